@@ -1,0 +1,98 @@
+# Helpers that keep every folder's CMakeLists a few lines long.
+#
+#   add_subsystem_library(<name> SOURCES ... [DEPS ...] [SYSTEM_LIBS ...])
+#   add_subsystem_tests(<name> SOURCES ... [DEPS ...] [LABELS ...])
+#   add_fuzz_target(<name> SOURCES ... [DEPS ...] CORPUS <dir>)
+#   add_subsystem_benchmark(<name> SOURCES ... [DEPS ...])
+#   add_deliverable_shared(<name> [OUTPUT_NAME n] LIBS ... [SYSTEM_LIBS ...])
+#
+# Every library is static and position independent so that the shared
+# deliverables can carry it; headers are included by their path from the
+# repository root ("toolkit/CmString.h").
+
+include_guard(GLOBAL)
+
+function(add_subsystem_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;SYSTEM_LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_DEPS} ${A_SYSTEM_LIBS})
+  target_compile_options(${name} PRIVATE ${RVN_WARNING_FLAGS})
+endfunction()
+
+# GoogleTest executable of one folder. Test programs are written to
+# ${RVN_TEST_DIR}, where the recording trace double stands under the name
+# the libraries load, so tests can see what was traced.
+function(add_subsystem_tests name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(NOT RVN_BUILD_TESTS)
+    return()
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 60)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${RVN_WARNING_FLAGS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RVN_TEST_DIR})
+  if(TARGET trvtrace_recording)
+    add_dependencies(${name} trvtrace_recording)
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${RVN_TEST_DIR}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
+endfunction()
+
+# A libFuzzer target. Built with clang and -DRVN_FUZZ=ON it is a real fuzzer
+# (scripts/fuzz runs it); in every other build it is a replay program over its
+# seed corpus that CTest runs, so the seeds stay green in the ordinary tests.
+function(add_fuzz_target name)
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  if(RVN_FUZZ)
+    add_executable(${name} ${A_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${A_DEPS})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RVN_FUZZ_DIR})
+    file(APPEND ${RVN_FUZZ_DIR}/targets.txt "${name} ${A_CORPUS}\n")
+  elseif(RVN_BUILD_TESTS)
+    add_executable(${name}_replay ${A_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/FuzzReplayMain.cpp)
+    target_link_libraries(${name}_replay PRIVATE ${A_DEPS})
+    target_compile_options(${name}_replay PRIVATE ${RVN_WARNING_FLAGS})
+    set_target_properties(${name}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RVN_TEST_DIR})
+    add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${A_CORPUS}
+             WORKING_DIRECTORY ${RVN_TEST_DIR})
+    set_tests_properties(fuzz_replay.${name} PROPERTIES TIMEOUT 120 LABELS fuzz)
+  endif()
+endfunction()
+
+# A Google Benchmark program; built beside the tests, never run by CTest.
+function(add_subsystem_benchmark name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT RVN_BUILD_BENCHMARKS)
+    return()
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  target_compile_options(${name} PRIVATE ${RVN_WARNING_FLAGS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RVN_BENCH_DIR})
+endfunction()
+
+# A shared deliverable that carries whole static libraries and exports only
+# the symbols their sources mark for export (everything is compiled with
+# hidden visibility).
+function(add_deliverable_shared name)
+  cmake_parse_arguments(A "" "OUTPUT_NAME" "LIBS;SYSTEM_LIBS" ${ARGN})
+  add_library(${name} SHARED ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  string(REPLACE ";" "," whole "${A_LIBS}")
+  target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${whole}>" ${A_SYSTEM_LIBS})
+  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+  set_target_properties(${name} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${RVN_OUT_DIR}
+    PREFIX "")
+  if(A_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME})
+  endif()
+endfunction()

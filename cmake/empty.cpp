@@ -1,0 +1,1 @@
+// Deliverables are assembled from static libraries; this unit keeps CMake content.
