@@ -1,1 +1,184 @@
-// placeholder
+// POSIX condition variable, event and semaphore of the toolkit.
+#include "toolkit/CmConditionVariable.h"
+
+#include <cerrno>
+#include <ctime>
+
+#include "toolkit/CmTrace.h"
+
+CCmConditionVariableThread::CCmConditionVariableThread(CCmMutexThread& aMutex) : m_MutexExternal(aMutex)
+{
+    int err = pthread_cond_init(&m_Condition, nullptr);
+    if (err != 0) {
+        CM_WARNING_TRACE_THIS("CCmConditionVariableThread::CCmConditionVariableThread, pthread_cond_init() failed! err=" << err);
+        CM_ASSERTE(FALSE);
+    }
+}
+
+CCmConditionVariableThread::~CCmConditionVariableThread()
+{
+    int err = pthread_cond_destroy(&m_Condition);
+    if (err != 0)
+        CM_WARNING_TRACE_THIS("CCmConditionVariableThread::~CCmConditionVariableThread, pthread_cond_destroy() failed! err=" << err);
+}
+
+CmResult CCmConditionVariableThread::Wait(const CCmTimeValue* aTimeout)
+{
+    if (!aTimeout) {
+        int err = pthread_cond_wait(&m_Condition, &m_MutexExternal.GetMutexType());
+        if (err != 0) {
+            CM_WARNING_TRACE_THIS("CCmConditionVariableThread::Wait, pthread_cond_wait() failed! err=" << err);
+            return CM_ERROR_FAILURE;
+        }
+        return CM_OK;
+    }
+
+    // The deadline is worked out in 64 bits so that a very long time-out
+    // (up to CCmTimeValue::s_tvMax) does not wrap into the past.
+    CCmTimeValue now = CCmTimeValue::GetTimeOfDay();
+    int64_t usec = static_cast<int64_t>(now.GetUsec()) + aTimeout->GetUsec();
+    int64_t sec = static_cast<int64_t>(now.GetSec()) + aTimeout->GetSec() + usec / 1000000;
+    usec %= 1000000;
+    if (usec < 0) {
+        usec += 1000000;
+        sec -= 1;
+    }
+    timespec deadline;
+    deadline.tv_sec = static_cast<time_t>(sec);
+    deadline.tv_nsec = static_cast<long>(usec * 1000);
+
+    int err = pthread_cond_timedwait(&m_Condition, &m_MutexExternal.GetMutexType(), &deadline);
+    if (err == 0 || err == EINTR)
+        return CM_OK;
+    if (err == ETIMEDOUT)
+        return CM_ERROR_TIMEOUT;
+    CM_WARNING_TRACE_THIS("CCmConditionVariableThread::Wait, pthread_cond_timedwait() failed! err=" << err);
+    return CM_ERROR_FAILURE;
+}
+
+CmResult CCmConditionVariableThread::Signal()
+{
+    int err = pthread_cond_signal(&m_Condition);
+    if (err != 0) {
+        CM_WARNING_TRACE_THIS("CCmConditionVariableThread::Signal, pthread_cond_signal() failed! err=" << err);
+        return CM_ERROR_FAILURE;
+    }
+    return CM_OK;
+}
+
+CmResult CCmConditionVariableThread::Broadcast()
+{
+    int err = pthread_cond_broadcast(&m_Condition);
+    if (err != 0) {
+        CM_WARNING_TRACE_THIS("CCmConditionVariableThread::Broadcast, pthread_cond_broadcast() failed! err=" << err);
+        return CM_ERROR_FAILURE;
+    }
+    return CM_OK;
+}
+
+CCmEventThread::CCmEventThread(BOOL aManualReset, BOOL aInitialState, const char*)
+    : condition_(lock_), manual_reset_(aManualReset != FALSE), is_signaled_(aInitialState != FALSE), waiting_threads_(0)
+{
+}
+
+CCmEventThread::~CCmEventThread() = default;
+
+CmResult CCmEventThread::Wait(const CCmTimeValue* aTimeout)
+{
+    CmResult rv = lock_.Lock();
+    CM_ASSERTE_RETURN(CM_SUCCEEDED(rv), rv);
+
+    if (!is_signaled_) {
+        ++waiting_threads_;
+        rv = condition_.Wait(aTimeout);
+        --waiting_threads_;
+    } else {
+        if (!manual_reset_)
+            is_signaled_ = false;
+        rv = CM_OK;
+    }
+
+    lock_.UnLock();
+    return rv;
+}
+
+CmResult CCmEventThread::Signal()
+{
+    CmResult rv = lock_.Lock();
+    CM_ASSERTE_RETURN(CM_SUCCEEDED(rv), rv);
+
+    if (manual_reset_) {
+        is_signaled_ = true;
+        rv = condition_.Broadcast();
+    } else if (waiting_threads_ > 0) {
+        rv = condition_.Signal();
+    } else {
+        is_signaled_ = true;
+        rv = CM_OK;
+    }
+
+    lock_.UnLock();
+    return rv;
+}
+
+CmResult CCmEventThread::Pulse()
+{
+    CmResult rv = lock_.Lock();
+    CM_ASSERTE_RETURN(CM_SUCCEEDED(rv), rv);
+
+    rv = manual_reset_ ? condition_.Broadcast() : condition_.Signal();
+    is_signaled_ = false;
+
+    lock_.UnLock();
+    return rv;
+}
+
+CmResult CCmEventThread::Reset()
+{
+    return CM_ERROR_FAILURE;
+}
+
+CCmSemaphore::CCmSemaphore(DWORD aInitialCount, const char*, DWORD)
+{
+    if (::sem_init(&m_Semaphore, 0, aInitialCount) == -1) {
+        int err = errno;
+        CM_WARNING_TRACE_THIS("CCmSemaphore::CCmSemaphore, sem_init() failed! err=" << err);
+        CM_ASSERTE(FALSE);
+    }
+}
+
+CCmSemaphore::~CCmSemaphore()
+{
+    if (::sem_destroy(&m_Semaphore) == -1) {
+        int err = errno;
+        CM_WARNING_TRACE_THIS("CCmSemaphore::~CCmSemaphore, sem_destroy() failed! err=" << err);
+    }
+}
+
+CmResult CCmSemaphore::Lock()
+{
+    if (::sem_wait(&m_Semaphore) == -1) {
+        int err = errno;
+        CM_WARNING_TRACE_THIS("CCmSemaphore::Lock, sem_wait() failed! err=" << err);
+        return CM_ERROR_FAILURE;
+    }
+    return CM_OK;
+}
+
+CmResult CCmSemaphore::UnLock()
+{
+    return PostN(1);
+}
+
+CmResult CCmSemaphore::PostN(int32_t aCount)
+{
+    CM_ASSERTE_RETURN(aCount >= 1, CM_OK);
+    for (int32_t i = 0; i < aCount; ++i) {
+        if (::sem_post(&m_Semaphore) == -1) {
+            int err = errno;
+            CM_WARNING_TRACE_THIS("CCmSemaphore::UnLock, sem_post() failed! err=" << err);
+            return CM_ERROR_FAILURE;
+        }
+    }
+    return CM_OK;
+}

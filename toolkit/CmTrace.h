@@ -9,6 +9,9 @@
 
 class CCmString;
 
+// Rows of a trace's level table; a level is a row index.
+#define CM_T120TRACE_MAP_ENTRIES 26
+
 struct CCmT120TraceMapEntry
 {
     DWORD m_dwMask;
@@ -56,30 +59,36 @@ public:
         Text_Formator& operator<<(Ordix o);
 
     private:
+        // Appends value in the hexadecimal or the decimal form and uses up the hex flag.
+        template <class T>
+        Text_Formator& append_integer(T value, const char* lpszDecimal, const char* lpszHex);
+
         char* m_lpszBuf;
         DWORD m_dwSize;
         DWORD m_dwPos;
         uint8_t m_bHex;
     };
 
-    CCmT120Trace(char* lpszModule, CCmT120TraceMapEntry* mapEntries, char* lpszPrivateInfo, unsigned char bShared);
+    // mapEntries points at CM_T120TRACE_MAP_ENTRIES rows that outlive the object.
+    CCmT120Trace(const char* lpszModule, CCmT120TraceMapEntry* mapEntries, const char* lpszPrivateInfo,
+                 unsigned char bShared);
     virtual ~CCmT120Trace();
     virtual unsigned char load(void* hTrace);
 
     static CCmT120Trace* instance();
 
-    void trace_string(DWORD dwMask, char* lpsz);
-    void log_string(char* lpsz);
+    void trace_string(DWORD dwMask, const char* lpsz);
+    void log_string(const char* lpsz);
     void read_config();
     const char* get_trace_dir();
     const char* get_process_name();
     void Close();
 
 protected:
-    char* m_lpszModule;
+    const char* m_lpszModule;
     DWORD m_nMapEntries;
     CCmT120TraceMapEntry* m_pMapEntries;
-    char* m_lpszPrivateInfo;
+    const char* m_lpszPrivateInfo;
     uint8_t m_bShared;
     uint8_t m_bEnabled;
     void* m_hTrace;
@@ -103,11 +112,60 @@ protected:
     static CCmT120Trace* t120_trace;
 };
 
+// A second trace with its own level table, where errors and warnings start off.
+class CM_OS_EXPORT CCmT120Trace2 : public CCmT120Trace
+{
+public:
+    CCmT120Trace2(const char* lpszModule, CCmT120TraceMapEntry* mapEntries, const char* lpszPrivateInfo,
+                  unsigned char bShared);
+    ~CCmT120Trace2() override;
+
+    static CCmT120Trace2* instance();
+
+protected:
+    static CCmT120Trace2* t120_trace;
+};
+
+// Writes the decimal text of value, terminated, at the start of pOutBuff;
+// CM_OK, or CM_ERROR_FAILURE (buffer untouched) when it is null or too short.
+template <class T>
+CmResult xtoa_trv(T value, char* pOutBuff, int nOutBuffLen);
+template <>
+CM_OS_EXPORT CmResult xtoa_trv<long long>(long long value, char* pOutBuff, int nOutBuffLen);
+
+// Traces "Enter <name>" and, at scope end, "Leave <name>" at level 23 (off by
+// default); the name is kept, not copied.
+class CM_OS_EXPORT CCmT120FuncTracer
+{
+public:
+    explicit CCmT120FuncTracer(const char* name);
+    virtual ~CCmT120FuncTracer();
+
+    CCmT120FuncTracer(const CCmT120FuncTracer&) = delete;
+    CCmT120FuncTracer& operator=(const CCmT120FuncTracer&) = delete;
+
+private:
+    const char* buffer;
+};
+
+// Hooks other builds of the trace fill in; here they do nothing.
+CM_OS_EXPORT void Assert_Log(char* expression, char* file_name, int line_no);
+CM_OS_EXPORT void output_debug_string(char* lpsz);
+namespace trv {
+CM_OS_EXPORT void ObjectTracer();
+}
+
+// Process-wide server generation, set by the client media session.
+extern "C" CM_OS_EXPORT int32_t SetServerType_RL(int32_t lServerType);
+// True for the newer server generation (type 1).
+CM_OS_EXPORT bool IsKaven_RL();
+
 // Trace statements. The line is built on the caller's stack and handed to the
 // trace singleton, which decides from its level table whether it goes out.
 #define CM_TRACE_LEVEL_ERROR 0
 #define CM_TRACE_LEVEL_WARNING 10
 #define CM_TRACE_LEVEL_INFO 20
+#define CM_TRACE_LEVEL_STATE 21
 #define CM_TRACE_LEVEL_FUNC 23
 
 #define CM_T120TRACE(level, str)                                                  \

@@ -1,1 +1,324 @@
-// placeholder
+// Tests of the configuration readers, the home directory and file name, the
+// program name and the trace-file registry.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "toolkit/CmConfig.h"
+#include "toolkit/CmString.h"
+#include "toolkit/CmTraceFile.h"
+#include "toolkit/tests/CmTestHome.h"
+
+extern char** environ;
+
+namespace {
+
+::testing::Environment* const kHome = ::testing::AddGlobalTestEnvironment(new CmTestHome);
+
+class CmConfig : public ::testing::Test
+{
+protected:
+    void TearDown() override { CmTestHome::RemoveConfig(); }
+};
+
+TEST_F(CmConfig, MissingFileGivesTheDefaults)
+{
+    CmTestHome::RemoveConfig();
+    EXPECT_EQ(get_bool_param("Trace", "Enable", 1), 1);
+    EXPECT_EQ(get_bool_param("Trace", "Enable", 0), 0);
+    EXPECT_EQ(get_int_param("Trace", "FlushPerLines"), 0);
+    EXPECT_EQ(get_uint32_param("Trace", "FlushPerLines"), 0u);
+    char value[16] = "untouched";
+    EXPECT_EQ(get_string_param("Trace", "Enable", value, sizeof(value)), 0);
+    EXPECT_STREQ(value, "");
+}
+
+TEST_F(CmConfig, ReadsOneKey)
+{
+    struct Case
+    {
+        const char* name;
+        const char* file;
+        const char* section;
+        const char* key;
+        bool found;
+        const char* value;
+    } const kCases[] = {
+        {"plain", "[Trace]\nKey=value\n", "Trace", "Key", true, "value"},
+        {"blanks trimmed", "  [  Trace  ]  \r\n\t Key \t=  some value \r\n", "Trace", "Key", true, "some value"},
+        {"names without case", "[tRACE]\nkEY=v\n", "Trace", "Key", true, "v"},
+        {"first of two keys wins", "[Trace]\nKey=first\nKey=second\n", "Trace", "Key", true, "first"},
+        {"second Trace section not searched", "[Trace]\nA=1\n[Other]\nB=2\n[Trace]\nKey=3\n", "Trace", "Key", false,
+         ""},
+        {"key of another section", "[Other]\nKey=x\n[Trace]\nA=1\n", "Trace", "Key", false, ""},
+        {"key before every section", "Key=x\n[Trace]\n", "Trace", "Key", false, ""},
+        {"brackets in a value end the section", "[Trace]\nA=[x]\nKey=1\n", "Trace", "Key", false, ""},
+        {"bracketed value is no setting", "[Trace]\nKey=[x]\n", "Trace", "Key", false, ""},
+        {"reversed brackets end the section", "[Trace]\nA=]x[\nKey=1\n", "Trace", "Key", false, ""},
+        {"comment lines skipped", "[Trace]\n  # [Other]\n#Key=no\nKey=yes\n", "Trace", "Key", true, "yes"},
+        {"line without = ignored", "[Trace]\nKey\nKey=1\n", "Trace", "Key", true, "1"},
+        {"value up to the end, = included", "[Trace]\nKey=a=b\n", "Trace", "Key", true, "a=b"},
+        {"double quotes keep inner blanks", "[Trace]\nKey = \"a   b\"\n", "Trace", "Key", true, "a   b"},
+        {"single quotes, trimmed again", "[Trace]\nKey='  x y  '\n", "Trace", "Key", true, "x y"},
+        {"unbalanced quote kept", "[Trace]\nKey=\"abc\n", "Trace", "Key", true, "\"abc"},
+        {"lone quote kept", "[Trace]\nKey=\"\n", "Trace", "Key", true, "\""},
+        {"empty value", "[Trace]\nKey=\n", "Trace", "Key", true, ""},
+        {"no line end", "[Trace]\nKey=last", "Trace", "Key", true, "last"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FILE* f = fmemopen(const_cast<char*>(c.file), std::strlen(c.file), "r");
+        ASSERT_NE(f, nullptr);
+        char value[64] = "untouched";
+        EXPECT_EQ(read_init_file(f, c.section, c.key, value, sizeof(value)), c.found ? 1 : 0);
+        std::fclose(f);
+        EXPECT_STREQ(value, c.found ? c.value : "untouched");
+    }
+}
+
+TEST_F(CmConfig, TypedReaders)
+{
+    CmTestHome::WriteConfig(
+        "# trace settings\n"
+        "[Trace]\n"
+        "On = TrUe\n"
+        "Semi = TRUE;\n"
+        "Two = abc;;\n"
+        "One = 1\n"
+        "Yes = yes\n"
+        "Int = -7\n"
+        "Big = 99999999999\n"
+        "Small = -99999999999\n"
+        "Word = abc\n"
+        "U32 = 4294967295\n"
+        "U32Neg = -1\n"
+        "U32Big = 5000000000\n"
+        "U16 = 70000\n"
+        "Long = abcdefgh\n");
+    EXPECT_EQ(get_bool_param("Trace", "On", 0), 1);
+    EXPECT_EQ(get_bool_param("Trace", "Semi", 0), 1);
+    EXPECT_EQ(get_bool_param("Trace", "One", 1), 0);
+    EXPECT_EQ(get_bool_param("Trace", "Yes", 1), 0);
+    EXPECT_EQ(get_bool_param("Trace", "Absent", 1), 1);
+    EXPECT_EQ(get_int_param("Trace", "Int"), -7);
+    EXPECT_EQ(get_int_param("Trace", "Big"), 2147483647);
+    EXPECT_EQ(get_int_param("Trace", "Small"), -2147483647 - 1);
+    EXPECT_EQ(get_int_param("Trace", "Word"), 0);
+    EXPECT_EQ(get_uint32_param("Trace", "U32"), 4294967295u);
+    EXPECT_EQ(get_uint32_param("Trace", "U32Neg"), 4294967295u);
+    EXPECT_EQ(get_uint32_param("Trace", "U32Big"), 4294967295u);
+    EXPECT_EQ(get_uint16_param("Trace", "U16"), 70000 - 65536);
+
+    char value[8];
+    EXPECT_EQ(get_string_param("Trace", "Two", value, sizeof(value)), 1);
+    EXPECT_STREQ(value, "abc;");
+    EXPECT_EQ(get_string_param("Trace", "Long", value, 4), 1);
+    EXPECT_STREQ(value, "abc");
+    EXPECT_EQ(get_string_param("Trace", "Long", nullptr, 4), 0);
+}
+
+TEST_F(CmConfig, NamedFileReaders)
+{
+    const std::string path = CmTestHome::Dir() + "/profile.ini";
+    std::ofstream(path) << "[App]\nN = 42\nS = hello\n";
+    char value[4];
+    EXPECT_EQ(get_string_from_profile("App", "S", "dflt", value, sizeof(value), path.c_str()), 3u);
+    EXPECT_STREQ(value, "hel");
+    EXPECT_EQ(get_string_from_profile("App", "X", "defaultish", value, sizeof(value), path.c_str()), 3u);
+    EXPECT_STREQ(value, "def");
+    EXPECT_EQ(get_string_from_profile("App", "S", nullptr, value, sizeof(value), "/nonexistent/x.ini"), 0u);
+    EXPECT_STREQ(value, "");
+    EXPECT_EQ(get_int_from_profile("App", "N", -1, path.c_str()), 42);
+    EXPECT_EQ(get_int_from_profile("App", "X", -1, path.c_str()), -1);
+    EXPECT_EQ(get_int_from_profile("App", "N", -1, "/nonexistent/x.ini"), -1);
+    std::remove(path.c_str());
+}
+
+TEST(CmConfigText, TrimAndCommentLines)
+{
+    struct Case
+    {
+        const char* in;
+        const char* trimmed;
+        unsigned char comment;
+    } const kCases[] = {
+        {"", "", 0},     {" \t\r\n", "", 0}, {"  a b \r\n", "a b", 0},
+        {"\t# x", "# x", 1}, {"x # y", "x # y", 0}, {"#", "#", 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(is_comment_line(c.in), c.comment);
+        std::string copy = c.in;
+        EXPECT_STREQ(trim_string(&copy[0]), c.trimmed);
+    }
+    EXPECT_EQ(is_comment_line(nullptr), 0);
+    EXPECT_EQ(trim_string(nullptr), nullptr);
+}
+
+TEST(CmConfigHome, FromTheNamedVariableElseTheUsersHome)
+{
+    EXPECT_EQ(std::string(get_torva_home_dir()), CmTestHome::Dir());
+    char file[CM_CONFIG_FILE_NAME_LEN];
+    get_config_file_name(file);
+    EXPECT_EQ(std::string(file), CmTestHome::Dir() + "/conf/torva.cfg");
+
+    set_torva_config_file_name(CCmString("other.cfg"));
+    get_config_file_name(file);
+    EXPECT_EQ(std::string(file), CmTestHome::Dir() + "/conf/other.cfg");
+    set_torva_config_file_name(CCmString("torva.cfg"));
+
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    init_config("CMCONFIG_TEST_UNSET_HOME");
+    ASSERT_EQ(setenv("HOME", "/home/someone", 1), 0);
+    EXPECT_STREQ(get_torva_home_dir(), "/home/someone/.torva/");
+    get_config_file_name(file);
+    EXPECT_STREQ(file, "/home/someone/.torva/conf/torva.cfg");
+    ASSERT_EQ(setenv("CMCONFIG_TEST_UNSET_HOME", "", 1), 0);
+    EXPECT_STREQ(get_torva_home_dir(), "/home/someone/.torva/");
+    ASSERT_EQ(setenv("HOME", "/", 1), 0);
+    EXPECT_STREQ(get_torva_home_dir(), "/.torva/");
+
+    // Too long for init_config, and null: the name stays.
+    init_config(std::string(511, 'A').c_str());
+    init_config(nullptr);
+    EXPECT_STREQ(get_torva_home_dir(), "/.torva/");
+
+    // set_torva_home_env cuts instead of refusing.
+    set_torva_home_env(std::string(600, 'B').c_str());
+    ASSERT_EQ(setenv(std::string(511, 'B').c_str(), "/cut", 1), 0);
+    EXPECT_STREQ(get_torva_home_dir(), "/cut");
+    unsetenv(std::string(511, 'B').c_str());
+
+    // A home too long for the caller's buffer gives no path rather than a cut one.
+    setenv("CMCONFIG_TEST_LONG_HOME", ("/" + std::string(600, 'h')).c_str(), 1);
+    set_torva_home_env("CMCONFIG_TEST_LONG_HOME");
+    std::memset(file, 'x', sizeof(file));
+    get_config_file_name(file);
+    EXPECT_STREQ(file, "");
+
+    set_torva_home_env("TORVA_VDQ_HOME");
+    unsetenv("CMCONFIG_TEST_UNSET_HOME");
+    unsetenv("CMCONFIG_TEST_LONG_HOME");
+    setenv("HOME", savedHome.c_str(), 1);
+    EXPECT_EQ(std::string(get_torva_home_dir()), CmTestHome::Dir());
+}
+
+TEST(CmConfigProcess, NameIsTheLastPathPart)
+{
+    const std::string exec = get_exec_name();
+    ASSERT_FALSE(exec.empty());
+    EXPECT_EQ(std::string(get_process_name()), exec.substr(exec.rfind('/') + 1));
+    EXPECT_EQ(get_exec_name(), get_exec_name());
+}
+
+// Run by the test below in a child started as /usr/local/bin/rvntool.
+TEST(CmConfigProcess, DISABLED_PrintNames)
+{
+    std::printf("exec=%s\nprocess=%s\n", get_exec_name(), get_process_name());
+}
+
+TEST(CmConfigProcess, NameOfAProgramStartedByPath)
+{
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char arg0[] = "/usr/local/bin/rvntool";
+    char arg1[] = "--gtest_filter=CmConfigProcess.DISABLED_PrintNames";
+    char arg2[] = "--gtest_also_run_disabled_tests";
+    char* argv[] = {arg0, arg1, arg2, nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof(buf))) > 0)
+        text.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+    EXPECT_NE(text.find("exec=/usr/local/bin/rvntool\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("process=rvntool\n"), std::string::npos) << text;
+}
+
+TEST(CmTraceFileRegistry, OneRecordPerName)
+{
+    CCmT120TraceFileMgr& mgr = CCmT120TraceFileMgr::instance();
+    const int32_t before = mgr.m_cCount;
+    const std::string name = CmTestHome::Dir() + "/logs/registry_Trace.txt";
+
+    void* a = T120_Open_Trace_Dev(name.c_str(), 4096, 0, 1);
+    void* b = T120_Open_Trace_Dev(name.c_str(), 8192, 1, 0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(mgr.m_cCount, before + 1);
+    CCmT120TraceFile* record = static_cast<CCmT120TraceFile*>(a);
+    EXPECT_EQ(record->m_lMaxSize, 4096u);
+    EXPECT_EQ(record->m_nFlushFreq, 1);
+    EXPECT_EQ(record->m_nMagicNumber, CM_T120TRACE_FILE_MAGIC);
+
+    void* other = T120_Open_Trace_Dev((name + ".2").c_str(), 0, 0, 1);
+    EXPECT_NE(other, a);
+    EXPECT_EQ(mgr.m_cCount, before + 2);
+
+    T120_Refresh_Settings(100000, 0);
+    EXPECT_EQ(record->m_lMaxSize, 100000u);
+    EXPECT_EQ(record->m_nFlushFreq, 1);
+    T120_Refresh_Settings(200000, 5);
+    EXPECT_EQ(record->m_nFlushFreq, 5);
+    T120_Write_Trace_Dev(a, "UNIX", "Info", "a line");
+    T120_Write_Trace_Dev(nullptr, "UNIX", "Info", "a line");
+
+    int unknown = 0;
+    T120_Close_Trace_Dev(&unknown);
+    T120_Close_Trace_Dev(nullptr);
+    T120_Close_Trace_Dev(a);
+    T120_Close_Trace_Dev(other);
+    void* again = T120_Open_Trace_Dev(name.c_str(), 0, 0, 1);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(mgr.m_cCount, before + 3);
+    T120_Close_Trace_Dev(again);
+}
+
+void OnAlarm(int) {}
+
+TEST(CmConfigSleep, SleepsTheFullTimeThroughSignals)
+{
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof(sa));
+    sa.sa_handler = OnAlarm;  // no SA_RESTART: the sleep is interrupted
+    struct sigaction old;
+    ASSERT_EQ(sigaction(SIGALRM, &sa, &old), 0);
+    struct itimerval tick;
+    std::memset(&tick, 0, sizeof(tick));
+    tick.it_value.tv_usec = 5000;
+    tick.it_interval.tv_usec = 5000;
+    ASSERT_EQ(setitimer(ITIMER_REAL, &tick, nullptr), 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    ms_sleep(40);
+    const auto spent = std::chrono::steady_clock::now() - start;
+
+    std::memset(&tick, 0, sizeof(tick));
+    setitimer(ITIMER_REAL, &tick, nullptr);
+    sigaction(SIGALRM, &old, nullptr);
+    EXPECT_GE(spent, std::chrono::milliseconds(40));
+    EXPECT_LT(spent, std::chrono::milliseconds(1000));
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// Formats the calls of the trace library's entry points and hands each line to
+// the sink of the build.
+#include "platform/trvtrace/TrvTraceEntries.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+// Lines longer than this are cut; the toolkit's own lines are at most 960 characters.
+constexpr size_t kMaxLine = 4096;
+
+int FormatAndSink(const char* entry, const char* module, const char* format, va_list args)
+{
+    char line[kMaxLine];
+    line[0] = '\0';
+    if (format && std::vsnprintf(line, sizeof(line), format, args) < 0)
+        line[0] = '\0';
+    return TrvTraceSink(entry, module ? module : "", format ? format : "", line);
+}
+
+}  // namespace
+
+#define TRV_DEFINE_ENTRY(name, entry)                                       \
+    int name(const char* module, const char* format, ...)                  \
+    {                                                                       \
+        va_list args;                                                       \
+        va_start(args, format);                                             \
+        const int rv = FormatAndSink(entry, module, format, args);         \
+        va_end(args);                                                       \
+        return rv;                                                          \
+    }
+
+TRV_DEFINE_ENTRY(TRVDEBUG2, "DEBUG")
+TRV_DEFINE_ENTRY(TRVINFO2, "INFO")
+TRV_DEFINE_ENTRY(TRVWARN2, "WARN")
+TRV_DEFINE_ENTRY(TRVERROR2, "ERROR")
+
+int TRVTRACERAW(const char* text)
+{
+    return TrvTraceSink("RAW", "", "", text ? text : "");
+}

@@ -1,0 +1,212 @@
+// Tests of the trace library stand-in (lines appended to the file the
+// environment names) and of the recording double the other tests read.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
+
+namespace {
+
+// "YYYY-MM-DD hh:mm:ss.mmm " in front of every line of the stand-in.
+bool HasStamp(const std::string& line)
+{
+    const std::string pattern = "0000-00-00 00:00:00.000 ";
+    if (line.size() < pattern.size())
+        return false;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const bool digit = line[i] >= '0' && line[i] <= '9';
+        if (pattern[i] == '0' ? !digit : line[i] != pattern[i])
+            return false;
+    }
+    return true;
+}
+
+typedef int (*EntryFn)(const char*, const char*, ...);
+typedef int (*RawFn)(const char*);
+
+struct Library
+{
+    explicit Library(const std::string& path) : handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
+    ~Library()
+    {
+        if (handle)
+            dlclose(handle);
+    }
+    template <class Fn>
+    Fn Get(const char* name) const
+    {
+        return handle ? reinterpret_cast<Fn>(dlsym(handle, name)) : nullptr;
+    }
+    void* handle;
+};
+
+class TrvTraceFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "trvtrace.XXXXXX").string();
+        ASSERT_NE(mkdtemp(&tmpl[0]), nullptr);
+        m_dir = tmpl;
+        m_file = m_dir + "/trace.log";
+        ASSERT_NE(m_lib.handle, nullptr) << dlerror();
+    }
+    void TearDown() override
+    {
+        unsetenv("TRVTRACE_FILE");
+        std::filesystem::remove_all(m_dir);
+    }
+
+    std::vector<std::string> Lines() const
+    {
+        std::ifstream in(m_file);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    Library m_lib{TRVTRACE_LIBRARY};
+    std::string m_dir;
+    std::string m_file;
+};
+
+TEST_F(TrvTraceFile, AppendsOneStampedLinePerCall)
+{
+    ASSERT_EQ(setenv("TRVTRACE_FILE", m_file.c_str(), 1), 0);
+    struct Case
+    {
+        const char* entry;
+        const char* level;
+    } const kCases[] = {{"TRVERROR2", "ERROR"}, {"TRVWARN2", "WARN"}, {"TRVINFO2", "INFO"}, {"TRVDEBUG2", "DEBUG"}};
+    for (const Case& c : kCases) {
+        EntryFn fn = m_lib.Get<EntryFn>(c.entry);
+        ASSERT_NE(fn, nullptr) << c.entry;
+        EXPECT_EQ(fn("UNIX", "%s n=%d", c.entry, 5), 0);
+    }
+    RawFn raw = m_lib.Get<RawFn>("TRVTRACERAW");
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(raw("raw text"), 0);
+
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 5u);
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(kCases[i].entry);
+        EXPECT_TRUE(HasStamp(lines[i])) << lines[i];
+        EXPECT_EQ(lines[i].substr(24), std::string(kCases[i].level) + " UNIX " + kCases[i].entry + " n=5");
+    }
+    EXPECT_EQ(lines[4].substr(24), "RAW - raw text");
+
+    struct stat st;
+    ASSERT_EQ(stat(m_file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(TrvTraceFile, NoVariableNoOutput)
+{
+    unsetenv("TRVTRACE_FILE");
+    EXPECT_EQ(m_lib.Get<EntryFn>("TRVWARN2")("UNIX", "%s", "dropped"), 0);
+    ASSERT_EQ(setenv("TRVTRACE_FILE", "", 1), 0);
+    EXPECT_EQ(m_lib.Get<EntryFn>("TRVWARN2")("UNIX", "%s", "dropped"), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_file));
+}
+
+TEST_F(TrvTraceFile, RefusesASymbolicLinkAndFollowsANewName)
+{
+    const std::string target = m_dir + "/target";
+    std::ofstream(target) << "";
+    ASSERT_EQ(symlink(target.c_str(), m_file.c_str()), 0);
+    ASSERT_EQ(setenv("TRVTRACE_FILE", m_file.c_str(), 1), 0);
+    EXPECT_EQ(m_lib.Get<EntryFn>("TRVERROR2")("UNIX", "%s", "x"), -1);
+    EXPECT_EQ(std::filesystem::file_size(target), 0u);
+
+    const std::string second = m_dir + "/second.log";
+    ASSERT_EQ(setenv("TRVTRACE_FILE", second.c_str(), 1), 0);
+    EXPECT_EQ(m_lib.Get<EntryFn>("TRVERROR2")("UNIX", "%s", "x"), 0);
+    EXPECT_GT(std::filesystem::file_size(second), 0u);
+}
+
+TEST_F(TrvTraceFile, LinesFromManyThreadsStayWhole)
+{
+    ASSERT_EQ(setenv("TRVTRACE_FILE", m_file.c_str(), 1), 0);
+    EntryFn info = m_lib.Get<EntryFn>("TRVINFO2");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([info, t] {
+            for (int i = 0; i < 200; ++i)
+                info("UNIX", "thread=%d i=%d %s", t, i, std::string(100, 'x').c_str());
+        });
+    }
+    for (std::thread& th : threads)
+        th.join();
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 800u);
+    std::vector<int> seen(4 * 200, 0);
+    for (const std::string& line : lines) {
+        ASSERT_TRUE(HasStamp(line)) << line;
+        int t = -1;
+        int i = -1;
+        char tail[128] = "";
+        ASSERT_EQ(std::sscanf(line.c_str() + 24, "INFO UNIX thread=%d i=%d %127s", &t, &i, tail), 3) << line;
+        ASSERT_TRUE(t >= 0 && t < 4 && i >= 0 && i < 200) << line;
+        EXPECT_EQ(std::string(tail), std::string(100, 'x'));
+        ++seen[static_cast<size_t>(t * 200 + i)];
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 800);
+}
+
+TEST(TrvTraceDouble, RecordsEveryEntryFromEveryThread)
+{
+    TrvTraceDoubleClient client;
+    ASSERT_TRUE(client.IsLoaded()) << TrvTraceDoubleClient::LibraryPath();
+    Library lib(TrvTraceDoubleClient::LibraryPath());
+    client.Clear();
+
+    lib.Get<EntryFn>("TRVDEBUG2")("Engine", "%s=%d", "n", 1);
+    lib.Get<RawFn>("TRVTRACERAW")("raw");
+    std::vector<TrvTraceRecord> got = client.Records();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_STREQ(got[0].entry, "DEBUG");
+    EXPECT_STREQ(got[0].module, "Engine");
+    EXPECT_STREQ(got[0].format, "%s=%d");
+    EXPECT_STREQ(got[0].text, "n=1");
+    EXPECT_STREQ(got[1].entry, "RAW");
+    EXPECT_STREQ(got[1].module, "");
+    EXPECT_STREQ(got[1].text, "raw");
+    EXPECT_EQ(client.Records("DEBUG", "Engine").size(), 1u);
+    EXPECT_TRUE(client.Contains("raw"));
+
+    TrvTraceRecord r;
+    EXPECT_FALSE(client.Get(2, &r));
+    EXPECT_FALSE(client.Get(-1, &r));
+
+    client.Clear();
+    EntryFn warn = lib.Get<EntryFn>("TRVWARN2");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([warn] {
+            for (int i = 0; i < 100; ++i)
+                warn("UNIX", "%s", std::string(3000, 'w').c_str());
+        });
+    }
+    for (std::thread& th : threads)
+        th.join();
+    got = client.Records();
+    ASSERT_EQ(got.size(), 400u);
+    EXPECT_EQ(std::string(got[0].text), std::string(sizeof(got[0].text) - 1, 'w'));
+    client.Clear();
+}
+
+}  // namespace
