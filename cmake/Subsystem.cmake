@@ -88,7 +88,11 @@ function(add_deliverable_shared name)
   add_library(${name} SHARED ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   string(REPLACE ";" "," whole "${A_LIBS}")
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${whole}>" ${A_SYSTEM_LIBS})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  # clang's sanitizer runtimes are not linked into shared objects, so the
+  # check for unresolved symbols only holds in the other builds.
+  if(NOT RVN_FUZZ)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
   set_target_properties(${name} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${RVN_OUT_DIR}
     PREFIX "")
