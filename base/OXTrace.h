@@ -1,0 +1,91 @@
+// Named trace objects of the player modules, the trace device functions over
+// the enciphered trace files, and the library's assertion report.
+#pragma once
+
+#include "base/OXDef.h"
+
+// Untyped handle to one trace file of the process-wide trace file manager.
+typedef void* TFHandle;
+
+// Reports a failed check to the library's "Log" trace object and returns:
+// the function that asserted goes on.
+OX_C_EXPORT void OXAssert(const char* lpszExpression, const char* lpszFile, int nLine);
+
+// Checks expr and reports its text with the unit's name when it fails.
+#define OX_ASSERT(unit, expr) ((expr) ? (void)0 : OXAssert(#expr, (unit), __LINE__))
+
+// The trace file for path, opened now or shared with an earlier opener.
+OX_C_EXPORT TFHandle OXOpenTraceDevice(const char* lpszPath, OXLONG lSizeLimit, int bShared);
+// Appends one record; 1 when it reached the file, 0 when it was dropped
+// (null handle or argument, no cipher key, file not writable).
+OX_C_EXPORT int OXWriteTraceDevice(TFHandle hTrace, const char* lpszModule, const char* lpszLevel,
+                                   const char* lpszText);
+// Copies at most size - 1 characters and always terminates (when size > 0);
+// returns the terminator's address.
+OX_C_EXPORT char* UnixnlStrCpy(char* lpszDest, unsigned int nSize, const char* lpszSrc);
+
+// One level of a trace object; a table ends with a null description.
+struct TRACE_MAP_ENTRY {
+    uint32_t m_dwMask;
+    const char* m_lpszMaskDescription;
+    int32_t m_bEnable;
+};
+
+class OX_EXPORT CTraceObj2 {
+public:
+    // Text builder over a caller's buffer; the text is always terminated.
+    class OX_EXPORT CTextFormator {
+    public:
+        CTextFormator(char* lpszBuf, uint32_t dwSize);
+        ~CTextFormator() {}
+
+        void Reset();
+        CTextFormator& Advance(const char* lpszText);
+        CTextFormator& operator<<(const char* lpszText);
+        CTextFormator& operator<<(int nValue);
+        void SetHexFlag(int bHex) { m_bHex = bHex; }
+        int GetHexFlag() const { return m_bHex; }
+        operator const char*() const { return m_lpszBuf; }
+
+    private:
+        char* m_lpszBuf;
+        uint32_t m_dwSize;
+        uint32_t m_dwPos;
+        int m_bHex;
+    };
+
+    // The module name, level table and file name are kept by pointer and
+    // must outlive the object.
+    CTraceObj2(const char* lpszModule, TRACE_MAP_ENTRY* pMapEntries, const char* lpszPrivateInfo,
+               int bShared);
+    ~CTraceObj2();
+
+    int Load();
+    void TraceString(uint32_t dwLevel, const char* lpszText);
+    // Lines without a level (assertions, socket errors): recorded with the
+    // object's module name and an empty level.
+    void LogString(const char* lpszText);
+
+    // "<home>/logs", or the private per-user folder when the home variable
+    // is unset; empty when that folder is not safe to use. Static buffer.
+    static const char* GetTraceDir();
+    static const char* GetProcessName();
+
+    int IsEnabled() const { return m_bEnabled; }
+    TFHandle GetHandle() const { return m_hTrace; }
+
+private:
+    CTraceObj2(const CTraceObj2&) = delete;
+    CTraceObj2& operator=(const CTraceObj2&) = delete;
+
+    const char* m_lpszModule;
+    TRACE_MAP_ENTRY* m_pMapEntries;
+    const char* m_lpszPrivateInfo;
+    int32_t m_bShared;
+    int32_t m_bEnabled;
+    TFHandle m_hTrace;
+};
+
+// The library's own trace object "Log" (file "oxlog.log", shared), which
+// receives the assertion and socket error lines.
+extern CTraceObj2 g_logObj;

@@ -1,0 +1,133 @@
+// Cipher of the trace records. The key and vector come from the environment
+// or the configuration file; they never appear in a message.
+#include "base/OXTraceCipher.h"
+
+#include "base/OXCharStr.h"
+#include "base/OXConfig.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr size_t kKeySize = 32;
+constexpr size_t kIvSize = 16;
+
+struct CipherState {
+    std::mutex mutex;
+    bool bReady = false;
+    bool bReported = false;
+    unsigned char key[kKeySize] = {};
+    unsigned char iv[kIvSize] = {};
+};
+
+CipherState g_cipher;
+
+// Exactly 2 * nSize hexadecimal digits; out is written only on success.
+bool ParseHex(const char* lpszText, unsigned char* pOut, size_t nSize)
+{
+    if (std::strlen(lpszText) != 2 * nSize)
+        return false;
+    unsigned char tmp[kKeySize];
+    for (size_t i = 0; i < nSize; ++i) {
+        int hi = OXHexDigitValue(lpszText[2 * i]);
+        int lo = OXHexDigitValue(lpszText[2 * i + 1]);
+        if (hi < 0 || lo < 0) {
+            OPENSSL_cleanse(tmp, sizeof(tmp));
+            return false;
+        }
+        tmp[i] = static_cast<unsigned char>(hi << 4 | lo);
+    }
+    std::memcpy(pOut, tmp, nSize);
+    OPENSSL_cleanse(tmp, sizeof(tmp));
+    return true;
+}
+
+// Reads one setting into pOut; returns a complaint for the notice, or null.
+const char* ReadSetting(const char* lpszEnv, const char* lpszParam, unsigned char* pOut, size_t nSize)
+{
+    char buf[256];
+    const char* lpszValue = std::getenv(lpszEnv);
+    if (!lpszValue || !*lpszValue) {
+        if (!OXGetParamString("Trace", lpszParam, buf, sizeof(buf)))
+            return "is not set";
+        lpszValue = buf;
+    }
+    bool bOk = ParseHex(lpszValue, pOut, nSize);
+    OPENSSL_cleanse(buf, sizeof(buf));
+    return bOk ? nullptr : (nSize == kKeySize ? "is not 64 hexadecimal digits" : "is not 32 hexadecimal digits");
+}
+
+// Called with the state's mutex held.
+bool LoadLocked()
+{
+    if (g_cipher.bReady)
+        return true;
+    const char* lpszKeyFault = ReadSetting(OX_TRACE_KEY_ENV, OX_TRACE_KEY_PARAM, g_cipher.key, kKeySize);
+    const char* lpszIvFault = ReadSetting(OX_TRACE_IV_ENV, OX_TRACE_IV_PARAM, g_cipher.iv, kIvSize);
+    if (!lpszKeyFault && !lpszIvFault) {
+        g_cipher.bReady = true;
+        return true;
+    }
+    OPENSSL_cleanse(g_cipher.key, kKeySize);
+    OPENSSL_cleanse(g_cipher.iv, kIvSize);
+    if (!g_cipher.bReported) {
+        g_cipher.bReported = true;
+        std::fprintf(stderr,
+                     "liboxbase: trace records are dropped: the trace cipher key (%s, or %s in the "
+                     "\"Trace\" section of torva.cfg) %s; the vector (%s, or %s) %s\n",
+                     OX_TRACE_KEY_ENV, OX_TRACE_KEY_PARAM, lpszKeyFault ? lpszKeyFault : "is set",
+                     OX_TRACE_IV_ENV, OX_TRACE_IV_PARAM, lpszIvFault ? lpszIvFault : "is set");
+    }
+    return false;
+}
+
+}  // namespace
+
+int OXTraceCipherReady()
+{
+    std::lock_guard<std::mutex> guard(g_cipher.mutex);
+    return LoadLocked() ? 1 : 0;
+}
+
+void OXTraceCipherForget()
+{
+    std::lock_guard<std::mutex> guard(g_cipher.mutex);
+    OPENSSL_cleanse(g_cipher.key, kKeySize);
+    OPENSSL_cleanse(g_cipher.iv, kIvSize);
+    g_cipher.bReady = false;
+    g_cipher.bReported = false;
+}
+
+int Unixtrvtra_encrypt(unsigned char* pBuf, int nLength)
+{
+    if (!pBuf || nLength < 0 || nLength % 16 != 0)
+        return 0;
+    unsigned char key[kKeySize];
+    unsigned char iv[kIvSize];
+    {
+        std::lock_guard<std::mutex> guard(g_cipher.mutex);
+        if (!LoadLocked())
+            return 0;
+        std::memcpy(key, g_cipher.key, kKeySize);
+        std::memcpy(iv, g_cipher.iv, kIvSize);
+    }
+    int bOk = 0;
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    int nOut = 0;
+    int nFinal = 0;
+    if (ctx && EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key, iv) == 1 &&
+        EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 && EVP_EncryptUpdate(ctx, pBuf, &nOut, pBuf, nLength) == 1 &&
+        EVP_EncryptFinal_ex(ctx, pBuf + nOut, &nFinal) == 1 && nOut + nFinal == nLength) {
+        bOk = 1;
+    }
+    EVP_CIPHER_CTX_free(ctx);
+    OPENSSL_cleanse(key, sizeof(key));
+    OPENSSL_cleanse(iv, sizeof(iv));
+    return bOk;
+}

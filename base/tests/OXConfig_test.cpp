@@ -1,0 +1,241 @@
+// The configuration file: INI rules, value readers and the home directory.
+#include "base/OXConfig.h"
+#include "base/tests/OXTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// Restores the home variable a test changes.
+class HomeGuard {
+public:
+    HomeGuard() = default;
+    ~HomeGuard()
+    {
+        OXInitConfig("TORVA_MS_HOME");
+        setenv("TORVA_MS_HOME", OXTestHome().c_str(), 1);
+    }
+};
+
+constexpr char kConfig[] =
+    "# comment before everything\n"
+    "Orphan = before any section\n"
+    "[ trace ]\n"
+    "ENABLE = true\n"
+    "Flag1 = 1\n"
+    "Single = '  quoted  '\n"
+    "Double = \"  spaced  \"\n"
+    "Open = \"no close\n"
+    "Digits = 1234;\n"
+    "Words = 56 # words\n"
+    "Empty =\n"
+    "Semi = ;\n"
+    "Negative = -17\n"
+    "Text = abc\n"
+    "   # Hidden = in a comment line\n"
+    "   \n"
+    "a line without an equals sign\n"
+    "[Other]\n"
+    "X = y\n"
+    "[Trace]\n"
+    "Second = only in the second occurrence\n";
+
+TEST(OXConfigTest, IniRulesOfTheConfigurationFile)
+{
+    OXTestWriteConfig(kConfig);
+    struct Case {
+        const char* name;
+        const char* section;
+        const char* key;
+        int stringResult;
+        const char* text;
+        int boolResult;  // OXGetParamBool with the default 7
+        int intResult;
+    } const kCases[] = {
+        {"section and key without case", "Trace", "Enable", 1, "true", 1, 0},
+        {"only TRUE is true", "Trace", "Flag1", 1, "1", 0, 1},
+        {"single quotes", "Trace", "Single", 1, "quoted", 0, 0},
+        {"double quotes with blanks", "Trace", "Double", 1, "spaced", 0, 0},
+        {"opening quote alone stays", "Trace", "Open", 1, "\"no close", 0, 0},
+        {"one trailing semicolon removed", "Trace", "Digits", 1, "1234", 0, 1234},
+        {"no comments after a value", "Trace", "Words", 1, "56 # words", 0, 56},
+        {"empty value is missing", "Trace", "Empty", 0, "", 7, 0},
+        {"a lone semicolon is a value", "Trace", "Semi", 1, "", 0, 0},
+        {"sign", "Trace", "Negative", 1, "-17", 0, -17},
+        {"not a number", "Trace", "Text", 1, "abc", 0, 0},
+        {"comment line", "Trace", "# Hidden", 0, "", 7, 0},
+        {"second occurrence of a section", "Trace", "Second", 0, "", 7, 0},
+        {"before any section", "Trace", "Orphan", 0, "", 7, 0},
+        {"other section", "other", "x", 1, "y", 0, 0},
+        {"missing section", "Nowhere", "X", 0, "", 7, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        char buf[64];
+        std::memset(buf, 'Z', sizeof(buf));
+        EXPECT_EQ(OXGetParamString(c.section, c.key, buf, sizeof(buf)), c.stringResult);
+        EXPECT_STREQ(buf, c.text);
+        EXPECT_EQ(OXGetParamBool(c.section, c.key, 7), c.boolResult);
+        EXPECT_EQ(OXGetParamInt(c.section, c.key), c.intResult);
+    }
+    EXPECT_EQ(OXGetParamString("Trace", "Enable", nullptr, 10), 0);
+}
+
+TEST(OXConfigTest, ChangesTakeEffectAtTheNextRead)
+{
+    OXTestWriteConfig("[Trace]\nLevel = 1\n");
+    EXPECT_EQ(OXGetParamInt("Trace", "Level"), 1);
+    OXTestWriteConfig("[Trace]\nLevel = 2\n");
+    EXPECT_EQ(OXGetParamInt("Trace", "Level"), 2);
+}
+
+TEST(OXConfigTest, ProfileReadersOnANamedFile)
+{
+    const std::string path = OXTestHome() + "/profile.ini";
+    const std::string text = "[S]\nLong = abcdefghij\nNum = 42abc\nBad = x42\n";
+    ASSERT_TRUE(OXTestWriteFile(path, text.data(), text.size()));
+
+    char buf[5];
+    EXPECT_EQ(GetPrivateProfileString("S", "Long", "dflt", buf, sizeof(buf), path.c_str()), 4u);
+    EXPECT_STREQ(buf, "abcd");
+    EXPECT_EQ(GetPrivateProfileString("S", "None", "default", buf, sizeof(buf), path.c_str()), 4u);
+    EXPECT_STREQ(buf, "defa");
+    EXPECT_EQ(GetPrivateProfileString("S", "Long", "dflt", buf, sizeof(buf), "/nonexistent/x.ini"), 4u);
+    EXPECT_STREQ(buf, "dflt");
+
+    EXPECT_EQ(GetPrivateProfileInt("S", "Num", 9, path.c_str()), 42);
+    EXPECT_EQ(GetPrivateProfileInt("S", "Bad", 9, path.c_str()), 9);
+    EXPECT_EQ(GetPrivateProfileInt("S", "None", 9, path.c_str()), 9);
+    // A directory is not a configuration file.
+    EXPECT_EQ(GetPrivateProfileInt("S", "Num", 9, OXTestHome().c_str()), 9);
+}
+
+TEST(OXConfigTest, LongPhysicalLinesAreReadInPieces)
+{
+    // 2047 characters fill one read; the rest of the line is a line of its own.
+    std::string text = "[S]\n" + std::string(2047, 'x') + "Key = piece\n";
+    FILE* file = fmemopen(text.data(), text.size(), "r");
+    ASSERT_NE(file, nullptr);
+    char buf[16] = "untouched";
+    EXPECT_EQ(ReadIni(file, "S", "Key", buf, sizeof(buf)), 1);
+    EXPECT_STREQ(buf, "piece");
+    fclose(file);
+
+    file = fmemopen(text.data(), text.size(), "r");
+    ASSERT_NE(file, nullptr);
+    std::strcpy(buf, "untouched");
+    EXPECT_EQ(ReadIni(file, "S", "Missing", buf, sizeof(buf)), 0);
+    EXPECT_STREQ(buf, "untouched");
+    fclose(file);
+}
+
+TEST(OXConfigTest, CommentLinesAndTrimming)
+{
+    struct Case {
+        const char* line;
+        int comment;
+    } const kCases[] = {
+        {"# x", 1}, {" \t\r\n#x", 1}, {"", 0}, {"  \t\n", 0}, {"a # b", 0}, {"[#]", 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.line);
+        std::string line = c.line;
+        EXPECT_EQ(IsCommentLine(line.data()), c.comment);
+    }
+    char text[] = " \t value \r\n";
+    EXPECT_STREQ(TrimString(text), "value");
+    EXPECT_EQ(TrimString(nullptr), nullptr);
+}
+
+TEST(OXConfigTest, ConfigurationPathFromTheHomeVariable)
+{
+    HomeGuard guard;
+    char path[kOXConfigPathSize];
+    setenv("TORVA_MS_HOME", "/srv/torva", 1);
+    EXPECT_STREQ(GetTorvaConfigFileName(path), "/srv/torva/conf/torva.cfg");
+    setenv("TORVA_MS_HOME", "/srv/torva/", 1);
+    EXPECT_STREQ(GetTorvaConfigFileName(path), "/srv/torva/conf/torva.cfg");
+    EXPECT_STREQ(GetTorvaHomeDir(), "/srv/torva/");
+
+    // A path that does not fit gives the defaults.
+    setenv("TORVA_MS_HOME", std::string(600, 'h').c_str(), 1);
+    EXPECT_STREQ(GetTorvaConfigFileName(path), "");
+    EXPECT_EQ(OXGetParamInt("Trace", "Anything"), 0);
+
+    // Unset: the private per-user folder under /tmp, when it is safe.
+    unsetenv("TORVA_MS_HOME");
+    EXPECT_EQ(GetTorvaHomeDir(), nullptr);
+    char fallback[kOXConfigPathSize];
+    if (OXGetFallbackHome(fallback, sizeof(fallback), 0))
+        EXPECT_EQ(std::string(GetTorvaConfigFileName(path)), std::string(fallback) + "/torva.cfg");
+    else
+        EXPECT_STREQ(GetTorvaConfigFileName(path), "");
+}
+
+TEST(OXConfigTest, VariableNameLimits)
+{
+    HomeGuard guard;
+    const std::string name510(510, 'N');
+    const std::string name511(511, 'M');
+    setenv(name510.c_str(), "/home510", 1);
+    setenv(name511.c_str(), "/home511", 1);
+
+    OXInitConfig(name510.c_str());
+    EXPECT_STREQ(GetTorvaHomeDir(), "/home510");
+    OXInitConfig(name511.c_str());
+    EXPECT_STREQ(GetTorvaHomeDir(), "/home510");
+    OXInitConfig(nullptr);
+    EXPECT_STREQ(GetTorvaHomeDir(), "/home510");
+
+    // SetTorvaHomeEnv takes a long name cut to 511 characters.
+    SetTorvaHomeEnv((name511 + "tail").c_str());
+    EXPECT_STREQ(GetTorvaHomeDir(), "/home511");
+    unsetenv(name510.c_str());
+    unsetenv(name511.c_str());
+}
+
+TEST(OXConfigTest, PrivateFallbackFolder)
+{
+    const std::string base = OXTestHome() + "/tmpbase";
+    ASSERT_EQ(mkdir(base.c_str(), 0777), 0);
+    const std::string own = base + "/torva-" + std::to_string(geteuid());
+    char path[kOXConfigPathSize];
+
+    // Not there and not to be created: refused.
+    EXPECT_EQ(OXGetPrivateHome(base.c_str(), path, sizeof(path), 0), 0);
+    EXPECT_STREQ(path, "");
+
+    ASSERT_EQ(OXGetPrivateHome(base.c_str(), path, sizeof(path), 1), 1);
+    EXPECT_EQ(path, own);
+    struct stat st;
+    ASSERT_EQ(lstat(own.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // Opened up by someone: taken back to 0700.
+    ASSERT_EQ(chmod(own.c_str(), 0777), 0);
+    ASSERT_EQ(OXGetPrivateHome(base.c_str(), path, sizeof(path), 1), 1);
+    ASSERT_EQ(lstat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A planted link or a plain file in its place is refused.
+    ASSERT_EQ(rmdir(own.c_str()), 0);
+    const std::string elsewhere = base + "/elsewhere";
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), own.c_str()), 0);
+    EXPECT_EQ(OXGetPrivateHome(base.c_str(), path, sizeof(path), 1), 0);
+    EXPECT_STREQ(path, "");
+    ASSERT_EQ(unlink(own.c_str()), 0);
+    ASSERT_TRUE(OXTestWriteFile(own, "x", 1));
+    EXPECT_EQ(OXGetPrivateHome(base.c_str(), path, sizeof(path), 1), 0);
+}
+
+}  // namespace

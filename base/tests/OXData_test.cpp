@@ -1,0 +1,389 @@
+// Byte stream, narrow and wide strings with URL form coding, and blobs;
+// encodings are checked against Python's struct and urllib.
+#include "base/OXBlob.h"
+#include "base/OXByteStream.h"
+#include "base/OXCharStr.h"
+#include "base/tests/OXTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> Bytes(const unsigned char* p, size_t n)
+{
+    return std::vector<uint8_t>(p, p + n);
+}
+
+TEST(OXByteStreamTest, ValuesInNetworkOrder)
+{
+    unsigned char buf[32] = {};
+    COXByteStream s(buf);
+    s << 258;
+    EXPECT_EQ(s.Tell(), 4);
+    EXPECT_EQ(Bytes(buf, 4), (std::vector<uint8_t>{0x00, 0x00, 0x01, 0x02}));
+    s << static_cast<short>(-2) << 1.0 << 1.0f << 'c' << static_cast<unsigned char>(0xF0);
+    EXPECT_EQ(s.Tell(), 4 + 2 + 8 + 4 + 1 + 1);
+    EXPECT_EQ(Bytes(buf + 4, 2), (std::vector<uint8_t>{0xFF, 0xFE}));
+    EXPECT_EQ(Bytes(buf + 6, 8), (std::vector<uint8_t>{0x3F, 0xF0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Bytes(buf + 14, 4), (std::vector<uint8_t>{0x3F, 0x80, 0, 0}));
+    EXPECT_EQ(buf[18], 'c');
+    EXPECT_EQ(buf[19], 0xF0);
+
+    s.Seek(0);
+    int i = 0;
+    short sh = 0;
+    double d = 0;
+    float f = 0;
+    char c = 0;
+    unsigned char uc = 0;
+    s >> i >> sh >> d >> f >> c >> uc;
+    EXPECT_EQ(i, 258);
+    EXPECT_EQ(sh, -2);
+    EXPECT_EQ(d, 1.0);
+    EXPECT_EQ(f, 1.0f);
+    EXPECT_EQ(c, 'c');
+    EXPECT_EQ(uc, 0xF0);
+    EXPECT_EQ(COXByteStream::ReadShort(buf, 4), -2);
+    EXPECT_EQ(COXByteStream::ReadUShort(buf, 4), 65534);
+}
+
+TEST(OXByteStreamTest, LongTakesExactlyFourBytes)
+{
+    unsigned char buf[16];
+    std::memset(buf, 0xAA, sizeof(buf));
+    COXByteStream s(buf);
+    s << -5L << 0xFFFFFFFFUL;
+    EXPECT_EQ(s.Tell(), 8);
+    EXPECT_EQ(Bytes(buf, 9), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFB, 0xFF, 0xFF, 0xFF, 0xFF, 0xAA}));
+    s.Seek(0);
+    long l = 0;
+    unsigned long ul = 0;
+    s >> l >> ul;
+    EXPECT_EQ(l, -5L);
+    EXPECT_EQ(ul, 0xFFFFFFFFUL);
+    EXPECT_EQ(s.Tell(), 8);
+    EXPECT_EQ(COXByteStream::WriteLong(buf, 8, -1), 4);
+    EXPECT_EQ(COXByteStream::ReadLong(buf, 8), -1);
+    EXPECT_EQ(buf[12], 0xAA);
+}
+
+TEST(OXByteStreamTest, StaticWritersAndCursorMoves)
+{
+    unsigned char buf[16] = {};
+    EXPECT_EQ(COXByteStream::WriteUInt(buf, 2, 0x11223344u), 4);
+    EXPECT_EQ(Bytes(buf, 7), (std::vector<uint8_t>{0, 0, 0x11, 0x22, 0x33, 0x44, 0}));
+    EXPECT_EQ(COXByteStream::ReadUInt(buf, 2), 0x11223344u);
+    EXPECT_EQ(COXByteStream::WriteChar(buf, 0, -1), 1);
+    EXPECT_EQ(COXByteStream::ReadChar(buf, 0), -1);
+    EXPECT_EQ(COXByteStream::ReadUChar(buf, 0), 0xFF);
+    EXPECT_EQ(COXByteStream::WriteDouble(buf, 8, -2.5), 8);
+    EXPECT_EQ(COXByteStream::ReadDouble(buf, 8), -2.5);
+
+    COXByteStream s(buf);
+    s << 7;
+    EXPECT_EQ(s.Skip(-4), 4);
+    EXPECT_EQ(s.Tell(), 0);
+    EXPECT_EQ(s.Seek(10), 0);
+    EXPECT_EQ(s.Tell(), 10);
+    EXPECT_EQ(s.GetData(), buf);
+
+    // No bytes: nothing happens, a null pointer is not looked at.
+    s.Write(nullptr, 0);
+    s.Read(nullptr, 0);
+    EXPECT_EQ(s.Tell(), 10);
+    // Caller errors are reported and change nothing.
+    s.Write(nullptr, 4);
+    s.Read(buf, -1);
+    EXPECT_EQ(s.Tell(), 10);
+}
+
+TEST(OXByteStreamTest, ByteOrderHelpers)
+{
+    EXPECT_EQ(IsLittleEndian(), 1);
+    unsigned char three[] = {0xAA, 0xBB, 0xCC};
+    EXPECT_EQ(LittelEndianSwap(three, 3), 1);
+    EXPECT_EQ(Bytes(three, 3), (std::vector<uint8_t>{0xCC, 0xBB, 0xAA}));
+    unsigned char one[] = {0x12};
+    EXPECT_EQ(LittelEndianSwap(one, 1), 0);
+    EXPECT_EQ(one[0], 0x12);
+    EXPECT_EQ(BigEndianSwap(three, 3), 0);
+    EXPECT_EQ(three[0], 0xCC);
+}
+
+// Python's struct reads what the stream wrote as the value written.
+template <typename T>
+void CheckAgainstStruct(const char* format, const std::vector<T>& values)
+{
+    SCOPED_TRACE(format);
+    std::vector<unsigned char> buf(values.size() * sizeof(T) + 8);
+    COXByteStream s(buf.data());
+    std::string lines;
+    for (T v : values) {
+        const int32_t start = s.Tell();
+        s << v;
+        lines += OXTestHex(buf.data() + start, static_cast<size_t>(s.Tell() - start)) + "\n";
+    }
+    const std::string path = OXTestHome() + "/struct.txt";
+    ASSERT_TRUE(OXTestWriteFile(path, lines.data(), lines.size()));
+    std::string out;
+    ASSERT_EQ(OXTestRun(std::string("python3 ") + OXTestScript("oxbase_vectors.py") + " struct '" + format + "' " +
+                            path,
+                        &out),
+              0);
+    std::istringstream in(out);
+    s.Seek(0);
+    for (T v : values) {
+        std::string line;
+        ASSERT_TRUE(std::getline(in, line));
+        if constexpr (std::is_floating_point_v<T>)
+            EXPECT_EQ(static_cast<T>(std::strtod(line.c_str(), nullptr)), v) << line;
+        else
+            EXPECT_EQ(std::stoll(line), static_cast<long long>(v)) << line;
+        T back{};
+        s >> back;
+        EXPECT_EQ(back, v);
+    }
+}
+
+TEST(OXByteStreamTest, MatchesPythonStruct)
+{
+    std::mt19937 rng(7);
+    std::vector<short> shorts = {0, 1, -1, 32767, -32768, 258};
+    std::vector<int> ints = {0, 1, -1, 2147483647, -2147483647 - 1, 258};
+    std::vector<float> floats = {0.0f, -0.0f, 1.0f, -1.5f, 3.4028235e38f, 1e-45f, INFINITY};
+    std::vector<double> doubles = {0.0, 1.0, -2.5, 1.7976931348623157e308, 5e-324, -INFINITY};
+    for (int i = 0; i < 50; ++i) {
+        shorts.push_back(static_cast<short>(rng()));
+        ints.push_back(static_cast<int>(rng()));
+        uint32_t fbits = rng();
+        float f;
+        std::memcpy(&f, &fbits, sizeof(f));
+        if (!std::isnan(f))
+            floats.push_back(f);
+        uint64_t dbits = static_cast<uint64_t>(rng()) << 32 | rng();
+        double d;
+        std::memcpy(&d, &dbits, sizeof(d));
+        if (!std::isnan(d))
+            doubles.push_back(d);
+    }
+    CheckAgainstStruct(">h", shorts);
+    CheckAgainstStruct(">i", ints);
+    CheckAgainstStruct(">f", floats);
+    CheckAgainstStruct(">d", doubles);
+}
+
+TEST(OXCharStrTest, FormEncodingCases)
+{
+    struct Case {
+        const char* name;
+        const char* plain;
+        const char* encoded;
+    } const kCases[] = {
+        {"blank and ampersand", "a b&c", "a+b%26c"},
+        {"high byte", "\xE9", "%E9"},
+        {"punctuation", "a.b-c_d~", "a%2Eb%2Dc%5Fd%7E"},
+        {"plus and percent", "+%", "%2B%25"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        COXCharStr s;
+        s.MakeURL(c.plain);
+        EXPECT_STREQ(s.GetData(), c.encoded);
+        COXCharStr d;
+        EXPECT_EQ(d.ParseURL(c.encoded), 1);
+        EXPECT_STREQ(d.GetData(), c.plain);
+    }
+    COXCharStr empty;
+    empty.MakeURL("");
+    ASSERT_NE(empty.GetData(), nullptr);
+    EXPECT_EQ(empty.GetLength(), 0);
+}
+
+TEST(OXCharStrTest, FormDecodingRejectsMalformedText)
+{
+    struct Case {
+        const char* text;
+        int result;
+        const char* decoded;  // string after the call (it started as "kept")
+    } const kCases[] = {
+        {"a.b", 0, "kept"},   {"%2", 0, "kept"},  {"%G1", 0, "kept"}, {"%", 0, "kept"},
+        {"%41%42", 1, "AB"},  {"%00x", 1, ""},    {"a+b", 1, "a b"},  {"%4a", 1, "J"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        COXCharStr s("kept");
+        EXPECT_EQ(s.ParseURL(c.text), c.result);
+        EXPECT_STREQ(s.GetData(), c.decoded);
+    }
+}
+
+TEST(OXCharStrTest, FormEncodingOfEveryByteDecodesWithPython)
+{
+    // Byte 0 ends a text, so the texts hold 1..255: all at once and each alone.
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    std::vector<std::string> plains = {all};
+    for (int b = 1; b < 256; ++b)
+        plains.push_back(std::string(1, static_cast<char>(b)));
+    plains.push_back("");
+
+    std::string lines;
+    for (const std::string& p : plains) {
+        COXCharStr s;
+        s.MakeURL(p.c_str());
+        lines += OXTestHex(s.GetData(), static_cast<size_t>(s.GetLength())) + "\n";
+        COXCharStr back;
+        ASSERT_EQ(back.ParseURL(s.GetData()), 1);
+        EXPECT_EQ(std::string(back.GetData()), p);
+    }
+    const std::string path = OXTestHome() + "/url.txt";
+    ASSERT_TRUE(OXTestWriteFile(path, lines.data(), lines.size()));
+    std::string out;
+    ASSERT_EQ(OXTestRun("python3 " + OXTestScript("oxbase_vectors.py") + " url " + path, &out), 0);
+    std::istringstream in(out);
+    for (const std::string& p : plains) {
+        std::string line;
+        ASSERT_TRUE(std::getline(in, line));
+        EXPECT_EQ(line, OXTestHex(p.data(), p.size()));
+    }
+}
+
+TEST(OXCharStrTest, CompareEqualsAndOwnership)
+{
+    COXCharStr null;
+    COXCharStr a("a");
+    COXCharStr emptyText("");
+    EXPECT_EQ(null.Compare(static_cast<const char*>(nullptr)), 0);
+    EXPECT_EQ(null.Compare("a"), -1);
+    EXPECT_EQ(a.Compare(null), 1);
+    EXPECT_EQ(null.Compare(emptyText), -1);
+    EXPECT_LT(a.Compare("b"), 0);
+    EXPECT_EQ(a.CompareNoCase("A"), 0);
+    EXPECT_NE(a.Compare("A"), 0);
+
+    EXPECT_EQ(null.Equals(static_cast<const char*>(nullptr)), 1);
+    EXPECT_EQ(null.Equals(""), 1);
+    EXPECT_EQ(emptyText.Equals(null), 1);
+    COXCharStr abc("abc");
+    EXPECT_EQ(abc.Equals("abc"), 1);
+    EXPECT_EQ(abc.Equals("abd"), 0);
+    EXPECT_EQ(abc.Equals("ab"), 0);
+    COXCharStr high("\xE9");
+    EXPECT_EQ(high.Equals("\xE9"), 1);
+
+    // Own text assigned to itself, copies and a null assignment.
+    abc = abc.GetData();
+    EXPECT_STREQ(abc.GetData(), "abc");
+    COXCharStr copy(abc);
+    EXPECT_NE(copy.GetData(), abc.GetData());
+    copy = static_cast<const char*>(nullptr);
+    EXPECT_EQ(copy.GetData(), nullptr);
+
+    COXCharStr set;
+    char text[] = "abcdefg";
+    EXPECT_EQ(set.Set(text, 5, 0), 1);
+    EXPECT_EQ(set.GetLength(), 7);
+    char* owned = new char[8];
+    std::memcpy(owned, "abcdefg", 8);
+    EXPECT_EQ(set.Set(owned, 5, 1), 1);
+    EXPECT_EQ(set.GetData(), owned);
+    EXPECT_EQ(set.GetLength(), 5);
+    EXPECT_EQ(set.Set(owned, 3, 1), 1);
+    EXPECT_STREQ(set.GetData(), "abcdefg");
+
+    COXCharStr sized(static_cast<unsigned short>(4));
+    EXPECT_EQ(sized.GetLength(), 4);
+    std::memcpy(sized.GetData(), "wxyz", 4);
+    EXPECT_STREQ(sized.GetData(), "wxyz");
+}
+
+TEST(OXWCharStrTest, WideStrings)
+{
+    COXWCharStr narrow("A\xE9");
+    ASSERT_EQ(narrow.GetCharacterLength(), 2);
+    EXPECT_EQ(narrow.GetData()[0], 0x0041);
+    EXPECT_EQ(narrow.GetData()[1], 0x00E9);
+    EXPECT_EQ(narrow.GetData()[2], 0);
+    EXPECT_EQ(narrow.GetByteLength(), 4);
+    EXPECT_EQ(narrow.Equals("A\xE9"), 1);
+
+    COXWCharStr ab("ab"), abc("abc"), upper("A"), lower("a"), null;
+    EXPECT_EQ(ab.Compare(abc), -1);
+    EXPECT_EQ(abc.Compare(ab), 1);
+    EXPECT_EQ(ab.Compare(COXWCharStr("ab")), 0);
+    EXPECT_NE(upper.CompareNoCase(lower), 0);
+    EXPECT_EQ(null.Compare(COXWCharStr()), 0);
+    EXPECT_EQ(null.Compare(ab), -1);
+    EXPECT_EQ(ab.Compare(null), 1);
+    EXPECT_EQ(null.Equals(""), 1);
+    EXPECT_EQ(abc.Equals("abd"), 0);
+
+    const unsigned short units[] = {0x263A, 0x0041, 0};
+    COXWCharStr wide(units);
+    EXPECT_EQ(COXWCharStr::GetCharacterLength(units), 2);
+    EXPECT_EQ(COXWCharStr::GetByteLength(static_cast<const unsigned short*>(nullptr)), 0);
+    EXPECT_EQ(wide.Equals(units), 1);
+    COXWCharStr copy;
+    copy = wide;
+    EXPECT_EQ(copy.Equals(wide), 1);
+    copy = copy;
+    EXPECT_EQ(copy.GetCharacterLength(), 2);
+    copy = "";
+    EXPECT_EQ(copy.GetData(), nullptr);
+
+    std::vector<unsigned short> many(65537, 'x');
+    many.push_back(0);
+    COXWCharStr big(many.data());
+    EXPECT_EQ(big.GetCharacterLength(), 65537);
+    EXPECT_EQ(big.GetLength(), 1);
+}
+
+TEST(OXBlobTest, Blobs)
+{
+    COXBlob text("abc");
+    ASSERT_EQ(text.GetLength(), 4u);
+    EXPECT_EQ(text.GetData()[3], 0);
+
+    COXBlob a, b;
+    EXPECT_EQ(a.Equals(b), 1);
+    unsigned char bytes[] = {1, 2, 3};
+    a.CopyFrom(bytes, 3);
+    b.CopyFrom(bytes, 2);
+    EXPECT_EQ(a.Equals(b), 0);
+    b.CopyFrom(bytes, 3);
+    EXPECT_EQ(a.Equals(b), 1);
+    EXPECT_NE(a.GetData(), b.GetData());
+
+    COXBlob sized(16u);
+    EXPECT_EQ(sized.GetLength(), 16u);
+    sized.Empty();
+    EXPECT_EQ(sized.GetData(), nullptr);
+    EXPECT_EQ(sized.GetLength(), 0u);
+
+    EXPECT_EQ(a.SetData(bytes, 0, 0), 1);
+    EXPECT_EQ(a.GetData(), nullptr);
+
+    b = b;
+    EXPECT_EQ(b.Equals(bytes, 3), 1);
+    EXPECT_EQ(b.SetData(b.GetData(), b.GetLength(), 0), 1);
+    EXPECT_EQ(b.Equals(bytes, 3), 1);
+
+    unsigned char* owned = new unsigned char[2]{9, 8};
+    COXBlob attached(owned, 2, 1);
+    EXPECT_EQ(attached.GetData(), owned);
+    COXBlob copy(attached);
+    EXPECT_EQ(copy.Equals(attached), 1);
+    // Attaching the buffer it already holds keeps it alive.
+    EXPECT_EQ(attached.SetData(owned, 1, 1), 1);
+    EXPECT_EQ(attached.Equals(owned, 1), 1);
+}
+
+}  // namespace

@@ -1,0 +1,409 @@
+// Trace objects and the enciphered "TRVT" trace files, checked with a Python
+// reader that deciphers each record through the openssl command line.
+#include "base/OXConfig.h"
+#include "base/OXProcess.h"
+#include "base/OXSocket.h"
+#include "base/OXTrace.h"
+#include "base/OXTraceCipher.h"
+#include "base/OXTraceFile.h"
+#include "base/tests/OXTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The file header every new trace file starts with.
+constexpr uint8_t kFileHeader[48] = {
+    'T', 'R', 'V', 'T', 0xFF, 0xFE, 3, 3, 48, 0, 1, 0, 0, 0, 0, 0,  //
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 48, 0, 0, 0,                //
+    48, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                //
+};
+
+struct Record {
+    uint32_t pid = 0;
+    uint32_t length = 0;
+    std::string module;
+    std::string text;
+    bool deciphered = false;
+};
+
+std::string FromHex(const std::string& hex)
+{
+    if (hex == "-")
+        return "";
+    std::vector<uint8_t> bytes = OXTestUnhex(hex);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Runs the reader over a trace file; every decipherEvery-th record is
+// deciphered with the test key (0: none).
+::testing::AssertionResult ReadTrace(const std::string& path, std::vector<Record>* records, int decipherEvery = 1)
+{
+    std::string command = "python3 " + OXTestScript("trace_reader.py") + " " + path;
+    if (decipherEvery > 0) {
+        command += std::string(" --key ") + kOXTestKeyHex + " --iv " + kOXTestIvHex + " --every " +
+                   std::to_string(decipherEvery);
+    }
+    std::string out;
+    int status = OXTestRun(command, &out);
+    if (status != 0)
+        return ::testing::AssertionFailure() << "reader exit " << status << " on " << path << ": " << out;
+    records->clear();
+    std::istringstream in(out);
+    std::string line;
+    size_t total = static_cast<size_t>(-1);
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string tag;
+        fields >> tag;
+        if (tag == "records") {
+            fields >> total;
+            continue;
+        }
+        Record r;
+        uint32_t seconds = 0, millis = 0;
+        fields >> r.pid >> seconds >> millis >> r.length;
+        std::string module, text;
+        if (fields >> module >> text) {
+            r.module = FromHex(module);
+            r.text = FromHex(text);
+            r.deciphered = true;
+        }
+        records->push_back(r);
+    }
+    if (total != records->size())
+        return ::testing::AssertionFailure() << "reader output incomplete: " << out;
+    return ::testing::AssertionSuccess();
+}
+
+std::string LogPath(const std::string& name)
+{
+    return OXTestHome() + "/logs/" + name;
+}
+
+class OXTraceTest : public ::testing::Test {
+protected:
+    void SetUp() override { OXTestWriteConfig(""); }
+};
+
+TEST_F(OXTraceTest, NewFileHeaderAndOneRecordLayout)
+{
+    const std::string path = LogPath("layout.trc");
+    TFHandle h = OXOpenTraceDevice(path.c_str(), 1048576, 0);
+    ASSERT_NE(h, nullptr);
+    std::vector<uint8_t> bytes = OXTestReadFile(path);
+    ASSERT_EQ(bytes.size(), 48u);
+    EXPECT_EQ(0, std::memcmp(bytes.data(), kFileHeader, sizeof(kFileHeader)));
+
+    // Module of 1 character and text of 3: lengths 2, 1 and 4, padded to 16.
+    ASSERT_EQ(OXWriteTraceDevice(h, "m", "any level", "abc"), 1);
+    bytes = OXTestReadFile(path);
+    ASSERT_EQ(bytes.size(), 48u + 64u);
+    const uint8_t* rec = bytes.data() + 48;
+    EXPECT_EQ(rec[0] | rec[1] << 8, 64);
+    EXPECT_EQ(rec[30] | rec[31] << 8, 48);
+    EXPECT_EQ(rec[32] | rec[33] << 8, 50);
+    EXPECT_EQ(rec[34] | rec[35] << 8, 51);
+    uint32_t pid = rec[12] | rec[13] << 8 | rec[14] << 16 | static_cast<uint32_t>(rec[15]) << 24;
+    EXPECT_EQ(pid, static_cast<uint32_t>(getpid()));
+    // The string area is enciphered: the text is not there in the clear.
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec + 51), 3).find("abc"), std::string::npos);
+
+    std::vector<Record> records;
+    ASSERT_TRUE(ReadTrace(path, &records));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].module, "m");
+    EXPECT_EQ(records[0].text, "abc");
+
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(OXTraceTest, RecordsNeedModuleLevelAndText)
+{
+    const std::string path = LogPath("nulls.trc");
+    TFHandle h = OXOpenTraceDevice(path.c_str(), 1048576, 0);
+    EXPECT_EQ(OXWriteTraceDevice(h, nullptr, "", "t"), 0);
+    EXPECT_EQ(OXWriteTraceDevice(h, "m", nullptr, "t"), 0);
+    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", nullptr), 0);
+    EXPECT_EQ(OXWriteTraceDevice(nullptr, "m", "", "t"), 0);
+    int bogus = 0;
+    EXPECT_EQ(OXWriteTraceDevice(&bogus, "m", "", "t"), 0);
+    EXPECT_EQ(OXTestReadFile(path).size(), 48u);
+}
+
+TEST_F(OXTraceTest, LongTextIsCutToTheRecordBuffer)
+{
+    const std::string path = LogPath("long.trc");
+    TFHandle h = OXOpenTraceDevice(path.c_str(), 1048576, 0);
+    const std::string text(5000, 'a');
+    ASSERT_EQ(OXWriteTraceDevice(h, "m", "", text.c_str()), 1);
+    std::vector<Record> records;
+    ASSERT_TRUE(ReadTrace(path, &records));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].length, 3072u);
+    EXPECT_EQ(records[0].text, std::string(3020, 'a'));
+}
+
+TEST_F(OXTraceTest, SameDeviceForTheSamePath)
+{
+    const std::string path = LogPath("same.trc");
+    TFHandle first = OXOpenTraceDevice(path.c_str(), 1048576, 0);
+    TFHandle second = OXOpenTraceDevice(path.c_str(), 2000, 1);
+    EXPECT_EQ(first, second);
+    ASSERT_EQ(OXWriteTraceDevice(first, "a", "", "one"), 1);
+    ASSERT_EQ(OXWriteTraceDevice(second, "b", "", "two"), 1);
+    std::vector<Record> records;
+    ASSERT_TRUE(ReadTrace(path, &records));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].text, "two");
+}
+
+TEST_F(OXTraceTest, SizeLimitStartsTheFileOver)
+{
+    const std::string path = LogPath("limit.trc");
+    TFHandle h = OXOpenTraceDevice(path.c_str(), 1100, 1);
+    for (int i = 0; i < 40; ++i) {
+        std::string text = "record " + std::to_string(i);
+        ASSERT_EQ(OXWriteTraceDevice(h, "mod", "", text.c_str()), 1);
+        EXPECT_LE(OXTestReadFile(path).size(), 1100u);
+    }
+    std::vector<Record> records;
+    ASSERT_TRUE(ReadTrace(path, &records));
+    ASSERT_FALSE(records.empty());
+    EXPECT_LT(records.size(), 40u);
+    EXPECT_EQ(records.back().text, "record 39");
+}
+
+TEST_F(OXTraceTest, PlantedLinksAndOtherFilesAreNotWritten)
+{
+    const std::string target = OXTestHome() + "/victim";
+    ASSERT_TRUE(OXTestWriteFile(target, "keep", 4));
+    const std::string link = LogPath("planted.trc");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    TFHandle h = OXOpenTraceDevice(link.c_str(), 1048576, 1);
+    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "text"), 0);
+    std::vector<uint8_t> bytes = OXTestReadFile(target);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "keep");
+
+    const std::string fifo = LogPath("fifo.trc");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    h = OXOpenTraceDevice(fifo.c_str(), 1048576, 1);
+    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "text"), 0);
+}
+
+TEST_F(OXTraceTest, ExistingFileIsAppendedAsItIsAndNotOpenedUp)
+{
+    const std::string path = LogPath("existing.trc");
+    std::vector<uint8_t> header(kFileHeader, kFileHeader + sizeof(kFileHeader));
+    ASSERT_TRUE(OXTestWriteFile(path, header.data(), header.size()));
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    TFHandle h = OXOpenTraceDevice(path.c_str(), 1048576, 0);
+    ASSERT_EQ(OXWriteTraceDevice(h, "m", "", "appended"), 1);
+    std::vector<Record> records;
+    ASSERT_TRUE(ReadTrace(path, &records));
+    ASSERT_EQ(records.size(), 1u);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(OXTraceTest, TwoProcessesShareOneFile)
+{
+    const std::string path = LogPath("shared.trc");
+    ASSERT_NE(OXOpenTraceDevice(path.c_str(), 1048576, 1), nullptr);
+    constexpr int kPerChild = 1000;
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            TFHandle h = OXOpenTraceDevice(path.c_str(), 1048576, 1);
+            int written = 0;
+            for (int i = 0; i < kPerChild; ++i) {
+                std::string text = "child " + std::to_string(c) + " record " + std::to_string(i);
+                written += OXWriteTraceDevice(h, "fork", "", text.c_str());
+            }
+            _exit(written == kPerChild ? 0 : 1);
+        }
+    }
+    std::map<uint32_t, int> perPid;
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        perPid[static_cast<uint32_t>(child)] = 0;
+    }
+
+    std::vector<Record> records;
+    ASSERT_TRUE(ReadTrace(path, &records, 499));
+    ASSERT_EQ(records.size(), 2u * kPerChild);
+    int deciphered = 0;
+    for (const Record& r : records) {
+        ASSERT_EQ(perPid.count(r.pid), 1u);
+        ++perPid[r.pid];
+        if (r.deciphered) {
+            ++deciphered;
+            EXPECT_EQ(r.module, "fork");
+            EXPECT_EQ(r.text.rfind("child ", 0), 0u) << r.text;
+        }
+    }
+    EXPECT_EQ(deciphered, 5);
+    for (const auto& entry : perPid)
+        EXPECT_EQ(entry.second, kPerChild);
+}
+
+TEST_F(OXTraceTest, NoKeyNoRecord)
+{
+    const std::string path = LogPath("nokey.trc");
+    TFHandle h = OXOpenTraceDevice(path.c_str(), 1048576, 0);
+
+    OXTraceCipherForget();
+    unsetenv("TORVA_TRACE_KEY");
+    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "dropped"), 0);
+    unsigned char block[16] = {};
+    EXPECT_EQ(Unixtrvtra_encrypt(block, sizeof(block)), 0);
+
+    // A malformed key is refused too.
+    setenv("TORVA_TRACE_KEY", "00112233", 1);
+    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "dropped"), 0);
+    EXPECT_EQ(OXTestReadFile(path).size(), 48u);
+
+    // The same settings in the configuration file work.
+    unsetenv("TORVA_TRACE_KEY");
+    unsetenv("TORVA_TRACE_IV");
+    OXTestWriteConfig(std::string("[Trace]\nCipherKey = ") + kOXTestKeyHex + "\nCipherIV = " + kOXTestIvHex + "\n");
+    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "kept"), 1);
+
+    setenv("TORVA_TRACE_KEY", kOXTestKeyHex, 1);
+    setenv("TORVA_TRACE_IV", kOXTestIvHex, 1);
+    std::vector<Record> records;
+    ASSERT_TRUE(ReadTrace(path, &records));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].text, "kept");
+}
+
+TEST_F(OXTraceTest, EncryptChecksItsLength)
+{
+    unsigned char buf[17] = {};
+    EXPECT_EQ(Unixtrvtra_encrypt(buf, 17), 0);
+    EXPECT_EQ(Unixtrvtra_encrypt(buf, -16), 0);
+    EXPECT_EQ(Unixtrvtra_encrypt(nullptr, 16), 0);
+    EXPECT_EQ(Unixtrvtra_encrypt(buf, 16), 1);
+}
+
+TRACE_MAP_ENTRY g_levels[] = {
+    {0, "Info", 1}, {1, "Detail", 1}, {2, "Error", 1}, {0, nullptr, 0},
+};
+
+TEST_F(OXTraceTest, ObjectFileNamesAndLevelSwitches)
+{
+    OXTestWriteConfig("[Trace]\nMod.Detail = no\nMod.Error = TRUE\nx = 4096\n");
+    for (TRACE_MAP_ENTRY* p = g_levels; p->m_lpszMaskDescription; ++p)
+        p->m_bEnable = 1;
+    CTraceObj2 unshared("Mod", g_levels, "x", 0);
+    EXPECT_EQ(g_levels[0].m_bEnable, 1);
+    EXPECT_EQ(g_levels[1].m_bEnable, 0);
+    EXPECT_EQ(g_levels[2].m_bEnable, 1);
+    EXPECT_TRUE(unshared.IsEnabled());
+
+    unshared.TraceString(0, "info line");
+    unshared.TraceString(1, "switched off");
+    unshared.TraceString(2, "error line");
+    unshared.TraceString(7, "no such level");
+    const std::string path = LogPath("x." + std::to_string(getpid()));
+    std::vector<Record> records;
+    ASSERT_TRUE(ReadTrace(path, &records));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].module, "Mod");
+    EXPECT_EQ(records[0].text, "info line");
+    EXPECT_EQ(records[1].text, "error line");
+
+    CTraceObj2 shared("Mod", g_levels, "x", 1);
+    shared.TraceString(0, "shared line");
+    ASSERT_TRUE(ReadTrace(LogPath("x"), &records));
+    ASSERT_EQ(records.size(), 1u);
+
+    std::string process = CTraceObj2::GetProcessName();
+    EXPECT_EQ(process, "base_trace_tests");
+    CTraceObj2 unnamed("Mod", g_levels, nullptr, 0);
+    unnamed.TraceString(0, "by process");
+    ASSERT_TRUE(ReadTrace(LogPath(process + "." + std::to_string(getpid())), &records));
+    ASSERT_EQ(records.size(), 1u);
+}
+
+TEST_F(OXTraceTest, EnableSwitchesTheWholeObject)
+{
+    TRACE_MAP_ENTRY levels[] = {{0, "Info", 1}, {0, nullptr, 0}};
+    OXTestWriteConfig("[Trace]\nEnable = 1\n");
+    CTraceObj2 off("Off", levels, "off.trc", 1);
+    EXPECT_FALSE(off.IsEnabled());
+    off.TraceString(0, "nothing");
+    EXPECT_EQ(OXTestReadFile(LogPath("off.trc")).size(), 48u);
+
+    OXTestWriteConfig("[Trace]\nEnable = true\n");
+    CTraceObj2 on("On", levels, "on.trc", 1);
+    EXPECT_TRUE(on.IsEnabled());
+}
+
+TEST_F(OXTraceTest, AssertionsAndSocketErrorsReachTheLogFile)
+{
+    const std::string path = LogPath("oxlog.log");
+    OXAssert("x > 0", "oxunit", 7);
+    char buf[4];
+    EXPECT_EQ(SockRecv(-1, buf, sizeof(buf), 0), -1);
+    EXPECT_EQ(SockSend(-1, buf, sizeof(buf), 0), -1);
+    std::vector<Record> records;
+    ASSERT_TRUE(ReadTrace(path, &records));
+    ASSERT_GE(records.size(), 3u);
+    const size_t n = records.size();
+    EXPECT_EQ(records[n - 3].module, "Log");
+    EXPECT_EQ(records[n - 3].text, "Assertion (x > 0) failed at file oxunit line 7");
+    EXPECT_EQ(records[n - 2].text, "Socket recv() returns error EBADF");
+    EXPECT_EQ(records[n - 1].text, "Socket send() returns error EBADF");
+}
+
+TEST(OXTextFormatorTest, KeepsTheTextTerminatedAndFormatsNumbers)
+{
+    char buf[16];
+    CTraceObj2::CTextFormator f(buf, sizeof(buf));
+    f << "0123456789" << "abcdefghij";
+    EXPECT_STREQ(static_cast<const char*>(f), "0123456789abcde");
+
+    char buf2[32];
+    CTraceObj2::CTextFormator g(buf2, sizeof(buf2));
+    g.SetHexFlag(1);
+    EXPECT_EQ(g.GetHexFlag(), 1);
+    g << 255 << 255 << -3 << static_cast<const char*>(nullptr);
+    EXPECT_STREQ(static_cast<const char*>(g), "ff255-3");
+    g.Reset();
+    EXPECT_STREQ(static_cast<const char*>(g), "");
+}
+
+TEST(OXTextFormatorTest, BoundedCopy)
+{
+    char buf[8];
+    std::memset(buf, 'Z', sizeof(buf));
+    EXPECT_EQ(UnixnlStrCpy(buf, 1, "abc"), buf);
+    EXPECT_EQ(buf[0], '\0');
+    std::memset(buf, 'Z', sizeof(buf));
+    EXPECT_EQ(UnixnlStrCpy(buf, 8, nullptr), buf);
+    EXPECT_EQ(buf[0], '\0');
+    EXPECT_EQ(UnixnlStrCpy(buf, 4, "abcdef"), buf + 3);
+    EXPECT_STREQ(buf, "abc");
+    EXPECT_EQ(UnixnlStrCpy(buf, 0, "abc"), buf);
+}
+
+}  // namespace
