@@ -12,8 +12,9 @@ namespace {
 // A bound on memory for tests that trace a great deal; the oldest calls go first.
 constexpr size_t kMaxRecords = 20000;
 
-std::mutex g_lock;
-std::deque<TrvTraceRecord> g_records;
+// Never destroyed: detached threads may still trace while the process exits.
+std::mutex& g_lock = *new std::mutex;
+std::deque<TrvTraceRecord>& g_records = *new std::deque<TrvTraceRecord>;
 
 template <size_t N>
 void CopyCut(char (&dst)[N], const char* src)
