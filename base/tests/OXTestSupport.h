@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,3 +26,5 @@ bool OXTestWriteFile(const std::string& path, const void* data, size_t size);
 std::vector<uint8_t> OXTestReadFile(const std::string& path);
 std::string OXTestHex(const void* data, size_t size);
 std::vector<uint8_t> OXTestUnhex(const std::string& hex);
+// Checks pred every millisecond for up to two seconds; the tests' "soon".
+bool OXTestEventually(const std::function<bool()>& pred);
