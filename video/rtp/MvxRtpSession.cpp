@@ -1,0 +1,480 @@
+// RTP session object and its receive side: configuration, packet headers,
+// classification of datagrams, unit bookkeeping per timestamp, delivery,
+// forced hand-over, expiry and the closing statistics.
+#include "video/rtp/MvxRtpSession.h"
+
+#include <cstring>
+
+#include "video/rtp/MvxRtpTrace.h"
+#include "video/rtp/RsFec.h"
+#include "video/rtp/RtpFecPacket.h"
+
+bool CMMRTPSessionBase::s_bRandomSeeded = false;
+
+void CreateMvxRTPSession(IMvxRTPSession** out, IMvxRTPSessionSink* sink, unsigned int sourceId, int version)
+{
+    if (!out)
+        return;
+    if (version != 2) {
+        MVX_RTP_WARNING_TRACE("CreateMvxRTPSession rtp version isn't support, version = " << version);
+        *out = nullptr;
+        return;
+    }
+    *out = new CMMRTPSession4SVC(sink, sourceId);
+}
+
+void DestroyMvxRTPSession(IMvxRTPSession* session)
+{
+    delete session;
+}
+
+CMMRTPSessionBase::CMMRTPSessionBase(IMvxRTPSessionSink* sink, uint32_t sourceId)
+    : m_pSink(sink),
+      m_dwSourceID(sourceId),
+      m_dwPayloadType(MVX_RTP_DEFAULT_MEDIA_PAYLOAD_TYPE),
+      m_dwFecPayloadType(MVX_RTP_DEFAULT_FEC_PAYLOAD_TYPE),
+      m_dwFecType(RTP_FEC_RS),
+      m_wMediaSeq(0),
+      m_wFecSeq(0),
+      m_dwFirstRecvTime(0),
+      m_dwLastRecvTime(0),
+      m_bFirstPacket(true),
+      m_dwMeetingType(0),
+      m_dwCreatedMediaPackets(0),
+      m_dwCreatedFecPackets(0),
+      m_dwRecvPackets(0),
+      m_dwRecvBytes(0),
+      m_dwRecvMediaPackets(0),
+      m_dwValidMediaPackets(0),
+      m_dwRecvFecPackets(0),
+      m_dwValidFecPackets(0),
+      m_dwRecoveredPackets(0),
+      m_dwDeliveredBytes(0)
+{
+    m_wMediaSeq = static_cast<uint16_t>(random32());
+    m_wFecSeq = static_cast<uint16_t>(random32());
+    RsMapRetain();
+}
+
+CMMRTPSessionBase::~CMMRTPSessionBase()
+{
+    displayStatisticInfo();
+    m_pSink = nullptr;
+    m_mapMediaPacket.clear();
+    m_mapFecPacket.clear();
+    m_mapRecoverPacket.clear();
+    m_mapTSInfo.clear();
+    RsMapRelease();
+}
+
+unsigned int CMMRTPSessionBase::random32()
+{
+    return mvx_draw_random32(s_bRandomSeeded);
+}
+
+// Configuration ----------------------------------------------------------------
+
+int32_t CMMRTPSessionBase::SetMeetingType(uint32_t type)
+{
+    m_dwMeetingType = type;
+    return 0;
+}
+
+int32_t CMMRTPSessionBase::SetPayloadType(uint32_t payloadType, uint32_t fecPayloadType)
+{
+    if (payloadType == fecPayloadType) {
+        MVX_RTP_WARNING_TRACE("CMMRTPSessionBase::SetPayloadType invalid parameter: payloadType is same as "
+                              "fecPayloadType, payloadType = "
+                              << payloadType);
+        return -1;
+    }
+    m_dwPayloadType = payloadType;
+    m_dwFecPayloadType = fecPayloadType;
+    return 0;
+}
+
+int32_t CMMRTPSessionBase::SetFecType(uint32_t fecType)
+{
+    if (fecType != RTP_FEC_XOR && fecType != RTP_FEC_RS) {
+        MVX_RTP_WARNING_TRACE("CMMRTPSessionBase::SetFecType invalid parameter: unknown fecType, fecType = "
+                              << fecType);
+        return -1;
+    }
+    m_dwFecType = fecType;
+    return 0;
+}
+
+// Packet building ------------------------------------------------------------------
+
+int32_t CMMRTPSessionBase::setPacketHeader(uint32_t ts, CMvxRtpPacket* packet)
+{
+    if (!packet) {
+        MVX_RTP_ERROR_TRACE("CMMRTPSessionBase::setPacketHeader invalid parameter, packet = "
+                            << static_cast<void*>(packet));
+        return -1;
+    }
+    ++m_dwCreatedMediaPackets;
+    packet->reset();
+    packet->set_version(2);
+    packet->set_sequence_number(m_wMediaSeq++);
+    packet->set_payload_type(m_dwPayloadType);
+    packet->set_marker_flag(true);
+    packet->set_sync_source(m_dwSourceID);
+    packet->set_timestamp(ts);
+    return 0;
+}
+
+int32_t CMMRTPSessionBase::setPacketPayload(int index, int count, int len, unsigned char* data,
+                                            CMvxRtpPacket* packet)
+{
+    if (!data || !packet) {
+        MVX_RTP_ERROR_TRACE("CMMRTPSessionBase::setPacketPayload invalid parameter"
+                            << ", packet = " << static_cast<void*>(packet) << ", data = " << static_cast<void*>(data));
+        return -1;
+    }
+    if (index != 1 || count != 1) {
+        MVX_RTP_WARNING_TRACE("CMMRTPSessionBase::setPacketPayload support only single packet.");
+        return -1;
+    }
+    if (len < 0 || !packet->set_payload_size(len))
+        return -1;
+    memcpy(packet->get_payload_ptr(), data, len);
+    return 0;
+}
+
+int32_t CMMRTPSessionBase::CreateSinglePacket(uint32_t ts, int nalLen, unsigned char* nalBuf,
+                                              CMvxRtpPacket* packet)
+{
+    if (!nalBuf || !packet) {
+        MVX_RTP_ERROR_TRACE("CMMRTPSessionBase::CreateSinglePacket invalid parameter: nal_buf = "
+                            << static_cast<void*>(nalBuf) << ", pRtpPacket = " << static_cast<void*>(packet));
+        return -1;
+    }
+    // Refused before the header so that no sequence number is spent on it.
+    if (nalLen < 1 || nalLen > packet->get_buffer_size() - MVX_RTP_FIXED_HEADER_SIZE)
+        return -1;
+    int32_t ret = setPacketHeader(ts, packet);
+    if (ret != 0)
+        return ret;
+    return setPacketPayload(1, 1, nalLen, nalBuf, packet);
+}
+
+int32_t CMMRTPSessionBase::CreateStapaPacket(uint32_t ts, int count, int* nalLen, unsigned char** nalBuf,
+                                             CMvxRtpPacket* packet)
+{
+    if (!nalBuf || !nalLen || !packet) {
+        MVX_RTP_ERROR_TRACE("CMMRTPSessionBase::CreateStapaPacket invalid parameter: nal_buf = "
+                            << static_cast<void*>(nalBuf) << ", nal_len = " << static_cast<void*>(nalLen)
+                            << ", pRtpPacket = " << static_cast<void*>(packet));
+        return -1;
+    }
+    // The whole aggregate must fit: one header byte, then a 16-bit size and
+    // the bytes of every unit.
+    long total = 1;
+    for (int i = 0; i < count; ++i) {
+        if (!nalBuf[i] || nalLen[i] < 1 || nalLen[i] > 0xFFFF)
+            return -1;
+        total += 2 + nalLen[i];
+    }
+    if (total > packet->get_buffer_size() - MVX_RTP_FIXED_HEADER_SIZE)
+        return -1;
+
+    int32_t ret = setPacketHeader(ts, packet);
+    for (int i = 0; ret == 0 && i < count; ++i) {
+        ret = setPacketPayload(i + 1, 0, nalLen[i], nalBuf[i], packet);
+        if (ret != 0) {
+            MVX_RTP_WARNING_TRACE("CMMRTPSessionBase::CreateStapaPacket ret = " << ret << ", nal_index = " << i + 1);
+            return ret;
+        }
+    }
+    return ret;
+}
+
+int32_t CMMRTPSessionBase::CreateFuaPackets(uint32_t ts, int nalLen, unsigned char* nalBuf, int packetCount,
+                                            CMvxRtpPacket* packets)
+{
+    if (!nalBuf || !packets) {
+        MVX_RTP_ERROR_TRACE("CMMRTPSessionBase::CreateFuaPackets invalid parameter: nal_buf = "
+                            << static_cast<void*>(nalBuf) << ", pRtpPacket = " << static_cast<void*>(packets));
+        return -1;
+    }
+    if (packetCount < 1 || nalLen < 1)
+        return -1;
+    int f = static_cast<int>((static_cast<long>(nalLen) + packetCount - 1) / packetCount);
+    // Every fragment must keep at least one byte and fit its packet (two FU
+    // bytes in front of a full chunk).
+    if (nalLen - static_cast<long>(f) * (packetCount - 1) < 1)
+        return -1;
+    for (int i = 0; i < packetCount; ++i) {
+        int room = packets[i].get_buffer_size() - MVX_RTP_FIXED_HEADER_SIZE;
+        if (f + 2 > room)
+            return -1;
+    }
+
+    unsigned char* data = nalBuf;
+    for (int i = 0; i < packetCount; ++i) {
+        CMvxRtpPacket* packet = &packets[i];
+        int32_t ret = setPacketHeader(ts, packet);
+        int chunk = nalLen - f * i < f ? nalLen - f * i : f;
+        if (ret == 0)
+            ret = setPacketPayload(i + 1, packetCount, chunk, data, packet);
+        if (ret != 0) {
+            MVX_RTP_WARNING_TRACE("CMMRTPSessionBase::CreateFuaPackets ret = " << ret << ", packet_index = " << i + 1);
+            return ret;
+        }
+        packet->set_marker_flag(i + 1 == packetCount);
+        data += chunk;
+    }
+    return 0;
+}
+
+// Receive side ---------------------------------------------------------------------
+
+int32_t CMMRTPSessionBase::InputReceivedData(unsigned char* data, int len, uint32_t timeMs)
+{
+    if (m_bFirstPacket) {
+        m_dwFirstRecvTime = timeMs;
+        m_bFirstPacket = false;
+    }
+    m_dwLastRecvTime = timeMs;
+    ++m_dwRecvPackets;
+    m_dwRecvBytes += len > 0 ? static_cast<uint32_t>(len) : 0;
+
+    if (!data) {
+        MVX_RTP_ERROR_TRACE("CMMRTPSessionBase::InputReceivedData load data failed"
+                            << ", data = " << static_cast<void*>(data) << ", dataLen = " << len);
+        return -1;
+    }
+    if (len < MVX_RTP_FIXED_HEADER_SIZE) {
+        MVX_RTP_ERROR_TRACE("CMMRTPSessionBase::InputReceivedData datagram is shorter than the RTP header"
+                            << ", data = " << static_cast<void*>(data) << ", dataLen = " << len);
+        return -1;
+    }
+
+    unsigned int pt = data[1] & 0x7F;
+    bool isFec = isFECPacket(pt);
+    std::unique_ptr<CMvxRtpPacket> packet;
+    if (isFec && m_dwFecType == RTP_FEC_XOR)
+        packet.reset(new CRTPFECPacket(data, len));
+    else if (isFec)
+        packet.reset(new CRTPRSPacket(data, len));
+    else
+        packet.reset(new CMvxRtpPacket(data, len));
+
+    if (!packet->validate()) {
+        MVX_RTP_ERROR_TRACE("CMMRTPSessionBase::InputReceivedData check data validate failed"
+                            << ", data = " << static_cast<void*>(data) << ", dataLen = " << len);
+        return -1;
+    }
+
+    if (isFec) {
+        ++m_dwRecvFecPackets;
+        inputReceivedFECPacket(std::move(packet));
+        // A Reed-Solomon parity packet keeps the normal header layout, not
+        // the fixed 12-byte header of an XOR parity packet.
+        if (m_dwFecType != RTP_FEC_XOR)
+            MVX_RTP_ERROR_TRACE("CMMRTPSessionBase::InputReceivedData payload type is FEC, but memomy alligned "
+                                "according to DATA. pHeader->ph_pt = "
+                                << pt << ",  m_fecPayloadType  = " << m_dwFecPayloadType);
+        return 0;
+    }
+    if (pt == m_dwPayloadType) {
+        ++m_dwRecvMediaPackets;
+        inputReceivedMediaPacket(std::move(packet));
+        return 0;
+    }
+    MVX_RTP_INFO_TRACE("CMMRTPSessionBase::InputReceivedData payload type is unknown" << ", type  = " << pt);
+    return 1;
+}
+
+void CMMRTPSessionBase::inputReceivedMediaPacket(std::unique_ptr<CMvxRtpPacket> packet)
+{
+    if (!packet) {
+        MVX_RTP_ERROR_TRACE("CMMRTPSessionBase::inputReceivedMediaPacket invalid parameter: packet = "
+                            << static_cast<void*>(packet.get()));
+        return;
+    }
+    uint16_t seq = packet->get_sequence_number();
+    if (m_mapMediaPacket.count(seq)) {
+        MVX_RTP_WARNING_TRACE("CMMRTPSessionBase::inputReceivedMediaPacket repeat media packet, seq = " << seq);
+        return;
+    }
+    ++m_dwValidMediaPackets;
+    uint32_t ts = packet->get_timestamp();
+    CMvxRtpPacket* stored = packet.get();
+    m_mapMediaPacket[seq] = std::move(packet);
+    updateMediaDataInfo(ts, seq);
+    dealPacket(stored);
+    recoverPacketWithFEC();
+    checkAllLists();
+}
+
+CMvxRtpPacket* CMMRTPSessionBase::getMediaPacketBySeq(uint16_t seq)
+{
+    MvxRtpPacketMap::iterator it = m_mapMediaPacket.find(seq);
+    return it == m_mapMediaPacket.end() ? nullptr : it->second.get();
+}
+
+stMvxRtpTSInfo* CMMRTPSessionBase::getOrCreateTSInfo(uint32_t ts)
+{
+    std::unique_ptr<stMvxRtpTSInfo>& entry = m_mapTSInfo[ts];
+    if (!entry) {
+        entry.reset(new stMvxRtpTSInfo());
+        entry->dwCreateTime = m_dwLastRecvTime;
+    }
+    return entry.get();
+}
+
+void CMMRTPSessionBase::updateMediaDataInfo(uint32_t ts, uint16_t seq)
+{
+    stMvxRtpTSInfo* entry = getOrCreateTSInfo(ts);
+    entry->vecMediaSeq.push_back(seq);
+
+    unsigned short start = 0;
+    if (!findStartSeq(seq, start))
+        return;
+    std::map<uint16_t, stMvxRtpDataInfo>::iterator it = entry->mapDataInfo.find(start);
+    if (it == entry->mapDataInfo.end())
+        it = entry->mapDataInfo.insert(std::make_pair(start, stMvxRtpDataInfo{start, 1, false, false})).first;
+    stMvxRtpDataInfo& info = it->second;
+    if (info.bComplete)
+        return;
+    unsigned short end = start;
+    bool found = findEndSeq(start, end);
+    int32_t span = static_cast<uint16_t>(end - start) + 1;
+    if (info.nPacketCount <= span) {
+        info.nPacketCount = span;
+        info.bComplete = found;
+    }
+}
+
+stMvxRtpDataInfo* CMMRTPSessionBase::getMediaDataInfo(uint32_t ts, uint16_t seq)
+{
+    unsigned short start = 0;
+    if (!findStartSeq(seq, start))
+        return nullptr;
+    MvxRtpTSInfoMap::iterator entry = m_mapTSInfo.find(ts);
+    if (entry == m_mapTSInfo.end())
+        return nullptr;
+    std::map<uint16_t, stMvxRtpDataInfo>::iterator it = entry->second->mapDataInfo.find(start);
+    return it == entry->second->mapDataInfo.end() ? nullptr : &it->second;
+}
+
+void CMMRTPSessionBase::deliverPacket(CMvxRtpPacket& packet)
+{
+    if (!m_pSink)
+        return;
+    m_dwDeliveredBytes += static_cast<uint32_t>(packet.get_payload_size());
+    stMvxRtpDataInfo* info = getMediaDataInfo(packet.get_timestamp(), packet.get_sequence_number());
+    if (info)
+        info->bDelivered = true;
+    m_pSink->OnRTPReceivedIndication(packet);
+}
+
+void CMMRTPSessionBase::dealPacket(CMvxRtpPacket* packet)
+{
+    if (!packet)
+        return;
+    packet->set_packet_type(PKT_TYPE_COMPLETE);
+    deliverPacket(*packet);
+}
+
+void CMMRTPSessionBase::forceHandoverPacket(CMvxRtpPacket* packet)
+{
+    dealPacket(packet);
+}
+
+bool CMMRTPSessionBase::findStartSeq(unsigned short seq, unsigned short& start)
+{
+    start = seq;
+    return true;
+}
+
+bool CMMRTPSessionBase::findEndSeq(unsigned short seq, unsigned short& end)
+{
+    end = seq;
+    return true;
+}
+
+bool CMMRTPSessionBase::isStartSeq(unsigned short /*seq*/)
+{
+    return true;
+}
+
+bool CMMRTPSessionBase::isEndSeq(unsigned short /*seq*/)
+{
+    return true;
+}
+
+int32_t CMMRTPSessionBase::ForceHandover(uint32_t ts)
+{
+    MvxRtpTSInfoMap::iterator entry = m_mapTSInfo.find(ts);
+    if (entry == m_mapTSInfo.end())
+        return MVX_S_FALSE;
+    // Starts are collected first: a hand-over marks infos delivered while
+    // the map is walked.
+    std::vector<uint16_t> pending;
+    for (const auto& item : entry->second->mapDataInfo) {
+        if (!item.second.bDelivered)
+            pending.push_back(item.first);
+    }
+    for (uint16_t start : pending) {
+        CMvxRtpPacket* packet = getMediaPacketBySeq(start);
+        if (packet)
+            forceHandoverPacket(packet);
+    }
+    return pending.empty() ? MVX_S_FALSE : MVX_S_OK;
+}
+
+void CMMRTPSessionBase::checkAllLists()
+{
+    for (MvxRtpTSInfoMap::iterator it = m_mapTSInfo.begin(); it != m_mapTSInfo.end();) {
+        stMvxRtpTSInfo* entry = it->second.get();
+        if (static_cast<uint32_t>(m_dwLastRecvTime - entry->dwCreateTime) <= MVX_RTP_HOLD_TIME_MS) {
+            ++it;
+            continue;
+        }
+        for (uint16_t seq : entry->vecMediaSeq)
+            m_mapMediaPacket.erase(seq);
+        for (uint16_t seq : entry->vecFecSeq)
+            m_mapFecPacket.erase(seq);
+        it = m_mapTSInfo.erase(it);
+    }
+}
+
+int CMMRTPSessionBase::compareSeq(uint16_t a, uint16_t b)
+{
+    uint16_t d = static_cast<uint16_t>(a - b);
+    if (d == 0)
+        return 0;
+    return d <= 32768 ? 1 : -1;
+}
+
+int CMMRTPSessionBase::compareTS(uint32_t a, uint32_t b)
+{
+    uint32_t d = a - b;
+    if (d == 0)
+        return 0;
+    return d <= 0x80000000u ? 1 : -1;
+}
+
+void CMMRTPSessionBase::displayStatisticInfo()
+{
+    if (m_dwCreatedMediaPackets != 0) {
+        MVX_RTP_INFO_TRACE("CMMRTPSessionBase::displayStatisticInfo SourceID = "
+                           << m_dwSourceID << ", CreatedMediaPacketNumber = " << m_dwCreatedMediaPackets
+                           << ", CreatedFECPacketNumber = " << m_dwCreatedFecPackets);
+    }
+    if (m_dwRecvPackets != 0) {
+        MVX_RTP_INFO_TRACE("CMMRTPSessionBase::displayStatisticInfo SourceID = "
+                           << m_dwSourceID << ", ReceivedTime = " << (m_dwLastRecvTime - m_dwFirstRecvTime) << " ms"
+                           << ", ReceivedPacketNumber = " << m_dwRecvPackets
+                           << ", ReceivedPacketBytes = " << m_dwRecvBytes
+                           << ", ReceivedMediaPacketNumber = " << m_dwRecvMediaPackets
+                           << ", ReceivedValidMediaPacketNumber = " << m_dwValidMediaPackets
+                           << ", ReceivedFECPacketNumber = " << m_dwRecvFecPackets
+                           << ", ReceivedValidFECPacketNumber = " << m_dwValidFecPackets
+                           << ", RecoveredMediaPacketNumber = " << m_dwRecoveredPackets
+                           << ", DeliveredDataBytes = " << m_dwDeliveredBytes);
+    }
+}

@@ -1,0 +1,230 @@
+// The per-stream RTP session of the video engine: the interface the channels
+// hold, the session base with the receive side (media list, per-timestamp
+// bookkeeping of NAL units, delivery, expiry) and the H.264 session that
+// packetises and depacketises RFC 6184 payloads. FEC protection and recovery
+// members are implemented in MvxRtpSessionFec.cpp.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "video/platform/MvxDef.h"
+#include "video/rtp/MvxRtpPacket.h"
+
+class CRTPFECPacket;
+class CRTPRSPacket;
+
+// FEC schemes of a session.
+enum {
+    RTP_FEC_XOR = 0,
+    RTP_FEC_RS = 1
+};
+
+#define MVX_RTP_DEFAULT_MEDIA_PAYLOAD_TYPE 98
+#define MVX_RTP_DEFAULT_FEC_PAYLOAD_TYPE 111
+// Input time after which a timestamp's packets and units are dropped.
+#define MVX_RTP_HOLD_TIME_MS 5000
+
+class IMvxRTPSessionSink
+{
+public:
+    virtual ~IMvxRTPSessionSink() {}
+    // One whole (or forced) NAL unit with a 4-byte start code in front; the
+    // packet is the session's and valid only during the call.
+    virtual void OnRTPReceivedIndication(CMvxRtpPacket& packet) = 0;
+};
+
+class IMvxRTPSession
+{
+public:
+    virtual ~IMvxRTPSession() {}
+    virtual int32_t SetMeetingType(uint32_t type) = 0;
+    virtual int32_t SetPayloadType(uint32_t payloadType, uint32_t fecPayloadType) = 0;
+    virtual int32_t SetFecType(uint32_t fecType) = 0;
+    virtual int32_t CreateStapaPacket(uint32_t ts, int count, int* nalLen, unsigned char** nalBuf,
+                                      CMvxRtpPacket* packet) = 0;
+    virtual int32_t CreateFuaPackets(uint32_t ts, int nalLen, unsigned char* nalBuf, int packetCount,
+                                     CMvxRtpPacket* packets) = 0;
+    virtual int32_t CreateSinglePacket(uint32_t ts, int nalLen, unsigned char* nalBuf, CMvxRtpPacket* packet) = 0;
+    virtual int32_t CreateXorFecPackets(CMvxRtpPacket* packets, int count, unsigned int mask,
+                                        CRTPFECPacket* fecPacket) = 0;
+    virtual int32_t CreateRsFecPackets(CMvxRtpPacket* packets, int count, CMvxRtpPacket* fecPackets,
+                                       int fecCount) = 0;
+    // Copies the datagram. 0 media or FEC taken (a dropped duplicate too),
+    // 1 unknown payload type, -1 null, short or invalid.
+    virtual int32_t InputReceivedData(unsigned char* data, int len, uint32_t timeMs) = 0;
+    // MVX_S_OK when a pending unit of ts was handed over, else MVX_S_FALSE.
+    virtual int32_t ForceHandover(uint32_t ts) = 0;
+};
+
+extern "C" {
+// version must be 2; anything else stores null.
+MVX_EXPORT void CreateMvxRTPSession(IMvxRTPSession** out, IMvxRTPSessionSink* sink, unsigned int sourceId,
+                                    int version);
+MVX_EXPORT void DestroyMvxRTPSession(IMvxRTPSession* session);
+}
+
+// Bookkeeping of one NAL unit whose first packet has been seen.
+struct stMvxRtpDataInfo
+{
+    uint16_t wStartSeq;
+    int32_t nPacketCount;  // first to last known packet of the unit
+    bool bDelivered;
+    bool bComplete;        // last packet found with no gap before it
+};
+
+// Bookkeeping of one RTP timestamp.
+struct stMvxRtpTSInfo
+{
+    uint32_t dwCreateTime;
+    std::map<uint16_t, stMvxRtpDataInfo> mapDataInfo;  // by start sequence number
+    std::vector<uint16_t> vecMediaSeq;                 // in arrival order
+    std::vector<uint16_t> vecFecSeq;
+};
+
+typedef std::map<uint16_t, std::unique_ptr<CMvxRtpPacket>> MvxRtpPacketMap;
+typedef std::map<uint32_t, std::unique_ptr<stMvxRtpTSInfo>> MvxRtpTSInfoMap;
+
+class MVX_EXPORT CMMRTPSessionBase : public IMvxRTPSession
+{
+public:
+    CMMRTPSessionBase(IMvxRTPSessionSink* sink, uint32_t sourceId);
+    ~CMMRTPSessionBase() override;
+
+    CMMRTPSessionBase(const CMMRTPSessionBase&) = delete;
+    CMMRTPSessionBase& operator=(const CMMRTPSessionBase&) = delete;
+
+    int32_t SetMeetingType(uint32_t type) override;
+    int32_t SetPayloadType(uint32_t payloadType, uint32_t fecPayloadType) override;
+    int32_t SetFecType(uint32_t fecType) override;
+    int32_t CreateStapaPacket(uint32_t ts, int count, int* nalLen, unsigned char** nalBuf,
+                              CMvxRtpPacket* packet) override;
+    int32_t CreateFuaPackets(uint32_t ts, int nalLen, unsigned char* nalBuf, int packetCount,
+                             CMvxRtpPacket* packets) override;
+    int32_t CreateSinglePacket(uint32_t ts, int nalLen, unsigned char* nalBuf, CMvxRtpPacket* packet) override;
+    int32_t CreateXorFecPackets(CMvxRtpPacket* packets, int count, unsigned int mask,
+                                CRTPFECPacket* fecPacket) override;
+    int32_t CreateRsFecPackets(CMvxRtpPacket* packets, int count, CMvxRtpPacket* fecPackets, int fecCount) override;
+    int32_t InputReceivedData(unsigned char* data, int len, uint32_t timeMs) override;
+    int32_t ForceHandover(uint32_t ts) override;
+
+    virtual int32_t setPacketHeader(uint32_t ts, CMvxRtpPacket* packet);
+    virtual int32_t setPacketPayload(int index, int count, int len, unsigned char* data, CMvxRtpPacket* packet);
+    // Rebuilds packet seq from an XOR parity packet and the present packets
+    // it protects; the caller owns the result. Null when nothing was rebuilt.
+    virtual CMvxRtpPacket* recoverPacket(unsigned short seq, CRTPFECPacket* fecPacket);
+    virtual void dealPacket(CMvxRtpPacket* packet);
+    virtual void forceHandoverPacket(CMvxRtpPacket* packet);
+    virtual bool findStartSeq(unsigned short seq, unsigned short& start);
+    virtual bool findEndSeq(unsigned short seq, unsigned short& end);
+    virtual bool isStartSeq(unsigned short seq);
+    virtual bool isEndSeq(unsigned short seq);
+
+    // Wrap-aware order: 0 equal, 1 when a is at most half the range after b,
+    // -1 otherwise.
+    static int compareSeq(uint16_t a, uint16_t b);
+    static int compareTS(uint32_t a, uint32_t b);
+
+protected:
+    // Receive side.
+    void inputReceivedMediaPacket(std::unique_ptr<CMvxRtpPacket> packet);
+    void updateMediaDataInfo(uint32_t ts, uint16_t seq);
+    stMvxRtpDataInfo* getMediaDataInfo(uint32_t ts, uint16_t seq);
+    // The entry of ts, made with creation time = last-receive time if absent.
+    stMvxRtpTSInfo* getOrCreateTSInfo(uint32_t ts);
+    void deliverPacket(CMvxRtpPacket& packet);
+    void checkAllLists();
+    void displayStatisticInfo();
+    CMvxRtpPacket* getMediaPacketBySeq(uint16_t seq);
+
+    // FEC protection and recovery (MvxRtpSessionFec.cpp).
+    void inputReceivedFECPacket(std::unique_ptr<CMvxRtpPacket> fecPacket);
+    void recoverPacketWithFEC();
+    void recoverPacketWithFEC(CMvxRtpPacket* fecPacket, bool& keep);
+    void recoverPacketWithXORFEC(CRTPFECPacket* fecPacket, bool& keep);
+    void recoverPacketWithRSFEC(CRTPRSPacket* fecPacket, bool& keep);
+    void dealRecoverPacketList();
+    void updateFECListInfo(uint32_t ts, uint16_t seq);
+    void removeFECInfoFromList(uint32_t ts, uint16_t seq);
+    CMvxRtpPacket* getFECPacketBySeq(uint16_t seq);
+    CMvxRtpPacket* getRecoverPacketBySeq(uint16_t seq);
+    bool isFECPacket(uint32_t payloadType) const { return payloadType == m_dwFecPayloadType; }
+    void deployXorProcess(unsigned char* dst, const unsigned char* a, const unsigned char* b, int len);
+    // One recovery attempt with every stored parity packet, dropping those
+    // that are used up (the loop of recoverPacketWithFEC() without its
+    // closing pass over the rebuilt packets).
+    void retryStoredFECPackets();
+
+    // Same as the library's random32, with a first-call flag of its own.
+    unsigned int random32();
+
+    IMvxRTPSessionSink* m_pSink;
+    uint32_t m_dwSourceID;
+    uint32_t m_dwPayloadType;
+    uint32_t m_dwFecPayloadType;
+    uint32_t m_dwFecType;
+    uint16_t m_wMediaSeq;
+    uint16_t m_wFecSeq;
+    MvxRtpPacketMap m_mapMediaPacket;
+    // XOR parity packets are CRTPFECPacket objects, Reed-Solomon ones
+    // CRTPRSPacket objects, so either may be cast down to its class.
+    MvxRtpPacketMap m_mapFecPacket;
+    MvxRtpPacketMap m_mapRecoverPacket;
+    MvxRtpTSInfoMap m_mapTSInfo;
+    uint32_t m_dwFirstRecvTime;
+    uint32_t m_dwLastRecvTime;
+    bool m_bFirstPacket;
+    uint32_t m_dwMeetingType;
+
+    uint32_t m_dwCreatedMediaPackets;
+    uint32_t m_dwCreatedFecPackets;
+    uint32_t m_dwRecvPackets;
+    uint32_t m_dwRecvBytes;
+    uint32_t m_dwRecvMediaPackets;
+    uint32_t m_dwValidMediaPackets;
+    uint32_t m_dwRecvFecPackets;
+    uint32_t m_dwValidFecPackets;
+    uint32_t m_dwRecoveredPackets;
+    uint32_t m_dwDeliveredBytes;
+
+private:
+    static bool s_bRandomSeeded;
+};
+
+// The H.264 session (RFC 6184 single NAL unit, STAP-A and FU-A).
+class MVX_EXPORT CMMRTPSession4SVC : public CMMRTPSessionBase
+{
+public:
+    CMMRTPSession4SVC(IMvxRTPSessionSink* sink, uint32_t sourceId);
+    ~CMMRTPSession4SVC() override;
+
+    int32_t setPacketPayload(int index, int count, int len, unsigned char* data, CMvxRtpPacket* packet) override;
+    void dealPacket(CMvxRtpPacket* packet) override;
+    void forceHandoverPacket(CMvxRtpPacket* packet) override;
+    bool findStartSeq(unsigned short seq, unsigned short& start) override;
+    bool findEndSeq(unsigned short seq, unsigned short& end) override;
+    bool isStartSeq(unsigned short seq) override;
+    bool isEndSeq(unsigned short seq) override;
+
+protected:
+    int32_t setSinglePayload(int len, unsigned char* data, CMvxRtpPacket* packet);
+    int32_t setAUPayload(int index, int len, unsigned char* data, CMvxRtpPacket* packet);
+    int32_t setFUPayload(int index, int count, int len, unsigned char* data, CMvxRtpPacket* packet);
+
+    // Hands a stored packet to the handler of its payload kind.
+    void dispatchPacket(CMvxRtpPacket* packet, const char* who,
+                        void (CMMRTPSession4SVC::*onAggregate)(CMvxRtpPacket*),
+                        void (CMMRTPSession4SVC::*onFragment)(CMvxRtpPacket*));
+    void deliveSinglePacket(CMvxRtpPacket* packet);
+    void splitAUPacketEx(CMvxRtpPacket* packet);
+    void splitAUPacket(CMvxRtpPacket* packet);
+    void combineFUPacket(CMvxRtpPacket* packet);
+    void forceHandoverFUPacket(CMvxRtpPacket* packet);
+    void deliveFUPacket(uint16_t start, uint16_t end, bool complete);
+    bool getFUPacketsInfoBySeq(uint16_t seq, bool& complete, uint16_t& start, uint16_t& end);
+    int getFUPacketsPayloadSize(uint16_t start, uint16_t end);
+
+    unsigned char m_byNalHeader;
+};

@@ -1,0 +1,50 @@
+// Feeds arbitrary bytes to the RTP packet parser: validation, header and
+// extension readers, the raw-buffer element search and the writers that move
+// the payload.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "video/rtp/MvxRtpPacket.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::vector<unsigned char> bytes(data, data + size);
+    int len = static_cast<int>(size);
+
+    // The raw readers get exactly the datagram, no slack behind it.
+    unsigned char* element = nullptr;
+    int elementSize = 0;
+    for (unsigned char id = 0; id < 16; ++id)
+        CMvxRtpPacket::get_onebyte_extension_element(bytes.data(), len, id, element, elementSize);
+
+    // A packet whose buffer is exactly the datagram.
+    CMvxRtpPacket exact(len);
+    if (!exact.from_buffer(bytes.data(), len) || !exact.validate())
+        return 0;
+
+    CMvxRtpPacket packet(bytes.data(), len);
+    volatile unsigned int sink = 0;
+    sink += packet.get_payload_size() + packet.get_media_payload_size();
+    for (int i = 0; i < 16; ++i)
+        sink += packet.get_contrib_source(i);
+    unsigned char ext[64];
+    int extLen = sizeof(ext);
+    packet.get_extension(0xBEDE, ext, &extLen);
+    for (unsigned char id = 0; id < 16; ++id) {
+        if (exact.get_onebyte_extension_element(id, element, elementSize))
+            sink += element[elementSize - 1];
+    }
+
+    // Writers on a copy: they either fit the buffer or refuse.
+    CMvxRtpPacket copy(packet);
+    unsigned char item[3] = {0x21, 0xAA, 0xBB};
+    copy.add_onebyte_extension_element(2, item, sizeof(item));
+    copy.set_contrib_source(len % 16, 0x01020304);
+    copy.set_extension(0x1000, item, sizeof(item));
+    CMvxRtpPacket tight(exact.get_packet_size());
+    tight.from_buffer(exact.get_buffer(), exact.get_packet_size());
+    tight.add_onebyte_extension_element(2, item, sizeof(item));
+    tight.set_contrib_source(15, 1);
+    return 0;
+}
