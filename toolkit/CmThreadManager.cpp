@@ -1,7 +1,43 @@
-// Thread identity and the single-thread guards built on it.
+// Thread identity, the single-thread guards, and the process-wide registry
+// of toolkit threads with its start-up and final clean-up.
 #include "toolkit/CmThreadManager.h"
 
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <new>
+
+#include "toolkit/CmAtomicOperation.h"
+#include "toolkit/CmMutex.h"
+#include "toolkit/CmReactorSelect.h"
+#include "toolkit/CmSingleton.h"
+#include "toolkit/CmThread.h"
+#include "toolkit/CmThreadTask.h"
 #include "toolkit/CmTrace.h"
+
+std::atomic<CCmThreadManager*> CCmThreadManager::s_pThreadManagerOnlyOne{nullptr};
+BOOL CCmThreadManager::s_bThreadManagerOnlyOneByNew = FALSE;
+
+namespace {
+
+// Hooks are installed by static initialisers of the upper libraries and
+// read by the main thread; a plain mutex keeps that orderly.
+std::mutex& HooksMutex()
+{
+    static std::mutex s_mutex;
+    return s_mutex;
+}
+
+CmUpperLayerHooks& Hooks()
+{
+    static CmUpperLayerHooks s_hooks = {nullptr, nullptr, nullptr, nullptr};
+    return s_hooks;
+}
+
+}  // namespace
 
 CM_THREAD_ID CCmThreadManager::GetThreadSelfId()
 {
@@ -16,6 +52,354 @@ BOOL CCmThreadManager::IsThreadEqual(CM_THREAD_ID aId1, CM_THREAD_ID aId2)
 BOOL CCmThreadManager::IsEqualCurrentThread(CM_THREAD_ID aId)
 {
     return IsThreadEqual(aId, GetThreadSelfId());
+}
+
+BOOL CCmThreadManager::IsEqualCurrentThread(int aType)
+{
+    CCmThreadManager* pManager = s_pThreadManagerOnlyOne.load(std::memory_order_acquire);
+    if (!pManager)
+        return FALSE;
+    ACmThread* pThread = pManager->GetThread(aType);
+    return pThread && IsEqualCurrentThread(pThread->GetThreadId());
+}
+
+void CCmThreadManager::SetUpperLayerHooks(const CmUpperLayerHooks& aHooks)
+{
+    std::lock_guard<std::mutex> guard(HooksMutex());
+    CmUpperLayerHooks& hooks = Hooks();
+    if (aHooks.pfnStartNetwork)
+        hooks.pfnStartNetwork = aHooks.pfnStartNetwork;
+    if (aHooks.pfnForgetNetwork)
+        hooks.pfnForgetNetwork = aHooks.pfnForgetNetwork;
+    if (aHooks.pfnCloseProxyWait)
+        hooks.pfnCloseProxyWait = aHooks.pfnCloseProxyWait;
+    if (aHooks.pfnShutdownDns)
+        hooks.pfnShutdownDns = aHooks.pfnShutdownDns;
+}
+
+CmUpperLayerHooks CCmThreadManager::GetUpperLayerHooks()
+{
+    std::lock_guard<std::mutex> guard(HooksMutex());
+    return Hooks();
+}
+
+CCmThreadManager* CCmThreadManager::Instance()
+{
+    if (CCmThreadManager* pManager = s_pThreadManagerOnlyOne.load(std::memory_order_acquire))
+        return pManager;
+
+    // Writing to a peer that has gone must end in an error code, not in the
+    // death of the process; the network code relies on it.
+    signal(SIGPIPE, SIG_IGN);
+
+    CM_INFO_TRACE("CCmThreadManager::Instance, new CCmThreadManager.");
+    CCmThreadManager* pManager = new (std::nothrow) CCmThreadManager();
+    if (!pManager)
+        return nullptr;
+    s_bThreadManagerOnlyOneByNew = TRUE;
+
+    if (pManager->InitMainThread(0, nullptr) != CM_OK) {
+        delete pManager;
+        s_pThreadManagerOnlyOne.store(nullptr, std::memory_order_release);
+        return nullptr;
+    }
+    return pManager;
+}
+
+BOOL CCmThreadManager::HaveInstance()
+{
+    return s_pThreadManagerOnlyOne.load(std::memory_order_acquire) != nullptr;
+}
+
+CCmThreadManager::CCmThreadManager()
+    : m_SingletonMutex(new CCmMutexThreadRecursive()),
+      m_ReferenceControlMutexThread(new CCmMutexThread()),
+      m_Mutex(new CCmMutexThread()),
+      m_TTpyeUserThread(TT_USER_DEFINE_BASE)
+{
+    CM_INFO_TRACE_THIS("CCmThreadManager::CCmThreadManager,");
+    CM_ASSERTE(!s_pThreadManagerOnlyOne.load(std::memory_order_relaxed));
+    s_pThreadManagerOnlyOne.store(this, std::memory_order_release);
+}
+
+CCmThreadManager::~CCmThreadManager()
+{
+    CM_INFO_TRACE_THIS("CCmThreadManager::~CCmThreadManager");
+
+    StopAllThreads(nullptr);
+    JoinAllThreads();
+
+    CCmCleanUpBase::CleanupAll();
+
+    std::vector<ACmThread*> threads;
+    {
+        CCmMutexGuardT<CCmMutexThread> guard(*m_Mutex);
+        threads.swap(m_Threads);
+    }
+    for (ACmThread* pThread : threads)
+        pThread->Destory(CM_OK);
+
+    SocketCleanup();
+    if (s_pThreadManagerOnlyOne.load(std::memory_order_relaxed) == this)
+        s_pThreadManagerOnlyOne.store(nullptr, std::memory_order_release);
+    if (void (*pfnForget)() = GetUpperLayerHooks().pfnForgetNetwork)
+        pfnForget();
+}
+
+void CCmThreadManager::CleanupOnlyOne()
+{
+    CM_INFO_TRACE("CCmThreadManager::CleanupOnlyOne,");
+    CCmThreadManager* pManager = s_pThreadManagerOnlyOne.load(std::memory_order_acquire);
+    if (!pManager) {
+        CM_INFO_TRACE("CCmThreadManager::CleanupOnlyOne() already cleanup, s_bThreadManagerOnlyOneByNew = "
+                      << s_bThreadManagerOnlyOneByNew);
+        return;
+    }
+
+    const CmUpperLayerHooks hooks = GetUpperLayerHooks();
+    CM_INFO_TRACE("CCmThreadManager::CleanupOnlyOne reset proxy CCmHttpProxyInfoGetterByUpperLayer event");
+    if (hooks.pfnCloseProxyWait)
+        hooks.pfnCloseProxyWait();
+    CM_INFO_TRACE("CCmThreadManager::CleanupOnlyOne stop dns thread");
+    if (hooks.pfnShutdownDns)
+        hooks.pfnShutdownDns();
+
+    if (s_bThreadManagerOnlyOneByNew)
+        delete pManager;
+
+    s_pThreadManagerOnlyOne.store(nullptr, std::memory_order_release);
+    if (hooks.pfnForgetNetwork)
+        hooks.pfnForgetNetwork();
+
+    CM_INFO_TRACE("CCmThreadManager::CleanupOnlyOne close tracer");
+    CCmT120Trace::instance()->Close();
+}
+
+CmResult CCmThreadManager::InitMainThread(int aArgc, char** /*aArgv*/)
+{
+    CM_INFO_TRACE_THIS("CCmThreadManager::InitMainThread, argc  = " << aArgc);
+    {
+        CCmMutexGuardT<CCmMutexThread> guard(*m_Mutex);
+        if (!m_Threads.empty()) {
+            CM_ASSERTE(m_Threads.empty());
+            CM_WARNING_TRACE_THIS("CCmThreadManager::InitMainThread, You should InitMainThread before creating other thread!");
+            return CM_ERROR_ALREADY_INITIALIZED;
+        }
+    }
+
+    CCmAtomicOperationT<CCmMutexThread>::init_functions();
+    SocketStartup();
+
+    CCmThreadHeartBeat* pMain = new (std::nothrow) CCmThreadHeartBeat();
+    if (!pMain)
+        return CM_ERROR_OUT_OF_MEMORY;
+    CmResult rv = pMain->Create(TT_MAIN, TF_JOINABLE);
+    if (rv != CM_OK) {
+        pMain->Destory(rv);
+        return rv;
+    }
+
+    bool (*pfnStartNetwork)() = GetUpperLayerHooks().pfnStartNetwork;
+    if (!pfnStartNetwork || !pfnStartNetwork()) {
+        CM_WARNING_TRACE_THIS("CCmThreadManager::InitMainThread, network thread not started. hook="
+                              << (pfnStartNetwork ? 1 : 0));
+        pMain->Destory(CM_ERROR_UNEXPECTED);
+        return CM_ERROR_UNEXPECTED;
+    }
+
+    pMain->OnThreadInit();
+    return CM_OK;
+}
+
+ACmThread* CCmThreadManager::GetThread(int aType)
+{
+    CCmMutexGuardT<CCmMutexThread> guard(*m_Mutex);
+    if (aType == TT_CURRENT) {
+        const CM_THREAD_ID tidSelf = GetThreadSelfId();
+        for (ACmThread* pThread : m_Threads) {
+            if (IsThreadEqual(pThread->GetThreadId(), tidSelf))
+                return pThread;
+        }
+        return nullptr;
+    }
+    for (ACmThread* pThread : m_Threads) {
+        if (pThread->GetThreadType() == aType)
+            return pThread;
+    }
+    return nullptr;
+}
+
+ICmReactor* CCmThreadManager::GetThreadReactor(int aType)
+{
+    ACmThread* pThread = GetThread(aType);
+    return pThread ? pThread->GetReactor() : nullptr;
+}
+
+ICmEventQueue* CCmThreadManager::GetThreadEventQueue(int aType)
+{
+    ACmThread* pThread = GetThread(aType);
+    return pThread ? pThread->GetEventQueue() : nullptr;
+}
+
+ICmTimerQueue* CCmThreadManager::GetThreadTimerQueue(int aType)
+{
+    ACmThread* pThread = GetThread(aType);
+    return pThread ? pThread->GetTimerQueue() : nullptr;
+}
+
+CmResult CCmThreadManager::CreateUserTaskThread(ACmThread*& aThread, TFlag aFlag, BOOL bWithTimerQueue, int aType)
+{
+    CM_ASSERTE(!aThread);
+    aThread = nullptr;
+    const int nType = aType == TT_UNKNOWN ? GetAndIncreamUserType() : aType;
+
+    ACmThread* pThread = bWithTimerQueue ? static_cast<ACmThread*>(new (std::nothrow) CCmThreadTask())
+                                         : new (std::nothrow) CCmThreadTaskWithEventQueueOnly();
+    CM_ASSERTE_RETURN(pThread, CM_ERROR_OUT_OF_MEMORY);
+
+    CmResult rv = pThread->Create(nType, aFlag);
+    if (rv != CM_OK) {
+        pThread->Destory(rv);
+        return rv;
+    }
+    aThread = pThread;
+    return CM_OK;
+}
+
+int CCmThreadManager::GetAndIncreamUserType()
+{
+    CCmMutexGuardT<CCmMutexThread> guard(*m_Mutex);
+    return ++m_TTpyeUserThread;
+}
+
+CmResult CCmThreadManager::CreateReactorThread(int aType, ICmReactor* aReactor, ACmThread*& aThread)
+{
+    CM_ASSERTE(!aThread);
+    CM_ASSERTE_RETURN(aReactor, CM_ERROR_INVALID_ARG);
+
+    CCmThreadReactor* pThread = new (std::nothrow) CCmThreadReactor();
+    if (!pThread) {
+        delete aReactor;
+        return CM_ERROR_OUT_OF_MEMORY;
+    }
+    CmResult rv = pThread->Init(aReactor);
+    if (rv != CM_OK) {
+        delete aReactor;
+        delete pThread;
+        return rv;
+    }
+    rv = pThread->Create(aType, TF_JOINABLE);
+    if (rv != CM_OK) {
+        pThread->Destory(rv);
+        return rv;
+    }
+    aThread = pThread;
+    return CM_OK;
+}
+
+ICmReactor* CCmThreadManager::CreateNetworkReactor()
+{
+    return new (std::nothrow) CCmReactorSelect();
+}
+
+CmResult CCmThreadManager::RegisterThread(ACmThread* aThread)
+{
+    CM_ASSERTE_RETURN(aThread, CM_ERROR_INVALID_ARG);
+    CCmMutexGuardT<CCmMutexThread> guard(*m_Mutex);
+    for (ACmThread* pThread : m_Threads) {
+        if (pThread == aThread || pThread->GetThreadType() == aThread->GetThreadType()) {
+            CM_WARNING_TRACE_THIS("CCmThreadManager::RegisterThread, have registered. aThread="
+                                  << static_cast<const void*>(aThread)
+                                  << " tid=" << static_cast<unsigned long>(aThread->GetThreadId())
+                                  << " type=" << aThread->GetThreadType());
+            CM_ASSERTE(FALSE);
+            return CM_ERROR_FOUND;
+        }
+    }
+    m_Threads.push_back(aThread);
+    return CM_OK;
+}
+
+CmResult CCmThreadManager::UnregisterThread(ACmThread* aThread)
+{
+    CM_ASSERTE_RETURN(aThread, CM_ERROR_INVALID_ARG);
+    CCmMutexGuardT<CCmMutexThread> guard(*m_Mutex);
+    for (auto it = m_Threads.begin(); it != m_Threads.end(); ++it) {
+        if (*it == aThread || (*it)->GetThreadType() == aThread->GetThreadType()) {
+            m_Threads.erase(it);
+            return CM_OK;
+        }
+    }
+    return CM_ERROR_NOT_FOUND;
+}
+
+std::vector<ACmThread*> CCmThreadManager::CopyThreads()
+{
+    CCmMutexGuardT<CCmMutexThread> guard(*m_Mutex);
+    return m_Threads;
+}
+
+bool CCmThreadManager::CheckCalledOnMainThread()
+{
+    ACmThread* pMain = GetThread(TT_MAIN);
+    if (pMain && !IsThreadEqual(pMain->GetThreadId(), GetThreadSelfId())) {
+        CM_ASSERTE(IsThreadEqual(pMain->GetThreadId(), GetThreadSelfId()));
+        return false;
+    }
+    return true;
+}
+
+CmResult CCmThreadManager::StopAllThreads(CCmTimeValue* aTimeout)
+{
+    CM_ASSERTE(!aTimeout);
+    if (!CheckCalledOnMainThread())
+        return CM_ERROR_FAILURE;
+
+    for (ACmThread* pThread : CopyThreads()) {
+        CM_INFO_TRACE_THIS("CCmThreadManager::StopAllThreads thread type = " << pThread->GetThreadType());
+        if (pThread->GetThreadType() != TT_MAIN && pThread->GetThreadType() != TT_DNS)
+            pThread->Stop(aTimeout);
+    }
+    return CM_OK;
+}
+
+CmResult CCmThreadManager::JoinAllThreads()
+{
+    if (!CheckCalledOnMainThread())
+        return CM_ERROR_FAILURE;
+
+    for (ACmThread* pThread : CopyThreads()) {
+        if (pThread->GetThreadType() != TT_MAIN)
+            pThread->Join();
+    }
+    return CM_OK;
+}
+
+CmResult CCmThreadManager::GetSingletonMutex(CCmMutexThreadRecursive*& aMutex)
+{
+    aMutex = m_SingletonMutex.get();
+    return CM_OK;
+}
+
+CmResult CCmThreadManager::GetReferenceControlMutex(CCmMutexThread*& aMutex)
+{
+    aMutex = m_ReferenceControlMutexThread.get();
+    return CM_OK;
+}
+
+void CCmThreadManager::SleepMs(DWORD aMsec)
+{
+    timespec tsRequest;
+    tsRequest.tv_sec = aMsec / 1000;
+    tsRequest.tv_nsec = static_cast<long>(aMsec % 1000) * 1000000L;
+    timespec tsRemain;
+    while (nanosleep(&tsRequest, &tsRemain) != 0) {
+        if (errno != EINTR) {
+            CM_WARNING_TRACE("CCmThreadManager::SleepMs,nanosleep() failed! err=" << errno);
+            return;
+        }
+        tsRequest = tsRemain;
+    }
 }
 
 CCmEnsureSingleThread::CCmEnsureSingleThread() : m_ThreadIdOpen(CCmThreadManager::GetThreadSelfId()) {}
@@ -39,18 +423,58 @@ void CCmEnsureSingleThread::Reset2ThreadId(CM_THREAD_ID aTid)
 void CCmStopFlag::SetStopFlag()
 {
     m_Est.EnsureSingleThread();
-    m_bStoppedFlag = TRUE;
+    m_bStoppedFlag.store(TRUE, std::memory_order_release);
 }
 
 void CCmStopFlag::SetStartFlag()
 {
     m_Est.EnsureSingleThread();
     CM_ASSERTE(m_bStoppedFlag);
-    m_bStoppedFlag = FALSE;
+    m_bStoppedFlag.store(FALSE, std::memory_order_release);
 }
 
 BOOL CCmStopFlag::IsFlagStopped() const
 {
     m_Est.EnsureSingleThread();
-    return m_bStoppedFlag;
+    return m_bStoppedFlag.load(std::memory_order_acquire);
 }
+
+CCmSignalStop::CCmSignalStop() : ICmEvent(0), m_pThread(nullptr) {}
+
+CCmSignalStop* CCmSignalStop::Instance()
+{
+    static CCmSignalStop s_instance;
+    return &s_instance;
+}
+
+CmResult CCmSignalStop::Launch(int /*aSig*/)
+{
+    if (m_pThread)
+        return CM_OK;
+    CCmThreadManager* pManager = CCmThreadManager::HaveInstance() ? CCmThreadManager::Instance() : nullptr;
+    ACmThread* pNetwork = pManager ? pManager->GetThread(CCmThreadManager::TT_NETWORK) : nullptr;
+    if (!pNetwork)
+        return CM_ERROR_FAILURE;
+    if (!CCmThreadManager::IsEqualCurrentThread(pNetwork->GetThreadId()))
+        return CM_OK;
+
+    m_pThread = pNetwork;
+    ICmEventQueue* pQueue = pNetwork->GetEventQueue();
+    if (!pQueue)
+        return CM_ERROR_FAILURE;
+    CmResult rv = pQueue->PostEvent(this, ICmEventQueue::EPRIORITY_NORMAL);
+    printf("CCmSignalStop::Launch, PostEvent() rv=%d.\n", rv);
+    return rv;
+}
+
+CmResult CCmSignalStop::OnEventFire()
+{
+    printf("CCmSignalStop::OnEventFire. tid=%lu.\n", static_cast<unsigned long>(CCmThreadManager::GetThreadSelfId()));
+    CCmThreadManager* pManager = CCmThreadManager::HaveInstance() ? CCmThreadManager::Instance() : nullptr;
+    ACmThread* pMain = pManager ? pManager->GetThread(CCmThreadManager::TT_MAIN) : nullptr;
+    if (!pMain)
+        return CM_ERROR_NULL_POINTER;
+    return pMain->Stop(nullptr);
+}
+
+void CCmSignalStop::OnDestorySelf() {}

@@ -1,19 +1,142 @@
-// Thread identity of the toolkit. The process-wide registry of threads by
-// type grows here; the identity functions need no registry object.
+// Thread identity and the process-wide registry of toolkit threads by type:
+// the first user of the toolkit becomes the main thread, a network thread is
+// started beside it, and task threads are added on request.
 #pragma once
 
 #include <pthread.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
 
 #include "toolkit/CmDef.h"
 
 typedef pthread_t CM_THREAD_ID;
 
+class ACmThread;
+class ICmReactor;
+class ICmEventQueue;
+class ICmTimerQueue;
+class CCmTimeValue;
+class CCmMutexThread;
+class CCmMutexThreadRecursive;
+
+// What the toolkit asks of the layers above it: they install these hooks
+// (see CCmThreadManager::SetUpperLayerHooks), so the toolkit never links
+// upward. An unset hook is skipped, except the network-thread starter,
+// without which the main thread cannot be set up.
+struct CmUpperLayerHooks
+{
+    // Makes sure the connection manager exists and has spawned the network
+    // thread; false when it could not.
+    bool (*pfnStartNetwork)();
+    // Forgets the connection manager's network thread after the threads are gone.
+    void (*pfnForgetNetwork)();
+    // Releases a thread that waits for the host's proxy settings.
+    void (*pfnCloseProxyWait)();
+    // Stops the IPv4 resolver's thread without joining it.
+    void (*pfnShutdownDns)();
+};
+
 class CM_OS_EXPORT CCmThreadManager
 {
 public:
+    enum TFlag
+    {
+        TF_NONE = 0,
+        TF_JOINABLE = (1 << 0),
+        TF_DETACHED = (1 << 1)
+    };
+
+    enum TModule
+    {
+        TM_SINGLE_MAIN = 0,
+        TM_MULTI_ONE_DEDICATED = 1,
+        TM_MULTI_POOL = 2
+    };
+
+    enum TType
+    {
+        TT_UNKNOWN = -1,
+        TT_MAIN = 0,
+        TT_NETWORK = 1,
+        TT_DNS = 2,
+        TT_CURRENT = 3,
+        TT_USER_DEFINE_BASE = 1000
+    };
+
+    // Thread identity; these need no registry.
     static CM_THREAD_ID GetThreadSelfId();
     static BOOL IsThreadEqual(CM_THREAD_ID aId1, CM_THREAD_ID aId2);
     static BOOL IsEqualCurrentThread(CM_THREAD_ID aId);
+    // The registered thread of that type is the caller.
+    static BOOL IsEqualCurrentThread(int aType);
+
+    // Created with its main and network threads on the first call; null
+    // when that failed. The first call must not happen on two threads at once.
+    static CCmThreadManager* Instance();
+    static BOOL HaveInstance();
+    // The process's final clean-up, on the main thread.
+    static void CleanupOnlyOne();
+
+    // Installed by the libraries above the toolkit, each its own members:
+    // the non-null members of aHooks replace the installed ones.
+    static void SetUpperLayerHooks(const CmUpperLayerHooks& aHooks);
+    static CmUpperLayerHooks GetUpperLayerHooks();
+
+    CmResult InitMainThread(int aArgc, char** aArgv);
+
+    ACmThread* GetThread(int aType);
+    ICmReactor* GetThreadReactor(int aType);
+    ICmEventQueue* GetThreadEventQueue(int aType);
+    ICmTimerQueue* GetThreadTimerQueue(int aType);
+
+    // A task thread (with a timer queue when bWithTimerQueue) of type aType,
+    // or of a new user type when aType is -1.
+    CmResult CreateUserTaskThread(ACmThread*& aThread, TFlag aFlag = TF_JOINABLE, BOOL bWithTimerQueue = TRUE,
+                                  int aType = TT_UNKNOWN);
+    int GetAndIncreamUserType();
+
+    // Takes ownership of aReactor whatever the result.
+    CmResult CreateReactorThread(int aType, ICmReactor* aReactor, ACmThread*& aThread);
+    static ICmReactor* CreateNetworkReactor();
+
+    CmResult RegisterThread(ACmThread* aThread);
+    CmResult UnregisterThread(ACmThread* aThread);
+
+    CmResult StopAllThreads(CCmTimeValue* aTimeout = nullptr);
+    CmResult JoinAllThreads();
+
+    CmResult GetSingletonMutex(CCmMutexThreadRecursive*& aMutex);
+    CmResult GetReferenceControlMutex(CCmMutexThread*& aMutex);
+
+    static TModule GetNetworkThreadModule() { return TM_MULTI_ONE_DEDICATED; }
+
+    static void SleepMs(DWORD aMsec);
+    static CmResult SocketStartup() { return CM_OK; }
+    static CmResult SocketCleanup() { return CM_OK; }
+
+    ~CCmThreadManager();
+
+    CCmThreadManager(const CCmThreadManager&) = delete;
+    CCmThreadManager& operator=(const CCmThreadManager&) = delete;
+
+private:
+    CCmThreadManager();
+
+    // A snapshot of the registry, so threads are called without the lock.
+    std::vector<ACmThread*> CopyThreads();
+    // StopAllThreads and JoinAllThreads belong to the main thread.
+    bool CheckCalledOnMainThread();
+
+    std::unique_ptr<CCmMutexThreadRecursive> m_SingletonMutex;
+    std::unique_ptr<CCmMutexThread> m_ReferenceControlMutexThread;
+    std::vector<ACmThread*> m_Threads;
+    std::unique_ptr<CCmMutexThread> m_Mutex;
+    int m_TTpyeUserThread;
+
+    static std::atomic<CCmThreadManager*> s_pThreadManagerOnlyOne;
+    static BOOL s_bThreadManagerOnlyOneByNew;
 };
 
 // Binds an object to the thread that built it and traces use from another
@@ -30,7 +153,8 @@ private:
     CM_THREAD_ID m_ThreadIdOpen;
 };
 
-// A stop mark owned by one thread; a new flag reads stopped.
+// A stop mark owned by one thread; a new flag reads stopped. The flag itself
+// is atomic because a reactor's stop is set from another thread.
 class CM_OS_EXPORT CCmStopFlag
 {
 public:
@@ -41,6 +165,6 @@ public:
 
     CCmEnsureSingleThread m_Est;
 
-private:
-    BOOL m_bStoppedFlag;
+protected:
+    std::atomic<BOOL> m_bStoppedFlag;
 };

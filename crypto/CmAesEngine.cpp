@@ -1,0 +1,122 @@
+// AES over OpenSSL's EVP interface with per-thread contexts that are keyed
+// anew on every call, so per-payload ciphering does not allocate.
+#include "crypto/CmAesEngine.h"
+
+#include <openssl/evp.h>
+
+#include <cstring>
+
+#include "crypto/CmCryptoSettings.h"
+#include "toolkit/CmTrace.h"
+
+namespace {
+
+constexpr int kAesBlock = 16;
+constexpr int kModes = 2;  // 0 CBC, 1 OFB
+constexpr int kSizes = 3;  // 128, 192, 256 bits
+
+const char* const kNames[kModes][kSizes] = {
+    {"AES-128-CBC", "AES-192-CBC", "AES-256-CBC"},
+    {"AES-128-OFB", "AES-192-OFB", "AES-256-OFB"},
+};
+
+int SizeIndex(int aKeyLen)
+{
+    switch (aKeyLen) {
+    case 16:
+        return 0;
+    case 24:
+        return 1;
+    case 32:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+// Fetched once for the process and never released, so no call pays for the
+// implicit fetch of the legacy cipher constants.
+EVP_CIPHER* Cipher(int aMode, int aSize)
+{
+    struct Table
+    {
+        EVP_CIPHER* c[kModes][kSizes];
+        Table()
+        {
+            for (int m = 0; m < kModes; ++m)
+                for (int s = 0; s < kSizes; ++s)
+                    c[m][s] = EVP_CIPHER_fetch(nullptr, kNames[m][s], nullptr);
+        }
+    };
+    static Table s_table;
+    return s_table.c[aMode][aSize];
+}
+
+// Contexts of the calling thread, one per cipher; a context that has been
+// set up once is only re-keyed afterwards.
+struct ThreadContexts
+{
+    EVP_CIPHER_CTX* ctx[kModes][kSizes] = {};
+    ~ThreadContexts()
+    {
+        for (auto& row : ctx)
+            for (EVP_CIPHER_CTX*& c : row)
+                EVP_CIPHER_CTX_free(c);
+    }
+};
+
+thread_local ThreadContexts t_contexts;
+
+}  // namespace
+
+CmResult CmAesEngine::Run(bool bStream, bool bEncrypt, const BYTE* aKey, int aKeyLen, const BYTE* aIV, int aIVLen,
+                          const BYTE* aIn, int aLen, BYTE* aOut)
+{
+    const int size = SizeIndex(aKeyLen);
+    if (size < 0) {
+        CM_ERROR_TRACE("CmAesEngine::Run, invalid key length, iKeyLength=" << aKeyLen);
+        return CM_ERROR_INVALID_ARG;
+    }
+    if (aLen < 0 || (!bStream && aLen % kAesBlock != 0)) {
+        CM_ERROR_TRACE("CmAesEngine::Run, invalid data length, iInDataLength=" << aLen);
+        return CM_ERROR_INVALID_ARG;
+    }
+    BYTE iv[kAesBlock];
+    if (aIV && aIVLen == kAesBlock) {
+        std::memcpy(iv, aIV, kAesBlock);
+    } else {
+        const CmResult rv = CCmCryptoSettings::GetDefaultAesIV(iv);
+        if (rv != CM_OK)
+            return rv;
+    }
+
+    const int mode = bStream ? 1 : 0;
+    EVP_CIPHER* cipher = Cipher(mode, size);
+    EVP_CIPHER_CTX*& ctx = t_contexts.ctx[mode][size];
+    if (!cipher) {
+        CM_ERROR_TRACE("CmAesEngine::Run, cipher not available: " << kNames[mode][size]);
+        return CM_ERROR_FAILURE;
+    }
+    const bool bFirst = (ctx == nullptr);
+    if (bFirst) {
+        ctx = EVP_CIPHER_CTX_new();
+        if (!ctx)
+            return CM_ERROR_OUT_OF_MEMORY;
+    }
+    // OFB runs the forward cipher in both directions.
+    const int enc = (bStream || bEncrypt) ? 1 : 0;
+    int outl = 0;
+    int finl = 0;
+    bool ok = EVP_CipherInit_ex2(ctx, bFirst ? cipher : nullptr, aKey, iv, enc, nullptr) == 1 &&
+              EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 && EVP_CipherUpdate(ctx, aOut, &outl, aIn, aLen) == 1 &&
+              EVP_CipherFinal_ex(ctx, aOut + outl, &finl) == 1 && outl + finl == aLen;
+    OPENSSL_cleanse(iv, sizeof(iv));
+    if (!ok) {
+        // A context in an unknown state is rebuilt on the next call.
+        EVP_CIPHER_CTX_free(ctx);
+        ctx = nullptr;
+        CM_ERROR_TRACE("CmAesEngine::Run, cipher operation failed, mode=" << kNames[mode][size]);
+        return CM_ERROR_FAILURE;
+    }
+    return CM_OK;
+}

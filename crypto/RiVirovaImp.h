@@ -1,0 +1,90 @@
+// The crypto object behind IRiVirova: a CA certificate and key (CA mode) or a
+// client certificate, key and pass phrase (client mode), with certificate
+// issuing, session keys and the key-exchange and data-cipher modes.
+#pragma once
+
+#include <openssl/x509.h>
+
+#include "crypto/RiVirova.h"
+#include "toolkit/CmMutex.h"
+#include "toolkit/CmReferenceControl.h"
+#include "toolkit/CmString.h"
+
+class CM_OS_EXPORT CRiVirova : public IRiVirova, public CCmReferenceControlT<CCmMutexThread>
+{
+public:
+    // Handed to OpenSSL's PEM readers for their password callback.
+    struct pw_cb_data
+    {
+        const char* password;
+        const char* prompt_info;
+    };
+
+    CRiVirova();
+    ~CRiVirova() override;
+
+    DWORD AddReference() override;
+    DWORD ReleaseReference() override;
+
+    CmResult Init(const char* cafile, const char* cakeyfile, const char* passwd) override;
+    CmResult Init(const char* cacert, const char* clientCert, const char* clientPrivKey, const char* passwd) override;
+    void Destroy() override;
+    CmResult SetMode(CryptoType nType) override;
+    CmResult CreateReqPrivatePair(const char* username, const char* passwd, char*& certReq, char*& privKey) override;
+    CmResult CreateCert(const char* certReq, DWORD dwSerial, char*& cert) override;
+    BOOL VefityPrivateKey(const char* strPriKey, const char* strPasswd) override;
+    CmResult CreateSessionKey(int iKeyLen, LPBYTE& lpKey) override;
+    CmResult EncryptSessionKey(LPBYTE lpKey, int iKeyLen, const char* strRecvCert, LPBYTE& lpEKey,
+                               int& iEKeyLength) override;
+    CmResult DecryptSessionKey(LPBYTE lpEKey, int iEKeyLength, LPBYTE& lpKey, int& iKeyLength) override;
+    CmResult CryptoData(LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength, BOOL bEncrypt,
+                        LPBYTE& lpOutData, int& iOutDataLength, BOOL bStream, LPBYTE lpIV, int iIVLength) override;
+
+    // What the key-exchange handlers read.
+    static BIO* GetBioError();
+    X509* GetCaCert() const { return m_pCaCert; }
+    const CCmString& GetClientCert() const { return m_strClientCert; }
+    const CCmString& GetClientPriKey() const { return m_strClientPriKey; }
+    const CCmString& GetClientPasswd() const { return m_strClientPasswd; }
+
+    // Texts for the error BIO; nothing is written while there is none.
+    static void PrintError(const char* aFormat, ...) __attribute__((format(printf, 1, 2)));
+    // OpenSSL's error list of this thread to the error BIO, which also empties it.
+    static void PrintErrorList();
+
+    // A certificate or private key from PEM text; null on failure.
+    static X509* load_cert_mem(const char* aPem);
+    static EVP_PKEY* load_key_mem(const char* aPem, const char* aPasswd);
+
+    // OpenSSL callbacks: PEM pass phrase, chain verification, key-generation progress.
+    static int password_callback(char* buf, int bufsiz, int verify, void* cb_data);
+    static int verify_callback(int ok, X509_STORE_CTX* ctx);
+    static void callback(int p, int n, void* arg);
+
+private:
+    // The only format the loaders take.
+    enum
+    {
+        FORMAT_PEM = 3
+    };
+
+    // PEM files; failures are reported to the trace and the error BIO.
+    static X509* load_cert(const char* file, int format, const char* cert_descrip);
+    static EVP_PKEY* load_key(const char* file, int format, const char* pass, const char* key_descrip);
+    static int mkreq(X509_REQ** req, EVP_PKEY* pkey, const char* username);
+    static int add_ext(X509* cert, int nid, const char* value);
+    // Shared by both Init forms: algorithm tables and the error BIO.
+    static CmResult PrepareOpenSsl();
+
+    BOOL m_bInitialized;
+    X509* m_pCaCert;
+    EVP_PKEY* m_pCaKey;
+    CCmString m_strClientCert;
+    CCmString m_strClientPriKey;
+    CCmString m_strClientPasswd;
+    CryptoType m_KeyExchangeMode;
+    CryptoType m_DataEncryptMode;
+
+    static BIO* s_pBioError;
+    static DWORD s_dwBioErrorRef;
+};

@@ -1,0 +1,276 @@
+// The select reactor run on a thread of its own: handler failures, mask
+// bookkeeping, wake-ups from other threads, batching of posted events, and
+// the limits it keeps to.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "toolkit/CmReactorSelect.h"
+#include "toolkit/tests/CmTestEvent.h"
+
+namespace {
+
+// Opens the reactor on its own thread and runs its loop there until stopped.
+class CReactorThread
+{
+public:
+    CReactorThread()
+    {
+        std::promise<CmResult> opened;
+        m_Thread = std::thread([this, &opened] {
+            m_LoopId = pthread_self();
+            opened.set_value(m_Reactor.Open());
+            m_rvLoop = m_Reactor.RunEventLoop();
+            m_Reactor.Close();
+        });
+        m_rvOpen = opened.get_future().get();
+    }
+
+    ~CReactorThread() { Stop(); }
+
+    void Stop()
+    {
+        if (!m_Thread.joinable())
+            return;
+        m_Reactor.StopEventLoop();
+        m_Thread.join();
+    }
+
+    // Runs aFn on the loop thread and returns its result.
+    CmResult RunOnLoop(std::function<CmResult()> aFn) { return m_Reactor.SendEvent(new CFnEvent(std::move(aFn))); }
+
+    CCmReactorSelect m_Reactor;
+    CmResult m_rvOpen = CM_ERROR_FAILURE;
+    CmResult m_rvLoop = CM_ERROR_FAILURE;
+    pthread_t m_LoopId{};
+
+private:
+    std::thread m_Thread;
+};
+
+// One end of a socket pair; input is answered with a chosen result.
+class CSocketHandler : public ACmEventHandler
+{
+public:
+    explicit CSocketHandler(int aInputResult) : m_nInputResult(aInputResult)
+    {
+        socketpair(AF_UNIX, SOCK_STREAM, 0, m_Fds);
+    }
+    ~CSocketHandler() override
+    {
+        close(m_Fds[0]);
+        close(m_Fds[1]);
+    }
+
+    CM_HANDLE GetHandle() const override { return m_Fds[0]; }
+    int OnInput(CM_HANDLE) override
+    {
+        char buf[16];
+        if (m_nInputResult == 0)
+            recv(m_Fds[0], buf, sizeof(buf), MSG_DONTWAIT);
+        ++m_nInput;
+        return m_nInputResult;
+    }
+    int OnOutput(CM_HANDLE) override { return 0; }
+    int OnClose(CM_HANDLE aFd, MASK aMask) override
+    {
+        m_nCloseFd = aFd;
+        m_CloseMask = aMask;
+        ++m_nClose;
+        return 0;
+    }
+
+    void MakeReadable() { ASSERT_EQ(send(m_Fds[1], "x", 1, 0), 1); }
+
+    std::atomic<int> m_nInput{0};
+    std::atomic<int> m_nClose{0};
+    CM_HANDLE m_nCloseFd = CM_INVALID_HANDLE;
+    MASK m_CloseMask = 0;
+
+private:
+    int m_nInputResult;
+    int m_Fds[2];
+};
+
+TEST(CmReactorTest, FailedInputClosesTheHandlerExactlyOnce)
+{
+    CReactorThread loop;
+    ASSERT_EQ(loop.m_rvOpen, CM_OK);
+    CSocketHandler failing(-1);
+    CSocketHandler blocking(-2);
+    CCmReactorSelect& reactor = loop.m_Reactor;
+    EXPECT_EQ(loop.RunOnLoop([&] { return reactor.RegisterHandler(&failing, ACmEventHandler::READ_MASK); }), CM_OK);
+    EXPECT_EQ(loop.RunOnLoop([&] { return reactor.RegisterHandler(&blocking, ACmEventHandler::READ_MASK); }), CM_OK);
+
+    failing.MakeReadable();
+    blocking.MakeReadable();
+    ASSERT_TRUE(WaitFor([&] { return failing.m_nClose > 0 && blocking.m_nInput > 1; }));
+    // Let a few more passes go by: the closed handler must not be called again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(failing.m_nInput, 1);
+    EXPECT_EQ(failing.m_nClose, 1);
+    EXPECT_EQ(failing.m_nCloseFd, failing.GetHandle());
+    EXPECT_EQ(failing.m_CloseMask, ACmEventHandler::READ_MASK);
+    EXPECT_EQ(loop.RunOnLoop([&] { return reactor.RemoveHandler(&failing); }), CM_ERROR_NOT_FOUND);
+
+    // Would-block keeps the handler.
+    EXPECT_EQ(blocking.m_nClose, 0);
+    EXPECT_EQ(loop.RunOnLoop([&] { return reactor.RemoveHandler(&blocking); }), CM_OK);
+    EXPECT_EQ(blocking.m_nClose, 0);
+}
+
+TEST(CmReactorTest, RegistrationAndRemovalOfMasks)
+{
+    TrvTraceDoubleClient trace;
+    CReactorThread loop;
+    CSocketHandler handler(0);
+    CCmReactorSelect& reactor = loop.m_Reactor;
+    const ACmEventHandler::MASK kRead = ACmEventHandler::READ_MASK;
+    const ACmEventHandler::MASK kWrite = ACmEventHandler::WRITE_MASK;
+
+    struct Step
+    {
+        const char* name;
+        bool bRegister;
+        ACmEventHandler::MASK mask;
+        CmResult rvExpected;
+    } const kSteps[] = {
+        {"new registration", true, kRead, CM_OK},
+        {"same mask again", true, kRead, CM_OK},
+        {"another mask replaces it", true, kRead | kWrite, CM_ERROR_FOUND},
+        {"remove part", false, kWrite, CM_ERROR_FOUND},
+        {"remove bits it no longer has", false, kWrite, CM_OK},
+        {"remove the rest", false, kRead | kWrite, CM_OK},
+        {"remove when gone", false, kRead, CM_ERROR_NOT_FOUND},
+        {"empty mask", true, ACmEventHandler::CALL_ONCLOSE_MASK, CM_ERROR_INVALID_ARG},
+    };
+    for (const Step& s : kSteps) {
+        SCOPED_TRACE(s.name);
+        trace.Clear();
+        const CmResult rv = loop.RunOnLoop([&] {
+            return s.bRegister ? reactor.RegisterHandler(&handler, s.mask) : reactor.RemoveHandler(&handler, s.mask);
+        });
+        EXPECT_EQ(rv, s.rvExpected);
+        if (std::string(s.name) == "same mask again") {
+            EXPECT_TRUE(trace.Contains("CCmReactorBase::RegisterHandler, mask is equal."));
+        }
+    }
+    EXPECT_EQ(handler.m_nClose, 0);
+}
+
+TEST(CmReactorTest, PostFromAnotherThreadWakesTheIdleLoop)
+{
+    CReactorThread loop;
+    std::promise<pthread_t> ran;
+    EXPECT_EQ(loop.m_Reactor.PostEvent(new CFnEvent([&ran] {
+                  ran.set_value(pthread_self());
+                  return CM_OK;
+              })),
+              CM_OK);
+    std::future<pthread_t> done = ran.get_future();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_TRUE(pthread_equal(done.get(), loop.m_LoopId));
+}
+
+TEST(CmReactorTest, StopFromAnotherThreadEndsTheLoopAndLaterPostsAreRefused)
+{
+    CReactorThread loop;
+    loop.Stop();
+    EXPECT_EQ(loop.m_rvLoop, CM_OK);
+
+    std::atomic<int> destroyed{0};
+    EXPECT_EQ(loop.m_Reactor.PostEvent(new CFnEvent([] { return CM_OK; }, &destroyed)), CM_ERROR_NOT_INITIALIZED);
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST(CmReactorTest, PostedEventsRunInBatchesOfFive)
+{
+    CReactorThread loop;
+    std::promise<void> gate;
+    std::shared_future<void> gateOpen = gate.get_future().share();
+    std::atomic<bool> bGateRunning{false};
+    loop.m_Reactor.PostEvent(new CFnEvent([&] {
+        bGateRunning = true;
+        gateOpen.wait();
+        return CM_OK;
+    }));
+    ASSERT_TRUE(WaitFor([&] { return bGateRunning.load(); }));
+
+    std::vector<DWORD> pendingSeen;
+    std::atomic<int> nRan{0};
+    for (int i = 0; i < 12; ++i) {
+        loop.m_Reactor.PostEvent(new CFnEvent([&] {
+            pendingSeen.push_back(loop.m_Reactor.GetPendingEventsCount());
+            ++nRan;
+            return CM_OK;
+        }));
+    }
+    gate.set_value();
+    ASSERT_TRUE(WaitFor([&] { return nRan == 12; }));
+    loop.Stop();
+    EXPECT_EQ(pendingSeen, (std::vector<DWORD>{7, 7, 7, 7, 7, 2, 2, 2, 2, 2, 0, 0}));
+}
+
+TEST(CmReactorTest, TimerFiresOnTheLoopThread)
+{
+    class CTimer : public ICmTimerHandler
+    {
+    public:
+        void OnTimeout(const CCmTimeValue&, void*) override { m_Fired.set_value(pthread_self()); }
+        std::promise<pthread_t> m_Fired;
+    } timer;
+
+    CReactorThread loop;
+    EXPECT_EQ(loop.RunOnLoop([&] { return loop.m_Reactor.ScheduleTimer(&timer, nullptr, CCmTimeValue(0, 10000), 1); }),
+              CM_OK);
+    std::future<pthread_t> fired = timer.m_Fired.get_future();
+    ASSERT_EQ(fired.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_TRUE(pthread_equal(fired.get(), loop.m_LoopId));
+}
+
+TEST(CmReactorTest, DescriptorBeyondTheSelectSetIsRefused)
+{
+    class CFarHandler : public ACmEventHandler
+    {
+    public:
+        CM_HANDLE GetHandle() const override { return FD_SETSIZE + 10; }
+    } far;
+
+    TrvTraceDoubleClient trace;
+    trace.Clear();
+    CReactorThread loop;
+    EXPECT_EQ(loop.RunOnLoop([&] { return loop.m_Reactor.RegisterHandler(&far, ACmEventHandler::READ_MASK); }),
+              CM_ERROR_INVALID_ARG);
+    EXPECT_TRUE(trace.Contains("CCmReactorBase::RegisterHandler, descriptor does not fit the select set."));
+}
+
+TEST(CmReactorTest, OpenRaisesALowSoftLimitAndKeepsTheHardOne)
+{
+    rlimit rlSaved;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &rlSaved), 0);
+    ASSERT_TRUE(rlSaved.rlim_max == RLIM_INFINITY || rlSaved.rlim_max >= 512);
+    rlimit rlLow = rlSaved;
+    rlLow.rlim_cur = 256;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &rlLow), 0);
+
+    {
+        CReactorThread loop;
+        EXPECT_EQ(loop.m_rvOpen, CM_OK);
+    }
+    rlimit rlAfter;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &rlAfter), 0);
+    EXPECT_EQ(rlAfter.rlim_cur, 512u);
+    EXPECT_EQ(rlAfter.rlim_max, rlSaved.rlim_max);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &rlSaved), 0);
+}
+
+}  // namespace

@@ -1,0 +1,402 @@
+// Threads under the thread manager: main and network threads, user task
+// threads, stopping with queued work, the heartbeat, timer wrappers, deferred
+// deletion, singletons and the process-wide clean-up.
+#include <gtest/gtest.h>
+#include <dirent.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "toolkit/CmReactorInterface.h"
+#include "toolkit/CmSingleton.h"
+#include "toolkit/CmThread.h"
+#include "toolkit/CmThreadManager.h"
+#include "toolkit/CmThreadTask.h"
+#include "toolkit/CmTickPolicy.h"
+#include "toolkit/CmTimerWrapperID.h"
+#include "toolkit/tests/CmTestEvent.h"
+
+namespace {
+
+int CountProcessThreads()
+{
+    int n = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] != '.')
+                ++n;
+        }
+        closedir(dir);
+    }
+    return n;
+}
+
+// A thread that has just been joined may still be listed for a moment.
+int SettledThreadCount()
+{
+    int nLast = -1;
+    int nSame = 0;
+    for (int i = 0; i < 250; ++i) {
+        const int n = CountProcessThreads();
+        nSame = n == nLast ? nSame + 1 : 0;
+        if (nSame == 3)
+            break;
+        nLast = n;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return nLast;
+}
+
+// Every test starts without a thread manager and leaves none behind.
+class CmThreadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { CCmThreadManager::CleanupOnlyOne(); }
+    void TearDown() override { CCmThreadManager::CleanupOnlyOne(); }
+
+    static CCmThreadManager* Manager()
+    {
+        CCmThreadManager* pManager = CCmThreadManager::Instance();
+        EXPECT_NE(pManager, nullptr);
+        return pManager;
+    }
+
+    static void HeartBeat() { Manager()->GetThread(CCmThreadManager::TT_MAIN)->OnThreadRun(); }
+
+    // Runs aFn on the thread that owns aQueue and returns its result.
+    static CmResult RunOn(ICmEventQueue* aQueue, std::function<CmResult()> aFn)
+    {
+        return aQueue->SendEvent(new CFnEvent(std::move(aFn)));
+    }
+};
+
+TEST_F(CmThreadTest, FirstCallerBecomesMainAndTheNetworkThreadRuns)
+{
+    CCmThreadManager* pManager = Manager();
+    ACmThread* pMain = pManager->GetThread(CCmThreadManager::TT_MAIN);
+    ASSERT_NE(pMain, nullptr);
+    EXPECT_TRUE(CCmThreadManager::IsEqualCurrentThread(pMain->GetThreadId()));
+    EXPECT_TRUE(CCmThreadManager::IsEqualCurrentThread(static_cast<int>(CCmThreadManager::TT_MAIN)));
+    EXPECT_EQ(pManager->GetThread(CCmThreadManager::TT_CURRENT), pMain);
+    EXPECT_NE(pMain->GetTimerQueue(), nullptr);
+
+    ACmThread* pNetwork = pManager->GetThread(CCmThreadManager::TT_NETWORK);
+    ASSERT_NE(pNetwork, nullptr);
+    ASSERT_NE(pNetwork->GetReactor(), nullptr);
+    EXPECT_EQ(pManager->GetThreadEventQueue(CCmThreadManager::TT_NETWORK), pNetwork->GetEventQueue());
+    EXPECT_EQ(pNetwork->GetReactor()->GetProperty(), 1);
+
+    pthread_t ranOn{};
+    EXPECT_EQ(RunOn(pNetwork->GetEventQueue(), [&ranOn] {
+                  ranOn = pthread_self();
+                  return 5;
+              }),
+              5);
+    EXPECT_TRUE(pthread_equal(ranOn, pNetwork->GetThreadId()));
+
+    // A thread the toolkit did not make is not known as "current".
+    std::async(std::launch::async, [pManager] {
+        EXPECT_EQ(pManager->GetThread(CCmThreadManager::TT_CURRENT), nullptr);
+    }).get();
+}
+
+TEST_F(CmThreadTest, UserTaskTypesCountFrom1001AndDuplicatesAreRefused)
+{
+    CCmThreadManager* pManager = Manager();
+    ACmThread* pFirst = nullptr;
+    ACmThread* pSecond = nullptr;
+    ASSERT_EQ(pManager->CreateUserTaskThread(pFirst), CM_OK);
+    ASSERT_EQ(pManager->CreateUserTaskThread(pSecond, CCmThreadManager::TF_JOINABLE, FALSE), CM_OK);
+    EXPECT_EQ(pFirst->GetThreadType(), 1001);
+    EXPECT_EQ(pSecond->GetThreadType(), 1002);
+    EXPECT_NE(pFirst->GetTimerQueue(), nullptr);
+    EXPECT_EQ(pSecond->GetTimerQueue(), nullptr);
+
+    const int nThreadsBefore = SettledThreadCount();
+    ACmThread* pDuplicate = nullptr;
+    EXPECT_EQ(pManager->CreateUserTaskThread(pDuplicate, CCmThreadManager::TF_JOINABLE, TRUE, 1001),
+              CM_ERROR_FOUND);
+    EXPECT_EQ(pDuplicate, nullptr);
+    EXPECT_EQ(pManager->GetThread(1001), pFirst);
+    // The refused thread was stopped and joined before Create returned.
+    EXPECT_EQ(SettledThreadCount(), nThreadsBefore);
+}
+
+TEST_F(CmThreadTest, StopRunsQueuedEventsThenRefusesPostsAndJoinReturns)
+{
+    CCmThreadManager* pManager = Manager();
+    ACmThread* pThread = nullptr;
+    ASSERT_EQ(pManager->CreateUserTaskThread(pThread), CM_OK);
+    ICmEventQueue* pQueue = pThread->GetEventQueue();
+
+    std::promise<void> gate;
+    std::shared_future<void> gateOpen = gate.get_future().share();
+    std::vector<int> order;
+    pQueue->PostEvent(new CFnEvent([gateOpen] {
+        gateOpen.wait();
+        return CM_OK;
+    }));
+    for (int i = 1; i <= 3; ++i) {
+        pQueue->PostEvent(new CFnEvent([&order, i] {
+            order.push_back(i);
+            return CM_OK;
+        }));
+    }
+    EXPECT_EQ(pThread->Stop(), CM_OK);
+
+    std::atomic<int> destroyed{0};
+    EXPECT_EQ(pQueue->PostEvent(new CFnEvent([] { return CM_OK; }, &destroyed)), CM_ERROR_NOT_INITIALIZED);
+    EXPECT_EQ(destroyed, 1);
+
+    gate.set_value();
+    EXPECT_EQ(pThread->Join(), CM_OK);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(pThread->GetStopFlag());
+    EXPECT_EQ(pThread->Join(), CM_OK);
+    EXPECT_EQ(pThread->Destory(CM_OK), CM_OK);
+    EXPECT_EQ(pManager->GetThread(1001), nullptr);
+}
+
+TEST_F(CmThreadTest, SendRightAfterCreateIsAnsweredAndRunsInlineOnTheThreadItself)
+{
+    ACmThread* pThread = nullptr;
+    ASSERT_EQ(Manager()->CreateUserTaskThread(pThread, CCmThreadManager::TF_JOINABLE, FALSE), CM_OK);
+    ICmEventQueue* pQueue = pThread->GetEventQueue();
+    EXPECT_EQ(RunOn(pQueue, [pQueue] {
+                  // A send from the owner itself runs at once.
+                  return RunOn(pQueue, [] { return 42; });
+              }),
+              42);
+}
+
+TEST_F(CmThreadTest, DetachedThreadIsDeletedByTheSecondOfItsEndAndDestory)
+{
+    class CCountedTask : public CCmThreadTaskWithEventQueueOnly
+    {
+    public:
+        explicit CCountedTask(std::atomic<int>* aDeleted) : m_pDeleted(aDeleted) {}
+        ~CCountedTask() override { ++*m_pDeleted; }
+
+    private:
+        std::atomic<int>* m_pDeleted;
+    };
+
+    Manager();
+    const int nThreadsBefore = SettledThreadCount();
+    std::atomic<int> deleted{0};
+    CCountedTask* pTask = new CCountedTask(&deleted);
+    ASSERT_EQ(pTask->Create(2500, CCmThreadManager::TF_DETACHED), CM_OK);
+    EXPECT_EQ(pTask->Join(), CM_ERROR_FAILURE);
+    std::promise<void> ended;
+    pTask->GetEventQueue()->PostEvent(new CFnEvent([&ended] {
+        ended.set_value();
+        return CM_OK;
+    }));
+    pTask->Stop();
+    ended.get_future().wait();
+    EXPECT_EQ(deleted, 0);
+    EXPECT_EQ(pTask->Destory(CM_OK), CM_OK);
+    EXPECT_TRUE(WaitFor([&] { return deleted == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return CountProcessThreads() == nThreadsBefore; }));
+}
+
+TEST_F(CmThreadTest, StopAndJoinAllBelongToTheMainThread)
+{
+    CCmThreadManager* pManager = Manager();
+    ACmThread* pThread = nullptr;
+    ASSERT_EQ(pManager->CreateUserTaskThread(pThread), CM_OK);
+    EXPECT_EQ(RunOn(pThread->GetEventQueue(), [pManager] { return pManager->StopAllThreads(); }), CM_ERROR_FAILURE);
+    EXPECT_EQ(RunOn(pThread->GetEventQueue(), [pManager] { return pManager->JoinAllThreads(); }), CM_ERROR_FAILURE);
+    // Nothing was stopped: the thread still answers.
+    EXPECT_EQ(RunOn(pThread->GetEventQueue(), [] { return 3; }), 3);
+}
+
+TEST_F(CmThreadTest, HeartBeatRunsMainTimersThenEventsQueuedBeforeThePass)
+{
+    CCmThreadManager* pManager = Manager();
+    ICmEventQueue* pMainQueue = pManager->GetThreadEventQueue(CCmThreadManager::TT_MAIN);
+    std::vector<std::string> log;
+    pMainQueue->PostEvent(new CFnEvent([&] {
+        log.push_back("event");
+        // Posted during the pass: waits for the next heartbeat.
+        pMainQueue->PostEvent(new CFnEvent([&log] {
+            log.push_back("late event");
+            return CM_OK;
+        }));
+        return CM_OK;
+    }));
+
+    class CSink : public CCmTimerWrapperIDSink
+    {
+    public:
+        explicit CSink(std::vector<std::string>* aLog) : m_pLog(aLog) {}
+        void OnTimer(CCmTimerWrapperID*) override { m_pLog->push_back("timer"); }
+
+    private:
+        std::vector<std::string>* m_pLog;
+    } sink(&log);
+    CCmTimerWrapperID timer;
+    EXPECT_EQ(timer.Schedule(&sink, CCmTimeValue(0, 1000), 1), CM_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    HeartBeat();
+    EXPECT_EQ(log, (std::vector<std::string>{"timer", "event"}));
+    HeartBeat();
+    EXPECT_EQ(log, (std::vector<std::string>{"timer", "event", "late event"}));
+    // A one-shot that fired still counts as scheduled until cancelled.
+    EXPECT_EQ(timer.Cancel(), CM_ERROR_NOT_FOUND);
+    EXPECT_EQ(timer.Cancel(), CM_OK);
+
+    // A send from another thread completes only inside a heartbeat.
+    std::future<CmResult> sent = std::async(std::launch::async, [pMainQueue] {
+        return pMainQueue->SendEvent(new CFnEvent([] { return 9; }));
+    });
+    while (sent.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        HeartBeat();
+    EXPECT_EQ(sent.get(), 9);
+}
+
+class CTimerSink : public CCmTimerWrapperIDSink
+{
+public:
+    void OnTimer(CCmTimerWrapperID*) override
+    {
+        if (++m_nFired == 3)
+            m_Third.set_value(pthread_self());
+    }
+    std::atomic<int> m_nFired{0};
+    std::promise<pthread_t> m_Third;
+};
+
+TEST_F(CmThreadTest, TimerWrapperBindsToTheThreadOfItsFirstSchedule)
+{
+    CCmThreadManager* pManager = Manager();
+    ACmThread* pWithTimers = nullptr;
+    ACmThread* pEventsOnly = nullptr;
+    ASSERT_EQ(pManager->CreateUserTaskThread(pWithTimers), CM_OK);
+    ASSERT_EQ(pManager->CreateUserTaskThread(pEventsOnly, CCmThreadManager::TF_JOINABLE, FALSE), CM_OK);
+
+    CTimerSink sink;
+    CCmTimerWrapperID timer;
+    EXPECT_EQ(RunOn(pWithTimers->GetEventQueue(), [&] { return timer.Schedule(&sink, CCmTimeValue(0, 5000), 0); }),
+              CM_OK);
+    std::future<pthread_t> third = sink.m_Third.get_future();
+    ASSERT_EQ(third.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_TRUE(pthread_equal(third.get(), pWithTimers->GetThreadId()));
+    EXPECT_EQ(RunOn(pWithTimers->GetEventQueue(), [&] { return timer.Cancel(); }), CM_OK);
+
+    CCmTimerWrapperID unbound;
+    EXPECT_EQ(RunOn(pEventsOnly->GetEventQueue(), [&] { return unbound.Schedule(&sink, CCmTimeValue(1, 0), 0); }),
+              CM_ERROR_NULL_POINTER);
+}
+
+TEST_F(CmThreadTest, LastReleaseDeletesOnTheNextTimerCheckNotInsideTheRelease)
+{
+    class CObject : public CCmReferenceControlTimerDeleteT<CCmMutexThread>
+    {
+    public:
+        explicit CObject(bool* aDeleted) : m_pDeleted(aDeleted) {}
+        ~CObject() override { *m_pDeleted = true; }
+
+    private:
+        bool* m_pDeleted;
+    };
+
+    Manager();
+    bool bDeleted = false;
+    CObject* pObject = new CObject(&bDeleted);
+    pObject->AddReference();
+    EXPECT_EQ(pObject->ReleaseReference(), 0u);
+    EXPECT_FALSE(bDeleted);
+    HeartBeat();
+    EXPECT_TRUE(bDeleted);
+}
+
+struct CSingletonA
+{
+    ~CSingletonA();
+};
+struct CSingletonB
+{
+    ~CSingletonB();
+};
+struct CSingletonC
+{
+    ~CSingletonC();
+};
+std::vector<char> g_Destroyed;
+CSingletonA::~CSingletonA() { g_Destroyed.push_back('A'); }
+CSingletonB::~CSingletonB() { g_Destroyed.push_back('B'); }
+CSingletonC::~CSingletonC() { g_Destroyed.push_back('C'); }
+
+TEST_F(CmThreadTest, SingletonsAreCleanedUpNewestFirst)
+{
+    g_Destroyed.clear();
+    CSingletonA* pA = CCmSingletonT<CSingletonA>::Instance();
+    ASSERT_NE(pA, nullptr);
+    EXPECT_EQ(CCmSingletonT<CSingletonA>::Instance(), pA);
+    ASSERT_NE(CCmSingletonT<CSingletonB>::Instance(), nullptr);
+    ASSERT_NE(CCmSingletonT<CSingletonC>::Instance(), nullptr);
+    CCmThreadManager::CleanupOnlyOne();
+    EXPECT_EQ(g_Destroyed, (std::vector<char>{'C', 'B', 'A'}));
+    // A later use builds a fresh one.
+    EXPECT_NE(CCmSingletonT<CSingletonA>::Instance(), nullptr);
+}
+
+TEST_F(CmThreadTest, CleanupTwiceIsHarmlessAndLeavesNoThreadBehind)
+{
+    // A sanitizer's helper thread starts with the process's first thread; let
+    // it start before the baseline is taken.
+    std::thread([] {}).join();
+    const int nBaseline = SettledThreadCount();
+    CCmThreadManager* pManager = Manager();
+    ACmThread* pTask = nullptr;
+    ASSERT_EQ(pManager->CreateUserTaskThread(pTask), CM_OK);
+    pTask->GetEventQueue()->PostEvent(new CFnEvent([] { return CM_OK; }));
+    EXPECT_EQ(SettledThreadCount(), nBaseline + 2);
+
+    CCmThreadManager::CleanupOnlyOne();
+    EXPECT_FALSE(CCmThreadManager::HaveInstance());
+    CCmThreadManager::CleanupOnlyOne();
+    EXPECT_FALSE(CCmThreadManager::HaveInstance());
+    EXPECT_EQ(SettledThreadCount(), nBaseline);
+
+    // And the toolkit comes up again from scratch.
+    EXPECT_NE(Manager()->GetThread(CCmThreadManager::TT_NETWORK), nullptr);
+}
+
+TEST(CmTickPolicyTest, BreakDownOfDurationsAndTimes)
+{
+    struct Case
+    {
+        const char* name;
+        int64_t usec;
+        DWORD h, m, s, ms, us;
+    } const kCases[] = {
+        {"one of each", 3723004005LL, 1, 2, 3, 4, 5},
+        {"hours not reduced to days", 90000000000LL, 25, 0, 0, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        tick_type t(c.usec);
+        EXPECT_EQ(t.tk_hour, c.h);
+        EXPECT_EQ(t.tk_min, c.m);
+        EXPECT_EQ(t.tk_sec, c.s);
+        EXPECT_EQ(t.tk_millisec, c.ms);
+        EXPECT_EQ(t.tk_microsec, c.us);
+    }
+
+    // Mid-January 2026 in any time zone, plus 7 ms and 8 us.
+    time_type t(1768478400LL * 1000000 + 7008);
+    EXPECT_EQ(t.tm_year, 2026);
+    EXPECT_EQ(t.tm_mon, 1);
+    EXPECT_EQ(t.tm_millisec, 7u);
+    EXPECT_EQ(t.tm_microsec, 8u);
+}
+
+}  // namespace
