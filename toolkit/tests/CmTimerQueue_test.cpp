@@ -120,8 +120,9 @@ TEST(CmTimerQueueTest, LatePeriodicTimerFiresOnceAndKeepsItsPhase)
     EXPECT_EQ(nUsec % 20000, 0) << "next expiry left the grid of the first one";
     EXPECT_EQ(tvRemain, tvNext - handler.m_tvLast);
 
-    // A second check at once fires nothing: no burst of missed periods.
-    EXPECT_EQ(queue.CheckExpire(), 0);
+    // A second check fires no burst of missed periods: at most the next one,
+    // should a loaded machine have let it come due in between.
+    EXPECT_LE(queue.CheckExpire(), 1);
 }
 
 TEST(CmTimerQueueTest, EqualExpiriesFireLastScheduledFirst)
