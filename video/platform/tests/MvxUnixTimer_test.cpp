@@ -183,13 +183,14 @@ TEST_F(MvxUnixTimerMgrTest, CallbackMayKillAndSetOtherTimers)
 
 TEST(MvxUnixTimerTest, PollMeasuresFromTheLastFiringOrReset)
 {
-    CMvxUnixTimer timer(1002, 30, nullptr, nullptr);
-    EXPECT_EQ(timer.GetInterval(), 30u);
+    // A long interval keeps the "not yet" checks true on a loaded machine.
+    CMvxUnixTimer timer(1002, 200, nullptr, nullptr);
+    EXPECT_EQ(timer.GetInterval(), 200u);
     EXPECT_FALSE(timer.Timer());
-    std::this_thread::sleep_for(milliseconds(35));
+    std::this_thread::sleep_for(milliseconds(210));
     EXPECT_TRUE(timer.Timer()) << "fires without a callback all the same";
     EXPECT_FALSE(timer.Timer());
-    std::this_thread::sleep_for(milliseconds(35));
+    std::this_thread::sleep_for(milliseconds(210));
     timer.Reset();
     EXPECT_FALSE(timer.Timer());
 

@@ -1,0 +1,58 @@
+// Mode g: reads the span list and writes a filler pair per span.
+#include "tools/converter/H264Generator.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "tools/converter/FilePtr.h"
+#include "tools/converter/SVSGenerator.h"
+#include "tools/converter/TextNumber.h"
+
+namespace {
+
+constexpr int kSpanLineMax = 1024;  // 1023 characters and the terminator
+
+}  // namespace
+
+void H264Generator::SetArgs(const char* sample, const char* confFile, const char* prefix)
+{
+    m_strSample = sample ? sample : "";
+    m_strConfFile = confFile ? confFile : "";
+    m_strPrefix = prefix ? prefix : "";
+}
+
+int H264Generator::init()
+{
+    return 0;
+}
+
+int H264Generator::start()
+{
+    return Generate();
+}
+
+int H264Generator::Generate()
+{
+    SVSGenerator generator(m_strSample.c_str());
+    generator.SetOutputPrefix(m_strPrefix.c_str());
+    rvntool::CFilePtr list(std::fopen(m_strConfFile.c_str(), "r"));
+    if (!list) {
+        std::printf("span list %s cannot be opened.\n", m_strConfFile.c_str());
+        return -1;
+    }
+    if (!generator.IsLoaded())
+        std::printf("filler sample %s is not usable: no filler is written.\n", m_strSample.c_str());
+
+    char line[kSpanLineMax];
+    while (std::fgets(line, sizeof(line), list.get())) {
+        const DWORD begin = rvntool::ReadUint32(line);
+        const char* blank = std::strchr(line, ' ');
+        if (!blank)
+            continue;
+        const DWORD end = rvntool::ReadUint32(blank + 1);
+        if (begin >= end)
+            continue;
+        generator.Generate(begin, end);
+    }
+    return 0;
+}

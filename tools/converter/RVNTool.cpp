@@ -1,0 +1,181 @@
+// The tool object: mode table, argument parsers, running the handler, the
+// usage text and the path helper.
+#include "tools/converter/RVNTool.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "tools/converter/H264Generator.h"
+#include "tools/converter/TextNumber.h"
+
+namespace {
+
+#define RVN_WHITE(text) "\x1b[1m\x1b[37m" text "\x1b[0m"
+#define RVN_GREEN(text) "\x1b[1m\x1b[32m" text "\x1b[0m"
+
+const char kUsage[] =
+    RVN_WHITE("Usage") RVN_GREEN(": rvntool (a|v|s|m) args...") "\n"
+    "\t-'v': convert RVN SVC raw data to AVC stream file.\n"
+    "\t-'a': convert RVN VOIP/Tel raw data to 16kHz 16bit mono PCM file.\n"
+    "\t-'s': convert RVN SVS raw data to several AVC stream files and several 16kHz 16bit mono PCM files,\n"
+    "\t      depending on 'pause' event and channel switch.\n"
+    "\t-'m': mix several 16kHz 16bit mono PCM file into one.\n"
+    "\t-'t': convert RVN RL raw data to H264 stream file.\n"
+    "\t-'g': generate H264 stream file.\n"
+    "\n"
+    RVN_WHITE("args description:\n")
+    "\t-args for a:" RVN_GREEN(" path_of_audiocfg.json output_path_prefix\n")
+    "\t-args for v:" RVN_GREEN(" idx_filepath dat_filepath output_path_prefix\n")
+    "\t-args for t:" RVN_GREEN(" idx_filepath dat_filepath output_path_prefix resolution \n")
+    "\t-args for t:" RVN_GREEN(" idx_filepath dat_filepath output_path_prefix getdata hight width \n")
+    "\t-args for g:" RVN_GREEN(" sample_name conf_file output_path_prefix\n")
+    "\t-args for s:" RVN_GREEN(" idx_filepath dat_filepath outputpath_prefix output_width output_height\n")
+    "\t-args for m:" RVN_GREEN(" output_path_prefix pcmfile1 pcmfile2 pcmfile3 ....\n")
+    "\t\t     //The pcm file should be 16kHz 16bit mono and its name should match the style of "
+    "'*_{offset_time}.pcm'. e.g output_svs_4098.pcm, testout_1232.pcm\n"
+    "\n"
+    RVN_WHITE("APPENDIX") ": The audiocfg.json's format should follow:\n"
+    "\t{\n"
+    "\t  \"recording_starttime\": \"1342158344000\",\n"
+    "\t  \"recording_endtime\": \"1342159618859\",\n"
+    "\t  \"wav_files\":[\n"
+    "\t    {\n"
+    "\t      \"filename\":\"1.wav\",\n"
+    "\t      \"starttime\":\"1342158382918\"\n"
+    "\t    }\n"
+    "\t  ],\n"
+    "\t  \"voip_files\":[\n"
+    "\t    {\n"
+    "\t      \"idx_filename\":\"/home/user/rvn/voip.qmv.20.idx_0\",\n"
+    "\t      \"dat_filename\":\"/home/user/rvn/voip.qmv.20.dat_0\"\n"
+    "\t    }\n"
+    "\t  ]\n"
+    "\t}\n";
+
+#undef RVN_WHITE
+#undef RVN_GREEN
+
+}  // namespace
+
+void printUsage()
+{
+    std::fputs(kUsage, stdout);
+}
+
+RVNTool::RVNTool(int mode) : mode(mode), cwd() {}
+
+RVNTool::~RVNTool() = default;
+
+int RVNTool::modeFromLetter(char letter)
+{
+    switch (letter) {
+    case 'a':
+        return RVN_MODE_AUDIO;
+    case 'v':
+        return RVN_MODE_CAMERA;
+    case 's':
+        return RVN_MODE_SVS;
+    case 'm':
+        return RVN_MODE_MIXER;
+    case 't':
+        return RVN_MODE_RL;
+    case 'g':
+        return RVN_MODE_GENERATE;
+    case 'p':
+        return RVN_MODE_SPLIT_CAMERA;
+    default:
+        return RVN_MODE_NONE;
+    }
+}
+
+bool RVNTool::parse_args(int count, char** args)
+{
+    if (count < 0 || (count > 0 && !args))
+        return false;
+    switch (mode) {
+    case RVN_MODE_AUDIO:
+        return parse_args_audio(count, args);
+    case RVN_MODE_CAMERA:
+        return parse_args_camera(count, args);
+    case RVN_MODE_SVS:
+        return parse_args_svs(count, args);
+    case RVN_MODE_MIXER:
+        return parse_args_mixer(count, args);
+    case RVN_MODE_RL:
+        return parse_args_rl(count, args);
+    case RVN_MODE_GENERATE:
+        return parse_args_gen(count, args);
+    case RVN_MODE_SPLIT_CAMERA:
+        return parse_split_camera(count, args);
+    default:
+        return false;
+    }
+}
+
+int RVNTool::process()
+{
+    if (!handler) {
+        std::printf("Handler is not ready!\n");
+        return 1;
+    }
+    const int rv = handler->init();
+    if (rv != 0)
+        return rv;
+    return handler->start();
+}
+
+bool RVNTool::unifyPath(char* dst, const char* src, size_t dstSize)
+{
+    if (!dst || !src || !getcwd(cwd, sizeof(cwd)))
+        return false;
+    const int written = src[0] == '/' ? std::snprintf(dst, dstSize, "%s", src)
+                                      : std::snprintf(dst, dstSize, "%s/%s", cwd, src);
+    return written >= 0 && static_cast<size_t>(written) < dstSize;
+}
+
+bool RVNTool::parse_args_gen(int count, char** args)
+{
+    if (count != 3)
+        return false;
+    std::unique_ptr<H264Generator> generator(new H264Generator());
+    generator->SetArgs(args[0], args[1], args[2]);
+    handler = std::move(generator);
+    return true;
+}
+
+// The handlers of the conversion modes are not part of the tool yet. Their
+// parsers take the argument counts those modes take and build no handler,
+// so process() answers "Handler is not ready!".
+
+bool RVNTool::parse_args_audio(int count, char** /*args*/)
+{
+    return count == 2 || count == 3;
+}
+
+bool RVNTool::parse_args_camera(int count, char** /*args*/)
+{
+    return count == 3 || count == 4;
+}
+
+bool RVNTool::parse_split_camera(int count, char** /*args*/)
+{
+    return count == 3 || count == 4;
+}
+
+bool RVNTool::parse_args_svs(int count, char** args)
+{
+    // Width and height must read as non-zero numbers.
+    return count == 5 && rvntool::ReadInt32(args[3]) != 0 && rvntool::ReadInt32(args[4]) != 0;
+}
+
+bool RVNTool::parse_args_mixer(int count, char** /*args*/)
+{
+    return count >= 2;
+}
+
+bool RVNTool::parse_args_rl(int count, char** /*args*/)
+{
+    return count == 4 || count == 6;
+}

@@ -1,0 +1,62 @@
+// rvntool's tool object: the mode picked by the command line's first letter,
+// the mode's argument parser, the handler it builds, and running it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "tools/converter/DataHandler.h"
+
+// Modes, numbered as the mode letters map to them.
+enum
+{
+    RVN_MODE_NONE = 0,
+    RVN_MODE_AUDIO = 1,         // a
+    RVN_MODE_CAMERA = 2,        // v
+    RVN_MODE_SVS = 3,           // s
+    RVN_MODE_MIXER = 4,         // m
+    RVN_MODE_RL = 5,            // t
+    RVN_MODE_GENERATE = 6,      // g
+    RVN_MODE_SPLIT_CAMERA = 7,  // p
+};
+
+constexpr size_t RVN_PATH_MAX = 4096;
+
+// The usage text, on standard output.
+void printUsage();
+
+class RVNTool
+{
+public:
+    explicit RVNTool(int mode);
+    virtual ~RVNTool();
+
+    RVNTool(const RVNTool&) = delete;
+    RVNTool& operator=(const RVNTool&) = delete;
+
+    // The mode of a command line's first letter; RVN_MODE_NONE for others.
+    static int modeFromLetter(char letter);
+
+    // The arguments after the mode letter; true when the mode's parser took
+    // them.
+    bool parse_args(int count, char** args);
+    // Runs the handler: init, then start; the result is the exit status.
+    int process();
+    // src made absolute against the working directory into dst (dstSize
+    // bytes); false for a null src, an unreadable working directory or a
+    // result that does not fit.
+    bool unifyPath(char* dst, const char* src, size_t dstSize = RVN_PATH_MAX);
+
+private:
+    bool parse_args_audio(int count, char** args);
+    bool parse_args_camera(int count, char** args);
+    bool parse_args_svs(int count, char** args);
+    bool parse_args_mixer(int count, char** args);
+    bool parse_args_rl(int count, char** args);
+    bool parse_args_gen(int count, char** args);
+    bool parse_split_camera(int count, char** args);
+
+    std::unique_ptr<IDataHandler> handler;
+    int mode;
+    char cwd[RVN_PATH_MAX];
+};

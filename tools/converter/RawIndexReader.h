@@ -1,0 +1,49 @@
+// Reader of a recorded session's index file (.idx): the whole file in
+// memory, and the search for the session's key description.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "audio/convert/EncryptInfo.h"
+#include "toolkit/CmDef.h"
+
+// Session types of the recording files.
+enum
+{
+    RVN_SESSION_CAMERA = 16,
+    RVN_SESSION_SVS = 17,
+    RVN_SESSION_VOIP = 18,
+    RVN_SESSION_RL = 19,
+};
+
+// An index record begins with a 19-byte head: length, data offset, flag,
+// timestamp, payload size (little-endian) and a type byte whose high nibble
+// is the record version and whose low nibble is the event number less 16.
+// Camera indexes carry their key in events 18 and 20, shared-screen indexes
+// in 17 and 21 behind a skipped block; events 20 and 21 add an IV.
+class RawIndexReader
+{
+public:
+    RawIndexReader(const char* path, BYTE sessionType);
+
+    // Loads the file whole: 0, or 1 when it cannot be opened or read.
+    int init();
+    // A new copy of everything after the 72-byte header.
+    bool getIndexData(std::unique_ptr<BYTE[]>& data, DWORD& length) const;
+    // The first key description that decodes and initialises a media payload
+    // cipher, with bEncryption 0 when the session is not encrypted; null when
+    // there is none. Valid while the reader lives.
+    tagEncrypt_key_info* readForKey();
+    bool decodeEncryptInfo(int event, const BYTE* data, int& length);
+    bool encryptEngineInitial(int event);
+
+private:
+    bool isKeyEvent(int event) const;
+
+    std::string m_strPath;
+    BYTE m_bySessionType;
+    tagEncrypt_key_info keyInfo;
+    std::unique_ptr<BYTE[]> m_pData;
+    DWORD m_dwSize;
+};

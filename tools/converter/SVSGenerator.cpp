@@ -1,0 +1,164 @@
+// Loading the filler sample and writing filler pairs.
+#include "tools/converter/SVSGenerator.h"
+
+#include <sys/types.h>
+
+#include <cctype>
+#include <cstdio>
+#include <new>
+
+#include "tools/converter/TextNumber.h"
+
+namespace {
+
+// Filler samples are a few frames; a larger stream is not a sample.
+constexpr long long kMaxSampleSize = 256LL << 20;
+
+// One "%lu" of the index file: white space, then a number; false at the end
+// of the file or when no digit follows.
+bool ReadIndexNumber(FILE* fp, DWORD& value)
+{
+    int c = std::fgetc(fp);
+    while (c != EOF && std::isspace(c))
+        c = std::fgetc(fp);
+    char text[32];
+    size_t n = 0;
+    if (c == '+' || c == '-') {
+        text[n++] = static_cast<char>(c);
+        c = std::fgetc(fp);
+    }
+    while (c != EOF && std::isdigit(c)) {
+        // Digits beyond the buffer only make the number larger; it saturates anyway.
+        if (n < sizeof(text) - 1)
+            text[n++] = static_cast<char>(c);
+        c = std::fgetc(fp);
+    }
+    if (c != EOF)
+        std::ungetc(c, fp);
+    text[n] = '\0';
+    bool any = false;
+    value = rvntool::ReadUint32(text, nullptr, &any);
+    return any;
+}
+
+std::string PairName(const std::string& prefix, DWORD begin, DWORD end, const char* suffix)
+{
+    return prefix + "_" + std::to_string(begin) + "_" + std::to_string(end) + suffix;
+}
+
+}  // namespace
+
+SVSGenerator::SVSGenerator(const char* sampleName) : m_bLoaded(false), m_dwStreamSize(0), m_dwMaxTime(0)
+{
+    LoadData(sampleName);
+}
+
+int SVSGenerator::SetOutputPrefix(const char* prefix)
+{
+    if (prefix)
+        m_strPrefix = prefix;
+    return 1;
+}
+
+int SVSGenerator::LoadData(const char* sampleName)
+{
+    m_bLoaded = false;
+    m_pStream.reset();
+    m_dwStreamSize = 0;
+    m_vecOff.clear();
+    m_dwMaxTime = 0;
+    if (!sampleName)
+        return 0;
+
+    const std::string name(sampleName);
+    m_fpOff.reset(std::fopen((name + ".off").c_str(), "r"));
+    if (!m_fpOff) {
+        std::printf("filler sample index %s.off cannot be opened.\n", sampleName);
+        return 0;
+    }
+    ParseOffset();
+    // Without a frame the span's end could never be written.
+    if (m_vecOff.empty()) {
+        std::printf("filler sample index %s.off holds no frame.\n", sampleName);
+        return 0;
+    }
+
+    m_fpAvc.reset(std::fopen((name + ".avc").c_str(), "rb"));
+    if (!m_fpAvc) {
+        std::printf("filler sample stream %s.avc cannot be opened.\n", sampleName);
+        return 0;
+    }
+    long long size = -1;
+    if (fseeko(m_fpAvc.get(), 0, SEEK_END) == 0)
+        size = ftello(m_fpAvc.get());
+    if (size < 1 || size > kMaxSampleSize) {
+        std::printf("filler sample stream %s.avc is empty or too large.\n", sampleName);
+        return 0;
+    }
+    std::unique_ptr<BYTE[]> stream(new (std::nothrow) BYTE[static_cast<size_t>(size)]);
+    if (!stream || fseeko(m_fpAvc.get(), 0, SEEK_SET) != 0 ||
+        std::fread(stream.get(), 1, static_cast<size_t>(size), m_fpAvc.get()) != static_cast<size_t>(size)) {
+        std::printf("filler sample stream %s.avc cannot be read.\n", sampleName);
+        return 0;
+    }
+    m_pStream = std::move(stream);
+    m_dwStreamSize = static_cast<DWORD>(size);
+    m_bLoaded = true;
+    return 1;
+}
+
+int SVSGenerator::ParseOffset()
+{
+    if (!m_fpOff)
+        return 0;
+    _off_info entry;
+    while (ReadIndexNumber(m_fpOff.get(), entry.dwTime) && ReadIndexNumber(m_fpOff.get(), entry.dwTimeStamp) &&
+           ReadIndexNumber(m_fpOff.get(), entry.dwSize)) {
+        m_vecOff.push_back(entry);
+        if (entry.dwTime > m_dwMaxTime)
+            m_dwMaxTime = entry.dwTime;
+    }
+    return 1;
+}
+
+int SVSGenerator::Generate(DWORD begin, DWORD end)
+{
+    if (begin > end || !m_bLoaded)
+        return 0;
+    const std::string offName = PairName(m_strPrefix, begin, end, ".off");
+    const std::string avcName = PairName(m_strPrefix, begin, end, ".avc");
+    rvntool::CFilePtr off(std::fopen(offName.c_str(), "w"));
+    rvntool::CFilePtr avc(std::fopen(avcName.c_str(), "wb"));
+    if (!off || !avc) {
+        std::printf("cannot create the filler pair %s and %s\n", offName.c_str(), avcName.c_str());
+        if (off) {
+            off.reset();
+            std::remove(offName.c_str());
+        }
+        if (avc) {
+            avc.reset();
+            std::remove(avcName.c_str());
+        }
+        return 0;
+    }
+    bool ok = true;
+    for (const _off_info& entry : m_vecOff) {
+        const DWORD time = entry.dwTime == m_dwMaxTime ? end : begin + entry.dwTime;
+        if (std::fprintf(off.get(), "%u\t\t%u\t%u\n", time, entry.dwTimeStamp, entry.dwSize) < 0)
+            ok = false;
+    }
+    if (std::fwrite(m_pStream.get(), 1, m_dwStreamSize, avc.get()) != m_dwStreamSize)
+        ok = false;
+    // A full disk may only show when the buffers are written out.
+    if (std::fclose(off.release()) != 0)
+        ok = false;
+    if (std::fclose(avc.release()) != 0)
+        ok = false;
+    if (!ok) {
+        std::printf("fwrite failed\n");
+        std::remove(offName.c_str());
+        std::remove(avcName.c_str());
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,19 @@
+// Decimal numbers in rvntool's side files, read as the C library of the
+// 32-bit original read them.
+#pragma once
+
+#include <cstdint>
+
+namespace rvntool {
+
+// atoi: leading white space, an optional sign, digits; clamped to the signed
+// 32-bit range; 0 when no digit follows. *end, when given, points after the
+// last character taken.
+int32_t ReadInt32(const char* text, const char** end = nullptr);
+
+// strtoul with 32-bit results: like ReadInt32, but a negative number wraps
+// and anything beyond the range reads as 0xFFFFFFFF. *any tells whether a
+// digit was read at all.
+uint32_t ReadUint32(const char* text, const char** end = nullptr, bool* any = nullptr);
+
+}  // namespace rvntool

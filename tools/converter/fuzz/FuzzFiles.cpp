@@ -1,0 +1,52 @@
+// In-memory input files and a scratch directory for the fuzz targets.
+#include "tools/converter/fuzz/FuzzFiles.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace rvn_fuzz {
+
+std::string InputFile(const uint8_t* data, size_t size)
+{
+    static const int s_fd = memfd_create("rvn_fuzz_input", 0);
+    if (s_fd < 0 || ftruncate(s_fd, 0) != 0)
+        std::abort();
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pwrite(s_fd, data + done, size - done, static_cast<off_t>(done));
+        if (n <= 0)
+            std::abort();
+        done += static_cast<size_t>(n);
+    }
+    return "/proc/self/fd/" + std::to_string(s_fd);
+}
+
+const std::string& WorkDir()
+{
+    static const std::string s_dir = [] {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "rvn_fuzz.XXXXXX").string();
+        if (!mkdtemp(&tmpl[0]))
+            std::abort();
+        return tmpl;
+    }();
+    return s_dir;
+}
+
+void QuietStdout()
+{
+    static const bool s_done = std::freopen("/dev/null", "w", stdout) != nullptr;
+    (void)s_done;
+}
+
+void EmptyDir(const std::string& dir)
+{
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        std::filesystem::remove_all(e.path(), ec);
+}
+
+}  // namespace rvn_fuzz

@@ -1,0 +1,30 @@
+// rvntool's entry: the mode letter, the tool object, the exit status.
+#include <cstdio>
+
+#include "toolkit/CmAtomicOperation.h"
+#include "tools/converter/RVNTool.h"
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        printUsage();
+        return 1;
+    }
+    // Before any object that counts references exists.
+    CCmAtomicOperationT<CCmMutexThread>::init_functions();
+
+    const int mode = RVNTool::modeFromLetter(argv[1][0]);
+    if (mode == RVN_MODE_NONE) {
+        printUsage();
+        return 1;
+    }
+    int status = 1;
+    {
+        RVNTool tool(mode);
+        if (!tool.parse_args(argc - 2, argv + 2))
+            printUsage();
+        else
+            status = tool.process();
+    }
+    return status;
+}

@@ -1,0 +1,83 @@
+// Shared set-up of the converter's tests.
+#include "tools/converter/tests/ConverterTestUtil.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace rvn_test {
+
+namespace {
+
+// One private home for the whole test program: the crypto settings are read
+// from the environment only, never from the user's configuration.
+::testing::Environment* const kHome = ::testing::AddGlobalTestEnvironment(new CmTestHome);
+
+std::string Quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    return q + "'";
+}
+
+}  // namespace
+
+std::string NewTestDir(const std::string& name)
+{
+    const std::string dir = CmTestHome::Dir() + "/" + name;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+ToolRun RunRvntool(const std::vector<std::string>& args, const std::string& dir)
+{
+    static int s_count = 0;
+    const std::string errPath = CmTestHome::Dir() + "/rvntool_err" + std::to_string(++s_count);
+    std::string cmd = "cd " + Quote(dir) + " && " + Quote(RVNTOOL_PATH);
+    for (const std::string& a : args)
+        cmd += " " + Quote(a);
+    cmd += " 2>" + Quote(errPath);
+    ToolRun run;
+    run.status = RunTool(cmd, &run.out);
+    run.err = ReadFile(errPath);
+    return run;
+}
+
+void CapturedOutput::Start()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+}
+
+void CapturedOutput::Stop()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    m_out = ::testing::internal::GetCapturedStdout();
+    m_err = ::testing::internal::GetCapturedStderr();
+}
+
+std::string DefaultIV()
+{
+    return crypto_test::FromHex(crypto_test::kDefaultIVHex);
+}
+
+void ConfigureDefaultIV(bool bSet)
+{
+    if (bSet)
+        setenv(CM_CRYPTO_DEFAULT_IV_ENV, crypto_test::kDefaultIVHex, 1);
+    else
+        unsetenv(CM_CRYPTO_DEFAULT_IV_ENV);
+    CCmCryptoSettings::Reload();
+}
+
+}  // namespace rvn_test

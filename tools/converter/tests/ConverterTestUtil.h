@@ -1,0 +1,49 @@
+// Helpers of the converter's tests: a private directory per test, running
+// the built rvntool, and capturing what the in-process readers print.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "crypto/tests/CryptoTestUtil.h"
+
+namespace rvn_test {
+
+using crypto_test::ReadFile;
+using crypto_test::RunTool;
+using crypto_test::WriteFile;
+
+// A new empty directory under the test program's private home.
+std::string NewTestDir(const std::string& name);
+
+struct ToolRun
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+// Runs the built rvntool with the given arguments (each quoted for the shell)
+// in the working directory dir.
+ToolRun RunRvntool(const std::vector<std::string>& args, const std::string& dir = ".");
+
+// Standard output and standard error of the code run between Start and Stop.
+class CapturedOutput
+{
+public:
+    void Start();
+    void Stop();
+    const std::string& out() const { return m_out; }
+    const std::string& err() const { return m_err; }
+
+private:
+    std::string m_out;
+    std::string m_err;
+};
+
+// The test default IV, as bytes, configured for the crypto layer.
+std::string DefaultIV();
+void ConfigureDefaultIV(bool bSet);
+
+}  // namespace rvn_test

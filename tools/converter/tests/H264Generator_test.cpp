@@ -1,0 +1,131 @@
+// Filler generation: mode g of the built rvntool on a sample made by ffmpeg,
+// checked with ffprobe, and the generator's index rewriting.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "tools/converter/SVSGenerator.h"
+#include "tools/converter/tests/ConverterTestUtil.h"
+#include "tools/converter/tests/RecordingWriter.h"
+
+namespace rvn_test {
+namespace {
+
+constexpr int kSampleFrames = 3;
+
+// Frames ffprobe counts in an H.264 elementary stream.
+int CountFrames(const std::string& path)
+{
+    std::string out;
+    EXPECT_EQ(RunTool("ffprobe -v error -f h264 -count_frames -select_streams v:0 -show_entries "
+                      "stream=nb_read_frames -of csv=p=0 " + path,
+                      &out),
+              0)
+        << "ffprobe is needed by this test";
+    return std::atoi(out.c_str());
+}
+
+std::set<std::string> FilesIn(const std::string& dir)
+{
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+// A sample "sample.avc" of three frames and its index at 0, 40 and 80 ms.
+std::string MakeSample(const std::string& dir,
+                       const std::string& index = "0\t\t0\t1200\n40\t\t40\t300\n80\t\t80\t310\n")
+{
+    EXPECT_TRUE(MakeH264(dir + "/sample.avc", kSampleFrames)) << "ffmpeg with libx264 is needed by this test";
+    WriteFile(dir + "/sample.off", index);
+    return dir + "/sample";
+}
+
+TEST(H264GeneratorTest, ModeGWritesAPairPerSpan)
+{
+    const std::string dir = NewTestDir("mode_g");
+    MakeSample(dir);
+    std::filesystem::create_directories(dir + "/out");
+    WriteFile(dir + "/spans.txt", "1000 5000\n2000 1000\n2000\n6000 6000\n7000\t8000\n7000 9000\n");
+
+    const ToolRun run = RunRvntool({"g", "sample", "spans.txt", "out/filler"}, dir);
+    EXPECT_EQ(run.status, 0) << run.out;
+
+    EXPECT_EQ(FilesIn(dir + "/out"), (std::set<std::string>{"filler_1000_5000.avc", "filler_1000_5000.off",
+                                                            "filler_7000_9000.avc", "filler_7000_9000.off"}));
+    const std::string sample = ReadFile(dir + "/sample.avc");
+    for (const char* pair : {"/out/filler_1000_5000", "/out/filler_7000_9000"}) {
+        SCOPED_TRACE(pair);
+        EXPECT_EQ(ReadFile(dir + pair + ".avc"), sample);
+        EXPECT_EQ(CountFrames(dir + pair + ".avc"), kSampleFrames);
+    }
+    EXPECT_EQ(ReadFile(dir + "/out/filler_1000_5000.off"), "1000\t\t0\t1200\n1040\t\t40\t300\n5000\t\t80\t310\n");
+    EXPECT_EQ(ReadFile(dir + "/out/filler_7000_9000.off"), "7000\t\t0\t1200\n7040\t\t40\t300\n9000\t\t80\t310\n");
+}
+
+TEST(H264GeneratorTest, ModeGWithoutSample)
+{
+    const std::string dir = NewTestDir("mode_g_no_sample");
+    WriteFile(dir + "/spans.txt", "1000 5000\n");
+    const ToolRun run = RunRvntool({"g", "missing", "spans.txt", "filler"}, dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("filler sample missing is not usable: no filler is written."), std::string::npos)
+        << run.out;
+    EXPECT_EQ(FilesIn(dir), std::set<std::string>{"spans.txt"});
+}
+
+TEST(H264GeneratorTest, GeneratorSpans)
+{
+    const std::string dir = NewTestDir("generator");
+    // Two entries share the largest time.
+    SVSGenerator generator(MakeSample(dir, "0 0 100\n40 1 200\n80 2 300\n80 3 400\n").c_str());
+    ASSERT_TRUE(generator.IsLoaded());
+    generator.SetOutputPrefix((dir + "/f").c_str());
+
+    EXPECT_EQ(generator.Generate(2000, 2000), 1);
+    EXPECT_EQ(ReadFile(dir + "/f_2000_2000.off"), "2000\t\t0\t100\n2040\t\t1\t200\n2000\t\t2\t300\n2000\t\t3\t400\n");
+    EXPECT_EQ(generator.Generate(3000, 2999), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/f_3000_2999.off"));
+
+    // An output that cannot be created leaves nothing behind.
+    generator.SetOutputPrefix((dir + "/missing_dir/f").c_str());
+    EXPECT_EQ(generator.Generate(1, 2), 0);
+    generator.SetOutputPrefix(nullptr);
+    EXPECT_EQ(generator.Generate(1, 2), 0);
+}
+
+TEST(H264GeneratorTest, UnusableSamples)
+{
+    struct Case
+    {
+        const char* name;
+        const char* index;   // null: no index file
+        const char* stream;  // null: no stream file
+    } const kCases[] = {
+        {"no index file", nullptr, "stream"},
+        {"an index without a frame", "\n", "stream"},
+        {"no stream file", "0 0 10\n", nullptr},
+        {"an empty stream file", "0 0 10\n", ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = NewTestDir("unusable");
+        if (c.index)
+            WriteFile(dir + "/s.off", c.index);
+        if (c.stream)
+            WriteFile(dir + "/s.avc", c.stream);
+        CapturedOutput output;
+        output.Start();
+        SVSGenerator generator((dir + "/s").c_str());
+        output.Stop();
+        EXPECT_FALSE(generator.IsLoaded());
+        EXPECT_NE(output.out(), "");
+        EXPECT_EQ(generator.Generate(0, 10), 0);
+    }
+}
+
+}  // namespace
+}  // namespace rvn_test

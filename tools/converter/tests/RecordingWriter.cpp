@@ -1,0 +1,333 @@
+// The synthetic-recording writer of the converter's tests.
+#include "tools/converter/tests/RecordingWriter.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+namespace rvn_test {
+
+namespace {
+
+constexpr size_t kFileHeader = 72;
+constexpr size_t kNalClear = 16;  // start code and the first 12 bytes of a unit
+constexpr uint8_t kNalSei = 6;
+
+void SaveBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A recognisable header; the tool never reads it.
+std::string FileHeader(const char* tag)
+{
+    std::string header(kFileHeader, '\0');
+    header.replace(0, std::char_traits<char>::length(tag), tag);
+    return header;
+}
+
+std::string Digest(const EVP_MD* md, const std::string& data)
+{
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_Digest(data.data(), data.size(), out, &len, md, nullptr) != 1)
+        std::abort();
+    return std::string(reinterpret_cast<char*>(out), len);
+}
+
+}  // namespace
+
+ByteWriter& ByteWriter::u8(uint32_t v)
+{
+    m_bytes += static_cast<char>(v & 0xFF);
+    return *this;
+}
+
+ByteWriter& ByteWriter::le16(uint32_t v)
+{
+    return u8(v).u8(v >> 8);
+}
+
+ByteWriter& ByteWriter::le32(uint32_t v)
+{
+    return le16(v).le16(v >> 16);
+}
+
+ByteWriter& ByteWriter::be16(uint32_t v)
+{
+    return u8(v >> 8).u8(v);
+}
+
+ByteWriter& ByteWriter::be32(uint32_t v)
+{
+    return be16(v >> 16).be16(v);
+}
+
+ByteWriter& ByteWriter::raw(const std::string& bytes)
+{
+    m_bytes += bytes;
+    return *this;
+}
+
+ByteWriter& ByteWriter::fill(size_t count, uint8_t value)
+{
+    m_bytes.append(count, static_cast<char>(value));
+    return *this;
+}
+
+std::string KeyDescription::Encode() const
+{
+    ByteWriter w;
+    w.u8(bEncryption).be32(dwMeetingKey).be32(dwSiteID).be32(dwConfID).be16(static_cast<uint32_t>(random.size()));
+    w.raw(random);
+    if (withIV)
+        w.be32(static_cast<uint32_t>(iv.size())).raw(iv);
+    return w.str();
+}
+
+KeyDescription MakeKey(size_t randomLen, size_t ivLen, uint8_t bEncryption)
+{
+    KeyDescription key;
+    key.bEncryption = bEncryption;
+    for (size_t i = 0; i < randomLen; ++i)
+        key.random += static_cast<char>(i * 37 + 11);
+    key.withIV = ivLen > 0;
+    for (size_t i = 0; i < ivLen; ++i)
+        key.iv += static_cast<char>(0xF0 - i * 7);
+    return key;
+}
+
+IdxWriter::IdxWriter()
+{
+    m_out.raw(FileHeader("synthetic index"));
+}
+
+IdxWriter& IdxWriter::Record(uint8_t type, uint32_t timestamp, const std::string& payload, uint32_t dataOffset)
+{
+    const uint32_t length = static_cast<uint32_t>(19 + payload.size());
+    m_out.le32(length).le32(dataOffset).le16(0).le32(timestamp).le32(static_cast<uint32_t>(payload.size()));
+    m_out.u8(type).raw(payload);
+    return *this;
+}
+
+IdxWriter& IdxWriter::KeyRecord(uint8_t version, int event, uint32_t timestamp, const std::string& description,
+                                const std::string* svsBlock)
+{
+    ByteWriter payload;
+    if (svsBlock)
+        payload.le32(static_cast<uint32_t>(svsBlock->size())).raw(*svsBlock);
+    payload.le32(static_cast<uint32_t>(description.size())).raw(description);
+    return Record(static_cast<uint8_t>((version & 0xF0) | ((event - 16) & 0x0F)), timestamp, payload.str());
+}
+
+IdxWriter& IdxWriter::VoipKeyRecord(uint8_t type, uint32_t timestamp, const std::string& description)
+{
+    ByteWriter payload;
+    payload.le32(static_cast<uint32_t>(description.size())).raw(description);
+    return Record(type, timestamp, payload.str());
+}
+
+IdxWriter& IdxWriter::Point(uint32_t timestamp, uint32_t dataOffset)
+{
+    return Record(0x40, timestamp, std::string(), dataOffset);
+}
+
+void IdxWriter::Save(const std::string& path) const
+{
+    SaveBytes(path, bytes());
+}
+
+DatWriter::DatWriter()
+{
+    m_out.raw(FileHeader("synthetic data"));
+}
+
+uint32_t DatWriter::Record(uint16_t type, uint32_t timestamp, const std::string& payload)
+{
+    const uint32_t offset = static_cast<uint32_t>(m_out.size());
+    m_out.le32(static_cast<uint32_t>(payload.size())).le32(timestamp).le16(type).raw(payload);
+    return offset;
+}
+
+void DatWriter::TruncatedRecord(uint16_t type, uint32_t timestamp, uint32_t claimedLength,
+                                const std::string& present)
+{
+    m_out.le32(claimedLength).le32(timestamp).le16(type).raw(present);
+}
+
+void DatWriter::Save(const std::string& path) const
+{
+    SaveBytes(path, bytes());
+}
+
+std::string CameraPayload(char form, const std::string& rtp)
+{
+    ByteWriter w;
+    w.u8(static_cast<uint8_t>(form));
+    w.fill(form == 'G' ? 25 : 24, 0x5A);
+    w.be16(static_cast<uint32_t>(rtp.size())).raw(rtp);
+    return w.str();
+}
+
+PayloadCipher::PayloadCipher(const KeyDescription& key, const std::string& defaultIV)
+{
+    ByteWriter material;
+    material.raw(key.random).be32(key.dwMeetingKey).be32(key.dwConfID).be32(key.dwSiteID);
+    const bool version2 = key.withIV;
+    m_key = Digest(version2 ? EVP_sha256() : EVP_sha1(), material.str()).substr(0, 16);
+    m_iv = (key.withIV && key.iv.size() == 16) ? key.iv : defaultIV;
+}
+
+std::string PayloadCipher::Encrypt(const std::string& plain) const
+{
+    const size_t n = plain.size();
+    const size_t pad = (n + 1) % 16 == 0 ? 0 : 16 - (n + 1) % 16;
+    std::string block(1, static_cast<char>(pad));
+    block += plain;
+    block.append(pad, '\0');
+
+    std::string out(block.size(), '\0');
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    int len = 0;
+    int fin = 0;
+    const bool ok =
+        ctx && m_iv.size() == 16 &&
+        EVP_EncryptInit_ex(ctx, EVP_aes_128_cbc(), nullptr, reinterpret_cast<const unsigned char*>(m_key.data()),
+                           reinterpret_cast<const unsigned char*>(m_iv.data())) == 1 &&
+        EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
+        EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(&out[0]), &len,
+                          reinterpret_cast<const unsigned char*>(block.data()), static_cast<int>(block.size())) == 1 &&
+        EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(&out[0]) + len, &fin) == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    if (!ok)
+        std::abort();
+    out.resize(static_cast<size_t>(len + fin));
+    return out;
+}
+
+std::vector<std::string> SplitAnnexB(const std::string& stream)
+{
+    std::vector<std::string> units;
+    size_t start = std::string::npos;
+    size_t i = 0;
+    while (i + 3 <= stream.size()) {
+        if (stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 1) {
+            if (start != std::string::npos) {
+                size_t end = i;
+                // A 4-byte start code leaves its leading zero behind.
+                if (end > start && stream[end - 1] == 0)
+                    --end;
+                units.push_back(stream.substr(start, end - start));
+            }
+            i += 3;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start != std::string::npos && start < stream.size())
+        units.push_back(stream.substr(start));
+    return units;
+}
+
+std::string EncryptNal(const PayloadCipher& cipher, const std::string& nal)
+{
+    const size_t withStartCode = 4 + nal.size();
+    if (withStartCode <= kNalClear || nal.empty() || (static_cast<uint8_t>(nal[0]) & 0x1F) == kNalSei)
+        return nal;
+    const size_t clear = kNalClear - 4;
+    return nal.substr(0, clear) + cipher.Encrypt(nal.substr(clear));
+}
+
+RtpPacketizer::RtpPacketizer(uint8_t payloadType, uint32_t ssrc, uint16_t firstSeq)
+    : m_pt(payloadType), m_ssrc(ssrc), m_seq(firstSeq)
+{
+}
+
+std::string RtpPacketizer::Header(uint32_t rtpTimestamp, bool marker)
+{
+    ByteWriter w;
+    w.u8(0x80).u8((marker ? 0x80 : 0) | (m_pt & 0x7F)).be16(m_seq++).be32(rtpTimestamp).be32(m_ssrc);
+    return w.str();
+}
+
+std::vector<std::string> RtpPacketizer::Packetize(const std::string& nal, uint32_t rtpTimestamp, bool lastOfFrame,
+                                                  size_t mtu)
+{
+    std::vector<std::string> packets;
+    if (nal.size() <= mtu) {
+        packets.push_back(Header(rtpTimestamp, lastOfFrame) + nal);
+        return packets;
+    }
+    const uint8_t header = static_cast<uint8_t>(nal[0]);
+    const uint8_t indicator = static_cast<uint8_t>((header & 0xE0) | 28);
+    size_t pos = 1;
+    while (pos < nal.size()) {
+        const size_t take = std::min(mtu - 2, nal.size() - pos);
+        const bool first = pos == 1;
+        const bool last = pos + take == nal.size();
+        const uint8_t fu = static_cast<uint8_t>((first ? 0x80 : 0) | (last ? 0x40 : 0) | (header & 0x1F));
+        std::string packet = Header(rtpTimestamp, last && lastOfFrame);
+        packet += static_cast<char>(indicator);
+        packet += static_cast<char>(fu);
+        packet += nal.substr(pos, take);
+        packets.push_back(packet);
+        pos += take;
+    }
+    return packets;
+}
+
+CameraRecording MakeCameraRecording(const std::string& annexB, const KeyDescription& key,
+                                    const std::string& defaultIV, char form, uint32_t firstMs, uint32_t frameMs)
+{
+    CameraRecording rec;
+    const bool encrypted = key.bEncryption == 2 || key.bEncryption == 6;
+    const PayloadCipher cipher(key, defaultIV);
+    rec.idx.KeyRecord(0x40, key.withIV ? 20 : 18, firstMs, key.Encode());
+
+    RtpPacketizer rtp(98, 0x11223344);
+    std::vector<std::string> frame;
+    for (const std::string& nal : SplitAnnexB(annexB)) {
+        frame.push_back(nal);
+        const uint8_t type = static_cast<uint8_t>(nal[0]) & 0x1F;
+        if (type != 1 && type != 5)
+            continue;
+        // A slice ends the frame: x264 writes one slice per picture here.
+        const uint32_t ms = firstMs + static_cast<uint32_t>(rec.frames) * frameMs;
+        const uint32_t rtpTs = 90000 + static_cast<uint32_t>(rec.frames) * frameMs * 90;
+        uint32_t firstOffset = 0;
+        for (size_t i = 0; i < frame.size(); ++i) {
+            const std::string unit = encrypted ? EncryptNal(cipher, frame[i]) : frame[i];
+            for (const std::string& packet : rtp.Packetize(unit, rtpTs, i + 1 == frame.size())) {
+                const uint32_t offset = rec.dat.Record(0x40, ms, CameraPayload(form, packet));
+                if (i == 0 && firstOffset == 0)
+                    firstOffset = offset;
+                ++rec.packets;
+            }
+        }
+        rec.idx.Point(ms, firstOffset);
+        frame.clear();
+        ++rec.frames;
+    }
+    return rec;
+}
+
+void WritePauseFile(const std::string& dir, const std::vector<std::pair<uint32_t, uint32_t>>& spans)
+{
+    std::string text;
+    for (const auto& span : spans)
+        text += std::to_string(span.first) + "\t" + std::to_string(span.second) + "\n";
+    SaveBytes(dir + "/pause_time.txt", text);
+}
+
+bool MakeH264(const std::string& path, int frames, int width, int height)
+{
+    const std::string cmd = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=" + std::to_string(width) + "x" +
+                            std::to_string(height) + ":rate=10 -frames:v " + std::to_string(frames) +
+                            " -c:v libx264 -pix_fmt yuv420p -f h264 " + path;
+    return std::system(cmd.c_str()) == 0;
+}
+
+}  // namespace rvn_test

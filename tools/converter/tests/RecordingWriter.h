@@ -1,0 +1,160 @@
+// Writes synthetic recordings for the converter's tests, from the file
+// formats alone: index files with key records (both type-byte readings),
+// data files with the camera record forms, payloads encrypted as the media
+// payload cipher does it (through OpenSSL), pause files, and H.264 content
+// made by ffmpeg.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rvn_test {
+
+// Byte string with the appenders the recording formats need.
+class ByteWriter
+{
+public:
+    ByteWriter& u8(uint32_t v);
+    ByteWriter& le16(uint32_t v);
+    ByteWriter& le32(uint32_t v);
+    ByteWriter& be16(uint32_t v);
+    ByteWriter& be32(uint32_t v);
+    ByteWriter& raw(const std::string& bytes);
+    ByteWriter& fill(size_t count, uint8_t value);
+
+    const std::string& str() const { return m_bytes; }
+    size_t size() const { return m_bytes.size(); }
+
+private:
+    std::string m_bytes;
+};
+
+// A key description: big-endian, the second form (with an IV length and
+// IV) when withIV is set.
+struct KeyDescription
+{
+    uint8_t bEncryption = 6;
+    uint32_t dwMeetingKey = 0x01020304;
+    uint32_t dwSiteID = 0x0A0B0C0D;
+    uint32_t dwConfID = 0xA1B2C3D4;
+    std::string random;
+    bool withIV = false;
+    std::string iv;
+
+    std::string Encode() const;
+};
+
+// A key description with a random number of `randomLen` bytes and, when
+// ivLen > 0, the second form with an IV of that many bytes.
+KeyDescription MakeKey(size_t randomLen, size_t ivLen, uint8_t bEncryption = 6);
+
+// Index file: a 72-byte header, then records of a 19-byte head (length,
+// data offset, flag, timestamp, payload size, type byte) and a payload.
+class IdxWriter
+{
+public:
+    IdxWriter();
+
+    // A record with the type byte as given.
+    IdxWriter& Record(uint8_t type, uint32_t timestamp, const std::string& payload, uint32_t dataOffset = 0);
+    // Camera and shared-screen reading: version in the high nibble, event
+    // less 16 in the low one; payload [skipped block] + le32 length + key.
+    IdxWriter& KeyRecord(uint8_t version, int event, uint32_t timestamp, const std::string& description,
+                         const std::string* svsBlock = nullptr);
+    // VoIP reading: the whole type byte (19 first form, 21 second form),
+    // then le32 info size and the key description.
+    IdxWriter& VoipKeyRecord(uint8_t type, uint32_t timestamp, const std::string& description);
+    // A plain index point (event 16 of version 0x40).
+    IdxWriter& Point(uint32_t timestamp, uint32_t dataOffset);
+
+    const std::string& bytes() const { return m_out.str(); }
+    void Save(const std::string& path) const;
+
+private:
+    ByteWriter m_out;
+};
+
+// Data file: a 72-byte header, then records of a 10-byte head (payload
+// length, timestamp, type) and the payload.
+class DatWriter
+{
+public:
+    DatWriter();
+
+    // Returns the record's offset in the file.
+    uint32_t Record(uint16_t type, uint32_t timestamp, const std::string& payload);
+    // A record head whose length claims more than follows it.
+    void TruncatedRecord(uint16_t type, uint32_t timestamp, uint32_t claimedLength, const std::string& present);
+
+    const std::string& bytes() const { return m_out.str(); }
+    void Save(const std::string& path) const;
+
+private:
+    ByteWriter m_out;
+};
+
+// Camera record payload around one RTP packet: 'P' (length at 25, packet
+// at 27) or the later 'G' (length at 26, packet at 28).
+std::string CameraPayload(char form, const std::string& rtp);
+
+// The media payload cipher of a recording in block mode: AES-128-CBC over
+// [pad count][data][pad zero bytes]; the key is the first 16 bytes of the
+// SHA-256 (key with IV) or SHA-1 (key without) of random number, meeting
+// key, conference id and site id; a key without a 16-byte IV uses the
+// configured default IV.
+class PayloadCipher
+{
+public:
+    PayloadCipher(const KeyDescription& key, const std::string& defaultIV);
+    std::string Encrypt(const std::string& plain) const;
+
+private:
+    std::string m_key;
+    std::string m_iv;
+};
+
+// NAL units of an Annex-B stream, without their start codes.
+std::vector<std::string> SplitAnnexB(const std::string& stream);
+// A NAL unit as the camera sender ciphers it: with a 4-byte start code in
+// front, units longer than 16 bytes that are not SEI keep 16 bytes clear
+// and have the rest encrypted. Returned without the start code.
+std::string EncryptNal(const PayloadCipher& cipher, const std::string& nal);
+
+// RTP packets of H.264 (single NAL unit packets, FU-A above the MTU).
+class RtpPacketizer
+{
+public:
+    RtpPacketizer(uint8_t payloadType, uint32_t ssrc, uint16_t firstSeq = 1000);
+    std::vector<std::string> Packetize(const std::string& nal, uint32_t rtpTimestamp, bool lastOfFrame,
+                                       size_t mtu = 1200);
+
+private:
+    std::string Header(uint32_t rtpTimestamp, bool marker);
+
+    uint8_t m_pt;
+    uint32_t m_ssrc;
+    uint16_t m_seq;
+};
+
+// A camera recording of an H.264 stream: frame i at firstMs + i * frameMs,
+// each RTP packet one data record in the given form, and an index with the
+// key record (event 20 with an IV, 18 without) and one point per frame.
+struct CameraRecording
+{
+    IdxWriter idx;
+    DatWriter dat;
+    int frames = 0;
+    int packets = 0;
+};
+CameraRecording MakeCameraRecording(const std::string& annexB, const KeyDescription& key,
+                                    const std::string& defaultIV, char form, uint32_t firstMs, uint32_t frameMs);
+
+// "pause_time.txt" in dir with one "t1<TAB>t2" line per span.
+void WritePauseFile(const std::string& dir, const std::vector<std::pair<uint32_t, uint32_t>>& spans);
+
+// A small H.264 Annex-B stream from ffmpeg's test source with libx264.
+// Returns false when ffmpeg fails.
+bool MakeH264(const std::string& path, int frames, int width = 64, int height = 48);
+
+}  // namespace rvn_test
