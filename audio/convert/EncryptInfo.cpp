@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "audio/convert/AudioConvert.h"
+
 namespace {
 
 constexpr int kFirstFormHead = 15;   // type, three 32-bit values, 16-bit R
@@ -43,14 +45,8 @@ int ReadHead(const BYTE* src, BYTE& bEncryption, DWORD& dwMeetingKey, DWORD& dwS
 
 void CEncrypt_info::swap(void* pData, int size)
 {
-    if (!pData || size < 2 || !HostIsLittleEndian())
-        return;
-    BYTE* p = static_cast<BYTE*>(pData);
-    for (int i = 0, j = size - 1; i < j; ++i, --j) {
-        const BYTE t = p[i];
-        p[i] = p[j];
-        p[j] = t;
-    }
+    if (HostIsLittleEndian())
+        Swap_Order(pData, size);
 }
 
 BOOL CEncrypt_info::decode_encrypt_info(const BYTE* src, int& srcLen, BYTE& bEncryption, DWORD& dwMeetingKey,

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/converter/AudioMixer.h"
 #include "tools/converter/H264Generator.h"
 #include "tools/converter/TextNumber.h"
 
@@ -170,9 +171,16 @@ bool RVNTool::parse_args_svs(int count, char** args)
     return count == 5 && rvntool::ReadInt32(args[3]) != 0 && rvntool::ReadInt32(args[4]) != 0;
 }
 
-bool RVNTool::parse_args_mixer(int count, char** /*args*/)
+bool RVNTool::parse_args_mixer(int count, char** args)
 {
-    return count >= 2;
+    if (count < 2)
+        return false;
+    std::unique_ptr<RVNAudioMixer> mixer(new RVNAudioMixer(args[0]));
+    // A refused file is reported by addTracker and left out.
+    for (int i = 1; i < count; ++i)
+        mixer->addTracker(args[i]);
+    handler = std::move(mixer);
+    return true;
 }
 
 bool RVNTool::parse_args_rl(int count, char** /*args*/)

@@ -44,7 +44,7 @@ TEST(RVNToolCommandLineTest, ExitStatusTable)
         {"s with four arguments", {"s", "x.idx", "x.dat", "out", "640"}, 1, true, false},
         {"s with its five arguments", {"screen", "x.idx", "x.dat", "out", "640", "480"}, 1, false, true},
         {"m with only the prefix", {"m", "out"}, 1, true, false},
-        {"m with a file", {"mix", "out", "a_0.pcm"}, 1, false, true},
+        {"m whose only file is refused still runs", {"mix", "out", "a_0.pcm"}, 0, false, false},
         {"t with five arguments", {"t", "x.idx", "x.dat", "out", "getdata", "720"}, 1, true, false},
         {"t with six arguments", {"t", "x.idx", "x.dat", "out", "getdata", "720", "1280"}, 1, false, true},
     };

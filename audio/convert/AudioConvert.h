@@ -1,0 +1,79 @@
+// The recorded-audio converter's public face: the converter interface, the
+// records that cross it, the exported entry points and the library's trace
+// and small helpers.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "audio/convert/EncryptInfo.h"
+#include "audio/convert/TimeSpan.h"
+#include "toolkit/CmDef.h"
+
+#define RVN_AUDCONV_EXPORT __attribute__((visibility("default")))
+
+// Session kinds of NotifyRequestData and OnDataIndication.
+enum
+{
+    RVN_SESSION_VOIP = 0,
+    RVN_SESSION_TEL = 1,
+};
+
+// One read request: input file (numbered from 1), byte offset and count.
+struct tagReqAudioFileInfo
+{
+    DWORD dwFileId;
+    DWORD dwOffset;
+    DWORD dwLength;
+};
+
+// Start and end of one telephone WAV file on the recording's time line.
+struct WAVSessionInfo
+{
+    DWORD dwStartTime;
+    DWORD dwEndTime;
+};
+
+// Slot order is part of the contract: the destructor pair stands first.
+class IRVNAudioConvert
+{
+public:
+    virtual ~IRVNAudioConvert() {}
+    virtual void OnInitWAVCount(int count) = 0;
+    virtual bool OnInitIndexVoIP(char* indexData, int length, DWORD fileID, tagEncrypt_key_info& keyInfo) = 0;
+    virtual void OnInitIndexWAV(char* data, int length, DWORD fileID) = 0;
+    virtual void OnInitWAVDuration(WAVSessionInfo* sessionInfo, int count) = 0;
+    virtual void OnInitFinished() = 0;
+    virtual bool NotifyRequestData(DWORD sessionType, DWORD dwStartTime, DWORD dwEndTime, DWORD& realStartTime,
+                                   DWORD& realEndTime, tagReqAudioFileInfo* reqInfoOut, int& count) = 0;
+    virtual void OnDataIndication(DWORD sessionType, DWORD timestamp, char* data, int length) = 0;
+    virtual void OnDataFinished(DWORD startTime, DWORD endTime, std::vector<_time_span_t>& pausetimevector,
+                                bool isVoip) = 0;
+    virtual bool GetRawDataBuffer(char*& data, int& len) = 0;
+};
+
+// Highest number of streams MixStream takes at once.
+constexpr int RVN_MIX_MAX_STREAMS = 10;
+
+extern "C" {
+// Makes a converter into a null pCtrl: 1 when one was made, 0 otherwise.
+RVN_AUDCONV_EXPORT int MMCreateAudioConvert(IRVNAudioConvert*& pCtrl);
+// Frees a converter made by MMCreateAudioConvert; always 1.
+RVN_AUDCONV_EXPORT int MMDestroyAudioConvert(IRVNAudioConvert* pCtrl);
+// Mixes the non-null sources among src1 and src2 (srcLen samples each) into
+// dest; resultSize is srcLen, or 0 when no source was given.
+RVN_AUDCONV_EXPORT void MMMixerAudioStream(short* dest, int& resultSize, short* src1, short* src2, int srcLen);
+// Mixes nChannelNum (1 to 10) streams through the process-wide limiter.
+RVN_AUDCONV_EXPORT void MixStream(short* pDesAudioData, short** pSrcAduioData, int iSampleSize, int nChannelNum);
+
+// Converter traces, written when level is at most the library-wide level.
+RVN_AUDCONV_EXPORT void OX_TRACE(int level, const char* fmtString, ...) __attribute__((format(printf, 2, 3)));
+RVN_AUDCONV_EXPORT void OX_TRACE_EX(int level, int info, const char* fmtString, ...)
+    __attribute__((format(printf, 3, 4)));
+RVN_AUDCONV_EXPORT void OX_SET_TRACE(int level);
+}
+
+// Reverses size bytes in place.
+void Swap_Order(void* pData, int size);
+// A use counter for ordering, not a clock: returns the count, then adds 1.
+DWORD GetTickCount_n();

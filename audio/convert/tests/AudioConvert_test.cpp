@@ -1,0 +1,112 @@
+// The exported entry points and the mixer's limiter.
+#include "audio/convert/AudioConvert.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// Runs the limiter's count out with silence, which it leaves silent.
+void DrainLimiter()
+{
+    std::vector<short> zero(100, 0), out(100, 1);
+    int size = 0;
+    MMMixerAudioStream(out.data(), size, zero.data(), nullptr, 100);
+    for (short s : out)
+        ASSERT_EQ(s, 0);
+}
+
+TEST(MixStream, LimiterTable)
+{
+    struct Case
+    {
+        const char* name;
+        bool drainFirst;  // start with the limiter's count run out
+        short a, b;
+        short expected;
+    } const kCases[] = {
+        {"sum of exactly 30000 passes unchanged", true, 15000, 15000, 30000},
+        {"30001 starts the limiter", true, 15001, 15000, 26250},
+        {"40000 is shaped into n = 1", true, 20000, 20000, 29463},
+        {"a quiet sum while the count runs comes out at 7/8", false, 500, 500, 875},
+        {"-40000 mirrors +40000", true, -20000, -20000, -29463},
+        {"quiet sum after the count ran out passes", true, 500, 500, 1000},
+        {"full-scale sum stays below 32767", true, 32767, 32767, 28672 + ((65534 & 0x7FFF) * 7 >> 6)},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.drainFirst)
+            DrainLimiter();
+        short a = c.a, b = c.b, out = 0;
+        int size = -1;
+        MMMixerAudioStream(&out, size, &a, &b, 1);
+        EXPECT_EQ(out, c.expected);
+        EXPECT_EQ(size, 1);
+    }
+}
+
+TEST(MixStream, LimiterShapesTheNextNinetyNineSamples)
+{
+    DrainLimiter();
+    std::vector<short> a(101, 500), b(101, 500), out(101, 0);
+    a[0] = b[0] = 20000;
+    int size = 0;
+    MMMixerAudioStream(out.data(), size, a.data(), b.data(), 101);
+    EXPECT_EQ(out[0], 29463);
+    EXPECT_EQ(out[99], 875);
+    EXPECT_EQ(out[100], 1000);
+}
+
+TEST(MixStream, OnlySecondSourceAndNoSource)
+{
+    DrainLimiter();
+    short src2[3] = {100, -200, 300};
+    short dest[3] = {7, 7, 7};
+    int size = -1;
+    MMMixerAudioStream(dest, size, nullptr, src2, 3);
+    EXPECT_EQ(size, 3);
+    EXPECT_EQ(dest[0], 100);
+    EXPECT_EQ(dest[1], -200);
+
+    short untouched[3] = {7, 7, 7};
+    MMMixerAudioStream(untouched, size, nullptr, nullptr, 3);
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(untouched[0], 7);
+}
+
+TEST(MixStream, MoreStreamsThanTheMaximumWriteNothing)
+{
+    std::vector<short> samples(11, 1);
+    std::vector<short*> sources;
+    for (short& s : samples)
+        sources.push_back(&s);
+    short out = 42;
+    MixStream(&out, sources.data(), 1, 11);
+    EXPECT_EQ(out, 42);
+    MixStream(&out, sources.data(), 1, 0);
+    EXPECT_EQ(out, 42);
+    MixStream(&out, sources.data(), 1, 10);
+    EXPECT_NE(out, 42);
+}
+
+TEST(Exports, CreateReportsFailureUntilTheDriverExists)
+{
+    IRVNAudioConvert* ctrl = nullptr;
+    EXPECT_EQ(MMCreateAudioConvert(ctrl), 0);
+    EXPECT_EQ(ctrl, nullptr);
+    EXPECT_EQ(MMDestroyAudioConvert(nullptr), 1);
+}
+
+TEST(Helpers, SwapOrderAndTick)
+{
+    unsigned char three[3] = {1, 2, 3};
+    Swap_Order(three, 3);
+    EXPECT_EQ(three[0], 3);
+    EXPECT_EQ(three[1], 2);
+    EXPECT_EQ(three[2], 1);
+    const DWORD first = GetTickCount_n();
+    EXPECT_EQ(GetTickCount_n(), first + 1);
+}
+
+}  // namespace

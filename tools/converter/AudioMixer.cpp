@@ -1,0 +1,255 @@
+// Mode m: the track and split-point tables and the window-by-window mix
+// through the converter library's stream mixer.
+#include "tools/converter/AudioMixer.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "audio/convert/AudioConvert.h"
+
+namespace {
+
+// 500 MiB of PCM, and the same in milliseconds.
+constexpr DWORD kWindowBytes = 524288000;
+constexpr DWORD kWindowMs = 16384000;
+constexpr size_t kMaxOffsetDigits = 9;
+// A track of the whole 32-bit time line needs 2 + 2^32 / kWindowMs points.
+constexpr int kMaxPointsPerTrack = 2 + static_cast<int>(0x100000000ull / kWindowMs) + 1;
+
+std::unique_ptr<BYTE[]> Allocate(size_t n)
+{
+    return std::unique_ptr<BYTE[]>(new (std::nothrow) BYTE[n]);
+}
+
+}  // namespace
+
+bool ParsePcmNameOffset(const char* path, DWORD& offset)
+{
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash ? slash + 1 : path;
+    const char* first = std::strchr(name, '_');
+    if (!first)
+        return false;
+    const char* text = first + 1;
+    const size_t len = std::strcspn(text, "_.");
+    if (len == 0 || text[len] == '\0' || len > kMaxOffsetDigits)
+        return false;
+    DWORD value = 0;
+    for (size_t i = 0; i < len && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = value * 10 + static_cast<DWORD>(text[i] - '0');
+    offset = value;
+    return true;
+}
+
+RVNAudioMixer::RVNAudioMixer(const char* prefix)
+    : m_nTracks(0), m_points(), m_nPoints(0), m_dwEarliest(0xFFFFFFFF), m_dwLatest(0), m_strPrefix(prefix ? prefix : "")
+{
+}
+
+RVNAudioMixer::~RVNAudioMixer()
+{
+    std::printf("closing \n");
+    for (int i = 0; i < m_nTracks; ++i) {
+        m_tracks[i]->file.reset();
+        std::printf("closing track %d\n", i);
+        m_tracks[i].reset();
+    }
+    m_fpOut.reset();
+}
+
+int RVNAudioMixer::init()
+{
+    return 0;
+}
+
+int RVNAudioMixer::splitPointsOf(DWORD start, DWORD end, DWORD* points)
+{
+    int n = 0;
+    points[n++] = start;
+    // In 64 bits: a 32-bit product wraps for tracks of more than 37 hours,
+    // which would leave their windows unbounded.
+    for (DWORD p = start; static_cast<uint64_t>(end - p) * RVN_PCM_BYTES_PER_MS > kWindowBytes;) {
+        p += kWindowMs;
+        points[n++] = p;
+    }
+    points[n++] = end;
+    return n;
+}
+
+bool RVNAudioMixer::hasPoint(DWORD point) const
+{
+    for (int i = 0; i < m_nPoints; ++i) {
+        if (m_points[i] == point)
+            return true;
+    }
+    return false;
+}
+
+void RVNAudioMixer::add_split_point(DWORD start, DWORD end)
+{
+    DWORD points[kMaxPointsPerTrack];
+    const int n = splitPointsOf(start, end, points);
+    for (int i = 0; i < n; ++i)
+        add_split_point(points[i]);
+}
+
+void RVNAudioMixer::add_split_point(DWORD point)
+{
+    if (hasPoint(point) || m_nPoints >= RVN_MIXER_MAX_POINTS)
+        return;
+    int at = 0;
+    while (at < m_nPoints && m_points[at] <= point)
+        ++at;
+    std::memmove(m_points + at + 1, m_points + at, static_cast<size_t>(m_nPoints - at) * sizeof(DWORD));
+    m_points[at] = point;
+    ++m_nPoints;
+}
+
+int RVNAudioMixer::addTracker(const char* path)
+{
+    DWORD offset = 0;
+    if (!path || !ParsePcmNameOffset(path, offset)) {
+        std::printf("filename %s cannot be recognized.\n", path ? path : "(null)");
+        return -1;
+    }
+    rvntool::CFilePtr file(std::fopen(path, "rb"));
+    if (!file) {
+        std::printf("filename %s cannot be read.\n", path);
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fileno(file.get()), &st) != 0 || st.st_size == 0) {
+        std::printf("%s is empty,skipped.\n", path);
+        return -1;
+    }
+    const uint64_t ms = static_cast<uint64_t>(st.st_size) / RVN_PCM_BYTES_PER_MS;
+    if (ms > 0xFFFFFFFFull - offset) {
+        std::printf("%s is too long for the time line,skipped.\n", path);
+        return -1;
+    }
+    const DWORD end = offset + static_cast<DWORD>(ms);
+    // The tables have fixed sizes: a track that would not fit is refused
+    // whole rather than mixed with part of its windows.
+    if (m_nTracks >= RVN_MIXER_MAX_TRACKS) {
+        std::printf("%s skipped: no more than %d tracks can be mixed.\n", path, RVN_MIXER_MAX_TRACKS);
+        return -1;
+    }
+    DWORD points[kMaxPointsPerTrack];
+    const int n = splitPointsOf(offset, end, points);
+    int fresh = 0;
+    for (int i = 0; i < n; ++i)
+        fresh += (hasPoint(points[i]) || (i > 0 && points[i] == points[i - 1])) ? 0 : 1;
+    if (m_nPoints + fresh > RVN_MIXER_MAX_POINTS) {
+        std::printf("%s skipped: no more than %d split points can be kept.\n", path, RVN_MIXER_MAX_POINTS);
+        return -1;
+    }
+    std::unique_ptr<Track> track(new (std::nothrow) Track());
+    if (!track) {
+        std::printf("RVNAudioMixer::addTracker malloc failed!\n");
+        return -1;
+    }
+    track->start = track->cursor = offset;
+    track->end = end;
+    track->file = std::move(file);
+    add_split_point(offset, end);
+    int at = 0;
+    while (at < m_nTracks && m_tracks[at]->start <= offset)
+        ++at;
+    for (int i = m_nTracks; i > at; --i)
+        m_tracks[i] = std::move(m_tracks[i - 1]);
+    m_tracks[at] = std::move(track);
+    ++m_nTracks;
+    std::printf("Track from %d to %d in %s is added.\n", static_cast<int>(offset), static_cast<int>(end), path);
+    if (end > m_dwLatest)
+        m_dwLatest = end;
+    if (offset < m_dwEarliest)
+        m_dwEarliest = offset;
+    return 0;
+}
+
+bool RVNAudioMixer::mixBetween(DWORD from, DWORD to, BYTE* out, size_t& size)
+{
+    const size_t n = static_cast<size_t>(to - from) * RVN_PCM_BYTES_PER_MS;
+    std::unique_ptr<BYTE[]> a, b;
+    for (int i = 0; i < m_nTracks; ++i) {
+        Track& t = *m_tracks[i];
+        if (t.cursor == t.end || t.cursor != from)
+            continue;
+        if (t.end < to) {
+            std::printf("impossible tracker[%d] [%d-%d] curr[%d],[%d-%d]\n", i, static_cast<int>(t.start),
+                        static_cast<int>(t.end), static_cast<int>(t.cursor), static_cast<int>(from),
+                        static_cast<int>(to));
+            continue;
+        }
+        if (a && b) {
+            int count = 0;
+            MMMixerAudioStream(reinterpret_cast<short*>(out), count, reinterpret_cast<short*>(a.get()),
+                               reinterpret_cast<short*>(b.get()), static_cast<int>(n / 2));
+            std::memcpy(b.get(), out, n);
+            a.reset();
+            i = -1;  // the tracks already read no longer stand at from
+            continue;
+        }
+        std::unique_ptr<BYTE[]>& into = a ? b : a;
+        into = Allocate(n);
+        if (!into) {
+            std::printf(&into == &a ? "RVNAudioMixer::mixBetween malloc src1 failed!\n"
+                                    : "RVNAudioMixer::mixBetween malloc src2 failed!\n");
+            return false;
+        }
+        const size_t got = std::fread(into.get(), 1, n, t.file.get());
+        if (got < n) {
+            std::printf("read from file only %d, expect %d\n", static_cast<int>(got), static_cast<int>(n));
+            std::printf("unpossible tracker[%d] %d - %d\n", i, static_cast<int>(t.start), static_cast<int>(t.end));
+            return false;
+        }
+        t.cursor += to - from;
+    }
+    if (!a && !b) {
+        std::memset(out, 0, n);
+    } else {
+        int count = 0;
+        MMMixerAudioStream(reinterpret_cast<short*>(out), count, reinterpret_cast<short*>(a ? a.get() : b.get()),
+                           a ? reinterpret_cast<short*>(b.get()) : nullptr, static_cast<int>(n / 2));
+    }
+    size = n;
+    return true;
+}
+
+int RVNAudioMixer::start()
+{
+    for (int i = 0; i < m_nPoints; ++i)
+        std::printf("point:%d\n", static_cast<int>(m_points[i]));
+    std::printf("will generate a PCM start from %d to %d\n", static_cast<int>(m_dwEarliest),
+                static_cast<int>(m_dwLatest));
+    const std::string name = m_strPrefix + "_" + std::to_string(static_cast<int>(m_dwEarliest)) + ".pcm";
+    m_fpOut.reset(std::fopen(name.c_str(), "wb"));
+    if (!m_fpOut)
+        return -1;
+    for (int i = 0; i + 1 < m_nPoints; ++i) {
+        const DWORD p = m_points[i];
+        const DWORD q = m_points[i + 1];
+        const size_t expected = static_cast<size_t>(q - p) * RVN_PCM_BYTES_PER_MS;
+        std::unique_ptr<BYTE[]> buffer = Allocate(expected);
+        if (!buffer) {
+            std::printf("mix error for malloc -1\n");
+            return -1;
+        }
+        size_t size = 0;
+        if (!mixBetween(p, q, buffer.get(), size)) {
+            std::printf("mix error from %d to %d at chanel %d\n", static_cast<int>(p), static_cast<int>(q), i);
+            return -1;
+        }
+        const size_t written = std::fwrite(buffer.get(), 1, size, m_fpOut.get());
+        if (written < size) {
+            std::printf("mix error when write output file since %d!=%d\n", static_cast<int>(written),
+                        static_cast<int>(size));
+            return -1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,66 @@
+// Mode m: mixes 16 kHz 16-bit mono PCM files, each placed on a common time
+// line by the offset in its name, into one PCM file with silence in the gaps.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "tools/converter/DataHandler.h"
+#include "tools/converter/FilePtr.h"
+#include "toolkit/CmDef.h"
+
+constexpr int RVN_MIXER_MAX_TRACKS = 100;
+constexpr int RVN_MIXER_MAX_POINTS = 1000;
+// Bytes of PCM per millisecond.
+constexpr DWORD RVN_PCM_BYTES_PER_MS = 32;
+
+// The offset in a PCM file name: the decimal text after the name's first
+// "_" up to the next "_" or "."; false when the name has none.
+bool ParsePcmNameOffset(const char* path, DWORD& offset);
+
+class RVNAudioMixer : public IDataHandler
+{
+public:
+    explicit RVNAudioMixer(const char* prefix);
+    ~RVNAudioMixer() override;
+
+    RVNAudioMixer(const RVNAudioMixer&) = delete;
+    RVNAudioMixer& operator=(const RVNAudioMixer&) = delete;
+
+    int init() override;
+    int start() override;
+
+    // 0 when the file became a track, -1 when it was refused.
+    int addTracker(const char* path);
+    // Mixes [from, to) into out, (to - from) * 32 bytes; size is that count.
+    bool mixBetween(DWORD from, DWORD to, BYTE* out, size_t& size);
+
+    int trackCount() const { return m_nTracks; }
+    int pointCount() const { return m_nPoints; }
+    DWORD point(int i) const { return m_points[i]; }
+
+private:
+    struct Track
+    {
+        DWORD start;
+        DWORD end;
+        DWORD cursor;
+        rvntool::CFilePtr file;
+    };
+
+    // The points a track from start to end needs, in ascending order.
+    static int splitPointsOf(DWORD start, DWORD end, DWORD* points);
+    void add_split_point(DWORD start, DWORD end);
+    void add_split_point(DWORD point);
+    bool hasPoint(DWORD point) const;
+
+    std::unique_ptr<Track> m_tracks[RVN_MIXER_MAX_TRACKS];
+    int m_nTracks;
+    DWORD m_points[RVN_MIXER_MAX_POINTS];
+    int m_nPoints;
+    DWORD m_dwEarliest;
+    DWORD m_dwLatest;
+    std::string m_strPrefix;
+    rvntool::CFilePtr m_fpOut;
+};
