@@ -1,0 +1,102 @@
+// Bounded big-endian cursor over a caller's buffer through which every T.120
+// PDU is encoded and decoded; any overrun raises the decoding error 111.
+#pragma once
+
+#include <cstdint>
+
+// The decoding error of the T.120 codecs, thrown as a plain int and caught at
+// the entry points of the library's users.
+constexpr int T120_DECODE_ERROR = 111;
+
+// Receiver of a failed check, called before the error is raised. The reader
+// installs none; a build that traces its failed checks installs one.
+using T120_Assert_Sink = void (*)(const char* expr, const char* file, int line);
+void t120_set_assert_sink(T120_Assert_Sink sink);
+
+// Reports the failed check to the sink (if any) and throws 111.
+[[noreturn]] void t120_raise(const char* expr, const char* file, int line);
+
+#define T120_RAISE(expr) t120_raise(expr, __FILE__, __LINE__)
+
+class T120_Byte_Stream {
+public:
+    // buf_size 0 makes an unbounded stream: the caller answers for the room.
+    T120_Byte_Stream(uint8_t* buf, uint32_t offset, uint32_t buf_size)
+        : buf(buf), cur_pos(offset), buf_size(buf_size) {}
+    virtual ~T120_Byte_Stream() = default;
+
+    void attach(uint8_t* new_buf, uint32_t offset, uint32_t new_size)
+    {
+        buf = new_buf;
+        cur_pos = offset;
+        buf_size = new_size;
+    }
+
+    uint32_t seek(uint32_t pos);
+    uint32_t skip(int32_t dis);
+    uint32_t tell() const { return cur_pos; }
+    uint8_t* get_data() const { return buf; }
+    uint32_t get_buf_size() const { return buf_size; }
+
+    // Bytes left before the bound; a PDU's announced length is checked
+    // against it before anything is allocated or pointed at.
+    bool is_bounded() const { return buf_size != 0; }
+    uint32_t remaining() const { return cur_pos < buf_size ? buf_size - cur_pos : 0; }
+    void check_remain(uint32_t length) const;
+
+    T120_Byte_Stream& write(const void* data, uint32_t length);
+    T120_Byte_Stream& read(void* data, uint32_t length);
+
+    T120_Byte_Stream& operator<<(uint8_t v) { return write(&v, 1); }
+    T120_Byte_Stream& operator<<(char v) { return write(&v, 1); }
+    T120_Byte_Stream& operator<<(int16_t v) { return put(v); }
+    T120_Byte_Stream& operator<<(uint16_t v) { return put(v); }
+    T120_Byte_Stream& operator<<(int32_t v) { return put(v); }
+    T120_Byte_Stream& operator<<(uint32_t v) { return put(v); }
+    T120_Byte_Stream& operator<<(float v) { return put(v); }
+    T120_Byte_Stream& operator<<(double v) { return put(v); }
+    T120_Byte_Stream& operator<<(const char* str);
+
+    T120_Byte_Stream& operator>>(uint8_t& v) { return read(&v, 1); }
+    T120_Byte_Stream& operator>>(char& v) { return read(&v, 1); }
+    T120_Byte_Stream& operator>>(int16_t& v) { return get(v); }
+    T120_Byte_Stream& operator>>(uint16_t& v) { return get(v); }
+    T120_Byte_Stream& operator>>(int32_t& v) { return get(v); }
+    T120_Byte_Stream& operator>>(uint32_t& v) { return get(v); }
+    T120_Byte_Stream& operator>>(float& v) { return get(v); }
+    T120_Byte_Stream& operator>>(double& v) { return get(v); }
+    // A null str receives a new array of n + 1 bytes that the caller frees;
+    // a non-null one must hold n + 1 bytes.
+    T120_Byte_Stream& operator>>(char*& str);
+
+    // New text of fewer than max_len characters, or null for length 0.
+    char* read_string(uint32_t max_len);
+    // Text of fewer than max_len characters into str, which holds max_len bytes.
+    void read_string(char* str, uint32_t max_len);
+
+    // Reverses length bytes in place on a little-endian host.
+    static void swap(void* data, int length);
+    static void init();
+
+private:
+    template <class T> T120_Byte_Stream& put(T v)
+    {
+        swap(&v, sizeof v);
+        return write(&v, sizeof v);
+    }
+    template <class T> T120_Byte_Stream& get(T& v)
+    {
+        T t;
+        read(&t, sizeof t);
+        swap(&t, sizeof t);
+        v = t;
+        return *this;
+    }
+    void check_room(uint32_t length) const;
+
+    uint8_t* buf;
+    uint32_t cur_pos;
+    uint32_t buf_size;
+
+    static bool s_is_little_endian;
+};

@@ -1,0 +1,83 @@
+// Reference-counted root of the T.120 classes and the raw-buffer data packet
+// that carries PDU bytes between layers.
+#pragma once
+
+#include <cstdint>
+
+class T120_Object {
+public:
+    static constexpr uint16_t kMagic = 18207;
+    static constexpr int kKeySize = 64;
+
+    T120_Object();
+    virtual ~T120_Object();
+    T120_Object(const T120_Object&) = delete;
+    T120_Object& operator=(const T120_Object&) = delete;
+
+    // Both return the count after the change; the last release deletes.
+    virtual uint16_t add_reference();
+    virtual uint16_t release_reference();
+    virtual void assert_valid() {}
+    virtual bool is_valid() const { return magic == kMagic; }
+
+    void set_obj_key(const char* key);
+    const char* get_obj_key() const { return obj_key; }
+    uint16_t get_ref_cnt() const { return ref_cnt; }
+
+protected:
+    // Keys derived classes with their class name and the object's address.
+    void name_obj_key(const char* class_name);
+
+private:
+    char obj_key[kKeySize];
+    uint16_t ref_cnt = 0;
+    uint16_t magic = kMagic;
+};
+
+// The packet face handed to layers that only move bytes along.
+class ITP_Data_Packet {
+public:
+    virtual uint16_t add_reference() = 0;
+    virtual uint16_t release_reference() = 0;
+    virtual uint8_t* get_packet_buffer() = 0;
+    virtual uint32_t get_packet_offset() = 0;
+    virtual uint32_t get_packet_length() = 0;
+
+    uint32_t m_nFlag = 1;
+    uint16_t m_nPriority = 3;
+
+protected:
+    ~ITP_Data_Packet() = default;
+};
+
+// Owner of one byte buffer with a packet window (offset, length) inside it;
+// the window is not checked against the buffer.
+class T120_Data_Packet : public T120_Object, public ITP_Data_Packet {
+public:
+    T120_Data_Packet();
+    ~T120_Data_Packet() override;
+
+    uint16_t add_reference() override { return T120_Object::add_reference(); }
+    uint16_t release_reference() override { return T120_Object::release_reference(); }
+
+    uint8_t* get_packet_buffer() override { return raw_data; }
+    uint32_t get_packet_offset() override { return offset; }
+    virtual void set_packet_offset(uint32_t n) { offset = n; }
+    uint32_t get_packet_length() override { return length; }
+    virtual void set_packet_length(uint32_t n) { length = n; }
+    virtual uint32_t get_raw_length() { return raw_length; }
+    virtual void set_raw_length(uint32_t n) { raw_length = n; }
+    // Null for 0 or when memory is short (the old buffer is then gone).
+    virtual uint8_t* alloc_buffer(uint32_t size);
+    virtual uint8_t* alloc_buffer();
+    virtual void release_buffer();
+    // Takes ownership of a buffer allocated with new uint8_t[].
+    virtual void attach_buffer(uint8_t* data, uint32_t size);
+    virtual void detach_buffer(uint8_t*& data, uint32_t& size);
+
+protected:
+    uint8_t* raw_data = nullptr;
+    uint32_t raw_length = 0;
+    uint32_t offset = 0;
+    uint32_t length = 0;
+};

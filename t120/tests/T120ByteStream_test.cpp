@@ -1,0 +1,225 @@
+// Byte stream encodings and bounds, object lifetime and raw packet ownership.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "t120/T120ByteStream.h"
+#include "t120/T120Object.h"
+#include "t120/tests/T120TestBytes.h"
+
+namespace {
+
+
+template <class T> std::vector<uint8_t> written(T v)
+{
+    uint8_t buf[16] = {};
+    T120_Byte_Stream s(buf, 0, sizeof buf);
+    s << v;
+    return std::vector<uint8_t>(buf, buf + s.tell());
+}
+
+TEST(T120ByteStream, IntegersAndFloatsAreBigEndian)
+{
+    EXPECT_EQ(written(static_cast<uint16_t>(258)), (std::vector<uint8_t>{0x01, 0x02}));
+    EXPECT_EQ(written(static_cast<uint32_t>(1)), (std::vector<uint8_t>{0, 0, 0, 1}));
+    EXPECT_EQ(written(static_cast<int32_t>(-2)), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFE}));
+    EXPECT_EQ(written(1.0f), (std::vector<uint8_t>{0x3F, 0x80, 0, 0}));
+    EXPECT_EQ(written(1.0), (std::vector<uint8_t>{0x3F, 0xF0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(written('A'), (std::vector<uint8_t>{0x41}));
+
+    // 01 02 | 00 00 00 01 | 3F 80 00 00 | BF F8 00..00 (-1.5)
+    uint8_t in[] = {0x01, 0x02, 0, 0, 0, 1, 0x3F, 0x80, 0, 0, 0xBF, 0xF8, 0, 0, 0, 0, 0, 0};
+    T120_Byte_Stream s(in, 0, sizeof in);
+    uint16_t a = 0;
+    uint32_t b = 0;
+    float c = 0;
+    double d = 0;
+    s >> a >> b >> c >> d;
+    EXPECT_EQ(a, 258);
+    EXPECT_EQ(b, 1u);
+    EXPECT_EQ(c, 1.0f);
+    EXPECT_EQ(d, -1.5);
+    EXPECT_EQ(s.tell(), sizeof in);
+}
+
+TEST(T120ByteStream, Strings)
+{
+    EXPECT_EQ(written("abc"), (std::vector<uint8_t>{0, 3, 'a', 'b', 'c'}));
+    EXPECT_EQ(written(static_cast<const char*>(nullptr)), (std::vector<uint8_t>{0, 0}));
+
+    uint8_t empty[] = {0, 0};
+    T120_Byte_Stream s(empty, 0, sizeof empty);
+    EXPECT_EQ(s.read_string(10), nullptr);
+
+    // A 65,537-character text goes out as its length modulo 65,536.
+    std::string big(65537, 'x');
+    std::vector<uint8_t> buf(8);
+    T120_Byte_Stream w(buf.data(), 0, static_cast<uint32_t>(buf.size()));
+    w << big.c_str();
+    EXPECT_EQ(w.tell(), 3u);
+    EXPECT_EQ(buf[1], 1);
+
+    uint8_t five[] = {0, 5, 'a', 'b', 'c', 'd', 'e'};
+    uint8_t four[] = {0, 4, 'a', 'b', 'c', 'd'};
+    char dst[5] = "zzzz";
+    T120_Byte_Stream s5(five, 0, sizeof five);
+    EXPECT_EQ(raised([&] { s5.read_string(dst, 5); }), 111);
+    EXPECT_EQ(raised([&] { T120_Byte_Stream(five, 0, sizeof five).read_string(5); }), 111);
+    T120_Byte_Stream s4(four, 0, sizeof four);
+    s4.read_string(dst, 5);
+    EXPECT_STREQ(dst, "abcd");
+    T120_Byte_Stream n4(four, 0, sizeof four);
+    char* owned = n4.read_string(5);
+    EXPECT_STREQ(owned, "abcd");
+    delete[] owned;
+    EXPECT_EQ(raised([&] { T120_Byte_Stream(four, 0, sizeof four).read_string(nullptr, 5); }), 111);
+
+    char* alloc = nullptr;
+    T120_Byte_Stream a4(four, 0, sizeof four);
+    a4 >> alloc;
+    EXPECT_STREQ(alloc, "abcd");
+    delete[] alloc;
+    char* none = nullptr;
+    T120_Byte_Stream e(empty, 0, sizeof empty);
+    e >> none;
+    EXPECT_EQ(none, nullptr);
+
+    // A length beyond the bytes present is refused before anything is allocated.
+    uint8_t lying[] = {0xFF, 0xFF, 'a'};
+    char* never = nullptr;
+    EXPECT_EQ(raised([&] { T120_Byte_Stream(lying, 0, sizeof lying) >> never; }), 111);
+    EXPECT_EQ(never, nullptr);
+}
+
+TEST(T120ByteStream, Bounds)
+{
+    uint8_t buf[4] = {};
+    const uint8_t two[2] = {1, 2};
+    const uint8_t three[3] = {1, 2, 3};
+    T120_Byte_Stream s(buf, 2, sizeof buf);
+    EXPECT_EQ(raised([&] { s.write(three, 3); }), 111);
+    EXPECT_EQ(s.tell(), 2u);
+    s.write(two, 2);
+    EXPECT_EQ(s.tell(), 4u);
+    EXPECT_EQ(s.seek(4), 4u);
+    EXPECT_EQ(raised([&] { s.seek(5); }), 111);
+    EXPECT_EQ(s.tell(), 5u); // the new position was stored before the throw
+
+    T120_Byte_Stream k(buf, 1, sizeof buf);
+    EXPECT_EQ(raised([&] { k.skip(-2); }), 111);
+    T120_Byte_Stream w(buf, 3, sizeof buf);
+    EXPECT_EQ(raised([&] { w.write(two, 0xFFFFFFFF); }), 111);
+    uint32_t v = 0;
+    T120_Byte_Stream r(buf, 1, sizeof buf);
+    EXPECT_EQ(raised([&] { r >> v; }), 111);
+    EXPECT_EQ(r.tell(), 1u);
+
+    // Size 0 makes no bound checks at all.
+    uint8_t big[64] = {};
+    T120_Byte_Stream u(big, 0, 0);
+    EXPECT_EQ(raised([&] {
+                  u.seek(40);
+                  u << static_cast<uint32_t>(7);
+                  u.skip(-44);
+                  u >> v;
+              }),
+              0);
+}
+
+const char* g_seen_expr = nullptr;
+void record_expr(const char* expr, const char*, int)
+{
+    g_seen_expr = expr;
+}
+
+TEST(T120ByteStream, AssertSinkSeesTheFailedCheckBeforeTheThrow)
+{
+    uint8_t buf[2] = {};
+    t120_set_assert_sink(record_expr);
+    uint32_t v = 0;
+    EXPECT_EQ(raised([&] { T120_Byte_Stream(buf, 0, sizeof buf) >> v; }), 111);
+    t120_set_assert_sink(nullptr);
+    EXPECT_STREQ(g_seen_expr, "cur_pos+length<=buf_size");
+}
+
+class Probe : public T120_Object {
+public:
+    explicit Probe(bool* gone) : gone(gone) {}
+    ~Probe() override { *gone = true; }
+    bool* gone;
+};
+
+TEST(T120Object, KeyCountAndLifetime)
+{
+    bool gone = false;
+    auto* p = new Probe(&gone);
+    char expect[64];
+    std::snprintf(expect, sizeof expect, "obj_%" PRIuPTR, reinterpret_cast<uintptr_t>(p));
+    EXPECT_STREQ(p->get_obj_key(), expect);
+    EXPECT_TRUE(p->is_valid());
+    EXPECT_EQ(p->get_ref_cnt(), 0);
+
+    const std::string k63(63, 'k');
+    const std::string k64(64, 'q');
+    p->set_obj_key(k63.c_str());
+    EXPECT_EQ(p->get_obj_key(), k63);
+    p->set_obj_key(k64.c_str());
+    p->set_obj_key(nullptr);
+    EXPECT_EQ(p->get_obj_key(), k63);
+
+    p->add_reference();
+    p->add_reference();
+    p->release_reference();
+    EXPECT_FALSE(gone);
+    p->release_reference();
+    EXPECT_TRUE(gone);
+}
+
+TEST(T120DataPacket, BufferOwnership)
+{
+    auto* p = new T120_Data_Packet;
+    p->add_reference();
+    EXPECT_EQ(p->alloc_buffer(), nullptr);
+    EXPECT_EQ(p->alloc_buffer(0), nullptr);
+    p->set_raw_length(100);
+    uint8_t* b = p->alloc_buffer();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(p->get_packet_buffer(), b);
+    p->release_buffer();
+    EXPECT_EQ(p->get_packet_buffer(), nullptr);
+    EXPECT_EQ(p->get_raw_length(), 100u);
+
+    auto* mine = new uint8_t[10];
+    p->attach_buffer(mine, 10);
+    p->attach_buffer(mine, 12);
+    EXPECT_EQ(p->get_raw_length(), 12u);
+    p->attach_buffer(nullptr, 3);
+    uint8_t* got = nullptr;
+    uint32_t len = 0;
+    p->detach_buffer(got, len);
+    EXPECT_EQ(got, mine);
+    EXPECT_EQ(len, 12u);
+    EXPECT_EQ(p->get_packet_buffer(), nullptr);
+    EXPECT_EQ(p->get_raw_length(), 0u);
+    p->release_reference();
+    delete[] mine;
+
+    // The packet face reaches the same operations.
+    auto* q = new T120_Data_Packet;
+    ITP_Data_Packet* face = q;
+    face->add_reference();
+    q->alloc_buffer(8);
+    q->set_packet_offset(2);
+    q->set_packet_length(5);
+    EXPECT_EQ(face->get_packet_offset(), 2u);
+    EXPECT_EQ(face->get_packet_length(), 5u);
+    EXPECT_EQ(face->m_nFlag, 1u);
+    EXPECT_EQ(face->m_nPriority, 3);
+    face->release_reference();
+}
+
+} // namespace

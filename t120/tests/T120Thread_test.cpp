@@ -1,0 +1,121 @@
+// Recursive lock, auto-reset event and thread wrapper of the T.120 layer.
+#include "t120/T120Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+bool TryLockFromOtherThread(T120_Critical_Section& cs)
+{
+    bool taken = false;
+    std::thread t([&] {
+        taken = cs.trylock();
+        if (taken)
+            cs.unlock();
+    });
+    t.join();
+    return taken;
+}
+
+class LoopThread : public T120_Thread
+{
+public:
+    ~LoopThread() override { stop(T120_Event::kInfinite); }
+
+    uint32_t thread_run() override
+    {
+        started = true;
+        self_seen = is_self_thread();
+        if (stop_self)
+            self_stop_result = stop(T120_Event::kInfinite) ? 1 : 0;
+        while (!stop_requested() || ignore_stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return 0;
+    }
+
+    std::atomic<bool> started{false};
+    std::atomic<bool> self_seen{false};
+    std::atomic<bool> ignore_stop{false};
+    bool stop_self = false;
+    std::atomic<int> self_stop_result{-1};
+};
+
+}  // namespace
+
+TEST(T120CriticalSectionTest, RecursiveAndGuarded)
+{
+    T120_Critical_Section cs;
+    {
+        T120_Lock outer(cs);
+        EXPECT_TRUE(cs.trylock());  // the holder may take it again
+        cs.unlock();
+        EXPECT_FALSE(TryLockFromOtherThread(cs));
+    }
+    EXPECT_TRUE(TryLockFromOtherThread(cs));
+}
+
+TEST(T120EventTest, WaitConsumesOneSetting)
+{
+    T120_Event ev;
+    EXPECT_TRUE(ev.create());
+    EXPECT_FALSE(ev.wait(0));
+    ev.set_event();
+    ev.set_event();
+    ev.reset_event();  // does not clear: only a wait does
+    EXPECT_TRUE(ev.wait(0));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ev.wait(20));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(19));
+}
+
+TEST(T120EventTest, SetFromAnotherThreadWakesWaiter)
+{
+    T120_Event ev;
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ev.set_event();
+    });
+    EXPECT_TRUE(ev.wait(T120_Event::kInfinite));
+    setter.join();
+}
+
+TEST(T120ThreadTest, StopEndsTheBody)
+{
+    LoopThread t;
+    EXPECT_TRUE(t.stop(0));  // nothing runs yet
+    ASSERT_TRUE(t.create());
+    while (!t.started)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(t.self_seen);
+    EXPECT_FALSE(t.is_self_thread());
+    EXPECT_NE(pthread_t(0), t.get_thread_id());
+    EXPECT_TRUE(t.stop(2000));
+    EXPECT_EQ(pthread_t(0), t.get_thread_handle());
+}
+
+TEST(T120ThreadTest, StopFromInsideWithoutLimitRefuses)
+{
+    LoopThread t;
+    t.stop_self = true;
+    ASSERT_TRUE(t.create());
+    while (t.self_stop_result < 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(0, t.self_stop_result);
+    EXPECT_TRUE(t.stop(2000));
+}
+
+TEST(T120ThreadTest, BodyThatIgnoresStopIsCancelled)
+{
+    LoopThread t;
+    t.ignore_stop = true;
+    ASSERT_TRUE(t.create());
+    while (!t.started)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(t.stop(30));
+    EXPECT_EQ(pthread_t(0), t.get_thread_handle());
+}
