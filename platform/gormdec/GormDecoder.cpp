@@ -1,0 +1,348 @@
+// H.264 SVC decoder module "gormdec.so" for the video engine: the engine's
+// decoder interface over OpenH264, handing out I420 pictures.
+//
+// Pictures are copied out of OpenH264 into a small queue, so that a picture
+// stays valid while more access units are fed. The access-unit call of slot 3
+// only fills the queue; a call with no source hands the oldest picture out.
+// Pictures that OpenH264 keeps back for display order (B-frames) come out at
+// the end of the stream: when a no-source call finds the queue empty and
+// follows another no-source call, or end of stream was set, it draws one such
+// picture into the queue, and the next no-source call hands it out. This keeps
+// the engine's pattern of one access-unit call and one no-source call per
+// frame in display order, and lets its repeated no-source calls drain the end.
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <new>
+#include <vector>
+
+#include "platform/gormdec/WelsBridge.h"
+#include "video/codec/MvxGormVP.h"
+#include "video/codec/MvxSvcDecoderApi.h"
+
+#define GORMDEC_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// Results of SetOption/GetOption.
+constexpr int32_t kOptOk = 0;
+constexpr int32_t kOptUnsupported = 1;
+constexpr int32_t kOptBadArgument = 2;
+constexpr int32_t kOptNotStarted = 3;
+
+// One picture copied out of the decoder, rows packed tightly.
+struct CGormPicture
+{
+    std::vector<uint8_t> m_Bytes;
+    int32_t m_iWidth = 0;
+    int32_t m_iHeight = 0;
+
+    int32_t ChromaWidth() const { return (m_iWidth + 1) / 2; }
+    int32_t ChromaHeight() const { return (m_iHeight + 1) / 2; }
+    uint8_t* Plane(int i)
+    {
+        const size_t y = static_cast<size_t>(m_iWidth) * m_iHeight;
+        const size_t c = static_cast<size_t>(ChromaWidth()) * ChromaHeight();
+        return m_Bytes.data() + (i == 0 ? 0 : y + (i - 1) * c);
+    }
+    int32_t Stride(int i) const { return i == 0 ? m_iWidth : ChromaWidth(); }
+};
+
+DECODING_STATE State(unsigned bits)
+{
+    return static_cast<DECODING_STATE>(bits);
+}
+
+class CGormSvcDecoder final : public ISVCDecoder
+{
+public:
+    ~CGormSvcDecoder() { Uninitialize(); }
+
+    int32_t Initialize(const SVCDecodingParam* pParam, int32_t) override
+    {
+        if (!pParam)
+            return kOptBadArgument;
+        const VIDEO_BITSTREAM_TYPE bs = pParam->video_property.video_bs_type;
+        if (bs != VIDEO_BITSTREAM_AVC && bs != VIDEO_BITSTREAM_NO_QP_DELTA_LIMIT && bs != VIDEO_BITSTREAM_SVC)
+            return kOptBadArgument;
+        Uninitialize();
+        if (GormWelsOpen(&m_pWels, bs == VIDEO_BITSTREAM_SVC, pParam->ec_active_flag != 0) != 0) {
+            m_pWels = nullptr;
+            return kOptUnsupported;
+        }
+        m_iOutputFormat = pParam->output_color_format;
+        return kOptOk;
+    }
+
+    int32_t Uninitialize() override
+    {
+        if (m_pWels)
+            GormWelsClose(m_pWels);
+        m_pWels = nullptr;
+        while (!m_Ready.empty())
+            Recycle();
+        m_bLastWasNoSource = false;
+        m_bEndOfStream = false;
+        return kOptOk;
+    }
+
+    DECODING_STATE DecodeFrame(const unsigned char* pSrc, int32_t iSrcLen, unsigned char** ppDst, int32_t* pStride,
+                               int32_t& iWidth, int32_t& iHeight) override
+    {
+        iWidth = iHeight = 0;
+        if (!ppDst || !pStride)
+            return dsInvalidArgument;
+        const DECODING_STATE s = DecodeAtOnce(pSrc, iSrcLen);
+        if (HandOut()) {
+            for (int i = 0; i < 3; ++i)
+                ppDst[i] = m_Current.Plane(i);
+            pStride[0] = m_Current.Stride(0);
+            pStride[1] = m_Current.Stride(1);
+            iWidth = m_Current.m_iWidth;
+            iHeight = m_Current.m_iHeight;
+        }
+        return s;
+    }
+
+    DECODING_STATE DecodeFrame2(const unsigned char* pSrc, int32_t iSrcLen, unsigned char** ppDst,
+                                BufferInfo* pDstInfo) override
+    {
+        if (!ppDst || !pDstInfo)
+            return dsInvalidArgument;
+        std::memset(pDstInfo, 0, sizeof(*pDstInfo));
+        pDstInfo->buffer_property = BUFFER_HOST;
+        pDstInfo->work_mode = SW_MODE;
+        if (!m_pWels)
+            return dsInitialOptExpected;
+        if (pSrc) {
+            m_bLastWasNoSource = false;
+            return Feed(pSrc, iSrcLen);
+        }
+        const bool bFollowsNoSource = m_bLastWasNoSource;
+        m_bLastWasNoSource = true;
+        if (m_Ready.empty())
+            return bFollowsNoSource || m_bEndOfStream ? Drain() : dsErrorFree;
+        HandOut();
+        for (int i = 0; i < 3; ++i)
+            ppDst[i] = m_Current.Plane(i);
+        pDstInfo->buffer_status = 1;
+        SysMemBuffer& b = pDstInfo->UsrData.system_buffer;
+        b.width = m_Current.m_iWidth;
+        b.height = m_Current.m_iHeight;
+        b.format = vVideoFormat_I420;
+        b.stride[0] = m_Current.Stride(0);
+        b.stride[1] = m_Current.Stride(1);
+        return dsErrorFree;
+    }
+
+    DECODING_STATE DecodeFrameEx(const unsigned char* pSrc, int32_t iSrcLen, unsigned char* pDst, int32_t iDstStride,
+                                 int32_t& iDstLen, int32_t& iWidth, int32_t& iHeight,
+                                 int32_t& iColorFormat) override
+    {
+        const int32_t capacity = iDstLen;
+        iDstLen = iWidth = iHeight = 0;
+        if (!pDst || capacity < 0)
+            return dsInvalidArgument;
+        const DECODING_STATE s = DecodeAtOnce(pSrc, iSrcLen);
+        if (m_Ready.empty())
+            return s;
+        const CGormPicture& p = m_Ready.front();
+        const int32_t cStride = iDstStride / 2;
+        if (iDstStride < p.m_iWidth || cStride < p.ChromaWidth())
+            return State(s | dsInvalidArgument);
+        const int64_t need = static_cast<int64_t>(iDstStride) * p.m_iHeight +
+                             2 * static_cast<int64_t>(cStride) * p.ChromaHeight();
+        if (need > capacity) {
+            // The picture stays queued for a call with a larger buffer.
+            iDstLen = static_cast<int32_t>(need);
+            return State(s | dsDstBufNeedExpand);
+        }
+        HandOut();
+        uint8_t* out = pDst;
+        for (int i = 0; i < 3; ++i) {
+            const int32_t rows = i == 0 ? m_Current.m_iHeight : m_Current.ChromaHeight();
+            const int32_t stride = i == 0 ? iDstStride : cStride;
+            for (int32_t r = 0; r < rows; ++r)
+                std::memcpy(out + static_cast<size_t>(r) * stride,
+                            m_Current.Plane(i) + static_cast<size_t>(r) * m_Current.Stride(i),
+                            static_cast<size_t>(m_Current.Stride(i)));
+            out += static_cast<size_t>(stride) * rows;
+        }
+        iDstLen = static_cast<int32_t>(need);
+        iWidth = m_Current.m_iWidth;
+        iHeight = m_Current.m_iHeight;
+        iColorFormat = vVideoFormat_I420;
+        return s;
+    }
+
+    int32_t SetOption(DECODER_OPTION eOptionId, void* pOption) override
+    {
+        if (!pOption)
+            return kOptBadArgument;
+        const int32_t v = *static_cast<const int32_t*>(pOption);
+        switch (eOptionId) {
+        // The output is always I420; the code is kept for callers that read
+        // back the format they asked for.
+        case DECODER_OPTION_DATAFORMAT: m_iOutputFormat = v; return kOptOk;
+        case DECODER_OPTION_TRUNCATED_MODE: m_iTruncatedMode = v; return kOptOk;
+        case DECODER_OPTION_END_OF_STREAM: m_bEndOfStream = v != 0; return kOptOk;
+        case DECODER_OPTION_MODE:
+            // Decoding runs in software; automatic choice and software are
+            // the modes that can be granted.
+            if (v != AUTO_MODE && v != SW_MODE)
+                return kOptUnsupported;
+            m_iMode = v;
+            return kOptOk;
+        case DECODER_OPTION_OUTPUT_PROPERTY:
+            if (v != BUFFER_HOST)
+                return kOptUnsupported;
+            return kOptOk;
+        default: return kOptUnsupported;
+        }
+    }
+
+    int32_t GetOption(DECODER_OPTION eOptionId, void* pOption) override
+    {
+        if (!pOption)
+            return kOptBadArgument;
+        int32_t& v = *static_cast<int32_t*>(pOption);
+        switch (eOptionId) {
+        case DECODER_OPTION_DATAFORMAT: v = m_iOutputFormat; return kOptOk;
+        case DECODER_OPTION_TRUNCATED_MODE: v = m_iTruncatedMode; return kOptOk;
+        case DECODER_OPTION_END_OF_STREAM: v = m_bEndOfStream; return kOptOk;
+        case DECODER_OPTION_MODE: v = m_iMode; return kOptOk;
+        case DECODER_OPTION_OUTPUT_PROPERTY: v = BUFFER_HOST; return kOptOk;
+        case DECODER_OPTION_VHD_SUPPORTING: v = 0; return kOptOk; // no hardware decoding
+        case DECODER_OPTION_VCL_NAL: return Query(GORM_WELS_VCL_NAL, v);
+        case DECODER_OPTION_TEMPORAL_ID: return Query(GORM_WELS_TEMPORAL_ID, v);
+        case DECODER_OPTION_FRAME_NUM: return Query(GORM_WELS_FRAME_NUM, v);
+        case DECODER_OPTION_IDR_PIC_ID: return Query(GORM_WELS_IDR_PIC_ID, v);
+        case DECODER_OPTION_LTR_MARKING_FLAG: return Query(GORM_WELS_LTR_MARKING_FLAG, v);
+        case DECODER_OPTION_LTR_MARKED_FRAME_NUM: return Query(GORM_WELS_LTR_MARKED_FRAME_NUM, v);
+        default: return kOptUnsupported;
+        }
+    }
+
+private:
+    int32_t Query(int item, int32_t& v)
+    {
+        if (!m_pWels)
+            return kOptNotStarted;
+        int value = 0;
+        if (GormWelsQuery(m_pWels, item, &value) != 0)
+            return kOptUnsupported;
+        v = value;
+        return kOptOk;
+    }
+
+    // Feeds one access unit; a picture that comes out joins the queue.
+    DECODING_STATE Feed(const unsigned char* pSrc, int32_t iSrcLen)
+    {
+        if (iSrcLen <= 0)
+            return dsInvalidArgument;
+        m_bEndOfStream = false;
+        GormWelsPicture pic{};
+        int got = 0;
+        unsigned s = GormWelsDecode(m_pWels, pSrc, iSrcLen, &pic, &got);
+        if (got && !Queue(pic))
+            s |= dsOutOfMemory;
+        return State(s);
+    }
+
+    // Moves one picture held back for display order into the queue.
+    DECODING_STATE Drain()
+    {
+        GormWelsPicture pic{};
+        int got = 0;
+        unsigned s = GormWelsFlush(m_pWels, &pic, &got);
+        if (got && !Queue(pic))
+            s |= dsOutOfMemory;
+        return State(s);
+    }
+
+    // Slots 2 and 4: an access unit is fed and a picture is handed out in the
+    // same call; with no source the call drains the end of the stream.
+    DECODING_STATE DecodeAtOnce(const unsigned char* pSrc, int32_t iSrcLen)
+    {
+        if (!m_pWels)
+            return dsInitialOptExpected;
+        m_bLastWasNoSource = false;
+        if (pSrc)
+            return Feed(pSrc, iSrcLen);
+        return m_Ready.empty() ? Drain() : dsErrorFree;
+    }
+
+    bool Queue(const GormWelsPicture& pic)
+    {
+        if (pic.iWidth <= 0 || pic.iHeight <= 0 || pic.iStride[0] < pic.iWidth ||
+            pic.iStride[1] < (pic.iWidth + 1) / 2)
+            return false;
+        CGormPicture p;
+        if (!m_Spare.empty()) {
+            p = std::move(m_Spare.back());
+            m_Spare.pop_back();
+        }
+        p.m_iWidth = pic.iWidth;
+        p.m_iHeight = pic.iHeight;
+        const size_t size = static_cast<size_t>(p.m_iWidth) * p.m_iHeight +
+                            2 * static_cast<size_t>(p.ChromaWidth()) * p.ChromaHeight();
+        try {
+            p.m_Bytes.resize(size);
+            m_Ready.push_back(std::move(p));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        CGormPicture& q = m_Ready.back();
+        for (int i = 0; i < 3; ++i) {
+            const int32_t rows = i == 0 ? q.m_iHeight : q.ChromaHeight();
+            const int32_t srcStride = pic.iStride[i == 0 ? 0 : 1];
+            for (int32_t r = 0; r < rows; ++r)
+                std::memcpy(q.Plane(i) + static_cast<size_t>(r) * q.Stride(i),
+                            pic.pPlane[i] + static_cast<size_t>(r) * srcStride, static_cast<size_t>(q.Stride(i)));
+        }
+        return true;
+    }
+
+    // The oldest queued picture becomes the one handed out; it stays valid
+    // until the next call hands out another.
+    bool HandOut()
+    {
+        if (m_Ready.empty())
+            return false;
+        std::swap(m_Current, m_Ready.front());
+        Recycle();
+        return true;
+    }
+
+    void Recycle()
+    {
+        if (m_Spare.size() < 4)
+            m_Spare.push_back(std::move(m_Ready.front()));
+        m_Ready.pop_front();
+    }
+
+    GormWelsDecoder* m_pWels = nullptr;
+    std::deque<CGormPicture> m_Ready;
+    std::vector<CGormPicture> m_Spare;
+    CGormPicture m_Current;
+    bool m_bLastWasNoSource = false;
+    bool m_bEndOfStream = false;
+    int32_t m_iOutputFormat = vVideoFormat_I420;
+    int32_t m_iTruncatedMode = 0;
+    int32_t m_iMode = AUTO_MODE;
+};
+
+} // namespace
+
+GORMDEC_EXPORT int32_t CreateSVCDecoder(ISVCDecoder** ppDecoder)
+{
+    if (!ppDecoder)
+        return kOptBadArgument;
+    *ppDecoder = new (std::nothrow) CGormSvcDecoder();
+    return *ppDecoder ? kOptOk : kOptUnsupported;
+}
+
+GORMDEC_EXPORT void DestroySVCDecoder(ISVCDecoder* pDecoder)
+{
+    delete static_cast<CGormSvcDecoder*>(pDecoder);
+}

@@ -1,0 +1,272 @@
+// Decodes libx264 streams made by ffmpeg through the decoder module, loaded
+// as the engine loads it, and checks every picture against ffmpeg's own
+// per-frame MD5s of the same stream.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/gormdec/tests/FfmpegTool.h"
+#include "platform/gormdec/tests/H264Units.h"
+#include "video/codec/MvxGormVP.h"
+#include "video/codec/MvxSvcDecoderApi.h"
+
+using gormtest::CScratchDir;
+
+namespace {
+
+std::string Md5Hex(const uint8_t* p, size_t n)
+{
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_Digest(p, n, md, &len, EVP_md5(), nullptr);
+    std::string hex;
+    char b[3];
+    for (unsigned i = 0; i < len; ++i) {
+        std::snprintf(b, sizeof b, "%02x", md[i]);
+        hex += b;
+    }
+    return hex;
+}
+
+// MD5 of a picture's planes as ffmpeg's framemd5 hashes a yuv420p frame.
+std::string PictureMd5(unsigned char* const planes[3], int w, int h, int strideY, int strideC)
+{
+    std::vector<uint8_t> buf;
+    for (int i = 0; i < 3; ++i) {
+        const int rows = i == 0 ? h : (h + 1) / 2, cols = i == 0 ? w : (w + 1) / 2;
+        const int stride = i == 0 ? strideY : strideC;
+        for (int r = 0; r < rows; ++r)
+            buf.insert(buf.end(), planes[i] + static_cast<size_t>(r) * stride,
+                       planes[i] + static_cast<size_t>(r) * stride + cols);
+    }
+    return Md5Hex(buf.data(), buf.size());
+}
+
+struct CStream
+{
+    std::vector<std::vector<uint8_t>> units;
+    std::vector<std::string> md5s; // ffmpeg's, in display order
+};
+
+// Encodes a short test pattern with libx264 and has ffmpeg hash its decoding.
+CStream MakeStream(const CScratchDir& dir, int w, int h, const char* profile, int bframes)
+{
+    const std::string es = dir / "s.h264", md5 = dir / "s.md5";
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    const std::string enc = "ffmpeg -y -f lavfi -i testsrc2=size=" + size +
+                            ":rate=25 -frames:v 8 -c:v libx264 -pix_fmt yuv420p -profile:v " + profile +
+                            " -bf " + std::to_string(bframes) + " -g 4 -x264-params aud=1 -f h264 " + es;
+    EXPECT_TRUE(gormtest::Run(enc)) << enc;
+    const std::string hash = "ffmpeg -y -i " + es + " -pix_fmt yuv420p -f framemd5 " + md5;
+    EXPECT_TRUE(gormtest::Run(hash)) << hash;
+    CStream s;
+    s.units = gormtest::SplitAccessUnits(gormtest::ReadFile(es));
+    std::istringstream lines(gormtest::ReadText(md5));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        s.md5s.push_back(line.substr(line.find_last_of(", ") + 1));
+    }
+    return s;
+}
+
+class GormDecoderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(gormtest::HaveTool("ffmpeg")) << "ffmpeg is needed";
+        m_hModule = dlopen(MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(m_hModule, nullptr) << dlerror();
+        m_pfnCreate = reinterpret_cast<LPCreateSVCDecoder>(dlsym(m_hModule, "CreateSVCDecoder"));
+        m_pfnDestroy = reinterpret_cast<LPDestroySVCDecoder>(dlsym(m_hModule, "DestroySVCDecoder"));
+        ASSERT_TRUE(m_pfnCreate && m_pfnDestroy);
+        ASSERT_EQ(m_pfnCreate(&m_pDec), 0);
+        ASSERT_NE(m_pDec, nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_pDec)
+            m_pfnDestroy(m_pDec);
+        if (m_hModule)
+            dlclose(m_hModule);
+    }
+
+    // Starts the decoder with what the engine's adapter passes.
+    int32_t Start(VIDEO_BITSTREAM_TYPE type)
+    {
+        SVCDecodingParam p{};
+        p.output_color_format = vVideoFormat_I420;
+        p.target_dq_layer = 255;
+        p.ec_active_flag = 1;
+        p.video_property = {8, type};
+        return m_pDec->Initialize(&p, 0);
+    }
+
+    // The engine's pattern: one call with the access unit, then one without
+    // a source that hands the picture out; at the end, calls without a source
+    // until two in a row bring nothing.
+    std::vector<std::string> DecodeLikeEngine(const CStream& s)
+    {
+        std::vector<std::string> got;
+        unsigned char* planes[3] = {};
+        BufferInfo info{};
+        auto take = [&]() {
+            if (info.buffer_status != 1)
+                return false;
+            const SysMemBuffer& b = info.UsrData.system_buffer;
+            EXPECT_EQ(b.format, vVideoFormat_I420);
+            got.push_back(PictureMd5(planes, b.width, b.height, b.stride[0], b.stride[1]));
+            return true;
+        };
+        for (const std::vector<uint8_t>& au : s.units) {
+            EXPECT_EQ(m_pDec->DecodeFrame2(au.data(), static_cast<int32_t>(au.size()), planes, &info), 0);
+            EXPECT_EQ(info.buffer_status, 0);
+            EXPECT_EQ(m_pDec->DecodeFrame2(nullptr, 0, planes, &info), 0);
+            take();
+        }
+        for (int idle = 0; idle < 2 && got.size() <= s.units.size();) {
+            EXPECT_EQ(m_pDec->DecodeFrame2(nullptr, 0, planes, &info), 0);
+            idle = take() ? 0 : idle + 1;
+        }
+        return got;
+    }
+
+    void* m_hModule = nullptr;
+    LPCreateSVCDecoder m_pfnCreate = nullptr;
+    LPDestroySVCDecoder m_pfnDestroy = nullptr;
+    ISVCDecoder* m_pDec = nullptr;
+};
+
+TEST_F(GormDecoderTest, PicturesMatchFfmpegFrameMd5)
+{
+    struct Case
+    {
+        const char* name;
+        int w, h;
+        const char* profile;
+        int bframes;
+    } const kCases[] = {
+        {"QCIF baseline", 176, 144, "baseline", 0},
+        {"uneven baseline", 202, 118, "baseline", 0},
+        // OpenH264 2.3 does not reproduce libx264's B-frames bit-exactly, so
+        // the main-profile streams use CABAC and P-frames only.
+        {"main", 320, 240, "main", 0},
+        {"uneven main", 98, 58, "main", 0},
+    };
+    CScratchDir dir;
+    ASSERT_TRUE(dir.Ok());
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const CStream s = MakeStream(dir, c.w, c.h, c.profile, c.bframes);
+        ASSERT_EQ(s.md5s.size(), 8u);
+        ASSERT_EQ(s.units.size(), 8u);
+        ASSERT_EQ(Start(VIDEO_BITSTREAM_AVC), 0);
+        EXPECT_EQ(DecodeLikeEngine(s), s.md5s);
+        EXPECT_EQ(m_pDec->Uninitialize(), 0);
+    }
+}
+
+// Pictures held back for display order come out through the no-source calls
+// at the end: none is lost and the key picture comes first.
+TEST_F(GormDecoderTest, HeldBackPicturesDrainAtEnd)
+{
+    CScratchDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const CStream s = MakeStream(dir, 160, 96, "main", 3);
+    ASSERT_EQ(Start(VIDEO_BITSTREAM_AVC), 0);
+    const std::vector<std::string> got = DecodeLikeEngine(s);
+    ASSERT_EQ(got.size(), s.md5s.size());
+    EXPECT_EQ(got[0], s.md5s[0]);
+}
+
+// Slots 2 and 4 hand a picture out in the same call that feeds the unit.
+TEST_F(GormDecoderTest, ImmediateSlotsHandOutPictures)
+{
+    CScratchDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const CStream s = MakeStream(dir, 176, 144, "baseline", 0);
+    ASSERT_EQ(Start(VIDEO_BITSTREAM_SVC), 0);
+    std::vector<std::string> got;
+    std::vector<uint8_t> packed(200 * 144 * 3 / 2);
+    for (size_t i = 0; i < s.units.size(); ++i) {
+        const std::vector<uint8_t>& au = s.units[i];
+        int32_t w = 0, h = 0;
+        if (i % 2 == 0) {
+            unsigned char* planes[3] = {};
+            int32_t stride[2] = {};
+            EXPECT_EQ(m_pDec->DecodeFrame(au.data(), static_cast<int32_t>(au.size()), planes, stride, w, h), 0);
+            ASSERT_EQ(w, 176);
+            got.push_back(PictureMd5(planes, w, h, stride[0], stride[1]));
+        } else {
+            // A row size of 200 bytes: the picture is written with padding.
+            int32_t len = static_cast<int32_t>(packed.size()), fmt = 0;
+            EXPECT_EQ(m_pDec->DecodeFrameEx(au.data(), static_cast<int32_t>(au.size()), packed.data(), 200, len, w,
+                                            h, fmt),
+                      0);
+            ASSERT_EQ(len, 200 * 144 + 2 * 100 * 72);
+            EXPECT_EQ(fmt, vVideoFormat_I420);
+            unsigned char* planes[3] = {packed.data(), packed.data() + 200 * 144,
+                                        packed.data() + 200 * 144 + 100 * 72};
+            got.push_back(PictureMd5(planes, w, h, 200, 100));
+        }
+    }
+    EXPECT_EQ(got, s.md5s);
+
+    // A buffer too small keeps the picture for the next call.
+    m_pDec->Uninitialize();
+    ASSERT_EQ(Start(VIDEO_BITSTREAM_AVC), 0);
+    int32_t len = 1000, w = 0, h = 0, fmt = 0;
+    EXPECT_EQ(m_pDec->DecodeFrameEx(s.units[0].data(), static_cast<int32_t>(s.units[0].size()), packed.data(), 176,
+                                    len, w, h, fmt),
+              dsDstBufNeedExpand);
+    EXPECT_EQ(len, 176 * 144 * 3 / 2);
+    len = static_cast<int32_t>(packed.size());
+    EXPECT_EQ(m_pDec->DecodeFrameEx(nullptr, 0, packed.data(), 176, len, w, h, fmt), 0);
+    EXPECT_EQ(w, 176);
+    unsigned char* planes[3] = {packed.data(), packed.data() + 176 * 144, packed.data() + 176 * 144 * 5 / 4};
+    EXPECT_EQ(PictureMd5(planes, 176, 144, 176, 88), s.md5s[0]);
+}
+
+TEST_F(GormDecoderTest, OptionsAndRefusals)
+{
+    unsigned char* planes[3] = {};
+    BufferInfo info{};
+    const uint8_t junk[] = {0x00, 0x00, 0x00, 0x01, 0x65, 0xFF, 0x00, 0x13};
+    // Nothing decodes before the start call.
+    EXPECT_EQ(m_pDec->DecodeFrame2(junk, sizeof junk, planes, &info), dsInitialOptExpected);
+    EXPECT_NE(m_pDec->Initialize(nullptr, 0), 0);
+
+    ASSERT_EQ(Start(VIDEO_BITSTREAM_AVC), 0);
+    int32_t v = -1;
+    EXPECT_EQ(m_pDec->GetOption(DECODER_OPTION_DATAFORMAT, &v), 0);
+    EXPECT_EQ(v, vVideoFormat_I420);
+    int32_t rgb = vVideoFormat_RGB;
+    EXPECT_EQ(m_pDec->SetOption(DECODER_OPTION_DATAFORMAT, &rgb), 0);
+    EXPECT_EQ(m_pDec->GetOption(DECODER_OPTION_DATAFORMAT, &v), 0);
+    EXPECT_EQ(v, vVideoFormat_RGB);
+    int32_t gpu = GPU_MODE;
+    EXPECT_NE(m_pDec->SetOption(DECODER_OPTION_MODE, &gpu), 0);
+    EXPECT_NE(m_pDec->SetOption(DECODER_OPTION_FRAME_NUM, &v), 0);
+    EXPECT_NE(m_pDec->GetOption(DECODER_OPTION_VHD_DEC_STATE, &v), 0);
+    EXPECT_NE(m_pDec->GetOption(DECODER_OPTION_TEMPORAL_ID, nullptr), 0);
+    for (DECODER_OPTION o : {DECODER_OPTION_TEMPORAL_ID, DECODER_OPTION_FRAME_NUM, DECODER_OPTION_IDR_PIC_ID,
+                             DECODER_OPTION_LTR_MARKING_FLAG, DECODER_OPTION_LTR_MARKED_FRAME_NUM}) {
+        SCOPED_TRACE(o);
+        EXPECT_EQ(m_pDec->GetOption(o, &v), 0);
+    }
+
+    // A unit with a slice and no parameter sets is refused; it gives no
+    // picture and the decoder stays usable.
+    EXPECT_NE(m_pDec->DecodeFrame2(junk, sizeof junk, planes, &info), 0);
+    EXPECT_EQ(m_pDec->DecodeFrame2(nullptr, 0, planes, &info), 0);
+    EXPECT_EQ(info.buffer_status, 0);
+    EXPECT_EQ(m_pDec->DecodeFrame2(junk, 0, planes, &info), dsInvalidArgument);
+}
+
+} // namespace

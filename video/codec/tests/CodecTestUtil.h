@@ -1,0 +1,110 @@
+// Helpers shared by the codec tests: a recording trace sink, a recording
+// decoder sink and the folders the fake and the real modules are built in.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "video/codec/MvxDecoder.h"
+#include "video/codec/MvxModule.h"
+#include "video/codec/tests/FakeCodecModules.h"
+#include "video/platform/MvxTrace.h"
+
+class CRecordingTraceSink : public IMvxTraceSink
+{
+public:
+    CRecordingTraceSink() { CMvxTrace::instance()->SetTraceSink(this); }
+    ~CRecordingTraceSink() { CMvxTrace::instance()->SetTraceSink(nullptr); }
+
+    int32_t Trace(uint32_t, const char* text, int32_t) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_lines.push_back(text);
+        return 0;
+    }
+    bool Contains(const std::string& part)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (const std::string& line : m_lines)
+            if (line.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> m_lines;
+};
+
+struct DecodedPicture
+{
+    int colorSpace;
+    uint32_t timeStamp;
+    int width;
+    int height;
+    std::vector<unsigned char> data;
+    MvxVideoType sampleType;
+};
+
+class CRecordingDecoderSink : public IMvxVideoDecoderSink
+{
+public:
+    void OnDecoded(int iColorSpace, uint32_t time_stamp, int width, int height, void* sample) override
+    {
+        DecodedPicture pic{iColorSpace, time_stamp, width, height, {}, MvxUnknown};
+        if (sample) {
+            IMvxVideoSample* s = static_cast<IMvxVideoSample*>(sample);
+            unsigned char* p = nullptr;
+            uint32_t len = 0;
+            s->GetDataPointer(&p);
+            s->GetDataLength(&len);
+            pic.data.assign(p, p + len);
+            MvxVideoFormat f{};
+            s->GetVideoFormat(&f);
+            pic.sampleType = f.video_type;
+        }
+        pictures.push_back(pic);
+    }
+    int32_t OnMessage(MvxCodecMessageType, void*) override { return 0; }
+    int32_t OnKeyFrameLost() override
+    {
+        ++keyFrameLost;
+        return 0;
+    }
+    int32_t OnLTRrecoveryRequest(void* p) override
+    {
+        const unsigned char* b = static_cast<const unsigned char*>(p);
+        ltrRequests.emplace_back(b, b + 16);
+        return 0;
+    }
+    int32_t OnLTRMarking(void* p) override
+    {
+        const unsigned char* b = static_cast<const unsigned char*>(p);
+        ltrMarks.emplace_back(b, b + 12);
+        return 0;
+    }
+
+    std::vector<DecodedPicture> pictures;
+    int keyFrameLost = 0;
+    std::vector<std::vector<unsigned char>> ltrRequests;
+    std::vector<std::vector<unsigned char>> ltrMarks;
+};
+
+// The script of one fake module, found through the module's own handle.
+inline FakeModuleScript* ScriptOf(IMvxModule* module)
+{
+    LPFakeModuleScript fn = module ? reinterpret_cast<LPFakeModuleScript>(module->QueryMethod("FakeScript")) : nullptr;
+    return fn ? fn() : nullptr;
+}
+
+// Points the loader at a folder for the life of the object.
+class CModuleDirScope
+{
+public:
+    explicit CModuleDirScope(const std::string& dir) { MvxSetModuleDir(dir.c_str()); }
+    ~CModuleDirScope() { MvxSetModuleDir(nullptr); }
+};
+
+inline std::string FakeModuleDir() { return FAKE_MODULE_DIR; }
+inline std::string RealModuleDir() { return REAL_MODULE_DIR; }

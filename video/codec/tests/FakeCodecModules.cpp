@@ -1,0 +1,211 @@
+// Fake codec modules: small real implementations of the module interfaces
+// whose behaviour the tests script, built once per module file name.
+#include "video/codec/tests/FakeCodecModules.h"
+
+#include <cstring>
+#include <vector>
+
+#include "video/codec/MvxBsExtractorApi.h"
+#include "video/codec/MvxGormVP.h"
+#include "video/codec/MvxSvcDecoderApi.h"
+
+#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+FakeModuleScript g_script = {0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0};
+}  // namespace
+
+FAKE_EXPORT FakeModuleScript* FakeScript() { return &g_script; }
+
+#if defined(FAKE_DECODER)
+namespace {
+class CFakeDecoder final : public ISVCDecoder
+{
+public:
+    CFakeDecoder() { ++g_script.liveDecoders; }
+    ~CFakeDecoder() { --g_script.liveDecoders; }
+
+    int32_t Initialize(const SVCDecodingParam* p, int32_t) override
+    {
+        g_script.lastBsType = p ? p->video_property.video_bs_type : -1;
+        return 0;
+    }
+    int32_t Uninitialize() override { return 0; }
+    DECODING_STATE DecodeFrame(const unsigned char*, int32_t, unsigned char**, int32_t*, int32_t& w,
+                               int32_t& h) override
+    {
+        w = h = 0;
+        return dsErrorFree;
+    }
+    DECODING_STATE DecodeFrame2(const unsigned char* src, int32_t, unsigned char** dst, BufferInfo* info) override
+    {
+        ++g_script.decodeCalls;
+        if (src)
+            return static_cast<DECODING_STATE>(g_script.firstResult);
+        memset(info, 0, sizeof(*info));
+        if (g_script.width > 0 && g_script.height > 0) {
+            // Strides wider than the picture, as real decoders have them.
+            const int ls = g_script.width + 32, cs = (g_script.width + 1) / 2 + 16;
+            const int ch = (g_script.height + 1) / 2;
+            m_y.assign(static_cast<size_t>(ls) * g_script.height, 0);
+            m_u.assign(static_cast<size_t>(cs) * ch, 0);
+            m_v.assign(static_cast<size_t>(cs) * ch, 0);
+            for (int y = 0; y < g_script.height; ++y)
+                for (int x = 0; x < g_script.width; ++x)
+                    m_y[y * ls + x] = static_cast<unsigned char>(x + 3 * y);
+            for (int y = 0; y < ch; ++y)
+                for (int x = 0; x < (g_script.width + 1) / 2; ++x) {
+                    m_u[y * cs + x] = static_cast<unsigned char>(100 + x + y);
+                    m_v[y * cs + x] = static_cast<unsigned char>(200 - x - y);
+                }
+            dst[0] = m_y.data();
+            dst[1] = m_u.data();
+            dst[2] = m_v.data();
+            info->buffer_status = 1;
+            info->UsrData.system_buffer.width = g_script.width;
+            info->UsrData.system_buffer.height = g_script.height;
+            info->UsrData.system_buffer.format = vVideoFormat_I420;
+            info->UsrData.system_buffer.stride[0] = ls;
+            info->UsrData.system_buffer.stride[1] = cs;
+        }
+        return static_cast<DECODING_STATE>(g_script.secondResult);
+    }
+    DECODING_STATE DecodeFrameEx(const unsigned char*, int32_t, unsigned char*, int32_t, int32_t& len, int32_t&,
+                                 int32_t&, int32_t&) override
+    {
+        len = 0;
+        return dsErrorFree;
+    }
+    int32_t SetOption(DECODER_OPTION, void*) override { return 0; }
+    int32_t GetOption(DECODER_OPTION id, void* p) override
+    {
+        int32_t* v = static_cast<int32_t*>(p);
+        switch (id) {
+        case DECODER_OPTION_TEMPORAL_ID:
+            if (g_script.temporalId >= 0)
+                *v = g_script.temporalId;
+            return 0;
+        case DECODER_OPTION_FRAME_NUM: *v = g_script.frameNum; return 0;
+        case DECODER_OPTION_IDR_PIC_ID: *v = g_script.idrPicId; return 0;
+        case DECODER_OPTION_LTR_MARKING_FLAG: *v = g_script.ltrMarking; return 0;
+        case DECODER_OPTION_LTR_MARKED_FRAME_NUM: *v = g_script.ltrMarkedFrameNum; return 0;
+        default: return 0;
+        }
+    }
+
+private:
+    std::vector<unsigned char> m_y, m_u, m_v;
+};
+}  // namespace
+
+FAKE_EXPORT int32_t CreateSVCDecoder(ISVCDecoder** pp)
+{
+    *pp = new CFakeDecoder();
+    return 0;
+}
+FAKE_EXPORT void DestroySVCDecoder(ISVCDecoder* p)
+{
+    delete static_cast<CFakeDecoder*>(p);
+}
+#endif
+
+#if defined(FAKE_VP)
+namespace {
+// Colour conversion copies I420 to I420; scaling fills the destination
+// window with luma 0xAA and chroma 0x55, and any other destination gets a
+// marker byte, so a test sees exactly where the module wrote.
+class CFakeVP : public IGormVP
+{
+public:
+    CFakeVP() { ++g_script.liveVps; }
+    ~CFakeVP() override { --g_script.liveVps; }
+    vResult Init(int32_t, void*) override { return vRet_Success; }
+    vResult Uninit(int32_t) override { return vRet_Success; }
+    vResult Flush(int32_t) override { return vRet_Success; }
+    vResult Process(int32_t method, vPixMap* s, vPixMap* d) override
+    {
+        g_script.lastSrcFormat = s->eFormat;
+        g_script.lastDstFormat = d->eFormat;
+        if (g_script.processResult != 0)
+            return static_cast<vResult>(g_script.processResult);
+        const int w = d->Rect.width, h = d->Rect.height;
+        g_script.lastDstWidth = w;
+        g_script.lastDstHeight = h;
+        if (method == vMethods_Downsample) {
+            for (int p = 0; p < 3; ++p) {
+                const int pw = p ? (w + 1) / 2 : w, ph = p ? (h + 1) / 2 : h;
+                for (int y = 0; y < ph; ++y)
+                    memset(d->pPixel[p] + y * d->nStride[p], p ? 0x55 : 0xAA, pw);
+            }
+        } else if (s->eFormat == vVideoFormat_I420 && d->eFormat == vVideoFormat_I420) {
+            for (int p = 0; p < 3; ++p) {
+                const int pw = p ? (w + 1) / 2 : w, ph = p ? (h + 1) / 2 : h;
+                for (int y = 0; y < ph; ++y)
+                    memcpy(d->pPixel[p] + y * d->nStride[p], s->pPixel[p] + y * s->nStride[p], pw);
+            }
+        } else {
+            for (int y = 0; y < h; ++y)
+                memset(d->pPixel[0] + y * d->nStride[0], 0x5A, d->nStride[0]);
+        }
+        return vRet_Success;
+    }
+    vResult Get(int32_t, void*) override { return vRet_NotSupported; }
+    vResult Set(int32_t, void*) override { return vRet_NotSupported; }
+    vResult SpecialFeature(int32_t, void*, void*) override { return vRet_NotSupported; }
+};
+}  // namespace
+
+FAKE_EXPORT int32_t CreateVpInterface(void** pp, int32_t)
+{
+    *pp = static_cast<IGormVP*>(new CFakeVP());
+    return 0;
+}
+FAKE_EXPORT int32_t DestroyVpInterface(void* p, int32_t)
+{
+    delete static_cast<IGormVP*>(p);
+    return 0;
+}
+#endif
+
+#if defined(FAKE_EXTRACTOR)
+namespace {
+class CFakeExtractor final : public IBsExtractor
+{
+public:
+    CFakeExtractor() { ++g_script.liveExtractors; }
+    ~CFakeExtractor() { --g_script.liveExtractors; }
+    int32_t SetTargetDid(int32_t did) override
+    {
+        g_script.lastTargetDid = did;
+        return 0;
+    }
+    int32_t SetOutputMode(int32_t, int32_t) override { return 0; }
+    int32_t Extract(const unsigned char* src, int32_t* srcLen, unsigned char** dst, int32_t* dstLen) override
+    {
+        m_out.assign(src, src + *srcLen);
+        *dst = m_out.data();
+        *dstLen = g_script.extractKeep < 0 ? *srcLen : g_script.extractKeep;
+        return 0;
+    }
+    int32_t GetPictureSize(const unsigned char*, int32_t*, int32_t* w, int32_t* h) override
+    {
+        *w = g_script.pictureWidth;
+        *h = g_script.pictureHeight;
+        return 0;
+    }
+
+private:
+    std::vector<unsigned char> m_out;
+};
+}  // namespace
+
+FAKE_EXPORT int32_t CreateBsExtractor(IBsExtractor** pp)
+{
+    *pp = new CFakeExtractor();
+    return 0;
+}
+FAKE_EXPORT void DestroyBsExtractor(IBsExtractor* p)
+{
+    delete static_cast<CFakeExtractor*>(p);
+}
+#endif

@@ -1,0 +1,170 @@
+// Loader tests: module groups share one opened file and unload with the last
+// user (seen in /proc/self/maps), a missing folder fails cleanly, the pixel
+// type mapping and the dump helper.
+#include "video/codec/MvxModule.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "video/codec/tests/CodecTestUtil.h"
+
+namespace {
+
+// Lines of /proc/self/maps that map the given file.
+int MappingsOf(const std::string& path)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    int n = 0;
+    while (std::getline(maps, line))
+        if (line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0)
+            ++n;
+    return n;
+}
+
+TEST(MvxModuleTest, DecodeGroupIsSharedAndUnloadedWithLastUser)
+{
+    CModuleDirScope dir(FakeModuleDir());
+    const std::string dec = FakeModuleDir() + H264DecoderDLL;
+    const std::string vp = FakeModuleDir() + GormVPDLL;
+    ASSERT_EQ(0, MappingsOf(dec));
+
+    ASSERT_EQ(0, InitDecodeModule());
+    IMvxModule* first = g_pDecodeModule;
+    ASSERT_NE(nullptr, first);
+    EXPECT_STREQ(H264DecoderDLL, first->QueryModuleName());
+    EXPECT_NE(nullptr, first->QueryMethod(szDecoderCreate));
+    EXPECT_EQ(nullptr, first->QueryMethod("NoSuchEntry"));
+    const int decMaps = MappingsOf(dec);
+    EXPECT_GT(decMaps, 0);
+    EXPECT_GT(MappingsOf(vp), 0);
+
+    ASSERT_EQ(0, InitDecodeModule());
+    EXPECT_EQ(first, g_pDecodeModule);
+    EXPECT_EQ(2, MvxDecodeModuleRefCount());
+    EXPECT_EQ(decMaps, MappingsOf(dec)); // not mapped a second time
+
+    EXPECT_EQ(0, UninitDecodeModule());
+    EXPECT_EQ(decMaps, MappingsOf(dec));
+    EXPECT_NE(nullptr, g_pDecodeModule);
+
+    EXPECT_EQ(0, UninitDecodeModule());
+    EXPECT_EQ(0, MvxDecodeModuleRefCount());
+    EXPECT_EQ(nullptr, g_pDecodeModule);
+    EXPECT_EQ(nullptr, g_pVPModule);
+    EXPECT_EQ(0, MappingsOf(dec));
+    EXPECT_EQ(0, MappingsOf(vp));
+}
+
+TEST(MvxModuleTest, MissingModuleCountsAReferenceButFindsNothing)
+{
+    char tmpl[] = "/tmp/mvxcodec_emptyXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(tmpl));
+    CRecordingTraceSink trace;
+    {
+        CModuleDirScope dir(std::string(tmpl) + "/");
+        ASSERT_EQ(0, InitDecodeModule());
+        EXPECT_EQ(1, MvxDecodeModuleRefCount());
+        ASSERT_NE(nullptr, g_pDecodeModule);
+        EXPECT_EQ(nullptr, g_pDecodeModule->QueryMethod(szDecoderCreate));
+        EXPECT_EQ(0, UninitDecodeModule());
+    }
+    rmdir(tmpl);
+    EXPECT_TRUE(trace.Contains("CMvxModule::LoadModule cannot open"));
+    EXPECT_TRUE(trace.Contains("handle is 0"));
+}
+
+TEST(MvxModuleTest, NameWithDirectoryIsRefused)
+{
+    CModuleDirScope dir(FakeModuleDir());
+    IMvxModule* m = IMvxModule::Create("../fakemods/gormdec.so");
+    ASSERT_NE(nullptr, m);
+    EXPECT_EQ(nullptr, m->QueryMethod(szDecoderCreate));
+    delete m;
+}
+
+TEST(MvxModuleTest, ColourSpaceMapping)
+{
+    struct Case
+    {
+        MvxVideoType type;
+        int code;
+    } const kForward[] = {
+        {MvxRGB24, 1},
+        {MvxI420, 23},
+        {MvxYUY2, 20},
+        {MvxBGR24, 5},
+        {MvxRGB24Flip, static_cast<int>(0x80000001u)},
+        {MvxBGR24Flip, static_cast<int>(0x80000005u)},
+        {MvxRGBA32, 2},
+        {MvxBGRA32, 6},
+        {MvxARGB32, 2},
+        {MvxABGR32, 6},
+        {MvxRGBA32Flip, static_cast<int>(0x80000002u)},
+        {MvxBGRA32Flip, static_cast<int>(0x80000006u)},
+        {MvxARGB32Flip, static_cast<int>(0x80000002u)},
+        {MvxABGR32Flip, static_cast<int>(0x80000006u)},
+        {MvxUnknown, -1},
+        {MvxYV12, -1},
+        {MvxRTPStream, -1},
+        {MvxAVCStream, -1},
+    };
+    for (const Case& c : kForward) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        EXPECT_EQ(c.code, GetColorSpace(c.type));
+    }
+    const Case kReverse[] = {
+        {MvxRGB24, 1},       {MvxRGBA32, 2},  {MvxBGR24, 5},  {MvxBGRA32, 6},
+        {MvxABGR32, 7},      {MvxARGB32, 8},  {MvxYUY2, 20},  {MvxI420, 23},
+        {MvxYV12, 24},       {MvxRGB24Flip, static_cast<int>(0x80000001u)},
+        {MvxRGBA32Flip, static_cast<int>(0x80000002u)},       {MvxBGR24Flip, static_cast<int>(0x80000005u)},
+        {MvxBGRA32Flip, static_cast<int>(0x80000006u)},       {MvxABGR32Flip, static_cast<int>(0x80000007u)},
+        {MvxARGB32Flip, static_cast<int>(0x80000008u)},       {MvxUnknown, 30},
+        {MvxUnknown, 0},
+    };
+    for (const Case& c : kReverse) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(c.type, GetVideoType(c.code));
+    }
+}
+
+TEST(MvxModuleTest, LogFileWritesDataAndLengthPairs)
+{
+    char tmpl[] = "/tmp/mvxcodec_logXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(tmpl));
+    char cwd[4096];
+    ASSERT_NE(nullptr, getcwd(cwd, sizeof(cwd)));
+    ASSERT_EQ(0, chdir(tmpl));
+
+    FILE* fp = nullptr;
+    FILE* fpLen = nullptr;
+    const unsigned char kBlockA[] = {1, 2, 3};
+    const unsigned char kBlockB[] = {9, 8};
+    EXPECT_EQ(0, LogFile(fp, fpLen, 7, sizeof(kBlockA), 6, kBlockA));
+    EXPECT_EQ(0, LogFile(fp, fpLen, 7, sizeof(kBlockB), 6, kBlockB));
+    EXPECT_EQ(-1, LogFile(fp, fpLen, 7, sizeof(kBlockB), 9, kBlockB));
+    EXPECT_EQ(MVX_E_INVALIDARG, LogFile(fp, fpLen, 7, 0, 6, kBlockB));
+    fclose(fp);
+    fclose(fpLen);
+
+    EXPECT_EQ(5, MvxGetfileSize("src_rtp_after_adapt7.dat"));
+    EXPECT_EQ(8, MvxGetfileSize("src_rtp_after_adapt7.len"));
+    EXPECT_EQ(0, MvxGetfileSize("no_such_file"));
+    std::ifstream len("src_rtp_after_adapt7.len", std::ios::binary);
+    unsigned char b[8] = {};
+    len.read(reinterpret_cast<char*>(b), 8);
+    EXPECT_EQ(3, b[0] | b[1] << 8 | b[2] << 16 | b[3] << 24);
+    EXPECT_EQ(2, b[4] | b[5] << 8 | b[6] << 16 | b[7] << 24);
+
+    unlink("src_rtp_after_adapt7.dat");
+    unlink("src_rtp_after_adapt7.len");
+    ASSERT_EQ(0, chdir(cwd));
+    rmdir(tmpl);
+}
+
+}  // namespace

@@ -1,0 +1,295 @@
+// Decoder front, H.264 SVC decoder adapter and extractor adapter against the
+// scripted fake modules: choice of decoder, picture geometry, recovery and
+// long-term-reference reports, extraction and size-only reports, and a
+// missing module.
+#include "video/codec/MvxVideoDecoder.h"
+
+#include "video/codec/MvxH264SvcDecoder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "video/codec/MvxGormVP.h"
+#include "video/codec/tests/CodecTestUtil.h"
+
+namespace {
+
+class MvxVideoDecoderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MvxSetModuleDir(FakeModuleDir().c_str());
+        ASSERT_EQ(MVX_S_OK, static_cast<int32_t>(CreateVideoSampleAllocator(16, &m_pAlloc)));
+        m_pFront = new CMvxVideoDecoder(m_pAlloc);
+        m_pFront->AddRef();
+    }
+    void TearDown() override
+    {
+        m_pFront->Unint();
+        m_pFront->Release();
+        m_pAlloc->Release();
+        MvxSetModuleDir(nullptr);
+        EXPECT_EQ(0, MvxDecodeModuleRefCount());
+        EXPECT_EQ(0, MvxExtractorModuleRefCount());
+    }
+
+    FakeModuleScript* Decoder() { return ScriptOf(g_pDecodeModule); }
+    FakeModuleScript* Vp() { return ScriptOf(g_pVPModule); }
+    FakeModuleScript* Extractor() { return ScriptOf(g_pExtractorModule); }
+
+    int32_t Decode(uint32_t ts = 40)
+    {
+        unsigned char au[] = {0, 0, 0, 1, 0x65, 0x88, 0x80};
+        return m_pFront->DecodeFrame(ts, au, sizeof(au));
+    }
+
+    IMvxVideoSampleAllocator* m_pAlloc = nullptr;
+    CMvxVideoDecoder* m_pFront = nullptr;
+    CRecordingDecoderSink m_sink;
+};
+
+TEST_F(MvxVideoDecoderTest, FrontChoosesDecoderByOutputAndCodec)
+{
+    ASSERT_EQ(MVX_S_OK, m_pFront->Init(MvxAVCStream, videoCodecH264SVC, &m_sink));
+    ASSERT_NE(nullptr, Extractor());
+    EXPECT_EQ(1, Extractor()->liveExtractors);
+    EXPECT_EQ(-1, Extractor()->lastTargetDid);
+    EXPECT_EQ(MVX_S_OK, m_pFront->Unint());
+    EXPECT_EQ(MVX_E_FAIL, m_pFront->Unint());
+    EXPECT_EQ(nullptr, g_pExtractorModule);
+
+    ASSERT_EQ(MVX_S_OK, m_pFront->Init(MvxI420, videoCodecH264AVC, &m_sink));
+    ASSERT_NE(nullptr, Decoder());
+    EXPECT_EQ(1, Decoder()->liveDecoders);
+    EXPECT_EQ(VIDEO_BITSTREAM_AVC, Decoder()->lastBsType);
+    EXPECT_EQ(1, Vp()->liveVps);
+    EXPECT_EQ(MVX_S_OK, m_pFront->Unint());
+    EXPECT_EQ(nullptr, g_pDecodeModule);
+
+    EXPECT_EQ(MVX_S_OK, m_pFront->Init(MvxAVCStream, videoCodecVp8, &m_sink));
+    EXPECT_EQ(MVX_E_FAIL, Decode());
+    int32_t v = 0;
+    EXPECT_EQ(MVX_E_FAIL, m_pFront->GetOption(DECODER_OPTION_DATAFORMAT, &v));
+    EXPECT_EQ(MVX_E_FAIL, m_pFront->SetP2Pmode(true));
+}
+
+TEST_F(MvxVideoDecoderTest, QueryInterfaceAnswersDecoderAndRoot)
+{
+    void* p = nullptr;
+    EXPECT_EQ(static_cast<uint32_t>(MVX_S_OK), m_pFront->QueryInterface(MVXIID_IMvxDecoder, &p));
+    EXPECT_EQ(static_cast<IMvxDecoder*>(m_pFront), p);
+    static_cast<IMvxDecoder*>(p)->Release();
+    EXPECT_EQ(static_cast<uint32_t>(MVX_S_OK), m_pFront->QueryInterface(KBIID_IKbUnknown, &p));
+    EXPECT_EQ(static_cast<IKbUnknown*>(static_cast<CKbUnknown*>(m_pFront)), p);
+    static_cast<IKbUnknown*>(p)->Release();
+    EXPECT_EQ(static_cast<uint32_t>(MVX_E_NOINTERFACE), m_pFront->QueryInterface(MVXIID_IMvxEncoder, &p));
+}
+
+TEST_F(MvxVideoDecoderTest, PictureGeometryByOutputType)
+{
+    struct Case
+    {
+        const char* name;
+        MvxVideoType type;
+        int width, height;
+        uint32_t size;
+        int32_t result;
+    } const kCases[] = {
+        {"I420 VGA", MvxI420, 640, 480, 460800, MVX_S_OK},
+        {"I420 odd", MvxI420, 641, 361, 641 * 361 + 2 * 321 * 181, MVX_S_OK},
+        {"RGB24 VGA", MvxRGB24, 640, 480, 921600, MVX_S_OK},
+        {"RGB24 odd rows padded", MvxRGB24, 101, 3, 304 * 3, MVX_S_OK},
+        {"YUY2", MvxYUY2, 99, 4, 200 * 4, MVX_S_OK},
+        {"RGBA has no conversion", MvxRGBA32, 64, 64, 0, MVX_E_FAIL},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CRecordingTraceSink trace;
+        m_sink.pictures.clear();
+        ASSERT_EQ(MVX_S_OK, m_pFront->Init(c.type, videoCodecH264SVC, &m_sink));
+        Decoder()->width = c.width;
+        Decoder()->height = c.height;
+        EXPECT_EQ(c.result, Decode(1234));
+        if (c.result == MVX_S_OK) {
+            ASSERT_EQ(1u, m_sink.pictures.size());
+            const DecodedPicture& pic = m_sink.pictures[0];
+            EXPECT_EQ(GetColorSpace(c.type), pic.colorSpace);
+            EXPECT_EQ(1234u, pic.timeStamp);
+            EXPECT_EQ(c.width, pic.width);
+            EXPECT_EQ(c.height, pic.height);
+            EXPECT_EQ(c.size, pic.data.size());
+            EXPECT_EQ(GetColorSpace(c.type), Vp()->lastDstFormat);
+            EXPECT_EQ(vVideoFormat_I420, Vp()->lastSrcFormat);
+        } else {
+            EXPECT_TRUE(m_sink.pictures.empty());
+            EXPECT_TRUE(trace.Contains("unknown colorspace type! m_iColorSpace = 2"));
+        }
+        m_pFront->Unint();
+    }
+}
+
+TEST_F(MvxVideoDecoderTest, OddSizedI420IsCopiedWithRoundedUpChroma)
+{
+    ASSERT_EQ(MVX_S_OK, m_pFront->Init(MvxI420, videoCodecH264AVC, &m_sink));
+    Decoder()->width = 5;
+    Decoder()->height = 3;
+    ASSERT_EQ(MVX_S_OK, Decode());
+    ASSERT_EQ(1u, m_sink.pictures.size());
+    // The fake's planes: Y = x + 3y, U = 100 + x + y, V = 200 - x - y.
+    const std::vector<unsigned char> kExpected = {0, 1, 2,   3,   4,   3,   4,   5,   6,   7,   6,  7,
+                                                  8, 9, 10,  100, 101, 102, 101, 102, 103, 200, 199, 198,
+                                                  199, 198, 197};
+    EXPECT_EQ(kExpected, m_sink.pictures[0].data);
+}
+
+TEST_F(MvxVideoDecoderTest, UnknownOutputTypesAndArguments)
+{
+    EXPECT_EQ(MVX_E_NOTIMPL, m_pFront->Init(MvxYV12, videoCodecH264SVC, &m_sink));
+    m_pFront->Unint();
+    ASSERT_EQ(MVX_S_OK, m_pFront->Init(MvxI420, videoCodecH264SVC, &m_sink));
+    unsigned char au[] = {0, 0, 0, 1};
+    EXPECT_EQ(MVX_E_INVALIDARG, m_pFront->DecodeFrame(0, au, 0));
+    EXPECT_EQ(MVX_E_INVALIDARG, m_pFront->SetOption(DECODER_OPTION_MODE, nullptr));
+    // A null source only asks for a held picture.
+    Decoder()->width = 16;
+    Decoder()->height = 16;
+    EXPECT_EQ(MVX_S_OK, m_pFront->DecodeFrame(7, nullptr, 0));
+    EXPECT_EQ(1u, m_sink.pictures.size());
+    EXPECT_EQ(MVX_S_OK, Decode());
+    EXPECT_EQ(2u, m_sink.pictures.size());
+}
+
+TEST_F(MvxVideoDecoderTest, RetriedInitHoldsOneGroupReference)
+{
+    CMvxH264SvcDecoder* dec = new CMvxH264SvcDecoder(m_pAlloc);
+    dec->AddRef();
+    EXPECT_EQ(MVX_E_NOTIMPL, dec->Init(MvxYV12, videoCodecH264SVC, &m_sink));
+    EXPECT_EQ(MVX_S_OK, dec->Init(MvxI420, videoCodecH264SVC, &m_sink));
+    EXPECT_EQ(1, MvxDecodeModuleRefCount());
+    EXPECT_EQ(1, Decoder()->liveDecoders);
+    EXPECT_EQ(MVX_S_OK, dec->Unint());
+    EXPECT_EQ(0, MvxDecodeModuleRefCount());
+    dec->Unint(); // a second teardown gives nothing back twice
+    EXPECT_EQ(0, MvxDecodeModuleRefCount());
+    dec->Release();
+}
+
+TEST_F(MvxVideoDecoderTest, RecoveryDecisions)
+{
+    struct Case
+    {
+        const char* name;
+        MvxVideoCodecType codec;
+        bool p2p;
+        int32_t first, second, temporalId;
+        int keyFrameLost;
+        size_t ltrRequests;
+        int32_t result;
+    } const kCases[] = {
+        {"AVC any failure", videoCodecH264AVC, true, dsBitstreamError, 0, 3, 1, 0, MVX_E_FAIL},
+        {"AVC flush failure", videoCodecH264AVC, false, 0, dsRefLost, 3, 1, 0, MVX_E_FAIL},
+        {"SVC base layer loss", videoCodecH264SVC, false, dsRefLost, 0, 0, 1, 0, MVX_E_FAIL},
+        {"SVC high layer loss ignored", videoCodecH264SVC, false, dsRefLost, 0, 2, 0, 0, MVX_E_FAIL},
+        {"SVC ref lost in layer 1", videoCodecH264SVC, false, dsRefLost, 0, 1, 1, 0, MVX_E_FAIL},
+        {"SVC no parameter sets", videoCodecH264SVC, false, dsNoParamSets, 0, 3, 1, 0, MVX_E_FAIL},
+        {"SVC p2p base layer loss asks LTR", videoCodecH264SVC, true, dsRefLost, 0, 0, 0, 1, MVX_E_FAIL},
+        {"SVC p2p no parameter sets", videoCodecH264SVC, true, dsNoParamSets, 0, 0, 1, 0, MVX_E_FAIL},
+        {"SVC success", videoCodecH264SVC, true, 0, 0, 0, 0, 0, MVX_S_OK},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CRecordingDecoderSink sink;
+        ASSERT_EQ(MVX_S_OK, m_pFront->Init(MvxI420, c.codec, &sink));
+        m_pFront->SetP2Pmode(c.p2p);
+        FakeModuleScript* s = Decoder();
+        s->firstResult = c.first;
+        s->secondResult = c.second;
+        s->temporalId = c.temporalId;
+        s->frameNum = 9;
+        s->idrPicId = 3;
+        EXPECT_EQ(c.result, Decode());
+        EXPECT_EQ(c.keyFrameLost, sink.keyFrameLost);
+        ASSERT_EQ(c.ltrRequests, sink.ltrRequests.size());
+        if (c.ltrRequests) {
+            // Type 1, IDR 3, last correct -1 (none seen yet), current 9; big-endian words.
+            const std::vector<unsigned char> kRequest = {0, 0, 0, 1, 0, 0, 0, 3, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 9};
+            EXPECT_EQ(kRequest, sink.ltrRequests[0]);
+        }
+        m_pFront->Unint();
+    }
+}
+
+TEST_F(MvxVideoDecoderTest, LongTermReferenceMarkIsReportedAfterFlush)
+{
+    ASSERT_EQ(MVX_S_OK, m_pFront->Init(MvxI420, videoCodecH264AVC, &m_sink));
+    Decoder()->ltrMarking = 1;
+    Decoder()->idrPicId = 2;
+    Decoder()->ltrMarkedFrameNum = 5;
+    EXPECT_EQ(MVX_S_OK, Decode());
+    ASSERT_EQ(1u, m_sink.ltrMarks.size());
+    const std::vector<unsigned char> kMark = {0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, 5};
+    EXPECT_EQ(kMark, m_sink.ltrMarks[0]);
+    // A failed first call makes no flush call and so no mark report.
+    Decoder()->firstResult = dsBitstreamError;
+    EXPECT_EQ(MVX_E_FAIL, Decode());
+    EXPECT_EQ(1u, m_sink.ltrMarks.size());
+}
+
+TEST_F(MvxVideoDecoderTest, ExtractorDeliversExtractedUnitsAndSizes)
+{
+    ASSERT_EQ(MVX_S_OK, m_pFront->Init(MvxAVCStream, videoCodecH264SVC, &m_sink));
+    Extractor()->extractKeep = 5;
+    unsigned char au[] = {0, 0, 0, 1, 0x67, 0x42, 0, 0, 0, 1, 0x14};
+    EXPECT_EQ(MVX_S_OK, m_pFront->DecodeFrame(80, au, sizeof(au)));
+    ASSERT_EQ(1u, m_sink.pictures.size());
+    EXPECT_EQ(videoFormatAVC, m_sink.pictures[0].colorSpace);
+    EXPECT_EQ(0, m_sink.pictures[0].width);
+    EXPECT_EQ(MvxAVCStream, m_sink.pictures[0].sampleType);
+    EXPECT_EQ(std::vector<unsigned char>(au, au + 5), m_sink.pictures[0].data);
+
+    // A module that claims more than it was given is not trusted.
+    Extractor()->extractKeep = sizeof(au) + 1;
+    EXPECT_EQ(MVX_E_FAIL, m_pFront->DecodeFrame(80, au, sizeof(au)));
+    EXPECT_EQ(1u, m_sink.pictures.size());
+
+    Extractor()->extractKeep = -1;
+    int32_t unused = 0;
+    EXPECT_EQ(MVX_S_OK, m_pFront->SetOption(DECODER_OPTION_MODE, &unused));
+    EXPECT_EQ(MVX_S_OK, m_pFront->DecodeFrame(80, au, sizeof(au)));
+    EXPECT_EQ(2u, m_sink.pictures.size());
+
+    EXPECT_EQ(MVX_S_OK, m_pFront->SetOption(DECODER_OPTION_FRAME_NUM, &unused));
+    EXPECT_EQ(MVX_S_OK, m_pFront->DecodeFrame(120, au, sizeof(au)));
+    EXPECT_EQ(2u, m_sink.pictures.size()); // size 0 x 0: no report
+    Extractor()->pictureWidth = 352;
+    Extractor()->pictureHeight = 288;
+    EXPECT_EQ(MVX_S_OK, m_pFront->DecodeFrame(160, au, sizeof(au)));
+    ASSERT_EQ(3u, m_sink.pictures.size());
+    EXPECT_EQ(352, m_sink.pictures[2].width);
+    EXPECT_EQ(288, m_sink.pictures[2].height);
+    EXPECT_EQ(160u, m_sink.pictures[2].timeStamp);
+    EXPECT_TRUE(m_sink.pictures[2].data.empty());
+}
+
+TEST_F(MvxVideoDecoderTest, MissingModulesFailWithClearLine)
+{
+    char tmpl[] = "/tmp/mvxcodec_nomodXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(tmpl));
+    MvxSetModuleDir((std::string(tmpl) + "/").c_str());
+    {
+        CRecordingTraceSink trace;
+        EXPECT_EQ(MVX_E_FAIL, m_pFront->Init(MvxI420, videoCodecH264SVC, &m_sink));
+        EXPECT_TRUE(trace.Contains("decoder module gormdec.so not found in"));
+        EXPECT_EQ(MVX_E_POINTER, Decode());
+        EXPECT_EQ(MVX_S_OK, m_pFront->Unint());
+        EXPECT_EQ(MVX_E_FAIL, m_pFront->Init(MvxAVCStream, videoCodecH264SVC, &m_sink));
+        EXPECT_TRUE(trace.Contains("extractor module extractor.so not found in"));
+        EXPECT_EQ(MVX_S_OK, Decode());
+        EXPECT_TRUE(m_sink.pictures.empty());
+    }
+    rmdir(tmpl);
+}
+
+}  // namespace

@@ -1,0 +1,318 @@
+// Video processing against the scripted processing module: where each
+// resize method puts the picture window and the black borders, the cropper's
+// windows, and the failure paths.
+#include "video/codec/MvxVideoProcessingImpl.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "video/codec/MvxI420Layout.h"
+#include "video/codec/tests/CodecTestUtil.h"
+
+namespace {
+
+struct Picture
+{
+    MvxVideoFormat format;
+    std::vector<unsigned char> data;
+};
+
+class CRecordingDeliverer : public IMvxVideoDeliverer, public CKbUnknown
+{
+public:
+    uint32_t AddRef() override { return CKbUnknown::AddRef(); }
+    uint32_t Release() override { return CKbUnknown::Release(); }
+    uint32_t QueryInterface(const KBIID& iid, void** ppv) override { return CKbUnknown::QueryInterface(iid, ppv); }
+    uint32_t DeliverImage(IMvxVideoSample* s) override
+    {
+        Picture p{};
+        unsigned char* d = nullptr;
+        uint32_t len = 0;
+        s->GetVideoFormat(&p.format);
+        s->GetDataPointer(&d);
+        s->GetDataLength(&len);
+        p.data.assign(d, d + len);
+        pictures.push_back(p);
+        return 0;
+    }
+    std::vector<Picture> pictures;
+};
+
+class MvxVideoProcessingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MvxSetModuleDir(FakeModuleDir().c_str());
+        ASSERT_EQ(0u, CreateVideoSampleAllocator(16, &m_pAlloc));
+        ASSERT_EQ(MVX_S_OK, CreateVideoProcessing(MvxRGB24, m_pAlloc, &m_pProc));
+        m_sink.AddRef();
+        void* p = nullptr;
+        ASSERT_EQ(0u, m_pProc->QueryInterface(MVXIID_IMvxVideoProvider, &p));
+        m_pProvider = static_cast<IMvxVideoProvider*>(p);
+        m_pProvider->AppendVideoDeliverer(&m_sink);
+    }
+    void TearDown() override
+    {
+        m_pProvider->RemoveVideoDeliverer(&m_sink);
+        m_pProvider->Release();
+        m_pProc->Release();
+        m_pAlloc->Release();
+        MvxSetModuleDir(nullptr);
+    }
+
+    void SetParams(MvxResizeMethod method, uint32_t ow, uint32_t oh, MvxVideoType type = MvxI420)
+    {
+        MvxProcessingParam param{};
+        param.out_format = {type, ow, oh, 15.0f, 0};
+        param.method = method;
+        m_pProc->SetProcessParams(&param);
+    }
+
+    // A grey I420 input of the given size fed through the raw-frame entry.
+    uint32_t Feed(uint32_t w, uint32_t h, MvxVideoType type = MvxI420)
+    {
+        std::vector<unsigned char> in(GetI420Layout(w, h).size, 0x40);
+        MvxVideoFormat f = {type, w, h, 15.0f, 99};
+        return m_pProc->Process(f, in.data(), static_cast<unsigned int>(in.size()), f, nullptr, 0);
+    }
+
+    IMvxVideoSampleAllocator* m_pAlloc = nullptr;
+    IMvxVideoProcessing* m_pProc = nullptr;
+    IMvxVideoProvider* m_pProvider = nullptr;
+    CRecordingDeliverer m_sink;
+};
+
+// Checks that the picture is the scripted module's fill inside the window and
+// black (luma 0, chroma 128) outside it.
+void ExpectWindow(const Picture& pic, uint32_t x, uint32_t y, uint32_t w, uint32_t h)
+{
+    const uint32_t OW = pic.format.width, OH = pic.format.height;
+    const MvxI420Layout l = GetI420Layout(OW, OH);
+    ASSERT_EQ(l.size, pic.data.size());
+    int wrong = 0;
+    for (uint32_t r = 0; r < OH; ++r)
+        for (uint32_t c = 0; c < OW; ++c) {
+            const bool in = c >= x && c < x + w && r >= y && r < y + h;
+            wrong += pic.data[r * OW + c] != (in ? 0xAA : 0x00);
+        }
+    for (uint32_t r = 0; r < l.chromaHeight; ++r)
+        for (uint32_t c = 0; c < l.chromaWidth; ++c) {
+            const bool in = c >= x / 2 && c < x / 2 + (w + 1) / 2 && r >= y / 2 && r < y / 2 + (h + 1) / 2;
+            wrong += pic.data[l.uOffset + r * l.chromaWidth + c] != (in ? 0x55 : 0x80);
+            wrong += pic.data[l.vOffset + r * l.chromaWidth + c] != (in ? 0x55 : 0x80);
+        }
+    EXPECT_EQ(0, wrong);
+}
+
+TEST_F(MvxVideoProcessingTest, ResizeMethodsPlaceWindowAndBorders)
+{
+    struct Case
+    {
+        const char* name;
+        MvxResizeMethod method;
+        uint32_t W, H, OW, OH;
+        uint32_t x, y, w, h; // expected window in the delivered picture
+    } const kCases[] = {
+        {"fit pillarbox", FIT_METHORD, 640, 480, 320, 180, 40, 0, 240, 180},
+        {"fit letterbox", FIT_METHORD, 1280, 720, 320, 240, 0, 30, 320, 180},
+        {"unknown is fit", UNKNOWN_METHORD, 640, 480, 320, 180, 40, 0, 240, 180},
+        {"stretch", STRETCH_METHORD, 640, 480, 320, 180, 0, 0, 320, 180},
+        {"center small input", CENTER_METHORD, 100, 50, 320, 240, 110, 94, 100, 50},
+        {"center wide input is fit", CENTER_METHORD, 320, 50, 320, 240, 0, 94, 320, 50},
+        {"clip covers then crops", CLIP_METHORD, 640, 480, 320, 180, 0, 0, 320, 180},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_sink.pictures.clear();
+        SetParams(c.method, c.OW, c.OH);
+        ASSERT_EQ(static_cast<uint32_t>(MVX_S_OK), Feed(c.W, c.H));
+        ASSERT_EQ(1u, m_sink.pictures.size());
+        const Picture& pic = m_sink.pictures[0];
+        EXPECT_EQ(MvxI420, pic.format.video_type);
+        EXPECT_EQ(c.OW, pic.format.width);
+        EXPECT_EQ(c.OH, pic.format.height);
+        ExpectWindow(pic, c.x, c.y, c.w, c.h);
+    }
+}
+
+TEST_F(MvxVideoProcessingTest, ScaleWindowGeometry)
+{
+    const MvxScaleWindow clip = MvxGetScaleWindow(CLIP_METHORD, 640, 480, 320, 180);
+    EXPECT_EQ(320u, clip.outWidth);
+    EXPECT_EQ(240u, clip.outHeight);
+    const MvxScaleWindow clipTall = MvxGetScaleWindow(CLIP_METHORD, 480, 640, 320, 180);
+    EXPECT_EQ(320u, clipTall.outWidth);
+    EXPECT_EQ(426u, clipTall.outHeight);
+}
+
+TEST_F(MvxVideoProcessingTest, SameSizeIsCopiedAndWrongOutputTypeFails)
+{
+    SetParams(FIT_METHORD, 64, 48);
+    ASSERT_EQ(static_cast<uint32_t>(MVX_S_OK), Feed(64, 48));
+    ASSERT_EQ(1u, m_sink.pictures.size());
+    EXPECT_EQ(std::vector<unsigned char>(64 * 48 * 3 / 2, 0x40), m_sink.pictures[0].data);
+    EXPECT_FLOAT_EQ(15.0f, m_sink.pictures[0].format.frame_rate);
+
+    SetParams(FIT_METHORD, 64, 48, MvxRGB24);
+    EXPECT_EQ(static_cast<uint32_t>(MVX_E_INVALIDARG), Feed(64, 48, MvxRGB24));
+    EXPECT_EQ(static_cast<uint32_t>(MVX_E_FAIL), Feed(64, 48, MvxYV12));
+    EXPECT_EQ(1u, m_sink.pictures.size());
+
+    // A buffer shorter than its format says is refused, not read past.
+    SetParams(FIT_METHORD, 32, 24);
+    std::vector<unsigned char> shortBuf(100, 0);
+    MvxVideoFormat f = {MvxI420, 64, 48, 15.0f, 0};
+    EXPECT_EQ(static_cast<uint32_t>(MVX_E_INVALIDARG),
+              m_pProc->Process(f, shortBuf.data(), static_cast<unsigned int>(shortBuf.size()), f, nullptr, 0));
+    f.video_type = MvxRGB24;
+    EXPECT_EQ(static_cast<uint32_t>(MVX_E_INVALIDARG),
+              m_pProc->Process(f, shortBuf.data(), static_cast<unsigned int>(shortBuf.size()), f, nullptr, 0));
+}
+
+TEST_F(MvxVideoProcessingTest, DeliverImageCropsSamples)
+{
+    SetParams(CROP_METHORD, 320, 180);
+    IMvxVideoSample* s = nullptr;
+    const MvxI420Layout in = GetI420Layout(1280, 800);
+    ASSERT_EQ(0u, m_pAlloc->GetSample(in.size, &s));
+    unsigned char* d = nullptr;
+    s->GetDataPointer(&d);
+    for (uint32_t r = 0; r < 800; ++r)
+        memset(d + r * 1280, static_cast<int>(r & 0xFF), 1280);
+    memset(d + in.uOffset, 0x80, in.size - in.uOffset);
+    MvxVideoFormat f = {MvxI420, 1280, 800, 30.0f, 1234};
+    s->SetVideoFormat(&f);
+    EXPECT_EQ(static_cast<uint32_t>(MVX_S_OK), m_pProc->DeliverImage(s));
+    s->Release();
+    ASSERT_EQ(1u, m_sink.pictures.size());
+    const Picture& pic = m_sink.pictures[0];
+    EXPECT_EQ(1280u, pic.format.width);
+    EXPECT_EQ(720u, pic.format.height);
+    EXPECT_EQ(1234u, pic.format.time_stamp);
+    EXPECT_EQ(40, pic.data[0]);              // first row is input row 40
+    EXPECT_EQ(759 & 0xFF, pic.data[719 * 1280]);
+    EXPECT_EQ(static_cast<uint32_t>(MVX_E_INVALIDARG), m_pProc->DeliverImage(nullptr));
+}
+
+TEST(MvxVideoCropperTest, WindowsFollowTheBase)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t BW, BH, W, H;
+        MvxVideoType type;
+        int32_t result;
+        uint32_t CW, CH;
+        bool same; // the input sample itself comes back
+    } const kCases[] = {
+        {"nothing to cut", 320, 180, 1280, 720, MvxRGB24, MVX_S_OK, 1280, 720, true},
+        {"whole rows move the pointer", 320, 180, 1280, 800, MvxRGB24, MVX_S_OK, 1280, 720, true},
+        {"centre of 300x200", 160, 90, 300, 200, MvxRGB24, MVX_S_OK, 160, 90, false},
+        {"640x400", 320, 180, 640, 400, MvxI420, MVX_S_OK, 640, 360, false},
+        {"smaller than base", 320, 180, 319, 180, MvxRGB24, MVX_E_INVALIDARG, 0, 0, false},
+        {"RGBA not handled", 160, 90, 320, 180, MvxRGBA32, MVX_E_NOTIMPL, 0, 0, false},
+        {"zero base", 0, 90, 320, 180, MvxRGB24, MVX_E_INVALIDARG, 0, 0, false},
+    };
+    IMvxVideoSampleAllocator* alloc = nullptr;
+    ASSERT_EQ(0u, CreateVideoSampleAllocator(16, &alloc));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CMvxVideoCropper cropper;
+        ASSERT_TRUE(cropper.Init(c.BW, c.BH, alloc));
+        IMvxVideoSample* in = nullptr;
+        ASSERT_EQ(0u, alloc->GetSample(c.W * c.H * 4, &in));
+        unsigned char* d = nullptr;
+        in->GetDataPointer(&d);
+        const uint32_t row = c.type == MvxI420 ? c.W : c.W * 3;
+        for (uint32_t i = 0; i < c.W * c.H * 3; ++i)
+            d[i] = static_cast<unsigned char>(i / row); // the luma row number
+        MvxVideoFormat f = {c.type, c.W, c.H, 10.0f, 5};
+        in->SetVideoFormat(&f);
+        in->SetDataLength(c.type == MvxI420 ? GetI420Layout(c.W, c.H).size : c.W * c.H * 3);
+        IMvxVideoSample* out = nullptr;
+        EXPECT_EQ(c.result, cropper.Crop(true, in, &out));
+        if (c.result == MVX_S_OK) {
+            ASSERT_NE(nullptr, out);
+            MvxVideoFormat of{};
+            out->GetVideoFormat(&of);
+            EXPECT_EQ(c.CW, of.width);
+            EXPECT_EQ(c.CH, of.height);
+            EXPECT_EQ(c.same, out == in);
+            unsigned char* od = nullptr;
+            out->GetDataPointer(&od);
+            // The first row of the window is input row (H - CH) / 2.
+            EXPECT_EQ(static_cast<unsigned char>((c.H - c.CH) / 2), od[0]);
+            if (c.W == 1280 && c.H == 800) {
+                EXPECT_EQ(d + 40 * 3840, od);
+            }
+            out->Release();
+        } else {
+            EXPECT_EQ(nullptr, out);
+        }
+        in->Release();
+    }
+    alloc->Release();
+}
+
+TEST(MvxVideoCropperTest, BufferFormCropsIntoItsOwnBuffer)
+{
+    CMvxVideoCropper cropper;
+    cropper.SetCropBase(2, 2);
+    // A 4x3 YUY2 picture: the window is 2x2 at x = 1, y = 0.
+    std::vector<unsigned char> yuy2(4 * 3 * 2);
+    for (size_t i = 0; i < yuy2.size(); ++i)
+        yuy2[i] = static_cast<unsigned char>(i);
+    MvxVideoFormat f = {MvxYUY2, 4, 3, 0.0f, 0};
+    unsigned char* out = nullptr;
+    unsigned int len = 0;
+    ASSERT_EQ(MVX_S_OK, cropper.Crop(yuy2.data(), static_cast<int>(yuy2.size()), f, out, len));
+    const unsigned char kWindow[] = {2, 3, 4, 5, 10, 11, 12, 13};
+    EXPECT_EQ(sizeof(kWindow), len);
+    EXPECT_EQ(2u, f.width);
+    EXPECT_EQ(2u, f.height);
+    EXPECT_EQ(0, memcmp(out, kWindow, sizeof(kWindow)));
+    MvxVideoFormat big = {MvxYUY2, 400, 300, 0.0f, 0};
+    EXPECT_EQ(MVX_E_INVALIDARG, cropper.Crop(yuy2.data(), static_cast<int>(yuy2.size()), big, out, len));
+}
+
+TEST(MvxVideoColorspaceConverterTest, LoadsOnlyForPackedOutputTypes)
+{
+    CModuleDirScope dir(FakeModuleDir());
+    CMvxVideoColorspaceConverter csc;
+    IGormVP* vp = nullptr;
+    EXPECT_FALSE(csc.Init(MvxRGBA32, &vp));
+    EXPECT_FALSE(csc.Init(MvxUnknown, &vp));
+    EXPECT_EQ(nullptr, vp);
+    EXPECT_TRUE(csc.Init(MvxI420, &vp));
+    EXPECT_NE(nullptr, vp);
+    uint32_t w = 0, h = 0, len = 0;
+    EXPECT_TRUE(csc.GetInformation(MvxUnknown, 101, 51, w, h, len));
+    EXPECT_EQ(100u, w);
+    EXPECT_EQ(50u, h);
+    EXPECT_EQ(7500u, len);
+    csc.Uninit();
+    EXPECT_FALSE(csc.GetInformation(MvxUnknown, 101, 51, w, h, len));
+    csc.Uninit();
+}
+
+TEST(MvxVideoColorspaceConverterTest, MissingModuleFailsCreation)
+{
+    char tmpl[] = "/tmp/mvxcodec_novpXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(tmpl));
+    CRecordingTraceSink trace;
+    {
+        CModuleDirScope dir(std::string(tmpl) + "/");
+        IMvxVideoSampleAllocator* alloc = nullptr;
+        ASSERT_EQ(0u, CreateVideoSampleAllocator(16, &alloc));
+        IMvxVideoProcessing* proc = nullptr;
+        EXPECT_EQ(MVX_E_FAIL, CreateVideoProcessing(MvxRGB24, alloc, &proc));
+        EXPECT_EQ(nullptr, proc);
+        alloc->Release();
+    }
+    rmdir(tmpl);
+    EXPECT_TRUE(trace.Contains("CMvxVideoColorspaceConverter::Init() dlopen failed"));
+}
+
+}  // namespace
