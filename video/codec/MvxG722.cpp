@@ -198,8 +198,10 @@ int32_t EncodePair(g722Encoder_t* e, int32_t older, int32_t newer)
         even += kQmf[2 * i] * e->xin[2 * i];
         odd += kQmf[2 * i + 1] * e->xin[2 * i + 1];
     }
-    int32_t xl = LimitBand((even + odd) >> 14);
-    int32_t xh = LimitBand((even - odd) >> 14);
+    // The band signals stay within about +-26000 for any 16-bit input; they are
+    // not limited further, as in the reference implementations.
+    int32_t xl = (even + odd) >> 14;
+    int32_t xh = (even - odd) >> 14;
 
     int32_t el = Sat16(xl - e->sl);
     int32_t wd = (el >= 0) ? el : ~el;
@@ -266,6 +268,7 @@ void g722_reset_encoder(g722Encoder_t* pEncoder)
     pEncoder->detl = 32;
     pEncoder->deth = 8;
     pEncoder->frameSampleSize = 320;
+    pEncoder->channels = 1;
 }
 
 void g722_reset_decoder(g722Decoder_t* pDecoder)
@@ -276,6 +279,7 @@ void g722_reset_decoder(g722Decoder_t* pDecoder)
     pDecoder->detl = 32;
     pDecoder->deth = 8;
     pDecoder->mode = G722_DECODER_64K;
+    pDecoder->channels = 1;
 }
 
 int g722_encode(short* pcm, unsigned char* data, int frame_size, g722Encoder_t* encoder)
@@ -315,3 +319,133 @@ int g722_decode(unsigned char* data, short* pcm, int /*mode*/, int enc_size, g72
 }
 
 }  // extern "C"
+
+CG722Codec::CG722Codec()
+    : m_G722Encoder1(), m_G722Encoder2(), m_G722Decoder1(), m_G722Decoder2(), m_InputFormat{1, 16000, 1, 16},
+      m_pEncData(nullptr), m_uEncLen(0), m_pDecData(nullptr), m_uDecLen(0), m_Property{{64000, 16000, 1}}
+{
+    MVX_INFO_TRACE("CG722Codec::CG722Codec new instance");
+    m_G722Encoder1.channels = m_G722Encoder2.channels = 1;
+    m_G722Decoder1.channels = m_G722Decoder2.channels = 1;
+}
+
+CG722Codec::~CG722Codec()
+{
+    MVX_INFO_TRACE("CG722Codec::~CG722Codec delete instance");
+    Uninitialize();
+}
+
+int CG722Codec::Initialize()
+{
+    // A reset clears the interleave step, which belongs to the configured format.
+    int32_t channels = m_G722Encoder1.channels;
+    g722_reset_encoder(&m_G722Encoder1);
+    g722_reset_encoder(&m_G722Encoder2);
+    g722_reset_decoder(&m_G722Decoder1);
+    g722_reset_decoder(&m_G722Decoder2);
+    m_G722Encoder1.channels = m_G722Encoder2.channels = channels;
+    m_G722Decoder1.channels = m_G722Decoder2.channels = channels;
+    return 0;
+}
+
+int CG722Codec::Uninitialize()
+{
+    delete[] m_pEncData;
+    m_pEncData = nullptr;
+    m_uEncLen = 0;
+    delete[] m_pDecData;
+    m_pDecData = nullptr;
+    m_uDecLen = 0;
+    return 0;
+}
+
+int CG722Codec::GetDecodeFormat(MvxAudioSampleFormat* pSourceAudioFormat)
+{
+    if (!pSourceAudioFormat)
+        return -2;
+    *pSourceAudioFormat = m_InputFormat;
+    return 0;
+}
+
+int CG722Codec::GetPayLoadType()
+{
+    return 9;
+}
+
+int CG722Codec::GetPropertyArray(CMvxAudioCodecPropertyArray* pPropertyArray)
+{
+    if (!pPropertyArray)
+        return -2;
+    memset(pPropertyArray->szName, 0, sizeof(pPropertyArray->szName));
+    strcpy(pPropertyArray->szName, "G.722");
+    pPropertyArray->bSupportVBR = false;
+    pPropertyArray->uPayloadType = 9;
+    pPropertyArray->nSupportFormatNum = 1;
+    pPropertyArray->pProperty = m_Property;
+    return 0;
+}
+
+int CG722Codec::SetProperty(CMvxAudioCodecProperty* pProperty)
+{
+    if (!pProperty)
+        return -2;
+    if (pProperty->nBps != 0 && pProperty->nBps != 64000 && pProperty->nBps != 128000)
+        return -2;
+    if (pProperty->nSamplerate != 16000)
+        return -2;
+    if (pProperty->nChannels < 0 || pProperty->nChannels > 2)
+        return -2;
+    int32_t channels = pProperty->nChannels ? pProperty->nChannels : 1;
+    m_InputFormat = MvxAudioSampleFormat{1, 16000, channels, 16};
+    m_Property[0].nChannels = channels;
+    m_G722Encoder1.channels = m_G722Encoder2.channels = channels;
+    m_G722Decoder1.channels = m_G722Decoder2.channels = channels;
+    return 0;
+}
+
+int CG722Codec::EncodeFrame(void* rawdata, int nLen, void** pEnc, int& nOutLen)
+{
+    if (nLen < 0)
+        nLen = 0;
+    if ((uint32_t)nLen > m_uEncLen) {
+        delete[] m_pEncData;
+        m_uEncLen = 0;
+        m_pEncData = new (std::nothrow) unsigned char[nLen / 4 + 128];
+        if (!m_pEncData)
+            return -201;
+        m_uEncLen = (uint32_t)nLen;
+    }
+    if (!m_pEncData) {
+        m_pEncData = new (std::nothrow) unsigned char[128];
+        if (!m_pEncData)
+            return -201;
+    }
+    short* pcm = static_cast<short*>(rawdata);
+    int written = g722_encode(pcm, m_pEncData, nLen / 2, &m_G722Encoder1);
+    if (m_InputFormat.nChannels == 2)
+        written += g722_encode(pcm + 1, m_pEncData + 1, nLen / 2, &m_G722Encoder2);
+    nOutLen = written;
+    *pEnc = m_pEncData;
+    return 0;
+}
+
+int CG722Codec::DecodeFrame(void* pEnc, int nLen, void** pDec, int& nOutLen)
+{
+    if (nLen < 0)
+        nLen = 0;
+    if ((uint32_t)nLen > m_uDecLen || !m_pDecData) {
+        delete[] m_pDecData;
+        m_uDecLen = 0;
+        m_pDecData = new (std::nothrow) short[((size_t)nLen + 64) * 2];
+        if (!m_pDecData)
+            return -201;
+        m_uDecLen = (uint32_t)nLen;
+    }
+    unsigned char* code = static_cast<unsigned char*>(pEnc);
+    int samples = g722_decode(code, m_pDecData, 0, nLen, &m_G722Decoder1);
+    if (m_InputFormat.nChannels == 2)
+        g722_decode(code + 1, m_pDecData + 1, 0, nLen, &m_G722Decoder2);
+    nOutLen = 2 * samples;
+    *pDec = m_pDecData;
+    return 0;
+}

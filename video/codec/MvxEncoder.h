@@ -1,0 +1,151 @@
+// The interfaces every video encoder of the engine implements and the output
+// record that carries encoded video from the encoders down to the sender.
+#pragma once
+
+#include "video/codec/MvxEncodeParam.h"
+#include "video/codec/MvxSvcEncoderApi.h"
+#include "video/engine/MvxVideoFormat.h"
+#include "video/platform/KbUnknown.h"
+#include "video/platform/MvxInterfaceIds.h"
+
+class CMvxRtpPacket;
+
+// Options of IMvxEncoder::SetOption.
+enum ENCODER_CONFIG : int32_t
+{
+    ENCODER_CONFIG_UNKNOWN = 0,
+    ENCODER_CONFIG_REALTIME_APP = 1, // value: MvxAppType*
+    ENCODER_CONFIG_SOURCE_INFO = 2   // value: MvxVideoSourceInfoType*
+};
+
+enum MvxAppType : int32_t
+{
+    MVX_REALTIME_APP = 0,
+    MVX_TRANSCODING_APP = 1
+};
+
+enum MvxCodecMode : int32_t
+{
+    MVX_CODEC_MODE_UNKNOWN = 0,
+    MVX_CODEC_MODE_SVC = 0,
+    MVX_CODEC_MODE_SVC_AVC = 1,
+    MVX_CODEC_MODE_AVC = 2
+};
+
+struct tagVideoSourceInfo
+{
+    MvxSourceType nType;
+    int32_t nWidth;
+    int32_t nHeight;
+    float nFrameRate;
+};
+typedef tagVideoSourceInfo MvxVideoSourceInfoType;
+
+enum { MVX_MAX_NAL_COUNT = 128, MVX_ALL_STREAMS = 15, MVX_LOWEST_PRIORITY = 15 };
+
+// One spatial-layer piece of an encoded frame. Passed by reference; every
+// stage may rewrite fields before passing it on.
+struct tagCMvxEncoderOutput
+{
+    int32_t stream_id; // bit k: stream k needs this output; 15 = all
+    int32_t mode_idx;  // encode mode of the spatial layer
+    MvxVideoCodecType codec_type;
+    uint32_t time_stamp; // ms
+    union
+    {
+        unsigned char* pDataStream; // the encoded bytes, owned by the encoder, valid during the call
+        CMvxRtpPacket* pCPacket;    // after the RTP packer: this output's packets
+    };
+    int32_t nLen[MVX_MAX_NAL_COUNT]; // each NAL unit (start code included) or packet
+    union
+    {
+        int32_t nal_count;
+        int32_t nCPacketCount;
+    };
+    GORM_FRAME_IDC eFrame_Idc;
+    int32_t frameType; // VIDEO_FRAME_TYPE
+    int32_t nTotalLen;
+    IDataDropNotifySink* pIDataDropNotifySink;
+    int32_t nStartByteCount; // 4: 00 00 00 01
+    int32_t priority;        // 0 most important .. 15 least
+    int32_t max_priority;    // priority of streams outside stream_id
+    int32_t fec_protect_level;
+    bool lastFlag; // end of the frame's data: the RTP marker bit
+};
+typedef tagCMvxEncoderOutput CMvxEncoderOutput;
+
+// Receiver of encoder output; no destructor slot.
+class IMvxDataSink
+{
+public:
+    virtual int32_t OnOutputData(CMvxEncoderOutput& output) = 0;
+
+protected:
+    ~IMvxDataSink() = default;
+};
+
+// The encoder's user, told of parameter and capture-rate changes.
+class IMvxEncoderSink
+{
+public:
+    // pEncodeParam: the H.264 encoder's SVCEncodingParam*.
+    virtual int32_t OnEncodeParamChanged(void* pEncodeParam) = 0;
+    virtual int32_t OnInputFrameRateChanged(float fFps) = 0;
+
+protected:
+    ~IMvxEncoderSink() = default;
+};
+
+// Slot order (OnOutputData first, then the root's three, then these) is the
+// contract between the engine's encoders and their users.
+class IMvxEncoder : public IMvxDataSink, public IKbUnknown
+{
+public:
+    virtual int32_t Init(CMvxEncodeParam* pEncodeParam, IMvxEncoderSink* pSink, int num) = 0;
+    virtual int32_t Uninit() = 0;
+    virtual int32_t GetCodecNum() = 0;
+    virtual int32_t GetCodecType(MvxVideoCodecType& videotype, int idx) = 0;
+    virtual void SetDataSink(IMvxDataSink* pSink) = 0;
+    virtual int32_t SetEncodeParam(CMvxEncodeParam* pEncodeParam, int num) = 0;
+    virtual int32_t GetEncodeParam(CMvxEncodeParam* pEncodeParam, int num) = 0;
+    virtual int32_t EncodeFrame(MvxVideoFormat& format, unsigned char* data, int len) = 0;
+    // The whole pause frame as one byte string in *ppEncodedFrame/uiLen,
+    // owned by the encoder until its next GetPauseFrame or Uninit.
+    virtual int32_t GetPauseFrame(MvxVideoFormat& format, unsigned char* pFrame, int len,
+                                  unsigned char** ppEncodedFrame, unsigned int& uiLen) = 0;
+    virtual int32_t EncodeKeyFrame() = 0;
+    virtual int32_t SetOption(ENCODER_CONFIG opt_id, void* option) = 0;
+    virtual int32_t GetOption(ENCODER_CONFIG opt_id, void* option) = 0;
+    virtual ~IMvxEncoder() = default;
+};
+
+// Long-term-reference feedback of the far end, an LTR_Recover_Request_s or
+// LTR_Marking_Feedback_s in host order, passed on unchanged to the encoder.
+class IMvxEncoderLTR : public IKbUnknown
+{
+public:
+    virtual int32_t SetLTRRecoverRequest(void* sLTR_Recover_Request) = 0;
+    virtual int32_t SetLTRMarkingFeedback(void* sLTR_Marking_Feedback) = 0;
+    virtual ~IMvxEncoderLTR() = default;
+};
+
+// QueryInterface answer of an object with both encoder faces: true with
+// result set when iid is one of them (one reference added), false otherwise.
+template <class T>
+bool MvxQueryEncoderFaces(T* pObj, const KBIID& iid, void** ppvObject, uint32_t& result)
+{
+    const bool encoder = KbIsEqualIID(iid, MVXIID_IMvxEncoder);
+    if (!encoder && !KbIsEqualIID(iid, MVXIID_IMvxEncoderLTR))
+        return false;
+    if (!ppvObject) {
+        result = static_cast<uint32_t>(MVX_E_POINTER);
+        return true;
+    }
+    if (encoder)
+        *ppvObject = static_cast<IMvxEncoder*>(pObj);
+    else
+        *ppvObject = static_cast<IMvxEncoderLTR*>(pObj);
+    pObj->AddRef();
+    result = MVX_S_OK;
+    return true;
+}
