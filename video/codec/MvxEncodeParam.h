@@ -110,6 +110,14 @@ public:
     virtual ~IMvxEncodeParamGenerator() = default;
 };
 
+class IMvxStaticPerformanceController;
+class IMvxPerformanceAuditor;
+
+// The engine's static performance controller and performance auditor, each
+// handed out with one reference; MVX_E_INVALIDARG for a null out-pointer.
+MVX_EXPORT int32_t CreateStaticPerformanceController(IMvxStaticPerformanceController** pp);
+MVX_EXPORT int32_t CreatePerformanceAuditor(IMvxPerformanceAuditor** pp);
+
 class CMvxEncodeParamFactory
 {
 public:

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "video/engine/MvxUnixCapPerf.h"
 #include "video/platform/MvxTrace.h"
 
 namespace {
@@ -652,4 +653,31 @@ int32_t CMvxEncodeParamFactory::Destroy(IMvxEncodeParamGenerator*& pParam)
         pParam = nullptr;
     }
     return 0;
+}
+
+namespace {
+
+template <class TObject, class TFace>
+int32_t MvxCreateReferenced(TFace** pp)
+{
+    if (!pp)
+        return MVX_E_INVALIDARG;
+    TObject* pObject = new (std::nothrow) TObject();
+    if (!pObject)
+        return MVX_E_OUTOFMEMORY;
+    pObject->AddRef();
+    *pp = pObject;
+    return MVX_S_OK;
+}
+
+}  // namespace
+
+int32_t CreateStaticPerformanceController(IMvxStaticPerformanceController** pp)
+{
+    return MvxCreateReferenced<CMvxUnixPerformanceController>(pp);
+}
+
+int32_t CreatePerformanceAuditor(IMvxPerformanceAuditor** pp)
+{
+    return MvxCreateReferenced<Dynamic_performance_audit_Unix>(pp);
 }

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "video/codec/tests/CodecTestUtil.h"
+#include "video/engine/MvxUnixCapPerf.h"
 
 namespace {
 
@@ -454,6 +455,24 @@ TEST(MvxEncodeParamGenerator, Factory)
     EXPECT_EQ(2u, gen->Release());
     EXPECT_EQ(1u, gen->Release());
     EXPECT_EQ(0u, gen->Release());
+}
+
+TEST(MvxPerformanceFactoryTest, HandOutOneReferenceOrRefuseANullOutPointer)
+{
+    EXPECT_EQ(MVX_E_INVALIDARG, CreateStaticPerformanceController(nullptr));
+    EXPECT_EQ(MVX_E_INVALIDARG, CreatePerformanceAuditor(nullptr));
+
+    IMvxStaticPerformanceController* controller = nullptr;
+    ASSERT_EQ(MVX_S_OK, CreateStaticPerformanceController(&controller));
+    ASSERT_NE(nullptr, controller);
+    EXPECT_EQ(1u, controller->GetCpuCoreNum());
+    EXPECT_EQ(0u, controller->Release());
+
+    IMvxPerformanceAuditor* auditor = nullptr;
+    ASSERT_EQ(MVX_S_OK, CreatePerformanceAuditor(&auditor));
+    ASSERT_NE(nullptr, auditor);
+    EXPECT_EQ(0u, auditor->start_audit());
+    EXPECT_EQ(0u, auditor->Release());
 }
 
 } // namespace
