@@ -1,4 +1,6 @@
-// Encode speed of the encoder module at 720p30, single layer.
+// Encode speed of the encoder module at 720p30: one layer, and the camera
+// configuration of three spatial layers (180p, 360p, 720p) by three
+// temporal layers.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -7,8 +9,9 @@
 
 #include "video/codec/MvxSvcEncoderApi.h"
 
-static void BM_Encode720p30SingleLayer(benchmark::State& state)
+static void BM_Encode720p30(benchmark::State& state)
 {
+    const int nSpatial = static_cast<int>(state.range(0));
     void* handle = dlopen(MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         state.SkipWithError("module not found");
@@ -21,17 +24,26 @@ static void BM_Encode720p30SingleLayer(benchmark::State& state)
     SVCEncodingParam p{};
     p.pic_width = 1280;
     p.pic_height = 720;
-    p.spatial_layer_num = 1;
+    p.spatial_layer_num = nSpatial;
     p.temporal_layer_num = 3;
     p.frame_rate = 30.0f;
     p.rc_mode = 1;
-    p.target_bitrate = 1500000;
     p.input_csp = videoFormatI420;
-    p.spatial_layers[0].video_width = 1280;
-    p.spatial_layers[0].video_height = 720;
-    p.spatial_layers[0].frame_rate = 30.0f;
-    p.spatial_layers[0].spatial_bitrate = 1500000;
-    enc->Initialize(&p, 0);
+    // Lowest layer first; each layer below the top halves the one above it.
+    for (int i = 0; i < nSpatial; ++i) {
+        const int shift = nSpatial - 1 - i;
+        p.spatial_layers[i].video_width = 1280 >> shift;
+        p.spatial_layers[i].video_height = 720 >> shift;
+        p.spatial_layers[i].frame_rate = 30.0f;
+        p.spatial_layers[i].spatial_bitrate = 1500000 >> shift;
+        p.target_bitrate += p.spatial_layers[i].spatial_bitrate;
+    }
+    if (enc->Initialize(&p, 0) != 0) {
+        state.SkipWithError("configuration refused");
+        destroy(enc);
+        dlclose(handle);
+        return;
+    }
     std::vector<uint8_t> pic(1280 * 720 * 3 / 2);
     std::unique_ptr<FrameBSInfo> info(new FrameBSInfo);
     uint32_t n = 0;
@@ -46,4 +58,4 @@ static void BM_Encode720p30SingleLayer(benchmark::State& state)
     destroy(enc);
     dlclose(handle);
 }
-BENCHMARK(BM_Encode720p30SingleLayer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Encode720p30)->Arg(1)->Arg(3)->ArgName("spatial_layers")->Unit(benchmark::kMillisecond);
