@@ -1,0 +1,347 @@
+// The reader's own runtime: bounded timer walks, the text circular trace
+// file read back byte by byte, and the pausable clock on an injected tick.
+#include "t120/ArmRuntimeClock.h"
+#include "t120/ArmRuntimeSync.h"
+#include "t120/ArmRuntimeTimer.h"
+#include "t120/ArmRuntimeTrace.h"
+
+#include "base/tests/OXTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+uint32_t g_now = 0;
+
+uint32_t FakeTick()
+{
+    return g_now;
+}
+
+// ---------------------------------------------------------------- clock
+
+struct ClockCase {
+    const char* name;
+    uint32_t start, pause, resume, now, expect;
+};
+
+const ClockCase kClockCases[] = {
+    {"pause inside", 1000, 2000, 3000, 5000, 3000},
+    {"start inside pause", 2500, 2000, 3000, 5000, 2000},
+    {"no pause", 1000, 0, 0, 5000, 4000},
+    {"start after now", 6000, 0, 0, 5000, 0},
+    {"pause before start", 4000, 2000, 3000, 5000, 1000},
+    {"still paused", 1000, 2000, 0, 5000, 1000},
+    {"across the wrap", 0xFFFFF000u, 0xFFFFF800u, 0x200u, 0x1000u, 0x2000u - 0xA00u},
+    {"pause a day away is forgotten", 1000, 1000u + 86400000u, 1000u + 86400500u, 1000u + 86401000u,
+     86401000u},
+};
+
+TEST(ArmClock, ElapsedLessPause)
+{
+    rvnarm::SetClockTickSource(FakeTick);
+    for (const ClockCase& c : kClockCases) {
+        SCOPED_TRACE(c.name);
+        rvnarm::g_dwPauseTick = 0;
+        rvnarm::g_dwResumeTick = 0;
+        if (c.pause) {
+            g_now = c.pause;
+            rvnarm::PauseTimeTick();
+            if (c.resume) {
+                g_now = c.resume;
+                rvnarm::ResumeTimeTick();
+            }
+        }
+        g_now = c.now;
+        EXPECT_EQ(c.expect, rvnarm::CalcTimeElapse(c.start));
+    }
+    rvnarm::SetClockTickSource(nullptr);
+}
+
+TEST(ArmClock, ResumeNotLaterClearsPause)
+{
+    rvnarm::SetClockTickSource(FakeTick);
+    g_now = 2000;
+    rvnarm::PauseTimeTick();
+    rvnarm::ResumeTimeTick();
+    EXPECT_EQ(0u, rvnarm::g_dwPauseTick);
+    EXPECT_EQ(0u, rvnarm::g_dwResumeTick);
+    rvnarm::SetClockTickSource(nullptr);
+}
+
+// ---------------------------------------------------------------- timers
+
+class CountingObject : public COXTimerObject {
+public:
+    int OnTick() override
+    {
+        ++m_nTicks;
+        g_now += m_dwCost;  // the callback "takes" this long
+        return 1;
+    }
+    int OnTimeOut(OXDWORD dwId, OXDWORD dwLeft) override
+    {
+        m_vecLeft.push_back(dwLeft);
+        m_dwLastId = dwId;
+        return 1;
+    }
+    int m_nTicks = 0;
+    uint32_t m_dwCost = 0;
+    OXDWORD m_dwLastId = 0;
+    std::vector<OXDWORD> m_vecLeft;
+};
+
+TEST(ArmTimerMgr, CountedTimeOutFiresThenDies)
+{
+    g_now = 10000;
+    CountingObject obj;  // outlives the manager's items
+    rvnarm::COXTimerMgr mgr;
+    mgr.SetTickSource(FakeTick);
+    ASSERT_TRUE(mgr.SetTimeOut(&obj, 7, 100, 2));
+    EXPECT_FALSE(mgr.SetTimeOut(nullptr, 7, 100, 2));
+    mgr.Tick();
+    EXPECT_TRUE(obj.m_vecLeft.empty());
+    for (int i = 0; i < 4; ++i) {
+        g_now += 100;
+        mgr.Tick();
+    }
+    EXPECT_EQ((std::vector<OXDWORD>{1, 0}), obj.m_vecLeft);
+    EXPECT_EQ(7u, obj.m_dwLastId);
+}
+
+TEST(ArmTimerMgr, KillStopsTimersAndPending)
+{
+    g_now = 0;
+    CountingObject a, b;
+    rvnarm::COXTimerMgr mgr;
+    mgr.SetTickSource(FakeTick);
+    mgr.SetTimer(&a, 10);
+    mgr.SetTimeOut(&b, 1, 10, 0);
+    mgr.SetTimeOut(&b, 2, 10, 0);
+    mgr.Tick();
+    g_now += 10;
+    mgr.Tick();
+    EXPECT_EQ(1, a.m_nTicks);
+    EXPECT_EQ(2u, b.m_vecLeft.size());
+    mgr.KillTimer(&a);
+    mgr.KillTimeOut(&b, 1);
+    mgr.SetTimer(&a, 10);  // pending: deleted by the next kill
+    mgr.KillTimer(&a);
+    g_now += 10;
+    mgr.Tick();
+    EXPECT_EQ(1, a.m_nTicks);
+    EXPECT_EQ(3u, b.m_vecLeft.size());
+    EXPECT_EQ(2u, b.m_dwLastId);
+    mgr.KillTimeOut(&b);
+    g_now += 10;
+    mgr.Tick();
+    EXPECT_EQ(3u, b.m_vecLeft.size());
+}
+
+TEST(ArmTimerMgr, SlowListIsServedInTurns)
+{
+    g_now = 0;
+    constexpr int kItems = 10;
+    CountingObject objs[kItems];
+    rvnarm::COXTimerMgr mgr;
+    mgr.SetTickSource(FakeTick);
+    for (CountingObject& o : objs) {
+        o.m_dwCost = 700;
+        mgr.SetTimer(&o, 1);
+    }
+    g_now += 1;  // every timer is due from the first tick on
+    std::vector<int> vecServed;
+    for (int round = 0; round < 4; ++round) {
+        mgr.Tick();
+        int nTotal = 0;
+        for (CountingObject& o : objs)
+            nTotal += o.m_nTicks;
+        vecServed.push_back(nTotal);
+    }
+    // 700 ms each: items start at 0, 700 and 1400 ms into the walk; at 2100
+    // the budget is spent, and the next tick starts with the fourth item.
+    EXPECT_EQ((std::vector<int>{3, 6, 9, 12}), vecServed);
+    const int kExpected[kItems] = {2, 2, 1, 1, 1, 1, 1, 1, 1, 1};  // round 4: items 9, 0, 1
+    for (int i = 0; i < kItems; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(kExpected[i], objs[i].m_nTicks);
+    }
+}
+
+// ---------------------------------------------------------------- trace file
+
+std::string ReadAll(const std::string& path)
+{
+    std::vector<uint8_t> bytes = OXTestReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string Header(long lOffset)
+{
+    char ach[40];
+    std::snprintf(ach, sizeof(ach), "%-31ld\n", lOffset);
+    return ach;
+}
+
+TEST(ArmTraceFile, NewFileThenOneLine)
+{
+    const std::string path = OXTestHome() + "/logs/arm_new.log";
+    unlink(path.c_str());
+    rvnarm::CTraceFile file(path.c_str(), 0, 1);
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ("32                             \n", ReadAll(path));
+    struct stat st;
+    ASSERT_EQ(0, stat(path.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777u);
+
+    file.Write("Mod", "Info", "hello");
+    const std::string text = ReadAll(path);
+    const size_t lineEnd = text.find('\n', 32);
+    ASSERT_NE(std::string::npos, lineEnd);
+    const std::string line = text.substr(32, lineEnd + 1 - 32);
+    EXPECT_EQ('[', line[0]);
+    EXPECT_NE(std::string::npos, line.find(" pid=" + std::to_string(getpid()) + " tid="));
+    EXPECT_EQ("] Mod:Info:hello\n", line.substr(line.size() - 17));
+    EXPECT_EQ(Header(32 + static_cast<long>(line.size())), text.substr(0, 32));
+    EXPECT_EQ(rvnarm::kArmTraceMarker, text.substr(lineEnd + 1));
+
+    // The next line overwrites the marker; a line without module stands alone.
+    file.Write(nullptr, nullptr, "bare");
+    const std::string text2 = ReadAll(path);
+    EXPECT_NE(std::string::npos, text2.find("] bare\n" + std::string(rvnarm::kArmTraceMarker)));
+    EXPECT_EQ(std::string::npos, text2.find("Current Trace Point *************************\n\n["));
+}
+
+TEST(ArmTraceFile, WrapsAtMaximumSize)
+{
+    const std::string path = OXTestHome() + "/logs/arm_wrap.log";
+    unlink(path.c_str());
+    rvnarm::CTraceFile file(path.c_str(), 300, 0);
+    std::vector<long> offsets;
+    for (int i = 0; i < 6; ++i) {
+        file.Write("M", "L", ("line" + std::to_string(i)).c_str());
+        offsets.push_back(std::stol(ReadAll(path).substr(0, 31)));
+    }
+    // Each line is the same length; the line that finds the offset at 300 or
+    // beyond cuts the file there and lands at 32.
+    const long lLine = offsets[0] - 32;
+    ASSERT_GT(lLine, 40);
+    size_t wrapAt = 0;
+    for (size_t i = 1; i < offsets.size(); ++i) {
+        if (offsets[i] < offsets[i - 1]) {
+            wrapAt = i;
+            break;
+        }
+    }
+    ASSERT_NE(0u, wrapAt);
+    EXPECT_GE(offsets[wrapAt - 1], 300);
+    EXPECT_LT(offsets[wrapAt - 2], 300);
+    EXPECT_EQ(32 + lLine, offsets[wrapAt]);
+    const std::string text = ReadAll(path);
+    EXPECT_EQ(static_cast<size_t>(offsets[wrapAt - 1]), text.size()) << "cut at the old offset";
+    EXPECT_NE(std::string::npos, text.find("M:L:line" + std::to_string(wrapAt) + "\n" + rvnarm::kArmTraceMarker));
+}
+
+TEST(ArmTraceFile, FilteredLevelKeepsOffset)
+{
+    const std::string path = OXTestHome() + "/logs/arm_filter.log";
+    unlink(path.c_str());
+    const char* apsz[] = {"^Debug$", "Verb.*"};
+    ASSERT_EQ(0, rvnarm::RegexLoadPattern(apsz, 2));
+    EXPECT_EQ(0, rvnarm::RegexMatch("Verbose"));
+    EXPECT_EQ(-1, rvnarm::RegexMatch("Info"));
+    EXPECT_EQ(-1, rvnarm::RegexMatch(nullptr));
+    rvnarm::CTraceFile file(path.c_str(), 0, 0);
+    file.Write("M", "Debug", "hidden");
+    const std::string text = ReadAll(path);
+    EXPECT_EQ(Header(32) + rvnarm::kArmTraceMarker, text);
+
+    const char* apszBad[] = {"ok", "(unclosed"};
+    EXPECT_EQ(-1, rvnarm::RegexLoadPattern(apszBad, 2));
+    EXPECT_EQ(-1, rvnarm::RegexMatch("ok"));  // the filter is empty again
+    EXPECT_EQ(0, rvnarm::RegexLoadPattern(nullptr, 0));
+}
+
+TEST(ArmTraceFile, ManagerSharesPathsAndRefusesLinks)
+{
+    const std::string path = OXTestHome() + "/logs/arm_mgr.log";
+    void* h1 = rvnarm::OXOpenTraceDevice(path.c_str(), 0, 1);
+    void* h2 = rvnarm::OXOpenTraceDevice(path.c_str(), 0, 1);
+    EXPECT_EQ(h1, h2);
+    rvnarm::OXWriteTraceDevice(nullptr, "M", "L", "nothing");
+    rvnarm::OXWriteTraceDevice(h1, "M", "L", "via device");
+    EXPECT_NE(std::string::npos, ReadAll(path).find("M:L:via device\n"));
+
+    const std::string target = OXTestHome() + "/logs/arm_target.log";
+    const std::string link = OXTestHome() + "/logs/arm_link.log";
+    OXTestWriteFile(target, "keep", 4);
+    unlink(link.c_str());
+    ASSERT_EQ(0, symlink(target.c_str(), link.c_str()));
+    rvnarm::CTraceFile linked(link.c_str(), 0, 0);
+    EXPECT_FALSE(linked.IsOpen());
+    linked.Write("M", "L", "dropped");
+    EXPECT_EQ("keep", ReadAll(target));
+}
+
+TEST(ArmTraceFile, FilterFileLoadsLinesAsPatterns)
+{
+    const std::string filter = OXTestHome() + "/conf/torvaexp.filter";
+    const char kText[] = "^Noise$\n\nChat.*\n";
+    ASSERT_TRUE(OXTestWriteFile(filter, kText, sizeof(kText) - 1));
+    rvnarm::CTraceFileMgr::InitRegFilter();
+    EXPECT_EQ(0, rvnarm::RegexMatch("Noise"));
+    EXPECT_EQ(0, rvnarm::RegexMatch("Chatter"));
+    EXPECT_EQ(-1, rvnarm::RegexMatch("Info"));  // the blank line matches nothing
+    char achHome[1024];
+    rvnarm::GetFilterHomeDir(achHome, sizeof(achHome));
+    EXPECT_EQ(OXTestHome() + "/", achHome);
+    unlink(filter.c_str());
+    rvnarm::RegexLoadPattern(nullptr, 0);
+}
+
+TEST(ArmTraceFile, LogObjectTakesAssertionsAndLevels)
+{
+    rvnarm::OXAssert("pTimerObject", "armtimer", 42);
+    rvnarm::g_logObj.TraceString(2, "careful");
+    rvnarm::g_logObj.TraceString(9, "no such level");
+    const std::string text = ReadAll(OXTestHome() + "/logs/oxlog.log");
+    EXPECT_NE(std::string::npos, text.find("] Assertion (pTimerObject) failed at file armtimer line 42\n"));
+    EXPECT_NE(std::string::npos, text.find("] Log:Warning:careful\n"));
+    EXPECT_EQ(std::string::npos, text.find("no such level"));
+}
+
+TEST(ArmTraceFile, PythonReaderAgrees)
+{
+    const std::string path = OXTestHome() + "/logs/arm_py.log";
+    unlink(path.c_str());
+    {
+        rvnarm::CTraceFile file(path.c_str(), 0, 1);
+        file.Write("Mod", "Error", "first");
+        file.Write(nullptr, nullptr, "second");
+    }
+    std::string out;
+    ASSERT_EQ(0, OXTestRun("python3 " + OXTestScript("armtrace_reader.py") + " " + path, &out)) << out;
+    const long lSize = static_cast<long>(ReadAll(path).size());
+    const long lOffset = lSize - static_cast<long>(std::strlen(rvnarm::kArmTraceMarker));
+    EXPECT_EQ("offset " + std::to_string(lOffset) + "\nMod:Error:first\nsecond\n", out);
+}
+
+TEST(ArmSemaphore, UnnamedCounts)
+{
+    rvnarm::COXProcessSemaphore sem;
+    EXPECT_FALSE(sem.WaitSemaphore(0, nullptr, 0));  // not created
+    ASSERT_TRUE(sem.Create(1, 5, "ignored"));
+    EXPECT_TRUE(sem.WaitSemaphore(0, nullptr, 0));
+    sem.ReleaseSemaphore();
+    EXPECT_TRUE(sem.WaitSemaphore(0, nullptr, 0));
+}
+
+}  // namespace
