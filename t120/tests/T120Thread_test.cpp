@@ -111,6 +111,11 @@ TEST(T120ThreadTest, StopFromInsideWithoutLimitRefuses)
 
 TEST(T120ThreadTest, BodyThatIgnoresStopIsCancelled)
 {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer loses track of the locks of a thread cancelled inside a
+    // wait and reports the clean-up's locked access as a race.
+    GTEST_SKIP() << "thread cancellation is not tracked by ThreadSanitizer";
+#endif
     LoopThread t;
     t.ignore_stop = true;
     ASSERT_TRUE(t.create());
