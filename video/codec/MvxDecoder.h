@@ -3,19 +3,11 @@
 #pragma once
 
 #include "video/codec/MvxSvcDecoderApi.h"
+#include "video/engine/MvxTranscoder.h"
 #include "video/engine/MvxVideoFormat.h"
 #include "video/engine/MvxVideoSample.h"
 #include "video/platform/KbUnknown.h"
 #include "video/platform/MvxInterfaceIds.h"
-
-enum MvxVideoCodecType : int32_t
-{
-    videoCodecH264AVC = 0,
-    videoCodecH264SVC = 1,
-    videoCodecH263 = 2,
-    videoCodecH264RL = 3,
-    videoCodecVp8 = 4
-};
 
 enum MvxCodecMessageType : int32_t
 {

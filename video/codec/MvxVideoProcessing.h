@@ -5,17 +5,8 @@
 
 #include "video/codec/MvxGormVP.h"
 #include "video/engine/MvxDelivererMgr.h"
+#include "video/engine/MvxTranscoder.h"
 #include "video/engine/MvxVideoFormat.h"
-
-enum MvxResizeMethod : int32_t
-{
-    UNKNOWN_METHORD = 0,
-    CROP_METHORD = 1,
-    STRETCH_METHORD = 2,
-    FIT_METHORD = 3,
-    CLIP_METHORD = 4,
-    CENTER_METHORD = 5
-};
 
 struct st_MvxProcssingParam
 {

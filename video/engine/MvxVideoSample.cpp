@@ -1,22 +1,12 @@
 // Video samples and their best-fit pool with idle expiry.
 #include "video/engine/MvxVideoSample.h"
 
-#include <ctime>
 #include <new>
 
 #include "video/platform/MvxTrace.h"
+#include "video/rtp/MvxTickClock.h"
 
 namespace {
-
-// Milliseconds of the monotonic clock in 32 bits; every comparison is an
-// unsigned difference, so the wrap after about 49.7 days does no harm.
-DWORD EngineTickMs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-    return static_cast<DWORD>(ms);
-}
 
 const uint32_t kDefaultReduceInterval = 10000;
 const uint32_t kDefaultExpiredInterval = 10000;
@@ -156,7 +146,7 @@ CMvxVideoSampleAllocator::CMvxVideoSampleAllocator(uint32_t ulAlignment, DWORD d
       m_dwExpiredInterval(dwExpiredInterval),
       m_dwReduceInterval(dwReduceInterval),
       m_dwLastReduceTimestamp(0),
-      m_pfnClock(pfnClock ? pfnClock : EngineTickMs)
+      m_pfnClock(pfnClock ? pfnClock : mvx_tick_clock_ms)
 {
     if (m_dwReduceInterval != 0 && m_dwExpiredInterval != 0)
         m_dwLastReduceTimestamp = GetTimestamp();

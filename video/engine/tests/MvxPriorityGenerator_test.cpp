@@ -55,6 +55,16 @@ TEST(CMvxPriorityGenerator, UnconfiguredGenerator)
     EXPECT_EQ(0, g->GetNalPrioirty(0, 0, 0));
 }
 
+TEST(CMvxPriorityGenerator, PerLayerLineOnlyAtStateLevel)
+{
+    // Asked for every encoded layer: at the default level no line is built.
+    Generator g;
+    RecordingTraceSink recorder;
+    ASSERT_EQ(MVX_TRACE_LEVEL_INFO, CMvxTrace::instance()->GetTraceLevel());
+    g->GetNalPrioirty(0, 1, 0);
+    EXPECT_FALSE(recorder.Contains("GetNalPrioirty()"));
+}
+
 TEST(CMvxPriorityGenerator, FrameKinds)
 {
     Generator g;

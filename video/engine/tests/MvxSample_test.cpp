@@ -91,3 +91,20 @@ TEST(MvxSample, WindowSettersStayInsideTheBlock)
     EXPECT_EQ(64u, sample->GetSize());
     sample->Release();
 }
+
+TEST(MvxSample, MillionCyclesKeepOneBuffer)
+{
+    CMvxSampleAllocator pool;
+    CMvxSample* first = pool.GetSample(1500);
+    ASSERT_NE(nullptr, first);
+    unsigned char* block = first->GetPointer();
+    first->Release();
+    // Packet-sized requests below the first one: one sample, one allocation.
+    for (uint32_t i = 0; i < 1000000; ++i) {
+        CMvxSample* s = pool.GetSample(100 + i % 1400);
+        ASSERT_EQ(first, s);
+        ASSERT_EQ(block, s->GetPointer());
+        s->Release();
+    }
+    EXPECT_EQ(1, pool.GetFreeCount());
+}

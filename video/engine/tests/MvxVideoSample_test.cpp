@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "video/rtp/MvxTickClock.h"
+
 #include <thread>
 #include <vector>
 
@@ -163,6 +165,11 @@ TEST(MvxVideoSample, ReducesOnTheEngineClockByDefault)
     EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(data) % 64);
     sample->Release();
 
+    // The default clock is the engine's tick clock in milliseconds.
+    uint32_t engineNow = mvx_tick_clock_ms();
+    uint32_t allocatorNow = static_cast<CMvxVideoSampleAllocator*>(allocator)->GetTimestamp();
+    EXPECT_LE(static_cast<uint32_t>(allocatorNow - engineNow), 1000u);
+
     void* face = nullptr;
     EXPECT_EQ(static_cast<uint32_t>(MVX_S_OK), allocator->QueryInterface(MVXIID_IMvxVideoSampleAllocator, &face));
     EXPECT_EQ(static_cast<void*>(allocator), face);
@@ -260,4 +267,25 @@ TEST(MvxVideoSample, ThreadsTakeAndReturnSamples)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_LE(pool->GetFreeCount(), 4);
+}
+
+TEST(MvxVideoSample, MillionCyclesKeepOneBuffer)
+{
+    g_now = 0;
+    AllocatorHolder pool(64, 10000, 10000);
+    CMvxVideoSample* first = pool->GetSample(640 * 360 * 3 / 2);
+    ASSERT_NE(nullptr, first);
+    unsigned char* block = nullptr;
+    first->GetPointer(&block);
+    first->Release();
+    for (uint32_t i = 0; i < 1000000; ++i) {
+        g_now += 33; // reductions run, but nothing stays idle for 10 s
+        CMvxVideoSample* s = pool->GetSample(320 * 180 * 3 / 2 + i % 1000);
+        ASSERT_EQ(first, s);
+        unsigned char* p = nullptr;
+        s->GetPointer(&p);
+        ASSERT_EQ(block, p);
+        s->Release();
+    }
+    EXPECT_EQ(1, pool->GetFreeCount());
 }
