@@ -72,10 +72,13 @@ void CBsExtractor::LearnParameterSets(const uint8_t* p, const std::vector<CNalSp
         const size_t n = nal.end - nal.header;
         CSpsInfo sps;
         uint32_t ppsId = 0, spsId = 0;
-        if (h.type == kNalSps && ParseSps(q, n, sps))
+        if (h.type == kNalSps && ParseSps(q, n, sps)) {
             m_uPlainSpsIds |= 1u << sps.id;
-        else if (h.type == kNalSubsetSps && ParseSps(q, n, sps))
+            m_PlainSps[sps.id] = sps;
+        } else if (h.type == kNalSubsetSps && ParseSps(q, n, sps)) {
             m_uSubsetSpsIds |= 1u << sps.id;
+            m_SubsetSps[sps.id] = sps;
+        }
         else if (h.type == kNalPps && ParsePpsIds(q, n, ppsId, spsId))
             m_PpsToSps[ppsId] = spsId;
     }
@@ -173,6 +176,15 @@ int32_t CBsExtractor::GetPictureSize(const unsigned char* pSrc, int32_t* pSrcLen
         if (!found || (wantedSps >= 0 && sps.id == wantedSps && chosen.id != wantedSps))
             chosen = sps;
         found = true;
+    }
+    if (!found && wantedSps >= 0) {
+        // No SPS in this unit: the one in force for its slices.
+        const std::map<uint32_t, CSpsInfo>& known = target == 0 ? m_PlainSps : m_SubsetSps;
+        const auto it = known.find(static_cast<uint32_t>(wantedSps));
+        if (it != known.end()) {
+            chosen = it->second;
+            found = true;
+        }
     }
     if (found) {
         *pWidth = chosen.width;

@@ -1,6 +1,7 @@
 // The bit-stream extractor: keeps the NAL units of an H.264/SVC access unit
 // that a target dependency layer needs and reads the target layer's picture
-// size from the (subset) SPS the unit carries.
+// size from the (subset) SPS in force: the one the unit carries, else the one
+// an earlier unit carried under the id its slices refer to.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,10 @@ private:
     std::map<uint32_t, uint32_t> m_PpsToSps;
     uint32_t m_uPlainSpsIds = 0;  // bit per SPS id seen in a plain SPS
     uint32_t m_uSubsetSpsIds = 0; // bit per SPS id seen in a subset SPS
+    // Picture sizes of the parameter sets seen so far, by SPS id; a stream
+    // repeats its SPS only with key frames.
+    std::map<uint32_t, CSpsInfo> m_PlainSps;
+    std::map<uint32_t, CSpsInfo> m_SubsetSps;
     std::vector<uint8_t> m_Out;
 };
 

@@ -235,10 +235,26 @@ TEST_F(BsExtractorTest, SizeOfAvcStreamsMatchesFfprobe)
         const std::vector<Bytes> units = gormtest::SplitAccessUnits(gormtest::ReadFile(es));
         ASSERT_EQ(units.size(), 3u);
         EXPECT_EQ(Size(units[0]), Probe(es));
-        EXPECT_EQ(Size(units[1]), "0,0"); // no SPS in the unit
+        // No SPS in the later units: the size is the SPS in force.
+        EXPECT_EQ(Size(units[1]), Probe(es));
+        EXPECT_EQ(Size(units[2]), Probe(es));
         for (const Bytes& au : units)
             EXPECT_EQ(Extract(au), au);
     }
+}
+
+TEST_F(BsExtractorTest, UnitWithoutSpsHasNoSizeUntilOneWasSeen)
+{
+    CScratchDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const std::string es = dir / "s.h264";
+    ASSERT_TRUE(gormtest::Run("ffmpeg -y -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 2 -c:v libx264 "
+                              "-pix_fmt yuv420p -x264-params aud=1 -f h264 " + es));
+    const std::vector<Bytes> units = gormtest::SplitAccessUnits(gormtest::ReadFile(es));
+    ASSERT_EQ(units.size(), 2u);
+    EXPECT_EQ(Size(units[1]), "0,0"); // its PPS and SPS are unknown yet
+    EXPECT_EQ(Size(units[0]), "64,48");
+    EXPECT_EQ(Size(units[1]), "64,48");
 }
 
 TEST_F(BsExtractorTest, RefusesBadUnits)

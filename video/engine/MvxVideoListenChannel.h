@@ -1,0 +1,402 @@
+// The video engine's receiving channel for one video source: its interface,
+// its owner's notify sink, the engine face it reports feedback to, and the
+// channel object that reassembles RTP video into frames, decodes or extracts
+// them and delivers the result.
+#pragma once
+
+#include <atomic>
+#include <list>
+#include <memory>
+
+#include "video/codec/MvxDecoder.h"
+#include "video/codec/MvxEncoder.h"
+#include "video/engine/MvxAVSyncController.h"
+#include "video/engine/MvxChannelDef.h"
+#include "video/engine/MvxDelivererMgr.h"
+#include "video/engine/MvxDirectArrayBase.h"
+#include "video/engine/MvxEncodedFrame.h"
+#include "video/engine/MvxFrameRateMonitor.h"
+#include "video/engine/MvxSample.h"
+#include "video/engine/MvxTranscoder.h"
+#include "video/platform/MvxTaskThread.h"
+#include "video/platform/MvxTimer.h"
+#include "video/rtp/MvxEngineInterface.h"
+#include "video/rtp/MvxRtpMonitor.h"
+#include "video/rtp/MvxRtpSession.h"
+#include "video/rtp/MvxSmoothPlayControl.h"
+#include "video/rtp/MvxTickClock.h"
+
+// The channel's configuration record; kept as given.
+typedef struct st_MvxListenConfigParams
+{
+    uint32_t type;
+    uint32_t mode;
+    uint32_t aspect_x;
+    uint32_t aspect_y;
+    uint32_t dwPayloadType;
+    uint32_t dwFecPayloadType;
+} MvxListenConfigParams;
+
+// Values of IMvxVideoListenChannelNotifySink::OnListenParameterChanged.
+enum
+{
+    MVX_LISTEN_STAT_THROUGHPUT = 0,  // bytes per second over up to five seconds
+    MVX_LISTEN_STAT_JITTER = 1,
+    MVX_LISTEN_STAT_DELAY = 2,
+    MVX_LISTEN_STAT_LOSSRATE = 3,
+    MVX_LISTEN_STAT_PIC_SIZE = 4,    // width in the low 16 bits, height in the high 16
+    MVX_LISTEN_STAT_RENDER_FPS = 5
+};
+
+// Implemented by the channel's owner (the transcoder). Calls come on the
+// decoding thread (OnDecodedFrame) or on the status timer's thread (the rest).
+class IMvxVideoListenChannelNotifySink
+{
+public:
+    virtual int32_t OnKeyFrameLost(uint32_t iSrcID) = 0;
+    virtual int32_t OnRenderBlocked(uint32_t dwSrcID, bool bBlocked) = 0;
+    // One extracted bit-stream unit (bOutput true), or only its picture size
+    // (data null, dwLen 0, bOutput false); data is valid during the call.
+    virtual int32_t OnDecodedFrame(video_frame_struct_ videotype, unsigned char* data, uint32_t dwLen,
+                                   bool bOutput) = 0;
+    virtual int32_t OnListenParameterChanged(uint32_t dwSrc, uint32_t dwType, uint32_t dwValue) = 0;
+
+protected:
+    ~IMvxVideoListenChannelNotifySink() = default;
+};
+
+// The receiving channel as the engine hands it out; the slot order is part of
+// the contract.
+class IMvxVideoListenChannel : public IMvxVideoProvider
+{
+public:
+    virtual int32_t SetSourceID(uint32_t id) = 0;
+    virtual uint32_t GetSourceID() = 0;
+    virtual int32_t SetConfigParams(MvxListenConfigParams* pParams) = 0;
+    virtual int32_t GetConfigParams(MvxListenConfigParams* pParams) = 0;
+    virtual int32_t StartReceive(MvxVideoType type, MvxVideoCodecType CodecType, MvxListenChannelThreadMode lctm) = 0;
+    virtual int32_t StopReceive() = 0;
+    // dwPacketType MVX_RTP (one RTP packet) or MVX_ENCODED_FRAME (one whole
+    // frame, dwRecvTime its timestamp).
+    virtual int32_t InputPacket(unsigned char* data, int len, uint32_t dwRecvTime, uint32_t dwPacketType) = 0;
+    virtual int32_t Reset() = 0;
+    virtual int32_t Flush() = 0;
+    virtual int32_t SetListenChannelSink(IMvxVideoListenChannelNotifySink* pSink) = 0;
+    // MVX_CRYPTION: pComponent is an IMvxEncryptSink*, kept without a
+    // reference. MVX_DECODER: pComponent is an IMvxDecoder* whose reference
+    // the channel takes over.
+    virtual int32_t RegisterComponent(MvxComponentID id, void* pComponent, void* pParam) = 0;
+    virtual int32_t UnRegisterComponent(MvxComponentID id, void* pComponent) = 0;
+    virtual int32_t GetComponent(MvxComponentID id, void** ppComponent) = 0;
+    virtual int32_t SetComponentStatus(MvxComponentID id, uint32_t status) = 0;
+    virtual int32_t SetParams(MvxExtendedParam ParamId, uint32_t dwValue, void* pParam, uint32_t size) = 0;
+    virtual int32_t GetParams(MvxExtendedParam ParamId, uint32_t& dwValue, void* pParam, uint32_t size) = 0;
+    virtual uint32_t GetRenderFrameCount() = 0;
+    virtual uint32_t GetCurrentRenderFrameTimeStamp() = 0;
+    virtual uint32_t Now() = 0;
+    virtual int32_t SetMaxRtpBufferSize(uint32_t dwMaxSize) = 0;
+    virtual int32_t SetAVSyncListenController(IAVSyncListenController* pController, AV_SYNC_ID_TYPE idType) = 0;
+    virtual int32_t EnableSmoothPlay(bool bEnable) = 0;
+    virtual int32_t SetMeetingType(uint32_t dwType) = 0;
+
+protected:
+    ~IMvxVideoListenChannel() = default;
+};
+
+// A second face with only the root's operations.
+class IMvxVideoListenChannel_Internal : public IKbUnknown
+{
+protected:
+    ~IMvxVideoListenChannel_Internal() = default;
+};
+
+// What a listen channel asks of the engine object that created it. The engine
+// implements it beside IMvxEngine; the channel reaches it from the
+// IMvxEngine* it was given.
+class IMvxListenChannelHost
+{
+public:
+    // Feedback to the sender of iSrcID through the engine's RTCP side.
+    virtual int32_t OnKeyFrameLost(int iSrcID) = 0;
+    virtual int32_t OnLTRrecoveryRequest(int iSrcID, void* sLTR_Recover_Request) = 0;
+    virtual int32_t OnLTRMarking(int iSrcID, void* sLTR_Marking_Feedback) = 0;
+    // Erases the engine's map entry of dwSSRC when it still names pChannel
+    // (a newer channel of the same SSRC stays); 0.
+    virtual int32_t DelListenChannel(uint32_t dwSSRC, IMvxVideoListenChannel* pChannel) = 0;
+
+protected:
+    ~IMvxListenChannelHost() = default;
+};
+
+// A decoded picture waiting for the render timer, with one reference.
+struct FrameData
+{
+    video_frame_struct_ format;
+    IMvxVideoSample* sample;
+};
+
+struct FrameDataPlayControl
+{
+    FrameData fd;
+    uint32_t ulSmoothPlayTime;
+    bool bPlayTimeSet;
+};
+
+class CMvxVideoListenChannel : public IMvxVideoListenChannel,
+                               public IMvxRTPSessionSink,
+                               public IMvxVideoDecoderSink,
+                               public MVX_::ITimerHandler,
+                               public CMvxTimerSink,
+                               public IMvxRtpMonitorNotifier,
+                               public CKbUnknown,
+                               public CDelivererMgr,
+                               public IMvxVideoListenChannel_Internal,
+                               public IMvxEncodedFrameOwner
+{
+public:
+    // pAlloc (referenced) feeds the decoder; pMonitor may be null.
+    CMvxVideoListenChannel(IMvxEngine* pEngine, uint32_t uSourceID, IMvxRtpMonitor* pMonitor, MvxAppType dwAppType,
+                           IMvxVideoSampleAllocator* pAlloc);
+    ~CMvxVideoListenChannel() override;
+
+    CMvxVideoListenChannel(const CMvxVideoListenChannel&) = delete;
+    CMvxVideoListenChannel& operator=(const CMvxVideoListenChannel&) = delete;
+
+    // IKbUnknown, for every face.
+    uint32_t AddRef() override { return CKbUnknown::AddRef(); }
+    uint32_t Release() override { return CKbUnknown::Release(); }
+    uint32_t QueryInterface(const KBIID& iid, void** ppv) override;
+
+    // IMvxVideoProvider.
+    uint32_t AppendVideoDeliverer(IMvxVideoDeliverer* pVideoDeliverer) override;
+    uint32_t RemoveVideoDeliverer(IMvxVideoDeliverer* pVideoDeliverer) override;
+    uint32_t EnumVideoDeliverer(LPENUMVIDEODELIVERERCALLBACK lpCallback, void* lpContext) override;
+
+    // IMvxVideoListenChannel.
+    int32_t SetSourceID(uint32_t id) override;
+    uint32_t GetSourceID() override { return m_uSourceId.load(std::memory_order_relaxed); }
+    int32_t SetConfigParams(MvxListenConfigParams* pParams) override;
+    int32_t GetConfigParams(MvxListenConfigParams* pParams) override;
+    int32_t StartReceive(MvxVideoType type, MvxVideoCodecType CodecType, MvxListenChannelThreadMode lctm) override;
+    int32_t StopReceive() override;
+    int32_t InputPacket(unsigned char* data, int len, uint32_t dwRecvTime, uint32_t dwPacketType) override;
+    int32_t Reset() override;
+    int32_t Flush() override;
+    int32_t SetListenChannelSink(IMvxVideoListenChannelNotifySink* pSink) override;
+    int32_t RegisterComponent(MvxComponentID id, void* pComponent, void* pParam) override;
+    int32_t UnRegisterComponent(MvxComponentID id, void* pComponent) override;
+    int32_t GetComponent(MvxComponentID id, void** ppComponent) override;
+    int32_t SetComponentStatus(MvxComponentID id, uint32_t status) override;
+    int32_t SetParams(MvxExtendedParam ParamId, uint32_t dwValue, void* pParam, uint32_t size) override;
+    int32_t GetParams(MvxExtendedParam ParamId, uint32_t& dwValue, void* pParam, uint32_t size) override;
+    uint32_t GetRenderFrameCount() override { return m_dwRenderFrameCount.load(std::memory_order_relaxed); }
+    uint32_t GetCurrentRenderFrameTimeStamp() override
+    {
+        return m_dwCurrentRenderFrameTimeStamp.load(std::memory_order_relaxed);
+    }
+    uint32_t Now() override { return m_pfnClock(); }
+    int32_t SetMaxRtpBufferSize(uint32_t dwMaxSize) override;
+    int32_t SetAVSyncListenController(IAVSyncListenController* pController, AV_SYNC_ID_TYPE idType) override;
+    int32_t EnableSmoothPlay(bool bEnable) override;
+    int32_t SetMeetingType(uint32_t dwType) override;
+
+    // IMvxRTPSessionSink: one rebuilt NAL unit behind a 4-byte start code.
+    void OnRTPReceivedIndication(CMvxRtpPacket& packet) override;
+
+    // IMvxVideoDecoderSink.
+    void OnDecoded(int iColorSpace, uint32_t time_stamp, int width, int height, void* sample) override;
+    int32_t OnMessage(MvxCodecMessageType type, void* pParam) override;
+    int32_t OnKeyFrameLost() override;
+    int32_t OnLTRrecoveryRequest(void* sLTR_Recover_Request) override;
+    int32_t OnLTRMarking(void* sLTR_Marking_Feedback) override;
+
+    // The 15 ms data-pump timer: decode, render, purge stale frames.
+    void OnTimeout(const MVX_::CCmTimeValue& aCurTime, void* aArg) override;
+    // The 30 ms status timer: reports to the notify sink.
+    void OnTimer(CMvxTimer* aTimer) override;
+    // IMvxRtpMonitorNotifier.
+    int32_t OnParameterChanged(uint32_t dwType, uint32_t dwValue) override;
+
+    // IMvxEncodedFrameOwner: a buffer of the channel's own pool.
+    CMvxSample* GetSample(uint32_t dwSize) override { return m_allocator.GetSample(dwSize); }
+
+    // Operations outside the interface.
+    int32_t Initialize(MvxVideoType type, MvxVideoCodecType CodecType, MvxListenChannelThreadMode lctm);
+    int32_t Uninitialize();
+    int32_t SetP2Pmode(bool bP2P);
+    bool GetP2Pmode() const { return m_bP2PmodeFlag; }
+    void SetBlockThreshold(uint32_t dwMs) { m_dwBlockThreshold.store(dwMs, std::memory_order_relaxed); }
+    uint32_t GetBlockThreshold() const { return m_dwBlockThreshold.load(std::memory_order_relaxed); }
+    void ResetBlockStatus();
+    int32_t EnableDecode(bool bEnable);
+    int32_t SetRenderFormat(MvxVideoType type);
+    int32_t SetDecoderMode(MvxDecodeMode mode);
+    int32_t SetRenderAspectRatio(int width, int height);
+    int32_t ClearOldData();
+    int32_t OnKeyFrameReArrived(int) { return MVX_E_NOTIMPL; }
+
+    // Input path.
+    int32_t DeliverToBuffer(unsigned char* data, int len, uint32_t dwRecvTime, uint32_t dwType);
+    void PostReadSingal();
+    int32_t DataPump_Thread_Func();
+    int32_t InputReceivedData(uint32_t dwType, uint32_t dwRecvTime, unsigned char* pData, uint32_t dwSize);
+    int32_t AnalyzeRtpPacket(unsigned char* data, int len, uint32_t dwRecvTime);
+    int32_t CreateCircleBuffer(std::unique_ptr<CDirectArrayBase>& pList, uint32_t dwBlockSize, uint32_t dwMaxSize);
+    void CheckOverTimeData(tagPacketElemNode* pNode);
+    static int GetNodeDeltaTime(const tagPacketElemNode* pNewest, const tagPacketElemNode* pOldest);
+
+    // Frame assembly, decoding and delivery.
+    CEncodedFrame* GetFrameInList(uint32_t timestamp) { return m_listFrame.Find(timestamp); }
+    CEncodedFrame* GetFirstReadyFrame(bool bforcesubmit);
+    void DecodeAndRender(bool brob);
+    void Render();
+    void ClearTooOldFrame();
+    int32_t ForceProcessPendingData();
+    bool IsDataEncrypted(const unsigned char* data, uint32_t len) const;
+    bool IsPlayControlEnabled() const { return m_pPlayControl && m_bPlayControlEnabled; }
+    bool IsInSyncMode() const { return m_lctm == Mvx_LCTM_Sync; }
+    void DoDeliverImage(IMvxVideoSample* pSample) { CDelivererMgr::DoDeliverImage(pSample); }
+
+    // Loss recovery and feedback.
+    int32_t HandleKeyFrameLost(uint32_t now);
+    int32_t HandleLTRrecoveryRequest(uint32_t now, void* sLTR_Recover_Request);
+    int32_t HandleLTRMarking(void* sLTR_Marking_Feedback);
+
+    // Read-outs for the owner and for tests.
+    bool IsInitialized() const { return m_bInitialized; }
+    MvxListenChannelThreadMode GetThreadMode() const { return m_lctm; }
+    size_t GetPendingFrameCount() const { return m_dwPendingFrames.load(std::memory_order_relaxed); }
+    bool IsDropT1Enabled() const { return m_bBufConDataDropT1Enable.load(std::memory_order_relaxed); }
+    bool IsDropT2Enabled() const { return m_bBufConDataDropT2Enable.load(std::memory_order_relaxed); }
+    const CDirectArrayBase* GetRtpRing() const { return m_pReceivingRTPBuffer.get(); }
+    // The millisecond clock of every time decision (the engine's tick clock
+    // unless a test hands in its own).
+    void SetClock(MvxMsClock pfnClock) { m_pfnClock = pfnClock ? pfnClock : mvx_tick_clock_ms; }
+
+private:
+    class DataPump_ThreadEvent;
+
+    IMvxListenChannelHost* GetHost() const;
+    // A new RTP session for the current source id, replacing the old one.
+    int32_t CreateRtpSession();
+    void DestroyRtpSession();
+    // Whether the frame (of timestamp ts, play time held by the caller) may
+    // be decoded or rendered now; the lock of the sync controller is taken.
+    bool PassGate(uint32_t ts, bool& bPlayTimeSet, uint32_t& dwPlayTime);
+    // Forced decode passes until the frame list is empty or a pass removes
+    // nothing (a gate holds the oldest frame).
+    void DrainFrames(const char* why);
+    void RenderBookkeeping();
+    // Hands a picture to the deliverers and counts it; releases the reference.
+    void DeliverPicture(IMvxVideoSample* pSample, uint32_t dwTimeStamp);
+    void NoteFrameCount() { m_dwPendingFrames.store(m_listFrame.size(), std::memory_order_relaxed); }
+    void ReleaseDecodedLists();
+    // The ring of one kind and its read record.
+    std::unique_ptr<CDirectArrayBase>& RingOf(uint32_t dwType)
+    {
+        return dwType != MVX_RTP ? m_pPausedFrameBuffer : m_pReceivingRTPBuffer;
+    }
+    // Replaces the ring of dwType by one with blocks twice as large, moving
+    // every unread element; under m_Lock.
+    int32_t DoubleRing(uint32_t dwType);
+    void ReportStatistics(IMvxVideoListenChannelNotifySink* pSink, uint32_t now);
+
+    // Owner, source and settings.
+    IMvxEngine* m_pEngine;
+    std::atomic<uint32_t> m_uSourceId;
+    IMvxRtpMonitor* m_pRtpMonitor;
+    MvxAppType m_dwAppType;
+    IMvxVideoSampleAllocator* m_pAlloc;
+    MvxMsClock m_pfnClock;
+    // The pool outlives the frames, whose pieces come from it.
+    CMvxSampleAllocator m_allocator;
+    IMvxDecoder* m_pDecoder;
+    MvxVideoCodecType m_CodecType;
+    IMvxRTPSession* m_pRtpStack;
+    std::atomic<IMvxVideoListenChannelNotifySink*> m_pNotifySink;
+    IMvxEncryptSink* m_pEncryptEngine;
+    bool m_bEncryptEnabled;
+    std::unique_ptr<IMvxPlayControl> m_pPlayControl;
+    bool m_bPlayControlEnabled;
+    IAVSyncListenController* m_pAVSyncListenController;
+    AV_SYNC_ID_TYPE m_AVSyncIDType;
+    bool m_bDecodeEnabled;
+    video_frame_struct_ m_format;
+    MvxListenConfigParams m_ConfigParams;
+    uint32_t m_dwPayloadType;
+    uint32_t m_dwFecPayloadType;
+    uint32_t m_dwMeetingType;
+    bool m_bP2PmodeFlag;
+    MvxDecodeMode m_expectdecodemode;
+    MvxListenChannelThreadMode m_lctm;
+    bool m_bInitialized;
+
+    // Threads and timers.
+    MVX_::ComTaskThread* m_pDataPumpThread;
+    std::atomic<bool> m_bExitThread;
+    bool m_bTimerScheduled;
+    std::unique_ptr<CMvxTimer> m_pTimer;
+    CMvxMutex m_Lock;
+    CMvxMutex m_AvSyncLock;
+    CMvxMutex m_lockLastRenderTime;
+
+    // Input rings and their read records.
+    std::unique_ptr<CDirectArrayBase> m_pReceivingRTPBuffer;
+    std::unique_ptr<CDirectArrayBase> m_pPausedFrameBuffer;
+    tagPacketElemNode m_ReadingBlock;
+    tagPacketElemNode m_ReadingPauseBlock;
+    std::unique_ptr<unsigned char[]> m_pReadingBuf;
+    std::unique_ptr<unsigned char[]> m_pReadingPauseBuf;
+    std::atomic<bool> m_bFastReading;
+    std::atomic<bool> m_bBufConDataDropT2Enable;
+    std::atomic<bool> m_bBufConDataDropT1Enable;
+    uint32_t m_dwIncStartObservationTime;
+    uint32_t m_dwDecStartObservationTime;
+    uint32_t m_dwContinueTime;
+
+    // Frame assembly and decoding.
+    CEncodedFrameList m_listFrame;
+    std::atomic<size_t> m_dwPendingFrames;
+    std::unique_ptr<unsigned char[]> m_pFrameBlock;
+    uint32_t m_FrameBlockSize;
+    std::unique_ptr<unsigned char[]> m_pDecrytBuffer;
+    uint32_t m_dwDecrytBufferLen;
+    uint32_t m_dwLastDeliveredFrameTime;
+    bool m_bFrameNeedPlayControl;
+    std::list<FrameData> m_listDecodedFrames;
+    std::list<FrameDataPlayControl> m_listPlayControlDecodedFrames;
+
+    // Render bookkeeping, shared with the status timer.
+    uint32_t m_dwLastRenderTime;
+    std::atomic<uint32_t> m_dwBlockThreshold;
+    int m_iBlockStatus;
+    std::atomic<bool> m_bRenderBlockChanged;
+    std::unique_ptr<CFrameRateMonitor> m_FpsMonitor;
+    std::atomic<float> m_fRenderFps;
+    std::atomic<bool> m_bFpsChanged;
+    std::atomic<uint32_t> m_dwRenderFrameCount;
+    std::atomic<uint32_t> m_dwCurrentRenderFrameTimeStamp;
+    std::atomic<bool> m_bDecodedFrameSizeChanged;
+    std::atomic<uint32_t> m_dwDecodedSize;  // width | height << 16, for the status timer
+
+    // Loss recovery and statistics.
+    uint32_t m_dwLastKFL;
+    uint32_t m_dwLastLTRRecoverRequest;
+    std::atomic<bool> m_bKeyFrameLostHappened;
+    std::atomic<uint32_t> m_dwReportJitter;
+    std::atomic<uint32_t> m_dwReportDelay;
+    std::atomic<uint32_t> m_dwReportLossRate;
+    uint32_t m_dwLastReportJitter;
+    uint32_t m_dwLastReportDelay;
+    uint32_t m_dwLastReportLossRate;
+    uint32_t m_ulTrafficStartingStatTime[5];
+    std::atomic<uint32_t> m_ulTraffics[5];
+    std::atomic<uint32_t> m_ulCurTrafficIndex;
+    uint32_t m_ulLastThruput;
+
+    // A recorded render aspect ratio (not applied by the channel).
+    int m_iRenderRatioWidth;
+    int m_iRenderRatioHeight;
+    float m_fRenderAspectRatio;
+    bool m_bCropImage;
+};

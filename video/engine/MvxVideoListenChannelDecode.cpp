@@ -1,0 +1,351 @@
+// The listen channel's middle: NAL units from the RTP session are decrypted
+// when needed and cached per frame; the oldest ready frame is popped into one
+// block for the decoder or extractor, whose output goes to the notify sink or,
+// as pictures, to the deliverers (at once, or paced by the render timer).
+#include <cstring>
+#include <new>
+
+#include "video/engine/MvxVideoListenChannel.h"
+#include "video/rtp/SvcNAL.h"
+
+namespace {
+
+// Start code and the first 12 bytes of the NAL unit stay clear.
+const uint32_t kClearPrefix = 16;
+const uint32_t kLoneFrameHoldMs = 1000;
+const uint32_t kStaleFrameMs = 10000;
+const int32_t kPlayAheadMs = 15;
+
+// Temporal layer of a NAL unit whose payload (start code first) has at
+// least 5 bytes.
+int TemporalLayerOf(const unsigned char* payload, int size)
+{
+    unsigned char header = payload[4];
+    int nalType = header & 0x1F;
+    if (nalType == 1 || nalType == 5) {
+        int nri = header >> 5;
+        return nri >= 2 ? 0 : (nri == 1 ? 1 : 2);
+    }
+    // The SVC extension header's temporal_id is in its third byte.
+    if ((nalType == 14 || nalType == 20) && size >= 8)
+        return CSvcNAL::GetTemporalId(payload + 4);
+    return 0;
+}
+
+}  // namespace
+
+bool CMvxVideoListenChannel::IsDataEncrypted(const unsigned char* data, uint32_t len) const
+{
+    return m_bEncryptEnabled && m_pEncryptEngine && data && len > kClearPrefix && (data[4] & 0x1F) != 6;
+}
+
+void CMvxVideoListenChannel::OnRTPReceivedIndication(CMvxRtpPacket& packet)
+{
+    MVX_ASSERTE_RETURN_VOID(packet.get_buffer());
+    unsigned char* payload = packet.get_payload_ptr();
+    int size = packet.get_payload_size();
+    if (size <= 0)
+        return;
+    if (packet.get_packet_type() != PKT_TYPE_COMPLETE) {
+        MVX_WARNING_TRACE("CMvxVideoListenChannel::OnRTPReceivedIndication,packet is not complete,seqence="
+                          << packet.get_sequence_number() << ",payload_size=" << packet.get_packet_size()
+                          << ", time_stamp=" << packet.get_timestamp() / 90);
+        return;
+    }
+    if (size < 5)
+        return;
+    int nalType = payload[4] & 0x1F;
+    // Per-unit lines stay above the default level: one comparison each.
+    MVX_STATE_TRACE("CMvxVideoListenChannel::OnRTPReceivedIndication Nal type = " << nalType);
+
+    bool bT1 = m_bBufConDataDropT1Enable.load(std::memory_order_relaxed);
+    bool bT2 = m_bBufConDataDropT2Enable.load(std::memory_order_relaxed);
+    if (bT1 || bT2) {
+        int layer = TemporalLayerOf(payload, size);
+        if ((bT1 && layer != 0) || (bT2 && layer >= 2)) {
+            MVX_WARNING_TRACE(
+                "Circle buffer management: CMvxVideoListenChannel::OnRTPReceivedIndication,packet dropped!! "
+                "Temporal_id = "
+                << layer);
+            return;
+        }
+    }
+    if (nalType == 6)
+        MVX_STATE_TRACE("received a SSEI layer, time_stamp=" << packet.get_timestamp());
+
+    unsigned char* unit = payload;
+    uint32_t unitLen = static_cast<uint32_t>(size);
+    if (IsDataEncrypted(payload, unitLen)) {
+        unsigned char* pClear = nullptr;
+        int clearLen = 0;
+        int32_t rv = m_pEncryptEngine->Decrypt(payload + kClearPrefix, static_cast<int>(unitLen - kClearPrefix),
+                                               &pClear, clearLen);
+        if (rv != MVX_S_OK || !pClear || clearLen <= 0) {
+            MvxTraceAssertion(__FILE__, __LINE__, "(rv == MVX_S_OK && pClear && clearLen > 0)");
+            if (pClear)
+                m_pEncryptEngine->FreeBlock(pClear);
+            return;
+        }
+        uint32_t needed = static_cast<uint32_t>(clearLen) + kClearPrefix;
+        if (needed > m_dwDecrytBufferLen) {
+            m_pDecrytBuffer.reset(new (std::nothrow) unsigned char[needed]);
+            m_dwDecrytBufferLen = m_pDecrytBuffer ? needed : 0;
+        }
+        if (!m_pDecrytBuffer) {
+            m_pEncryptEngine->FreeBlock(pClear);
+            return;
+        }
+        memcpy(m_pDecrytBuffer.get(), payload, kClearPrefix);
+        memcpy(m_pDecrytBuffer.get() + kClearPrefix, pClear, static_cast<size_t>(clearLen));
+        rv = m_pEncryptEngine->FreeBlock(pClear);
+        if (rv != MVX_S_OK)
+            MVX_ERROR_TRACE("CMvxVideoListenChannel::OnRTPReceivedIndication,FreeBlock failed,ret="
+                            << rv << ",this=" << static_cast<void*>(this));
+        unit = m_pDecrytBuffer.get();
+        unitLen = needed;
+    }
+
+    uint32_t timestamp = packet.get_timestamp() / 90;
+    int32_t rv = m_listFrame.CachePiece(this, timestamp, unit, unitLen, packet.get_sequence_number());
+    if (rv == MVX_E_OUTOFMEMORY)
+        MvxTraceAssertion(__FILE__, __LINE__, "(pFrame)");
+    NoteFrameCount();
+    DecodeAndRender(false);
+}
+
+CEncodedFrame* CMvxVideoListenChannel::GetFirstReadyFrame(bool bforcesubmit)
+{
+    if (m_listFrame.empty())
+        return nullptr;
+    CEncodedFrame* pOldest = m_listFrame.Oldest();
+    if (m_dwAppType == MVX_TRANSCODING_APP) {
+        // A later frame has begun, so the older one is complete.
+        if (m_listFrame.size() >= 2 || bforcesubmit)
+            return pOldest;
+    }
+    uint32_t now = Now();
+    if (!bforcesubmit) {
+        if (m_dwLastDeliveredFrameTime == 0xFFFFFFFF)
+            m_dwLastDeliveredFrameTime = now;
+        if (m_listFrame.size() == 1 && now - m_dwLastDeliveredFrameTime <= kLoneFrameHoldMs)
+            return nullptr;
+    }
+    m_dwLastDeliveredFrameTime = now;
+    return pOldest;
+}
+
+bool CMvxVideoListenChannel::PassGate(uint32_t ts, bool& bPlayTimeSet, uint32_t& dwPlayTime)
+{
+    CMvxMutexGuardT<CMvxMutex> guard(m_AvSyncLock);
+    if (m_pAVSyncListenController) {
+        AV_SYNC_PLAY_MODE mode = m_pAVSyncListenController->DecidePlay(AV_SYNC_MEDIA_TYPE_VIDEO,
+                                                                       AV_SYNC_ID_TYPE_SOURCE_ID, GetSourceID(), ts);
+        if (mode == AV_SYNC_PLAY_MODE_DROP || mode == AV_SYNC_PLAY_MODE_PLAY)
+            return true;
+        if (mode != AV_SYNC_PLAY_MODE_BUFFER)
+            MvxTraceAssertion(__FILE__, __LINE__, "(mode == AV_SYNC_PLAY_MODE_BUFFER)");
+        return false;
+    }
+    if (!IsPlayControlEnabled())
+        return true;
+    if (!bPlayTimeSet) {
+        m_pPlayControl->Process(ts, dwPlayTime);
+        bPlayTimeSet = true;
+    }
+    return static_cast<int32_t>(dwPlayTime - Now()) < kPlayAheadMs;
+}
+
+void CMvxVideoListenChannel::DecodeAndRender(bool brob)
+{
+    CEncodedFrame* pFrame = GetFirstReadyFrame(brob);
+    if (!pFrame)
+        return;
+    uint32_t ts = pFrame->GetTimeStamp();
+
+    if (m_lctm != Mvx_LCTM_Split_PlaySyncAfterDecode) {
+        bool bSet = pFrame->IsPlayTimeSet();
+        uint32_t dwPlayTime = pFrame->GetPlayTime();
+        bool bPass = PassGate(ts, bSet, dwPlayTime);
+        if (bSet && !pFrame->IsPlayTimeSet())
+            pFrame->SetPlayTime(dwPlayTime);
+        if (!bPass)
+            return;
+    }
+    if (!m_pFrameBlock || m_FrameBlockSize == 0) {
+        MvxTraceAssertion(__FILE__, __LINE__, "(m_FrameBlockSize > 0)");
+        return;
+    }
+
+    uint32_t len = m_FrameBlockSize;
+    int32_t rc = pFrame->PopFrame(m_pFrameBlock.get(), len);
+    // The frame goes before the decoder runs: the decoder's callbacks may
+    // reach the owner, which may come back into the channel.
+    m_listFrame.Remove(pFrame, true);
+    NoteFrameCount();
+    if (rc != MVX_S_OK) {
+        MVX_ERROR_TRACE("CMvxVideoListenChannel::HandleLayerData, PopFrame fail,abnormal frame size or pointer "
+                        "error,dwOutLen="
+                        << len << ",this=" << static_cast<void*>(this));
+        return;
+    }
+    if (len == 0) {
+        MVX_WARNING_TRACE("CMvxVideoListenChannel::HandleLayerData, PopFrame fail,no frame available.");
+        return;
+    }
+    if (m_bDecodeEnabled && m_pDecoder) {
+        m_bFrameNeedPlayControl = true;
+        m_pDecoder->DecodeFrame(ts, m_pFrameBlock.get(), static_cast<int>(len));
+    }
+}
+
+void CMvxVideoListenChannel::RenderBookkeeping()
+{
+    CMvxMutexGuardT<CMvxMutex> guard(m_lockLastRenderTime);
+    m_dwLastRenderTime = Now();
+    if (m_iBlockStatus != 0) {
+        m_iBlockStatus = 0;
+        m_bRenderBlockChanged = true;
+    }
+    if (m_FpsMonitor) {
+        bool bChanged = false;
+        float fps = m_FpsMonitor->CalcFps(m_dwLastRenderTime, bChanged);
+        m_fRenderFps = fps;
+        if (bChanged) {
+            m_bFpsChanged = true;
+            MVX_INFO_TRACE("CMvxVideoListenChannel::OnDecoded,Render Fps:" << fps << ",src_id=" << GetSourceID()
+                                                                          << ",this=" << static_cast<void*>(this));
+        }
+    }
+}
+
+void CMvxVideoListenChannel::DeliverPicture(IMvxVideoSample* pSample, uint32_t dwTimeStamp)
+{
+    RenderBookkeeping();
+    m_dwRenderFrameCount.fetch_add(1, std::memory_order_relaxed);
+    DoDeliverImage(pSample);
+    m_dwCurrentRenderFrameTimeStamp = dwTimeStamp;
+    pSample->Release();
+}
+
+void CMvxVideoListenChannel::OnDecoded(int iColorSpace, uint32_t time_stamp, int width, int height, void* sample)
+{
+    if (iColorSpace == videoFormatAVC) {
+        video_frame_struct_ format{MvxAVCStream, static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0.0f,
+                                   time_stamp};
+        IMvxVideoListenChannelNotifySink* pSink = m_pNotifySink.load(std::memory_order_acquire);
+        if (!pSink)
+            return;
+        if (sample) {
+            IMvxVideoSample* pSample = static_cast<IMvxVideoSample*>(sample);
+            unsigned char* pData = nullptr;
+            uint32_t dwLen = 0;
+            pSample->GetDataPointer(&pData);
+            pSample->GetDataLength(&dwLen);
+            pSink->OnDecodedFrame(format, pData, dwLen, true);
+        } else {
+            pSink->OnDecodedFrame(format, nullptr, 0, false);
+        }
+        return;
+    }
+
+    MVX_ASSERTE_RETURN_VOID(sample);
+    IMvxVideoSample* pSample = static_cast<IMvxVideoSample*>(sample);
+    pSample->AddRef();
+    unsigned char* pData = nullptr;
+    uint32_t dwLen = 0;
+    pSample->GetDataPointer(&pData);
+    pSample->GetDataLength(&dwLen);
+    if (static_cast<uint32_t>(width) != m_format.width || static_cast<uint32_t>(height) != m_format.height) {
+        m_format.width = static_cast<uint32_t>(width);
+        m_format.height = static_cast<uint32_t>(height);
+        m_dwDecodedSize = (m_format.width & 0xFFFF) | (m_format.height << 16);
+        m_bDecodedFrameSizeChanged = true;
+        MVX_INFO_TRACE("CMvxVideoListenChannel::OnDecoded, src_id=" << GetSourceID() << ",width=" << width
+                                                                    << ", height=" << height << ",len=" << dwLen
+                                                                    << ",iColorSpace=" << iColorSpace
+                                                                    << ",this=" << static_cast<void*>(this));
+    }
+    m_format.time_stamp = time_stamp;
+    pSample->SetVideoFormat(&m_format);
+
+    if (m_lctm != Mvx_LCTM_Split_PlaySyncAfterDecode) {
+        DeliverPicture(pSample, time_stamp);
+        return;
+    }
+    if (m_bFrameNeedPlayControl)
+        m_listPlayControlDecodedFrames.push_back(FrameDataPlayControl{FrameData{m_format, pSample}, 0, false});
+    else
+        m_listDecodedFrames.push_back(FrameData{m_format, pSample});
+}
+
+void CMvxVideoListenChannel::Render()
+{
+    FrameData taken{};
+    if (!m_listDecodedFrames.empty()) {
+        taken = m_listDecodedFrames.front();
+        m_listDecodedFrames.pop_front();
+    } else if (!m_listPlayControlDecodedFrames.empty()) {
+        FrameDataPlayControl& entry = m_listPlayControlDecodedFrames.front();
+        if (!PassGate(entry.fd.format.time_stamp, entry.bPlayTimeSet, entry.ulSmoothPlayTime))
+            return;
+        taken = entry.fd;
+        m_listPlayControlDecodedFrames.pop_front();
+    } else {
+        return;
+    }
+    DeliverPicture(taken.sample, taken.format.time_stamp);
+}
+
+void CMvxVideoListenChannel::ClearTooOldFrame()
+{
+    // The clock the frames took their arrival times from.
+    uint32_t now = CEncodedFrame::now();
+    for (CEncodedFrameList::iterator it = m_listFrame.begin(); it != m_listFrame.end();) {
+        CEncodedFrame* pFrame = it->get();
+        if (!pFrame) {
+            MvxTraceAssertion(__FILE__, __LINE__, "(pFrame)");
+            ++it;
+            continue;
+        }
+        uint32_t diff = now - pFrame->GetArriveTime();
+        if (diff > kStaleFrameMs) {
+            MVX_WARNING_TRACE("CMvxVideoListenChannel::GetFirstReadyFrame,del this frame,dwNow="
+                              << now << ",arrive time=" << pFrame->GetArriveTime() << ",diff=" << diff
+                              << ",dwTimestamp=" << pFrame->GetTimeStamp() << ",this=" << static_cast<void*>(this));
+            it = m_listFrame.Erase(it);
+        } else {
+            ++it;
+        }
+    }
+    NoteFrameCount();
+}
+
+void CMvxVideoListenChannel::OnTimeout(const MVX_::CCmTimeValue&, void*)
+{
+    CMvxMutexGuardT<CMvxMutex> guard(m_Lock);
+    DecodeAndRender(false);
+    Render();
+    ClearTooOldFrame();
+}
+
+void CMvxVideoListenChannel::DrainFrames(const char* why)
+{
+    size_t before;
+    do {
+        if (why)
+            MVX_INFO_TRACE(why);
+        before = m_listFrame.size();
+        DecodeAndRender(true);
+    } while (!m_listFrame.empty() && m_listFrame.size() < before);
+    if (!m_listFrame.empty())
+        MVX_WARNING_TRACE("CMvxVideoListenChannel::DrainFrames, a held frame stops the drain,pending="
+                          << m_listFrame.size() << ",this=" << static_cast<void*>(this));
+}
+
+int32_t CMvxVideoListenChannel::ForceProcessPendingData()
+{
+    if (m_lctm != Mvx_LCTM_Sync)
+        return MVX_E_FAIL;
+    DrainFrames(nullptr);
+    return MVX_S_OK;
+}

@@ -1,0 +1,574 @@
+// The listen channel against fakes: lifecycle and settings, frame assembly in
+// the transcoding (synchronous) mode for a table of arrival orders, late and
+// duplicated pieces, SSRC changes, decryption, delivery of pictures, the
+// split-mode ring, and the feedback and status reports on a test clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "video/codec/MvxModule.h"
+#include "video/engine/tests/ListenChannelTestUtil.h"
+
+using namespace mvxlistentest;
+
+namespace {
+
+std::atomic<uint32_t> g_now(1000);
+uint32_t TestClock()
+{
+    return g_now.load();
+}
+
+const uint32_t kSsrc = 0x11223344;
+
+class ListenChannelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_now = 1000;
+        ASSERT_EQ(0u, CreateVideoSampleAllocator(16, &alloc));
+        decoder = new RecordingDecoder();
+        decoder->AddRef();  // the test's own
+        MakeChannel(MVX_TRANSCODING_APP, 0);
+    }
+    void TearDown() override
+    {
+        if (channel)
+            channel->Release();
+        decoder->Release();
+        alloc->Release();
+    }
+
+    void MakeChannel(MvxAppType app, uint32_t ssrc)
+    {
+        if (channel)
+            channel->Release();
+        channel = new CMvxVideoListenChannel(&engine, ssrc, &monitor, app, alloc);
+        channel->AddRef();
+        channel->SetClock(TestClock);
+        decoder->AddRef();  // taken over by the channel
+        channel->RegisterComponent(MVX_DECODER, static_cast<IMvxDecoder*>(decoder), nullptr);
+    }
+    void Start(MvxListenChannelThreadMode lctm = Mvx_LCTM_Sync)
+    {
+        ASSERT_EQ(MVX_S_OK, channel->StartReceive(MvxAVCStream, videoCodecH264AVC, lctm));
+    }
+    int32_t Feed(uint16_t seq, uint32_t ts, const std::vector<unsigned char>& nal, uint32_t ssrc = kSsrc)
+    {
+        std::vector<unsigned char> p = MakeRtp(seq, ts, ssrc, nal);
+        return channel->InputPacket(p.data(), static_cast<int>(p.size()), g_now, MVX_RTP);
+    }
+    // A unit as the RTP session hands it up, straight to the channel.
+    void Indicate(uint16_t seq, uint32_t ts, const std::vector<unsigned char>& nal)
+    {
+        std::vector<unsigned char> p = MakeRtp(seq, ts, kSsrc, WithStartCode(nal));
+        CMvxRtpPacket packet(p.data(), static_cast<int>(p.size()));
+        packet.set_packet_type(PKT_TYPE_COMPLETE);
+        channel->OnRTPReceivedIndication(packet);
+    }
+
+    FakeListenEngine engine;
+    FakeMonitor monitor;
+    IMvxVideoSampleAllocator* alloc = nullptr;
+    RecordingDecoder* decoder = nullptr;
+    CMvxVideoListenChannel* channel = nullptr;
+};
+
+TEST_F(ListenChannelTest, LifecycleAndInputChecks)
+{
+    unsigned char rtp[13] = {0x80, 98, 0, 1, 0, 0, 0, 90, 0x11, 0x22, 0x33, 0x44, 0x41};
+    EXPECT_EQ(MVX_E_FAIL, channel->InputPacket(rtp, 13, 0, MVX_RTP));
+
+    Start();
+    EXPECT_EQ(1, decoder->inits);
+    EXPECT_EQ(MVX_S_OK, channel->StartReceive(MvxI420, videoCodecH263, Mvx_LCTM_Split));
+    EXPECT_EQ(1, decoder->inits);
+    EXPECT_EQ(Mvx_LCTM_Sync, channel->GetThreadMode());
+
+    EXPECT_EQ(MVX_E_INVALIDARG, channel->InputPacket(rtp, 12, 0, MVX_RTP));
+    EXPECT_EQ(MVX_E_INVALIDARG, channel->InputPacket(nullptr, 13, 0, MVX_RTP));
+    EXPECT_EQ(MVX_E_INVALIDARG, channel->InputPacket(rtp, 13, 0, 2));
+    EXPECT_EQ(MVX_E_INVALIDARG, channel->InputPacket(rtp, -1, 0, MVX_ENCODED_FRAME));
+    EXPECT_EQ(MVX_S_OK, channel->InputPacket(rtp, 13, 0, MVX_RTP));
+    EXPECT_EQ(1u, monitor.packets);
+    // The transcoding channel took the first packet's SSRC.
+    EXPECT_EQ(kSsrc, channel->GetSourceID());
+
+    // A whole encoded frame goes straight to the decoder with its timestamp.
+    unsigned char frame[6] = {0, 0, 0, 1, 0x65, 0x88};
+    EXPECT_EQ(MVX_S_OK, channel->InputPacket(frame, 6, 4321, MVX_ENCODED_FRAME));
+    ASSERT_EQ(1u, decoder->FrameCount());
+    EXPECT_EQ(4321u, decoder->stamps[0]);
+
+    EXPECT_EQ(MVX_S_OK, channel->StopReceive());
+    EXPECT_EQ(1, decoder->unints);
+    void* out = &engine;
+    channel->GetComponent(MVX_DECODER, &out);
+    EXPECT_EQ(static_cast<void*>(&engine), out);
+
+    // A restart makes a decoder of its own (no module is needed for H.263).
+    EXPECT_EQ(MVX_S_OK, channel->StartReceive(MvxI420, videoCodecH263, Mvx_LCTM_Sync));
+    channel->GetComponent(MVX_DECODER, &out);
+    EXPECT_NE(static_cast<void*>(&engine), out);
+    EXPECT_NE(static_cast<void*>(static_cast<IMvxDecoder*>(decoder)), out);
+}
+
+TEST_F(ListenChannelTest, SettingsAndComponents)
+{
+    void* out = &engine;
+    channel->GetComponent(MVX_CRYPTION, &out);
+    EXPECT_EQ(static_cast<void*>(&engine), out);
+    EXPECT_EQ(MVX_S_FALSE, channel->SetRenderAspectRatio(0, 9));
+    EXPECT_EQ(MVX_S_OK, channel->SetRenderAspectRatio(4, 3));
+
+    Start();
+    EXPECT_EQ(MVX_E_INVALIDARG, channel->SetDecoderMode(static_cast<MvxDecodeMode>(2)));
+    EXPECT_EQ(MVX_S_OK, channel->SetDecoderMode(Mvx_DM_AUTO));
+    EXPECT_TRUE(decoder->options.empty());
+    EXPECT_EQ(MVX_S_OK, channel->SetDecoderMode(Mvx_DM_SW));
+    EXPECT_EQ(MVX_S_OK, channel->SetParams(MVX_STATISTIC_ONLY, 0, nullptr, 0));
+    ASSERT_EQ(2u, decoder->options.size());
+    EXPECT_EQ(std::make_pair(static_cast<int>(DECODER_OPTION_MODE), 1), decoder->options[0]);
+    EXPECT_EQ(std::make_pair(static_cast<int>(DECODER_OPTION_FRAME_NUM), 0), decoder->options[1]);
+
+    uint32_t value = 0;
+    EXPECT_EQ(MVX_S_OK, channel->SetParams(MVX_P2P_PARAM, 1, nullptr, 0));
+    EXPECT_TRUE(decoder->p2p);
+    channel->GetParams(MVX_P2P_PARAM, value, nullptr, 0);
+    EXPECT_EQ(1u, value);
+    channel->SetParams(MVX_BLOCK_THRESDHOLD, 700, nullptr, 0);
+    channel->GetParams(MVX_BLOCK_THRESDHOLD, value, nullptr, 0);
+    EXPECT_EQ(700u, value);
+
+    MvxListenConfigParams params{};
+    channel->GetConfigParams(&params);
+    EXPECT_EQ(16u, params.type);
+    EXPECT_EQ(98u, params.dwPayloadType);
+    EXPECT_EQ(111u, params.dwFecPayloadType);
+
+    XorCipher cipher;
+    channel->RegisterComponent(MVX_CRYPTION, static_cast<IMvxEncryptSink*>(&cipher), nullptr);
+    channel->GetComponent(MVX_CRYPTION, &out);
+    EXPECT_EQ(static_cast<void*>(&cipher), out);
+    XorCipher other;
+    channel->UnRegisterComponent(MVX_CRYPTION, static_cast<IMvxEncryptSink*>(&other));
+    channel->GetComponent(MVX_CRYPTION, &out);
+    EXPECT_EQ(static_cast<void*>(&cipher), out);
+    channel->UnRegisterComponent(MVX_CRYPTION, static_cast<IMvxEncryptSink*>(&cipher));
+
+    void* iface = nullptr;
+    EXPECT_EQ(static_cast<uint32_t>(MVX_S_OK), channel->QueryInterface(MVXIID_IMvxVideoProvider, &iface));
+    EXPECT_EQ(static_cast<void*>(static_cast<IMvxVideoListenChannel*>(channel)), iface);
+    channel->Release();
+}
+
+// Three frames of three NAL units each, with sequence numbers across the
+// 16-bit wrap; every arrival order gives the same frames, in order.
+TEST_F(ListenChannelTest, ArrivalOrdersGiveTheSameFrames)
+{
+    struct Unit
+    {
+        int frame;
+        uint16_t seq;
+        std::vector<unsigned char> nal;
+    };
+    std::vector<Unit> units;
+    uint16_t seq = 65532;
+    for (int f = 0; f < 3; ++f)
+        for (int u = 0; u < 3; ++u)
+            units.push_back(Unit{f, seq++, MakeNal(u == 0 ? 0x65 : 0x41, 20 + 10 * u, static_cast<unsigned char>(f * 16 + u))});
+    std::vector<std::vector<unsigned char>> expected(3);
+    for (const Unit& u : units) {
+        std::vector<unsigned char> sc = WithStartCode(u.nal);
+        expected[u.frame].insert(expected[u.frame].end(), sc.begin(), sc.end());
+    }
+
+    struct Case
+    {
+        const char* name;
+        std::vector<int> order;  // indices into units; -1 a 12-byte packet
+    } const kCases[] = {
+        {"in order", {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {"reversed within each frame", {2, 1, 0, 5, 4, 3, 8, 7, 6}},
+        {"across the wrap, shuffled", {1, 2, 0, 4, 3, 5, 7, 6, 8}},
+        {"too-short packets between", {0, -1, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        decoder->frames.clear();
+        decoder->stamps.clear();
+        MakeChannel(MVX_TRANSCODING_APP, 0);
+        Start();
+        for (int i : c.order) {
+            if (i < 0) {
+                unsigned char header[12] = {0x80, 98, 0, 0, 0, 0, 0, 0, 0x11, 0x22, 0x33, 0x44};
+                EXPECT_EQ(MVX_E_INVALIDARG, channel->InputPacket(header, 12, 0, MVX_RTP));
+                continue;
+            }
+            const Unit& u = units[static_cast<size_t>(i)];
+            ASSERT_EQ(MVX_S_OK, Feed(u.seq, 9000u * static_cast<uint32_t>(u.frame + 1), u.nal));
+        }
+        // The last frame waits for a later one, or for Flush.
+        EXPECT_EQ(2u, decoder->FrameCount());
+        EXPECT_EQ(MVX_S_OK, channel->Flush());
+        ASSERT_EQ(3u, decoder->FrameCount());
+        for (int f = 0; f < 3; ++f) {
+            EXPECT_EQ(expected[f], decoder->frames[f]) << f;
+            EXPECT_EQ(100u * static_cast<uint32_t>(f + 1), decoder->stamps[f]);
+        }
+        EXPECT_EQ(0u, channel->GetPendingFrameCount());
+    }
+}
+
+TEST_F(ListenChannelTest, DuplicatesKeptOnceLatePiecesDroppedSameMillisecondMerged)
+{
+    Start();
+    std::vector<unsigned char> a0 = MakeNal(0x65, 30, 1), a1 = MakeNal(0x41, 25, 2);
+    std::vector<unsigned char> b0 = MakeNal(0x41, 22, 3), b1 = MakeNal(0x41, 21, 4);
+    Indicate(100, 90000, a0);
+    Indicate(101, 90000, a1);
+    Indicate(101, 90000, a1);  // handed up twice
+    Indicate(102, 90045, b0);  // the same millisecond: still frame A
+    Indicate(103, 180000, b1); // frame B begins, A goes
+    ASSERT_EQ(1u, decoder->FrameCount());
+    std::vector<unsigned char> expectA;
+    for (auto* nal : {&a0, &a1, &b0}) {
+        std::vector<unsigned char> sc = WithStartCode(*nal);
+        expectA.insert(expectA.end(), sc.begin(), sc.end());
+    }
+    EXPECT_EQ(expectA, decoder->frames[0]);
+
+    Indicate(99, 90000, MakeNal(0x41, 40, 9));  // late piece of A
+    EXPECT_EQ(1u, channel->GetPendingFrameCount());
+    channel->Flush();
+    ASSERT_EQ(2u, decoder->FrameCount());
+    EXPECT_EQ(WithStartCode(b1), decoder->frames[1]);
+    EXPECT_EQ(2000u, decoder->stamps[1]);
+}
+
+TEST_F(ListenChannelTest, NewSsrcDrainsTheOldStreamFirst)
+{
+    Start();
+    Feed(10, 9000, MakeNal(0x65, 20, 1));
+    Feed(11, 18000, MakeNal(0x41, 20, 2));
+    EXPECT_EQ(1u, decoder->FrameCount());
+    Feed(500, 9000, MakeNal(0x65, 20, 3), 0x55667788);
+    // The old stream's last frame went out; the new stream's frame waits,
+    // though it shares a timestamp with a frame already handed on.
+    EXPECT_EQ(2u, decoder->FrameCount());
+    EXPECT_EQ(0x55667788u, channel->GetSourceID());
+    EXPECT_EQ(1u, channel->GetPendingFrameCount());
+    channel->Flush();
+    ASSERT_EQ(3u, decoder->FrameCount());
+    EXPECT_EQ(WithStartCode(MakeNal(0x65, 20, 3)), decoder->frames[2]);
+}
+
+TEST_F(ListenChannelTest, RealTimeChannelRefusesForeignSsrcAndHoldsALoneFrame)
+{
+    MakeChannel(MVX_REALTIME_APP, kSsrc);
+    Start();
+    EXPECT_EQ(MVX_E_FAIL, Feed(1, 9000, MakeNal(0x65, 20, 1), 0x99));
+    g_now = 5000;
+    Indicate(1, 9000, MakeNal(0x65, 20, 1));
+    g_now = 6000;
+    Indicate(2, 9000, MakeNal(0x41, 20, 2));
+    EXPECT_EQ(0u, decoder->FrameCount());
+    g_now = 6001;
+    Indicate(3, 9000, MakeNal(0x41, 20, 3));
+    EXPECT_EQ(1u, decoder->FrameCount());
+}
+
+// A unit of 16 bytes (start code included) is clear; from 17 bytes on the
+// bytes after the 16th go through the cipher; SEI units stay clear.
+TEST_F(ListenChannelTest, DecryptsUnitsBeyondTheClearPrefix)
+{
+    Start();
+    XorCipher cipher;
+    channel->RegisterComponent(MVX_CRYPTION, static_cast<IMvxEncryptSink*>(&cipher), nullptr);
+    channel->SetComponentStatus(MVX_CRYPTION, 1);
+
+    std::vector<unsigned char> n12 = MakeNal(0x65, 12, 1), n13 = MakeNal(0x41, 13, 2), sei = MakeNal(0x06, 40, 3);
+    std::vector<unsigned char> big = MakeNal(0x41, 70000, 4);  // more than the work buffer
+    std::vector<unsigned char> sent13 = n13, sentBig = big;
+    sent13[12] ^= 0x5A;
+    for (size_t i = 12; i < sentBig.size(); ++i)
+        sentBig[i] ^= 0x5A;
+    Indicate(1, 9000, n12);
+    Indicate(2, 9000, sent13);
+    Indicate(3, 9000, sei);
+    Indicate(4, 9000, sentBig);
+    cipher.fail = true;
+    Indicate(5, 9000, MakeNal(0x41, 30, 5));  // refused by the cipher: dropped
+    channel->Flush();
+    ASSERT_EQ(1u, decoder->FrameCount());
+    std::vector<unsigned char> expected;
+    for (auto* nal : {&n12, &n13, &sei, &big}) {
+        std::vector<unsigned char> sc = WithStartCode(*nal);
+        expected.insert(expected.end(), sc.begin(), sc.end());
+    }
+    EXPECT_EQ(expected, decoder->frames[0]);
+    EXPECT_EQ(3, cipher.calls);
+    EXPECT_EQ(0, cipher.live);
+}
+
+class CountingDeliverer : public IMvxVideoDeliverer, public CKbUnknown
+{
+public:
+    uint32_t AddRef() override { return CKbUnknown::AddRef(); }
+    uint32_t Release() override { return CKbUnknown::Release(); }
+    uint32_t QueryInterface(const KBIID& iid, void** ppv) override { return CKbUnknown::QueryInterface(iid, ppv); }
+    uint32_t DeliverImage(IMvxVideoSample* pSample) override
+    {
+        MvxVideoFormat f{};
+        pSample->GetVideoFormat(&f);
+        formats.push_back(f);
+        return 0;
+    }
+    std::vector<MvxVideoFormat> formats;
+};
+
+IMvxVideoSample* NewPicture(IMvxVideoSampleAllocator* alloc)
+{
+    IMvxVideoSample* s = nullptr;
+    alloc->GetSample(64, &s);
+    return s;
+}
+
+TEST_F(ListenChannelTest, DecodedPicturesAndExtractedUnitsGoOut)
+{
+    Start();
+    CountingDeliverer* deliverer = new CountingDeliverer();
+    deliverer->AddRef();
+    EXPECT_EQ(static_cast<uint32_t>(MVX_E_INVALIDARG), channel->AppendVideoDeliverer(nullptr));
+    channel->AppendVideoDeliverer(deliverer);
+    IMvxVideoSample* pic = NewPicture(alloc);
+    channel->OnDecoded(GetColorSpace(MvxI420), 777, 32, 16, pic);
+    channel->OnDecoded(GetColorSpace(MvxI420), 778, 32, 16, pic);
+    pic->Release();
+    ASSERT_EQ(2u, deliverer->formats.size());
+    EXPECT_EQ(32u, deliverer->formats[1].width);
+    EXPECT_EQ(778u, deliverer->formats[1].time_stamp);
+    EXPECT_EQ(2u, channel->GetRenderFrameCount());
+    EXPECT_EQ(778u, channel->GetCurrentRenderFrameTimeStamp());
+    channel->RemoveVideoDeliverer(deliverer);
+    deliverer->Release();
+
+    RecordingNotifySink sink;
+    channel->SetListenChannelSink(&sink);
+    unsigned char bytes[5] = {0, 0, 0, 1, 0x65};
+    IMvxVideoSample* unit = NewPicture(alloc);
+    unit->SetDataLength(5);
+    unsigned char* p = nullptr;
+    unit->GetDataPointer(&p);
+    memcpy(p, bytes, 5);
+    channel->OnDecoded(videoFormatAVC, 40, 160, 96, unit);
+    channel->OnDecoded(videoFormatAVC, 80, 160, 96, nullptr);  // statistics mode
+    unit->Release();
+    channel->SetListenChannelSink(nullptr);
+    ASSERT_EQ(2u, sink.units.size());
+    EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + 5), sink.units[0]);
+    EXPECT_TRUE(sink.outputs[0]);
+    EXPECT_FALSE(sink.outputs[1]);
+    EXPECT_TRUE(sink.units[1].empty());
+    EXPECT_EQ(160u, sink.formats[1].width);
+    EXPECT_EQ(96u, sink.formats[1].height);
+    EXPECT_EQ(80u, sink.formats[1].time_stamp);
+}
+
+// The feedback side on a channel that is not started, so that nothing but
+// the test calls the status timer.
+TEST_F(ListenChannelTest, FeedbackIsRateLimitedAndReportedByTheStatusTimer)
+{
+    RecordingNotifySink sink;
+    g_now = 1000;
+    EXPECT_EQ(MVX_S_OK, channel->OnKeyFrameLost());
+    g_now = 1499;
+    EXPECT_EQ(MVX_S_OK, channel->OnKeyFrameLost());
+    g_now = 1500;
+    EXPECT_EQ(MVX_S_OK, channel->OnKeyFrameLost());
+    unsigned char record[16] = {0};
+    g_now = 2000;
+    EXPECT_EQ(MVX_S_OK, channel->OnLTRrecoveryRequest(record));
+    g_now = 2100;
+    EXPECT_EQ(MVX_S_OK, channel->OnLTRrecoveryRequest(record));
+    EXPECT_EQ(MVX_E_POINTER, channel->OnLTRrecoveryRequest(nullptr));
+    EXPECT_EQ(MVX_S_OK, channel->OnLTRMarking(record));
+    EXPECT_EQ(MVX_S_OK, channel->OnLTRMarking(record));
+    std::vector<std::string> expected = {"KeyFrameLost 0", "KeyFrameLost 0", "LTRrecovery 0", "LTRMarking 0",
+                                         "LTRMarking 0"};
+    EXPECT_EQ(expected, engine.hostCalls);
+
+    // Nothing is reported while no sink is set; the flags wait.
+    IMvxVideoSample* pic = NewPicture(alloc);
+    channel->OnDecoded(GetColorSpace(MvxI420), 5, 1280, 720, pic);
+    pic->Release();
+    channel->OnTimer(nullptr);
+    channel->SetListenChannelSink(&sink);
+    g_now = 2500;
+    channel->OnTimer(nullptr);
+    EXPECT_EQ(1, sink.keyFrameLost);
+    ASSERT_FALSE(sink.stats.empty());
+    EXPECT_EQ(4u, sink.stats[0].type);
+    EXPECT_EQ(0x02D00500u, sink.stats[0].value);
+    channel->OnTimer(nullptr);
+    EXPECT_EQ(1, sink.keyFrameLost);
+
+    // Rendering stopped for longer than the threshold, then a picture.
+    sink.blocked.clear();
+    g_now = 5001 + 1;
+    channel->OnTimer(nullptr);
+    ASSERT_EQ(1u, sink.blocked.size());
+    EXPECT_TRUE(sink.blocked[0]);
+    channel->Render();  // delivers the picture queued above
+    channel->OnTimer(nullptr);
+    ASSERT_EQ(2u, sink.blocked.size());
+    EXPECT_FALSE(sink.blocked[1]);
+}
+
+TEST_F(ListenChannelTest, StatisticsOverFiveOneSecondSlots)
+{
+    Start();
+    RecordingNotifySink sink;
+    // The monitor's values; its receive rate has no use here.
+    monitor.notifier->OnParameterChanged(0, 99);
+    monitor.notifier->OnParameterChanged(1, 7);
+    monitor.notifier->OnParameterChanged(2, 30);
+    for (int i = 0; i < 10; ++i)
+        Feed(static_cast<uint16_t>(i), 9000, MakeNal(0x41, 88, 0));  // 100-byte packets
+    channel->StopReceive();  // the status timer stops; the counters stay
+    channel->SetListenChannelSink(&sink);
+
+    auto throughputs = [&] {
+        std::vector<uint32_t> out;
+        for (const auto& s : sink.stats)
+            if (s.type == 0)
+                out.push_back(s.value);
+        return out;
+    };
+    g_now = 1999;
+    channel->OnTimer(nullptr);
+    EXPECT_TRUE(sink.stats.empty());
+    g_now = 2000;
+    channel->OnTimer(nullptr);
+    ASSERT_EQ(3u, sink.stats.size());
+    EXPECT_EQ(1000u, sink.stats[0].value);
+    EXPECT_EQ(1u, sink.stats[1].type);
+    EXPECT_EQ(7u, sink.stats[1].value);
+    EXPECT_EQ(2u, sink.stats[2].type);
+    EXPECT_EQ(30u, sink.stats[2].value);
+    for (uint32_t t = 3000; t <= 8000; t += 1000) {
+        g_now = t;
+        channel->OnTimer(nullptr);
+    }
+    // 1000 bytes over 2, 3, 4 and 5 seconds, then a silent window.
+    std::vector<uint32_t> expected = {1000, 500, 333, 250, 200, 0};
+    EXPECT_EQ(expected, throughputs());
+    size_t zeros = std::count_if(sink.stats.begin(), sink.stats.end(),
+                                 [](const RecordingNotifySink::Stat& s) { return s.type != 0 && s.value == 0; });
+    EXPECT_EQ(3u, zeros);  // jitter, loss rate and delay once each
+    g_now = 9000;
+    size_t before = sink.stats.size();
+    channel->OnTimer(nullptr);
+    EXPECT_EQ(before, sink.stats.size());
+}
+
+TEST_F(ListenChannelTest, SplitModeDecodesOnThePumpThread)
+{
+    g_now = 1000;
+    Start(Mvx_LCTM_Split);
+    for (uint16_t f = 0; f < 6; ++f)
+        Feed(f, 9000u * (f + 1), MakeNal(f == 0 ? 0x65 : 0x41, 40, static_cast<unsigned char>(f)));
+    EXPECT_TRUE(decoder->WaitFrames(5, 3000));
+    EXPECT_EQ(MVX_E_FAIL, channel->Flush());
+
+    // A packet longer than a node block doubles the blocks and is kept.
+    std::vector<unsigned char> large = MakeNal(0x41, 2000, 7);
+    Feed(6, 9000u * 7, large);
+    EXPECT_EQ(3200u, channel->GetRtpRing()->GetBlockSize());
+    Feed(7, 9000u * 8, MakeNal(0x41, 30, 8));
+    ASSERT_TRUE(decoder->WaitFrames(7, 3000));
+    std::lock_guard<std::mutex> lock(decoder->mutex);
+    EXPECT_EQ(WithStartCode(large), decoder->frames[6]);
+}
+
+// With the pump thread held inside the decoder the ring fills: a span above
+// 500 ms for more than a second switches T2 on, another second T1; a short
+// span for more than three seconds takes T1 off, three more T2.
+TEST_F(ListenChannelTest, BufferedSpanMovesTheDropLevels)
+{
+    g_now = 1000;
+    Start(Mvx_LCTM_Split);
+    EXPECT_EQ(MVX_S_OK, channel->SetMaxRtpBufferSize(100));
+    decoder->SetHold(true);
+    Feed(0, 9000, MakeNal(0x65, 20, 0));
+    Feed(1, 18000, MakeNal(0x41, 20, 1));
+    ASSERT_TRUE(decoder->WaitFrames(1, 3000));  // the pump is now held
+
+    const uint32_t base = 18000;
+    uint16_t seq = 2;
+    auto feedAt = [&](uint32_t now, uint32_t rtpTs) {
+        g_now = now;
+        Feed(seq++, rtpTs, MakeNal(0x41, 20, 5));
+    };
+    feedAt(1000, base);
+    feedAt(1000, base + 54000);  // 600 ms after the oldest buffered packet
+    feedAt(2000, base + 54000);
+    EXPECT_FALSE(channel->IsDropT2Enabled());
+    feedAt(2001, base + 54000);
+    EXPECT_TRUE(channel->IsDropT2Enabled());
+    EXPECT_FALSE(channel->IsDropT1Enabled());
+    feedAt(2002, base + 54000);
+    feedAt(3002, base + 54000);
+    EXPECT_FALSE(channel->IsDropT1Enabled());
+    feedAt(3003, base + 54000);
+    EXPECT_TRUE(channel->IsDropT1Enabled());
+
+    feedAt(4000, base);  // spans of no more than 500 ms from here on
+    feedAt(7001, base);
+    EXPECT_FALSE(channel->IsDropT1Enabled());
+    EXPECT_TRUE(channel->IsDropT2Enabled());
+    feedAt(7002, base);
+    feedAt(10003, base);
+    EXPECT_FALSE(channel->IsDropT2Enabled());
+    decoder->SetHold(false);
+}
+
+// A full ring at its limit refuses input and sets fast reading: what the pump
+// reads afterwards is discarded until a store succeeds again.
+TEST_F(ListenChannelTest, FullRingDrainsInsteadOfDecodingLate)
+{
+    Start(Mvx_LCTM_Split);
+    decoder->SetHold(true);
+    Feed(0, 9000, MakeNal(0x65, 20, 0));
+    Feed(1, 18000, MakeNal(0x41, 20, 1));
+    ASSERT_TRUE(decoder->WaitFrames(1, 3000));
+    uint16_t seq = 2;
+    for (int i = 0; i < 520; ++i)
+        Feed(seq++, 18000u + 9000u * static_cast<uint32_t>(i + 1), MakeNal(0x41, 20, 2));
+    EXPECT_EQ(500u, channel->GetRtpRing()->GetNodeCount());
+    decoder->SetHold(false);
+    for (int i = 0; i < 200 && channel->GetRtpRing()->GetCount() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(0u, channel->GetRtpRing()->GetCount());
+    // Only the frame that was held reached the decoder; the backlog went.
+    EXPECT_LE(decoder->FrameCount(), 2u);
+    size_t before = decoder->FrameCount();
+    Feed(seq++, 9000u * 1000, MakeNal(0x65, 20, 3));
+    Feed(seq++, 9000u * 1001, MakeNal(0x41, 20, 4));
+    EXPECT_TRUE(decoder->WaitFrames(before + 1, 3000));
+}
+
+TEST_F(ListenChannelTest, DestructionLeavesTheEngineMap)
+{
+    channel->SetSourceID(42);
+    channel->Release();
+    channel = nullptr;
+    ASSERT_FALSE(engine.hostCalls.empty());
+    EXPECT_EQ("DelListenChannel 42", engine.hostCalls.back());
+}
+
+}  // namespace
