@@ -1,0 +1,496 @@
+// The video renderer end to end under a private Xvfb: frames delivered to a
+// host window are read back with xwd, at depth 24 and 16; window events,
+// the host's hooks, the idle refresh, overlays and bad input.
+#include <gtest/gtest.h>
+
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "video/platform/MvxUnixNormalRenderView.h"
+#include "video/platform/MvxUnixVideoRenderer.h"
+#include "video/platform/tests/MvxX11Fixture.h"
+
+namespace {
+
+// A sample over a buffer of the test's own.
+class FakeSample : public IMvxVideoSample
+{
+public:
+    FakeSample(MvxVideoType type, uint32_t width, uint32_t height, std::vector<uint8_t> data)
+        : m_data(std::move(data))
+    {
+        m_format.video_type = type;
+        m_format.width = width;
+        m_format.height = height;
+    }
+    uint32_t AddRef() override { return ++m_ref; }
+    uint32_t Release() override { return --m_ref; }
+    uint32_t QueryInterface(const KBIID&, void**) override { return uint32_t(MVX_E_NOINTERFACE); }
+    uint32_t GetSize(uint32_t* p) override { return Out(p, uint32_t(m_data.size())); }
+    uint32_t GetPointer(unsigned char** p) override { return Out(p, Data()); }
+    uint32_t GetDataPointer(unsigned char** p) override { return Out(p, Data()); }
+    uint32_t GetDataLength(uint32_t* p) override { return Out(p, uint32_t(m_data.size())); }
+    uint32_t GetVideoFormat(MvxVideoFormat* p) override { return Out(p, m_format); }
+    uint32_t SetDataPointer(unsigned char*) override { return uint32_t(MVX_E_NOTIMPL); }
+    uint32_t SetDataLength(uint32_t) override { return uint32_t(MVX_E_NOTIMPL); }
+    uint32_t SetVideoFormat(MvxVideoFormat*) override { return uint32_t(MVX_E_NOTIMPL); }
+
+    uint32_t Refs() const { return m_ref; }
+
+private:
+    unsigned char* Data() { return m_data.empty() ? nullptr : m_data.data(); }
+    template <typename T>
+    static uint32_t Out(T* p, const T& value)
+    {
+        if (!p)
+            return uint32_t(MVX_E_INVALIDARG);
+        *p = value;
+        return MVX_S_OK;
+    }
+
+    std::vector<uint8_t> m_data;
+    MvxVideoFormat m_format = {};
+    uint32_t m_ref = 1;
+};
+
+using mvxtest::SolidBGR;
+
+std::vector<uint8_t> SolidI420(int width, int height, uint8_t y, uint8_t u, uint8_t v)
+{
+    std::vector<uint8_t> data(size_t(width) * height * 3 / 2);
+    memset(data.data(), y, size_t(width) * height);
+    memset(data.data() + size_t(width) * height, u, size_t(width) * height / 4);
+    memset(data.data() + size_t(width) * height * 5 / 4, v, size_t(width) * height / 4);
+    return data;
+}
+
+// BT.601 studio range in floating point, as published; the renderer's
+// integer formula must land within a few steps of it.
+uint32_t ReferenceRgb(int y, int u, int v)
+{
+    auto clamp = [](double x) { return uint32_t(x < 0 ? 0 : (x > 255 ? 255 : std::lround(x))); };
+    const double c = 1.164 * (y - 16);
+    return (clamp(c + 1.596 * (v - 128)) << 16) | (clamp(c - 0.391 * (u - 128) - 0.813 * (v - 128)) << 8) |
+           clamp(c + 2.018 * (u - 128));
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+DWORD g_now = 100000;
+DWORD FakeClock()
+{
+    return g_now;
+}
+
+int g_paintCalls = 0;
+int g_timerCalls = 0;
+tagViewInfo g_lastPaint = {};
+void CountPaint(tagViewInfo* info)
+{
+    ++g_paintCalls;
+    g_lastPaint = *info;
+}
+void CountTimer(tagViewInfo*)
+{
+    ++g_timerCalls;
+}
+
+template <int Depth>
+class RendererTestT : public X11FixtureT<Depth>
+{
+protected:
+    void SetUp() override
+    {
+        X11FixtureT<Depth>::SetUp();
+        if (this->IsSkipped() || this->HasFatalFailure())
+            return;
+        g_paintCalls = g_timerCalls = 0;
+        X11RenderPaintProc(reinterpret_cast<void*>(CountPaint));
+        X11RenderTimerProc(reinterpret_cast<void*>(CountTimer));
+        m_hostWindow = this->MakeHostWindow(320, 180);
+        m_record.window = m_hostWindow;
+        m_record.width = 320;
+        m_record.height = 180;
+        ASSERT_EQ(uint32_t(MVX_S_OK), CreateVideoRenderer(&m_record, &m_renderer));
+        m_impl = static_cast<CMvxUnixVideoRenderer*>(m_renderer);
+        m_impl->SetClock(FakeClock);
+        ASSERT_NE(nullptr, m_impl->GetRenderView());
+        m_view = m_impl->GetRenderView()->GetViewWindow();
+        ASSERT_NE(0u, m_view);
+        // The view's MapNotify arrives with the first beat.
+        this->SyncRenderDisplay();
+        X11RenderHeartBeat();
+    }
+
+    void TearDown() override
+    {
+        if (m_renderer)
+            m_renderer->Release();
+        m_renderer = nullptr;
+        // The renderer held the last sample until it went.
+        m_samples.clear();
+        X11FixtureT<Depth>::TearDown();
+    }
+
+    FakeSample& Sample(MvxVideoType type, uint32_t width, uint32_t height, std::vector<uint8_t> data)
+    {
+        m_samples.emplace_back(new FakeSample(type, width, height, std::move(data)));
+        return *m_samples.back();
+    }
+
+    uint32_t Deliver(IMvxVideoSample* sample)
+    {
+        g_now += 100;
+        return m_renderer->DeliverImage(sample);
+    }
+
+    void Beat()
+    {
+        XSync(this->m_host, False);
+        this->SyncRenderDisplay();
+        X11RenderHeartBeat();
+    }
+
+    tagViewInfo m_record = {};
+    Window m_hostWindow = 0;
+    Window m_view = 0;
+    IMvxVideoRenderer* m_renderer = nullptr;
+    CMvxUnixVideoRenderer* m_impl = nullptr;
+    std::vector<std::unique_ptr<FakeSample>> m_samples;
+};
+
+using RendererTest = RendererTestT<24>;
+using RendererTest16 = RendererTestT<16>;
+using RendererTest8 = RendererTestT<8>;
+
+TEST_F(RendererTest, SolidFramesReachTheWindow)
+{
+    EXPECT_TRUE(m_impl->IsRendering());
+    EXPECT_EQ(uint32_t(NORMAL_UNIX_RENDER_TYPE), m_impl->GetRenderType());
+    auto* view = static_cast<CMvxUnixNormalRenderView*>(m_impl->GetRenderView());
+    EXPECT_EQ(1, view->ShmImage());
+    EXPECT_EQ(MVX_FOURCC_BGR32, view->OutputCode());
+
+    FakeSample& bgr = Sample(MvxBGR24, 320, 180, SolidBGR(320, 180, 0xC08020));
+    ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&bgr));
+    // The renderer holds the last sample.
+    EXPECT_EQ(2u, bgr.Refs());
+    mvxtest::XwdImage image;
+    ASSERT_TRUE(Dump(m_view, &image));
+    ASSERT_EQ(320u, image.width);
+    ASSERT_EQ(180u, image.height);
+    EXPECT_EQ(24u, image.depth);
+    for (auto xy : {std::make_pair(0u, 0u), std::make_pair(319u, 179u), std::make_pair(160u, 90u)})
+        EXPECT_EQ(0xC08020u, image.Rgb(xy.first, xy.second));
+
+    FakeSample& i420 = Sample(MvxI420, 320, 180, SolidI420(320, 180, 145, 54, 34));
+    ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&i420));
+    EXPECT_EQ(1u, bgr.Refs());
+    ASSERT_TRUE(Dump(m_view, &image));
+    EXPECT_TRUE(Near(ReferenceRgb(145, 54, 34), image.Rgb(10, 10), 3)) << std::hex << image.Rgb(10, 10);
+    EXPECT_TRUE(Near(ReferenceRgb(145, 54, 34), image.Rgb(300, 170), 3));
+
+    // A 4:3 frame gets white bars left and right.
+    FakeSample& narrow = Sample(MvxRGB24, 640, 480, SolidBGR(640, 480, 0x0000FF));
+    ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&narrow));
+    ASSERT_TRUE(Dump(m_view, &image));
+    EXPECT_EQ(0xFFFFFFu, image.Rgb(39, 90));
+    EXPECT_EQ(0xFF0000u, image.Rgb(40, 90));
+    EXPECT_EQ(0xFF0000u, image.Rgb(279, 90));
+    EXPECT_EQ(0xFFFFFFu, image.Rgb(280, 90));
+
+    // The paint hook ran on the video pixmap with the picture's size.
+    EXPECT_GE(g_paintCalls, 3);
+    EXPECT_EQ(m_hostWindow, g_lastPaint.parent);
+    EXPECT_EQ(m_view, g_lastPaint.window);
+    EXPECT_EQ(320, g_lastPaint.width);
+}
+
+TEST_F(RendererTest16, SolidFramesAtDepth16)
+{
+    auto* view = static_cast<CMvxUnixNormalRenderView*>(m_impl->GetRenderView());
+    EXPECT_EQ(MVX_FOURCC_RGB16, view->OutputCode());
+    FakeSample& bgr = Sample(MvxBGR24, 320, 180, SolidBGR(320, 180, 0xC08020));
+    ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&bgr));
+    mvxtest::XwdImage image;
+    ASSERT_TRUE(Dump(m_view, &image));
+    EXPECT_EQ(16u, image.depth);
+    EXPECT_EQ(image.Quantise(0xC08020), image.Rgb(0, 0));
+    EXPECT_EQ(image.Quantise(0xC08020), image.Rgb(319, 179));
+
+    FakeSample& i420 = Sample(MvxI420, 320, 180, SolidI420(320, 180, 81, 90, 240));
+    ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&i420));
+    ASSERT_TRUE(Dump(m_view, &image));
+    EXPECT_TRUE(Near(image.Quantise(ReferenceRgb(81, 90, 240)), image.Rgb(100, 100), 8))
+        << std::hex << image.Rgb(100, 100);
+}
+
+TEST_F(RendererTest8, EightBitIsRefusedCleanly)
+{
+    // An 8-bit screen offers an 8-bit TrueColor visual besides its default
+    // PseudoColor one: the view gets its own colormap and an 8-bit image,
+    // but no converter leads from the BGR24 picture to those pixels, so
+    // frames are taken and nothing is drawn.
+    auto* view = static_cast<CMvxUnixNormalRenderView*>(m_impl->GetRenderView());
+    EXPECT_EQ(MVX_FOURCC_RGB332, view->OutputCode());
+    const int painted = g_paintCalls;
+    FakeSample& bgr = Sample(MvxBGR24, 320, 180, SolidBGR(320, 180, 0xC08020));
+    EXPECT_EQ(uint32_t(MVX_S_OK), Deliver(&bgr));
+    EXPECT_EQ(1, view->RenderPicture());
+    EXPECT_EQ(uint32_t(MVX_S_OK), m_renderer->ReDraw());
+    EXPECT_EQ(painted, g_paintCalls);
+}
+
+TEST_F(RendererTest, MapUnmapAndDestroy)
+{
+    FakeSample& first = Sample(MvxBGR24, 320, 180, SolidBGR(320, 180, 0x00FF00));
+    ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&first));
+    const int painted = g_paintCalls;
+
+    XUnmapWindow(m_host, m_view);
+    Beat();
+    EXPECT_TRUE(m_sink.Contains("RenderView::OnEventNotify() XUnmapEvent, window = " + std::to_string(m_view)));
+    EXPECT_FALSE(m_impl->IsRendering());
+    FakeSample& second = Sample(MvxBGR24, 320, 180, SolidBGR(320, 180, 0xFF0000));
+    ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&second));
+    EXPECT_EQ(painted, g_paintCalls);
+
+    // Mapping again redraws the last picture and restarts drawing.
+    XMapWindow(m_host, m_view);
+    Beat();
+    EXPECT_TRUE(m_sink.Contains("RenderView::OnEventNotify() XMapEvent, window = " + std::to_string(m_view)));
+    EXPECT_TRUE(m_impl->IsRendering());
+    EXPECT_GT(g_paintCalls, painted);
+    ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&second));
+    mvxtest::XwdImage image;
+    ASSERT_TRUE(Dump(m_view, &image));
+    EXPECT_EQ(0xFF0000u, image.Rgb(160, 90));
+
+    // An event of another window changes nothing.
+    XUnmapWindow(m_host, m_hostWindow);
+    Beat();
+    EXPECT_TRUE(m_impl->IsRendering());
+    XMapWindow(m_host, m_hostWindow);
+    Beat();
+
+    // Destroyed from outside: forgotten cleanly with its resources.
+    const int held = GetRenderDisplay()->GetRefCount();
+    XDestroyWindow(m_host, m_view);
+    Beat();
+    EXPECT_TRUE(m_sink.Contains("RenderView::OnEventNotify() XDestroyWindowEvent, window = " + std::to_string(m_view)));
+    EXPECT_FALSE(m_impl->IsRendering());
+    EXPECT_EQ(0u, m_impl->GetRenderView()->GetViewWindow());
+    EXPECT_EQ(held - 2, GetRenderDisplay()->GetRefCount()); // the window and the image
+    EXPECT_EQ(uint32_t(MVX_S_OK), Deliver(&first));
+    EXPECT_EQ(uint32_t(MVX_S_OK), m_renderer->ReDraw());
+    EXPECT_EQ(1, m_impl->RenderPicture());
+    m_renderer->Release();
+    m_renderer = nullptr;
+    EXPECT_EQ(0, GetRenderDisplay()->GetRefCount());
+    m_sink.Clear();
+    X11RenderUninitialize();
+    EXPECT_FALSE(m_sink.Contains("memory leak"));
+}
+
+TEST_F(RendererTest, ViewWindowOperations)
+{
+    CMvxMutexGuardT<CMvxMutex> guard(m_impl->GetRenderLock());
+    CMvxUnixRenderView* view = m_impl->GetRenderView();
+    struct Case
+    {
+        const char* name;
+        int width, height, result, newWidth, newHeight;
+    } const kCases[] = {
+        {"odd sizes are raised by one", 79, 45, 0, 80, 46},
+        {"the same size changes nothing", 80, 46, 3, 80, 46},
+        {"too narrow", 78, 46, 2, 80, 46},
+        {"too low", 320, 44, 2, 80, 46},
+        {"beyond the largest side", 40000, 200, 2, 80, 46},
+        {"back to the host's size", 320, 180, 0, 320, 180},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result, view->CMvxUnixRenderView::Resize(c.width, c.height));
+        EXPECT_EQ(c.newWidth, view->WorkingFrame().width);
+        EXPECT_EQ(c.newHeight, view->WorkingFrame().height);
+        int width = 0, height = 0;
+        EXPECT_EQ(0, view->GetWindowSize(m_view, width, height));
+        EXPECT_EQ(c.newWidth, width);
+        EXPECT_EQ(c.newHeight, height);
+    }
+
+    // Moved into another host window, then taken out of every window.
+    Window other = MakeHostWindow(200, 100);
+    EXPECT_EQ(0, view->ReparentWindow(other));
+    EXPECT_EQ(0, view->ReparentWindow(other));
+    EXPECT_EQ(0, view->OnWindowSize());
+    EXPECT_EQ(200, view->WorkingFrame().width);
+    EXPECT_EQ(2, view->ReparentWindow(0));
+    EXPECT_EQ(0u, view->GetViewWindow());
+    EXPECT_EQ(1, view->CMvxUnixRenderView::Resize(320, 180));
+    // The parent is the root window now, so another call finds it changed.
+    EXPECT_EQ(2, view->ReparentWindow(0));
+}
+
+TEST_F(RendererTest, TimersAndIdleRefresh)
+{
+    using Clock = std::chrono::steady_clock;
+    FakeSample& frame = Sample(MvxBGR24, 320, 180, SolidBGR(320, 180, 0x123456));
+    ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&frame));
+    const auto delivered = Clock::now();
+    const int painted = g_paintCalls;
+
+    // The display's 100 ms timer runs the host's timer hook.
+    std::this_thread::sleep_for(std::chrono::milliseconds(110));
+    Beat();
+    EXPECT_GE(g_timerCalls, 1);
+    if (Clock::now() - delivered < std::chrono::milliseconds(450)) {
+        EXPECT_EQ(painted, g_paintCalls);
+    }
+
+    // 500 ms after the last frame the picture is redrawn, then every 50 ms.
+    std::this_thread::sleep_until(delivered + std::chrono::milliseconds(520));
+    Beat();
+    const int refreshed = g_paintCalls;
+    EXPECT_GE(refreshed, painted + 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    Beat();
+    EXPECT_GE(g_paintCalls, refreshed + 1);
+}
+
+TEST_F(RendererTest, PictureOverlayAndBackground)
+{
+    // A red picture in the bottom-right quarter.
+    Display* display = GetRenderDisplay()->GetDisplay();
+    std::vector<uint32_t> pixels(16 * 16, 0xFF0000);
+    XImage* picture = XCreateImage(display, DefaultVisual(display, 0), 24, ZPixmap, 0,
+                                   reinterpret_cast<char*>(pixels.data()), 16, 16, 32, 0);
+    ASSERT_NE(nullptr, picture);
+    MMD_BMP_RENDER_STRUCT desc = {picture, 1.0f, -1, 0.5f, 0.5f, 1.0f, 1.0f};
+    EXPECT_EQ(uint32_t(MVX_S_OK), m_renderer->AddRenderPicture(1, &desc));
+    MMD_BMP_RENDER_STRUCT empty = {nullptr, 1.0f, -1, 0, 0, 1, 1};
+    EXPECT_EQ(uint32_t(MVX_E_FAIL), m_renderer->AddRenderPicture(2, &empty));
+    EXPECT_EQ(uint32_t(MVX_E_FAIL), m_renderer->GetRenderPictureDesc(1, &desc));
+
+    uint32_t black = 0;
+    EXPECT_EQ(uint32_t(MVX_S_OK), m_renderer->SetBKColor(&black));
+    FakeSample& narrow = Sample(MvxBGR24, 640, 480, SolidBGR(640, 480, 0x0000FF));
+    ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&narrow));
+    mvxtest::XwdImage image;
+    ASSERT_TRUE(Dump(m_view, &image));
+    EXPECT_EQ(0x000000u, image.Rgb(10, 10));
+    EXPECT_EQ(0x0000FFu, image.Rgb(100, 10));
+    EXPECT_EQ(0xFF0000u, image.Rgb(200, 120));
+
+    EXPECT_EQ(uint32_t(MVX_S_OK), m_renderer->RemovePicture(1));
+    ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&narrow));
+    ASSERT_TRUE(Dump(m_view, &image));
+    EXPECT_EQ(0x0000FFu, image.Rgb(200, 120));
+    picture->data = nullptr;
+    XDestroyImage(picture);
+
+    MvxRendererAspectRatioMode mode = Mvx_RARM_LETTER_BOX;
+    EXPECT_EQ(uint32_t(MVX_S_OK), m_renderer->GetAspectRatioMode(&mode));
+    EXPECT_EQ(Mvx_RARM_NONE, mode);
+    EXPECT_EQ(uint32_t(MVX_S_OK), m_renderer->SetAspectRatioMode(Mvx_RARM_LETTER_BOX));
+    EXPECT_EQ(uint32_t(MVX_S_OK), m_renderer->GetAspectRatioMode(&mode));
+    EXPECT_EQ(Mvx_RARM_LETTER_BOX, mode);
+    EXPECT_EQ(uint32_t(MVX_E_INVALIDARG), m_renderer->GetAspectRatioMode(nullptr));
+}
+
+TEST_F(RendererTest, BadInputIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        MvxVideoType type;
+        uint32_t width, height;
+        size_t bytes;
+    } const kCases[] = {
+        {"odd I420 width", MvxI420, 321, 180, 321 * 180 * 2},
+        {"odd I420 height", MvxI420, 320, 181, 320 * 181 * 2},
+        {"zero width", MvxBGR24, 0, 180, 1000},
+        {"zero height", MvxBGR24, 320, 0, 1000},
+        {"oversize", MvxBGR24, 70000, 2, 1000},
+        {"wider than int", MvxBGR24, 0x80000002u, 2, 1000},
+        {"buffer shorter than the picture", MvxBGR24, 320, 180, 320 * 180 * 3 - 1},
+        {"YUY2 has no converter", MvxYUY2, 320, 180, 320 * 180 * 2},
+        {"YV12 is not drawn", MvxYV12, 320, 180, 320 * 180 * 2},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FakeSample& sample = Sample(c.type, c.width, c.height, std::vector<uint8_t>(c.bytes, 0x55));
+        EXPECT_EQ(uint32_t(MVX_E_INVALIDARG), Deliver(&sample));
+        EXPECT_EQ(1u, sample.Refs());
+    }
+    EXPECT_EQ(uint32_t(MVX_E_INVALIDARG), Deliver(nullptr));
+    FakeSample& empty = Sample(MvxBGR24, 320, 180, {});
+    EXPECT_EQ(uint32_t(MVX_E_INVALIDARG), Deliver(&empty));
+
+    MvxVideoFormat format = {MvxBGR24, 320, 180, 0, 0};
+    EXPECT_EQ(uint32_t(MVX_E_FAIL), m_impl->DeliverImage(nullptr, 100, &format));
+    unsigned char byte = 0;
+    EXPECT_EQ(uint32_t(MVX_E_FAIL), m_impl->DeliverImage(&byte, 0, &format));
+    EXPECT_EQ(uint32_t(MVX_E_FAIL), m_impl->DeliverImage(&byte, 1, nullptr));
+    EXPECT_EQ(uint32_t(MVX_E_FAIL), m_impl->AddRenderText(1, nullptr));
+    EXPECT_EQ(uint32_t(MVX_E_FAIL), m_impl->RemoveText(1));
+
+    // Still drawing afterwards.
+    FakeSample& good = Sample(MvxBGR24, 320, 180, SolidBGR(320, 180, 0xABCDEF));
+    ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&good));
+    mvxtest::XwdImage image;
+    ASSERT_TRUE(Dump(m_view, &image));
+    EXPECT_EQ(0xABCDEFu, image.Rgb(160, 90));
+}
+
+TEST_F(RendererTest, NoSegmentLeftAfterUninitialize)
+{
+    FakeSample& frame = Sample(MvxBGR24, 320, 180, SolidBGR(320, 180, 0x202020));
+    ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&frame));
+    ASSERT_EQ(uint32_t(MVX_S_OK), m_renderer->ReDraw());
+    EXPECT_GE(mvxtest::OwnSegments().size(), 1u);
+    EXPECT_EQ(1, GetRenderDisplay()->ShmPoolSize());
+    const auto start = std::chrono::steady_clock::now();
+    m_renderer->Release();
+    m_renderer = nullptr;
+    // The view's outstanding puts are settled with one round trip.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    X11RenderUninitialize();
+    EXPECT_EQ(0u, mvxtest::OwnSegments().size());
+}
+
+TEST_F(RendererTest, FactoryArguments)
+{
+    EXPECT_EQ(uint32_t(MVX_E_INVALIDARG), CreateVideoRenderer(&m_record, nullptr));
+
+    // Without a window record the renderer stays stopped.
+    IMvxVideoRenderer* hidden = nullptr;
+    ASSERT_EQ(uint32_t(MVX_S_OK), CreateVideoRenderer(nullptr, &hidden));
+    auto* impl = static_cast<CMvxUnixVideoRenderer*>(hidden);
+    EXPECT_FALSE(impl->IsRendering());
+    EXPECT_EQ(1, impl->RenderPicture());
+
+    IMvxVideoDeliverer* deliverer = nullptr;
+    EXPECT_EQ(uint32_t(MVX_S_OK), hidden->QueryInterface(MVXIID_IMvxVideoDeliverer, reinterpret_cast<void**>(&deliverer)));
+    EXPECT_EQ(static_cast<IMvxVideoDeliverer*>(hidden), deliverer);
+    deliverer->Release();
+    void* other = nullptr;
+    EXPECT_EQ(uint32_t(MVX_E_NOINTERFACE), hidden->QueryInterface(MVXIID_IMvxEngine, &other));
+    EXPECT_EQ(0u, hidden->Release());
+}
+
+}  // namespace
