@@ -1,0 +1,48 @@
+// The C interface of libmvxclient: starting and stopping the library and the
+// factories of its objects. Every entry point stands under its plain name so
+// hosts can link it or look it up with dlsym.
+#pragma once
+
+#include "video/engine/MvxTranscoder.h"
+#include "video/engine/MvxUnixCapPerf.h"
+#include "video/platform/MvxVideoRenderer.h"
+#include "video/codec/MvxEncodeParam.h"
+#include "video/codec/MvxVideoProcessing.h"
+#include "video/rtp/MvxEngineInterface.h"
+
+extern "C" {
+// Counts the caller in; the first call creates the shared sample allocator.
+// dwReserved is ignored.
+MVX_EXPORT uint32_t MvxInit(uint32_t dwReserved);
+// Counts the caller out; the last call releases the shared allocator.
+// MVX_E_FAIL, with nothing changed, when no MvxInit is outstanding.
+MVX_EXPORT uint32_t MvxUninit();
+// Routes every engine trace line to pSink; null restores the default route.
+MVX_EXPORT int32_t MvxSetExternalTraceSink(IMvxTraceSink* pSink);
+
+MVX_EXPORT int32_t MvxCreateEngine(IMvxEngine** ppEngine);
+MVX_EXPORT int32_t MvxCreateTrancoderEngine(IMvxTranscoderEngine** ppEngine);
+MVX_EXPORT int32_t MvxCreateVideoCapEngine(IMvxVideoCapDevice* pVideoCapDevice, MvxVideoFormat* format,
+                                           IMvxVideoSampleAllocator* pVideoSampleAllocator,
+                                           IMvxVideoCapEngine** ppCapEngine);
+MVX_EXPORT int32_t MvxCreateEnumVideoCapDevice(IMvxEnumVideoCapDevice** ppCapEnum);
+MVX_EXPORT int32_t MvxCreateVideoRenderer(void* hRenderWnd, IMvxVideoRenderer** ppVideoRenderer);
+// No window-less renderer exists here: succeeds without creating anything.
+MVX_EXPORT int32_t MvxCreateWindowLessVideoRenderer(IMvxVideoRenderer** ppVideoRenderer);
+MVX_EXPORT int32_t MvxCreateVideoCapDevicesNotifier(IMvxVideoCapDeviceNotifierSink* pSink,
+                                                    IKbUnknown** ppVideoCapDevicesNotifier);
+MVX_EXPORT int32_t MvxCreatePerformanceAuditor(IMvxPerformanceAuditor** ppMvxPerformanceAuditor);
+MVX_EXPORT int32_t MvxCreateStaticPerformanceController(IMvxStaticPerformanceController** ppMvxStaticController);
+MVX_EXPORT int32_t MvxCreateVideoProcessing(MvxVideoType videotype, IMvxVideoSampleAllocator* pVideoSampleAllocator,
+                                            IMvxVideoProcessing** ppProcessing);
+}
+
+namespace mvx {
+// No per-thread state exists; both return MVX_S_OK.
+MVX_EXPORT int32_t MvxInitThreadContext();
+MVX_EXPORT int32_t MvxUninitThreadContext();
+} // namespace mvx
+
+// The library's shared sample allocator as it is now (null while the library
+// is not started); channels and factories fall back to it.
+IMvxVideoSampleAllocator* MvxSharedVideoSampleAllocator();

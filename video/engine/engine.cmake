@@ -1,0 +1,63 @@
+# The engine object, the transcoder and the library's entry points, and the
+# deliverable libmvxclient that carries the whole video engine.
+target_sources(video_channels PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/MvxClient.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MvxEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MvxTranscoderPipeline.cpp)
+target_link_libraries(video_channels PUBLIC video_render)
+
+add_deliverable_shared(mvxclient OUTPUT_NAME libmvxclient
+  LIBS video_channels video_render video_codec video_engine video_rtp video_platform
+  SYSTEM_LIBS Threads::Threads ${CMAKE_DL_LIBS})
+set_property(TARGET mvxclient PROPERTY LINK_LIBRARY_OVERRIDE
+  "WHOLE_ARCHIVE,video_render,video_codec,video_engine,video_rtp,video_platform")
+target_link_options(mvxclient PRIVATE
+  -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/libmvxclient.map)
+set_property(TARGET mvxclient APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/libmvxclient.map)
+# The codec modules the library opens from its own folder.
+foreach(module gormdec gormvp extractor gormenc vpxenc)
+  if(TARGET ${module})
+    add_dependencies(mvxclient ${module})
+  endif()
+endforeach()
+
+add_subsystem_tests(video_channels_engine_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/MvxClient_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/MvxEngine_test.cpp
+  DEPS video_channels)
+
+if(RVN_BUILD_TESTS)
+  target_compile_definitions(video_channels_engine_tests PRIVATE
+    FAKE_MODULE_DIR="${RVN_TEST_DIR}/fakemods/" REAL_MODULE_DIR="${RVN_OUT_DIR}/")
+  # The engine's listen channels open the real codec modules, which are
+  # built with the library.
+  add_dependencies(video_channels_engine_tests mvxclient)
+  add_test(NAME video_engine.mvxclient_exports
+    COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/tests/mvxclient_exports.py $<TARGET_FILE:mvxclient>)
+  # A sanitized library loads into the interpreter only behind its runtime.
+  set(_preload "")
+  foreach(rt asan ubsan tsan)
+    if((rt STREQUAL "asan" AND RVN_SANITIZE MATCHES "address") OR
+       (rt STREQUAL "ubsan" AND RVN_SANITIZE MATCHES "undefined") OR
+       (rt STREQUAL "tsan" AND RVN_SANITIZE MATCHES "thread"))
+      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=lib${rt}.so
+                      OUTPUT_VARIABLE _rt OUTPUT_STRIP_TRAILING_WHITESPACE)
+      list(APPEND _preload ${_rt})
+    endif()
+  endforeach()
+  string(REPLACE ";" ":" _preload "${_preload}")
+  set_tests_properties(video_engine.mvxclient_exports PROPERTIES TIMEOUT 60
+    ENVIRONMENT "LD_PRELOAD=${_preload};ASAN_OPTIONS=detect_leaks=0")
+endif()
+
+# The transcoder end to end: the real decoder, scaler, extractor and encoder
+# modules, ffmpeg with libx264 and ffprobe.
+add_subsystem_tests(video_channels_transcoder_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/MvxTranscoderPipeline_test.cpp
+  DEPS video_channels)
+if(TARGET video_channels_transcoder_tests)
+  target_compile_definitions(video_channels_transcoder_tests PRIVATE
+    FAKE_MODULE_DIR="${RVN_TEST_DIR}/fakemods/" REAL_MODULE_DIR="${RVN_OUT_DIR}/")
+  add_dependencies(video_channels_transcoder_tests mvxclient)
+endif()
