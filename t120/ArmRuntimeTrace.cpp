@@ -2,10 +2,11 @@
 #include "t120/ArmRuntimeTrace.h"
 
 #include "base/OXConfig.h"
+#include "t120/TraceRegexFilter.h"
+#include "t120/TraceTextFile.h"
 
 #include <errno.h>
 #include <fcntl.h>
-#include <regex.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
@@ -14,33 +15,16 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <vector>
 
 namespace rvnarm {
 
-const char kArmTraceMarker[] = "************************* Current Trace Point *************************\n\n";
+const char* const kArmTraceMarker = kTraceTextMarker;
 
 namespace {
 
-// The filter is process-wide; the lock only keeps a reload from racing a match.
-std::mutex g_regexMutex;
-regex_t g_re[kArmMaxRegex];
-int g_regexCnt = 0;
-
-void FreePatternsLocked()
-{
-    for (int i = 0; i < g_regexCnt; ++i)
-        regfree(&g_re[i]);
-    g_regexCnt = 0;
-}
-
-void WriteOffset(FILE* pFile, long lOffset)
-{
-    std::fseek(pFile, 0, SEEK_SET);
-    std::fprintf(pFile, "%-31ld\n", lOffset);
-}
+// The reader's process-wide filter.
+CTraceRegexFilter g_filter;
 
 // Built before and destroyed after the "Log" object, which writes through it.
 CTraceFileMgr g_traceMgr;
@@ -55,30 +39,12 @@ CTraceObj2 g_logObj("Log", g_logMap, "oxlog.log", 1);
 
 int RegexLoadPattern(const char* const* ppszPatterns, int nCount)
 {
-    std::lock_guard<std::mutex> guard(g_regexMutex);
-    FreePatternsLocked();
-    if (!ppszPatterns)
-        return 0;
-    for (int i = 0; i < nCount && i < kArmMaxRegex; ++i) {
-        if (!ppszPatterns[i] || regcomp(&g_re[i], ppszPatterns[i], REG_EXTENDED | REG_NOSUB) != 0) {
-            FreePatternsLocked();
-            return -1;
-        }
-        g_regexCnt = i + 1;
-    }
-    return 0;
+    return g_filter.Load(ppszPatterns, nCount);
 }
 
 int RegexMatch(const char* lpszText)
 {
-    if (!lpszText)
-        return -1;
-    std::lock_guard<std::mutex> guard(g_regexMutex);
-    for (int i = 0; i < g_regexCnt; ++i) {
-        if (regexec(&g_re[i], lpszText, 0, nullptr, 0) == 0)
-            return 0;
-    }
-    return -1;
+    return g_filter.Match(lpszText);
 }
 
 void GetFilterHomeDir(char* lpszBuf, size_t nSize)
@@ -108,24 +74,13 @@ CTraceFile::CTraceFile(const char* lpszPath, long lMaxSize, int bShared)
     if (!lpszPath)
         return;
     m_lpszPath = strdup(lpszPath);
-    // Owner-only and never through a symbolic link: the lines may carry
-    // details of the user's conferences.
-    const int fd = open(lpszPath, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0)
+    m_pFile = TraceTextOpen(lpszPath);
+    if (!m_pFile)
         return;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return;
-    }
-    m_pFile = fdopen(fd, "r+");
-    if (!m_pFile) {
-        close(fd);
-        return;
-    }
     LockWhole(F_WRLCK);
-    if (fstat(fd, &st) == 0 && st.st_size == 0) {
-        WriteOffset(m_pFile, kArmTraceHeaderSize);
+    struct stat st;
+    if (fstat(fileno(m_pFile), &st) == 0 && st.st_size == 0) {
+        TraceTextWriteOffset(m_pFile, kArmTraceHeaderSize);
         std::fflush(m_pFile);
     }
     LockWhole(F_UNLCK);
@@ -140,27 +95,12 @@ CTraceFile::~CTraceFile()
 
 void CTraceFile::LockWhole(short nType)
 {
-    struct flock fl;
-    std::memset(&fl, 0, sizeof(fl));
-    fl.l_type = nType;
-    fl.l_whence = SEEK_SET;
-    while (fcntl(fileno(m_pFile), F_SETLKW, &fl) != 0 && (errno == EINTR || errno == EAGAIN)) {
-    }
+    TraceTextLock(m_pFile, nType == F_WRLCK);
 }
 
 long CTraceFile::ReadOffset()
 {
-    char achLine[kArmTraceHeaderSize + 1];
-    std::fflush(m_pFile);
-    std::fseek(m_pFile, 0, SEEK_SET);
-    const size_t n = std::fread(achLine, 1, kArmTraceHeaderSize, m_pFile);
-    achLine[n] = '\0';
-    char* pEnd = nullptr;
-    const long lOffset = std::strtol(achLine, &pEnd, 10);
-    // A damaged first line restarts the ring rather than seeking anywhere.
-    if (pEnd == achLine || lOffset < kArmTraceHeaderSize)
-        return kArmTraceHeaderSize;
-    return lOffset;
+    return TraceTextReadOffset(m_pFile);
 }
 
 void CTraceFile::Write(const char* lpszModule, const char* lpszLevel, const char* lpszText)
@@ -201,7 +141,7 @@ void CTraceFile::Write(const char* lpszModule, const char* lpszLevel, const char
     if (nWritten < 0)
         nWritten = 0;
     std::fputs(kArmTraceMarker, m_pFile);
-    WriteOffset(m_pFile, lOffset + nWritten);
+    TraceTextWriteOffset(m_pFile, lOffset + nWritten);
     std::fflush(m_pFile);
     if (m_bShared)
         LockWhole(F_UNLCK);
@@ -245,29 +185,8 @@ void CTraceFileMgr::InitRegFilter()
     GetFilterHomeDir(achHome, sizeof(achHome));
     if (!achHome[0])
         return;
-    std::string strPath = std::string(achHome) + "conf/torvaexp.filter";
-    FILE* pFilter = std::fopen(strPath.c_str(), "re");
-    if (!pFilter)
-        return;
-    // Each line is one pattern without its line feed, which would otherwise
-    // keep the pattern from ever matching a level description.
-    std::vector<std::string> vecLines;
-    char achLine[1024];
-    while (vecLines.size() < static_cast<size_t>(kArmMaxRegex) && std::fgets(achLine, sizeof(achLine), pFilter)) {
-        size_t n = std::strlen(achLine);
-        while (n > 0 && (achLine[n - 1] == '\n' || achLine[n - 1] == '\r'))
-            achLine[--n] = '\0';
-        // A blank line would compile to a pattern matching every level.
-        if (n > 0)
-            vecLines.emplace_back(achLine);
-    }
-    std::fclose(pFilter);
-    const char* apszLines[kArmMaxRegex];
-    const int nLines = static_cast<int>(vecLines.size());
-    for (int i = 0; i < nLines; ++i)
-        apszLines[i] = vecLines[i].c_str();
-    if (nLines > 0)
-        RegexLoadPattern(apszLines, nLines);
+    const std::string strPath = std::string(achHome) + "conf/torvaexp.filter";
+    g_filter.LoadFile(strPath.c_str());
 }
 
 CTraceObj2::CTraceObj2(const char* lpszModule, const TRACE_MAP_ENTRY* pMapEntries, const char* lpszFileName,

@@ -4,6 +4,7 @@
 
 #include "base/OXLock.h"
 #include "base/OXTrace.h"
+#include "t120/TraceTextFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +13,8 @@
 namespace rvnarm {
 
 // The first line: the offset left-aligned in 31 characters and a line feed.
-constexpr long kArmTraceHeaderSize = 32;
-extern const char kArmTraceMarker[];
+constexpr long kArmTraceHeaderSize = kTraceTextHeaderSize;
+extern const char* const kArmTraceMarker;
 
 class CTraceFile {
 public:
@@ -65,7 +66,6 @@ private:
 };
 
 // Process-wide suppression filter of at most 100 extended expressions.
-constexpr int kArmMaxRegex = 100;
 // 0, or -1 when a pattern does not compile (the filter is then empty).
 int RegexLoadPattern(const char* const* ppszPatterns, int nCount);
 // 0 when any pattern matches, -1 otherwise.

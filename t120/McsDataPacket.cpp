@@ -1,8 +1,12 @@
 // Wire bytes of a domain PDU on demand, packet wrapping and send-data reassembly.
 #include "t120/McsDataPacket.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <new>
+
+#include "t120/T120Diag.h"
 
 MCS_Data_Packet::MCS_Data_Packet()
 {
@@ -151,8 +155,19 @@ MCS_User_Data_Packet::MCS_User_Data_Packet()
 
 MCS_User_Data_Packet::~MCS_User_Data_Packet()
 {
+    // The function lines of a traced build: a packet's end shows where a
+    // reassembly was given up.
+    char text[160];
+    if (t120_trace_enabled(T120_DIAG_FUNC)) {
+        std::snprintf(text, sizeof text, "%s:: Enter ~MCS_User_Data_Packet", get_obj_key());
+        t120_trace_write(T120_DIAG_FUNC, text);
+    }
     delete[] data;
     delete[] opt_data;
+    if (t120_trace_enabled(T120_DIAG_FUNC)) {
+        std::snprintf(text, sizeof text, "%s:: Leave %s::~MCS_User_Data_Packet", get_obj_key(), get_obj_key());
+        t120_trace_write(T120_DIAG_FUNC, text);
+    }
 }
 
 namespace {
@@ -175,22 +190,69 @@ uint32_t length_of(const MCS_User_Data* ud)
 {
     return ud != nullptr ? ud->length : 0;
 }
+
+void trace_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void trace_error(const char* format, ...)
+{
+    if (!t120_trace_enabled(T120_DIAG_ERROR))
+        return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    t120_trace_write(T120_DIAG_ERROR, text);
+}
+
+// The error texts of each append form, as a traced build writes them.
+struct Append_Texts {
+    const char* memory_full;
+    const char* data_overflow;
+    bool data_assert; // the "data" check line before the memory line
+};
+constexpr Append_Texts kTexts[] = {
+    {"MCS_User_Data_Packet::append_sdin error. MEMORY_FULL:", "MCS_User_Data_Packet::append_sdin error. DATA_OVERFLOW:",
+     true},
+    {"MCS_User_Data_Packet::append_sdin_h264 error. MEMORY_FULL:",
+     "MCS_User_Data_Packet::append_sdin_h264 error. DATA_OVERFLOW:", false},
+    {"MCS_User_Data_Packet::append_sdin_flv error. MEMORY_FULL:",
+     "MCS_User_Data_Packet::append_sdin error. DATA_OVERFLOW:", false},
+    {"MCS_User_Data_Packet::append_sdin error. MEMORY_FULL:",
+     "MCS_User_Data_Packet::append_sdin_ex error. DATA_OVERFLOW:", true},
+};
 } // namespace
 
 bool MCS_User_Data_Packet::append(const Segment& seg)
 {
-    const bool ex = seg.opt_data != nullptr;
+    const Append_Texts& texts = kTexts[seg.kind];
+    const bool ex = seg.kind == kSegEx;
     if (data == nullptr) {
-        uint8_t* new_data = alloc_whole(seg.whole_data_length);
-        if (new_data == nullptr)
+        bool flags_ok = true;
+        if ((seg.segmentation & MCS_SEGMENTATION_BEGIN) != MCS_SEGMENTATION_BEGIN) {
+            T120_CHECK_TRACE("(sdin->segmentation&MCS_SEGMENTATION_BEGIN)==MCS_SEGMENTATION_BEGIN");
+            flags_ok = false;
+        }
+        if ((seg.segmentation & MCS_SEGMENTATION_END) == MCS_SEGMENTATION_END) {
+            T120_CHECK_TRACE("(sdin->segmentation&MCS_SEGMENTATION_END)!=MCS_SEGMENTATION_END");
+            flags_ok = false;
+        }
+        // Only FLV data insists on a proper first segment.
+        if (!flags_ok && seg.kind == kSegFlv)
             return false;
+        uint8_t* new_data = alloc_whole(seg.whole_data_length);
         uint8_t* new_opt = nullptr;
-        if (ex) {
+        if (new_data != nullptr && ex) {
             new_opt = alloc_whole(seg.whole_opt_data_length);
             if (new_opt == nullptr) {
                 delete[] new_data;
-                return false;
+                new_data = nullptr;
             }
+        }
+        if (new_data == nullptr) {
+            if (texts.data_assert)
+                T120_CHECK_TRACE("data");
+            trace_error("%s%u", texts.memory_full, seg.whole_data_length);
+            return false;
         }
         data = new_data;
         data_length = seg.whole_data_length;
@@ -208,10 +270,21 @@ bool MCS_User_Data_Packet::append(const Segment& seg)
     }
     const uint32_t data_len = length_of(seg.user_data);
     const uint32_t opt_len = length_of(seg.opt_data);
-    if (static_cast<uint64_t>(offset) + data_len > data_length)
+    if (static_cast<uint64_t>(offset) + data_len > data_length) {
+        if (ex)
+            trace_error("%s%u<%llu, data_length=%u, offset=%u, sdin->user_data.length=%u", texts.data_overflow,
+                        data_length, static_cast<unsigned long long>(offset) + data_len, data_length, offset, data_len);
+        else
+            trace_error("%s%u<%llu", texts.data_overflow, data_length,
+                        static_cast<unsigned long long>(offset) + data_len);
         return false;
-    if (ex && static_cast<uint64_t>(opt_offset) + opt_len > opt_length)
+    }
+    if (ex && static_cast<uint64_t>(opt_offset) + opt_len > opt_length) {
+        trace_error("%s%u<%llu, opt_length=%u, opt_offset=%u, sdin->opt_data.length=%u", texts.data_overflow,
+                    opt_length, static_cast<unsigned long long>(opt_offset) + opt_len, opt_length, opt_offset,
+                    opt_len);
         return false;
+    }
     if (has_bytes(seg.user_data)) {
         std::memcpy(data + offset, seg.user_data->data, data_len);
         offset += data_len;
@@ -225,27 +298,44 @@ bool MCS_User_Data_Packet::append(const Segment& seg)
 
 bool MCS_User_Data_Packet::append_sdin(const MCS_Pdu_SDrq* sdin)
 {
-    if (sdin == nullptr)
+    if (sdin == nullptr) {
+        T120_CHECK_TRACE("sdin");
         return false;
-    return append({sdin->whole_data_length, 0, sdin->check_sum, sdin->initiator, sdin->channel_id, sdin->priority,
-                   sdin->uniform != 0, &sdin->user_data, nullptr});
+    }
+    return append({kSegPlain, sdin->segmentation, sdin->whole_data_length, 0, sdin->check_sum, sdin->initiator,
+                   sdin->channel_id, sdin->priority, sdin->uniform != 0, &sdin->user_data, nullptr});
 }
 
 bool MCS_User_Data_Packet::append_sdin_ex(const MCS_Pdu_SDrq_Ex* sdin)
 {
-    if (sdin == nullptr)
+    if (sdin == nullptr) {
+        T120_CHECK_TRACE("sdin");
         return false;
-    return append({sdin->whole_data_length, sdin->whole_opt_data_length, sdin->check_sum, sdin->initiator,
-                   sdin->channel_id, sdin->priority, sdin->uniform != 0, &sdin->user_data, &sdin->opt_data});
+    }
+    return append({kSegEx, sdin->segmentation, sdin->whole_data_length, sdin->whole_opt_data_length,
+                   sdin->check_sum, sdin->initiator, sdin->channel_id, sdin->priority, sdin->uniform != 0,
+                   &sdin->user_data, &sdin->opt_data});
 }
 
 bool MCS_User_Data_Packet::append_sdin_h264_data(const MCS_Pdu_SDrq_H264_Data* sdin)
 {
-    if (sdin == nullptr)
+    if (sdin == nullptr) {
+        T120_CHECK_TRACE("sdin");
         return false;
+    }
     // H.264 data carries no uniform flag; the packet's stays false.
-    return append({sdin->whole_data_length, 0, sdin->check_sum, sdin->initiator, sdin->channel_id, sdin->priority,
-                   false, &sdin->user_data, nullptr});
+    return append({kSegH264, sdin->segmentation, sdin->whole_data_length, 0, sdin->check_sum, sdin->initiator,
+                   sdin->channel_id, sdin->priority, false, &sdin->user_data, nullptr});
+}
+
+bool MCS_User_Data_Packet::append_sdin_flv(const MCS_Pdu_SDrq_Flv* sdin)
+{
+    if (sdin == nullptr) {
+        T120_CHECK_TRACE("sdin");
+        return false;
+    }
+    return append({kSegFlv, sdin->segmentation, sdin->whole_data_length, 0, sdin->check_sum, sdin->initiator,
+                   sdin->channel_id, sdin->priority, sdin->uniform != 0, &sdin->user_data, nullptr});
 }
 
 bool MCS_User_Data_Packet::is_child(MCS_User_ID seg_initiator, MCS_Channel_ID seg_channel,
@@ -254,19 +344,34 @@ bool MCS_User_Data_Packet::is_child(MCS_User_ID seg_initiator, MCS_Channel_ID se
     return seg_initiator == initiator && seg_channel == dest_channel_id && seg_priority == priority;
 }
 
+namespace {
+template <class Seg> bool present(const Seg* sdin)
+{
+    if (sdin == nullptr)
+        T120_CHECK_TRACE("sdin");
+    return sdin != nullptr;
+}
+} // namespace
+
 bool MCS_User_Data_Packet::is_child_sdin(const MCS_Pdu_SDrq* sdin) const
 {
-    return sdin != nullptr && (sdin->uniform != 0) == uniform &&
+    return present(sdin) && (sdin->uniform != 0) == uniform &&
            is_child(sdin->initiator, sdin->channel_id, sdin->priority);
 }
 
 bool MCS_User_Data_Packet::is_child_sdin_ex(const MCS_Pdu_SDrq_Ex* sdin) const
 {
-    return sdin != nullptr && (sdin->uniform != 0) == uniform &&
+    return present(sdin) && (sdin->uniform != 0) == uniform &&
+           is_child(sdin->initiator, sdin->channel_id, sdin->priority);
+}
+
+bool MCS_User_Data_Packet::is_child_sdin_flv(const MCS_Pdu_SDrq_Flv* sdin) const
+{
+    return present(sdin) && (sdin->uniform != 0) == uniform &&
            is_child(sdin->initiator, sdin->channel_id, sdin->priority);
 }
 
 bool MCS_User_Data_Packet::is_child_sdin_h264(const MCS_Pdu_SDrq_H264_Data* sdin) const
 {
-    return sdin != nullptr && is_child(sdin->initiator, sdin->channel_id, sdin->priority);
+    return present(sdin) && is_child(sdin->initiator, sdin->channel_id, sdin->priority);
 }

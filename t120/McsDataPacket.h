@@ -59,7 +59,9 @@ public:
 };
 
 // Reassembly of one segmented send-data payload; the caller decides which
-// segment is first and last.
+// segment is first and last. Failed checks and refused segments are traced
+// when diagnostics are installed (t120/T120Diag.h); only the FLV form
+// refuses a first segment with wrong segmentation flags.
 class MCS_User_Data_Packet : public T120_Data_Packet {
 public:
     MCS_User_Data_Packet();
@@ -68,9 +70,11 @@ public:
     bool append_sdin(const MCS_Pdu_SDrq* sdin);
     bool append_sdin_ex(const MCS_Pdu_SDrq_Ex* sdin);
     bool append_sdin_h264_data(const MCS_Pdu_SDrq_H264_Data* sdin);
+    bool append_sdin_flv(const MCS_Pdu_SDrq_Flv* sdin);
     bool is_child_sdin(const MCS_Pdu_SDrq* sdin) const;
     bool is_child_sdin_ex(const MCS_Pdu_SDrq_Ex* sdin) const;
     bool is_child_sdin_h264(const MCS_Pdu_SDrq_H264_Data* sdin) const;
+    bool is_child_sdin_flv(const MCS_Pdu_SDrq_Flv* sdin) const;
 
     uint8_t* data = nullptr;
     uint32_t data_length = 0;
@@ -85,7 +89,10 @@ public:
     MCS_Priority priority = 3;
 
 private:
+    enum Segment_Kind { kSegPlain, kSegH264, kSegFlv, kSegEx };
     struct Segment {
+        Segment_Kind kind;
+        MCS_Segmentation segmentation;
         uint32_t whole_data_length;
         uint32_t whole_opt_data_length;
         uint32_t check_sum;
@@ -94,7 +101,7 @@ private:
         MCS_Priority priority;
         bool uniform;
         const MCS_User_Data* user_data;
-        const MCS_User_Data* opt_data; // extended send data only
+        const MCS_User_Data* opt_data; // extended send data only (may be null there too)
     };
     bool append(const Segment& seg);
     bool is_child(MCS_User_ID seg_initiator, MCS_Channel_ID seg_channel, MCS_Priority seg_priority) const;

@@ -1,6 +1,7 @@
 // Type table of the MCS domain PDUs.
 #include "t120/McsDomain.h"
 
+#include <algorithm>
 #include <new>
 
 MCS_Pdu_Domain::~MCS_Pdu_Domain()
@@ -112,6 +113,11 @@ MCS_Pdu_In_Place* MCS_Pdu_Domain::in_place_pdu(uint16_t type, MCS_Pdu* p)
 bool MCS_Pdu_Domain::decode(T120_Byte_Stream& stream, T120_Data_Packet* data_packet)
 {
     stream >> choice;
+    return decode_pdu(stream, data_packet);
+}
+
+bool MCS_Pdu_Domain::decode_pdu(T120_Byte_Stream& stream, T120_Data_Packet* data_packet)
+{
     MCS_Pdu* created = create_pdu(choice);
     if (created == nullptr)
         T120_RAISE("pdu");
@@ -119,4 +125,70 @@ bool MCS_Pdu_Domain::decode(T120_Byte_Stream& stream, T120_Data_Packet* data_pac
         in_place->attach_ref_data_packet(data_packet);
     attach_pdu(choice, created);
     return pdu->decode(stream);
+}
+
+MCS_Pdu* MCS_Pdu_Domain::create_tool_pdu(uint16_t type)
+{
+    if (type == 79)
+        return new (std::nothrow) MCS_Pdu_PCR(4);
+    return create_pdu(type);
+}
+
+bool MCS_Pdu_Domain::decode_h264(T120_Byte_Stream& stream, T120_Data_Packet* data_packet)
+{
+    stream >> choice;
+    if (choice != 80 && choice != 81)
+        return false;
+    return decode_pdu(stream, data_packet);
+}
+
+MCS_Pdu_PCR::MCS_Pdu_PCR(uint16_t capacity) : m_item_cap(capacity)
+{
+    name_obj_key("MCS_Pdu_PCR");
+    if (capacity != 0) {
+        m_item_shorts = new uint16_t[capacity]();
+        m_item_longs = new uint32_t[capacity]();
+    }
+}
+
+MCS_Pdu_PCR::~MCS_Pdu_PCR()
+{
+    delete[] m_item_shorts;
+    delete[] m_item_longs;
+}
+
+bool MCS_Pdu_PCR::encode(T120_Byte_Stream& stream)
+{
+    stream << m_value1 << m_value2 << m_value3 << m_item_cnt;
+    for (uint16_t i = 0; i < m_item_cnt; ++i)
+        stream << m_item_shorts[i] << m_item_longs[i];
+    return true;
+}
+
+bool MCS_Pdu_PCR::decode(T120_Byte_Stream& stream)
+{
+    stream >> m_value1 >> m_value2 >> m_value3 >> m_item_cnt;
+    if (m_item_cnt > MCS_MAX_COUNT_SIZE) {
+        const uint16_t kept = std::min(m_item_cnt, m_item_cap);
+        m_item_cnt = kept;
+        T120_RAISE("m_item_cnt<=MCS_MAX_COUNT_SIZE");
+    }
+    if (m_item_cnt > m_item_cap) {
+        auto* shorts = new (std::nothrow) uint16_t[m_item_cnt]();
+        auto* longs = new (std::nothrow) uint32_t[m_item_cnt]();
+        if (shorts == nullptr || longs == nullptr) {
+            delete[] shorts;
+            delete[] longs;
+            m_item_cnt = 0;
+            T120_RAISE("m_item_shorts");
+        }
+        delete[] m_item_shorts;
+        delete[] m_item_longs;
+        m_item_shorts = shorts;
+        m_item_longs = longs;
+        m_item_cap = m_item_cnt;
+    }
+    for (uint16_t i = 0; i < m_item_cnt; ++i)
+        stream >> m_item_shorts[i] >> m_item_longs[i];
+    return true;
 }

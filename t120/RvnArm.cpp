@@ -13,10 +13,12 @@
 #include <openssl/crypto.h>
 
 #include "base/OXConfig.h"
+#include "t120/ArmRuntimeTrace.h"
 #include "t120/GccPdu.h"
 #include "t120/McsDataPacket.h"
 #include "t120/T120Vector.h"
 #include "t120/TrvCrypto.h"
+#include "t120/TrvTraceFile.h"
 #include "toolkit/CmUtilMisc.h"
 
 namespace {
@@ -104,6 +106,15 @@ template <class Record> bool roster_visible(const Record& r)
 }
 
 } // namespace
+
+// The module's two trace objects, made at load and gone at unload: the named
+// text trace (opened on its first line, so loading creates no file) and the
+// process's binary trace image. The reader's entry points write no lines.
+TRACE_MAP_ENTRY g_traceMapEntryARM[] = {
+    {0, "Log", 1}, {1, "Info", 1}, {2, "Warning", 1}, {3, "Error", 1}, {0, nullptr, 0},
+};
+rvnarm::CTraceObj2 g_traceObjARM("ARM", g_traceMapEntryARM, "oxclient.log", 1);
+CTrvTraceFile g_trv_tracefile_ARM(1, 1, 1, 131072, 16384);
 
 class CRVNARM : public IRVNARM {
 public:

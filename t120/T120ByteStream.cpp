@@ -5,22 +5,17 @@
 #include <cstring>
 #include <new>
 
+#include "t120/T120Diag.h"
+
 namespace {
-std::atomic<T120_Assert_Sink> g_assert_sink{nullptr};
 std::atomic<bool> g_need_init{true};
 } // namespace
 
 bool T120_Byte_Stream::s_is_little_endian = true;
 
-void t120_set_assert_sink(T120_Assert_Sink sink)
-{
-    g_assert_sink.store(sink);
-}
-
 void t120_raise(const char* expr, const char* file, int line)
 {
-    if (T120_Assert_Sink sink = g_assert_sink.load())
-        sink(expr, file, line);
+    t120_assert_trace(true, expr, file, line);
     throw T120_DECODE_ERROR;
 }
 
@@ -31,6 +26,15 @@ void T120_Byte_Stream::init()
     std::memcpy(&first, &probe, 1);
     s_is_little_endian = first == 0xAA;
     g_need_init.store(false);
+    if (!s_is_little_endian && t120_trace_enabled(T120_DIAG_INFO))
+        t120_trace_write(T120_DIAG_INFO, "host byte order is big endian");
+}
+
+bool T120_Byte_Stream::s_hbo_is_le()
+{
+    if (g_need_init.load())
+        init();
+    return s_is_little_endian;
 }
 
 void T120_Byte_Stream::swap(void* data, int length)
@@ -107,6 +111,7 @@ T120_Byte_Stream& T120_Byte_Stream::operator<<(const char* str)
 
 T120_Byte_Stream& T120_Byte_Stream::operator>>(char*& str)
 {
+    T120_CHECK_TRACE("FALSE");
     uint16_t n = 0;
     *this >> n;
     if (n == 0) {

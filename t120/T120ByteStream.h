@@ -8,12 +8,8 @@
 // the entry points of the library's users.
 constexpr int T120_DECODE_ERROR = 111;
 
-// Receiver of a failed check, called before the error is raised. The reader
-// installs none; a build that traces its failed checks installs one.
-using T120_Assert_Sink = void (*)(const char* expr, const char* file, int line);
-void t120_set_assert_sink(T120_Assert_Sink sink);
-
-// Reports the failed check to the sink (if any) and throws 111.
+// Writes the "T120 ASSERTX" line of the failed check (when diagnostics are
+// installed, t120/T120Diag.h) and throws 111.
 [[noreturn]] void t120_raise(const char* expr, const char* file, int line);
 
 #define T120_RAISE(expr) t120_raise(expr, __FILE__, __LINE__)
@@ -53,6 +49,8 @@ public:
     T120_Byte_Stream& operator<<(uint16_t v) { return put(v); }
     T120_Byte_Stream& operator<<(int32_t v) { return put(v); }
     T120_Byte_Stream& operator<<(uint32_t v) { return put(v); }
+    T120_Byte_Stream& operator<<(int64_t v) { return put(v); }
+    T120_Byte_Stream& operator<<(uint64_t v) { return put(v); }
     T120_Byte_Stream& operator<<(float v) { return put(v); }
     T120_Byte_Stream& operator<<(double v) { return put(v); }
     T120_Byte_Stream& operator<<(const char* str);
@@ -63,11 +61,22 @@ public:
     T120_Byte_Stream& operator>>(uint16_t& v) { return get(v); }
     T120_Byte_Stream& operator>>(int32_t& v) { return get(v); }
     T120_Byte_Stream& operator>>(uint32_t& v) { return get(v); }
+    T120_Byte_Stream& operator>>(int64_t& v) { return get(v); }
+    T120_Byte_Stream& operator>>(uint64_t& v) { return get(v); }
     T120_Byte_Stream& operator>>(float& v) { return get(v); }
     T120_Byte_Stream& operator>>(double& v) { return get(v); }
     // A null str receives a new array of n + 1 bytes that the caller frees;
-    // a non-null one must hold n + 1 bytes.
+    // a non-null one must hold n + 1 bytes, which the stream cannot check
+    // (each call writes the "FALSE" check line): prefer read_string.
     T120_Byte_Stream& operator>>(char*& str);
+
+    // Big-endian values in host order.
+    int16_t read_int16() { return read_value<int16_t>(); }
+    uint16_t read_uint16() { return read_value<uint16_t>(); }
+    int32_t read_int32() { return read_value<int32_t>(); }
+    uint32_t read_uint32() { return read_value<uint32_t>(); }
+    int64_t read_int64() { return read_value<int64_t>(); }
+    uint64_t read_uint64() { return read_value<uint64_t>(); }
 
     // New text of fewer than max_len characters, or null for length 0.
     char* read_string(uint32_t max_len);
@@ -76,7 +85,15 @@ public:
 
     // Reverses length bytes in place on a little-endian host.
     static void swap(void* data, int length);
+    static void swap(uint64_t& v) { swap(&v, sizeof v); }
     static void init();
+    static bool s_hbo_is_le();
+    // The value with its bytes reversed, on any host.
+    static uint16_t s_swap_i16(const uint16_t& v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
+    static uint32_t s_swap_i32(const uint32_t& v)
+    {
+        return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+    }
 
 private:
     template <class T> T120_Byte_Stream& put(T v)
@@ -91,6 +108,12 @@ private:
         swap(&t, sizeof t);
         v = t;
         return *this;
+    }
+    template <class T> T read_value()
+    {
+        T v;
+        get(v);
+        return v;
     }
     void check_room(uint32_t length) const;
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "t120/T120Diag.h"
+
 T120_Object::T120_Object()
 {
     name_obj_key("obj");
@@ -13,7 +15,19 @@ T120_Object::T120_Object()
 
 T120_Object::~T120_Object()
 {
+    if (ref_cnt != 0 && t120_trace_enabled(T120_DIAG_ERROR)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "T120_Object::~T120_Object: ref_cnt != 0. ref_cnt = %u",
+                      static_cast<unsigned>(ref_cnt));
+        t120_trace_write(T120_DIAG_ERROR, text);
+    }
     magic = 0;
+}
+
+void T120_Object::assert_valid()
+{
+    if (magic != kMagic)
+        T120_CHECK_TRACE("magic == 18207");
 }
 
 void T120_Object::name_obj_key(const char* class_name)

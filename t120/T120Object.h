@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 class T120_Object {
 public:
@@ -17,7 +18,9 @@ public:
     // Both return the count after the change; the last release deletes.
     virtual uint16_t add_reference();
     virtual uint16_t release_reference();
-    virtual void assert_valid() {}
+    // Writes the "magic == 18207" check line (when diagnostics are
+    // installed) for an object that is no longer sound.
+    virtual void assert_valid();
     virtual bool is_valid() const { return magic == kMagic; }
 
     void set_obj_key(const char* key);
@@ -27,6 +30,8 @@ public:
 protected:
     // Keys derived classes with their class name and the object's address.
     void name_obj_key(const char* class_name);
+    // The count after one release, without deleting at 0.
+    uint16_t drop_reference() { return --ref_cnt; }
 
 private:
     char obj_key[kKeySize];
@@ -80,4 +85,39 @@ protected:
     uint32_t raw_length = 0;
     uint32_t offset = 0;
     uint32_t length = 0;
+};
+
+// An object whose references are taken and dropped on several threads: the
+// count changes under the object's own recursive lock, and the last release
+// deletes the object after unlocking, on the thread that dropped it to 0.
+template <class Base> class T120_Locked_Reference : public Base {
+public:
+    using Base::Base;
+
+    uint16_t add_reference() override
+    {
+        std::lock_guard<std::recursive_mutex> guard(cs_ref_cnt);
+        return Base::add_reference();
+    }
+    uint16_t release_reference() override
+    {
+        uint16_t left;
+        {
+            std::lock_guard<std::recursive_mutex> guard(cs_ref_cnt);
+            left = this->drop_reference();
+        }
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+protected:
+    std::recursive_mutex cs_ref_cnt;
+};
+
+using T120_MT_Object = T120_Locked_Reference<T120_Object>;
+
+class T120_MT_Data_Packet : public T120_Locked_Reference<T120_Data_Packet> {
+public:
+    T120_MT_Data_Packet() { name_obj_key("T120_MT_Data_Packet"); }
 };

@@ -1,8 +1,10 @@
 // Timer ring of the T.120 layer.
 #include "t120/T120Timer.h"
 
+#include "t120/T120Diag.h"
 #include "toolkit/CmUtilMisc.h"
 
+#include <cstdio>
 #include <new>
 
 namespace {
@@ -11,6 +13,12 @@ constexpr int32_t kGrowStep = 1024;
 
 int32_t T120_Timer_Manager::max_size = 1024;
 T120_Timer_Manager* T120_Timer_Manager::timer_mgr = nullptr;
+std::atomic<bool> T120_Timer_Manager::exit_flag{false};
+
+namespace {
+std::mutex g_cs_time_mgr;
+constexpr uint32_t kIdlePeriod = 20;
+}
 
 T120_Timer_Object::T120_Timer_Object() : timer_mgr(T120_Timer_Manager::instance()) {}
 
@@ -20,8 +28,11 @@ T120_Timer_Object::~T120_Timer_Object()
 {
     // Only reachable while armed when an owner deletes the object directly;
     // the ring must not keep a dangling pointer.
-    if (schedule_index >= 0 && timer_mgr && timer_mgr->slot(schedule_index) == this)
-        timer_mgr->scheduled_obj_list[schedule_index] = nullptr;
+    if (schedule_index >= 0 && timer_mgr) {
+        std::lock_guard<std::recursive_mutex> guard(timer_mgr->cs_timer_list);
+        if (timer_mgr->slot(schedule_index) == this)
+            timer_mgr->scheduled_obj_list[schedule_index] = nullptr;
+    }
 }
 
 bool T120_Timer_Object::schedule(uint32_t elapse)
@@ -49,6 +60,7 @@ T120_Timer_Manager::~T120_Timer_Manager()
 
 T120_Timer_Manager* T120_Timer_Manager::instance()
 {
+    std::lock_guard<std::mutex> guard(g_cs_time_mgr);
     if (!timer_mgr)
         timer_mgr = new (std::nothrow) T120_Timer_Manager();
     return timer_mgr;
@@ -81,17 +93,33 @@ void T120_Timer_Manager::append(T120_Timer_Object* obj)
         grow();
 }
 
+void T120_Timer_Manager::check_magic() const
+{
+    if (magic != kMagic)
+        T120_CHECK_TRACE("magic == 18207");
+}
+
 bool T120_Timer_Manager::schedule(T120_Timer_Object* schedule_obj, uint32_t time_elapse)
 {
-    if (!schedule_obj)
-        return true;
+    std::lock_guard<std::recursive_mutex> guard(cs_timer_list);
+    check_magic();
+    if (!schedule_obj) {
+        T120_CHECK_TRACE("schedule_obj");
+        return false;
+    }
     if (schedule_obj->schedule_index >= 0) {
+        if (slot(schedule_obj->schedule_index) != schedule_obj)
+            T120_CHECK_TRACE("scheduled_obj_list[schedule_obj->schedule_index] == schedule_obj");
         if (time_elapse < schedule_obj->time_elapse)
             schedule_obj->time_elapse = time_elapse;
         return true;
     }
     if (!ensure_ring())
-        return true;
+        return false;
+    if (scheduled_obj_list[cur_index] != nullptr) {
+        T120_CHECK_TRACE("scheduled_obj_list[cur_index] == NULL");
+        return false;
+    }
     schedule_obj->add_reference();
     schedule_obj->time_elapse = time_elapse;
     schedule_obj->time_start = tick_function();
@@ -101,7 +129,13 @@ bool T120_Timer_Manager::schedule(T120_Timer_Object* schedule_obj, uint32_t time
 
 void T120_Timer_Manager::schedule_cancel(T120_Timer_Object* schedule_obj)
 {
-    if (!schedule_obj || schedule_obj->schedule_index < 0)
+    std::lock_guard<std::recursive_mutex> guard(cs_timer_list);
+    check_magic();
+    if (!schedule_obj) {
+        T120_CHECK_TRACE("schedule_obj");
+        return;
+    }
+    if (schedule_obj->schedule_index < 0)
         return;
     if (slot(schedule_obj->schedule_index) == schedule_obj)
         scheduled_obj_list[schedule_obj->schedule_index] = nullptr;
@@ -111,32 +145,113 @@ void T120_Timer_Manager::schedule_cancel(T120_Timer_Object* schedule_obj)
 
 void T120_Timer_Manager::heart_beat()
 {
-    end_index = cur_index;
-    if (!scheduled_obj_list || begin_index == end_index)
-        return;
-    const uint32_t now = tick_function();
-    while (begin_index != end_index) {
-        T120_Timer_Object* obj = scheduled_obj_list[begin_index];
-        bool due = false;
-        if (obj) {
-            if (now - obj->time_start < obj->time_elapse)
-                append(obj);  // may grow the ring and renumber begin_index
-            else {
-                obj->schedule_index = -1;
-                due = true;
-            }
-        }
-        scheduled_obj_list[begin_index] = nullptr;
-        begin_index = next(begin_index);
-        if (due) {
-            obj->on_timer();
-            obj->release_reference();
-        }
+    check_magic();
+    {
+        std::lock_guard<std::recursive_mutex> guard(cs_timer_list);
+        end_index = cur_index;
+        if (!scheduled_obj_list || begin_index == end_index)
+            return;
     }
+    const uint32_t now = tick_function();
+    for (;;) {
+        T120_Timer_Object* due = nullptr;
+        {
+            std::lock_guard<std::recursive_mutex> guard(cs_timer_list);
+            if (!scheduled_obj_list || begin_index == end_index)
+                return;
+            T120_Timer_Object* obj = scheduled_obj_list[begin_index];
+            if (obj) {
+                if (now - obj->time_start < obj->time_elapse)
+                    append(obj);  // may grow the ring and renumber begin_index
+                else {
+                    obj->schedule_index = -1;
+                    due = obj;
+                }
+            }
+            scheduled_obj_list[begin_index] = nullptr;
+            begin_index = next(begin_index);
+        }
+        if (!due)
+            continue;
+        // The ring's reference keeps the timer alive through its call.
+        if (due->is_valid()) {
+            due->on_timer();
+            due->release_reference();
+        } else if (t120_trace_enabled(T120_DIAG_ERROR)) {
+            char text[160];
+            std::snprintf(text, sizeof text, "T120_Timer_Manager::on_idle. obj is invalid. obj_key=%s",
+                          due->get_obj_key());
+            t120_trace_write(T120_DIAG_ERROR, text);
+        }
+        check_magic();
+    }
+}
+
+void T120_Timer_Manager::run()
+{
+    master_timer_idle.store(false);
+    while (!exit_flag.load()) {
+        const uint32_t now = tick_function();
+        if (now - last_idle_tick >= kIdlePeriod) {
+            last_idle_tick = now;
+            heart_beat();
+        }
+        T120_Timer_Object* master = nullptr;
+        {
+            std::lock_guard<std::recursive_mutex> guard(cs_timer_list);
+            master = master_timer_obj;
+            if (master)
+                master->add_reference();
+        }
+        bool long_elapse = false;
+        if (master) {
+            master->on_timer();
+            long_elapse = master->is_long_elapse();
+            master->release_reference();
+        }
+        if (long_elapse)
+            continue;
+        master_timer_idle.store(true);
+        idle_event.wait(kIdlePeriod);
+        master_timer_idle.store(false);
+    }
+}
+
+void T120_Timer_Manager::master_timer_obj_set(T120_Timer_Object* timer_obj)
+{
+    check_magic();
+    if (!timer_obj) {
+        T120_CHECK_TRACE("timer_obj");
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> guard(cs_timer_list);
+    if (master_timer_obj) {
+        T120_CHECK_TRACE("!master_timer_obj");
+        return;
+    }
+    timer_obj->add_reference();
+    master_timer_obj = timer_obj;
+}
+
+void T120_Timer_Manager::master_timer_obj_remove(T120_Timer_Object* timer_obj)
+{
+    check_magic();
+    if (!timer_obj) {
+        T120_CHECK_TRACE("timer_obj");
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> guard(cs_timer_list);
+    if (master_timer_obj != timer_obj)
+        return;
+    master_timer_obj = nullptr;
+    timer_obj->release_reference();
 }
 
 void T120_Timer_Manager::grow()
 {
+    check_magic();
+    if (t120_trace_enabled(T120_DIAG_INFO))
+        t120_trace_write(T120_DIAG_INFO, "Timer manager grows 1024 slots...");
     const int32_t old_size = ring_size;
     T120_Timer_Object** grown = new (std::nothrow) T120_Timer_Object*[static_cast<size_t>(old_size) + kGrowStep]();
     if (!grown)
@@ -164,6 +279,12 @@ void T120_Timer_Manager::grow()
 
 void T120_Timer_Manager::cleanup()
 {
+    std::lock_guard<std::recursive_mutex> guard(cs_timer_list);
+    check_magic();
+    if (master_timer_obj) {
+        master_timer_obj->release_reference();
+        master_timer_obj = nullptr;
+    }
     if (scheduled_obj_list) {
         for (int32_t i = 0; i < ring_size; ++i) {
             T120_Timer_Object* obj = scheduled_obj_list[i];

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "t120/T120ByteStream.h"
+#include "t120/T120Diag.h"
 #include "t120/T120Object.h"
 #include "t120/tests/T120TestBytes.h"
 
@@ -130,20 +131,60 @@ TEST(T120ByteStream, Bounds)
               0);
 }
 
-const char* g_seen_expr = nullptr;
-void record_expr(const char* expr, const char*, int)
+std::vector<std::string> g_lines;
+bool all_on(uint32_t)
 {
-    g_seen_expr = expr;
+    return true;
 }
+void record_line(uint32_t level, const char* text)
+{
+    g_lines.push_back(std::to_string(level) + " " + text);
+}
+const T120_Trace_Hooks kRecordingHooks = {all_on, record_line};
 
-TEST(T120ByteStream, AssertSinkSeesTheFailedCheckBeforeTheThrow)
+TEST(T120ByteStream, InstalledTraceSeesTheFailedCheckBeforeTheThrow)
 {
     uint8_t buf[2] = {};
-    t120_set_assert_sink(record_expr);
+    g_lines.clear();
+    t120_set_trace_hooks(&kRecordingHooks);
     uint32_t v = 0;
     EXPECT_EQ(raised([&] { T120_Byte_Stream(buf, 0, sizeof buf) >> v; }), 111);
-    t120_set_assert_sink(nullptr);
-    EXPECT_STREQ(g_seen_expr, "cur_pos+length<=buf_size");
+    // The allocating string read always notes that its buffer is unchecked.
+    char* str = nullptr;
+    uint8_t empty[2] = {0, 0};
+    T120_Byte_Stream(empty, 0, sizeof empty) >> str;
+    t120_set_trace_hooks(nullptr);
+    ASSERT_EQ(g_lines.size(), 2u);
+    EXPECT_EQ(g_lines[0].rfind("0 T120 ASSERTX cur_pos+length<=buf_size at file ", 0), 0u) << g_lines[0];
+    EXPECT_EQ(g_lines[1].rfind("0 T120 ASSERT FALSE at file ", 0), 0u) << g_lines[1];
+    EXPECT_EQ(str, nullptr);
+    // Without hooks nothing is written and the throw stays.
+    EXPECT_EQ(raised([&] { T120_Byte_Stream(buf, 0, sizeof buf) >> v; }), 111);
+    EXPECT_EQ(g_lines.size(), 2u);
+}
+
+TEST(T120ByteStream, SixtyFourBitValuesAndSwaps)
+{
+    uint8_t buf[16] = {};
+    T120_Byte_Stream w(buf, 0, sizeof buf);
+    w << static_cast<uint64_t>(1) << static_cast<int64_t>(-2);
+    constexpr uint8_t kExpect[16] = {0, 0, 0, 0, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE};
+    EXPECT_EQ(0, std::memcmp(buf, kExpect, sizeof kExpect));
+    T120_Byte_Stream r(buf, 0, sizeof buf);
+    EXPECT_EQ(r.read_uint64(), 1u);
+    EXPECT_EQ(r.read_int64(), -2);
+    EXPECT_EQ(raised([&] { r.read_int16(); }), 111);
+    T120_Byte_Stream r16(buf + 8, 0, 8);
+    EXPECT_EQ(r16.read_int16(), -1);
+    EXPECT_EQ(r16.read_uint16(), 0xFFFFu);
+    EXPECT_EQ(r16.read_int32(), -2);
+
+    EXPECT_EQ(T120_Byte_Stream::s_swap_i16(0x0A0B), 0x0B0A);
+    EXPECT_EQ(T120_Byte_Stream::s_swap_i32(0x01020304u), 0x04030201u);
+    EXPECT_TRUE(T120_Byte_Stream::s_hbo_is_le());
+    uint64_t v = 0x0102030405060708ull;
+    T120_Byte_Stream::swap(v);
+    EXPECT_EQ(v, 0x0807060504030201ull);
 }
 
 class Probe : public T120_Object {

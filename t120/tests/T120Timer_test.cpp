@@ -1,9 +1,14 @@
 // Timer ring of the T.120 layer, driven by an injected tick.
 #include "t120/T120Timer.h"
 
+#include "t120/T120Diag.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -195,4 +200,122 @@ TEST_F(T120TimerTest, ProcessWidePumpFiresDueTimers)
     t.schedule(0);
     gcc_heart_beat();
     EXPECT_EQ(std::vector<std::string>{"pumped"}, g_fired);
+}
+
+namespace {
+
+std::vector<std::string> g_trace_lines;
+bool TraceOn(uint32_t)
+{
+    return true;
+}
+void TraceLine(uint32_t level, const char* text)
+{
+    g_trace_lines.push_back(std::to_string(level) + " " + text);
+}
+const T120_Trace_Hooks kTraceHooks = {TraceOn, TraceLine};
+
+// Counts its turns as the run loop's master timer object.
+class MasterTimer : public T120_MT_Timer_Object
+{
+public:
+    explicit MasterTimer(T120_Timer_Manager* mgr) : T120_MT_Timer_Object(mgr) { add_reference(); }
+    void on_timer() override { turns.fetch_add(1); }
+    std::atomic<int> turns{0};
+};
+
+class FlagTimer : public T120_Timer_Object
+{
+public:
+    explicit FlagTimer(T120_Timer_Manager* mgr) : T120_Timer_Object(mgr) { add_reference(); }
+    void on_timer() override { fired.store(true); }
+    std::atomic<bool> fired{false};
+};
+
+}  // namespace
+
+TEST_F(T120TimerTest, TracedRingOfFourThousandGrowsOnceAndKeepsItsIndexes)
+{
+    T120_Timer_Manager::set_max_size(4096);
+    T120_Timer_Manager mgr(&FakeTick);
+    g_trace_lines.clear();
+    t120_set_trace_hooks(&kTraceHooks);
+    std::vector<std::unique_ptr<RecordingTimer>> timers;
+    for (int i = 0; i < 4096; ++i) {
+        timers.push_back(std::make_unique<RecordingTimer>(&mgr, std::to_string(i)));
+        ASSERT_TRUE(timers.back()->schedule(5));
+    }
+    EXPECT_FALSE(mgr.schedule(nullptr, 1));
+    t120_set_trace_hooks(nullptr);
+    EXPECT_EQ(5120, mgr.capacity());
+    for (int i = 0; i < 4096; ++i)
+        ASSERT_EQ(timers[static_cast<size_t>(i)].get(), mgr.slot(timers[static_cast<size_t>(i)]->get_schedule_index()));
+    ASSERT_EQ(2u, g_trace_lines.size());
+    EXPECT_EQ("20 Timer manager grows 1024 slots...", g_trace_lines[0]);
+    EXPECT_EQ(0u, g_trace_lines[1].rfind("0 T120 ASSERT schedule_obj at file ", 0)) << g_trace_lines[1];
+    EXPECT_FALSE(mgr.is_corrupted());
+    mgr.cleanup();
+}
+
+TEST_F(T120TimerTest, ObjectsSharedBetweenThreadsCountUnderTheirLock)
+{
+    auto* obj = new T120_MT_Object;
+    obj->add_reference();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([obj] {
+            for (int i = 0; i < 10000; ++i) {
+                obj->add_reference();
+                obj->release_reference();
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(1u, obj->get_ref_cnt());
+    EXPECT_EQ(0u, obj->release_reference());
+
+    auto* packet = new T120_MT_Data_Packet;
+    EXPECT_EQ(0u, std::string(packet->get_obj_key()).rfind("T120_MT_Data_Packet_", 0));
+    ITP_Data_Packet* face = packet;
+    EXPECT_EQ(1u, face->add_reference());
+    EXPECT_EQ(0u, face->release_reference());
+}
+
+// Last in this program: the exit flag is one-way and process-wide.
+TEST_F(T120TimerTest, RunLoopDrivesTimersAndTheMasterAndEndsPromptlyOnExit)
+{
+    T120_Timer_Manager mgr;  // the wall-clock tick
+    MasterTimer master(&mgr);
+    MasterTimer second(&mgr);
+    FlagTimer flag(&mgr);
+    mgr.master_timer_obj_set(&master);
+    g_trace_lines.clear();
+    t120_set_trace_hooks(&kTraceHooks);
+    mgr.master_timer_obj_set(&second);
+    t120_set_trace_hooks(nullptr);
+    ASSERT_EQ(1u, g_trace_lines.size());
+    EXPECT_EQ(0u, g_trace_lines[0].rfind("0 T120 ASSERT !master_timer_obj at file ", 0));
+    EXPECT_EQ(2u, master.get_ref_cnt());
+
+    std::thread runner([&mgr] { mgr.run(); });
+    ASSERT_TRUE(flag.schedule(0));
+    for (int i = 0; i < 200 && !(flag.fired.load() && master.turns.load() > 2); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(flag.fired.load());
+    EXPECT_GT(master.turns.load(), 2);
+    for (int i = 0; i < 200 && !mgr.master_timer_is_idle(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(mgr.master_timer_is_idle());
+
+    const auto start = std::chrono::steady_clock::now();
+    T120_Timer_Manager::set_exit_flag();
+    mgr.master_timer_obj_signal();
+    runner.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+
+    mgr.master_timer_obj_remove(&second);  // not the master: ignored
+    EXPECT_EQ(2u, master.get_ref_cnt());
+    mgr.master_timer_obj_remove(&master);
+    EXPECT_EQ(1u, master.get_ref_cnt());
 }

@@ -1,0 +1,250 @@
+// The SSL facade driven against the openssl command line: a TLS session with
+// "openssl s_server" on 127.0.0.1, certificates it made, and its digests.
+#include "t120/CmSsl.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/tests/OXTestSupport.h"
+
+namespace {
+
+// A private key and a self-signed certificate made by the openssl tool.
+struct TestCert {
+    std::string key;
+    std::string cert;
+};
+
+const TestCert& MakeCert()
+{
+    static TestCert c = [] {
+        TestCert t{OXTestHome() + "/ssl_key.pem", OXTestHome() + "/ssl_cert.pem"};
+        const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=rvn-test -keyout " +
+                                t.key + " -out " + t.cert + " 2>/dev/null";
+        EXPECT_EQ(0, OXTestRun(cmd, nullptr));
+        return t;
+    }();
+    return c;
+}
+
+uint16_t FreePort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    socklen_t len = sizeof(addr);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+int ConnectLoopback(uint16_t port)
+{
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int fd = -1;
+    OXTestEventually([&] {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0)
+            return true;
+        close(fd);
+        fd = -1;
+        return false;
+    });
+    return fd;
+}
+
+// Moves what the TLS engine wrote to the socket, and, when asked, what the
+// socket holds into the engine: the facade works over memory BIOs.
+bool Pump(int fd, BIO* to_net, BIO* from_net, bool want_read)
+{
+    char buf[4096];
+    int n;
+    while ((n = CCMSSL::BIO_read(to_net, buf, sizeof buf)) > 0) {
+        if (send(fd, buf, static_cast<size_t>(n), MSG_NOSIGNAL) != n)
+            return false;
+    }
+    if (!want_read)
+        return true;
+    const ssize_t got = recv(fd, buf, sizeof buf, 0);
+    if (got <= 0)
+        return false;
+    return CCMSSL::BIO_write(from_net, buf, static_cast<int>(got)) == got;
+}
+
+class SServer {
+public:
+    explicit SServer(uint16_t port)
+    {
+        const TestCert& c = MakeCert();
+        pid_ = fork();
+        if (pid_ == 0) {
+            const std::string accept = "127.0.0.1:" + std::to_string(port);
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            execlp("openssl", "openssl", "s_server", "-accept", accept.c_str(), "-cert", c.cert.c_str(), "-key",
+                   c.key.c_str(), "-rev", "-naccept", "1", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~SServer()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+TEST(CCMSSL, TlsSessionWithOpensslServer)
+{
+    const uint16_t port = FreePort();
+    SServer server(port);
+    const int fd = ConnectLoopback(port);
+    ASSERT_GE(fd, 0);
+
+    SSL_CTX* ctx = CCMSSL::SSL_CTX_new(CCMSSL::SSLv23_method());
+    ASSERT_NE(nullptr, ctx);
+    ASSERT_EQ(1, CCMSSL::SSL_CTX_load_verify_locations(ctx, MakeCert().cert.c_str(), nullptr));
+    CCMSSL::SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    SSL* ssl = CCMSSL::SSL_new(ctx);
+    BIO* from_net = CCMSSL::BIO_new(CCMSSL::BIO_s_mem());
+    BIO* to_net = CCMSSL::BIO_new(CCMSSL::BIO_s_mem());
+    CCMSSL::SSL_set_bio(ssl, from_net, to_net);
+    CCMSSL::SSL_set_connect_state(ssl);
+
+    int ret;
+    while ((ret = CCMSSL::SSL_connect(ssl)) != 1) {
+        const int err = CCMSSL::SSL_get_error(ssl, ret);
+        ASSERT_TRUE(err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE)
+            << CCMSSL::ERR_error_string(CCMSSL::ERR_get_error(), nullptr);
+        ASSERT_TRUE(Pump(fd, to_net, from_net, err == SSL_ERROR_WANT_READ));
+    }
+    const char* cipher = CCMSSL::SSL_CIPHER_get_name(CCMSSL::SSL_get_current_cipher(ssl));
+    ASSERT_NE(nullptr, cipher);
+    EXPECT_NE(std::string::npos, std::string(cipher).find("TLS_")) << cipher;
+
+    // The server answers each line with the line reversed.
+    ASSERT_EQ(6, CCMSSL::SSL_write(ssl, "hello\n", 6));
+    std::string answer;
+    char buf[256];
+    while (answer.find('\n') == std::string::npos) {
+        ret = CCMSSL::SSL_read(ssl, buf, sizeof buf);
+        if (ret > 0) {
+            answer.append(buf, static_cast<size_t>(ret));
+            continue;
+        }
+        const int err = CCMSSL::SSL_get_error(ssl, ret);
+        ASSERT_TRUE(err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE);
+        ASSERT_TRUE(Pump(fd, to_net, from_net, err == SSL_ERROR_WANT_READ));
+    }
+    EXPECT_EQ("olleh\n", answer);
+
+    CCMSSL::SSL_shutdown(ssl);
+    Pump(fd, to_net, from_net, false);
+    CCMSSL::SSL_free(ssl);
+    ::SSL_CTX_free(ctx);  // not among the facade's members
+    close(fd);
+}
+
+TEST(CCMSSL, CertificateFromOpensslTool)
+{
+    BIO* in = CCMSSL::CM_BIO_new_file(MakeCert().cert.c_str(), "r");
+    ASSERT_NE(nullptr, in);
+    X509* cert = CCMSSL::PEM_read_bio_X509_AUX(in, nullptr, nullptr, nullptr);
+    CCMSSL::BIO_free(in);
+    ASSERT_NE(nullptr, cert);
+    char name[256];
+    CCMSSL::X509_NAME_oneline(CCMSSL::X509_get_subject_name(cert), name, sizeof name);
+    EXPECT_STREQ("/CN=rvn-test", name);
+
+    // A store that trusts the certificate verifies it.
+    X509_STORE* store = CCMSSL::X509_STORE_new();
+    ASSERT_EQ(1, CCMSSL::X509_STORE_add_cert(store, cert));
+    X509_STORE_CTX* vctx = CCMSSL::X509_STORE_CTX_new();
+    ASSERT_EQ(1, CCMSSL::X509_STORE_CTX_init(vctx, store, cert, nullptr));
+    EXPECT_EQ(1, CCMSSL::X509_verify_cert(vctx)) << CCMSSL::X509_verify_cert_error_string(
+        CCMSSL::X509_STORE_CTX_get_error(vctx));
+    CCMSSL::X509_STORE_CTX_free(vctx);
+    CCMSSL::X509_STORE_free(store);
+
+    // Written back as PEM it is the file the tool wrote.
+    BIO* mem = CCMSSL::BIO_new(CCMSSL::BIO_s_mem());
+    ASSERT_EQ(1, CCMSSL::CM_PEM_write_bio_X509(mem, cert));
+    char* pem = nullptr;
+    const long len = BIO_get_mem_data(mem, &pem);
+    const std::vector<uint8_t> file = OXTestReadFile(MakeCert().cert);
+    EXPECT_EQ(std::string(file.begin(), file.end()), std::string(pem, static_cast<size_t>(len)));
+    CCMSSL::BIO_free(mem);
+    CCMSSL::X509_free(cert);
+}
+
+TEST(CCMSSL, DigestsMatchOpensslDgst)
+{
+    const std::string data = "recorded conference";
+    const std::string path = OXTestHome() + "/ssl_digest.txt";
+    ASSERT_TRUE(OXTestWriteFile(path, data.data(), data.size()));
+    unsigned char md[EVP_MAX_MD_SIZE];
+    auto dgst = [&path](const std::string& args) {
+        std::string out;
+        EXPECT_EQ(0, OXTestRun("openssl dgst " + args + " -r " + path, &out));
+        return out.substr(0, out.find(' '));
+    };
+
+    CCMSSL::SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), md);
+    EXPECT_EQ(dgst("-sha256"), OXTestHex(md, 32));
+
+    CCMSSL::SHA1(reinterpret_cast<const unsigned char*>(data.data()), data.size(), md);
+    EXPECT_EQ(dgst("-sha1"), OXTestHex(md, 20));
+
+    unsigned int md_len = 0;
+    ASSERT_EQ(1, CCMSSL::EVP_Digest(data.data(), data.size(), md, &md_len, CCMSSL::EVP_md5(), nullptr));
+    EXPECT_EQ(dgst("-md5"), OXTestHex(md, md_len));
+
+    CCMSSL::HMAC(CCMSSL::EVP_sha256(), "key", 3, reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                 md, &md_len);
+    EXPECT_EQ(dgst("-sha256 -hmac key"), OXTestHex(md, md_len));
+}
+
+TEST(CCMSSL, MacroCallsAndPrintf)
+{
+    BIO* mem = CCMSSL::BIO_new(CCMSSL::BIO_s_mem());
+    EXPECT_EQ(9, CCMSSL::BIO_printf(mem, "%s-%d", "abcde", 123));
+    EXPECT_EQ(1, CCMSSL::CM_BIO_flush(mem));
+    char buf[16] = {0};
+    EXPECT_EQ(9, CCMSSL::BIO_read(mem, buf, sizeof buf - 1));
+    EXPECT_STREQ("abcde-123", buf);
+    CCMSSL::BIO_free(mem);
+
+    STACK_OF(X509)* certs = CCMSSL::CM_sk_X509_new_null();
+    EXPECT_EQ(0, CCMSSL::CM_sk_X509_num(certs));
+    EXPECT_EQ(1, CCMSSL::CM_sk_X509_push(certs, CCMSSL::X509_new()));
+    EXPECT_EQ(1, CCMSSL::CM_sk_X509_num(certs));
+    EXPECT_NE(nullptr, CCMSSL::CM_sk_X509_value(certs, 0));
+    CCMSSL::CM_sk_X509_pop_free(certs, CCMSSL::X509_free);
+
+    PKCS7* p7 = CCMSSL::PKCS7_new();
+    ASSERT_EQ(1, CCMSSL::PKCS7_set_type(p7, NID_pkcs7_signed));
+    EXPECT_TRUE(CCMSSL::CM_PKCS7_type_is_signed(p7));
+    EXPECT_FALSE(CCMSSL::CM_PKCS7_type_is_signedAndEnveloped(p7));
+    CCMSSL::PKCS7_free(p7);
+    CCMSSL::RAND_screen();
+}
+
+}  // namespace
