@@ -10,6 +10,8 @@
 #include "tools/converter/AudioMixer.h"
 #include "tools/converter/H264Generator.h"
 #include "tools/converter/TextNumber.h"
+#include "tools/converter/video/SVSRawHandler.h"
+#include "tools/converter/video/VideoRawHandler.h"
 
 namespace {
 
@@ -146,29 +148,48 @@ bool RVNTool::parse_args_gen(int count, char** args)
     return true;
 }
 
-// The handlers of the conversion modes are not part of the tool yet. Their
-// parsers take the argument counts those modes take and build no handler,
-// so process() answers "Handler is not ready!".
+// Modes whose handlers are not part of the tool yet take the argument counts
+// those modes take and build no handler, so process() answers "Handler is
+// not ready!".
 
 bool RVNTool::parse_args_audio(int count, char** /*args*/)
 {
     return count == 2 || count == 3;
 }
 
-bool RVNTool::parse_args_camera(int count, char** /*args*/)
+// The fourth argument of v and p is read and has no effect.
+static int CameraFlag(int count, char** args)
 {
-    return count == 3 || count == 4;
+    return count == 4 && rvntool::ReadInt32(args[3]) == 1 ? 1 : 0;
 }
 
-bool RVNTool::parse_split_camera(int count, char** /*args*/)
+bool RVNTool::parse_args_camera(int count, char** args)
 {
-    return count == 3 || count == 4;
+    if (count != 3 && count != 4)
+        return false;
+    handler.reset(new VideoRawHandler(args[0], args[1], args[2], CameraFlag(count, args), -1));
+    return true;
+}
+
+bool RVNTool::parse_split_camera(int count, char** args)
+{
+    if (count != 3 && count != 4)
+        return false;
+    handler.reset(new VideoRawHandler(args[0], args[1], args[2], CameraFlag(count, args), RVN_READER_SPLIT));
+    return true;
 }
 
 bool RVNTool::parse_args_svs(int count, char** args)
 {
+    if (count != 5)
+        return false;
     // Width and height must read as non-zero numbers.
-    return count == 5 && rvntool::ReadInt32(args[3]) != 0 && rvntool::ReadInt32(args[4]) != 0;
+    const int width = rvntool::ReadInt32(args[3]);
+    const int height = rvntool::ReadInt32(args[4]);
+    if (width == 0 || height == 0)
+        return false;
+    handler.reset(new SVSRawHandler(args[0], args[1], args[2], height, width));
+    return true;
 }
 
 bool RVNTool::parse_args_mixer(int count, char** args)

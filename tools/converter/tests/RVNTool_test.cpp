@@ -35,14 +35,14 @@ TEST(RVNToolCommandLineTest, ExitStatusTable)
         {"g with four arguments", {"g", "sample", "spans", "out", "more"}, 1, true, false},
         {"the word audio selects a", {"audio", "cfg.json", "out"}, 1, false, true},
         {"a with one argument", {"a", "cfg.json"}, 1, true, false},
-        {"the word video selects v", {"video", "x.idx", "x.dat", "out"}, 1, false, true},
+        {"the word video selects v", {"video", "x.idx", "x.dat", "out"}, 1, false, false},
         {"v with two arguments", {"v", "x.idx", "x.dat"}, 1, true, false},
         {"v with five arguments", {"v", "x.idx", "x.dat", "out", "1", "2"}, 1, true, false},
-        {"p with four arguments", {"p", "x.idx", "x.dat", "out", "1"}, 1, false, true},
+        {"p with four arguments", {"p", "x.idx", "x.dat", "out", "1"}, 1, false, false},
         {"s with a zero height", {"s", "x.idx", "x.dat", "out", "640", "0"}, 1, true, false},
         {"s with a width that is no number", {"s", "x.idx", "x.dat", "out", "wide", "480"}, 1, true, false},
         {"s with four arguments", {"s", "x.idx", "x.dat", "out", "640"}, 1, true, false},
-        {"s with its five arguments", {"screen", "x.idx", "x.dat", "out", "640", "480"}, 1, false, true},
+        {"s with its five arguments", {"screen", "x.idx", "x.dat", "out", "640", "480"}, 1, false, false},
         {"m with only the prefix", {"m", "out"}, 1, true, false},
         {"m whose only file is refused still runs", {"mix", "out", "a_0.pcm"}, 0, false, false},
         {"t with five arguments", {"t", "x.idx", "x.dat", "out", "getdata", "720"}, 1, true, false},
@@ -125,10 +125,10 @@ TEST(RVNToolTest, UnifyPath)
 
 TEST(RVNToolTest, ProcessWithoutHandler)
 {
-    RVNTool tool(RVN_MODE_CAMERA);
-    char arg0[] = "x.idx", arg1[] = "x.dat", arg2[] = "out";
-    char* args[] = {arg0, arg1, arg2};
-    ASSERT_TRUE(tool.parse_args(3, args));
+    RVNTool tool(RVN_MODE_AUDIO);
+    char arg0[] = "cfg.json", arg1[] = "out";
+    char* args[] = {arg0, arg1};
+    ASSERT_TRUE(tool.parse_args(2, args));
     CapturedOutput capture;
     capture.Start();
     EXPECT_EQ(tool.process(), 1);

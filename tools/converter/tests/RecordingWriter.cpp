@@ -282,21 +282,36 @@ std::vector<std::string> RtpPacketizer::Packetize(const std::string& nal, uint32
 CameraRecording MakeCameraRecording(const std::string& annexB, const KeyDescription& key,
                                     const std::string& defaultIV, char form, uint32_t firstMs, uint32_t frameMs)
 {
+    std::vector<uint32_t> times;
+    for (const std::string& nal : SplitAnnexB(annexB)) {
+        const uint8_t type = static_cast<uint8_t>(nal[0]) & 0x1F;
+        if (type == 1 || type == 5)
+            times.push_back(firstMs + static_cast<uint32_t>(times.size()) * frameMs);
+    }
+    return MakeCameraRecordingAt(annexB, key, defaultIV, form, times);
+}
+
+CameraRecording MakeCameraRecordingAt(const std::string& annexB, const KeyDescription& key,
+                                      const std::string& defaultIV, char form, const std::vector<uint32_t>& frameMs,
+                                      uint32_t ssrc)
+{
     CameraRecording rec;
     const bool encrypted = key.bEncryption == 2 || key.bEncryption == 6;
     const PayloadCipher cipher(key, defaultIV);
-    rec.idx.KeyRecord(0x40, key.withIV ? 20 : 18, firstMs, key.Encode());
+    rec.idx.KeyRecord(0x40, key.withIV ? 20 : 18, frameMs.empty() ? 0 : frameMs[0], key.Encode());
 
-    RtpPacketizer rtp(98, 0x11223344);
+    RtpPacketizer rtp(98, ssrc);
     std::vector<std::string> frame;
     for (const std::string& nal : SplitAnnexB(annexB)) {
+        if (static_cast<size_t>(rec.frames) >= frameMs.size())
+            break;
         frame.push_back(nal);
         const uint8_t type = static_cast<uint8_t>(nal[0]) & 0x1F;
         if (type != 1 && type != 5)
             continue;
         // A slice ends the frame: x264 writes one slice per picture here.
-        const uint32_t ms = firstMs + static_cast<uint32_t>(rec.frames) * frameMs;
-        const uint32_t rtpTs = 90000 + static_cast<uint32_t>(rec.frames) * frameMs * 90;
+        const uint32_t ms = frameMs[static_cast<size_t>(rec.frames)];
+        const uint32_t rtpTs = 90000 + ms * 90;
         uint32_t firstOffset = 0;
         for (size_t i = 0; i < frame.size(); ++i) {
             const std::string unit = encrypted ? EncryptNal(cipher, frame[i]) : frame[i];
@@ -312,6 +327,76 @@ CameraRecording MakeCameraRecording(const std::string& annexB, const KeyDescript
         ++rec.frames;
     }
     return rec;
+}
+
+std::string SvsMediaPayload(const std::string& rtp)
+{
+    ByteWriter w;
+    w.u8(0xD1).fill(24, 0x3C).be16(static_cast<uint32_t>(rtp.size())).raw(rtp);
+    return w.str();
+}
+
+std::string SvsAppPayload(char kind)
+{
+    ByteWriter w;
+    w.fill(14, 0x21).u8(static_cast<uint8_t>(kind)).fill(36, 0);
+    return w.str();
+}
+
+std::string SvsActionPayload(uint32_t action, uint32_t flags)
+{
+    ByteWriter w;
+    w.fill(14, 0x21).u8('U').fill(20, 0).le32(flags).fill(8, 0).be32(action);
+    return w.str();
+}
+
+SvsRecording::SvsRecording(const KeyDescription& key, const std::string& defaultIV)
+    : m_bEncrypted(key.bEncryption == 2 || key.bEncryption == 6),
+      m_cipher(key, defaultIV),
+      m_video(98, 0x5A5A0001),
+      m_dwVideoFrames(0)
+{
+    const std::string block = "svs block";
+    idx.KeyRecord(0x40, key.withIV ? 21 : 17, 0, key.Encode(), &block);
+}
+
+int SvsRecording::Video(uint32_t ms, const std::string& accessUnit)
+{
+    const std::vector<std::string> units = SplitAnnexB(accessUnit);
+    const uint32_t rtpTs = 90000 + m_dwVideoFrames++ * 3000;
+    int packets = 0;
+    for (size_t i = 0; i < units.size(); ++i) {
+        const std::string unit = m_bEncrypted ? EncryptNal(m_cipher, units[i]) : units[i];
+        for (const std::string& packet : m_video.Packetize(unit, rtpTs, i + 1 == units.size())) {
+            dat.Record(kSvsMediaType, ms, SvsMediaPayload(packet));
+            ++packets;
+        }
+    }
+    return packets;
+}
+
+void SvsRecording::Audio(uint32_t ms, uint16_t seq, const std::string& g722)
+{
+    ByteWriter header;
+    header.u8(0x80).u8(9).be16(seq).be32(ms * 16).be32(0x5A5A0009);
+    const std::string payload = m_bEncrypted ? m_cipher.Encrypt(g722) : g722;
+    dat.Record(kSvsMediaType, ms, SvsMediaPayload(header.str() + payload));
+}
+
+void SvsRecording::Action(uint32_t ms, uint32_t action, uint32_t flags)
+{
+    dat.Record(kSvsAppType, ms, SvsActionPayload(action, flags));
+}
+
+void SvsRecording::App(uint32_t ms, char kind)
+{
+    dat.Record(kSvsAppType, ms, SvsAppPayload(kind));
+}
+
+void SvsRecording::Save(const std::string& idxPath, const std::string& datPath) const
+{
+    idx.Save(idxPath);
+    dat.Save(datPath);
 }
 
 void WritePauseFile(const std::string& dir, const std::vector<std::pair<uint32_t, uint32_t>>& spans)

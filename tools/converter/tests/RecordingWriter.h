@@ -149,6 +149,50 @@ struct CameraRecording
 };
 CameraRecording MakeCameraRecording(const std::string& annexB, const KeyDescription& key,
                                     const std::string& defaultIV, char form, uint32_t firstMs, uint32_t frameMs);
+// The same with frame i at frameMs[i] (the stream's frames beyond the list are
+// left out) and the given RTP source.
+CameraRecording MakeCameraRecordingAt(const std::string& annexB, const KeyDescription& key,
+                                      const std::string& defaultIV, char form, const std::vector<uint32_t>& frameMs,
+                                      uint32_t ssrc = 0x11223344);
+
+// Shared-screen record payloads: a media record (0xD1, RTP length at 25, the
+// packet at 27), an application record of the given kind at byte 14, and a
+// sharing action ("U": flags at 35 as stored little-endian, the action at 47
+// big-endian; 0 start, 1 stop, 2 pause).
+std::string SvsMediaPayload(const std::string& rtp);
+std::string SvsAppPayload(char kind);
+std::string SvsActionPayload(uint32_t action, uint32_t flags);
+
+// Data-file record types of a shared-screen recording: bit 0x40 marks media.
+constexpr uint16_t kSvsMediaType = 0x40;
+constexpr uint16_t kSvsAppType = 0x01;
+
+// A shared-screen recording built record by record: the index with the key
+// (event 21 with an IV, 17 without, behind the block the reader skips),
+// H.264 video as RTP packets of payload type 98, G.722 audio of payload type 9
+// (payloads encrypted whole when the key says so) and sharing actions.
+class SvsRecording
+{
+public:
+    SvsRecording(const KeyDescription& key, const std::string& defaultIV);
+
+    // One access unit (Annex-B) at ms; returns the packets written.
+    int Video(uint32_t ms, const std::string& accessUnit);
+    // One G.722 payload at ms with the given RTP sequence number.
+    void Audio(uint32_t ms, uint16_t seq, const std::string& g722);
+    void Action(uint32_t ms, uint32_t action, uint32_t flags = 0);
+    void App(uint32_t ms, char kind);
+    void Save(const std::string& idxPath, const std::string& datPath) const;
+
+    IdxWriter idx;
+    DatWriter dat;
+
+private:
+    bool m_bEncrypted;
+    PayloadCipher m_cipher;
+    RtpPacketizer m_video;
+    uint32_t m_dwVideoFrames;
+};
 
 // "pause_time.txt" in dir with one "t1<TAB>t2" line per span.
 void WritePauseFile(const std::string& dir, const std::vector<std::pair<uint32_t, uint32_t>>& spans);

@@ -1,0 +1,215 @@
+// Reordering, decryption, G.722 decoding and step-keeping of the shared
+// screen's audio.
+#include "tools/converter/video/SVSAudioConverter.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "tools/converter/ToolLog.h"
+#include "video/codec/MvxG722.h"
+#include "video/rtp/MvxRtpPacket.h"
+
+namespace {
+
+constexpr int kWindowPackets = 100;
+constexpr DWORD kBytesPerMs = 32;
+constexpr DWORD kStepSlack = 6400;       // 200 ms of samples
+constexpr DWORD kMaxSilence = 32000;     // one second of samples
+constexpr DWORD kStepOffAfterMs = 2999;  // a longer gap ends step-keeping
+constexpr DWORD kCipherWorkBuffer = 1048576;
+constexpr DWORD kRtpHeader = 12;
+
+// Zero samples shared by every converter of the process.
+const BYTE g_silence[kMaxSilence] = {};
+
+WORD SequenceOf(const BYTE* rtp, DWORD length)
+{
+    return rtp && length >= 4 ? CMvxRtpPacket::get_sequence_number(rtp) : 0;
+}
+
+}  // namespace
+
+SVSAudioConverter::SVSAudioConverter()
+    : m_nPackCount(0),
+      m_pCodec(new CG722Codec()),
+      m_dwFileStart(0),
+      m_dwWritten(0),
+      m_dwLastAdjust(0),
+      m_bFill(true),
+      m_bDropNext(false)
+{
+    m_pCodec->Initialize();
+}
+
+SVSAudioConverter::~SVSAudioConverter()
+{
+    m_pCodec->Uninitialize();
+}
+
+int SVSAudioConverter::init(const tagEncrypt_key_info* keyInfo)
+{
+    if (!keyInfo || keyInfo->bEncryption == 0)
+        return 0;
+    m_pCipher.reset(new CNewMultMediaEncrypt());
+    const bool withIV = keyInfo->dwIVLen != 0;
+    const DWORD ivLength = keyInfo->dwIVLen > ENCRYPT_INFO_IV_LEN ? ENCRYPT_INFO_IV_LEN : keyInfo->dwIVLen;
+    const WORD randomLength =
+        keyInfo->dwRandomNumLen > ENCRYPT_RANDOM_NUM_LEN ? WORD{ENCRYPT_RANDOM_NUM_LEN} : keyInfo->dwRandomNumLen;
+    const CmResult rv = m_pCipher->InitialEx(const_cast<BYTE*>(keyInfo->pRandomNum), randomLength, keyInfo->dwConfID,
+                                             keyInfo->dwSiteID, keyInfo->dwMeetingKey, 0, kCipherWorkBuffer,
+                                             withIV ? const_cast<BYTE*>(keyInfo->iv) : nullptr,
+                                             withIV ? static_cast<int>(ivLength) : 0, withIV ? 2 : 1);
+    if (rv != 0) {
+        std::printf("OnInitIndexSVSAudio done but got an error key for encrypt.\n");
+        return 1;
+    }
+    std::printf("Successfully get key from index file!\n");
+    return 0;
+}
+
+void SVSAudioConverter::new_outputs(const char* prefix)
+{
+    m_szPrefix = prefix ? prefix : "";
+}
+
+int SVSAudioConverter::inputData(DWORD time, const BYTE* rtp, DWORD length)
+{
+    if (!m_fpPcm) {
+        m_bFill = true;
+        m_bDropNext = false;
+        m_dwWritten = 0;
+        m_dwFileStart = m_dwLastAdjust = time;
+        char tail[32];
+        std::snprintf(tail, sizeof(tail), "_%" PRId32 ".pcm", static_cast<int32_t>(m_dwFileStart));
+        const std::string name = m_szPrefix + tail;
+        m_fpPcm.reset(std::fopen(name.c_str(), "wb"));
+        if (!m_fpPcm) {
+            std::printf("open output file %s failed\n", name.c_str());
+            return -1;
+        }
+    }
+    if (!add_pack(time, rtp, length))
+        std::printf("WRONG %d\n", SequenceOf(rtp, length));
+    if (m_nPackCount <= kWindowPackets)
+        return 0;
+    rtp_window_s oldest;
+    if (pop_pack(oldest))
+        decodePack(oldest);
+    return 0;
+}
+
+int SVSAudioConverter::add_pack(DWORD time, const BYTE* rtp, DWORD length)
+{
+    if (!rtp || length == 0)
+        return 0;
+    rtp_window_s element;
+    element.packet.assign(rtp, rtp + length);
+    element.wSeq = SequenceOf(rtp, length);
+    element.dwTime = time;
+
+    // From the newest end back to the first packet not after the new one.
+    auto it = m_window.end();
+    while (it != m_window.begin()) {
+        auto prev = std::prev(it);
+        if (prev->wSeq == element.wSeq) {
+            std::printf("duplicated %d\n", element.wSeq);
+            return 1;
+        }
+        if (prev->wSeq < element.wSeq)
+            break;
+        it = prev;
+    }
+    m_window.insert(it, std::move(element));
+    ++m_nPackCount;
+    return 1;
+}
+
+int SVSAudioConverter::pop_pack(rtp_window_s& out)
+{
+    if (m_window.empty())
+        return 0;
+    out = std::move(m_window.front());
+    m_window.pop_front();
+    --m_nPackCount;
+    return 1;
+}
+
+void SVSAudioConverter::writePcm(const void* data, DWORD size)
+{
+    if (m_fpPcm && size > 0)
+        std::fwrite(data, 1, size, m_fpPcm.get());
+    m_dwWritten += size;
+}
+
+int SVSAudioConverter::decodePack(rtp_window_s& element)
+{
+    const DWORD length = static_cast<DWORD>(element.packet.size());
+    CMvxRtpPacket packet(element.packet.data(), static_cast<int>(length));
+    if (length < kRtpHeader || !packet.validate()) {
+        const bool header = length >= kRtpHeader;
+        std::printf("invalidate\t%d\t%d\n", header ? static_cast<int>(packet.get_timestamp()) : 0,
+                    header ? static_cast<int>(packet.get_sequence_number()) : 0);
+        return 0;
+    }
+    BYTE* payload = packet.get_payload_ptr();
+    const int payloadSize = packet.get_payload_size();
+    if (payloadSize <= 0)
+        return 0;
+    DWORD size = static_cast<DWORD>(payloadSize);
+    if (m_pCipher) {
+        LPBYTE plain = nullptr;
+        DWORD plainSize = 0;
+        if (m_pCipher->MultiMediaDataDecrypt(payload, size, plain, plainSize, 0) != 0)
+            return 0;
+        payload = plain;
+        size = plainSize;
+    }
+    void* pcm = nullptr;
+    int pcmLength = 0;
+    const int result = m_pCodec->DecodeFrame(payload, static_cast<int>(size), &pcm, pcmLength);
+    // Without samples (the decoder found no memory) the gap is left to
+    // step-keeping, like a lost packet.
+    if (result != 0 || !pcm || pcmLength <= 0)
+        return result;
+    if (m_bDropNext) {
+        m_bDropNext = false;
+        return result;
+    }
+    writePcm(pcm, static_cast<DWORD>(pcmLength));
+    adjust(element.dwTime);
+    return result;
+}
+
+int SVSAudioConverter::adjust(DWORD time)
+{
+    if (time <= m_dwFileStart)
+        return -1;
+    if (m_dwLastAdjust <= time && time - m_dwLastAdjust > kStepOffAfterMs)
+        m_bFill = false;
+    if (!m_bFill)
+        return 0;
+    m_dwLastAdjust = time;
+    const DWORD expected = (time - m_dwFileStart) * kBytesPerMs;
+    if (m_dwWritten >= expected) {
+        if (uint64_t{m_dwWritten} >= uint64_t{expected} + kStepSlack)
+            m_bDropNext = true;
+        return 0;
+    }
+    const DWORD behind = expected - m_dwWritten;
+    if (behind > kStepSlack) {
+        const DWORD silence = behind - kStepSlack < kMaxSilence ? behind - kStepSlack : kMaxSilence;
+        writePcm(g_silence, silence);
+    }
+    return 0;
+}
+
+void SVSAudioConverter::flush()
+{
+    rtp_window_s element;
+    while (pop_pack(element))
+        decodePack(element);
+    m_fpPcm.reset();
+    m_window.clear();
+    m_nPackCount = 0;
+    m_dwWritten = 0;
+}

@@ -1,0 +1,70 @@
+// The shared screen's G.722 audio as 16 kHz 16-bit mono PCM files: packets
+// put back in sequence order, decrypted, decoded, and kept in step with the
+// recording clock by silence and dropped packets.
+#pragma once
+
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/convert/EncryptInfo.h"
+#include "crypto/NewMultMediaEncrypt.h"
+#include "tools/converter/FilePtr.h"
+#include "toolkit/CmDef.h"
+
+class CG722Codec;
+
+// One packet of the reorder window: a copy of its bytes, its RTP sequence
+// number and its time in milliseconds.
+struct rtp_window_s
+{
+    std::vector<BYTE> packet;
+    WORD wSeq = 0;
+    DWORD dwTime = 0;
+};
+
+class SVSAudioConverter
+{
+public:
+    SVSAudioConverter();
+    virtual ~SVSAudioConverter();
+
+    SVSAudioConverter(const SVSAudioConverter&) = delete;
+    SVSAudioConverter& operator=(const SVSAudioConverter&) = delete;
+
+    // 0, or 1 when the cipher refuses the key description.
+    int init(const tagEncrypt_key_info* keyInfo);
+    // 0, or -1 when the file cannot be created.
+    int inputData(DWORD time, const BYTE* rtp, DWORD length);
+    // Decodes what is left in the window and closes the file.
+    void flush();
+    // The prefix of the next file.
+    void new_outputs(const char* prefix);
+    // 1 when taken or dropped as a duplicate; 0 for a null or empty packet.
+    int add_pack(DWORD time, const BYTE* rtp, DWORD length);
+    // 1 with the oldest packet (taken out of the window), or 0 when empty.
+    int pop_pack(rtp_window_s& out);
+    // The decoder's result; 0 for an invalid or undecryptable packet.
+    int decodePack(rtp_window_s& element);
+    // 0, or -1 when no adjustment applies.
+    int adjust(DWORD time);
+
+    int getPackCount() const { return m_nPackCount; }
+
+private:
+    void writePcm(const void* data, DWORD size);
+
+    int m_nPackCount;
+    // Oldest packet first.
+    std::list<rtp_window_s> m_window;
+    std::string m_szPrefix;
+    std::unique_ptr<CNewMultMediaEncrypt> m_pCipher;
+    std::unique_ptr<CG722Codec> m_pCodec;
+    DWORD m_dwFileStart;
+    DWORD m_dwWritten;
+    DWORD m_dwLastAdjust;
+    rvntool::CFilePtr m_fpPcm;
+    bool m_bFill;
+    bool m_bDropNext;
+};

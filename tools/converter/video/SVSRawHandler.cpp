@@ -1,0 +1,359 @@
+// The shared-screen mode: side files, sharing actions, switch times, filler
+// video and the split of media records between the video and audio
+// converters.
+#include "tools/converter/video/SVSRawHandler.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
+#include "tools/converter/TextNumber.h"
+#include "tools/converter/ToolLog.h"
+#include "tools/converter/video/SpliceInfo.h"
+#include "tools/converter/video/VideoRecords.h"
+
+namespace {
+
+constexpr WORD kMediaRecordBit = 0x40;
+constexpr DWORD kFillerLeadMs = 500;
+constexpr int kSideLineMax = 1024;  // 1023 characters and the terminator
+
+rvntool::CFilePtr OpenSideFile(const char* prefix, const char* name)
+{
+    const std::string path = rvntool::PrefixDir(prefix) + "/" + name;
+    return rvntool::CFilePtr(std::fopen(path.c_str(), "r"));
+}
+
+const char* ActionName(int32_t action)
+{
+    switch (action) {
+    case SVS_ACTION_START:
+        return "start";
+    case SVS_ACTION_STOP:
+        return "stop";
+    case SVS_ACTION_PAUSE:
+        return "pause";
+    default:
+        return "unknown";
+    }
+}
+
+// time less the paused time; time itself when the paused time is larger.
+DWORD Shifted(DWORD time, DWORD paused)
+{
+    return paused > time ? time : time - paused;
+}
+
+}  // namespace
+
+int CDuration::load_duration(const char* prefix)
+{
+    rvntool::CFilePtr fp = OpenSideFile(prefix, "mp4duration.txt");
+    if (!fp)
+        return 0;
+    char line[kSideLineMax];
+    if (std::fgets(line, sizeof(line), fp.get())) {
+        const int32_t value = rvntool::ReadInt32(line);
+        if (value > 0)
+            m_dwDuration = static_cast<DWORD>(value);
+    }
+    return 1;
+}
+
+int LoadTimeList(const char* prefix, std::vector<int32_t>& times)
+{
+    times.clear();
+    rvntool::CFilePtr fp = OpenSideFile(prefix, "time_list.txt");
+    if (!fp)
+        return 0;
+    char line[kSideLineMax];
+    while (std::fgets(line, sizeof(line), fp.get())) {
+        const int32_t value = rvntool::ReadInt32(line);
+        if (value < 1)
+            break;
+        times.push_back(value);
+    }
+    return 1;
+}
+
+SVSRawHandler::SVSRawHandler(const char* index, const char* data, const char* prefix, int height, int width)
+    : m_keyDesc(),
+      m_pIndexReader(new RawIndexReader(index, RVN_SESSION_SVS)),
+      m_pDataReader(new RawDataReader(data)),
+      m_nHeight(height),
+      m_nWidth(width),
+      m_szPrefix(prefix ? prefix : "")
+{
+}
+
+SVSRawHandler::~SVSRawHandler() = default;
+
+int SVSRawHandler::init()
+{
+    if (m_pIndexReader->init() != 0)
+        return 1;
+    m_keyDesc = *ReadKeyOrExit(*m_pIndexReader, "get key from index file failed.");
+    return m_pDataReader->init() != 0 ? 1 : 0;
+}
+
+int SVSRawHandler::start()
+{
+    SVSSessionHandler session(&m_keyDesc, m_szPrefix.c_str(), m_nHeight, m_nWidth);
+    if (session.init(0, m_pDataReader.get()) != 0) {
+        std::printf("init SVS raw handler failed!\n");
+        return 1;
+    }
+    std::printf("starting transcoding...\n");
+    if (!m_pDataReader->readAll(&session)) {
+        RVN_DIAG("read video raw data failed.\n");
+        return 1;
+    }
+    session.finish();
+    std::printf("Succesfully finished SVS conversion.\n");
+    return 0;
+}
+
+SVSSessionHandler::SVSSessionHandler(const tagEncrypt_key_info* keyDesc, const char* prefix, int height, int width)
+    : m_nChannel(0),
+      m_nCount(0),
+      m_nHeight(height),
+      m_nWidth(width),
+      m_szPrefix(prefix ? prefix : ""),
+      m_keyDesc(),
+      m_nPrevAction(-1),
+      m_nAction(-1),
+      m_nMode(-1),
+      m_bStarted(false),
+      m_bVideoWritten(false),
+      m_bAudioSeen(false),
+      m_bSegmentVideo(false),
+      m_nAppShareIdx(-1),
+      m_dwPausedTime(0),
+      m_dwSegStart(0),
+      m_dwActionFlags(0),
+      m_dwLastAudioTs(0),
+      m_pReader(nullptr),
+      m_generator("sample")
+{
+    if (keyDesc)
+        m_keyDesc = *keyDesc;
+    m_generator.SetOutputPrefix(m_szPrefix.c_str());
+}
+
+SVSSessionHandler::~SVSSessionHandler() = default;
+
+int SVSSessionHandler::init(int mode, RawDataReader* reader)
+{
+    m_pReader = reader;
+    m_nMode = mode;
+    m_pauseTime.load_pause_ts(m_szPrefix.c_str());
+    m_duration.load_duration(m_szPrefix.c_str());
+    load_appshare_ts();
+    if (!m_pConverter) {
+        m_pConverter.reset(new VideoConverter(VIDEO_KIND_SVS, m_szPrefix.c_str(), m_nHeight, m_nWidth));
+        if (m_pConverter->init(&m_keyDesc) != 0) {
+            RVN_DIAG("VideoConverter init failed.");
+            return 1;
+        }
+        if (m_pConverter->switch_new_outfile(true) != 0) {
+            RVN_DIAG("VideoConverter switch_new_outfile failed.");
+            return 1;
+        }
+    }
+    if (!m_pAudio) {
+        m_pAudio.reset(new SVSAudioConverter());
+        // Audio before the first start action goes to files of the prefix.
+        m_pAudio->new_outputs(m_szPrefix.c_str());
+        if (m_pAudio->init(&m_keyDesc) != 0) {
+            RVN_DIAG("VideoConverter init failed.");
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void SVSSessionHandler::finish()
+{
+    if (m_dwLastAudioTs != 0)
+        check_svs_generator(m_dwLastAudioTs);
+    if (m_pConverter)
+        m_pConverter->flush(false);
+    if (m_nMode == 0)
+        recordScaleInfo();
+    if (m_pAudio)
+        m_pAudio->flush();
+}
+
+void SVSSessionHandler::changePair(bool reinit)
+{
+    m_bVideoWritten = false;
+    if (m_pConverter)
+        m_pConverter->switch_new_outfile(reinit);
+}
+
+DWORD SVSSessionHandler::consume(WORD type, DWORD time, BYTE* data, DWORD length)
+{
+    if (!data || length == 0)
+        return 0;
+    if (type & kMediaRecordBit)
+        return consumeMedia(time, data, length);
+    return consumeApplication(time, data, length);
+}
+
+DWORD SVSSessionHandler::consumeApplication(DWORD time, const BYTE* data, DWORD length)
+{
+    CSvsAppRecord record;
+    if (ParseSvsAppRecord(data, length, record) != RVN_RECORD_OK) {
+        std::printf("application record with len=%d is too short. Skipped!\n", static_cast<int>(length));
+        return length;
+    }
+    if (record.byKind == 'Y' || record.byKind == 'R')
+        return length;
+    if (record.byKind != kSvsAppAction) {
+        std::printf("apppdu %d at %d\n", record.byKind, static_cast<int>(time));
+        return length;
+    }
+    m_nPrevAction = m_nAction;
+    m_nAction = record.nAction;
+    const DWORD s = Shifted(time, m_dwPausedTime);
+    if (record.nAction == SVS_ACTION_STOP || record.nAction == SVS_ACTION_PAUSE) {
+        check_svs_generator(s);
+        m_bStarted = false;
+        if (m_bVideoWritten)
+            changePair(false);
+    } else if (record.nAction == SVS_ACTION_START) {
+        check_svs_generator(s);
+        m_bStarted = true;
+        m_dwActionFlags = record.dwFlags;
+        update_paused_time(time);
+        m_dwSegStart = Shifted(time, m_dwPausedTime);
+        next_ts(m_dwSegStart);
+        // A pair that got no video yet also gets a fresh transcoder.
+        changePair(!m_bVideoWritten);
+    }
+    std::printf("Action[%s] at %d:%" PRIu32 "\n", ActionName(record.nAction), static_cast<int>(time),
+                record.dwFlags);
+    if (record.nAction == SVS_ACTION_START)
+        next_audio();
+    return length;
+}
+
+DWORD SVSSessionHandler::consumeMedia(DWORD time, BYTE* data, DWORD length)
+{
+    CSvsMediaRecord record;
+    const int parsed = ParseSvsMediaRecord(data, length, record);
+    if (parsed == RVN_RECORD_OTHER) {
+        std::printf("error pdu type[%d] with len=%d. Skipped!\n", data[0], static_cast<int>(length));
+        return 1;
+    }
+    if (parsed != RVN_RECORD_OK) {
+        std::printf("media record with len=%d is shorter than its RTP length. Skipped!\n", static_cast<int>(length));
+        return 0;
+    }
+    const DWORD t = Shifted(time, m_dwPausedTime);
+    if (m_nAppShareIdx >= 0 && static_cast<size_t>(m_nAppShareIdx) < m_vecAppShareTs.size() &&
+        static_cast<DWORD>(m_vecAppShareTs[static_cast<size_t>(m_nAppShareIdx)]) <= t) {
+        const DWORD switchAt = static_cast<DWORD>(m_vecAppShareTs[static_cast<size_t>(m_nAppShareIdx)]);
+        changePair(false);
+        check_svs_generator(switchAt - 1);
+        m_dwSegStart = t;
+        ++m_nAppShareIdx;
+    }
+    const DWORD limit = m_duration.get_duration();
+    if (limit != 0 && t > limit)
+        return 0;
+    if (record.nPayloadType == kSvsPayloadH264 || record.nPayloadType == kSvsPayloadH264Alt) {
+        if (check_skip(t))
+            return length;
+        m_bVideoWritten = true;
+        m_bSegmentVideo = true;
+        if (m_pConverter)
+            m_pConverter->inputData(t, record.pRtp, record.dwRtpLength, true);
+        return kSvsMediaHeader + record.dwRtpLength;
+    }
+    if (record.nPayloadType == kSvsPayloadG722) {
+        m_bAudioSeen = true;
+        m_dwLastAudioTs = t;
+        if (m_pAudio)
+            m_pAudio->inputData(t, record.pRtp, record.dwRtpLength);
+        return kSvsMediaHeader + record.dwRtpLength;
+    }
+    return kSvsMediaHeader;
+}
+
+void SVSSessionHandler::check_svs_generator(DWORD end)
+{
+    const bool hadVideo = m_bSegmentVideo;
+    m_bSegmentVideo = false;
+    if (!m_bStarted || !m_bAudioSeen || (m_dwActionFlags & kSvsFlagNoFiller))
+        return;
+    m_bAudioSeen = false;
+    if (hadVideo)
+        return;
+    DWORD begin = m_dwSegStart;
+    if (end > begin && end - begin > kFillerLeadMs)
+        begin += kFillerLeadMs;
+    m_generator.Generate(begin, end);
+}
+
+bool SVSSessionHandler::check_skip(DWORD t)
+{
+    bool skip = false;
+    if (rvntool::SpliceDecidedBySlice(m_pReader, skip))
+        return skip;
+    const int32_t n = rvntool::SpliceNum();
+    const int32_t total = rvntool::SpliceTotal();
+    load_split_ts();
+    if (m_vecSplitTs.size() != static_cast<size_t>(total))
+        return false;
+    return m_vecSplitTs[static_cast<size_t>(n)] <= t;
+}
+
+int SVSSessionHandler::load_split_ts()
+{
+    if (!m_vecSplitTs.empty())
+        return 1;
+    return rvntool::ListFlagTimes(rvntool::PrefixDir(m_szPrefix.c_str()), "S_V_S", m_vecSplitTs) ? 1 : 0;
+}
+
+int SVSSessionHandler::load_appshare_ts()
+{
+    return LoadTimeList(m_szPrefix.c_str(), m_vecAppShareTs);
+}
+
+void SVSSessionHandler::next_ts(DWORD t)
+{
+    m_nAppShareIdx = -1;
+    for (size_t i = 0; i < m_vecAppShareTs.size(); ++i) {
+        if (static_cast<DWORD>(m_vecAppShareTs[i]) >= t) {
+            m_nAppShareIdx = static_cast<int>(i);
+            return;
+        }
+    }
+}
+
+void SVSSessionHandler::next_audio()
+{
+    if (!m_pAudio)
+        return;
+    m_pAudio->flush();
+    m_pAudio->new_outputs(m_szPrefix.c_str());
+}
+
+void SVSSessionHandler::update_paused_time(DWORD time)
+{
+    m_dwPausedTime = m_pauseTime.get_pause_time(time);
+}
+
+void SVSSessionHandler::recordScaleInfo()
+{
+    int height = 0;
+    int width = 0;
+    if (!m_pConverter || m_pConverter->getScaleByStat(height, width, false) != 0) {
+        RVN_DIAG("get Scalefailed");
+        return;
+    }
+    m_mapChannel[static_cast<DWORD>(m_nChannel)].reset(
+        new channel_info_s(static_cast<DWORD>(m_nChannel), height, width));
+    std::printf("%d channel[%d] video %s scale[%dx%d]\n", m_nCount, m_nChannel, m_szPrefix.c_str(), height, width);
+}

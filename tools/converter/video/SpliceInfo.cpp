@@ -1,0 +1,100 @@
+// Splice run numbers, slices and flag-file listing of the video modes.
+#include "tools/converter/video/SpliceInfo.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/converter/RawDataReader.h"
+#include "tools/converter/TextNumber.h"
+
+namespace rvntool {
+
+std::string PrefixDir(const char* prefix)
+{
+    const char* slash = prefix ? std::strrchr(prefix, '/') : nullptr;
+    if (!slash)
+        return ".";
+    return std::string(prefix, static_cast<size_t>(slash - prefix));
+}
+
+int32_t EnvNumber(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? ReadInt32(value) : 0;
+}
+
+int32_t SpliceNum()
+{
+    return EnvNumber("SPLICE_NUM");
+}
+
+int32_t SpliceTotal()
+{
+    return EnvNumber("TOTAL_SPLICE");
+}
+
+uint32_t SplicePollMs()
+{
+    const char* value = std::getenv("RVNTOOL_SPLICE_POLL_MS");
+    if (!value)
+        return 1000;
+    // At most a minute between looks, so the wait stays a wait.
+    const int32_t ms = ReadInt32(value);
+    return ms < 0 ? 0 : ms > 60000 ? 60000 : static_cast<uint32_t>(ms);
+}
+
+SpliceSlice ClassifySplice(int64_t size, int64_t pos, int32_t n, int32_t total)
+{
+    if (size < 1 || pos < 1 || total < 2 || n < 1 || n > total)
+        return SpliceSlice::None;
+    const int64_t part = size / total;
+    if (pos < part * (n - 1))
+        return SpliceSlice::Earlier;
+    if (pos < part * n || n == total)
+        return SpliceSlice::Own;
+    return SpliceSlice::Beyond;
+}
+
+bool SpliceDecidedBySlice(const RawDataReader* reader, bool& skip)
+{
+    skip = false;
+    if (!reader)
+        return true;
+    switch (ClassifySplice(reader->getDataSize(), reader->getCurrPos(), SpliceNum(), SpliceTotal())) {
+    case SpliceSlice::Earlier:
+        skip = true;
+        return true;
+    case SpliceSlice::None:
+    case SpliceSlice::Own:
+        return true;
+    case SpliceSlice::Beyond:
+        break;
+    }
+    return false;
+}
+
+bool ListFlagTimes(const std::string& dir, const char* flag, std::vector<DWORD>& times)
+{
+    times.clear();
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return false;
+    const std::string start = std::string(flag) + "-";
+    while (const dirent* entry = readdir(d)) {
+        if (std::strncmp(entry->d_name, start.c_str(), start.size()) != 0)
+            continue;
+        const char* dash = std::strrchr(entry->d_name, '-');
+        DWORD value = 0;
+        for (const char* p = dash + 1; *p >= '0' && *p <= '9'; ++p)
+            value = value * 10 + static_cast<DWORD>(*p - '0');
+        times.push_back(value);
+    }
+    closedir(d);
+    std::sort(times.begin(), times.end());
+    return true;
+}
+
+}  // namespace rvntool

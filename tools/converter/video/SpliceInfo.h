@@ -1,0 +1,55 @@
+// What the video modes share about one conversion split across several runs
+// of the tool: the run's number, its byte slice of the data file, and the
+// empty flag files through which the runs tell each other where they begin.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "toolkit/CmDef.h"
+
+class RawDataReader;
+
+namespace rvntool {
+
+// The directory part of an output prefix (everything before its last "/"),
+// or "." when the prefix has none.
+std::string PrefixDir(const char* prefix);
+
+// An environment variable read as a decimal integer; 0 when unset.
+int32_t EnvNumber(const char* name);
+
+// SPLICE_NUM, this run's number (1-based), and TOTAL_SPLICE, the number of
+// runs; both 0 when unset.
+int32_t SpliceNum();
+int32_t SpliceTotal();
+
+// Milliseconds between two looks for the other runs' flag files (the
+// setting RVNTOOL_SPLICE_POLL_MS, default 1000, at most 60000).
+uint32_t SplicePollMs();
+
+enum class SpliceSlice
+{
+    None,     // no splicing: the record is this run's
+    Earlier,  // the record lies in an earlier run's slice
+    Own,      // the record lies in this run's slice (the last run takes the rest)
+    Beyond,   // the record lies past this run's slice
+};
+
+// Where the record that ends at file offset pos lies, for run n of total over
+// a data file of size bytes.
+SpliceSlice ClassifySplice(int64_t size, int64_t pos, int32_t n, int32_t total);
+
+// Whether the record the reader just read lies outside splicing, in an
+// earlier run's slice or in this run's own: then skip tells whether this run
+// leaves it out. False for a record beyond this run's slice, where the other
+// runs' flag files decide.
+bool SpliceDecidedBySlice(const RawDataReader* reader, bool& skip);
+
+// The times of the flag files "<flag>-<time>" in dir, sorted ascending; the
+// time is the decimal number after the name's last "-" (0 without digits).
+// False, with times emptied, when the directory cannot be read.
+bool ListFlagTimes(const std::string& dir, const char* flag, std::vector<DWORD>& times);
+
+}  // namespace rvntool

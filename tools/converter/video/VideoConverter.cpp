@@ -1,0 +1,502 @@
+// The video converter: transcoder set-up, feeding, output pairs, flag files
+// and the picture-size choice; and the transcoder's media cipher.
+#include "tools/converter/video/VideoConverter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/converter/TextNumber.h"
+#include "tools/converter/ToolLog.h"
+#include "tools/converter/video/SpliceInfo.h"
+#include "tools/converter/video/VideoEngine.h"
+#include "video/rtp/MvxRtpPacket.h"
+
+namespace {
+
+constexpr DWORD kCameraJumpMs = 10000;
+constexpr long kMaxStreamFile = 1073741824L;
+// Five seconds of the 90 kHz RTP clock.
+constexpr int64_t kSplitRtpJump = 450000;
+constexpr size_t kRtpHeader = 12;
+constexpr DWORD kCipherWorkBuffer = 1024;
+constexpr int kIdrInterval = 60;
+
+const char* FlagName(int kind)
+{
+    switch (kind) {
+    case VIDEO_KIND_CAMERA:
+        return "S_V_C";
+    case VIDEO_KIND_SVS:
+        return "S_V_S";
+    default:
+        return "R_L";
+    }
+}
+
+// The splice run number as the output names use it: negative reads as 0.
+int32_t OutputSpliceNum()
+{
+    const int32_t n = rvntool::SpliceNum();
+    return n < 0 ? 0 : n;
+}
+
+// An empty file created for the other runs to find; never through a planted
+// link and never world-writable.
+bool CreateEmptyFile(const std::string& name, bool exclusive)
+{
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (exclusive ? O_EXCL : 0), 0644);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+}  // namespace
+
+VideoEncrypt::VideoEncrypt() : m_bEncrypt(1) {}
+
+int32_t VideoEncrypt::Encrypt(unsigned char* data, int length, unsigned char** out, int& outLength)
+{
+    return cipher(true, data, length, out, outLength);
+}
+
+int32_t VideoEncrypt::Decrypt(unsigned char* data, int length, unsigned char** out, int& outLength)
+{
+    if (data && length > 0 && out && !m_bEncrypt) {
+        *out = data;
+        outLength = length;
+        return 0;
+    }
+    return cipher(false, data, length, out, outLength);
+}
+
+int32_t VideoEncrypt::cipher(bool encrypt, unsigned char* data, int length, unsigned char** out, int& outLength)
+{
+    if (!data || length <= 0 || !out)
+        return MVX_E_INVALIDARG;
+    LPBYTE result = nullptr;
+    DWORD resultLength = 0;
+    const CmResult rv =
+        encrypt ? m_pEncrypt_engine.MultiMediaDataEncrypt(data, static_cast<DWORD>(length), result, resultLength, 0)
+                : m_pEncrypt_engine.MultiMediaDataDecrypt(data, static_cast<DWORD>(length), result, resultLength, 0);
+    if (rv != 0)
+        return MVX_E_FAIL;
+    *out = result;
+    outLength = static_cast<int>(resultLength);
+    return 0;
+}
+
+int32_t VideoEncrypt::FreeBlock(unsigned char*)
+{
+    return 0;
+}
+
+int32_t VideoEncrypt::InitForUDP(BYTE* randomNum, DWORD randomLength, DWORD confID, DWORD siteID, DWORD meetingKey,
+                                 BYTE* iv, DWORD ivLength)
+{
+    if (!m_bEncrypt)
+        return 0;
+    if (!randomNum || randomLength == 0)
+        return MVX_E_INVALIDARG;
+    const bool withIV = ivLength != 0;
+    if (m_pEncrypt_engine.InitialEx(randomNum, randomLength, confID, siteID, meetingKey, 0, kCipherWorkBuffer,
+                                    withIV ? iv : nullptr, static_cast<int>(ivLength), withIV ? 2 : 1) != 0)
+        return MVX_E_FAIL;
+    return 0;
+}
+
+int32_t VideoEncrypt::InitForE2E(BYTE* key, DWORD keyLength, BOOL stream)
+{
+    if (!key || keyLength == 0)
+        return MVX_E_INVALIDARG;
+    if (m_pEncrypt_engine.InitialForE2E(key, keyLength, stream, kCipherWorkBuffer, nullptr, 0) != 0)
+        return MVX_E_FAIL;
+    return 0;
+}
+
+VideoConverter::VideoConverter(int kind, const char* prefix, int height, int width)
+    : m_pEngine(nullptr),
+      m_pTranscoder(nullptr),
+      m_dwLastRtpTs(0),
+      m_nOutCount(0),
+      m_nKind(kind),
+      m_nMode(-1),
+      m_dwLastSsrc(0),
+      m_nWidth(width),
+      m_nHeight(height),
+      m_nResizeMode(0),
+      m_params(),
+      m_dwMeetingKey(0),
+      m_dwSiteID(0),
+      m_dwConfID(0),
+      m_wRandomNumLen(0),
+      m_abyRandomNum(),
+      m_abyIV(),
+      m_dwIVLen(0),
+      m_dwCurTs(0),
+      m_szPrefix(prefix ? prefix : ""),
+      m_dwJumpLimit(kCameraJumpMs),
+      m_dwFirstTs(0),
+      m_dwLastTs(0),
+      m_bForceIdr(false),
+      m_bFlagPending(true),
+      m_bEngineStarted(false),
+      m_dwLastLineTs(0),
+      m_bPairHasLine(false)
+{
+    if (kind == VIDEO_KIND_SVS)
+        std::printf("SVS output scale %dx%d\n", height, width);
+}
+
+VideoConverter::~VideoConverter()
+{
+    rename_file();
+    closeFiles();
+    releaseTranscoder();
+    if (m_pEngine)
+        m_pEngine->Release();
+    if (m_bEngineStarted)
+        GetVideoEngineApi().pfnUninit();
+}
+
+void VideoConverter::releaseTranscoder()
+{
+    if (!m_pTranscoder)
+        return;
+    m_pTranscoder->Uninit();
+    m_pTranscoder->Release();
+    m_pTranscoder = nullptr;
+}
+
+void VideoConverter::closeFiles()
+{
+    m_fpAvc.reset();
+    m_fpOff.reset();
+}
+
+int VideoConverter::init(tagEncrypt_key_info* keyInfo)
+{
+    if (!keyInfo)
+        return 1;
+    if (keyInfo->bEncryption == 0)
+        m_encrypt.isEncrypt(0);
+    if (keyInfo->dwRandomNumLen > sizeof(m_abyRandomNum)) {
+        RVN_DIAG("m_keyInfo->dwRandomNumLen > ENCRYPT_RANDOM_NUM_LEN!");
+        return 1;
+    }
+    m_dwMeetingKey = keyInfo->dwMeetingKey;
+    m_dwSiteID = keyInfo->dwSiteID;
+    m_dwConfID = keyInfo->dwConfID;
+    m_wRandomNumLen = keyInfo->dwRandomNumLen;
+    std::memcpy(m_abyRandomNum, keyInfo->pRandomNum, m_wRandomNumLen);
+    if (keyInfo->dwIVLen > IV_LENGTH) {
+        RVN_DIAG("m_keyInfo->dwIVLen > IV_LENGTH!");
+        return 1;
+    }
+    m_dwIVLen = keyInfo->dwIVLen;
+    std::memcpy(m_abyIV, keyInfo->iv, m_dwIVLen);
+
+    // A converter set up again for a further pass keeps the engine it has.
+    const CVideoEngineApi& api = GetVideoEngineApi();
+    if (!m_bEngineStarted) {
+        if (api.pfnInit(0) != 0) {
+            RVN_DIAG("mvx::MvxInit(0) failed!");
+            return 1;
+        }
+        m_bEngineStarted = true;
+    }
+    if (!m_pEngine && (api.pfnCreateEngine(&m_pEngine) != 0 || !m_pEngine)) {
+        m_pEngine = nullptr;
+        RVN_DIAG("mvx::MvxInit(0) failed!");
+        return 1;
+    }
+    return api.pfnSetTraceSink(this);
+}
+
+int VideoConverter::init_params(int mode, int height, int width)
+{
+    releaseTranscoder();
+    std::memset(&m_params, 0, sizeof(m_params));
+    if (mode == SPILT_ROW_DATA) {
+        // Splitting compares RTP headers only and never feeds a transcoder.
+        m_nMode = mode;
+        std::printf("VideoConverter inin parms as type[%d] height[%d] with[%d] resizemode[%d]\n", mode, height,
+                    width, m_nResizeMode);
+        return 0;
+    }
+    if (!m_pEngine || m_pEngine->CreateTranscoder(&m_pTranscoder) != 0 || !m_pTranscoder) {
+        RVN_DIAG("CreateTranscoder failed!");
+        if (m_pTranscoder)
+            m_pTranscoder->Release();
+        m_pTranscoder = nullptr;
+        return 1;
+    }
+    if (m_pTranscoder->GetDefaultTransParams(&m_params) != 0) {
+        RVN_DIAG("GetDefaultTransParams failed!");
+        m_pTranscoder->Release();
+        m_pTranscoder = nullptr;
+        return 1;
+    }
+    m_params.in_format.video_type = MvxRTPStream;
+    int32_t transcoderMode = MVX_TRANSCODER_MODE_EXTRACT;
+    if (mode == OUTPUT_DATA) {
+        if (m_nKind == VIDEO_KIND_RL) {
+            m_params.in_format.video_type = MvxSVCStream;
+            std::printf("run as  MvxSVCStream%s\n ", std::string(59, '-').c_str());
+        }
+        m_params.output_num = 1;
+        MvxOutputParam& out = m_params.output_settings[0];
+        out.type = MvxAVCStream;
+        out.codec_type = videoCodecH264AVC;
+        out.width = static_cast<uint32_t>(width);
+        out.height = static_cast<uint32_t>(height);
+        out.idr_interval = kIdrInterval;
+        m_params.resize_mode = FIT_METHORD;
+        transcoderMode = MVX_TRANSCODER_MODE_TRANSCODE;
+    } else {
+        m_params.output_num = 0;
+    }
+    m_pTranscoder->SetOption(TRASCODER_OPTION_MODE, &transcoderMode);
+
+    m_encrypt.InitForUDP(m_abyRandomNum, m_wRandomNumLen, m_dwConfID, m_dwSiteID, m_dwMeetingKey, m_abyIV, m_dwIVLen);
+    m_pTranscoder->SetOption(TRASCODER_OPTION_ENCRYPT, static_cast<IMvxEncryptSink*>(&m_encrypt));
+    const int result = m_pTranscoder->Init(&m_params, this);
+
+    m_nMode = mode;
+    if (mode == OUTPUT_DATA) {
+        m_nHeight = height;
+        m_nWidth = width;
+        m_nResizeMode = FIT_METHORD;
+    }
+    std::printf("VideoConverter inin parms as type[%d] height[%d] with[%d] resizemode[%d]\n", mode, height, width,
+                m_nResizeMode);
+    return result;
+}
+
+int VideoConverter::inputData(DWORD time, BYTE* data, DWORD length, bool refresh)
+{
+    if (m_nKind == VIDEO_KIND_CAMERA && m_nMode == SPILT_ROW_DATA) {
+        // A packet too short for an RTP header has no time stamp to compare.
+        if (!data || length < kRtpHeader)
+            return 0;
+        const DWORD ts = CMvxRtpPacket::get_timestamp(data);
+        const DWORD ssrc = CMvxRtpPacket::get_ssrc(data);
+        if (m_dwLastRtpTs == 0)
+            m_dwLastRtpTs = ts;
+        if (m_dwLastSsrc == 0)
+            m_dwLastSsrc = ssrc;
+        const int64_t distance = static_cast<int32_t>(ts - m_dwLastRtpTs);
+        const bool newSource = ssrc != m_dwLastSsrc;
+        m_dwLastRtpTs = ts;
+        m_dwLastSsrc = ssrc;
+        return (distance > kSplitRtpJump || distance < -kSplitRtpJump || newSource) ? kVideoSplitHere : 0;
+    }
+    if (!m_pTranscoder)
+        return 1;
+
+    bool idr = false;
+    if (m_nMode == OUTPUT_DATA) {
+        const long size = get_file_size();
+        if (m_dwCurTs > time) {
+            m_dwCurTs = time;
+        } else if (m_nKind == VIDEO_KIND_CAMERA && (time - m_dwCurTs >= m_dwJumpLimit || size > kMaxStreamFile)) {
+            switch_new_outfile(true);
+            idr = true;
+            std::printf("hopekeyframe at %d\n", static_cast<int>(time));
+        }
+    }
+    if (m_bForceIdr) {
+        m_bForceIdr = false;
+        idr = true;
+    }
+    m_dwCurTs = time;
+    if (!m_pTranscoder)
+        return 1;
+
+    MvxVideoFormat format = {};
+    format.video_type = m_nKind == VIDEO_KIND_RL ? MvxSVCStream : MvxRTPStream;
+    format.time_stamp = time;
+    return m_pTranscoder->InputData(format, data, length, idr ? MVX_FRAME_FLAG_IDR : MVX_FRAME_FLAG_NOSETTING,
+                                    refresh);
+}
+
+int VideoConverter::switch_new_outfile(bool reinit)
+{
+    char number[32];
+    std::snprintf(number, sizeof(number), "_%" PRId64, int64_t{1000} * OutputSpliceNum() + m_nOutCount);
+    const std::string base = m_szPrefix + number;
+    ++m_nOutCount;
+
+    flush(m_nKind == VIDEO_KIND_CAMERA || m_nKind == VIDEO_KIND_SVS);
+
+    int result = 0;
+    if (reinit && (m_nKind == VIDEO_KIND_CAMERA || m_nKind == VIDEO_KIND_SVS)) {
+        std::printf("SVS mode: output video to %dx%d\n", m_nHeight, m_nWidth);
+        result = init_params(OUTPUT_DATA, m_nHeight, m_nWidth);
+    }
+    m_bForceIdr = true;
+    if (m_nMode == OUTPUT_DATA) {
+        m_dwFirstTs = 0xFFFFFFFF;
+        m_dwLastTs = 0;
+        m_bPairHasLine = false;
+        std::printf("new output %s\n", base.c_str());
+        m_szAvcName = base + ".avc";
+        m_szOffName = base + ".off";
+        m_fpAvc.reset(std::fopen(m_szAvcName.c_str(), "wb"));
+        m_fpOff.reset(std::fopen(m_szOffName.c_str(), "w"));
+    }
+    return result;
+}
+
+void VideoConverter::flush(bool flushTranscoder)
+{
+    if (flushTranscoder && m_pTranscoder)
+        m_pTranscoder->Flush();
+    rename_file();
+    if (m_nMode == OUTPUT_DATA) {
+        closeFiles();
+        // The closed pair is gone from these names; nothing may delete by
+        // them later.
+        m_szAvcName.clear();
+        m_szOffName.clear();
+    }
+}
+
+int VideoConverter::rename_file()
+{
+    if (m_nMode != OUTPUT_DATA)
+        return -1;
+    if (m_dwLastTs < m_dwFirstTs) {
+        if (!m_szAvcName.empty())
+            std::remove(m_szAvcName.c_str());
+        if (!m_szOffName.empty())
+            std::remove(m_szOffName.c_str());
+        return -1;
+    }
+    if (!m_fpAvc || !m_fpOff)
+        return -1;
+    // Everything written reaches the file before it takes its closed name.
+    std::fflush(m_fpAvc.get());
+    std::fflush(m_fpOff.get());
+    char times[64];
+    std::snprintf(times, sizeof(times), "_%" PRIu32 "_%" PRIu32, m_dwFirstTs, m_dwLastTs);
+    const std::string closedAvc = m_szPrefix + times + ".avc";
+    const std::string closedOff = m_szPrefix + times + ".off";
+    if (std::rename(m_szAvcName.c_str(), closedAvc.c_str()) != 0)
+        return -1;
+    if (std::rename(m_szOffName.c_str(), closedOff.c_str()) != 0) {
+        std::remove(closedAvc.c_str());
+        return -1;
+    }
+    m_szAvcName = closedAvc;
+    m_szOffName = closedOff;
+    return 0;
+}
+
+int VideoConverter::getScaleByStat(int& height, int& width, bool writeSizeFile)
+{
+    MvxTransStat stat = {};
+    if (m_pTranscoder)
+        m_pTranscoder->GetTransStat(&stat);
+    std::printf("StatInfo[%d]\n", static_cast<int>(stat.info_num));
+    if (stat.info_num == 0 || !stat.pFormatInfo)
+        return 1;
+    uint32_t best = 0;
+    for (uint32_t i = 0; i < stat.info_num; ++i) {
+        const MvxTransStat::FormatInfo& info = stat.pFormatInfo[i];
+        std::printf("\tFormat[%dx%d] rate[%.2f] type[%u], total=%d\n", static_cast<int>(info.Format.height),
+                    static_cast<int>(info.Format.width), static_cast<double>(info.Format.frame_rate),
+                    static_cast<unsigned>(info.Format.video_type), static_cast<int>(info.frame_num));
+        if (info.frame_num > stat.pFormatInfo[best].frame_num)
+            best = i;
+    }
+    height = static_cast<int>(stat.pFormatInfo[best].Format.height);
+    width = static_cast<int>(stat.pFormatInfo[best].Format.width);
+    std::printf("Will use [HxW]=[%dx%d] to transcoding.\n ", height, width);
+
+    const char* splice = std::getenv("SPLICE_NUM");
+    if (writeSizeFile && (!splice || std::strcmp(splice, "1") == 0)) {
+        const std::string name = rvntool::PrefixDir(m_szPrefix.c_str()) + "/camera_size.txt";
+        // Created only when absent, so an earlier run's file is never touched.
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            rvntool::CFilePtr fp(fdopen(fd, "w"));
+            if (fp)
+                std::fprintf(fp.get(), "%d,%d\n", width, height);
+            else
+                close(fd);
+        }
+    }
+    return 0;
+}
+
+long VideoConverter::get_file_size()
+{
+    if (!m_fpAvc)
+        return 0;
+    return std::ftell(m_fpAvc.get());
+}
+
+int VideoConverter::GenFlagFile()
+{
+    if (!m_bFlagPending)
+        return 1;
+    m_bFlagPending = false;
+    char tail[64];
+    std::snprintf(tail, sizeof(tail), "/%s-%" PRIu32, FlagName(m_nKind), m_dwCurTs);
+    CreateEmptyFile(rvntool::PrefixDir(m_szPrefix.c_str()) + tail, false);
+    return 1;
+}
+
+int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t size, uint32_t time_stamp, MvxFrameFlag)
+{
+    if (!data) {
+        std::printf("end\n");
+        return 0;
+    }
+    GenFlagFile();
+    if (m_dwCurTs < m_dwFirstTs)
+        m_dwFirstTs = m_dwCurTs;
+    if (m_fpAvc)
+        std::fwrite(data, 1, size, m_fpAvc.get());
+    DWORD frameTs = m_dwCurTs;
+    if (m_nKind == VIDEO_KIND_CAMERA && frameTs >= m_dwFirstTs)
+        frameTs -= m_dwFirstTs;
+    if (m_fpOff) {
+        // Frames stay in the order the transcoder returns them; an index that
+        // steps back is marked so that no reader takes it for damage.
+        if (m_bPairHasLine && frameTs < m_dwLastLineTs)
+            std::printf("frame at %" PRIu32 " follows frame at %" PRIu32 ": out of time order\n", frameTs,
+                        m_dwLastLineTs);
+        std::fprintf(m_fpOff.get(), "%" PRIu32 "\t\t%" PRIu32 "\t%" PRIu32 "\n", frameTs, time_stamp, size);
+        m_dwLastLineTs = frameTs;
+        m_bPairHasLine = true;
+    }
+    m_dwLastTs = m_dwCurTs;
+    return 0;
+}
+
+int32_t VideoConverter::OnOutputStatInfo(MvxTransStat* pStat)
+{
+    if (!pStat)
+        return 0;
+    std::printf("StatInfo[%d]\n", static_cast<int>(pStat->info_num));
+    for (uint32_t i = 0; pStat->pFormatInfo && i < pStat->info_num; ++i) {
+        const MvxTransStat::FormatInfo& info = pStat->pFormatInfo[i];
+        std::printf("\tFormat[%dx%d] rate[%.2f] type[%d], total=%d\n", static_cast<int>(info.Format.height),
+                    static_cast<int>(info.Format.width), static_cast<double>(info.Format.frame_rate),
+                    static_cast<int>(info.Format.video_type), static_cast<int>(info.frame_num));
+    }
+    return 0;
+}
+
+int32_t VideoConverter::Trace(uint32_t, const char*, int32_t)
+{
+    return 0;
+}

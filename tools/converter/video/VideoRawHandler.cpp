@@ -1,0 +1,191 @@
+// The camera-video and split-camera modes: the passes over the data file and
+// the per-record filter in front of the video converter.
+#include "tools/converter/video/VideoRawHandler.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/converter/ToolLog.h"
+#include "tools/converter/video/SpliceInfo.h"
+#include "tools/converter/video/VideoRecords.h"
+
+namespace {
+
+// Reloads of the flag-file list before a run stops waiting for the next run.
+constexpr int kSpliceReloads = 181;
+constexpr int kSpliceGiveUpAfter = 180;
+
+}  // namespace
+
+VideoRawHandler::VideoRawHandler(const char* index, const char* data, const char* prefix, int /*flag*/, int mode)
+    : m_pIndexReader(new RawIndexReader(index, RVN_SESSION_CAMERA)),
+      m_pDataReader(new RawDataReader(data)),
+      m_szPrefix(prefix ? prefix : ""),
+      m_keyDesc(),
+      m_nMode(mode)
+{
+    if (mode == RVN_READER_SPLIT)
+        m_pDataReader->setMode(RVN_READER_SPLIT, m_szPrefix.c_str());
+}
+
+VideoRawHandler::~VideoRawHandler() = default;
+
+int VideoRawHandler::init()
+{
+    if (m_pIndexReader->init() != 0)
+        return 1;
+    const tagEncrypt_key_info* key = ReadKeyOrExit(*m_pIndexReader, "get key from index file failed!");
+    std::printf("NEED Encrypt?[%d]\n", key->bEncryption);
+    m_keyDesc = *key;
+    return m_pDataReader->init() != 0 ? 1 : 0;
+}
+
+int VideoRawHandler::start()
+{
+    SVCSessionHandler session(&m_keyDesc, m_szPrefix.c_str());
+    if (m_nMode == SPILT_ROW_DATA)
+        return runPass(session, SPILT_ROW_DATA, "init SPILT_ROW_DATA SVCSession hanler failed");
+    const int rv = runPass(session, OUTPUT_STAT_INFO, "init SVCSession hanler failed");
+    return rv != 0 ? rv : runPass(session, OUTPUT_DATA, "init SVC handler failed for output data");
+}
+
+int VideoRawHandler::runPass(SVCSessionHandler& session, int mode, const char* initFailure)
+{
+    if (session.init(mode, m_pDataReader.get()) != 0) {
+        std::printf("%s\n", initFailure);
+        return -1;
+    }
+    if (!m_pDataReader->readAll(&session)) {
+        RVN_DIAG("read video raw data failed.");
+        return 1;
+    }
+    session.finish();
+    return 0;
+}
+
+SVCSessionHandler::SVCSessionHandler(const tagEncrypt_key_info* keyDesc, const char* prefix)
+    : m_nMode(-1),
+      m_bSpliceGaveUp(false),
+      m_keyDesc(),
+      m_szPrefix(prefix ? prefix : ""),
+      m_dwLastAccepted(0),
+      m_nHeight(0),
+      m_nWidth(0),
+      m_dwPausedTime(0),
+      m_pReader(nullptr)
+{
+    if (keyDesc)
+        m_keyDesc = *keyDesc;
+}
+
+SVCSessionHandler::~SVCSessionHandler() = default;
+
+int SVCSessionHandler::init(int mode, RawDataReader* reader)
+{
+    m_nMode = mode;
+    m_pReader = reader;
+    m_dwPausedTime = 0;
+    m_pauseTime.load_pause_ts(m_szPrefix.c_str());
+    m_dwLastAccepted = 0;
+    if (!m_pConverter)
+        m_pConverter.reset(new VideoConverter(VIDEO_KIND_CAMERA, m_szPrefix.c_str(), 0, 0));
+    // Splitting only compares RTP headers; it needs no video engine.
+    if (mode != SPILT_ROW_DATA && m_pConverter->init(&m_keyDesc) != 0)
+        return 1;
+
+    if (mode == OUTPUT_STAT_INFO || mode == SPILT_ROW_DATA) {
+        if (m_pConverter->init_params(mode, 0, 0) != 0)
+            return 1;
+        std::printf("SVCSession Handler will run as OUTPUT_STAT_INFO mode\n");
+        return 0;
+    }
+    if (m_pConverter->getScaleByStat(m_nHeight, m_nWidth, true) != 0) {
+        RVN_DIAG("cannot run as OUTPUT_DATA mode since cannot get height and width!");
+        std::fflush(stdout);
+        std::exit(0);
+    }
+    if (m_pConverter->init_params(OUTPUT_DATA, m_nHeight, m_nWidth) != 0)
+        return 1;
+    m_pConverter->switch_new_outfile(true);
+    std::printf("SVCSession Handler will run as OUTPUT_DATA mode\n");
+    return 0;
+}
+
+void SVCSessionHandler::finish()
+{
+    if (m_pConverter)
+        m_pConverter->flush(false);
+}
+
+void SVCSessionHandler::update_paused_time(DWORD time)
+{
+    m_dwPausedTime = m_pauseTime.get_pause_time(time);
+}
+
+DWORD SVCSessionHandler::consume(WORD /*type*/, DWORD time, BYTE* data, DWORD length)
+{
+    if (!data || length < 1 || (data[0] != 'P' && data[0] != 'G')) {
+        std::printf("error pdu type[%d] with len=%d. Skipped!\n", data && length ? data[0] : 0,
+                    static_cast<int>(length));
+        return 0;
+    }
+    if (m_pauseTime.is_skipped(time))
+        return 0;
+    update_paused_time(time);
+    const DWORD t = m_dwPausedTime > time ? time : time - m_dwPausedTime;
+    if (m_nMode == OUTPUT_DATA && check_skip(t))
+        return length;
+
+    CCameraRecord record;
+    if (ParseCameraRecord(data, length, record) != RVN_RECORD_OK) {
+        std::printf("camera record with len=%d is shorter than its RTP length. Skipped!\n",
+                    static_cast<int>(length));
+        return 0;
+    }
+    if (record.byForm == 'G')
+        std::printf("Q4 video data,len:%d\n", static_cast<int>(record.dwRtpLength));
+    int result = 0;
+    if (t >= m_dwLastAccepted && m_pConverter) {
+        m_dwLastAccepted = t;
+        result = m_pConverter->inputData(t, record.pRtp, record.dwRtpLength, false);
+    }
+    if (result == kVideoSplitHere)
+        return kSessionSplitHere;
+    return record.dwHeader + record.dwRtpLength;
+}
+
+bool SVCSessionHandler::check_skip(DWORD t)
+{
+    bool skip = false;
+    if (rvntool::SpliceDecidedBySlice(m_pReader, skip))
+        return skip;
+    const int32_t n = rvntool::SpliceNum();
+    if (m_bSpliceGaveUp)
+        return false;
+    // Every run's flag, not just the first n + 1 to appear: a later run that
+    // starts sooner than run n + 1 would otherwise pass for it.
+    const size_t needed = static_cast<size_t>(rvntool::SpliceTotal());
+    int reloads = 0;
+    while (m_vecSplitTs.size() < needed && reloads < kSpliceReloads) {
+        load_split_ts();
+        ++reloads;
+        if (m_vecSplitTs.size() < needed)
+            usleep(static_cast<useconds_t>(rvntool::SplicePollMs()) * 1000);
+    }
+    if (m_vecSplitTs.size() < needed) {
+        if (reloads >= kSpliceGiveUpAfter)
+            m_bSpliceGaveUp = true;
+        return false;
+    }
+    // The next run begins with the frame at its flag time; this run stops
+    // before it so that the frame is written once.
+    return m_vecSplitTs[static_cast<size_t>(n)] <= t;
+}
+
+int SVCSessionHandler::load_split_ts()
+{
+    return rvntool::ListFlagTimes(rvntool::PrefixDir(m_szPrefix.c_str()), "S_V_C", m_vecSplitTs) ? 1 : 0;
+}

@@ -1,0 +1,75 @@
+// Modes v and p: a recorded camera session converted to H.264 output pairs,
+// or its data file cut wherever the camera stream jumps in time or changes
+// its source.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/convert/EncryptInfo.h"
+#include "tools/converter/DataHandler.h"
+#include "tools/converter/PauseTime.h"
+#include "tools/converter/RawDataReader.h"
+#include "tools/converter/RawIndexReader.h"
+#include "tools/converter/video/VideoConverter.h"
+
+class SVCSessionHandler;
+
+class VideoRawHandler : public IDataHandler
+{
+public:
+    // mode: 2 for split mode (p), which creates the first split file at once;
+    // -1 for camera video (v). flag has no effect.
+    VideoRawHandler(const char* index, const char* data, const char* prefix, int flag, int mode);
+
+    int init() override;
+    // 0, 1 when a data pass failed, -1 when the session handler cannot be set up.
+    int start() override;
+    ~VideoRawHandler() override;
+
+private:
+    // One pass of the session handler over the data file.
+    int runPass(SVCSessionHandler& session, int mode, const char* initFailure);
+
+    std::unique_ptr<RawIndexReader> m_pIndexReader;
+    std::unique_ptr<RawDataReader> m_pDataReader;
+    std::string m_szPrefix;
+    tagEncrypt_key_info m_keyDesc;
+    int m_nMode;
+};
+
+// Hands each camera record's RTP packet to the converter, without paused
+// records, with the pauses taken out of the times, in time order and within
+// this run's share of a spliced conversion.
+class SVCSessionHandler : public ISessionHandler
+{
+public:
+    SVCSessionHandler(const tagEncrypt_key_info* keyDesc, const char* prefix);
+    ~SVCSessionHandler() override;
+
+    SVCSessionHandler(const SVCSessionHandler&) = delete;
+    SVCSessionHandler& operator=(const SVCSessionHandler&) = delete;
+
+    // 0 or 1; ends the process when an output pass finds no picture size.
+    int init(int mode, RawDataReader* reader);
+    void finish();
+    DWORD consume(WORD type, DWORD time, BYTE* data, DWORD length) override;
+    bool check_skip(DWORD t);
+    int load_split_ts();
+    void update_paused_time(DWORD time);
+
+private:
+    int m_nMode;
+    bool m_bSpliceGaveUp;
+    std::unique_ptr<VideoConverter> m_pConverter;
+    tagEncrypt_key_info m_keyDesc;
+    std::string m_szPrefix;
+    DWORD m_dwLastAccepted;
+    int m_nHeight;
+    int m_nWidth;
+    DWORD m_dwPausedTime;
+    CPauseTime m_pauseTime;
+    std::vector<DWORD> m_vecSplitTs;
+    RawDataReader* m_pReader;
+};

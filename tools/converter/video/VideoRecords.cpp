@@ -1,0 +1,93 @@
+// Parsers of the video modes' recorded payloads; each checks every length
+// before it reads and leaves its output alone on failure.
+#include "tools/converter/video/VideoRecords.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "tools/converter/RawIndexReader.h"
+#include "tools/converter/RecordBytes.h"
+
+namespace {
+
+DWORD ReadBe16(const BYTE* p)
+{
+    return static_cast<DWORD>((p[0] << 8) | p[1]);
+}
+
+DWORD ReadBe32(const BYTE* p)
+{
+    return (static_cast<DWORD>(p[0]) << 24) | (static_cast<DWORD>(p[1]) << 16) | (static_cast<DWORD>(p[2]) << 8) |
+           static_cast<DWORD>(p[3]);
+}
+
+constexpr DWORD kSvsKindOffset = 14;
+constexpr DWORD kSvsFlagsOffset = 35;
+constexpr DWORD kSvsActionOffset = 47;
+constexpr BYTE kSvsMediaMark = 0xD1;
+
+}  // namespace
+
+int ParseCameraRecord(BYTE* data, DWORD length, CCameraRecord& out)
+{
+    if (!data || length < 1 || (data[0] != 'P' && data[0] != 'G'))
+        return RVN_RECORD_OTHER;
+    const DWORD lengthAt = data[0] == 'P' ? 25 : 26;
+    const DWORD header = lengthAt + 2;
+    if (length < header)
+        return RVN_RECORD_SHORT;
+    const DWORD rtpLength = ReadBe16(data + lengthAt);
+    if (rtpLength > length - header)
+        return RVN_RECORD_SHORT;
+    out.byForm = data[0];
+    out.dwHeader = header;
+    out.dwRtpLength = rtpLength;
+    out.pRtp = data + header;
+    return RVN_RECORD_OK;
+}
+
+int ParseSvsMediaRecord(BYTE* data, DWORD length, CSvsMediaRecord& out)
+{
+    if (!data || length < 1 || data[0] != kSvsMediaMark)
+        return RVN_RECORD_OTHER;
+    if (length < kSvsMediaHeader)
+        return RVN_RECORD_SHORT;
+    const DWORD rtpLength = ReadBe16(data + 25);
+    // The payload type lives in the packet's second byte.
+    if (rtpLength > length - kSvsMediaHeader || rtpLength < 2)
+        return RVN_RECORD_SHORT;
+    out.dwRtpLength = rtpLength;
+    out.pRtp = data + kSvsMediaHeader;
+    out.nPayloadType = data[kSvsMediaHeader + 1] & 0x7F;
+    return RVN_RECORD_OK;
+}
+
+int ParseSvsAppRecord(const BYTE* data, DWORD length, CSvsAppRecord& out)
+{
+    if (!data || length <= kSvsKindOffset)
+        return RVN_RECORD_SHORT;
+    const BYTE kind = data[kSvsKindOffset];
+    if (kind != kSvsAppAction) {
+        out.byKind = kind;
+        out.dwFlags = 0;
+        out.nAction = -1;
+        return RVN_RECORD_OK;
+    }
+    if (length < kSvsActionOffset + 4)
+        return RVN_RECORD_SHORT;
+    out.byKind = kind;
+    out.dwFlags = rvntool::ReadDword(data + kSvsFlagsOffset);
+    out.nAction = static_cast<int32_t>(ReadBe32(data + kSvsActionOffset));
+    return RVN_RECORD_OK;
+}
+
+const tagEncrypt_key_info* ReadKeyOrExit(RawIndexReader& reader, const char* noKeyMessage)
+{
+    const tagEncrypt_key_info* key = reader.readForKey();
+    if (!key) {
+        std::printf("%s\n", noKeyMessage);
+        std::fflush(stdout);
+        std::exit(0);
+    }
+    return key;
+}

@@ -1,0 +1,68 @@
+// The recorded payload layouts of the video modes: camera records around one
+// RTP packet, and the shared-screen media and application records.
+#pragma once
+
+#include <cstdint>
+
+#include "audio/convert/EncryptInfo.h"
+#include "toolkit/CmDef.h"
+
+class RawIndexReader;
+
+// The recording's key description; a recording without one ends the process
+// with status 0 after noKeyMessage.
+const tagEncrypt_key_info* ReadKeyOrExit(RawIndexReader& reader, const char* noKeyMessage);
+
+// Parse results.
+enum
+{
+    RVN_RECORD_OK = 0,
+    RVN_RECORD_OTHER = 1,  // not a record of this layout (first byte)
+    RVN_RECORD_SHORT = 2,  // a length runs past the record
+};
+
+// Camera record: "P" with the RTP length (big-endian) at 25 and the packet at
+// 27, or the later "G" with the length at 26 and the packet at 28.
+struct CCameraRecord
+{
+    BYTE byForm;
+    DWORD dwHeader;
+    DWORD dwRtpLength;
+    BYTE* pRtp;
+};
+int ParseCameraRecord(BYTE* data, DWORD length, CCameraRecord& out);
+
+// Shared-screen media record: 0xD1, the RTP length (big-endian) at 25, the
+// packet at 27; the payload type is the low 7 bits of the packet's second byte.
+constexpr DWORD kSvsMediaHeader = 27;
+constexpr int kSvsPayloadH264 = 98;
+constexpr int kSvsPayloadH264Alt = 111;
+constexpr int kSvsPayloadG722 = 9;
+struct CSvsMediaRecord
+{
+    DWORD dwRtpLength;
+    BYTE* pRtp;
+    int nPayloadType;
+};
+int ParseSvsMediaRecord(BYTE* data, DWORD length, CSvsMediaRecord& out);
+
+// Shared-screen application record: its kind at 14; a sharing action ("U")
+// carries its flags at 35 (four bytes as stored, read little-endian) and the
+// action at 47 (big-endian).
+constexpr BYTE kSvsAppAction = 'U';
+constexpr DWORD kSvsFlagNoFiller = 1u << 25;
+enum
+{
+    SVS_ACTION_START = 0,
+    SVS_ACTION_STOP = 1,
+    SVS_ACTION_PAUSE = 2,
+};
+struct CSvsAppRecord
+{
+    BYTE byKind;
+    DWORD dwFlags;
+    int32_t nAction;
+};
+// RVN_RECORD_SHORT for a record too short for its kind or, for an action,
+// for its fields.
+int ParseSvsAppRecord(const BYTE* data, DWORD length, CSvsAppRecord& out);

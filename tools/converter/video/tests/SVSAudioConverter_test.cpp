@@ -1,0 +1,126 @@
+// The shared screen's audio converter: reordering, duplicates, and keeping the
+// file in step with the recording clock.
+#include "tools/converter/video/SVSAudioConverter.h"
+
+#include <gtest/gtest.h>
+
+#include "tools/converter/tests/ConverterTestUtil.h"
+#include "tools/converter/tests/RecordingWriter.h"
+
+namespace rvn_test {
+namespace {
+
+// 160 bytes of G.722 decode to 20 ms: 640 bytes of PCM.
+constexpr size_t kPayload = 160;
+constexpr size_t kPcmPerPacket = 640;
+
+std::string AudioPacket(uint16_t seq, size_t payload = kPayload)
+{
+    ByteWriter w;
+    w.u8(0x80).u8(9).be16(seq).be32(seq * 320u).be32(0x99).fill(payload, 0x55);
+    return w.str();
+}
+
+void Feed(SVSAudioConverter& audio, uint32_t time, uint16_t seq)
+{
+    const std::string packet = AudioPacket(seq);
+    audio.inputData(time, reinterpret_cast<const BYTE*>(packet.data()), static_cast<DWORD>(packet.size()));
+}
+
+TEST(SVSAudioConverterTest, WindowPutsPacketsBackInSequenceAndDropsDuplicates)
+{
+    SVSAudioConverter audio;
+    CapturedOutput output;
+    output.Start();
+    for (uint16_t seq : {5, 3, 4, 4, 65535, 0}) {
+        const std::string packet = AudioPacket(seq);
+        EXPECT_EQ(1, audio.add_pack(10, reinterpret_cast<const BYTE*>(packet.data()),
+                                    static_cast<DWORD>(packet.size())));
+    }
+    output.Stop();
+    EXPECT_EQ("duplicated 4\n", output.out());
+    EXPECT_EQ(0, audio.add_pack(10, nullptr, 4));
+    std::vector<int> order;
+    rtp_window_s element;
+    while (audio.pop_pack(element))
+        order.push_back(element.wSeq);
+    // Numbers compare as plain 16-bit values: 0 goes before the high ones.
+    EXPECT_EQ((std::vector<int>{0, 3, 4, 5, 65535}), order);
+    EXPECT_EQ(0, audio.getPackCount());
+}
+
+TEST(SVSAudioConverterTest, NothingIsDecodedBeforeTheWindowHoldsMoreThanAHundredPackets)
+{
+    const std::string dir = NewTestDir("svs_audio_window");
+    SVSAudioConverter audio;
+    audio.new_outputs((dir + "/a").c_str());
+    for (uint16_t i = 0; i < 100; ++i)
+        Feed(audio, 1000 + i * 20u, i);
+    EXPECT_EQ("", ReadFile(dir + "/a_1000.pcm"));
+    Feed(audio, 3000, 100);
+    EXPECT_EQ(100, audio.getPackCount());
+    audio.flush();
+    EXPECT_EQ(101 * kPcmPerPacket, ReadFile(dir + "/a_1000.pcm").size());
+}
+
+TEST(SVSAudioConverterTest, StepKeepingTable)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint32_t> times;  // one packet each, in sequence order
+        size_t bytes;
+    } const kCases[] = {
+        {"20 ms apart with 20 ms each", {1000, 1020, 1040, 1060}, 4 * kPcmPerPacket},
+        // Second packet: 1280 bytes written against 290 ms expected, 250 ms behind.
+        {"250 ms behind gets 50 ms of silence", {1000, 1290}, 2 * kPcmPerPacket + 1600},
+        {"200 ms behind gets none", {1000, 1240}, 2 * kPcmPerPacket},
+        // Eleven packets at the start, the last 20 ms in: 200 ms ahead.
+        {"200 ms ahead drops the next packet",
+         {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1020, 1040},
+         11 * kPcmPerPacket},
+        {"199 ms ahead drops nothing",
+         {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1021, 1041},
+         12 * kPcmPerPacket},
+        // 2999 ms after the last adjustment: one second of silence at most.
+        {"a gap of 2999 ms keeps step-keeping on", {1000, 3999}, 2 * kPcmPerPacket + 32000},
+        {"a gap of 3000 ms turns it off", {1000, 4000, 4020}, 3 * kPcmPerPacket},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = NewTestDir("svs_audio_step");
+        SVSAudioConverter audio;
+        audio.new_outputs((dir + "/a").c_str());
+        for (size_t i = 0; i < c.times.size(); ++i)
+            Feed(audio, c.times[i], static_cast<uint16_t>(i + 1));
+        audio.flush();
+        EXPECT_EQ(c.bytes, ReadFile(dir + "/a_1000.pcm").size());
+    }
+}
+
+TEST(SVSAudioConverterTest, InvalidPacketsAddNothingAndAFlushStartsANewFile)
+{
+    const std::string dir = NewTestDir("svs_audio_invalid");
+    SVSAudioConverter audio;
+    audio.new_outputs((dir + "/a").c_str());
+    CapturedOutput output;
+    output.Start();
+    Feed(audio, 500, 1);
+    std::string version1 = AudioPacket(2);
+    version1[0] = 0x40;
+    audio.inputData(520, reinterpret_cast<const BYTE*>(version1.data()), static_cast<DWORD>(version1.size()));
+    const BYTE shortPacket[5] = {0x80, 9, 0, 3, 1};
+    audio.inputData(540, shortPacket, sizeof(shortPacket));
+    audio.flush();
+    audio.new_outputs((dir + "/b").c_str());
+    Feed(audio, 700, 4);
+    audio.flush();
+    output.Stop();
+    EXPECT_EQ(kPcmPerPacket, ReadFile(dir + "/a_500.pcm").size());
+    EXPECT_EQ(kPcmPerPacket, ReadFile(dir + "/b_700.pcm").size());
+    EXPECT_NE(output.out().find("invalidate\t640\t2\n"), std::string::npos) << output.out();
+    EXPECT_NE(output.out().find("invalidate\t0\t0\n"), std::string::npos) << output.out();
+}
+
+}  // namespace
+}  // namespace rvn_test

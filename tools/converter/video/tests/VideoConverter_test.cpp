@@ -1,0 +1,231 @@
+// The video converter on its own: the transcoder's cipher, the split test,
+// engine start-up, output names, empty pairs and out-of-order frames.
+#include "tools/converter/video/VideoConverter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tools/converter/tests/ConverterTestUtil.h"
+#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/video/tests/VideoTestRecordings.h"
+
+namespace rvn_test {
+namespace {
+
+tagEncrypt_key_info KeyInfo(const KeyDescription& key)
+{
+    tagEncrypt_key_info info = {};
+    info.bEncryption = key.bEncryption;
+    info.dwMeetingKey = key.dwMeetingKey;
+    info.dwSiteID = key.dwSiteID;
+    info.dwConfID = key.dwConfID;
+    info.dwRandomNumLen = static_cast<WORD>(key.random.size());
+    std::memcpy(info.pRandomNum, key.random.data(), key.random.size());
+    info.dwIVLen = static_cast<DWORD>(key.iv.size());
+    std::memcpy(info.iv, key.iv.data(), key.iv.size());
+    return info;
+}
+
+// One RTP packet: header with the marker set, then a payload.
+std::string Packet(uint32_t rtpTs, uint32_t ssrc, const std::string& payload = "\x41\x9a\x00")
+{
+    ByteWriter w;
+    w.u8(0x80).u8(0x80 | 98).be16(1).be32(rtpTs).be32(ssrc).raw(payload);
+    return w.str();
+}
+
+TEST(VideoEncryptTest, DecryptsWhatTheSenderEncryptedAndChecksArguments)
+{
+    const KeyDescription key = MakeKey(32, 16);
+    VideoEncrypt cipher;
+    tagEncrypt_key_info info = KeyInfo(key);
+    ASSERT_EQ(0, cipher.InitForUDP(info.pRandomNum, info.dwRandomNumLen, info.dwConfID, info.dwSiteID,
+                                   info.dwMeetingKey, info.iv, info.dwIVLen));
+    const std::string plain = "a recorded payload of some length";
+    std::string sealed = PayloadCipher(key, DefaultIV()).Encrypt(plain);
+    unsigned char* out = nullptr;
+    int outLength = 0;
+    ASSERT_EQ(0, cipher.Decrypt(reinterpret_cast<unsigned char*>(&sealed[0]), static_cast<int>(sealed.size()), &out,
+                                outLength));
+    EXPECT_EQ(plain, std::string(reinterpret_cast<char*>(out), static_cast<size_t>(outLength)));
+
+    EXPECT_EQ(MVX_E_INVALIDARG, cipher.Decrypt(nullptr, 4, &out, outLength));
+    EXPECT_EQ(MVX_E_INVALIDARG, cipher.Decrypt(reinterpret_cast<unsigned char*>(&sealed[0]), 0, &out, outLength));
+    EXPECT_EQ(MVX_E_INVALIDARG, cipher.Encrypt(nullptr, 4, &out, outLength));
+    EXPECT_EQ(MVX_E_INVALIDARG, cipher.InitForUDP(nullptr, 0, 1, 2, 3, nullptr, 0));
+    EXPECT_EQ(MVX_E_INVALIDARG, cipher.InitForE2E(nullptr, 16, 0));
+    EXPECT_EQ(0, cipher.FreeBlock(out));
+    // A payload that is no block-mode ciphertext fails.
+    unsigned char odd[5] = {1, 2, 3, 4, 5};
+    EXPECT_EQ(MVX_E_FAIL, cipher.Decrypt(odd, sizeof(odd), &out, outLength));
+}
+
+TEST(VideoEncryptTest, UnencryptedRecordingPassesPayloadsThrough)
+{
+    VideoEncrypt cipher;
+    cipher.isEncrypt(0);
+    EXPECT_EQ(0, cipher.InitForUDP(nullptr, 0, 1, 2, 3, nullptr, 0));
+    unsigned char data[3] = {7, 8, 9};
+    unsigned char* out = nullptr;
+    int outLength = 0;
+    ASSERT_EQ(0, cipher.Decrypt(data, 3, &out, outLength));
+    EXPECT_EQ(data, out);
+    EXPECT_EQ(3, outLength);
+}
+
+TEST(VideoConverterTest, SplitModeCutsAtJumpsAboveFiveSecondsAndAtNewSources)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t ts;
+        uint32_t ssrc;
+        int result;
+    } const kCases[] = {
+        {"the very first packet", 1000000, 7, 0},
+        {"450000 ticks later", 1450000, 7, 0},
+        {"450001 ticks later", 1900001, 7, kVideoSplitHere},
+        {"450001 ticks back", 1450000, 7, kVideoSplitHere},
+        {"a small step", 1453000, 7, 0},
+        {"a new source", 1456000, 8, kVideoSplitHere},
+        {"the new source goes on", 1459000, 8, 0},
+        {"a time stamp that wraps by a little", 0xFFFFFF00u, 8, kVideoSplitHere},
+        {"across the wrap", 0x100u, 8, 0},
+        {"a packet too short for a header", 0, 0, 0},
+    };
+    const std::string dir = NewTestDir("converter_split");
+    VideoConverter converter(VIDEO_KIND_CAMERA, (dir + "/out").c_str(), 0, 0);
+    // Splitting needs no engine.
+    ASSERT_EQ(0, converter.init_params(SPILT_ROW_DATA, 0, 0));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string packet = c.ssrc ? Packet(c.ts, c.ssrc) : std::string("\x80\x62\x00", 3);
+        EXPECT_EQ(c.result, converter.inputData(10, reinterpret_cast<BYTE*>(&packet[0]),
+                                                static_cast<DWORD>(packet.size()), false));
+    }
+}
+
+TEST(VideoConverterTest, EngineThatDoesNotStartFailsInit)
+{
+    FakeEngineConfig config;
+    config.initResult = MVX_E_FAIL;
+    ScopedFakeEngine engine(config);
+    VideoConverter converter(VIDEO_KIND_CAMERA, "out", 0, 0);
+    tagEncrypt_key_info info = KeyInfo(MakeKey(16, 0, 0));
+    CapturedOutput output;
+    output.Start();
+    EXPECT_EQ(1, converter.init(&info));
+    output.Stop();
+    EXPECT_NE(output.out().find("mvx::MvxInit(0) failed!"), std::string::npos) << output.out();
+}
+
+TEST(VideoConverterTest, IvLongerThanSixteenBytesIsRefused)
+{
+    ScopedFakeEngine engine(FakeEngineConfig{});
+    VideoConverter converter(VIDEO_KIND_CAMERA, "out", 0, 0);
+    tagEncrypt_key_info info = KeyInfo(MakeKey(16, 16));
+    info.dwIVLen = 17;
+    CapturedOutput output;
+    output.Start();
+    EXPECT_EQ(1, converter.init(&info));
+    output.Stop();
+    EXPECT_NE(output.out().find("m_keyInfo->dwIVLen > IV_LENGTH!"), std::string::npos);
+}
+
+TEST(VideoConverterTest, EngineStartsOnceAndStopsOnceAcrossPasses)
+{
+    ScopedFakeEngine engine(FakeEngineConfig{});
+    tagEncrypt_key_info info = KeyInfo(MakeKey(16, 16));
+    {
+        VideoConverter converter(VIDEO_KIND_CAMERA, "out", 0, 0);
+        ASSERT_EQ(0, converter.init(&info));
+        ASSERT_EQ(0, converter.init_params(OUTPUT_STAT_INFO, 0, 0));
+        ASSERT_EQ(0, converter.init(&info));
+        ASSERT_EQ(0, converter.init_params(OUTPUT_STAT_INFO, 0, 0));
+    }
+    const FakeLog& log = GetFakeLog();
+    EXPECT_EQ(1, log.inits);
+    EXPECT_EQ(1, log.uninits);
+    EXPECT_EQ(1, log.enginesDestroyed);
+    EXPECT_EQ(2, log.transcodersCreated);
+    EXPECT_EQ(2, log.transcodersDestroyed);
+}
+
+class ConverterOutputTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string stream = MakeIdrOnceH264(CmTestHome::Dir() + "/converter_units.h264", 6, 64, 48);
+        ASSERT_FALSE(stream.empty());
+        m_config = FakeConfigFor(stream, 64, 48);
+    }
+
+    FakeEngineConfig m_config;
+};
+
+TEST_F(ConverterOutputTest, PairsAreNumberedFromTheSpliceRunAndEmptyPairsVanish)
+{
+    const std::string dir = NewTestDir("converter_names");
+    ScopedFakeEngine engine(m_config);
+    ScopedEnv splice("SPLICE_NUM", "3");
+    tagEncrypt_key_info info = KeyInfo(MakeKey(16, 0, 0));
+    CapturedOutput output;
+    output.Start();
+    {
+        VideoConverter converter(VIDEO_KIND_SVS, (dir + "/out").c_str(), 48, 64);
+        ASSERT_EQ(0, converter.init(&info));
+        ASSERT_EQ(0, converter.switch_new_outfile(true));
+        std::string packet = Packet(9000, 5);
+        converter.inputData(4000, reinterpret_cast<BYTE*>(&packet[0]), static_cast<DWORD>(packet.size()), true);
+        converter.switch_new_outfile(false);
+        // The second pair gets no frame.
+        converter.flush(false);
+    }
+    output.Stop();
+    EXPECT_NE(output.out().find("new output " + dir + "/out_3000\n"), std::string::npos) << output.out();
+    EXPECT_NE(output.out().find("new output " + dir + "/out_3001\n"), std::string::npos) << output.out();
+    const std::vector<OutputPair> pairs = ListPairs(dir, "out");
+    ASSERT_EQ(1u, pairs.size());
+    EXPECT_EQ(4000u, pairs[0].first);
+    EXPECT_EQ(4000u, pairs[0].last);
+    ASSERT_EQ(1u, pairs[0].lines.size());
+    // Shared-screen indexes carry recording times.
+    EXPECT_EQ(4000u, pairs[0].lines[0].time);
+    EXPECT_EQ((std::vector<std::string>{"out_4000_4000.avc", "out_4000_4000.off"}), ListFiles(dir, "out"));
+    EXPECT_EQ((std::vector<std::string>{"S_V_S-4000"}), ListFiles(dir, "S_V_S"));
+}
+
+TEST_F(ConverterOutputTest, FrameOutOfTimeOrderIsWrittenAndMarked)
+{
+    const std::string dir = NewTestDir("converter_order");
+    ScopedFakeEngine engine(m_config);
+    tagEncrypt_key_info info = KeyInfo(MakeKey(16, 0, 0));
+    CapturedOutput output;
+    output.Start();
+    {
+        VideoConverter converter(VIDEO_KIND_SVS, (dir + "/out").c_str(), 48, 64);
+        ASSERT_EQ(0, converter.init(&info));
+        converter.switch_new_outfile(true);
+        for (uint32_t t : {2000u, 1000u, 3000u}) {
+            std::string packet = Packet(t * 90, 5);
+            converter.inputData(t, reinterpret_cast<BYTE*>(&packet[0]), static_cast<DWORD>(packet.size()), true);
+        }
+        converter.flush(true);
+    }
+    output.Stop();
+    const std::vector<OutputPair> pairs = ListPairs(dir, "out");
+    ASSERT_EQ(1u, pairs.size());
+    ASSERT_EQ(3u, pairs[0].lines.size());
+    EXPECT_EQ(2000u, pairs[0].lines[0].time);
+    EXPECT_EQ(1000u, pairs[0].lines[1].time);
+    EXPECT_EQ(3000u, pairs[0].lines[2].time);
+    EXPECT_NE(output.out().find("frame at 1000 follows frame at 2000: out of time order\n"), std::string::npos)
+        << output.out();
+    EXPECT_EQ(1000u, pairs[0].first);
+    EXPECT_EQ(3000u, pairs[0].last);
+}
+
+}  // namespace
+}  // namespace rvn_test
