@@ -3,7 +3,9 @@
 // forced hand-over, expiry and the closing statistics.
 #include "video/rtp/MvxRtpSession.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "video/rtp/MvxRtpTrace.h"
 #include "video/rtp/RsFec.h"
@@ -36,6 +38,8 @@ CMMRTPSessionBase::CMMRTPSessionBase(IMvxRTPSessionSink* sink, uint32_t sourceId
       m_dwFecType(RTP_FEC_RS),
       m_wMediaSeq(0),
       m_wFecSeq(0),
+      m_bRetryEveryStoredFec(false),
+      m_bFecModelMissing(false),
       m_dwFirstRecvTime(0),
       m_dwLastRecvTime(0),
       m_bFirstPacket(true),
@@ -62,8 +66,12 @@ CMMRTPSessionBase::~CMMRTPSessionBase()
     m_pSink = nullptr;
     m_mapMediaPacket.clear();
     m_mapFecPacket.clear();
+    m_setFecToRetry.clear();
+    m_mapFecByMediaSeq.clear();
+    m_mapFecByParitySeq.clear();
     m_mapRecoverPacket.clear();
     m_mapTSInfo.clear();
+    m_setTSByCreateTime.clear();
     RsMapRelease();
 }
 
@@ -99,6 +107,12 @@ int32_t CMMRTPSessionBase::SetFecType(uint32_t fecType)
         MVX_RTP_WARNING_TRACE("CMMRTPSessionBase::SetFecType invalid parameter: unknown fecType, fecType = "
                               << fecType);
         return -1;
+    }
+    // Parity packets stored under the other scheme are let go on their next
+    // attempt, so all of them get one.
+    if (fecType != m_dwFecType) {
+        for (const auto& item : m_mapFecPacket)
+            m_setFecToRetry.insert(item.first);
     }
     m_dwFecType = fecType;
     return 0;
@@ -303,6 +317,7 @@ void CMMRTPSessionBase::inputReceivedMediaPacket(std::unique_ptr<CMvxRtpPacket> 
     uint32_t ts = packet->get_timestamp();
     CMvxRtpPacket* stored = packet.get();
     m_mapMediaPacket[seq] = std::move(packet);
+    markFECOverMediaSeq(seq);
     updateMediaDataInfo(ts, seq);
     dealPacket(stored);
     recoverPacketWithFEC();
@@ -321,6 +336,7 @@ stMvxRtpTSInfo* CMMRTPSessionBase::getOrCreateTSInfo(uint32_t ts)
     if (!entry) {
         entry.reset(new stMvxRtpTSInfo());
         entry->dwCreateTime = m_dwLastRecvTime;
+        m_setTSByCreateTime.insert(std::make_pair(entry->dwCreateTime, ts));
     }
     return entry.get();
 }
@@ -428,17 +444,46 @@ int32_t CMMRTPSessionBase::ForceHandover(uint32_t ts)
 
 void CMMRTPSessionBase::checkAllLists()
 {
-    for (MvxRtpTSInfoMap::iterator it = m_mapTSInfo.begin(); it != m_mapTSInfo.end();) {
-        stMvxRtpTSInfo* entry = it->second.get();
-        if (static_cast<uint32_t>(m_dwLastRecvTime - entry->dwCreateTime) <= MVX_RTP_HOLD_TIME_MS) {
-            ++it;
+    // An entry is kept while last-receive time - creation time, in unsigned
+    // 32-bit arithmetic, is at most the hold time: while its creation time
+    // lies in the circular window [last - hold, last]. Everything outside it
+    // goes, entries made "after" the last receive time (the clock went back)
+    // included. In plain numeric order that outside is at most two runs of
+    // the index, so a pass costs only what it removes.
+    const uint32_t newest = m_dwLastRecvTime;
+    const uint32_t oldest = newest - MVX_RTP_HOLD_TIME_MS;
+    const uint32_t anyTS = std::numeric_limits<uint32_t>::max();
+    std::vector<uint32_t> expired;
+    auto take = [this, &expired](MvxRtpTSAgeIndex::iterator from, MvxRtpTSAgeIndex::iterator to) {
+        for (MvxRtpTSAgeIndex::iterator it = from; it != to; ++it)
+            expired.push_back(it->second);
+        m_setTSByCreateTime.erase(from, to);
+    };
+    if (oldest <= newest) {
+        take(m_setTSByCreateTime.begin(), m_setTSByCreateTime.lower_bound(std::make_pair(oldest, 0u)));
+        take(m_setTSByCreateTime.upper_bound(std::make_pair(newest, anyTS)), m_setTSByCreateTime.end());
+    } else {
+        take(m_setTSByCreateTime.upper_bound(std::make_pair(newest, anyTS)),
+             m_setTSByCreateTime.lower_bound(std::make_pair(oldest, 0u)));
+    }
+    if (expired.empty())
+        return;
+    // Entries go in ascending timestamp order, as a walk of the list would
+    // take them.
+    std::sort(expired.begin(), expired.end());
+    for (uint32_t ts : expired) {
+        MvxRtpTSInfoMap::iterator it = m_mapTSInfo.find(ts);
+        if (it == m_mapTSInfo.end())
             continue;
-        }
+        const stMvxRtpTSInfo* entry = it->second.get();
         for (uint16_t seq : entry->vecMediaSeq)
             m_mapMediaPacket.erase(seq);
-        for (uint16_t seq : entry->vecFecSeq)
-            m_mapFecPacket.erase(seq);
-        it = m_mapTSInfo.erase(it);
+        for (uint16_t seq : entry->vecFecSeq) {
+            MvxRtpPacketMap::iterator fec = m_mapFecPacket.find(seq);
+            if (fec != m_mapFecPacket.end())
+                eraseStoredFECPacket(fec);
+        }
+        m_mapTSInfo.erase(it);
     }
 }
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "video/platform/MvxDef.h"
@@ -86,6 +88,9 @@ struct stMvxRtpTSInfo
 
 typedef std::map<uint16_t, std::unique_ptr<CMvxRtpPacket>> MvxRtpPacketMap;
 typedef std::map<uint32_t, std::unique_ptr<stMvxRtpTSInfo>> MvxRtpTSInfoMap;
+// (creation time, RTP timestamp) of every timestamp entry, so that expiry
+// visits only the entries that go.
+typedef std::set<std::pair<uint32_t, uint32_t>> MvxRtpTSAgeIndex;
 
 class MVX_EXPORT CMMRTPSessionBase : public IMvxRTPSession
 {
@@ -154,8 +159,18 @@ protected:
     void deployXorProcess(unsigned char* dst, const unsigned char* a, const unsigned char* b, int len);
     // One recovery attempt with every stored parity packet, dropping those
     // that are used up (the loop of recoverPacketWithFEC() without its
-    // closing pass over the rebuilt packets).
+    // closing pass over the rebuilt packets). Only packets whose inputs
+    // changed since their last attempt are tried: the others would be kept
+    // again with nothing else done.
     void retryStoredFECPackets();
+    void storeFECPacket(uint16_t seq, std::unique_ptr<CMvxRtpPacket> fecPacket, bool retry);
+    MvxRtpPacketMap::iterator eraseStoredFECPacket(MvxRtpPacketMap::iterator it);
+    // Adds (or removes) a stored parity packet to the indexes by protected
+    // media number and by parity number of its group.
+    void indexFECPacket(uint16_t seq, CMvxRtpPacket* fecPacket, bool add);
+    // A media number became present: the parity packets over it must be
+    // tried again.
+    void markFECOverMediaSeq(uint16_t seq);
 
     // Same as the library's random32, with a first-call flag of its own.
     unsigned int random32();
@@ -173,6 +188,18 @@ protected:
     MvxRtpPacketMap m_mapFecPacket;
     MvxRtpPacketMap m_mapRecoverPacket;
     MvxRtpTSInfoMap m_mapTSInfo;
+    // Stored parity packets to try on the next recovery pass.
+    std::set<uint16_t> m_setFecToRetry;
+    // Stored parity packets by the media numbers they may protect, and
+    // Reed-Solomon ones by the parity numbers of their group too.
+    std::multimap<uint16_t, uint16_t> m_mapFecByMediaSeq;
+    std::multimap<uint16_t, uint16_t> m_mapFecByParitySeq;
+    // Tries every stored parity packet on every pass, as a plain walk would.
+    bool m_bRetryEveryStoredFec;
+    // Set by a Reed-Solomon attempt that kept its packet for want of a code
+    // model: that attempt is not free of effects and is repeated.
+    bool m_bFecModelMissing;
+    MvxRtpTSAgeIndex m_setTSByCreateTime;
     uint32_t m_dwFirstRecvTime;
     uint32_t m_dwLastRecvTime;
     bool m_bFirstPacket;

@@ -3,7 +3,9 @@
 // parity packets and rebuilding lost media packets, which then join the media
 // list as if they had been received.
 #include <cstring>
+#include <map>
 #include <new>
+#include <set>
 
 #include "video/rtp/MvxRtpSession.h"
 #include "video/rtp/MvxRtpTrace.h"
@@ -299,26 +301,110 @@ void CMMRTPSessionBase::inputReceivedFECPacket(std::unique_ptr<CMvxRtpPacket> fe
         return;
     ++m_dwValidFecPackets;
     bool keep = false;
+    m_bFecModelMissing = false;
     recoverPacketWithFEC(fecPacket.get(), keep);
     if (keep) {
         uint32_t ts = fecPacket->get_timestamp();
-        m_mapFecPacket[seq] = std::move(fecPacket);
+        storeFECPacket(seq, std::move(fecPacket), m_bFecModelMissing);
         updateFECListInfo(ts, seq);
     }
     dealRecoverPacketList();
 }
 
+// Why a stored packet need not be tried again while its inputs stay as they
+// were: it was kept because too few symbols of its group were present, and
+// only a media number of its group becoming present (received, rebuilt or
+// moved from the recover list) or, for Reed-Solomon, a parity packet of its
+// group being stored can change that; numbers going away only make fewer
+// present. Such an attempt keeps it again and does nothing else.
+void CMMRTPSessionBase::storeFECPacket(uint16_t seq, std::unique_ptr<CMvxRtpPacket> fecPacket, bool retry)
+{
+    CMvxRtpPacket* stored = fecPacket.get();
+    m_mapFecPacket[seq] = std::move(fecPacket);
+    // The parity packets of the same group now have one symbol more.
+    auto group = m_mapFecByParitySeq.equal_range(seq);
+    for (auto it = group.first; it != group.second; ++it)
+        m_setFecToRetry.insert(it->second);
+    indexFECPacket(seq, stored, true);
+    if (retry)
+        m_setFecToRetry.insert(seq);
+}
+
+MvxRtpPacketMap::iterator CMMRTPSessionBase::eraseStoredFECPacket(MvxRtpPacketMap::iterator it)
+{
+    indexFECPacket(it->first, it->second.get(), false);
+    m_setFecToRetry.erase(it->first);
+    return m_mapFecPacket.erase(it);
+}
+
+void CMMRTPSessionBase::indexFECPacket(uint16_t seq, CMvxRtpPacket* fecPacket, bool add)
+{
+    struct Range
+    {
+        std::multimap<uint16_t, uint16_t>* index;
+        uint16_t first;
+        int count;
+    } ranges[2] = {{&m_mapFecByMediaSeq, 0, 0}, {&m_mapFecByParitySeq, 0, 0}};
+    if (CRTPFECPacket* xorPacket = dynamic_cast<CRTPFECPacket*>(fecPacket)) {
+        if (xorPacket->get_payload_size() >= MVX_RTP_XOR_FEC_HEADER_SIZE)
+            ranges[0] = {&m_mapFecByMediaSeq, xorPacket->get_fec_sequence_number_base(), MVX_RTP_XOR_FEC_MAX_SPAN};
+    } else if (CRTPRSPacket* rsPacket = dynamic_cast<CRTPRSPacket*>(fecPacket)) {
+        if (rsPacket->get_payload_size() >= MVX_RTP_RS_FEC_HEADER_SIZE) {
+            ranges[0] = {&m_mapFecByMediaSeq, rsPacket->get_rs_sequence_number_base(), rsPacket->get_rs_mask()};
+            ranges[1] = {&m_mapFecByParitySeq, static_cast<uint16_t>(seq - rsPacket->get_rs_index()),
+                         rsPacket->get_rs_count()};
+        }
+    }
+    for (const Range& range : ranges) {
+        for (int i = 0; i < range.count; ++i) {
+            uint16_t key = static_cast<uint16_t>(range.first + i);
+            if (add) {
+                range.index->insert(std::make_pair(key, seq));
+                continue;
+            }
+            auto found = range.index->equal_range(key);
+            for (auto it = found.first; it != found.second; ++it) {
+                if (it->second == seq) {
+                    range.index->erase(it);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void CMMRTPSessionBase::markFECOverMediaSeq(uint16_t seq)
+{
+    auto over = m_mapFecByMediaSeq.equal_range(seq);
+    for (auto it = over.first; it != over.second; ++it)
+        m_setFecToRetry.insert(it->second);
+}
+
 void CMMRTPSessionBase::retryStoredFECPackets()
 {
-    for (MvxRtpPacketMap::iterator it = m_mapFecPacket.begin(); it != m_mapFecPacket.end();) {
-        bool keep = false;
-        recoverPacketWithFEC(it->second.get(), keep);
-        if (keep) {
-            ++it;
-            continue;
+    if (m_bRetryEveryStoredFec) {
+        for (const auto& item : m_mapFecPacket)
+            m_setFecToRetry.insert(item.first);
+    }
+    // In ascending number order like a walk of the FEC list; a packet marked
+    // during the pass is tried in it when it lies ahead, else on the next.
+    for (std::set<uint16_t>::iterator next = m_setFecToRetry.begin(); next != m_setFecToRetry.end();) {
+        uint16_t seq = *next;
+        MvxRtpPacketMap::iterator it = m_mapFecPacket.find(seq);
+        if (it == m_mapFecPacket.end()) {
+            m_setFecToRetry.erase(seq);
+        } else {
+            bool keep = false;
+            m_bFecModelMissing = false;
+            recoverPacketWithFEC(it->second.get(), keep);
+            if (!keep) {
+                removeFECInfoFromList(it->second->get_timestamp(), it->first);
+                eraseStoredFECPacket(it);
+            } else if (!m_bFecModelMissing) {
+                m_setFecToRetry.erase(seq);
+            }
         }
-        removeFECInfoFromList(it->second->get_timestamp(), it->first);
-        it = m_mapFecPacket.erase(it);
+        next = m_setFecToRetry.upper_bound(seq);
     }
 }
 
@@ -390,6 +476,7 @@ void CMMRTPSessionBase::recoverPacketWithXORFEC(CRTPFECPacket* fecPacket, bool& 
                        << rebuilt->get_sequence_number() << ", recoveredTS = " << rebuilt->get_timestamp()
                        << ", sourceID = " << m_dwSourceID);
     m_mapRecoverPacket[missing].reset(rebuilt);
+    markFECOverMediaSeq(missing);
 }
 
 CMvxRtpPacket* CMMRTPSessionBase::recoverPacket(unsigned short seq, CRTPFECPacket* fecPacket)
@@ -584,6 +671,7 @@ void CMMRTPSessionBase::recoverPacketWithRSFEC(CRTPRSPacket* fecPacket, bool& ke
     if (!model) {
         MVX_RTP_ERROR_TRACE("CMMRTPSessionBase::CreateRsFecPackets get rs model failed"
                             << ", k = " << k << ", n = " << k + m);
+        m_bFecModelMissing = true;
         keep = true;
         return;
     }
@@ -613,6 +701,7 @@ void CMMRTPSessionBase::recoverPacketWithRSFEC(CRTPRSPacket* fecPacket, bool& ke
                                << requestSeq << ", recoveredTS = " << packet->get_timestamp()
                                << ", sourceID = " << m_dwSourceID);
             m_mapRecoverPacket[requestSeq] = std::move(packet);
+            markFECOverMediaSeq(requestSeq);
             continue;
         }
         MVX_RTP_WARNING_TRACE("CMMRTPSessionBase::recoverPacketWithRSFEC recover seq number is differ with request"
@@ -644,6 +733,7 @@ void CMMRTPSessionBase::dealRecoverPacketList()
             CMvxRtpPacket* packet = it->second.get();
             uint32_t ts = packet->get_timestamp();
             m_mapMediaPacket[seq] = std::move(it->second);
+            markFECOverMediaSeq(seq);
             updateMediaDataInfo(ts, seq);
             dealPacket(packet);
             movedThisPass = true;

@@ -68,6 +68,21 @@ public:
     uint16_t NextFecSeq() const { return m_wFecSeq; }
     void SetNextMediaSeq(uint16_t seq) { m_wMediaSeq = seq; }
     void SetNextFecSeq(uint16_t seq) { m_wFecSeq = seq; }
+    void RetryEveryStoredFec() { m_bRetryEveryStoredFec = true; }
+    std::set<uint16_t> StoredFecSeqs() const
+    {
+        std::set<uint16_t> out;
+        for (const auto& item : m_mapFecPacket)
+            out.insert(item.first);
+        return out;
+    }
+    std::set<uint16_t> MediaSeqs() const
+    {
+        std::set<uint16_t> out;
+        for (const auto& item : m_mapMediaPacket)
+            out.insert(item.first);
+        return out;
+    }
 };
 
 Bytes RandomNal(std::mt19937& rng, int length)
@@ -595,5 +610,143 @@ TEST(MvxRtpSessionFec, MalformedXorParityIsDropped)
         EXPECT_EQ(c.result, Feed(receiver, c.datagram));
         EXPECT_EQ(nullptr, receiver.Media(packets[1].get_sequence_number()));
         EXPECT_EQ(0u, receiver.StoredFec());
+    }
+}
+
+namespace {
+
+// Everything a receiving session shows after each datagram of a run.
+struct RunRecord
+{
+    std::vector<int32_t> results;
+    std::vector<Bytes> units;
+    std::vector<std::set<uint16_t>> stored;
+    std::vector<std::set<uint16_t>> media;
+    std::vector<std::string> trace;
+    uint32_t recovered = 0;
+};
+
+struct Datagram
+{
+    Bytes bytes;
+    uint32_t timeMs;
+    int switchFecTypeTo;  // -1: none, else SetFecType before the datagram
+};
+
+RunRecord Replay(const std::vector<Datagram>& run, bool retryEvery, int fecType)
+{
+    RecordingTraceSink trace;
+    CollectingSink sink;
+    FecSession receiver(&sink);
+    if (retryEvery)
+        receiver.RetryEveryStoredFec();
+    receiver.SetFecType(fecType);
+    RunRecord record;
+    for (const Datagram& d : run) {
+        if (d.switchFecTypeTo >= 0)
+            receiver.SetFecType(d.switchFecTypeTo);
+        record.results.push_back(Feed(receiver, d.bytes, d.timeMs));
+        record.stored.push_back(receiver.StoredFecSeqs());
+        record.media.push_back(receiver.MediaSeqs());
+    }
+    for (const auto& unit : sink.m_units)
+        record.units.push_back(unit.payload);
+    for (const auto& line : trace.Lines())
+        record.trace.push_back(line.text);
+    record.recovered = receiver.Recovered();
+    return record;
+}
+
+// Groups of media packets with their parity, a third of all datagrams lost,
+// the rest reordered within a window, some sent twice; receive times advance
+// so that parity and media also expire along the way.
+std::vector<Datagram> MakeLossyRun(std::mt19937& rng, int fecType, bool switchType)
+{
+    FecSession sender;
+    sender.SetFecType(fecType);
+    std::vector<Datagram> sent;
+    uint32_t ts = 3000;
+    for (int g = 0; g < 120; ++g) {
+        ts += 3000;
+        int k = std::uniform_int_distribution<int>(2, 10)(rng);
+        std::vector<Bytes> group;
+        if (fecType == RTP_FEC_RS) {
+            int m = std::uniform_int_distribution<int>(1, 4)(rng);
+            RsGroup rs = MakeRsGroup(sender, rng, k, m, ts);
+            group = rs.media;
+            group.insert(group.end(), rs.parity.begin(), rs.parity.end());
+        } else {
+            PacketArray<CMvxRtpPacket> packets(k, kBufferSize);
+            MakeSingles(sender, packets, k, 40, 7, rng, ts);
+            for (int i = 0; i < k; ++i)
+                group.push_back(PacketBytes(packets[i]));
+            // Two parity packets over overlapping selections.
+            for (unsigned int mask : {0xFFFFFFFFu, 0x55555555u}) {
+                PacketArray<CRTPFECPacket> fec(1, kBufferSize);
+                if (sender.CreateXorFecPackets(packets.data(), k, mask, &fec[0]) == 0)
+                    group.push_back(PacketBytes(fec[0]));
+            }
+        }
+        for (Bytes& datagram : group)
+            sent.push_back({std::move(datagram), 0, -1});
+    }
+    std::vector<Datagram> run;
+    std::uniform_int_distribution<int> percent(0, 99);
+    for (size_t i = 0; i < sent.size(); ++i) {
+        size_t j = std::min(sent.size() - 1, i + std::uniform_int_distribution<size_t>(0, 12)(rng));
+        std::swap(sent[i], sent[j]);
+        if (percent(rng) < 33)
+            continue;
+        run.push_back(sent[i]);
+        if (percent(rng) < 5)
+            run.push_back(sent[i]);
+    }
+    uint32_t now = 0xFFFFF000u;  // across the wrap of the millisecond clock
+    for (Datagram& d : run) {
+        now += std::uniform_int_distribution<uint32_t>(0, 60)(rng);
+        d.timeMs = now;
+        if (switchType && percent(rng) < 2)
+            d.switchFecTypeTo = percent(rng) % 2;
+    }
+    return run;
+}
+
+} // namespace
+
+// Stored parity is tried again only when something it depends on changed;
+// the outcome must be the one of trying every stored packet every time.
+TEST(MvxRtpSessionFec, RetryingOnlyChangedParityMatchesTryingAll)
+{
+    struct Case
+    {
+        const char* name;
+        int fecType;
+        bool switchType;
+        unsigned seed;
+    } const kCases[] = {
+        {"Reed-Solomon", RTP_FEC_RS, false, 101},
+        {"Reed-Solomon, other losses", RTP_FEC_RS, false, 202},
+        {"XOR", RTP_FEC_XOR, false, 303},
+        {"scheme switched now and then", RTP_FEC_RS, true, 404},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(c.seed);
+        std::vector<Datagram> run = MakeLossyRun(rng, c.fecType, c.switchType);
+        RunRecord all = Replay(run, true, c.fecType);
+        RunRecord changed = Replay(run, false, c.fecType);
+        EXPECT_GT(all.recovered, 10u) << "the run must exercise recovery";
+        size_t maxStored = 0;
+        for (const auto& stored : all.stored)
+            maxStored = std::max(maxStored, stored.size());
+        EXPECT_GT(maxStored, 3u) << "the run must keep parity for later attempts";
+        EXPECT_EQ(all.recovered, changed.recovered);
+        EXPECT_TRUE(all.results == changed.results);
+        EXPECT_TRUE(all.units == changed.units);
+        EXPECT_TRUE(all.trace == changed.trace);
+        for (size_t i = 0; i < run.size(); ++i) {
+            ASSERT_EQ(all.stored[i], changed.stored[i]) << "after datagram " << i;
+            ASSERT_EQ(all.media[i], changed.media[i]) << "after datagram " << i;
+        }
     }
 }
