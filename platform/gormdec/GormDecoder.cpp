@@ -4,12 +4,19 @@
 // Pictures are copied out of OpenH264 into a small queue, so that a picture
 // stays valid while more access units are fed. The access-unit call of slot 3
 // only fills the queue; a call with no source hands the oldest picture out.
-// Pictures that OpenH264 keeps back for display order (B-frames) come out at
-// the end of the stream: when a no-source call finds the queue empty and
-// follows another no-source call, or end of stream was set, it draws one such
-// picture into the queue, and the next no-source call hands it out. This keeps
-// the engine's pattern of one access-unit call and one no-source call per
-// frame in display order, and lets its repeated no-source calls drain the end.
+//
+// The engine stamps each picture with the time of the unit it has just fed,
+// so the picture of a unit must come out in the no-source call right after
+// it. OpenH264 keeps a decoded picture back for display order in every stream
+// but a baseline one, even when the stream has no B-frames; so when a fed
+// unit gives no picture, the picture it decoded is flushed out at once. For a
+// stream with B-frames this means pictures leave in decoding order, each with
+// its own unit's time, rather than in display order.
+//
+// Whatever OpenH264 still holds comes out at the end of the stream: when a
+// no-source call finds the queue empty and follows another no-source call, or
+// end of stream was set, it draws one held picture into the queue, and the
+// next no-source call hands it out.
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -235,7 +242,8 @@ private:
         return kOptOk;
     }
 
-    // Feeds one access unit; a picture that comes out joins the queue.
+    // Feeds one access unit; its picture joins the queue, drawn out of
+    // OpenH264's display-order buffer when it was kept there.
     DECODING_STATE Feed(const unsigned char* pSrc, int32_t iSrcLen)
     {
         if (iSrcLen <= 0)
@@ -244,7 +252,15 @@ private:
         GormWelsPicture pic{};
         int got = 0;
         unsigned s = GormWelsDecode(m_pWels, pSrc, iSrcLen, &pic, &got);
-        if (got && !Queue(pic))
+        if (got) {
+            if (!Queue(pic))
+                s |= dsOutOfMemory;
+            return State(s);
+        }
+        // A unit still waiting for more of its slices has no picture yet.
+        // The decoding result already tells how this unit went; the flush
+        // only moves its picture.
+        if (!(s & dsFramePending) && (Drain() & dsOutOfMemory))
             s |= dsOutOfMemory;
         return State(s);
     }

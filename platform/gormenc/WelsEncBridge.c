@@ -42,7 +42,7 @@ static void ToParam(ISVCEncoder* pWels, const GormWelsConfig* c, SEncParamExt* p
         p->iMinQp = 12;
     } else {
         p->iRCMode = RC_BITRATE_MODE;
-        p->bEnableFrameSkip = true;
+        p->bEnableFrameSkip = false;
     }
     for (int i = 0; i < c->iSpatialNum && i < GORM_WELS_MAX_SPATIAL; ++i) {
         SSpatialLayerConfig* l = &p->sSpatialLayers[i];

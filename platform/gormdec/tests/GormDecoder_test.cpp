@@ -109,31 +109,35 @@ protected:
     }
 
     // The engine's pattern: one call with the access unit, then one without
-    // a source that hands the picture out; at the end, calls without a source
-    // until two in a row bring nothing.
+    // a source that must hand out that unit's picture; at the end, calls
+    // without a source bring nothing more. Returns the pictures' MD5s.
     std::vector<std::string> DecodeLikeEngine(const CStream& s)
     {
         std::vector<std::string> got;
         unsigned char* planes[3] = {};
         BufferInfo info{};
-        auto take = [&]() {
-            if (info.buffer_status != 1)
-                return false;
-            const SysMemBuffer& b = info.UsrData.system_buffer;
-            EXPECT_EQ(b.format, vVideoFormat_I420);
-            got.push_back(PictureMd5(planes, b.width, b.height, b.stride[0], b.stride[1]));
-            return true;
-        };
-        for (const std::vector<uint8_t>& au : s.units) {
+        for (size_t i = 0; i < s.units.size(); ++i) {
+            SCOPED_TRACE(i);
+            const std::vector<uint8_t>& au = s.units[i];
             EXPECT_EQ(m_pDec->DecodeFrame2(au.data(), static_cast<int32_t>(au.size()), planes, &info), 0);
             EXPECT_EQ(info.buffer_status, 0);
             EXPECT_EQ(m_pDec->DecodeFrame2(nullptr, 0, planes, &info), 0);
-            take();
+            if (info.buffer_status != 1) {
+                ADD_FAILURE() << "no picture right after its unit";
+                continue;
+            }
+            const SysMemBuffer& b = info.UsrData.system_buffer;
+            EXPECT_EQ(b.format, vVideoFormat_I420);
+            got.push_back(PictureMd5(planes, b.width, b.height, b.stride[0], b.stride[1]));
         }
-        for (int idle = 0; idle < 2 && got.size() <= s.units.size();) {
+        for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(m_pDec->DecodeFrame2(nullptr, 0, planes, &info), 0);
-            idle = take() ? 0 : idle + 1;
+            EXPECT_EQ(info.buffer_status, 0) << "a picture left over at the end";
         }
+        int32_t end = 1;
+        EXPECT_EQ(m_pDec->SetOption(DECODER_OPTION_END_OF_STREAM, &end), 0);
+        EXPECT_EQ(m_pDec->DecodeFrame2(nullptr, 0, planes, &info), 0);
+        EXPECT_EQ(info.buffer_status, 0);
         return got;
     }
 
@@ -158,6 +162,8 @@ TEST_F(GormDecoderTest, PicturesMatchFfmpegFrameMd5)
         // the main-profile streams use CABAC and P-frames only.
         {"main", 320, 240, "main", 0},
         {"uneven main", 98, 58, "main", 0},
+        // libx264's default, as the recordings the transcoder reads.
+        {"high", 240, 180, "high", 0},
     };
     CScratchDir dir;
     ASSERT_TRUE(dir.Ok());
@@ -172,9 +178,9 @@ TEST_F(GormDecoderTest, PicturesMatchFfmpegFrameMd5)
     }
 }
 
-// Pictures held back for display order come out through the no-source calls
-// at the end: none is lost and the key picture comes first.
-TEST_F(GormDecoderTest, HeldBackPicturesDrainAtEnd)
+// With B-frames every unit still gives its picture right after it (so in
+// decoding order): none is lost or left over, and the key picture comes first.
+TEST_F(GormDecoderTest, BFramesGiveEachPictureRightAfterItsUnit)
 {
     CScratchDir dir;
     ASSERT_TRUE(dir.Ok());

@@ -408,12 +408,8 @@ TEST_F(MvxTranscoderPipelineTest, TranscodeToFixedSizeWithIdrInterval)
     }
 }
 
-// Every input frame should come out, each on its own RTP time.
-// DISABLED: the decoder module stand-in (platform/gormdec/GormDecoder.cpp,
-// DecodeFrame2 with no source) does not drain the picture OpenH264 holds
-// back after the first access unit, so each picture leaves one frame late
-// with the next frame's time stamp and the last one never leaves.
-TEST_F(MvxTranscoderPipelineTest, DISABLED_TranscodeGivesEveryFrameOnItsOwnStamp)
+// Every input frame comes out, each on its own RTP time.
+TEST_F(MvxTranscoderPipelineTest, TranscodeGivesEveryFrameOnItsOwnStamp)
 {
     const uint32_t kFrames = 6;
     const std::vector<COutputFrame> out = Frames(Transcode(X264(dir, "240x180", kFrames, 250), nullptr));
