@@ -163,6 +163,8 @@ CTextFormator& CTextFormator::operator<<(Ordix o)
     return *this;
 }
 
+inline namespace mvxtrace {
+
 template <>
 int32_t xtoa_trv<long long>(long long value, char* buf, int size)
 {
@@ -190,6 +192,8 @@ int32_t xtoa_trv<long long>(long long value, char* buf, int size)
     memmove(buf, buf + pos + 1, static_cast<size_t>(size - 1 - pos));
     return MVX_S_OK;
 }
+
+} // namespace mvxtrace
 
 CMvxTrace* CMvxTrace::instance()
 {

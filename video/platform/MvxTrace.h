@@ -83,11 +83,15 @@ private:
 
 // Decimal text of a value into buf (size bytes, terminator included).
 // MVX_E_INVALIDARG for a null buffer or a size below 3, MVX_E_FAIL when the
-// digits and sign do not fit.
+// digits and sign do not fit. The inline namespace keeps its linker name
+// apart from the toolkit's template of the same name, so a program may link
+// both libraries; callers still write xtoa_trv<...>(...).
+inline namespace mvxtrace {
 template <typename T>
 int32_t xtoa_trv(T value, char* buf, int size);
 template <>
 MVX_EXPORT int32_t xtoa_trv<long long>(long long value, char* buf, int size);
+} // namespace mvxtrace
 
 class MVX_EXPORT CMvxTrace
 {
