@@ -119,9 +119,13 @@ CEncodedFrame* CMvxVideoListenChannel::GetFirstReadyFrame(bool bforcesubmit)
         return nullptr;
     CEncodedFrame* pOldest = m_listFrame.Oldest();
     if (m_dwAppType == MVX_TRANSCODING_APP) {
-        // A later frame has begun, so the older one is complete.
+        // A later frame has begun, so the older one is complete. A lone frame
+        // may still be taking pieces: recorded input comes faster than real
+        // time, so the wall-clock hold below would cut it at a moment that
+        // has nothing to do with the stream. Only Flush takes it.
         if (m_listFrame.size() >= 2 || bforcesubmit)
             return pOldest;
+        return nullptr;
     }
     uint32_t now = Now();
     if (!bforcesubmit) {

@@ -282,6 +282,37 @@ TEST_F(ListenChannelTest, RealTimeChannelRefusesForeignSsrcAndHoldsALoneFrame)
     EXPECT_EQ(1u, decoder->FrameCount());
 }
 
+// Recorded input runs ahead of the wall clock, and a slow decode or encode
+// can pass more than a second between two pieces of one key frame (SPS, PPS
+// and IDR slices): the frame in assembly still goes out whole, once the next
+// frame begins.
+TEST_F(ListenChannelTest, TranscodingChannelNeverCutsAFrameInAssembly)
+{
+    Start();
+    const int kGops = 4;
+    std::vector<std::vector<unsigned char>> expected;
+    uint16_t seq = 7;
+    for (int g = 0; g < kGops; ++g) {
+        std::vector<unsigned char> key;
+        for (unsigned char header : {0x67, 0x68, 0x65, 0x65, 0x65}) {
+            std::vector<unsigned char> nal = MakeNal(header, 40, static_cast<unsigned char>(g * 8 + header));
+            std::vector<unsigned char> sc = WithStartCode(nal);
+            key.insert(key.end(), sc.begin(), sc.end());
+            g_now += 1500;
+            ASSERT_EQ(MVX_S_OK, Feed(seq++, 90000u * static_cast<uint32_t>(2 * g + 1), nal));
+        }
+        expected.push_back(key);
+        std::vector<unsigned char> delta = MakeNal(0x41, 30, static_cast<unsigned char>(g));
+        g_now += 1500;
+        ASSERT_EQ(MVX_S_OK, Feed(seq++, 90000u * static_cast<uint32_t>(2 * g + 2), delta));
+        expected.push_back(WithStartCode(delta));
+    }
+    EXPECT_EQ(MVX_S_OK, channel->Flush());
+    ASSERT_EQ(expected.size(), decoder->FrameCount());
+    for (size_t f = 0; f < expected.size(); ++f)
+        EXPECT_EQ(expected[f], decoder->frames[f]) << f;
+}
+
 // A unit of 16 bytes (start code included) is clear; from 17 bytes on the
 // bytes after the 16th go through the cipher; SEI units stay clear.
 TEST_F(ListenChannelTest, DecryptsUnitsBeyondTheClearPrefix)
