@@ -1,6 +1,7 @@
 // Reference counting, validity mark and raw buffer ownership of the T.120 objects.
 #include "t120/T120Object.h"
 
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -36,14 +37,14 @@ void T120_Object::name_obj_key(const char* class_name)
                   reinterpret_cast<uintptr_t>(this));
 }
 
-uint16_t T120_Object::add_reference()
+uint32_t T120_Object::add_reference()
 {
     return ++ref_cnt;
 }
 
-uint16_t T120_Object::release_reference()
+uint32_t T120_Object::release_reference()
 {
-    const uint16_t left = --ref_cnt;
+    const uint32_t left = --ref_cnt;
     if (left == 0)
         delete this;
     return left;
@@ -56,19 +57,71 @@ void T120_Object::set_obj_key(const char* key)
     std::strcpy(obj_key, key);
 }
 
-T120_Data_Packet::T120_Data_Packet() = default;
+namespace {
+
+std::atomic<uint32_t> g_new_data{0};
+std::atomic<uint32_t> g_del_data{0};
+std::atomic<uint32_t> g_new_ref{0};
+std::atomic<uint32_t> g_del_ref{0};
+
+}  // namespace
+
+T120_Packet_Counters t120_packet_counters()
+{
+    return {g_new_data.load(), g_del_data.load(), g_new_ref.load(), g_del_ref.load()};
+}
+
+T120_Data_Packet::T120_Data_Packet()
+{
+    name_obj_key("T120_Data_Packet");
+    ++g_new_data;
+}
 
 T120_Data_Packet::~T120_Data_Packet()
 {
-    delete[] raw_data;
+    free_raw_data();
+    ++g_del_data;
+}
+
+uint32_t T120_Data_Packet::add_reference()
+{
+    std::lock_guard<std::recursive_mutex> guard(cs_ref_cnt);
+    ++g_new_ref;
+    return take_reference();
+}
+
+uint32_t T120_Data_Packet::release_reference()
+{
+    uint32_t left;
+    {
+        std::lock_guard<std::recursive_mutex> guard(cs_ref_cnt);
+        left = drop_reference();
+    }
+    ++g_del_ref;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+void T120_Data_Packet::free_raw_data()
+{
+    if (!inline_used)
+        delete[] raw_data;
+    raw_data = nullptr;
+    inline_used = false;
 }
 
 uint8_t* T120_Data_Packet::alloc_buffer(uint32_t size)
 {
     if (size == 0)
         return nullptr;
-    delete[] raw_data;
-    raw_data = new (std::nothrow) uint8_t[size];
+    free_raw_data();
+    if (size <= kInlineSize) {
+        raw_data = inline_data;
+        inline_used = true;
+    } else {
+        raw_data = new (std::nothrow) uint8_t[size];
+    }
     raw_length = size;
     return raw_data;
 }
@@ -82,16 +135,16 @@ uint8_t* T120_Data_Packet::alloc_buffer()
 
 void T120_Data_Packet::release_buffer()
 {
-    delete[] raw_data;
-    raw_data = nullptr;
+    free_raw_data();
 }
 
 void T120_Data_Packet::attach_buffer(uint8_t* data, uint32_t size)
 {
     if (data == nullptr)
         return;
+    // The inline area itself stays inline: it is never freed.
     if (data != raw_data) {
-        delete[] raw_data;
+        free_raw_data();
         raw_data = data;
     }
     raw_length = size;
@@ -99,8 +152,16 @@ void T120_Data_Packet::attach_buffer(uint8_t* data, uint32_t size)
 
 void T120_Data_Packet::detach_buffer(uint8_t*& data, uint32_t& size)
 {
-    data = raw_data;
+    if (inline_used) {
+        // The caller frees what it gets: the inline area goes out as a copy.
+        data = new (std::nothrow) uint8_t[raw_length];
+        if (data != nullptr)
+            std::memcpy(data, inline_data, raw_length);
+    } else {
+        data = raw_data;
+    }
     size = raw_length;
     raw_data = nullptr;
+    inline_used = false;
     raw_length = 0;
 }

@@ -14,6 +14,7 @@ constexpr int32_t kGrowStep = 1024;
 int32_t T120_Timer_Manager::max_size = 1024;
 T120_Timer_Manager* T120_Timer_Manager::timer_mgr = nullptr;
 std::atomic<bool> T120_Timer_Manager::exit_flag{false};
+std::atomic<bool> T120_Timer_Manager::cleanup_final{false};
 
 namespace {
 std::mutex g_cs_time_mgr;
@@ -114,7 +115,7 @@ bool T120_Timer_Manager::schedule(T120_Timer_Object* schedule_obj, uint32_t time
             schedule_obj->time_elapse = time_elapse;
         return true;
     }
-    if (!ensure_ring())
+    if ((cleaned_up && cleanup_final.load()) || !ensure_ring())
         return false;
     if (scheduled_obj_list[cur_index] != nullptr) {
         T120_CHECK_TRACE("scheduled_obj_list[cur_index] == NULL");
@@ -298,6 +299,7 @@ void T120_Timer_Manager::cleanup()
     delete[] scheduled_obj_list;
     scheduled_obj_list = nullptr;
     ring_size = 0;
+    cleaned_up = true;
     cur_index = begin_index = end_index = 0;
 }
 

@@ -70,6 +70,9 @@ public:
     static T120_Timer_Manager* instance();
     // Only takes effect for managers built afterwards.
     static void set_max_size(int32_t size);
+    // rvntool's runtime: cleanup ends a manager's service for good (schedule
+    // then fails) instead of the next schedule bringing a ring back.
+    static void set_cleanup_final(bool final_cleanup) { cleanup_final.store(final_cleanup); }
 
     // False for a null timer or when the tail slot is taken.
     bool schedule(T120_Timer_Object* schedule_obj, uint32_t time_elapse);
@@ -116,8 +119,10 @@ private:
     static int32_t max_size;
     static T120_Timer_Manager* timer_mgr;
     static std::atomic<bool> exit_flag;
+    static std::atomic<bool> cleanup_final;
 
     uint32_t magic = kMagic;
+    bool cleaned_up = false;
     std::recursive_mutex cs_timer_list;
     TickFunction tick_function;
     T120_Timer_Object** scheduled_obj_list = nullptr;

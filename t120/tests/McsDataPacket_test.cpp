@@ -128,12 +128,12 @@ TEST(McsOXDataPacket, ShowsTheWrappedPacket)
     EXPECT_EQ(ox->get_packet_buffer(), nullptr);
     EXPECT_EQ(ox->get_packet_length(), 0u);
     ox->attach_atdata_packet(inner);
-    EXPECT_EQ(inner->get_ref_cnt(), 2);
+    EXPECT_EQ(inner->get_ref_cnt(), 2u);
     EXPECT_EQ(ox->get_packet_buffer(), inner->get_packet_buffer());
     EXPECT_EQ(ox->get_packet_offset(), 2u);
     EXPECT_EQ(ox->get_packet_length(), 6u);
     ox->release_reference();
-    EXPECT_EQ(inner->get_ref_cnt(), 1);
+    EXPECT_EQ(inner->get_ref_cnt(), 1u);
     inner->release_reference();
 }
 

@@ -132,7 +132,7 @@ TEST(McsDomain, InPlaceDecodingPointsIntoThePacket)
         auto* ex = dynamic_cast<MCS_Pdu_SDrq_Ex*>(d.pdu);
         ASSERT_NE(ex, nullptr);
         EXPECT_EQ(ex->ref_data_packet, packet);
-        EXPECT_EQ(packet->get_ref_cnt(), 2);
+        EXPECT_EQ(packet->get_ref_cnt(), 2u);
         EXPECT_EQ(ex->user_data.data, buf + 37);
         EXPECT_EQ(ex->opt_data.data, buf + 45);
         // With a packet referenced the PDU's bytes are the packet's: nothing is encoded.
@@ -144,7 +144,7 @@ TEST(McsDomain, InPlaceDecodingPointsIntoThePacket)
         EXPECT_TRUE(ex->encode_pdu(o));
         EXPECT_EQ(std::vector<uint8_t>(out, out + o.tell()), std::vector<uint8_t>(wire.begin() + 2, wire.end()));
     }
-    EXPECT_EQ(packet->get_ref_cnt(), 1);
+    EXPECT_EQ(packet->get_ref_cnt(), 1u);
 
     // A length beyond the remaining bytes fails in place as when copying.
     for (T120_Data_Packet* p : {packet, static_cast<T120_Data_Packet*>(nullptr)}) {
@@ -229,7 +229,7 @@ TEST(McsSendData, ContainerSplitting)
             EXPECT_EQ(list[1]->channel_id, 12u);
             EXPECT_EQ(list[1]->session_id, 77u);
             EXPECT_EQ(list[1]->segmentation, 0xC0);
-            EXPECT_EQ(list[1]->get_ref_cnt(), 1);
+            EXPECT_EQ(list[1]->get_ref_cnt(), 1u);
             // A list that is not empty is not split into.
             EXPECT_FALSE(p->decode_multi_cs(list));
             EXPECT_EQ(list.size(), 2u);

@@ -202,7 +202,7 @@ TEST(T120Object, KeyCountAndLifetime)
     std::snprintf(expect, sizeof expect, "obj_%" PRIuPTR, reinterpret_cast<uintptr_t>(p));
     EXPECT_STREQ(p->get_obj_key(), expect);
     EXPECT_TRUE(p->is_valid());
-    EXPECT_EQ(p->get_ref_cnt(), 0);
+    EXPECT_EQ(p->get_ref_cnt(), 0u);
 
     const std::string k63(63, 'k');
     const std::string k64(64, 'q');

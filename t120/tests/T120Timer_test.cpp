@@ -67,7 +67,7 @@ TEST_F(T120TimerTest, EarlierDeadlineWins)
     g_now += 10;
     EXPECT_TRUE(shorter.schedule(50));   // deadline moves to start + 50
     EXPECT_TRUE(longer.schedule(200));   // ignored
-    EXPECT_EQ(2, shorter.get_ref_cnt());
+    EXPECT_EQ(2u, shorter.get_ref_cnt());
 
     g_now = 1049;
     mgr.heart_beat();
@@ -75,7 +75,7 @@ TEST_F(T120TimerTest, EarlierDeadlineWins)
     g_now = 1050;
     mgr.heart_beat();
     EXPECT_EQ(std::vector<std::string>{"shorter"}, g_fired);
-    EXPECT_EQ(1, shorter.get_ref_cnt());
+    EXPECT_EQ(1u, shorter.get_ref_cnt());
     EXPECT_EQ(-1, shorter.get_schedule_index());
     g_now = 1099;
     mgr.heart_beat();
@@ -95,7 +95,7 @@ TEST_F(T120TimerTest, RearmFiresAtLaterBeatAndCancelNeverFires)
     cancelled.schedule(5);
     cancelled.schedule_cancel();
     cancelled.schedule_cancel();  // not armed: left alone
-    EXPECT_EQ(1, cancelled.get_ref_cnt());
+    EXPECT_EQ(1u, cancelled.get_ref_cnt());
 
     g_now += 10;
     mgr.heart_beat();
@@ -165,29 +165,44 @@ TEST_F(T120TimerTest, GrowthDuringBeatAcrossTickWrap)
     mgr.heart_beat();
     EXPECT_EQ((std::vector<std::string>{"b", "a", "c"}), g_fired);
     for (RecordingTimer* t : {&a, &b, &c})
-        EXPECT_EQ(1, t->get_ref_cnt());
+        EXPECT_EQ(1u, t->get_ref_cnt());
     mgr.heart_beat();
     EXPECT_EQ(3u, g_fired.size());
 }
 
 TEST_F(T120TimerTest, CleanupReleasesEveryArmedTimer)
 {
-    RecordingTimer t1(nullptr, "x");
-    {
-        T120_Timer_Manager mgr(&FakeTick);
-        RecordingTimer t2(&mgr, "y");
-        t2.schedule(10);
-        EXPECT_EQ(2, t2.get_ref_cnt());
-        mgr.cleanup();
-        EXPECT_EQ(1, t2.get_ref_cnt());
-        EXPECT_EQ(-1, t2.get_schedule_index());
-        mgr.heart_beat();
-        EXPECT_TRUE(t2.schedule(0));  // the ring comes back when needed
-        g_now += 1;
-        mgr.heart_beat();
-        EXPECT_EQ(std::vector<std::string>{"y"}, g_fired);
+    // The reader's manager brings its ring back on the next schedule;
+    // rvntool's ends its service at cleanup.
+    struct Case {
+        const char* name;
+        bool final_cleanup;
+    } const kCases[] = {{"reader", false}, {"tool", true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g_fired.clear();
+        T120_Timer_Manager::set_cleanup_final(c.final_cleanup);
+        RecordingTimer t1(nullptr, "x");
+        {
+            T120_Timer_Manager mgr(&FakeTick);
+            RecordingTimer t2(&mgr, "y");
+            t2.schedule(10);
+            EXPECT_EQ(2u, t2.get_ref_cnt());
+            mgr.cleanup();
+            EXPECT_EQ(1u, t2.get_ref_cnt());
+            EXPECT_EQ(-1, t2.get_schedule_index());
+            mgr.heart_beat();
+            EXPECT_EQ(!c.final_cleanup, t2.schedule(0));
+            EXPECT_EQ(c.final_cleanup ? 0 : 1024, mgr.capacity());
+            g_now += 1;
+            mgr.heart_beat();
+            EXPECT_EQ(c.final_cleanup ? std::vector<std::string>{} : std::vector<std::string>{"y"}, g_fired);
+            t2.schedule_cancel();
+            EXPECT_EQ(1u, t2.get_ref_cnt());
+        }
+        EXPECT_FALSE(t1.schedule(1));
     }
-    EXPECT_FALSE(t1.schedule(1));
+    T120_Timer_Manager::set_cleanup_final(false);
 }
 
 TEST_F(T120TimerTest, ProcessWidePumpFiresDueTimers)
