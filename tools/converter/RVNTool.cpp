@@ -10,6 +10,7 @@
 #include "tools/converter/AudioMixer.h"
 #include "tools/converter/H264Generator.h"
 #include "tools/converter/TextNumber.h"
+#include "tools/converter/rl/RlRawHandler.h"
 #include "tools/converter/video/SVSRawHandler.h"
 #include "tools/converter/video/VideoRawHandler.h"
 
@@ -204,7 +205,12 @@ bool RVNTool::parse_args_mixer(int count, char** args)
     return true;
 }
 
-bool RVNTool::parse_args_rl(int count, char** /*args*/)
+bool RVNTool::parse_args_rl(int count, char** args)
 {
-    return count == 4 || count == 6;
+    if (count != 4 && count != 6)
+        return false;
+    const int height = count == 6 ? rvntool::ReadInt32(args[4]) : 720;
+    const int width = count == 6 ? rvntool::ReadInt32(args[5]) : 1280;
+    handler.reset(new RlRawHandler(args[0], args[1], args[2], args[3], height, width));
+    return true;
 }

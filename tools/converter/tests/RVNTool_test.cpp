@@ -46,7 +46,8 @@ TEST(RVNToolCommandLineTest, ExitStatusTable)
         {"m with only the prefix", {"m", "out"}, 1, true, false},
         {"m whose only file is refused still runs", {"mix", "out", "a_0.pcm"}, 0, false, false},
         {"t with five arguments", {"t", "x.idx", "x.dat", "out", "getdata", "720"}, 1, true, false},
-        {"t with six arguments", {"t", "x.idx", "x.dat", "out", "getdata", "720", "1280"}, 1, false, true},
+        {"t with six arguments", {"t", "x.idx", "x.dat", "out", "getdata", "720", "1280"}, 1, false, false},
+        {"t with four arguments", {"t", "x.idx", "x.dat", "out", "resolution"}, 1, false, false},
     };
     const std::string dir = NewTestDir("command_line");
     for (const Case& c : kCases) {

@@ -3,6 +3,10 @@
 
 #include <openssl/evp.h>
 
+#include "t120/McsDomain.h"
+#include "t120/McsSendData.h"
+#include "t120/T120ByteStream.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -232,6 +236,22 @@ std::vector<std::string> SplitAnnexB(const std::string& stream)
     return units;
 }
 
+std::vector<std::vector<std::string>> SplitFrames(const std::string& annexB)
+{
+    std::vector<std::vector<std::string>> frames;
+    std::vector<std::string> frame;
+    for (const std::string& nal : SplitAnnexB(annexB)) {
+        frame.push_back(nal);
+        // A slice ends the frame: x264 writes one slice per picture here.
+        const uint8_t type = static_cast<uint8_t>(nal[0]) & 0x1F;
+        if (type == 1 || type == 5) {
+            frames.push_back(frame);
+            frame.clear();
+        }
+    }
+    return frames;
+}
+
 std::string EncryptNal(const PayloadCipher& cipher, const std::string& nal)
 {
     const size_t withStartCode = 4 + nal.size();
@@ -301,15 +321,9 @@ CameraRecording MakeCameraRecordingAt(const std::string& annexB, const KeyDescri
     rec.idx.KeyRecord(0x40, key.withIV ? 20 : 18, frameMs.empty() ? 0 : frameMs[0], key.Encode());
 
     RtpPacketizer rtp(98, ssrc);
-    std::vector<std::string> frame;
-    for (const std::string& nal : SplitAnnexB(annexB)) {
+    for (const std::vector<std::string>& frame : SplitFrames(annexB)) {
         if (static_cast<size_t>(rec.frames) >= frameMs.size())
             break;
-        frame.push_back(nal);
-        const uint8_t type = static_cast<uint8_t>(nal[0]) & 0x1F;
-        if (type != 1 && type != 5)
-            continue;
-        // A slice ends the frame: x264 writes one slice per picture here.
         const uint32_t ms = frameMs[static_cast<size_t>(rec.frames)];
         const uint32_t rtpTs = 90000 + ms * 90;
         uint32_t firstOffset = 0;
@@ -323,7 +337,6 @@ CameraRecording MakeCameraRecordingAt(const std::string& annexB, const KeyDescri
             }
         }
         rec.idx.Point(ms, firstOffset);
-        frame.clear();
         ++rec.frames;
     }
     return rec;
@@ -413,6 +426,88 @@ bool MakeH264(const std::string& path, int frames, int width, int height)
                             std::to_string(height) + ":rate=10 -frames:v " + std::to_string(frames) +
                             " -c:v libx264 -pix_fmt yuv420p -f h264 " + path;
     return std::system(cmd.c_str()) == 0;
+}
+
+std::string RlNalPayload(uint32_t seq, const std::vector<std::string>& units)
+{
+    ByteWriter w;
+    w.be32(seq);
+    for (const std::string& unit : units) {
+        const std::string coded = std::string("\0\0\0\1", 4) + unit;
+        w.be16(static_cast<uint32_t>(coded.size())).raw(coded);
+    }
+    return w.str();
+}
+
+uint32_t RlByteSum(const std::string& payload)
+{
+    uint32_t sum = 0;
+    for (const char c : payload)
+        sum += static_cast<uint8_t>(c);
+    return sum;
+}
+
+std::vector<std::string> RlSendDataPdus(const std::string& payload, size_t segment, uint32_t frameTag,
+                                        uint16_t choice, const RlSender& sender)
+{
+    std::vector<std::string> pdus;
+    size_t at = 0;
+    do {
+        const size_t n = std::min(segment, payload.size() - at);
+        auto* sdin = new MCS_Pdu_SDrq_H264_Data;
+        sdin->initiator = sender.initiator;
+        sdin->channel_id = sender.channel;
+        sdin->priority = sender.priority;
+        sdin->frame_tag = frameTag;
+        sdin->segmentation = static_cast<MCS_Segmentation>((at == 0 ? MCS_SEGMENTATION_BEGIN : 0) |
+                                                           (at + n == payload.size() ? MCS_SEGMENTATION_END : 0));
+        if (at == 0) {
+            sdin->whole_data_length = static_cast<uint32_t>(payload.size());
+            sdin->check_sum = RlByteSum(payload);
+        }
+        std::string bytes = payload.substr(at, n);
+        sdin->user_data.length = static_cast<uint32_t>(n);
+        sdin->user_data.data = n ? reinterpret_cast<uint8_t*>(&bytes[0]) : nullptr;
+        auto* domain = new MCS_Pdu_Domain;
+        domain->add_reference();
+        domain->attach_pdu(choice, sdin);
+        std::string out(domain->calc_encode_buf_size(), '\0');
+        T120_Byte_Stream stream(reinterpret_cast<uint8_t*>(&out[0]), 0, static_cast<uint32_t>(out.size()));
+        domain->encode(stream);
+        out.resize(stream.tell());
+        // The bytes belong to this function, not to the PDU.
+        sdin->user_data.data = nullptr;
+        domain->release_reference();
+        pdus.push_back(out);
+        at += n;
+    } while (at < payload.size());
+    return pdus;
+}
+
+RlRecording MakeRlRecording(const std::string& annexB, const std::vector<uint32_t>& frameMs, size_t segment,
+                            const std::vector<int>& newPairBefore)
+{
+    RlRecording rec;
+    for (const std::vector<std::string>& unit : SplitFrames(annexB)) {
+        if (static_cast<size_t>(rec.units) >= frameMs.size())
+            break;
+        const uint32_t ms = frameMs[static_cast<size_t>(rec.units)];
+        if (std::find(newPairBefore.begin(), newPairBefore.end(), rec.units) != newPairBefore.end()) {
+            rec.dat.Record(0, ms, RlSendDataPdus(std::string(6, '\0'), segment, 128).front());
+            ++rec.records;
+        }
+        uint32_t first = 0;
+        bool firstSet = false;
+        for (const std::string& pdu : RlSendDataPdus(RlNalPayload(static_cast<uint32_t>(rec.units), unit), segment)) {
+            const uint32_t offset = rec.dat.Record(0, ms, pdu);
+            if (!firstSet)
+                first = offset, firstSet = true;
+            ++rec.records;
+        }
+        rec.idx.Point(ms, first);
+        ++rec.units;
+    }
+    return rec;
 }
 
 }  // namespace rvn_test

@@ -1,8 +1,8 @@
 // Writes synthetic recordings for the converter's tests, from the file
 // formats alone: index files with key records (both type-byte readings),
-// data files with the camera record forms, payloads encrypted as the media
-// payload cipher does it (through OpenSSL), pause files, and H.264 content
-// made by ffmpeg.
+// data files with the camera record forms and room-video send-data PDUs,
+// payloads encrypted as the media payload cipher does it (through OpenSSL),
+// pause files, and H.264 content made by ffmpeg.
 #pragma once
 
 #include <cstdint>
@@ -116,6 +116,10 @@ private:
 
 // NAL units of an Annex-B stream, without their start codes.
 std::vector<std::string> SplitAnnexB(const std::string& stream);
+// Those units by frame: each frame's units end with its slice (one slice per
+// picture, as x264 writes these small streams); units after the last slice
+// are left out.
+std::vector<std::vector<std::string>> SplitFrames(const std::string& annexB);
 // A NAL unit as the camera sender ciphers it: with a 4-byte start code in
 // front, units longer than 16 bytes that are not SEI keep 16 bytes clear
 // and have the rest encrypted. Returned without the start code.
@@ -193,6 +197,40 @@ private:
     RtpPacketizer m_video;
     uint32_t m_dwVideoFrames;
 };
+
+// Room video. A NAL payload is a 4-byte big-endian sequence number, then
+// each NAL unit behind its 2-byte big-endian length; the units here carry
+// their 4-byte start codes, so that the unpacked units read as Annex-B.
+std::string RlNalPayload(uint32_t seq, const std::vector<std::string>& units);
+
+// One payload as the MCS send-data PDUs of the H.264 kind (domain type
+// choice, 80 or 81) that carry it, cut into segments of at most segment
+// bytes: BEGIN on the first with the whole length and the byte sum of the
+// payload, END on the last (both on a single segment).
+struct RlSender
+{
+    uint32_t initiator = 7;
+    uint32_t channel = 1001;
+    uint16_t priority = 2;
+};
+std::vector<std::string> RlSendDataPdus(const std::string& payload, size_t segment, uint32_t frameTag = 0,
+                                        uint16_t choice = 80, const RlSender& sender = RlSender());
+// The byte sum of a payload as the PDUs carry it.
+uint32_t RlByteSum(const std::string& payload);
+
+// A room-video recording of an Annex-B stream: access unit i in one payload
+// at frameMs[i] (units beyond the list are left out), each PDU one data
+// record, an index of one point per unit; a PDU with frame tag 128 (a new
+// output pair) goes before each unit whose number is in newPairBefore.
+struct RlRecording
+{
+    IdxWriter idx;
+    DatWriter dat;
+    int units = 0;
+    int records = 0;
+};
+RlRecording MakeRlRecording(const std::string& annexB, const std::vector<uint32_t>& frameMs, size_t segment,
+                            const std::vector<int>& newPairBefore = {});
 
 // "pause_time.txt" in dir with one "t1<TAB>t2" line per span.
 void WritePauseFile(const std::string& dir, const std::vector<std::pair<uint32_t, uint32_t>>& spans);

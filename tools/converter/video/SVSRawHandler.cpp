@@ -176,8 +176,9 @@ void SVSSessionHandler::finish()
 {
     if (m_dwLastAudioTs != 0)
         check_svs_generator(m_dwLastAudioTs);
+    // The transcoder's last frame still belongs to the last pair.
     if (m_pConverter)
-        m_pConverter->flush(false);
+        m_pConverter->flush(true);
     if (m_nMode == 0)
         recordScaleInfo();
     if (m_pAudio)

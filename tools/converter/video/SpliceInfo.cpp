@@ -2,6 +2,7 @@
 #include "tools/converter/video/SpliceInfo.h"
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +12,14 @@
 #include "tools/converter/TextNumber.h"
 
 namespace rvntool {
+
+namespace {
+
+// Reloads of the flag-file list before a run stops waiting for the next run.
+constexpr int kSpliceReloads = 181;
+constexpr int kSpliceGiveUpAfter = 180;
+
+}  // namespace
 
 std::string PrefixDir(const char* prefix)
 {
@@ -95,6 +104,36 @@ bool ListFlagTimes(const std::string& dir, const char* flag, std::vector<DWORD>&
     closedir(d);
     std::sort(times.begin(), times.end());
     return true;
+}
+
+bool SpliceCheckSkip(const RawDataReader* reader, const std::string& prefix, const char* flag, DWORD t,
+                     std::vector<DWORD>& times, bool& gaveUp)
+{
+    bool skip = false;
+    if (SpliceDecidedBySlice(reader, skip))
+        return skip;
+    const int32_t n = SpliceNum();
+    if (gaveUp)
+        return false;
+    // Every run's flag, not just the first n + 1 to appear: a later run that
+    // starts sooner than run n + 1 would otherwise pass for it.
+    const size_t needed = static_cast<size_t>(SpliceTotal());
+    const std::string dir = PrefixDir(prefix.c_str());
+    int reloads = 0;
+    while (times.size() < needed && reloads < kSpliceReloads) {
+        ListFlagTimes(dir, flag, times);
+        ++reloads;
+        if (times.size() < needed)
+            usleep(static_cast<useconds_t>(SplicePollMs()) * 1000);
+    }
+    if (times.size() < needed) {
+        if (reloads >= kSpliceGiveUpAfter)
+            gaveUp = true;
+        return false;
+    }
+    // The next run begins with the frame at its flag time; this run stops
+    // before it so that the frame is written once.
+    return times[static_cast<size_t>(n)] <= t;
 }
 
 }  // namespace rvntool

@@ -52,4 +52,13 @@ bool SpliceDecidedBySlice(const RawDataReader* reader, bool& skip);
 // False, with times emptied, when the directory cannot be read.
 bool ListFlagTimes(const std::string& dir, const char* flag, std::vector<DWORD>& times);
 
+// The splice test of a handler whose runs leave flag files named flag beside
+// prefix: true when this run must leave out the record at recording time t
+// that the reader just read. Beyond this run's slice it waits (polling the
+// flag files into times) until every run has left its flag, and gives up for
+// good (gaveUp) after about three minutes; then the record is this run's
+// unless the next run's output begins at or before t.
+bool SpliceCheckSkip(const RawDataReader* reader, const std::string& prefix, const char* flag, DWORD t,
+                     std::vector<DWORD>& times, bool& gaveUp);
+
 }  // namespace rvntool

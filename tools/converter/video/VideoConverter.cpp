@@ -27,6 +27,21 @@ constexpr size_t kRtpHeader = 12;
 constexpr DWORD kCipherWorkBuffer = 1024;
 constexpr int kIdrInterval = 60;
 
+// True when an Annex-B unit holds a coded picture (a slice of any kind);
+// parameter sets and SEI alone do not make a frame.
+bool HoldsPicture(const unsigned char* data, uint32_t size)
+{
+    for (uint32_t i = 0; i + 3 < size; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
+            continue;
+        const unsigned type = data[i + 3] & 0x1F;
+        if ((type >= 1 && type <= 5) || type == 20)
+            return true;
+        i += 2;
+    }
+    return false;
+}
+
 const char* FlagName(int kind)
 {
     switch (kind) {
@@ -345,6 +360,7 @@ int VideoConverter::switch_new_outfile(bool reinit)
         m_dwFirstTs = 0xFFFFFFFF;
         m_dwLastTs = 0;
         m_bPairHasLine = false;
+        m_dwHeldBytes = 0;
         std::printf("new output %s\n", base.c_str());
         m_szAvcName = base + ".avc";
         m_szOffName = base + ".off";
@@ -465,6 +481,14 @@ int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t siz
         m_dwFirstTs = m_dwCurTs;
     if (m_fpAvc)
         std::fwrite(data, 1, size, m_fpAvc.get());
+    // The encoder hands a key frame's parameter sets over on their own: they
+    // go into the stream at once and into the index with the frame.
+    if (!HoldsPicture(data, size)) {
+        m_dwHeldBytes += size;
+        return 0;
+    }
+    size += m_dwHeldBytes;
+    m_dwHeldBytes = 0;
     DWORD frameTs = m_dwCurTs;
     if (m_nKind == VIDEO_KIND_CAMERA && frameTs >= m_dwFirstTs)
         frameTs -= m_dwFirstTs;

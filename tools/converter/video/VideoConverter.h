@@ -130,4 +130,7 @@ private:
     // transcoder returns out of time order.
     DWORD m_dwLastLineTs;
     bool m_bPairHasLine;
+    // Bytes of parameter sets written ahead of the frame they belong to; the
+    // frame's index line counts them, so the index keeps one line per frame.
+    DWORD m_dwHeldBytes = 0;
 };

@@ -2,8 +2,6 @@
 // the per-record filter in front of the video converter.
 #include "tools/converter/video/VideoRawHandler.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,14 +9,6 @@
 #include "tools/converter/ToolLog.h"
 #include "tools/converter/video/SpliceInfo.h"
 #include "tools/converter/video/VideoRecords.h"
-
-namespace {
-
-// Reloads of the flag-file list before a run stops waiting for the next run.
-constexpr int kSpliceReloads = 181;
-constexpr int kSpliceGiveUpAfter = 180;
-
-}  // namespace
 
 VideoRawHandler::VideoRawHandler(const char* index, const char* data, const char* prefix, int /*flag*/, int mode)
     : m_pIndexReader(new RawIndexReader(index, RVN_SESSION_CAMERA)),
@@ -116,8 +106,10 @@ int SVCSessionHandler::init(int mode, RawDataReader* reader)
 
 void SVCSessionHandler::finish()
 {
+    // The transcoder still holds the last frame (and the statistics pass its
+    // size): it goes into the last pair before that pair is closed.
     if (m_pConverter)
-        m_pConverter->flush(false);
+        m_pConverter->flush(true);
 }
 
 void SVCSessionHandler::update_paused_time(DWORD time)
@@ -159,30 +151,7 @@ DWORD SVCSessionHandler::consume(WORD /*type*/, DWORD time, BYTE* data, DWORD le
 
 bool SVCSessionHandler::check_skip(DWORD t)
 {
-    bool skip = false;
-    if (rvntool::SpliceDecidedBySlice(m_pReader, skip))
-        return skip;
-    const int32_t n = rvntool::SpliceNum();
-    if (m_bSpliceGaveUp)
-        return false;
-    // Every run's flag, not just the first n + 1 to appear: a later run that
-    // starts sooner than run n + 1 would otherwise pass for it.
-    const size_t needed = static_cast<size_t>(rvntool::SpliceTotal());
-    int reloads = 0;
-    while (m_vecSplitTs.size() < needed && reloads < kSpliceReloads) {
-        load_split_ts();
-        ++reloads;
-        if (m_vecSplitTs.size() < needed)
-            usleep(static_cast<useconds_t>(rvntool::SplicePollMs()) * 1000);
-    }
-    if (m_vecSplitTs.size() < needed) {
-        if (reloads >= kSpliceGiveUpAfter)
-            m_bSpliceGaveUp = true;
-        return false;
-    }
-    // The next run begins with the frame at its flag time; this run stops
-    // before it so that the frame is written once.
-    return m_vecSplitTs[static_cast<size_t>(n)] <= t;
+    return rvntool::SpliceCheckSkip(m_pReader, m_szPrefix, "S_V_C", t, m_vecSplitTs, m_bSpliceGaveUp);
 }
 
 int SVCSessionHandler::load_split_ts()

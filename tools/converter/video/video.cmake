@@ -10,10 +10,6 @@ target_sources(converter PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SVSAudioConverter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SVSRawHandler.cpp)
 target_link_libraries(converter PUBLIC video_codec video_rtp video_engine video_platform)
-# The toolkit and the engine's platform layer both define xtoa_trv<long long>,
-# with the same results (0 and the decimal text); rvntool is the one program
-# that carries both, and keeps the toolkit's.
-target_link_options(converter INTERFACE LINKER:--allow-multiple-definition)
 
 # The engine's entry points, once the channel library carries them; without
 # them the converter reports that the engine does not start.

@@ -1,0 +1,369 @@
+// The room-video mode: the statistics or output pass over the data file, and
+// the per-record decoding, reassembly and byte-sum check in front of the
+// video converter.
+#include "tools/converter/rl/RlRawHandler.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "t120/McsDataPacket.h"
+#include "t120/McsDomain.h"
+#include "t120/McsSendData.h"
+#include "t120/T120ByteStream.h"
+#include "tools/converter/ToolLog.h"
+#include "tools/converter/video/SpliceInfo.h"
+
+namespace {
+
+constexpr size_t kRlArgMax = 150;
+// What a record's PDU head counts for in the bytes used.
+constexpr DWORD kRlPduHead = 132;
+// Records this far apart (or any step back) refresh the paused time.
+constexpr DWORD kRlPauseRefreshMs = 1499;
+constexpr uint32_t kRlNewFileTag = 128;
+
+// Drops the one reference a T.120 object was given on creation.
+struct CT120Release
+{
+    void operator()(T120_Object* object) const { object->release_reference(); }
+};
+
+}  // namespace
+
+DWORD RlByteSum(const BYTE* data, DWORD length)
+{
+    DWORD sum = 0;
+    for (DWORD i = 0; data && i < length; ++i)
+        sum += data[i];
+    return sum;
+}
+
+CRlNalWalk RlUnpackNals(const BYTE* payload, DWORD length, BYTE* out)
+{
+    CRlNalWalk walk;
+    if (!payload || length < 4)
+        return walk;
+    walk.seq = (static_cast<DWORD>(payload[0]) << 24) | (static_cast<DWORD>(payload[1]) << 16) |
+               (static_cast<DWORD>(payload[2]) << 8) | payload[3];
+    DWORD offset = 4;
+    while (offset + 2 < length) {
+        const DWORD unit = static_cast<DWORD>((payload[offset] << 8) | payload[offset + 1]);
+        offset += 2;
+        if (unit > length - offset) {
+            walk.bad = true;
+            walk.badLength = unit;
+            walk.badOffset = offset;
+            break;
+        }
+        std::memcpy(out + walk.total, payload + offset, unit);
+        offset += unit;
+        walk.total += unit;
+        ++walk.units;
+    }
+    return walk;
+}
+
+RlRawHandler::RlRawHandler(const char* index, const char* data, const char* prefix, const char* word, int height,
+                           int width)
+    : m_pIndexReader(new RawIndexReader(index, RVN_SESSION_RL)),
+      m_pDataReader(new RawDataReader(data)),
+      m_szPrefix(prefix ? prefix : ""),
+      m_szArg(word ? std::string(word).substr(0, kRlArgMax) : std::string()),
+      m_nHeight(height),
+      m_nWidth(width)
+{
+}
+
+RlRawHandler::~RlRawHandler() = default;
+
+int RlRawHandler::init()
+{
+    // Room video is never encrypted: the index file is read, its key is not.
+    if (m_pIndexReader->init() != 0)
+        return 1;
+    return m_pDataReader->init() != 0 ? 1 : 0;
+}
+
+int RlRawHandler::start()
+{
+    RlSessionHandler session(m_szPrefix.c_str(), m_nHeight, m_nWidth);
+    if (m_szArg == kRlResolutionWord) {
+        if (session.init(OUTPUT_STAT_INFO, m_pDataReader.get()) != 0) {
+            std::printf("init RLSession hanler failed\n");
+            return -1;
+        }
+        if (!m_pDataReader->readAll(&session)) {
+            RVN_DIAG("read RL raw data failed.");
+            return 1;
+        }
+        int height = 0;
+        int width = 0;
+        if (session.getScaleByStat(height, width) != 0) {
+            RVN_DIAG("cannot run as OUTPUT_DATA mode since cannot get height and width!");
+            std::fflush(stdout);
+            std::exit(0);
+        }
+        session.finish();
+        char name[64];
+        std::snprintf(name, sizeof name, "/resolution_%d_%d", width, height);
+        const std::string path = rvntool::PrefixDir(m_szPrefix.c_str()) + name;
+        if (FILE* fp = std::fopen(path.c_str(), "w"))
+            std::fclose(fp);
+    } else {
+        if (session.init(OUTPUT_DATA, m_pDataReader.get()) != 0) {
+            std::printf("init Rl raw handler failed!\n");
+            return 1;
+        }
+        std::printf("starting transcoding...\n");
+        if (!m_pDataReader->readAll(&session)) {
+            RVN_DIAG("read rl raw data failed.\n");
+            return 1;
+        }
+        session.finish();
+    }
+    std::printf("Succesfully finished RL conversion.\n");
+    return 0;
+}
+
+RlSessionHandler::RlSessionHandler(const char* prefix, int height, int width)
+    : m_nMode(-1),
+      m_szPrefix(prefix ? prefix : ""),
+      m_dwLastRawTs(0),
+      m_dwPausedTime(0),
+      m_keyDesc(),
+      m_pReader(nullptr),
+      m_bSpliceGaveUp(false),
+      m_nFrameTagCount(0),
+      m_nHeight(height),
+      m_nWidth(width)
+{
+    // Not encrypted; the lengths are those the converter copies.
+    m_keyDesc.dwRandomNumLen = ENCRYPT_RANDOM_NUM_LEN;
+    m_keyDesc.dwIVLen = IV_LENGTH;
+}
+
+RlSessionHandler::~RlSessionHandler()
+{
+    drop_user_packets();
+}
+
+int RlSessionHandler::init(int mode, RawDataReader* reader)
+{
+    m_nMode = mode;
+    m_pReader = reader;
+    m_pauseTime.load_pause_ts(m_szPrefix.c_str());
+    std::printf("new output %s\n", m_szPrefix.c_str());
+    if (!m_pConverter) {
+        m_pConverter.reset(new VideoConverter(VIDEO_KIND_RL, m_szPrefix.c_str(), 0, 0));
+        if (m_pConverter->init(&m_keyDesc) != 0) {
+            RVN_DIAG("VideoConverter init failed.");
+            m_pConverter.reset();
+            return 1;
+        }
+    }
+    if (mode == OUTPUT_STAT_INFO) {
+        if (m_pConverter->init_params(OUTPUT_STAT_INFO, 0, 0) != 0)
+            return 1;
+        std::printf("RLSession Handler will run as OUTPUT_STAT_INFO mode\n");
+        return 0;
+    }
+    if (m_pConverter->init_params(OUTPUT_DATA, m_nHeight, m_nWidth) != 0) {
+        RVN_DIAG("init_params failed");
+        return 1;
+    }
+    if (m_pConverter->switch_new_outfile(true) != 0) {
+        RVN_DIAG("VideoConverter switch_new_outfile failed.");
+        return 1;
+    }
+    return 0;
+}
+
+void RlSessionHandler::finish()
+{
+    if (m_pConverter)
+        m_pConverter->flush(false);
+}
+
+int RlSessionHandler::getScaleByStat(int& height, int& width)
+{
+    return m_pConverter ? m_pConverter->getScaleByStat(height, width, false) : 1;
+}
+
+void RlSessionHandler::update_paused_time(DWORD time)
+{
+    m_dwPausedTime = m_pauseTime.get_pause_time(time);
+}
+
+bool RlSessionHandler::check_skip(DWORD t)
+{
+    return rvntool::SpliceCheckSkip(m_pReader, m_szPrefix, "R_L", t, m_vecSplitTs, m_bSpliceGaveUp);
+}
+
+int RlSessionHandler::load_split_ts()
+{
+    return rvntool::ListFlagTimes(rvntool::PrefixDir(m_szPrefix.c_str()), "R_L", m_vecSplitTs) ? 1 : 0;
+}
+
+MCS_User_Data_Packet* RlSessionHandler::get_user_packet(const MCS_Pdu_SDrq_H264_Data* sdin) const
+{
+    for (MCS_User_Data_Packet* packet : m_vecUserPackets) {
+        if (packet->is_child_sdin_h264(sdin))
+            return packet;
+    }
+    return nullptr;
+}
+
+void RlSessionHandler::add_user_packet(MCS_User_Data_Packet* packet)
+{
+    packet->add_reference();
+    m_vecUserPackets.push_back(packet);
+}
+
+void RlSessionHandler::remove_user_packet(MCS_User_Data_Packet* packet)
+{
+    for (auto it = m_vecUserPackets.begin(); it != m_vecUserPackets.end(); ++it) {
+        if (*it == packet) {
+            m_vecUserPackets.erase(it);
+            packet->release_reference();
+            return;
+        }
+    }
+}
+
+void RlSessionHandler::drop_user_packets()
+{
+    for (MCS_User_Data_Packet* packet : m_vecUserPackets)
+        packet->release_reference();
+    m_vecUserPackets.clear();
+}
+
+DWORD RlSessionHandler::consume(WORD /*type*/, DWORD time, BYTE* data, DWORD length)
+{
+    if (time - m_dwLastRawTs > kRlPauseRefreshMs)
+        update_paused_time(time);
+    m_dwLastRawTs = time;
+    const DWORD t = m_dwPausedTime > time ? time : time - m_dwPausedTime;
+    if (check_skip(t))
+        return length;
+
+    std::unique_ptr<MCS_Pdu_Domain, CT120Release> domain(new MCS_Pdu_Domain);
+    domain->add_reference();
+    bool decoded = false;
+    try {
+        T120_Byte_Stream stream(data, 0, length);
+        decoded = data && length > 0 && domain->decode_h264(stream, nullptr);
+    } catch (...) {
+        std::printf("error: exception catched...\n");
+        return 0;
+    }
+    if (!decoded && domain->choice != 80 && domain->choice != 81) {
+        std::printf("error pdu type[%d] with len=%d. Skipped!\n", domain->choice, static_cast<int>(length));
+        return 0;
+    }
+    const auto* sdin = dynamic_cast<const MCS_Pdu_SDrq_H264_Data*>(domain->get_pdu());
+    if (!sdin)
+        return 0;
+    std::printf("choice=%u timestamp=%u data_len=%u, sdin->user_data.length=%u\n", domain->choice, t, length,
+                sdin->user_data.length);
+    return handle_sdin_h264(t, sdin);
+}
+
+DWORD RlSessionHandler::handle_sdin_h264(DWORD t, const MCS_Pdu_SDrq_H264_Data* sdin)
+{
+    if (sdin->frame_tag == kRlNewFileTag) {
+        ++m_nFrameTagCount;
+        if (m_pConverter)
+            m_pConverter->switch_new_outfile(false);
+        return 0;
+    }
+    const bool begin = (sdin->segmentation & MCS_SEGMENTATION_BEGIN) != 0;
+    const bool end = (sdin->segmentation & MCS_SEGMENTATION_END) != 0;
+    const DWORD length = sdin->user_data.length;
+    if (begin && end) {
+        if (length == 0) {
+            std::printf("handle_sdin_h264 ignore, data length is 0\n");
+            return 0;
+        }
+        if (RlByteSum(sdin->user_data.data, length) != sdin->check_sum) {
+            std::printf("handle_sdin_h264 check sum error\n");
+            return 0;
+        }
+        if (!sdin->user_data.data) {
+            std::printf("temp_data is null\n");
+        } else {
+            DWORD seq = 0, nalBytes = 0, nalCount = 0;
+            feed_payload(t, sdin->user_data.data, length, seq, nalBytes, nalCount);
+            std::printf("uSeq=%u uLenSum=%u temp_data_len=%u tmpNalCnt=%u single\n", seq, nalBytes, length, nalCount);
+        }
+        return kRlPduHead + length;
+    }
+    if (begin) {
+        if (MCS_User_Data_Packet* stale = get_user_packet(sdin)) {
+            std::printf("handle_sdin_h264, remove last unfinished segments\n");
+            remove_user_packet(stale);
+        }
+        MCS_User_Data_Packet* packet = new MCS_User_Data_Packet;
+        add_user_packet(packet);
+        if (!packet->append_sdin_h264_data(sdin)) {
+            // The announced length could not be held: nothing can follow.
+            std::printf("handle_sdin_h264, error remove unfinished segments\n");
+            remove_user_packet(packet);
+            return 0;
+        }
+        return kRlPduHead + length;
+    }
+    MCS_User_Data_Packet* packet = get_user_packet(sdin);
+    if (!packet) {
+        std::printf("handle_sdin_h264, error user_packet==NULL\n");
+        return 0;
+    }
+    if (!packet->append_sdin_h264_data(sdin)) {
+        std::printf("handle_sdin_h264, error remove unfinished segments\n");
+        remove_user_packet(packet);
+        return 0;
+    }
+    if (!end)
+        return kRlPduHead + length;
+    return handle_last_segment(t, packet);
+}
+
+DWORD RlSessionHandler::handle_last_segment(DWORD t, MCS_User_Data_Packet* packet)
+{
+    packet->add_reference();
+    remove_user_packet(packet);
+    DWORD used = 0;
+    if (packet->offset != packet->data_length) {
+        std::printf("handle_sdin_h264 error, data length not match\n");
+    } else if (RlByteSum(packet->data, packet->data_length) != packet->check_sum) {
+        std::printf("handle_sdin_h264 check sum error\n");
+    } else {
+        if (!packet->data) {
+            std::printf("temp_data is null\n");
+        } else {
+            DWORD seq = 0, nalBytes = 0, nalCount = 0;
+            feed_payload(t, packet->data, packet->data_length, seq, nalBytes, nalCount);
+            std::printf("uSeq=%u uLenSum=%u temp_data_len=%u tmpNalCnt=%u multiple\n", seq, nalBytes,
+                        packet->data_length, nalCount);
+        }
+        used = kRlPduHead + packet->data_length;
+    }
+    packet->release_reference();
+    return used;
+}
+
+void RlSessionHandler::feed_payload(DWORD t, const BYTE* payload, DWORD length, DWORD& seq, DWORD& nalBytes,
+                                    DWORD& nalCount)
+{
+    if (m_pBuf.size() < length)
+        m_pBuf.resize(length);
+    const CRlNalWalk walk = RlUnpackNals(payload, length, m_pBuf.data());
+    if (walk.bad)
+        std::printf("handle_sdin_h264, The data is not correct! uLen=%u temp_data_len=%u offset=%u\n",
+                    walk.badLength, length, walk.badOffset);
+    seq = walk.seq;
+    nalBytes = walk.total;
+    nalCount = walk.units;
+    if (m_pConverter)
+        m_pConverter->inputData(t, m_pBuf.empty() ? nullptr : m_pBuf.data(), walk.total, false);
+}

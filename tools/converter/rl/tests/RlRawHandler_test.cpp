@@ -1,0 +1,238 @@
+// Mode t over room-video recordings made from a libx264 stream: output pairs
+// that ffprobe decodes, one per new-pair tag, the messages for damaged
+// payloads, and the resolution pass's marker file; run through the built
+// rvntool and the video engine.
+#include "tools/converter/rl/RlRawHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/converter/tests/ConverterTestUtil.h"
+#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/video/tests/VideoTestRecordings.h"
+
+namespace rvn_test {
+namespace {
+
+constexpr int kFrames = 12;
+
+class RoomVideoTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_stream = MakeIdrOnceH264(CmTestHome::Dir() + "/room.h264", kFrames, 64, 48);
+    }
+
+    void SetUp() override { ASSERT_FALSE(s_stream.empty()); }
+
+    static std::vector<uint32_t> Times(int count)
+    {
+        std::vector<uint32_t> times;
+        for (int i = 0; i < count; ++i)
+            times.push_back(5000 + static_cast<uint32_t>(i) * 100);
+        return times;
+    }
+
+    static ToolRun Run(const std::string& dir, const IdxWriter& idx, const DatWriter& dat, const std::string& word)
+    {
+        idx.Save(dir + "/rl.idx");
+        dat.Save(dir + "/rl.dat");
+        std::vector<std::string> args = {"t", "rl.idx", "rl.dat", "out/rl", word};
+        if (word != kRlResolutionWord) {
+            args.push_back("48");
+            args.push_back("64");
+        }
+        RunTool("mkdir -p '" + dir + "/out'");
+        return RunRvntool(args, dir);
+    }
+
+    static std::string s_stream;
+};
+
+std::string RoomVideoTest::s_stream;
+
+TEST_F(RoomVideoTest, OnePairPerNewPairTagThatFfprobeDecodes)
+{
+    // Segments of 200 bytes cut the IDR unit into several PDUs.
+    const RlRecording rec = MakeRlRecording(s_stream, Times(kFrames), 200, {6});
+    ASSERT_EQ(rec.units, kFrames);
+    ASSERT_GT(rec.records, kFrames + 1);
+    const std::string dir = NewTestDir("room_pairs");
+    const ToolRun run = Run(dir, rec.idx, rec.dat, "getdata");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("Succesfully finished RL conversion."), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" multiple\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("check sum error"), std::string::npos) << run.out;
+
+    // Every unit fed comes out as one picture of the pair its time falls in;
+    // room-video indexes carry recording times.
+    const std::vector<OutputPair> pairs = ListPairs(dir + "/out", "rl");
+    ASSERT_EQ(pairs.size(), 2u) << run.out;
+    const uint32_t kSpans[2][2] = {{5000, 5500}, {5600, 6100}};
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        SCOPED_TRACE(pairs[i].avc);
+        EXPECT_TRUE(pairs[i].wellFormed);
+        EXPECT_EQ(pairs[i].first, kSpans[i][0]);
+        EXPECT_EQ(pairs[i].last, kSpans[i][1]);
+        EXPECT_EQ(FfprobeFrameCount(pairs[i].avc), kFrames / 2) << ReadFile(pairs[i].off);
+        EXPECT_EQ(FfprobePictureTypes(pairs[i].avc).substr(0, 1), "I");
+        ASSERT_FALSE(pairs[i].lines.empty());
+        EXPECT_EQ(pairs[i].lines.front().time, kSpans[i][0]);
+        EXPECT_EQ(pairs[i].lines.back().time, kSpans[i][1]);
+    }
+    EXPECT_EQ(ListFiles(dir + "/out", "R_L-"), std::vector<std::string>{"R_L-5000"});
+}
+
+TEST_F(RoomVideoTest, PausesShiftTimesOnlyAfterGapsOfOneAndAHalfSeconds)
+{
+    // Units 0-5 at 5000 + 100 i, then units 6-11 after a gap; a 300 ms
+    // pause ended inside the gap.
+    struct Case
+    {
+        const char* name;
+        uint32_t gap;
+        uint32_t sixth;  // the index time of unit 6
+    } const kCases[] = {
+        {"1499 ms apart keep the paused time", 1499, 6999},
+        {"1500 ms apart refresh it", 1500, 6700},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> times = Times(6);
+        for (uint32_t i = 0; i < 6; ++i)
+            times.push_back(5500 + c.gap + i * 100);
+        const RlRecording rec = MakeRlRecording(s_stream, times, 500);
+        const std::string dir = NewTestDir(c.gap == 1500 ? "room_pause_refresh" : "room_pause_keep");
+        RunTool("mkdir -p '" + dir + "/out'");
+        WritePauseFile(dir + "/out", {{5600, 5900}});
+        const ToolRun run = Run(dir, rec.idx, rec.dat, "getdata");
+        EXPECT_EQ(run.status, 0) << run.out;
+        const std::vector<OutputPair> pairs = ListPairs(dir + "/out", "rl");
+        ASSERT_EQ(pairs.size(), 1u) << run.out;
+        std::vector<uint32_t> lineTimes;
+        for (const OffLine& line : pairs[0].lines) {
+            if (lineTimes.empty() || lineTimes.back() != line.time)
+                lineTimes.push_back(line.time);
+        }
+        ASSERT_EQ(lineTimes.size(), 12u) << ReadFile(pairs[0].off);
+        EXPECT_EQ(lineTimes[5], 5500u);
+        EXPECT_EQ(lineTimes[6], c.sixth);
+        EXPECT_EQ(lineTimes[11], c.sixth + 500);
+    }
+}
+
+TEST_F(RoomVideoTest, ResolutionPassWritesOnlyItsMarker)
+{
+    const RlRecording rec = MakeRlRecording(s_stream, Times(kFrames), 500);
+    const std::string dir = NewTestDir("room_resolution");
+    const ToolRun run = Run(dir, rec.idx, rec.dat, kRlResolutionWord);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("RLSession Handler will run as OUTPUT_STAT_INFO mode"), std::string::npos) << run.out;
+    EXPECT_EQ(ListFiles(dir + "/out", "resolution_"), std::vector<std::string>{"resolution_64_48"}) << run.out;
+    EXPECT_EQ(ReadFile(dir + "/out/resolution_64_48"), "");
+    EXPECT_TRUE(ListFiles(dir + "/out", "rl_").empty());
+}
+
+TEST_F(RoomVideoTest, DamagedPayloadsAreDroppedWithTheirMessage)
+{
+    const std::vector<std::vector<std::string>> frames = SplitFrames(s_stream);
+    ASSERT_EQ(frames.size(), static_cast<size_t>(kFrames));
+
+    using Pdus = std::vector<std::string>;
+    struct Case
+    {
+        const char* name;
+        void (*damage)(Pdus& pdus);
+        const char* message;
+    } const kCases[] = {
+        {"a corrupted byte in a middle segment",
+         [](Pdus& p) { p[1].back() = static_cast<char>(p[1].back() ^ 0x20); }, "handle_sdin_h264 check sum error\n"},
+        {"a lost middle segment", [](Pdus& p) { p.erase(p.begin() + 1); },
+         "handle_sdin_h264 error, data length not match\n"},
+        {"a last segment without its first", [](Pdus& p) { p.erase(p.begin(), p.end() - 1); },
+         "handle_sdin_h264, error user_packet==NULL\n"},
+        {"a first segment again before the last", [](Pdus& p) { p.insert(p.begin() + 1, p[0]); },
+         "handle_sdin_h264, remove last unfinished segments\n"},
+        {"a segment past the announced length", [](Pdus& p) { p.insert(p.begin() + 1, p[1]); },
+         "handle_sdin_h264, error remove unfinished segments\n"},
+        {"a single segment with a wrong sum",
+         [](Pdus& p) {
+             p.assign(1, RlSendDataPdus(std::string("\0\0\0\3\0\2ab", 8), 100).front());
+             p[0].back() = 'c';
+         },
+         "handle_sdin_h264 check sum error\n"},
+        {"another domain PDU type", [](Pdus& p) { p.insert(p.begin(), std::string("\0\x4f\0\0\0\1", 6)); },
+         "error pdu type[79] with len=6. Skipped!\n"},
+        {"a PDU cut short", [](Pdus& p) { p.insert(p.begin(), p[0].substr(0, 9)); }, "error: exception catched...\n"},
+        {"an empty single segment", [](Pdus& p) { p.insert(p.begin(), RlSendDataPdus(std::string(), 100).front()); },
+         "handle_sdin_h264 ignore, data length is 0\n"},
+        {"a unit length past the payload",
+         [](Pdus& p) { p.insert(p.begin(), RlSendDataPdus(std::string("\0\0\0\1\0\x09" "abc", 9), 100).front()); },
+         "handle_sdin_h264, The data is not correct! uLen=9 temp_data_len=9 offset=6\n"},
+    };
+    // Unit 0 (the IDR unit) arrives whole; unit k + 1 is damaged as case k
+    // says. All in one run: each message shows, and the run goes on.
+    constexpr size_t kCaseCount = sizeof kCases / sizeof kCases[0];
+    static_assert(kCaseCount < kFrames, "one unit per case");
+    IdxWriter idx;
+    DatWriter dat;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const uint32_t ms = 5000 + static_cast<uint32_t>(i) * 100;
+        Pdus pdus = RlSendDataPdus(RlNalPayload(static_cast<uint32_t>(i), frames[i]), 40);
+        if (i >= 1 && i <= kCaseCount) {
+            ASSERT_GE(pdus.size(), 3u);
+            kCases[i - 1].damage(pdus);
+        }
+        idx.Point(ms, dat.Record(0, ms, pdus[0]));
+        for (size_t k = 1; k < pdus.size(); ++k)
+            dat.Record(0, ms, pdus[k]);
+    }
+    const std::string dir = NewTestDir("room_damage");
+    const ToolRun run = Run(dir, idx, dat, "getdata");
+    EXPECT_EQ(run.status, 0) << run.out;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+    }
+    EXPECT_NE(run.out.find("uSeq=11 "), std::string::npos) << run.out;
+    const std::vector<OutputPair> pairs = ListPairs(dir + "/out", "rl");
+    ASSERT_EQ(pairs.size(), 1u) << run.out;
+    EXPECT_GT(FfprobeFrameCount(pairs[0].avc), 0);
+}
+
+TEST(RoomVideoPayloadTest, UnpacksUnitsUpToTheFirstBadLength)
+{
+    struct Case
+    {
+        const char* name;
+        std::string payload;
+        DWORD seq;
+        std::string units;
+        bool bad;
+    } const kCases[] = {
+        {"shorter than a sequence number", std::string("\0\0\1", 3), 0, "", false},
+        {"sequence number and one length", std::string("\0\0\1\2\0\1", 6), 0x102, "", false},
+        {"two units", std::string("\1\2\3\4\0\2ab\0\1c", 11), 0x01020304, "abc", false},
+        {"an empty unit", std::string("\0\0\0\1\0\0\0\1z", 9), 1, "z", false},
+        {"the second unit runs past the end", std::string("\0\0\0\1\0\1a\0\5bc", 10), 1, "a", true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BYTE> out(c.payload.size() + 1, 0xEE);
+        const CRlNalWalk walk =
+            RlUnpackNals(reinterpret_cast<const BYTE*>(c.payload.data()), static_cast<DWORD>(c.payload.size()),
+                         out.data());
+        EXPECT_EQ(walk.seq, c.seq);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data()), walk.total), c.units);
+        EXPECT_EQ(walk.bad, c.bad);
+    }
+    const std::string bytes("\x01\xff\x80", 3);
+    EXPECT_EQ(::RlByteSum(reinterpret_cast<const BYTE*>(bytes.data()), 3), 0x180u);
+    EXPECT_EQ(::RlByteSum(reinterpret_cast<const BYTE*>(bytes.data()), 3), rvn_test::RlByteSum(bytes));
+}
+
+}  // namespace
+}  // namespace rvn_test

@@ -1,0 +1,87 @@
+// Makes a sample camera recording for trying the converter: a minute of
+// ffmpeg's test picture encoded with libx264, recorded as an encrypted camera
+// session (index and data file) with one pause interval.
+//
+//   rvn_sample_recording <folder> [seconds]
+//
+// Writes <folder>/cam.idx, <folder>/cam.dat and <folder>/pause_time.txt.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tools/converter/tests/RecordingWriter.h"
+
+namespace {
+
+const int kWidth = 640;
+const int kHeight = 360;
+const int kFps = 15;
+const uint32_t kFirstMs = 1000;
+const int kKeyFrameInterval = 60;
+
+bool ReadAll(const std::string& path, std::string& out)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
+        out.append(buf, n);
+    std::fclose(f);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: %s <folder> [seconds]\n", argv[0]);
+        return 2;
+    }
+    const std::string dir = argv[1];
+    const int seconds = argc == 3 ? std::atoi(argv[2]) : 60;
+    if (seconds < 10 || seconds > 3600) {
+        std::fprintf(stderr, "seconds must lie between 10 and 3600\n");
+        return 2;
+    }
+    const int frames = seconds * kFps;
+    const std::string es = dir + "/sample.h264";
+    // The folder name goes to the shell quoted; the other values are ours.
+    const std::string cmd = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=" + std::to_string(kWidth) + "x" +
+                            std::to_string(kHeight) + ":rate=" + std::to_string(kFps) + " -frames:v " +
+                            std::to_string(frames) +
+                            " -c:v libx264 -profile:v baseline -bf 0 -g " + std::to_string(kKeyFrameInterval) +
+                            " -pix_fmt yuv420p -f h264 '" + es + "'";
+    if (dir.find('\'') != std::string::npos || std::system(cmd.c_str()) != 0) {
+        std::fprintf(stderr, "ffmpeg could not make %s\n", es.c_str());
+        return 1;
+    }
+    std::string annexB;
+    if (!ReadAll(es, annexB)) {
+        std::fprintf(stderr, "cannot read %s\n", es.c_str());
+        return 1;
+    }
+    std::remove(es.c_str());
+
+    std::vector<uint32_t> times;
+    for (int i = 0; i < frames; ++i)
+        times.push_back(kFirstMs + static_cast<uint32_t>(i * 1000 / kFps));
+    // The meeting was paused a third of the way in, until the sender's next
+    // key frame (the encoder's key frames come every 60 frames).
+    const int pausedFrame = frames / 3;
+    const int resumeFrame = (pausedFrame / kKeyFrameInterval + 1) * kKeyFrameInterval;
+    const uint32_t pauseFrom = times[static_cast<size_t>(pausedFrame)];
+    const uint32_t pauseTo = times[static_cast<size_t>(resumeFrame)];
+
+    const rvn_test::KeyDescription key = rvn_test::MakeKey(16, 16);
+    const rvn_test::CameraRecording rec = rvn_test::MakeCameraRecordingAt(annexB, key, std::string(), 'G', times);
+    rec.idx.Save(dir + "/cam.idx");
+    rec.dat.Save(dir + "/cam.dat");
+    rvn_test::WritePauseFile(dir, {{pauseFrom, pauseTo}});
+    std::printf("%s/cam.idx, %s/cam.dat: %d frames of %dx%d, %d packets, encrypted; pause %u-%u ms\n", dir.c_str(),
+                dir.c_str(), rec.frames, kWidth, kHeight, rec.packets, pauseFrom, pauseTo);
+    return 0;
+}
