@@ -120,12 +120,14 @@ CEncodedFrame* CMvxVideoListenChannel::GetFirstReadyFrame(bool bforcesubmit)
     CEncodedFrame* pOldest = m_listFrame.Oldest();
     if (m_dwAppType == MVX_TRANSCODING_APP) {
         // A later frame has begun, so the older one is complete. A lone frame
-        // may still be taking pieces: recorded input comes faster than real
-        // time, so the wall-clock hold below would cut it at a moment that
-        // has nothing to do with the stream. Only Flush takes it.
+        // may still be taking pieces: on the caller's thread recorded input
+        // comes faster than real time, so the wall-clock hold below would cut
+        // it at a moment that has nothing to do with the stream, and Flush
+        // takes the last one. The split modes have no Flush and keep the hold.
         if (m_listFrame.size() >= 2 || bforcesubmit)
             return pOldest;
-        return nullptr;
+        if (m_lctm == Mvx_LCTM_Sync)
+            return nullptr;
     }
     uint32_t now = Now();
     if (!bforcesubmit) {
