@@ -2,9 +2,11 @@
 // ffmpeg's test picture encoded with libx264, recorded as an encrypted camera
 // session (index and data file) with one pause interval.
 //
-//   rvn_sample_recording <folder> [seconds]
+//   rvn_sample_recording <folder> [seconds [keep-h264]]
 //
-// Writes <folder>/cam.idx, <folder>/cam.dat and <folder>/pause_time.txt.
+// Writes <folder>/cam.idx, <folder>/cam.dat and <folder>/pause_time.txt; with
+// "keep-h264" also keeps the recorded stream as <folder>/sample.h264 (Annex B),
+// which the codec-loop benchmark decodes.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -37,12 +39,13 @@ bool ReadAll(const std::string& path, std::string& out)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s <folder> [seconds]\n", argv[0]);
+    const bool keepStream = argc == 4 && std::string(argv[3]) == "keep-h264";
+    if (argc < 2 || argc > 4 || (argc == 4 && !keepStream)) {
+        std::fprintf(stderr, "usage: %s <folder> [seconds [keep-h264]]\n", argv[0]);
         return 2;
     }
     const std::string dir = argv[1];
-    const int seconds = argc == 3 ? std::atoi(argv[2]) : 60;
+    const int seconds = argc >= 3 ? std::atoi(argv[2]) : 60;
     if (seconds < 10 || seconds > 3600) {
         std::fprintf(stderr, "seconds must lie between 10 and 3600\n");
         return 2;
@@ -64,7 +67,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot read %s\n", es.c_str());
         return 1;
     }
-    std::remove(es.c_str());
+    if (!keepStream)
+        std::remove(es.c_str());
 
     std::vector<uint32_t> times;
     for (int i = 0; i < frames; ++i)
