@@ -114,17 +114,17 @@ CMvxUnixVideoRenderer::~CMvxUnixVideoRenderer()
         CMvxMutexGuardT<CMvxMutex> guard(m_mutexRender);
         m_bStartRender = 0;
     }
-    if (CMvxUnixDisplay* display = GetRenderDisplay()) {
-        {
-            // After a round trip the server has finished every put, so the
-            // view's shared memory can go.
-            CMvxMutexGuardT<CMvxMutex> guard(m_mutexRender);
-            if (m_pRenderView && m_pRenderView->GetShmStatus() >= 1)
-                m_pRenderView->WaitShmIdle();
-        }
+    // Once the display has let go of the renderer (it holds its own lock
+    // while it calls a renderer), no other thread reaches it: what follows
+    // takes no renderer lock, which would otherwise come before the
+    // display's locks that the views take.
+    CMvxUnixDisplay* display = GetRenderDisplay();
+    if (display)
         display->RemoveRenderView(this);
-    }
-    CMvxMutexGuardT<CMvxMutex> guard(m_mutexRender);
+    // After a round trip the server has finished every put, so the view's
+    // shared memory can go.
+    if (display && m_pRenderView && m_pRenderView->GetShmStatus() >= 1)
+        m_pRenderView->WaitShmIdle();
     delete m_pRenderView;
     m_pRenderView = nullptr;
     delete m_pRenderTimer;
@@ -144,15 +144,13 @@ uint32_t CMvxUnixVideoRenderer::QueryInterface(const KBIID& iid, void** ppv)
 
 int CMvxUnixVideoRenderer::Init(void* hRenderWnd)
 {
-    // Registered only once the set-up below is done: the heartbeat takes
-    // the display's locks before a renderer's, and the set-up takes them
-    // after this renderer's lock, so the heartbeat must not reach this
-    // renderer meanwhile.
+    // Only the factory calls this, before anyone else holds the renderer,
+    // and the renderer is registered with the display only once the set-up
+    // is done: so the set-up needs no renderer lock. Taking it here would
+    // order it before the display's locks, which the set-up takes and the
+    // heartbeat takes before a renderer's.
     const bool registered = GetRenderDisplay() != nullptr;
-    {
-        CMvxMutexGuardT<CMvxMutex> guard(m_mutexRender);
-        InitView(hRenderWnd);
-    }
+    InitView(hRenderWnd);
     if (registered) {
         if (CMvxUnixDisplay* display = GetRenderDisplay())
             display->AddRenderView(this);
