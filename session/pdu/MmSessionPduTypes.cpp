@@ -1,0 +1,112 @@
+// The declared session PDU types with their classes and directions.
+#include "session/pdu/MmSessionPduTypes.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+constexpr BYTE kCmd = MM_PDU_CONN_COMMAND;
+constexpr BYTE kData = MM_PDU_CONN_DATA;
+constexpr BYTE kNone = MM_PDU_CONN_NONE;
+
+#define MM_PDU_ROW(name, cls, sent, recv, receipt) {name, #name, cls, sent, recv, receipt}
+
+// Sorted by type.
+const MmSessionPduTypeInfo kTypes[] = {
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_BASE, "CMmSessionPDUBase", kNone, kNone, MM_PDU_RECV_NONE),
+    // The client sends 49 or 205 in its place.
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_JOIN_SESSION_RQST, "CMmSessionJoinPDURequest", kCmd, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_JOIN_SESSION_RSPN, "CMmSessionJoinPDUResponse", kNone, kCmd, MM_PDU_RECV_DECODED),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_LEAVE_SESSION_RQST, "CMmSessionLeavePDURequest", kCmd, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_LEAVE_SESSION_RSPN, "CMmSessionLeavePDUResponse", kNone, kCmd, MM_PDU_RECV_DECODED),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_JOIN_CHANNEL_RQST, "CMmChannelJoinPDURequest", kCmd, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_JOIN_CHANNEL_RSPN, "CMmChannelJoinPDUResponse", kNone, kCmd, MM_PDU_RECV_DECODED),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_LEAVE_CHANNEL_RQST, "CMmChannelLeavePDURequest", kCmd, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_LEAVE_CHANNEL_RSPN, "CMmChannelLeavePDUResponse", kNone, kCmd, MM_PDU_RECV_IGNORED),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_CHANGE_ROLE_RQST, "CMmChangeRoleRequest", kCmd, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_CHANGE_ROLE_RSPN, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    // From the server, on the command connection, it is traced and dropped.
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_BIND_DATA_CHANNEL_RQST, "CMmBindDataChannelRequest", kData, kCmd, MM_PDU_RECV_DROPPED),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_BIND_DATA_CHANNEL_RSPN, "CMmBindDataChannelResponse", kNone, kData, MM_PDU_RECV_DECODED),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_CHANNEL_CHANGED, "CMmChannelChangePDUResponse", kNone, kCmd, MM_PDU_RECV_DECODED),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_CHANNEL_SUBSCRIBE, "CMmChannelSubscribePDUResponse", kNone, kCmd, MM_PDU_RECV_DECODED),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_ROSTER_CHANGED, "CMmRosterChangePDUResponse", kNone, kCmd, MM_PDU_RECV_DECODED),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_SESSION_STATUS, "CMmSessionStatusPUDResponse", kNone, kCmd, MM_PDU_RECV_DECODED),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_APPLICATION_COMMAND, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_APPLICATION_DATA, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    // A record handed to the session's RTCP callback; it has no wire form.
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_APPLICATION_RTCP_DATA_RR, "CMmApplicationRTCPDataPDU", kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_APPLICATION_RTCP_DATA_SR, "CMmApplicationRTCPDataPDU", kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_APPLICATION_FLOWCTRL_DATA, nullptr, kNone, kCmd, MM_PDU_RECV_IGNORED),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_RECEIVER_REPORT, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_BO_JOIN_SESSION_RQST, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_VOIP_DATA_COMBINED, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_JOIN_SESSION_RQST_Q3, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_BO_JOIN_SESSION_RQST_Q3, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_APPLICATION_DATA_Q3, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_CHANNEL_CHANGED_BETWEEN_SERVER, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_APPLICATION_DATA_RVN2, "CMmApplicationDataPDURVN2", kNone, kData, MM_PDU_RECV_DECODED),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_JOIN_SESSION_RQST_RVN2_RECORD, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_JOIN_SESSION_RQST_RVN2_PLAY, "CMmSessionJoinPDURequestRVN2Play", kCmd, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_BO_JOIN_SESSION_RQST_RVN2, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_APPLICATION_COMMAND_RVN2, "CMmApplicationCommandPDURVN2", kCmd, kCmd, MM_PDU_RECV_DECODED),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_VOIP_DATA_COMBINED_RVN2, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_JOIN_SESSION_RQST_Q3B, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_BO_JOIN_SESSION_RQST_Q3B, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_VOIP_DATA_COMBINED_Q3B, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_FILTER_ACTIVE_SPEAKERS, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_DUMMY_USER_JOIN_SESSION_RQST, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_DUMMY_USER_JOIN_SESSION_RSPN, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_SESSION_STARTED, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_USER_CHANGED_IN_CHANNEL, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_CHANNEL_COMBINE_PACKETS, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_QOS_REPORT, nullptr, kNone, kData, MM_PDU_RECV_IGNORED),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_QOS_RTP_CLT_INF, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_PERF_RPT, "CMmPerfReptPDU", kNone, kCmd, MM_PDU_RECV_DECODED),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_REJECT_USER, "CMmSessionRejectUserPDU", kNone, kCmd, MM_PDU_RECV_DECODED),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_RECV_STATUS_RPT, "CMmRecvStausRptPDU", kNone, kCmd, MM_PDU_RECV_DECODED),
+    // A decoder only: no connection of the client routes it.
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_APPLICATION_DATA_Q4, "CMmAppDataPduQ4", kNone, kNone, MM_PDU_RECV_DECODED),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_VOIP_DATA_COMBINED_Q4, "CMmVOIPDataCombinedPDUQ4", kData, kData, MM_PDU_RECV_DECODED),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_JOIN_SESSION_RQST_Q4, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_BO_JOIN_SESSION_RQST_Q4, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_APP_CMD_Q4, "CMmApplicationCommandPduQ4", kCmd, kCmd | kData, MM_PDU_RECV_DECODED),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_SERVER_SYNC_MISC, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_SERVER_APP_CMD, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_SERVER_VOICE_ENCRYPT_INFO, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_SVC_ENGINE_DATA, "CMmAppDataSvcEngine", kData, kData, MM_PDU_RECV_DECODED),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_SERVER_ENCRYPT_INFO_EX, "CMmSessionServerEncryptInfoExPdu", kNone, kCmd, MM_PDU_RECV_DECODED),
+    MM_PDU_ROW(MM_SESSION_PDU_ROOMLINK_USER_JOIN_REQUEST, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_ROOMLINK_VIDEO_DATA, "CMmPduRoomlinkVideoData", kNone, kData, MM_PDU_RECV_DECODED),
+    MM_PDU_ROW(MM_SESSION_PDU_CHANGE_ROSTER_INFO_REQUEST, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_COMM_JOIN_REQUEST, "CMmCommPduJoinSessRequest", kCmd, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_DUMMY_USER_JOIN_RQST_EXT, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_DUMMY_USER_JOIN_RSPN_EXT, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_APP_MEDIA_STREAMING_DATA, "AppMediaStreamingData", kData, kData, MM_PDU_RECV_DECODED),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_BINDCHANN_REQUEST_EX, "CMmBindRequestEx", kData, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSION_PDU_TYPE_QOS_CONTROL_PARAM, "CMmQosControlParamPdu", kData, kData, MM_PDU_RECV_DECODED),
+    MM_PDU_ROW(MM_SESSION_PDU_DOWNLINK_REPT_NETSTATUE, "CMmQosDownLinkReportPdu", kNone, kData, MM_PDU_RECV_DECODED),
+    MM_PDU_ROW(MM_SESSION_PDU_QOSCONTROL, "CMmQosControlPdu", kCmd | kData, kCmd | kData, MM_PDU_RECV_DECODED),
+    MM_PDU_ROW(MM_SESSION_PDU_TRACEOUTPUT_TOSERVER, nullptr, kNone, kNone, MM_PDU_RECV_NONE),
+    MM_PDU_ROW(MM_SESSPDU_BIND_DATATPT_RESPNEW, "CMmBindDataTptResponseNew", kNone, kData, MM_PDU_RECV_DECODED),
+};
+
+#undef MM_PDU_ROW
+
+}  // namespace
+
+const MmSessionPduTypeInfo* MmGetSessionPduTypeInfo(BYTE cType)
+{
+    const MmSessionPduTypeInfo* pEnd = std::end(kTypes);
+    const MmSessionPduTypeInfo* p = std::lower_bound(
+        std::begin(kTypes), pEnd, cType,
+        [](const MmSessionPduTypeInfo& aRow, BYTE aType) { return aRow.m_cType < aType; });
+    return p != pEnd && p->m_cType == cType ? p : nullptr;
+}
+
+const MmSessionPduTypeInfo* MmGetSessionPduTypeTable(DWORD& dwCount)
+{
+    dwCount = static_cast<DWORD>(std::size(kTypes));
+    return kTypes;
+}
