@@ -35,6 +35,17 @@ CmResult DecodeTrailingPayload(CCmByteStreamNetwork& is, CCmMessageBlock& aMb, W
     return MmStreamResult(is);
 }
 
+// The trailing payload as a sender writes it; any 16-bit length can go out.
+CmResult EncodeTrailingPayload(CCmByteStreamNetwork& os, const BYTE* pData, WORD wDataLen)
+{
+    if (wDataLen != 0 && !pData)
+        return CM_ERROR_FAILURE;
+    os << wDataLen;
+    if (wDataLen != 0)
+        os.Write(pData, wDataLen);
+    return MmStreamResult(os);
+}
+
 // Decoded length against the decoded bytes, checked where a caller asks for it.
 DWORD CheckedLength(DWORD dwLength, const CCmString& str, const char* lpszCheck)
 {
@@ -310,8 +321,7 @@ CmResult CMmAppDataSvcEngine::Encode(CCmMessageBlock& aMb) const
         m_NetFeedInfo.Encode(aMb);
         os << m_btFlowType;
     }
-    os.WriteString(reinterpret_cast<const char*>(m_pEncodeData), m_wDataLen);
-    return MmStreamResult(os);
+    return EncodeTrailingPayload(os, m_pEncodeData, m_wDataLen);
 }
 
 CmResult CMmAppDataSvcEngine::Decode(CCmMessageBlock& aMb)
@@ -361,8 +371,7 @@ CmResult AppMediaStreamingData::Encode(CCmMessageBlock& aMb) const
     m_SendId.Encode(aMb);
     os << m_btSendType;
     m_NetFeedInfo.Encode(aMb);
-    os.WriteString(reinterpret_cast<const char*>(m_pEncodeData), m_wDataLen);
-    return MmStreamResult(os);
+    return EncodeTrailingPayload(os, m_pEncodeData, m_wDataLen);
 }
 
 CmResult AppMediaStreamingData::Decode(CCmMessageBlock& aMb)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/pdu/tests/MmPduTestUtil.h"
 
@@ -146,6 +148,21 @@ TEST(MmPayloadLength, MustFillTheRestExactly)
     AppMediaStreamingData streaming;
     EXPECT_EQ(streaming.Decode(stream.Head()), CM_ERROR_FAILURE);
     EXPECT_TRUE(trace.Contains("Assert failed: m_wDataLen == msg_block.GetChainedLength()"));
+}
+
+TEST(MmPayloadLength, TheLongestPayloadGoesOutAndComesBack)
+{
+    const std::vector<BYTE> payload(65535, 0x3C);
+    const MmBytes wire = MmEncode(AppMediaStreamingData(0, 201, 1, 2, 3, 4, 65535, payload.data(), 1, 0));
+    ASSERT_EQ(wire.size(), 65535u + 27);
+    MmTestChain chain = AfterType(wire);
+    AppMediaStreamingData back;
+    ASSERT_EQ(back.Decode(chain.Head()), CM_OK);
+    EXPECT_EQ(back.GetRecvedData(), std::string(payload.begin(), payload.end()));
+
+    CmResult rv = CM_OK;
+    MmEncode(CMmAppDataSvcEngine(0, 1, 2, 3, 4, nullptr, 10, 1, 201, 0), &rv);
+    EXPECT_EQ(rv, CM_ERROR_FAILURE);
 }
 
 TEST(MmPduRoomlinkVideoData, VersionDecidesTheProcessFlag)
