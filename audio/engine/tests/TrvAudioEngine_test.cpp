@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/engine/AudioJitterBuffer.h"
+#include "audio/engine/TrvAJBPolicy.h"
 #include "audio/engine/TrvAeMediaBlock.h"
 #include "audio/engine/TrvAeTrace.h"
 #include "audio/engine/TrvAudioEngine.h"
@@ -81,6 +83,14 @@ TEST(TrvAudioEngineContract, SmallInterfacesKeepTheirSlots)
     EXPECT_EQ(Slots(&ITrvAe_Encryptor::Encrypt, &ITrvAe_Encryptor::Decrypt, &ITrvAe_Encryptor::FreeBlock),
               Consecutive(2, 3));
     EXPECT_EQ(Slots(&ITRVReference::AddRef, &ITRVReference::Release), Consecutive(2, 2));
+    EXPECT_EQ(Slots(&ITrvJitterPolicy::JitterPolicy, &ITrvJitterPolicy::GetJitterInformation,
+                    &ITrvJitterPolicy::SetDelay, &ITrvJitterPolicy::Reset, &ITrvJitterPolicy::GetAverageDelay),
+              Consecutive(2, 5));
+    typedef ITrvAdaptiveJitterBuffer J;
+    EXPECT_EQ(Slots(&J::InitialJitterBuffer, &J::SetExternalJitterPolicy, &J::InputPacket, &J::GetOutputPacket,
+                    &J::GetPacketDataCopy, &J::RemoveFirstPacket, &J::AdjustPlaytime, &J::SetDelay, &J::Empty,
+                    &J::Size, &J::GetStatus, &J::GetStatistics, &J::GetEstimationDelay, &J::Reset),
+              Consecutive(2, 14));
 }
 
 TEST(TrvAudioEngineContract, FormatRecordFieldsSitInOrder)
