@@ -1,0 +1,169 @@
+// PCM media blocks: capacity and pointer rules, reference counting, and the
+// pool's last-in-first-out reuse, growth and flat memory over many cycles.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "audio/engine/TrvAeMediaBlock.h"
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
+
+namespace {
+
+// Resident set of the process in bytes.
+long ResidentBytes()
+{
+    long pages = 0;
+    long resident = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f)
+        return -1;
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+        resident = -1;
+    std::fclose(f);
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+CTrvAeMediaBlock* NewBlock(DWORD size)
+{
+    CTrvAeMediaBlock* p = new CTrvAeMediaBlock(size);
+    p->AddRef();
+    return p;
+}
+
+}  // namespace
+
+TEST(TrvAeMediaBlock, CapacityIsThePoolSizeUpTo12000)
+{
+    struct Case
+    {
+        DWORD size;
+        DWORD capacity;
+        bool pooled;
+    } const kCases[] = {{0, 12000, true}, {1, 12000, true}, {12000, 12000, true}, {12001, 12001, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.size);
+        const size_t freeBefore = CTrvAeMediaBlock::m_MemPool.GetFreeCount();
+        CTrvAeMediaBlock* p = NewBlock(c.size);
+        EXPECT_EQ(p->GetWriteSpace(), c.capacity);
+        EXPECT_EQ(p->GetLeftLength(), 0u);
+        EXPECT_EQ(p->GetReadPtr(), p->GetBeginePtr());
+        EXPECT_EQ(CTrvAeMediaBlock::m_MemPool.GetFreeCount(), c.pooled ? freeBefore - 1 : freeBefore);
+        EXPECT_EQ(p->Release(), 0u);
+        EXPECT_EQ(CTrvAeMediaBlock::m_MemPool.GetFreeCount(), freeBefore);
+    }
+}
+
+TEST(TrvAeMediaBlock, PointerMovesKeepTheInvariant)
+{
+    TrvTraceDoubleClient trace;
+    trace.Clear();
+    CTrvAeMediaBlock* p = NewBlock(320);
+    EXPECT_EQ(p->AdvanceReadPtr(1), TRVAE_ERROR_BLOCK_LIMIT);
+    EXPECT_TRUE(trace.Contains("Assert failed: m_pWritePtr >= m_pReadPtr + aStep"));
+
+    EXPECT_EQ(p->AdvanceWritePtr(12001), TRVAE_ERROR_BLOCK_LIMIT);
+    EXPECT_EQ(p->GetWriteSpace(), 12000u);
+    EXPECT_EQ(p->AdvanceWritePtr(12000), 0);
+    EXPECT_EQ(p->GetWriteSpace(), 0u);
+
+    EXPECT_EQ(p->BackwardWritePtr(12001), TRVAE_ERROR_BLOCK_LIMIT);
+    EXPECT_EQ(p->BackwardWritePtr(2000), 0);
+    EXPECT_EQ(p->GetLeftLength(), 10000u);
+
+    EXPECT_EQ(p->AdvanceReadPtr(640), 0);
+    EXPECT_EQ(p->BackwardReadPtr(641), TRVAE_ERROR_BLOCK_LIMIT);
+    EXPECT_TRUE(trace.Contains("Assert failed: m_pReadPtr - aStep >= m_pBeginPtr"));
+    EXPECT_EQ(p->BackwardReadPtr(640), 0);
+    EXPECT_EQ(p->GetLeftLength(), 10000u);
+    EXPECT_EQ(p->AdvanceReadPtr(10000), 0);
+    EXPECT_EQ(p->BackwardWritePtr(1), TRVAE_ERROR_BLOCK_LIMIT);
+    EXPECT_EQ(p->GetLeftLength(), 0u);
+
+    p->SetTimeStamp(4242);
+    p->GetWaveFormat()->nSamplesPerSec = 16000;
+    p->GetProperty()->dataType = AE_SHORT_16_TYPE;
+    EXPECT_EQ(p->GetTimeStamp(), 4242u);
+    EXPECT_EQ(p->GetWaveFormat()->nSamplesPerSec, 16000u);
+    p->Release();
+}
+
+TEST(TrvAeMediaBlock, ReferencesCountFromZero)
+{
+    CTrvAeMediaBlock* p = new CTrvAeMediaBlock(10);
+    EXPECT_EQ(p->AddRef(), 1u);
+    EXPECT_EQ(p->AddRef(), 2u);
+    EXPECT_EQ(p->Release(), 1u);
+    EXPECT_EQ(p->Release(), 0u);
+}
+
+TEST(TrvMemPool, ReusesLastInFirstOutAndGrowsByTen)
+{
+    CTrvMemPool& pool = CTrvAeMediaBlock::m_MemPool;
+    CTrvAeMediaBlock* a = NewBlock(100);
+    const BYTE* pA = a->GetBeginePtr();
+    a->Release();
+    CTrvAeMediaBlock* b = NewBlock(100);
+    EXPECT_EQ(b->GetBeginePtr(), pA);
+    b->Release();
+
+    // Take every free buffer, then one more: the pool makes ten.
+    const DWORD created = pool.GetMaxBlockSize();
+    const size_t free = pool.GetFreeCount();
+    EXPECT_EQ(created % 10, 0u);
+    std::vector<CTrvAeMediaBlock*> live;
+    for (size_t i = 0; i < free; ++i)
+        live.push_back(NewBlock(12000));
+    EXPECT_EQ(pool.GetMaxBlockSize(), created);
+    EXPECT_EQ(pool.GetFreeCount(), 0u);
+    live.push_back(NewBlock(12000));
+    EXPECT_EQ(pool.GetMaxBlockSize(), created + 10);
+    EXPECT_EQ(pool.GetFreeCount(), 9u);
+    for (CTrvAeMediaBlock* p : live)
+        p->Release();
+    EXPECT_EQ(pool.GetFreeCount(), created + 10);
+}
+
+TEST(TrvMemPool, RefusesEmptyShapesAndNullBuffers)
+{
+    TrvTraceDoubleClient trace;
+    trace.Clear();
+    CTrvMemPool empty(0, 10);
+    EXPECT_EQ(empty.GetFreeCount(), 0u);
+    EXPECT_TRUE(trace.Contains("Assert failed: m_dwMemSize && m_dwMaxBlockSize"));
+
+    CTrvMemPool pool(64, 2);
+    EXPECT_EQ(pool.GetFreeCount(), 2u);
+    EXPECT_EQ(pool.Free(nullptr, 10), TRVAE_ERROR_MISSING);
+    EXPECT_EQ(pool.AddMemPoolItem(0), TRVAE_ERROR_OUT_OF_RANGE);
+    // Larger requests bypass the pool and are not counted.
+    BYTE* big = pool.Alloc(65);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(pool.GetFreeCount(), 2u);
+    EXPECT_EQ(pool.Free(big, 65), 0);
+    EXPECT_EQ(pool.GetFreeCount(), 2u);
+    EXPECT_EQ(pool.DestroyMemPool(), 0);
+    EXPECT_EQ(pool.GetFreeCount(), 0u);
+}
+
+TEST(TrvMemPool, AMillionBlockCyclesKeepMemoryFlat)
+{
+    const DWORD created = CTrvAeMediaBlock::m_MemPool.GetMaxBlockSize();
+    auto cycle = [](int n) {
+        for (int i = 0; i < n; ++i) {
+            CTrvAeMediaBlock* p = NewBlock(640);
+            p->GetWritePtr()[0] = static_cast<BYTE>(i);
+            p->AdvanceWritePtr(640);
+            p->Release();
+        }
+    };
+    cycle(10000);
+    const long before = ResidentBytes();
+    cycle(1000000);
+    const long after = ResidentBytes();
+    ASSERT_GT(before, 0);
+    EXPECT_LT(after - before, 256 * 1024) << before << " -> " << after;
+    EXPECT_EQ(CTrvAeMediaBlock::m_MemPool.GetMaxBlockSize(), created);
+}

@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""Checks libsoundcore.so from the outside: its dynamic symbol table holds the
+named C entry points and nothing else, and a host loading it with ctypes gets
+the bounds-checked memory functions' results, zeroing and handler messages,
+and the engine entry points' answers."""
+import ctypes
+import mmap
+import subprocess
+import sys
+
+EXPECTED = {
+    "CreateAudioEngineInst", "DeleteAudioEngineInst", "SetAudioEngineTraceLevel",
+    "memcpy_s", "memset_s", "strnlen_s",
+    "safe_lib_set_constraint_handler", "invoke_safe_lib_constraint_handler",
+    "safe_lib_default_constraint_handler", "safe_lib_ignore_handler",
+    "mem_prim_set", "mem_prim_set16", "mem_prim_set32",
+    "mem_prim_move", "mem_prim_move8", "mem_prim_move16", "mem_prim_move32",
+}
+RSIZE_MAX = 268435455
+
+HANDLER = ctypes.CFUNCTYPE(None, ctypes.c_char_p, ctypes.c_void_p, ctypes.c_int32)
+
+
+def check(failures, what, got, want):
+    if got != want:
+        failures.append("%s: got %r, want %r" % (what, got, want))
+
+
+def check_exports(path):
+    out = subprocess.run(["nm", "-D", "--defined-only", path], check=True,
+                         capture_output=True, text=True).stdout
+    names = {line.split()[-1] for line in out.splitlines() if line.strip()}
+    failures = []
+    if EXPECTED - names:
+        failures.append("missing entry points: %s" % sorted(EXPECTED - names))
+    if names - EXPECTED:
+        failures.append("unexpected exports: %s" % sorted(names - EXPECTED)[:20])
+    return failures
+
+
+def bind(lib):
+    lib.memcpy_s.argtypes = [ctypes.c_void_p, ctypes.c_uint32, ctypes.c_void_p, ctypes.c_uint32]
+    lib.memcpy_s.restype = ctypes.c_int32
+    lib.memset_s.argtypes = [ctypes.c_void_p, ctypes.c_uint32, ctypes.c_uint8]
+    lib.memset_s.restype = ctypes.c_int32
+    lib.strnlen_s.argtypes = [ctypes.c_char_p, ctypes.c_uint32]
+    lib.strnlen_s.restype = ctypes.c_uint32
+    lib.safe_lib_set_constraint_handler.argtypes = [ctypes.c_void_p]
+    lib.safe_lib_set_constraint_handler.restype = ctypes.c_void_p
+    lib.CreateAudioEngineInst.argtypes = [ctypes.POINTER(ctypes.c_void_p)]
+    lib.CreateAudioEngineInst.restype = ctypes.c_int
+    lib.DeleteAudioEngineInst.argtypes = [ctypes.c_void_p]
+    lib.DeleteAudioEngineInst.restype = ctypes.c_int
+    lib.SetAudioEngineTraceLevel.argtypes = [ctypes.c_int]
+    lib.SetAudioEngineTraceLevel.restype = None
+
+
+def check_memory_functions(lib):
+    failures = []
+    seen = []
+
+    @HANDLER
+    def recorder(msg, ptr, error):
+        seen.append((msg.decode(), ptr, error))
+
+    default = ctypes.cast(lib.safe_lib_default_constraint_handler, ctypes.c_void_p).value
+    check(failures, "first handler replaced", lib.safe_lib_set_constraint_handler(
+        ctypes.cast(recorder, ctypes.c_void_p)), default)
+
+    src = ctypes.create_string_buffer(b"0123456789A", 11)
+    dst = ctypes.create_string_buffer(b"\xaa" * 16, 16)
+
+    def call(what, rv_want, msg_want, fn, *args, code=None):
+        del seen[:]
+        check(failures, what, fn(*args), rv_want)
+        want = [(msg_want, None, rv_want if code is None else code)] if msg_want else []
+        check(failures, what + " handler", seen[:], want)
+
+    call("copy 10", 0, None, lib.memcpy_s, dst, 10, src, 10)
+    check(failures, "copied bytes", dst.raw[:10], b"0123456789")
+    call("copy 11 into 10", 403, "memcpy_s: smax exceeds dmax", lib.memcpy_s, dst, 10, src, 11)
+    check(failures, "zeroed on 403", dst.raw[:16], b"\0" * 10 + b"\xaa" * 6)
+    ctypes.memmove(dst, b"\xaa" * 16, 16)
+    base = ctypes.addressof(dst)
+    call("source inside the destination", 404, "memcpy_s: overlap undefined", lib.memcpy_s, base, 10, base + 2, 4)
+    check(failures, "zeroed on 404", dst.raw[:10], b"\0" * 10)
+    call("destination inside the source", 404, "memcpy_s: overlap undefined", lib.memcpy_s, base + 2, 8, base, 4)
+    call("same area", 0, None, lib.memcpy_s, base, 10, base, 10)
+    call("null destination", 400, "memcpy_s: dest is NULL", lib.memcpy_s, None, 10, src, 4)
+    ctypes.memmove(dst, b"\xaa" * 16, 16)
+    call("null source", 400, "memcpy_s: src is NULL", lib.memcpy_s, dst, 10, None, 4)
+    check(failures, "zeroed on 400", dst.raw[:10], b"\0" * 10)
+    call("zero dmax", 401, "memcpy_s: dmax is 0", lib.memcpy_s, dst, 0, src, 4)
+    call("zero smax", 401, "memcpy_s: smax is 0", lib.memcpy_s, dst, 10, src, 0)
+    call("dmax 2^28", 403, "memcpy_s: dmax exceeds max", lib.memcpy_s, dst, RSIZE_MAX + 1, src, 4)
+    call("dmax negative as signed", 403, "memcpy_s: dmax exceeds max", lib.memcpy_s, dst, 0xFFFFFFFF, src, 4)
+    call("memset 0", 401, "memset_s: len is 0", lib.memset_s, dst, 0, 7)
+    call("memset null", 400, "memset_s: dest is null", lib.memset_s, None, 4, 7)
+    call("memset 2^28", 403, "memset_s: len exceeds max", lib.memset_s, dst, RSIZE_MAX + 1, 0)
+    call("memset 4", 0, None, lib.memset_s, dst, 4, 7)
+    check(failures, "filled", dst.raw[:5], b"\x07\x07\x07\x07\0")
+
+    # The largest size accepted, over a lazily mapped area.
+    big = mmap.mmap(-1, RSIZE_MAX)
+    big_addr = ctypes.addressof(ctypes.c_char.from_buffer(big))
+    call("copy with the largest dmax", 0, None, lib.memcpy_s, big_addr, RSIZE_MAX, src, 4)
+    check(failures, "copied into the large area", big[:4], b"0123")
+    del big_addr
+    big.close()
+
+    check(failures, "strnlen_s abc 2", lib.strnlen_s(b"abc", 2), 2)
+    check(failures, "strnlen_s abc 1024", lib.strnlen_s(b"abc", 1024), 3)
+    check(failures, "strnlen_s null", lib.strnlen_s(None, 5), 0)
+    call("strnlen_s dmax 0", 0, "strnlen_s: dmax is 0", lib.strnlen_s, b"abc", 0, code=401)
+
+    check(failures, "handler restored to the default",
+          lib.safe_lib_set_constraint_handler(None), ctypes.cast(recorder, ctypes.c_void_p).value)
+    del seen[:]
+    lib.memset_s(None, 4, 0)
+    check(failures, "default handler is silent", seen, [])
+    return failures
+
+
+def check_engine_entry_points(lib):
+    failures = []
+    engine = ctypes.c_void_p(0x1234)
+    check(failures, "CreateAudioEngineInst", lib.CreateAudioEngineInst(ctypes.byref(engine)), 10003)
+    check(failures, "no engine handed out", engine.value, None)
+    check(failures, "CreateAudioEngineInst(null)", lib.CreateAudioEngineInst(None), 10003)
+    check(failures, "DeleteAudioEngineInst(null)", lib.DeleteAudioEngineInst(None), 0)
+    lib.SetAudioEngineTraceLevel(-1)
+    lib.SetAudioEngineTraceLevel(0)
+    return failures
+
+
+def main(path):
+    failures = check_exports(path)
+    lib = ctypes.CDLL(path)
+    bind(lib)
+    failures += check_memory_functions(lib)
+    failures += check_engine_entry_points(lib)
+    for f in failures:
+        print(f)
+    if failures:
+        return 1
+    print("ok: %d exports" % len(EXPECTED))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))
