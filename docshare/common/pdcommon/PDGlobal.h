@@ -1,0 +1,38 @@
+// Module-wide state of the document-share module: the viewer application,
+// the application interface, the remote-printing flag, the instance count,
+// the memory drawing context and the channel identifiers.
+#pragma once
+
+#include "docshare/common/pdcommon/PDDef.h"
+
+#include <utility>
+#include <vector>
+
+class CDvApp;
+class IPDAppIF;
+
+extern CDvApp* g_pDvApp;
+extern IPDAppIF* g_pApp;
+extern BOOL g_bIsRemotePrinting;
+extern int g_nInstance;
+extern HDC g_hDCMem24;
+extern std::vector<std::pair<DWORD, void*>> g_vRetainedObject;
+
+class PDGlobal {
+public:
+    // The viewer application; DvSetApp of the viewer sets it.
+    static CDvApp* GetApp() { return g_pDvApp; }
+    static void SetApp(CDvApp* pApp) { g_pDvApp = pApp; }
+    static IPDAppIF* GetAppIF() { return g_pApp; }
+    static void SetAppIF(IPDAppIF* pImpIF) { g_pApp = pImpIF; }
+    static BOOL IsRemotePrinting() { return g_bIsRemotePrinting; }
+    static void IsRemotePrinting(BOOL bVal) { g_bIsRemotePrinting = bVal; }
+    static int IncreaseInstanceNumber() { return ++g_nInstance; }
+    static int DecreaseInstanceNumber() { return --g_nInstance; }
+    static int InstanceNumber() { return g_nInstance; }
+
+    // Bits 0-15 the document id's low half, bits 16-21 the object index
+    // (shifted in unmasked), bits 22-31 the document id's high half.
+    static DWORD FormChannelID(DWORD nDocID, DWORD nObjIndex);
+    static DWORD GetObjIndex(DWORD nChannelID) { return (nChannelID & 0x3F0000) >> 16; }
+};

@@ -1,0 +1,137 @@
+// The module heap's limits and the variant and blob functions' ownership.
+#include "docshare/common/pdcommon/PDMem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+TEST(PDHeap, RefusesTwoGibibytesAndMore)
+{
+    EXPECT_EQ(PDAllocMem(0x80000000u), nullptr);
+    EXPECT_EQ(PDAllocMem0(0xFFFFFFFFu), nullptr);
+    EXPECT_EQ(PDReallocMem(nullptr, 0x80000000u), nullptr);
+    PDFreeMem(nullptr);
+
+    auto* p = static_cast<unsigned char*>(PDAllocMem0(64));
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(p[i], 0);
+    p = static_cast<unsigned char*>(PDReallocMem(p, 128));
+    ASSERT_NE(p, nullptr);
+    PDFreeMem(p);
+}
+
+TEST(PDStrings, AssignAndCloneCopyWithTerminator)
+{
+    tagPDStrA a = assignPDStringA("hello", 3);
+    ASSERT_EQ(a.len, 3);
+    EXPECT_STREQ(a.pszVal, "hel");
+    tagPDStrA copy = clonePDStrinA(a);
+    EXPECT_NE(copy.pszVal, a.pszVal);
+    EXPECT_STREQ(copy.pszVal, "hel");
+    PDFreeMem(a.pszVal);
+    PDFreeMem(copy.pszVal);
+
+    struct Empty {
+        const char* name;
+        tagPDStrA str;
+    } const kEmpty[] = {
+        {"n = 0", assignPDStringA("hello", 0)},
+        {"null text", assignPDStringA(nullptr, 4)},
+        {"clone of length 0", clonePDStrinA(tagPDStrA{0, const_cast<char*>("x")})},
+        {"clone of null", clonePDStrinA(tagPDStrA{4, nullptr})},
+    };
+    for (const auto& c : kEmpty) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.str.len, 0);
+        EXPECT_EQ(c.str.pszVal, nullptr);
+    }
+
+    uint16_t units[] = {0x68, 0x20AC, 0xD83D, 0xDE00};
+    tagPDStrW w = clonePDStringW(tagPDStrW{4, units});
+    ASSERT_EQ(w.len, 4);
+    EXPECT_EQ(std::memcmp(w.puszVal, units, sizeof(units)), 0);
+    EXPECT_EQ(w.puszVal[4], 0);
+    PDFreeMem(w.puszVal);
+}
+
+TEST(PDVariant, CopyGivesOwnedDataItsOwnBlock)
+{
+    static char text[] = "text";
+    static uint16_t units[] = {0x41, 0x42};
+    static unsigned char blob[] = {1, 2, 3};
+    static unsigned char custom[] = {9, 8};
+
+    tagPDVariantEx kinds[4];
+    for (auto& v : kinds)
+        PDVariantInit(v);
+    kinds[0].type = PD_VAR_TYPE_STRING;
+    kinds[0].straVal = assignPDStringA(text, 4);
+    kinds[1].type = PD_VAR_TYPE_USTRING;
+    kinds[1].struVal = clonePDStringW(tagPDStrW{2, units});
+    kinds[2].type = PD_VAR_TYPE_VD_DATA;
+    PDVdDataCopy(kinds[2].vdVal, tagPDVdData{3, blob});
+    kinds[3].type = PD_VAR_TYPE_CUSTOM;
+    kinds[3].custVal.Type = 5;
+    kinds[3].custVal.len = 2;
+    kinds[3].custVal.val = PDAllocMem(2);
+    std::memcpy(kinds[3].custVal.val, custom, 2);
+
+    for (auto& src : kinds) {
+        SCOPED_TRACE(src.type);
+        tagPDVariantEx dest;
+        PDVariantInit(dest);
+        ASSERT_TRUE(PDVariantCopy(dest, src));
+        EXPECT_EQ(dest.type, src.type);
+        // Clearing both proves each owns a block of its own (no double free).
+        PDVariantClear(src);
+        PDVariantClear(dest);
+        EXPECT_EQ(dest.type, PD_VAR_TYPE_EMPTY);
+    }
+
+    tagPDVariantEx same;
+    PDVariantInit(same);
+    same.type = PD_VAR_TYPE_STRING;
+    same.straVal = assignPDStringA("abc", 3);
+    EXPECT_TRUE(PDVariantCopy(same, same));
+    EXPECT_STREQ(same.straVal.pszVal, "abc");
+    PDVariantClear(same);
+}
+
+TEST(PDVariant, BlobThatCannotBeCopiedEmptiesTheDestination)
+{
+    unsigned char byte = 0;
+    tagPDVariantEx src;
+    PDVariantInit(src);
+    src.type = PD_VAR_TYPE_VD_DATA;
+    src.vdVal.nSize = 0x80000000u;  // more than the heap hands out
+    src.vdVal.pvVal = &byte;
+    tagPDVariantEx dest;
+    PDVariantInit(dest);
+    EXPECT_FALSE(PDVariantCopy(dest, src));
+    EXPECT_EQ(dest.type, PD_VAR_TYPE_EMPTY);
+    EXPECT_EQ(dest.vdVal.pvVal, nullptr);
+
+    tagPDVdData data = {7, &byte};
+    tagPDVdData empty = {0, nullptr};
+    EXPECT_TRUE(PDVdDataCopy(data, empty));
+    EXPECT_EQ(data.nSize, 0u);
+    EXPECT_EQ(data.pvVal, nullptr);
+}
+
+TEST(PDVariant, PlainValuesCopyTheirUnionBytes)
+{
+    tagPDVariantEx src;
+    PDVariantInit(src);
+    src.type = PD_VAR_TYPE_RECTF;
+    src.rtfVal = {1.5f, 2.5f, 3.5f, 4.5f};
+    tagPDVariantEx dest;
+    PDVariantInit(dest);
+    ASSERT_TRUE(PDVariantCopy(dest, src));
+    EXPECT_EQ(dest.type, src.type);
+    EXPECT_EQ(std::memcmp(dest.abRaw, src.abRaw, sizeof(dest.abRaw)), 0);
+}
+
+}  // namespace

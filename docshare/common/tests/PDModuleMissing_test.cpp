@@ -1,0 +1,42 @@
+// The compression engine while "oxgzip.so" is missing from the program's
+// folder, and once it stands there: every call tries the load again.
+#include "docshare/common/pdcommon/PDCompress.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+TEST(CCompressEngine, TriesTheLoadAgainUntilTheModuleIsThere)
+{
+    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    const std::filesystem::path beside = folder / "oxgzip.so";
+    std::error_code ec;
+    std::filesystem::remove(beside, ec);
+
+    std::vector<unsigned char> data(4000, 'a');
+    std::vector<unsigned char> out(data.size());
+    DWORD dwOut = static_cast<DWORD>(out.size());
+    EXPECT_EQ(PDCompress::Compress(data.data(), out.data(), 4000, &dwOut), -1);
+    EXPECT_FALSE(GetCompressEngine()->IsLoaded());
+    EXPECT_FALSE(PDCompress::CanCompress());
+    EXPECT_EQ(PDCompress::Compress(data.data(), out.data(), 4000, &dwOut), -1);
+
+    std::filesystem::copy_file(std::filesystem::path(DOCSHARE_OUT_DIR) / "oxgzip.so", beside,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    dwOut = static_cast<DWORD>(out.size());
+    EXPECT_EQ(PDCompress::Compress(data.data(), out.data(), 4000, &dwOut), 0);
+    EXPECT_LT(dwOut, 4000u);
+    EXPECT_TRUE(GetCompressEngine()->IsLoaded());
+
+    PDCompress::Cleanup();
+    EXPECT_FALSE(GetCompressEngine()->IsLoaded());
+    std::filesystem::remove(beside, ec);
+}
+
+}  // namespace

@@ -1,0 +1,632 @@
+// Archive operators, the variant stream form, the colour-pair coding and the
+// memory and file archives.
+#include "docshare/model/PDArchive.h"
+
+#include "docshare/common/pdcommon/PDConvert.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+constexpr DWORD kLargestBlock = 0x7FFFFFFF;
+constexpr DWORD kInitialStorage = 256;
+constexpr DWORD kGrowthStep = 4096;
+
+bool SameColor(const tagPDColor& a, const tagPDColor& b)
+{
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+void WriteColor(CPDArchive& ar, const tagPDColor& c)
+{
+    ar << c.red << c.green << c.blue;
+}
+
+void ReadColor(CPDArchive& ar, tagPDColor& c)
+{
+    ar >> c.red >> c.green >> c.blue;
+}
+
+// Hands each stream field of a plain variant value to f, in stream order;
+// false for the types that own data and for types without a body.
+template <typename F>
+bool VisitPlainFields(tagPDVariantEx& var, F&& f)
+{
+    switch (var.type) {
+    case PD_VAR_TYPE_BOOL:
+        f(var.boolVal);
+        return true;
+    case PD_VAR_TYPE_INT8:
+        f(var.cVal);
+        return true;
+    case PD_VAR_TYPE_UINT8:
+        f(var.btVal);
+        return true;
+    case PD_VAR_TYPE_INT16:
+        f(var.iVal);
+        return true;
+    case PD_VAR_TYPE_UINT16:
+        f(var.uiVal);
+        return true;
+    case PD_VAR_TYPE_INT32:
+        f(var.lVal);
+        return true;
+    case PD_VAR_TYPE_UINT32:
+        f(var.ulVal);
+        return true;
+    case PD_VAR_TYPE_FLOAT:
+        f(var.fltVal);
+        return true;
+    case PD_VAR_TYPE_DOUBLE:
+        f(var.dblVal);
+        return true;
+    case PD_VAR_TYPE_INT64:
+        f(var.int64Val.low), f(var.int64Val.high);
+        return true;
+    case PD_VAR_TYPE_UINT64:
+        f(var.uint64Val.low), f(var.uint64Val.high);
+        return true;
+    case PD_VAR_TYPE_COLOR:
+        f(var.crVal.red), f(var.crVal.green), f(var.crVal.blue);
+        return true;
+    case PD_VAR_TYPE_COLORA:
+        f(var.craVal.red), f(var.craVal.green), f(var.craVal.blue), f(var.craVal.alpha);
+        return true;
+    case PD_VAR_TYPE_POINT16:
+        f(var.pt16Val.x), f(var.pt16Val.y);
+        return true;
+    case PD_VAR_TYPE_POINT:
+        f(var.ptVal.x), f(var.ptVal.y);
+        return true;
+    case PD_VAR_TYPE_POINTF:
+        f(var.ptfVal.x), f(var.ptfVal.y);
+        return true;
+    case PD_VAR_TYPE_RECT16:
+        f(var.rt16Val.left), f(var.rt16Val.top), f(var.rt16Val.right), f(var.rt16Val.bottom);
+        return true;
+    case PD_VAR_TYPE_RECT:
+        f(var.rtVal.left), f(var.rtVal.top), f(var.rtVal.right), f(var.rtVal.bottom);
+        return true;
+    case PD_VAR_TYPE_RECTF:
+        f(var.rtfVal.left), f(var.rtfVal.top), f(var.rtfVal.right), f(var.rtfVal.bottom);
+        return true;
+    case PD_VAR_TYPE_SIZE16:
+        f(var.sz16Val.width), f(var.sz16Val.height);
+        return true;
+    case PD_VAR_TYPE_SIZE:
+        f(var.szVal.width), f(var.szVal.height);
+        return true;
+    case PD_VAR_TYPE_SIZEF:
+        f(var.szfVal.width), f(var.szfVal.height);
+        return true;
+    case PD_VAR_TYPE_TIME:
+        f(var.tmVal.Second), f(var.tmVal.Minute), f(var.tmVal.Hour), f(var.tmVal.Day), f(var.tmVal.Month);
+        f(var.tmVal.Year);
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+const tagPDColor g_clrDefaultColorTable[16] = {
+    {0, 0, 0},     {255, 255, 255}, {128, 128, 128}, {192, 192, 192}, {255, 0, 0},   {0, 255, 0},
+    {0, 0, 255},   {255, 255, 0},   {255, 0, 255},   {0, 255, 255},   {128, 0, 0},   {0, 128, 0},
+    {0, 0, 128},   {128, 128, 0},   {128, 0, 128},   {0, 128, 128},
+};
+
+uint8_t SearchDefaultClrTable(const tagPDColor& Color)
+{
+    for (uint8_t i = 0; i < 16; ++i) {
+        if (SameColor(g_clrDefaultColorTable[i], Color))
+            return i;
+    }
+    return PD_CLR_NOT_IN_TABLE;
+}
+
+int CPDArchive::Swap(void* lpData, int nBytes)
+{
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    std::reverse(static_cast<unsigned char*>(lpData), static_cast<unsigned char*>(lpData) + nBytes);
+#else
+    (void)lpData;
+#endif
+    return nBytes;
+}
+
+DWORD CPDArchive::Write(const unsigned char*, DWORD)
+{
+    return 0;
+}
+
+DWORD CPDArchive::Read(unsigned char*, DWORD)
+{
+    return 0;
+}
+
+int32_t CPDArchive::Seek(CPDSeekType, int32_t)
+{
+    return 0;
+}
+
+int32_t CPDArchive::Tell()
+{
+    return 0;
+}
+
+DWORD CPDArchive::GetArchiveSize()
+{
+    return 0;
+}
+
+uint8_t CPDArchive::WriteBackandForeColor(tagPDColor& BackgroundColor, tagPDColor& ForegroundColor, uint8_t Flag)
+{
+    const uint8_t nBack = SearchDefaultClrTable(BackgroundColor);
+    const uint8_t nFore = SearchDefaultClrTable(ForegroundColor);
+    // Bits a record kept from an earlier write describe the old colours.
+    Flag &= static_cast<uint8_t>(~(PD_CLR_BACK_INDEXED | PD_CLR_FORE_INDEXED));
+    if (nBack != PD_CLR_NOT_IN_TABLE && nFore != PD_CLR_NOT_IN_TABLE) {
+        *this << static_cast<uint8_t>(nFore * 16 + nBack);
+        return Flag | PD_CLR_BACK_INDEXED | PD_CLR_FORE_INDEXED;
+    }
+    if (nBack != PD_CLR_NOT_IN_TABLE) {
+        *this << nBack;
+        WriteColor(*this, ForegroundColor);
+        return Flag | PD_CLR_BACK_INDEXED;
+    }
+    if (nFore != PD_CLR_NOT_IN_TABLE) {
+        WriteColor(*this, BackgroundColor);
+        *this << nFore;
+        return Flag | PD_CLR_FORE_INDEXED;
+    }
+    WriteColor(*this, BackgroundColor);
+    WriteColor(*this, ForegroundColor);
+    return Flag;
+}
+
+int CPDArchive::ReadBackandForeColor(tagPDColor& BackgroundColor, tagPDColor& ForegroundColor, uint8_t Flag)
+{
+    const bool bBack = (Flag & PD_CLR_BACK_INDEXED) != 0;
+    const bool bFore = (Flag & PD_CLR_FORE_INDEXED) != 0;
+    uint8_t nIndex = 0;
+    if (bBack && bFore) {
+        *this >> nIndex;
+        BackgroundColor = g_clrDefaultColorTable[nIndex & 15];
+        ForegroundColor = g_clrDefaultColorTable[nIndex >> 4];
+        return 1;
+    }
+    if (bBack) {
+        *this >> nIndex;
+        BackgroundColor = g_clrDefaultColorTable[nIndex & 15];
+        ReadColor(*this, ForegroundColor);
+        return 4;
+    }
+    if (bFore) {
+        ReadColor(*this, BackgroundColor);
+        *this >> nIndex;
+        ForegroundColor = g_clrDefaultColorTable[nIndex & 15];
+        return 4;
+    }
+    ReadColor(*this, BackgroundColor);
+    ReadColor(*this, ForegroundColor);
+    return 6;
+}
+
+CPDArchive& CPDArchive::operator<<(const tagPDVariantEx& var)
+{
+    *this << var.type;
+    // The visitor hands out fields to read or write; writing only reads them.
+    if (VisitPlainFields(const_cast<tagPDVariantEx&>(var), [this](const auto& field) { *this << field; }))
+        return *this;
+    switch (var.type) {
+    case PD_VAR_TYPE_CUSTOM: {
+        const bool bData = var.custVal.val && var.custVal.len > 0;
+        *this << var.custVal.Type << (bData ? var.custVal.len : 0);
+        if (bData)
+            Write(static_cast<const unsigned char*>(var.custVal.val), static_cast<DWORD>(var.custVal.len));
+        break;
+    }
+    case PD_VAR_TYPE_STRING: {
+        const bool bData = var.straVal.pszVal && var.straVal.len > 0;
+        *this << (bData ? var.straVal.len : 0);
+        if (bData)
+            Write(reinterpret_cast<const unsigned char*>(var.straVal.pszVal), static_cast<DWORD>(var.straVal.len));
+        break;
+    }
+    case PD_VAR_TYPE_VD_DATA: {
+        const bool bData = var.vdVal.pvVal != nullptr;
+        *this << (bData ? var.vdVal.nSize : 0u);
+        if (bData)
+            Write(static_cast<const unsigned char*>(var.vdVal.pvVal), var.vdVal.nSize);
+        break;
+    }
+    case PD_VAR_TYPE_USTRING: {
+        const bool bData = var.struVal.puszVal && var.struVal.len > 0;
+        *this << (bData ? var.struVal.len : 0);
+        for (int32_t i = 0; bData && i < var.struVal.len; ++i)
+            *this << var.struVal.puszVal[i];
+        break;
+    }
+    default:
+        break;
+    }
+    return *this;
+}
+
+DWORD CPDArchive::Remaining()
+{
+    const int64_t nPos = Tell();
+    const int64_t nSize = GetArchiveSize();
+    return nPos >= 0 && nPos < nSize ? static_cast<DWORD>(nSize - nPos) : 0;
+}
+
+void* CPDArchive::ReadBlock(DWORD n, DWORD nExtra)
+{
+    if (n > Remaining() || n > kLargestBlock) {
+        Seek(PDSEEK_END, 0);
+        return nullptr;
+    }
+    void* p = PDAllocMem0(static_cast<DWORD>(std::min<uint64_t>(static_cast<uint64_t>(n) + nExtra, UINT32_MAX)));
+    if (!p) {
+        // The stream stays in step: the value's bytes are passed over.
+        Seek(PDSEEK_CUR, static_cast<int32_t>(n));
+        return nullptr;
+    }
+    Read(static_cast<unsigned char*>(p), n);
+    return p;
+}
+
+CPDArchive& CPDArchive::operator>>(tagPDVariantEx& var)
+{
+    // Whatever the variant held before goes; a value read over another kind
+    // of value never takes its bytes for a pointer.
+    if (PDVariantOwnsData(var.type))
+        PDVariantClear(var);
+    else
+        PDVariantInit(var);
+    *this >> var.type;
+    if (VisitPlainFields(var, [this](auto& field) { *this >> field; }))
+        return *this;
+    switch (var.type) {
+    case PD_VAR_TYPE_CUSTOM:
+        *this >> var.custVal.Type >> var.custVal.len;
+        if (var.custVal.len < 0) {
+            var.custVal.len = 0;
+            Seek(PDSEEK_END, 0);
+        } else if (var.custVal.len > 0) {
+            var.custVal.val = ReadBlock(static_cast<DWORD>(var.custVal.len), 0);
+            if (!var.custVal.val)
+                var.custVal.len = 0;
+        }
+        break;
+    case PD_VAR_TYPE_STRING:
+        *this >> var.straVal.len;
+        if (var.straVal.len < 0) {
+            var.straVal.len = 0;
+            Seek(PDSEEK_END, 0);
+        } else if (var.straVal.len > 0) {
+            var.straVal.pszVal = static_cast<char*>(ReadBlock(static_cast<DWORD>(var.straVal.len), 1));
+            if (!var.straVal.pszVal)
+                var.straVal.len = 0;
+        }
+        break;
+    case PD_VAR_TYPE_VD_DATA:
+        *this >> var.vdVal.nSize;
+        if (var.vdVal.nSize > 0) {
+            var.vdVal.pvVal = ReadBlock(var.vdVal.nSize, 0);
+            if (!var.vdVal.pvVal)
+                var.vdVal.nSize = 0;
+        }
+        break;
+    case PD_VAR_TYPE_USTRING:
+        *this >> var.struVal.len;
+        if (var.struVal.len < 0 || static_cast<uint64_t>(var.struVal.len) * 2 > Remaining()) {
+            var.struVal.len = 0;
+            Seek(PDSEEK_END, 0);
+        } else if (var.struVal.len > 0) {
+            const DWORD dwBytes = static_cast<DWORD>(var.struVal.len) * 2;
+            var.struVal.puszVal = static_cast<uint16_t*>(ReadBlock(dwBytes, 2));
+            if (!var.struVal.puszVal)
+                var.struVal.len = 0;
+            for (int32_t i = 0; i < var.struVal.len; ++i)
+                Swap(&var.struVal.puszVal[i], 2);
+        }
+        break;
+    default:
+        break;
+    }
+    return *this;
+}
+
+CPDMemArchive::CPDMemArchive()
+{
+    m_ArchiveType = PD_ARCHIVE_MEMORY;
+    m_buffer.m_pHead = static_cast<unsigned char*>(PDAllocMem0(kInitialStorage));
+    m_buffer.m_dwSize = m_buffer.m_pHead ? kInitialStorage : 0;
+}
+
+CPDMemArchive::CPDMemArchive(unsigned char* lpBuffer, DWORD dwSize, unsigned char bOwned) : CPDMemArchive()
+{
+    Attach(lpBuffer, dwSize, bOwned);
+}
+
+CPDMemArchive::~CPDMemArchive()
+{
+    FreeUserBuffer();
+    PDFreeMem(m_buffer.m_pHead);
+}
+
+void CPDMemArchive::FreeUserBuffer()
+{
+    if (m_bOwned)
+        PDFreeMem(m_lpUserBuffer);
+    m_lpUserBuffer = nullptr;
+    m_dwUserBufferSize = 0;
+    m_bOwned = 0;
+    m_bUserBufferValid = 0;
+}
+
+void CPDMemArchive::Empty()
+{
+    m_buffer = CPDArchiveBuffer();
+    m_lCurrentPos = 0;
+    m_dwArchiveSize = 0;
+    m_lpUserBuffer = nullptr;
+    m_dwUserBufferSize = 0;
+    m_bOwned = 0;
+    m_bUserBufferValid = 0;
+    m_nGrows = kGrowthStep;
+}
+
+bool CPDMemArchive::ReserveOwn(DWORD dwSize)
+{
+    if (dwSize <= m_buffer.m_dwSize)
+        return true;
+    if (dwSize > kLargestBlock)
+        return false;
+    // Whole growth steps, and at least double the storage once it is past
+    // them, so that a long run of small writes stays linear.
+    uint64_t nWant = (static_cast<uint64_t>(dwSize) + m_nGrows - 1) / m_nGrows * m_nGrows;
+    if (m_buffer.m_dwSize >= m_nGrows)
+        nWant = std::max<uint64_t>(nWant, static_cast<uint64_t>(m_buffer.m_dwSize) * 2);
+    nWant = std::min<uint64_t>(nWant, kLargestBlock);
+    auto* p = static_cast<unsigned char*>(PDReallocMem(m_buffer.m_pHead, static_cast<DWORD>(nWant)));
+    if (!p)
+        return false;
+    std::memset(p + m_buffer.m_dwSize, 0, static_cast<size_t>(nWant - m_buffer.m_dwSize));
+    m_buffer.m_pHead = p;
+    m_buffer.m_dwSize = static_cast<DWORD>(nWant);
+    return true;
+}
+
+bool CPDMemArchive::Reserve(DWORD dwSize)
+{
+    if (!m_bUserBufferValid)
+        return ReserveOwn(dwSize);
+    if (dwSize <= m_dwUserBufferSize)
+        return true;
+    if (dwSize > m_buffer.m_dwSize) {
+        if (dwSize > kLargestBlock)
+            return false;
+        auto* p = static_cast<unsigned char*>(PDReallocMem(m_buffer.m_pHead, dwSize));
+        if (!p)
+            return false;
+        std::memset(p + m_buffer.m_dwSize, 0, dwSize - m_buffer.m_dwSize);
+        m_buffer.m_pHead = p;
+        m_buffer.m_dwSize = dwSize;
+    }
+    if (m_lpUserBuffer && m_dwUserBufferSize > 0)
+        std::memcpy(m_buffer.m_pHead, m_lpUserBuffer, m_dwUserBufferSize);
+    FreeUserBuffer();
+    return true;
+}
+
+DWORD CPDMemArchive::Write(const unsigned char* lpData, DWORD dwLength)
+{
+    if (dwLength == 0 || dwLength > kLargestBlock || !lpData)
+        return 0;
+    // The position is a signed 32-bit value and stays one.
+    const uint64_t nEnd = static_cast<uint64_t>(m_lCurrentPos) + dwLength;
+    if (nEnd > kLargestBlock || !Reserve(static_cast<DWORD>(nEnd)))
+        return 0;
+    std::memcpy(GetBuffer() + m_lCurrentPos, lpData, dwLength);
+    m_lCurrentPos = static_cast<int32_t>(nEnd);
+    AdjustArchiveSize();
+    return dwLength;
+}
+
+DWORD CPDMemArchive::Read(unsigned char* lpData, DWORD dwLength)
+{
+    const unsigned char* pBuffer = GetBuffer();
+    if (dwLength == 0 || !lpData || !pBuffer)
+        return 0;
+    const uint64_t nPos = static_cast<uint64_t>(m_lCurrentPos);
+    const uint64_t nLimit = std::min<uint64_t>(m_dwArchiveSize, GetBufferSize());
+    if (nPos >= nLimit)
+        return 0;
+    const DWORD dwCopy = static_cast<DWORD>(std::min<uint64_t>(dwLength, nLimit - nPos));
+    std::memcpy(lpData, pBuffer + nPos, dwCopy);
+    m_lCurrentPos += static_cast<int32_t>(dwCopy);
+    return dwCopy;
+}
+
+int32_t CPDMemArchive::Seek(CPDSeekType type, int32_t lPos)
+{
+    int64_t nPos = m_lCurrentPos;
+    if (type == PDSEEK_BEGIN)
+        nPos = lPos;
+    else if (type == PDSEEK_CUR)
+        nPos += lPos;
+    else if (type == PDSEEK_END)
+        nPos = static_cast<int64_t>(m_dwArchiveSize) + lPos;
+    nPos = std::clamp<int64_t>(nPos, 0, std::min<int64_t>(m_dwArchiveSize, INT32_MAX));
+    m_lCurrentPos = static_cast<int32_t>(nPos);
+    return m_lCurrentPos;
+}
+
+bool CPDMemArchive::Attach(unsigned char* lpBuffer, DWORD dwSize, unsigned char bOwned)
+{
+    if (lpBuffer != m_lpUserBuffer)
+        FreeUserBuffer();
+    m_lpUserBuffer = lpBuffer;
+    m_dwUserBufferSize = dwSize;
+    m_bOwned = bOwned;
+    m_bUserBufferValid = 1;
+    m_lCurrentPos = 0;
+    m_dwArchiveSize = dwSize;
+    return true;
+}
+
+unsigned char* CPDMemArchive::Detach(DWORD& nMemSize)
+{
+    nMemSize = 0;
+    unsigned char* p = nullptr;
+    if (!m_bUserBufferValid) {
+        p = m_buffer.m_pHead;
+        if (p)
+            nMemSize = m_dwArchiveSize;
+        Empty();
+    } else if (!m_lpUserBuffer) {
+        return nullptr;
+    } else if (m_bOwned) {
+        p = m_lpUserBuffer;
+        nMemSize = m_dwArchiveSize;
+        PDFreeMem(m_buffer.m_pHead);
+        Empty();
+    } else {
+        p = static_cast<unsigned char*>(PDAllocMem(m_dwUserBufferSize));
+        if (!p)
+            return nullptr;
+        std::memcpy(p, m_lpUserBuffer, m_dwUserBufferSize);
+        nMemSize = m_dwArchiveSize;
+    }
+    return p;
+}
+
+void CPDMemArchive::AdjustArchiveSize()
+{
+    if (m_lCurrentPos > 0 && static_cast<DWORD>(m_lCurrentPos) > m_dwArchiveSize)
+        m_dwArchiveSize = static_cast<DWORD>(m_lCurrentPos);
+}
+
+CPDFileArchive::CPDFileArchive()
+{
+    m_ArchiveType = PD_ARCHIVE_FILE;
+}
+
+CPDFileArchive::~CPDFileArchive()
+{
+    Close();
+}
+
+bool CPDFileArchive::OpenFile(const wchar_t* lpFileName, DWORD dwCreationDesc, unsigned char nAccess)
+{
+    if (m_hFile != -1 || !lpFileName)
+        return false;
+    int nFlags;
+    switch (dwCreationDesc) {
+    case 1:
+    case 2:
+    case 4:
+        nFlags = O_RDWR | O_CREAT;
+        break;
+    case 3:
+        nFlags = nAccess == 1 ? O_RDONLY : (O_RDWR | O_CREAT);
+        break;
+    case 5:
+        nFlags = O_RDWR | O_TRUNC;
+        break;
+    default:
+        nFlags = static_cast<int>(dwCreationDesc);
+        break;
+    }
+    const mode_t mode = nAccess == 1 ? S_IRUSR : (nAccess == 2 ? S_IWUSR : (S_IRUSR | S_IWUSR));
+    char* lpszName = WcharToUtf8(lpFileName);
+    if (!lpszName)
+        return false;
+    if (*lpszName)
+        m_hFile = open(lpszName, nFlags | O_CLOEXEC, mode);
+    PDFreeMem(lpszName);
+    if (m_hFile < 0)
+        m_hFile = -1;
+    return m_hFile != -1;
+}
+
+void CPDFileArchive::Close()
+{
+    if (m_hFile != -1)
+        close(m_hFile);
+    m_hFile = -1;
+}
+
+DWORD CPDFileArchive::Write(const unsigned char* lpData, DWORD dwLength)
+{
+    if (m_hFile == -1 || !lpData)
+        return 0;
+    DWORD dwDone = 0;
+    while (dwDone < dwLength) {
+        ssize_t n = write(m_hFile, lpData + dwDone, dwLength - dwDone);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        dwDone += static_cast<DWORD>(n);
+    }
+    return dwDone;
+}
+
+DWORD CPDFileArchive::Read(unsigned char* lpData, DWORD dwLength)
+{
+    if (m_hFile == -1 || !lpData)
+        return 0;
+    DWORD dwDone = 0;
+    while (dwDone < dwLength) {
+        ssize_t n = read(m_hFile, lpData + dwDone, dwLength - dwDone);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        dwDone += static_cast<DWORD>(n);
+    }
+    return dwDone;
+}
+
+int32_t CPDFileArchive::Seek(CPDSeekType type, int32_t lPos)
+{
+    int nWhence;
+    if (type == PDSEEK_BEGIN)
+        nWhence = SEEK_SET;
+    else if (type == PDSEEK_CUR)
+        nWhence = SEEK_CUR;
+    else if (type == PDSEEK_END)
+        nWhence = SEEK_END;
+    else
+        return 0;
+    return static_cast<int32_t>(lseek(m_hFile, lPos, nWhence));
+}
+
+int32_t CPDFileArchive::Tell()
+{
+    return static_cast<int32_t>(lseek(m_hFile, 0, SEEK_CUR));
+}
+
+DWORD CPDFileArchive::GetArchiveSize()
+{
+    off_t nPos = lseek(m_hFile, 0, SEEK_CUR);
+    if (nPos < 0)
+        return 0;
+    off_t nEnd = lseek(m_hFile, 0, SEEK_END);
+    lseek(m_hFile, nPos, SEEK_SET);
+    return nEnd < 0 ? 0 : static_cast<DWORD>(nEnd);
+}
+
+bool CPDFileArchive::Truncate()
+{
+    return m_hFile != -1 && ftruncate(m_hFile, 0) == 0;
+}

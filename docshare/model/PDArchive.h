@@ -1,0 +1,203 @@
+// Archives: positioned little-endian byte streams over a growing memory
+// buffer, a caller's buffer or an open file, with the tagged variant value and
+// the compact colour-pair coding of the document records.
+#pragma once
+
+#include "docshare/common/pdcommon/PDDef.h"
+#include "docshare/common/pdcommon/PDMem.h"
+
+#include <cstdint>
+#include <cstring>
+
+enum CPDSeekType {
+    PDSEEK_BEGIN = 0,
+    PDSEEK_CUR = 1,
+    PDSEEK_END = 2,
+};
+
+constexpr uint8_t PD_ARCHIVE_MEMORY = 1;
+constexpr uint8_t PD_ARCHIVE_FILE = 2;
+
+// Flag bits that record which colours of a pair stand as table indexes.
+constexpr uint8_t PD_CLR_BACK_INDEXED = 0x20;
+constexpr uint8_t PD_CLR_FORE_INDEXED = 0x40;
+// SearchDefaultClrTable's answer for a colour the table does not hold.
+constexpr uint8_t PD_CLR_NOT_IN_TABLE = 127;
+
+extern const tagPDColor g_clrDefaultColorTable[16];
+uint8_t SearchDefaultClrTable(const tagPDColor& Color);
+
+// Scalars go little-endian whatever the host. The long-sized words of the
+// original are 32 bits: write them as int32_t / uint32_t (no long overloads).
+// The operators ignore the counts Write and Read report; a short read leaves
+// the rest of the destination as it was.
+class CPDArchive {
+public:
+    CPDArchive() = default;
+    virtual ~CPDArchive() = default;
+
+    // Reorders nBytes bytes into little-endian order (nothing on a
+    // little-endian host); returns nBytes.
+    virtual int Swap(void* lpData, int nBytes);
+    virtual DWORD Write(const unsigned char* lpData, DWORD dwLength);
+    virtual DWORD Read(unsigned char* lpData, DWORD dwLength);
+    virtual int32_t Seek(CPDSeekType type, int32_t lPos);
+    virtual int32_t Tell();
+    virtual DWORD GetArchiveSize();
+    // Writes the pair (one byte when both colours are in the default table)
+    // and returns Flag with the bits of the form it chose.
+    virtual uint8_t WriteBackandForeColor(tagPDColor& BackgroundColor, tagPDColor& ForegroundColor, uint8_t Flag);
+    // Reads the pair in the form that Flag records; returns the bytes read.
+    virtual int ReadBackandForeColor(tagPDColor& BackgroundColor, tagPDColor& ForegroundColor, uint8_t Flag);
+
+    uint8_t GetArchiveType() const { return m_ArchiveType; }
+    void AttachContext(void* lpvContext) { m_lpvContext = lpvContext; }
+    void* GetContext() const { return m_lpvContext; }
+
+    CPDArchive& operator<<(uint8_t v) { return WriteByte(v); }
+    CPDArchive& operator<<(char v) { return WriteByte(static_cast<uint8_t>(v)); }
+    CPDArchive& operator<<(int8_t v) { return WriteByte(static_cast<uint8_t>(v)); }
+    CPDArchive& operator<<(uint16_t v) { return WriteScalar(v); }
+    CPDArchive& operator<<(int16_t v) { return WriteScalar(v); }
+    CPDArchive& operator<<(uint32_t v) { return WriteScalar(v); }
+    CPDArchive& operator<<(int32_t v) { return WriteScalar(v); }
+    CPDArchive& operator<<(float v) { return WriteScalar(v); }
+    CPDArchive& operator<<(double v) { return WriteScalar(v); }
+    CPDArchive& operator<<(const tagPDVariantEx& var);
+
+    CPDArchive& operator>>(uint8_t& v) { return ReadByte(&v); }
+    CPDArchive& operator>>(char& v) { return ReadByte(&v); }
+    CPDArchive& operator>>(int8_t& v) { return ReadByte(&v); }
+    CPDArchive& operator>>(uint16_t& v) { return ReadScalar(v); }
+    CPDArchive& operator>>(int16_t& v) { return ReadScalar(v); }
+    CPDArchive& operator>>(uint32_t& v) { return ReadScalar(v); }
+    CPDArchive& operator>>(int32_t& v) { return ReadScalar(v); }
+    CPDArchive& operator>>(float& v) { return ReadScalar(v); }
+    CPDArchive& operator>>(double& v) { return ReadScalar(v); }
+    // A value whose length wraps or passes the archive's end is refused: the
+    // variant keeps its type with no data and the archive moves to its end.
+    CPDArchive& operator>>(tagPDVariantEx& var);
+
+protected:
+    uint8_t m_ArchiveType = 0;
+
+private:
+    CPDArchive(const CPDArchive&) = delete;
+    CPDArchive& operator=(const CPDArchive&) = delete;
+
+    template <typename T>
+    CPDArchive& WriteScalar(T v)
+    {
+        unsigned char ab[sizeof(T)];
+        std::memcpy(ab, &v, sizeof(T));
+        Swap(ab, sizeof(T));
+        Write(ab, sizeof(T));
+        return *this;
+    }
+
+    template <typename T>
+    CPDArchive& ReadScalar(T& v)
+    {
+        unsigned char ab[sizeof(T)];
+        std::memcpy(ab, &v, sizeof(T));
+        Read(ab, sizeof(T));
+        Swap(ab, sizeof(T));
+        std::memcpy(&v, ab, sizeof(T));
+        return *this;
+    }
+
+    CPDArchive& WriteByte(uint8_t v)
+    {
+        Write(&v, 1);
+        return *this;
+    }
+
+    template <typename T>
+    CPDArchive& ReadByte(T* p)
+    {
+        Read(reinterpret_cast<unsigned char*>(p), 1);
+        return *this;
+    }
+
+    // Bytes from the position to the end of the archive.
+    DWORD Remaining();
+    // Reads n bytes of a variant body into a new block of n + nExtra zeroed
+    // bytes; null (and the archive moved past them, or to its end when they
+    // are not all there) when that cannot be done.
+    void* ReadBlock(DWORD n, DWORD nExtra);
+
+    void* m_lpvContext = nullptr;
+};
+
+// A memory archive's own storage: head pointer and capacity.
+struct CPDArchiveBuffer {
+    unsigned char* m_pHead = nullptr;
+    DWORD m_dwSize = 0;
+};
+
+// An archive over its own growing storage, or over a caller's buffer until a
+// write needs more room than that buffer has.
+class CPDMemArchive : public CPDArchive {
+public:
+    CPDMemArchive();
+    CPDMemArchive(unsigned char* lpBuffer, DWORD dwSize, unsigned char bOwned);
+    ~CPDMemArchive() override;
+
+    DWORD Write(const unsigned char* lpData, DWORD dwLength) override;
+    DWORD Read(unsigned char* lpData, DWORD dwLength) override;
+    int32_t Seek(CPDSeekType type, int32_t lPos) override;
+    int32_t Tell() override { return m_lCurrentPos; }
+    DWORD GetArchiveSize() override { return m_dwArchiveSize; }
+
+    // Room for dwSize bytes; false only when an allocation fails.
+    bool Reserve(DWORD dwSize);
+    unsigned char* GetBuffer() { return m_bUserBufferValid ? m_lpUserBuffer : m_buffer.m_pHead; }
+    DWORD GetBufferSize() const { return m_bUserBufferValid ? m_dwUserBufferSize : m_buffer.m_dwSize; }
+    // Makes the caller's buffer the contents (freeing a previous owned one).
+    bool Attach(unsigned char* lpBuffer, DWORD dwSize, unsigned char bOwned);
+    // Hands the contents to the caller (a block for PDFreeMem) with their size
+    // in nMemSize; a caller buffer the archive does not own is copied.
+    unsigned char* Detach(DWORD& nMemSize);
+    void AdjustArchiveSize();
+
+protected:
+    CPDArchiveBuffer m_buffer;
+    int32_t m_lCurrentPos = 0;
+    unsigned char* m_lpUserBuffer = nullptr;
+    DWORD m_dwUserBufferSize = 0;
+    unsigned char m_bOwned = 0;
+    unsigned char m_bUserBufferValid = 0;
+    DWORD m_dwArchiveSize = 0;
+    DWORD m_nGrows = 4096;
+
+private:
+    bool ReserveOwn(DWORD dwSize);
+    void FreeUserBuffer();
+    void Empty();
+};
+
+// An archive over an open file descriptor (-1 while closed).
+class CPDFileArchive : public CPDArchive {
+public:
+    CPDFileArchive();
+    ~CPDFileArchive() override;
+
+    DWORD Write(const unsigned char* lpData, DWORD dwLength) override;
+    DWORD Read(unsigned char* lpData, DWORD dwLength) override;
+    int32_t Seek(CPDSeekType type, int32_t lPos) override;
+    int32_t Tell() override;
+    DWORD GetArchiveSize() override;
+    // Cuts the file to zero length.
+    virtual bool Truncate();
+
+    // dwCreationDesc 1, 2, 4: read-write, created when missing; 3: read-only
+    // for nAccess 1, else as 1; 5: read-write, truncated; any other value is
+    // taken as the open flags. A created file is owner-read (nAccess 1),
+    // owner-write (2) or owner-read-write. False when a file is already open.
+    bool OpenFile(const wchar_t* lpFileName, DWORD dwCreationDesc, unsigned char nAccess);
+    void Close();
+    bool IsOpen() const { return m_hFile != -1; }
+
+protected:
+    int m_hFile = -1;
+};

@@ -1,0 +1,152 @@
+// Compressed blocks in archives: (uncompressed size, stored size, data),
+// gzip through the module's compression engine when it saves bytes.
+#include "docshare/common/pdcommon/PDCompress.h"
+#include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/model/PDArchive.h"
+
+#include <cstdio>
+#include <new>
+
+namespace {
+
+// Blocks of this many bytes or fewer are stored as they are.
+constexpr DWORD kRawBlockLimit = 2048;
+constexpr DWORD kBlockHeaderSize = 8;
+// Deflate expands at most about 1032 times; a block that claims more is damaged.
+constexpr uint64_t kLargestInflateRatio = 1032;
+constexpr DWORD kLargestBlock = 0x7FFFFFFF;
+
+DWORD Remaining(CPDArchive& ar)
+{
+    const int64_t nPos = ar.Tell();
+    const int64_t nSize = ar.GetArchiveSize();
+    return nPos >= 0 && nPos < nSize ? static_cast<DWORD>(nSize - nPos) : 0;
+}
+
+void TraceBlockError(const char* lpszWhat, DWORD dwRaw, DWORD dwStored)
+{
+    char achLine[160];
+    std::snprintf(achLine, sizeof(achLine), "PDCompress::DecompressFromArchive, %s: size=%u, stored=%u", lpszWhat,
+                  static_cast<unsigned>(dwRaw), static_cast<unsigned>(dwStored));
+    g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, achLine);
+}
+
+}  // namespace
+
+int PDCompress::CompressToArchive(CPDArchive& ar, unsigned char* lpData, DWORD dwSize)
+{
+    if (!Initialize() || !lpData || dwSize == 0)
+        return 0;
+    const int64_t nStart = ar.Tell();
+    unsigned char* pCompressed = nullptr;
+    DWORD dwStored = 0;
+    if (dwSize > kRawBlockLimit) {
+        pCompressed = new (std::nothrow) unsigned char[dwSize];
+        DWORD dwProduced = dwSize;
+        if (pCompressed && Compress(lpData, pCompressed, dwSize, &dwProduced) != -1 && dwProduced < dwSize)
+            dwStored = dwProduced;
+    }
+    ar << dwSize << dwStored;
+    if (dwStored > 0)
+        ar.Write(pCompressed, dwStored);
+    else
+        ar.Write(lpData, dwSize);
+    delete[] pCompressed;
+    // A block the archive could not take whole is not reported as written.
+    const uint64_t nWritten = static_cast<uint64_t>(kBlockHeaderSize) + (dwStored > 0 ? dwStored : dwSize);
+    return ar.Tell() - nStart == static_cast<int64_t>(nWritten) ? 1 : 0;
+}
+
+unsigned char* PDCompress::DecompressFromArchive(CPDArchive& ar, DWORD& dwSize)
+{
+    CCompressEngine* pEng = GetCompressEngine();
+    if (!pEng) {
+        OXAssert("pEng", "PDCompressBlock.cpp", __LINE__);
+        return nullptr;
+    }
+    if (!pEng->Initialize(nullptr) || ar.GetArchiveSize() == 0)
+        return nullptr;
+    if (Remaining(ar) < kBlockHeaderSize) {
+        TraceBlockError("block header cut", 0, 0);
+        ar.Seek(PDSEEK_END, 0);
+        return nullptr;
+    }
+    DWORD dwRaw = 0;
+    DWORD dwStored = 0;
+    ar >> dwRaw >> dwStored;
+    if (dwRaw == 0) {
+        dwSize = 0;
+        return nullptr;
+    }
+    const bool bRaw = dwStored < 2;
+    const DWORD dwBody = bRaw ? dwRaw : dwStored;
+    if (dwBody > Remaining(ar)) {
+        TraceBlockError("block cut", dwRaw, dwStored);
+        ar.Seek(PDSEEK_END, 0);
+        return nullptr;
+    }
+    if (dwRaw > kLargestBlock || (!bRaw && dwRaw > kLargestInflateRatio * dwStored)) {
+        TraceBlockError("impossible size", dwRaw, dwStored);
+        ar.Seek(PDSEEK_CUR, static_cast<int32_t>(dwBody));
+        return nullptr;
+    }
+
+    auto* pData = new (std::nothrow) unsigned char[dwRaw];
+    if (!pData) {
+        ar.Seek(PDSEEK_CUR, static_cast<int32_t>(dwBody));
+        return nullptr;
+    }
+    if (bRaw) {
+        ar.Read(pData, dwRaw);
+    } else {
+        auto* pStream = new (std::nothrow) unsigned char[dwStored];
+        if (!pStream) {
+            delete[] pData;
+            ar.Seek(PDSEEK_CUR, static_cast<int32_t>(dwStored));
+            return nullptr;
+        }
+        ar.Read(pStream, dwStored);
+        DWORD dwProduced = dwRaw;
+        const int nResult = Decompress(pStream, pData, dwStored, &dwProduced);
+        delete[] pStream;
+        if (nResult == -1 || dwProduced != dwRaw) {
+            TraceBlockError(nResult == -1 ? "stream does not inflate" : "stream inflates to another size", dwRaw,
+                            dwStored);
+            delete[] pData;
+            return nullptr;
+        }
+    }
+    dwSize = dwRaw;
+    return pData;
+}
+
+bool PDCompress::DecompressFileFromArchive(CPDArchive& ar, const wchar_t* lpPathname)
+{
+    CPDFileArchive file;
+    if (!file.OpenFile(lpPathname, 2, 3))
+        return false;
+    DWORD dwSize = UINT32_MAX;
+    unsigned char* pData = DecompressFromArchive(ar, dwSize);
+    if (!pData && dwSize != 0)
+        return false;
+    // The block is the whole new content: nothing of an older, longer file stays.
+    bool bOk = file.Truncate() && file.Seek(PDSEEK_BEGIN, 0) == 0;
+    if (bOk && pData)
+        bOk = file.Write(pData, dwSize) == dwSize;
+    delete[] pData;
+    return bOk;
+}
+
+bool PDCompress::CompressFileToArchive(CPDArchive& ar, const wchar_t* lpPathname)
+{
+    CPDFileArchive file;
+    if (!file.OpenFile(lpPathname, 3, 3))
+        return false;
+    const DWORD dwSize = file.GetArchiveSize();
+    auto* pData = new (std::nothrow) unsigned char[dwSize > 0 ? dwSize : 1];
+    if (!pData)
+        return false;
+    bool bOk = file.Read(pData, dwSize) == dwSize && CompressToArchive(ar, pData, dwSize) != 0;
+    delete[] pData;
+    return bOk;
+}

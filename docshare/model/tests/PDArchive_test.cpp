@@ -1,0 +1,424 @@
+// Archives against a golden stream built with Python's struct.pack, and the
+// growth, seek, attached-buffer, detach, file and refusal rules.
+#include "base/tests/OXTestSupport.h"
+#include "docshare/model/PDArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring WidePath(const std::string& path)
+{
+    return std::wstring(path.begin(), path.end());
+}
+
+std::vector<tagPDVariantEx> SampleVariants()
+{
+    std::vector<tagPDVariantEx> vars(29);
+    for (auto& v : vars)
+        PDVariantInit(v);
+    int i = 0;
+    auto next = [&](int32_t type) -> tagPDVariantEx& {
+        vars[i].type = type;
+        return vars[i++];
+    };
+    tagPDVariantEx& custom = next(PD_VAR_TYPE_CUSTOM);
+    custom.custVal.Type = 7;
+    custom.custVal.len = 3;
+    custom.custVal.val = PDAllocMem(3);
+    std::memcpy(custom.custVal.val, "\x01\x02\x03", 3);
+    next(PD_VAR_TYPE_EMPTY);
+    next(PD_VAR_TYPE_BOOL).boolVal = 1;
+    next(PD_VAR_TYPE_INT8).cVal = -7;
+    next(PD_VAR_TYPE_UINT8).btVal = 200;
+    next(PD_VAR_TYPE_INT16).iVal = -300;
+    next(PD_VAR_TYPE_UINT16).uiVal = 60000;
+    next(PD_VAR_TYPE_INT32).lVal = -70000;
+    next(PD_VAR_TYPE_UINT32).ulVal = 4000000000u;
+    next(PD_VAR_TYPE_FLOAT).fltVal = 3.25f;
+    next(PD_VAR_TYPE_DOUBLE).dblVal = -1.0e300;
+    next(PD_VAR_TYPE_STRING).straVal = assignPDStringA("hello", 5);
+    tagPDVariantEx& data = next(PD_VAR_TYPE_VD_DATA);
+    const unsigned char kData[] = {0x00, 0xFF, 0x10};
+    PDVdDataCopy(data.vdVal, tagPDVdData{3, const_cast<unsigned char*>(kData)});
+    uint16_t units[] = {0x68, 0xE9, 0x20AC};
+    next(PD_VAR_TYPE_USTRING).struVal = clonePDStringW(tagPDStrW{3, units});
+    next(PD_VAR_TYPE_INT64).int64Val = {0xFFFFFFFEu, 0xFFFFFFFFu};
+    next(PD_VAR_TYPE_UINT64).uint64Val = {0x89ABCDEFu, 0x01234567u};
+    next(PD_VAR_TYPE_COLOR).crVal = {10, 20, 30};
+    next(PD_VAR_TYPE_COLORA).craVal = {1, 2, 3, 4};
+    next(PD_VAR_TYPE_POINT16).pt16Val = {-1, 2};
+    next(PD_VAR_TYPE_POINT).ptVal = {-100000, 100000};
+    next(PD_VAR_TYPE_POINTF).ptfVal = {0.5f, -0.25f};
+    next(PD_VAR_TYPE_RECT16).rt16Val = {1, 2, 3, 4};
+    next(PD_VAR_TYPE_RECT).rtVal = {-1, -2, 3, 4};
+    next(PD_VAR_TYPE_RECTF).rtfVal = {1.5f, 2.5f, 3.5f, 4.5f};
+    next(PD_VAR_TYPE_SIZE16).sz16Val = {640, 480};
+    next(PD_VAR_TYPE_SIZE).szVal = {1920, 1080};
+    next(PD_VAR_TYPE_SIZEF).szfVal = {0.75f, 1.25f};
+    next(PD_VAR_TYPE_TIME).tmVal = {59, 58, 23, 31, 12, 2023};
+    next(27);
+    return vars;
+}
+
+// Equal values: the owned data by content, the plain values by their bytes
+// (a time record compares field by field, past its padding).
+void ExpectSameVariant(const tagPDVariantEx& a, const tagPDVariantEx& b)
+{
+    ASSERT_EQ(a.type, b.type);
+    switch (a.type) {
+    case PD_VAR_TYPE_CUSTOM:
+        ASSERT_EQ(a.custVal.len, b.custVal.len);
+        EXPECT_EQ(a.custVal.Type, b.custVal.Type);
+        EXPECT_EQ(std::memcmp(a.custVal.val, b.custVal.val, static_cast<size_t>(a.custVal.len)), 0);
+        break;
+    case PD_VAR_TYPE_STRING:
+        ASSERT_EQ(a.straVal.len, b.straVal.len);
+        EXPECT_STREQ(a.straVal.pszVal, b.straVal.pszVal);
+        break;
+    case PD_VAR_TYPE_VD_DATA:
+        ASSERT_EQ(a.vdVal.nSize, b.vdVal.nSize);
+        EXPECT_EQ(std::memcmp(a.vdVal.pvVal, b.vdVal.pvVal, a.vdVal.nSize), 0);
+        break;
+    case PD_VAR_TYPE_USTRING:
+        ASSERT_EQ(a.struVal.len, b.struVal.len);
+        EXPECT_EQ(std::memcmp(a.struVal.puszVal, b.struVal.puszVal, static_cast<size_t>(a.struVal.len + 1) * 2), 0);
+        break;
+    case PD_VAR_TYPE_TIME:
+        EXPECT_EQ(a.tmVal.Second, b.tmVal.Second);
+        EXPECT_EQ(a.tmVal.Month, b.tmVal.Month);
+        EXPECT_EQ(a.tmVal.Year, b.tmVal.Year);
+        break;
+    case PD_VAR_TYPE_COLOR:
+        EXPECT_EQ(std::memcmp(&a.crVal, &b.crVal, sizeof(a.crVal)), 0);
+        break;
+    default:
+        EXPECT_EQ(std::memcmp(a.abRaw, b.abRaw, sizeof(a.abRaw)), 0);
+    }
+}
+
+struct ColorPairCase {
+    tagPDColor back;
+    tagPDColor fore;
+    uint8_t flag;
+    int bytes;
+};
+const ColorPairCase kColorPairs[] = {
+    {{0, 0, 0}, {255, 255, 255}, 0x60, 1},
+    {{255, 0, 0}, {1, 2, 3}, 0x20, 4},
+    {{1, 2, 3}, {0, 0, 128}, 0x40, 4},
+    {{1, 2, 3}, {4, 5, 6}, 0x00, 6},
+};
+
+void WriteGoldenStream(CPDArchive& ar, const std::vector<tagPDVariantEx>& vars, std::vector<uint8_t>& flags)
+{
+    ar << static_cast<uint8_t>(0xAB) << 'z' << static_cast<int8_t>(-5) << static_cast<uint16_t>(0xBEEF)
+       << static_cast<int16_t>(-2) << 0xDEADBEEFu << -123456 << 1.5f << -2.25;
+    for (const auto& v : vars)
+        ar << v;
+    for (const auto& c : kColorPairs) {
+        tagPDColor back = c.back;
+        tagPDColor fore = c.fore;
+        flags.push_back(ar.WriteBackandForeColor(back, fore, 0x80));
+    }
+}
+
+void ReadAndCheckGoldenStream(CPDArchive& ar, const std::vector<tagPDVariantEx>& vars)
+{
+    uint8_t u8 = 0;
+    char ch = 0;
+    int8_t i8 = 0;
+    uint16_t u16 = 0;
+    int16_t i16 = 0;
+    uint32_t u32 = 0;
+    int32_t i32 = 0;
+    float f = 0;
+    double d = 0;
+    ar >> u8 >> ch >> i8 >> u16 >> i16 >> u32 >> i32 >> f >> d;
+    EXPECT_EQ(u8, 0xAB);
+    EXPECT_EQ(ch, 'z');
+    EXPECT_EQ(i8, -5);
+    EXPECT_EQ(u16, 0xBEEF);
+    EXPECT_EQ(i16, -2);
+    EXPECT_EQ(u32, 0xDEADBEEFu);
+    EXPECT_EQ(i32, -123456);
+    EXPECT_EQ(f, 1.5f);
+    EXPECT_EQ(d, -2.25);
+    for (const auto& expected : vars) {
+        SCOPED_TRACE(expected.type);
+        tagPDVariantEx v;
+        PDVariantInit(v);
+        ar >> v;
+        ExpectSameVariant(v, expected);
+        PDVariantClear(v);
+    }
+    for (const auto& c : kColorPairs) {
+        tagPDColor back = {9, 9, 9};
+        tagPDColor fore = {9, 9, 9};
+        EXPECT_EQ(ar.ReadBackandForeColor(back, fore, c.flag | 0x80), c.bytes);
+        EXPECT_EQ(std::memcmp(&back, &c.back, 3), 0);
+        EXPECT_EQ(std::memcmp(&fore, &c.fore, 3), 0);
+    }
+    EXPECT_EQ(static_cast<DWORD>(ar.Tell()), ar.GetArchiveSize());
+}
+
+TEST(PDArchive, GoldenStreamFromPythonStruct)
+{
+    std::string python;
+    ASSERT_EQ(OXTestRun("python3 " + std::string(DOCSHARE_MODEL_TEST_DIR) + "/archive_golden.py", &python), 0)
+        << "python3 is needed";
+    while (!python.empty() && (python.back() == '\n' || python.back() == '\r'))
+        python.pop_back();
+
+    std::vector<tagPDVariantEx> vars = SampleVariants();
+    CPDMemArchive ar;
+    std::vector<uint8_t> flags;
+    WriteGoldenStream(ar, vars, flags);
+    EXPECT_EQ(OXTestHex(ar.GetBuffer(), ar.GetArchiveSize()), python);
+    ASSERT_EQ(flags.size(), 4u);
+    for (size_t i = 0; i < flags.size(); ++i)
+        EXPECT_EQ(flags[i], kColorPairs[i].flag | 0x80) << i;
+
+    // Python's bytes read back through a memory archive and a file archive.
+    std::vector<uint8_t> golden = OXTestUnhex(python);
+    CPDMemArchive mem(golden.data(), static_cast<DWORD>(golden.size()), 0);
+    ReadAndCheckGoldenStream(mem, vars);
+
+    const std::string path = OXTestHome() + "/golden.bin";
+    ASSERT_TRUE(OXTestWriteFile(path, golden.data(), golden.size()));
+    CPDFileArchive file;
+    ASSERT_TRUE(file.OpenFile(WidePath(path).c_str(), 3, 1));
+    ReadAndCheckGoldenStream(file, vars);
+
+    for (auto& v : vars)
+        PDVariantClear(v);
+}
+
+TEST(CPDMemArchive, GrowthSeekAndShortRead)
+{
+    CPDMemArchive ar;
+    EXPECT_EQ(ar.GetArchiveType(), PD_ARCHIVE_MEMORY);
+    EXPECT_EQ(ar.GetBufferSize(), 256u);
+    std::vector<unsigned char> bytes(8200, 0x5A);
+    struct Step {
+        DWORD write;
+        DWORD capacity;
+    } const kSteps[] = {{300, 4096}, {3796, 4096}, {1, 8192}, {4095, 8192}, {1, 16384}};
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(ar.GetArchiveSize() + step.write);
+        EXPECT_EQ(ar.Write(bytes.data(), step.write), step.write);
+        EXPECT_EQ(ar.GetBufferSize(), step.capacity);
+    }
+    const DWORD dwSize = ar.GetArchiveSize();
+    EXPECT_EQ(dwSize, 8193u);
+
+    struct Seek {
+        CPDSeekType type;
+        int32_t pos;
+        int32_t expected;
+    } const kSeeks[] = {
+        {PDSEEK_BEGIN, -5, 0},  {PDSEEK_BEGIN, 9000, 8193}, {PDSEEK_END, 10, 8193}, {PDSEEK_END, -4, 8189},
+        {PDSEEK_CUR, -8200, 0}, {PDSEEK_CUR, 100, 100},     {static_cast<CPDSeekType>(3), 55, 100},
+    };
+    for (const auto& s : kSeeks) {
+        SCOPED_TRACE(s.pos);
+        EXPECT_EQ(ar.Seek(s.type, s.pos), s.expected);
+        EXPECT_EQ(ar.Tell(), s.expected);
+    }
+    EXPECT_EQ(ar.GetArchiveSize(), dwSize);
+
+    ar.Seek(PDSEEK_END, -4);
+    unsigned char out[10] = {};
+    EXPECT_EQ(ar.Read(out, 10), 4u);
+    EXPECT_EQ(ar.Tell(), static_cast<int32_t>(dwSize));
+    EXPECT_EQ(ar.Read(out, 10), 0u);
+
+    EXPECT_EQ(ar.Write(nullptr, 4), 0u);
+    EXPECT_EQ(ar.Write(bytes.data(), 0), 0u);
+    EXPECT_EQ(ar.Write(bytes.data(), 0x80000000u), 0u);
+}
+
+TEST(CPDMemArchive, AttachedBufferMovesToOwnStorageWhenOutgrown)
+{
+    // An owned 16-byte buffer: its bytes move over and it is freed at once
+    // (the sanitizer sees no leak and no use after that).
+    auto* owned = static_cast<unsigned char*>(PDAllocMem(16));
+    for (int i = 0; i < 16; ++i)
+        owned[i] = static_cast<unsigned char>(i);
+    CPDMemArchive ar(owned, 16, 1);
+    EXPECT_EQ(ar.GetBuffer(), owned);
+    ar.Seek(PDSEEK_END, 0);
+    ar << static_cast<uint8_t>(0xEE);
+    EXPECT_NE(ar.GetBuffer(), owned);
+    EXPECT_EQ(ar.GetArchiveSize(), 17u);
+    EXPECT_EQ(ar.GetBuffer()[15], 15);
+    EXPECT_EQ(ar.GetBuffer()[16], 0xEE);
+
+    // A caller's larger buffer: own storage of exactly the needed size.
+    std::vector<unsigned char> callers(300, 7);
+    CPDMemArchive big(callers.data(), 300, 0);
+    big.Seek(PDSEEK_END, 0);
+    big << static_cast<uint8_t>(1);
+    EXPECT_EQ(big.GetBufferSize(), 301u);
+    EXPECT_EQ(big.GetBuffer()[299], 7);
+
+    // Writes within the caller's buffer go into it.
+    unsigned char small[4] = {0, 0, 0, 0};
+    CPDMemArchive inPlace(small, 4, 0);
+    inPlace << static_cast<uint16_t>(0x0102);
+    EXPECT_EQ(small[0], 0x02);
+    EXPECT_EQ(small[1], 0x01);
+}
+
+TEST(CPDMemArchive, DetachHandsOverOrCopies)
+{
+    CPDMemArchive own;
+    own << 0x11223344u;
+    DWORD dwSize = 99;
+    unsigned char* p = own.Detach(dwSize);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(dwSize, 4u);
+    EXPECT_EQ(p[0], 0x44);
+    EXPECT_EQ(own.GetArchiveSize(), 0u);
+    EXPECT_EQ(own.GetBuffer(), nullptr);
+    PDFreeMem(p);
+    own << static_cast<uint8_t>(5);
+    EXPECT_EQ(own.GetBufferSize(), 4096u);
+
+    auto* owned = static_cast<unsigned char*>(PDAllocMem(8));
+    CPDMemArchive ownedAr(owned, 8, 1);
+    EXPECT_EQ(ownedAr.Detach(dwSize), owned);
+    EXPECT_EQ(dwSize, 8u);
+    PDFreeMem(owned);
+
+    unsigned char callers[3] = {1, 2, 3};
+    CPDMemArchive borrowed(callers, 3, 0);
+    p = borrowed.Detach(dwSize);
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(p, callers);
+    EXPECT_EQ(dwSize, 3u);
+    EXPECT_EQ(p[2], 3);
+    EXPECT_EQ(borrowed.GetBuffer(), callers);
+    PDFreeMem(p);
+
+    CPDMemArchive none(nullptr, 0, 0);
+    EXPECT_EQ(none.Detach(dwSize), nullptr);
+    EXPECT_EQ(dwSize, 0u);
+}
+
+TEST(CPDArchive, VariantsThatPassTheEndAreRefused)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } const kCases[] = {
+        {"string longer than the archive", {10, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 'a', 'b'}},
+        {"string length that wraps", {10, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 'a'}},
+        {"UTF-16 length whose byte count wraps", {12, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 'a', 0}},
+        {"UTF-16 string one unit short", {12, 0, 0, 0, 2, 0, 0, 0, 'a', 0}},
+        {"data past the end", {11, 0, 0, 0, 0, 0, 0, 0x80, 1}},
+        {"custom of negative length", {0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0xFE, 0xFF, 0xFF, 0xFF, 1, 2}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = c.bytes;
+        CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+        tagPDVariantEx v;
+        PDVariantInit(v);
+        ar >> v;
+        EXPECT_EQ(ar.Tell(), static_cast<int32_t>(bytes.size()));
+        EXPECT_TRUE(PDVariantOwnsData(v.type));
+        const void* data = v.type == PD_VAR_TYPE_STRING    ? static_cast<const void*>(v.straVal.pszVal)
+                           : v.type == PD_VAR_TYPE_USTRING ? static_cast<const void*>(v.struVal.puszVal)
+                           : v.type == PD_VAR_TYPE_VD_DATA ? v.vdVal.pvVal
+                                                           : v.custVal.val;
+        EXPECT_EQ(data, nullptr);
+        PDVariantClear(v);
+    }
+
+    // A value read over a variant that held another kind of value.
+    std::vector<uint8_t> text = {10, 0, 0, 0, 2, 0, 0, 0, 'o', 'k'};
+    CPDMemArchive ar(text.data(), static_cast<DWORD>(text.size()), 0);
+    tagPDVariantEx v;
+    PDVariantInit(v);
+    v.type = PD_VAR_TYPE_DOUBLE;
+    v.dblVal = 1.0e-300;
+    ar >> v;
+    ASSERT_EQ(v.type, PD_VAR_TYPE_STRING);
+    EXPECT_STREQ(v.straVal.pszVal, "ok");
+    // And a string read over a string frees the first one.
+    ar.Seek(PDSEEK_BEGIN, 0);
+    ar >> v;
+    EXPECT_STREQ(v.straVal.pszVal, "ok");
+    PDVariantClear(v);
+}
+
+TEST(CPDArchive, ColourPairFlagsDescribeTheColoursWritten)
+{
+    EXPECT_EQ(SearchDefaultClrTable(tagPDColor{1, 2, 3}), 127);
+    EXPECT_EQ(SearchDefaultClrTable(tagPDColor{0, 128, 128}), 15);
+    CPDMemArchive ar;
+    tagPDColor back = {1, 2, 3};
+    tagPDColor fore = {4, 5, 6};
+    // Bits left from an earlier write of other colours are cleared.
+    uint8_t flag = ar.WriteBackandForeColor(back, fore, 0x61);
+    EXPECT_EQ(flag, 0x01);
+    EXPECT_EQ(ar.GetArchiveSize(), 6u);
+}
+
+TEST(CPDFileArchive, OpenModesAndSizes)
+{
+    const std::string path = OXTestHome() + "/file_archive.bin";
+    const std::wstring wide = WidePath(path);
+    {
+        CPDFileArchive ar;
+        EXPECT_EQ(ar.GetArchiveType(), PD_ARCHIVE_FILE);
+        EXPECT_EQ(ar.GetArchiveSize(), 0u);
+        ASSERT_TRUE(ar.OpenFile(wide.c_str(), 1, 3));
+        EXPECT_FALSE(ar.OpenFile(L"/nonexistent/elsewhere", 1, 3));
+        ar << 0x01020304u << static_cast<uint16_t>(0xAABB);
+        ar.Seek(PDSEEK_BEGIN, 2);
+        EXPECT_EQ(ar.GetArchiveSize(), 6u);
+        EXPECT_EQ(ar.Tell(), 2);
+        EXPECT_EQ(ar.Seek(static_cast<CPDSeekType>(3), 1), 0);
+        EXPECT_EQ(ar.Tell(), 2);
+    }
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(OXTestHex(OXTestReadFile(path).data(), 6), "04030201bbaa");
+    {
+        CPDFileArchive ar;
+        ASSERT_TRUE(ar.OpenFile(wide.c_str(), 3, 1));
+        EXPECT_EQ(ar.Write(reinterpret_cast<const unsigned char*>("x"), 1), 0u);
+        uint32_t v = 0;
+        ar >> v;
+        EXPECT_EQ(v, 0x01020304u);
+    }
+    {
+        CPDFileArchive ar;
+        ASSERT_TRUE(ar.OpenFile(wide.c_str(), 5, 3));
+        EXPECT_EQ(ar.GetArchiveSize(), 0u);
+    }
+    {
+        const std::string readOnly = OXTestHome() + "/created_read_only.bin";
+        CPDFileArchive ar;
+        ASSERT_TRUE(ar.OpenFile(WidePath(readOnly).c_str(), 2, 1));
+        ASSERT_EQ(stat(readOnly.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0400u);
+        ar << 5u;
+        EXPECT_TRUE(ar.Truncate());
+        EXPECT_EQ(ar.GetArchiveSize(), 0u);
+    }
+    CPDFileArchive missing;
+    EXPECT_FALSE(missing.OpenFile(WidePath(OXTestHome() + "/missing.bin").c_str(), 3, 1));
+}
+
+}  // namespace

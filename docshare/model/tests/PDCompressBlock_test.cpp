@@ -1,0 +1,212 @@
+// Compressed blocks in archives through the compression module: streams that
+// Python's gzip module and the gzip command line read and write, raw blocks,
+// and damaged blocks, which give null and a line in the module trace.
+#include "base/tests/OXTestSupport.h"
+#include "docshare/common/pdcommon/PDCompress.h"
+#include "docshare/model/PDArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring WidePath(const std::string& path)
+{
+    return std::wstring(path.begin(), path.end());
+}
+
+std::vector<unsigned char> Compressible(size_t n)
+{
+    std::vector<unsigned char> data(n);
+    for (size_t i = 0; i < n; ++i)
+        data[i] = static_cast<unsigned char>("document share "[i % 15] + (i / 500));
+    return data;
+}
+
+// A block as the archive stores it: both sizes, then the bytes.
+std::vector<unsigned char> Block(uint32_t dwRaw, uint32_t dwStored, const std::vector<unsigned char>& body)
+{
+    CPDMemArchive ar;
+    ar << dwRaw << dwStored;
+    if (!body.empty())
+        ar.Write(body.data(), static_cast<DWORD>(body.size()));
+    return std::vector<unsigned char>(ar.GetBuffer(), ar.GetBuffer() + ar.GetArchiveSize());
+}
+
+// Reads one block; the data (empty for null) and the size output.
+std::vector<unsigned char> ReadBlock(std::vector<unsigned char> bytes, DWORD& dwSize, bool& bNull)
+{
+    CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+    unsigned char* p = PDCompress::DecompressFromArchive(ar, dwSize);
+    bNull = p == nullptr;
+    std::vector<unsigned char> data;
+    if (p)
+        data.assign(p, p + dwSize);
+    delete[] p;
+    return data;
+}
+
+std::string ModuleTrace()
+{
+    std::string out;
+    OXTestRun("python3 " + OXTestScript("trace_reader.py") + " " + OXTestHome() + "/logs/oxclient.log --key " +
+                  kOXTestKeyHex + " --iv " + kOXTestIvHex,
+              &out);
+    return out;
+}
+
+TEST(PDCompressBlock, CompressibleDataBecomesAGzipStream)
+{
+    std::vector<unsigned char> data = Compressible(3000);
+    CPDMemArchive ar;
+    ASSERT_EQ(PDCompress::CompressToArchive(ar, data.data(), 3000), 1);
+    ar.Seek(PDSEEK_BEGIN, 0);
+    uint32_t dwRaw = 0;
+    uint32_t dwStored = 0;
+    ar >> dwRaw >> dwStored;
+    EXPECT_EQ(dwRaw, 3000u);
+    ASSERT_GT(dwStored, 1u);
+    ASSERT_LT(dwStored, 3000u);
+    ASSERT_EQ(ar.GetArchiveSize(), 8 + dwStored);
+
+    const std::string path = OXTestHome() + "/block_stream.gz";
+    ASSERT_TRUE(OXTestWriteFile(path, ar.GetBuffer() + 8, dwStored));
+    std::string restored;
+    ASSERT_EQ(OXTestRun("python3 -c \"import gzip,sys; sys.stdout.buffer.write(gzip.decompress(open(sys.argv[1],"
+                        "'rb').read()))\" " + path,
+                        &restored),
+              0);
+    EXPECT_EQ(restored, std::string(data.begin(), data.end()));
+
+    ar.Seek(PDSEEK_BEGIN, 0);
+    DWORD dwSize = 0;
+    unsigned char* p = PDCompress::DecompressFromArchive(ar, dwSize);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::vector<unsigned char>(p, p + dwSize), data);
+    delete[] p;
+}
+
+TEST(PDCompressBlock, SmallAndIncompressibleDataStayRaw)
+{
+    std::vector<unsigned char> small = Compressible(2048);
+    std::vector<unsigned char> noise(5000);
+    uint32_t x = 12345;
+    for (auto& b : noise) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<unsigned char>(x >> 24);
+    }
+    for (const auto* data : {&small, &noise}) {
+        SCOPED_TRACE(data->size());
+        CPDMemArchive ar;
+        ASSERT_EQ(PDCompress::CompressToArchive(ar, const_cast<unsigned char*>(data->data()),
+                                                static_cast<DWORD>(data->size())),
+                  1);
+        EXPECT_EQ(std::vector<unsigned char>(ar.GetBuffer(), ar.GetBuffer() + ar.GetArchiveSize()),
+                  Block(static_cast<uint32_t>(data->size()), 0, *data));
+    }
+    CPDMemArchive ar;
+    EXPECT_EQ(PDCompress::CompressToArchive(ar, nullptr, 10), 0);
+    EXPECT_EQ(PDCompress::CompressToArchive(ar, small.data(), 0), 0);
+    EXPECT_EQ(ar.GetArchiveSize(), 0u);
+
+    // A stored size of 1 also means raw.
+    DWORD dwSize = 0;
+    bool bNull = true;
+    EXPECT_EQ(ReadBlock(Block(5, 1, {'a', 'b', 'c', 'd', 'e'}), dwSize, bNull),
+              (std::vector<unsigned char>{'a', 'b', 'c', 'd', 'e'}));
+    EXPECT_FALSE(bNull);
+}
+
+TEST(PDCompressBlock, ReadsAGzipCommandLineStream)
+{
+    std::vector<unsigned char> data = Compressible(20000);
+    const std::string path = OXTestHome() + "/plain.bin";
+    ASSERT_TRUE(OXTestWriteFile(path, data.data(), data.size()));
+    std::string gz;
+    ASSERT_EQ(OXTestRun("gzip -9 -c " + path, &gz), 0) << "gzip is needed";
+    DWORD dwSize = 0;
+    bool bNull = true;
+    EXPECT_EQ(ReadBlock(Block(20000, static_cast<uint32_t>(gz.size()), std::vector<unsigned char>(gz.begin(), gz.end())),
+                        dwSize, bNull),
+              data);
+    EXPECT_EQ(dwSize, 20000u);
+}
+
+TEST(PDCompressBlock, DamagedBlocksGiveNull)
+{
+    std::vector<unsigned char> data = Compressible(3000);
+    CPDMemArchive good;
+    ASSERT_EQ(PDCompress::CompressToArchive(good, data.data(), 3000), 1);
+    std::vector<unsigned char> stream(good.GetBuffer() + 8, good.GetBuffer() + good.GetArchiveSize());
+    std::vector<unsigned char> corrupt = stream;
+    corrupt[stream.size() / 2] ^= 0x55;
+    std::vector<unsigned char> badCrc = stream;
+    badCrc[stream.size() - 8] ^= 1;
+
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> block;
+    } const kCases[] = {
+        {"corrupt stream", Block(3000, static_cast<uint32_t>(stream.size()), corrupt)},
+        {"wrong check value", Block(3000, static_cast<uint32_t>(stream.size()), badCrc)},
+        {"stream shorter than its size", Block(3001, static_cast<uint32_t>(stream.size()), stream)},
+        {"stream longer than its size", Block(2999, static_cast<uint32_t>(stream.size()), stream)},
+        {"not gzip", Block(3000, 3, {1, 2, 3})},
+        {"stream cut", Block(3000, static_cast<uint32_t>(stream.size()) + 10, stream)},
+        {"raw data cut", Block(100, 0, {1, 2, 3})},
+        {"size beyond 1032 times the stream", Block(1032 * 10 + 1, 10, std::vector<unsigned char>(10, 0x1F))},
+        {"size of 2 GiB", Block(0x80000000u, 0, std::vector<unsigned char>(16))},
+        {"header cut", {3, 0, 0, 0, 0}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        DWORD dwSize = 77;
+        bool bNull = false;
+        EXPECT_TRUE(ReadBlock(c.block, dwSize, bNull).empty());
+        EXPECT_TRUE(bNull);
+        EXPECT_EQ(dwSize, 77u);
+    }
+    const std::string trace = ModuleTrace();
+    EXPECT_NE(trace.find(OXTestHex("ZivArirad", 9)), std::string::npos) << trace;
+    const char kLine[] = "PDCompress::DecompressFromArchive, stream inflates to another size: size=3001";
+    EXPECT_NE(trace.find(OXTestHex(kLine, sizeof(kLine) - 1)), std::string::npos) << trace;
+}
+
+TEST(PDCompressBlock, EmptyArchivesAndEmptyBlocks)
+{
+    CPDMemArchive empty;
+    DWORD dwSize = 77;
+    EXPECT_EQ(PDCompress::DecompressFromArchive(empty, dwSize), nullptr);
+    EXPECT_EQ(dwSize, 77u);
+    bool bNull = false;
+    ReadBlock(Block(0, 0, {}), dwSize, bNull);
+    EXPECT_TRUE(bNull);
+    EXPECT_EQ(dwSize, 0u);
+}
+
+TEST(PDCompressBlock, FilesThroughBlocks)
+{
+    std::vector<unsigned char> data = Compressible(9000);
+    const std::string source = OXTestHome() + "/source.bin";
+    const std::string target = OXTestHome() + "/target.bin";
+    ASSERT_TRUE(OXTestWriteFile(source, data.data(), data.size()));
+    // An older, longer file at the target is replaced whole.
+    std::vector<unsigned char> older(12000, 'o');
+    ASSERT_TRUE(OXTestWriteFile(target, older.data(), older.size()));
+
+    CPDMemArchive ar;
+    ASSERT_TRUE(PDCompress::CompressFileToArchive(ar, WidePath(source).c_str()));
+    EXPECT_LT(ar.GetArchiveSize(), 9000u);
+    ar.Seek(PDSEEK_BEGIN, 0);
+    ASSERT_TRUE(PDCompress::DecompressFileFromArchive(ar, WidePath(target).c_str()));
+    EXPECT_EQ(OXTestReadFile(target), data);
+
+    // Nothing more in the archive: no block read, the file stays.
+    EXPECT_FALSE(PDCompress::DecompressFileFromArchive(ar, WidePath(target).c_str()));
+    EXPECT_EQ(OXTestReadFile(target), data);
+    EXPECT_FALSE(PDCompress::CompressFileToArchive(ar, L"/nonexistent/dir/file"));
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// Linked lists with node blocks and 32-bit positions, and the growable array.
+#include "docshare/model/PDArray.h"
+#include "docshare/model/PDList.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// Sees the node blocks of a list.
+class CBlockCountingList : public CPDPtrList {
+public:
+    int Blocks() const
+    {
+        int n = 0;
+        for (CPlex* p = m_pBlocks; p; p = p->pNext)
+            ++n;
+        return n;
+    }
+};
+
+void* Item(int n)
+{
+    static char items[64];
+    return &items[n];
+}
+
+std::vector<void*> Walk(const CPDPtrList& list)
+{
+    std::vector<void*> items;
+    for (DWORD pos = list.GetHeadPosition(); pos;)
+        items.push_back(list.GetNext(pos));
+    return items;
+}
+
+TEST(CPDPtrList, NodeBlocksComeAndGoWithTheElements)
+{
+    CBlockCountingList list;
+    for (int i = 0; i < 11; ++i)
+        EXPECT_NE(list.AddTail(Item(i)), 0u);
+    EXPECT_EQ(list.GetCount(), 11);
+    EXPECT_EQ(list.Blocks(), 2);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(list.RemoveHead(), Item(i));
+    EXPECT_EQ(list.Blocks(), 2);
+    EXPECT_EQ(list.RemoveTail(), Item(10));
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(list.Blocks(), 0);
+    EXPECT_EQ(list.RemoveHead(), nullptr);
+    EXPECT_EQ(list.GetHeadPosition(), 0u);
+}
+
+TEST(CPDPtrList, PositionsAreSmallHandles)
+{
+    CPDPtrList list;
+    const DWORD first = list.AddTail(Item(0));
+    const DWORD second = list.AddTail(Item(1));
+    EXPECT_EQ(first, 1u);
+    EXPECT_EQ(second, 2u);
+    EXPECT_EQ(list.GetAt(second), Item(1));
+    list.SetAt(second, Item(5));
+    EXPECT_EQ(list.GetTail(), Item(5));
+
+    // A handle that names no node in use is refused, not followed.
+    list.RemoveAt(first);
+    EXPECT_EQ(list.GetAt(first), nullptr);
+    EXPECT_EQ(list.GetAt(99), nullptr);
+    DWORD stale = first;
+    EXPECT_EQ(list.GetNext(stale), nullptr);
+    EXPECT_EQ(stale, 0u);
+    list.RemoveAt(first);
+    EXPECT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.InsertBefore(77, Item(2)), 0u);
+}
+
+TEST(CPDPtrList, FindInsertAndRemove)
+{
+    CPDPtrList list;
+    list.AddTail(Item(1));
+    list.AddTail(Item(2));
+    const DWORD head = list.InsertBefore(0, Item(0));
+    EXPECT_EQ(list.GetHeadPosition(), head);
+    EXPECT_EQ(list.GetHead(), Item(0));
+    list.InsertAfter(0, Item(3));
+    list.AddTail(Item(2));
+    EXPECT_EQ(Walk(list), (std::vector<void*>{Item(0), Item(1), Item(2), Item(3), Item(2)}));
+
+    EXPECT_EQ(list.FindIndex(list.GetCount()), 0u);
+    EXPECT_EQ(list.FindIndex(-1), 0u);
+    const DWORD pos1 = list.FindIndex(1);
+    EXPECT_EQ(list.GetAt(pos1), Item(1));
+
+    const DWORD firstTwo = list.Find(Item(2), 0);
+    EXPECT_EQ(firstTwo, list.FindIndex(2));
+    const DWORD secondTwo = list.Find(Item(2), firstTwo);
+    EXPECT_EQ(secondTwo, list.GetTailPosition());
+    EXPECT_EQ(list.Find(Item(2), secondTwo), 0u);
+    EXPECT_EQ(list.Find(Item(9), 0), 0u);
+
+    list.InsertAfter(pos1, Item(4));
+    list.InsertBefore(secondTwo, Item(5));
+    list.RemoveAt(firstTwo);
+    EXPECT_EQ(Walk(list), (std::vector<void*>{Item(0), Item(1), Item(4), Item(3), Item(5), Item(2)}));
+    DWORD back = list.GetTailPosition();
+    EXPECT_EQ(list.GetPrev(back), Item(2));
+    EXPECT_EQ(list.GetAt(back), Item(5));
+    list.RemoveAt(list.GetHeadPosition());
+    list.RemoveAt(list.GetTailPosition());
+    EXPECT_EQ(Walk(list), (std::vector<void*>{Item(1), Item(4), Item(3), Item(5)}));
+}
+
+TEST(CPDPtrList, AddingWholeLists)
+{
+    CPDPtrList a;
+    CPDPtrList b;
+    a.AddTail(Item(1));
+    b.AddTail(Item(7));
+    b.AddTail(Item(8));
+    a.AddHead(&b);
+    a.AddTail(&b);
+    EXPECT_EQ(Walk(a), (std::vector<void*>{Item(7), Item(8), Item(1), Item(7), Item(8)}));
+    a.AddTail(&a);
+    EXPECT_EQ(a.GetCount(), 10);
+    CPDObList objects;
+    EXPECT_EQ(objects.RemoveTail(), nullptr);
+    EXPECT_EQ(objects.AddTail(static_cast<CPDObject*>(nullptr)), 1u);
+}
+
+TEST(CPDArrayBase, GrowthByStepsAndDuplicates)
+{
+    CPDDWordArray array;
+    for (uint32_t i = 0; i < 16; ++i)
+        ASSERT_EQ(array.Add(i, 1), 1);
+    EXPECT_EQ(array.m_nAlloc, 16);
+    // The 17th Add grows the storage even though it is then refused.
+    EXPECT_EQ(array.Add(3, 1), 0);
+    EXPECT_EQ(array.m_nAlloc, 32);
+    EXPECT_EQ(array.GetCount(), 16);
+    EXPECT_EQ(array.Add(3, 0), 1);
+
+    EXPECT_EQ(array[array.GetCount()], 0u);
+    EXPECT_EQ(array[-1], 0u);
+    EXPECT_EQ(array[5], 5u);
+    EXPECT_EQ(array.RemoveAt(17), 0);
+    EXPECT_EQ(array.RemoveAt(0), 1);
+    EXPECT_EQ(array.GetHead(), 1u);
+    EXPECT_EQ(array.GetIndex(3), 2);
+    EXPECT_EQ(array.Remove(3), 1);
+    EXPECT_EQ(array.GetIndex(3), 14);
+    EXPECT_EQ(array.InsertAt(0, 100), 1);
+    EXPECT_EQ(array.InsertAt(99, 100), 0);
+    EXPECT_EQ(array.SetAt(1, 42), 1);
+    EXPECT_EQ(array[0], 100u);
+    EXPECT_EQ(array[1], 42u);
+
+    CPDDWordArray copy;
+    copy = array;
+    EXPECT_TRUE(copy.Compare(array));
+    copy.SetAt(0, 1);
+    EXPECT_FALSE(copy.Compare(array));
+    array.RemoveAll();
+    EXPECT_EQ(array.m_ppHead, nullptr);
+    EXPECT_EQ(array[0], 0u);
+
+    CPDArrayBase<tagPDPoint, 8> points;
+    for (int i = 0; i < 9; ++i)
+        points.Add(tagPDPoint{i, -i});
+    EXPECT_EQ(points.m_nAlloc, 16);
+    EXPECT_EQ(points.GetIndex(tagPDPoint{4, -4}), 4);
+    EXPECT_EQ(points.Add(tagPDPoint{4, -4}, 1), 0);
+    EXPECT_EQ(points[8].y, -8);
+}
+
+}  // namespace
