@@ -16,6 +16,27 @@ const int CCmDns6Manager::kSpawnFailTraceLevel = CM_TRACE_LEVEL_ERROR;
 
 namespace {
 
+// The stream-socket IPv6 addresses of aHostName: getaddrinfo's result, with
+// *aList set (to be freed) only on success.
+int LookUp(const CCmString& aHostName, addrinfo** aList)
+{
+    addrinfo hints;
+    memset(&hints, 0, sizeof(hints));
+    hints.ai_family = AF_INET6;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* pList = nullptr;
+    int nErr = getaddrinfo(aHostName.c_str(), nullptr, &hints, &pList);
+    if (nErr == 0 && !pList)
+        nErr = EAI_NONAME;
+    if (nErr != 0) {
+        if (pList)
+            freeaddrinfo(pList);
+        return nErr;
+    }
+    *aList = pList;
+    return 0;
+}
+
 // Numeric text of one entry's address; empty when it cannot be formed.
 CCmString NumericText(const addrinfo* aEntry)
 {
@@ -56,7 +77,7 @@ int CCmDns6Manager::DoLookup_i(CCmDns6Record* aRecord)
     }
 
     addrinfo* pList = nullptr;
-    const int nErr = aRecord->LookUp(AF_INET6, &pList);
+    const int nErr = LookUp(aRecord->m_strHostName, &pList);
     if (nErr != 0) {
         CM_ERROR_TRACE_THIS("getaddrinfo failed for host: " << aRecord->m_strHostName << ", errno: " << nErr);
         return nErr;

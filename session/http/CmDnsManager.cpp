@@ -5,10 +5,14 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "session/http/CmDns6Manager.h"
+#include "session/http/CmDnsQuery.h"
 #include "session/http/CmHttpProxyInfoGetter.h"
 #include "toolkit/CmResolverHook.h"
 #include "toolkit/CmSocket.h"
@@ -78,38 +82,12 @@ struct CCmHttpHookRegistrar
     }
 } s_HookRegistrar;
 
-// The result as the record carries it: a hostent at the start of the buffer,
-// then its address table, the addresses and the official name.
-void FillHostent(char* aBuffer, size_t aSize, const CCmString& aName, const in_addr* aAddrs, int aCount)
-{
-    memset(aBuffer, 0, aSize);
-    hostent* pHe = reinterpret_cast<hostent*>(aBuffer);
-    char** ppTable = reinterpret_cast<char**>(aBuffer + sizeof(hostent));
-    char* pAddr = reinterpret_cast<char*>(ppTable + aCount + 1);
-    char* pName = pAddr + aCount * kIpv4Length;
-    const size_t nNameRoom = static_cast<size_t>(aBuffer + aSize - pName);
-
-    for (int i = 0; i < aCount; ++i) {
-        memcpy(pAddr + i * kIpv4Length, &aAddrs[i], kIpv4Length);
-        ppTable[i] = pAddr + i * kIpv4Length;
-    }
-    ppTable[aCount] = nullptr;
-    const size_t nNameLen = aName.size() < nNameRoom ? aName.size() : nNameRoom - 1;
-    memcpy(pName, aName.data(), nNameLen);
-    pName[nNameLen] = '\0';
-
-    pHe->h_name = pName;
-    pHe->h_aliases = nullptr;
-    pHe->h_addrtype = AF_INET;
-    pHe->h_length = static_cast<int>(kIpv4Length);
-    pHe->h_addr_list = ppTable;
-}
-
 }  // namespace
 
-static_assert(sizeof(hostent) + (kMaxAddresses + 1) * sizeof(char*) + kMaxAddresses * kIpv4Length + 256 <=
+static_assert(sizeof(hostent) + CM_DNS_NAME_MAX + 8 + (kMaxAddresses + 1) * sizeof(char*) +
+                      kMaxAddresses * kIpv4Length <=
                   CCmDnsRecordBase::kBufferSize,
-              "a full result with a 255-byte name fits the record's buffer");
+              "a full result with the longest name fits the record's buffer");
 
 CCmDnsRecord::CCmDnsRecord(const CCmString& aHostName) : CCmDnsRecordT(aHostName) {}
 
@@ -170,6 +148,18 @@ void CCmDnsManager::set_network_type(int type)
     m_network_type = type;
 }
 
+CmResult CCmDnsManager::GetLocalIps(CCmDnsRecord*& aRecord)
+{
+    CM_ASSERTE(!aRecord);
+    char szHost[512];
+    if (gethostname(szHost, sizeof(szHost)) != 0) {
+        CM_WARNING_TRACE_THIS("CCmDnsManager::GetLocalIps, gethostname() failed! err=" << errno);
+        return CM_ERROR_FAILURE;
+    }
+    szHost[sizeof(szHost) - 1] = '\0';
+    return SyncResolve(aRecord, szHost, FALSE);
+}
+
 int CCmDnsManager::DoLookup_i(CCmDnsRecord* aRecord)
 {
     if (!ipv4_enabled()) {
@@ -177,42 +167,78 @@ int CCmDnsManager::DoLookup_i(CCmDnsRecord* aRecord)
         return CM_ERROR_FAILURE;
     }
 
-    addrinfo* pList = nullptr;
-    const int nErr = aRecord->LookUp(AF_INET, &pList);
-    if (nErr != 0) {
-        CM_WARNING_TRACE_THIS("CCmDnsManager::DoGetHostByName_l, gethostbyname() failed. host="
-                              << aRecord->m_strHostName << " err=" << nErr);
+    // The resolver lays its result out in a work area; the record keeps a
+    // compact copy of it.
+    hostent he;
+    memset(&he, 0, sizeof(he));
+    alignas(8) char szWork[CCmDnsRecordBase::kBufferSize - sizeof(hostent)];
+    hostent* pResult = nullptr;
+    int nStatus = CM_DNS_STATUS_OK;
+    const int nRet = gethostbyname_dns_r(aRecord->m_strHostName.c_str(), &he, szWork, sizeof(szWork), &pResult,
+                                         &nStatus, CM_DNS_TYPE_A);
+    if (nRet != 0 || !pResult || !he.h_addr_list || !he.h_addr_list[0]) {
+        if (nStatus != CM_DNS_STATUS_OK)
+            CM_WARNING_TRACE_THIS("CCmDnsManager::DoGetHostByName_l, gethostbyname() failed. host="
+                                  << aRecord->m_strHostName << " err=" << nStatus);
         return kErrorLookupFailed;
     }
 
-    in_addr addrs[kMaxAddresses];
-    int nCount = 0;
-    for (const addrinfo* p = pList; p && nCount < kMaxAddresses; p = p->ai_next) {
-        if (p->ai_family != AF_INET || !p->ai_addr || p->ai_addrlen < sizeof(sockaddr_in))
-            continue;
-        in_addr addr;
-        memcpy(&addr, &reinterpret_cast<const sockaddr_in*>(p->ai_addr)->sin_addr, sizeof(addr));
-        bool bSeen = false;
-        for (int i = 0; i < nCount; ++i)
-            bSeen = bSeen || addrs[i].s_addr == addr.s_addr;
-        if (!bSeen)
-            addrs[nCount++] = addr;
-    }
-    freeaddrinfo(pList);
-    if (nCount == 0)
-        return kErrorLookupFailed;
-
-    FillHostent(aRecord->m_szBuffer, sizeof(aRecord->m_szBuffer), aRecord->m_strHostName, addrs, nCount);
+    CopyHostent_i(aRecord, &he);
     aRecord->m_addr.sin_family = AF_INET;
     if (IsKaven_RL())
         GetRoundRobinIPAddress(aRecord);
     else
-        aRecord->m_addr.sin_addr = addrs[0];
+        memcpy(&aRecord->m_addr.sin_addr, he.h_addr_list[0], kIpv4Length);
 
     char szAddr[INET_ADDRSTRLEN] = {0};
     inet_ntop(AF_INET, &aRecord->m_addr.sin_addr, szAddr, sizeof(szAddr));
     CM_INFO_TRACE_THIS("Get IPv4 addr: " << szAddr << " for host: " << aRecord->m_strHostName);
     return 0;
+}
+
+void CCmDnsManager::CopyHostent_i(CCmDnsRecord* aRecord, const hostent* aHostent)
+{
+    CM_ASSERTE_RETURN_VOID(aRecord);
+    CM_ASSERTE_RETURN_VOID(aHostent);
+    char* const pBuffer = aRecord->m_szBuffer;
+    const size_t nSize = sizeof(aRecord->m_szBuffer);
+    memset(pBuffer, 0, nSize);
+    hostent* pCopy = reinterpret_cast<hostent*>(pBuffer);
+    pCopy->h_addrtype = aHostent->h_addrtype;
+    pCopy->h_length = aHostent->h_length;
+
+    int nCount = 0;
+    if (aHostent->h_addr_list) {
+        CM_ASSERTE(aHostent->h_length == 4);
+        while (nCount < kMaxAddresses && aHostent->h_addr_list[nCount])
+            ++nCount;
+    }
+    // Name first, then the pointer table on an 8-byte boundary, then the
+    // addresses; a name too long for what is left is cut.
+    const size_t nTail = (nCount + 1) * sizeof(char*) + nCount * kIpv4Length;
+    const size_t nNameRoom = nSize - sizeof(hostent) - nTail - alignof(char*);
+    const char* pName = aHostent->h_name ? aHostent->h_name : "";
+    size_t nNameLen = strlen(pName);
+    if (nNameLen >= nNameRoom)
+        nNameLen = nNameRoom - 1;
+    char* pNameCopy = pBuffer + sizeof(hostent);
+    memcpy(pNameCopy, pName, nNameLen);
+    pCopy->h_name = pNameCopy;
+    pCopy->h_aliases = nullptr;
+    if (!aHostent->h_addr_list) {
+        pCopy->h_addr_list = nullptr;
+        return;
+    }
+
+    const size_t nTableAt = (sizeof(hostent) + nNameLen + 1 + alignof(char*) - 1) / alignof(char*) * alignof(char*);
+    char** ppTable = reinterpret_cast<char**>(pBuffer + nTableAt);
+    char* pAddr = reinterpret_cast<char*>(ppTable + nCount + 1);
+    for (int i = 0; i < nCount; ++i) {
+        memcpy(pAddr + i * kIpv4Length, aHostent->h_addr_list[i], kIpv4Length);
+        ppTable[i] = pAddr + i * kIpv4Length;
+    }
+    ppTable[nCount] = nullptr;
+    pCopy->h_addr_list = ppTable;
 }
 
 CmResult CCmDnsManager::GetRoundRobinIPAddress(CCmDnsRecord* aRecord)

@@ -2,6 +2,7 @@
 // short-lived cache and its own DNS thread.
 #pragma once
 
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -49,6 +50,12 @@ public:
     // Null, with an assertion line, when the thread manager has no singleton lock.
     static CCmDnsManager* Instance();
 
+    using CCmDnsManagerT<CCmDnsManager, CCmDnsRecord>::SyncResolve;
+
+    // Resolves this machine's host name on the calling thread: as
+    // SyncResolve, or CM_ERROR_FAILURE when the host name cannot be read.
+    CmResult GetLocalIps(CCmDnsRecord*& aRecord);
+
     int get_network_type() const { return m_network_type; }
     void set_network_type(int type);
 
@@ -70,6 +77,9 @@ private:
     int DoLookup_i(CCmDnsRecord* aRecord);
     // Picks the address to connect to from the record's result.
     CmResult GetRoundRobinIPAddress(CCmDnsRecord* aRecord);
+    // Copies a resolver result into the record's buffer: the hostent at its
+    // start, the official name, no aliases, at most 10 addresses.
+    void CopyHostent_i(CCmDnsRecord* aRecord, const hostent* aHostent);
 
     int m_network_type;
 };

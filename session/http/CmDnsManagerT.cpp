@@ -24,29 +24,23 @@ constexpr CmResult kErrorNotResolved = 20007;
 #define DNS_TRACE(level, str) CM_T120TRACE(level, Derived::kClassName << str << " this=" << static_cast<const void*>(this))
 
 CCmDnsRecordBase::CCmDnsRecordBase(const CCmString& aHostName)
-    : m_strHostName(aHostName), m_State(RSV_IDLE), m_tvResolve(CCmTimeValue::GetTimeOfDay())
+    : m_strHostName(aHostName), m_State(RSV_IDLE), m_tvResolve(Now())
 {
     CM_ASSERTE(!m_strHostName.empty());
     memset(m_szBuffer, 0, sizeof(m_szBuffer));
 }
 
-int CCmDnsRecordBase::LookUp(int aFamily, addrinfo** aList) const
+std::atomic<CCmDnsRecordBase::ClockFn> CCmDnsRecordBase::s_pfnClock{nullptr};
+
+void CCmDnsRecordBase::SetClock(ClockFn aClock)
 {
-    addrinfo hints;
-    memset(&hints, 0, sizeof(hints));
-    hints.ai_family = aFamily;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* pList = nullptr;
-    int nErr = getaddrinfo(m_strHostName.c_str(), nullptr, &hints, &pList);
-    if (nErr == 0 && !pList)
-        nErr = EAI_NONAME;
-    if (nErr != 0) {
-        if (pList)
-            freeaddrinfo(pList);
-        return nErr;
-    }
-    *aList = pList;
-    return 0;
+    s_pfnClock.store(aClock, std::memory_order_release);
+}
+
+CCmTimeValue CCmDnsRecordBase::Now()
+{
+    const ClockFn pfnClock = s_pfnClock.load(std::memory_order_acquire);
+    return pfnClock ? pfnClock() : CCmTimeValue::GetTimeOfDay();
 }
 
 template <class Derived, class RecordType>
@@ -79,16 +73,87 @@ CmResult CCmDnsManagerT<Derived, RecordType>::AsyncResolve(RecordType*& aRecord,
     if (!aBypassCache && FindInCache_l(aHostName, aRecord) == CM_OK)
         return CM_OK;
 
+    const CmResult rv = StartLookup_l(aHostName);
+    if (rv != CM_OK)
+        return rv;
+    // An observer without a thread to be told on is refused; the lookup
+    // still fills the cache.
+    if (TryAddObserver_l(aObserver, aThreadListener, aHostName) == CM_ERROR_INVALID_ARG && aObserver)
+        return CM_ERROR_INVALID_ARG;
+    return CM_ERROR_WOULD_BLOCK;
+}
+
+template <class Derived, class RecordType>
+CmResult CCmDnsManagerT<Derived, RecordType>::SyncResolve(RecordType*& aRecord, const CCmString& aHostName,
+                                                          BOOL aBypassCache)
+{
+    CM_ASSERTE(!aRecord);
+    DNS_TRACE(CM_TRACE_LEVEL_INFO, "::SyncResolve, aHostName=" << aHostName << " aBypassCache=" << aBypassCache);
+
+    CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_Mutex);
+    if (!aBypassCache && FindInCache_l(aHostName, aRecord) == CM_OK)
+        return CM_OK;
+
+    // A record still waiting for the DNS thread is taken over; one under
+    // lookup there is left to it, and this call looks the name up anew.
+    RecordPtr pRecord;
+    for (auto it = m_PendingRecords.begin(); it != m_PendingRecords.end(); ++it) {
+        if ((*it)->m_strHostName == aHostName && (*it)->m_State == RecordType::RSV_IDLE) {
+            DNS_TRACE(CM_TRACE_LEVEL_WARNING, "::SyncResolve, remove pending for hostname=" << aHostName);
+            pRecord = *it;
+            m_PendingRecords.erase(it);
+            break;
+        }
+    }
+    const bool bTakenOver = pRecord.Get() != nullptr;
+    if (!bTakenOver) {
+        pRecord = new (std::nothrow) RecordType(aHostName);
+        if (!pRecord.Get())
+            return CM_ERROR_OUT_OF_MEMORY;
+    }
+    // At the front, under lookup: the DNS thread skips it.
+    m_PendingRecords.push_front(pRecord);
+    const int nErr = DoGetHostByName_l(pRecord.Get());
+    // Observers that waited for a record taken over are told here, as the
+    // DNS thread would have told them.
+    Resolved_l(pRecord.Get(), nErr, bTakenOver ? TRUE : FALSE);
+    if (nErr != 0)
+        return kErrorNotResolved;
+    pRecord->AddReference();
+    aRecord = pRecord.Get();
+    return CM_OK;
+}
+
+template <class Derived, class RecordType>
+CmResult CCmDnsManagerT<Derived, RecordType>::RefreshHost(const CCmString& aHostName)
+{
+    DNS_TRACE(CM_TRACE_LEVEL_INFO, "::RefreshHost, aHostName=" << aHostName);
+    CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_Mutex);
+    auto it = m_CacheRecords.find(aHostName);
+    if (it != m_CacheRecords.end()) {
+        RecordType* pOldRecord = it->second.Get();
+        CM_ASSERTE(pOldRecord->m_State == RecordType::RSV_SUCCESS || pOldRecord->m_State == RecordType::RSV_FAILED);
+        CM_ASSERTE(pOldRecord->m_strHostName == aHostName);
+        m_CacheRecords.erase(it);
+    }
+
+    const CmResult rv = StartLookup_l(aHostName);
+    return rv == CM_OK ? CM_ERROR_WOULD_BLOCK : rv;
+}
+
+template <class Derived, class RecordType>
+CmResult CCmDnsManagerT<Derived, RecordType>::StartLookup_l(const CCmString& aHostName)
+{
     RecordPtr pRecord(new (std::nothrow) RecordType(aHostName));
     if (!pRecord.Get())
         return CM_ERROR_OUT_OF_MEMORY;
     const int nErr = BeginResolve_l(pRecord.Get());
     if (nErr != 0) {
+        // Closed as failed at once, so the failure lands in the cache.
         Resolved_l(pRecord.Get(), nErr, FALSE);
         return CM_ERROR_FAILURE;
     }
-    TryAddObserver_l(aObserver, aThreadListener, aHostName);
-    return CM_ERROR_WOULD_BLOCK;
+    return CM_OK;
 }
 
 template <class Derived, class RecordType>
@@ -133,8 +198,18 @@ CmResult CCmDnsManagerT<Derived, RecordType>::OnEventFire()
     }
     CM_ASSERTE(CCmThreadManager::IsEqualCurrentThread(m_pThreadDNS->GetThreadId()));
 
-    while (!m_PendingRecords.empty()) {
-        RecordPtr pRecord = m_PendingRecords.front();
+    for (;;) {
+        // A record that a synchronous lookup resolves on its own thread is
+        // skipped; that lookup finishes it.
+        RecordPtr pRecord;
+        for (const RecordPtr& pPending : m_PendingRecords) {
+            if (pPending->m_State == RecordType::RSV_IDLE) {
+                pRecord = pPending;
+                break;
+            }
+        }
+        if (!pRecord.Get())
+            break;
         const int nErr = DoGetHostByName_l(pRecord.Get());
         Resolved_l(pRecord.Get(), nErr, TRUE);
     }
@@ -147,7 +222,7 @@ void CCmDnsManagerT<Derived, RecordType>::OnTimer(CCmTimerWrapperID* /*aId*/)
     CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_Mutex);
     if (m_CacheRecords.empty())
         return;
-    const CCmTimeValue tvCurrent = CCmTimeValue::GetTimeOfDay();
+    const CCmTimeValue tvCurrent = RecordType::Now();
     for (auto it = m_CacheRecords.begin(); it != m_CacheRecords.end();) {
         RecordType* pRecord = it->second.Get();
         DNS_TRACE(CM_TRACE_LEVEL_INFO, "::OnTimer,state=" << pRecord->m_State << ",tvCurrent=" << tvCurrent.GetSec()
@@ -246,7 +321,7 @@ CmResult CCmDnsManagerT<Derived, RecordType>::Resolved_l(RecordType* aRecord, in
     // Keeps the record alive while it moves from the pending list to the cache.
     RecordPtr pRecord(aRecord);
     aRecord->m_State = aError ? RecordType::RSV_FAILED : RecordType::RSV_SUCCESS;
-    aRecord->m_tvResolve = CCmTimeValue::GetTimeOfDay();
+    aRecord->m_tvResolve = RecordType::Now();
     m_CacheRecords[aRecord->m_strHostName] = pRecord;
 
     bool bFound = false;

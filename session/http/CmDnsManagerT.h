@@ -6,6 +6,7 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <cstring>
 #include <list>
 #include <map>
@@ -39,12 +40,14 @@ public:
 
     static constexpr size_t kBufferSize = 1024;
 
+    // The wall clock that stamps records and ages them in the cache; null
+    // restores the system's. For tests that age records without waiting.
+    typedef CCmTimeValue (*ClockFn)();
+    static void SetClock(ClockFn aClock);
+    static CCmTimeValue Now();
+
 protected:
     explicit CCmDnsRecordBase(const CCmString& aHostName);
-
-    // The stream-socket addresses of the record's name in aFamily, through
-    // getaddrinfo: its result, with *aList set (to be freed) only on success.
-    int LookUp(int aFamily, addrinfo** aList) const;
 
     template <class Derived, class RecordType>
     friend class CCmDnsManagerT;
@@ -54,6 +57,9 @@ protected:
     CCmTimeValue m_tvResolve;
     // Aligned so that the resolver's result structure can sit at its start.
     alignas(8) char m_szBuffer[kBufferSize];
+
+private:
+    static std::atomic<ClockFn> s_pfnClock;
 };
 
 // A record with the address chosen for connecting, of the resolver's family.
@@ -110,6 +116,11 @@ public:
     // CM_OK when a registration of the observer was removed, else CM_ERROR_NOT_FOUND.
     CmResult CancelResolve(ICmObserver* aObserver);
 
+    // Looks the name up again in a new record (one that callers hold is
+    // never rewritten): CM_ERROR_WOULD_BLOCK started, CM_ERROR_FAILURE not.
+    // The result reaches the cache and whoever already waits for the name.
+    CmResult RefreshHost(const CCmString& aHostName);
+
     // Stops the resolver's thread (without joining it) and empties every
     // container; waiting observers are never told.
     CmResult Shutdown();
@@ -141,7 +152,14 @@ protected:
 
     typedef CCmComAutoPtr<RecordType> RecordPtr;
 
+    // Resolves on the calling thread: 0 with aRecord (one reference for the
+    // caller), 20007 when the name does not resolve.
+    CmResult SyncResolve(RecordType*& aRecord, const CCmString& aHostName, BOOL aBypassCache = FALSE);
+
     CmResult FindInCache_l(const CCmString& aHostName, RecordType*& aRecord);
+    // Queues a lookup of aHostName in a new record (or finds one pending):
+    // 0, else CM_ERROR_FAILURE with the failure cached, or out of memory.
+    CmResult StartLookup_l(const CCmString& aHostName);
     int BeginResolve_l(RecordType* aRecord);
     CmResult TryAddObserver_l(ICmObserver* aObserver, ACmThread* aThreadListener, const CCmString& aHostName);
     CmResult Resolved_l(RecordType* aRecord, int aError, BOOL aCallback);

@@ -12,6 +12,47 @@ class ACmThread;
 class CCmConnectionManager
 {
 public:
+    // Send priority hint carried with every send.
+    enum CPriority
+    {
+        CPRIORITY_HIGH = 0,
+        CPRIORITY_ABOVE_NORMAL = 1,
+        CPRIORITY_NORMAL = 2,
+        CPRIORITY_BELOW_NORMAL = 3,
+        CPRIORITY_LOW = 4
+    };
+
+    // The connection-type word: the base type in the low 16 bits, the
+    // package layers and the caller's thread above them.
+    typedef DWORD CType;
+    enum : DWORD
+    {
+        CTYPE_NONE = 0,
+        CTYPE_TCP = 0x0001,
+        CTYPE_UDP = 0x0002,
+        CTYPE_SSL_DIRECT = 0x0004,
+        CTYPE_SSL_WITH_BROWER_PROXY = 0x0008,
+        CTYPE_SSL = CTYPE_SSL_DIRECT | CTYPE_SSL_WITH_BROWER_PROXY,
+        CTYPE_TCP_WITH_BROWER_PROXY = 0x0020,
+        CTYPE_SEND_USER_DATA = 0x0100,
+        CTYPE_TCP_TO_BROWER_PROXY = 0x8000,
+        CTYPE_TCP_DETECTION = 0x8001,
+        CTYPE_INVOKE_NETWORK_THREAD = 0x10000,
+        CTYPE_INVOKE_MULTITHREAD = 0x20000,
+        CTYPE_WITH_BACK_CONNECTION = 0x40000,
+        CTYPE_SEND_NO_PARTIAL_DATA = 0x100000,
+        CTYPE_PDU_LENGTH = 0x8000000,
+        CTYPE_PDU_PACKAGE = 0x10000000,
+        CTYPE_PDU_KEEPALIVE = 0x20000000,
+        CTYPE_PDU_RELIABLE = 0x74000000
+    };
+
+    // Largest datagram a caller is expected to send.
+    enum : DWORD
+    {
+        UDP_SEND_MAX_LEN = 16384
+    };
+
     // The manager, after spawning the network thread if none is known; null
     // when the spawn failed.
     static CCmConnectionManager* Instance();

@@ -3,13 +3,24 @@
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 
+#include <netdb.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "session/http/CmDns6Manager.h"
 #include "session/http/CmDnsManager.h"
+#include "session/http/CmDnsQuery.h"
 #include "session/http/CmHttpProxyInfoGetter.h"
+#include "session/http/tests/CmTestPeer.h"
+#include "toolkit/CmInetAddr.h"
 #include "toolkit/CmResolverHook.h"
 #include "toolkit/CmSocket.h"
 #include "toolkit/CmThread.h"
@@ -112,7 +123,7 @@ TEST_F(CmDnsManagerTest, ObserverIsToldOnTheThreadItChose)
 
     CRecordingObserver observer;
     CCmComAutoPtr<CCmDnsRecord> pRecord;
-    EXPECT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "127.0.0.1", &observer, FALSE, pListener), CM_ERROR_WOULD_BLOCK);
+    EXPECT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "localhost", &observer, FALSE, pListener), CM_ERROR_WOULD_BLOCK);
     ASSERT_TRUE(WaitFor([&] { return observer.Count() == 1; }));
     EXPECT_TRUE(pthread_equal(observer.m_Threads[0], pListener->GetThreadId()));
     EXPECT_EQ(observer.m_Errors[0], 0);
@@ -183,6 +194,270 @@ TEST_F(CmDnsManagerTest, ProxyGetterCloseReleasesOnceThenOnlyTraces)
     // The clean-up closes it again and then destroys it with the other singletons.
     CCmThreadManager::CleanupOnlyOne();
     EXPECT_NE(CCmHttpProxyInfoGetterByUpperLayer::Instance(), nullptr);
+}
+
+// The IPv4 manager against a DNS server of the test's own, named by the
+// DNS server setting.
+class CmDnsManagerServed : public CmDnsManagerTest
+{
+protected:
+    void TearDown() override
+    {
+        CmDnsManagerTest::TearDown();
+        CCmDnsRecordBase::SetClock(nullptr);
+        unsetenv(CM_DNS_SERVER_ENV);
+    }
+
+    void Serve(const std::vector<std::string>& aOptions)
+    {
+        ASSERT_TRUE(m_Dns.Start(aOptions));
+        ASSERT_EQ(setenv(CM_DNS_SERVER_ENV, m_Dns.Server().c_str(), 1), 0);
+    }
+
+    // Waits for the observer to be told about one lookup; its error.
+    static int Told(CRecordingObserver& aObserver, size_t aCount = 1)
+    {
+        if (!PumpUntil([&] { return aObserver.Count() >= aCount; }))
+            return -12345;
+        EXPECT_EQ(aObserver.m_Topics[aCount - 1], "DnsManager");
+        return aObserver.m_Errors[aCount - 1];
+    }
+
+    static std::vector<std::string> Addresses(CCmDnsRecord* aRecord)
+    {
+        std::vector<std::string> out;
+        for (CCmDnsRecord::iterator it = aRecord->begin(); it != aRecord->end(); ++it)
+            out.push_back(CCmInetAddr::IpAddr4BytesToString(*it).c_str());
+        return out;
+    }
+
+    static std::set<std::string> AsSet(const std::vector<std::string>& aList)
+    {
+        return std::set<std::string>(aList.begin(), aList.end());
+    }
+
+    CmTestDnsmasq m_Dns;
+};
+
+TEST_F(CmDnsManagerServed, HostsNameCanonicalNameAndManyAddresses)
+{
+    std::vector<std::string> options = {"--cname=alias.test,target.test", "--host-record=target.test,10.1.0.1",
+                                        "--host-record=target.test,10.1.0.2"};
+    for (int i = 1; i <= 9; ++i)
+        options.push_back("--host-record=many.test,10.2.0." + std::to_string(i));
+    Serve(options);
+    CCmDnsManager* pDns = CCmDnsManager::Instance();
+    CRecordingObserver observer;
+    CCmComAutoPtr<CCmDnsRecord> pRecord;
+
+    for (const char* name : {"localhost", "alias.test", "many.test"}) {
+        SCOPED_TRACE(name);
+        CRecordingObserver told;
+        ASSERT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), name, &told), CM_ERROR_WOULD_BLOCK);
+        ASSERT_EQ(Told(told), 0);
+    }
+
+    ASSERT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "localhost", &observer), CM_OK);
+    EXPECT_EQ(Addresses(pRecord.Get()), std::vector<std::string>({"127.0.0.1"}));
+
+    ASSERT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "alias.test", &observer), CM_OK);
+    const std::vector<std::string> two = Addresses(pRecord.Get());
+    EXPECT_EQ(two.size(), 2u);
+    EXPECT_EQ(AsSet(two), AsSet(m_Dns.Dig("alias.test")));
+    int nLen = 0;
+    const sockaddr_in* pAddr = reinterpret_cast<const sockaddr_in*>(pRecord->GetSockAddr(AF_INET, &nLen));
+    ASSERT_NE(pAddr, nullptr);
+    EXPECT_EQ(Dotted(*pAddr), two[0]);
+
+    ASSERT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "many.test", &observer), CM_OK);
+    const std::vector<std::string> seven = Addresses(pRecord.Get());
+    EXPECT_EQ(seven.size(), 7u);
+    const std::set<std::string> nine = AsSet(m_Dns.Dig("many.test"));
+    EXPECT_EQ(nine.size(), 9u);
+    for (const std::string& addr : seven)
+        EXPECT_EQ(nine.count(addr), 1u) << addr;
+
+    // Served from the hosts database and the cache: no query but the first ones.
+    ASSERT_TRUE(m_Dns.Sync());
+    EXPECT_EQ(m_Dns.Queries("localhost"), 0);
+    EXPECT_EQ(m_Dns.Queries("alias.test"), 2);  // ours and dig's
+    EXPECT_EQ(m_Dns.Queries("many.test"), 2);
+}
+
+TEST_F(CmDnsManagerServed, ConcurrentLookupsShareOneQueryAndFailuresAreAskedAgain)
+{
+    Serve({"--host-record=dup.test,10.4.0.1"});
+    CCmDnsManager* pDns = CCmDnsManager::Instance();
+    CRecordingObserver first;
+    CRecordingObserver second;
+    CCmComAutoPtr<CCmDnsRecord> pRecord;
+    EXPECT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "dup.test", &first), CM_ERROR_WOULD_BLOCK);
+    EXPECT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "dup.test", &second), CM_ERROR_WOULD_BLOCK);
+    EXPECT_EQ(Told(first), 0);
+    EXPECT_EQ(Told(second), 0);
+    ASSERT_TRUE(m_Dns.Sync());
+    EXPECT_EQ(m_Dns.Queries("dup.test"), 1);
+
+    // NXDOMAIN: error 99; the failure is never served from the cache.
+    CRecordingObserver failed;
+    EXPECT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "nosuch.test", &failed), CM_ERROR_WOULD_BLOCK);
+    EXPECT_EQ(Told(failed), 99);
+    EXPECT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "nosuch.test", &failed), CM_ERROR_WOULD_BLOCK);
+    EXPECT_EQ(Told(failed, 2), 99);
+    EXPECT_EQ(pRecord.Get(), nullptr);
+    ASSERT_TRUE(m_Dns.Sync());
+    EXPECT_EQ(m_Dns.Queries("nosuch.test"), 2);
+}
+
+// The clock the cache ages records by, moved on by the tests.
+CCmTimeValue s_tvClockOffset;
+CCmTimeValue ShiftedClock()
+{
+    return CCmTimeValue::GetTimeOfDay() + s_tvClockOffset;
+}
+
+TEST_F(CmDnsManagerServed, CacheServesForThreeSecondsThenAsksAgain)
+{
+    Serve({"--host-record=cached.test,10.4.0.2"});
+    s_tvClockOffset = CCmTimeValue();
+    CCmDnsRecordBase::SetClock(&ShiftedClock);
+    CCmDnsManager* pDns = CCmDnsManager::Instance();
+    CRecordingObserver observer;
+    CCmComAutoPtr<CCmDnsRecord> pRecord;
+    ASSERT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "cached.test", &observer), CM_ERROR_WOULD_BLOCK);
+    ASSERT_EQ(Told(observer), 0);
+
+    // The expiry tick keeps a record of 2.5 seconds and drops one of 3.5.
+    s_tvClockOffset = CCmTimeValue(2, 500000);
+    pDns->OnTimer(nullptr);
+    EXPECT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "cached.test", &observer), CM_OK);
+    s_tvClockOffset = CCmTimeValue(3, 500000);
+    pDns->OnTimer(nullptr);
+    EXPECT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "cached.test", &observer), CM_ERROR_WOULD_BLOCK);
+    ASSERT_EQ(Told(observer, 2), 0);
+    ASSERT_TRUE(m_Dns.Sync());
+    EXPECT_EQ(m_Dns.Queries("cached.test"), 2);
+}
+
+// This machine's IPv4 address in the hosts database, empty when it has none.
+std::string HostsAddressOf(const std::string& aName)
+{
+    std::ifstream in("/etc/hosts");
+    std::string line;
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string addr;
+        std::string name;
+        in_addr probe;
+        if (!(words >> addr) || inet_pton(AF_INET, addr.c_str(), &probe) != 1)
+            continue;
+        while (words >> name) {
+            if (strcasecmp(name.c_str(), aName.c_str()) == 0)
+                return addr;
+        }
+    }
+    return std::string();
+}
+
+TEST_F(CmDnsManagerServed, SyncResolveRefreshHostAndLocalIps)
+{
+    char szHost[256] = {0};
+    ASSERT_EQ(gethostname(szHost, sizeof(szHost) - 1), 0);
+    Serve({"--host-record=target.test,10.1.0.1", "--host-record=target.test,10.1.0.2",
+           std::string("--host-record=") + szHost + ",10.9.9.9"});
+    CCmDnsManager* pDns = CCmDnsManager::Instance();
+
+    CCmComAutoPtr<CCmDnsRecord> pHeld;
+    ASSERT_EQ(pDns->SyncResolve(pHeld.ParaOut(), "target.test"), CM_OK);
+    const std::vector<std::string> before = Addresses(pHeld.Get());
+    EXPECT_EQ(AsSet(before), std::set<std::string>({"10.1.0.1", "10.1.0.2"}));
+    CCmComAutoPtr<CCmDnsRecord> pCached;
+    ASSERT_EQ(pDns->AsyncResolve(pCached.ParaOut(), "target.test"), CM_OK);
+    EXPECT_EQ(pCached.Get(), pHeld.Get());
+
+    CCmComAutoPtr<CCmDnsRecord> pMissing;
+    EXPECT_EQ(pDns->SyncResolve(pMissing.ParaOut(), "nosuch.test"), 20007);
+    EXPECT_EQ(pMissing.Get(), nullptr);
+
+    // A refresh looks the name up in a new record; the one held stays as it was.
+    EXPECT_EQ(pDns->RefreshHost("target.test"), CM_ERROR_WOULD_BLOCK);
+    ASSERT_TRUE(PumpUntil([&] {
+        return pDns->AsyncResolve(pCached.ParaOut(), "target.test") == CM_OK && pCached.Get() != pHeld.Get();
+    }));
+    EXPECT_EQ(pHeld->GetState(), CCmDnsRecord::RSV_SUCCESS);
+    EXPECT_EQ(Addresses(pHeld.Get()), before);
+    ASSERT_TRUE(m_Dns.Sync());
+    EXPECT_EQ(m_Dns.Queries("target.test"), 2);
+
+    CCmComAutoPtr<CCmDnsRecord> pLocal;
+    ASSERT_EQ(pDns->GetLocalIps(pLocal.ParaOut()), CM_OK);
+    const std::string fromHosts = HostsAddressOf(szHost);
+    EXPECT_EQ(Addresses(pLocal.Get())[0], fromHosts.empty() ? std::string("10.9.9.9") : fromHosts);
+}
+
+TEST_F(CmDnsManagerServed, ObserverWithoutAThreadToBeToldOnIsRefused)
+{
+    Serve({"--host-record=target.test,10.1.0.1"});
+    CCmDnsManager* pDns = CCmDnsManager::Instance();
+    CRecordingObserver observer;
+    CmResult rv = CM_OK;
+    // A thread the toolkit does not know has no queue to be told on.
+    std::thread([&] {
+        CCmComAutoPtr<CCmDnsRecord> pRecord;
+        rv = pDns->AsyncResolve(pRecord.ParaOut(), "target.test", &observer);
+    }).join();
+    EXPECT_EQ(rv, CM_ERROR_INVALID_ARG);
+    // The lookup runs all the same and fills the cache.
+    CCmComAutoPtr<CCmDnsRecord> pRecord;
+    ASSERT_TRUE(PumpUntil([&] { return pDns->AsyncResolve(pRecord.ParaOut(), "target.test") == CM_OK; }));
+    EXPECT_EQ(observer.Count(), 0u);
+}
+
+TEST_F(CmDnsManagerServed, SyncResolveTakesOverAWaitingLookupThatTheDnsThreadThenSkips)
+{
+    CmTestDnsResponder responder;
+    ASSERT_TRUE(responder.Start());
+    ASSERT_EQ(setenv(CM_DNS_SERVER_ENV, responder.Server().c_str(), 1), 0);
+    CCmDnsManager* pDns = CCmDnsManager::Instance();
+    CRecordingObserver busy;
+    CRecordingObserver waiting;
+    CCmComAutoPtr<CCmDnsRecord> pRecord;
+    // The DNS thread is busy with the first name while the second waits.
+    ASSERT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "slow1.test", &busy), CM_ERROR_WOULD_BLOCK);
+    ASSERT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "slow2.test", &waiting), CM_ERROR_WOULD_BLOCK);
+    ASSERT_EQ(pDns->SyncResolve(pRecord.ParaOut(), "slow2.test"), CM_OK);
+    EXPECT_EQ(Addresses(pRecord.Get()), std::vector<std::string>({"10.3.0.1"}));
+    // The observer of the taken-over lookup is told once all the same.
+    EXPECT_EQ(Told(waiting), 0);
+    EXPECT_EQ(Told(busy), 0);
+    EXPECT_EQ(responder.Queries("slow2"), 1);
+    EXPECT_EQ(responder.Queries("slow1"), 1);
+    EXPECT_EQ(waiting.Count(), 1u);
+}
+
+TEST_F(CmDnsManagerTest, IpV6LookupOfAnIpV4OnlyNameHandsOutTheResolversCode)
+{
+    addrinfo hints = {};
+    hints.ai_family = AF_INET6;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* pList = nullptr;
+    const int nExpected = getaddrinfo("127.0.0.1", nullptr, &hints, &pList);
+    if (pList)
+        freeaddrinfo(pList);
+    ASSERT_NE(nExpected, 0);
+
+    CCmDns6Manager* pDns6 = CCmDns6Manager::Instance();
+    CRecordingObserver observer;
+    CCmComAutoPtr<CCmDns6Record> pRecord;
+    EXPECT_EQ(pDns6->AsyncResolve(pRecord.ParaOut(), "127.0.0.1", &observer), CM_ERROR_WOULD_BLOCK);
+    ASSERT_TRUE(PumpUntil([&] { return observer.Count() == 1; }));
+    EXPECT_EQ(observer.m_Topics[0], "Dns6Manager");
+    EXPECT_EQ(observer.m_Errors[0], ipv6_enabled() ? nExpected : CM_ERROR_FAILURE);
+
+    // A refresh of an IPv6 name resolves it anew into the cache.
+    EXPECT_EQ(pDns6->RefreshHost("::1"), CM_ERROR_WOULD_BLOCK);
+    ASSERT_TRUE(PumpUntil([&] { return pDns6->AsyncResolve(pRecord.ParaOut(), "::1") != CM_ERROR_WOULD_BLOCK; }));
 }
 
 }  // namespace

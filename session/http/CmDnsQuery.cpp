@@ -1,0 +1,432 @@
+// Hosts database scan, the DNS query through the system resolver and our own
+// decoder of its answer. Every table the result points at lies in the
+// caller's buffer, aligned for the pointers it holds.
+#include "session/http/CmDnsQuery.h"
+
+#include <arpa/inet.h>
+#include <arpa/nameser.h>
+#include <netinet/in.h>
+#include <resolv.h>
+#include <strings.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "toolkit/CmConfig.h"
+#include "toolkit/CmString.h"
+#include "toolkit/CmTrace.h"
+
+namespace {
+
+constexpr size_t kHeaderSize = 12;
+// Type, class, TTL and data length of a resource record.
+constexpr size_t kRecordFixedSize = 10;
+// The zero byte, type and class behind a question's labels.
+constexpr size_t kQuestionTail = 5;
+constexpr int kClassIn = 1;
+// Aliases of a hosts entry that are compared.
+constexpr int kHostsAliasesMax = 16;
+constexpr WORD kDnsPort = 53;
+
+// The hosts database is read through the C library's one iteration state;
+// two scans at once would skip each other's entries.
+std::mutex s_HostsMutex;
+
+size_t RoundUp(size_t aValue, size_t aTo)
+{
+    return (aValue + aTo - 1) / aTo * aTo;
+}
+
+unsigned Be16(const unsigned char* aAt)
+{
+    return static_cast<unsigned>(aAt[0]) << 8 | aAt[1];
+}
+
+size_t AddressLength(int lookfor)
+{
+    return lookfor == CM_DNS_TYPE_A ? 4 : 16;
+}
+
+// Hands out pieces of the caller's buffer, each aligned as asked.
+class CCmDnsArea
+{
+public:
+    CCmDnsArea(char* aBuf, size_t aLen) : m_pPos(aBuf), m_pEnd(aBuf + aLen) {}
+
+    char* Take(size_t aLen, size_t aAlign)
+    {
+        const uintptr_t pos = reinterpret_cast<uintptr_t>(m_pPos);
+        const uintptr_t start = RoundUp(pos, aAlign);
+        const uintptr_t end = reinterpret_cast<uintptr_t>(m_pEnd);
+        if (start > end || aLen > end - start)
+            return nullptr;
+        m_pPos = reinterpret_cast<char*>(start + aLen);
+        return reinterpret_cast<char*>(start);
+    }
+
+    // A copy of aText with its zero, or null when it does not fit.
+    char* Copy(const char* aText)
+    {
+        const size_t nLen = strlen(aText) + 1;
+        char* pAt = Take(nLen, 1);
+        if (pAt)
+            memcpy(pAt, aText, nLen);
+        return pAt;
+    }
+
+private:
+    char* m_pPos;
+    char* m_pEnd;
+};
+
+bool HostsEntryMatches(const hostent& aEntry, const char* aName)
+{
+    if (aEntry.h_name && strcasecmp(aEntry.h_name, aName) == 0)
+        return true;
+    for (int i = 0; aEntry.h_aliases && i < kHostsAliasesMax && aEntry.h_aliases[i]; ++i) {
+        if (strcasecmp(aEntry.h_aliases[i], aName) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The entry's first address, official name and aliases, copied into the
+// caller's buffer so the result outlives the database's next read.
+bool CopyHostsEntry(const hostent& aEntry, int lookfor, hostent* result, char* buf, size_t buflen)
+{
+    const size_t nAddrLen = AddressLength(lookfor);
+    CCmDnsArea area(buf, buflen);
+    char** ppAddrs = reinterpret_cast<char**>(area.Take(2 * sizeof(char*), alignof(char*)));
+    char* pAddr = area.Take(nAddrLen, 1);
+    char* pName = area.Copy(aEntry.h_name ? aEntry.h_name : "");
+    char** ppAliases = reinterpret_cast<char**>(area.Take((CM_DNS_TABLE_ENTRIES + 1) * sizeof(char*), alignof(char*)));
+    if (!ppAddrs || !pAddr || !pName || !ppAliases)
+        return false;
+
+    memcpy(pAddr, aEntry.h_addr_list[0], nAddrLen);
+    ppAddrs[0] = pAddr;
+    ppAddrs[1] = nullptr;
+    int nAliases = 0;
+    for (int i = 0; aEntry.h_aliases && aEntry.h_aliases[i] && nAliases < CM_DNS_TABLE_ENTRIES; ++i) {
+        char* pAlias = area.Copy(aEntry.h_aliases[i]);
+        if (!pAlias)
+            break;
+        ppAliases[nAliases++] = pAlias;
+    }
+    ppAliases[nAliases] = nullptr;
+
+    result->h_name = pName;
+    result->h_aliases = ppAliases;
+    result->h_addrtype = aEntry.h_addrtype;
+    result->h_length = static_cast<int>(nAddrLen);
+    result->h_addr_list = ppAddrs;
+    return true;
+}
+
+// 1: found and copied; 0: not in the database; -1: found, no room.
+int LookUpHosts(const char* aName, int lookfor, hostent* result, char* buf, size_t buflen)
+{
+    const int nFamily = lookfor == CM_DNS_TYPE_A ? AF_INET : AF_INET6;
+    std::lock_guard<std::mutex> guard(s_HostsMutex);
+    sethostent(0);
+    int nFound = 0;
+    while (const hostent* pEntry = gethostent()) {
+        if (pEntry->h_addrtype != nFamily || !pEntry->h_addr_list || !pEntry->h_addr_list[0] ||
+            pEntry->h_length != static_cast<int>(AddressLength(lookfor)) || !HostsEntryMatches(*pEntry, aName))
+            continue;
+        nFound = CopyHostsEntry(*pEntry, lookfor, result, buf, buflen) ? 1 : -1;
+        break;
+    }
+    endhostent();
+    return nFound;
+}
+
+// Points the calling thread's resolver at the configured server, when one is.
+void ApplyDnsServerSetting()
+{
+    CCmString strServer;
+    const char* pEnv = getenv(CM_DNS_SERVER_ENV);
+    if (pEnv && *pEnv) {
+        strServer = pEnv;
+    } else {
+        char szValue[128];
+        if (get_string_param(CM_DNS_SERVER_SECTION, CM_DNS_SERVER_KEY, szValue, sizeof(szValue)))
+            strServer = szValue;
+    }
+    if (strServer.empty())
+        return;
+
+    CCmString strHost = strServer;
+    long nPort = kDnsPort;
+    const size_t nColon = strServer.find(':');
+    bool bValid = true;
+    if (nColon != CCmString::npos) {
+        strHost = strServer.substr(0, nColon);
+        char* pEnd = nullptr;
+        errno = 0;
+        nPort = strtol(strServer.c_str() + nColon + 1, &pEnd, 10);
+        bValid = errno == 0 && pEnd && *pEnd == '\0' && nPort > 0 && nPort <= 0xFFFF;
+    }
+    in_addr addr;
+    if (!bValid || inet_pton(AF_INET, strHost.c_str(), &addr) != 1) {
+        CM_WARNING_TRACE("ApplyDnsServerSetting, not an IPv4 address with an optional port: " << strServer
+                         << "; the system's DNS servers are used");
+        return;
+    }
+    _res.nscount = 1;
+    memset(&_res.nsaddr_list[0], 0, sizeof(_res.nsaddr_list[0]));
+    _res.nsaddr_list[0].sin_family = AF_INET;
+    _res.nsaddr_list[0].sin_addr = addr;
+    _res.nsaddr_list[0].sin_port = htons(static_cast<uint16_t>(nPort));
+}
+
+// The result's two tables, each CM_DNS_TABLE_ENTRIES entries and a null one,
+// and the data area behind them.
+struct CCmDnsTables
+{
+    char** m_ppAddrs = nullptr;
+    char** m_ppAliases = nullptr;
+    int m_nAddrs = 0;
+    int m_nAliases = 0;
+};
+
+bool SetUpTables(hostent* result, char* buf, size_t buflen, int lookfor, CCmDnsArea& aArea, CCmDnsTables& aTables)
+{
+    aArea = CCmDnsArea(buf, buflen);
+    const size_t nTable = (CM_DNS_TABLE_ENTRIES + 1) * sizeof(char*);
+    aTables.m_ppAddrs = reinterpret_cast<char**>(aArea.Take(nTable, alignof(char*)));
+    aTables.m_ppAliases = reinterpret_cast<char**>(aArea.Take(nTable, alignof(char*)));
+    if (!aTables.m_ppAddrs || !aTables.m_ppAliases)
+        return false;
+    aTables.m_ppAddrs[0] = nullptr;
+    aTables.m_ppAliases[0] = nullptr;
+    result->h_addrtype = lookfor == CM_DNS_TYPE_A ? AF_INET : AF_INET6;
+    result->h_length = static_cast<int>(AddressLength(lookfor));
+    result->h_addr_list = aTables.m_ppAddrs;
+    result->h_aliases = aTables.m_ppAliases;
+    return true;
+}
+
+int QuestionFailure(int* h_errnop)
+{
+    *h_errnop = CM_DNS_STATUS_HOST_NOT_FOUND;
+    CM_ERROR_TRACE("res_query failed, errno: " << h_errno);
+    return -1;
+}
+
+}  // namespace
+
+int __dns_decodename(const unsigned char* packet, size_t offset, unsigned char* dest, size_t maxlen,
+                     const unsigned char* behindpacket)
+{
+    if (!packet || !dest || behindpacket < packet)
+        return -1;
+    const size_t nLen = static_cast<size_t>(behindpacket - packet);
+    size_t nPos = offset;
+    size_t nAfter = offset;
+    size_t nUsed = 0;
+    int nPointers = 0;
+    bool bLastPointer = false;
+    for (;;) {
+        if (nPos >= nLen)
+            return -1;
+        const unsigned char cByte = packet[nPos];
+        if (cByte == 0)
+            break;
+        if ((cByte & 0xC0) == 0xC0) {
+            if (nPos + 1 >= nLen)
+                return -1;
+            const size_t nTarget = static_cast<size_t>(cByte & 0x3F) << 8 | packet[nPos + 1];
+            // Only backwards, and only so often: a loop among earlier
+            // positions ends here too.
+            if (nTarget >= offset || ++nPointers > CM_DNS_POINTERS_MAX)
+                return -1;
+            if (nPos + 2 > nAfter)
+                nAfter = nPos + 2;
+            nPos = nTarget;
+            bLastPointer = true;
+            continue;
+        }
+        const size_t nLabel = cByte;
+        if (nUsed + nLabel + 1 > maxlen || nPos + nLabel + 1 >= nLen)
+            return -1;
+        memcpy(dest + nUsed, packet + nPos + 1, nLabel);
+        nUsed += nLabel;
+        dest[nUsed++] = '.';
+        nPos += nLabel + 1;
+        if (nPos > nAfter)
+            nAfter = nPos;
+        bLastPointer = false;
+    }
+    // The terminating zero of the name as it stands in the message.
+    if (nPos >= nAfter)
+        nAfter = nPos + 1;
+    if (bLastPointer || nUsed == 0)
+        dest[nUsed] = '\0';
+    else
+        dest[nUsed - 1] = '\0';
+    return static_cast<int>(nAfter);
+}
+
+int CmDnsDecodeAnswer(const unsigned char* aAnswer, int aLen, hostent* result, char* buf, size_t buflen,
+                      hostent** RESULT, int* h_errnop, int lookfor)
+{
+    CCmDnsArea area(buf, buflen);
+    CCmDnsTables tables;
+    if (!SetUpTables(result, buf, buflen, lookfor, area, tables)) {
+        *h_errnop = CM_DNS_STATUS_NO_RECOVERY;
+        return -1;
+    }
+    if (!aAnswer || aLen < static_cast<int>(kHeaderSize))
+        return QuestionFailure(h_errnop);
+    const size_t nLen = static_cast<size_t>(aLen);
+    const unsigned char* pEnd = aAnswer + nLen;
+    const unsigned nQuestions = Be16(aAnswer + 4);
+    const unsigned nAnswers = Be16(aAnswer + 6);
+
+    // The questions are expected uncompressed: every byte up to the zero
+    // is a label length.
+    size_t nPos = kHeaderSize;
+    for (unsigned q = 0; q < nQuestions; ++q) {
+        if (nPos >= nLen)
+            return QuestionFailure(h_errnop);
+        while (aAnswer[nPos] != 0) {
+            nPos += static_cast<size_t>(aAnswer[nPos]) + 1;
+            if (nPos >= nLen)
+                return QuestionFailure(h_errnop);
+        }
+        nPos += kQuestionTail;
+    }
+    if (nPos > nLen)
+        return QuestionFailure(h_errnop);
+    if (nAnswers == 0) {
+        *h_errnop = CM_DNS_STATUS_NO_DATA;
+        return -1;
+    }
+
+    const size_t nAddrLen = lookfor == CM_DNS_TYPE_PTR ? 0 : AddressLength(lookfor);
+    unsigned char szName[CM_DNS_NAME_MAX + 1];
+    bool bStored = false;
+    for (unsigned a = 0; a < nAnswers; ++a) {
+        const int nBehindName = __dns_decodename(aAnswer, nPos, szName, CM_DNS_NAME_MAX, pEnd);
+        if (nBehindName < 0)
+            break;
+        nPos = static_cast<size_t>(nBehindName);
+        if (nPos + kRecordFixedSize > nLen)
+            break;
+        const unsigned nType = Be16(aAnswer + nPos);
+        const unsigned nClass = Be16(aAnswer + nPos + 2);
+        const size_t nDataLen = Be16(aAnswer + nPos + 8);
+        const size_t nData = nPos + kRecordFixedSize;
+        if (nData + nDataLen > nLen)
+            break;
+        nPos = nData + nDataLen;
+
+        if (nType != static_cast<unsigned>(lookfor) || nClass != kClassIn) {
+            // A canonical name is followed: the records of its target come next.
+            if (nType == CM_DNS_TYPE_CNAME &&
+                __dns_decodename(aAnswer, nData, szName, CM_DNS_NAME_MAX, pEnd) >= 0)
+                continue;
+            break;
+        }
+        if (lookfor == CM_DNS_TYPE_PTR && __dns_decodename(aAnswer, nData, szName, CM_DNS_NAME_MAX, pEnd) < 0)
+            break;
+        if (nDataLen < nAddrLen)
+            break;
+        // Records beyond the tables are dropped.
+        if ((nAddrLen && tables.m_nAddrs == CM_DNS_TABLE_ENTRIES) ||
+            (bStored && tables.m_nAliases == CM_DNS_TABLE_ENTRIES))
+            continue;
+
+        const size_t nNameLen = strlen(reinterpret_cast<const char*>(szName));
+        char* pName = area.Take(RoundUp(nNameLen + 1, 4) + nAddrLen, 1);
+        if (!pName) {
+            *h_errnop = CM_DNS_STATUS_NO_RECOVERY;
+            return -1;
+        }
+        memset(pName, 0, RoundUp(nNameLen + 1, 4));
+        memcpy(pName, szName, nNameLen);
+        if (!bStored) {
+            result->h_name = pName;
+        } else {
+            tables.m_ppAliases[tables.m_nAliases++] = pName;
+            tables.m_ppAliases[tables.m_nAliases] = nullptr;
+        }
+        if (nAddrLen) {
+            char* pAddr = pName + RoundUp(nNameLen + 1, 4);
+            memcpy(pAddr, aAnswer + nData, nAddrLen);
+            tables.m_ppAddrs[tables.m_nAddrs++] = pAddr;
+            tables.m_ppAddrs[tables.m_nAddrs] = nullptr;
+        }
+        bStored = true;
+    }
+
+    if (!bStored) {
+        *h_errnop = CM_DNS_STATUS_NO_DATA;
+        return -1;
+    }
+    *h_errnop = CM_DNS_STATUS_OK;
+    *RESULT = result;
+    return 0;
+}
+
+int __dns_gethostbyx_r(const char* name, hostent* result, char* buf, size_t buflen, hostent** RESULT,
+                       int* h_errnop, int lookfor)
+{
+    const int rt = res_init();
+    if (rt != 0) {
+        CM_ERROR_TRACE("__dns_gethostbyx_r, res_init failed, rt = " << rt << ", errno = " << errno);
+        return -1;
+    }
+    CM_INFO_TRACE("__dns_gethostbyx_r, res_init successful, rt = " << rt << ", errno = " << errno);
+    ApplyDnsServerSetting();
+
+    // Room for the tables is checked before anything is asked.
+    CCmDnsArea area(buf, buflen);
+    CCmDnsTables tables;
+    if (!SetUpTables(result, buf, buflen, lookfor, area, tables)) {
+        *h_errnop = CM_DNS_STATUS_NO_RECOVERY;
+        return -1;
+    }
+
+    alignas(8) unsigned char aAnswer[CM_DNS_ANSWER_MAX];
+    int nLen = res_query(name, kClassIn, lookfor, aAnswer, sizeof(aAnswer));
+    if (nLen < 0)
+        return QuestionFailure(h_errnop);
+    // A cut answer reports the length it would have had.
+    if (nLen > static_cast<int>(sizeof(aAnswer)))
+        nLen = static_cast<int>(sizeof(aAnswer));
+    return CmDnsDecodeAnswer(aAnswer, nLen, result, buf, buflen, RESULT, h_errnop, lookfor);
+}
+
+int gethostbyname_dns_r(const char* name, hostent* result, char* buf, size_t buflen, hostent** RESULT,
+                        int* h_errnop, int lookfor)
+{
+    CM_ASSERTE_RETURN(name, 1);
+    switch (LookUpHosts(name, lookfor, result, buf, buflen)) {
+    case 1:
+        *h_errnop = CM_DNS_STATUS_OK;
+        *RESULT = result;
+        return 0;
+    case -1:
+        *h_errnop = CM_DNS_STATUS_ERANGE;
+        return 1;
+    default:
+        break;
+    }
+
+    *h_errnop = CM_DNS_STATUS_OK;
+    const size_t nNameLen = strlen(name) + 1;
+    const size_t nPadded = RoundUp(nNameLen, 4);
+    if (buflen < nPadded) {
+        *h_errnop = CM_DNS_STATUS_ERANGE;
+        return 1;
+    }
+    memset(buf, 0, nPadded);
+    memcpy(buf, name, nNameLen);
+    result->h_name = buf;
+    return __dns_gethostbyx_r(name, result, buf + nPadded, buflen - nPadded, RESULT, h_errnop, lookfor);
+}

@@ -1,0 +1,48 @@
+// The transport over one connected, non-blocking TCP socket. It neither
+// copies nor queues: a send writes what the kernel takes in one writev and
+// leaves the rest in the caller's chain; a receive hands the sink a block
+// laid over one process-wide buffer.
+#pragma once
+
+#include "session/transport/CmTransportBase.h"
+#include "toolkit/CmSocket.h"
+
+class ACmThread;
+
+class CCmTransportTcp : public CCmTransportBase
+{
+public:
+    explicit CCmTransportTcp(ICmReactor* pReactor);
+    ~CCmTransportTcp() override;
+
+    CM_HANDLE GetHandle() const override;
+    // 0 after a full buffer (more may wait), -2 when the socket is drained,
+    // -1 on an error or the peer's close.
+    int OnInput(CM_HANDLE aFd = CM_INVALID_HANDLE) override;
+    int OnOutput(CM_HANDLE aFd = CM_INVALID_HANDLE) override;
+
+    CmResult Open_t() override;
+    CmResult Close_t(CmResult aReason) override;
+    CmResult SendData(CCmMessageBlock& aData, CCmTransportParameter* aPara = nullptr) override;
+    CmResult SetOption(DWORD aCommand, void* aArg) override;
+    CmResult GetOption(DWORD aCommand, void* aArg) override;
+
+    // The socket itself: connectors open and connect it, proxy connectors
+    // move a descriptor in.
+    CCmSocketTcp& GetPeer() { return m_SocketTcp; }
+
+    // Byte count (> 0), -1 on an error or the peer's close, -2 would block.
+    // Comes back through a receive event while the socket holds more.
+    int Recv_i(char* aBuf, DWORD aLen);
+    // Bytes taken (0 also when the socket would block), -1 on an error.
+    int Send_i(const char* aBuf, DWORD aLen);
+
+    // The process-wide buffers, used on the network thread only.
+    static constexpr DWORD kIovMax = 1024;
+    static constexpr DWORD kRecvBufferSize = 16384;
+
+protected:
+    CCmSocketTcp m_SocketTcp;
+    BOOL m_bNeedOnSend;
+    ACmThread* m_pThread;
+};

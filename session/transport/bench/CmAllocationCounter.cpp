@@ -1,0 +1,47 @@
+// Counts every allocation through operator new of the benchmark program.
+// Kept apart from the benchmarks so that no call is inlined against these
+// replacements.
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::atomic<uint64_t> s_nAllocations{0};
+
+}  // namespace
+
+uint64_t CmAllocationCount()
+{
+    return s_nAllocations.load();
+}
+
+void* operator new(size_t aSize)
+{
+    ++s_nAllocations;
+    if (void* p = std::malloc(aSize ? aSize : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* aPtr) noexcept
+{
+    std::free(aPtr);
+}
+
+void operator delete(void* aPtr, size_t) noexcept
+{
+    std::free(aPtr);
+}
+
+void* operator new(size_t aSize, const std::nothrow_t&) noexcept
+{
+    ++s_nAllocations;
+    return std::malloc(aSize ? aSize : 1);
+}
+
+void operator delete(void* aPtr, const std::nothrow_t&) noexcept
+{
+    std::free(aPtr);
+}

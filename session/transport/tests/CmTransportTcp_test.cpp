@@ -1,0 +1,367 @@
+// The TCP connector and transport against a Python echo server on
+// 127.0.0.1: hand-over, gathered sends past the iovec limit, partial sends
+// resumed at the first unsent byte, the peer's close, releases inside
+// callbacks, the option table; and the connector's failures: a closed port,
+// names from the DNS cache, unknown names, Close half-way.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "session/http/CmDnsManager.h"
+#include "session/http/CmDnsQuery.h"
+#include "session/transport/CmConnectorTcpT.h"
+#include "session/transport/CmTransportTcp.h"
+#include "session/transport/tests/CmTransportTestUtil.h"
+#include "toolkit/CmInetAddr.h"
+
+namespace {
+
+typedef CCmConnectorTcpT<CTestUpper, CCmTransportTcp, CCmSocketTcp> CTestConnectorTcp;
+
+::testing::Environment* const s_pEnvironment = ::testing::AddGlobalTestEnvironment(new CmTransportTestEnvironment);
+
+class CmTransportTcpTest : public CmConnectorFixtureT<CTestConnectorTcp>
+{
+protected:
+    // Connects to aAddr on the network thread; Connect's result.
+    int Connect(const CCmInetAddr& aAddr)
+    {
+        int nRet = -2;
+        OnNetwork([&] {
+            m_pConnector.reset(new CTestConnectorTcp(NetworkReactor(), m_Upper));
+            m_Upper.m_bInsideConnect = true;
+            nRet = m_pConnector->Connect(aAddr);
+            m_Upper.m_bInsideConnect = false;
+        });
+        return nRet;
+    }
+
+    // Connects to the echo server and waits for the opened transport.
+    void ConnectToEcho(const char* aMode = "echo")
+    {
+        const WORD wPort = StartEchoServer(m_Echo, aMode);
+        ASSERT_NE(wPort, 0);
+        ASSERT_EQ(Connect(CCmInetAddr("127.0.0.1", wPort)), 0);
+        ASSERT_TRUE(WaitFor([this] { return m_Upper.m_nIndications == 1; }));
+        ASSERT_EQ(m_Upper.m_nReason, CM_OK);
+        ASSERT_FALSE(m_Upper.m_bToldInsideConnect);
+        ASSERT_EQ(m_Upper.m_nOpen, CM_OK);
+        ASSERT_EQ(m_Upper.m_pId, static_cast<ACmConnectorInternal*>(m_pConnector.get()));
+    }
+
+    CmTestPeer m_Echo;
+};
+
+TEST_F(CmTransportTcpTest, ChainLongerThanOneWritevGoesOutAfterOneOnSend)
+{
+    ConnectToEcho();
+    // 1500 pieces: one writev takes 1024 of them.
+    auto blocks = MakeChain(1500, 10);
+    CCmMessageBlock& chain = *blocks.front();
+    CmResult rvFirst = -1;
+    CmResult rvRest = -1;
+    DWORD dwFirstSent = 0;
+    m_Sink.m_OnSend = [&](ICmTransport* aTrpt) {
+        CCmTransportParameter para;
+        rvRest = aTrpt->SendData(chain, &para);
+    };
+    OnNetwork([&] {
+        CCmTransportParameter para;
+        rvFirst = Transport()->SendData(chain, &para);
+        dwFirstSent = para.m_dwHaveSent;
+    });
+    EXPECT_EQ(rvFirst, CM_ERROR_PARTIAL_DATA);
+    EXPECT_EQ(dwFirstSent, 1024u * 10);
+
+    ASSERT_TRUE(WaitFor([&] { return m_Sink.ReceivedLength() >= 15000; }));
+    EXPECT_EQ(m_Sink.m_nSends, 1);
+    EXPECT_EQ(rvRest, CM_OK);
+    EXPECT_EQ(m_Sink.Received(), ChainBytes(15000));
+    EXPECT_EQ(chain.GetChainedLength(), 0u);
+    FlushNetwork();
+    EXPECT_EQ(m_Sink.m_nSends, 1);
+}
+
+TEST_F(CmTransportTcpTest, PartialSendsResumeAtTheFirstUnsentByte)
+{
+    ConnectToEcho();
+    const size_t kTotal = 4u << 20;
+    auto blocks = MakeChain(64, kTotal / 64);
+    CCmMessageBlock& chain = *blocks.front();
+    std::atomic<int> nPartial{0};
+    std::atomic<bool> bMismatch{false};
+    std::atomic<CmResult> rvLast{-1};
+    // Each send must have consumed exactly what it reports as sent.
+    auto send = [&](ICmTransport* aTrpt) {
+        const DWORD dwBefore = chain.GetChainedLength();
+        CCmTransportParameter para;
+        const CmResult rv = aTrpt->SendData(chain, &para);
+        if (dwBefore - chain.GetChainedLength() != para.m_dwHaveSent)
+            bMismatch = true;
+        if (rv == CM_ERROR_PARTIAL_DATA && para.m_dwHaveSent > 0)
+            ++nPartial;
+        rvLast = rv;
+    };
+    m_Sink.m_OnSend = send;
+    OnNetwork([&] {
+        DWORD dwSmall = 4096;
+        EXPECT_EQ(Transport()->SetOption(CM_OPT_TRANSPORT_SND_BUF_LEN, &dwSmall), CM_OK);
+        send(Transport());
+    });
+    ASSERT_TRUE(WaitFor([&] { return m_Sink.ReceivedLength() >= kTotal; }));
+    EXPECT_EQ(rvLast, CM_OK);
+    EXPECT_GT(nPartial, 0);
+    EXPECT_FALSE(bMismatch);
+    EXPECT_GT(m_Sink.m_nSends, 0);
+    EXPECT_TRUE(m_Sink.Received() == ChainBytes(kTotal));
+}
+
+TEST_F(CmTransportTcpTest, PeerCloseIsOneDisconnectWithTheSinkAlreadyForgotten)
+{
+    ConnectToEcho("close");
+    ASSERT_TRUE(WaitFor([&] { return m_Sink.m_nDisconnects == 1; }));
+    EXPECT_EQ(m_Sink.m_nReason, CM_ERROR_NETWORK_SOCKET_ERROR);
+    EXPECT_EQ(m_Sink.m_pSinkInside, nullptr);
+    FlushNetwork();
+    EXPECT_EQ(m_Sink.m_nDisconnects, 1);
+
+    OnNetwork([&] {
+        // Closed: nothing to send on, nothing alive.
+        auto blocks = MakeChain(1, 4);
+        CCmTransportParameter para;
+        EXPECT_EQ(Transport()->SendData(*blocks.front(), &para), CM_ERROR_NOT_INITIALIZED);
+        EXPECT_EQ(para.m_dwHaveSent, 0u);
+        BOOL bAlive = TRUE;
+        EXPECT_EQ(Transport()->GetOption(CM_OPT_TRANSPORT_SOCK_ALIVE, &bAlive), CM_ERROR_NOT_INITIALIZED);
+        EXPECT_FALSE(bAlive);
+    });
+}
+
+TEST_F(CmTransportTcpTest, LastReleaseInsideACallbackWaitsForItsEnd)
+{
+    ConnectToEcho();
+    std::atomic<DWORD> dwTypeAfterRelease{0};
+    std::atomic<DWORD> dwLengthAfterRelease{0};
+    m_Sink.m_OnReceive = [&](CCmMessageBlock& aData, ICmTransport* aTrpt) {
+        // The only reference goes; the transport and its block stay usable
+        // until the callback returns.
+        m_Upper.m_pTransport = nullptr;
+        DWORD dwType = 0;
+        aTrpt->GetOption(CM_OPT_TRANSPORT_TRAN_TYPE, &dwType);
+        dwTypeAfterRelease = dwType;
+        dwLengthAfterRelease = aData.GetChainedLength();
+        aTrpt->Disconnect(CM_OK);
+    };
+    OnNetwork([&] {
+        auto blocks = MakeChain(1, 100);
+        EXPECT_EQ(Transport()->SendData(*blocks.front()), CM_OK);
+    });
+    ASSERT_TRUE(WaitFor([&] { return m_Sink.m_nReceives >= 1; }));
+    FlushNetwork();
+    EXPECT_EQ(dwTypeAfterRelease, CCmConnectionManager::CTYPE_TCP);
+    EXPECT_GT(dwLengthAfterRelease, 0u);
+    EXPECT_EQ(m_Sink.m_nDisconnects, 0);
+}
+
+TEST_F(CmTransportTcpTest, OptionTableAndDescriptorHandOver)
+{
+    ConnectToEcho();
+    OnNetwork([&] {
+        ICmTransport* pTrpt = Transport();
+        DWORD dw = 0;
+        EXPECT_EQ(pTrpt->GetOption(CM_OPT_TRANSPORT_TRAN_TYPE, &dw), CM_OK);
+        EXPECT_EQ(dw, 1u);
+        BOOL bAlive = FALSE;
+        EXPECT_EQ(pTrpt->GetOption(CM_OPT_TRANSPORT_SOCK_ALIVE, &bAlive), CM_OK);
+        EXPECT_TRUE(bAlive);
+        EXPECT_EQ(pTrpt->GetOption(CM_OPT_TRANSPORT_FIO_NREAD, &dw), CM_OK);
+        EXPECT_EQ(dw, 0u);
+        CCmInetAddr local;
+        CCmInetAddr peer;
+        EXPECT_EQ(pTrpt->GetOption(CM_OPT_TRANSPORT_LOCAL_ADDR, &local), CM_OK);
+        EXPECT_EQ(pTrpt->GetOption(CM_OPT_TRANSPORT_PEER_ADDR, &peer), CM_OK);
+        EXPECT_EQ(peer.GetIpDisplayName(), "127.0.0.1");
+        EXPECT_NE(local.GetPort(), 0);
+
+        // Type of service: set, and a get that answers without a value.
+        DWORD dwTos = 0x10;
+        EXPECT_EQ(pTrpt->SetOption(CM_OPT_TRANSPORT_TOS, &dwTos), CM_OK);
+        dw = 77;
+        EXPECT_EQ(pTrpt->GetOption(CM_OPT_TRANSPORT_TOS, &dw), CM_OK);
+        EXPECT_EQ(dw, 77u);
+        // Keep-alive on with a time, and off.
+        DWORD dwKeep = 30;
+        EXPECT_EQ(pTrpt->SetOption(CM_OPT_TRANSPORT_TCP_KEEPALIVE, &dwKeep), CM_OK);
+        dwKeep = 0;
+        EXPECT_EQ(pTrpt->SetOption(CM_OPT_TRANSPORT_KEEPALIVE, &dwKeep), CM_OK);
+        DWORD dwBuf = 0;
+        EXPECT_EQ(pTrpt->GetOption(CM_OPT_TRANSPORT_SOCK_RCVBUF, &dwBuf), CM_OK);
+        EXPECT_GT(dwBuf, 0u);
+
+        // Unknown codes, and codes only one direction answers.
+        EXPECT_EQ(pTrpt->SetOption(999, &dw), CM_ERROR_INVALID_ARG);
+        EXPECT_EQ(pTrpt->GetOption(999, &dw), CM_ERROR_INVALID_ARG);
+        EXPECT_EQ(pTrpt->SetOption(CM_OPT_TRANSPORT_FIO_NREAD, &dw), CM_ERROR_INVALID_ARG);
+        EXPECT_EQ(pTrpt->GetOption(CM_OPT_TRANSPORT_KEEPALIVE, &dw), CM_ERROR_INVALID_ARG);
+        EXPECT_EQ(pTrpt->SetOption(CM_OPT_TRANSPORT_TOS, nullptr), CM_ERROR_INVALID_ARG);
+
+        // A second open only replaces the sink; a null one is refused.
+        CRecordingSink other;
+        EXPECT_EQ(pTrpt->OpenWithSink(&other), CM_OK);
+        EXPECT_EQ(pTrpt->GetSink(), &other);
+        EXPECT_EQ(pTrpt->OpenWithSink(nullptr), CM_ERROR_INVALID_ARG);
+        EXPECT_EQ(pTrpt->OpenWithSink(&m_Sink), CM_OK);
+        EXPECT_EQ(pTrpt->GetSink(), &m_Sink);
+
+        // Only "no descriptor" detaches; the descriptor then moves into a
+        // new transport, which takes over the reactor's entry.
+        CM_HANDLE fd = CM_INVALID_HANDLE;
+        EXPECT_EQ(pTrpt->GetOption(CM_OPT_TRANSPORT_FD, &fd), CM_OK);
+        ASSERT_GE(fd, 0);
+        CM_HANDLE fdOther = fd;
+        EXPECT_EQ(pTrpt->SetOption(CM_OPT_TRANSPORT_FD, &fdOther), CM_ERROR_INVALID_ARG);
+        CM_HANDLE fdNone = CM_INVALID_HANDLE;
+        EXPECT_EQ(pTrpt->SetOption(CM_OPT_TRANSPORT_FD, &fdNone), CM_OK);
+        CM_HANDLE fdAfter = 0;
+        pTrpt->GetOption(CM_OPT_TRANSPORT_FD, &fdAfter);
+        EXPECT_EQ(fdAfter, CM_INVALID_HANDLE);
+        EXPECT_NE(fcntl(fd, F_GETFD), -1);
+
+        CCmTransportTcp* pMoved = new CCmTransportTcp(NetworkReactor());
+        pMoved->GetPeer().SetHandle(fd);
+        m_Upper.m_pTransport = pMoved;
+        EXPECT_EQ(pMoved->OpenWithSink(&m_Sink), CM_OK);
+        auto blocks = MakeChain(1, 300);
+        EXPECT_EQ(pMoved->SendData(*blocks.front()), CM_OK);
+    });
+    ASSERT_TRUE(WaitFor([&] { return m_Sink.ReceivedLength() >= 300; }));
+    EXPECT_EQ(m_Sink.Received(), ChainBytes(300));
+}
+
+TEST_F(CmTransportTcpTest, SendOnAClosedOrUnopenedTransport)
+{
+    OnNetwork([&] {
+        CCmComAutoPtr<CCmTransportTcp> pTrpt(new CCmTransportTcp(NetworkReactor()));
+        auto blocks = MakeChain(1, 4);
+        CCmTransportParameter para;
+        EXPECT_EQ(pTrpt->SendData(*blocks.front(), &para), CM_ERROR_NOT_INITIALIZED);
+        EXPECT_EQ(blocks.front()->GetChainedLength(), 4u);
+        DWORD dw = 0;
+        EXPECT_EQ(pTrpt->SetOption(CM_OPT_TRANSPORT_SOCK_SNDBUF, &dw), CM_ERROR_NETWORK_SOCKET_ERROR);
+        EXPECT_EQ(pTrpt->Disconnect(CM_OK), CM_OK);
+        EXPECT_EQ(pTrpt->Disconnect(CM_OK), CM_OK);
+        // A receive event that comes after the close reads nothing.
+        CCmReceiveEvent late(pTrpt.Get());
+        EXPECT_EQ(late.OnEventFire(), CM_OK);
+        CCmReceiveEvent none(nullptr);
+        EXPECT_EQ(none.OnEventFire(), CM_ERROR_FAILURE);
+    });
+    FlushNetwork();
+}
+
+class CmConnectorTcpTest : public CmTransportTcpTest
+{
+protected:
+    void TearDown() override
+    {
+        CmTransportTcpTest::TearDown();
+        unsetenv(CM_DNS_SERVER_ENV);
+    }
+};
+
+TEST_F(CmConnectorTcpTest, ClosedPortIsOneSocketErrorWithoutATransport)
+{
+    const int nPort = CmTestFreePort();
+    ASSERT_GT(nPort, 0);
+    const int nRet = Connect(CCmInetAddr("127.0.0.1", static_cast<WORD>(nPort)));
+    // Refused at once (-1, nothing follows) or while connecting: then the
+    // connector reads the socket's error rather than handing over a dead link.
+    if (nRet == 0) {
+        ASSERT_TRUE(WaitFor([this] { return m_Upper.m_nIndications == 1; }));
+        EXPECT_EQ(m_Upper.m_nReason, CM_ERROR_NETWORK_SOCKET_ERROR);
+        EXPECT_FALSE(m_Upper.m_bHadTransport);
+    } else {
+        EXPECT_EQ(nRet, -1);
+    }
+    FlushNetwork();
+    EXPECT_LE(m_Upper.m_nIndications, 1);
+    EXPECT_EQ(m_Sink.m_nDisconnects, 0);
+}
+
+TEST_F(CmConnectorTcpTest, CachedNameConnectsWithoutWaitingForTheDnsManager)
+{
+    CmTestDnsmasq dns;
+    ASSERT_TRUE(dns.Start({}));
+    ASSERT_EQ(setenv(CM_DNS_SERVER_ENV, dns.Server().c_str(), 1), 0);
+    const WORD wPort = StartEchoServer(m_Echo);
+    ASSERT_NE(wPort, 0);
+    CCmDnsManager* pDns = CCmDnsManager::Instance();
+    CCmComAutoPtr<CCmDnsRecord> pRecord;
+    ASSERT_TRUE(WaitFor([&] { return pDns->AsyncResolve(pRecord.ParaOut(), "localhost") == CM_OK; }));
+
+    const CCmInetAddr addr("localhost", wPort);
+    ASSERT_FALSE(addr.IsResolved());
+    CmResult rvRegistered = -1;
+    OnNetwork([&] {
+        m_pConnector.reset(new CTestConnectorTcp(NetworkReactor(), m_Upper));
+        EXPECT_EQ(m_pConnector->Connect(addr), 0);
+        // Never registered as an observer: the record came from the cache.
+        rvRegistered = pDns->CancelResolve(m_pConnector.get());
+    });
+    EXPECT_EQ(rvRegistered, CM_ERROR_NOT_FOUND);
+    ASSERT_TRUE(WaitFor([this] { return m_Upper.m_nIndications == 1; }));
+    EXPECT_EQ(m_Upper.m_nReason, CM_OK);
+    ASSERT_TRUE(dns.Sync());
+    EXPECT_EQ(dns.Queries("localhost"), 0);
+}
+
+TEST_F(CmConnectorTcpTest, UnknownNameIsOneDnsFailure)
+{
+    CmTestDnsmasq dns;
+    ASSERT_TRUE(dns.Start({}));
+    ASSERT_EQ(setenv(CM_DNS_SERVER_ENV, dns.Server().c_str(), 1), 0);
+    EXPECT_EQ(Connect(CCmInetAddr("nosuch.test", 80)), 0);
+    ASSERT_TRUE(WaitFor([this] { return m_Upper.m_nIndications == 1; }));
+    EXPECT_EQ(m_Upper.m_nReason, CM_ERROR_NETWORK_DNS_FAILURE);
+    EXPECT_FALSE(m_Upper.m_bHadTransport);
+    FlushNetwork();
+    EXPECT_EQ(m_Upper.m_nIndications, 1);
+}
+
+TEST_F(CmConnectorTcpTest, CloseHalfWayReportsNothing)
+{
+    CmTestDnsmasq dns;
+    ASSERT_TRUE(dns.Start({"--host-record=echo.test,127.0.0.1"}));
+    ASSERT_EQ(setenv(CM_DNS_SERVER_ENV, dns.Server().c_str(), 1), 0);
+    const WORD wPort = StartEchoServer(m_Echo);
+    ASSERT_NE(wPort, 0);
+
+    // Closed while the name is looked up, and while the socket connects.
+    CTestUpper resolving;
+    CTestUpper connecting;
+    OnNetwork([&] {
+        CTestConnectorTcp byName(NetworkReactor(), resolving);
+        EXPECT_EQ(byName.Connect(CCmInetAddr("echo.test", wPort)), 0);
+        EXPECT_EQ(byName.Close(CM_OK), 0);
+        CTestConnectorTcp byAddress(NetworkReactor(), connecting);
+        EXPECT_EQ(byAddress.Connect(CCmInetAddr("127.0.0.1", wPort)), 0);
+        EXPECT_EQ(byAddress.Close(CM_OK), 0);
+        EXPECT_EQ(byAddress.Close(CM_OK), 0);
+    });
+    ASSERT_TRUE(dns.Sync());
+    FlushNetwork();
+    EXPECT_EQ(resolving.m_nIndications, 0);
+    EXPECT_EQ(connecting.m_nIndications, 0);
+
+    // The name resolves and connects when nobody closes the connector.
+    EXPECT_EQ(Connect(CCmInetAddr("echo.test", wPort)), 0);
+    ASSERT_TRUE(WaitFor([this] { return m_Upper.m_nIndications == 1; }));
+    EXPECT_EQ(m_Upper.m_nReason, CM_OK);
+    EXPECT_EQ(m_Upper.m_nOpen, CM_OK);
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// What the transport and connector tests share: running code on the network
+// thread, a sink that records what a transport tells it, a connector owner
+// that opens what it is handed, and an echo server in Python.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "session/http/tests/CmTestPeer.h"
+#include "session/transport/CmConnectionInterface.h"
+#include "toolkit/CmMessageBlock.h"
+#include "toolkit/CmReactorInterface.h"
+#include "toolkit/CmThread.h"
+#include "toolkit/CmThreadManager.h"
+#include "toolkit/tests/CmTestEvent.h"
+
+// The toolkit is cleaned up once, after the last test: its final clean-up
+// also closes the trace, which later tests of the same run read.
+class CmTransportTestEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override { CCmThreadManager::CleanupOnlyOne(); }
+};
+
+inline ACmThread* NetworkThread()
+{
+    CCmThreadManager* pManager = CCmThreadManager::Instance();
+    return pManager ? pManager->GetThread(CCmThreadManager::TT_NETWORK) : nullptr;
+}
+
+inline ICmReactor* NetworkReactor()
+{
+    return NetworkThread()->GetReactor();
+}
+
+// Runs aFn on the network thread and waits for it.
+inline void OnNetwork(const std::function<void()>& aFn)
+{
+    NetworkThread()->GetEventQueue()->SendEvent(new CFnEvent([&aFn] {
+        aFn();
+        return CM_OK;
+    }));
+}
+
+// Two turns of the network thread's loop: whatever a release there left for
+// its deletion timer is deleted afterwards.
+inline void FlushNetwork()
+{
+    OnNetwork([] {});
+    OnNetwork([] {});
+}
+
+// Records what a transport tells its sink; hooks run inside the callbacks,
+// on the network thread.
+class CRecordingSink : public ICmTransportSink
+{
+public:
+    void OnReceive(CCmMessageBlock& aData, ICmTransport* aTrptId, CCmTransportParameter* /*aPara*/) override
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_Mutex);
+            m_strReceived += aData.FlattenChained();
+        }
+        ++m_nReceives;
+        if (m_OnReceive)
+            m_OnReceive(aData, aTrptId);
+    }
+
+    void OnSend(ICmTransport* aTrptId, CCmTransportParameter* /*aPara*/) override
+    {
+        ++m_nSends;
+        if (m_OnSend)
+            m_OnSend(aTrptId);
+    }
+
+    void OnDisconnect(CmResult aReason, ICmTransport* aTrptId) override
+    {
+        m_nReason = aReason;
+        m_pSinkInside = aTrptId->GetSink();
+        ++m_nDisconnects;
+        if (m_OnDisconnect)
+            m_OnDisconnect(aTrptId);
+    }
+
+    std::string Received()
+    {
+        std::lock_guard<std::mutex> guard(m_Mutex);
+        return m_strReceived;
+    }
+
+    size_t ReceivedLength()
+    {
+        std::lock_guard<std::mutex> guard(m_Mutex);
+        return m_strReceived.size();
+    }
+
+    std::function<void(CCmMessageBlock&, ICmTransport*)> m_OnReceive;
+    std::function<void(ICmTransport*)> m_OnSend;
+    std::function<void(ICmTransport*)> m_OnDisconnect;
+    std::atomic<int> m_nReceives{0};
+    std::atomic<int> m_nSends{0};
+    std::atomic<int> m_nDisconnects{0};
+    std::atomic<CmResult> m_nReason{-1};
+    std::atomic<ICmTransportSink*> m_pSinkInside{nullptr};
+
+private:
+    std::mutex m_Mutex;
+    std::string m_strReceived;
+};
+
+// The owner of the connectors under test: keeps and opens the transport it
+// is handed (with m_pSink), or only counts the outcome.
+class CTestUpper
+{
+public:
+    void OnConnectIndication(CmResult aReason, ICmTransport* aTrpt, ACmConnectorInternal* aId, int aDnsFail = 0)
+    {
+        m_bToldInsideConnect = m_bInsideConnect;
+        m_pId = aId;
+        m_nDnsFail = aDnsFail;
+        m_bHadTransport = aTrpt != nullptr;
+        if (aTrpt && m_pSink) {
+            m_pTransport = aTrpt;
+            m_nOpen = aTrpt->OpenWithSink(m_pSink);
+        }
+        m_nReason = aReason;
+        ++m_nIndications;
+    }
+
+    // Set around Connect, so an indication from inside it shows.
+    bool m_bInsideConnect = false;
+    bool m_bToldInsideConnect = false;
+    ACmConnectorInternal* m_pId = nullptr;
+    int m_nDnsFail = -1;
+    bool m_bHadTransport = false;
+    CmResult m_nOpen = -1;
+    ICmTransportSink* m_pSink = nullptr;
+    // Released on the network thread only.
+    CCmComAutoPtr<ICmTransport> m_pTransport;
+    std::atomic<CmResult> m_nReason{-1};
+    std::atomic<int> m_nIndications{0};
+};
+
+// A test that drives one connector of type Connector on the network thread
+// and gets the transport it hands over, opened with m_Sink.
+template <class Connector>
+class CmConnectorFixtureT : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(NetworkThread(), nullptr);
+        m_Upper.m_pSink = &m_Sink;
+    }
+
+    // Everything the network thread owns goes there, and is deleted there.
+    void TearDown() override
+    {
+        OnNetwork([this] {
+            m_pConnector.reset();
+            m_Upper.m_pTransport = nullptr;
+        });
+        FlushNetwork();
+    }
+
+    ICmTransport* Transport() { return m_Upper.m_pTransport.Get(); }
+
+    CRecordingSink m_Sink;
+    CTestUpper m_Upper;
+    std::unique_ptr<Connector> m_pConnector;
+};
+
+// A chain of aCount blocks of aEach bytes; byte i of the chain is aFirst + i
+// (mod 251), so a shift or a lost piece shows. The blocks are owned by the
+// vector; the chain starts at the first.
+inline std::vector<std::unique_ptr<CCmMessageBlock>> MakeChain(size_t aCount, size_t aEach, size_t aFirst = 0)
+{
+    std::vector<std::unique_ptr<CCmMessageBlock>> blocks;
+    size_t n = aFirst;
+    for (size_t b = 0; b < aCount; ++b) {
+        blocks.emplace_back(new CCmMessageBlock(static_cast<DWORD>(aEach)));
+        char* p = blocks.back()->GetTopLevelWritePtr();
+        for (size_t i = 0; i < aEach; ++i)
+            p[i] = static_cast<char>(n++ % 251);
+        blocks.back()->AdvanceTopLevelWritePtr(static_cast<DWORD>(aEach));
+        if (b > 0)
+            blocks.front()->Append(blocks.back().get());
+    }
+    return blocks;
+}
+
+inline std::string ChainBytes(size_t aLength, size_t aFirst = 0)
+{
+    std::string s(aLength, '\0');
+    for (size_t i = 0; i < aLength; ++i)
+        s[i] = static_cast<char>((aFirst + i) % 251);
+    return s;
+}
+
+// A TCP echo server on 127.0.0.1; with "close" it closes every connection
+// as soon as it has accepted it. It prints its port first.
+constexpr const char* kEchoServer = R"PY(
+import socket, sys, threading
+mode = sys.argv[1] if len(sys.argv) > 1 else 'echo'
+s = socket.socket()
+s.bind(('127.0.0.1', 0))
+s.listen(16)
+print(s.getsockname()[1], flush=True)
+def serve(c):
+    with c:
+        while True:
+            d = c.recv(65536)
+            if not d:
+                break
+            c.sendall(d)
+while True:
+    c, _ = s.accept()
+    if mode == 'close':
+        c.close()
+        continue
+    threading.Thread(target=serve, args=(c,), daemon=True).start()
+)PY";
+
+// Starts the echo server; its port, or 0.
+inline WORD StartEchoServer(CmTestPeer& aPeer, const char* aMode = "echo")
+{
+    if (!aPeer.Start({CmTestPython(), "-c", kEchoServer, aMode}))
+        return 0;
+    return static_cast<WORD>(std::atoi(aPeer.ReadLine().c_str()));
+}

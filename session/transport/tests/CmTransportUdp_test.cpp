@@ -1,0 +1,319 @@
+// The UDP connector and transport against socat echoing datagrams on
+// 127.0.0.1, and against a plain socket of the test's own where the test
+// must send what socat would not: whole datagrams out and in, oversized and
+// empty ones, chains past the iovec limit, the option table, and the
+// connector reporting on the next reactor turn.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "session/http/CmDnsQuery.h"
+#include "session/transport/CmConnectorUdpT.h"
+#include "session/transport/CmTransportUdp.h"
+#include "session/transport/tests/CmTransportTestUtil.h"
+#include "toolkit/CmInetAddr.h"
+
+namespace {
+
+typedef CCmConnectorUdpT<CTestUpper, CCmTransportUdp, CCmSocketUdp> CTestConnectorUdp;
+
+::testing::Environment* const s_pEnvironment = ::testing::AddGlobalTestEnvironment(new CmTransportTestEnvironment);
+
+class CmTransportUdpTest : public CmConnectorFixtureT<CTestConnectorUdp>
+{
+protected:
+    void SetUp() override
+    {
+        CmConnectorFixtureT::SetUp();
+        ASSERT_TRUE(m_Trace.IsLoaded());
+    }
+
+    // Connects to 127.0.0.1:aPort and waits for the opened transport.
+    void ConnectTo(WORD aPort)
+    {
+        OnNetwork([&] {
+            m_pConnector.reset(new CTestConnectorUdp(NetworkReactor(), m_Upper));
+            m_Upper.m_bInsideConnect = true;
+            EXPECT_EQ(m_pConnector->Connect(CCmInetAddr("127.0.0.1", aPort)), 0);
+            m_Upper.m_bInsideConnect = false;
+            // Known at once, told on a later turn of the reactor.
+            EXPECT_EQ(m_Upper.m_nIndications, 0);
+        });
+        ASSERT_TRUE(WaitFor([this] { return m_Upper.m_nIndications == 1; }));
+        ASSERT_EQ(m_Upper.m_nReason, CM_OK);
+        ASSERT_FALSE(m_Upper.m_bToldInsideConnect);
+        ASSERT_EQ(m_Upper.m_nDnsFail, 0);
+        ASSERT_EQ(m_Upper.m_nOpen, CM_OK);
+    }
+
+    // Sends a chain of aCount blocks of aEach bytes starting at aFirst.
+    CmResult Send(size_t aCount, size_t aEach, size_t aFirst = 0, DWORD* aHaveSent = nullptr)
+    {
+        CmResult rv = -1;
+        OnNetwork([&] {
+            auto blocks = MakeChain(aCount, aEach, aFirst);
+            CCmTransportParameter para;
+            rv = Transport()->SendData(*blocks.front(), &para);
+            if (aHaveSent)
+                *aHaveSent = para.m_dwHaveSent;
+        });
+        return rv;
+    }
+
+    TrvTraceDoubleClient m_Trace;
+};
+
+TEST_F(CmTransportUdpTest, DatagramsThroughSocatEcho)
+{
+    const int nPort = CmTestFreePort();
+    ASSERT_GT(nPort, 0);
+    CmTestPeer socat;
+    ASSERT_TRUE(socat.Start({"socat", "-b", "65536", "UDP4-LISTEN:" + std::to_string(nPort) + ",bind=127.0.0.1",
+                             "PIPE"}));
+    ASSERT_TRUE(CmTestWaitUntil([&] { return CmTestUdpPortBound(nPort); }));
+    ConnectTo(static_cast<WORD>(nPort));
+
+    struct Case
+    {
+        const char* name;
+        size_t count;
+        size_t each;
+        CmResult result;
+        // What comes back: the datagram, nothing (dropped), or not asked.
+        bool echoed;
+    } const kCases[] = {
+        {"one datagram", 1, 700, CM_OK, true},
+        {"over the receive buffer: sent, its echo dropped", 1, 20000, CM_OK, false},
+        {"empty chain: nothing sent", 0, 0, CM_OK, false},
+        {"1500 pieces go out as one datagram", 1500, 8, CM_OK, true},
+        {"one more datagram", 3, 50, CM_OK, true},
+    };
+    size_t nFirst = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_Trace.Clear();
+        const int nBefore = m_Sink.m_nReceives;
+        const std::string strBefore = m_Sink.Received();
+        DWORD dwSent = 0;
+        if (c.count == 0) {
+            OnNetwork([&] {
+                CCmMessageBlock empty(16);
+                EXPECT_EQ(Transport()->SendData(empty), CM_OK);
+            });
+            continue;
+        }
+        EXPECT_EQ(Send(c.count, c.each, nFirst, &dwSent), c.result);
+        EXPECT_EQ(dwSent, c.count * c.each);
+        if (c.echoed) {
+            ASSERT_TRUE(WaitFor([&] { return m_Sink.m_nReceives == nBefore + 1; }));
+            EXPECT_EQ(m_Sink.Received(), strBefore + ChainBytes(c.count * c.each, nFirst));
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return m_Trace.Contains("longer than the buffer dropped. nRecv=20000"); }));
+            EXPECT_TRUE(m_Trace.Contains("Assert failed: aData.GetChainedLength() <= "
+                                         "CCmConnectionManager::UDP_SEND_MAX_LEN"));
+            EXPECT_EQ(m_Sink.m_nReceives, nBefore);
+        }
+        nFirst += 7;
+    }
+    FlushNetwork();
+    EXPECT_EQ(m_Sink.m_nReceives, 3);
+    EXPECT_EQ(m_Sink.m_nDisconnects, 0);
+    EXPECT_EQ(m_Sink.m_nSends, 0);
+
+    OnNetwork([&] {
+        BOOL bAlive = FALSE;
+        EXPECT_EQ(Transport()->GetOption(CM_OPT_TRANSPORT_SOCK_ALIVE, &bAlive), CM_OK);
+        EXPECT_TRUE(bAlive);
+        EXPECT_EQ(Transport()->Disconnect(CM_OK), CM_OK);
+        bAlive = TRUE;
+        EXPECT_EQ(Transport()->GetOption(CM_OPT_TRANSPORT_SOCK_ALIVE, &bAlive), CM_ERROR_NOT_INITIALIZED);
+        EXPECT_FALSE(bAlive);
+        auto blocks = MakeChain(1, 10);
+        EXPECT_EQ(Transport()->SendData(*blocks.front()), CM_ERROR_NOT_INITIALIZED);
+    });
+    EXPECT_EQ(m_Sink.m_nDisconnects, 0);
+}
+
+// A datagram socket of the test's own on 127.0.0.1.
+class CPlainUdpPeer
+{
+public:
+    CPlainUdpPeer()
+    {
+        m_Fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in addr = {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(addr);
+        bind(m_Fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+        getsockname(m_Fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        m_wPort = ntohs(addr.sin_port);
+        timeval tv = {5, 0};
+        setsockopt(m_Fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+    }
+    ~CPlainUdpPeer() { close(m_Fd); }
+
+    // Receives one datagram and remembers who sent it.
+    std::string Receive()
+    {
+        char buf[70000];
+        socklen_t len = sizeof(m_From);
+        const ssize_t n = recvfrom(m_Fd, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&m_From), &len);
+        return n < 0 ? std::string("<none>") : std::string(buf, static_cast<size_t>(n));
+    }
+
+    void Reply(const std::string& aData)
+    {
+        sendto(m_Fd, aData.data(), aData.size(), 0, reinterpret_cast<sockaddr*>(&m_From), sizeof(m_From));
+    }
+
+    int m_Fd = -1;
+    WORD m_wPort = 0;
+    sockaddr_in m_From = {};
+};
+
+TEST_F(CmTransportUdpTest, OversizedAndEmptyDatagramsNeitherCutNorClose)
+{
+    CPlainUdpPeer peer;
+    ConnectTo(peer.m_wPort);
+    ASSERT_EQ(Send(1, 5, 0), CM_OK);
+    ASSERT_EQ(peer.Receive(), ChainBytes(5));
+
+    m_Trace.Clear();
+    peer.Reply(std::string(20000, 'z'));
+    peer.Reply(std::string());
+    peer.Reply("after");
+    ASSERT_TRUE(WaitFor([&] { return m_Sink.m_nReceives == 1; }));
+    FlushNetwork();
+    // The long one was dropped whole, the empty one ignored, the flow goes on.
+    EXPECT_EQ(m_Sink.Received(), "after");
+    EXPECT_EQ(m_Sink.m_nReceives, 1);
+    EXPECT_EQ(m_Sink.m_nDisconnects, 0);
+    EXPECT_TRUE(m_Trace.Contains("datagram longer than the buffer dropped. nRecv=20000"));
+
+    // The largest datagram that fits the buffer arrives whole.
+    peer.Reply(ChainBytes(16384, 3));
+    ASSERT_TRUE(WaitFor([&] { return m_Sink.m_nReceives == 2; }));
+    EXPECT_EQ(m_Sink.Received(), "after" + ChainBytes(16384, 3));
+
+    // 2000 pieces are one datagram too.
+    ASSERT_EQ(Send(2000, 6, 11), CM_OK);
+    EXPECT_EQ(peer.Receive(), ChainBytes(12000, 11));
+}
+
+TEST_F(CmTransportUdpTest, OptionTable)
+{
+    CPlainUdpPeer peer;
+    ConnectTo(peer.m_wPort);
+    OnNetwork([&] {
+        ICmTransport* pTrpt = Transport();
+        DWORD dw = 0;
+        EXPECT_EQ(pTrpt->GetOption(CM_OPT_TRANSPORT_TRAN_TYPE, &dw), CM_OK);
+        EXPECT_EQ(dw, 2u);
+        CCmInetAddr addr;
+        EXPECT_EQ(pTrpt->GetOption(CM_OPT_TRANSPORT_PEER_ADDR, &addr), CM_OK);
+        EXPECT_EQ(addr.GetPort(), peer.m_wPort);
+        EXPECT_EQ(pTrpt->GetOption(CM_OPT_TRANSPORT_LOCAL_ADDR, &addr), CM_OK);
+        EXPECT_EQ(addr.GetIpDisplayName(), "127.0.0.1");
+        CM_HANDLE fd = CM_INVALID_HANDLE;
+        EXPECT_EQ(pTrpt->GetOption(CM_OPT_TRANSPORT_FD, &fd), CM_OK);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(pTrpt->GetOption(CM_OPT_TRANSPORT_FIO_NREAD, &dw), CM_OK);
+        DWORD dwBuf = 8192;
+        EXPECT_EQ(pTrpt->SetOption(CM_OPT_TRANSPORT_SOCK_SNDBUF, &dwBuf), CM_OK);
+        EXPECT_EQ(pTrpt->GetOption(CM_OPT_TRANSPORT_SOCK_SNDBUF, &dwBuf), CM_OK);
+        EXPECT_GE(dwBuf, 8192u);
+        EXPECT_EQ(pTrpt->SetOption(CM_OPT_TRANSPORT_SOCK_RCVBUF, &dwBuf), CM_OK);
+        EXPECT_EQ(pTrpt->GetOption(CM_OPT_TRANSPORT_SOCK_RCVBUF, &dwBuf), CM_OK);
+        // Type of service: set, not read back; other codes are unknown here.
+        DWORD dwTos = 0x10;
+        EXPECT_EQ(pTrpt->SetOption(CM_OPT_TRANSPORT_TOS, &dwTos), CM_OK);
+        EXPECT_EQ(pTrpt->GetOption(CM_OPT_TRANSPORT_TOS, &dwTos), CM_ERROR_INVALID_ARG);
+        EXPECT_EQ(pTrpt->SetOption(CM_OPT_TRANSPORT_FD, &fd), CM_ERROR_INVALID_ARG);
+        EXPECT_EQ(pTrpt->SetOption(CM_OPT_TRANSPORT_KEEPALIVE, &dw), CM_ERROR_INVALID_ARG);
+        EXPECT_EQ(pTrpt->GetOption(999, &dw), CM_ERROR_INVALID_ARG);
+        EXPECT_EQ(pTrpt->GetOption(CM_OPT_TRANSPORT_TRAN_TYPE, nullptr), CM_ERROR_INVALID_ARG);
+
+        // The peer address is known before any socket exists.
+        CCmComAutoPtr<CCmTransportUdp> pFresh(new CCmTransportUdp(NetworkReactor(), CCmInetAddr("10.0.0.9", 99)));
+        EXPECT_EQ(pFresh->GetOption(CM_OPT_TRANSPORT_PEER_ADDR, &addr), CM_OK);
+        EXPECT_EQ(addr.GetIpDisplayName(), "10.0.0.9");
+        EXPECT_EQ(addr.GetPort(), 99);
+    });
+    FlushNetwork();
+}
+
+TEST_F(CmTransportUdpTest, ConnectorCloseAndLocalAddresses)
+{
+    CPlainUdpPeer peer;
+    CTestUpper quiet;
+    OnNetwork([&] {
+        // Closed before its timer: nothing is told, the transport is gone.
+        CTestConnectorUdp closed(NetworkReactor(), quiet);
+        EXPECT_EQ(closed.Connect(CCmInetAddr("127.0.0.1", peer.m_wPort)), 0);
+        EXPECT_NE(closed.GetHandle(), CM_INVALID_HANDLE);
+        EXPECT_EQ(closed.Close(CM_OK), 0);
+        EXPECT_EQ(closed.Close(CM_OK), 0);
+
+        // A local address of the other family fails at once.
+        CCmInetAddr local6;
+        local6.SetType(AF_INET6);
+        CTestConnectorUdp family(NetworkReactor(), quiet);
+        EXPECT_EQ(family.Connect(CCmInetAddr("127.0.0.1", peer.m_wPort), &local6), -1);
+
+        // A local port already taken fails at once.
+        CCmInetAddr taken("127.0.0.1", peer.m_wPort);
+        CTestConnectorUdp busy(NetworkReactor(), quiet);
+        EXPECT_EQ(busy.Connect(CCmInetAddr("127.0.0.1", peer.m_wPort), &taken), -1);
+    });
+    FlushNetwork();
+    EXPECT_EQ(quiet.m_nIndications, 0);
+
+    // Bound to a chosen local address, the datagram comes from there.
+    const int nLocalPort = CmTestFreePort();
+    ASSERT_GT(nLocalPort, 0);
+    CCmInetAddr local("127.0.0.1", static_cast<WORD>(nLocalPort));
+    OnNetwork([&] {
+        m_pConnector.reset(new CTestConnectorUdp(NetworkReactor(), m_Upper));
+        EXPECT_EQ(m_pConnector->Connect(CCmInetAddr("127.0.0.1", peer.m_wPort), &local), 0);
+    });
+    ASSERT_TRUE(WaitFor([this] { return m_Upper.m_nIndications == 1; }));
+    ASSERT_EQ(Send(1, 9), CM_OK);
+    EXPECT_EQ(peer.Receive(), ChainBytes(9));
+    EXPECT_EQ(ntohs(peer.m_From.sin_port), nLocalPort);
+}
+
+TEST_F(CmTransportUdpTest, ConnectorResolvesNamesThroughTheDnsManager)
+{
+    CPlainUdpPeer peer;
+    CmTestDnsmasq dns;
+    ASSERT_TRUE(dns.Start({"--host-record=peer.test,127.0.0.1"}));
+    ASSERT_EQ(setenv(CM_DNS_SERVER_ENV, dns.Server().c_str(), 1), 0);
+
+    CTestUpper failed;
+    std::unique_ptr<CTestConnectorUdp> pFailed;
+    OnNetwork([&] {
+        pFailed.reset(new CTestConnectorUdp(NetworkReactor(), failed));
+        EXPECT_EQ(pFailed->Connect(CCmInetAddr("nosuch.test", peer.m_wPort)), 0);
+        m_pConnector.reset(new CTestConnectorUdp(NetworkReactor(), m_Upper));
+        EXPECT_EQ(m_pConnector->Connect(CCmInetAddr("peer.test", peer.m_wPort)), 0);
+    });
+    ASSERT_TRUE(WaitFor([&] { return failed.m_nIndications == 1 && m_Upper.m_nIndications == 1; }));
+    EXPECT_EQ(failed.m_nReason, CM_ERROR_NETWORK_DNS_FAILURE);
+    EXPECT_FALSE(failed.m_bHadTransport);
+    EXPECT_EQ(failed.m_nDnsFail, 0);
+    EXPECT_EQ(m_Upper.m_nReason, CM_OK);
+    ASSERT_EQ(Send(1, 4), CM_OK);
+    EXPECT_EQ(peer.Receive(), ChainBytes(4));
+    OnNetwork([&] { pFailed.reset(); });
+    unsetenv(CM_DNS_SERVER_ENV);
+}
+
+}  // namespace
