@@ -97,7 +97,7 @@ CmResult CCmCryptoSettings::GetDefaultAesIV(BYTE aIV[CM_CRYPTO_AES_IV_LEN])
             return rv;
         if (!ParseIV(text, cache.iv)) {
             CM_ERROR_TRACE("CCmCryptoSettings::GetDefaultAesIV, the default AES IV is not 16 bytes in hexadecimal");
-            return CM_ERROR_NOT_AVAILABLE;
+            return CM_ERROR_INVALID_ARG;
         }
         cache.bIV = true;
     }

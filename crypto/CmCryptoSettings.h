@@ -27,7 +27,8 @@ class CM_OS_EXPORT CCmCryptoSettings
 {
 public:
     // The 16-byte IV used when a caller gives none; configured as 32
-    // hexadecimal digits.
+    // hexadecimal digits. CM_ERROR_INVALID_ARG when the configured text is
+    // not that.
     static CmResult GetDefaultAesIV(BYTE aIV[CM_CRYPTO_AES_IV_LEN]);
     // The random-number text that version-1 meeting tickets are keyed with.
     static CmResult GetTicketHardCodeRN(CCmString& aText);

@@ -131,9 +131,10 @@ TEST_F(AesTest, ConfigurationFileSuppliesTheDefaultIV)
     ASSERT_EQ(ExtCipher(key, true, false, plain, got, nullptr, 0), CM_OK);
     EXPECT_EQ(Hex(got), Hex(OpensslEncrypt("aes-128-cbc", Hex(key), kDefaultIVHex, plain)));
 
+    // A malformed value is told apart from a missing one.
     CmTestHome::WriteConfig("[Crypto]\nDefaultAesIV=00112233\n");
     CCmCryptoSettings::Reload();
-    EXPECT_EQ(ExtCipher(key, true, false, plain, got, nullptr, 0), CM_ERROR_NOT_AVAILABLE);
+    EXPECT_EQ(ExtCipher(key, true, false, plain, got, nullptr, 0), CM_ERROR_INVALID_ARG);
     CmTestHome::RemoveConfig();
 }
 

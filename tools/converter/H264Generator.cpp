@@ -44,6 +44,8 @@ int H264Generator::Generate()
         std::printf("filler sample %s is not usable: no filler is written.\n", m_strSample.c_str());
 
     char line[kSpanLineMax];
+    int spans = 0;
+    int failed = 0;
     while (std::fgets(line, sizeof(line), list.get())) {
         const DWORD begin = rvntool::ReadUint32(line);
         const char* blank = std::strchr(line, ' ');
@@ -52,7 +54,13 @@ int H264Generator::Generate()
         const DWORD end = rvntool::ReadUint32(blank + 1);
         if (begin >= end)
             continue;
-        generator.Generate(begin, end);
+        ++spans;
+        // The generator reported each pair it could not write.
+        if (generator.IsLoaded() && !generator.Generate(begin, end))
+            ++failed;
     }
-    return 0;
+    // Spans asked for and not written are a failure, not an empty success.
+    if (spans > 0 && !generator.IsLoaded())
+        return RVN_EXIT_FAILED;
+    return failed > 0 ? RVN_EXIT_OUTPUT : RVN_EXIT_OK;
 }

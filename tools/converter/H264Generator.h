@@ -14,7 +14,9 @@ public:
 
     void SetArgs(const char* sample, const char* confFile, const char* prefix);
     int init() override;
-    // 0, or -1 when the span list cannot be opened.
+    // 0; -1 when the span list cannot be opened; 1 when it asks for spans and
+    // the sample is not usable; RVN_EXIT_OUTPUT when a pair could not be
+    // written.
     int start() override;
     int Generate();
 

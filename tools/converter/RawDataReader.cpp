@@ -2,11 +2,15 @@
 // files of the split-camera mode.
 #include "tools/converter/RawDataReader.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "tools/converter/RecordBytes.h"
 #include "tools/converter/ToolLog.h"
@@ -34,20 +38,27 @@ RawDataReader::RawDataReader(const char* path)
       m_nSplitCounter(1),
       m_bSplitNeedsHeader(true),
       m_bSplitWriteFailed(false),
+      m_bSplitFailed(false),
       m_nPayloadCapacity(0)
 {
 }
 
 int RawDataReader::init()
 {
+    m_llSize = -1;
     m_fp.reset(std::fopen(m_strPath.c_str(), "rb"));
     if (!m_fp) {
-        m_llSize = -1;
         RVN_LOCATION();
         std::printf("error file open %s\n", m_strPath.c_str());
         return 1;
     }
-    m_llSize = -1;
+    struct stat info;
+    if (fstat(fileno(m_fp.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
+        m_fp.reset();
+        RVN_LOCATION();
+        std::printf("error file open %s: not a regular file\n", m_strPath.c_str());
+        return 1;
+    }
     if (fseeko(m_fp.get(), 0, SEEK_END) == 0)
         m_llSize = ftello(m_fp.get());
     fseeko(m_fp.get(), 0, SEEK_SET);
@@ -63,11 +74,85 @@ void RawDataReader::setMode(int mode, const char* prefix)
     if (m_strSplitName.size() >= kSplitNameMax) {
         std::printf("split file name %s is too long; no split file is written.\n", m_strSplitName.c_str());
         m_strSplitName.clear();
+        m_bSplitFailed = true;
         return;
     }
     m_fpSplit.reset(std::fopen(m_strSplitName.c_str(), "wb"));
-    if (!m_fpSplit)
-        std::printf("cannot create split file %s\n", m_strSplitName.c_str());
+    if (!m_fpSplit) {
+        std::printf("cannot create split file %s: %s\n", m_strSplitName.c_str(), std::strerror(errno));
+        m_bSplitFailed = true;
+    }
+}
+
+void RawDataReader::setRecordPoints(std::vector<rvntool::CRecordPoint> points)
+{
+    std::stable_sort(points.begin(), points.end(),
+                     [](const rvntool::CRecordPoint& a, const rvntool::CRecordPoint& b) { return a.offset < b.offset; });
+    m_vecPoints.clear();
+    for (const rvntool::CRecordPoint& point : points) {
+        if (point.offset < kRecordingHeaderSize)
+            continue;
+        if (!m_vecPoints.empty() && m_vecPoints.back().offset == point.offset)
+            continue;
+        m_vecPoints.push_back(point);
+    }
+    m_vecPointState.assign(m_vecPoints.size(), 0);
+}
+
+bool RawDataReader::pointHolds(size_t i)
+{
+    if (m_vecPointState[i] == 0) {
+        const rvntool::CRecordPoint& point = m_vecPoints[i];
+        BYTE head[kDataRecordHead];
+        const bool holds = m_fp && point.offset + static_cast<int64_t>(sizeof(head)) <= m_llSize &&
+                           pread(fileno(m_fp.get()), head, sizeof(head), point.offset) ==
+                               static_cast<ssize_t>(sizeof(head)) &&
+                           rvntool::ReadDword(head + 4) == point.timestamp;
+        m_vecPointState[i] = holds ? 1 : -1;
+    }
+    return m_vecPointState[i] > 0;
+}
+
+size_t RawDataReader::firstPointAfter(int64_t pos) const
+{
+    return static_cast<size_t>(
+        std::upper_bound(m_vecPoints.begin(), m_vecPoints.end(), pos,
+                         [](int64_t at, const rvntool::CRecordPoint& point) { return at < point.offset; }) -
+        m_vecPoints.begin());
+}
+
+int64_t RawDataReader::nextPoint(int64_t pos)
+{
+    for (size_t i = firstPointAfter(pos); i < m_vecPoints.size(); ++i) {
+        if (pointHolds(i))
+            return m_vecPoints[i].offset;
+    }
+    return -1;
+}
+
+bool RawDataReader::isDamaged(int64_t pos, int64_t end, std::string& why)
+{
+    if (end > m_llSize) {
+        why = "runs past the end of the file";
+        return true;
+    }
+    if (end - pos - static_cast<int64_t>(kDataRecordHead) > static_cast<int64_t>(kMaxRecordPayload)) {
+        why = "more than a record can hold";
+        return true;
+    }
+    for (size_t i = firstPointAfter(pos); i < m_vecPoints.size() && m_vecPoints[i].offset < end; ++i) {
+        if (pointHolds(i)) {
+            why = "runs over the record the index places at " + std::to_string(m_vecPoints[i].offset);
+            return true;
+        }
+    }
+    return false;
+}
+
+void RawDataReader::reportOnce(int64_t pos, const std::string& text)
+{
+    if (m_setReported.insert(pos).second)
+        std::printf("%s\n", text.c_str());
 }
 
 int64_t RawDataReader::getCurrPos() const
@@ -89,18 +174,33 @@ void RawDataReader::writeSplit(const void* data, size_t size)
         m_bSplitNeedsHeader = false;
         writeSplit(kZeroHeader, sizeof(kZeroHeader));
     }
-    if (std::fwrite(data, 1, size, m_fpSplit.get()) != size && !m_bSplitWriteFailed) {
-        m_bSplitWriteFailed = true;
-        std::printf("write to split file failed; the split data is incomplete.\n");
-    }
+    if (std::fwrite(data, 1, size, m_fpSplit.get()) != size)
+        splitWriteFailed();
+}
+
+void RawDataReader::splitWriteFailed()
+{
+    m_bSplitFailed = true;
+    if (m_bSplitWriteFailed)
+        return;
+    m_bSplitWriteFailed = true;
+    std::printf("write to split file failed: %s; the split data is incomplete.\n", std::strerror(errno));
+}
+
+bool RawDataReader::splitFailed()
+{
+    // A full disk may only show when the buffer is written out.
+    if (m_fpSplit && std::fflush(m_fpSplit.get()) != 0)
+        splitWriteFailed();
+    return m_bSplitFailed;
 }
 
 void RawDataReader::openNextSplit()
 {
     m_bSplitNeedsHeader = true;
     if (m_fpSplit) {
-        std::fflush(m_fpSplit.get());
-        m_fpSplit.reset();
+        if (std::fclose(m_fpSplit.release()) != 0)
+            splitWriteFailed();
     }
     if (m_strSplitName.empty())
         return;
@@ -110,11 +210,15 @@ void RawDataReader::openNextSplit()
     if (written < 0 || static_cast<size_t>(written) >= sizeof(name)) {
         std::printf("split file name of %s is too long; records are not copied until the next split.\n",
                     m_strSplitName.c_str());
+        m_bSplitFailed = true;
         return;
     }
     m_fpSplit.reset(std::fopen(name, "wb"));
-    if (!m_fpSplit)
-        std::printf("cannot create split file %s; records are not copied until the next split.\n", name);
+    if (!m_fpSplit) {
+        std::printf("cannot create split file %s: %s; records are not copied until the next split.\n", name,
+                    std::strerror(errno));
+        m_bSplitFailed = true;
+    }
 }
 
 bool RawDataReader::reservePayload(size_t size)
@@ -132,10 +236,14 @@ bool RawDataReader::reservePayload(size_t size)
 
 int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length)
 {
-    if (!m_fp || !handler || m_llSize <= offset)
+    if (!m_fp || !handler)
+        return 0;
+    if (m_llSize <= offset)
         return 1;
-    if (offset < 0 || fseeko(m_fp.get(), offset, SEEK_SET) != 0)
-        return 1;
+    if (offset < 0 || fseeko(m_fp.get(), offset, SEEK_SET) != 0) {
+        std::printf("cannot seek to %lld in %s\n", static_cast<long long>(offset), m_strPath.c_str());
+        return 0;
+    }
     rvntool::CProgress progress;
     int64_t pos = offset;
     while (pos - offset < length && pos < m_llSize) {
@@ -144,50 +252,65 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
         BYTE head[kDataRecordHead];
         const size_t gotHead = std::fread(head, 1, sizeof(head), m_fp.get());
         if (gotHead < sizeof(head)) {
-            std::printf("record head at %lld is cut short (%zu of %zu bytes); reading ends.\n",
-                        static_cast<long long>(pos), gotHead, sizeof(head));
-            break;
+            if (std::ferror(m_fp.get()))
+                return readFailed(pos);
+            reportOnce(pos, "record head at " + std::to_string(pos) + " is cut short (" + std::to_string(gotHead) +
+                                " of " + std::to_string(sizeof(head)) + " bytes); reading ends.");
+            return 1;
         }
-        pos += static_cast<int64_t>(sizeof(head));
-        writeSplit(head, sizeof(head));
-
         const DWORD payloadLen = rvntool::ReadDword(head);
         const DWORD timestamp = rvntool::ReadDword(head + 4);
         const WORD type = rvntool::ReadWord(head + 8);
+
+        std::string why;
+        if (isDamaged(pos, pos + static_cast<int64_t>(sizeof(head)) + payloadLen, why)) {
+            const int64_t next = nextPoint(pos);
+            std::string text = "record at " + std::to_string(pos) + " claims " + std::to_string(payloadLen) +
+                               " bytes, " + why + "; ";
+            text += next < 0 ? "skipped, reading ends." : "skipped to the next indexed record at " +
+                                                                 std::to_string(next) + ".";
+            reportOnce(pos, text);
+            if (next < 0)
+                return 1;
+            if (fseeko(m_fp.get(), next, SEEK_SET) != 0)
+                return readFailed(next);
+            pos = next;
+            continue;
+        }
+        pos += static_cast<int64_t>(sizeof(head));
+        writeSplit(head, sizeof(head));
         if (payloadLen == 0)
             continue;
 
-        // Never more than the file still holds: a truncated last record is
-        // delivered as far as it goes.
-        const size_t toRead = static_cast<size_t>(std::min<int64_t>(payloadLen, m_llSize - pos));
-        if (toRead > kMaxRecordPayload) {
-            std::printf("record at %lld claims %u bytes, more than a record can hold; reading ends.\n",
-                        static_cast<long long>(pos - static_cast<int64_t>(sizeof(head))), payloadLen);
-            break;
-        }
-        if (!reservePayload(std::max<size_t>(toRead, 1))) {
+        if (!reservePayload(payloadLen)) {
             std::perror("malloc failed!");
             return 0;
         }
         BYTE* payload = m_pPayload.get();
-        const size_t got = std::fread(payload, 1, toRead, m_fp.get());
+        // The length was checked against the file's size: a short read is a
+        // read error, or a file that changed under the reader.
+        const size_t got = std::fread(payload, 1, payloadLen, m_fp.get());
+        if (got < payloadLen)
+            return readFailed(pos);
         pos += static_cast<int64_t>(got);
         writeSplit(payload, got);
-        if (got < payloadLen)
-            std::printf("fread %d!=%d\n", static_cast<int>(got), static_cast<int>(payloadLen));
-        // A record cut off right after its head has nothing to hand on.
-        if (got == 0)
-            break;
 
-        const DWORD used = handler->consume(type, timestamp, payload, static_cast<DWORD>(got));
+        const DWORD used = handler->consume(type, timestamp, payload, payloadLen);
+        if (used == kSessionStop)
+            return 1;
         if (m_nMode == RVN_READER_SPLIT && used == kSessionSplitHere)
             openNextSplit();
         if (used != got) {
             std::printf("session handler consumes only %d but actually there's %d bytes data.\n",
                         static_cast<int>(used), static_cast<int>(got));
         }
-        if (got < payloadLen)
-            break;
     }
     return 1;
+}
+
+int RawDataReader::readFailed(int64_t pos)
+{
+    std::printf("reading %s failed at %lld: %s\n", m_strPath.c_str(), static_cast<long long>(pos),
+                std::ferror(m_fp.get()) ? std::strerror(errno) : "the file ended early");
+    return 0;
 }

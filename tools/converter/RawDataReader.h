@@ -5,10 +5,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "tools/converter/DataHandler.h"
 #include "tools/converter/FilePtr.h"
+#include "tools/converter/RecordBytes.h"
 
 // Reader modes.
 enum
@@ -20,29 +23,58 @@ enum
 // A data record is a 10-byte little-endian head (payload length, timestamp,
 // 16-bit type) and the payload. Split files carry the same framing: 72 zero
 // bytes, then the copied records.
+//
+// A record whose length cannot be right, because it runs past the end of the
+// file or over a record start the index names, is damaged: it is reported
+// once (however many passes read the file), is neither delivered nor copied,
+// and reading goes on at the next record start the index names. Without such
+// a start reading ends there.
 class RawDataReader
 {
 public:
     explicit RawDataReader(const char* path);
 
-    // Opens the file and takes its size: 0, or 1 when it cannot be opened.
+    // Opens the file and takes its size: 0, or 1 when it cannot be opened or
+    // is not a regular file.
     int init();
     // Mode 2 creates the first split file "<prefix>.dat" at once.
     void setMode(int mode, const char* prefix);
+    // The record starts the index file names (RawIndexReader::getRecordPoints);
+    // each is trusted only once the data file shows a record head with the
+    // same time there.
+    void setRecordPoints(std::vector<rvntool::CRecordPoint> points);
     // Feeds the records in [offset, offset + length) of the file to handler:
-    // 1, or 0 when memory runs out. A damaged record ends the reading with a
-    // message; what was read before it stays delivered.
+    // 1, or 0 when the file cannot be read or memory runs out. Damaged
+    // records are skipped as described above; a handler answering
+    // kSessionStop ends the reading (with 1: the handler reports why).
     int read(ISessionHandler* handler, int64_t offset, int64_t length);
     int readAll(ISessionHandler* handler);
     // -1 when the file could not be opened.
     int64_t getDataSize() const { return m_llSize; }
     // The file offset after the record just read; -1 without a file.
     int64_t getCurrPos() const;
+    // Whether a split file could not be created or written (the open one is
+    // written out first, so that a full disk shows).
+    bool splitFailed();
 
 private:
     void writeSplit(const void* data, size_t size);
     void openNextSplit();
+    void splitWriteFailed();
     bool reservePayload(size_t size);
+    // Whether a record from pos to end (exclusive) is damaged; why names the
+    // reason for the report.
+    bool isDamaged(int64_t pos, int64_t end, std::string& why);
+    // The first trusted record start after pos; -1 when there is none.
+    int64_t nextPoint(int64_t pos);
+    // Whether the index's record start at index i shows a record head of the
+    // index's time (checked once).
+    bool pointHolds(size_t i);
+    // The index of the first record start after pos.
+    size_t firstPointAfter(int64_t pos) const;
+    void reportOnce(int64_t pos, const std::string& text);
+    // Reports a read that failed at pos: 0.
+    int readFailed(int64_t pos);
 
     struct CFreeDeleter
     {
@@ -58,6 +90,13 @@ private:
     int m_nSplitCounter;
     bool m_bSplitNeedsHeader;
     bool m_bSplitWriteFailed;
+    bool m_bSplitFailed;
+    // Record starts of the index, sorted by offset, with what reading the data
+    // file showed of each: 0 not looked at, 1 holds, -1 does not.
+    std::vector<rvntool::CRecordPoint> m_vecPoints;
+    std::vector<signed char> m_vecPointState;
+    // Damaged records already reported.
+    std::set<int64_t> m_setReported;
     // One payload buffer for the whole run, grown to the largest record.
     std::unique_ptr<BYTE, CFreeDeleter> m_pPayload;
     size_t m_nPayloadCapacity;

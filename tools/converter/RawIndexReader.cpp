@@ -2,6 +2,7 @@
 #include "tools/converter/RawIndexReader.h"
 
 #include <openssl/crypto.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdio>
@@ -56,6 +57,12 @@ int RawIndexReader::init()
     if (!fp) {
         RVN_LOCATION();
         std::printf("error file input[%s].\n", m_strPath.c_str());
+        return 1;
+    }
+    struct stat info;
+    if (fstat(fileno(fp.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
+        RVN_LOCATION();
+        std::printf("error file input[%s]: not a regular file.\n", m_strPath.c_str());
         return 1;
     }
     long long size = -1;
@@ -200,12 +207,36 @@ bool RawIndexReader::encryptEngineInitial(int event)
     if (withIV && keyInfo.dwIVLen == CM_CRYPTO_AES_IV_LEN)
         return true;
     BYTE iv[CM_CRYPTO_AES_IV_LEN];
-    const bool haveDefault = CCmCryptoSettings::GetDefaultAesIV(iv) == CM_OK;
+    const CmResult rv = CCmCryptoSettings::GetDefaultAesIV(iv);
     OPENSSL_cleanse(iv, sizeof(iv));
-    if (!haveDefault) {
+    if (rv == CM_ERROR_INVALID_ARG) {
+        std::printf("the key description carries no 16-byte IV and the configured default IV (environment "
+                    "variable " CM_CRYPTO_DEFAULT_IV_ENV " or key " CM_CRYPTO_DEFAULT_IV_KEY " of section "
+                    "[" CM_CRYPTO_SETTINGS_SECTION "] in torva.cfg) is malformed: it must be 32 hexadecimal "
+                    "digits.\n");
+    } else if (rv != CM_OK) {
         std::printf("the key description carries no 16-byte IV and no default IV is configured: set the "
                     "environment variable " CM_CRYPTO_DEFAULT_IV_ENV " or the key " CM_CRYPTO_DEFAULT_IV_KEY
                     " of section [" CM_CRYPTO_SETTINGS_SECTION "] in torva.cfg.\n");
     }
-    return haveDefault;
+    return rv == CM_OK;
+}
+
+std::vector<rvntool::CRecordPoint> RawIndexReader::getRecordPoints() const
+{
+    std::vector<rvntool::CRecordPoint> points;
+    const BYTE* const file = m_pData.get();
+    const uint64_t size = file ? m_dwSize : 0;
+    uint64_t pos = kRecordingHeaderSize;
+    while (pos + kIndexRecordHead <= size) {
+        const DWORD recordLen = ReadDword(file + pos);
+        const DWORD offset = ReadDword(file + pos + 4);
+        if (offset >= kRecordingHeaderSize)
+            points.push_back({static_cast<int64_t>(offset), ReadDword(file + pos + 10)});
+        // A length shorter than the head cannot lead to the next record.
+        if (recordLen < kIndexRecordHead)
+            break;
+        pos += recordLen;
+    }
+    return points;
 }

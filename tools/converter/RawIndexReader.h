@@ -4,8 +4,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/convert/EncryptInfo.h"
+#include "tools/converter/RecordBytes.h"
 #include "toolkit/CmDef.h"
 
 // Session types of the recording files.
@@ -27,7 +29,8 @@ class RawIndexReader
 public:
     RawIndexReader(const char* path, BYTE sessionType);
 
-    // Loads the file whole: 0, or 1 when it cannot be opened or read.
+    // Loads the file whole: 0, or 1 when it cannot be opened or read or is
+    // not a regular file.
     int init();
     // A new copy of everything after the 72-byte header.
     bool getIndexData(std::unique_ptr<BYTE[]>& data, DWORD& length) const;
@@ -37,6 +40,10 @@ public:
     tagEncrypt_key_info* readForKey();
     bool decodeEncryptInfo(int event, const BYTE* data, int& length);
     bool encryptEngineInitial(int event);
+    // The data offsets and times the index records name, in index order, as
+    // far as the records can be walked; offsets inside the header are left
+    // out. They are only claims: the data reader checks each before use.
+    std::vector<rvntool::CRecordPoint> getRecordPoints() const;
 
 private:
     bool isKeyEvent(int event) const;

@@ -36,9 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     H264Generator generator;
     generator.SetArgs((dir + "/sample").c_str(), (dir + "/spans.txt").c_str(), (dir + "/out/f").c_str());
-    if (generator.init() != 0 || generator.start() != 0)
+    if (generator.init() != 0)
+        std::abort();
+    // A sample the generator refuses fails the spans it was asked for, with
+    // nothing written; the output folder is writable.
+    const int rv = generator.start();
+    if (rv != RVN_EXIT_OK && rv != RVN_EXIT_FAILED)
         std::abort();
     for (const auto& e : std::filesystem::directory_iterator(dir + "/out")) {
+        if (rv != RVN_EXIT_OK)
+            std::abort();
         if (e.path().extension() != ".avc")
             continue;
         std::ifstream in(e.path(), std::ios::binary);

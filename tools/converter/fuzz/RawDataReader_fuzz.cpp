@@ -1,10 +1,17 @@
 // Fuzzes the data reader's record stream, in the normal and the split mode,
-// with a handler that asks for splits and checks what it is given.
+// with and without the index's record starts, with a handler that asks for
+// splits and checks what it is given.
+//
+// Input: a flag byte (bit 0 split mode, bit 1 record starts follow: a count
+// byte and that many 8-byte starts, offset and time little-endian), then the
+// data file.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tools/converter/RawDataReader.h"
+#include "tools/converter/RecordBytes.h"
 #include "tools/converter/fuzz/FuzzFiles.h"
 
 namespace {
@@ -42,16 +49,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     rvn_fuzz::QuietStdout();
     const bool split = (data[0] & 1) != 0;
-    const std::string path = rvn_fuzz::InputFile(data + 1, size - 1);
+    size_t at = 1;
+    std::vector<rvntool::CRecordPoint> points;
+    if ((data[0] & 2) != 0 && at < size) {
+        const size_t count = data[at++];
+        for (size_t i = 0; i < count && at + 8 <= size; ++i, at += 8)
+            points.push_back({rvntool::ReadDword(data + at), rvntool::ReadDword(data + at + 4)});
+    }
+    const std::string path = rvn_fuzz::InputFile(data + at, size - at);
     RawDataReader reader(path.c_str());
     if (reader.init() != 0)
         return 0;
+    reader.setRecordPoints(points);
     if (split) {
         rvn_fuzz::EmptyDir(rvn_fuzz::WorkDir());
         reader.setMode(RVN_READER_SPLIT, (rvn_fuzz::WorkDir() + "/split").c_str());
     }
-    CheckingHandler handler(reader, split);
-    if (reader.readAll(&handler) != 1)
-        std::abort();
+    // Two passes, as mode v makes.
+    for (int pass = 0; pass < 2; ++pass) {
+        CheckingHandler handler(reader, split);
+        if (reader.readAll(&handler) != 1)
+            std::abort();
+    }
     return 0;
 }

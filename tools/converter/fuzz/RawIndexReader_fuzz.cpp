@@ -1,8 +1,10 @@
-// Fuzzes the index reader's walk over index records and the key
-// description decoders behind it, for every session type.
+// Fuzzes the index reader's walks over index records (the key search with
+// the key description decoders behind it, and the record starts), for every
+// session type.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "tools/converter/RawIndexReader.h"
 #include "tools/converter/fuzz/FuzzFiles.h"
@@ -26,5 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DWORD length = 0;
     if (reader.getIndexData(copy, length) != (size - 1 > 72) || (copy && length != size - 1 - 72))
         std::abort();
+    // Every listed start comes from a whole record head: at most one per 19
+    // bytes after the header, none inside the header.
+    const std::vector<rvntool::CRecordPoint> points = reader.getRecordPoints();
+    if (points.size() > (size - 1) / 19)
+        std::abort();
+    for (const rvntool::CRecordPoint& point : points) {
+        if (point.offset < 72)
+            std::abort();
+    }
     return 0;
 }

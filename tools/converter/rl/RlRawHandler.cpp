@@ -3,16 +3,18 @@
 // video converter.
 #include "tools/converter/rl/RlRawHandler.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "t120/McsDataPacket.h"
 #include "t120/McsDomain.h"
 #include "t120/McsSendData.h"
 #include "t120/T120ByteStream.h"
+#include "tools/converter/FilePtr.h"
 #include "tools/converter/ToolLog.h"
 #include "tools/converter/video/SpliceInfo.h"
+#include "tools/converter/video/VideoRecords.h"
 
 namespace {
 
@@ -82,7 +84,10 @@ int RlRawHandler::init()
     // Room video is never encrypted: the index file is read, its key is not.
     if (m_pIndexReader->init() != 0)
         return 1;
-    return m_pDataReader->init() != 0 ? 1 : 0;
+    if (m_pDataReader->init() != 0)
+        return 1;
+    m_pDataReader->setRecordPoints(m_pIndexReader->getRecordPoints());
+    return 0;
 }
 
 int RlRawHandler::start()
@@ -91,7 +96,7 @@ int RlRawHandler::start()
     if (m_szArg == kRlResolutionWord) {
         if (session.init(OUTPUT_STAT_INFO, m_pDataReader.get()) != 0) {
             std::printf("init RLSession hanler failed\n");
-            return -1;
+            return RVN_EXIT_SETUP;
         }
         if (!m_pDataReader->readAll(&session)) {
             RVN_DIAG("read RL raw data failed.");
@@ -101,26 +106,35 @@ int RlRawHandler::start()
         int width = 0;
         if (session.getScaleByStat(height, width) != 0) {
             RVN_DIAG("cannot run as OUTPUT_DATA mode since cannot get height and width!");
-            std::fflush(stdout);
-            std::exit(0);
+            return RVN_EXIT_NO_PICTURE;
         }
         session.finish();
         char name[64];
         std::snprintf(name, sizeof name, "/resolution_%d_%d", width, height);
         const std::string path = rvntool::PrefixDir(m_szPrefix.c_str()) + name;
-        if (FILE* fp = std::fopen(path.c_str(), "w"))
-            std::fclose(fp);
+        rvntool::CFilePtr fp(std::fopen(path.c_str(), "w"));
+        if (!fp) {
+            RVN_LOCATION();
+            std::printf("create output file %s failed: %s\n", path.c_str(), std::strerror(errno));
+            return RVN_EXIT_OUTPUT;
+        }
     } else {
-        if (session.init(OUTPUT_DATA, m_pDataReader.get()) != 0) {
+        const int rv = session.init(OUTPUT_DATA, m_pDataReader.get());
+        if (rv == 1) {
             std::printf("init Rl raw handler failed!\n");
             return 1;
         }
+        if (rv != 0)
+            return rv;
         std::printf("starting transcoding...\n");
         if (!m_pDataReader->readAll(&session)) {
             RVN_DIAG("read rl raw data failed.\n");
             return 1;
         }
         session.finish();
+        const int result = session.result();
+        if (result != 0)
+            return result;
     }
     std::printf("Succesfully finished RL conversion.\n");
     return 0;
@@ -174,9 +188,14 @@ int RlSessionHandler::init(int mode, RawDataReader* reader)
     }
     if (m_pConverter->switch_new_outfile(true) != 0) {
         RVN_DIAG("VideoConverter switch_new_outfile failed.");
-        return 1;
+        return m_pConverter->outputFailed() ? RVN_EXIT_OUTPUT : 1;
     }
     return 0;
+}
+
+int RlSessionHandler::result() const
+{
+    return OutputPassResult(m_nFailure, m_nMode == OUTPUT_DATA ? m_pConverter.get() : nullptr, m_dwFed);
 }
 
 void RlSessionHandler::finish()
@@ -266,7 +285,13 @@ DWORD RlSessionHandler::consume(WORD /*type*/, DWORD time, BYTE* data, DWORD len
         return 0;
     std::printf("choice=%u timestamp=%u data_len=%u, sdin->user_data.length=%u\n", domain->choice, t, length,
                 sdin->user_data.length);
-    return handle_sdin_h264(t, sdin);
+    const DWORD used = handle_sdin_h264(t, sdin);
+    // A pair that cannot be written ends the conversion.
+    if (m_pConverter && m_pConverter->outputFailed()) {
+        m_nFailure = RVN_EXIT_OUTPUT;
+        return kSessionStop;
+    }
+    return used;
 }
 
 DWORD RlSessionHandler::handle_sdin_h264(DWORD t, const MCS_Pdu_SDrq_H264_Data* sdin)
@@ -364,6 +389,8 @@ void RlSessionHandler::feed_payload(DWORD t, const BYTE* payload, DWORD length, 
     seq = walk.seq;
     nalBytes = walk.total;
     nalCount = walk.units;
-    if (m_pConverter)
+    if (m_pConverter) {
         m_pConverter->inputData(t, m_pBuf.empty() ? nullptr : m_pBuf.data(), walk.total, false);
+        ++m_dwFed;
+    }
 }

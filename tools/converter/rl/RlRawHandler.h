@@ -54,8 +54,14 @@ public:
     RlSessionHandler(const RlSessionHandler&) = delete;
     RlSessionHandler& operator=(const RlSessionHandler&) = delete;
 
+    // 0; 1 when the converter cannot be set up; RVN_EXIT_OUTPUT when the
+    // first pair cannot be created.
     int init(int mode, RawDataReader* reader);
     void finish();
+    // The status of the output pass: 0, RVN_EXIT_OUTPUT when a pair could not
+    // be written, RVN_EXIT_NO_PICTURE when payloads went in and no frame came
+    // out.
+    int result() const;
     DWORD consume(WORD type, DWORD time, BYTE* data, DWORD length) override;
     bool check_skip(DWORD t);
     int load_split_ts();
@@ -90,6 +96,9 @@ private:
     int m_nHeight;
     int m_nWidth;
     std::unique_ptr<VideoConverter> m_pConverter;
+    int m_nFailure = 0;
+    // Payloads given to the converter.
+    DWORD m_dwFed = 0;
 };
 
 // The byte sum a send-data PDU's check value carries: every byte as an

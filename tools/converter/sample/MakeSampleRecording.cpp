@@ -2,11 +2,12 @@
 // ffmpeg's test picture encoded with libx264, recorded as an encrypted camera
 // session (index and data file) with one pause interval.
 //
-//   rvn_sample_recording <folder> [seconds [keep-h264]]
+//   rvn_sample_recording <folder> [seconds [keep-h264] [<width>x<height>]]
 //
 // Writes <folder>/cam.idx, <folder>/cam.dat and <folder>/pause_time.txt; with
 // "keep-h264" also keeps the recorded stream as <folder>/sample.h264 (Annex B),
-// which the codec-loop benchmark decodes.
+// which the codec-loop benchmark decodes. The picture is 640x360 unless a
+// size is given (the mutation sweep uses a small one).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,8 +17,8 @@
 
 namespace {
 
-const int kWidth = 640;
-const int kHeight = 360;
+const int kDefaultWidth = 640;
+const int kDefaultHeight = 360;
 const int kFps = 15;
 const uint32_t kFirstMs = 1000;
 const int kKeyFrameInterval = 60;
@@ -35,13 +36,33 @@ bool ReadAll(const std::string& path, std::string& out)
     return true;
 }
 
+// "<width>x<height>" with even sides from 16 to 1920.
+bool ReadSize(const std::string& text, int& width, int& height)
+{
+    char x = 0;
+    char rest = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &width, &x, &height, &rest) != 3 || x != 'x')
+        return false;
+    return width >= 16 && width <= 1920 && height >= 16 && height <= 1920 && width % 2 == 0 && height % 2 == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool keepStream = argc == 4 && std::string(argv[3]) == "keep-h264";
-    if (argc < 2 || argc > 4 || (argc == 4 && !keepStream)) {
-        std::fprintf(stderr, "usage: %s <folder> [seconds [keep-h264]]\n", argv[0]);
+    bool keepStream = false;
+    int width = kDefaultWidth;
+    int height = kDefaultHeight;
+    bool usage = argc < 2 || argc > 5;
+    for (int i = 3; !usage && i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "keep-h264" && !keepStream)
+            keepStream = true;
+        else if (!ReadSize(arg, width, height))
+            usage = true;
+    }
+    if (usage) {
+        std::fprintf(stderr, "usage: %s <folder> [seconds [keep-h264] [<width>x<height>]]\n", argv[0]);
         return 2;
     }
     const std::string dir = argv[1];
@@ -53,8 +74,8 @@ int main(int argc, char** argv)
     const int frames = seconds * kFps;
     const std::string es = dir + "/sample.h264";
     // The folder name goes to the shell quoted; the other values are ours.
-    const std::string cmd = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=" + std::to_string(kWidth) + "x" +
-                            std::to_string(kHeight) + ":rate=" + std::to_string(kFps) + " -frames:v " +
+    const std::string cmd = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=" + std::to_string(width) + "x" +
+                            std::to_string(height) + ":rate=" + std::to_string(kFps) + " -frames:v " +
                             std::to_string(frames) +
                             " -c:v libx264 -profile:v baseline -bf 0 -g " + std::to_string(kKeyFrameInterval) +
                             " -pix_fmt yuv420p -f h264 '" + es + "'";
@@ -86,6 +107,6 @@ int main(int argc, char** argv)
     rec.dat.Save(dir + "/cam.dat");
     rvn_test::WritePauseFile(dir, {{pauseFrom, pauseTo}});
     std::printf("%s/cam.idx, %s/cam.dat: %d frames of %dx%d, %d packets, encrypted; pause %u-%u ms\n", dir.c_str(),
-                dir.c_str(), rec.frames, kWidth, kHeight, rec.packets, pauseFrom, pauseTo);
+                dir.c_str(), rec.frames, width, height, rec.packets, pauseFrom, pauseTo);
     return 0;
 }

@@ -36,11 +36,11 @@ std::string NewTestDir(const std::string& name)
     return dir;
 }
 
-ToolRun RunRvntool(const std::vector<std::string>& args, const std::string& dir)
+ToolRun RunRvntool(const std::vector<std::string>& args, const std::string& dir, const std::string& program)
 {
     static int s_count = 0;
     const std::string errPath = CmTestHome::Dir() + "/rvntool_err" + std::to_string(++s_count);
-    std::string cmd = "cd " + Quote(dir) + " && " + Quote(RVNTOOL_PATH);
+    std::string cmd = "cd " + Quote(dir) + " && " + Quote(program);
     for (const std::string& a : args)
         cmd += " " + Quote(a);
     cmd += " 2>" + Quote(errPath);

@@ -24,9 +24,10 @@ struct ToolRun
     std::string out;
     std::string err;
 };
-// Runs the built rvntool with the given arguments (each quoted for the shell)
-// in the working directory dir.
-ToolRun RunRvntool(const std::vector<std::string>& args, const std::string& dir = ".");
+// Runs the built rvntool (or the copy of it at program) with the given
+// arguments (each quoted for the shell) in the working directory dir.
+ToolRun RunRvntool(const std::vector<std::string>& args, const std::string& dir = ".",
+                   const std::string& program = RVNTOOL_PATH);
 
 // Standard output and standard error of the code run between Start and Stop.
 class CapturedOutput

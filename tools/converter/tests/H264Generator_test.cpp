@@ -66,15 +66,37 @@ TEST(H264GeneratorTest, ModeGWritesAPairPerSpan)
     EXPECT_EQ(ReadFile(dir + "/out/filler_7000_9000.off"), "7000\t\t0\t1200\n7040\t\t40\t300\n9000\t\t80\t310\n");
 }
 
-TEST(H264GeneratorTest, ModeGWithoutSample)
+TEST(H264GeneratorTest, ModeGFailuresAreReported)
 {
-    const std::string dir = NewTestDir("mode_g_no_sample");
-    WriteFile(dir + "/spans.txt", "1000 5000\n");
-    const ToolRun run = RunRvntool({"g", "missing", "spans.txt", "filler"}, dir);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("filler sample missing is not usable: no filler is written."), std::string::npos)
-        << run.out;
-    EXPECT_EQ(FilesIn(dir), std::set<std::string>{"spans.txt"});
+    struct Case
+    {
+        const char* name;
+        bool sample;
+        const char* spans;
+        const char* prefix;
+        int status;
+        const char* message;
+    } const kCases[] = {
+        {"spans without a sample", false, "1000 5000\n", "filler", 1,
+         "filler sample sample is not usable: no filler is written."},
+        {"no span and no sample", false, "2000 1000\n", "filler", 0, ""},
+        {"a pair that cannot be created", true, "1000 5000\n", "no_such_dir/filler", 4,
+         "cannot create the filler pair"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = NewTestDir("mode_g_failure");
+        if (c.sample)
+            MakeSample(dir);
+        WriteFile(dir + "/spans.txt", c.spans);
+        const ToolRun run = RunRvntool({"g", "sample", "spans.txt", c.prefix}, dir);
+        EXPECT_EQ(run.status, c.status) << run.out;
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+        std::set<std::string> files = FilesIn(dir);
+        files.erase("sample.avc");
+        files.erase("sample.off");
+        EXPECT_EQ(files, std::set<std::string>{"spans.txt"});
+    }
 }
 
 TEST(H264GeneratorTest, GeneratorSpans)

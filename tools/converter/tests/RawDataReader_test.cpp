@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -111,27 +112,25 @@ TEST_F(RawDataReaderTest, RecordsInFileOrder)
     EXPECT_EQ(m_output.out(), "");
 }
 
-TEST_F(RawDataReaderTest, TruncatedLastRecord)
+TEST_F(RawDataReaderTest, TruncatedLastRecordIsSkipped)
 {
     struct Case
     {
         const char* present;
-        size_t delivered;
-        const char* message;
-    } const kCases[] = {
-        {"abc", 2, "fread 3!=100\n"},
-        // Nothing after the head: nothing to hand on.
-        {"", 1, "fread 0!=100\n"},
-    };
+    } const kCases[] = {{"abc"}, {""}};
     for (const Case& c : kCases) {
-        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(c.present);
         DatWriter dat;
         dat.Record(0x40, 1, "whole");
         dat.TruncatedRecord(0x40, 2, 100, c.present);
         ASSERT_EQ(ReadAll(dat), 1);
-        ASSERT_EQ(m_handler->m_records.size(), c.delivered);
-        EXPECT_EQ(m_handler->m_records.back().payload, c.delivered == 2 ? c.present : "whole");
-        EXPECT_NE(m_output.out().find(c.message), std::string::npos) << m_output.out();
+        // A record that runs past the end is never handed on half.
+        ASSERT_EQ(m_handler->m_records.size(), 1u);
+        EXPECT_EQ(m_handler->m_records.back().payload, "whole");
+        EXPECT_NE(m_output.out().find("record at 87 claims 100 bytes, runs past the end of the file; skipped, reading "
+                                      "ends.\n"),
+                  std::string::npos)
+            << m_output.out();
     }
 }
 
@@ -159,9 +158,104 @@ TEST_F(RawDataReaderTest, RecordLongerThanAnyRecordEndsReading)
     ASSERT_EQ(truncate(path.c_str(), 120 << 20), 0);
     EXPECT_EQ(ReadPath(path), 1);
     ASSERT_EQ(m_handler->m_records.size(), 1u);
-    EXPECT_NE(m_output.out().find("claims 104857600 bytes, more than a record can hold; reading ends."),
+    EXPECT_NE(m_output.out().find("claims 104857600 bytes, more than a record can hold; skipped, reading ends."),
               std::string::npos)
         << m_output.out();
+}
+
+// Ten records "r0".."r9" (record i at time 100 + i) with an index point for
+// every even record, one damaged as a case says; the reader must report it
+// once, skip to the next point that holds and deliver every other record.
+TEST_F(RawDataReaderTest, DamagedRecordIsSkippedThroughTheIndex)
+{
+    struct Case
+    {
+        const char* name;
+        int damaged;         // record whose length is changed; -1 none
+        uint32_t length;     // its new length
+        int badPoint;        // index point (by record) whose time is wrong; -1 none
+        std::string message;
+        std::vector<int> delivered;
+    } const kCases[] = {
+        {"first record past the end", 0, 0xFFFFFFFF, -1,
+         "record at 72 claims 4294967295 bytes, runs past the end of the file; skipped to the next indexed record "
+         "at 96.",
+         {2, 3, 4, 5, 6, 7, 8, 9}},
+        {"a record running over the next point", 3, 30, -1,
+         "record at 108 claims 30 bytes, runs over the record the index places at 120; skipped to the next indexed "
+         "record at 120.",
+         {0, 1, 2, 4, 5, 6, 7, 8, 9}},
+        {"a middle record past the end", 5, 1000, -1,
+         "record at 132 claims 1000 bytes, runs past the end of the file; skipped to the next indexed record at 144.",
+         {0, 1, 2, 3, 4, 6, 7, 8, 9}},
+        {"the last record past the end, no point after it", 9, 3, -1,
+         "record at 180 claims 3 bytes, runs past the end of the file; skipped, reading ends.",
+         {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        // A shortened record is handed on short (its handler checks its own
+        // lengths); the bytes after it are no record and are skipped.
+        {"a shortened record", 3, 1, -1,
+         "record at 119 claims 563 bytes, runs past the end of the file; skipped to the next indexed record at 120.",
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        // A point whose time the data file does not show is no record start:
+        // neither a reason to refuse a record nor a place to go on.
+        {"a point that does not hold", 3, 30, 4,
+         "record at 108 claims 30 bytes, runs over the record the index places at 144; skipped to the next indexed "
+         "record at 144.",
+         {0, 1, 2, 6, 7, 8, 9}},
+        {"no damage, a point that does not hold", -1, 0, 4, "", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        DatWriter dat;
+        std::vector<rvntool::CRecordPoint> points;
+        for (int i = 0; i < 10; ++i) {
+            const uint32_t at = dat.Record(0x40, 100 + i, "r" + std::to_string(i));
+            if (i % 2 == 0)
+                points.push_back({at, i == c.badPoint ? 7u : 100u + i});
+        }
+        std::string bytes = dat.bytes();
+        if (c.damaged >= 0) {
+            const size_t at = 72 + static_cast<size_t>(c.damaged) * 12;
+            for (int b = 0; b < 4; ++b)
+                bytes[at + b] = static_cast<char>(c.length >> (8 * b));
+        }
+        const std::string path = NewTestDir("damaged") + "/damaged.dat";
+        WriteFile(path, bytes);
+
+        m_reader.reset(new RawDataReader(path.c_str()));
+        ASSERT_EQ(m_reader->init(), 0);
+        // Unsorted and with a point in the header: the reader sorts and drops.
+        points.push_back({10, 0});
+        std::reverse(points.begin(), points.end());
+        m_reader->setRecordPoints(points);
+        RecordingHandler handler;
+        m_output.Start();
+        // Two passes, as mode v makes: the damage is reported once.
+        EXPECT_EQ(m_reader->readAll(&handler), 1);
+        EXPECT_EQ(m_reader->readAll(&handler), 1);
+        m_output.Stop();
+
+        std::vector<int> got;
+        for (const RecordingHandler::Record& r : handler.m_records)
+            got.push_back(static_cast<int>(r.timestamp) - 100);
+        std::vector<int> expected = c.delivered;
+        expected.insert(expected.end(), c.delivered.begin(), c.delivered.end());
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(m_output.out(), c.message.empty() ? "" : c.message + "\n");
+    }
+}
+
+TEST_F(RawDataReaderTest, HandlerCanStopTheReading)
+{
+    DatWriter dat;
+    dat.Record(0x40, 1, "one");
+    dat.Record(0x40, 2, "two");
+    dat.Record(0x40, 3, "three");
+    RecordingHandler* handler = new RecordingHandler();
+    handler->AnswerAt(2, kSessionStop);
+    EXPECT_EQ(ReadAll(dat, handler), 1);
+    EXPECT_EQ(m_handler->m_records.size(), 2u);
+    EXPECT_EQ(m_output.out(), "");
 }
 
 TEST_F(RawDataReaderTest, HandlerUsingLessIsReported)
@@ -195,18 +289,29 @@ TEST_F(RawDataReaderTest, SpanOfTheFile)
     EXPECT_EQ(handler.m_records[0].payload, "two");
 }
 
-TEST_F(RawDataReaderTest, MissingFile)
+TEST_F(RawDataReaderTest, FileThatCannotBeRead)
 {
-    RawDataReader reader("/nonexistent/session.dat");
-    RecordingHandler handler;
-    CapturedOutput output;
-    output.Start();
-    EXPECT_EQ(reader.init(), 1);
-    EXPECT_EQ(reader.readAll(&handler), 1);
-    output.Stop();
-    EXPECT_EQ(reader.getDataSize(), -1);
-    EXPECT_EQ(reader.getCurrPos(), -1);
-    EXPECT_NE(output.out().find("]error file open /nonexistent/session.dat\n"), std::string::npos) << output.out();
+    struct Case
+    {
+        const char* path;
+        const char* message;
+    } const kCases[] = {
+        {"/nonexistent/session.dat", "]error file open /nonexistent/session.dat\n"},
+        {"/tmp", "]error file open /tmp: not a regular file\n"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.path);
+        RawDataReader reader(c.path);
+        RecordingHandler handler;
+        CapturedOutput output;
+        output.Start();
+        EXPECT_EQ(reader.init(), 1);
+        EXPECT_EQ(reader.readAll(&handler), 0);
+        output.Stop();
+        EXPECT_EQ(reader.getDataSize(), -1);
+        EXPECT_EQ(reader.getCurrPos(), -1);
+        EXPECT_NE(output.out().find(c.message), std::string::npos) << output.out();
+    }
 }
 
 TEST_F(RawDataReaderTest, SplitFiles)
@@ -217,6 +322,9 @@ TEST_F(RawDataReaderTest, SplitFiles)
     dat.Record(0x40, 3, "r3");
     dat.Record(0x40, 4, "r4");
     dat.Record(0x40, 5, "r5");
+    // A record running past the end is not copied either: the split files
+    // keep the framing of a data file.
+    dat.TruncatedRecord(0x40, 6, 100, "r6");
     const std::string dir = NewTestDir("split");
     const std::string path = dir + "/session.dat";
     dat.Save(path);
@@ -240,7 +348,7 @@ TEST_F(RawDataReaderTest, SplitFiles)
     const size_t firstPart = 10 + 2 + 10 + 10 + 2;
     const std::string zeros(72, '\0');
     EXPECT_EQ(ReadFile(prefix + ".dat"), zeros + all.substr(72, firstPart));
-    EXPECT_EQ(ReadFile(prefix + ".dat_1_.dat"), zeros + all.substr(72 + firstPart));
+    EXPECT_EQ(ReadFile(prefix + ".dat_1_.dat"), zeros + all.substr(72 + firstPart, 2 * 12));
     EXPECT_NE(access((prefix + ".dat_2_.dat").c_str(), F_OK), 0);
 }
 

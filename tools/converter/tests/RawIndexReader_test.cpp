@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/CmCryptoSettings.h"
 #include "tools/converter/RawIndexReader.h"
 #include "tools/converter/tests/ConverterTestUtil.h"
 #include "tools/converter/tests/RecordingWriter.h"
@@ -141,6 +142,15 @@ TEST_F(RawIndexReaderTest, KeyWithoutIVNeedsTheDefaultIV)
     EXPECT_NE(m_output.out().find(kNoDefaultIV), std::string::npos) << m_output.out();
     EXPECT_NE(m_output.out().find(CM_CRYPTO_DEFAULT_IV_ENV), std::string::npos);
     EXPECT_NE(m_output.out().find(kBadKey), std::string::npos);
+    // A malformed setting is named as such, never shown.
+    setenv(CM_CRYPTO_DEFAULT_IV_ENV, "00112233secret", 1);
+    CCmCryptoSettings::Reload();
+    EXPECT_EQ(Search(IdxWriter().KeyRecord(0x40, 18, 1, noIV.Encode()), RVN_SESSION_CAMERA), nullptr);
+    EXPECT_NE(m_output.out().find("is malformed: it must be 32 hexadecimal digits."), std::string::npos)
+        << m_output.out();
+    EXPECT_EQ(m_output.out().find(kNoDefaultIV), std::string::npos);
+    EXPECT_EQ(m_output.out().find("secret"), std::string::npos);
+    ConfigureDefaultIV(false);
     // A key with its own 16-byte IV does not need it.
     const KeyDescription withIV = MakeKey(32, 16);
     ExpectKey(Search(IdxWriter().KeyRecord(0x40, 20, 1, withIV.Encode()), RVN_SESSION_CAMERA), withIV);
@@ -191,16 +201,47 @@ TEST_F(RawIndexReaderTest, IndexDataAfterTheHeader)
     EXPECT_FALSE(m_reader->getIndexData(data, length));
 }
 
-TEST_F(RawIndexReaderTest, MissingFile)
+TEST_F(RawIndexReaderTest, FileThatCannotBeLoaded)
 {
-    RawIndexReader reader("/nonexistent/session.idx", RVN_SESSION_CAMERA);
-    CapturedOutput output;
-    output.Start();
-    EXPECT_EQ(reader.init(), 1);
-    EXPECT_EQ(reader.readForKey(), nullptr);
-    output.Stop();
-    EXPECT_NE(output.out().find("]error file input[/nonexistent/session.idx].\n"), std::string::npos)
-        << output.out();
+    struct Case
+    {
+        const char* path;
+        const char* message;
+    } const kCases[] = {
+        {"/nonexistent/session.idx", "]error file input[/nonexistent/session.idx].\n"},
+        {"/tmp", "]error file input[/tmp]: not a regular file.\n"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.path);
+        RawIndexReader reader(c.path, RVN_SESSION_CAMERA);
+        CapturedOutput output;
+        output.Start();
+        EXPECT_EQ(reader.init(), 1);
+        EXPECT_EQ(reader.readForKey(), nullptr);
+        output.Stop();
+        EXPECT_NE(output.out().find(c.message), std::string::npos) << output.out();
+        EXPECT_TRUE(reader.getRecordPoints().empty());
+    }
+}
+
+TEST_F(RawIndexReaderTest, RecordPoints)
+{
+    // Every record's data offset and time, in index order; offsets inside the
+    // header are no record starts. A record too short to lead on ends the walk.
+    IdxWriter idx;
+    idx.Point(10, 72).KeyRecord(0x40, 20, 20, MakeKey(16, 16).Encode()).Point(30, 5000).Point(40, 300);
+    std::string bytes = idx.bytes() + IdxWriter().Point(50, 400).bytes().substr(72);
+    const size_t last = bytes.size() - 19;
+    bytes.replace(last, 4, std::string("\x05\0\0\0", 4));
+    bytes += IdxWriter().Point(60, 500).bytes().substr(72);
+    m_path = NewTestDir("points") + "/points.idx";
+    WriteFile(m_path, bytes);
+    RawIndexReader reader(m_path.c_str(), RVN_SESSION_CAMERA);
+    ASSERT_EQ(reader.init(), 0);
+    std::vector<std::pair<int64_t, DWORD>> got;
+    for (const rvntool::CRecordPoint& point : reader.getRecordPoints())
+        got.emplace_back(point.offset, point.timestamp);
+    EXPECT_EQ(got, (std::vector<std::pair<int64_t, DWORD>>{{72, 10}, {5000, 30}, {300, 40}, {400, 50}}));
 }
 
 }  // namespace

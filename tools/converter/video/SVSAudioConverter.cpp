@@ -2,8 +2,10 @@
 // screen's audio.
 #include "tools/converter/video/SVSAudioConverter.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "tools/converter/ToolLog.h"
 #include "video/codec/MvxG722.h"
@@ -85,6 +87,7 @@ int SVSAudioConverter::inputData(DWORD time, const BYTE* rtp, DWORD length)
         m_fpPcm.reset(std::fopen(name.c_str(), "wb"));
         if (!m_fpPcm) {
             std::printf("open output file %s failed\n", name.c_str());
+            m_bOutputFailed = true;
             return -1;
         }
     }
@@ -134,10 +137,17 @@ int SVSAudioConverter::pop_pack(rtp_window_s& out)
     return 1;
 }
 
+void SVSAudioConverter::writeFailed()
+{
+    if (!m_bOutputFailed)
+        std::printf("write to a PCM file of %s failed: %s\n", m_szPrefix.c_str(), std::strerror(errno));
+    m_bOutputFailed = true;
+}
+
 void SVSAudioConverter::writePcm(const void* data, DWORD size)
 {
-    if (m_fpPcm && size > 0)
-        std::fwrite(data, 1, size, m_fpPcm.get());
+    if (m_fpPcm && size > 0 && std::fwrite(data, 1, size, m_fpPcm.get()) != size)
+        writeFailed();
     m_dwWritten += size;
 }
 
@@ -208,7 +218,9 @@ void SVSAudioConverter::flush()
     rtp_window_s element;
     while (pop_pack(element))
         decodePack(element);
-    m_fpPcm.reset();
+    // A full disk may only show when the buffer is written out.
+    if (m_fpPcm && std::fclose(m_fpPcm.release()) != 0)
+        writeFailed();
     m_window.clear();
     m_nPackCount = 0;
     m_dwWritten = 0;

@@ -51,9 +51,12 @@ public:
     int adjust(DWORD time);
 
     int getPackCount() const { return m_nPackCount; }
+    // Whether a PCM file could not be created or written.
+    bool outputFailed() const { return m_bOutputFailed; }
 
 private:
     void writePcm(const void* data, DWORD size);
+    void writeFailed();
 
     int m_nPackCount;
     // Oldest packet first.
@@ -67,4 +70,5 @@ private:
     rvntool::CFilePtr m_fpPcm;
     bool m_bFill;
     bool m_bDropNext;
+    bool m_bOutputFailed = false;
 };

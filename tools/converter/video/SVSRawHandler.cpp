@@ -92,25 +92,36 @@ int SVSRawHandler::init()
 {
     if (m_pIndexReader->init() != 0)
         return 1;
-    m_keyDesc = *ReadKeyOrExit(*m_pIndexReader, "get key from index file failed.");
-    return m_pDataReader->init() != 0 ? 1 : 0;
+    const tagEncrypt_key_info* key = ReadKey(*m_pIndexReader, "get key from index file failed.");
+    if (!key)
+        return RVN_EXIT_NO_KEY;
+    m_keyDesc = *key;
+    if (m_pDataReader->init() != 0)
+        return 1;
+    m_pDataReader->setRecordPoints(m_pIndexReader->getRecordPoints());
+    return 0;
 }
 
 int SVSRawHandler::start()
 {
     SVSSessionHandler session(&m_keyDesc, m_szPrefix.c_str(), m_nHeight, m_nWidth);
-    if (session.init(0, m_pDataReader.get()) != 0) {
+    const int rv = session.init(0, m_pDataReader.get());
+    if (rv == 1) {
         std::printf("init SVS raw handler failed!\n");
         return 1;
     }
+    if (rv != 0)
+        return rv;
     std::printf("starting transcoding...\n");
     if (!m_pDataReader->readAll(&session)) {
         RVN_DIAG("read video raw data failed.\n");
         return 1;
     }
     session.finish();
-    std::printf("Succesfully finished SVS conversion.\n");
-    return 0;
+    const int result = session.result();
+    if (result == 0)
+        std::printf("Succesfully finished SVS conversion.\n");
+    return result;
 }
 
 SVSSessionHandler::SVSSessionHandler(const tagEncrypt_key_info* keyDesc, const char* prefix, int height, int width)
@@ -133,7 +144,9 @@ SVSSessionHandler::SVSSessionHandler(const tagEncrypt_key_info* keyDesc, const c
       m_dwActionFlags(0),
       m_dwLastAudioTs(0),
       m_pReader(nullptr),
-      m_generator("sample")
+      m_generator("sample"),
+      m_nFailure(0),
+      m_dwFed(0)
 {
     if (keyDesc)
         m_keyDesc = *keyDesc;
@@ -157,7 +170,7 @@ int SVSSessionHandler::init(int mode, RawDataReader* reader)
         }
         if (m_pConverter->switch_new_outfile(true) != 0) {
             RVN_DIAG("VideoConverter switch_new_outfile failed.");
-            return 1;
+            return m_pConverter->outputFailed() ? RVN_EXIT_OUTPUT : 1;
         }
     }
     if (!m_pAudio) {
@@ -196,9 +209,29 @@ DWORD SVSSessionHandler::consume(WORD type, DWORD time, BYTE* data, DWORD length
 {
     if (!data || length == 0)
         return 0;
-    if (type & kMediaRecordBit)
-        return consumeMedia(time, data, length);
-    return consumeApplication(time, data, length);
+    const DWORD used = (type & kMediaRecordBit) ? consumeMedia(time, data, length)
+                                                : consumeApplication(time, data, length);
+    // An output that cannot be written ends the conversion.
+    if (outputFailed()) {
+        m_nFailure = RVN_EXIT_OUTPUT;
+        return kSessionStop;
+    }
+    return used;
+}
+
+bool SVSSessionHandler::outputFailed() const
+{
+    return m_bFillerFailed || (m_pConverter && m_pConverter->outputFailed()) ||
+           (m_pAudio && m_pAudio->outputFailed());
+}
+
+int SVSSessionHandler::result() const
+{
+    if (m_nFailure == 0 && outputFailed())
+        return RVN_EXIT_OUTPUT;
+    if (m_nFailure == 0 && m_pConverter && KeyDeciphersNothing(*m_pConverter))
+        return RVN_EXIT_NO_KEY;
+    return OutputPassResult(m_nFailure, m_pConverter.get(), m_dwFed);
 }
 
 DWORD SVSSessionHandler::consumeApplication(DWORD time, const BYTE* data, DWORD length)
@@ -268,8 +301,10 @@ DWORD SVSSessionHandler::consumeMedia(DWORD time, BYTE* data, DWORD length)
             return length;
         m_bVideoWritten = true;
         m_bSegmentVideo = true;
-        if (m_pConverter)
+        if (m_pConverter) {
             m_pConverter->inputData(t, record.pRtp, record.dwRtpLength, true);
+            ++m_dwFed;
+        }
         return kSvsMediaHeader + record.dwRtpLength;
     }
     if (record.nPayloadType == kSvsPayloadG722) {
@@ -294,7 +329,10 @@ void SVSSessionHandler::check_svs_generator(DWORD end)
     DWORD begin = m_dwSegStart;
     if (end > begin && end - begin > kFillerLeadMs)
         begin += kFillerLeadMs;
-    m_generator.Generate(begin, end);
+    // The generator reported a pair it could not write; without a sample it
+    // writes none, as it should.
+    if (m_generator.IsLoaded() && begin <= end && !m_generator.Generate(begin, end))
+        m_bFillerFailed = true;
 }
 
 bool SVSSessionHandler::check_skip(DWORD t)

@@ -68,8 +68,14 @@ public:
     SVSSessionHandler(const SVSSessionHandler&) = delete;
     SVSSessionHandler& operator=(const SVSSessionHandler&) = delete;
 
+    // 0; 1 when the converters cannot be set up; RVN_EXIT_OUTPUT when the
+    // first pair cannot be created.
     int init(int mode, RawDataReader* reader);
     void finish();
+    // The status of the conversion: 0, RVN_EXIT_OUTPUT when an output failed,
+    // RVN_EXIT_NO_KEY when the key deciphered (almost) nothing, or
+    // RVN_EXIT_NO_PICTURE when video went in and no frame came out.
+    int result() const;
     DWORD consume(WORD type, DWORD time, BYTE* data, DWORD length) override;
     bool check_skip(DWORD t);
     int load_split_ts();
@@ -85,6 +91,8 @@ private:
     DWORD consumeMedia(DWORD time, BYTE* data, DWORD length);
     // Closes the video pair and opens the next; the segment ends there.
     void changePair(bool reinit);
+    // Whether a video pair, PCM file or filler pair could not be written.
+    bool outputFailed() const;
 
     std::unique_ptr<VideoConverter> m_pConverter;
     std::unique_ptr<SVSAudioConverter> m_pAudio;
@@ -115,4 +123,8 @@ private:
     CDuration m_duration;
     RawDataReader* m_pReader;
     SVSGenerator m_generator;
+    bool m_bFillerFailed = false;
+    int m_nFailure;
+    // Video payloads given to the converter.
+    DWORD m_dwFed;
 };

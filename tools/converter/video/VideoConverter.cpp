@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +101,11 @@ int32_t VideoEncrypt::cipher(bool encrypt, unsigned char* data, int length, unsi
     const CmResult rv =
         encrypt ? m_pEncrypt_engine.MultiMediaDataEncrypt(data, static_cast<DWORD>(length), result, resultLength, 0)
                 : m_pEncrypt_engine.MultiMediaDataDecrypt(data, static_cast<DWORD>(length), result, resultLength, 0);
+    if (!encrypt) {
+        ++m_dwDecrypted;
+        if (rv != 0)
+            ++m_dwDecryptFailed;
+    }
     if (rv != 0)
         return MVX_E_FAIL;
     *out = result;
@@ -191,8 +197,22 @@ void VideoConverter::releaseTranscoder()
 
 void VideoConverter::closeFiles()
 {
-    m_fpAvc.reset();
-    m_fpOff.reset();
+    // A full disk may only show when the buffers are written out.
+    for (rvntool::CFilePtr* fp : {&m_fpAvc, &m_fpOff}) {
+        if (*fp && (std::ferror(fp->get()) || std::fclose(fp->release()) != 0))
+            outputError("write to output pair", m_szAvcName.c_str());
+        fp->reset();
+    }
+}
+
+void VideoConverter::outputError(const char* what, const char* name)
+{
+    // One line for the first failure; later ones follow from it.
+    if (!m_bOutputFailed) {
+        RVN_LOCATION();
+        std::printf("%s %s failed: %s\n", what, name, std::strerror(errno));
+    }
+    m_bOutputFailed = true;
 }
 
 int VideoConverter::init(tagEncrypt_key_info* keyInfo)
@@ -365,7 +385,20 @@ int VideoConverter::switch_new_outfile(bool reinit)
         m_szAvcName = base + ".avc";
         m_szOffName = base + ".off";
         m_fpAvc.reset(std::fopen(m_szAvcName.c_str(), "wb"));
+        if (!m_fpAvc)
+            outputError("create output file", m_szAvcName.c_str());
         m_fpOff.reset(std::fopen(m_szOffName.c_str(), "w"));
+        if (!m_fpOff && m_fpAvc)
+            outputError("create output file", m_szOffName.c_str());
+        if (!m_fpAvc || !m_fpOff) {
+            // Half a pair is no pair.
+            closeFiles();
+            std::remove(m_szAvcName.c_str());
+            std::remove(m_szOffName.c_str());
+            m_szAvcName.clear();
+            m_szOffName.clear();
+            return -1;
+        }
     }
     return result;
 }
@@ -503,6 +536,7 @@ int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t siz
         m_bPairHasLine = true;
     }
     m_dwLastTs = m_dwCurTs;
+    ++m_dwFramesOut;
     return 0;
 }
 

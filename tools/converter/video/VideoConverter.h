@@ -3,6 +3,7 @@
 // and the media cipher the transcoder borrows to decrypt the payloads.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "audio/convert/EncryptInfo.h"
@@ -49,12 +50,19 @@ public:
     int32_t InitForE2E(BYTE* key, DWORD keyLength, BOOL stream);
     void isEncrypt(int32_t flag) { m_bEncrypt = flag; }
 
+    // Payloads given to Decrypt to decipher, and those the cipher refused:
+    // a key that refuses most of them is not the recording's key.
+    uint32_t decryptCount() const { return m_dwDecrypted.load(); }
+    uint32_t decryptFailures() const { return m_dwDecryptFailed.load(); }
+
 private:
     // The whole payload through the media payload cipher, into its buffer.
     int32_t cipher(bool encrypt, unsigned char* data, int length, unsigned char** out, int& outLength);
 
     int32_t m_bEncrypt;
     CNewMultMediaEncrypt m_pEncrypt_engine;
+    std::atomic<uint32_t> m_dwDecrypted{0};
+    std::atomic<uint32_t> m_dwDecryptFailed{0};
 };
 
 class VideoConverter : public IMvxTranscoderSink, public IMvxTraceSink
@@ -72,8 +80,9 @@ public:
     int init_params(int mode, int height, int width);
     // The transcoder's InputData result; in split mode 0 or kVideoSplitHere.
     int inputData(DWORD time, BYTE* data, DWORD length, bool refresh);
-    // Closes the current pair and opens the next: 0, or the init_params result
-    // when the transcoder is re-created.
+    // Closes the current pair and opens the next: 0, the init_params result
+    // when the transcoder is re-created, or -1 when the new pair's files
+    // cannot be created (reported; outputFailed() then stays true).
     int switch_new_outfile(bool reinit);
     void flush(bool flushTranscoder);
     // Moves the open pair to its closed names: 0 or -1.
@@ -89,10 +98,17 @@ public:
     int32_t Trace(uint32_t level, const char* text, int32_t length) override;
 
     int getMode() const { return m_nMode; }
+    // Frames written to output pairs so far.
+    DWORD getFrameCount() const { return m_dwFramesOut; }
+    // Whether an output file could not be created or written.
+    bool outputFailed() const { return m_bOutputFailed; }
+    const VideoEncrypt& cipher() const { return m_encrypt; }
 
 private:
     void releaseTranscoder();
     void closeFiles();
+    // Reports an output file that cannot be created or written.
+    void outputError(const char* what, const char* name);
 
     IMvxTranscoderEngine* m_pEngine;
     IMvxTranscoder* m_pTranscoder;
@@ -133,4 +149,6 @@ private:
     // Bytes of parameter sets written ahead of the frame they belong to; the
     // frame's index line counts them, so the index keeps one line per frame.
     DWORD m_dwHeldBytes = 0;
+    DWORD m_dwFramesOut = 0;
+    bool m_bOutputFailed = false;
 };

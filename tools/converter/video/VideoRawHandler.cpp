@@ -3,7 +3,6 @@
 #include "tools/converter/video/VideoRawHandler.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "tools/converter/ToolLog.h"
@@ -27,33 +26,44 @@ int VideoRawHandler::init()
 {
     if (m_pIndexReader->init() != 0)
         return 1;
-    const tagEncrypt_key_info* key = ReadKeyOrExit(*m_pIndexReader, "get key from index file failed!");
+    const tagEncrypt_key_info* key = ReadKey(*m_pIndexReader, "get key from index file failed!");
+    if (!key)
+        return RVN_EXIT_NO_KEY;
     std::printf("NEED Encrypt?[%d]\n", key->bEncryption);
     m_keyDesc = *key;
-    return m_pDataReader->init() != 0 ? 1 : 0;
+    if (m_pDataReader->init() != 0)
+        return 1;
+    m_pDataReader->setRecordPoints(m_pIndexReader->getRecordPoints());
+    return 0;
 }
 
 int VideoRawHandler::start()
 {
     SVCSessionHandler session(&m_keyDesc, m_szPrefix.c_str());
-    if (m_nMode == SPILT_ROW_DATA)
-        return runPass(session, SPILT_ROW_DATA, "init SPILT_ROW_DATA SVCSession hanler failed");
+    if (m_nMode == SPILT_ROW_DATA) {
+        const int rv = runPass(session, SPILT_ROW_DATA, "init SPILT_ROW_DATA SVCSession hanler failed");
+        // The reader reported each split file it could not create or write.
+        return rv == 0 && m_pDataReader->splitFailed() ? RVN_EXIT_OUTPUT : rv;
+    }
     const int rv = runPass(session, OUTPUT_STAT_INFO, "init SVCSession hanler failed");
     return rv != 0 ? rv : runPass(session, OUTPUT_DATA, "init SVC handler failed for output data");
 }
 
 int VideoRawHandler::runPass(SVCSessionHandler& session, int mode, const char* initFailure)
 {
-    if (session.init(mode, m_pDataReader.get()) != 0) {
+    const int rv = session.init(mode, m_pDataReader.get());
+    if (rv == 1) {
         std::printf("%s\n", initFailure);
-        return -1;
+        return RVN_EXIT_SETUP;
     }
+    if (rv != 0)
+        return rv;
     if (!m_pDataReader->readAll(&session)) {
         RVN_DIAG("read video raw data failed.");
         return 1;
     }
     session.finish();
-    return 0;
+    return session.result();
 }
 
 SVCSessionHandler::SVCSessionHandler(const tagEncrypt_key_info* keyDesc, const char* prefix)
@@ -65,7 +75,9 @@ SVCSessionHandler::SVCSessionHandler(const tagEncrypt_key_info* keyDesc, const c
       m_nHeight(0),
       m_nWidth(0),
       m_dwPausedTime(0),
-      m_pReader(nullptr)
+      m_pReader(nullptr),
+      m_nFailure(0),
+      m_dwFed(0)
 {
     if (keyDesc)
         m_keyDesc = *keyDesc;
@@ -80,6 +92,8 @@ int SVCSessionHandler::init(int mode, RawDataReader* reader)
     m_dwPausedTime = 0;
     m_pauseTime.load_pause_ts(m_szPrefix.c_str());
     m_dwLastAccepted = 0;
+    m_nFailure = 0;
+    m_dwFed = 0;
     if (!m_pConverter)
         m_pConverter.reset(new VideoConverter(VIDEO_KIND_CAMERA, m_szPrefix.c_str(), 0, 0));
     // Splitting only compares RTP headers; it needs no video engine.
@@ -92,14 +106,19 @@ int SVCSessionHandler::init(int mode, RawDataReader* reader)
         std::printf("SVCSession Handler will run as OUTPUT_STAT_INFO mode\n");
         return 0;
     }
+    // The statistics pass has tried the key on the payloads; with the wrong
+    // key it may still see the sizes of the parameter sets, which travel in
+    // clear.
+    if (KeyDeciphersNothing(*m_pConverter))
+        return RVN_EXIT_NO_KEY;
     if (m_pConverter->getScaleByStat(m_nHeight, m_nWidth, true) != 0) {
         RVN_DIAG("cannot run as OUTPUT_DATA mode since cannot get height and width!");
-        std::fflush(stdout);
-        std::exit(0);
+        return RVN_EXIT_NO_PICTURE;
     }
     if (m_pConverter->init_params(OUTPUT_DATA, m_nHeight, m_nWidth) != 0)
         return 1;
-    m_pConverter->switch_new_outfile(true);
+    if (m_pConverter->switch_new_outfile(true) != 0)
+        return m_pConverter->outputFailed() ? RVN_EXIT_OUTPUT : 1;
     std::printf("SVCSession Handler will run as OUTPUT_DATA mode\n");
     return 0;
 }
@@ -110,6 +129,11 @@ void SVCSessionHandler::finish()
     // size): it goes into the last pair before that pair is closed.
     if (m_pConverter)
         m_pConverter->flush(true);
+}
+
+int SVCSessionHandler::result() const
+{
+    return OutputPassResult(m_nFailure, m_nMode == OUTPUT_DATA ? m_pConverter.get() : nullptr, m_dwFed);
 }
 
 void SVCSessionHandler::update_paused_time(DWORD time)
@@ -143,6 +167,12 @@ DWORD SVCSessionHandler::consume(WORD /*type*/, DWORD time, BYTE* data, DWORD le
     if (t >= m_dwLastAccepted && m_pConverter) {
         m_dwLastAccepted = t;
         result = m_pConverter->inputData(t, record.pRtp, record.dwRtpLength, false);
+        ++m_dwFed;
+        // A pair that cannot be written ends the conversion.
+        if (m_pConverter->outputFailed()) {
+            m_nFailure = RVN_EXIT_OUTPUT;
+            return kSessionStop;
+        }
     }
     if (result == kVideoSplitHere)
         return kSessionSplitHere;

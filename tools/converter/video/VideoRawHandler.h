@@ -23,8 +23,10 @@ public:
     // -1 for camera video (v). flag has no effect.
     VideoRawHandler(const char* index, const char* data, const char* prefix, int flag, int mode);
 
+    // 0, 1 when a file cannot be opened, RVN_EXIT_NO_KEY without a usable key.
     int init() override;
-    // 0, 1 when a data pass failed, -1 when the session handler cannot be set up.
+    // 0, 1 when a data pass failed, -1 when the session handler cannot be set
+    // up, or another RVN_EXIT_ status the session handler gives.
     int start() override;
     ~VideoRawHandler() override;
 
@@ -51,9 +53,16 @@ public:
     SVCSessionHandler(const SVCSessionHandler&) = delete;
     SVCSessionHandler& operator=(const SVCSessionHandler&) = delete;
 
-    // 0 or 1; ends the process when an output pass finds no picture size.
+    // 0; 1 when the converter cannot be set up; for the output pass also
+    // RVN_EXIT_NO_KEY when the statistics pass found the key wrong,
+    // RVN_EXIT_NO_PICTURE when it found no picture size and RVN_EXIT_OUTPUT
+    // when the first pair cannot be created.
     int init(int mode, RawDataReader* reader);
     void finish();
+    // The status of the pass just finished: 0, RVN_EXIT_OUTPUT when an output
+    // file failed, RVN_EXIT_NO_PICTURE when payloads went in and no frame came
+    // out.
+    int result() const;
     DWORD consume(WORD type, DWORD time, BYTE* data, DWORD length) override;
     bool check_skip(DWORD t);
     int load_split_ts();
@@ -72,4 +81,7 @@ private:
     CPauseTime m_pauseTime;
     std::vector<DWORD> m_vecSplitTs;
     RawDataReader* m_pReader;
+    int m_nFailure;
+    // Payloads given to the converter in this pass.
+    DWORD m_dwFed;
 };

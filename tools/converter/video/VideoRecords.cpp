@@ -1,12 +1,15 @@
 // Parsers of the video modes' recorded payloads; each checks every length
-// before it reads and leaves its output alone on failure.
+// before it reads and leaves its output alone on failure. Also the key checks
+// the video modes share.
 #include "tools/converter/video/VideoRecords.h"
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "tools/converter/DataHandler.h"
 #include "tools/converter/RawIndexReader.h"
 #include "tools/converter/RecordBytes.h"
+#include "tools/converter/ToolLog.h"
+#include "tools/converter/video/VideoConverter.h"
 
 namespace {
 
@@ -81,13 +84,35 @@ int ParseSvsAppRecord(const BYTE* data, DWORD length, CSvsAppRecord& out)
     return RVN_RECORD_OK;
 }
 
-const tagEncrypt_key_info* ReadKeyOrExit(RawIndexReader& reader, const char* noKeyMessage)
+const tagEncrypt_key_info* ReadKey(RawIndexReader& reader, const char* noKeyMessage)
 {
     const tagEncrypt_key_info* key = reader.readForKey();
-    if (!key) {
+    if (!key)
         std::printf("%s\n", noKeyMessage);
-        std::fflush(stdout);
-        std::exit(0);
-    }
     return key;
+}
+
+bool KeyDeciphersNothing(const VideoConverter& converter)
+{
+    const uint32_t tried = converter.cipher().decryptCount();
+    const uint32_t refused = converter.cipher().decryptFailures();
+    if (refused == 0 || refused <= tried / 2)
+        return false;
+    RVN_LOCATION();
+    std::printf("the key from the index file does not decipher this recording: %u of %u payloads refused.\n",
+                refused, tried);
+    return true;
+}
+
+int OutputPassResult(int failure, const VideoConverter* converter, DWORD fed)
+{
+    if (failure != 0)
+        return failure;
+    if (converter && converter->outputFailed())
+        return RVN_EXIT_OUTPUT;
+    if (!converter || fed == 0 || converter->getFrameCount() != 0)
+        return 0;
+    RVN_LOCATION();
+    std::printf("the transcoder was given %u payloads and returned no frame: nothing was converted.\n", fed);
+    return RVN_EXIT_NO_PICTURE;
 }

@@ -8,10 +8,23 @@
 #include "toolkit/CmDef.h"
 
 class RawIndexReader;
+class VideoConverter;
 
-// The recording's key description; a recording without one ends the process
-// with status 0 after noKeyMessage.
-const tagEncrypt_key_info* ReadKeyOrExit(RawIndexReader& reader, const char* noKeyMessage);
+// The recording's key description; null, after noKeyMessage, when the index
+// file holds none that is usable.
+const tagEncrypt_key_info* ReadKey(RawIndexReader& reader, const char* noKeyMessage);
+
+// True, after a line saying so, when the converter's cipher refused more than
+// half of the payloads it was given to decipher: the key description is not
+// this recording's. A few refusals are damaged payloads, not a wrong key.
+bool KeyDeciphersNothing(const VideoConverter& converter);
+
+// The status of an output pass that gave fed payloads to the converter: the
+// handler's own failure when it met one (0 for none); RVN_EXIT_OUTPUT when
+// the converter could not write a pair; RVN_EXIT_NO_PICTURE, after a line
+// saying so, when the payloads gave no frame; else 0 (also for a null
+// converter, a pass without output).
+int OutputPassResult(int failure, const VideoConverter* converter, DWORD fed);
 
 // Parse results.
 enum

@@ -136,6 +136,47 @@ TEST_F(RoomVideoTest, ResolutionPassWritesOnlyItsMarker)
     EXPECT_TRUE(ListFiles(dir + "/out", "rl_").empty());
 }
 
+TEST_F(RoomVideoTest, FailuresEndWithTheirStatus)
+{
+    struct Case
+    {
+        const char* name;
+        const char* word;
+        bool picture;
+        const char* prefix;
+        int status;
+        const char* message;
+    } const kCases[] = {
+        {"a resolution pass without a picture", "resolution", false, "out/rl", 3,
+         "cannot run as OUTPUT_DATA mode since cannot get height and width!"},
+        {"an output folder that does not exist", "getdata", true, "missing/rl", 4,
+         "create output file missing/rl_0.avc failed: No such file or directory"},
+        {"a marker that cannot be created", "resolution", true, "missing/rl", 4,
+         "create output file missing/resolution_64_48 failed: No such file or directory"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = NewTestDir("room_failures");
+        RunTool("mkdir -p '" + dir + "/out'");
+        RlRecording rec = MakeRlRecording(s_stream, Times(kFrames), 500);
+        if (!c.picture) {
+            rec.dat = DatWriter();
+            rec.dat.Record(0, 5000, std::string("\0\x4f\0\0\0\1", 6));
+        }
+        rec.idx.Save(dir + "/rl.idx");
+        rec.dat.Save(dir + "/rl.dat");
+        std::vector<std::string> args = {"t", "rl.idx", "rl.dat", c.prefix, c.word};
+        if (std::string(c.word) != kRlResolutionWord) {
+            args.push_back("48");
+            args.push_back("64");
+        }
+        const ToolRun run = RunRvntool(args, dir);
+        EXPECT_EQ(run.status, c.status) << run.out;
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("Succesfully finished"), std::string::npos) << run.out;
+    }
+}
+
 TEST_F(RoomVideoTest, DamagedPayloadsAreDroppedWithTheirMessage)
 {
     const std::vector<std::vector<std::string>> frames = SplitFrames(s_stream);

@@ -278,16 +278,30 @@ std::vector<std::string> SplitAccessUnits(const std::string& stream)
     return units;
 }
 
-std::string MakeIdrOnceH264(const std::string& path, int frames, int width, int height, bool noisy)
+namespace {
+
+std::string MakeH264WithGop(const std::string& path, int frames, int width, int height, int gop, bool noisy)
 {
     std::ostringstream cmd;
     cmd << "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=" << width << "x" << height
         << ":rate=10 -frames:v " << frames << (noisy ? " -vf noise=alls=60:allf=t" : "")
-        << " -c:v libx264 -bf 0 -g 1000 -x264-params scenecut=0 -pix_fmt yuv420p -f h264 " << path;
+        << " -c:v libx264 -bf 0 -g " << gop << " -x264-params scenecut=0 -pix_fmt yuv420p -f h264 " << path;
     if (std::system(cmd.str().c_str()) != 0)
         return std::string();
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+std::string MakeIdrOnceH264(const std::string& path, int frames, int width, int height, bool noisy)
+{
+    return MakeH264WithGop(path, frames, width, height, 1000, noisy);
+}
+
+std::string MakeAllIdrH264(const std::string& path, int frames, int width, int height)
+{
+    return MakeH264WithGop(path, frames, width, height, 1, false);
 }
 
 }  // namespace rvn_test

@@ -70,5 +70,7 @@ std::vector<std::string> SplitAccessUnits(const std::string& stream);
 // test source (with noise in every frame when noisy, so that all frames are
 // about as large as the first); empty when ffmpeg fails.
 std::string MakeIdrOnceH264(const std::string& path, int frames, int width, int height, bool noisy = false);
+// The same with every frame an IDR frame: losing one loses no other.
+std::string MakeAllIdrH264(const std::string& path, int frames, int width, int height);
 
 }  // namespace rvn_test

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "tools/converter/tests/ConverterTestUtil.h"
 #include "tools/converter/tests/RecordingWriter.h"
@@ -174,6 +175,53 @@ TEST_F(SharedScreenModeTest, SharingActionsCutPairsPcmFilesAndFillers)
     // no video had been written: start at 1000 and start at 3000 and 6000.
     for (bool refresh : GetFakeLog().inputRefresh)
         EXPECT_TRUE(refresh);
+}
+
+TEST_F(SharedScreenModeTest, FailuresEndTheConversionWithTheirStatus)
+{
+    struct Case
+    {
+        const char* name;
+        const char* prefix;
+        bool wrongKey;
+        int status;
+        const char* message;
+    } const kCases[] = {
+        {"an output folder that does not exist", "missing/out", false, RVN_EXIT_OUTPUT,
+         "missing/out_0.avc failed: No such file or directory"},
+        // The PCM file's name is taken by a folder.
+        {"a PCM file that cannot be created", "out", false, RVN_EXIT_OUTPUT, "out_1000.pcm failed"},
+        {"a key that deciphers nothing", "out", true, RVN_EXIT_NO_KEY,
+         "the key from the index file does not decipher this recording"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = NewTestDir("svs_failures");
+        std::filesystem::create_directories(dir + "/out_1000.pcm");
+        SvsRecording rec(MakeKey(20, 16), DefaultIV());
+        rec.Action(1000, 0);
+        uint16_t seq = 0;
+        Audio(rec, 1000, 1100, seq);
+        for (uint32_t i = 0; i < 4; ++i)
+            rec.Video(1100 + i * 100, m_units[i]);
+        rec.Action(2000, 1);
+        rec.Save(dir + "/svs.idx", dir + "/svs.dat");
+        if (c.wrongKey) {
+            KeyDescription other = MakeKey(20, 16);
+            other.dwSiteID ^= 0x77;
+            const std::string block = "block";
+            IdxWriter().KeyRecord(0x40, 21, 1000, other.Encode(), &block).Save(dir + "/svs.idx");
+            std::filesystem::remove(dir + "/out_1000.pcm");
+        }
+        ScopedFakeEngine engine(FakeConfigFor(s_stream, 64, 48));
+        ScopedCwd cwd(dir);
+        SVSRawHandler handler((dir + "/svs.idx").c_str(), (dir + "/svs.dat").c_str(), (dir + "/" + c.prefix).c_str(),
+                              48, 64);
+        std::string out;
+        EXPECT_EQ(c.status, RunHandler(handler, &out)) << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_EQ(out.find("Succesfully finished"), std::string::npos) << out;
+    }
 }
 
 TEST_F(SharedScreenModeTest, DurationLimitAndSwitchTimes)

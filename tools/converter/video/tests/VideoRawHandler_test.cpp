@@ -37,15 +37,13 @@ protected:
     }
 
     // Runs mode v in this process: the handler's result, with what it printed.
-    // A death test captures the output itself: capture is false there.
-    static int RunCamera(const std::string& dir, const CameraRecording& rec, std::string* out = nullptr,
-                         bool capture = true)
+    static int RunCamera(const std::string& dir, const CameraRecording& rec, std::string* out = nullptr)
     {
         rec.idx.Save(dir + "/cam.idx");
         rec.dat.Save(dir + "/cam.dat");
         VideoRawHandler handler((dir + "/cam.idx").c_str(), (dir + "/cam.dat").c_str(), (dir + "/out").c_str(), 0,
                                 -1);
-        return RunHandler(handler, out, capture);
+        return RunHandler(handler, out);
     }
 
     static std::vector<uint32_t> Times(uint32_t first, uint32_t step, int count)
@@ -165,18 +163,17 @@ TEST_F(CameraModeTest, PauseIntervalIsDroppedAndTakenOutOfTheTimes)
     EXPECT_EQ("1,1\n", ReadFile(dir + "/camera_size.txt"));
 }
 
-TEST_F(CameraModeTest, NoPictureInTheStatisticsPassEndsTheProcessWithStatusZero)
+TEST_F(CameraModeTest, NoPictureInTheStatisticsPassIsAFailure)
 {
     const std::string dir = NewTestDir("camera_no_picture");
     const CameraRecording rec = MakeCameraRecordingAt(s_large, MakeKey(16, 16), DefaultIV(), 'P', Times(100, 100, 3));
-    EXPECT_EXIT(
-        {
-            FakeEngineConfig config = Config();
-            config.sizes.clear();
-            ScopedFakeEngine engine(config);
-            RunCamera(dir, rec, nullptr, false);
-        },
-        ::testing::ExitedWithCode(0), "");
+    FakeEngineConfig config = Config();
+    config.sizes.clear();
+    ScopedFakeEngine engine(config);
+    std::string out;
+    EXPECT_EQ(RVN_EXIT_NO_PICTURE, RunCamera(dir, rec, &out));
+    EXPECT_NE(out.find("cannot run as OUTPUT_DATA mode since cannot get height and width!"), std::string::npos)
+        << out;
     EXPECT_TRUE(ListPairs(dir, "out").empty());
 }
 

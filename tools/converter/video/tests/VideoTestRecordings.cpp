@@ -45,16 +45,13 @@ ScopedCwd::~ScopedCwd()
     std::filesystem::current_path(m_old);
 }
 
-int RunHandler(IDataHandler& handler, std::string* out, bool capture)
+int RunHandler(IDataHandler& handler, std::string* out)
 {
     CapturedOutput output;
-    if (capture)
-        output.Start();
+    output.Start();
     int rv = handler.init();
     if (rv == 0)
         rv = handler.start();
-    if (!capture)
-        return rv;
     output.Stop();
     if (out)
         *out = output.out();

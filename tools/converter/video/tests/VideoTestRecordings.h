@@ -63,9 +63,8 @@ struct OutputPair
 // Closed pairs of prefix name in dir, sorted by their first time.
 std::vector<OutputPair> ListPairs(const std::string& dir, const std::string& name);
 // Runs a mode's handler in this process: init, then start; the result, with
-// what it printed in out unless capture is false (a death test captures the
-// output itself).
-int RunHandler(IDataHandler& handler, std::string* out, bool capture = true);
+// what it printed in out.
+int RunHandler(IDataHandler& handler, std::string* out);
 
 // Files of dir whose names begin with start, sorted.
 std::vector<std::string> ListFiles(const std::string& dir, const std::string& start);

@@ -1,0 +1,263 @@
+// The built rvntool over the real video engine and its modules, on camera
+// recordings that cannot be converted: each failure ends with one line
+// naming its cause and a non-zero status, never with empty output and
+// status 0; and damaged record lengths cost only their own frame.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "crypto/CmCryptoSettings.h"
+#include "tools/converter/DataHandler.h"
+#include "tools/converter/tests/ConverterTestUtil.h"
+#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/video/tests/VideoTestRecordings.h"
+
+namespace rvn_test {
+namespace {
+
+constexpr int kFrames = 10;
+
+bool Contains(const std::string& text, const std::string& piece)
+{
+    return text.find(piece) != std::string::npos;
+}
+
+// Lines of text holding piece.
+int CountLines(const std::string& text, const std::string& piece)
+{
+    int count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
+        ++count;
+    return count;
+}
+
+class ToolFailureTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ConfigureDefaultIV(true);
+        s_stream = MakeAllIdrH264(CmTestHome::Dir() + "/failures.h264", kFrames, 64, 48);
+    }
+
+    void SetUp() override { ASSERT_FALSE(s_stream.empty()); }
+
+    static std::vector<uint32_t> Times()
+    {
+        std::vector<uint32_t> times;
+        for (int i = 0; i < kFrames; ++i)
+            times.push_back(100 + static_cast<uint32_t>(i) * 100);
+        return times;
+    }
+
+    // An encrypted camera recording of the stream, with one index point per
+    // frame, saved as cam.idx and cam.dat in dir.
+    static CameraRecording Save(const std::string& dir, const KeyDescription& key = MakeKey(16, 16))
+    {
+        CameraRecording rec = MakeCameraRecordingAt(s_stream, key, DefaultIV(), 'P', Times());
+        rec.idx.Save(dir + "/cam.idx");
+        rec.dat.Save(dir + "/cam.dat");
+        return rec;
+    }
+
+    // The frames of the closed pairs of "out" in dir, after checking that
+    // ffprobe decodes as many as their indexes list.
+    static int FramesOut(const std::string& dir)
+    {
+        int frames = 0;
+        for (const OutputPair& pair : ListPairs(dir, "out")) {
+            EXPECT_EQ(static_cast<int>(pair.lines.size()), FfprobeFrameCount(pair.avc)) << pair.avc;
+            frames += static_cast<int>(pair.lines.size());
+        }
+        return frames;
+    }
+
+    static std::string s_stream;
+};
+
+std::string ToolFailureTest::s_stream;
+
+TEST_F(ToolFailureTest, CleanRecordingConvertsEveryFrame)
+{
+    const std::string dir = NewTestDir("failures_clean");
+    Save(dir);
+    const ToolRun run = RunRvntool({"v", "cam.idx", "cam.dat", "out"}, dir);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(FramesOut(dir), kFrames) << run.out;
+}
+
+struct FailureCase
+{
+    const char* name;
+    std::vector<std::string> args;
+    void (*prepare)(const std::string& dir);
+    int status;
+    std::vector<std::string> lines;  // one of them shows
+};
+
+const FailureCase kFailureCases[] = {
+    {"IndexIsADirectory", {"v", ".", "cam.dat", "out"}, nullptr, RVN_EXIT_FAILED,
+     {"error file input[.]: not a regular file."}},
+    {"DataFileIsADirectory", {"v", "cam.idx", ".", "out"}, nullptr, RVN_EXIT_FAILED,
+     {"error file open .: not a regular file"}},
+    {"IndexWithoutKey", {"v", "nokey.idx", "cam.dat", "out"},
+     [](const std::string& dir) { IdxWriter().Point(100, 72).Save(dir + "/nokey.idx"); }, RVN_EXIT_NO_KEY,
+     {"get key from index file failed!"}},
+    {"WrongKey", {"v", "wrong.idx", "cam.dat", "out"},
+     [](const std::string& dir) {
+         KeyDescription other = MakeKey(16, 16);
+         other.dwMeetingKey ^= 0x5A5A;
+         IdxWriter().KeyRecord(0x40, 20, 100, other.Encode()).Save(dir + "/wrong.idx");
+     },
+     RVN_EXIT_NO_KEY, {"the key from the index file does not decipher this recording"}},
+    {"KeyWithoutIVAndMalformedDefaultIV", {"v", "noiv.idx", "cam.dat", "out"},
+     [](const std::string& dir) {
+         IdxWriter().KeyRecord(0x40, 18, 100, MakeKey(16, 0).Encode()).Save(dir + "/noiv.idx");
+         setenv(CM_CRYPTO_DEFAULT_IV_ENV, "0011", 1);
+     },
+     RVN_EXIT_NO_KEY, {"is malformed: it must be 32 hexadecimal digits."}},
+    {"RecordsWithoutAPicture", {"v", "cam.idx", "empty.dat", "out"},
+     [](const std::string& dir) {
+         DatWriter dat;
+         dat.Record(0x40, 100, CameraPayload('P', std::string(12, '\x80')));
+         dat.Save(dir + "/empty.dat");
+     },
+     RVN_EXIT_NO_PICTURE, {"cannot run as OUTPUT_DATA mode since cannot get height and width!"}},
+    {"OutputFolderMissing", {"v", "cam.idx", "cam.dat", "missing/out"}, nullptr, RVN_EXIT_OUTPUT,
+     {"create output file missing/out_0.avc failed: No such file or directory"}},
+    {"OutputFolderIsAFile", {"v", "cam.idx", "cam.dat", "cam.dat/out"}, nullptr, RVN_EXIT_OUTPUT,
+     {"create output file cam.dat/out_0.avc failed: Not a directory"}},
+    {"SplitFilesCannotBeCreated", {"p", "cam.idx", "cam.dat", "missing/part"}, nullptr, RVN_EXIT_OUTPUT,
+     {"cannot create split file missing/part.dat: No such file or directory"}},
+};
+
+class ToolFailureCaseTest : public ToolFailureTest, public ::testing::WithParamInterface<FailureCase>
+{
+};
+
+TEST_P(ToolFailureCaseTest, EndsWithALineAndItsStatus)
+{
+    const FailureCase& c = GetParam();
+    const std::string dir = NewTestDir(std::string("failures_") + c.name);
+    Save(dir);
+    if (c.prepare)
+        c.prepare(dir);
+    const ToolRun run = RunRvntool(c.args, dir);
+    ConfigureDefaultIV(true);
+    EXPECT_EQ(run.status, c.status) << run.out;
+    bool shown = false;
+    for (const std::string& line : c.lines)
+        shown = shown || Contains(run.out, line);
+    EXPECT_TRUE(shown) << run.out;
+    EXPECT_TRUE(ListPairs(dir, "out").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ToolFailureCaseTest, ::testing::ValuesIn(kFailureCases),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// As root, permission bits do not keep a folder from being written; the
+// read-only folder is tried where they do.
+TEST_F(ToolFailureTest, ReadOnlyOutputFolder)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permission bits do not bind root; the missing-folder cases cover this road";
+    const std::string dir = NewTestDir("failures_read_only");
+    Save(dir);
+    std::filesystem::create_directories(dir + "/ro");
+    std::filesystem::permissions(dir + "/ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const ToolRun run = RunRvntool({"v", "cam.idx", "cam.dat", "ro/out"}, dir);
+    std::filesystem::permissions(dir + "/ro", std::filesystem::perms::owner_all);
+    EXPECT_EQ(run.status, RVN_EXIT_OUTPUT) << run.out;
+    EXPECT_TRUE(Contains(run.out, "create output file ro/out_0.avc failed: Permission denied")) << run.out;
+}
+
+TEST_F(ToolFailureTest, MissingModuleIsAFailure)
+{
+    // A copy of the program's folder (hard links) without one module.
+    const std::string programDir = std::filesystem::path(RVNTOOL_PATH).parent_path().string();
+    for (const char* module : {"gormenc.so", "gormdec.so"}) {
+        SCOPED_TRACE(module);
+        const std::string dir = NewTestDir("failures_module");
+        ASSERT_EQ(RunTool("cp -al '" + programDir + "' '" + dir + "/bin'"), 0);
+        ASSERT_TRUE(std::filesystem::remove(dir + "/bin/" + module));
+        Save(dir);
+        const ToolRun run = RunRvntool({"v", "cam.idx", "cam.dat", "out"}, dir, dir + "/bin/rvntool");
+        EXPECT_NE(run.status, 0) << run.out;
+        EXPECT_TRUE(Contains(run.out, "init SVC handler failed for output data") ||
+                    Contains(run.out, "returned no frame: nothing was converted."))
+            << run.out;
+        EXPECT_TRUE(ListPairs(dir, "out").empty());
+    }
+}
+
+// The record's offset in the data file and the new length it is given.
+struct Damage
+{
+    size_t offset;
+    uint32_t length;
+};
+
+struct DamageCase
+{
+    const char* name;
+    Damage (*pick)(const std::vector<size_t>& firstOfFrame, size_t size);
+    const char* message;
+};
+
+const DamageCase kDamageCases[] = {
+    {"FirstRecord", [](const std::vector<size_t>& first, size_t) { return Damage{first[0], 0xFFFFFFFFu}; },
+     "runs past the end of the file; skipped to the next indexed record"},
+    {"MiddleRecord", [](const std::vector<size_t>& first, size_t) { return Damage{first[kFrames / 2], 5000}; },
+     "runs over the record the index places at"},
+    {"LastRecordPastTheEnd",
+     [](const std::vector<size_t>& first, size_t size) {
+         return Damage{first[kFrames - 1], static_cast<uint32_t>(size)};
+     },
+     "runs past the end of the file; skipped, reading ends."},
+};
+
+class DamagedLengthTest : public ToolFailureTest, public ::testing::WithParamInterface<DamageCase>
+{
+};
+
+TEST_P(DamagedLengthTest, CostsOnlyItsFrame)
+{
+    const DamageCase& c = GetParam();
+    const std::string dir = NewTestDir(std::string("failures_damaged_") + c.name);
+    const CameraRecording rec = Save(dir);
+    // The first record of each frame, found from the data file's framing.
+    std::string bytes = rec.dat.bytes();
+    std::vector<size_t> firstOfFrame;
+    uint32_t lastTime = 0;
+    for (size_t at = 72; at + 10 <= bytes.size();) {
+        const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])); };
+        const uint32_t length = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+        const uint32_t time = byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24;
+        if (firstOfFrame.empty() || time != lastTime)
+            firstOfFrame.push_back(at);
+        lastTime = time;
+        at += 10 + length;
+    }
+    ASSERT_EQ(firstOfFrame.size(), static_cast<size_t>(kFrames));
+    const Damage damage = c.pick(firstOfFrame, bytes.size());
+    for (int b = 0; b < 4; ++b)
+        bytes[damage.offset + b] = static_cast<char>(damage.length >> (8 * b));
+    WriteFile(dir + "/cam.dat", bytes);
+
+    const ToolRun run = RunRvntool({"v", "cam.idx", "cam.dat", "out"}, dir);
+    EXPECT_EQ(run.status, 0) << run.out;
+    // Reported once, though both passes read it.
+    EXPECT_EQ(CountLines(run.out, "record at " + std::to_string(damage.offset) + " claims"), 1) << run.out;
+    EXPECT_TRUE(Contains(run.out, c.message)) << run.out;
+    EXPECT_EQ(FramesOut(dir), kFrames - 1) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedLengthTest, ::testing::ValuesIn(kDamageCases),
+                         [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace rvn_test
