@@ -154,6 +154,12 @@ class CMvxVideoListenChannel : public IMvxVideoListenChannel,
                                public IMvxEncodedFrameOwner
 {
 public:
+    // Frames begun after the oldest before a synchronous transcoding channel
+    // hands it on: recorded packets may come reordered across frames, and a
+    // frame goes on only once none of its packets can still be on the way.
+    // The frames still in assembly go at Flush.
+    static constexpr size_t kTranscodeReorderFrames = 8;
+
     // pAlloc (referenced) feeds the decoder; pMonitor may be null.
     CMvxVideoListenChannel(IMvxEngine* pEngine, uint32_t uSourceID, IMvxRtpMonitor* pMonitor, MvxAppType dwAppType,
                            IMvxVideoSampleAllocator* pAlloc);
@@ -289,6 +295,9 @@ private:
     void RenderBookkeeping();
     // Hands a picture to the deliverers and counts it; releases the reference.
     void DeliverPicture(IMvxVideoSample* pSample, uint32_t dwTimeStamp);
+    // Makes the pop block hold at least dwNeeded bytes; false above the
+    // frame size limit or without memory (the block stays as it was).
+    bool GrowFrameBlock(uint32_t dwNeeded);
     void NoteFrameCount() { m_dwPendingFrames.store(m_listFrame.size(), std::memory_order_relaxed); }
     void ReleaseDecodedLists();
     // The ring of one kind and its read record.
