@@ -313,7 +313,9 @@ int32_t CMvxTranscoder::InputData(MvxVideoFormat& format, unsigned char* data, u
         if (format.video_type == MvxRTPStream) {
             if (bRefresh)
                 m_pListenChannel->SetMeetingType(1);
-            m_pListenChannel->InputPacket(data, (int)size, 0, 0);
+            // The packet's recorded time is its receive time: the channel
+            // keeps the last seconds of the stream by it.
+            m_pListenChannel->InputPacket(data, (int)size, format.time_stamp, 0);
         } else {
             m_pListenChannel->InputPacket(data, (int)size, format.time_stamp, 1);
         }

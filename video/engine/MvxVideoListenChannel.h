@@ -285,6 +285,10 @@ private:
     IMvxListenChannelHost* GetHost() const;
     // A new RTP session for the current source id, replacing the old one.
     int32_t CreateRtpSession();
+    // The time the RTP session is given with a packet (its 5 s expiry runs
+    // on it): the wall clock, or for a synchronous transcoding channel the
+    // time the packet was recorded, which never goes back.
+    uint32_t SessionClock(uint32_t dwRecvTime);
     void DestroyRtpSession();
     // Whether the frame (of timestamp ts, play time held by the caller) may
     // be decoded or rendered now; the lock of the sync controller is taken.
@@ -372,6 +376,8 @@ private:
     uint32_t m_dwDecrytBufferLen;
     uint32_t m_dwLastDeliveredFrameTime;
     bool m_bFrameNeedPlayControl;
+    uint32_t m_dwRecordedClock = 0;
+    bool m_bRecordedClock = false;
     std::list<FrameData> m_listDecodedFrames;
     std::list<FrameDataPlayControl> m_listPlayControlDecodedFrames;
 

@@ -351,6 +351,36 @@ TEST_F(ListenChannelTest, TranscodingChannelWaitsOutReorderingAcrossFrames)
         EXPECT_GT(decoder->stamps[i], decoder->stamps[i - 1]);
 }
 
+// A synchronous transcoding channel runs its RTP session on the times the
+// packets were recorded at, not the wall clock: a fragment more than 5 s of
+// recording older than the newest packet has expired, however fast the
+// packets are read, and a time going back does not move that clock.
+TEST_F(ListenChannelTest, TranscodingChannelKeepsPacketsByRecordedTime)
+{
+    Start();
+    const std::vector<unsigned char> body = MakeNal(0x65, 40, 3);
+    auto fragment = [&](bool start, bool end) {
+        std::vector<unsigned char> fu = {0x7C, static_cast<unsigned char>((start ? 0x80 : 0) | (end ? 0x40 : 0) | 5)};
+        fu.insert(fu.end(), body.begin() + 1, body.end());
+        return fu;
+    };
+    auto feedAt = [&](uint16_t seq, uint32_t ts, const std::vector<unsigned char>& payload, uint32_t recorded) {
+        std::vector<unsigned char> p = MakeRtp(seq, ts, kSsrc, payload);
+        ASSERT_EQ(MVX_S_OK, channel->InputPacket(p.data(), static_cast<int>(p.size()), recorded, MVX_RTP));
+    };
+    // Within five seconds: the unit is rebuilt.
+    feedAt(10, 9000, fragment(true, false), 1000);
+    feedAt(11, 9000, fragment(false, true), 5900);
+    // More than five seconds apart, read at once: the first half expired.
+    feedAt(12, 18000, fragment(true, false), 6000);
+    feedAt(13, 27000, MakeNal(0x41, 20, 4), 11001);
+    feedAt(14, 18000, fragment(false, true), 500);  // an earlier time moves nothing back
+    channel->Flush();
+    ASSERT_EQ(2u, decoder->FrameCount());
+    EXPECT_EQ(100u, decoder->stamps[0]);
+    EXPECT_EQ(300u, decoder->stamps[1]);
+}
+
 // A frame above the 1 MiB the pop block starts with goes to the decoder
 // whole; one above the limit is refused with a line, and the next decodes.
 TEST_F(ListenChannelTest, LargeAccessUnitsGrowThePopBlockUpToTheLimit)
