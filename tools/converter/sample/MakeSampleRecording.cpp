@@ -2,13 +2,16 @@
 // ffmpeg's test picture encoded with libx264, recorded as an encrypted camera
 // session (index and data file) with one pause interval.
 //
-//   rvn_sample_recording <folder> [seconds [keep-h264]]
+//   rvn_sample_recording <folder> [seconds [keep-h264] [loss=PERCENT]]
 //
 // Writes <folder>/cam.idx, <folder>/cam.dat and <folder>/pause_time.txt; with
 // "keep-h264" also keeps the recorded stream as <folder>/sample.h264 (Annex B),
-// which the codec-loop benchmark decodes.
+// which the codec-loop benchmark decodes. "loss=1" leaves out one packet in a
+// hundred (seeded, so every run makes the same recording), as a lossy network
+// would; the first key frame is kept whole.
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -39,9 +42,22 @@ bool ReadAll(const std::string& path, std::string& out)
 
 int main(int argc, char** argv)
 {
-    const bool keepStream = argc == 4 && std::string(argv[3]) == "keep-h264";
-    if (argc < 2 || argc > 4 || (argc == 4 && !keepStream)) {
-        std::fprintf(stderr, "usage: %s <folder> [seconds [keep-h264]]\n", argv[0]);
+    bool keepStream = false;
+    int lossPercent = 0;
+    bool usage = argc < 2 || argc > 5;
+    for (int i = 3; i < argc && !usage; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "keep-h264") {
+            keepStream = true;
+        } else if (arg.rfind("loss=", 0) == 0) {
+            lossPercent = std::atoi(arg.c_str() + 5);
+            usage = lossPercent < 0 || lossPercent > 50 || arg.find_first_not_of("0123456789", 5) != std::string::npos;
+        } else {
+            usage = true;
+        }
+    }
+    if (usage) {
+        std::fprintf(stderr, "usage: %s <folder> [seconds [keep-h264] [loss=PERCENT]]\n", argv[0]);
         return 2;
     }
     const std::string dir = argv[1];
@@ -81,11 +97,23 @@ int main(int argc, char** argv)
     const uint32_t pauseTo = times[static_cast<size_t>(resumeFrame)];
 
     const rvn_test::KeyDescription key = rvn_test::MakeKey(16, 16);
-    const rvn_test::CameraRecording rec = rvn_test::MakeCameraRecordingAt(annexB, key, std::string(), 'G', times);
+    std::vector<rvn_test::CameraRecord> records = rvn_test::MakeCameraRecords(annexB, key, std::string(), 'G', times);
+    const size_t sent = records.size();
+    if (lossPercent > 0) {
+        std::mt19937 random(1);
+        std::uniform_int_distribution<int> percent(0, 99);
+        std::vector<rvn_test::CameraRecord> kept;
+        for (rvn_test::CameraRecord& r : records) {
+            if (r.frame == 0 || percent(random) >= lossPercent)
+                kept.push_back(std::move(r));
+        }
+        records.swap(kept);
+    }
+    const rvn_test::CameraRecording rec = rvn_test::WriteCameraRecording(records, key);
     rec.idx.Save(dir + "/cam.idx");
     rec.dat.Save(dir + "/cam.dat");
     rvn_test::WritePauseFile(dir, {{pauseFrom, pauseTo}});
-    std::printf("%s/cam.idx, %s/cam.dat: %d frames of %dx%d, %d packets, encrypted; pause %u-%u ms\n", dir.c_str(),
-                dir.c_str(), rec.frames, kWidth, kHeight, rec.packets, pauseFrom, pauseTo);
+    std::printf("%s/cam.idx, %s/cam.dat: %d frames of %dx%d, %d of %zu packets, encrypted; pause %u-%u ms\n",
+                dir.c_str(), dir.c_str(), frames, kWidth, kHeight, rec.packets, sent, pauseFrom, pauseTo);
     return 0;
 }
