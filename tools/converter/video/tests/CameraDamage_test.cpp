@@ -364,8 +364,9 @@ TEST_P(CameraDamageTest, EveryDecodableFrameComesOutOnceInOrderWithItsOwnTimeAnd
         EXPECT_EQ(model.time[f] - first, pair.lines[j].time) << "the frame's own time";
         int best = -1;
         double bestPsnr = -1;
-        for (int k = std::max(0, static_cast<int>(f) - kSearch); k <= std::min(c.frames - 1, static_cast<int>(f) + kSearch);
-             ++k) {
+        const int from = std::max(0, static_cast<int>(f) - kSearch);
+        const int to = std::min(c.frames - 1, static_cast<int>(f) + kSearch);
+        for (int k = from; k <= to; ++k) {
             const double q = PsnrY(pictures[j], src.pictures[static_cast<size_t>(k)]);
             if (q > bestPsnr) {
                 bestPsnr = q;
@@ -421,8 +422,10 @@ TEST(CameraSpliceTest, ThreeRunsCoverEveryFrameOnce)
     }
     runs += "wait)";
     ASSERT_EQ(0, RunTool(runs));
-    for (int n = 1; n <= 3; ++n)
-        EXPECT_EQ("0\n", ReadFile(dir + "/status" + std::to_string(n))) << ReadFile(dir + "/run" + std::to_string(n) + ".log");
+    for (int n = 1; n <= 3; ++n) {
+        const std::string number = std::to_string(n);
+        EXPECT_EQ("0\n", ReadFile(dir + "/status" + number)) << ReadFile(dir + "/run" + number + ".log");
+    }
 
     const std::vector<OutputPair> pairs = ListPairs(dir, "cam");
     ASSERT_EQ(3u, pairs.size());
@@ -440,6 +443,54 @@ TEST(CameraSpliceTest, ThreeRunsCoverEveryFrameOnce)
     }
     EXPECT_EQ(std::vector<int>(static_cast<size_t>(frames), 1), covered);
     EXPECT_EQ(3u, ListFiles(dir, "S_V_C-").size());
+}
+
+// A codec module missing from rvntool's folder ends the run with a line
+// that names the side that cannot start and an engine line that names the
+// file, and with a failure status; no pair is written.
+TEST(CameraModulesTest, MissingModuleEndsTheRunWithALineNamingIt)
+{
+    const int frames = 70;
+    const Source& src = SourceFor(frames, 30);
+    ASSERT_EQ(static_cast<size_t>(frames), src.pictures.size());
+    std::vector<uint32_t> times;
+    for (int f = 0; f < frames; ++f)
+        times.push_back(FrameMs(f));
+    const KeyDescription key = MakeKey(16, 16);
+    const CameraRecording rec =
+        WriteCameraRecording(MakeCameraRecords(src.annexB, key, std::string(), 'P', times, 0x11223344, kMtu), key);
+    const std::string tool = RVNTOOL_PATH;
+    const std::string built = tool.substr(0, tool.rfind('/') + 1);
+
+    struct Case
+    {
+        const char* module;
+        const char* line;
+    } const kCases[] = {
+        {"gormenc.so", "video encoding does not start (encoder module)"},
+        {"gormdec.so", "video decoding does not start (decoder or bit-stream extractor module)"},
+        {"extractor.so", "video decoding does not start (decoder or bit-stream extractor module)"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.module);
+        // rvntool loads its modules from its own folder: a folder of links
+        // to the built ones, one left out.
+        const std::string dir = NewTestDir(std::string("camera_without_") + c.module);
+        std::string links = "cd '" + dir + "' && ln -s '" + tool + "' rvntool";
+        for (const char* m : {"gormdec.so", "gormenc.so", "libgormvp.so", "extractor.so"}) {
+            if (std::string(m) != c.module)
+                links += std::string(" && ln -s '") + built + m + "' " + m;
+        }
+        ASSERT_EQ(0, RunTool(links));
+        rec.idx.Save(dir + "/cam.idx");
+        rec.dat.Save(dir + "/cam.dat");
+        std::string out;
+        const int status = RunTool("cd '" + dir + "' && '" + dir + "/rvntool' v cam.idx cam.dat cam 2>/dev/null", &out);
+        EXPECT_NE(0, status);
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        EXPECT_NE(out.find("cannot open " + dir + "/" + c.module), std::string::npos) << out;
+        EXPECT_TRUE(ListPairs(dir, "cam").empty());
+    }
 }
 
 }  // namespace
