@@ -17,6 +17,11 @@
 // no-source call finds the queue empty and follows another no-source call, or
 // end of stream was set, it draws one held picture into the queue, and the
 // next no-source call hands it out.
+//
+// A picture that was not taken before the next unit is fed is dropped then:
+// it belongs to an earlier unit, and handing it out later would give every
+// following picture the time of the unit after its own. So the queue never
+// holds more than the pictures of one unit, however a caller drives it.
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -86,10 +91,10 @@ public:
         if (m_pWels)
             GormWelsClose(m_pWels);
         m_pWels = nullptr;
-        while (!m_Ready.empty())
-            Recycle();
+        DropUntaken();
         m_bLastWasNoSource = false;
         m_bEndOfStream = false;
+        m_bDecodedClean = false;
         return kOptOk;
     }
 
@@ -123,6 +128,7 @@ public:
             return dsInitialOptExpected;
         if (pSrc) {
             m_bLastWasNoSource = false;
+            DropUntaken();
             return Feed(pSrc, iSrcLen);
         }
         const bool bFollowsNoSource = m_bLastWasNoSource;
@@ -252,17 +258,26 @@ private:
         GormWelsPicture pic{};
         int got = 0;
         unsigned s = GormWelsDecode(m_pWels, pSrc, iSrcLen, &pic, &got);
-        if (got) {
-            if (!Queue(pic))
-                s |= dsOutOfMemory;
-            return State(s);
-        }
         // A unit still waiting for more of its slices has no picture yet.
         // The decoding result already tells how this unit went; the flush
         // only moves its picture.
-        if (!(s & dsFramePending) && (Drain() & dsOutOfMemory))
+        if (!got && !(s & dsFramePending))
+            GormWelsFlush(m_pWels, &pic, &got);
+        if (got && KeepPicture(s) && !Queue(pic))
             s |= dsOutOfMemory;
         return State(s);
+    }
+
+    // OpenH264 conceals a picture that has nothing to refer to with a grey
+    // fill, which shows nothing of the stream: until one picture has decoded
+    // without errors, a picture decoded with errors is not handed out.
+    // Afterwards a concealed picture is built from real pictures and is
+    // handed out like any other.
+    bool KeepPicture(unsigned state)
+    {
+        if ((state & ~static_cast<unsigned>(dsFramePending)) == 0)
+            m_bDecodedClean = true;
+        return m_bDecodedClean;
     }
 
     // Moves one picture held back for display order into the queue.
@@ -283,8 +298,10 @@ private:
         if (!m_pWels)
             return dsInitialOptExpected;
         m_bLastWasNoSource = false;
-        if (pSrc)
+        if (pSrc) {
+            DropUntaken();
             return Feed(pSrc, iSrcLen);
+        }
         return m_Ready.empty() ? Drain() : dsErrorFree;
     }
 
@@ -319,6 +336,12 @@ private:
         return true;
     }
 
+    void DropUntaken()
+    {
+        while (!m_Ready.empty())
+            Recycle();
+    }
+
     // The oldest queued picture becomes the one handed out; it stays valid
     // until the next call hands out another.
     bool HandOut()
@@ -343,6 +366,7 @@ private:
     CGormPicture m_Current;
     bool m_bLastWasNoSource = false;
     bool m_bEndOfStream = false;
+    bool m_bDecodedClean = false;
     int32_t m_iOutputFormat = vVideoFormat_I420;
     int32_t m_iTruncatedMode = 0;
     int32_t m_iMode = AUTO_MODE;

@@ -293,32 +293,44 @@ int32_t CMvxH264SvcDecoder::DecodeFrame(uint32_t uiTimeStamp, unsigned char* src
     unsigned char* planes[3] = {nullptr, nullptr, nullptr};
     BufferInfo info = {};
     int32_t hr = m_pDecoder->DecodeFrame2(src, src ? iLen : 0, planes, &info);
-    if (hr != 0) {
+    const bool bFailed = hr != 0;
+    if (bFailed) {
         LTRRecoveryRequest(hr);
         MVX_WARNING_TRACE("CMvxH264SvcDecoder::DecodeFrame failed,src=" << (const void*)src
                                                                         << ", uiTimeStamp=" << uiTimeStamp
                                                                         << ",iLen=" << iLen << ",ret=" << hr);
-        return MVX_E_FAIL;
+        if (!src)
+            return MVX_E_FAIL;
     }
+    // The picture is taken even after a failed unit: a unit decoded with
+    // errors may still have left its concealed picture, which belongs to this
+    // unit's time. Left in the decoder it would come out after the next unit,
+    // with that unit's time, and every later picture a frame late. The
+    // failure has been reported once; the taking call adds no report of its
+    // own for this unit.
     hr = m_pDecoder->DecodeFrame2(nullptr, 0, planes, &info);
-    LTRRecoveryRequest(hr);
-    LTRMarkFeedback(hr);
+    if (!bFailed) {
+        LTRRecoveryRequest(hr);
+        LTRMarkFeedback(hr);
+    }
     if (hr != 0) {
         MVX_WARNING_TRACE("CMvxH264SvcDecoder::DecodeFrame failed,src=" << (const void*)src
                                                                         << ", uiTimeStamp=" << uiTimeStamp
                                                                         << ",iLen=" << iLen << ",ret=" << hr);
         return MVX_E_FAIL;
     }
+    const int32_t result = bFailed ? MVX_E_FAIL : MVX_S_OK;
     if (info.buffer_status != 1)
-        return MVX_S_OK;
+        return result;
     if (info.buffer_property == BUFFER_DEVICE) {
         MVX_ERROR_TRACE(
             "CMvxH264SvcDecoder::DecodeFrame warning, dst_info.buffer_property == SHARED_HANDLE!");
-        return MVX_S_OK;
+        return result;
     }
     if (info.buffer_property != BUFFER_HOST)
-        return MVX_S_OK;
-    return DeliverPicture(uiTimeStamp, src, iLen, planes, info);
+        return result;
+    const int32_t delivered = DeliverPicture(uiTimeStamp, src, iLen, planes, info);
+    return bFailed ? MVX_E_FAIL : delivered;
 }
 
 int32_t CMvxH264SvcDecoder::DeliverPicture(uint32_t uiTimeStamp, const unsigned char* src, int iLen,

@@ -84,8 +84,7 @@ CMvxH264SvcEncoder::CMvxH264SvcEncoder()
 CMvxH264SvcEncoder::~CMvxH264SvcEncoder()
 {
     MVX_INFO_TRACE("CMvxH264SvcEncoder::~CMvxH264SvcEncoder begin,this=" << (const void*)this);
-    if (m_bInitialized)
-        Uninit();
+    Uninit();
     MVX_INFO_TRACE("CMvxH264SvcEncoder::~CMvxH264SvcEncoder end,this=" << (const void*)this);
 }
 
@@ -429,10 +428,25 @@ int32_t CMvxH264SvcEncoder::SetOption(ENCODER_CONFIG iOption, void* value)
     return MVX_S_OK;
 }
 
+void CMvxH264SvcEncoder::ReleaseModule()
+{
+    if (!m_bModuleRef)
+        return;
+    // The module may be closed by the group release: its entry points go.
+    spfuncCreate = nullptr;
+    spfuncDestroy = nullptr;
+    UninitEncodeModule();
+    m_bModuleRef = false;
+}
+
 int32_t CMvxH264SvcEncoder::Uninit()
 {
-    if (!m_bInitialized)
+    if (!m_bInitialized) {
+        // A failed Init may have taken the group reference; kept, a module
+        // that did not load would stay in the group for every later encoder.
+        ReleaseModule();
         return MVX_S_OK;
+    }
     CMvxMutexGuardT<CMvxMutex> guard(m_Mutex);
     MVX_INFO_TRACE("CMvxH264SvcEncoder::UnInit start,this=" << (const void*)this << ",m_pEncoder="
                                                             << (const void*)m_pEncoder);
@@ -441,10 +455,7 @@ int32_t CMvxH264SvcEncoder::Uninit()
     m_pPauseFrameBSInfo.reset();
     m_pPausedFrame.reset();
     m_uiPausedFrameLen = 0;
-    if (m_bModuleRef) {
-        UninitEncodeModule();
-        m_bModuleRef = false;
-    }
+    ReleaseModule();
     m_FpsMonitor.reset();
     if (m_pPrioirtyGeneratorDS)
         m_pPrioirtyGeneratorDS->Release();

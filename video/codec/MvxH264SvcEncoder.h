@@ -59,6 +59,8 @@ protected:
     static unsigned int GetFrameLen(FrameBSInfo& pFrameBsInfo);
 
 private:
+    // Gives back the encode group reference that Init took, if any.
+    void ReleaseModule();
     bool xFormatChanged(const MvxVideoFormat& format);
     void xDropEncoder();
     int32_t xCreateEncoder();

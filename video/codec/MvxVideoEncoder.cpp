@@ -41,14 +41,20 @@ int32_t CMvxVideoEncoder::Init(CMvxEncodeParam* pEncodeParam, IMvxEncoderSink* p
         pEncoder = new (std::nothrow) CMvxQz7Vp8Encoder;
     else
         pEncoder = new (std::nothrow) CMvxH264SvcEncoder;
-    if (pEncoder) {
-        // The reference is taken first so that the inner Init runs on an
-        // owned object.
-        pEncoder->AddRef();
-        pEncoder->Init(pEncodeParam, static_cast<IMvxEncoderSink*>(this), 1);
-        m_pEncoderList[0] = pEncoder;
+    if (!pEncoder) {
+        MvxTraceAssertion(__FILE__, __LINE__, "(pEncoder)");
+        return MVX_E_OUTOFMEMORY;
     }
-    return MVX_S_OK;
+    // The reference is taken first so that the inner Init runs on an owned
+    // object. An encoder whose Init failed (a codec module missing, say)
+    // stays in its slot as before, but the caller learns of the failure
+    // here rather than from frames that never come.
+    pEncoder->AddRef();
+    const int32_t ret = pEncoder->Init(pEncodeParam, static_cast<IMvxEncoderSink*>(this), 1);
+    m_pEncoderList[0] = pEncoder;
+    if (ret != MVX_S_OK)
+        MVX_ERROR_TRACE("CMvxVideoEncoder::Init, the encoder did not start, ret=" << ret);
+    return ret;
 }
 
 int32_t CMvxVideoEncoder::Uninit()

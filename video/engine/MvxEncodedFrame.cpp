@@ -51,7 +51,9 @@ CEncodedFrame::CEncodedFrame(IMvxEncodedFrameOwner* pOwner, uint32_t dwTimeStamp
       m_dwLen(0),
       m_pOwner(pOwner),
       m_dwPlayTime(0),
-      m_bPlayTimeSet(false)
+      m_bPlayTimeSet(false),
+      m_bOversize(false),
+      m_usLastSeq(usSeq)
 {
 }
 
@@ -72,6 +74,14 @@ int32_t CEncodedFrame::Cache(const unsigned char* pData, uint32_t dwLen, uint16_
     MVX_ASSERTE_RETURN(pData, MVX_E_INVALIDARG);
     MVX_ASSERTE_RETURN(dwLen>4, MVX_E_INVALIDARG);
     MVX_ASSERTE_RETURN(m_pOwner, MVX_E_INVALIDARG);
+    if (m_bOversize)
+        return MVX_E_NOTENOUGHMEMORY;
+    if (dwLen > kMaxLength - m_dwLen) {
+        m_bOversize = true;
+        m_lstLayers.clear();
+        m_dwLen = 0;
+        return MVX_E_NOTENOUGHMEMORY;
+    }
 
     // Find the place first: a piece the RTP session hands over twice is not
     // copied, and would corrupt the stream if the decoder saw it twice. Pieces
@@ -95,6 +105,8 @@ int32_t CEncodedFrame::Cache(const unsigned char* pData, uint32_t dwLen, uint16_
     pLayer->SetSeqId(uiSeq);
     m_lstLayers.insert(pos, std::move(pLayer));
     m_dwLen += dwLen;
+    if (static_cast<int16_t>(uiSeq - m_usLastSeq) > 0)
+        m_usLastSeq = uiSeq;
     return MVX_S_OK;
 }
 
@@ -135,7 +147,10 @@ int32_t CEncodedFrame::PopFrame(unsigned char* pOut, uint32_t& dwLen)
     return MVX_S_OK;
 }
 
-CEncodedFrameList::CEncodedFrameList() : m_adwHandedOn(), m_nHandedOn(0), m_nNext(0) {}
+CEncodedFrameList::CEncodedFrameList()
+    : m_bHandedOnSeq(false), m_usHandedOnSeq(0), m_adwHandedOn(), m_nHandedOn(0), m_nNext(0)
+{
+}
 
 CEncodedFrame* CEncodedFrameList::Find(uint32_t dwTimeStamp)
 {
@@ -167,12 +182,21 @@ int32_t CEncodedFrameList::CachePiece(IMvxEncodedFrameOwner* pOwner, uint32_t dw
                               << ",this=" << (void*)this);
             return MVX_S_FALSE;
         }
+        const uint16_t behind = static_cast<uint16_t>(m_usHandedOnSeq - usSeq);
+        if (m_bHandedOnSeq && behind != 0 && behind < kOvertakenWindow) {
+            MVX_WARNING_TRACE("CEncodedFrameList::CachePiece, frame overtaken by a later frame already handed on, "
+                              "dropped"
+                              << ", time_stamp=" << dwTimeStamp << ", seq=" << usSeq << ", len=" << dwLen
+                              << ",this=" << (void*)this);
+            return MVX_S_FALSE;
+        }
         std::unique_ptr<CEncodedFrame> pNew(new (std::nothrow) CEncodedFrame(pOwner, dwTimeStamp, usSeq));
         MVX_ASSERTE_RETURN(pNew, MVX_E_OUTOFMEMORY);
         pFrame = Insert(std::move(pNew));
         int32_t rc = pFrame->Cache(pData, dwLen, usSeq);
-        // A refused first piece leaves no empty frame behind to be popped.
-        if (rc != MVX_S_OK)
+        // A refused first piece leaves no empty frame behind to be popped;
+        // an oversize one stays, to be refused whole with its message.
+        if (rc != MVX_S_OK && !pFrame->IsOversize())
             Remove(pFrame, false);
         return rc;
     }
@@ -188,8 +212,13 @@ bool CEncodedFrameList::Remove(CEncodedFrame* pFrame, bool bHandedOn)
 {
     for (iterator it = m_list.begin(); it != m_list.end(); ++it) {
         if (it->get() == pFrame) {
-            if (bHandedOn)
+            if (bHandedOn) {
                 RememberHandedOn(pFrame->GetTimeStamp());
+                const uint16_t last = pFrame->GetLastSeq();
+                if (!m_bHandedOnSeq || static_cast<int16_t>(last - m_usHandedOnSeq) > 0)
+                    m_usHandedOnSeq = last;
+                m_bHandedOnSeq = true;
+            }
             m_list.erase(it);
             return true;
         }
@@ -211,6 +240,7 @@ void CEncodedFrameList::Clear()
     m_list.clear();
     m_nHandedOn = 0;
     m_nNext = 0;
+    m_bHandedOnSeq = false;
 }
 
 void CEncodedFrameList::RememberHandedOn(uint32_t dwTimeStamp)

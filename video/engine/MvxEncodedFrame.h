@@ -52,6 +52,10 @@ public:
         uint16_t m_usSeqId;
     };
 
+    // Largest picture a frame assembles: 16 MiB. A frame that would grow
+    // beyond it lets go of its pieces, takes no more and is refused whole.
+    static constexpr uint32_t kMaxLength = 16u << 20;
+
     // The arrival time is taken now (engine clock, ms).
     CEncodedFrame(IMvxEncodedFrameOwner* pOwner, uint32_t dwTimeStamp, uint16_t usSeq);
     ~CEncodedFrame();
@@ -63,7 +67,8 @@ public:
     // cached; MVX_S_FALSE when an identical piece (same sequence number and
     // bytes) is already held, which is then not kept a second time;
     // MVX_E_INVALIDARG for a null piece, one of 4 bytes or less, or a frame
-    // without owner; MVX_E_OUTOFMEMORY when no layer can be made.
+    // without owner; MVX_E_OUTOFMEMORY when no layer can be made;
+    // MVX_E_NOTENOUGHMEMORY when the frame is or would be over kMaxLength.
     int32_t Cache(const unsigned char* pData, uint32_t dwLen, uint16_t uiSeq);
 
     // Writes every piece back to back into pOut, whose capacity comes in
@@ -93,6 +98,10 @@ public:
     uint16_t GetFirstSeq() const { return m_ulSeq; }
     // Sum of the sizes of the pieces cached so far.
     uint32_t GetLength() const { return m_dwLen; }
+    // The frame outgrew kMaxLength and holds nothing.
+    bool IsOversize() const { return m_bOversize; }
+    // The highest sequence number among the pieces cached so far.
+    uint16_t GetLastSeq() const { return m_usLastSeq; }
     size_t GetLayerCount() const { return m_lstLayers.size(); }
 
     // Whether the piece that created this frame precedes usSeq, wrap-aware.
@@ -109,13 +118,17 @@ private:
     IMvxEncodedFrameOwner* m_pOwner;
     uint32_t m_dwPlayTime;
     bool m_bPlayTimeSet;
+    bool m_bOversize;
+    uint16_t m_usLastSeq;
 };
 
 // A channel's frames being assembled, newest first: a frame stands in front
 // of every frame whose first piece precedes its own (wrap-aware), so the
 // oldest frame is the last. Remembers the timestamps of the frames most
 // recently handed on, so that a late piece of one of them is dropped instead
-// of starting a stray frame with an old timestamp.
+// of starting a stray frame with an old timestamp; and the last sequence
+// number handed on, so that a frame all of whose pieces come after a later
+// frame was handed on is dropped rather than decoded out of order.
 class CEncodedFrameList
 {
 public:
@@ -124,6 +137,9 @@ public:
 
     // How many handed-on timestamps are remembered.
     enum { kHandedOnMemory = 16 };
+    // How far back (in sequence numbers) a new frame counts as overtaken;
+    // further back it is taken for a restarted sender.
+    enum { kOvertakenWindow = 1024 };
 
     CEncodedFrameList();
 
@@ -139,7 +155,8 @@ public:
     // One received piece of the picture with timestamp dwTimeStamp: cached in
     // its frame, which is created for a new timestamp. The results of
     // CEncodedFrame::Cache; MVX_S_FALSE also for a late piece of a frame
-    // already handed on (dropped with a warning trace); MVX_E_OUTOFMEMORY
+    // already handed on, or the first piece of a frame that a later frame
+    // has overtaken (both dropped with a warning trace); MVX_E_OUTOFMEMORY
     // when no frame can be made.
     int32_t CachePiece(IMvxEncodedFrameOwner* pOwner, uint32_t dwTimeStamp, const unsigned char* pData,
                        uint32_t dwLen, uint16_t usSeq);
@@ -163,6 +180,8 @@ private:
     void RememberHandedOn(uint32_t dwTimeStamp);
 
     FrameList m_list;
+    bool m_bHandedOnSeq;
+    uint16_t m_usHandedOnSeq; // highest sequence number handed on
     uint32_t m_adwHandedOn[kHandedOnMemory];
     size_t m_nHandedOn; // entries in use
     size_t m_nNext;     // slot the next one overwrites

@@ -167,8 +167,8 @@ int32_t CMvxEngineImp::CreateVideoListenChannel(uint32_t dwSSRC, MvxListenChanne
     lret = pListenChannel->StartReceive(type, CodecType, lctm);
     if (lret != MVX_S_OK) {
         pListenChannel->Release();
-        lret = m_pRtpMonitorMnanger->RemoveRtpMonitor(dwSSRC);
-        if (lret != MVX_S_OK)
+        // The line names the start's own result, not the monitor removal's.
+        if (m_pRtpMonitorMnanger->RemoveRtpMonitor(dwSSRC) != MVX_S_OK)
             MvxTraceAssertion(__FILE__, __LINE__, "MVX_SUCCEEDED(lret)");
         MVX_ERROR_TRACE("CMvxEngineImp::CreateVideoListenChannel,pListenChannel->Initialize failed,lret="
                         << lret << ",this=" << (void*)this);

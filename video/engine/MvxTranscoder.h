@@ -194,7 +194,9 @@ public:
     // Takes the pipeline down without flushing it.
     virtual int32_t Uninit() = 0;
     // One raw frame, RTP packet (MvxRTPStream) or unit of SVC data
-    // (MvxSVCStream); format.time_stamp in ms. bRefresh matters for RTP only.
+    // (MvxSVCStream); format.time_stamp in ms, for an RTP packet the time it
+    // was received (recorded), never going back. bRefresh matters for RTP
+    // only.
     virtual int32_t InputData(MvxVideoFormat& format, unsigned char* data, uint32_t size, MvxFrameFlag dwFlag,
                               bool bRefresh) = 0;
     // Pushes out what the receiving side still holds.

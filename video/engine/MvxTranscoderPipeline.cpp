@@ -109,7 +109,8 @@ int32_t CMvxTranscoder::CreateListenChannel(MvxVideoType type)
     if (ret != MVX_S_OK || !m_pListenChannel) {
         m_pListenChannel = nullptr;
         MVX_ERROR_TRACE("CreateVideoListenChannel failed! ret = " << ret);
-        return ret == MVX_S_OK ? MVX_E_FAIL : ret;
+        // What a receiving channel starts is its decoder or extractor.
+        return MVX_E_NODECODER;
     }
     return MVX_S_OK;
 }
@@ -143,8 +144,9 @@ int32_t CMvxTranscoder::Init(MvxTranscoderParams* pParam, IMvxTranscoderSink* pS
     if (pParam->output_num == 0) {
         if (!streamInput)
             return MVX_E_INVALID_PARAMS;
-        if (CreateListenChannel(MvxAVCStream) != MVX_S_OK)
-            return MVX_E_FAIL;
+        const int32_t ret = CreateListenChannel(MvxAVCStream);
+        if (ret != MVX_S_OK)
+            return ret;
         m_pListenChannel->RegisterComponent(MVX_CRYPTION, m_pEncryption, nullptr);
         m_pListenChannel->SetComponentStatus(MVX_CRYPTION, 1);
         m_pListenChannel->SetListenChannelSink(this);
@@ -156,8 +158,9 @@ int32_t CMvxTranscoder::Init(MvxTranscoderParams* pParam, IMvxTranscoderSink* pS
 
     if (m_TransMode == MVX_TRANSCODER_MODE_EXTRACT && streamInput &&
         pParam->output_settings[0].type == MvxAVCStream) {
-        if (CreateListenChannel(pParam->output_settings[0].type) != MVX_S_OK)
-            return MVX_E_FAIL;
+        const int32_t ret = CreateListenChannel(pParam->output_settings[0].type);
+        if (ret != MVX_S_OK)
+            return ret;
         m_pListenChannel->RegisterComponent(MVX_CRYPTION, m_pEncryption, nullptr);
         m_pListenChannel->SetComponentStatus(MVX_CRYPTION, 1);
         m_pListenChannel->SetListenChannelSink(this);
@@ -199,8 +202,11 @@ int32_t CMvxTranscoder::BuildTranscodingPipeline()
         MVX_ERROR_TRACE("CreateVideoSourceChannel failed! ret = " << ret);
         return -1;
     }
-    if (m_DataType == 0 && CreateListenChannel(MvxI420) != MVX_S_OK)
-        return -1;
+    if (m_DataType == 0) {
+        ret = CreateListenChannel(MvxI420);
+        if (ret != MVX_S_OK)
+            return ret;
+    }
 
     ret = MvxCreateVideoProcessing(MvxRGB24, nullptr, &m_pProcessing);
     if (ret != MVX_S_OK || !m_pProcessing) {
@@ -230,7 +236,13 @@ int32_t CMvxTranscoder::BuildTranscodingPipeline()
         return -1;
     }
     m_pProcessing->SetProcessParams(&m_ProcessingParam);
-    m_pSrcChannel->SetConfigParams(&m_SourceChannelParams);
+    // The source channel starts its encoder here; a pipeline whose encoder
+    // cannot start would take every frame and give nothing back.
+    ret = m_pSrcChannel->SetConfigParams(&m_SourceChannelParams);
+    if (ret != MVX_S_OK) {
+        MVX_ERROR_TRACE("source channel SetConfigParams failed! ret = " << ret);
+        return MVX_E_NOENCODER;
+    }
     m_pSrcChannel->StartSend();
     if (m_DataType == 0) {
         m_pListenChannel->RegisterComponent(MVX_CRYPTION, m_pEncryption, nullptr);
@@ -301,7 +313,9 @@ int32_t CMvxTranscoder::InputData(MvxVideoFormat& format, unsigned char* data, u
         if (format.video_type == MvxRTPStream) {
             if (bRefresh)
                 m_pListenChannel->SetMeetingType(1);
-            m_pListenChannel->InputPacket(data, (int)size, 0, 0);
+            // The packet's recorded time is its receive time: the channel
+            // keeps the last seconds of the stream by it.
+            m_pListenChannel->InputPacket(data, (int)size, format.time_stamp, 0);
         } else {
             m_pListenChannel->InputPacket(data, (int)size, format.time_stamp, 1);
         }

@@ -373,6 +373,7 @@ int32_t CMvxVideoListenChannel::SetRenderAspectRatio(int width, int height)
 int32_t CMvxVideoListenChannel::CreateRtpSession()
 {
     DestroyRtpSession();
+    m_bRecordedClock = false;
     CreateMvxRTPSession(&m_pRtpStack, this, GetSourceID(), 2);
     MVX_ASSERTE_RETURN(m_pRtpStack, MVX_E_POINTER);
     m_pRtpStack->SetMeetingType(m_dwMeetingType);

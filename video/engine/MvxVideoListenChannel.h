@@ -154,6 +154,12 @@ class CMvxVideoListenChannel : public IMvxVideoListenChannel,
                                public IMvxEncodedFrameOwner
 {
 public:
+    // Frames begun after the oldest before a synchronous transcoding channel
+    // hands it on: recorded packets may come reordered across frames, and a
+    // frame goes on only once none of its packets can still be on the way.
+    // The frames still in assembly go at Flush.
+    static constexpr size_t kTranscodeReorderFrames = 8;
+
     // pAlloc (referenced) feeds the decoder; pMonitor may be null.
     CMvxVideoListenChannel(IMvxEngine* pEngine, uint32_t uSourceID, IMvxRtpMonitor* pMonitor, MvxAppType dwAppType,
                            IMvxVideoSampleAllocator* pAlloc);
@@ -279,6 +285,10 @@ private:
     IMvxListenChannelHost* GetHost() const;
     // A new RTP session for the current source id, replacing the old one.
     int32_t CreateRtpSession();
+    // The time the RTP session is given with a packet (its 5 s expiry runs
+    // on it): the wall clock, or for a synchronous transcoding channel the
+    // time the packet was recorded, which never goes back.
+    uint32_t SessionClock(uint32_t dwRecvTime);
     void DestroyRtpSession();
     // Whether the frame (of timestamp ts, play time held by the caller) may
     // be decoded or rendered now; the lock of the sync controller is taken.
@@ -289,6 +299,9 @@ private:
     void RenderBookkeeping();
     // Hands a picture to the deliverers and counts it; releases the reference.
     void DeliverPicture(IMvxVideoSample* pSample, uint32_t dwTimeStamp);
+    // Makes the pop block hold at least dwNeeded bytes; false above the
+    // frame size limit or without memory (the block stays as it was).
+    bool GrowFrameBlock(uint32_t dwNeeded);
     void NoteFrameCount() { m_dwPendingFrames.store(m_listFrame.size(), std::memory_order_relaxed); }
     void ReleaseDecodedLists();
     // The ring of one kind and its read record.
@@ -363,6 +376,8 @@ private:
     uint32_t m_dwDecrytBufferLen;
     uint32_t m_dwLastDeliveredFrameTime;
     bool m_bFrameNeedPlayControl;
+    uint32_t m_dwRecordedClock = 0;
+    bool m_bRecordedClock = false;
     std::list<FrameData> m_listDecodedFrames;
     std::list<FrameDataPlayControl> m_listPlayControlDecodedFrames;
 

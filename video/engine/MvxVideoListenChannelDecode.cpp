@@ -2,6 +2,7 @@
 // when needed and cached per frame; the oldest ready frame is popped into one
 // block for the decoder or extractor, whose output goes to the notify sink or,
 // as pictures, to the deliverers (at once, or paced by the render timer).
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -119,15 +120,18 @@ CEncodedFrame* CMvxVideoListenChannel::GetFirstReadyFrame(bool bforcesubmit)
         return nullptr;
     CEncodedFrame* pOldest = m_listFrame.Oldest();
     if (m_dwAppType == MVX_TRANSCODING_APP) {
-        // A later frame has begun, so the older one is complete. A lone frame
-        // may still be taking pieces: on the caller's thread recorded input
-        // comes faster than real time, so the wall-clock hold below would cut
-        // it at a moment that has nothing to do with the stream, and Flush
-        // takes the last one. The split modes have no Flush and keep the hold.
-        if (m_listFrame.size() >= 2 || bforcesubmit)
+        // On the caller's thread recorded input comes faster than real time,
+        // so the wall-clock hold below would cut a frame at a moment that has
+        // nothing to do with the stream: frames go by the stream's own order
+        // (kTranscodeReorderFrames), the rest at Flush. The split modes have
+        // no Flush: there a later frame having begun completes the older
+        // one, and a lone frame keeps the hold.
+        if (bforcesubmit)
             return pOldest;
         if (m_lctm == Mvx_LCTM_Sync)
-            return nullptr;
+            return m_listFrame.size() > kTranscodeReorderFrames ? pOldest : nullptr;
+        if (m_listFrame.size() >= 2)
+            return pOldest;
     }
     uint32_t now = Now();
     if (!bforcesubmit) {
@@ -181,6 +185,21 @@ void CMvxVideoListenChannel::DecodeAndRender(bool brob)
         MvxTraceAssertion(__FILE__, __LINE__, "(m_FrameBlockSize > 0)");
         return;
     }
+    if (pFrame->IsOversize()) {
+        MVX_ERROR_TRACE("CMvxVideoListenChannel::DecodeAndRender, access unit of more than "
+                        << CEncodedFrame::kMaxLength << " bytes refused, time_stamp=" << ts
+                        << ",this=" << static_cast<void*>(this));
+        m_listFrame.Remove(pFrame, true);
+        NoteFrameCount();
+        return;
+    }
+    if (!GrowFrameBlock(pFrame->GetLength())) {
+        MVX_ERROR_TRACE("CMvxVideoListenChannel::DecodeAndRender, no memory for an access unit of "
+                        << pFrame->GetLength() << " bytes, time_stamp=" << ts << ",this=" << static_cast<void*>(this));
+        m_listFrame.Remove(pFrame, true);
+        NoteFrameCount();
+        return;
+    }
 
     uint32_t len = m_FrameBlockSize;
     int32_t rc = pFrame->PopFrame(m_pFrameBlock.get(), len);
@@ -202,6 +221,23 @@ void CMvxVideoListenChannel::DecodeAndRender(bool brob)
         m_bFrameNeedPlayControl = true;
         m_pDecoder->DecodeFrame(ts, m_pFrameBlock.get(), static_cast<int>(len));
     }
+}
+
+bool CMvxVideoListenChannel::GrowFrameBlock(uint32_t dwNeeded)
+{
+    if (dwNeeded <= m_FrameBlockSize)
+        return true;
+    if (dwNeeded > CEncodedFrame::kMaxLength)
+        return false;
+    // Doubling keeps the number of regrowths small; the block never
+    // shrinks, so its size follows the largest unit seen.
+    const uint32_t size = std::min<uint32_t>(CEncodedFrame::kMaxLength, std::max(dwNeeded, 2 * m_FrameBlockSize));
+    std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[size]);
+    if (!block)
+        return false;
+    m_pFrameBlock = std::move(block);
+    m_FrameBlockSize = size;
+    return true;
 }
 
 void CMvxVideoListenChannel::RenderBookkeeping()

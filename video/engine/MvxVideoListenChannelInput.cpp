@@ -121,11 +121,26 @@ int32_t CMvxVideoListenChannel::InputReceivedData(uint32_t dwType, uint32_t dwRe
             return MVX_S_OK;
         }
         MVX_ASSERTE_RETURN(m_pRtpStack, MVX_E_POINTER);
-        return m_pRtpStack->InputReceivedData(pData, static_cast<int>(dwSize), Now());
+        return m_pRtpStack->InputReceivedData(pData, static_cast<int>(dwSize), SessionClock(dwRecvTime));
     }
     m_bFrameNeedPlayControl = false;
     MVX_ASSERTE_RETURN(m_pDecoder, MVX_E_POINTER);
     return m_pDecoder->DecodeFrame(dwRecvTime, pData, static_cast<int>(dwSize));
+}
+
+uint32_t CMvxVideoListenChannel::SessionClock(uint32_t dwRecvTime)
+{
+    // Recorded packets are read far faster than they were received: by the
+    // wall clock a fast pass would keep every packet of a long recording
+    // until its end. The recording's own times keep the session to the last
+    // five seconds of the stream whatever the speed.
+    if (m_dwAppType != MVX_TRANSCODING_APP || m_lctm != Mvx_LCTM_Sync)
+        return Now();
+    if (!m_bRecordedClock || static_cast<int32_t>(dwRecvTime - m_dwRecordedClock) > 0) {
+        m_dwRecordedClock = dwRecvTime;
+        m_bRecordedClock = true;
+    }
+    return m_dwRecordedClock;
 }
 
 int32_t CMvxVideoListenChannel::CreateCircleBuffer(std::unique_ptr<CDirectArrayBase>& pList, uint32_t dwBlockSize,

@@ -396,9 +396,10 @@ int32_t CMvxVideoSourceChannel::SetConfigParams(MvxSourceConfigParams* pParam)
     }
 
     SetPayloadType(m_ConfigParams.dwPayloadType, m_ConfigParams.dwFecPayloadType);
-    SetEncodeParam(&param);
-    BuildDataFlow();
-    return MVX_S_OK;
+    const int32_t ret = SetEncodeParam(&param);
+    if (ret != MVX_S_OK)
+        return ret;
+    return BuildDataFlow();
 }
 
 int32_t CMvxVideoSourceChannel::GetConfigParams(MvxSourceConfigParams* pParam)

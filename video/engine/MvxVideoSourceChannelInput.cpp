@@ -206,9 +206,19 @@ int32_t CMvxVideoSourceChannel::SetEncodeParam(CMvxEncodeParam* pEncodeParam)
         MvxTraceAssertion(__FILE__, __LINE__, "(m_pEncoder)");
         return MVX_E_OUTOFMEMORY;
     }
+    pEncoder->AddRef();
+    const int32_t ret = pEncoder->Init(pEncodeParam, this, 1);
+    if (ret != MVX_S_OK) {
+        // No frame could ever be encoded: the caller hears of it now, and a
+        // later call with the same parameters tries again.
+        MVX_ERROR_TRACE("CMvxVideoSourceChannel::SetEncodeParam, the encoder did not start, ret=" << ret);
+        pEncoder->Uninit();
+        pEncoder->Release();
+        CMvxMutexGuardT<CMvxMutex> updateGuard(m_cUpdateEncodeParamMutex);
+        memset(&m_EncodeParam, 0, sizeof(m_EncodeParam));
+        return ret;
+    }
     m_pEncoder = pEncoder;
-    m_pEncoder->AddRef();
-    m_pEncoder->Init(pEncodeParam, this, 1);
     m_pEncoder->SetOption(ENCODER_CONFIG_REALTIME_APP, &m_dwAppType);
     m_pDataSink = m_pEncoder;
     if (m_dwAppType == MVX_TRANSCODING_APP) {

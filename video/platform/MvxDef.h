@@ -54,6 +54,8 @@ typedef int8_t MVX_BOOL;
 #define MVX_E_GETPROCESS_FAIL (MVX_E_BASE + 11)
 #define MVX_E_INPUT_VIDEO_TYPE (MVX_E_BASE + 12)
 #define MVX_E_NOENCODER (MVX_E_BASE + 200)
+// The decoding side (decoder or bit-stream extractor) cannot start.
+#define MVX_E_NODECODER (MVX_E_BASE + 202)
 #define MVX_E_NOTENOUGHMEMORY (MVX_E_BASE + 201)
 #define MVX_E_RENDER_DSHOW_FAIL (MVX_E_BASE + 300)
 #define MVX_E_RENDER_GDI_NEED_RGB_FORMAT (MVX_E_BASE + 301)

@@ -191,6 +191,38 @@ TEST_F(GormDecoderTest, BFramesGiveEachPictureRightAfterItsUnit)
     EXPECT_EQ(got[0], s.md5s[0]);
 }
 
+// A picture not taken before the next unit is fed is dropped: the next call
+// without a source hands out the picture of the unit just fed, never an
+// older one, and nothing piles up.
+TEST_F(GormDecoderTest, PictureNotTakenBeforeTheNextUnitIsDropped)
+{
+    CScratchDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const CStream s = MakeStream(dir, 176, 144, "baseline", 0);
+    ASSERT_EQ(Start(VIDEO_BITSTREAM_AVC), 0);
+    unsigned char* planes[3] = {};
+    BufferInfo info{};
+    for (size_t i = 0; i < s.units.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<uint8_t>& au = s.units[i];
+        EXPECT_EQ(m_pDec->DecodeFrame2(au.data(), static_cast<int32_t>(au.size()), planes, &info), 0);
+        if (i % 3 == 1)
+            continue;
+        EXPECT_EQ(m_pDec->DecodeFrame2(nullptr, 0, planes, &info), 0);
+        ASSERT_EQ(info.buffer_status, 1);
+        const SysMemBuffer& b = info.UsrData.system_buffer;
+        EXPECT_EQ(PictureMd5(planes, b.width, b.height, b.stride[0], b.stride[1]), s.md5s[i]);
+    }
+    // The last unit (7) was not taken: its own picture is still there, once.
+    ASSERT_EQ(s.units.size() % 3, 2u);
+    EXPECT_EQ(m_pDec->DecodeFrame2(nullptr, 0, planes, &info), 0);
+    ASSERT_EQ(info.buffer_status, 1);
+    const SysMemBuffer& b = info.UsrData.system_buffer;
+    EXPECT_EQ(PictureMd5(planes, b.width, b.height, b.stride[0], b.stride[1]), s.md5s.back());
+    EXPECT_EQ(m_pDec->DecodeFrame2(nullptr, 0, planes, &info), 0);
+    EXPECT_EQ(info.buffer_status, 0);
+}
+
 // Slots 2 and 4 hand a picture out in the same call that feeds the unit.
 TEST_F(GormDecoderTest, ImmediateSlotsHandOutPictures)
 {

@@ -2,14 +2,17 @@
 // ffmpeg's test picture encoded with libx264, recorded as an encrypted camera
 // session (index and data file) with one pause interval.
 //
-//   rvn_sample_recording <folder> [seconds [keep-h264] [<width>x<height>]]
+//   rvn_sample_recording <folder> [seconds [keep-h264] [loss=PERCENT] [<width>x<height>]]
 //
 // Writes <folder>/cam.idx, <folder>/cam.dat and <folder>/pause_time.txt; with
 // "keep-h264" also keeps the recorded stream as <folder>/sample.h264 (Annex B),
-// which the codec-loop benchmark decodes. The picture is 640x360 unless a
+// which the codec-loop benchmark decodes. "loss=1" leaves out one packet in a
+// hundred (seeded, so every run makes the same recording), as a lossy network
+// would; the first key frame is kept whole. The picture is 640x360 unless a
 // size is given (the mutation sweep uses a small one).
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -51,18 +54,23 @@ bool ReadSize(const std::string& text, int& width, int& height)
 int main(int argc, char** argv)
 {
     bool keepStream = false;
+    int lossPercent = 0;
     int width = kDefaultWidth;
     int height = kDefaultHeight;
-    bool usage = argc < 2 || argc > 5;
-    for (int i = 3; !usage && i < argc; ++i) {
+    bool usage = argc < 2 || argc > 6;
+    for (int i = 3; i < argc && !usage; ++i) {
         const std::string arg = argv[i];
-        if (arg == "keep-h264" && !keepStream)
+        if (arg == "keep-h264") {
             keepStream = true;
-        else if (!ReadSize(arg, width, height))
-            usage = true;
+        } else if (arg.rfind("loss=", 0) == 0) {
+            lossPercent = std::atoi(arg.c_str() + 5);
+            usage = lossPercent < 0 || lossPercent > 50 || arg.find_first_not_of("0123456789", 5) != std::string::npos;
+        } else {
+            usage = !ReadSize(arg, width, height);
+        }
     }
     if (usage) {
-        std::fprintf(stderr, "usage: %s <folder> [seconds [keep-h264] [<width>x<height>]]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <folder> [seconds [keep-h264] [loss=PERCENT] [<width>x<height>]]\n", argv[0]);
         return 2;
     }
     const std::string dir = argv[1];
@@ -102,11 +110,23 @@ int main(int argc, char** argv)
     const uint32_t pauseTo = times[static_cast<size_t>(resumeFrame)];
 
     const rvn_test::KeyDescription key = rvn_test::MakeKey(16, 16);
-    const rvn_test::CameraRecording rec = rvn_test::MakeCameraRecordingAt(annexB, key, std::string(), 'G', times);
+    std::vector<rvn_test::CameraRecord> records = rvn_test::MakeCameraRecords(annexB, key, std::string(), 'G', times);
+    const size_t sent = records.size();
+    if (lossPercent > 0) {
+        std::mt19937 random(1);
+        std::uniform_int_distribution<int> percent(0, 99);
+        std::vector<rvn_test::CameraRecord> kept;
+        for (rvn_test::CameraRecord& r : records) {
+            if (r.frame == 0 || percent(random) >= lossPercent)
+                kept.push_back(std::move(r));
+        }
+        records.swap(kept);
+    }
+    const rvn_test::CameraRecording rec = rvn_test::WriteCameraRecording(records, key);
     rec.idx.Save(dir + "/cam.idx");
     rec.dat.Save(dir + "/cam.dat");
     rvn_test::WritePauseFile(dir, {{pauseFrom, pauseTo}});
-    std::printf("%s/cam.idx, %s/cam.dat: %d frames of %dx%d, %d packets, encrypted; pause %u-%u ms\n", dir.c_str(),
-                dir.c_str(), rec.frames, width, height, rec.packets, pauseFrom, pauseTo);
+    std::printf("%s/cam.idx, %s/cam.dat: %d frames of %dx%d, %d of %zu packets, encrypted; pause %u-%u ms\n",
+                dir.c_str(), dir.c_str(), frames, width, height, rec.packets, sent, pauseFrom, pauseTo);
     return 0;
 }

@@ -315,29 +315,47 @@ CameraRecording MakeCameraRecordingAt(const std::string& annexB, const KeyDescri
                                       const std::string& defaultIV, char form, const std::vector<uint32_t>& frameMs,
                                       uint32_t ssrc)
 {
-    CameraRecording rec;
+    return WriteCameraRecording(MakeCameraRecords(annexB, key, defaultIV, form, frameMs, ssrc), key);
+}
+
+std::vector<CameraRecord> MakeCameraRecords(const std::string& annexB, const KeyDescription& key,
+                                            const std::string& defaultIV, char form,
+                                            const std::vector<uint32_t>& frameMs, uint32_t ssrc, size_t mtu)
+{
+    std::vector<CameraRecord> records;
     const bool encrypted = key.bEncryption == 2 || key.bEncryption == 6;
     const PayloadCipher cipher(key, defaultIV);
-    rec.idx.KeyRecord(0x40, key.withIV ? 20 : 18, frameMs.empty() ? 0 : frameMs[0], key.Encode());
-
     RtpPacketizer rtp(98, ssrc);
+    int frames = 0;
     for (const std::vector<std::string>& frame : SplitFrames(annexB)) {
-        if (static_cast<size_t>(rec.frames) >= frameMs.size())
+        if (static_cast<size_t>(frames) >= frameMs.size())
             break;
-        const uint32_t ms = frameMs[static_cast<size_t>(rec.frames)];
+        const uint32_t ms = frameMs[static_cast<size_t>(frames)];
         const uint32_t rtpTs = 90000 + ms * 90;
-        uint32_t firstOffset = 0;
         for (size_t i = 0; i < frame.size(); ++i) {
             const std::string unit = encrypted ? EncryptNal(cipher, frame[i]) : frame[i];
-            for (const std::string& packet : rtp.Packetize(unit, rtpTs, i + 1 == frame.size())) {
-                const uint32_t offset = rec.dat.Record(0x40, ms, CameraPayload(form, packet));
-                if (i == 0 && firstOffset == 0)
-                    firstOffset = offset;
-                ++rec.packets;
-            }
+            for (const std::string& packet : rtp.Packetize(unit, rtpTs, i + 1 == frame.size(), mtu))
+                records.push_back(CameraRecord{frames, ms, CameraPayload(form, packet)});
         }
-        rec.idx.Point(ms, firstOffset);
-        ++rec.frames;
+        ++frames;
+    }
+    return records;
+}
+
+CameraRecording WriteCameraRecording(const std::vector<CameraRecord>& records, const KeyDescription& key)
+{
+    CameraRecording rec;
+    rec.idx.KeyRecord(0x40, key.withIV ? 20 : 18, records.empty() ? 0 : records[0].ms, key.Encode());
+    int lastFrame = -1;
+    for (const CameraRecord& record : records) {
+        const uint32_t offset = rec.dat.Record(0x40, record.ms, record.payload);
+        if (record.frame != lastFrame) {
+            rec.idx.Point(record.ms, offset);
+            if (record.frame > lastFrame)
+                ++rec.frames;
+            lastFrame = record.frame;
+        }
+        ++rec.packets;
     }
     return rec;
 }

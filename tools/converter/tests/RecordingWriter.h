@@ -159,6 +159,25 @@ CameraRecording MakeCameraRecordingAt(const std::string& annexB, const KeyDescri
                                       const std::string& defaultIV, char form, const std::vector<uint32_t>& frameMs,
                                       uint32_t ssrc = 0x11223344);
 
+// One record of a camera recording before it is written: the frame its RTP
+// packet belongs to, the record time and the record payload. Tests that damage
+// a recording drop, reorder or restamp these.
+struct CameraRecord
+{
+    int frame = 0;
+    uint32_t ms = 0;
+    std::string payload;
+};
+// The records MakeCameraRecordingAt writes, with RTP packets of at most mtu
+// payload bytes.
+std::vector<CameraRecord> MakeCameraRecords(const std::string& annexB, const KeyDescription& key,
+                                            const std::string& defaultIV, char form,
+                                            const std::vector<uint32_t>& frameMs, uint32_t ssrc = 0x11223344,
+                                            size_t mtu = 1200);
+// A recording of those records in their order: the key record, one data
+// record each, an index point at the first record of each frame.
+CameraRecording WriteCameraRecording(const std::vector<CameraRecord>& records, const KeyDescription& key);
+
 // Shared-screen record payloads: a media record (0xD1, RTP length at 25, the
 // packet at 27), an application record of the given kind at byte 14, and a
 // sharing action ("U": flags at 35 as stored little-endian, the action at 47

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -27,6 +28,15 @@ constexpr int64_t kSplitRtpJump = 450000;
 constexpr size_t kRtpHeader = 12;
 constexpr DWORD kCipherWorkBuffer = 1024;
 constexpr int kIdrInterval = 60;
+// Frames fed and not yet out that the converter remembers: the transcoder
+// holds one or two, so this only bounds memory when frames never come out.
+constexpr size_t kPendingFrameLimit = 4096;
+// How far back a payload's frame is looked for among the pending ones (a
+// late packet of a frame that a later frame has already followed).
+constexpr size_t kLatePacketSearch = 64;
+constexpr uint32_t kStampOrderWindowMs = 600000;
+// Distinct engine error lines shown before the rest are held back.
+constexpr size_t kEngineErrorLines = 100;
 
 // True when an Annex-B unit holds a coded picture (a slice of any kind);
 // parameter sets and SEI alone do not make a frame.
@@ -53,6 +63,14 @@ const char* FlagName(int kind)
     default:
         return "R_L";
     }
+}
+
+// Whether output stamp a comes before b. Stamps are milliseconds that wrap
+// (an RTP clock's at 2^32 / 90): only a distance of up to ten minutes counts.
+bool StampPrecedes(uint32_t a, uint32_t b)
+{
+    const uint32_t ahead = b - a;
+    return ahead != 0 && ahead <= kStampOrderWindowMs;
 }
 
 // The splice run number as the output names use it: negative reads as 0.
@@ -182,17 +200,68 @@ VideoConverter::~VideoConverter()
     releaseTranscoder();
     if (m_pEngine)
         m_pEngine->Release();
+    if (m_bTraceSink)
+        GetVideoEngineApi().pfnSetTraceSink(nullptr);
     if (m_bEngineStarted)
         GetVideoEngineApi().pfnUninit();
 }
 
 void VideoConverter::releaseTranscoder()
 {
+    // What the old transcoder still held is gone with it.
+    m_pendingFrames.clear();
+    m_bHaveLastFrame = false;
     if (!m_pTranscoder)
         return;
     m_pTranscoder->Uninit();
     m_pTranscoder->Release();
     m_pTranscoder = nullptr;
+}
+
+void VideoConverter::noteFrame(const BYTE* data, DWORD length, DWORD time)
+{
+    // The receiving channel makes one frame of the packets of one RTP time
+    // stamp and stamps its output with that time in milliseconds; stream
+    // data keeps the time it is fed with.
+    uint32_t stamp = time;
+    if (m_nKind != VIDEO_KIND_RL) {
+        if (!data || length < kRtpHeader)
+            return;
+        stamp = CMvxRtpPacket::get_timestamp(data) / 90;
+    }
+    if (m_bHaveLastFrame && m_lastFrame.stamp == stamp)
+        return;
+    const size_t search = std::min(m_pendingFrames.size(), kLatePacketSearch);
+    for (size_t i = 0; i < search; ++i) {
+        if (m_pendingFrames[m_pendingFrames.size() - 1 - i].stamp == stamp)
+            return;
+    }
+    m_pendingFrames.push_back(CFrameTime{stamp, time});
+    if (m_pendingFrames.size() > kPendingFrameLimit)
+        m_pendingFrames.pop_front();
+}
+
+DWORD VideoConverter::frameTime(uint32_t stamp)
+{
+    for (size_t i = 0; i < m_pendingFrames.size(); ++i) {
+        if (m_pendingFrames[i].stamp != stamp)
+            continue;
+        m_lastFrame = m_pendingFrames[i];
+        m_bHaveLastFrame = true;
+        // Frames fed before it with an older stamp were lost in the
+        // transcoder; one whose first packet came before those of an older
+        // frame may still come out and keeps its entry.
+        std::deque<CFrameTime>::iterator keep = m_pendingFrames.begin();
+        for (size_t j = 0; j < i; ++j) {
+            if (!StampPrecedes(m_pendingFrames[j].stamp, stamp))
+                *keep++ = m_pendingFrames[j];
+        }
+        m_pendingFrames.erase(keep, m_pendingFrames.begin() + static_cast<long>(i) + 1);
+        return m_lastFrame.time;
+    }
+    if (m_bHaveLastFrame && m_lastFrame.stamp == stamp)
+        return m_lastFrame.time;
+    return m_dwCurTs;
 }
 
 void VideoConverter::closeFiles()
@@ -223,7 +292,7 @@ int VideoConverter::init(tagEncrypt_key_info* keyInfo)
         m_encrypt.isEncrypt(0);
     if (keyInfo->dwRandomNumLen > sizeof(m_abyRandomNum)) {
         RVN_DIAG("m_keyInfo->dwRandomNumLen > ENCRYPT_RANDOM_NUM_LEN!");
-        return 1;
+        return VIDEO_E_FAILED;
     }
     m_dwMeetingKey = keyInfo->dwMeetingKey;
     m_dwSiteID = keyInfo->dwSiteID;
@@ -232,7 +301,7 @@ int VideoConverter::init(tagEncrypt_key_info* keyInfo)
     std::memcpy(m_abyRandomNum, keyInfo->pRandomNum, m_wRandomNumLen);
     if (keyInfo->dwIVLen > IV_LENGTH) {
         RVN_DIAG("m_keyInfo->dwIVLen > IV_LENGTH!");
-        return 1;
+        return VIDEO_E_FAILED;
     }
     m_dwIVLen = keyInfo->dwIVLen;
     std::memcpy(m_abyIV, keyInfo->iv, m_dwIVLen);
@@ -242,16 +311,19 @@ int VideoConverter::init(tagEncrypt_key_info* keyInfo)
     if (!m_bEngineStarted) {
         if (api.pfnInit(0) != 0) {
             RVN_DIAG("mvx::MvxInit(0) failed!");
-            return 1;
+            return VIDEO_E_ENGINE;
         }
         m_bEngineStarted = true;
     }
+    // The engine's lines reach the user from its first one on.
+    if (!m_bTraceSink && api.pfnSetTraceSink(this) == 0)
+        m_bTraceSink = true;
     if (!m_pEngine && (api.pfnCreateEngine(&m_pEngine) != 0 || !m_pEngine)) {
         m_pEngine = nullptr;
         RVN_DIAG("mvx::MvxInit(0) failed!");
-        return 1;
+        return VIDEO_E_ENGINE;
     }
-    return api.pfnSetTraceSink(this);
+    return 0;
 }
 
 int VideoConverter::init_params(int mode, int height, int width)
@@ -270,13 +342,13 @@ int VideoConverter::init_params(int mode, int height, int width)
         if (m_pTranscoder)
             m_pTranscoder->Release();
         m_pTranscoder = nullptr;
-        return 1;
+        return VIDEO_E_ENGINE;
     }
     if (m_pTranscoder->GetDefaultTransParams(&m_params) != 0) {
         RVN_DIAG("GetDefaultTransParams failed!");
         m_pTranscoder->Release();
         m_pTranscoder = nullptr;
-        return 1;
+        return VIDEO_E_ENGINE;
     }
     m_params.in_format.video_type = MvxRTPStream;
     int32_t transcoderMode = MVX_TRANSCODER_MODE_EXTRACT;
@@ -311,7 +383,19 @@ int VideoConverter::init_params(int mode, int height, int width)
     }
     std::printf("VideoConverter inin parms as type[%d] height[%d] with[%d] resizemode[%d]\n", mode, height, width,
                 m_nResizeMode);
-    return result;
+    switch (result) {
+    case MVX_S_OK:
+        return 0;
+    case MVX_E_NODECODER:
+        RVN_DIAG("video decoding does not start (decoder or bit-stream extractor module)");
+        return VIDEO_E_DECODER;
+    case MVX_E_NOENCODER:
+        RVN_DIAG("video encoding does not start (encoder module)");
+        return VIDEO_E_ENCODER;
+    default:
+        RVN_DIAG(("the transcoder does not start, result " + std::to_string(result)).c_str());
+        return VIDEO_E_ENGINE;
+    }
 }
 
 int VideoConverter::inputData(DWORD time, BYTE* data, DWORD length, bool refresh)
@@ -354,6 +438,8 @@ int VideoConverter::inputData(DWORD time, BYTE* data, DWORD length, bool refresh
     if (!m_pTranscoder)
         return 1;
 
+    if (m_nMode == OUTPUT_DATA)
+        noteFrame(data, length, time);
     MvxVideoFormat format = {};
     format.video_type = m_nKind == VIDEO_KIND_RL ? MvxSVCStream : MvxRTPStream;
     format.time_stamp = time;
@@ -455,7 +541,7 @@ int VideoConverter::getScaleByStat(int& height, int& width, bool writeSizeFile)
         m_pTranscoder->GetTransStat(&stat);
     std::printf("StatInfo[%d]\n", static_cast<int>(stat.info_num));
     if (stat.info_num == 0 || !stat.pFormatInfo)
-        return 1;
+        return VIDEO_E_NO_PICTURE;
     uint32_t best = 0;
     for (uint32_t i = 0; i < stat.info_num; ++i) {
         const MvxTransStat::FormatInfo& info = stat.pFormatInfo[i];
@@ -492,13 +578,13 @@ long VideoConverter::get_file_size()
     return std::ftell(m_fpAvc.get());
 }
 
-int VideoConverter::GenFlagFile()
+int VideoConverter::GenFlagFile(DWORD time)
 {
     if (!m_bFlagPending)
         return 1;
     m_bFlagPending = false;
     char tail[64];
-    std::snprintf(tail, sizeof(tail), "/%s-%" PRIu32, FlagName(m_nKind), m_dwCurTs);
+    std::snprintf(tail, sizeof(tail), "/%s-%" PRIu32, FlagName(m_nKind), time);
     CreateEmptyFile(rvntool::PrefixDir(m_szPrefix.c_str()) + tail, false);
     return 1;
 }
@@ -509,9 +595,6 @@ int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t siz
         std::printf("end\n");
         return 0;
     }
-    GenFlagFile();
-    if (m_dwCurTs < m_dwFirstTs)
-        m_dwFirstTs = m_dwCurTs;
     if (m_fpAvc)
         std::fwrite(data, 1, size, m_fpAvc.get());
     // The encoder hands a key frame's parameter sets over on their own: they
@@ -522,7 +605,11 @@ int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t siz
     }
     size += m_dwHeldBytes;
     m_dwHeldBytes = 0;
-    DWORD frameTs = m_dwCurTs;
+    const DWORD ts = frameTime(time_stamp);
+    GenFlagFile(ts);
+    if (ts < m_dwFirstTs)
+        m_dwFirstTs = ts;
+    DWORD frameTs = ts;
     if (m_nKind == VIDEO_KIND_CAMERA && frameTs >= m_dwFirstTs)
         frameTs -= m_dwFirstTs;
     if (m_fpOff) {
@@ -535,8 +622,10 @@ int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t siz
         m_dwLastLineTs = frameTs;
         m_bPairHasLine = true;
     }
-    m_dwLastTs = m_dwCurTs;
     ++m_dwFramesOut;
+    // A pair's name spans all its frames, also one that came out of order.
+    if (ts > m_dwLastTs)
+        m_dwLastTs = ts;
     return 0;
 }
 
@@ -554,7 +643,23 @@ int32_t VideoConverter::OnOutputStatInfo(MvxTransStat* pStat)
     return 0;
 }
 
-int32_t VideoConverter::Trace(uint32_t, const char*, int32_t)
+int32_t VideoConverter::Trace(uint32_t level, const char* text, int32_t length)
 {
+    if (level != MVX_TRACE_LEVEL_ERROR || !text || length <= 0)
+        return 0;
+    std::string line(text, static_cast<size_t>(length));
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    std::lock_guard<std::mutex> lock(m_traceLock);
+    if (m_engineErrors.count(line))
+        return 0;
+    if (m_engineErrors.size() >= kEngineErrorLines) {
+        if (!m_bEngineErrorsCut)
+            std::printf("further video engine errors are not shown\n");
+        m_bEngineErrorsCut = true;
+        return 0;
+    }
+    m_engineErrors.insert(line);
+    std::printf("%s\n", line.c_str());
     return 0;
 }

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "audio/convert/EncryptInfo.h"
@@ -30,6 +33,17 @@ enum
 
 // inputData's answer in split mode: cut the data file here.
 constexpr int kVideoSplitHere = -1000;
+
+// Failures of init, init_params (and switch_new_outfile through it) and
+// getScaleByStat, each reported on standard output with a line naming it.
+enum
+{
+    VIDEO_E_FAILED = 1,      // a key description the converter cannot use
+    VIDEO_E_ENGINE = 2,      // the video engine or a transcoder does not start
+    VIDEO_E_DECODER = 3,     // decoding does not start (decoder or extractor module)
+    VIDEO_E_ENCODER = 4,     // encoding does not start (encoder module)
+    VIDEO_E_NO_PICTURE = 5,  // the statistics pass found no picture
+};
 
 #define IV_LENGTH 16
 
@@ -74,9 +88,11 @@ public:
     VideoConverter(const VideoConverter&) = delete;
     VideoConverter& operator=(const VideoConverter&) = delete;
 
-    // Takes the key description and starts the engine: 0 or 1.
+    // Takes the key description and starts the engine: 0, VIDEO_E_FAILED or
+    // VIDEO_E_ENGINE.
     int init(tagEncrypt_key_info* keyInfo);
-    // A fresh transcoder in the given mode: its Init result, or 1.
+    // A fresh transcoder in the given mode: 0, VIDEO_E_ENGINE,
+    // VIDEO_E_DECODER or VIDEO_E_ENCODER.
     int init_params(int mode, int height, int width);
     // The transcoder's InputData result; in split mode 0 or kVideoSplitHere.
     int inputData(DWORD time, BYTE* data, DWORD length, bool refresh);
@@ -87,14 +103,19 @@ public:
     void flush(bool flushTranscoder);
     // Moves the open pair to its closed names: 0 or -1.
     int rename_file();
-    // The most frequent decoded picture size: 0, or 1 when none was seen.
+    // The most frequent decoded picture size: 0, or VIDEO_E_NO_PICTURE when
+    // none was seen.
     int getScaleByStat(int& height, int& width, bool writeSizeFile);
     long get_file_size();
-    int GenFlagFile();
+    // Writes the flag file with the time of this run's first output frame,
+    // once; returns 1.
+    int GenFlagFile(DWORD time);
 
     int32_t OnOutputData(uint32_t output_id, unsigned char* data, uint32_t size, uint32_t time_stamp,
                          MvxFrameFlag dwFlag) override;
     int32_t OnOutputStatInfo(MvxTransStat* pStat) override;
+    // The engine's error lines go to standard output, each distinct line
+    // once; everything else is dropped.
     int32_t Trace(uint32_t level, const char* text, int32_t length) override;
 
     int getMode() const { return m_nMode; }
@@ -105,10 +126,22 @@ public:
     const VideoEncrypt& cipher() const { return m_encrypt; }
 
 private:
+    // A frame fed to the transcoder and not yet out: the time stamp the
+    // transcoder gives its output, and the time of its first payload.
+    struct CFrameTime
+    {
+        uint32_t stamp;
+        DWORD time;
+    };
+
     void releaseTranscoder();
     void closeFiles();
     // Reports an output file that cannot be created or written.
     void outputError(const char* what, const char* name);
+    // Notes the frame a payload belongs to before it is fed.
+    void noteFrame(const BYTE* data, DWORD length, DWORD time);
+    // The time of the frame the transcoder stamped with stamp.
+    DWORD frameTime(uint32_t stamp);
 
     IMvxTranscoderEngine* m_pEngine;
     IMvxTranscoder* m_pTranscoder;
@@ -142,6 +175,14 @@ private:
     bool m_bFlagPending;
     // Whether this converter started the engine, so that it stops it once.
     bool m_bEngineStarted;
+    // Whether the engine traces into this converter, which must take itself
+    // out before it goes.
+    bool m_bTraceSink = false;
+    // Engine error lines already shown (the engine may trace from its own
+    // threads); a damaged stream can repeat a line for every packet.
+    std::mutex m_traceLock;
+    std::set<std::string> m_engineErrors;
+    bool m_bEngineErrorsCut = false;
     // Time of the last index line of the open pair, to mark frames that the
     // transcoder returns out of time order.
     DWORD m_dwLastLineTs;
@@ -151,4 +192,10 @@ private:
     DWORD m_dwHeldBytes = 0;
     DWORD m_dwFramesOut = 0;
     bool m_bOutputFailed = false;
+    // The transcoder hands a frame on only when a later one has begun (the
+    // last at Flush), often after more payloads were fed; each output frame
+    // takes its own time from here, not the time of the payload fed last.
+    std::deque<CFrameTime> m_pendingFrames;
+    CFrameTime m_lastFrame = {0, 0};
+    bool m_bHaveLastFrame = false;
 };

@@ -231,10 +231,33 @@ TEST_F(MvxVideoDecoderTest, LongTermReferenceMarkIsReportedAfterFlush)
     ASSERT_EQ(1u, m_sink.ltrMarks.size());
     const std::vector<unsigned char> kMark = {0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, 5};
     EXPECT_EQ(kMark, m_sink.ltrMarks[0]);
-    // A failed first call makes no flush call and so no mark report.
+    // A failed unit gives no mark report.
     Decoder()->firstResult = dsBitstreamError;
     EXPECT_EQ(MVX_E_FAIL, Decode());
     EXPECT_EQ(1u, m_sink.ltrMarks.size());
+}
+
+// A unit decoded with errors still gives its concealed picture, at once and
+// with its own time, so that no picture is left for a later unit to take;
+// the failure is reported once.
+TEST_F(MvxVideoDecoderTest, FailedUnitHandsOutItsConcealedPictureWithItsOwnTime)
+{
+    ASSERT_EQ(MVX_S_OK, m_pFront->Init(MvxI420, videoCodecH264AVC, &m_sink));
+    Decoder()->width = 32;
+    Decoder()->height = 16;
+    Decoder()->firstResult = dsRefLost;
+    const int32_t calls = Decoder()->decodeCalls;
+    EXPECT_EQ(MVX_E_FAIL, Decode(700));
+    EXPECT_EQ(calls + 2, Decoder()->decodeCalls);
+    EXPECT_EQ(1, m_sink.keyFrameLost);
+    ASSERT_EQ(1u, m_sink.pictures.size());
+    EXPECT_EQ(700u, m_sink.pictures[0].timeStamp);
+
+    Decoder()->firstResult = 0;
+    EXPECT_EQ(MVX_S_OK, Decode(740));
+    ASSERT_EQ(2u, m_sink.pictures.size());
+    EXPECT_EQ(740u, m_sink.pictures[1].timeStamp);
+    EXPECT_EQ(1, m_sink.keyFrameLost);
 }
 
 TEST_F(MvxVideoDecoderTest, ExtractorDeliversExtractedUnitsAndSizes)

@@ -244,6 +244,29 @@ TEST_F(EncoderTest, BadInputIsRefused)
     front->Release();
 }
 
+// An encoder that cannot start (its module is not in the folder) is
+// reported by the front's Init; the adapter gives its module reference back,
+// so the next front with the module in place starts.
+TEST_F(EncoderTest, FrontReportsAnEncoderThatDoesNotStart)
+{
+    CRecordingEncoderSink sink;
+    CMvxEncodeParam p = Modes({{320, 180, 30, 200000}});
+    MvxSetModuleDir("/nonexistent/");
+    CMvxVideoEncoder* front = new CMvxVideoEncoder;
+    front->AddRef();
+    EXPECT_NE(front->Init(&p, &sink, 1), MVX_S_OK);
+    EXPECT_EQ(front->GetCodecNum(), 1);
+    front->Uninit();
+    front->Release();
+
+    MvxSetModuleDir(REAL_MODULE_DIR);
+    front = new CMvxVideoEncoder;
+    front->AddRef();
+    EXPECT_EQ(front->Init(&p, &sink, 1), MVX_S_OK);
+    front->Uninit();
+    front->Release();
+}
+
 // The converter's request: two modes, 2 spatial x 3 temporal layers,
 // through the front to a data sink. Every record carries its mode and the
 // stream mask of its layer; the base layer alone decodes.

@@ -198,11 +198,69 @@ TEST(MvxEncodedFrameList, RemembersOnlyTheLatestHandedOnFrames)
 
     // A duplicate is dropped quietly at the default level: no line is built.
     ASSERT_EQ(CMvxTrace::instance()->GetTraceLevel(), MVX_TRACE_LEVEL_INFO);
-    ASSERT_EQ(list.CachePiece(&owner, 5000, kPiece, sizeof(kPiece), 9), MVX_S_OK);
-    EXPECT_EQ(list.CachePiece(&owner, 5000, kPiece, sizeof(kPiece), 9), MVX_S_FALSE);
+    ASSERT_EQ(list.CachePiece(&owner, 5000, kPiece, sizeof(kPiece), 40), MVX_S_OK);
+    EXPECT_EQ(list.CachePiece(&owner, 5000, kPiece, sizeof(kPiece), 40), MVX_S_FALSE);
     EXPECT_FALSE(trace.Contains("duplicate"));
     list.Clear();
     EXPECT_TRUE(owner.AllReturned());
+}
+
+// A frame none of whose pieces came before a later frame was handed on
+// cannot be decoded in order: its pieces are dropped. Further back than the
+// window it is taken for a restarted sender, and a new source forgets.
+TEST(MvxEncodedFrameList, FrameOvertakenByOneHandedOnIsDropped)
+{
+    CCountingFrameOwner owner;
+    CEncodedFrameList list;
+    const uint8_t kPiece[] = {0, 0, 0, 1, 0x41, 0x9a};
+    ASSERT_EQ(list.CachePiece(&owner, 100, kPiece, sizeof(kPiece), 65534), MVX_S_OK);
+    ASSERT_EQ(list.CachePiece(&owner, 100, kPiece, sizeof(kPiece) - 1, 2), MVX_S_OK);  // across the wrap
+    ASSERT_EQ(list.CachePiece(&owner, 166, kPiece, sizeof(kPiece), 4), MVX_S_OK);
+    ASSERT_TRUE(list.Remove(list.Oldest(), true));
+    RecordingTraceSink trace;
+    EXPECT_EQ(list.CachePiece(&owner, 133, kPiece, sizeof(kPiece), 1), MVX_S_FALSE);
+    EXPECT_EQ(list.CachePiece(&owner, 133, kPiece, sizeof(kPiece), 65535), MVX_S_FALSE);
+    EXPECT_EQ(2u, trace.Matching("frame overtaken by a later frame already handed on").size());
+    EXPECT_EQ(1u, list.size());
+    EXPECT_EQ(list.CachePiece(&owner, 133, kPiece, sizeof(kPiece), 3), MVX_S_OK) << "ahead of the handed-on frame";
+    EXPECT_EQ(list.CachePiece(&owner, 900, kPiece, sizeof(kPiece),
+                              static_cast<uint16_t>(2 - CEncodedFrameList::kOvertakenWindow)),
+              MVX_S_OK);
+    list.Clear();
+    EXPECT_EQ(list.CachePiece(&owner, 133, kPiece, sizeof(kPiece), 1), MVX_S_OK);
+    list.Clear();
+    EXPECT_TRUE(owner.AllReturned());
+}
+
+// A frame that would outgrow the limit lets go of its pieces, takes no more
+// and says so; one exactly at the limit is kept.
+TEST(MvxEncodedFrame, FrameOverTheLimitHoldsNothing)
+{
+    CCountingFrameOwner owner;
+    std::vector<uint8_t> half(CEncodedFrame::kMaxLength / 2, 0x41);
+    half[3] = 1;
+    CEncodedFrame frame(&owner, 500, 100);
+    EXPECT_EQ(frame.Cache(half.data(), static_cast<uint32_t>(half.size()), 100), MVX_S_OK);
+    EXPECT_EQ(frame.Cache(half.data(), static_cast<uint32_t>(half.size()), 101), MVX_S_OK);
+    EXPECT_EQ(CEncodedFrame::kMaxLength, frame.GetLength());
+    EXPECT_FALSE(frame.IsOversize());
+    const uint8_t kSmall[] = {0, 0, 0, 1, 0x41};
+    EXPECT_EQ(frame.Cache(kSmall, sizeof(kSmall), 102), MVX_E_NOTENOUGHMEMORY);
+    EXPECT_TRUE(frame.IsOversize());
+    EXPECT_EQ(0u, frame.GetLength());
+    EXPECT_EQ(0u, frame.GetLayerCount());
+    EXPECT_EQ(frame.Cache(kSmall, sizeof(kSmall), 103), MVX_E_NOTENOUGHMEMORY);
+    EXPECT_EQ(0u, frame.GetLayerCount());
+    EXPECT_TRUE(owner.AllReturned());
+
+    // A first piece over the limit keeps its frame, to be refused whole.
+    CEncodedFrameList list;
+    std::vector<uint8_t> huge(CEncodedFrame::kMaxLength + 1, 0x41);
+    huge[3] = 1;
+    EXPECT_EQ(list.CachePiece(&owner, 700, huge.data(), static_cast<uint32_t>(huge.size()), 5),
+              MVX_E_NOTENOUGHMEMORY);
+    ASSERT_EQ(1u, list.size());
+    EXPECT_TRUE(list.Oldest()->IsOversize());
 }
 
 TEST(MvxEncodedFrame, CacheOrderAndRefusals)

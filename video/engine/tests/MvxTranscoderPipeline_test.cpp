@@ -275,6 +275,44 @@ TEST_F(MvxTranscoderPipelineTest, InitRefusesWhatItCannotBuild)
     EXPECT_EQ(MVX_E_POINTER, factory->CreateTranscoder(nullptr));
 }
 
+// A module that is not there makes Init fail with a result that names the
+// side that cannot start, and the engine's error line names the file.
+TEST_F(MvxTranscoderPipelineTest, InitNamesTheSideWhoseModuleIsMissing)
+{
+    struct Case
+    {
+        const char* name;
+        const char* missing;
+        uint32_t outputs;
+        int32_t result;
+    } const kCases[] = {
+        {"decoder module", "gormdec.so", 1, MVX_E_NODECODER},
+        {"processing module", "libgormvp.so", 1, MVX_E_NODECODER},
+        {"encoder module", "gormenc.so", 1, MVX_E_NOENCODER},
+        {"extractor module, statistics", "extractor.so", 0, MVX_E_NODECODER},
+        {"decoder module, statistics", "gormdec.so", 0, MVX_S_OK},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // A folder with every module but one.
+        const std::string modules = dir.File(std::string("without_") + c.missing) + "/";
+        ASSERT_EQ(0, mvxrtptest::RunCommand("mkdir -p '" + modules + "' && for m in gormdec.so gormenc.so "
+                                            "libgormvp.so extractor.so; do [ $m = " + c.missing +
+                                            " ] || ln -sf '" REAL_MODULE_DIR "'$m '" + modules + "'$m; done"));
+        MvxSetModuleDir(modules.c_str());
+        CRecordingTraceSink lines;
+        CRecordingSink sink;
+        IMvxTranscoder* t = NewTranscoder();
+        MvxTranscoderParams p = StreamParams(320, 180, c.outputs);
+        EXPECT_EQ(c.result, t->Init(&p, &sink));
+        if (c.result != MVX_S_OK) {
+            EXPECT_TRUE(lines.Contains(std::string("cannot open ") + modules + c.missing));
+        }
+        EXPECT_EQ(MVX_S_OK, t->Uninit());
+        EXPECT_EQ(0u, t->Release());
+    }
+}
+
 TEST_F(MvxTranscoderPipelineTest, OptionsVersionAndUninitWithoutInit)
 {
     int major = 0, minor = 0;

@@ -11,6 +11,7 @@
 
 #include "video/codec/MvxModule.h"
 #include "video/engine/tests/ListenChannelTestUtil.h"
+#include "video/platform/tests/MvxTraceRecorder.h"
 
 using namespace mvxlistentest;
 
@@ -196,6 +197,8 @@ TEST_F(ListenChannelTest, ArrivalOrdersGiveTheSameFrames)
         {"reversed within each frame", {2, 1, 0, 5, 4, 3, 8, 7, 6}},
         {"across the wrap, shuffled", {1, 2, 0, 4, 3, 5, 7, 6, 8}},
         {"too-short packets between", {0, -1, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8}},
+        {"reordered across frames", {0, 3, 1, 4, 6, 2, 5, 7, 8}},
+        {"a whole frame late", {0, 1, 2, 6, 7, 3, 4, 5, 8}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -212,8 +215,8 @@ TEST_F(ListenChannelTest, ArrivalOrdersGiveTheSameFrames)
             const Unit& u = units[static_cast<size_t>(i)];
             ASSERT_EQ(MVX_S_OK, Feed(u.seq, 9000u * static_cast<uint32_t>(u.frame + 1), u.nal));
         }
-        // The last frame waits for a later one, or for Flush.
-        EXPECT_EQ(2u, decoder->FrameCount());
+        // Frames wait until enough later ones have begun, or for Flush.
+        EXPECT_EQ(0u, decoder->FrameCount());
         EXPECT_EQ(MVX_S_OK, channel->Flush());
         ASSERT_EQ(3u, decoder->FrameCount());
         for (int f = 0; f < 3; ++f) {
@@ -233,7 +236,7 @@ TEST_F(ListenChannelTest, DuplicatesKeptOnceLatePiecesDroppedSameMillisecondMerg
     Indicate(101, 90000, a1);
     Indicate(101, 90000, a1);  // handed up twice
     Indicate(102, 90045, b0);  // the same millisecond: still frame A
-    Indicate(103, 180000, b1); // frame B begins, A goes
+    channel->Flush();
     ASSERT_EQ(1u, decoder->FrameCount());
     std::vector<unsigned char> expectA;
     for (auto* nal : {&a0, &a1, &b0}) {
@@ -243,6 +246,8 @@ TEST_F(ListenChannelTest, DuplicatesKeptOnceLatePiecesDroppedSameMillisecondMerg
     EXPECT_EQ(expectA, decoder->frames[0]);
 
     Indicate(99, 90000, MakeNal(0x41, 40, 9));  // late piece of A
+    EXPECT_EQ(0u, channel->GetPendingFrameCount());
+    Indicate(103, 180000, b1);
     EXPECT_EQ(1u, channel->GetPendingFrameCount());
     channel->Flush();
     ASSERT_EQ(2u, decoder->FrameCount());
@@ -255,7 +260,7 @@ TEST_F(ListenChannelTest, NewSsrcDrainsTheOldStreamFirst)
     Start();
     Feed(10, 9000, MakeNal(0x65, 20, 1));
     Feed(11, 18000, MakeNal(0x41, 20, 2));
-    EXPECT_EQ(1u, decoder->FrameCount());
+    EXPECT_EQ(0u, decoder->FrameCount());
     Feed(500, 9000, MakeNal(0x65, 20, 3), 0x55667788);
     // The old stream's last frame went out; the new stream's frame waits,
     // though it shares a timestamp with a frame already handed on.
@@ -311,6 +316,89 @@ TEST_F(ListenChannelTest, TranscodingChannelNeverCutsAFrameInAssembly)
     ASSERT_EQ(expected.size(), decoder->FrameCount());
     for (size_t f = 0; f < expected.size(); ++f)
         EXPECT_EQ(expected[f], decoder->frames[f]) << f;
+}
+
+// A synchronous transcoding channel hands a frame on once more than
+// kTranscodeReorderFrames later frames have begun, so a packet reordered
+// across frames still finds its own; a frame overtaken by one already handed
+// on is dropped, not decoded out of order.
+TEST_F(ListenChannelTest, TranscodingChannelWaitsOutReorderingAcrossFrames)
+{
+    Start();
+    const uint32_t window = static_cast<uint32_t>(CMvxVideoListenChannel::kTranscodeReorderFrames);
+    uint16_t seq = 200;
+    for (uint32_t f = 0; f < window; ++f) {
+        Feed(seq++, 3000 * (f + 1), MakeNal(f == 0 ? 0x65 : 0x41, 20, static_cast<unsigned char>(f)));
+        EXPECT_EQ(0u, decoder->FrameCount()) << f;
+    }
+    // A late piece of the oldest frame still joins it; one more frame and
+    // the oldest goes.
+    Feed(seq++, 3000, MakeNal(0x41, 21, 0xEE));
+    EXPECT_EQ(0u, decoder->FrameCount());
+    Feed(seq++, 3000 * (window + 1), MakeNal(0x41, 20, 0x77));
+    ASSERT_EQ(1u, decoder->FrameCount());
+    std::vector<unsigned char> first = WithStartCode(MakeNal(0x65, 20, 0));
+    const std::vector<unsigned char> late = WithStartCode(MakeNal(0x41, 21, 0xEE));
+    first.insert(first.end(), late.begin(), late.end());
+    EXPECT_EQ(first, decoder->frames[0]);
+
+    // A frame whose only piece comes after the frame it precedes went on.
+    Feed(150, 1500, MakeNal(0x41, 20, 0x55));
+    EXPECT_EQ(window, channel->GetPendingFrameCount());
+    channel->Flush();
+    ASSERT_EQ(static_cast<size_t>(window + 1), decoder->FrameCount());
+    for (size_t i = 1; i < decoder->stamps.size(); ++i)
+        EXPECT_GT(decoder->stamps[i], decoder->stamps[i - 1]);
+}
+
+// A synchronous transcoding channel runs its RTP session on the times the
+// packets were recorded at, not the wall clock: a fragment more than 5 s of
+// recording older than the newest packet has expired, however fast the
+// packets are read, and a time going back does not move that clock.
+TEST_F(ListenChannelTest, TranscodingChannelKeepsPacketsByRecordedTime)
+{
+    Start();
+    const std::vector<unsigned char> body = MakeNal(0x65, 40, 3);
+    auto fragment = [&](bool start, bool end) {
+        std::vector<unsigned char> fu = {0x7C, static_cast<unsigned char>((start ? 0x80 : 0) | (end ? 0x40 : 0) | 5)};
+        fu.insert(fu.end(), body.begin() + 1, body.end());
+        return fu;
+    };
+    auto feedAt = [&](uint16_t seq, uint32_t ts, const std::vector<unsigned char>& payload, uint32_t recorded) {
+        std::vector<unsigned char> p = MakeRtp(seq, ts, kSsrc, payload);
+        ASSERT_EQ(MVX_S_OK, channel->InputPacket(p.data(), static_cast<int>(p.size()), recorded, MVX_RTP));
+    };
+    // Within five seconds: the unit is rebuilt.
+    feedAt(10, 9000, fragment(true, false), 1000);
+    feedAt(11, 9000, fragment(false, true), 5900);
+    // More than five seconds apart, read at once: the first half expired.
+    feedAt(12, 18000, fragment(true, false), 6000);
+    feedAt(13, 27000, MakeNal(0x41, 20, 4), 11001);
+    feedAt(14, 18000, fragment(false, true), 500);  // an earlier time moves nothing back
+    channel->Flush();
+    ASSERT_EQ(2u, decoder->FrameCount());
+    EXPECT_EQ(100u, decoder->stamps[0]);
+    EXPECT_EQ(300u, decoder->stamps[1]);
+}
+
+// A frame above the 1 MiB the pop block starts with goes to the decoder
+// whole; one above the limit is refused with a line, and the next decodes.
+TEST_F(ListenChannelTest, LargeAccessUnitsGrowThePopBlockUpToTheLimit)
+{
+    Start();
+    RecordingTraceSink trace;
+    const std::vector<unsigned char> big = MakeNal(0x65, 3 << 20, 7);
+    const std::vector<unsigned char> half = MakeNal(0x41, CEncodedFrame::kMaxLength / 2, 8);
+    Indicate(10, 9000, big);
+    Indicate(11, 18000, half);
+    Indicate(12, 18000, half);
+    Indicate(13, 27000, MakeNal(0x41, 30, 9));
+    channel->Flush();
+    ASSERT_EQ(2u, decoder->FrameCount());
+    EXPECT_EQ(WithStartCode(big), decoder->frames[0]);
+    EXPECT_EQ(WithStartCode(MakeNal(0x41, 30, 9)), decoder->frames[1]);
+    EXPECT_EQ(300u, decoder->stamps[1]);
+    EXPECT_TRUE(trace.Contains("access unit of more than 16777216 bytes refused, time_stamp=200"));
 }
 
 // A unit of 16 bytes (start code included) is clear; from 17 bytes on the

@@ -58,7 +58,7 @@ public:
             g_log.outputWidths.push_back(pParam->output_settings[0].width);
             g_log.outputHeights.push_back(pParam->output_settings[0].height);
         }
-        return 0;
+        return g_config.transcoderInitResult;
     }
     int32_t Uninit() override
     {
@@ -76,6 +76,11 @@ public:
             m_bIdrPending = true;
         if (!data || size < 13)
             return 0;
+        // As the engine's receiving channel: a frame goes on when a later one
+        // begins (or at Flush), stamped with its RTP time in milliseconds.
+        const uint32_t key = format.video_type == MvxSVCStream ? format.time_stamp : RtpTimestamp(data) / 90;
+        if (m_bFrameDone && key != m_doneKey)
+            emitDone();
         const std::string payload(reinterpret_cast<char*>(data) + 12, size - 12);
         const uint8_t type = static_cast<uint8_t>(payload[0]) & 0x1F;
         if (type == kNalFuA && payload.size() >= 2) {
@@ -88,11 +93,18 @@ public:
         } else {
             unitDone(payload);
         }
-        if (data[1] & 0x80)
-            frameDone(format.time_stamp);
+        if (data[1] & 0x80) {
+            m_bFrameDone = true;
+            m_doneKey = key;
+        }
         return 0;
     }
-    int32_t Flush() override { return 0; }
+    int32_t Flush() override
+    {
+        if (m_bFrameDone)
+            emitDone();
+        return 0;
+    }
     int32_t Reset(MvxTranscoderParams*) override { return 0; }
     int32_t GetTransParams(MvxTranscoderParams*) override { return 0; }
     int32_t GetDefaultTransParams(MvxTranscoderParams* pParam) override
@@ -149,7 +161,19 @@ private:
         }
     }
 
-    void frameDone(uint32_t time)
+    static uint32_t RtpTimestamp(const unsigned char* packet)
+    {
+        return static_cast<uint32_t>(packet[4]) << 24 | static_cast<uint32_t>(packet[5]) << 16 |
+               static_cast<uint32_t>(packet[6]) << 8 | packet[7];
+    }
+
+    void emitDone()
+    {
+        m_bFrameDone = false;
+        frameDone(m_doneKey);
+    }
+
+    void frameDone(uint32_t key)
     {
         if (m_mode == MVX_TRANSCODER_MODE_EXTRACT) {
             if (m_width == 0)
@@ -176,12 +200,10 @@ private:
         }
         const size_t unit = m_next;
         m_next = (m_next + 1) % g_config.accessUnits.size();
-        g_log.frames.push_back({unit, time, idr});
+        g_log.frames.push_back({unit, key, idr});
         std::string bytes = g_config.accessUnits[unit];
-        // The time stamp column carries the unit's number, so that tests can
-        // tell which unit a line belongs to.
-        m_sink->OnOutputData(0, reinterpret_cast<unsigned char*>(&bytes[0]), static_cast<uint32_t>(bytes.size()),
-                             static_cast<uint32_t>(unit), idr ? MVX_FRAME_FLAG_IDR : MVX_FRAME_FLAG_NOSETTING);
+        m_sink->OnOutputData(0, reinterpret_cast<unsigned char*>(&bytes[0]), static_cast<uint32_t>(bytes.size()), key,
+                             idr ? MVX_FRAME_FLAG_IDR : MVX_FRAME_FLAG_NOSETTING);
     }
 
     IMvxTranscoderSink* m_sink = nullptr;
@@ -193,6 +215,9 @@ private:
     std::vector<MvxTransStat::FormatInfo> m_stat;
     bool m_bIdrPending = false;
     size_t m_next = 0;
+    // A frame whose last packet came and that has not gone on yet.
+    bool m_bFrameDone = false;
+    uint32_t m_doneKey = 0;
 };
 
 class FakeEngine : public FakeUnknown<IMvxTranscoderEngine>
@@ -228,8 +253,10 @@ int32_t FakeUninit()
     return 0;
 }
 
-int32_t FakeSetTraceSink(IMvxTraceSink*)
+int32_t FakeSetTraceSink(IMvxTraceSink* sink)
 {
+    g_log.traceSink = sink;
+    ++g_log.traceSinkCalls;
     return 0;
 }
 

@@ -3,7 +3,9 @@
 // cipher as the camera sender ciphered them), counts frames by the picture
 // size of the last parameter set seen, and for each completed frame emits the
 // next access unit of a real H.264 stream, starting over at its IDR frame
-// whenever an IDR frame is asked for.
+// whenever an IDR frame is asked for. As the engine does, a frame comes out
+// only when a later one begins or at Flush, stamped with its RTP time in
+// milliseconds (its input time for SVC stream data).
 #pragma once
 
 #include <cstdint>
@@ -29,13 +31,15 @@ struct FakeEngineConfig
     std::vector<FakeSize> sizes;
     // 0 lets the engine start; anything else is MvxInit's result.
     int32_t initResult = 0;
+    // What every transcoder's Init returns.
+    int32_t transcoderInitResult = 0;
 };
 
 // One emitted frame: its place in the stream and what the converter fed.
 struct FakeFrame
 {
     size_t unit;
-    uint32_t time;
+    uint32_t stamp;  // the time stamp it went out with
     bool idr;
 };
 
@@ -55,6 +59,9 @@ struct FakeLog
     std::vector<int32_t> modes;  // TRASCODER_OPTION_MODE of each Init
     std::vector<uint32_t> outputWidths;
     std::vector<uint32_t> outputHeights;
+    // The trace sink the converter last set (null when it took itself out).
+    IMvxTraceSink* traceSink = nullptr;
+    int traceSinkCalls = 0;
 };
 
 // Installs the fake as the converter's engine (and clears the log);

@@ -115,9 +115,88 @@ TEST(VideoConverterTest, EngineThatDoesNotStartFailsInit)
     tagEncrypt_key_info info = KeyInfo(MakeKey(16, 0, 0));
     CapturedOutput output;
     output.Start();
-    EXPECT_EQ(1, converter.init(&info));
+    EXPECT_EQ(VIDEO_E_ENGINE, converter.init(&info));
     output.Stop();
     EXPECT_NE(output.out().find("mvx::MvxInit(0) failed!"), std::string::npos) << output.out();
+}
+
+// Each way a pass cannot start gives its own result and a line naming it.
+TEST(VideoConverterTest, TranscoderThatDoesNotStartIsReportedByCause)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t initResult;
+        int result;
+        const char* line;
+    } const kCases[] = {
+        {"decoder", MVX_E_NODECODER, VIDEO_E_DECODER, "video decoding does not start"},
+        {"encoder", MVX_E_NOENCODER, VIDEO_E_ENCODER, "video encoding does not start"},
+        {"anything else", -1, VIDEO_E_ENGINE, "the transcoder does not start, result -1"},
+        {"started", 0, 0, nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FakeEngineConfig config;
+        config.transcoderInitResult = c.initResult;
+        ScopedFakeEngine engine(config);
+        VideoConverter converter(VIDEO_KIND_CAMERA, "out", 0, 0);
+        tagEncrypt_key_info info = KeyInfo(MakeKey(16, 0, 0));
+        CapturedOutput output;
+        output.Start();
+        ASSERT_EQ(0, converter.init(&info));
+        EXPECT_EQ(c.result, converter.init_params(OUTPUT_STAT_INFO, 0, 0));
+        output.Stop();
+        if (c.line) {
+            EXPECT_NE(output.out().find(c.line), std::string::npos) << output.out();
+        }
+    }
+    ScopedFakeEngine engine(FakeEngineConfig{});
+    VideoConverter converter(VIDEO_KIND_CAMERA, "out", 0, 0);
+    tagEncrypt_key_info info = KeyInfo(MakeKey(16, 0, 0));
+    CapturedOutput output;
+    output.Start();
+    ASSERT_EQ(0, converter.init(&info));
+    ASSERT_EQ(0, converter.init_params(OUTPUT_STAT_INFO, 0, 0));
+    int height = 0, width = 0;
+    EXPECT_EQ(VIDEO_E_NO_PICTURE, converter.getScaleByStat(height, width, false));
+    output.Stop();
+}
+
+// The engine's error lines reach standard output, each distinct line once
+// and no more than a hundred; other levels do not. The converter takes
+// itself out of the engine when it goes.
+TEST(VideoConverterTest, EngineErrorLinesReachTheUserOnce)
+{
+    ScopedFakeEngine engine(FakeEngineConfig{});
+    tagEncrypt_key_info info = KeyInfo(MakeKey(16, 0, 0));
+    CapturedOutput output;
+    output.Start();
+    {
+        VideoConverter converter(VIDEO_KIND_CAMERA, "out", 0, 0);
+        ASSERT_EQ(0, converter.init(&info));
+        EXPECT_EQ(&converter, GetFakeLog().traceSink);
+        const std::string error = "MVX Error: CMvxModule::LoadModule cannot open gormenc.so\n";
+        for (int i = 0; i < 3; ++i)
+            converter.Trace(MVX_TRACE_LEVEL_ERROR, error.c_str(), static_cast<int32_t>(error.size()));
+        converter.Trace(MVX_TRACE_LEVEL_WARNING, "MVX Warning: w", 14);
+        converter.Trace(MVX_TRACE_LEVEL_INFO, "MVX Info: i", 11);
+        for (int i = 0; i < 150; ++i) {
+            const std::string line = "MVX Error: frame " + std::to_string(i);
+            converter.Trace(MVX_TRACE_LEVEL_ERROR, line.c_str(), static_cast<int32_t>(line.size()));
+        }
+    }
+    output.Stop();
+    const std::string& out = output.out();
+    EXPECT_EQ(nullptr, GetFakeLog().traceSink);
+    const std::string error = "MVX Error: CMvxModule::LoadModule cannot open gormenc.so\n";
+    ASSERT_NE(out.find(error), std::string::npos) << out;
+    EXPECT_EQ(out.find(error), out.rfind(error));
+    EXPECT_EQ(out.find("MVX Warning"), std::string::npos);
+    EXPECT_EQ(out.find("MVX Info"), std::string::npos);
+    EXPECT_NE(out.find("MVX Error: frame 98\n"), std::string::npos);
+    EXPECT_EQ(out.find("MVX Error: frame 99\n"), std::string::npos);
+    EXPECT_NE(out.find("further video engine errors are not shown\n"), std::string::npos);
 }
 
 TEST(VideoConverterTest, IvLongerThanSixteenBytesIsRefused)
@@ -128,7 +207,7 @@ TEST(VideoConverterTest, IvLongerThanSixteenBytesIsRefused)
     info.dwIVLen = 17;
     CapturedOutput output;
     output.Start();
-    EXPECT_EQ(1, converter.init(&info));
+    EXPECT_EQ(VIDEO_E_FAILED, converter.init(&info));
     output.Stop();
     EXPECT_NE(output.out().find("m_keyInfo->dwIVLen > IV_LENGTH!"), std::string::npos);
 }
