@@ -2,7 +2,8 @@
 """Checks libsoundcore.so from the outside: its dynamic symbol table holds the
 named C entry points and nothing else, and a host loading it with ctypes gets
 the bounds-checked memory functions' results, zeroing and handler messages,
-and the engine entry points' answers."""
+the engine entry points' answers, and a play-speed object that it drives
+through the interface's slots."""
 import ctypes
 import mmap
 import subprocess
@@ -10,6 +11,7 @@ import sys
 
 EXPECTED = {
     "CreateAudioEngineInst", "DeleteAudioEngineInst", "SetAudioEngineTraceLevel",
+    "CreateISpeedMInst", "DeleteISpeedMInst",
     "memcpy_s", "memset_s", "strnlen_s",
     "safe_lib_set_constraint_handler", "invoke_safe_lib_constraint_handler",
     "safe_lib_default_constraint_handler", "safe_lib_ignore_handler",
@@ -53,6 +55,10 @@ def bind(lib):
     lib.DeleteAudioEngineInst.restype = ctypes.c_int
     lib.SetAudioEngineTraceLevel.argtypes = [ctypes.c_int]
     lib.SetAudioEngineTraceLevel.restype = None
+    lib.CreateISpeedMInst.argtypes = [ctypes.c_int]
+    lib.CreateISpeedMInst.restype = ctypes.c_void_p
+    lib.DeleteISpeedMInst.argtypes = [ctypes.c_void_p]
+    lib.DeleteISpeedMInst.restype = ctypes.c_int
 
 
 def check_memory_functions(lib):
@@ -133,12 +139,46 @@ def check_engine_entry_points(lib):
     return failures
 
 
+# Slots of the play-speed interface after the two destructor entries.
+SPEED_PROCESS = 7
+SPEED_GET_DATA = 8
+SPEED_GET_OUT_BYTES = 10
+
+
+def speed_slot(obj, slot, restype, *argtypes):
+    vtable = ctypes.cast(obj, ctypes.POINTER(ctypes.POINTER(ctypes.c_void_p)))[0]
+    return ctypes.CFUNCTYPE(restype, ctypes.c_void_p, *argtypes)(vtable[slot])
+
+
+def check_play_speed(lib):
+    failures = []
+    check(failures, "CreateISpeedMInst(7999)", lib.CreateISpeedMInst(7999), None)
+    check(failures, "DeleteISpeedMInst(null)", lib.DeleteISpeedMInst(None), 0)
+    obj = lib.CreateISpeedMInst(16000)
+    if not obj:
+        return failures + ["CreateISpeedMInst(16000) gave null"]
+    process = speed_slot(obj, SPEED_PROCESS, ctypes.c_int, ctypes.POINTER(ctypes.c_short), ctypes.c_int,
+                         ctypes.c_float, ctypes.c_int)
+    get_data = speed_slot(obj, SPEED_GET_DATA, ctypes.c_int, ctypes.POINTER(ctypes.c_short), ctypes.c_int)
+    out_bytes = speed_slot(obj, SPEED_GET_OUT_BYTES, ctypes.c_int)
+    samples = (ctypes.c_short * 160)(*range(1, 161))
+    out = (ctypes.c_short * 160)()
+    check(failures, "nothing readable when fresh", out_bytes(obj), 0)
+    check(failures, "Process 160 at 1.0", process(obj, samples, 160, 1.0, 1), 1)
+    check(failures, "Process with no samples", process(obj, samples, 0, 1.0, 1), 3)
+    check(failures, "GetData 10 ms", get_data(obj, out, 10), 160)
+    check(failures, "5 ms of silence, then the input", list(out), [0] * 80 + list(range(1, 81)))
+    check(failures, "DeleteISpeedMInst", lib.DeleteISpeedMInst(obj), 0)
+    return failures
+
+
 def main(path):
     failures = check_exports(path)
     lib = ctypes.CDLL(path)
     bind(lib)
     failures += check_memory_functions(lib)
     failures += check_engine_entry_points(lib)
+    failures += check_play_speed(lib)
     for f in failures:
         print(f)
     if failures:

@@ -1,0 +1,201 @@
+// Windowed-sinc sample-rate conversion. Output k of a call lies at input
+// position t = k * ratio - T; it is the dot product of the filter whose
+// fractional offset is nearest to t's with the L + 1 samples around t. An
+// output is only computed once its whole window has arrived, so the stream
+// is delayed by about L / 2 input samples and the last L + 1 samples consumed
+// are kept for the next call.
+#include "audio/aqe/TrvResample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <numeric>
+
+namespace trvaqe {
+
+namespace {
+
+const double kPi = 3.14159265;
+const int kMaxBpc = 320;
+// Outputs past the requested count that a call may still account for: input
+// given beyond what the block needs is consumed, not kept.
+const int kOverrun = 128;
+
+}  // namespace
+
+CtrvResample::CtrvResample()
+    : m_nInsamplerate(8000), m_nOutsamplerate(8000), m_nFilterlen(31), m_fResample_ratio(1.0f), m_fItime(0),
+      m_nBlocksize(0), m_nBpc(0), m_nInbufLen(0), m_nOutbufLen(0)
+{
+}
+
+CtrvResample::CtrvResample(int insamplerate, int outsamplerate)
+    : m_nInsamplerate(0), m_nOutsamplerate(0), m_nFilterlen(0), m_fResample_ratio(0), m_fItime(0),
+      m_nBlocksize(0), m_nBpc(0), m_nInbufLen(0), m_nOutbufLen(0)
+{
+    if (insamplerate > 0 && outsamplerate > 0)
+        init(insamplerate, outsamplerate);
+}
+
+CtrvResample::~CtrvResample() = default;
+
+int CtrvResample::Get_Common(int i, int j)
+{
+    return std::gcd(i, j);
+}
+
+float CtrvResample::SinFilterInit(float x, float fcn, int l)
+{
+    float n = (float)((double)x / l);
+    n = std::min(1.0f, std::max(0.0f, n));
+    float w = (float)(0.42 - 0.5 * std::cos(2 * kPi * n) + 0.08 * std::cos(4 * kPi * n));
+    float d = n - 0.5f;
+    if (std::fabs(d) < 1e-9)
+        return (float)(fcn * kPi / kPi);
+    return (float)(std::sin(l * fcn * kPi * d) * w / (l * kPi * d));
+}
+
+void CtrvResample::init(int insamplerate, int outsamplerate)
+{
+    m_pInput_old.clear();
+    m_pBlockfilt.clear();
+    m_nInsamplerate = insamplerate;
+    m_nOutsamplerate = outsamplerate;
+    if (insamplerate <= 0 || outsamplerate <= 0)
+        return;
+    m_nBpc = std::min(kMaxBpc, outsamplerate / Get_Common(outsamplerate, insamplerate));
+    m_fResample_ratio = (float)((double)insamplerate / outsamplerate);
+    // An even order puts a tap on every whole input position, which only an
+    // exactly integral ratio keeps: a ratio merely close to an integer would
+    // walk its outputs off the bank.
+    m_nFilterlen = (insamplerate % outsamplerate == 0) ? 32 : 31;
+    m_nBlocksize = m_nFilterlen + 1;
+    const float fcn = std::min(1.0f, 1.0f / m_fResample_ratio);
+    const int P = m_nBpc;
+    const int B = m_nBlocksize;
+    m_pBlockfilt.assign((size_t)(2 * P + 1) * B, 0.0f);
+    for (int p = 0; p <= 2 * P; p++) {
+        float* h = &m_pBlockfilt[(size_t)p * B];
+        const float offset = (float)(p - P) / (float)(2 * P);
+        float sum = 0;
+        for (int i = 0; i < B; i++) {
+            h[i] = SinFilterInit((float)i - offset, fcn, m_nFilterlen);
+            sum += h[i];
+        }
+        for (int i = 0; i < B; i++)
+            h[i] /= sum;
+    }
+    m_fItime = 0;
+    m_pInput_old.assign(B, 0.0f);
+}
+
+bool CtrvResample::Locate(int k, int64_t* j, int* phase) const
+{
+    const float t = (float)k * m_fResample_ratio - m_fItime;
+    const double whole = std::floor((double)t);
+    *j = (int64_t)whole;
+    const float half = (m_nFilterlen & 1) ? 0.5f : 0.0f;
+    const float o = t - ((float)whole + half);
+    const float p = std::floor(2.0f * (float)m_nBpc * o + (float)m_nBpc + 0.5f);
+    if (!(p >= 0.0f && p <= (float)(2 * m_nBpc)))
+        return false;
+    *phase = (int)p;
+    return true;
+}
+
+float CtrvResample::Convolve(int phase, const float* window) const
+{
+    const float* h = &m_pBlockfilt[(size_t)phase * m_nBlocksize];
+    float y = 0;
+    for (int i = 0; i < m_nBlocksize; i++)
+        y += h[i] * window[i];
+    return y;
+}
+
+int CtrvResample::resample(float* inbuf, int inbuflen, float* outbuf, int outbuflen)
+{
+    if (!IsReady() || !outbuf || outbuflen < 0 || inbuflen < 0 || (!inbuf && inbuflen > 0))
+        return 0;
+    const int L = m_nFilterlen;
+    const int H = L / 2;
+    const int B = m_nBlocksize;
+
+    // The kept tail followed by the block's first samples: the windows that
+    // reach back before the block read from here, never past what arrived.
+    float joint[2 * 33];
+    const int head = std::min(inbuflen, L);
+    std::memcpy(joint, m_pInput_old.data(), sizeof(float) * B);
+    if (head > 0)
+        std::memcpy(joint + B, inbuf, sizeof(float) * head);
+
+    int k = 0;
+    int64_t j = 0;
+    int phase = 0;
+    for (; k < outbuflen; k++) {
+        if (!Locate(k, &j, &phase))
+            break;
+        const int64_t start = j - H;
+        if (start >= 0 || start + L >= inbuflen)
+            break;
+        outbuf[k] = Convolve(phase, joint + B + std::max<int64_t>(start, -B));
+    }
+    for (; k < outbuflen + kOverrun; k++) {
+        const bool inBank = Locate(k, &j, &phase);
+        if (!inBank || j - H + L >= inbuflen)
+            break;
+        if (k < outbuflen)
+            outbuf[k] = Convolve(phase, inbuf + (j - H));
+    }
+
+    const int used = (int)std::min<int64_t>(inbuflen, std::max<int64_t>(0, j + L - H));
+    m_fItime = (m_fItime + (float)used) - (float)k * m_fResample_ratio;
+    if (used >= B) {
+        std::memcpy(m_pInput_old.data(), inbuf + used - B, sizeof(float) * B);
+    } else if (used > 0) {
+        std::memmove(m_pInput_old.data(), m_pInput_old.data() + used, sizeof(float) * (B - used));
+        std::memcpy(m_pInput_old.data() + B - used, inbuf, sizeof(float) * used);
+    }
+
+    if (k < outbuflen) {
+        std::memmove(outbuf + outbuflen - k, outbuf, sizeof(float) * k);
+        std::fill(outbuf, outbuf + outbuflen - k, 0.0f);
+    }
+    return outbuflen;
+}
+
+int CtrvResample::resample(short* pInbuf, int inbuflen, short* pOutbuf, int outbuflen)
+{
+    if (!pInbuf || !pOutbuf || inbuflen <= 0 || outbuflen <= 0)
+        return 0;
+    if ((int64_t)inbuflen * m_nOutsamplerate != (int64_t)outbuflen * m_nInsamplerate)
+        return 0;
+    if (m_nInbufLen < inbuflen || !m_pInbuf) {
+        m_pInbuf.reset(new (std::nothrow) float[inbuflen]);
+        m_nInbufLen = m_pInbuf ? inbuflen : 0;
+        if (!m_pInbuf)
+            return 0;
+    }
+    if (m_nOutbufLen < outbuflen || !m_pOutbuf) {
+        m_pOutbuf.reset(new (std::nothrow) float[outbuflen]);
+        m_nOutbufLen = m_pOutbuf ? outbuflen : 0;
+        if (!m_pOutbuf)
+            return 0;
+    }
+    for (int i = 0; i < inbuflen; i++)
+        m_pInbuf[i] = pInbuf[i];
+    const int count = resample(m_pInbuf.get(), inbuflen, m_pOutbuf.get(), outbuflen);
+    std::fill(pOutbuf, pOutbuf + (outbuflen - count), (short)0);
+    for (int i = outbuflen - count; i < outbuflen; i++) {
+        const float v = m_pOutbuf[i];
+        if (v > 32767.0f)
+            pOutbuf[i] = 32767;
+        else if (v < -32768.0f)
+            pOutbuf[i] = -32768;
+        else
+            pOutbuf[i] = (short)v;
+    }
+    return outbuflen;
+}
+
+}  // namespace trvaqe

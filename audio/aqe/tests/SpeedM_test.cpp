@@ -1,0 +1,255 @@
+// The play-speed object: the delay of a fresh object, its result codes,
+// reading in granules, which input is time-scaled, a sox tone played 1.2
+// times as fast and measured by `sox stat`, and loss concealment.
+#include "audio/aqe/SpeedM.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "audio/aqe/tests/AqeTestTools.h"
+
+namespace {
+
+struct SpeedDeleter {
+    void operator()(ISpeedM* p) const { DeleteISpeedMInst(p); }
+};
+typedef std::unique_ptr<ISpeedM, SpeedDeleter> SpeedPtr;
+
+SpeedPtr Make(int rate = 16000)
+{
+    return SpeedPtr(CreateISpeedMInst(rate));
+}
+
+std::vector<short> Ramp(int n)
+{
+    std::vector<short> x(n);
+    for (int i = 0; i < n; i++)
+        x[i] = (short)(i + 1);
+    return x;
+}
+
+std::vector<short> Tone(double hz, int n, double amplitude = 12000.0)
+{
+    std::vector<short> x(n);
+    for (int i = 0; i < n; i++)
+        x[i] = (short)std::lround(amplitude * std::sin(2 * M_PI * hz * i / 16000.0));
+    return x;
+}
+
+// Everything readable now, appended to out.
+void Drain(ISpeedM& s, std::vector<short>& out)
+{
+    short block[480];
+    int n;
+    while ((n = s.GetData(block, 30)) > 0)
+        out.insert(out.end(), block, block + n);
+}
+
+// Feeds x in 160-sample frames and reads after each; returns what came out.
+std::vector<short> Play(ISpeedM& s, const std::vector<short>& x, float speed, int vad)
+{
+    std::vector<short> out;
+    for (size_t at = 0; at + 160 <= x.size(); at += 160) {
+        EXPECT_NE(3, s.Process(const_cast<short*>(&x[at]), 160, speed, vad)) << at;
+        Drain(s, out);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(SpeedM, FactoryTakesRatesFrom8To96Kilohertz)
+{
+    EXPECT_EQ(nullptr, CreateISpeedMInst(0));
+    EXPECT_EQ(nullptr, CreateISpeedMInst(7999));
+    EXPECT_EQ(nullptr, CreateISpeedMInst(96001));
+    EXPECT_EQ(0, DeleteISpeedMInst(nullptr));
+    for (int rate : {8000, 16000, 32000, 44100, 48000, 96000}) {
+        SpeedPtr s = Make(rate);
+        ASSERT_TRUE(s) << rate;
+    }
+}
+
+TEST(SpeedM, AFreshObjectHoldsFiveMillisecondsBackAndDelaysByThem)
+{
+    for (int rate : {16000, 8000}) {
+        SCOPED_TRACE(rate);
+        SpeedPtr s = Make(rate);
+        const int delay = rate / 200, granule = rate / 100;
+        std::vector<short> out(granule, -1);
+        EXPECT_EQ(0, s->GetOutDataLen_Byte());
+        EXPECT_EQ(0, s->GetData(out.data(), 10));
+        std::vector<short> in = Ramp(granule);
+        EXPECT_EQ(1, s->Process(in.data(), granule, 1.0f, 1));
+        EXPECT_EQ(2 * granule, s->GetOutDataLen_Byte());
+        ASSERT_EQ(granule, s->GetData(out.data(), 10));
+        for (int i = 0; i < delay; i++)
+            EXPECT_EQ(0, out[i]);
+        for (int i = delay; i < granule; i++)
+            EXPECT_EQ(in[i - delay], out[i]);
+        EXPECT_EQ(0, s->GetOutDataLen_Byte()) << "the last 5 ms stay held back";
+    }
+    // A new rate rebuilds the object; an unsupported one is refused.
+    SpeedPtr s = Make();
+    EXPECT_EQ(-1, s->ResetTSM(7999));
+    EXPECT_EQ(0, s->ResetTSM(8000));
+    std::vector<short> in = Ramp(80), out(80);
+    EXPECT_EQ(1, s->Process(in.data(), 80, 1.0f, 1));
+    EXPECT_EQ(80, s->GetData(out.data(), 10));
+    EXPECT_EQ(1, out[40]);
+}
+
+TEST(SpeedM, ProcessResultCodes)
+{
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Step {
+        int len;
+        float speed;
+        int vad;
+        int want;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    } const kCases[] = {
+        {"nothing to append", {{0, 1.0f, 1, 3}, {-5, 1.0f, 1, 3}}},
+        {"as much as the free input space", {{1920, 1.2f, 1, 3}, {1920, 1.0f, 0, 3}}},
+        {"speed NaN, at or below 0.48", {{160, kNaN, 1, 3}, {160, 0.48f, 1, 3}, {160, -1.0f, 0, 3}}},
+        {"time-scaling waits for more than 80 samples, then for 480",
+         {{80, 1.2f, 1, 0}, {160, 1.2f, 1, 0}, {160, 1.2f, 1, 0}, {160, 1.2f, 1, 1}}},
+        {"slowing down just above 0.48", {{400, 0.49f, 1, 0}, {160, 0.49f, 1, 1}}},
+        {"pass-through until the output region is full",
+         {{1760, 1.0f, 1, 1}, {80, 1.0f, 1, 1}, {1, 1.0f, 1, 3}}},
+        {"a chunk that nearly fills the input region", {{1700, 1.0f, 1, 1}, {1700, 1.2f, 1, 2}}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SpeedPtr s = Make();
+        const std::vector<short> tone = Tone(200, 1920);
+        int i = 0;
+        for (const Step& step : c.steps) {
+            EXPECT_EQ(step.want, s->Process(const_cast<short*>(tone.data()), step.len, step.speed, step.vad))
+                << "step " << i++;
+        }
+    }
+
+    // Time-scaling without reading: the output region fills, the input backs
+    // up (2 once it is nearly full), then input is refused.
+    SpeedPtr s = Make();
+    const std::vector<short> tone = Tone(200, 160 * 100);
+    std::vector<int> results;
+    for (int f = 0; f < 100 && (results.empty() || results.back() != 3); f++)
+        results.push_back(s->Process(const_cast<short*>(&tone[f * 160]), 160, 1.2f, 1));
+    ASSERT_EQ(3, results.back());
+    const auto firstTwo = std::find(results.begin(), results.end(), 2);
+    ASSERT_NE(results.end(), firstTwo);
+    EXPECT_TRUE(std::all_of(firstTwo, results.end() - 1, [](int r) { return r == 2; }));
+    EXPECT_TRUE(std::all_of(results.begin(), firstTwo, [](int r) { return r == 0 || r == 1; }));
+    const int heldMs = s->GetOutDataLen();
+    std::vector<short> out;
+    Drain(*s, out);
+    EXPECT_GT(out.size(), 1400u);
+    EXPECT_NE(3, s->Process(const_cast<short*>(tone.data()), 160, 1.2f, 1)) << "room again after reading";
+    EXPECT_GT(heldMs, 150);
+}
+
+TEST(SpeedM, ReadsWholeRequestsOrWholeTenMillisecondGranules)
+{
+    const struct {
+        int readableMs, askMs, want;
+    } kCases[] = {{30, 5, 80}, {35, 50, 480}, {35, 30, 480}, {9, 10, 0}, {10, 10, 160}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.askMs << " ms asked of " << c.readableMs << " ms");
+        SpeedPtr s = Make();
+        std::vector<short> in = Ramp(c.readableMs * 16), out(800);
+        ASSERT_EQ(1, s->Process(in.data(), (int)in.size(), 1.0f, 0));
+        EXPECT_EQ(c.readableMs * 32, s->GetOutDataLen_Byte());
+        EXPECT_EQ(c.want, s->GetData(out.data(), c.askMs));
+    }
+}
+
+// Only voiced input is time-scaled, at most 1.5 times as fast; the built-in
+// detection, selected right after a reset, never time-scales.
+TEST(SpeedM, OnlyVoicedInputIsTimeScaled)
+{
+    const std::vector<short> tone = Tone(200, 16000 * 4);
+    struct Case {
+        const char* name;
+        float speed;
+        int vad;
+        bool inside;
+        double ratio;
+    } const kCases[] = {
+        {"unvoiced at 1.3", 1.3f, 0, false, 1.0}, {"voiced at 1.3", 1.3f, 1, false, 1.3},
+        {"voiced at 2.0", 2.0f, 1, false, 1.5},   {"voiced at 0.8", 0.8f, 1, false, 0.8},
+        {"built-in detection", 1.5f, 1, true, 1.0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SpeedPtr s = Make();
+        s->SetInsideVAD(c.inside);
+        const std::vector<short> out = Play(*s, tone, c.speed, c.vad);
+        const double produced = (double)out.size() - 80 + s->GetOutDataLen() * 16.0;
+        EXPECT_NEAR(c.ratio, tone.size() / produced, c.ratio * 0.02);
+        if (c.ratio == 1.0) {
+            for (size_t i = 80; i < out.size(); i++)
+                ASSERT_EQ(tone[i - 80], out[i]) << i;
+        }
+    }
+}
+
+// A five-second 200 Hz tone from sox at 1.2 lasts 5 / 1.2 s and keeps its
+// pitch, both as `sox stat` measures them.
+TEST(SpeedM, SoxToneAtOnePointTwoLastsFiveSixthsAndKeepsItsPitch)
+{
+    ASSERT_TRUE(aqetest::HaveTool("sox"));
+    const std::vector<int16_t> pcm = aqetest::Pcm(aqetest::Synth(16000) + "synth 5 sine 200 vol 0.5");
+    ASSERT_EQ(80000u, pcm.size());
+    SpeedPtr s = Make();
+    std::vector<short> tone(pcm.begin(), pcm.end());
+    std::vector<short> out = Play(*s, tone, 1.2f, 1);
+    // Unvoiced silence behind it lets the held input through unchanged.
+    const std::vector<short> silence(160 * 40, 0);
+    const std::vector<short> rest = Play(*s, silence, 1.2f, 0);
+    out.insert(out.end(), rest.begin(), rest.end());
+    size_t last = out.size();
+    while (last > 0 && out[last - 1] == 0)
+        last--;
+    const std::vector<int16_t> played(out.begin() + 80, out.begin() + last);
+    EXPECT_NEAR(5.0 / 1.2, aqetest::SoxStat(played, 16000, "Length (seconds)"), 0.030);
+    EXPECT_NEAR(200.0, aqetest::SoxStat(played, 16000, "Rough   frequency"), 6.0);
+}
+
+TEST(SpeedM, ConcealmentRepeatsWholePitchPeriods)
+{
+    SpeedPtr s = Make();
+    const std::vector<short> tone = Tone(200, 16000);
+    std::vector<short> out = Play(*s, std::vector<short>(tone.begin(), tone.begin() + 8000), 1.0f, 1);
+    EXPECT_EQ(0, s->GetOutPLCLen());
+    const int generated = s->PLC(20);
+    EXPECT_GE(generated, 320);
+    EXPECT_EQ(0, generated % 80) << "the period of 200 Hz";
+    EXPECT_LT(generated, 320 + 80);
+    EXPECT_EQ(generated * 1000 / 16000, s->GetOutPLCLen());
+    Drain(*s, out);
+    // The repetitions continue the tone where the input stopped.
+    ASSERT_EQ(80u + 8000u + 240u, out.size());
+    EXPECT_GT(aqetest::SnrDb(tone, out, 80, 7900, 340), 30.0);
+
+    // New input ends the concealment.
+    EXPECT_EQ(1, s->Process(const_cast<short*>(&tone[8000]), 160, 1.0f, 1));
+    EXPECT_EQ(0, s->GetOutPLCLen());
+
+    // Joining smoothly needs 240 samples; modes other than 0 and 1 are refused.
+    EXPECT_GT(s->PLC(20), 0);
+    EXPECT_EQ(3, s->PLC_Mix(const_cast<short*>(&tone[8160]), 240, 1, 2));
+    EXPECT_EQ(0, s->PLC_Mix(const_cast<short*>(&tone[8160]), 200, 1, 0));
+    EXPECT_EQ(1, s->PLC_Mix(const_cast<short*>(&tone[8360]), 240, 1, 0));
+    EXPECT_EQ(0, s->GetOutPLCLen());
+    EXPECT_EQ(1, s->PLC_reset());
+}

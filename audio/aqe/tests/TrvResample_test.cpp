@@ -1,0 +1,218 @@
+// The audio engine's resampler: block lengths and delays per rate pair, blocks
+// shorter than the filter, the 16-bit entry's checks and clipping, and the
+// signal against itself and against sox's converter.
+#include "audio/aqe/TrvResample.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "audio/aqe/tests/AqeTestTools.h"
+
+using trvaqe::CtrvResample;
+
+namespace {
+
+// The whole stream of float blocks: input in blocks of inBlock samples,
+// each call asked for outBlock samples.
+std::vector<float> Stream(int inRate, int outRate, const std::vector<float>& x, int inBlock, int outBlock)
+{
+    CtrvResample rs(inRate, outRate);
+    std::vector<float> y;
+    std::vector<float> block(outBlock);
+    for (size_t at = 0; at + inBlock <= x.size(); at += inBlock) {
+        EXPECT_EQ(outBlock, rs.resample(const_cast<float*>(&x[at]), inBlock, block.data(), outBlock));
+        y.insert(y.end(), block.begin(), block.end());
+    }
+    return y;
+}
+
+std::vector<float> Noise(size_t n, unsigned seed)
+{
+    srand(seed);
+    std::vector<float> x(n);
+    for (float& v : x)
+        v = (float)(rand() % 20001 - 10000);
+    return x;
+}
+
+}  // namespace
+
+TEST(CtrvResample, FirstBlockIsShortByTheFilterDelayThenBlocksAreWhole)
+{
+    struct Case {
+        const char* name;
+        int in, out, inLen, outLen, zeros;
+    } const kCases[] = {
+        {"48k to 16k", 48000, 16000, 480, 160, 5},  {"16k to 48k", 16000, 48000, 160, 480, 48},
+        {"8k to 16k", 8000, 16000, 80, 160, 32},    {"equal rates", 16000, 16000, 160, 160, 16},
+        {"44.1k to 16k", 44100, 16000, 441, 160, 5},
+    };
+    const float kGuard = 12345.0f;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CtrvResample rs(c.in, c.out);
+        EXPECT_EQ(c.in, rs.getInputSampRate());
+        EXPECT_EQ(c.out, rs.getOutputSampRate());
+        std::vector<float> x(c.inLen, 1000.0f);
+        for (int call = 0; call < 4; call++) {
+            std::vector<float> y(c.outLen + 8, kGuard);
+            ASSERT_EQ(c.outLen, rs.resample(x.data(), c.inLen, y.data(), c.outLen));
+            const int zeros = call == 0 ? c.zeros : 0;
+            for (int i = 0; i < zeros; i++)
+                ASSERT_EQ(0.0f, y[i]) << "call " << call << " sample " << i;
+            EXPECT_NE(0.0f, y[zeros]) << "call " << call;
+            for (int i = c.outLen; i < c.outLen + 8; i++)
+                ASSERT_EQ(kGuard, y[i]) << "written past the block";
+            if (call > 1) {
+                // Every filter has unity gain at DC.
+                for (int i = 0; i < c.outLen; i++)
+                    ASSERT_NEAR(1000.0f, y[i], 0.5f) << "call " << call << " sample " << i;
+            }
+        }
+    }
+}
+
+TEST(CtrvResample, EqualRatesDelayTheInputBySixteenSamples)
+{
+    const std::vector<float> x = Noise(1600, 7);
+    const std::vector<float> y = Stream(16000, 16000, x, 160, 160);
+    ASSERT_EQ(x.size(), y.size());
+    for (size_t i = 0; i < 16; i++)
+        EXPECT_EQ(0.0f, y[i]);
+    for (size_t i = 16; i < y.size(); i++)
+        ASSERT_NEAR(x[i - 16], y[i], 0.01f) << i;
+}
+
+// Blocks shorter than the filter are served from the kept samples: the stream
+// is the same as with long blocks, and nothing past a block is read.
+TEST(CtrvResample, BlocksShorterThanTheFilterGiveTheSameStream)
+{
+    struct Case {
+        const char* name;
+        int in, out, longIn, longOut, shortIn, shortOut;
+    } const kCases[] = {
+        {"equal rates, 10 samples", 16000, 16000, 160, 160, 10, 10},
+        {"equal rates, 1 sample", 16000, 16000, 160, 160, 1, 1},
+        {"48k to 16k, 30 samples", 48000, 16000, 480, 160, 30, 10},
+        {"16k to 48k, 10 samples", 16000, 48000, 160, 480, 10, 30},
+        {"8k to 16k, 4 samples", 8000, 16000, 80, 160, 4, 8},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> x = Noise((size_t)c.longIn * 10, 11);
+        const std::vector<float> longBlocks = Stream(c.in, c.out, x, c.longIn, c.longOut);
+        const std::vector<float> shortBlocks = Stream(c.in, c.out, x, c.shortIn, c.shortOut);
+        ASSERT_EQ(longBlocks.size(), shortBlocks.size());
+        for (size_t i = 0; i < longBlocks.size(); i++)
+            ASSERT_EQ(longBlocks[i], shortBlocks[i]) << i;
+    }
+}
+
+TEST(CtrvResample, SixteenBitCallsWhoseLengthsBreakTheRatioAreRefused)
+{
+    CtrvResample rs(16000, 48000);
+    std::vector<short> in(160, 100);
+    std::vector<short> out(480, 7);
+    EXPECT_EQ(0, rs.resample(in.data(), 160, out.data(), 479));
+    EXPECT_EQ(std::vector<short>(480, 7), out);
+    EXPECT_EQ(0, rs.resample(in.data(), 0, out.data(), 0));
+    EXPECT_EQ(0, rs.resample(static_cast<short*>(nullptr), 160, out.data(), 480));
+    EXPECT_EQ(0, rs.resample(in.data(), 160, static_cast<short*>(nullptr), 480));
+    EXPECT_EQ(std::vector<short>(480, 7), out);
+    EXPECT_EQ(480, rs.resample(in.data(), 160, out.data(), 480));
+}
+
+// The 16-bit entry is the float entry clipped to 16 bits and truncated toward
+// zero: 1.9 gives 1, -1.9 gives -1, sums beyond the range the rails.
+TEST(CtrvResample, SixteenBitResultsAreClippedAndTruncatedTowardZero)
+{
+    std::vector<short> x(800);
+    for (size_t i = 0; i < x.size(); i++)
+        x[i] = (i / 40) % 2 ? (short)-32768 : (short)32767;
+    for (size_t i = 400; i < 600; i++)
+        x[i] = (short)((int)(i % 7) - 3);
+    CtrvResample shorts(8000, 16000);
+    CtrvResample floats(8000, 16000);
+    int high = 0, low = 0, negativeFractions = 0, positiveFractions = 0;
+    for (size_t at = 0; at < x.size(); at += 80) {
+        std::vector<short> y(160);
+        std::vector<float> xf(x.begin() + at, x.begin() + at + 80);
+        std::vector<float> yf(160);
+        ASSERT_EQ(160, shorts.resample(&x[at], 80, y.data(), 160));
+        ASSERT_EQ(160, floats.resample(xf.data(), 80, yf.data(), 160));
+        for (int i = 0; i < 160; i++) {
+            const float v = yf[i];
+            const short want = v > 32767.0f ? 32767 : v < -32768.0f ? -32768 : (short)std::trunc(v);
+            ASSERT_EQ(want, y[i]) << "float " << v;
+            high += v > 32767.0f;
+            low += v < -32768.0f;
+            negativeFractions += v < 0 && v > -32768.0f && v != std::floor(v);
+            positiveFractions += v > 0 && v < 32767.0f && v != std::floor(v);
+        }
+    }
+    EXPECT_GT(high, 0);
+    EXPECT_GT(low, 0);
+    EXPECT_GT(negativeFractions, 0);
+    EXPECT_GT(positiveFractions, 0);
+}
+
+TEST(CtrvResample, WithoutAFilterBankTheFloatEntryGivesNothingAndTheSixteenBitEntryZeros)
+{
+    CtrvResample defaulted;
+    CtrvResample badRate(0, 16000);
+    for (CtrvResample* rs : {&defaulted, &badRate}) {
+        std::vector<float> xf(160, 1.0f), yf(160, 5.0f);
+        EXPECT_EQ(0, rs->resample(xf.data(), 160, yf.data(), 160));
+        EXPECT_EQ(std::vector<float>(160, 5.0f), yf);
+    }
+    std::vector<short> x(160, 1000), y(160, 5);
+    EXPECT_EQ(160, defaulted.resample(x.data(), 160, y.data(), 160));
+    EXPECT_EQ(std::vector<short>(160, 0), y);
+}
+
+TEST(CtrvResample, OneKilohertzDownAndUpAgainKeepsFortyDecibels)
+{
+    std::vector<float> x(48000);
+    for (size_t i = 0; i < x.size(); i++)
+        x[i] = (float)(16000.0 * std::sin(2 * M_PI * 1000.0 * (double)i / 48000.0));
+    const std::vector<float> down = Stream(48000, 16000, x, 480, 160);
+    const std::vector<float> back = Stream(16000, 48000, down, 160, 480);
+    // Delayed by 5 samples at 16 kHz and 48 at 48 kHz.
+    EXPECT_GE(aqetest::SnrDb(x, back, 63, 4800, 38400), 40.0);
+}
+
+TEST(CtrvResample, FortyFourKilohertzToSixteenFollowsSox)
+{
+    ASSERT_TRUE(aqetest::HaveTool("sox"));
+    ASSERT_TRUE(aqetest::HaveTool("espeak-ng"));
+    struct Case {
+        const char* name;
+        std::string make;  // 44.1 kHz raw on standard output
+    } const kCases[] = {
+        {"1 kHz sine", aqetest::Synth(44100) + "synth 2 sine 1000 vol 0.5"},
+        {"two tones", aqetest::Synth(44100) + "synth 2 sine 300 synth 2 sine mix 2500 vol 0.4"},
+        {"speech", "espeak-ng --stdout 'Every test runs in well under a few seconds.' | sox -D -t wav - " +
+                       aqetest::Raw(44100) + " -"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int16_t> x = aqetest::Pcm(c.make);
+        const std::vector<int16_t> theirs =
+            aqetest::Pcm(c.make + " | sox -D " + aqetest::Raw(44100) + " - " + aqetest::Raw(16000) + " -");
+        ASSERT_GT(x.size(), 44100u);
+        CtrvResample rs(44100, 16000);
+        std::vector<int16_t> ours;
+        std::vector<short> block(160);
+        for (size_t at = 0; at + 441 <= x.size(); at += 441) {
+            ASSERT_EQ(160, rs.resample(const_cast<short*>(&x[at]), 441, block.data(), 160));
+            ours.insert(ours.end(), block.begin(), block.end());
+        }
+        int shift = 0;
+        const double snr = aqetest::AlignedSnrDb(theirs, ours, 20, 800, ours.size() - 1600, &shift);
+        EXPECT_GE(snr, 30.0) << "shift " << shift;
+    }
+}
