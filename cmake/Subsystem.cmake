@@ -5,6 +5,8 @@
 #   add_fuzz_target(<name> SOURCES ... [DEPS ...] CORPUS <dir>)
 #   add_subsystem_benchmark(<name> SOURCES ... [DEPS ...])
 #   add_deliverable_shared(<name> [OUTPUT_NAME n] LIBS ... [SYSTEM_LIBS ...])
+#   rvn_version_script(<target> <map file>)
+#   rvn_export_only(<target> <name>...)
 #
 # Every library is static and position independent so that the shared
 # deliverables can carry it; headers are included by their path from the
@@ -99,4 +101,27 @@ function(add_deliverable_shared name)
   if(A_OUTPUT_NAME)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME})
   endif()
+endfunction()
+
+# Limits what a shared library loaded by file name exports to the global
+# names of a version script, and has CTest check the built library's dynamic
+# symbol table against them (cmake/check_exports.py, with nm). Hidden
+# visibility alone leaves the C++ library's template instances and whatever
+# the carried libraries export.
+function(rvn_version_script target map)
+  target_link_options(${target} PRIVATE -Wl,--version-script=${map})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+  if(RVN_BUILD_TESTS)
+    add_test(NAME exports.${target}
+      COMMAND python3 ${PROJECT_SOURCE_DIR}/cmake/check_exports.py $<TARGET_FILE:${target}> --map ${map})
+    set_tests_properties(exports.${target} PROPERTIES TIMEOUT 60 LABELS exports)
+  endif()
+endfunction()
+
+# The same with the version script written from the names given.
+function(rvn_export_only target)
+  list(JOIN ARGN ";\n    " names)
+  set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+  file(CONFIGURE OUTPUT ${map} CONTENT "{\n  global:\n    ${names};\n  local:\n    *;\n};\n" @ONLY)
+  rvn_version_script(${target} ${map})
 endfunction()

@@ -3,6 +3,7 @@
 // and deciphering cached payloads on the way.
 #include "t120/RvnArm.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -78,25 +79,29 @@ void free_parameter(GCC_Resource& r)
     }
 }
 
-// The round labels of the cache IV derivation; false when not configured.
-bool iv_labels(char labels[3])
+enum class LabelSetting { kFound, kMissing, kMalformed };
+
+// The round labels of the cache IV derivation from the environment, else the
+// configuration file.
+LabelSetting iv_labels(char labels[3])
 {
     char buf[16] = {0};
     const char* value = std::getenv(RVNARM_IV_LABELS_ENV);
     if (value == nullptr || *value == '\0') {
-        if (!OXGetParamString("Crypto", RVNARM_IV_LABELS_KEY, buf, sizeof buf))
-            return false;
+        if (!OXGetParamString("Crypto", RVNARM_IV_LABELS_KEY, buf, sizeof buf) || buf[0] == '\0')
+            return LabelSetting::kMissing;
         value = buf;
     }
     if (std::strlen(value) != 3)
-        return false;
+        return LabelSetting::kMalformed;
     for (int i = 0; i < 3; ++i) {
         const unsigned char ch = static_cast<unsigned char>(value[i]);
         if (ch < 0x21 || ch > 0x7E)
-            return false;
+            return LabelSetting::kMalformed;
         labels[i] = value[i];
     }
-    return labels[0] != labels[1] && labels[0] != labels[2] && labels[1] != labels[2];
+    const bool distinct = labels[0] != labels[1] && labels[0] != labels[2] && labels[1] != labels[2];
+    return distinct ? LabelSetting::kFound : LabelSetting::kMalformed;
 }
 
 // Records passing the roster filter: those whose node type has a clear low byte.
@@ -115,6 +120,30 @@ TRACE_MAP_ENTRY g_traceMapEntryARM[] = {
 };
 rvnarm::CTraceObj2 g_traceObjARM("ARM", g_traceMapEntryARM, "oxclient.log", 1);
 CTrvTraceFile g_trv_tracefile_ARM(1, 1, 1, 131072, 16384);
+
+namespace {
+
+constexpr uint32_t kArmWarning = 2;
+
+// Tells once per process (and per kind of fault) that caches will be
+// deciphered without a derived IV because the label setting is not usable.
+void report_iv_labels(LabelSetting setting)
+{
+    static std::atomic<bool> s_missing{false};
+    static std::atomic<bool> s_malformed{false};
+    const bool missing = setting == LabelSetting::kMissing;
+    if ((missing ? s_missing : s_malformed).exchange(true))
+        return;
+    g_traceObjARM.TraceString(
+        kArmWarning, missing ? "cache IV labels not configured: set the environment variable " RVNARM_IV_LABELS_ENV
+                               " or the key " RVNARM_IV_LABELS_KEY " of section [Crypto]; caches are deciphered "
+                               "without a derived IV"
+                             : "cache IV labels of " RVNARM_IV_LABELS_ENV " or [Crypto] " RVNARM_IV_LABELS_KEY
+                               " are not three distinct printable characters; caches are deciphered without a "
+                               "derived IV");
+}
+
+} // namespace
 
 class CRVNARM : public IRVNARM {
 public:
@@ -487,8 +516,11 @@ void CRVNARM::handleContentKey(const GCC_Pdu_CKey& pdu)
 void CRVNARM::deriveIV(const GCC_Resource& rsc)
 {
     char labels[3];
-    if (!iv_labels(labels))
+    const LabelSetting setting = iv_labels(labels);
+    if (setting != LabelSetting::kFound) {
+        report_iv_labels(setting);
         return;
+    }
     const uint32_t n = rsc.u.parameter.length;
     std::unique_ptr<char[]> text(new char[n + 1]);
     if (n > 0 && rsc.u.parameter.data != nullptr)

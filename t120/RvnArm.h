@@ -21,7 +21,8 @@ enum : int32_t {
 // e.g. "ABC": looked up first in this environment variable, then as this key
 // of section "Crypto" in <home>/conf/torva.cfg. There is no default; while
 // it is missing or not three distinct printable characters, no IV is
-// derived and caches are deciphered in the form that needs none.
+// derived and caches are deciphered in the form that needs none; the reader
+// says so once, naming the setting, in its trace file "oxclient.log".
 #define RVNARM_IV_LABELS_ENV "RVNARM_IV_LABELS"
 #define RVNARM_IV_LABELS_KEY "CacheIVLabels"
 

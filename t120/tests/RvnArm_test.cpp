@@ -546,6 +546,44 @@ TEST_F(RvnArmTest, CacheWithoutDerivedIVUsesConfiguredIV)
     EXPECT_EQ(sink.payloads[0], Bytes(plain.begin(), plain.begin() + 20));
 }
 
+TEST_F(RvnArmTest, UnusableIVLabelsAreReportedOnceNamingTheSetting)
+{
+    const std::string log = OXTestHome() + "/logs/oxclient.log";
+    auto count = [&log](const char* piece) {
+        const std::vector<uint8_t> bytes = OXTestReadFile(log);
+        const std::string text(bytes.begin(), bytes.end());
+        int n = 0;
+        for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+            ++n;
+        return n;
+    };
+    struct Case {
+        const char* name;
+        const char* value; // null: not set
+        const char* message;
+    } const kCases[] = {
+        {"not set", nullptr, "cache IV labels not configured: set the environment variable RVNARM_IV_LABELS or the "
+                             "key CacheIVLabels of section [Crypto]"},
+        {"two labels the same", "QQS",
+         "cache IV labels of RVNARM_IV_LABELS or [Crypto] CacheIVLabels are not three distinct printable characters"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.value != nullptr)
+            setenv(RVNARM_IV_LABELS_ENV, c.value, 1);
+        else
+            unsetenv(RVNARM_IV_LABELS_ENV);
+        const int before = count(c.message);
+        for (const char* seed : {"seed-1", "seed-2", "seed-3"})
+            ASSERT_EQ(confe(creation(seed)), 0);
+        EXPECT_EQ(count(c.message), before + 1);
+    }
+    // Caches are then deciphered the no-IV way: a 16-byte key cannot.
+    ASSERT_EQ(confe(content_key(Bytes(16, 7))), 0);
+    EXPECT_EQ(cache(cache_segment(0xC0, Bytes(32, 1), 32)), 4);
+    setenv(RVNARM_IV_LABELS_ENV, kLabels, 1);
+}
+
 TEST_F(RvnArmTest, ParameterUpdateRouting)
 {
     auto make = [](uint16_t type, uint32_t id) {
