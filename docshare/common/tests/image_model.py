@@ -138,12 +138,10 @@ def ellipse(points, left, top, right, bottom):
     pts = np.frombuffer(open(points, "rb").read(), dtype="<i4").reshape(-1, 2).astype(np.float64)
     cx, cy = (left + right) / 2.0, (top + bottom) / 2.0
     a, b = (right - left) / 2.0, (bottom - top) / 2.0
-    t = np.linspace(0, 2 * np.pi, 200000)
-    curve = np.stack([cx + a * np.cos(t), cy + b * np.sin(t)], axis=1)
-    worst = 0.0
-    for p in pts:
-        worst = max(worst, float(np.min(np.hypot(curve[:, 0] - p[0], curve[:, 1] - p[1]))))
-    print("%.4f" % worst)
+    t = np.linspace(0, 2 * np.pi, 50000)
+    cxs, cys = cx + a * np.cos(t), cy + b * np.sin(t)
+    dist = np.hypot(cxs[None, :] - pts[:, 0:1], cys[None, :] - pts[:, 1:2])
+    print("%.4f" % float(dist.min(axis=1).max()))
 
 
 def gunzip(inp, out):
