@@ -275,7 +275,9 @@ uint32_t AverageDIBColor(const BITMAPINFO* pSrcBmi, const uint8_t* pSrcBits)
         return 0;
     const BITMAPINFOHEADER& h = pSrcBmi->bmiHeader;
     const int64_t width = h.biWidth, height = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
-    if (!PDIsExpandableDepth(h.biBitCount) || width < 1 || height < 1 || width * height > 1431655763 ||
+    // Run-length or JPEG data are no rows to average.
+    if ((h.biCompression != 0 && h.biCompression != 3) || !PDIsExpandableDepth(h.biBitCount) || width < 1 ||
+        height < 1 || width * height > 1431655763 ||
         PDDibSize(h.biBitCount, width, height) == 0)
         return 0;
     PDBgrPalette palette;

@@ -31,5 +31,5 @@ void GradientColor(const ImgaeColorRGB* pStartColor, const ImgaeColorRGB* pEndCo
                    ImgaeColorRGB* pGradColor);
 void GrayScaleColor8(uint8_t r, uint8_t g, uint8_t b, uint8_t* gr, uint8_t* gg, uint8_t* gb);
 // 0x00BBGGRR average of every pixel (sums in 64 bits); 0 for an empty
-// picture or an unsupported depth.
+// picture, an unsupported depth or compressed (run-length, JPEG, PNG) data.
 uint32_t AverageDIBColor(const BITMAPINFO* pSrcBmi, const uint8_t* pSrcBits);
