@@ -212,14 +212,25 @@ int DashLine(const GemIntPoint* point, int pts, const uint32_t* style, int sys, 
         }
         if (k > 0)
             index = 0;
+        // The units left count down the entries in turn; an entry completes
+        // when its countdown reaches exactly 0, so one of length 0 (or one met
+        // a second time) holds the rest of the segment. Whole stretches are
+        // counted at once.
         std::vector<int64_t> countdown(style, style + sys);
-        for (int64_t u = int64_t(L - p); u > 0; --u) {
-            if (--countdown[index] == 0) {
-                p += style[index];
-                cur = pointAt(p);
-                complete(index, cur);
-                index = (index + 1) % sys;
+        for (int64_t u = int64_t(L - p); u > 0;) {
+            int64_t& c = countdown[size_t(index)];
+            if (c <= 0)
+                break;
+            if (u < c) {
+                c -= u;
+                break;
             }
+            u -= c;
+            c = 0;
+            p += style[index];
+            cur = pointAt(p);
+            complete(index, cur);
+            index = (index + 1) % sys;
         }
         used = int64_t(std::trunc(len - p));
         dash.assign({cur, E});
