@@ -28,11 +28,22 @@ void Bind(void* hModule, const char* lpszName, Fn* pSlot)
     *pSlot = reinterpret_cast<Fn>(PDOS::ProcAddress(hModule, lpszName));
 }
 
+// Clears a module record; a library bound before is released, so binding
+// again does not leave it open twice.
+template <typename Module>
+void FreeModule(Module* pModule)
+{
+    void* h = pModule->hModule;
+    std::memset(pModule, 0, sizeof(*pModule));
+    if (h)
+        PDOS::FreeLibrary(h);
+}
+
 }  // namespace
 
 BOOL InitZipEngine()
 {
-    std::memset(&g_ZipModule, 0, sizeof(g_ZipModule));
+    FreeModule(&g_ZipModule);
     g_ZipModule.hModule = OpenModule("oxgzip.so");
     if (!g_ZipModule.hModule)
         return 0;
@@ -43,7 +54,7 @@ BOOL InitZipEngine()
 
 BOOL InitJpegEngine()
 {
-    std::memset(&g_JpegModule, 0, sizeof(g_JpegModule));
+    FreeModule(&g_JpegModule);
     void* h = OpenModule("oxjpeg.so");
     g_JpegModule.hModule = h;
     if (!h)
@@ -68,7 +79,7 @@ BOOL InitJpegEngine()
 
 BOOL InitPngEngine()
 {
-    std::memset(&g_PngModule, 0, sizeof(g_PngModule));
+    FreeModule(&g_PngModule);
     g_PngModule.hModule = OpenModule("oxpng.so");
     if (!g_PngModule.hModule)
         return 0;
@@ -76,19 +87,6 @@ BOOL InitPngEngine()
     Bind(g_PngModule.hModule, "GIFDraw", &g_PngModule.GIFDraw);
     return 1;
 }
-
-namespace {
-
-template <typename Module>
-void FreeModule(Module* pModule)
-{
-    void* h = pModule->hModule;
-    std::memset(pModule, 0, sizeof(*pModule));
-    if (h)
-        PDOS::FreeLibrary(h);
-}
-
-}  // namespace
 
 void FreeZipEngine()
 {
