@@ -27,6 +27,12 @@
 
 extern char** environ;
 
+// The system's Python, which starts much faster than a wrapper on the PATH.
+inline std::string CmTestPython()
+{
+    return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+}
+
 // One child process; stopped (SIGTERM, then reaped) by Stop or the destructor.
 class CmTestPeer
 {
@@ -88,6 +94,15 @@ public:
                 return std::string();
             m_Buffered.append(chunk, static_cast<size_t>(n));
         }
+    }
+
+    // Runs a Python script that prints one line (a port) once it is ready;
+    // that line, or empty when the script did not start.
+    std::string StartPython(const char* aScript)
+    {
+        if (!Start({CmTestPython(), "-c", aScript}))
+            return std::string();
+        return ReadLine();
     }
 
     void Stop()
@@ -159,12 +174,6 @@ inline bool CmTestWaitUntil(const std::function<bool()>& aDone, int aTimeoutMs =
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
-}
-
-// The system's Python, which starts much faster than a wrapper on the PATH.
-inline std::string CmTestPython()
-{
-    return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
 }
 
 // Runs a shell command and returns its standard output.
@@ -279,9 +288,7 @@ class CmTestDnsResponder
 public:
     bool Start()
     {
-        if (!m_Peer.Start({CmTestPython(), "-c", kScript}))
-            return false;
-        m_Port = m_Peer.ReadLine();
+        m_Port = m_Peer.StartPython(kScript);
         return !m_Port.empty();
     }
 
