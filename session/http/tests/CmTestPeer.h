@@ -281,8 +281,9 @@ private:
 // of the name asked: "selfptr" (the owner name points at itself), "loop" (it
 // points into a loop of two pointers in the header), "cut" (a label runs past
 // the end), "count" (five answers announced, none present), "dname" (a DNAME
-// record before the address); "slow..." answers 10.3.0.1 after 0.4 s; any
-// other name is NXDOMAIN. It prints every name it is asked.
+// record before the address); "slow..." answers 10.3.0.1 after 0.4 s;
+// "late..." is NXDOMAIN after 2.5 s; any other name is NXDOMAIN at once. It
+// prints every name it is asked.
 class CmTestDnsResponder
 {
 public:
@@ -336,6 +337,9 @@ def answer(q):
     elif label.startswith('slow'):
         time.sleep(0.4)
         body = rr(b'\xc0\x0c', 1, bytes([10, 3, 0, 1]))
+    elif label.startswith('late'):
+        time.sleep(2.5)
+        an, rcode = 0, 3
     else:
         an, rcode = 0, 3
     return q[:2] + struct.pack('>HHHHH', 0x8180 | rcode, 1, an, ns, ar) + question + body
