@@ -243,8 +243,8 @@ TEST(G722Codec, OddSampleCountsStayInsideTheBuffers)
 
 TEST(G722Codec, EmptyPayloadsAreRefused)
 {
-    // An empty payload (a null buffer or no bytes) carries no frame: it is
-    // refused before any channel's offset is applied to it.
+    // An empty payload or PCM block (a null buffer or no bytes) carries no
+    // frame: it is refused before any channel's offset is applied to it.
     uint8_t code = 0x55;
     struct Case {
         const char* name;
@@ -267,6 +267,11 @@ TEST(G722Codec, EmptyPayloadsAreRefused)
         void* out = &code;
         int outLen = -1;
         EXPECT_EQ(-2, codec.DecodeFrame(c.data, c.len, &out, outLen));
+        EXPECT_EQ(0, outLen);
+        EXPECT_EQ(nullptr, out);
+        out = &code;
+        outLen = -1;
+        EXPECT_EQ(-2, codec.EncodeFrame(c.data, c.len, &out, outLen));
         EXPECT_EQ(0, outLen);
         EXPECT_EQ(nullptr, out);
     }
