@@ -1,7 +1,7 @@
 # Helpers that keep every folder's CMakeLists a few lines long.
 #
 #   add_subsystem_library(<name> SOURCES ... [DEPS ...] [SYSTEM_LIBS ...])
-#   add_subsystem_tests(<name> SOURCES ... [DEPS ...] [LABELS ...])
+#   add_subsystem_tests(<name> SOURCES ... [DEPS ...] [LABELS ...] [OPTIMIZED])
 #   add_fuzz_target(<name> SOURCES ... [DEPS ...] CORPUS <dir>)
 #   add_subsystem_benchmark(<name> SOURCES ... [DEPS ...])
 #   add_deliverable_shared(<name> [OUTPUT_NAME n] LIBS ... [SYSTEM_LIBS ...])
@@ -11,6 +11,35 @@
 # repository root ("toolkit/CmString.h").
 
 include_guard(GLOBAL)
+
+# Test programs and fuzz corpus replays are built for build speed: their own
+# code is compiled unoptimised (sanitizers and debug information stay), which
+# takes a third of the time GoogleTest's templates need at -O2; the libraries
+# they exercise keep the build type's optimisation. A test program whose own
+# code must run fast says OPTIMIZED.
+set(RVN_TEST_CODE_OPTIONS -O0 CACHE STRING
+  "Compile options of test and fuzz replay code, after the build type's")
+
+function(_rvn_test_code target optimized)
+  if(NOT optimized)
+    target_compile_options(${target} PRIVATE ${RVN_TEST_CODE_OPTIONS})
+  endif()
+endfunction()
+
+# A test program's sources are compiled in batches of up to eight, one
+# translation unit each, so GoogleTest's headers are parsed and instantiated
+# once per batch rather than once per file: that halves the cost of test
+# code. File-local names of one test file therefore meet those of the other
+# files of its program; give them distinct names. A source with its own
+# compile definitions or options is compiled alone. GCC's warning about
+# classes deriving from a type of an anonymous namespace in an included file
+# (a fixture, in a batch) is meant for headers and stays off here.
+set(RVN_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per translation unit (0: all, 1: none)")
+
+function(_rvn_test_batches target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RVN_TEST_UNITY_BATCH})
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
+endfunction()
 
 function(add_subsystem_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;SYSTEM_LIBS" ${ARGN})
@@ -25,7 +54,7 @@ endfunction()
 # ${RVN_TEST_DIR}, where the recording trace double stands under the name
 # the libraries load, so tests can see what was traced.
 function(add_subsystem_tests name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "OPTIMIZED" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT RVN_BUILD_TESTS)
     return()
   endif()
@@ -35,6 +64,8 @@ function(add_subsystem_tests name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${RVN_WARNING_FLAGS})
+  _rvn_test_code(${name} "${A_OPTIMIZED}")
+  _rvn_test_batches(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RVN_TEST_DIR})
   if(TARGET trvtrace_recording)
     add_dependencies(${name} trvtrace_recording)
@@ -61,6 +92,7 @@ function(add_fuzz_target name)
     add_executable(${name}_replay ${A_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/FuzzReplayMain.cpp)
     target_link_libraries(${name}_replay PRIVATE ${A_DEPS})
     target_compile_options(${name}_replay PRIVATE ${RVN_WARNING_FLAGS})
+    _rvn_test_code(${name}_replay FALSE)
     set_target_properties(${name}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RVN_TEST_DIR})
     add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${A_CORPUS}
              WORKING_DIRECTORY ${RVN_TEST_DIR})
@@ -68,7 +100,8 @@ function(add_fuzz_target name)
   endif()
 endfunction()
 
-# A Google Benchmark program; built beside the tests, never run by CTest.
+# A Google Benchmark program, never run by CTest; built in trees without
+# sanitizers (RVN_BUILD_BENCHMARKS), with the build type's optimisation.
 function(add_subsystem_benchmark name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   if(NOT RVN_BUILD_BENCHMARKS)
