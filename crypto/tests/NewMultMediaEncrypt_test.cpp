@@ -14,8 +14,6 @@ using namespace crypto_test;
 
 namespace {
 
-::testing::Environment* const kHome = ::testing::AddGlobalTestEnvironment(new CmTestHome);
-
 // The key description of one recorded stream.
 constexpr DWORD kMeetingNumber = 0x01020304;
 constexpr DWORD kConfID = 0xA0B0C0D0;

@@ -18,8 +18,6 @@ using namespace crypto_test;
 
 namespace {
 
-::testing::Environment* const kHome = ::testing::AddGlobalTestEnvironment(new CmTestHome);
-
 constexpr const char* kCaPass = "ca-pass";
 constexpr const char* kUserPass = "user-pass";
 
