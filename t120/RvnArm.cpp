@@ -3,11 +3,14 @@
 // and deciphering cached payloads on the way.
 #include "t120/RvnArm.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include <openssl/crypto.h>
@@ -78,25 +81,29 @@ void free_parameter(GCC_Resource& r)
     }
 }
 
-// The round labels of the cache IV derivation; false when not configured.
-bool iv_labels(char labels[3])
+enum class LabelSetting { kFound, kMissing, kMalformed };
+
+// The round labels of the cache IV derivation from the environment, else the
+// configuration file.
+LabelSetting iv_labels(char labels[3])
 {
     char buf[16] = {0};
     const char* value = std::getenv(RVNARM_IV_LABELS_ENV);
     if (value == nullptr || *value == '\0') {
-        if (!OXGetParamString("Crypto", RVNARM_IV_LABELS_KEY, buf, sizeof buf))
-            return false;
+        if (!OXGetParamString("Crypto", RVNARM_IV_LABELS_KEY, buf, sizeof buf) || buf[0] == '\0')
+            return LabelSetting::kMissing;
         value = buf;
     }
     if (std::strlen(value) != 3)
-        return false;
+        return LabelSetting::kMalformed;
     for (int i = 0; i < 3; ++i) {
         const unsigned char ch = static_cast<unsigned char>(value[i]);
         if (ch < 0x21 || ch > 0x7E)
-            return false;
+            return LabelSetting::kMalformed;
         labels[i] = value[i];
     }
-    return labels[0] != labels[1] && labels[0] != labels[2] && labels[1] != labels[2];
+    const bool distinct = labels[0] != labels[1] && labels[0] != labels[2] && labels[1] != labels[2];
+    return distinct ? LabelSetting::kFound : LabelSetting::kMalformed;
 }
 
 // Records passing the roster filter: those whose node type has a clear low byte.
@@ -115,6 +122,30 @@ TRACE_MAP_ENTRY g_traceMapEntryARM[] = {
 };
 rvnarm::CTraceObj2 g_traceObjARM("ARM", g_traceMapEntryARM, "oxclient.log", 1);
 CTrvTraceFile g_trv_tracefile_ARM(1, 1, 1, 131072, 16384);
+
+namespace {
+
+constexpr uint32_t kArmWarning = 2;
+
+// Tells once per process (and per kind of fault) that caches will be
+// deciphered without a derived IV because the label setting is not usable.
+void report_iv_labels(LabelSetting setting)
+{
+    static std::atomic<bool> s_missing{false};
+    static std::atomic<bool> s_malformed{false};
+    const bool missing = setting == LabelSetting::kMissing;
+    if ((missing ? s_missing : s_malformed).exchange(true))
+        return;
+    g_traceObjARM.TraceString(
+        kArmWarning, missing ? "cache IV labels not configured: set the environment variable " RVNARM_IV_LABELS_ENV
+                               " or the key " RVNARM_IV_LABELS_KEY " of section [Crypto]; caches are deciphered "
+                               "without a derived IV"
+                             : "cache IV labels of " RVNARM_IV_LABELS_ENV " or [Crypto] " RVNARM_IV_LABELS_KEY
+                               " are not three distinct printable characters; caches are deciphered without a "
+                               "derived IV");
+}
+
+} // namespace
 
 class CRVNARM : public IRVNARM {
 public:
@@ -165,6 +196,10 @@ private:
     int32_t handleOneCacheData(uint8_t* data, uint32_t length, uint32_t& offset);
     uint8_t* decrypt_cache_data(const uint8_t* cipher, uint32_t cipher_length, int32_t& out_length);
 
+    // Drops the oldest entries of a pending list while one more of
+    // incoming bytes would pass the count or the byte limit.
+    template <class Item, class Size, class Drop>
+    void makeRoom(T120_Vector& list, uint64_t incoming, Size size_of, Drop drop);
     void addUsrPkt(MCS_User_Data_Packet* pkt);
     template <class Pdu> MCS_User_Data_Packet* findUsrPkt(const Pdu& sdrq);
     void removeUsrPkt(MCS_User_Data_Packet* pkt);
@@ -190,6 +225,22 @@ private:
 };
 
 namespace {
+
+// The bytes a pending reassembly holds, and how a dropped one is named.
+template <class Item> uint64_t pending_size(const Item& item);
+template <> uint64_t pending_size(const MCS_User_Data_Packet& p)
+{
+    return static_cast<uint64_t>(p.data_length) + p.opt_length;
+}
+template <> uint64_t pending_size(const CRVNARM::CACHE_DATA& c) { return c.data_length; }
+std::string describe(const MCS_User_Data_Packet& p)
+{
+    return "initiator=" + std::to_string(p.initiator) + ", channel=" + std::to_string(p.dest_channel_id);
+}
+std::string describe(const CRVNARM::CACHE_DATA& c)
+{
+    return "cache handle=" + std::to_string(c.cache_handle) + ", group=" + std::to_string(c.group_id);
+}
 
 bool is_child(const MCS_User_Data_Packet* p, const MCS_Pdu_SDrq& s) { return p->is_child_sdin(&s); }
 bool is_child(const MCS_User_Data_Packet* p, const MCS_Pdu_SDrq_Ex& s) { return p->is_child_sdin_ex(&s); }
@@ -231,6 +282,26 @@ void CRVNARM::clean()
     }
     m_key_length = 0;
     m_tel_sess_created.clear();
+}
+
+template <class Item, class Size, class Drop>
+void CRVNARM::makeRoom(T120_Vector& list, uint64_t incoming, Size size_of, Drop drop)
+{
+    uint64_t total = incoming;
+    for (int32_t i = 0; i < list.size(); ++i)
+        total += size_of(*static_cast<Item*>(list[i]));
+    while (list.size() > 0 && (list.size() >= RVNARM_MAX_PENDING_SEGMENTED || total > RVNARM_MAX_PENDING_BYTES)) {
+        auto* oldest = static_cast<Item*>(list.front());
+        const uint64_t size = size_of(*oldest);
+        total -= size;
+        char line[192];
+        std::snprintf(line, sizeof line,
+                      "CRVNARM, too many pending segmented data, dropped the oldest: %s, length=%llu, pending=%d",
+                      describe(*oldest).c_str(), static_cast<unsigned long long>(size), list.size());
+        g_traceObjARM.TraceString(2, line);
+        list.remove(oldest);
+        drop(oldest);
+    }
 }
 
 void CRVNARM::addUsrPkt(MCS_User_Data_Packet* pkt)
@@ -487,8 +558,11 @@ void CRVNARM::handleContentKey(const GCC_Pdu_CKey& pdu)
 void CRVNARM::deriveIV(const GCC_Resource& rsc)
 {
     char labels[3];
-    if (!iv_labels(labels))
+    const LabelSetting setting = iv_labels(labels);
+    if (setting != LabelSetting::kFound) {
+        report_iv_labels(setting);
         return;
+    }
     const uint32_t n = rsc.u.parameter.length;
     std::unique_ptr<char[]> text(new char[n + 1]);
     if (n > 0 && rsc.u.parameter.data != nullptr)
@@ -647,6 +721,8 @@ template <class Pdu, class Raise> int32_t CRVNARM::reassembleSendData(const Pdu&
         // A first segment whose whole length cannot be held starts nothing.
         if (!append(pkt.get(), pdu))
             return RVNARM_BAD_INPUT;
+        makeRoom<MCS_User_Data_Packet>(m_usrPktList, pending_size(*pkt.get()), pending_size<MCS_User_Data_Packet>,
+                                       [](MCS_User_Data_Packet* p) { p->release_reference(); });
         addUsrPkt(pkt.get());
         return RVNARM_SEGMENT_KEPT;
     }
@@ -680,6 +756,7 @@ int32_t CRVNARM::reassembleCache(const Pdu& pdu, CACHE_DATA* (*first)(const Pdu&
             removeCache(old);
             freeCache(old);
         }
+        makeRoom<CACHE_DATA>(m_cacheList, pdu.whole_data_length, pending_size<CACHE_DATA>, freeCache);
         std::unique_ptr<CACHE_DATA> owner(first(pdu));
         CACHE_DATA* rec = owner.get();
         rec->cache_handle = pdu.cache_handle;

@@ -1,7 +1,9 @@
 // The telephone half of the index manager: WAV headers read for format and
 // data range, pairing the files with their time spans, and the plan of which
 // byte ranges cover a time range.
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "audio/convert/AudioConvert.h"
@@ -30,6 +32,24 @@ void ReadFormatRecord(const BYTE* p, WaveChunkFormat& f)
 DWORD FramesIn(DWORD len, DWORD frameSize)
 {
     return frameSize == 0 ? 0 : len / frameSize;
+}
+
+// The bytes of whole frames from offset (counted from the file's start) that
+// are no more than wanted and lie inside the file's audio data.
+DWORD WholeFramesBefore(const TelSessionFileInfo& file, DWORD offset, DWORD wanted, DWORD frameSize)
+{
+    const uint64_t dataEnd = static_cast<uint64_t>(file.dwOffSet) + file.dwWaveLen;
+    const uint64_t left = dataEnd > offset ? dataEnd - offset : 0;
+    const DWORD len = static_cast<DWORD>(std::min<uint64_t>(left, wanted));
+    return FramesIn(len, frameSize) * frameSize;
+}
+
+// The last millisecond that len bytes of frames starting at start cover; start
+// itself when they cover none.
+DWORD LastMsOf(DWORD start, DWORD len, DWORD frameSize, DWORD frequence)
+{
+    const DWORD frames = FramesIn(len, frameSize);
+    return frames == 0 ? start : start + frequence * frames - 1;
 }
 
 }  // namespace
@@ -270,16 +290,18 @@ BOOL CIndexManager::GetTelOffset(DWORD dwStartTimeStamp, DWORD dwEndTimeStamp, D
     if (dwFileId1 != dwFileId2) {
         if (z < 0)
             return 0;
-        dwLen1 = t[a].dwWaveLen - dwOffset1;
+        // The first file to the end of its audio data, the second from its start.
+        dwLen1 = WholeFramesBefore(t[a], dwOffset1, ~0u, frameSize);
         dwOffset2 = t[z].dwOffSet;
-        dwLen2 = ((dwRealEndTime - t[z].dwStartTime) / frequence + 1) * frameSize;
-        dwRealEndTime = t[z].dwStartTime + frequence * FramesIn(dwLen2, frameSize) - 1;
-    } else if (dwRealEndTime > t[a].dwEndTime) {
-        dwLen1 = 0;
-        dwRealEndTime = t[a].dwEndTime;
+        dwLen2 = WholeFramesBefore(t[z], dwOffset2, ((dwRealEndTime - t[z].dwStartTime) / frequence + 1) * frameSize,
+                                   frameSize);
+        dwRealEndTime = LastMsOf(t[z].dwStartTime, dwLen2, frameSize, frequence);
     } else {
-        dwLen1 = ((dwRealEndTime - dwRealStartTime) / frequence + 1) * frameSize;
-        dwRealEndTime = dwRealStartTime + frequence * FramesIn(dwLen1, frameSize) - 1;
+        // A request past the file's end takes the file up to its end.
+        const DWORD wanted =
+            dwRealEndTime > t[a].dwEndTime ? ~0u : ((dwRealEndTime - dwRealStartTime) / frequence + 1) * frameSize;
+        dwLen1 = WholeFramesBefore(t[a], dwOffset1, wanted, frameSize);
+        dwRealEndTime = LastMsOf(dwRealStartTime, dwLen1, frameSize, frequence);
     }
     return 1;
 }

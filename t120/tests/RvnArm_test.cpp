@@ -172,12 +172,13 @@ template <class Pdu> void fill_segment(Pdu* p, uint8_t seg, const Bytes& data, u
     p->user_data.data = copy_of(data);
 }
 
-Bytes send_data_ex(uint8_t seg, const Bytes& data, uint32_t whole, uint16_t session_type = 9)
+Bytes send_data_ex(uint8_t seg, const Bytes& data, uint32_t whole, uint16_t session_type = 9,
+                   uint32_t initiator = 5)
 {
     auto* p = new MCS_Pdu_SDrq_Ex;
     p->session_type = session_type;
     p->session_id = 77;
-    p->initiator = 5;
+    p->initiator = initiator;
     p->channel_id = 1001;
     p->priority = 0x102;
     fill_segment(p, seg, data, whole);
@@ -441,6 +442,42 @@ TEST_F(RvnArmTest, ExtendedSendDataReassembly)
     }
 }
 
+TEST_F(RvnArmTest, PendingReassembliesAreBounded)
+{
+    // Every first segment of another sender starts a reassembly of its own:
+    // past the limit the oldest gives way, with a line saying so.
+    const std::string log = OXTestHome() + "/logs/oxclient.log";
+    const size_t logBefore = OXTestReadFile(log).size();
+    for (uint32_t sender = 100; sender < 100 + RVNARM_MAX_PENDING_SEGMENTED + 1; ++sender)
+        ASSERT_EQ(session(send_data_ex(0x80, {1}, 2, 9, sender)), 3);
+    EXPECT_EQ(session(send_data_ex(0x40, {2}, 0, 9, 100)), 2);  // the oldest is gone
+    EXPECT_EQ(session(send_data_ex(0x40, {2}, 0, 9, 101)), 0);
+    EXPECT_EQ(session(send_data_ex(0x40, {2}, 0, 9, 100 + RVNARM_MAX_PENDING_SEGMENTED)), 0);
+    EXPECT_EQ(sink.events.size(), 2u);
+
+    // Bytes count too: three announced payloads of 48 MiB do not fit.
+    constexpr uint32_t kLarge = 48u * 1024u * 1024u;
+    sink.events.clear();
+    for (uint32_t sender = 1000; sender < 1003; ++sender)
+        ASSERT_EQ(session(send_data_ex(0x80, {1}, kLarge, 9, sender)), 3);
+    EXPECT_EQ(session(send_data_ex(0x40, {2}, 0, 9, 1000)), 2);
+    EXPECT_EQ(session(send_data_ex(0x40, {2}, 0, 9, 1001)), 0);  // still pending: the length is short
+    EXPECT_TRUE(sink.events.empty());
+
+    // Caches are held the same way.
+    for (uint32_t handle = 200; handle < 200 + RVNARM_MAX_PENDING_SEGMENTED + 1; ++handle)
+        ASSERT_EQ(cache(cache_segment(0x80, {1}, 2, handle)), 3);
+    EXPECT_EQ(cache(cache_segment(0x40, {2}, 0, 200)), 2);
+
+    const std::vector<uint8_t> bytes = OXTestReadFile(log);
+    const std::string text(bytes.begin() + static_cast<long>(std::min(logBefore, bytes.size())), bytes.end());
+    EXPECT_NE(text.find("ARM:Warning:CRVNARM, too many pending segmented data, dropped the oldest: initiator=100"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("initiator=1000"), std::string::npos) << text;
+    EXPECT_NE(text.find("dropped the oldest: cache handle=200, group=9"), std::string::npos) << text;
+}
+
 TEST_F(RvnArmTest, CacheDecipheredWithDerivedIV)
 {
     const Bytes aes_key = OXTestUnhex("000102030405060708090a0b0c0d0e0f");
@@ -544,6 +581,44 @@ TEST_F(RvnArmTest, CacheWithoutDerivedIVUsesConfiguredIV)
     unsetenv("RVNARM_AES_IV");
     ASSERT_EQ(sink.events, std::vector<std::string>{"cache 3 9"});
     EXPECT_EQ(sink.payloads[0], Bytes(plain.begin(), plain.begin() + 20));
+}
+
+TEST_F(RvnArmTest, UnusableIVLabelsAreReportedOnceNamingTheSetting)
+{
+    const std::string log = OXTestHome() + "/logs/oxclient.log";
+    auto count = [&log](const char* piece) {
+        const std::vector<uint8_t> bytes = OXTestReadFile(log);
+        const std::string text(bytes.begin(), bytes.end());
+        int n = 0;
+        for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+            ++n;
+        return n;
+    };
+    struct Case {
+        const char* name;
+        const char* value; // null: not set
+        const char* message;
+    } const kCases[] = {
+        {"not set", nullptr, "cache IV labels not configured: set the environment variable RVNARM_IV_LABELS or the "
+                             "key CacheIVLabels of section [Crypto]"},
+        {"two labels the same", "QQS",
+         "cache IV labels of RVNARM_IV_LABELS or [Crypto] CacheIVLabels are not three distinct printable characters"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.value != nullptr)
+            setenv(RVNARM_IV_LABELS_ENV, c.value, 1);
+        else
+            unsetenv(RVNARM_IV_LABELS_ENV);
+        const int before = count(c.message);
+        for (const char* seed : {"seed-1", "seed-2", "seed-3"})
+            ASSERT_EQ(confe(creation(seed)), 0);
+        EXPECT_EQ(count(c.message), before + 1);
+    }
+    // Caches are then deciphered the no-IV way: a 16-byte key cannot.
+    ASSERT_EQ(confe(content_key(Bytes(16, 7))), 0);
+    EXPECT_EQ(cache(cache_segment(0xC0, Bytes(32, 1), 32)), 4);
+    setenv(RVNARM_IV_LABELS_ENV, kLabels, 1);
 }
 
 TEST_F(RvnArmTest, ParameterUpdateRouting)

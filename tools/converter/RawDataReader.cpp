@@ -77,7 +77,7 @@ void RawDataReader::setMode(int mode, const char* prefix)
         m_bSplitFailed = true;
         return;
     }
-    m_fpSplit.reset(std::fopen(m_strSplitName.c_str(), "wb"));
+    m_fpSplit = rvntool::OpenOutputFile(m_strSplitName, false);
     if (!m_fpSplit) {
         std::printf("cannot create split file %s: %s\n", m_strSplitName.c_str(), std::strerror(errno));
         m_bSplitFailed = true;
@@ -213,7 +213,7 @@ void RawDataReader::openNextSplit()
         m_bSplitFailed = true;
         return;
     }
-    m_fpSplit.reset(std::fopen(name, "wb"));
+    m_fpSplit = rvntool::OpenOutputFile(name, false);
     if (!m_fpSplit) {
         std::printf("cannot create split file %s: %s; records are not copied until the next split.\n", name,
                     std::strerror(errno));
@@ -278,9 +278,10 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
             continue;
         }
         pos += static_cast<int64_t>(sizeof(head));
-        writeSplit(head, sizeof(head));
-        if (payloadLen == 0)
+        if (payloadLen == 0) {
+            writeSplit(head, sizeof(head));
             continue;
+        }
 
         if (!reservePayload(payloadLen)) {
             std::perror("malloc failed!");
@@ -293,13 +294,16 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
         if (got < payloadLen)
             return readFailed(pos);
         pos += static_cast<int64_t>(got);
-        writeSplit(payload, got);
 
         const DWORD used = handler->consume(type, timestamp, payload, payloadLen);
+        // The record that shows the cut is the first of the next split file
+        // (an open file that has nothing yet keeps it).
+        if (m_nMode == RVN_READER_SPLIT && used == kSessionSplitHere && !(m_fpSplit && m_bSplitNeedsHeader))
+            openNextSplit();
+        writeSplit(head, sizeof(head));
+        writeSplit(payload, got);
         if (used == kSessionStop)
             return 1;
-        if (m_nMode == RVN_READER_SPLIT && used == kSessionSplitHere)
-            openNextSplit();
         if (used != got) {
             std::printf("session handler consumes only %d but actually there's %d bytes data.\n",
                         static_cast<int>(used), static_cast<int>(got));

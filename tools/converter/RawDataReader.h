@@ -22,7 +22,8 @@ enum
 
 // A data record is a 10-byte little-endian head (payload length, timestamp,
 // 16-bit type) and the payload. Split files carry the same framing: 72 zero
-// bytes, then the copied records.
+// bytes, then the copied records. A record whose handler asks for a cut
+// (kSessionSplitHere) begins the next split file.
 //
 // A record whose length cannot be right, because it runs past the end of the
 // file or over a record start the index names, is damaged: it is reported

@@ -3,6 +3,7 @@
 
 #include "toolkit/CmAtomicOperation.h"
 #include "tools/converter/RVNTool.h"
+#include "tools/converter/rl/T120Trace.h"
 
 int main(int argc, char** argv)
 {
@@ -12,6 +13,8 @@ int main(int argc, char** argv)
     }
     // Before any object that counts references exists.
     CCmAtomicOperationT<CCmMutexThread>::init_functions();
+    // The T.120 codecs report through the tool's own trace files.
+    rvntool::InstallT120Trace();
 
     const int mode = RVNTool::modeFromLetter(argv[1][0]);
     if (mode == RVN_MODE_NONE) {

@@ -64,11 +64,17 @@ TEST(TelSession, OffsetTable)
         DWORD realStart, realEnd, id1, off1, len1, id2, off2, len2;
     } const kCases[] = {
         {"one file, inside", false, 12000, 15000, 1, 12000, 15019, 1, 16044, 24160, 1, 0, 0},
-        {"across two files", true, 25000, 45000, 1, 25000, 45019, 1, 120044, 39956, 2, 44, 40160},
+        {"one file, to its end", false, 12000, 30000, 1, 12000, 29999, 1, 16044, 144000, 1, 0, 0},
+        // File 1 from 25000 to its end (250 frames), file 2 from its start.
+        {"across two files", true, 25000, 45000, 1, 25000, 45019, 1, 120044, 40000, 2, 44, 40160},
+        {"across two files, to the second's end", true, 25000, 50000, 1, 25000, 49999, 1, 120044, 40000, 2, 44,
+         80000},
+        {"ending in the gap after a file", true, 25000, 35000, 1, 25000, 29999, 1, 120044, 40000, 1, 0, 0},
         {"inside the gap", true, 32000, 35000, 0, 40000, 30000, 2, 44, 0, 1, 0, 0},
         {"before the file", false, 1000, 5000, 0, 10000, 0, 1, 44, 0, 1, 0, 0},
         {"after every file", true, 60000, 70000, 0, 60000, 70000, 0, 0, 0, 0, 0, 0},
-        {"past the last end", true, 45000, 60000, 1, 45000, 50000, 2, 40044, 0, 2, 0, 0},
+        // The last file up to its end: 5000 ms, 250 frames.
+        {"past the last end", true, 45000, 60000, 1, 45000, 49999, 2, 40044, 40000, 2, 0, 0},
         {"start equal to end", true, 5000, 5000, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     };
     for (const Case& c : kCases) {

@@ -8,32 +8,7 @@
 
 namespace {
 
-class Fields
-{
-public:
-    explicit Fields(std::string& aOut) : m_out(aOut) {}
-
-    Fields& Num(const std::string& aName, uint64_t aValue)
-    {
-        Add(aName, std::to_string(aValue));
-        return *this;
-    }
-    Fields& Bytes(const std::string& aName, const std::string& aValue)
-    {
-        Add(aName, "x" + MmToHex(aValue));
-        return *this;
-    }
-
-private:
-    void Add(const std::string& aName, const std::string& aValue)
-    {
-        if (!m_out.empty())
-            m_out += ' ';
-        m_out += aName + "=" + aValue;
-    }
-
-    std::string& m_out;
-};
+using Fields = MmDumpFields;
 
 template <class Pdu, class Dump>
 int32_t DecodeWith(CCmMessageBlock& aMb, std::string& aDump, Dump aFields)

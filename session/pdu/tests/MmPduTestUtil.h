@@ -39,6 +39,40 @@ inline std::string MmToHex(const std::string& aStr) { return MmToHex(aStr.data()
 // some pieces may be empty.
 std::vector<size_t> MmCutsFromSeed(size_t aSize, unsigned aBlocks, uint32_t aSeed);
 
+// "name=value" words appended to a dump line: numbers in decimal, bytes as
+// "x" and hex.
+class MmDumpFields
+{
+public:
+    explicit MmDumpFields(std::string& aOut) : m_out(aOut) {}
+
+    MmDumpFields& Num(const std::string& aName, uint64_t aValue)
+    {
+        Add(aName, std::to_string(aValue));
+        return *this;
+    }
+    MmDumpFields& Bytes(const std::string& aName, const std::string& aValue)
+    {
+        Add(aName, "x" + MmToHex(aValue));
+        return *this;
+    }
+    MmDumpFields& Bytes(const std::string& aName, const void* aData, size_t aSize)
+    {
+        Add(aName, "x" + MmToHex(aData, aSize));
+        return *this;
+    }
+
+private:
+    void Add(const std::string& aName, const std::string& aValue)
+    {
+        if (!m_out.empty())
+            m_out += ' ';
+        m_out += aName + "=" + aValue;
+    }
+
+    std::string& m_out;
+};
+
 // What a sender does: a block of GetLength() bytes, Encode, the bytes written.
 template <class Pdu>
 MmBytes MmEncode(const Pdu& aPdu, int32_t* pResult = nullptr)

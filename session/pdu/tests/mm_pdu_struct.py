@@ -210,31 +210,44 @@ def check(dump, corpus_dir):
             print(f"{name}: {len(data)} bytes, {len(fields)} fields agree")
 
     if corpus_dir:
-        want = corpus_files()
-        have = {}
-        for f in os.listdir(corpus_dir):
-            with open(os.path.join(corpus_dir, f), "rb") as h:
-                have[f] = h.read()
-        if have != want:
+        if read_folder(corpus_dir) != corpus_files():
             print("the seed corpus differs from these vectors; rewrite it with --write-corpus")
             failures += 1
     return 1 if failures else 0
 
 
-def write_corpus(corpus_dir):
-    os.makedirs(corpus_dir, exist_ok=True)
-    for f in os.listdir(corpus_dir):
-        os.remove(os.path.join(corpus_dir, f))
-    for name, contents in corpus_files().items():
-        with open(os.path.join(corpus_dir, name), "wb") as h:
+def write_folder(folder, files):
+    """Makes a folder hold exactly the given files (name -> contents)."""
+    os.makedirs(folder, exist_ok=True)
+    for f in os.listdir(folder):
+        os.remove(os.path.join(folder, f))
+    for name, contents in files.items():
+        with open(os.path.join(folder, name), "wb") as h:
             h.write(contents)
+
+
+def read_folder(folder):
+    have = {}
+    for f in os.listdir(folder):
+        with open(os.path.join(folder, f), "rb") as h:
+            have[f] = h.read()
+    return have
+
+
+def write_corpus(corpus_dir):
+    write_folder(corpus_dir, corpus_files())
     return 0
 
 
-if __name__ == "__main__":
+def run(doc, check_fn, write_fn):
+    """The command line both struct scripts share."""
     if len(sys.argv) == 3 and sys.argv[1] == "--write-corpus":
-        sys.exit(write_corpus(sys.argv[2]))
+        sys.exit(write_fn(sys.argv[2]))
     if len(sys.argv) in (2, 3):
-        sys.exit(check(sys.argv[1], sys.argv[2] if len(sys.argv) == 3 else None))
-    print(__doc__)
+        sys.exit(check_fn(sys.argv[1], sys.argv[2] if len(sys.argv) == 3 else None))
+    print(doc)
     sys.exit(2)
+
+
+if __name__ == "__main__":
+    run(__doc__, check, write_corpus)

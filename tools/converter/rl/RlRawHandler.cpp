@@ -41,6 +41,25 @@ DWORD RlByteSum(const BYTE* data, DWORD length)
     return sum;
 }
 
+namespace {
+
+constexpr BYTE kStartCode[4] = {0, 0, 0, 1};
+
+// Whether a unit already begins with an Annex-B start code (4 or 3 bytes).
+bool HasStartCode(const BYTE* unit, DWORD length)
+{
+    if (length >= 4 && std::memcmp(unit, kStartCode, 4) == 0)
+        return true;
+    return length >= 3 && std::memcmp(unit, kStartCode + 1, 3) == 0;
+}
+
+}  // namespace
+
+size_t RlUnpackedRoom(DWORD length)
+{
+    return 2 * static_cast<size_t>(length);
+}
+
 CRlNalWalk RlUnpackNals(const BYTE* payload, DWORD length, BYTE* out)
 {
     CRlNalWalk walk;
@@ -57,6 +76,12 @@ CRlNalWalk RlUnpackNals(const BYTE* payload, DWORD length, BYTE* out)
             walk.badLength = unit;
             walk.badOffset = offset;
             break;
+        }
+        // Recorded units come with or without their start code; the stream
+        // handed on is Annex-B either way.
+        if (unit > 0 && !HasStartCode(payload + offset, unit)) {
+            std::memcpy(out + walk.total, kStartCode, sizeof kStartCode);
+            walk.total += sizeof kStartCode;
         }
         std::memcpy(out + walk.total, payload + offset, unit);
         offset += unit;
@@ -112,7 +137,7 @@ int RlRawHandler::start()
         char name[64];
         std::snprintf(name, sizeof name, "/resolution_%d_%d", width, height);
         const std::string path = rvntool::PrefixDir(m_szPrefix.c_str()) + name;
-        rvntool::CFilePtr fp(std::fopen(path.c_str(), "w"));
+        rvntool::CFilePtr fp = rvntool::OpenOutputFile(path, false);
         if (!fp) {
             RVN_LOCATION();
             std::printf("create output file %s failed: %s\n", path.c_str(), std::strerror(errno));
@@ -380,8 +405,8 @@ DWORD RlSessionHandler::handle_last_segment(DWORD t, MCS_User_Data_Packet* packe
 void RlSessionHandler::feed_payload(DWORD t, const BYTE* payload, DWORD length, DWORD& seq, DWORD& nalBytes,
                                     DWORD& nalCount)
 {
-    if (m_pBuf.size() < length)
-        m_pBuf.resize(length);
+    if (m_pBuf.size() < RlUnpackedRoom(length))
+        m_pBuf.resize(RlUnpackedRoom(length));
     const CRlNalWalk walk = RlUnpackNals(payload, length, m_pBuf.data());
     if (walk.bad)
         std::printf("handle_sdin_h264, The data is not correct! uLen=%u temp_data_len=%u offset=%u\n",

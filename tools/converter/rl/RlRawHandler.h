@@ -106,9 +106,12 @@ private:
 DWORD RlByteSum(const BYTE* data, DWORD length);
 
 // The NAL payload's units, each copied after the last into out (which must
-// hold length bytes): the 4-byte sequence number, then units with a 2-byte
-// big-endian length each. A length past the payload ends the walk (bad is
-// set, with the offending length and offset); the units before it stay.
+// hold RlUnpackedRoom(length) bytes): the 4-byte sequence number, then units
+// with a 2-byte big-endian length each. A unit that does not begin with a
+// start code gets a 4-byte one in front, so that out is an Annex-B stream
+// whichever form the sender recorded (total counts those bytes too). A
+// length past the payload ends the walk (bad is set, with the offending
+// length and offset); the units before it stay.
 struct CRlNalWalk
 {
     DWORD seq = 0;
@@ -118,4 +121,5 @@ struct CRlNalWalk
     DWORD badLength = 0;
     DWORD badOffset = 0;
 };
+size_t RlUnpackedRoom(DWORD length);
 CRlNalWalk RlUnpackNals(const BYTE* payload, DWORD length, BYTE* out);

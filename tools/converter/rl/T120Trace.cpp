@@ -632,11 +632,13 @@ void HookWrite(uint32_t level, const char* text)
     T120_Trace::instance()->trace_string(level, text);
 }
 
-// Installed while the program is loaded, so that the codecs' first failed
-// check already lands in the trace.
 const T120_Trace_Hooks kHooks = {HookEnabled, HookWrite};
-const bool g_hooks_installed = (t120_set_trace_hooks(&kHooks), true);
 
 }  // namespace
+
+void InstallT120Trace()
+{
+    t120_set_trace_hooks(&kHooks);
+}
 
 }  // namespace rvntool

@@ -201,6 +201,11 @@ private:
 // "T120 ASSERT <expr> at file <file>, line <n>" at level 0 when that level is on.
 void t120_tool_assert(const char* expression, const char* file, int line);
 
+// Sends the T.120 codecs' failed checks and diagnostic lines into this trace.
+// The tool calls it first thing at start-up; the trace files themselves open
+// with the first line that is on.
+void InstallT120Trace();
+
 }  // namespace rvntool
 
 // Builds a line in an 8192-byte formatter and writes it at the level, when on.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,23 +35,18 @@ public:
     {
         m_records.push_back({type, timestamp, std::string(reinterpret_cast<char*>(data), length),
                              m_reader ? m_reader->getCurrPos() : -1});
-        if (m_records.size() == m_answerAt)
-            return m_answer;
-        return length;
+        const auto answer = m_answers.find(m_records.size());
+        return answer != m_answers.end() ? answer->second : length;
     }
 
-    void AnswerAt(size_t recordNumber, DWORD answer)
-    {
-        m_answerAt = recordNumber;
-        m_answer = answer;
-    }
+    // The answer to the recordNumber-th delivered record (from 1).
+    void AnswerAt(size_t recordNumber, DWORD answer) { m_answers[recordNumber] = answer; }
 
     std::vector<Record> m_records;
 
 private:
     RawDataReader* m_reader;
-    size_t m_answerAt = 0;
-    DWORD m_answer = 0;
+    std::map<size_t, DWORD> m_answers;
 };
 
 class RawDataReaderTest : public ::testing::Test
@@ -336,19 +332,21 @@ TEST_F(RawDataReaderTest, SplitFiles)
     // The first split file exists from setMode on.
     EXPECT_EQ(access((prefix + ".dat").c_str(), F_OK), 0);
     RecordingHandler handler;
+    handler.AnswerAt(1, kSessionSplitHere);  // nothing copied yet: no empty part
     handler.AnswerAt(2, kSessionSplitHere);  // the second delivered record is the third in the file
     CapturedOutput output;
     output.Start();
     EXPECT_EQ(reader.readAll(&handler), 1);
     output.Stop();
 
-    // Records 1 to 3 (the empty one included) stay in the first file; record
-    // 4 begins the second, after its own 72 zero bytes.
+    // Records 1 and 2 (the empty one included) stay in the first file; record
+    // 3, which asked for the cut, begins the second, after its own 72 zero
+    // bytes.
     const std::string& all = dat.bytes();
-    const size_t firstPart = 10 + 2 + 10 + 10 + 2;
+    const size_t firstPart = 10 + 2 + 10;
     const std::string zeros(72, '\0');
     EXPECT_EQ(ReadFile(prefix + ".dat"), zeros + all.substr(72, firstPart));
-    EXPECT_EQ(ReadFile(prefix + ".dat_1_.dat"), zeros + all.substr(72 + firstPart, 2 * 12));
+    EXPECT_EQ(ReadFile(prefix + ".dat_1_.dat"), zeros + all.substr(72 + firstPart, 3 * 12));
     EXPECT_NE(access((prefix + ".dat_2_.dat").c_str(), F_OK), 0);
 }
 

@@ -17,7 +17,6 @@ namespace {
 
 constexpr size_t kFileHeader = 72;
 constexpr size_t kNalClear = 16;  // start code and the first 12 bytes of a unit
-constexpr uint8_t kNalSei = 6;
 
 void SaveBytes(const std::string& path, const std::string& bytes)
 {
@@ -446,12 +445,12 @@ bool MakeH264(const std::string& path, int frames, int width, int height)
     return std::system(cmd.c_str()) == 0;
 }
 
-std::string RlNalPayload(uint32_t seq, const std::vector<std::string>& units)
+std::string RlNalPayload(uint32_t seq, const std::vector<std::string>& units, bool startCodes)
 {
     ByteWriter w;
     w.be32(seq);
     for (const std::string& unit : units) {
-        const std::string coded = std::string("\0\0\0\1", 4) + unit;
+        const std::string coded = (startCodes ? std::string("\0\0\0\1", 4) : std::string()) + unit;
         w.be16(static_cast<uint32_t>(coded.size())).raw(coded);
     }
     return w.str();
@@ -503,7 +502,7 @@ std::vector<std::string> RlSendDataPdus(const std::string& payload, size_t segme
 }
 
 RlRecording MakeRlRecording(const std::string& annexB, const std::vector<uint32_t>& frameMs, size_t segment,
-                            const std::vector<int>& newPairBefore)
+                            const std::vector<int>& newPairBefore, bool startCodes)
 {
     RlRecording rec;
     for (const std::vector<std::string>& unit : SplitFrames(annexB)) {
@@ -516,7 +515,7 @@ RlRecording MakeRlRecording(const std::string& annexB, const std::vector<uint32_
         }
         uint32_t first = 0;
         bool firstSet = false;
-        for (const std::string& pdu : RlSendDataPdus(RlNalPayload(static_cast<uint32_t>(rec.units), unit), segment)) {
+        for (const std::string& pdu : RlSendDataPdus(RlNalPayload(static_cast<uint32_t>(rec.units), unit, startCodes), segment)) {
             const uint32_t offset = rec.dat.Record(0, ms, pdu);
             if (!firstSet)
                 first = offset, firstSet = true;

@@ -11,6 +11,9 @@
 
 namespace rvn_test {
 
+// NAL unit type of SEI messages, which the payload cipher leaves in the clear.
+constexpr uint8_t kNalSei = 6;
+
 // Byte string with the appenders the recording formats need.
 class ByteWriter
 {
@@ -218,9 +221,9 @@ private:
 };
 
 // Room video. A NAL payload is a 4-byte big-endian sequence number, then
-// each NAL unit behind its 2-byte big-endian length; the units here carry
-// their 4-byte start codes, so that the unpacked units read as Annex-B.
-std::string RlNalPayload(uint32_t seq, const std::vector<std::string>& units);
+// each NAL unit behind its 2-byte big-endian length; the units carry their
+// 4-byte start codes, or come bare without startCodes.
+std::string RlNalPayload(uint32_t seq, const std::vector<std::string>& units, bool startCodes = true);
 
 // One payload as the MCS send-data PDUs of the H.264 kind (domain type
 // choice, 80 or 81) that carry it, cut into segments of at most segment
@@ -240,7 +243,8 @@ uint32_t RlByteSum(const std::string& payload);
 // A room-video recording of an Annex-B stream: access unit i in one payload
 // at frameMs[i] (units beyond the list are left out), each PDU one data
 // record, an index of one point per unit; a PDU with frame tag 128 (a new
-// output pair) goes before each unit whose number is in newPairBefore.
+// output pair) goes before each unit whose number is in newPairBefore. The
+// NAL units carry start codes unless startCodes is false.
 struct RlRecording
 {
     IdxWriter idx;
@@ -249,7 +253,7 @@ struct RlRecording
     int records = 0;
 };
 RlRecording MakeRlRecording(const std::string& annexB, const std::vector<uint32_t>& frameMs, size_t segment,
-                            const std::vector<int>& newPairBefore = {});
+                            const std::vector<int>& newPairBefore = {}, bool startCodes = true);
 
 // "pause_time.txt" in dir with one "t1<TAB>t2" line per span.
 void WritePauseFile(const std::string& dir, const std::vector<std::pair<uint32_t, uint32_t>>& spans);

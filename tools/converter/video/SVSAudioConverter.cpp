@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -27,6 +28,13 @@ const BYTE g_silence[kMaxSilence] = {};
 WORD SequenceOf(const BYTE* rtp, DWORD length)
 {
     return rtp && length >= 4 ? CMvxRtpPacket::get_sequence_number(rtp) : 0;
+}
+
+// Whether sequence number a comes before b: serial-number arithmetic, so
+// that 65535 comes before 0 after the numbers wrap.
+bool SequenceBefore(WORD a, WORD b)
+{
+    return static_cast<int16_t>(static_cast<WORD>(a - b)) < 0;
 }
 
 }  // namespace
@@ -84,9 +92,9 @@ int SVSAudioConverter::inputData(DWORD time, const BYTE* rtp, DWORD length)
         char tail[32];
         std::snprintf(tail, sizeof(tail), "_%" PRId32 ".pcm", static_cast<int32_t>(m_dwFileStart));
         const std::string name = m_szPrefix + tail;
-        m_fpPcm.reset(std::fopen(name.c_str(), "wb"));
+        m_fpPcm = rvntool::OpenOutputFile(name, false);
         if (!m_fpPcm) {
-            std::printf("open output file %s failed\n", name.c_str());
+            std::printf("open output file %s failed: %s\n", name.c_str(), std::strerror(errno));
             m_bOutputFailed = true;
             return -1;
         }
@@ -118,7 +126,7 @@ int SVSAudioConverter::add_pack(DWORD time, const BYTE* rtp, DWORD length)
             std::printf("duplicated %d\n", element.wSeq);
             return 1;
         }
-        if (prev->wSeq < element.wSeq)
+        if (SequenceBefore(prev->wSeq, element.wSeq))
             break;
         it = prev;
     }

@@ -42,6 +42,7 @@ public:
     // The prefix of the next file.
     void new_outputs(const char* prefix);
     // 1 when taken or dropped as a duplicate; 0 for a null or empty packet.
+    // The window is kept in sequence order across the wrap from 65535 to 0.
     int add_pack(DWORD time, const BYTE* rtp, DWORD length);
     // 1 with the oldest packet (taken out of the window), or 0 when empty.
     int pop_pack(rtp_window_s& out);

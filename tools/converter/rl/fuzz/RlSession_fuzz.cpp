@@ -13,9 +13,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     rvn_fuzz::QuietStdout();
-    std::vector<BYTE> out(size);
+    std::vector<BYTE> out(RlUnpackedRoom(static_cast<DWORD>(size)));
     const CRlNalWalk walk = RlUnpackNals(data, static_cast<DWORD>(size), out.data());
-    if (walk.total > size || (walk.bad && walk.badOffset > size))
+    if (walk.total > out.size() || (walk.bad && walk.badOffset > size))
         std::abort();
 
     const std::string prefix = rvn_fuzz::WorkDir() + "/rl";

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,28 @@ TEST_F(RoomVideoTest, OnePairPerNewPairTagThatFfprobeDecodes)
     EXPECT_EQ(ListFiles(dir + "/out", "R_L-"), std::vector<std::string>{"R_L-5000"});
 }
 
+TEST_F(RoomVideoTest, BareUnitsAndStartCodeUnitsGiveTheSameStream)
+{
+    std::string avc[2];
+    std::string off[2];
+    for (const bool startCodes : {true, false}) {
+        SCOPED_TRACE(startCodes ? "units with start codes" : "bare units");
+        const RlRecording rec = MakeRlRecording(s_stream, Times(kFrames), 200, {}, startCodes);
+        const std::string dir = NewTestDir(startCodes ? "room_start_codes" : "room_bare_units");
+        const ToolRun run = Run(dir, rec.idx, rec.dat, "getdata");
+        EXPECT_EQ(run.status, 0) << run.out;
+        const std::vector<OutputPair> pairs = ListPairs(dir + "/out", "rl");
+        ASSERT_EQ(pairs.size(), 1u) << run.out;
+        EXPECT_EQ(FfprobeFrameCount(pairs[0].avc), kFrames);
+        EXPECT_EQ(pairs[0].lines.size(), static_cast<size_t>(kFrames));
+        avc[startCodes ? 0 : 1] = ReadFile(pairs[0].avc);
+        off[startCodes ? 0 : 1] = ReadFile(pairs[0].off);
+    }
+    EXPECT_FALSE(avc[0].empty());
+    EXPECT_TRUE(avc[0] == avc[1]) << "the two streams differ";
+    EXPECT_EQ(off[0], off[1]);
+}
+
 TEST_F(RoomVideoTest, PausesShiftTimesOnlyAfterGapsOfOneAndAHalfSeconds)
 {
     // Units 0-5 at 5000 + 100 i, then units 6-11 after a gap; a 300 ms
@@ -138,20 +161,28 @@ TEST_F(RoomVideoTest, ResolutionPassWritesOnlyItsMarker)
 
 TEST_F(RoomVideoTest, FailuresEndWithTheirStatus)
 {
+    enum Records
+    {
+        kPictures,
+        kNoVideoPdu,
+        kUnitsOfNoPicture,
+    };
     struct Case
     {
         const char* name;
         const char* word;
-        bool picture;
+        Records records;
         const char* prefix;
         int status;
         const char* message;
     } const kCases[] = {
-        {"a resolution pass without a picture", "resolution", false, "out/rl", 3,
+        {"a resolution pass without a picture", "resolution", kNoVideoPdu, "out/rl", 3,
          "cannot run as OUTPUT_DATA mode since cannot get height and width!"},
-        {"an output folder that does not exist", "getdata", true, "missing/rl", 4,
+        {"units that give no picture", "getdata", kUnitsOfNoPicture, "out/rl", 3,
+         "the transcoder was given 3 payloads and returned no frame: nothing was converted."},
+        {"an output folder that does not exist", "getdata", kPictures, "missing/rl", 4,
          "create output file missing/rl_0.avc failed: No such file or directory"},
-        {"a marker that cannot be created", "resolution", true, "missing/rl", 4,
+        {"a marker that cannot be created", "resolution", kPictures, "missing/rl", 4,
          "create output file missing/resolution_64_48 failed: No such file or directory"},
     };
     for (const Case& c : kCases) {
@@ -159,9 +190,15 @@ TEST_F(RoomVideoTest, FailuresEndWithTheirStatus)
         const std::string dir = NewTestDir("room_failures");
         RunTool("mkdir -p '" + dir + "/out'");
         RlRecording rec = MakeRlRecording(s_stream, Times(kFrames), 500);
-        if (!c.picture) {
+        if (c.records == kNoVideoPdu) {
             rec.dat = DatWriter();
             rec.dat.Record(0, 5000, std::string("\0\x4f\0\0\0\1", 6));
+        } else if (c.records == kUnitsOfNoPicture) {
+            // Slices of a picture whose parameter sets never came.
+            rec.dat = DatWriter();
+            const std::vector<std::vector<std::string>> frames = SplitFrames(s_stream);
+            for (uint32_t i = 1; i <= 3; ++i)
+                rec.dat.Record(0, 5000 + i * 100, RlSendDataPdus(RlNalPayload(i, {frames[i].back()}), 5000).front());
         }
         rec.idx.Save(dir + "/rl.idx");
         rec.dat.Save(dir + "/rl.dat");
@@ -244,6 +281,48 @@ TEST_F(RoomVideoTest, DamagedPayloadsAreDroppedWithTheirMessage)
     EXPECT_GT(FfprobeFrameCount(pairs[0].avc), 0);
 }
 
+TEST_F(RoomVideoTest, ADecodingFailureReachesTheToolsTraceFiles)
+{
+    const std::string dir = NewTestDir("room_trace");
+    const std::string home = dir + "/home";
+    RunTool("mkdir -p '" + home + "/logs'");
+    const std::vector<std::vector<std::string>> frames = SplitFrames(s_stream);
+    IdxWriter idx;
+    DatWriter dat;
+    // A PDU cut short ahead of two whole units.
+    dat.Record(0, 5000, RlSendDataPdus(RlNalPayload(0, frames[0]), 500).front().substr(0, 9));
+    for (uint32_t i = 0; i < 2; ++i) {
+        for (const std::string& pdu : RlSendDataPdus(RlNalPayload(i, frames[i]), 500))
+            dat.Record(0, 5000 + i * 100, pdu);
+    }
+    ToolRun run;
+    {
+        ScopedEnv env("TORVA_MS_HOME", home.c_str());
+        run = Run(dir, idx, dat, "getdata");
+    }
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("error: exception catched..."), std::string::npos) << run.out;
+
+    // Errors go to the day's info, warning and error files of the process.
+    for (const char* kind : {"info", "warning", "error"}) {
+        SCOPED_TRACE(kind);
+        const std::vector<std::string> names = ListFiles(home + "/logs", std::string("rvntool_") + kind + "_");
+        ASSERT_EQ(names.size(), 1u);
+        // rvntool_<kind>_MMDDYYYY_0.<pid>.log
+        const std::string rest = names[0].substr(std::string("rvntool_").size() + std::strlen(kind) + 1);
+        EXPECT_EQ(rest.find_first_not_of("0123456789"), 8u) << names[0];
+        EXPECT_EQ(rest.substr(8, 3), "_0.") << names[0];
+        EXPECT_EQ(rest.find_first_not_of("0123456789", 11), rest.size() - 4) << names[0];
+        EXPECT_EQ(rest.substr(rest.size() - 4), ".log") << names[0];
+        const std::string text = ReadFile(home + "/logs/" + names[0]);
+        const size_t at = text.find("] Error:T120 ASSERTX ");
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::string line = text.substr(at, text.find('\n', at) - at);
+        EXPECT_NE(line.find(" at file "), std::string::npos) << line;
+        EXPECT_NE(line.find(", line "), std::string::npos) << line;
+    }
+}
+
 TEST(RoomVideoPayloadTest, UnpacksUnitsUpToTheFirstBadLength)
 {
     struct Case
@@ -256,19 +335,28 @@ TEST(RoomVideoPayloadTest, UnpacksUnitsUpToTheFirstBadLength)
     } const kCases[] = {
         {"shorter than a sequence number", std::string("\0\0\1", 3), 0, "", false},
         {"sequence number and one length", std::string("\0\0\1\2\0\1", 6), 0x102, "", false},
-        {"two units", std::string("\1\2\3\4\0\2ab\0\1c", 11), 0x01020304, "abc", false},
-        {"an empty unit", std::string("\0\0\0\1\0\0\0\1z", 9), 1, "z", false},
-        {"the second unit runs past the end", std::string("\0\0\0\1\0\1a\0\5bc", 10), 1, "a", true},
+        {"two bare units", std::string("\1\2\3\4\0\2ab\0\1c", 11), 0x01020304,
+         std::string("\0\0\0\1ab\0\0\0\1c", 11), false},
+        {"units with 4- and 3-byte start codes", std::string("\0\0\0\1\0\5\0\0\0\1a\0\4\0\0\1b", 17), 1,
+         std::string("\0\0\0\1a\0\0\1b", 9), false},
+        {"an empty unit", std::string("\0\0\0\1\0\0\0\1z", 9), 1, std::string("\0\0\0\1z", 5), false},
+        {"the second unit runs past the end", std::string("\0\0\0\1\0\1a\0\5bc", 10), 1,
+         std::string("\0\0\0\1a", 5), true},
+        {"every unit one byte", std::string("\0\0\0\1\0\1a\0\1b\0\1c", 13), 1,
+         std::string("\0\0\0\1a\0\0\0\1b\0\0\0\1c", 15), false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        std::vector<BYTE> out(c.payload.size() + 1, 0xEE);
+        const size_t room = RlUnpackedRoom(static_cast<DWORD>(c.payload.size()));
+        std::vector<BYTE> out(room + 1, 0xEE);
         const CRlNalWalk walk =
             RlUnpackNals(reinterpret_cast<const BYTE*>(c.payload.data()), static_cast<DWORD>(c.payload.size()),
                          out.data());
         EXPECT_EQ(walk.seq, c.seq);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data()), walk.total), c.units);
         EXPECT_EQ(walk.bad, c.bad);
+        EXPECT_LE(walk.total, room);
+        EXPECT_EQ(out[room], 0xEE);
     }
     const std::string bytes("\x01\xff\x80", 3);
     EXPECT_EQ(::RlByteSum(reinterpret_cast<const BYTE*>(bytes.data()), 3), 0x180u);

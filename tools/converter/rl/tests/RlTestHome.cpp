@@ -38,7 +38,11 @@ std::string MakeHome()
 
 class HomeEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { Home(); }
+    void SetUp() override
+    {
+        Home();
+        rvntool::InstallT120Trace();
+    }
     void TearDown() override
     {
         if (!std::getenv("RL_CHILD_HOME")) {

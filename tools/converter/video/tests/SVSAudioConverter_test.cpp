@@ -44,9 +44,43 @@ TEST(SVSAudioConverterTest, WindowPutsPacketsBackInSequenceAndDropsDuplicates)
     rtp_window_s element;
     while (audio.pop_pack(element))
         order.push_back(element.wSeq);
-    // Numbers compare as plain 16-bit values: 0 goes before the high ones.
-    EXPECT_EQ((std::vector<int>{0, 3, 4, 5, 65535}), order);
+    // Numbers compare as serial numbers: 65535 comes before 0, and both
+    // within half the number space before 3.
+    EXPECT_EQ((std::vector<int>{65535, 0, 3, 4, 5}), order);
     EXPECT_EQ(0, audio.getPackCount());
+}
+
+TEST(SVSAudioConverterTest, WindowOrderAcrossTheWrap)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> arrival;
+        std::vector<int> order;
+    } const kCases[] = {
+        {"in order across the wrap", {65534, 65535, 0, 1}, {65534, 65535, 0, 1}},
+        {"0 before 65535", {65534, 0, 65535, 1}, {65534, 65535, 0, 1}},
+        {"low numbers first", {1, 0, 65535, 65534}, {65534, 65535, 0, 1}},
+        // 32768 apart the newer one is the one that arrives later.
+        {"half the space apart", {0, 32768}, {0, 32768}},
+        {"a duplicate after the wrap", {65535, 0, 0}, {65535, 0}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SVSAudioConverter audio;
+        CapturedOutput output;
+        output.Start();
+        for (int seq : c.arrival) {
+            const std::string packet = AudioPacket(static_cast<uint16_t>(seq));
+            audio.add_pack(10, reinterpret_cast<const BYTE*>(packet.data()), static_cast<DWORD>(packet.size()));
+        }
+        output.Stop();
+        std::vector<int> order;
+        rtp_window_s element;
+        while (audio.pop_pack(element))
+            order.push_back(element.wSeq);
+        EXPECT_EQ(c.order, order);
+    }
 }
 
 TEST(SVSAudioConverterTest, NothingIsDecodedBeforeTheWindowHoldsMoreThanAHundredPackets)

@@ -45,7 +45,7 @@ protected:
         ConfigureDefaultIV(true);
         s_stream = MakeIdrOnceH264(CmTestHome::Dir() + "/svs_video.h264", 8, 64, 48);
         const std::string g722 = CmTestHome::Dir() + "/svs_audio.g722";
-        if (RunTool("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:sample_rate=16000:duration=2 "
+        if (RunTool("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:sample_rate=16000:duration=6 "
                     "-ac 1 -ar 16000 -c:a g722 -f g722 '" + g722 + "'") == 0)
             s_g722 = ReadFile(g722);
     }
@@ -120,6 +120,45 @@ TEST_F(SharedScreenModeTest, AudioDecodesAsFfmpegDecodesTheSamePayloads)
         EXPECT_EQ(theirs.size(), ours.size());
         EXPECT_GT(SnrDb(theirs, ours), 40.0);
     }
+}
+
+TEST_F(SharedScreenModeTest, AudioAcrossTheSequenceWrapDecodesAsWithoutIt)
+{
+    // 300 packets of 20 ms numbered from 1000 and from 65500 (numbers 65535
+    // and 0 are packets 35 and 36); neighbours (1, 2), (3, 4) ... arrive
+    // swapped, so 0 comes in before 65535.
+    constexpr size_t kPackets = 300;
+    ASSERT_GE(s_g722.size(), kPackets * kG722Packet);
+    std::string pcm[2];
+    for (const uint16_t first : {uint16_t(1000), uint16_t(65500)}) {
+        SCOPED_TRACE(first);
+        const std::string dir = NewTestDir("svs_audio_wrap_" + std::to_string(first));
+        SvsRecording rec(MakeKey(20, 0, 0), DefaultIV());
+        rec.Action(1000, 0);
+        for (size_t k = 0; k < kPackets; ++k) {
+            size_t j = k == 0 ? 0 : ((k - 1) ^ 1) + 1;
+            if (j >= kPackets)
+                j = k;
+            rec.Audio(1000 + static_cast<uint32_t>(k) * 20, static_cast<uint16_t>(first + j),
+                      s_g722.substr(j * kG722Packet, kG722Packet));
+        }
+        rec.Action(1000 + kPackets * 20, 1);
+        std::string out;
+        ASSERT_EQ(0, RunSvs(dir, rec, &out)) << out;
+        EXPECT_EQ(out.find("duplicated"), std::string::npos) << out;
+        pcm[first == 1000 ? 0 : 1] = ReadFile(dir + "/out_1000.pcm");
+    }
+    ASSERT_EQ(kPackets * 640, pcm[0].size());
+    EXPECT_TRUE(pcm[0] == pcm[1]) << "the numbers across the wrap decode differently";
+
+    const std::string dir = NewTestDir("svs_audio_wrap_ffmpeg");
+    WriteFile(dir + "/sent.g722", s_g722.substr(0, kPackets * kG722Packet));
+    ASSERT_EQ(0, RunTool("ffmpeg -nostdin -v error -y -f g722 -i '" + dir + "/sent.g722' -f s16le -ac 1 '" + dir +
+                         "/ffmpeg.pcm'"));
+    const std::vector<int16_t> theirs = Samples(ReadFile(dir + "/ffmpeg.pcm"));
+    const std::vector<int16_t> ours = Samples(pcm[1]);
+    EXPECT_EQ(theirs.size(), ours.size());
+    EXPECT_GT(SnrDb(theirs, ours), 40.0);
 }
 
 TEST_F(SharedScreenModeTest, SharingActionsCutPairsPcmFilesAndFillers)

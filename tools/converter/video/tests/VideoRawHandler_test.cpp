@@ -229,6 +229,58 @@ TEST_F(CameraModeTest, ThreeSplicedRunsCoverEveryFrameOnce)
     EXPECT_EQ("64,48\n", ReadFile(dir + "/camera_size.txt"));
 }
 
+TEST_F(CameraModeTest, EverySplitPartConvertsToAllFramesOfItsSource)
+{
+    // Three sources of the same stream, each starting with its parameter sets
+    // and its only IDR frame: a first source, a second one right after it,
+    // and the second again after a jump of six seconds. Split and converted
+    // by the built tool over the real video engine.
+    const std::string dir = NewTestDir("split_then_convert");
+    const KeyDescription key = MakeKey(16, 16);
+    struct Source
+    {
+        uint32_t ssrc;
+        uint32_t firstMs;
+        int frames;
+    } const kSources[] = {{0x11, 100, 8}, {0x22, 900, 6}, {0x22, 7500, 5}};
+    std::string data;
+    std::vector<std::string> heads;  // the first record of each source
+    for (const Source& source : kSources) {
+        const CameraRecording rec =
+            MakeCameraRecordingAt(s_large, key, DefaultIV(), 'P', Times(source.firstMs, 100, source.frames), source.ssrc);
+        ASSERT_EQ(rec.frames, source.frames);
+        const std::string records = rec.dat.bytes().substr(72);
+        data += data.empty() ? rec.dat.bytes() : records;
+        heads.push_back(records.substr(0, 10 + (records[0] & 0xFF) + ((records[1] & 0xFF) << 8)));
+    }
+    IdxWriter idx;
+    idx.KeyRecord(0x40, 20, 0, key.Encode());
+    idx.Save(dir + "/cam.idx");
+    WriteFile(dir + "/cam.dat", data);
+
+    const ToolRun split = RunRvntool({"p", "cam.idx", "cam.dat", "part"}, dir);
+    ASSERT_EQ(0, split.status) << split.out;
+    const std::vector<std::string> parts = {"part.dat", "part.dat_1_.dat", "part.dat_2_.dat"};
+    EXPECT_EQ(parts, ListFiles(dir, "part")) << split.out;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        SCOPED_TRACE(parts[i]);
+        const std::string bytes = ReadFile(dir + "/" + parts[i]);
+        ASSERT_GT(bytes.size(), 72 + heads[i].size());
+        EXPECT_TRUE(bytes.substr(72, heads[i].size()) == heads[i]) << "the part does not begin with its source";
+
+        const std::string outDir = dir + "/v" + std::to_string(i);
+        RunTool("mkdir -p '" + outDir + "'");
+        const ToolRun run = RunRvntool({"v", "../cam.idx", "../" + parts[i], "out"}, outDir);
+        EXPECT_EQ(0, run.status) << run.out;
+        int frames = 0;
+        for (const OutputPair& pair : ListPairs(outDir, "out")) {
+            EXPECT_EQ(static_cast<int>(pair.lines.size()), FfprobeFrameCount(pair.avc)) << pair.avc;
+            frames += static_cast<int>(pair.lines.size());
+        }
+        EXPECT_EQ(kSources[i].frames, frames) << run.out;
+    }
+}
+
 // A camera record around a small RTP packet with the given time stamp and
 // source (splitting looks at nothing else).
 std::string SplitRecord(uint32_t rtpTs, uint32_t ssrc)
@@ -264,10 +316,10 @@ TEST(SplitCameraModeTest, CutsAtNewSourcesAndAtJumpsAboveFiveSeconds)
         DatWriter one;
         one.Record(0x40, 100 + static_cast<uint32_t>(i) * 100, payload);
         dat.Record(0x40, 100 + static_cast<uint32_t>(i) * 100, payload);
-        expectedFiles.back() += one.bytes().substr(72);
-        // The record that shows the cut still goes to the file before it.
+        // The record that shows the cut begins the next file.
         if (i == 3 || i == 5)
             expectedFiles.emplace_back();
+        expectedFiles.back() += one.bytes().substr(72);
     }
     idx.Save(dir + "/cam.idx");
     dat.Save(dir + "/cam.dat");
