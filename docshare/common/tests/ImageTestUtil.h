@@ -110,7 +110,7 @@ inline int MaxDifference(const Picture& a, const Picture& b)
 // Python of the system (with Pillow and numpy) running a script of this folder.
 inline int Python(const std::string& args, std::string* out = nullptr)
 {
-    return Shell("/usr/bin/python3 " DOCSHARE_IMAGE_TEST_DIR "/image_model.py " + args + " 2>&1", out);
+    return Shell("/usr/bin/python3 " + std::string(DOCSHARE_IMAGE_TEST_DIR) + "/image_model.py " + args + " 2>&1", out);
 }
 
 }  // namespace imagetest
