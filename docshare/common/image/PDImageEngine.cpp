@@ -8,6 +8,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
+
+#include <jpeglib.h>
+
+// The record's slots name libjpeg's types by what they are.
+static_assert(std::is_same<boolean, int>::value, "libjpeg's boolean is an int");
+static_assert(std::is_same<JDIMENSION, unsigned int>::value, "libjpeg's JDIMENSION is an unsigned int");
+static_assert(std::is_same<JSAMPARRAY, unsigned char**>::value, "libjpeg's sample rows are bytes");
 
 tagZipModule g_ZipModule;
 tagJpegModule g_JpegModule;

@@ -10,7 +10,11 @@
 #include <cstddef>
 #include <cstdio>
 
-#include <jpeglib.h>
+// libjpeg's objects, named here without its header: its "boolean" is an
+// int and its JDIMENSION an unsigned int (checked where the slots are bound).
+struct jpeg_compress_struct;
+struct jpeg_decompress_struct;
+struct jpeg_error_mgr;
 
 typedef int (*PFN_ZIPCODER)(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize);
 typedef int (*PFN_PNG12DRAW)(HDC hdc, int left, int top, int right, int bottom, int cropleft, int croptop,
@@ -28,20 +32,20 @@ struct tagZipModule {
 struct tagJpegModule {
     void* hModule;
     struct jpeg_error_mgr* (*jpeg_std_error)(struct jpeg_error_mgr*);
-    void (*jpeg_CreateCompress)(j_compress_ptr, int, size_t);
-    void (*jpeg_destroy_compress)(j_compress_ptr);
-    void (*jpeg_stdio_dest)(j_compress_ptr, FILE*);
-    void (*jpeg_set_defaults)(j_compress_ptr);
-    void (*jpeg_set_quality)(j_compress_ptr, int, boolean);
-    void (*jpeg_start_compress)(j_compress_ptr, boolean);
-    JDIMENSION (*jpeg_write_scanlines)(j_compress_ptr, JSAMPARRAY, JDIMENSION);
-    void (*jpeg_finish_compress)(j_compress_ptr);
-    void (*jpeg_CreateDecompress)(j_decompress_ptr, int, size_t);
-    void (*jpeg_destroy_decompress)(j_decompress_ptr);
-    int (*jpeg_read_header)(j_decompress_ptr, boolean);
-    boolean (*jpeg_start_decompress)(j_decompress_ptr);
-    JDIMENSION (*jpeg_read_scanlines)(j_decompress_ptr, JSAMPARRAY, JDIMENSION);
-    boolean (*jpeg_finish_decompress)(j_decompress_ptr);
+    void (*jpeg_CreateCompress)(struct jpeg_compress_struct*, int, size_t);
+    void (*jpeg_destroy_compress)(struct jpeg_compress_struct*);
+    void (*jpeg_stdio_dest)(struct jpeg_compress_struct*, FILE*);
+    void (*jpeg_set_defaults)(struct jpeg_compress_struct*);
+    void (*jpeg_set_quality)(struct jpeg_compress_struct*, int, int);
+    void (*jpeg_start_compress)(struct jpeg_compress_struct*, int);
+    unsigned int (*jpeg_write_scanlines)(struct jpeg_compress_struct*, unsigned char**, unsigned int);
+    void (*jpeg_finish_compress)(struct jpeg_compress_struct*);
+    void (*jpeg_CreateDecompress)(struct jpeg_decompress_struct*, int, size_t);
+    void (*jpeg_destroy_decompress)(struct jpeg_decompress_struct*);
+    int (*jpeg_read_header)(struct jpeg_decompress_struct*, int);
+    int (*jpeg_start_decompress)(struct jpeg_decompress_struct*);
+    unsigned int (*jpeg_read_scanlines)(struct jpeg_decompress_struct*, unsigned char**, unsigned int);
+    int (*jpeg_finish_decompress)(struct jpeg_decompress_struct*);
 };
 
 struct tagPngModule {

@@ -6,6 +6,7 @@
 #include "docshare/common/image/PDDibRows.h"
 #include "docshare/common/image/PDImageEngine.h"
 
+#include <jpeglib.h>
 #include <jerror.h>
 
 #include <csetjmp>

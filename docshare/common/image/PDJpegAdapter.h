@@ -4,13 +4,9 @@
 // and JPEG scan lines.
 #pragma once
 
-#include "docshare/common/pdcommon/PDDef.h"
+#include "docshare/common/image/PDImageEngine.h"
 
-#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-
-#include <jpeglib.h>
 
 // Colour table entry of the encoder's palette input.
 struct tagJpegColorRGB {
@@ -35,28 +31,29 @@ uint8_t* JpegDecompressBitmapForGDIPLUS(const uint8_t* lpCompressedBits, DWORD C
 uint8_t* JpegCompressBitmap(const uint8_t* lpRawBitmapBits, int nBitmapWidth, int nBitmapHeight, int nBitCount,
                             const tagJpegColorRGB* colorTable, int quality, DWORD* uCompressedSize);
 
-// Decoded image size of a stream whose header reads, also for callers that
-// must match it against a record's own size; 0 on failure.
+// As JpegDecompressBitmap, with the picture's width and height reported for
+// callers that match them against a record's own size: 1, or 0 and nothing.
 int PDJpegDecodeToRows(const uint8_t* lpCompressedBits, DWORD CompressedBitsSize, int nBitCount,
                        uint8_t** ppRows, int* pWidth, int* pHeight);
 
 // libjpeg callbacks of the memory source and destination.
-void JpegInitBitmapSrc(j_decompress_ptr cinfo);
-boolean JpegReadBitmapSrc(j_decompress_ptr cinfo);
-void JpegSkipBitmapSrcData(j_decompress_ptr cinfo, long count);
-boolean JpegRestartBitmapSrc(j_decompress_ptr cinfo, int desired);
-void JpegTermBitmapSrc(j_decompress_ptr cinfo);
-void JpegInitBitmapDest(j_compress_ptr cinfo);
-boolean JpegEmptyBitmapDest(j_compress_ptr cinfo);
-void JpegTermBitmapDest(j_compress_ptr cinfo);
+void JpegInitBitmapSrc(struct jpeg_decompress_struct* cinfo);
+int JpegReadBitmapSrc(struct jpeg_decompress_struct* cinfo);
+void JpegSkipBitmapSrcData(struct jpeg_decompress_struct* cinfo, long count);
+int JpegRestartBitmapSrc(struct jpeg_decompress_struct* cinfo, int desired);
+void JpegTermBitmapSrc(struct jpeg_decompress_struct* cinfo);
+void JpegInitBitmapDest(struct jpeg_compress_struct* cinfo);
+int JpegEmptyBitmapDest(struct jpeg_compress_struct* cinfo);
+void JpegTermBitmapDest(struct jpeg_compress_struct* cinfo);
 // Installs PDJpegErrorExit as the fatal-error handler over jpeg_std_error's defaults.
 void PDJpegSetErrorMgr(struct jpeg_error_mgr* err);
-void PDJpegErrorExit(j_common_ptr cinfo);
+// Jumps back to the operation that libjpeg was running for.
+void PDJpegErrorExit(struct jpeg_common_struct* cinfo);
 
 // One JPEG line from DIB row (height - 1 - scan line): RGB triples.
 void ConvertWindowsDIBtoTrueColorJpegDIB(const uint8_t* lpRawBitmapBits, uint8_t* lpJpegBitmapBits, int nScanLineNo,
                                          int nBitmapWidth, int nBitmapHeight, int nBitCount,
                                          const tagJpegColorRGB* colorTable);
 // One decoded line (scan line counted from 1) into DIB row (height - scan line).
-void ConvertJpegDIBtoWindowsDIB(j_decompress_ptr cinfo, const uint8_t* lpJpegBitmapBits, uint8_t* lpRawBitmapBits,
+void ConvertJpegDIBtoWindowsDIB(struct jpeg_decompress_struct* cinfo, const uint8_t* lpJpegBitmapBits, uint8_t* lpRawBitmapBits,
                                 int nScanLineNo, int nBitmapWidth, int nBitmapHeight, int nBitCount);
