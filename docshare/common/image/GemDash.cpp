@@ -189,7 +189,7 @@ int DashLine(const GemIntPoint* point, int pts, const uint32_t* style, int sys, 
             } else {
                 PolylineAction(dash.data(), int(dash.size()), user);
             }
-            ++index;
+            index = (index + 1) % sys;
             while (index < sys && double(style[index]) <= std::trunc(len - p)) {
                 p += style[index];
                 cur = pointAt(p);
