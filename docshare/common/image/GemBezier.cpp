@@ -100,17 +100,23 @@ void Walk(GemPoint* point, double* length, double* t, double* result, double err
         Walk(right, length, t, result, error, depth + 1);
 }
 
-bool AppendPoint(GemIntPoint** out, int* n, const GemPoint& p)
+// Appends a rounded point, doubling the room when it runs out (long curves
+// at small steps reach many thousand points).
+bool AppendPoint(GemIntPoint** out, int* n, int* room, const GemPoint& p)
 {
-    GemIntPoint* g = static_cast<GemIntPoint*>(std::realloc(*out, sizeof(GemIntPoint) * size_t(*n + 1)));
-    if (!g) {
-        std::free(*out);
-        *out = nullptr;
-        return false;
+    if (*n == *room) {
+        const int grown = *room < 16 ? 16 : 2 * *room;
+        GemIntPoint* g = static_cast<GemIntPoint*>(std::realloc(*out, sizeof(GemIntPoint) * size_t(grown)));
+        if (!g) {
+            std::free(*out);
+            *out = nullptr;
+            return false;
+        }
+        *out = g;
+        *room = grown;
     }
-    g[*n] = {GemRound(p.x), GemRound(p.y)};
+    (*out)[*n] = {GemRound(p.x), GemRound(p.y)};
     ++*n;
-    *out = g;
     return true;
 }
 
@@ -247,8 +253,8 @@ GemIntPoint* BezierToPolyline(const GemIntPoint* bezier, int controls, int* samp
     if (step > UINT32_MAX)
         step = UINT32_MAX;
     GemIntPoint* out = nullptr;
-    int n = 0;
-    if (!AppendPoint(&out, &n, {double(bezier[0].x), double(bezier[0].y)}))
+    int n = 0, room = 0;
+    if (!AppendPoint(&out, &n, &room, {double(bezier[0].x), double(bezier[0].y)}))
         return nullptr;
     uint32_t remaining = uint32_t(step);
     for (int i = 1; i + 2 < controls && n < kGemMaxVertices; i += 3) {
@@ -259,7 +265,7 @@ GemIntPoint* BezierToPolyline(const GemIntPoint* bezier, int controls, int* samp
             const double t = TAtLength(seg, &remaining);
             GemPoint piece[4];
             TSplit(seg, piece, t);
-            if (!AppendPoint(&out, &n, piece[3]))
+            if (!AppendPoint(&out, &n, &room, piece[3]))
                 return nullptr;
             if (remaining != 0)
                 break;
