@@ -12,6 +12,7 @@ import sys
 EXPECTED = {
     "CreateAudioEngineInst", "DeleteAudioEngineInst", "SetAudioEngineTraceLevel",
     "CreateISpeedMInst", "DeleteISpeedMInst",
+    "CreateDeviceEnumerator", "DestroyDeviceEnumerator",
     "memcpy_s", "memset_s", "strnlen_s",
     "safe_lib_set_constraint_handler", "invoke_safe_lib_constraint_handler",
     "safe_lib_default_constraint_handler", "safe_lib_ignore_handler",
