@@ -15,6 +15,7 @@
 #include "audio/device/TrvAeAudioPlatformUnix.h"
 #include "audio/device/tests/DeviceTestHome.h"
 #include "audio/device/tests/DriverTestUtil.h"
+#include "audio/engine/tests/TrvAeAllocCount.h"
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 
 using namespace trvae_test;
@@ -599,4 +600,73 @@ TEST(TrvAeAudioPlatformOss, CaptureReadsWholeBlocksFromTheDeviceFile)
     const std::vector<std::string> got = sink.Blocks();
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(got[i], data.substr(i * 960, 960)) << i;
+}
+
+// ---------------------------------------------------------------------------
+// Steady state
+
+namespace {
+
+class CountingCaptureSink : public ITrvAeAudioDataSink
+{
+public:
+    void OnData(unsigned char*, int) override { ++blocks; }
+    std::atomic<int> blocks{0};
+};
+
+class EndlessPlaybackSink : public ITrvAeAudioPlaybackDataSink
+{
+public:
+    int OnNeedData(unsigned char* pData, int nLen) override
+    {
+        std::memset(pData, ++blocks & 0x7F, static_cast<size_t>(nLen));
+        return nLen;
+    }
+    std::atomic<int> blocks{0};
+};
+
+void SleepUntil(const std::atomic<int>& value, int atLeast)
+{
+    for (int i = 0; i < 3000 && value.load() < atLeast; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+}  // namespace
+
+TEST(TrvAeAudioPlatformAlsa, DriverLoopsDoNotAllocate)
+{
+    ASSERT_TRUE(TrvAeAllocCount::Available());
+    WriteFile(CaptureFile(), std::string(48000 * 2, '\x11'));
+    {
+        CountingCaptureSink sink;
+        CaptureDriver cap;
+        cap->SetSink(&sink);
+        cap->SetDevice(&kDefault);
+        const TRVWAVEFORMAT f = Pcm16(48000, 1);
+        ASSERT_EQ(cap->OpenDevice(&f), 0);
+        ASSERT_EQ(cap->StartCapture(), 0);
+        SleepUntil(sink.blocks, 3);
+        const uint64_t before = TrvAeAllocCount::Count();
+        SleepUntil(sink.blocks, 10);
+        const uint64_t after = TrvAeAllocCount::Count();
+        cap->StopCapture();
+        EXPECT_GE(sink.blocks.load(), 10);
+        EXPECT_EQ(after - before, 0u) << "capture loop";
+    }
+    {
+        EndlessPlaybackSink sink;
+        PlaybackDriver play;
+        play->SetSink(&sink);
+        play->SetDevice(&kDefault);
+        const TRVWAVEFORMAT f = Pcm16(48000, 2);
+        ASSERT_EQ(play->OpenDevice(&f), 0);
+        ASSERT_EQ(play->StartPlayback(), 0);
+        SleepUntil(sink.blocks, 3);
+        const uint64_t before = TrvAeAllocCount::Count();
+        SleepUntil(sink.blocks, 50);
+        const uint64_t after = TrvAeAllocCount::Count();
+        play->StopPlayback();
+        EXPECT_GE(sink.blocks.load(), 50);
+        EXPECT_EQ(after - before, 0u) << "playback loop";
+    }
 }
