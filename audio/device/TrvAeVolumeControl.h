@@ -105,7 +105,7 @@ private:
 
     TRVAEDEVICEID m_DeviceID;
     int32_t m_nWaveID;
-    CTRVDeviceEnumerator* m_pDeviceEnumerator;
+    [[maybe_unused]] CTRVDeviceEnumerator* m_pDeviceEnumerator;  // the maker, kept but not used
     int m_nMixerID;        // OSS descriptor, or 0 while the ALSA mixer is open; -1 closed
     snd_mixer_t* m_pMixer;
     snd_mixer_elem_t* m_pMasterElement;
