@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "audio/device/TRVDeviceEnumerator.h"
 #include "audio/device/TrvAeSoundBackend.h"
 
 namespace trvae_test {
@@ -17,6 +18,14 @@ std::string PlayFile();
 std::string CaptureFile();
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
+
+// The process's enumerator as the library hands it out.
+inline CTRVDeviceEnumerator* TheDeviceEnumerator()
+{
+    ITRVDeviceEnumerator* p = nullptr;
+    CreateDeviceEnumerator(p);
+    return static_cast<CTRVDeviceEnumerator*>(p);
+}
 
 // Installs a copy of the real backend table that the test changes; the real
 // table comes back when it goes.

@@ -15,13 +15,6 @@ using namespace trvae_test;
 
 namespace {
 
-CTRVDeviceEnumerator* Enumerator()
-{
-    ITRVDeviceEnumerator* p = nullptr;
-    CreateDeviceEnumerator(p);
-    return static_cast<CTRVDeviceEnumerator*>(p);
-}
-
 void ExpectDefault(const TrvAEdeviceID& id, DWORD flow)
 {
     EXPECT_EQ(id.flow, flow);
@@ -31,19 +24,19 @@ void ExpectDefault(const TrvAEdeviceID& id, DWORD flow)
 }
 
 // Made-up machine: cards whose device nodes exist, PCM names that answer busy.
-std::set<std::string> g_nodes;
-std::set<std::string> g_busy;
+std::set<std::string> g_enumNodes;
+std::set<std::string> g_enumBusy;
 
-int FakeAccess(const char* path, int mode)
+int EnumFakeAccess(const char* path, int mode)
 {
     if (std::strncmp(path, "/dev/snd/", 9) == 0)
-        return g_nodes.count(path) ? 0 : -1;
+        return g_enumNodes.count(path) ? 0 : -1;
     return ::access(path, mode);
 }
 
-int FakePcmOpen(snd_pcm_t** pcm, const char* name, snd_pcm_stream_t stream, int mode)
+int EnumFakePcmOpen(snd_pcm_t** pcm, const char* name, snd_pcm_stream_t stream, int mode)
 {
-    if (g_busy.count(name)) {
+    if (g_enumBusy.count(name)) {
         errno = EBUSY;
         return -EBUSY;
     }
@@ -59,7 +52,7 @@ int FakePcmOpen(snd_pcm_t** pcm, const char* name, snd_pcm_stream_t stream, int 
 // count call, and still gets the default PCM.
 TEST(TRVDeviceEnumerator, DefaultWithoutACountCallListsFirst)
 {
-    CTRVDeviceEnumerator* e = Enumerator();
+    CTRVDeviceEnumerator* e = TheDeviceEnumerator();
     ASSERT_NE(e, nullptr);
     TrvAEdeviceID speaker;
     EXPECT_EQ(e->GetSysDefaultSpeaker(speaker, 1), 0);
@@ -77,7 +70,7 @@ TEST(TRVDeviceEnumerator, OneDefaultIdentityPerListWithoutACard)
     CreateDeviceEnumerator(b);
     EXPECT_EQ(a, b);
     DestroyDeviceEnumerator(a);
-    CTRVDeviceEnumerator* e = Enumerator();
+    CTRVDeviceEnumerator* e = TheDeviceEnumerator();
     EXPECT_EQ(e, a);
 
     EXPECT_EQ(e->GetNumOfSpeakers(), 1);
@@ -108,20 +101,20 @@ TEST(TRVDeviceEnumerator, WaveIDOfAnIdentity)
     for (const Case& c : kCases) {
         TrvAEdeviceID id;
         id.sCoreID = c.core;
-        EXPECT_EQ(Enumerator()->GetWaveIDByDeviceID(id), c.id) << c.core;
+        EXPECT_EQ(TheDeviceEnumerator()->GetWaveIDByDeviceID(id), c.id) << c.core;
     }
 }
 
 TEST(TRVDeviceEnumerator, CardsBusyDevicesAndMissingNodes)
 {
     ScopedBackend be;
-    be->access = FakeAccess;
-    be->pcm_open = FakePcmOpen;
+    be->access = EnumFakeAccess;
+    be->pcm_open = EnumFakePcmOpen;
     be.Install();
     // Render nodes for cards 1 and 3, card 3 busy; only a capture node for card 2.
-    g_nodes = {"/dev/snd/pcmC1D0p", "/dev/snd/pcmC3D0p", "/dev/snd/pcmC2D0c"};
-    g_busy = {"plughw:3,0"};
-    CTRVDeviceEnumerator* e = Enumerator();
+    g_enumNodes = {"/dev/snd/pcmC1D0p", "/dev/snd/pcmC3D0p", "/dev/snd/pcmC2D0c"};
+    g_enumBusy = {"plughw:3,0"};
+    CTRVDeviceEnumerator* e = TheDeviceEnumerator();
 
     std::vector<TrvAEdeviceID> list;
     e->GetDeviceList(TRVAE_DEVICE_RENDER, list);
@@ -138,19 +131,19 @@ TEST(TRVDeviceEnumerator, CardsBusyDevicesAndMissingNodes)
 
     // Everything busy: only the search that takes busy devices finds one,
     // the busy default first.
-    g_busy = {"default", "plughw:1,0", "plughw:3,0"};
+    g_enumBusy = {"default", "plughw:1,0", "plughw:3,0"};
     EXPECT_EQ(e->GetWaveID(TRVAE_DEVICE_RENDER, TRUE, 0), -1);
     EXPECT_EQ(e->GetWaveID(TRVAE_DEVICE_RENDER, FALSE, 0), 0x200);
-    g_busy = {"plughw:3,0"};
-    g_nodes = {"/dev/snd/pcmC3D0p"};
+    g_enumBusy = {"plughw:3,0"};
+    g_enumNodes = {"/dev/snd/pcmC3D0p"};
     ScopedBackend noDefault;
-    noDefault->access = FakeAccess;
+    noDefault->access = EnumFakeAccess;
     noDefault->pcm_open = [](snd_pcm_t** pcm, const char* name, snd_pcm_stream_t stream, int mode) {
         if (std::strcmp(name, "default") == 0) {
             errno = ENOENT;
             return -ENOENT;
         }
-        return FakePcmOpen(pcm, name, stream, mode);
+        return EnumFakePcmOpen(pcm, name, stream, mode);
     };
     noDefault.Install();
     EXPECT_EQ(e->GetWaveID(TRVAE_DEVICE_RENDER, FALSE, 0), 0x330);
@@ -161,13 +154,13 @@ TEST(TRVDeviceEnumerator, CardsBusyDevicesAndMissingNodes)
     keep.sCoreID = "keep";
     EXPECT_EQ(e->GetSysDefaultSpeaker(keep, 1), 0);
     EXPECT_EQ(keep.sCoreID, "keep");
-    g_nodes.clear();
-    g_busy.clear();
+    g_enumNodes.clear();
+    g_enumBusy.clear();
 }
 
 TEST(TRVDeviceEnumerator, NamesAndProbes)
 {
-    CTRVDeviceEnumerator* e = Enumerator();
+    CTRVDeviceEnumerator* e = TheDeviceEnumerator();
     std::string name = "old";
     e->GetDeviceName(TRVAE_DEVICE_RENDER, 0x100, name);
     EXPECT_EQ(name, "default");
@@ -197,7 +190,7 @@ TEST(TRVDeviceEnumerator, ReceiversCapabilityAndVolumeControls)
         void OnDefaultDeviceChange(TrvAEDeviceType) override {}
         void OnDefaultDeviceChange() override {}
     } sink;
-    CTRVDeviceEnumerator* e = Enumerator();
+    CTRVDeviceEnumerator* e = TheDeviceEnumerator();
     TrvTraceDoubleClient trace;
     trace.Clear();
     EXPECT_EQ(e->RegisterNotification(nullptr), -1);

@@ -508,7 +508,7 @@ TEST(TrvAeAudioPlatformAlsa, PlaybackWritesWholeFramesAndRecoversFromUnderrun)
 
 namespace {
 
-struct OssScript
+struct DspScript
 {
     std::mutex lock;
     std::vector<int> spaces;  // bytes free answered by SNDCTL_DSP_GETOSPACE, last one repeats
@@ -516,28 +516,28 @@ struct OssScript
     int queries = 0;
     int fragment = 0;
     std::vector<int> queriesAtWrite;
-} g_oss;
+} g_dsp;
 
-int OssIoctl(int, unsigned long request, void* arg)
+int DspIoctl(int, unsigned long request, void* arg)
 {
-    std::lock_guard<std::mutex> g(g_oss.lock);
+    std::lock_guard<std::mutex> g(g_dsp.lock);
     if (request == SNDCTL_DSP_GETOSPACE) {
         audio_buf_info* info = static_cast<audio_buf_info*>(arg);
-        info->bytes = g_oss.spaces[std::min(g_oss.next, g_oss.spaces.size() - 1)];
-        ++g_oss.next;
-        ++g_oss.queries;
+        info->bytes = g_dsp.spaces[std::min(g_dsp.next, g_dsp.spaces.size() - 1)];
+        ++g_dsp.next;
+        ++g_dsp.queries;
         return 0;
     }
     if (request == SNDCTL_DSP_SETFRAGMENT)
-        g_oss.fragment = *static_cast<int*>(arg);
+        g_dsp.fragment = *static_cast<int*>(arg);
     return 0;  // channels, rate and sample size granted as asked
 }
 
-ssize_t OssWrite(int fd, const void* buf, size_t count)
+ssize_t DspWrite(int fd, const void* buf, size_t count)
 {
     {
-        std::lock_guard<std::mutex> g(g_oss.lock);
-        g_oss.queriesAtWrite.push_back(g_oss.queries);
+        std::lock_guard<std::mutex> g(g_dsp.lock);
+        g_dsp.queriesAtWrite.push_back(g_dsp.queries);
     }
     return ::write(fd, buf, count);
 }
@@ -549,17 +549,17 @@ TEST(TrvAeAudioPlatformOss, PlaybackWaitsForFewerThanTwoQueuedBlocks)
     const std::string path = TestHome() + "dsp_play";
     WriteFile(path, std::string());
     {
-        std::lock_guard<std::mutex> g(g_oss.lock);
+        std::lock_guard<std::mutex> g(g_dsp.lock);
         // At open: the size before and after the fragment request. Then the
         // wait: 27008 bytes free leaves 5760 queued, two blocks, so it waits.
-        g_oss.spaces = {32768, 32768, 27008, 27008, 27009};
-        g_oss.next = 0;
-        g_oss.queries = 0;
-        g_oss.queriesAtWrite.clear();
+        g_dsp.spaces = {32768, 32768, 27008, 27008, 27009};
+        g_dsp.next = 0;
+        g_dsp.queries = 0;
+        g_dsp.queriesAtWrite.clear();
     }
     ScopedBackend be;
-    be->ioctl = OssIoctl;
-    be->write = OssWrite;
+    be->ioctl = DspIoctl;
+    be->write = DspWrite;
     be.Install();
     PatternSink sink({Counting(2880, 5)});
     {
@@ -569,13 +569,13 @@ TEST(TrvAeAudioPlatformOss, PlaybackWaitsForFewerThanTwoQueuedBlocks)
         play->SetDevice(&id);
         const TRVWAVEFORMAT f = Pcm16(48000, 1);
         ASSERT_EQ(play->OpenDevice(&f), 0);
-        EXPECT_EQ(g_oss.fragment, 0x4000D);
+        EXPECT_EQ(g_dsp.fragment, 0x4000D);
         ASSERT_EQ(play->StartPlayback(), 0);
         ASSERT_TRUE(WaitUntil([&] { return sink.EmptyAsks() > 0; }));
         play->StopPlayback();
     }
-    ASSERT_EQ(g_oss.queriesAtWrite.size(), 1u);
-    EXPECT_EQ(g_oss.queriesAtWrite[0], 5);
+    ASSERT_EQ(g_dsp.queriesAtWrite.size(), 1u);
+    EXPECT_EQ(g_dsp.queriesAtWrite[0], 5);
     EXPECT_EQ(ReadFile(path), sink.All());
 }
 

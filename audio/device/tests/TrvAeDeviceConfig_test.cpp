@@ -16,13 +16,6 @@ using namespace trvae_test;
 
 namespace {
 
-CTRVDeviceEnumerator* Enumerator()
-{
-    ITRVDeviceEnumerator* p = nullptr;
-    CreateDeviceEnumerator(p);
-    return static_cast<CTRVDeviceEnumerator*>(p);
-}
-
 std::string ConfigDir()
 {
     return TestHome() + ".torva";
@@ -45,7 +38,7 @@ protected:
     std::string Read(const char* name)
     {
         std::string value = "<none>";
-        Enumerator()->ReadConfig(name, value);
+        TheDeviceEnumerator()->ReadConfig(name, value);
         return value;
     }
 };
@@ -54,7 +47,7 @@ protected:
 
 TEST_F(TrvAeDeviceConfig, WrittenLinesAndReadBack)
 {
-    CTRVDeviceEnumerator* e = Enumerator();
+    CTRVDeviceEnumerator* e = TheDeviceEnumerator();
     EXPECT_EQ(CTRVDeviceEnumerator::ConfigFilePath(), ConfigPath());
     e->ClearConfig();
     struct stat st;
@@ -116,11 +109,11 @@ TEST_F(TrvAeDeviceConfig, LineRulesOfTheReaders)
 
     int wave = 0;
     std::string name;
-    Enumerator()->GetConfigDeviceInfo(TRVAE_DEVICE_CAPTURE, wave, name);
+    TheDeviceEnumerator()->GetConfigDeviceInfo(TRVAE_DEVICE_CAPTURE, wave, name);
     EXPECT_EQ(wave, 0x310);
     EXPECT_EQ(name, "Card, with comma");
     BOOL agc = 1, ec = 0, ns = 0;
-    Enumerator()->GetConfigOption(agc, ec, ns);
+    TheDeviceEnumerator()->GetConfigOption(agc, ec, ns);
     EXPECT_EQ(agc, FALSE);
     EXPECT_EQ(ec, TRUE);
     EXPECT_EQ(ns, TRUE);
@@ -144,7 +137,7 @@ TEST_F(TrvAeDeviceConfig, DeviceValuesThatAreNotDevices)
         WriteConfig(c.line);
         int wave = 7;
         std::string name = "x";
-        Enumerator()->GetConfigDeviceInfo(TRVAE_DEVICE_RENDER, wave, name);
+        TheDeviceEnumerator()->GetConfigDeviceInfo(TRVAE_DEVICE_RENDER, wave, name);
         EXPECT_EQ(wave, c.wave);
         EXPECT_EQ(name, c.name);
     }
@@ -152,7 +145,7 @@ TEST_F(TrvAeDeviceConfig, DeviceValuesThatAreNotDevices)
 
 TEST_F(TrvAeDeviceConfig, MissingFileAndBlockedDirectory)
 {
-    CTRVDeviceEnumerator* e = Enumerator();
+    CTRVDeviceEnumerator* e = TheDeviceEnumerator();
     std::string name = "n";
     e->SaveConfigDeviceInfo(TRVAE_DEVICE_CAPTURE, 0x310, name);
     e->SaveConfigOption(1, 1, 1);
@@ -172,19 +165,19 @@ TEST_F(TrvAeDeviceConfig, MissingFileAndBlockedDirectory)
 }
 
 namespace {
-int FakeAccess(const char* path, int mode)
+int CfgFakeAccess(const char* path, int mode)
 {
     if (std::strcmp(path, "/dev/dsp") == 0)
         return 0;
     return ::access(path, mode);
 }
-int FakeOpen(const char* path, int flags)
+int CfgFakeOpen(const char* path, int flags)
 {
     if (std::strcmp(path, "/dev/dsp") == 0)
         return ::open("/dev/null", flags & ~O_NONBLOCK);
     return ::open(path, flags);
 }
-int FakeIoctl(int fd, unsigned long request, void* arg)
+int CfgFakeIoctl(int fd, unsigned long request, void* arg)
 {
     if (request == SOUND_MIXER_INFO) {
         std::strcpy(static_cast<mixer_info*>(arg)->name, "OSS Card");
@@ -197,11 +190,11 @@ int FakeIoctl(int fd, unsigned long request, void* arg)
 TEST_F(TrvAeDeviceConfig, RememberedDevicesAndTheSearch)
 {
     ScopedBackend be;
-    be->access = FakeAccess;
-    be->open = FakeOpen;
-    be->ioctl = FakeIoctl;
+    be->access = CfgFakeAccess;
+    be->open = CfgFakeOpen;
+    be->ioctl = CfgFakeIoctl;
     be.Install();
-    CTRVDeviceEnumerator* e = Enumerator();
+    CTRVDeviceEnumerator* e = TheDeviceEnumerator();
 
     // Nothing remembered: the search finds the default PCM both ways.
     int wave = 0;

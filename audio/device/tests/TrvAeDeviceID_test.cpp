@@ -40,11 +40,11 @@ TEST(TrvAeDeviceID, WaveIDText)
 }
 
 namespace {
-bool g_dspExists = false;
-int FakeAccess(const char* path, int mode)
+bool g_idDspExists = false;
+int IdFakeAccess(const char* path, int mode)
 {
     if (std::strcmp(path, "/dev/dsp") == 0 || std::strcmp(path, "/dev/mixer") == 0)
-        return g_dspExists ? 0 : -1;
+        return g_idDspExists ? 0 : -1;
     return ::access(path, mode);
 }
 }  // namespace
@@ -52,7 +52,7 @@ int FakeAccess(const char* path, int mode)
 TEST(TRVAeUtilUnix, DeviceAndMixerNames)
 {
     ScopedBackend be;
-    be->access = FakeAccess;
+    be->access = IdFakeAccess;
     be.Install();
     struct Case
     {
@@ -70,7 +70,7 @@ TEST(TRVAeUtilUnix, DeviceAndMixerNames)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(TrvAeHexText(c.id));
-        g_dspExists = c.dspExists;
+        g_idDspExists = c.dspExists;
         std::string device = "untouched";
         std::string mixer = "untouched";
         EXPECT_EQ(CTRVAeUtilUnix::GetDeviceFileName(c.id, device), c.device ? TRUE : FALSE);

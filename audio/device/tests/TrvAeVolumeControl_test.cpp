@@ -18,7 +18,7 @@ using namespace trvae_test;
 
 namespace {
 
-TrvAEdeviceID Device(const char* core, TrvAEDeviceType flow)
+TrvAEdeviceID VolumeDevice(const char* core, TrvAEDeviceType flow)
 {
     TrvAEdeviceID id;
     id.flow = static_cast<DWORD>(flow);
@@ -28,45 +28,45 @@ TrvAEdeviceID Device(const char* core, TrvAEDeviceType flow)
 
 // ---- a made-up OSS mixer at /dev/mixer
 
-struct OssMixer
+struct FakeOssMixer
 {
     int stereo = 0;          // SOUND_MIXER_READ_STEREODEVS answer
     std::map<int, int> word;  // channel -> volume word
     bool failRead = false;
     std::vector<std::pair<int, int>> writes;  // channel, word
-} g_oss;
+} g_ossMixer;
 
-int OssOpen(const char* path, int flags)
+int MixerOpen(const char* path, int flags)
 {
     if (std::strcmp(path, "/dev/mixer") == 0)
         return ::open("/dev/null", O_RDWR);
     return ::open(path, flags);
 }
 
-int OssAccess(const char* path, int mode)
+int MixerAccess(const char* path, int mode)
 {
     return std::strcmp(path, "/dev/mixer") == 0 ? 0 : ::access(path, mode);
 }
 
-int OssIoctl(int, unsigned long request, void* arg)
+int MixerIoctl(int, unsigned long request, void* arg)
 {
     int* value = static_cast<int*>(arg);
     if (request == SOUND_MIXER_READ_STEREODEVS) {
-        *value = g_oss.stereo;
+        *value = g_ossMixer.stereo;
         return 0;
     }
     for (int ch : {SOUND_MIXER_VOLUME, SOUND_MIXER_IGAIN}) {
         if (request == static_cast<unsigned long>(MIXER_READ(ch))) {
-            if (g_oss.failRead) {
+            if (g_ossMixer.failRead) {
                 errno = EIO;
                 return -1;
             }
-            *value = g_oss.word[ch];
+            *value = g_ossMixer.word[ch];
             return 0;
         }
         if (request == static_cast<unsigned long>(MIXER_WRITE(ch))) {
-            g_oss.writes.emplace_back(ch, *value);
-            g_oss.word[ch] = *value;
+            g_ossMixer.writes.emplace_back(ch, *value);
+            g_ossMixer.word[ch] = *value;
             return 0;
         }
     }
@@ -74,12 +74,12 @@ int OssIoctl(int, unsigned long request, void* arg)
     return -1;
 }
 
-void InstallOss(ScopedBackend& be)
+void InstallOssMixer(ScopedBackend& be)
 {
-    g_oss = OssMixer();
-    be->open = OssOpen;
-    be->access = OssAccess;
-    be->ioctl = OssIoctl;
+    g_ossMixer = FakeOssMixer();
+    be->open = MixerOpen;
+    be->access = MixerAccess;
+    be->ioctl = MixerIoctl;
     be.Install();
 }
 
@@ -167,7 +167,7 @@ TEST(TrvAeVolumeControl, AClosedControlAnswersWithoutAMixer)
 {
     for (const char* core : {"", "0x500"}) {
         SCOPED_TRACE(core);
-        CTrvAeVolumeControl* c = new CTrvAeVolumeControl(Device(core, TRVAE_DEVICE_CAPTURE), nullptr);
+        CTrvAeVolumeControl* c = new CTrvAeVolumeControl(VolumeDevice(core, TRVAE_DEVICE_CAPTURE), nullptr);
         EXPECT_EQ(c->GetVolume(TRVAE_VOL_APPLICATION), 0u);
         EXPECT_EQ(c->SetVolume(30000, TRVAE_VOL_APPLICATION), -1);
         EXPECT_EQ(c->Mute(TRVAE_VOL_APPLICATION), -1);
@@ -186,7 +186,7 @@ TEST(TrvAeVolumeControl, DefaultWithoutACardHasNoElement)
         ITRVVolumeControl* c = nullptr;
         ITRVDeviceEnumerator* e = nullptr;
         CreateDeviceEnumerator(e);
-        ASSERT_EQ(e->CreateVolumeControl(Device("0x100", flow), c, FALSE), 0);
+        ASSERT_EQ(e->CreateVolumeControl(VolumeDevice("0x100", flow), c, FALSE), 0);
         EXPECT_TRUE(trace.Contains(flow == TRVAE_DEVICE_RENDER ? "m_pMasterElement = NULL"
                                                                : "m_pCaptureElement = NULL"));
         EXPECT_EQ(c->GetVolume(TRVAE_VOL_APPLICATION), 0u);
@@ -200,7 +200,7 @@ TEST(TrvAeVolumeControl, DefaultWithoutACardHasNoElement)
 TEST(TrvAeVolumeControl, OssScales)
 {
     ScopedBackend be;
-    InstallOss(be);
+    InstallOssMixer(be);
     struct Case
     {
         bool stereo;
@@ -211,9 +211,9 @@ TEST(TrvAeVolumeControl, OssScales)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.word);
-        g_oss.stereo = c.stereo ? (1 << SOUND_MIXER_VOLUME) : 0;
-        g_oss.word[SOUND_MIXER_VOLUME] = c.word;
-        CTrvAeVolumeControl control(Device("0x400", TRVAE_DEVICE_RENDER), nullptr);
+        g_ossMixer.stereo = c.stereo ? (1 << SOUND_MIXER_VOLUME) : 0;
+        g_ossMixer.word[SOUND_MIXER_VOLUME] = c.word;
+        CTrvAeVolumeControl control(VolumeDevice("0x400", TRVAE_DEVICE_RENDER), nullptr);
         EXPECT_EQ(control.GetVolume(TRVAE_VOL_APPLICATION), c.volume);
         EXPECT_EQ(control.GetVolume(TRVAE_VOL_SYSTEM), c.volume);
         EXPECT_EQ(control.IsMute(TRVAE_VOL_APPLICATION), c.volume == 0 ? TRUE : FALSE);
@@ -228,37 +228,37 @@ TEST(TrvAeVolumeControl, OssScales)
                        {false, 328, 1}};
     for (const Set& s : kSets) {
         SCOPED_TRACE(s.volume);
-        g_oss.stereo = s.stereo ? (1 << SOUND_MIXER_IGAIN) : 0;
-        g_oss.writes.clear();
-        CTrvAeVolumeControl control(Device("0x400", TRVAE_DEVICE_CAPTURE), nullptr);
+        g_ossMixer.stereo = s.stereo ? (1 << SOUND_MIXER_IGAIN) : 0;
+        g_ossMixer.writes.clear();
+        CTrvAeVolumeControl control(VolumeDevice("0x400", TRVAE_DEVICE_CAPTURE), nullptr);
         EXPECT_EQ(control.SetVolume(s.volume, TRVAE_VOL_APPLICATION), 0);
-        ASSERT_EQ(g_oss.writes.size(), 1u);
-        EXPECT_EQ(g_oss.writes[0].first, SOUND_MIXER_IGAIN);
-        EXPECT_EQ(g_oss.writes[0].second, s.word);
+        ASSERT_EQ(g_ossMixer.writes.size(), 1u);
+        EXPECT_EQ(g_ossMixer.writes[0].first, SOUND_MIXER_IGAIN);
+        EXPECT_EQ(g_ossMixer.writes[0].second, s.word);
     }
 }
 
 TEST(TrvAeVolumeControl, OssMuteRestoresTheLastVolumeRead)
 {
     ScopedBackend be;
-    InstallOss(be);
-    g_oss.stereo = 1 << SOUND_MIXER_VOLUME;
-    g_oss.word[SOUND_MIXER_VOLUME] = 0x4B4B;
-    CTrvAeVolumeControl control(Device("0x400", TRVAE_DEVICE_RENDER), nullptr);
+    InstallOssMixer(be);
+    g_ossMixer.stereo = 1 << SOUND_MIXER_VOLUME;
+    g_ossMixer.word[SOUND_MIXER_VOLUME] = 0x4B4B;
+    CTrvAeVolumeControl control(VolumeDevice("0x400", TRVAE_DEVICE_RENDER), nullptr);
     EXPECT_EQ(control.GetVolume(TRVAE_VOL_APPLICATION), 49151u);
     EXPECT_EQ(control.Mute(TRVAE_VOL_APPLICATION), 0);
-    EXPECT_EQ(g_oss.word[SOUND_MIXER_VOLUME], 0);
+    EXPECT_EQ(g_ossMixer.word[SOUND_MIXER_VOLUME], 0);
     EXPECT_EQ(control.IsMute(TRVAE_VOL_APPLICATION), TRUE);
     EXPECT_EQ(control.UnMute(TRVAE_VOL_APPLICATION), 0);
-    EXPECT_EQ(g_oss.word[SOUND_MIXER_VOLUME], 0x4B4B);
+    EXPECT_EQ(g_ossMixer.word[SOUND_MIXER_VOLUME], 0x4B4B);
 
     // A failed read is traced and answers the volume read before.
-    g_oss.failRead = true;
+    g_ossMixer.failRead = true;
     TrvTraceDoubleClient trace;
     trace.Clear();
     EXPECT_EQ(control.GetVolume(TRVAE_VOL_APPLICATION), 49151u);
     EXPECT_TRUE(trace.Contains("CTrvAeVolumeControl::GetVolume ===> MIXER_READ(0), errno = 5"));
-    g_oss.failRead = false;
+    g_ossMixer.failRead = false;
 }
 
 TEST(TrvAeVolumeControl, AlsaElementChoiceAndScale)
@@ -267,7 +267,7 @@ TEST(TrvAeVolumeControl, AlsaElementChoiceAndScale)
     // A render card with "PCM" and no "Master" uses "PCM".
     InstallAlsa(be, {{"Mic", {1, 1}, {1, 1}}, {"PCM", {65535, 0}, {1, 1}}, {"Capture", {40000, 20000}, {1, 1}}});
     {
-        CTrvAeVolumeControl render(Device("0x310", TRVAE_DEVICE_RENDER), nullptr);
+        CTrvAeVolumeControl render(VolumeDevice("0x310", TRVAE_DEVICE_RENDER), nullptr);
         EXPECT_EQ(render.GetVolume(TRVAE_VOL_APPLICATION), 32768u);
         EXPECT_GT(g_handleEvents, 0);
         EXPECT_EQ(render.SetVolume(1000, TRVAE_VOL_SYSTEM), 0);
@@ -278,7 +278,7 @@ TEST(TrvAeVolumeControl, AlsaElementChoiceAndScale)
         EXPECT_EQ(render.UnMute(TRVAE_VOL_APPLICATION), 0);
         EXPECT_EQ(render.IsMute(TRVAE_VOL_APPLICATION), FALSE);
 
-        CTrvAeVolumeControl capture(Device("0x310", TRVAE_DEVICE_CAPTURE), nullptr);
+        CTrvAeVolumeControl capture(VolumeDevice("0x310", TRVAE_DEVICE_CAPTURE), nullptr);
         EXPECT_EQ(capture.GetVolume(TRVAE_VOL_APPLICATION), 30000u);  // "Capture" before "Mic"
         EXPECT_EQ(capture.SetVolume(500, TRVAE_VOL_APPLICATION), 0);
         EXPECT_EQ(g_elems[2].volume[0], 500);
@@ -288,7 +288,7 @@ TEST(TrvAeVolumeControl, AlsaElementChoiceAndScale)
     // An element at volume 0 is switched on by a new volume, unless muted.
     InstallAlsa(be, {{"Master", {0, 0}, {0, 0}}});
     {
-        CTrvAeVolumeControl render(Device("0x200", TRVAE_DEVICE_RENDER), nullptr);
+        CTrvAeVolumeControl render(VolumeDevice("0x200", TRVAE_DEVICE_RENDER), nullptr);
         EXPECT_EQ(render.SetVolume(20000, TRVAE_VOL_APPLICATION), 0);
         EXPECT_EQ(g_elems[0].sw[0], 1);
         EXPECT_EQ(g_elems[0].sw[1], 1);
@@ -302,7 +302,7 @@ TEST(TrvAeVolumeControl, AlsaElementChoiceAndScale)
     InstallAlsa(be, {{"Headphone", {5, 5}, {1, 1}}});
     TrvTraceDoubleClient trace;
     trace.Clear();
-    CTrvAeVolumeControl render(Device("0x310", TRVAE_DEVICE_RENDER), nullptr);
+    CTrvAeVolumeControl render(VolumeDevice("0x310", TRVAE_DEVICE_RENDER), nullptr);
     EXPECT_TRUE(trace.Contains("CTrvAeVolumeControl::OpenMixer ===> m_pMasterElement = NULL"));
     EXPECT_EQ(render.GetVolume(TRVAE_VOL_APPLICATION), 0u);
     EXPECT_EQ(render.SetVolume(100, TRVAE_VOL_APPLICATION), -1);
@@ -318,7 +318,7 @@ TEST(TrvAeVolumeControl, Receivers)
         void OnMuteChange(const TRVAEDEVICEID&, BOOL, TrvAEVolumeCtrlType) override {}
         void OnLineChange(const TRVAEDEVICEID&, const TRVAEMIXERINFO&) override {}
     } sink;
-    CTrvAeVolumeControl c(Device("", TRVAE_DEVICE_RENDER), nullptr);
+    CTrvAeVolumeControl c(VolumeDevice("", TRVAE_DEVICE_RENDER), nullptr);
     EXPECT_EQ(c.RegisterNotification(nullptr), -1);
     EXPECT_EQ(c.RegisterNotification(&sink), 0);
     EXPECT_EQ(c.RegisterNotification(&sink), 0);
