@@ -49,44 +49,26 @@ int PlugHwWaveID(int nCard, int nDevice)
 // Card name through the control interface; empty when it does not open.
 std::string CardName(const char* pchCtlName)
 {
-    const TrvAeSoundBackend& be = TrvAeBackend();
-    std::string strName;
-    snd_ctl_t* pCtl = nullptr;
-    if (be.ctl_open(&pCtl, pchCtlName, SND_CTL_NONBLOCK) < 0 || !pCtl)
-        return strName;
-    snd_ctl_card_info_t* pInfo = nullptr;
-    if (snd_ctl_card_info_malloc(&pInfo) == 0) {
-        if (be.ctl_card_info(pCtl, pInfo) >= 0) {
-            const char* pchName = snd_ctl_card_info_get_name(pInfo);
-            if (pchName)
-                strName = pchName;
-        }
-        snd_ctl_card_info_free(pInfo);
-    }
-    be.ctl_close(pCtl);
-    return strName;
+    char name[256] = "";
+    if (TrvAeBackend().ctl_card_name(pchCtlName, name, sizeof(name)) < 0)
+        return std::string();
+    return name;
 }
 
 // Card and device of an open PCM; a card that the information leaves
 // negative is read from the number after the first ":" of the PCM's name.
 void PcmCardAndDevice(snd_pcm_t* pPcm, int& nCard, int& nDevice)
 {
-    snd_pcm_info_t* pInfo = nullptr;
-    if (snd_pcm_info_malloc(&pInfo) != 0)
+    char name[256] = "";
+    if (TrvAeBackend().pcm_card(pPcm, &nCard, &nDevice, name, sizeof(name)) < 0)
         return;
-    if (TrvAeBackend().pcm_info(pPcm, pInfo) >= 0) {
-        nCard = snd_pcm_info_get_card(pInfo);
-        nDevice = static_cast<int>(snd_pcm_info_get_device(pInfo));
-        const char* pchName = snd_pcm_info_get_name(pInfo);
-        const char* pchColon = pchName ? std::strchr(pchName, ':') : nullptr;
-        if (nCard < 0 && pchColon) {
-            char* pEnd = nullptr;
-            const long n = std::strtol(pchColon + 1, &pEnd, 10);
-            if (pEnd != pchColon + 1 && n >= 0 && n <= 0x7FFFFFFF)
-                nCard = static_cast<int>(n);
-        }
+    const char* pchColon = std::strchr(name, ':');
+    if (nCard < 0 && pchColon) {
+        char* pEnd = nullptr;
+        const long n = std::strtol(pchColon + 1, &pEnd, 10);
+        if (pEnd != pchColon + 1 && n >= 0 && n <= 0x7FFFFFFF)
+            nCard = static_cast<int>(n);
     }
-    snd_pcm_info_free(pInfo);
 }
 
 }  // namespace

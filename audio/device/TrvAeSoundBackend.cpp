@@ -2,6 +2,7 @@
 #include "audio/device/TrvAeSoundBackend.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace {
 
@@ -15,6 +16,48 @@ int RealIoctl(int fd, unsigned long request, void* arg)
     return ::ioctl(fd, request, arg);
 }
 
+void CopyName(const char* pchFrom, char* pchTo, size_t nLen)
+{
+    if (nLen == 0)
+        return;
+    std::strncpy(pchTo, pchFrom ? pchFrom : "", nLen - 1);
+    pchTo[nLen - 1] = '\0';
+}
+
+int RealPcmCard(snd_pcm_t* pcm, int* card, int* device, char* name, size_t nameLen)
+{
+    snd_pcm_info_t* pInfo = nullptr;
+    int rc = snd_pcm_info_malloc(&pInfo);
+    if (rc < 0)
+        return rc;
+    rc = snd_pcm_info(pcm, pInfo);
+    if (rc >= 0) {
+        *card = snd_pcm_info_get_card(pInfo);
+        *device = static_cast<int>(snd_pcm_info_get_device(pInfo));
+        CopyName(snd_pcm_info_get_name(pInfo), name, nameLen);
+    }
+    snd_pcm_info_free(pInfo);
+    return rc;
+}
+
+int RealCtlCardName(const char* ctlName, char* name, size_t nameLen)
+{
+    snd_ctl_t* pCtl = nullptr;
+    int rc = snd_ctl_open(&pCtl, ctlName, SND_CTL_NONBLOCK);
+    if (rc < 0)
+        return rc;
+    snd_ctl_card_info_t* pInfo = nullptr;
+    rc = snd_ctl_card_info_malloc(&pInfo);
+    if (rc >= 0) {
+        rc = snd_ctl_card_info(pCtl, pInfo);
+        if (rc >= 0)
+            CopyName(snd_ctl_card_info_get_name(pInfo), name, nameLen);
+        snd_ctl_card_info_free(pInfo);
+    }
+    snd_ctl_close(pCtl);
+    return rc;
+}
+
 const TrvAeSoundBackend kRealBackend = {
     RealOpen,
     ::close,
@@ -24,7 +67,7 @@ const TrvAeSoundBackend kRealBackend = {
     ::access,
     snd_pcm_open,
     snd_pcm_close,
-    snd_pcm_info,
+    RealPcmCard,
     snd_pcm_prepare,
     snd_pcm_readi,
     snd_pcm_writei,
@@ -40,9 +83,7 @@ const TrvAeSoundBackend kRealBackend = {
     snd_pcm_hw_params_set_buffer_size_near,
     snd_pcm_hw_params_set_period_size_near,
     snd_pcm_hw_params,
-    snd_ctl_open,
-    snd_ctl_close,
-    snd_ctl_card_info,
+    RealCtlCardName,
     snd_mixer_open,
     snd_mixer_close,
     snd_mixer_attach,

@@ -21,7 +21,8 @@ struct TrvAeSoundBackend
     // PCM.
     decltype(&snd_pcm_open) pcm_open;
     decltype(&snd_pcm_close) pcm_close;
-    decltype(&snd_pcm_info) pcm_info;
+    // Card, device and name of an open PCM (snd_pcm_info); 0 or an error.
+    int (*pcm_card)(snd_pcm_t* pcm, int* card, int* device, char* name, size_t nameLen);
     decltype(&snd_pcm_prepare) pcm_prepare;
     decltype(&snd_pcm_readi) pcm_readi;
     decltype(&snd_pcm_writei) pcm_writei;
@@ -38,10 +39,9 @@ struct TrvAeSoundBackend
     decltype(&snd_pcm_hw_params_set_period_size_near) hw_params_set_period_size_near;
     decltype(&snd_pcm_hw_params) hw_params;
 
-    // Control interface (card names).
-    decltype(&snd_ctl_open) ctl_open;
-    decltype(&snd_ctl_close) ctl_close;
-    decltype(&snd_ctl_card_info) ctl_card_info;
+    // Card name through the control interface named (snd_ctl_open with
+    // SND_CTL_NONBLOCK, snd_ctl_card_info, snd_ctl_close); 0 or an error.
+    int (*ctl_card_name)(const char* ctlName, char* name, size_t nameLen);
 
     // Simple mixer.
     decltype(&snd_mixer_open) mixer_open;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cstdio>
+#include <map>
 #include <set>
 
 #include "audio/device/TRVDeviceEnumerator.h"
@@ -217,4 +219,88 @@ TEST(TRVDeviceEnumerator, ReceiversCapabilityAndVolumeControls)
         EXPECT_EQ(back.sCoreID, core);
         control->Destroy();
     }
+}
+
+namespace {
+
+// The default PCM as a card reports it, and the names the control
+// interface gives each card.
+int g_enumDefaultCard = -1;
+int g_enumDefaultDevice = -1;
+const char* g_enumDefaultName = "null";
+
+int EnumFakePcmCard(snd_pcm_t*, int* card, int* device, char* name, size_t len)
+{
+    *card = g_enumDefaultCard;
+    *device = g_enumDefaultDevice;
+    std::snprintf(name, len, "%s", g_enumDefaultName);
+    return 0;
+}
+
+int EnumFakeCardName(const char* ctl, char* name, size_t len)
+{
+    static const std::map<std::string, std::string> kNames = {
+        {"default", "HDA Intel PCH"}, {"hw:0", "HDA Intel PCH"}, {"hw:1", "USB Audio"}};
+    auto it = kNames.find(ctl);
+    if (it == kNames.end())
+        return -ENODEV;
+    std::snprintf(name, len, "%s", it->second.c_str());
+    return 0;
+}
+
+}  // namespace
+
+TEST(TRVDeviceEnumerator, DefaultOnACardAndASecondCard)
+{
+    ScopedBackend be;
+    be->access = EnumFakeAccess;
+    be->pcm_open = EnumFakePcmOpen;
+    be->pcm_card = EnumFakePcmCard;
+    be->ctl_card_name = EnumFakeCardName;
+    be.Install();
+    g_enumNodes = {"/dev/snd/pcmC0D0p", "/dev/snd/pcmC1D0p"};
+    g_enumBusy.clear();
+    g_enumDefaultCard = 0;
+    g_enumDefaultDevice = 0;
+
+    std::vector<TrvAEdeviceID> list;
+    TheDeviceEnumerator()->GetDeviceList(TRVAE_DEVICE_RENDER, list);
+    ASSERT_EQ(list.size(), 2u);  // card 0 device 0 is the default's own
+    EXPECT_EQ(list[0].sFriendlyName, "HDA Intel PCH");
+    EXPECT_EQ(list[0].sCoreID, "0x200");
+    EXPECT_EQ(list[0].sInterfaceID, "default");
+    EXPECT_EQ(list[1].sFriendlyName, "USB Audio");
+    EXPECT_EQ(list[1].sCoreID, "0x310");
+    EXPECT_EQ(list[1].sInterfaceID, "plughw:1,0");
+    EXPECT_EQ(TheDeviceEnumerator()->GetWaveID(TRVAE_DEVICE_RENDER, TRUE, 0), 0x200);
+
+    std::string name;
+    TheDeviceEnumerator()->GetDeviceName(TRVAE_DEVICE_RENDER, 0x310, name);
+    EXPECT_EQ(name, "USB Audio");
+
+    // A default without a card number takes the one after ":" of its name;
+    // one beyond the 4-bit fields is the default PCM alone.
+    struct Case
+    {
+        int card;
+        int device;
+        const char* name;
+        const char* core;
+    } const kCases[] = {{-1, 0, "hw:2", "0x220"}, {-1, 0, "plug", "0x100"}, {3, 1, "x", "0x231"},
+                        {17, 0, "x", "0x200"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g_enumDefaultCard = c.card;
+        g_enumDefaultDevice = c.device;
+        g_enumDefaultName = c.name;
+        g_enumNodes.clear();
+        list.clear();
+        TheDeviceEnumerator()->GetDeviceList(TRVAE_DEVICE_CAPTURE, list);
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].sCoreID, c.core);
+    }
+    g_enumDefaultCard = -1;
+    g_enumDefaultDevice = -1;
+    g_enumDefaultName = "null";
+    g_enumNodes.clear();
 }
