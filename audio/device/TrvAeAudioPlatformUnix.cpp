@@ -29,6 +29,9 @@ const char kPlaybackClass[] = "CTrvAeAudioPlaybackPlatformUnix";
 // The starter polls for the running thread in 5 ms steps, at most a second.
 const int kStartPollMs = 5;
 const int kStartPolls = 200;
+// Set on a driver thread during the silent retries of a failure streak; the
+// owner's thread never sees it.
+thread_local bool t_bQuietRecovery = false;
 
 }  // namespace
 
@@ -48,13 +51,17 @@ CTrvAePcmDeviceUnix::CTrvAePcmDeviceUnix(bool bPlayback, const char* pchClass, c
       m_pPcm(nullptr),
       m_bCancel(false),
       m_bThread(false),
-      m_bInFailure(false),
-      m_bQuiet(false)
+      m_bInFailure(false)
 {
     TRVAE_DRV_INFO("::" << m_pchClass);
 }
 
 CTrvAePcmDeviceUnix::~CTrvAePcmDeviceUnix() = default;
+
+bool CTrvAePcmDeviceUnix::Quiet()
+{
+    return t_bQuietRecovery;
+}
 
 bool CTrvAePcmDeviceUnix::IsOSS() const
 {
@@ -391,12 +398,12 @@ void CTrvAePcmDeviceUnix::Recover(bool bTrace)
 {
     // The first close and reopen of a streak tells what happened; the retries
     // every 5 ms after it stay silent until a transfer succeeds again.
-    const bool bWasQuiet = m_bQuiet;
-    m_bQuiet = bWasQuiet || !bTrace;
+    const bool bWasQuiet = t_bQuietRecovery;
+    t_bQuietRecovery = bWasQuiet || !bTrace;
     const TRVWAVEFORMAT format = m_wfxInput;
     DoCloseDevice();
     DoOpenDevice(&format);
-    m_bQuiet = bWasQuiet;
+    t_bQuietRecovery = bWasQuiet;
 }
 
 long CTrvAePcmDeviceUnix::TransferALSA(unsigned char* pData, long nFrames)

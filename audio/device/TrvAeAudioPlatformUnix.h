@@ -60,7 +60,8 @@ protected:
     long TransferALSA(unsigned char* pData, long nFrames);
     long TransferOSS(unsigned char* pData, long nBytes);
     void Sleep(uint32_t dwMilliseconds);
-    bool Quiet() const { return m_bQuiet; }
+    // True on a driver thread while it retries a reopen it has traced once.
+    static bool Quiet();
     // The first error of a streak is traced, the rest are not.
     bool BeginFailure();
     void EndFailure() { m_bInFailure = false; }
@@ -86,7 +87,6 @@ private:
     std::atomic<bool> m_bCancel;
     bool m_bThread;
     bool m_bInFailure;
-    bool m_bQuiet;
 };
 
 class CTrvAeAudioCapturePlatformUnix : public ITrvAeAudioCapturePlatform, private CTrvAePcmDeviceUnix
