@@ -59,4 +59,29 @@ TEST(QoSTestKitTest, FakeTransportAnswersAndRecords)
     EXPECT_EQ(pdu.m_Block.GetChainedLength(), 11u);
 }
 
+TEST(QoSTestKitTest, FilterDropsFromItsLevelAndRecords)
+{
+    CTestFilter filter;
+    filter.m_dwDropFromLevel = 3;
+    CTestDataPdu pdu(1, 2, 0, 0);
+    BOOL bDrop = TRUE;
+    filter.Filter(pdu.m_Block, 2, bDrop, 100);
+    EXPECT_FALSE(bDrop);
+    filter.Filter(pdu.m_Block, 3, bDrop, 101);
+    EXPECT_TRUE(bDrop);
+    EXPECT_EQ(filter.m_FilteredLevels, (std::vector<DWORD>{2, 3}));
+
+    DWORD dwMax = 0;
+    DWORD dwMin = 0;
+    filter.QueryRequire(0, &dwMax);
+    filter.QueryRequire(1, &dwMin);
+    EXPECT_EQ(dwMax, 200000u);
+    EXPECT_EQ(dwMin, 8000u);
+    filter.OnAdjustment(ADJUST_DOWN, 5000, 20, 0.1f, 80, 9000);
+    ASSERT_EQ(filter.m_Adjustments.size(), 1u);
+    EXPECT_EQ(filter.m_Adjustments[0].m_dwTotal, 9000u);
+    EXPECT_FALSE(filter.GetDropFlag(TRUE));
+    EXPECT_EQ(filter.m_DropFlagAsks, (std::vector<BOOL>{TRUE}));
+}
+
 }  // namespace
