@@ -2,9 +2,31 @@
 // fake transport's options and records.
 #include <gtest/gtest.h>
 
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/qos/tests/QoSTestKit.h"
+#include "toolkit/CmThreadManager.h"
+#include "toolkit/CmTickPolicy.h"
 
 namespace {
+
+// The toolkit's threads start with the first timer; they are cleaned up once,
+// after the program's last test.
+class CQoSTestEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override { CCmThreadManager::CleanupOnlyOne(); }
+};
+
+::testing::Environment* const s_pEnvironment = ::testing::AddGlobalTestEnvironment(new CQoSTestEnvironment);
+
+TEST(QoSTestKitTest, LowTickRunsAsOnASessionThread)
+{
+    TrvTraceDoubleClient trace;
+    trace.Clear();
+    low_ticker ticker;
+    EXPECT_GE(ticker.elapsed(), 0);
+    EXPECT_FALSE(trace.Contains("m_InitTimerSucc"));
+}
 
 TEST(QoSTestKitTest, PacketFunctionsReadAndWriteInPlace)
 {
