@@ -78,16 +78,27 @@ public:
     static int64_t now() { return Policy::now(); }
     int64_t latest_tag() const { return tag_; }
 
-    int64_t elapsed() const { return Span(now(), tag_, Policy::max_time_value()); }
-    int64_t elapsed_mills() const { return Span(now() / 1000, tag_ / 1000, Policy::max_time_value() / 1000); }
-    int64_t elapsed_sec() const
-    {
-        return Span(now() / 1000000, tag_ / 1000000, Policy::max_time_value() / 1000000);
-    }
+    int64_t elapsed() const { return elapsed(now()); }
+    int64_t elapsed_mills() const { return elapsed_mills(now()); }
+    int64_t elapsed_sec() const { return elapsed_sec(now()); }
 
     bool overtime(int64_t aMicroseconds) const { return elapsed() >= aMicroseconds; }
     bool overtime_mills(int64_t aMilliseconds) const { return elapsed_mills() >= aMilliseconds; }
     bool overtime_sec(int64_t aSeconds) const { return elapsed_sec() >= aSeconds; }
+
+    // The same against a reading of now() the caller took once, for code that
+    // asks several stopwatches on one path (each reading may be a system call).
+    int64_t elapsed(int64_t aNow) const { return Span(aNow, tag_, Policy::max_time_value()); }
+    int64_t elapsed_mills(int64_t aNow) const
+    {
+        return Span(aNow / 1000, tag_ / 1000, Policy::max_time_value() / 1000);
+    }
+    int64_t elapsed_sec(int64_t aNow) const
+    {
+        return Span(aNow / 1000000, tag_ / 1000000, Policy::max_time_value() / 1000000);
+    }
+    bool overtime_mills(int64_t aMilliseconds, int64_t aNow) const { return elapsed_mills(aNow) >= aMilliseconds; }
+    bool overtime_sec(int64_t aSeconds, int64_t aNow) const { return elapsed_sec(aNow) >= aSeconds; }
 
     int64_t tag_;
 

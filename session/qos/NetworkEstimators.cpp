@@ -135,6 +135,8 @@ CJitter::CJitter() : m_dwJitter(0), m_dwStartRemoteTick(0), m_dwStartLocalTick(0
 
 void CJitter::Notify(DWORD dwTickIn, DWORD dwTickNow, BOOL bSync)
 {
+    // One clock reading serves every stopwatch of this packet.
+    const int64_t nNow = low_tick_policy::now();
     const bool bNoReference = m_dwStartRemoteTick == 0 && m_dwStartLocalTick == 0;
     if (bNoReference || QoSTimeBefore(dwTickIn, m_dwStartRemoteTick) ||
         QoSTimeBefore(dwTickNow, m_dwStartLocalTick)) {
@@ -142,12 +144,12 @@ void CJitter::Notify(DWORD dwTickIn, DWORD dwTickNow, BOOL bSync)
         m_dwStartLocalTick = dwTickNow;
         m_dwJitter = 0;
     } else {
-        if (bSync || m_sync_ticker.overtime_sec(120)) {
-            m_sync_ticker.reset();
+        if (bSync || m_sync_ticker.overtime_sec(120, nNow)) {
+            m_sync_ticker.reset(nNow);
             m_dwStartRemoteTick = dwTickIn;
             m_dwStartLocalTick = dwTickNow;
-        } else if (m_dwJitter < 50 && m_sync_ticker.overtime_sec(5)) {
-            m_sync_ticker.reset();
+        } else if (m_dwJitter < 50 && m_sync_ticker.overtime_sec(5, nNow)) {
+            m_sync_ticker.reset(nNow);
             if (m_MinJitterList.empty()) {
                 m_dwStartRemoteTick = dwTickIn;
                 m_dwStartLocalTick = dwTickNow;
@@ -174,9 +176,9 @@ void CJitter::Notify(DWORD dwTickIn, DWORD dwTickNow, BOOL bSync)
     const Sample sample(m_dwJitter, std::make_pair(dwTickIn, dwTickNow));
     if (m_MinJitterList.empty()) {
         Append(sample);
-        m_Hold.reset();
-    } else if (m_Hold.overtime_sec(6)) {
-        m_Hold.reset();
+        m_Hold.reset(nNow);
+    } else if (m_Hold.overtime_sec(6, nNow)) {
+        m_Hold.reset(nNow);
         const bool bFull = m_MinJitterList.size() >= kJitterPeriods;
         Append(sample);
         if (bFull)
@@ -198,7 +200,7 @@ void CJitter::Append(const Sample& sample)
 
 CLossRate::CLossRate() : m_fLossRate(0.0f), m_wPacketReceived(0), m_wStartSequence(0), m_dwRemainSize(0) {}
 
-void CLossRate::PushBatch(WORD wFirst, WORD wLast, WORD wCount)
+void CLossRate::PushBatch(WORD wFirst, WORD wLast, WORD wCount, int64_t nNow)
 {
     if (m_SpareBatches.empty())
         m_ReceiveHistory.emplace_back();
@@ -208,7 +210,7 @@ void CLossRate::PushBatch(WORD wFirst, WORD wLast, WORD wCount)
     batch.m_wFirst = wFirst;
     batch.m_wLast = wLast;
     batch.m_wCount = wCount;
-    batch.m_closed.reset();
+    batch.m_closed.reset(nNow);
 }
 
 void CLossRate::PopOldest()
@@ -275,19 +277,21 @@ CNetworkMonitorTypes::LOSS_RATE_RESULT CLossRate::Notify(WORD wSequenceId, BOOL 
     if (m_wPacketReceived < kLossBatch)
         return LOSS_RATE_PENDING;
 
-    PushBatch(m_wStartSequence, wSequenceId, m_wPacketReceived);
+    // From here on one clock reading serves every stopwatch.
+    const int64_t nNow = low_tick_policy::now();
+    PushBatch(m_wStartSequence, wSequenceId, m_wPacketReceived, nNow);
     m_wPacketReceived = 0;
     m_wStartSequence = static_cast<WORD>(wSequenceId + 1);
 
-    if ((m_dwRemainSize != 0 && m_ReceiveHistory.size() > 10) || IsOld(m_ReceiveHistory.front())) {
+    if ((m_dwRemainSize != 0 && m_ReceiveHistory.size() > 10) || IsOld(m_ReceiveHistory.front(), nNow)) {
         PopOldest();
         if (m_dwRemainSize != 0)
             --m_dwRemainSize;
     }
 
-    const bool bSecond = m_count_ticker.overtime_mills(1000);
+    const bool bSecond = m_count_ticker.overtime_mills(1000, nNow);
     const bool bDue = bSecond ? m_dwRemainSize != m_ReceiveHistory.size()
-                              : m_count_ticker.overtime_mills(250) && m_ReceiveHistory.size() >= 10 &&
+                              : m_count_ticker.overtime_mills(250, nNow) && m_ReceiveHistory.size() >= 10 &&
                                     m_dwRemainSize <= 4;
     if (!bDue || m_ReceiveHistory.empty())
         return LOSS_RATE_PENDING;
@@ -304,7 +308,7 @@ CNetworkMonitorTypes::LOSS_RATE_RESULT CLossRate::Notify(WORD wSequenceId, BOOL 
     }
 
     if (m_fLossRate < 0.5f) {
-        while (!m_ReceiveHistory.empty() && (m_ReceiveHistory.size() > 9 || IsOld(m_ReceiveHistory.front()))) {
+        while (!m_ReceiveHistory.empty() && (m_ReceiveHistory.size() > 9 || IsOld(m_ReceiveHistory.front(), nNow))) {
             PopOldest();
             m_dwRemainSize = static_cast<DWORD>(m_ReceiveHistory.size());
         }
@@ -313,7 +317,7 @@ CNetworkMonitorTypes::LOSS_RATE_RESULT CLossRate::Notify(WORD wSequenceId, BOOL 
         m_wStartSequence = wSequenceId;
         m_dwRemainSize = 0;
     }
-    m_count_ticker.reset();
+    m_count_ticker.reset(nNow);
     return LOSS_RATE_OK;
 }
 

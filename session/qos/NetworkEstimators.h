@@ -118,10 +118,10 @@ public:
         DWORD m_dwRemainSize;
 
     private:
-        static bool IsOld(const Batch& batch) { return batch.m_closed.overtime_sec(10); }
+        static bool IsOld(const Batch& batch, int64_t nNow) { return batch.m_closed.overtime_sec(10, nNow); }
         // Batches leave the history into a spare list and come back from it,
         // so the per-packet path allocates nothing once it has run a while.
-        void PushBatch(WORD wFirst, WORD wLast, WORD wCount);
+        void PushBatch(WORD wFirst, WORD wLast, WORD wCount, int64_t nNow);
         void PopOldest();
         void ClearHistory();
 

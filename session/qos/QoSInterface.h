@@ -282,14 +282,11 @@ protected:
 // QoS time: the process tick clock in milliseconds, cut to 32 bits.
 CM_OS_EXPORT DWORD QoSNowMs();
 
-// Wrap-aware order of 32-bit millisecond times and 16-bit sequence numbers.
+// Wrap-aware order of 32-bit millisecond times: a lies before b when it is
+// less than half the range behind it.
 inline bool QoSTimeBefore(DWORD a, DWORD b)
 {
     return static_cast<int32_t>(a - b) < 0;
-}
-inline bool QoSSeqBefore(WORD a, WORD b)
-{
-    return static_cast<int16_t>(static_cast<WORD>(a - b)) < 0;
 }
 
 // A floating-point result stored in a DWORD: truncated toward zero, with NaN

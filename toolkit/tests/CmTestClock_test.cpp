@@ -96,6 +96,10 @@ TEST(CmTestClockTest, StopwatchesMeasureTheTestClock)
     EXPECT_TRUE(ticker.overtime_sec(1));
     EXPECT_TRUE(ticker.overtime_mills(1000));
     EXPECT_EQ(ticker.elapsed(), 1000000);
+    // Against a reading taken once by the caller.
+    EXPECT_EQ(ticker.elapsed_mills(ticker.latest_tag() + 2500000), 2500);
+    EXPECT_TRUE(ticker.overtime_sec(2, ticker.latest_tag() + 2000000));
+    EXPECT_FALSE(ticker.overtime_mills(2001, ticker.latest_tag() + 2000000));
 
     // Whole seconds count from the second boundaries, not from the start.
     ticker.reset(10900000);
