@@ -28,9 +28,6 @@ constexpr DWORD PD_OBJECT_TABLE_LIMIT = 32768;
 // Header lengths of the current and the early layout.
 constexpr uint8_t PD_OBJECT_TABLE_HEADER = 23;
 constexpr uint8_t PD_OBJECT_TABLE_HEADER_EARLY = 16;
-// Write policy: the current layout, extra header bytes only up to the length
-// the header was read with.
-constexpr uint8_t PD_POLICY_CURRENT_AS_READ = 5;
 
 extern const char kPDObjectTableHeaderError[];
 
