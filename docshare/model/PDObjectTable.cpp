@@ -205,11 +205,12 @@ void CPDObjectTable::ClearAllItems()
     const bool bOwned = m_struPDObjectTable.ObjectSet != PD_OBJSET_EMBEDDED;
     for (int i = 0; i < m_aItems.GetCount(); ++i) {
         tagPDObjectTableItem* pItem = m_aItems[i];
-        if (bOwned)
+        if (bOwned || (pItem->pObject && m_aCreated.GetIndex(pItem->pObject) >= 0))
             delete pItem->pObject;
         delete pItem;
     }
     m_aItems.RemoveAll();
+    m_aCreated.RemoveAll();
 }
 
 void CPDObjectTable::WriteHeader(CPDArchive& arFile, uint8_t nWritePolicy)
@@ -390,13 +391,27 @@ bool CPDObjectTable::SerializeFromArchive(CPDArchive& arFile, CPDWbPage* pPage, 
         const bool bRead = pObject->SerializeFromArchive(arFile, nReadPolicy, pPage);
         if (!bRead && !pObject->IsUnknownObject() && pObject->GetObjectType() != 0)
             delete pObject;
-        else if (!AddObject(pObject))
-            delete pObject;
+        else
+            AddReadObject(pObject);
         // A record that does not move the position would be met again.
         if (arFile.Tell() <= nPos)
             break;
     }
     return true;
+}
+
+void CPDObjectTable::AddReadObject(CPDIDObject* pObject)
+{
+    tagPDObjectTableItem* pItem = AddObject(pObject);
+    if (!pItem) {
+        delete pObject;
+        return;
+    }
+    if (m_struPDObjectTable.ObjectSet == PD_OBJSET_EMBEDDED && !m_aCreated.Add(pObject)) {
+        m_aItems.RemoveAt(m_aItems.GetCount() - 1);
+        delete pItem;
+        delete pObject;
+    }
 }
 
 int CPDObjectTable::SerializeLargeObjectToArchive(CPDArchive& arFile, uint8_t nWritePolicy, int32_t nBeginOffset,

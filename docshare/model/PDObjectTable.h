@@ -105,7 +105,8 @@ public:
     bool RemoveAt(int nIndex);
     // Forgets all items without freeing anything.
     void RemoveAllItems();
-    // Frees every item and its object (objects of set 32 are not the table's).
+    // Frees every item and its object (objects of set 32 are not the table's,
+    // apart from those it created by reading).
     void ClearAllItems();
 
     // The table header alone; 0 / false without a document.
@@ -136,9 +137,14 @@ protected:
     bool ReadHeaderFields(CPDArchive& arFile, bool bEarly);
     void WriteHeader(CPDArchive& arFile, uint8_t nWritePolicy);
     void WriteItemList(CPDArchive& arFile);
+    // Adds an object the reader created; it is freed when it cannot be held.
+    void AddReadObject(CPDIDObject* pObject);
 
     tagPDObjectTable m_struPDObjectTable;
     CPDObjectTableItemArray m_aItems;
     CPDDocument* m_pDoc = nullptr;
     DWORD m_nObjectIndex = 0;
+    // Objects this table created by reading: a table of set 32 frees these
+    // though it does not own the objects callers add.
+    CPDArrayBase<CPDIDObject*, 16> m_aCreated;
 };

@@ -228,6 +228,20 @@ TEST_F(PDObjectTableTest, IdsIndexesAndOwnership)
         embedded.AddObject(pKept.get());
     }
     EXPECT_EQ(pKept->GetPDBrushStru().BrushColor.red, 9);
+    // What a table of set 32 created by reading is its own to free.
+    {
+        CPDObjectTable embedded;
+        embedded.SetDocument(m_pDoc.get());
+        embedded.SetObjectSet(PD_OBJSET_EMBEDDED);
+        embedded.AddObject(pKept.get());
+        TableBytes b = Write(embedded, PD_POLICY_CURRENT);
+        CPDMemArchive in(b.data(), DWORD(b.size()), 0);
+        CPDObjectTable back;
+        back.SetDocument(m_pDoc.get());
+        ASSERT_TRUE(back.SerializeFromArchive(in, nullptr, PD_POLICY_CURRENT));
+        ASSERT_EQ(back.GetItemCount(), 1);
+        EXPECT_TRUE(back.GetItemAt(0)->pObject->Compare(pKept.get()));
+    }
     // RemoveAt forgets without freeing; out of range is ignored.
     tagPDObjectTableItem* pItem = table.GetItemAt(1);
     EXPECT_TRUE(table.RemoveAt(1));
