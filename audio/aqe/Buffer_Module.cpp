@@ -10,7 +10,8 @@ const int kMaxJoinRounds = 6;
 
 }  // namespace
 
-CBuffer_Module::CBuffer_Module(PlaceType place) : m_bNeedSaveData(1)
+CBuffer_Module::CBuffer_Module(PlaceType place)
+    : m_nodes(32), m_BufferList(CTrvAeNodeAllocator<CAeComAutoPtr<CTrvAeMediaBlock>>(&m_nodes)), m_bNeedSaveData(1)
 {
     int32_t value = place;
     m_buffer_Para.SetOpt(PLACE, &value);

@@ -6,6 +6,7 @@
 #include <list>
 
 #include "audio/aqe/BaseModule.h"
+#include "audio/engine/TrvAeFreeList.h"
 
 class CBuffer_Module : public CBaseModule
 {
@@ -42,7 +43,9 @@ private:
     AeResult SetBufferLen(int len_ms);
     AeResult UpdateBufferLen(int iVaryTime);
 
-    std::list<CAeComAutoPtr<CTrvAeMediaBlock>> m_BufferList;
+    // Declared before the list, which gives its nodes back to it.
+    CTrvAeFreeList m_nodes;
+    std::list<CAeComAutoPtr<CTrvAeMediaBlock>, CTrvAeNodeAllocator<CAeComAutoPtr<CTrvAeMediaBlock>>> m_BufferList;
     CBuffer_Para m_buffer_Para;
     MutexAQE m_BufferList_mutex;
     BOOL m_bNeedSaveData;
