@@ -144,48 +144,13 @@ CAnalogAGCDecide::~CAnalogAGCDecide()
     CM_INFO_TRACE_THIS("[AE AQE AAGC] CAnalogAGCDecide::~CAnalogAGCDecide,  end ");
 }
 
-AeResult CAnalogAGCDecide::InitPara()
-{
-    return m_anaAGCPara.init();
-}
 
-AeResult CAnalogAGCDecide::SetPara(ParaType type, void* lpValue)
-{
-    CM_ASSERTE_RETURN(NULL != lpValue, AQE_ERROR_NULL_ARG);
-    return m_anaAGCPara.SetOpt(type, lpValue);
-}
 
-AeResult CAnalogAGCDecide::SetPara(InfoType type, void* lpValue)
-{
-    CM_ASSERTE_RETURN(NULL != lpValue, AQE_ERROR_NULL_ARG);
-    return m_anaAGCPara.SetOpt(type, lpValue);
-}
 
-AeResult CAnalogAGCDecide::GetPara(ParaType type, void*& lpValue)
-{
-    return m_anaAGCPara.GetOpt(type, lpValue);
-}
 
-AeResult CAnalogAGCDecide::GetPara(InfoType type, void*& lpValue)
-{
-    return m_anaAGCPara.GetOpt(type, lpValue);
-}
 
-AeResult CAnalogAGCDecide::ParaTrace()
-{
-    m_anaAGCPara.paraTrace();
-    return 0;
-}
 
-TRVAE_SAMPLE_RATE CAnalogAGCDecide::GetSupportSampRate()
-{
-    return static_cast<TRVAE_SAMPLE_RATE>(AqeParaValue(m_anaAGCPara, SAMPLERATE, AE_SAMPLE_RATE_16K));
-}
 
-BOOL CAnalogAGCDecide::GetStatus()
-{
-    return AqeParaValue(m_anaAGCPara, STATUS, 0);
-}
 
 AeResult CAnalogAGCDecide::OnInputData(CTrvAeMediaBlock* pDataBlock, int len_ms)
 {
@@ -199,23 +164,13 @@ AeResult CAnalogAGCDecide::OnInputData(CTrvAeMediaBlock* pDataBlock, int len_ms)
     if (m_bIsStarted != 1)
         return result;
     CAeComAutoPtr<CTrvAeMediaBlock> hold(pDataBlock);
-    {
-        CCmMutexGuardT<MutexAQE> guard(m_mediaPro_mutex);
-        if (m_pProcessIn)
-            OutputProcessData(m_pProcessIn, pDataBlock, len_ms);
-    }
+    OfferToHook(true, pDataBlock, len_ms);
     AeResult resampleResult = 0;
     CAeComAutoPtr<CTrvAeMediaBlock> out(pDataBlock);
     m_aagcStatus = GetStatus();
     if (m_aagcStatus == 1) {
-        const DWORD inRate = GetSampRate(pDataBlock);
-        if (inRate != static_cast<DWORD>(GetSupportSampRate())) {
-            out = new CTrvAeMediaBlock(AqeBlockSizeForRate(inRate));
-            resampleResult = ResampleEx(pDataBlock, out.Get(), len_ms);
-            if (resampleResult != 0)
-                TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, "[AE AQE AAGC] ResampleEx Error! ret = "
-                                                        << resampleResult << " this=" << (const void*)this);
-        }
+        out = ToModuleRate(pDataBlock, len_ms, AqeBlockSizeForRate(GetSampRate(pDataBlock)), resampleResult,
+                           "[AE AQE AAGC]");
         TRVAE_TRACE_ABOVE(39, CM_TRACE_LEVEL_INFO,
                           "[AE AQE AAGC] OnInputData  DoAnalogAGC begin" << " this=" << (const void*)this);
         DoAnalogAGC(out.Get(), len_ms);
@@ -225,11 +180,7 @@ AeResult CAnalogAGCDecide::OnInputData(CTrvAeMediaBlock* pDataBlock, int len_ms)
             if (rv != 0)
                 return rv;
         }
-        {
-            CCmMutexGuardT<MutexAQE> guard(m_mediaPro_mutex);
-            if (m_pProcessOut)
-                OutputProcessData(m_pProcessOut, out.Get(), len_ms);
-        }
+        OfferToHook(false, out.Get(), len_ms);
         TRVAE_TRACE_ABOVE(39, CM_TRACE_LEVEL_INFO,
                           "[AE AQE AAGC] OnInputData  DoAnalogAGC end" << " this=" << (const void*)this);
     }

@@ -62,7 +62,7 @@ private:
     CAnalogAGCDecide* m_pAAGCDecide;
 };
 
-class CAnalogAGCDecide : public CBaseModule
+class CAnalogAGCDecide : public CModuleWithPara<CAnaAGC_Para>
 {
 public:
     explicit CAnalogAGCDecide(PlaceType place);
@@ -70,15 +70,7 @@ public:
 
     AeResult OnInputData(CTrvAeMediaBlock* pDataBlock, int len_ms) override;
     using CBaseModule::OnInputData;
-    AeResult InitPara() override;
-    AeResult SetPara(ParaType type, void* lpValue) override;
-    AeResult SetPara(InfoType type, void* lpValue) override;
-    AeResult GetPara(ParaType type, void*& lpValue) override;
-    AeResult GetPara(InfoType type, void*& lpValue) override;
-    AeResult ParaTrace() override;
-    TRVAE_SAMPLE_RATE GetSupportSampRate() override;
 
-    BOOL GetStatus();
     // Runs on the module's thread: applies the target and reads back.
     void AdjustVolume();
 
@@ -87,6 +79,9 @@ public:
     DWORD GetAppliedVolume() const { return m_dwPreviousAdjustedMicroVolume; }
     DWORD GetReadVolume() const { return m_dwGetMicroVolume; }
     bool HasThread() const { return m_pThread != nullptr; }
+
+protected:
+    CAnaAGC_Para& Rec() override { return m_anaAGCPara; }
 
 private:
     friend class CDoAnalogAGCEvent;

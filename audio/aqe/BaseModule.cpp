@@ -567,6 +567,26 @@ AeResult CBaseModule::OutputProcessData(ITrvMediaProcess* pProcess, CTrvAeMediaB
     return 0;
 }
 
+void CBaseModule::OfferToHook(bool bInput, CTrvAeMediaBlock* pDataBlock, int len_ms)
+{
+    CCmMutexGuardT<MutexAQE> guard(m_mediaPro_mutex);
+    if (ITrvMediaProcess* pProcess = bInput ? m_pProcessIn : m_pProcessOut)
+        OutputProcessData(pProcess, pDataBlock, len_ms);
+}
+
+CAeComAutoPtr<CTrvAeMediaBlock> CBaseModule::ToModuleRate(CTrvAeMediaBlock* pDataBlock, int len_ms, DWORD dwSize,
+                                                          AeResult& rv, const char* tag)
+{
+    rv = 0;
+    if (GetSampRate(pDataBlock) == static_cast<DWORD>(GetSupportSampRate()))
+        return CAeComAutoPtr<CTrvAeMediaBlock>(pDataBlock);
+    CAeComAutoPtr<CTrvAeMediaBlock> work(new CTrvAeMediaBlock(dwSize));
+    rv = ResampleEx(pDataBlock, work.Get(), len_ms);
+    if (rv != 0)
+        TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, tag << " ResampleEx Error! ret = " << rv << " this=" << (const void*)this);
+    return work;
+}
+
 AeResult CBaseModule::SendToNext(CTrvAeMediaBlock* pDataBlock, int len_ms)
 {
     TRVAE_TRACE_ABOVE(39, CM_TRACE_LEVEL_INFO, "[AE AQE Base] SendToNext *** begin" << " this=" << (const void*)this);

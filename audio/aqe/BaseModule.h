@@ -99,6 +99,14 @@ public:
     AeResult SendToNext(CTrvAeMediaBlock* pDataBlock, int len_ms);
 
     BOOL IsStarted() const { return m_bIsStarted; }
+    // Offers len_ms of a block to the input-side (bInput) or output-side
+    // hook, when one is installed.
+    void OfferToHook(bool bInput, CTrvAeMediaBlock* pDataBlock, int len_ms);
+    // The block itself when it is at the module's rate, else a new block of
+    // dwSize bytes filled by ResampleEx; rv gets ResampleEx's failure, which
+    // is traced with the module's tag.
+    CAeComAutoPtr<CTrvAeMediaBlock> ToModuleRate(CTrvAeMediaBlock* pDataBlock, int len_ms, DWORD dwSize, AeResult& rv,
+                                                 const char* tag);
     // Samples are read in place: a position must sit on a sample boundary.
     static bool IsSampleAligned(const void* p, size_t width)
     {
@@ -128,4 +136,39 @@ private:
     BOOL m_bIsConnectedBuffer;
     int m_nChannelId;
     std::vector<char> m_BufferTmp;
+};
+
+// A module whose settings live in a record of its own: the parameter
+// operations all go to that record.
+template <class Para>
+class CModuleWithPara : public CBaseModule
+{
+public:
+    AeResult InitPara() override { return Rec().init(); }
+    AeResult SetPara(ParaType type, void* lpValue) override
+    {
+        CM_ASSERTE_RETURN(NULL != lpValue, AQE_ERROR_NULL_ARG);
+        return Rec().SetOpt(type, lpValue);
+    }
+    AeResult SetPara(InfoType type, void* lpValue) override
+    {
+        CM_ASSERTE_RETURN(NULL != lpValue, AQE_ERROR_NULL_ARG);
+        return Rec().SetOpt(type, lpValue);
+    }
+    AeResult GetPara(ParaType type, void*& lpValue) override { return Rec().GetOpt(type, lpValue); }
+    AeResult GetPara(InfoType type, void*& lpValue) override { return Rec().GetOpt(type, lpValue); }
+    AeResult ParaTrace() override
+    {
+        Rec().paraTrace();
+        return 0;
+    }
+    TRVAE_SAMPLE_RATE GetSupportSampRate() override
+    {
+        return static_cast<TRVAE_SAMPLE_RATE>(AqeParaValue(Rec(), SAMPLERATE, AE_SAMPLE_RATE_48K));
+    }
+    BOOL GetStatus() { return AqeParaValue(Rec(), STATUS, 0); }
+    PlaceType GetPlace() { return static_cast<PlaceType>(AqeParaValue(Rec(), PLACE, AQE_MODULE)); }
+
+protected:
+    virtual Para& Rec() = 0;
 };

@@ -94,53 +94,14 @@ CDigitalAGC_Module::~CDigitalAGC_Module()
                 "[AE AQE DAGC] CDigitalAGC_Module:: ~CDigitalAGC_Module end!" << " this=" << (const void*)this);
 }
 
-AeResult CDigitalAGC_Module::InitPara()
-{
-    return m_digAGC_Para.init();
-}
 
-AeResult CDigitalAGC_Module::SetPara(ParaType type, void* lpValue)
-{
-    CM_ASSERTE_RETURN(NULL != lpValue, AQE_ERROR_NULL_ARG);
-    return m_digAGC_Para.SetOpt(type, lpValue);
-}
 
-AeResult CDigitalAGC_Module::SetPara(InfoType type, void* lpValue)
-{
-    CM_ASSERTE_RETURN(NULL != lpValue, AQE_ERROR_NULL_ARG);
-    return m_digAGC_Para.SetOpt(type, lpValue);
-}
 
-AeResult CDigitalAGC_Module::GetPara(ParaType type, void*& lpValue)
-{
-    return m_digAGC_Para.GetOpt(type, lpValue);
-}
 
-AeResult CDigitalAGC_Module::GetPara(InfoType type, void*& lpValue)
-{
-    return m_digAGC_Para.GetOpt(type, lpValue);
-}
 
-AeResult CDigitalAGC_Module::ParaTrace()
-{
-    m_digAGC_Para.paraTrace();
-    return 0;
-}
 
-TRVAE_SAMPLE_RATE CDigitalAGC_Module::GetSupportSampRate()
-{
-    return static_cast<TRVAE_SAMPLE_RATE>(AqeParaValue(m_digAGC_Para, SAMPLERATE, AE_SAMPLE_RATE_48K));
-}
 
-PlaceType CDigitalAGC_Module::GetPlace()
-{
-    return static_cast<PlaceType>(AqeParaValue(m_digAGC_Para, PLACE, AQE_MODULE));
-}
 
-BOOL CDigitalAGC_Module::GetStatus()
-{
-    return AqeParaValue(m_digAGC_Para, STATUS, 0);
-}
 
 int16_t CDigitalAGC_Module::GetLevel()
 {
@@ -158,27 +119,16 @@ AeResult CDigitalAGC_Module::OnInputData(CTrvAeMediaBlock* pDataBlock, int len_m
     AeResult errSum = 0;
     if (m_bIsStarted) {
         CAeComAutoPtr<CTrvAeMediaBlock> hold(pDataBlock);
-        {
-            CCmMutexGuardT<MutexAQE> guard(m_mediaPro_mutex);
-            if (m_pProcessIn)
-                OutputProcessData(m_pProcessIn, pDataBlock, len_ms);
-        }
+        OfferToHook(true, pDataBlock, len_ms);
         CAeComAutoPtr<CTrvAeMediaBlock> out;
         if (GetStatus() == 1) {
             const DWORD inRate = GetSampRate(pDataBlock);
             const DWORD moduleRate = static_cast<DWORD>(GetSupportSampRate());
-            CAeComAutoPtr<CTrvAeMediaBlock> work;
-            if (inRate == moduleRate) {
-                work = pDataBlock;
-            } else {
-                work = new CTrvAeMediaBlock(inRate > 48000 ? AqeBlockSizeForRate(moduleRate) : AQE_BLOCK_SIZE);
-                const AeResult rv = ResampleEx(pDataBlock, work.Get(), len_ms);
-                if (rv != 0) {
-                    errSum += rv;
-                    TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
-                                "[AE AQE DAGC] ResampleEx Error! ret = " << errSum << " this=" << (const void*)this);
-                }
-            }
+            AeResult rvResample = 0;
+            CAeComAutoPtr<CTrvAeMediaBlock> work =
+                ToModuleRate(pDataBlock, len_ms, inRate > 48000 ? AqeBlockSizeForRate(moduleRate) : AQE_BLOCK_SIZE,
+                             rvResample, "[AE AQE DAGC]");
+            errSum += rvResample;
             out = new CTrvAeMediaBlock(AqeBlockSizeForRate(inRate));
             CopyMediaBlockInfo(out.Get(), work.Get());
             const AeResult rv = DoDAGCProcess(work.Get(), out.Get(), len_ms);
@@ -186,9 +136,7 @@ AeResult CDigitalAGC_Module::OnInputData(CTrvAeMediaBlock* pDataBlock, int len_m
             if (rv != 0)
                 TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
                             "[AE AQE DAGC] DoDAGCProcess Error! ret = " << errSum << " this=" << (const void*)this);
-            CCmMutexGuardT<MutexAQE> guard(m_mediaPro_mutex);
-            if (m_pProcessOut)
-                OutputProcessData(m_pProcessOut, out.Get(), len_ms);
+            OfferToHook(false, out.Get(), len_ms);
         } else {
             out = pDataBlock;
         }

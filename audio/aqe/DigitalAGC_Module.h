@@ -26,7 +26,7 @@ public:
     float m_curGain;
 };
 
-class CDigitalAGC_Module : public CBaseModule
+class CDigitalAGC_Module : public CModuleWithPara<CDigAGC_Para>
 {
 public:
     explicit CDigitalAGC_Module(PlaceType place);
@@ -34,18 +34,12 @@ public:
 
     AeResult OnInputData(CTrvAeMediaBlock* pDataBlock, int len_ms) override;
     using CBaseModule::OnInputData;
-    AeResult InitPara() override;
-    AeResult SetPara(ParaType type, void* lpValue) override;
-    AeResult SetPara(InfoType type, void* lpValue) override;
-    AeResult GetPara(ParaType type, void*& lpValue) override;
-    AeResult GetPara(InfoType type, void*& lpValue) override;
-    AeResult ParaTrace() override;
-    TRVAE_SAMPLE_RATE GetSupportSampRate() override;
 
-    PlaceType GetPlace();
-    BOOL GetStatus();
     int16_t GetLevel();
     AeResult DoDAGCProcess(CTrvAeMediaBlock* pDataBlock_in, CTrvAeMediaBlock* pDataBlock_out, int len_ms);
+
+protected:
+    CDigAGC_Para& Rec() override { return m_digAGC_Para; }
 
 private:
     CDigAGC_Para m_digAGC_Para;

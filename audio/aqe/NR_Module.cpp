@@ -114,48 +114,13 @@ CNR_Module::~CNR_Module()
     }
 }
 
-AeResult CNR_Module::InitPara()
-{
-    return m_NR_Para.init();
-}
 
-AeResult CNR_Module::SetPara(ParaType type, void* lpValue)
-{
-    CM_ASSERTE_RETURN(NULL != lpValue, AQE_ERROR_NULL_ARG);
-    return m_NR_Para.SetOpt(type, lpValue);
-}
 
-AeResult CNR_Module::SetPara(InfoType type, void* lpValue)
-{
-    CM_ASSERTE_RETURN(NULL != lpValue, AQE_ERROR_NULL_ARG);
-    return m_NR_Para.SetOpt(type, lpValue);
-}
 
-AeResult CNR_Module::GetPara(ParaType type, void*& lpValue)
-{
-    return m_NR_Para.GetOpt(type, lpValue);
-}
 
-AeResult CNR_Module::GetPara(InfoType type, void*& lpValue)
-{
-    return m_NR_Para.GetOpt(type, lpValue);
-}
 
-AeResult CNR_Module::ParaTrace()
-{
-    m_NR_Para.paraTrace();
-    return 0;
-}
 
-TRVAE_SAMPLE_RATE CNR_Module::GetSupportSampRate()
-{
-    return static_cast<TRVAE_SAMPLE_RATE>(AqeParaValue(m_NR_Para, SAMPLERATE, AE_SAMPLE_RATE_48K));
-}
 
-BOOL CNR_Module::GetStatus()
-{
-    return AqeParaValue(m_NR_Para, STATUS, 0);
-}
 
 int CNR_Module::GetLevel()
 {
@@ -173,28 +138,16 @@ AeResult CNR_Module::OnInputData(CTrvAeMediaBlock* pDataBlock, int len_ms)
     AeResult errSum = 0;
     if (m_bIsStarted) {
         CAeComAutoPtr<CTrvAeMediaBlock> hold(pDataBlock);
-        {
-            CCmMutexGuardT<MutexAQE> guard(m_mediaPro_mutex);
-            if (m_pProcessIn)
-                OutputProcessData(m_pProcessIn, pDataBlock, len_ms);
-        }
+        OfferToHook(true, pDataBlock, len_ms);
         const DWORD moduleRate = static_cast<DWORD>(GetSupportSampRate());
         if (GetStatus() == 1 && moduleRate == AE_SAMPLE_RATE_8K) {
             // The branch reads the incoming block, which goes on whole.
             const DWORD readBefore = static_cast<DWORD>(pDataBlock->GetReadPtr() - pDataBlock->GetBeginePtr());
             const DWORD blockSize = AqeBlockSizeForRate(moduleRate);
-            CAeComAutoPtr<CTrvAeMediaBlock> work;
-            if (GetSampRate(pDataBlock) == moduleRate) {
-                work = pDataBlock;
-            } else {
-                work = new CTrvAeMediaBlock(blockSize);
-                const AeResult rv = ResampleEx(pDataBlock, work.Get(), len_ms);
-                if (rv != 0) {
-                    errSum += rv;
-                    TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
-                                "[AE AQE NR] ResampleEx Error! ret = " << errSum << " this=" << (const void*)this);
-                }
-            }
+            AeResult rvResample = 0;
+            CAeComAutoPtr<CTrvAeMediaBlock> work =
+                ToModuleRate(pDataBlock, len_ms, blockSize, rvResample, "[AE AQE NR]");
+            errSum += rvResample;
             CAeComAutoPtr<CTrvAeMediaBlock> out(new CTrvAeMediaBlock(blockSize));
             CopyMediaBlockInfo(out.Get(), work.Get());
             const AeResult rv = DoNRProcess(work.Get(), out.Get(), len_ms);
@@ -202,11 +155,7 @@ AeResult CNR_Module::OnInputData(CTrvAeMediaBlock* pDataBlock, int len_ms)
             if (rv != 0)
                 TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
                             "[AE AQE NR] DoNRProcess Error! ret = " << errSum << " this=" << (const void*)this);
-            {
-                CCmMutexGuardT<MutexAQE> guard(m_mediaPro_mutex);
-                if (m_pProcessOut)
-                    OutputProcessData(m_pProcessOut, out.Get(), len_ms);
-            }
+            OfferToHook(false, out.Get(), len_ms);
             pDataBlock->BackwardReadPtr(static_cast<DWORD>(pDataBlock->GetReadPtr() - pDataBlock->GetBeginePtr()) -
                                         readBefore);
         }

@@ -56,7 +56,7 @@ public:
     float m_resNoiseLev;
 };
 
-class CNR_Module : public CBaseModule
+class CNR_Module : public CModuleWithPara<CNR_Para>
 {
 public:
     explicit CNR_Module(PlaceType place);
@@ -64,17 +64,12 @@ public:
 
     AeResult OnInputData(CTrvAeMediaBlock* pDataBlock, int len_ms) override;
     using CBaseModule::OnInputData;
-    AeResult InitPara() override;
-    AeResult SetPara(ParaType type, void* lpValue) override;
-    AeResult SetPara(InfoType type, void* lpValue) override;
-    AeResult GetPara(ParaType type, void*& lpValue) override;
-    AeResult GetPara(InfoType type, void*& lpValue) override;
-    AeResult ParaTrace() override;
-    TRVAE_SAMPLE_RATE GetSupportSampRate() override;
 
-    BOOL GetStatus();
     int GetLevel();
     AeResult DoNRProcess(CTrvAeMediaBlock* pDataBlock_in, CTrvAeMediaBlock* pDataBlock_out, int len_ms);
+
+protected:
+    CNR_Para& Rec() override { return m_NR_Para; }
 
 private:
     CNR_Para m_NR_Para;

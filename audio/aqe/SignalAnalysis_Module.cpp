@@ -104,53 +104,14 @@ CSignalAnalysis_Module::~CSignalAnalysis_Module()
                 "[AE AQE SA] CSignalAnalysis_Module:: ~CSignalAnalysis_Module end!" << " this=" << (const void*)this);
 }
 
-AeResult CSignalAnalysis_Module::InitPara()
-{
-    return m_SA_Info.init();
-}
 
-AeResult CSignalAnalysis_Module::SetPara(ParaType type, void* lpValue)
-{
-    CM_ASSERTE_RETURN(NULL != lpValue, AQE_ERROR_NULL_ARG);
-    return m_SA_Info.SetOpt(type, lpValue);
-}
 
-AeResult CSignalAnalysis_Module::SetPara(InfoType type, void* lpValue)
-{
-    CM_ASSERTE_RETURN(NULL != lpValue, AQE_ERROR_NULL_ARG);
-    return m_SA_Info.SetOpt(type, lpValue);
-}
 
-AeResult CSignalAnalysis_Module::GetPara(ParaType type, void*& lpValue)
-{
-    return m_SA_Info.GetOpt(type, lpValue);
-}
 
-AeResult CSignalAnalysis_Module::GetPara(InfoType type, void*& lpValue)
-{
-    return m_SA_Info.GetOpt(type, lpValue);
-}
 
-AeResult CSignalAnalysis_Module::ParaTrace()
-{
-    m_SA_Info.paraTrace();
-    return 0;
-}
 
-TRVAE_SAMPLE_RATE CSignalAnalysis_Module::GetSupportSampRate()
-{
-    return static_cast<TRVAE_SAMPLE_RATE>(AqeParaValue(m_SA_Info, SAMPLERATE, AE_SAMPLE_RATE_48K));
-}
 
-PlaceType CSignalAnalysis_Module::GetPlace()
-{
-    return static_cast<PlaceType>(AqeParaValue(m_SA_Info, PLACE, AQE_MODULE));
-}
 
-BOOL CSignalAnalysis_Module::GetStatus()
-{
-    return AqeParaValue(m_SA_Info, STATUS, 0);
-}
 
 AeResult CSignalAnalysis_Module::SetPlayReceiver(IPlaybackReceiver* pPlaybackReceiver)
 {
@@ -217,28 +178,16 @@ AeResult CSignalAnalysis_Module::OnInputData(CTrvAeMediaBlock* pDataBlock, int l
     AeResult errSum = 0;
     if (m_bIsStarted) {
         CAeComAutoPtr<CTrvAeMediaBlock> hold(pDataBlock);
-        {
-            CCmMutexGuardT<MutexAQE> guard(m_mediaPro_mutex);
-            if (m_pProcessIn)
-                OutputProcessData(m_pProcessIn, pDataBlock, len_ms);
-        }
+        OfferToHook(true, pDataBlock, len_ms);
         errSum += ChangeDataType(pDataBlock, AE_FLOAT_32_TYPE);
 
         const DWORD inRate = GetSampRate(pDataBlock);
         const DWORD blockSize = AqeBlockSizeForRate(inRate);
         CAeComAutoPtr<CTrvAeMediaBlock> work;
         if (errSum == 0) {
-            if (inRate == static_cast<DWORD>(GetSupportSampRate())) {
-                work = pDataBlock;
-            } else {
-                work = new CTrvAeMediaBlock(blockSize);
-                const AeResult rv = ResampleEx(pDataBlock, work.Get(), len_ms);
-                if (rv != 0) {
-                    errSum += rv;
-                    TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
-                                "[AE AQE SA] ResampleEx Error! ret = " << errSum << " this=" << (const void*)this);
-                }
-            }
+            AeResult rvResample = 0;
+            work = ToModuleRate(pDataBlock, len_ms, blockSize, rvResample, "[AE AQE SA]");
+            errSum += rvResample;
         }
         if (work.Get() && errSum == 0) {
             CAeComAutoPtr<CTrvAeMediaBlock> out;
@@ -256,11 +205,7 @@ AeResult CSignalAnalysis_Module::OnInputData(CTrvAeMediaBlock* pDataBlock, int l
             } else {
                 out = work;
             }
-            {
-                CCmMutexGuardT<MutexAQE> guard(m_mediaPro_mutex);
-                if (m_pProcessOut)
-                    OutputProcessData(m_pProcessOut, out.Get(), len_ms);
-            }
+            OfferToHook(false, out.Get(), len_ms);
             switch (m_place) {
             case POST_PROC_BEFORE_AEC:
             case PRE_PROC_BEFORE_AEC:

@@ -33,7 +33,7 @@ public:
     BOOL m_saturateFig;
 };
 
-class CSignalAnalysis_Module : public CBaseModule
+class CSignalAnalysis_Module : public CModuleWithPara<CSA_Info>
 {
 public:
     explicit CSignalAnalysis_Module(PlaceType place);
@@ -41,22 +41,16 @@ public:
 
     AeResult OnInputData(CTrvAeMediaBlock* pDataBlock, int len_ms) override;
     using CBaseModule::OnInputData;
-    AeResult InitPara() override;
-    AeResult SetPara(ParaType type, void* lpValue) override;
-    AeResult SetPara(InfoType type, void* lpValue) override;
-    AeResult GetPara(ParaType type, void*& lpValue) override;
-    AeResult GetPara(InfoType type, void*& lpValue) override;
-    AeResult ParaTrace() override;
-    TRVAE_SAMPLE_RATE GetSupportSampRate() override;
 
     AeResult SetCaptReceiver(ICaptureReceiver* pCaptureReceiver);
     AeResult SetPlayReceiver(IPlaybackReceiver* pPlaybackReceiver);
     AeResult RmvCaptReceiver(ICaptureReceiver* pCaptureReceiver);
     AeResult RmvPlayReceiver(IPlaybackReceiver* pPlaybackReceiver);
-    PlaceType GetPlace();
-    BOOL GetStatus();
     // Measures len_ms of in (float) into out.
     AeResult DoSignalAnalysis(CTrvAeMediaBlock* pDataBlock_in, CTrvAeMediaBlock* pDataBlock_out, int len_ms);
+
+protected:
+    CSA_Info& Rec() override { return m_SA_Info; }
 
 private:
     AeResult Deliver(CTrvAeMediaBlock* pBlock, int len_ms);
