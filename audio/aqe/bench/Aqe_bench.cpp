@@ -134,8 +134,8 @@ void BM_SpeakerPathFront(benchmark::State& state)
     const uint64_t allocations = TrvAeAllocCount::Count() - before;
     state.counters["allocs_per_block"] =
         bCounting ? static_cast<double>(allocations) / static_cast<double>(state.iterations()) : -1.0;
-    // Seconds per block over 10 ms, in per cent.
-    state.counters["pct_of_block"] =
-        benchmark::Counter(100.0 / 0.01 * (double)state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Seconds per block over 10 ms, in per cent: the time over 0.1 ms a block.
+    state.counters["pct_of_block"] = benchmark::Counter(1e-4 * (double)state.iterations(),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SpeakerPathFront);
