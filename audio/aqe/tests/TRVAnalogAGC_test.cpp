@@ -139,6 +139,18 @@ TEST(TrvAnalogAgcTest, IncreasePhaseEndsAtOnePointSevenDecibels)
     EXPECT_EQ(agc.m_micLevel, 10000);
     EXPECT_GE(20 * std::log10(1.2162), 1.7);
     EXPECT_LT(20 * std::log10(1.2160), 1.7);
+
+    // Steps of 2 (the ceiling 2 above the volume) end exactly at 2162.
+    a.flag_increase = 1;
+    a.increase_adjust_count = 0;
+    a.volume_max_speech = 10002;
+    int frames = 0;
+    while (a.flag_increase == 1 && frames < 2000) {
+        AagcCall(agc, AagcRecord(0, 0), std::vector<float>(160, 10.0f));
+        frames++;
+    }
+    EXPECT_EQ(frames, 1081);
+    EXPECT_EQ(a.increase_adjust_count, 2162);
 }
 
 TEST(TrvAnalogAgcTest, TwelveSpeechFramesJudgeThePeakWindow)
