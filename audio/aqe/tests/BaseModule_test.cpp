@@ -198,6 +198,20 @@ TEST(BaseModuleTest, ResampleCountsAndRefusals)
     EXPECT_EQ(src3->GetLeftLength(), 1920u);
 }
 
+// One resampler serves a module's float and 16-bit blocks alike: NaN left in
+// its history by a float block comes out of the 16-bit entry as 0.
+TEST(BaseModuleTest, NanHistoryLeavesTheSixteenBitEntryAsZero)
+{
+    Held<CPlainModule> m;
+    BlockPtr nan = BlockFloat(48000, std::vector<float>(480, NAN));
+    BlockPtr dst(new CTrvAeMediaBlock(12000));
+    ASSERT_EQ(m->Resample(nan.Get(), 48000, dst.Get(), 16000, 10), 0);
+    BlockPtr zeros = Block16(48000, std::vector<int16_t>(480, 0));
+    BlockPtr dst16(new CTrvAeMediaBlock(12000));
+    ASSERT_EQ(m->Resample(zeros.Get(), 48000, dst16.Get(), 16000, 10), 0);
+    EXPECT_EQ(Shorts(dst16.Get()), std::vector<int16_t>(160, 0));
+}
+
 TEST(BaseModuleTest, ResampleExConvertsASineToTheModuleRate)
 {
     Held<CPlainModule> m;
