@@ -51,8 +51,7 @@ bool CRVNPfwPseCtl::InitPSEHandle()
         RVNLog("RVN_PFW", 2, "RVN_PFW: Set PSE failed");
         return false;
     }
-    m_pPlayPseMgr = play;
-    m_pCCPseMgr = cc;
+    SetPSEInterface(play, cc);
     return true;
 }
 

@@ -27,6 +27,13 @@ public:
     void UnInitialize();
     void SetPlayCtl(CRVNPfwPlayCtl* p) { m_pPlayCtl = p; }
     IRVNCCPSECtl* GetCCPSEHandle() const { return m_pCCPseMgr; }
+    // Binds the engine's two faces (InitPSEHandle does, with the loaded
+    // engine's; a host that runs an engine of its own may too).
+    void SetPSEInterface(IRVNPlayPSECtl* pPlay, IRVNCCPSECtl* pCC)
+    {
+        m_pPlayPseMgr = pPlay;
+        m_pCCPseMgr = pCC;
+    }
 
     // IRVNPlayPSESink
     void SetDataStatus(uint32_t dwDataState, uint32_t dwPercent) override;
