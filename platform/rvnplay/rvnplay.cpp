@@ -122,6 +122,9 @@ int main(int argc, char** argv)
 
     Host host;
     host.loop = g_main_loop_new(nullptr, FALSE);
+    // A signal that comes while the player starts ends the loop at once.
+    g_unix_signal_add(SIGINT, OnSignal, &host);
+    g_unix_signal_add(SIGTERM, OnSignal, &host);
     void* handle = newInstance(reinterpret_cast<uintptr_t>(&OnNotify), reinterpret_cast<uintptr_t>(&host));
     int status = 0;
     if (!handle || host.exitNoticed) {
@@ -137,11 +140,8 @@ int main(int argc, char** argv)
         } else {
             setParams2(handle, 1, file);
         }
-        if (!host.exitNoticed) {
-            g_unix_signal_add(SIGINT, OnSignal, &host);
-            g_unix_signal_add(SIGTERM, OnSignal, &host);
+        if (!host.exitNoticed)
             g_main_loop_run(host.loop);
-        }
     }
     deleteInstance(handle);
     g_main_loop_unref(host.loop);

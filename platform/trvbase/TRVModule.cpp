@@ -3,6 +3,26 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char s_anchor = 0;
+
+// The folder of this library, with its trailing slash; empty when unknown.
+std::string OwnFolder()
+{
+    Dl_info info;
+    if (!dladdr(&s_anchor, &info) || !info.dli_fname)
+        return std::string();
+    std::string path = info.dli_fname;
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
 TRVModule::~TRVModule()
 {
     Unload();
@@ -14,6 +34,14 @@ bool TRVModule::Load(const char* lpszFileName)
     if (!lpszFileName || !*lpszFileName)
         return false;
     m_hLib = dlopen(lpszFileName, RTLD_NOW | RTLD_LOCAL);
+    // A bare name the system loader did not find is looked for beside this
+    // library (its run path says the same, but a sanitizer's dlopen wrapper
+    // searches as if it were the caller).
+    if (!m_hLib && !std::strchr(lpszFileName, '/')) {
+        std::string folder = OwnFolder();
+        if (!folder.empty())
+            m_hLib = dlopen((folder + lpszFileName).c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
     return m_hLib != nullptr;
 }
 

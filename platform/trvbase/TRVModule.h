@@ -11,9 +11,9 @@ public:
     // Unloads what is still loaded.
     virtual ~TRVModule();
 
-    // A bare name is searched as the system loader searches (LD_LIBRARY_PATH,
-    // then the run path of this library, which holds its own folder); a path
-    // is taken as it is. Unloads what was loaded before. True when loaded.
+    // A bare name is searched as the system loader searches, then in the
+    // folder of this library; a path is taken as it is. Unloads what was
+    // loaded before. True when loaded.
     bool Load(const char* lpszFileName);
     bool IsLoaded() const { return m_hLib != nullptr; }
     void* GetLibHandle() const { return m_hLib; }

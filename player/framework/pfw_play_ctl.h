@@ -24,6 +24,7 @@ public:
     void SetPseCtl(CRVNPfwPseCtl* p) { m_pPseCtl = p; }
     void SetUICtl(CRVNPfwUICtl* p) { m_pUICtl = p; }
     CRVNPfwPseCtl* GetPseCtl() const { return m_pPseCtl; }
+    CRVNPfwMgr* GetPfwMgr() const { return m_pPfwMgr; }
     const CRVNSourceInfo* GetSourceInfo() const { return m_pSrcInfo; }
     uint32_t GetSinkCount() const { return uint32_t(m_CompSinkArray.GetCount()); }
 

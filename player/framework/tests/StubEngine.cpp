@@ -73,6 +73,7 @@ public:
             Hex(info.lpTicket, info.dwTicketLen).c_str(), Hex(info.lpRandomNum, info.dwRandomNumLen).c_str(),
             info.dwSiteID, info.dwRecordID, info.dwOptionLen, Hex(info.lpOption, info.dwOptionLen).c_str());
         Replay();
+        Log("Replayed");
         return 0;
     }
     uint32_t CancelInitData(uint32_t r) override
