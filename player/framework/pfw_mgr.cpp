@@ -117,8 +117,7 @@ CRVNPfwMgrUnix::~CRVNPfwMgrUnix()
 
 bool CRVNPfwMgrUnix::OnCreate()
 {
-    if (!m_pUIMgr)
-        m_pUIMgr = new (std::nothrow) CRVNUIMgr();
+    m_pUIMgr = new (std::nothrow) CRVNUIMgr();
     if (!m_pUIMgr || Initialize(m_pUIMgr) == 1) {
         OnHandleExit();
         return false;

@@ -61,8 +61,6 @@ protected:
 class CRVNPfwMgrUnix : public CRVNPfwMgr {
 public:
     CRVNPfwMgrUnix() = default;
-    // Takes over the given user interface manager in place of the library's.
-    explicit CRVNPfwMgrUnix(CRVNUIMgr* pUIMgr) : m_pUIMgr(pUIMgr) {}
     ~CRVNPfwMgrUnix() override;
 
     // Builds the player; on failure the host has been sent the exit notice.

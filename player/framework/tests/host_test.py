@@ -111,7 +111,7 @@ def b64(data):
 
 def main():
     parser = argparse.ArgumentParser()
-    for name in ("rvnplay", "framework", "trvbase", "stub-pse", "stub-nobind", "trace-reader"):
+    for name in ("rvnplay", "framework", "trvbase", "stub-pse", "stub-nobind", "probe", "trace-reader"):
         parser.add_argument("--" + name, required=True)
     args = parser.parse_args()
 
@@ -191,6 +191,26 @@ def main():
               "option %r: dropped %r" % (length, case.engine_lines()))
         case.close()
     os.remove(params)
+
+    # A host of its own: the notice carries the host's data pointer, the
+    # handle is kept without an engine, a remote source given by path names
+    # no address, and every entry point ignores a null handle.
+    case = Case(args, None)
+    probe = [args.probe, os.path.join(case.dir, "libplayerframe.so")]
+    out = subprocess.run(probe + ["remote", "/rec/p.qmv"], env=case.env, stdout=subprocess.PIPE,
+                         text=True).stdout
+    check(out.splitlines() == ["notice 200 0 data", "handle kept"], "probe: %r" % out)
+    case.close()
+    case = Case(args, args.stub_pse)
+    probe = [args.probe, os.path.join(case.dir, "libplayerframe.so")]
+    out = subprocess.run(probe + ["remote", "/rec/p.qmv"], env=case.env, stdout=subprocess.PIPE,
+                         text=True).stdout
+    check(out.splitlines() == ["handle kept"], "probe remote: %r" % out)
+    check(case.traced("no recording named (local=0)"), "probe remote: the UI got a null address")
+    check(not any(l.startswith("RequestInitData") for l in case.engine_lines()), "probe remote: nothing opened")
+    out = subprocess.run(probe + ["nulls"], env=case.env, stdout=subprocess.PIPE, text=True).stdout
+    check(out.strip() == "nulls ignored", "probe nulls: %r" % out)
+    case.close()
 
     # Usage errors.
     rc = subprocess.run([args.rvnplay], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
