@@ -98,8 +98,9 @@ uint32_t CRVNMainFrame::OnHandleCommand(uint32_t nCmdType, uintptr_t nCmdId, uin
             TRVString url1, url2, homepage, version;
             params.GetURLs(url1, url2, homepage);
             params.GetClientBuildVersion(version);
-            RVNPFWLOG("CRVNMainFrame::OnHandleCommand, links \"%s\" \"%s\" \"%s\", version \"%s\"", url1.c_str(),
-                      url2.c_str(), homepage.c_str(), version.c_str());
+            // Links may carry access tokens: only their lengths are traced.
+            RVNPFWLOG("CRVNMainFrame::OnHandleCommand, links of %u, %u and %u bytes, version \"%s\"",
+                      unsigned(url1.Len()), unsigned(url2.Len()), unsigned(homepage.Len()), version.c_str());
         }
         break;
     }

@@ -175,7 +175,7 @@ def main():
     check(want in lines, "params: request %r" % lines)
     check("SetProxyAddr 10.0.0.2 3128 2" in lines, "params: second proxy set")
     check(not any(l.startswith("SetProxyAddr 10.0.0.1") for l in lines), "params: first proxy with port 0 not set")
-    check(case.traced('links "" "http://two/" "http://home/", version ""'), "params: links and empty version")
+    check(case.traced('links of 0, 11 and 12 bytes, version ""'), "params: links and empty version")
     case.close()
 
     # An option text whose length is not a multiple of 4, and a null length.
