@@ -103,35 +103,34 @@ CmResult CLocalFile::Open(const CCmString& strName, int bWriteMode)
         return FILEOP_ERROR_BAD_PATH;
 
     if (!bWriteMode) {
-        m_hFD = open(strName.c_str(), O_RDONLY | O_LARGEFILE | O_CLOEXEC);
-        if (m_hFD < 0) {
+        const int hFD = open(strName.c_str(), O_RDONLY | O_LARGEFILE | O_CLOEXEC);
+        if (hFD < 0) {
             const int nErr = errno;
             CM_ERROR_TRACE_THIS("CLocalFile::Open->Open reading only File Error=" << nErr);
-            m_hFD = -1;
             return FileOpErrorFromErrno(nErr);
         }
+        m_hFD = hFD;
         return CM_OK;
     }
 
     CmResult rv = CFilePathBuilder::BuildPath(strName);
     if (rv != CM_OK)
         return rv;
-    m_hFD = open(strName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_LARGEFILE | O_CLOEXEC | O_NOFOLLOW, kFileMode);
-    if (m_hFD < 0) {
+    const int hFD = open(strName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_LARGEFILE | O_CLOEXEC | O_NOFOLLOW, kFileMode);
+    if (hFD < 0) {
         const int nErr = errno;
         CM_ERROR_TRACE_THIS("CLocalFile::Open->Open File Error=" << nErr);
-        m_hFD = -1;
         return FileOpErrorFromErrno(nErr, FILEOP_ERROR_WRITE_ACCESS);
     }
+    m_hFD = hFD;
     return CM_OK;
 }
 
 CmResult CLocalFile::Close()
 {
-    if (m_hFD < 0)
+    const int hFD = m_hFD.exchange(-1);
+    if (hFD < 0)
         return CM_OK;
-    const int hFD = m_hFD;
-    m_hFD = -1;
     if (close(hFD) != 0) {
         CM_ERROR_TRACE_THIS("CLocalFile::Close->Close File error=" << errno << " m_hFD=" << hFD);
         return FILEOP_ERROR_SYSTEM;
@@ -141,22 +140,23 @@ CmResult CLocalFile::Close()
 
 CmResult CLocalFile::WriteData(const CCmString& strData, DWORD dwOffset)
 {
-    CM_ASSERTE_RETURN(m_hFD >= 0, FILEOP_ERROR_NOT_OPEN);
+    const int hFD = m_hFD;
+    CM_ASSERTE_RETURN(hFD >= 0, FILEOP_ERROR_NOT_OPEN);
     if (!m_bWriteMode)
         return FILEOP_ERROR_NOT_ALLOWED;
 
     int64_t llOffset = dwOffset;
     if (dwOffset == CCacheFileManager::GetMaxDword()) {
-        const off_t end = lseek(m_hFD, 0, SEEK_END);
+        const off_t end = lseek(hFD, 0, SEEK_END);
         if (end < 0) {
             CM_ERROR_TRACE_THIS("CLocalFile::WriteData->Seek to file end error=" << errno);
             return FILEOP_ERROR_SYSTEM;
         }
         llOffset = end;
     }
-    const CmResult rv = WriteAllAt(m_hFD, strData.data(), strData.size(), llOffset);
+    const CmResult rv = WriteAllAt(hFD, strData.data(), strData.size(), llOffset);
     if (rv != CM_OK)
-        CM_ERROR_TRACE_THIS("CLocalFile::WriteData->Write data error=" << errno << " m_hFD=" << m_hFD);
+        CM_ERROR_TRACE_THIS("CLocalFile::WriteData->Write data error=" << errno << " m_hFD=" << hFD);
     return rv;
 }
 
@@ -167,13 +167,14 @@ CmResult CLocalFile::ReadData(const tagDataInfo&, unsigned char* lpBuffer, DWORD
 
 CmResult CLocalFile::ReadData(unsigned char* lpBuffer, DWORD dwOffset, DWORD& dwLength)
 {
-    CM_ASSERTE_RETURN(m_hFD >= 0, FILEOP_ERROR_NOT_OPEN);
+    const int hFD = m_hFD;
+    CM_ASSERTE_RETURN(hFD >= 0, FILEOP_ERROR_NOT_OPEN);
     CM_ASSERTE_RETURN(lpBuffer, FILEOP_ERROR_INVALID_ARG);
     CM_ASSERTE_RETURN(dwLength, FILEOP_ERROR_INVALID_ARG);
 
     DWORD dwRead = 0;
     while (dwRead < dwLength) {
-        const ssize_t n = pread(m_hFD, lpBuffer + dwRead, dwLength - dwRead, static_cast<off_t>(dwOffset) + dwRead);
+        const ssize_t n = pread(hFD, lpBuffer + dwRead, dwLength - dwRead, static_cast<off_t>(dwOffset) + dwRead);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -190,7 +191,8 @@ CmResult CLocalFile::ReadData(unsigned char* lpBuffer, DWORD dwOffset, DWORD& dw
 
 void CLocalFile::FlushData()
 {
-    if (m_hFD >= 0 && fsync(m_hFD) != 0)
+    const int hFD = m_hFD;
+    if (hFD >= 0 && fsync(hFD) != 0)
         CM_WARNING_TRACE_THIS("CLocalFile::FlushData->fsync error=" << errno);
 }
 

@@ -3,6 +3,8 @@
 // a write buffer in front of any file, and the builder of a path's folders.
 #pragma once
 
+#include <atomic>
+
 #include "player/provider/CacheFileManager.h"
 #include "toolkit/CmDef.h"
 #include "toolkit/CmReferenceControl.h"
@@ -61,7 +63,9 @@ public:
 private:
     CCmString m_strFileName;
     int m_bWriteMode;
-    int m_hFD;  // -1 when no file is open
+    // -1 when no file is open. Behind the asynchronous proxy the caller's
+    // direct read may run while the file thread opens or closes.
+    std::atomic<int> m_hFD;
     int m_bIsDownloadFile;
 };
 
