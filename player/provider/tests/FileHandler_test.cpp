@@ -14,6 +14,7 @@
 #include "player/provider/PlayFileHandler.h"
 #include "player/provider/WriteFileHandler.h"
 #include "player/provider/tests/ProviderTestUtil.h"
+#include "toolkit/CmThread.h"
 #include "tools/converter/tests/RecordingWriter.h"
 
 using namespace provider_test;
@@ -280,6 +281,33 @@ TEST_F(HandlerTest, ContainerModeRules)
     ASSERT_EQ(m_sink.Data().size(), 1u);
     EXPECT_EQ(m_sink.Data()[0].bytes, "data");
     EXPECT_FALSE(Exists(CacheHome() + "48/other.dat"));
+    EXPECT_EQ(g_nBuffersOut.load(), 0);
+}
+
+TEST_F(HandlerTest, TheFileThreadStopsWithTheLastAsynchronousHandler)
+{
+    CFileThreadManager* pThreads = CFileThreadManager::Instance();
+    CPlayFileHandler* first = m_pCache->CreatePlayFileHandler(53, 0, 1);
+    first->Initialize(&m_sink);
+    CPlayFileHandler* second = Play(54, 0, 1);
+    ASSERT_EQ(first->OpenRecordFile("f.dat", Describer(20, 20, 4), 1), CM_OK);
+    ASSERT_EQ(second->OpenRecordFile("s.dat", Describer(20, 20, 4), 1), CM_OK);
+    ACmThread* pThread = pThreads->GetLocalRWThread();
+    const int nType = pThread->GetThreadType();
+    ASSERT_EQ(second->WriteData(Address(20, 20, 4), U(std::string("second")), 6, 0), CM_OK);
+
+    first->Destroy();
+    EXPECT_EQ(pThreads->GetLocalRWThread(), pThread);
+    ASSERT_EQ(second->ReadData(Address(20, 20, 4), NewBuffer(6), 0, 6), CM_OK);
+    ASSERT_TRUE(PumpUntil([&] { return m_sink.Data().size() == 1; }));
+    EXPECT_EQ(m_sink.Data()[0].bytes, "second");
+
+    second->Destroy();
+    m_play.clear();
+    for (int i = 0; i < 20; ++i)
+        HeartBeat();
+    // Stopped, and freed once the notices let go of the last proxy.
+    EXPECT_EQ(CCmThreadManager::Instance()->GetThread(nType), nullptr);
     EXPECT_EQ(g_nBuffersOut.load(), 0);
 }
 

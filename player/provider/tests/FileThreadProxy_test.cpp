@@ -176,6 +176,8 @@ TEST_F(FileThreadProxyTest, StoppedThreadRefusesRequestsAndTheBufferStaysTheRequ
     ASSERT_EQ(proxy->Open(m_dir + "s.dat", 0), CM_OK);
     ASSERT_TRUE(PumpNotices(1));
 
+    const int nType = pThread->GetThreadType();
+    CCmThreadManager* pManager = CCmThreadManager::Instance();
     m_pThreads->StopThread(pThread);
     tagDataInfo info;
     DWORD len = 3;
@@ -184,6 +186,10 @@ TEST_F(FileThreadProxyTest, StoppedThreadRefusesRequestsAndTheBufferStaysTheRequ
     FreeBuffer(buf);
     EXPECT_EQ(proxy->Close(), CM_ERROR_NOT_INITIALIZED);
     EXPECT_EQ(g_nBuffersOut.load(), 0);
+    // The ended thread lives while a proxy is bound to it, and goes with the last.
+    EXPECT_EQ(pManager->GetThread(nType), pThread);
+    proxy = nullptr;
+    EXPECT_EQ(pManager->GetThread(nType), nullptr);
 
     // A new thread takes the slot and works.
     ACmThread* pNew = m_pThreads->GetLocalRWThread();
