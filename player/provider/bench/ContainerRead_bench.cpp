@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,13 +71,14 @@ public:
     void OnFileOpStatus(CCacheFileManager::LinkType, CCacheFileManager::OpType, int32_t) override {}
     void OnDataReady(unsigned char* pData, DWORD dwLength, const tagDataInfo&) override
     {
-        ++pieces;
         bytes += dwLength;
         delete[] pData;
+        if (onData)
+            onData();
     }
 
-    size_t pieces = 0;
     uint64_t bytes = 0;
+    std::function<void()> onData;
 };
 
 bool OpenOnce(const std::string& path, IFileOpStatus* parent)
@@ -102,8 +104,12 @@ BENCHMARK(BM_OpenContainer)->Unit(benchmark::kMicrosecond);
 // One open, so that strace counts the reads of exactly one index reading.
 BENCHMARK(BM_OpenContainer)->Name("BM_OpenContainerOnce")->Iterations(1);
 
+// Reads the big file in pieces with a window of kInFlight requests, as a
+// reader that asks for the next piece when one arrives; the buffers change
+// owner with the data and are freed by the receiver.
 void BM_ProxySequentialRead(benchmark::State& state)
 {
+    constexpr int kInFlight = 8;
     const std::string& path = ContainerPath();
     StartThreads();
     for (auto _ : state) {
@@ -120,10 +126,17 @@ void BM_ProxySequentialRead(benchmark::State& state)
         info.m_wDataType = 20;
         info.m_dwFileID = 20;
         info.m_bFileType = 4;
-        size_t pieces = 0;
-        for (DWORD off = 0; off < kBigSize; off += kPiece, ++pieces)
-            handler->ReadData(info, new unsigned char[kPiece], off, kPiece);
-        PumpUntil([&] { return sink.pieces == pieces; });
+        DWORD dwNext = 0;
+        auto issue = [&] {
+            if (dwNext >= kBigSize)
+                return;
+            handler->ReadData(info, new unsigned char[kPiece], dwNext, kPiece);
+            dwNext += kPiece;
+        };
+        sink.onData = issue;
+        for (int i = 0; i < kInFlight; ++i)
+            issue();
+        PumpUntil([&] { return sink.bytes >= kBigSize; });
         if (sink.bytes != kBigSize)
             state.SkipWithError("short read");
         handler->Destroy();
