@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -227,9 +228,11 @@ int RVNAudioMixer::start()
     std::printf("will generate a PCM start from %d to %d\n", static_cast<int>(m_dwEarliest),
                 static_cast<int>(m_dwLatest));
     const std::string name = m_strPrefix + "_" + std::to_string(static_cast<int>(m_dwEarliest)) + ".pcm";
-    m_fpOut.reset(std::fopen(name.c_str(), "wb"));
-    if (!m_fpOut)
-        return -1;
+    m_fpOut = rvntool::OpenOutputFile(name, false);
+    if (!m_fpOut) {
+        std::printf("create output file %s failed: %s\n", name.c_str(), std::strerror(errno));
+        return RVN_EXIT_OUTPUT;
+    }
     for (int i = 0; i + 1 < m_nPoints; ++i) {
         const DWORD p = m_points[i];
         const DWORD q = m_points[i + 1];
