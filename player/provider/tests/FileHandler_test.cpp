@@ -21,8 +21,6 @@ using namespace provider_test;
 
 namespace {
 
-constexpr DWORD kEnd = 0xFFFFFFFF;
-
 const unsigned char* U(const std::string& s)
 {
     return reinterpret_cast<const unsigned char*>(s.data());
@@ -192,7 +190,7 @@ TEST_F(HandlerTest, SynchronousCacheFilesWriteHeadsAndServeReadsAtOnce)
     EXPECT_EQ(h->GetFileVersion(), 0x10000u);
     ASSERT_EQ(h->WriteData(Address(20, 20, 4), U(head5), 72, 0), CM_OK);
     EXPECT_EQ(h->GetCBTimeStamp(), 4242u);
-    ASSERT_EQ(h->WriteData(Address(20, 20, 4), U(std::string("tail")), 4, kEnd), CM_OK);
+    ASSERT_EQ(h->WriteData(Address(20, 20, 4), U(std::string("tail")), 4, kAppend), CM_OK);
 
     // No registered file, or file-type bits that do not overlap.
     EXPECT_EQ(h->WriteData(Address(20, 1020, 4), U(head5), 4, 0), FILEOP_ERROR_NOT_ALLOWED);
@@ -223,7 +221,7 @@ TEST_F(HandlerTest, AsynchronousCacheFilesReturnFirstAndDeliverLater)
     CPlayFileHandler* h = Play(44, 0, 1);
     ASSERT_EQ(h->OpenRecordFile("a.dat", Describer(20, 20, 4), 1), CM_OK);
     const std::string body(50000, 'b');
-    ASSERT_EQ(h->WriteData(Address(20, 20, 4), U(body), static_cast<DWORD>(body.size()), kEnd), CM_OK);
+    ASSERT_EQ(h->WriteData(Address(20, 20, 4), U(body), static_cast<DWORD>(body.size()), kAppend), CM_OK);
     ASSERT_EQ(h->WriteData(Address(20, 20, 4), U(std::string("HEAD")), 4, 0), CM_OK);
     ASSERT_EQ(h->ReadData(Address(20, 20, 4), NewBuffer(6), 0, 6), CM_OK);
     EXPECT_TRUE(m_sink.Data().empty());
@@ -348,14 +346,14 @@ TEST(WriteFileHandlerTest, FilesByHandle)
     w->FlushData(12345678);
 
     ASSERT_EQ(w->WriteData(hx, U(std::string("header..")), 8, 0), CM_OK);
-    ASSERT_EQ(w->WriteData(hx, U(std::string("body")), 4, kEnd), CM_OK);
+    ASSERT_EQ(w->WriteData(hx, U(std::string("body")), 4, kAppend), CM_OK);
     ASSERT_EQ(w->WriteData(hx, U(std::string("HE")), 2, 0), CM_OK);
-    ASSERT_EQ(w->WriteData(hy, U(std::string("y data")), 6, kEnd), CM_OK);
+    ASSERT_EQ(w->WriteData(hy, U(std::string("y data")), 6, kAppend), CM_OK);
     w->FlushData(hy);
     EXPECT_EQ(ReadFile(dir + "out/y"), "y data");
     ASSERT_EQ(w->CloseFile(hx), CM_OK);
     EXPECT_EQ(ReadFile(dir + "out/x"), "HEader..body");
-    EXPECT_EQ(w->WriteData(hx, U(std::string("late")), 4, kEnd), FILEOP_ERROR_NOT_ALLOWED);
+    EXPECT_EQ(w->WriteData(hx, U(std::string("late")), 4, kAppend), FILEOP_ERROR_NOT_ALLOWED);
     EXPECT_EQ(w->CloseFile(hx), FILEOP_ERROR_NOT_ALLOWED);
 
     // A handle of another handler is not one of this one's files.
@@ -371,7 +369,7 @@ TEST(WriteFileHandlerTest, FilesByHandle)
     EXPECT_EQ(w->RemoveHandle(ho), CM_ERROR_NOT_FOUND);
     other->Destroy();
 
-    ASSERT_EQ(w->WriteData(hy, U(std::string(" more")), 5, kEnd), CM_OK);
+    ASSERT_EQ(w->WriteData(hy, U(std::string(" more")), 5, kAppend), CM_OK);
     EXPECT_EQ(w->Destroy(), CM_OK);  // closes y, writing what was buffered
     EXPECT_EQ(ReadFile(dir + "out/y"), "y data more");
 }
@@ -388,7 +386,7 @@ TEST(WriteFileHandlerTest, AsynchronousWriterReportsTheOpenAndWritesInBlocks)
     ASSERT_EQ(w->OpenWritingFile("async.dat", h), CM_OK);
     const std::string piece(10000, 'w');
     for (int i = 0; i < 5; ++i)
-        ASSERT_EQ(w->WriteData(h, U(piece), 10000, kEnd), CM_OK);
+        ASSERT_EQ(w->WriteData(h, U(piece), 10000, kAppend), CM_OK);
     ASSERT_EQ(w->CloseFile(h), CM_OK);
     ASSERT_TRUE(PumpUntil([&] { return ReadFile(dir + "async.dat").size() == 50000; }));
     ASSERT_TRUE(PumpUntil([&] { return !sink.Statuses().empty(); }));

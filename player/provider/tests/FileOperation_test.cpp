@@ -17,8 +17,6 @@ using namespace provider_test;
 
 namespace {
 
-constexpr DWORD kEnd = 0xFFFFFFFF;
-
 mode_t ModeOf(const std::string& path)
 {
     struct stat st;
@@ -148,8 +146,8 @@ TEST(FileOperationTest, LocalFileWritesAtOffsetsAndAtTheEndAndReadsBack)
     const std::string dir = FreshDir("localrw");
     CCmComAutoPtr<IFileOperation> file(CFileFactory::Instance()->CreateLocalFile(0));
     ASSERT_EQ(file->Open(dir + "f.dat", 1), CM_OK);
-    EXPECT_EQ(file->WriteData("hello", kEnd), CM_OK);
-    EXPECT_EQ(file->WriteData(" world", kEnd), CM_OK);
+    EXPECT_EQ(file->WriteData("hello", kAppend), CM_OK);
+    EXPECT_EQ(file->WriteData(" world", kAppend), CM_OK);
     EXPECT_EQ(file->WriteData("J", 0), CM_OK);
     EXPECT_EQ(file->WriteData("!", 20), CM_OK);  // leaves a hole of zeros
     EXPECT_EQ(ReadFile(dir + "f.dat"), std::string("Jello world") + std::string(9, '\0') + "!");
@@ -224,7 +222,7 @@ TEST(FileOperationTest, NFSOpenNeverEmptiesATakenNameAndRefusesReads)
     CCmComAutoPtr<IFileOperation> file(CFileFactory::Instance()->CreateNFSFile());
     ASSERT_EQ(file->Open(dir + "part_3.dat", 1), CM_OK);
     EXPECT_EQ(std::string(file->GetFileName()), dir + "part_5.dat");
-    EXPECT_EQ(file->WriteData("five", kEnd), CM_OK);
+    EXPECT_EQ(file->WriteData("five", kAppend), CM_OK);
     EXPECT_EQ(file->Close(), CM_OK);
     EXPECT_EQ(ReadFile(dir + "part_3.dat"), "three");
     EXPECT_EQ(ReadFile(dir + "part_4.dat"), "four");
@@ -244,7 +242,7 @@ TEST(FileOperationTest, NFSOpenNeverEmptiesATakenNameAndRefusesReads)
 
     // Opened in read mode it writes nothing.
     ASSERT_EQ(file->Open(dir + "r_1.dat", 0), CM_OK);
-    EXPECT_EQ(file->WriteData("x", kEnd), FILEOP_ERROR_NOT_ALLOWED);
+    EXPECT_EQ(file->WriteData("x", kAppend), FILEOP_ERROR_NOT_ALLOWED);
 }
 
 TEST(FileOperationTest, NFSSizeCapTestsTheStartPosition)
@@ -256,7 +254,7 @@ TEST(FileOperationTest, NFSSizeCapTestsTheStartPosition)
     EXPECT_EQ(file->WriteData("ab", 2040109464u), CM_OK);
     EXPECT_EQ(file->WriteData("c", 2040109465u), FILEOP_ERROR_SYSTEM);
     // The end is beyond the cap now, so an append is refused too.
-    EXPECT_EQ(file->WriteData("d", kEnd), FILEOP_ERROR_SYSTEM);
+    EXPECT_EQ(file->WriteData("d", kAppend), FILEOP_ERROR_SYSTEM);
     EXPECT_EQ(file->Close(), CM_OK);
     EXPECT_EQ(std::filesystem::file_size(dir + "big_1.dat"), 2040109466u);
 }
@@ -267,24 +265,24 @@ TEST(FileOperationTest, BufferCollectsAppendsIntoOneBlock)
     CCmComAutoPtr<IFileOperation> buffer(CFileFactory::Instance()->CreateBufferFile(below.Get(), 32768));
     const std::string piece(10000, 'p');
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(buffer->WriteData(piece, kEnd), CM_OK);
+        EXPECT_EQ(buffer->WriteData(piece, kAppend), CM_OK);
     EXPECT_TRUE(below->writes.empty());
-    EXPECT_EQ(buffer->WriteData(piece, kEnd), CM_OK);
+    EXPECT_EQ(buffer->WriteData(piece, kAppend), CM_OK);
     ASSERT_EQ(below->writes.size(), 1u);
     EXPECT_EQ(below->writes[0].data.size(), 40000u);
-    EXPECT_EQ(below->writes[0].offset, kEnd);
+    EXPECT_EQ(below->writes[0].offset, kAppend);
 
     // A positioned write first appends what is buffered.
-    EXPECT_EQ(buffer->WriteData("tail", kEnd), CM_OK);
+    EXPECT_EQ(buffer->WriteData("tail", kAppend), CM_OK);
     EXPECT_EQ(buffer->WriteData("head", 0), CM_OK);
     ASSERT_EQ(below->writes.size(), 3u);
     EXPECT_EQ(below->writes[1].data, "tail");
-    EXPECT_EQ(below->writes[1].offset, kEnd);
+    EXPECT_EQ(below->writes[1].offset, kAppend);
     EXPECT_EQ(below->writes[2].data, "head");
     EXPECT_EQ(below->writes[2].offset, 0u);
 
     // Close writes the rest before closing the file below.
-    EXPECT_EQ(buffer->WriteData("rest", kEnd), CM_OK);
+    EXPECT_EQ(buffer->WriteData("rest", kAppend), CM_OK);
     EXPECT_EQ(buffer->Close(), CM_OK);
     ASSERT_EQ(below->writes.size(), 4u);
     EXPECT_EQ(below->writes[3].data, "rest");
@@ -296,19 +294,19 @@ TEST(FileOperationTest, BufferReportsAFailedBlockAndKeepsIt)
     CCmComAutoPtr<RecordingFile> below(new RecordingFile());
     CCmComAutoPtr<CBufferDecorate> buffer(new CBufferDecorate(below.Get(), 8));
     below->failWrites = true;
-    EXPECT_EQ(buffer->WriteData("0123456789", kEnd), FILEOP_ERROR_NO_SPACE);
+    EXPECT_EQ(buffer->WriteData("0123456789", kAppend), FILEOP_ERROR_NO_SPACE);
     EXPECT_EQ(buffer->GetBufferedLength(), 10u);
     // A positioned write waits behind the block it could not write.
     EXPECT_EQ(buffer->WriteData("x", 0), FILEOP_ERROR_NO_SPACE);
     EXPECT_TRUE(below->writes.empty());
 
     below->failWrites = false;
-    EXPECT_EQ(buffer->WriteData("ab", kEnd), CM_OK);
+    EXPECT_EQ(buffer->WriteData("ab", kAppend), CM_OK);
     ASSERT_EQ(below->writes.size(), 1u);
     EXPECT_EQ(below->writes[0].data, "0123456789ab");
 
     // A close whose block cannot be written says so.
-    EXPECT_EQ(buffer->WriteData("z", kEnd), CM_OK);
+    EXPECT_EQ(buffer->WriteData("z", kAppend), CM_OK);
     below->failWrites = true;
     EXPECT_EQ(buffer->Close(), FILEOP_ERROR_NO_SPACE);
     EXPECT_EQ(below->closes, 1);
@@ -322,11 +320,11 @@ TEST(FileOperationTest, BufferOverARealFileWritesTheBlockAtTheEnd)
     ASSERT_EQ(buffer->Open(dir + "b.dat", 1), CM_OK);
     const std::string piece(10000, 'q');
     for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(buffer->WriteData(piece, kEnd), CM_OK);
+        ASSERT_EQ(buffer->WriteData(piece, kAppend), CM_OK);
     EXPECT_EQ(std::filesystem::file_size(dir + "b.dat"), 0u);
-    ASSERT_EQ(buffer->WriteData(piece, kEnd), CM_OK);
+    ASSERT_EQ(buffer->WriteData(piece, kAppend), CM_OK);
     EXPECT_EQ(std::filesystem::file_size(dir + "b.dat"), 40000u);
-    ASSERT_EQ(buffer->WriteData("end", kEnd), CM_OK);
+    ASSERT_EQ(buffer->WriteData("end", kAppend), CM_OK);
     EXPECT_EQ(buffer->Close(), CM_OK);
     EXPECT_EQ(ReadFile(dir + "b.dat"), std::string(40000, 'q') + "end");
 }

@@ -17,8 +17,6 @@ using namespace provider_test;
 
 namespace {
 
-constexpr DWORD kEnd = 0xFFFFFFFF;
-
 class FileThreadProxyTest : public ::testing::Test
 {
 protected:
@@ -60,7 +58,7 @@ TEST_F(FileThreadProxyTest, SuccessfulOpenIsTheOnlyNoticeOfOpenWriteClose)
     CCmComAutoPtr<IFileOperation> proxy = MakeProxy();
     ASSERT_EQ(proxy->Open(m_dir + "sub/a.dat", 1), CM_OK);
     for (int i = 0; i < 50; ++i)
-        ASSERT_EQ(proxy->WriteData(std::string(1, char('a' + i % 26)), kEnd), CM_OK);
+        ASSERT_EQ(proxy->WriteData(std::string(1, char('a' + i % 26)), kAppend), CM_OK);
     ASSERT_EQ(proxy->WriteData("Z", 0), CM_OK);
     ASSERT_EQ(proxy->Close(), CM_OK);
     EXPECT_EQ(std::string(proxy->GetFileName()), m_dir + "sub/a.dat");
@@ -160,7 +158,7 @@ TEST_F(FileThreadProxyTest, ReleasingTheProxyAfterPostingStillWrites)
     {
         CCmComAutoPtr<IFileOperation> proxy = MakeProxy();
         ASSERT_EQ(proxy->Open(m_dir + "late.dat", 1), CM_OK);
-        ASSERT_EQ(proxy->WriteData("written after release", kEnd), CM_OK);
+        ASSERT_EQ(proxy->WriteData("written after release", kAppend), CM_OK);
         ASSERT_EQ(proxy->Close(), CM_OK);
     }
     ASSERT_TRUE(PumpUntil([&] { return ReadFile(m_dir + "late.dat") == "written after release"; }));
@@ -245,7 +243,7 @@ TEST_F(FileThreadProxyTest, NFSLinkMarkedDownRefusesAndBookkeepingBracketsOperat
     EXPECT_FALSE(pCache->GetLinkOperation(CCacheFileManager::Link_Primary, seen));
 
     pCache->SetLinkStatus(key, CCacheFileManager::Link_Primary, 1);
-    EXPECT_EQ(proxy->WriteData("x", kEnd), FILEOP_ERROR_SYSTEM);
+    EXPECT_EQ(proxy->WriteData("x", kAppend), FILEOP_ERROR_SYSTEM);
     EXPECT_EQ(proxy->Open(m_dir + "nfs.dat", 1), FILEOP_ERROR_SYSTEM);
     pCache->SetLinkStatus(key, CCacheFileManager::Link_Primary, 0);
     EXPECT_EQ(proxy->Close(), FILEOP_ERROR_SYSTEM);  // the refused open is kept

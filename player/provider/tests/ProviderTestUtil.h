@@ -17,6 +17,9 @@
 
 namespace provider_test {
 
+// The write offset that appends at the end of a file.
+constexpr DWORD kAppend = 0xFFFFFFFF;
+
 // The temporary home, TORVA_VDQ_HOME pointing at it; made once per process.
 const std::string& TestHome();
 // The cache home the manager derived from it.
