@@ -128,7 +128,10 @@ TEST(TrvAeCodeciLBC, FfmpegDecodesOurFrames)
         double withOurs;
         double withSource;
     } const kCases[] = {
+        // Measured once: 20 ms 0.93 with ours and 0.79 with the source, 30 ms
+        // 0.999 and 0.84.
         {20, 0.9, 0.75},
+        {30, 0.95, 0.8},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.ms);

@@ -48,17 +48,21 @@ TEST(iLBCBits, PackUnpackIsIdentityAndTouchesOnlyTheFrame)
     std::mt19937 rng(34);
     for (int mode : {20, 30}) {
         SCOPED_TRACE(mode);
-        // Every allocation sums to the frame less its empty-frame bit.
+        // The three classes fill 6, 8 and 24 bytes (20 ms) or 8, 12 and 30
+        // bytes (30 ms), the last less its empty-frame bit.
         const iLBC_ULP_Inst_t& ulp = mode == 20 ? ULP_20msTbl : ULP_30msTbl;
+        const int kClassBits[2][3] = {{48, 64, 191}, {64, 96, 239}};
         int bits = 0;
         const int lpc_n = mode == 20 ? 1 : 2, nasub = mode == 20 ? 2 : 4;
         for (int c = 0; c < 3; c++) {
+            const int before = bits;
             for (int k = 0; k < 3 * lpc_n; k++) bits += ulp.lsf_bits[k][c];
             bits += ulp.start_bits[c] + ulp.startfirst_bits[c] + ulp.scale_bits[c];
             bits += ulp.state_bits[c] * (mode == 20 ? STATE_SHORT_LEN_20MS : STATE_SHORT_LEN_30MS);
             for (int k = 0; k < 3; k++) bits += ulp.extra_cb_index[k][c] + ulp.extra_cb_gain[k][c];
             for (int i = 0; i < nasub; i++)
                 for (int k = 0; k < 3; k++) bits += ulp.cb_index[i][k][c] + ulp.cb_gain[i][k][c];
+            EXPECT_EQ(kClassBits[mode == 20 ? 0 : 1][c], bits - before) << "class " << c;
         }
         EXPECT_EQ(IlbcBytes(mode) * 8 - 1, bits);
 
