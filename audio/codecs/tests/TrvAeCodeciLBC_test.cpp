@@ -10,6 +10,7 @@
 
 #include "audio/aqe/tests/AqeTestTools.h"
 #include "audio/codecs/tests/CodecTestTools.h"
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
 
 using namespace codectest;
 
@@ -95,7 +96,12 @@ TEST(TrvAeCodeciLBC, PayloadSizesChooseTheDecoder)
     ASSERT_EQ(50u, p30.size());
     ASSERT_EQ(38u, p20.size());
     EXPECT_EQ(240u, Decode(&codec, p30).pcm.size());
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    trace.Clear();
     Decoded d20 = Decode(&codec, p20);
+    EXPECT_TRUE(trace.Contains("m_ulLastDecodeSampleNum change to 160, before is 240")) << "no switch warning";
+    EXPECT_EQ(1u, trace.Records("WARN").size());
     EXPECT_EQ(0, d20.result);
     EXPECT_EQ(160u, d20.pcm.size());
     EXPECT_EQ(160u, codec.LastDecodeSampleNum());
@@ -115,6 +121,21 @@ TEST(TrvAeCodeciLBC, OutputAt16k)
     EXPECT_EQ(480u, d.pcm.size());
     EXPECT_EQ(16000u, d.rate);
     EXPECT_EQ(0, codec.Reset());
+}
+
+TEST(TrvAeCodeciLBC, BitRateLineEvery200Frames)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    CTrvAeCodeciLBC codec;
+    ASSERT_EQ(0, codec.InitializeEncode(EncodePara(8000, 20)));
+    trace.Clear();
+    for (int i = 0; i < 199; i++) ASSERT_EQ(38u, Encode(&codec, Ramp(160, -500, 3 + i % 5)).payload.size());
+    EXPECT_FALSE(trace.Contains("kbps"));
+    Encode(&codec, Ramp(160));
+    // 38 bytes x 200 x 8 / 1024 over 4 s.
+    EXPECT_TRUE(trace.Contains("m_ulTotalEncodedBytes:7600, it's bitate is about :14.84375"));
+    EXPECT_TRUE(trace.Contains(" kbps"));
 }
 
 // Our frames in an RFC 3952 file, decoded by ffmpeg's native decoder.
