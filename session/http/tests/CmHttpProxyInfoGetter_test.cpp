@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "session/http/CmHttpProxyInfoGetter.h"
-#include "session/http/tests/CmHttpTestPeers.h"
+#include "session/http/tests/CmTestSettingsHome.h"
 #include "toolkit/CmThreadManager.h"
 
 namespace {
@@ -107,24 +107,16 @@ protected:
         ASSERT_NE(m_pGetter, nullptr);
         m_pGetter->StartUp(CCmString());
         m_pGetter->SetProxyFiler(&m_Filer);
-        const char* home = std::getenv("TORVA_VDQ_HOME");
-        m_strOldHome = home ? home : "";
-        setenv("TORVA_VDQ_HOME", m_Home.Path().c_str(), 1);
     }
     void TearDown() override
     {
         m_pGetter->UnRegisterProxyRequire();
         m_pGetter->RegisterNotifaction(nullptr);
         m_pGetter->SetProxyFiler(nullptr);
-        setenv("TORVA_VDQ_HOME", m_strOldHome.c_str(), 1);
         CCmThreadManager::CleanupOnlyOne();
     }
 
-    void WriteSettings(const std::string& aText)
-    {
-        std::filesystem::create_directories(m_Home.Path() + "/conf");
-        m_Home.Write("conf/torva.cfg", aText);
-    }
+    void WriteSettings(const std::string& aText) { m_Home.WriteSettings(aText); }
 
     int Lookup(const std::string& aHost)
     {
@@ -135,8 +127,7 @@ protected:
         return rv;
     }
 
-    CmTestTempDir m_Home;
-    std::string m_strOldHome;
+    CmTestSettingsHome m_Home;
     CPacFiler m_Filer;
     CCmHttpProxyInfoGetterByUpperLayer* m_pGetter = nullptr;
 };
