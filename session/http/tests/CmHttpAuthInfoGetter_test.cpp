@@ -4,6 +4,8 @@
 // request, withdrawals, time-outs and the settings' fallback.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 
 #include "session/http/CmHttpAuthInfoGetter.h"
 #include "session/http/tests/CmTestSettingsHome.h"
+#include "platform/trvtrace/TrvTraceDouble.h"
 #include "toolkit/CmThread.h"
 #include "toolkit/CmThreadManager.h"
 
@@ -280,4 +283,55 @@ TEST_F(CmAuthInfoGetterTest, AnUnansweredRequestIsCancelledAfterTheSettingsWait)
     EXPECT_GE(waited, std::chrono::milliseconds(900));
     EXPECT_LT(waited, std::chrono::seconds(5));
     EXPECT_FALSE(m_pGetter->DialogPopup());
+}
+
+// Every trace line the credential path wrote, as the recording trace library
+// beside the test program kept them.
+namespace {
+
+std::vector<std::string> AuthTraceLines()
+{
+    std::vector<std::string> lines;
+    Dl_info info;
+    if (!dladdr(reinterpret_cast<void*>(&AuthTraceLines), &info) || !info.dli_fname)
+        return lines;
+    const std::string dir = std::filesystem::path(info.dli_fname).parent_path().string();
+    void* handle = dlopen((dir + "/libtrvtrace.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        return lines;
+    auto count = reinterpret_cast<int (*)()>(dlsym(handle, "TrvTraceDouble_Count"));
+    auto get = reinterpret_cast<int (*)(int, TrvTraceRecord*)>(dlsym(handle, "TrvTraceDouble_Get"));
+    TrvTraceRecord record;
+    for (int i = 0; count && get && i < count(); ++i) {
+        if (get(i, &record) == 0)
+            lines.push_back(record.text);
+    }
+    dlclose(handle);
+    return lines;
+}
+
+} // namespace
+
+TEST_F(CmAuthInfoGetterTest, TracesNeverCarryTheUserNameOrPassword)
+{
+    m_pGetter->RegisterNotifaction(&m_Host);
+    m_Host.m_bAnswerInside = true;
+    m_Host.m_strUser = "traceuser";
+    m_Host.m_strPassword = "tracepass";
+    CCmString user;
+    CCmString password;
+    EXPECT_EQ(m_pGetter->GetAuthInfoBlocked("trace.example:80\nr", 0, user, password, nullptr),
+              ICmHttpAuthInfoGetter::GETTER_OK);
+    EXPECT_EQ(m_pGetter->GetAuthInfoBlocked("trace.example:80\nr", 0, user, password, nullptr),
+              ICmHttpAuthInfoGetter::GETTER_OK);
+    m_pGetter->ClearCurrentAuthInfo();
+
+    const std::vector<std::string> lines = AuthTraceLines();
+    bool sawGetter = false;
+    for (const std::string& line : lines) {
+        sawGetter = sawGetter || line.find("GetAuthInfoBlocked") != std::string::npos;
+        EXPECT_EQ(line.find("tracepass"), std::string::npos) << line;
+        EXPECT_EQ(line.find("traceuser"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(sawGetter) << lines.size() << " trace lines recorded";
 }
