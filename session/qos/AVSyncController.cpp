@@ -90,6 +90,10 @@ DWORD CMmAVSyncController::GetCommonTimestamp()
 
 AVSyncListenEndpoint* CMmAVSyncController::FindListen(AV_SYNC_MEDIA_TYPE medium, AV_SYNC_ID_TYPE IDtype, DWORD dwID)
 {
+    if (IDtype != AV_SYNC_ID_TYPE_SOURCE_ID && IDtype != AV_SYNC_ID_TYPE_NODE_ID) {
+        CM_WARNING_TRACE_THIS("[AVSync]  CMmAVSyncController, unknown id type:" << (int)IDtype);
+        return nullptr;
+    }
     for (auto& entry : m_AVSyncListenEndpointMap) {
         AVSyncListenEndpoint* p = entry.second;
         if (!p)

@@ -80,6 +80,7 @@ CmResult AVSyncSourceEndpoint::Register(DWORD nodeID, DWORD sourceID, AV_SYNC_ME
         m_pVideoSourceSink = pSink;
         m_bIsVideoRegisted = TRUE;
     } else {
+        CM_WARNING_TRACE_THIS("[AVSync] AVSyncSourceEndpoint::Register, unknown media type:" << (int)sessionType);
         return CM_ERROR_FAILURE;
     }
     CM_INFO_TRACE_THIS("[AVSync] AVSyncSourceEndpoint::Register, nodeID:"
@@ -382,6 +383,7 @@ CmResult AVSyncListenEndpoint::Register(DWORD nodeID, DWORD sourceID, AV_SYNC_ME
         m_bIsVideoRegisted = TRUE;
         m_bHasVideoUpdated = FALSE;
     } else {
+        CM_WARNING_TRACE_THIS("[AVSync] AVSyncListenEndpoint::Register, unknown media type:" << (int)sessionType);
         return CM_ERROR_FAILURE;
     }
     CM_INFO_TRACE_THIS("[AVSync] AVSyncListenEndpoint::Register, nodeID:" << nodeID << ", sourceID:" << sourceID
