@@ -205,12 +205,19 @@ public:
         std::lock_guard<std::recursive_mutex> lock(m_Mutex);
         if (!pSrc || !pInfo || !m_pWels)
             return videoFrameTypeInvalid;
+        // An I420 picture of the encoder's own even size is encoded where
+        // it lies; any other is converted (and scaled) into the module's own.
+        const SpatialLayerConfig& top = m_Param.spatial_layers[m_Param.spatial_layer_num - 1];
+        if (m_Param.input_csp == videoFormatI420 && top.video_width == m_Param.pic_width &&
+            top.video_height == m_Param.pic_height && m_Param.pic_width % 2 == 0 && m_Param.pic_height % 2 == 0) {
+            const size_t luma = static_cast<size_t>(m_Param.pic_width) * m_Param.pic_height;
+            const unsigned char* planes[3] = {pSrc, pSrc + luma, pSrc + luma + luma / 4};
+            const int strides[3] = {m_Param.pic_width, m_Param.pic_width / 2, m_Param.pic_width / 2};
+            return xEncodePlanes(planes, strides, xNextTimeStamp(), pInfo);
+        }
         if (!xConvert(pSrc, m_Input))
             return videoFrameTypeInvalid;
-        // Rate control paces by time stamp: the synchronous road has none,
-        // so pictures are spaced at the configured rate.
-        const float fps = m_Param.frame_rate > 0.0f ? m_Param.frame_rate : kDefaultFrameRate;
-        m_Input.timeStamp = static_cast<uint32_t>(static_cast<float>(m_uFrames++) * 1000.0f / fps);
+        m_Input.timeStamp = xNextTimeStamp();
         return xEncode(m_Input, pInfo);
     }
 
@@ -393,13 +400,27 @@ private:
         return buf;
     }
 
+    // Rate control paces by time stamp: the synchronous road has none, so
+    // pictures are spaced at the configured rate.
+    uint32_t xNextTimeStamp()
+    {
+        const float fps = m_Param.frame_rate > 0.0f ? m_Param.frame_rate : kDefaultFrameRate;
+        return static_cast<uint32_t>(static_cast<float>(m_uFrames++) * 1000.0f / fps);
+    }
+
     int32_t xEncode(CPicture& in, FrameBSInfo* pInfo)
     {
         const SpatialLayerConfig& top = m_Param.spatial_layers[m_Param.spatial_layer_num - 1];
         CPicture& pic = xScaled(in, top.video_width, top.video_height, m_Scaled);
         const unsigned char* planes[3] = {pic.Plane(0), pic.Plane(1), pic.Plane(2)};
         const int strides[3] = {pic.Stride(0), pic.Stride(1), pic.Stride(2)};
-        if (GormWelsEncEncode(m_pWels, planes, strides, in.timeStamp, &m_Frame) != 0)
+        return xEncodePlanes(planes, strides, in.timeStamp, pInfo);
+    }
+
+    int32_t xEncodePlanes(const unsigned char* const planes[3], const int strides[3], uint32_t timeStamp,
+                          FrameBSInfo* pInfo)
+    {
+        if (GormWelsEncEncode(m_pWels, planes, strides, timeStamp, &m_Frame) != 0)
             return videoFrameTypeInvalid;
         if (m_Frame.eFrameType == videoFrameTypeSkip)
             return videoFrameTypeSkip;
