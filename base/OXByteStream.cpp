@@ -10,26 +10,32 @@ namespace {
 
 constexpr char kUnit[] = "oxbtstr";
 
-// Reports the caller errors of Read and Write; true when the run may be
-// copied.
-bool IsCopyable(const void* pData, OXLONG lSize)
+// True when lCount bytes at lOffset lie inside a buffer of lSize bytes; the
+// sums are formed in 64 bits so no offset can wrap around.
+bool InBounds(OXLONG lSize, OXLONG lOffset, int64_t lCount)
 {
-    OX_ASSERT(kUnit, pData);
-    OX_ASSERT(kUnit, lSize >= 0);
-    return pData && lSize >= 0;
+    return lOffset >= 0 && lCount >= 0 && static_cast<int64_t>(lOffset) + lCount <= lSize;
 }
 
 template <typename T>
-int StoreAt(unsigned char* pBuf, OXLONG lOffset, T v)
+int StoreAt(unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset, T v)
 {
+    const bool bFits = pBuf && InBounds(lBufSize, lOffset, sizeof(v));
+    OX_ASSERT(kUnit, bFits);
+    if (!bFits)
+        return 0;
     COXByteStream::Swap(&v, sizeof(v));
     std::memcpy(pBuf + lOffset, &v, sizeof(v));
     return static_cast<int>(sizeof(v));
 }
 
 template <typename T>
-T FetchAt(const unsigned char* pBuf, OXLONG lOffset)
+T FetchAt(const unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset)
 {
+    const bool bFits = pBuf && InBounds(lBufSize, lOffset, sizeof(T));
+    OX_ASSERT(kUnit, bFits);
+    if (!bFits)
+        return T();
     T v;
     std::memcpy(&v, pBuf + lOffset, sizeof(v));
     COXByteStream::Swap(&v, sizeof(v));
@@ -44,11 +50,16 @@ COXByteStream& Put(COXByteStream& stream, T v)
     return stream;
 }
 
+// The target changes only when the read took place.
 template <typename T>
 COXByteStream& Get(COXByteStream& stream, T& v)
 {
-    stream.Read(&v, sizeof(v));
-    COXByteStream::Swap(&v, sizeof(v));
+    T t;
+    stream.Read(&t, sizeof(t));
+    if (stream.IsReadGood()) {
+        COXByteStream::Swap(&t, sizeof(t));
+        v = t;
+    }
     return stream;
 }
 
@@ -97,35 +108,60 @@ void COXByteStream::Swap(void* pData, int nSize)
     pfnSwap(pData, nSize);
 }
 
-COXByteStream::COXByteStream(unsigned char* pBuf) : m_pBuf(pBuf), m_lPos(0)
+COXByteStream::COXByteStream(unsigned char* pBuf, OXLONG lSize)
+    : m_pBuf(nullptr), m_lSize(0), m_lPos(0), m_bReadFailed(false), m_bWriteFailed(false)
 {
-    OX_ASSERT(kUnit, pBuf);
+    Reset(pBuf, lSize);
 }
 
-void COXByteStream::Reset(unsigned char* pBuf)
+void COXByteStream::Reset(unsigned char* pBuf, OXLONG lSize)
 {
     OX_ASSERT(kUnit, pBuf);
+    OX_ASSERT(kUnit, lSize >= 0);
     m_pBuf = pBuf;
+    m_lSize = pBuf && lSize > 0 ? lSize : 0;
     m_lPos = 0;
+    m_bReadFailed = false;
+    m_bWriteFailed = false;
 }
 
 OXLONG COXByteStream::Seek(OXLONG lPos)
 {
-    OXLONG lOld = m_lPos;
-    m_lPos = lPos;
+    const OXLONG lOld = m_lPos;
+    const bool bInside = InBounds(m_lSize, lPos, 0);
+    OX_ASSERT(kUnit, bInside);
+    if (bInside) {
+        m_lPos = lPos;
+    } else {
+        m_bReadFailed = true;
+        m_bWriteFailed = true;
+    }
     return lOld;
 }
 
 OXLONG COXByteStream::Skip(OXLONG lCount)
 {
-    OXLONG lOld = m_lPos;
-    m_lPos += lCount;
-    return lOld;
+    const int64_t lPos = static_cast<int64_t>(m_lPos) + lCount;
+    return Seek(lPos < 0 || lPos > m_lSize ? -1 : static_cast<OXLONG>(lPos));
+}
+
+bool COXByteStream::Admit(const void* pData, OXLONG lSize, bool& bFailed)
+{
+    if (bFailed)
+        return false;
+    OX_ASSERT(kUnit, pData);
+    OX_ASSERT(kUnit, lSize >= 0);
+    const bool bFits = InBounds(m_lSize, m_lPos, lSize);
+    OX_ASSERT(kUnit, bFits);
+    if (pData && bFits)
+        return true;
+    bFailed = true;
+    return false;
 }
 
 void COXByteStream::Write(const void* pData, OXLONG lSize)
 {
-    if (lSize == 0 || !IsCopyable(pData, lSize))
+    if (lSize == 0 || !Admit(pData, lSize, m_bWriteFailed))
         return;
     std::memcpy(m_pBuf + m_lPos, pData, static_cast<size_t>(lSize));
     m_lPos += lSize;
@@ -133,24 +169,14 @@ void COXByteStream::Write(const void* pData, OXLONG lSize)
 
 void COXByteStream::Read(void* pData, OXLONG lSize)
 {
-    if (lSize == 0 || !IsCopyable(pData, lSize))
+    if (lSize == 0 || !Admit(pData, lSize, m_bReadFailed))
         return;
     std::memcpy(pData, m_pBuf + m_lPos, static_cast<size_t>(lSize));
     m_lPos += lSize;
 }
 
-COXByteStream& COXByteStream::operator<<(char v)
-{
-    m_pBuf[m_lPos++] = static_cast<unsigned char>(v);
-    return *this;
-}
-
-COXByteStream& COXByteStream::operator<<(unsigned char v)
-{
-    m_pBuf[m_lPos++] = v;
-    return *this;
-}
-
+COXByteStream& COXByteStream::operator<<(char v) { return Put(*this, v); }
+COXByteStream& COXByteStream::operator<<(unsigned char v) { return Put(*this, v); }
 COXByteStream& COXByteStream::operator<<(short v) { return Put(*this, static_cast<int16_t>(v)); }
 COXByteStream& COXByteStream::operator<<(unsigned short v) { return Put(*this, static_cast<uint16_t>(v)); }
 COXByteStream& COXByteStream::operator<<(int v) { return Put(*this, static_cast<int32_t>(v)); }
@@ -160,18 +186,8 @@ COXByteStream& COXByteStream::operator<<(unsigned long v) { return Put(*this, st
 COXByteStream& COXByteStream::operator<<(float v) { return Put(*this, v); }
 COXByteStream& COXByteStream::operator<<(double v) { return Put(*this, v); }
 
-COXByteStream& COXByteStream::operator>>(char& v)
-{
-    v = static_cast<char>(m_pBuf[m_lPos++]);
-    return *this;
-}
-
-COXByteStream& COXByteStream::operator>>(unsigned char& v)
-{
-    v = m_pBuf[m_lPos++];
-    return *this;
-}
-
+COXByteStream& COXByteStream::operator>>(char& v) { return Get(*this, v); }
+COXByteStream& COXByteStream::operator>>(unsigned char& v) { return Get(*this, v); }
 COXByteStream& COXByteStream::operator>>(short& v) { return Get(*this, v); }
 COXByteStream& COXByteStream::operator>>(unsigned short& v) { return Get(*this, v); }
 COXByteStream& COXByteStream::operator>>(int& v) { return Get(*this, v); }
@@ -181,7 +197,8 @@ COXByteStream& COXByteStream::operator>>(long& v)
 {
     int32_t t = 0;
     Get(*this, t);
-    v = t;
+    if (IsReadGood())
+        v = t;
     return *this;
 }
 
@@ -189,31 +206,110 @@ COXByteStream& COXByteStream::operator>>(unsigned long& v)
 {
     uint32_t t = 0;
     Get(*this, t);
-    v = t;
+    if (IsReadGood())
+        v = t;
     return *this;
 }
 
 COXByteStream& COXByteStream::operator>>(float& v) { return Get(*this, v); }
 COXByteStream& COXByteStream::operator>>(double& v) { return Get(*this, v); }
 
-int COXByteStream::WriteChar(unsigned char* pBuf, OXLONG lOffset, char v) { return StoreAt(pBuf, lOffset, v); }
-int COXByteStream::WriteUChar(unsigned char* pBuf, OXLONG lOffset, unsigned char v) { return StoreAt(pBuf, lOffset, v); }
-int COXByteStream::WriteShort(unsigned char* pBuf, OXLONG lOffset, int16_t v) { return StoreAt(pBuf, lOffset, v); }
-int COXByteStream::WriteUShort(unsigned char* pBuf, OXLONG lOffset, uint16_t v) { return StoreAt(pBuf, lOffset, v); }
-int COXByteStream::WriteInt(unsigned char* pBuf, OXLONG lOffset, int32_t v) { return StoreAt(pBuf, lOffset, v); }
-int COXByteStream::WriteUInt(unsigned char* pBuf, OXLONG lOffset, uint32_t v) { return StoreAt(pBuf, lOffset, v); }
-int COXByteStream::WriteLong(unsigned char* pBuf, OXLONG lOffset, OXLONG v) { return StoreAt(pBuf, lOffset, v); }
-int COXByteStream::WriteULong(unsigned char* pBuf, OXLONG lOffset, OXDWORD v) { return StoreAt(pBuf, lOffset, v); }
-int COXByteStream::WriteFloat(unsigned char* pBuf, OXLONG lOffset, float v) { return StoreAt(pBuf, lOffset, v); }
-int COXByteStream::WriteDouble(unsigned char* pBuf, OXLONG lOffset, double v) { return StoreAt(pBuf, lOffset, v); }
+int COXByteStream::WriteChar(unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset, char v)
+{
+    return StoreAt(pBuf, lBufSize, lOffset, v);
+}
 
-char COXByteStream::ReadChar(const unsigned char* pBuf, OXLONG lOffset) { return FetchAt<char>(pBuf, lOffset); }
-unsigned char COXByteStream::ReadUChar(const unsigned char* pBuf, OXLONG lOffset) { return FetchAt<unsigned char>(pBuf, lOffset); }
-int16_t COXByteStream::ReadShort(const unsigned char* pBuf, OXLONG lOffset) { return FetchAt<int16_t>(pBuf, lOffset); }
-uint16_t COXByteStream::ReadUShort(const unsigned char* pBuf, OXLONG lOffset) { return FetchAt<uint16_t>(pBuf, lOffset); }
-int32_t COXByteStream::ReadInt(const unsigned char* pBuf, OXLONG lOffset) { return FetchAt<int32_t>(pBuf, lOffset); }
-uint32_t COXByteStream::ReadUInt(const unsigned char* pBuf, OXLONG lOffset) { return FetchAt<uint32_t>(pBuf, lOffset); }
-OXLONG COXByteStream::ReadLong(const unsigned char* pBuf, OXLONG lOffset) { return FetchAt<OXLONG>(pBuf, lOffset); }
-OXDWORD COXByteStream::ReadULong(const unsigned char* pBuf, OXLONG lOffset) { return FetchAt<OXDWORD>(pBuf, lOffset); }
-float COXByteStream::ReadFloat(const unsigned char* pBuf, OXLONG lOffset) { return FetchAt<float>(pBuf, lOffset); }
-double COXByteStream::ReadDouble(const unsigned char* pBuf, OXLONG lOffset) { return FetchAt<double>(pBuf, lOffset); }
+int COXByteStream::WriteUChar(unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset, unsigned char v)
+{
+    return StoreAt(pBuf, lBufSize, lOffset, v);
+}
+
+int COXByteStream::WriteShort(unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset, int16_t v)
+{
+    return StoreAt(pBuf, lBufSize, lOffset, v);
+}
+
+int COXByteStream::WriteUShort(unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset, uint16_t v)
+{
+    return StoreAt(pBuf, lBufSize, lOffset, v);
+}
+
+int COXByteStream::WriteInt(unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset, int32_t v)
+{
+    return StoreAt(pBuf, lBufSize, lOffset, v);
+}
+
+int COXByteStream::WriteUInt(unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset, uint32_t v)
+{
+    return StoreAt(pBuf, lBufSize, lOffset, v);
+}
+
+int COXByteStream::WriteLong(unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset, OXLONG v)
+{
+    return StoreAt(pBuf, lBufSize, lOffset, v);
+}
+
+int COXByteStream::WriteULong(unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset, OXDWORD v)
+{
+    return StoreAt(pBuf, lBufSize, lOffset, v);
+}
+
+int COXByteStream::WriteFloat(unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset, float v)
+{
+    return StoreAt(pBuf, lBufSize, lOffset, v);
+}
+
+int COXByteStream::WriteDouble(unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset, double v)
+{
+    return StoreAt(pBuf, lBufSize, lOffset, v);
+}
+
+char COXByteStream::ReadChar(const unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset)
+{
+    return FetchAt<char>(pBuf, lBufSize, lOffset);
+}
+
+unsigned char COXByteStream::ReadUChar(const unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset)
+{
+    return FetchAt<unsigned char>(pBuf, lBufSize, lOffset);
+}
+
+int16_t COXByteStream::ReadShort(const unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset)
+{
+    return FetchAt<int16_t>(pBuf, lBufSize, lOffset);
+}
+
+uint16_t COXByteStream::ReadUShort(const unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset)
+{
+    return FetchAt<uint16_t>(pBuf, lBufSize, lOffset);
+}
+
+int32_t COXByteStream::ReadInt(const unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset)
+{
+    return FetchAt<int32_t>(pBuf, lBufSize, lOffset);
+}
+
+uint32_t COXByteStream::ReadUInt(const unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset)
+{
+    return FetchAt<uint32_t>(pBuf, lBufSize, lOffset);
+}
+
+OXLONG COXByteStream::ReadLong(const unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset)
+{
+    return FetchAt<OXLONG>(pBuf, lBufSize, lOffset);
+}
+
+OXDWORD COXByteStream::ReadULong(const unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset)
+{
+    return FetchAt<OXDWORD>(pBuf, lBufSize, lOffset);
+}
+
+float COXByteStream::ReadFloat(const unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset)
+{
+    return FetchAt<float>(pBuf, lBufSize, lOffset);
+}
+
+double COXByteStream::ReadDouble(const unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset)
+{
+    return FetchAt<double>(pBuf, lBufSize, lOffset);
+}

@@ -49,13 +49,13 @@ int COXPollApp::Initialize(OXDWORD dwTimeout)
 
 int COXPollApp::Attach(COXPollableObject* pObject)
 {
-    m_listAttach.push_back(pObject);
+    m_listPending.push_back({pObject, true});
     return 1;
 }
 
 void COXPollApp::Detach(COXPollableObject* pObject)
 {
-    m_listDetach.push_back(pObject);
+    m_listPending.push_back({pObject, false});
 }
 
 void COXPollApp::RemoveFromWorkList(COXPollableObject* pObject)
@@ -67,11 +67,15 @@ void COXPollApp::RemoveFromWorkList(COXPollableObject* pObject)
 
 void COXPollApp::ProcessPollLists()
 {
-    for (COXPollableObject* pObject : m_listDetach)
-        RemoveFromWorkList(pObject);
-    m_listDetach.clear();
-    m_listWork.insert(m_listWork.end(), m_listAttach.begin(), m_listAttach.end());
-    m_listAttach.clear();
+    // In call order: a caller that detaches an object may free it at once,
+    // so an earlier attach of it must not survive the detach.
+    for (const PendingChange& change : m_listPending) {
+        if (change.bAttach)
+            m_listWork.push_back(change.pObject);
+        else
+            RemoveFromWorkList(change.pObject);
+    }
+    m_listPending.clear();
 }
 
 int COXPollApp::AllocPollHandleArray(int nCount)

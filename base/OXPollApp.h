@@ -1,5 +1,5 @@
 // The process's single poll loop over file descriptors, with an idle call
-// between passes and pending attach and detach lists applied at each pass.
+// between passes and pending attach and detach calls applied at each pass.
 #pragma once
 
 #include "base/OXDef.h"
@@ -46,8 +46,10 @@ public:
     // The poll() time-out in milliseconds (20 by default).
     int Initialize(OXDWORD dwTimeout);
     void Cleanup() {}
-    // Both take effect at the start of the next pass, removals first: an
-    // object detached during a pass is still called back in that pass.
+    // Both take effect at the start of the next pass, in the order they were
+    // called: an object attached and then detached before that pass is never
+    // polled. An object detached during a pass is still called back in that
+    // pass.
     int Attach(COXPollableObject* pObject);
     void Detach(COXPollableObject* pObject);
     int GetWorkListCount() const { return static_cast<int>(m_listWork.size()); }
@@ -62,9 +64,14 @@ private:
     COXPollApp(const COXPollApp&) = delete;
     COXPollApp& operator=(const COXPollApp&) = delete;
 
+    // A pending Attach (true) or Detach (false) of one object.
+    struct PendingChange {
+        COXPollableObject* pObject;
+        bool bAttach;
+    };
+
     std::vector<COXPollableObject*> m_listWork;
-    std::vector<COXPollableObject*> m_listAttach;
-    std::vector<COXPollableObject*> m_listDetach;
+    std::vector<PendingChange> m_listPending;
     OXDWORD m_dwTimeout;
     pollfd* m_pPollArray;
     COXPollableObject** m_ppObjectArray;

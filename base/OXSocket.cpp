@@ -28,10 +28,10 @@ constexpr ErrorName kSendErrors[] = {
 };
 
 // Runs a socket call again while a signal interrupts it, then sorts its
-// error: 0 for "try again", -1 otherwise, with a line for the errors worth
-// telling.
+// error: nTryAgain for "try again", -1 otherwise, with a line for the errors
+// worth telling.
 template <typename Call, size_t N>
-int RunSocketCall(Call call, const char* lpszPrefix, const ErrorName (&names)[N])
+int RunSocketCall(Call call, int nTryAgain, const char* lpszPrefix, const ErrorName (&names)[N])
 {
     ssize_t n;
     do {
@@ -41,7 +41,7 @@ int RunSocketCall(Call call, const char* lpszPrefix, const ErrorName (&names)[N]
         return static_cast<int>(n);
     const int nErrno = errno;
     if (nErrno == EAGAIN || nErrno == EWOULDBLOCK)
-        return 0;
+        return nTryAgain;
     if (nErrno == EPIPE)
         return -1;
     char achLine[kErrorLineSize];
@@ -66,15 +66,16 @@ int SockRecv(int nSocket, void* pBuf, int nSize, int nFlags)
 {
     if (nSize < 0)
         return -1;
+    // 0 is the peer's orderly close, so "nothing yet" needs its own answer.
     return RunSocketCall([&] { return ::recv(nSocket, pBuf, static_cast<size_t>(nSize), nFlags); },
-                         "Socket recv() returns error", kRecvErrors);
+                         OX_SOCK_WOULD_BLOCK, "Socket recv() returns error", kRecvErrors);
 }
 
 int SockSend(int nSocket, const void* pData, int nLength, int nFlags)
 {
     if (nLength < 0)
         return -1;
-    return RunSocketCall([&] { return ::send(nSocket, pData, static_cast<size_t>(nLength), nFlags); },
+    return RunSocketCall([&] { return ::send(nSocket, pData, static_cast<size_t>(nLength), nFlags); }, 0,
                          "Socket send() returns error", kSendErrors);
 }
 
@@ -84,7 +85,9 @@ int SockIOCtl(int nDescriptor, OXLONG lRequest, OXDWORD* pdwValue)
         *pdwValue = 0;
     // Request numbers with the top bit set must not be sign-extended.
     const unsigned long ulRequest = static_cast<uint32_t>(lRequest);
-    while (::ioctl(nDescriptor, ulRequest, pdwValue) != 0 && errno == EINTR) {
-    }
-    return 0;
+    int r;
+    do {
+        r = ::ioctl(nDescriptor, ulRequest, pdwValue);
+    } while (r != 0 && errno == EINTR);
+    return r == 0 ? 0 : -1;
 }

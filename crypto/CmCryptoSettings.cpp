@@ -16,15 +16,22 @@ namespace {
 // Long enough for the seed text with room to spare.
 constexpr DWORD kValueLen = 2048;
 
+// One setting's state: found (and cached), or missing and already reported.
+struct CCmSettingState
+{
+    bool bFound = false;
+    bool bReported = false;
+};
+
 struct CCmCryptoSettingsCache
 {
     std::mutex lock;
-    bool bIV = false;
-    BYTE iv[CM_CRYPTO_AES_IV_LEN] = {};
-    bool bTicketRN = false;
-    CCmString ticketRN;
-    bool bSeed = false;
-    CCmString seed;
+    CCmSettingState iv;
+    BYTE ivValue[CM_CRYPTO_AES_IV_LEN] = {};
+    CCmSettingState ticketRN;
+    CCmString ticketRNValue;
+    CCmSettingState seed;
+    CCmString seedValue;
 };
 
 CCmCryptoSettingsCache& Cache()
@@ -60,24 +67,30 @@ bool ParseIV(const CCmString& aText, BYTE aIV[CM_CRYPTO_AES_IV_LEN])
     return ok;
 }
 
-// Fills aCached on first success; the caller holds the cache lock.
-CmResult Fetch(const char* aEnv, const char* aKey, bool& aFound, CCmString& aCached)
+// Fills aCached on first success; the caller holds the cache lock. A missing
+// value is looked for again on every use (the host may still configure it),
+// but reported only once, so a caller that needs it per payload does not
+// flood the trace.
+CmResult Fetch(const char* aEnv, const char* aKey, CCmSettingState& aState, CCmString& aCached)
 {
-    if (aFound)
+    if (aState.bFound)
         return CM_OK;
     if (!LookUp(aEnv, aKey, aCached)) {
-        CM_ERROR_TRACE("CCmCryptoSettings, not configured: set the environment variable "
-                       << aEnv << " or the key " << aKey << " of section [" CM_CRYPTO_SETTINGS_SECTION "]");
+        if (!aState.bReported) {
+            aState.bReported = true;
+            CM_ERROR_TRACE("CCmCryptoSettings, not configured: set the environment variable "
+                           << aEnv << " or the key " << aKey << " of section [" CM_CRYPTO_SETTINGS_SECTION "]");
+        }
         return CM_ERROR_NOT_AVAILABLE;
     }
-    aFound = true;
+    aState.bFound = true;
     return CM_OK;
 }
 
-CmResult GetText(const char* aEnv, const char* aKey, bool& aFound, CCmString& aCached, CCmString& aText)
+CmResult GetText(const char* aEnv, const char* aKey, CCmSettingState& aState, CCmString& aCached, CCmString& aText)
 {
     std::lock_guard<std::mutex> guard(Cache().lock);
-    const CmResult rv = Fetch(aEnv, aKey, aFound, aCached);
+    const CmResult rv = Fetch(aEnv, aKey, aState, aCached);
     if (rv == CM_OK)
         aText = aCached;
     return rv;
@@ -89,44 +102,46 @@ CmResult CCmCryptoSettings::GetDefaultAesIV(BYTE aIV[CM_CRYPTO_AES_IV_LEN])
 {
     CCmCryptoSettingsCache& cache = Cache();
     std::lock_guard<std::mutex> guard(cache.lock);
-    if (!cache.bIV) {
+    if (!cache.iv.bFound) {
         CCmString text;
-        bool bFound = false;
-        const CmResult rv = Fetch(CM_CRYPTO_DEFAULT_IV_ENV, CM_CRYPTO_DEFAULT_IV_KEY, bFound, text);
+        CmResult rv = Fetch(CM_CRYPTO_DEFAULT_IV_ENV, CM_CRYPTO_DEFAULT_IV_KEY, cache.iv, text);
+        if (rv == CM_OK && !ParseIV(text, cache.ivValue)) {
+            cache.iv.bFound = false;
+            if (!cache.iv.bReported) {
+                cache.iv.bReported = true;
+                CM_ERROR_TRACE("CCmCryptoSettings::GetDefaultAesIV, the default AES IV is not 16 bytes in hexadecimal");
+            }
+            rv = CM_ERROR_INVALID_ARG;
+        }
         if (rv != CM_OK)
             return rv;
-        if (!ParseIV(text, cache.iv)) {
-            CM_ERROR_TRACE("CCmCryptoSettings::GetDefaultAesIV, the default AES IV is not 16 bytes in hexadecimal");
-            return CM_ERROR_INVALID_ARG;
-        }
-        cache.bIV = true;
     }
-    std::memcpy(aIV, cache.iv, CM_CRYPTO_AES_IV_LEN);
+    std::memcpy(aIV, cache.ivValue, CM_CRYPTO_AES_IV_LEN);
     return CM_OK;
 }
 
 CmResult CCmCryptoSettings::GetTicketHardCodeRN(CCmString& aText)
 {
     CCmCryptoSettingsCache& cache = Cache();
-    return GetText(CM_CRYPTO_TICKET_RN_ENV, CM_CRYPTO_TICKET_RN_KEY, cache.bTicketRN, cache.ticketRN, aText);
+    return GetText(CM_CRYPTO_TICKET_RN_ENV, CM_CRYPTO_TICKET_RN_KEY, cache.ticketRN, cache.ticketRNValue, aText);
 }
 
 CmResult CCmCryptoSettings::GetRandomSeed(CCmString& aText)
 {
     CCmCryptoSettingsCache& cache = Cache();
-    return GetText(CM_CRYPTO_RANDOM_SEED_ENV, CM_CRYPTO_RANDOM_SEED_KEY, cache.bSeed, cache.seed, aText);
+    return GetText(CM_CRYPTO_RANDOM_SEED_ENV, CM_CRYPTO_RANDOM_SEED_KEY, cache.seed, cache.seedValue, aText);
 }
 
 void CCmCryptoSettings::Reload()
 {
     CCmCryptoSettingsCache& cache = Cache();
     std::lock_guard<std::mutex> guard(cache.lock);
-    cache.bIV = false;
-    std::memset(cache.iv, 0, sizeof(cache.iv));
-    cache.bTicketRN = false;
-    cache.ticketRN.assign(cache.ticketRN.size(), '\0');
-    cache.ticketRN.clear();
-    cache.bSeed = false;
-    cache.seed.assign(cache.seed.size(), '\0');
-    cache.seed.clear();
+    cache.iv = CCmSettingState();
+    std::memset(cache.ivValue, 0, sizeof(cache.ivValue));
+    cache.ticketRN = CCmSettingState();
+    cache.ticketRNValue.assign(cache.ticketRNValue.size(), '\0');
+    cache.ticketRNValue.clear();
+    cache.seed = CCmSettingState();
+    cache.seedValue.assign(cache.seedValue.size(), '\0');
+    cache.seedValue.clear();
 }

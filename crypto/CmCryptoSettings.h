@@ -36,6 +36,7 @@ public:
     static CmResult GetRandomSeed(CCmString& aText);
 
     // Forgets the values found so far, so that the next use looks again.
-    // A value that was missing is looked for on every use anyway.
+    // A value that was missing is looked for on every use anyway, but its
+    // absence is traced only at the first use after start or Reload.
     static void Reload();
 };

@@ -265,6 +265,8 @@ CmResult CNewMultMediaEncrypt::CipherStream(BOOL bEncrypt, LPBYTE lpInData, DWOR
     const CmResult rv = IExtAesCrypto::CryptoDataEx(lpInData, static_cast<int>(dwInLength), m_pEncryptkey,
                                                     static_cast<int>(m_dwKeyLen), bEncrypt, lpOutData, outLen, TRUE,
                                                     m_lpIV, m_IVLength);
+    if (rv == CM_ERROR_NOT_AVAILABLE)
+        return rv;
     CM_ASSERTE_RETURN(rv == CM_OK, CM_ERROR_FAILURE);
     dwOutLength = static_cast<DWORD>(outLen);
     return CM_OK;
@@ -291,6 +293,8 @@ CmResult CNewMultMediaEncrypt::Encrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE
     std::memset(m_pEncryptBuffer + 1 + dwInLength, 0, pad);
     rv = IExtAesCrypto::CryptoDataEx(m_pEncryptBuffer, static_cast<int>(_eylen), m_pEncryptkey,
                                      static_cast<int>(m_dwKeyLen), TRUE, lpOutData, outLen, FALSE, m_lpIV, m_IVLength);
+    if (rv == CM_ERROR_NOT_AVAILABLE)
+        return rv;
     CM_ASSERTE_RETURN(rv == CM_OK, CM_ERROR_FAILURE);
     dwOutLength = static_cast<DWORD>(outLen);
     return CM_OK;
@@ -310,6 +314,8 @@ CmResult CNewMultMediaEncrypt::Decrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE
     rv = IExtAesCrypto::CryptoDataEx(lpInData, static_cast<int>(dwInLength), m_pEncryptkey,
                                      static_cast<int>(m_dwKeyLen), FALSE, m_pDecryptBuffer, outLen, FALSE, m_lpIV,
                                      m_IVLength);
+    if (rv == CM_ERROR_NOT_AVAILABLE)
+        return rv;
     CM_ASSERTE_RETURN(rv == CM_OK, CM_ERROR_FAILURE);
     const DWORD _tlen = static_cast<DWORD>(outLen);
     CM_ASSERTE_RETURN(_tlen >= kAesBlock && (_tlen % kAesBlock) == 0, CM_ERROR_FAILURE);
@@ -320,6 +326,14 @@ CmResult CNewMultMediaEncrypt::Decrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE
     std::memcpy(lpOutData, m_pDecryptBuffer + 1, _tlen - _t);
     dwOutLength = _tlen - _t;
     return CM_OK;
+}
+
+CmResult CNewMultMediaEncrypt::CipherFailed(CmResult rv, const char* aText)
+{
+    if (rv == CM_ERROR_NOT_AVAILABLE)
+        return rv;
+    CM_ERROR_TRACE_THIS(aText);
+    return CM_ERROR_FAILURE;
 }
 
 CmResult CNewMultMediaEncrypt::MultiMediaDataEncrypt(LPBYTE pIn, DWORD dwInLen, LPBYTE& pOut, DWORD& dwOutLen,
@@ -337,10 +351,9 @@ CmResult CNewMultMediaEncrypt::MultiMediaDataEncrypt(LPBYTE pIn, DWORD dwInLen, 
         CM_ASSERTE_RETURN(res == CM_OK, CM_ERROR_FAILURE);
         std::memcpy(m_lpEncryRes, pIn, dwEncryOffSet);
         DWORD dwEnc = 0;
-        if (Encrypt(pIn + dwEncryOffSet, dwInLen - dwEncryOffSet, m_lpEncryRes + dwEncryOffSet, dwEnc) != CM_OK) {
-            CM_ERROR_TRACE_THIS("MultiMediaDataEncrypt, Encrypt Error");
-            return CM_ERROR_FAILURE;
-        }
+        const CmResult rv = Encrypt(pIn + dwEncryOffSet, dwInLen - dwEncryOffSet, m_lpEncryRes + dwEncryOffSet, dwEnc);
+        if (rv != CM_OK)
+            return CipherFailed(rv, "MultiMediaDataEncrypt, Encrypt Error");
         dwOut = dwEncryOffSet + dwEnc;
     } else {
         CmResult res = CheckMemSize(dwInLen, m_lpEncryRes, m_dwResSizeEnc);
@@ -367,10 +380,9 @@ CmResult CNewMultMediaEncrypt::MultiMediaDataDecrypt(LPBYTE pIn, DWORD dwInLen, 
     if (dwDecryOffSet < dwInLen) {
         std::memcpy(m_lpDecrpRes, pIn, dwDecryOffSet);
         DWORD dwDec = 0;
-        if (Decrypt(pIn + dwDecryOffSet, dwInLen - dwDecryOffSet, m_lpDecrpRes + dwDecryOffSet, dwDec) != CM_OK) {
-            CM_ERROR_TRACE_THIS("MultiMediaDataEncrypt, Decrypt Error");
-            return CM_ERROR_FAILURE;
-        }
+        const CmResult rv = Decrypt(pIn + dwDecryOffSet, dwInLen - dwDecryOffSet, m_lpDecrpRes + dwDecryOffSet, dwDec);
+        if (rv != CM_OK)
+            return CipherFailed(rv, "MultiMediaDataEncrypt, Decrypt Error");
         dwOut = dwDecryOffSet + dwDec;
     } else if (dwInLen) {
         std::memcpy(m_lpDecrpRes, pIn, dwInLen);

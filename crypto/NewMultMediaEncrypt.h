@@ -39,6 +39,8 @@ public:
 
     // The first dwEncryOffSet bytes go in clear ahead of the ciphertext of
     // the rest; an offset at or past the end copies the payload unchanged.
+    // CM_ERROR_NOT_AVAILABLE when the cipher needs the default IV and none
+    // is configured.
     CmResult MultiMediaDataEncrypt(LPBYTE pIn, DWORD dwInLen, LPBYTE& pOut, DWORD& dwOutLen, DWORD dwEncryOffSet);
     CmResult MultiMediaDataDecrypt(LPBYTE pIn, DWORD dwInLen, LPBYTE& pOut, DWORD& dwOutLen, DWORD dwDecryOffSet);
 
@@ -58,6 +60,10 @@ private:
     CmResult PrepareBuffers(BOOL bStream, DWORD dwDefMemSize);
     // AES-OFB-128 of the whole input into lpOutData.
     CmResult CipherStream(BOOL bEncrypt, LPBYTE lpInData, DWORD dwInLength, LPBYTE lpOutData, DWORD& dwOutLength);
+    // The result of a failed payload cipher: a missing default IV passes as
+    // CM_ERROR_NOT_AVAILABLE without a line (the settings reported it once),
+    // anything else writes aText and becomes CM_ERROR_FAILURE.
+    CmResult CipherFailed(CmResult rv, const char* aText);
     // The 16-byte key of version 1 or 2 from the material.
     CmResult DeriveKey(const BYTE* lpRandom, DWORD dwRandomLen, DWORD dwConfID, DWORD dwSiteID, DWORD dwMeetingNumber,
                        WORD wKeyVersion, const char* lpszSha1Error);

@@ -3,12 +3,14 @@
 #include "crypto/RiVirova.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -146,9 +148,15 @@ CmResult IRiVirova::SaveToFile(LPBYTE lpData, int iDataLength, const char* strFi
     CM_ASSERTE_RETURN(lpData, CM_ERROR_NULL_POINTER);
     CM_ASSERTE_RETURN(strFileName, CM_ERROR_NULL_POINTER);
     CCmClearErrorGuard guard;
-    // Opened here rather than by name through OpenSSL so that a new file is
-    // never created writable for others, whatever the process's umask.
-    const int fd = open(strFileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Opened here rather than by name through OpenSSL: the files hold keys,
+    // so they are for their owner only, whatever the process's umask, and an
+    // existing file written over is narrowed to that too.
+    const int fd = open(strFileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd >= 0 && fchmod(fd, 0600) != 0) {
+        close(fd);
+        CM_ERROR_TRACE("CRiVirova::SaveToFile, cannot restrict the file to its owner, errno=" << errno);
+        return CM_ERROR_FAILURE;
+    }
     BIO* bio = fd >= 0 ? BIO_new_fd(fd, BIO_CLOSE) : nullptr;
     if (!bio) {
         if (fd >= 0)

@@ -63,12 +63,6 @@ void Cleanse(CCmString& aText)
     aText.clear();
 }
 
-int KeygenProgress(EVP_PKEY_CTX* ctx)
-{
-    CRiVirova::callback(EVP_PKEY_CTX_get_keygen_info(ctx, 0), EVP_PKEY_CTX_get_keygen_info(ctx, 1), nullptr);
-    return 1;
-}
-
 // One MD5 digest of 1,024 fresh random bytes into aOut.
 bool RandomDigest(BYTE* aOut)
 {
@@ -364,7 +358,6 @@ CmResult CRiVirova::CreateReqPrivatePair(const char* username, const char* passw
     BIGNUM* e = BN_new();
     const bool eSet = e && BN_set_word(e, kRsaExponent) == 1 && EVP_PKEY_CTX_set1_rsa_keygen_pubexp(ctx.get(), e) == 1;
     BN_free(e);
-    EVP_PKEY_CTX_set_cb(ctx.get(), KeygenProgress);
     if (!eSet || EVP_PKEY_keygen(ctx.get(), &raw) != 1) {
         CM_ERROR_TRACE_THIS("CRiVirova::CreateReqPrivatePair, RSA key generation fail");
         PrintErrorList();
@@ -620,29 +613,6 @@ int CRiVirova::verify_callback(int ok, X509_STORE_CTX* ctx)
         break;
     }
     return ok;
-}
-
-void CRiVirova::callback(int p, int /*n*/, void* /*arg*/)
-{
-    char c = 'B';
-    switch (p) {
-    case 0:
-        c = '.';
-        break;
-    case 1:
-        c = '+';
-        break;
-    case 2:
-        c = '*';
-        break;
-    case 3:
-        c = '\n';
-        break;
-    default:
-        break;
-    }
-    std::fputc(c, stderr);
-    std::fflush(stderr);
 }
 
 int CRiVirova::mkreq(X509_REQ** req, EVP_PKEY* pkey, const char* username)

@@ -56,10 +56,10 @@ public:
     static X509* load_cert_mem(const char* aPem);
     static EVP_PKEY* load_key_mem(const char* aPem, const char* aPasswd);
 
-    // OpenSSL callbacks: PEM pass phrase, chain verification, key-generation progress.
+    // OpenSSL callbacks: PEM pass phrase, chain verification. Key generation
+    // reports no progress: a library does not write to its host's streams.
     static int password_callback(char* buf, int bufsiz, int verify, void* cb_data);
     static int verify_callback(int ok, X509_STORE_CTX* ctx);
-    static void callback(int p, int n, void* arg);
 
 private:
     // The only format the loaders take.

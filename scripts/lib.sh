@@ -25,5 +25,28 @@ rvn_jobs() {
     nproc 2>/dev/null || echo 2
 }
 
+# One compiler cache for every clone: paths under the clone's root are hashed
+# relative to it, the build directory is left out of the hash, and objects
+# name their sources relative to the root (CMakeLists.txt maps them), so a
+# fresh clone in another folder is served from what an earlier one compiled.
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/rvn-ccache}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+export CCACHE_BASEDIR=$RVN_ROOT
+export CCACHE_NOHASHDIR=1
+
+# Counts this run's compilations apart from whatever else uses the cache.
+rvn_ccache_log_start() {
+    export CCACHE_STATSLOG=$1
+    : >"$CCACHE_STATSLOG"
+}
+
+# One line on how many of the compilations since rvn_ccache_log_start ccache
+# served.
+rvn_ccache_report() {
+    [ -n "${CCACHE_STATSLOG:-}" ] && [ -f "$CCACHE_STATSLOG" ] || return 0
+    awk '/^(direct|preprocessed)_cache_hit$/ { hit++ } /^cache_miss$/ { miss++ }
+         END { total = hit + miss
+               if (total == 0) print "ccache: no compilations"
+               else printf "ccache: %d of %d compilations served from the cache (%.1f %% hits)\n", hit, total, 100 * hit / total }' \
+        "$CCACHE_STATSLOG"
+}

@@ -4,11 +4,13 @@
 #include "t120/RvnArm.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include <openssl/crypto.h>
@@ -194,6 +196,10 @@ private:
     int32_t handleOneCacheData(uint8_t* data, uint32_t length, uint32_t& offset);
     uint8_t* decrypt_cache_data(const uint8_t* cipher, uint32_t cipher_length, int32_t& out_length);
 
+    // Drops the oldest entries of a pending list while one more of
+    // incoming bytes would pass the count or the byte limit.
+    template <class Item, class Size, class Drop>
+    void makeRoom(T120_Vector& list, uint64_t incoming, Size size_of, Drop drop);
     void addUsrPkt(MCS_User_Data_Packet* pkt);
     template <class Pdu> MCS_User_Data_Packet* findUsrPkt(const Pdu& sdrq);
     void removeUsrPkt(MCS_User_Data_Packet* pkt);
@@ -219,6 +225,22 @@ private:
 };
 
 namespace {
+
+// The bytes a pending reassembly holds, and how a dropped one is named.
+template <class Item> uint64_t pending_size(const Item& item);
+template <> uint64_t pending_size(const MCS_User_Data_Packet& p)
+{
+    return static_cast<uint64_t>(p.data_length) + p.opt_length;
+}
+template <> uint64_t pending_size(const CRVNARM::CACHE_DATA& c) { return c.data_length; }
+std::string describe(const MCS_User_Data_Packet& p)
+{
+    return "initiator=" + std::to_string(p.initiator) + ", channel=" + std::to_string(p.dest_channel_id);
+}
+std::string describe(const CRVNARM::CACHE_DATA& c)
+{
+    return "cache handle=" + std::to_string(c.cache_handle) + ", group=" + std::to_string(c.group_id);
+}
 
 bool is_child(const MCS_User_Data_Packet* p, const MCS_Pdu_SDrq& s) { return p->is_child_sdin(&s); }
 bool is_child(const MCS_User_Data_Packet* p, const MCS_Pdu_SDrq_Ex& s) { return p->is_child_sdin_ex(&s); }
@@ -260,6 +282,26 @@ void CRVNARM::clean()
     }
     m_key_length = 0;
     m_tel_sess_created.clear();
+}
+
+template <class Item, class Size, class Drop>
+void CRVNARM::makeRoom(T120_Vector& list, uint64_t incoming, Size size_of, Drop drop)
+{
+    uint64_t total = incoming;
+    for (int32_t i = 0; i < list.size(); ++i)
+        total += size_of(*static_cast<Item*>(list[i]));
+    while (list.size() > 0 && (list.size() >= RVNARM_MAX_PENDING_SEGMENTED || total > RVNARM_MAX_PENDING_BYTES)) {
+        auto* oldest = static_cast<Item*>(list.front());
+        const uint64_t size = size_of(*oldest);
+        total -= size;
+        char line[192];
+        std::snprintf(line, sizeof line,
+                      "CRVNARM, too many pending segmented data, dropped the oldest: %s, length=%llu, pending=%d",
+                      describe(*oldest).c_str(), static_cast<unsigned long long>(size), list.size());
+        g_traceObjARM.TraceString(2, line);
+        list.remove(oldest);
+        drop(oldest);
+    }
 }
 
 void CRVNARM::addUsrPkt(MCS_User_Data_Packet* pkt)
@@ -679,6 +721,8 @@ template <class Pdu, class Raise> int32_t CRVNARM::reassembleSendData(const Pdu&
         // A first segment whose whole length cannot be held starts nothing.
         if (!append(pkt.get(), pdu))
             return RVNARM_BAD_INPUT;
+        makeRoom<MCS_User_Data_Packet>(m_usrPktList, pending_size(*pkt.get()), pending_size<MCS_User_Data_Packet>,
+                                       [](MCS_User_Data_Packet* p) { p->release_reference(); });
         addUsrPkt(pkt.get());
         return RVNARM_SEGMENT_KEPT;
     }
@@ -712,6 +756,7 @@ int32_t CRVNARM::reassembleCache(const Pdu& pdu, CACHE_DATA* (*first)(const Pdu&
             removeCache(old);
             freeCache(old);
         }
+        makeRoom<CACHE_DATA>(m_cacheList, pdu.whole_data_length, pending_size<CACHE_DATA>, freeCache);
         std::unique_ptr<CACHE_DATA> owner(first(pdu));
         CACHE_DATA* rec = owner.get();
         rec->cache_handle = pdu.cache_handle;

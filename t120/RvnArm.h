@@ -17,6 +17,14 @@ enum : int32_t {
     RVNARM_DECODE_ERROR = 200,
 };
 
+// Limits on the segmented payloads (send data and caches) whose first
+// segment has come and whose last has not: at most this many of each kind,
+// and at most this many bytes announced by them together. A new first
+// segment that would pass either limit drops the oldest ones, each with a
+// warning line in the reader's trace.
+#define RVNARM_MAX_PENDING_SEGMENTED 64
+#define RVNARM_MAX_PENDING_BYTES (128u * 1024u * 1024u)
+
 // The three characters that label the rounds of the cache IV derivation,
 // e.g. "ABC": looked up first in this environment variable, then as this key
 // of section "Crypto" in <home>/conf/torva.cfg. There is no default; while

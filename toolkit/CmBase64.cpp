@@ -29,8 +29,10 @@ constexpr CmBase64DecodeTable<T> MakeDecodeTable(T aOutside)
 
 // The string decoder: 64 ends the data.
 constexpr CmBase64DecodeTable<int32_t> pr2six = MakeDecodeTable<int32_t>(64);
-// The buffer decoder: characters outside the alphabet count as 0.
-CmBase64DecodeTable<unsigned char> s_base64_decode_table = MakeDecodeTable<unsigned char>(0);
+// The buffer decoder: characters outside the alphabet count as 0. Built
+// once, at compile time, and never written: decoders on any thread read it
+// while others may call xbase64_init_decode_table.
+constexpr CmBase64DecodeTable<unsigned char> s_base64_decode_table = MakeDecodeTable<unsigned char>(0);
 
 // Writes 4 * ceil(aLen / 3) characters; a final group of one or two bytes is
 // coded with zeros for the missing bytes and padded with "=".
@@ -125,18 +127,8 @@ size_t xbase64_encode(const unsigned char* data, size_t data_len, char* buf, siz
 
 void xbase64_init_decode_table()
 {
-    for (unsigned char& v : s_base64_decode_table.v)
-        v = 0;
-    unsigned char code = 0;
-    for (int c = 'A'; c <= 'Z'; ++c)
-        s_base64_decode_table.v[c] = code++;
-    for (int c = 'a'; c <= 'z'; ++c)
-        s_base64_decode_table.v[c] = code++;
-    for (int c = '0'; c <= '9'; ++c)
-        s_base64_decode_table.v[c] = code++;
-    s_base64_decode_table.v[static_cast<unsigned char>('+')] = code++;
-    s_base64_decode_table.v[static_cast<unsigned char>('/')] = code++;
-    CM_ASSERTE(code == 64);
+    // The table is complete from the start; a later fill would only race
+    // with decoders on other threads.
 }
 
 size_t xbase64_decode(const char* buf, size_t buf_len, unsigned char* data, size_t len)

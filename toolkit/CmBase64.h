@@ -28,8 +28,8 @@ size_t xbase64_calc_encode_buf_size(const unsigned char* data, size_t data_len);
 // text does not fit in buf_len.
 size_t xbase64_encode(const unsigned char* data, size_t data_len, char* buf, size_t buf_len);
 
-// Refills the decode table. It is also ready before the first call, so
-// decoding never depends on this having run.
+// Kept for the callers that initialise the decoder first: the decode table
+// is built once, before any call, and this changes nothing.
 void xbase64_init_decode_table();
 
 // Decodes buf_len / 4 groups (characters outside the alphabet count as 0); a

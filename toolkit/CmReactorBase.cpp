@@ -66,10 +66,12 @@ CCmEventHandlerRepository::~CCmEventHandlerRepository()
 CmResult CCmEventHandlerRepository::SetRlimit(int aResource, int aMaxNum, int& aActualNum)
 {
     rlimit rl;
-    if (getrlimit(aResource, &rl) == -1 || rl.rlim_cur == RLIM_INFINITY) {
+    if (getrlimit(aResource, &rl) == -1) {
         CM_ERROR_TRACE("CCmEventHandlerRepository::SetRlimit, getrlimit() failed! err=" << errno);
         return CM_ERROR_UNEXPECTED;
     }
+    // An unlimited soft limit is more than enough (RLIM_INFINITY is the
+    // largest value, so it takes the branch below).
     if (rl.rlim_cur >= static_cast<rlim_t>(aMaxNum)) {
         aActualNum = rl.rlim_cur > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(rl.rlim_cur);
         return CM_OK;

@@ -38,3 +38,36 @@ public:
     CCmString& toLowerCase();
     CCmString& toUpperCase();
 };
+
+// Predicate of the trims below: the space byte only (tabs and line ends stay).
+struct CCmIsSpace
+{
+    bool operator()(char aCh) const { return aCh == ' '; }
+};
+
+// Remove in place the leading, trailing, or both kinds of characters for which
+// the predicate holds; a text made only of them becomes empty.
+template <class Pred>
+void LTrimString(CCmString& aStr, Pred aPred)
+{
+    CCmString::size_type n = 0;
+    while (n < aStr.size() && aPred(aStr[n]))
+        ++n;
+    aStr.erase(0, n);
+}
+
+template <class Pred>
+void RTrimString(CCmString& aStr, Pred aPred)
+{
+    CCmString::size_type n = aStr.size();
+    while (n > 0 && aPred(aStr[n - 1]))
+        --n;
+    aStr.resize(n);
+}
+
+template <class Pred>
+void TrimString(CCmString& aStr, Pred aPred)
+{
+    RTrimString(aStr, aPred);
+    LTrimString(aStr, aPred);
+}

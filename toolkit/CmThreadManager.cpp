@@ -155,6 +155,15 @@ void CCmThreadManager::CleanupOnlyOne()
                       << s_bThreadManagerOnlyOneByNew);
         return;
     }
+    // Off the main thread the threads could be neither stopped nor joined
+    // (the caller may be one of them), and deleting them while they run
+    // pulls the reactor from under its loop: the clean-up is refused.
+    ACmThread* pMain = pManager->GetThread(TT_MAIN);
+    if (pMain && !IsEqualCurrentThread(pMain->GetThreadId())) {
+        CM_WARNING_TRACE("CCmThreadManager::CleanupOnlyOne, refused off the main thread, tid="
+                         << static_cast<unsigned long>(GetThreadSelfId()));
+        return;
+    }
 
     const CmUpperLayerHooks hooks = GetUpperLayerHooks();
     CM_INFO_TRACE("CCmThreadManager::CleanupOnlyOne reset proxy CCmHttpProxyInfoGetterByUpperLayer event");

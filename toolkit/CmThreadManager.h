@@ -76,7 +76,8 @@ public:
     // when that failed. The first call must not happen on two threads at once.
     static CCmThreadManager* Instance();
     static BOOL HaveInstance();
-    // The process's final clean-up, on the main thread.
+    // The process's final clean-up, on the main thread; called on any other
+    // thread it writes a warning and does nothing.
     static void CleanupOnlyOne();
 
     // Installed by the libraries above the toolkit, each its own members:

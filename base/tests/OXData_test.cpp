@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -24,7 +25,7 @@ std::vector<uint8_t> Bytes(const unsigned char* p, size_t n)
 TEST(OXByteStreamTest, ValuesInNetworkOrder)
 {
     unsigned char buf[32] = {};
-    COXByteStream s(buf);
+    COXByteStream s(buf, sizeof(buf));
     s << 258;
     EXPECT_EQ(s.Tell(), 4);
     EXPECT_EQ(Bytes(buf, 4), (std::vector<uint8_t>{0x00, 0x00, 0x01, 0x02}));
@@ -50,15 +51,15 @@ TEST(OXByteStreamTest, ValuesInNetworkOrder)
     EXPECT_EQ(f, 1.0f);
     EXPECT_EQ(c, 'c');
     EXPECT_EQ(uc, 0xF0);
-    EXPECT_EQ(COXByteStream::ReadShort(buf, 4), -2);
-    EXPECT_EQ(COXByteStream::ReadUShort(buf, 4), 65534);
+    EXPECT_EQ(COXByteStream::ReadShort(buf, sizeof(buf), 4), -2);
+    EXPECT_EQ(COXByteStream::ReadUShort(buf, sizeof(buf), 4), 65534);
 }
 
 TEST(OXByteStreamTest, LongTakesExactlyFourBytes)
 {
     unsigned char buf[16];
     std::memset(buf, 0xAA, sizeof(buf));
-    COXByteStream s(buf);
+    COXByteStream s(buf, sizeof(buf));
     s << -5L << 0xFFFFFFFFUL;
     EXPECT_EQ(s.Tell(), 8);
     EXPECT_EQ(Bytes(buf, 9), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFB, 0xFF, 0xFF, 0xFF, 0xFF, 0xAA}));
@@ -69,24 +70,24 @@ TEST(OXByteStreamTest, LongTakesExactlyFourBytes)
     EXPECT_EQ(l, -5L);
     EXPECT_EQ(ul, 0xFFFFFFFFUL);
     EXPECT_EQ(s.Tell(), 8);
-    EXPECT_EQ(COXByteStream::WriteLong(buf, 8, -1), 4);
-    EXPECT_EQ(COXByteStream::ReadLong(buf, 8), -1);
+    EXPECT_EQ(COXByteStream::WriteLong(buf, sizeof(buf), 8, -1), 4);
+    EXPECT_EQ(COXByteStream::ReadLong(buf, sizeof(buf), 8), -1);
     EXPECT_EQ(buf[12], 0xAA);
 }
 
 TEST(OXByteStreamTest, StaticWritersAndCursorMoves)
 {
     unsigned char buf[16] = {};
-    EXPECT_EQ(COXByteStream::WriteUInt(buf, 2, 0x11223344u), 4);
+    EXPECT_EQ(COXByteStream::WriteUInt(buf, sizeof(buf), 2, 0x11223344u), 4);
     EXPECT_EQ(Bytes(buf, 7), (std::vector<uint8_t>{0, 0, 0x11, 0x22, 0x33, 0x44, 0}));
-    EXPECT_EQ(COXByteStream::ReadUInt(buf, 2), 0x11223344u);
-    EXPECT_EQ(COXByteStream::WriteChar(buf, 0, -1), 1);
-    EXPECT_EQ(COXByteStream::ReadChar(buf, 0), -1);
-    EXPECT_EQ(COXByteStream::ReadUChar(buf, 0), 0xFF);
-    EXPECT_EQ(COXByteStream::WriteDouble(buf, 8, -2.5), 8);
-    EXPECT_EQ(COXByteStream::ReadDouble(buf, 8), -2.5);
+    EXPECT_EQ(COXByteStream::ReadUInt(buf, sizeof(buf), 2), 0x11223344u);
+    EXPECT_EQ(COXByteStream::WriteChar(buf, sizeof(buf), 0, -1), 1);
+    EXPECT_EQ(COXByteStream::ReadChar(buf, sizeof(buf), 0), -1);
+    EXPECT_EQ(COXByteStream::ReadUChar(buf, sizeof(buf), 0), 0xFF);
+    EXPECT_EQ(COXByteStream::WriteDouble(buf, sizeof(buf), 8, -2.5), 8);
+    EXPECT_EQ(COXByteStream::ReadDouble(buf, sizeof(buf), 8), -2.5);
 
-    COXByteStream s(buf);
+    COXByteStream s(buf, sizeof(buf));
     s << 7;
     EXPECT_EQ(s.Skip(-4), 4);
     EXPECT_EQ(s.Tell(), 0);
@@ -98,10 +99,114 @@ TEST(OXByteStreamTest, StaticWritersAndCursorMoves)
     s.Write(nullptr, 0);
     s.Read(nullptr, 0);
     EXPECT_EQ(s.Tell(), 10);
-    // Caller errors are reported and change nothing.
+    EXPECT_TRUE(s.IsGood());
+    // Caller errors are reported, change nothing and latch their direction.
     s.Write(nullptr, 4);
+    EXPECT_FALSE(s.IsWriteGood());
+    EXPECT_TRUE(s.IsReadGood());
     s.Read(buf, -1);
+    EXPECT_FALSE(s.IsReadGood());
     EXPECT_EQ(s.Tell(), 10);
+}
+
+// Every access stays inside the buffer: a value that does not fit copies
+// nothing, leaves position and target alone and latches its direction, so
+// that the rest of a sequence does nothing either. The buffers are exactly
+// as large as stated, so an access past them shows under AddressSanitizer.
+TEST(OXByteStreamTest, AccessesStayInsideTheBufferAndLatch)
+{
+    struct Case {
+        const char* name;
+        OXLONG size;
+        OXLONG start;
+        void (*op)(COXByteStream& s);
+        bool readFails, writeFails;
+        OXLONG pos;  // the position afterwards
+    } const kCases[] = {
+        {"int into three bytes", 3, 0, [](COXByteStream& s) { s << 7; }, false, true, 0},
+        {"double into seven bytes", 7, 0, [](COXByteStream& s) { s << 1.0; }, false, true, 0},
+        {"byte at the end", 4, 4, [](COXByteStream& s) { s << 'x'; }, false, true, 4},
+        {"later write after a failure", 8, 6,
+         [](COXByteStream& s) {
+             s << 1;
+             s.Seek(0);
+             s << 'y';
+         },
+         false, true, 0},
+        {"int from three bytes", 3, 0,
+         [](COXByteStream& s) {
+             int v = 5;
+             s >> v;
+             EXPECT_EQ(v, 5);
+         },
+         true, false, 0},
+        {"later read after a failure", 6, 4,
+         [](COXByteStream& s) {
+             unsigned long v = 9;
+             s >> v;
+             s.Seek(0);
+             char c = 'q';
+             s >> c;
+             EXPECT_EQ(v, 9u);
+             EXPECT_EQ(c, 'q');
+         },
+         true, false, 0},
+        {"raw run past the end", 5, 2,
+         [](COXByteStream& s) {
+             unsigned char out[4] = {1, 1, 1, 1};
+             s.Read(out, 4);
+             EXPECT_EQ(out[0], 1);
+         },
+         true, false, 2},
+        {"seek past the end", 4, 1, [](COXByteStream& s) { EXPECT_EQ(s.Seek(5), 1); }, true, true, 1},
+        {"seek before the start", 4, 1, [](COXByteStream& s) { s.Seek(-1); }, true, true, 1},
+        {"skip past the end", 4, 2, [](COXByteStream& s) { EXPECT_EQ(s.Skip(3), 2); }, true, true, 2},
+        {"skip that would wrap", 4, 2, [](COXByteStream& s) { s.Skip(0x7FFFFFFF); }, true, true, 2},
+        {"skip to the end", 4, 2, [](COXByteStream& s) { s.Skip(2); }, false, false, 4},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<unsigned char[]> buf(new unsigned char[static_cast<size_t>(c.size)]);
+        std::memset(buf.get(), 0xAA, static_cast<size_t>(c.size));
+        COXByteStream s(buf.get(), c.size);
+        s.Seek(c.start);
+        ASSERT_TRUE(s.IsGood());
+        c.op(s);
+        EXPECT_EQ(s.IsReadGood(), !c.readFails);
+        EXPECT_EQ(s.IsWriteGood(), !c.writeFails);
+        EXPECT_EQ(s.IsGood(), !c.readFails && !c.writeFails);
+        EXPECT_EQ(s.Tell(), c.pos);
+        if (c.writeFails) {
+            for (OXLONG i = 0; i < c.size; ++i)
+                EXPECT_EQ(buf[static_cast<size_t>(i)], 0xAA) << "byte " << i;
+        }
+        // Reset starts over with both directions good.
+        s.Reset(buf.get(), c.size);
+        EXPECT_TRUE(s.IsGood());
+        EXPECT_EQ(s.Tell(), 0);
+    }
+
+    // A stream without a buffer has no bytes.
+    COXByteStream none(nullptr, 16);
+    EXPECT_EQ(none.GetSize(), 0);
+    none << 'x';
+    EXPECT_FALSE(none.IsWriteGood());
+
+    // The single-value functions: in range they work, out of range they store
+    // or fetch nothing.
+    std::unique_ptr<unsigned char[]> six(new unsigned char[6]);
+    std::memset(six.get(), 0xAA, 6);
+    EXPECT_EQ(COXByteStream::WriteUInt(six.get(), 6, 2, 0x01020304u), 4);
+    EXPECT_EQ(COXByteStream::ReadUInt(six.get(), 6, 2), 0x01020304u);
+    EXPECT_EQ(COXByteStream::WriteUInt(six.get(), 6, 3, 0x05060708u), 0);
+    EXPECT_EQ(COXByteStream::WriteShort(six.get(), 6, -1, 1), 0);
+    EXPECT_EQ(COXByteStream::WriteDouble(six.get(), 6, 0, 1.0), 0);
+    EXPECT_EQ(COXByteStream::WriteUChar(six.get(), 6, 0x7FFFFFFF, 1), 0);
+    EXPECT_EQ(OXTestHex(six.get(), 6), "aaaa01020304");
+    EXPECT_EQ(COXByteStream::ReadUInt(six.get(), 6, 3), 0u);
+    EXPECT_EQ(COXByteStream::ReadDouble(six.get(), 6, 0), 0.0);
+    EXPECT_EQ(COXByteStream::ReadChar(six.get(), 6, 6), 0);
+    EXPECT_EQ(COXByteStream::ReadLong(nullptr, 6, 0), 0);
 }
 
 TEST(OXByteStreamTest, ByteOrderHelpers)
@@ -123,7 +228,7 @@ void CheckAgainstStruct(const char* format, const std::vector<T>& values)
 {
     SCOPED_TRACE(format);
     std::vector<unsigned char> buf(values.size() * sizeof(T) + 8);
-    COXByteStream s(buf.data());
+    COXByteStream s(buf.data(), static_cast<OXLONG>(buf.size()));
     std::string lines;
     for (T v : values) {
         const int32_t start = s.Tell();

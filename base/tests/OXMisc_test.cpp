@@ -142,11 +142,11 @@ TEST_F(OXSocketTest, SendAndReceive)
     EXPECT_STREQ(buf, "hello");
 }
 
-TEST_F(OXSocketTest, NothingWaitingAndPeerClosedBothGiveZero)
+TEST_F(OXSocketTest, NothingWaitingAndPeerClosedAreTold)
 {
     ASSERT_EQ(fcntl(m_fds[1], F_SETFL, O_NONBLOCK), 0);
     char buf[4];
-    EXPECT_EQ(SockRecv(m_fds[1], buf, sizeof(buf), 0), 0);
+    EXPECT_EQ(SockRecv(m_fds[1], buf, sizeof(buf), 0), OX_SOCK_WOULD_BLOCK);
     close(m_fds[0]);
     m_fds[0] = -1;
     EXPECT_EQ(SockRecv(m_fds[1], buf, sizeof(buf), 0), 0);
@@ -164,8 +164,10 @@ TEST_F(OXSocketTest, FailuresGiveMinusOneAndIoctlClearsTheValue)
     EXPECT_EQ(SockRecv(fdFile, buf, sizeof(buf), 0), -1);
     close(fdFile);
     OXDWORD dwValue = 77;
-    EXPECT_EQ(SockIOCtl(-1, FIONREAD, &dwValue), 0);
+    EXPECT_EQ(SockIOCtl(-1, FIONREAD, &dwValue), -1);
+    EXPECT_EQ(errno, EBADF);
     EXPECT_EQ(dwValue, 0u);
+    EXPECT_EQ(SockIOCtl(m_fds[0], 0x7FFF, &dwValue), -1);  // no such request
 }
 
 std::string Encode(const std::vector<uint8_t>& data)

@@ -113,7 +113,7 @@ TEST(OXPollAppTest, ServesReadyPipesOnly)
     EXPECT_EQ(objC.m_nEvents, 0);
 }
 
-TEST(OXPollAppTest, PendingListsApplyRemovalsFirst)
+TEST(OXPollAppTest, PendingChangesApplyInCallOrder)
 {
     CPipe p;
     p.Put();
@@ -123,9 +123,11 @@ TEST(OXPollAppTest, PendingListsApplyRemovalsFirst)
         int nWorkCount;
         int nEventsPerPass;
     } const kCases[] = {
-        {"attach then detach", {'a', 'd'}, 1, 1},
+        {"attach then detach", {'a', 'd'}, 0, 0},
         {"detach then attach", {'d', 'a'}, 1, 1},
+        {"attach, detach, attach", {'a', 'd', 'a'}, 1, 1},
         {"attached twice", {'a', 'a'}, 2, 2},
+        {"attached twice, detached once", {'a', 'a', 'd'}, 1, 1},
         {"detached before it was attached", {'d', 'a', 'a'}, 2, 2},
     };
     for (const Case& c : kCases) {
@@ -143,6 +145,20 @@ TEST(OXPollAppTest, PendingListsApplyRemovalsFirst)
         EXPECT_EQ(app.GetWorkListCount(), c.nWorkCount);
         EXPECT_EQ(obj.m_nEvents, c.nEventsPerPass);
     }
+}
+
+TEST(OXPollAppTest, ObjectDetachedAndFreedBeforeThePassIsNotTouched)
+{
+    CPipe p;
+    p.Put();
+    CTestApp app;
+    auto* obj = new CPipeObject(p.ReadEnd());
+    app.Attach(obj);
+    app.Detach(obj);
+    delete obj;
+    app.m_nMaxPasses = 2;
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(app.GetWorkListCount(), 0);
 }
 
 TEST(OXPollAppTest, OneDetachRemovesOneOfTwoEntries)

@@ -344,6 +344,29 @@ TEST_F(OXTraceTest, ObjectFileNamesAndLevelSwitches)
     ASSERT_EQ(records.size(), 1u);
 }
 
+TEST_F(OXTraceTest, MissingLogsFolderIsCreatedForItsOwnerOnly)
+{
+    // A home without its "logs" folder, as a fresh installation has.
+    const std::string home = OXTestHome() + "/fresh-home";
+    ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+    ASSERT_EQ(setenv("TORVA_MS_HOME", home.c_str(), 1), 0);
+    {
+        TRACE_MAP_ENTRY levels[] = {{0, "Info", 1}, {0, nullptr, 0}};
+        CTraceObj2 fresh("Fresh", levels, "fresh.trc", 1);
+        fresh.TraceString(0, "first line");
+    }
+    ASSERT_EQ(setenv("TORVA_MS_HOME", OXTestHome().c_str(), 1), 0);
+
+    struct stat st;
+    ASSERT_EQ(lstat((home + "/logs").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    std::vector<Record> records;
+    ASSERT_TRUE(ReadTrace(home + "/logs/fresh.trc", &records));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].text, "first line");
+}
+
 TEST_F(OXTraceTest, EnableSwitchesTheWholeObject)
 {
     TRACE_MAP_ENTRY levels[] = {{0, "Info", 1}, {0, nullptr, 0}};

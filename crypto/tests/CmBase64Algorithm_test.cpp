@@ -17,8 +17,6 @@ using namespace crypto_test;
 
 namespace {
 
-::testing::Environment* const kHome = ::testing::AddGlobalTestEnvironment(new CmTestHome);
-
 std::string Encode(const std::string& data)
 {
     LPBYTE out = nullptr;

@@ -21,6 +21,9 @@
 
 namespace crypto_test {
 
+// Every crypto test program runs in a private home directory.
+inline ::testing::Environment* const kTestHome = ::testing::AddGlobalTestEnvironment(new CmTestHome);
+
 // The default AES IV the tests configure.
 constexpr const char* kDefaultIVHex = "000102030405060708090a0b0c0d0e0f";
 constexpr const char* kTicketRN = "test-only built-in random-number text of the version-1 tickets";

@@ -15,8 +15,6 @@ using namespace crypto_test;
 
 namespace {
 
-::testing::Environment* const kHome = ::testing::AddGlobalTestEnvironment(new CmTestHome);
-
 // openssl's encryption of data without padding under the key and IV (hex).
 std::string OpensslEncrypt(const std::string& cipher, const std::string& keyHex, const std::string& ivHex,
                            const std::string& data)

@@ -13,8 +13,6 @@ using namespace crypto_test;
 
 namespace {
 
-::testing::Environment* const kHome = ::testing::AddGlobalTestEnvironment(new CmTestHome);
-
 std::string OpensslDecrypt(const std::string& cipher, const std::string& keyHex, const std::string& ivHex,
                            const std::string& data)
 {

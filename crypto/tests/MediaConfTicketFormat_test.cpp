@@ -16,8 +16,6 @@ using namespace crypto_test;
 
 namespace {
 
-::testing::Environment* const kHome = ::testing::AddGlobalTestEnvironment(new CmTestHome);
-
 constexpr DWORD kNow = 1700000000;
 
 DWORD FixedNow()

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "crypto/NewMultMediaEncrypt.h"
 #include "crypto/tests/CryptoTestUtil.h"
@@ -12,8 +13,6 @@
 using namespace crypto_test;
 
 namespace {
-
-::testing::Environment* const kHome = ::testing::AddGlobalTestEnvironment(new CmTestHome);
 
 // The key description of one recorded stream.
 constexpr DWORD kMeetingNumber = 0x01020304;
@@ -226,8 +225,33 @@ TEST_F(NewMultMediaEncryptTest, EightByteIVIsStoredButTheDefaultIVApplies)
     ConfigureSecrets(false);
     LPBYTE out = nullptr;
     DWORD len = 0;
-    EXPECT_EQ(withShort.MultiMediaDataEncrypt(Bytes(payload), 40, out, len, 0), CM_ERROR_FAILURE);
+    EXPECT_EQ(withShort.MultiMediaDataEncrypt(Bytes(payload), 40, out, len, 0), CM_ERROR_NOT_AVAILABLE);
     EXPECT_TRUE(m_trace.Contains(CM_CRYPTO_DEFAULT_IV_ENV));
+}
+
+TEST_F(NewMultMediaEncryptTest, MissingDefaultIVIsReportedOnce)
+{
+    // A version-1 recording carries no IV: every payload needs the default.
+    const std::string random = Pattern(16, 84);
+    CNewMultMediaEncrypt c;
+    ASSERT_EQ(c.InitialEx(Bytes(random), 16, kConfID, kSiteID, kMeetingNumber, FALSE, 1024, nullptr, 0, 1), CM_OK);
+    const std::string cipherText = Encrypt(c, Pattern(200, 85), 17);
+
+    ConfigureSecrets(false);
+    m_trace.Clear();
+    for (int i = 0; i < 5; ++i) {
+        std::string plain;
+        EXPECT_EQ(Decrypt(c, cipherText, 17, plain), CM_ERROR_NOT_AVAILABLE);
+    }
+    const std::vector<TrvTraceRecord> lines = m_trace.Records();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(std::string(lines[0].text).find(CM_CRYPTO_DEFAULT_IV_ENV), std::string::npos);
+
+    // Once configured, the same cipher works again.
+    ConfigureSecrets(true);
+    std::string plain;
+    EXPECT_EQ(Decrypt(c, cipherText, 17, plain), CM_OK);
+    EXPECT_EQ(plain, Pattern(200, 85));
 }
 
 TEST_F(NewMultMediaEncryptTest, ResultBufferGrowsByDoublingOrToTheNeededSize)

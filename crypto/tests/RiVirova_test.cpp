@@ -3,7 +3,9 @@
 // session keys and the file helpers.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -15,8 +17,6 @@
 using namespace crypto_test;
 
 namespace {
-
-::testing::Environment* const kHome = ::testing::AddGlobalTestEnvironment(new CmTestHome);
 
 constexpr const char* kCaPass = "ca-pass";
 constexpr const char* kUserPass = "user-pass";
@@ -341,14 +341,41 @@ TEST_F(RiVirovaTest, PrivateKeyCheckAndLifecycle)
     IRiVirova::Free(key);
 }
 
+TEST_F(RiVirovaTest, KeyGenerationWritesNothingToStandardError)
+{
+    // A library has no business on its host's standard error.
+    const std::string path = TempPath("stderr.txt");
+    const int saved = dup(2);
+    ASSERT_GE(saved, 0);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    dup2(fd, 2);
+    close(fd);
+    char* req = nullptr;
+    char* key = nullptr;
+    const CmResult rv = m_ca->CreateReqPrivatePair("bob", kUserPass, req, key);
+    dup2(saved, 2);
+    close(saved);
+    IRiVirova::Free(req);
+    IRiVirova::Free(key);
+    EXPECT_EQ(rv, CM_OK);
+    EXPECT_EQ(ReadFile(path), "");
+}
+
 TEST(RiVirovaFiles, WholeFilesAreReadAndWritten)
 {
     const std::string data = Pattern(10000, 3);
     const std::string path = TempPath("data.bin");
     ASSERT_EQ(IRiVirova::SaveToFile(Bytes(data), static_cast<int>(data.size()), path.c_str()), CM_OK);
+    // Key files are for their owner only, whatever the umask, also when an
+    // existing file is written over.
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & S_IWOTH, 0u);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    ASSERT_EQ(IRiVirova::SaveToFile(Bytes(data), static_cast<int>(data.size()), path.c_str()), CM_OK);
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     LPBYTE read = nullptr;
     int readLen = 0;

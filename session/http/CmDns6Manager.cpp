@@ -2,8 +2,11 @@
 // DNS thread.
 #include "session/http/CmDns6Manager.h"
 
+#include <resolv.h>
+
 #include <cstring>
 
+#include "session/http/CmDnsQuery.h"
 #include "toolkit/CmSocket.h"
 #include "toolkit/CmThreadManager.h"
 #include "toolkit/CmTrace.h"
@@ -76,6 +79,9 @@ int CCmDns6Manager::DoLookup_i(CCmDns6Record* aRecord)
         return CM_ERROR_FAILURE;
     }
 
+    // The configured DNS server answers this family too.
+    res_init();
+    CmDnsApplyServerSetting();
     addrinfo* pList = nullptr;
     const int nErr = LookUp(aRecord->m_strHostName, &pList);
     if (nErr != 0) {

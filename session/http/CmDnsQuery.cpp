@@ -144,8 +144,9 @@ int LookUpHosts(const char* aName, int lookfor, hostent* result, char* buf, size
     return nFound;
 }
 
-// Points the calling thread's resolver at the configured server, when one is.
-void ApplyDnsServerSetting()
+}  // namespace
+
+void CmDnsApplyServerSetting()
 {
     CCmString strServer;
     const char* pEnv = getenv(CM_DNS_SERVER_ENV);
@@ -172,7 +173,7 @@ void ApplyDnsServerSetting()
     }
     in_addr addr;
     if (!bValid || inet_pton(AF_INET, strHost.c_str(), &addr) != 1) {
-        CM_WARNING_TRACE("ApplyDnsServerSetting, not an IPv4 address with an optional port: " << strServer
+        CM_WARNING_TRACE("CmDnsApplyServerSetting, not an IPv4 address with an optional port: " << strServer
                          << "; the system's DNS servers are used");
         return;
     }
@@ -182,6 +183,8 @@ void ApplyDnsServerSetting()
     _res.nsaddr_list[0].sin_addr = addr;
     _res.nsaddr_list[0].sin_port = htons(static_cast<uint16_t>(nPort));
 }
+
+namespace {
 
 // The result's two tables, each CM_DNS_TABLE_ENTRIES entries and a null one,
 // and the data area behind them.
@@ -382,7 +385,7 @@ int __dns_gethostbyx_r(const char* name, hostent* result, char* buf, size_t bufl
         return -1;
     }
     CM_INFO_TRACE("__dns_gethostbyx_r, res_init successful, rt = " << rt << ", errno = " << errno);
-    ApplyDnsServerSetting();
+    CmDnsApplyServerSetting();
 
     // Room for the tables is checked before anything is asked.
     CCmDnsArea area(buf, buflen);

@@ -37,6 +37,10 @@
 #define CM_DNS_SERVER_SECTION "Dns"
 #define CM_DNS_SERVER_KEY "Server"
 
+// Points the calling thread's resolver (after res_init) at the configured
+// server, when one is; both resolvers ask it.
+void CmDnsApplyServerSetting();
+
 // The hosts database, else one query of type lookfor. 0 with *RESULT set to
 // result; 1 for a null name or a buffer too short for the name; -1 when the
 // query or its decoding failed. *h_errnop takes the status.

@@ -1,7 +1,15 @@
-// Connection manager: the network thread's owner. It also installs the hooks
-// through which the toolkit's thread manager starts and forgets that thread.
+// Connection manager: the network thread's owner and the factory of
+// connectors by type word. It also installs the hooks through which the
+// toolkit's thread manager starts and forgets that thread.
 #include "session/transport/CmConnectionManager.h"
 
+#include <new>
+
+#include "session/transport/CmConnectionInterface.h"
+#include "session/transport/CmConnectorThreadProxy.h"
+#include "session/transport/CmConnectorWrapper.h"
+#include "toolkit/CmInetAddr.h"
+#include "toolkit/CmString.h"
 #include "toolkit/CmThread.h"
 #include "toolkit/CmThreadManager.h"
 #include "toolkit/CmTrace.h"
@@ -71,4 +79,168 @@ CmResult CCmConnectionManager::SpawnNetworkThread_i()
     if (rv == CM_OK)
         m_pThreadNetwork.store(pThread, std::memory_order_release);
     return rv;
+}
+
+CmResult CCmConnectionManager::CreateConnectionClient(DWORD aType, ICmConnector*& aConClient)
+{
+    CM_ASSERTE(!aConClient);
+    if (CM_BIT_ENABLED(aType, CTYPE_INVOKE_MULTITHREAD)) {
+        if (CM_BIT_ENABLED(aType, CTYPE_INVOKE_NETWORK_THREAD))
+            CM_ASSERTE(CM_BIT_DISABLED(aType, CTYPE_INVOKE_NETWORK_THREAD));
+        CM_INFO_TRACE_THIS("CCmConnectionManager::CreateConnectionClient, CTYPE_INVOKE_MULTITHREAD.");
+    }
+    if (CM_BIT_ENABLED(aType, CTYPE_INVOKE_NETWORK_THREAD)) {
+        if (CM_BIT_ENABLED(aType, CTYPE_INVOKE_MULTITHREAD))
+            CM_ASSERTE(CM_BIT_DISABLED(aType, CTYPE_INVOKE_MULTITHREAD));
+        CM_INFO_TRACE_THIS("CCmConnectionManager::CreateConnectionClient, CTYPE_INVOKE_NETWORK_THREAD.");
+    }
+
+    CCmThreadManager* pThreadManager = CCmThreadManager::Instance();
+    ACmThread* pNetwork = pThreadManager ? pThreadManager->GetThread(CCmThreadManager::TT_NETWORK) : nullptr;
+    CM_ASSERTE_RETURN(pNetwork, CM_ERROR_FAILURE);
+    if (CCmThreadManager::IsEqualCurrentThread(pNetwork->GetThreadId()) &&
+        CM_BIT_DISABLED(aType, CTYPE_INVOKE_MULTITHREAD))
+        return CreateConnectionClient_i(aType, aConClient);
+
+    CM_INFO_TRACE_THIS("CCmConnectionManager::CreateConnectionClient, create CCmConnectorThreadProxy. aType="
+                       << aType);
+    if (CM_BIT_ENABLED(aType, CTYPE_INVOKE_NETWORK_THREAD))
+        CM_ASSERTE(CM_BIT_DISABLED(aType, CTYPE_INVOKE_NETWORK_THREAD));
+    // The results come back through the caller's event queue: a thread the
+    // toolkit does not run has none.
+    ACmThread* pUser = pThreadManager->GetThread(CCmThreadManager::TT_CURRENT);
+    CM_ASSERTE_RETURN(pUser, CM_ERROR_FAILURE);
+    CCmConnectorThreadProxy* pProxy = new (std::nothrow) CCmConnectorThreadProxy(aType, pNetwork, pUser);
+    if (!pProxy)
+        return CM_ERROR_OUT_OF_MEMORY;
+    aConClient = pProxy;
+    aConClient->AddReference();
+    return CM_OK;
+}
+
+CmResult CCmConnectionManager::CreateConnectionClient_i(DWORD aType, ICmConnector*& aConClient)
+{
+    CM_ASSERTE(!aConClient);
+    aConClient = nullptr;
+    DWORD dwType = aType & ~(CTYPE_INVOKE_NETWORK_THREAD | CTYPE_INVOKE_MULTITHREAD);
+
+    CCmComAutoPtr<ICmConnector> pPackage;
+    if (dwType & 0xFFF00000) {
+        const CmResult rv = CreateCsConnectionClient(dwType, pPackage.ParaOut());
+        if (rv != CM_OK)
+            return rv;
+    }
+
+    CmResult rv = CM_OK;
+    switch (dwType) {
+    case CTYPE_TCP:
+    case CTYPE_UDP:
+    case CTYPE_SSL_DIRECT:
+    case CTYPE_SSL_WITH_BROWER_PROXY:
+    case CTYPE_SSL:
+    case CTYPE_TCP_WITH_BROWER_PROXY:
+    case CTYPE_TCP | CTYPE_SEND_USER_DATA:
+    case CTYPE_SSL_DIRECT | CTYPE_SEND_USER_DATA:
+    case CTYPE_SSL_WITH_BROWER_PROXY | CTYPE_SEND_USER_DATA:
+    case CTYPE_TCP_TO_BROWER_PROXY:
+    case CTYPE_TCP_TO_BROWER_PROXY | CTYPE_SEND_USER_DATA: {
+        CCmConnectorWrapper* pWrapper = new (std::nothrow) CCmConnectorWrapper();
+        if (!pWrapper) {
+            rv = CM_ERROR_OUT_OF_MEMORY;
+            break;
+        }
+        rv = pWrapper->Init(dwType);
+        if (rv != CM_OK)
+            delete pWrapper;
+        else
+            aConClient = pWrapper;
+        break;
+    }
+    case CTYPE_SEND_NO_PARTIAL_DATA:
+    case CTYPE_PDU_LENGTH:
+    case CTYPE_PDU_PACKAGE:
+    case CTYPE_PDU_RELIABLE:
+        // Only as rewritten by the package step.
+        aConClient = pPackage.Get();
+        if (aConClient)
+            break;
+        CM_WARNING_TRACE_THIS("CCmConnectionManager::CreateConnectionClient_i, wrong type=" << aType);
+        rv = CM_ERROR_INVALID_ARG;
+        break;
+    case CTYPE_TCP_DETECTION:
+        // The detection connector is not part of this build yet.
+    default:
+        CM_WARNING_TRACE_THIS("CCmConnectionManager::CreateConnectionClient_i, wrong type=" << aType);
+        rv = CM_ERROR_INVALID_ARG;
+        break;
+    }
+
+    if (rv != CM_OK)
+        CM_ASSERTE(!aConClient);
+    else
+        CM_ASSERTE(aConClient);
+    if (aConClient)
+        aConClient->AddReference();
+    return rv;
+}
+
+CmResult CCmConnectionManager::CreateCsConnectionClient(DWORD& aType, ICmConnector*& aConClient)
+{
+    aConClient = nullptr;
+    const DWORD typeBaseConnection = aType & 0xFFFF;
+    const DWORD dwKeepAliveKind = CTYPE_PDU_PACKAGE | CTYPE_PDU_KEEPALIVE | 0x40000000;
+    DWORD dwKind = 0;
+    if ((aType & dwKeepAliveKind) == dwKeepAliveKind)
+        dwKind = CTYPE_PDU_RELIABLE;
+    else if (CM_BIT_ENABLED(aType, CTYPE_SEND_NO_PARTIAL_DATA))
+        dwKind = CTYPE_SEND_NO_PARTIAL_DATA;
+    else if (CM_BIT_ENABLED(aType, CTYPE_PDU_PACKAGE))
+        dwKind = CTYPE_PDU_PACKAGE;
+    else if (CM_BIT_ENABLED(aType, CTYPE_PDU_LENGTH))
+        dwKind = CTYPE_PDU_LENGTH;
+    if (!dwKind)
+        return CM_ERROR_FAILURE;
+
+    CCmComAutoPtr<ICmConnector> pBase;
+    CmResult rv = CreateConnectionClient_i(typeBaseConnection, pBase.ParaOut());
+    if (rv != CM_OK)
+        return rv;
+    if ((dwKind == CTYPE_SEND_NO_PARTIAL_DATA || dwKind == CTYPE_PDU_LENGTH) && typeBaseConnection == CTYPE_UDP)
+        CM_ASSERTE(typeBaseConnection != CCmConnectionManager::CTYPE_UDP);
+
+    // The package connections over the base connector are not part of this
+    // build yet: the kind is refused as a wrong type, the base let go.
+    CM_WARNING_TRACE_THIS("CCmConnectionManager::CreateConnectionClient_i, wrong type=" << aType);
+    return CM_ERROR_INVALID_ARG;
+}
+
+CmResult CCmConnectionManager::CreateDetectionConnectionClient(ICmDetectionConnector*& aConClient)
+{
+    CM_ASSERTE(!aConClient);
+    aConClient = nullptr;
+    // The detection connector is not part of this build yet.
+    CM_WARNING_TRACE_THIS("CCmConnectionManager::CreateConnectionClient_i, wrong type=" << CTYPE_TCP_DETECTION);
+    return CM_ERROR_INVALID_ARG;
+}
+
+void SetGLWHostFlag(const CCmString& aHost, BOOL bGLWFlag)
+{
+    CM_INFO_TRACE("Global::SetGLWHostFlag() host = " << aHost << ", flag = " << bGLWFlag);
+    // The flag belongs to the HTTP proxy manager's host list; without that
+    // manager in this build no proxy is used for any host, gateway or not.
+}
+
+CmResult InitProxy(BOOL bReload)
+{
+    CM_INFO_TRACE("Global::InitProxy() Reload = " << bReload);
+    // This build has no HTTP proxy manager to reload or rewind.
+    CM_ERROR_TRACE(CM_SOURCE_FILE_NAME << ":" << __LINE__ << " Assert failed: pInstance");
+    return CM_ERROR_UNEXPECTED;
+}
+
+BOOL IsAuthDialogPopup()
+{
+    CM_INFO_TRACE("Global::IsAuthDialogPopup()");
+    // No proxy manager, hence no credential prompt.
+    return FALSE;
 }

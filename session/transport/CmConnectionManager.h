@@ -8,6 +8,9 @@
 #include "toolkit/CmDef.h"
 
 class ACmThread;
+class CCmString;
+class ICmConnector;
+class ICmDetectionConnector;
 
 class CCmConnectionManager
 {
@@ -62,6 +65,17 @@ public:
 
     ~CCmConnectionManager();
 
+    // A connector for a connection-type word, on 0 with one reference for
+    // the caller in aConClient. On the network thread the connector itself;
+    // from another toolkit thread, or with CTYPE_INVOKE_MULTITHREAD, a
+    // connector thread proxy whose results reach the calling thread.
+    // CM_ERROR_FAILURE without a network thread (or from a thread the
+    // toolkit does not know), CM_ERROR_INVALID_ARG for a type word of no
+    // known kind, CM_ERROR_OUT_OF_MEMORY.
+    CmResult CreateConnectionClient(DWORD aType, ICmConnector*& aConClient);
+    // An empty detection connector; CM_ERROR_INVALID_ARG while this build has none.
+    CmResult CreateDetectionConnectionClient(ICmDetectionConnector*& aConClient);
+
     CCmConnectionManager(const CCmConnectionManager&) = delete;
     CCmConnectionManager& operator=(const CCmConnectionManager&) = delete;
 
@@ -69,6 +83,10 @@ private:
     CCmConnectionManager();
 
     CmResult SpawnNetworkThread_i();
+    // Network thread: the connector itself, never a thread proxy.
+    CmResult CreateConnectionClient_i(DWORD aType, ICmConnector*& aConClient);
+    // A package connection over a base connector; aType becomes the kind made.
+    CmResult CreateCsConnectionClient(DWORD& aType, ICmConnector*& aConClient);
 
     // Written on the main thread while it sets the toolkit up or cleans it
     // up, read from any thread.
@@ -76,3 +94,12 @@ private:
 
     static CCmConnectionManager s_ConnectionManagerSingleton;
 };
+
+// The client session's way to the HTTP proxy manager.
+// Records whether aHost is a gateway-kind host.
+void SetGLWHostFlag(const CCmString& aHost, BOOL bGLWFlag);
+// Reloads (bReload) or rewinds the proxy settings; CM_ERROR_UNEXPECTED
+// without a proxy manager.
+CmResult InitProxy(BOOL bReload);
+// Whether a proxy credential prompt of the host is open.
+BOOL IsAuthDialogPopup();

@@ -172,12 +172,13 @@ template <class Pdu> void fill_segment(Pdu* p, uint8_t seg, const Bytes& data, u
     p->user_data.data = copy_of(data);
 }
 
-Bytes send_data_ex(uint8_t seg, const Bytes& data, uint32_t whole, uint16_t session_type = 9)
+Bytes send_data_ex(uint8_t seg, const Bytes& data, uint32_t whole, uint16_t session_type = 9,
+                   uint32_t initiator = 5)
 {
     auto* p = new MCS_Pdu_SDrq_Ex;
     p->session_type = session_type;
     p->session_id = 77;
-    p->initiator = 5;
+    p->initiator = initiator;
     p->channel_id = 1001;
     p->priority = 0x102;
     fill_segment(p, seg, data, whole);
@@ -439,6 +440,42 @@ TEST_F(RvnArmTest, ExtendedSendDataReassembly)
         EXPECT_EQ(session(c.pdu, c.type), c.result);
         EXPECT_TRUE(sink.events.empty());
     }
+}
+
+TEST_F(RvnArmTest, PendingReassembliesAreBounded)
+{
+    // Every first segment of another sender starts a reassembly of its own:
+    // past the limit the oldest gives way, with a line saying so.
+    const std::string log = OXTestHome() + "/logs/oxclient.log";
+    const size_t logBefore = OXTestReadFile(log).size();
+    for (uint32_t sender = 100; sender < 100 + RVNARM_MAX_PENDING_SEGMENTED + 1; ++sender)
+        ASSERT_EQ(session(send_data_ex(0x80, {1}, 2, 9, sender)), 3);
+    EXPECT_EQ(session(send_data_ex(0x40, {2}, 0, 9, 100)), 2);  // the oldest is gone
+    EXPECT_EQ(session(send_data_ex(0x40, {2}, 0, 9, 101)), 0);
+    EXPECT_EQ(session(send_data_ex(0x40, {2}, 0, 9, 100 + RVNARM_MAX_PENDING_SEGMENTED)), 0);
+    EXPECT_EQ(sink.events.size(), 2u);
+
+    // Bytes count too: three announced payloads of 48 MiB do not fit.
+    constexpr uint32_t kLarge = 48u * 1024u * 1024u;
+    sink.events.clear();
+    for (uint32_t sender = 1000; sender < 1003; ++sender)
+        ASSERT_EQ(session(send_data_ex(0x80, {1}, kLarge, 9, sender)), 3);
+    EXPECT_EQ(session(send_data_ex(0x40, {2}, 0, 9, 1000)), 2);
+    EXPECT_EQ(session(send_data_ex(0x40, {2}, 0, 9, 1001)), 0);  // still pending: the length is short
+    EXPECT_TRUE(sink.events.empty());
+
+    // Caches are held the same way.
+    for (uint32_t handle = 200; handle < 200 + RVNARM_MAX_PENDING_SEGMENTED + 1; ++handle)
+        ASSERT_EQ(cache(cache_segment(0x80, {1}, 2, handle)), 3);
+    EXPECT_EQ(cache(cache_segment(0x40, {2}, 0, 200)), 2);
+
+    const std::vector<uint8_t> bytes = OXTestReadFile(log);
+    const std::string text(bytes.begin() + static_cast<long>(std::min(logBefore, bytes.size())), bytes.end());
+    EXPECT_NE(text.find("ARM:Warning:CRVNARM, too many pending segmented data, dropped the oldest: initiator=100"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("initiator=1000"), std::string::npos) << text;
+    EXPECT_NE(text.find("dropped the oldest: cache handle=200, group=9"), std::string::npos) << text;
 }
 
 TEST_F(RvnArmTest, CacheDecipheredWithDerivedIV)

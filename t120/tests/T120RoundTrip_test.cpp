@@ -33,7 +33,7 @@ std::vector<uint8_t> from_hex(const std::string& hex)
 std::map<std::string, RefCase> load_reference()
 {
     std::map<std::string, RefCase> cases;
-    const std::string cmd = "python3 " T120_TEST_DIR "/t120_reference.py";
+    const std::string cmd = std::string("python3 ") + T120_TEST_DIR + "/t120_reference.py";
     FILE* p = popen(cmd.c_str(), "r");
     if (p == nullptr)
         return cases;
@@ -386,7 +386,7 @@ const RefCase* find_case(const char* kind, const char* name)
 TEST(T120RoundTrip, ReferenceIsAvailable)
 {
     // python3 is required: the reference bytes come from it.
-    ASSERT_FALSE(reference().empty()) << "python3 " T120_TEST_DIR "/t120_reference.py gave nothing";
+    ASSERT_FALSE(reference().empty()) << "python3 " << T120_TEST_DIR << "/t120_reference.py gave nothing";
     EXPECT_EQ(reference().size(), std::size(kMcsCases) + std::size(kGccCases) + 1);
 }
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "toolkit/CmBase64.h"
@@ -249,6 +251,31 @@ TEST(CmBase64, BufferDecoderHonoursItsOutputLength)
     unsigned char out[3];
     EXPECT_EQ(xbase64_decode("YWJj", 4, out, sizeof(out)), 3u);
     EXPECT_EQ(std::memcmp(out, "abc", 3), 0);
+}
+
+TEST(CmBase64, InitialisingTheTableDuringDecodesChangesNoResult)
+{
+    // Hosts call the initialiser whenever they like, also while another
+    // thread decodes; every decode must still come out right.
+    std::atomic<bool> bStop{false};
+    std::atomic<bool> bRunning{false};
+    std::thread initialiser([&] {
+        while (!bStop.load(std::memory_order_relaxed)) {
+            xbase64_init_decode_table();
+            bRunning = true;
+        }
+    });
+    while (!bRunning)
+        std::this_thread::yield();
+    int nWrong = 0;
+    for (int i = 0; i < 100000; ++i) {
+        unsigned char out[6];
+        if (xbase64_decode("YWJjZGVm", 8, out, sizeof(out)) != 6u || std::memcmp(out, "abcdef", 6) != 0)
+            ++nWrong;
+    }
+    bStop = true;
+    initialiser.join();
+    EXPECT_EQ(nWrong, 0);
 }
 
 TEST(CmBase64, BufferEncoderStaysInsideItsBuffer)

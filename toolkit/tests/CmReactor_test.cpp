@@ -273,4 +273,33 @@ TEST(CmReactorTest, OpenRaisesALowSoftLimitAndKeepsTheHardOne)
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &rlSaved), 0);
 }
 
+TEST(CmReactorTest, UnlimitedSoftLimitIsEnough)
+{
+    // Descriptors cannot be unlimited on Linux, but the rule is the same for
+    // every resource: take one whose hard limit is unlimited and lift its
+    // soft limit too.
+    int resource = -1;
+    rlimit rlSaved = {};
+    for (int r : {RLIMIT_FSIZE, RLIMIT_CORE, RLIMIT_DATA, RLIMIT_AS}) {
+        if (getrlimit(r, &rlSaved) == 0 && rlSaved.rlim_max == RLIM_INFINITY) {
+            resource = r;
+            break;
+        }
+    }
+    ASSERT_NE(resource, -1) << "no resource with an unlimited hard limit";
+    rlimit rlOpen = rlSaved;
+    rlOpen.rlim_cur = RLIM_INFINITY;
+    ASSERT_EQ(setrlimit(resource, &rlOpen), 0);
+
+    int nActual = 0;
+    const CmResult rv = CCmEventHandlerRepository::SetRlimit(resource, 512, nActual);
+    rlimit rlAfter = {};
+    ASSERT_EQ(getrlimit(resource, &rlAfter), 0);
+    ASSERT_EQ(setrlimit(resource, &rlSaved), 0);
+    EXPECT_EQ(rv, CM_OK);
+    EXPECT_GE(nActual, 512);
+    EXPECT_EQ(rlAfter.rlim_cur, RLIM_INFINITY);
+    EXPECT_EQ(rlAfter.rlim_max, RLIM_INFINITY);
+}
+
 }  // namespace

@@ -370,6 +370,30 @@ TEST_F(CmThreadTest, CleanupTwiceIsHarmlessAndLeavesNoThreadBehind)
     EXPECT_NE(Manager()->GetThread(CCmThreadManager::TT_NETWORK), nullptr);
 }
 
+TEST_F(CmThreadTest, CleanupOffTheMainThreadIsRefused)
+{
+    CCmThreadManager* pManager = Manager();
+    ACmThread* pNetwork = pManager->GetThread(CCmThreadManager::TT_NETWORK);
+    ASSERT_NE(pNetwork, nullptr);
+
+    // From a thread of the host's own and from the network thread itself:
+    // nothing is stopped or deleted while the threads still run.
+    std::thread([] { CCmThreadManager::CleanupOnlyOne(); }).join();
+    EXPECT_EQ(RunOn(pNetwork->GetEventQueue(), [] {
+                  CCmThreadManager::CleanupOnlyOne();
+                  return CM_OK;
+              }),
+              CM_OK);
+    ASSERT_TRUE(CCmThreadManager::HaveInstance());
+    EXPECT_EQ(CCmThreadManager::Instance(), pManager);
+    EXPECT_EQ(pManager->GetThread(CCmThreadManager::TT_NETWORK), pNetwork);
+    EXPECT_EQ(RunOn(pNetwork->GetEventQueue(), [] { return 7; }), 7);
+
+    // The main thread still cleans up as usual.
+    CCmThreadManager::CleanupOnlyOne();
+    EXPECT_FALSE(CCmThreadManager::HaveInstance());
+}
+
 TEST(CmTickPolicyTest, BreakDownOfDurationsAndTimes)
 {
     struct Case

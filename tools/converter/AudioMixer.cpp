@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -258,9 +259,11 @@ int RVNAudioMixer::start()
     std::printf("will generate a PCM start from %d to %d\n", static_cast<int>(m_dwEarliest),
                 static_cast<int>(m_dwLatest));
     const std::string name = m_strPrefix + "_" + std::to_string(static_cast<int>(m_dwEarliest)) + ".pcm";
-    m_fpOut.reset(std::fopen(name.c_str(), "wb"));
-    if (!m_fpOut)
-        return -1;
+    m_fpOut = rvntool::OpenOutputFile(name, false);
+    if (!m_fpOut) {
+        std::printf("create output file %s failed: %s\n", name.c_str(), std::strerror(errno));
+        return RVN_EXIT_OUTPUT;
+    }
     // One block of output and two of sources serve every window: a window
     // (and a silent gap, however long) is mixed and written a block at a
     // time, so memory stays the same whatever the length of the recording.

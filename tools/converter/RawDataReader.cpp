@@ -79,7 +79,7 @@ void RawDataReader::setMode(int mode, const char* prefix)
         m_bSplitFailed = true;
         return;
     }
-    m_fpSplit.reset(std::fopen(m_strSplitName.c_str(), "wb"));
+    m_fpSplit = rvntool::OpenOutputFile(m_strSplitName, false);
     if (!m_fpSplit) {
         std::printf("cannot create split file %s: %s\n", m_strSplitName.c_str(), std::strerror(errno));
         m_bSplitFailed = true;
@@ -215,7 +215,7 @@ void RawDataReader::openNextSplit()
         m_bSplitFailed = true;
         return;
     }
-    m_fpSplit.reset(std::fopen(name, "wb"));
+    m_fpSplit = rvntool::OpenOutputFile(name, false);
     if (!m_fpSplit) {
         std::printf("cannot create split file %s: %s; records are not copied until the next split.\n", name,
                     std::strerror(errno));

@@ -4,7 +4,9 @@
 #include <sys/types.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "tools/converter/TextNumber.h"
@@ -127,17 +129,14 @@ int SVSGenerator::Generate(DWORD begin, DWORD end)
         return 0;
     const std::string offName = PairName(m_strPrefix, begin, end, ".off");
     const std::string avcName = PairName(m_strPrefix, begin, end, ".avc");
-    rvntool::CFilePtr off(std::fopen(offName.c_str(), "w"));
-    rvntool::CFilePtr avc(std::fopen(avcName.c_str(), "wb"));
-    if (!off || !avc) {
-        std::printf("cannot create the filler pair %s and %s\n", offName.c_str(), avcName.c_str());
+    rvntool::CFilePtr off = rvntool::OpenOutputFile(offName, false);
+    rvntool::CFilePtr avc = off ? rvntool::OpenOutputFile(avcName, false) : nullptr;
+    if (!avc) {
+        std::printf("cannot create the filler pair file %s: %s\n", (off ? avcName : offName).c_str(),
+                    std::strerror(errno));
         if (off) {
             off.reset();
             std::remove(offName.c_str());
-        }
-        if (avc) {
-            avc.reset();
-            std::remove(avcName.c_str());
         }
         return 0;
     }

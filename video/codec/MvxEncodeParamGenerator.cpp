@@ -18,6 +18,11 @@ void ClearArray(T (&a)[N])
         v = T();
 }
 
+// The largest picture side a source may have, as for every picture of the
+// engine. It bounds the list: a level per bit-rate step up to the source's
+// rate, which grows with its area.
+const int kMaxSourceSide = 16384;
+
 float ClampFloat(float v, float lo, float hi)
 {
     if (v > hi)
@@ -465,6 +470,8 @@ int32_t CMvxSourceEncodeParamGenerator::xAcceptSource(int nWidth, int nHeight, f
 {
     MVX_ASSERTE_RETURN(nWidth>0, MVX_E_INVALIDARG);
     MVX_ASSERTE_RETURN(nHeight>0, MVX_E_INVALIDARG);
+    MVX_ASSERTE_RETURN(nWidth<=kMaxSourceSide, MVX_E_INVALIDARG);
+    MVX_ASSERTE_RETURN(nHeight<=kMaxSourceSide, MVX_E_INVALIDARG);
     MVX_ASSERTE_RETURN(nFrameRate>0.0f, MVX_E_INVALIDARG);
     // Nothing of the old source may survive into the new list's lookups.
     xClearLevels();

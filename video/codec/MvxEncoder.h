@@ -110,7 +110,8 @@ public:
     virtual int32_t GetEncodeParam(CMvxEncodeParam* pEncodeParam, int num) = 0;
     virtual int32_t EncodeFrame(MvxVideoFormat& format, unsigned char* data, int len) = 0;
     // The whole pause frame as one byte string in *ppEncodedFrame/uiLen,
-    // owned by the encoder until its next GetPauseFrame or Uninit.
+    // owned by the encoder until its next GetPauseFrame or Uninit; a failure
+    // when there is no such frame, with both left as they were.
     virtual int32_t GetPauseFrame(MvxVideoFormat& format, unsigned char* pFrame, int len,
                                   unsigned char** ppEncodedFrame, unsigned int& uiLen) = 0;
     virtual int32_t EncodeKeyFrame() = 0;

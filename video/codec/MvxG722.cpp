@@ -405,8 +405,15 @@ int CG722Codec::SetProperty(CMvxAudioCodecProperty* pProperty)
 
 int CG722Codec::EncodeFrame(void* rawdata, int nLen, void** pEnc, int& nOutLen)
 {
-    if (nLen < 0)
-        nLen = 0;
+    if (!pEnc)
+        return -2;
+    // No samples, no frame: refused like an empty payload on decoding, which
+    // also keeps the second channel's offset off a null buffer.
+    if (!rawdata || nLen <= 0) {
+        nOutLen = 0;
+        *pEnc = nullptr;
+        return -2;
+    }
     if ((uint32_t)nLen > m_uEncLen) {
         delete[] m_pEncData;
         m_uEncLen = 0;
@@ -431,8 +438,15 @@ int CG722Codec::EncodeFrame(void* rawdata, int nLen, void** pEnc, int& nOutLen)
 
 int CG722Codec::DecodeFrame(void* pEnc, int nLen, void** pDec, int& nOutLen)
 {
-    if (nLen < 0)
-        nLen = 0;
+    if (!pDec)
+        return -2;
+    // An empty payload holds no frame; refusing it also keeps the second
+    // channel's offset off a null buffer.
+    if (!pEnc || nLen <= 0) {
+        nOutLen = 0;
+        *pDec = nullptr;
+        return -2;
+    }
     if ((uint32_t)nLen > m_uDecLen || !m_pDecData) {
         delete[] m_pDecData;
         m_uDecLen = 0;

@@ -106,6 +106,12 @@ int32_t CMvxH264SvcDecoder::Init(MvxVideoType type, MvxVideoCodecType CodecType,
     m_P2PmodeFlag = false;
 
     ret = m_pDecoder->Initialize(&param, 0);
+    if (ret != 0) {
+        // Not started: nothing may be decoded through it, and the next Init
+        // starts it again.
+        MVX_ERROR_TRACE("CMvxH264SvcDecoder::Init, the decoder did not start, ret=" << ret);
+        return ret;
+    }
 
     if (!spCreateVpInterface || !spDestroyVpInterface) {
         spCreateVpInterface = reinterpret_cast<LPCreateVpInterface>(g_pVPModule->QueryMethod(szCreateVpInterface));
@@ -125,7 +131,7 @@ int32_t CMvxH264SvcDecoder::Init(MvxVideoType type, MvxVideoCodecType CodecType,
     }
 
     m_bInitialized = true;
-    return ret;
+    return MVX_S_OK;
 }
 
 int32_t CMvxH264SvcDecoder::Unint()
@@ -286,6 +292,9 @@ int32_t CMvxH264SvcDecoder::DecodeFrame(uint32_t uiTimeStamp, unsigned char* src
     CMvxMutexGuardT<CMvxMutex> guard(m_Mutex);
     MVX_ASSERTE_RETURN(m_pSink, MVX_E_INVALIDARG);
     MVX_ASSERTE_RETURN(m_pDecoder, MVX_E_POINTER);
+    // A decoder whose Init failed part-way is not started, or has no
+    // processing interface to convert with.
+    MVX_ASSERTE_RETURN(m_bInitialized, MVX_E_FAIL);
     if (src)
         MVX_ASSERTE_RETURN(iLen > 0, MVX_E_INVALIDARG);
     MVX_ASSERTE_RETURN(m_pAlloc, MVX_E_OUTOFMEMORY);

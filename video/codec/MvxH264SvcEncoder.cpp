@@ -663,15 +663,15 @@ int32_t CMvxH264SvcEncoder::GetPauseFrame(MvxVideoFormat& format, unsigned char*
     MVX_ASSERTE_RETURN((MVX_S_OK == lret), MVX_E_FAIL);
 
     FrameBSInfo& info = *m_pPauseFrameBSInfo;
+    MVX_ASSERTE_RETURN(info.layer_num > 0, MVX_E_FAIL);
     const unsigned int n = GetFrameLen(info);
     if (n > m_uiPausedFrameLen) {
         m_pPausedFrame.reset(new (std::nothrow) unsigned char[n]());
         m_uiPausedFrameLen = m_pPausedFrame ? n : 0;
-        MVX_ASSERTE_RETURN(m_pPausedFrame, MVX_S_OK);
+        MVX_ASSERTE_RETURN(m_pPausedFrame, MVX_E_OUTOFMEMORY);
     }
-    *ppEncodedFrame = m_pPausedFrame.get();
-    uiLen = n;
-    MVX_ASSERTE_RETURN(info.layer_num > 0, MVX_S_OK);
+    // The picture is the layers copied, back to back: a layer left out
+    // leaves no room, and nothing of an earlier picture follows them.
     unsigned int at = 0;
     const int layers = std::min(info.layer_num, static_cast<int32_t>(MAX_LAYER_NUM_OF_FRAME));
     for (int i = 0; i < layers; ++i) {
@@ -692,9 +692,15 @@ int32_t CMvxH264SvcEncoder::GetPauseFrame(MvxVideoFormat& format, unsigned char*
             MVX_ERROR_TRACE("CMvxH264SvcEncoder::GetPauseFrame failed, WRONG BIT STREAM");
             continue;
         }
+        // Lengths whose sum wrapped in GetFrameLen would not fit.
+        if (static_cast<uint64_t>(at) + static_cast<uint64_t>(L) > n)
+            continue;
         memcpy(m_pPausedFrame.get() + at, l.bs_buf, static_cast<size_t>(L));
         at += static_cast<unsigned int>(L);
     }
+    MVX_ASSERTE_RETURN(at > 0, MVX_E_FAIL);
+    *ppEncodedFrame = m_pPausedFrame.get();
+    uiLen = at;
     return MVX_S_OK;
 }
 

@@ -55,7 +55,7 @@ private:
             MVX_ERROR_TRACE("CMvxModule::LoadModule path too long: " << path);
             return;
         }
-        m_hModule = dlopen(path.c_str(), RTLD_LAZY);
+        m_hModule = dlopen(path.c_str(), kMvxModuleOpenFlags);
         if (!m_hModule) {
             const char* why = dlerror();
             MVX_ERROR_TRACE("CMvxModule::LoadModule cannot open " << path << ": " << (why ? why : ""));

@@ -4,6 +4,8 @@
 // the processing module's colour codes.
 #pragma once
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <string>
 
@@ -47,6 +49,15 @@ public:
 // in "/"; null or "" goes back to the library's folder.
 MVX_EXPORT void MvxSetModuleDir(const char* dir);
 MVX_EXPORT std::string MvxGetModuleDir();
+
+// The dlopen flags every codec module is opened with. Under the fuzz build a
+// module stays mapped once opened: built with the fuzzer's instrumentation,
+// it hands libFuzzer coverage counters that must outlive its last user.
+#ifdef MVX_KEEP_MODULES_LOADED
+constexpr int kMvxModuleOpenFlags = RTLD_LAZY | RTLD_NODELETE;
+#else
+constexpr int kMvxModuleOpenFlags = RTLD_LAZY;
+#endif
 
 // Group slots, read by the adapters after their initialiser returned.
 extern IMvxModule* g_pDecodeModule;

@@ -283,7 +283,8 @@ int32_t CMvxQz7Vp8Encoder::GetEncodeParam(CMvxEncodeParam*, int)
 
 int32_t CMvxQz7Vp8Encoder::GetPauseFrame(MvxVideoFormat&, unsigned char*, int, unsigned char**, unsigned int&)
 {
-    return MVX_S_OK;
+    // The module makes no pause frames.
+    return MVX_E_NOTIMPL;
 }
 
 int32_t CMvxQz7Vp8Encoder::SetOption(ENCODER_CONFIG, void*)
@@ -345,9 +346,13 @@ int32_t CMvxQz7Vp8Encoder::EncodeFrame(MvxVideoFormat& format, unsigned char* da
             MVX_ERROR_TRACE("CMvxQz7Vp8Encoder::EncodeFrame failed. err: " << Qz7errTypeToChar(err));
             return MVX_E_FAIL;
         }
+        // Without a new frame the sink still holds the last frame's buffer,
+        // which the module may have freed or reused since.
+        if (!got_data)
+            return MVX_S_OK;
         FillOutput(output, timeStamp);
     }
-    if (m_pDataSink)
+    if (m_pDataSink && output.pDataStream && output.nTotalLen > 0)
         m_pDataSink->OnOutputData(output);
     return MVX_S_OK;
 }

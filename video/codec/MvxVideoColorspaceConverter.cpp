@@ -57,7 +57,7 @@ bool CMvxVideoColorspaceConverter::Init(MvxVideoType videotypeoutput, IGormVP** 
     }
     if (!m_hModule_VP) {
         const std::string path = MvxGetModuleDir() + GormVPDLL;
-        m_hModule_VP = dlopen(path.c_str(), RTLD_LAZY);
+        m_hModule_VP = dlopen(path.c_str(), kMvxModuleOpenFlags);
         if (!m_hModule_VP) {
             const char* why = dlerror();
             MVX_ERROR_TRACE("CMvxVideoColorspaceConverter::Init() dlopen failed" << (why ? why : ""));

@@ -135,48 +135,25 @@ void CMvxVideoEncoder::OnFrameEncoded(CMvxEncoderOutput& output)
         m_pDataSink->OnOutputData(output);
 }
 
-int32_t CMvxVideoEncoder::EncodeFrame(MvxVideoFormat& format, unsigned char* data, int len)
-{
-    for (IMvxEncoder* p : m_pEncoderList)
-        if (p)
-            p->EncodeFrame(format, data, len);
-    return MVX_S_OK;
-}
-
-int32_t CMvxVideoEncoder::GetPauseFrame(MvxVideoFormat& format, unsigned char* pFrame, int len,
-                                        unsigned char** ppEncodedFrame, unsigned int& uiLen)
-{
-    for (IMvxEncoder* p : m_pEncoderList)
-        if (p)
-            p->GetPauseFrame(format, pFrame, len, ppEncodedFrame, uiLen);
-    return MVX_S_OK;
-}
-
-int32_t CMvxVideoEncoder::EncodeKeyFrame()
-{
-    for (IMvxEncoder* p : m_pEncoderList)
-        if (p)
-            p->EncodeKeyFrame();
-    return MVX_S_OK;
-}
-
-int32_t CMvxVideoEncoder::SetOption(ENCODER_CONFIG opt_id, void* option)
-{
-    for (IMvxEncoder* p : m_pEncoderList)
-        if (p)
-            p->SetOption(opt_id, option);
-    return MVX_S_OK;
-}
-
-int32_t CMvxVideoEncoder::GetOption(ENCODER_CONFIG opt_id, void* option)
-{
-    for (IMvxEncoder* p : m_pEncoderList)
-        if (p)
-            p->GetOption(opt_id, option);
-    return MVX_S_OK;
-}
-
 namespace {
+
+// Calls every filled slot; the first failure of an encoder is the result,
+// and a front without an encoder has done nothing.
+template <typename Call>
+int32_t FanOut(IMvxEncoder* const (&list)[MVX_MAX_ENCODER_NUM], Call call)
+{
+    int32_t result = MVX_E_FAIL;
+    bool any = false;
+    for (IMvxEncoder* p : list) {
+        if (!p)
+            continue;
+        const int32_t r = call(p);
+        if (!any || result == MVX_S_OK)
+            result = r;
+        any = true;
+    }
+    return result;
+}
 
 template <typename Call>
 void ForEachLtr(IMvxEncoder* const (&list)[MVX_MAX_ENCODER_NUM], Call call)
@@ -194,6 +171,33 @@ void ForEachLtr(IMvxEncoder* const (&list)[MVX_MAX_ENCODER_NUM], Call call)
 }
 
 } // namespace
+
+int32_t CMvxVideoEncoder::EncodeFrame(MvxVideoFormat& format, unsigned char* data, int len)
+{
+    return FanOut(m_pEncoderList, [&](IMvxEncoder* p) { return p->EncodeFrame(format, data, len); });
+}
+
+int32_t CMvxVideoEncoder::GetPauseFrame(MvxVideoFormat& format, unsigned char* pFrame, int len,
+                                        unsigned char** ppEncodedFrame, unsigned int& uiLen)
+{
+    return FanOut(m_pEncoderList,
+                  [&](IMvxEncoder* p) { return p->GetPauseFrame(format, pFrame, len, ppEncodedFrame, uiLen); });
+}
+
+int32_t CMvxVideoEncoder::EncodeKeyFrame()
+{
+    return FanOut(m_pEncoderList, [](IMvxEncoder* p) { return p->EncodeKeyFrame(); });
+}
+
+int32_t CMvxVideoEncoder::SetOption(ENCODER_CONFIG opt_id, void* option)
+{
+    return FanOut(m_pEncoderList, [&](IMvxEncoder* p) { return p->SetOption(opt_id, option); });
+}
+
+int32_t CMvxVideoEncoder::GetOption(ENCODER_CONFIG opt_id, void* option)
+{
+    return FanOut(m_pEncoderList, [&](IMvxEncoder* p) { return p->GetOption(opt_id, option); });
+}
 
 int32_t CMvxVideoEncoder::SetLTRRecoverRequest(void* sLTR_Recover_Request)
 {

@@ -114,7 +114,10 @@ int32_t MvxCreateWindowLessVideoRenderer(IMvxVideoRenderer** ppVideoRenderer)
 {
     MVX_ASSERTE_RETURN(ppVideoRenderer, MVX_E_INVALIDARG);
     MVX_INFO_TRACE("MVXMain::MvxCreateVideoRenderer. ");
-    return MVX_S_OK;
+    // No window-less renderer exists on this platform: a success here would
+    // leave the caller to use whatever its pointer held.
+    *ppVideoRenderer = nullptr;
+    return MVX_E_NOTIMPL;
 }
 
 int32_t MvxCreateVideoCapDevicesNotifier(IMvxVideoCapDeviceNotifierSink* pSink, IKbUnknown** ppVideoCapDevicesNotifier)

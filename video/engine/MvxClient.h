@@ -27,7 +27,7 @@ MVX_EXPORT int32_t MvxCreateVideoCapEngine(IMvxVideoCapDevice* pVideoCapDevice, 
                                            IMvxVideoCapEngine** ppCapEngine);
 MVX_EXPORT int32_t MvxCreateEnumVideoCapDevice(IMvxEnumVideoCapDevice** ppCapEnum);
 MVX_EXPORT int32_t MvxCreateVideoRenderer(void* hRenderWnd, IMvxVideoRenderer** ppVideoRenderer);
-// No window-less renderer exists here: succeeds without creating anything.
+// No window-less renderer exists here: MVX_E_NOTIMPL, with *ppVideoRenderer null.
 MVX_EXPORT int32_t MvxCreateWindowLessVideoRenderer(IMvxVideoRenderer** ppVideoRenderer);
 MVX_EXPORT int32_t MvxCreateVideoCapDevicesNotifier(IMvxVideoCapDeviceNotifierSink* pSink,
                                                     IKbUnknown** ppVideoCapDevicesNotifier);

@@ -8,6 +8,11 @@
 namespace {
 
 const uint32_t kRtpBlockSize = 1600;
+// The longest input a ring takes, so that doubling its blocks for a long
+// input stops there: an RTP packet cannot be longer than a UDP datagram, and
+// a longer access unit would be refused by frame assembly anyway.
+const uint32_t kMaxRtpInput = 0xFFFF;
+const uint32_t kMaxFrameInput = CEncodedFrame::kMaxLength;
 // Buffered media span (ms) above which the buffer counts as long, and how
 // long (ms) a long or a short buffer must last before a drop level moves.
 const int kLongBufferMs = 500;
@@ -93,6 +98,8 @@ int32_t CMvxVideoListenChannel::InputPacket(unsigned char* data, int len, uint32
             MVX_WARNING_TRACE("CMvxVideoListenChannel::InputPacket,DeliverToBuffer fail,ret="
                               << rv << ",dwPacketType=" << dwPacketType << ",dwRecvTime=" << dwRecvTime
                               << ",m_lctm=" << static_cast<int>(m_lctm) << ",this=" << static_cast<void*>(this));
+        if (rv == MVX_E_INVALIDARG)
+            return rv;
     }
     return MVX_S_OK;
 }
@@ -202,6 +209,12 @@ int32_t CMvxVideoListenChannel::DeliverToBuffer(unsigned char* data, int len, ui
     // A record without bytes would be taken for a full ring.
     if (!data || len <= 0)
         return MVX_E_INVALIDARG;
+    const uint32_t dwMax = dwType == MVX_RTP ? kMaxRtpInput : kMaxFrameInput;
+    if (static_cast<uint32_t>(len) > dwMax) {
+        MVX_WARNING_TRACE("DeliverToBuffer " << GetSourceID() << ", input of " << len
+                                             << " bytes refused, longer than " << dwMax << ", dwType=" << dwType);
+        return MVX_E_INVALIDARG;
+    }
 
     tagPacketElemNode elem{dwType, data, static_cast<uint32_t>(len), dwRecvTime, nullptr};
     for (;;) {

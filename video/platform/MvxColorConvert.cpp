@@ -2,8 +2,12 @@
 // single-pixel helpers of the X11 renderers.
 #include "video/platform/MvxColorConvert.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -12,9 +16,31 @@
 namespace {
 
 constexpr uint32_t kLutSize = 1u << 24;
-uint8_t g_lutR[kLutSize];
-uint8_t g_lutG[kLutSize];
-uint8_t g_lutB[kLutSize];
+
+// The three tables (48 MB, zero until initLUT_ICCIRYUV_RGB fills them) are
+// mapped on first use rather than held in static storage: a process that
+// never converts through them then neither carries them nor has them
+// scanned for pointers by LeakSanitizer each time it exits.
+struct LutTables
+{
+    uint8_t* r;
+    uint8_t* g;
+    uint8_t* b;
+};
+
+const LutTables& Luts()
+{
+    static const LutTables tables = [] {
+        void* p = mmap(nullptr, 3 * size_t(kLutSize), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) {
+            std::fputs("MvxColorConvert: no memory for the YUV look-up tables\n", stderr);
+            std::abort();
+        }
+        uint8_t* base = static_cast<uint8_t*>(p);
+        return LutTables{base, base + kLutSize, base + 2 * size_t(kLutSize)};
+    }();
+    return tables;
+}
 
 inline uint8_t Clamp255(int32_t v)
 {
@@ -190,12 +216,12 @@ template <int DstBpp, class Pixel>
 int32_t Yuv420Walk(int width, int height, const uint8_t* pSrc, uint8_t* pDst, Pixel pixel)
 {
     return Yuv420PairWalk<2 * DstBpp>(width, height, pSrc, pDst,
-                                      [pixel](uint8_t y0, uint8_t y1, uint8_t u, uint8_t v, uint8_t* d) {
+                                      [pixel, lut = Luts()](uint8_t y0, uint8_t y1, uint8_t u, uint8_t v, uint8_t* d) {
                                           const uint32_t uv = uint32_t(u) * 256 + v;
                                           const uint32_t i0 = uint32_t(y0) * 65536 + uv;
                                           const uint32_t i1 = uint32_t(y1) * 65536 + uv;
-                                          pixel(g_lutR[i0], g_lutG[i0], g_lutB[i0], d);
-                                          pixel(g_lutR[i1], g_lutG[i1], g_lutB[i1], d + DstBpp);
+                                          pixel(lut.r[i0], lut.g[i0], lut.b[i0], d);
+                                          pixel(lut.r[i1], lut.g[i1], lut.b[i1], d + DstBpp);
                                       });
 }
 
@@ -215,22 +241,23 @@ int32_t Yuv420ToPacked422(int width, int height, const uint8_t* pSrc, uint8_t* p
 
 void initLUT_ICCIRYUV_RGB()
 {
+    const LutTables& lut = Luts();
     for (uint32_t index = 0; index < kLutSize; ++index)
-        YuvFormula(int32_t(index >> 16), int32_t((index >> 8) & 255), int32_t(index & 255), &g_lutR[index],
-                   &g_lutG[index], &g_lutB[index]);
+        YuvFormula(int32_t(index >> 16), int32_t((index >> 8) & 255), int32_t(index & 255), &lut.r[index],
+                   &lut.g[index], &lut.b[index]);
 }
 
 const uint8_t* MvxLutR()
 {
-    return g_lutR;
+    return Luts().r;
 }
 const uint8_t* MvxLutG()
 {
-    return g_lutG;
+    return Luts().g;
 }
 const uint8_t* MvxLutB()
 {
-    return g_lutB;
+    return Luts().b;
 }
 
 void YUV_to_RGB(uint8_t Y, uint8_t U, uint8_t V, uint8_t* pR, uint8_t* pG, uint8_t* pB)

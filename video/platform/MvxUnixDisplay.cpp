@@ -533,6 +533,10 @@ void* CMvxUnixDisplay::AttachXShm(int nSize, XShmSegmentInfo* pInfo)
 
     Lock();
     XSync(m_xDisplay, False);
+    // Each attach stands on its own: an earlier refusal (another view, a
+    // server that was short of segments) must not turn shared memory off
+    // for every later view of the process.
+    g_shmError = 0;
     XErrorHandler previous = XSetErrorHandler(XErrorShm);
     pShm->xshmInfo.readOnly = True;
     if (!XShmAttach(m_xDisplay, &pShm->xshmInfo))

@@ -107,6 +107,10 @@ public:
     const VideoFrame& ConvertedFrame() const { return m_convtFrame; }
     const VideoFrame& WorkingFrame() const { return m_scaleFrame; }
     unsigned int OutputCode() const { return m_nFOURCC_O; }
+    // False when the view's image has a pixel format that no converter
+    // reaches from the working picture (an 8-bit display), so frames cannot
+    // be drawn at all; true while no image decided the format yet.
+    bool CanDrawOutput() const;
     unsigned int InputCode() const { return m_nFOURCC_I; }
     unsigned int WorkingCode() const { return m_nFOURCC_S; }
     int ShmImage() const { return m_nShmImage; }

@@ -102,7 +102,8 @@ CMvxUnixVideoRenderer::CMvxUnixVideoRenderer()
       m_bStartRender(0),
       m_uAspectRatioMode(Mvx_RARM_NONE),
       m_pImageSample(nullptr),
-      m_pfnClock(GetTickCount)
+      m_pfnClock(GetTickCount),
+      m_bToldUndrawable(false)
 {
     MVX_INFO_TRACE("RenderView::CMvxUnixVideoRenderer() this = " << static_cast<const void*>(this));
 }
@@ -214,8 +215,10 @@ uint32_t CMvxUnixVideoRenderer::DeliverImage(IMvxVideoSample* pSample)
         return static_cast<uint32_t>(MVX_E_INVALIDARG);
     }
 
-    pSample->AddRef();
     CMvxMutexGuardT<CMvxMutex> guard(m_mutexRender);
+    if (!CanDraw())
+        return static_cast<uint32_t>(MVX_E_NOTIMPL);
+    pSample->AddRef();
     if (m_pImageSample)
         m_pImageSample->Release();
     m_pImageSample = pSample;
@@ -233,6 +236,8 @@ uint32_t CMvxUnixVideoRenderer::DeliverImage(unsigned char* data, uint32_t len, 
         TraceRefusedFrame(len, *format);
         return static_cast<uint32_t>(MVX_E_INVALIDARG);
     }
+    if (!CanDraw())
+        return static_cast<uint32_t>(MVX_E_NOTIMPL);
 
     VideoFrame frame = {};
     frame.type = format->video_type;
@@ -254,6 +259,18 @@ uint32_t CMvxUnixVideoRenderer::DeliverImage(unsigned char* data, uint32_t len, 
         m_pRenderTimer->Reset();
     }
     return MVX_S_OK;
+}
+
+bool CMvxUnixVideoRenderer::CanDraw()
+{
+    if (!m_pRenderView || m_pRenderView->CanDrawOutput())
+        return true;
+    if (!m_bToldUndrawable) {
+        m_bToldUndrawable = true;
+        MVX_WARNING_TRACE("RenderView::RenderFrame() cannot draw on this display, output = "
+                          << CMvxUnixDisplay::VideoFormatText(int(m_pRenderView->OutputCode())));
+    }
+    return false;
 }
 
 uint32_t CMvxUnixVideoRenderer::AddRenderPicture(unsigned int uiID, MMD_BMP_RENDER_STRUCT* pPicData)

@@ -63,7 +63,9 @@ public:
     uint32_t QueryInterface(const KBIID& iid, void** ppv) override;
 
     // MVX_E_INVALIDARG for a null sample, a sample without data, or a frame
-    // whose type, size or length the views cannot draw.
+    // whose type, size or length the views cannot draw; MVX_E_NOTIMPL (the
+    // sample not kept) when the display's pixel format cannot be drawn at
+    // all (8-bit displays).
     uint32_t DeliverImage(IMvxVideoSample* pSample) override;
     uint32_t AddRenderPicture(unsigned int uiID, MMD_BMP_RENDER_STRUCT* pPicData) override;
     uint32_t RemovePicture(unsigned int uiID) override;
@@ -99,6 +101,9 @@ public:
 private:
     // The view and timer set-up of Init; the render lock is held.
     void InitView(void* hRenderWnd);
+    // False, with one warning per renderer, when the view cannot draw on
+    // this display's pixel format.
+    bool CanDraw();
 
     void* m_hOwnerWnd;
     CMvxUnixRenderView* m_pRenderView;
@@ -110,5 +115,6 @@ private:
     MvxRendererAspectRatioMode m_uAspectRatioMode;
     IMvxVideoSample* m_pImageSample;
     MvxRenderClock m_pfnClock;
+    bool m_bToldUndrawable;
 };
 

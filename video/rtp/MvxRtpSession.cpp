@@ -54,7 +54,8 @@ CMMRTPSessionBase::CMMRTPSessionBase(IMvxRTPSessionSink* sink, uint32_t sourceId
       m_dwRecvFecPackets(0),
       m_dwValidFecPackets(0),
       m_dwRecoveredPackets(0),
-      m_dwDeliveredBytes(0)
+      m_dwDeliveredBytes(0),
+      m_bToldParityLayout(false)
 {
     m_wMediaSeq = static_cast<uint16_t>(random32());
     m_wFecSeq = static_cast<uint16_t>(random32());
@@ -286,11 +287,14 @@ int32_t CMMRTPSessionBase::InputReceivedData(unsigned char* data, int len, uint3
         ++m_dwRecvFecPackets;
         inputReceivedFECPacket(std::move(packet));
         // A Reed-Solomon parity packet keeps the normal header layout, not
-        // the fixed 12-byte header of an XOR parity packet.
-        if (m_dwFecType != RTP_FEC_XOR)
+        // the fixed 12-byte header of an XOR parity packet. Said once: this
+        // is the per-packet path.
+        if (m_dwFecType != RTP_FEC_XOR && !m_bToldParityLayout) {
+            m_bToldParityLayout = true;
             MVX_RTP_ERROR_TRACE("CMMRTPSessionBase::InputReceivedData payload type is FEC, but memomy alligned "
                                 "according to DATA. pHeader->ph_pt = "
                                 << pt << ",  m_fecPayloadType  = " << m_dwFecPayloadType);
+        }
         return 0;
     }
     if (pt == m_dwPayloadType) {

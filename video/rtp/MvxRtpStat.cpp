@@ -75,7 +75,10 @@ MVX_BOOL CMvxRtpThruputStat::OnTraffIn(DWORD dwLen, DWORD dwNow, MVX_BOOL _smoot
     if (dwTime < m_dwStatisInteval || dwTime == 0)
         return FALSE;
 
-    DWORD dwRes = m_dwTraffSum * 8000u / dwTime;
+    // In 64 bits: 8000 times the bytes of an interval passes 32 bits from
+    // about 4.3 Mbit/s on; a rate beyond 32 bits saturates.
+    const uint64_t qwRes = static_cast<uint64_t>(m_dwTraffSum) * 8000u / dwTime;
+    const DWORD dwRes = qwRes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(qwRes);
     if (_smooth && m_dwLastTraff != 0)
         m_dwLastTraff = static_cast<DWORD>(dwRes * (1.0 - _f) + m_dwLastTraff * _f);
     else

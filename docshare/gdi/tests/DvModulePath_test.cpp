@@ -1,6 +1,8 @@
 // Home-directory paths under different HOME values, and the library file
 // name handed to the loader.
-#include "docshare/gdi/DvModulePath.h"
+#include "docshare/gdi/x11/DvModulePath.h"
+
+#include "base/OXConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -42,32 +44,52 @@ protected:
 
 TEST_F(HomeTest, HomeAndModuleDirectories)
 {
-    const std::string tooLong = "/" + std::string(kDvPathSize, 'h');
+    // Without a usable HOME the paths go to the private per-user folder.
+    char achFallback[kDvPathSize];
+    ASSERT_TRUE(OXGetFallbackHome(achFallback, sizeof(achFallback), 1));
+    const std::string fallback = std::string(achFallback) + "/";
+    const std::string longest = "/" + std::string(size_t(kDvPathSize) - 21, 'h');
+    const std::string tooLong = "/" + std::string(size_t(kDvPathSize) - 20, 'h');
+    const std::string fourKiB = "/" + std::string(4096, 'h');
     struct Case {
         const char* name;
         const char* home;
-        const char* expectedHome;
-        const char* expectedModule;
+        std::string expectedHome;
     } const kCases[] = {
-        {"plain", "/home/u", "/home/u/", "/home/u/.torva/"},
-        {"with slash", "/home/u/", "/home/u/", "/home/u/.torva/"},
-        {"unset", nullptr, "/", "/.torva/"},
-        {"empty", "", "/", "/.torva/"},
-        {"too long for the buffers", tooLong.c_str(), "/", "/.torva/"},
+        {"plain", "/home/u", "/home/u/"},
+        {"with slash", "/home/u/", "/home/u/"},
+        {"unset", nullptr, fallback},
+        {"empty", "", fallback},
+        {"longest that fits", longest.c_str(), longest + "/"},
+        {"one too long", tooLong.c_str(), fallback},
+        {"4 KiB", fourKiB.c_str(), fallback},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         SetHome(c.home);
-        char achPath[kDvPathSize];
-        EXPECT_EQ(XAsGetHomeDirectory(achPath), 0);
-        EXPECT_STREQ(achPath, c.expectedHome);
-        EXPECT_EQ(XAsGetOXModuleDownloadDirectory(achPath), 0);
-        EXPECT_STREQ(achPath, c.expectedModule);
+        struct Path {
+            int (*fn)(char*);
+            const char* suffix;
+        } const kPaths[] = {
+            {XAsGetHomeDirectory, ""},
+            {XAsGetOXModuleDownloadDirectory, ".torva/"},
+            {XAsGetNSPlugInDirectory, ".netscape/plugins/"},
+            {XAsGetTraceFilename, "oxascli.log"},
+            {XAsGetDebugTraceFilename, "oxascli.tra"},
+        };
+        for (const Path& p : kPaths) {
+            // A guard after the buffer shows that nothing writes past it.
+            char achPath[kDvPathSize + 16];
+            std::memset(achPath, 'x', sizeof(achPath));
+            EXPECT_EQ(p.fn(achPath), 0);
+            EXPECT_EQ(std::string(achPath), c.expectedHome + p.suffix);
+            EXPECT_EQ(achPath[kDvPathSize], 'x');
+        }
 
         char achTemp[kDvPathSize];
         std::memset(achTemp, 'x', sizeof(achTemp));
         GetTempPath(sizeof(achTemp), achTemp);
-        EXPECT_STREQ(achTemp, c.expectedModule);
+        EXPECT_EQ(std::string(achTemp), c.expectedHome + ".torva/");
         EXPECT_EQ(achTemp[sizeof(achTemp) - 1], 0);
     }
 

@@ -109,8 +109,10 @@ std::vector<uint8_t> Ffmpeg(const CScratchDir& dir, const std::vector<uint8_t>& 
                             const char* flags = "bilinear+accurate_rnd")
 {
     gormtest::WriteFile(dir / "in.raw", in);
-    const std::string cmd = "ffmpeg -y -f rawvideo -pix_fmt " + std::string(inFmt) + " -s " + std::to_string(w) +
-                            "x" + std::to_string(h) + " -i " + (dir / "in.raw") + " " + scale +
+    // One filter thread: ffmpeg scales in slices, one per thread, and with
+    // some thread counts the slice edges change chroma rows of the result.
+    const std::string cmd = "ffmpeg -y -filter_threads 1 -f rawvideo -pix_fmt " + std::string(inFmt) + " -s " +
+                            std::to_string(w) + "x" + std::to_string(h) + " -i " + (dir / "in.raw") + " " + scale +
                             " -sws_flags " + flags + " -f rawvideo -pix_fmt " + outFmt + " " +
                             (dir / "out.raw");
     EXPECT_TRUE(gormtest::Run(cmd)) << cmd;

@@ -27,6 +27,12 @@
 
 extern char** environ;
 
+// The system's Python, which starts much faster than a wrapper on the PATH.
+inline std::string CmTestPython()
+{
+    return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+}
+
 // One child process; stopped (SIGTERM, then reaped) by Stop or the destructor.
 class CmTestPeer
 {
@@ -88,6 +94,15 @@ public:
                 return std::string();
             m_Buffered.append(chunk, static_cast<size_t>(n));
         }
+    }
+
+    // Runs a Python script that prints one line (a port) once it is ready;
+    // that line, or empty when the script did not start.
+    std::string StartPython(const char* aScript)
+    {
+        if (!Start({CmTestPython(), "-c", aScript}))
+            return std::string();
+        return ReadLine();
     }
 
     void Stop()
@@ -159,12 +174,6 @@ inline bool CmTestWaitUntil(const std::function<bool()>& aDone, int aTimeoutMs =
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
-}
-
-// The system's Python, which starts much faster than a wrapper on the PATH.
-inline std::string CmTestPython()
-{
-    return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
 }
 
 // Runs a shell command and returns its standard output.
@@ -272,16 +281,15 @@ private:
 // of the name asked: "selfptr" (the owner name points at itself), "loop" (it
 // points into a loop of two pointers in the header), "cut" (a label runs past
 // the end), "count" (five answers announced, none present), "dname" (a DNAME
-// record before the address); "slow..." answers 10.3.0.1 after 0.4 s; any
-// other name is NXDOMAIN. It prints every name it is asked.
+// record before the address); "slow..." answers 10.3.0.1 after 0.4 s;
+// "late..." is NXDOMAIN after 2.5 s; any other name is NXDOMAIN at once. It
+// prints every name it is asked.
 class CmTestDnsResponder
 {
 public:
     bool Start()
     {
-        if (!m_Peer.Start({CmTestPython(), "-c", kScript}))
-            return false;
-        m_Port = m_Peer.ReadLine();
+        m_Port = m_Peer.StartPython(kScript);
         return !m_Port.empty();
     }
 
@@ -329,6 +337,9 @@ def answer(q):
     elif label.startswith('slow'):
         time.sleep(0.4)
         body = rr(b'\xc0\x0c', 1, bytes([10, 3, 0, 1]))
+    elif label.startswith('late'):
+        time.sleep(2.5)
+        an, rcode = 0, 3
     else:
         an, rcode = 0, 3
     return q[:2] + struct.pack('>HHHHH', 0x8180 | rcode, 1, an, ns, ar) + question + body

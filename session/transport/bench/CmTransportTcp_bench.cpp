@@ -21,6 +21,7 @@
 
 #include "session/transport/CmConnectorTcpT.h"
 #include "session/transport/CmTransportTcp.h"
+#include "session/transport/tests/CmTestListen.h"
 #include "toolkit/CmMessageBlock.h"
 #include "toolkit/CmThread.h"
 #include "toolkit/CmThreadManager.h"
@@ -50,16 +51,7 @@ void OnNetwork(std::function<void()> aFn)
 // A listening socket on 127.0.0.1 and its port.
 int Listen(WORD& aPort)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr = {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(addr);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    listen(fd, 4);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    aPort = ntohs(addr.sin_port);
-    return fd;
+    return CmTestListenLoopback(aPort);
 }
 
 void SetBuffers(int aFd)

@@ -1,12 +1,14 @@
 // What the transport and connector tests share: running code on the network
-// thread, a sink that records what a transport tells it, a connector owner
-// that opens what it is handed, and an echo server in Python.
+// thread or a user task thread, a sink that records what a transport tells
+// it, connector owners and sinks that open what they are handed, and an echo
+// server in Python.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,13 +41,19 @@ inline ICmReactor* NetworkReactor()
     return NetworkThread()->GetReactor();
 }
 
-// Runs aFn on the network thread and waits for it.
-inline void OnNetwork(const std::function<void()>& aFn)
+// Runs aFn on aThread (a toolkit thread with an event queue) and waits for it.
+inline void OnThread(ACmThread* aThread, const std::function<void()>& aFn)
 {
-    NetworkThread()->GetEventQueue()->SendEvent(new CFnEvent([&aFn] {
+    aThread->GetEventQueue()->SendEvent(new CFnEvent([&aFn] {
         aFn();
         return CM_OK;
     }));
+}
+
+// Runs aFn on the network thread and waits for it.
+inline void OnNetwork(const std::function<void()>& aFn)
+{
+    OnThread(NetworkThread(), aFn);
 }
 
 // Two turns of the network thread's loop: whatever a release there left for
@@ -203,15 +211,19 @@ inline std::string ChainBytes(size_t aLength, size_t aFirst = 0)
     return s;
 }
 
-// A TCP echo server on 127.0.0.1; with "close" it closes every connection
-// as soon as it has accepted it. It prints its port first.
+// A TCP echo server on 127.0.0.1 (or the address given second, "::1" for
+// IPv6); with "close" it closes every connection as soon as it has accepted
+// it, with "stall" it keeps every connection open and never reads. It
+// prints its port first.
 constexpr const char* kEchoServer = R"PY(
 import socket, sys, threading
 mode = sys.argv[1] if len(sys.argv) > 1 else 'echo'
-s = socket.socket()
-s.bind(('127.0.0.1', 0))
+host = sys.argv[2] if len(sys.argv) > 2 else '127.0.0.1'
+s = socket.socket(socket.AF_INET6 if ':' in host else socket.AF_INET)
+s.bind((host, 0))
 s.listen(16)
 print(s.getsockname()[1], flush=True)
+held = []
 def serve(c):
     with c:
         while True:
@@ -224,13 +236,86 @@ while True:
     if mode == 'close':
         c.close()
         continue
+    if mode == 'stall':
+        held.append(c)
+        continue
     threading.Thread(target=serve, args=(c,), daemon=True).start()
 )PY";
 
 // Starts the echo server; its port, or 0.
-inline WORD StartEchoServer(CmTestPeer& aPeer, const char* aMode = "echo")
+inline WORD StartEchoServer(CmTestPeer& aPeer, const char* aMode = "echo", const char* aHost = "127.0.0.1")
 {
-    if (!aPeer.Start({CmTestPython(), "-c", kEchoServer, aMode}))
+    if (!aPeer.Start({CmTestPython(), "-c", kEchoServer, aMode, aHost}))
         return 0;
     return static_cast<WORD>(std::atoi(aPeer.ReadLine().c_str()));
 }
+
+// Holds a toolkit thread inside an event until Open (or the destructor).
+class CThreadGate
+{
+public:
+    explicit CThreadGate(ACmThread* aThread)
+    {
+        std::shared_future<void> open = m_Open.get_future().share();
+        aThread->GetEventQueue()->PostEvent(new CFnEvent([open] {
+            open.wait();
+            return CM_OK;
+        }));
+    }
+    ~CThreadGate() { Open(); }
+
+    void Open()
+    {
+        if (!m_bOpen) {
+            m_bOpen = true;
+            m_Open.set_value();
+        }
+    }
+
+private:
+    std::promise<void> m_Open;
+    bool m_bOpen = false;
+};
+
+// A task thread with a timer queue standing for a component that runs off
+// the network thread; made on first use, stopped with the toolkit.
+inline ACmThread* UserThread()
+{
+    static ACmThread* s_pThread = nullptr;
+    if (!s_pThread)
+        CCmThreadManager::Instance()->CreateUserTaskThread(s_pThread);
+    return s_pThread;
+}
+
+// Records the outcome of a connect: reason, transport, identity and thread;
+// keeps and opens the transport with m_pSink when one is set. m_OnIndication
+// runs inside the callback.
+class CRecordingConnectSink : public ICmAcceptorConnectorSink
+{
+public:
+    void OnConnectIndication(CmResult aReason, ICmTransport* aTrpt, ICmAcceptorConnectorId* aRequestId) override
+    {
+        m_Thread = pthread_self();
+        m_pRequestId = aRequestId;
+        if (aTrpt && m_pSink) {
+            m_pTransport = aTrpt;
+            m_nOpen = aTrpt->OpenWithSink(m_pSink);
+        }
+        m_bHadTransport = aTrpt != nullptr;
+        if (m_OnIndication)
+            m_OnIndication(aReason, aTrpt);
+        m_nReason = aReason;
+        ++m_nIndications;
+    }
+
+    ICmTransportSink* m_pSink = nullptr;
+    std::function<void(CmResult, ICmTransport*)> m_OnIndication;
+    // Released on the thread the indication came on.
+    CCmComAutoPtr<ICmTransport> m_pTransport;
+    ICmAcceptorConnectorId* m_pRequestId = nullptr;
+    pthread_t m_Thread{};
+    bool m_bHadTransport = false;
+    CmResult m_nOpen = -1;
+    std::atomic<CmResult> m_nReason{-1};
+    std::atomic<int> m_nIndications{0};
+};

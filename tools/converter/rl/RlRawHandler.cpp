@@ -137,7 +137,7 @@ int RlRawHandler::start()
         char name[64];
         std::snprintf(name, sizeof name, "/resolution_%d_%d", width, height);
         const std::string path = rvntool::PrefixDir(m_szPrefix.c_str()) + name;
-        rvntool::CFilePtr fp(std::fopen(path.c_str(), "w"));
+        rvntool::CFilePtr fp = rvntool::OpenOutputFile(path, false);
         if (!fp) {
             RVN_LOCATION();
             std::printf("create output file %s failed: %s\n", path.c_str(), std::strerror(errno));

@@ -17,7 +17,6 @@ namespace {
 
 constexpr size_t kFileHeader = 72;
 constexpr size_t kNalClear = 16;  // start code and the first 12 bytes of a unit
-constexpr uint8_t kNalSei = 6;
 
 void SaveBytes(const std::string& path, const std::string& bytes)
 {

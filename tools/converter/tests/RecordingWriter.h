@@ -11,6 +11,9 @@
 
 namespace rvn_test {
 
+// NAL unit type of SEI messages, which the payload cipher leaves in the clear.
+constexpr uint8_t kNalSei = 6;
+
 // Byte string with the appenders the recording formats need.
 class ByteWriter
 {

@@ -92,9 +92,9 @@ int SVSAudioConverter::inputData(DWORD time, const BYTE* rtp, DWORD length)
         char tail[32];
         std::snprintf(tail, sizeof(tail), "_%" PRId32 ".pcm", static_cast<int32_t>(m_dwFileStart));
         const std::string name = m_szPrefix + tail;
-        m_fpPcm.reset(std::fopen(name.c_str(), "wb"));
+        m_fpPcm = rvntool::OpenOutputFile(name, false);
         if (!m_fpPcm) {
-            std::printf("open output file %s failed\n", name.c_str());
+            std::printf("open output file %s failed: %s\n", name.c_str(), std::strerror(errno));
             m_bOutputFailed = true;
             return -1;
         }

@@ -2,10 +2,6 @@
 // and the picture-size choice; and the transcoder's media cipher.
 #include "tools/converter/video/VideoConverter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -78,17 +74,6 @@ int32_t OutputSpliceNum()
 {
     const int32_t n = rvntool::SpliceNum();
     return n < 0 ? 0 : n;
-}
-
-// An empty file created for the other runs to find; never through a planted
-// link and never world-writable.
-bool CreateEmptyFile(const std::string& name, bool exclusive)
-{
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (exclusive ? O_EXCL : 0), 0644);
-    if (fd < 0)
-        return false;
-    close(fd);
-    return true;
 }
 
 }  // namespace
@@ -483,17 +468,22 @@ int VideoConverter::switch_new_outfile(bool reinit)
         std::printf("new output %s\n", base.c_str());
         m_szAvcName = base + ".avc";
         m_szOffName = base + ".off";
-        m_fpAvc.reset(std::fopen(m_szAvcName.c_str(), "wb"));
+        // Working names, renamed when the pair is closed: a file already
+        // there is not this run's.
+        m_fpAvc = rvntool::OpenOutputFile(m_szAvcName, true);
         if (!m_fpAvc)
             outputError("create output file", m_szAvcName.c_str());
-        m_fpOff.reset(std::fopen(m_szOffName.c_str(), "w"));
-        if (!m_fpOff && m_fpAvc)
-            outputError("create output file", m_szOffName.c_str());
+        if (m_fpAvc) {
+            m_fpOff = rvntool::OpenOutputFile(m_szOffName, true);
+            if (!m_fpOff)
+                outputError("create output file", m_szOffName.c_str());
+        }
         if (!m_fpAvc || !m_fpOff) {
-            // Half a pair is no pair.
+            // Half a pair is no pair; only what was created here goes.
+            const bool created = m_fpAvc != nullptr;
             closeFiles();
-            std::remove(m_szAvcName.c_str());
-            std::remove(m_szOffName.c_str());
+            if (created)
+                std::remove(m_szAvcName.c_str());
             m_szAvcName.clear();
             m_szOffName.clear();
             return -1;
@@ -572,14 +562,11 @@ int VideoConverter::getScaleByStat(int& height, int& width, bool writeSizeFile)
     if (writeSizeFile && (!splice || std::strcmp(splice, "1") == 0)) {
         const std::string name = rvntool::PrefixDir(m_szPrefix.c_str()) + "/camera_size.txt";
         // Created only when absent, so an earlier run's file is never touched.
-        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            rvntool::CFilePtr fp(fdopen(fd, "w"));
-            if (fp)
-                std::fprintf(fp.get(), "%d,%d\n", width, height);
-            else
-                close(fd);
-        }
+        rvntool::CFilePtr fp = rvntool::OpenOutputFile(name, true);
+        if (fp)
+            std::fprintf(fp.get(), "%d,%d\n", width, height);
+        else if (errno != EEXIST)
+            outputError("create output file", name.c_str());
     }
     return 0;
 }
@@ -596,7 +583,10 @@ int VideoConverter::GenFlagFile(DWORD time)
     m_bFlagPending = false;
     char tail[64];
     std::snprintf(tail, sizeof(tail), "/%s-%" PRIu32, FlagName(m_nKind), time);
-    CreateEmptyFile(rvntool::PrefixDir(m_szPrefix.c_str()) + tail, false);
+    // The other runs of a split conversion wait for it.
+    const std::string name = rvntool::PrefixDir(m_szPrefix.c_str()) + tail;
+    if (!rvntool::OpenOutputFile(name, false))
+        outputError("create flag file", name.c_str());
     return 1;
 }
 

@@ -3,16 +3,19 @@
 #include "video/codec/tests/FakeCodecModules.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "video/codec/MvxBsExtractorApi.h"
 #include "video/codec/MvxGormVP.h"
 #include "video/codec/MvxSvcDecoderApi.h"
+#include "video/codec/MvxSvcEncoderApi.h"
+#include "video/codec/MvxVp8EncoderApi.h"
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
-FakeModuleScript g_script = {0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0};
+FakeModuleScript g_script = {0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0};
 }  // namespace
 
 FAKE_EXPORT FakeModuleScript* FakeScript() { return &g_script; }
@@ -28,7 +31,7 @@ public:
     int32_t Initialize(const SVCDecodingParam* p, int32_t) override
     {
         g_script.lastBsType = p ? p->video_property.video_bs_type : -1;
-        return 0;
+        return g_script.initResult;
     }
     int32_t Uninitialize() override { return 0; }
     DECODING_STATE DecodeFrame(const unsigned char*, int32_t, unsigned char**, int32_t*, int32_t& w,
@@ -207,5 +210,122 @@ FAKE_EXPORT int32_t CreateBsExtractor(IBsExtractor** pp)
 FAKE_EXPORT void DestroyBsExtractor(IBsExtractor* p)
 {
     delete static_cast<CFakeExtractor*>(p);
+}
+#endif
+
+#if defined(FAKE_ENCODER)
+namespace {
+// Encodes every picture as one IDR layer; the pause picture's layers are
+// scripted.
+class CFakeEncoder final : public ISVCEncoder
+{
+public:
+    int32_t Initialize(const SVCEncodingParam*, int32_t) override { return 0; }
+    int32_t GetParameters(SVCEncodingParam*) override { return 0; }
+    int32_t Uninitialize() override { return 0; }
+    int32_t EncodePicture(const unsigned char*, FrameBSInfo* pInfo) override
+    {
+        memset(pInfo, 0, sizeof(*pInfo));
+        m_layers.assign(1, std::vector<unsigned char>{0, 0, 0, 1, 0x65, 0x88, 0x84, 0x00});
+        pInfo->layer_num = 1;
+        FillLayer(pInfo->layer_info[0], m_layers[0]);
+        return videoFrameTypeIDR;
+    }
+    int32_t EncodeParameterSets(FrameBSInfo*) override { return 0; }
+    int32_t EncodePictureAsync(const unsigned char*, uint32_t) override { return 0; }
+    int32_t EncodePausePicture(const unsigned char*, FrameBSInfo* pInfo) override
+    {
+        memset(pInfo, 0, sizeof(*pInfo));
+        m_layers.assign(static_cast<size_t>(g_script.pauseLayerNum), std::vector<unsigned char>());
+        pInfo->layer_num = g_script.pauseLayerNum;
+        for (int i = 0; i < g_script.pauseLayerNum; ++i) {
+            std::vector<unsigned char>& bytes = m_layers[static_cast<size_t>(i)];
+            // Layers of different lengths, so that a misplaced one shows.
+            bytes = {0, 0, 0, 1, 0x65};
+            bytes.resize(bytes.size() + 4 + static_cast<size_t>(i), static_cast<unsigned char>(g_script.pauseFill + i));
+            const int kind = (g_script.pauseLayerKinds >> (2 * i)) & 3;
+            if (kind == 2)
+                bytes[0] = 0xFF;
+            LayerBSInfo& layer = pInfo->layer_info[i];
+            FillLayer(layer, bytes);
+            if (kind == 1)
+                layer.bs_buf = nullptr;
+        }
+        return 0;
+    }
+    int32_t RequestIntraFrame(int32_t) override { return 0; }
+    int32_t SetOption(ENCODER_OPTION, void*) override { return 0; }
+
+private:
+    static void FillLayer(LayerBSInfo& layer, std::vector<unsigned char>& bytes)
+    {
+        layer.layer_type = 1;
+        layer.nal_count = 1;
+        layer.nal_length_in_byte[0] = static_cast<int32_t>(bytes.size());
+        layer.bs_buf = bytes.data();
+    }
+
+    std::vector<std::vector<unsigned char>> m_layers;
+};
+}  // namespace
+
+FAKE_EXPORT int32_t CreateSVCEncoder(ISVCEncoder** pp, IEncoderSink*)
+{
+    *pp = new CFakeEncoder();
+    return 0;
+}
+FAKE_EXPORT void DestroySVCEncoder(ISVCEncoder* p)
+{
+    delete static_cast<CFakeEncoder*>(p);
+}
+#endif
+
+#if defined(FAKE_VPXENC)
+namespace {
+// Hands each frame it makes to the sink in a buffer of its own that lives
+// until the next encode call, as the real module's do; a call scripted to
+// produce nothing frees the last buffer and calls nobody.
+class CFakeVpxEncoder final : public IQZ7VpxEncoder
+{
+public:
+    explicit CFakeVpxEncoder(IQZ7VpxEncSink* pSink) : m_pSink(pSink) {}
+    qz7_vpx_encoder_err_t initialize(vpx_brief_encoding_parameter_t*, vpx_encoding_settings_t*, int) override
+    {
+        return vpx_encoder_err_none;
+    }
+    qz7_vpx_encoder_err_t uninitialize() override { return vpx_encoder_err_none; }
+    qz7_vpx_encoder_err_t start_pass(int) override { return vpx_encoder_err_none; }
+    qz7_vpx_encoder_err_t encode(unsigned char*, int* got_data) override
+    {
+        ++g_script.vpxEncodeCalls;
+        m_frame.reset();
+        *got_data = 0;
+        if (!g_script.vpxProduce)
+            return vpx_encoder_err_none;
+        m_frame.reset(new unsigned char[kFrameBytes]);
+        memset(m_frame.get(), g_script.vpxEncodeCalls, kFrameBytes);
+        *got_data = 1;
+        if (m_pSink)
+            m_pSink->OnEncoded(m_frame.get(), kFrameBytes, vpx_frame_is_key, g_script.vpxEncodeCalls, {1, 1000});
+        return vpx_encoder_err_none;
+    }
+    qz7_vpx_encoder_err_t force_key_frame() override { return vpx_encoder_err_none; }
+    qz7_vpx_encoder_err_t set_option(int, void*) override { return vpx_encoder_err_none; }
+
+private:
+    static constexpr unsigned kFrameBytes = 64;
+    IQZ7VpxEncSink* m_pSink;
+    std::unique_ptr<unsigned char[]> m_frame;
+};
+}  // namespace
+
+FAKE_EXPORT qz7_vpx_encoder_err_t create_vpx_encoder(IQZ7VpxEncoder** pp, IQZ7VpxEncSink* pSink)
+{
+    *pp = new CFakeVpxEncoder(pSink);
+    return vpx_encoder_err_none;
+}
+FAKE_EXPORT void destroy_vpx_encoder(IQZ7VpxEncoder* p)
+{
+    delete static_cast<CFakeVpxEncoder*>(p);
 }
 #endif

@@ -1,6 +1,6 @@
-// Scripts of the fake decoder, processing and extractor modules the adapter
-// tests load in place of the real ones; each fake exports its script through
-// "FakeScript" so a test can steer it and read what it saw.
+// Scripts of the fake decoder, processing, extractor and encoder modules the
+// adapter tests load in place of the real ones; each fake exports its script
+// through "FakeScript" so a test can steer it and read what it saw.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,17 @@ struct FakeModuleScript
     // Processing: the destination window of the last call.
     int32_t lastDstWidth;
     int32_t lastDstHeight;
+    // Decoder: result of the start call.
+    int32_t initResult;
+    // H.264 encoder: the layers of the pause picture, two bits each from
+    // the lowest (0 a good layer, 1 no buffer, 2 a first byte other than 0),
+    // and the byte the good layers are filled with.
+    int32_t pauseLayerNum;
+    int32_t pauseLayerKinds;
+    int32_t pauseFill;
+    // VP8 encoder: whether encode produces a frame, and the calls made.
+    int32_t vpxProduce;
+    int32_t vpxEncodeCalls;
 };
 
 typedef FakeModuleScript* (*LPFakeModuleScript)();

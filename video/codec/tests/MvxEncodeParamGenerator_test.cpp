@@ -398,7 +398,7 @@ TEST(MvxEncodeParamGenerator, DegenerateSources)
         const char* name;
         int width, height;
     } const kCases[] = {
-        {"one column", 1, 50000},
+        {"one column", 1, 16384},
         {"one pixel", 1, 1},
         {"8K", 7680, 4320},
     };
@@ -412,6 +412,52 @@ TEST(MvxEncodeParamGenerator, DegenerateSources)
                 ASSERT_EQ(MVX_S_OK, gen->GetEncodeParam(&p, level, LAYSELECT_ALL));
                 EXPECT_FALSE(std::isnan(p.encode_frame_rate[p.mode_num - 1]));
             }
+        }
+    }
+}
+
+// Sources beyond the largest picture side (16384) are refused and keep the
+// list there was; the largest source gets a list of rising levels, built
+// quickly.
+TEST(MvxEncodeParamGenerator, SourcesBeyondTheLargestPictureAreRefused)
+{
+    CRecordingTraceSink trace;
+    const int kHuge = std::numeric_limits<int>::max();
+    struct Case
+    {
+        const char* name;
+        int width, height;
+    } const kCases[] = {
+        {"widest", kHuge, 1},
+        {"tallest", 1, kHuge},
+        {"both", kHuge, kHuge},
+        {"one column too wide", 16385, 1080},
+        {"one row too tall", 1920, 16385},
+    };
+    for (MvxSourceType type : {SourceType_Video_Sharing, SourceType_Desktop_Sharing}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        GeneratorRef gen(type);
+        ASSERT_EQ(MVX_S_OK, gen->SetSourceResolution(640, 480, 24.0f));
+        const int before = gen->GetTotalLevelNum();
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(MVX_E_INVALIDARG, gen->SetSourceResolution(c.width, c.height, 24.0f));
+            EXPECT_EQ(before, gen->GetTotalLevelNum());
+        }
+        EXPECT_TRUE(trace.Contains("(nWidth<=kMaxSourceSide)"));
+        EXPECT_TRUE(trace.Contains("(nHeight<=kMaxSourceSide)"));
+
+        ASSERT_EQ(MVX_S_OK, gen->SetSourceResolution(16384, 16384, 24.0f));
+        const int levels = gen->GetTotalLevelNum();
+        EXPECT_LT(levels, 50000);
+        uint32_t last = 0;
+        CMvxEncodeParam p;
+        for (int level = 0; level < levels; ++level) {
+            ASSERT_EQ(MVX_S_OK, gen->GetEncodeParam(&p, static_cast<unsigned>(level), LAYSELECT_ALL));
+            const uint32_t total = gen->GetLevelBitRate(static_cast<unsigned>(level), LAYSELECT_ALL);
+            ASSERT_GE(total, last) << level;
+            ASSERT_GT(p.max_target_bitrate[p.mode_num - 1], 0) << level;
+            last = total;
         }
     }
 }

@@ -241,6 +241,42 @@ TEST(G722Codec, OddSampleCountsStayInsideTheBuffers)
     }
 }
 
+TEST(G722Codec, EmptyPayloadsAreRefused)
+{
+    // An empty payload or PCM block (a null buffer or no bytes) carries no
+    // frame: it is refused before any channel's offset is applied to it.
+    uint8_t code = 0x55;
+    struct Case {
+        const char* name;
+        int channels;
+        uint8_t* data;
+        int len;
+    } const kCases[] = {
+        {"stereo, null", 2, nullptr, 0},
+        {"mono, null", 1, nullptr, 0},
+        {"stereo, no bytes", 2, &code, 0},
+        {"stereo, negative length", 2, &code, -4},
+        {"stereo, null with a length", 2, nullptr, 8},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CG722Codec codec;
+        codec.Initialize();
+        CMvxAudioCodecProperty prop{0, 16000, c.channels};
+        ASSERT_EQ(0, codec.SetProperty(&prop));
+        void* out = &code;
+        int outLen = -1;
+        EXPECT_EQ(-2, codec.DecodeFrame(c.data, c.len, &out, outLen));
+        EXPECT_EQ(0, outLen);
+        EXPECT_EQ(nullptr, out);
+        out = &code;
+        outLen = -1;
+        EXPECT_EQ(-2, codec.EncodeFrame(c.data, c.len, &out, outLen));
+        EXPECT_EQ(0, outLen);
+        EXPECT_EQ(nullptr, out);
+    }
+}
+
 TEST(G722Codec, PropertiesAndDescription)
 {
     struct Case {

@@ -176,6 +176,33 @@ TEST_F(MvxVideoDecoderTest, RetriedInitHoldsOneGroupReference)
     dec->Release();
 }
 
+// An outside decoder that did not start is not counted as started: nothing
+// is decoded through it, and the next Init starts it again.
+TEST_F(MvxVideoDecoderTest, FailedStartIsRetriedAndNothingIsDecodedBefore)
+{
+    ASSERT_EQ(0, InitDecodeModule()); // keeps the fake loaded so it can be scripted first
+    Decoder()->initResult = dsInitialOptExpected;
+    CMvxH264SvcDecoder* dec = new CMvxH264SvcDecoder(m_pAlloc);
+    dec->AddRef();
+    unsigned char au[] = {0, 0, 0, 1, 0x65, 0x88, 0x80};
+    EXPECT_EQ(dsInitialOptExpected, dec->Init(MvxI420, videoCodecH264SVC, &m_sink));
+    const int32_t calls = Decoder()->decodeCalls;
+    EXPECT_EQ(MVX_E_FAIL, dec->DecodeFrame(40, au, sizeof(au)));
+    EXPECT_EQ(MVX_E_FAIL, dec->DecodeFrame(40, nullptr, 0));
+    EXPECT_EQ(calls, Decoder()->decodeCalls);
+    EXPECT_EQ(dsInitialOptExpected, dec->Init(MvxI420, videoCodecH264SVC, &m_sink));
+
+    Decoder()->initResult = 0;
+    EXPECT_EQ(MVX_S_OK, dec->Init(MvxI420, videoCodecH264SVC, &m_sink));
+    EXPECT_EQ(1, Decoder()->liveDecoders);
+    Decoder()->width = 16;
+    Decoder()->height = 16;
+    EXPECT_EQ(MVX_S_OK, dec->DecodeFrame(40, au, sizeof(au)));
+    EXPECT_EQ(1u, m_sink.pictures.size());
+    dec->Release();
+    UninitDecodeModule();
+}
+
 TEST_F(MvxVideoDecoderTest, RecoveryDecisions)
 {
     struct Case

@@ -244,6 +244,38 @@ TEST_F(EncoderTest, BadInputIsRefused)
     front->Release();
 }
 
+// The front passes on what its encoder reports: a refused picture, option
+// or pause picture is not turned into success, and a front without an
+// encoder encodes nothing.
+TEST_F(EncoderTest, FrontReportsWhatItsEncoderRefuses)
+{
+    CRecordingEncoderSink sink;
+    CMvxEncodeParam p = Modes({{320, 180, 15, 200000}});
+    CMvxVideoEncoder* front = new CMvxVideoEncoder;
+    front->AddRef();
+    std::vector<uint8_t> pic(320 * 180 * 3 / 2, 0);
+    MvxVideoFormat f{MvxI420, 320, 180, 15.0f, 0};
+    unsigned char* out = nullptr;
+    unsigned int outLen = 0;
+    MvxAppType app = MVX_TRANSCODING_APP;
+    EXPECT_EQ(front->EncodeFrame(f, pic.data(), static_cast<int>(pic.size())), MVX_E_FAIL);
+    EXPECT_EQ(front->SetOption(ENCODER_CONFIG_REALTIME_APP, &app), MVX_E_FAIL);
+
+    ASSERT_EQ(front->Init(&p, &sink, 1), MVX_S_OK);
+    EXPECT_EQ(front->SetOption(ENCODER_CONFIG_REALTIME_APP, &app), MVX_S_OK);
+    EXPECT_EQ(front->SetOption(ENCODER_CONFIG_REALTIME_APP, nullptr), -1);
+    EXPECT_EQ(front->SetEncodeParam(&p, 1), MVX_S_OK);
+    EXPECT_EQ(front->EncodeFrame(f, nullptr, 100), MVX_E_INVALIDARG);
+    EXPECT_EQ(front->EncodeFrame(f, pic.data(), static_cast<int>(pic.size()) - 1), MVX_E_INVALIDARG);
+    EXPECT_EQ(front->EncodeFrame(f, pic.data(), static_cast<int>(pic.size())), MVX_S_OK);
+    EXPECT_EQ(front->GetPauseFrame(f, nullptr, 100, &out, outLen), MVX_E_INVALIDARG);
+    EXPECT_EQ(front->GetPauseFrame(f, pic.data(), static_cast<int>(pic.size()), &out, outLen), MVX_S_OK);
+    EXPECT_NE(out, nullptr);
+    EXPECT_GT(outLen, 0u);
+    front->Uninit();
+    front->Release();
+}
+
 // An encoder that cannot start (its module is not in the folder) is
 // reported by the front's Init; the adapter gives its module reference back,
 // so the next front with the module in place starts.

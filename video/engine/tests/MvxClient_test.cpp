@@ -59,12 +59,13 @@ TEST(MvxClient, FactoriesRefuseNullArgumentsWithTheirAssertion)
     EXPECT_FALSE(renderer.Contains("(hRenderWnd)"));
 }
 
-TEST(MvxClient, WindowLessRendererCreatesNothing)
+TEST(MvxClient, WindowLessRendererIsNotOffered)
 {
-    IMvxVideoRenderer* marker = reinterpret_cast<IMvxVideoRenderer*>(0x1234);
-    IMvxVideoRenderer* out = marker;
-    EXPECT_EQ(MVX_S_OK, MvxCreateWindowLessVideoRenderer(&out));
-    EXPECT_EQ(marker, out);
+    // No window-less renderer exists here: the call says so and leaves the
+    // caller no stale pointer to use.
+    IMvxVideoRenderer* out = reinterpret_cast<IMvxVideoRenderer*>(0x1234);
+    EXPECT_EQ(MVX_E_NOTIMPL, MvxCreateWindowLessVideoRenderer(&out));
+    EXPECT_EQ(nullptr, out);
 }
 
 TEST(MvxClient, ThreadContextAndTraceSink)

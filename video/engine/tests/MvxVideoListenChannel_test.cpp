@@ -614,6 +614,29 @@ TEST_F(ListenChannelTest, SplitModeDecodesOnThePumpThread)
     EXPECT_EQ(WithStartCode(large), decoder->frames[6]);
 }
 
+// The rings double their blocks for a longer input only up to the largest
+// input a ring carries: an RTP packet of 65535 bytes, an access unit of
+// 16 MiB. Anything longer is refused before a block is made for it.
+TEST_F(ListenChannelTest, SplitModeRefusesInputLongerThanARingCarries)
+{
+    RecordingTraceSink trace;
+    Start(Mvx_LCTM_Split);
+    EXPECT_EQ(MVX_E_INVALIDARG, Feed(0, 9000, MakeNal(0x41, 65536 - 12, 1)));
+    EXPECT_EQ(1600u, channel->GetRtpRing()->GetBlockSize());
+    EXPECT_TRUE(trace.Contains("DeliverToBuffer " + std::to_string(kSsrc) + ", input of 65536 bytes refused"));
+    std::vector<unsigned char> frame(CEncodedFrame::kMaxLength + 1, 0);
+    frame[3] = 1;
+    EXPECT_EQ(MVX_E_INVALIDARG, channel->InputPacket(frame.data(), static_cast<int>(frame.size()), 0,
+                                                     MVX_ENCODED_FRAME));
+
+    std::vector<unsigned char> largest = MakeNal(0x65, 65535 - 12, 2);
+    EXPECT_EQ(MVX_S_OK, Feed(1, 18000, largest));
+    EXPECT_EQ(MVX_S_OK, Feed(2, 27000, MakeNal(0x41, 30, 3)));
+    ASSERT_TRUE(decoder->WaitFrames(1, 3000));
+    std::lock_guard<std::mutex> lock(decoder->mutex);
+    EXPECT_EQ(WithStartCode(largest), decoder->frames[0]);
+}
+
 // With the pump thread held inside the decoder the ring fills: a span above
 // 500 ms for more than a second switches T2 on, another second T1; a short
 // span for more than three seconds takes T1 off, three more T2.

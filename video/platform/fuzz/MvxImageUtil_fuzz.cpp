@@ -9,6 +9,13 @@
 
 #include "video/platform/MvxImageUtil.h"
 
+// libXpm loses a few bytes of its colour table when a parse fails part way
+// (xpmParseColors); that leak is the library's, not this code's.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libXpm.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<std::string> lines(1);

@@ -127,6 +127,26 @@ TEST_F(DisplayTest, SharedMemoryPool)
     EXPECT_EQ(before, OwnSegments().size());
 }
 
+TEST_F(DisplayTest, OneFailedAttachLeavesSharedMemoryOnForLaterViews)
+{
+    CMvxUnixDisplay* display = GetRenderDisplay();
+    // The server refuses one attach: the X library calls the handler that
+    // the attach installed.
+    XErrorEvent refused = {};
+    refused.display = display->GetDisplay();
+    refused.error_code = BadAccess;
+    XErrorShm(display->GetDisplay(), &refused);
+
+    // The next view's attach is tried afresh and succeeds.
+    XShmSegmentInfo info = {};
+    void* mapped = display->AttachXShm(4096, &info);
+    ASSERT_NE(nullptr, mapped);
+    EXPECT_NE(-1, info.shmid);
+    display->DetachXShm(&info);
+    display->ReleaseXShm();
+    EXPECT_EQ(0, display->ShmPoolSize());
+}
+
 TEST_F(DisplayTest, ResourcesHeldAtCloseAreReported)
 {
     GetRenderDisplay()->AddRef();

@@ -244,12 +244,21 @@ TEST_F(RendererTest8, EightBitIsRefusedCleanly)
     // An 8-bit screen offers an 8-bit TrueColor visual besides its default
     // PseudoColor one: the view gets its own colormap and an 8-bit image,
     // but no converter leads from the BGR24 picture to those pixels, so
-    // frames are taken and nothing is drawn.
+    // frames are refused with an error (and not kept) rather than taken
+    // and silently not drawn.
     auto* view = static_cast<CMvxUnixNormalRenderView*>(m_impl->GetRenderView());
     EXPECT_EQ(MVX_FOURCC_RGB332, view->OutputCode());
     const int painted = g_paintCalls;
     FakeSample& bgr = Sample(MvxBGR24, 320, 180, SolidBGR(320, 180, 0xC08020));
-    EXPECT_EQ(uint32_t(MVX_S_OK), Deliver(&bgr));
+    EXPECT_EQ(uint32_t(MVX_E_NOTIMPL), Deliver(&bgr));
+    EXPECT_EQ(1u, bgr.Refs());
+    EXPECT_TRUE(m_sink.Contains("RenderView::RenderFrame() cannot draw on this display, output = RGB332"));
+    std::vector<uint8_t> raw = SolidBGR(320, 180, 0xC08020);
+    MvxVideoFormat format = {};
+    format.video_type = MvxBGR24;
+    format.width = 320;
+    format.height = 180;
+    EXPECT_EQ(uint32_t(MVX_E_NOTIMPL), m_impl->DeliverImage(raw.data(), uint32_t(raw.size()), &format));
     EXPECT_EQ(1, view->RenderPicture());
     EXPECT_EQ(uint32_t(MVX_S_OK), m_renderer->ReDraw());
     EXPECT_EQ(painted, g_paintCalls);

@@ -131,7 +131,11 @@ public:
 
     // Starts a 1024 x 768 screen of the given depth; false when it did not
     // come up within a few seconds.
-    bool Start(int depth)
+    bool Start(int depth) { return Start(depth, 1024, 768, 0); }
+
+    // The same with the screen's size and, when dpi is positive, its
+    // resolution (which gives its size in millimetres).
+    bool Start(int depth, int width, int height, int dpi)
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -150,9 +154,15 @@ public:
                 dup2(devnull, 2);
             }
             const std::string fd = std::to_string(fds[1]);
-            const std::string screen = "1024x768x" + std::to_string(depth);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
+            const std::string screen =
+                std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
+            const std::string resolution = std::to_string(dpi > 0 ? dpi : 0);
+            if (dpi > 0)
+                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-dpi",
+                       resolution.c_str(), "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            else
+                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+                       "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);

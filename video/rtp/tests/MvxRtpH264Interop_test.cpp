@@ -248,8 +248,8 @@ TEST_F(H264InteropTest, PacketsOfAnIndependentRfc6184PacketiserAreReassembledByt
 {
     ASSERT_TRUE(HaveTool("python3")) << "python3 is needed";
     std::string rtpPath = s_dir->File("python.rtp");
-    std::string command = "python3 '" MVX_RTP_TEST_SOURCE_DIR "/rfc6184_pay.py' '" + s_dir->File("testsrc.264") +
-                          "' '" + rtpPath + "' 300";
+    std::string command = std::string("python3 '") + MVX_RTP_TEST_SOURCE_DIR + "/rfc6184_pay.py' '" +
+                          s_dir->File("testsrc.264") + "' '" + rtpPath + "' 300";
     ASSERT_EQ(RunCommand(command), 0);
     std::vector<Bytes> packets = ReadLengthPrefixed(ReadFile(rtpPath));
     ASSERT_GT(packets.size(), 20u);

@@ -75,6 +75,12 @@ TEST(CMvxRtpThruputStatTest, IntervalsAndSmoothing)
         {"a sample before the interval start restarts with its own bytes",
          false,
          {{5000, 1000, false, 0}, {700, 400, false, 0}, {300, 1400, true, 8000}}},
+        {"20 Mbit/s does not wrap at 32 bits",
+         false,
+         {{0, 0, false, 0}, {2500000, 1000, true, 20000000}}},
+        {"a rate beyond 32 bits saturates",
+         false,
+         {{0, 0, false, 0}, {0xFFFFFFFFu, 1000, true, 0xFFFFFFFFu}}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

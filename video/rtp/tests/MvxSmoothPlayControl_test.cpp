@@ -138,22 +138,22 @@ TEST(MvxSmoothPlayControlTest, JitteredStreamPlaysSmoothly)
         EXPECT_EQ(plays[i] - plays[i - 1], 40u) << i;
 }
 
-uint32_t g_nowMs = 0;
-uint32_t TestClock()
+uint32_t g_playNowMs = 0;
+uint32_t PlayTestClock()
 {
-    return g_nowMs;
+    return g_playNowMs;
 }
 
 TEST(MvxSmoothPlayControlTest, ProcessReadsTheTickClock)
 {
     CMvxSmoothPlayControl control;
-    control.SetClock(TestClock);
+    control.SetClock(PlayTestClock);
     IMvxPlayControl* face = &control;
     uint32_t play = 0;
-    g_nowMs = 100000;
+    g_playNowMs = 100000;
     face->Process(5000, play);
     EXPECT_EQ(play, 100000u);
-    g_nowMs = 100030;
+    g_playNowMs = 100030;
     face->Process(5040, play);
     EXPECT_EQ(play, 100032u);
 

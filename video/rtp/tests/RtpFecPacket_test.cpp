@@ -7,14 +7,13 @@
 
 #include <vector>
 
+#include "video/rtp/tests/MvxRtpTestTools.h"
+
+using mvxrtptest::PacketBytes;
+
 namespace {
 
 typedef std::vector<unsigned char> Bytes;
-
-Bytes PacketBytes(const CMvxRtpPacket& packet)
-{
-    return Bytes(packet.get_buffer(), packet.get_buffer() + packet.get_packet_size());
-}
 
 // XOR parity packet: P and M recovery bits set, CC recovery 3, PT 111, seq
 // 0x1234, ts 0x01020304, SSRC 0xCAFEBABE; SN base 1000, length recovery 104,

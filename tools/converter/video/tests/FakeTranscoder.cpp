@@ -15,7 +15,6 @@ FakeEngineConfig g_config;
 FakeLog g_log;
 
 constexpr size_t kClearWithStartCode = 16;
-constexpr uint8_t kNalSei = 6;
 constexpr uint8_t kNalSps = 7;
 constexpr uint8_t kNalFuA = 28;
 

@@ -128,9 +128,9 @@ const FailureCase kFailureCases[] = {
      },
      RVN_EXIT_NO_PICTURE, {"cannot run as OUTPUT_DATA mode since cannot get height and width!"}},
     {"OutputFolderMissing", {"v", "cam.idx", "cam.dat", "missing/out"}, nullptr, RVN_EXIT_OUTPUT,
-     {"create output file missing/out_0.avc failed: No such file or directory"}},
+     {"create output file missing/camera_size.txt failed: No such file or directory"}},
     {"OutputFolderIsAFile", {"v", "cam.idx", "cam.dat", "cam.dat/out"}, nullptr, RVN_EXIT_OUTPUT,
-     {"create output file cam.dat/out_0.avc failed: Not a directory"}},
+     {"create output file cam.dat/camera_size.txt failed: Not a directory"}},
     {"SplitFilesCannotBeCreated", {"p", "cam.idx", "cam.dat", "missing/part"}, nullptr, RVN_EXIT_OUTPUT,
      {"cannot create split file missing/part.dat: No such file or directory"}},
 };
@@ -172,7 +172,7 @@ TEST_F(ToolFailureTest, ReadOnlyOutputFolder)
     const ToolRun run = RunRvntool({"v", "cam.idx", "cam.dat", "ro/out"}, dir);
     std::filesystem::permissions(dir + "/ro", std::filesystem::perms::owner_all);
     EXPECT_EQ(run.status, RVN_EXIT_OUTPUT) << run.out;
-    EXPECT_TRUE(Contains(run.out, "create output file ro/out_0.avc failed: Permission denied")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "create output file ro/camera_size.txt failed: Permission denied")) << run.out;
 }
 
 TEST_F(ToolFailureTest, MissingModuleIsAFailure)

@@ -1,0 +1,225 @@
+// Device contexts (defaults, handles, object selection, the saved-state
+// table with clip regions) and the twip mapping on a 1280-pixel screen.
+#include "docshare/gdi/tests/GdiX11Fixture.h"
+
+#include "docshare/gdi/x11/Mapping.h"
+#include "docshare/gdi/x11/Region.h"
+
+namespace {
+
+TEST(GraphicContext, DefaultsAndStack)
+{
+    CGraphicContext gc;
+    EXPECT_EQ(gc.GetMapMode(), 8u);
+    EXPECT_EQ(gc.GetBkMode(), 2u);
+    EXPECT_EQ(gc.GetBkColor(), 0x00FFFFFFu);
+    EXPECT_EQ(gc.GetTextColor(), 0u);
+    EXPECT_EQ(gc.GetROP2(), 13u);
+    EXPECT_EQ(gc.GetStretchBltMode(), 1u);
+    EXPECT_EQ(gc.GetPolyFillMode(), 0u);
+    EXPECT_EQ(gc.GetArcDirection(), 1u);
+    EXPECT_EQ(gc.GetMiterLimit(), 10.0f);
+    EXPECT_EQ(gc.GetCurrentPenIndex(), 0x80000007u);
+    EXPECT_EQ(gc.GetCurrentBrushIndex(), 0x80000000u);
+    EXPECT_EQ(gc.GetCurrentPaletteIndex(), 0x8000000Fu);
+    EXPECT_EQ(gc.GetCurrentFontIndex(), 0x8000000Du);
+
+    EXPECT_EQ(gc.SaveDC(), 1);
+    for (int i = 2; i <= 11; ++i)
+        EXPECT_EQ(gc.SaveDC(), i);
+    EXPECT_EQ(gc.m_xHDCStack.GetAlloc(), 20);
+
+    gc.SetResDevice({640, 480});
+    ASSERT_EQ(gc.InitializeClipRgn(), 1);
+    EXPECT_EQ(gc.GetCurrentClipRgnSize(), 48u);
+    EXPECT_EQ(gc.GetCurrentClipRgnData()->rdh.rcBound.right, 640);
+}
+
+TEST(GraphicContext, ExtentsByMapMode)
+{
+    CGraphicContext gc;
+    gc.SetMapMode(6);
+    gc.SetWindowExtent({100, 100});
+    EXPECT_EQ(gc.m_fWindowExtentX, 1.0f);
+    gc.SetMapMode(7);
+    gc.SetViewportExtent({200, 100});
+    gc.SetWindowExtent({100, 100});
+    EXPECT_EQ(gc.GetLPToDPFactorX(), 1.0f);
+    EXPECT_EQ(gc.GetLPToDPFactorY(), 1.0f);
+    gc.SetMapMode(8);
+    gc.ScaleViewportExtEx(1, 1, 1, 1);
+    EXPECT_EQ(gc.GetLPToDPFactorX(), 2.0f);
+    EXPECT_EQ(gc.GetLPToDPFactorY(), 1.0f);
+}
+
+TEST(GraphicContext, HandlesOfContextsAndRegions)
+{
+    CGraphicContext gc;
+    const HDC h = DvAttachGraphicContext(&gc);
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(DvGetGraphicContext(h), &gc);
+    DvDetachGraphicContext(h);
+    EXPECT_EQ(DvGetGraphicContext(h), nullptr) << "a stale handle names nothing";
+    EXPECT_EQ(DvGetGraphicContext(0), nullptr);
+
+    const ULONG rgn = CreateRectRgn(0, 0, 10, 10);
+    ASSERT_TRUE(DvIsRegionHandle(rgn));
+    EXPECT_LT(rgn & 0xE0000000u, 0xE0000000u);
+    EXPECT_EQ(DeleteObject(rgn), 1);
+    EXPECT_EQ(DvGetRegion(rgn), nullptr);
+    EXPECT_EQ(DeleteObject(rgn), 0) << "deleting twice touches nothing";
+}
+
+class Mapping : public GdiX11Fixture24 {};
+
+TEST_F(Mapping, TwipsOnTheScreen)
+{
+    const int W = DisplayWidth(m_dpy, 0), Wmm = DisplayWidthMM(m_dpy, 0);
+    ASSERT_EQ(W, 1280);
+    // 96 dots per inch give 338 or 339 mm; either way an inch is 96 pixels.
+    ASSERT_GE(Wmm, 338);
+    ASSERT_LE(Wmm, 339);
+    EXPECT_EQ(int(SIGNEDTWIPToX(1440, 0)), 96);
+    EXPECT_EQ(TWIPX(1440, 0), 96);
+    EXPECT_EQ(SIGNEDTWIPToX(0, 0), 0.5f);
+    EXPECT_EQ(SIGNEDTWIPToY(0, 0), 0.0f);
+    EXPECT_EQ(int(SIGNEDTWIPToX(-1440, 0)), -96);
+    EXPECT_EQ(TWIPX(-1440, 0), TWIPX(1440, 0));
+    const double scale = double(W) * 25.4 / (double(Wmm) * 1440);
+    EXPECT_EQ(SIGNEDTWIPToX(1000, 0), float(1000 * scale) + 0.5f);
+    EXPECT_EQ(TWIPToX(1000, 0), int(1000 * scale + 0.5));
+
+    m_doc.SetDocZoomFactor(2.0);
+    EXPECT_EQ(TWIPX(1440, 0), 192);
+    EXPECT_EQ(XToTWIP(0, 192), int(192 / scale / 2.0 + 0.5));
+    m_doc.SetDocZoomFactor(1.0);
+
+    CGraphicContext gc;
+    const HDC h = DvAttachGraphicContext(&gc);
+    gc.m_nViewX = 50;
+    gc.m_nViewY = 20;
+    EXPECT_EQ(TWIPToX(0, h), 50);
+    EXPECT_EQ(TWIPToY(0, h), 20);
+    EXPECT_EQ(XToTWIP(h, 0), -50);
+    EXPECT_EQ(TWIPToX(-100, h), TWIPToX(100, h));
+    gc.m_viewzoomXFactor = 0.5f;
+    EXPECT_EQ(TWIPToX(1440, h), 48 + 50);
+
+    POINT pts[2] = {{1440, 1440}, {-1440, 0}};
+    gc.SetMapMode(1);
+    EXPECT_EQ(SIGNEDLPtoDP(h, pts, 2), 1);
+    EXPECT_EQ(LPtoDP(h, pts, 2), 1);
+    EXPECT_EQ(pts[0].x, 1440) << "map mode 1 converts nothing";
+    gc.m_viewzoomXFactor = 1.0f;
+    gc.m_nViewX = gc.m_nViewY = 0;
+    gc.SetMapMode(8);
+    SIGNEDLPtoDP(h, pts, 2);
+    EXPECT_EQ(pts[0].x, 96);
+    EXPECT_EQ(pts[1].x, -96);
+    POINT dp = {96, 0};
+    gc.SetMapMode(1);
+    DPtoLP(h, &dp, 1);
+    EXPECT_NEAR(dp.x, 1440, 8) << "DPtoLP converts in map mode 1 too";
+
+    const tagPDPoint far[1] = {{1440 * 400, 0}};
+    tagTSPoint16* xp = PDPointsToXPoints(h, far, 1, 0);
+    ASSERT_NE(xp, nullptr);
+    EXPECT_EQ(xp[0].x, int16_t(TWIPToX(1440 * 400, h))) << "the low 16 bits";
+    delete[] xp;
+    DvDetachGraphicContext(h);
+
+    // The view origin of the master document, in pixels.
+    m_doc.m_ZoomContext.m_nOrgX = 1440;
+    m_doc.m_ZoomContext.m_nOrgY = 720;
+    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate();
+    EXPECT_EQ(o.x, 96);
+    EXPECT_EQ(o.y, 48);
+}
+
+TEST_F(GdiX11Fixture24, CreateDeleteAndSelect)
+{
+    const HDC hdc = CreateCompatibleDC(0);
+    ASSERT_NE(hdc, 0u);
+    CGraphicContext* pGC = DvGetGraphicContext(hdc);
+    ASSERT_NE(pGC, nullptr);
+    EXPECT_EQ(GetMapMode(hdc), 1u);
+    EXPECT_EQ(GetGCDrawable(hdc), 1);
+    EXPECT_NE(pGC->m_struXvAsce.gc, nullptr);
+    const Pixmap p1 = XCreatePixmap(m_dpy, m_win, 4, 4, unsigned(stru_XvAsce.visualDepth));
+    const Pixmap p2 = XCreatePixmap(m_dpy, m_win, 4, 4, unsigned(stru_XvAsce.visualDepth));
+    EXPECT_EQ(SelectObject(hdc, ULONG(p1)), 0u);
+    EXPECT_EQ(SelectObject(hdc, ULONG(p2)), ULONG(p1));
+    EXPECT_EQ(GetCurrentObject(hdc), ULONG(p2));
+    const HDC copy = CreateCompatibleDC(hdc);
+    EXPECT_NE(DvGetGraphicContext(copy)->m_struXvAsce.gc, nullptr);
+    EXPECT_EQ(DeleteDC(copy), 1);
+    EXPECT_EQ(DeleteObject(ULONG(p1)), 1);
+    EXPECT_EQ(DeleteObject(ULONG(p2)), 1);
+    EXPECT_EQ(DeleteDC(hdc), 1);
+    EXPECT_EQ(DeleteDC(hdc), 0);
+    XSync(m_dpy, False);
+}
+
+// The clip a context has after each restore, as a region box.
+XRectangle ClipBox(HDC hdc)
+{
+    XRectangle box = {0, 0, 0, 0};
+    Region rgn = DvGetGraphicContext(hdc)->m_struXvAsce.rgnClip;
+    if (rgn)
+        XClipBox(rgn, &box);
+    return box;
+}
+
+TEST_F(GdiX11Fixture24, SaveDCTableWithClips)
+{
+    const HDC hdc = CreateCompatibleDC(0);
+    CGraphicContext* pGC = DvGetGraphicContext(hdc);
+    struct Step {
+        int left;
+        int viewX;
+    } const kSaved[] = {{10, 1}, {20, 2}, {30, 3}};
+    for (const Step& s : kSaved) {
+        const ULONG rgn = CreateRectRgn(s.left, 0, s.left + 5, 5);
+        EXPECT_EQ(SelectClipRgn(hdc, rgn), 3);
+        DeleteObject(rgn);
+        pGC->m_nViewX = s.viewX;
+        SaveDC(hdc);
+    }
+    // Changed after the last save: the restore brings the saved clip back.
+    const ULONG other = CreateRectRgn(100, 100, 110, 110);
+    ExtSelectClipRgn(hdc, other, 0);
+    DeleteObject(other);
+    pGC->m_nViewX = 99;
+
+    RestoreDC(hdc, 2);
+    EXPECT_EQ(pGC->m_xHDCStack.GetCount(), 1);
+    EXPECT_EQ(pGC->m_nViewX, 2);
+    EXPECT_EQ(ClipBox(hdc).x, 20);
+    EXPECT_EQ(ClipBox(hdc).width, 5);
+
+    RestoreDC(hdc, -1);
+    EXPECT_EQ(pGC->m_xHDCStack.GetCount(), 0);
+    EXPECT_EQ(pGC->m_nViewX, 1);
+    EXPECT_EQ(ClipBox(hdc).x, 10);
+
+    RestoreDC(hdc, -1);
+    EXPECT_EQ(pGC->m_nViewX, 1) << "an empty stack re-applies the working copy";
+    EXPECT_EQ(pGC->m_struXvAsce.rgnClip, nullptr) << "and removes the clip";
+
+    // Clip modes: intersect with the drawing area, remove, refuse.
+    const ULONG rgn = CreateRectRgn(-10, -10, 20, 20);
+    EXPECT_EQ(ExtSelectClipRgn(hdc, rgn, 3), 3);
+    EXPECT_EQ(ClipBox(hdc).x, 0);
+    EXPECT_EQ(ClipBox(hdc).width, 20);
+    EXPECT_EQ(ExtSelectClipRgn(hdc, 0, 1), 0);
+    EXPECT_EQ(ExtSelectClipRgn(hdc, 0, 0), 2);
+    EXPECT_EQ(pGC->m_struXvAsce.rgnClip, nullptr);
+    CGraphicContext bare;
+    const HDC hBare = DvAttachGraphicContext(&bare);
+    EXPECT_EQ(ExtSelectClipRgn(hBare, rgn, 3), 0) << "no GC";
+    DvDetachGraphicContext(hBare);
+    DeleteObject(rgn);
+    DeleteDC(hdc);
+}
+
+}  // namespace

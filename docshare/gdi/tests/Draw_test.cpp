@@ -1,0 +1,214 @@
+// Drawing calls against cairo's rendering of the same figures (antialiasing
+// off), and the path, frame, region and clip behaviours of the X drawing.
+#include "docshare/gdi/tests/GdiX11Fixture.h"
+
+#include "docshare/gdi/x11/Blit.h"
+#include "docshare/gdi/x11/Region.h"
+#include "docshare/gdi/x11/XDraw.h"
+
+#include <unistd.h>
+
+#include <fstream>
+
+namespace {
+
+constexpr int kSize = 200;
+
+class Draw : public GdiX11Fixture24 {
+protected:
+    void SetUp() override
+    {
+        GdiX11Fixture24::SetUp();
+        m_hdc = MemoryContext(kSize, kSize, &m_px);
+        m_target = &DvGetGraphicContext(m_hdc)->m_struXvAsce;
+        GC gc = m_target->gc;
+        XSetForeground(m_dpy, gc, Pixel(0, 0, 0));
+        const tagTSPen pen = {0, 5, 0, 0, {0, 0, 0}};
+        XSetLineAttr(m_dpy, gc, &m_target->palDefault, &pen, 2);
+    }
+
+    void TearDown() override
+    {
+        DeleteDC(m_hdc);
+        XFreePixmap(m_dpy, m_px);
+        GdiX11Fixture24::TearDown();
+    }
+
+    // Compares what was drawn with cairo's figure of the same name.
+    void Compare(const char* figure)
+    {
+        const std::vector<uint32_t> px = Pixels(m_px, 0, 0, kSize, kSize);
+        const uint32_t white = Pixel(255, 255, 255);
+        std::vector<char> mask(px.size());
+        for (size_t i = 0; i < px.size(); ++i)
+            mask[i] = px[i] != white;
+        const std::string path = "/tmp/gdi-figure-" + std::to_string(getpid()) + ".bin";
+        std::ofstream(path, std::ios::binary).write(mask.data(), std::streamsize(mask.size()));
+        std::string report;
+        EXPECT_EQ(RunPython("cairo_figures.py", std::string(figure) + " " + path, &report), 0) << report;
+        unlink(path.c_str());
+    }
+
+    HDC m_hdc = 0;
+    Pixmap m_px = 0;
+    tagXvAsce* m_target = nullptr;
+};
+
+TEST_F(Draw, Polyline)
+{
+    const POINT pts[] = {{20, 20}, {180, 40}, {100, 180}, {30, 120}};
+    EXPECT_EQ(Polyline(m_hdc, pts, 4), 1);
+    Compare("polyline");
+}
+
+TEST_F(Draw, PolyBezierTo)
+{
+    SetCurrentPoint(m_hdc, {20, 100});
+    const POINT pts[] = {{60, 10}, {140, 190}, {180, 100}};
+    EXPECT_EQ(PolyBezierTo(m_hdc, pts, 3), 1);
+    POINTL cur;
+    GetCurrentPoint(m_hdc, &cur);
+    EXPECT_EQ(cur.x, 20) << "the current point does not move";
+    Compare("bezier");
+}
+
+TEST_F(Draw, Ellipse)
+{
+    Ellipse(m_hdc, 170, 150, 30, 40);
+    Compare("ellipse");
+}
+
+TEST_F(Draw, RoundRect)
+{
+    const tagTSBrush brush = {0, 0, 0, 0, {0, 0, 0}, {0}};
+    const tagTSPen pen = {0, 1, 0, 0, {0, 0, 0}};
+    const tagTSColor white = {255, 255, 255}, black = {0, 0, 0};
+    XRoundRect(m_target, 2, 0, 0, white, black, 13, &pen, 0, &brush, 0, 0, 0, nullptr, nullptr, 180, 30, 20, 170, 40,
+               30);
+    Compare("roundrect");
+}
+
+TEST_F(Draw, FrameRegion)
+{
+    const tagTSBrush brush = {0, 0, 0, 0, {0, 0, 0}, {0}};
+    const tagTSColor white = {255, 255, 255}, black = {0, 0, 0};
+    const tagTSRect16 frame[] = {{20, 20, 120, 70}};
+    EXPECT_EQ(XFrameRegion(m_dpy, m_target->gc, m_px, 0, &m_target->palDefault, 1, frame, 2, 3, 0xF0, white, black,
+                           &brush, 0, 0, 0, nullptr, nullptr, 1, frame),
+              0);
+    Compare("frame");
+
+    // An empty clip list paints nothing; no frame rectangles give 1.
+    Fill(m_px, 0, 0, kSize, kSize, 0xFFFFFF);
+    XFrameRegion(m_dpy, m_target->gc, m_px, 0, &m_target->palDefault, 1, frame, 2, 3, 0xF0, white, black, &brush, 0,
+                 0, 0, nullptr, nullptr, 0, frame);
+    const std::vector<uint32_t> px = Pixels(m_px, 0, 0, kSize, kSize);
+    EXPECT_EQ(std::count(px.begin(), px.end(), Pixel(255, 255, 255)), kSize * kSize);
+    EXPECT_EQ(XFrameRegion(m_dpy, m_target->gc, m_px, 0, &m_target->palDefault, 0, frame, 2, 3, 0xF0, white, black,
+                           &brush, 0, 0, 0, nullptr, nullptr, 1, frame),
+              1);
+}
+
+// A closed figure: move, line, Bezier, closing the last point.
+const tagTSPoint16 kPath[] = {{30, 30}, {170, 40}, {190, 120}, {100, 190}, {40, 150}};
+const uint8_t kTypes[] = {PT_MOVETO, PT_LINETO, PT_BEZIERTO, PT_BEZIERTO, PT_BEZIERTO | PT_CLOSEFIGURE};
+
+TEST_F(Draw, PathFill)
+{
+    const tagTSBrush brush = {0, 0, 0, 0, {0, 0, 0}, {0}};
+    const tagTSPen pen = {5, 1, 0, 0, {0, 0, 0}};
+    const tagTSColor white = {255, 255, 255}, black = {0, 0, 0};
+    EXPECT_EQ(XWindowsDrawPath(m_target, 2, 2, 0, white, black, 13, &pen, 0, &brush, 0, 0, 0, nullptr, nullptr, 5,
+                               kPath, kTypes, 0, nullptr),
+              0);
+    Compare("pathfill");
+}
+
+TEST(PathFlattening, FiguresAndPoints)
+{
+    // Move, three Bezier points, a closing line: 1 + 10 + 1 + 1 points.
+    const tagTSPoint16 pts[] = {{0, 0}, {10, 0}, {20, 10}, {30, 30}, {0, 30}, {50, 50}, {60, 60}};
+    const uint8_t types[] = {PT_MOVETO, PT_BEZIERTO, PT_BEZIERTO, PT_BEZIERTO, PT_LINETO | PT_CLOSEFIGURE,
+                             PT_MOVETO, PT_LINETO};
+    int index = 0;
+    EXPECT_EQ(XCalcPolygonPoints(7, pts, types, &index, nullptr), 13);
+    EXPECT_EQ(index, 0) << "counting leaves the position";
+    XPoint out[16];
+    EXPECT_EQ(XCalcPolygonPoints(7, pts, types, &index, out), 13);
+    EXPECT_EQ(out[1].x, 0) << "the curve starts at the current point";
+    EXPECT_EQ(out[10].x, 30);
+    EXPECT_EQ(out[12].x, 0);
+    EXPECT_EQ(out[12].y, 0) << "closed with the start";
+    EXPECT_EQ(index, 5) << "the second figure starts at the second move";
+    EXPECT_EQ(XCalcPolygonPoints(7, pts, types, &index, out), 2);
+    EXPECT_EQ(XCalcPolygonPoints(7, pts, types, &index, out), 0);
+    EXPECT_EQ(XReferenceFillBezier(7, types), 3);
+
+    struct Rop2 {
+        uint8_t rop2;
+        int x;
+    } const kRop2[] = {{13, GXcopy}, {7, GXxor}, {1, GXclear}, {16, GXset}, {0, GXcopy}, {17, GXcopy}, {6, GXinvert}};
+    for (const Rop2& r : kRop2)
+        EXPECT_EQ(XGetRop2(r.rop2), r.x) << int(r.rop2);
+}
+
+TEST_F(Draw, RegionFillClipAndBitmap)
+{
+    const tagTSBrush brush = {0, 0, 0, 0, {0, 0, 0}, {0}};
+    const tagTSColor white = {255, 255, 255}, black = {0, 0, 0};
+    // A region record in twips: 1440 twips are 96 pixels here.
+    std::vector<uint8_t> record(32 + 16, 0);
+    RGNDATA* rgn = reinterpret_cast<RGNDATA*>(record.data());
+    rgn->rdh.nCount = 1;
+    const int32_t rc[4] = {0, 0, 1440, 720};
+    std::memcpy(rgn->Buffer, rc, sizeof(rc));
+    EXPECT_EQ(XWindowsDrawRegion(m_hdc, m_target, 0, 0, 0, white, black, 13, &brush, 0, 0, 0, nullptr, nullptr, 1,
+                                 nullptr, rgn),
+              1);
+    std::vector<uint32_t> px = Pixels(m_px, 0, 0, kSize, kSize);
+    const uint32_t ink = Pixel(0, 0, 0);
+    EXPECT_EQ(px[size_t(47) * kSize + 95], ink);
+    EXPECT_NE(px[size_t(48) * kSize + 95], ink);
+    EXPECT_NE(px[size_t(47) * kSize + 96], ink);
+    EXPECT_EQ(m_target->rgnClip, nullptr) << "drawing a region removes the clip";
+    EXPECT_EQ(XWindowsDrawRegion(m_hdc, m_target, 9, 0, 0, white, black, 13, &brush, 0, 0, 0, nullptr, nullptr, 1,
+                                 nullptr, rgn),
+              0);
+
+    // Clip actions: save, a clip of the region, restore, offsets.
+    EXPECT_EQ(XWindowsDrawClip(m_hdc, m_target, 5, nullptr), 0);
+    EXPECT_EQ(XWindowsDrawClip(m_hdc, m_target, 0, rgn), 0);
+    ASSERT_NE(m_target->rgnClip, nullptr);
+    XRectangle box;
+    XClipBox(m_target->rgnClip, &box);
+    EXPECT_EQ(box.width, 96);
+    EXPECT_EQ(box.height, 48);
+    EXPECT_EQ(XWindowsDrawClip(m_hdc, m_target, 6, nullptr), 0);
+    EXPECT_EQ(m_target->rgnClip, nullptr);
+    EXPECT_EQ(XWindowsDrawClip(m_hdc, m_target, 8, rgn), 1);
+    EXPECT_EQ(m_target->ClipXOffset, 0);
+    EXPECT_EQ(XWindowsDrawClip(m_hdc, m_target, 0, nullptr), 1);
+    EXPECT_EQ(XWindowsDrawClip(m_hdc, m_target, 3, nullptr), 0);
+
+    // A 2 x 2 bitmap drawn at its size and stretched.
+    Fill(m_px, 0, 0, kSize, kSize, 0xFFFFFF);
+    const uint8_t bits[16] = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0};
+    EXPECT_EQ(XWindowsDrawBitmap(m_target, 10, 10, 2, 2, 0xCC, 0, 0, white, black, nullptr, 0, 0, 0, nullptr, 2, 2,
+                                 24, nullptr, bits),
+              0);
+    px = Pixels(m_px, 10, 10, 2, 2);
+    EXPECT_EQ(px[0] & 0xFFFFFF, 0x0000FFu) << "top row is the DIB's last";
+    EXPECT_EQ(px[2] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(XWindowsDrawBitmap(m_target, 20, 20, 4, 4, 0xCC, 0, 0, white, black, nullptr, 0, 0, 0, nullptr, 2, 2,
+                                 24, nullptr, bits),
+              -1);
+    EXPECT_EQ(Pixels(m_px, 20, 20, 1, 1)[0] & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(XWindowsDrawBitmap(m_target, 20, 20, 0, 4, 0xCC, 0, 0, white, black, nullptr, 0, 0, 0, nullptr, 2, 2,
+                                 24, nullptr, bits),
+              1);
+    EXPECT_EQ(XWindowsDrawBitmap(m_target, 20, 20, 4, 4, 0xCC, 0, 0, white, black, nullptr, 0, 0, 0, nullptr, 2, 2,
+                                 24, nullptr, nullptr),
+              -1);
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// Fixture of the X11 drawing tests: a private Xvfb of the suite's depth
+// (1280 x 1024 at 96 dots per inch), the module's X layer set up on it with
+// an output window, and a viewer application with its view and document.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "docshare/gdi/x11/GraphicContext.h"
+#include "docshare/gdi/x11/XvAsce.h"
+#include "docshare/viewer/DvApp.h"
+#include "video/platform/tests/MvxX11TestSupport.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+template <int Depth>
+class GdiX11FixtureT : public ::testing::Test {
+protected:
+    static constexpr int kScreenWidth = 1280;
+    static constexpr int kScreenHeight = 1024;
+    static constexpr int kWindowWidth = 320;
+    static constexpr int kWindowHeight = 240;
+
+    static void SetUpTestSuite()
+    {
+        s_server.reset(new mvxtest::XvfbServer());
+        if (!s_server->Start(Depth, kScreenWidth, kScreenHeight, 96))
+            s_server.reset();
+    }
+    static void TearDownTestSuite() { s_server.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(mvxtest::XvfbServer::Available()) << "Xvfb is not installed";
+        ASSERT_TRUE(s_server) << "Xvfb did not start";
+        m_dpy = XOpenDisplay(s_server->Display().c_str());
+        ASSERT_NE(nullptr, m_dpy);
+        const int screen = DefaultScreen(m_dpy);
+        m_win = XCreateSimpleWindow(m_dpy, RootWindow(m_dpy, screen), 0, 0, kWindowWidth, kWindowHeight, 0, 0,
+                                    WhitePixel(m_dpy, screen));
+        XMapWindow(m_dpy, m_win);
+        XSync(m_dpy, False);
+        XvInitialize(m_dpy, m_win);
+        m_view.m_hWnd = m_win;
+        m_view.m_pMasterDoc = &m_doc;
+        m_app.m_pActiveDoc = &m_doc;
+        m_app.m_pWbView = &m_view;
+        PDGlobal::SetApp(&m_app);
+    }
+
+    void TearDown() override
+    {
+        PDGlobal::SetApp(nullptr);
+        if (m_dpy) {
+            XvUnInitialize(&stru_XvAsce);
+            XDestroyWindow(m_dpy, m_win);
+            XCloseDisplay(m_dpy);
+        }
+        g_pDvDisplay = nullptr;
+        m_dpy = nullptr;
+    }
+
+    // A memory context with a white pixmap of the size selected into it.
+    HDC MemoryContext(int w, int h, Pixmap* pPixmap)
+    {
+        const HDC hdc = CreateCompatibleDC(0);
+        const Pixmap px = XCreatePixmap(m_dpy, m_win, unsigned(w), unsigned(h), unsigned(stru_XvAsce.visualDepth));
+        Fill(px, 0, 0, w, h, 0xFFFFFF);
+        SelectObject(hdc, ULONG(px));
+        *pPixmap = px;
+        return hdc;
+    }
+
+    // The window context of the view: draws on the output window.
+    HDC WindowContext(CGraphicContext& gc)
+    {
+        gc.m_struXvAsce = stru_XvAsce;
+        gc.m_struXvAsce.gc = XCreateGC(m_dpy, m_win, 0, nullptr);
+        gc.m_struXvAsce.nDrawableType = 0;
+        return DvAttachGraphicContext(&gc);
+    }
+
+    void ReleaseWindowContext(HDC hdc, CGraphicContext& gc)
+    {
+        DvDetachGraphicContext(hdc);
+        XFreeGC(m_dpy, gc.m_struXvAsce.gc);
+        gc.m_struXvAsce.gc = nullptr;
+    }
+
+    void Fill(Drawable d, int x, int y, int w, int h, uint32_t rgb)
+    {
+        GC gc = XCreateGC(m_dpy, d, 0, nullptr);
+        XSetForeground(m_dpy, gc, XGetColor(m_dpy, &stru_XvAsce.palDefault, rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF));
+        XFillRectangle(m_dpy, d, gc, x, y, unsigned(w), unsigned(h));
+        XFreeGC(m_dpy, gc);
+    }
+
+    // Pixel values of a drawable's area, row by row.
+    std::vector<uint32_t> Pixels(Drawable d, int x, int y, int w, int h)
+    {
+        XSync(m_dpy, False);
+        XImage* img = XGetImage(m_dpy, d, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+        std::vector<uint32_t> out;
+        if (!img)
+            return out;
+        out.reserve(size_t(w) * size_t(h));
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                out.push_back(uint32_t(XGetPixel(img, i, j)));
+        XDestroyImage(img);
+        return out;
+    }
+
+    uint32_t Pixel(uint8_t r, uint8_t g, uint8_t b) { return XGetColor(m_dpy, &stru_XvAsce.palDefault, r, g, b); }
+
+    static std::unique_ptr<mvxtest::XvfbServer> s_server;
+    Display* m_dpy = nullptr;
+    Window m_win = 0;
+    CPDDocument m_doc;
+    CDvWbView m_view;
+    CDvApp m_app;
+};
+
+template <int Depth>
+std::unique_ptr<mvxtest::XvfbServer> GdiX11FixtureT<Depth>::s_server;
+
+typedef GdiX11FixtureT<24> GdiX11Fixture24;
+typedef GdiX11FixtureT<16> GdiX11Fixture16;
+typedef GdiX11FixtureT<15> GdiX11Fixture15;
+typedef GdiX11FixtureT<8> GdiX11Fixture8;
+
+// Runs a script of this folder with Debian's Python (which has numpy and
+// cairo); its exit status, output in *pOut.
+inline int RunPython(const std::string& script, const std::string& args, std::string* pOut)
+{
+    const std::string cmd = "/usr/bin/python3 " + std::string(DOCSHARE_GDI_TEST_DIR) + "/" + script + " " + args +
+                            " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return -1;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
+        pOut->append(buf, n);
+    const int status = pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

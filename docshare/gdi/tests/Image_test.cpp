@@ -1,0 +1,356 @@
+// Pixel converters, DIB <-> X image conversions on every screen depth, the
+// clipped screen read, and image scaling.
+#include "docshare/gdi/tests/GdiX11Fixture.h"
+
+#include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/gdi/x11/DIBImage.h"
+#include "docshare/gdi/x11/DibConvert.h"
+#include "docshare/gdi/x11/FastScale.h"
+
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+std::vector<uint8_t> RandomBytes(size_t n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> v(n);
+    for (uint8_t& b : v)
+        b = uint8_t(rng());
+    return v;
+}
+
+int Filled(const dib_conversions& t)
+{
+    const DibConvertFn* p = reinterpret_cast<const DibConvertFn*>(&t);
+    int n = 0;
+    for (size_t i = 0; i < sizeof(t) / sizeof(DibConvertFn); ++i)
+        n += p[i] != nullptr;
+    return n;
+}
+
+TEST(DibConvert, TablesAndPixels)
+{
+    EXPECT_EQ(sizeof(dib_conversions) / sizeof(DibConvertFn), 38u);
+    EXPECT_EQ(Filled(dib_normal), 22);
+    EXPECT_EQ(Filled(dib_dst_byteswap), 20);
+    EXPECT_EQ(Filled(dib_src_byteswap), 20);
+    EXPECT_EQ(dib_normal.Convert_0888_to_555_asis, nullptr);
+    EXPECT_EQ(dib_dst_byteswap.Convert_555_to_888_asis, nullptr);
+    EXPECT_EQ(dib_src_byteswap.Convert_888_to_555_asis, nullptr);
+
+    struct Case {
+        uint16_t unit;
+        uint8_t bgr[3];
+    } const k565[] = {{0xF800, {0, 0, 0xFF}}, {0x07E0, {0, 0xFF, 0}}, {0x0821, {8, 4, 8}}, {0x001F, {0xFF, 0, 0}}};
+    for (const Case& c : k565) {
+        const uint8_t src[2] = {uint8_t(c.unit), uint8_t(c.unit >> 8)};
+        uint8_t out[3];
+        dib_normal.Convert_565_to_888_asis(1, 1, src, 2, out, 3);
+        EXPECT_EQ(std::vector<uint8_t>(out, out + 3), std::vector<uint8_t>(c.bgr, c.bgr + 3)) << c.unit;
+        uint8_t back[2];
+        dib_normal.Convert_888_to_565_asis(1, 1, out, 3, back, 2);
+        EXPECT_EQ(back[0] | back[1] << 8, c.unit);
+    }
+    const uint8_t small[3] = {7, 3, 7};
+    uint8_t u[2];
+    dib_normal.Convert_888_to_565_asis(1, 1, small, 3, u, 2);
+    EXPECT_EQ(u[0] | u[1] << 8, 0);
+    // 5 bits widen by their top bits: 0x1F -> 0xFF, 0x10 -> 0x84.
+    const uint8_t u555[2] = {0x10, 0x7C};
+    uint8_t w[3];
+    dib_normal.Convert_555_to_888_asis(1, 1, u555, 2, w, 3);
+    EXPECT_EQ(w[0], 0x84);
+    EXPECT_EQ(w[2], 0xFF);
+
+    const uint8_t px[4] = {1, 2, 3, 0xAA};
+    uint8_t o[4];
+    dib_normal.Convert_0888_asis(1, 1, px, 4, o, 4);
+    EXPECT_EQ(o[3], 0xAA);
+    dib_normal.Convert_0888_reverse(1, 1, px, 4, o, 4);
+    EXPECT_EQ(std::vector<uint8_t>(o, o + 4), (std::vector<uint8_t>{3, 2, 1, 0}));
+    dib_dst_byteswap.Convert_0888_reverse(1, 1, px, 4, o, 4);
+    EXPECT_EQ(std::vector<uint8_t>(o, o + 4), (std::vector<uint8_t>{0, 1, 2, 3}));
+
+    // Five 3-byte pixels swapped into words: bytes 0 to 15 of the row.
+    std::vector<uint8_t> row(15), dst(16, 0xEE);
+    for (int i = 0; i < 15; ++i)
+        row[size_t(i)] = uint8_t(i);
+    dib_dst_byteswap.Convert_888_asis(5, 1, row.data(), 16, dst.data(), 16);
+    EXPECT_EQ(dst, (std::vector<uint8_t>{3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 0xEE, 14, 13, 12}));
+    std::vector<uint8_t> back(16, 0);
+    dib_src_byteswap.Convert_888_asis(5, 1, dst.data(), 16, back.data(), 16);
+    EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.begin() + 15), row);
+
+    // A negative stride from the last row reads the picture bottom-up; a
+    // zero size writes nothing.
+    const uint8_t two[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    uint8_t flipped[8];
+    dib_normal.Convert_0888_asis(1, 2, two + 4, -4, flipped, 4);
+    EXPECT_EQ(flipped[0], 5);
+    EXPECT_EQ(flipped[4], 1);
+    uint8_t untouched[4] = {9, 9, 9, 9};
+    dib_normal.Convert_888_to_0888_asis(0, 5, two, 3, untouched, 4);
+    EXPECT_EQ(untouched[0], 9);
+}
+
+template <typename Fixture>
+class ImageDepths : public Fixture {};
+
+typedef ::testing::Types<GdiX11Fixture24, GdiX11Fixture16, GdiX11Fixture15, GdiX11Fixture8> AllDepths;
+TYPED_TEST_SUITE(ImageDepths, AllDepths);
+
+// What a 24-bit colour becomes on a true-colour screen and back: each
+// channel keeps its top bits and is widened by repeating them.
+uint32_t OnScreen(uint8_t r, uint8_t g, uint8_t b)
+{
+    auto keep = [](uint8_t v, unsigned long mask) {
+        const int bits = __builtin_popcountl(mask);
+        const uint32_t top = v >> (8 - bits);
+        uint32_t out = top << (8 - bits);
+        for (int shift = bits; shift < 8; shift += bits)
+            out |= top << (8 - bits) >> shift;
+        return out & 0xFF;
+    };
+    return keep(r, g_xVisualInfo.red_mask) << 16 | keep(g, g_xVisualInfo.green_mask) << 8 |
+           keep(b, g_xVisualInfo.blue_mask);
+}
+
+TYPED_TEST(ImageDepths, Dib24ThroughTheScreenAndBack)
+{
+    Display* dpy = this->m_dpy;
+    constexpr int W = 13, H = 7;
+    const int stride = (W * 24 + 31) / 32 * 4;
+    std::vector<uint8_t> dib = RandomBytes(size_t(stride) * H, 3);
+    XImage* img = nullptr;
+    const tagTSColor bg = {0, 0, 0}, fg = {255, 255, 255};
+    ASSERT_EQ(XImageFromTsDIB(dpy, &stru_XvAsce.palDefault, W, H, 24, bg, fg, nullptr, dib.data(), &img, -1, 0), 0);
+    Pixmap px = 0;
+    ASSERT_EQ(XPixmapFromImage(dpy, this->m_win, W, H, img, &px), 0);
+    XDestroyImage(img);
+    XImage* back = SafeXGetImage(dpy, px, 0, 0, W, H, AllPlanes, ZPixmap);
+    ASSERT_NE(back, nullptr);
+    uint8_t* out = nullptr;
+    ASSERT_EQ(CreateDIB24FromXImage(dpy, &stru_XvAsce.palDefault, W, H, back->bits_per_pixel,
+                                    reinterpret_cast<uint8_t*>(back->data), &out, back->bytes_per_line, 0,
+                                    back->byte_order == LSBFirst),
+              0);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const uint8_t* s = dib.data() + y * stride + 3 * x;
+            const uint8_t* d = out + y * stride + 3 * x;
+            if (g_xVisualInfo.depth == 8) {
+                // The colour read back names the palette cell the original went to.
+                EXPECT_EQ(XGetColor(dpy, &stru_XvAsce.palDefault, d[2], d[1], d[0]),
+                          XGetColor(dpy, &stru_XvAsce.palDefault, s[2], s[1], s[0]))
+                    << x << "," << y;
+            } else {
+                EXPECT_EQ(uint32_t(d[2]) << 16 | uint32_t(d[1]) << 8 | d[0], OnScreen(s[2], s[1], s[0]))
+                    << x << "," << y;
+            }
+        }
+    PDFreeMem(out);
+    XDestroyImage(back);
+    XFreePixmap(dpy, px);
+}
+
+TYPED_TEST(ImageDepths, PalettedAndMonochromeSources)
+{
+    Display* dpy = this->m_dpy;
+    const tagTSColorRGB table[16] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    // 1 bit: a set bit takes the background; rows always in memory order.
+    const uint8_t mono[8] = {0x80, 0, 0, 0, 0x00, 0, 0, 0};
+    XImage* img = nullptr;
+    const tagTSColor bg = {255, 0, 0}, fg = {0, 0, 255};
+    ASSERT_EQ(XImageFromTsDIB(dpy, &stru_XvAsce.palDefault, 2, 2, 1, bg, fg, nullptr, mono, &img, -1, 0), 0);
+    EXPECT_EQ(XGetPixel(img, 0, 0), XGetColor(dpy, &stru_XvAsce.palDefault, 255, 0, 0));
+    EXPECT_EQ(XGetPixel(img, 1, 0), XGetColor(dpy, &stru_XvAsce.palDefault, 0, 0, 255));
+    EXPECT_EQ(XGetPixel(img, 0, 1), XGetColor(dpy, &stru_XvAsce.palDefault, 0, 0, 255));
+    XDestroyImage(img);
+    // 4 bits: the high nibble is the left pixel; bottom-up by default.
+    const uint8_t nib[8] = {0x01, 0, 0, 0, 0x23, 0, 0, 0};
+    ASSERT_EQ(XImageFromTsDIB(dpy, &stru_XvAsce.palDefault, 2, 2, 4, bg, fg, table, nib, &img, -1, 0), 0);
+    EXPECT_EQ(XGetPixel(img, 0, 0), XGetColor(dpy, &stru_XvAsce.palDefault, 0, 0, 255));
+    EXPECT_EQ(XGetPixel(img, 1, 1), XGetColor(dpy, &stru_XvAsce.palDefault, 0, 255, 0));
+    XDestroyImage(img);
+}
+
+TEST_F(GdiX11Fixture15, UnsupportedPairsAreErrors)
+{
+    const tagTSColor c = {0, 0, 0};
+    std::vector<uint8_t> bits(64, 0x55);
+    struct Case {
+        const char* name;
+        int w, h, bits, stride;
+        const uint8_t* data;
+        int expected;
+    } const kCases[] = {
+        {"32-bit on depth 15", 2, 2, 32, -1, bits.data(), DIB_NOT_SUPPORTED},
+        {"16-bit on depth 15", 2, 2, 16, -1, bits.data(), DIB_NOT_SUPPORTED},
+        {"24-bit on depth 15", 2, 2, 24, -1, bits.data(), DIB_OK},
+        {"2 bits", 2, 2, 2, -1, bits.data(), DIB_NOT_SUPPORTED},
+        {"10 bits", 2, 2, 10, -1, bits.data(), DIB_NOT_SUPPORTED},
+        {"zero width", 0, 2, 24, -1, bits.data(), DIB_BAD_ARGUMENT},
+        {"negative height", 2, -2, 24, -1, bits.data(), DIB_BAD_ARGUMENT},
+        {"negative bit count", 2, 2, -1, -1, bits.data(), DIB_BAD_ARGUMENT},
+        {"short stride", 4, 2, 24, 11, bits.data(), DIB_BAD_ARGUMENT},
+        {"no bits", 2, 2, 24, -1, nullptr, DIB_BAD_ARGUMENT},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        XImage* img = reinterpret_cast<XImage*>(1);
+        EXPECT_EQ(XImageFromTsDIB(m_dpy, &stru_XvAsce.palDefault, k.w, k.h, k.bits, c, c, nullptr, k.data, &img,
+                                  k.stride, 0),
+                  k.expected);
+        EXPECT_EQ(img != nullptr, k.expected == DIB_OK);
+        if (img)
+            XDestroyImage(img);
+    }
+    uint8_t* out = reinterpret_cast<uint8_t*>(1);
+    EXPECT_EQ(CreateDIB24FromXImage(m_dpy, nullptr, 2, 2, 10, bits.data(), &out, 8, 0, 1), DIB_NOT_SUPPORTED);
+    EXPECT_EQ(out, nullptr);
+}
+
+TEST_F(GdiX11Fixture24, PackedPixelsAndClippedReads)
+{
+    // A 24-bit image of packed pixels converts as three bytes a pixel.
+    const uint8_t packed[8] = {1, 2, 3, 4, 5, 6, 0, 0};
+    uint8_t* out = nullptr;
+    ASSERT_EQ(CreateDIB24FromXImage(m_dpy, nullptr, 2, 1, 24, packed, &out, 8, 1, 1), 0);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 6), std::vector<uint8_t>(packed, packed + 6));
+    PDFreeMem(out);
+
+    const Pixmap px = XCreatePixmap(m_dpy, m_win, 10, 3, unsigned(stru_XvAsce.visualDepth));
+    XImage* img = SafeXGetImage(m_dpy, px, -5, 0, 4, 3, AllPlanes, ZPixmap);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->width, 4);
+    XDestroyImage(img);
+    img = SafeXGetImage(m_dpy, px, 0, 0, 30, 30, AllPlanes, ZPixmap);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->width, 10);
+    EXPECT_EQ(img->height, 3);
+    XDestroyImage(img);
+    EXPECT_EQ(SafeXGetImage(m_dpy, px, 11, 0, 4, 3, AllPlanes, ZPixmap), nullptr);
+    XFreePixmap(m_dpy, px);
+    XSync(m_dpy, False);
+    EXPECT_EQ(SafeXGetImage(m_dpy, px, 0, 0, 4, 3, AllPlanes, ZPixmap), nullptr) << "a trapped X error";
+
+    Pixmap bm = 5;
+    EXPECT_EQ(XCreateBitmapFromDIB(m_dpy, m_win, 0, 8, packed, &bm), 1);
+    EXPECT_EQ(bm, 0u);
+    EXPECT_EQ(XRotateByte(0x01), 0x80);
+    EXPECT_EQ(XRotateByte(0xC4), 0x23);
+
+    // The rotation repacking carries pixel values through unchanged.
+    const uint8_t pixels[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    uint8_t* cells = nullptr;
+    ASSERT_EQ(RotateCreateDIB32FromXImage(2, 1, 32, 8, pixels, &cells), 0);
+    Pixmap rotated = 0;
+    EXPECT_EQ(RotateXPixmapFromDIB32(m_dpy, m_win, 2, 1, cells, &rotated), 0);
+    PDFreeMem(cells);
+    XImage* check = SafeXGetImage(m_dpy, rotated, 0, 0, 2, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(XGetPixel(check, 1, 0) & 0xFFFFFF, 0x070605u);
+    XDestroyImage(check);
+    XFreePixmap(m_dpy, rotated);
+}
+
+TEST(FastScaleImage, BoxesNearestAndRefusals)
+{
+    // 10 x 10 to 4 x 4: boxes of 3 columns starting at 0, 2, 5 and 7.
+    std::vector<uint8_t> src(size_t(32) * 10, 0);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            src[size_t(y) * 32 + 3 * x] = uint8_t(x * 10 + y);
+    int w = 4;
+    uint16_t bits = 0;
+    BitmapColor* table = reinterpret_cast<BitmapColor*>(1);
+    uint8_t* out = nullptr;
+    ASSERT_EQ(FastScaleImage(10, 10, 24, nullptr, src.data(), &w, 4, 0, &bits, &table, &out), 0);
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(bits, 24);
+    EXPECT_EQ(table, nullptr);
+    const int starts[4] = {0, 2, 5, 7};
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            int sum = 0;
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c)
+                    sum += (starts[i] + c) * 10 + starts[j] + r;
+            EXPECT_EQ(out[size_t(j) * 12 + 3 * i], sum / 9) << i << "," << j;
+        }
+    std::free(out);
+
+    // A wanted width of 10 comes back as 12; 4 x 4 to 8 x 2 picks pixels.
+    std::vector<uint8_t> four(size_t(12) * 4);
+    for (size_t i = 0; i < four.size(); ++i)
+        four[i] = uint8_t(i);
+    w = 10;
+    ASSERT_EQ(FastScaleImage(4, 4, 24, nullptr, four.data(), &w, 2, 0, &bits, &table, &out), 0);
+    EXPECT_EQ(w, 12);
+    std::free(out);
+    w = 8;
+    ASSERT_EQ(FastScaleImage(4, 4, 24, nullptr, four.data(), &w, 2, 0, &bits, &table, &out), 0);
+    EXPECT_EQ(out[3 * 2], four[3 * 1]) << "output column 2 is source column 1";
+    EXPECT_EQ(out[size_t(8 * 3)], four[size_t(2 * 12)]) << "output row 1 is source row 2";
+    std::free(out);
+
+    // Halving averages 2 x 2 boxes, truncating; a 32-bit source keeps its
+    // fourth byte and averages it too.
+    std::vector<uint8_t> src32(size_t(32) * 2, 1);
+    for (int i = 0; i < 3; ++i)
+        src32[size_t(i)] = 0;
+    for (size_t i = 3; i < src32.size(); i += 4)
+        src32[i] = 4;
+    w = 4;
+    ASSERT_EQ(FastScaleImage(8, 2, 32, nullptr, src32.data(), &w, 1, 0, &bits, &table, &out), 0);
+    EXPECT_EQ(bits, 32);
+    EXPECT_EQ(out[0], 0) << "(0 + 1 + 1 + 1) / 4";
+    EXPECT_EQ(out[3], 4);
+    EXPECT_EQ(out[4], 1);
+    std::free(out);
+
+    // 1- and 16-bit sources expand to 24 bits.
+    const BitmapColor two[2] = {{10, 20, 30}, {40, 50, 60}};
+    const uint8_t mono[4] = {0x80, 0, 0, 0};
+    w = 4;
+    ASSERT_EQ(FastScaleImage(1, 1, 1, two, mono, &w, 1, 0, &bits, &table, &out), 0);
+    EXPECT_EQ(bits, 24);
+    EXPECT_EQ(out[0], 60);
+    EXPECT_EQ(out[2], 40);
+    std::free(out);
+    const uint8_t white16[4] = {0xFF, 0x7F, 0, 0};
+    ASSERT_EQ(FastScaleImage(1, 1, 16, nullptr, white16, &w, 1, 0, &bits, &table, &out), 0);
+    EXPECT_EQ(out[0], 0xF8);
+    EXPECT_EQ(out[1], 0xF8);
+    EXPECT_EQ(out[2], 0xF8);
+    std::free(out);
+
+    struct Refusal {
+        const char* name;
+        int sw, sh, bits;
+        const BitmapColor* table;
+        int wantW, wantH;
+        uint8_t expected;
+    } const kRefusals[] = {
+        {"2 bits", 2, 2, 2, two, 4, 4, SCALE_BAD_SOURCE},
+        {"12 bits", 2, 2, 12, two, 4, 4, SCALE_BAD_SOURCE},
+        {"8 bits without colours", 2, 2, 8, nullptr, 4, 4, SCALE_EXPAND_FAILED},
+        {"1 bit without colours", 2, 2, 1, nullptr, 4, 4, SCALE_EXPAND_FAILED},
+        {"width below a pixel", 2, 2, 24, nullptr, 0, 4, SCALE_BAD_SOURCE},
+        {"height below a pixel", 2, 2, 24, nullptr, 4, 0, SCALE_BAD_SOURCE},
+        {"empty source", 0, 2, 24, nullptr, 4, 4, SCALE_BAD_SOURCE},
+    };
+    for (const Refusal& r : kRefusals) {
+        SCOPED_TRACE(r.name);
+        w = r.wantW;
+        out = nullptr;
+        EXPECT_EQ(FastScaleImage(r.sw, r.sh, uint16_t(r.bits), r.table, four.data(), &w, r.wantH, 0, &bits, &table,
+                                 &out),
+                  r.expected);
+        EXPECT_EQ(out, nullptr);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// Polled timers and time-outs on a clock the test turns, the framework tick
+// requests through the container callback, and the timer containers.
+// GoogleTest ahead of the X headers, whose None macro it would meet.
+#include <gtest/gtest.h>
+
+#include "docshare/gdi/x11/XTimer.h"
+
+#include "docshare/playback/RDOutput.h"
+
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+uint32_t g_now = 0;
+uint32_t FakeTick()
+{
+    return g_now;
+}
+
+std::vector<std::pair<uint32_t, uintptr_t>> g_notices;
+void RecordNotice(uint32_t code, uintptr_t value, void*)
+{
+    g_notices.push_back({code, value});
+}
+
+struct RecordingSink : IXAsTimerSink {
+    void OnTimerTick(unsigned long id) override { fired.push_back(uint32_t(id)); }
+    std::vector<uint32_t> fired;
+};
+
+class Timers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        XAsSetTickSource(FakeTick);
+        g_now = 1000;
+        g_notices.clear();
+        g_pfCCNotify = RecordNotice;
+    }
+    void TearDown() override
+    {
+        while (CXPDTimer::s_sinkList.GetCount() > 0)
+            CXPDTimer::s_sinkList.RemoveAt(0);
+        g_pfCCNotify = nullptr;
+        XAsSetTickSource(nullptr);
+    }
+};
+
+TEST_F(Timers, FiresOnTheThirdPollOfAHundredMilliseconds)
+{
+    CXPDTimer timer(nullptr);
+    RecordingSink sink;
+    timer.SetTimer(7, 250, &sink);
+    for (int poll = 1; poll <= 3; ++poll) {
+        g_now += 100;
+        CXPDTimer::TimerTick();
+        EXPECT_EQ(sink.fired.size(), poll < 3 ? 0u : 1u) << "poll " << poll;
+    }
+    // Exactly the period after the last firing is not enough.
+    g_now += 250;
+    CXPDTimer::TimerTick();
+    EXPECT_EQ(sink.fired.size(), 1u);
+    g_now += 1;
+    CXPDTimer::TimerTick();
+    EXPECT_EQ(sink.fired.size(), 2u);
+
+    // Re-arming keeps one record and restarts the period.
+    timer.SetTimer(7, 500, &sink);
+    EXPECT_EQ(timer.GetCount(), 1);
+    g_now += 400;
+    CXPDTimer::TimerTick();
+    EXPECT_EQ(sink.fired.size(), 2u);
+    // A tick count that went back is taken as the new start.
+    g_now = 5;
+    CXPDTimer::TimerTick();
+    EXPECT_EQ(CXPDTimer::s_sinkList[0].dwLastTick, 5u);
+    timer.StopTimer(99);
+    EXPECT_EQ(timer.GetCount(), 1);
+    timer.StopTimer(7);
+    EXPECT_EQ(timer.GetCount(), 0);
+}
+
+TEST_F(Timers, FrameworkTickFollowsTheTimerObjects)
+{
+    {
+        CXPDTimer first(nullptr);
+        ASSERT_EQ(g_notices.size(), 1u);
+        EXPECT_EQ(g_notices[0].first, 100u);
+        EXPECT_EQ(g_notices[0].second, 100u);
+        {
+            CXPDTimer second(nullptr);
+            EXPECT_EQ(g_notices.size(), 1u) << "only the first asks for the tick";
+        }
+        EXPECT_EQ(g_notices.size(), 1u);
+    }
+    ASSERT_EQ(g_notices.size(), 2u);
+    EXPECT_EQ(g_notices[1].first, 100u);
+    EXPECT_EQ(g_notices[1].second, 0u) << "the last one stops it";
+}
+
+TEST_F(Timers, ListGrowsByFourRecords)
+{
+    CXPDTimer timer(nullptr);
+    RecordingSink sink;
+    for (unsigned long id = 1; id <= 5; ++id)
+        timer.SetTimer(id, 10, &sink);
+    EXPECT_EQ(CXPDTimer::s_sinkList.GetCapacity(), 8);
+    CXhDynamicMemory mem;
+    EXPECT_EQ(mem.Realloc(16), 16);
+    EXPECT_EQ(mem.Realloc(0), 0);
+    EXPECT_EQ(mem.m_lpBuffer, nullptr);
+}
+
+struct RearmingHandler : IXAsTimeOutHandler {
+    void TimeOutHandler(CXAsTimeOut* p) override
+    {
+        ++calls;
+        if (rearm)
+            p->UpdateTimeOut(this, 50);
+    }
+    int calls = 0;
+    bool rearm = false;
+};
+
+TEST_F(Timers, TimeOutFiresOnceAndKeepsARearming)
+{
+    CXAsTimeOut t(3);
+    RearmingHandler h;
+    t.SetTimeOut(&h, 100);
+    g_now += 100;
+    t.Tick();
+    EXPECT_EQ(h.calls, 0) << "exactly at the deadline";
+    g_now += 1;
+    t.Tick();
+    EXPECT_EQ(h.calls, 1);
+    t.Tick();
+    EXPECT_EQ(h.calls, 1) << "once";
+
+    // An arming made inside the handler holds.
+    h.rearm = true;
+    t.SetTimeOut(&h, 10);
+    g_now += 11;
+    t.Tick();
+    EXPECT_EQ(h.calls, 2);
+    EXPECT_TRUE(t.IsArmed());
+    EXPECT_EQ(t.m_dwTimeOut, 50u);
+
+    // A later deadline keeps the earlier one; an earlier one replaces it.
+    t.CancelTimeOut();
+    RearmingHandler other;
+    t.SetTimeOut(&h, 100);
+    t.SetTimeOut(&other, 200);
+    EXPECT_EQ(t.m_pHandler, &h);
+    t.SetTimeOut(&other, 50);
+    EXPECT_EQ(t.m_pHandler, &other);
+
+    // Across the wrap of the tick count the elapsed time is exact.
+    t.CancelTimeOut();
+    h.rearm = false;
+    g_now = 0xFFFFFFF0u;
+    t.SetTimeOut(&h, 0x20);
+    g_now = 0x10;
+    t.Tick();
+    EXPECT_EQ(h.calls, 2) << "0x20 passed: not more";
+    g_now = 0x11;
+    t.Tick();
+    EXPECT_EQ(h.calls, 3);
+}
+
+}  // namespace

@@ -1,0 +1,345 @@
+// BitBlt, the DIB blit engine and the DIB transfers of device contexts.
+#include "docshare/gdi/x11/Blit.h"
+
+#include "base/OXTrace.h"
+#include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/gdi/x11/DIBImage.h"
+#include "docshare/gdi/x11/FastScale.h"
+#include "docshare/gdi/x11/GraphicContext.h"
+#include "docshare/gdi/x11/Mapping.h"
+#include "docshare/playback/RDOutput.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr char kUnit[] = "Blit.cpp";
+
+bool UsesSource(DWORD rop)
+{
+    return (((rop >> 2) ^ rop) & 0x330000) != 0;
+}
+
+bool UsesDestination(DWORD rop)
+{
+    return (((rop >> 1) ^ rop) & 0x550000) != 0;
+}
+
+bool IsNoOpCode(DWORD rop)
+{
+    return rop == 0x5A0049 || rop == 0x000042 || rop == 0x550009 || rop == 0xF00021 || rop == 0xFF0062;
+}
+
+bool Reads(const tagXRopTable& row, uint8_t operand)
+{
+    for (int i = 0; i < row.nRops; ++i)
+        if (row.pRops[i].src == operand || row.pRops[i].dest == operand)
+            return true;
+    return false;
+}
+
+Drawable ScreenOf(const tagXvAsce& t)
+{
+    return t.winOutput ? t.winOutput : XvGetOutput(const_cast<tagXvAsce*>(&t));
+}
+
+}  // namespace
+
+BOOL BitBlt(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int xSrc, int ySrc, DWORD dwRop, BOOL)
+{
+    CGraphicContext* pDst = DvGetGraphicContext(hdcDest);
+    CGraphicContext* pSrc = DvGetGraphicContext(hdcSrc);
+    if (!pDst || !pSrc)
+        return 1;
+    if (x < 0) {
+        w += x;
+        xSrc -= x;
+        x = 0;
+    }
+    if (y < 0) {
+        h += y;
+        ySrc -= y;
+        y = 0;
+    }
+    if (xSrc < 0) {
+        w += xSrc;
+        x -= xSrc;
+        xSrc = 0;
+    }
+    if (ySrc < 0) {
+        h += ySrc;
+        y -= ySrc;
+        ySrc = 0;
+    }
+    tagXvAsce& dst = pDst->m_struXvAsce;
+    tagXvAsce& src = pSrc->m_struXvAsce;
+    Display* dpy = src.dpyOutput;
+    const Drawable dSrc = XvGetOutput(&src);
+    const Drawable dDst = XvGetOutput(&dst);
+    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate();
+    if (dst.nDrawableType == 0) {
+        x -= o.x;
+        y -= o.y;
+    }
+    if (src.nDrawableType == 0) {
+        xSrc += o.x;
+        ySrc += o.y;
+    }
+    // Nothing to copy; X would read a negative size as a huge one.
+    if (w <= 0 || h <= 0 || !dpy || !dSrc || !dDst || !dst.gc)
+        return 1;
+    if (IsNoOpCode(dwRop))
+        return 1;
+    if (dwRop == SRCCOPY) {
+        XSetFunction(dpy, dst.gc, GXcopy);
+        RD_XCopyArea(dpy, dSrc, dDst, dst.gc, xSrc, ySrc, unsigned(w), unsigned(h), x, y);
+        return 1;
+    }
+
+    const unsigned depth = unsigned(dst.visualDepth);
+    const Pixmap dPrime = XCreatePixmap(dpy, ScreenOf(dst), unsigned(w), unsigned(h), depth);
+    Pixmap sPrime = 0, tPrime = 0;
+    if (UsesSource(dwRop)) {
+        sPrime = XCreatePixmap(dpy, ScreenOf(src), unsigned(w), unsigned(h), depth);
+        if (src.gc)
+            XCopyArea(dpy, dSrc, sPrime, src.gc, xSrc, ySrc, unsigned(w), unsigned(h), 0, 0);
+    }
+    if (UsesDestination(dwRop))
+        XCopyArea(dpy, dDst, dPrime, dst.gc, x, y, unsigned(w), unsigned(h), 0, 0);
+    GC tmp = XCreateGC(dpy, ScreenOf(dst), 0, nullptr);
+
+    const tagXRopTable& row = g_RopTable[(dwRop >> 16) & 0xFF];
+    bool wroteD = false;
+    auto operand = [&](uint8_t which) -> Pixmap {
+        switch (which) {
+        case XROP_S:
+            return sPrime;
+        case XROP_D:
+            return dPrime;
+        case XROP_T:
+            return tPrime;
+        default:
+            return 0;
+        }
+    };
+    for (int i = 0; i < row.nRops && tmp; ++i) {
+        const tagXRop& step = row.pRops[i];
+        XSetFunction(dpy, tmp, step.xrop2);
+        if (step.dest == XROP_D)
+            wroteD = true;
+        if (step.dest == XROP_T && !tPrime)
+            tPrime = XCreatePixmap(dpy, ScreenOf(dst), unsigned(w), unsigned(h), depth);
+        if (step.src == XROP_P || step.src == step.dest)
+            continue;
+        const Pixmap from = operand(step.src), to = operand(step.dest);
+        if (from && to)
+            XCopyArea(dpy, from, to, tmp, 0, 0, unsigned(w), unsigned(h), 0, 0);
+    }
+    const Pixmap result = wroteD ? dPrime : sPrime;
+    if (result) {
+        XSetFunction(dpy, dst.gc, GXcopy);
+        RD_XCopyArea(dpy, result, dDst, dst.gc, 0, 0, unsigned(w), unsigned(h), x, y);
+    }
+    if (sPrime)
+        XFreePixmap(dpy, sPrime);
+    if (tPrime)
+        XFreePixmap(dpy, tPrime);
+    XFreePixmap(dpy, dPrime);
+    if (tmp)
+        XFreeGC(dpy, tmp);
+    return 1;
+}
+
+int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, tagXPalette* pal, short destLeft,
+         short destTop, short destWidth, short destHeight, uint8_t rop3, short sourceX, short sourceY,
+         tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSBrush* brush, short brushBitmapWidth,
+         short brushBitmapHeight, uint8_t brushBitmapBitsPerPixel, const uint8_t* brushBitmapData,
+         short bitmapWidth, short bitmapHeight, uint8_t bitmapBitsPerPixel, const tagTSColorRGB* colorTable,
+         const uint8_t* bitmapData)
+{
+    const tagXRopTable& row = g_RopTable[rop3];
+    if (row.nRops == 0 || !display || !gc)
+        return 0;
+    XImage* image = nullptr;
+    bool brushSet = false;
+    bool ok = true;
+    if (Reads(row, XROP_S)) {
+        ok = XImageFromTsDIB(display, pal, bitmapWidth, bitmapHeight, bitmapBitsPerPixel, backgroundColor,
+                             foregroundColor, colorTable, bitmapData, &image, -1, 0) == DIB_OK;
+    }
+    if (ok && Reads(row, XROP_P)) {
+        ok = XCreateTsBrush(display, drawable, gc, pal, backgroundColor, foregroundColor, brush, brushBitmapWidth,
+                            brushBitmapHeight, brushBitmapBitsPerPixel, colorTable, brushBitmapData) == 0;
+        brushSet = ok;
+    }
+    if (ok && destWidth > 0 && destHeight > 0) {
+        const unsigned w = unsigned(destWidth), h = unsigned(destHeight);
+        auto target = [&](uint8_t which) -> Drawable {
+            return which == XROP_D ? drawable : (which == XROP_T ? resultDrawable : 0);
+        };
+        for (int i = 0; i < row.nRops; ++i) {
+            const tagXRop& step = row.pRops[i];
+            XSetFunction(display, gc, step.xrop2);
+            const Drawable to = target(step.dest);
+            if (!to)
+                continue;
+            switch (step.xfunc) {
+            case XROP_AT_SOURCE:
+                if (step.src == XROP_S) {
+                    if (image)
+                        XPutImage(display, to, gc, image, sourceX, sourceY, destLeft, destTop, w, h);
+                } else if (Drawable from = target(step.src)) {
+                    XCopyArea(display, from, to, gc, sourceX, sourceY, w, h, destLeft, destTop);
+                }
+                break;
+            case XROP_FILL:
+                XFillRectangle(display, to, gc, destLeft, destTop, w, h);
+                break;
+            case XROP_AT_DEST:
+            case XROP_SOURCE_ONLY: {
+                const int px = step.xfunc == XROP_AT_DEST ? destLeft : sourceX;
+                const int py = step.xfunc == XROP_AT_DEST ? destTop : sourceY;
+                if (step.src == XROP_S) {
+                    if (image)
+                        XPutImage(display, to, gc, image, px, py, px, py, w, h);
+                } else if (Drawable from = target(step.src)) {
+                    XCopyArea(display, from, to, gc, px, py, w, h, px, py);
+                }
+                break;
+            }
+            default:
+                OXAssert("FALSE", kUnit, __LINE__);
+                break;
+            }
+        }
+    }
+    if (brushSet)
+        XDestroyTsBrush(display, gc, brush, brushBitmapBitsPerPixel);
+    if (image)
+        XDestroyImage(image);
+    return 0;
+}
+
+int StretchDIBits(HDC hDC, int XDest, int YDest, int nDestWidth, int nDestHeight, int XSrc, int YSrc,
+                  int nSrcWidth, int nSrcHeight, const void* lpBits, const BITMAPINFO* lpBitsInfo, UINT, DWORD)
+{
+    CGraphicContext* pGC = DvGetGraphicContext(hDC);
+    if (!pGC || !lpBits || !lpBitsInfo)
+        return 0;
+    tagXvAsce& t = pGC->m_struXvAsce;
+    const BITMAPINFOHEADER& bih = lpBitsInfo->bmiHeader;
+    const int bits = bih.biBitCount;
+    tagTSColorRGB table[256];
+    const tagTSColorRGB* pTable = nullptr;
+    if (bits <= 8) {
+        const int n = 1 << bits;
+        for (int i = 0; i < n; ++i) {
+            const RGBQUAD& q = lpBitsInfo->bmiColors[i];
+            table[i] = {q.rgbRed, q.rgbGreen, q.rgbBlue};
+        }
+        pTable = table;
+    }
+    const tagTSColor black = {0, 0, 0}, white = {255, 255, 255};
+    const uint8_t* data = static_cast<const uint8_t*>(lpBits);
+    // The DIB is as large as its header says: a source rectangle beyond it
+    // is refused rather than read past the bits.
+    if (nSrcWidth > bih.biWidth || nSrcHeight > bih.biHeight)
+        return 0;
+    if (nDestWidth == nSrcWidth && nDestHeight == nSrcHeight) {
+        XBlt(t.dpyOutput, t.gc, t.pxOutput, t.pxTempOutput, &t.palDefault, short(XDest), short(YDest),
+             short(nDestWidth), short(nDestHeight), 0xCC, short(XSrc), short(YSrc), black, white, nullptr, 0, 0, 0,
+             nullptr, short(bih.biWidth), short(bih.biHeight), uint8_t(bits), pTable, data);
+        return 1;
+    }
+    int scaledWidth = nDestWidth;
+    uint16_t scaledBits = 0;
+    BitmapColor* scaledTable = nullptr;
+    uint8_t* scaled = nullptr;
+    const uint8_t result = FastScaleImage(nSrcWidth, nSrcHeight, uint16_t(bits),
+                                          reinterpret_cast<const BitmapColor*>(pTable), data, &scaledWidth,
+                                          nDestHeight, 0, &scaledBits, &scaledTable, &scaled);
+    if (result != SCALE_OK) {
+        std::free(scaledTable);
+        std::free(scaled);
+        return 0;
+    }
+    XBlt(t.dpyOutput, t.gc, t.pxOutput, t.pxTempOutput, &t.palDefault, short(XDest), short(YDest),
+         short(scaledWidth), short(nDestHeight), 0xCC, short(XSrc), short(YSrc), black, white, nullptr, 0, 0, 0,
+         nullptr, short(scaledWidth), short(nDestHeight), uint8_t(scaledBits), nullptr, scaled);
+    std::free(scaledTable);
+    std::free(scaled);
+    return 1;
+}
+
+int SetDIBitsToDevice(HDC hDC, int XDest, int YDest, DWORD w, DWORD h, int XSrc, int YSrc, UINT, UINT,
+                      const void* bits, const BITMAPINFO* bmi, UINT usage)
+{
+    if (!bmi)
+        return 0;
+    return StretchDIBits(hDC, XDest, YDest, int(w), int(h), XSrc, YSrc, int16_t(bmi->bmiHeader.biWidth),
+                         int16_t(bmi->bmiHeader.biHeight), bits, bmi, usage, SRCCOPY);
+}
+
+int GetDIBits(HDC hDC, HBITMAP pixmap, UINT, UINT, void* lpvBits, BITMAPINFO* lpbi, UINT)
+{
+    CGraphicContext* pGC = DvGetGraphicContext(hDC);
+    if (!pixmap || !lpbi || !pGC || !pGC->m_struXvAsce.dpyOutput)
+        return 0;
+    Display* dpy = pGC->m_struXvAsce.dpyOutput;
+    BITMAPINFOHEADER& bih = lpbi->bmiHeader;
+    if (!lpvBits) {
+        Window root;
+        int gx, gy;
+        unsigned int w = 0, h = 0, border, depth;
+        if (!XGetGeometry(dpy, pixmap, &root, &gx, &gy, &w, &h, &border, &depth))
+            return 0;
+        bih.biWidth = int32_t(w);
+        bih.biHeight = int32_t(h);
+        bih.biBitCount = 24;
+        bih.biSizeImage = ((w * 24 + 31) >> 5) * 4 * h;
+        return int(h);
+    }
+    if (bih.biWidth <= 0 || bih.biHeight <= 0)
+        return 0;
+    XImage* img = SafeXGetImage(dpy, pixmap, 0, 0, unsigned(bih.biWidth), unsigned(bih.biHeight), AllPlanes,
+                                ZPixmap);
+    if (!img)
+        return 0;
+    // A pixmap smaller than the header's picture cannot fill the buffer.
+    if (img->width != bih.biWidth || img->height != bih.biHeight) {
+        XDestroyImage(img);
+        return 0;
+    }
+    uint8_t* out = nullptr;
+    const int rc = CreateDIB24FromXImage(dpy, &pGC->m_struXvAsce.palDefault, img->width, img->height,
+                                         img->bits_per_pixel, reinterpret_cast<const uint8_t*>(img->data), &out,
+                                         img->bytes_per_line, 0, img->byte_order == LSBFirst);
+    XDestroyImage(img);
+    if (rc != DIB_OK)
+        return 0;
+    const size_t have = size_t((bih.biWidth * 24 + 31) >> 5) * 4 * size_t(bih.biHeight);
+    std::memcpy(lpvBits, out, std::min<size_t>(have, bih.biSizeImage));
+    PDFreeMem(out);
+    return bih.biHeight;
+}
+
+HBITMAP CreateCompatibleBitmap(HDC hDC, int w, int h)
+{
+    CGraphicContext* pGC = DvGetGraphicContext(hDC);
+    if (!pGC || !pGC->m_struXvAsce.dpyOutput || w <= 0 || h <= 0)
+        return 0;
+    tagXvAsce& t = pGC->m_struXvAsce;
+    const Drawable screen = ScreenOf(t);
+    if (!screen)
+        return 0;
+    Pixmap px = XCreatePixmap(t.dpyOutput, screen, unsigned(w), unsigned(h), unsigned(t.visualDepth));
+    GC gc = XCreateGC(t.dpyOutput, px, 0, nullptr);
+    if (gc) {
+        XSetForeground(t.dpyOutput, gc, PDWhitePixel(t.dpyOutput, DefaultScreen(t.dpyOutput)));
+        XFillRectangle(t.dpyOutput, px, gc, 0, 0, unsigned(w), unsigned(h));
+        XFreeGC(t.dpyOutput, gc);
+    }
+    return HBITMAP(px);
+}

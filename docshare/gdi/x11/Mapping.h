@@ -1,0 +1,36 @@
+// Twips to device pixels and back: the screen's pixels per millimetre, the
+// active document's zoom, a context's view zoom and view origin; the point
+// list conversions and the map mode of a context.
+#pragma once
+
+#include "docshare/gdi/x11/DvWinTypes.h"
+#include "docshare/gdi/x11/XvAsce.h"
+
+float SIGNEDTWIPToX(int x, HDC hDC);
+float SIGNEDTWIPToY(int y, HDC hDC);
+int SIGNEDXToTWIP(int x, HDC hDC);
+int SIGNEDYToTWIP(int y, HDC hDC);
+int TWIPX(int x, HDC hDC);
+int TWIPY(int y, HDC hDC);
+int TWIPToX(int x, HDC hDC);
+int TWIPToY(int y, HDC hDC);
+int XToTWIP(HDC hDC, int x);
+int YToTWIP(HDC hDC, int y);
+
+// In place; nothing is converted in map mode 1 or for n < 1. Return 1.
+BOOL SIGNEDLPtoDP(HDC hDC, POINT* pts, int n);
+BOOL LPtoDP(HDC hDC, POINT* pts, int n);
+// In place, whatever the map mode. Returns 1.
+BOOL DPtoLP(HDC hDC, POINT* pts, int n);
+
+// New arrays (array delete) of device points cut to 16 bits: signed
+// conversions with flags set, else the unsigned ones; null when out of memory.
+tagTSPoint16* PDPointsToXPoints(HDC hDC, const tagPDPoint* pts, int n, int flags);
+tagTSPoint16* PDPointsToXPoints16(const tagPDPoint* pts, int n);
+
+DWORD SetMapMode(HDC hDC, ULONG mode);
+DWORD GetMapMode(HDC hDC);
+
+// The whiteboard view's origin in device pixels, each value cut to 16 bits.
+tagPDPoint16 PDGetCurrentXWindowRefCoordinate();
+void AdjustPointData(POINT* pts, int n);

@@ -1,0 +1,62 @@
+// GDI pens and brushes as X graphics-context settings: pen raster operations
+// to X functions, line attributes of pen styles, brush fills (solid, null,
+// hatch, 8 x 8 pattern, bitmap pattern), and the flattening of GDI paths with
+// Bezier segments into X points.
+#pragma once
+
+#include "docshare/gdi/x11/XvAsce.h"
+
+#include <cstdint>
+
+struct tagTSPen {
+    uint8_t style;
+    uint8_t width;
+    uint8_t endcap;
+    uint8_t joinstyle;
+    tagTSColor color;
+};
+typedef tagTSPen TSPen;
+
+struct tagTSBrush {
+    uint8_t originX;
+    uint8_t originY;
+    uint8_t style;
+    uint8_t hatch;
+    tagTSColorRGB color;
+    uint8_t pattern[8];
+};
+typedef tagTSBrush TSBrush;
+
+struct tagTSBitmapPattern {
+    int width;
+    int height;
+    uint8_t bits[8];
+};
+
+extern const tagTSBitmapPattern g_HatchPattern[6];
+extern const tagTSBitmapPattern g_NullPattern;
+
+// Path point types in GDI notation; bit 0 closes the figure.
+constexpr uint8_t PT_CLOSEFIGURE = 0x01;
+constexpr uint8_t PT_LINETO = 0x02;
+constexpr uint8_t PT_BEZIERTO = 0x04;
+constexpr uint8_t PT_MOVETO = 0x06;
+
+int XGetRop2(uint8_t rop2);
+// 1 for styles above 6 (colour only), else 0.
+int XSetLineAttr(Display* display, GC gc, tagXPalette* pal, const tagTSPen* pen, uint8_t backMixMode);
+// 0 on success; -1 null brush; 1 null-pattern stipple failed; 2 hatch above
+// 5; 3 or 4 bitmap pattern failed; 5 style above 4.
+int XCreateTsBrush(Display* display, Drawable drawable, GC gc, tagXPalette* pal, tagTSColor backgroundColor,
+                   tagTSColor foregroundColor, const tagTSBrush* brush, short brushBitmapWidth,
+                   short brushBitmapHeight, uint8_t brushBitmapBitsPerPixel, const tagTSColorRGB* brushColorTable,
+                   const uint8_t* brushBitmapData);
+int XDestroyTsBrush(Display* display, GC gc, const tagTSBrush* brush, uint8_t nBitsPerPixel);
+
+int XCalcBezierPoints(int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3, XPoint* pts, int n);
+// Flattens the figure that starts at *index; with out null it only counts.
+// Returns the number of points of the figure (0 when none is left).
+int XCalcPolygonPoints(unsigned short count, const tagTSPoint16* points, const uint8_t* types, int* index,
+                       XPoint* out);
+int XReferenceFillBezier(unsigned short count, const uint8_t* types);
+int XDrawPolygon(Display* display, Drawable d, GC gc, const XPoint* pts, int n, bool bClose);

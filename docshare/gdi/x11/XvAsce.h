@@ -1,0 +1,149 @@
+// The X output target that every device context embeds, the display and
+// visual set-up of the module, and the one colour lookup from red, green,
+// blue to the pixel of the chosen visual (with the default 256-colour map of
+// 8-bit displays).
+#pragma once
+
+#include "docshare/gdi/x11/DvWinTypes.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdint>
+
+// Colour of the X layer: c1 red, c2 green, c3 blue.
+struct tagTSColor {
+    uint8_t c1;
+    uint8_t c2;
+    uint8_t c3;
+};
+typedef tagTSColor TSColor;
+
+// Colour-table entry of DIBs and brushes, red first.
+struct tagTSColorRGB {
+    uint8_t red;
+    uint8_t green;
+    uint8_t blue;
+};
+typedef tagTSColorRGB TSColorRGB;
+
+// 16-bit point and rectangle of the X layer (X coordinates are 16 bits).
+struct tagTSPoint16 {
+    int16_t x;
+    int16_t y;
+};
+typedef tagTSPoint16 TSPoint16;
+
+struct tagTSRect16 {
+    int16_t left;
+    int16_t top;
+    int16_t right;
+    int16_t bottom;
+};
+typedef tagTSRect16 TSRect16;
+
+struct tagPALETTEENTRY {
+    uint8_t peRed;
+    uint8_t peGreen;
+    uint8_t peBlue;
+    uint8_t peFlags;
+};
+typedef tagPALETTEENTRY PALETTEENTRY;
+
+// Recent colour lookups of an 8-bit palette, oldest first.
+struct tagXPaletteCache {
+    int32_t nItems;
+    int32_t nAvail;
+    PALETTEENTRY color[10];
+    int32_t pixel[10];
+};
+typedef tagXPaletteCache XPaletteCache;
+
+struct tagXPalette {
+    int32_t nEntries;
+    PALETTEENTRY pe[256];
+    int32_t map[256];
+    XPaletteCache cache;
+    int32_t colorCube[6][6][6];
+};
+typedef tagXPalette XPalette;
+
+struct tagXvAsce {
+    Display* dpyOutput;
+    int screen;
+    int defaultDepth;
+    int visualDepth;
+    Window winOutput;
+    Colormap cmap;
+    GC gc;
+    int width;
+    int height;
+    tagXPalette palDefault;
+    int nHostDesktopWidth;
+    int nHostDesktopHeight;
+    Pixmap pxOutput;
+    Pixmap pxTempOutput;
+    Region rgnUpdate;
+    XRectangle rcUpdate;
+    Region rgnClip;
+    int ClipXOffset;
+    int ClipYOffset;
+    tagTSColor font_bkcolor;
+    tagTSColor font_fgcolor;
+    tagTSColor text_color;
+    unsigned int text_align;
+    int text_mapmode;
+    int text_bkmode;
+    int nDrawableType;
+};
+typedef tagXvAsce XvAsce;
+typedef tagXvAsce* LPXvAsce;
+
+class CDvPalette;
+
+// Module-wide X state, set by XvInitialize.
+extern tagXvAsce stru_XvAsce;
+extern Display* g_pDvDisplay;
+extern CDvPalette* g_palette;
+extern XVisualInfo g_xVisualInfo;
+extern int rShift, rRange, gShift, gRange, bShift, bRange;
+// The default colour map's 256 colours, 0xRRGGBB.
+extern const uint32_t g_Palette256[256];
+
+// Set-up and teardown of the module's display and output window.
+void XvInitialize(Display* dpy, Window win);
+void XvUnInitialize(tagXvAsce* pXvAsce);
+int XvCleanup(tagXvAsce* pXvAsce);
+
+int XAsInitVisualInfo(Display* dpy, int screen);
+// 0, or 1 when the screen's visuals cannot be listed.
+int XAsGetUsableVisual(Display* dpy, int screen, XVisualInfo* pOut);
+Visual* XAsGetVisual(Display* dpy, int screen);
+int XAsGetDepth(Display* dpy, int screen);
+int XAsCleanupVisualInfo();
+
+// The drawable drawing goes to: the output pixmap when nDrawableType is
+// set, else the window.
+Drawable XvGetOutput(tagXvAsce* pXvAsce);
+int XvSetOutput(tagXvAsce* pXvAsce, Drawable d);
+void XvClearOutputDrawable(tagXvAsce* pXvAsce, int w, int h);
+// 1 when no GC can be made, else 0 (also when the pixmap cannot be made:
+// the old one then stays).
+int XResizeOutputPixmaps(tagXvAsce* pXvAsce, Display* dpy, Drawable d, int w, int h, int depth);
+int XasInvalidateUpdateRegion(tagXvAsce* pXvAsce, long left, long top, long right, long bottom);
+
+unsigned long PDWhitePixel(Display* dpy, int screen);
+unsigned long PDBlackPixel(Display* dpy, int screen);
+unsigned long WinColorToXColor(COLORREF cr);
+tagTSColor WinColorToXWindowsColor(COLORREF cr);
+
+uint32_t XGetColor(Display* display, tagXPalette* pCTable, uint8_t red, uint8_t green, uint8_t blue);
+uint32_t XGetDefaultColor(Display* display, tagXPalette* pCTable, uint8_t red, uint8_t green, uint8_t blue);
+uint32_t XDither8(tagXPalette* pTable, uint8_t red, uint8_t green, uint8_t blue);
+void XGetColorRGB(Display* display, tagXPalette* pCTable, uint32_t pixel, uint8_t& red, uint8_t& green,
+                  uint8_t& blue);
+Colormap XCreateDefault256Colormap(Display* display, int screen, Window win, tagXPalette* pTable);
+
+// A Z-format image of the chosen visual and depth with its own (uncleared)
+// pixel memory; null on failure.
+XImage* NewXImage(Display* dpy, int width, int height);

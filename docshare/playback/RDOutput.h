@@ -1,0 +1,140 @@
+// The module's RGB frame output as the drawing layer feeds it: copies into
+// the output window are mirrored into the frame buffer, and notices go to the
+// framework's container callback.
+#pragma once
+
+#include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/gdi/x11/DIBImage.h"
+#include "docshare/model/PDArchive.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdint>
+#include <cstring>
+
+// The frame buffer of what the module draws into its output window.
+class COutputRGB {
+public:
+    COutputRGB(int width, int height, int bitCount) : m_nBitCount(bitCount) { ResizeBuffer(width, height); }
+    ~COutputRGB() { PDFreeMem(m_pRGBBuffer); }
+    COutputRGB(const COutputRGB&) = delete;
+    COutputRGB& operator=(const COutputRGB&) = delete;
+
+    // A new white buffer of the size, unless the size is the current one.
+    void ResizeBuffer(int width, int height)
+    {
+        if (m_pRGBBuffer && width == m_nWidth && height == m_nHeight)
+            return;
+        PDFreeMem(m_pRGBBuffer);
+        m_pRGBBuffer = nullptr;
+        m_nWidth = width > 0 ? width : 0;
+        m_nHeight = height > 0 ? height : 0;
+        m_nStride = (m_nWidth * m_nBitCount + 31) / 32 * 4;
+        const size_t size = size_t(m_nStride) * size_t(m_nHeight);
+        if (size)
+            m_pRGBBuffer = static_cast<uint8_t*>(PDAllocMem(DWORD(size)));
+        if (m_pRGBBuffer)
+            std::memset(m_pRGBBuffer, 0xFF, size);
+    }
+
+    // Copies the image into the buffer at (x, y), clipped to both.
+    void SetPDRGBData(uint8_t*, int x, int y, int width, int height, XImage* image)
+    {
+        if (!image || !m_pRGBBuffer || x >= m_nWidth || y >= m_nHeight || x + width <= 0 || y + height <= 0)
+            return;
+        const int bpp = image->bits_per_pixel / 8;
+        int w = image->width, h = image->height, skipX = 0, skipY = 0;
+        if (x < 0) {
+            skipX = -x;
+            w -= skipX;
+            x = 0;
+        }
+        if (y < 0) {
+            skipY = -y;
+            h -= skipY;
+            y = 0;
+        }
+        const int cw = (x + w < m_nWidth ? x + w : m_nWidth) - x;
+        const int ch = (y + h < m_nHeight ? y + h : m_nHeight) - y;
+        if (cw <= 0 || ch <= 0)
+            return;
+        int n = cw * bpp;
+        if (n > image->bytes_per_line)
+            n = image->bytes_per_line;
+        const int room = m_nStride - x * bpp;
+        if (n > room)
+            n = room;
+        for (int r = 0; r < ch; ++r)
+            std::memcpy(m_pRGBBuffer + size_t(y + r) * m_nStride + size_t(x) * bpp,
+                        image->data + size_t(r + skipY) * image->bytes_per_line + size_t(skipX) * bpp, size_t(n));
+    }
+
+    uint8_t* m_pRGBBuffer = nullptr;
+    int m_bDetectFullscreen = 0;
+    int m_bAutoSave = 0;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    int m_nStride = 0;
+    int m_nBitCount = 32;
+};
+
+// The framework's container callback: (notice, value, container).
+typedef void (*PFN_CC_NOTIFY)(uint32_t code, uintptr_t value, void* container);
+
+inline PFN_CC_NOTIFY g_pfCCNotify = nullptr;
+inline void* g_container = nullptr;
+inline COutputRGB* g_outputRGB = nullptr;
+inline uint32_t g_winID = 0;
+
+// XCopyArea; a copy into the output window also reaches the frame buffer.
+inline void RD_XCopyArea(Display* dpy, Drawable src, Drawable dst, GC gc, int src_x, int src_y, unsigned w,
+                         unsigned h, int dst_x, int dst_y)
+{
+    XCopyArea(dpy, src, dst, gc, src_x, src_y, w, h, dst_x, dst_y);
+    if (dst != g_winID || !g_outputRGB)
+        return;
+    XImage* image = SafeXGetImage(dpy, src, src_x, src_y, w, h, AllPlanes, ZPixmap);
+    if (!image)
+        return;
+    g_outputRGB->SetPDRGBData(reinterpret_cast<uint8_t*>(image->data), dst_x, dst_y, int(w), int(h), image);
+    XDestroyImage(image);
+}
+
+// Notices of the viewer to the container: 770 carries a 32-bit value in a
+// memory archive for notice 100, 769 sends 120, 1281 two values for 121,
+// 99999999 sends 902 with the size.
+inline void notify_ui_change(int code, int size, uint8_t* data)
+{
+    if (!g_pfCCNotify)
+        return;
+    auto read = [&](uint32_t* values, int n) {
+        if (!data || size < 4 * n)
+            return false;
+        CPDMemArchive archive(data, DWORD(size), 0);
+        for (int i = 0; i < n; ++i)
+            archive >> values[i];
+        return true;
+    };
+    uint32_t v[2];
+    switch (code) {
+    case 770:
+        if (read(v, 1))
+            g_pfCCNotify(100, v[0], g_container);
+        break;
+    case 769:
+        g_pfCCNotify(120, 0, g_container);
+        break;
+    case 1281:
+        if (read(v, 2)) {
+            uint16_t rec[2] = {uint16_t(v[0]), uint16_t(v[1])};
+            g_pfCCNotify(121, reinterpret_cast<uintptr_t>(rec), g_container);
+        }
+        break;
+    case 99999999:
+        g_pfCCNotify(902, uint32_t(size), g_container);
+        break;
+    default:
+        break;
+    }
+}

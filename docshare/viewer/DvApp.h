@@ -1,0 +1,41 @@
+// The viewer application as the drawing layer sees it: the active document,
+// the default text settings, the whiteboard view with its X window and view
+// origin, and the annotation palette object.
+#pragma once
+
+#include "docshare/common/pdcommon/PDGlobal.h"
+#include "docshare/gdi/x11/Mapping.h"
+#include "docshare/model/PDDocument.h"
+
+#include <X11/Xlib.h>
+
+class CDvPalette {
+public:
+    CDvPalette() = default;
+    virtual ~CDvPalette() = default;
+};
+
+class CDvWbView {
+public:
+    // The view origin of the master document in device pixels; 0 without one.
+    long GetViewOrgX() const { return m_pMasterDoc ? TWIPToX(m_pMasterDoc->m_ZoomContext.m_nOrgX, 0) : 0; }
+    long GetViewOrgY() const { return m_pMasterDoc ? TWIPToY(m_pMasterDoc->m_ZoomContext.m_nOrgY, 0) : 0; }
+
+    Window m_hWnd = 0;
+    CPDDocument* m_pMasterDoc = nullptr;
+};
+
+class CDvApp {
+public:
+    virtual ~CDvApp() = default;
+
+    CPDDocument* GetActiveDoc() const { return m_pActiveDoc; }
+    CDvWbView* GetWbView() const { return m_pWbView; }
+
+    CPDDocument* m_pActiveDoc = nullptr;
+    CDvWbView* m_pWbView = nullptr;
+    // Text defaults of the viewer's core-font texts.
+    int m_nDefaultTextSize = 12;
+    int m_nDefaultTextWeight = 400;
+    int m_nDefaultTextStyle = 0;
+};

@@ -1,0 +1,252 @@
+// The response parser, built for the response head.
+#include "session/http/CmHttpParser.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "toolkit/CmTrace.h"
+
+namespace {
+
+// The start of a chain's readable bytes, short enough for a trace line.
+CCmString DataForTrace(const CCmMessageBlock& aData)
+{
+    const DWORD kShown = 128;
+    CCmString strText;
+    for (const CCmMessageBlock* pMb = &aData; pMb && strText.size() < kShown; pMb = pMb->GetNext()) {
+        const DWORD dwTake = std::min<DWORD>(pMb->GetTopLevelLength(), kShown - static_cast<DWORD>(strText.size()));
+        strText.append(pMb->GetTopLevelReadPtr(), dwTake);
+    }
+    return strText;
+}
+
+}  // namespace
+
+template <class HeadType>
+CCmHttpParserT<HeadType>::CCmHttpParserT(HeadType& aHeader)
+    : m_bSkipContentLength(FALSE), m_Header(aHeader), m_bStartFired(FALSE), m_bFinished(FALSE),
+      m_dwContentLength(0), m_dwContentRead(0), m_dwHeadBytes(0), m_dwMaxBody(CM_HTTP_MAX_BODY)
+{
+    Clear();
+}
+
+template <class HeadType>
+CCmHttpParserT<HeadType>::~CCmHttpParserT() = default;
+
+template <class HeadType>
+void CCmHttpParserT<HeadType>::Clear()
+{
+    m_Header.Clear();
+    m_strLineBuf.clear();
+    m_strAllContent.clear();
+    m_bStartFired = FALSE;
+    m_dwContentLength = 0;
+    m_dwContentRead = 0;
+    m_dwHeadBytes = 0;
+    m_bFinished = FALSE;
+    m_pChunkedDecoder.reset();
+}
+
+template <class HeadType>
+CmResult CCmHttpParserT<HeadType>::Analyse(CCmMessageBlock& aData)
+{
+    if (m_bFinished) {
+        CM_ASSERTE(!m_bFinished);
+        return CM_OK;
+    }
+    CmResult rv = CM_ERROR_PARTIAL_DATA;
+    if (!m_Header.HaveAllHeaders()) {
+        rv = ParseHead(aData);
+        if (rv != CM_OK) {
+            CM_ERROR_TRACE_THIS("CCmHttpParserT::Analyse parseHead failed, rv = " << rv << " aData = "
+                                                                                  << DataForTrace(aData));
+            return rv;
+        }
+        rv = CM_ERROR_PARTIAL_DATA;
+    }
+    if (m_Header.HaveAllHeaders()) {
+        rv = HandleContent(aData);
+        if (rv == CM_ERROR_PARTIAL_DATA)
+            CM_INFO_TRACE_THIS("CCmHttpParserT::Analyse part of content handle, rv = "
+                               << rv << " aData = " << DataForTrace(aData));
+        else if (rv != CM_OK)
+            CM_ERROR_TRACE_THIS("CCmHttpParserT::Analyse HandleContent failed, rv = "
+                                << rv << " aData = " << DataForTrace(aData));
+    }
+    return rv;
+}
+
+template <class HeadType>
+CmResult CCmHttpParserT<HeadType>::ParseHead(CCmMessageBlock& aData)
+{
+    CM_ASSERTE(!m_Header.HaveAllHeaders());
+    DWORD dwTaken = 0;
+    for (CCmMessageBlock* pMb = &aData; pMb && !m_Header.HaveAllHeaders(); pMb = pMb->GetNext()) {
+        const char* p = pMb->GetTopLevelReadPtr();
+        const char* const pEnd = p + pMb->GetTopLevelLength();
+        while (p < pEnd) {
+            const char* pLf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(pEnd - p)));
+            const char* pStop = pLf ? pLf : pEnd;
+            const DWORD dwLen = static_cast<DWORD>(pStop - p);
+            // One byte more for the CR before the LF.
+            if (m_strLineBuf.size() + dwLen > CM_HTTP_MAX_LINE + 1) {
+                CM_ERROR_TRACE_THIS("CCmHttpParserT::ParseHead, a head line longer than " << CM_HTTP_MAX_LINE
+                                                                                         << " bytes");
+                return CM_ERROR_FAILURE;
+            }
+            m_dwHeadBytes += dwLen + (pLf ? 1 : 0);
+            if (m_dwHeadBytes > CM_HTTP_MAX_HEAD) {
+                CM_ERROR_TRACE_THIS("CCmHttpParserT::ParseHead, a head longer than " << CM_HTTP_MAX_HEAD
+                                                                                    << " bytes");
+                return CM_ERROR_FAILURE;
+            }
+            m_strLineBuf.append(p, dwLen);
+            dwTaken += dwLen;
+            if (!pLf)
+                break;
+            ++dwTaken;
+            p = pLf + 1;
+            if (!m_strLineBuf.empty() && m_strLineBuf.back() == '\r')
+                m_strLineBuf.pop_back();
+            if (!m_Header.ParseLine(m_strLineBuf))
+                return CM_ERROR_FAILURE;
+            m_strLineBuf.clear();
+            if (m_Header.HaveAllHeaders())
+                break;
+        }
+    }
+    aData.AdvanceChainedReadPtr(dwTaken);
+    return CM_OK;
+}
+
+template <class HeadType>
+BOOL CCmHttpParserT<HeadType>::CollectsBody() const
+{
+    return !m_bSkipContentLength || m_Header.GetStatus() == 401 || m_Header.GetStatus() == 407;
+}
+
+template <class HeadType>
+CmResult CCmHttpParserT<HeadType>::StartContent()
+{
+    m_bStartFired = TRUE;
+    // A status that never has a body ends with its head, whatever it announces.
+    if (m_Header.HasNoBody()) {
+        m_dwContentLength = 0;
+        return CM_OK;
+    }
+    CCmString strCoding;
+    if (m_Header.GetHeader(CCmHttpAtomList::Transfer_Encoding, strCoding) &&
+        strcasecmp(strCoding.c_str(), "chunked") == 0) {
+        CM_ASSERTE(!m_pChunkedDecoder);
+        m_pChunkedDecoder.reset(new (std::nothrow) CCmHttpChunkedDecoder());
+        if (!m_pChunkedDecoder)
+            return CM_ERROR_OUT_OF_MEMORY;
+        m_dwContentLength = 0xFFFFFFFF;
+        return CM_OK;
+    }
+    DWORD dwLength = 0;
+    const CmResult rv = m_Header.GetContentLengthChecked(dwLength);
+    if (rv == CM_ERROR_FAILURE) {
+        CM_ERROR_TRACE_THIS("CCmHttpParserT::HandleContent, Content-Length is not a decimal within 32 bits");
+        return CM_ERROR_FAILURE;
+    }
+    if (rv == CM_OK) {
+        m_dwContentLength = dwLength;
+        if (dwLength > m_dwMaxBody && CollectsBody()) {
+            CM_ERROR_TRACE_THIS("CCmHttpParserT::HandleContent, Content-Length " << dwLength << " is above "
+                                                                                 << m_dwMaxBody);
+            return CM_ERROR_FAILURE;
+        }
+        return CM_OK;
+    }
+    m_dwContentLength = m_Header.GetLengthWithoutContentLength();
+    CM_WARNING_TRACE_THIS("CCmHttpParserT::HandleContent, no ContentLength and chunked, m_dwContentLength="
+                          << m_dwContentLength);
+    return CM_OK;
+}
+
+template <class HeadType>
+CmResult CCmHttpParserT<HeadType>::HandleContent(CCmMessageBlock& aData)
+{
+    if (!m_bStartFired) {
+        const CmResult rv = StartContent();
+        if (rv != CM_OK)
+            return rv;
+    }
+
+    CCmHttpChunkedDecoder* pDecoder = m_pChunkedDecoder.get();
+    const BOOL bDone = pDecoder ? pDecoder->ReachedEOF() : m_dwContentRead == m_dwContentLength;
+    for (CCmMessageBlock* pMb = &aData; pMb && !bDone; pMb = pMb->GetNext()) {
+        const DWORD dwLen = pMb->GetTopLevelLength();
+        if (pDecoder) {
+            if (dwLen == 0)
+                continue;
+            DWORD dwRead = 0;
+            if (!pDecoder->HandleChunkedContent(pMb->GetTopLevelReadPtr(), dwLen, m_strAllContent, dwRead))
+                return CM_ERROR_FAILURE;
+            pMb->AdvanceTopLevelReadPtr(dwRead);
+            if (m_strAllContent.size() > m_dwMaxBody) {
+                CM_ERROR_TRACE_THIS("CCmHttpParserT::HandleContent, chunked body above " << m_dwMaxBody);
+                return CM_ERROR_FAILURE;
+            }
+            if (pDecoder->ReachedEOF())
+                break;
+            continue;
+        }
+        if (!CollectsBody()) {
+            m_dwContentRead = m_dwContentLength;
+            break;
+        }
+        DWORD dwTake = dwLen;
+        const DWORD dwNeed = m_dwContentLength - m_dwContentRead;
+        if (dwTake > dwNeed) {
+            CM_WARNING_TRACE_THIS("CCmHttpParserT::HandleContent, m_dwContentRead="
+                                  << static_cast<unsigned long long>(m_dwContentRead) + dwLen
+                                  << " > m_dwContentLength=" << m_dwContentLength);
+            dwTake = dwNeed;
+        }
+        if (m_strAllContent.size() + dwTake > m_dwMaxBody) {
+            CM_ERROR_TRACE_THIS("CCmHttpParserT::HandleContent, body above " << m_dwMaxBody);
+            return CM_ERROR_FAILURE;
+        }
+        m_strAllContent.append(pMb->GetTopLevelReadPtr(), dwTake);
+        pMb->AdvanceTopLevelReadPtr(dwTake);
+        m_dwContentRead += dwTake;
+        if (m_dwContentRead == m_dwContentLength)
+            break;
+    }
+
+    if (pDecoder ? pDecoder->ReachedEOF() : m_dwContentRead == m_dwContentLength) {
+        m_bFinished = TRUE;
+        return CM_OK;
+    }
+    if (m_bSkipContentLength && pDecoder && !m_strAllContent.empty())
+        return CM_OK;
+    return CM_ERROR_PARTIAL_DATA;
+}
+
+template <class HeadType>
+void CCmHttpParserT<HeadType>::OnReceiveAfterAnalyse(ICmTransportSink* aSink, ICmTransport* aTrptId)
+{
+    const DWORD dwSize = static_cast<DWORD>(m_strAllContent.size());
+    // The block refers to the content without copying it.
+    CCmMessageBlock block(dwSize, dwSize ? m_strAllContent.data() : nullptr, CCmMessageBlock::DONT_DELETE, dwSize);
+    if (aSink)
+        aSink->OnReceive(block, aTrptId, nullptr);
+    if (dwSize && m_bSkipContentLength && m_pChunkedDecoder)
+        m_strAllContent.clear();
+}
+
+template <class HeadType>
+BOOL CCmHttpParserT<HeadType>::GetNoContextLengthData(CCmString& aData)
+{
+    if (m_dwContentLength != 0xFFFFFFFF || m_pChunkedDecoder || m_strAllContent.empty())
+        return FALSE;
+    aData = m_strAllContent;
+    return TRUE;
+}
+
+template class CCmHttpParserT<CCmHttpResponseHead>;

@@ -1,0 +1,56 @@
+// Proxy records: filling them from host and port texts.
+#include "session/http/CmHttpProxyInfo.h"
+
+#include "session/http/CmHttpUrl.h"
+#include "toolkit/CmTrace.h"
+
+CmResult CCmHttpProxyInfo::Init(const CCmString& aHost, WORD aPort, PROXY_TYPE aType)
+{
+    CM_INFO_TRACE_THIS("CCmHttpProxyInfo::Init aHost = " << aHost << ", Port = " << aPort
+                                                          << ", aType = " << static_cast<int>(aType));
+    if (aType == DIRECT) {
+        m_strHostName = aHost;
+        m_wPort = aPort;
+        m_nType = aType;
+        m_strAuthScheme.clear();
+        return CM_OK;
+    }
+
+    CCmString strHost(aHost);
+    TrimString(strHost, CCmIsSpace());
+    if (strHost.empty())
+        return CM_ERROR_INVALID_ARG;
+    m_strHostName = strHost;
+    m_nType = aType;
+    m_wPort = aPort;
+    if (m_wPort == 0)
+        m_wPort = aType > HTTPS_PROXY ? 1080 : 80;
+    m_strAuthScheme.clear();
+    return CM_OK;
+}
+
+CmResult CCmHttpProxyInfo::Init(const CCmString& aHostAndPort, PROXY_TYPE aType)
+{
+    CM_INFO_TRACE_THIS("CCmHttpProxyInfo::Init aHostAndPort = " << aHostAndPort
+                                                                << ", aType = " << static_cast<int>(aType));
+    if (aType == DIRECT)
+        return Init(CCmString("DIRECT"), 0, DIRECT);
+
+    CCmString strText(aHostAndPort);
+    TrimString(strText, CCmIsSpace());
+    CCmString strHost;
+    WORD wPort = 0;
+    if (strText.empty() || !CmHttpSplitHostAndPort(strText, strHost, wPort))
+        return CM_ERROR_INVALID_ARG;
+    TrimString(strHost, CCmIsSpace());
+    if (strHost.empty())
+        return CM_ERROR_INVALID_ARG;
+    return Init(strHost, wPort, aType);
+}
+
+BOOL CCmHttpProxyInfo::Equal(const CCmHttpProxyInfo& aRight)
+{
+    if (this == &aRight)
+        return TRUE;
+    return m_strHostName == aRight.m_strHostName && m_wPort == aRight.m_wPort && m_nType == aRight.m_nType;
+}

@@ -1,0 +1,202 @@
+// HTTP servers the message tests start on 127.0.0.1 and stop again: nginx
+// from a configuration of their own in a temporary prefix, and a Python
+// http.server that streams chunked bodies. curl fetches from them.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "session/http/tests/CmTestPeer.h"
+
+// True once something accepts TCP connections on 127.0.0.1:aPort.
+inline bool CmTestTcpPortOpen(int aPort)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(aPort));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool open = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    close(fd);
+    return open;
+}
+
+inline std::string CmTestReadFile(const std::string& aPath)
+{
+    std::ifstream in(aPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A temporary directory, removed with everything in it.
+class CmTestTempDir
+{
+public:
+    CmTestTempDir()
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "cmhttp.XXXXXX").string();
+        if (mkdtemp(&tmpl[0]))
+            m_Dir = tmpl;
+    }
+    ~CmTestTempDir()
+    {
+        std::error_code ec;
+        if (!m_Dir.empty())
+            std::filesystem::remove_all(m_Dir, ec);
+    }
+    CmTestTempDir(const CmTestTempDir&) = delete;
+    CmTestTempDir& operator=(const CmTestTempDir&) = delete;
+
+    const std::string& Path() const { return m_Dir; }
+    std::string File(const std::string& aName) const { return m_Dir + "/" + aName; }
+
+    void Write(const std::string& aName, const std::string& aContent) const
+    {
+        std::ofstream(File(aName), std::ios::binary | std::ios::trunc) << aContent;
+    }
+
+private:
+    std::string m_Dir;
+};
+
+// nginx in the foreground without a master process, so it runs as whoever
+// starts it, with its prefix, pid, logs and temporary files in a directory of
+// its own and one server on a free port of 127.0.0.1. Text files are
+// compressed on the fly for clients that accept gzip, which makes nginx send
+// them chunked; everything else goes out with a Content-Length.
+class CmTestNginx
+{
+public:
+    ~CmTestNginx() { m_Peer.Stop(); }
+
+    // Serves the files already written into Root().
+    bool Start()
+    {
+        if (m_Dir.Path().empty())
+            return false;
+        m_Port = CmTestFreePort();
+        const std::string d = m_Dir.Path();
+        m_Dir.Write("nginx.conf", "daemon off;\n"
+                                  "master_process off;\n"
+                                  "worker_processes 1;\n"
+                                  "pid " + d + "/nginx.pid;\n"
+                                  "error_log " + d + "/error.log;\n"
+                                  "events { worker_connections 16; }\n"
+                                  "http {\n"
+                                  "  access_log off;\n"
+                                  "  client_body_temp_path " + d + "/tmp/body;\n"
+                                  "  proxy_temp_path " + d + "/tmp/proxy;\n"
+                                  "  fastcgi_temp_path " + d + "/tmp/fastcgi;\n"
+                                  "  uwsgi_temp_path " + d + "/tmp/uwsgi;\n"
+                                  "  scgi_temp_path " + d + "/tmp/scgi;\n"
+                                  "  types { text/plain txt; application/octet-stream bin; }\n"
+                                  "  server {\n"
+                                  "    listen 127.0.0.1:" + std::to_string(m_Port) + ";\n"
+                                  "    root " + Root() + ";\n"
+                                  "    chunked_transfer_encoding on;\n"
+                                  "    gzip on;\n"
+                                  "    gzip_types text/plain;\n"
+                                  "    gzip_min_length 0;\n"
+                                  "  }\n"
+                                  "}\n");
+        if (!m_Peer.Start({"nginx", "-p", d, "-e", d + "/error.log", "-c", d + "/nginx.conf"}))
+            return false;
+        return CmTestWaitUntil([this] { return CmTestTcpPortOpen(m_Port); });
+    }
+
+    std::string Root() const { return m_Dir.File("html"); }
+
+    void Put(const std::string& aName, const std::string& aContent)
+    {
+        std::filesystem::create_directories(Root());
+        std::filesystem::create_directories(m_Dir.File("tmp"));
+        std::ofstream(Root() + "/" + aName, std::ios::binary | std::ios::trunc) << aContent;
+    }
+
+    std::string Url(const std::string& aName) const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_Port) + "/" + aName;
+    }
+
+private:
+    CmTestTempDir m_Dir;
+    CmTestPeer m_Peer;
+    int m_Port = -1;
+};
+
+// Python's http.server answering "/chunked" with a body streamed in chunks of
+// changing sizes (hexadecimal in both letter cases, some with extensions, a
+// trailer at the end), and "/length" with the same body and a Content-Length.
+// The body is every byte value, so CR, LF and NUL occur inside chunks.
+class CmTestChunkedServer
+{
+public:
+    bool Start()
+    {
+        m_Port = m_Peer.StartPython(kScript);
+        return !m_Port.empty();
+    }
+
+    std::string Url(const std::string& aPath) const { return "http://127.0.0.1:" + m_Port + aPath; }
+
+private:
+    static constexpr const char* kScript = R"PY(
+import http.server
+BODY = bytes(range(256)) * 100 + b'end'
+SIZES = [1, 7, 4096, 13, 9000, 2, 1000, 255]
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = 'HTTP/1.1'
+    def log_message(self, *args):
+        pass
+    def do_GET(self):
+        if self.path == '/length':
+            self.send_response(200)
+            self.send_header('Content-Length', str(len(BODY)))
+            self.end_headers()
+            self.wfile.write(BODY)
+            return
+        self.send_response(200)
+        self.send_header('Content-Type', 'application/octet-stream')
+        self.send_header('Transfer-Encoding', 'chunked')
+        self.send_header('Trailer', 'X-Checksum')
+        self.end_headers()
+        pos, i = 0, 0
+        while pos < len(BODY):
+            part = BODY[pos:pos + SIZES[i % len(SIZES)]]
+            size = ('%X' if i % 2 else '%x') % len(part)
+            ext = ';piece=%d' % i if i % 3 == 0 else ''
+            self.wfile.write((size + ext + '\r\n').encode() + part + b'\r\n')
+            self.wfile.flush()
+            pos += len(part)
+            i += 1
+        self.wfile.write(b'0\r\nX-Checksum: none\r\n\r\n')
+server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+)PY";
+
+    CmTestPeer m_Peer;
+    std::string m_Port;
+};
+
+// What curl makes of a URL over HTTP/1.1: the response as it came (head and
+// raw body, --raw keeps the chunked coding) and the body it decoded.
+struct CmTestCurlCapture
+{
+    std::string strRaw;
+    std::string strBody;
+};
+
+inline CmTestCurlCapture CmTestCurl(const std::string& aUrl, const std::string& aOptions = std::string())
+{
+    CmTestTempDir dir;
+    const std::string common = "curl --http1.1 -s --max-time 10 " + aOptions + " ";
+    CmTestRun(common + "--raw -i -o " + dir.File("raw") + " '" + aUrl + "'");
+    CmTestRun(common + "-o " + dir.File("body") + " '" + aUrl + "'");
+    return {CmTestReadFile(dir.File("raw")), CmTestReadFile(dir.File("body"))};
+}
