@@ -47,7 +47,9 @@ RawDataReader::RawDataReader(const char* path)
 int RawDataReader::init()
 {
     m_llSize = -1;
+    m_fp.reset();
     m_fp.reset(std::fopen(m_strPath.c_str(), "rb"));
+    m_readBuffer.Attach(m_fp.get());
     if (!m_fp) {
         RVN_LOCATION();
         std::printf("error file open %s\n", m_strPath.c_str());

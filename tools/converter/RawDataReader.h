@@ -83,6 +83,7 @@ private:
     };
 
     std::string m_strPath;
+    rvntool::CFileBuffer m_readBuffer;  // before m_fp: it outlives the file
     rvntool::CFilePtr m_fp;
     int64_t m_llSize;
     // The file offset after the record just read, kept as the reader moves so

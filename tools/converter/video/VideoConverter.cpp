@@ -470,9 +470,11 @@ int VideoConverter::switch_new_outfile(bool reinit)
         m_szOffName = base + ".off";
         // Working names, renamed when the pair is closed: a file already
         // there is not this run's.
+        closeFiles();
         m_fpAvc = rvntool::OpenOutputFile(m_szAvcName, true);
         if (!m_fpAvc)
             outputError("create output file", m_szAvcName.c_str());
+        m_avcBuffer.Attach(m_fpAvc.get());
         if (m_fpAvc) {
             m_fpOff = rvntool::OpenOutputFile(m_szOffName, true);
             if (!m_fpOff)

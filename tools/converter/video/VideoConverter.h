@@ -146,6 +146,7 @@ private:
 
     IMvxTranscoderEngine* m_pEngine;
     IMvxTranscoder* m_pTranscoder;
+    rvntool::CFileBuffer m_avcBuffer;  // before m_fpAvc: it outlives the file
     rvntool::CFilePtr m_fpAvc;
     rvntool::CFilePtr m_fpOff;
     DWORD m_dwLastRtpTs;
