@@ -2,6 +2,7 @@
 // growth, seek, attached-buffer, detach, file and refusal rules.
 #include "base/tests/OXTestSupport.h"
 #include "docshare/model/PDArchive.h"
+#include "docshare/model/tests/ModelTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+using model_test::WidePath;
 
-std::wstring WidePath(const std::string& path)
-{
-    return std::wstring(path.begin(), path.end());
-}
+namespace {
 
 std::vector<tagPDVariantEx> SampleVariants()
 {

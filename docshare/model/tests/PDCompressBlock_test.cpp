@@ -4,18 +4,16 @@
 #include "base/tests/OXTestSupport.h"
 #include "docshare/common/pdcommon/PDCompress.h"
 #include "docshare/model/PDArchive.h"
+#include "docshare/model/tests/ModelTestUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace {
+using model_test::WidePath;
 
-std::wstring WidePath(const std::string& path)
-{
-    return std::wstring(path.begin(), path.end());
-}
+namespace {
 
 std::vector<unsigned char> Compressible(size_t n)
 {

@@ -17,7 +17,7 @@ using namespace crypto_test;
 
 namespace {
 
-::testing::Environment* const kHome = ::testing::AddGlobalTestEnvironment(new CmTestHome);
+::testing::Environment* const kTicketHome = ::testing::AddGlobalTestEnvironment(new CmTestHome);
 
 const BYTE kRandom[5] = {0x11, 0x22, 0x33, 0x44, 0x55};
 constexpr DWORD kSite = 4242;

@@ -27,7 +27,6 @@ Dump Decode(char aDecoder, const std::string& aHex)
     return pdu ? Parse(MmDumpAppPdu(*pdu)) : Dump{{"class", "null"}};
 }
 
-std::string Hex(const MmBytes& aBytes) { return MmToHex(aBytes.data(), aBytes.size()); }
 
 // The bytes a built PDU holds (empty without a block) and its declared length.
 struct Built
@@ -85,7 +84,7 @@ TEST(MmAppPdu, GoldenEncodings)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const Built b = Build(c.pdu);
-        EXPECT_EQ(Hex(b.bytes), Hex(MmFromHex(c.hex)));
+        EXPECT_EQ(MmToHex(b.bytes), MmToHex(MmFromHex(c.hex)));
         EXPECT_EQ(b.declared, b.bytes.size());
     }
     EXPECT_EQ(Build(Creator().NewPduVideoJitterStat(1, 2, 3, 4, "")).bytes.size(), 69u);
@@ -186,7 +185,7 @@ TEST(MmAppPdu, BuildingRules)
 
     // 48 without a count sends neither count nor length, and reports its type.
     const Built downlink = Build(Creator().NewPDU_SVC_Downlink_Info(0, 5, Text("12345"), nullptr));
-    EXPECT_EQ(Hex(downlink.bytes), "300000000000000000");
+    EXPECT_EQ(MmToHex(downlink.bytes), "300000000000000000");
     EXPECT_EQ(downlink.type, MM_PDU_TYPE_RECEIVER_DOWNLINKINFO);
     // 68 keeps its fields only; the reserved value is given last.
     std::unique_ptr<CReceivingFilterInfo> filter(Creator().NewReceivingFilterInfo(1, 2, 3, 4, 5, 6, 7, 8));
@@ -218,7 +217,7 @@ TEST(MmAppPdu, BuildingRules)
 
     // Counts: the declared length follows the count as sent.
     DWORD users[256] = {};
-    EXPECT_EQ(Hex(Build(NewPassMicPdu(users, 256)).bytes), "9a00");
+    EXPECT_EQ(MmToHex(Build(NewPassMicPdu(users, 256)).bytes), "9a00");
     EXPECT_EQ(Build(Creator().NewSVC_Subscription_Report(0, nullptr, 3)).bytes, MmFromHex("2d 00000000 00000003"));
     PausingVideoInfo noData;
     EXPECT_EQ(Build(NewPausingVideo(1, &noData)).bytes.size(), 17u);
@@ -239,7 +238,7 @@ TEST(MmAppPdu, BuildersLeaveTheCallersRecordsAlone)
     off.m_pUserList = ids;
     const Built syn = Build(NewSYN_MPV(9, &off));
     EXPECT_EQ(syn.bytes.size(), 17u);
-    EXPECT_EQ(Hex(syn.bytes).substr(26), "00000000");
+    EXPECT_EQ(MmToHex(syn.bytes).substr(26), "00000000");
     const Built info = Build(Creator().NewVideoSessionInfo(1, 2, 3, 4, 5, 0, 0, 0, &off));
     EXPECT_EQ(info.bytes.size(), 43u);
     EXPECT_EQ(off.m_dwNumOfPorts, 5u);
@@ -258,7 +257,7 @@ TEST(MmAppPdu, RecordingTextsAreBounded)
     start.cbToken.chCBIP = const_cast<char*>(addr1023.c_str());
     const Built b = Build(NewRVNStartPdu(&start));
     EXPECT_EQ(b.bytes.size(), 1023u + 16);
-    const Dump d = Decode('M', Hex(b.bytes));
+    const Dump d = Decode('M', MmToHex(b.bytes));
     EXPECT_EQ(d.at("type"), "49");
     EXPECT_EQ(d.at("ip").size(), 1 + 2 * 1023u);
 
@@ -410,7 +409,7 @@ TEST(MmAppPdu, UserPdusWithAndWithoutRecords)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const Built b = Build(c.pdu);
-        EXPECT_EQ(Hex(b.bytes), Hex(MmFromHex(c.hex)));
+        EXPECT_EQ(MmToHex(b.bytes), MmToHex(MmFromHex(c.hex)));
         EXPECT_EQ(b.declared, b.bytes.size());
     }
     DWORD reserved[3] = {7, 8, 9};
@@ -440,7 +439,7 @@ TEST(MmAppPdu, UserInformationRecords)
     DWORD dwLength = 0;
     BYTE* pData = nullptr;
     ASSERT_EQ(NewUserMessage(&user, TRUE, dwLength, pData), CM_OK);
-    EXPECT_EQ(Hex(MmBytes(pData, pData + dwLength)), "0000000000000000000000000001000000000000");
+    EXPECT_EQ(MmToHex(MmBytes(pData, pData + dwLength)), "0000000000000000000000000001000000000000");
     delete[] pData;
     user.m_strUserName = const_cast<char*>(big.c_str());
     pData = nullptr;
@@ -457,10 +456,10 @@ TEST(MmAppPdu, VersionNumberParts)
     CCmVersion version;
     ASSERT_EQ(version.Decode(chain.Head()), CM_OK);
     EXPECT_EQ(version.m_dwValue, 0x01020304u);
-    EXPECT_EQ(Hex(MmBytes(version.m_byteArr, version.m_byteArr + 4)), "01020304");
+    EXPECT_EQ(MmToHex(MmBytes(version.m_byteArr, version.m_byteArr + 4)), "01020304");
     CCmMessageBlock mb(4);
     EXPECT_EQ(version.Encode(mb), CM_OK);
-    EXPECT_EQ(Hex(MmReadable(mb)), "01020304");
+    EXPECT_EQ(MmToHex(MmReadable(mb)), "01020304");
     CCmMessageBlock small(3);
     EXPECT_EQ(version.Encode(small), CM_ERROR_FAILURE);
     EXPECT_EQ(CCmVersion().Decode(small), CM_ERROR_FAILURE);

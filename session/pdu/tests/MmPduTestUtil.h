@@ -34,6 +34,7 @@ MmBytes MmReadable(const CCmMessageBlock& aMb);
 MmBytes MmFromHex(const std::string& aHex);
 std::string MmToHex(const void* aData, size_t aSize);
 inline std::string MmToHex(const std::string& aStr) { return MmToHex(aStr.data(), aStr.size()); }
+inline std::string MmToHex(const MmBytes& aBytes) { return MmToHex(aBytes.data(), aBytes.size()); }
 
 // Cut points that split aSize bytes into aBlocks pieces, chosen from aSeed;
 // some pieces may be empty.

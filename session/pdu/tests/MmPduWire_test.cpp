@@ -31,7 +31,6 @@ MmBytes Pattern(size_t aSize)
     return bytes;
 }
 
-std::string Hex(const MmBytes& aBytes) { return MmToHex(aBytes.data(), aBytes.size()); }
 
 // Bytes Encode wrote into a block of GetLength(), Encode's result and GetLength().
 struct Encoded
@@ -123,9 +122,9 @@ TEST(MmPduWire, GoldenEncodings)
          "48 81 0000000c 00 0100 012c 0000 0000 00000000 0000000a 30313233343536373839", 33},
         {"72 one packet, flag clear", [] { return Voip(FALSE); },
          "48 01 0000000c 00 0100 012c 0000 0000 00000000 0000000a 30313233343536373839", 33},
-        {"80 sub type 1", [] { return Svc(1); }, "50 01" + kSvcHead + "0000 00000000 07 c9 0064" + Hex(Pattern(100)),
+        {"80 sub type 1", [] { return Svc(1); }, "50 01" + kSvcHead + "0000 00000000 07 c9 0064" + MmToHex(Pattern(100)),
          127},
-        {"80 sub type 0", [] { return Svc(0); }, "50 00" + kSvcHead + "0064" + Hex(Pattern(100)), 119},
+        {"80 sub type 0", [] { return Svc(0); }, "50 00" + kSvcHead + "0064" + MmToHex(Pattern(100)), 119},
         {"209 streaming",
          [] { return EncodeOf(AppMediaStreamingData(0x0100, 201, 0x61, 0x62, 0x63, 4, 3, kTicket, 1, 0)); },
          "d1 00 c9 0100 00000061 00000062 00000063 04 0000 00000000 01 0003 544943", 30},
@@ -136,7 +135,7 @@ TEST(MmPduWire, GoldenEncodings)
         SCOPED_TRACE(c.name);
         const Encoded e = c.encode();
         EXPECT_EQ(e.rv, CM_OK);
-        EXPECT_EQ(Hex(e.bytes), Hex(MmFromHex(c.hex)));
+        EXPECT_EQ(MmToHex(e.bytes), MmToHex(MmFromHex(c.hex)));
         EXPECT_EQ(e.length, c.length);
     }
     // The container copied its content without consuming it.
@@ -243,8 +242,8 @@ TEST(MmPduWire, HostileInputFailsWithoutLargeAllocations)
          "48 02 0000000c 00 0100 012c 0000 0000 00000000 52520000 0000000c 303132333435363738393031 fffffff0 41424344"},
         {"72 only the RR value after the header", "48 01 0000000c 00 0100 012c 0000 0000 00000000 52520000"},
         {"72 more packets announced than held", "48 03 0000000c 00 0100 012c 0000 0000 00000000 52520000 00000001 41"},
-        {"80 says 100, 101 follow", kSvcHead + "0064" + Hex(Pattern(101))},
-        {"80 says 100, 99 follow", kSvcHead + "0064" + Hex(Pattern(99))},
+        {"80 says 100, 101 follow", kSvcHead + "0064" + MmToHex(Pattern(101))},
+        {"80 says 100, 99 follow", kSvcHead + "0064" + MmToHex(Pattern(99))},
         {"80 sub type 2", "50 02 0002 00000010 00000020 04 00000030 0000"},
         {"201 says 3, 4 follow", kRoomHead + "0003 41424344"},
         {"201 version 2", "c9 02 00000041 00000042 04 c9 0001 0002 00000003 00000043 0000"},

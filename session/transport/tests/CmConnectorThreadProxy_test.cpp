@@ -22,7 +22,7 @@
 
 namespace {
 
-::testing::Environment* const s_pEnvironment = ::testing::AddGlobalTestEnvironment(new CmTransportTestEnvironment);
+::testing::Environment* const s_pConnectorProxyEnvironment = ::testing::AddGlobalTestEnvironment(new CmTransportTestEnvironment);
 
 // A listening socket on 127.0.0.1 whose one connection is read only when
 // the test says so, into a string.

@@ -298,7 +298,7 @@ TEST_F(MvxTranscoderPipelineTest, InitNamesTheSideWhoseModuleIsMissing)
         const std::string modules = dir.File(std::string("without_") + c.missing) + "/";
         ASSERT_EQ(0, mvxrtptest::RunCommand("mkdir -p '" + modules + "' && for m in gormdec.so gormenc.so "
                                             "libgormvp.so extractor.so; do [ $m = " + c.missing +
-                                            " ] || ln -sf '" REAL_MODULE_DIR "'$m '" + modules + "'$m; done"));
+                                            " ] || ln -sf '" + std::string(REAL_MODULE_DIR) + "'$m '" + modules + "'$m; done"));
         MvxSetModuleDir(modules.c_str());
         CRecordingTraceSink lines;
         CRecordingSink sink;

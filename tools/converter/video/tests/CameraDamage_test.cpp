@@ -417,7 +417,7 @@ TEST(CameraSpliceTest, ThreeRunsCoverEveryFrameOnce)
     std::string runs = "cd '" + dir + "' && (";
     for (int n = 1; n <= 3; ++n) {
         const std::string number = std::to_string(n);
-        runs += "(SPLICE_NUM=" + number + " TOTAL_SPLICE=3 RVNTOOL_SPLICE_POLL_MS=20 '" RVNTOOL_PATH
+        runs += "(SPLICE_NUM=" + number + " TOTAL_SPLICE=3 RVNTOOL_SPLICE_POLL_MS=20 '" + std::string(RVNTOOL_PATH) +
                 "' v cam.idx cam.dat cam >run" + number + ".log 2>&1; echo $? >status" + number + ") & ";
     }
     runs += "wait)";
