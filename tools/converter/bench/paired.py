@@ -19,19 +19,30 @@ import sys
 import time
 
 
+# GNU time reports the peak of the program alone: a process forked from this
+# script and then turned into the program would count the script's own
+# memory as its peak.
+GNU_TIME = "/usr/bin/time"
+
+
 def run_once(cmd, log, cpu):
     """Runs cmd pinned to cpu with its output in log: (cpu s, wall s, peak MiB)."""
-    pinned = ["taskset", "-c", str(cpu)] + list(cmd)
+    if not os.access(GNU_TIME, os.X_OK):
+        sys.exit(f"{GNU_TIME} is needed (Debian package time)")
+    peak_file = log + ".peak"
+    wrapped = [GNU_TIME, "-f", "%M", "-o", peak_file, "taskset", "-c", str(cpu)] + list(cmd)
     start = time.monotonic()
-    # wait4 gives this child's own usage and peak, whatever ran before it.
     with open(log, "wb") as out:
-        proc = subprocess.Popen(pinned, stdout=out, stderr=subprocess.STDOUT)
+        proc = subprocess.Popen(wrapped, stdout=out, stderr=subprocess.STDOUT)
+        # wait4 gives this child's usage, its own child (the program) included.
         _, status, usage = os.wait4(proc.pid, 0)
         proc.returncode = os.waitstatus_to_exitcode(status)
     wall = time.monotonic() - start
     if proc.returncode != 0:
         sys.exit(f"{cmd[0]} failed ({proc.returncode}); see {log}")
-    return usage.ru_utime + usage.ru_stime, wall, usage.ru_maxrss / 1024.0
+    with open(peak_file) as f:
+        peak_kib = int(f.read().split()[-1])
+    return usage.ru_utime + usage.ru_stime, wall, peak_kib / 1024.0
 
 
 def run_pairs(a, b, pairs, cpu, before_each=None):

@@ -3,7 +3,7 @@
 # rvn_codec_floor (the same codec libraries with the tool's encoder settings
 # and nothing else; on a clean recording its stream is the tool's ".avc" byte
 # for byte, which is checked), and against rvn_codec_loop (the tool's own codec
-# modules in a bare loop).
+# modules in a bare loop, with LOOP=1).
 #   tools/converter/bench/rvntool_v_bench.sh [folder] [pairs] [cpu]
 # Every run is pinned to one core (default 1), the programs alternate which
 # goes first, and the median of the pairs' ratios is reported with its spread
@@ -60,7 +60,7 @@ while read -r seconds size loss; do
     fi
     # The floor decodes the recorded stream whole; with loss the tool decodes
     # a little less (what arrived) and conceals the rest.
-    RVN_BENCH_DIR="$here" python3 - "$dir" "$bin" "$width" "$height" "$pairs" "$cpu" <<'PY'
+    RVN_BENCH_DIR="$here" LOOP="${LOOP:-0}" python3 - "$dir" "$bin" "$width" "$height" "$pairs" "$cpu" <<'PY'
 import os, shutil, sys
 sys.path.insert(0, os.environ["RVN_BENCH_DIR"])
 import paired
@@ -74,7 +74,8 @@ def fresh(name):
         os.makedirs(f"{d}/conv")
 r = paired.run_pairs(tool, floor, int(pairs), int(cpu), fresh)
 print(paired.describe("rvntool v", "floor", r))
-r = paired.run_pairs(tool, loop, int(pairs), int(cpu), fresh)
-print(paired.describe("rvntool v", "codec loop", r))
+if os.environ.get("LOOP") == "1":
+    r = paired.run_pairs(tool, loop, int(pairs), int(cpu), fresh)
+    print(paired.describe("rvntool v", "codec loop", r))
 PY
 done <<<"$cases"
