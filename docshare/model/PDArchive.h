@@ -51,6 +51,8 @@ public:
     virtual int ReadBackandForeColor(tagPDColor& BackgroundColor, tagPDColor& ForegroundColor, uint8_t Flag);
 
     uint8_t GetArchiveType() const { return m_ArchiveType; }
+    // Bytes from the position to the end of the archive (0 past the end).
+    DWORD Remaining();
     void AttachContext(void* lpvContext) { m_lpvContext = lpvContext; }
     void* GetContext() const { return m_lpvContext; }
 
@@ -119,8 +121,6 @@ private:
         return *this;
     }
 
-    // Bytes from the position to the end of the archive.
-    DWORD Remaining();
     // Reads n bytes of a variant body into a new block of n + nExtra zeroed
     // bytes; null (and the archive moved past them, or to its end when they
     // are not all there) when that cannot be done.

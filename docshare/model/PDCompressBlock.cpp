@@ -16,13 +16,6 @@ constexpr DWORD kBlockHeaderSize = 8;
 constexpr uint64_t kLargestInflateRatio = 1032;
 constexpr DWORD kLargestBlock = 0x7FFFFFFF;
 
-DWORD Remaining(CPDArchive& ar)
-{
-    const int64_t nPos = ar.Tell();
-    const int64_t nSize = ar.GetArchiveSize();
-    return nPos >= 0 && nPos < nSize ? static_cast<DWORD>(nSize - nPos) : 0;
-}
-
 void TraceBlockError(const char* lpszWhat, DWORD dwRaw, DWORD dwStored)
 {
     char achLine[160];
@@ -66,7 +59,7 @@ unsigned char* PDCompress::DecompressFromArchive(CPDArchive& ar, DWORD& dwSize)
     }
     if (!pEng->Initialize(nullptr) || ar.GetArchiveSize() == 0)
         return nullptr;
-    if (Remaining(ar) < kBlockHeaderSize) {
+    if (ar.Remaining() < kBlockHeaderSize) {
         TraceBlockError("block header cut", 0, 0);
         ar.Seek(PDSEEK_END, 0);
         return nullptr;
@@ -80,7 +73,7 @@ unsigned char* PDCompress::DecompressFromArchive(CPDArchive& ar, DWORD& dwSize)
     }
     const bool bRaw = dwStored < 2;
     const DWORD dwBody = bRaw ? dwRaw : dwStored;
-    if (dwBody > Remaining(ar)) {
+    if (dwBody > ar.Remaining()) {
         TraceBlockError("block cut", dwRaw, dwStored);
         ar.Seek(PDSEEK_END, 0);
         return nullptr;

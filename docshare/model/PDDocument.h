@@ -1,6 +1,10 @@
-// The document's zoom context: the part of the document object that the
-// drawing layer reads on every twip conversion (zoom factor and view origin).
+// The shared document in its least form: the document base with its KDOC
+// header (version and source version come from it), its current page, and
+// the zoom context that the drawing layer reads on every twip conversion.
 #pragma once
+
+#include "docshare/model/PDDoc.h"
+#include "docshare/model/PDDocumentHeader.h"
 
 #include <cstdint>
 
@@ -13,10 +17,36 @@ public:
 };
 
 class CDvApp;
+class CPDWbPage;
 
-class CPDDocument {
+class CPDDocument : public CPDDoc {
 public:
-    explicit CPDDocument(CDvApp* = nullptr) {}
+    explicit CPDDocument(CDvApp* pDvApp = nullptr) : CPDDoc(pDvApp), m_pPDDocumentHeader(new CPDDocumentHeader) {}
+    ~CPDDocument() override { delete m_pPDDocumentHeader; }
+
+    uint8_t GetVersion() override { return m_pPDDocumentHeader ? m_pPDDocumentHeader->GetVersion() : 0; }
+    uint8_t GetOriginalDocVersion() override
+    {
+        return m_pPDDocumentHeader ? m_pPDDocumentHeader->GetOriginalDocVersion() : 0;
+    }
+    void SetOriginalDocVersion(uint8_t nVersion)
+    {
+        if (m_pPDDocumentHeader)
+            m_pPDDocumentHeader->SetOriginalDocVersion(nVersion);
+    }
+
+    CPDDocumentHeader* GetPDDocumentHeader() { return m_pPDDocumentHeader; }
+    // Takes ownership of the new header.
+    void SetPDDocumentHeader(CPDDocumentHeader* pHeader)
+    {
+        if (pHeader == m_pPDDocumentHeader)
+            return;
+        delete m_pPDDocumentHeader;
+        m_pPDDocumentHeader = pHeader;
+    }
+
+    // The page in memory, null when none is loaded.
+    CPDWbPage* GetCurrentPage() { return m_pCurrentPage; }
 
     double GetDocZoomFactor() const { return m_ZoomContext.m_zoomFactor; }
     // Negative factors are ignored; the zoom stays within 0.25 ... 4.0.
@@ -28,4 +58,6 @@ public:
     }
 
     CDvZoomContext m_ZoomContext;
+    CPDDocumentHeader* m_pPDDocumentHeader;
+    CPDWbPage* m_pCurrentPage = nullptr;
 };

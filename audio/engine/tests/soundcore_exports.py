@@ -2,8 +2,10 @@
 """Checks libsoundcore.so from the outside: its dynamic symbol table holds the
 named C entry points and nothing else, and a host loading it with ctypes gets
 the bounds-checked memory functions' results, zeroing and handler messages,
-the engine entry points' answers, and a play-speed object that it drives
-through the interface's slots."""
+the engine entry points' answers, a play-speed object that it drives
+through the interface's slots, and the codec table with G.711 codec objects
+that decode every code and encode as Python's audioop does."""
+import audioop
 import ctypes
 import mmap
 import subprocess
@@ -17,6 +19,12 @@ EXPECTED = {
     "safe_lib_default_constraint_handler", "safe_lib_ignore_handler",
     "mem_prim_set", "mem_prim_set16", "mem_prim_set32",
     "mem_prim_move", "mem_prim_move8", "mem_prim_move16", "mem_prim_move32",
+    "TrvAEGetSupportedCodecNum", "EnumerateTrvAECodec", "CreateTrvAECodecInstance", "DestroyTrvAECodecInstance",
+    "CreateOpusCodec", "DestroyOpusCodec", "CreateISACCodec", "DestroyISACCodec",
+    "CreateG711Codec", "DestroyG711Codec", "CreateG722Codec", "DestroyG722Codec",
+    "ChangeFloat2Short", "ChangeShort2Float",
+    "search", "linear2alaw", "alaw2linear", "linear2ulaw", "ulaw2linear", "alaw2ulaw", "ulaw2alaw",
+    "g722_init_encoder", "g722_init_decoder",
 }
 RSIZE_MAX = 268435455
 
@@ -172,6 +180,108 @@ def check_play_speed(lib):
     return failures
 
 
+class CodecInst(ctypes.Structure):
+    _fields_ = [("pltype", ctypes.c_int32), ("codecName", ctypes.c_char * 32), ("plfreq", ctypes.c_int32),
+                ("pacsize", ctypes.c_int32), ("channels", ctypes.c_int32), ("rate", ctypes.c_int32),
+                ("codecIndex", ctypes.c_int32)]
+
+
+class EncodePara(ctypes.Structure):
+    _fields_ = [("ulInputChannelNumber", ctypes.c_uint32), ("ulInputBitsPerSample", ctypes.c_uint32),
+                ("ulInputSampleRate", ctypes.c_uint32), ("ulmaxInternalSampleRate", ctypes.c_uint32),
+                ("ulEncodeBitrate", ctypes.c_uint32), ("ulEncodeComplex", ctypes.c_uint32),
+                ("ulEncodeFrameInterval", ctypes.c_uint32), ("ulMaxLostRate", ctypes.c_uint32),
+                ("bVadEnabled", ctypes.c_bool), ("ulVadLevel", ctypes.c_uint32), ("bFECEnabled", ctypes.c_bool),
+                ("opusMode", ctypes.c_int32), ("opusBandwidthMode", ctypes.c_int32), ("nOpusUseVBR", ctypes.c_int32)]
+
+
+class DecodePara(ctypes.Structure):
+    _fields_ = [("ulOutputChannelNumber", ctypes.c_uint32), ("ulOutputBitsPerSample", ctypes.c_uint32),
+                ("ulOutputSampleRate", ctypes.c_uint32)]
+
+
+# Slots of the codec interface.
+CODEC_INIT_ENCODE = 0
+CODEC_INIT_DECODE = 1
+CODEC_ENCODE = 3
+CODEC_DECODE = 4
+CODEC_FAIL = -0x80000000
+U32P = ctypes.POINTER(ctypes.c_uint32)
+
+
+def codec_slot(obj, slot, *argtypes):
+    vtable = ctypes.cast(obj, ctypes.POINTER(ctypes.POINTER(ctypes.c_void_p)))[0]
+    return ctypes.CFUNCTYPE(ctypes.c_int32, ctypes.c_void_p, *argtypes)(vtable[slot])
+
+
+def check_codecs(lib):
+    failures = []
+    lib.TrvAEGetSupportedCodecNum.argtypes = [U32P]
+    lib.EnumerateTrvAECodec.argtypes = [ctypes.POINTER(CodecInst), ctypes.c_uint32]
+    lib.CreateTrvAECodecInstance.argtypes = [ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(CodecInst)]
+    lib.DestroyTrvAECodecInstance.argtypes = [ctypes.c_void_p]
+    lib.ChangeFloat2Short.argtypes = [ctypes.POINTER(ctypes.c_float), ctypes.POINTER(ctypes.c_short), ctypes.c_int]
+    lib.ChangeFloat2Short.restype = ctypes.c_bool
+    for fn in ("TrvAEGetSupportedCodecNum", "EnumerateTrvAECodec", "CreateTrvAECodecInstance",
+               "DestroyTrvAECodecInstance"):
+        getattr(lib, fn).restype = ctypes.c_int32
+
+    num = ctypes.c_uint32(0)
+    check(failures, "TrvAEGetSupportedCodecNum", (lib.TrvAEGetSupportedCodecNum(ctypes.byref(num)), num.value), (0, 11))
+    inst = CodecInst()
+    check(failures, "row 10", lib.EnumerateTrvAECodec(ctypes.byref(inst), 10), 0)
+    check(failures, "row 10 fields", (inst.pltype, inst.codecName, inst.plfreq, inst.pacsize, inst.rate, inst.codecIndex),
+          (9, b"TRVAE_G722", 16000, 320, 64000, 10))
+    check(failures, "row 11", lib.EnumerateTrvAECodec(ctypes.byref(inst), 11), -1)
+    check(failures, "row 11 fields", (inst.pltype, inst.codecName, inst.codecIndex), (-1, b"", 10))
+
+    # The iSAC rows need an iSAC library, which is not installed here.
+    for row in (4, 5):
+        lib.EnumerateTrvAECodec(ctypes.byref(inst), row)
+        obj = ctypes.c_void_p(None)
+        check(failures, "iSAC row %d" % row, (lib.CreateTrvAECodecInstance(ctypes.byref(obj), ctypes.byref(inst)),
+                                              obj.value), (CODEC_FAIL, None))
+
+    codes = bytes(range(256))
+    ramp = [i * 200 for i in range(160)]
+    for row, decode_ref, encode_ref in ((0, audioop.ulaw2lin, audioop.lin2ulaw), (1, audioop.alaw2lin, audioop.lin2alaw)):
+        lib.EnumerateTrvAECodec(ctypes.byref(inst), row)
+        obj = ctypes.c_void_p(None)
+        check(failures, "create row %d" % row, lib.CreateTrvAECodecInstance(ctypes.byref(obj), ctypes.byref(inst)), 0)
+        if not obj.value:
+            failures.append("row %d made no codec" % row)
+            continue
+        init_decode = codec_slot(obj, CODEC_INIT_DECODE, DecodePara)
+        decode = codec_slot(obj, CODEC_DECODE, ctypes.c_char_p, ctypes.c_uint32, ctypes.c_void_p, ctypes.c_uint32,
+                            U32P, U32P, ctypes.c_bool, ctypes.c_void_p, ctypes.c_uint32)
+        init_encode = codec_slot(obj, CODEC_INIT_ENCODE, EncodePara)
+        encode = codec_slot(obj, CODEC_ENCODE, ctypes.c_void_p, ctypes.c_uint32, ctypes.c_void_p, ctypes.c_uint32,
+                            U32P, ctypes.POINTER(ctypes.c_int32))
+        check(failures, "InitializeDecode", init_decode(obj, DecodePara(1, 16, 8000)), 0)
+        out = ctypes.create_string_buffer(12000)
+        length, rate = ctypes.c_uint32(0), ctypes.c_uint32(0)
+        check(failures, "decode 256 codes", decode(obj, codes, 256, out, 12000, ctypes.byref(length), ctypes.byref(rate),
+                                                   False, None, 0), 0)
+        check(failures, "decoded as audioop row %d" % row, (out.raw[:length.value], rate.value),
+              (decode_ref(codes, 2), 8000))
+
+        para = EncodePara(1, 16, 8000, 8000, 64000, 2, 20, 20, False, 2, True, 2001, 1103, 1)
+        check(failures, "InitializeEncode", init_encode(obj, para), 0)
+        pcm = (ctypes.c_int16 * 160)(*ramp)
+        payload = ctypes.create_string_buffer(240)
+        kind = ctypes.c_int32(-1)
+        check(failures, "encode 20 ms", encode(obj, pcm, 320, payload, 240, ctypes.byref(length), ctypes.byref(kind)), 0)
+        check(failures, "encoded as audioop row %d" % row, (payload.raw[:length.value], kind.value),
+              (encode_ref(bytes(pcm), 2), 0))
+        check(failures, "destroy row %d" % row, lib.DestroyTrvAECodecInstance(obj), 0)
+
+    floats = (ctypes.c_float * 3)(40000.0, -40000.0, -1.9)
+    shorts = (ctypes.c_short * 3)()
+    check(failures, "ChangeFloat2Short", (lib.ChangeFloat2Short(floats, shorts, 3), list(shorts)),
+          (True, [32767, -32768, -1]))
+    return failures
+
+
 def main(path):
     failures = check_exports(path)
     lib = ctypes.CDLL(path)
@@ -179,6 +289,7 @@ def main(path):
     failures += check_memory_functions(lib)
     failures += check_engine_entry_points(lib)
     failures += check_play_speed(lib)
+    failures += check_codecs(lib)
     for f in failures:
         print(f)
     if failures:

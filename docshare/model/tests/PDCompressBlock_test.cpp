@@ -5,6 +5,7 @@
 #include "docshare/common/pdcommon/PDCompress.h"
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/tests/ModelTestUtil.h"
+#include "docshare/model/tests/PDModelDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -44,15 +45,6 @@ std::vector<unsigned char> ReadBlock(std::vector<unsigned char> bytes, DWORD& dw
         data.assign(p, p + dwSize);
     delete[] p;
     return data;
-}
-
-std::string ModuleTrace()
-{
-    std::string out;
-    OXTestRun("python3 " + OXTestScript("trace_reader.py") + " " + OXTestHome() + "/logs/oxclient.log --key " +
-                  kOXTestKeyHex + " --iv " + kOXTestIvHex,
-              &out);
-    return out;
 }
 
 TEST(PDCompressBlock, CompressibleDataBecomesAGzipStream)
@@ -166,7 +158,7 @@ TEST(PDCompressBlock, DamagedBlocksGiveNull)
         EXPECT_TRUE(bNull);
         EXPECT_EQ(dwSize, 77u);
     }
-    const std::string trace = ModuleTrace();
+    const std::string trace = PDTestModuleTrace();
     EXPECT_NE(trace.find(OXTestHex("ZivArirad", 9)), std::string::npos) << trace;
     const char kLine[] = "PDCompress::DecompressFromArchive, stream inflates to another size: size=3001";
     EXPECT_NE(trace.find(OXTestHex(kLine, sizeof(kLine) - 1)), std::string::npos) << trace;

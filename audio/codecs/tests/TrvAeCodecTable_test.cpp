@@ -1,0 +1,250 @@
+// The codec table and the codec functions: rows, enumeration past the end,
+// which record makes which adapter, the sample conversions, and the codec
+// trace as the recording trace library beside the tests receives it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "audio/codecs/TrvAECodecTrace.h"
+#include "audio/codecs/TrvAeCodec.h"
+#include "audio/codecs/TrvAeCodecG711.h"
+#include "audio/codecs/TrvAeCodecG722.h"
+#include "audio/codecs/TrvAeCodecOpus.h"
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
+
+namespace {
+
+struct Row
+{
+    int32_t pltype;
+    const char* name;
+    int32_t plfreq, pacsize, channels, rate;
+};
+
+const Row kRows[] = {
+    {0, "TRVAE_G711_ULAW", 8000, 160, 1, 64000},
+    {8, "TRVAE_G711_ALAW", 8000, 160, 1, 64000},
+    {102, "TRVAE_iLBC", 8000, 240, 1, 133000},
+    {101, "TRVAE_OPUS", 48000, 960, 1, 25000},
+    {103, "WebRTC_ISAC_WB", 16000, 480, 1, 32000},
+    {104, "WebRTC_ISAC_SWB", 32000, 960, 1, 56000},
+    {13, "WebRTC_CNG_RFC3389", 8000, 240, 1, 32000},
+    {98, "WebRTC_CNG_16K", 16000, 480, 1, 32000},
+    {99, "WebRTC_CNG_32K", 32000, 960, 1, 56000},
+    {127, "WebRTC_Redundancy", 8000, 0, 1, 0},
+    {9, "TRVAE_G722", 16000, 320, 1, 64000},
+};
+
+tagTrvAECodecInst RowRecord(uint32_t index)
+{
+    tagTrvAECodecInst inst;
+    EXPECT_EQ(0, EnumerateTrvAECodec(inst, index));
+    return inst;
+}
+
+// Creates from the record; returns the result and the object (destroyed by the caller).
+int32_t Create(const tagTrvAECodecInst& inst, ITrvAeCodec** codec)
+{
+    *codec = nullptr;
+    return CreateTrvAECodecInstance(codec, inst);
+}
+
+}  // namespace
+
+TEST(TrvAeCodecTable, RowsAndEnumeration)
+{
+    uint32_t num = 0;
+    EXPECT_EQ(0, TrvAEGetSupportedCodecNum(num));
+    EXPECT_EQ(11u, num);
+    for (uint32_t i = 0; i < 11; i++) {
+        SCOPED_TRACE(kRows[i].name);
+        const tagTrvAECodecInst inst = RowRecord(i);
+        EXPECT_EQ(kRows[i].pltype, static_cast<int32_t>(inst.pltype));
+        EXPECT_STREQ(kRows[i].name, inst.codecName);
+        EXPECT_EQ(kRows[i].plfreq, inst.plfreq);
+        EXPECT_EQ(kRows[i].pacsize, inst.pacsize);
+        EXPECT_EQ(kRows[i].channels, inst.channels);
+        EXPECT_EQ(kRows[i].rate, inst.rate);
+        EXPECT_EQ(static_cast<int32_t>(i), inst.codecIndex);
+    }
+
+    // Past the table: an emptied record that keeps the caller's index.
+    for (uint32_t index : {11u, 0xFFFFFFFFu}) {
+        tagTrvAECodecInst inst = RowRecord(10);
+        inst.codecIndex = 77;
+        EXPECT_EQ(-1, EnumerateTrvAECodec(inst, index));
+        EXPECT_EQ(TRVAE_AUDIO_PAYLOAD_TYPE_NONE, inst.pltype);
+        EXPECT_STREQ("", inst.codecName);
+        EXPECT_EQ(0, inst.plfreq + inst.pacsize + inst.channels + inst.rate);
+        EXPECT_EQ(77, inst.codecIndex);
+    }
+}
+
+TEST(TrvAeCodecTable, WhichRecordMakesWhichAdapter)
+{
+    // No iSAC library is found in this test: the iSAC rows fail (their own test
+    // covers them with the stand-in library).
+    unsetenv("RVN_ISAC_LIBRARY");
+    enum Made { kNone, kG711, kG722, kOpus };
+    struct Case {
+        const char* name;
+        uint32_t row;
+        int32_t pltype;      // -2: keep the row's
+        int32_t codecIndex;  // -2: keep the row's
+        const char* codecName;  // null: keep the row's
+        int32_t pacsize;     // -2: keep the row's
+        int32_t result;
+        Made made;
+    } const kCases[] = {
+        {"u-law", 0, -2, -2, nullptr, -2, 0, kG711},
+        {"A-law", 1, -2, -2, nullptr, -2, 0, kG711},
+        {"G.722", 10, -2, -2, nullptr, -2, 0, kG722},
+        {"Opus", 3, -2, -2, nullptr, -2, 0, kOpus},
+        {"comfort noise 8k", 6, -2, -2, nullptr, -2, 0, kNone},
+        {"comfort noise 16k", 7, -2, -2, nullptr, -2, 0, kNone},
+        {"comfort noise 32k", 8, -2, -2, nullptr, -2, 0, kNone},
+        {"redundancy", 9, -2, -2, nullptr, -2, 0, kNone},
+        {"index -1", 0, -2, -1, nullptr, -2, AUDIOCODEC_ERROR_FAIL, kNone},
+        {"index 11", 0, -2, 11, nullptr, -2, AUDIOCODEC_ERROR_FAIL, kNone},
+        {"lower-case Opus name", 3, -2, -2, "trvae_opus", -2, 0, kNone},
+        {"Opus type, G.722 row and name", 10, 101, 10, "TRVAE_G722", -2, 0, kOpus},
+        {"Opus type with the Opus name but the G.722 index", 3, 101, 10, nullptr, -2, 0, kNone},
+        {"unknown payload type", 0, 55, -2, nullptr, -2, 0, kNone},
+        {"iLBC 240: not in this library yet", 2, -2, -2, nullptr, 240, 0, kNone},
+        {"iLBC 160", 2, -2, -2, nullptr, 160, 0, kNone},
+        {"iLBC 200", 2, -2, -2, nullptr, 200, 0, kNone},
+        {"iSAC wideband without the library", 4, -2, -2, nullptr, -2, AUDIOCODEC_ERROR_FAIL, kNone},
+        {"iSAC super-wideband without the library", 5, -2, -2, nullptr, -2, AUDIOCODEC_ERROR_FAIL, kNone},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        tagTrvAECodecInst inst = RowRecord(c.row);
+        if (c.pltype != -2)
+            inst.pltype = static_cast<TRVAE_AUDIO_PAYLOAD_TYPE>(c.pltype);
+        if (c.codecIndex != -2)
+            inst.codecIndex = c.codecIndex;
+        if (c.codecName)
+            std::strcpy(inst.codecName, c.codecName);
+        if (c.pacsize != -2)
+            inst.pacsize = c.pacsize;
+        ITrvAeCodec* codec = nullptr;
+        EXPECT_EQ(c.result, Create(inst, &codec));
+        switch (c.made) {
+        case kNone:
+            EXPECT_EQ(nullptr, codec);
+            break;
+        case kG711:
+            EXPECT_NE(nullptr, dynamic_cast<CTrvAeCodecG711*>(codec));
+            break;
+        case kG722:
+            EXPECT_NE(nullptr, dynamic_cast<CTrvAeCodecG722*>(codec));
+            break;
+        case kOpus:
+            EXPECT_NE(nullptr, dynamic_cast<CTrvAeCodecOpus*>(codec));
+            break;
+        }
+        EXPECT_EQ(0, DestroyTrvAECodecInstance(codec));
+    }
+}
+
+TEST(TrvAeCodecTable, FactoryPairsRefuseNull)
+{
+    EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, CreateG711Codec(nullptr, TRVAE_G711_TYPE_U_LAW));
+    EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, CreateG722Codec(nullptr, G722_MODE_20MS));
+    EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, CreateOpusCodec(nullptr));
+    EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, CreateISACCodec(nullptr, ISAC_BANDWIDTHMODE_WB));
+    EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, DestroyG711Codec(nullptr));
+    EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, DestroyG722Codec(nullptr));
+    EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, DestroyOpusCodec(nullptr));
+    EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, DestroyISACCodec(nullptr));
+    EXPECT_EQ(0, DestroyTrvAECodecInstance(nullptr));
+
+    ITrvAeCodec* codec = nullptr;
+    ASSERT_EQ(0, CreateG722Codec(&codec, G722_MODE_30MS));
+    EXPECT_EQ(0, DestroyG722Codec(codec));
+    ASSERT_EQ(0, CreateOpusCodec(&codec));
+    EXPECT_EQ(0, DestroyOpusCodec(codec));
+}
+
+TEST(TrvAeCodecTable, SampleConversions)
+{
+    const float in[] = {40000.0f, -40000.0f, -1.9f, 1.9f, 32767.0f, -32768.0f, 0.5f, NAN};
+    short out[8] = {};
+    ASSERT_TRUE(ChangeFloat2Short(in, out, 8));
+    const short want[] = {32767, -32768, -1, 1, 32767, -32768, 0, 0};
+    for (int i = 0; i < 8; i++)
+        EXPECT_EQ(want[i], out[i]) << i;
+    EXPECT_FALSE(ChangeFloat2Short(in, out, 0));
+    EXPECT_FALSE(ChangeFloat2Short(nullptr, out, 1));
+    EXPECT_FALSE(ChangeFloat2Short(in, nullptr, 1));
+
+    const short samples[] = {-32768, 0, 32767};
+    float back[3] = {};
+    ASSERT_TRUE(ChangeShort2Float(samples, back, 3));
+    EXPECT_EQ(-32768.0f, back[0]);
+    EXPECT_EQ(32767.0f, back[2]);
+    EXPECT_TRUE(ChangeShort2Float(samples, back, 0));
+    EXPECT_FALSE(ChangeShort2Float(samples, back, -1));
+    EXPECT_FALSE(ChangeShort2Float(nullptr, back, 1));
+    EXPECT_FALSE(ChangeShort2Float(samples, nullptr, 1));
+}
+
+TEST(TrvAeCodecTrace, LevelsEntriesAndLineForm)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    CTrvAECodecTrace* t = CTrvAECodecTrace::instance();
+    EXPECT_TRUE(t->SetTraceLevel(-5));
+    EXPECT_EQ(2, t->GetTraceLevel());
+
+    trace.Clear();
+    AECODEC_TRACE(TRVAE_CODEC_TRACE_ERROR, "an error " << 7);
+    AECODEC_TRACE(TRVAE_CODEC_TRACE_WARNING, "a warning");
+    AECODEC_TRACE(TRVAE_CODEC_TRACE_INFO, "an info " << true << " " << (const void*)0x1f);
+    AECODEC_TRACE(TRVAE_CODEC_TRACE_DEBUG, "a debug line");
+    AECODEC_TRACE(TRVAE_CODEC_TRACE_STATE, "a state line");
+    const auto records = trace.Records();
+    ASSERT_EQ(3u, records.size());
+    const char* const kEntries[] = {"ERROR", "WARN", "INFO"};
+    const char* const kTexts[] = {"AE_CODEC Error: an error 7", "AE_CODEC Warning: a warning",
+                                  "AE_CODEC Info: an info 1 0x1f"};
+    for (int i = 0; i < 3; i++) {
+        EXPECT_STREQ(kEntries[i], records[i].entry);
+        EXPECT_STREQ("[TrvAECodec]", records[i].module);
+        EXPECT_STREQ("%s", records[i].format);
+        EXPECT_STREQ(kTexts[i], records[i].text);
+    }
+
+    // Levels 3 and 4 go to the info entry once the level lets them through.
+    trace.Clear();
+    EXPECT_TRUE(t->SetTraceLevel(4));
+    AECODEC_TRACE(TRVAE_CODEC_TRACE_DEBUG, "a debug line");
+    AECODEC_TRACE(TRVAE_CODEC_TRACE_STATE, "a state line");
+    EXPECT_EQ(2u, trace.Records("INFO").size());
+    EXPECT_TRUE(trace.Contains("AE_CODEC debug: a debug line"));
+    EXPECT_TRUE(trace.Contains("AE_CODEC State: a state line"));
+    EXPECT_TRUE(t->SetTraceLevel(2));
+
+    // A line beyond the buffer is cut and stays terminated.
+    trace.Clear();
+    const std::string longText(3000, 'x');
+    AECODEC_ERROR_TRACE(longText.c_str());
+    ASSERT_EQ(1, trace.Count());
+    EXPECT_EQ(static_cast<size_t>(TRVAE_MAX_TRACE_LEN - 64), std::strlen(trace.Records()[0].text));
+
+    // An adapter's line: tag, class, text and its address.
+    trace.Clear();
+    ITrvAeCodec* codec = nullptr;
+    ASSERT_EQ(0, CreateG711Codec(&codec, TRVAE_G711_TYPE_A_LAW));
+    const std::string self = std::string(",this=0x") + [&] {
+        char buf[32];
+        snprintf(buf, sizeof(buf), "%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(codec)));
+        return std::string(buf);
+    }();
+    EXPECT_TRUE(trace.Contains("AE_CODEC Info: [G711]:CTrvAeCodecG711::CTrvAeCodecG711, create g711 codec!" + self));
+    EXPECT_EQ(0, DestroyTrvAECodecInstance(codec));
+    EXPECT_TRUE(trace.Contains("AE_CODEC Info: DestroyTrvAECodecInstance, end, pAudioCodec:0x0"));
+}

@@ -1,0 +1,282 @@
+// The iSAC adapter over the stand-in library built beside these tests (the
+// same fourteen entry points; its packets carry each 10 ms step's first
+// sample, see FakeIsac.cpp), and the two iSAC rows when no library is found.
+#include "audio/codecs/TrvAeCodeciSAC.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "audio/codecs/tests/CodecTestTools.h"
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
+
+using namespace codectest;
+
+namespace {
+
+class IsacTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { setenv("RVN_ISAC_LIBRARY", FAKE_ISAC_LIBRARY, 1); }
+    void TearDown() override { unsetenv("RVN_ISAC_LIBRARY"); }
+
+    static std::unique_ptr<CTrvAeCodeciSAC> Make(ISAC_BANDWIDTHMODE mode)
+    {
+        ITrvAeCodec* codec = nullptr;
+        EXPECT_EQ(0, CreateISACCodec(&codec, mode));
+        return std::unique_ptr<CTrvAeCodeciSAC>(dynamic_cast<CTrvAeCodeciSAC*>(codec));
+    }
+
+    static tagTrvAEEncodePara Para(uint32_t rate, uint32_t internal, uint32_t interval, bool vad = false)
+    {
+        tagTrvAEEncodePara p = EncodePara(rate, interval, vad);
+        p.ulmaxInternalSampleRate = internal;
+        p.ulEncodeBitrate = 32000;
+        return p;
+    }
+};
+
+// The fake packet's fields.
+struct FakePacket
+{
+    int band, steps;
+    std::vector<int16_t> firsts;
+};
+
+FakePacket Parse(const Bytes& p)
+{
+    FakePacket f{0, 0, {}};
+    if (p.size() < 3 || p[0] != 'I')
+        return f;
+    f.band = p[1];
+    f.steps = p[2];
+    for (int i = 0; i < f.steps && 4 + 2 * i < static_cast<int>(p.size()); i++)
+        f.firsts.push_back(static_cast<int16_t>(p[3 + 2 * i] | (p[4 + 2 * i] << 8)));
+    return f;
+}
+
+Bytes FakePacketOf(int band, const std::vector<int16_t>& firsts)
+{
+    Bytes p = {'I', static_cast<uint8_t>(band), static_cast<uint8_t>(firsts.size())};
+    for (int16_t s : firsts) {
+        p.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) & 0xFF));
+        p.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
+    }
+    return p;
+}
+
+}  // namespace
+
+TEST_F(IsacTest, WidebandEncodesThirtyMillisecondsInThreeSteps)
+{
+    auto codec = Make(ISAC_BANDWIDTHMODE_WB);
+    ASSERT_TRUE(codec);
+    EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, codec->InitializeEncode(Para(16000, 16000, 20)));
+    EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, codec->InitializeEncode(Para(16000, 8000, 30)));
+    ASSERT_EQ(0, codec->InitializeEncode(Para(16000, 16000, 30)));
+    EXPECT_EQ(480u, codec->EncodingSampleNum());
+
+    const std::vector<int16_t> ramp = Ramp(480, 100, 3);
+    Encoded e = Encode(codec.get(), ramp, 500);
+    ASSERT_EQ(0, e.result);
+    const FakePacket f = Parse(e.payload);
+    EXPECT_EQ(16, f.band);
+    EXPECT_EQ(3, f.steps);
+    EXPECT_EQ((std::vector<int16_t>{ramp[0], ramp[160], ramp[320]}), f.firsts);
+
+    EXPECT_EQ(AUDIOCODEC_ERROR_INVALIDARG, Encode(codec.get(), ramp, 499).result);
+    // 10 ms does not divide into a 30 ms frame's three steps: nothing is
+    // encoded, and the size follows until a 480-sample call restores it.
+    Encoded shortFrame = Encode(codec.get(), Ramp(160), 500);
+    EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, shortFrame.result);
+    EXPECT_TRUE(shortFrame.payload.empty());
+    EXPECT_EQ(160u, codec->EncodingSampleNum());
+    EXPECT_EQ(0, Encode(codec.get(), ramp, 500).result);
+    EXPECT_EQ(480u, codec->EncodingSampleNum());
+
+    // The redundant copy, checked against the caller's buffer.
+    Bytes red(64);
+    uint32_t redLen = 99;
+    EXPECT_EQ(0, codec->GetRedPayload(red.data(), static_cast<uint32_t>(red.size()), redLen));
+    EXPECT_EQ(e.payload.size(), redLen);
+    EXPECT_EQ(-1, codec->GetRedPayload(red.data(), redLen - 1, redLen));
+    EXPECT_EQ(0u, redLen);
+}
+
+TEST_F(IsacTest, SuperWidebandUpsamplesToNineHundredSixty)
+{
+    auto codec = Make(ISAC_BANDWIDTHMODE_SWB);
+    ASSERT_TRUE(codec);
+    EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, codec->InitializeEncode(Para(16000, 32000, 60)));
+    ASSERT_EQ(0, codec->InitializeEncode(Para(16000, 32000, 30)));
+    EXPECT_EQ(960u, codec->EncodingSampleNum());
+    for (int i = 0; i < 2; i++) {
+        Encoded e = Encode(codec.get(), std::vector<int16_t>(480, 1000), 500);
+        ASSERT_EQ(0, e.result);
+        const FakePacket f = Parse(e.payload);
+        EXPECT_EQ(32, f.band);
+        EXPECT_EQ(3, f.steps);
+    }
+    EXPECT_EQ(960u, codec->EncodingSampleNum());
+}
+
+TEST_F(IsacTest, DetectorReadsEightKilohertz)
+{
+    // 8 kHz input: the detector reads the caller's samples; silence is not
+    // sent once its hangover of 12 frames from the start has passed. 16 kHz
+    // at the encoding rate: the detector gets 240 samples at 8 kHz.
+    for (uint32_t rate : {8000u, 16000u}) {
+        SCOPED_TRACE(rate);
+        auto codec = Make(ISAC_BANDWIDTHMODE_WB);
+        ASSERT_EQ(0, codec->InitializeEncode(Para(rate, 16000, 30, true)));
+        for (int i = 0; i < 14; i++) {
+            Encoded e = Encode(codec.get(), std::vector<int16_t>(rate * 30 / 1000, 0), 500);
+            EXPECT_EQ(0, e.result);
+            EXPECT_EQ(i < 12, !e.payload.empty()) << i;
+            EXPECT_EQ(i < 12 ? TRVAE_AUDIO_CODEC_ENCODED_TYPE_NORMAL_FRAME : TRVAE_AUDIO_CODEC_ENCODED_TYPE_CNG_FRAME,
+                      e.type);
+        }
+    }
+}
+
+TEST_F(IsacTest, MissingDetectorFailsEveryFrame)
+{
+    class WithoutDetector : public CTrvAeCodeciSAC
+    {
+    public:
+        using CTrvAeCodeciSAC::CTrvAeCodeciSAC;
+
+    protected:
+        ITorvaClientVad* NewVad(int) override { return nullptr; }
+    };
+    std::string error;
+    WithoutDetector codec(ISAC_BANDWIDTHMODE_WB, CTrvIsacLibrary::Open(&error));
+    ASSERT_EQ(0, codec.InitializeEncode(Para(16000, 16000, 30, true)));
+    Encoded e = Encode(&codec, Ramp(480), 500);
+    EXPECT_EQ(AUDIOCODEC_ERROR_ENCODE_NO_VAD, e.result);
+    EXPECT_TRUE(e.payload.empty());
+    EXPECT_EQ(TRVAE_AUDIO_CODEC_ENCODED_TYPE_CNG_FRAME, e.type);
+}
+
+TEST_F(IsacTest, DecodingResamplesEverySampleDecoded)
+{
+    auto codec = Make(ISAC_BANDWIDTHMODE_WB);
+    EXPECT_EQ(AUDIOCODEC_ERROR_DECODE_UNITIALIZED, Decode(codec.get(), FakePacketOf(16, {1, 2, 3})).result);
+    ASSERT_EQ(0, codec->InitializeDecode(DecodePara(48000)));
+    struct Case {
+        const char* name;
+        std::vector<int16_t> steps;
+        uint32_t dstSize;
+        int32_t result;
+        size_t samples;
+    } const kCases[] = {
+        {"30 ms to 48 kHz", {500, -500, 500}, 2880, 0, 1440},
+        {"60 ms resampled whole", {1, 2, 3, 4, 5, 6}, 5760, 0, 2880},
+        {"60 ms into 2880 bytes: refused, not cut", {1, 2, 3, 4, 5, 6}, 2880, AUDIOCODEC_ERROR_DECODE_RESAMPLE_FAILED,
+         0},
+        {"buffer of 1919 bytes", {1, 2, 3}, 1919, AUDIOCODEC_ERROR_INVALIDARG, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Decoded d = Decode(codec.get(), FakePacketOf(16, c.steps), c.dstSize);
+        EXPECT_EQ(c.result, d.result);
+        EXPECT_EQ(c.samples, d.pcm.size());
+        if (c.samples) {
+            EXPECT_EQ(48000u, d.rate);
+        }
+    }
+
+    Decoded lost = Decode(codec.get(), {}, 2880, true);
+    EXPECT_EQ(0, lost.result);
+    EXPECT_TRUE(lost.pcm.empty());
+    EXPECT_EQ(48000u, lost.rate);
+    EXPECT_EQ(AUDIOCODEC_ERROR_INVALIDARG, Decode(codec.get(), {}, 2880).result);
+    // A payload the library refuses is a failure, not an empty success.
+    Bytes broken = FakePacketOf(16, {1, 2, 3});
+    broken[1] = 0xEE;
+    EXPECT_EQ(AUDIOCODEC_ERROR_DECODE_ISAC_DECODE_FAILED, Decode(codec.get(), broken).result);
+
+    // At the decoding rate, samples are copied: 960 of a 60 ms packet.
+    ASSERT_EQ(0, codec->InitializeDecode(DecodePara(16000)));
+    Decoded direct = Decode(codec.get(), FakePacketOf(16, {7, 7, 7, 8, 8, 8}), 1920);
+    EXPECT_EQ(0, direct.result);
+    ASSERT_EQ(960u, direct.pcm.size());
+    EXPECT_EQ(7, direct.pcm[0]);
+    EXPECT_EQ(8, direct.pcm[959]);
+
+    // The redundant copy decodes the same way; the library's refusal has its own code.
+    uint32_t len = 0, rate = 0;
+    Bytes out(2880);
+    Bytes packet = FakePacketOf(16, {4, 4, 4});
+    EXPECT_EQ(0, codec->RestructRedPayload(packet.data(), static_cast<uint32_t>(packet.size()), out.data(),
+                                           static_cast<uint32_t>(out.size()), len, rate));
+    EXPECT_EQ(960u, len);
+    EXPECT_EQ(16000u, rate);
+    EXPECT_EQ(AUDIOCODEC_ERROR_DECODE_ISAC_DECODE_RED_FAILED,
+              codec->RestructRedPayload(broken.data(), static_cast<uint32_t>(broken.size()), out.data(),
+                                        static_cast<uint32_t>(out.size()), len, rate));
+    EXPECT_EQ(0u, len);
+}
+
+TEST_F(IsacTest, SuperWidebandDecodesNineHundredSixtyPerFrame)
+{
+    auto codec = Make(ISAC_BANDWIDTHMODE_SWB);
+    ASSERT_EQ(0, codec->InitializeDecode(DecodePara(16000)));
+    Decoded d = Decode(codec.get(), FakePacketOf(32, {10, 20, 30}));
+    EXPECT_EQ(0, d.result);
+    EXPECT_EQ(480u, d.pcm.size());
+}
+
+TEST_F(IsacTest, ParametersReachTheLibrary)
+{
+    auto codec = Make(ISAC_BANDWIDTHMODE_WB);
+    EXPECT_EQ(0, codec->SetParameter(SetPara(TRVAE_AUDIO_SET_PARAMETERS_ENCODE_BITRATE, 32000)));
+    EXPECT_EQ(-1, codec->SetParameter(SetPara(TRVAE_AUDIO_SET_PARAMETERS_ENCODE_BITRATE, 1000)));
+    EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, codec->SetParameter(SetPara(TRVAE_AUDIO_SET_PARAMETERS_ENCODE_LOSSRATE, 5)));
+    EXPECT_EQ(0, codec->SetDecodeMaxInternalSamplerate(32000));
+    uint32_t len = 5;
+    unsigned char buf[64];
+    // Nothing encoded yet: no redundant copy.
+    EXPECT_EQ(-1, codec->GetRedPayload(buf, sizeof(buf), len));
+    EXPECT_EQ(0u, len);
+}
+
+TEST(IsacWithoutLibrary, RowsFailNamingTheLibraryAndOthersWork)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    struct Case {
+        const char* name;
+        const char* variable;  // null: unset
+        const char* named;     // text the line must hold
+    } const kCases[] = {
+        {"nothing beside the library or on the loader path", nullptr, "libisac.so"},
+        {"a named file that is not there", "/nonexistent/libisac-test.so", "/nonexistent/libisac-test.so"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.variable)
+            setenv("RVN_ISAC_LIBRARY", c.variable, 1);
+        else
+            unsetenv("RVN_ISAC_LIBRARY");
+        for (uint32_t row : {4u, 5u}) {
+            trace.Clear();
+            tagTrvAECodecInst inst;
+            ASSERT_EQ(0, EnumerateTrvAECodec(inst, row));
+            ITrvAeCodec* codec = nullptr;
+            EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, CreateTrvAECodecInstance(&codec, inst));
+            EXPECT_EQ(nullptr, codec);
+            EXPECT_TRUE(trace.Contains("no iSAC codec library")) << row;
+            EXPECT_TRUE(trace.Contains(c.named)) << row;
+        }
+        for (uint32_t row : {0u, 1u, 3u, 10u}) {
+            tagTrvAECodecInst inst;
+            ASSERT_EQ(0, EnumerateTrvAECodec(inst, row));
+            ITrvAeCodec* codec = nullptr;
+            EXPECT_EQ(0, CreateTrvAECodecInstance(&codec, inst));
+            EXPECT_NE(nullptr, codec) << row;
+            EXPECT_EQ(0, DestroyTrvAECodecInstance(codec));
+        }
+    }
+    unsetenv("RVN_ISAC_LIBRARY");
+}

@@ -1,0 +1,62 @@
+// Drawing records and drawing-data objects as the object factory creates
+// them.
+// Until their record bodies are read here, each carries its record
+// through unchanged.
+#pragma once
+
+#include "docshare/model/PDObject.h"
+
+class CPDVectorDraw : public CPDCarriedObject {
+public:
+    CPDVectorDraw() { SetObjectType(8); }
+};
+
+class CPDRegionDraw2 : public CPDCarriedObject {
+public:
+    CPDRegionDraw2() { SetObjectType(9); }
+};
+
+class CPDClipDraw : public CPDCarriedObject {
+public:
+    CPDClipDraw() { SetObjectType(10); }
+};
+
+class CPDGraphicsMode : public CPDCarriedObject {
+public:
+    CPDGraphicsMode() { SetObjectType(11); }
+};
+
+class CPDBitmapDraw : public CPDCarriedObject {
+public:
+    CPDBitmapDraw() { SetObjectType(12); }
+};
+
+class CPDBrush2 : public CPDCarriedObject {
+public:
+    CPDBrush2() { SetObjectType(39); }
+};
+
+class CPDPen2 : public CPDCarriedObject {
+public:
+    CPDPen2() { SetObjectType(40); }
+};
+
+class CPDVector : public CPDCarriedObject {
+public:
+    CPDVector() { SetObjectType(41); }
+};
+
+class CPDRegion2 : public CPDCarriedObject {
+public:
+    CPDRegion2() { SetObjectType(42); }
+};
+
+class CPDBitmap2 : public CPDCarriedObject {
+public:
+    CPDBitmap2() { SetObjectType(43); }
+};
+
+class CPDMatrix : public CPDCarriedObject {
+public:
+    CPDMatrix() { SetObjectType(50); }
+};

@@ -1,0 +1,11 @@
+// Text runs as the object factory creates them.
+// Until their record bodies are read here, each carries its record
+// through unchanged.
+#pragma once
+
+#include "docshare/model/PDObject.h"
+
+class CPDText : public CPDCarriedObject {
+public:
+    CPDText() { SetObjectType(5); }
+};

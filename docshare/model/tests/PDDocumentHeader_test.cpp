@@ -1,0 +1,345 @@
+// The KDOC header: a fresh record byte for byte, fields by version, texts at
+// patched offsets, extra data, the reader's checks, the 16-bit size limit,
+// the source type, and texts enciphered by a cipher double that openssl
+// deciphers.
+#include "base/tests/OXTestSupport.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDDocumentHeader.h"
+#include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/playback/PDCrypto.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The cipher double: AES-128-CBC with a test key and IV.
+const uint8_t kKey[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
+                          0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
+const uint8_t kIv[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+bool g_bCipherEnabled = true;
+// Texts of this many bytes are refused by the double.
+DWORD g_nRefusedLength = 0;
+
+bool RunCipher(bool bEncrypt, const unsigned char* lpData, DWORD nDataLen, unsigned char*& pOut, DWORD& nOutLen)
+{
+    if (!lpData || nDataLen == 0 || nDataLen == g_nRefusedLength)
+        return false;
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    auto* p = static_cast<unsigned char*>(PDAllocMem(nDataLen + 32));
+    int n1 = 0, n2 = 0;
+    const bool bDone = ctx && p && EVP_CipherInit_ex(ctx, EVP_aes_128_cbc(), nullptr, kKey, kIv, bEncrypt ? 1 : 0) == 1 &&
+                       EVP_CipherUpdate(ctx, p, &n1, lpData, static_cast<int>(nDataLen)) == 1 &&
+                       EVP_CipherFinal_ex(ctx, p + n1, &n2) == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    if (!bDone) {
+        PDFreeMem(p);
+        return false;
+    }
+    pOut = p;
+    nOutLen = static_cast<DWORD>(n1 + n2);
+    return true;
+}
+
+}  // namespace
+
+bool CPDCrypto::IsEnabled()
+{
+    return g_bCipherEnabled;
+}
+
+bool CPDCrypto::EncryptData(unsigned char* lpData, DWORD nDataLen, unsigned char*& pEncryptedData,
+                            DWORD& nEncryptedDataLen)
+{
+    return RunCipher(true, lpData, nDataLen, pEncryptedData, nEncryptedDataLen);
+}
+
+bool CPDCrypto::DecryptData(unsigned char* lpData, DWORD nDataLen, unsigned char*& pDecryptedData,
+                            DWORD& nDecryptedDataLen)
+{
+    return RunCipher(false, lpData, nDataLen, pDecryptedData, nDecryptedDataLen);
+}
+
+void CPDCrypto::FreeData(unsigned char* lpData)
+{
+    PDFreeMem(lpData);
+}
+
+namespace {
+
+std::vector<uint16_t> Units(const std::u16string& s)
+{
+    return std::vector<uint16_t>(s.begin(), s.end());
+}
+
+uint32_t U32(const Bytes& b, size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+uint16_t U16(const Bytes& b, size_t at)
+{
+    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+class PDDocumentHeaderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PDTestUseHome();
+        g_bCipherEnabled = true;
+        g_nRefusedLength = 0;
+    }
+
+    Bytes Write(CPDDocumentHeader& h, uint8_t nPolicy = PD_POLICY_CURRENT)
+    {
+        CPDMemArchive ar;
+        EXPECT_TRUE(h.SerializeToArchive(ar, *m_pDoc, nPolicy));
+        return PDTestBytes(ar);
+    }
+
+    std::unique_ptr<CPDDocument> m_pDoc{PDTestNewDocument(14)};
+};
+
+TEST_F(PDDocumentHeaderTest, FreshHeaderIs83Bytes)
+{
+    CPDDocumentHeader h;
+    const Bytes b = Write(h);
+    ASSERT_EQ(b.size(), 83u);
+    EXPECT_EQ(Bytes(b.begin(), b.begin() + 7), (Bytes{0x4B, 0x44, 0x4F, 0x43, 14, 83, 0}));
+    EXPECT_EQ(h.GetHeaderSize(), 83);
+    EXPECT_EQ(h.GetPageTableOffset(), 83);
+    EXPECT_EQ(U32(b, 37), 83u);                  // page table
+    EXPECT_EQ(U32(b, 41), 0xFFFFFFFFu);          // sharing objects
+    EXPECT_EQ(U32(b, 49), 0xFFFFFFFFu);          // large objects
+    EXPECT_EQ(U32(b, 59), 0xFFFFFFFFu);          // title offset
+    EXPECT_EQ(Bytes(b.begin() + 79, b.end()), (Bytes{0, 0, 0, 0}));
+}
+
+TEST_F(PDDocumentHeaderTest, FieldsPresentByVersion)
+{
+    struct Case {
+        uint8_t version;
+        size_t size;
+        bool bLargeKept;
+    } const kCases[] = {{5, 75, false}, {6, 79, false}, {7, 79, false}, {8, 83, false},
+                        {13, 83, false}, {14, 83, true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(int(c.version));
+        CPDDocumentHeader h;
+        h.SetVersion(c.version);
+        h.SetLargeObjectOffset(1234);
+        h.SetOriginalDocType(L"ppt");
+        h.SetPageCount(9);
+        h.SetOriginalDocVersion(101);
+        h.SetDocAppType(2);
+        const Bytes b = Write(h, PD_POLICY_EARLY);
+        ASSERT_EQ(b.size(), c.size);
+        if (c.version > 7) {
+            EXPECT_EQ(U32(b, 49), c.bLargeKept ? 1234u : 0xFFFFFFFFu);
+        }
+
+        Bytes copy(b);
+        CPDMemArchive ar(copy.data(), static_cast<DWORD>(copy.size()), 0);
+        CPDDocumentHeader back;
+        ASSERT_TRUE(back.SerializeFromArchive(ar, *m_pDoc));
+        EXPECT_EQ(ar.Tell(), static_cast<int32_t>(c.size));
+        EXPECT_EQ(back.GetPageCount(), 9u);
+        EXPECT_EQ(back.GetOriginalDocVersion(), 101);
+        EXPECT_EQ(back.GetDocAppType(), 2);
+        EXPECT_EQ(back.GetLargeObjectOffset(), c.bLargeKept ? 1234 : -1);
+        EXPECT_EQ(std::wstring(back.GetOriginalDocType()), c.version > 5 ? L"PPT" : L"");
+    }
+}
+
+TEST_F(PDDocumentHeaderTest, TextsFollowTheFixedPartAtTheirOffsets)
+{
+    CPDDocumentHeader h;
+    const auto title = Units(u"Quarterly");
+    const auto author = Units(u"Ann \u00e9");
+    h.SetTitle(title.data(), static_cast<int16_t>(title.size()));
+    h.SetAuthor(author.data(), static_cast<uint16_t>(author.size()));
+    const Bytes b = Write(h);
+    ASSERT_EQ(b.size(), 83u + 2 * (title.size() + author.size()));
+    EXPECT_EQ(U16(b, 5), b.size());
+    EXPECT_EQ(U32(b, 59), 83u);
+    EXPECT_EQ(U32(b, 65), 0xFFFFFFFFu);
+    EXPECT_EQ(U32(b, 71), 83u + 2 * title.size());
+    EXPECT_EQ(U16(b, 83), u'Q');
+
+    Bytes copy(b);
+    CPDMemArchive ar(copy.data(), static_cast<DWORD>(copy.size()), 0);
+    CPDDocumentHeader back;
+    ASSERT_TRUE(back.SerializeFromArchive(ar, *m_pDoc));
+    ASSERT_EQ(back.GetTitleLength(), title.size());
+    EXPECT_EQ(std::vector<uint16_t>(back.GetTitle(), back.GetTitle() + title.size()), title);
+    ASSERT_EQ(back.GetAuthorLength(), author.size());
+    EXPECT_EQ(std::vector<uint16_t>(back.GetAuthor(), back.GetAuthor() + author.size()), author);
+    EXPECT_EQ(back.GetDescription(), nullptr);
+
+    std::unique_ptr<CPDDocumentHeader> clone(back.Clone());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(std::vector<uint16_t>(clone->GetTitle(), clone->GetTitle() + title.size()), title);
+    CPDDocumentHeader assigned;
+    assigned = back;
+    EXPECT_EQ(Write(assigned), b);
+
+    h.SetTitle(title.data(), 0);
+    EXPECT_EQ(h.GetTitle(), nullptr);
+    h.SetAuthor(author.data(), 0);
+    EXPECT_EQ(h.GetAuthorLength(), 0);
+}
+
+TEST_F(PDDocumentHeaderTest, ExtraDataOfNewerWritersIsCarried)
+{
+    CPDDocumentHeader h;
+    Bytes b = Write(h);
+    for (uint8_t x : {0xE1, 0xE2, 0xE3, 0xE4, 0xE5})
+        b.push_back(x);
+    b[5] = static_cast<uint8_t>(b.size());
+    b.push_back(0x99);  // the first page record
+    CPDMemArchive ar(b.data(), static_cast<DWORD>(b.size()), 0);
+    CPDDocumentHeader back;
+    ASSERT_TRUE(back.SerializeFromArchive(ar, *m_pDoc));
+    EXPECT_EQ(ar.Tell(), 88);
+    // Written back with the extra data; the page table follows it.
+    const Bytes again = Write(back);
+    ASSERT_EQ(again.size(), 88u);
+    EXPECT_EQ(Bytes(again.begin() + 83, again.end()), (Bytes{0xE1, 0xE2, 0xE3, 0xE4, 0xE5}));
+    EXPECT_EQ(U32(again, 37), 88u);
+    // A write without extra data leaves it out.
+    EXPECT_EQ(Write(back, PD_POLICY_EARLY).size(), 83u);
+}
+
+TEST_F(PDDocumentHeaderTest, ReaderRefusesWhatIsNotAWholeHeader)
+{
+    CPDDocumentHeader h;
+    const auto title = Units(u"T");
+    h.SetTitle(title.data(), 1);
+    const Bytes good = Write(h);
+    auto with = [&](size_t at, uint8_t v) {
+        Bytes b(good);
+        b[at] = v;
+        return b;
+    };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    } const kCases[] = {
+        {"other signature", with(0, 'X')},
+        {"cut in the fixed part", Bytes(good.begin(), good.begin() + 40)},
+        {"cut in the text", Bytes(good.begin(), good.end() - 1)},
+        {"header size below the fixed part", with(5, 82)},
+        {"header size past the data", with(6, 1)},
+        {"text offset past the data", with(62, 0x10)},
+        {"empty", {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Bytes copy(c.bytes);
+        CPDMemArchive ar(copy.data(), static_cast<DWORD>(copy.size()), 0);
+        CPDDocumentHeader back;
+        back.SetPageCount(77);
+        EXPECT_FALSE(back.SerializeFromArchive(ar, *m_pDoc));
+        EXPECT_EQ(back.GetPageCount(), 77u);
+        EXPECT_EQ(ar.Tell(), 0);
+        CPDMemArchive again(copy.data(), static_cast<DWORD>(copy.size()), 0);
+        EXPECT_FALSE(back.ReadDocHeaderFromArchive(again));
+    }
+}
+
+TEST_F(PDDocumentHeaderTest, TextsThatPassA16BitHeaderSizeAreRefused)
+{
+    CPDDocumentHeader h;
+    std::vector<uint16_t> text(32000, u'a');
+    h.SetTitle(text.data(), 32000);
+    h.SetDescription(text.data(), 32000);
+    CPDMemArchive ar;
+    EXPECT_FALSE(h.SerializeToArchive(ar, *m_pDoc, PD_POLICY_CURRENT));
+    EXPECT_EQ(ar.GetArchiveSize(), 0u);
+    h.SetDescription(text.data(), 100);
+    EXPECT_TRUE(h.SerializeToArchive(ar, *m_pDoc, PD_POLICY_CURRENT));
+}
+
+TEST_F(PDDocumentHeaderTest, SourceDocumentType)
+{
+    CPDDocumentHeader h;
+    h.SetOriginalDocType(nullptr);
+    EXPECT_EQ(std::wstring(h.GetOriginalDocType()), L"DKX");
+    EXPECT_EQ(std::memcmp(h.GetDocHeaderStruct()->OriginalDocType, "DKX\0", 4), 0);
+    h.SetOriginalDocType(L"pptx");
+    EXPECT_EQ(std::wstring(h.GetOriginalDocType()), L"PPTX");
+    EXPECT_EQ(std::memcmp(h.GetDocHeaderStruct()->OriginalDocType, "PPT\0", 4), 0);
+    const Bytes b = Write(h);
+    EXPECT_EQ(Bytes(b.begin() + 79, b.begin() + 83), (Bytes{'P', 'P', 'T', 0}));
+}
+
+TEST_F(PDDocumentHeaderTest, EncipheredTitleDecryptsWithOpenssl)
+{
+    CPDDocumentHeader h;
+    const auto title = Units(u"Board meeting \u00fc");
+    const auto author = Units(u"Bo");
+    h.SetTitle(title.data(), static_cast<int16_t>(title.size()));
+    h.SetAuthor(author.data(), static_cast<uint16_t>(author.size()));
+    CPDMemArchive ar;
+    ASSERT_TRUE(h.EncryptToArchive(ar, *m_pDoc, PD_POLICY_CURRENT, PD_KDOC_CIPHER_TITLE));
+    const Bytes b = PDTestBytes(ar);
+    const uint16_t nUnits = U16(b, 57);
+    const uint32_t nOffset = U32(b, 59);
+    ASSERT_EQ(nUnits * 2u % 16, 0u);
+    ASSERT_LE(nOffset + nUnits * 2u, b.size());
+    // The header in memory keeps the plain text.
+    EXPECT_EQ(h.GetTitleLength(), title.size());
+
+    const std::string path = OXTestHome() + "/title.bin";
+    ASSERT_TRUE(OXTestWriteFile(path, b.data() + nOffset, nUnits * 2u));
+    std::string plain;
+    ASSERT_EQ(OXTestRun("openssl enc -d -aes-128-cbc -K " + OXTestHex(kKey, 16) + " -iv " + OXTestHex(kIv, 16) +
+                            " -in " + path,
+                        &plain),
+              0);
+    std::u16string expected(title.begin(), title.end());
+    EXPECT_EQ(plain, std::string(reinterpret_cast<const char*>(expected.data()), expected.size() * 2));
+    // The author is not marked: it stays plain.
+    EXPECT_EQ(U16(b, 69), author.size());
+    EXPECT_EQ(U16(b, U32(b, 71)), u'B');
+
+    Bytes copy(b);
+    CPDMemArchive in(copy.data(), static_cast<DWORD>(copy.size()), 0);
+    CPDDocumentHeader back;
+    ASSERT_TRUE(back.DecryptFromArchive(in, *m_pDoc, PD_KDOC_CIPHER_TITLE));
+    ASSERT_EQ(back.GetTitleLength(), title.size());
+    EXPECT_EQ(std::vector<uint16_t>(back.GetTitle(), back.GetTitle() + title.size()), title);
+}
+
+TEST_F(PDDocumentHeaderTest, RefusedCipherGivesLengthZero)
+{
+    CPDDocumentHeader h;
+    const auto title = Units(u"Secret");
+    const auto author = Units(u"Ann");
+    h.SetTitle(title.data(), static_cast<int16_t>(title.size()));
+    h.SetAuthor(author.data(), static_cast<uint16_t>(author.size()));
+    g_nRefusedLength = static_cast<DWORD>(title.size() * 2);
+    CPDMemArchive ar;
+    ASSERT_TRUE(h.EncryptToArchive(ar, *m_pDoc, PD_POLICY_CURRENT, PD_KDOC_CIPHER_TITLE | PD_KDOC_CIPHER_AUTHOR));
+    const Bytes b = PDTestBytes(ar);
+    EXPECT_EQ(U16(b, 57), 0);
+    EXPECT_EQ(U32(b, 59), 0xFFFFFFFFu);
+    EXPECT_EQ(U16(b, 69), 16u / 2);  // the author, one AES block
+    EXPECT_EQ(b.size(), 83u + 16u);
+
+    // With the cipher off, marked texts are written plain.
+    g_bCipherEnabled = false;
+    CPDMemArchive plain;
+    ASSERT_TRUE(h.EncryptToArchive(plain, *m_pDoc, PD_POLICY_CURRENT, PD_KDOC_CIPHER_TITLE));
+    EXPECT_EQ(PDTestBytes(plain), Write(h));
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// Recording doubles of the services the document model reaches in later
+// subsystems: the document primitives of the drawing layer, the page's
+// object lookup, the shared-data memory and the viewer's global callback.
+#pragma once
+
+#include "docshare/model/PDObject.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CPDBrush;
+class CPDBitmap;
+class CPDPen;
+class CPDRegion;
+
+// One call of a document primitive as the double saw it.
+struct PDDrawCall {
+    std::string name;
+    PDGraphicContext* pGC = nullptr;
+    tagPDPoint position = {};
+    tagPDPoint origin = {};
+    tagPDSize size = {};
+    tagPDSize originalSize = {};
+    tagPDColor back = {};
+    tagPDColor fore = {};
+    uint8_t rop = 0;
+    uint8_t mode = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    CPDPen* pPen = nullptr;
+    CPDBrush* pBrush = nullptr;
+    // The brush's colour as it was during the call (temporary brushes die after it).
+    tagPDColor brushColor = {};
+    CPDBitmap* pBitmap = nullptr;
+    CPDRegion* pRegion = nullptr;
+    uint16_t nPoints = 0;
+    std::vector<uint8_t> types;
+    std::vector<tagPDPoint> points;
+};
+
+std::vector<PDDrawCall>& PDTestDrawCalls();
+
+// Objects a page double holds; the page's lookup finds them by id and type.
+void PDTestPageAdd(CPDWbPage* pPage, CPDIDObject* pObject);
+void PDTestPageClear(CPDWbPage* pPage);
+// Number of lookups the pages answered.
+int PDTestPageLookups();
+
+// Live handles of the shared-data memory double.
+size_t PDTestLiveMemoryHandles();
+
+struct PDCallbackRecord {
+    int nType;
+    int nCmd;
+    uintptr_t nParam1;
+    uintptr_t nParam2;
+};
+std::vector<PDCallbackRecord>& PDTestCallbacks();
+
+// Test helpers shared by the model's tests.
+class CPDDocument;
+class CPDMemArchive;
+
+// The module trace file as text.
+std::string PDTestModuleTrace();
+// Points HOME at a folder of the test program's home, made when missing.
+std::string PDTestUseHome();
+// The valid bytes of a memory archive.
+std::vector<uint8_t> PDTestBytes(CPDMemArchive& ar);
+// A new document whose header has the version (and source version).
+CPDDocument* PDTestNewDocument(uint8_t nVersion, uint8_t nSourceVersion = 0);
+// The object the factory makes for the record at the start of the bytes,
+// read with the policy; null when there is none or it fails to read.
+CPDIDObject* PDTestReadObject(CPDDocument& oDoc, const std::vector<uint8_t>& bytes, uint8_t nPolicy);
+// The object written with the policy into a fresh archive.
+std::vector<uint8_t> PDTestWriteObject(CPDIDObject& oObject, uint8_t nPolicy);
+// The object read back through the factory from its own record written with
+// the policy (the record through pRecord); writing the copy must give the
+// record again. Null when it does not read.
+CPDIDObject* PDTestReadBack(CPDDocument& oDoc, CPDIDObject& oObject, uint8_t nPolicy,
+                            std::vector<uint8_t>* pRecord = nullptr);

@@ -1,0 +1,225 @@
+// Record framing: header layouts and id widths, the wide type, size patching
+// and widening, extra header and body bytes carried through, the size checks
+// of readers, object ids and objects without a document.
+#include "base/tests/OXTestSupport.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDDrawOp.h"
+#include "docshare/model/PDObject.h"
+#include "docshare/model/PDResource.h"
+#include "docshare/model/tests/PDModelDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class PDObjectTest : public ::testing::Test {
+protected:
+    void SetUp() override { PDTestUseHome(); }
+    std::unique_ptr<CPDDocument> m_pDoc{PDTestNewDocument(14)};
+};
+
+// A bodiless object of the type and id, written in the layout.
+Bytes WriteBare(CPDDocument& oDoc, uint16_t nType, uint32_t nID, uint8_t nPolicy)
+{
+    CPDIDObject o;
+    o.SetPDDocument(&oDoc);
+    o.SetObjectType(nType);
+    o.SetObjectID(nID);
+    return PDTestWriteObject(o, nPolicy);
+}
+
+TEST_F(PDObjectTest, IdWidthsFollowTheValue)
+{
+    struct Case {
+        const char* name;
+        uint32_t id;
+        Bytes record;
+    } const kCases[] = {
+        // HeaderSize, Flag (id width code in bits 2-3), type, size, id.
+        {"255", 255, {0x05, 0x00, 0x06, 0x05, 0xFF}},
+        {"256", 256, {0x06, 0x04, 0x06, 0x06, 0x00, 0x01}},
+        // Three bytes: the low byte, then the next two.
+        {"0x10000", 0x10000, {0x07, 0x08, 0x06, 0x07, 0x00, 0x00, 0x01}},
+        {"0x1000000", 0x1000000, {0x08, 0x0C, 0x06, 0x08, 0x00, 0x00, 0x00, 0x01}},
+        {"0x123456", 0x123456, {0x07, 0x08, 0x06, 0x07, 0x56, 0x34, 0x12}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const Bytes record = WriteBare(*m_pDoc, 6, c.id, PD_POLICY_CURRENT);
+        EXPECT_EQ(record, c.record);
+        std::vector<uint8_t> copy(record);
+        CPDMemArchive ar(copy.data(), static_cast<DWORD>(copy.size()), 0);
+        CPDIDObject o;
+        o.SetPDDocument(m_pDoc.get());
+        ASSERT_TRUE(o.SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr));
+        EXPECT_EQ(o.GetObjectID(), c.id);
+        EXPECT_EQ(ar.Tell(), static_cast<int32_t>(record.size()));
+    }
+}
+
+TEST_F(PDObjectTest, WideTypeTakesTwoBytesInTheCurrentLayoutAndZeroInTheEarlyOne)
+{
+    EXPECT_EQ(WriteBare(*m_pDoc, 300, 1, PD_POLICY_CURRENT), (Bytes{0x06, 0x10, 0x2C, 0x01, 0x06, 0x01}));
+    EXPECT_EQ(WriteBare(*m_pDoc, 300, 1, PD_POLICY_EARLY), (Bytes{0x00, 0x00, 0x04, 0x01}));
+    // The document's version picks the layout under policy 1.
+    std::unique_ptr<CPDDocument> pEarly(PDTestNewDocument(13));
+    EXPECT_EQ(WriteBare(*pEarly, 6, 1, PD_POLICY_DOCUMENT), (Bytes{0x06, 0x00, 0x04, 0x01}));
+    EXPECT_EQ(WriteBare(*m_pDoc, 6, 1, PD_POLICY_DOCUMENT), (Bytes{0x05, 0x00, 0x06, 0x05, 0x01}));
+}
+
+TEST_F(PDObjectTest, NullObjectIsItsHeader)
+{
+    CPDNullObject o;
+    o.SetPDDocument(m_pDoc.get());
+    EXPECT_EQ(PDTestWriteObject(o, PD_POLICY_CURRENT), (Bytes{0x08, 0x0C, 0x00, 0x08, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_TRUE(PDTestWriteObject(o, PD_POLICY_EARLY).empty());
+    EXPECT_EQ(o.GetSerializeSize(), 12u);
+}
+
+TEST_F(PDObjectTest, ExtraHeaderAndBodyBytesSurviveReadAndWrite)
+{
+    // A clip record whose header is 2 bytes longer than its fields and whose
+    // body runs 5 bytes past what the clip reads.
+    const Bytes record = {0x07, 0x00, 0x06, 0x11, 0x05, 0xE1, 0xE2,  // header + 2 extra bytes
+                          0x03, 0x09, 0x00, 0x00, 0x00,              // action 3, region 9
+                          0xB1, 0xB2, 0xB3, 0xB4, 0xB5};             // 5 extra body bytes
+    std::unique_ptr<CPDIDObject> p(PDTestReadObject(*m_pDoc, record, PD_POLICY_CURRENT));
+    ASSERT_NE(p, nullptr);
+    auto* pClip = dynamic_cast<CPDClip*>(p.get());
+    ASSERT_NE(pClip, nullptr);
+    EXPECT_EQ(pClip->GetPDClipStru().Action, 3);
+    EXPECT_EQ(pClip->GetPDClipStru().Region, 9u);
+    EXPECT_EQ(pClip->GetObjectHeader().m_nAuxHeaderDataSize, 2);
+    EXPECT_EQ(PDTestWriteObject(*p, PD_POLICY_CURRENT), record);
+}
+
+TEST_F(PDObjectTest, SizeThatOutgrowsItsFieldWidensTheHeader)
+{
+    // A clip read with a 4-byte size field and 300 extra body bytes: the
+    // clip writes a 1-byte placeholder, which cannot hold 311.
+    Bytes record = {0x08, 0x03, 0x06, 0x00, 0x00, 0x00, 0x00, 0x07, 0x01, 0x02, 0x00, 0x00, 0x00};
+    for (int i = 0; i < 300; ++i)
+        record.push_back(static_cast<uint8_t>(i));
+    const uint32_t nSize = static_cast<uint32_t>(record.size());
+    record[3] = static_cast<uint8_t>(nSize);
+    record[4] = static_cast<uint8_t>(nSize >> 8);
+    std::unique_ptr<CPDIDObject> p(PDTestReadObject(*m_pDoc, record, PD_POLICY_CURRENT));
+    ASSERT_NE(p, nullptr);
+
+    const Bytes written = PDTestWriteObject(*p, PD_POLICY_CURRENT);
+    ASSERT_EQ(written.size(), 6u + 5u + 300u);
+    EXPECT_EQ(written[0], 6);            // header length
+    EXPECT_EQ(written[1] & 0x03, 0x01);  // 2-byte size field
+    EXPECT_EQ(written[3] | written[4] << 8, 311);
+    EXPECT_TRUE(std::equal(record.begin() + 8, record.end(), written.begin() + 6));
+
+    std::unique_ptr<CPDIDObject> again(PDTestReadObject(*m_pDoc, written, PD_POLICY_CURRENT));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(PDTestWriteObject(*again, PD_POLICY_CURRENT), written);
+}
+
+TEST_F(PDObjectTest, ReadersRefuseRecordsThatDoNotFit)
+{
+    struct Case {
+        const char* name;
+        Bytes record;
+    } const kCases[] = {
+        {"size below the header", {0x05, 0x00, 0x06, 0x03, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00}},
+        {"header length below its fields", {0x03, 0x00, 0x06, 0x0A, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00}},
+        {"header cut", {0x08, 0x0C, 0x06, 0x0A, 0x01}},
+        {"size past the archive", {0x05, 0x03, 0x06, 0xFF, 0xFF, 0xFF, 0x7F, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00}},
+        {"extra header bytes past the archive", {0x40, 0x00, 0x06, 0x0A, 0x01}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Bytes copy(c.record);
+        CPDMemArchive ar(copy.data(), static_cast<DWORD>(copy.size()), 0);
+        CPDClip clip;
+        clip.SetPDDocument(m_pDoc.get());
+        EXPECT_FALSE(clip.SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr));
+    }
+}
+
+// A body reader that takes more than the record holds.
+class CGreedyObject : public CPDIDObject {
+public:
+    using CPDIDObject::Do_Read;
+    bool Do_Read(CPDArchive& ar, CPDDoc&, DWORD, CPDWbPage*) override
+    {
+        uint32_t n = 0;
+        ar >> n;
+        return true;
+    }
+};
+
+TEST_F(PDObjectTest, BodyReaderThatOverrunsIsAbandonedAtTheRecordEnd)
+{
+    Bytes bytes = {0x05, 0x00, 0x06, 0x07, 0x01, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE};
+    CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+    CGreedyObject o;
+    o.SetPDDocument(m_pDoc.get());
+    EXPECT_FALSE(o.SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr));
+    EXPECT_EQ(ar.Tell(), 7);
+}
+
+// A reader that fails outright.
+class CFailingObject : public CPDIDObject {
+public:
+    using CPDIDObject::Do_Read;
+    bool Do_Read(CPDArchive&, CPDDoc&, DWORD, CPDWbPage*) override { return false; }
+};
+
+TEST_F(PDObjectTest, FailuresAreNamedInTheModuleTrace)
+{
+    Bytes tooSmall = {0x05, 0x00, 0x06, 0x03, 0x01};
+    CPDMemArchive a(tooSmall.data(), static_cast<DWORD>(tooSmall.size()), 0);
+    CPDClip clip;
+    clip.SetPDDocument(m_pDoc.get());
+    EXPECT_FALSE(clip.SerializeFromArchive(a, PD_POLICY_CURRENT, nullptr));
+    Bytes record = {0x05, 0x00, 0x06, 0x05, 0x01, 0xAA, 0xBB, 0xCC, 0xDD};
+    CPDMemArchive b(record.data(), static_cast<DWORD>(record.size()), 0);
+    CFailingObject failing;
+    failing.SetPDDocument(m_pDoc.get());
+    EXPECT_FALSE(failing.SerializeFromArchive(b, PD_POLICY_CURRENT, nullptr));
+    CPDMemArchive c(record.data(), static_cast<DWORD>(record.size()), 0);
+    CGreedyObject greedy;
+    greedy.SetPDDocument(m_pDoc.get());
+    EXPECT_FALSE(greedy.SerializeFromArchive(c, PD_POLICY_CURRENT, nullptr));
+
+    const std::string trace = PDTestModuleTrace();
+    for (const char* text : {kPDObjectSizeError, kPDObjectReadError, kPDObjectOverrunError})
+        EXPECT_NE(trace.find(OXTestHex(text, strlen(text))), std::string::npos) << text;
+}
+
+TEST_F(PDObjectTest, ObjectIdentifiers)
+{
+    CPDIDObject o;
+    EXPECT_EQ(o.FormObjectID(3, 5, 1, 1), 0xC00C0005u);
+    EXPECT_EQ(o.FormObjectID(3, 5, 0, 1), 0x000C0005u);
+    EXPECT_EQ(o.FormObjectID(3, 5, 1, 0), 0x800C0005u);
+    EXPECT_EQ(CPDIDObject::GetObjectTableIndex(0xC00C0005), 3u);
+    EXPECT_EQ(CPDIDObject::GetObjectTableIndex(0x800C0005), 3u);
+    EXPECT_EQ(CPDIDObject::GetObjectIndex(0xC00C0005), 5u);
+    EXPECT_TRUE(CPDIDObject::IsLargeObject(0xC00C0005));
+    EXPECT_FALSE(CPDIDObject::IsLargeObject(0x800C0005));
+    EXPECT_TRUE(CPDIDObject::IsGlobalObject(0x800C0005));
+}
+
+TEST_F(PDObjectTest, ObjectWithoutDocumentNeitherReadsNorWrites)
+{
+    CPDClip clip;
+    CPDMemArchive ar;
+    EXPECT_FALSE(clip.SerializeToArchive(ar, PD_POLICY_CURRENT));
+    EXPECT_EQ(ar.GetArchiveSize(), 0u);
+    Bytes bytes = {0x05, 0x00, 0x06, 0x0A, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00};
+    CPDMemArchive in(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+    EXPECT_FALSE(clip.SerializeFromArchive(in, PD_POLICY_CURRENT, nullptr));
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// The unrecognised-data store: handles as stream offsets, the memory window in
+// front of the stream file, records loaded back after the window moved, a
+// record longer than the window, the private file and its removal.
+#include "docshare/common/pdcommon/PDConvert.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDUnrecog.h"
+#include "docshare/model/tests/PDModelDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Pattern(size_t n, uint8_t seed)
+{
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = static_cast<uint8_t>(seed + i * 13);
+    return b;
+}
+
+DWORD Add(CPDUnrecogManager& store, Bytes bytes)
+{
+    CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+    return store.AddObject(ar, static_cast<DWORD>(bytes.size()));
+}
+
+Bytes Get(CPDUnrecogManager& store, DWORD nHandle)
+{
+    DWORD nSize = 0;
+    unsigned char* p = store.GetObjectData(nHandle, nSize);
+    return p ? Bytes(p, p + nSize) : Bytes();
+}
+
+std::string StreamPath(CPDUnrecogManager& store)
+{
+    char* p = WcharToUtf8(store.GetStreamFileName());
+    std::string path = p ? p : "";
+    PDFreeMem(p);
+    return path;
+}
+
+class PDUnrecogTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_home = PDTestUseHome(); }
+    std::string m_home;
+};
+
+TEST_F(PDUnrecogTest, RecordsAreLengthPrefixedAtTheirHandles)
+{
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    CPDUnrecogManager* pStore = pDoc->GetUnrecogManager();
+    ASSERT_NE(pStore, nullptr);
+    EXPECT_EQ(pStore, pDoc->GetUnrecogManager());
+    const std::string path = StreamPath(*pStore);
+    EXPECT_EQ(path.rfind(m_home + "/.torva/tmpfile", 0), 0u) << path;
+
+    EXPECT_EQ(Add(*pStore, Pattern(10, 1)), 0u);
+    EXPECT_EQ(Add(*pStore, Pattern(20, 2)), 14u);
+    // Fetched from the window: no file yet.
+    EXPECT_EQ(Get(*pStore, 14), Pattern(20, 2));
+    EXPECT_FALSE(pStore->IsTempStreamExist());
+    EXPECT_TRUE(pStore->IsTempStreamEmpty());
+
+    ASSERT_TRUE(pStore->UInitializeSerialize());
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 38);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat((m_home + "/.torva").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // The window is gone: records come back from the file.
+    EXPECT_EQ(Get(*pStore, 0), Pattern(10, 1));
+    EXPECT_EQ(Get(*pStore, 14), Pattern(20, 2));
+    // A later record goes behind the saved ones.
+    EXPECT_EQ(Add(*pStore, Pattern(3, 3)), 38u);
+    EXPECT_EQ(Get(*pStore, 38), Pattern(3, 3));
+    EXPECT_EQ(Get(*pStore, 0), Pattern(10, 1));
+
+    // Handles that name no record.
+    EXPECT_TRUE(Get(*pStore, 5).empty());
+    EXPECT_TRUE(Get(*pStore, 1000).empty());
+    EXPECT_TRUE(Get(*pStore, PD_NO_OBJECT).empty());
+
+    pDoc.reset();
+    EXPECT_NE(stat(path.c_str(), &st), 0);
+}
+
+TEST_F(PDUnrecogTest, RecordLongerThanTheWindowStaysReadableAfterTheWindowMoves)
+{
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    CPDUnrecogManager* pStore = pDoc->GetUnrecogManager();
+    const Bytes big = Pattern(PD_STREAM_WINDOW_SIZE + 1000, 9);
+    EXPECT_EQ(Add(*pStore, big), 0u);
+    // The window is full: the next record saves it and starts a new one.
+    const DWORD nSmall = Add(*pStore, Pattern(7, 4));
+    EXPECT_EQ(nSmall, big.size() + 4);
+    EXPECT_EQ(Get(*pStore, nSmall), Pattern(7, 4));
+    EXPECT_EQ(Get(*pStore, 0), big);
+    EXPECT_EQ(Get(*pStore, nSmall), Pattern(7, 4));
+}
+
+TEST_F(PDUnrecogTest, AddingTakesNoMoreThanTheArchiveHolds)
+{
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    CPDUnrecogManager* pStore = pDoc->GetUnrecogManager();
+    Bytes bytes = Pattern(6, 5);
+    CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+    ar.Seek(PDSEEK_BEGIN, 2);
+    EXPECT_EQ(pStore->AddObject(ar, 100), 0u);
+    EXPECT_EQ(Get(*pStore, 0), Bytes(bytes.begin() + 2, bytes.end()));
+}
+
+TEST_F(PDUnrecogTest, PlantedLinkInPlaceOfTheFolderIsNotFollowed)
+{
+    const std::string other = m_home + "/elsewhere";
+    const std::string home = m_home + "/linked";
+    mkdir(other.c_str(), 0700);
+    mkdir(home.c_str(), 0700);
+    ASSERT_EQ(symlink(other.c_str(), (home + "/.torva").c_str()), 0);
+    setenv("HOME", home.c_str(), 1);
+    {
+        std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+        CPDUnrecogManager* pStore = pDoc->GetUnrecogManager();
+        EXPECT_EQ(Add(*pStore, Pattern(10, 1)), 0u);
+        EXPECT_EQ(Get(*pStore, 0), Pattern(10, 1));
+        // Saving fails, so the records stay in the window.
+        EXPECT_FALSE(pStore->m_oStream.SaveStreamMem());
+        EXPECT_EQ(Get(*pStore, 0), Pattern(10, 1));
+    }
+    PDTestUseHome();
+    std::string out;
+    EXPECT_EQ(rmdir(other.c_str()), 0) << "a file was made through the link";
+}
+
+}  // namespace

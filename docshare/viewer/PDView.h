@@ -1,0 +1,34 @@
+// A view of the viewer application as the document model sees it: the
+// documents it shows, its command handler and its document notices.
+#pragma once
+
+#include "docshare/model/PDArray.h"
+#include "docshare/model/PDObject.h"
+
+class CPDDoc;
+
+class CPDView {
+public:
+    CPDView() = default;
+    virtual ~CPDView() = default;
+    CPDView(const CPDView&) = delete;
+    CPDView& operator=(const CPDView&) = delete;
+
+    // True when the view handled the command.
+    virtual bool HandleCommand(int, LPARAM) { return false; }
+    // The document notices of CPDDoc::NotifyViews.
+    virtual int OnDocNotify(WPARAM, LPARAM) { return 0; }
+
+    // Adds the document once (the list grows by 16 entries); false only
+    // when it cannot be added.
+    bool AddDoc(CPDDoc* pDoc)
+    {
+        void* p = pDoc;
+        return m_aDocs.GetIndex(p) >= 0 || m_aDocs.Add(p) != 0;
+    }
+    void RemoveDoc(CPDDoc* pDoc) { m_aDocs.Remove(static_cast<void*>(pDoc)); }
+    int GetDocCount() const { return m_aDocs.GetCount(); }
+
+protected:
+    CPDArray m_aDocs;
+};
