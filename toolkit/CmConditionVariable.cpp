@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include <sys/time.h>
+
 #include "toolkit/CmTrace.h"
 
 CCmConditionVariableThread::CCmConditionVariableThread(CCmMutexThread& aMutex) : m_MutexExternal(aMutex)
@@ -35,9 +37,12 @@ CmResult CCmConditionVariableThread::Wait(const CCmTimeValue* aTimeout)
 
     // The deadline is worked out in 64 bits so that a very long time-out
     // (up to CCmTimeValue::s_tvMax) does not wrap into the past.
-    CCmTimeValue now = CCmTimeValue::GetTimeOfDay();
-    int64_t usec = static_cast<int64_t>(now.GetUsec()) + aTimeout->GetUsec();
-    int64_t sec = static_cast<int64_t>(now.GetSec()) + aTimeout->GetSec() + usec / 1000000;
+    // The deadline is on the system clock that pthread_cond_timedwait reads,
+    // also while a test clock stands in for the toolkit's time.
+    timeval now;
+    gettimeofday(&now, nullptr);
+    int64_t usec = static_cast<int64_t>(now.tv_usec) + aTimeout->GetUsec();
+    int64_t sec = static_cast<int64_t>(now.tv_sec) + aTimeout->GetSec() + usec / 1000000;
     usec %= 1000000;
     if (usec < 0) {
         usec += 1000000;

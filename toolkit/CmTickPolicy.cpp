@@ -9,6 +9,7 @@
 #include <new>
 
 #include "toolkit/CmSingleton.h"
+#include "toolkit/CmTestClock.h"
 #include "toolkit/CmTrace.h"
 
 namespace {
@@ -28,6 +29,8 @@ PretInitialationTimer::PretInitialationTimer() : m_InitialValue(TickLengthMs()) 
 
 int64_t timer_policy::now()
 {
+    if (const CCmTestClock::State* pTest = CCmTestClock::Current())
+        return pTest->m_nTickUs.load(std::memory_order_acquire) + pTest->m_nWallOffsetUs;
     timeval tv;
     gettimeofday(&tv, nullptr);
     return static_cast<int64_t>(tv.tv_sec) * 1000000 + tv.tv_usec;
@@ -35,6 +38,8 @@ int64_t timer_policy::now()
 
 int64_t tick_policy::now()
 {
+    if (const CCmTestClock::State* pTest = CCmTestClock::Current())
+        return pTest->m_nTickUs.load(std::memory_order_acquire);
     // Without a thread manager there is no singleton; the tick length is
     // then worked out directly, so this never fails.
     PretInitialationTimer* pTimer = CCmSingletonT<PretInitialationTimer>::Instance();

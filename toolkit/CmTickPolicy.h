@@ -63,6 +63,57 @@ struct CM_OS_EXPORT low_tick_policy
     static int64_t max_time_value() { return tick_policy::max_time_value(); }
 };
 
+// A stopwatch over one of the policies above: one start tag in the policy's
+// microseconds. A start that lies after now means the clock passed its
+// largest value; the span up to that value is then counted in.
+template <class Policy>
+class timer_fact
+{
+public:
+    explicit timer_fact(long long t = -1) { reset(t); }
+
+    // Starts at t, or at now when t is -1.
+    void reset(long long t = -1) { tag_ = (t == -1) ? Policy::now() : t; }
+
+    static int64_t now() { return Policy::now(); }
+    int64_t latest_tag() const { return tag_; }
+
+    int64_t elapsed() const { return elapsed(now()); }
+    int64_t elapsed_mills() const { return elapsed_mills(now()); }
+    int64_t elapsed_sec() const { return elapsed_sec(now()); }
+
+    bool overtime(int64_t aMicroseconds) const { return elapsed() >= aMicroseconds; }
+    bool overtime_mills(int64_t aMilliseconds) const { return elapsed_mills() >= aMilliseconds; }
+    bool overtime_sec(int64_t aSeconds) const { return elapsed_sec() >= aSeconds; }
+
+    // The same against a reading of now() the caller took once, for code that
+    // asks several stopwatches on one path (each reading may be a system call).
+    int64_t elapsed(int64_t aNow) const { return Span(aNow, tag_, Policy::max_time_value()); }
+    int64_t elapsed_mills(int64_t aNow) const
+    {
+        return Span(aNow / 1000, tag_ / 1000, Policy::max_time_value() / 1000);
+    }
+    int64_t elapsed_sec(int64_t aNow) const
+    {
+        return Span(aNow / 1000000, tag_ / 1000000, Policy::max_time_value() / 1000000);
+    }
+    bool overtime_mills(int64_t aMilliseconds, int64_t aNow) const { return elapsed_mills(aNow) >= aMilliseconds; }
+    bool overtime_sec(int64_t aSeconds, int64_t aNow) const { return elapsed_sec(aNow) >= aSeconds; }
+
+    int64_t tag_;
+
+private:
+    static int64_t Span(int64_t aNow, int64_t aStart, int64_t aMax)
+    {
+        if (aNow >= aStart)
+            return aNow - aStart;
+        return static_cast<int64_t>(static_cast<uint64_t>(aMax) - static_cast<uint64_t>(aStart) +
+                                    static_cast<uint64_t>(aNow));
+    }
+};
+
+typedef timer_fact<low_tick_policy> low_ticker;
+
 // A duration in microseconds broken down; hours are not reduced to days.
 struct CM_OS_EXPORT tick_type
 {

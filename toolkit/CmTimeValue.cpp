@@ -3,6 +3,9 @@
 
 #include <cmath>
 
+#include "toolkit/CmTestClock.h"
+#include "toolkit/CmTickPolicy.h"
+
 const CCmTimeValue CCmTimeValue::s_tvZero;
 const CCmTimeValue CCmTimeValue::s_tvMax(INT32_MAX, 999999);
 
@@ -76,6 +79,10 @@ CCmTimeValue& CCmTimeValue::operator-=(const CCmTimeValue& aRight)
 
 CCmTimeValue CCmTimeValue::GetTimeOfDay()
 {
+    if (CCmTestClock::Current()) {
+        const int64_t nUs = timer_policy::now();
+        return CCmTimeValue(static_cast<int32_t>(nUs / 1000000), static_cast<int32_t>(nUs % 1000000));
+    }
     timeval tv;
     ::gettimeofday(&tv, nullptr);
     return CCmTimeValue(tv);

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "toolkit/CmTestClock.h"
+#include "toolkit/CmTickPolicy.h"
 #include "toolkit/CmTrace.h"
 
 namespace {
@@ -463,6 +465,8 @@ char* id_2_ip(uint32_t ip_address)
 
 uint32_t get_tick_count()
 {
+    if (CCmTestClock::Current())
+        return static_cast<uint32_t>(static_cast<uint64_t>(timer_policy::now() / 1000));
     timeval tv;
     gettimeofday(&tv, nullptr);
     const uint64_t ms = static_cast<uint64_t>(tv.tv_sec) * 1000u + static_cast<uint64_t>(tv.tv_usec) / 1000u;

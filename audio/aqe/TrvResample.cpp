@@ -188,7 +188,10 @@ int CtrvResample::resample(short* pInbuf, int inbuflen, short* pOutbuf, int outb
     std::fill(pOutbuf, pOutbuf + (outbuflen - count), (short)0);
     for (int i = outbuflen - count; i < outbuflen; i++) {
         const float v = m_pOutbuf[i];
-        if (v > 32767.0f)
+        // A float stream before may have left NaN in the history.
+        if (std::isnan(v))
+            pOutbuf[i] = 0;
+        else if (v > 32767.0f)
             pOutbuf[i] = 32767;
         else if (v < -32768.0f)
             pOutbuf[i] = -32768;

@@ -1,16 +1,22 @@
 // Speed of the quality engine's building blocks as multiples of real time
 // (the x_realtime counter: seconds of audio handled per second of processor
 // time): the resampler in 10 ms blocks, the voice activity detector in
-// 240-sample frames, and the play-speed object over a minute of 16 kHz at 1.1.
+// 240-sample frames, the play-speed object over a minute of 16 kHz at 1.1,
+// and the speaker path's first modules as a share of a 10 ms block.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "audio/aqe/Buffer_Module.h"
+#include "audio/aqe/DigitalAGC_Module.h"
+#include "audio/aqe/SignalAnalysis_Module.h"
 #include "audio/aqe/SpeedM.h"
 #include "audio/aqe/TorvaClientVad.h"
 #include "audio/aqe/TrvResample.h"
+#include "audio/engine/tests/TrvAeAllocCount.h"
 
 namespace {
 
@@ -85,3 +91,51 @@ void BM_SpeedM60s(benchmark::State& state)
 BENCHMARK(BM_SpeedM60s)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The speaker path's front in 10 ms blocks of 16 kHz: signal analysis
+// (float conversion and level), the digital gain at LEVEL 100 and the
+// far-end buffer, drained by 10 ms as the echo canceller does. Reports the
+// time as a share of the block's 10 ms and heap allocations per block once
+// warm (the blocks come from the engine's pool).
+void BM_SpeakerPathFront(benchmark::State& state)
+{
+    CCmComAutoPtr<CBaseModule> sa(new CSignalAnalysis_Module(POST_PROC_BEFORE_AEC));
+    CCmComAutoPtr<CBaseModule> dagc(new CDigitalAGC_Module(POST_PROC_BEFORE_AEC));
+    CCmComAutoPtr<CBaseModule> buffer(new CBuffer_Module(POST_PROC_BEFORE_AEC));
+    sa->InitPara();
+    dagc->InitPara();
+    sa->Connect(dagc.Get());
+    dagc->Connect(buffer.Get());
+    sa->Start();
+    dagc->Start();
+    buffer->Start();
+    CBuffer_Module* pBuffer = static_cast<CBuffer_Module*>(buffer.Get());
+    const std::vector<short> x = Voice(16000, 16000);
+    size_t at = 0;
+    auto oneBlock = [&] {
+        CAeComAutoPtr<CTrvAeMediaBlock> b(new CTrvAeMediaBlock(12000));
+        CBaseModule::SetWaveFormat(b->GetWaveFormat(), 20, 1, 1, 16000, 32000, 2, 16);
+        b->GetProperty()->dataType = AE_SHORT_16_TYPE;
+        b->GetProperty()->bVAD = 1;
+        std::memcpy(b->GetWritePtr(), &x[at], 320);
+        b->AdvanceWritePtr(320);
+        at = (at + 160) % (x.size() - 160);
+        sa->OnInputData(b.Get(), 10);
+        CAeComAutoPtr<CTrvAeMediaBlock> out;
+        pBuffer->TakeData(out, 10);
+        benchmark::DoNotOptimize(out.Get());
+    };
+    for (int i = 0; i < 100; i++)
+        oneBlock();
+    const bool bCounting = TrvAeAllocCount::Available();
+    const uint64_t before = TrvAeAllocCount::Count();
+    for (auto _ : state)
+        oneBlock();
+    const uint64_t allocations = TrvAeAllocCount::Count() - before;
+    state.counters["allocs_per_block"] =
+        bCounting ? static_cast<double>(allocations) / static_cast<double>(state.iterations()) : -1.0;
+    // Seconds per block over 10 ms, in per cent: the time over 0.1 ms a block.
+    state.counters["pct_of_block"] = benchmark::Counter(1e-4 * (double)state.iterations(),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SpeakerPathFront);

@@ -3,8 +3,9 @@
 named C entry points and nothing else, and a host loading it with ctypes gets
 the bounds-checked memory functions' results, zeroing and handler messages,
 the engine entry points' answers, a play-speed object that it drives
-through the interface's slots, and the codec table with G.711 codec objects
-that decode every code and encode as Python's audioop does."""
+through the interface's slots, the codec table with G.711 codec objects
+that decode every code and encode as Python's audioop does, and the
+process's one device enumerator."""
 import audioop
 import ctypes
 import mmap
@@ -14,6 +15,7 @@ import sys
 EXPECTED = {
     "CreateAudioEngineInst", "DeleteAudioEngineInst", "SetAudioEngineTraceLevel",
     "CreateISpeedMInst", "DeleteISpeedMInst",
+    "CreateDeviceEnumerator", "DestroyDeviceEnumerator",
     "memcpy_s", "memset_s", "strnlen_s",
     "safe_lib_set_constraint_handler", "invoke_safe_lib_constraint_handler",
     "safe_lib_default_constraint_handler", "safe_lib_ignore_handler",
@@ -153,7 +155,7 @@ SPEED_GET_DATA = 8
 SPEED_GET_OUT_BYTES = 10
 
 
-def speed_slot(obj, slot, restype, *argtypes):
+def interface_slot(obj, slot, restype, *argtypes):
     vtable = ctypes.cast(obj, ctypes.POINTER(ctypes.POINTER(ctypes.c_void_p)))[0]
     return ctypes.CFUNCTYPE(restype, ctypes.c_void_p, *argtypes)(vtable[slot])
 
@@ -165,10 +167,10 @@ def check_play_speed(lib):
     obj = lib.CreateISpeedMInst(16000)
     if not obj:
         return failures + ["CreateISpeedMInst(16000) gave null"]
-    process = speed_slot(obj, SPEED_PROCESS, ctypes.c_int, ctypes.POINTER(ctypes.c_short), ctypes.c_int,
+    process = interface_slot(obj, SPEED_PROCESS, ctypes.c_int, ctypes.POINTER(ctypes.c_short), ctypes.c_int,
                          ctypes.c_float, ctypes.c_int)
-    get_data = speed_slot(obj, SPEED_GET_DATA, ctypes.c_int, ctypes.POINTER(ctypes.c_short), ctypes.c_int)
-    out_bytes = speed_slot(obj, SPEED_GET_OUT_BYTES, ctypes.c_int)
+    get_data = interface_slot(obj, SPEED_GET_DATA, ctypes.c_int, ctypes.POINTER(ctypes.c_short), ctypes.c_int)
+    out_bytes = interface_slot(obj, SPEED_GET_OUT_BYTES, ctypes.c_int)
     samples = (ctypes.c_short * 160)(*range(1, 161))
     out = (ctypes.c_short * 160)()
     check(failures, "nothing readable when fresh", out_bytes(obj), 0)
@@ -177,6 +179,37 @@ def check_play_speed(lib):
     check(failures, "GetData 10 ms", get_data(obj, out, 10), 160)
     check(failures, "5 ms of silence, then the input", list(out), [0] * 80 + list(range(1, 81)))
     check(failures, "DeleteISpeedMInst", lib.DeleteISpeedMInst(obj), 0)
+    return failures
+
+
+# Slots of the device enumerator interface after the two destructor entries.
+ENUM_GET_NUM_OF_SPEAKERS = 2
+ENUM_REGISTER_NOTIFICATION = 9
+ENUM_GET_OS_CAPABILITY = 12
+
+
+def check_device_enumerator(lib):
+    failures = []
+    lib.CreateDeviceEnumerator.argtypes = [ctypes.POINTER(ctypes.c_void_p)]
+    lib.CreateDeviceEnumerator.restype = None
+    lib.DestroyDeviceEnumerator.argtypes = [ctypes.c_void_p]
+    lib.DestroyDeviceEnumerator.restype = None
+    first = ctypes.c_void_p()
+    second = ctypes.c_void_p()
+    lib.CreateDeviceEnumerator(ctypes.byref(first))
+    lib.CreateDeviceEnumerator(ctypes.byref(second))
+    if not first.value:
+        return ["CreateDeviceEnumerator gave null"]
+    check(failures, "one enumerator per process", second.value, first.value)
+    register = interface_slot(first, ENUM_REGISTER_NOTIFICATION, ctypes.c_int, ctypes.c_void_p)
+    check(failures, "RegisterNotification(null)", register(first, None), -1)
+    cap = (ctypes.c_int32 * 2)(7, 7)
+    interface_slot(first, ENUM_GET_OS_CAPABILITY, None, ctypes.c_void_p)(first, cap)
+    check(failures, "GetOSCapability", list(cap), [1, 1])
+    speakers = interface_slot(first, ENUM_GET_NUM_OF_SPEAKERS, ctypes.c_int)(first)
+    if speakers < 0 or speakers > 17:
+        failures.append("GetNumOfSpeakers: %d" % speakers)
+    lib.DestroyDeviceEnumerator(first)
     return failures
 
 
@@ -289,6 +322,7 @@ def main(path):
     failures += check_memory_functions(lib)
     failures += check_engine_entry_points(lib)
     failures += check_play_speed(lib)
+    failures += check_device_enumerator(lib)
     failures += check_codecs(lib)
     for f in failures:
         print(f)

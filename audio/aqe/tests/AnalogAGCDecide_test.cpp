@@ -1,0 +1,187 @@
+// The analogue gain module over a report sink with a volume control of its
+// own: where the control starts, the clamped target, following a user's
+// change, switching off, and the module's thread applying volumes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "audio/aqe/AnalogAGCDecide.h"
+#include "audio/aqe/tests/AqeModuleTestTools.h"
+#include "toolkit/CmThreadManager.h"
+
+namespace {
+
+using namespace aqemod;
+
+// A 10 ms 16 kHz float block as the microphone path delivers it here.
+BlockPtr MicBlock(float amplitude, BOOL saturated = 0, BOOL zero = 0)
+{
+    std::vector<float> v(160);
+    for (int i = 0; i < 160; i++)
+        v[i] = amplitude * (float)std::sin(2 * M_PI * 500.0 * i / 16000.0);
+    BlockPtr b = BlockFloat(16000, v);
+    b->GetProperty()->dwEnerge = -20.0f;
+    b->GetProperty()->bSaturated = saturated;
+    b->GetProperty()->bZero = zero;
+    return b;
+}
+
+bool WaitFor(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 2000 && !done(); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+}
+
+class AnalogAgcModuleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { CCmThreadManager::CleanupOnlyOne(); }
+    void TearDown() override { CCmThreadManager::CleanupOnlyOne(); }
+
+    // A started module over the collector, linked to a recorder.
+    CAnalogAGCDecide* Make(Held<CAnalogAGCDecide>& m)
+    {
+        m->InitPara();
+        EXPECT_EQ(m->SetInfoCollect(&m_collector), 0);
+        m->SetModuleInfoShared(&m_shared);
+        m->Connect(m_next.Get());
+        m->Start();
+        return m.Get();
+    }
+
+    CFakeCollector m_collector;
+    ModuleInfoShared m_shared{8, 65535};
+    Held<CRecordingModule> m_next;
+};
+
+TEST_F(AnalogAgcModuleTest, ADeviceAtThirtyThousandStaysThere)
+{
+    {
+        Held<CAnalogAGCDecide> m(PRE_PROC_AFTER_AEC);
+        ASSERT_TRUE(m->HasThread());
+        Make(m);
+        BlockPtr b = MicBlock(1000);
+        ASSERT_EQ(m->OnInputData(b.Get(), 10), 0);
+        EXPECT_EQ(m->GetTargetVolume(), 30000u);
+        ASSERT_EQ(m_next->Count(), 1u);
+        EXPECT_EQ(m_next->m_blocks[0].Get(), b.Get());
+        EXPECT_EQ(__atomic_load_n(&m_shared.uMicVolume, __ATOMIC_RELAXED), 30000u);
+    }
+    // Destruction has run the queued adjustment.
+    EXPECT_EQ(m_collector.m_volume, 30000u);
+    EXPECT_LE(m_collector.m_adjusts, 1);
+}
+
+TEST_F(AnalogAgcModuleTest, DestructionRunsTheQueuedAdjustment)
+{
+    m_collector.m_volume = 20000;
+    {
+        Held<CAnalogAGCDecide> m(PRE_PROC_AFTER_AEC);
+        Make(m);
+        ASSERT_EQ(m->OnInputData(MicBlock(1000).Get(), 10), 0);
+        // The module's last applied volume was full scale: an adjustment to
+        // 20000 is queued, and the module goes right away.
+    }
+    EXPECT_EQ(m_collector.m_adjusts, 1);
+    EXPECT_EQ(m_collector.m_volume, 20000u);
+}
+
+TEST_F(AnalogAgcModuleTest, StatusZeroPassesBlocksAndPostsNothing)
+{
+    {
+        Held<CAnalogAGCDecide> m(PRE_PROC_AFTER_AEC);
+        Make(m);
+        int32_t off = 0;
+        m->SetPara(STATUS, &off);
+        BlockPtr b = BlockFloat(48000, std::vector<float>(480, 3.0f));
+        for (int i = 0; i < 40; i++)
+            ASSERT_EQ(m->OnInputData(b.Get(), 10), 0);
+        EXPECT_EQ(m_next->m_blocks[0].Get(), b.Get());
+        EXPECT_EQ(b->GetWaveFormat()->nSamplesPerSec, 48000u);
+    }
+    EXPECT_EQ(m_collector.m_adjusts, 0);
+    EXPECT_EQ(m_collector.m_reads, 0);
+}
+
+TEST_F(AnalogAgcModuleTest, TargetIsClampedToItsRange)
+{
+    m_collector.m_volume = 3290;
+    Held<CAnalogAGCDecide> m(PRE_PROC_AFTER_AEC);
+    Make(m);
+    // Saturated blocks step by -3 each: ten report -30, 3260 is clamped.
+    for (int i = 0; i < 10; i++)
+        ASSERT_EQ(m->OnInputData(MicBlock(32000, 1).Get(), 10), 0);
+    EXPECT_EQ(m->GetTargetVolume(), 3276u);
+
+    // Quiet speech at 65530 starts an increase phase; its steps of 5 pass
+    // full scale and are clamped.
+    Held<CAnalogAGCDecide> m2(PRE_PROC_AFTER_AEC);
+    CFakeCollector loud;
+    loud.m_volume = 65530;
+    m2->SetInfoCollect(&loud);
+    m2->Connect(m_next.Get());
+    m2->Start();
+    for (int i = 0; i < 20; i++)
+        ASSERT_EQ(m2->OnInputData(MicBlock(5000).Get(), 10), 0);
+    EXPECT_EQ(m2->GetTargetVolume(), 65535u);
+}
+
+TEST_F(AnalogAgcModuleTest, AUsersChangeIsSeenWithinThirtyBlocks)
+{
+    Held<CAnalogAGCDecide> m(PRE_PROC_AFTER_AEC);
+    Make(m);
+    // Quiet frames that are not speech: the algorithm asks for nothing.
+    ASSERT_EQ(m->OnInputData(MicBlock(10).Get(), 10), 0);
+    ASSERT_TRUE(WaitFor([&] { return m->GetAppliedVolume() == 30000u && m->GetReadVolume() == 30000u; }));
+    m_collector.m_volume = 20000;
+    for (int i = 2; i <= 29; i++)
+        ASSERT_EQ(m->OnInputData(MicBlock(10).Get(), 10), 0);
+    EXPECT_EQ(m->GetTargetVolume(), 30000u);
+    ASSERT_EQ(m->OnInputData(MicBlock(10).Get(), 10), 0);
+    EXPECT_EQ(m->GetTargetVolume(), 20000u);
+}
+
+// A device that quantises volumes keeps the block thread and the module's
+// thread busy with each other.
+TEST_F(AnalogAgcModuleTest, BlockThreadAndModuleThreadRunTogether)
+{
+    m_collector.m_step = 7;
+    m_collector.m_volume = 3000;
+    Held<CAnalogAGCDecide> m(PRE_PROC_AFTER_AEC);
+    Make(m);
+    for (int i = 0; i < 400; i++) {
+        BlockPtr b = MicBlock(i % 50 < 25 ? 0.0f : 5000.0f, 0, i % 50 < 25);
+        ASSERT_EQ(m->OnInputData(b.Get(), 10), 0);
+        const DWORD target = m->GetTargetVolume();
+        ASSERT_TRUE(target >= 3276u && target <= 65535u) << target;
+    }
+    EXPECT_GT(m_collector.m_adjusts, 0);
+}
+
+TEST_F(AnalogAgcModuleTest, RefusalsAndParameters)
+{
+    Held<CAnalogAGCDecide> m(PRE_PROC_AFTER_AEC);
+    EXPECT_EQ(m->OnInputData(MicBlock(1).Get(), 10), 20001);  // stopped
+    EXPECT_EQ(m->OnInputData(MicBlock(1).Get(), 15), 20003);
+    EXPECT_EQ(m->OnInputData(Block16(16000, std::vector<int16_t>(160)).Get(), 10), 20004);
+    EXPECT_EQ(m->OnInputData(nullptr, 10), 20002);
+    int32_t v = 5;
+    EXPECT_EQ(m->SetPara(ANA_AGC_REV_VAL, &v), 0);
+    void* p = nullptr;
+    ASSERT_EQ(m->GetPara(ANA_AGC_REV_VAL, p), 0);
+    EXPECT_EQ(*static_cast<int32_t*>(p), 5);
+    EXPECT_EQ(m->SetPara(SNR, &v), 20001);
+    EXPECT_EQ(m->SetPara(LEVEL, &v), 20001);
+    EXPECT_EQ(m->SetPara(STATUS, nullptr), 20002);
+    EXPECT_EQ(m->InitPara(), 0);
+    EXPECT_EQ(*static_cast<int32_t*>(p), 0);
+    // Without a collector nothing is read or applied.
+    m->Start();
+    EXPECT_EQ(m->OnInputData(MicBlock(1000).Get(), 10), 20001);  // no next module
+    EXPECT_EQ(m->GetReadVolume(), 65535u);
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+// The module base: links, hooks, the report sink, block measures, the
+// sample-type change, resampling and passing blocks on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "audio/aqe/tests/AqeModuleTestTools.h"
+
+namespace {
+
+using namespace aqemod;
+
+class CPlainModule : public CBaseModule
+{
+public:
+    using CBaseModule::OnInputData;
+};
+
+TEST(BaseModuleTest, LengthsOtherThanTenTwentyThirtyAreRefused)
+{
+    Held<CPlainModule> m;
+    BlockPtr b = Block16(16000, std::vector<int16_t>(480, 1));
+    for (int len : {15, 40, 0, -10, 5}) {
+        SCOPED_TRACE(len);
+        EXPECT_EQ(m->OnInputData(b.Get(), len), 20003);
+        EXPECT_EQ(m->OnInputData(b.Get(), len, b.Get(), 10), 20003);
+        EXPECT_EQ(m->OnInputData(b.Get(), 10, b.Get(), len), 20003);
+        EXPECT_EQ(m->ChangeMsLenToSamples(b.Get(), len), 20003u);
+        EXPECT_EQ(m->ChangeMsLenToBytes(b.Get(), len), 20003u);
+        EXPECT_EQ(m->ResampleEx(b.Get(), b.Get(), len), 20003);
+        EXPECT_EQ(m->SendToNext(b.Get(), len), 20003);
+    }
+    for (int len : {10, 20, 30}) {
+        EXPECT_EQ(m->OnInputData(b.Get(), len), 0);
+        EXPECT_EQ(m->ChangeMsLenToBytes(b.Get(), len), (DWORD)len * 32);
+    }
+    EXPECT_EQ(m->OnInputData(nullptr, 10), 20002);
+    EXPECT_EQ(m->OnInputData(nullptr, 15, b.Get(), 10), 20002);
+    EXPECT_EQ(m->OnInputData(b.Get(), 15, nullptr, 10), 20002);
+}
+
+TEST(BaseModuleTest, LinksAreMadeOnceAndTakenDownOnlyWhileStopped)
+{
+    Held<CPlainModule> m, a, b, c;
+    EXPECT_EQ(m->Connect(a.Get()), 0);
+    EXPECT_EQ(m->Connect(b.Get()), 20001);
+    EXPECT_EQ(m->Connect(b.Get(), c.Get()), 20001);
+    EXPECT_EQ(a->GetReference(), 2u);
+    EXPECT_EQ(m->UnConnect(b.Get()), 20001);
+    m->Start();
+    EXPECT_EQ(m->UnConnect(a.Get()), 20001);
+    m->Stop();
+    EXPECT_EQ(m->UnConnect(a.Get()), 0);
+    EXPECT_EQ(a->GetReference(), 1u);
+    EXPECT_EQ(m->Connect(b.Get(), c.Get()), 0);
+    EXPECT_EQ(m->UnConnect(c.Get(), b.Get()), 20001);
+    EXPECT_EQ(m->UnConnect(b.Get(), c.Get()), 0);
+    EXPECT_EQ(m->Connect(nullptr), 20002);
+
+    EXPECT_EQ(m->ConnectBuffer(a.Get(), b.Get()), 0);
+    EXPECT_EQ(m->ConnectBuffer(a.Get(), b.Get()), 20001);
+    EXPECT_EQ(m->UnConnectBuffer(b.Get(), a.Get()), 20001);
+    EXPECT_EQ(m->UnConnectBuffer(a.Get(), b.Get()), 0);
+
+    EXPECT_EQ(m->ConnectSingleBuffer(nullptr), 20002);
+    EXPECT_EQ(m->ConnectSingleBuffer(a.Get()), 0);
+    EXPECT_EQ(m->ConnectSingleBuffer(b.Get()), 0);
+    EXPECT_EQ(a->GetReference(), 1u);
+    EXPECT_EQ(m->UnConnectSingleBuffer(a.Get()), 20001);
+    EXPECT_EQ(m->UnConnectSingleBuffer(b.Get()), 0);
+}
+
+TEST(BaseModuleTest, HooksAndCollectorReplaceRefuseAndRemoveByTheRules)
+{
+    Held<CPlainModule> m;
+    CRecordingHook h1, h2;
+    EXPECT_EQ(m->SetTrvMediaProc(&h1, 2), 20001);
+    EXPECT_EQ(m->SetTrvMediaProc(nullptr, 1), 20002);
+    EXPECT_EQ(m->RmvTrvMediaProc(&h1, 0), 0);  // empty side
+    EXPECT_EQ(m->SetTrvMediaProc(&h1, 0), 0);
+    EXPECT_EQ(m->RmvTrvMediaProc(&h2, 2), 20001);  // any other value names the output side
+    EXPECT_EQ(m->RmvTrvMediaProc(&h1, 2), 0);
+    EXPECT_EQ(m->SetTrvMediaProc(&h1, 1), 0);
+    EXPECT_EQ(m->RmvTrvMediaProcAll(), 0);
+    EXPECT_EQ(m->RmvTrvMediaProc(&h2, 1), 0);
+
+    CFakeCollector c1, c2;
+    EXPECT_EQ(m->SetInfoCollect(nullptr), 20002);
+    EXPECT_EQ(m->RmvInfoCollect(&c1), 0);
+    EXPECT_EQ(m->SetInfoCollect(&c1), 0);
+    EXPECT_EQ(m->SetInfoCollect(&c2), 20001);
+    EXPECT_EQ(m->RmvInfoCollect(&c2), 20001);
+    EXPECT_EQ(m->RmvInfoCollect(&c1), 0);
+}
+
+TEST(BaseModuleTest, HookSeesTheChannelAndLengthAndNeedsEnoughData)
+{
+    Held<CPlainModule> m;
+    CRecordingHook hook;
+    hook.m_zero = true;
+    m->SetChannelID(7);
+    BlockPtr b = Block16(16000, std::vector<int16_t>(160, 100));
+    EXPECT_EQ(m->OutputProcessData(&hook, b.Get(), 20), 20046);
+    EXPECT_TRUE(hook.m_lengths.empty());
+    EXPECT_EQ(m->OutputProcessData(&hook, b.Get(), 10), 0);
+    EXPECT_EQ(hook.m_channels, std::vector<int>{7});
+    EXPECT_EQ(hook.m_lengths, std::vector<int>{320});
+    EXPECT_EQ(Shorts(b.Get()), std::vector<int16_t>(160, 0));
+    EXPECT_EQ(m->OutputProcessData(nullptr, b.Get(), 10), 20002);
+}
+
+TEST(BaseModuleTest, BlockMeasures)
+{
+    Held<CPlainModule> m;
+    BlockPtr b = Block16(16000, std::vector<int16_t>(160));
+    EXPECT_EQ(m->GetMeidiaBlockTime(b.Get()), 10u);
+    b->AdvanceReadPtr(2);
+    EXPECT_EQ(m->GetMeidiaBlockTime(b.Get()), 9u);
+    b->GetWaveFormat()->nSamplesPerSec = 0;
+    EXPECT_EQ(m->GetMeidiaBlockTime(b.Get()), 0u);
+    EXPECT_EQ(m->GetSampRate(nullptr), 48000u);
+    EXPECT_EQ(m->GetMeidiaBlockTime(nullptr), 20002u);
+    EXPECT_EQ(m->GetSupportSampRate(), AE_SAMPLE_RATE_16K);
+}
+
+TEST(BaseModuleTest, TypeChangeValuesAndRoundTrip)
+{
+    Held<CPlainModule> m;
+    BlockPtr b = Block16(16000, {100, -3, 0, 32767, -32768, 7});
+    b->AdvanceReadPtr(4);
+    EXPECT_EQ(m->ChangeDataType(b.Get(), AE_SHORT_16_TYPE), 0);
+    ASSERT_EQ(m->ChangeDataType(b.Get(), AE_FLOAT_32_TYPE), 0);
+    EXPECT_EQ(b->GetWaveFormat()->nBlockAlign, 4);
+    EXPECT_EQ(b->GetWaveFormat()->wBitsPerSample, 32);
+    EXPECT_EQ(b->GetWaveFormat()->nAvgBytesPerSec, 64000u);
+    EXPECT_EQ(b->GetProperty()->dataType, AE_FLOAT_32_TYPE);
+    EXPECT_EQ(b->GetLeftLength(), 16u);
+    EXPECT_EQ(b->GetReadPtr() - b->GetBeginePtr(), 8);
+    EXPECT_EQ(Floats(b.Get()), (std::vector<float>{0.5f, 32767.5f, -32767.5f, 7.5f}));
+    b->BackwardReadPtr(8);
+    EXPECT_EQ(Floats(b.Get())[0], 100.5f);
+    EXPECT_EQ(Floats(b.Get())[1], -2.5f);
+    b->AdvanceReadPtr(8);
+
+    ASSERT_EQ(m->ChangeDataType(b.Get(), AE_SHORT_16_TYPE), 0);
+    EXPECT_EQ(b->GetReadPtr() - b->GetBeginePtr(), 4);
+    EXPECT_EQ(b->GetLeftLength(), 8u);
+    EXPECT_EQ(b->GetWaveFormat()->nBlockAlign, 2);
+    EXPECT_EQ(b->GetWaveFormat()->wBitsPerSample, 16);
+    EXPECT_EQ(b->GetWaveFormat()->nAvgBytesPerSec, 32000u);
+    EXPECT_EQ(b->GetWaveFormat()->nSamplesPerSec, 16000u);
+    // 32767.5 clamps, -32767.5 truncates toward zero.
+    EXPECT_EQ(Shorts(b.Get()), (std::vector<int16_t>{0, 32767, -32767, 7}));
+}
+
+TEST(BaseModuleTest, FloatToShortClampsAndTruncates)
+{
+    Held<CPlainModule> m;
+    BlockPtr b = BlockFloat(16000, {40000.0f, -40000.0f, 1.9f, -2.7f, NAN, 32767.9f, -32768.0f});
+    ASSERT_EQ(m->ChangeDataType(b.Get(), AE_SHORT_16_TYPE), 0);
+    EXPECT_EQ(Shorts(b.Get()), (std::vector<int16_t>{32767, -32768, 1, -2, 0, 32767, -32768}));
+}
+
+TEST(BaseModuleTest, WideningWithoutRoomIsRefusedAndLeavesTheBlock)
+{
+    Held<CPlainModule> m;
+    BlockPtr b = Block16(16000, std::vector<int16_t>(3001, 5));  // 6002 of 12000 bytes
+    EXPECT_EQ(m->ChangeDataType(b.Get(), AE_FLOAT_32_TYPE), 20001);
+    EXPECT_EQ(b->GetLeftLength(), 6002u);
+    EXPECT_EQ(b->GetProperty()->dataType, AE_SHORT_16_TYPE);
+    EXPECT_EQ(m->ChangeDataType(nullptr, AE_FLOAT_32_TYPE), 20001);
+    b->GetProperty()->dataType = static_cast<TRVAE_DATA_TYPE>(8);
+    EXPECT_EQ(m->ChangeDataType(b.Get(), AE_FLOAT_32_TYPE), 20001);
+}
+
+TEST(BaseModuleTest, ResampleCountsAndRefusals)
+{
+    Held<CPlainModule> m;
+    BlockPtr src = Block16(44100, std::vector<int16_t>(441, 1000));
+    BlockPtr dst(new CTrvAeMediaBlock(12000));
+    EXPECT_EQ(m->Resample(src.Get(), 44100, dst.Get(), 16000, 10), 0);
+    EXPECT_EQ(src->GetLeftLength(), 0u);
+    EXPECT_EQ(dst->GetLeftLength(), 320u);
+
+    BlockPtr shortSrc = Block16(44100, std::vector<int16_t>(440, 1000));
+    BlockPtr dst2(new CTrvAeMediaBlock(12000));
+    EXPECT_EQ(m->Resample(shortSrc.Get(), 44100, dst2.Get(), 16000, 10), 20045);
+    EXPECT_EQ(shortSrc->GetLeftLength(), 880u);
+    EXPECT_EQ(dst2->GetLeftLength(), 0u);
+    EXPECT_EQ(m->Resample(nullptr, 44100, dst2.Get(), 16000, 10), 20002);
+    EXPECT_EQ(m->Resample(shortSrc.Get(), 0, dst2.Get(), 16000, 10), 20045);
+
+    // A destination without room for the output moves nothing.
+    BlockPtr full(new CTrvAeMediaBlock(12000));
+    full->AdvanceWritePtr(12000 - 100);
+    BlockPtr src3 = BlockFloat(48000, std::vector<float>(480, 1.0f));
+    EXPECT_EQ(m->Resample(src3.Get(), 48000, full.Get(), 16000, 10), 20045);
+    EXPECT_EQ(src3->GetLeftLength(), 1920u);
+}
+
+// One resampler serves a module's float and 16-bit blocks alike: NaN left in
+// its history by a float block comes out of the 16-bit entry as 0.
+TEST(BaseModuleTest, NanHistoryLeavesTheSixteenBitEntryAsZero)
+{
+    Held<CPlainModule> m;
+    BlockPtr nan = BlockFloat(48000, std::vector<float>(480, NAN));
+    BlockPtr dst(new CTrvAeMediaBlock(12000));
+    ASSERT_EQ(m->Resample(nan.Get(), 48000, dst.Get(), 16000, 10), 0);
+    BlockPtr zeros = Block16(48000, std::vector<int16_t>(480, 0));
+    BlockPtr dst16(new CTrvAeMediaBlock(12000));
+    ASSERT_EQ(m->Resample(zeros.Get(), 48000, dst16.Get(), 16000, 10), 0);
+    EXPECT_EQ(Shorts(dst16.Get()), std::vector<int16_t>(160, 0));
+}
+
+TEST(BaseModuleTest, ResampleExConvertsASineToTheModuleRate)
+{
+    Held<CPlainModule> m;
+    // 1 kHz at 48 kHz in float, three 10 ms blocks; the last one is checked.
+    std::vector<float> sine(1440);
+    for (size_t i = 0; i < sine.size(); i++)
+        sine[i] = 10000.0f * (float)std::sin(2 * M_PI * 1000.0 * i / 48000.0);
+    BlockPtr src = BlockFloat(48000, sine);
+    std::vector<float> out;
+    for (int k = 0; k < 3; k++) {
+        BlockPtr dst(new CTrvAeMediaBlock(12000));
+        ASSERT_EQ(m->ResampleEx(src.Get(), dst.Get(), 10), 0);
+        EXPECT_EQ(dst->GetWaveFormat()->nSamplesPerSec, 16000u);
+        EXPECT_EQ(dst->GetWaveFormat()->nAvgBytesPerSec, 64000u);
+        out = Floats(dst.Get());
+    }
+    ASSERT_EQ(out.size(), 160u);
+    double energy = 0;
+    for (float v : out)
+        energy += (double)v * v;
+    EXPECT_NEAR(std::sqrt(energy / out.size()), 10000.0 / std::sqrt(2.0), 300.0);
+
+    EXPECT_EQ(m->ResampleEx(src.Get(), nullptr, 10), 20044);
+    BlockPtr dst(new CTrvAeMediaBlock(12000));
+    EXPECT_EQ(m->ResampleEx(src.Get(), dst.Get(), 10), 20044);  // nothing left
+    EXPECT_EQ(dst->GetWaveFormat()->nSamplesPerSec, 48000u);
+}
+
+TEST(BaseModuleTest, SendToNextGivesTheBlockToNextAndACopyToExtra)
+{
+    Held<CPlainModule> m;
+    Held<CRecordingModule> next, extra;
+    BlockPtr b = Block16(16000, std::vector<int16_t>(160, 9));
+    b->SetTimeStamp(1234);
+    EXPECT_EQ(m->SendToNext(b.Get(), 10), 20001);
+    m->Connect(extra.Get(), next.Get());
+    EXPECT_EQ(m->SendToNext(b.Get(), 10), 20001);  // stopped
+    EXPECT_EQ(next->Count(), 0u);
+    m->Start();
+    extra->m_result = 77;
+    EXPECT_EQ(m->SendToNext(b.Get(), 10), 77);
+    ASSERT_EQ(next->Count(), 1u);
+    ASSERT_EQ(extra->Count(), 1u);
+    EXPECT_EQ(next->m_blocks[0].Get(), b.Get());
+    CTrvAeMediaBlock* copy = extra->m_blocks[0].Get();
+    EXPECT_NE(copy, b.Get());
+    EXPECT_EQ(copy->GetTimeStamp(), 1234u);
+    EXPECT_EQ(Shorts(copy), Shorts(b.Get()));
+    EXPECT_EQ(copy->GetWaveFormat()->nSamplesPerSec, 16000u);
+    EXPECT_EQ(m->SendToNext(nullptr, 10), 20002);
+    m->Stop();
+}
+
+TEST(BaseModuleTest, CopyRefusesASourceThatDoesNotFit)
+{
+    Held<CPlainModule> m;
+    BlockPtr src = Block16(16000, std::vector<int16_t>(100, 1));
+    BlockPtr dst(new CTrvAeMediaBlock(12000));
+    dst->AdvanceWritePtr(12000 - 100);
+    EXPECT_EQ(m->CopyMediaBlock(dst.Get(), src.Get()), 20001);
+    EXPECT_EQ(dst->GetLeftLength(), 11900u);
+    EXPECT_EQ(m->CopyMediaBlock(dst.Get(), nullptr), 20002);
+    EXPECT_EQ(m->CopyMediaBlockInfo(nullptr, src.Get()), 20002);
+    EXPECT_EQ(CBaseModule::SetWaveFormat(nullptr, 20, 1, 1, 1, 1, 1, 1), 20002);
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// Static helpers of the platform audio layer: device and mixer names of a
+// wave id, trimming, the user's home directory and symbolic link resolution.
+#pragma once
+
+#include <string>
+
+#include "toolkit/CmDef.h"
+
+class CTRVAeUtilUnix
+{
+public:
+    // Removes trailing (leading) blanks and tabs.
+    static void TrimRight(std::string& s);
+    static void TrimLeft(std::string& s);
+    // The home directory with a trailing "/": HOME, or the password
+    // database's entry of the user when HOME is unset or empty; an empty
+    // string when neither names one.
+    static void GetHomeDirectory(std::string& strPath);
+    // The name of the mixer ("default", "hw:N", "/dev/mixer[N]") or the PCM
+    // device ("default", "plughw:N,M", "/dev/dsp[N]") of a wave id; FALSE and
+    // the string untouched when the id names no device.
+    static BOOL GetMixerFileName(int nWaveID, std::string& strFileName);
+    static BOOL GetDeviceFileName(int nWaveID, std::string& strFileName);
+    // Follows a chain of symbolic links (at most kMaxLinks of them) to the
+    // real path of its end.
+    static BOOL ReadLink(const char* pchLinkName, std::string& strRealName);
+
+    static const int kMaxLinks = 40;
+};

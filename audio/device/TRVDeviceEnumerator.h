@@ -1,0 +1,131 @@
+// The process's one device enumerator: lists capture and render devices,
+// hands out the default of each direction, turns identities into wave ids,
+// probes remembered devices, makes volume controls and keeps the per-user
+// device configuration file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "audio/device/TrvAeDeviceID.h"
+#include "audio/engine/TrvAudioEngine.h"
+#include "toolkit/CmMutex.h"
+
+class ITRVVolumeControl;
+class CTrvAeVolumeControl;
+
+enum TrvAEDeviceChangeType
+{
+    TRVAE_DEVICE_ADDED = 0,
+    TRVAE_DEVICE_REMOVED = 1
+};
+
+struct TrvAEOSCapability
+{
+    int32_t nOSType;
+    DWORD dwOSVersion;
+};
+typedef TrvAEOSCapability* LPTRVAEOSCAP;
+
+class ITRVDeviceEnumeratorSink
+{
+public:
+    virtual ~ITRVDeviceEnumeratorSink() {}
+    virtual void OnDeviceChange(const TRVAEDEVICEID& deviceID, TrvAEDeviceChangeType type) = 0;
+    virtual void OnDefaultDeviceChange(TrvAEDeviceType type) = 0;
+    virtual void OnDefaultDeviceChange() = 0;
+};
+
+class ITRVDeviceEnumerator
+{
+public:
+    virtual ~ITRVDeviceEnumerator() {}
+    virtual int GetNumOfSpeakers() = 0;
+    virtual int GetNumOfMicrophones() = 0;
+    virtual int GetSpeakerByIndex(int nIndex, TRVAEDEVICEID& deviceID) = 0;
+    virtual int GetMicrophoneByIndex(int nIndex, TRVAEDEVICEID& deviceID) = 0;
+    virtual int GetWaveIDByDeviceID(const TRVAEDEVICEID& deviceID) = 0;
+    virtual int GetSysDefaultSpeaker(TRVAEDEVICEID& deviceID, int ntype) = 0;
+    virtual int GetSysDefaultMicrophone(TRVAEDEVICEID& deviceID, int ntype) = 0;
+    virtual int RegisterNotification(ITRVDeviceEnumeratorSink* pSink) = 0;
+    virtual int UnregisterNotification(ITRVDeviceEnumeratorSink* pSink) = 0;
+    virtual int CreateVolumeControl(const TRVAEDEVICEID& deviceId, ITRVVolumeControl*& pControl,
+                                    BOOL bExitRecover) = 0;
+    virtual void GetOSCapability(LPTRVAEOSCAP pOSCap) = 0;
+};
+
+class CTRVDeviceEnumerator : public ITRVDeviceEnumerator
+{
+public:
+    ~CTRVDeviceEnumerator() override;
+
+    CTRVDeviceEnumerator(const CTRVDeviceEnumerator&) = delete;
+    CTRVDeviceEnumerator& operator=(const CTRVDeviceEnumerator&) = delete;
+
+    static void CreateInstance(CTRVDeviceEnumerator*& pEnumerator);
+
+    int GetNumOfSpeakers() override;
+    int GetNumOfMicrophones() override;
+    int GetSpeakerByIndex(int nIndex, TRVAEDEVICEID& deviceID) override;
+    int GetMicrophoneByIndex(int nIndex, TRVAEDEVICEID& deviceID) override;
+    int GetWaveIDByDeviceID(const TRVAEDEVICEID& deviceID) override;
+    int GetSysDefaultSpeaker(TRVAEDEVICEID& deviceID, int ntype) override;
+    int GetSysDefaultMicrophone(TRVAEDEVICEID& deviceID, int ntype) override;
+    int RegisterNotification(ITRVDeviceEnumeratorSink* pSink) override;
+    int UnregisterNotification(ITRVDeviceEnumeratorSink* pSink) override;
+    int CreateVolumeControl(const TRVAEDEVICEID& deviceId, ITRVVolumeControl*& pControl, BOOL bExitRecover) override;
+    void GetOSCapability(LPTRVAEOSCAP pOSCap) override;
+
+    virtual void DestroyVolumeControl(CTrvAeVolumeControl* pControl);
+    virtual void GetDeviceList(TrvAEDeviceType type, std::vector<TrvAEdeviceID>& deviceList);
+    virtual int GetWaveID(TrvAEDeviceType type, BOOL bExcludeBusy, int nMode);
+
+    // The per-user configuration file "TrvAudio.cfg" in the ".torva" folder
+    // of the home directory.
+    virtual void ClearConfig();
+    virtual void ReadConfig(const std::string& strName, std::string& strValue);
+    virtual void GetConfigDeviceInfo(TrvAEDeviceType type, int& nWaveID, std::string& strDeviceName);
+    virtual void SaveConfigDeviceInfo(TrvAEDeviceType type, int nWaveID, std::string& strDeviceName);
+    virtual void GetConfigOption(BOOL& bAGCEnable, BOOL& bECEnable, BOOL& bNSEnable);
+    virtual void SaveConfigOption(BOOL bAGCEnable, BOOL bECEnable, BOOL bNSEnable);
+    virtual int GetDefaultWaveID(TrvAEDeviceType type, BOOL bExcludeBusy);
+    virtual BOOL CheckDevice(TrvAEDeviceType type, int& nWaveID);
+
+    virtual void GetDeviceName(TrvAEDeviceType type, int nWaveID, std::string& strDeviceName);
+    virtual BOOL CheckDeviceByWaveID(TrvAEDeviceType type, int nWaveID, std::string& strDeviceName);
+    virtual int DeviceIsOK();
+    virtual int DeviceIsOK(TrvAEDeviceType type, BOOL bExcludeBusy);
+
+    // Splits one line of the configuration file into its name and value;
+    // false for a comment, an empty line or a line without "=".
+    static bool ParseConfigLine(const char* pchLine, std::string& strName, std::string& strValue);
+    // The path of the configuration file; empty when no home directory is known.
+    static std::string ConfigFilePath();
+
+private:
+    CTRVDeviceEnumerator();
+    // Rebuilds the list of one direction under m_aMutex.
+    int Relist(TrvAEDeviceType type);
+    int GetByIndex(TrvAEDeviceType type, int nIndex, TRVAEDEVICEID& deviceID);
+    int GetSysDefault(TrvAEDeviceType type, TRVAEDEVICEID& deviceID);
+    // Appends one configuration line, the file must exist already.
+    void AppendConfig(const char* pchOperation, const std::string& strLines);
+
+    CCmMutexThreadRecursive m_aSinkLock;
+    std::vector<ITRVDeviceEnumeratorSink*> m_Observers;
+    CCmMutexThreadRecursive m_aMutex;
+    std::vector<TrvAEdeviceID> m_PlaybackDeviceList;
+    std::vector<TrvAEdeviceID> m_CaptureDeviceList;
+    CCmMutexThreadRecursive m_aMutexMix;
+    std::vector<CTrvAeVolumeControl*> m_MixerList;
+    bool m_bPlaybackListed;
+    bool m_bCaptureListed;
+};
+
+extern "C" {
+// The process's enumerator, created by the first call; every call hands out
+// the same object.
+TRVAE_EXPORT void CreateDeviceEnumerator(ITRVDeviceEnumerator*& enumerator);
+// The enumerator lives until the process ends: this does nothing.
+TRVAE_EXPORT void DestroyDeviceEnumerator(ITRVDeviceEnumerator* enumerator);
+}

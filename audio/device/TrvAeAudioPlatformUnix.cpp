@@ -1,0 +1,685 @@
+// The ALSA and OSS capture and playback drivers: device open, format
+// negotiation, and the driver threads that move 30 ms blocks between the
+// non-blocking device and the owner's sink, recovering from device errors.
+#include "audio/device/TrvAeAudioPlatformUnix.h"
+
+#include <linux/soundcard.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "audio/device/TrvAeSoundBackend.h"
+#include "toolkit/CmTrace.h"
+
+// A driver line: the class name, the text and values, " this=" and the
+// driver. Recovery attempts after the first of a streak write nothing.
+#define TRVAE_DRV_TRACE(level, str)                                                       \
+    do {                                                                                  \
+        if (!Quiet())                                                                     \
+            CM_T120TRACE(level, m_pchClass << str << " this=" << m_pOwner);               \
+    } while (0)
+#define TRVAE_DRV_INFO(str) TRVAE_DRV_TRACE(CM_TRACE_LEVEL_INFO, str)
+
+namespace {
+
+const char kCaptureClass[] = "CTrvAeAudioCapturePlatformUnix";
+const char kPlaybackClass[] = "CTrvAeAudioPlaybackPlatformUnix";
+// The starter polls for the running thread in 5 ms steps, at most a second.
+const int kStartPollMs = 5;
+const int kStartPolls = 200;
+// Set on a driver thread during the silent retries of a failure streak; the
+// owner's thread never sees it.
+thread_local bool t_bQuietRecovery = false;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Device core
+
+CTrvAePcmDeviceUnix::CTrvAePcmDeviceUnix(bool bPlayback, const char* pchClass, const void* pOwner)
+    : m_wfxInput(),
+      m_nWaveID(TRVAE_WAVEID_NONE),
+      m_nChannelID(-1),
+      m_bStop(true),
+      m_ThreadID(),
+      m_nMaxAvailableBufferSize(0),
+      m_pchClass(pchClass),
+      m_pOwner(pOwner),
+      m_bPlayback(bPlayback),
+      m_pPcm(nullptr),
+      m_bCancel(false),
+      m_bThread(false),
+      m_bInFailure(false)
+{
+    TRVAE_DRV_INFO("::" << m_pchClass);
+}
+
+CTrvAePcmDeviceUnix::~CTrvAePcmDeviceUnix() = default;
+
+bool CTrvAePcmDeviceUnix::Quiet()
+{
+    return t_bQuietRecovery;
+}
+
+bool CTrvAePcmDeviceUnix::IsOSS() const
+{
+    return TrvAeIsOSSWaveID(m_nWaveID);
+}
+
+int CTrvAePcmDeviceUnix::BlockSize(const TRVWAVEFORMAT& format)
+{
+    const int nAlignSize = format.nChannels * format.wBitsPerSample / 8;
+    int nBlockSize = 480 * (format.nChannels * format.wBitsPerSample / 16);
+    nBlockSize = static_cast<int>(static_cast<double>(nBlockSize) * format.nSamplesPerSec / 8000.0);
+    if (nAlignSize > 0 && nBlockSize % nAlignSize != 0)
+        nBlockSize += nAlignSize - nBlockSize % nAlignSize;
+    return nBlockSize;
+}
+
+int CTrvAePcmDeviceUnix::FragmentRequest(int nChannels, int nSamplesPerSec, int nBitsPerSample)
+{
+    return 0x40000 | (7 + ((nChannels * nSamplesPerSec / 8000) * nBitsPerSample / 16));
+}
+
+long CTrvAePcmDeviceUnix::DoSetDevice(const TrvAEdeviceID* pDeviceID)
+{
+    TRVAE_DRV_INFO("::SetDevice");
+    if (!pDeviceID)
+        return TRVAE_DEVICE_ERROR_OPEN;
+    m_nWaveID = TrvAeParseWaveID(pDeviceID->sCoreID);
+    m_DeviceID = *pDeviceID;
+    return 0;
+}
+
+bool CTrvAePcmDeviceUnix::DoIsDeviceSet(const TrvAEdeviceID* pDeviceID) const
+{
+    return pDeviceID && pDeviceID->sFriendlyName == m_DeviceID.sFriendlyName &&
+           pDeviceID->sCoreID == m_DeviceID.sCoreID && pDeviceID->sInterfaceID == m_DeviceID.sInterfaceID;
+}
+
+bool CTrvAePcmDeviceUnix::OpenHandle()
+{
+    if (IsOpen())
+        return true;
+    const TrvAeSoundBackend& be = TrvAeBackend();
+    const char* pchName = m_DeviceID.sInterfaceID.c_str();
+    if (IsOSS()) {
+        const int fd = be.open(pchName, (m_bPlayback ? O_WRONLY : O_RDONLY) | O_NONBLOCK);
+        if (fd == -1) {
+            TRVAE_DRV_INFO("::OpenDevice ===> open, errno = " << errno);
+            return false;
+        }
+        m_nChannelID = fd;
+        return true;
+    }
+    snd_pcm_t* pPcm = nullptr;
+    if (be.pcm_open(&pPcm, pchName, m_bPlayback ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE,
+                    SND_PCM_NONBLOCK) < 0 ||
+        !pPcm) {
+        TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_open, errno = " << errno);
+        return false;
+    }
+    m_pPcm = pPcm;
+    m_nChannelID = 0;
+    return true;
+}
+
+void CTrvAePcmDeviceUnix::Probe(const char* pchPrefix, int& nChannels, int& nSamplesPerSec, int& nBitsPerSample)
+{
+    const TrvAeSoundBackend& be = TrvAeBackend();
+    if (IsOSS()) {
+        if (be.ioctl(m_nChannelID, SNDCTL_DSP_CHANNELS, &nChannels) == -1)
+            TRVAE_DRV_INFO(pchPrefix << "SNDCTL_DSP_CHANNELS");
+        if (be.ioctl(m_nChannelID, SNDCTL_DSP_SPEED, &nSamplesPerSec) == -1)
+            TRVAE_DRV_INFO(pchPrefix << "SNDCTL_DSP_SPEED");
+        if (be.ioctl(m_nChannelID, SNDCTL_DSP_SAMPLESIZE, &nBitsPerSample) == -1)
+            TRVAE_DRV_INFO(pchPrefix << "SNDCTL_DSP_SAMPLESIZE");
+        return;
+    }
+    snd_pcm_hw_params_t* pParams = nullptr;
+    if (be.hw_params_malloc(&pParams) < 0 || !pParams) {
+        TRVAE_DRV_INFO(pchPrefix << "snd_pcm_hw_params_malloc, errno = " << errno);
+        return;
+    }
+    if (be.hw_params_any(m_pPcm, pParams) < 0)
+        TRVAE_DRV_INFO(pchPrefix << "snd_pcm_hw_params_any, errno = " << errno);
+    unsigned int uChannels = static_cast<unsigned int>(nChannels);
+    if (be.hw_params_set_channels_near(m_pPcm, pParams, &uChannels) < 0)
+        TRVAE_DRV_INFO(pchPrefix << "snd_pcm_hw_params_set_channels_near, errno = " << errno);
+    nChannels = static_cast<int>(uChannels);
+    unsigned int uRate = static_cast<unsigned int>(nSamplesPerSec);
+    if (be.hw_params_set_rate_near(m_pPcm, pParams, &uRate, nullptr) < 0)
+        TRVAE_DRV_INFO(pchPrefix << "snd_pcm_hw_params_set_rate_near, errno = " << errno);
+    nSamplesPerSec = static_cast<int>(uRate);
+    if (be.hw_params_set_format(m_pPcm, pParams, nBitsPerSample == 8 ? SND_PCM_FORMAT_S8 : SND_PCM_FORMAT_S16_LE) < 0)
+        TRVAE_DRV_INFO(pchPrefix << "snd_pcm_hw_params_set_format, errno = " << errno);
+    be.hw_params_free(pParams);
+}
+
+bool CTrvAePcmDeviceUnix::DoIsFormatSupport(const TRVWAVEFORMAT& format)
+{
+    if (!OpenHandle())
+        return false;
+    int nChannels = format.nChannels;
+    int nSamplesPerSec = static_cast<int>(format.nSamplesPerSec);
+    int nBitsPerSample = format.wBitsPerSample;
+    Probe("::IsFormatSupport ===> ", nChannels, nSamplesPerSec, nBitsPerSample);
+    return nChannels == format.nChannels && nSamplesPerSec == static_cast<int>(format.nSamplesPerSec) &&
+           nBitsPerSample == format.wBitsPerSample;
+}
+
+long CTrvAePcmDeviceUnix::DoGetDefaultFormat(TRVWAVEFORMAT* pFormat)
+{
+    if (!pFormat) {
+        CM_ERROR_TRACE(m_pchClass << "::GetDefaultFormat, pFormat = NULL" << " this=" << m_pOwner);
+        return TRVAE_DEVICE_ERROR_NULL_FORMAT;
+    }
+    if (!OpenHandle())
+        return TRVAE_DEVICE_ERROR_OPEN;
+    int nChannels = 1;
+    int nSamplesPerSec = 8000;
+    int nBitsPerSample = 16;
+    Probe("::GetDefaultFormat ===> ", nChannels, nSamplesPerSec, nBitsPerSample);
+    pFormat->dwSize = 20;
+    pFormat->wFormatTag = 1;
+    pFormat->nChannels = static_cast<uint16_t>(nChannels);
+    pFormat->nSamplesPerSec = static_cast<uint32_t>(nSamplesPerSec);
+    pFormat->wBitsPerSample = static_cast<uint16_t>(nBitsPerSample);
+    pFormat->nBlockAlign = static_cast<uint16_t>(nChannels * nBitsPerSample / 8);
+    pFormat->nAvgBytesPerSec = pFormat->nBlockAlign * pFormat->nSamplesPerSec;
+    return 0;
+}
+
+void CTrvAePcmDeviceUnix::ConfigureOSS(int& nChannels, int& nSamplesPerSec, int& nBitsPerSample)
+{
+    const TrvAeSoundBackend& be = TrvAeBackend();
+    if (be.ioctl(m_nChannelID, SNDCTL_DSP_CHANNELS, &nChannels) == -1)
+        TRVAE_DRV_INFO("::OpenDevice ===> SNDCTL_DSP_CHANNELS");
+    if (be.ioctl(m_nChannelID, SNDCTL_DSP_SPEED, &nSamplesPerSec) == -1)
+        TRVAE_DRV_INFO("::OpenDevice ===> SNDCTL_DSP_SPEED");
+    if (be.ioctl(m_nChannelID, SNDCTL_DSP_SAMPLESIZE, &nBitsPerSample) == -1)
+        TRVAE_DRV_INFO("::OpenDevice ===> SNDCTL_DSP_SAMPLESIZE");
+    if (!m_bPlayback)
+        return;
+
+    audio_buf_info BufInfo;
+    std::memset(&BufInfo, 0, sizeof(BufInfo));
+    if (be.ioctl(m_nChannelID, SNDCTL_DSP_GETOSPACE, &BufInfo) == -1)
+        TRVAE_DRV_INFO("::OpenDevice ===> SNDCTL_DSP_GETOSPACE");
+    int nParam = FragmentRequest(nChannels, nSamplesPerSec, nBitsPerSample);
+    if (be.ioctl(m_nChannelID, SNDCTL_DSP_SETFRAGMENT, &nParam) == -1)
+        TRVAE_DRV_INFO("::OpenDevice ===> SNDCTL_DSP_SETFRAGMENT, errno = " << errno);
+    TRVAE_DRV_INFO("::OpenDevice ===> nParam = " << TrvAeHexText(nParam).c_str());
+    if (be.ioctl(m_nChannelID, SNDCTL_DSP_GETOSPACE, &BufInfo) == -1)
+        TRVAE_DRV_INFO("::OpenDevice ===> SNDCTL_DSP_GETOSPACE, errno = " << errno);
+    TRVAE_DRV_INFO("::OpenDevice ===> BufInfo.bytes = " << BufInfo.bytes);
+    m_nMaxAvailableBufferSize = BufInfo.bytes;
+}
+
+bool CTrvAePcmDeviceUnix::ConfigureALSA(int nChannels, int& nSamplesPerSec, int& nBitsPerSample,
+                                        int& nGrantedChannels)
+{
+    const TrvAeSoundBackend& be = TrvAeBackend();
+    snd_pcm_hw_params_t* pParams = nullptr;
+    if (be.hw_params_malloc(&pParams) < 0 || !pParams) {
+        TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_malloc, errno = " << errno);
+        pParams = nullptr;
+    }
+    bool bInstalled = false;
+    if (pParams) {
+        if (be.hw_params_any(m_pPcm, pParams) < 0)
+            TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_any, errno = " << errno);
+        if (be.hw_params_set_access(m_pPcm, pParams, SND_PCM_ACCESS_RW_INTERLEAVED) < 0)
+            TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_set_access, errno = " << errno);
+
+        unsigned int uChannels = static_cast<unsigned int>(nChannels);
+        if (be.hw_params_set_channels(m_pPcm, pParams, uChannels) < 0) {
+            TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_set_channels, errno = " << errno);
+            if (be.hw_params_set_channels_near(m_pPcm, pParams, &uChannels) < 0)
+                TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_set_channels_near, errno = " << errno);
+        }
+        TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_set_channels_near, m_wfxInput.nChannels = "
+                       << nChannels);
+        nGrantedChannels = static_cast<int>(uChannels);
+
+        const int nRequestedRate = nSamplesPerSec;
+        unsigned int uRate = static_cast<unsigned int>(nRequestedRate);
+        if (be.hw_params_set_rate(m_pPcm, pParams, uRate, 0) < 0) {
+            TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_set_rate, errno = " << errno);
+            if (be.hw_params_set_rate_near(m_pPcm, pParams, &uRate, nullptr) < 0)
+                TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_set_rate_near, errno = " << errno);
+        }
+        TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_set_rate_near, m_wfxInput.nSamplesPerSec = "
+                       << nRequestedRate);
+        nSamplesPerSec = static_cast<int>(uRate);
+
+        if (be.hw_params_set_format(m_pPcm, pParams, nBitsPerSample == 8 ? SND_PCM_FORMAT_S8 : SND_PCM_FORMAT_S16_LE) < 0)
+            TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_set_format, errno = " << errno);
+        snd_pcm_uframes_t nBufferFrames = static_cast<snd_pcm_uframes_t>(nRequestedRate / 100 * 6);
+        if (be.hw_params_set_buffer_size_near(m_pPcm, pParams, &nBufferFrames) < 0)
+            TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_set_buffer_size_near, errno = " << errno);
+        snd_pcm_uframes_t nPeriodFrames = static_cast<snd_pcm_uframes_t>(nRequestedRate / 100);
+        int nDir = 0;
+        if (be.hw_params_set_period_size_near(m_pPcm, pParams, &nPeriodFrames, &nDir) < 0)
+            TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_set_period_size_near, errno = " << errno);
+        // A device whose parameters could not be installed is not running the
+        // format it would report: that fails the open like a failed prepare.
+        if (be.hw_params(m_pPcm, pParams) < 0)
+            TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params, errno = " << errno);
+        else
+            bInstalled = true;
+        be.hw_params_free(pParams);
+    }
+    if (!bInstalled)
+        return false;
+    if (be.pcm_prepare(m_pPcm) < 0) {
+        TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_prepare, errno = " << errno);
+        return false;
+    }
+    return true;
+}
+
+long CTrvAePcmDeviceUnix::DoOpenDevice(const TRVWAVEFORMAT* pFormat)
+{
+    if (!pFormat) {
+        CM_ERROR_TRACE(m_pchClass << "::OpenDevice, pFormat = NULL" << " this=" << m_pOwner);
+        return TRVAE_DEVICE_ERROR_NULL_FORMAT;
+    }
+    if (!OpenHandle())
+        return TRVAE_DEVICE_ERROR_OPEN;
+    m_wfxInput = *pFormat;
+    int nChannels = m_wfxInput.nChannels;
+    int nSamplesPerSec = static_cast<int>(m_wfxInput.nSamplesPerSec);
+    int nBitsPerSample = m_wfxInput.wBitsPerSample;
+    if (IsOSS()) {
+        ConfigureOSS(nChannels, nSamplesPerSec, nBitsPerSample);
+    } else if (!ConfigureALSA(nChannels, nSamplesPerSec, nBitsPerSample, nChannels)) {
+        TrvAeBackend().pcm_close(m_pPcm);
+        m_pPcm = nullptr;
+        m_nChannelID = -1;
+        return m_bPlayback ? TRVAE_DEVICE_ERROR_PLAYBACK_PREPARE : TRVAE_DEVICE_ERROR_CAPTURE_PREPARE;
+    }
+    m_wfxInput.nChannels = static_cast<uint16_t>(nChannels);
+    m_wfxInput.nSamplesPerSec = static_cast<uint32_t>(nSamplesPerSec);
+    m_wfxInput.wBitsPerSample = static_cast<uint16_t>(nBitsPerSample);
+    TRVAE_DRV_INFO("::OpenDevice ===> m_wfxInput.nChannels = " << m_wfxInput.nChannels);
+    TRVAE_DRV_INFO("::OpenDevice ===> m_wfxInput.nSamplesPerSec = " << m_wfxInput.nSamplesPerSec);
+    TRVAE_DRV_INFO("::OpenDevice ===> m_wfxInput.wBitsPerSample = " << m_wfxInput.wBitsPerSample);
+    return 0;
+}
+
+long CTrvAePcmDeviceUnix::DoCloseDevice()
+{
+    TRVAE_DRV_INFO("::CloseDevice");
+    if (!IsOpen())
+        return 0;
+    if (m_pPcm) {
+        TrvAeBackend().pcm_close(m_pPcm);
+        m_pPcm = nullptr;
+    } else {
+        TrvAeBackend().close(m_nChannelID);
+    }
+    m_nChannelID = -1;
+    return 0;
+}
+
+long CTrvAePcmDeviceUnix::DoStart(long failCode, const char* pchOperation, void* (*entry)(void*), void* pArg)
+{
+    if (!m_bStop.load(std::memory_order_acquire))
+        return 0;
+    m_bCancel.store(false, std::memory_order_release);
+    pthread_t tid;
+    const int rc = pthread_create(&tid, nullptr, entry, pArg);
+    if (rc != 0) {
+        TRVAE_DRV_INFO("::" << pchOperation << " ===> pthread_create, errno = " << rc);
+        return failCode;
+    }
+    m_ThreadID = tid;
+    m_bThread = true;
+    TRVAE_DRV_INFO("::" << pchOperation << " ===> m_ThreadID = " << static_cast<unsigned long long>(tid));
+    for (int i = 0; i < kStartPolls && m_bStop.load(std::memory_order_acquire); ++i)
+        Sleep(kStartPollMs);
+    if (!m_bStop.load(std::memory_order_acquire))
+        return 0;
+    // The thread did not come up in time: end it and report the failure.
+    m_bCancel.store(true, std::memory_order_release);
+    pthread_join(m_ThreadID, nullptr);
+    m_bThread = false;
+    m_ThreadID = pthread_t();
+    m_bStop.store(true, std::memory_order_release);
+    m_bCancel.store(false, std::memory_order_release);
+    TRVAE_DRV_INFO("::" << pchOperation << " ===> the thread did not start");
+    return failCode;
+}
+
+long CTrvAePcmDeviceUnix::DoStop(const char* pchOperation)
+{
+    TRVAE_DRV_INFO("::" << pchOperation);
+    if (m_bThread) {
+        m_bStop.store(true, std::memory_order_release);
+        pthread_join(m_ThreadID, nullptr);
+        m_bThread = false;
+        TRVAE_DRV_INFO("::" << pchOperation << " ===> m_bStop = " << static_cast<int>(m_bStop.load()));
+    }
+    m_ThreadID = pthread_t();
+    return 0;
+}
+
+void CTrvAePcmDeviceUnix::Sleep(uint32_t dwMilliseconds)
+{
+    struct timespec req;
+    req.tv_sec = dwMilliseconds / 1000;
+    req.tv_nsec = static_cast<long>(dwMilliseconds % 1000) * 1000000L;
+    struct timespec rem;
+    while (nanosleep(&req, &rem) != 0) {
+        if (errno == EINTR) {
+            req = rem;
+        } else {
+            TRVAE_DRV_INFO("::Sleep ===> errno = " << errno);
+        }
+    }
+}
+
+bool CTrvAePcmDeviceUnix::BeginFailure()
+{
+    const bool bFirst = !m_bInFailure;
+    m_bInFailure = true;
+    return bFirst;
+}
+
+int CTrvAePcmDeviceUnix::PrepareALSA()
+{
+    return m_pPcm ? TrvAeBackend().pcm_prepare(m_pPcm) : -EBADF;
+}
+
+void CTrvAePcmDeviceUnix::Recover(bool bTrace)
+{
+    // The first close and reopen of a streak tells what happened; the retries
+    // every 5 ms after it stay silent until a transfer succeeds again.
+    const bool bWasQuiet = t_bQuietRecovery;
+    t_bQuietRecovery = bWasQuiet || !bTrace;
+    const TRVWAVEFORMAT format = m_wfxInput;
+    DoCloseDevice();
+    DoOpenDevice(&format);
+    t_bQuietRecovery = bWasQuiet;
+}
+
+long CTrvAePcmDeviceUnix::TransferALSA(unsigned char* pData, long nFrames)
+{
+    if (!m_pPcm)
+        return -EBADF;
+    const TrvAeSoundBackend& be = TrvAeBackend();
+    const snd_pcm_uframes_t n = static_cast<snd_pcm_uframes_t>(nFrames);
+    return m_bPlayback ? be.pcm_writei(m_pPcm, pData, n) : be.pcm_readi(m_pPcm, pData, n);
+}
+
+long CTrvAePcmDeviceUnix::TransferOSS(unsigned char* pData, long nBytes)
+{
+    if (!IsOpen()) {
+        errno = EBADF;
+        return -1;
+    }
+    const TrvAeSoundBackend& be = TrvAeBackend();
+    const size_t n = static_cast<size_t>(nBytes);
+    return m_bPlayback ? be.write(m_nChannelID, pData, n) : be.read(m_nChannelID, pData, n);
+}
+
+// ---------------------------------------------------------------------------
+// Capture driver
+
+CTrvAeAudioCapturePlatformUnix::CTrvAeAudioCapturePlatformUnix()
+    : CTrvAePcmDeviceUnix(false, kCaptureClass, static_cast<ITrvAeAudioCapturePlatform*>(this)), m_pSink(nullptr)
+{
+}
+
+CTrvAeAudioCapturePlatformUnix::~CTrvAeAudioCapturePlatformUnix()
+{
+    TRVAE_DRV_INFO("::~" << m_pchClass);
+    StopCapture();
+    CloseDevice();
+    m_pSink = nullptr;
+    m_nWaveID = TRVAE_WAVEID_NONE;
+}
+
+long CTrvAeAudioCapturePlatformUnix::SetSink(ITrvAeAudioDataSink* pSink)
+{
+    TRVAE_DRV_INFO("::SetSink = " << static_cast<const void*>(pSink));
+    m_pSink = pSink;
+    return 0;
+}
+
+long CTrvAeAudioCapturePlatformUnix::StartCapture()
+{
+    return DoStart(TRVAE_DEVICE_ERROR_CAPTURE_THREAD, "StartCapture", CaptureThreadProc, this);
+}
+
+long CTrvAeAudioCapturePlatformUnix::StopCapture()
+{
+    return DoStop("StopCapture");
+}
+
+void* CTrvAeAudioCapturePlatformUnix::CaptureThreadProc(void* pThis)
+{
+    if (pThis)
+        static_cast<CTrvAeAudioCapturePlatformUnix*>(pThis)->Capture();
+    return nullptr;
+}
+
+void CTrvAeAudioCapturePlatformUnix::Capture()
+{
+    const int nAlignSize = m_wfxInput.nChannels * m_wfxInput.wBitsPerSample / 8;
+    const int nBlockSize = BlockSize(m_wfxInput);
+    TRVAE_DRV_INFO("::Capture ===> nBlockSize = " << nBlockSize);
+    std::vector<unsigned char> block(static_cast<size_t>(nBlockSize > 0 ? nBlockSize : 1));
+    const bool bOSS = IsOSS();
+    EndFailure();
+    MarkRunning();
+    while (!StopRequested()) {
+        unsigned char* pPos = block.data();
+        long nSize = nBlockSize;
+        if (!bOSS)
+            nSize = nAlignSize > 0 ? nSize / nAlignSize : 0;
+        while (nSize > 0 && !StopRequested()) {
+            const long nLen = bOSS ? TransferOSS(pPos, nSize) : TransferALSA(pPos, nSize);
+            if (bOSS && nLen < 0 && errno == EAGAIN) {
+                // nothing captured yet
+            } else if (bOSS && nLen < 0) {
+                const bool bFirst = BeginFailure();
+                if (bFirst)
+                    TRVAE_DRV_INFO("::Capture ===> nSize = " << nSize << ", errno = " << errno);
+                Recover(bFirst);
+            } else if (nLen == -EPIPE) {
+                // Overrun: what was read before it stays in the block.
+                const int nRetVal = PrepareALSA();
+                if (nRetVal < 0) {
+                    const bool bFirst = BeginFailure();
+                    if (bFirst)
+                        TRVAE_DRV_INFO("::Capture ===> snd_pcm_prepare, nRetVal = " << nRetVal << " errno = " << errno);
+                    Recover(bFirst);
+                }
+            } else if (nLen == -EAGAIN) {
+                // nothing captured yet
+            } else if (nLen < 0) {
+                const bool bFirst = BeginFailure();
+                if (bFirst)
+                    TRVAE_DRV_INFO("::Capture ===> nLen =  " << nLen << " errno = " << errno);
+                Recover(bFirst);
+            } else {
+                EndFailure();
+                nSize -= nLen;
+                pPos += nLen * (bOSS ? 1 : nAlignSize);
+                if (nSize == 0)
+                    break;
+            }
+            Sleep(5);
+        }
+        // A block cut short by a stop request is not delivered.
+        if (!StopRequested()) {
+            ITrvAeAudioDataSink* pSink = m_pSink.load(std::memory_order_acquire);
+            if (pSink)
+                pSink->OnData(block.data(), nBlockSize);
+        }
+        Sleep(5);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Playback driver
+
+CTrvAeAudioPlaybackPlatformUnix::CTrvAeAudioPlaybackPlatformUnix()
+    : CTrvAePcmDeviceUnix(true, kPlaybackClass, static_cast<ITrvAeAudioPlayPlatform*>(this)), m_pSink(nullptr)
+{
+}
+
+CTrvAeAudioPlaybackPlatformUnix::~CTrvAeAudioPlaybackPlatformUnix()
+{
+    TRVAE_DRV_INFO("::~" << m_pchClass);
+    StopPlayback();
+    CloseDevice();
+    m_pSink = nullptr;
+    m_nWaveID = TRVAE_WAVEID_NONE;
+}
+
+long CTrvAeAudioPlaybackPlatformUnix::SetSink(ITrvAeAudioPlaybackDataSink* pSink)
+{
+    TRVAE_DRV_INFO("::SetSink = " << static_cast<const void*>(pSink));
+    m_pSink = pSink;
+    return 0;
+}
+
+long CTrvAeAudioPlaybackPlatformUnix::StartPlayback()
+{
+    return DoStart(TRVAE_DEVICE_ERROR_PLAYBACK_THREAD, "StartPlayback", PlaybackThreadProc, this);
+}
+
+long CTrvAeAudioPlaybackPlatformUnix::StopPlayback()
+{
+    return DoStop("StopPlayback");
+}
+
+void* CTrvAeAudioPlaybackPlatformUnix::PlaybackThreadProc(void* pThis)
+{
+    if (pThis)
+        static_cast<CTrvAeAudioPlaybackPlatformUnix*>(pThis)->Playback();
+    return nullptr;
+}
+
+void CTrvAeAudioPlaybackPlatformUnix::WaitForOSSSpace(int nSize)
+{
+    while (!StopRequested()) {
+        audio_buf_info BufInfo;
+        std::memset(&BufInfo, 0, sizeof(BufInfo));
+        const int nRetVal = IsOpen() ? TrvAeBackend().ioctl(m_nChannelID, SNDCTL_DSP_GETOSPACE, &BufInfo) : -1;
+        if (nRetVal == -1) {
+            if (!IsOpen())
+                errno = EBADF;
+            const bool bFirst = BeginFailure();
+            if (bFirst)
+                TRVAE_DRV_INFO("::Playback ===> SNDCTL_DSP_GETOSPACE, errno = " << errno);
+            Recover(bFirst);
+            return;
+        }
+        if (m_nMaxAvailableBufferSize - BufInfo.bytes < 2 * nSize && BufInfo.bytes >= nSize)
+            return;
+        Sleep(5);
+    }
+}
+
+void CTrvAeAudioPlaybackPlatformUnix::Playback()
+{
+    const int nAlignSize = m_wfxInput.nChannels * m_wfxInput.wBitsPerSample / 8;
+    const int nBlockSize = BlockSize(m_wfxInput);
+    TRVAE_DRV_INFO("::Playback ===> nBlockSize = " << nBlockSize);
+    std::vector<unsigned char> block(static_cast<size_t>(nBlockSize > 0 ? nBlockSize : 1));
+    const bool bOSS = IsOSS();
+    EndFailure();
+    MarkRunning();
+    while (!StopRequested()) {
+        ITrvAeAudioPlaybackDataSink* pSink = m_pSink.load(std::memory_order_acquire);
+        if (!pSink) {
+            Sleep(5);
+            continue;
+        }
+        unsigned char* pPos = block.data();
+        int nGot = pSink->OnNeedData(block.data(), nBlockSize);
+        if (nGot > nBlockSize)
+            nGot = nBlockSize;
+        long nSize = nGot;
+        if (!bOSS)
+            nSize = nAlignSize > 0 ? nSize / nAlignSize : 0;
+        if (nSize <= 0) {
+            Sleep(5);
+            continue;
+        }
+        if (bOSS)
+            WaitForOSSSpace(static_cast<int>(nSize));
+        while (!StopRequested()) {
+            const long nLen = bOSS ? TransferOSS(pPos, nSize) : TransferALSA(pPos, nSize);
+            if (bOSS && nLen < 0 && errno == EAGAIN) {
+                // the device buffer is full
+            } else if (bOSS && nLen < 0) {
+                const bool bFirst = BeginFailure();
+                if (bFirst)
+                    TRVAE_DRV_INFO("::Playback ===> nSize = " << nSize << ", errno = " << errno);
+                Recover(bFirst);
+            } else if (nLen == -EPIPE) {
+                // Underrun: the rest of the block goes out on the next try.
+                const int nRetVal = PrepareALSA();
+                if (nRetVal < 0) {
+                    const bool bFirst = BeginFailure();
+                    if (bFirst)
+                        TRVAE_DRV_INFO("::Playback ===> snd_pcm_prepare, nRetVal = " << nRetVal << " errno = " << errno);
+                    Recover(bFirst);
+                }
+            } else if (nLen == -EAGAIN) {
+                // the device buffer is full
+            } else if (nLen < 0) {
+                const bool bFirst = BeginFailure();
+                if (bFirst)
+                    TRVAE_DRV_INFO("::Playback ===> nLen = " << nLen << ", errno = " << errno);
+                Recover(bFirst);
+            } else {
+                EndFailure();
+                nSize -= nLen;
+                pPos += nLen * (bOSS ? 1 : nAlignSize);
+                if (nSize == 0)
+                    break;
+            }
+            Sleep(5);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Factories
+
+int TrvAeCreateCapturePlatform(ITrvAeAudioCapturePlatform** ppOut)
+{
+    if (!ppOut)
+        return -1;
+    *ppOut = new (std::nothrow) CTrvAeAudioCapturePlatformUnix();
+    return *ppOut ? 0 : -1;
+}
+
+int TrvAeDestroyCapturePlatform(ITrvAeAudioCapturePlatform* p)
+{
+    delete p;
+    return 0;
+}
+
+int TrvAeCreatePlaybackPlatform(ITrvAeAudioPlayPlatform** ppOut)
+{
+    if (!ppOut)
+        return -1;
+    *ppOut = new (std::nothrow) CTrvAeAudioPlaybackPlatformUnix();
+    return *ppOut ? 0 : -1;
+}
+
+int TrvAeDestroyPlaybackPlatform(ITrvAeAudioPlayPlatform* p)
+{
+    CM_INFO_TRACE("TrvAeDestroyPlaybackPlatform");
+    delete p;
+    return 0;
+}

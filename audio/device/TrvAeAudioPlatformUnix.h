@@ -1,0 +1,146 @@
+// The ALSA and OSS capture and playback drivers. Both are built on one
+// device core that opens the device named by the identity, negotiates the
+// format and runs the driver thread; the two classes add their interface and
+// the direction-specific block loop.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "audio/device/TrvAeAudioPlatform.h"
+
+struct _snd_pcm;
+
+class CTrvAePcmDeviceUnix
+{
+public:
+    // Frames of one block for the format: 30 ms of 16-bit audio, rounded up
+    // to whole frames (a block of 8-bit mono is empty).
+    static int BlockSize(const TRVWAVEFORMAT& format);
+    // The OSS fragment request for a format: at most 4 fragments of
+    // 2^(7 + (channels * rate / 8000) * bits / 16) bytes.
+    static int FragmentRequest(int nChannels, int nSamplesPerSec, int nBitsPerSample);
+
+protected:
+    CTrvAePcmDeviceUnix(bool bPlayback, const char* pchClass, const void* pOwner);
+    ~CTrvAePcmDeviceUnix();
+
+    CTrvAePcmDeviceUnix(const CTrvAePcmDeviceUnix&) = delete;
+    CTrvAePcmDeviceUnix& operator=(const CTrvAePcmDeviceUnix&) = delete;
+
+    long DoSetDevice(const TrvAEdeviceID* pDeviceID);
+    bool DoIsDeviceSet(const TrvAEdeviceID* pDeviceID) const;
+    bool DoIsFormatSupport(const TRVWAVEFORMAT& format);
+    long DoGetDefaultFormat(TRVWAVEFORMAT* pFormat);
+    long DoOpenDevice(const TRVWAVEFORMAT* pFormat);
+    long DoCloseDevice();
+    // Starts the thread on entry(this driver) and waits, at most a second,
+    // until its loop runs; 0, or failCode when it does not.
+    long DoStart(long failCode, const char* pchOperation, void* (*entry)(void*), void* pArg);
+    long DoStop(const char* pchOperation);
+
+    // The block loop of the direction; runs on the driver thread until stopped.
+    virtual void Run() = 0;
+
+    bool IsOpen() const { return m_nChannelID != -1; }
+    bool IsOSS() const;
+    bool StopRequested() const { return m_bStop.load(std::memory_order_acquire) || m_bCancel.load(std::memory_order_acquire); }
+    // Clears the stop flag as the loop begins: the starter waits for this.
+    void MarkRunning() { m_bStop.store(false, std::memory_order_release); }
+    // Closes and reopens the device with the format in effect; traces only
+    // when asked (the first attempt of a failure streak).
+    void Recover(bool bTrace);
+    // snd_pcm_prepare on the open handle; -EBADF while it is closed.
+    int PrepareALSA();
+    // A transfer on the device, or -EBADF (ALSA) / -1 with errno EBADF (OSS)
+    // while it is closed. ALSA counts frames, OSS bytes.
+    long TransferALSA(unsigned char* pData, long nFrames);
+    long TransferOSS(unsigned char* pData, long nBytes);
+    void Sleep(uint32_t dwMilliseconds);
+    // True on a driver thread while it retries a reopen it has traced once.
+    static bool Quiet();
+    // The first error of a streak is traced, the rest are not.
+    bool BeginFailure();
+    void EndFailure() { m_bInFailure = false; }
+
+    TrvAEdeviceID m_DeviceID;
+    TRVWAVEFORMAT m_wfxInput;
+    int32_t m_nWaveID;
+    int32_t m_nChannelID;  // OSS descriptor, or 0 while the ALSA handle is open; -1 closed
+    std::atomic<bool> m_bStop;
+    pthread_t m_ThreadID;
+    int32_t m_nMaxAvailableBufferSize;  // playback over OSS: the device's output buffer
+    const char* m_pchClass;
+    const void* m_pOwner;  // the driver object, for the " this=" of trace lines
+
+private:
+    bool OpenHandle();
+    void Probe(const char* pchPrefix, int& nChannels, int& nSamplesPerSec, int& nBitsPerSample);
+    bool ConfigureALSA(int nChannels, int& nSamplesPerSec, int& nBitsPerSample, int& nGrantedChannels);
+    void ConfigureOSS(int& nChannels, int& nSamplesPerSec, int& nBitsPerSample);
+
+    const bool m_bPlayback;
+    _snd_pcm* m_pPcm;
+    std::atomic<bool> m_bCancel;
+    bool m_bThread;
+    bool m_bInFailure;
+};
+
+class CTrvAeAudioCapturePlatformUnix : public ITrvAeAudioCapturePlatform, private CTrvAePcmDeviceUnix
+{
+public:
+    CTrvAeAudioCapturePlatformUnix();
+    ~CTrvAeAudioCapturePlatformUnix() override;
+
+    bool IsFormatSupport(const TRVWAVEFORMAT& format) override { return DoIsFormatSupport(format); }
+    long GetDefaultFormat(TRVWAVEFORMAT* pFormat) override { return DoGetDefaultFormat(pFormat); }
+    long OpenDevice(const TRVWAVEFORMAT* pFormat) override { return DoOpenDevice(pFormat); }
+    long CloseDevice() override { return DoCloseDevice(); }
+    long StartCapture() override;
+    long StopCapture() override;
+    long SetDevice(const TrvAEdeviceID* pDeviceID) override { return DoSetDevice(pDeviceID); }
+    bool IsDeviceSet(const TrvAEdeviceID* pDeviceID) override { return DoIsDeviceSet(pDeviceID); }
+    long SetSink(ITrvAeAudioDataSink* pSink) override;
+    void OnUnifiedTimer() override {}
+
+    static void* CaptureThreadProc(void* pThis);
+
+private:
+    void Run() override { Capture(); }
+    void Capture();
+
+    std::atomic<ITrvAeAudioDataSink*> m_pSink;
+};
+
+class CTrvAeAudioPlaybackPlatformUnix : public ITrvAeAudioPlayPlatform, private CTrvAePcmDeviceUnix
+{
+public:
+    CTrvAeAudioPlaybackPlatformUnix();
+    ~CTrvAeAudioPlaybackPlatformUnix() override;
+
+    bool IsFormatSupport(const TRVWAVEFORMAT& format) override { return DoIsFormatSupport(format); }
+    long GetDefaultFormat(TRVWAVEFORMAT* pFormat) override { return DoGetDefaultFormat(pFormat); }
+    long OpenDevice(const TRVWAVEFORMAT* pFormat) override { return DoOpenDevice(pFormat); }
+    long CloseDevice() override { return DoCloseDevice(); }
+    long StartPlayback() override;
+    long StopPlayback() override;
+    long SetDevice(const TrvAEdeviceID* pDeviceID) override { return DoSetDevice(pDeviceID); }
+    bool IsDeviceSet(const TrvAEdeviceID* pDeviceID) override { return DoIsDeviceSet(pDeviceID); }
+    long SetSink(ITrvAeAudioPlaybackDataSink* pSink) override;
+    void AddCaptureTimer(IUnifiedTimer*) override {}
+    void RmvCaptureTimer(IUnifiedTimer*) override {}
+
+    static void* PlaybackThreadProc(void* pThis);
+
+private:
+    void Run() override { Playback(); }
+    void Playback();
+    // Waits until the OSS device has room for nSize bytes and fewer than two
+    // blocks queued.
+    void WaitForOSSSpace(int nSize);
+
+    std::atomic<ITrvAeAudioPlaybackDataSink*> m_pSink;
+};

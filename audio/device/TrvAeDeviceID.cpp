@@ -1,0 +1,52 @@
+// Reading and writing the wave id text of a device identity.
+#include "audio/device/TrvAeDeviceID.h"
+
+#include <cstdio>
+
+namespace {
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+int TrvAeParseWaveID(const char* pText)
+{
+    if (!pText)
+        return TRVAE_WAVEID_NONE;
+    const char* p = pText;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    bool bNegative = false;
+    if (*p == '+' || *p == '-') {
+        bNegative = (*p == '-');
+        ++p;
+    }
+    // "0x" counts as a prefix only when a digit follows; otherwise the "0"
+    // alone is the number.
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && HexDigit(p[2]) >= 0)
+        p += 2;
+    if (HexDigit(*p) < 0)
+        return TRVAE_WAVEID_NONE;
+    uint32_t value = 0;
+    for (int d; (d = HexDigit(*p)) >= 0; ++p)
+        value = (value << 4) | static_cast<uint32_t>(d);
+    if (bNegative)
+        value = 0u - value;
+    return static_cast<int>(static_cast<int32_t>(value));
+}
+
+std::string TrvAeHexText(int nValue)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "%#x", static_cast<unsigned>(nValue));
+    return text;
+}

@@ -1,0 +1,127 @@
+// The real sound-system calls behind the platform audio layer's table.
+#include "audio/device/TrvAeSoundBackend.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+int RealOpen(const char* path, int flags)
+{
+    return ::open(path, flags);
+}
+
+int RealIoctl(int fd, unsigned long request, void* arg)
+{
+    return ::ioctl(fd, request, arg);
+}
+
+void CopyName(const char* pchFrom, char* pchTo, size_t nLen)
+{
+    if (nLen == 0)
+        return;
+    std::strncpy(pchTo, pchFrom ? pchFrom : "", nLen - 1);
+    pchTo[nLen - 1] = '\0';
+}
+
+int RealPcmCard(snd_pcm_t* pcm, int* card, int* device, char* name, size_t nameLen)
+{
+    snd_pcm_info_t* pInfo = nullptr;
+    int rc = snd_pcm_info_malloc(&pInfo);
+    if (rc < 0)
+        return rc;
+    rc = snd_pcm_info(pcm, pInfo);
+    if (rc >= 0) {
+        *card = snd_pcm_info_get_card(pInfo);
+        *device = static_cast<int>(snd_pcm_info_get_device(pInfo));
+        CopyName(snd_pcm_info_get_name(pInfo), name, nameLen);
+    }
+    snd_pcm_info_free(pInfo);
+    return rc;
+}
+
+int RealCtlCardName(const char* ctlName, char* name, size_t nameLen)
+{
+    snd_ctl_t* pCtl = nullptr;
+    int rc = snd_ctl_open(&pCtl, ctlName, SND_CTL_NONBLOCK);
+    if (rc < 0)
+        return rc;
+    snd_ctl_card_info_t* pInfo = nullptr;
+    rc = snd_ctl_card_info_malloc(&pInfo);
+    if (rc >= 0) {
+        rc = snd_ctl_card_info(pCtl, pInfo);
+        if (rc >= 0)
+            CopyName(snd_ctl_card_info_get_name(pInfo), name, nameLen);
+        snd_ctl_card_info_free(pInfo);
+    }
+    snd_ctl_close(pCtl);
+    return rc;
+}
+
+const TrvAeSoundBackend kRealBackend = {
+    RealOpen,
+    ::close,
+    ::read,
+    ::write,
+    RealIoctl,
+    ::access,
+    snd_pcm_open,
+    snd_pcm_close,
+    RealPcmCard,
+    snd_pcm_prepare,
+    snd_pcm_readi,
+    snd_pcm_writei,
+    snd_pcm_hw_params_malloc,
+    snd_pcm_hw_params_free,
+    snd_pcm_hw_params_any,
+    snd_pcm_hw_params_set_access,
+    snd_pcm_hw_params_set_channels,
+    snd_pcm_hw_params_set_channels_near,
+    snd_pcm_hw_params_set_rate,
+    snd_pcm_hw_params_set_rate_near,
+    snd_pcm_hw_params_set_format,
+    snd_pcm_hw_params_set_buffer_size_near,
+    snd_pcm_hw_params_set_period_size_near,
+    snd_pcm_hw_params,
+    RealCtlCardName,
+    snd_mixer_open,
+    snd_mixer_close,
+    snd_mixer_attach,
+    snd_mixer_selem_register,
+    snd_mixer_load,
+    snd_mixer_handle_events,
+    snd_mixer_first_elem,
+    snd_mixer_elem_next,
+    snd_mixer_selem_get_name,
+    snd_mixer_selem_get_playback_volume,
+    snd_mixer_selem_get_capture_volume,
+    snd_mixer_selem_set_playback_volume,
+    snd_mixer_selem_set_capture_volume,
+    snd_mixer_selem_get_playback_volume_range,
+    snd_mixer_selem_get_capture_volume_range,
+    snd_mixer_selem_set_playback_volume_range,
+    snd_mixer_selem_set_capture_volume_range,
+    snd_mixer_selem_get_playback_switch,
+    snd_mixer_selem_get_capture_switch,
+    snd_mixer_selem_set_playback_switch,
+    snd_mixer_selem_set_capture_switch,
+};
+
+std::atomic<const TrvAeSoundBackend*> g_pBackend{&kRealBackend};
+
+}  // namespace
+
+const TrvAeSoundBackend& TrvAeBackend()
+{
+    return *g_pBackend.load(std::memory_order_acquire);
+}
+
+const TrvAeSoundBackend& TrvAeRealSoundBackend()
+{
+    return kRealBackend;
+}
+
+void TrvAeSetSoundBackend(const TrvAeSoundBackend* pBackend)
+{
+    g_pBackend.store(pBackend ? pBackend : &kRealBackend, std::memory_order_release);
+}

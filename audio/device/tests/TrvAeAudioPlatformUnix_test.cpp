@@ -1,0 +1,672 @@
+// The capture and playback drivers: format negotiation and block transfer
+// through real ALSA (the private home's "default" PCM writes and reads raw
+// files), the OSS path on plain files, and the recovery rules of the driver
+// threads with sound-system results changed through the backend table.
+#include <gtest/gtest.h>
+
+#include <linux/soundcard.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "audio/device/TrvAeAudioPlatformUnix.h"
+#include "audio/device/tests/DeviceTestHome.h"
+#include "audio/device/tests/DriverTestUtil.h"
+#include "audio/engine/tests/TrvAeAllocCount.h"
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
+
+using namespace trvae_test;
+
+namespace {
+
+const TrvAEdeviceID kDefault = Identity("0x100", "default");
+
+struct CaptureDriver
+{
+    CaptureDriver() { EXPECT_EQ(TrvAeCreateCapturePlatform(&p), 0); }
+    ~CaptureDriver() { TrvAeDestroyCapturePlatform(p); }
+    ITrvAeAudioCapturePlatform* operator->() { return p; }
+    ITrvAeAudioCapturePlatform* p = nullptr;
+};
+
+struct PlaybackDriver
+{
+    PlaybackDriver() { EXPECT_EQ(TrvAeCreatePlaybackPlatform(&p), 0); }
+    ~PlaybackDriver() { TrvAeDestroyPlaybackPlatform(p); }
+    ITrvAeAudioPlayPlatform* operator->() { return p; }
+    ITrvAeAudioPlayPlatform* p = nullptr;
+};
+
+double MillisecondsOf(const std::function<void()>& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A sine made by sox as the capture input: 16-bit mono at the given rate.
+std::string SoxSine(int rate, double seconds)
+{
+    const std::string path = TestHome() + "sine.raw";
+    const std::string cmd = "sox -n -r " + std::to_string(rate) + " -c 1 -b 16 -e signed-integer -t raw '" + path +
+                            "' synth " + std::to_string(seconds) + " sine 440 vol 0.5";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return ReadFile(path);
+}
+
+// Scripted transfers: each entry is what one call answers. kFull moves every
+// frame asked for; a positive count moves that many; a negative value is an
+// error result. Once the script is used up every call answers -EAGAIN. The
+// frames moved carry a running count, so a block shows whether it is whole.
+const long kFull = 1 << 30;
+
+struct TransferScript
+{
+    std::mutex lock;
+    std::vector<long> steps;
+    size_t next = 0;
+    size_t byte = 0;
+    std::vector<long> asked;
+    std::string written;
+    std::atomic<int> calls{0};
+    std::atomic<int> prepares{0};
+    std::atomic<int> failOpens{0};
+    std::atomic<int> opens{0};
+    std::vector<std::chrono::steady_clock::time_point> openTimes;
+
+    void Reset(std::vector<long> s)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        steps = std::move(s);
+        next = 0;
+        byte = 0;
+        asked.clear();
+        written.clear();
+        calls = 0;
+        prepares = 0;
+        failOpens = 0;
+        opens = 0;
+        openTimes.clear();
+    }
+
+    long Step(long nFrames, int frameBytes, unsigned char* read, const unsigned char* write)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        ++calls;
+        asked.push_back(nFrames);
+        if (next >= steps.size())
+            return -EAGAIN;
+        const long step = steps[next++];
+        if (step < 0)
+            return step;
+        const long n = std::min(step, nFrames);
+        const size_t bytes = static_cast<size_t>(n * frameBytes);
+        if (read) {
+            const std::string data = Counting(bytes, byte);
+            std::memcpy(read, data.data(), bytes);
+            byte += bytes;
+        }
+        if (write)
+            written.append(reinterpret_cast<const char*>(write), bytes);
+        return n;
+    }
+};
+
+TransferScript g_script;
+const int kFrameBytes = 2;  // the scripted devices run 16-bit mono
+
+snd_pcm_sframes_t ScriptReadi(snd_pcm_t*, void* buffer, snd_pcm_uframes_t size)
+{
+    return g_script.Step(static_cast<long>(size), kFrameBytes, static_cast<unsigned char*>(buffer), nullptr);
+}
+
+snd_pcm_sframes_t ScriptWritei(snd_pcm_t*, const void* buffer, snd_pcm_uframes_t size)
+{
+    return g_script.Step(static_cast<long>(size), kFrameBytes, nullptr, static_cast<const unsigned char*>(buffer));
+}
+
+int CountingPrepare(snd_pcm_t* pcm)
+{
+    ++g_script.prepares;
+    return TrvAeRealSoundBackend().pcm_prepare(pcm);
+}
+
+int FailingPcmOpen(snd_pcm_t** pcm, const char* name, snd_pcm_stream_t stream, int mode)
+{
+    {
+        std::lock_guard<std::mutex> g(g_script.lock);
+        g_script.openTimes.push_back(std::chrono::steady_clock::now());
+    }
+    ++g_script.opens;
+    if (g_script.failOpens.load() > 0) {
+        --g_script.failOpens;
+        errno = ENODEV;
+        return -ENODEV;
+    }
+    return TrvAeRealSoundBackend().pcm_open(pcm, name, stream, mode);
+}
+
+void InstallScript(ScopedBackend& be)
+{
+    be->pcm_readi = ScriptReadi;
+    be->pcm_writei = ScriptWritei;
+    be->pcm_prepare = CountingPrepare;
+    be->pcm_open = FailingPcmOpen;
+    be.Install();
+}
+
+}  // namespace
+
+TEST(TrvAePcmDevice, BlockSizesAreThirtyMillisecondsInWholeFrames)
+{
+    struct Case
+    {
+        uint32_t rate;
+        uint16_t channels;
+        int bytes;
+    } const kCases[] = {
+        {16000, 1, 960}, {48000, 1, 2880}, {48000, 2, 5760}, {44100, 1, 2646}, {11025, 1, 662}, {8000, 1, 480},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.rate) + "/" + std::to_string(c.channels));
+        EXPECT_EQ(CTrvAePcmDeviceUnix::BlockSize(Pcm16(c.rate, c.channels)), c.bytes);
+    }
+}
+
+TEST(TrvAePcmDevice, OSSFragmentRequests)
+{
+    struct Case
+    {
+        int rate;
+        int selector;
+    } const kCases[] = {{8000, 8}, {16000, 9}, {44100, 12}, {48000, 13}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.rate);
+        EXPECT_EQ(CTrvAePcmDeviceUnix::FragmentRequest(1, c.rate, 16), 0x40000 | c.selector);
+    }
+}
+
+TEST(TrvAeAudioPlatform, FactoriesAndNullArguments)
+{
+    EXPECT_EQ(TrvAeCreateCapturePlatform(nullptr), -1);
+    EXPECT_EQ(TrvAeCreatePlaybackPlatform(nullptr), -1);
+    EXPECT_EQ(TrvAeDestroyCapturePlatform(nullptr), 0);
+    TrvTraceDoubleClient trace;
+    trace.Clear();
+    EXPECT_EQ(TrvAeDestroyPlaybackPlatform(nullptr), 0);
+    EXPECT_TRUE(trace.Contains("TrvAeDestroyPlaybackPlatform"));
+
+    CaptureDriver cap;
+    EXPECT_EQ(cap->SetDevice(nullptr), TRVAE_DEVICE_ERROR_OPEN);
+    EXPECT_EQ(cap->GetDefaultFormat(nullptr), TRVAE_DEVICE_ERROR_NULL_FORMAT);
+    EXPECT_EQ(cap->OpenDevice(nullptr), TRVAE_DEVICE_ERROR_NULL_FORMAT);
+    EXPECT_TRUE(trace.Contains("CTrvAeAudioCapturePlatformUnix::OpenDevice, pFormat = NULL"));
+    EXPECT_FALSE(cap->IsSupportCoreAudio());
+    // Stopping a driver that never started returns at once.
+    EXPECT_EQ(cap->StopCapture(), 0);
+    EXPECT_EQ(cap->CloseDevice(), 0);
+
+    // An identity naming nothing is accepted; the open is what fails.
+    const TrvAEdeviceID missing = Identity("0x310", "plughw:9,0");
+    EXPECT_EQ(cap->SetDevice(&missing), 0);
+    EXPECT_FALSE(cap->IsFormatSupport(Pcm16(16000, 1)));
+    TRVWAVEFORMAT f = Pcm16(16000, 1);
+    EXPECT_EQ(cap->GetDefaultFormat(&f), TRVAE_DEVICE_ERROR_OPEN);
+    EXPECT_EQ(cap->OpenDevice(&f), TRVAE_DEVICE_ERROR_OPEN);
+
+    // IsDeviceSet compares everything but the direction.
+    TrvAEdeviceID other = missing;
+    other.flow = TRVAE_DEVICE_RENDER;
+    EXPECT_TRUE(cap->IsDeviceSet(&other));
+    other.sFriendlyName = "x";
+    EXPECT_FALSE(cap->IsDeviceSet(&other));
+    EXPECT_FALSE(cap->IsDeviceSet(nullptr));
+}
+
+TEST(TrvAeAudioPlatform, KindOfTheWaveIDChoosesOSSOrALSA)
+{
+    static std::vector<std::string> ossOpens;
+    static std::vector<std::string> alsaOpens;
+    ossOpens.clear();
+    alsaOpens.clear();
+    ScopedBackend be;
+    be->open = [](const char* path, int) {
+        ossOpens.push_back(path);
+        errno = ENOENT;
+        return -1;
+    };
+    be->pcm_open = [](snd_pcm_t**, const char* name, snd_pcm_stream_t, int) {
+        alsaOpens.push_back(name);
+        errno = ENOENT;
+        return -ENOENT;
+    };
+    be.Install();
+
+    struct Case
+    {
+        const char* core;
+        bool oss;
+    } const kCases[] = {{"0x400", true}, {"0x401", true}, {"0x100", false}, {"0x200", false}, {"", false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.core);
+        ossOpens.clear();
+        alsaOpens.clear();
+        CaptureDriver cap;
+        const TrvAEdeviceID id = Identity(c.core, "/nonexistent/dsp");
+        ASSERT_EQ(cap->SetDevice(&id), 0);
+        EXPECT_FALSE(cap->IsFormatSupport(Pcm16(16000, 1)));
+        EXPECT_EQ(ossOpens.size(), c.oss ? 1u : 0u);
+        EXPECT_EQ(alsaOpens.size(), c.oss ? 0u : 1u);
+    }
+}
+
+TEST(TrvAeAudioPlatformAlsa, NegotiatesOnTheDefaultPcm)
+{
+    CaptureDriver cap;
+    ASSERT_EQ(cap->SetDevice(&kDefault), 0);
+    EXPECT_TRUE(cap->IsFormatSupport(Pcm16(48000, 1)));
+    TRVWAVEFORMAT f = {};
+    ASSERT_EQ(cap->GetDefaultFormat(&f), 0);
+    EXPECT_EQ(f.dwSize, 20u);
+    EXPECT_EQ(f.wFormatTag, 1);
+    EXPECT_EQ(f.nChannels, 1);
+    EXPECT_EQ(f.nSamplesPerSec, 8000u);
+    EXPECT_EQ(f.wBitsPerSample, 16);
+    EXPECT_EQ(f.nBlockAlign, 2);
+    EXPECT_EQ(f.nAvgBytesPerSec, 16000u);
+
+    TrvTraceDoubleClient trace;
+    trace.Clear();
+    const TRVWAVEFORMAT want = Pcm16(16000, 1);
+    ASSERT_EQ(cap->OpenDevice(&want), 0);
+    EXPECT_TRUE(trace.Contains("CTrvAeAudioCapturePlatformUnix::OpenDevice ===> m_wfxInput.nSamplesPerSec = 16000"));
+    EXPECT_EQ(cap->CloseDevice(), 0);
+    EXPECT_EQ(cap->CloseDevice(), 0);
+}
+
+TEST(TrvAeAudioPlatformAlsa, FailedInstallOrPrepareLeavesTheDriverClosed)
+{
+    static std::atomic<int> closes{0};
+    closes = 0;
+    for (int which = 0; which < 2; ++which) {
+        SCOPED_TRACE(which == 0 ? "snd_pcm_hw_params" : "snd_pcm_prepare");
+        ScopedBackend be;
+        if (which == 0)
+            be->hw_params = [](snd_pcm_t*, snd_pcm_hw_params_t*) { return -EINVAL; };
+        else
+            be->pcm_prepare = [](snd_pcm_t*) { return -EIO; };
+        be->pcm_close = [](snd_pcm_t* pcm) {
+            ++closes;
+            return TrvAeRealSoundBackend().pcm_close(pcm);
+        };
+        be.Install();
+        closes = 0;
+        {
+            CaptureDriver cap;
+            PlaybackDriver play;
+            ASSERT_EQ(cap->SetDevice(&kDefault), 0);
+            ASSERT_EQ(play->SetDevice(&kDefault), 0);
+            const TRVWAVEFORMAT f = Pcm16(48000, 1);
+            EXPECT_EQ(cap->OpenDevice(&f), TRVAE_DEVICE_ERROR_CAPTURE_PREPARE);
+            EXPECT_EQ(play->OpenDevice(&f), TRVAE_DEVICE_ERROR_PLAYBACK_PREPARE);
+            EXPECT_EQ(closes.load(), 2);
+            // Closed already: a later close changes nothing.
+            EXPECT_EQ(cap->CloseDevice(), 0);
+            EXPECT_EQ(play->CloseDevice(), 0);
+            EXPECT_EQ(closes.load(), 2);
+        }
+    }
+}
+
+TEST(TrvAeAudioPlatformAlsa, PlayedBlocksLandByteExactAndStopIsPrompt)
+{
+    std::vector<std::string> blocks;
+    for (unsigned i = 0; i < 5; ++i)
+        blocks.push_back(Counting(2880, i * 31));
+    PatternSink sink(blocks);
+    {
+        PlaybackDriver play;
+        ASSERT_EQ(play->SetSink(&sink), 0);
+        ASSERT_EQ(play->SetDevice(&kDefault), 0);
+        ASSERT_TRUE(play->IsFormatSupport(Pcm16(48000, 1)));
+        const TRVWAVEFORMAT f = Pcm16(48000, 1);
+        ASSERT_EQ(play->OpenDevice(&f), 0);
+        ASSERT_EQ(play->StartPlayback(), 0);
+        EXPECT_EQ(play->StartPlayback(), 0);  // running already: nothing more
+        ASSERT_TRUE(WaitUntil([&] { return sink.EmptyAsks() > 0; }));
+        const double ms = MillisecondsOf([&] { EXPECT_EQ(play->StopPlayback(), 0); });
+        EXPECT_LT(ms, 50.0);
+        EXPECT_EQ(play->CloseDevice(), 0);
+    }
+    EXPECT_EQ(ReadFile(PlayFile()), sink.All());
+}
+
+TEST(TrvAeAudioPlatformAlsa, CapturedSineReturnsAsWholeBlocks)
+{
+    const std::string sine = SoxSine(48000, 0.5);
+    ASSERT_EQ(sine.size(), 48000u);
+    WriteFile(CaptureFile(), sine);
+    CollectSink sink;
+    CaptureDriver cap;
+    ASSERT_EQ(cap->SetSink(&sink), 0);
+    ASSERT_EQ(cap->SetDevice(&kDefault), 0);
+    const TRVWAVEFORMAT f = Pcm16(48000, 1);
+    ASSERT_EQ(cap->OpenDevice(&f), 0);
+    ASSERT_EQ(cap->StartCapture(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return sink.Count() >= 8; }));
+    const double ms = MillisecondsOf([&] { EXPECT_EQ(cap->StopCapture(), 0); });
+    EXPECT_LT(ms, 50.0);
+    cap->CloseDevice();
+    const std::vector<std::string> got = sink.Blocks();
+    ASSERT_GE(got.size(), 8u);
+    for (size_t i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i], sine.substr(i * 2880, 2880));
+    }
+}
+
+TEST(TrvAeAudioPlatformAlsa, OverrunIsPreparedAndTheBlockCompleted)
+{
+    ScopedBackend be;
+    InstallScript(be);
+    g_script.Reset({480, -EPIPE, kFull});
+    CollectSink sink;
+    CaptureDriver cap;
+    cap->SetSink(&sink);
+    cap->SetDevice(&kDefault);
+    const TRVWAVEFORMAT f = Pcm16(48000, 1);
+    ASSERT_EQ(cap->OpenDevice(&f), 0);
+    const int preparesAtOpen = g_script.prepares.load();
+    ASSERT_EQ(cap->StartCapture(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return sink.Count() >= 1; }));
+    cap->StopCapture();
+    EXPECT_EQ(g_script.prepares.load() - preparesAtOpen, 1);
+    EXPECT_EQ(sink.Blocks()[0], Counting(2880, 0));
+    // After the 480 frames the read asks for the rest of the block.
+    ASSERT_GE(g_script.asked.size(), 3u);
+    EXPECT_EQ(g_script.asked[0], 1440);
+    EXPECT_EQ(g_script.asked[1], 960);
+    EXPECT_EQ(g_script.asked[2], 960);
+}
+
+TEST(TrvAeAudioPlatformAlsa, TryAgainIsASilentRetry)
+{
+    ScopedBackend be;
+    InstallScript(be);
+    g_script.Reset({-EAGAIN, -EAGAIN, 100, -EAGAIN, kFull});
+    CollectSink sink;
+    CaptureDriver cap;
+    cap->SetSink(&sink);
+    cap->SetDevice(&kDefault);
+    const TRVWAVEFORMAT f = Pcm16(48000, 1);
+    ASSERT_EQ(cap->OpenDevice(&f), 0);
+    TrvTraceDoubleClient trace;
+    trace.Clear();
+    ASSERT_EQ(cap->StartCapture(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return sink.Count() >= 1; }));
+    cap->StopCapture();
+    EXPECT_EQ(sink.Blocks()[0], Counting(2880, 0));
+    EXPECT_FALSE(trace.Contains("errno"));
+    EXPECT_FALSE(trace.Contains("CloseDevice"));
+}
+
+TEST(TrvAeAudioPlatformAlsa, OtherErrorsReopenEveryFiveMillisecondsAndCompleteTheBlock)
+{
+    ScopedBackend be;
+    InstallScript(be);
+    g_script.Reset({500, -EIO, kFull});
+    CollectSink sink;
+    int callsAtFirstBlock = -1;
+    sink.onData = [&] {
+        if (callsAtFirstBlock < 0)
+            callsAtFirstBlock = g_script.calls.load();
+    };
+    CaptureDriver cap;
+    cap->SetSink(&sink);
+    cap->SetDevice(&kDefault);
+    const TRVWAVEFORMAT f = Pcm16(48000, 1);
+    ASSERT_EQ(cap->OpenDevice(&f), 0);
+    g_script.opens = 0;
+    g_script.openTimes.clear();
+    g_script.failOpens = 6;  // the device stays away for six reopen attempts
+    TrvTraceDoubleClient trace;
+    trace.Clear();
+    ASSERT_EQ(cap->StartCapture(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return sink.Count() >= 1; }));
+    cap->StopCapture();
+
+    // Seven opens: six refused, the last one good; no read on the closed device.
+    EXPECT_EQ(g_script.opens.load(), 7);
+    EXPECT_EQ(callsAtFirstBlock, 3);
+    EXPECT_EQ(sink.Blocks()[0], Counting(2880, 0));
+    for (size_t i = 1; i < g_script.openTimes.size(); ++i) {
+        const double gap =
+            std::chrono::duration<double, std::milli>(g_script.openTimes[i] - g_script.openTimes[i - 1]).count();
+        EXPECT_GE(gap, 4.5) << i;
+    }
+    // One error line and one failed reopen traced for the whole streak.
+    int errorLines = 0;
+    int openLines = 0;
+    for (const TrvTraceRecord& r : trace.Records()) {
+        const std::string text(r.text);
+        errorLines += text.find("Capture ===> nLen =  -5 errno = ") != std::string::npos;
+        openLines += text.find("OpenDevice ===> snd_pcm_open, errno = ") != std::string::npos;
+    }
+    EXPECT_EQ(errorLines, 1);
+    EXPECT_EQ(openLines, 1);
+}
+
+TEST(TrvAeAudioPlatformAlsa, StopDuringAnOutageEndsTheThreadWithoutABlock)
+{
+    ScopedBackend be;
+    InstallScript(be);
+    g_script.Reset({100, -EIO});
+    CollectSink sink;
+    CaptureDriver cap;
+    cap->SetSink(&sink);
+    cap->SetDevice(&kDefault);
+    const TRVWAVEFORMAT f = Pcm16(48000, 1);
+    ASSERT_EQ(cap->OpenDevice(&f), 0);
+    g_script.failOpens = 1000000;
+    ASSERT_EQ(cap->StartCapture(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return g_script.opens.load() >= 4; }));
+    const double ms = MillisecondsOf([&] { cap->StopCapture(); });
+    EXPECT_LT(ms, 50.0);
+    EXPECT_EQ(sink.Count(), 0);
+    g_script.failOpens = 0;
+}
+
+TEST(TrvAeAudioPlatformAlsa, PlaybackWritesWholeFramesAndRecoversFromUnderrun)
+{
+    ScopedBackend be;
+    InstallScript(be);
+    g_script.Reset({-EPIPE, 200, kFull, kFull});
+    PatternSink sink({Counting(959, 1), Counting(960, 2)});
+    PlaybackDriver play;
+    play->SetSink(&sink);
+    play->SetDevice(&kDefault);
+    const TRVWAVEFORMAT f = Pcm16(16000, 1);
+    ASSERT_EQ(play->OpenDevice(&f), 0);
+    const int preparesAtOpen = g_script.prepares.load();
+    ASSERT_EQ(play->StartPlayback(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return sink.EmptyAsks() > 0; }));
+    play->StopPlayback();
+    EXPECT_EQ(g_script.prepares.load() - preparesAtOpen, 1);
+    ASSERT_GE(g_script.asked.size(), 4u);
+    EXPECT_EQ(g_script.asked[0], 479);  // 959 bytes: the odd byte is not played
+    EXPECT_EQ(g_script.asked[1], 479);
+    EXPECT_EQ(g_script.asked[2], 279);
+    EXPECT_EQ(g_script.asked[3], 480);  // a 16 kHz block is 960 bytes
+    EXPECT_EQ(g_script.written, Counting(959, 1).substr(0, 958) + Counting(960, 2));
+}
+
+// ---------------------------------------------------------------------------
+// OSS on plain files
+
+namespace {
+
+struct DspScript
+{
+    std::mutex lock;
+    std::vector<int> spaces;  // bytes free answered by SNDCTL_DSP_GETOSPACE, last one repeats
+    size_t next = 0;
+    int queries = 0;
+    int fragment = 0;
+    std::vector<int> queriesAtWrite;
+} g_dsp;
+
+int DspIoctl(int, unsigned long request, void* arg)
+{
+    std::lock_guard<std::mutex> g(g_dsp.lock);
+    if (request == SNDCTL_DSP_GETOSPACE) {
+        audio_buf_info* info = static_cast<audio_buf_info*>(arg);
+        info->bytes = g_dsp.spaces[std::min(g_dsp.next, g_dsp.spaces.size() - 1)];
+        ++g_dsp.next;
+        ++g_dsp.queries;
+        return 0;
+    }
+    if (request == SNDCTL_DSP_SETFRAGMENT)
+        g_dsp.fragment = *static_cast<int*>(arg);
+    return 0;  // channels, rate and sample size granted as asked
+}
+
+ssize_t DspWrite(int fd, const void* buf, size_t count)
+{
+    {
+        std::lock_guard<std::mutex> g(g_dsp.lock);
+        g_dsp.queriesAtWrite.push_back(g_dsp.queries);
+    }
+    return ::write(fd, buf, count);
+}
+
+}  // namespace
+
+TEST(TrvAeAudioPlatformOss, PlaybackWaitsForFewerThanTwoQueuedBlocks)
+{
+    const std::string path = TestHome() + "dsp_play";
+    WriteFile(path, std::string());
+    {
+        std::lock_guard<std::mutex> g(g_dsp.lock);
+        // At open: the size before and after the fragment request. Then the
+        // wait: 27008 bytes free leaves 5760 queued, two blocks, so it waits.
+        g_dsp.spaces = {32768, 32768, 27008, 27008, 27009};
+        g_dsp.next = 0;
+        g_dsp.queries = 0;
+        g_dsp.queriesAtWrite.clear();
+    }
+    ScopedBackend be;
+    be->ioctl = DspIoctl;
+    be->write = DspWrite;
+    be.Install();
+    PatternSink sink({Counting(2880, 5)});
+    {
+        PlaybackDriver play;
+        play->SetSink(&sink);
+        const TrvAEdeviceID id = Identity("0x400", path);
+        play->SetDevice(&id);
+        const TRVWAVEFORMAT f = Pcm16(48000, 1);
+        ASSERT_EQ(play->OpenDevice(&f), 0);
+        EXPECT_EQ(g_dsp.fragment, 0x4000D);
+        ASSERT_EQ(play->StartPlayback(), 0);
+        ASSERT_TRUE(WaitUntil([&] { return sink.EmptyAsks() > 0; }));
+        play->StopPlayback();
+    }
+    ASSERT_EQ(g_dsp.queriesAtWrite.size(), 1u);
+    EXPECT_EQ(g_dsp.queriesAtWrite[0], 5);
+    EXPECT_EQ(ReadFile(path), sink.All());
+}
+
+TEST(TrvAeAudioPlatformOss, CaptureReadsWholeBlocksFromTheDeviceFile)
+{
+    // A plain file answers the OSS set-up requests with an error, which the
+    // driver traces and passes over; the reads are real.
+    const std::string path = TestHome() + "dsp_capture";
+    const std::string data = Counting(960 * 4, 9);
+    WriteFile(path, data);
+    CollectSink sink;
+    CaptureDriver cap;
+    cap->SetSink(&sink);
+    const TrvAEdeviceID id = Identity("0x400", path);
+    cap->SetDevice(&id);
+    EXPECT_TRUE(cap->IsFormatSupport(Pcm16(16000, 1)));
+    const TRVWAVEFORMAT f = Pcm16(16000, 1);
+    ASSERT_EQ(cap->OpenDevice(&f), 0);
+    ASSERT_EQ(cap->StartCapture(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return sink.Count() >= 4; }));
+    cap->StopCapture();
+    const std::vector<std::string> got = sink.Blocks();
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(got[i], data.substr(i * 960, 960)) << i;
+}
+
+// ---------------------------------------------------------------------------
+// Steady state
+
+namespace {
+
+class CountingCaptureSink : public ITrvAeAudioDataSink
+{
+public:
+    void OnData(unsigned char*, int) override { ++blocks; }
+    std::atomic<int> blocks{0};
+};
+
+class EndlessPlaybackSink : public ITrvAeAudioPlaybackDataSink
+{
+public:
+    int OnNeedData(unsigned char* pData, int nLen) override
+    {
+        std::memset(pData, ++blocks & 0x7F, static_cast<size_t>(nLen));
+        return nLen;
+    }
+    std::atomic<int> blocks{0};
+};
+
+void SleepUntil(const std::atomic<int>& value, int atLeast)
+{
+    for (int i = 0; i < 3000 && value.load() < atLeast; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+}  // namespace
+
+TEST(TrvAeAudioPlatformAlsa, DriverLoopsDoNotAllocate)
+{
+    ASSERT_TRUE(TrvAeAllocCount::Available());
+    WriteFile(CaptureFile(), std::string(48000 * 2, '\x11'));
+    {
+        CountingCaptureSink sink;
+        CaptureDriver cap;
+        cap->SetSink(&sink);
+        cap->SetDevice(&kDefault);
+        const TRVWAVEFORMAT f = Pcm16(48000, 1);
+        ASSERT_EQ(cap->OpenDevice(&f), 0);
+        ASSERT_EQ(cap->StartCapture(), 0);
+        SleepUntil(sink.blocks, 3);
+        const uint64_t before = TrvAeAllocCount::Count();
+        SleepUntil(sink.blocks, 10);
+        const uint64_t after = TrvAeAllocCount::Count();
+        cap->StopCapture();
+        EXPECT_GE(sink.blocks.load(), 10);
+        EXPECT_EQ(after - before, 0u) << "capture loop";
+    }
+    {
+        EndlessPlaybackSink sink;
+        PlaybackDriver play;
+        play->SetSink(&sink);
+        play->SetDevice(&kDefault);
+        const TRVWAVEFORMAT f = Pcm16(48000, 2);
+        ASSERT_EQ(play->OpenDevice(&f), 0);
+        ASSERT_EQ(play->StartPlayback(), 0);
+        SleepUntil(sink.blocks, 3);
+        const uint64_t before = TrvAeAllocCount::Count();
+        SleepUntil(sink.blocks, 50);
+        const uint64_t after = TrvAeAllocCount::Count();
+        play->StopPlayback();
+        EXPECT_GE(sink.blocks.load(), 50);
+        EXPECT_EQ(after - before, 0u) << "playback loop";
+    }
+}

@@ -1,0 +1,238 @@
+// The per-user device file: what the writers put there, how the readers
+// take lines apart, and the checks over remembered devices.
+#include <gtest/gtest.h>
+
+#include <linux/soundcard.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "audio/device/TRVDeviceEnumerator.h"
+#include "audio/device/tests/DeviceTestHome.h"
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
+
+using namespace trvae_test;
+
+namespace {
+
+std::string ConfigDir()
+{
+    return TestHome() + ".torva";
+}
+
+std::string ConfigPath()
+{
+    return ConfigDir() + "/TrvAudio.cfg";
+}
+
+class TrvAeDeviceConfig : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(std::system(("rm -rf '" + ConfigDir() + "'").c_str()), 0); }
+    void WriteConfig(const std::string& text)
+    {
+        ASSERT_EQ(std::system(("mkdir -p '" + ConfigDir() + "'").c_str()), 0);
+        WriteFile(ConfigPath(), text);
+    }
+    std::string Read(const char* name)
+    {
+        std::string value = "<none>";
+        TheDeviceEnumerator()->ReadConfig(name, value);
+        return value;
+    }
+};
+
+}  // namespace
+
+TEST_F(TrvAeDeviceConfig, WrittenLinesAndReadBack)
+{
+    CTRVDeviceEnumerator* e = TheDeviceEnumerator();
+    EXPECT_EQ(CTRVDeviceEnumerator::ConfigFilePath(), ConfigPath());
+    e->ClearConfig();
+    struct stat st;
+    ASSERT_EQ(stat(ConfigDir().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0002, 0u);  // not world-writable
+    std::string name = "name";
+    e->SaveConfigDeviceInfo(TRVAE_DEVICE_CAPTURE, 0x310, name);
+    e->SaveConfigOption(1, 0, 1);
+    EXPECT_EQ(ReadFile(ConfigPath()), "Record = 0x310,name\nAGC = 1\nEC = 0\nNS = 1\n");
+
+    int wave = 0;
+    std::string got = "x";
+    e->GetConfigDeviceInfo(TRVAE_DEVICE_CAPTURE, wave, got);
+    EXPECT_EQ(wave, 0x310);
+    EXPECT_EQ(got, "name");
+    e->GetConfigDeviceInfo(TRVAE_DEVICE_RENDER, wave, got);
+    EXPECT_EQ(wave, -1);
+    EXPECT_EQ(got, "");
+    BOOL agc = 0, ec = 1, ns = 0;
+    e->GetConfigOption(agc, ec, ns);
+    EXPECT_EQ(agc, TRUE);
+    EXPECT_EQ(ec, FALSE);
+    EXPECT_EQ(ns, TRUE);
+
+    // A second save does not replace the first: readers take the first line.
+    std::string second = "second";
+    e->SaveConfigDeviceInfo(TRVAE_DEVICE_CAPTURE, 0x320, second);
+    e->GetConfigDeviceInfo(TRVAE_DEVICE_CAPTURE, wave, got);
+    EXPECT_EQ(wave, 0x310);
+    // Clearing empties the file for a fresh set of lines.
+    e->ClearConfig();
+    EXPECT_EQ(ReadFile(ConfigPath()), "");
+    std::string zero = "z";
+    e->SaveConfigDeviceInfo(TRVAE_DEVICE_RENDER, 0, zero);
+    EXPECT_EQ(ReadFile(ConfigPath()), "Playback = 0,z\n");
+}
+
+TEST_F(TrvAeDeviceConfig, LineRulesOfTheReaders)
+{
+    const std::string longLine = "Pad = " + std::string(2041, 'p') + "Long = tail\n";  // 3000+ characters
+    WriteConfig("# Record = 0x999,comment\n"
+                "\n"
+                "record = 0x111,lower case\n"
+                "no equals sign here\n"
+                " \t Record \t= \t 310 , Card, with comma\t \n"
+                "Record = 0x222,later\n"
+                "CR = value\r\n"
+                "Empty =\n"
+                "AGC = 0\n" +
+                longLine);
+    EXPECT_EQ(Read("Record"), "310 , Card, with comma");
+    EXPECT_EQ(Read("record"), "0x111,lower case");
+    EXPECT_EQ(Read("CR"), "value\r");
+    EXPECT_EQ(Read("Empty"), "");
+    EXPECT_EQ(Read("Missing"), "<none>");
+    EXPECT_EQ(Read("Pad").size(), 2041u);  // the first 2047 characters are one line
+    EXPECT_EQ(Read("Long"), "tail");       // the rest is read as the next one
+
+    int wave = 0;
+    std::string name;
+    TheDeviceEnumerator()->GetConfigDeviceInfo(TRVAE_DEVICE_CAPTURE, wave, name);
+    EXPECT_EQ(wave, 0x310);
+    EXPECT_EQ(name, "Card, with comma");
+    BOOL agc = 1, ec = 0, ns = 0;
+    TheDeviceEnumerator()->GetConfigOption(agc, ec, ns);
+    EXPECT_EQ(agc, FALSE);
+    EXPECT_EQ(ec, TRUE);
+    EXPECT_EQ(ns, TRUE);
+}
+
+TEST_F(TrvAeDeviceConfig, DeviceValuesThatAreNotDevices)
+{
+    struct Case
+    {
+        const char* line;
+        int wave;
+        const char* name;
+    } const kCases[] = {
+        {"Playback = 0x310\n", -1, ""},          // no comma: no device
+        {"Playback = zz,Card\n", -1, "Card"},    // no number, name still returned
+        {"Playback = ,Card\n", -1, "Card"},
+        {"Playback = 0x400,  OSS\n", 0x400, "OSS"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.line);
+        WriteConfig(c.line);
+        int wave = 7;
+        std::string name = "x";
+        TheDeviceEnumerator()->GetConfigDeviceInfo(TRVAE_DEVICE_RENDER, wave, name);
+        EXPECT_EQ(wave, c.wave);
+        EXPECT_EQ(name, c.name);
+    }
+}
+
+TEST_F(TrvAeDeviceConfig, MissingFileAndBlockedDirectory)
+{
+    CTRVDeviceEnumerator* e = TheDeviceEnumerator();
+    std::string name = "n";
+    e->SaveConfigDeviceInfo(TRVAE_DEVICE_CAPTURE, 0x310, name);
+    e->SaveConfigOption(1, 1, 1);
+    struct stat st;
+    EXPECT_NE(stat(ConfigPath().c_str(), &st), 0);  // writers never create the file
+    BOOL agc = 0, ec = 0, ns = 0;
+    e->GetConfigOption(agc, ec, ns);
+    EXPECT_TRUE(agc && ec && ns);
+
+    WriteFile(ConfigDir(), "a plain file");
+    TrvTraceDoubleClient trace;
+    trace.Clear();
+    e->ClearConfig();
+    EXPECT_TRUE(trace.Contains("CTRVDeviceEnumerator::ClearConfig ===> stat, Stat.st_mode = 0x81"));
+    EXPECT_EQ(ReadFile(ConfigDir()), "a plain file");
+    ASSERT_EQ(std::remove(ConfigDir().c_str()), 0);
+}
+
+namespace {
+int CfgFakeAccess(const char* path, int mode)
+{
+    if (std::strcmp(path, "/dev/dsp") == 0)
+        return 0;
+    return ::access(path, mode);
+}
+int CfgFakeOpen(const char* path, int flags)
+{
+    if (std::strcmp(path, "/dev/dsp") == 0)
+        return ::open("/dev/null", flags & ~O_NONBLOCK);
+    return ::open(path, flags);
+}
+int CfgFakeIoctl(int fd, unsigned long request, void* arg)
+{
+    if (request == SOUND_MIXER_INFO) {
+        std::strcpy(static_cast<mixer_info*>(arg)->name, "OSS Card");
+        return 0;
+    }
+    return ::ioctl(fd, request, arg);
+}
+}  // namespace
+
+TEST_F(TrvAeDeviceConfig, RememberedDevicesAndTheSearch)
+{
+    ScopedBackend be;
+    be->access = CfgFakeAccess;
+    be->open = CfgFakeOpen;
+    be->ioctl = CfgFakeIoctl;
+    be.Install();
+    CTRVDeviceEnumerator* e = TheDeviceEnumerator();
+
+    // Nothing remembered: the search finds the default PCM both ways.
+    int wave = 0;
+    EXPECT_FALSE(e->CheckDevice(TRVAE_DEVICE_RENDER, wave));
+    EXPECT_EQ(wave, -1);
+    EXPECT_EQ(e->GetDefaultWaveID(TRVAE_DEVICE_RENDER, TRUE), 0x100);
+    EXPECT_EQ(e->DeviceIsOK(), 1);
+    EXPECT_EQ(e->DeviceIsOK(TRVAE_DEVICE_CAPTURE, TRUE), 1);
+
+    WriteConfig("Playback = 0x100,default\nRecord = 0x200,default\n");
+    EXPECT_TRUE(e->CheckDevice(TRVAE_DEVICE_RENDER, wave));
+    EXPECT_EQ(wave, 0x100);
+    EXPECT_EQ(e->GetDefaultWaveID(TRVAE_DEVICE_CAPTURE, TRUE), 0x200);
+    EXPECT_EQ(e->DeviceIsOK(), 0);
+    EXPECT_EQ(e->DeviceIsOK(TRVAE_DEVICE_RENDER, TRUE), 0);
+
+    // Both fine, but one OSS and one ALSA: not a pair, so the search answers.
+    WriteConfig("Playback = 0x400,OSS Card\nRecord = 0x100,default\n");
+    EXPECT_TRUE(e->CheckDevice(TRVAE_DEVICE_RENDER, wave));
+    EXPECT_EQ(wave, 0x400);
+    EXPECT_EQ(e->DeviceIsOK(), 1);
+
+    // A remembered device under another name is not taken.
+    WriteConfig("Playback = 0x400,Other Card\n");
+    EXPECT_FALSE(e->CheckDevice(TRVAE_DEVICE_RENDER, wave));
+    EXPECT_EQ(e->GetDefaultWaveID(TRVAE_DEVICE_RENDER, TRUE), 0x100);
+    // A line without a name keeps its wave id unchecked.
+    WriteConfig("Playback = 0x390,\n");
+    EXPECT_EQ(e->GetDefaultWaveID(TRVAE_DEVICE_RENDER, TRUE), 0x390);
+}
+
+TEST(TrvAeDeviceConfigHome, WithoutHOMEThePasswordHomeHoldsTheFile)
+{
+    const std::string saved = getenv("HOME");
+    unsetenv("HOME");
+    const std::string path = CTRVDeviceEnumerator::ConfigFilePath();
+    EXPECT_NE(path, "/.torva/TrvAudio.cfg");
+    EXPECT_NE(path.find("/.torva/TrvAudio.cfg"), std::string::npos);
+    EXPECT_EQ(path.substr(0, 1), "/");
+    setenv("HOME", saved.c_str(), 1);
+}

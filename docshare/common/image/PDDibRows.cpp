@@ -1,0 +1,79 @@
+// Shared DIB row arithmetic.
+#include "docshare/common/image/PDDibRows.h"
+
+#include <cstring>
+
+uint32_t PDDibSize(int nBitCount, int64_t nWidth, int64_t nHeight)
+{
+    if (nBitCount < 1 || nBitCount > 32 || nWidth < 1 || nHeight < 1 || uint64_t(nWidth) > kPDMaxImageBytes ||
+        uint64_t(nHeight) > kPDMaxImageBytes)
+        return 0;
+    const uint64_t n = PDDibStride(nBitCount, nWidth) * uint64_t(nHeight);
+    return n > kPDMaxImageBytes ? 0 : uint32_t(n);
+}
+
+void PDPaletteFromRGB(const uint8_t* pRGB, size_t nEntries, PDBgrPalette* pOut)
+{
+    std::memset(pOut, 0, sizeof(*pOut));
+    if (!pRGB)
+        return;
+    for (size_t i = 0; i < nEntries && i < 256; ++i) {
+        pOut->entry[i][0] = pRGB[3 * i + 2];
+        pOut->entry[i][1] = pRGB[3 * i + 1];
+        pOut->entry[i][2] = pRGB[3 * i];
+    }
+}
+
+void PDPaletteFromQuads(const RGBQUAD* pQuads, size_t nEntries, PDBgrPalette* pOut)
+{
+    std::memset(pOut, 0, sizeof(*pOut));
+    if (!pQuads)
+        return;
+    for (size_t i = 0; i < nEntries && i < 256; ++i) {
+        pOut->entry[i][0] = pQuads[i].rgbBlue;
+        pOut->entry[i][1] = pQuads[i].rgbGreen;
+        pOut->entry[i][2] = pQuads[i].rgbRed;
+    }
+}
+
+bool PDIsExpandableDepth(int nBitCount)
+{
+    return nBitCount == 1 || nBitCount == 4 || nBitCount == 8 || nBitCount == 16 || nBitCount == 24 ||
+           nBitCount == 32;
+}
+
+void PDExpandRow24(const uint8_t* s, uint32_t nWidth, int nBitCount, const PDBgrPalette* pPalette, uint8_t* d)
+{
+    switch (nBitCount) {
+    case 24:
+        std::memcpy(d, s, size_t(nWidth) * 3);
+        return;
+    case 32:
+        for (uint32_t x = 0; x < nWidth; ++x, d += 3, s += 4) {
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+        }
+        return;
+    case 16:
+        for (uint32_t x = 0; x < nWidth; ++x, d += 3) {
+            const unsigned w = unsigned(s[2 * x]) | unsigned(s[2 * x + 1]) << 8;
+            d[0] = uint8_t((w & 31) << 3);
+            d[1] = uint8_t(((w >> 5) & 31) << 3);
+            d[2] = uint8_t(((w >> 10) & 31) << 3);
+        }
+        return;
+    default:
+        break;
+    }
+    for (uint32_t x = 0; x < nWidth; ++x, d += 3) {
+        unsigned index;
+        if (nBitCount == 1)
+            index = (s[x / 8] >> (7 - x % 8)) & 1;
+        else if (nBitCount == 4)
+            index = (x & 1) ? (s[x / 2] & 0x0F) : (s[x / 2] >> 4);
+        else
+            index = s[x];
+        std::memcpy(d, pPalette->entry[index], 3);
+    }
+}

@@ -1,0 +1,42 @@
+// DIB row arithmetic shared by the image engine, the scaler, the picture
+// operations and the colour functions: strides, checked buffer sizes, and the
+// expansion of one row of any supported depth into blue, green, red triples.
+#pragma once
+
+#include "docshare/common/pdcommon/PDDef.h"
+#include "docshare/gdi/x11/DvWinTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Row stride of a DIB: ((bits x width + 31) / 32) x 4, in 64 bits so that no
+// product wraps.
+inline uint64_t PDDibStride(int nBitCount, int64_t nWidth)
+{
+    return uint64_t((int64_t(nBitCount) * nWidth + 31) / 32 * 4);
+}
+
+// Largest block the image code hands out: the module heap refuses 2 GiB and more.
+constexpr uint64_t kPDMaxImageBytes = 0x7FFFFFFFu;
+
+// stride x rows when both are positive and the product stays below 2 GiB, else 0.
+uint32_t PDDibSize(int nBitCount, int64_t nWidth, int64_t nHeight);
+
+// A 256-entry palette in pixel byte order (blue, green, red); entries the
+// source table does not hold are black.
+struct PDBgrPalette {
+    uint8_t entry[256][3];
+};
+// From 3-byte red, green, blue entries (codec tables, scaler and picture tables).
+void PDPaletteFromRGB(const uint8_t* pRGB, size_t nEntries, PDBgrPalette* pOut);
+// From a DIB's 4-byte blue, green, red, reserved entries.
+void PDPaletteFromQuads(const RGBQUAD* pQuads, size_t nEntries, PDBgrPalette* pOut);
+
+// True for the depths the expansion reads: 1, 4, 8, 16 (5-5-5), 24 and 32.
+bool PDIsExpandableDepth(int nBitCount);
+// Writes nWidth blue, green, red triples from one source row. Depths up to 8
+// look the index up in pPalette (1 bit: bit 7 - x mod 8 of byte x / 8; 4 bits:
+// the high nibble for even x); 16 bits: little-endian word w gives blue
+// (w & 31) x 8, green ((w >> 5) & 31) x 8, red ((w >> 10) & 31) x 8; 24 bits
+// as they are; 32 bits: the first three bytes of every four.
+void PDExpandRow24(const uint8_t* pSrc, uint32_t nWidth, int nBitCount, const PDBgrPalette* pPalette, uint8_t* pDst);

@@ -1,0 +1,510 @@
+// The geometry library: point lists and rotations, conics (the ellipse
+// checked against numpy's curve), Bézier flattening and length walks,
+// dashes through a recorder of the GDI calls, fitting and outlines, offsets
+// and shadows.
+#include "docshare/common/image/gembase.h"
+
+#include "docshare/common/tests/ImageTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+using namespace imagetest;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+typedef std::vector<GemIntPoint> Points;
+
+Points Take(GemIntPoint* p, const int& n)
+{
+    Points v(p, p + (p ? n : 0));
+    free(p);
+    return v;
+}
+
+std::string Text(const Points& v)
+{
+    std::ostringstream s;
+    for (size_t i = 0; i < v.size(); ++i)
+        s << (i ? " " : "") << v[i].x << "," << v[i].y;
+    return s.str();
+}
+
+bool operator==(const GemIntPoint& a, const GemIntPoint& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
+TEST(GemPoints, ListsAndRotations)
+{
+    EXPECT_EQ(3, GemRound(2.5));
+    EXPECT_EQ(-3, GemRound(-2.5));
+    EXPECT_EQ(0, GemRound(0));
+    const GemIntPoint o = {0, 0}, a = {10, 0};
+    GemIntPoint p = a;
+    RotateOnePointByDegree32(&p, &o, kPi / 2);
+    EXPECT_TRUE(p == (GemIntPoint{0, 10})) << "positive angles turn clockwise on a y-down screen";
+    p = o;
+    RotateOnePointByDegree32(&p, &o, 1.0);
+    EXPECT_TRUE(p == o);
+    GemIntPoint16 q = {10, 0}, qc = {0, 0};
+    RotateOnePointByDegree(&q, &qc, kPi);
+    EXPECT_EQ(-10, q.x);
+
+    const GemIntPoint square[4] = {{0, 0}, {3, 0}, {3, 3}, {0, 3}};
+    int32_t cx = 0, cy = 0;
+    EXPECT_EQ(1, PolygonCentroid(square, 4, &cx, &cy));
+    EXPECT_EQ(1, cx);
+    EXPECT_EQ(1, cy);
+    const GemIntPoint two[2] = {{-3, 0}, {0, 0}};
+    EXPECT_EQ(1, PolygonCentroid(two, 2, &cx, &cy));
+    EXPECT_EQ(-1, cx);
+    // Coordinates in the millions still give the right centroid.
+    const GemIntPoint big[4] = {{0, 0}, {3000000, 0}, {3000000, 3000000}, {0, 3000000}};
+    EXPECT_EQ(1, PolygonCentroid(big, 4, &cx, &cy));
+    EXPECT_EQ(1500000, cx);
+
+    const GemIntPoint dup[3] = {{1, 1}, {1, 1}, {2, 2}};
+    GemIntPoint diff = {0, 0};
+    EXPECT_EQ(2, FindDiffPoint(dup, 3, &diff, 1));
+    EXPECT_TRUE(diff == (GemIntPoint{2, 2}));
+    const GemIntPoint dup2[3] = {{1, 1}, {2, 2}, {2, 2}};
+    EXPECT_EQ(0, FindDiffPoint(dup2, 3, &diff, 0));
+    EXPECT_TRUE(diff == (GemIntPoint{1, 1}));
+    const GemIntPoint rep[4] = {{1, 1}, {1, 1}, {2, 2}, {2, 2}};
+    int n = 0;
+    EXPECT_EQ("1,1 2,2", Text(Take(FilterPoints(rep, 4, &n), n)));
+    const GemIntPoint mm[2] = {{0, 5}, {4, 1}};
+    EXPECT_TRUE(MaximumPoint(mm, 2) == (GemIntPoint{4, 5}));
+    EXPECT_TRUE(MinimumPoint(mm, 2) == (GemIntPoint{0, 1}));
+    GemIntPoint m2[2] = {{0, 5}, {4, 1}};
+    MirrorPoints1(m2, 2, 0, 0);
+    EXPECT_TRUE(m2[1] == (GemIntPoint{4, 1}));
+    MirrorPoints2(m2, 2, &o, 1, 0);
+    EXPECT_TRUE(m2[1] == (GemIntPoint{-4, 1}));
+
+    EXPECT_EQ(Text(Points(square, square + 4)), Text(Take(RotatePolygonToPolygon(square, 4, nullptr, 0), 4)));
+    GemIntPoint pos = {0, 0};
+    GemIntSize size = {10, 0};
+    BoundBox(&pos, &size, float(kPi / 2), &o);
+    EXPECT_EQ(0, pos.x);
+    EXPECT_EQ(0, size.cx);
+    EXPECT_EQ(10, size.cy);
+    const GemIntPoint e = {5, 5};
+    EXPECT_EQ(nullptr, RotatePointByLine(square, 4, &o, &e, &e)) << "equal line points give no direction";
+    EXPECT_TRUE(CalculateHitPoint(&e, &e, 2.0f) == o);
+    const GemIntPoint s = {0, 0}, t = {10, 0};
+    EXPECT_TRUE(CalculateHitPoint(&s, &t, 2.6f) == (GemIntPoint{3, 0}));
+    const GemIntPoint line2[2] = {{0, 0}, {5, 0}};
+    const GemIntPoint down = {0, 10};
+    EXPECT_EQ("0,0 0,5", Text(Take(RotatePointByLine(line2, 2, &o, &o, &down), 2)));
+}
+
+// --- Conics ---
+
+TEST(GemConic, EllipseAgainstNumpy)
+{
+    const GemIntEllipse4 box = {0, 0, 100, 100};
+    int n = 0;
+    const Points v = Take(EllipseToPolygon(&box, &n, 0), n);
+    ASSERT_EQ(156u, v.size());
+    EXPECT_TRUE(v[0] == (GemIntPoint{100, 50}));
+    EXPECT_TRUE(v[155] == (GemIntPoint{100, 50}));
+    EXPECT_TRUE(v[77] == (GemIntPoint{0, 50}));
+    EXPECT_TRUE(v[78] == (GemIntPoint{0, 50}));
+    EXPECT_GT(v[10].y, 50) << "the first half runs over the bottom";
+    ASSERT_TRUE(OXTestWriteFile(Scratch("ellipse.pts"), v.data(), v.size() * sizeof(GemIntPoint)));
+    std::string out;
+    ASSERT_EQ(0, Python("ellipse " + Scratch("ellipse.pts") + " 0 0 100 100", &out)) << out;
+    EXPECT_LE(std::atof(out.c_str()), 1.0) << out;
+
+    // A flat box still gives a polygon; the precision never goes below 0.01;
+    // the count stops at 100,000.
+    const GemIntEllipse4 flat = {0, 5, 40, 5};
+    EXPECT_GE(Take(EllipseToPolygon(&flat, &n, 0), n).size(), 2u);
+    Take(EllipseToPolygon(&box, &n, 0.0001), n);
+    EXPECT_EQ(156, n);
+    const GemIntEllipse4 huge = {-2000000000, -2000000000, 2000000000, 2000000000};
+    EXPECT_EQ(size_t(kGemMaxVertices), Take(EllipseToPolygon(&huge, &n, 0.01), n).size());
+}
+
+TEST(GemConic, ArcsPiesChordsAndRoundRects)
+{
+    GemIntArc8 arc = {0, 0, 100, 100, 100, 50, 50, 100, 1};
+    int n = 0;
+    Points v = Take(ArcToPolyline(&arc, &n, 0.01), n);
+    ASSERT_EQ(39u, v.size());
+    EXPECT_TRUE(v.front() == (GemIntPoint{100, 50}));
+    EXPECT_TRUE(v.back() == (GemIntPoint{50, 100}));
+    for (const GemIntPoint& p : v)
+        EXPECT_TRUE(p.x >= 50 && p.y >= 50);
+    arc.clockwise = 0;
+    v = Take(ArcToPolyline(&arc, &n, 0.01), n);
+    EXPECT_GT(v.size(), 100u);
+    EXPECT_TRUE(v.front() == (GemIntPoint{100, 50}));
+    EXPECT_TRUE(v.back() == (GemIntPoint{50, 100}));
+    EXPECT_LT(v[v.size() / 2].x, 50) << "the other three quarters";
+    // Swapping ltx and rbx inverts the direction; swapping both pairs restores it.
+    GemIntArc8 swapped = {100, 0, 0, 100, 100, 50, 50, 100, 1};
+    EXPECT_EQ(n, int(Take(ArcToPolyline(&swapped, &n, 0.01), n).size()));
+    swapped = {100, 100, 0, 0, 100, 50, 50, 100, 1};
+    EXPECT_EQ(39u, Take(ArcToPolyline(&swapped, &n, 0.01), n).size());
+    // Ends in one direction: two points, except along +x (the whole ellipse).
+    GemIntArc8 same = {0, 0, 100, 100, 50, 100, 50, 120, 1};
+    EXPECT_EQ("50,100 50,120", Text(Take(ArcToPolyline(&same, &n, 0.01), n)));
+    same = {0, 0, 100, 100, 100, 50, 130, 50, 1};
+    v = Take(ArcToPolyline(&same, &n, 0.01), n);
+    EXPECT_GT(v.size(), 150u);
+    EXPECT_TRUE(v.back() == (GemIntPoint{130, 50})) << "the ends stand as given";
+
+    GemArc a2 = {0, 0, 100, 100, 90, 0, 1};
+    v = Take(ArcToPolyline2(&a2, &n, 0.01), n);
+    ASSERT_EQ(39u, v.size());
+    EXPECT_TRUE(v.front() == (GemIntPoint{50, 0}));
+    EXPECT_TRUE(v.back() == (GemIntPoint{100, 50}));
+    EXPECT_GT(v[19].x, 50);
+    EXPECT_LT(v[19].y, 50);
+    a2.clockwise = 0;
+    v = Take(ArcToPolyline2(&a2, &n, 0.01), n);
+    EXPECT_TRUE(v.front() == (GemIntPoint{100, 50}));
+
+    const GemIntPie8 pie = {-3, 0, 0, 4, 0, 2, -2, 4, 1};
+    v = Take(PieToPolygon(&pie, &n, 0), n);
+    EXPECT_TRUE(v[v.size() - 2] == (GemIntPoint{-1, 2}));
+    EXPECT_TRUE(v.back() == v.front());
+    const Points chord = Take(ChordToPolygon(&pie, &n, 0), n);
+    EXPECT_EQ(v.size() - 1, chord.size());
+
+    const GemIntRoundRect6 rr = {0, 0, 100, 60, 500, 500};
+    v = Take(RoundRectToPolygon(&rr, &n, 0), n);
+    ASSERT_GT(v.size(), 8u);
+    EXPECT_TRUE(v.back() == v.front());
+    for (const GemIntPoint& p : v)
+        EXPECT_TRUE(p.x >= 0 && p.x <= 100 && p.y >= 0 && p.y <= 60) << "corners clamped to the box";
+
+    GemIntArc8 norm = {100, 0, 0, 100, 100, 50, 50, 100, 1};
+    float start = 0, end = 0;
+    EXPECT_EQ(1, GetStartEndAngleOfArc(&norm, &start, &end));
+    EXPECT_EQ(0, norm.ltx);
+    EXPECT_EQ(50, norm.fax) << "the flag came out clear: the points were exchanged";
+    EXPECT_FLOAT_EQ(90, start);
+    EXPECT_FLOAT_EQ(360, end);
+}
+
+TEST(GemConic, SineAndLineCrossings)
+{
+    const GemSin wave = {10, 0, 360, {0, 0}, {100, 0}, 1};
+    GemIntPoint* pts = nullptr;
+    int n = 0;
+    ASSERT_EQ(1, SinToFloatPolyline(&wave, &pts, &n, 0));
+    const Points v = Take(pts, n);
+    ASSERT_EQ(100u, v.size());
+    EXPECT_TRUE(v[1] == (GemIntPoint{1, -1}));
+    EXPECT_TRUE(v[2] == (GemIntPoint{2, -1}));
+    EXPECT_TRUE(v[25] == (GemIntPoint{25, -10}));
+    EXPECT_TRUE(v[75] == (GemIntPoint{75, 10}));
+    const GemSin none = {10, 0, 360, {5, 0}, {5, 0}, 1};
+    EXPECT_EQ(0, SinToFloatPolyline(&none, &pts, &n, 0));
+
+    struct Case {
+        GemIntEllipse4 box;
+        GemIntPoint sp, ep;
+        int count;
+        const char* points;
+    } const kCases[] = {
+        {{0, 0, 10, 10}, {0, 5}, {10, 5}, 2, "0,5 10,5"},
+        {{0, 0, 10, 10}, {10, 5}, {0, 5}, 2, "0,5 10,5"},
+        {{0, 0, 10, 10}, {0, 0}, {10, 0}, 1, "5,0"},
+        {{0, 0, 10, 10}, {0, -1}, {10, -1}, 0, ""},
+        {{0, 0, 10, 2}, {0, 2}, {10, 2}, 1, "5,2"},
+        {{0, 0, 10, 10}, {3, 3}, {3, 3}, 0, ""},
+        {{0, 0, 0, 10}, {0, 5}, {10, 5}, 0, ""},
+    };
+    for (const Case& c : kCases) {
+        GemIntPoint cross[2] = {};
+        const int k = LineIntersectEllipse(&c.box, &c.sp, &c.ep, cross);
+        EXPECT_EQ(c.count, k) << c.points;
+        EXPECT_EQ(c.points, Text(Points(cross, cross + k)));
+    }
+}
+
+// --- Bézier ---
+
+TEST(GemBezier, SplitsFlatteningAndLengthWalks)
+{
+    GemPoint src[4] = {{0, 0}, {10, 20}, {30, 20}, {40, 0}}, dest[4];
+    GemPoint whole[4];
+    memcpy(whole, src, sizeof(src));
+    TSplit(src, dest, 1.0);
+    EXPECT_EQ(0, memcmp(dest, whole, sizeof(whole)));
+    for (const GemPoint& p : src)
+        EXPECT_TRUE(p.x == 40 && p.y == 0);
+    memcpy(src, whole, sizeof(src));
+    TSplit(src, dest, 0.0);
+    EXPECT_EQ(0, memcmp(src, whole, sizeof(whole)));
+
+    const GemIntPoint straight[7] = {{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 50}, {60, 70}, {80, 0}};
+    int n = 0;
+    EXPECT_EQ("0,0 10,0 20,0 30,0", Text(Take(BezierToPolyline2(straight, 7, &n, 0), n)))
+        << "a straight cubic is flat at once; later segments are not read";
+    const GemIntPoint curved[4] = {{0, 0}, {0, 100}, {100, 100}, {100, 0}};
+    Points flat = Take(BezierToPolyline2(curved, 4, &n, 0), n);
+    EXPECT_GT(flat.size(), 8u);
+    EXPECT_TRUE(flat.front() == curved[0] && flat.back() == curved[3]);
+    // Tolerance 0 asked for: the depth limit still ends the subdivision.
+    flat = Take(BezierToPolyline2(curved, 4, &n, 5), n);
+    EXPECT_LE(flat.size(), size_t(4) << kGemMaxBezierDepth);
+    EXPECT_EQ(nullptr, BezierToPolyline2(curved, 3, &n, 0));
+
+    EXPECT_EQ("0,0 10,0 20,0 30,0 30,0", Text(Take(BezierToPolyline(straight, 4, &n, 10), n)));
+    EXPECT_EQ("0,0", Text(Take(BezierToPolyline(straight, 1, &n, 10), n)));
+    EXPECT_EQ("0,0 8,0 16,0 24,0 30,0", Text(Take(BezierToPolyline(straight, 4, &n, 0), n)));
+
+    GemPoint shortCurve[4] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}};
+    uint32_t remaining = 10;
+    EXPECT_DOUBLE_EQ(1.0, TAtLength(shortCurve, &remaining));
+    EXPECT_EQ(7u, remaining);
+    GemPoint off[4] = {{-1.7, 0}, {2, 0}, {6, 0}, {10, 0}};
+    remaining = 2;
+    const double t = TAtLength(off, &remaining);
+    EXPECT_EQ(0u, remaining);
+    EXPECT_NEAR(1.0, -1.7 + t * 11.7, 0.5) << "2 units from the snapped start (-1, 0)";
+
+    // A quadratic flattened into a caller's buffer of 50 points.
+    GemIntPoint* buf = static_cast<GemIntPoint*>(malloc(sizeof(GemIntPoint) * 50));
+    const GemPoint quad[3] = {{0, 0}, {500, 1000}, {1000, 0}};
+    int count = 0;
+    BezierToPolygon(quad, &count, 0.1f, &buf);
+    ASSERT_NE(nullptr, buf);
+    EXPECT_GT(count, 50) << "the buffer grew";
+    EXPECT_TRUE(buf[count - 1] == (GemIntPoint{1000, 0}));
+    free(buf);
+}
+
+// --- Dashes through a recorder of the GDI calls ---
+
+std::vector<std::string> g_calls;
+GemIntPoint g_current;
+
+BOOL RecLPtoDP(HDC, GemIntPoint*, int)
+{
+    return 1;
+}
+void RecSet(HDC, GemIntPoint p)
+{
+    g_current = p;
+}
+void RecGet(HDC, GemIntPoint* p)
+{
+    *p = g_current;
+}
+BOOL RecLine(HDC, int x1, int y1, int x2, int y2)
+{
+    g_calls.push_back("line " + Text({{x1, y1}, {x2, y2}}));
+    return 1;
+}
+BOOL RecPolyline(HDC, const GemIntPoint* p, int n)
+{
+    g_calls.push_back("poly " + Text(Points(p, p + n)));
+    return 1;
+}
+BOOL RecBezier(HDC, const GemIntPoint* p, int n)
+{
+    g_calls.push_back("bez " + Text({g_current}) + " " + Text(Points(p, p + n)));
+    return 1;
+}
+int RecEllipse(HDC, int l, int t, int r, int b)
+{
+    g_calls.push_back("ellipse " + Text({{l, t}, {r, b}}));
+    return 1;
+}
+
+class GemDash : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static const GemGdiCalls kRecorder = {RecLPtoDP, RecSet, RecGet, RecLine, RecPolyline, RecBezier, RecEllipse};
+        GemSetGdiCalls(&kRecorder);
+        g_calls.clear();
+    }
+    void TearDown() override { GemSetGdiCalls(nullptr); }
+    HDC m_hdc = 7;
+};
+
+TEST_F(GemDash, Lines)
+{
+    struct Case {
+        const char* name;
+        Points pts;
+        std::vector<uint32_t> style;
+        int round, closed;
+        std::vector<std::string> calls;
+    } const kCases[] = {
+        {"4,2", {{0, 0}, {20, 0}}, {4, 2}, 0, 0,
+         {"line 0,0 4,0", "line 6,0 10,0", "line 12,0 16,0", "line 18,0 20,0"}},
+        {"a dash turns the corner", {{0, 0}, {5, 0}, {5, 10}}, {8, 2}, 0, 0, {"poly 0,0 5,0 5,3", "line 5,5 5,10"}},
+        {"dots", {{0, 0}, {16, 0}}, {3, 5}, 1, 0, {"ellipse -1,-1 1,1", "ellipse 7,-1 9,1", "ellipse 15,-1 17,1"}},
+        {"one entry is solid", {{0, 0}, {5, 0}, {5, 5}}, {4}, 0, 0, {"poly 0,0 5,0 5,5"}},
+        {"zeros are solid", {{0, 0}, {5, 0}}, {0, 0}, 0, 0, {"poly 0,0 5,0"}},
+        {"closed runs into the first dash",
+         {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
+         {6, 3},
+         0,
+         1,
+         {"line 0,0 6,0", "poly 9,0 10,0 10,5", "poly 10,8 10,10 6,10", "poly 3,10 0,10 0,7", "poly 0,4 0,0 6,0"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g_calls.clear();
+        EXPECT_EQ(1, DashLine(c.pts.data(), int(c.pts.size()), c.style.data(), int(c.style.size()), c.round, c.closed,
+                              &m_hdc));
+        EXPECT_EQ(c.calls, g_calls);
+    }
+    EXPECT_EQ(0, DashLine(nullptr, 2, nullptr, 0, 0, 0, &m_hdc));
+    const GemIntPoint one[1] = {{3, 3}};
+    const uint32_t style[2] = {2, 2};
+    EXPECT_EQ(0, DashLine(one, 1, style, 2, 0, 1, &m_hdc)) << "a closed outline needs two points";
+    g_calls.clear();
+    CircleAction(5, 5, 0, &m_hdc);
+    CircleAction(5, 5, 1, &m_hdc);
+    EXPECT_EQ((std::vector<std::string>{"ellipse 4,4 6,6", "ellipse 4,4 6,6"}), g_calls);
+}
+
+TEST_F(GemDash, Beziers)
+{
+    const GemIntPoint straight[4] = {{0, 0}, {20, 0}, {40, 0}, {60, 0}};
+    const uint32_t one[1] = {5};
+    EXPECT_EQ(1, DashBezier(straight, 4, one, 1, 0, &m_hdc));
+    EXPECT_EQ((std::vector<std::string>{"bez 0,0 20,0 40,0 60,0"}), g_calls);
+    g_calls.clear();
+    const uint32_t style[2] = {10, 10};
+    EXPECT_EQ(1, DashBezier(straight, 4, style, 2, 0, &m_hdc));
+    // The last gap ends on the end point; the next dash starts on the empty rest.
+    ASSERT_EQ(4u, g_calls.size());
+    EXPECT_EQ("bez 60,0 60,0 60,0 60,0", g_calls[3]);
+    // Pieces from each dash's start; the walk stops within half a unit of
+    // each target (the first cut lies at 10.3125), so cuts land within a unit.
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(g_calls[i]);
+        int fx = 0, fy = 0, tx = 0, ty = 0;
+        ASSERT_EQ(4, sscanf(g_calls[i].c_str(), "bez %d,%d %*d,%*d %*d,%*d %d,%d", &fx, &fy, &tx, &ty));
+        EXPECT_NEAR(20 * int(i), fx, 1);
+        EXPECT_NEAR(20 * int(i) + 10, tx, 1);
+        EXPECT_EQ(0, fy | ty);
+    }
+    EXPECT_EQ("bez 0,0 3,0 7,0 10,0", g_calls[0]) << "the first piece: the curve split at 10.3125";
+    g_calls.clear();
+    const uint32_t zeros[2] = {0, 0};
+    EXPECT_EQ(1, DashBezier(straight, 4, zeros, 2, 0, &m_hdc));
+    EXPECT_EQ(1u, g_calls.size()) << "a pattern of zeros draws the plain curve";
+}
+
+// --- Fitting and outlines ---
+
+TEST(GemFit, CurvesAndOutlines)
+{
+    const GemPoint two[2] = {{0, 0}, {30, 0}};
+    int n = 0;
+    for (double error : {0.5, 4.0, 100.0}) {
+        GemPoint* fit = FitCurve(two, 2, error, &n);
+        ASSERT_EQ(4, n);
+        EXPECT_TRUE(fit[1].x == 10 && fit[2].x == 20 && fit[3].x == 30);
+        free(fit);
+    }
+    const GemIntPoint line[4] = {{0, 0}, {10, 0}, {20, 0}, {30, 0}};
+    EXPECT_EQ("0,0 10,0 20,0 30,0", Text(Take(FitPointsToBezier(line, 4, &n), n)));
+    EXPECT_EQ(nullptr, FitPointsToBezier(line, 1, &n));
+
+    const GemIntEllipse4 box = {0, 0, 100, 100};
+    EXPECT_EQ("0,50 0,22 22,0 50,0 78,0 100,22 100,50 100,78 78,100 50,100 22,100 0,78 0,50",
+              Text(Take(EllipseToBezier(&box, &n), n)));
+    EXPECT_EQ(13, n);
+    const GemIntRoundRect6 rr = {0, 0, 100, 60, 20, 20};
+    const std::string rrText = Text(Take(RoundRectToBezier(&rr, &n), n));
+    EXPECT_EQ(25, n);
+    EXPECT_EQ(0u, rrText.find("0,10 0,4 4,0 10,0 10,0 90,0 90,0 96,0 100,4 100,10 "));
+    const std::string tail = " 0,50 0,10 0,10";
+    EXPECT_EQ(tail, rrText.substr(rrText.size() - tail.size()));
+    const GemIntPoint poly[3] = {{0, 0}, {5, 0}, {5, 5}};
+    EXPECT_EQ("0,0 0,0 5,0 5,0 5,0 5,5 5,5", Text(Take(PolylineToBezier(poly, 3, &n, 1), n)));
+    EXPECT_EQ("0,0 5,0 5,0 5,0 5,5 5,5", Text(Take(PolylineToBezier(poly, 3, &n, 0), n)));
+
+    // A pie's Bézier centre is ltx + (rbx - ltx) / 2: -2 for -3..0.
+    const GemIntPie8 pie = {-3, 0, 0, 4, 0, 2, -2, 4, 1};
+    const Points pb = Take(PieToBezier(&pie, &n), n);
+    ASSERT_GE(pb.size(), 10u);
+    EXPECT_EQ(-2, pb[pb.size() - 4].x);
+    EXPECT_TRUE(pb.back() == pb.front());
+
+    // A large arc: more samples than a thousand, fitted within two units.
+    const GemIntArc8 arc = {0, 0, 20000, 20000, 20000, 10000, 0, 10000, 1};
+    const Points ab = Take(ArcToBezier(&arc, &n), n);
+    ASSERT_GE(ab.size(), 4u);
+    EXPECT_EQ(1u, ab.size() % 3);
+    EXPECT_TRUE(ab.front() == (GemIntPoint{20000, 10000}));
+    EXPECT_TRUE(ab.back() == (GemIntPoint{0, 10000}));
+    int polyCount = 0;
+    const Points flat = Take(BezierToPolyline(ab.data(), int(ab.size()), &polyCount, 50), polyCount);
+    for (const GemIntPoint& p : flat)
+        EXPECT_NEAR(10000, std::hypot(p.x - 10000.0, p.y - 10000.0), 3) << p.x << "," << p.y;
+}
+
+// --- Offsets and shadows ---
+
+TEST(GemOffset, ParallelsAndShadows)
+{
+    const GemIntPoint a = {0, 0}, b = {10, 0};
+    int n = 0;
+    EXPECT_EQ("0,-2 10,-2", Text(Take(CalculateParallelLine(&a, &b, 2), 2)));
+    EXPECT_EQ(nullptr, CalculateParallelLine(&a, &a, 2));
+
+    struct Cross {
+        GemIntPoint p11, p12, p21, p22;
+        int result;
+        GemIntPoint at;
+    } const kCrosses[] = {
+        {{0, 0}, {10, 10}, {0, 10}, {10, 0}, 1, {5, 5}},
+        {{0, 0}, {10, 0}, {0, 5}, {10, 5}, 0, {0, 0}},
+        {{0, 0}, {10, 10}, {0, 0}, {10, 10}, 1, {10, 10}},
+        {{0, 0}, {10, 0}, {4, -3}, {4, 8}, 1, {4, 0}},
+        {{4, -3}, {4, 8}, {0, 2}, {10, 2}, 1, {4, 2}},
+    };
+    for (const Cross& c : kCrosses) {
+        GemIntPoint at = {0, 0};
+        EXPECT_EQ(c.result, CalculateCrossPoint(&c.p11, &c.p12, &c.p21, &c.p22, &at));
+        if (c.result) {
+            EXPECT_TRUE(at == c.at) << Text({at});
+        }
+    }
+
+    const GemIntPoint square[4] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    EXPECT_EQ("-2,-2 12,-2 12,12 -2,12", Text(Take(CalculateParallelPolygon(square, 4, 2, &n), n)));
+    EXPECT_EQ("2,2 8,2 8,8 2,8", Text(Take(CalculateParallelPolygon(square, 4, -2, &n), n)));
+    const GemIntPoint repeated[5] = {{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}};
+    EXPECT_EQ("-2,-2 12,-2 12,-2 12,12 -2,12", Text(Take(CalculateParallelPolygon(repeated, 5, 2, &n), n)));
+    const GemIntPoint straightThrough[5] = {{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}};
+    EXPECT_EQ("-2,-2 5,-2 12,-2 12,12 -2,12", Text(Take(CalculateParallelPolygon(straightThrough, 5, 2, &n), n)));
+    const GemIntPoint open[3] = {{0, 0}, {10, 0}, {10, 10}};
+    EXPECT_EQ("0,-2 12,-2 12,10", Text(Take(CalculateParallelPolyline(open, 3, 2, &n), n)));
+    const GemIntPoint same[3] = {{4, 4}, {4, 4}, {4, 4}};
+    EXPECT_EQ(nullptr, CalculateParallelPolyline(same, 3, 2, &n));
+    EXPECT_EQ(0, n);
+
+    const GemIntPoint lt = {0, 0}, br = {9, 9};
+    EXPECT_TRUE(GetTheAlignPointOfShadow(4, &lt, &br) == (GemIntPoint{4, 4}));
+    EXPECT_TRUE(GetTheAlignPointOfShadow(6, &lt, &br) == br);
+    EXPECT_TRUE(GetTheAlignPointOfShadow(9, &lt, &br) == (GemIntPoint{0, 0}));
+    const GemIntPoint tri[3] = {{0, 0}, {6, 0}, {3, 4}};
+    EXPECT_EQ("10,0 16,0 13,4", Text(Take(GetShadowPoint(tri, 3, 48, 7, 1, 1, 0, 0, 10, 0, 0, nullptr, nullptr), 3)));
+    EXPECT_EQ("0,10 6,10 3,14",
+              Text(Take(GetShadowPoint(tri, 3, 48, 7, 1, 1, 0, 0, 10, float(kPi / 2), 0, nullptr, nullptr), 3)));
+    const GemIntPoint anchor = {0, 0};
+    EXPECT_EQ("0,0 3,0 1,2", Text(Take(GetShadowPoint(tri, 3, 48, 7, 0.5f, 0.5f, 0, 0, 0, 0, 0, nullptr, &anchor), 3)))
+        << "scaling truncates";
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// The QoS test doubles and packet functions.
+#include "session/qos/tests/QoSTestKit.h"
+
+#include <endian.h>
+
+#include <cstring>
+
+CFakeTransport::CFakeTransport(DWORD aType, const char* aPeer) : m_dwType(aType), m_addrPeer(aPeer) {}
+
+CmResult CFakeTransport::OpenWithSink(ICmTransportSink* aSink)
+{
+    if (!aSink)
+        return CM_ERROR_INVALID_ARG;
+    m_pSink = aSink;
+    return CM_OK;
+}
+
+CmResult CFakeTransport::SendData(CCmMessageBlock& aData, CCmTransportParameter*)
+{
+    m_Sent.push_back(QoSBlockBytes(aData));
+    return m_rvSend;
+}
+
+CmResult CFakeTransport::SetOption(DWORD, void*)
+{
+    return CM_ERROR_NOT_IMPLEMENTED;
+}
+
+CmResult CFakeTransport::GetOption(DWORD aCommand, void* aArg)
+{
+    if (!aArg)
+        return CM_ERROR_INVALID_ARG;
+    switch (aCommand) {
+    case CM_OPT_TRANSPORT_PEER_ADDR:
+        if (m_rvPeerAddr == CM_OK)
+            *static_cast<CCmInetAddr*>(aArg) = m_addrPeer;
+        return m_rvPeerAddr;
+    case CM_OPT_TRANSPORT_TRAN_TYPE:
+        *static_cast<DWORD*>(aArg) = m_dwType;
+        return CM_OK;
+    default:
+        return CM_ERROR_NOT_IMPLEMENTED;
+    }
+}
+
+CmResult CFakeTransport::Disconnect(CmResult)
+{
+    m_bDisconnected = TRUE;
+    m_pSink = nullptr;
+    return CM_OK;
+}
+
+CmResult CRecordingFeedbackSink::OnFeedback(CCmMessageBlock& msg, DWORD dwReserve)
+{
+    m_Entries.push_back(Entry{QoSBlockBytes(msg), dwReserve});
+    return m_rvFeedback;
+}
+
+int CTestFilter::Filter(CCmMessageBlock&, DWORD dwPriority, BOOL& bDrop, DWORD)
+{
+    m_FilteredLevels.push_back(dwPriority);
+    bDrop = dwPriority >= m_dwDropFromLevel;
+    return 0;
+}
+
+void CTestFilter::OnAdjustment(WORD aState, DWORD nBandwidth, DWORD nJitter, float fLossRate, DWORD nRTT,
+                               DWORD nTotalBandwidth)
+{
+    m_Adjustments.push_back(Adjustment{aState, nBandwidth, nJitter, fLossRate, nRTT, nTotalBandwidth});
+}
+
+DWORD CTestFilter::QueryRequire(BYTE byType, void* pValue)
+{
+    if (!pValue)
+        return 0;
+    const DWORD dwValue = byType == 0 ? m_dwMaxBandwidth : m_dwMinBandwidth;
+    *static_cast<DWORD*>(pValue) = dwValue;
+    return dwValue;
+}
+
+BOOL CTestFilter::GetDropFlag(BOOL bReallocating)
+{
+    m_DropFlagAsks.push_back(bReallocating);
+    return m_bDropping;
+}
+
+namespace {
+
+// The offset of a field after checking the block's type and length.
+int CheckTestPdu(CCmMessageBlock& aData, DWORD dwEnd)
+{
+    BYTE byType = 0;
+    if (aData.Peek(&byType, 1, 0) != CM_OK)
+        return -1;
+    if (byType != kTestDataPduType || aData.GetChainedLength() < dwEnd)
+        return -2;
+    return 0;
+}
+
+template <class T>
+int PeekBigEndian(CCmMessageBlock& aData, DWORD dwOffset, T& value)
+{
+    const int rv = CheckTestPdu(aData, dwOffset + sizeof(T));
+    if (rv != 0)
+        return rv;
+    unsigned char bytes[sizeof(T)];
+    aData.Peek(bytes, sizeof(T), dwOffset);
+    T v = 0;
+    for (unsigned char b : bytes)
+        v = static_cast<T>((v << 8) | b);
+    value = v;
+    return 0;
+}
+
+template <class T>
+int UpdateBigEndian(CCmMessageBlock& aData, DWORD dwOffset, T value)
+{
+    const int rv = CheckTestPdu(aData, dwOffset + sizeof(T));
+    if (rv != 0)
+        return rv;
+    unsigned char bytes[sizeof(T)];
+    for (size_t i = 0; i < sizeof(T); ++i)
+        bytes[i] = static_cast<unsigned char>(value >> (8 * (sizeof(T) - 1 - i)));
+    return aData.Update(bytes, sizeof(T), dwOffset) == CM_OK ? 0 : -2;
+}
+
+}  // namespace
+
+CTestDataPdu::CTestDataPdu(WORD wSeq, DWORD dwTick, BYTE byFlag, DWORD dwPayload)
+    : m_Block(kTestDataPduHeader + dwPayload)
+{
+    const unsigned char header[kTestDataPduHeader] = {
+        kTestDataPduType, byFlag, static_cast<unsigned char>(wSeq >> 8), static_cast<unsigned char>(wSeq),
+        static_cast<unsigned char>(dwTick >> 24), static_cast<unsigned char>(dwTick >> 16),
+        static_cast<unsigned char>(dwTick >> 8), static_cast<unsigned char>(dwTick)};
+    m_Block.Write(header, kTestDataPduHeader);
+    const std::string payload(dwPayload, 'p');
+    m_Block.Write(payload.data(), dwPayload);
+}
+
+int TestPeekTick(CCmMessageBlock& aData, DWORD& dwTick)
+{
+    return PeekBigEndian<DWORD>(aData, 4, dwTick);
+}
+
+int TestUpdateTick(CCmMessageBlock& aData, DWORD dwTick)
+{
+    return UpdateBigEndian<DWORD>(aData, 4, dwTick);
+}
+
+int TestPeekSeq(CCmMessageBlock& aData, WORD& wSeq)
+{
+    return PeekBigEndian<WORD>(aData, 2, wSeq);
+}
+
+int TestUpdateSeq(CCmMessageBlock& aData, WORD wSeq)
+{
+    return UpdateBigEndian<WORD>(aData, 2, wSeq);
+}
+
+int TestPeekFlag(CCmMessageBlock& aData, BYTE& byFlag)
+{
+    return PeekBigEndian<BYTE>(aData, 1, byFlag);
+}
+
+int TestUpdateFlag(CCmMessageBlock& aData, BYTE byFlag)
+{
+    return UpdateBigEndian<BYTE>(aData, 1, byFlag);
+}
+
+std::string QoSBlockBytes(const CCmMessageBlock& aData)
+{
+    const DWORD dwLen = aData.GetChainedLength();
+    std::string bytes(dwLen, '\0');
+    if (dwLen)
+        aData.Peek(&bytes[0], dwLen, 0);
+    return bytes;
+}
