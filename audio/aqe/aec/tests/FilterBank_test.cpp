@@ -3,6 +3,7 @@
 #include "audio/aqe/aec/FilterBank.h"
 
 #include "audio/aqe/tests/AqeTestTools.h"
+#include "audio/engine/tests/TrvAeAllocCount.h"
 
 #include <gtest/gtest.h>
 
@@ -160,4 +161,21 @@ TEST(FilterBank, OtherRatesAndSizesAreRefused)
     EXPECT_TRUE(good.IsValid());
     EXPECT_EQ(160, good.FrameSize());
     EXPECT_EQ(256, good.FFTLen());
+}
+
+TEST(FilterBank, FramesTakeNoHeapAllocation)
+{
+    if (!TrvAeAllocCount::Available())
+        GTEST_SKIP() << "allocations cannot be counted in this build";
+    for (int fs : {16000, 48000}) {
+        CAnalysis ana(fs, 10.0f, 16.0f);
+        CSynthesis syn(fs, 10.0f, 16.0f);
+        std::vector<float> in(ana.FrameSize(), 0.25f), spec(ana.FFTLen()), out(ana.FrameSize());
+        const uint64_t before = TrvAeAllocCount::Count();
+        for (int f = 0; f < 20; ++f) {
+            ana.analyse_process(in.data(), spec.data());
+            syn.Synth_process(spec.data(), out.data());
+        }
+        EXPECT_EQ(before, TrvAeAllocCount::Count()) << fs;
+    }
 }
