@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "audio/aqe/aec/DelayEstimator.h"
 #include "audio/aqe/aec/FilterBank.h"
 #include "audio/engine/tests/TrvAeAllocCount.h"
 
@@ -40,5 +41,30 @@ void BM_FilterBank(benchmark::State& state)
     FrameCounters(state, TrvAeAllocCount::Count() - before, counting);
 }
 BENCHMARK(BM_FilterBank)->Arg(16000)->Arg(48000);
+
+// One bulk-delay estimation and two double-talk detectors on a frame's spectra.
+void BM_DelayAndDoubleTalk(benchmark::State& state)
+{
+    const int fs = (int)state.range(0), l = fs * 16 / 1000;
+    trvaqe::CDelay est(fs, 16.0f, 50, 20, 0, 0);
+    trvaqe::CDTDetector low(fs, 15, 4, 32, 10, 10.0f), high(fs, 15, 33, 60, 10, 10.0f);
+    std::vector<float> mic(l), far(l), spk(l);
+    uint32_t seed = 7;
+    for (int i = 0; i < l; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        far[i] = (float)(seed >> 8) / 16777216.0f - 0.5f;
+        mic[i] = 0.5f * far[i];
+    }
+    const bool counting = TrvAeAllocCount::Available();
+    const uint64_t before = TrvAeAllocCount::Count();
+    for (auto _ : state) {
+        spk = far;
+        benchmark::DoNotOptimize(est.DelayEstimation(mic.data(), spk.data()));
+        benchmark::DoNotOptimize(low.process(spk.data(), mic.data(), 1));
+        benchmark::DoNotOptimize(high.process(spk.data(), mic.data(), 1));
+    }
+    FrameCounters(state, TrvAeAllocCount::Count() - before, counting);
+}
+BENCHMARK(BM_DelayAndDoubleTalk)->Arg(16000)->Arg(48000);
 
 } // namespace
