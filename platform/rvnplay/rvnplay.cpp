@@ -1,0 +1,150 @@
+// rvnplay: the host program of the player framework. It loads
+// libplayerframe.so, hands it the recording to open and runs the GTK main
+// loop until the framework's exit notice (200).
+//
+//   rvnplay FILE             opens a saved recording
+//   rvnplay --params FILE    opens a recording from the 22 launch texts of
+//                            FILE, one per line; an empty or missing line is
+//                            a null item
+//
+// The framework library is RVNPLAY_FRAMEWORK when set, else
+// libplayerframe.so beside this program. Without a display the loop runs
+// without windows.
+#include <dlfcn.h>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/trvbase/TRVGtkLeaks.h"
+#include "player/framework/rvn_pfw.h"
+
+namespace {
+
+constexpr int kLaunchItems = 22;
+
+struct Host {
+    GMainLoop* loop = nullptr;
+    bool exitNoticed = false;
+};
+
+void OnNotify(uint32_t code, uintptr_t param, void* data)
+{
+    Host* host = static_cast<Host*>(data);
+    std::printf("rvnplay: notice %u %lu\n", code, static_cast<unsigned long>(param));
+    std::fflush(stdout);
+    if (code == RVN_PFW_NOTIFY_EXIT) {
+        host->exitNoticed = true;
+        if (host->loop)
+            g_main_loop_quit(host->loop);
+    }
+}
+
+gboolean OnSignal(gpointer data)
+{
+    g_main_loop_quit(static_cast<Host*>(data)->loop);
+    return G_SOURCE_CONTINUE;
+}
+
+std::string FrameworkPath()
+{
+    const char* path = std::getenv("RVNPLAY_FRAMEWORK");
+    if (path && *path)
+        return path;
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return "libplayerframe.so";
+    self[n] = 0;
+    std::string dir(self);
+    return dir.substr(0, dir.rfind('/') + 1) + "libplayerframe.so";
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: rvnplay FILE | rvnplay --params FILE\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bool params = argc == 3 && std::strcmp(argv[1], "--params") == 0;
+    if (!(argc == 2 && argv[1][0] != '-') && !params)
+        return Usage();
+    const char* file = argv[argc - 1];
+
+    std::vector<std::string> items;
+    std::vector<bool> present(kLaunchItems, false);
+    if (params) {
+        std::ifstream in(file);
+        if (!in) {
+            std::fprintf(stderr, "rvnplay: cannot read %s\n", file);
+            return 1;
+        }
+        std::string line;
+        while (static_cast<int>(items.size()) < kLaunchItems && std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            present[items.size()] = !line.empty();
+            items.push_back(line);
+        }
+        items.resize(kLaunchItems);
+    }
+
+    if (!gtk_init_check(&argc, &argv))
+        std::fprintf(stderr, "rvnplay: no display, running without windows\n");
+
+    std::string library = FrameworkPath();
+    void* lib = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        std::fprintf(stderr, "rvnplay: cannot load %s: %s\n", library.c_str(), dlerror());
+        return 1;
+    }
+    auto newInstance = reinterpret_cast<RVNPfwNewInstanceProc>(dlsym(lib, "RVNNewInstance"));
+    auto deleteInstance = reinterpret_cast<RVNPfwDeleteInstanceProc>(dlsym(lib, "RVNDeleteInstance"));
+    auto setParams = reinterpret_cast<RVN2SetControlParamsProc>(dlsym(lib, "RVN2_SetControlParams"));
+    auto setParams2 = reinterpret_cast<RVN2SetControlParams2Proc>(dlsym(lib, "RVN2_SetControlParams2"));
+    if (!newInstance || !deleteInstance || !setParams || !setParams2) {
+        std::fprintf(stderr, "rvnplay: %s lacks the framework's entry points\n", library.c_str());
+        dlclose(lib);
+        return 1;
+    }
+
+    Host host;
+    host.loop = g_main_loop_new(nullptr, FALSE);
+    // A signal that comes while the player starts ends the loop at once.
+    g_unix_signal_add(SIGINT, OnSignal, &host);
+    g_unix_signal_add(SIGTERM, OnSignal, &host);
+    void* handle = newInstance(reinterpret_cast<uintptr_t>(&OnNotify), reinterpret_cast<uintptr_t>(&host));
+    int status = 0;
+    if (!handle || host.exitNoticed) {
+        std::fprintf(stderr, "rvnplay: the player could not start\n");
+        status = 1;
+    } else {
+        if (params) {
+            const char* p[kLaunchItems];
+            for (int i = 0; i < kLaunchItems; ++i)
+                p[i] = present[i] ? items[i].c_str() : nullptr;
+            setParams(handle, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], p[9], p[10], p[11], p[12],
+                      p[13], p[14], p[15], p[16], p[17], p[18], p[19], p[20], p[21]);
+        } else {
+            setParams2(handle, 1, file);
+        }
+        if (!host.exitNoticed)
+            g_main_loop_run(host.loop);
+    }
+    deleteInstance(handle);
+    g_main_loop_unref(host.loop);
+    dlclose(lib);
+    return status;
+}

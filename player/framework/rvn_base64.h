@@ -1,0 +1,19 @@
+// Standard Base64 (RFC 4648 alphabet, "=" padding, no line breaks) into
+// buffers the caller frees with delete[].
+#pragma once
+
+#include <cstdint>
+
+class CRVNBase64Algorithm {
+public:
+    // 0, out holding the zero-terminated text; 1 when no buffer can be had.
+    static int Encode(unsigned char* in, uint32_t len, unsigned char*& out, uint32_t& outLen);
+    // 0, out holding the bytes and a zero; 1, nothing allocated, when len is
+    // not a multiple of 4, a character is outside the alphabet, "=" stands
+    // anywhere but at the end of a group, or no buffer can be had. A group
+    // ending in "=" or "==" gives two or one bytes.
+    static int Decode(unsigned char* in, uint32_t len, unsigned char*& out, uint32_t& outLen);
+    static uint32_t GetEncodeBufSize(uint32_t n) { return (n / 3 + 1) * 4; }
+    static uint32_t GetDecodeBufSize(uint32_t n) { return (n / 4) * 3; }
+    static void InitDecodeTable();
+};

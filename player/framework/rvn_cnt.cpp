@@ -1,0 +1,49 @@
+// Holder of one loaded module library and its instance.
+#include "player/framework/rvn_cnt.h"
+
+CRVNContainer::~CRVNContainer()
+{
+    RemoveObject();
+}
+
+bool CRVNContainer::InsertObject(uintptr_t wParam, uintptr_t lParam, const char* lpszLibPath)
+{
+    if (!lpszLibPath)
+        return false;
+    // A second insert replaces the module held so far.
+    if (m_hComponent)
+        RemoveObject();
+    if (!Load(lpszLibPath) || !IsLoaded())
+        return false;
+    if (!m_pfnNewInstance)
+        m_pfnNewInstance = reinterpret_cast<RVNNewInstanceProc>(GetSymbol("RVNNewInstance"));
+    if (!m_pfnDeleteInstance)
+        m_pfnDeleteInstance = reinterpret_cast<RVNDeleteInstanceProc>(GetSymbol("RVNDeleteInstance"));
+    if (m_pfnNewInstance && m_pfnDeleteInstance)
+        m_hComponent = m_pfnNewInstance(wParam, lParam);
+    if (!m_hComponent) {
+        Unload();
+        m_pfnNewInstance = nullptr;
+        m_pfnDeleteInstance = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void CRVNContainer::RemoveObject()
+{
+    if (m_pfnDeleteInstance && m_hComponent)
+        m_pfnDeleteInstance(m_hComponent);
+    m_hComponent = nullptr;
+    m_pfnNewInstance = nullptr;
+    m_pfnDeleteInstance = nullptr;
+    if (IsLoaded())
+        Unload();
+}
+
+void* CRVNContainer::GetProcessAddress(const char* lpszName) const
+{
+    if (!lpszName || !IsLoaded())
+        return nullptr;
+    return GetSymbol(lpszName);
+}

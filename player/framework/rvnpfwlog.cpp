@@ -1,0 +1,35 @@
+// The framework's trace log.
+#include "player/framework/rvnpfwlog.h"
+
+#include <glib.h>
+
+#include <cstdarg>
+
+#include "base/OXTrace.h"
+
+namespace {
+
+TRACE_MAP_ENTRY g_pfwTraceMap[] = {
+    {0, "Function", 0},
+    {1, "Information", 1},
+    {2, "Error", 1},
+    {0, nullptr, 0},
+};
+
+// Opened when the library is loaded, closed when it is unloaded.
+CTraceObj2 g_pfwTrace("Pfw", g_pfwTraceMap, "rvn2.log", 1);
+
+}  // namespace
+
+void RVNPFWLOG(const char* format, ...)
+{
+    g_return_if_fail(format != NULL);
+    va_list args;
+    va_start(args, format);
+    gchar* text = g_strdup_vprintf(format, args);
+    va_end(args);
+    g_pfwTrace.TraceString(1, text);
+    g_free(text);
+}
+
+void RVNLog(const char*, uint32_t, const char*, ...) {}

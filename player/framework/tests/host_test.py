@@ -1,0 +1,230 @@
+#!/usr/bin/env python3
+"""End-to-end checks of libplayerframe as its host program loads it.
+
+Each case copies the shipped libplayerframe.so and libtrvbase.so into a
+folder of its own, with the logging test engine as rvnpse.so (or without
+one), runs rvnplay on it without a display and reads what the engine was
+asked (its log) and what the user interface was told (the framework's
+enciphered trace file "rvn2.log", read with trace_reader.py).
+"""
+import argparse
+import base64
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+KEY = "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4"
+IV = "000102030405060708090a0b0c0d0e0f"
+FAILURES = []
+
+
+def check(cond, what):
+    if not cond:
+        FAILURES.append(what)
+        print("FAIL: " + what, file=sys.stderr)
+
+
+class Case:
+    def __init__(self, args, engine, replay=""):
+        self.args = args
+        self.dir = tempfile.mkdtemp(prefix="pfwhost")
+        shutil.copy(args.framework, os.path.join(self.dir, "libplayerframe.so"))
+        shutil.copy(args.trvbase, os.path.join(self.dir, "libtrvbase.so"))
+        if engine:
+            shutil.copy(engine, os.path.join(self.dir, "rvnpse.so"))
+        self.home = os.path.join(self.dir, "home")
+        os.makedirs(os.path.join(self.home, "logs"), mode=0o700)
+        os.makedirs(os.path.join(self.home, "conf"), mode=0o700)
+        self.log = os.path.join(self.dir, "engine.log")
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        env.pop("LD_LIBRARY_PATH", None)
+        env.update({
+            "RVNPLAY_FRAMEWORK": os.path.join(self.dir, "libplayerframe.so"),
+            "TORVA_MS_HOME": self.home,
+            "TORVA_TRACE_KEY": KEY,
+            "TORVA_TRACE_IV": IV,
+            "PFW_STUB_LOG": self.log,
+            "PFW_STUB_REPLAY": replay,
+        })
+        self.env = env
+        self.proc = None
+
+    def start(self, *argv):
+        self.proc = subprocess.Popen([self.args.rvnplay] + list(argv), env=self.env,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    def run(self, *argv):
+        self.start(*argv)
+        out, err = self.proc.communicate(timeout=60)
+        return self.proc.returncode, out, err
+
+    def stop(self):
+        self.proc.send_signal(signal.SIGTERM)
+        out, err = self.proc.communicate(timeout=60)
+        return self.proc.returncode, out, err
+
+    def engine_lines(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return f.read().splitlines()
+
+    def wait_engine(self, prefix, timeout=30):
+        end = time.time() + timeout
+        while time.time() < end:
+            if any(l.startswith(prefix) for l in self.engine_lines()):
+                return True
+            if self.proc.poll() is not None:
+                break
+            time.sleep(0.05)
+        return False
+
+    def trace(self):
+        path = os.path.join(self.home, "logs", "rvn2.log")
+        if not os.path.exists(path):
+            return []
+        out = subprocess.run([sys.executable, self.args.trace_reader, path, "--key", KEY, "--iv", IV],
+                             stdout=subprocess.PIPE, check=True, text=True).stdout
+        texts = []
+        for line in out.splitlines():
+            fields = line.split()
+            if len(fields) >= 7:
+                texts.append(bytes.fromhex(fields[6]).decode("utf-8", "replace"))
+        return texts
+
+    def traced(self, text):
+        return any(text in t for t in self.trace())
+
+    def close(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def b64(data):
+    return base64.b64encode(data).decode()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ("rvnplay", "framework", "trvbase", "stub-pse", "stub-nobind", "probe", "trace-reader"):
+        parser.add_argument("--" + name, required=True)
+    args = parser.parse_args()
+
+    # No engine library: notice 200 with parameter 0, the handle kept, the
+    # user interface told error 257.
+    case = Case(args, None)
+    rc, out, err = case.run("/rec/none.qmv")
+    check(rc == 1, "no engine: exit status %d" % rc)
+    check("rvnplay: notice 200 0" in out, "no engine: notice 200 (%r)" % out)
+    check("could not start" in err, "no engine: message (%r)" % err)
+    check(case.traced("error 257: Some files for the recording player are damaged"), "no engine: UI told 257")
+    case.close()
+
+    # An engine without RVNSetPSEInterface: 258, and the engine is unloaded.
+    case = Case(args, args.stub_nobind)
+    rc, out, err = case.run("/rec/none.qmv")
+    check(rc == 1 and "rvnplay: notice 200 0" in out, "no bind: exit %d, %r" % (rc, out))
+    check(case.traced("error 258: The recording player installation package"), "no bind: UI told 258")
+    check(case.engine_lines() == ["RVNNewInstance 0 0", "RVNDeleteInstance"],
+          "no bind: engine calls %r" % case.engine_lines())
+    case.close()
+
+    # A saved recording: opened locally by path; the engine's status and a
+    # table-of-contents blob reach the user interface.
+    toc = os.path.join(tempfile.gettempdir(), "pfw_toc_%d.bin" % os.getpid())
+    with open(toc, "wb") as f:
+        f.write(struct.pack("<6I", 24, 16, 0, 0, 0, 24))
+    case = Case(args, args.stub_pse,
+                "conn:3002,blob:100:5001:%s,blob:100:5004:%s,data:4003:40,time:1234,conn:3003" % (toc, toc))
+    case.start("/rec/meeting.qmv")
+    check(case.wait_engine("Replayed"), "file: engine asked for init data")
+    rc, out, err = case.stop()
+    os.remove(toc)
+    lines = case.engine_lines()
+    check(rc == 0, "file: exit status %d (%s)" % (rc, err))
+    check("RequestInitData local=1 size=44 addr=/rec/meeting.qmv port=0 enc=0 ticket= random= site=0 record=0 "
+          "option=0:" in lines, "file: request %r" % lines)
+    check("CancelInitData 0" in lines, "file: 3003 cancels the init request")
+    check(lines[-1] == "RVNDeleteInstance", "file: engine deleted last %r" % lines[-1:])
+    trace = case.trace()
+    for want in ("connection state 2", "nCmdId=2. 24 bytes", "nCmdId=4. 24 bytes", "data state 3 (40)",
+                 "play time 1234", "connection state 3"):
+        check(any(want in t for t in trace), "file: UI told %r" % want)
+    case.close()
+
+    # Launch parameters.
+    packet = struct.pack("<7I", 11, 20, 21, 12, 1003, 4, 0)
+    items = ["1", "rec.example.net", "8443", "2", "TICKET", "6", "RANDOMNUM", "4", "1001", "2002", "0",
+             str(len(b64(packet))), b64(packet), "10.0.0.1", "0", "10.0.0.2", "3128", "firefox",
+             b64(b"http://home/"), "abc", b64(b"http://two/"), ""]
+    params = os.path.join(tempfile.gettempdir(), "pfw_params_%d.txt" % os.getpid())
+    with open(params, "w") as f:
+        f.write("\n".join(items) + "\n")
+    case = Case(args, args.stub_pse)
+    case.start("--params", params)
+    check(case.wait_engine("Replayed"), "params: engine asked for init data")
+    rc, out, err = case.stop()
+    lines = case.engine_lines()
+    want = ("RequestInitData local=0 size=44 addr=rec.example.net port=8443 enc=2 ticket=%s random=%s site=1001 "
+            "record=2002 option=28:%s" % (b"TICKET".hex(), b"RAND".hex(), packet.hex()))
+    check(want in lines, "params: request %r" % lines)
+    check("SetProxyAddr 10.0.0.2 3128 2" in lines, "params: second proxy set")
+    check(not any(l.startswith("SetProxyAddr 10.0.0.1") for l in lines), "params: first proxy with port 0 not set")
+    check(case.traced('links of 0, 11 and 12 bytes, version ""'), "params: links and empty version")
+    case.close()
+
+    # An option text whose length is not a multiple of 4, and a null length.
+    for length, text in (("7", "Zm9vYmE"), ("", b64(packet)), ("99", b64(packet))):
+        items[11], items[12] = length, text
+        with open(params, "w") as f:
+            f.write("\n".join(items) + "\n")
+        case = Case(args, args.stub_pse)
+        case.start("--params", params)
+        check(case.wait_engine("Replayed"), "option %r: engine asked" % length)
+        case.stop()
+        check(any(l.startswith("RequestInitData") and l.endswith("option=0:") for l in case.engine_lines()),
+              "option %r: dropped %r" % (length, case.engine_lines()))
+        case.close()
+    os.remove(params)
+
+    # A host of its own: the notice carries the host's data pointer, the
+    # handle is kept without an engine, a remote source given by path names
+    # no address, and every entry point ignores a null handle.
+    case = Case(args, None)
+    probe = [args.probe, os.path.join(case.dir, "libplayerframe.so")]
+    out = subprocess.run(probe + ["remote", "/rec/p.qmv"], env=case.env, stdout=subprocess.PIPE,
+                         text=True).stdout
+    check(out.splitlines() == ["notice 200 0 data", "handle kept"], "probe: %r" % out)
+    case.close()
+    case = Case(args, args.stub_pse)
+    probe = [args.probe, os.path.join(case.dir, "libplayerframe.so")]
+    out = subprocess.run(probe + ["remote", "/rec/p.qmv"], env=case.env, stdout=subprocess.PIPE,
+                         text=True).stdout
+    check(out.splitlines() == ["handle kept"], "probe remote: %r" % out)
+    check(case.traced("no recording named (local=0)"), "probe remote: the UI got a null address")
+    check(not any(l.startswith("RequestInitData") for l in case.engine_lines()), "probe remote: nothing opened")
+    out = subprocess.run(probe + ["nulls"], env=case.env, stdout=subprocess.PIPE, text=True).stdout
+    check(out.strip() == "nulls ignored", "probe nulls: %r" % out)
+    case.close()
+
+    # Usage errors.
+    rc = subprocess.run([args.rvnplay], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+    check(rc == 2, "usage: exit status %d" % rc)
+    rc = subprocess.run([args.rvnplay, "--params", "/nonexistent/params"], stdout=subprocess.DEVNULL,
+                        stderr=subprocess.DEVNULL).returncode
+    check(rc == 1, "missing params file: exit status %d" % rc)
+
+    if FAILURES:
+        print("%d failures" % len(FAILURES), file=sys.stderr)
+        return 1
+    print("all host checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
