@@ -15,7 +15,8 @@ namespace {
 // 200 spectra (L = 256) of sox white noise at 16 kHz.
 std::vector<std::vector<float>> VadNoiseSpectra()
 {
-    const std::vector<int16_t> pcm = aqetest::Pcm(aqetest::Synth(16000) + "synth 3.2 whitenoise vol 0.3");
+    const std::vector<int16_t> pcm =
+        aqetest::Pcm("sox -R" + aqetest::Synth(16000).substr(3) + "synth 3.2 whitenoise vol 0.3");
     std::vector<std::vector<float>> out;
     std::vector<float> im(256);
     for (size_t pos = 0; pos + 256 <= pcm.size(); pos += 256) {

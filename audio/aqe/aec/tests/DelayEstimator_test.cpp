@@ -21,7 +21,8 @@ const int kDelayFs = 16000, kDelayL = 256;
 const std::vector<std::vector<float>>& DelayNoiseSpectra()
 {
     static const std::vector<std::vector<float>> spectra = [] {
-        const std::vector<int16_t> pcm = aqetest::Pcm(aqetest::Synth(kDelayFs) + "synth 16.1 whitenoise vol 0.3");
+        const std::vector<int16_t> pcm =
+            aqetest::Pcm("sox -R" + aqetest::Synth(kDelayFs).substr(3) + "synth 16.1 whitenoise vol 0.3");
         std::vector<std::vector<float>> out;
         std::vector<float> im(kDelayL);
         for (size_t pos = 0; pos + kDelayL <= pcm.size(); pos += kDelayL) {
