@@ -42,18 +42,6 @@ bool ReadEntryHead(CCmByteStreamIntel& is, CCmMessageBlock& aMb, BYTE& aType, WO
     return aParams != nullptr;
 }
 
-// Frees each entry's owned bytes (the member aBytes), then the entries.
-template <class Param, class Byte>
-void FreeEntries(Param*& aParams, DWORD aCount, Byte* Param::*aBytes)
-{
-    if (!aParams)
-        return;
-    for (DWORD i = 0; i < aCount; ++i)
-        delete[] (aParams[i].*aBytes);
-    delete[] aParams;
-    aParams = nullptr;
-}
-
 }  // namespace
 
 IBasePacket::~IBasePacket()
@@ -146,7 +134,7 @@ CCancelRequest::CCancelRequest(CCmMessageBlock& aMb)
 
 CCancelRequest::~CCancelRequest()
 {
-    FreeEntries(m_pReqParam, m_dwReqCount, &tagCancelParam::m_pSessions);
+    RVN2FreeEntries(m_pReqParam, m_dwReqCount, &tagCancelParam::m_pSessions);
 }
 
 CSetInitStatus::CSetInitStatus(BYTE aStatus) : m_bStatus(aStatus)
@@ -188,7 +176,7 @@ CDataResponse::CDataResponse(CCmMessageBlock& aMb)
 
 CDataResponse::~CDataResponse()
 {
-    FreeEntries(m_pReqParam, m_dwReqCount, &tagResponseParam::m_pData);
+    RVN2FreeEntries(m_pReqParam, m_dwReqCount, &tagResponseParam::m_pData);
 }
 
 CFileListResponse::~CFileListResponse()

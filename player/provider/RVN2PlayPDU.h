@@ -63,6 +63,18 @@ public:
     explicit CInitRequest(WORD aReqNum);
 };
 
+// Frees each entry's owned bytes (the member aBytes), then the entries.
+template <class Param, class Byte>
+void RVN2FreeEntries(Param*& aParams, DWORD aCount, Byte* Param::*aBytes)
+{
+    if (!aParams)
+        return;
+    for (DWORD i = 0; i < aCount; ++i)
+        delete[] (aParams[i].*aBytes);
+    delete[] aParams;
+    aParams = nullptr;
+}
+
 struct tagRawDataParam
 {
     BYTE m_bSession = 0;  // RVN2_SESSION_FINISHED when done

@@ -1,10 +1,12 @@
 // Play PDU decoders over arbitrary bytes: every decoder reads the input, a
-// decoded raw-data request is encoded again.
+// decoded raw-data request is encoded again, and the request manager's
+// cancel record parses the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "player/provider/RVN2PlayPDU.h"
+#include "player/provider/RequestManager.h"
 
 namespace {
 
@@ -50,6 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzBlock b(data, size);
         CFileListResponse list;
         list.Decode(b.mb);
+    }
+    {
+        CCancelReq cancel(static_cast<DWORD>(size), data);
+        CStaticReq init(static_cast<DWORD>(size), data);
     }
     return 0;
 }
