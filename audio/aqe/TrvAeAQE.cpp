@@ -1,0 +1,593 @@
+#include "audio/aqe/TrvAeAQE.h"
+
+#include "audio/aqe/AnalogAGCDecide.h"
+#include "audio/aqe/Buffer_Module.h"
+#include "audio/aqe/DigitalAGC_Module.h"
+#include "audio/aqe/NR_Module.h"
+#include "audio/aqe/SignalAnalysis_Module.h"
+
+#define AQE_THIS " this=" << (const void*)this
+
+namespace {
+DWORD RefCount(CBaseModule* pModule)
+{
+    return pModule ? pModule->GetReference() : 0;
+}
+}  // namespace
+
+AeResult CAqePassModule::OnInputData(CTrvAeMediaBlock* pDataBlock, int len_ms)
+{
+    CM_ASSERTE_RETURN(NULL != pDataBlock, AQE_ERROR_NULL_ARG);
+    AQE_ASSERT_LEN_RETURN(len_ms, AQE_ERROR_LENGTH);
+    return SendToNext(pDataBlock, len_ms);
+}
+
+Module_struct::Module_struct() : module_type(ModuleNone), module_place(PlaceNone) {}
+
+Module_struct::~Module_struct()
+{
+    if (pModule.Get())
+        TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE Module_struct] ~Module_struct()  Before NULL. referNum = "
+                                             << RefCount(pModule.Get()) << " this=" << (const void*)this);
+    else
+        TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, "[AE AQE Module_struct] ~Module_struct() pModule.Get() = "
+                                                << (const void*)pModule.Get() << " this=" << (const void*)this);
+    pModule = nullptr;
+}
+
+// The basic order: loaded, initialised and unloaded in this order.
+const CTRVAE_AQE::BasicModule CTRVAE_AQE::s_basic[12] = {
+    {SA, POST_PROC_BEFORE_AEC},   {DAGC, POST_PROC_BEFORE_AEC}, {BUFFER, POST_PROC_BEFORE_AEC},
+    {SA, PRE_PROC_BEFORE_AEC},    {AAGC, PRE_PROC_AFTER_AEC},   {BUFFER, PRE_PROC_BEFORE_AEC},
+    {PREPAEC, BEFORE_AEC},        {AEC, IN_AEC},                {SA, POST_PROC_AFTER_AEC},
+    {NR, PRE_PROC_AFTER_AEC},     {DAGC, PRE_PROC_AFTER_AEC},   {SA, PRE_PROC_AFTER_AEC},
+};
+
+CTRVAE_AQE::CTRVAE_AQE()
+    : m_pCaptureReceiver(nullptr),
+      m_pPlaybackReceiver(nullptr),
+      m_IsAQEStarted(0),
+      m_IsLinked(0),
+      m_pTimerForCapt(nullptr),
+      m_pTimerForPlay(nullptr),
+      m_count_capt(0),
+      m_count_play(0),
+      m_PlaybackMuteStatus(0),
+      m_CaptureMuteStatus(0),
+      m_intervalTime(AQE_LOW_INTERVAL_TIMER),
+      m_bEnableDebugInfo(0),
+      m_InfoShared{sizeof(ModuleInfoShared), 0xFFFF},
+      m_bNeedClearBuffer(1)
+{
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] CTRVAE_AQE::CTRVAE_AQE()  AQE Create! " << AQE_THIS);
+}
+
+CTRVAE_AQE::~CTRVAE_AQE()
+{
+    m_pCaptureReceiver = nullptr;
+    m_pPlaybackReceiver = nullptr;
+    m_pNetOutSA = nullptr;
+    m_pSpkOutSA = nullptr;
+    m_pNetBuffer = nullptr;
+    m_pMicBuffer = nullptr;
+    m_pAECModule = nullptr;
+    m_pTimerForCapt = nullptr;
+    m_pTimerForPlay = nullptr;
+    // The audio engine unloads first; entries still listed are released here
+    // so that no module outlives the engine object.
+    {
+        CCmMutexGuardT<MutexAQE> guard(m_moduleList_mutex);
+        for (Module_struct* pEntry : m_moduleList)
+            delete pEntry;
+        m_moduleList.clear();
+    }
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] CTRVAE_AQE::~CTRVAE_AQE()  AQE Destroy! " << AQE_THIS);
+}
+
+Module_struct* CTRVAE_AQE::Get_Module_s(ModuleType moduOptType, PlaceType placeType)
+{
+    CCmMutexGuardT<MutexAQE> guard(m_moduleList_mutex);
+    for (Module_struct* pEntry : m_moduleList)
+        if (pEntry->module_type == moduOptType && pEntry->module_place == placeType)
+            return pEntry;
+    return nullptr;
+}
+
+CBaseModule* CTRVAE_AQE::Get_Module(ModuleType moduOptType, PlaceType placeType)
+{
+    CCmMutexGuardT<MutexAQE> guard(m_moduleList_mutex);
+    Module_struct* pEntry = Get_Module_s(moduOptType, placeType);
+    return pEntry ? pEntry->pModule.Get() : nullptr;
+}
+
+size_t CTRVAE_AQE::ModuleCount()
+{
+    CCmMutexGuardT<MutexAQE> guard(m_moduleList_mutex);
+    return m_moduleList.size();
+}
+
+AeResult CTRVAE_AQE::Initial()
+{
+    AeResult result = LoadAllBasicModules();
+    if (result != 0)
+        return result;
+    result = InitialBasicModulesDefault();
+    if (result != 0)
+        return result;
+    return LinkModulesInAQE();
+}
+
+AeResult CTRVAE_AQE::LoadOneModule(ModuleType moduOptType, PlaceType placeType)
+{
+    CCmMutexGuardT<MutexAQE> guard(m_moduleList_mutex);
+    if (Get_Module_s(moduOptType, placeType)) {
+        TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] LoadOneModule() Sucess!  Module Existed!  moduOptType = "
+                                             << moduOptType << " placeType = " << placeType << AQE_THIS);
+        return 0;
+    }
+    Module_struct* pEntry = new Module_struct();
+    CBaseModule* pModule = nullptr;
+    switch (moduOptType) {
+    case SA:
+        pModule = new CSignalAnalysis_Module(placeType);
+        break;
+    case NR:
+        pModule = new CNR_Module(placeType);
+        break;
+    case DAGC:
+        pModule = new CDigitalAGC_Module(placeType);
+        break;
+    case AAGC:
+        pModule = new CAnalogAGCDecide(placeType);
+        break;
+    case BUFFER:
+        pModule = new CBuffer_Module(placeType);
+        break;
+    case AEC:
+    case PREPAEC:
+        pModule = new CAqePassModule();
+        break;
+    default:
+        break;
+    }
+    if (!pModule) {
+        delete pEntry;
+        TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, "[AE AQE] LoadOneModule() Failed!  moduOptType = "
+                                                << moduOptType << " placeType = " << placeType << AQE_THIS);
+        return AQE_ERROR_UNKNOWN_MODULE;
+    }
+    pEntry->pModule = pModule;
+    pEntry->module_type = moduOptType;
+    pEntry->module_place = placeType;
+    m_moduleList.push_back(pEntry);
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] LoadOneModule() Sucess!  New Module !  moduOptType = "
+                                         << moduOptType << " placeType = " << placeType
+                                         << "  referNum = " << RefCount(pModule) << AQE_THIS);
+    return 0;
+}
+
+AeResult CTRVAE_AQE::LoadAllBasicModules()
+{
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] LoadAllBasicModules()!" << AQE_THIS);
+    AeResult sum = 0;
+    for (const BasicModule& basic : s_basic)
+        sum += LoadOneModule(basic.type, basic.place);
+    if (sum != 0) {
+        TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, "[AE AQE] LoadAllBasicModules() Failed!  ret = " << sum << AQE_THIS);
+        return AQE_ERROR_LOAD;
+    }
+    m_pNetOutSA = Get_Module(SA, PRE_PROC_AFTER_AEC);
+    m_pSpkOutSA = Get_Module(SA, POST_PROC_AFTER_AEC);
+    m_pNetBuffer = Get_Module(BUFFER, POST_PROC_BEFORE_AEC);
+    m_pMicBuffer = Get_Module(BUFFER, PRE_PROC_BEFORE_AEC);
+    m_pAECModule = Get_Module(AEC, IN_AEC);
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] LoadAllBasicModules() Successfully! " << AQE_THIS);
+    return 0;
+}
+
+AeResult CTRVAE_AQE::InitialOneModule(ModuleType moduOptType, PlaceType placeType)
+{
+    CCmComAutoPtr<CBaseModule> pModule(Get_Module(moduOptType, placeType));
+    const AeResult result = pModule.Get() ? pModule->InitPara() : AQE_ERROR_NO_MODULE;
+    if (result != 0)
+        TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, "[AE AQE] InitialOneModule() Failed!  moduOptType = "
+                                                << moduOptType << " placeType = " << placeType << AQE_THIS);
+    return result;
+}
+
+AeResult CTRVAE_AQE::InitialBasicModulesDefault()
+{
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] InitialBasicModulesDefault()!" << AQE_THIS);
+    AeResult sum = 0;
+    for (const BasicModule& basic : s_basic)
+        sum += InitialOneModule(basic.type, basic.place);
+    int off = 0;
+    int on = 1;
+    int rate = AE_SAMPLE_RATE_48K;
+    SetModulePara(DAGC, STATUS, POST_PROC_BEFORE_AEC, &off);
+    SetModulePara(SA, STATUS, POST_PROC_BEFORE_AEC, &off);
+    SetModulePara(DAGC, STATUS, PRE_PROC_AFTER_AEC, &on);
+    SetModulePara(SA, SAMPLERATE, POST_PROC_AFTER_AEC, &rate);
+    if (sum != 0) {
+        TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
+                    "[AE AQE] InitialBasicModulesDefault() Failed!  ret = " << sum << AQE_THIS);
+        return AQE_ERROR_INITIAL;
+    }
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] InitialBasicModulesDefault() Successfully! " << AQE_THIS);
+    return 0;
+}
+
+bool CTRVAE_AQE::HoldBasicModules(CCmComAutoPtr<CBaseModule> (&held)[12])
+{
+    bool all = true;
+    for (size_t i = 0; i < 12; ++i) {
+        held[i] = Get_Module(s_basic[i].type, s_basic[i].place);
+        all = all && held[i].Get() != nullptr;
+    }
+    return all;
+}
+
+namespace {
+// Names of the basic modules in the detail lines of linking and unlinking.
+const char* const kBasicNames[12] = {
+    "pSA_Post_before_AEC",  "pDAGC_Post_before_AEC", "pBuffer_Post_before_AEC", "pSA_Pre_before_AEC",
+    "pAAGC_Pre_after_AEC",  "pBuffer_Pre_before_AEC", "pPrepAEC",               "pAEC",
+    "pSA_Post_after_AEC",   "pNR_Pre_after_AEC",      "pDAGC_Pre_after_AEC",    "pSA_Pre_after_AEC",
+};
+}  // namespace
+
+namespace {
+// The links of the graph, by index into the basic order, made and removed in
+// this order: next module, extra next module (a copy of each block), and the
+// echo canceller's far-end buffer.
+struct GraphLink
+{
+    int from;
+    int to;
+    int extra;
+    bool buffer;
+};
+const GraphLink kGraphLinks[8] = {
+    {0, 1, -1, false}, {1, 2, 8, false}, {3, 7, -1, false}, {7, 2, -1, true},
+    {7, 9, -1, false}, {9, 4, -1, false}, {4, 10, -1, false}, {10, 11, -1, false},
+};
+}  // namespace
+
+AeResult CTRVAE_AQE::ApplyLinks(CCmComAutoPtr<CBaseModule> (&m)[12], bool bConnect)
+{
+    AeResult sum = 0;
+    for (const GraphLink& link : kGraphLinks) {
+        CBaseModule* from = m[link.from].Get();
+        CBaseModule* to = m[link.to].Get();
+        if (link.buffer)
+            sum += bConnect ? from->ConnectSingleBuffer(to) : from->UnConnectSingleBuffer(to);
+        else if (link.extra >= 0)
+            sum += bConnect ? from->Connect(m[link.extra].Get(), to) : from->UnConnect(m[link.extra].Get(), to);
+        else
+            sum += bConnect ? from->Connect(to) : from->UnConnect(to);
+    }
+    return sum;
+}
+
+AeResult CTRVAE_AQE::LinkModulesInAQE()
+{
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] LinkModulesInAQE()! " << AQE_THIS);
+    if (m_IsLinked) {
+        TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, "[AE AQE] LinkModulesInAQE() Failed ! The Link Existed!" << AQE_THIS);
+        return 0;
+    }
+    CCmComAutoPtr<CBaseModule> m[12];
+    if (!HoldBasicModules(m)) {
+        TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
+                    "[AE AQE] LinkModulesInAQE() Failed !  Get Some Modules Failed!" << AQE_THIS);
+        return AQE_ERROR_LINK;
+    }
+    static_cast<CBuffer_Module*>(m[2].Get())->EnableSaveData(0);
+    m[4]->SetModuleInfoShared(&m_InfoShared);
+    m[7]->SetModuleInfoShared(&m_InfoShared);
+    const AeResult sum = ApplyLinks(m, true);
+    for (size_t i = 0; i < 12; ++i)
+        TRVAE_TRACE_ABOVE(29, CM_TRACE_LEVEL_INFO, "[AE AQE] LinkModulesInAQE() " << kBasicNames[i]
+                                                       << ".  referNum = " << RefCount(m[i].Get()) << AQE_THIS);
+    if (sum != 0) {
+        TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, "[AE AQE] LinkModulesInAQE() Failed !  Connect Failed!" << AQE_THIS);
+        return AQE_ERROR_LINK;
+    }
+    m_IsLinked = 1;
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] LinkModulesInAQE() Successfully! " << AQE_THIS);
+    return 0;
+}
+
+AeResult CTRVAE_AQE::UnlinkModulesInAQE()
+{
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] UnlinkModulesInAQE()! " << AQE_THIS);
+    if (!m_IsLinked)
+        return 0;
+    // Started modules refuse to be unlinked, all but the echo canceller's
+    // buffer link; refusing before any link changes keeps the graph whole,
+    // so that the engine can be stopped and then unloaded.
+    if (m_IsAQEStarted) {
+        TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, "[AE AQE] UnlinkModulesInAQE() Failed !  AQE is still working!" << AQE_THIS);
+        return AQE_ERROR_UNLINK;
+    }
+    CCmComAutoPtr<CBaseModule> m[12];
+    if (!HoldBasicModules(m))
+        return AQE_ERROR_UNLINK;
+    const AeResult sum = ApplyLinks(m, false);
+    for (size_t i = 0; i < 12; ++i)
+        TRVAE_TRACE_ABOVE(29, CM_TRACE_LEVEL_INFO, "[AE AQE] UnlinkModulesInAQE()  " << kBasicNames[i]
+                                                       << "  After Unlink  referNum = " << RefCount(m[i].Get())
+                                                       << AQE_THIS);
+    if (sum != 0)
+        return AQE_ERROR_UNLINK;
+    m_IsLinked = 0;
+    return 0;
+}
+
+AeResult CTRVAE_AQE::SwitchAllModules(bool bStart)
+{
+    CCmMutexGuardT<MutexAQE> guard(m_moduleList_mutex);
+    size_t held = 0;
+    for (Module_struct* pEntry : m_moduleList) {
+        if (!pEntry->pModule.Get())
+            continue;
+        if (bStart)
+            pEntry->pModule->Start();
+        else
+            pEntry->pModule->Stop();
+        ++held;
+    }
+    if (held == m_moduleList.size())
+        return 0;
+    return bStart ? AQE_ERROR_START_ALL : AQE_ERROR_STOP_ALL;
+}
+
+AeResult CTRVAE_AQE::StartAllModules()
+{
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] StartAllModules()!" << AQE_THIS);
+    return SwitchAllModules(true);
+}
+
+AeResult CTRVAE_AQE::StopAllModules()
+{
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] StopAllModules()!" << AQE_THIS);
+    return SwitchAllModules(false);
+}
+
+AeResult CTRVAE_AQE::StartWork()
+{
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] StartWork()!" << AQE_THIS);
+    OutputModuleStatus();
+    if (!m_IsLinked) {
+        TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
+                    "[AE AQE] StartWork() Failed ! m_IsLinked = " << m_IsLinked.load() << AQE_THIS);
+        return AQE_ERROR_NOT_LINKED;
+    }
+    if (m_IsAQEStarted)
+        return AQE_ERROR_STARTED;
+    SetReceiverForSA(1);
+    SetReceiverForSA(0);
+    const AeResult result = StartAllModules();
+    if (result != 0) {
+        TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
+                    "[AE AQE] StartWork() Failed !  StartAllModules, ret =" << result << AQE_THIS);
+        return AQE_ERROR_START_ALL;
+    }
+    if (m_pTimerForCapt)
+        m_pTimerForCapt->SetTimerInterval(static_cast<unsigned long>(m_intervalTime.load()));
+    if (m_pTimerForPlay)
+        m_pTimerForPlay->SetTimerInterval(static_cast<unsigned long>(m_intervalTime.load()));
+    m_IsAQEStarted = 1;
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] StartWork() Successfully! " << AQE_THIS);
+    return 0;
+}
+
+AeResult CTRVAE_AQE::StopWork()
+{
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] StopWork()!" << AQE_THIS);
+    if (!m_IsAQEStarted) {
+        TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, "[AE AQE] StopWork() Failed!  AQE is not working!" << AQE_THIS);
+        return AQE_ERROR_NOT_STARTED;
+    }
+    RmvReceiverForSA(1);
+    RmvReceiverForSA(0);
+    const AeResult result = StopAllModules();
+    if (result != 0) {
+        TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
+                    "[AE AQE] StopWork() Failed !  StopAllModules, ret =" << result << AQE_THIS);
+        return AQE_ERROR_STOP_ALL;
+    }
+    const AeResult cleared = ClearBuffer(POST_PROC_BEFORE_AEC) + ClearBuffer(PRE_PROC_BEFORE_AEC);
+    if (cleared != 0) {
+        TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
+                    "[AE AQE] StopWork() Failed !  ClearBuffer,ret =" << cleared << AQE_THIS);
+        return AQE_ERROR_CLEAR;
+    }
+    m_IsAQEStarted = 0;
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] StopWork() Successfully! " << AQE_THIS);
+    return 0;
+}
+
+AeResult CTRVAE_AQE::UnloadOneModule(ModuleType moduOptType, PlaceType placeType)
+{
+    CCmMutexGuardT<MutexAQE> guard(m_moduleList_mutex);
+    if (m_moduleList.empty()) {
+        TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, "[AE AQE] UnloadOneModule() Failed!  Empty Buffer!  moduOptType = "
+                                                << moduOptType << " placeType = " << placeType << AQE_THIS);
+        return 0;
+    }
+    for (auto it = m_moduleList.begin(); it != m_moduleList.end(); ++it) {
+        Module_struct* pEntry = *it;
+        if (pEntry->module_type != moduOptType || pEntry->module_place != placeType)
+            continue;
+        TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] UnloadOneModule(): moduOptType=" << moduOptType << " placeType="
+                                             << placeType << "  Before Delete!  referNum = "
+                                             << RefCount(pEntry->pModule.Get()) << AQE_THIS);
+        m_moduleList.erase(it);
+        delete pEntry;
+        TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] UnloadOneModule(): moduOptType=" << moduOptType << " placeType="
+                                             << placeType << "  End" << AQE_THIS);
+        break;
+    }
+    return 0;
+}
+
+AeResult CTRVAE_AQE::UnloadAllBasicModules()
+{
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] UnloadAllBasicModules()!" << AQE_THIS);
+    if (m_IsAQEStarted) {
+        TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
+                    "[AE AQE] UnloadAllBasicModules() Failed !  AQE is still working!" << AQE_THIS);
+        return AQE_ERROR_STILL_STARTED;
+    }
+    if (m_IsLinked) {
+        const AeResult result = UnlinkModulesInAQE();
+        if (result != 0) {
+            TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
+                        "[AE AQE] UnloadAllBasicModules() Failed !  UnlinkModulesInAQE, ret =" << result << AQE_THIS);
+            return AQE_ERROR_UNLINK;
+        }
+    }
+    AeResult sum = 0;
+    for (const BasicModule& basic : s_basic)
+        sum += UnloadOneModule(basic.type, basic.place);
+    if (sum != 0) {
+        TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
+                    "[AE AQE] UnloadAllBasicModules() Failed !  UnloadOneModule ret = " << sum << AQE_THIS);
+        return AQE_ERROR_UNLOAD;
+    }
+    m_pNetOutSA = nullptr;
+    m_pSpkOutSA = nullptr;
+    m_pNetBuffer = nullptr;
+    m_pMicBuffer = nullptr;
+    m_pAECModule = nullptr;
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] UnloadAllBasicModules() Successfully! " << AQE_THIS);
+    return 0;
+}
+
+AeResult CTRVAE_AQE::Unload()
+{
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] Unload()!" << AQE_THIS);
+    if (UnlinkModulesInAQE() != 0) {
+        TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, "[AE AQE] UnlinkModulesInAQE() Failed!" << AQE_THIS);
+        return AQE_ERROR_UNLINK;
+    }
+    if (UnloadAllBasicModules() != 0) {
+        TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, "[AE AQE] UnloadAllBasicModules() Failed!" << AQE_THIS);
+        return AQE_ERROR_UNLOAD;
+    }
+    return 0;
+}
+
+template <class Receiver>
+AeResult CTRVAE_AQE::AttachReceiver(Receiver*& held, Receiver* pReceiver, BOOL bIsForCapture)
+{
+    CM_ASSERTE_RETURN(NULL != pReceiver, AQE_ERROR_NULL_ARG);
+    CCmMutexGuardT<MutexAQE> guard(m_AQEreceiver_mutex);
+    if (held && held != pReceiver)
+        return AQE_ERROR_ATTACHED;
+    held = pReceiver;
+    return m_IsAQEStarted ? SetReceiverForSA(bIsForCapture) : 0;
+}
+
+template <class Receiver>
+AeResult CTRVAE_AQE::DetachReceiver(Receiver*& held, Receiver* pReceiver, BOOL bIsForCapture)
+{
+    CM_ASSERTE_RETURN(NULL != pReceiver, AQE_ERROR_NULL_ARG);
+    CCmMutexGuardT<MutexAQE> guard(m_AQEreceiver_mutex);
+    if (held != pReceiver)
+        return AQE_ERROR_OTHER_RECEIVER;
+    RmvReceiverForSA(bIsForCapture);
+    held = nullptr;
+    return 0;
+}
+
+AeResult CTRVAE_AQE::SetSinkCaptureData(ICaptureReceiver* pReceiver)
+{
+    return AttachReceiver(m_pCaptureReceiver, pReceiver, 1);
+}
+
+AeResult CTRVAE_AQE::RemoveSinkCaptureData(ICaptureReceiver* pReceiver)
+{
+    return DetachReceiver(m_pCaptureReceiver, pReceiver, 1);
+}
+
+AeResult CTRVAE_AQE::SetSinkPlaybackData(IPlaybackReceiver* pReceiver)
+{
+    return AttachReceiver(m_pPlaybackReceiver, pReceiver, 0);
+}
+
+AeResult CTRVAE_AQE::RemoveSinkPlaybackData(IPlaybackReceiver* pReceiver)
+{
+    return DetachReceiver(m_pPlaybackReceiver, pReceiver, 0);
+}
+
+AeResult CTRVAE_AQE::HandReceiverToSA(BOOL bIsForCapture, bool bSet)
+{
+    CCmMutexGuardT<MutexAQE> guard(m_AQEreceiver_mutex);
+    CCmComAutoPtr<CBaseModule> pSA(bIsForCapture ? Get_Module(SA, PRE_PROC_AFTER_AEC)
+                                                 : Get_Module(SA, POST_PROC_AFTER_AEC));
+    if (!pSA.Get())
+        return AQE_ERROR_NO_SA;
+    auto* pModule = static_cast<CSignalAnalysis_Module*>(pSA.Get());
+    if (bIsForCapture) {
+        if (!m_pCaptureReceiver)
+            return 0;
+        return bSet ? pModule->SetCaptReceiver(m_pCaptureReceiver) : pModule->RmvCaptReceiver(m_pCaptureReceiver);
+    }
+    if (!m_pPlaybackReceiver)
+        return 0;
+    return bSet ? pModule->SetPlayReceiver(m_pPlaybackReceiver) : pModule->RmvPlayReceiver(m_pPlaybackReceiver);
+}
+
+AeResult CTRVAE_AQE::SetReceiverForSA(BOOL bIsForCapture)
+{
+    return HandReceiverToSA(bIsForCapture, true);
+}
+
+AeResult CTRVAE_AQE::RmvReceiverForSA(BOOL bIsForCapture)
+{
+    return HandReceiverToSA(bIsForCapture, false);
+}
+
+AeResult CTRVAE_AQE::ClearBuffer(PlaceType placeType)
+{
+    CCmComAutoPtr<CBaseModule> pBuffer(Get_Module(BUFFER, placeType));
+    if (!pBuffer.Get())
+        return AQE_ERROR_FAILED;
+    return static_cast<CBuffer_Module*>(pBuffer.Get())->Clear();
+}
+
+AeResult CTRVAE_AQE::SetAQEIntervalTime(void* lpValue)
+{
+    CM_ASSERTE_RETURN(NULL != lpValue, AQE_ERROR_NULL_ARG);
+    const int value = *static_cast<const int*>(lpValue);
+    if (!AQE_VALID_LEN(value))
+        return AQE_ERROR_FAILED;
+    m_intervalTime = value;
+    return 0;
+}
+
+AeResult CTRVAE_AQE::SetModulePara(ModuleType moduOptType, ParaType paraType, PlaceType placeType, void* lpValue)
+{
+    CM_ASSERTE_RETURN(NULL != lpValue, AQE_ERROR_NULL_ARG);
+    if (moduOptType == AQE && placeType == AQE_MODULE) {
+        if (paraType == INTERVALTIME)
+            return SetAQEIntervalTime(lpValue);
+        return AQE_ERROR_NOT_KEPT;
+    }
+    CCmComAutoPtr<CBaseModule> pModule(Get_Module(moduOptType, placeType));
+    if (!pModule.Get())
+        return AQE_ERROR_NO_MODULE;
+    return pModule->SetPara(paraType, lpValue);
+}
+
+AeResult CTRVAE_AQE::OutputModuleStatus()
+{
+    for (const BasicModule& basic : s_basic) {
+        CCmComAutoPtr<CBaseModule> pModule(Get_Module(basic.type, basic.place));
+        if (pModule.Get())
+            pModule->ParaTrace();
+    }
+    return 0;
+}
