@@ -373,10 +373,9 @@ AeResult CTRVAE_AQE::StartWork()
                     "[AE AQE] StartWork() Failed !  StartAllModules, ret =" << result << AQE_THIS);
         return AQE_ERROR_START_ALL;
     }
-    if (m_pTimerForCapt)
-        m_pTimerForCapt->SetTimerInterval(static_cast<unsigned long>(m_intervalTime.load()));
-    if (m_pTimerForPlay)
-        m_pTimerForPlay->SetTimerInterval(static_cast<unsigned long>(m_intervalTime.load()));
+    for (IUnifiedTimer* pTimer : {m_pTimerForCapt.load(), m_pTimerForPlay.load()})
+        if (pTimer)
+            pTimer->SetTimerInterval(static_cast<unsigned long>(m_intervalTime.load()));
     m_IsAQEStarted = 1;
     TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] StartWork() Successfully! " << AQE_THIS);
     return 0;
@@ -479,47 +478,78 @@ AeResult CTRVAE_AQE::Unload()
     return 0;
 }
 
-template <class Receiver>
-AeResult CTRVAE_AQE::AttachReceiver(Receiver*& held, Receiver* pReceiver, BOOL bIsForCapture)
+void CTRVAE_AQE::EnableFarEndSaving(int bEnabled)
 {
-    CM_ASSERTE_RETURN(NULL != pReceiver, AQE_ERROR_NULL_ARG);
-    CCmMutexGuardT<MutexAQE> guard(m_AQEreceiver_mutex);
-    if (held && held != pReceiver)
-        return AQE_ERROR_ATTACHED;
-    held = pReceiver;
-    return m_IsAQEStarted ? SetReceiverForSA(bIsForCapture) : 0;
+    CCmComAutoPtr<CBaseModule> pBuffer(Get_Module(BUFFER, POST_PROC_BEFORE_AEC));
+    if (pBuffer.Get())
+        static_cast<CBuffer_Module*>(pBuffer.Get())->EnableSaveData(bEnabled);
 }
 
 template <class Receiver>
-AeResult CTRVAE_AQE::DetachReceiver(Receiver*& held, Receiver* pReceiver, BOOL bIsForCapture)
+AeResult CTRVAE_AQE::AttachReceiver(Receiver*& held, Receiver* pReceiver, BOOL bIsForCapture, const char* name)
 {
     CM_ASSERTE_RETURN(NULL != pReceiver, AQE_ERROR_NULL_ARG);
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] " << name << "() pReceiver = " << (const void*)pReceiver << AQE_THIS);
+    {
+        CCmMutexGuardT<MutexAQE> guard(m_AQEreceiver_mutex);
+        if (held && held != pReceiver)
+            return AQE_ERROR_ATTACHED;
+    }
+    if (bIsForCapture) {
+        EnableFarEndSaving(1);
+        TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, "[AE AQE] " << name << "() pReceiver = " << (const void*)pReceiver
+                                                << ", set POST_PROC_BEFORE_AEC buffer enable save data!" << AQE_THIS);
+    }
     CCmMutexGuardT<MutexAQE> guard(m_AQEreceiver_mutex);
-    if (held != pReceiver)
-        return AQE_ERROR_OTHER_RECEIVER;
+    held = pReceiver;
+    SetReceiverForSA(bIsForCapture);
+    if (bIsForCapture)
+        m_bNeedClearBuffer = 1;
+    return 0;
+}
+
+template <class Receiver>
+AeResult CTRVAE_AQE::DetachReceiver(Receiver*& held, Receiver* pReceiver, BOOL bIsForCapture, const char* name)
+{
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] " << name << "(): pReceiver=" << (const void*)pReceiver << AQE_THIS);
+    {
+        CCmMutexGuardT<MutexAQE> guard(m_AQEreceiver_mutex);
+        if (!held)
+            return 0;
+        if (held != pReceiver)
+            return AQE_ERROR_OTHER_RECEIVER;
+    }
+    if (bIsForCapture) {
+        EnableFarEndSaving(0);
+        TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, "[AE AQE] " << name << "() pReceiver = " << (const void*)pReceiver
+                                                << ", set POST_PROC_BEFORE_AEC buffer not save data!" << AQE_THIS);
+    }
+    CCmMutexGuardT<MutexAQE> guard(m_AQEreceiver_mutex);
     RmvReceiverForSA(bIsForCapture);
     held = nullptr;
+    if (bIsForCapture)
+        m_bNeedClearBuffer = 1;
     return 0;
 }
 
 AeResult CTRVAE_AQE::SetSinkCaptureData(ICaptureReceiver* pReceiver)
 {
-    return AttachReceiver(m_pCaptureReceiver, pReceiver, 1);
+    return AttachReceiver(m_pCaptureReceiver, pReceiver, 1, "SetSinkCaptureData");
 }
 
 AeResult CTRVAE_AQE::RemoveSinkCaptureData(ICaptureReceiver* pReceiver)
 {
-    return DetachReceiver(m_pCaptureReceiver, pReceiver, 1);
+    return DetachReceiver(m_pCaptureReceiver, pReceiver, 1, "RemoveSinkCaptureData");
 }
 
 AeResult CTRVAE_AQE::SetSinkPlaybackData(IPlaybackReceiver* pReceiver)
 {
-    return AttachReceiver(m_pPlaybackReceiver, pReceiver, 0);
+    return AttachReceiver(m_pPlaybackReceiver, pReceiver, 0, "SetSinkPlaybackData");
 }
 
 AeResult CTRVAE_AQE::RemoveSinkPlaybackData(IPlaybackReceiver* pReceiver)
 {
-    return DetachReceiver(m_pPlaybackReceiver, pReceiver, 0);
+    return DetachReceiver(m_pPlaybackReceiver, pReceiver, 0, "RemoveSinkPlaybackData");
 }
 
 AeResult CTRVAE_AQE::HandReceiverToSA(BOOL bIsForCapture, bool bSet)
@@ -528,15 +558,10 @@ AeResult CTRVAE_AQE::HandReceiverToSA(BOOL bIsForCapture, bool bSet)
     CCmComAutoPtr<CBaseModule> pSA(bIsForCapture ? Get_Module(SA, PRE_PROC_AFTER_AEC)
                                                  : Get_Module(SA, POST_PROC_AFTER_AEC));
     if (!pSA.Get())
-        return AQE_ERROR_NO_SA;
+        return bSet ? AQE_ERROR_NO_SA : AQE_ERROR_FAILED;
     auto* pModule = static_cast<CSignalAnalysis_Module*>(pSA.Get());
-    if (bIsForCapture) {
-        if (!m_pCaptureReceiver)
-            return 0;
+    if (bIsForCapture)
         return bSet ? pModule->SetCaptReceiver(m_pCaptureReceiver) : pModule->RmvCaptReceiver(m_pCaptureReceiver);
-    }
-    if (!m_pPlaybackReceiver)
-        return 0;
     return bSet ? pModule->SetPlayReceiver(m_pPlaybackReceiver) : pModule->RmvPlayReceiver(m_pPlaybackReceiver);
 }
 
@@ -552,6 +577,7 @@ AeResult CTRVAE_AQE::RmvReceiverForSA(BOOL bIsForCapture)
 
 AeResult CTRVAE_AQE::ClearBuffer(PlaceType placeType)
 {
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] ClearBuffer()!" << AQE_THIS);
     CCmComAutoPtr<CBaseModule> pBuffer(Get_Module(BUFFER, placeType));
     if (!pBuffer.Get())
         return AQE_ERROR_FAILED;
@@ -590,4 +616,202 @@ AeResult CTRVAE_AQE::OutputModuleStatus()
             pModule->ParaTrace();
     }
     return 0;
+}
+
+void CTRVAE_AQE::RmvPlaybackTimer(IUnifiedTimer* pTimer)
+{
+    IUnifiedTimer* expected = pTimer;
+    m_pTimerForPlay.compare_exchange_strong(expected, nullptr);
+}
+
+void CTRVAE_AQE::RmvCaptureTimer(IUnifiedTimer* pTimer)
+{
+    IUnifiedTimer* expected = pTimer;
+    m_pTimerForCapt.compare_exchange_strong(expected, nullptr);
+}
+
+void CTRVAE_AQE::SetPlaybackMuteStatus(BOOL status)
+{
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] SetPlaybackMuteStatus  to   status  =" << status << AQE_THIS);
+    CCmComAutoPtr<CBaseModule> pAEC(Get_Module(AEC, IN_AEC));
+    if (pAEC.Get())
+        pAEC->SetPlaybackMuteStatus(status);
+    m_PlaybackMuteStatus = status;
+}
+
+AeResult CTRVAE_AQE::InitProperty(TRVAEAudioProperty* pProperty_set)
+{
+    CM_ASSERTE_RETURN(NULL != pProperty_set, AQE_ERROR_NULL_ARG);
+    return CBaseModule::SetProperty(pProperty_set, sizeof(TRVAEAudioProperty), 0, 0, 0, 0, 0, 0, 0, 0,
+                                    AE_SHORT_16_TYPE, 0, 0, 0, 0);
+}
+
+AeResult CTRVAE_AQE::EnterPath(CTrvAeMediaBlock* pDataBlock, bool bCapture)
+{
+    const char* entry = bCapture ? "OnCaptureData" : "OnPlaybackData";
+    const char* input = bCapture ? "pSA_Pre_before_AEC" : "pSA_Post_before_AEC";
+    AeResult result = bCapture ? AQE_ERROR_CAPTURE_BLOCK : AQE_ERROR_PLAYBACK_BLOCK;
+    const AeResult refused = result;
+    if (m_IsAQEStarted) {
+        CAeComAutoPtr<CTrvAeMediaBlock> pAutoDataBlock(pDataBlock);
+        CCmComAutoPtr<CBaseModule> pInput(Get_Module(SA, bCapture ? PRE_PROC_BEFORE_AEC : POST_PROC_BEFORE_AEC));
+        if (!pInput.Get()) {
+            TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, "[AE AQE ] " << entry << "()  Failed!  " << input
+                                                    << ".Get() is NULL" << AQE_THIS);
+            return refused;
+        }
+        InitProperty(pDataBlock->GetProperty());
+        pDataBlock->GetProperty()->bIsCapture = bCapture ? 1 : 0;
+        const int len_ms = static_cast<int>(pInput->GetMeidiaBlockTime(pDataBlock));
+        if (!AQE_VALID_LEN(len_ms)) {
+            TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, "[AE AQE ] " << entry << "()  Failed!  len_ms  Error!"
+                                                    << ", len_ms = " << len_ms << AQE_THIS);
+            return refused;
+        }
+        result = pInput->OnInputData(pDataBlock, len_ms);
+        if (result != 0)
+            TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
+                        "[AE AQE ] " << entry << "()  Failed!  OnInputData Error!" << ", result = " << result
+                                     << ", len_ms = " << len_ms << ", m_IsAQEStarted = " << m_IsAQEStarted.load()
+                                     << ", " << input << ".Get() = " << (const void*)pInput.Get()
+                                     << ", pAutoDataBlock.Get() = " << (const void*)pAutoDataBlock.Get() << AQE_THIS);
+    }
+    if (result != 0) {
+        const TRVWAVEFORMAT* f = pDataBlock->GetWaveFormat();
+        TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, "[AE AQE]  " << entry << "()  Failed!  m_IsAQEStarted = "
+                                                << m_IsAQEStarted.load() << ", nSamplesPerSec = " << f->nSamplesPerSec
+                                                << ", nChannels = " << f->nChannels << ", wBitsPerSample = "
+                                                << f->wBitsPerSample << ", len = " << pDataBlock->GetLeftLength()
+                                                << AQE_THIS);
+    }
+    return result;
+}
+
+int CTRVAE_AQE::OnCaptureData(int /*nChannelID*/, CTrvAeMediaBlock* pDataBlock)
+{
+    CM_ASSERTE_RETURN(NULL != pDataBlock, AQE_ERROR_NULL_ARG);
+    const int count = ++m_count_capt;
+    {
+        CCmMutexGuardT<MutexAQE> guard(m_AQEreceiver_mutex);
+        if (m_bNeedClearBuffer) {
+            TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] OnCaptureData() m_bNeedClearBuffer = " << m_bNeedClearBuffer
+                                                                                           << AQE_THIS);
+            CCmComAutoPtr<CBaseModule> pBuffer(Get_Module(BUFFER, POST_PROC_BEFORE_AEC));
+            if (pBuffer.Get())
+                static_cast<CBuffer_Module*>(pBuffer.Get())->Clear();
+            TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
+                        "[AE AQE] OnCaptureData clear pBuffer_Post_before_AEC() buffer" << AQE_THIS);
+            m_bNeedClearBuffer = 0;
+        }
+    }
+    if (count % 6000 == 0)
+        TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] AQE IN! OnCaptureData()!  Input new 6000 data block! m_count_capt = "
+                                             << count << AQE_THIS);
+    TRVAE_TRACE_ABOVE(19, CM_TRACE_LEVEL_INFO, "[AE AQE] OnCaptureData() % Begin!  m_count_capt = "
+                                                   << count << "Last Time = "
+                                                   << static_cast<long long>(count) * m_intervalTime.load() << " ms"
+                                                   << AQE_THIS);
+    const AeResult result = EnterPath(pDataBlock, true);
+    TRVAE_TRACE_ABOVE(19, CM_TRACE_LEVEL_INFO, "[AE AQE] OnCaptureData() % End!  result = " << result << AQE_THIS);
+    return result;
+}
+
+int CTRVAE_AQE::OnPlaybackData(CTrvAeMediaBlock* pDataBlock)
+{
+    CM_ASSERTE_RETURN(NULL != pDataBlock, AQE_ERROR_NULL_ARG);
+    const int count = ++m_count_play;
+    if (count % 6000 == 0)
+        TRVAE_TRACE(CM_TRACE_LEVEL_INFO,
+                    "[AE AQE] AQE IN! OnPlaybackData() !  Input new 6000 data block! m_count_play = " << count
+                                                                                                       << AQE_THIS);
+    TRVAE_TRACE_ABOVE(19, CM_TRACE_LEVEL_INFO,
+                      "[AE AQE] OnPlaybackData Begin!   m_count_play = " << count << AQE_THIS);
+    const AeResult result = EnterPath(pDataBlock, false);
+    TRVAE_TRACE_ABOVE(19, CM_TRACE_LEVEL_INFO, "[AE AQE] OnPlaybackData() End." << AQE_THIS);
+    return result;
+}
+
+AeResult CTRVAE_AQE::RequestData(long len_ms)
+{
+    TRVAE_ASSERTE_RETURN_NAMED(len_ms % AQE_LOW_INTERVAL_TIMER == 0 && len_ms <= AQE_LOW_INTERVAL_TIMER * 10,
+                               "len_ms%AQE_LOW_INTERVAL_TIMER == 0 && len_ms <= AQE_LOW_INTERVAL_TIMER*10",
+                               AQE_ERROR_LENGTH);
+    TRVAE_TRACE_ABOVE(29, CM_TRACE_LEVEL_INFO,
+                      "[AE AQE] RequestData!   m_PlaybackMuteStatus =" << m_PlaybackMuteStatus.load() << AQE_THIS);
+    if (m_PlaybackMuteStatus)
+        return 0;
+    for (long i = 0; i < len_ms / AQE_LOW_INTERVAL_TIMER; ++i) {
+        IUnifiedTimer* pTimer = m_pTimerForPlay.load();
+        if (pTimer)
+            pTimer->OnUnifiedTimer();
+    }
+    return 0;
+}
+
+AeResult CTRVAE_AQE::SetSinkMediaProcess(int channelID, ITrvMediaProcess* pProcess, ModuleType moduOptType,
+                                         PlaceType placeType, BOOL bIsInput)
+{
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] SetSinkMediaProcess(): channelID" << channelID << ", pProcess="
+                                         << (const void*)pProcess << " moduOptType=" << moduOptType
+                                         << " placeType=" << placeType << " bIsInput=" << bIsInput << AQE_THIS);
+    CM_ASSERTE_RETURN(NULL != pProcess, AQE_ERROR_NULL_ARG);
+    CCmComAutoPtr<CBaseModule> pModule(Get_Module(moduOptType, placeType));
+    if (!pModule.Get()) {
+        TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] SetSinkMediaProcess(): can't get moduOptType moduOptType="
+                                             << moduOptType << " placeType=" << placeType << AQE_THIS);
+        return AQE_ERROR_NO_HOOK_MODULE;
+    }
+    pModule->SetChannelID(channelID);
+    return pModule->SetTrvMediaProc(pProcess, bIsInput);
+}
+
+AeResult CTRVAE_AQE::RemoveMediaProcess(ITrvMediaProcess* pProcess, ModuleType moduOptType, PlaceType placeType,
+                                        BOOL bIsInput)
+{
+    CM_ASSERTE_RETURN(NULL != pProcess, AQE_ERROR_NULL_ARG);
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] RemoveMediaProcess(): pProcess=" << (const void*)pProcess
+                                         << " moduOptType=" << moduOptType << " placeType=" << placeType
+                                         << " bIsInput=" << bIsInput << AQE_THIS);
+    CCmComAutoPtr<CBaseModule> pModule(Get_Module(moduOptType, placeType));
+    if (!pModule.Get())
+        return AQE_ERROR_RMV_HOOK_MODULE;
+    pModule->SetChannelID(-1);
+    return pModule->RmvTrvMediaProc(pProcess, bIsInput);
+}
+
+AeResult CTRVAE_AQE::RemoveMediaProcessAll()
+{
+    CCmMutexGuardT<MutexAQE> guard(m_moduleList_mutex);
+    size_t held = 0;
+    for (Module_struct* pEntry : m_moduleList)
+        if (pEntry->pModule.Get()) {
+            pEntry->pModule->RmvTrvMediaProcAll();
+            ++held;
+        }
+    return held == m_moduleList.size() ? 0 : AQE_ERROR_RMV_HOOKS;
+}
+
+AeResult CTRVAE_AQE::SetSinkInfoCollector(IInfoCollector* pCollector)
+{
+    CM_ASSERTE_RETURN(NULL != pCollector, AQE_ERROR_NULL_ARG);
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] SetSinkInfoCollector(): pCollector=" << (const void*)pCollector
+                                                                                     << AQE_THIS);
+    CCmMutexGuardT<MutexAQE> guard(m_moduleList_mutex);
+    size_t accepted = 0;
+    for (Module_struct* pEntry : m_moduleList)
+        if (pEntry->pModule.Get() && pEntry->pModule->SetInfoCollect(pCollector) == 0)
+            ++accepted;
+    return accepted == m_moduleList.size() ? 0 : AQE_ERROR_COLLECTOR;
+}
+
+AeResult CTRVAE_AQE::RemoveSinkInfoCollector(IInfoCollector* pCollector)
+{
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] RemoveSinkInfoCollector(): pCollector=" << (const void*)pCollector
+                                                                                        << AQE_THIS);
+    CCmMutexGuardT<MutexAQE> guard(m_moduleList_mutex);
+    AeResult sum = 0;
+    for (Module_struct* pEntry : m_moduleList)
+        if (pEntry->pModule.Get())
+            sum += pEntry->pModule->RmvInfoCollect(pCollector);
+    return sum == 0 ? 0 : AQE_ERROR_RMV_COLLECTOR;
 }

@@ -21,14 +21,21 @@
 #define AQE_ERROR_NOT_KEPT 20013
 #define AQE_ERROR_LINK 20015
 #define AQE_ERROR_UNLINK 20016
+#define AQE_ERROR_COLLECTOR 20017
+#define AQE_ERROR_NO_HOOK_MODULE 20018
 #define AQE_ERROR_NOT_LINKED 20022
 #define AQE_ERROR_STARTED 20023
 #define AQE_ERROR_NO_SA 20024
 #define AQE_ERROR_START_ALL 20025
+#define AQE_ERROR_PLAYBACK_BLOCK 20031
+#define AQE_ERROR_CAPTURE_BLOCK 20032
 #define AQE_ERROR_NO_ANSWER 20033
 #define AQE_ERROR_NOT_STARTED 20036
 #define AQE_ERROR_STOP_ALL 20038
 #define AQE_ERROR_CLEAR 20039
+#define AQE_ERROR_RMV_COLLECTOR 20043
+#define AQE_ERROR_RMV_HOOKS 20047
+#define AQE_ERROR_RMV_HOOK_MODULE 20048
 #define AQE_ERROR_OTHER_RECEIVER 20049
 #define AQE_ERROR_UNLOAD 20051
 #define AQE_ERROR_STILL_STARTED 20052
@@ -43,6 +50,16 @@ public:
 
 protected:
     ~IUnifiedTimer() = default;
+};
+
+// The face through which the playback object pulls speaker data: len_ms, a
+// multiple of 10 up to 100, makes the mixer push that much audio along the
+// speaker path into the playback receiver before the call returns.
+class ITrvAeAQEBase
+{
+public:
+    virtual ~ITrvAeAQEBase() = default;
+    virtual AeResult RequestData(long len_ms) = 0;
 };
 
 // A module that hands every block on unchanged: it holds the places of the
@@ -67,11 +84,11 @@ struct Module_struct
     PlaceType module_place;
 };
 
-class CTRVAE_AQE
+class CTRVAE_AQE : public ICaptureReceiver, public IPlaybackReceiver, public ITrvAeAQEBase
 {
 public:
     CTRVAE_AQE();
-    ~CTRVAE_AQE();
+    ~CTRVAE_AQE() override;
     CTRVAE_AQE(const CTRVAE_AQE&) = delete;
     CTRVAE_AQE& operator=(const CTRVAE_AQE&) = delete;
 
@@ -103,6 +120,26 @@ public:
     AeResult RmvReceiverForSA(BOOL bIsForCapture);
     void AddPlaybackTimer(IUnifiedTimer* pTimer) { m_pTimerForPlay = pTimer; }
     void AddCaptureTimer(IUnifiedTimer* pTimer) { m_pTimerForCapt = pTimer; }
+    void RmvPlaybackTimer(IUnifiedTimer* pTimer);
+    void RmvCaptureTimer(IUnifiedTimer* pTimer);
+    void SetPlaybackMuteStatus(BOOL status);
+    void SetCaputreMuteStatus(BOOL status) { m_CaptureMuteStatus = status; }
+
+    // The paths: microphone blocks (capture thread), mixed speaker blocks and
+    // the pull (playback thread). Blocks of 10, 20 or 30 ms only.
+    int OnCaptureData(int nChannelID, CTrvAeMediaBlock* pDataBlock) override;
+    int OnPlaybackData(CTrvAeMediaBlock* pDataBlock) override;
+    AeResult RequestData(long len_ms) override;
+    static AeResult InitProperty(TRVAEAudioProperty* pProperty_set);
+
+    // Processing hooks of the engine's user and the info collector.
+    AeResult SetSinkMediaProcess(int channelID, ITrvMediaProcess* pProcess, ModuleType moduOptType,
+                                 PlaceType placeType, BOOL bIsInput);
+    AeResult RemoveMediaProcess(ITrvMediaProcess* pProcess, ModuleType moduOptType, PlaceType placeType,
+                                BOOL bIsInput);
+    AeResult RemoveMediaProcessAll();
+    AeResult SetSinkInfoCollector(IInfoCollector* pCollector);
+    AeResult RemoveSinkInfoCollector(IInfoCollector* pCollector);
     // Empties the buffer module at that place.
     AeResult ClearBuffer(PlaceType placeType);
 
@@ -130,9 +167,12 @@ private:
     static AeResult ApplyLinks(CCmComAutoPtr<CBaseModule> (&m)[12], bool bConnect);
     AeResult HandReceiverToSA(BOOL bIsForCapture, bool bSet);
     template <class Receiver>
-    AeResult AttachReceiver(Receiver*& held, Receiver* pReceiver, BOOL bIsForCapture);
+    AeResult AttachReceiver(Receiver*& held, Receiver* pReceiver, BOOL bIsForCapture, const char* name);
     template <class Receiver>
-    AeResult DetachReceiver(Receiver*& held, Receiver* pReceiver, BOOL bIsForCapture);
+    AeResult DetachReceiver(Receiver*& held, Receiver* pReceiver, BOOL bIsForCapture, const char* name);
+    // Enters a block at the first module of a path; fail is the path's code.
+    AeResult EnterPath(CTrvAeMediaBlock* pDataBlock, bool bCapture);
+    void EnableFarEndSaving(int bEnabled);
 
     std::list<Module_struct*> m_moduleList;
     MutexAQE m_AQEreceiver_mutex;
@@ -147,10 +187,10 @@ private:
     CCmComAutoPtr<CBaseModule> m_pAECModule;
     std::atomic<BOOL> m_IsAQEStarted;
     std::atomic<BOOL> m_IsLinked;
-    IUnifiedTimer* m_pTimerForCapt;
-    IUnifiedTimer* m_pTimerForPlay;
-    int m_count_capt;
-    int m_count_play;
+    std::atomic<IUnifiedTimer*> m_pTimerForCapt;
+    std::atomic<IUnifiedTimer*> m_pTimerForPlay;
+    std::atomic<int> m_count_capt;
+    std::atomic<int> m_count_play;
     std::atomic<BOOL> m_PlaybackMuteStatus;
     std::atomic<BOOL> m_CaptureMuteStatus;
     std::atomic<int> m_intervalTime;

@@ -5,6 +5,7 @@
 // unload.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "audio/aqe/Buffer_Module.h"
@@ -38,6 +39,26 @@ public:
     std::vector<DWORD> m_rates;
 };
 
+// Keeps the 16-bit samples of every speaker block, whatever its sample type.
+class CPcmSink : public IPlaybackReceiver
+{
+public:
+    int OnPlaybackData(CTrvAeMediaBlock* pDataBlock) override
+    {
+        m_rate = pDataBlock->GetWaveFormat()->nSamplesPerSec;
+        if (pDataBlock->GetProperty()->dataType == AE_FLOAT_32_TYPE) {
+            for (float f : Floats(pDataBlock))
+                m_samples.push_back(f / 32768.0);
+        } else {
+            for (int16_t x : Shorts(pDataBlock))
+                m_samples.push_back(x / 32768.0);
+        }
+        return 0;
+    }
+    std::vector<double> m_samples;
+    DWORD m_rate = 0;
+};
+
 class CGraphTimer : public IUnifiedTimer
 {
 public:
@@ -58,14 +79,6 @@ int32_t IntPara(CBaseModule* pModule, ParaType type)
     void* p = nullptr;
     EXPECT_EQ(pModule->GetPara(type, p), 0);
     return p ? *static_cast<int32_t*>(p) : -1;
-}
-
-BlockPtr GraphTone(uint32_t rate)
-{
-    std::vector<int16_t> v(rate / 100);
-    for (size_t i = 0; i < v.size(); ++i)
-        v[i] = static_cast<int16_t>(i % 2 ? 3000 : -3000);
-    return Block16(rate, v);
 }
 
 TEST_F(AqeGraphTest, FreshEngineRefusesStartAndStopButUnloads)
@@ -161,42 +174,206 @@ TEST_F(AqeGraphTest, StartStopAndUnloadFollowTheLifecycle)
     EXPECT_EQ(aqe.Unload(), 0);
 }
 
-TEST_F(AqeGraphTest, BlocksTravelBothPathsToTheReceivers)
+// The paths and the pull: the engine started with both receivers attached.
+class AqePathTest : public AqeGraphTest
 {
-    CTRVAE_AQE aqe;
-    CGraphCaptureSink capture;
-    CGraphPlaybackSink playback;
-    ASSERT_EQ(aqe.Initial(), 0);
-    ASSERT_EQ(aqe.SetSinkCaptureData(&capture), 0);
-    ASSERT_EQ(aqe.SetSinkPlaybackData(&playback), 0);
+protected:
+    void SetUp() override
+    {
+        AqeGraphTest::SetUp();
+        ASSERT_EQ(m_aqe.Initial(), 0);
+        ASSERT_EQ(m_aqe.SetSinkCaptureData(&m_capture), 0);
+        ASSERT_EQ(m_aqe.SetSinkPlaybackData(&m_playback), 0);
+        ASSERT_EQ(m_aqe.StartWork(), 0);
+    }
+    void TearDown() override
+    {
+        m_aqe.StopWork();
+        m_aqe.RemoveSinkCaptureData(&m_capture);
+        m_aqe.RemoveSinkPlaybackData(&m_playback);
+        EXPECT_EQ(m_aqe.Unload(), 0);
+        AqeGraphTest::TearDown();
+    }
+    int FarEndMs()
+    {
+        return static_cast<CBuffer_Module*>(m_aqe.Get_Module(BUFFER, POST_PROC_BEFORE_AEC))->GetBufferLen();
+    }
+
+    CTRVAE_AQE m_aqe;
+    CGraphCaptureSink m_capture;
+    CGraphPlaybackSink m_playback;
+};
+
+// The mixer's tick: one 10 ms 16 kHz block of a sine pushed into the speaker
+// path per tick.
+class CSineMixer : public IUnifiedTimer
+{
+public:
+    CSineMixer(IPlaybackReceiver* pOut, double amplitude) : m_pOut(pOut), m_amplitude(amplitude) {}
+    void OnUnifiedTimer() override
+    {
+        ++m_ticks;
+        std::vector<int16_t> v(160);
+        for (int16_t& x : v)
+            x = static_cast<int16_t>(std::lround(m_amplitude * 32767.0 * std::sin(2 * M_PI * 1000.0 * m_n++ / 16000.0)));
+        BlockPtr b = Block16(16000, v);
+        m_pOut->OnPlaybackData(b.Get());
+    }
+    void SetTimerInterval(unsigned long) override {}
+    IPlaybackReceiver* m_pOut;
+    double m_amplitude;
+    long m_n = 0;
+    int m_ticks = 0;
+};
+
+TEST_F(AqePathTest, BlocksOfTenToThirtyMsPassOthersAreRefused)
+{
+    struct Case
+    {
+        uint32_t samples;
+        AeResult capture;
+        AeResult playback;
+    } const cases[] = {
+        {160, 0, 0}, {159, AQE_ERROR_CAPTURE_BLOCK, AQE_ERROR_PLAYBACK_BLOCK}, {480, 0, 0},
+        {640, AQE_ERROR_CAPTURE_BLOCK, AQE_ERROR_PLAYBACK_BLOCK},
+    };
+    size_t captured = 0, played = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.samples);
+        BlockPtr mic = Block16(16000, std::vector<int16_t>(c.samples, 1000));
+        EXPECT_EQ(m_aqe.OnCaptureData(0, mic.Get()), c.capture);
+        EXPECT_EQ(mic->GetProperty()->bIsCapture, 1);
+        BlockPtr spk = Block16(16000, std::vector<int16_t>(c.samples, 1000));
+        EXPECT_EQ(m_aqe.OnPlaybackData(spk.Get()), c.playback);
+        EXPECT_EQ(spk->GetProperty()->bIsCapture, 0);
+        captured += c.capture == 0;
+        played += c.playback == 0;
+    }
+    // Microphone blocks leave at the engine's 16 kHz, speaker blocks at 48 kHz.
+    ASSERT_EQ(m_capture.m_rates.size(), captured);
+    ASSERT_EQ(m_playback.m_rates.size(), played);
+    EXPECT_EQ(m_capture.m_rates[0], 16000u);
+    EXPECT_EQ(m_playback.m_rates[0], 48000u);
+    EXPECT_EQ(m_aqe.OnCaptureData(0, nullptr), AQE_ERROR_NULL_ARG);
+    EXPECT_EQ(m_aqe.OnPlaybackData(nullptr), AQE_ERROR_NULL_ARG);
+
+    // Stopped, both entries refuse.
+    ASSERT_EQ(m_aqe.StopWork(), 0);
+    BlockPtr late = Block16(16000, std::vector<int16_t>(160, 1000));
+    EXPECT_EQ(m_aqe.OnCaptureData(0, late.Get()), AQE_ERROR_CAPTURE_BLOCK);
+    EXPECT_EQ(m_aqe.OnPlaybackData(late.Get()), AQE_ERROR_PLAYBACK_BLOCK);
+    EXPECT_EQ(m_capture.m_rates.size(), captured);
+}
+
+TEST_F(AqePathTest, RequestDataTicksTheMixerPerTenMsUnlessMuted)
+{
+    CGraphTimer none;
+    CSineMixer mixer(&m_aqe, 0.5);
+    m_aqe.AddPlaybackTimer(&mixer);
+    struct Case
+    {
+        long len;
+        AeResult result;
+        int ticks;
+    } const cases[] = {{15, AQE_ERROR_LENGTH, 0}, {110, AQE_ERROR_LENGTH, 0}, {0, 0, 0}, {-10, 0, 0}, {10, 0, 1},
+                       {100, 0, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.len);
+        mixer.m_ticks = 0;
+        EXPECT_EQ(m_aqe.RequestData(c.len), c.result);
+        EXPECT_EQ(mixer.m_ticks, c.ticks);
+    }
+    m_aqe.SetPlaybackMuteStatus(1);
+    mixer.m_ticks = 0;
+    EXPECT_EQ(m_aqe.RequestData(10), 0);
+    EXPECT_EQ(mixer.m_ticks, 0);
+    m_aqe.SetPlaybackMuteStatus(0);
+    m_aqe.RmvPlaybackTimer(&none);  // not the held one: kept
+    EXPECT_EQ(m_aqe.RequestData(10), 0);
+    EXPECT_EQ(mixer.m_ticks, 1);
+    m_aqe.RmvPlaybackTimer(&mixer);
+    EXPECT_EQ(m_aqe.RequestData(10), 0);
+    EXPECT_EQ(mixer.m_ticks, 1);
+}
+
+TEST_F(AqePathTest, SpeakerSineComesOutAtFortyEightKilohertzWithItsLevel)
+{
+    CPcmSink out;
+    ASSERT_EQ(m_aqe.RemoveSinkPlaybackData(&m_playback), 0);
+    ASSERT_EQ(m_aqe.SetSinkPlaybackData(&out), 0);
+    CSineMixer mixer(&m_aqe, 0.5);  // -6 dBFS
+    m_aqe.AddPlaybackTimer(&mixer);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(m_aqe.RequestData(100), 0);
+    ASSERT_EQ(out.m_samples.size(), 48000u);
+    EXPECT_EQ(out.m_rate, 48000u);
+    // Skip the resampler's start-up, then measure level and crossings.
+    double sum = 0;
+    int crossings = 0;
+    for (size_t i = 4800; i < out.m_samples.size(); ++i) {
+        sum += out.m_samples[i] * out.m_samples[i];
+        crossings += (out.m_samples[i - 1] < 0) != (out.m_samples[i] < 0);
+    }
+    const double rms = std::sqrt(sum / (out.m_samples.size() - 4800));
+    const double dbfs = 20 * std::log10(rms * std::sqrt(2.0));
+    EXPECT_NEAR(dbfs, 20 * std::log10(0.5), 0.5);
+    EXPECT_NEAR(crossings, 2 * 900, 4);  // 1 kHz over 0.9 s
+    m_aqe.RemoveSinkPlaybackData(&out);
+}
+
+TEST_F(AqePathTest, ReceiversAttachOnceAndTheFarEndBufferFollowsTheCaptureReceiver)
+{
     CGraphCaptureSink other;
-    EXPECT_EQ(aqe.SetSinkCaptureData(&other), AQE_ERROR_ATTACHED);
-    EXPECT_EQ(aqe.RemoveSinkCaptureData(&other), AQE_ERROR_OTHER_RECEIVER);
-    ASSERT_EQ(aqe.StartWork(), 0);
+    EXPECT_EQ(m_aqe.SetSinkCaptureData(&m_capture), 0);
+    EXPECT_EQ(m_aqe.SetSinkCaptureData(&other), AQE_ERROR_ATTACHED);
+    EXPECT_EQ(m_aqe.SetSinkCaptureData(nullptr), AQE_ERROR_NULL_ARG);
+    EXPECT_EQ(m_aqe.RemoveSinkCaptureData(&other), AQE_ERROR_OTHER_RECEIVER);
+    EXPECT_EQ(m_aqe.RemoveSinkCaptureData(nullptr), AQE_ERROR_OTHER_RECEIVER);
+    CGraphPlaybackSink otherPlay;
+    EXPECT_EQ(m_aqe.SetSinkPlaybackData(&otherPlay), AQE_ERROR_ATTACHED);
+    EXPECT_EQ(m_aqe.RemoveSinkPlaybackData(&otherPlay), AQE_ERROR_OTHER_RECEIVER);
 
-    // Microphone path: 4 -> 8 -> 10 -> 5 -> 11 -> 12 -> capture receiver.
-    BlockPtr mic = GraphTone(16000);
-    EXPECT_EQ(aqe.Get_Module(SA, PRE_PROC_BEFORE_AEC)->OnInputData(mic.Get(), 10), 0);
-    ASSERT_EQ(capture.m_rates.size(), 1u);
-    EXPECT_EQ(capture.m_rates[0], 16000u);
+    // Speaker blocks are kept while a capture receiver is attached; the next
+    // microphone block empties the buffer first.
+    BlockPtr spk = Block16(16000, std::vector<int16_t>(160, 1000));
+    ASSERT_EQ(m_aqe.OnPlaybackData(spk.Get()), 0);
+    EXPECT_GT(FarEndMs(), 0);
+    BlockPtr mic = Block16(16000, std::vector<int16_t>(160, 1000));
+    ASSERT_EQ(m_aqe.OnCaptureData(0, mic.Get()), 0);
+    const int kept = FarEndMs();
+    ASSERT_EQ(m_aqe.RemoveSinkCaptureData(&m_capture), 0);
+    EXPECT_EQ(m_aqe.RemoveSinkCaptureData(&m_capture), 0);
+    BlockPtr mic2 = Block16(16000, std::vector<int16_t>(160, 1000));
+    m_aqe.OnCaptureData(0, mic2.Get());
+    EXPECT_EQ(FarEndMs(), 0);
+    EXPECT_LE(kept, 10);
+    BlockPtr spk2 = Block16(16000, std::vector<int16_t>(160, 1000));
+    ASSERT_EQ(m_aqe.OnPlaybackData(spk2.Get()), 0);
+    EXPECT_EQ(FarEndMs(), 0);
+}
 
-    // Speaker path: 1 -> 2 -> {3, copy to 9} -> playback receiver at 48 kHz;
-    // buffer 3 keeps nothing while no capture receiver asks for it.
-    BlockPtr spk = GraphTone(16000);
-    EXPECT_EQ(aqe.Get_Module(SA, POST_PROC_BEFORE_AEC)->OnInputData(spk.Get(), 10), 0);
-    ASSERT_EQ(playback.m_rates.size(), 1u);
-    EXPECT_EQ(playback.m_rates[0], 48000u);
-    EXPECT_EQ(static_cast<CBuffer_Module*>(aqe.Get_Module(BUFFER, POST_PROC_BEFORE_AEC))->GetBufferLen(), 0);
+TEST_F(AqePathTest, HooksAndCollectorReachTheModules)
+{
+    CRecordingHook hook;
+    EXPECT_EQ(m_aqe.SetSinkMediaProcess(3, &hook, NR, PRE_PROC_BEFORE_AEC, 1), AQE_ERROR_NO_HOOK_MODULE);
+    EXPECT_EQ(m_aqe.SetSinkMediaProcess(3, nullptr, SA, PRE_PROC_BEFORE_AEC, 1), AQE_ERROR_NULL_ARG);
+    ASSERT_EQ(m_aqe.SetSinkMediaProcess(3, &hook, SA, PRE_PROC_BEFORE_AEC, 1), 0);
+    EXPECT_EQ(m_aqe.Get_Module(SA, PRE_PROC_BEFORE_AEC)->GetChannelID(), 3);
+    BlockPtr mic = Block16(16000, std::vector<int16_t>(160, 1000));
+    ASSERT_EQ(m_aqe.OnCaptureData(0, mic.Get()), 0);
+    ASSERT_EQ(hook.m_channels.size(), 1u);
+    EXPECT_EQ(hook.m_channels[0], 3);
+    EXPECT_EQ(m_aqe.RemoveMediaProcess(&hook, NR, PRE_PROC_BEFORE_AEC, 1), AQE_ERROR_RMV_HOOK_MODULE);
+    EXPECT_EQ(m_aqe.RemoveMediaProcess(&hook, SA, PRE_PROC_BEFORE_AEC, 1), 0);
+    EXPECT_EQ(m_aqe.Get_Module(SA, PRE_PROC_BEFORE_AEC)->GetChannelID(), -1);
+    EXPECT_EQ(m_aqe.RemoveMediaProcessAll(), 0);
 
-    // Stopped, the receivers are taken from the modules: nothing arrives.
-    ASSERT_EQ(aqe.StopWork(), 0);
-    aqe.Get_Module(SA, PRE_PROC_BEFORE_AEC)->Start();
-    aqe.Get_Module(SA, PRE_PROC_BEFORE_AEC)->OnInputData(mic.Get(), 10);
-    aqe.Get_Module(SA, PRE_PROC_BEFORE_AEC)->Stop();
-    EXPECT_EQ(capture.m_rates.size(), 1u);
-    EXPECT_EQ(aqe.RemoveSinkCaptureData(&capture), 0);
-    EXPECT_EQ(aqe.RemoveSinkPlaybackData(&playback), 0);
-    EXPECT_EQ(aqe.Unload(), 0);
+    CFakeCollector first, second;
+    EXPECT_EQ(m_aqe.SetSinkInfoCollector(nullptr), AQE_ERROR_NULL_ARG);
+    EXPECT_EQ(m_aqe.SetSinkInfoCollector(&first), 0);
+    EXPECT_EQ(m_aqe.SetSinkInfoCollector(&second), AQE_ERROR_COLLECTOR);
+    EXPECT_EQ(m_aqe.RemoveSinkInfoCollector(&second), AQE_ERROR_RMV_COLLECTOR);
+    EXPECT_EQ(m_aqe.RemoveSinkInfoCollector(&first), 0);
 }
 
 }  // namespace
