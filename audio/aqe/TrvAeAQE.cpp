@@ -1,5 +1,7 @@
 #include "audio/aqe/TrvAeAQE.h"
 
+#include <cmath>
+
 #include "audio/aqe/AnalogAGCDecide.h"
 #include "audio/aqe/Buffer_Module.h"
 #include "audio/aqe/DigitalAGC_Module.h"
@@ -594,22 +596,213 @@ AeResult CTRVAE_AQE::SetAQEIntervalTime(void* lpValue)
     return 0;
 }
 
+AeResult CTRVAE_AQE::GetAQEIntervalTime(void*& lpValue)
+{
+    // Handed out as the 32-bit word it is.
+    static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free,
+                  "the interval is read through a plain int pointer");
+    lpValue = &m_intervalTime;
+    return 0;
+}
+
 AeResult CTRVAE_AQE::SetModulePara(ModuleType moduOptType, ParaType paraType, PlaceType placeType, void* lpValue)
 {
     CM_ASSERTE_RETURN(NULL != lpValue, AQE_ERROR_NULL_ARG);
-    if (moduOptType == AQE && placeType == AQE_MODULE) {
-        if (paraType == INTERVALTIME)
-            return SetAQEIntervalTime(lpValue);
-        return AQE_ERROR_NOT_KEPT;
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] SetModulePara(): moduOptType=" << moduOptType << " paraOptType="
+                                         << paraType << " placeType=" << placeType << " lpValue=" << lpValue
+                                         << AQE_THIS);
+    if (moduOptType == AQE && placeType == AQE_MODULE)
+        return SetAQEPara(paraType, lpValue);
+    AeResult result = AQE_ERROR_NO_MODULE;
+    {
+        CCmComAutoPtr<CBaseModule> pModule(Get_Module(moduOptType, placeType));
+        if (pModule.Get()) {
+            result = pModule->SetPara(paraType, lpValue);
+            pModule->ParaTrace();
+        }
     }
+    // The noise level also sets the echo canceller's.
+    if (moduOptType == NR && paraType == LEVEL)
+        SetModulePara(AEC, LEVEL, IN_AEC, lpValue);
+    return result;
+}
+
+AeResult CTRVAE_AQE::GetModulePara(ModuleType moduOptType, ParaType paraType, PlaceType placeType, void*& lpValue)
+{
+    AeResult result = AQE_ERROR_NO_ANSWER;
+    if (moduOptType == AQE && placeType == AQE_MODULE) {
+        result = GetAQEPara(paraType, lpValue);
+    } else {
+        CCmComAutoPtr<CBaseModule> pModule(Get_Module(moduOptType, placeType));
+        if (pModule.Get())
+            result = pModule->GetPara(paraType, lpValue);
+    }
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] GetModulePara(): moduOptType=" << moduOptType << " paraOptType="
+                                         << paraType << " placeType=" << placeType << " lpValue=" << lpValue
+                                         << AQE_THIS);
+    return result;
+}
+
+namespace {
+// The signal-analysis module whose working rate an engine rate setting is.
+bool RatePlace(ParaType paraType, PlaceType& place)
+{
+    switch (paraType) {
+    case MIC_IN_SAMPRATE:
+        place = PRE_PROC_BEFORE_AEC;
+        return true;
+    case NET_IN_SAMPRATE:
+        place = POST_PROC_BEFORE_AEC;
+        return true;
+    case SPK_OUT_SAMPRATE:
+        place = POST_PROC_AFTER_AEC;
+        return true;
+    case NET_OUT_SAMPRATE:
+        place = PRE_PROC_AFTER_AEC;
+        return true;
+    default:
+        return false;
+    }
+}
+}  // namespace
+
+AeResult CTRVAE_AQE::SetAQEPara(ParaType paraType, void* lpValue)
+{
+    CM_ASSERTE_RETURN(NULL != lpValue, AQE_ERROR_NULL_ARG);
+    int value = *static_cast<const int*>(lpValue);
+    if (paraType == INTERVALTIME) {
+        TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] SetAQEPara, INTERVALTIME:  *(int*)lpValue=" << value << AQE_THIS);
+        return SetAQEIntervalTime(lpValue);
+    }
+    PlaceType place = PlaceNone;
+    if (!RatePlace(paraType, place))
+        return AQE_ERROR_NOT_KEPT;
+    if (paraType == MIC_IN_SAMPRATE && value > AE_SAMPLE_RATE_48K) {
+        TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] SetAQEPara" << ", Want MIC_IN_SAMPRATE = " << value
+                                             << ", Real MIC_IN_SAMPRATE = " << AE_SAMPLE_RATE_48K << AQE_THIS);
+        value = AE_SAMPLE_RATE_48K;
+    } else {
+        TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] SetAQEPara, rate " << paraType << " = " << value << AQE_THIS);
+    }
+    return SetModulePara(SA, SAMPLERATE, place, &value);
+}
+
+AeResult CTRVAE_AQE::GetAQEPara(ParaType paraType, void*& lpValue)
+{
+    if (paraType == INTERVALTIME)
+        return GetAQEIntervalTime(lpValue);
+    PlaceType place = PlaceNone;
+    if (!RatePlace(paraType, place))
+        return AQE_ERROR_NO_ANSWER;
+    return GetModulePara(SA, SAMPLERATE, place, lpValue);
+}
+
+AeResult CTRVAE_AQE::SetModuleInfo(ModuleType moduOptType, InfoType infoType, PlaceType placeType, void* lpValue)
+{
+    CM_ASSERTE_RETURN(NULL != lpValue, AQE_ERROR_NULL_ARG);
     CCmComAutoPtr<CBaseModule> pModule(Get_Module(moduOptType, placeType));
-    if (!pModule.Get())
-        return AQE_ERROR_NO_MODULE;
-    return pModule->SetPara(paraType, lpValue);
+    return pModule.Get() ? pModule->SetPara(infoType, lpValue) : AQE_ERROR_FAILED;
+}
+
+AeResult CTRVAE_AQE::GetModuleInfo(ModuleType moduOptType, InfoType infoType, PlaceType placeType, void*& lpValue)
+{
+    CCmComAutoPtr<CBaseModule> pModule(Get_Module(moduOptType, placeType));
+    return pModule.Get() ? pModule->GetPara(infoType, lpValue) : AQE_ERROR_NO_INFO_MODULE;
+}
+
+BOOL CTRVAE_AQE::SetWriteDebugInfo(BOOL enabled)
+{
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] SetWriteDebugInfo  to   enabled  =" << enabled << AQE_THIS);
+    m_bEnableDebugInfo = enabled;
+    CCmComAutoPtr<CBaseModule> pAEC(m_pAECModule);
+    if (!pAEC.Get())
+        return 0;
+    pAEC->SetWriteDebugInfo(enabled);
+    return 1;
+}
+
+int CTRVAE_AQE::ChangeDbToInt(float db)
+{
+    // The original refused a positive level with its error code, which then
+    // read as a level; a positive level is at least full scale.
+    if (db > 0)
+        return 100;
+    const long double v = -static_cast<long double>(db);
+    long double level;
+    if (v > 60)
+        level = 0;
+    else if (v > 45)
+        level = (v - 45) / 3 * -2 + 10;
+    else if (v > 5) {
+        const int band = static_cast<int>(std::ceil(v / 5)) - 1;  // (5k, 5k+5] -> k
+        level = (v - 5 * band) * -2 + (100 - 10 * band);
+    } else
+        level = 100 - 2 * v;
+    return static_cast<int>(level);
+}
+
+int CTRVAE_AQE::LevelOf(CCmComAutoPtr<CBaseModule>& held, PlaceType placeType, const char* name)
+{
+    if (!m_IsAQEStarted)
+        return 0;
+    CCmComAutoPtr<CBaseModule> pSA(held);
+    TRVAE_TRACE_ABOVE(29, CM_TRACE_LEVEL_INFO, "[AE AQE] " << name << "() Begin!  referNum = "
+                                                   << RefCount(pSA.Get()) << AQE_THIS);
+    void* p = nullptr;
+    if (pSA.Get())
+        pSA->GetPara(AUDIO_LEVEL, p);
+    else
+        GetModuleInfo(SA, AUDIO_LEVEL, placeType, p);
+    const int result = p ? ChangeDbToInt(*static_cast<const float*>(p)) : 0;
+    TRVAE_TRACE_ABOVE(29, CM_TRACE_LEVEL_INFO, "[AE AQE] " << name << "() End! result = " << result << AQE_THIS);
+    return result;
+}
+
+int CTRVAE_AQE::GetInputLevel()
+{
+    return LevelOf(m_pNetOutSA, PRE_PROC_AFTER_AEC, "GetInputLevel");
+}
+
+int CTRVAE_AQE::GetOutputLevel()
+{
+    return LevelOf(m_pSpkOutSA, POST_PROC_AFTER_AEC, "GetOutputLevel");
+}
+
+int CTRVAE_AQE::AecDelay(ParaType paraType)
+{
+    void* p = nullptr;
+    CCmComAutoPtr<CBaseModule> pAEC(m_pAECModule);
+    if (pAEC.Get())
+        pAEC->GetPara(paraType, p);
+    else
+        GetModulePara(AEC, paraType, IN_AEC, p);
+    return p ? *static_cast<const int32_t*>(p) : 0;
+}
+
+int CTRVAE_AQE::GetCaptureDelay()
+{
+    return m_IsAQEStarted ? AecDelay(MICDELAY) : 0;
+}
+
+int CTRVAE_AQE::GetPlaybackDelay()
+{
+    if (!m_IsAQEStarted)
+        return 0;
+    int buffered = 0;
+    CCmComAutoPtr<CBaseModule> pBuffer(m_pNetBuffer);
+    if (pBuffer.Get()) {
+        buffered = static_cast<CBuffer_Module*>(pBuffer.Get())->GetBufferLen();
+    } else {
+        void* p = nullptr;
+        GetModuleInfo(BUFFER, BUFFER_LEN, POST_PROC_BEFORE_AEC, p);
+        buffered = p ? *static_cast<const int32_t*>(p) : 0;
+    }
+    return buffered + AecDelay(SPKDELAY);
 }
 
 AeResult CTRVAE_AQE::OutputModuleStatus()
 {
+    CCmMutexGuardT<MutexAQE> guard(m_moduleList_mutex);
     for (const BasicModule& basic : s_basic) {
         CCmComAutoPtr<CBaseModule> pModule(Get_Module(basic.type, basic.place));
         if (pModule.Get())

@@ -30,6 +30,7 @@
 #define AQE_ERROR_PLAYBACK_BLOCK 20031
 #define AQE_ERROR_CAPTURE_BLOCK 20032
 #define AQE_ERROR_NO_ANSWER 20033
+#define AQE_ERROR_NO_INFO_MODULE 20034
 #define AQE_ERROR_NOT_STARTED 20036
 #define AQE_ERROR_STOP_ALL 20038
 #define AQE_ERROR_CLEAR 20039
@@ -144,10 +145,29 @@ public:
     AeResult ClearBuffer(PlaceType placeType);
 
     // Settings of a module, or of the engine itself (AQE, AQE_MODULE).
+    // Getters point lpValue at the live field and leave it as it was when
+    // nothing answers.
     AeResult SetModulePara(ModuleType moduOptType, ParaType paraType, PlaceType placeType, void* lpValue);
+    AeResult GetModulePara(ModuleType moduOptType, ParaType paraType, PlaceType placeType, void*& lpValue);
+    AeResult SetAQEPara(ParaType paraType, void* lpValue);
+    AeResult GetAQEPara(ParaType paraType, void*& lpValue);
     AeResult SetAQEIntervalTime(void* lpValue);
-    int GetAQEIntervalTime() const { return m_intervalTime; }
+    AeResult GetAQEIntervalTime(void*& lpValue);
+    AeResult SetModuleInfo(ModuleType moduOptType, InfoType infoType, PlaceType placeType, void* lpValue);
+    AeResult GetModuleInfo(ModuleType moduOptType, InfoType infoType, PlaceType placeType, void*& lpValue);
     AeResult OutputModuleStatus();
+    // The echo canceller's debug dump; 1 when the echo canceller exists.
+    BOOL SetWriteDebugInfo(BOOL enabled);
+
+    // Speech level of a dB value (at most 0) on a 0 to 100 scale; a positive
+    // value reads as 100.
+    static int ChangeDbToInt(float db);
+    // Levels of the sent microphone signal and of the played speaker signal,
+    // and the delays of both paths in ms; 0 while stopped.
+    int GetInputLevel();
+    int GetOutputLevel();
+    int GetCaptureDelay();
+    int GetPlaybackDelay();
 
     size_t ModuleCount();
     bool IsStarted() const { return m_IsAQEStarted != 0; }
@@ -173,6 +193,8 @@ private:
     // Enters a block at the first module of a path; fail is the path's code.
     AeResult EnterPath(CTrvAeMediaBlock* pDataBlock, bool bCapture);
     void EnableFarEndSaving(int bEnabled);
+    int LevelOf(CCmComAutoPtr<CBaseModule>& held, PlaceType placeType, const char* name);
+    int AecDelay(ParaType paraType);
 
     std::list<Module_struct*> m_moduleList;
     MutexAQE m_AQEreceiver_mutex;

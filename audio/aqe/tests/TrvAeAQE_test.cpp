@@ -89,7 +89,10 @@ TEST_F(AqeGraphTest, FreshEngineRefusesStartAndStopButUnloads)
     EXPECT_EQ(aqe.UnlinkModulesInAQE(), 0);
     EXPECT_EQ(aqe.Unload(), 0);
     EXPECT_EQ(aqe.UnloadOneModule(SA, POST_PROC_BEFORE_AEC), 0);
-    EXPECT_EQ(aqe.GetAQEIntervalTime(), 10);
+    void* interval = nullptr;
+    EXPECT_EQ(aqe.GetAQEIntervalTime(interval), 0);
+    ASSERT_NE(interval, nullptr);
+    EXPECT_EQ(*static_cast<int*>(interval), 10);
     EXPECT_EQ(aqe.GetInfoShared()->dwSize, 8u);
     EXPECT_EQ(aqe.GetInfoShared()->uMicVolume, 0xFFFFu);
 }
@@ -172,6 +175,68 @@ TEST_F(AqeGraphTest, StartStopAndUnloadFollowTheLifecycle)
     EXPECT_EQ(aqe.ModuleCount(), 12u);
     EXPECT_TRUE(aqe.IsLinked());
     EXPECT_EQ(aqe.Unload(), 0);
+}
+
+TEST_F(AqeGraphTest, SettingsReachTheirModules)
+{
+    CTRVAE_AQE aqe;
+    ASSERT_EQ(aqe.Initial(), 0);
+    int level = 3;
+    EXPECT_EQ(aqe.SetModulePara(NR, LEVEL, PRE_PROC_AFTER_AEC, &level), 0);
+    EXPECT_EQ(IntPara(aqe.Get_Module(NR, PRE_PROC_AFTER_AEC), LEVEL), 3);
+    EXPECT_EQ(aqe.SetModulePara(NR, LEVEL, PRE_PROC_AFTER_AEC, nullptr), AQE_ERROR_NULL_ARG);
+    EXPECT_EQ(aqe.SetModulePara(NR, LEVEL, PRE_PROC_BEFORE_AEC, &level), AQE_ERROR_NO_MODULE);
+
+    // The engine's rates are the working rates of four analysis modules.
+    struct Case
+    {
+        ParaType type;
+        int value;
+        PlaceType place;
+        int stored;
+    } const cases[] = {{MIC_IN_SAMPRATE, 96000, PRE_PROC_BEFORE_AEC, 48000},
+                       {MIC_IN_SAMPRATE, 44100, PRE_PROC_BEFORE_AEC, 44100},
+                       {NET_IN_SAMPRATE, 32000, POST_PROC_BEFORE_AEC, 32000},
+                       {SPK_OUT_SAMPRATE, 44100, POST_PROC_AFTER_AEC, 44100},
+                       {NET_OUT_SAMPRATE, 8000, PRE_PROC_AFTER_AEC, 8000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        int value = c.value;
+        EXPECT_EQ(aqe.SetModulePara(AQE, c.type, AQE_MODULE, &value), 0);
+        EXPECT_EQ(IntPara(aqe.Get_Module(SA, c.place), SAMPLERATE), c.stored);
+        void* got = nullptr;
+        EXPECT_EQ(aqe.GetModulePara(AQE, c.type, AQE_MODULE, got), 0);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(*static_cast<int*>(got), c.stored);
+    }
+    int any = 1;
+    EXPECT_EQ(aqe.SetModulePara(AQE, LEVEL, AQE_MODULE, &any), AQE_ERROR_NOT_KEPT);
+    void* none = nullptr;
+    EXPECT_EQ(aqe.GetModulePara(AQE, LEVEL, AQE_MODULE, none), AQE_ERROR_NO_ANSWER);
+    EXPECT_EQ(aqe.GetModulePara(NR, LEVEL, PRE_PROC_BEFORE_AEC, none), AQE_ERROR_NO_ANSWER);
+    EXPECT_EQ(aqe.GetModuleInfo(NR, AUDIO_LEVEL, PRE_PROC_BEFORE_AEC, none), AQE_ERROR_NO_INFO_MODULE);
+    float db = -20.0f;
+    EXPECT_EQ(aqe.SetModuleInfo(NR, AUDIO_LEVEL, PRE_PROC_BEFORE_AEC, &db), AQE_ERROR_FAILED);
+
+    // Levels and delays read 0 while stopped; the debug wish reaches the
+    // echo canceller's place.
+    EXPECT_EQ(aqe.GetInputLevel(), 0);
+    EXPECT_EQ(aqe.GetPlaybackDelay(), 0);
+    EXPECT_EQ(aqe.SetWriteDebugInfo(1), 1);
+    EXPECT_EQ(aqe.Unload(), 0);
+    EXPECT_EQ(aqe.SetWriteDebugInfo(1), 0);
+}
+
+TEST(AqeLevelScale, DecibelsMapToZeroToHundred)
+{
+    const struct
+    {
+        float db;
+        int level;
+    } cases[] = {{0.0f, 100}, {-3.0f, 94}, {-10.0f, 80}, {-45.0f, 10}, {-51.0f, 6},
+                 {-60.0f, 0}, {-100.0f, 0}, {1.0f, 100}, {-2.5f, 95}, {-47.5f, 8}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CTRVAE_AQE::ChangeDbToInt(c.db), c.level) << c.db;
 }
 
 // The paths and the pull: the engine started with both receivers attached.
@@ -350,6 +415,23 @@ TEST_F(AqePathTest, ReceiversAttachOnceAndTheFarEndBufferFollowsTheCaptureReceiv
     BlockPtr spk2 = Block16(16000, std::vector<int16_t>(160, 1000));
     ASSERT_EQ(m_aqe.OnPlaybackData(spk2.Get()), 0);
     EXPECT_EQ(FarEndMs(), 0);
+}
+
+TEST_F(AqePathTest, LevelsAndDelaysFollowTheSignal)
+{
+    // A loud microphone block gives a high sent level; speaker blocks kept
+    // for the echo canceller count as playback delay.
+    std::vector<int16_t> loud(160);
+    for (size_t i = 0; i < loud.size(); ++i)
+        loud[i] = static_cast<int16_t>(i % 2 ? 16000 : -16000);
+    BlockPtr mic = Block16(16000, loud);
+    ASSERT_EQ(m_aqe.OnCaptureData(0, mic.Get()), 0);
+    EXPECT_GT(m_aqe.GetInputLevel(), 50);
+    BlockPtr spk = Block16(16000, std::vector<int16_t>(480, 1000));
+    ASSERT_EQ(m_aqe.OnPlaybackData(spk.Get()), 0);
+    EXPECT_EQ(m_aqe.GetPlaybackDelay(), FarEndMs());
+    EXPECT_GT(m_aqe.GetPlaybackDelay(), 0);
+    EXPECT_EQ(m_aqe.GetCaptureDelay(), 0);
 }
 
 TEST_F(AqePathTest, HooksAndCollectorReachTheModules)
