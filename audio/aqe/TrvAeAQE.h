@@ -41,28 +41,6 @@
 #define AQE_ERROR_UNLOAD 20051
 #define AQE_ERROR_STILL_STARTED 20052
 
-// The tick face of the voice mixer and the capture object: one tick makes
-// the mixer mix one frame; the interval is the block length in ms.
-class IUnifiedTimer
-{
-public:
-    virtual void OnUnifiedTimer() = 0;
-    virtual void SetTimerInterval(unsigned long ms) = 0;
-
-protected:
-    ~IUnifiedTimer() = default;
-};
-
-// The face through which the playback object pulls speaker data: len_ms, a
-// multiple of 10 up to 100, makes the mixer push that much audio along the
-// speaker path into the playback receiver before the call returns.
-class ITrvAeAQEBase
-{
-public:
-    virtual ~ITrvAeAQEBase() = default;
-    virtual AeResult RequestData(long len_ms) = 0;
-};
-
 // A module that hands every block on unchanged: it holds the places of the
 // echo canceller and its data preparation until those modules exist.
 class CAqePassModule : public CBaseModule
