@@ -288,6 +288,8 @@ TRVAE_EXPORT int32_t CreateG711Codec(ITrvAeCodec** ppCodecInstance, TRVAE_G711_T
 TRVAE_EXPORT int32_t DestroyG711Codec(ITrvAeCodec* pCodecInstance);
 TRVAE_EXPORT int32_t CreateG722Codec(ITrvAeCodec** ppCodecInstance, TRVAE_G722_TYPE mode);
 TRVAE_EXPORT int32_t DestroyG722Codec(ITrvAeCodec* pCodecInstance);
+TRVAE_EXPORT int32_t CreateiLBCodec(ITrvAeCodec** ppCodecInstance);
+TRVAE_EXPORT int32_t DestroyiLBCCodec(ITrvAeCodec* pCodecInstance);
 
 // Converts nLen values from the last to the first, clamping to 16 bits and
 // truncating toward zero; false for a null pointer or nLen below 1.

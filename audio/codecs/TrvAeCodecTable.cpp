@@ -103,7 +103,7 @@ int32_t CreateTrvAECodecInstance(ITrvAeCodec** ppAudioCodec, const tagTrvAECodec
             return CreateISACCodec(ppAudioCodec, ISAC_BANDWIDTHMODE_SWB);
         case TRVAE_AUDIO_PAYLOAD_TYPE_ILBC:
             if (codecInst.pacsize == 160 || codecInst.pacsize == 240)
-                AECODEC_INFO_TRACE("CreateTrvAECodecInstance, iLBC is not in this library, no codec made");
+                return CreateiLBCodec(ppAudioCodec);
             break;
         default:
             break;

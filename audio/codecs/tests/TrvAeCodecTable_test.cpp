@@ -13,6 +13,7 @@
 #include "audio/codecs/TrvAeCodecG711.h"
 #include "audio/codecs/TrvAeCodecG722.h"
 #include "audio/codecs/TrvAeCodecOpus.h"
+#include "audio/codecs/TrvAeCodeciLBC.h"
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 
 namespace {
@@ -88,7 +89,7 @@ TEST(TrvAeCodecTable, WhichRecordMakesWhichAdapter)
     // No iSAC library is found in this test: the iSAC rows fail (their own test
     // covers them with the stand-in library).
     unsetenv("RVN_ISAC_LIBRARY");
-    enum Made { kNone, kG711, kG722, kOpus };
+    enum Made { kNone, kG711, kG722, kOpus, kILBC };
     struct Case {
         const char* name;
         uint32_t row;
@@ -113,8 +114,8 @@ TEST(TrvAeCodecTable, WhichRecordMakesWhichAdapter)
         {"Opus type, G.722 row and name", 10, 101, 10, "TRVAE_G722", -2, 0, kOpus},
         {"Opus type with the Opus name but the G.722 index", 3, 101, 10, nullptr, -2, 0, kNone},
         {"unknown payload type", 0, 55, -2, nullptr, -2, 0, kNone},
-        {"iLBC 240: not in this library yet", 2, -2, -2, nullptr, 240, 0, kNone},
-        {"iLBC 160", 2, -2, -2, nullptr, 160, 0, kNone},
+        {"iLBC 240", 2, -2, -2, nullptr, 240, 0, kILBC},
+        {"iLBC 160", 2, -2, -2, nullptr, 160, 0, kILBC},
         {"iLBC 200", 2, -2, -2, nullptr, 200, 0, kNone},
         {"iSAC wideband without the library", 4, -2, -2, nullptr, -2, AUDIOCODEC_ERROR_FAIL, kNone},
         {"iSAC super-wideband without the library", 5, -2, -2, nullptr, -2, AUDIOCODEC_ERROR_FAIL, kNone},
@@ -145,6 +146,9 @@ TEST(TrvAeCodecTable, WhichRecordMakesWhichAdapter)
         case kOpus:
             EXPECT_NE(nullptr, dynamic_cast<CTrvAeCodecOpus*>(codec));
             break;
+        case kILBC:
+            EXPECT_NE(nullptr, dynamic_cast<CTrvAeCodeciLBC*>(codec));
+            break;
         }
         EXPECT_EQ(0, DestroyTrvAECodecInstance(codec));
     }
@@ -155,6 +159,8 @@ TEST(TrvAeCodecTable, FactoryPairsRefuseNull)
     EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, CreateG711Codec(nullptr, TRVAE_G711_TYPE_U_LAW));
     EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, CreateG722Codec(nullptr, G722_MODE_20MS));
     EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, CreateOpusCodec(nullptr));
+    EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, CreateiLBCodec(nullptr));
+    EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, DestroyiLBCCodec(nullptr));
     EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, CreateISACCodec(nullptr, ISAC_BANDWIDTHMODE_WB));
     EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, DestroyG711Codec(nullptr));
     EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, DestroyG722Codec(nullptr));

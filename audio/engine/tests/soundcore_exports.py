@@ -24,6 +24,7 @@ EXPECTED = {
     "TrvAEGetSupportedCodecNum", "EnumerateTrvAECodec", "CreateTrvAECodecInstance", "DestroyTrvAECodecInstance",
     "CreateOpusCodec", "DestroyOpusCodec", "CreateISACCodec", "DestroyISACCodec",
     "CreateG711Codec", "DestroyG711Codec", "CreateG722Codec", "DestroyG722Codec",
+    "CreateiLBCodec", "DestroyiLBCCodec",
     "ChangeFloat2Short", "ChangeShort2Float",
     "search", "linear2alaw", "alaw2linear", "linear2ulaw", "ulaw2linear", "alaw2ulaw", "ulaw2alaw",
     "g722_init_encoder", "g722_init_decoder",

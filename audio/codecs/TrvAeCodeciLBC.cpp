@@ -1,0 +1,257 @@
+// The iLBC adapter.
+#include "audio/codecs/TrvAeCodeciLBC.h"
+
+#include <atomic>
+#include <cstring>
+#include <new>
+
+#include "audio/codecs/TrvAECodecTrace.h"
+
+namespace {
+
+const TrvAeCodecFrameTraits kILBCTraits = {
+    "[ILBC]:",
+    "CTrvAeCodeciLBC",
+    8000,
+    BLOCKL_30MS,
+    1,
+    false,
+    "InitializeEncode, intial error,  ulInputBitsPerSample:",
+    "InitializeDecode, intial error,  ulOutputBitsPerSample:",
+    "InitializeEncode, intial parameter failed, ulEncodeFrameInterval:",
+    "InitializeEncode, encode frame interval changed, m_ulEncodingSampleNum:",
+};
+
+// The codec's one-time set-up has run in this process.
+std::atomic<bool> bIsInit(false);
+
+const uint32_t kEncodedLen20ms = NO_OF_BYTES_20MS;
+const uint32_t kEncodedLen30ms = NO_OF_BYTES_30MS;
+
+}  // namespace
+
+CTrvAeCodeciLBC::CTrvAeCodeciLBC()
+    : CTrvAeCodecFrame(kILBCTraits, BLOCKL_30MS, BLOCKL_30MS),
+      m_pLastDecodeInstance(nullptr),
+      m_ulLastDecodeSampleNum(BLOCKL_30MS),
+      m_ulTotalEncodedBytes(0),
+      m_ulDoEncodeTimes(0)
+{
+    if (!bIsInit.load()) {
+        initILBC();
+        bIsInit.store(true);
+    }
+    std::memset(m_fEncodeBuff, 0, sizeof(m_fEncodeBuff));
+    std::memset(m_fDecodeBuff, 0, sizeof(m_fDecodeBuff));
+    InitCodecs();
+    m_pLastDecodeInstance = &m_ilbcDecodeInstance30ms;
+    AECODEC_FRAME_INFO("CTrvAeCodeciLBC, create iLBC codec! enc20:" << (const void*)&m_ilbcEncodeInstance20ms
+                       << ", dec20:" << (const void*)&m_ilbcDecodeInstance20ms
+                       << ", enc30:" << (const void*)&m_ilbcEncodeInstance30ms
+                       << ", dec30:" << (const void*)&m_ilbcDecodeInstance30ms
+                       << ", last:" << (const void*)m_pLastDecodeInstance);
+}
+
+CTrvAeCodeciLBC::~CTrvAeCodeciLBC()
+{
+    m_pLastDecodeInstance = nullptr;
+    AECODEC_FRAME_INFO("~CTrvAeCodeciLBC, destroy iLBC codec!");
+}
+
+void CTrvAeCodeciLBC::InitCodecs()
+{
+    std::memset(&m_ilbcEncodeInstance20ms, 0, sizeof(m_ilbcEncodeInstance20ms));
+    std::memset(&m_ilbcDecodeInstance20ms, 0, sizeof(m_ilbcDecodeInstance20ms));
+    initEncode(&m_ilbcEncodeInstance20ms, 20);
+    initDecode(&m_ilbcDecodeInstance20ms, 20, 1);
+    std::memset(&m_ilbcEncodeInstance30ms, 0, sizeof(m_ilbcEncodeInstance30ms));
+    std::memset(&m_ilbcDecodeInstance30ms, 0, sizeof(m_ilbcDecodeInstance30ms));
+    initEncode(&m_ilbcEncodeInstance30ms, 30);
+    initDecode(&m_ilbcDecodeInstance30ms, 30, 1);
+}
+
+int32_t CTrvAeCodeciLBC::Reset()
+{
+    InitCodecs();
+    return AUDIOCODEC_ERROR_OK;
+}
+
+int32_t CTrvAeCodeciLBC::InitializeEncode(tagTrvAEEncodePara encodePara)
+{
+    int32_t result = CTrvAeCodecFrame::InitializeEncode(encodePara);
+    if (result == AUDIOCODEC_ERROR_FAIL)
+        return result;
+    const uint32_t samples = encodePara.ulEncodeFrameInterval * 8000 / 1000;
+    if (samples != BLOCKL_20MS && samples != BLOCKL_30MS) {
+        AECODEC_FRAME_ERROR("InitializeEncode, intial parameter failed, ulEncodeFrameInterval:"
+                            << encodePara.ulEncodeFrameInterval << ", ulInputSampleRate:"
+                            << encodePara.ulInputSampleRate << ", m_ulEncodingSampleNum20ms:" << BLOCKL_20MS
+                            << ", m_ulEncodingSampleNum30ms:" << BLOCKL_30MS);
+        result = AUDIOCODEC_ERROR_ENCODE_ILBC_NOT_SUPPORTED_SAMPLERATE;
+    } else {
+        m_ulEncodingSampleNum = samples;
+    }
+    m_bIsEncodeInitialized = result == AUDIOCODEC_ERROR_OK;
+    return result;
+}
+
+uint32_t CTrvAeCodeciLBC::EncodeSamples(int16_t* pSamples, uint32_t n, unsigned char* pDst)
+{
+    iLBC_Enc_Inst_t* enc = n == BLOCKL_20MS ? &m_ilbcEncodeInstance20ms : &m_ilbcEncodeInstance30ms;
+    if (n != BLOCKL_20MS && n != BLOCKL_30MS)
+        return 0;
+    if (!ChangeShort2Float(pSamples, m_fEncodeBuff, static_cast<int>(n))) {
+        AECODEC_FRAME_ERROR("EncodeFrame,convert short/floast fail:" << n);
+        return 0;
+    }
+    iLBC_encode(pDst, m_fEncodeBuff, enc);
+    return n == BLOCKL_20MS ? kEncodedLen20ms : kEncodedLen30ms;
+}
+
+void CTrvAeCodeciLBC::CountEncoded(uint32_t ulLen)
+{
+    m_ulTotalEncodedBytes += ulLen;
+    m_ulDoEncodeTimes++;
+    if (m_ulDoEncodeTimes >= 200 && m_encodePara.ulEncodeFrameInterval != 0) {
+        const double kbps = static_cast<double>(m_ulTotalEncodedBytes) * 8.0 / 1024.0 /
+                            (static_cast<double>(m_encodePara.ulEncodeFrameInterval) * 200.0 / 1000.0);
+        AECODEC_FRAME_INFO("EncodeFrame, m_ulTotalEncodedBytes:" << m_ulTotalEncodedBytes
+                           << ", it's bitate is about :" << kbps << " kbps");
+        m_ulTotalEncodedBytes = 0;
+        m_ulDoEncodeTimes = 0;
+    }
+}
+
+int32_t CTrvAeCodeciLBC::EncodeFrame(unsigned char* pSrcData, uint32_t ulSrcLen, unsigned char* pDstData,
+                                     uint32_t ulDstBufferSize, uint32_t& ulDstLen,
+                                     TRVAE_AUDIO_CODEC_ENCODED_TYPE& encodedType)
+{
+    uint32_t n = 0, target = 0;
+    int32_t result = CheckEncodeCall(pSrcData, ulSrcLen, pDstData, ulDstBufferSize, 8000, BLOCKL_30MS,
+                                     kEncodedLen30ms, n, target);
+    if (result == AUDIOCODEC_ERROR_OK && target != BLOCKL_20MS && target != BLOCKL_30MS) {
+        AECODEC_FRAME_ERROR("EncodeFrame, pSrcData:" << (const void*)pSrcData << ", ulSrcLen:" << ulSrcLen
+                            << ", pDstData:" << (const void*)pDstData << ", ulDstBufferSize:" << ulDstBufferSize
+                            << ", m_ulEncodingSampleNum20ms:" << BLOCKL_20MS
+                            << ", m_ulEncodingSampleNum30ms:" << BLOCKL_30MS << ", targetSamples:" << target);
+        result = AUDIOCODEC_ERROR_INVALIDARG;
+    }
+    if (result != AUDIOCODEC_ERROR_OK) {
+        ulDstLen = 0;
+        return result;
+    }
+
+    uint32_t count = n;
+    encodedType = TRVAE_AUDIO_CODEC_ENCODED_TYPE_NORMAL_FRAME;
+    if (m_bEncodeNeedResample) {
+        result = ResampleInput(pSrcData, n, target, count, ulDstLen, encodedType);
+        if (result == AUDIOCODEC_ERROR_OK && count != target) {
+            AECODEC_FRAME_ERROR("EncodeFrame, 1 " << count << ", target:" << target);
+            result = AUDIOCODEC_ERROR_ENCODE_RESAMPLE_FAILED;
+        }
+    } else {
+        std::memcpy(m_usEncodeBuff, pSrcData, static_cast<size_t>(n) * 2);
+    }
+    ulDstLen = 0;
+    if (result == AUDIOCODEC_ERROR_OK) {
+        if (IsSpeech(m_usEncodeBuff, count)) {
+            ulDstLen = EncodeSamples(m_usEncodeBuff, count, pDstData);
+            if (ulDstLen == 0)
+                result = AUDIOCODEC_ERROR_ENCODE_FLOAT_SHORT_CONVERT_FAILED;
+        } else if (m_bEncodeVadEnabled && !m_pVadInstance) {
+            result = AUDIOCODEC_ERROR_ENCODE_NO_VAD;
+            AECODEC_FRAME_ERROR("EncodeFrame, result:" << result << ", ulDstLen:" << ulDstLen
+                                << ", m_bEncodeVadEnabled:" << m_bEncodeVadEnabled
+                                << ", m_bEncodeNeedResample: " << m_bEncodeNeedResample);
+        }
+    }
+    if (result == AUDIOCODEC_ERROR_OK && ulDstLen != 0) {
+        encodedType = TRVAE_AUDIO_CODEC_ENCODED_TYPE_NORMAL_FRAME;
+    } else {
+        ulDstLen = 0;
+        encodedType = TRVAE_AUDIO_CODEC_ENCODED_TYPE_CNG_FRAME;
+    }
+    CountEncoded(ulDstLen);
+    return result;
+}
+
+int32_t CTrvAeCodeciLBC::DecodePayload(unsigned char* pData, uint32_t ulLen)
+{
+    iLBC_Dec_Inst_t* dec;
+    uint32_t samples;
+    if (pData == nullptr) {
+        dec = m_pLastDecodeInstance;
+        samples = m_ulLastDecodeSampleNum;
+        iLBC_decode(m_fDecodeBuff, nullptr, dec, 0);
+    } else {
+        if (ulLen == kEncodedLen20ms) {
+            dec = &m_ilbcDecodeInstance20ms;
+            samples = BLOCKL_20MS;
+        } else if (ulLen == kEncodedLen30ms) {
+            dec = &m_ilbcDecodeInstance30ms;
+            samples = BLOCKL_30MS;
+        } else {
+            return -1;
+        }
+        if (dec != m_pLastDecodeInstance) {
+            AECODEC_FRAME_TRACE(TRVAE_CODEC_TRACE_WARNING,
+                                "DecodeFrame,m_pLastDecodeInstance change to  "
+                                    << (const void*)dec << ", m_ulLastDecodeSampleNum change to " << samples
+                                    << ", before is " << m_ulLastDecodeSampleNum);
+            m_pLastDecodeInstance = dec;
+            m_ulLastDecodeSampleNum = samples;
+        }
+        iLBC_decode(m_fDecodeBuff, pData, dec, 1);
+    }
+    if (!ChangeFloat2Short(m_fDecodeBuff, m_usDecodeBuff, static_cast<int>(samples)))
+        return -1;
+    return static_cast<int32_t>(samples);
+}
+
+int32_t CTrvAeCodeciLBC::DecodeFrame(unsigned char* pEncodedData, uint32_t ulEncodedDataLen, unsigned char* pDstData,
+                                     uint32_t ulDstBufferLen, uint32_t& ulDecodedDataLen,
+                                     uint32_t& ulDecodedSampleRate, bool bPacketLost, tagTrvAEFecRecoveStruct*,
+                                     uint32_t)
+{
+    ulDecodedDataLen = 0;
+    const int32_t check =
+        CheckDecodeCall("DecodeFrame", "DecodeFrame", pDstData, ulDstBufferLen, kMinDecodeBufferBytes);
+    if (check != AUDIOCODEC_ERROR_OK)
+        return check;
+    if (!bPacketLost && (!pEncodedData || (ulEncodedDataLen != kEncodedLen20ms && ulEncodedDataLen != kEncodedLen30ms))) {
+        AECODEC_FRAME_ERROR("DecodeFrame,pEncodedData:" << (const void*)pEncodedData << ", ulEncodedDataLen:"
+                            << ulEncodedDataLen << ", m_ulEncodedLen20ms:" << kEncodedLen20ms
+                            << ", m_ulEncodedLen30ms:" << kEncodedLen30ms);
+        return AUDIOCODEC_ERROR_INVALIDARG;
+    }
+    const int32_t samples = DecodePayload(bPacketLost ? nullptr : pEncodedData, ulEncodedDataLen);
+    if (samples <= 0) {
+        ulDecodedSampleRate = 0;
+        return AUDIOCODEC_ERROR_DECODE_FLOAT_SHORT_CONVERT_FAILED;
+    }
+    uint32_t written = 0;
+    const int32_t result =
+        DeliverDecoded(static_cast<uint32_t>(samples), pDstData, ulDstBufferLen, written, ulDecodedSampleRate);
+    if (result != AUDIOCODEC_ERROR_OK) {
+        ulDecodedDataLen = 0;
+        return result;
+    }
+    ulDecodedDataLen = written;
+    return AUDIOCODEC_ERROR_OK;
+}
+
+extern "C" int32_t CreateiLBCodec(ITrvAeCodec** ppCodecInstance)
+{
+    if (!ppCodecInstance)
+        return AUDIOCODEC_ERROR_FAIL;
+    *ppCodecInstance = new CTrvAeCodeciLBC();
+    return AUDIOCODEC_ERROR_OK;
+}
+
+extern "C" int32_t DestroyiLBCCodec(ITrvAeCodec* pCodecInstance)
+{
+    if (!pCodecInstance)
+        return AUDIOCODEC_ERROR_FAIL;
+    delete pCodecInstance;
+    return AUDIOCODEC_ERROR_OK;
+}

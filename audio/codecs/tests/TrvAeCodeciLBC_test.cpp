@@ -1,0 +1,188 @@
+// The iLBC adapter: block and payload sizes choosing the 20 or 30 ms codec,
+// its refusals, concealment before any payload, output resampling, and our
+// frames of real speech decoded by ffmpeg's own iLBC decoder.
+#include "audio/codecs/TrvAeCodeciLBC.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "audio/aqe/tests/AqeTestTools.h"
+#include "audio/codecs/tests/CodecTestTools.h"
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
+
+using namespace codectest;
+
+namespace {
+
+std::vector<int16_t> IlbcSpeech()
+{
+    return aqetest::Pcm(
+        "espeak-ng --stdout 'The quick brown fox jumps over the lazy dog. Testing the low bit rate codec.' | "
+        "sox -t wav - " + aqetest::Raw(8000) + " -");
+}
+
+// Best normalised correlation of b against a delayed by 0 to maxLag samples.
+double BestCorrelation(const std::vector<int16_t>& a, const std::vector<int16_t>& b, size_t maxLag)
+{
+    double best = -1.0;
+    const size_t n = std::min(a.size(), b.size()) - maxLag;
+    for (size_t lag = 0; lag <= maxLag; lag++) {
+        double ab = 0, aa = 0, bb = 0;
+        for (size_t i = 0; i < n; i++) {
+            const double x = a[i], y = b[i + lag];
+            ab += x * y;
+            aa += x * x;
+            bb += y * y;
+        }
+        if (aa > 0 && bb > 0) best = std::max(best, ab / std::sqrt(aa * bb));
+    }
+    return best;
+}
+
+TEST(TrvAeCodeciLBC, BlockSizesChooseTheCodec)
+{
+    CTrvAeCodeciLBC codec;
+    ASSERT_EQ(0, codec.InitializeEncode(EncodePara(16000, 20)));
+    struct Case {
+        const char* name;
+        size_t samples;
+        uint32_t dstSize;
+        int32_t result;
+        size_t bytes;
+    } const kCases[] = {
+        {"320 at 16 kHz", 320, 5120, 0, 38},
+        {"480 at 16 kHz", 480, 5120, 0, 50},
+        {"400 at 16 kHz", 400, 5120, AUDIOCODEC_ERROR_INVALIDARG, 0},
+        {"destination of 49 bytes", 320, 49, AUDIOCODEC_ERROR_INVALIDARG, 0},
+        {"destination of 50 bytes", 320, 50, 0, 38},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Encoded e = Encode(&codec, Ramp(c.samples, -3000, 13), c.dstSize);
+        EXPECT_EQ(c.result, e.result);
+        EXPECT_EQ(c.bytes, e.payload.size());
+        if (c.bytes) {
+            EXPECT_EQ(0, e.payload.back() & 1);
+        }
+    }
+}
+
+TEST(TrvAeCodeciLBC, FrameIntervals)
+{
+    CTrvAeCodeciLBC codec;
+    EXPECT_EQ(AUDIOCODEC_ERROR_ENCODE_ILBC_NOT_SUPPORTED_SAMPLERATE, codec.InitializeEncode(EncodePara(8000, 25)));
+    EXPECT_EQ(AUDIOCODEC_ERROR_ENCODE_UNITIALIZED, Encode(&codec, Ramp(160)).result);
+    for (uint32_t ms : {20u, 30u}) {
+        ASSERT_EQ(0, codec.InitializeEncode(EncodePara(8000, ms)));
+        EXPECT_EQ(38u, Encode(&codec, Ramp(160)).payload.size());
+        EXPECT_EQ(50u, Encode(&codec, Ramp(240)).payload.size());
+    }
+}
+
+TEST(TrvAeCodeciLBC, PayloadSizesChooseTheDecoder)
+{
+    CTrvAeCodeciLBC codec;
+    ASSERT_EQ(0, codec.InitializeEncode(EncodePara(8000, 30)));
+    ASSERT_EQ(0, codec.InitializeDecode(DecodePara(8000)));
+    // A loss before any payload is concealed by the 30 ms decoder.
+    Decoded lost = Decode(&codec, {}, 12000, true);
+    EXPECT_EQ(0, lost.result);
+    EXPECT_EQ(240u, lost.pcm.size());
+
+    const Bytes p30 = Encode(&codec, Ramp(240, -2000, 17)).payload;
+    const Bytes p20 = Encode(&codec, Ramp(160, -2000, 17)).payload;
+    ASSERT_EQ(50u, p30.size());
+    ASSERT_EQ(38u, p20.size());
+    EXPECT_EQ(240u, Decode(&codec, p30).pcm.size());
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    trace.Clear();
+    Decoded d20 = Decode(&codec, p20);
+    EXPECT_TRUE(trace.Contains("m_ulLastDecodeSampleNum change to 160, before is 240")) << "no switch warning";
+    EXPECT_EQ(1u, trace.Records("WARN").size());
+    EXPECT_EQ(0, d20.result);
+    EXPECT_EQ(160u, d20.pcm.size());
+    EXPECT_EQ(160u, codec.LastDecodeSampleNum());
+    EXPECT_EQ(160u, Decode(&codec, {}, 12000, true).pcm.size());
+    EXPECT_EQ(AUDIOCODEC_ERROR_INVALIDARG, Decode(&codec, Bytes(40, 0x11)).result);
+    EXPECT_EQ(160u, codec.LastDecodeSampleNum());
+    EXPECT_EQ(AUDIOCODEC_ERROR_INVALIDARG, Decode(&codec, p30, 2000).result);
+}
+
+TEST(TrvAeCodeciLBC, OutputAt16k)
+{
+    CTrvAeCodeciLBC codec;
+    ASSERT_EQ(0, codec.InitializeEncode(EncodePara(8000, 30)));
+    ASSERT_EQ(0, codec.InitializeDecode(DecodePara(16000)));
+    Decoded d = Decode(&codec, Encode(&codec, Ramp(240, 0, 31)).payload);
+    EXPECT_EQ(0, d.result);
+    EXPECT_EQ(480u, d.pcm.size());
+    EXPECT_EQ(16000u, d.rate);
+    EXPECT_EQ(0, codec.Reset());
+}
+
+TEST(TrvAeCodeciLBC, BitRateLineEvery200Frames)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    CTrvAeCodeciLBC codec;
+    ASSERT_EQ(0, codec.InitializeEncode(EncodePara(8000, 20)));
+    trace.Clear();
+    for (int i = 0; i < 199; i++) ASSERT_EQ(38u, Encode(&codec, Ramp(160, -500, 3 + i % 5)).payload.size());
+    EXPECT_FALSE(trace.Contains("kbps"));
+    Encode(&codec, Ramp(160));
+    // 38 bytes x 200 x 8 / 1024 over 4 s.
+    EXPECT_TRUE(trace.Contains("m_ulTotalEncodedBytes:7600, it's bitate is about :14.84375"));
+    EXPECT_TRUE(trace.Contains(" kbps"));
+}
+
+// Our frames in an RFC 3952 file, decoded by ffmpeg's native decoder.
+TEST(TrvAeCodeciLBC, FfmpegDecodesOurFrames)
+{
+    for (const char* tool : {"espeak-ng", "sox", "ffmpeg"}) ASSERT_TRUE(aqetest::HaveTool(tool)) << tool;
+    const std::vector<int16_t> speech = IlbcSpeech();
+    ASSERT_GT(speech.size(), 8000u);
+    struct Case {
+        uint32_t ms;
+        double withOurs;
+        double withSource;
+    } const kCases[] = {
+        // Measured once: 20 ms 0.93 with ours and 0.79 with the source, 30 ms
+        // 0.999 and 0.84.
+        {20, 0.9, 0.75},
+        {30, 0.95, 0.8},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.ms);
+        const size_t frame = c.ms * 8;
+        CTrvAeCodeciLBC codec;
+        ASSERT_EQ(0, codec.InitializeEncode(EncodePara(8000, c.ms)));
+        ASSERT_EQ(0, codec.InitializeDecode(DecodePara(8000)));
+        std::string file = c.ms == 20 ? "#!iLBC20\n" : "#!iLBC30\n";
+        std::vector<int16_t> ours;
+        size_t frames = 0;
+        for (size_t pos = 0; pos + frame <= speech.size(); pos += frame, frames++) {
+            Encoded e = Encode(&codec, std::vector<int16_t>(speech.begin() + pos, speech.begin() + pos + frame));
+            ASSERT_EQ(0, e.result);
+            file.append(e.payload.begin(), e.payload.end());
+            Decoded d = Decode(&codec, e.payload);
+            ours.insert(ours.end(), d.pcm.begin(), d.pcm.end());
+        }
+        TempDir dir;
+        WriteFile(dir.File("speech.lbc"), Bytes(file.begin(), file.end()));
+        std::string out;
+        const std::string command = "ffmpeg -hide_banner -loglevel error -i '" + dir.File("speech.lbc") +
+                                    "' -f s16le -ar 8000 -";
+        ASSERT_EQ(0, aqetest::RunCommand(command, &out)) << command;
+        std::vector<int16_t> theirs(out.size() / 2);
+        std::memcpy(theirs.data(), out.data(), theirs.size() * 2);
+        EXPECT_EQ(frames * frame, theirs.size());
+        // Our decoder's enhancer delays by 40 (20 ms) or 80 (30 ms) samples; ffmpeg's runs without it.
+        EXPECT_GE(BestCorrelation(theirs, ours, 80), c.withOurs);
+        EXPECT_GE(BestCorrelation(speech, theirs, 80), c.withSource);
+    }
+}
+
+}  // namespace
