@@ -6,39 +6,6 @@
 
 #include "audio/convert/EncryptInfo.h"
 
-BYTE ReadByte(const BYTE* pData)
-{
-    return pData[0];
-}
-
-WORD ReadWord(const BYTE* pData)
-{
-    return static_cast<WORD>(pData[0] | (pData[1] << 8));
-}
-
-DWORD ReadDword(const BYTE* pData)
-{
-    return static_cast<DWORD>(pData[0]) | (static_cast<DWORD>(pData[1]) << 8) |
-           (static_cast<DWORD>(pData[2]) << 16) | (static_cast<DWORD>(pData[3]) << 24);
-}
-
-void WriteByte(BYTE* pData, BYTE bNum)
-{
-    pData[0] = bNum;
-}
-
-void WriteWord(BYTE* pData, WORD wNum)
-{
-    pData[0] = static_cast<BYTE>(wNum);
-    pData[1] = static_cast<BYTE>(wNum >> 8);
-}
-
-void WriteDword(BYTE* pData, DWORD dwNum)
-{
-    for (int i = 0; i < 4; ++i)
-        pData[i] = static_cast<BYTE>(dwNum >> (8 * i));
-}
-
 int64_t ReadInt64(const BYTE* orig)
 {
     uint64_t v = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "toolkit/CmDef.h"
+#include "toolkit/CmLittleEndian.h"
 
 // Record framing: offsets from a record's first byte.
 constexpr DWORD RVN_INDEX_TYPE_OFFSET = 18;
@@ -20,12 +21,6 @@ enum
     RVN_INDEX_KEY_IV = 21,
 };
 
-BYTE ReadByte(const BYTE* pData);
-WORD ReadWord(const BYTE* pData);
-DWORD ReadDword(const BYTE* pData);
-void WriteByte(BYTE* pData, BYTE bNum);
-void WriteWord(BYTE* pData, WORD wNum);
-void WriteDword(BYTE* pData, DWORD dwNum);
 // Eight bytes as a big-endian 64-bit integer.
 int64_t ReadInt64(const BYTE* orig);
 

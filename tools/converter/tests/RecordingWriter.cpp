@@ -527,4 +527,84 @@ RlRecording MakeRlRecording(const std::string& annexB, const std::vector<uint32_
     return rec;
 }
 
+std::string RecordingFileHeader(uint32_t version, uint32_t cbTimeStamp)
+{
+    ByteWriter w;
+    for (uint32_t word = 0; word < 18; ++word)
+        w.le32(word == 2 ? version : word == 13 ? cbTimeStamp : 0xF000 + word);
+    return w.str();
+}
+
+SvkWriter& SvkWriter::File(uint16_t tag, uint32_t sequence, const std::string& bytes)
+{
+    m_entries.push_back({tag, 7, sequence, static_cast<uint32_t>(bytes.size()), 0, true, bytes});
+    return *this;
+}
+
+SvkWriter& SvkWriter::Group(uint16_t tag, uint32_t files)
+{
+    m_entries.push_back({tag, 3, 0, 1, files, false, std::string()});
+    return *this;
+}
+
+SvkWriter& SvkWriter::Blank()
+{
+    m_entries.push_back({0, 0, 0, 0, 0, false, std::string()});
+    return *this;
+}
+
+uint32_t SvkWriter::FileOffset(size_t n) const
+{
+    uint32_t offset = static_cast<uint32_t>(24 + 32 * m_entries.size());
+    for (const Entry& e : m_entries) {
+        if (!e.file)
+            continue;
+        if (n-- == 0)
+            return offset;
+        offset += e.length;
+    }
+    return offset;
+}
+
+std::string SvkWriter::Build(uint32_t indexMode, uint32_t createTime) const
+{
+    const uint32_t count = static_cast<uint32_t>(m_entries.size());
+    std::string data;
+    std::vector<uint32_t> offsets;
+    const uint32_t dataStart = 24 + 32 * count;
+    for (const Entry& e : m_entries) {
+        offsets.push_back(e.file ? dataStart + static_cast<uint32_t>(data.size()) : e.offset);
+        data += e.bytes;
+    }
+    // Slot of each entry: in order, or the first then the rest reversed.
+    std::vector<uint32_t> slot(count);
+    for (uint32_t i = 0; i < count; ++i)
+        slot[i] = indexMode == 1 && i > 0 ? count - i : i;
+
+    ByteWriter w;
+    w.le16(2).le16(0).le32(createTime).le32(dataStart + static_cast<uint32_t>(data.size())).le32(0).le32(count).le32(
+        indexMode);
+    std::vector<std::string> slots(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const Entry& e = m_entries[i];
+        ByteWriter entry;
+        if (e.tag == 0 && !e.file && e.kind == 0) {
+            entry.fill(32, 0);
+        } else {
+            const uint32_t next = indexMode == 1 && i + 1 < count ? 24 + 32 * slot[i + 1] : 0;
+            entry.le16(e.tag).le16(e.kind).le32(e.sequence).le32(e.length).le32(0).le32(offsets[i]).le32(0).le32(next).le32(0);
+        }
+        slots[slot[i]] = entry.str();
+    }
+    for (const std::string& one : slots)
+        w.raw(one);
+    w.raw(data);
+    return w.str();
+}
+
+void SvkWriter::Save(const std::string& path, uint32_t indexMode) const
+{
+    SaveBytes(path, Build(indexMode));
+}
+
 }  // namespace rvn_test

@@ -97,6 +97,44 @@ private:
     ByteWriter m_out;
 };
 
+// A 72-byte recording file header: eighteen little-endian words, the file
+// format version at byte 8, the base time stamp at byte 52, the others
+// numbered 0xF000 + word so they are told apart.
+std::string RecordingFileHeader(uint32_t version, uint32_t cbTimeStamp);
+
+// A saved-recording container: a 24-byte header (format mark 2, create time,
+// total length, high word 0, entry count, index mode), 32-byte index entries
+// (tag, kind 7 for a file or 3 for a group, sequence, length, 0, offset, 0,
+// next entry, 0), then the files' bytes back to back in entry order. In index
+// mode 1 the first entry stands at 24 and the others follow it in reverse
+// order, each reached through the next-entry field of the one before.
+class SvkWriter
+{
+public:
+    SvkWriter& File(uint16_t tag, uint32_t sequence, const std::string& bytes);
+    SvkWriter& Group(uint16_t tag, uint32_t files);
+    // An entry slot left zero (tag 0); in index mode 1 it ends the chain.
+    SvkWriter& Blank();
+
+    std::string Build(uint32_t indexMode = 0, uint32_t createTime = 0x5F000000) const;
+    // Where the n-th file's bytes start in the built container.
+    uint32_t FileOffset(size_t n) const;
+    void Save(const std::string& path, uint32_t indexMode = 0) const;
+
+private:
+    struct Entry
+    {
+        uint16_t tag;
+        uint16_t kind;
+        uint32_t sequence;
+        uint32_t length;  // 1 for a group
+        uint32_t offset;  // number of files for a group
+        bool file;
+        std::string bytes;
+    };
+    std::vector<Entry> m_entries;
+};
+
 // Camera record payload around one RTP packet: 'P' (length at 25, packet
 // at 27) or the later 'G' (length at 26, packet at 28).
 std::string CameraPayload(char form, const std::string& rtp);

@@ -1,0 +1,166 @@
+// File threads: made on demand, stopped and joined on request, freed when
+// nothing refers to them any more.
+#include "player/provider/FileThreadManager.h"
+
+#include <new>
+
+#include "toolkit/CmThread.h"
+#include "toolkit/CmThreadManager.h"
+#include "toolkit/CmTrace.h"
+
+CFileThreadManager* CFileThreadManager::Instance()
+{
+    static CFileThreadManager* s_pInstance = nullptr;
+    if (!s_pInstance) {
+        s_pInstance = new (std::nothrow) CFileThreadManager();
+        CM_ASSERTE(s_pInstance || !"Low memory to create a CFileThreadManager instance");
+    }
+    return s_pInstance;
+}
+
+ACmThread* CFileThreadManager::GetSlotThread(ACmThread*& pSlot, const char* lpszError)
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    if (pSlot)
+        return pSlot;
+    CCmThreadManager* pManager = CCmThreadManager::Instance();
+    ACmThread* pThread = nullptr;
+    const CmResult rv = pManager ? pManager->CreateUserTaskThread(pThread, CCmThreadManager::TF_JOINABLE, FALSE)
+                                 : CM_ERROR_NOT_INITIALIZED;
+    if (rv != CM_OK || !pThread) {
+        CM_ERROR_TRACE_THIS(lpszError << " rv=" << rv);
+        return nullptr;
+    }
+    pSlot = pThread;
+    return pSlot;
+}
+
+ACmThread* CFileThreadManager::GetPrimaryNFSThread()
+{
+    return GetSlotThread(m_pPrimaryNFSThread, "CFileThreadManager::GetPrimaryNFSThread->Start Primary NFS Thread error");
+}
+
+ACmThread* CFileThreadManager::GetBackupNFSThread()
+{
+    return GetSlotThread(m_pBackupNFSThread, "CFileThreadManager::GetBackupNFSThread->Start Backup NFS Thread error");
+}
+
+ACmThread* CFileThreadManager::GetLocalRWThread()
+{
+    return GetSlotThread(m_pLocalRWThread, "CFileThreadManager::GetLocalRWThread->Start Local R/W Thread error");
+}
+
+ACmThread* CFileThreadManager::GetCallerThread()
+{
+    if (!CCmThreadManager::HaveInstance())
+        return nullptr;
+    return CCmThreadManager::Instance()->GetThread(CCmThreadManager::TT_CURRENT);
+}
+
+void CFileThreadManager::StopThread(ACmThread* pThread)
+{
+    if (!pThread)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        if (pThread == m_pLocalRWThread)
+            m_pLocalRWThread = nullptr;
+        else if (pThread == m_pPrimaryNFSThread)
+            m_pPrimaryNFSThread = nullptr;
+        else if (pThread == m_pBackupNFSThread)
+            m_pBackupNFSThread = nullptr;
+        else
+            return;
+    }
+    pThread->Stop(nullptr);
+    // The last reference to a file object may go on the file thread itself;
+    // a thread cannot wait for its own end, so it is then left to finish.
+    if (CCmThreadManager::IsEqualCurrentThread(pThread->GetThreadId())) {
+        CM_WARNING_TRACE_THIS("CFileThreadManager::StopThread->stopped from its own thread, thread=" << (const void*)pThread);
+        return;
+    }
+    pThread->Join();
+
+    bool bFree = false;
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        if (m_mapProxies.count(pThread) == 0)
+            bFree = true;
+        else
+            m_setStopped.insert(pThread);
+    }
+    if (bFree)
+        pThread->Destory(CM_OK);
+}
+
+void CFileThreadManager::AddLocalRWUser()
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    ++m_nLocalRWUsers;
+}
+
+void CFileThreadManager::ReleaseLocalRWUser()
+{
+    ACmThread* pStop = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        CM_ASSERTE_RETURN_VOID(m_nLocalRWUsers > 0);
+        if (--m_nLocalRWUsers == 0)
+            pStop = m_pLocalRWThread;
+    }
+    StopThread(pStop);
+}
+
+void CFileThreadManager::AttachProxy(ACmThread* pThread)
+{
+    if (!pThread)
+        return;
+    std::lock_guard<std::mutex> guard(m_Lock);
+    ++m_mapProxies[pThread];
+}
+
+void CFileThreadManager::DetachProxy(ACmThread* pThread)
+{
+    if (!pThread)
+        return;
+    bool bFree = false;
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        auto it = m_mapProxies.find(pThread);
+        CM_ASSERTE_RETURN_VOID(it != m_mapProxies.end());
+        if (--it->second > 0)
+            return;
+        m_mapProxies.erase(it);
+        bFree = m_setStopped.erase(pThread) != 0;
+    }
+    if (bFree)
+        pThread->Destory(CM_OK);
+}
+
+void CLocalRWThreadUser::Acquire()
+{
+    if (m_bRegistered)
+        return;
+    if (CFileThreadManager* pThreads = CFileThreadManager::Instance()) {
+        pThreads->AddLocalRWUser();
+        m_bRegistered = true;
+    }
+}
+
+void CLocalRWThreadUser::Release()
+{
+    if (!m_bRegistered)
+        return;
+    m_bRegistered = false;
+    CFileThreadManager::Instance()->ReleaseLocalRWUser();
+}
+
+CmResult CFileThreadManager::CheckNFSStatus(CCacheFileManager::LinkType)
+{
+    return CM_ERROR_NOT_IMPLEMENTED;
+}
+
+CmResult CFileThreadManager::CheckTempFiles()
+{
+    return CM_ERROR_NOT_IMPLEMENTED;
+}
