@@ -1,0 +1,199 @@
+// Pauses of a recording: the conversions between record and play time,
+// the play list derived from the play range, out-of-sequence pause records
+// and the blob the engine sends the framework.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/trvbase/TRVStream.h"
+#include "player/framework/rvn_pause_mgr.h"
+
+namespace {
+
+std::vector<std::string> g_pauseLog;
+
+void PauseLogHook(const char* lpszModule, uint32_t dwLevel, const char* lpszText)
+{
+    g_pauseLog.push_back(std::string(lpszModule) + "/" + std::to_string(dwLevel) + "/" + lpszText);
+}
+
+void AddPause(CRVNPauseMgr& m, uint32_t from, uint32_t to)
+{
+    m.AddRecordPauseStatus(from, 1);
+    m.AddRecordPauseStatus(to, 0);
+}
+
+std::vector<uint8_t> PauseBlob(CRVNPauseMgr& m)
+{
+    TRVMemoryOutputStream out;
+    TRVDataStream ds(out);
+    EXPECT_TRUE(m.SerializeTo(ds));
+    TRVStreamBuffer* b = out.GetOutputStreamBuffer();
+    return std::vector<uint8_t>(b->GetBufferStart(), b->GetBufferStart() + b->GetBufferSize());
+}
+
+TEST(PauseMgr, ConvertsAcrossRecordPauses)
+{
+    CRVNPauseMgr m;
+    m.SetRecordStartEndTime(1000, 60000);
+    AddPause(m, 10000, 15000);
+    AddPause(m, 30000, 32000);
+    EXPECT_EQ(m.ReCalcPlayTimePlusPause(20000, 0), 25000u);
+    EXPECT_EQ(m.ReCalcPlayTimeSubPause(30000, 0), 24000u);  // 1000 ms into the second pause
+    EXPECT_EQ(m.ReCalcPlayTimeSubPause(5000, 0), 5000u);
+    EXPECT_EQ(m.ReCalcPlayTimePlusPause(5000, 0), 5000u);
+    EXPECT_EQ(m.GetTotalPauseTime(0), 7000u);
+    // The play side works only once checked.
+    EXPECT_EQ(m.ReCalcPlayTimePlusPause(20000, 1), 0u);
+    EXPECT_EQ(m.ModifyTimeDuringPlay(100), 0u);
+    EXPECT_EQ(PauseBlob(m).size(), 28u + 8 * 2);
+}
+
+TEST(PauseMgr, OutOfSequenceRecordsAreLoggedAndDropped)
+{
+    g_pauseLog.clear();
+    CRVNPauseMgr m(PauseLogHook);
+    m.SetRecordStartEndTime(1000, 0);
+    m.AddRecordPauseStatus(5000, 0);  // resume without a pause
+    m.AddRecordPauseStatus(8000, 1);
+    m.AddRecordPauseStatus(9000, 1);  // pause while one is open
+    m.AddRecordPauseStatus(8000, 0);  // resume at the pause's own time
+    ASSERT_EQ(g_pauseLog.size(), 3u);
+    EXPECT_EQ(g_pauseLog[0], "rvn_pse/3/Error pause info!");
+    EXPECT_EQ(m.GetTotalPauseTime(0), 0u);  // still open: counts nothing
+    // Closed at the record end only when it paused by then.
+    m.SetRecordStartEndTime(1000, 7000);
+    EXPECT_EQ(m.GetTotalPauseTime(0), 0u);
+    m.SetRecordStartEndTime(1000, 12000);
+    EXPECT_EQ(m.GetTotalPauseTime(0), 4000u);
+    CRVNPauseMgr quiet;  // no hook: errors go nowhere
+    quiet.AddRecordPauseStatus(1, 0);
+}
+
+TEST(PauseMgr, PlayListFollowsThePlayRange)
+{
+    struct Case {
+        uint32_t playStart, playEnd;
+        std::vector<std::pair<uint32_t, uint32_t>> want;
+    };
+    // Record 1000..100000; pauses {10000,15000}, {30000,32000}, open at 90000
+    // but the record end is set first so it stays open for the check.
+    const Case cases[] = {
+        {1000, 100000, {{10000, 15000}, {30000, 32000}, {90000, 0}}},  // nothing cut
+        {20000, 100000, {{30000, 32000}, {90000, 0}}},                  // front cut
+        {20000, 50000, {{30000, 32000}, {90000, 90001}}},               // open one kept, closed at +1
+        {500, 12000, {{10000, 15000}, {30000, 32000}, {90000, 90001}}},
+    };
+    for (const Case& c : cases) {
+        CRVNPauseMgr m;
+        m.SetRecordStartEndTime(1000, 100000);
+        AddPause(m, 10000, 15000);
+        AddPause(m, 30000, 32000);
+        m.AddRecordPauseStatus(90000, 1);
+        m.SetPlayStartEndTime(c.playStart, c.playEnd);
+        ASSERT_TRUE(m.CheckValidPauseInfo()) << c.playStart;
+        EXPECT_FALSE(m.CheckValidPauseInfo());
+        ASSERT_EQ(m.GetRecordPauseCount(), c.want.size()) << c.playStart << ".." << c.playEnd;
+        for (uint32_t i = 0; i < c.want.size(); ++i) {
+            tagRECORDPAUSEINFO info;
+            ASSERT_TRUE(m.GetRecordPauseInfo(i, info));
+            EXPECT_EQ(info.dwPauseTime, c.want[i].first) << c.playStart << " #" << i;
+            EXPECT_EQ(info.dwResumeTime, c.want[i].second) << c.playStart << " #" << i;
+        }
+        tagRECORDPAUSEINFO none;
+        EXPECT_FALSE(m.GetRecordPauseInfo(uint32_t(c.want.size()), none));
+        // Frozen: record setters and record conversions do nothing.
+        m.AddRecordPauseStatus(95000, 0);
+        EXPECT_EQ(m.ReCalcPlayTimePlusPause(100, 0), 0u);
+    }
+    CRVNPauseMgr bad;
+    bad.SetPlayStartEndTime(5000, 5000);
+    EXPECT_FALSE(bad.CheckValidPauseInfo());
+}
+
+TEST(PauseMgr, PlayConversionsAndPauseEnds)
+{
+    CRVNPauseMgr m;
+    m.SetRecordStartEndTime(1000, 60000);
+    AddPause(m, 10000, 15000);
+    m.SetPlayStartEndTime(2000, 60000);
+    ASSERT_TRUE(m.CheckValidPauseInfo());
+    EXPECT_EQ(m.ModifyTimeDuringPlay(8000), 13000u);  // exactly at the pause's start
+    EXPECT_EQ(m.ModifyTimeDuringPlay(13000), 13000u); // exactly at its end
+    EXPECT_EQ(m.ModifyTimeDuringPlay(7999), 7999u);
+    EXPECT_EQ(m.ReCalcPlayTimePlusPause(10000, 1), 15000u);
+    EXPECT_EQ(m.ReCalcPlayTimeSubPause(15000, 1), 10000u);
+    EXPECT_EQ(m.GetTotalPauseTime(1), 5000u);
+}
+
+TEST(PauseMgr, NoRecordStartDoesNotWrap)
+{
+    CRVNPauseMgr m;
+    m.SetPlayStartEndTime(5000, 9000);
+    ASSERT_TRUE(m.CheckValidPauseInfo());
+    EXPECT_EQ(m.ReCalcPlayTimeSubPause(100, 1), 0u);
+}
+
+TEST(PauseMgr, TelephoneFilesKeepTheirPlayLength)
+{
+    CRVNPauseMgr m;
+    m.SetRecordStartEndTime(1000, 60000);
+    AddPause(m, 10000, 15000);
+    // 5 s from 8000: 2 s before the pause, 3 s after it.
+    TelephoneFileInfo tele{8000, 13000, 0, 0, 20, 33};
+    ASSERT_TRUE(m.ResetTeleTimeInfo(&tele));
+    EXPECT_EQ(tele.dwStartTime, 8000u);
+    EXPECT_EQ(tele.dwEndTime, 18000u);
+    // A start inside a pause moves to just before it; not for a pause at 0 or 1.
+    EXPECT_EQ(m.ModifyTeleStartTime(12000), 9999u);
+    CRVNPauseMgr early;
+    early.SetRecordStartEndTime(1, 60000);
+    AddPause(early, 1, 500);
+    EXPECT_EQ(early.ModifyTeleStartTime(200), 200u);
+    EXPECT_FALSE(m.ResetTeleTimeInfo(nullptr));
+}
+
+TEST(PauseMgr, BlobRoundTripAndBadBlobs)
+{
+    CRVNPauseMgr m;
+    m.SetRecordStartEndTime(1000, 60000);
+    AddPause(m, 10000, 15000);
+    AddPause(m, 30000, 32000);
+    m.SetPlayStartEndTime(20000, 60000);
+    ASSERT_TRUE(m.CheckValidPauseInfo());
+    std::vector<uint8_t> blob = PauseBlob(m);
+    ASSERT_EQ(blob.size(), 28u + 8 * (2 + 1));
+
+    CRVNPauseMgr back;
+    TRVMemoryInputStream in(blob.data(), blob.size());
+    TRVDataStream ds(in);
+    ASSERT_TRUE(back.SerializeFrom(ds));
+    EXPECT_TRUE(back.IsChecked());
+    EXPECT_EQ(back.GetPlayStartTime(), 20000u);
+    EXPECT_EQ(back.GetRecordPauseCount(), 1u);
+    EXPECT_EQ(PauseBlob(back), blob);
+
+    CRVNPauseMgr empty;
+    std::vector<uint8_t> e = PauseBlob(empty);
+    ASSERT_EQ(e.size(), 28u);
+    TRVMemoryInputStream ein(e.data(), e.size());
+    TRVDataStream eds(ein);
+    ASSERT_TRUE(back.SerializeFrom(eds));
+    EXPECT_EQ(back.GetRecordPauseCount(), 0u);
+    EXPECT_EQ(back.GetTotalPauseTime(0), 0u);
+
+    // A count beyond the bytes, and a cut blob, fail without over-reading.
+    std::vector<uint8_t> big = blob;
+    big[20] = 0xFF;
+    big[21] = 0xFF;
+    for (const std::vector<uint8_t>& bad : {big, std::vector<uint8_t>(blob.begin(), blob.end() - 1)}) {
+        CRVNPauseMgr r;
+        TRVMemoryInputStream bin(bad.data(), bad.size());
+        TRVDataStream bds(bin);
+        EXPECT_FALSE(r.SerializeFrom(bds));
+        EXPECT_EQ(r.GetRecordPauseCount(), 0u);
+    }
+}
+
+}  // namespace
