@@ -1,0 +1,89 @@
+// The HTTP/1.1 client channel: made for one URL, it connects to the server
+// (or to its proxy), writes the request head before the first data, parses
+// the response, hands its body to the user's sink and then passes bytes raw
+// in both directions.
+#pragma once
+
+#include <atomic>
+
+#include "session/http/CmChannelHttpBase.h"
+#include "session/http/CmChannelInterface.h"
+#include "session/http/CmHttpParser.h"
+#include "session/http/CmHttpProxyInfo.h"
+#include "session/http/CmHttpProxyManager.h"
+#include "session/http/CmHttpUrl.h"
+#include "toolkit/CmTimerWrapperID.h"
+
+class CCmInetAddr;
+
+class CCmChannelHttpClient : public ICmChannelHttpClient,
+                             public CCmChannelHttpBase,
+                             public CCmReferenceControlTimerDeleteT<CCmMutexNullSingleThread>,
+                             public ICmAcceptorConnectorSink
+{
+public:
+    // Connection flags.
+    enum : DWORD
+    {
+        CFLAG_SEND_NO_PARTIAL_DATA = 0x1,
+        CFLAG_WITH_BROWER_PROXY = 0x2,
+        CFLAG_WITH_BROWER_PROXY_DIRECT_NOPROXY = 0x4
+    };
+
+    CCmChannelHttpClient(CCmHttpUrl* aURL, DWORD aFlag);
+    CCmChannelHttpClient(CCmHttpUrl* aURL, CCmHttpProxyInfo* aPi);
+    ~CCmChannelHttpClient() override;
+
+    DWORD AddReference() override;
+    DWORD ReleaseReference() override;
+    CmResult OpenWithSink(ICmTransportSink* aSink) override;
+    ICmTransportSink* GetSink() override;
+    CmResult SendData(CCmMessageBlock& aData, CCmTransportParameter* aPara = nullptr) override;
+    CmResult SetOption(DWORD aCommand, void* aArg) override;
+    CmResult GetOption(DWORD aCommand, void* aArg) override;
+    CmResult Disconnect(CmResult aReason) override;
+
+    CmResult AsyncOpen(ICmChannelSink* aSink) override;
+    CmResult GetUrl(CCmHttpUrl*& aUrl) override;
+
+    CmResult SetOrAddRequestHeader(const CCmString& aHeader, const CCmString& aValue) override;
+    CmResult SetRequestMethod(const CCmString& aMethod) override;
+    CmResult SetPath(const CCmString& aPath) override;
+    CmResult GetRequestMethod(CCmString& aMethod) override;
+    CmResult GetResponseStatus(int32_t& aStatus) override;
+    CmResult GetResponseHeader(const CCmString& aHeader, CCmString& aValue) override;
+
+    void OnConnectIndication(CmResult aReason, ICmTransport* aTrpt, ICmAcceptorConnectorId* aRequestId) override;
+    void OnDisconnect(CmResult aReason, ICmTransport* aTrptId) override;
+    CmResult ParserHttpProtocol_t(CCmMessageBlock& aData) override;
+    CmResult Close_t(CmResult aReason) override;
+
+    CmResult SetRequestMethod_i(const CCmHttpAtom& aMethod);
+    // The connected transport with one reference for the caller (null when
+    // none); the channel lets go of it.
+    void TransferTransport(ICmTransport*& pTransport);
+    BOOL IsTransportAlive();
+    CmResult Connect_i(const CCmInetAddr& aAddrPeer);
+    // The connection type for the current URL, method and flags.
+    DWORD GetConnectionType() const;
+
+    static int GetInstanceCount() { return m_nInstanceCount.load(); }
+
+protected:
+    void Init_i();
+    void UpdateProgress_i(CCmHttpProxyManager::PROCESS_STATUS aStatus);
+
+    CCmComAutoPtr<CCmHttpUrl> m_pUrl;
+    CCmComAutoPtr<ICmConnector> m_pConnector;
+    CCmHttpParserT<CCmHttpResponseHead> m_ParserResponse;
+    ICmChannelSink* m_pChannelSink;
+    DWORD m_FlagConnector;
+    CCmString m_strFirstSend;
+    DWORD m_dwRedirectionCount;
+    BOOL m_bProxyNeedAuth;
+    CCmComAutoPtr<CCmHttpProxyInfo> m_pProxyInfo;
+    BOOL m_bLockAddress;
+    BOOL m_bDisconnect;
+
+    static std::atomic<int> m_nInstanceCount;
+};
