@@ -17,6 +17,8 @@ namespace {
 
 const DWORD kHttpsTransportType = 0xC0;
 const long kConnectTimeoutSeconds = 60;
+// Credential requests one authentication may make for refused credentials.
+const int kAuthRequestBudget = 3;
 
 // The head as a trace may show it: credentials and the query of the
 // request URI masked.
@@ -69,6 +71,8 @@ CCmChannelHttpClient::CCmChannelHttpClient(CCmHttpUrl* aURL, DWORD aFlag)
       m_FlagConnector(aFlag),
       m_dwRedirectionCount(0),
       m_bProxyNeedAuth(FALSE),
+      m_AuthProxy(this, CCmHttpAtomList::Proxy_Authorization, CCmHttpAtomList::Proxy_Authenticate, nullptr),
+      m_AuthWww(this, CCmHttpAtomList::Authorization, CCmHttpAtomList::WWW_Authenticate, nullptr),
       m_bLockAddress(FALSE),
       m_bDisconnect(FALSE)
 {
@@ -83,7 +87,8 @@ CCmChannelHttpClient::CCmChannelHttpClient(CCmHttpUrl* aURL, CCmHttpProxyInfo* a
       m_FlagConnector(0),
       m_dwRedirectionCount(0),
       m_bProxyNeedAuth(FALSE),
-      m_pProxyInfo(aPi),
+      m_AuthProxy(this, CCmHttpAtomList::Proxy_Authorization, CCmHttpAtomList::Proxy_Authenticate, aPi),
+      m_AuthWww(this, CCmHttpAtomList::Authorization, CCmHttpAtomList::WWW_Authenticate, nullptr),
       m_bLockAddress(FALSE),
       m_bDisconnect(FALSE)
 {
@@ -104,7 +109,7 @@ void CCmChannelHttpClient::Init_i()
 CCmChannelHttpClient::~CCmChannelHttpClient()
 {
     CM_INFO_TRACE_THIS("CCmChannelHttpClient::~CCmChannelHttpClient() m_nInstanceCount = " << m_nInstanceCount.load());
-    if (m_pProxyInfo.Get()) {
+    if (GetProxyInfo()) {
         if (CCmHttpProxyManager* pManager = CCmHttpProxyManager::Instance())
             pManager->RemoveProxyAccess(this);
     }
@@ -146,7 +151,7 @@ CmResult CCmChannelHttpClient::SetRequestMethod_i(const CCmHttpAtom& aMethod)
     CCmString uri;
     if (IsSameAtom(aMethod, CCmHttpAtomList::Connect))
         uri = m_pUrl->GetNameAndPort(TRUE);
-    else if (m_pProxyInfo.Get())
+    else if (GetProxyInfo())
         uri = m_pUrl->GetAsciiSpec();
     else
         uri = m_pUrl->GetPath();
@@ -161,15 +166,21 @@ CmResult CCmChannelHttpClient::SetRequestMethod_i(const CCmHttpAtom& aMethod)
 CmResult CCmChannelHttpClient::AsyncOpen(ICmChannelSink* aSink)
 {
     CM_INFO_TRACE_THIS("CCmChannelHttpClient::AsyncOpen() sink = " << static_cast<const void*>(aSink));
+    CM_ASSERTE(!m_AuthProxy.m_bIsAuthing && !m_AuthWww.m_bIsAuthing);
     m_bDisconnect = FALSE;
     CM_ASSERTE_RETURN(aSink, CM_ERROR_INVALID_ARG);
     if (static_cast<ICmTransportSink*>(aSink) != m_pSink) {
         CM_ASSERTE(!m_pSink);
         m_pSink = aSink;
         m_pChannelSink = aSink;
+        // Credentials known already go with the first request.
+        if (CCmHttpProxyInfo* pWww = m_AuthWww.m_pProxyInfo.Get())
+            m_AuthWww.AddAuthInfo(pWww->GetAuthScheme());
+        else if (CCmHttpProxyInfo* pProxy = GetProxyInfo())
+            m_AuthProxy.AddAuthInfo(pProxy->GetAuthScheme());
     }
 
-    if (m_pProxyInfo.Get()) {
+    if (GetProxyInfo()) {
         m_RequestHeader.SetHeader(CCmHttpAtomList::Proxy_Connection, CCmString("keep-alive"), FALSE);
         m_RequestHeader.SetHeader(CCmHttpAtomList::Connection, CCmString(), FALSE);
     } else {
@@ -179,13 +190,13 @@ CmResult CCmChannelHttpClient::AsyncOpen(ICmChannelSink* aSink)
 
     CCmString host;
     WORD port = 0;
-    if (m_pProxyInfo.Get()) {
-        if (m_pProxyInfo->GetProxyType() == CCmHttpProxyInfo::DIRECT) {
+    if (GetProxyInfo()) {
+        if (GetProxyInfo()->GetProxyType() == CCmHttpProxyInfo::DIRECT) {
             CM_INFO_TRACE_THIS("CCmChannelHttpClient::AsyncOpen() this is direct connection type, return directly");
             return CM_ERROR_FAILURE;
         }
-        host = m_pProxyInfo->GetHostName();
-        port = m_pProxyInfo->GetPort();
+        host = GetProxyInfo()->GetHostName();
+        port = GetProxyInfo()->GetPort();
         UpdateProgress_i(CCmHttpProxyManager::IS_CONNECTING);
     } else {
         host = m_pUrl->GetHostName();
@@ -200,10 +211,10 @@ CmResult CCmChannelHttpClient::AsyncOpen(ICmChannelSink* aSink)
 
 void CCmChannelHttpClient::UpdateProgress_i(CCmHttpProxyManager::PROCESS_STATUS aStatus)
 {
-    if (!m_pProxyInfo.Get())
+    if (!GetProxyInfo())
         return;
     if (CCmHttpProxyManager* pManager = CCmHttpProxyManager::Instance())
-        pManager->UpdateProxyProgress(m_pProxyInfo->GetHostName(), aStatus, this);
+        pManager->UpdateProxyProgress(GetProxyInfo()->GetHostName(), aStatus, this);
 }
 
 DWORD CCmChannelHttpClient::GetConnectionType() const
@@ -316,6 +327,13 @@ CmResult CCmChannelHttpClient::ParserHttpProtocol_t(CCmMessageBlock& aData)
         return rv;
 
     const int32_t status = m_ResponseHeader.GetStatus();
+    if (status != 401 && status != 407) {
+        // Credentials go only with the request that answered the challenge.
+        if (m_AuthWww.m_pProxyInfo.Get())
+            m_AuthWww.Drop();
+        if (m_AuthProxy.m_pProxyInfo.Get())
+            m_AuthProxy.Drop();
+    }
     switch (status) {
     case 200:
     case 203:
@@ -331,17 +349,22 @@ CmResult CCmChannelHttpClient::ParserHttpProtocol_t(CCmMessageBlock& aData)
         UpdateProgress_i(CCmHttpProxyManager::IS_DONE);
         rv = CM_OK;
         break;
+    case 401:
+    case 407:
+        return Authenticate();
     case 501:
     case 502:
     case 503:
     case 505:
+        m_AuthProxy.m_nAuthTimes = 0;
+        m_AuthWww.m_nAuthTimes = 0;
         CM_WARNING_TRACE_THIS("CCmChannelHttpClient::ParserHttpProtocol_t error status=" << status
                               << " text=" << m_ResponseHeader.GetStatusText());
         rv = CM_ERROR_NETWORK_PROXY_SERVER_ERROR;
         break;
     default:
-        // Redirections and challenges are not followed by this channel
-        // yet: like every other status they end it.
+        // Redirections are not followed by this channel yet: like every
+        // other status they end it.
         CM_WARNING_TRACE_THIS("CCmChannelHttpClient::ParserHttpProtocol_t error status=" << status
                               << " text=" << m_ResponseHeader.GetStatusText());
         rv = CM_ERROR_FAILURE;
@@ -353,6 +376,32 @@ CmResult CCmChannelHttpClient::ParserHttpProtocol_t(CCmMessageBlock& aData)
 
 void CCmChannelHttpClient::OnDisconnect(CmResult aReason, ICmTransport* aTrptId)
 {
+    const int32_t status = m_ResponseHeader.GetStatus();
+    if (status == 401 || status == 407) {
+        // A challenge whose body ran until the close.
+        CAuth* auths[] = {&m_AuthWww, &m_AuthProxy};
+        for (CAuth* pAuth : auths) {
+            if (!pAuth->m_pProxyInfo.Get())
+                continue;
+            const CmResult rv = Authenticate();
+            if (rv == CM_OK || rv == CM_ERROR_PARTIAL_DATA) {
+                CM_INFO_TRACE_THIS("CCmChannelHttpClient::OnDisconnect, has no content length, authenticating! aReason"
+                                   << aReason << " aTrptId" << static_cast<const void*>(aTrptId) << " ppAuth[i]"
+                                   << static_cast<const void*>(pAuth) << " statue=" << status);
+                return;
+            }
+            if (rv == CM_ERROR_NETWORK_PROXY_AUTH_FAILED || rv == CM_ERROR_NETWORK_PROXY_AUTH_CANCELLED) {
+                EndAuthorization_i(rv);
+                return;
+            }
+        }
+    }
+    if (m_AuthProxy.m_bIsAuthing || m_AuthWww.m_bIsAuthing) {
+        CM_WARNING_TRACE_THIS("CCmChannelHttpClient::OnDisconnect, dialog auth, don't callback OnDisconnect(). aReason="
+                              << aReason << " aTrptId=" << static_cast<const void*>(aTrptId));
+        DropConnection_i();
+        return;
+    }
     CCmString body;
     if (m_ParserResponse.GetNoContextLengthData(body)) {
         CM_INFO_TRACE_THIS("CCmChannelHttpClient::OnDisconnect, GetNoContextLengthData_len=" << body.size()
@@ -387,6 +436,12 @@ CmResult CCmChannelHttpClient::Disconnect(CmResult aReason)
     if (!m_bDisconnect) {
         m_bDisconnect = TRUE;
         --m_nInstanceCount;
+    }
+    CCmHttpProxyManager* pManager = CCmHttpProxyManager::Instance();
+    if (ICmHttpAuthInfoGetter* pGetter = pManager ? pManager->GetHttpAuthInfoGetter() : nullptr) {
+        const BOOL bCancelDialog = m_nInstanceCount.load() == 0;
+        pGetter->InterruptGetAuthInfoBlocked(&m_AuthProxy, bCancelDialog);
+        pGetter->InterruptGetAuthInfoBlocked(&m_AuthWww, bCancelDialog);
     }
     m_strFirstSend.clear();
     return Close_t(aReason);
@@ -496,8 +551,262 @@ BOOL CCmChannelHttpClient::IsTransportAlive()
 {
     if (!m_pTransport.Get())
         return FALSE;
-    DWORD alive = 0;
+    BOOL alive = FALSE;
     if (m_pTransport->GetOption(CM_OPT_TRANSPORT_SOCK_ALIVE, &alive) != CM_OK)
         return FALSE;
     return alive ? TRUE : FALSE;
+}
+
+void CCmChannelHttpClient::DropConnection_i()
+{
+    if (m_pConnector.Get()) {
+        m_pConnector->CancelConnect(CM_OK);
+        m_pConnector = nullptr;
+    }
+    if (m_pTransport.Get()) {
+        m_pTransport->Disconnect(CM_OK);
+        m_pTransport = nullptr;
+    }
+}
+
+void CCmChannelHttpClient::EndAuthorization_i(CmResult aReason)
+{
+    // The challenge must not start another request when the channel ends.
+    m_ParserResponse.Clear();
+    m_ResponseHeader.Clear();
+    ICmTransportSink* pSink = m_pSink;
+    Close_t(aReason);
+    if (pSink)
+        pSink->OnDisconnect(aReason, this);
+}
+
+CmResult CCmChannelHttpClient::Authenticate()
+{
+    CCmHttpProxyManager* pManager = CCmHttpProxyManager::Instance();
+    if (GetProxyInfo())
+        UpdateProgress_i(CCmHttpProxyManager::IS_AUTHING);
+    m_bProxyNeedAuth = TRUE;
+    AddReference();
+
+    const int32_t status = m_ResponseHeader.GetStatus();
+    CAuth* pAuth = status == 407 ? &m_AuthProxy : &m_AuthWww;
+    if (!m_AuthWww.m_pProxyInfo.Get() && pManager) {
+        CCmString hostAndPort = m_pUrl->GetNameAndPort(FALSE);
+        if (hostAndPort.find(':') == CCmString::npos) {
+            CM_INFO_TRACE_THIS("CCmChannelHttpClient::Authenticate, have no port information, url = " << hostAndPort);
+            hostAndPort = m_pUrl->GetNameAndPort(TRUE);
+        }
+        CCmHttpProxyInfo* pRecord = nullptr;
+        if (pManager->CreateWwwAuthenticateInfo(hostAndPort, pRecord) && pRecord) {
+            m_AuthWww.m_pProxyInfo = pRecord;
+            pRecord->ReleaseReference();
+        }
+    }
+    CM_INFO_TRACE_THIS("CCmChannelHttpClient::Authenticate, status=" << status << " pAuth="
+                       << static_cast<const void*>(pAuth) << " sink = " << static_cast<const void*>(m_pSink)
+                       << (m_pSink ? "" : " channel is closed when dialog."));
+    if (pManager && pAuth->m_pProxyInfo.Get() && !pAuth->m_pProxyInfo->GetUserName().empty())
+        pManager->ClearActiveAuthInfo();
+
+    CM_ASSERTE(!pAuth->m_bIsAuthing);
+    pAuth->m_bIsAuthing = TRUE;
+    CmResult rv = pAuth->ProcessAuthorization();
+    pAuth->m_bIsAuthing = FALSE;
+    // Deletion is deferred to a timer, so the channel stays readable.
+    ReleaseReference();
+
+    if (!m_pSink) {
+        CM_ASSERTE(GetReference() == 0);
+        return CM_ERROR_PARTIAL_DATA;
+    }
+    if (rv == CM_ERROR_WOULD_BLOCK) {
+        pAuth->m_bIsAuthing = TRUE;
+        return CM_ERROR_PARTIAL_DATA;
+    }
+    if (rv != CM_OK) {
+        if (pAuth->m_pProxyInfo.Get()) {
+            pAuth->m_pProxyInfo->SetUserName(CCmString());
+            pAuth->m_pProxyInfo->SetPasswd(CCmString());
+        }
+        return rv;
+    }
+    rv = DoAuthorizationOpen_i();
+    return rv == CM_OK ? CM_ERROR_PARTIAL_DATA : rv;
+}
+
+CmResult CCmChannelHttpClient::DoAuthorizationOpen_i()
+{
+    CM_INFO_TRACE_THIS("CCmChannelHttpClient::DoAuthorizationOpen_i()");
+    m_ParserResponse.Clear();
+    m_bIsFirstSend = TRUE;
+    if (IsTransportAlive()) {
+        CCmMessageBlock mb(static_cast<DWORD>(m_strFirstSend.size()), m_strFirstSend.data(), 0,
+                           static_cast<DWORD>(m_strFirstSend.size()));
+        return SendData(mb, nullptr);
+    }
+    DropConnection_i();
+    return AsyncOpen(m_pChannelSink);
+}
+
+CCmChannelHttpClient::CAuth::CAuth(CCmChannelHttpClient* aChannel, CCmHttpAtom aRequestHeaderAtom,
+                                   CCmHttpAtom aResponseHeaderAtom, CCmHttpProxyInfo* aPi)
+    : m_pChannelHttpClient(aChannel),
+      m_nAuthTimes(kAuthRequestBudget),
+      m_bIsAuthing(FALSE),
+      m_bNeedFirstNTLMAuth(!aPi || aPi->GetUserName().empty()),
+      m_pProxyInfo(aPi),
+      m_RequestHeaderAtom(aRequestHeaderAtom),
+      m_ResponseHeaderAtom(aResponseHeaderAtom)
+{
+}
+
+void CCmChannelHttpClient::CAuth::Drop()
+{
+    m_pHttpAuthenticator = nullptr;
+    m_pChannelHttpClient->m_RequestHeader.SetHeader(m_RequestHeaderAtom, CCmString(), FALSE);
+}
+
+CmResult CCmChannelHttpClient::CAuth::AddAuthInfo(const CCmString& aChallenge)
+{
+    if (!m_pHttpAuthenticator.Get()) {
+        ACmHttpAuthenticator* pNew = ACmHttpAuthenticator::GetAuthenticatorFromScheme(aChallenge);
+        if (!pNew)
+            return CM_ERROR_NOT_FOUND;
+        m_pHttpAuthenticator = pNew;
+    }
+    const CCmString credentials = m_pHttpAuthenticator->GenerateCredentials(
+        m_pChannelHttpClient, aChallenge.c_str(), m_pProxyInfo->GetUserName().c_str(),
+        m_pProxyInfo->GetPasswd().c_str());
+    if (credentials.empty())
+        return CM_ERROR_FAILURE;
+    m_pChannelHttpClient->m_RequestHeader.SetHeader(m_RequestHeaderAtom, credentials, FALSE);
+    return CM_OK;
+}
+
+CmResult CCmChannelHttpClient::CAuth::ProcessAuthorization()
+{
+    CM_INFO_TRACE_THIS("CCmChannelHttpClient::ProcessAuthorization, tries auth times = " << 4 - m_nAuthTimes);
+    CM_INFO_TRACE_THIS("CCmChannelHttpClient::CAuth::ProcessAuthorization() times "
+                       << m_nAuthTimes << " authenticator = " << static_cast<const void*>(m_pHttpAuthenticator.Get())
+                       << " m_pProxyInfo = " << static_cast<const void*>(m_pProxyInfo.Get()));
+    if (!m_pProxyInfo.Get())
+        return CM_ERROR_FAILURE;
+    BOOL bFirst = m_nAuthTimes == kAuthRequestBudget;
+
+    if (m_pHttpAuthenticator.Get() && m_pHttpAuthenticator->HaveAuthenticateComplete()) {
+        // The credentials it produced were refused.
+        m_pProxyInfo->SetUserName(CCmString());
+        m_pProxyInfo->SetPasswd(CCmString());
+        Drop();
+        m_bNeedFirstNTLMAuth = FALSE;
+        bFirst = FALSE;
+        if (m_nAuthTimes <= 0) {
+            CM_WARNING_TRACE_THIS("CCmChannelHttpClient::ProcessAuthorization, exceed auth times.");
+            return CM_ERROR_NETWORK_PROXY_AUTH_FAILED;
+        }
+    }
+
+    CCmString all;
+    m_pChannelHttpClient->m_ResponseHeader.GetHeader(m_ResponseHeaderAtom, all);
+    CCmString challenge;
+    if (m_pHttpAuthenticator.Get()) {
+        challenge = all;
+    } else {
+        size_t pos = 0;
+        while (pos <= all.size() && !m_pHttpAuthenticator.Get()) {
+            size_t end = all.find('\n', pos);
+            if (end == CCmString::npos)
+                end = all.size();
+            const CCmString line = all.substr(pos, end - pos);
+            pos = end + 1;
+            const CCmString scheme = ACmHttpAuthenticator::GetSchemeFromChallenge(line);
+            ACmHttpAuthenticator* pNew = scheme.empty() ? nullptr : ACmHttpAuthenticator::GetAuthenticatorFromScheme(scheme);
+            if (pNew) {
+                m_pHttpAuthenticator = pNew;
+                challenge = line;
+                if (pNew->AreCredentialsReusable())
+                    m_pProxyInfo->SetAuthScheme(scheme);
+            }
+        }
+        if (!m_pHttpAuthenticator.Get()) {
+            CM_ERROR_TRACE_THIS("CCmChannelHttpClient::ProcessAuthorization, unknown strChallengeAll=" << all);
+            return CM_ERROR_NOT_FOUND;
+        }
+        m_strSchemeFirstBuffer = challenge;
+    }
+
+    CmResult rv = CM_OK;
+    if (m_pProxyInfo->GetUserName().empty()) {
+        --m_nAuthTimes;
+        CM_WARNING_TRACE_THIS("CCmChannelHttpClient::ProcessAuthorization, need input user name and password. strChallenge="
+                              << challenge);
+        CCmHttpProxyManager* pManager = CCmHttpProxyManager::Instance();
+        const ICmHttpAuthInfoGetter::GETTER_RESULT answer =
+            pManager ? pManager->GetAuthInfoFromDialog(challenge, m_pProxyInfo.Get(), this, bFirst)
+                     : ICmHttpAuthInfoGetter::GETTER_FAILURE;
+        switch (answer) {
+        case ICmHttpAuthInfoGetter::GETTER_OK:
+            m_pChannelHttpClient->DropConnection_i();
+            rv = CM_OK;
+            break;
+        case ICmHttpAuthInfoGetter::GETTER_CANCEL:
+        case ICmHttpAuthInfoGetter::GETTER_INTEREPT:
+            CM_INFO_TRACE_THIS("CCmChannelHttpClient::ProcessAuthorization dialog canceled by user");
+            m_nAuthTimes = 0;
+            rv = CM_ERROR_NETWORK_PROXY_AUTH_CANCELLED;
+            break;
+        case ICmHttpAuthInfoGetter::GETTER_WOULDBLOCK:
+            CM_INFO_TRACE_THIS("CCmChannelHttpClient::ProcessAuthorization dialog is poping up");
+            rv = CM_ERROR_WOULD_BLOCK;
+            break;
+        default:
+            rv = CM_ERROR_FAILURE;
+            break;
+        }
+    }
+    if (rv == CM_OK)
+        rv = AddAuthInfo(challenge);
+    if (rv != CM_OK && rv != CM_ERROR_WOULD_BLOCK)
+        m_pHttpAuthenticator = nullptr;
+    return rv;
+}
+
+void CCmChannelHttpClient::CAuth::OnObserve(const char* aTopic, void* aData)
+{
+    if (!aTopic || strcmp(aTopic, "AuthInfoGetter") != 0)
+        return;
+    CCmHttpProxyManager* pManager = CCmHttpProxyManager::Instance();
+    if (pManager)
+        pManager->ClearAuthDialogFlag();
+    CM_ASSERTE(m_bIsAuthing);
+    m_bIsAuthing = FALSE;
+    CM_ASSERTE_RETURN_VOID(aData);
+    const ICmHttpAuthInfoGetter::CObserverBuffer answer = *static_cast<ICmHttpAuthInfoGetter::CObserverBuffer*>(aData);
+    CM_INFO_TRACE_THIS("CCmChannelHttpClient::OnObserve, m_Result=" << answer.m_Result << " UserName=****"
+                       << " Password=****");
+    CmResult rv = CM_ERROR_FAILURE;
+    if (answer.m_Result == ICmHttpAuthInfoGetter::GETTER_OK) {
+        m_pHttpAuthenticator = nullptr;
+        if (m_pProxyInfo.Get()) {
+            m_pProxyInfo->SetUserName(answer.m_strUserName);
+            m_pProxyInfo->SetPasswd(answer.m_strPassword);
+            AddAuthInfo(m_strSchemeFirstBuffer);
+        }
+        rv = m_pChannelHttpClient->DoAuthorizationOpen_i();
+        if (rv == CM_OK)
+            return;
+        m_pChannelHttpClient->OnDisconnect(rv, m_pChannelHttpClient->m_pTransport.Get());
+        return;
+    }
+    if (answer.m_Result == ICmHttpAuthInfoGetter::GETTER_CANCEL ||
+        answer.m_Result == ICmHttpAuthInfoGetter::GETTER_INTEREPT) {
+        m_nAuthTimes = 0;
+        rv = CM_ERROR_NETWORK_PROXY_AUTH_CANCELLED;
+    }
+    // A refused or failed request ends the channel: no further request.
+    if (m_pProxyInfo.Get()) {
+        m_pProxyInfo->SetUserName(CCmString());
+        m_pProxyInfo->SetPasswd(CCmString());
+    }
+    m_pChannelHttpClient->EndAuthorization_i(rv);
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "session/http/CmChannelHttpBase.h"
+#include "session/http/CmHttpAuth.h"
 #include "session/http/CmChannelInterface.h"
 #include "session/http/CmHttpParser.h"
 #include "session/http/CmHttpProxyInfo.h"
@@ -28,6 +29,38 @@ public:
         CFLAG_SEND_NO_PARTIAL_DATA = 0x1,
         CFLAG_WITH_BROWER_PROXY = 0x2,
         CFLAG_WITH_BROWER_PROXY_DIRECT_NOPROXY = 0x4
+    };
+
+    // One authentication: the proxy's (407) or the server's (401). It keeps
+    // the credentials record, the authenticator the challenge chose and the
+    // budget of credential requests.
+    class CAuth : public ICmObserver
+    {
+    public:
+        CAuth(CCmChannelHttpClient* aChannel, CCmHttpAtom aRequestHeaderAtom, CCmHttpAtom aResponseHeaderAtom,
+              CCmHttpProxyInfo* aPi);
+        ~CAuth() override {}
+
+        // Puts credentials for aChallenge into the channel's request head.
+        CmResult AddAuthInfo(const CCmString& aChallenge);
+        // Handles a challenge just received: 0 with credentials in the
+        // request, CM_ERROR_WOULD_BLOCK while an answer is pending, else an
+        // error.
+        CmResult ProcessAuthorization();
+        void OnObserve(const char* aTopic, void* aData) override;
+        // Forgets the authenticator and takes the credentials out of the
+        // request.
+        void Drop();
+
+        CCmChannelHttpClient* m_pChannelHttpClient;
+        CCmComAutoPtr<ACmHttpAuthenticator> m_pHttpAuthenticator;
+        int m_nAuthTimes;
+        BOOL m_bIsAuthing;
+        CCmString m_strSchemeFirstBuffer;
+        BOOL m_bNeedFirstNTLMAuth;
+        CCmComAutoPtr<CCmHttpProxyInfo> m_pProxyInfo;
+        CCmHttpAtom m_RequestHeaderAtom;
+        CCmHttpAtom m_ResponseHeaderAtom;
     };
 
     CCmChannelHttpClient(CCmHttpUrl* aURL, DWORD aFlag);
@@ -67,7 +100,18 @@ public:
     // The connection type for the current URL, method and flags.
     DWORD GetConnectionType() const;
 
+    // The reaction to 401 or 407: CM_ERROR_PARTIAL_DATA while a new attempt
+    // runs or credentials are awaited, else an error.
+    virtual CmResult Authenticate();
+    CmResult DoAuthorizationOpen_i();
+    // Ends the channel after a failed credential request.
+    void EndAuthorization_i(CmResult aReason);
+    // Cancels the connector and drops the transport without telling anyone.
+    void DropConnection_i();
+
     static int GetInstanceCount() { return m_nInstanceCount.load(); }
+    CCmHttpProxyInfo* GetProxyInfo() { return m_AuthProxy.m_pProxyInfo.Get(); }
+    CCmHttpProxyInfo* GetWwwAuthInfo() { return m_AuthWww.m_pProxyInfo.Get(); }
 
 protected:
     void Init_i();
@@ -81,7 +125,8 @@ protected:
     CCmString m_strFirstSend;
     DWORD m_dwRedirectionCount;
     BOOL m_bProxyNeedAuth;
-    CCmComAutoPtr<CCmHttpProxyInfo> m_pProxyInfo;
+    CAuth m_AuthProxy;
+    CAuth m_AuthWww;
     BOOL m_bLockAddress;
     BOOL m_bDisconnect;
 
