@@ -349,6 +349,13 @@ CmResult CCmChannelHttpClient::ParserHttpProtocol_t(CCmMessageBlock& aData)
         UpdateProgress_i(CCmHttpProxyManager::IS_DONE);
         rv = CM_OK;
         break;
+    case 300:
+    case 301:
+    case 302:
+    case 303:
+    case 307:
+        rv = ProcessRedirection_i(status);
+        return rv == CM_OK ? CM_ERROR_PARTIAL_DATA : rv;
     case 401:
     case 407:
         return Authenticate();
@@ -363,8 +370,6 @@ CmResult CCmChannelHttpClient::ParserHttpProtocol_t(CCmMessageBlock& aData)
         rv = CM_ERROR_NETWORK_PROXY_SERVER_ERROR;
         break;
     default:
-        // Redirections are not followed by this channel yet: like every
-        // other status they end it.
         CM_WARNING_TRACE_THIS("CCmChannelHttpClient::ParserHttpProtocol_t error status=" << status
                               << " text=" << m_ResponseHeader.GetStatusText());
         rv = CM_ERROR_FAILURE;

@@ -17,6 +17,13 @@
 
 class CCmInetAddr;
 
+// aInputPath resolved against the directory aBasePath into OutPutPath
+// ("\\" read as "/", "." and ".." segments applied); the address of
+// OutPutPath, or null for a null aInputPath or a path that climbs above its
+// start. Only whole segments count: "a./b" and "..a" are names.
+CCmString* ParsePath(const char* pBasePath, const char* pInputPath, CCmString& OutPutPath);
+
+
 class CCmChannelHttpClient : public ICmChannelHttpClient,
                              public CCmChannelHttpBase,
                              public CCmReferenceControlTimerDeleteT<CCmMutexNullSingleThread>,
@@ -104,6 +111,9 @@ public:
     // runs or credentials are awaited, else an error.
     virtual CmResult Authenticate();
     CmResult DoAuthorizationOpen_i();
+    // Follows the Location of a 300 to 303 or 307 answer: 0 while the
+    // channel opens towards the new URL, else an error.
+    CmResult ProcessRedirection_i(int32_t aStatus);
     // Ends the channel after a failed credential request.
     void EndAuthorization_i(CmResult aReason);
     // Cancels the connector and drops the transport without telling anyone.

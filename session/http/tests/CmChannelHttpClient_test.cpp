@@ -14,6 +14,7 @@
 #include "session/http/CmHttpAtom.h"
 #include "session/http/CmHttpUrl.h"
 #include "session/http/tests/CmHttpTestPeers.h"
+#include "toolkit/CmTrace.h"
 #include "session/transport/tests/CmTransportTestUtil.h"
 
 namespace {
@@ -29,7 +30,20 @@ constexpr const char* kClientChannelPeer = R"PY(
 import socket, sys, threading
 s = socket.socket(); s.bind(('127.0.0.1', 0)); s.listen(8)
 print(s.getsockname()[1], flush=True)
-def answer(path, body):
+def moved(status, where):
+    return b'HTTP/1.1 %d Moved\r\nLocation: %s\r\nContent-Length: 0\r\n\r\n' % (status, where), False
+def answer(path, body, host):
+    if path == '/r/abs': return moved(301, b'http://' + host + b'/ok')
+    if path == '/dir/page': return moved(302, b'name')
+    if path == '/dir/name': return b'HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nnamed', False
+    if path == '/dir/up': return moved(302, b'../ok')
+    if path == '/dir/toohigh': return moved(302, b'../../ok')
+    if path == '/post303': return moved(303, b'/echo')
+    if path == '/loop': return moved(302, b'/loop')
+    if path == '/tofile': return moved(302, b'file:///etc/passwd')
+    if path == '/blank': return moved(307, b'a b')
+    if path == '/a%20b': return b'HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nblank', False
+    if path == '/nolocation': return b'HTTP/1.1 302 Moved\r\nContent-Length: 0\r\n\r\n', False
     if path == '/ok': return b'HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello', False
     if path == '/extra': return b'HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nokEXTRA', False
     if path == '/close': return b'HTTP/1.1 200 OK\r\n\r\nuntil-close', True
@@ -55,7 +69,11 @@ def serve(c):
         body += d
     print(repr(data[:len(head) + 4] + body), flush=True)
     path = head.split(b' ')[1].decode()
-    reply, close = answer(path.split('?')[0], body)
+    host = b''
+    for line in head.split(b'\r\n')[1:]:
+        k, _, v = line.partition(b':')
+        if k.strip().lower() == b'host': host = v.strip()
+    reply, close = answer(path.split('?')[0], body, host)
     c.sendall(reply)
     if close:
         c.close(); return
@@ -258,6 +276,165 @@ TEST_F(CmChannelHttpClientTest, AFailedConnectionReachesTheUser)
     });
     ASSERT_TRUE(CmTestWaitUntil([&] { return m_Sink.m_nConnectReason.load() != -1; }));
     EXPECT_NE(m_Sink.m_nConnectReason.load(), CM_OK);
+}
+
+TEST_F(CmChannelHttpClientTest, RedirectionsAreFollowedWithoutTellingTheUser)
+{
+    struct Case
+    {
+        const char* path;
+        const char* method;
+        const char* body;
+        std::vector<std::string> events;
+        std::vector<std::string> requestLines;
+    };
+    const Case cases[] = {
+        {"/r/abs", "GET", "", {"connect 0", "receive hello"}, {"GET /r/abs", "GET /ok"}},
+        {"/dir/page?t=1", "GET", "", {"connect 0", "receive named"}, {"GET /dir/page?t=1", "GET /dir/name"}},
+        {"/dir/up", "GET", "", {"connect 0", "receive hello"}, {"GET /dir/up", "GET /ok"}},
+        {"/blank", "GET", "", {"connect 0", "receive blank"}, {"GET /blank", "GET /a%20b"}},
+        // A 303 repeats the POST with its body.
+        {"/post303", "POST", "k=v", {"connect 0", "receive k=v"}, {"POST /post303", "POST /echo"}},
+        {"/dir/toohigh", "GET", "", {"connect 0", "disconnect 10001"}, {"GET /dir/toohigh"}},
+        {"/tofile", "GET", "", {"connect 0", "disconnect 10001"}, {"GET /tofile"}},
+        {"/nolocation", "GET", "", {"connect 0", "disconnect 10001"}, {"GET /nolocation"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        m_Sink.~CClientChannelSink();
+        new (&m_Sink) CClientChannelSink;
+        ASSERT_EQ(Open(c.path, c.method, c.body), CM_OK);
+        for (const std::string& line : c.requestLines) {
+            const std::string request = m_Peer.ReadLine();
+            EXPECT_EQ(request.rfind("b'" + line + " HTTP/1.1\\r\\n", 0), 0u) << request;
+            if (std::string(c.body).size() > 0) {
+                EXPECT_NE(request.find(std::string("\\r\\n\\r\\n") + c.body + "'"), std::string::npos);
+            }
+        }
+        ASSERT_TRUE(CmTestWaitUntil([&] { return m_Sink.Events().size() >= c.events.size(); }));
+        FlushNetwork();
+        EXPECT_EQ(m_Sink.Events(), c.events);
+        Close();
+    }
+}
+
+TEST_F(CmChannelHttpClientTest, TheTenthRedirectionEndsTheChannel)
+{
+    ASSERT_EQ(Open("/loop"), CM_OK);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(m_Peer.ReadLine().rfind("b'GET /loop ", 0), 0u) << i;
+    ASSERT_TRUE(CmTestWaitUntil([&] { return m_Sink.m_bDone.load(); }));
+    EXPECT_EQ(m_Sink.Events(), (std::vector<std::string>{"connect 0", "disconnect 10001"}));
+    EXPECT_EQ(m_Peer.ReadLine(300), "");
+}
+
+TEST(CmChannelHttpClientPaths, ParsePathAndPortText)
+{
+    struct Case
+    {
+        const char* base;
+        const char* input;
+        const char* out; // null: refused
+    };
+    const Case cases[] = {
+        {"/a/b", "c/./d", "/a/b/c/d"},
+        {"/a/b", "/x/../y", "/y"},
+        {"/a", "b\\c\\d", "/a/b/c/d"},
+        {" /dir ", "name", "/dir/name"},
+        {"/", "name", "/name"},
+        {"/dir", "../x", "/x"},
+        {"/dir", "../../x", nullptr},
+        {"", "/../x", nullptr},
+        {"/a/b", "c/..", "/a/b"},
+        {"/a", "x./y", "/a/x./y"},
+        {"/a", "..x/y", "/a/..x/y"},
+        {"/a", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.base) + " + " + (c.input ? c.input : "(null)"));
+        CCmString out("stale");
+        CCmString* pOut = ParsePath(c.base, c.input, out);
+        if (!c.out) {
+            EXPECT_EQ(pOut, nullptr);
+        } else {
+            EXPECT_EQ(pOut, &out);
+            EXPECT_EQ(out, c.out);
+        }
+    }
+
+    char buffer[8];
+    EXPECT_EQ(xtoa_trv<unsigned short>(8080, buffer, 5), 0);
+    EXPECT_STREQ(buffer, "8080");
+    EXPECT_EQ(xtoa_trv<unsigned short>(8080, buffer, 4), CM_ERROR_FAILURE);
+    EXPECT_EQ(xtoa_trv<unsigned short>(0, buffer, 3), 0);
+    EXPECT_STREQ(buffer, "0");
+    EXPECT_EQ(xtoa_trv<unsigned short>(7, buffer, 2), CM_ERROR_FAILURE);
+    EXPECT_EQ(xtoa_trv<unsigned short>(7, nullptr, 8), CM_ERROR_FAILURE);
+}
+
+// Exposes the redirection step on a channel that holds a made-up answer.
+class CRedirectProbe : public CCmChannelHttpClient
+{
+public:
+    CRedirectProbe(CCmHttpUrl* aUrl) : CCmChannelHttpClient(aUrl, DWORD(0)) {}
+    CmResult Follow(const std::string& aLocation)
+    {
+        m_ResponseHeader.Clear();
+        EXPECT_TRUE(m_ResponseHeader.ParseLine(CCmString("HTTP/1.1 302 Found")));
+        EXPECT_TRUE(m_ResponseHeader.ParseLine(CCmString("Location: " + aLocation)));
+        return ProcessRedirection_i(302);
+    }
+    std::string Url()
+    {
+        CCmHttpUrl* pUrl = nullptr;
+        GetUrl(pUrl);
+        const std::string text = pUrl->GetAsciiSpec();
+        pUrl->ReleaseReference();
+        return text;
+    }
+};
+
+TEST(CmChannelHttpClientPaths, AnHttpsChannelStaysOnHttps)
+{
+    const std::string port = std::to_string(CmTestFreePort());
+    struct Case
+    {
+        std::string location;
+        CmResult result;
+        std::string url;
+    };
+    const Case cases[] = {
+        {"next?q=1", CM_OK, "https://127.0.0.1:" + port + "/dir/next?q=1"},
+        {"HTTPS://127.0.0.1:" + port + "/abs", CM_OK, "https://127.0.0.1:" + port + "/abs"},
+        {"http://127.0.0.1:" + port + "/plain", CM_ERROR_FAILURE, "https://127.0.0.1:" + port + "/dir/page"},
+        {"file:///etc/passwd", CM_ERROR_FAILURE, "https://127.0.0.1:" + port + "/dir/page"},
+        {"host:80", CM_ERROR_FAILURE, "https://127.0.0.1:" + port + "/dir/page"},
+    };
+    static CClientChannelSink s_Sink;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location);
+        OnNetwork([&] {
+            auto* pUrl = new CCmHttpUrl;
+            pUrl->AddReference();
+            ASSERT_TRUE(pUrl->Init(CCmString("https://127.0.0.1:" + port + "/dir/page")));
+            auto* pProbe = new CRedirectProbe(pUrl);
+            pProbe->AddReference();
+            pUrl->ReleaseReference();
+            EXPECT_EQ(pProbe->OpenWithSink(&s_Sink), CM_OK);
+            // A followed redirection opens anew: whatever that gives, it
+            // is not the refusal of the location.
+            const CmResult rv = pProbe->Follow(c.location);
+            if (c.result == CM_OK)
+                EXPECT_NE(rv, CM_ERROR_FAILURE);
+            else
+                EXPECT_EQ(rv, c.result);
+            EXPECT_EQ(pProbe->Url(), c.url);
+            pProbe->Disconnect(CM_OK);
+            pProbe->ReleaseReference();
+        });
+        FlushNetwork();
+    }
+    EXPECT_TRUE(s_Sink.Events().empty());
 }
 
 // Request line, Host and connection type without a connection.
