@@ -47,6 +47,9 @@ public:
 
     // The page in memory, null when none is loaded.
     CPDWbPage* GetCurrentPage() { return m_pCurrentPage; }
+    // The current page number, -1 for none.
+    int GetCurrentPageNo() const { return m_nCurPagePos; }
+    void SetCurrentPageNo(int nPage) { m_nCurPagePos = nPage; }
 
     double GetDocZoomFactor() const { return m_ZoomContext.m_zoomFactor; }
     // Negative factors are ignored; the zoom stays within 0.25 ... 4.0.
@@ -57,6 +60,7 @@ public:
         m_ZoomContext.m_zoomFactor = factor < 0.25 ? 0.25 : (factor > 4.0 ? 4.0 : factor);
     }
 
+    int m_nCurPagePos = -1;
     CDvZoomContext m_ZoomContext;
     CPDDocumentHeader* m_pPDDocumentHeader;
     CPDWbPage* m_pCurrentPage = nullptr;

@@ -27,6 +27,9 @@ constexpr DWORD PD_NO_OBJECT = 0xFFFFFFFF;
 constexpr uint8_t PD_POLICY_DOCUMENT = 1;
 constexpr uint8_t PD_POLICY_EARLY = 2;
 constexpr uint8_t PD_POLICY_CURRENT = 3;
+// Writing only: the current layout for documents of the current version, at
+// the sizes records and headers were read with.
+constexpr uint8_t PD_POLICY_CURRENT_AS_READ = 5;
 // Documents of this version and later are written in the current layout.
 constexpr uint8_t PD_CURRENT_LAYOUT_VERSION = 14;
 

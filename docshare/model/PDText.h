@@ -8,4 +8,7 @@
 class CPDText : public CPDCarriedObject {
 public:
     CPDText() { SetObjectType(5); }
+    // Scale factors of the drawing that shows the run, set by its table.
+    double m_dXFactor = 1.0;
+    double m_dYFactor = 1.0;
 };

@@ -105,14 +105,22 @@ bool HasChromaFields(uint32_t profile)
 bool SplitNalUnits(const uint8_t* p, size_t n, std::vector<CNalSpan>& out)
 {
     std::vector<CNalSpan> spans;
-    for (size_t i = 0; p && i + 2 < n; ++i) {
-        if (p[i] != 0 || p[i + 1] != 0 || p[i + 2] != 1)
+    for (size_t i = 0; p && i + 2 < n;) {
+        // A byte above 1 at i + 2 rules out a start code at i, i + 1 and
+        // i + 2, so most of a slice is passed three bytes at a time.
+        if (p[i + 2] > 1) {
+            i += 3;
             continue;
+        }
+        if (p[i] != 0 || p[i + 1] != 0 || p[i + 2] != 1) {
+            ++i;
+            continue;
+        }
         const size_t begin = i > 0 && p[i - 1] == 0 ? i - 1 : i;
         if (!spans.empty())
             spans.back().end = begin;
         spans.push_back({begin, i + 3, n});
-        i += 2;
+        i += 3;
     }
     if (spans.empty())
         return false;
@@ -234,7 +242,11 @@ bool ParseSlicePpsId(const uint8_t* p, size_t n, uint32_t& ppsId)
     const size_t headerLen = h.type == kNalSliceExt ? 4 : 1;
     if (n <= headerLen)
         return false;
-    const std::vector<uint8_t> rbsp = ToRbsp(p, n);
+    // The three numbers read take at most 3 x 65 bits; 64 bytes of the unit
+    // hold more than that even if a third of them were emulation bytes, so
+    // the rest of the slice is never unescaped.
+    const size_t kSliceHeaderBytes = 64;
+    const std::vector<uint8_t> rbsp = ToRbsp(p, n < kSliceHeaderBytes ? n : kSliceHeaderBytes);
     CBitReader br(rbsp, headerLen);
     br.Ue(); // first_mb_in_slice
     br.Ue(); // slice_type

@@ -1,8 +1,9 @@
 // H.264 SVC decoder module "gormdec.so" for the video engine: the engine's
 // decoder interface over OpenH264, handing out I420 pictures.
 //
-// Pictures are copied out of OpenH264 into a small queue, so that a picture
-// stays valid while more access units are fed. The access-unit call of slot 3
+// The picture of a fed access unit is handed out where OpenH264 left it,
+// valid until the next call into the decoder; a picture drawn out at the end
+// of the stream is copied into a small queue. The access-unit call of slot 3
 // only fills the queue; a call with no source hands the oldest picture out.
 //
 // The engine stamps each picture with the time of the unit it has just fed,
@@ -42,22 +43,37 @@ constexpr int32_t kOptUnsupported = 1;
 constexpr int32_t kOptBadArgument = 2;
 constexpr int32_t kOptNotStarted = 3;
 
-// One picture copied out of the decoder, rows packed tightly.
+// One picture: copied out of the decoder with its rows packed tightly, or
+// (m_bBorrowed) OpenH264's own planes, valid until its next call.
 struct CGormPicture
 {
     std::vector<uint8_t> m_Bytes;
     int32_t m_iWidth = 0;
     int32_t m_iHeight = 0;
+    bool m_bBorrowed = false;
+    const uint8_t* m_pBorrowed[3] = {nullptr, nullptr, nullptr};
+    int32_t m_iBorrowedStride[2] = {0, 0};
 
     int32_t ChromaWidth() const { return (m_iWidth + 1) / 2; }
     int32_t ChromaHeight() const { return (m_iHeight + 1) / 2; }
+    // Bytes of picture in one row of plane i.
+    int32_t RowBytes(int i) const { return i == 0 ? m_iWidth : ChromaWidth(); }
     uint8_t* Plane(int i)
     {
+        // The engine's interface hands planes out as writable; nothing
+        // writes through them.
+        if (m_bBorrowed)
+            return const_cast<uint8_t*>(m_pBorrowed[i]);
         const size_t y = static_cast<size_t>(m_iWidth) * m_iHeight;
         const size_t c = static_cast<size_t>(ChromaWidth()) * ChromaHeight();
         return m_Bytes.data() + (i == 0 ? 0 : y + (i - 1) * c);
     }
-    int32_t Stride(int i) const { return i == 0 ? m_iWidth : ChromaWidth(); }
+    int32_t Stride(int i) const
+    {
+        if (m_bBorrowed)
+            return m_iBorrowedStride[i == 0 ? 0 : 1];
+        return RowBytes(i);
+    }
 };
 
 DECODING_STATE State(unsigned bits)
@@ -178,7 +194,7 @@ public:
             for (int32_t r = 0; r < rows; ++r)
                 std::memcpy(out + static_cast<size_t>(r) * stride,
                             m_Current.Plane(i) + static_cast<size_t>(r) * m_Current.Stride(i),
-                            static_cast<size_t>(m_Current.Stride(i)));
+                            static_cast<size_t>(m_Current.RowBytes(i)));
             out += static_cast<size_t>(stride) * rows;
         }
         iDstLen = static_cast<int32_t>(need);
@@ -263,7 +279,9 @@ private:
         // only moves its picture.
         if (!got && !(s & dsFramePending))
             GormWelsFlush(m_pWels, &pic, &got);
-        if (got && KeepPicture(s) && !Queue(pic))
+        // Nothing else is queued (the untaken pictures were dropped), so the
+        // picture can stay where OpenH264 left it until it is taken.
+        if (got && KeepPicture(s) && !Queue(pic, m_Ready.empty()))
             s |= dsOutOfMemory;
         return State(s);
     }
@@ -286,7 +304,7 @@ private:
         GormWelsPicture pic{};
         int got = 0;
         unsigned s = GormWelsFlush(m_pWels, &pic, &got);
-        if (got && !Queue(pic))
+        if (got && !Queue(pic, false))
             s |= dsOutOfMemory;
         return State(s);
     }
@@ -305,7 +323,8 @@ private:
         return m_Ready.empty() ? Drain() : dsErrorFree;
     }
 
-    bool Queue(const GormWelsPicture& pic)
+    // Queues a picture, copied, or borrowed from OpenH264 when borrow is set.
+    bool Queue(const GormWelsPicture& pic, bool borrow)
     {
         if (pic.iWidth <= 0 || pic.iHeight <= 0 || pic.iStride[0] < pic.iWidth ||
             pic.iStride[1] < (pic.iWidth + 1) / 2)
@@ -317,6 +336,19 @@ private:
         }
         p.m_iWidth = pic.iWidth;
         p.m_iHeight = pic.iHeight;
+        p.m_bBorrowed = borrow;
+        if (borrow) {
+            for (int i = 0; i < 3; ++i)
+                p.m_pBorrowed[i] = pic.pPlane[i];
+            p.m_iBorrowedStride[0] = pic.iStride[0];
+            p.m_iBorrowedStride[1] = pic.iStride[1];
+            try {
+                m_Ready.push_back(std::move(p));
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+            return true;
+        }
         const size_t size = static_cast<size_t>(p.m_iWidth) * p.m_iHeight +
                             2 * static_cast<size_t>(p.ChromaWidth()) * p.ChromaHeight();
         try {
@@ -331,7 +363,7 @@ private:
             const int32_t srcStride = pic.iStride[i == 0 ? 0 : 1];
             for (int32_t r = 0; r < rows; ++r)
                 std::memcpy(q.Plane(i) + static_cast<size_t>(r) * q.Stride(i),
-                            pic.pPlane[i] + static_cast<size_t>(r) * srcStride, static_cast<size_t>(q.Stride(i)));
+                            pic.pPlane[i] + static_cast<size_t>(r) * srcStride, static_cast<size_t>(q.RowBytes(i)));
         }
         return true;
     }
@@ -343,7 +375,8 @@ private:
     }
 
     // The oldest queued picture becomes the one handed out; it stays valid
-    // until the next call hands out another.
+    // until the next call hands out another, or, when it is OpenH264's own,
+    // until the next call into the decoder.
     bool HandOut()
     {
         if (m_Ready.empty())

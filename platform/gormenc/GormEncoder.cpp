@@ -185,7 +185,7 @@ public:
     int32_t GetParameters(SVCEncodingParam* pParam) override
     {
         std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-        if (!pParam || !m_pWels)
+        if (!pParam || !xConfigured())
             return GORMENC_E_STATE;
         *pParam = m_Param;
         return GORMENC_OK;
@@ -197,27 +197,35 @@ public:
         std::lock_guard<std::recursive_mutex> lock(m_Mutex);
         GormWelsEncClose(m_pWels);
         m_pWels = nullptr;
+        m_bOpenPending = false;
         return GORMENC_OK;
     }
 
     int32_t EncodePicture(const unsigned char* pSrc, FrameBSInfo* pInfo) override
     {
         std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-        if (!pSrc || !pInfo || !m_pWels)
+        if (!pSrc || !pInfo || !xWels())
             return videoFrameTypeInvalid;
+        // An I420 picture of the encoder's own even size is encoded where
+        // it lies; any other is converted (and scaled) into the module's own.
+        const SpatialLayerConfig& top = m_Param.spatial_layers[m_Param.spatial_layer_num - 1];
+        if (m_Param.input_csp == videoFormatI420 && top.video_width == m_Param.pic_width &&
+            top.video_height == m_Param.pic_height && m_Param.pic_width % 2 == 0 && m_Param.pic_height % 2 == 0) {
+            const size_t luma = static_cast<size_t>(m_Param.pic_width) * m_Param.pic_height;
+            const unsigned char* planes[3] = {pSrc, pSrc + luma, pSrc + luma + luma / 4};
+            const int strides[3] = {m_Param.pic_width, m_Param.pic_width / 2, m_Param.pic_width / 2};
+            return xEncodePlanes(planes, strides, xNextTimeStamp(), pInfo);
+        }
         if (!xConvert(pSrc, m_Input))
             return videoFrameTypeInvalid;
-        // Rate control paces by time stamp: the synchronous road has none,
-        // so pictures are spaced at the configured rate.
-        const float fps = m_Param.frame_rate > 0.0f ? m_Param.frame_rate : kDefaultFrameRate;
-        m_Input.timeStamp = static_cast<uint32_t>(static_cast<float>(m_uFrames++) * 1000.0f / fps);
+        m_Input.timeStamp = xNextTimeStamp();
         return xEncode(m_Input, pInfo);
     }
 
     int32_t EncodeParameterSets(FrameBSInfo* pInfo) override
     {
         std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-        if (!pInfo || !m_pWels)
+        if (!pInfo || !xWels())
             return GORMENC_E_STATE;
         if (GormWelsEncParameterSets(m_pWels, &m_Frame) != 0)
             return GORMENC_E_ENCODE;
@@ -231,7 +239,7 @@ public:
             return GORMENC_E_PARAM;
         {
             std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-            if (!m_pWels || !m_pSink)
+            if (!xConfigured() || !m_pSink)
                 return GORMENC_E_STATE;
             if (!xConvert(pSrc, *pic))
                 return GORMENC_E_ENCODE;
@@ -252,7 +260,7 @@ public:
     int32_t EncodePausePicture(const unsigned char* pSrc, FrameBSInfo* pInfo) override
     {
         std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-        if (!pSrc || !pInfo || !m_pWels)
+        if (!pSrc || !pInfo || !xConfigured())
             return GORMENC_E_STATE;
         SVCEncodingParam p = m_Param;
         p.spatial_layer_num = 1;
@@ -284,9 +292,12 @@ public:
     int32_t RequestIntraFrame(int32_t bIDR) override
     {
         std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-        if (!m_pWels)
+        if (!xConfigured())
             return GORMENC_E_STATE;
         if (!bIDR)
+            return GORMENC_OK;
+        // An encoder still to be opened starts with an IDR in any case.
+        if (m_bOpenPending)
             return GORMENC_OK;
         return GormWelsEncForceIdr(m_pWels) == 0 ? GORMENC_OK : GORMENC_E_ENCODE;
     }
@@ -305,7 +316,7 @@ public:
         default:
             break;
         }
-        if (!m_pWels)
+        if (!xConfigured())
             return GORMENC_E_STATE;
         SVCEncodingParam p = m_Param;
         switch (eOptionId) {
@@ -323,6 +334,8 @@ public:
             return xReopen(p);
         case ENCODER_LTR_RECOVERY_REQUEST: {
             const LTR_Recover_Request_s& r = *static_cast<const LTR_Recover_Request_s*>(pOption);
+            if (!xWels())
+                return GORMENC_E_ENCODE;
             return GormWelsEncLtrRecover(m_pWels, r.nFeedback_type, r.nIDR_pic_id, r.nLast_correct_frame_num,
                                          r.nCurrent_frame_num) == 0
                        ? GORMENC_OK
@@ -330,6 +343,8 @@ public:
         }
         case ENCODER_LTR_MARKING_FEEDBACK: {
             const LTR_Marking_Feedback_s& m = *static_cast<const LTR_Marking_Feedback_s*>(pOption);
+            if (!xWels())
+                return GORMENC_E_ENCODE;
             return GormWelsEncLtrMarked(m_pWels, m.nFeedback_type, m.nIDR_pic_id, m.nLTR_frame_num) == 0
                        ? GORMENC_OK
                        : GORMENC_E_ENCODE;
@@ -344,20 +359,39 @@ public:
     }
 
 private:
+    // Takes checked parameters. OpenH264 itself is opened with them when
+    // it is first needed: the engine sets an encoder up and then sets it
+    // again (and once more for the size of the first picture) before it
+    // encodes anything, and each opening costs buffers of the full picture
+    // size set up and cleared.
     int32_t xOpen(const SVCEncodingParam& p)
     {
         const int32_t r = CheckParam(p);
         if (r != GORMENC_OK)
             return r;
-        const GormWelsConfig c = ToConfig(p);
-        GormWelsEncoder* pWels = nullptr;
-        if (GormWelsEncOpen(&pWels, &c) != 0)
-            return GORMENC_E_ENCODE;
         GormWelsEncClose(m_pWels);
-        m_pWels = pWels;
+        m_pWels = nullptr;
+        m_bOpenPending = true;
         m_Param = p;
         m_uFrames = 0;
         return GORMENC_OK;
+    }
+
+    bool xConfigured() const { return m_pWels || m_bOpenPending; }
+
+    // The OpenH264 encoder, opened now if it is still to be; null when it
+    // cannot be (the module then stays unconfigured).
+    GormWelsEncoder* xWels()
+    {
+        if (m_bOpenPending) {
+            m_bOpenPending = false;
+            const GormWelsConfig c = ToConfig(m_Param);
+            if (GormWelsEncOpen(&m_pWels, &c) != 0) {
+                GormWelsEncClose(m_pWels);
+                m_pWels = nullptr;
+            }
+        }
+        return m_pWels;
     }
 
     // Layer sizes or counts may change, which OpenH264 only takes at a new
@@ -393,13 +427,27 @@ private:
         return buf;
     }
 
+    // Rate control paces by time stamp: the synchronous road has none, so
+    // pictures are spaced at the configured rate.
+    uint32_t xNextTimeStamp()
+    {
+        const float fps = m_Param.frame_rate > 0.0f ? m_Param.frame_rate : kDefaultFrameRate;
+        return static_cast<uint32_t>(static_cast<float>(m_uFrames++) * 1000.0f / fps);
+    }
+
     int32_t xEncode(CPicture& in, FrameBSInfo* pInfo)
     {
         const SpatialLayerConfig& top = m_Param.spatial_layers[m_Param.spatial_layer_num - 1];
         CPicture& pic = xScaled(in, top.video_width, top.video_height, m_Scaled);
         const unsigned char* planes[3] = {pic.Plane(0), pic.Plane(1), pic.Plane(2)};
         const int strides[3] = {pic.Stride(0), pic.Stride(1), pic.Stride(2)};
-        if (GormWelsEncEncode(m_pWels, planes, strides, in.timeStamp, &m_Frame) != 0)
+        return xEncodePlanes(planes, strides, in.timeStamp, pInfo);
+    }
+
+    int32_t xEncodePlanes(const unsigned char* const planes[3], const int strides[3], uint32_t timeStamp,
+                          FrameBSInfo* pInfo)
+    {
+        if (GormWelsEncEncode(m_pWels, planes, strides, timeStamp, &m_Frame) != 0)
             return videoFrameTypeInvalid;
         if (m_Frame.eFrameType == videoFrameTypeSkip)
             return videoFrameTypeSkip;
@@ -474,7 +522,7 @@ private:
                 m_Queue.pop_front();
             }
             std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-            if (!info || !m_pWels || !m_pSink || pic->width != m_Param.pic_width || pic->height != m_Param.pic_height)
+            if (!info || !xWels() || !m_pSink || pic->width != m_Param.pic_width || pic->height != m_Param.pic_height)
                 continue;
             const int32_t type = xEncode(*pic, info.get());
             if (type != videoFrameTypeInvalid && type != videoFrameTypeSkip)
@@ -498,6 +546,7 @@ private:
     std::recursive_mutex m_Mutex; // the OpenH264 encoder, the parameters and the buffers
     IEncoderSink* m_pSink;
     GormWelsEncoder* m_pWels = nullptr;
+    bool m_bOpenPending = false;  // m_Param taken, OpenH264 not opened yet
     uint32_t m_uFrames = 0;
     SVCEncodingParam m_Param{};
     CPicture m_Input;

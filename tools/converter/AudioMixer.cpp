@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,8 @@ namespace {
 constexpr DWORD kWindowBytes = 524288000;
 constexpr DWORD kWindowMs = 16384000;
 constexpr size_t kMaxOffsetDigits = 9;
+// Milliseconds of PCM mixed and written at a time.
+constexpr DWORD kBlockMs = 1024;
 // A track of the whole 32-bit time line needs 2 + 2^32 / kWindowMs points.
 constexpr int kMaxPointsPerTrack = 2 + static_cast<int>(0x100000000ull / kWindowMs) + 1;
 
@@ -172,12 +175,11 @@ int RVNAudioMixer::addTracker(const char* path)
     return 0;
 }
 
-bool RVNAudioMixer::mixBetween(DWORD from, DWORD to, BYTE* out, size_t& size)
+int RVNAudioMixer::playingTracks(DWORD from, DWORD to, int* playing) const
 {
-    const size_t n = static_cast<size_t>(to - from) * RVN_PCM_BYTES_PER_MS;
-    std::unique_ptr<BYTE[]> a, b;
+    int count = 0;
     for (int i = 0; i < m_nTracks; ++i) {
-        Track& t = *m_tracks[i];
+        const Track& t = *m_tracks[i];
         if (t.cursor == t.end || t.cursor != from)
             continue;
         if (t.end < to) {
@@ -186,37 +188,66 @@ bool RVNAudioMixer::mixBetween(DWORD from, DWORD to, BYTE* out, size_t& size)
                         static_cast<int>(to));
             continue;
         }
-        if (a && b) {
-            int count = 0;
-            MMMixerAudioStream(reinterpret_cast<short*>(out), count, reinterpret_cast<short*>(a.get()),
-                               reinterpret_cast<short*>(b.get()), static_cast<int>(n / 2));
-            std::memcpy(b.get(), out, n);
-            a.reset();
-            i = -1;  // the tracks already read no longer stand at from
-            continue;
-        }
-        std::unique_ptr<BYTE[]>& into = a ? b : a;
-        into = Allocate(n);
-        if (!into) {
-            std::printf(&into == &a ? "RVNAudioMixer::mixBetween malloc src1 failed!\n"
-                                    : "RVNAudioMixer::mixBetween malloc src2 failed!\n");
-            return false;
-        }
-        const size_t got = std::fread(into.get(), 1, n, t.file.get());
-        if (got < n) {
-            std::printf("read from file only %d, expect %d\n", static_cast<int>(got), static_cast<int>(n));
-            std::printf("unpossible tracker[%d] %d - %d\n", i, static_cast<int>(t.start), static_cast<int>(t.end));
-            return false;
-        }
-        t.cursor += to - from;
+        playing[count++] = i;
     }
-    if (!a && !b) {
+    return count;
+}
+
+bool RVNAudioMixer::readTrack(int index, BYTE* into, size_t n)
+{
+    Track& t = *m_tracks[index];
+    const size_t got = std::fread(into, 1, n, t.file.get());
+    if (got == n)
+        return true;
+    std::printf("read from file only %d, expect %d\n", static_cast<int>(got), static_cast<int>(n));
+    std::printf("unpossible tracker[%d] %d - %d\n", index, static_cast<int>(t.start), static_cast<int>(t.end));
+    return false;
+}
+
+bool RVNAudioMixer::mixBlock(const int* playing, int count, size_t n, BYTE* out, BYTE* a, BYTE* b)
+{
+    if (count == 0) {
         std::memset(out, 0, n);
-    } else {
-        int count = 0;
-        MMMixerAudioStream(reinterpret_cast<short*>(out), count, reinterpret_cast<short*>(a ? a.get() : b.get()),
-                           a ? reinterpret_cast<short*>(b.get()) : nullptr, static_cast<int>(n / 2));
+        return true;
     }
+    const int samples = static_cast<int>(n / 2);
+    int mixed = 0;
+    short* const sa = reinterpret_cast<short*>(a);
+    short* const sb = reinterpret_cast<short*>(b);
+    if (!readTrack(playing[0], a, n))
+        return false;
+    if (count > 1 && !readTrack(playing[1], b, n))
+        return false;
+    // Pairwise in table order: the first two, then that result with the
+    // third, and so on; the running result stays in b (the mixer reads each
+    // sample before it writes it, so it may mix in place).
+    for (int k = 2; k < count; ++k) {
+        MMMixerAudioStream(sb, mixed, sa, sb, samples);
+        if (!readTrack(playing[k], a, n))
+            return false;
+    }
+    MMMixerAudioStream(reinterpret_cast<short*>(out), mixed, sa, count > 1 ? sb : nullptr, samples);
+    return true;
+}
+
+bool RVNAudioMixer::mixBetween(DWORD from, DWORD to, BYTE* out, size_t& size)
+{
+    const size_t n = static_cast<size_t>(to - from) * RVN_PCM_BYTES_PER_MS;
+    int playing[RVN_MIXER_MAX_TRACKS];
+    const int count = playingTracks(from, to, playing);
+    std::unique_ptr<BYTE[]> a, b;
+    if (count > 0 && !(a = Allocate(n))) {
+        std::printf("RVNAudioMixer::mixBetween malloc src1 failed!\n");
+        return false;
+    }
+    if (count > 1 && !(b = Allocate(n))) {
+        std::printf("RVNAudioMixer::mixBetween malloc src2 failed!\n");
+        return false;
+    }
+    if (!mixBlock(playing, count, n, out, a.get(), b.get()))
+        return false;
+    for (int k = 0; k < count; ++k)
+        m_tracks[playing[k]]->cursor += to - from;
     size = n;
     return true;
 }
@@ -233,26 +264,41 @@ int RVNAudioMixer::start()
         std::printf("create output file %s failed: %s\n", name.c_str(), std::strerror(errno));
         return RVN_EXIT_OUTPUT;
     }
+    // One block of output and two of sources serve every window: a window
+    // (and a silent gap, however long) is mixed and written a block at a
+    // time, so memory stays the same whatever the length of the recording.
+    DWORD longest = 0;
+    for (int i = 0; i + 1 < m_nPoints; ++i)
+        longest = std::max(longest, m_points[i + 1] - m_points[i]);
+    const size_t blockBytes = static_cast<size_t>(std::min(longest, kBlockMs)) * RVN_PCM_BYTES_PER_MS;
+    std::unique_ptr<BYTE[]> out, a, b;
+    if (blockBytes > 0 &&
+        (!(out = Allocate(blockBytes)) || !(a = Allocate(blockBytes)) || !(b = Allocate(blockBytes)))) {
+        std::printf("mix error for malloc -1\n");
+        return -1;
+    }
     for (int i = 0; i + 1 < m_nPoints; ++i) {
         const DWORD p = m_points[i];
         const DWORD q = m_points[i + 1];
-        const size_t expected = static_cast<size_t>(q - p) * RVN_PCM_BYTES_PER_MS;
-        std::unique_ptr<BYTE[]> buffer = Allocate(expected);
-        if (!buffer) {
-            std::printf("mix error for malloc -1\n");
-            return -1;
+        int playing[RVN_MIXER_MAX_TRACKS];
+        const int count = playingTracks(p, q, playing);
+        for (DWORD from = p; from < q;) {
+            const DWORD to = q - from > kBlockMs ? from + kBlockMs : q;
+            const size_t size = static_cast<size_t>(to - from) * RVN_PCM_BYTES_PER_MS;
+            if (!mixBlock(playing, count, size, out.get(), a.get(), b.get())) {
+                std::printf("mix error from %d to %d at chanel %d\n", static_cast<int>(p), static_cast<int>(q), i);
+                return -1;
+            }
+            const size_t written = std::fwrite(out.get(), 1, size, m_fpOut.get());
+            if (written < size) {
+                std::printf("mix error when write output file since %d!=%d\n", static_cast<int>(written),
+                            static_cast<int>(size));
+                return -1;
+            }
+            from = to;
         }
-        size_t size = 0;
-        if (!mixBetween(p, q, buffer.get(), size)) {
-            std::printf("mix error from %d to %d at chanel %d\n", static_cast<int>(p), static_cast<int>(q), i);
-            return -1;
-        }
-        const size_t written = std::fwrite(buffer.get(), 1, size, m_fpOut.get());
-        if (written < size) {
-            std::printf("mix error when write output file since %d!=%d\n", static_cast<int>(written),
-                        static_cast<int>(size));
-            return -1;
-        }
+        for (int k = 0; k < count; ++k)
+            m_tracks[playing[k]]->cursor += q - p;
     }
     return 0;
 }

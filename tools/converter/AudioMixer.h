@@ -54,6 +54,14 @@ private:
     void add_split_point(DWORD start, DWORD end);
     void add_split_point(DWORD point);
     bool hasPoint(DWORD point) const;
+    // The tracks that play through the whole of [from, to), in table order,
+    // into playing; returns their count.
+    int playingTracks(DWORD from, DWORD to, int* playing) const;
+    // Reads the next n bytes of a track; false (reported) when it has fewer.
+    bool readTrack(int index, BYTE* into, size_t n);
+    // Mixes the next n bytes of every playing track into out (zeros when
+    // none plays), with a and b as the sources' buffers of n bytes each.
+    bool mixBlock(const int* playing, int count, size_t n, BYTE* out, BYTE* a, BYTE* b);
 
     std::unique_ptr<Track> m_tracks[RVN_MIXER_MAX_TRACKS];
     int m_nTracks;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 
 namespace rvntool {
 
@@ -21,6 +22,15 @@ CFilePtr OpenOutputFile(const std::string& name, bool exclusive)
         errno = saved;
     }
     return fp;
+}
+
+bool CFileBuffer::Attach(FILE* fp)
+{
+    if (!fp)
+        return false;
+    if (!m_buffer)
+        m_buffer.reset(new (std::nothrow) char[kSize]);
+    return m_buffer && std::setvbuf(fp, m_buffer.get(), _IOFBF, kSize) == 0;
 }
 
 }  // namespace rvntool

@@ -22,4 +22,20 @@ using CFilePtr = std::unique_ptr<FILE, CFileCloser>;
 // with the name.
 CFilePtr OpenOutputFile(const std::string& name, bool exclusive);
 
+// A large stdio buffer for a file read or written in long runs, so that it
+// takes a few large system calls instead of one per 4 KiB. The buffer must
+// outlive every file it is attached to: its owner declares it before the
+// file's pointer and closes a file before attaching the next.
+class CFileBuffer
+{
+public:
+    static constexpr size_t kSize = 256 * 1024;
+
+    // False (the file keeps its own buffer) when no memory is to be had.
+    bool Attach(FILE* fp);
+
+private:
+    std::unique_ptr<char[]> m_buffer;
+};
+
 }  // namespace rvntool

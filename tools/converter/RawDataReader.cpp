@@ -34,6 +34,7 @@ void RawDataReader::CFreeDeleter::operator()(BYTE* p) const
 RawDataReader::RawDataReader(const char* path)
     : m_strPath(path ? path : ""),
       m_llSize(-1),
+      m_llPos(0),
       m_nMode(RVN_READER_NORMAL),
       m_nSplitCounter(1),
       m_bSplitNeedsHeader(true),
@@ -46,7 +47,9 @@ RawDataReader::RawDataReader(const char* path)
 int RawDataReader::init()
 {
     m_llSize = -1;
+    m_fp.reset();
     m_fp.reset(std::fopen(m_strPath.c_str(), "rb"));
+    m_readBuffer.Attach(m_fp.get());
     if (!m_fp) {
         RVN_LOCATION();
         std::printf("error file open %s\n", m_strPath.c_str());
@@ -62,6 +65,7 @@ int RawDataReader::init()
     if (fseeko(m_fp.get(), 0, SEEK_END) == 0)
         m_llSize = ftello(m_fp.get());
     fseeko(m_fp.get(), 0, SEEK_SET);
+    m_llPos = 0;
     return m_llSize < 0 ? 1 : 0;
 }
 
@@ -157,7 +161,7 @@ void RawDataReader::reportOnce(int64_t pos, const std::string& text)
 
 int64_t RawDataReader::getCurrPos() const
 {
-    return m_fp ? static_cast<int64_t>(ftello(m_fp.get())) : -1;
+    return m_fp ? m_llPos : -1;
 }
 
 int RawDataReader::readAll(ISessionHandler* handler)
@@ -246,6 +250,7 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
     }
     rvntool::CProgress progress;
     int64_t pos = offset;
+    m_llPos = pos;
     while (pos - offset < length && pos < m_llSize) {
         progress.Show(static_cast<double>(pos - offset), static_cast<double>(length));
 
@@ -274,10 +279,11 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
                 return 1;
             if (fseeko(m_fp.get(), next, SEEK_SET) != 0)
                 return readFailed(next);
-            pos = next;
+            pos = m_llPos = next;
             continue;
         }
         pos += static_cast<int64_t>(sizeof(head));
+        m_llPos = pos;
         if (payloadLen == 0) {
             writeSplit(head, sizeof(head));
             continue;
@@ -294,6 +300,7 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
         if (got < payloadLen)
             return readFailed(pos);
         pos += static_cast<int64_t>(got);
+        m_llPos = pos;
 
         const DWORD used = handler->consume(type, timestamp, payload, payloadLen);
         // The record that shows the cut is the first of the next split file

@@ -83,8 +83,12 @@ private:
     };
 
     std::string m_strPath;
+    rvntool::CFileBuffer m_readBuffer;  // before m_fp: it outlives the file
     rvntool::CFilePtr m_fp;
     int64_t m_llSize;
+    // The file offset after the record just read, kept as the reader moves so
+    // that asking for it costs no call into the file.
+    int64_t m_llPos;
     int m_nMode;
     std::string m_strSplitName;
     rvntool::CFilePtr m_fpSplit;

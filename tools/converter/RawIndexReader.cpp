@@ -24,8 +24,9 @@ constexpr DWORD kIndexRecordHead = 19;
 // Index files of the longest meetings stay far below this; anything larger
 // is not an index file.
 constexpr long long kMaxIndexFileSize = 1LL << 30;
-// The working buffers the modes give their ciphers too.
-constexpr DWORD kCipherBufferSize = 0x100000;
+// The check cipher deciphers nothing: its working buffers only need to
+// exist, and 4 MiB of them zeroed for every run would be set-up for nothing.
+constexpr DWORD kCipherBufferSize = 1024;
 
 // The two key-description forms: 17 to 19 without an IV, 20 and 21 with one.
 bool EventHasIV(int event)

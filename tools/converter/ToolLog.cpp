@@ -27,14 +27,33 @@ void Location(const char* file, int line)
     std::printf("[%s:%d]", BaseName(file), line);
 }
 
+CProgress::~CProgress()
+{
+    flush();
+}
+
 void CProgress::Show(double done, double total)
 {
     const double percent = total > 0 ? done * 100.0 / total : 0.0;
     const int shown = static_cast<int>(std::lround(percent * 100.0));
     if (shown == m_nLast)
         return;
+    const bool wholeChanged = m_nLast < 0 || shown / 100 != m_nLast / 100;
     m_nLast = shown;
-    std::fprintf(stderr, "progress %.2f%%\r", percent);
+    char text[48];
+    const int n = std::snprintf(text, sizeof(text), "progress %d.%02d%%\r", shown / 100, shown % 100);
+    if (n > 0)
+        m_strPending.append(text, static_cast<size_t>(n) < sizeof(text) ? static_cast<size_t>(n) : sizeof(text) - 1);
+    if (wholeChanged)
+        flush();
+}
+
+void CProgress::flush()
+{
+    if (m_strPending.empty())
+        return;
+    std::fwrite(m_strPending.data(), 1, m_strPending.size(), stderr);
+    m_strPending.clear();
 }
 
 }  // namespace rvntool

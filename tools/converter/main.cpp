@@ -7,6 +7,10 @@
 
 int main(int argc, char** argv)
 {
+    // The modes print a line per record or frame: a full buffer writes them
+    // out in a few large writes instead of one each, also to a terminal.
+    static char outBuffer[1 << 16];
+    std::setvbuf(stdout, outBuffer, _IOFBF, sizeof(outBuffer));
     if (argc < 2) {
         printUsage();
         return 1;

@@ -407,9 +407,16 @@ int32_t CMvxVideoProcessing::RunPipeline(const MvxVideoFormat& formatIn, unsigne
             return MVX_E_INVALIDARG;
         if (dataLen < GetI420Layout(format.width, format.height).size)
             return MVX_E_INVALIDARG;
-        int32_t hr = Scale(format, pData, delivered.Out());
-        if (hr != MVX_S_OK)
-            return hr;
+        if (pSample && !converted.Get() && format.width == out.width && format.height == out.height) {
+            // A sample that already has the output's type and size goes on
+            // as it is: a copy would change nothing.
+            pSample->AddRef();
+            delivered.Reset(pSample);
+        } else {
+            int32_t hr = Scale(format, pData, delivered.Out());
+            if (hr != MVX_S_OK)
+                return hr;
+        }
     }
     DoDeliverImage(delivered.Get());
     *ppDelivered = delivered.Detach();

@@ -40,6 +40,7 @@ CMMRTPSessionBase::CMMRTPSessionBase(IMvxRTPSessionSink* sink, uint32_t sourceId
       m_wFecSeq(0),
       m_bRetryEveryStoredFec(false),
       m_bFecModelMissing(false),
+      m_dwMediaRemovals(0),
       m_dwFirstRecvTime(0),
       m_dwLastRecvTime(0),
       m_bFirstPacket(true),
@@ -355,16 +356,26 @@ void CMMRTPSessionBase::updateMediaDataInfo(uint32_t ts, uint16_t seq)
         return;
     std::map<uint16_t, stMvxRtpDataInfo>::iterator it = entry->mapDataInfo.find(start);
     if (it == entry->mapDataInfo.end())
-        it = entry->mapDataInfo.insert(std::make_pair(start, stMvxRtpDataInfo{start, 1, false, false})).first;
+        it = entry->mapDataInfo
+                 .insert(std::make_pair(start, stMvxRtpDataInfo{start, 1, false, false, m_dwMediaRemovals}))
+                 .first;
     stMvxRtpDataInfo& info = it->second;
     if (info.bComplete)
         return;
-    unsigned short end = start;
-    bool found = findEndSeq(start, end);
+    // The packets from the start to the last one counted have no end among
+    // them (else the unit would be complete): while none of them has gone,
+    // the walk from the start would pass them all, and it goes on from the
+    // last of them instead.
+    unsigned short from = start;
+    if (info.dwCountedAt == m_dwMediaRemovals && info.nPacketCount > 1)
+        from = static_cast<unsigned short>(start + info.nPacketCount - 1);
+    unsigned short end = from;
+    bool found = findEndSeq(from, end);
     int32_t span = static_cast<uint16_t>(end - start) + 1;
     if (info.nPacketCount <= span) {
         info.nPacketCount = span;
         info.bComplete = found;
+        info.dwCountedAt = m_dwMediaRemovals;
     }
 }
 
@@ -480,6 +491,8 @@ void CMMRTPSessionBase::checkAllLists()
         if (it == m_mapTSInfo.end())
             continue;
         const stMvxRtpTSInfo* entry = it->second.get();
+        if (!entry->vecMediaSeq.empty())
+            ++m_dwMediaRemovals;
         for (uint16_t seq : entry->vecMediaSeq)
             m_mapMediaPacket.erase(seq);
         for (uint16_t seq : entry->vecFecSeq) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -75,6 +76,10 @@ struct stMvxRtpDataInfo
     int32_t nPacketCount;  // first to last known packet of the unit
     bool bDelivered;
     bool bComplete;        // last packet found with no gap before it
+    // The media list's removal count when nPacketCount was last found: while
+    // it holds, the packets up to the last known one are all still there and
+    // the search for the unit's end goes on from that packet.
+    uint32_t dwCountedAt;
 };
 
 // Bookkeeping of one RTP timestamp.
@@ -200,6 +205,9 @@ protected:
     // model: that attempt is not free of effects and is repeated.
     bool m_bFecModelMissing;
     MvxRtpTSAgeIndex m_setTSByCreateTime;
+    // Batches of media packets removed from the media list so far: what was
+    // learnt about the list's runs of packets holds only while it stays.
+    uint32_t m_dwMediaRemovals;
     uint32_t m_dwFirstRecvTime;
     uint32_t m_dwLastRecvTime;
     bool m_bFirstPacket;
@@ -257,4 +265,10 @@ protected:
     int getFUPacketsPayloadSize(uint16_t start, uint16_t end);
 
     unsigned char m_byNalHeader;
+    // The first fragment each middle fragment was found to belong to, since
+    // the media list last lost packets: a fragment whose predecessor is in
+    // here finds its unit's first fragment at once instead of walking back
+    // over the whole unit, so a unit of n fragments costs n steps, not n².
+    std::unordered_map<uint16_t, uint16_t> m_mapUnitStart;
+    uint32_t m_dwUnitStartRemovals;
 };

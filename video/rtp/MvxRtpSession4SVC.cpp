@@ -97,7 +97,7 @@ void ForEachAggregatedUnit(const CMvxRtpPacket* packet, const char* who, F onUni
 }  // namespace
 
 CMMRTPSession4SVC::CMMRTPSession4SVC(IMvxRTPSessionSink* sink, uint32_t sourceId)
-    : CMMRTPSessionBase(sink, sourceId), m_byNalHeader(0)
+    : CMMRTPSessionBase(sink, sourceId), m_byNalHeader(0), m_dwUnitStartRemovals(0)
 {
 }
 
@@ -216,6 +216,10 @@ bool CMMRTPSession4SVC::findStartSeq(unsigned short seq, unsigned short& start)
     }
     if (!IsFuFragment(packet))
         return false;
+    if (m_dwUnitStartRemovals != m_dwMediaRemovals) {
+        m_mapUnitStart.clear();
+        m_dwUnitStartRemovals = m_dwMediaRemovals;
+    }
     uint16_t s = seq;
     for (int step = 1; step < 0x10000; ++step) {
         --s;
@@ -225,10 +229,19 @@ bool CMMRTPSession4SVC::findStartSeq(unsigned short seq, unsigned short& start)
         unsigned char fu = FuHeader(earlier);
         if (fu & 0x80) {
             start = s;
+            m_mapUnitStart[seq] = start;
             return true;
         }
         if (fu & 0x40)
             return false;
+        // A middle fragment whose walk back already ended at a first
+        // fragment: the rest of this walk would be the same.
+        std::unordered_map<uint16_t, uint16_t>::const_iterator known = m_mapUnitStart.find(s);
+        if (known != m_mapUnitStart.end()) {
+            start = known->second;
+            m_mapUnitStart[seq] = start;
+            return true;
+        }
     }
     return false;
 }

@@ -142,7 +142,6 @@ TEST_F(PDObjectFactoryTest, RecordsWithoutAClassOfTheirOwnRewriteByteIdentical)
     } const kCases[] = {
         {"text run", Record(5, body)},
         {"unknown 14", Record(14, body)},
-        {"string object", Record(48, body)},
         {"unknown 200", Record(200, body)},
         {"encrypted object", Record(253, body)},
         {"unknown 300", Record(300, body)},

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/converter/bench/AccessUnits.h"
 #include "video/codec/MvxGormVP.h"
 #include "video/codec/MvxModule.h"
 #include "video/codec/MvxSvcDecoderApi.h"
@@ -33,61 +34,6 @@ struct ModuleCloser
     void operator()(void* handle) const { dlclose(handle); }
 };
 using ModuleHandle = std::unique_ptr<void, ModuleCloser>;
-
-bool ReadFile(const char* path, std::vector<unsigned char>& out)
-{
-    FILE* f = std::fopen(path, "rb");
-    if (!f)
-        return false;
-    unsigned char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
-        out.insert(out.end(), buf, buf + n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
-struct Span
-{
-    size_t begin;
-    size_t end;
-};
-
-// Splits an Annex-B stream into access units: a unit ends before the first
-// parameter set, SEI or delimiter after its pictures' slices, or before a
-// slice that starts a new picture (first_mb_in_slice 0).
-std::vector<Span> SplitAccessUnits(const std::vector<unsigned char>& s)
-{
-    std::vector<size_t> nals; // offsets of the start codes
-    for (size_t i = 0; i + 3 < s.size(); ++i) {
-        if (s[i] == 0 && s[i + 1] == 0 && s[i + 2] == 1) {
-            nals.push_back(i > 0 && s[i - 1] == 0 ? i - 1 : i);
-            i += 2;
-        }
-    }
-    std::vector<Span> units;
-    size_t unitStart = 0;
-    bool unitHasSlice = false;
-    for (size_t k = 0; k < nals.size(); ++k) {
-        const size_t header = s[nals[k]] == 0 && s[nals[k] + 1] == 0 && s[nals[k] + 2] == 0 ? nals[k] + 4 : nals[k] + 3;
-        if (header >= s.size())
-            break;
-        const int type = s[header] & 0x1F;
-        const bool slice = type == 1 || type == 5;
-        const bool newPicture = slice && header + 1 < s.size() && (s[header + 1] & 0x80) != 0;
-        const bool prefix = type == 6 || type == 7 || type == 8 || type == 9;
-        if (unitHasSlice && (prefix || newPicture)) {
-            units.push_back({unitStart, nals[k]});
-            unitStart = nals[k];
-            unitHasSlice = false;
-        }
-        unitHasSlice = unitHasSlice || slice;
-    }
-    if (unitHasSlice)
-        units.push_back({unitStart, s.size()});
-    return units;
-}
 
 template <typename Fn>
 Fn Symbol(void* handle, const char* name)
@@ -139,6 +85,8 @@ int64_t EncodedBytes(const FrameBSInfo& info)
 
 } // namespace
 
+using rvnbench::Span;
+
 int main(int argc, char** argv)
 {
     if (argc != 2 && argc != 4 && argc != 5) {
@@ -154,11 +102,11 @@ int main(int argc, char** argv)
     const std::string dir = argc == 5 ? argv[4] : MODULE_DIR;
 
     std::vector<unsigned char> stream;
-    if (!ReadFile(argv[1], stream)) {
+    if (!rvnbench::ReadFile(argv[1], stream)) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
     }
-    const std::vector<Span> units = SplitAccessUnits(stream);
+    const std::vector<Span> units = rvnbench::SplitAccessUnits(stream);
 
     ModuleHandle decMod = OpenModule(dir, H264DecoderDLL);
     ModuleHandle vpMod = OpenModule(dir, GormVPDLL);

@@ -1,72 +1,81 @@
 #!/usr/bin/env bash
-# Run by hand: times `rvntool v` on a 640x360 camera recording (10 minutes by
-# default) against rvn_codec_loop, which decodes, scales and encodes the same
-# frames with the same codec modules and nothing else, and prints the ratio.
-#   tools/converter/bench/rvntool_v_bench.sh [folder] [seconds] [runs]
-# Each program runs `runs` times (default 3), alternating; the best wall and
-# CPU times of each are compared, so that one disturbed run does not decide.
+# Run by hand: the CPU time of `rvntool v` against its matched floor,
+# rvn_codec_floor (the same codec libraries with the tool's encoder settings
+# and nothing else; on a clean recording its stream is the tool's ".avc" byte
+# for byte, which is checked), and against rvn_codec_loop (the tool's own codec
+# modules in a bare loop, with LOOP=1).
+#   tools/converter/bench/rvntool_v_bench.sh [folder] [pairs] [cpu]
+# Every run is pinned to one core (default 1), the programs alternate which
+# goes first, and the median of the pairs' ratios is reported with its spread
+# (paired.py). The cases are "seconds size loss%" lines, by default those
+# below; CASES="60 640x360 0" picks others.
 set -euo pipefail
 source "$(cd "$(dirname "$0")/../../.." && pwd)/scripts/lib.sh"
 
 out=${1:-$RVN_ROOT/build/bench-rvntool-v}
-seconds=${2:-600}
-runs=${3:-3}
+pairs=${2:-5}
+cpu=${3:-1}
 tree="$RVN_ROOT/build/release"
+cases=${CASES:-"10 640x360 0
+60 640x360 0
+60 640x360 1
+600 640x360 0
+600 640x360 1
+60 1280x720 0
+60 1280x720 1"}
 
 rvn_install_packages
 
 cmake -S "$RVN_ROOT" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
     -DRVN_BUILD_TESTS=OFF -DRVN_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$tree" -j "$(rvn_jobs)" --target rvntool rvn_sample_recording rvn_codec_loop mvxclient \
-    gormdec gormenc gormvp extractor
+cmake --build "$tree" -j "$(rvn_jobs)" --target rvntool rvn_sample_recording rvn_codec_floor rvn_codec_loop \
+    mvxclient gormdec gormenc gormvp extractor
 
-rm -rf "$out"
-mkdir -p "$out"
-echo "== making a ${seconds} s recording in $out"
-"$tree/out/rvn_sample_recording" "$out" "$seconds" keep-h264
-# A pause interval would drop frames from the converter's run only; both
-# programs must see every frame.
-rm -f "$out/pause_time.txt"
-
-# Runs a program with its output in a log and prints its wall and CPU seconds
-# (user + system, threads included). On a busy machine the CPU time is the
-# steadier figure; both are reported.
-measure() {
-    python3 - "$@" <<'PY'
-import resource, subprocess, sys, time
-log, cmd = sys.argv[1], sys.argv[2:]
-start = time.monotonic()
-with open(log, "wb") as out:
-    rc = subprocess.run(cmd, stdout=out, stderr=subprocess.STDOUT).returncode
-wall = time.monotonic() - start
-ru = resource.getrusage(resource.RUSAGE_CHILDREN)
-if rc != 0:
-    sys.exit(f"{cmd[0]} failed ({rc}); see {log}")
-print(f"{wall:.3f} {ru.ru_utime + ru.ru_stime:.3f}")
+bin="$tree/out"
+here=$(cd "$(dirname "$0")" && pwd)
+while read -r seconds size loss; do
+    [ -n "$seconds" ] || continue
+    dir="$out/${seconds}s-$size-loss$loss"
+    width=${size%x*} height=${size#*x}
+    if [ ! -f "$dir/cam.dat" ] || [ ! -f "$dir/sample.h264" ]; then
+        rm -rf "$dir"
+        mkdir -p "$dir"
+        "$bin/rvn_sample_recording" "$dir" "$seconds" keep-h264 "loss=$loss" "$size" >"$dir/recording.txt"
+        # A pause interval would drop frames from the tool's run only: both
+        # programs must see every frame.
+        rm -f "$dir/pause_time.txt"
+    fi
+    echo "== ${seconds} s ${size}, ${loss} % loss"
+    rm -rf "$dir/conv" && mkdir -p "$dir/conv"
+    "$bin/rvntool" v "$dir/cam.idx" "$dir/cam.dat" "$dir/conv/camera" >"$dir/rvntool.log" 2>&1
+    "$bin/rvn_codec_floor" "$dir/sample.h264" "$width" "$height" "$dir/floor.264" >"$dir/floor.log"
+    pairs_out=$(find "$dir/conv" -name 'camera_*.avc' | wc -l)
+    if [ "$loss" = 0 ]; then
+        if [ "$pairs_out" = 1 ] && cmp -s "$dir"/conv/camera_*.avc "$dir/floor.264"; then
+            echo "the floor's stream is the tool's .avc byte for byte"
+        else
+            echo "WARNING: the floor's stream differs from the tool's .avc (${pairs_out} output pairs)"
+        fi
+    fi
+    # The floor decodes the recorded stream whole; with loss the tool decodes
+    # a little less (what arrived) and conceals the rest.
+    RVN_BENCH_DIR="$here" LOOP="${LOOP:-0}" python3 - "$dir" "$bin" "$width" "$height" "$pairs" "$cpu" <<'PY'
+import os, shutil, sys
+sys.path.insert(0, os.environ["RVN_BENCH_DIR"])
+import paired
+d, b, w, h, pairs, cpu = sys.argv[1:]
+tool = ("rvntool v", f"{d}/rvntool.log", [f"{b}/rvntool", "v", f"{d}/cam.idx", f"{d}/cam.dat", f"{d}/conv/camera"])
+floor = ("floor", f"{d}/floor.log", [f"{b}/rvn_codec_floor", f"{d}/sample.h264", w, h])
+loop = ("codec loop", f"{d}/loop.log", [f"{b}/rvn_codec_loop", f"{d}/sample.h264", w, h])
+def fresh(name):
+    if name == "rvntool v":
+        shutil.rmtree(f"{d}/conv", ignore_errors=True)
+        os.makedirs(f"{d}/conv")
+r = paired.run_pairs(tool, floor, int(pairs), int(cpu), fresh)
+print(paired.describe("rvntool v", "floor", r))
+if os.environ.get("LOOP") == "1":
+    r = paired.run_pairs(tool, loop, int(pairs), int(cpu), fresh)
+    print(paired.describe("rvntool v", "codec loop", r))
 PY
-}
-
-tool_wall=() tool_cpu=() loop_wall=() loop_cpu=()
-for ((i = 1; i <= runs; ++i)); do
-    rm -rf "$out/conv"
-    mkdir -p "$out/conv"
-    read -r w c < <(measure "$out/rvntool.log" "$tree/out/rvntool" v "$out/cam.idx" "$out/cam.dat" "$out/conv/camera")
-    tool_wall+=("$w") tool_cpu+=("$c")
-    read -r w c < <(measure "$out/loop.log" "$tree/out/rvn_codec_loop" "$out/sample.h264" 640 360)
-    loop_wall+=("$w") loop_cpu+=("$c")
-    echo "run $i: rvntool v ${tool_wall[-1]} s (cpu ${tool_cpu[-1]} s), rvn_codec_loop ${loop_wall[-1]} s (cpu ${loop_cpu[-1]} s)"
-done
-
-frames=$(cat "$out"/conv/camera_*.off | wc -l)
-pairs=$(find "$out/conv" -name 'camera_*.avc' | wc -l)
-echo "rvntool v: ${frames} frames written (${pairs} output pairs)"
-echo "rvn_codec_loop: $(cat "$out/loop.log")"
-python3 - "${tool_wall[*]}" "${tool_cpu[*]}" "${loop_wall[*]}" "${loop_cpu[*]}" <<'PY'
-import sys
-tw, tc, lw, lc = (min(float(x) for x in a.split()) for a in sys.argv[1:])
-print(f"best rvntool v: {tw:.3f} s wall, {tc:.3f} s cpu")
-print(f"best rvn_codec_loop: {lw:.3f} s wall, {lc:.3f} s cpu")
-for name, r in (("wall", tw / lw), ("cpu", tc / lc)):
-    print(f"ratio rvntool v / codec loop ({name}): {r:.3f} (target 1.10: {'met' if r <= 1.10 else 'missed'})")
-PY
+done <<<"$cases"

@@ -191,6 +191,7 @@ int RlSessionHandler::init(int mode, RawDataReader* reader)
 {
     m_nMode = mode;
     m_pReader = reader;
+    m_splice = rvntool::CSpliceRun::FromEnv();
     m_pauseTime.load_pause_ts(m_szPrefix.c_str());
     std::printf("new output %s\n", m_szPrefix.c_str());
     if (!m_pConverter) {
@@ -241,7 +242,7 @@ void RlSessionHandler::update_paused_time(DWORD time)
 
 bool RlSessionHandler::check_skip(DWORD t)
 {
-    return rvntool::SpliceCheckSkip(m_pReader, m_szPrefix, "R_L", t, m_vecSplitTs, m_bSpliceGaveUp);
+    return rvntool::SpliceCheckSkip(m_pReader, m_splice, m_szPrefix, "R_L", t, m_vecSplitTs, m_bSpliceGaveUp);
 }
 
 int RlSessionHandler::load_split_ts()

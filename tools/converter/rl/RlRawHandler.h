@@ -12,6 +12,7 @@
 #include "tools/converter/PauseTime.h"
 #include "tools/converter/RawDataReader.h"
 #include "tools/converter/RawIndexReader.h"
+#include "tools/converter/video/SpliceInfo.h"
 #include "tools/converter/video/VideoConverter.h"
 
 class MCS_Pdu_SDrq_H264_Data;
@@ -89,6 +90,7 @@ private:
     tagEncrypt_key_info m_keyDesc;
     std::vector<MCS_User_Data_Packet*> m_vecUserPackets;
     RawDataReader* m_pReader;
+    rvntool::CSpliceRun m_splice;
     CPauseTime m_pauseTime;
     std::vector<DWORD> m_vecSplitTs;
     bool m_bSpliceGaveUp;

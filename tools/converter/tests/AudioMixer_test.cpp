@@ -172,6 +172,14 @@ TEST(AudioMixer, RunsCheckedAgainstAPythonMix)
         {"three tracks at once", {{"a_500.pcm", 400, 9000}, {"b_600.pcm", 200, 9000}, {"c_500.pcm", 300, 9000}},
          "mix_500.pcm", 400 * 32},
         {"refused names are left out", {{"noofset.pcm", 100, 100}, {"x_7.pcm", 3, 100}}, "mix_7.pcm", 3 * 32},
+        // Windows longer than the mixer's blocks: the limiter's hold runs on
+        // across block edges, and a long silence is written block by block.
+        {"long loud overlap", {{"a_0.pcm", 2500, 20000}, {"b_0.pcm", 2500, 20000}}, "mix_0.pcm", 2500 * 32},
+        {"three long tracks",
+         {{"a_0.pcm", 2100, 9000}, {"b_0.pcm", 2100, 9000}, {"c_0.pcm", 2300, 9000}},
+         "mix_0.pcm",
+         2300 * 32},
+        {"long gap", {{"a_0.pcm", 100, 8000}, {"b_5000.pcm", 100, 8000}}, "mix_0.pcm", 5100 * 32},
     };
     int seed = 1;
     for (const Case& c : kCases) {

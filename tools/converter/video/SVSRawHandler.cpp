@@ -159,6 +159,7 @@ int SVSSessionHandler::init(int mode, RawDataReader* reader)
 {
     m_pReader = reader;
     m_nMode = mode;
+    m_splice = rvntool::CSpliceRun::FromEnv();
     m_pauseTime.load_pause_ts(m_szPrefix.c_str());
     m_duration.load_duration(m_szPrefix.c_str());
     load_appshare_ts();
@@ -338,10 +339,10 @@ void SVSSessionHandler::check_svs_generator(DWORD end)
 bool SVSSessionHandler::check_skip(DWORD t)
 {
     bool skip = false;
-    if (rvntool::SpliceDecidedBySlice(m_pReader, skip))
+    if (rvntool::SpliceDecidedBySlice(m_pReader, m_splice, skip))
         return skip;
-    const int32_t n = rvntool::SpliceNum();
-    const int32_t total = rvntool::SpliceTotal();
+    const int32_t n = m_splice.n;
+    const int32_t total = m_splice.total;
     load_split_ts();
     if (m_vecSplitTs.size() != static_cast<size_t>(total))
         return false;

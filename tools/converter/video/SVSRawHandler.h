@@ -15,6 +15,7 @@
 #include "tools/converter/RawIndexReader.h"
 #include "tools/converter/SVSGenerator.h"
 #include "tools/converter/video/SVSAudioConverter.h"
+#include "tools/converter/video/SpliceInfo.h"
 #include "tools/converter/video/VideoConverter.h"
 
 // The duration limit from "mp4duration.txt" beside the outputs; 0 is none.
@@ -122,6 +123,7 @@ private:
     CPauseTime m_pauseTime;
     CDuration m_duration;
     RawDataReader* m_pReader;
+    rvntool::CSpliceRun m_splice;
     SVSGenerator m_generator;
     bool m_bFillerFailed = false;
     int m_nFailure;

@@ -67,12 +67,12 @@ SpliceSlice ClassifySplice(int64_t size, int64_t pos, int32_t n, int32_t total)
     return SpliceSlice::Beyond;
 }
 
-bool SpliceDecidedBySlice(const RawDataReader* reader, bool& skip)
+bool SpliceDecidedBySlice(const RawDataReader* reader, const CSpliceRun& run, bool& skip)
 {
     skip = false;
     if (!reader)
         return true;
-    switch (ClassifySplice(reader->getDataSize(), reader->getCurrPos(), SpliceNum(), SpliceTotal())) {
+    switch (ClassifySplice(reader->getDataSize(), reader->getCurrPos(), run.n, run.total)) {
     case SpliceSlice::Earlier:
         skip = true;
         return true;
@@ -106,18 +106,18 @@ bool ListFlagTimes(const std::string& dir, const char* flag, std::vector<DWORD>&
     return true;
 }
 
-bool SpliceCheckSkip(const RawDataReader* reader, const std::string& prefix, const char* flag, DWORD t,
-                     std::vector<DWORD>& times, bool& gaveUp)
+bool SpliceCheckSkip(const RawDataReader* reader, const CSpliceRun& run, const std::string& prefix, const char* flag,
+                     DWORD t, std::vector<DWORD>& times, bool& gaveUp)
 {
     bool skip = false;
-    if (SpliceDecidedBySlice(reader, skip))
+    if (SpliceDecidedBySlice(reader, run, skip))
         return skip;
-    const int32_t n = SpliceNum();
+    const int32_t n = run.n;
     if (gaveUp)
         return false;
     // Every run's flag, not just the first n + 1 to appear: a later run that
     // starts sooner than run n + 1 would otherwise pass for it.
-    const size_t needed = static_cast<size_t>(SpliceTotal());
+    const size_t needed = static_cast<size_t>(run.total);
     const std::string dir = PrefixDir(prefix.c_str());
     int reloads = 0;
     while (times.size() < needed && reloads < kSpliceReloads) {

@@ -25,6 +25,16 @@ int32_t EnvNumber(const char* name);
 int32_t SpliceNum();
 int32_t SpliceTotal();
 
+// This run's number and the number of runs, read from the environment once
+// when a handler sets up a pass rather than for every record.
+struct CSpliceRun
+{
+    int32_t n = 0;
+    int32_t total = 0;
+
+    static CSpliceRun FromEnv() { return CSpliceRun{SpliceNum(), SpliceTotal()}; }
+};
+
 // Milliseconds between two looks for the other runs' flag files (the
 // setting RVNTOOL_SPLICE_POLL_MS, default 1000, at most 60000).
 uint32_t SplicePollMs();
@@ -45,7 +55,7 @@ SpliceSlice ClassifySplice(int64_t size, int64_t pos, int32_t n, int32_t total);
 // earlier run's slice or in this run's own: then skip tells whether this run
 // leaves it out. False for a record beyond this run's slice, where the other
 // runs' flag files decide.
-bool SpliceDecidedBySlice(const RawDataReader* reader, bool& skip);
+bool SpliceDecidedBySlice(const RawDataReader* reader, const CSpliceRun& run, bool& skip);
 
 // The times of the flag files "<flag>-<time>" in dir, sorted ascending; the
 // time is the decimal number after the name's last "-" (0 without digits).
@@ -58,7 +68,7 @@ bool ListFlagTimes(const std::string& dir, const char* flag, std::vector<DWORD>&
 // flag files into times) until every run has left its flag, and gives up for
 // good (gaveUp) after about three minutes; then the record is this run's
 // unless the next run's output begins at or before t.
-bool SpliceCheckSkip(const RawDataReader* reader, const std::string& prefix, const char* flag, DWORD t,
-                     std::vector<DWORD>& times, bool& gaveUp);
+bool SpliceCheckSkip(const RawDataReader* reader, const CSpliceRun& run, const std::string& prefix, const char* flag,
+                     DWORD t, std::vector<DWORD>& times, bool& gaveUp);
 
 }  // namespace rvntool

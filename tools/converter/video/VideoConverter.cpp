@@ -196,6 +196,7 @@ void VideoConverter::releaseTranscoder()
     // What the old transcoder still held is gone with it.
     m_pendingFrames.clear();
     m_bHaveLastFrame = false;
+    m_bTranscoderFed = false;
     if (!m_pTranscoder)
         return;
     m_pTranscoder->Uninit();
@@ -318,8 +319,7 @@ int VideoConverter::init_params(int mode, int height, int width)
     if (mode == SPILT_ROW_DATA) {
         // Splitting compares RTP headers only and never feeds a transcoder.
         m_nMode = mode;
-        std::printf("VideoConverter inin parms as type[%d] height[%d] with[%d] resizemode[%d]\n", mode, height,
-                    width, m_nResizeMode);
+        printParams(mode, height, width);
         return 0;
     }
     if (!m_pEngine || m_pEngine->CreateTranscoder(&m_pTranscoder) != 0 || !m_pTranscoder) {
@@ -366,8 +366,7 @@ int VideoConverter::init_params(int mode, int height, int width)
         m_nWidth = width;
         m_nResizeMode = FIT_METHORD;
     }
-    std::printf("VideoConverter inin parms as type[%d] height[%d] with[%d] resizemode[%d]\n", mode, height, width,
-                m_nResizeMode);
+    printParams(mode, height, width);
     switch (result) {
     case MVX_S_OK:
         return 0;
@@ -381,6 +380,12 @@ int VideoConverter::init_params(int mode, int height, int width)
         RVN_DIAG(("the transcoder does not start, result " + std::to_string(result)).c_str());
         return VIDEO_E_ENGINE;
     }
+}
+
+void VideoConverter::printParams(int mode, int height, int width) const
+{
+    std::printf("VideoConverter inin parms as type[%d] height[%d] with[%d] resizemode[%d]\n", mode, height, width,
+                m_nResizeMode);
 }
 
 int VideoConverter::inputData(DWORD time, BYTE* data, DWORD length, bool refresh)
@@ -425,6 +430,7 @@ int VideoConverter::inputData(DWORD time, BYTE* data, DWORD length, bool refresh
 
     if (m_nMode == OUTPUT_DATA)
         noteFrame(data, length, time);
+    m_bTranscoderFed = true;
     MvxVideoFormat format = {};
     format.video_type = m_nKind == VIDEO_KIND_RL ? MvxSVCStream : MvxRTPStream;
     format.time_stamp = time;
@@ -444,7 +450,13 @@ int VideoConverter::switch_new_outfile(bool reinit)
     int result = 0;
     if (reinit && (m_nKind == VIDEO_KIND_CAMERA || m_nKind == VIDEO_KIND_SVS)) {
         std::printf("SVS mode: output video to %dx%d\n", m_nHeight, m_nWidth);
-        result = init_params(OUTPUT_DATA, m_nHeight, m_nWidth);
+        // A transcoder set up for this output that has seen nothing yet (the
+        // first pair of a pass) is what a new one would be: setting up the
+        // engine's channels and codecs again would only cost time.
+        if (m_pTranscoder && !m_bTranscoderFed && m_nMode == OUTPUT_DATA)
+            printParams(OUTPUT_DATA, m_nHeight, m_nWidth);
+        else
+            result = init_params(OUTPUT_DATA, m_nHeight, m_nWidth);
     }
     m_bForceIdr = true;
     if (m_nMode == OUTPUT_DATA) {
@@ -452,14 +464,17 @@ int VideoConverter::switch_new_outfile(bool reinit)
         m_dwLastTs = 0;
         m_bPairHasLine = false;
         m_dwHeldBytes = 0;
+        m_lAvcBytes = 0;
         std::printf("new output %s\n", base.c_str());
         m_szAvcName = base + ".avc";
         m_szOffName = base + ".off";
         // Working names, renamed when the pair is closed: a file already
         // there is not this run's.
+        closeFiles();
         m_fpAvc = rvntool::OpenOutputFile(m_szAvcName, true);
         if (!m_fpAvc)
             outputError("create output file", m_szAvcName.c_str());
+        m_avcBuffer.Attach(m_fpAvc.get());
         if (m_fpAvc) {
             m_fpOff = rvntool::OpenOutputFile(m_szOffName, true);
             if (!m_fpOff)
@@ -560,9 +575,7 @@ int VideoConverter::getScaleByStat(int& height, int& width, bool writeSizeFile)
 
 long VideoConverter::get_file_size()
 {
-    if (!m_fpAvc)
-        return 0;
-    return std::ftell(m_fpAvc.get());
+    return m_fpAvc ? m_lAvcBytes : 0;
 }
 
 int VideoConverter::GenFlagFile(DWORD time)
@@ -586,7 +599,7 @@ int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t siz
         return 0;
     }
     if (m_fpAvc)
-        std::fwrite(data, 1, size, m_fpAvc.get());
+        m_lAvcBytes += static_cast<long>(std::fwrite(data, 1, size, m_fpAvc.get()));
     // The encoder hands a key frame's parameter sets over on their own: they
     // go into the stream at once and into the index with the frame.
     if (!HoldsPicture(data, size)) {

@@ -135,6 +135,7 @@ private:
     };
 
     void releaseTranscoder();
+    void printParams(int mode, int height, int width) const;
     void closeFiles();
     // Reports an output file that cannot be created or written.
     void outputError(const char* what, const char* name);
@@ -145,6 +146,7 @@ private:
 
     IMvxTranscoderEngine* m_pEngine;
     IMvxTranscoder* m_pTranscoder;
+    rvntool::CFileBuffer m_avcBuffer;  // before m_fpAvc: it outlives the file
     rvntool::CFilePtr m_fpAvc;
     rvntool::CFilePtr m_fpOff;
     DWORD m_dwLastRtpTs;
@@ -190,8 +192,14 @@ private:
     // Bytes of parameter sets written ahead of the frame they belong to; the
     // frame's index line counts them, so the index keeps one line per frame.
     DWORD m_dwHeldBytes = 0;
+    // Bytes written to the open stream file, so that its size is known
+    // without asking the file for every payload.
+    long m_lAvcBytes = 0;
     DWORD m_dwFramesOut = 0;
     bool m_bOutputFailed = false;
+    // Whether the current transcoder has been given a payload: one that has
+    // not is as good as a new one and is kept when a pair would re-create it.
+    bool m_bTranscoderFed = false;
     // The transcoder hands a frame on only when a later one has begun (the
     // last at Flush), often after more payloads were fed; each output frame
     // takes its own time from here, not the time of the payload fed last.

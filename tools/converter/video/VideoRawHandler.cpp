@@ -89,6 +89,7 @@ int SVCSessionHandler::init(int mode, RawDataReader* reader)
 {
     m_nMode = mode;
     m_pReader = reader;
+    m_splice = rvntool::CSpliceRun::FromEnv();
     m_dwPausedTime = 0;
     m_pauseTime.load_pause_ts(m_szPrefix.c_str());
     m_dwLastAccepted = 0;
@@ -181,7 +182,7 @@ DWORD SVCSessionHandler::consume(WORD /*type*/, DWORD time, BYTE* data, DWORD le
 
 bool SVCSessionHandler::check_skip(DWORD t)
 {
-    return rvntool::SpliceCheckSkip(m_pReader, m_szPrefix, "S_V_C", t, m_vecSplitTs, m_bSpliceGaveUp);
+    return rvntool::SpliceCheckSkip(m_pReader, m_splice, m_szPrefix, "S_V_C", t, m_vecSplitTs, m_bSpliceGaveUp);
 }
 
 int SVCSessionHandler::load_split_ts()

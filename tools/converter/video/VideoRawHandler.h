@@ -12,6 +12,7 @@
 #include "tools/converter/PauseTime.h"
 #include "tools/converter/RawDataReader.h"
 #include "tools/converter/RawIndexReader.h"
+#include "tools/converter/video/SpliceInfo.h"
 #include "tools/converter/video/VideoConverter.h"
 
 class SVCSessionHandler;
@@ -81,6 +82,7 @@ private:
     CPauseTime m_pauseTime;
     std::vector<DWORD> m_vecSplitTs;
     RawDataReader* m_pReader;
+    rvntool::CSpliceRun m_splice;
     int m_nFailure;
     // Payloads given to the converter in this pass.
     DWORD m_dwFed;

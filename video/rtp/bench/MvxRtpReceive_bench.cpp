@@ -91,17 +91,23 @@ public:
     }
 };
 
-// A lossy Reed-Solomon stream replayed inside one hold window: groups of 8
-// media and 2 parity packets, every fifth group losing 3 media packets, so
-// its parity stays stored. state.range(1) = 1 tries every stored parity
-// packet after each media packet, 0 only those whose group changed.
-void BM_ReceiveLossyRsInsideOneHoldWindow(benchmark::State& state)
+// A lossy Reed-Solomon stream: groups of 8 media and 2 parity packets, one
+// group a frame 33 ms apart, every fifth group losing 3 media packets, so its
+// parity stays stored. state.range(1) = 1 tries every stored parity packet
+// after each media packet, 0 only those whose group changed. state.range(2)
+// = 0 replays it inside one hold window (nothing expires: the worst case),
+// 1 with the stream's own receive times, as the transcoding channel gives
+// them (packets expire after 5 s of stream), where the cost of a packet
+// must not depend on the length of the stream.
+void BM_ReceiveLossyRs(benchmark::State& state)
 {
     const int groups = static_cast<int>(state.range(0));
     const bool walkAll = state.range(1) != 0;
+    const bool streamTime = state.range(2) != 0;
     const int k = 8;
     const int m = 2;
     std::vector<std::vector<unsigned char>> run;
+    std::vector<uint32_t> times;
     {
         WalkingSession sender(nullptr, false);
         std::vector<unsigned char> nal(200, 0xAB);
@@ -116,23 +122,30 @@ void BM_ReceiveLossyRsInsideOneHoldWindow(benchmark::State& state)
                     continue;
                 const CMvxRtpPacket& p = packets[i];
                 run.emplace_back(p.get_buffer(), p.get_buffer() + p.get_packet_size());
+                times.push_back(static_cast<uint32_t>(g) * 33);
             }
         }
+    }
+    if (!streamTime) {
+        for (size_t i = 0; i < times.size(); ++i)
+            times[i] = static_cast<uint32_t>(i * 4000 / run.size());
     }
     CountingSink sink;
     for (auto _ : state) {
         WalkingSession session(&sink, walkAll);
         for (size_t i = 0; i < run.size(); ++i)
-            session.InputReceivedData(run[i].data(), static_cast<int>(run[i].size()),
-                                      static_cast<uint32_t>(i * 4000 / run.size()));
+            session.InputReceivedData(run[i].data(), static_cast<int>(run[i].size()), times[i]);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(run.size()));
 }
-BENCHMARK(BM_ReceiveLossyRsInsideOneHoldWindow)
-    ->Args({1000, 0})
-    ->Args({1000, 1})
-    ->Args({2000, 0})
-    ->Args({2000, 1})
+BENCHMARK(BM_ReceiveLossyRs)
+    ->Args({1000, 0, 0})
+    ->Args({1000, 1, 0})
+    ->Args({2000, 0, 0})
+    ->Args({2000, 1, 0})
+    ->Args({2000, 0, 1})
+    ->Args({8000, 0, 1})
+    ->Args({32000, 0, 1})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

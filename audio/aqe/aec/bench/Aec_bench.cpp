@@ -1,0 +1,70 @@
+// Speed of the echo canceller's parts per 10 ms frame, as a share of the
+// frame (pct_of_frame), with heap allocations per frame where they can be
+// counted (-1 otherwise).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "audio/aqe/aec/DelayEstimator.h"
+#include "audio/aqe/aec/FilterBank.h"
+#include "audio/engine/tests/TrvAeAllocCount.h"
+
+namespace {
+
+void FrameCounters(benchmark::State& state, uint64_t allocations, bool counting)
+{
+    state.counters["allocs_per_frame"] =
+        counting ? static_cast<double>(allocations) / static_cast<double>(state.iterations()) : -1.0;
+    state.counters["pct_of_frame"] = benchmark::Counter(1e-4 * (double)state.iterations(),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// One analysis of a 10 ms frame and one synthesis of the spectrum.
+void BM_FilterBank(benchmark::State& state)
+{
+    const int fs = (int)state.range(0);
+    trvaqe::CAnalysis ana(fs, 10.0f, 16.0f);
+    trvaqe::CSynthesis syn(fs, 10.0f, 16.0f);
+    const int n = ana.FrameSize(), l = ana.FFTLen();
+    std::vector<float> in(n), spec(l), out(n);
+    for (int i = 0; i < n; ++i)
+        in[i] = 0.3f * std::sin(0.05f * i) + 0.1f * std::sin(1.3f * i);
+    const bool counting = TrvAeAllocCount::Available();
+    const uint64_t before = TrvAeAllocCount::Count();
+    for (auto _ : state) {
+        ana.analyse_process(in.data(), spec.data());
+        syn.Synth_process(spec.data(), out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    FrameCounters(state, TrvAeAllocCount::Count() - before, counting);
+}
+BENCHMARK(BM_FilterBank)->Arg(16000)->Arg(48000);
+
+// One bulk-delay estimation and two double-talk detectors on a frame's spectra.
+void BM_DelayAndDoubleTalk(benchmark::State& state)
+{
+    const int fs = (int)state.range(0), l = fs * 16 / 1000;
+    trvaqe::CDelay est(fs, 16.0f, 50, 20, 0, 0);
+    trvaqe::CDTDetector low(fs, 15, 4, 32, 10, 10.0f), high(fs, 15, 33, 60, 10, 10.0f);
+    std::vector<float> mic(l), far(l), spk(l);
+    uint32_t seed = 7;
+    for (int i = 0; i < l; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        far[i] = (float)(seed >> 8) / 16777216.0f - 0.5f;
+        mic[i] = 0.5f * far[i];
+    }
+    const bool counting = TrvAeAllocCount::Available();
+    const uint64_t before = TrvAeAllocCount::Count();
+    for (auto _ : state) {
+        spk = far;
+        benchmark::DoNotOptimize(est.DelayEstimation(mic.data(), spk.data()));
+        benchmark::DoNotOptimize(low.process(spk.data(), mic.data(), 1));
+        benchmark::DoNotOptimize(high.process(spk.data(), mic.data(), 1));
+    }
+    FrameCounters(state, TrvAeAllocCount::Count() - before, counting);
+}
+BENCHMARK(BM_DelayAndDoubleTalk)->Arg(16000)->Arg(48000);
+
+} // namespace

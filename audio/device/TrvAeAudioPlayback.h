@@ -1,0 +1,89 @@
+// The engine-side end of the speaker path: queues the quality engine's
+// processed speaker blocks, adapts their channel count to the device, and
+// hands PCM out on demand, to the playback driver's thread or, with no
+// device at all, through the raw pull of 10 ms at a time. Every pull first
+// asks the quality engine for speaker data in 10 ms steps while the queue
+// holds less than asked for.
+#pragma once
+
+#include <atomic>
+#include <list>
+
+#include "audio/device/TrvAeAudioPlatform.h"
+#include "audio/engine/TrvAeMediaBlock.h"
+#include "audio/engine/TrvAeReceivers.h"
+#include "toolkit/CmMutex.h"
+
+// Result codes of the playback object.
+#define TRVAE_PLAYBACK_FORMAT 30001
+#define TRVAE_PLAYBACK_OPEN 30002
+#define TRVAE_PLAYBACK_DRIVER 30003
+#define TRVAE_PLAYBACK_ARGUMENT 30004
+#define TRVAE_PLAYBACK_NO_DEVICE 30005
+#define TRVAE_PLAYBACK_STOP 30006
+#define TRVAE_PLAYBACK_NOT_STARTED 30008
+#define TRVAE_CAPTURE_CLOSE 30007
+#define TRVAE_CAPTURE_NULL_RECEIVER 30015
+
+enum CAPTUREPLAYBACKSTATUS
+{
+    TRVStarted = 0,
+    TRVNOTStarted = 1
+};
+
+// How much speaker audio the playback object holds, for the echo canceller.
+class ITrvAeAudioPlayStatus
+{
+public:
+    virtual ~ITrvAeAudioPlayStatus() = default;
+    virtual long GetPlaybackDelay(long& lDelay) = 0;
+    virtual long GetPlaybackStatus(CAPTUREPLAYBACKSTATUS& status) = 0;
+};
+
+class CTrvAeAudioPlayback : public IPlaybackReceiver, public ITrvAeAudioPlaybackDataSink, public ITrvAeAudioPlayStatus
+{
+public:
+    CTrvAeAudioPlayback();
+    ~CTrvAeAudioPlayback() override;
+    CTrvAeAudioPlayback(const CTrvAeAudioPlayback&) = delete;
+    CTrvAeAudioPlayback& operator=(const CTrvAeAudioPlayback&) = delete;
+
+    // 0 taken or dropped, -1 refused (null, or not started).
+    int OnPlaybackData(CTrvAeMediaBlock* pMediaBlock) override;
+    virtual long StartRender();
+    virtual long StopRender();
+    virtual long SetDevice(TrvAEdeviceID* pDeviceID, TRVWAVEFORMAT* pFormat);
+    long GetPlaybackDelay(long& lDelay) override;
+    long GetPlaybackStatus(CAPTUREPLAYBACKSTATUS& status) override;
+    // Bytes written that count as PCM: nLen, or 0 with nLen zeros (nothing
+    // to play, or another pull is running), or fewer when the queue was
+    // emptied under the pull.
+    int OnNeedData(unsigned char* pData, int nLen) override;
+    virtual int SetExternalMediaProcess(TRVAE_ProcessingTypes type, bool enable, ITrvMediaProcess* proccessObject);
+    // 10 ms of device audio (silence when the engine delivers too little);
+    // FALSE when the buffer is smaller or another pull is running.
+    virtual BOOL GetPlayBackRawData(unsigned char* buffer, int bufferSize, int& outSize);
+    virtual int SetAQE(ITrvAeAQEBase* pAQE);
+
+    // Blocks dropped by the queue bounds since construction.
+    unsigned long DroppedBlocks() const { return m_nDropped; }
+    const TRVWAVEFORMAT& Format() const { return m_format; }
+
+private:
+    // The pull itself; refused is set when another pull is running.
+    int Pull(unsigned char* pData, int nLen, bool& refused);
+    void ReleaseQueue();
+
+    ITrvAeAudioPlayPlatform* m_pAudioPlaybackPlatform;
+    bool m_bDeviceSet;
+    TRVWAVEFORMAT m_format;
+    std::atomic<bool> m_bStarted;
+    std::atomic<int32_t> m_lDelay;
+    std::list<CTrvAeMediaBlock*> m_PlaybackMediaList;
+    CCmMutexThread m_Mutex;
+    ITrvMediaProcess* m_pPlayProcess;
+    ITrvAeAQEBase* m_pAQE;
+    std::atomic<int32_t> m_nInterval;
+    std::atomic<bool> m_bPulling;
+    std::atomic<unsigned long> m_nDropped;
+};

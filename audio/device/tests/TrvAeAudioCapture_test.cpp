@@ -1,0 +1,172 @@
+// The capture object: cutting the driver's PCM into blocks of the interval
+// with the reserve carried over, the down-mix, receivers, status, and a
+// running capture switched to another format.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "audio/device/TrvAeAudioCapture.h"
+#include "audio/device/tests/DriverTestUtil.h"
+
+namespace {
+
+using trvae_test::Pcm16;
+
+// Gives the object a device format as SetDevice stores it.
+class CCapFormatted : public CTrvAeAudioCapture
+{
+public:
+    using CTrvAeAudioCapture::InstallFormat;
+};
+
+class CCapRecorder : public ICaptureReceiver
+{
+public:
+    int OnCaptureData(int nChannelID, CTrvAeMediaBlock* pDataBlock) override
+    {
+        m_channels.push_back(nChannelID);
+        m_formats.push_back(*pDataBlock->GetWaveFormat());
+        const BYTE* p = pDataBlock->GetReadPtr();
+        m_blocks.emplace_back(p, p + pDataBlock->GetLeftLength());
+        return 0;
+    }
+    std::vector<int> m_channels;
+    std::vector<TRVWAVEFORMAT> m_formats;
+    std::vector<std::vector<BYTE>> m_blocks;
+};
+
+void CapWire(CCapFormatted& cap, CCapRecorder& rec, unsigned long interval, const TRVWAVEFORMAT& format)
+{
+    cap.AddCaptureReceiver(&rec);
+    cap.SetTimerInterval(interval);
+    cap.InstallFormat(format);
+}
+
+std::vector<unsigned char> CapPcm(const std::vector<int16_t>& samples)
+{
+    std::vector<unsigned char> v(samples.size() * 2);
+    std::memcpy(v.data(), samples.data(), v.size());
+    return v;
+}
+
+TEST(CaptureObject, CutsBlocksOfTheIntervalAndKeepsTheRemainder)
+{
+    struct Case
+    {
+        uint32_t rate;
+        unsigned long interval;
+        std::vector<int> deliveries;
+        std::vector<size_t> blocks;  // per delivery
+        size_t blockBytes;
+        unsigned long reserveAfter;
+    } const cases[] = {
+        {48000, 10, {2880}, {3}, 960, 0},
+        {44100, 10, {2646}, {3}, 882, 0},
+        {44100, 20, {2646, 2646}, {1, 2}, 1764, 0},
+        {16000, 10, {100, 220}, {0, 1}, 320, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate * 100 + c.interval);
+        CCapFormatted cap;
+        CCapRecorder rec;
+        CapWire(cap, rec, c.interval, Pcm16(c.rate, 1));
+        size_t seen = 0;
+        for (size_t i = 0; i < c.deliveries.size(); ++i) {
+            std::vector<unsigned char> data(static_cast<size_t>(c.deliveries[i]), 1);
+            cap.OnData(data.data(), static_cast<int>(data.size()));
+            EXPECT_EQ(rec.m_blocks.size() - seen, c.blocks[i]) << i;
+            seen = rec.m_blocks.size();
+        }
+        for (const auto& b : rec.m_blocks)
+            EXPECT_EQ(b.size(), c.blockBytes);
+        EXPECT_EQ(cap.ReserveLength(), c.reserveAfter);
+    }
+}
+
+TEST(CaptureObject, MixesDownToMono)
+{
+    CCapFormatted cap;
+    CCapRecorder rec;
+    CapWire(cap, rec, 10, Pcm16(48000, 2));
+    std::vector<int16_t> stereo(2880);
+    for (size_t i = 0; i < stereo.size(); i += 2) {
+        stereo[i] = 3;
+        stereo[i + 1] = -4;
+    }
+    stereo[2] = 100;
+    stereo[3] = 201;
+    std::vector<unsigned char> data = CapPcm(stereo);
+    cap.OnData(data.data(), static_cast<int>(data.size()));
+    ASSERT_EQ(rec.m_blocks.size(), 3u);
+    for (const TRVWAVEFORMAT& f : rec.m_formats) {
+        EXPECT_EQ(f.nChannels, 1);
+        EXPECT_EQ(f.nAvgBytesPerSec, 96000u);
+        EXPECT_EQ(f.nBlockAlign, 2);
+    }
+    std::vector<int16_t> first(480);
+    std::memcpy(first.data(), rec.m_blocks[0].data(), 960);
+    EXPECT_EQ(first[0], 0);    // (3 - 4) / 2 truncates toward zero
+    EXPECT_EQ(first[1], 150);  // (100 + 201) / 2
+
+    // Nine channels are taken as they are.
+    CCapFormatted nine;
+    CCapRecorder rec9;
+    CapWire(nine, rec9, 10, Pcm16(8000, 9));
+    std::vector<unsigned char> raw(1440, 2);
+    nine.OnData(raw.data(), 1440);
+    ASSERT_EQ(rec9.m_blocks.size(), 1u);
+    EXPECT_EQ(rec9.m_formats[0].nChannels, 9);
+}
+
+TEST(CaptureObject, ReceiversStatusAndDelay)
+{
+    CCapFormatted cap;
+    CCapRecorder rec;
+    EXPECT_EQ(cap.AddCaptureReceiver(nullptr), TRVAE_CAPTURE_NULL_RECEIVER);
+    EXPECT_EQ(cap.RemoveCaptureReceiver(nullptr), TRVAE_CAPTURE_NULL_RECEIVER);
+    cap.AddCaptureReceiver(&rec);
+    CapWire(cap, rec, 10, Pcm16(16000, 1));
+    std::vector<unsigned char> data(320, 1);
+    cap.OnData(data.data(), 320);
+    EXPECT_EQ(rec.m_blocks.size(), 2u);
+    EXPECT_EQ(rec.m_channels[0], 0);
+    EXPECT_EQ(cap.RemoveCaptureReceiver(&rec), 0);
+    cap.OnData(data.data(), 320);
+    EXPECT_EQ(rec.m_blocks.size(), 2u);
+    long delay = 0;
+    EXPECT_EQ(cap.GetCaptureDelay(delay), 0);
+    EXPECT_EQ(delay, 30);
+    CAPTUREPLAYBACKSTATUS status = TRVStarted;
+    cap.GetCaptureStatus(status);
+    EXPECT_EQ(status, TRVNOTStarted);
+    EXPECT_EQ(cap.StopCapture(), TRVAE_PLAYBACK_NOT_STARTED);
+    EXPECT_EQ(cap.StartCapture(), TRVAE_PLAYBACK_NO_DEVICE);
+    EXPECT_EQ(cap.SetDevice(nullptr, nullptr), TRVAE_PLAYBACK_ARGUMENT);
+}
+
+TEST(CaptureObject, AFormatSwitchKeepsTheReserveWithinItsBlock)
+{
+    // A remainder of 16 kHz mono, then the switch to 48 kHz stereo: the
+    // reserve is emptied with the format and grows to the new block.
+    CCapFormatted cap;
+    CCapRecorder rec;
+    CapWire(cap, rec, 10, Pcm16(16000, 1));
+    std::vector<unsigned char> small(300, 1);
+    cap.OnData(small.data(), 300);
+    EXPECT_EQ(cap.ReserveLength(), 300u);
+    cap.InstallFormat(Pcm16(48000, 2));
+    cap.SetTimerInterval(30);
+    std::vector<unsigned char> big(5760 * 3 + 1000, 3);
+    cap.OnData(big.data(), static_cast<int>(big.size()));
+    // 9140 mono bytes: three 30 ms blocks of 2880, 500 kept; nothing of the
+    // old format is joined to them.
+    ASSERT_EQ(rec.m_blocks.size(), 3u);
+    for (const auto& b : rec.m_blocks) {
+        EXPECT_EQ(b.size(), 2880u);
+        EXPECT_EQ(b[0], 3);
+    }
+    EXPECT_EQ(cap.ReserveLength(), 500u);
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+// String objects, font descriptors, fonts and font descriptions: record
+// bodies in both layouts and by document version, size-field widths, the
+// tails of the current layout, glyph subsets and their operations.
+#include "docshare/common/pdcommon/PDConvert.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDStringObject.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/model/PDWbPageHeader.h"
+#include "docshare/model/tests/PDModelDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using RecordBytes = std::vector<uint8_t>;
+
+class PDStringObjectTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PDTestUseHome();
+        LoadIconv();
+    }
+
+    template <typename T>
+    std::unique_ptr<T> ReadBack(CPDDocument& oDoc, CPDIDObject& o, uint8_t nPolicy, RecordBytes* pRecord = nullptr)
+    {
+        std::unique_ptr<CPDIDObject> p(PDTestReadBack(oDoc, o, nPolicy, pRecord));
+        EXPECT_NE(p, nullptr);
+        EXPECT_NE(dynamic_cast<T*>(p.get()), nullptr);
+        return std::unique_ptr<T>(dynamic_cast<T*>(p.release()));
+    }
+
+    std::unique_ptr<CPDDocument> m_pDoc{PDTestNewDocument(14)};
+};
+
+CPDWordArray Codes(std::initializer_list<uint16_t> codes)
+{
+    CPDWordArray a;
+    for (uint16_t c : codes)
+        a.Add(c);
+    return a;
+}
+
+std::vector<uint16_t> Held(const CPDWordArray& a)
+{
+    std::vector<uint16_t> v;
+    for (int i = 0; i < a.GetCount(); ++i)
+        v.push_back(a[i]);
+    return v;
+}
+
+TEST_F(PDStringObjectTest, StringWidthsAndRoundTrips)
+{
+    struct Case {
+        uint8_t unicode;
+        uint32_t count;
+        uint8_t width;
+    } const kCases[] = {{0, 199, 1}, {0, 200, 2}, {1, 99, 1}, {1, 100, 2}, {0, 4999, 2}, {0, 5000, 4}, {1, 3, 1}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.count);
+        CPDStringObject s;
+        s.SetPDDocument(m_pDoc.get());
+        s.SetPDStringObjectStru({c.unicode, c.count});
+        std::vector<uint8_t> chars((c.unicode ? 2 : 1) * c.count);
+        for (size_t i = 0; i < chars.size(); ++i)
+            chars[i] = (c.unicode && i % 2) ? 0 : static_cast<uint8_t>('a' + i % 26);
+        s.SetPDStringObjectExtraData(chars.data(), c.unicode, c.count);
+        EXPECT_EQ(s.GetSizeWidth(), c.width);
+        EXPECT_EQ(s.GetSerializeSize(), chars.size() + (c.unicode ? 2 : 1) + 20);
+        const RecordBytes record = PDTestWriteObject(s, PD_POLICY_CURRENT);
+        EXPECT_EQ((record[1] & 3) + 1, c.width == 4 ? 4 : c.width);
+        for (uint8_t nPolicy : {PD_POLICY_CURRENT, PD_POLICY_EARLY}) {
+            auto p = ReadBack<CPDStringObject>(*m_pDoc, s, nPolicy);
+            ASSERT_NE(p, nullptr);
+            EXPECT_TRUE(p->Compare(&s));
+        }
+    }
+    // "Hi" in UTF-16: characters and terminator after Unicode and Count.
+    CPDStringObject hi;
+    hi.SetPDDocument(m_pDoc.get());
+    hi.SetPDStringObjectStru({1, 2});
+    const uint16_t units[] = {u'H', u'i'};
+    hi.SetPDStringObjectExtraData(units, 1, 2);
+    const RecordBytes record = PDTestWriteObject(hi, PD_POLICY_CURRENT);
+    EXPECT_EQ(RecordBytes(record.end() - 11, record.end()), (RecordBytes{1, 2, 0, 0, 0, 'H', 0, 'i', 0, 0, 0}));
+    EXPECT_EQ(std::wstring(hi.GetPDString()), L"Hi");
+
+    // Count 0: five body bytes, no buffer, no text.
+    CPDStringObject empty;
+    empty.SetPDDocument(m_pDoc.get());
+    RecordBytes emptyRecord;
+    auto p = ReadBack<CPDStringObject>(*m_pDoc, empty, PD_POLICY_CURRENT, &emptyRecord);
+    EXPECT_EQ(emptyRecord.size(), 5u + 5u);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetStringData(), nullptr);
+    EXPECT_EQ(p->GetPDString(), nullptr);
+    EXPECT_FALSE(p->Compare(&hi));
+
+    // 8-bit text converts through the code page.
+    CPDStringObject narrow;
+    narrow.SetPDStringObjectStru({0, 3});
+    narrow.SetPDStringObjectExtraData("abc", 0, 3);
+    EXPECT_EQ(std::wstring(narrow.GetPDString()), L"abc");
+}
+
+TEST_F(PDStringObjectTest, StringCountBeyondTheRecordIsRefused)
+{
+    // Count claims 1000 UTF-16 characters in a 16-byte record.
+    RecordBytes record = {5, 0, 48, 16, 1, 1, 0xE8, 0x03, 0, 0, 'a', 0, 'b', 0, 0, 0};
+    CPDMemArchive ar(record.data(), DWORD(record.size()), 0);
+    CPDStringObject s;
+    s.SetPDDocument(m_pDoc.get());
+    EXPECT_FALSE(s.SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr));
+    EXPECT_EQ(s.GetStringData(), nullptr);
+}
+
+TEST_F(PDStringObjectTest, FontDescriptorTailsAndVersions)
+{
+    tagPDFontDescriptor stru = {10, -3, 12, 1, 2, 6, 7, 9, 700, 1, 900, 0, 12, 0, -1};
+    CPDFontDescriptor d;
+    d.SetPDDocument(m_pDoc.get());
+    d.SetPDFontDescriptorStru(stru);
+    EXPECT_EQ(d.GetSerializeSize(), 52u);
+    const RecordBytes record = PDTestWriteObject(d, PD_POLICY_CURRENT);
+    EXPECT_EQ(record.size(), 5u + 28u + 5u);
+    std::unique_ptr<CPDFontDescriptor> p(
+        dynamic_cast<CPDFontDescriptor*>(PDTestReadObject(*m_pDoc, record, PD_POLICY_CURRENT)));
+    ASSERT_NE(p, nullptr);
+    // FontName 0 reads as the alias.
+    EXPECT_EQ(p->GetPDFontDescriptorStru().FontName, 12u);
+
+    // Body cut to the core, then to the core and one byte.
+    for (size_t nTail : {size_t(0), size_t(1), size_t(3)}) {
+        SCOPED_TRACE(nTail);
+        stru.FontName = 4;
+        stru.cGlyphIndex = 9;
+        stru.ShadowID = 77;
+        d.SetPDFontDescriptorStru(stru);
+        RecordBytes r = PDTestWriteObject(d, PD_POLICY_CURRENT);
+        r.resize(5 + 28 + nTail);
+        r[3] = static_cast<uint8_t>(r.size());
+        CPDMemArchive ar(r.data(), DWORD(r.size()), 0);
+        CPDFontDescriptor back;
+        back.SetPDDocument(m_pDoc.get());
+        ASSERT_TRUE(back.SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr));
+        EXPECT_EQ(back.GetPDFontDescriptorStru().cGlyphIndex, nTail ? 9 : 0);
+        EXPECT_EQ(back.GetPDFontDescriptorStru().ShadowID, -1);
+        EXPECT_EQ(ar.Tell(), int32_t(r.size()));
+    }
+
+    // Version 4 has no RealAveCharWidth on either side.
+    std::unique_ptr<CPDDocument> pOld(PDTestNewDocument(4));
+    CPDFontDescriptor old;
+    old.SetPDDocument(pOld.get());
+    stru.RealAveCharWidth = 0;
+    old.SetPDFontDescriptorStru(stru);
+    RecordBytes oldRecord;
+    auto q = ReadBack<CPDFontDescriptor>(*pOld, old, PD_POLICY_DOCUMENT, &oldRecord);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(oldRecord.size(), 26u + 4u);  // early header of type, flag, size, id
+    EXPECT_EQ(q->GetPDFontDescriptorStru().Orientation, 900);
+    std::unique_ptr<CPDFontDescriptor> pClone(d.Clone());
+    EXPECT_TRUE(pClone->Compare(&d));
+}
+
+TEST_F(PDStringObjectTest, FontDataRoundTrip)
+{
+    CPDFont f;
+    f.SetPDDocument(m_pDoc.get());
+    const unsigned char data[] = {1, 2, 3, 4, 5};
+    f.SetPDFontStru({5, 0x40001});
+    f.SetPDFontExtraData(data, 5);
+    EXPECT_EQ(f.GetSizeWidth(), 2);
+    EXPECT_EQ(f.GetSerializeSize(), 25u);
+    for (uint8_t nPolicy : {PD_POLICY_CURRENT, PD_POLICY_EARLY}) {
+        auto p = ReadBack<CPDFont>(*m_pDoc, f, nPolicy);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(p->Compare(&f));
+    }
+}
+
+TEST_F(PDStringObjectTest, FontDescriptionBodiesAndSubsets)
+{
+    CPDFontDesc d;
+    d.SetPDDocument(m_pDoc.get());
+    // The early layout has no glyph-index mode: 0 survives both.
+    d.SetPDFontDescStru({{}, 400, 134, 0});
+    d.SetFaceName(L"Arial");
+    d.AddSubset(Codes({5, 5, 7}));
+    EXPECT_EQ(Held(d.GetSubset()), (std::vector<uint16_t>{0, 5, 7}));
+    EXPECT_EQ(d.GetFaceNameBufferSize(), 6);
+    EXPECT_EQ(d.GetSerializeSize(), 6u + 10u + 36u + 12u);
+    for (uint8_t nPolicy : {PD_POLICY_CURRENT, PD_POLICY_EARLY}) {
+        auto p = ReadBack<CPDFontDesc>(*m_pDoc, d, nPolicy);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(p->Compare(&d));
+        EXPECT_EQ(p->GetFaceNameW(), PDUTF16String(L"Arial"));
+    }
+    d.SetPDFontDescStru({{}, 400, 134, 1});
+    auto g = ReadBack<CPDFontDesc>(*m_pDoc, d, PD_POLICY_CURRENT);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->GetPDFontDescStru().cGlyphIndex, 1);
+
+    // A stored subset 0, 5, 5, 7 reads as 0, 5, 7.
+    CPDFontDesc repeated;
+    repeated.SetPDDocument(m_pDoc.get());
+    repeated.SetSubset(Codes({0, 5, 5, 7}));
+    EXPECT_EQ(repeated.GetSubset().GetCount(), 4);
+    std::unique_ptr<CPDFontDesc> r(dynamic_cast<CPDFontDesc*>(
+        PDTestReadObject(*m_pDoc, PDTestWriteObject(repeated, PD_POLICY_CURRENT), PD_POLICY_CURRENT)));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(Held(r->GetSubset()), (std::vector<uint16_t>{0, 5, 7}));
+
+    // Version 6 documents carry the second subset.
+    std::unique_ptr<CPDDocument> pOld(PDTestNewDocument(6));
+    CPDFontDesc old;
+    old.SetPDDocument(pOld.get());
+    old.GetSubset2().Add(3);
+    auto o = ReadBack<CPDFontDesc>(*pOld, old, PD_POLICY_DOCUMENT);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(Held(o->GetSubset2()), (std::vector<uint16_t>{0, 3}));
+
+    // A face name longer than the one-byte size is cut.
+    CPDFontDesc longName;
+    longName.SetFaceName(std::wstring(300, L'x').c_str());
+    EXPECT_EQ(longName.GetFaceNameBufferSize(), 255);
+}
+
+TEST_F(PDStringObjectTest, SubsetOperations)
+{
+    CPDFontDesc a;
+    CPDFontDesc b;
+    a.SetSubset(Codes({0, 3}));
+    b.SetSubset(Codes({0, 3, 9, 4}));
+    CPDWordArray exclude;
+    EXPECT_EQ(a.GetExcludeSubset(&b, exclude), 1);
+    EXPECT_EQ(Held(exclude), (std::vector<uint16_t>{0, 9, 4}));
+    EXPECT_TRUE(a.IsSubsetOf(&b));
+    EXPECT_FALSE(b.IsSubsetOf(&a));
+    EXPECT_TRUE(a.MergeSubset(&b));
+    EXPECT_EQ(Held(a.GetSubset()), (std::vector<uint16_t>{0, 3, 9, 4}));
+
+    CPDFontDesc zero;
+    CPDFontDesc zeroToo;
+    EXPECT_TRUE(zero.IsSubsetOf(&zeroToo));
+    zeroToo.SetPDFontDescStru({{}, 700, 0, 0});
+    EXPECT_FALSE(zero.IsSubsetOf(&zeroToo));
+    EXPECT_FALSE(zero.MergeSubset(&zeroToo));
+    EXPECT_EQ(zero.GetExcludeSubset(&zeroToo, exclude), 0);
+}
+
+TEST_F(PDStringObjectTest, FontReferencedOnThePage)
+{
+    CPDWbPage page;
+    CPDWbPageHeader header;
+    page.SetPageHeader(&header);
+    auto* pDesc = new CPDFontDesc;
+    pDesc->SetObjectID((6u << 18) | 1 | 0x80000000u);
+    PDTestPageAdd(&page, pDesc);
+    CPDFont f;
+    f.SetPDFontStru({0, pDesc->GetObjectID()});
+
+    // Only glyph 0: never referenced.
+    EXPECT_FALSE(f.IsFontReferenced(Codes({0, 1}), &page));
+    pDesc->AddSubset(Codes({8, 9}));
+    EXPECT_FALSE(f.IsFontReferenced(Codes({}), &page));
+    EXPECT_FALSE(f.IsFontReferenced(Codes({0, 1}), &page));
+    EXPECT_EQ(header.GetRefSharingObjectTableIDCount(), 0);
+    EXPECT_TRUE(f.IsFontReferenced(Codes({9}), &page));
+    ASSERT_EQ(header.GetRefSharingObjectTableIDCount(), 1);
+    EXPECT_EQ(header.GetRefSharingObjectTableIDAt(0), 6);
+    PDTestPageClear(&page);
+    delete pDesc;
+}
+
+}  // namespace

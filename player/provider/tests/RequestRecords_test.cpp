@@ -1,0 +1,88 @@
+// The engine's request records built from request PDU bytes.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "player/provider/RequestManager.h"
+
+namespace {
+
+using RecordBytes = std::vector<BYTE>;
+
+// A heap copy of exactly the PDU's bytes, so that ASan sees an over-read.
+std::unique_ptr<BYTE[]> HeapRecord(const RecordBytes& aBytes)
+{
+    std::unique_ptr<BYTE[]> p(new BYTE[aBytes.empty() ? 1 : aBytes.size()]);
+    std::copy(aBytes.begin(), aBytes.end(), p.get());
+    return p;
+}
+
+TEST(RequestRecords, RequestHeadAndStreamEntry)
+{
+    const RecordBytes init = {1, 0x02, 0x01};
+    auto p = HeapRecord(init);
+    CStaticReq req(3, p.get());
+    EXPECT_EQ(req.m_bReqType, 1);
+    EXPECT_EQ(req.m_wReqNum, 0x0102);
+
+    const RecordBytes shortPdu = {1, 2};
+    auto q = HeapRecord(shortPdu);
+    CStaticReq bad(2, q.get());
+    EXPECT_EQ(bad.m_bReqType, 0);
+    EXPECT_EQ(bad.m_wReqNum, 0);
+
+    const RecordBytes entry = {99, 4, 3, 2, 1, 0x48, 0, 0, 0, 0x10, 0x27, 0, 0};
+    auto e = HeapRecord(entry);
+    CStreamReq s(4, 7, e.get());
+    EXPECT_EQ(s.m_bSession, 99);
+    EXPECT_EQ(s.m_dwFileID, 0x01020304u);
+    EXPECT_EQ(s.m_dwOffset, 72u);
+    EXPECT_EQ(s.m_dwCurOffset, 72u);
+    EXPECT_EQ(s.m_dwLength, 10000u);
+    EXPECT_EQ(s.m_dwLeftLen, 10000u);
+    EXPECT_EQ(s.m_pBuffer, nullptr);
+    EXPECT_EQ(s.m_bReading, 0);
+}
+
+struct CancelCase
+{
+    const char* what;
+    RecordBytes pdu;
+    DWORD count;
+    bool entries;                // an entry array is held
+    std::vector<std::vector<BYTE>> sessions;  // per entry; empty = not parsed
+};
+
+TEST(RequestRecords, CancelTable)
+{
+    const std::vector<CancelCase> cases = {
+        {"one entry, 11 bytes", {6, 9, 0, 1, 0, 0, 0, 5, 0, 1, 20}, 1, true, {{20}}},
+        {"second entry cut, 14 bytes", {6, 9, 0, 2, 0, 0, 0, 5, 0, 1, 20, 6, 0, 1}, 2, true, {{20}, {}}},
+        {"count 0", {6, 9, 0, 0, 0, 0, 0, 1, 2, 3}, 0, false, {}},
+        {"exactly 7 + 3 x count", {6, 9, 0, 2, 0, 0, 0, 5, 0, 0, 6, 0, 0}, 2, false, {}},
+        {"forged huge count", {6, 9, 0, 0xff, 0xff, 0xff, 0xff, 5, 0, 1, 20}, 0xffffffffu, false, {}},
+        {"session count past the end", {6, 9, 0, 1, 0, 0, 0, 5, 0, 9, 20, 21}, 1, true, {{}}},
+        {"count field missing", {6, 9, 0, 1}, 0, false, {}},
+        {"zero session types then one", {6, 9, 0, 2, 0, 0, 0, 5, 0, 0, 6, 0, 1, 99}, 2, true, {{}, {99}}},
+    };
+    for (const CancelCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto p = HeapRecord(c.pdu);
+        CCancelReq cancel(static_cast<DWORD>(c.pdu.size()), p.get());
+        EXPECT_EQ(cancel.m_bReqType, 6);
+        EXPECT_EQ(cancel.m_wReqNum, 9);
+        EXPECT_EQ(cancel.m_dwReqCount, c.count);
+        ASSERT_EQ(cancel.m_pReqParam != nullptr, c.entries);
+        for (size_t i = 0; i < c.sessions.size(); ++i) {
+            const tagCancelParam& e = cancel.m_pReqParam[i];
+            EXPECT_EQ(std::vector<BYTE>(e.m_pSessions, e.m_pSessions + e.m_bSessionCount), c.sessions[i]) << i;
+            if (!c.sessions[i].empty()) {
+                EXPECT_EQ(e.m_wReqNum, i == 0 ? 5 : 6);
+            }
+        }
+    }
+}
+
+}  // namespace
