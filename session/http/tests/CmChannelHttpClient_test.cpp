@@ -12,6 +12,7 @@
 
 #include "session/http/CmChannelHttpClient.h"
 #include "session/http/CmHttpAtom.h"
+#include "session/http/CmHttpAuthInfoGetter.h"
 #include "session/http/CmHttpUrl.h"
 #include "session/http/tests/CmHttpTestPeers.h"
 #include "toolkit/CmTrace.h"
@@ -70,10 +71,18 @@ def serve(c):
     print(repr(data[:len(head) + 4] + body), flush=True)
     path = head.split(b' ')[1].decode()
     host = b''
+    pauth = b''
     for line in head.split(b'\r\n')[1:]:
         k, _, v = line.partition(b':')
         if k.strip().lower() == b'host': host = v.strip()
-    reply, close = answer(path.split('?')[0], body, host)
+        if k.strip().lower() == b'proxy-authorization': pauth = v.strip()
+    if path.startswith('http://'):
+        if pauth == b'Basic Ym9iOnB3':
+            reply, close = b'HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nvia proxy', False
+        else:
+            reply, close = b'HTTP/1.1 407 Who\r\nProxy-Authenticate: Basic realm="p"\r\nContent-Length: 0\r\n\r\n', False
+    else:
+        reply, close = answer(path.split('?')[0], body, host)
     c.sendall(reply)
     if close:
         c.close(); return
@@ -316,6 +325,47 @@ TEST_F(CmChannelHttpClientTest, RedirectionsAreFollowedWithoutTellingTheUser)
         EXPECT_EQ(m_Sink.Events(), c.events);
         Close();
     }
+}
+
+// A proxy that wants Basic credentials: the host's answer goes with the
+// repeated request, and the next channel through the same record sends them
+// before any challenge.
+TEST_F(CmChannelHttpClientTest, ProxyCredentialsGoAgainInAdvanceThroughTheSameRecord)
+{
+    CCmHttpAuthInfoGetterByUpperLayer::Instance()->RegisterNotifaction(nullptr);
+    CCmHttpAuthInfoGetterByUpperLayer::Instance()->SetUserNameAndPassword("bob", "pw", FALSE);
+    CCmHttpProxyInfo* pProxy = new CCmHttpProxyInfo;
+    pProxy->AddReference();
+    ASSERT_EQ(pProxy->Init(CCmString("127.0.0.1:" + m_strPort), CCmHttpProxyInfo::HTTP_PROXY), CM_OK);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        m_Sink.~CClientChannelSink();
+        new (&m_Sink) CClientChannelSink;
+        OnNetwork([&] {
+            CCmHttpUrl* pUrl = MakeUrl("http://origin.test/proxied");
+            m_pChannel = new CCmChannelHttpClient(pUrl, pProxy);
+            m_pChannel->AddReference();
+            pUrl->ReleaseReference();
+            m_Sink.m_pChannel = m_pChannel;
+            EXPECT_EQ(m_pChannel->AsyncOpen(&m_Sink), CM_OK);
+        });
+        const std::string first = m_Peer.ReadLine();
+        EXPECT_EQ(first.rfind("b'GET http://origin.test/proxied HTTP/1.1\\r\\nHost: origin.test\\r\\n", 0), 0u);
+        EXPECT_NE(first.find("Proxy-Connection: keep-alive"), std::string::npos);
+        EXPECT_EQ(first.find("\\r\\nConnection:"), std::string::npos);
+        if (round == 0) {
+            EXPECT_EQ(first.find("Proxy-Authorization"), std::string::npos);
+            EXPECT_NE(m_Peer.ReadLine().find("Proxy-Authorization: Basic Ym9iOnB3"), std::string::npos);
+        } else {
+            EXPECT_NE(first.find("Proxy-Authorization: Basic Ym9iOnB3"), std::string::npos);
+        }
+        ASSERT_TRUE(CmTestWaitUntil([&] { return m_Sink.Has("receive via proxy"); }));
+        EXPECT_EQ(m_Sink.Events().back(), "receive via proxy");
+        Close();
+    }
+    EXPECT_EQ(pProxy->GetUserName(), "bob");
+    EXPECT_EQ(pProxy->GetAuthScheme(), "Basic");
+    pProxy->ReleaseReference();
 }
 
 TEST_F(CmChannelHttpClientTest, TheTenthRedirectionEndsTheChannel)
