@@ -72,11 +72,20 @@ def serve(c):
     path = head.split(b' ')[1].decode()
     host = b''
     pauth = b''
+    wauth = b''
     for line in head.split(b'\r\n')[1:]:
         k, _, v = line.partition(b':')
         if k.strip().lower() == b'host': host = v.strip()
         if k.strip().lower() == b'proxy-authorization': pauth = v.strip()
-    if path.startswith('http://'):
+        if k.strip().lower() == b'authorization': wauth = v.strip()
+    if path == '/unknownscheme':
+        reply, close = b'HTTP/1.1 401 No\r\nWWW-Authenticate: Negotiate\r\nContent-Length: 0\r\n\r\n', False
+    elif path == '/digestfirst' and not wauth.startswith(b'Digest '):
+        reply, close = (b'HTTP/1.1 401 No\r\nWWW-Authenticate: Digest realm="d", nonce="abc", qop="auth"\r\n'
+                        b'WWW-Authenticate: Basic realm="b"\r\nContent-Length: 0\r\n\r\n'), False
+    elif path == '/digestfirst':
+        reply, close = b'HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\ndigest', False
+    elif path.startswith('http://'):
         if pauth == b'Basic Ym9iOnB3':
             reply, close = b'HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nvia proxy', False
         else:
@@ -366,6 +375,24 @@ TEST_F(CmChannelHttpClientTest, ProxyCredentialsGoAgainInAdvanceThroughTheSameRe
     EXPECT_EQ(pProxy->GetUserName(), "bob");
     EXPECT_EQ(pProxy->GetAuthScheme(), "Basic");
     pProxy->ReleaseReference();
+}
+
+TEST_F(CmChannelHttpClientTest, DigestBeforeBasicWinsAndAnUnknownSchemeEndsTheChannel)
+{
+    CCmHttpAuthInfoGetterByUpperLayer::Instance()->RegisterNotifaction(nullptr);
+    CCmHttpAuthInfoGetterByUpperLayer::Instance()->SetUserNameAndPassword("dora", "pw", FALSE);
+    ASSERT_EQ(Open("/digestfirst"), CM_OK);
+    m_Peer.ReadLine();
+    const std::string second = m_Peer.ReadLine();
+    EXPECT_NE(second.find("Authorization: Digest username=\"dora\", realm=\"d\""), std::string::npos) << second;
+    ASSERT_TRUE(CmTestWaitUntil([&] { return m_Sink.Has("receive digest"); }));
+    Close();
+
+    m_Sink.~CClientChannelSink();
+    new (&m_Sink) CClientChannelSink;
+    ASSERT_EQ(Open("/unknownscheme"), CM_OK);
+    ASSERT_TRUE(CmTestWaitUntil([&] { return m_Sink.m_bDone.load(); }));
+    EXPECT_EQ(m_Sink.Events(), (std::vector<std::string>{"connect 0", "disconnect 10011"}));
 }
 
 TEST_F(CmChannelHttpClientTest, TheTenthRedirectionEndsTheChannel)
