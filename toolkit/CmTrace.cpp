@@ -493,6 +493,12 @@ CCmT120Trace::Text_Formator& CCmT120Trace::Text_Formator::operator<<(Ordix o)
 }
 
 template <>
+CmResult xtoa_trv<unsigned short>(unsigned short value, char* pOutBuff, int nOutBuffLen)
+{
+    return xtoa_trv<long long>(value, pOutBuff, nOutBuffLen);
+}
+
+template <>
 CmResult xtoa_trv<long long>(long long value, char* pOutBuff, int nOutBuffLen)
 {
     if (!pOutBuff || nOutBuffLen < 3)

@@ -132,6 +132,8 @@ template <class T>
 CmResult xtoa_trv(T value, char* pOutBuff, int nOutBuffLen);
 template <>
 CM_OS_EXPORT CmResult xtoa_trv<long long>(long long value, char* pOutBuff, int nOutBuffLen);
+template <>
+CM_OS_EXPORT CmResult xtoa_trv<unsigned short>(unsigned short value, char* pOutBuff, int nOutBuffLen);
 
 // Traces "Enter <name>" and, at scope end, "Leave <name>" at level 23 (off by
 // default); the name is kept, not copied.

@@ -74,8 +74,9 @@ class CmTestNginx
 public:
     ~CmTestNginx() { m_Peer.Stop(); }
 
-    // Serves the files already written into Root().
-    bool Start()
+    // Serves the files already written into Root(); aServerExtra goes into
+    // the server block as it is.
+    bool Start(const std::string& aServerExtra = std::string())
     {
         if (m_Dir.Path().empty())
             return false;
@@ -101,7 +102,7 @@ public:
                                   "    chunked_transfer_encoding on;\n"
                                   "    gzip on;\n"
                                   "    gzip_types text/plain;\n"
-                                  "    gzip_min_length 0;\n"
+                                  "    gzip_min_length 0;\n" + aServerExtra +
                                   "  }\n"
                                   "}\n");
         if (!m_Peer.Start({"nginx", "-p", d, "-e", d + "/error.log", "-c", d + "/nginx.conf"}))
@@ -110,6 +111,8 @@ public:
     }
 
     std::string Root() const { return m_Dir.File("html"); }
+    std::string Dir() const { return m_Dir.Path(); }
+    std::string ErrorLog() const { return CmTestReadFile(m_Dir.File("error.log")); }
 
     void Put(const std::string& aName, const std::string& aContent)
     {
