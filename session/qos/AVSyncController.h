@@ -190,7 +190,26 @@ inline int32_t Distance(DWORD a, DWORD b) { return static_cast<int32_t>(a - b); 
 int TraceLevel();
 } // namespace avsync
 
-class CM_OS_EXPORT AVSyncSourceEndpoint
+// What both kinds of endpoint keep of their node: the node id, and per medium
+// the source id and whether a source of it is registered.
+class CM_OS_EXPORT AVSyncEndpointIds
+{
+public:
+    CmResult SetNodeID(DWORD nodeID) { m_dwNodeID = nodeID; return CM_OK; }
+    DWORD GetNodeID() const { return m_dwNodeID; }
+    CmResult SetSourceID(DWORD nodeID, DWORD sourceID, AV_SYNC_MEDIA_TYPE sessionType);
+    DWORD GetSourceID(DWORD nodeID, AV_SYNC_MEDIA_TYPE sessionType) const;
+    BOOL IsRegister(DWORD nodeID, AV_SYNC_MEDIA_TYPE sessionType) const;
+
+protected:
+    DWORD m_dwNodeID = 0;
+    DWORD m_dwAudioSourceID = 0;
+    BOOL m_bIsAudioRegisted = FALSE;
+    DWORD m_dwVideoSourceID = 0;
+    BOOL m_bIsVideoRegisted = FALSE;
+};
+
+class CM_OS_EXPORT AVSyncSourceEndpoint : public AVSyncEndpointIds
 {
 public:
     AVSyncSourceEndpoint() = default;
@@ -198,15 +217,10 @@ public:
     AVSyncSourceEndpoint(const AVSyncSourceEndpoint&) = delete;
     AVSyncSourceEndpoint& operator=(const AVSyncSourceEndpoint&) = delete;
 
-    CmResult SetNodeID(DWORD nodeID) { m_dwNodeID = nodeID; return CM_OK; }
-    DWORD GetNodeID() const { return m_dwNodeID; }
     CmResult Register(DWORD nodeID, DWORD sourceID, AV_SYNC_MEDIA_TYPE sessionType, IAVSyncSourceSink* pSink);
     CmResult UnRegister(DWORD nodeID, DWORD sourceID, AV_SYNC_MEDIA_TYPE sessionType);
     CmResult SetSourceSink(DWORD nodeID, DWORD sourceID, AV_SYNC_MEDIA_TYPE sessionType, IAVSyncSourceSink* pSink);
     IAVSyncSourceSink* GetSourceSink(DWORD nodeID, DWORD sourceID, AV_SYNC_MEDIA_TYPE sessionType) const;
-    CmResult SetSourceID(DWORD nodeID, DWORD sourceID, AV_SYNC_MEDIA_TYPE sessionType);
-    DWORD GetSourceID(DWORD nodeID, AV_SYNC_MEDIA_TYPE sessionType) const;
-    BOOL IsRegister(DWORD nodeID, AV_SYNC_MEDIA_TYPE sessionType) const;
     CmResult SetTimestamp(DWORD nodeID, DWORD sourceID, AV_SYNC_MEDIA_TYPE sessionType, DWORD timestamp);
     DWORD GetTimestamp(DWORD nodeID, DWORD sourceID, AV_SYNC_MEDIA_TYPE sessionType);
     CmResult SetSourceInfo(DWORD nodeID, DWORD sourceID, AV_SYNC_MEDIA_TYPE fromSessionTye,
@@ -222,37 +236,27 @@ public:
 private:
     static void Notify(IAVSyncSourceSink* pSink, AV_SYNC_MEDIA_TYPE to, AV_SYNC_NOTIFY_TYPE type, void* pContent);
 
-    DWORD m_dwNodeID = 0;
     IAVSyncSourceSink* m_pAudioSourceSink = nullptr;
-    DWORD m_dwAudioSourceID = 0;
     DWORD m_dwAudioTimestamp = 0;
     int32_t m_nAudioRefine = 0;
-    BOOL m_bIsAudioRegisted = FALSE;
     IAVSyncSourceSink* m_pVideoSourceSink = nullptr;
-    DWORD m_dwVideoSourceID = 0;
     DWORD m_dwVideoTimestamp = 0;
     int32_t m_nVideoRefine = 0;
-    BOOL m_bIsVideoRegisted = FALSE;
     NotifyActiveID* m_pNotifyActiveID = nullptr;
     DWORD m_dwBaseTimetamp = 0;
     DWORD m_dwBaseTickcont = 0;
     DWORD m_dwPreviousTimestamp = 0;
 };
 
-class CM_OS_EXPORT AVSyncListenEndpoint
+class CM_OS_EXPORT AVSyncListenEndpoint : public AVSyncEndpointIds
 {
 public:
     AVSyncListenEndpoint();
     AVSyncListenEndpoint(const AVSyncListenEndpoint&) = delete;
     AVSyncListenEndpoint& operator=(const AVSyncListenEndpoint&) = delete;
 
-    CmResult SetNodeID(DWORD nodeID) { m_dwNodeID = nodeID; return CM_OK; }
-    DWORD GetNodeID() const { return m_dwNodeID; }
     CmResult Register(DWORD nodeID, DWORD sourceID, AV_SYNC_MEDIA_TYPE sessionType);
     CmResult UnRegister(DWORD nodeID, DWORD sourceID, AV_SYNC_MEDIA_TYPE sessionType);
-    CmResult SetSourceID(DWORD nodeID, DWORD sourceID, AV_SYNC_MEDIA_TYPE sessionType);
-    DWORD GetSourceID(DWORD nodeID, AV_SYNC_MEDIA_TYPE sessionType) const;
-    BOOL IsRegister(DWORD nodeID, AV_SYNC_MEDIA_TYPE sessionType) const;
     DWORD GetTimestamp(DWORD nodeID, AV_SYNC_MEDIA_TYPE sessionType) const;
     CmResult SetTimestamp(DWORD nodeID, DWORD sourceID, AV_SYNC_MEDIA_TYPE sessionType, DWORD timestamp);
     CmResult SetAVSyncMode(DWORD nodeID, AV_SYNC_MODE mode);
@@ -280,19 +284,14 @@ private:
     }
     void TraceCounters(AV_SYNC_PLAY_MODE answer) const;
 
-    DWORD m_dwNodeID = 0;
-    DWORD m_dwAudioSourceID = 0;
     DWORD m_dwAudioTimestamp = 0;
     int32_t m_nAudioRefine = 0;
     DWORD m_dwAudioUpdateTickcount = 0;
-    BOOL m_bIsAudioRegisted = FALSE;
     BOOL m_bHasAudioUpdated = FALSE;
     AudioBufferStatus m_audiostatus = AV_SYNC_AUDIO_PLAYING;
-    DWORD m_dwVideoSourceID = 0;
     DWORD m_dwVideoTimestamp = 0;
     int32_t m_nVideoRefine = 0;
     DWORD m_dwVideoUpdateTickcount = 0;
-    BOOL m_bIsVideoRegisted = FALSE;
     BOOL m_bHasVideoUpdated = FALSE;
     AV_SYNC_MODE m_AVSyncMode = AV_SYNC_MODE_BEST_EFFORT;
     DWORD m_dwVideoEarly_Threshold = 100;

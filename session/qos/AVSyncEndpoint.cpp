@@ -160,7 +160,7 @@ IAVSyncSourceSink* AVSyncSourceEndpoint::GetSourceSink(DWORD nodeID, DWORD sourc
     return nullptr;
 }
 
-CmResult AVSyncSourceEndpoint::SetSourceID(DWORD nodeID, DWORD sourceID, AV_SYNC_MEDIA_TYPE sessionType)
+CmResult AVSyncEndpointIds::SetSourceID(DWORD nodeID, DWORD sourceID, AV_SYNC_MEDIA_TYPE sessionType)
 {
     if (nodeID != m_dwNodeID)
         return CM_ERROR_FAILURE;
@@ -173,7 +173,7 @@ CmResult AVSyncSourceEndpoint::SetSourceID(DWORD nodeID, DWORD sourceID, AV_SYNC
     return CM_OK;
 }
 
-DWORD AVSyncSourceEndpoint::GetSourceID(DWORD nodeID, AV_SYNC_MEDIA_TYPE sessionType) const
+DWORD AVSyncEndpointIds::GetSourceID(DWORD nodeID, AV_SYNC_MEDIA_TYPE sessionType) const
 {
     if (nodeID != m_dwNodeID)
         return 0;
@@ -184,7 +184,7 @@ DWORD AVSyncSourceEndpoint::GetSourceID(DWORD nodeID, AV_SYNC_MEDIA_TYPE session
     return 0;
 }
 
-BOOL AVSyncSourceEndpoint::IsRegister(DWORD nodeID, AV_SYNC_MEDIA_TYPE sessionType) const
+BOOL AVSyncEndpointIds::IsRegister(DWORD nodeID, AV_SYNC_MEDIA_TYPE sessionType) const
 {
     if (nodeID != m_dwNodeID)
         return FALSE;
@@ -408,41 +408,6 @@ CmResult AVSyncListenEndpoint::UnRegister(DWORD nodeID, DWORD sourceID, AV_SYNC_
     CM_INFO_TRACE_THIS("[AVSync] AVSyncListenEndpoint::UnRegister, nodeID:" << nodeID << ", sourceID:" << sourceID
                                                                             << MediumName(sessionType));
     return CM_OK;
-}
-
-CmResult AVSyncListenEndpoint::SetSourceID(DWORD nodeID, DWORD sourceID, AV_SYNC_MEDIA_TYPE sessionType)
-{
-    if (nodeID != m_dwNodeID)
-        return CM_ERROR_FAILURE;
-    if (sessionType == AV_SYNC_MEDIA_TYPE_AUDIO)
-        m_dwAudioSourceID = sourceID;
-    else if (sessionType == AV_SYNC_MEDIA_TYPE_VIDEO)
-        m_dwVideoSourceID = sourceID;
-    else
-        return CM_ERROR_FAILURE;
-    return CM_OK;
-}
-
-DWORD AVSyncListenEndpoint::GetSourceID(DWORD nodeID, AV_SYNC_MEDIA_TYPE sessionType) const
-{
-    if (nodeID != m_dwNodeID)
-        return 0;
-    if (sessionType == AV_SYNC_MEDIA_TYPE_AUDIO)
-        return m_dwAudioSourceID;
-    if (sessionType == AV_SYNC_MEDIA_TYPE_VIDEO)
-        return m_dwVideoSourceID;
-    return 0;
-}
-
-BOOL AVSyncListenEndpoint::IsRegister(DWORD nodeID, AV_SYNC_MEDIA_TYPE sessionType) const
-{
-    if (nodeID != m_dwNodeID)
-        return FALSE;
-    if (sessionType == AV_SYNC_MEDIA_TYPE_AUDIO)
-        return m_bIsAudioRegisted;
-    if (sessionType == AV_SYNC_MEDIA_TYPE_VIDEO)
-        return m_bIsVideoRegisted;
-    return FALSE;
 }
 
 DWORD AVSyncListenEndpoint::GetTimestamp(DWORD nodeID, AV_SYNC_MEDIA_TYPE sessionType) const
