@@ -19,7 +19,7 @@ std::vector<int16_t> Speech()
 {
     std::vector<int16_t> pcm = aqetest::Pcm(
         "espeak-ng --stdout 'Seven quick brown foxes jumped over the lazy dog twice.' | "
-        "sox -t wav - " + aqetest::Raw(16000) + " -");
+        "sox -R -t wav - " + aqetest::Raw(16000) + " -");
     pcm.resize(pcm.size() / 160 * 160);
     return pcm;
 }

@@ -19,7 +19,7 @@ std::vector<int16_t> Speech(int rate)
 {
     std::vector<int16_t> pcm = aqetest::Pcm(
         "espeak-ng --stdout 'Opus frames, twenty milliseconds each, one after the other.' | "
-        "sox -t wav - " + aqetest::Raw(rate) + " -");
+        "sox -R -t wav - " + aqetest::Raw(rate) + " -");
     pcm.resize(pcm.size() / static_cast<size_t>(rate / 50) * static_cast<size_t>(rate / 50));
     return pcm;
 }
