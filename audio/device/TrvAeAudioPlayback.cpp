@@ -21,7 +21,7 @@ void ZeroFormat(TRVWAVEFORMAT& f)
 }
 }  // namespace
 
-CTrvAeAudioPlayback::CTrvAeAudioPlayback()
+CTrvAeAudioPlayback::CTrvAeAudioPlayback(bool bWithDriver)
     : m_pAudioPlaybackPlatform(nullptr),
       m_bDeviceSet(false),
       m_bStarted(false),
@@ -34,7 +34,7 @@ CTrvAeAudioPlayback::CTrvAeAudioPlayback()
 {
     CM_INFO_TRACE_THIS("CTrvAeAudioPlayback::CTrvAeAudioPlayback new instance");
     ZeroFormat(m_format);
-    if (TrvAeCreatePlaybackPlatform(&m_pAudioPlaybackPlatform) != 0) {
+    if (bWithDriver && TrvAeCreatePlaybackPlatform(&m_pAudioPlaybackPlatform) != 0) {
         CM_ERROR_TRACE_THIS("CTrvAeAudioPlayback::CTrvAeAudioPlayback TrvAeCreatePlaybackPlatform erro");
         m_pAudioPlaybackPlatform = nullptr;
     }

@@ -43,7 +43,9 @@ public:
 class CTrvAeAudioPlayback : public IPlaybackReceiver, public ITrvAeAudioPlaybackDataSink, public ITrvAeAudioPlayStatus
 {
 public:
-    CTrvAeAudioPlayback();
+    // Without a driver the object never opens a device: the raw pull is its
+    // only output.
+    explicit CTrvAeAudioPlayback(bool bWithDriver = true);
     ~CTrvAeAudioPlayback() override;
     CTrvAeAudioPlayback(const CTrvAeAudioPlayback&) = delete;
     CTrvAeAudioPlayback& operator=(const CTrvAeAudioPlayback&) = delete;
