@@ -470,6 +470,11 @@ AeResult CTrvAeRecordChannel::EncodeOneFrame(const BYTE* pFrame)
     }
 
     m_dwSendSilenceCount = 0;
+    // The frame is enciphered once: sent alone, or as a block of a redundant
+    // packet (now and as the next packet's redundant block), so that a
+    // receiver deciphers every block on its own.
+    if (m_pEncryptor && !EncipherInPlace(m_pEncodeBuf, m_dwEncodeLen, kEncodeBufSize))
+        return TRVAE_SUCCESS;
     if (!m_bRedFeatureEnabled) {
         if (m_bFirstSpeechFrame) {
             m_bFirstSpeechFrame = FALSE;
@@ -525,9 +530,11 @@ void CTrvAeRecordChannel::SaveRedFrame()
     if (!m_pAudioCodec)
         return;
     uint32_t ulLen = 0;
+    DWORD dwLen = 0;
     if (m_pAudioCodec->GetRedPayload(m_redBuffer->dataBuffer, TRVAE_RED_BLOCK_SIZE, ulLen) == 0 &&
-        ulLen <= TRVAE_RED_BLOCK_SIZE) {
-        m_redBuffer->dataLen = ulLen;
+        ulLen <= TRVAE_RED_BLOCK_SIZE && (dwLen = ulLen, !m_pEncryptor ||
+                                          EncipherInPlace(m_redBuffer->dataBuffer, dwLen, TRVAE_RED_BLOCK_SIZE))) {
+        m_redBuffer->dataLen = dwLen;
     } else {
         std::memcpy(m_redBuffer->dataBuffer, m_pEncodeBuf, m_dwEncodeLen);
         m_redBuffer->dataLen = m_dwEncodeLen;
@@ -536,29 +543,30 @@ void CTrvAeRecordChannel::SaveRedFrame()
     m_redBuffer->currentTimestamp = m_dwRTPTimeStamp;
 }
 
-void CTrvAeRecordChannel::SendRtp(const BYTE* pPayload, DWORD dwPayloadLen)
+bool CTrvAeRecordChannel::EncipherInPlace(BYTE* pBuf, DWORD& dwLen, DWORD dwCapacity)
 {
     unsigned char* pCipher = nullptr;
-    if (m_pEncryptor && pPayload && dwPayloadLen > 0) {
-        int nCipherLen = 0;
-        m_pEncryptor->Encrypt(const_cast<unsigned char*>(pPayload), static_cast<int>(dwPayloadLen), &pCipher,
-                              nCipherLen);
-        if (!pCipher || nCipherLen <= 0 || static_cast<DWORD>(nCipherLen) > kMaxPayload) {
-            CM_ERROR_TRACE("CTrvAeRecordChannel::SendRtp, Encrypt gave no usable block, len:"
-                           << nCipherLen << " this=" << (const void*)this);
-            if (pCipher)
-                m_pEncryptor->FreeBlock(pCipher);
-            return;
-        }
-        pPayload = pCipher;
-        dwPayloadLen = static_cast<DWORD>(nCipherLen);
+    int nCipherLen = 0;
+    m_pEncryptor->Encrypt(pBuf, static_cast<int>(dwLen), &pCipher, nCipherLen);
+    const bool bFits = pCipher && nCipherLen > 0 && static_cast<DWORD>(nCipherLen) <= dwCapacity;
+    if (bFits) {
+        std::memcpy(pBuf, pCipher, static_cast<size_t>(nCipherLen));
+        dwLen = static_cast<DWORD>(nCipherLen);
+    } else {
+        CM_ERROR_TRACE("CTrvAeRecordChannel::EncipherInPlace, Encrypt gave no usable block, len:"
+                       << nCipherLen << " this=" << (const void*)this);
     }
+    if (pCipher)
+        m_pEncryptor->FreeBlock(pCipher);
+    return bFits;
+}
+
+void CTrvAeRecordChannel::SendRtp(const BYTE* pPayload, DWORD dwPayloadLen)
+{
     if (dwPayloadLen > kMaxPayload)
         return;
     if (dwPayloadLen)
         std::memcpy(m_packet + RTP_Frame::kHeaderSize, pPayload, dwPayloadLen);
-    if (pCipher)
-        m_pEncryptor->FreeBlock(pCipher);
 
     RTP_Frame frame(m_packet, RTP_Frame::kHeaderSize, static_cast<int>(dwPayloadLen));
     std::memset(m_packet, 0, RTP_Frame::kHeaderSize);

@@ -70,8 +70,8 @@ class CTrvAeRecordChannel : public CTrvAeAudioChannel, public ICaptureReceiver
 {
 public:
     static const DWORD kEncodeBufSize = 5120;
-    // The largest payload a packet carries: an enciphered frame or stream.
-    static const DWORD kMaxPayload = 8192;
+    // The largest payload a packet carries.
+    static const DWORD kMaxPayload = kEncodeBufSize;
 
     CTrvAeRecordChannel(int iChannelID, const TRVWAVEFORMAT& format, DWORD dwSSRC);
     ~CTrvAeRecordChannel() override;
@@ -103,6 +103,9 @@ private:
     // Puts the header in front of the payload in the channel's own packet
     // buffer and hands the packet to the transport.
     void SendRtp(const BYTE* pPayload, DWORD dwPayloadLen);
+    // Replaces the bytes with their cipher text; false when the cipher gave
+    // nothing or more than the capacity.
+    bool EncipherInPlace(BYTE* pBuf, DWORD& dwLen, DWORD dwCapacity);
     void IncreaseTimeStamp();
     void ResetRTPParam();
     void SaveRedFrame();
