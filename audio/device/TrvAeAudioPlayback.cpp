@@ -26,6 +26,8 @@ CTrvAeAudioPlayback::CTrvAeAudioPlayback(bool bWithDriver)
       m_bDeviceSet(false),
       m_bStarted(false),
       m_lDelay(0),
+      m_nodes(64),
+      m_PlaybackMediaList(CTrvAeNodeAllocator<CTrvAeMediaBlock*>(&m_nodes)),
       m_pPlayProcess(nullptr),
       m_pAQE(nullptr),
       m_nInterval(960),

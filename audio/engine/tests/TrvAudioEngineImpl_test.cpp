@@ -235,3 +235,23 @@ TEST_F(EngineHost, RedundantAudioFillsEveryFifthLostPacket)
     EXPECT_GT(residualWithout, 1e-3);
     EXPECT_GT(residualWithout, 10 * residualWith) << "with RED " << withRed << ", without " << withoutRed;
 }
+
+TEST_F(EngineHost, InitDeletesTheChannelsItEmpties)
+{
+    CHostEngine e(TRVAE_DEVICE_MODE_NONE);
+    EXPECT_EQ(e->CreatePlaybackChannel(), 0);
+    EXPECT_EQ(e->CreatePlaybackChannel(), 1);
+    EXPECT_EQ(e->CreateRecordChannel(0), 10);
+    ASSERT_EQ(e->Init(), 0);
+    // The slots are free again; the leak checker sees the old channels gone.
+    EXPECT_EQ(e->CreatePlaybackChannel(), 0);
+    EXPECT_EQ(e->CreateRecordChannel(0), 10);
+    EXPECT_EQ(e->Terminate(), 0);
+    EXPECT_EQ(e->Terminate(), 0);
+    // A second set-up builds every part anew.
+    ASSERT_EQ(e->Init(), 0);
+    EXPECT_EQ(e->CreatePlaybackChannel(), 0);
+    unsigned char buf[960];
+    int got = 0;
+    EXPECT_EQ(e->GetPlayBackRawData(buf, 960, got), 0);
+}
