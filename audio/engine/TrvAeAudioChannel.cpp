@@ -118,7 +118,7 @@ AeResult CTrvAeAudioChannel::Pause()
 {
     if (m_lState != AUDIO_CHANNEL_START) {
         TRVAE_TRACE(CM_TRACE_LEVEL_ERROR, "CTrvAeAudioChannel::Pause(),channel Status = "
-                                              << m_lState << ", can't paused this=" << (const void*)this);
+                                              << m_lState.load() << ", can't paused this=" << (const void*)this);
         return TRVAE_ERROR_CHANNEL_STATE;
     }
     m_lState = AUDIO_CHANNEL_PAUSE;
@@ -129,7 +129,7 @@ AeResult CTrvAeAudioChannel::UnPause()
 {
     if (m_lState != AUDIO_CHANNEL_PAUSE) {
         TRVAE_TRACE(CM_TRACE_LEVEL_ERROR, "CTrvAeAudioChannel::UnPause(),channel Status = "
-                                              << m_lState << ", can't Unpaused this=" << (const void*)this);
+                                              << m_lState.load() << ", can't Unpaused this=" << (const void*)this);
         return TRVAE_ERROR_CHANNEL_STATE;
     }
     m_lState = AUDIO_CHANNEL_START;
@@ -236,6 +236,7 @@ CTrvAeRecordChannel::~CTrvAeRecordChannel()
 
 AeResult CTrvAeRecordChannel::Start()
 {
+    CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_CodecMutex);
     ResetRTPParam();
     if (!m_pAudioCodec) {
         uint32_t ulNum = 0;
@@ -268,10 +269,16 @@ AeResult CTrvAeRecordChannel::SetSendCodec(const tagTrvAECodecInst& codec)
     if (codec.plfreq <= 0 || codec.pacsize <= 0)
         return TRVAE_ERROR_OUT_OF_RANGE;
     const uint32_t ms = static_cast<uint32_t>(codec.pacsize) * 1000u / static_cast<uint32_t>(codec.plfreq);
+    CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_CodecMutex);
     m_dwPacketInterval = ms;
     m_dwFrameSize = ms * m_waveFormat.nSamplesPerSec / 1000u * m_waveFormat.nBlockAlign;
-    CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_CodecMutex);
     return SetCodecInst(codec);
+}
+
+void CTrvAeRecordChannel::SetEncryptor(ITrvAe_Encryptor* pEncryptor)
+{
+    CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_CodecMutex);
+    CTrvAeAudioChannel::SetEncryptor(pEncryptor);
 }
 
 AeResult CTrvAeRecordChannel::GetSendCodec(tagTrvAECodecInst& codec)
@@ -335,6 +342,7 @@ AeResult CTrvAeRecordChannel::SetSenderNetWorkSatus(const TRVAE_QOS_NETWORK_PARA
 
 AeResult CTrvAeRecordChannel::EnableDropSeconds(int nMilSec, int bEnable)
 {
+    CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_CodecMutex);
     m_bEnableDrop = bEnable;
     if (bEnable == 1) {
         m_nDropMillionSeconds = nMilSec;
@@ -415,6 +423,9 @@ int CTrvAeRecordChannel::OnCaptureData(int /*nChannelID*/, CTrvAeMediaBlock* pDa
 
 AeResult CTrvAeRecordChannel::BufferAndEncode(CTrvAeMediaBlock* pBlock)
 {
+    // Held while the blocks are encoded: the setters change the codec, the
+    // frame size, the cipher and the drop counters between frames only.
+    CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_CodecMutex);
     if (pBlock) {
         pBlock->AddRef();
         m_MBlist.PushBack(pBlock);

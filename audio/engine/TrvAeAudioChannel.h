@@ -5,6 +5,7 @@
 // caller's transport.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "audio/codecs/TrvAeCodec.h"
@@ -55,7 +56,8 @@ protected:
     AeResult DestroyCodec(bool bClearRow);
 
     ITrvAe_Encryptor* m_pEncryptor = nullptr;
-    CHANNEL_STATE m_lState = AUDIO_CHANNEL_STOP;
+    // Read by the capture path of a record channel as well.
+    std::atomic<CHANNEL_STATE> m_lState{AUDIO_CHANNEL_STOP};
     int m_iChannelID;
     int32_t m_ulFrameInterval = 20;
     tagTrvAECodecInst m_CodecType;
@@ -79,6 +81,7 @@ public:
     AeResult Start() override;
     int GetType() const override { return TRVAE_AUDIO_CHANNEL_RECORD; }
     int OnCaptureData(int nChannelID, CTrvAeMediaBlock* pDataBlock) override;
+    void SetEncryptor(ITrvAe_Encryptor* pEncryptor) override;
 
     AeResult SetSendCodec(const tagTrvAECodecInst& codec);
     AeResult GetSendCodec(tagTrvAECodecInst& codec);
