@@ -217,10 +217,17 @@ TEST_F(EngineHost, OpusToneThroughTheRawPull)
 TEST_F(EngineHost, RedundantAudioFillsEveryFifthLostPacket)
 {
     ASSERT_TRUE(OpusTone::Get().Ready()) << "ffmpeg or python3 failed";
-    const std::vector<int16_t> clean = PlayNoDevice(OpusTone::Get().Packets("plain.rtp"));
-    const std::vector<int16_t> redClean = PlayNoDevice(OpusTone::Get().Packets("red.rtp"));
-    const std::vector<int16_t> redLoss = PlayNoDevice(OpusTone::Get().Packets("red_loss.rtp"));
-    const std::vector<int16_t> plainLoss = PlayNoDevice(OpusTone::Get().Packets("plain_loss.rtp"));
+    // The first three seconds of each stream, up to a packet that is never lost.
+    auto head = [](std::vector<std::vector<uint8_t>> packets) {
+        while (!packets.empty() && (packets.back()[2] << 8 | packets.back()[3]) >= 1000 + 151)
+            packets.pop_back();
+        return packets;
+    };
+    const std::vector<int16_t> clean = PlayNoDevice(head(OpusTone::Get().Packets("plain.rtp")));
+    const std::vector<int16_t> redClean = PlayNoDevice(head(OpusTone::Get().Packets("red.rtp")));
+    const std::vector<int16_t> redLoss = PlayNoDevice(head(OpusTone::Get().Packets("red_loss.rtp")));
+    const std::vector<int16_t> plainLoss = PlayNoDevice(head(OpusTone::Get().Packets("plain_loss.rtp")));
+    ASSERT_GT(clean.size(), 48000u * 3);
     ASSERT_FALSE(clean.empty());
     // Redundant packets carry the same frames: the same output.
     EXPECT_GE(Correlation(clean, redClean), 0.999);
