@@ -1,8 +1,7 @@
 // Far-end voice activity on spectra of sox white noise and silence, and the
 // echo quality indicator's ten-measurement decision.
-#include "audio/aqe/aec/AecFFT.h"
 #include "audio/aqe/aec/AecVad.h"
-#include "audio/aqe/tests/AqeTestTools.h"
+#include "audio/aqe/aec/tests/AecTestSpectra.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +14,7 @@ namespace {
 // 200 spectra (L = 256) of sox white noise at 16 kHz.
 std::vector<std::vector<float>> VadNoiseSpectra()
 {
-    const std::vector<int16_t> pcm =
-        aqetest::Pcm("sox -R" + aqetest::Synth(16000).substr(3) + "synth 3.2 whitenoise vol 0.3");
-    std::vector<std::vector<float>> out;
-    std::vector<float> im(256);
-    for (size_t pos = 0; pos + 256 <= pcm.size(); pos += 256) {
-        out.emplace_back(256);
-        for (int i = 0; i < 256; ++i)
-            out.back()[i] = pcm[pos + i] / 32768.0f;
-        trvFFT(out.back().data(), im.data(), 256);
-    }
-    return out;
+    return aectest::NoiseFrameSpectra("3.2");
 }
 
 } // namespace

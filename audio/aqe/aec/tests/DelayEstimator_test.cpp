@@ -1,9 +1,8 @@
 // Bulk-delay estimation and double-talk detection on spectra of sox white
 // noise (one 256-point transform of fresh samples per frame), the microphone
 // being the far end a whole number of frames later.
-#include "audio/aqe/aec/AecFFT.h"
 #include "audio/aqe/aec/DelayEstimator.h"
-#include "audio/aqe/tests/AqeTestTools.h"
+#include "audio/aqe/aec/tests/AecTestSpectra.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +19,7 @@ const int kDelayFs = 16000, kDelayL = 256;
 // samples, so that frames are uncorrelated.
 const std::vector<std::vector<float>>& DelayNoiseSpectra()
 {
-    static const std::vector<std::vector<float>> spectra = [] {
-        const std::vector<int16_t> pcm =
-            aqetest::Pcm("sox -R" + aqetest::Synth(kDelayFs).substr(3) + "synth 16.1 whitenoise vol 0.3");
-        std::vector<std::vector<float>> out;
-        std::vector<float> im(kDelayL);
-        for (size_t pos = 0; pos + kDelayL <= pcm.size(); pos += kDelayL) {
-            out.emplace_back(kDelayL);
-            for (int i = 0; i < kDelayL; ++i)
-                out.back()[i] = pcm[pos + i] / 32768.0f;
-            trvFFT(out.back().data(), im.data(), kDelayL);
-        }
-        return out;
-    }();
+    static const std::vector<std::vector<float>> spectra = aectest::NoiseFrameSpectra("16.1");
     return spectra;
 }
 
