@@ -40,6 +40,30 @@ TEST(AecVad, ActivityEndsElevenFramesAfterTheFarEndStops)
     EXPECT_EQ(1, vad.Aec_vad(frame, sp[100].data()));
 }
 
+TEST(AecVad, HangoverHoldsAfterALoudBurstWhileTheFarEndStaysAudible)
+{
+    const auto sp = VadNoiseSpectra();
+    CAecVad vad(256);
+    const float frame[160] = {};
+    const std::vector<float> zeros(256, 0.0f);
+    for (int t = 0; t < 30; ++t)
+        vad.Aec_vad(frame, zeros.data());
+    for (int t = 0; t < 30; ++t)
+        ASSERT_EQ(1, vad.Aec_vad(frame, sp[t].data())) << t;
+    // The burst has loaded the hangover.
+    EXPECT_GE(vad.GetBurstCount(), 30);
+    const int hang = vad.GetHangoverLeft();
+    ASSERT_GE(hang, 2);
+    ASSERT_LE(hang, 12);
+    // A faint flat spectrum: far below the background in every band, but
+    // with power above the hangover floor. Speech for exactly the hangover,
+    // then none.
+    const std::vector<float> faint(256, 2e-4f);
+    for (int t = 0; t < hang + 20; ++t)
+        ASSERT_EQ(t < hang ? 1 : 0, vad.Aec_vad(frame, faint.data())) << "faint frame " << t;
+    EXPECT_EQ(0, vad.GetBurstCount());
+}
+
 TEST(AecVad, BadLengthAndNullFrames)
 {
     const std::vector<float> zeros(256, 0.0f);
