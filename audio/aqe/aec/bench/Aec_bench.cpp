@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "audio/aqe/aec/AEC.h"
 #include "audio/aqe/aec/DelayEstimator.h"
 #include "audio/aqe/aec/FilterBank.h"
 #include "audio/aqe/aec/SubbandAdap.h"
@@ -91,5 +92,28 @@ void BM_SubbandAdap(benchmark::State& state)
     FrameCounters(state, TrvAeAllocCount::Count() - before, counting);
 }
 BENCHMARK(BM_SubbandAdap)->Arg(16000)->Arg(48000);
+
+// One 10 ms frame through the whole canceller, echo present and adapting.
+void BM_Canceller(benchmark::State& state)
+{
+    const int fs = (int)state.range(0), n = fs / 100;
+    trvaqe::CAEC aec(fs, 16.0f, 10.0f, 32768.0f);
+    std::vector<float> far(n), mic(n), out(n), farCopy(n), micCopy(n);
+    uint32_t seed = 5;
+    for (int i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        far[i] = (float)(seed >> 8) / 1024.0f - 8192.0f;
+        mic[i] = 0.5f * far[i];
+    }
+    const bool counting = TrvAeAllocCount::Available();
+    const uint64_t before = TrvAeAllocCount::Count();
+    for (auto _ : state) {
+        farCopy = far;
+        micCopy = mic;
+        benchmark::DoNotOptimize(aec.process(micCopy.data(), farCopy.data(), out.data(), n, n, 0));
+    }
+    FrameCounters(state, TrvAeAllocCount::Count() - before, counting);
+}
+BENCHMARK(BM_Canceller)->Arg(16000)->Arg(48000);
 
 } // namespace

@@ -3,6 +3,7 @@
 // a synthetic room, extreme inputs and the debug dump's private folder.
 #include "audio/aqe/aec/AEC.h"
 #include "audio/aqe/tests/AqeTestTools.h"
+#include "audio/engine/tests/TrvAeAllocCount.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,28 @@ TEST(AEC, ExtremeInputsStayFinite)
             for (float v : out)
                 ASSERT_TRUE(std::isfinite(v)) << fs << " frame " << f;
         }
+    }
+}
+
+TEST(AEC, FramesAllocateNothing)
+{
+    if (!TrvAeAllocCount::Available())
+        GTEST_SKIP() << "allocations cannot be counted in this build";
+    for (int fs : {16000, 48000}) {
+        CAEC aec(fs, 16.0f, 10.0f, 32768.0f);
+        const int n = fs / 100;
+        std::vector<float> mic(2 * n), far(2 * n), out(2 * n);
+        const uint64_t before = TrvAeAllocCount::Count();
+        for (int f = 0; f < 30; ++f) {
+            for (int i = 0; i < 2 * n; ++i) {
+                far[i] = 3000.0f * std::sin(0.01f * (f * n + i) * (1 + i % 3));
+                mic[i] = 0.4f * far[i];
+            }
+            // Normal frames, then an extra microphone and an extra far-end frame.
+            ASSERT_EQ(1, aec.process(mic.data(), far.data(), out.data(), (f % 3 == 1) ? 2 * n : n,
+                                     (f % 3 == 2) ? 2 * n : n, 0));
+        }
+        EXPECT_EQ(before, TrvAeAllocCount::Count()) << fs;
     }
 }
 
