@@ -29,12 +29,14 @@ namespace {
 struct EchoScene
 {
     std::vector<float> far, mic;
-    EchoScene(int fs, double seconds, int delayMs)
+    // From sample jumpAt on, the echo comes delayMs2 late instead.
+    EchoScene(int fs, double seconds, int delayMs, int delayMs2 = -1, size_t jumpAt = ~size_t(0))
     {
-        const std::vector<int16_t> pcm = aqetest::Pcm(aqetest::Synth(fs) + "synth " + std::to_string(seconds) +
-                                                      " whitenoise vol 0.1");
+        const std::vector<int16_t> pcm = aqetest::Pcm("sox -R" + aqetest::Synth(fs).substr(3) + "synth " +
+                                                      std::to_string(seconds) + " whitenoise vol 0.1");
         far.assign(pcm.begin(), pcm.end());
-        const int delay = fs * delayMs / 1000, taps = fs / 10;
+        const int delay1 = fs * delayMs / 1000, delay2 = fs * (delayMs2 < 0 ? delayMs : delayMs2) / 1000,
+                  taps = fs / 10;
         const double decay = std::exp(-std::log(1000.0) / (0.2 * fs));
         std::vector<double> h(taps);
         uint32_t seed = 12345;
@@ -45,6 +47,7 @@ struct EchoScene
         }
         mic.assign(far.size(), 0.0f);
         for (size_t n = 0; n < far.size(); ++n) {
+            const int delay = n < jumpAt ? delay1 : delay2;
             double y = 0;
             for (int k = 0; k < taps; ++k)
                 if (n >= size_t(delay + k))
@@ -59,8 +62,9 @@ std::vector<float> RunCanceller(CAEC& aec, std::vector<float> mic, std::vector<f
 {
     const int n = aec.FrameSize();
     std::vector<float> out(mic.size(), 0.0f);
-    for (size_t pos = 0; pos + n <= mic.size(); pos += n)
+    for (size_t pos = 0; pos + n <= mic.size(); pos += n) {
         EXPECT_EQ(1, aec.process(mic.data() + pos, far.data() + pos, out.data() + pos, n, n, 0));
+    }
     return out;
 }
 
@@ -140,16 +144,30 @@ TEST(AEC, PowerStatisticsEverySecondFrame)
 
 TEST(AEC, RemovesARoomEchoOfNoise)
 {
-    const EchoScene scene(16000, 5.0, 60);
+    const EchoScene scene(16000, 4.0, 60);
     CAEC aec(16000, 16.0f, 10.0f, 32768.0f);
     const std::vector<float> out = RunCanceller(aec, scene.mic, scene.far);
-    const size_t from = 16000 * 3, to = scene.mic.size() - 400;
+    const size_t from = 16000 * 5 / 2, to = scene.mic.size() - 400;
     const double erle = 10 * std::log10(Power(scene.mic, from, to) / Power(out, from, to));
     RecordProperty("erle_db", std::to_string(erle));
     EXPECT_GT(erle, 20.0) << "echo return loss enhancement " << erle << " dB";
-    std::printf("echo return loss enhancement over the last 2 s: %.1f dB\n", erle);
+    std::printf("echo return loss enhancement over the last 1.5 s: %.1f dB\n", erle);
     const Aec_outinfo info = aec.GetAecInfo();
     EXPECT_TRUE(info.echo_indicator == AE_ECHO_NOEXIST || info.echo_indicator == AE_ECHO_PRESENT_WEAK);
+}
+
+TEST(AEC, RecoversAfterTheEchoDelayJumps)
+{
+    // 60 ms for 2 s, then 140 ms: within 3 s the echo is down again.
+    const int fs = 16000;
+    const EchoScene scene(fs, 5.0, 60, 140, size_t(2 * fs));
+    CAEC aec(fs, 16.0f, 10.0f, 32768.0f);
+    const std::vector<float> out = RunCanceller(aec, scene.mic, scene.far);
+    const size_t from = size_t(4.5 * fs), to = scene.mic.size() - 400;
+    const double erle = 10 * std::log10(Power(scene.mic, from, to) / Power(out, from, to));
+    std::printf("echo return loss enhancement 2.5 s after the delay jump: %.1f dB (use delay %d frames)\n", erle,
+                aec.GetUseDelay());
+    EXPECT_GT(erle, 15.0);
 }
 
 TEST(AEC, ExtremeInputsStayFinite)
