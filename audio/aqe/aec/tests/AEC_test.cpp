@@ -30,13 +30,13 @@ struct EchoScene
 {
     std::vector<float> far, mic;
     // From sample jumpAt on, the echo comes delayMs2 late instead.
-    EchoScene(int fs, double seconds, int delayMs, int delayMs2 = -1, size_t jumpAt = ~size_t(0))
+    EchoScene(int fs, double seconds, int delayMs, int delayMs2 = -1, size_t jumpAt = ~size_t(0), bool dry = false)
     {
         const std::vector<int16_t> pcm = aqetest::Pcm("sox -R" + aqetest::Synth(fs).substr(3) + "synth " +
                                                       std::to_string(seconds) + " whitenoise vol 0.1");
         far.assign(pcm.begin(), pcm.end());
         const int delay1 = fs * delayMs / 1000, delay2 = fs * (delayMs2 < 0 ? delayMs : delayMs2) / 1000,
-                  taps = fs / 10;
+                  taps = dry ? 1 : fs / 10;
         const double decay = std::exp(-std::log(1000.0) / (0.2 * fs));
         std::vector<double> h(taps);
         uint32_t seed = 12345;
@@ -168,6 +168,22 @@ TEST(AEC, RecoversAfterTheEchoDelayJumps)
     std::printf("echo return loss enhancement 2.5 s after the delay jump: %.1f dB (use delay %d frames)\n", erle,
                 aec.GetUseDelay());
     EXPECT_GT(erle, 15.0);
+}
+
+TEST(AEC, DryEchoMovesTheBulkDelayAndTheFiltersFollow)
+{
+    // A dry echo 120 ms late: the delay estimator settles on 12 frames and
+    // moves the use delay from 3 to 7 frames, shifting the filters' history
+    // and taps; the echo stays removed.
+    const int fs = 16000;
+    const EchoScene scene(fs, 6.0, 120, -1, ~size_t(0), true);
+    CAEC aec(fs, 16.0f, 10.0f, 32768.0f);
+    const std::vector<float> out = RunCanceller(aec, scene.mic, scene.far);
+    EXPECT_EQ(7, aec.GetUseDelay());
+    const size_t from = size_t(4.5 * fs), to = scene.mic.size() - 400;
+    const double erle = 10 * std::log10(Power(scene.mic, from, to) / Power(out, from, to));
+    std::printf("echo return loss enhancement after the bulk delay moved: %.1f dB\n", erle);
+    EXPECT_GT(erle, 20.0);
 }
 
 TEST(AEC, ExtremeInputsStayFinite)
