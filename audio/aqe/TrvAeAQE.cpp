@@ -375,6 +375,7 @@ AeResult CTRVAE_AQE::StartWork()
     for (IUnifiedTimer* pTimer : {m_pTimerForCapt.load(), m_pTimerForPlay.load()})
         if (pTimer)
             pTimer->SetTimerInterval(static_cast<unsigned long>(m_intervalTime.load()));
+    SetCapturePlayStatus();
     m_IsAQEStarted = 1;
     TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] StartWork() Successfully! " << AQE_THIS);
     return 0;
@@ -389,6 +390,7 @@ AeResult CTRVAE_AQE::StopWork()
     }
     RmvReceiverForSA(1);
     RmvReceiverForSA(0);
+    RemoveCapturePlayStatus();
     const AeResult result = StopAllModules();
     if (result != 0) {
         TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
@@ -404,6 +406,44 @@ AeResult CTRVAE_AQE::StopWork()
     m_IsAQEStarted = 0;
     TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] StopWork() Successfully! " << AQE_THIS);
     return 0;
+}
+
+void CTRVAE_AQE::SetSinkPlaybackStatus(ITrvAeAudioPlayStatus* p)
+{
+    CCmMutexGuardT<MutexAQE> guard(m_AQECaptuePlayStatus_mutex);
+    m_pPlayStatus = p;
+}
+
+void CTRVAE_AQE::SetSinkCaptureStatus(ITrvAeAudioCaptureStatus* p)
+{
+    CCmMutexGuardT<MutexAQE> guard(m_AQECaptuePlayStatus_mutex);
+    m_pCaptureStatus = p;
+}
+
+void CTRVAE_AQE::SetCapturePlayStatus()
+{
+    CCmMutexGuardT<MutexAQE> guard(m_AQECaptuePlayStatus_mutex);
+    CCmComAutoPtr<CBaseModule> aec(Get_Module(AEC, IN_AEC)), prep(Get_Module(PREPAEC, BEFORE_AEC));
+    for (CAecStatusHolder* holder :
+         {dynamic_cast<CAecStatusHolder*>(aec.Get()), dynamic_cast<CAecStatusHolder*>(prep.Get())}) {
+        if (!holder)
+            continue;
+        holder->SetPlaybackStatus(m_pPlayStatus);
+        holder->SetCaptureStatus(m_pCaptureStatus);
+    }
+}
+
+void CTRVAE_AQE::RemoveCapturePlayStatus()
+{
+    CCmMutexGuardT<MutexAQE> guard(m_AQECaptuePlayStatus_mutex);
+    CCmComAutoPtr<CBaseModule> aec(Get_Module(AEC, IN_AEC)), prep(Get_Module(PREPAEC, BEFORE_AEC));
+    for (CAecStatusHolder* holder :
+         {dynamic_cast<CAecStatusHolder*>(aec.Get()), dynamic_cast<CAecStatusHolder*>(prep.Get())}) {
+        if (!holder)
+            continue;
+        holder->RmvPlaybackStatus(m_pPlayStatus);
+        holder->RmvCaptureStatus(m_pCaptureStatus);
+    }
 }
 
 AeResult CTRVAE_AQE::UnloadOneModule(ModuleType moduOptType, PlaceType placeType)

@@ -41,6 +41,9 @@
 #define AQE_ERROR_UNLOAD 20051
 #define AQE_ERROR_STILL_STARTED 20052
 
+class ITrvAeAudioPlayStatus;
+class ITrvAeAudioCaptureStatus;
+
 // One entry of the module list: one reference to the module and its keys.
 struct Module_struct
 {
@@ -73,6 +76,8 @@ public:
     AeResult StartWork();
     AeResult StartAllModules();
     AeResult StopWork();
+    void SetCapturePlayStatus();
+    void RemoveCapturePlayStatus();
     AeResult StopAllModules();
     AeResult Unload();
     AeResult UnloadAllBasicModules();
@@ -90,6 +95,11 @@ public:
     AeResult RmvReceiverForSA(BOOL bIsForCapture);
     void AddPlaybackTimer(IUnifiedTimer* pTimer) { m_pTimerForPlay = pTimer; }
     void AddCaptureTimer(IUnifiedTimer* pTimer) { m_pTimerForCapt = pTimer; }
+    // The playback and capture objects' status faces: remembered, handed to
+    // the echo-canceller and data-preparation modules at StartWork and taken
+    // back at StopWork.
+    void SetSinkPlaybackStatus(ITrvAeAudioPlayStatus* p);
+    void SetSinkCaptureStatus(ITrvAeAudioCaptureStatus* p);
     void RmvPlaybackTimer(IUnifiedTimer* pTimer);
     void RmvCaptureTimer(IUnifiedTimer* pTimer);
     void SetPlaybackMuteStatus(BOOL status);
@@ -169,6 +179,8 @@ private:
     MutexAQE m_AQEreceiver_mutex;
     MutexAQE m_moduleList_mutex;
     MutexAQE m_AQECaptuePlayStatus_mutex;
+    ITrvAeAudioPlayStatus* m_pPlayStatus = nullptr;
+    ITrvAeAudioCaptureStatus* m_pCaptureStatus = nullptr;
     ICaptureReceiver* m_pCaptureReceiver;
     IPlaybackReceiver* m_pPlaybackReceiver;
     CCmComAutoPtr<CBaseModule> m_pNetOutSA;

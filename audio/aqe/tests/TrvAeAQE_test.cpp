@@ -5,6 +5,8 @@
 // unload.
 #include <gtest/gtest.h>
 
+#include "audio/device/TrvAeAudioCapture.h"
+
 #include <cmath>
 #include <vector>
 
@@ -435,6 +437,41 @@ TEST_F(AqePathTest, LevelsAndDelaysFollowTheSignal)
     EXPECT_EQ(m_aqe.GetPlaybackDelay(), FarEndMs());
     EXPECT_GT(m_aqe.GetPlaybackDelay(), 0);
     EXPECT_EQ(m_aqe.GetCaptureDelay(), 0);
+}
+
+namespace {
+class CFixedPlayStatus : public ITrvAeAudioPlayStatus
+{
+public:
+    long GetPlaybackDelay(long& lDelay) override
+    {
+        lDelay = 35;
+        return 0;
+    }
+    long GetPlaybackStatus(CAPTUREPLAYBACKSTATUS& status) override
+    {
+        status = TRVStarted;
+        return 0;
+    }
+};
+}  // namespace
+
+TEST_F(AqePathTest, PlaybackStatusReachesTheEchoCancellerAtStart)
+{
+    // Handed over at the next start; the echo canceller refreshes the speaker
+    // delay every tenth microphone block.
+    CFixedPlayStatus status;
+    m_aqe.StopWork();
+    m_aqe.SetSinkPlaybackStatus(&status);
+    ASSERT_EQ(m_aqe.StartWork(), 0);
+    for (int block = 0; block < 10; ++block) {
+        BlockPtr mic = Block16(16000, std::vector<int16_t>(160, 100));
+        ASSERT_EQ(m_aqe.OnCaptureData(0, mic.Get()), 0);
+    }
+    EXPECT_EQ(m_aqe.GetPlaybackDelay(), 35 + FarEndMs());
+    m_aqe.StopWork();
+    m_aqe.SetSinkPlaybackStatus(nullptr);
+    ASSERT_EQ(m_aqe.StartWork(), 0);
 }
 
 TEST_F(AqePathTest, HooksAndCollectorReachTheModules)
