@@ -10,6 +10,9 @@
 //                      double talk
 //   noise_drop_db      white noise at -40 dBFS, far end silent, after 2 s
 //   speech_change_db   level change of speech at -20 dBFS added to that noise
+// Argument 0 runs this system's canceller; argument 1, built where Debian's
+// webrtc-audio-processing is found, runs its echo cancellation and noise
+// suppression on the same fixtures as a yardstick.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -20,10 +23,17 @@
 
 #include "audio/aqe/aec/AEC.h"
 
+#ifdef RVN_HAVE_WEBRTC_APM
+#include <memory>
+#include <webrtc/modules/audio_processing/include/audio_processing.h>
+#endif
+
 namespace {
 
 const int kFs = 16000;
-const int kBankDelay = 352; // analysis plus synthesis, 22 ms
+// Output delay of the canceller under test: 352 samples (22 ms, analysis
+// plus synthesis) for this system's, 0 for webrtc's.
+int kBankDelay = 352;
 
 std::vector<float> SpeechOf(const std::string& voice, const std::string& text)
 {
@@ -110,6 +120,52 @@ std::vector<float> Cancel(const std::vector<float>& mic, const std::vector<float
     return out;
 }
 
+#ifdef RVN_HAVE_WEBRTC_APM
+// The same through webrtc's audio processing: echo cancellation (extended
+// filter, delay agnostic) and noise suppression, 10 ms at a time.
+std::vector<float> CancelWebrtc(const std::vector<float>& mic, const std::vector<float>& far)
+{
+    webrtc::Config config;
+    config.Set<webrtc::ExtendedFilter>(new webrtc::ExtendedFilter(true));
+    config.Set<webrtc::DelayAgnostic>(new webrtc::DelayAgnostic(true));
+    std::unique_ptr<webrtc::AudioProcessing> apm(webrtc::AudioProcessing::Create(config));
+    apm->echo_cancellation()->enable_drift_compensation(false);
+    apm->echo_cancellation()->Enable(true);
+    apm->noise_suppression()->Enable(true);
+    std::vector<float> out(mic.size(), 0.0f), m(160), f(160), o(160);
+    for (size_t pos = 0; pos + 160 <= mic.size(); pos += 160) {
+        for (int i = 0; i < 160; ++i) {
+            m[i] = mic[pos + i] / 32768.0f;
+            f[i] = far[pos + i] / 32768.0f;
+        }
+        const float* fp = f.data();
+        apm->AnalyzeReverseStream(&fp, 160, kFs, webrtc::AudioProcessing::kMono);
+        apm->set_stream_delay_ms(0);
+        const float* mp = m.data();
+        float* op = o.data();
+        apm->ProcessStream(&mp, 160, kFs, webrtc::AudioProcessing::kMono, kFs, webrtc::AudioProcessing::kMono, &op);
+        for (int i = 0; i < 160; ++i)
+            out[pos + i] = o[i] * 32768.0f;
+    }
+    return out;
+}
+#endif
+
+typedef std::vector<float> (*Canceller)(const std::vector<float>&, const std::vector<float>&);
+
+Canceller Pick(const benchmark::State& state)
+{
+    kBankDelay = 352;
+#ifdef RVN_HAVE_WEBRTC_APM
+    if (state.range(0) == 1) {
+        kBankDelay = 0;
+        return CancelWebrtc;
+    }
+#endif
+    (void)state;
+    return Cancel;
+}
+
 double Power(const std::vector<float>& x, double from, double to, int shift = 0)
 {
     double p = 0;
@@ -126,6 +182,7 @@ double Db(double num, double den)
 
 void BM_EchoQuality(benchmark::State& state)
 {
+    const Canceller Cancel = Pick(state);
     const std::vector<float> farTalk = Talk("en+m3", 20.0), nearTalk = Talk("en+f4", 20.0);
     const size_t n = size_t(20 * kFs);
     double erle = 0, erleJump = 0, nearLoss = 0, dtCorr = 0;
@@ -154,24 +211,33 @@ void BM_EchoQuality(benchmark::State& state)
             mic[i] = echo[i] + nearSig[i] + noise[i];
         out = Cancel(mic, far);
         nearLoss = Db(Power(nearSig, 10.5, 15), Power(out, 10.5, 15, kBankDelay));
-        double sxy = 0, sxx = 0, syy = 0;
-        for (size_t i = size_t(15.5 * kFs); i + kBankDelay < n; ++i) {
-            const double x = nearSig[i], y = out[i + kBankDelay];
-            sxy += x * y;
-            sxx += x * x;
-            syy += y * y;
+        // Best alignment within 50 ms (the cancellers' output delays differ).
+        dtCorr = -1;
+        for (int shift = 0; shift <= 800; shift += 8) {
+            double sxy = 0, sxx = 0, syy = 0;
+            for (size_t i = size_t(15.5 * kFs); i + shift < n; i += 2) {
+                const double x = nearSig[i], y = out[i + shift];
+                sxy += x * y;
+                sxx += x * x;
+                syy += y * y;
+            }
+            dtCorr = std::max(dtCorr, sxy / std::sqrt(sxx * syy + 1e-9));
         }
-        dtCorr = sxy / std::sqrt(sxx * syy + 1e-9);
     }
     state.counters["erle_db"] = erle;
     state.counters["erle_after_jump_db"] = erleJump;
     state.counters["near_loss_db"] = nearLoss;
     state.counters["dt_corr"] = dtCorr;
 }
-BENCHMARK(BM_EchoQuality)->Iterations(1)->Unit(benchmark::kMillisecond);
+#ifdef RVN_HAVE_WEBRTC_APM
+BENCHMARK(BM_EchoQuality)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+#else
+BENCHMARK(BM_EchoQuality)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+#endif
 
 void BM_NoiseQuality(benchmark::State& state)
 {
+    const Canceller Cancel = Pick(state);
     const size_t n = size_t(8 * kFs);
     const std::vector<float> talk = Talk("en+f4", 8.0);
     double drop = 0, change = 0;
@@ -189,6 +255,10 @@ void BM_NoiseQuality(benchmark::State& state)
     state.counters["noise_drop_db"] = drop;
     state.counters["speech_change_db"] = change;
 }
-BENCHMARK(BM_NoiseQuality)->Iterations(1)->Unit(benchmark::kMillisecond);
+#ifdef RVN_HAVE_WEBRTC_APM
+BENCHMARK(BM_NoiseQuality)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+#else
+BENCHMARK(BM_NoiseQuality)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+#endif
 
 } // namespace
