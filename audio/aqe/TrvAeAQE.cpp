@@ -845,7 +845,7 @@ int CTRVAE_AQE::LevelOf(CCmComAutoPtr<CBaseModule>& held, PlaceType placeType, c
         pSA->GetPara(AUDIO_LEVEL, p);
     else
         GetModuleInfo(SA, AUDIO_LEVEL, placeType, p);
-    const int result = p ? ChangeDbToInt(*static_cast<const float*>(p)) : 0;
+    const int result = p ? ChangeDbToInt(AqeLoad32<float>(p)) : 0;
     TRVAE_TRACE_ABOVE(29, CM_TRACE_LEVEL_INFO, "[AE AQE] " << name << "() End! result = " << result << AQE_THIS);
     return result;
 }
@@ -868,7 +868,7 @@ int CTRVAE_AQE::AecDelay(ParaType paraType)
         pAEC->GetPara(paraType, p);
     else
         GetModulePara(AEC, paraType, IN_AEC, p);
-    return p ? *static_cast<const int32_t*>(p) : 0;
+    return p ? AqeReadInt(p) : 0;
 }
 
 int CTRVAE_AQE::GetCaptureDelay()
@@ -887,7 +887,7 @@ int CTRVAE_AQE::GetPlaybackDelay()
     } else {
         void* p = nullptr;
         GetModuleInfo(BUFFER, BUFFER_LEN, POST_PROC_BEFORE_AEC, p);
-        buffered = p ? *static_cast<const int32_t*>(p) : 0;
+        buffered = p ? AqeReadInt(p) : 0;
     }
     return buffered + AecDelay(SPKDELAY);
 }
