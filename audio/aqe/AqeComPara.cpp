@@ -123,7 +123,7 @@ AeResult CBuffer_Para::SetOpt(InfoType type, void* lpValue)
     CM_ASSERTE_RETURN(NULL != lpValue, AQE_ERROR_NULL_ARG);
     if (type != BUFFER_LEN)
         return AQE_ERROR_FAILED;
-    m_bufferLen = AqeReadInt(lpValue);
+    AqeStore32(m_bufferLen, lpValue);
     return 0;
 }
 
