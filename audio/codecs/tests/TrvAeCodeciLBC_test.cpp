@@ -196,8 +196,8 @@ TEST(TrvAeCodeciLBC, FfmpegDecodesOurFrames)
         // Our decoder's enhancer delays by 40 (20 ms) or 80 (30 ms) samples.
         EXPECT_GE(BestCorrelation(theirs, ours, 80), c.withOurs);
         EXPECT_GE(BestCorrelation(speech, theirs, 80), c.withSource);
-        // Without it both decoders read every field alike and differ only by
-        // ffmpeg's fixed-point arithmetic (measured 0.99996, 41 dB apart).
+        // Without it both decoders read every field alike and differ only in
+        // arithmetic (measured 0.99996, 41 dB apart).
         EXPECT_GE(BestCorrelation(theirs, plain, 0), 0.9995);
     }
 }
