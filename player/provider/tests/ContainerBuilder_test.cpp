@@ -112,6 +112,28 @@ TEST(ContainerTagTest, TagsOfFileAndGroupEntries)
         EXPECT_EQ(CRequestManager::GetMRFDIndexTAg(g.first), g.second) << g.first;
 }
 
+TEST_F(BuilderTest, CacheHeadsEnableServingAndTheCacheGoesWithTheManager)
+{
+    m_manager.reset(new CRequestManager(CRequestManager::Mode_Online, 44, &m_sink, 1, nullptr));
+    const std::string head = RecordingFileHeader(0x10000, 0);
+    const BYTE* p = reinterpret_cast<const BYTE*>(head.data());
+    EXPECT_EQ(m_manager->WriteFileHead("idx", Describer(20, 20, 1), p, 72), 0);
+    EXPECT_EQ(m_manager->WriteFileHead("static", Describer(1, 1, 2), p, 72), 0);
+    EXPECT_FALSE(m_manager->IsStreamReady());
+    EXPECT_EQ(m_manager->WriteFileHead("raw", Describer(20, 20, 4), p, 72), 0);
+    EXPECT_TRUE(m_manager->IsStreamReady());
+    EXPECT_EQ(m_manager->GetFileDesc().size(), 1u);
+    EXPECT_EQ(m_manager->GetCacheFiles().size(), 3u);
+    EXPECT_EQ(m_manager->WriteFileHead("../raw", Describer(20, 30, 4), p, 72), 10001);
+    EXPECT_EQ(m_sink.statuses, std::vector<DWORD>{4005});
+
+    const std::string dir = m_home.Dir() + "44/";
+    ASSERT_TRUE(PumpUntil([&]() { return ReadFile(dir + "raw").size() == 72; }));
+    m_manager.reset();
+    EXPECT_FALSE(Exists(dir + "raw"));
+    EXPECT_FALSE(Exists(dir));
+}
+
 TEST_F(BuilderTest, RawAndIndexOfOneSession)
 {
     const std::string raw = RecordingFileHeader(0x10000, 0) + std::string(100, 'r');

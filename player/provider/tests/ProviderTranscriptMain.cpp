@@ -21,6 +21,7 @@
 #include "player/provider/RequestManager.h"
 #include "player/provider/tests/ProviderTestUtil.h"
 #include "player/provider/tests/RequestTestUtil.h"
+#include "toolkit/CmString.h"
 
 using namespace provider_test;
 
@@ -31,12 +32,11 @@ bool ParseHex(const std::string& text, std::vector<BYTE>& out)
     if (text.size() % 2)
         return false;
     for (size_t i = 0; i < text.size(); i += 2) {
-        char* end = nullptr;
-        const std::string pair = text.substr(i, 2);
-        const long v = std::strtol(pair.c_str(), &end, 16);
-        if (*end)
+        const int hi = CmHexDigitValue(text[i]);
+        const int lo = CmHexDigitValue(text[i + 1]);
+        if (hi < 0 || lo < 0)
             return false;
-        out.push_back(static_cast<BYTE>(v));
+        out.push_back(static_cast<BYTE>(hi * 16 + lo));
     }
     return true;
 }

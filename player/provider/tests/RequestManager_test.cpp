@@ -149,6 +149,23 @@ TEST(RequestIntakeTest, PduTable)
     EXPECT_EQ(m.GetQueuedStreamCount(), 8u);
 }
 
+TEST(RequestIntakeTest, ContainerThatDoesNotOpenLeavesTheInitUnanswered)
+{
+    StartThreads();
+    RecordingReqSink sink;
+    CRequestManager m(CRequestManager::Mode_Local, 23, &sink, 1, nullptr);
+    EXPECT_EQ(m.GetFileVersion(), 0u);
+    EXPECT_EQ(Append(m, InitRequest(1)), 0);
+    std::string missing = FreshDir("none") + "missing.svk";
+    EXPECT_EQ(m.SetCommand(CRequestManager::Cmd_OpenContainer, &missing[0]), 10001);
+    ASSERT_EQ(sink.statuses.size(), 1u);
+    EXPECT_EQ(sink.statuses[0], 4001u);
+    for (int i = 0; i < 3; ++i)
+        m.HandleRequest();
+    EXPECT_TRUE(sink.responses.empty());
+    EXPECT_EQ(m.SetCommand(99, nullptr), 0);
+}
+
 TEST(InitBatchTest, WholeRecordsInBatchesOfAtMost8192Bytes)
 {
     RecordingReqSink sink;
