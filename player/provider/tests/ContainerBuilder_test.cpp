@@ -255,6 +255,12 @@ TEST_F(BuilderTest, PathsAndFailures)
     const std::string second = Build();
     EXPECT_EQ(first.substr(8), second.substr(8));
 
+    // Contents of 4 GiB or more cannot be addressed: refused before writing.
+    Cache({{20, 4, 20, RecordingFileHeader(0x10000, 0), 0x80000000u}, {21, 4, 21, RecordingFileHeader(0x10000, 0),
+                                                                     0x80000000u}});
+    EXPECT_EQ(m_manager->BuildSvkFile(m_home.Dir() + "huge.svk"), 10001);
+    EXPECT_FALSE(Exists(m_home.Dir() + "huge.svk"));
+
     // Nothing cached: nothing to save.
     CRequestManager empty(CRequestManager::Mode_Online, 43, &m_sink, 1, nullptr);
     EXPECT_EQ(empty.BuildSvkFile(m_home.Dir() + "empty.svk"), 10001);
