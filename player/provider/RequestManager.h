@@ -52,7 +52,7 @@ public:
     BYTE m_bReading = 0;
     BYTE m_bSession = 0;
     DWORD m_dwFileID = 0;
-    DWORD m_dwOffset = 0;  // as requested; later the last-entry mark
+    DWORD m_dwOffset = 0;  // as requested
     DWORD m_dwLength = 0;
     DWORD m_dwDataLen = 0;  // bytes held from m_pCur on
     BYTE* m_pBuffer = nullptr;
