@@ -1,0 +1,116 @@
+// The engine as the framework loads it: rvnpse.so by dlopen, its three
+// entry points, a logging framework sink and module sinks, and a GLib main
+// loop that runs the engine's tick for a while. Every call that reaches a
+// sink is printed, one line each, for the test to compare.
+//
+//   pse_probe FEEDER RVNPSE LOCAL RUN_MS [SESSION...]
+//
+// FEEDER is loaded first, so the engine's load of "libfeeder.so" binds it.
+// With sessions the modules are registered before the recording is opened.
+#include <dlfcn.h>
+#include <glib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "player/framework/rvn_pfw_interface.h"
+
+namespace {
+
+struct ProbeFrameworkSink : IRVNPlayPSESink {
+    void SetDataStatus(uint32_t s, uint32_t v) override { printf("pfw data %u %u\n", s, v); }
+    void SetPlayTime(uint32_t t) override { printf("pfw time %u\n", t); }
+    void SetConnectState(uint32_t s) override { printf("pfw conn %u\n", s); }
+    RVNBOOL SetInitData(uint32_t t, uint32_t c, uint32_t n, uint8_t*) override
+    {
+        printf("pfw init %u %u %u\n", t, c, n);
+        return 1;
+    }
+    void OnHttpProxyNotifaction(uint32_t f, const char* m) override { printf("pfw proxy %u %s\n", f, m ? m : ""); }
+    void SetPSEErrorCode(uint32_t c) override { printf("pfw error %u\n", c); }
+};
+
+struct ProbeModuleSink : IRVNCCPSESink {
+    uint32_t NotifyRequestData(uint32_t id, uint32_t s, uint32_t b, uint32_t e, RVNBOOL d) override
+    {
+        printf("cc%u request %u %u %u %d\n", s, id, b, e, d);
+        return 0;
+    }
+    uint32_t OnDataIndication(uint32_t s, uint32_t cmd, uint32_t type, uint32_t len, const uint8_t*) override
+    {
+        printf("cc%u pdu %u %u %u\n", s, cmd, type, len);
+        return 0;
+    }
+    void SetCurPlayTime(uint32_t) override {}
+};
+
+gboolean Quit(gpointer loop)
+{
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 5) {
+        fprintf(stderr, "usage: pse_probe FEEDER RVNPSE LOCAL RUN_MS [SESSION...]\n");
+        return 2;
+    }
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (!dlopen(argv[1], RTLD_NOW | RTLD_GLOBAL)) {
+        fprintf(stderr, "feeder: %s\n", dlerror());
+        return 1;
+    }
+    void* module = dlopen(argv[2], RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        fprintf(stderr, "engine: %s\n", dlerror());
+        return 1;
+    }
+    auto newInstance = reinterpret_cast<RVNNewInstanceProc>(dlsym(module, "RVNNewInstance"));
+    auto deleteInstance = reinterpret_cast<RVNDeleteInstanceProc>(dlsym(module, "RVNDeleteInstance"));
+    auto setInterface = reinterpret_cast<RVNSetPSEInterfaceProc>(dlsym(module, "RVNSetPSEInterface"));
+    if (!newInstance || !deleteInstance || !setInterface) {
+        fprintf(stderr, "entry points missing\n");
+        return 1;
+    }
+    void* handle = newInstance(0, 0);
+    printf("instance %s, again %s\n", handle ? "made" : "null", newInstance(0, 0) == handle ? "same" : "other");
+    ProbeFrameworkSink pfw;
+    IRVNPlayPSECtl* ctl = nullptr;
+    IRVNCCPSECtl* cc = nullptr;
+    printf("bind without outs %u\n", setInterface(handle, &pfw, &ctl, nullptr));
+    printf("bind %u\n", setInterface(handle, &pfw, &ctl, &cc));
+    if (!ctl || !cc)
+        return 1;
+
+    std::vector<ProbeModuleSink> sinks(size_t(argc - 5));
+    std::vector<tagCCPSESinks> records;
+    for (int i = 5; i < argc; ++i)
+        records.push_back({uint32_t(strtoul(argv[i], nullptr, 10)), &sinks[size_t(i - 5)]});
+    if (!records.empty())
+        ctl->SetCCPSESink(uint32_t(records.size()), records.data());
+
+    tagRVNPSESessionInfo info{};
+    char addr[] = "127.0.0.1";
+    uint8_t ticket[] = {0x54, 0x4b};
+    info.dwHeadersize = RVN_PSE_SESSION_INFO_SIZE;
+    info.pszAddr = addr;
+    info.wPort = 443;
+    info.lpTicket = ticket;
+    info.dwTicketLen = sizeof ticket;
+    printf("open %u\n", ctl->RequestInitData(info, atoi(argv[3])));
+
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    g_timeout_add(guint(atoi(argv[4])), &Quit, loop);
+    g_main_loop_run(loop);
+    g_main_loop_unref(loop);
+
+    deleteInstance(&pfw);  // not the engine's handle: nothing happens
+    printf("still %s\n", newInstance(0, 0) == handle ? "same" : "other");
+    deleteInstance(handle);
+    printf("deleted\n");
+    return 0;
+}
