@@ -118,7 +118,9 @@ RVNBOOL CRVNPSECtrl::HandlePlayCmd(uint32_t dwCmd, uint32_t dwPlayTime)
 {
     if (!m_pApp)
         return 0;
-    return m_pApp->OnPFWPlayCmd(dwCmd, dwPlayTime - m_pApp->GetPlayStartTime());
+    // A time before the played part means its start, never a wrapped one.
+    const uint32_t dwStart = m_pApp->GetPlayStartTime();
+    return m_pApp->OnPFWPlayCmd(dwCmd, dwPlayTime > dwStart ? dwPlayTime - dwStart : 0);
 }
 
 uint32_t CRVNPSECtrl::GetCurrentPlayTime()

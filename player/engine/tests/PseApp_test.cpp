@@ -284,6 +284,15 @@ TEST_F(PsePlayFixture, PauseDuringSkipEndsPausedWithoutReady)
     EXPECT_TRUE(h.pfw.With("data 4002").empty());
 }
 
+TEST_F(PsePlayFixture, TimesBeforeThePlayedPartMeanItsStart)
+{
+    h.ctrl.HandlePlayCmd(2001, 100000);
+    h.Tick();
+    h.ctrl.HandlePlayCmd(2005, 5000);
+    EXPECT_EQ(h.app->GetPlayClock(), 0u);
+    EXPECT_EQ(M(21).requests.back().start, 100000u);
+}
+
 TEST_F(PsePlayFixture, PastThePlayLengthNothingMoreIsAsked)
 {
     h.ctrl.HandlePlayCmd(2001, 159900);
