@@ -25,6 +25,7 @@ IRVNProviderSink* g_sink = nullptr;
 RVNHttpProxyNotifyFn g_proxy = nullptr;
 uint32_t g_joinResult = 0;
 uint32_t g_tokenTime = 0;
+uint32_t g_beats = 0;
 
 void Log(const std::string& line)
 {
@@ -162,6 +163,7 @@ FAKE_EXPORT void DestroyRVNProvider(IRVNProvider* p)
 
 FAKE_EXPORT void RVNTpHeartBeat()
 {
+    ++g_beats;
     if (g_script.empty())
         return;
     std::string action = g_script.front();
@@ -194,6 +196,12 @@ FAKE_EXPORT uint32_t RVNSetHttpProxyUsernameAndPassword(const char* user, const 
 }
 
 // Test controls.
+// Heartbeats so far: one per engine tick.
+FAKE_EXPORT uint32_t FakeFeederBeats()
+{
+    return g_beats;
+}
+
 FAKE_EXPORT void FakeFeederQueue(const char* action)
 {
     g_script.push_back(action ? action : "idle");

@@ -3,9 +3,12 @@
 // loop that runs the engine's tick for a while. Every call that reaches a
 // sink is printed, one line each, for the test to compare.
 //
-//   pse_probe FEEDER RVNPSE LOCAL RUN_MS [SESSION...]
+//   pse_probe FEEDER RVNPSE LOCAL TICKS [SESSION...]
 //
-// FEEDER is loaded first, so the engine's load of "libfeeder.so" binds it.
+// FEEDER is loaded first, so the engine's load of "libfeeder.so" binds it;
+// the loop ends once the engine has ticked TICKS times (the feeder counts
+// its heartbeats), however late a loaded machine runs the ticks, or once
+// the engine has closed.
 // With sessions the modules are registered before the recording is opened.
 #include <dlfcn.h>
 #include <glib.h>
@@ -19,9 +22,14 @@
 namespace {
 
 struct ProbeFrameworkSink : IRVNPlayPSESink {
+    bool closed = false;
     void SetDataStatus(uint32_t s, uint32_t v) override { printf("pfw data %u %u\n", s, v); }
     void SetPlayTime(uint32_t t) override { printf("pfw time %u\n", t); }
-    void SetConnectState(uint32_t s) override { printf("pfw conn %u\n", s); }
+    void SetConnectState(uint32_t s) override
+    {
+        printf("pfw conn %u\n", s);
+        closed = closed || s == RVN_PFW_PSE_CONN_STATE_FAIL;
+    }
     RVNBOOL SetInitData(uint32_t t, uint32_t c, uint32_t n, uint8_t*) override
     {
         printf("pfw init %u %u %u\n", t, c, n);
@@ -45,10 +53,23 @@ struct ProbeModuleSink : IRVNCCPSESink {
     void SetCurPlayTime(uint32_t) override {}
 };
 
-gboolean Quit(gpointer loop)
+struct Until {
+    GMainLoop* loop;
+    uint32_t (*beats)();
+    uint32_t ticks;
+    const ProbeFrameworkSink* pfw;
+    int polls;
+};
+
+gboolean Poll(gpointer data)
 {
-    g_main_loop_quit(static_cast<GMainLoop*>(loop));
-    return G_SOURCE_REMOVE;
+    Until* u = static_cast<Until*>(data);
+    // A closed engine ticks no more. Ten seconds at most.
+    if (u->beats() >= u->ticks || u->pfw->closed || ++u->polls > 2000) {
+        g_main_loop_quit(u->loop);
+        return G_SOURCE_REMOVE;
+    }
+    return G_SOURCE_CONTINUE;
 }
 
 }  // namespace
@@ -56,11 +77,13 @@ gboolean Quit(gpointer loop)
 int main(int argc, char** argv)
 {
     if (argc < 5) {
-        fprintf(stderr, "usage: pse_probe FEEDER RVNPSE LOCAL RUN_MS [SESSION...]\n");
+        fprintf(stderr, "usage: pse_probe FEEDER RVNPSE LOCAL TICKS [SESSION...]\n");
         return 2;
     }
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (!dlopen(argv[1], RTLD_NOW | RTLD_GLOBAL)) {
+    void* feeder = dlopen(argv[1], RTLD_NOW | RTLD_GLOBAL);
+    auto beats = feeder ? reinterpret_cast<uint32_t (*)()>(dlsym(feeder, "FakeFeederBeats")) : nullptr;
+    if (!beats) {
         fprintf(stderr, "feeder: %s\n", dlerror());
         return 1;
     }
@@ -104,7 +127,8 @@ int main(int argc, char** argv)
     printf("open %u\n", ctl->RequestInitData(info, atoi(argv[3])));
 
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    g_timeout_add(guint(atoi(argv[4])), &Quit, loop);
+    Until until{loop, beats, uint32_t(strtoul(argv[4], nullptr, 10)), &pfw, 0};
+    g_timeout_add(5, &Poll, &until);
     g_main_loop_run(loop);
     g_main_loop_unref(loop);
 
