@@ -75,10 +75,6 @@ TEST(PseProviderCodes, RefusedJoinClosesOnTheFirstTick)
 
 TEST(PseLoading, LoadedSendsInitDataAndReleasesEveryBlock)
 {
-    PseEngineHarness h;
-    h.parser->allInit = 1;
-    h.StartInited({1, 6}, 1);
-    // The first tick above found nothing buffered; start over with blocks.
     PseEngineHarness g;
     tagRVNPSESessionInfo info{};
     char addr[] = "file.svk";
