@@ -387,6 +387,21 @@ TEST(PseController, RegistryEditAndErrorRules)
     EXPECT_NE(PseFakeFeeder::Get().Log().find("proxyaddr proxy.local 8080 1"), std::string::npos);
 }
 
+TEST(PseController, SkipWithoutModulesIsReadyAtOnce)
+{
+    PseEngineHarness h;
+    h.StartInited({}, 1);
+    h.ctrl.SetCCPSESink(0, nullptr);
+    h.parser->allInit = 1;
+    h.Tick();
+    ASSERT_EQ(h.app->GetWorkStatus(), RVN_PSE_STATUS_INITED);
+    h.ctrl.HandlePlayCmd(2001, 100000);
+    h.ctrl.HandlePlayCmd(2005, 120000);
+    h.Tick();
+    EXPECT_EQ(h.pfw.With("data 4003"), (Strings{"data 4003 100"}));
+    EXPECT_EQ(h.app->GetWorkStatus(), RVN_PSE_STATUS_PAUSED);
+}
+
 TEST(PseController, RequestIdsForModulesAndTelephony)
 {
     PseEngineHarness h;

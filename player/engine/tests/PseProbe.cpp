@@ -3,19 +3,17 @@
 // loop that runs the engine's tick for a while. Every call that reaches a
 // sink is printed, one line each, for the test to compare.
 //
-//   pse_probe FEEDER RVNPSE LOCAL TICKS [SESSION...]
+//   pse_probe FEEDER RVNPSE LOCAL TICKS
 //
 // FEEDER is loaded first, so the engine's load of "libfeeder.so" binds it;
 // the loop ends once the engine has ticked TICKS times (the feeder counts
 // its heartbeats), however late a loaded machine runs the ticks, or once
 // the engine has closed.
-// With sessions the modules are registered before the recording is opened.
 #include <dlfcn.h>
 #include <glib.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "player/framework/rvn_pfw_interface.h"
 
@@ -37,20 +35,6 @@ struct ProbeFrameworkSink : IRVNPlayPSESink {
     }
     void OnHttpProxyNotifaction(uint32_t f, const char* m) override { printf("pfw proxy %u %s\n", f, m ? m : ""); }
     void SetPSEErrorCode(uint32_t c) override { printf("pfw error %u\n", c); }
-};
-
-struct ProbeModuleSink : IRVNCCPSESink {
-    uint32_t NotifyRequestData(uint32_t id, uint32_t s, uint32_t b, uint32_t e, RVNBOOL d) override
-    {
-        printf("cc%u request %u %u %u %d\n", s, id, b, e, d);
-        return 0;
-    }
-    uint32_t OnDataIndication(uint32_t s, uint32_t cmd, uint32_t type, uint32_t len, const uint8_t*) override
-    {
-        printf("cc%u pdu %u %u %u\n", s, cmd, type, len);
-        return 0;
-    }
-    void SetCurPlayTime(uint32_t) override {}
 };
 
 struct Until {
@@ -77,7 +61,7 @@ gboolean Poll(gpointer data)
 int main(int argc, char** argv)
 {
     if (argc < 5) {
-        fprintf(stderr, "usage: pse_probe FEEDER RVNPSE LOCAL TICKS [SESSION...]\n");
+        fprintf(stderr, "usage: pse_probe FEEDER RVNPSE LOCAL TICKS\n");
         return 2;
     }
     setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -108,13 +92,6 @@ int main(int argc, char** argv)
     printf("bind %u\n", setInterface(handle, &pfw, &ctl, &cc));
     if (!ctl || !cc)
         return 1;
-
-    std::vector<ProbeModuleSink> sinks(size_t(argc - 5));
-    std::vector<tagCCPSESinks> records;
-    for (int i = 5; i < argc; ++i)
-        records.push_back({uint32_t(strtoul(argv[i], nullptr, 10)), &sinks[size_t(i - 5)]});
-    if (!records.empty())
-        ctl->SetCCPSESink(uint32_t(records.size()), records.data());
 
     tagRVNPSESessionInfo info{};
     char addr[] = "127.0.0.1";

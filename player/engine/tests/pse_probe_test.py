@@ -29,9 +29,9 @@ CASES = [
 ]
 
 
-def run(args, script, local="0", ticks="3", sessions=()):
+def run(args, script, local="0", ticks="3"):
     env = dict(os.environ, FAKE_FEEDER_SCRIPT=script, FAKE_FEEDER_STDOUT="1")
-    out = subprocess.run([args.probe, args.feeder, args.engine, local, ticks, *sessions],
+    out = subprocess.run([args.probe, args.feeder, args.engine, local, ticks],
                          env=env, capture_output=True, text=True, timeout=30)
     if out.returncode != 0:
         raise SystemExit("probe failed (%d): %s" % (out.returncode, out.stderr))
