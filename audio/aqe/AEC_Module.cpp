@@ -1,7 +1,6 @@
 #include "audio/aqe/AEC_Module.h"
 
 #include "audio/aqe/Buffer_Module.h"
-#include "audio/device/TrvAeAudioCapture.h"
 #include "audio/engine/TrvAeTrace.h"
 
 #include <cstring>
@@ -82,73 +81,6 @@ void CAEC_Para::paraTrace()
 }
 
 // ---------------------------------------------------------------------------
-// Status interfaces
-
-namespace {
-
-template <class T>
-AeResult HoldStatus(MutexAQE& mutex, T*& slot, T* p)
-{
-    CCmMutexGuardT<MutexAQE> guard(mutex);
-    if (slot && slot != p)
-        return AQE_ERROR_FAILED;
-    slot = p;
-    return 0;
-}
-
-template <class T>
-AeResult DropStatus(MutexAQE& mutex, T*& slot, T* p)
-{
-    CCmMutexGuardT<MutexAQE> guard(mutex);
-    if (!slot)
-        return 0;
-    if (slot != p)
-        return AQE_ERROR_FAILED;
-    slot = nullptr;
-    return 0;
-}
-
-} // namespace
-
-AeResult CAecStatusHolder::SetPlaybackStatus(ITrvAeAudioPlayStatus* p)
-{
-    return HoldStatus(m_CaptuePlayStatus_mutex, m_pPlaybackStatus, p);
-}
-
-AeResult CAecStatusHolder::RmvPlaybackStatus(ITrvAeAudioPlayStatus* p)
-{
-    return DropStatus(m_CaptuePlayStatus_mutex, m_pPlaybackStatus, p);
-}
-
-AeResult CAecStatusHolder::SetCaptureStatus(ITrvAeAudioCaptureStatus* p)
-{
-    return HoldStatus(m_CaptuePlayStatus_mutex, m_pCaptureStatus, p);
-}
-
-AeResult CAecStatusHolder::RmvCaptureStatus(ITrvAeAudioCaptureStatus* p)
-{
-    return DropStatus(m_CaptuePlayStatus_mutex, m_pCaptureStatus, p);
-}
-
-AeResult CAecStatusHolder::GetPlaybackEngineDelay(long& lDelay)
-{
-    lDelay = 0;
-    CCmMutexGuardT<MutexAQE> guard(m_CaptuePlayStatus_mutex);
-    if (!m_pPlaybackStatus)
-        return AQE_ERROR_FAILED;
-    return m_pPlaybackStatus->GetPlaybackDelay(lDelay) == 0 ? 0 : AQE_ERROR_FAILED;
-}
-
-AeResult CAecStatusHolder::GetCaptureEngineDelay(long& lDelay)
-{
-    lDelay = 0;
-    CCmMutexGuardT<MutexAQE> guard(m_CaptuePlayStatus_mutex);
-    if (!m_pCaptureStatus)
-        return AQE_ERROR_FAILED;
-    return m_pCaptureStatus->GetCaptureDelay(lDelay) == 0 ? 0 : AQE_ERROR_FAILED;
-}
-
-// ---------------------------------------------------------------------------
 // Silent blocks
 
 CAeComAutoPtr<CTrvAeMediaBlock> CreateZeroAqeBlock(TRVAE_SAMPLE_RATE sampRate, int len_ms, BOOL bIsCapture,
@@ -188,11 +120,8 @@ CAEC_Module::~CAEC_Module()
         m_pAEC.reset();
         TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE AEC] CAEC_Module::~CAEC_Module, After Delete m_pAEC!" << AEC_THIS);
     }
-    {
-        CCmMutexGuardT<MutexAQE> guard(m_CaptuePlayStatus_mutex);
-        m_pPlaybackStatus = nullptr;
-        m_pCaptureStatus = nullptr;
-    }
+    RmvPlaybackStatus(m_pPlaybackStatus);
+    RmvCaptureStatus(m_pCaptureStatus);
     m_pAutoNetDataBlock = nullptr;
     m_pAutoMicDataBlock = nullptr;
     TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE AEC] CAEC_Module::~CAEC_Module, End!" << AEC_THIS);

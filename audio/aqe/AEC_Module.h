@@ -7,14 +7,12 @@
 // delays from the playback and capture objects' status interfaces.
 #pragma once
 
+#include "audio/aqe/AqeStatusSources.h"
 #include "audio/aqe/BaseModule.h"
 #include "audio/aqe/aec/AEC.h"
 
 #include <memory>
 #include <vector>
-
-class ITrvAeAudioPlayStatus;
-class ITrvAeAudioCaptureStatus;
 
 class CAEC_Para : public CComPara
 {
@@ -38,31 +36,12 @@ public:
     int32_t m_NRlevel;
 };
 
-// Status interfaces of the capture and playback objects, held (not owned)
-// by the echo-canceller and data-preparation modules.
-class CAecStatusHolder
-{
-public:
-    AeResult SetPlaybackStatus(ITrvAeAudioPlayStatus* p);
-    AeResult RmvPlaybackStatus(ITrvAeAudioPlayStatus* p);
-    AeResult SetCaptureStatus(ITrvAeAudioCaptureStatus* p);
-    AeResult RmvCaptureStatus(ITrvAeAudioCaptureStatus* p);
-    // Delay in ms from the interface; 20001 without one or on its failure.
-    AeResult GetPlaybackEngineDelay(long& lDelay);
-    AeResult GetCaptureEngineDelay(long& lDelay);
-
-protected:
-    MutexAQE m_CaptuePlayStatus_mutex;
-    ITrvAeAudioPlayStatus* m_pPlaybackStatus = nullptr;
-    ITrvAeAudioCaptureStatus* m_pCaptureStatus = nullptr;
-};
-
 // A silent block of len_ms float zeros at sampRate (bZero 1, energies
 // -10000), in a buffer of bufferSize bytes; null for a bad length.
 CAeComAutoPtr<CTrvAeMediaBlock> CreateZeroAqeBlock(TRVAE_SAMPLE_RATE sampRate, int len_ms, BOOL bIsCapture,
                                                    DWORD bufferSize);
 
-class CAEC_Module : public CModuleWithPara<CAEC_Para>, public CAecStatusHolder
+class CAEC_Module : public CModuleWithPara<CAEC_Para>, public CAqeStatusSources
 {
 public:
     explicit CAEC_Module(PlaceType place);

@@ -17,11 +17,8 @@ CPrepareAECData::CPrepareAECData(PlaceType place)
 CPrepareAECData::~CPrepareAECData()
 {
     TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE Prepare] CPrepareAECData:: ~CPrepareAECData begin!" << PREP_THIS);
-    {
-        CCmMutexGuardT<MutexAQE> guard(m_CaptuePlayStatus_mutex);
-        m_pPlaybackStatus = nullptr;
-        m_pCaptureStatus = nullptr;
-    }
+    RmvPlaybackStatus(m_pPlaybackStatus);
+    RmvCaptureStatus(m_pCaptureStatus);
     TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE Prepare] CPrepareAECData:: ~CPrepareAECData end!" << PREP_THIS);
 }
 

@@ -8,11 +8,12 @@
 #pragma once
 
 #include "audio/aqe/AEC_Module.h"
+#include "audio/aqe/AqeStatusSources.h"
 #include "audio/aqe/BaseModule.h"
 
 #define AQE_ERROR_NO_PAIR 20020
 
-class CPrepareAECData : public CBaseModule, public CAecStatusHolder
+class CPrepareAECData : public CBaseModule, public CAqeStatusSources
 {
 public:
     explicit CPrepareAECData(PlaceType place);

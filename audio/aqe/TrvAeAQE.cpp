@@ -17,6 +17,12 @@ DWORD RefCount(CBaseModule* pModule)
 {
     return pModule ? pModule->GetReference() : 0;
 }
+
+// The argument name that the status sources' trace and assertion lines show.
+const char* StatusArgName(BOOL bIsForCapture)
+{
+    return bIsForCapture ? "pCaptureStatus" : "pPlaybackStatus";
+}
 }  // namespace
 
 Module_struct::Module_struct() : module_type(ModuleNone), module_place(PlaceNone) {}
@@ -43,6 +49,8 @@ const CTRVAE_AQE::BasicModule CTRVAE_AQE::s_basic[12] = {
 CTRVAE_AQE::CTRVAE_AQE()
     : m_pCaptureReceiver(nullptr),
       m_pPlaybackReceiver(nullptr),
+      m_pPlaybackStatus(nullptr),
+      m_pCaptureStatus(nullptr),
       m_IsAQEStarted(0),
       m_IsLinked(0),
       m_pTimerForCapt(nullptr),
@@ -63,6 +71,8 @@ CTRVAE_AQE::~CTRVAE_AQE()
 {
     m_pCaptureReceiver = nullptr;
     m_pPlaybackReceiver = nullptr;
+    m_pPlaybackStatus = nullptr;
+    m_pCaptureStatus = nullptr;
     m_pNetOutSA = nullptr;
     m_pSpkOutSA = nullptr;
     m_pNetBuffer = nullptr;
@@ -366,6 +376,8 @@ AeResult CTRVAE_AQE::StartWork()
         return AQE_ERROR_STARTED;
     SetReceiverForSA(1);
     SetReceiverForSA(0);
+    SetCapturePlayStatus(1);
+    SetCapturePlayStatus(0);
     const AeResult result = StartAllModules();
     if (result != 0) {
         TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
@@ -375,7 +387,6 @@ AeResult CTRVAE_AQE::StartWork()
     for (IUnifiedTimer* pTimer : {m_pTimerForCapt.load(), m_pTimerForPlay.load()})
         if (pTimer)
             pTimer->SetTimerInterval(static_cast<unsigned long>(m_intervalTime.load()));
-    SetCapturePlayStatus();
     m_IsAQEStarted = 1;
     TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] StartWork() Successfully! " << AQE_THIS);
     return 0;
@@ -390,7 +401,8 @@ AeResult CTRVAE_AQE::StopWork()
     }
     RmvReceiverForSA(1);
     RmvReceiverForSA(0);
-    RemoveCapturePlayStatus();
+    RemoveCapturePlayStatus(1);
+    RemoveCapturePlayStatus(0);
     const AeResult result = StopAllModules();
     if (result != 0) {
         TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
@@ -406,44 +418,6 @@ AeResult CTRVAE_AQE::StopWork()
     m_IsAQEStarted = 0;
     TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] StopWork() Successfully! " << AQE_THIS);
     return 0;
-}
-
-void CTRVAE_AQE::SetSinkPlaybackStatus(ITrvAeAudioPlayStatus* p)
-{
-    CCmMutexGuardT<MutexAQE> guard(m_AQECaptuePlayStatus_mutex);
-    m_pPlayStatus = p;
-}
-
-void CTRVAE_AQE::SetSinkCaptureStatus(ITrvAeAudioCaptureStatus* p)
-{
-    CCmMutexGuardT<MutexAQE> guard(m_AQECaptuePlayStatus_mutex);
-    m_pCaptureStatus = p;
-}
-
-void CTRVAE_AQE::SetCapturePlayStatus()
-{
-    CCmMutexGuardT<MutexAQE> guard(m_AQECaptuePlayStatus_mutex);
-    CCmComAutoPtr<CBaseModule> aec(Get_Module(AEC, IN_AEC)), prep(Get_Module(PREPAEC, BEFORE_AEC));
-    for (CAecStatusHolder* holder :
-         {dynamic_cast<CAecStatusHolder*>(aec.Get()), dynamic_cast<CAecStatusHolder*>(prep.Get())}) {
-        if (!holder)
-            continue;
-        holder->SetPlaybackStatus(m_pPlayStatus);
-        holder->SetCaptureStatus(m_pCaptureStatus);
-    }
-}
-
-void CTRVAE_AQE::RemoveCapturePlayStatus()
-{
-    CCmMutexGuardT<MutexAQE> guard(m_AQECaptuePlayStatus_mutex);
-    CCmComAutoPtr<CBaseModule> aec(Get_Module(AEC, IN_AEC)), prep(Get_Module(PREPAEC, BEFORE_AEC));
-    for (CAecStatusHolder* holder :
-         {dynamic_cast<CAecStatusHolder*>(aec.Get()), dynamic_cast<CAecStatusHolder*>(prep.Get())}) {
-        if (!holder)
-            continue;
-        holder->RmvPlaybackStatus(m_pPlayStatus);
-        holder->RmvCaptureStatus(m_pCaptureStatus);
-    }
 }
 
 AeResult CTRVAE_AQE::UnloadOneModule(ModuleType moduOptType, PlaceType placeType)
@@ -612,6 +586,84 @@ AeResult CTRVAE_AQE::SetReceiverForSA(BOOL bIsForCapture)
 AeResult CTRVAE_AQE::RmvReceiverForSA(BOOL bIsForCapture)
 {
     return HandReceiverToSA(bIsForCapture, false);
+}
+
+template <class Source>
+AeResult CTRVAE_AQE::AttachStatus(Source*& held, Source* pSource, BOOL bIsForCapture, const char* name)
+{
+    const char* arg = StatusArgName(bIsForCapture);
+    TRVAE_ASSERTE_RETURN_NAMED(NULL != pSource, "NULL != " << arg, AQE_ERROR_NULL_ARG);
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] " << name << "(): " << arg << "=" << (const void*)pSource << AQE_THIS);
+    CCmMutexGuardT<MutexAQE> guard(m_AQECaptuePlayStatus_mutex);
+    if (held && held != pSource)
+        return AQE_ERROR_ATTACHED;
+    held = pSource;
+    SetCapturePlayStatus(bIsForCapture);
+    return 0;
+}
+
+template <class Source>
+AeResult CTRVAE_AQE::DetachStatus(Source*& held, Source* pSource, BOOL bIsForCapture, const char* name)
+{
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] " << name << "(): " << StatusArgName(bIsForCapture) << "="
+                                         << (const void*)pSource << AQE_THIS);
+    CCmMutexGuardT<MutexAQE> guard(m_AQECaptuePlayStatus_mutex);
+    if (!held)
+        return 0;
+    if (held != pSource)
+        return AQE_ERROR_FAILED;
+    const AeResult result = RemoveCapturePlayStatus(bIsForCapture);
+    held = nullptr;
+    return result;
+}
+
+AeResult CTRVAE_AQE::SetSinkCaptureStatus(ITrvAeAudioCaptureStatus* pCaptureStatus)
+{
+    return AttachStatus(m_pCaptureStatus, pCaptureStatus, 1, "SetSinkCaptureStatus");
+}
+
+AeResult CTRVAE_AQE::RemoveSinkCaptureStatus(ITrvAeAudioCaptureStatus* pCaptureStatus)
+{
+    return DetachStatus(m_pCaptureStatus, pCaptureStatus, 1, "RemoveSinkCaptureStatus");
+}
+
+AeResult CTRVAE_AQE::SetSinkPlaybackStatus(ITrvAeAudioPlayStatus* pPlaybackStatus)
+{
+    return AttachStatus(m_pPlaybackStatus, pPlaybackStatus, 0, "SetSinkPlaybackStatus");
+}
+
+AeResult CTRVAE_AQE::RemoveSinkPlaybackStatus(ITrvAeAudioPlayStatus* pPlaybackStatus)
+{
+    return DetachStatus(m_pPlaybackStatus, pPlaybackStatus, 0, "RemoveSinkPlaybackStatus");
+}
+
+AeResult CTRVAE_AQE::HandStatusToModules(BOOL bIsForCapture, bool bSet)
+{
+    CCmMutexGuardT<MutexAQE> guard(m_AQECaptuePlayStatus_mutex);
+    AeResult result = AQE_ERROR_FAILED;
+    // The echo canceller first, then its data preparation.
+    for (const BasicModule& basic : {BasicModule{AEC, IN_AEC}, BasicModule{PREPAEC, BEFORE_AEC}}) {
+        CCmComAutoPtr<CBaseModule> pModule(Get_Module(basic.type, basic.place));
+        auto* pSources = dynamic_cast<CAqeStatusSources*>(pModule.Get());
+        if (!pSources)
+            continue;
+        if (bIsForCapture)
+            result = bSet ? pSources->SetCaptureStatus(m_pCaptureStatus) : pSources->RmvCaptureStatus(m_pCaptureStatus);
+        else
+            result = bSet ? pSources->SetPlaybackStatus(m_pPlaybackStatus)
+                          : pSources->RmvPlaybackStatus(m_pPlaybackStatus);
+    }
+    return result;
+}
+
+AeResult CTRVAE_AQE::SetCapturePlayStatus(BOOL bIsForCapture)
+{
+    return HandStatusToModules(bIsForCapture, true);
+}
+
+AeResult CTRVAE_AQE::RemoveCapturePlayStatus(BOOL bIsForCapture)
+{
+    return HandStatusToModules(bIsForCapture, false);
 }
 
 AeResult CTRVAE_AQE::ClearBuffer(PlaceType placeType)
@@ -790,7 +842,7 @@ int CTRVAE_AQE::LevelOf(CCmComAutoPtr<CBaseModule>& held, PlaceType placeType, c
         pSA->GetPara(AUDIO_LEVEL, p);
     else
         GetModuleInfo(SA, AUDIO_LEVEL, placeType, p);
-    const int result = p ? ChangeDbToInt(*static_cast<const float*>(p)) : 0;
+    const int result = p ? ChangeDbToInt(AqeLoad32<float>(p)) : 0;
     TRVAE_TRACE_ABOVE(29, CM_TRACE_LEVEL_INFO, "[AE AQE] " << name << "() End! result = " << result << AQE_THIS);
     return result;
 }
@@ -813,7 +865,7 @@ int CTRVAE_AQE::AecDelay(ParaType paraType)
         pAEC->GetPara(paraType, p);
     else
         GetModulePara(AEC, paraType, IN_AEC, p);
-    return p ? *static_cast<const int32_t*>(p) : 0;
+    return p ? AqeReadInt(p) : 0;
 }
 
 int CTRVAE_AQE::GetCaptureDelay()
@@ -832,7 +884,7 @@ int CTRVAE_AQE::GetPlaybackDelay()
     } else {
         void* p = nullptr;
         GetModuleInfo(BUFFER, BUFFER_LEN, POST_PROC_BEFORE_AEC, p);
-        buffered = p ? *static_cast<const int32_t*>(p) : 0;
+        buffered = p ? AqeReadInt(p) : 0;
     }
     return buffered + AecDelay(SPKDELAY);
 }
