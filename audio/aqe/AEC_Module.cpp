@@ -132,6 +132,14 @@ CAeComAutoPtr<CTrvAeMediaBlock> CAEC_Module::CreateZeroMediaBLock(TRVAE_SAMPLE_R
     return CreateZeroAqeBlock(sampRate, len_ms, bIsCapture, AQE_BLOCK_SIZE);
 }
 
+TRVAE_SAMPLE_RATE CAEC_Module::GetSupportSampRate()
+{
+    const TRVAE_SAMPLE_RATE rate = CModuleWithPara<CAEC_Para>::GetSupportSampRate();
+    if (rate > AE_SAMPLE_RATE_48K || rate == AE_SAMPLE_RATE_48K)
+        return rate;
+    return AE_SAMPLE_RATE_16K;
+}
+
 AeResult CAEC_Module::SetWriteDebugInfo(int enabled)
 {
     TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE AEC] CAEC_Module::SetWriteDebugInfoBegin, before, enabled:"

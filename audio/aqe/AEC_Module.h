@@ -51,6 +51,10 @@ public:
     AeResult OnInputData(CTrvAeMediaBlock* pNetDataBlock, int netLen_ms, CTrvAeMediaBlock* pMicDataBlock,
                          int micLen_ms) override;
     AeResult SetWriteDebugInfo(int enabled) override;
+    // The canceller's working rate: 48000 when so set, 16000 for any other
+    // rate it has settings for none of (the blocks are resampled to it); a
+    // rate above 48000 is handed on to be refused.
+    TRVAE_SAMPLE_RATE GetSupportSampRate() override;
 
     AeResult GetNetBufferDelay(long& lDelay);
     AeResult GetMicBufferDelay(long& lDelay);

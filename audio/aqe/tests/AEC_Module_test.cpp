@@ -159,6 +159,33 @@ TEST_F(AecModuleTest, SwitchesAndRefusals)
     EXPECT_EQ(1u, m_next->Count());
 }
 
+TEST_F(AecModuleTest, RatesWithoutCancellerSettingsRunAt16kHz)
+{
+    // 8000 Hz is asked for: the canceller still runs at 16000 Hz and the
+    // microphone comes through (after the filter bank's 22 ms).
+    int32_t rate = 8000;
+    ASSERT_EQ(0, m_aec->SetPara(SAMPLERATE, &rate));
+    EXPECT_EQ(AE_SAMPLE_RATE_16K, m_aec->GetSupportSampRate());
+    rate = 48000;
+    m_aec->SetPara(SAMPLERATE, &rate);
+    EXPECT_EQ(AE_SAMPLE_RATE_48K, m_aec->GetSupportSampRate());
+    rate = 8000;
+    m_aec->SetPara(SAMPLERATE, &rate);
+    double level = 0;
+    for (int b = 0; b < 10; ++b) {
+        std::vector<float> tone(160);
+        for (int i = 0; i < 160; ++i)
+            tone[i] = 3000.0f * std::sin(0.4f * (160 * b + i));
+        ASSERT_EQ(0, m_aec->OnInputData(MicBlock(tone).Get(), 10));
+        const BlockPtr& out = m_next->m_blocks.back();
+        EXPECT_EQ(16000u, out->GetWaveFormat()->nSamplesPerSec);
+        if (b >= 5)
+            for (float x : Floats(out.Get()))
+                level += double(x) * x / 800;
+    }
+    EXPECT_GT(std::sqrt(level), 1000.0);
+}
+
 TEST_F(AecModuleTest, ShortMicrophoneBlockGoesOnUnprocessed)
 {
     const std::vector<float> half(80, 77.0f); // 5 ms handed over as 10 ms
