@@ -273,8 +273,14 @@ float CAEC::Normalise(float* x)
 
 void CAEC::AdaptiveFilter()
 {
-    std::memset(m_fpOutErr, 0, sizeof(float) * m_nFftSize);
     std::memset(m_fpOutEst, 0, sizeof(float) * m_nFftSize);
+    if (!m_CSubAd->IsValid()) {
+        // No adaptive filter at this rate: the microphone goes on as with
+        // the canceller stage off, rather than as silence.
+        std::memcpy(m_fpOutErr, m_fpMicFftBuf, sizeof(float) * m_nFftSize);
+        return;
+    }
+    std::memset(m_fpOutErr, 0, sizeof(float) * m_nFftSize);
     m_CSubAd->process(m_fpSpeFftBuf, m_fpMicFftBuf, m_fpOutErr, m_fpOutEst, m_nOffset, m_sAec);
 }
 

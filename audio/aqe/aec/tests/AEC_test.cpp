@@ -186,6 +186,29 @@ TEST(AEC, DryEchoMovesTheBulkDelayAndTheFiltersFollow)
     EXPECT_GT(erle, 20.0);
 }
 
+TEST(AEC, RateWithoutAdaptiveFilterPassesTheMicrophone)
+{
+    // 8000 Hz has a filter bank but no adaptive filter: the microphone comes
+    // through (22 ms late) instead of silence. (The noise reducer, off here,
+    // would take the steady tone for noise.)
+    CAEC aec(8000, 16.0f, 10.0f, 32768.0f);
+    aec.SetNR_OnOff(OFF);
+    std::vector<float> mic(80), far(80, 0.0f), out(80);
+    double in = 0, got = 0;
+    for (int f = 0; f < 100; ++f) {
+        for (int i = 0; i < 80; ++i)
+            mic[i] = 3000.0f * std::sin(0.3f * (f * 80 + i));
+        if (f >= 50)
+            for (float x : mic)
+                in += double(x) * x;
+        ASSERT_EQ(1, aec.process(mic.data(), far.data(), out.data(), 80, 80, 0));
+        if (f >= 50)
+            for (float x : out)
+                got += double(x) * x;
+    }
+    EXPECT_NEAR(0.0, 10 * std::log10(got / in), 0.5);
+}
+
 TEST(AEC, ExtremeInputsStayFinite)
 {
     for (int fs : {16000, 48000}) {
