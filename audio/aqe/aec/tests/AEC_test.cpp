@@ -174,16 +174,17 @@ TEST(AEC, DryEchoMovesTheBulkDelayAndTheFiltersFollow)
 {
     // A dry echo 120 ms late: the delay estimator settles on 12 frames and
     // moves the use delay from 3 to 7 frames, shifting the filters' history
-    // and taps; the echo stays removed.
-    const int fs = 16000;
-    const EchoScene scene(fs, 6.0, 120, -1, ~size_t(0), true);
-    CAEC aec(fs, 16.0f, 10.0f, 32768.0f);
-    const std::vector<float> out = RunCanceller(aec, scene.mic, scene.far);
-    EXPECT_EQ(7, aec.GetUseDelay());
-    const size_t from = size_t(4.5 * fs), to = scene.mic.size() - 400;
-    const double erle = 10 * std::log10(Power(scene.mic, from, to) / Power(out, from, to));
-    std::printf("echo return loss enhancement after the bulk delay moved: %.1f dB\n", erle);
-    EXPECT_GT(erle, 20.0);
+    // and taps; the echo stays removed, at both working rates.
+    for (int fs : {16000, 48000}) {
+        const EchoScene scene(fs, 6.0, 120, -1, ~size_t(0), true);
+        CAEC aec(fs, 16.0f, 10.0f, 32768.0f);
+        const std::vector<float> out = RunCanceller(aec, scene.mic, scene.far);
+        EXPECT_EQ(7, aec.GetUseDelay()) << fs;
+        const size_t from = size_t(4.5 * fs), to = scene.mic.size() - 400;
+        const double erle = 10 * std::log10(Power(scene.mic, from, to) / Power(out, from, to));
+        std::printf("%d Hz: echo return loss enhancement after the bulk delay moved: %.1f dB\n", fs, erle);
+        EXPECT_GT(erle, 20.0) << fs;
+    }
 }
 
 TEST(AEC, RateWithoutAdaptiveFilterPassesTheMicrophone)
