@@ -34,10 +34,10 @@ const char* SetupTypeName(DWORD dwListenType)
 
 } // namespace
 
-CRTSPClient::CRTSPClient(IRtspClientSession* pSession, CCmConnectionManager* pConnManager,
-                         ICmAcceptorConnectorSink* pSink)
+CRTSPClient::CRTSPClient(IRtspClientSession* pSession, CCmConnectionManager* /*pConnManager*/,
+                         ICmAcceptorConnectorSink* /*pSink*/)
     : m_dwActualBufLen(0), m_rsStatus(RECV_INIT), m_rcStatus(CMRGC_Option), m_dwRTSPSessionID(0), m_dwRequestSeq(1),
-      m_dwListenType(CMRGT_UDP), m_pSession(pSession), m_pConnMrg(pConnManager), m_pSink(pSink),
+      m_dwListenType(CMRGT_UDP), m_pSession(pSession),
       m_pEncryption(new CMediaConfEncrypt())
 {
 }

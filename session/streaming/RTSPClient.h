@@ -79,6 +79,8 @@ public:
         MAX_HELD_RESPONSE = 8192
     };
 
+    // The connection manager and the connector sink are the session's; the
+    // client does not use them.
     CRTSPClient(IRtspClientSession* pSession, CCmConnectionManager* pConnManager, ICmAcceptorConnectorSink* pSink);
     ~CRTSPClient();
 
@@ -130,7 +132,5 @@ private:
     DWORD m_dwRequestSeq;
     DWORD m_dwListenType;
     IRtspClientSession* m_pSession;
-    CCmConnectionManager* m_pConnMrg;
-    ICmAcceptorConnectorSink* m_pSink;
     std::unique_ptr<CMediaConfEncrypt> m_pEncryption;
 };

@@ -65,13 +65,13 @@ std::string CRtspClientMessage::EscapePath(const std::string& aPath)
     return out;
 }
 
-CRtspClientMessage::CRtspClientMessage() : m_StatusCode(0), m_ServerPort(0), m_dwSessionId(0), m_dwCseq(0), m_bIsUdp(1)
+CRtspClientMessage::CRtspClientMessage() : m_ServerPort(0), m_dwSessionId(0), m_dwCseq(0), m_bIsUdp(1)
 {
     CCmT120FuncTracer tracer("RtspClientMessage::RtspClientMessage");
 }
 
 CRtspClientMessage::CRtspClientMessage(const char* lpcHostAddr, const char* szUrl, DWORD dwLengthOfUrl)
-    : m_StatusCode(0), m_ServerPort(0), m_dwSessionId(0), m_dwCseq(0), m_bIsUdp(1)
+    : m_ServerPort(0), m_dwSessionId(0), m_dwCseq(0), m_bIsUdp(1)
 {
     CCmT120FuncTracer tracer("RtspClientMessage::RtspClientMessage");
     CM_ASSERTE(NULL != lpcHostAddr);

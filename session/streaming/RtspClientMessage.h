@@ -76,7 +76,6 @@ private:
 
     std::string m_stHost;
     std::string m_stUrl;
-    DWORD m_StatusCode;
     DWORD m_ServerPort;
     DWORD m_dwSessionId;
     DWORD m_dwCseq;
