@@ -1,8 +1,9 @@
 // The RTSP client against a real server: a GStreamer RTSP server on
 // 127.0.0.1 serving an ffmpeg-made H.264 clip, reached through the
 // connection manager's TCP connector. The client gets 200 to OPTIONS,
-// DESCRIBE, SETUP (RTP over TCP), PLAY, a keep-alive OPTIONS and TEARDOWN,
-// and media arrives interleaved; ffprobe reads the same stream.
+// DESCRIBE, SETUP (RTP over TCP, and over UDP with the server's port
+// taken), PLAY, a keep-alive OPTIONS and TEARDOWN, and media arrives
+// interleaved; ffprobe reads the same stream.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -67,10 +68,11 @@ public:
         if (status != CRTSPClient::CMRGC_Playing) {
             Answers(bytes);
             DWORD decodeLen = 0;
-            DWORD port = 0;
+            DWORD port = m_dwSvrPort;
             CCmMessageBlock block(static_cast<DWORD>(bytes.size()), bytes.data(), CCmMessageBlock::DONT_DELETE,
                                   static_cast<DWORD>(bytes.size()));
             const CmResult rv = m_Client.RecvRTSPResponse(&block, m_pReceive, decodeLen, port);
+            m_dwSvrPort = port;
             m_Client.GetRTSPClientStatus(status);
             if (rv == CM_OK && status < CRTSPClient::CMRGC_Playing) {
                 Note(m_Client.SendRTSPRequest(m_pRequest, m_pTransport, m_strLocalIp.c_str()));
@@ -100,6 +102,8 @@ public:
 
     CRTSPClient m_Client;
     std::atomic<bool> m_bPlaying{false};
+    // The server's media port of a UDP SETUP answer, 0 for none.
+    std::atomic<DWORD> m_dwSvrPort{0};
     std::atomic<bool> m_bDisconnected{false};
     std::atomic<size_t> m_nMediaBytes{0};
     std::atomic<int> m_nPlayingAnswers{0};
@@ -188,6 +192,54 @@ protected:
             ReleaseUserConnection(m_Connect, m_pConnector);
     }
 
+    // Connects through the connection manager's TCP connector and runs the
+    // client from OPTIONS to the playing state, SETUP asking for aListenType.
+    void PlayThrough(DWORD aListenType)
+    {
+        const std::string ticket = kInteropTicket;
+        m_Connect.m_pSink = &m_Driver;
+        m_Connect.m_OnIndication = [this](CmResult aReason, ICmTransport* aTransport) {
+            if (aReason == CM_OK && aTransport)
+                m_Driver.Start(aTransport);
+        };
+        OnThread(UserThread(), [&] {
+            ASSERT_EQ(CM_OK, m_Driver.m_Client.InitRTSPClientMsg(("127.0.0.1:" + std::to_string(m_wPort)).c_str(),
+                                                                 ticket.data(), static_cast<DWORD>(ticket.size())));
+            if (aListenType != CRTSPClient::CMRGT_UDP)
+                m_Driver.m_Client.SwitchListenType(aListenType + 1);
+            ICmConnector* pConnector = nullptr;
+            ASSERT_EQ(CM_OK,
+                      CCmConnectionManager::Instance()->CreateConnectionClient(CCmConnectionManager::CTYPE_TCP,
+                                                                               pConnector));
+            m_pConnector = pConnector;
+            pConnector->ReleaseReference();
+            m_pConnector->AsycConnect(&m_Connect, CCmInetAddr("127.0.0.1", m_wPort));
+        });
+        ASSERT_TRUE(CmTestWaitUntil([this] { return m_Driver.m_bPlaying || m_Driver.m_nFailure != CM_OK; }, 8000))
+            << "connect indications " << m_Connect.m_nIndications << ", reason " << m_Connect.m_nReason
+            << ", answers:\n" << m_Driver.Text();
+        ASSERT_EQ(CM_OK, m_Driver.m_nFailure) << m_Driver.Text();
+        ASSERT_NE(0u, m_Driver.m_Client.GetSessionID());
+    }
+
+    // A keep-alive OPTIONS and TEARDOWN in the playing state: six answers
+    // in all, each 200.
+    void KeepAliveAndTeardown()
+    {
+        OnThread(UserThread(), [this] { m_Driver.KeepAlive(); });
+        EXPECT_TRUE(CmTestWaitUntil([this] { return m_Driver.m_nPlayingAnswers >= 1; }, 4000)) << m_Driver.Text();
+        OnThread(UserThread(), [this] { m_Driver.Teardown(); });
+        EXPECT_TRUE(CmTestWaitUntil([this] { return m_Driver.m_nPlayingAnswers >= 2; }, 4000)) << m_Driver.Text();
+        EXPECT_EQ(CM_OK, m_Driver.m_nFailure) << m_Driver.Text();
+        const std::string text = m_Driver.Text();
+        size_t oks = 0;
+        for (size_t at = text.find("RTSP/1.0 200 OK\r\n"); at != std::string::npos;
+             at = text.find("RTSP/1.0 200 OK\r\n", at + 1))
+            ++oks;
+        EXPECT_EQ(6u, oks) << text;
+        EXPECT_EQ(std::string::npos, text.find("RTSP/1.0 4")) << text;
+    }
+
     std::string m_strClip;
     CmTestPeer m_Server;
     WORD m_wPort = 0;
@@ -200,47 +252,22 @@ protected:
 
 TEST_F(RtspInteropTest, TheClientPlaysAndTearsDownAGStreamerStream)
 {
-    const std::string ticket = kInteropTicket;
-    m_Connect.m_pSink = &m_Driver;
-    m_Connect.m_OnIndication = [this](CmResult aReason, ICmTransport* aTransport) {
-        if (aReason == CM_OK && aTransport)
-            m_Driver.Start(aTransport);
-    };
-    OnThread(UserThread(), [&] {
-        ASSERT_EQ(CM_OK, m_Driver.m_Client.InitRTSPClientMsg(("127.0.0.1:" + std::to_string(m_wPort)).c_str(),
-                                                             ticket.data(), static_cast<DWORD>(ticket.size())));
-        // The streaming session starts at TCP when it reaches the server
-        // directly over TCP.
-        m_Driver.m_Client.SwitchListenType(CRTSPClient::CMRGT_UDP);
-        ICmConnector* pConnector = nullptr;
-        ASSERT_EQ(CM_OK, CCmConnectionManager::Instance()->CreateConnectionClient(CCmConnectionManager::CTYPE_TCP, pConnector));
-        m_pConnector = pConnector;
-        pConnector->ReleaseReference();
-        m_pConnector->AsycConnect(&m_Connect, CCmInetAddr("127.0.0.1", m_wPort));
-    });
-
-    ASSERT_TRUE(CmTestWaitUntil([this] { return m_Driver.m_bPlaying || m_Driver.m_nFailure != CM_OK; }, 8000))
-        << "connect indications " << m_Connect.m_nIndications << ", reason " << m_Connect.m_nReason
-        << ", answers:\n" << m_Driver.Text();
-    ASSERT_EQ(CM_OK, m_Driver.m_nFailure) << m_Driver.Text();
+    // The streaming session starts at TCP when it reaches the server
+    // directly over TCP.
+    ASSERT_NO_FATAL_FAILURE(PlayThrough(CRTSPClient::CMRGT_TCP));
+    EXPECT_EQ(0u, m_Driver.m_dwSvrPort);
     EXPECT_TRUE(CmTestWaitUntil([this] { return m_Driver.m_nMediaBytes > 1000; }, 4000));
+    ASSERT_NO_FATAL_FAILURE(KeepAliveAndTeardown());
+    std::cout << "----- answers of the server -----\n" << m_Driver.Text() << "-----\n";
+}
 
-    OnThread(UserThread(), [this] { m_Driver.KeepAlive(); });
-    EXPECT_TRUE(CmTestWaitUntil([this] { return m_Driver.m_nPlayingAnswers >= 1; }, 4000)) << m_Driver.Text();
-    OnThread(UserThread(), [this] { m_Driver.Teardown(); });
-    EXPECT_TRUE(CmTestWaitUntil([this] { return m_Driver.m_nPlayingAnswers >= 2; }, 4000)) << m_Driver.Text();
-    EXPECT_EQ(CM_OK, m_Driver.m_nFailure) << m_Driver.Text();
-
-    // Six answers, each 200, with the numeric session id PLAY and TEARDOWN carried.
-    const std::string text = m_Driver.Text();
-    size_t oks = 0;
-    for (size_t at = text.find("RTSP/1.0 200 OK\r\n"); at != std::string::npos;
-         at = text.find("RTSP/1.0 200 OK\r\n", at + 1))
-        ++oks;
-    EXPECT_EQ(6u, oks) << text;
-    EXPECT_EQ(std::string::npos, text.find("RTSP/1.0 4")) << text;
-    EXPECT_NE(0u, m_Driver.m_Client.GetSessionID());
-    std::cout << "----- answers of the server -----\n" << text << "-----\n";
+TEST_F(RtspInteropTest, AUdpSetupGetsTheServerPort)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayThrough(CRTSPClient::CMRGT_UDP));
+    EXPECT_NE(0u, m_Driver.m_dwSvrPort);
+    EXPECT_NE(std::string::npos, m_Driver.Text().find("server_port=" + std::to_string(m_Driver.m_dwSvrPort) + "-"))
+        << m_Driver.Text();
+    ASSERT_NO_FATAL_FAILURE(KeepAliveAndTeardown());
 }
 
 TEST_F(RtspInteropTest, FfprobeReadsTheSameStream)
