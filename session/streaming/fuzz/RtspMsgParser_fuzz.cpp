@@ -48,20 +48,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CCmComAutoPtr<RtspMsg> pending;
     while (at < total) {
         seed = seed * 1103515245u + 12345u;
-        const size_t piece = 1 + (seed >> 16) % (total - at);
+        const size_t chunk = 1 + (seed >> 16) % (total - at);
         RtspMsg* pMsg = nullptr;
         DWORD used = 0;
-        RtspMsgParser::PreParse(text + at, static_cast<DWORD>(piece), used, pending.Get(), pMsg);
+        RtspMsgParser::PreParse(text + at, static_cast<DWORD>(chunk), used, pending.Get(), pMsg);
         CCmComAutoPtr<RtspMsg> msg;
         msg.ParaOut() = pMsg;
-        if (used > piece)
+        if (used > chunk)
             abort();
         if (!pMsg || pMsg->GetFirstWordUnknown()) {
             pending = nullptr;
         } else if (pMsg->GetCompletionFlag() == RTSP_MSG_COMPLETE) {
             ReadEverything(pMsg);
             pending = nullptr;
-        } else if (used < piece) {
+        } else if (used < chunk) {
             // Only a refused length stops short of the bytes given.
             if (pMsg->GetContentLength() >= 0)
                 abort();

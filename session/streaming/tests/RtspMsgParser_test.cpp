@@ -20,8 +20,8 @@ CCmComAutoPtr<RtspMsg> ParseStep(const std::string& aData, DWORD& aUsed, RtspMsg
     return holder;
 }
 
-// Feeds the text in the given pieces, each call continuing the message.
-CCmComAutoPtr<RtspMsg> ParsePieces(const std::string& aText, const std::vector<size_t>& aCuts, DWORD& aUsed)
+// Feeds the text cut at the given places, each call continuing the message.
+CCmComAutoPtr<RtspMsg> ParseInParts(const std::string& aText, const std::vector<size_t>& aCuts, DWORD& aUsed)
 {
     CCmComAutoPtr<RtspMsg> msg;
     aUsed = 0;
@@ -78,7 +78,7 @@ TEST(RtspMsgParser, EverySplitPointGivesTheSameMessage)
         }
         for (size_t cut = 4; cut < fixture.text.size(); ++cut) {
             SCOPED_TRACE(cut);
-            CCmComAutoPtr<RtspMsg> msg = ParsePieces(text, {cut}, used);
+            CCmComAutoPtr<RtspMsg> msg = ParseInParts(text, {cut}, used);
             ExpectFixture(fixture, msg.Get());
             EXPECT_EQ(fixture.text.size(), used);
             if (HasFatalFailure() || HasFailure())
@@ -88,7 +88,7 @@ TEST(RtspMsgParser, EverySplitPointGivesTheSameMessage)
         std::vector<size_t> cuts;
         for (size_t i = 4; i < text.size(); ++i)
             cuts.push_back(i);
-        ExpectFixture(fixture, ParsePieces(text, cuts, used).Get());
+        ExpectFixture(fixture, ParseInParts(text, cuts, used).Get());
         EXPECT_EQ(fixture.text.size(), used);
     }
 }
