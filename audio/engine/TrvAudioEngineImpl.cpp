@@ -245,6 +245,12 @@ int CTrvAudioEngineImpl::Init()
     rv = m_pCaptureEng->AddCaptureReceiver(m_pAQE);
     if (rv != TRVAE_SUCCESS)
         return fail(rv, "rv == TRVAE_SUCCESS");
+    rv = m_pAQE->SetSinkCaptureStatus(m_pCaptureEng);
+    if (rv != TRVAE_SUCCESS)
+        return fail(rv, "rv == TRVAE_SUCCESS");
+    rv = m_pAQE->SetSinkPlaybackStatus(m_pPlaybackEng);
+    if (rv != TRVAE_SUCCESS)
+        return fail(rv, "rv == TRVAE_SUCCESS");
     rv = m_pAQE->SetSinkPlaybackData(m_pPlaybackEng);
     if (rv != TRVAE_SUCCESS)
         return fail(rv, "rv == TRVAE_SUCCESS");
@@ -289,8 +295,10 @@ void CTrvAudioEngineImpl::TearDown()
         m_pVoiceMixer = nullptr;
     }
     if (m_pCaptureEng) {
-        if (m_pAQE)
+        if (m_pAQE) {
+            m_pAQE->RemoveSinkCaptureStatus(m_pCaptureEng);
             m_pCaptureEng->RemoveCaptureReceiver(m_pAQE);
+        }
         delete m_pCaptureEng;
         m_pCaptureEng = nullptr;
     }
@@ -301,6 +309,8 @@ void CTrvAudioEngineImpl::TearDown()
             m_pAQE->RemoveSinkPlaybackData(m_pPlaybackEng);
         m_pAQE->RemoveSinkInfoCollector(this);
         m_pAQE->RemoveMediaProcessAll();
+        if (m_pPlaybackEng)
+            m_pAQE->RemoveSinkPlaybackStatus(m_pPlaybackEng);
         m_pAQE->Unload();
         delete m_pAQE;
         m_pAQE = nullptr;

@@ -5,6 +5,7 @@
 
 #include "audio/aqe/AnalogAGCDecide.h"
 #include "audio/aqe/TrvAeAQE.h"
+#include "audio/device/TrvAeAudioCapture.h"
 #include "audio/engine/TrvAeTrace.h"
 #include "audio/engine/TrvAudioEngineImpl.h"
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
@@ -77,6 +78,11 @@ TEST_F(TrvAudioEngineFactory, EngineGivesItsPartsTheirThreads)
     auto* pAagc = dynamic_cast<CAnalogAGCDecide*>(pImpl->QualityEngine()->Get_Module(AAGC, PRE_PROC_AFTER_AEC));
     ASSERT_NE(pAagc, nullptr);
     EXPECT_TRUE(pAagc->HasThread());
+    // The device objects' status faces are the quality engine's: another is refused.
+    CTrvAeAudioPlayback otherPlayback(false);
+    CTrvAeAudioCapture otherCapture(false);
+    EXPECT_EQ(pImpl->QualityEngine()->SetSinkPlaybackStatus(&otherPlayback), AQE_ERROR_ATTACHED);
+    EXPECT_EQ(pImpl->QualityEngine()->SetSinkCaptureStatus(&otherCapture), AQE_ERROR_ATTACHED);
     EXPECT_EQ(pEngine->Terminate(), 0);
     EXPECT_EQ(DeleteAudioEngineInst(pEngine), 0);
 }
