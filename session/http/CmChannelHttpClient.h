@@ -100,7 +100,9 @@ public:
 
     CmResult SetRequestMethod_i(const CCmHttpAtom& aMethod);
     // The connected transport with one reference for the caller (null when
-    // none); the channel lets go of it.
+    // none); the channel lets go of it. Bytes of the read that completed the
+    // response and follow it go back into a stream transport, which hands
+    // them to its next sink first.
     void TransferTransport(ICmTransport*& pTransport);
     BOOL IsTransportAlive();
     CmResult Connect_i(const CCmInetAddr& aAddrPeer);
@@ -139,6 +141,8 @@ protected:
     CAuth m_AuthWww;
     BOOL m_bLockAddress;
     BOOL m_bDisconnect;
+    // The received block while the user hears of a finished response.
+    CCmMessageBlock* m_pReceiving;
 
     static std::atomic<int> m_nInstanceCount;
 };
