@@ -13,6 +13,7 @@
 #include "session/http/CmHttpAtom.h"
 #include "session/http/CmHttpAuthInfoGetter.h"
 #include "session/http/CmHttpUrl.h"
+#include "session/http/tests/CmChannelEventSink.h"
 #include "session/http/tests/CmHttpTestPeers.h"
 #include "session/transport/tests/CmTransportTestUtil.h"
 
@@ -43,41 +44,6 @@ while True:
     threading.Thread(target=serve, args=(c, next(ids)), daemon=True).start()
 )PY";
 
-class CLaterSink : public ICmChannelSink
-{
-public:
-    void OnConnect(CmResult aReason, ICmChannel* /*aChannelId*/) override
-    {
-        Add("connect " + std::to_string(aReason));
-        if (aReason == CM_OK && m_pChannel) {
-            CCmMessageBlock mb(0u);
-            m_pChannel->SendData(mb);
-        }
-    }
-    void OnReceive(CCmMessageBlock& aData, ICmTransport*, CCmTransportParameter*) override
-    {
-        Add("receive " + aData.FlattenChained());
-    }
-    void OnSend(ICmTransport*, CCmTransportParameter*) override {}
-    void OnDisconnect(CmResult aReason, ICmTransport*) override { Add("disconnect " + std::to_string(aReason)); }
-
-    std::vector<std::string> Events()
-    {
-        std::lock_guard<std::mutex> guard(m_Mutex);
-        return m_Events;
-    }
-
-    ICmChannelHttpClient* m_pChannel = nullptr;
-
-private:
-    void Add(const std::string& aEvent)
-    {
-        std::lock_guard<std::mutex> guard(m_Mutex);
-        m_Events.push_back(aEvent);
-    }
-    std::mutex m_Mutex;
-    std::vector<std::string> m_Events;
-};
 
 // A channel whose host has not answered yet when the challenge comes: the
 // challenge is kept and the authorization waits for its observer.
@@ -140,7 +106,7 @@ protected:
 
     CmTestPeer m_Peer;
     std::string m_strPort;
-    CLaterSink m_Sink;
+    CChannelEventSink m_Sink;
     CLaterAnswerChannel* m_pChannel = nullptr;
 };
 

@@ -16,6 +16,7 @@
 #include "session/http/CmChannelManager.h"
 #include "session/http/CmHttpProxyInfoGetter.h"
 #include "session/http/CmHttpProxyManager.h"
+#include "session/http/tests/CmChannelEventSink.h"
 #include "session/http/tests/CmTestSettingsHome.h"
 #include "session/transport/CmTransportOpenSsl.h"
 #include "session/transport/tests/CmProxyTestPeers.h"
@@ -51,45 +52,6 @@ while True:
     threading.Thread(target=serve, args=(c,), daemon=True).start()
 )PY";
 
-class CManagerChannelSink : public ICmChannelSink
-{
-public:
-    void OnConnect(CmResult aReason, ICmChannel* aChannelId) override
-    {
-        Add("connect " + std::to_string(aReason));
-        if (aReason == CM_OK && aChannelId == m_pChannel) {
-            CCmMessageBlock mb(0u);
-            m_pChannel->SendData(mb);
-        }
-    }
-    void OnReceive(CCmMessageBlock& aData, ICmTransport* aTrptId, CCmTransportParameter*) override
-    {
-        Add(std::string(aTrptId == m_pChannel ? "" : "stranger ") + "receive " + aData.FlattenChained());
-    }
-    void OnSend(ICmTransport*, CCmTransportParameter*) override {}
-    void OnDisconnect(CmResult aReason, ICmTransport*) override { Add("disconnect " + std::to_string(aReason)); }
-
-    std::vector<std::string> Events()
-    {
-        std::lock_guard<std::mutex> guard(m_Mutex);
-        return m_Events;
-    }
-    bool WaitFor(size_t aCount, int aMs = 5000)
-    {
-        return CmTestWaitUntil([&] { return Events().size() >= aCount; }, aMs);
-    }
-
-    ICmChannelHttpClient* m_pChannel = nullptr;
-
-private:
-    void Add(const std::string& aEvent)
-    {
-        std::lock_guard<std::mutex> guard(m_Mutex);
-        m_Events.push_back(aEvent);
-    }
-    std::mutex m_Mutex;
-    std::vector<std::string> m_Events;
-};
 
 class CmChannelManagerTest : public ::testing::Test
 {
@@ -142,7 +104,7 @@ protected:
 
     CmTestPki m_Pki;
     CmTestSettingsHome m_Home;
-    CManagerChannelSink m_Sink;
+    CChannelEventSink m_Sink;
     ICmChannelHttpClient* m_pChannel = nullptr;
 };
 
