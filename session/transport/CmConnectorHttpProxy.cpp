@@ -79,6 +79,13 @@ int CCmConnectorHttpProxy::Connect(const CCmInetAddr& aAddr, CCmInetAddr* aAddrL
     return 0;
 }
 
+void CCmConnectorHttpProxy::TakeChannel(CCmChannelHttpClient* aChannel, CCmHttpProxyInfo* aProxyInfo)
+{
+    Close(CM_OK);
+    m_HttpChannel = aChannel;
+    m_pProxyInfo = aProxyInfo;
+}
+
 int CCmConnectorHttpProxy::Close(CmResult /*aReason*/)
 {
     if (m_HttpChannel.Get()) {

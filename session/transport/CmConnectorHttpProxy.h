@@ -29,6 +29,10 @@ public:
     void OnSend(ICmTransport* aTrptId, CCmTransportParameter* aPara = nullptr) override;
     void OnDisconnect(CmResult aReason, ICmTransport* aTrptId) override;
 
+    // Takes a channel already made and connected elsewhere as the current
+    // attempt's (for driving the connector without a network).
+    void TakeChannel(CCmChannelHttpClient* aChannel, CCmHttpProxyInfo* aProxyInfo);
+
     // The URL whose host and port the CONNECT names: "https://host" for
     // port 443, else "http://host:port"; an IPv6 address in brackets.
     static CCmString TunnelUrl(const CCmInetAddr& aAddr);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "session/http/CmChannelHttpClient.h"
+#include "session/http/fuzz/CmChannelFuzzKit.h"
 #include "session/http/CmHttpAuthInfoGetter.h"
 #include "session/http/CmHttpUrl.h"
 #include "toolkit/CmMessageBlock.h"
@@ -68,20 +69,6 @@ public:
     int m_nDisconnects = 0;
 };
 
-// Attaches a transport as a connection would.
-class CFuzzChannel : public CCmChannelHttpClient
-{
-public:
-    explicit CFuzzChannel(CCmHttpUrl* aUrl) : CCmChannelHttpClient(aUrl, DWORD(0)) {}
-    void Attach(ICmTransport* aTransport, ICmChannelSink* aSink)
-    {
-        m_pSink = aSink;
-        m_pChannelSink = aSink;
-        m_pTransport = aTransport;
-        m_bIsFirstSend = TRUE;
-    }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
@@ -94,11 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     (void)s_bOnce;
     if (aSize < 2)
         return 0;
-    const size_t nCuts = aData[0] % 8;
-    const uint8_t* pCuts = aData + 1;
-    const size_t nCutBytes = nCuts < aSize - 1 ? nCuts : aSize - 1;
-    const std::string response(reinterpret_cast<const char*>(aData + 1 + nCutBytes), aSize - 1 - nCutBytes);
-
     auto* pUrl = new CCmHttpUrl;
     pUrl->AddReference();
     pUrl->Init(CCmString("http://origin.test/dir/page"));
@@ -111,17 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     CCmMessageBlock mbRequest(0u);
     pChannel->SendData(mbRequest);
 
-    size_t pos = 0;
-    size_t cut = 0;
-    while (pos < response.size() && sink.m_nDisconnects == 0 && !transport.m_bClosed) {
-        size_t len = response.size() - pos;
-        if (cut < nCutBytes)
-            len = std::min<size_t>(len, 1 + pCuts[cut++] % 64);
-        CCmMessageBlock mb(static_cast<DWORD>(len), response.data() + pos, CCmMessageBlock::DONT_DELETE,
-                           static_cast<DWORD>(len));
-        static_cast<CCmChannelHttpBase*>(pChannel)->OnReceive(mb, &transport, nullptr);
-        pos += len;
-    }
+    CmFuzzFeedResponse(aData, aSize, pChannel, &transport,
+                       [&] { return sink.m_nDisconnects == 0 && !transport.m_bClosed; });
     pChannel->Disconnect(CM_OK);
     pChannel->ReleaseReference();
     return 0;
