@@ -66,6 +66,7 @@ bool IsSameAtom(const CCmHttpAtom& aLeft, const CCmHttpAtom& aRight)
 
 CCmChannelHttpClient::CCmChannelHttpClient(CCmHttpUrl* aURL, DWORD aFlag)
     : CCmChannelHttpBase(this),
+      m_tvConnectTimeout(kConnectTimeoutSeconds, 0),
       m_pUrl(aURL),
       m_ParserResponse(m_ResponseHeader),
       m_pChannelSink(nullptr),
@@ -83,6 +84,7 @@ CCmChannelHttpClient::CCmChannelHttpClient(CCmHttpUrl* aURL, DWORD aFlag)
 
 CCmChannelHttpClient::CCmChannelHttpClient(CCmHttpUrl* aURL, CCmHttpProxyInfo* aPi)
     : CCmChannelHttpBase(this),
+      m_tvConnectTimeout(kConnectTimeoutSeconds, 0),
       m_pUrl(aURL),
       m_ParserResponse(m_ResponseHeader),
       m_pChannelSink(nullptr),
@@ -252,7 +254,7 @@ CmResult CCmChannelHttpClient::Connect_i(const CCmInetAddr& aAddrPeer)
         return rv;
     m_pConnector = pConnector;
     pConnector->ReleaseReference();
-    CCmTimeValue timeout(kConnectTimeoutSeconds, 0);
+    CCmTimeValue timeout(m_tvConnectTimeout);
     m_pConnector->AsycConnect(this, aAddrPeer, &timeout, nullptr);
     return CM_OK;
 }

@@ -13,6 +13,7 @@
 #include "session/http/CmHttpProxyInfo.h"
 #include "session/http/CmHttpProxyManager.h"
 #include "session/http/CmHttpUrl.h"
+#include "toolkit/CmTimeValue.h"
 #include "toolkit/CmTimerWrapperID.h"
 
 class CCmInetAddr;
@@ -122,6 +123,9 @@ public:
     void DropConnection_i();
 
     static int GetInstanceCount() { return m_nInstanceCount.load(); }
+
+    // How long a connection attempt may take (60 s).
+    CCmTimeValue m_tvConnectTimeout;
     CCmHttpProxyInfo* GetProxyInfo() { return m_AuthProxy.m_pProxyInfo.Get(); }
     CCmHttpProxyInfo* GetWwwAuthInfo() { return m_AuthWww.m_pProxyInfo.Get(); }
 

@@ -20,6 +20,7 @@
 #include "session/http/tests/CmTestSettingsHome.h"
 #include "session/transport/CmTransportOpenSsl.h"
 #include "session/transport/tests/CmProxyTestPeers.h"
+#include "session/transport/tests/CmTransportTestUtil.h"
 
 namespace {
 

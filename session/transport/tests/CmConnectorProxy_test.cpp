@@ -90,6 +90,15 @@ TEST_F(CmConnectorProxyTest, AnHttpTunnelCarriesAnEcho)
     EXPECT_EQ(run.Type(), CCmConnectionManager::CTYPE_TCP);
 }
 
+TEST_F(CmConnectorProxyTest, WithoutATunnelTheConnectionGoesToTheProxyItself)
+{
+    // The echo server stands for the proxy: whatever is sent reaches it as is.
+    UseProxies(Proxy("PROXY", m_wEcho));
+    CTestTypeConnect run;
+    ASSERT_EQ(run.Run(CCmConnectionManager::CTYPE_TCP_TO_BROWER_PROXY, CCmInetAddr("dest.test", 443)), CM_OK);
+    EXPECT_TRUE(run.Echo("GET http://dest.test/ HTTP/1.1\r\n\r\n", "GET http://dest.test/ HTTP/1.1\r\n\r\n"));
+}
+
 TEST_F(CmConnectorProxyTest, TheRequestLineAndHostFollowThePort)
 {
     struct Case
