@@ -3,8 +3,8 @@
 // - 1 GiB through an HTTP CONNECT tunnel (a Python proxy splicing to a
 //   discarding sink) sent by our transport, beside a plain socket sending
 //   through the same proxy after its own CONNECT;
-// - 1 GiB over TLS to socat's OPENSSL-LISTEN writing to /dev/null, beside a
-//   plain socket to socat's TCP-LISTEN doing the same;
+// - 1 GiB over TLS to socat's OPENSSL-LISTEN writing to /dev/null (one way,
+//   -u), beside a plain socket to socat's TCP-LISTEN doing the same;
 // - the median of 100 set-ups through the HTTP proxy, a SOCKS4 and a SOCKS5
 //   proxy (and tinyproxy and squid when installed), beside curl's
 //   time_pretransfer through the same proxy.
@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -44,13 +45,18 @@ namespace {
 constexpr uint64_t kTotal = 1ull << 30;
 constexpr size_t kPiece = 64 * 1024;
 
-// Reads and drops everything; prints its port.
+// Reads and drops everything, except that an HTTP GET gets an empty answer
+// at once (curl's requests); prints its port.
 constexpr const char* kDiscard = R"PY(
 import socket, threading
 s = socket.socket(); s.bind(('127.0.0.1', 0)); s.listen(64)
 print(s.getsockname()[1], flush=True)
 def drain(c):
-    while c.recv(1 << 20): pass
+    d = c.recv(1 << 20)
+    if d.startswith(b'GET '):
+        c.sendall(b'HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n'); c.close(); return
+    while d:
+        d = c.recv(1 << 20)
 while True:
     c, _ = s.accept()
     threading.Thread(target=drain, args=(c,), daemon=True).start()
@@ -99,12 +105,18 @@ public:
         return m_bConnected;
     }
 
+    // Every byte taken by the transport, or an abort naming the failure.
     void SendAll()
     {
         m_Data.assign(kPiece, 'x');
         OnNetworkDo([this] { Pump(); });
         std::unique_lock<std::mutex> lock(m_Mutex);
         m_Cond.wait(lock, [this] { return m_nSent >= kTotal || m_bFailed; });
+        if (m_nSent < kTotal) {
+            std::fprintf(stderr, "the connection ended after %llu bytes (%d)\n",
+                         static_cast<unsigned long long>(m_nSent), m_nFailure);
+            std::abort();
+        }
     }
 
     void OnConnectIndication(CmResult aReason, ICmTransport* aTrpt, ICmAcceptorConnectorId*) override
@@ -117,9 +129,10 @@ public:
     }
     void OnReceive(CCmMessageBlock&, ICmTransport*, CCmTransportParameter*) override {}
     void OnSend(ICmTransport*, CCmTransportParameter*) override { Pump(); }
-    void OnDisconnect(CmResult, ICmTransport*) override
+    void OnDisconnect(CmResult aReason, ICmTransport*) override
     {
         std::lock_guard<std::mutex> guard(m_Mutex);
+        m_nFailure = aReason;
         m_bFailed = true;
         m_Cond.notify_all();
     }
@@ -156,6 +169,7 @@ private:
     std::condition_variable m_Cond;
     bool m_bConnected = false;
     bool m_bFailed = false;
+    CmResult m_nFailure = CM_OK;
 };
 
 int PlainConnect(WORD aPort)
@@ -177,8 +191,10 @@ void PlainSend(int aFd)
     std::vector<char> buf(kPiece, 'x');
     for (uint64_t put = 0; put < kTotal;) {
         const ssize_t n = write(aFd, buf.data(), buf.size());
-        if (n <= 0)
-            return;
+        if (n <= 0) {
+            std::fprintf(stderr, "the plain connection ended after %llu bytes\n", static_cast<unsigned long long>(put));
+            std::abort();
+        }
         put += static_cast<uint64_t>(n);
     }
 }
@@ -194,12 +210,12 @@ struct CPeers
         wProxy = StartScriptPeer(proxy, kHttpProxy, {"tunnel", std::to_string(wDiscard)});
         wSocks = StartScriptPeer(socks, kSocksProxy, {"grant", std::to_string(wDiscard)});
         wTlsSink = static_cast<WORD>(CmTestFreePort());
-        tlsSink.Start({"socat", "OPENSSL-LISTEN:" + std::to_string(wTlsSink) +
+        tlsSink.Start({"socat", "-u", "-b", "262144", "OPENSSL-LISTEN:" + std::to_string(wTlsSink) +
                                     ",bind=127.0.0.1,reuseaddr,fork,verify=0,cert=" + pki.Cert("good") +
                                     ",key=" + pki.Key("good"),
                        "OPEN:/dev/null"});
         wTcpSink = static_cast<WORD>(CmTestFreePort());
-        tcpSink.Start({"socat", "TCP-LISTEN:" + std::to_string(wTcpSink) + ",bind=127.0.0.1,reuseaddr,fork",
+        tcpSink.Start({"socat", "-u", "-b", "262144", "TCP-LISTEN:" + std::to_string(wTcpSink) + ",bind=127.0.0.1,reuseaddr,fork",
                        "OPEN:/dev/null"});
         CmTestWaitUntil([this] { return CmTestTcpPortOpen(wTlsSink) && CmTestTcpPortOpen(wTcpSink); });
         CCmHttpProxyManager::Instance();
@@ -304,7 +320,7 @@ void CurlLatency(benchmark::State& aState, const std::string& aProxyOption)
     std::vector<double> times;
     for (auto _ : aState) {
         for (int i = 0; i < 100; ++i) {
-            const std::string out = CmTestRun("curl -s -o /dev/null --max-time 2 " + aProxyOption +
+            const std::string out = CmTestRun("curl -s -o /dev/null --max-time 1 " + aProxyOption +
                                               " -w '%{time_pretransfer}' http://127.0.0.1:" +
                                               std::to_string(Peers().wDiscard) + "/");
             times.push_back(std::atof(out.c_str()) * 1000);
