@@ -9,13 +9,19 @@
 
 #include <arpa/inet.h>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/http/CmHttpAuthInfoGetter.h"
 #include "session/http/CmHttpProxyInfoGetter.h"
 #include "session/http/CmHttpProxyManager.h"
 #include "session/http/tests/CmTestSettingsHome.h"
 #include "session/transport/CmConnectionManager.h"
+#include "session/transport/CmConnectorProxy.h"
 #include "session/transport/CmConnectorSocksProxy.h"
+#include "session/transport/CmTransportTcp.h"
 #include "session/transport/CmTransportOpenSsl.h"
 #include "session/transport/tests/CmProxyTestPeers.h"
 #include "session/transport/tests/CmTransportTestUtil.h"
@@ -286,6 +292,56 @@ TEST_F(CmConnectorProxyTest, RefusingSocksProxiesAreLeftForTheNext)
         EXPECT_EQ(alone.Run(CCmConnectionManager::CTYPE_TCP_WITH_BROWER_PROXY, CCmInetAddr("echo.test", m_wEcho)),
                   CM_ERROR_NETWORK_NO_PROXY);
     }
+}
+
+// A listener whose accept queue is full: a connect to it never completes.
+constexpr const char* kBlackhole = R"PY(
+import socket, time
+s = socket.socket(); s.bind(('127.0.0.1', 0)); s.listen(0)
+filler = [socket.socket() for _ in range(4)]
+for f in filler:
+    f.setblocking(False)
+    try: f.connect(s.getsockname())
+    except BlockingIOError: pass
+print(s.getsockname()[1], flush=True)
+time.sleep(60)
+)PY";
+
+TEST_F(CmConnectorProxyTest, TheGuardMovesOnFromAProxyNeverReachedButWaitsForOneThatAnswersLate)
+{
+    CmTestPeer blackhole;
+    const WORD wHole = StartScriptPeer(blackhole, kBlackhole, {});
+    CmTestPeer silent;
+    const WORD wSilent = StartScriptPeer(silent, kHttpProxy, {"silent"});
+    CmTestPeer good;
+    const WORD wGood = StartScriptPeer(good, kHttpProxy, {"tunnel", std::to_string(m_wEcho)});
+    CRecordingSink sink;
+    CTestUpper upper;
+    upper.m_pSink = &sink;
+    std::unique_ptr<CCmConnectorProxyT<CTestUpper, CCmTransportTcp>> pConnector;
+    const auto start = [&](const std::string& aList) {
+        UseProxies(aList);
+        OnNetwork([&] {
+            pConnector.reset(new CCmConnectorProxyT<CTestUpper, CCmTransportTcp>(NetworkReactor(), upper, 1));
+            pConnector->m_tvGuard = CCmTimeValue(0, 300000);
+            EXPECT_EQ(pConnector->Connect(CCmInetAddr("127.0.0.1", m_wEcho)), 0);
+        });
+    };
+    // Never reached: after the guard the next proxy connects.
+    start(Proxy("PROXY", wHole) + "; " + Proxy("PROXY", wGood));
+    ASSERT_TRUE(CmTestWaitUntil([&] { return upper.m_nIndications.load() == 1; }, 3000));
+    EXPECT_EQ(upper.m_nReason.load(), CM_OK);
+    EXPECT_FALSE(good.ReadLine().empty());
+    // Reached but silent: the guard lets it be.
+    start(Proxy("PROXY", wSilent) + "; " + Proxy("PROXY", wGood));
+    EXPECT_FALSE(silent.ReadLine().empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(upper.m_nIndications.load(), 1);
+    OnNetwork([&] {
+        pConnector.reset();
+        upper.m_pTransport = nullptr;
+    });
+    FlushNetwork();
 }
 
 TEST(CmSocksReply, RepliesAreJudgedWhenComplete)
