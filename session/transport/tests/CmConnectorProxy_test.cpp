@@ -438,6 +438,7 @@ protected:
         const std::string path = CmTestFindProgram(aProgram);
         return path;
     }
+    void RunSquid(const std::string& aScheme);
     CmTestTempDir m_Dir;
 };
 
@@ -462,32 +463,49 @@ TEST_F(CmRealProxyTest, TinyproxyTunnelsWithBasicCredentials)
     EXPECT_EQ(CmTestReadFile(m_Dir.File("tinyproxy.log")).find("s3cret-pw"), std::string::npos);
 }
 
-TEST_F(CmRealProxyTest, SquidTunnelsWithBasicCredentials)
+// Squid with one authentication scheme: "basic" (an MD5-crypt line that
+// openssl makes) or "digest" (a plain password file).
+void CmRealProxyTest::RunSquid(const std::string& aScheme)
 {
     const std::string program = Require("squid");
-    const std::string helper = "/usr/lib/squid/basic_ncsa_auth";
+    const std::string helper = "/usr/lib/squid/" + aScheme + (aScheme == "basic" ? "_ncsa_auth" : "_file_auth");
     if (program.empty() || access(helper.c_str(), X_OK) != 0)
         GTEST_SKIP() << "squid is not installed (Debian package squid)";
     const int port = CmTestFreePort();
-    // An NCSA file with an MD5-crypt line that openssl makes.
-    const std::string hash = CmTestRun("openssl passwd -apr1 s3cret-pw | tr -d '\\n'");
-    m_Dir.Write("passwd", "bob:" + hash + "\n");
+    // Started as root, squid works as its own user, which must reach the
+    // files of this directory.
+    std::filesystem::permissions(m_Dir.Path(), std::filesystem::perms::all);
+    if (aScheme == "basic")
+        m_Dir.Write("passwd", "bob:" + CmTestRun("openssl passwd -apr1 s3cret-pw | tr -d '\\n'") + "\n");
+    else
+        m_Dir.Write("passwd", "bob:s3cret-pw\n");
     m_Dir.Write("squid.conf", "http_port 127.0.0.1:" + std::to_string(port) + "\n"
-                              "auth_param basic program " + helper + " " + m_Dir.File("passwd") + "\n"
+                              "auth_param " + aScheme + " program " + helper + " " + m_Dir.File("passwd") + "\n"
+                              "auth_param " + aScheme + " realm tunnel\n"
                               "acl users proxy_auth REQUIRED\nhttp_access allow users\nhttp_access deny all\n"
                               "cache deny all\ncache_mem 8 MB\npid_filename " + m_Dir.File("squid.pid") + "\n"
                               "access_log " + m_Dir.File("access.log") + "\ncache_log " + m_Dir.File("cache.log") +
                               "\ncoredump_dir " + m_Dir.Path() + "\nshutdown_lifetime 0 seconds\n");
     CmTestPeer daemon;
     ASSERT_TRUE(daemon.Start({program, "-N", "-f", m_Dir.File("squid.conf")}));
-    if (!CmTestWaitUntil([port] { return CmTestTcpPortOpen(port); }, 4000))
-        GTEST_SKIP() << "squid did not start here: " << CmTestReadFile(m_Dir.File("cache.log"));
+    ASSERT_TRUE(CmTestWaitUntil([port] { return CmTestTcpPortOpen(port); }, 4000))
+        << "squid did not start: " << CmTestReadFile(m_Dir.File("cache.log"));
     UseProxies("PROXY 127.0.0.1:" + std::to_string(port));
     CCmHttpAuthInfoGetterByUpperLayer::Instance()->SetUserNameAndPassword("bob", "s3cret-pw", FALSE);
     CTestTypeConnect run;
     ASSERT_EQ(run.Run(CCmConnectionManager::CTYPE_TCP_WITH_BROWER_PROXY, CCmInetAddr("127.0.0.1", m_wEcho)), CM_OK);
     EXPECT_TRUE(run.Echo("via squid", "via squid"));
     EXPECT_EQ(CmTestReadFile(m_Dir.File("access.log")).find("s3cret-pw"), std::string::npos);
+}
+
+TEST_F(CmRealProxyTest, SquidTunnelsWithBasicCredentials)
+{
+    RunSquid("basic");
+}
+
+TEST_F(CmRealProxyTest, SquidTunnelsWithDigestCredentials)
+{
+    RunSquid("digest");
 }
 
 TEST_F(CmRealProxyTest, DanteSpeaksSocks4AndSocks5)
