@@ -6,7 +6,7 @@
 // - 1 GiB over TLS to socat's OPENSSL-LISTEN writing to /dev/null (one way,
 //   -u), beside a plain socket to socat's TCP-LISTEN doing the same;
 // - the median of 100 set-ups through the HTTP proxy, a SOCKS4 and a SOCKS5
-//   proxy (and tinyproxy and squid when installed), beside curl's
+//   proxy, tinyproxy and squid (those two when installed), beside curl's
 //   time_pretransfer through the same proxy.
 // Counters: MiB/s, and median_ms for the set-ups.
 #include <benchmark/benchmark.h>
@@ -218,7 +218,34 @@ struct CPeers
         tcpSink.Start({"socat", "-u", "-b", "262144", "TCP-LISTEN:" + std::to_string(wTcpSink) + ",bind=127.0.0.1,reuseaddr,fork",
                        "OPEN:/dev/null"});
         CmTestWaitUntil([this] { return CmTestTcpPortOpen(wTlsSink) && CmTestTcpPortOpen(wTcpSink); });
+        StartDaemons();
         CCmHttpProxyManager::Instance();
+    }
+    // tinyproxy and squid without credentials, when installed.
+    void StartDaemons()
+    {
+        const std::string tinyproxyPath = CmTestFindProgram("tinyproxy");
+        if (!tinyproxyPath.empty()) {
+            wTinyproxy = static_cast<WORD>(CmTestFreePort());
+            dir.Write("tinyproxy.conf", "Port " + std::to_string(wTinyproxy) + "\nListen 127.0.0.1\nMaxClients 64\n"
+                                        "Allow 127.0.0.1\nConnectPort " + std::to_string(wDiscard) + "\nLogFile \"" +
+                                        dir.File("tinyproxy.log") + "\"\nLogLevel Warning\nPidFile \"" +
+                                        dir.File("tinyproxy.pid") + "\"\n");
+            tinyproxy.Start({tinyproxyPath, "-d", "-c", dir.File("tinyproxy.conf")});
+        }
+        const std::string squidPath = CmTestFindProgram("squid");
+        if (!squidPath.empty()) {
+            wSquid = static_cast<WORD>(CmTestFreePort());
+            std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
+            dir.Write("squid.conf", "http_port 127.0.0.1:" + std::to_string(wSquid) + "\nacl all src all\n"
+                                    "http_access allow all\ncache deny all\ncache_mem 8 MB\npid_filename " +
+                                    dir.File("squid.pid") + "\naccess_log none\ncache_log " + dir.File("cache.log") +
+                                    "\ncoredump_dir " + dir.Path() + "\nshutdown_lifetime 0 seconds\n");
+            squid.Start({squidPath, "-N", "-f", dir.File("squid.conf")});
+        }
+        CmTestWaitUntil([this] {
+            return (!wTinyproxy || CmTestTcpPortOpen(wTinyproxy)) && (!wSquid || CmTestTcpPortOpen(wSquid));
+        });
     }
     void UseProxies(const std::string& aList)
     {
@@ -228,8 +255,9 @@ struct CPeers
 
     CmTestPki pki;
     CmTestSettingsHome home;
-    CmTestPeer discard, proxy, socks, tlsSink, tcpSink;
-    WORD wDiscard = 0, wProxy = 0, wSocks = 0, wTlsSink = 0, wTcpSink = 0;
+    CmTestTempDir dir;
+    CmTestPeer discard, proxy, socks, tlsSink, tcpSink, tinyproxy, squid;
+    WORD wDiscard = 0, wProxy = 0, wSocks = 0, wTlsSink = 0, wTcpSink = 0, wTinyproxy = 0, wSquid = 0;
 };
 
 CPeers& Peers()
@@ -355,6 +383,31 @@ void BM_CurlSocks5(benchmark::State& aState)
     CurlLatency(aState, "--socks5-hostname 127.0.0.1:" + std::to_string(Peers().wSocks));
 }
 
+void BM_SetUpTinyproxy(benchmark::State& aState)
+{
+    if (!Peers().wTinyproxy)
+        return aState.SkipWithError("tinyproxy is not installed");
+    SetUpLatency(aState, "PROXY 127.0.0.1:" + std::to_string(Peers().wTinyproxy), "127.0.0.1");
+}
+void BM_CurlTinyproxy(benchmark::State& aState)
+{
+    if (!Peers().wTinyproxy)
+        return aState.SkipWithError("tinyproxy is not installed");
+    CurlLatency(aState, "-p -x http://127.0.0.1:" + std::to_string(Peers().wTinyproxy));
+}
+void BM_SetUpSquid(benchmark::State& aState)
+{
+    if (!Peers().wSquid)
+        return aState.SkipWithError("squid is not installed");
+    SetUpLatency(aState, "PROXY 127.0.0.1:" + std::to_string(Peers().wSquid), "127.0.0.1");
+}
+void BM_CurlSquid(benchmark::State& aState)
+{
+    if (!Peers().wSquid)
+        return aState.SkipWithError("squid is not installed");
+    CurlLatency(aState, "-p -x http://127.0.0.1:" + std::to_string(Peers().wSquid));
+}
+
 }  // namespace
 
 BENCHMARK(BM_PlainThroughHttpProxy)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -367,3 +420,7 @@ BENCHMARK(BM_SetUpSocks4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_CurlSocks4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SetUpSocks5)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CurlSocks5)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SetUpTinyproxy)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CurlTinyproxy)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SetUpSquid)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CurlSquid)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
