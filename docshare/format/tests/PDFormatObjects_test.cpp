@@ -5,6 +5,7 @@
 
 #include "base/tests/OXTestSupport.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/format/tests/FormatGolden.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
 #include <gtest/gtest.h>
@@ -22,21 +23,6 @@ constexpr uint32_t kFmtID = 7;
 std::string FmtHex(const std::vector<uint8_t>& v)
 {
     return OXTestHex(v.data(), v.size());
-}
-
-std::map<std::string, std::vector<uint8_t>> FormatGolden()
-{
-    static std::map<std::string, std::vector<uint8_t>> golden;
-    if (golden.empty()) {
-        std::string out;
-        EXPECT_EQ(OXTestRun("python3 " + std::string(DOCSHARE_FORMAT_TEST_DIR) + "/format_golden.py", &out), 0)
-            << "python3 is needed";
-        std::istringstream lines(out);
-        std::string name, hex;
-        while (lines >> name >> hex)
-            golden[name] = OXTestUnhex(hex);
-    }
-    return golden;
 }
 
 // The union member each fill type uses, set to the values the script packs.
@@ -117,10 +103,9 @@ protected:
     // each golden record back through the factory, which must rewrite it.
     void CheckBothForms(CPDIDObject& oCurrent, CPDIDObject& oEarly, const std::string& name)
     {
-        auto golden = FormatGolden();
-        ASSERT_TRUE(golden.count(name + "_current")) << name;
-        const auto& cur = golden[name + "_current"];
-        const auto& early = golden[name + "_early"];
+        const auto cur = FormatGolden(name + "_current");
+        const auto early = FormatGolden(name + "_early");
+        ASSERT_FALSE(cur.empty());
         EXPECT_EQ(FmtHex(PDTestWriteObject(oCurrent, PD_POLICY_DOCUMENT)), FmtHex(cur)) << name;
         EXPECT_EQ(FmtHex(PDTestWriteObject(oEarly, PD_POLICY_DOCUMENT)), FmtHex(early)) << name;
         std::unique_ptr<CPDIDObject> pCur(PDTestReadObject(*m_pDoc, cur, PD_POLICY_DOCUMENT));
@@ -248,13 +233,13 @@ TEST_F(FormatTest, XmlPictureEffectFollowsItsType)
 
 TEST_F(FormatTest, FillBodyThatClaimsTooMuchIsAnError)
 {
-    auto golden = FormatGolden();
+    const auto& golden = FormatGoldenRecords();
     // An XML gradient whose stop count passes its body.
-    std::vector<uint8_t> bad = golden["fill13_current"];
+    std::vector<uint8_t> bad = golden.at("fill13_current");
     bad[bad.size() - 11] = 0xFF;
     EXPECT_EQ(PDTestReadObject(*m_pDoc, bad, PD_POLICY_DOCUMENT), nullptr);
     // A colour fill cut inside its fields.
-    std::vector<uint8_t> cut = golden["fill1_early"];
+    std::vector<uint8_t> cut = golden.at("fill1_early");
     cut[2] = static_cast<uint8_t>(cut.size() - 2);
     cut.resize(cut.size() - 2);
     EXPECT_EQ(PDTestReadObject(*m_pEarly, cut, PD_POLICY_DOCUMENT), nullptr);
@@ -315,9 +300,9 @@ TEST_F(FormatTest, LineFormatsMatchGoldenInBothForms)
 
 TEST_F(FormatTest, LineBodyCutAfterArrowheadFlagKeepsTheRest)
 {
-    auto golden = FormatGolden();
+    const auto& golden = FormatGoldenRecords();
     // The heads record cut right after the LineArrowhead byte, its size patched.
-    std::vector<uint8_t> cut(golden["line_heads_current"].begin(), golden["line_heads_current"].begin() + 5 + 10);
+    std::vector<uint8_t> cut(golden.at("line_heads_current").begin(), golden.at("line_heads_current").begin() + 5 + 10);
     cut[3] = static_cast<uint8_t>(cut.size());
     CPDMemArchive ar;
     ar.Write(cut.data(), static_cast<DWORD>(cut.size()));
@@ -382,14 +367,14 @@ void FillShadow(tagPDShadowFormat& r, bool bExt)
 
 TEST_F(FormatTest, ShadowAndThreeDMatchGolden)
 {
-    auto golden = FormatGolden();
+    const auto& golden = FormatGoldenRecords();
     tagPDShadowFormat rec;
     FillShadow(rec, false);
     auto pPlain = Make<CPDShadowFormat>(*m_pDoc);
     pPlain->SetShadowFormatStru(rec);
-    EXPECT_EQ(PDTestWriteObject(*pPlain, PD_POLICY_DOCUMENT), golden["shadow_plain_current"]);
+    EXPECT_EQ(PDTestWriteObject(*pPlain, PD_POLICY_DOCUMENT), golden.at("shadow_plain_current"));
     // The set extended fields are not stored with valid 0 and reserver1 0.
-    std::unique_ptr<CPDIDObject> pBack(PDTestReadObject(*m_pDoc, golden["shadow_plain_current"], PD_POLICY_DOCUMENT));
+    std::unique_ptr<CPDIDObject> pBack(PDTestReadObject(*m_pDoc, golden.at("shadow_plain_current"), PD_POLICY_DOCUMENT));
     ASSERT_NE(pBack, nullptr);
     EXPECT_EQ(static_cast<CPDShadowFormat*>(pBack.get())->GetShadowFormatStru().XMLShadow.dist, 0);
 
@@ -398,7 +383,7 @@ TEST_F(FormatTest, ShadowAndThreeDMatchGolden)
     pExt->SetShadowFormatStru(rec);
     pEarly->SetShadowFormatStru(rec);
     CheckBothForms(*pExt, *pEarly, "shadow_ext");
-    EXPECT_EQ(PDTestWriteObject(*pEarly, PD_POLICY_DOCUMENT), golden["shadow_early"]);
+    EXPECT_EQ(PDTestWriteObject(*pEarly, PD_POLICY_DOCUMENT), golden.at("shadow_early"));
 
     // reserver1 alone stores the extended part; reserver3 alone makes a difference.
     rec.XMLShadow.valid = 0;
@@ -414,7 +399,7 @@ TEST_F(FormatTest, ShadowAndThreeDMatchGolden)
     auto pKeep = Make<CPDShadowFormat>(*m_pEarly);
     pKeep->GetShadowFormatStru().XMLShadow.blurRad = 99;
     CPDMemArchive ar;
-    const auto& early = golden["shadow_early"];
+    const auto& early = golden.at("shadow_early");
     ar.Write(early.data(), static_cast<DWORD>(early.size()));
     ar.Seek(PDSEEK_BEGIN, 0);
     ASSERT_TRUE(pKeep->SerializeFromArchive(ar, PD_POLICY_DOCUMENT, nullptr));
@@ -444,7 +429,7 @@ TEST_F(FormatTest, ActionSettingsMatchGolden)
     b->SetPDActionSettingsStru(SampleActions());
     CheckBothForms(*a, *b, "action");
     // The early body is exactly 38 bytes after its 4-byte header.
-    EXPECT_EQ(FormatGolden()["action_early"].size(), 4u + 38);
+    EXPECT_EQ(FormatGolden("action_early").size(), 4u + 38);
     auto c = Make<CPDActionSettings>(*m_pDoc);
     tagPDActionSettings s = SampleActions();
     s.ActionForMouseOver.SoundEffect.Sound = 1;
@@ -476,8 +461,8 @@ TEST_F(FormatTest, AnimationSettingsMatchGoldenAndKeepTheTextBuild)
     CheckBothForms(*a, *b, "anim");
 
     // A body without the text record reads, keeps the build and realigns.
-    auto golden = FormatGolden();
-    std::vector<uint8_t> cut = golden["anim_current"];
+    const auto& golden = FormatGoldenRecords();
+    std::vector<uint8_t> cut = golden.at("anim_current");
     cut.resize(cut.size() - 9);
     cut[3] = static_cast<uint8_t>(cut.size());
     CPDMemArchive ar;
@@ -495,13 +480,13 @@ TEST_F(FormatTest, AnimationSettingsMatchGoldenAndKeepTheTextBuild)
     // An early settings object written without a build still writes one.
     auto d = Make<CPDAnimationSettings>(*m_pEarly);
     d->GetPDAnimationSettingsStru() = SampleAnimation();
-    EXPECT_EQ(PDTestWriteObject(*d, PD_POLICY_DOCUMENT), golden["anim_early"]);
+    EXPECT_EQ(PDTestWriteObject(*d, PD_POLICY_DOCUMENT), golden.at("anim_early"));
 
     // Equal records are equal whatever builds they hold.
     auto e = Make<CPDAnimationSettings>(*m_pDoc);
     e->GetPDAnimationSettingsStru() = SampleAnimation();
     EXPECT_TRUE(e->Compare(a.get()));
-    std::unique_ptr<CPDIDObject> pRead(PDTestReadObject(*m_pDoc, golden["anim_current"], PD_POLICY_DOCUMENT));
+    std::unique_ptr<CPDIDObject> pRead(PDTestReadObject(*m_pDoc, golden.at("anim_current"), PD_POLICY_DOCUMENT));
     ASSERT_NE(pRead, nullptr);
     const auto& t = static_cast<CPDAnimationSettings*>(pRead.get())->GetPDAnimationSettingsStru();
     EXPECT_EQ(t.AdditionalAnimation.TextEffect.TextLevelEffect, 3);

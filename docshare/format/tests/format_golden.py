@@ -116,5 +116,12 @@ text = struct.pack("<4B", 3, 1, 1, 0)
 cases.append(("anim_current", cur(85, OID, lead + part(snd) + tail + part(text))))
 cases.append(("anim_early", early(85, OID, lead + snd + tail + text)))
 
+# Ruler: 2 levels, 3 tab stops, default spacing 720.
+levels = [struct.pack("<hh", 360, 720), struct.pack("<hh", -180, 1080)]
+stops = [struct.pack("<Bh", 1, 1440), struct.pack("<Bh", 2, 2880), struct.pack("<Bh", 3, -100)]
+ruler = struct.pack("<HHh", 2, 3, 720)
+cases.append(("ruler_current", cur(91, OID, ruler + b"".join(part(x) for x in levels + stops), 4)))
+cases.append(("ruler_early", early(91, OID, ruler + b"".join(levels + stops), 4)))
+
 for name, data in cases:
     print(name, data.hex())
