@@ -290,7 +290,9 @@ public:
         else
             ar << r.dstFill.tile.algn << r.dstFill.tile.flip << r.dstFill.tile.sx << r.dstFill.tile.sy
                << r.dstFill.tile.tx << r.dstFill.tile.ty;
-        if (r.effectType == 0)
+        // An effect byte that was read stays, even 0, so that bytes the
+        // framing keeps behind it are not read as an effect next time.
+        if (r.effectType == 0 && !m_bEffectRead)
             return;
         ar << r.effectType;
         if (r.effectType == 3) {
@@ -315,6 +317,7 @@ public:
         if (!in.Ok() || in.AtEnd())
             return;
         in >> r.effectType;
+        m_bEffectRead = true;
         if (r.effectType == 3)
             in >> r.BlipEffect.thresh;
         else if (r.effectType == 4)
@@ -323,6 +326,7 @@ public:
 
 private:
     static void WriteFillRect(CPDArchive& ar, const tagXMLFillRect& rc) { ar << rc.l << rc.r << rc.t << rc.b; }
+    bool m_bEffectRead = false;
     static void ReadFillRect(PDBodyIn& in, tagXMLFillRect& rc) { in >> rc.l >> rc.r >> rc.t >> rc.b; }
 };
 
