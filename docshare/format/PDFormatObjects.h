@@ -577,6 +577,7 @@ public:
 
 private:
     void WriteBase(CPDArchive& ar);
+    bool m_bExtendedRead = false;
     void ReadBase(PDBodyIn& in);
 };
 

@@ -60,7 +60,9 @@ bool CPDShadowFormat::Do_Write(CPDArchive& arFile, CPDDoc&)
     SeekObjectHeader(arFile, 2);
     WriteBase(arFile);
     const tagPDShadowFormatXML& x = m_struPDShadowFormat.XMLShadow;
-    if (x.valid || x.reserver1) {
+    // An extended part that was read is written back, so that bytes the
+    // framing keeps behind the body are never read as one.
+    if (x.valid || x.reserver1 || m_bExtendedRead) {
         arFile << x.ExtLength << x.valid << x.shadowType << x.algn << x.blurRad << x.dist << x.dir << x.sx << x.sy
                << x.kx << x.ky << x.rotWithShape;
         WriteColor(arFile, x.shadowColor);
@@ -73,8 +75,10 @@ bool CPDShadowFormat::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CP
 {
     PDBodyIn in(arFile, arFile.Tell() + static_cast<int64_t>(nObjectSize));
     ReadBase(in);
+    m_bExtendedRead = false;
     if (!in.Ok() || in.AtEnd())
         return in.Ok();
+    m_bExtendedRead = true;
     tagPDShadowFormatXML& x = m_struPDShadowFormat.XMLShadow;
     in >> x.ExtLength >> x.valid >> x.shadowType >> x.algn >> x.blurRad >> x.dist >> x.dir >> x.sx >> x.sy >> x.kx >>
         x.ky >> x.rotWithShape >> x.shadowColor >> x.transparency >> x.reserver1 >> x.reserver2 >> x.reserver3;

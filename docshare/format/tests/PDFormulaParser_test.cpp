@@ -114,6 +114,16 @@ TEST(PDFormulaParser, MotionPaths)
     PDFreeMem(pPoints);
     PDFreeMem(pTypes);
 
+    // Coordinates keep their low 16 bits: 70 x 1000 - 10 + 0.5 = 69990.5 → 4454.
+    p.SetPPTInfo(-10, 0, 0, 0, 0, 0, 0, 0, 1000, 750, 0, 0);
+    ASSERT_TRUE(p.ParseVMLPath("M 70 0", n, pPoints, pTypes));
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(pPoints[0].x, 4454);
+    EXPECT_EQ(pTypes[0], 2);
+    PDFreeMem(pPoints);
+    PDFreeMem(pTypes);
+    p.SetPPTInfo(10, 20, 0, 0, 0, 0, 0, 0, 1000, 750, 0, 0);
+
     struct Case {
         const char* path;
         bool ok;
