@@ -27,6 +27,8 @@ public:
         setenv("GTK2_RC_FILES", "/dev/null", 1);
         int argc = 0;
         ASSERT_TRUE(gtk_init_check(&argc, nullptr)) << "GTK could not open the display";
+        // A steady text cursor: pictures must not depend on the blink phase.
+        g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", FALSE, nullptr);
     }
     void TearDown() override { m_server.Stop(); }
 
