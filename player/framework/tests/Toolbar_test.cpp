@@ -91,3 +91,8 @@ TEST(Toolbar, TypeWithoutPictureAndThePicture)
     gtk_rvntoolbar_change_state(bar.tb, 1, TRUE);
     EXPECT_EQ(pfwgtk::CompareWithReference(bar.window, PFW_REF_DIR, "toolbar"), 0);
 }
+
+TEST(WidgetGallery, EachWidgetComesUpAlone)
+{
+    EXPECT_EQ(pfwgtk::Run({PFW_GALLERY, "all", "--ms", "150"}), 0);
+}
