@@ -75,6 +75,8 @@ inline std::string XidOf(GtkWidget* widget)
 // RVN_UPDATE_REFS set, the picture becomes the reference (for review).
 inline long CompareWithReference(GtkWidget* window, const std::string& refDir, const std::string& name)
 {
+    // The pointer away in a corner: no control is drawn highlighted.
+    Run({"xdotool", "mousemove", "1279", "1023"});
     Pump(50);
     const std::string base = std::string(::testing::TempDir()) + "pfw_" + name + std::to_string(getpid());
     const std::string ref = refDir + "/" + name + ".png";
