@@ -324,8 +324,10 @@ bool PDCComponentUI::OnCCNotify(uint32_t code, uintptr_t param)
         return true;
     case RVN_CC_NOTIFY_VIEW_SIZE: {
         const CCSize* size = reinterpret_cast<const CCSize*>(param);
-        if (!size)
+        if (!size) {
+            RVNPFWLOG("PDCComponentUI::OnCCNotify, size notice without a size");
             return true;
+        }
         gtk_drawcanvas_set_freeze(m_pView, TRUE);
         gtk_drawcanvas_set_viewsize(m_pView, size->width, size->height);
         gtk_drawcanvas_set_freeze(m_pView, FALSE);
@@ -335,6 +337,8 @@ bool PDCComponentUI::OnCCNotify(uint32_t code, uintptr_t param)
         const CCOrg* org = reinterpret_cast<const CCOrg*>(param);
         if (org)
             gtk_drawcanvas_set_vieworg(m_pView, org->x, org->y);
+        else
+            RVNPFWLOG("PDCComponentUI::OnCCNotify, origin notice without an origin");
         return true;
     }
     default:
@@ -375,6 +379,8 @@ bool CVideoUIFloat::OnCCNotify(uint32_t code, uintptr_t param)
         return true;
     case RVN_CC_NOTIFY_VIEW_SIZE: {
         const CCSize* size = reinterpret_cast<const CCSize*>(param);
+        if (!size)
+            RVNPFWLOG("CVideoUIFloat::OnCCNotify, size notice without a size");
         if (size && m_pFloatWin) {
             gtk_widget_set_size_request(m_pFloatWin->GetMainWindow(), size->width, size->height);
             while (gtk_events_pending())

@@ -255,6 +255,11 @@ TEST(ComponentDocView, ResizeOnSecondShowAndCanvasCommands)
     probe.Notify(probe.LastId(), RVN_CC_NOTIFY_VIEW_ORIGIN, reinterpret_cast<uintptr_t>(&org));
     EXPECT_NE(std::string(probe.Log()).find(id + "22 120 "), std::string::npos) << probe.Log();
     EXPECT_NE(std::string(probe.Log()).find(id + "22 120 40"), std::string::npos) << probe.Log();
+    // Notices without their record are ignored.
+    probe.Clear();
+    probe.Notify(probe.LastId(), RVN_CC_NOTIFY_VIEW_SIZE, 0);
+    probe.Notify(probe.LastId(), RVN_CC_NOTIFY_VIEW_ORIGIN, 0);
+    EXPECT_STREQ(probe.Log(), "");
     // Hidden, the view forwards nothing.
     doc.Enable(false);
     probe.Clear();
