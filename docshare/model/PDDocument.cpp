@@ -13,6 +13,7 @@
 
 CPDDocument::CPDDocument(CDvApp* pDvApp) : CPDDoc(pDvApp), m_pPDDocumentHeader(new CPDDocumentHeader)
 {
+    m_oRuntimeFont.SetDoc(this);
     InitTempFileNames();
     SetDocZoomFactor(1.0);
 }
@@ -42,6 +43,9 @@ void CPDDocument::Destroy()
     ClearAllLargeObjectTables();
     ClearAllSharingObjectTables();
     ClearAllPageOffsetItems();
+    ClearAllSharingObjectTableDataBlockItems();
+    m_aFontSetuppedID.clear();
+    m_nLastPageRecord = -1;
 }
 
 void CPDDocument::SetPDDocumentHeader(CPDDocumentHeader* pHeader)

@@ -4,10 +4,12 @@
 // record and capture state of the recording.
 #pragma once
 
+#include "docshare/format/PDRuntimeFont.h"
 #include "docshare/model/PDArray.h"
 #include "docshare/model/PDDoc.h"
 #include "docshare/model/PDDocumentHeader.h"
 #include "docshare/model/PDWbPageHeader.h"
+#include "docshare/playback/OXMemory.h"
 
 #include <cstdint>
 #include <string>
@@ -16,6 +18,8 @@
 class CDvApp;
 class CDvRemoteView;
 class CPDArchive;
+class CPDDataBlock;
+class CPDFileArchive;
 class CPDIDObject;
 class CPDObjectTable;
 class CPDView;
@@ -68,6 +72,16 @@ struct tagPDPageOffsetItem {
     uint32_t nRecorded = PD_RVN2_NEW_STATE;
 };
 typedef tagPDPageOffsetItem PDPageOffsetItem;
+
+// A sharing table the session announced, waiting for the shared data block
+// that carries it.
+struct tagPDSharingObjectTableDataBlockItem {
+    uint16_t nObjectTableID = 0;
+    DWORD dwEntityID = 0;
+    // The table has arrived and is stored.
+    uint8_t bReady = 0;
+};
+typedef tagPDSharingObjectTableDataBlockItem PDSharingObjectTableDataBlockItem;
 
 // Page numbers of the page being loaded and of the information page.
 constexpr int PD_PAGE_LOADING = 65534;
@@ -133,6 +147,64 @@ public:
         m_ZoomContext.m_zoomFactor = factor < 0.25 ? 0.25 : (factor > 4.0 ? 4.0 : factor);
     }
     int GetDocFitMode() const { return m_ZoomContext.m_lFitToWindow; }
+
+    // Loading pages: one page object is held in memory, the others are
+    // records of the page file or are requested from the session.
+    // The page made current; null beyond the page count or when the page
+    // file cannot be opened.
+    CPDWbPage* LoadPage(int nPageNo, uint8_t bThumbnail);
+    CPDWbPage* GetPage(int nPageNo, uint8_t bThumbnail);
+    CPDWbPage* GetFocusPage();
+    // Makes the page (owned by the document from now on) the current and
+    // working page; the old one is deleted.
+    void SetCurrentPage(CPDWbPage* pPage, uint8_t bThumbnail);
+    // The focus page's frame from 0, 0; a portrait letter page without one.
+    tagPDRect GetFocusPageRect();
+    // The header of the page's stored record, owned by the caller; null
+    // when the page has none.
+    CPDWbPageHeader* LoadPageHeader(int nPageNo);
+    // 65535 for a page beyond the count or without a stored record.
+    uint16_t GetPageRotationDegreeByPageID(int nPageNo);
+    bool SetPageRotationDegreeByPageID(int nPageNo, int nDegree);
+    // Objects of the page, or of the working page for null.
+    DWORD AddObject(CPDIDObject* pObject, DWORD dwObjectSet, uint8_t bGlobal, CPDWbPage* pPage);
+    CPDIDObject* GetObjectByID(DWORD dwObjectID, CPDWbPage* pPage);
+    bool DeleteObjectByID(DWORD dwObjectID, CPDWbPage* pPage);
+
+    // The page file: the block (a page record) appended to the chain, its
+    // offset kept in the page's entry; false when it is not stored.
+    bool SavePageContentDataBlock(CPDDataBlock* pBlock, int nPageNo);
+    // The page's stored record as a new block (next offset -1); null when
+    // the page has none.
+    CPDDataBlock* GetPageContentDataBlock(int nPageNo);
+
+    // Shared data: files an arrived block with its waiting page or sharing
+    // table and refreshes the views; 1 when filed.
+    uint8_t UpdateSharedDataBlock(DWORD dwEntityID, OXMemHandle hMem);
+    bool AddSharingObjectTableDataBlockItem(tagPDSharingObjectTableDataBlockItem* pItem);
+    uint16_t GetSharingObjectTableDataBlockItemCount() const
+    {
+        return static_cast<uint16_t>(m_aSharingObjectTableDataBlockItems.GetCount());
+    }
+    tagPDSharingObjectTableDataBlockItem* GetSharingObjectTableDataBlockItemAt(int nIndex) const;
+    tagPDSharingObjectTableDataBlockItem* GetSharingObjectTableDataBlockItem(uint16_t nTableID) const;
+    DWORD GetSharingObjectTableDataBlockItemEntityID(uint16_t nTableID) const;
+    bool IsSharingObjectTableDataBlockExist(uint16_t nTableID, DWORD dwEntityID) const;
+    bool IsSharingObjectTableDataBlockReady(uint16_t nTableID, DWORD dwEntityID) const;
+    // True when no table is waiting.
+    bool IsSharingObjectTableDataBlockReady() const;
+    bool IsHoldOnCBServer(uint16_t nTableID) const;
+    bool ClearAllSharingObjectTableDataBlockItems();
+    bool BelongToCurrentPage(DWORD dwEntityID) const;
+    bool BelongToFocusPage(DWORD dwEntityID) const;
+    void ClearCommSharedData();
+    void ClearAllCommSharedData();
+    CPDRuntimeFont& GetRuntimeFont() { return m_oRuntimeFont; }
+    // Merges the shared font once; true when it is merged.
+    bool MergeFontByID(DWORD dwFontObjectID);
+    // Merges every font of the sharing tables, stopping at the first that
+    // fails; true when there is nothing to merge.
+    bool MergeFontForConvert();
 
     // The page-offset table.
     bool AddPageOffsetItem(tagPDPageOffsetItem* pItem);
@@ -248,6 +320,18 @@ protected:
     // Writes the table at the end of the shared-object file and links the
     // previous last table to it; false when the file cannot be had.
     bool AppendTableRecord(CPDObjectTable& oTable);
+    // Where the page's record starts in the page file; -1 when it has none
+    // (not announced, not arrived, or never stored).
+    int32_t GetStoredPageOffset(int nPageNo) const;
+    // Opens the page file on the page's stored record and reads its header;
+    // the record's offset, or -1 when the page has none.
+    int32_t OpenPageRecord(int nPageNo, CPDFileArchive& ar, CPDWbPageHeader& oHeader);
+    // The entity is the page's content or a sharing table it refers to.
+    bool IsEntityOfPage(int nPageNo, DWORD dwEntityID) const;
+    // Changes the header of the stored record at the offset in place: its
+    // next offset when pNext is given, its rotation when pDegree is; false
+    // when the header does not read or would change its size.
+    bool RewritePageRecordHeader(CPDArchive& ar, int32_t nOffset, const int32_t* pNext, const int* pDegree);
 
     CPDArrayBase<tagPDPageOffsetItem*, 16> m_aPageOffsetItems;
     CPDArrayBase<CPDObjectTable*, 16> m_aSharingObjectTables;
@@ -263,4 +347,10 @@ protected:
         int32_t nOffset;
     };
     std::vector<TableRecord> m_aTableRecords;
+    // Offset of the last record of the page file's chain; -1 while empty.
+    int32_t m_nLastPageRecord = -1;
+    CPDArrayBase<tagPDSharingObjectTableDataBlockItem*, 16> m_aSharingObjectTableDataBlockItems;
+    CPDRuntimeFont m_oRuntimeFont;
+    // The fonts merged into the runtime font.
+    std::vector<DWORD> m_aFontSetuppedID;
 };
