@@ -261,6 +261,34 @@ public:
     bool HasLargeObject() const { return m_pLargeObjectTableAvailable || m_aLargeObjectTables.GetCount() > 0; }
     CPDIDObject* GetLargeObjectByID(DWORD dwObjectID, int* pFind = nullptr);
 
+    // The tables as a whole. Closes the open table, then writes each table
+    // not written before; the number written.
+    int DumpShareTableOfPage(CPDArchive& ar);
+    // Each table of the list is filed (known ids are deleted); the list
+    // ends empty.
+    bool SetAllRefSharingObjectTables(CPDArrayBase<CPDObjectTable*, 16>& aTables);
+    // The shared-object file written anew with the caller's tables.
+    bool SetAllSharingObjectTables(CPDArrayBase<CPDObjectTable*, 16>& aTables);
+    // New tables read in full from the shared-object file, appended to the
+    // list (the caller's): all, or those the page header refers to.
+    bool GetAllSharingObjectTables(CPDArrayBase<CPDObjectTable*, 16>& aTables);
+    bool GetAllRefSharingObjectTables(CPDArrayBase<CPDObjectTable*, 16>& aTables, const CPDWbPageHeader* pHeader);
+    // The referred tables no ready block carries, as new blocks of this
+    // document with their table ids.
+    bool GetAllRefSharingObjectTableDataBlocks(CPDArrayBase<CPDDataBlock*, 16>& aBlocks,
+                                               CPDArrayBase<uint16_t, 16>& aTableIDs, const CPDWbPageHeader* pHeader);
+    // The sharing tables' indexes from a document archive (at the header's
+    // sharing-object offset) or from the shared-object file; the count.
+    int LoadAllSharingObjectTables(CPDArchive& ar);
+    int ResetAllSharingObjectTables();
+    bool LoadAllLargeObjectsData(CPDArchive& ar);
+    // True when any table was written.
+    bool SaveAllLargeObjectsData(CPDArchive& ar);
+    // Refers the page's header to the sharing tables holding a font the
+    // subset uses on the page; false when the shared-object file cannot be
+    // opened.
+    bool SetRefObjectTablesOfFont(const CPDWordArray& aSubset, CPDWbPage* pPage);
+
     // The two temporary files: shared objects and pages.
     const std::string& GetTempFileName() const { return m_strTempFilename; }
     const std::string& GetTempPgxFileName() const { return m_strTempPgxFilename; }
@@ -326,6 +354,17 @@ protected:
     // Opens the page file on the page's stored record and reads its header;
     // the record's offset, or -1 when the page has none.
     int32_t OpenPageRecord(int nPageNo, CPDFileArchive& ar, CPDWbPageHeader& oHeader);
+    // The shared-object file when it has content; null otherwise.
+    CPDFileArchive* OpenSharedObjectFile();
+    // A table with its objects read from the archive at the offset.
+    CPDObjectTable* ReadSharedTableAt(CPDArchive& ar, int32_t nOffset);
+    bool ReadSharedTables(CPDArrayBase<CPDObjectTable*, 16>& aTables, const CPDWbPageHeader* pHeader);
+    // Replaces the sharing tables by the index-only tables of the chain
+    // starting at nBase; stops on a loop or a damaged table.
+    int ReadTableIndexChain(CPDArchive& ar, int32_t nBase);
+    // The type of an object of the shared-object file from its header; 0
+    // when it is not there.
+    uint16_t SharedObjectType(CPDArchive& ar, uint16_t nTableID, int32_t nObjectOffset);
     // The entity is the page's content or a sharing table it refers to.
     bool IsEntityOfPage(int nPageNo, DWORD dwEntityID) const;
     // Changes the header of the stored record at the offset in place: its

@@ -286,18 +286,16 @@ bool CPDDocument::MergeFontForConvert()
                 aFonts.push_back(pItem->dwObjectID);
         }
     }
+    std::unique_ptr<CPDFileArchive> pFile(OpenSharedObjectFile());
     for (int i = 0; i < m_aSharingObjectTables.GetCount(); ++i) {
         const CPDObjectTable* pTable = m_aSharingObjectTables[i];
         for (int j = 0; j < pTable->GetItemCount(); ++j) {
             const tagPDObjectTableItem* pItem = pTable->GetItemAt(j);
-            if (pItem->pObject) {
-                if (pItem->pObject->GetObjectType() == kFontType)
-                    aFonts.push_back(pItem->dwObjectID);
-                continue;
-            }
-            // An object not cached is looked at in the shared-object file.
-            std::unique_ptr<CPDIDObject> pRead(ReadSharingObject(pItem->dwObjectID, pItem->dwObjectOffset));
-            if (pRead && pRead->GetObjectType() == kFontType)
+            // An object not cached is known by its header in the file.
+            const DWORD nType = pItem->pObject ? pItem->pObject->GetObjectType()
+                                : pFile ? SharedObjectType(*pFile, pTable->GetObjectTableID(), pItem->dwObjectOffset)
+                                        : 0;
+            if (nType == kFontType)
                 aFonts.push_back(pItem->dwObjectID);
         }
     }
