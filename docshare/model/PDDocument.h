@@ -10,6 +10,7 @@
 #include "docshare/model/PDDocumentHeader.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/playback/OXMemory.h"
+#include "docshare/viewer/DvSessionCtrlContext.h"
 
 #include <cstdint>
 #include <string>
@@ -105,6 +106,95 @@ public:
         if (m_pPDDocumentHeader)
             m_pPDDocumentHeader->SetOriginalDocVersion(nVersion);
     }
+
+    // Commands of the viewer: 10101 new document (the parameter is its id),
+    // 10129, 10313 and 10324 taken without effect; false for the others.
+    bool HandleCommand(int nCmd, LPARAM lParam) override;
+    // The document starts over on page 0 under the id; the views hear of it.
+    void NewDocument(DWORD dwDocID);
+
+    // Header fields; the offsets are -1 and the type empty without a header.
+    const wchar_t* GetOriginalDocType() const
+    {
+        return m_pPDDocumentHeader ? m_pPDDocumentHeader->GetOriginalDocType() : L"";
+    }
+    void SetOriginalDocType(const wchar_t* lpszType)
+    {
+        if (m_pPDDocumentHeader)
+            m_pPDDocumentHeader->SetOriginalDocType(lpszType);
+    }
+    int32_t GetPageTableOffset() const { return m_pPDDocumentHeader ? m_pPDDocumentHeader->GetPageTableOffset() : -1; }
+    void SetPageTableOffset(int32_t n)
+    {
+        if (m_pPDDocumentHeader)
+            m_pPDDocumentHeader->SetPageTableOffset(n);
+    }
+    int32_t GetSharingObjectOffset() const
+    {
+        return m_pPDDocumentHeader ? m_pPDDocumentHeader->GetSharingObjectOffset() : -1;
+    }
+    void SetSharingObjectOffset(int32_t n)
+    {
+        if (m_pPDDocumentHeader)
+            m_pPDDocumentHeader->SetSharingObjectOffset(n);
+    }
+    int32_t GetAnnotationObjectOffset() const
+    {
+        return m_pPDDocumentHeader ? m_pPDDocumentHeader->GetAnnotationObjectOffset() : -1;
+    }
+    void SetAnnotationObjectOffset(int32_t n)
+    {
+        if (m_pPDDocumentHeader)
+            m_pPDDocumentHeader->SetAnnotationObjectOffset(n);
+    }
+    int32_t GetLargeObjectOffset() const
+    {
+        return m_pPDDocumentHeader ? m_pPDDocumentHeader->GetLargeObjectOffset() : -1;
+    }
+    void SetLargeObjectOffset(int32_t n)
+    {
+        if (m_pPDDocumentHeader)
+            m_pPDDocumentHeader->SetLargeObjectOffset(n);
+    }
+    bool IsDocEmbedded() const { return GetLargeObjectOffset() != -1; }
+
+    // Session control: presenter and rights, and the roster state the
+    // network view mirrors.
+    CDvSessionCtrlContext* GetSessionCtrlContext() { return &m_dvSessionCtrlContext; }
+    bool CanDo(uint8_t bPresenterSide, uint32_t nRights) const
+    {
+        return m_dvSessionCtrlContext.CanDo(bPresenterSide, nRights);
+    }
+    void SetCanDo(uint8_t bPresenterSide, uint32_t nRights, uint8_t bEnable)
+    {
+        m_dvSessionCtrlContext.SetCanDo(bPresenterSide, nRights, bEnable);
+    }
+    bool IsPresenter() const { return m_dvSessionCtrlContext.IsPresenter(); }
+    // Becoming presenter also turns the animations on.
+    void SetPresenter(uint8_t bPresenter);
+    // Both tell the views (10022) that the context changed.
+    void UpdateSessionCtrlInfo();
+    void HandleUpdateSessionCtrlInfo() { UpdateSessionCtrlInfo(); }
+    void SetRosterState(int32_t lState);
+    int32_t GetRosterState() const { return m_lRosterState; }
+
+    // The information page (number 65535) made anew.
+    void NewInfoPage();
+    CPDWbPage* GetImportingPage() const { return m_pImportingPage; }
+    void BeginImportFile() { m_bImporting = 1; }
+    void EndImportPPTFile() { m_bImporting = 0; }
+    void SetDocLoadingStatus(uint32_t nStatus) { m_nDocLoadingStatus = nStatus; }
+    uint32_t GetDocLoadingStatus() const { return m_nDocLoadingStatus; }
+    void SetOriginalFileName(const PDUTF16String& strName) { m_strOriginalFilleName = strName; }
+    const PDUTF16String& GetOriginalFileName() const { return m_strOriginalFilleName; }
+    bool IsBackgroundMode() const;
+    // The application's fit mode, 0 without an application.
+    int GetFit() const;
+    void SetFit(int nFit);
+    // False for null or the frame already held.
+    bool ZpSetFrameSize(const tagPDRect* pFrame);
+    // Tells the application (10327) the new type.
+    int HandleSetAppType(int nType);
 
     CPDDocumentHeader* GetPDDocumentHeader() { return m_pPDDocumentHeader; }
     // Takes ownership of the new header.
@@ -320,6 +410,13 @@ public:
     bool RvnRecordDocument(CDvRemoteView* pRemoteView, uint8_t bTOC);
 
     uint8_t m_bFromSwitchDoc = 0;
+    uint8_t m_bImporting = 0;
+    uint8_t m_bEnableAnimation = 1;
+    int32_t m_lRosterState = 3;
+    uint32_t m_nDocLoadingStatus = 0;
+    PDUTF16String m_strOriginalFilleName;
+    tagPDRect m_rcZpFrame = {0, 0, 0, 0};
+    CDvSessionCtrlContext m_dvSessionCtrlContext;
     int m_nCurPagePos = -1;
     int m_nFocusPagePos = -1;
     int32_t m_bSynchronize = 1;

@@ -34,7 +34,7 @@ public:
     void RVN2OnNewDocument(CPDDocument*, uint8_t) override {}
     bool RVN2OnNewPage(CPDDocument*, int, uint8_t) override { return true; }
     void OnNewDocument(DWORD) override {}
-    void SetRosterState(int32_t) override {}
+    void SetRosterState(int32_t lState) override { calls.push_back("roster " + std::to_string(lState)); }
 
     std::vector<int> requests;
     std::vector<std::string> calls;
@@ -334,4 +334,75 @@ TEST_F(PDDocumentPagesTest, ClearingSharedDataCancelsOnlyWhatOthersOpened)
     m_view.m_bRecord = 1;
     m_pDoc->ClearAllCommSharedData();
     EXPECT_EQ(m_view.calls, std::vector<std::string>{"cancel all"});
+}
+
+TEST_F(PDDocumentPagesTest, CommandsSessionControlAndSmallOperations)
+{
+    struct PageView : CPDView {
+        PageView() : CPDView(PD_VIEW_WB) {}
+        int OnDocNotify(WPARAM w, LPARAM l) override
+        {
+            notices.push_back({static_cast<int>(w), static_cast<long>(l)});
+            return 0;
+        }
+        std::vector<std::pair<int, long>> notices;
+    } view;
+    m_pDoc->AddView(&view);
+    m_pDoc->SetPathName(L"/tmp/shared.dkx");
+    m_pDoc->m_nRefreshPage = 4;
+    EXPECT_TRUE(m_pDoc->HandleCommand(10101, 0x20000));
+    EXPECT_EQ(m_pDoc->m_nCurPagePos, 0);
+    EXPECT_EQ(m_pDoc->m_nFocusPagePos, 0);
+    EXPECT_EQ(m_pDoc->m_nRefreshPage, -1);
+    EXPECT_EQ(std::wstring(m_pDoc->GetPathName()), L"");
+    EXPECT_EQ(view.notices, (std::vector<std::pair<int, long>>{{10013, 0x20000}}));
+    // While recording the page view still hears of it, once.
+    m_view.m_bRecord = 1;
+    m_pDoc->NewDocument(0x30000);
+    EXPECT_EQ(view.notices.size(), 2u);
+    EXPECT_TRUE(m_pDoc->HandleCommand(10313, 0));
+    EXPECT_FALSE(m_pDoc->HandleCommand(10314, 0));
+
+    // The roster state reaches the network view only when it changes.
+    m_view.calls.clear();
+    EXPECT_EQ(m_pDoc->GetRosterState(), 3);
+    m_pDoc->m_bEnableAnimation = 0;
+    m_pDoc->SetPresenter(1);
+    EXPECT_TRUE(m_pDoc->IsPresenter());
+    EXPECT_EQ(m_pDoc->m_bEnableAnimation, 1);
+    m_pDoc->SetCanDo(1, 0x6, 1);
+    EXPECT_TRUE(m_pDoc->CanDo(1, 0x4));
+    EXPECT_FALSE(m_pDoc->CanDo(0, 0x4));
+    m_pDoc->UpdateSessionCtrlInfo();
+    EXPECT_EQ(view.notices.back().first, 10022);
+
+    m_pDoc->NewInfoPage();
+    ASSERT_NE(m_pDoc->GetInfoPage(), nullptr);
+    EXPECT_EQ(m_pDoc->GetInfoPage()->GetPageNo(), PD_PAGE_INFO);
+    const tagPDRect rc = {0, 0, 100, 50};
+    EXPECT_TRUE(m_pDoc->ZpSetFrameSize(&rc));
+    EXPECT_FALSE(m_pDoc->ZpSetFrameSize(&rc));
+    EXPECT_FALSE(m_pDoc->ZpSetFrameSize(nullptr));
+    m_app.commands.clear();
+    m_pDoc->HandleSetAppType(1);
+    EXPECT_TRUE(m_pDoc->IsPresentation());
+    EXPECT_EQ(m_app.commands, (std::vector<std::pair<int, long>>{{10327, 1}}));
+    m_pDoc->SetFit(2);
+    EXPECT_EQ(m_pDoc->GetFit(), 2);
+    EXPECT_FALSE(m_pDoc->IsDocEmbedded());
+    m_pDoc->RemoveView(&view);
+}
+
+TEST(PDDocumentRoster, TheNetworkViewMirrorsTheRosterState)
+{
+    PDTestUseHome();
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    SessionViewDouble view;
+    pDoc->AddView(&view);
+    pDoc->SetRosterState(3);
+    pDoc->SetRosterState(5);
+    pDoc->SetRosterState(5);
+    EXPECT_EQ(pDoc->GetRosterState(), 5);
+    EXPECT_EQ(view.calls, std::vector<std::string>{"roster 5"});
+    pDoc->RemoveView(&view);
 }
