@@ -195,7 +195,9 @@ uint8_t CPDDocument::UpdateSharedDataBlock(DWORD dwEntityID, OXMemHandle hMem)
         if (!pTable)
             break;
         pTable->SetDocument(this);
-        if (!pTable->SerializeFromArchive(ar, nullptr, PD_POLICY_DOCUMENT)) {
+        // Only a table of shared objects can be filed as one.
+        if (!pTable->SerializeFromArchive(ar, nullptr, PD_POLICY_DOCUMENT) ||
+            pTable->GetObjectSet() != PD_OBJSET_SHARING) {
             g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, "CPDDocument: a sharing-table block does not read");
             break;
         }

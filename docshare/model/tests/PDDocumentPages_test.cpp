@@ -2,6 +2,8 @@
 // in any order, the page file's chain, loading one page at a time with
 // requests for what has not arrived, rotation in the stored headers, and
 // clearing the session's copies.
+#include "base/tests/OXTestSupport.h"
+#include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDDocument.h"
@@ -264,8 +266,13 @@ TEST_F(PDDocumentPagesTest, SharingTableBlocksAreFiledOrLeftWaiting)
     table.SerializeToArchive(ar, PD_POLICY_DOCUMENT);
 
     PDTestRuntimeFontCalls().clear();
-    // Damaged bytes leave the table waiting.
+    // Damaged bytes, or a table of page objects, leave the table waiting.
     EXPECT_EQ(Deliver(200, {1, 2, 3}), 0);
+    std::unique_ptr<CPDObjectTable> pPageTable(PDTestFontDescTable(*m_pDoc, PD_OBJSET_FONTDESC, 0, 0, 5));
+    CPDMemArchive arPage;
+    pPageTable->SerializeToArchive(arPage, PD_POLICY_DOCUMENT);
+    EXPECT_EQ(Deliver(200, PDTestBytes(arPage)), 0);
+    EXPECT_EQ(m_pDoc->GetSharingObjectTableCount(), 0);
     EXPECT_FALSE(m_pDoc->IsHoldOnCBServer(0));
     ASSERT_EQ(Deliver(200, PDTestBytes(ar)), 1);
     EXPECT_TRUE(m_pDoc->IsSharingObjectTableDataBlockReady(0, 200));
@@ -405,4 +412,46 @@ TEST(PDDocumentRoster, TheNetworkViewMirrorsTheRosterState)
     EXPECT_EQ(pDoc->GetRosterState(), 5);
     EXPECT_EQ(view.calls, std::vector<std::string>{"roster 5"});
     pDoc->RemoveView(&view);
+}
+
+TEST_F(PDDocumentPagesTest, PageRecordBuiltInPythonLoadsAndWritesBackUnchanged)
+{
+    std::string hex;
+    ASSERT_EQ(OXTestRun("python3 " + std::string(DOCSHARE_MODEL_TEST_DIR) + "/page_hi_record.py", &hex), 0)
+        << "python3 is needed";
+    while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r'))
+        hex.pop_back();
+    std::vector<uint8_t> record;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        record.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    ASSERT_EQ(record.size(), 85u + 23u + 13u);
+    // 8-bit text converts through the module's converter.
+    LoadIconv();
+
+    // Read on its own and written back.
+    CPDWbPage page(m_pDoc.get());
+    CPDMemArchive in(record.data(), static_cast<DWORD>(record.size()), 0);
+    ASSERT_EQ(page.SerializeFromArchive(in, PD_POLICY_CURRENT), 1);
+    EXPECT_EQ(page.GetPDPageHeader()->GetHeaderSize(), 85);
+    auto* pString = dynamic_cast<CPDStringObject*>(page.GetObjectByID(1));
+    ASSERT_NE(pString, nullptr);
+    ASSERT_NE(pString->GetPDString(), nullptr);
+    EXPECT_EQ(std::wstring(pString->GetPDString()), L"Hi");
+    CPDMemArchive out;
+    page.SerializeToArchive(out, PD_POLICY_CURRENT);
+    EXPECT_EQ(PDTestBytes(out), record);
+
+    // Arrived as page 0's block: loaded from the page file, and handed out
+    // again as the same bytes.
+    ASSERT_EQ(Deliver(100, record), 1);
+    CPDWbPage* pLoaded = m_pDoc->LoadPage(0, 0);
+    ASSERT_NE(pLoaded, nullptr);
+    pString = dynamic_cast<CPDStringObject*>(pLoaded->GetObjectByID(1));
+    ASSERT_NE(pString, nullptr);
+    EXPECT_EQ(std::wstring(pString->GetPDString()), L"Hi");
+    std::unique_ptr<CPDDataBlock> pBlock(m_pDoc->GetPageContentDataBlock(0));
+    ASSERT_NE(pBlock, nullptr);
+    std::vector<uint8_t> back(pBlock->GetSize());
+    pBlock->Read(0, back.data(), pBlock->GetSize());
+    EXPECT_EQ(back, record);
 }
