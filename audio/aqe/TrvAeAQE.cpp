@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "audio/aqe/AEC_Module.h"
 #include "audio/aqe/AnalogAGCDecide.h"
 #include "audio/aqe/Buffer_Module.h"
 #include "audio/aqe/DigitalAGC_Module.h"
 #include "audio/aqe/NR_Module.h"
+#include "audio/aqe/PrepareAECData.h"
 #include "audio/aqe/SignalAnalysis_Module.h"
 
 #define AQE_THIS " this=" << (const void*)this
@@ -22,13 +24,6 @@ const char* StatusArgName(BOOL bIsForCapture)
     return bIsForCapture ? "pCaptureStatus" : "pPlaybackStatus";
 }
 }  // namespace
-
-AeResult CAqePassModule::OnInputData(CTrvAeMediaBlock* pDataBlock, int len_ms)
-{
-    CM_ASSERTE_RETURN(NULL != pDataBlock, AQE_ERROR_NULL_ARG);
-    AQE_ASSERT_LEN_RETURN(len_ms, AQE_ERROR_LENGTH);
-    return SendToNext(pDataBlock, len_ms);
-}
 
 Module_struct::Module_struct() : module_type(ModuleNone), module_place(PlaceNone) {}
 
@@ -156,8 +151,10 @@ AeResult CTRVAE_AQE::LoadOneModule(ModuleType moduOptType, PlaceType placeType)
         pModule = new CBuffer_Module(placeType);
         break;
     case AEC:
+        pModule = new CAEC_Module(placeType);
+        break;
     case PREPAEC:
-        pModule = new CAqePassModule();
+        pModule = new CPrepareAECData(placeType);
         break;
     default:
         break;

@@ -42,16 +42,6 @@
 #define AQE_ERROR_UNLOAD 20051
 #define AQE_ERROR_STILL_STARTED 20052
 
-// A module that hands every block on unchanged: it holds the places of the
-// echo canceller and its data preparation, and the status sources handed to
-// them, until those modules exist.
-class CAqePassModule : public CBaseModule, public CAqeStatusSources
-{
-public:
-    AeResult OnInputData(CTrvAeMediaBlock* pDataBlock, int len_ms) override;
-    using CBaseModule::OnInputData;
-};
-
 // One entry of the module list: one reference to the module and its keys.
 struct Module_struct
 {

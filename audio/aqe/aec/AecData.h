@@ -21,14 +21,14 @@ typedef struct aecdata
     float* est_fft = nullptr;     // echo estimate spectrum
     float* err_fft = nullptr;     // residual spectrum
     float* ref_fft = nullptr;     // delayed far-end spectrum of the frame
-    float* maxsubtaps = nullptr;  // largest squared tap per sub-band
+    const float* maxsubtaps = nullptr; // largest squared tap per sub-band
     int32_t len_subband = 0;      // sub-bands of the adaptive filter
     float maxtaps = 0.0f;         // unused
     float* gain = nullptr;        // post-filter gain per bin
     int32_t gainlen = 0;          // L / 2
     int32_t offset = 0;
     bool* AECon = nullptr;        // the canceller's on/off switch
-    float* noise = nullptr;       // noise spectrum estimate
+    const float* noise = nullptr; // noise spectrum estimate
     float* noisebef = nullptr;    // smoothed microphone power per bin
     float* noisetotl = nullptr;   // smoothed residual power per bin
     float shellgain = 0.0f;       // current shell gain

@@ -31,6 +31,8 @@ public:
 
     float GetBackgroundLevel(int band) const { return band >= 0 && band < kBands ? bckr_est[band] : 0.0f; }
     float GetSpeechLevel() const { return speech_level; }
+    int GetHangoverLeft() const { return hang_count; }
+    int GetBurstCount() const { return burst_count; }
 
 private:
     static constexpr int kBands = 12;

@@ -566,13 +566,16 @@ TEST_F(AqePathTest, ReceiversAttachOnceAndTheFarEndBufferFollowsTheCaptureReceiv
 
 TEST_F(AqePathTest, LevelsAndDelaysFollowTheSignal)
 {
-    // A loud microphone block gives a high sent level; speaker blocks kept
-    // for the echo canceller count as playback delay.
-    std::vector<int16_t> loud(160);
-    for (size_t i = 0; i < loud.size(); ++i)
-        loud[i] = static_cast<int16_t>(i % 2 ? 16000 : -16000);
-    BlockPtr mic = Block16(16000, loud);
-    ASSERT_EQ(m_aqe.OnCaptureData(0, mic.Get()), 0);
+    // A loud microphone tone gives a high sent level once it has come
+    // through the echo canceller's 22 ms; speaker blocks kept for the echo
+    // canceller count as playback delay.
+    for (int block = 0; block < 5; ++block) {
+        std::vector<int16_t> loud(160);
+        for (size_t i = 0; i < loud.size(); ++i)
+            loud[i] = static_cast<int16_t>(16000 * std::sin(2 * M_PI * 1000 * (block * 160 + i) / 16000.0));
+        BlockPtr mic = Block16(16000, loud);
+        ASSERT_EQ(m_aqe.OnCaptureData(0, mic.Get()), 0);
+    }
     EXPECT_GT(m_aqe.GetInputLevel(), 50);
     BlockPtr spk = Block16(16000, std::vector<int16_t>(480, 1000));
     ASSERT_EQ(m_aqe.OnPlaybackData(spk.Get()), 0);

@@ -86,19 +86,7 @@ protected:
         m_Connect.m_pSink = &m_Sink;
     }
 
-    void TearDown() override
-    {
-        OnThread(UserThread(), [this] {
-            if (m_Connect.m_pTransport.Get())
-                m_Connect.m_pTransport->Disconnect(CM_OK);
-            m_Connect.m_pTransport = nullptr;
-            m_pConnector = nullptr;
-        });
-        for (int i = 0; i < 2; ++i) {
-            OnThread(UserThread(), [] {});
-            FlushNetwork();
-        }
-    }
+    void TearDown() override { ReleaseUserConnection(m_Connect, m_pConnector); }
 
     // On the user thread: a connector of aType from the connection manager,
     // kept in m_pConnector.

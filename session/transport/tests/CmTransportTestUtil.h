@@ -319,3 +319,19 @@ public:
     std::atomic<CmResult> m_nReason{-1};
     std::atomic<int> m_nIndications{0};
 };
+
+// Disconnects and lets go, on the user thread, of what a connect asked for
+// there left behind, then lets both threads run what the releases left them.
+inline void ReleaseUserConnection(CRecordingConnectSink& aConnect, CCmComAutoPtr<ICmConnector>& aConnector)
+{
+    OnThread(UserThread(), [&] {
+        if (aConnect.m_pTransport.Get())
+            aConnect.m_pTransport->Disconnect(CM_OK);
+        aConnect.m_pTransport = nullptr;
+        aConnector = nullptr;
+    });
+    for (int i = 0; i < 2; ++i) {
+        OnThread(UserThread(), [] {});
+        FlushNetwork();
+    }
+}

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "audio/aqe/aec/AEC.h"
 #include "audio/aqe/aec/DelayEstimator.h"
 #include "audio/aqe/aec/FilterBank.h"
+#include "audio/aqe/aec/SubbandAdap.h"
 #include "audio/engine/tests/TrvAeAllocCount.h"
 
 namespace {
@@ -66,5 +68,52 @@ void BM_DelayAndDoubleTalk(benchmark::State& state)
     FrameCounters(state, TrvAeAllocCount::Count() - before, counting);
 }
 BENCHMARK(BM_DelayAndDoubleTalk)->Arg(16000)->Arg(48000);
+
+// One frame of the sub-band adaptive filter, adapting (far end active).
+void BM_SubbandAdap(benchmark::State& state)
+{
+    const int fs = (int)state.range(0), l = fs * 16 / 1000;
+    trvaqe::CSubbandAdap adap(fs, 16.0f);
+    std::vector<float> mic(l), far(l), err(l), est(l);
+    uint32_t seed = 11;
+    for (int i = 0; i < l; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        far[i] = (float)(seed >> 8) / 16777216.0f - 0.5f;
+        mic[i] = 0.4f * far[i];
+    }
+    trvaqe::Aec_data d;
+    d.farVAD = 1;
+    const bool counting = TrvAeAllocCount::Available();
+    const uint64_t before = TrvAeAllocCount::Count();
+    for (auto _ : state) {
+        adap.process(far.data(), mic.data(), err.data(), est.data(), 2, d);
+        benchmark::DoNotOptimize(err.data());
+    }
+    FrameCounters(state, TrvAeAllocCount::Count() - before, counting);
+}
+BENCHMARK(BM_SubbandAdap)->Arg(16000)->Arg(48000);
+
+// One 10 ms frame through the whole canceller, echo present and adapting.
+void BM_Canceller(benchmark::State& state)
+{
+    const int fs = (int)state.range(0), n = fs / 100;
+    trvaqe::CAEC aec(fs, 16.0f, 10.0f, 32768.0f);
+    std::vector<float> far(n), mic(n), out(n), farCopy(n), micCopy(n);
+    uint32_t seed = 5;
+    for (int i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        far[i] = (float)(seed >> 8) / 1024.0f - 8192.0f;
+        mic[i] = 0.5f * far[i];
+    }
+    const bool counting = TrvAeAllocCount::Available();
+    const uint64_t before = TrvAeAllocCount::Count();
+    for (auto _ : state) {
+        farCopy = far;
+        micCopy = mic;
+        benchmark::DoNotOptimize(aec.process(micCopy.data(), farCopy.data(), out.data(), n, n, 0));
+    }
+    FrameCounters(state, TrvAeAllocCount::Count() - before, counting);
+}
+BENCHMARK(BM_Canceller)->Arg(16000)->Arg(48000);
 
 } // namespace

@@ -1,8 +1,7 @@
 // Far-end voice activity on spectra of sox white noise and silence, and the
 // echo quality indicator's ten-measurement decision.
-#include "audio/aqe/aec/AecFFT.h"
 #include "audio/aqe/aec/AecVad.h"
-#include "audio/aqe/tests/AqeTestTools.h"
+#include "audio/aqe/aec/tests/AecTestSpectra.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +14,7 @@ namespace {
 // 200 spectra (L = 256) of sox white noise at 16 kHz.
 std::vector<std::vector<float>> VadNoiseSpectra()
 {
-    const std::vector<int16_t> pcm =
-        aqetest::Pcm("sox -R" + aqetest::Synth(16000).substr(3) + "synth 3.2 whitenoise vol 0.3");
-    std::vector<std::vector<float>> out;
-    std::vector<float> im(256);
-    for (size_t pos = 0; pos + 256 <= pcm.size(); pos += 256) {
-        out.emplace_back(256);
-        for (int i = 0; i < 256; ++i)
-            out.back()[i] = pcm[pos + i] / 32768.0f;
-        trvFFT(out.back().data(), im.data(), 256);
-    }
-    return out;
+    return aectest::NoiseFrameSpectra("3.2");
 }
 
 } // namespace
@@ -49,6 +38,30 @@ TEST(AecVad, ActivityEndsElevenFramesAfterTheFarEndStops)
     }
     // Loud again: speech at once.
     EXPECT_EQ(1, vad.Aec_vad(frame, sp[100].data()));
+}
+
+TEST(AecVad, HangoverHoldsAfterALoudBurstWhileTheFarEndStaysAudible)
+{
+    const auto sp = VadNoiseSpectra();
+    CAecVad vad(256);
+    const float frame[160] = {};
+    const std::vector<float> zeros(256, 0.0f);
+    for (int t = 0; t < 30; ++t)
+        vad.Aec_vad(frame, zeros.data());
+    for (int t = 0; t < 30; ++t)
+        ASSERT_EQ(1, vad.Aec_vad(frame, sp[t].data())) << t;
+    // The burst has loaded the hangover.
+    EXPECT_GE(vad.GetBurstCount(), 30);
+    const int hang = vad.GetHangoverLeft();
+    ASSERT_GE(hang, 2);
+    ASSERT_LE(hang, 12);
+    // A faint flat spectrum: far below the background in every band, but
+    // with power above the hangover floor. Speech for exactly the hangover,
+    // then none.
+    const std::vector<float> faint(256, 2e-4f);
+    for (int t = 0; t < hang + 20; ++t)
+        ASSERT_EQ(t < hang ? 1 : 0, vad.Aec_vad(frame, faint.data())) << "faint frame " << t;
+    EXPECT_EQ(0, vad.GetBurstCount());
 }
 
 TEST(AecVad, BadLengthAndNullFrames)

@@ -1,9 +1,9 @@
 // Bulk-delay estimation and double-talk detection on spectra of sox white
 // noise (one 256-point transform of fresh samples per frame), the microphone
 // being the far end a whole number of frames later.
-#include "audio/aqe/aec/AecFFT.h"
 #include "audio/aqe/aec/DelayEstimator.h"
-#include "audio/aqe/tests/AqeTestTools.h"
+#include "audio/aqe/aec/FilterBank.h"
+#include "audio/aqe/aec/tests/AecTestSpectra.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +20,7 @@ const int kDelayFs = 16000, kDelayL = 256;
 // samples, so that frames are uncorrelated.
 const std::vector<std::vector<float>>& DelayNoiseSpectra()
 {
-    static const std::vector<std::vector<float>> spectra = [] {
-        const std::vector<int16_t> pcm =
-            aqetest::Pcm("sox -R" + aqetest::Synth(kDelayFs).substr(3) + "synth 16.1 whitenoise vol 0.3");
-        std::vector<std::vector<float>> out;
-        std::vector<float> im(kDelayL);
-        for (size_t pos = 0; pos + kDelayL <= pcm.size(); pos += kDelayL) {
-            out.emplace_back(kDelayL);
-            for (int i = 0; i < kDelayL; ++i)
-                out.back()[i] = pcm[pos + i] / 32768.0f;
-            trvFFT(out.back().data(), im.data(), kDelayL);
-        }
-        return out;
-    }();
+    static const std::vector<std::vector<float>> spectra = aectest::NoiseFrameSpectra("16.1");
     return spectra;
 }
 
@@ -80,6 +68,35 @@ TEST(DelayEstimator, EchoTwelveFramesLateMovesTheUseDelayOnce)
     ASSERT_EQ(1u, run.reports.size());
     EXPECT_EQ(-4, run.reports[0]);
     EXPECT_TRUE(run.handedOnDelayed);
+}
+
+TEST(DelayEstimator, EchoTwelveFramesLateOnTheFilterBanksSpectra)
+{
+    // The far end and the microphone (the far end 12 frames later) each
+    // through their own analysis bank, as in the canceller: consecutive
+    // spectra overlap, and the strongest lag must still be the echo's.
+    const std::vector<int16_t> pcm =
+        aqetest::Pcm("sox -R" + aqetest::Synth(kDelayFs).substr(3) + "synth 8 whitenoise vol 0.3");
+    CAnalysis farBank(kDelayFs, 10.0f, 16.0f), micBank(kDelayFs, 10.0f, 16.0f);
+    CDelay est(kDelayFs, 16.0f, 50, 20, 0, 0);
+    const int n = farBank.FrameSize(), lag = 12;
+    std::vector<float> far(n), mic(n), farSpec(kDelayL), micSpec(kDelayL);
+    std::vector<int> reports;
+    for (int t = 0; (t + 1) * n <= int(pcm.size()); ++t) {
+        for (int i = 0; i < n; ++i) {
+            far[i] = pcm[t * n + i] / 32768.0f;
+            mic[i] = t >= lag ? pcm[(t - lag) * n + i] / 32768.0f : 0.0f;
+        }
+        farBank.analyse_process(far.data(), farSpec.data());
+        micBank.analyse_process(mic.data(), micSpec.data());
+        const int change = est.DelayEstimation(micSpec.data(), farSpec.data());
+        if (change != 0)
+            reports.push_back(change);
+    }
+    EXPECT_EQ(lag, est.GetStrongestLag());
+    EXPECT_EQ(lag, est.GetCurrDelay());
+    EXPECT_EQ(7, est.GetUseDelay());
+    EXPECT_EQ(std::vector<int>{-4}, reports);
 }
 
 TEST(DelayEstimator, SmallDeviationsAndShortDelays)

@@ -1,0 +1,310 @@
+// The echo-canceller module and the data-preparation module: far-end blocks
+// from the buffer or silent ones, forwarding, switches and refusals, delay
+// refresh from the playback object's status, echo removed through the
+// module, and the pairing rules of the data preparation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "audio/aqe/AEC_Module.h"
+#include "audio/aqe/Buffer_Module.h"
+#include "audio/aqe/PrepareAECData.h"
+#include "audio/aqe/tests/AqeModuleTestTools.h"
+#include "audio/device/TrvAeAudioCapture.h"
+
+namespace {
+
+using namespace aqemod;
+
+// A speaker-side float block of ms milliseconds of a tone.
+BlockPtr FarTone(int ms, int first, float amp = 8000.0f, BOOL capture = 0)
+{
+    std::vector<float> s(16 * ms);
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = amp * std::sin(0.3f * (first + int(i))) + 0.5f * amp * std::sin(0.071f * (first + int(i)));
+    BlockPtr b = BlockFloat(16000, s);
+    b->GetProperty()->bIsCapture = capture;
+    b->GetProperty()->dwEnerge = -1000;
+    b->GetProperty()->bVAD = 1;
+    return b;
+}
+
+BlockPtr MicBlock(const std::vector<float>& s)
+{
+    BlockPtr b = BlockFloat(16000, s);
+    b->GetProperty()->bIsCapture = 1;
+    return b;
+}
+
+class CFakePlayStatus : public ITrvAeAudioPlayStatus
+{
+public:
+    long GetPlaybackDelay(long& lDelay) override
+    {
+        lDelay = m_delay;
+        return m_result;
+    }
+    long GetPlaybackStatus(CAPTUREPLAYBACKSTATUS& status) override
+    {
+        status = TRVStarted;
+        return 0;
+    }
+    long m_delay = 42;
+    long m_result = 0;
+};
+
+// Records the pairs handed to its two-block entry.
+class CPairSink : public CBaseModule
+{
+public:
+    AeResult OnInputData(CTrvAeMediaBlock* net, int netLen, CTrvAeMediaBlock* mic, int micLen) override
+    {
+        m_net.push_back(net);
+        m_mic.push_back(mic);
+        m_netZero.push_back(net && net->GetProperty()->bZero == 1);
+        m_lens.push_back(netLen + 1000 * micLen);
+        return 0;
+    }
+    using CBaseModule::OnInputData;
+    std::vector<BlockPtr> m_net, m_mic;
+    std::vector<bool> m_netZero;
+    std::vector<int> m_lens;
+};
+
+class AecModuleTest : public ::testing::Test
+{
+protected:
+    AecModuleTest()
+    {
+        m_far->Start();
+        m_aec->Start();
+        m_next->Start();
+        m_aec->ConnectSingleBuffer(m_far.Get());
+        m_aec->Connect(m_next.Get());
+    }
+    ~AecModuleTest() override
+    {
+        m_aec->Stop();
+        m_aec->UnConnect(m_next.Get());
+        m_aec->UnConnectSingleBuffer(m_far.Get());
+    }
+    Held<CBuffer_Module> m_far{POST_PROC_BEFORE_AEC};
+    Held<CAEC_Module> m_aec{IN_AEC};
+    Held<CRecordingModule> m_next;
+};
+
+} // namespace
+
+TEST_F(AecModuleTest, EmptyFarEndBufferGivesASilentFarEnd)
+{
+    const std::vector<float> speech(160, 300.0f);
+    ASSERT_EQ(0, m_aec->OnInputData(MicBlock(speech).Get(), 10));
+    ASSERT_EQ(1u, m_next->Count());
+    EXPECT_EQ(10, m_next->m_lens[0]);
+    EXPECT_EQ(640u, m_next->m_bytes[0].size());
+    // A silent far-end block is 10 ms of float zeros marked as such.
+    BlockPtr zero = m_aec->CreateZeroMediaBLock(AE_SAMPLE_RATE_16K, 10, 0);
+    ASSERT_TRUE(zero.Get());
+    EXPECT_EQ(640u, zero->GetLeftLength());
+    EXPECT_EQ(1, zero->GetProperty()->bZero);
+    EXPECT_EQ(-10000.0f, zero->GetProperty()->dwEnerge);
+    EXPECT_EQ(nullptr, m_aec->CreateZeroMediaBLock(AE_SAMPLE_RATE_16K, 15, 0).Get());
+}
+
+TEST_F(AecModuleTest, FullBufferGivesOneBlockPerMicrophoneBlock)
+{
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(0, m_far->OnInputData(FarTone(10, 160 * i).Get(), 10));
+    ASSERT_EQ(50, m_far->GetBufferLen());
+    ASSERT_EQ(0, m_aec->OnInputData(MicBlock(std::vector<float>(160, 0.0f)).Get(), 10));
+    EXPECT_EQ(40, m_far->GetBufferLen());
+    EXPECT_EQ(1u, m_next->Count());
+}
+
+TEST_F(AecModuleTest, SwitchesAndRefusals)
+{
+    const std::vector<float> s(160, 123.0f);
+    // A block that is not from the microphone is ignored.
+    BlockPtr notMic = MicBlock(s);
+    notMic->GetProperty()->bIsCapture = 0;
+    EXPECT_EQ(0, m_aec->OnInputData(notMic.Get(), 10));
+    EXPECT_EQ(0u, m_next->Count());
+    // Off: the microphone block goes on as it is.
+    int32_t off = 0;
+    ASSERT_EQ(0, m_aec->SetPara(STATUS, &off));
+    BlockPtr mic = MicBlock(s);
+    EXPECT_EQ(0, m_aec->OnInputData(mic.Get(), 10));
+    ASSERT_EQ(1u, m_next->Count());
+    EXPECT_EQ(mic.Get(), m_next->m_blocks[0].Get());
+    // A working rate above 48000 Hz: refused, nothing forwarded.
+    int32_t on = 1, rate = 96000;
+    m_aec->SetPara(STATUS, &on);
+    m_aec->SetPara(SAMPLERATE, &rate);
+    BlockPtr far = FarTone(10, 0);
+    EXPECT_EQ(20001, m_aec->OnInputData(far.Get(), 10, MicBlock(s).Get(), 10));
+    EXPECT_EQ(1u, m_next->Count());
+    m_aec->InitPara();
+    // Durations outside the rules and foreign sample types.
+    EXPECT_EQ(20003, m_aec->OnInputData(far.Get(), 15, MicBlock(s).Get(), 10));
+    EXPECT_EQ(20003, m_aec->OnInputData(far.Get(), 10, MicBlock(s).Get(), 0));
+    BlockPtr shorts = Block16(16000, std::vector<int16_t>(160, 1));
+    shorts->GetProperty()->bIsCapture = 1;
+    EXPECT_EQ(20004, m_aec->OnInputData(shorts.Get(), 10));
+    EXPECT_EQ(20002, m_aec->OnInputData(nullptr, 10));
+    // Stopped: nothing goes on; the microphone entry still answers 0.
+    m_aec->Stop();
+    EXPECT_EQ(20001, m_aec->OnInputData(far.Get(), 10, MicBlock(s).Get(), 10));
+    EXPECT_EQ(0, m_aec->OnInputData(MicBlock(s).Get(), 10));
+    EXPECT_EQ(1u, m_next->Count());
+}
+
+TEST_F(AecModuleTest, RatesWithoutCancellerSettingsRunAt16kHz)
+{
+    // 8000 Hz is asked for: the canceller still runs at 16000 Hz and the
+    // microphone comes through (after the filter bank's 22 ms).
+    int32_t rate = 8000;
+    ASSERT_EQ(0, m_aec->SetPara(SAMPLERATE, &rate));
+    EXPECT_EQ(AE_SAMPLE_RATE_16K, m_aec->GetSupportSampRate());
+    rate = 48000;
+    m_aec->SetPara(SAMPLERATE, &rate);
+    EXPECT_EQ(AE_SAMPLE_RATE_48K, m_aec->GetSupportSampRate());
+    rate = 8000;
+    m_aec->SetPara(SAMPLERATE, &rate);
+    double level = 0;
+    for (int b = 0; b < 10; ++b) {
+        std::vector<float> tone(160);
+        for (int i = 0; i < 160; ++i)
+            tone[i] = 3000.0f * std::sin(0.4f * (160 * b + i));
+        ASSERT_EQ(0, m_aec->OnInputData(MicBlock(tone).Get(), 10));
+        const BlockPtr& out = m_next->m_blocks.back();
+        EXPECT_EQ(16000u, out->GetWaveFormat()->nSamplesPerSec);
+        if (b >= 5)
+            for (float x : Floats(out.Get()))
+                level += double(x) * x / 800;
+    }
+    EXPECT_GT(std::sqrt(level), 1000.0);
+}
+
+TEST_F(AecModuleTest, ShortMicrophoneBlockGoesOnUnprocessed)
+{
+    const std::vector<float> half(80, 77.0f); // 5 ms handed over as 10 ms
+    BlockPtr mic = MicBlock(half);
+    EXPECT_EQ(20055, m_aec->DoAECProcess(FarTone(10, 0).Get(), 10, mic.Get(), 10,
+                                         BlockFloat(16000, {}).Get()));
+    EXPECT_EQ(0, m_aec->OnInputData(FarTone(10, 0).Get(), 10, mic.Get(), 10));
+    ASSERT_EQ(1u, m_next->Count());
+    EXPECT_EQ(320u, m_next->m_bytes[0].size()); // read pointer untouched
+    EXPECT_EQ(77.0f, Floats(m_next->m_blocks[0].Get())[0]);
+}
+
+TEST_F(AecModuleTest, SpeakerDelayEveryTenthBlockAndStatusHolding)
+{
+    CFakePlayStatus play, other;
+    ASSERT_EQ(0, m_aec->SetPlaybackStatus(&play));
+    EXPECT_EQ(20001, m_aec->SetPlaybackStatus(&other));
+    EXPECT_EQ(20001, m_aec->RmvPlaybackStatus(&other));
+    const std::vector<float> s(160, 10.0f);
+    for (int i = 0; i < 9; ++i)
+        m_aec->OnInputData(MicBlock(s).Get(), 10);
+    void* p = nullptr;
+    m_aec->GetPara(SPKDELAY, p);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(0, *static_cast<int32_t*>(p));
+    m_aec->OnInputData(MicBlock(s).Get(), 10);
+    EXPECT_EQ(42, *static_cast<int32_t*>(p));
+    // No microphone buffer is linked: the microphone delay keeps its value.
+    m_aec->GetPara(MICDELAY, p);
+    EXPECT_EQ(0, *static_cast<int32_t*>(p));
+    EXPECT_EQ(0, m_aec->RmvPlaybackStatus(&play));
+    EXPECT_EQ(0, m_aec->RmvPlaybackStatus(&play));
+    long d = 1;
+    EXPECT_EQ(20001, m_aec->GetPlaybackEngineDelay(d));
+    EXPECT_EQ(0, d);
+    // Unknown keys.
+    int32_t v = 1;
+    EXPECT_EQ(20001, m_aec->SetPara(NOISE_LEVEL, &v));
+    EXPECT_EQ(20002, m_aec->SetPara(MICDELAY, nullptr));
+}
+
+TEST_F(AecModuleTest, EchoIsRemovedOnTheWay)
+{
+    // The microphone hears the speaker 20 ms late at half level.
+    const int blocks = 300;
+    double in = 0, out = 0;
+    std::vector<float> history;
+    for (int b = 0; b < blocks; ++b) {
+        BlockPtr far = FarTone(10, 160 * b);
+        const std::vector<float> f = Floats(far.Get());
+        history.insert(history.end(), f.begin(), f.end());
+        ASSERT_EQ(0, m_far->OnInputData(far.Get(), 10));
+        std::vector<float> mic(160, 0.0f);
+        for (int i = 0; i < 160; ++i) {
+            const int at = 160 * b + i - 320;
+            mic[i] = at >= 0 ? 0.5f * history[at] : 0.0f;
+        }
+        ASSERT_EQ(0, m_aec->OnInputData(MicBlock(mic).Get(), 10));
+        ASSERT_EQ(size_t(b + 1), m_next->Count());
+        if (b >= blocks - 100) {
+            for (float x : mic)
+                in += double(x) * x;
+            for (float x : Floats(m_next->m_blocks.back().Get()))
+                out += double(x) * x;
+        }
+    }
+    EXPECT_LT(10 * std::log10(out / in), -15.0);
+}
+
+TEST(PrepareAecData, PairingRules)
+{
+    Held<CBuffer_Module> net{POST_PROC_BEFORE_AEC}, mic{PRE_PROC_BEFORE_AEC};
+    Held<CPrepareAECData> prep{BEFORE_AEC};
+    Held<CPairSink> sink;
+    net->Start();
+    mic->Start();
+    prep->Start();
+    ASSERT_EQ(0, prep->ConnectBuffer(net.Get(), mic.Get()));
+    ASSERT_EQ(0, prep->Connect(sink.Get()));
+    CFakePlayStatus play;
+    play.m_delay = 20;
+    ASSERT_EQ(0, prep->SetPlaybackStatus(&play));
+    EXPECT_EQ(20003, prep->PrepareData(15));
+
+    // Far end 40 ms, microphone 10 ms: one far-end block alone, then a pair.
+    for (int i = 0; i < 4; ++i)
+        net->OnInputData(FarTone(10, 160 * i).Get(), 10);
+    mic->OnInputData(FarTone(10, 0, 100.0f, 1).Get(), 10);
+    EXPECT_EQ(0, prep->PrepareData(10));
+    ASSERT_EQ(2u, sink->m_net.size());
+    EXPECT_EQ(nullptr, sink->m_mic[0].Get());
+    EXPECT_NE(nullptr, sink->m_mic[1].Get());
+    EXPECT_EQ(20, net->GetBufferLen());
+    EXPECT_TRUE(prep->EnoughPlayData());
+
+    // Microphone empty, far end 20 ms: drained alone, no pair.
+    EXPECT_EQ(20020, prep->PrepareData(10));
+    EXPECT_EQ(3u, sink->m_net.size());
+    EXPECT_EQ(10, net->GetBufferLen());
+
+    // Far end short of an interval: a silent far-end block with the microphone.
+    prep->RmvPlaybackStatus(&play);
+    net->Clear();
+    mic->OnInputData(FarTone(20, 0, 100.0f, 1).Get(), 20);
+    EXPECT_EQ(0, prep->PrepareData(10));
+    ASSERT_EQ(4u, sink->m_net.size());
+    EXPECT_TRUE(sink->m_netZero[3]);
+    EXPECT_EQ(16000u, sink->m_net[3]->GetWaveFormat()->nSamplesPerSec);
+
+    // Parameters: its own record; unknown keys are ignored.
+    void* p = nullptr;
+    prep->GetPara(PLACE, p);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(BEFORE_AEC, *static_cast<int32_t*>(p));
+    int32_t v = 3;
+    EXPECT_EQ(0, prep->SetPara(LEVEL, &v));
+    EXPECT_EQ(20002, prep->SetPara(LEVEL, nullptr));
+    prep->Stop();
+    EXPECT_EQ(20020, prep->PrepareData(10));
+    prep->UnConnect(sink.Get());
+    prep->UnConnectBuffer(net.Get(), mic.Get());
+}
