@@ -46,11 +46,12 @@ bool CPDDocument::RewritePageRecordHeader(CPDArchive& ar, int32_t nOffset, const
         oHeader.SetNextPageOffset(*pNext);
     if (pDegree)
         oHeader.SetDocumentRotationDegree(*pDegree);
+    const DWORD nStored = oHeader.GetHeaderSize();
     CPDMemArchive oOut;
     oHeader.SerializeToArchive(oOut, *this, PD_POLICY_CURRENT_AS_READ);
     // The header goes back over itself only when it keeps its size, so the
     // page body behind it stays whole.
-    if (oOut.GetArchiveSize() != oHeader.GetHeaderSize())
+    if (oOut.GetArchiveSize() != nStored)
         return false;
     ar.Seek(PDSEEK_BEGIN, nOffset);
     return ar.Write(oOut.GetBuffer(), oOut.GetArchiveSize()) == oOut.GetArchiveSize();

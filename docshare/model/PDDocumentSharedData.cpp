@@ -1,6 +1,6 @@
-// Shared data of a session's document: the sharing tables waiting for their
-// blocks, filing an arrived block with its page or table, and clearing the
-// session's copies.
+// Shared data of a session's document: filing an arrived block with its page
+// or sharing table, which page a block belongs to, clearing the session's
+// copies, and merging the shared fonts.
 #include "docshare/model/PDDocument.h"
 
 #include "docshare/common/pdcommon/PDGlobal.h"
@@ -35,83 +35,6 @@ std::vector<unsigned char> CopyBlock(CPDDataBlock& oBlock)
 }
 
 }  // namespace
-
-bool CPDDocument::AddSharingObjectTableDataBlockItem(tagPDSharingObjectTableDataBlockItem* pItem)
-{
-    return m_aSharingObjectTableDataBlockItems.Add(pItem) != 0;
-}
-
-tagPDSharingObjectTableDataBlockItem* CPDDocument::GetSharingObjectTableDataBlockItemAt(int nIndex) const
-{
-    return nIndex >= 0 && nIndex < m_aSharingObjectTableDataBlockItems.GetCount()
-               ? m_aSharingObjectTableDataBlockItems[nIndex]
-               : nullptr;
-}
-
-tagPDSharingObjectTableDataBlockItem* CPDDocument::GetSharingObjectTableDataBlockItem(uint16_t nTableID) const
-{
-    for (int i = 0; i < m_aSharingObjectTableDataBlockItems.GetCount(); ++i) {
-        tagPDSharingObjectTableDataBlockItem* pItem = m_aSharingObjectTableDataBlockItems[i];
-        if (pItem && pItem->nObjectTableID == nTableID)
-            return pItem;
-    }
-    return nullptr;
-}
-
-DWORD CPDDocument::GetSharingObjectTableDataBlockItemEntityID(uint16_t nTableID) const
-{
-    const tagPDSharingObjectTableDataBlockItem* pItem = GetSharingObjectTableDataBlockItem(nTableID);
-    return pItem ? pItem->dwEntityID : 0;
-}
-
-bool CPDDocument::IsSharingObjectTableDataBlockExist(uint16_t nTableID, DWORD dwEntityID) const
-{
-    for (int i = 0; i < m_aSharingObjectTableDataBlockItems.GetCount(); ++i) {
-        const tagPDSharingObjectTableDataBlockItem* pItem = m_aSharingObjectTableDataBlockItems[i];
-        if (pItem && pItem->nObjectTableID == nTableID && pItem->dwEntityID == dwEntityID)
-            return true;
-    }
-    return false;
-}
-
-bool CPDDocument::IsSharingObjectTableDataBlockReady(uint16_t nTableID, DWORD dwEntityID) const
-{
-    for (int i = 0; i < m_aSharingObjectTableDataBlockItems.GetCount(); ++i) {
-        const tagPDSharingObjectTableDataBlockItem* pItem = m_aSharingObjectTableDataBlockItems[i];
-        if (pItem && pItem->bReady && pItem->nObjectTableID == nTableID && pItem->dwEntityID == dwEntityID)
-            return true;
-    }
-    return false;
-}
-
-bool CPDDocument::IsSharingObjectTableDataBlockReady() const
-{
-    for (int i = 0; i < m_aSharingObjectTableDataBlockItems.GetCount(); ++i) {
-        const tagPDSharingObjectTableDataBlockItem* pItem = m_aSharingObjectTableDataBlockItems[i];
-        if (pItem && !pItem->bReady)
-            return false;
-    }
-    return true;
-}
-
-bool CPDDocument::IsHoldOnCBServer(uint16_t nTableID) const
-{
-    for (int i = 0; i < m_aSharingObjectTableDataBlockItems.GetCount(); ++i) {
-        const tagPDSharingObjectTableDataBlockItem* pItem = m_aSharingObjectTableDataBlockItems[i];
-        if (pItem && pItem->bReady && pItem->nObjectTableID == nTableID)
-            return true;
-    }
-    return false;
-}
-
-bool CPDDocument::ClearAllSharingObjectTableDataBlockItems()
-{
-    while (m_aSharingObjectTableDataBlockItems.GetCount() > 0) {
-        delete m_aSharingObjectTableDataBlockItems[0];
-        m_aSharingObjectTableDataBlockItems.RemoveAt(0);
-    }
-    return true;
-}
 
 bool CPDDocument::IsEntityOfPage(int nPageNo, DWORD dwEntityID) const
 {
