@@ -173,3 +173,37 @@ TEST_F(PDDocumentTablesTest, LargeObjectAreaRoundTrip)
         EXPECT_TRUE(pObject->Compare(m_pDoc->GetLargeObjectByID(dwID)));
     }
 }
+
+TEST_F(PDDocumentTablesTest, PageRefersToTheSharedTablesOfTheFontsItsTextUses)
+{
+    // The page's font description with glyphs 65 and 66 (the first entry
+    // of a subset is its count slot).
+    CPDWbPage page(m_pDoc.get());
+    auto* pDesc = new CPDFontDesc;
+    CPDWordArray codes;
+    for (uint16_t c : {0, 65, 66})
+        codes.Add(c);
+    pDesc->AddSubset(codes);
+    const DWORD dwDesc = page.AddObject(pDesc, PD_OBJSET_FONTDESC, 0);
+    ASSERT_NE(page.GetObjectByIDandType(dwDesc, 38), nullptr);
+    ASSERT_GE(static_cast<CPDFontDesc*>(page.GetObjectByID(dwDesc))->GetSubset().GetCount(), 2);
+
+    // Table 2 of the shared-object file holds the font made for it.
+    CPDObjectTable* pTable = PDTestFontDescTable(*m_pDoc, PD_OBJSET_SHARING, 2, kGlobal, 9);
+    auto* pFont = new CPDFont;
+    pFont->SetPDDocument(m_pDoc.get());
+    pFont->SetPDFontStru({0, dwDesc});
+    pFont->SetObjectID(kGlobal | (2u << 18) | 2);
+    pTable->AddObject(pFont);
+    ASSERT_EQ(m_pDoc->SetRefSharingObjectTable(pTable), 1);
+
+    CPDWordArray other;
+    other.Add(90);
+    EXPECT_TRUE(m_pDoc->SetRefObjectTablesOfFont(other, &page));
+    EXPECT_FALSE(page.GetPDPageHeader()->IsRefSharingObjectTableID(2));
+    CPDWordArray text;
+    text.Add(66);
+    EXPECT_TRUE(m_pDoc->SetRefObjectTablesOfFont(text, &page));
+    EXPECT_TRUE(page.GetPDPageHeader()->IsRefSharingObjectTableID(2));
+    EXPECT_FALSE(page.GetPDPageHeader()->IsRefSharingObjectTableID(1));
+}
