@@ -130,8 +130,10 @@ public:
     // The bandwidth evaluator, the dampers and the detectors write their
     // detailed information traces.
     static BOOL IsExportTrace() { return TRUE; }
-    // The bandwidth evaluator writes no adjust report file.
-    static BOOL IsExportReport() { return FALSE; }
+    // The bandwidth evaluator writes its adjust report file only when the
+    // setting RVN_QOS_ADJUST_REPORT (else "AdjustReport" in section [QoS] of
+    // the toolkit's configuration) is on; it is off by default.
+    static BOOL IsExportReport();
 };
 
 class CM_OS_EXPORT IQoSFeedbackSink
