@@ -92,7 +92,10 @@ TEST_F(AdjustReportTest, OffUnlessTheSettingTurnsItOn)
     m_Eva = new CBandwidthEvaluator(m_Sink.Get(), 100000);
     EXPECT_EQ(SetId("userid=5, conntype=udp"), CM_OK);
     EXPECT_TRUE(m_Eva->GetReportFileName().empty());
-    EXPECT_FALSE(std::filesystem::exists(m_Home / "logs"));
+    // The toolkit's trace may make the logs folder; no report goes there.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(m_Home / "logs", ec))
+        EXPECT_NE(entry.path().extension(), ".txt") << entry.path();
 }
 
 TEST_F(AdjustReportTest, PrivateFileWithHeaderAndOneLinePerCycle)

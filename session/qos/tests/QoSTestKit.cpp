@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "session/pdu/MmSessionDataPDU.h"
+
 CFakeTransport::CFakeTransport(DWORD aType, const char* aPeer) : m_dwType(aType), m_addrPeer(aPeer) {}
 
 CmResult CFakeTransport::OpenWithSink(ICmTransportSink* aSink)
@@ -191,6 +193,91 @@ CmResult CFakeForward::GetOption(DWORD optCmd, void* optVal)
         return CM_ERROR_FAILURE;
     *static_cast<IMonitor**>(optVal) = m_pMonitor;
     return CM_OK;
+}
+
+void CRecordingMonitorSink::OnNetworkAdjustment(WORD aStat, DWORD nJitter, float fLossRate, float fInsLossRate,
+                                                DWORD nRTT, DWORD nReceivedRate, IMonitor*)
+{
+    m_Adjustments.push_back(Adjustment{aStat, nJitter, fLossRate, fInsLossRate, nRTT, nReceivedRate});
+}
+
+CmResult CRecordingMonitorSink::Register(IMonitor*)
+{
+    ++m_nRegistered;
+    return CM_OK;
+}
+
+CmResult CRecordingMonitorSink::Unregister(IMonitor*)
+{
+    ++m_nUnregistered;
+    return CM_OK;
+}
+
+CmResult CRecordingMonitorSink::SetOption(DWORD optCmd, void*)
+{
+    m_Options.push_back(optCmd);
+    return CM_OK;
+}
+
+CmResult CRecordingMonitorSink::GetOption(DWORD optCmd, void* optVal)
+{
+    if (!optVal)
+        return CM_ERROR_FAILURE;
+    if (optCmd == QoS_BW_OPT) {
+        *static_cast<DWORD*>(optVal) = m_dwBandwidth;
+        return CM_OK;
+    }
+    if (optCmd == QoS_OTHERS_SEND_RATE_OPT) {
+        *static_cast<int*>(optVal) = m_nOthersRate;
+        return CM_OK;
+    }
+    return CM_ERROR_FAILURE;
+}
+
+int CRecordingMonitorSink::OnRecvProbeResult(int nMaxBandwidth, int nSupporttedBandwidth, float fLossRate)
+{
+    m_ProbeResults.push_back(ProbeResult{nMaxBandwidth, nSupporttedBandwidth, fLossRate});
+    return 0;
+}
+
+int StreamingPeekTick(CCmMessageBlock& aData, DWORD& dwTick)
+{
+    return AppMediaStreamingData::PeekTimeStamp(aData, dwTick);
+}
+
+int StreamingUpdateTick(CCmMessageBlock& aData, DWORD dwTick)
+{
+    return AppMediaStreamingData::SetTimeStamp(aData, dwTick);
+}
+
+int StreamingPeekSeq(CCmMessageBlock& aData, WORD& wSeq)
+{
+    return AppMediaStreamingData::PeekSeqID(aData, wSeq);
+}
+
+int StreamingUpdateSeq(CCmMessageBlock& aData, WORD wSeq)
+{
+    return AppMediaStreamingData::SetSeqID(aData, wSeq);
+}
+
+int StreamingPeekFlag(CCmMessageBlock& aData, BYTE& byFlag)
+{
+    return AppMediaStreamingData::PeekProcessFlag(aData, byFlag);
+}
+
+int StreamingUpdateFlag(CCmMessageBlock& aData, BYTE byFlag)
+{
+    return AppMediaStreamingData::SetProcessFlag(aData, byFlag);
+}
+
+std::unique_ptr<CCmMessageBlock> MakeStreamingPdu(DWORD dwPayload, BYTE byFlag)
+{
+    const std::vector<BYTE> payload(dwPayload, 0);
+    const CMmSID zero;
+    AppMediaStreamingData pdu(0, 201, zero, zero, zero, 4, static_cast<WORD>(dwPayload), payload.data(), byFlag, 0);
+    auto block = std::make_unique<CCmMessageBlock>(pdu.GetLength());
+    pdu.Encode(*block);
+    return block;
 }
 
 namespace {

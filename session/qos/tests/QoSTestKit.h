@@ -4,6 +4,7 @@
 // packet functions over a tiny data-PDU layout of the tests' own.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,55 @@ public:
     DWORD m_dwMaxCache = 0;
     DWORD m_dwBandwidthSample = 0;
 };
+
+// A monitor sink double: records registrations, adjustments, probe
+// results and options; answers option 7 with m_dwBandwidth and 41 with
+// m_nOthersRate.
+class CRecordingMonitorSink : public IMonitorSink
+{
+public:
+    struct Adjustment
+    {
+        WORD m_wStat;
+        DWORD m_dwJitter;
+        float m_fLossRate;
+        float m_fInsLossRate;
+        DWORD m_dwRTT;
+        DWORD m_dwReceivedRate;
+    };
+    struct ProbeResult
+    {
+        int m_nMax;
+        int m_nBandwidth;
+        float m_fLoss;
+    };
+
+    void OnNetworkAdjustment(WORD aStat, DWORD nJitter, float fLossRate, float fInsLossRate, DWORD nRTT,
+                             DWORD nReceivedRate, IMonitor* pMonitor) override;
+    CmResult Register(IMonitor* pMonitor) override;
+    CmResult Unregister(IMonitor* pMonitor) override;
+    CmResult SetOption(DWORD optCmd, void* optVal) override;
+    CmResult GetOption(DWORD optCmd, void* optVal) override;
+    int OnRecvProbeResult(int nMaxBandwidth, int nSupporttedBandwidth, float fLossRate) override;
+
+    std::vector<Adjustment> m_Adjustments;
+    std::vector<ProbeResult> m_ProbeResults;
+    std::vector<DWORD> m_Options;
+    int m_nRegistered = 0;
+    int m_nUnregistered = 0;
+    DWORD m_dwBandwidth = 100000;
+    int m_nOthersRate = 0;
+};
+
+// Packet functions over real media-streaming data PDUs (session PDU 209).
+int StreamingPeekTick(CCmMessageBlock& aData, DWORD& dwTick);
+int StreamingUpdateTick(CCmMessageBlock& aData, DWORD dwTick);
+int StreamingPeekSeq(CCmMessageBlock& aData, WORD& wSeq);
+int StreamingUpdateSeq(CCmMessageBlock& aData, WORD wSeq);
+int StreamingPeekFlag(CCmMessageBlock& aData, BYTE& byFlag);
+int StreamingUpdateFlag(CCmMessageBlock& aData, BYTE byFlag);
+// A media-streaming data PDU with dwPayload zero bytes and the process flag.
+std::unique_ptr<CCmMessageBlock> MakeStreamingPdu(DWORD dwPayload, BYTE byFlag);
 
 // The tests' data PDU: type 0x50 at offset 0, the process flag at 1, the
 // sequence number (big-endian) at 2, the send time stamp (big-endian) at 4,
