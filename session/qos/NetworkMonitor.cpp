@@ -3,6 +3,7 @@
 #include "session/qos/NetworkMonitor.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "session/pdu/MmQosControlPDU.h"
 #include "session/pdu/MmSessionPduTypes.h"
@@ -284,6 +285,12 @@ void CNetworkMonitor::NotifyFeedback(DWORD nJitter, float fLossRate, DWORD nRece
                                      DWORD dwHoldTickcount)
 {
     BOOL bFresh = (nJitter & 0x10000) ? TRUE : FALSE;
+    // The peer's value, in [0, 1] in both modes; NaN carries no loss news.
+    if (std::isnan(fLossRate)) {
+        fLossRate = 0.0f;
+        bFresh = FALSE;
+    }
+    fLossRate = std::min(std::max(fLossRate, 0.0f), 1.0f);
     if (m_bPending && m_pMonitorSink.Get()) {
         m_bPending = FALSE;
         m_pMonitorSink->Register(this);

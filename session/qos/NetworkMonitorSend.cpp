@@ -24,9 +24,10 @@ CmResult CNetworkMonitor::ForwardData(CCmMessageBlock& aData, DWORD dwNow)
     CCmMutexGuardT<CCmMutexNullSingleThread> guard(m_Mutex);
     const DWORD dwLen = aData.GetChainedLength();
     if (dwLen <= kEmptyBlockLen) {
+        // Too short for a data PDU: nothing is sent for it.
         if (m_enumSenderStatus == SENDING_PROBE_TRAIN)
             CreateAndSendPaddingPacket(1000, dwNow);
-        return CM_OK;
+        return CM_ERROR_FAILURE;
     }
     m_bHaveRealData = TRUE;
     if (!m_pTransport.Get()) {
@@ -84,11 +85,11 @@ CmResult CNetworkMonitor::ForwardData(CCmMessageBlock& aData, DWORD dwNow)
         CountProbeSend(dwLen, dwNow);
     }
 
-    m_pTransport->SendData(aData, nullptr);
+    const CmResult rv = m_pTransport->SendData(aData, nullptr);
 
     if (m_enumSenderStatus == SENDING_PROBE_TRAIN)
         ProbeAfterSend(dwNow);
-    return CM_OK;
+    return rv;
 }
 
 CmResult CNetworkMonitor::SendLostRequest(CLostDetector& slot)
@@ -119,6 +120,8 @@ bool CNetworkMonitor::TrackLoss(BYTE byFlag, WORD wSeq, MONITOR_RESULT& aResult)
 {
     if (!m_bUdpRetran && (byFlag & QOS_FLAG_RETRANSMITTABLE)) {
         m_bUdpRetran = TRUE;
+        // Losses count from the first tracked block on, whatever its number.
+        m_wLatestSeq = static_cast<WORD>(wSeq - 1);
         if (!m_bStarted) {
             m_bStarted = TRUE;
             m_Timer.Schedule(this, CCmTimeValue(0, kLostRequestTimerMs * 1000), 0);
@@ -146,14 +149,15 @@ bool CNetworkMonitor::TrackLoss(BYTE byFlag, WORD wSeq, MONITOR_RESULT& aResult)
     }
 
     CLostDetector* pFirstMarked = nullptr;
+    const bool bOlder = wSeq != m_wLatestSeq && static_cast<WORD>(m_wLatestSeq - wSeq) <= 32766;
     if (wSeq == static_cast<WORD>(m_wLatestSeq + 1) || wSeq == m_wLatestSeq) {
         own.m_wID = wSeq;
         own.m_bDropFlag = FALSE;
     } else {
         WORD wFrom = m_wLatestSeq;
         WORD wTo = wSeq;
-        if (static_cast<WORD>(m_wLatestSeq - wSeq) <= 32766) {
-            // An older block: the gap up to the latest.
+        if (bOlder) {
+            // A late block: the gap up to the latest.
             wFrom = wSeq;
             wTo = m_wLatestSeq;
         }
@@ -164,7 +168,9 @@ bool CNetworkMonitor::TrackLoss(BYTE byFlag, WORD wSeq, MONITOR_RESULT& aResult)
                 MarkLost(p, pFirstMarked);
         }
     }
-    m_wLatestSeq = wSeq;
+    // A late block never moves the latest sequence number back.
+    if (!bOlder)
+        m_wLatestSeq = wSeq;
 
     if (m_pFeedBackSink && pFirstMarked && !m_LostList.empty() && m_LostList.front() != pFirstMarked) {
         ++pFirstMarked->m_wCount;

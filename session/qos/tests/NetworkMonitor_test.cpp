@@ -121,6 +121,7 @@ TEST_F(NetworkMonitorTest, LostPacketsAreRequestedInOrder)
         {"1 2 5: the next tick asks for 3", {1, 2, 5}, {}, {3}},
         {"1 2 5 9: 6 at once, then 3", {1, 2, 5, 9}, {6, 3}, {4}},
         {"65535 then 0: no loss", {65534, 65535, 0, 1}, {}, {}},
+        {"a late 3 after 5: 4 again at once, then 3", {1, 2, 5, 3}, {4, 3}, {}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -135,6 +136,8 @@ TEST_F(NetworkMonitorTest, LostPacketsAreRequestedInOrder)
         m_Feedback.m_Entries.clear();
         m_pGen->OnTimer(nullptr);
         EXPECT_EQ(Requests(), c.afterTick);
+        // A late block never moves the latest sequence number back.
+        EXPECT_EQ(m_pGen->GetLatestSeq(), c.received.back() == 3 ? 5 : c.received.back());
     }
 }
 
@@ -171,7 +174,7 @@ TEST_F(NetworkMonitorTest, SenderStampsCachesAndResends)
     MakeMonitor();
     CTestDataPdu tiny(0, 0, 0, 0);
     tiny.m_Block.AdvanceChainedReadPtr(4);
-    EXPECT_EQ(m_pMon->ForwardData(tiny.m_Block, QoSNowMs()), CM_OK);
+    EXPECT_EQ(m_pMon->ForwardData(tiny.m_Block, QoSNowMs()), CM_ERROR_FAILURE);
     EXPECT_TRUE(m_Transport.m_Sent.empty());
 
     struct Case
@@ -199,6 +202,12 @@ TEST_F(NetworkMonitorTest, SenderStampsCachesAndResends)
     ASSERT_EQ(m_pMon->ForwardData(again.m_Block, 778), CM_OK);
     CCmTestClock::AdvanceMs(1500);
     EXPECT_EQ(m_pMon->RequireLost(3), CM_ERROR_FAILURE);
+
+    // The transport's answer comes back.
+    m_Transport.m_rvSend = CM_ERROR_WOULD_BLOCK;
+    CTestDataPdu blocked(0, 0, 0, 20);
+    EXPECT_EQ(m_pMon->ForwardData(blocked.m_Block, 779), CM_ERROR_WOULD_BLOCK);
+    m_Transport.m_rvSend = CM_OK;
 
     // TCP keeps no copies.
     MakeMonitor(FALSE);
@@ -251,6 +260,15 @@ TEST_F(NetworkMonitorTest, ReportsReachTheSinkWithTheirFreshness)
     EXPECT_FLOAT_EQ(m_Sink->m_Adjustments.back().m_fInsLossRate, 0.97f);
     EXPECT_EQ(m_pMon->GetFastLossRate(), fFast);
     EXPECT_EQ(m_Sink->m_nRegistered, 1);
+
+    // Out of range in TCP mode too; NaN carries no loss news.
+    MakeMonitor(FALSE);
+    for (float fLoss : {1.5f, -0.2f, NAN}) {
+        m_pMon->NotifyFeedback(0x10000 | 20, fLoss, 50000, QoSNowMs() - 40, 0);
+        const float fSeen = m_Sink->m_Adjustments.back().m_fInsLossRate;
+        EXPECT_TRUE(fSeen >= 0.0f && fSeen <= 1.0f) << fLoss;
+    }
+    EXPECT_NE(m_Sink->m_Adjustments.back().m_wStat & ADJUST_NO_LOSS_UPDATE, 0);
 
     // A generator has no sink: nothing happens.
     MakeGenerator();
