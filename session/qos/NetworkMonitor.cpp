@@ -158,6 +158,7 @@ DWORD CNetworkMonitor::GetRTT()
 
 DWORD CNetworkMonitor::GetJitter()
 {
+    CCmMutexGuardT<CCmMutexThreadRecursive> qosLock(QoSLock());
     DWORD dwWord = std::min<DWORD>(m_Jitter.GetJitter(), 0xFFFF);
     if (m_bLossRateUpdate)
         dwWord |= 0x10000;
@@ -165,8 +166,27 @@ DWORD CNetworkMonitor::GetJitter()
     return dwWord;
 }
 
+float CNetworkMonitor::GetLossRate()
+{
+    CCmMutexGuardT<CCmMutexThreadRecursive> qosLock(QoSLock());
+    return m_LossRate.GetLossRate();
+}
+
+DWORD CNetworkMonitor::GetLatestTick()
+{
+    CCmMutexGuardT<CCmMutexThreadRecursive> qosLock(QoSLock());
+    return m_dwLatestTick;
+}
+
+DWORD CNetworkMonitor::GetHoldTick()
+{
+    CCmMutexGuardT<CCmMutexThreadRecursive> qosLock(QoSLock());
+    return m_dwHoldTick;
+}
+
 DWORD CNetworkMonitor::GetReceiveRate()
 {
+    CCmMutexGuardT<CCmMutexThreadRecursive> qosLock(QoSLock());
     if (m_Mode == MONITOR_TCP && m_bIsBeginPeriodEnd)
         return m_SmootherReceived.GetRate();
     return m_Received.GetRate();
@@ -174,6 +194,7 @@ DWORD CNetworkMonitor::GetReceiveRate()
 
 INetworkFeedbackGenerator::MONITOR_RESULT CNetworkMonitor::OnReceive(CCmMessageBlock& aData, DWORD dwNow)
 {
+    CCmMutexGuardT<CCmMutexThreadRecursive> qosLock(QoSLock());
     const DWORD dwLen = aData.GetChainedLength();
     m_Received.measure(dwLen, dwNow);
     m_SmootherReceived.measure(dwLen, dwNow);
@@ -523,6 +544,7 @@ void CNetworkMonitor::UpdateGene(BOOL bGene)
 
 CmResult CNetworkMonitor::Feedback(CCmMessageBlock& aData, DWORD)
 {
+    CCmMutexGuardT<CCmMutexThreadRecursive> qosLock(QoSLock());
     if (CQoSPduBase::PeekType(aData) != CQoSPduBase::QoS_AWARELOG)
         return CM_ERROR_FAILURE;
     CQoSAwareLog log;
@@ -533,6 +555,7 @@ CmResult CNetworkMonitor::Feedback(CCmMessageBlock& aData, DWORD)
 
 void CNetworkMonitor::OnTimer(CCmTimerWrapperID* aId)
 {
+    CCmMutexGuardT<CCmMutexThreadRecursive> qosLock(QoSLock());
     if (aId == &m_NetworkProbeTimer) {
         const DWORD dwNow = QoSNowMs();
         if (m_enumSenderStatus == SENDING_PROBE_TRAIN &&

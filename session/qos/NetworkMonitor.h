@@ -111,9 +111,9 @@ public:
     MONITOR_RESULT OnReceive(CCmMessageBlock& aData, DWORD dwNow) override;
     CmResult Feedback(CCmMessageBlock& aData, DWORD dwReserve) override;
     DWORD GetJitter() override;
-    float GetLossRate() override { return m_LossRate.GetLossRate(); }
-    DWORD GetLatestTick() override { return m_dwLatestTick; }
-    DWORD GetHoldTick() override { return m_dwHoldTick; }
+    float GetLossRate() override;
+    DWORD GetLatestTick() override;
+    DWORD GetHoldTick() override;
     DWORD GetReceiveRate() override;
     void SetID(CCmString strID) override { m_TR.SetID(strID); }
     void SetConfID(DWORD dwConfID) override { m_TR.SetConfID(dwConfID); }

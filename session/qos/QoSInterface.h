@@ -284,6 +284,11 @@ protected:
 // QoS time: the process tick clock in milliseconds, cut to 32 bits.
 CM_OS_EXPORT DWORD QoSNowMs();
 
+// The one lock of the QoS objects of the process: the manager's public
+// operations, the calls of its feedback generators and the QoS timers hold
+// it, so sessions on different threads may share them.
+CM_OS_EXPORT CCmMutexThreadRecursive& QoSLock();
+
 // Wrap-aware order of 32-bit millisecond times: a lies before b when it is
 // less than half the range behind it.
 inline bool QoSTimeBefore(DWORD a, DWORD b)

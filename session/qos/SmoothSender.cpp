@@ -145,6 +145,7 @@ void CSmoothSender::SendFromBuffer(DWORD& dwDataLen, DWORD dwNow)
 
 void CSmoothSender::OnTimer(CCmTimerWrapperID*)
 {
+    CCmMutexGuardT<CCmMutexThreadRecursive> qosLock(QoSLock());
     if (m_CacheNodeList.empty()) {
         if (++m_nCount > kStopAfterEmptyTicks) {
             m_bStarted = FALSE;
