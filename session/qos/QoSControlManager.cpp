@@ -78,6 +78,14 @@ CServiceWrapper* CQoSControlMananger::Wrapper(S_HANDLE handle) const
     return static_cast<CServiceWrapper*>(static_cast<IDataForward*>(handle));
 }
 
+CServiceWrapper* CQoSControlMananger::CheckedWrapper(S_HANDLE handle) const
+{
+    CServiceWrapper* pWrapper = Wrapper(handle);
+    if (!pWrapper)
+        QOS_ASSERT_TEXT("pWrapper");
+    return pWrapper;
+}
+
 DWORD CQoSControlMananger::GetMonitorRef(ICmTransport* pTransport) const
 {
     CQoSGuard guard(QoSLock());
@@ -369,11 +377,9 @@ CmResult CQoSControlMananger::Pause(S_HANDLE handle)
 {
     CQoSGuard guard(QoSLock());
     CM_INFO_TRACE_THIS("CQoSControlMananger::Pause handle = " << handle);
-    CServiceWrapper* pWrapper = Wrapper(handle);
-    if (!pWrapper) {
-        QOS_ASSERT_TEXT("pWrapper");
+    CServiceWrapper* pWrapper = CheckedWrapper(handle);
+    if (!pWrapper)
         return CM_ERROR_INVALID_ARG;
-    }
     return pWrapper->Pause();
 }
 
@@ -381,11 +387,9 @@ CmResult CQoSControlMananger::UnPause(S_HANDLE handle)
 {
     CQoSGuard guard(QoSLock());
     CM_INFO_TRACE_THIS("CQoSControlMananger::UnPause handle = " << handle);
-    CServiceWrapper* pWrapper = Wrapper(handle);
-    if (!pWrapper) {
-        QOS_ASSERT_TEXT("pWrapper");
+    CServiceWrapper* pWrapper = CheckedWrapper(handle);
+    if (!pWrapper)
         return CM_ERROR_INVALID_ARG;
-    }
     return pWrapper->UnPause();
 }
 
@@ -404,11 +408,9 @@ IMonitor* CQoSControlMananger::MonitorOf(CServiceWrapper* pWrapper)
 CmResult CQoSControlMananger::Feedback(S_HANDLE handle, CCmMessageBlock& msg, DWORD)
 {
     CQoSGuard guard(QoSLock());
-    CServiceWrapper* pWrapper = Wrapper(handle);
-    if (!pWrapper) {
-        QOS_ASSERT_TEXT("pWrapper");
+    CServiceWrapper* pWrapper = CheckedWrapper(handle);
+    if (!pWrapper)
         return CM_ERROR_INVALID_ARG;
-    }
     const BYTE byType = CQoSPduBase::PeekType(msg);
     if (byType > CQoSPduBase::QoS_AWARELOG) {
         CM_ERROR_TRACE_THIS(" CQoSControlMananger::Feedback the type [" << byType << "] has not be supported.");
@@ -451,11 +453,9 @@ CmResult CQoSControlMananger::NetworkReport(S_HANDLE handle, DWORD nJitter, floa
                                             DWORD dwLatestTick, DWORD dwHoldTickcount)
 {
     CQoSGuard guard(QoSLock());
-    CServiceWrapper* pWrapper = Wrapper(handle);
-    if (!pWrapper) {
-        QOS_ASSERT_TEXT("pWrapper");
+    CServiceWrapper* pWrapper = CheckedWrapper(handle);
+    if (!pWrapper)
         return CM_ERROR_INVALID_ARG;
-    }
     IMonitor* pMonitor = MonitorOf(pWrapper);
     if (!pMonitor)
         return CM_ERROR_FAILURE;
@@ -466,11 +466,9 @@ CmResult CQoSControlMananger::NetworkReport(S_HANDLE handle, DWORD nJitter, floa
 CmResult CQoSControlMananger::GetCaluedRtt(S_HANDLE handle, DWORD& nRttval)
 {
     CQoSGuard guard(QoSLock());
-    CServiceWrapper* pWrapper = Wrapper(handle);
-    if (!pWrapper) {
-        QOS_ASSERT_TEXT("pWrapper");
+    CServiceWrapper* pWrapper = CheckedWrapper(handle);
+    if (!pWrapper)
         return CM_ERROR_INVALID_ARG;
-    }
     IMonitor* pMonitor = MonitorOf(pWrapper);
     if (!pMonitor)
         return CM_ERROR_FAILURE;
@@ -481,11 +479,9 @@ CmResult CQoSControlMananger::GetCaluedRtt(S_HANDLE handle, DWORD& nRttval)
 CmResult CQoSControlMananger::GetOption(S_HANDLE handle, DWORD optCmd, void* optVal)
 {
     CQoSGuard guard(QoSLock());
-    CServiceWrapper* pWrapper = Wrapper(handle);
-    if (!pWrapper) {
-        QOS_ASSERT_TEXT("pWrapper");
+    CServiceWrapper* pWrapper = CheckedWrapper(handle);
+    if (!pWrapper)
         return CM_ERROR_INVALID_ARG;
-    }
     return pWrapper->GetOption(optCmd, optVal);
 }
 
@@ -530,11 +526,9 @@ CmResult CQoSControlMananger::ReplaceTransport(CServiceWrapper* pWrapper, ICmTra
 CmResult CQoSControlMananger::SetOption(S_HANDLE handle, DWORD optCmd, void* optVal)
 {
     CQoSGuard guard(QoSLock());
-    CServiceWrapper* pWrapper = Wrapper(handle);
-    if (!pWrapper) {
-        QOS_ASSERT_TEXT("pWrapper");
+    CServiceWrapper* pWrapper = CheckedWrapper(handle);
+    if (!pWrapper)
         return CM_ERROR_INVALID_ARG;
-    }
     switch (optCmd) {
     case QoS_TRANSPORT: {
         if (!optVal)
@@ -606,11 +600,9 @@ CmResult CQoSControlMananger::CreateSnapshot(S_HANDLE handle)
 {
     CQoSGuard guard(QoSLock());
     CM_INFO_TRACE_THIS("CQoSControlMananger::CreateSnapshot handle = " << handle);
-    CServiceWrapper* pWrapper = Wrapper(handle);
-    if (!pWrapper) {
-        QOS_ASSERT_TEXT("pWrapper");
+    CServiceWrapper* pWrapper = CheckedWrapper(handle);
+    if (!pWrapper)
         return CM_ERROR_INVALID_ARG;
-    }
     return pWrapper->CreateSnapshot(TRUE);
 }
 
@@ -618,11 +610,9 @@ CmResult CQoSControlMananger::RecoverLatestSnapshot(S_HANDLE handle)
 {
     CQoSGuard guard(QoSLock());
     CM_INFO_TRACE_THIS("CQoSControlMananger::RecoverLatestSnapshot handle = " << handle);
-    CServiceWrapper* pWrapper = Wrapper(handle);
-    if (!pWrapper) {
-        QOS_ASSERT_TEXT("pWrapper");
+    CServiceWrapper* pWrapper = CheckedWrapper(handle);
+    if (!pWrapper)
         return CM_ERROR_INVALID_ARG;
-    }
     return pWrapper->RecoverLatestSnapshot(TRUE);
 }
 

@@ -91,6 +91,8 @@ private:
 
     // The wrapper of a registered handle, null for any other value.
     CServiceWrapper* Wrapper(S_HANDLE handle) const;
+    // The same, with the assertion line for a null or stale handle.
+    CServiceWrapper* CheckedWrapper(S_HANDLE handle) const;
     IMonitor* MonitorOf(CServiceWrapper* pWrapper);
     CmResult RegisterService_ins_b(S_HANDLE& handle, BYTE byPrimaryPriority, DWORD nTargetBandwidth, IFilter* pFilter,
                                    ICmTransport* pTransport, BOOL bEnableSmooth, CServiceWrapper* pSharing,
