@@ -39,6 +39,18 @@ public:
     CCmString& toUpperCase();
 };
 
+// The value of one hexadecimal digit of either case, -1 for any other byte.
+inline int CmHexDigitValue(char aCh)
+{
+    if (aCh >= '0' && aCh <= '9')
+        return aCh - '0';
+    if (aCh >= 'a' && aCh <= 'f')
+        return aCh - 'a' + 10;
+    if (aCh >= 'A' && aCh <= 'F')
+        return aCh - 'A' + 10;
+    return -1;
+}
+
 // Predicate of the trims below: the space byte only (tabs and line ends stay).
 struct CCmIsSpace
 {

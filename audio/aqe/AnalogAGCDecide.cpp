@@ -65,9 +65,10 @@ AeResult CAnaAGC_Para::GetOpt(InfoType type, void*& lpValue)
 
 void CAnaAGC_Para::paraTrace()
 {
-    CM_INFO_TRACE_THIS("AQE:  ParaTrace: CAnaAGC_Para: m_status=" << m_status << " m_place=" << (int32_t)m_place
-                                                                  << " m_sampRate=" << (int32_t)m_sampRate
-                                                                  << " m_AnaAGCRevVal=" << m_AnaAGCRevVal);
+    CM_INFO_TRACE_THIS("AQE:  ParaTrace: CAnaAGC_Para: m_status="
+                       << AqeField(m_status) << " m_place=" << (int32_t)AqeField(m_place)
+                       << " m_sampRate=" << (int32_t)AqeField(m_sampRate)
+                       << " m_AnaAGCRevVal=" << AqeField(m_AnaAGCRevVal));
 }
 
 CDoAnalogAGCEvent::CDoAnalogAGCEvent(CAnalogAGCDecide* pAAGCDecide)

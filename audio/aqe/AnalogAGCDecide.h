@@ -79,6 +79,8 @@ public:
     DWORD GetAppliedVolume() const { return m_dwPreviousAdjustedMicroVolume; }
     DWORD GetReadVolume() const { return m_dwGetMicroVolume; }
     bool HasThread() const { return m_pThread != nullptr; }
+    // True from posting an adjustment until the module's thread is done with it.
+    bool IsAdjustPending() const { return m_bAdjustPending.load(std::memory_order_acquire); }
 
 protected:
     CAnaAGC_Para& Rec() override { return m_anaAGCPara; }

@@ -49,17 +49,17 @@ AeResult CComPara::SetOpt_com(ParaType type, void* lpValue)
     case STATUS:
         CM_INFO_TRACE_THIS("[AQE common:] CComPara::SetOpt_com, STATUS  before is   "
                            << m_status << ", after is  m_status:" << value);
-        m_status = value;
+        AqeStore32(m_status, &value);
         return 0;
     case PLACE:
         CM_INFO_TRACE_THIS("[AQE common:] CComPara::SetOpt_com, PLACE before is   "
                            << (int32_t)m_place << ", after is  m_place:" << value);
-        m_place = static_cast<PlaceType>(value);
+        AqeStore32(m_place, &value);
         return 0;
     case SAMPLERATE:
         CM_INFO_TRACE_THIS("[AQE common:] CComPara::SetOpt_com, SAMPLERATE before is   "
                            << (int32_t)m_sampRate << ", after is  m_sampRate:" << value);
-        m_sampRate = static_cast<TRVAE_SAMPLE_RATE>(value);
+        AqeStore32(m_sampRate, &value);
         return 0;
     default:
         return AQE_ERROR_FAILED;
@@ -92,8 +92,9 @@ AeResult CComPara::GetOpt(InfoType, void*&)
 
 void CComPara::paraTrace()
 {
-    CM_INFO_TRACE_THIS("AQE:  ParaTrace: CComPara: m_status=" << m_status << " m_place=" << (int32_t)m_place
-                                                              << " m_sampRate=" << (int32_t)m_sampRate);
+    CM_INFO_TRACE_THIS("AQE:  ParaTrace: CComPara: m_status="
+                       << AqeField(m_status) << " m_place=" << (int32_t)AqeField(m_place)
+                       << " m_sampRate=" << (int32_t)AqeField(m_sampRate));
 }
 
 CBuffer_Para::CBuffer_Para() : m_bufferLen(0) {}
@@ -122,7 +123,7 @@ AeResult CBuffer_Para::SetOpt(InfoType type, void* lpValue)
     CM_ASSERTE_RETURN(NULL != lpValue, AQE_ERROR_NULL_ARG);
     if (type != BUFFER_LEN)
         return AQE_ERROR_FAILED;
-    m_bufferLen = AqeReadInt(lpValue);
+    AqeStore32(m_bufferLen, lpValue);
     return 0;
 }
 
@@ -136,7 +137,7 @@ AeResult CBuffer_Para::GetOpt(InfoType type, void*& lpValue)
 
 void CBuffer_Para::paraTrace()
 {
-    CM_INFO_TRACE_THIS("AQE:  ParaTrace: CBuffer_Para: m_status=" << m_status << " m_place=" << (int32_t)m_place
-                                                                  << " m_sampRate=" << (int32_t)m_sampRate
-                                                                  << " m_bufferLen=" << m_bufferLen);
+    CM_INFO_TRACE_THIS("AQE:  ParaTrace: CBuffer_Para: m_status="
+                       << AqeField(m_status) << " m_place=" << (int32_t)AqeField(m_place)
+                       << " m_sampRate=" << (int32_t)AqeField(m_sampRate) << " m_bufferLen=" << AqeField(m_bufferLen));
 }

@@ -146,10 +146,31 @@ public:
     TRVAE_SAMPLE_RATE m_sampRate;
 };
 
+// Record fields are single 32-bit words that one thread sets while another
+// reads them without a lock: every access through these helpers is one
+// relaxed atomic load or store, so a reader sees the old or the new value.
+
+// Reads a 32-bit word of some type (an integer, a BOOL, an enum or a float).
+template <class T>
+T AqeLoad32(const void* lpValue)
+{
+    static_assert(sizeof(T) == 4, "values passed by pointer are 32-bit words");
+    T value;
+    __atomic_load(static_cast<const T*>(lpValue), &value, __ATOMIC_RELAXED);
+    return value;
+}
+
+// Reads one 32-bit field of a record, as a trace line shows it.
+template <class T>
+T AqeField(const T& field)
+{
+    return AqeLoad32<T>(&field);
+}
+
 // Reads a 32-bit value that a setter was handed.
 inline int32_t AqeReadInt(const void* lpValue)
 {
-    return *static_cast<const int32_t*>(lpValue);
+    return AqeLoad32<int32_t>(lpValue);
 }
 
 // Stores the 32 bits a setter was handed into a 32-bit member (an integer,
@@ -158,7 +179,9 @@ template <class Member>
 void AqeStore32(Member& member, const void* lpValue)
 {
     static_assert(sizeof(Member) == 4, "members set by pointer are 32-bit words");
-    std::memcpy(&member, lpValue, sizeof(member));
+    Member value;
+    std::memcpy(&value, lpValue, sizeof(value));
+    __atomic_store(&member, &value, __ATOMIC_RELAXED);
 }
 
 // Reads a setting through a record's getter: the value, or dflt when the

@@ -64,10 +64,11 @@ AeResult CDigAGC_Para::GetOpt(InfoType type, void*& lpValue)
 void CDigAGC_Para::paraTrace()
 {
     TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "AQE:  ParaTrace: CDigAGC_Para: m_status="
-                                         << m_status << " m_place=" << (int32_t)m_place
-                                         << " m_sampRate=" << (int32_t)m_sampRate << " m_inputLevel=" << m_inputLevel
-                                         << " m_outputLevel=" << m_outputLevel << " m_curGain=" << m_curGain
-                                         << " this=" << (const void*)this);
+                                         << AqeField(m_status) << " m_place=" << (int32_t)AqeField(m_place)
+                                         << " m_sampRate=" << (int32_t)AqeField(m_sampRate)
+                                         << " m_inputLevel=" << AqeField(m_inputLevel)
+                                         << " m_outputLevel=" << AqeField(m_outputLevel)
+                                         << " m_curGain=" << AqeField(m_curGain) << " this=" << (const void*)this);
 }
 
 CDigitalAGC_Module::CDigitalAGC_Module(PlaceType place) : m_para{48000, 10, 480}, m_pDAGC(nullptr)

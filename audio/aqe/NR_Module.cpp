@@ -88,9 +88,10 @@ AeResult CNR_Para::GetOpt(InfoType type, void*& lpValue)
 void CNR_Para::paraTrace()
 {
     TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "AQE:  ParaTrace: CNR_Para: m_status="
-                                         << m_status << " m_place=" << (int32_t)m_place
-                                         << " m_sampRate=" << (int32_t)m_sampRate << " m_srcNoiseLev="
-                                         << m_srcNoiseLev << " m_resNoiseLev=" << m_resNoiseLev
+                                         << AqeField(m_status) << " m_place=" << (int32_t)AqeField(m_place)
+                                         << " m_sampRate=" << (int32_t)AqeField(m_sampRate)
+                                         << " m_srcNoiseLev=" << AqeField(m_srcNoiseLev)
+                                         << " m_resNoiseLev=" << AqeField(m_resNoiseLev)
                                          << " this=" << (const void*)this);
 }
 

@@ -68,11 +68,13 @@ AeResult CSA_Info::GetOpt(InfoType type, void*& lpValue)
 void CSA_Info::paraTrace()
 {
     TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "AQE:  ParaTrace: CSA_Info: m_status="
-                                         << m_status << " m_place=" << (int32_t)m_place
-                                         << " m_sampRate=" << (int32_t)m_sampRate << " m_SNR=" << m_SNR
-                                         << " m_noiseLevel=" << m_noiseLevel << " m_audioLevel=" << m_audioLevel
-                                         << " m_VADfig=" << m_VADfig << " m_zeroFig=" << m_zeroFig
-                                         << " m_saturateFig=" << m_saturateFig << " this=" << (const void*)this);
+                                         << AqeField(m_status) << " m_place=" << (int32_t)AqeField(m_place)
+                                         << " m_sampRate=" << (int32_t)AqeField(m_sampRate)
+                                         << " m_SNR=" << AqeField(m_SNR) << " m_noiseLevel=" << AqeField(m_noiseLevel)
+                                         << " m_audioLevel=" << AqeField(m_audioLevel)
+                                         << " m_VADfig=" << AqeField(m_VADfig) << " m_zeroFig=" << AqeField(m_zeroFig)
+                                         << " m_saturateFig=" << AqeField(m_saturateFig)
+                                         << " this=" << (const void*)this);
 }
 
 CSignalAnalysis_Module::CSignalAnalysis_Module(PlaceType place)

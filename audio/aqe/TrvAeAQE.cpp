@@ -15,6 +15,12 @@ DWORD RefCount(CBaseModule* pModule)
 {
     return pModule ? pModule->GetReference() : 0;
 }
+
+// The argument name that the status sources' trace and assertion lines show.
+const char* StatusArgName(BOOL bIsForCapture)
+{
+    return bIsForCapture ? "pCaptureStatus" : "pPlaybackStatus";
+}
 }  // namespace
 
 AeResult CAqePassModule::OnInputData(CTrvAeMediaBlock* pDataBlock, int len_ms)
@@ -48,6 +54,8 @@ const CTRVAE_AQE::BasicModule CTRVAE_AQE::s_basic[12] = {
 CTRVAE_AQE::CTRVAE_AQE()
     : m_pCaptureReceiver(nullptr),
       m_pPlaybackReceiver(nullptr),
+      m_pPlaybackStatus(nullptr),
+      m_pCaptureStatus(nullptr),
       m_IsAQEStarted(0),
       m_IsLinked(0),
       m_pTimerForCapt(nullptr),
@@ -68,6 +76,8 @@ CTRVAE_AQE::~CTRVAE_AQE()
 {
     m_pCaptureReceiver = nullptr;
     m_pPlaybackReceiver = nullptr;
+    m_pPlaybackStatus = nullptr;
+    m_pCaptureStatus = nullptr;
     m_pNetOutSA = nullptr;
     m_pSpkOutSA = nullptr;
     m_pNetBuffer = nullptr;
@@ -369,6 +379,8 @@ AeResult CTRVAE_AQE::StartWork()
         return AQE_ERROR_STARTED;
     SetReceiverForSA(1);
     SetReceiverForSA(0);
+    SetCapturePlayStatus(1);
+    SetCapturePlayStatus(0);
     const AeResult result = StartAllModules();
     if (result != 0) {
         TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
@@ -392,6 +404,8 @@ AeResult CTRVAE_AQE::StopWork()
     }
     RmvReceiverForSA(1);
     RmvReceiverForSA(0);
+    RemoveCapturePlayStatus(1);
+    RemoveCapturePlayStatus(0);
     const AeResult result = StopAllModules();
     if (result != 0) {
         TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
@@ -577,6 +591,84 @@ AeResult CTRVAE_AQE::RmvReceiverForSA(BOOL bIsForCapture)
     return HandReceiverToSA(bIsForCapture, false);
 }
 
+template <class Source>
+AeResult CTRVAE_AQE::AttachStatus(Source*& held, Source* pSource, BOOL bIsForCapture, const char* name)
+{
+    const char* arg = StatusArgName(bIsForCapture);
+    TRVAE_ASSERTE_RETURN_NAMED(NULL != pSource, "NULL != " << arg, AQE_ERROR_NULL_ARG);
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] " << name << "(): " << arg << "=" << (const void*)pSource << AQE_THIS);
+    CCmMutexGuardT<MutexAQE> guard(m_AQECaptuePlayStatus_mutex);
+    if (held && held != pSource)
+        return AQE_ERROR_ATTACHED;
+    held = pSource;
+    SetCapturePlayStatus(bIsForCapture);
+    return 0;
+}
+
+template <class Source>
+AeResult CTRVAE_AQE::DetachStatus(Source*& held, Source* pSource, BOOL bIsForCapture, const char* name)
+{
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] " << name << "(): " << StatusArgName(bIsForCapture) << "="
+                                         << (const void*)pSource << AQE_THIS);
+    CCmMutexGuardT<MutexAQE> guard(m_AQECaptuePlayStatus_mutex);
+    if (!held)
+        return 0;
+    if (held != pSource)
+        return AQE_ERROR_FAILED;
+    const AeResult result = RemoveCapturePlayStatus(bIsForCapture);
+    held = nullptr;
+    return result;
+}
+
+AeResult CTRVAE_AQE::SetSinkCaptureStatus(ITrvAeAudioCaptureStatus* pCaptureStatus)
+{
+    return AttachStatus(m_pCaptureStatus, pCaptureStatus, 1, "SetSinkCaptureStatus");
+}
+
+AeResult CTRVAE_AQE::RemoveSinkCaptureStatus(ITrvAeAudioCaptureStatus* pCaptureStatus)
+{
+    return DetachStatus(m_pCaptureStatus, pCaptureStatus, 1, "RemoveSinkCaptureStatus");
+}
+
+AeResult CTRVAE_AQE::SetSinkPlaybackStatus(ITrvAeAudioPlayStatus* pPlaybackStatus)
+{
+    return AttachStatus(m_pPlaybackStatus, pPlaybackStatus, 0, "SetSinkPlaybackStatus");
+}
+
+AeResult CTRVAE_AQE::RemoveSinkPlaybackStatus(ITrvAeAudioPlayStatus* pPlaybackStatus)
+{
+    return DetachStatus(m_pPlaybackStatus, pPlaybackStatus, 0, "RemoveSinkPlaybackStatus");
+}
+
+AeResult CTRVAE_AQE::HandStatusToModules(BOOL bIsForCapture, bool bSet)
+{
+    CCmMutexGuardT<MutexAQE> guard(m_AQECaptuePlayStatus_mutex);
+    AeResult result = AQE_ERROR_FAILED;
+    // The echo canceller first, then its data preparation.
+    for (const BasicModule& basic : {BasicModule{AEC, IN_AEC}, BasicModule{PREPAEC, BEFORE_AEC}}) {
+        CCmComAutoPtr<CBaseModule> pModule(Get_Module(basic.type, basic.place));
+        auto* pSources = dynamic_cast<CAqeStatusSources*>(pModule.Get());
+        if (!pSources)
+            continue;
+        if (bIsForCapture)
+            result = bSet ? pSources->SetCaptureStatus(m_pCaptureStatus) : pSources->RmvCaptureStatus(m_pCaptureStatus);
+        else
+            result = bSet ? pSources->SetPlaybackStatus(m_pPlaybackStatus)
+                          : pSources->RmvPlaybackStatus(m_pPlaybackStatus);
+    }
+    return result;
+}
+
+AeResult CTRVAE_AQE::SetCapturePlayStatus(BOOL bIsForCapture)
+{
+    return HandStatusToModules(bIsForCapture, true);
+}
+
+AeResult CTRVAE_AQE::RemoveCapturePlayStatus(BOOL bIsForCapture)
+{
+    return HandStatusToModules(bIsForCapture, false);
+}
+
 AeResult CTRVAE_AQE::ClearBuffer(PlaceType placeType)
 {
     TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] ClearBuffer()!" << AQE_THIS);
@@ -753,7 +845,7 @@ int CTRVAE_AQE::LevelOf(CCmComAutoPtr<CBaseModule>& held, PlaceType placeType, c
         pSA->GetPara(AUDIO_LEVEL, p);
     else
         GetModuleInfo(SA, AUDIO_LEVEL, placeType, p);
-    const int result = p ? ChangeDbToInt(*static_cast<const float*>(p)) : 0;
+    const int result = p ? ChangeDbToInt(AqeLoad32<float>(p)) : 0;
     TRVAE_TRACE_ABOVE(29, CM_TRACE_LEVEL_INFO, "[AE AQE] " << name << "() End! result = " << result << AQE_THIS);
     return result;
 }
@@ -776,7 +868,7 @@ int CTRVAE_AQE::AecDelay(ParaType paraType)
         pAEC->GetPara(paraType, p);
     else
         GetModulePara(AEC, paraType, IN_AEC, p);
-    return p ? *static_cast<const int32_t*>(p) : 0;
+    return p ? AqeReadInt(p) : 0;
 }
 
 int CTRVAE_AQE::GetCaptureDelay()
@@ -795,7 +887,7 @@ int CTRVAE_AQE::GetPlaybackDelay()
     } else {
         void* p = nullptr;
         GetModuleInfo(BUFFER, BUFFER_LEN, POST_PROC_BEFORE_AEC, p);
-        buffered = p ? *static_cast<const int32_t*>(p) : 0;
+        buffered = p ? AqeReadInt(p) : 0;
     }
     return buffered + AecDelay(SPKDELAY);
 }

@@ -7,6 +7,7 @@
 
 #include <list>
 
+#include "audio/aqe/AqeStatusSources.h"
 #include "audio/aqe/BaseModule.h"
 #include "audio/engine/TrvAeReceivers.h"
 #include "toolkit/CmReferenceControl.h"
@@ -42,8 +43,9 @@
 #define AQE_ERROR_STILL_STARTED 20052
 
 // A module that hands every block on unchanged: it holds the places of the
-// echo canceller and its data preparation until those modules exist.
-class CAqePassModule : public CBaseModule
+// echo canceller and its data preparation, and the status sources handed to
+// them, until those modules exist.
+class CAqePassModule : public CBaseModule, public CAqeStatusSources
 {
 public:
     AeResult OnInputData(CTrvAeMediaBlock* pDataBlock, int len_ms) override;
@@ -103,6 +105,18 @@ public:
     void RmvCaptureTimer(IUnifiedTimer* pTimer);
     void SetPlaybackMuteStatus(BOOL status);
     void SetCaputreMuteStatus(BOOL status) { m_CaptureMuteStatus = status; }
+
+    // How much audio the capture and playback objects hold: one source of
+    // each, kept across StopWork and handed to the echo canceller and its
+    // data preparation at attachment and at every StartWork.
+    AeResult SetSinkCaptureStatus(ITrvAeAudioCaptureStatus* pCaptureStatus);
+    AeResult RemoveSinkCaptureStatus(ITrvAeAudioCaptureStatus* pCaptureStatus);
+    AeResult SetSinkPlaybackStatus(ITrvAeAudioPlayStatus* pPlaybackStatus);
+    AeResult RemoveSinkPlaybackStatus(ITrvAeAudioPlayStatus* pPlaybackStatus);
+    // Hand the held source of one side to the two modules or take it back;
+    // the result of the last of them that exists, 20001 when neither does.
+    AeResult SetCapturePlayStatus(BOOL bIsForCapture);
+    AeResult RemoveCapturePlayStatus(BOOL bIsForCapture);
 
     // The paths: microphone blocks (capture thread), mixed speaker blocks and
     // the pull (playback thread). Blocks of 10, 20 or 30 ms only.
@@ -168,6 +182,11 @@ private:
     AeResult AttachReceiver(Receiver*& held, Receiver* pReceiver, BOOL bIsForCapture, const char* name);
     template <class Receiver>
     AeResult DetachReceiver(Receiver*& held, Receiver* pReceiver, BOOL bIsForCapture, const char* name);
+    AeResult HandStatusToModules(BOOL bIsForCapture, bool bSet);
+    template <class Source>
+    AeResult AttachStatus(Source*& held, Source* pSource, BOOL bIsForCapture, const char* name);
+    template <class Source>
+    AeResult DetachStatus(Source*& held, Source* pSource, BOOL bIsForCapture, const char* name);
     // Enters a block at the first module of a path; fail is the path's code.
     AeResult EnterPath(CTrvAeMediaBlock* pDataBlock, bool bCapture);
     void EnableFarEndSaving(int bEnabled);
@@ -180,6 +199,8 @@ private:
     MutexAQE m_AQECaptuePlayStatus_mutex;
     ICaptureReceiver* m_pCaptureReceiver;
     IPlaybackReceiver* m_pPlaybackReceiver;
+    ITrvAeAudioPlayStatus* m_pPlaybackStatus;
+    ITrvAeAudioCaptureStatus* m_pCaptureStatus;
     CCmComAutoPtr<CBaseModule> m_pNetOutSA;
     CCmComAutoPtr<CBaseModule> m_pSpkOutSA;
     CCmComAutoPtr<CBaseModule> m_pNetBuffer;

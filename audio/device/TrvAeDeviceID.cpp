@@ -3,20 +3,8 @@
 
 #include <cstdio>
 
-namespace {
+#include "toolkit/CmString.h"
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 int TrvAeParseWaveID(const char* pText)
 {
@@ -32,12 +20,12 @@ int TrvAeParseWaveID(const char* pText)
     }
     // "0x" counts as a prefix only when a digit follows; otherwise the "0"
     // alone is the number.
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && HexDigit(p[2]) >= 0)
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && CmHexDigitValue(p[2]) >= 0)
         p += 2;
-    if (HexDigit(*p) < 0)
+    if (CmHexDigitValue(*p) < 0)
         return TRVAE_WAVEID_NONE;
     uint32_t value = 0;
-    for (int d; (d = HexDigit(*p)) >= 0; ++p)
+    for (int d; (d = CmHexDigitValue(*p)) >= 0; ++p)
         value = (value << 4) | static_cast<uint32_t>(d);
     if (bNegative)
         value = 0u - value;

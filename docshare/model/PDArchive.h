@@ -197,6 +197,14 @@ public:
     bool OpenFile(const wchar_t* lpFileName, DWORD dwCreationDesc, unsigned char nAccess);
     void Close();
     bool IsOpen() const { return m_hFile != -1; }
+    // Takes over an open descriptor; false when a file is already open.
+    bool AttachFile(int hFile)
+    {
+        if (m_hFile != -1 || hFile < 0)
+            return false;
+        m_hFile = hFile;
+        return true;
+    }
 
 protected:
     int m_hFile = -1;

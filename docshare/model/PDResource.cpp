@@ -404,7 +404,7 @@ bool CPDRegion::ReadCoreData_Early(CPDArchive& ar)
     if (!pRects)
         return true;
     for (DWORD i = 0; i < n; ++i) {
-        int16_t v[4];
+        int16_t v[4] = {};
         ar >> v[0] >> v[1] >> v[2] >> v[3];
         pRects[i] = {v[0], v[1], v[2], v[3]};
     }

@@ -27,6 +27,20 @@ std::string PDPrivateTempDir()
     return strDir;
 }
 
+std::string PDPrivateTempFileDir()
+{
+    const std::string strBase = PDPrivateTempDir();
+    if (strBase.empty())
+        return std::string();
+    const std::string strDir = strBase + "tmpfile";
+    if (mkdir(strDir.c_str(), 0700) != 0 && errno != EEXIST)
+        return std::string();
+    struct stat st;
+    if (lstat(strDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+        return std::string();
+    return strDir;
+}
+
 int PDCreatePrivateFile(const std::string& strPath)
 {
     if (strPath.empty())

@@ -10,6 +10,9 @@
 // The module's temporary folder ("<home>/.torva/"), made when missing; empty
 // when it cannot be had or is not a folder of this user.
 std::string PDPrivateTempDir();
+// The documents' folder "<home>/.torva/tmpfile", made private when missing;
+// empty when it cannot be had or is not a folder of this user.
+std::string PDPrivateTempFileDir();
 // Removes a stale file of the name, then creates the file anew, read-write;
 // the descriptor, or -1.
 int PDCreatePrivateFile(const std::string& strPath);

@@ -1,21 +1,141 @@
-// A page of the document as the drawing objects of the early format reach
-// it: the objects it holds, found by id and class code, and its header.
+// One page of a document held in memory: its header, the object tables that
+// hold its objects and the registry through which objects are added,
+// numbered, shared, found and deleted; the page record it is stored as, and
+// its thumbnail file.
 #pragma once
 
+#include "docshare/model/PDArray.h"
 #include "docshare/model/PDObject.h"
+#include "docshare/model/PDWbPageHeader.h"
 
-class CPDWbPageHeader;
+#include <cstdint>
+#include <string>
 
-class CPDWbPage {
+class CPDArchive;
+class CPDDocument;
+class CPDObjectTable;
+class CPDTimeLine;
+
+// Node and page identity of the viewer.
+class CDvPageContext {
 public:
-    // The page's header, not owned here; null when the page has none.
-    CPDWbPageHeader* GetPageHeader() const { return m_pPageHeader; }
-    void SetPageHeader(CPDWbPageHeader* pHeader) { m_pPageHeader = pHeader; }
+    void SetNodeId(DWORD dwNodeId) { m_dwNodeId = dwNodeId; }
+    DWORD GetNodeId() const { return m_dwNodeId; }
+    DWORD m_dwNodeId = 0;
+    DWORD m_dwPageId = 0;
+};
 
-    // The page's object of that id when its class code is dwObjectType,
-    // else null.
+// The default frame of a new page: 8.5 by 11 inches in twips.
+constexpr uint16_t PD_PAGE_DEFAULT_WIDTH = 12240;
+constexpr uint16_t PD_PAGE_DEFAULT_HEIGHT = 15840;
+// Page bodies above this many bytes are tried compressed.
+constexpr DWORD PD_PAGE_COMPRESS_THRESHOLD = 1024;
+// Deflate expands at most about 1032 times.
+constexpr uint64_t PD_PAGE_INFLATE_RATIO = 1032;
+
+class CPDWbPage : public CPDObject {
+public:
+    explicit CPDWbPage(CPDDocument* pPDDocument = nullptr);
+    ~CPDWbPage() override;
+    CPDWbPage(const CPDWbPage&) = delete;
+    CPDWbPage& operator=(const CPDWbPage&) = delete;
+
+    // The header; the page destroys it when it owns it.
+    void SetPDPageHeader(CPDWbPageHeader* pHeader, uint8_t bDeleteHeader);
+    CPDWbPageHeader* GetPDPageHeader() const { return m_pPDPageHeader; }
+    CPDWbPageHeader* GetPageHeader() const { return m_pPDPageHeader; }
+    // 65534 without a header.
+    int GetPageNo() const;
+    void SetPageNo(int nPageNo);
+    uint16_t GetPageWidth() const;
+    uint16_t GetPageHeight() const;
+    tagPDURect16 GetPageFrame() const;
+    void SetPageBound(const tagPDURect16& rc);
+    void SetPageFrame(uint16_t nWidth, uint16_t nHeight);
+    void SetPageName(const uint16_t* lpszName);
+    const uint16_t* GetPageName() const;
+
+    void AttachWbDoc(CPDDocument* pDoc) { m_pPDDocument = pDoc; }
+    CPDDocument* GetWbDoc() const { return m_pPDDocument; }
+    CPDDocument* GetPDDocument() const { return m_pPDDocument; }
+    void SetPageContext(const CDvPageContext& oContext) { m_dvPageContext = oContext; }
+    const CDvPageContext& GetPageContext() const { return m_dvPageContext; }
+    bool IsSlideSort() const;
+    int GetLastViewedSlideIndex() const;
+    bool IsBlankPage() const { return m_aObjectTables.GetCount() == 0; }
+    bool HasDKXEmbeddedObject() const;
+
+    void SetSkipAnimationFlag(uint8_t bSkip) { m_bSkipAnimation = bSkip; }
+    uint8_t GetSkipAnimationFlag() const { return m_bSkipAnimation; }
+    void OverrideTimerTigger() { m_bOverrideTimerTrigger = 1; }
+    void RestoreTimerTrigger() { m_bOverrideTimerTrigger = 0; }
+    bool IsTimerTriggerOverrided() const { return m_bOverrideTimerTrigger != 0; }
+    bool IsModified() const { return m_bModified != 0; }
+    void SetModifiedFlag(uint8_t bModified) { m_bModified = bModified; }
+    uint8_t IsObjectDeleted() const { return m_bDeleteObject; }
+
+    // Object tables.
+    int GetObjectTableCount() const { return m_aObjectTables.GetCount(); }
+    CPDObjectTable* GetObjectTableAt(int nIndex) const;
+    bool AddObjectTable(CPDObjectTable* pTable);
+    void RemoveAllObjectTables() { m_aObjectTables.RemoveAll(); }
+    void ClearAllObjectTables();
+    // A new table of the document, not added to the page; an unknown set
+    // code gives set 0.
+    CPDObjectTable* NewObjectTable(DWORD dwObjectSet);
+
+    // The registry.
+    CPDObjectTable* GetObjectTableAvailable(CPDIDObject* pObject, DWORD dwObjectSet, uint8_t bGlobal);
+    // The object's id, or 0. An object equal to a stored one (sets 1 and
+    // 1024) is destroyed and the stored one's id returned.
+    DWORD AddObject(CPDIDObject* pObject, DWORD dwObjectSet, uint8_t bGlobal);
+    DWORD CompareObject(CPDIDObject* pObject, DWORD dwObjectSet, uint8_t bGlobal);
+    CPDIDObject* GetObjectByID(DWORD dwObjectID);
     CPDIDObject* GetObjectByIDandType(DWORD dwObjectID, DWORD dwObjectType);
+    bool DeleteObjectByID(DWORD dwObjectID);
 
-private:
-    CPDWbPageHeader* m_pPageHeader = nullptr;
+    // The page record (header, then the chain of tables, compressed when
+    // that pays). 0 without a document.
+    int SerializeToArchive(CPDArchive& arFile, uint8_t nWritePolicy);
+    int SerializeFromArchive(CPDArchive& arFile, uint8_t nReadPolicy);
+    // Tables other than shape groups first, then the shape groups.
+    void ReorderObjectTable();
+
+    // The page's thumbnail BMP under the module's temporary folder.
+    const std::string& GetThumbnailImageFileName();
+    bool IsThumbnailImageFileExist();
+    bool IsThumbnailImageFileEmpty();
+    void DeleteThumbnailImageFile();
+    // lpBmi: a 40-byte BITMAPINFOHEADER (little-endian); lpBits:
+    // biSizeImage bytes.
+    bool WriteThumbnailImageFile(const uint8_t* lpBmi, const uint8_t* lpBits);
+
+    // The timeline of the page; -1 while the page owns it itself.
+    CPDTimeLine* m_pCPDTimeLine = nullptr;
+    DWORD m_nTimelineID = 0xFFFFFFFF;
+    uint8_t m_bThumbnailPage = 0;
+    uint8_t m_bPrintPage = 0;
+    uint8_t m_bInPageInactive = 0;
+    uint8_t m_bPainted = 0;
+
+protected:
+    void Destroy();
+    bool Do_Write(CPDArchive& arFile, bool bEarly);
+    bool Do_Read(CPDArchive& arFile, bool bEarly);
+    bool IsEarlyLayout(uint8_t nPolicy) const;
+
+    CPDDocument* m_pPDDocument;
+    CPDWbPageHeader* m_pPDPageHeader = nullptr;
+    CPDArrayBase<CPDObjectTable*, 16> m_aObjectTables;
+    uint8_t m_bModified = 0;
+    uint8_t m_bAnimated = 0;
+    uint8_t m_bDeleteHeader = 0;
+    CDvPageContext m_dvPageContext;
+    std::string m_strThumbnailImageFile;
+    uint8_t m_bForgetMouseEvent = 0;
+    uint8_t m_bInTransiting = 0;
+    uint8_t m_bOverrideTimerTrigger = 0;
+    uint8_t m_bSkipAnimation = 0;
+    uint8_t m_bDeleteObject = 0;
+    uint32_t m_nAutoAnimationTriggerTick = 0xFFFFFFF6;
 };

@@ -32,6 +32,22 @@ public:
     CPDDocument* GetActiveDoc() const { return m_pActiveDoc; }
     CDvWbView* GetWbView() const { return m_pWbView; }
 
+    // The application's built-in information document.
+    virtual bool IsInfoDoc(CPDDoc* pDoc) { return pDoc != nullptr && pDoc == m_pInfoDoc; }
+    // The slide sorter is never shown in this module.
+    virtual bool IsSlideSort() { return false; }
+    // The command entry the documents use (page layout, fit mode, page data
+    // arrived, application type); the viewer handles them, the base takes
+    // none.
+    virtual bool OnCommand(int /*nCmd*/, LPARAM /*lParam*/) { return false; }
+    virtual void SetFit(int nFit) { m_nFit = nFit; }
+    int GetFit() const { return m_nFit; }
+    bool IsBackgroundMode() const { return m_bBackgroundMode != 0; }
+
+    CPDDoc* m_pInfoDoc = nullptr;
+    int m_nFit = 0;
+    uint8_t m_bBackgroundMode = 0;
+
     CPDDocument* m_pActiveDoc = nullptr;
     CDvWbView* m_pWbView = nullptr;
     // Text defaults of the viewer's core-font texts.

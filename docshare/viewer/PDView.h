@@ -7,9 +7,14 @@
 
 class CPDDoc;
 
+// View types: the whiteboard page view, the slide sorter, the network view.
+constexpr int PD_VIEW_WB = 1;
+constexpr int PD_VIEW_SORT = 3;
+constexpr int PD_VIEW_REMOTE = 4;
+
 class CPDView {
 public:
-    CPDView() = default;
+    explicit CPDView(int nViewType = 0) : m_nViewType(nViewType) {}
     virtual ~CPDView() = default;
     CPDView(const CPDView&) = delete;
     CPDView& operator=(const CPDView&) = delete;
@@ -28,7 +33,9 @@ public:
     }
     void RemoveDoc(CPDDoc* pDoc) { m_aDocs.Remove(static_cast<void*>(pDoc)); }
     int GetDocCount() const { return m_aDocs.GetCount(); }
+    int GetViewType() const { return m_nViewType; }
 
 protected:
     CPDArray m_aDocs;
+    int m_nViewType;
 };

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "toolkit/CmEventQueueBase.h"
 #include "toolkit/CmThread.h"
 #include "toolkit/CmThreadManager.h"
 #include "toolkit/CmTrace.h"
@@ -48,6 +49,34 @@ ACmThread* CFileThreadManager::GetBackupNFSThread()
 ACmThread* CFileThreadManager::GetLocalRWThread()
 {
     return GetSlotThread(m_pLocalRWThread, "CFileThreadManager::GetLocalRWThread->Start Local R/W Thread error");
+}
+
+namespace {
+
+// Runs nothing; its turn on a queue marks everything before it as done.
+class CFileThreadIdleEvent : public ICmEvent
+{
+public:
+    CFileThreadIdleEvent() : ICmEvent(0) {}
+    CmResult OnEventFire() override { return CM_OK; }
+};
+
+}  // namespace
+
+CmResult CFileThreadManager::WaitLocalRWIdle()
+{
+    ACmThread* pThread = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        pThread = m_pLocalRWThread;
+    }
+    ICmEventQueue* pQueue = pThread ? pThread->GetEventQueue() : nullptr;
+    if (!pQueue)
+        return CM_OK;
+    CFileThreadIdleEvent* pEvent = new (std::nothrow) CFileThreadIdleEvent();
+    if (!pEvent)
+        return FILEOP_ERROR_NO_OBJECT;
+    return pQueue->SendEvent(pEvent);
 }
 
 ACmThread* CFileThreadManager::GetCallerThread()

@@ -56,6 +56,11 @@ public:
     void AttachProxy(ACmThread* pThread);
     void DetachProxy(ACmThread* pThread);
 
+    // Returns once the local read/write thread has run everything posted to
+    // it before the call (at once when it is not running), so that direct
+    // reads see the writes queued until then.
+    CmResult WaitLocalRWIdle();
+
     CmResult CheckNFSStatus(CCacheFileManager::LinkType aLinkType);
     CmResult CheckTempFiles();
 

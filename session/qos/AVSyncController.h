@@ -14,23 +14,10 @@
 #include <cstdint>
 #include <map>
 
+#include "session/qos/AVSyncInterfaces.h"
 #include "toolkit/CmDef.h"
 #include "toolkit/CmMutex.h"
 #include "toolkit/CmReferenceControl.h"
-
-enum AV_SYNC_MEDIA_TYPE : int32_t
-{
-    AV_SYNC_MEDIA_TYPE_NONE = -1,
-    AV_SYNC_MEDIA_TYPE_AUDIO = 0,
-    AV_SYNC_MEDIA_TYPE_VIDEO = 1,
-    AV_SYNC_MEDIA_TYPE_AVSYNC_CONTROLLER = 2,
-};
-
-enum AV_SYNC_ID_TYPE : int32_t
-{
-    AV_SYNC_ID_TYPE_SOURCE_ID = 0,
-    AV_SYNC_ID_TYPE_NODE_ID = 1,
-};
 
 enum AV_SYNC_NOTIFY_TYPE : int32_t
 {
@@ -45,13 +32,6 @@ enum AV_SYNC_MODE : int32_t
     AV_SYNC_MODE_STRICT = 0,
     AV_SYNC_MODE_BEST_EFFORT = 1,
     AV_SYNC_MODE_NO_SYNC = 2,
-};
-
-enum AV_SYNC_PLAY_MODE : int32_t
-{
-    AV_SYNC_PLAY_MODE_DROP = 0,
-    AV_SYNC_PLAY_MODE_PLAY = 1,
-    AV_SYNC_PLAY_MODE_BUFFER = 2,
 };
 
 enum AV_SYNC_OPTION : int32_t
@@ -101,26 +81,6 @@ typedef struct tagNoAcNodeSourceID
 // Gates the verbose traces of the controller and its endpoints: above 499
 // the endpoint dumps and statistics lines, above 999 the per-frame lines.
 extern "C" CM_OS_EXPORT int g_avsynctracelevel;
-
-class CM_OS_EXPORT IAVSyncSourceController
-{
-public:
-    virtual CmResult SetCommonTimeStamp(DWORD timestamp) = 0;
-    virtual DWORD GetCommonTimestamp() = 0;
-    virtual ~IAVSyncSourceController() {}
-};
-
-class CM_OS_EXPORT IAVSyncListenController
-{
-public:
-    virtual CmResult SetPlayTimeStamp(AV_SYNC_MEDIA_TYPE fromType, AV_SYNC_ID_TYPE IDtype, DWORD dwID,
-                                      DWORD uPlayTimeStamp) = 0;
-    virtual CmResult GetPlayTimeStamp(AV_SYNC_MEDIA_TYPE fromType, AV_SYNC_ID_TYPE IDtype, DWORD dwID,
-                                      AV_SYNC_MEDIA_TYPE gettype, DWORD& uPlayTimeStamp) = 0;
-    virtual AV_SYNC_PLAY_MODE DecidePlay(AV_SYNC_MEDIA_TYPE playType, AV_SYNC_ID_TYPE IDtype, DWORD dwID,
-                                         DWORD uTimeStamp) = 0;
-    virtual ~IAVSyncListenController() {}
-};
 
 // Implemented by the caller that registers a source; the result is ignored.
 class CM_OS_EXPORT IAVSyncSourceSink

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "video/engine/MvxAVSyncController.h"
+#include "session/qos/AVSyncInterfaces.h"
 #include "video/engine/MvxChannelDef.h"
 #include "video/engine/MvxDelivererMgr.h"
 #include "video/engine/MvxEncodeController.h"

@@ -10,7 +10,7 @@
 
 #include "video/codec/MvxDecoder.h"
 #include "video/codec/MvxEncoder.h"
-#include "video/engine/MvxAVSyncController.h"
+#include "session/qos/AVSyncInterfaces.h"
 #include "video/engine/MvxChannelDef.h"
 #include "video/engine/MvxDelivererMgr.h"
 #include "video/engine/MvxDirectArrayBase.h"

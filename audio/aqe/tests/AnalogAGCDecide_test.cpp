@@ -135,7 +135,11 @@ TEST_F(AnalogAgcModuleTest, AUsersChangeIsSeenWithinThirtyBlocks)
     Make(m);
     // Quiet frames that are not speech: the algorithm asks for nothing.
     ASSERT_EQ(m->OnInputData(MicBlock(10).Get(), 10), 0);
-    ASSERT_TRUE(WaitFor([&] { return m->GetAppliedVolume() == 30000u && m->GetReadVolume() == 30000u; }));
+    // The adjustment of the first block must be over (its read-back done)
+    // before the user changes the volume.
+    ASSERT_TRUE(WaitFor([&] {
+        return !m->IsAdjustPending() && m->GetAppliedVolume() == 30000u && m->GetReadVolume() == 30000u;
+    }));
     m_collector.m_volume = 20000;
     for (int i = 2; i <= 29; i++)
         ASSERT_EQ(m->OnInputData(MicBlock(10).Get(), 10), 0);

@@ -1,16 +1,19 @@
 // The quality engine's module graph: the results of the lifecycle in every
 // state, the twelve modules in their order and keys, the links (blocks fed
 // to the first module of each path reach that path's receiver), the engine
-// defaults, the receivers handed over at start, and every module freed at
-// unload.
+// defaults, the receivers and status sources handed over at start, pulls
+// racing settings, and every module freed at unload.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "audio/aqe/Buffer_Module.h"
 #include "audio/aqe/TrvAeAQE.h"
 #include "audio/aqe/tests/AqeModuleTestTools.h"
+#include "audio/device/TrvAeAudioCapture.h"
 #include "toolkit/CmThreadManager.h"
 
 namespace {
@@ -65,6 +68,42 @@ public:
     void OnUnifiedTimer() override {}
     void SetTimerInterval(unsigned long ms) override { m_interval = ms; }
     unsigned long m_interval = 0;
+};
+
+// Status sources answering a fixed delay, or failing.
+class CFakeCaptureStatus : public ITrvAeAudioCaptureStatus
+{
+public:
+    explicit CFakeCaptureStatus(long delay, long result = 0) : m_delay(delay), m_result(result) {}
+    long GetCaptureDelay(long& lDelay) override
+    {
+        lDelay = m_delay;
+        return m_result;
+    }
+    long GetCaptureStatus(CAPTUREPLAYBACKSTATUS& status) override
+    {
+        status = TRVStarted;
+        return 0;
+    }
+    long m_delay;
+    long m_result;
+};
+
+class CFakePlayStatus : public ITrvAeAudioPlayStatus
+{
+public:
+    explicit CFakePlayStatus(long delay) : m_delay(delay) {}
+    long GetPlaybackDelay(long& lDelay) override
+    {
+        lDelay = m_delay;
+        return 0;
+    }
+    long GetPlaybackStatus(CAPTUREPLAYBACKSTATUS& status) override
+    {
+        status = TRVStarted;
+        return 0;
+    }
+    long m_delay;
 };
 
 class AqeGraphTest : public ::testing::Test
@@ -186,6 +225,12 @@ TEST_F(AqeGraphTest, SettingsReachTheirModules)
     EXPECT_EQ(IntPara(aqe.Get_Module(NR, PRE_PROC_AFTER_AEC), LEVEL), 3);
     EXPECT_EQ(aqe.SetModulePara(NR, LEVEL, PRE_PROC_AFTER_AEC, nullptr), AQE_ERROR_NULL_ARG);
     EXPECT_EQ(aqe.SetModulePara(NR, LEVEL, PRE_PROC_BEFORE_AEC, &level), AQE_ERROR_NO_MODULE);
+    // The noise level also goes to the echo canceller's place (its record
+    // comes with the echo canceller); the echo canceller's own level leaves
+    // the noise reduction's as it is.
+    int aecLevel = 1;
+    EXPECT_EQ(aqe.SetModulePara(AEC, LEVEL, IN_AEC, &aecLevel), 0);
+    EXPECT_EQ(IntPara(aqe.Get_Module(NR, PRE_PROC_AFTER_AEC), LEVEL), 3);
 
     // The engine's rates are the working rates of four analysis modules.
     struct Case
@@ -225,6 +270,108 @@ TEST_F(AqeGraphTest, SettingsReachTheirModules)
     EXPECT_EQ(aqe.SetWriteDebugInfo(1), 1);
     EXPECT_EQ(aqe.Unload(), 0);
     EXPECT_EQ(aqe.SetWriteDebugInfo(1), 0);
+}
+
+TEST(AqeStatusSources, AModuleHoldsOneSourceOfEachKind)
+{
+    CAqeStatusSources module;
+    CFakeCaptureStatus a(30), b(40), failing(50, 1);
+    CFakePlayStatus play(70);
+    long delay = -1;
+    EXPECT_EQ(module.GetCaptureEngineDelay(delay), AQE_ERROR_FAILED);
+    EXPECT_EQ(delay, 0);
+    EXPECT_EQ(module.RmvCaptureStatus(&a), 0);  // nothing held
+    EXPECT_EQ(module.SetCaptureStatus(&a), 0);
+    EXPECT_EQ(module.SetCaptureStatus(&a), 0);
+    EXPECT_EQ(module.SetCaptureStatus(&b), AQE_ERROR_FAILED);
+    EXPECT_EQ(module.GetCaptureEngineDelay(delay), 0);
+    EXPECT_EQ(delay, 30);
+    EXPECT_EQ(module.RmvCaptureStatus(&b), AQE_ERROR_FAILED);
+    EXPECT_EQ(module.RmvCaptureStatus(&a), 0);
+    EXPECT_EQ(module.GetCaptureEngineDelay(delay), AQE_ERROR_FAILED);
+    // A source that fails its query.
+    EXPECT_EQ(module.SetCaptureStatus(&failing), 0);
+    EXPECT_EQ(module.GetCaptureEngineDelay(delay), AQE_ERROR_FAILED);
+    // Null may be held, and then gives way to a source.
+    EXPECT_EQ(module.SetPlaybackStatus(nullptr), 0);
+    EXPECT_EQ(module.SetPlaybackStatus(&play), 0);
+    EXPECT_EQ(module.GetPlaybackEngineDelay(delay), 0);
+    EXPECT_EQ(delay, 70);
+}
+
+TEST_F(AqeGraphTest, StatusSourcesAttachOnceAndReachTheEchoCancellerSide)
+{
+    CTRVAE_AQE aqe;
+    CFakeCaptureStatus capture(30), otherCapture(31);
+    CFakePlayStatus play(50), otherPlay(51);
+    // Before the modules exist the sources are kept, and nothing answers.
+    EXPECT_EQ(aqe.SetSinkCaptureStatus(&capture), 0);
+    EXPECT_EQ(aqe.SetCapturePlayStatus(1), AQE_ERROR_FAILED);
+    EXPECT_EQ(aqe.RemoveCapturePlayStatus(0), AQE_ERROR_FAILED);
+    ASSERT_EQ(aqe.Initial(), 0);
+
+    auto sources = [&](ModuleType type, PlaceType place) {
+        return dynamic_cast<CAqeStatusSources*>(aqe.Get_Module(type, place));
+    };
+    CAqeStatusSources* aec = sources(AEC, IN_AEC);
+    CAqeStatusSources* prep = sources(PREPAEC, BEFORE_AEC);
+    ASSERT_NE(aec, nullptr);
+    ASSERT_NE(prep, nullptr);
+    auto delays = [&](bool capt) {
+        long a = -1, p = -1;
+        if (capt) {
+            aec->GetCaptureEngineDelay(a);
+            prep->GetCaptureEngineDelay(p);
+        } else {
+            aec->GetPlaybackEngineDelay(a);
+            prep->GetPlaybackEngineDelay(p);
+        }
+        return std::make_pair(a, p);
+    };
+
+    EXPECT_EQ(aqe.SetSinkCaptureStatus(nullptr), AQE_ERROR_NULL_ARG);
+    EXPECT_EQ(aqe.SetSinkPlaybackStatus(nullptr), AQE_ERROR_NULL_ARG);
+    EXPECT_EQ(aqe.SetSinkCaptureStatus(&capture), 0);  // the held one again
+    EXPECT_EQ(aqe.SetSinkCaptureStatus(&otherCapture), AQE_ERROR_ATTACHED);
+    EXPECT_EQ(aqe.RemoveSinkCaptureStatus(&otherCapture), AQE_ERROR_FAILED);
+    EXPECT_EQ(aqe.SetSinkPlaybackStatus(&play), 0);
+    EXPECT_EQ(aqe.SetSinkPlaybackStatus(&otherPlay), AQE_ERROR_ATTACHED);
+    EXPECT_EQ(aqe.RemoveSinkPlaybackStatus(&otherPlay), AQE_ERROR_FAILED);
+    // Attached on a loaded engine: both modules hold both sources at once.
+    EXPECT_EQ(delays(true), std::make_pair(30L, 30L));
+    EXPECT_EQ(delays(false), std::make_pair(50L, 50L));
+
+    // StopWork takes them back, StartWork hands them over again.
+    ASSERT_EQ(aqe.StartWork(), 0);
+    ASSERT_EQ(aqe.StopWork(), 0);
+    EXPECT_EQ(delays(true), std::make_pair(0L, 0L));
+    EXPECT_EQ(delays(false), std::make_pair(0L, 0L));
+    ASSERT_EQ(aqe.StartWork(), 0);
+    EXPECT_EQ(delays(true), std::make_pair(30L, 30L));
+    EXPECT_EQ(delays(false), std::make_pair(50L, 50L));
+
+    // A module holding another source refuses; the result is the data
+    // preparation's, the last module asked.
+    ASSERT_EQ(prep->RmvCaptureStatus(&capture), 0);
+    ASSERT_EQ(prep->SetCaptureStatus(&otherCapture), 0);
+    EXPECT_EQ(aqe.SetCapturePlayStatus(1), AQE_ERROR_FAILED);
+    ASSERT_EQ(prep->RmvCaptureStatus(&otherCapture), 0);
+    ASSERT_EQ(aec->RmvCaptureStatus(&capture), 0);
+    ASSERT_EQ(aec->SetCaptureStatus(&otherCapture), 0);
+    EXPECT_EQ(aqe.SetCapturePlayStatus(1), 0);
+    ASSERT_EQ(aec->RmvCaptureStatus(&otherCapture), 0);
+    EXPECT_EQ(aqe.SetCapturePlayStatus(1), 0);
+
+    // Removal takes the source from the modules and forgets it.
+    EXPECT_EQ(aqe.RemoveSinkCaptureStatus(&capture), 0);
+    EXPECT_EQ(delays(true), std::make_pair(0L, 0L));
+    EXPECT_EQ(aqe.RemoveSinkCaptureStatus(&capture), 0);
+    EXPECT_EQ(aqe.SetSinkCaptureStatus(&otherCapture), 0);
+    EXPECT_EQ(delays(true), std::make_pair(31L, 31L));
+    EXPECT_EQ(aqe.RemoveSinkPlaybackStatus(&play), 0);
+    EXPECT_EQ(delays(false), std::make_pair(0L, 0L));
+    ASSERT_EQ(aqe.StopWork(), 0);
+    EXPECT_EQ(aqe.Unload(), 0);
 }
 
 TEST(AqeLevelScale, DecibelsMapToZeroToHundred)
@@ -432,6 +579,44 @@ TEST_F(AqePathTest, LevelsAndDelaysFollowTheSignal)
     EXPECT_EQ(m_aqe.GetPlaybackDelay(), FarEndMs());
     EXPECT_GT(m_aqe.GetPlaybackDelay(), 0);
     EXPECT_EQ(m_aqe.GetCaptureDelay(), 0);
+}
+
+// The playback thread pulls while the engine's caller changes settings,
+// reads levels and delays and swaps the status sources (run under
+// ThreadSanitizer in its own tree).
+TEST_F(AqePathTest, PullsRaceSettingsOnAnotherThread)
+{
+    CSineMixer mixer(&m_aqe, 0.5);
+    m_aqe.AddPlaybackTimer(&mixer);
+    CFakePlayStatus play(20);
+    CFakeCaptureStatus capture(30);
+    std::atomic<bool> done(false);
+    std::thread puller([&] {
+        for (int i = 0; i < 300; ++i)
+            EXPECT_EQ(m_aqe.RequestData(i % 3 == 0 ? 30 : 10), 0);
+        done = true;
+    });
+    int round = 0;
+    while (!done) {
+        int level = 100 + round % 200, on = round % 2, rate = round % 4 ? 48000 : 44100;
+        m_aqe.SetModulePara(DAGC, LEVEL, POST_PROC_BEFORE_AEC, &level);
+        m_aqe.SetModulePara(DAGC, STATUS, POST_PROC_BEFORE_AEC, &on);
+        m_aqe.SetModulePara(NR, LEVEL, PRE_PROC_AFTER_AEC, &on);
+        m_aqe.SetModulePara(AQE, SPK_OUT_SAMPRATE, AQE_MODULE, &rate);
+        m_aqe.SetPlaybackMuteStatus(round % 7 == 0);
+        EXPECT_GE(m_aqe.GetOutputLevel(), 0);
+        EXPECT_GE(m_aqe.GetPlaybackDelay(), 0);
+        EXPECT_EQ(m_aqe.SetSinkPlaybackStatus(&play), 0);
+        EXPECT_EQ(m_aqe.SetSinkCaptureStatus(&capture), 0);
+        EXPECT_EQ(m_aqe.RemoveSinkPlaybackStatus(&play), 0);
+        EXPECT_EQ(m_aqe.RemoveSinkCaptureStatus(&capture), 0);
+        m_aqe.SetWriteDebugInfo(on);
+        ++round;
+    }
+    puller.join();
+    m_aqe.SetPlaybackMuteStatus(0);
+    EXPECT_GT(mixer.m_ticks, 0);
+    m_aqe.RmvPlaybackTimer(&mixer);
 }
 
 TEST_F(AqePathTest, HooksAndCollectorReachTheModules)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "audio/aqe/tests/AqeTestTools.h"
@@ -16,11 +17,15 @@ using namespace codectest;
 
 namespace {
 
+// Repeatable speech (sox -R, undithered) after 30 ms of digital silence.
+// ffmpeg's decoder saturates on the first frame it decodes when that frame
+// carries sound, whichever encoder state made it, and recovers after it; a
+// silent first frame keeps that start-up out of the comparison.
 std::vector<int16_t> IlbcSpeech()
 {
     return aqetest::Pcm(
         "espeak-ng --stdout 'The quick brown fox jumps over the lazy dog. Testing the low bit rate codec.' | "
-        "sox -R -t wav - " + aqetest::Raw(8000) + " -");
+        "sox -R -D -t wav - " + aqetest::Raw(8000) + " - pad 0.03 0");
 }
 
 // Best normalised correlation of b against a delayed by 0 to maxLag samples.
@@ -149,12 +154,10 @@ TEST(TrvAeCodeciLBC, FfmpegDecodesOurFrames)
         double withOurs;
         double withSource;
     } const kCases[] = {
-        // The input is made repeatable (sox -R). ffmpeg's decoding of our
-        // frames still differs from our own decoder's by more than the
-        // enhancer explains (30 ms: 0.94 on this input, 0.999 on others), a
-        // difference not yet found; these bounds hold what is reached so far.
-        {20, 0.9, 0.75},
-        {30, 0.9, 0.8},
+        // Measured: 0.985 against our decoder (whose enhancer ffmpeg's lacks)
+        // and 0.852 (20 ms) / 0.848 (30 ms) against the source.
+        {20, 0.97, 0.83},
+        {30, 0.97, 0.83},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.ms);
@@ -162,8 +165,12 @@ TEST(TrvAeCodeciLBC, FfmpegDecodesOurFrames)
         CTrvAeCodeciLBC codec;
         ASSERT_EQ(0, codec.InitializeEncode(EncodePara(8000, c.ms)));
         ASSERT_EQ(0, codec.InitializeDecode(DecodePara(8000)));
+        // The bare decoder without the enhancer, as ffmpeg decodes.
+        static iLBC_Dec_Inst_t plainDecoder;
+        std::memset(&plainDecoder, 0, sizeof(plainDecoder));
+        initDecode(&plainDecoder, static_cast<int>(c.ms), 0);
         std::string file = c.ms == 20 ? "#!iLBC20\n" : "#!iLBC30\n";
-        std::vector<int16_t> ours;
+        std::vector<int16_t> ours, plain;
         size_t frames = 0;
         for (size_t pos = 0; pos + frame <= speech.size(); pos += frame, frames++) {
             Encoded e = Encode(&codec, std::vector<int16_t>(speech.begin() + pos, speech.begin() + pos + frame));
@@ -171,6 +178,11 @@ TEST(TrvAeCodeciLBC, FfmpegDecodesOurFrames)
             file.append(e.payload.begin(), e.payload.end());
             Decoded d = Decode(&codec, e.payload);
             ours.insert(ours.end(), d.pcm.begin(), d.pcm.end());
+            float block[BLOCKL_MAX];
+            iLBC_decode(block, e.payload.data(), &plainDecoder, 1);
+            int16_t pcm[BLOCKL_MAX];
+            ASSERT_TRUE(ChangeFloat2Short(block, pcm, static_cast<int>(frame)));
+            plain.insert(plain.end(), pcm, pcm + frame);
         }
         TempDir dir;
         WriteFile(dir.File("speech.lbc"), Bytes(file.begin(), file.end()));
@@ -181,9 +193,12 @@ TEST(TrvAeCodeciLBC, FfmpegDecodesOurFrames)
         std::vector<int16_t> theirs(out.size() / 2);
         std::memcpy(theirs.data(), out.data(), theirs.size() * 2);
         EXPECT_EQ(frames * frame, theirs.size());
-        // Our decoder's enhancer delays by 40 (20 ms) or 80 (30 ms) samples; ffmpeg's runs without it.
+        // Our decoder's enhancer delays by 40 (20 ms) or 80 (30 ms) samples.
         EXPECT_GE(BestCorrelation(theirs, ours, 80), c.withOurs);
         EXPECT_GE(BestCorrelation(speech, theirs, 80), c.withSource);
+        // Without it both decoders read every field alike and differ only in
+        // arithmetic (measured 0.99996, 41 dB apart).
+        EXPECT_GE(BestCorrelation(theirs, plain, 0), 0.9995);
     }
 }
 

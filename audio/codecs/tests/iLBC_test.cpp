@@ -262,6 +262,82 @@ TEST(iLBCKernels, FrameClassificationTies)
     EXPECT_EQ(3, FrameClassify(&enc, residual));
 }
 
+TEST(iLBCKernels, AnalysisFilter)
+{
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> sample(-1000.0f, 1000.0f);
+    float in[SUBL], out[SUBL], mem[LPC_FILTERORDER];
+    for (float& x : in) x = sample(rng);
+
+    // The unit filter passes the input and keeps its last ten samples.
+    float unit[LPC_FILTERORDER + 1] = {1.0f};
+    std::memset(mem, 0, sizeof(mem));
+    anaFilter_C(in, unit, SUBL, out, mem);
+    for (int n = 0; n < SUBL; n++) EXPECT_EQ(in[n], out[n]) << n;
+    EXPECT_EQ(0, std::memcmp(mem, in + SUBL - LPC_FILTERORDER, sizeof(mem)));
+
+    // A real filter with a memory from the previous block, against the sum
+    // written out in double precision.
+    float a[LPC_FILTERORDER + 1], lsf[LPC_FILTERORDER];
+    std::memcpy(lsf, lsfmeanTbl, sizeof(lsf));
+    lsf2a(a, lsf);
+    float history[LPC_FILTERORDER];
+    for (float& x : history) x = sample(rng);
+    std::memcpy(mem, history, sizeof(mem));
+    anaFilter_C(in, a, SUBL, out, mem);
+    for (int n = 0; n < SUBL; n++) {
+        double expect = 0.0;
+        for (int k = 0; k <= LPC_FILTERORDER; k++) {
+            const int m = n - k;
+            expect += static_cast<double>(a[k]) * (m >= 0 ? in[m] : history[LPC_FILTERORDER + m]);
+        }
+        EXPECT_NEAR(expect, out[n], 1e-2) << n;
+    }
+    EXPECT_EQ(0, std::memcmp(mem, in + SUBL - LPC_FILTERORDER, sizeof(mem)));
+}
+
+TEST(iLBCKernels, AllPassFilterOfTheStartState)
+{
+    // Denominator (1, p1 .. p10) from a real synthesis filter, numerator the
+    // same reversed; input 2 x 58 samples whose second half is zero.
+    float den[LPC_FILTERORDER + 1], lsf[LPC_FILTERORDER], num[LPC_FILTERORDER + 1];
+    std::memcpy(lsf, lsfmeanTbl, sizeof(lsf));
+    lsf2a(den, lsf);
+    for (int k = 0; k <= LPC_FILTERORDER; k++) num[k] = den[LPC_FILTERORDER - k];
+    const int len = 2 * STATE_SHORT_LEN_30MS;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> sample(-500.0f, 500.0f);
+
+    for (bool inputHistory : {false, true}) {
+        SCOPED_TRACE(inputHistory ? "input history" : "zero history");
+        // Ten samples of input history in front, poison beyond what may be read.
+        std::vector<float> in(LPC_FILTERORDER + len, 0.0f);
+        float* x = in.data() + LPC_FILTERORDER;
+        if (inputHistory)
+            for (int k = 0; k < LPC_FILTERORDER; k++) in[k] = sample(rng);
+        for (int n = 0; n < len / 2; n++) x[n] = sample(rng);
+        for (int n = len / 2 + LPC_FILTERORDER; n < len; n++) x[n] = std::nanf("");
+
+        std::vector<double> expect(len);
+        for (int n = 0; n < len; n++) {
+            double acc = 0.0;
+            for (int k = 0; k <= LPC_FILTERORDER; k++) {
+                const int m = n - k;
+                const double v = m >= len / 2 ? 0.0 : in[LPC_FILTERORDER + m];
+                acc += num[k] * v;
+            }
+            for (int k = 1; k <= LPC_FILTERORDER && k <= n; k++) acc -= den[k] * expect[n - k];
+            expect[n] = acc;
+        }
+        // The pole argument is not read: a null one gives the same output.
+        for (const float* poles : {static_cast<const float*>(den), static_cast<const float*>(nullptr)}) {
+            std::vector<float> out(len, -1.0f);
+            ZeroPoleFilter_C(x, num, poles, len, LPC_FILTERORDER, out.data());
+            for (int n = 0; n < len; n++) ASSERT_NEAR(expect[n], out[n], 1e-2 + 1e-5 * std::fabs(expect[n])) << n;
+        }
+    }
+}
+
 TEST(iLBCKernels, DownSamplingCountsAndLastTap)
 {
     std::vector<float> in(360 + 8, 0.0f);

@@ -151,11 +151,17 @@ TEST_F(PDDrawOpTest, PatternRegionFillAndClip)
     fill.SetPDRegionDrawStru({2, 100, -200, {9, 9, 9}, {0, 0, 0}, 13, PD_NO_OBJECT, 23});
     auto pFill = ReadBack<CPDRegionDraw>(fill, PD_POLICY_CURRENT);
     ASSERT_NE(pFill, nullptr);
-    const int nLookups = PDTestPageLookups();
+    const size_t nCalls = PDTestDrawCalls().size();
     pFill->Draw(nullptr, &m_page);
+    // The region is held after the first draw: the second finds it with the
+    // page emptied.
+    PDTestPageClear(&m_page);
     pFill->Draw(nullptr, &m_page);
-    // The region is held after the first draw.
-    EXPECT_EQ(PDTestPageLookups(), nLookups + 1);
+    ASSERT_EQ(PDTestDrawCalls().size(), nCalls + 2);
+    EXPECT_EQ(PDTestDrawCalls()[nCalls].pRegion, &m_region);
+    EXPECT_EQ(PDTestDrawCalls()[nCalls + 1].pRegion, &m_region);
+    for (CPDIDObject* p : std::initializer_list<CPDIDObject*>{&m_brush, &m_bitmap, &m_region})
+        PDTestPageAdd(&m_page, p);
 
     struct ClipCase {
         DWORD region;

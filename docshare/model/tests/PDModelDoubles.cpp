@@ -4,6 +4,7 @@
 #include "base/tests/OXTestSupport.h"
 #include "docshare/gdi/x11/PDLegacyDraw.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDResource.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/playback/OXMemory.h"
@@ -18,14 +19,6 @@
 
 namespace {
 
-std::map<CPDWbPage*, std::vector<CPDIDObject*>>& Pages()
-{
-    static std::map<CPDWbPage*, std::vector<CPDIDObject*>> s_pages;
-    return s_pages;
-}
-
-int g_nLookups = 0;
-
 struct MemoryBlock {
     std::vector<uint8_t> bytes;
     int nRefs = 0;
@@ -39,124 +32,36 @@ std::map<OXMemHandle, MemoryBlock>& Memory()
 
 OXMemHandle g_nNextHandle = 1;
 
-PDDrawCall& Record(const char* name, PDGraphicContext* pGC, CPDBrush* pBrush)
-{
-    PDTestDrawCalls().emplace_back();
-    PDDrawCall& c = PDTestDrawCalls().back();
-    c.name = name;
-    c.pGC = pGC;
-    c.pBrush = pBrush;
-    if (pBrush)
-        c.brushColor = pBrush->GetPDBrushStru().BrushColor;
-    return c;
-}
-
 }  // namespace
-
-std::vector<PDDrawCall>& PDTestDrawCalls()
-{
-    static std::vector<PDDrawCall> s_calls;
-    return s_calls;
-}
 
 void PDTestPageAdd(CPDWbPage* pPage, CPDIDObject* pObject)
 {
-    Pages()[pPage].push_back(pObject);
+    // The object goes into the page's table of its id's table index, made
+    // when missing; the page does not own it (PDTestPageClear lets go).
+    const DWORD nTable = CPDIDObject::GetObjectTableIndex(pObject->GetObjectID());
+    CPDObjectTable* pTable = nullptr;
+    for (int i = 0; i < pPage->GetObjectTableCount() && !pTable; ++i) {
+        if (pPage->GetObjectTableAt(i)->GetObjectTableID() == nTable)
+            pTable = pPage->GetObjectTableAt(i);
+    }
+    if (!pTable) {
+        pTable = pPage->NewObjectTable(PD_OBJSET_OTHER);
+        pTable->SetObjectTableID(static_cast<uint16_t>(nTable));
+        pPage->AddObjectTable(pTable);
+    }
+    pTable->AddObject(pObject);
 }
 
 void PDTestPageClear(CPDWbPage* pPage)
 {
-    Pages().erase(pPage);
-}
-
-int PDTestPageLookups()
-{
-    return g_nLookups;
-}
-
-CPDIDObject* CPDWbPage::GetObjectByIDandType(DWORD dwObjectID, DWORD dwObjectType)
-{
-    ++g_nLookups;
-    for (CPDIDObject* p : Pages()[this]) {
-        if (p->GetObjectID() == dwObjectID && p->GetObjectType() == dwObjectType)
-            return p;
+    for (int i = 0; i < pPage->GetObjectTableCount(); ++i) {
+        CPDObjectTable* pTable = pPage->GetObjectTableAt(i);
+        for (int j = 0; j < pTable->GetItemCount(); ++j)
+            delete pTable->GetItemAt(j);
+        pTable->RemoveAllItems();
     }
-    return nullptr;
 }
 
-void DetachMode(uint8_t PathModeAndFillAndMixMode, uint8_t* pPathMode, uint8_t* pFillMode, uint8_t* pMixMode)
-{
-    *pPathMode = PathModeAndFillAndMixMode >> 4;
-    *pMixMode = (PathModeAndFillAndMixMode >> 2) & 3;
-    *pFillMode = PathModeAndFillAndMixMode & 3;
-}
-
-int DrawPath(PDGraphicContext* pGC, uint8_t OriginalShape, uint16_t PointNumber, const uint8_t* pControlType,
-             const tagPDPoint* pControlPoint, uint8_t PathMode, uint8_t FillMode, uint8_t MixMode, tagPDColor BkColor,
-             tagPDColor FrColor, uint8_t Rop2, CPDPen* pPen, CPDBrush* pBrush)
-{
-    PDDrawCall& c = Record("DrawPath", pGC, pBrush);
-    c.mode = static_cast<uint8_t>(PathMode << 4 | MixMode << 2 | FillMode);
-    c.width = OriginalShape;
-    c.nPoints = PointNumber;
-    c.types.assign(pControlType, pControlType + PointNumber);
-    c.points.assign(pControlPoint, pControlPoint + PointNumber);
-    c.back = BkColor;
-    c.fore = FrColor;
-    c.rop = Rop2;
-    c.pPen = pPen;
-    return 1;
-}
-
-int DrawBitmap(PDGraphicContext* pGC, tagPDPoint pdPosition, tagPDPoint pdOrgPoint, tagPDSize pdSize,
-               tagPDSize pdOrgSize, tagPDColor pdBkColor, tagPDColor pdFrColor, uint8_t pdRop3, CPDBrush* pCPDBrush,
-               CPDBitmap* pCPDBitmap)
-{
-    PDDrawCall& c = Record("DrawBitmap", pGC, pCPDBrush);
-    c.position = pdPosition;
-    c.origin = pdOrgPoint;
-    c.size = pdSize;
-    c.originalSize = pdOrgSize;
-    c.back = pdBkColor;
-    c.fore = pdFrColor;
-    c.rop = pdRop3;
-    c.pBitmap = pCPDBitmap;
-    return 1;
-}
-
-int DrawPattern(PDGraphicContext* pGC, tagPDPoint& PatternPosition, tagPDSize& PatternSize, tagPDColor BkColor,
-                tagPDColor ForeColor, uint8_t pdRop3, CPDBrush* pCPDBrush)
-{
-    PDDrawCall& c = Record("DrawPattern", pGC, pCPDBrush);
-    c.position = PatternPosition;
-    c.size = PatternSize;
-    c.back = BkColor;
-    c.fore = ForeColor;
-    c.rop = pdRop3;
-    return 1;
-}
-
-int DrawRegion(PDGraphicContext* pGC, uint8_t DrawMode, int32_t Width, int32_t Height, tagPDColor BkColor,
-               tagPDColor FrColor, uint8_t Rop2, CPDBrush* pBrush, CPDRegion* pRegion)
-{
-    PDDrawCall& c = Record("DrawRegion", pGC, pBrush);
-    c.mode = DrawMode;
-    c.width = Width;
-    c.height = Height;
-    c.back = BkColor;
-    c.fore = FrColor;
-    c.rop = Rop2;
-    c.pRegion = pRegion;
-    return 1;
-}
-
-int DrawClip(PDGraphicContext* pGC, uint8_t Action, CPDRegion* pRegion)
-{
-    PDDrawCall& c = Record("DrawClip", pGC, nullptr);
-    c.mode = Action;
-    c.pRegion = pRegion;
-    return 1;
-}
 
 int OXMemoryAlloc(DWORD dwSize, OXMemHandle* mem_handle)
 {

@@ -41,11 +41,10 @@ struct PDDrawCall {
 
 std::vector<PDDrawCall>& PDTestDrawCalls();
 
-// Objects a page double holds; the page's lookup finds them by id and type.
+// Puts an object the caller keeps on a page under its own id (in a table of
+// its id's table index); PDTestPageClear lets go of every object again.
 void PDTestPageAdd(CPDWbPage* pPage, CPDIDObject* pObject);
 void PDTestPageClear(CPDWbPage* pPage);
-// Number of lookups the pages answered.
-int PDTestPageLookups();
 
 // Live handles of the shared-data memory double.
 size_t PDTestLiveMemoryHandles();

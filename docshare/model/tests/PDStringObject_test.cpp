@@ -3,6 +3,7 @@
 // tails of the current layout, glyph subsets and their operations.
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDStringObject.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
@@ -256,12 +257,19 @@ TEST_F(PDStringObjectTest, SubsetOperations)
 
 TEST_F(PDStringObjectTest, FontReferencedOnThePage)
 {
-    CPDWbPage page;
-    CPDWbPageHeader header;
-    page.SetPageHeader(&header);
+    // The description is a global object: the document's sharing table 6
+    // holds it.
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    CPDWbPage page(pDoc.get());
+    CPDWbPageHeader& header = *page.GetPDPageHeader();
     auto* pDesc = new CPDFontDesc;
     pDesc->SetObjectID((6u << 18) | 1 | 0x80000000u);
-    PDTestPageAdd(&page, pDesc);
+    auto* pTable = new CPDObjectTable;
+    pTable->SetDocument(pDoc.get());
+    pTable->SetObjectSet(PD_OBJSET_SHARING);
+    pTable->SetObjectTableID(6);
+    pTable->AddObject(pDesc);
+    pDoc->AddSharingObjectTable(pTable);
     CPDFont f;
     f.SetPDFontStru({0, pDesc->GetObjectID()});
 
@@ -274,8 +282,6 @@ TEST_F(PDStringObjectTest, FontReferencedOnThePage)
     EXPECT_TRUE(f.IsFontReferenced(Codes({9}), &page));
     ASSERT_EQ(header.GetRefSharingObjectTableIDCount(), 1);
     EXPECT_EQ(header.GetRefSharingObjectTableIDAt(0), 6);
-    PDTestPageClear(&page);
-    delete pDesc;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "toolkit/CmBase64.h"
 #include "toolkit/CmConfig.h"
+#include "toolkit/CmString.h"
 #include "toolkit/CmUtilMisc.h"
 #include "tools/converter/rl/T120Trace.h"
 
@@ -32,15 +33,11 @@ void CopyCut(char* dst, int room, const char* src, size_t n)
     dst[take] = '\0';
 }
 
-int HexDigit(char c)
+// A byte that is not a hex digit counts as 0 in an escaped text.
+int HexDigitOrZero(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
+    const int value = CmHexDigitValue(c);
+    return value < 0 ? 0 : value;
 }
 
 }  // namespace
@@ -210,7 +207,7 @@ uint8_t hex2dec(const char* text, int remaining)
 {
     if (!text || remaining <= 1)
         return 0;
-    return static_cast<uint8_t>(HexDigit(text[0]) * 16 + HexDigit(text[1]));
+    return static_cast<uint8_t>(HexDigitOrZero(text[0]) * 16 + HexDigitOrZero(text[1]));
 }
 
 int xbase64_n_url_decode(const char* src, int src_len, uint8_t* data, int data_len)

@@ -1,0 +1,266 @@
+// The shared document: construction and clean-up, header delegations,
+// views, and the page-offset table.
+#include "docshare/model/PDDocument.h"
+
+#include "docshare/common/pdcommon/PDGlobal.h"
+#include "docshare/model/PDObjectTable.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/model/PDWbPageHeader.h"
+#include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvRemoteView.h"
+
+#include <new>
+
+CPDDocument::CPDDocument(CDvApp* pDvApp) : CPDDoc(pDvApp), m_pPDDocumentHeader(new CPDDocumentHeader)
+{
+    InitTempFileNames();
+    SetDocZoomFactor(1.0);
+}
+
+CPDDocument::~CPDDocument()
+{
+    Destroy();
+}
+
+void CPDDocument::Destroy()
+{
+    DeleteTempFile();
+    DeleteTempPgxFile();
+    delete m_pPDDocumentHeader;
+    m_pPDDocumentHeader = nullptr;
+    delete m_pInfoPage;
+    m_pInfoPage = nullptr;
+    delete m_pImportingPage;
+    m_pImportingPage = nullptr;
+    delete m_pCurrentPage;
+    m_pCurrentPage = nullptr;
+    m_pWorkingPage = nullptr;
+    delete m_pObjectTableAvailable;
+    m_pObjectTableAvailable = nullptr;
+    delete m_pLargeObjectTableAvailable;
+    m_pLargeObjectTableAvailable = nullptr;
+    ClearAllLargeObjectTables();
+    ClearAllSharingObjectTables();
+    ClearAllPageOffsetItems();
+}
+
+void CPDDocument::SetPDDocumentHeader(CPDDocumentHeader* pHeader)
+{
+    if (pHeader == m_pPDDocumentHeader)
+        return;
+    delete m_pPDDocumentHeader;
+    m_pPDDocumentHeader = pHeader;
+}
+
+bool CPDDocument::NewDocumentHeader()
+{
+    SetPDDocumentHeader(new CPDDocumentHeader);
+    return true;
+}
+
+DWORD CPDDocument::GetPageCount() const
+{
+    return m_pPDDocumentHeader ? m_pPDDocumentHeader->GetPageCount() : 0xFFFFFFFF;
+}
+
+void CPDDocument::SetPageCount(DWORD nCount)
+{
+    if (m_pPDDocumentHeader)
+        m_pPDDocumentHeader->SetPageCount(nCount);
+}
+
+namespace {
+
+CPDView* FindView(const CPDDoc& oDoc, int nType)
+{
+    for (int i = 0; i < oDoc.GetViewCount(); ++i) {
+        CPDView* pView = oDoc.GetView(i);
+        if (!pView) {
+            OXAssert("pView", __FILE__, __LINE__);
+            continue;
+        }
+        if (pView->GetViewType() == nType)
+            return pView;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CPDView* CPDDocument::GetWbView() const
+{
+    return FindView(*this, PD_VIEW_WB);
+}
+
+CPDView* CPDDocument::GetSortView() const
+{
+    return FindView(*this, PD_VIEW_SORT);
+}
+
+CDvRemoteView* CPDDocument::GetRemoteView() const
+{
+    return static_cast<CDvRemoteView*>(FindView(*this, PD_VIEW_REMOTE));
+}
+
+DWORD CPDDocument::GetUserId() const
+{
+    CDvRemoteView* pRemote = GetRemoteView();
+    return pRemote ? pRemote->GetUserId() : 0;
+}
+
+bool CPDDocument::IsSlideSort() const
+{
+    CDvApp* pApp = PDGlobal::GetApp();
+    return pApp && pApp->IsSlideSort();
+}
+
+int CPDDocument::OnSetAppType(int nType)
+{
+    m_nAppType = nType;
+    if (m_pPDDocumentHeader)
+        m_pPDDocumentHeader->SetDocAppType(static_cast<uint8_t>(nType));
+    return 0;
+}
+
+CPDWbPage* CPDDocument::GetCurrentPage()
+{
+    if (!m_pCurrentPage || m_nCurPagePos == -1) {
+        CDvApp* pApp = PDGlobal::GetApp();
+        if (pApp && pApp->IsInfoDoc(this))
+            return m_pInfoPage;
+    }
+    return m_pCurrentPage;
+}
+
+int CPDDocument::GetCurrentPageNo()
+{
+    if (!m_pCurrentPage || !m_pCurrentPage->GetPDPageHeader())
+        return -2;
+    return m_pCurrentPage->GetPageNo();
+}
+
+bool CPDDocument::AddPageOffsetItem(tagPDPageOffsetItem* pItem)
+{
+    m_aPageOffsetItems.Add(pItem);
+    if (pItem && pItem->nPageNo == 0)
+        SetFitToWindowByFirstPage(false);
+    return true;
+}
+
+tagPDPageOffsetItem* CPDDocument::GetPageOffsetItemAt(int nIndex) const
+{
+    return nIndex >= 0 && nIndex < m_aPageOffsetItems.GetCount() ? m_aPageOffsetItems[nIndex] : nullptr;
+}
+
+tagPDPageOffsetItem* CPDDocument::GetPageOffsetItem(int nPageNo) const
+{
+    for (int i = 0; i < m_aPageOffsetItems.GetCount(); ++i) {
+        tagPDPageOffsetItem* pItem = m_aPageOffsetItems[i];
+        if (pItem && pItem->nPageNo == nPageNo)
+            return pItem;
+    }
+    return nullptr;
+}
+
+int32_t CPDDocument::GetPageOffset(int nPageNo) const
+{
+    const tagPDPageOffsetItem* pItem = GetPageOffsetItem(nPageNo);
+    return pItem ? pItem->dwPageOffset : -1;
+}
+
+bool CPDDocument::SetPageOffset(int nPageNo, int32_t nOffset)
+{
+    if (tagPDPageOffsetItem* pItem = GetPageOffsetItem(nPageNo))
+        pItem->dwPageOffset = nOffset;
+    return true;
+}
+
+bool CPDDocument::ClearAllPageOffsetItems()
+{
+    while (m_aPageOffsetItems.GetCount() > 0) {
+        tagPDPageOffsetItem* pItem = m_aPageOffsetItems[0];
+        m_aPageOffsetItems.RemoveAt(0);
+        if (pItem) {
+            delete pItem->pPageHeader;
+            delete pItem;
+        }
+    }
+    return true;
+}
+
+bool CPDDocument::IsPageReady(int nPageNo) const
+{
+    if (nPageNo == -1)
+        return true;
+    const tagPDPageOffsetItem* pItem = GetPageOffsetItem(nPageNo & 0xFFFF);
+    if (!pItem)
+        return false;
+    return pItem->bReady || !pItem->pPageHeader;
+}
+
+bool CPDDocument::IsPageDataBlockReady(DWORD dwEntityID) const
+{
+    for (int i = 0; i < m_aPageOffsetItems.GetCount(); ++i) {
+        const tagPDPageOffsetItem* pItem = m_aPageOffsetItems[i];
+        if (pItem && pItem->dwEntityID == dwEntityID && pItem->bReady)
+            return true;
+    }
+    return false;
+}
+
+bool CPDDocument::IsPageDataBlockExist(int nPageNo, DWORD dwEntityID) const
+{
+    for (int i = 0; i < m_aPageOffsetItems.GetCount(); ++i) {
+        const tagPDPageOffsetItem* pItem = m_aPageOffsetItems[i];
+        if (pItem && pItem->nPageNo == nPageNo && pItem->dwEntityID == dwEntityID)
+            return true;
+    }
+    return false;
+}
+
+CPDZoomContext* CPDDocument::GetCurrentPageZoomContext(int nPageNo)
+{
+    tagPDPageOffsetItem* pItem = GetPageOffsetItem(nPageNo);
+    return pItem ? &pItem->m_curPageZoomContext : &cCurrentZoomContext;
+}
+
+CPDZoomContext* CPDDocument::GetFocusPageZoomContext(int nPageNo)
+{
+    tagPDPageOffsetItem* pItem = GetPageOffsetItem(nPageNo);
+    return pItem ? &pItem->m_focusPageZoomContext : &cFocusZoomContext;
+}
+
+bool CPDDocument::IsCurrentPageIsDKXObjectPage() const
+{
+    const tagPDPageOffsetItem* pItem = GetPageOffsetItem(m_bSynchronize ? m_nCurPagePos : m_nFocusPagePos);
+    if (!pItem)
+        return false;
+    const tagPDURect16& rc = pItem->rtPageFrame;
+    return rc.right - rc.left == 1 && rc.bottom - rc.top == 1;
+}
+
+bool CPDDocument::SetFitToWindowByFirstPage(bool bUpdate)
+{
+    const DWORD dwDocID = GetDocID();
+    if (dwDocID == PD_QUICKSTART_DOC_ID || dwDocID == PD_INFO_DOC_ID)
+        return false;
+    CDvRemoteView* pRemote = GetRemoteView();
+    if (pRemote && pRemote->IsReplay())
+        return false;
+    const tagPDPageOffsetItem* pFirst = GetPageOffsetItem(0);
+    if (!pFirst)
+        return true;
+    const tagPDURect16& rc = pFirst->rtPageFrame;
+    const int nWidth = rc.right - rc.left;
+    const int nHeight = rc.bottom - rc.top;
+    const int nMode = nWidth > nHeight ? 1 : 2;
+    const bool bChanged = m_ZoomContext.m_lFitToWindow != nMode;
+    m_ZoomContext.m_lFitToWindow = nMode;
+    CDvApp* pApp = PDGlobal::GetApp();
+    if (pApp && pApp->GetActiveDoc() == this) {
+        pApp->m_nFit = nMode;
+        if (bChanged && bUpdate)
+            pApp->OnCommand(10139, static_cast<LPARAM>(dwDocID));
+    }
+    return true;
+}

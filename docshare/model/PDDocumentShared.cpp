@@ -1,0 +1,386 @@
+// The document's temporary files, its sharing tables (global objects, read
+// lazily from the shared-object file) and its large-object tables.
+#include "docshare/model/PDDocument.h"
+
+#include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/model/PDArchive.h"
+#include "docshare/model/PDObjectTable.h"
+#include "docshare/model/PDTempFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+bool StatRegular(const std::string& strPath, struct stat& st)
+{
+    return !strPath.empty() && lstat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+void CPDDocument::InitTempFileNames()
+{
+    const std::string strDir = PDPrivateTempFileDir();
+    if (strDir.empty())
+        return;
+    // The time stamp: UTC year, month, day of week, day, hour, minute,
+    // second and milliseconds (always 0), unpadded.
+    const time_t now = time(nullptr);
+    struct tm t = {};
+    gmtime_r(&now, &t);
+    char achStamp[96];
+    std::snprintf(achStamp, sizeof(achStamp), ".%d%d%d%d%d%d%d%d", t.tm_year + 1900, t.tm_mon + 1, t.tm_wday,
+                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 0);
+    char achName[512];
+    std::snprintf(achName, sizeof(achName), "%s/%u%d%s", strDir.c_str(), static_cast<unsigned>(GetDocID()),
+                  static_cast<int>(getpid()), achStamp);
+    m_strTempFilename = std::string(achName) + "tmp.dkx";
+    m_strTempPgxFilename = std::string(achName) + "tmpw.dkx";
+    // Files of these names left from before are removed.
+    DeleteTempFile();
+    DeleteTempPgxFile();
+}
+
+int CPDDocument::OpenTempFile(const std::string& strPath) const
+{
+    if (strPath.empty())
+        return -1;
+    int hFile = open(strPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (hFile < 0 && errno == ENOENT)
+        return PDCreatePrivateFile(strPath);
+    struct stat st;
+    if (hFile >= 0 && (fstat(hFile, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())) {
+        close(hFile);
+        return -1;
+    }
+    return hFile;
+}
+
+bool CPDDocument::IsTempFileExist() const
+{
+    struct stat st;
+    return StatRegular(m_strTempFilename, st);
+}
+
+bool CPDDocument::IsTempPgxFileExist() const
+{
+    struct stat st;
+    return StatRegular(m_strTempPgxFilename, st);
+}
+
+bool CPDDocument::IsTempFileEmpty() const
+{
+    struct stat st;
+    return !StatRegular(m_strTempFilename, st) || st.st_size == 0;
+}
+
+bool CPDDocument::IsTempPgxFileEmpty() const
+{
+    struct stat st;
+    return !StatRegular(m_strTempPgxFilename, st) || st.st_size == 0;
+}
+
+void CPDDocument::DeleteTempFile()
+{
+    if (IsTempFileExist())
+        unlink(m_strTempFilename.c_str());
+    m_aTableRecords.clear();
+}
+
+void CPDDocument::DeleteTempPgxFile()
+{
+    if (IsTempPgxFileExist())
+        unlink(m_strTempPgxFilename.c_str());
+}
+
+bool CPDDocument::AddSharingObjectTable(CPDObjectTable* pTable)
+{
+    return m_aSharingObjectTables.Add(pTable) != 0;
+}
+
+CPDObjectTable* CPDDocument::GetSharingObjectTableAt(int nIndex) const
+{
+    return nIndex >= 0 && nIndex < m_aSharingObjectTables.GetCount() ? m_aSharingObjectTables[nIndex] : nullptr;
+}
+
+bool CPDDocument::IsSharingObjectTableExisting(CPDObjectTable* pTable) const
+{
+    if (!pTable)
+        return false;
+    for (int i = 0; i < m_aSharingObjectTables.GetCount(); ++i) {
+        if (m_aSharingObjectTables[i]->GetObjectTableID() == pTable->GetObjectTableID())
+            return true;
+    }
+    return false;
+}
+
+bool CPDDocument::ClearAllSharingObjectTables()
+{
+    while (m_aSharingObjectTables.GetCount() > 0) {
+        CPDObjectTable* pTable = m_aSharingObjectTables[0];
+        m_aSharingObjectTables.RemoveAt(0);
+        delete pTable;
+    }
+    return true;
+}
+
+void CPDDocument::SetObjectTableAvailable(CPDObjectTable* pTable)
+{
+    if (m_pObjectTableAvailable && m_pObjectTableAvailable != pTable)
+        DumpObjectTableAvailable();
+    m_pObjectTableAvailable = pTable;
+}
+
+CPDObjectTable* CPDDocument::NewObjectTableAvailable()
+{
+    if (m_sharingTableID == 0 && m_aSharingObjectTables.GetCount() > 0)
+        m_sharingTableID = static_cast<uint16_t>(m_aSharingObjectTables.GetCount());
+    CPDObjectTable* pTable = new (std::nothrow) CPDObjectTable;
+    if (!pTable)
+        return nullptr;
+    pTable->SetDocument(this);
+    pTable->SetObjectSet(PD_OBJSET_SHARING);
+    pTable->SetObjectTableID(m_sharingTableID++);
+    SetObjectTableAvailable(pTable);
+    return pTable;
+}
+
+bool CPDDocument::AppendTableRecord(CPDObjectTable& oTable)
+{
+    const int hFile = OpenTempFile(m_strTempFilename);
+    if (hFile < 0) {
+        g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, "CPDDocument: the shared-object file cannot be opened");
+        return false;
+    }
+    CPDFileArchive ar;
+    ar.AttachFile(hFile);
+    // An empty file starts a new chain, whatever was remembered of it.
+    if (ar.GetArchiveSize() == 0)
+        m_aTableRecords.clear();
+    const int32_t nEnd = ar.Seek(PDSEEK_END, 0);
+    oTable.SetDocument(this);
+    oTable.SetNextObjectTable(-1);
+    if (nEnd < 0 || !oTable.SerializeToArchive(ar, PD_POLICY_DOCUMENT))
+        return false;
+    if (!m_aTableRecords.empty()) {
+        // Link the previous last table: its header as stored, with the new
+        // next offset, written back in place.
+        CPDObjectTable oLast;
+        oLast.SetDocument(this);
+        const int32_t nLast = m_aTableRecords.back().nOffset;
+        ar.Seek(PDSEEK_BEGIN, nLast);
+        if (oLast.SerializeTableFromArchive(ar, PD_POLICY_DOCUMENT)) {
+            oLast.SetNextObjectTable(nEnd);
+            ar.Seek(PDSEEK_BEGIN, nLast);
+            oLast.SerializeTableToArchive(ar, PD_POLICY_CURRENT_AS_READ);
+        }
+    }
+    m_aTableRecords.push_back({oTable.GetObjectTableID(), nEnd});
+    return true;
+}
+
+bool CPDDocument::DumpObjectTableAvailable()
+{
+    CPDObjectTable* pTable = m_pObjectTableAvailable;
+    if (!pTable)
+        return true;
+    if (!AppendTableRecord(*pTable))
+        return false;
+    m_pObjectTableAvailable = nullptr;
+    if (!AddSharingObjectTable(pTable))
+        delete pTable;
+    return true;
+}
+
+int CPDDocument::SetRefSharingObjectTable(CPDObjectTable* pTable)
+{
+    if (!pTable || IsSharingObjectTableExisting(pTable))
+        return 0;
+    if (!AppendTableRecord(*pTable))
+        return 0;
+    return AddSharingObjectTable(pTable) ? 1 : 0;
+}
+
+CPDIDObject* CPDDocument::IsSharingObjectSaved(DWORD dwObjectID) const
+{
+    const CPDObjectTable* pTable = GetSharingObjectTableAt(static_cast<int>(CPDIDObject::GetObjectTableIndex(dwObjectID)));
+    if (!pTable)
+        return nullptr;
+    for (int i = 0; i < pTable->GetItemCount(); ++i) {
+        const tagPDObjectTableItem* pItem = pTable->GetItemAt(i);
+        if (pItem->dwObjectID == dwObjectID)
+            return pItem->pObject;
+    }
+    return nullptr;
+}
+
+CPDIDObject* CPDDocument::IsSharingObjectCached(DWORD dwObjectID, int32_t& nOffset) const
+{
+    const DWORD nIndex = CPDIDObject::GetObjectTableIndex(dwObjectID);
+    CPDIDObject* pFound = nullptr;
+    for (int i = 0; i < m_aSharingObjectTables.GetCount(); ++i) {
+        const CPDObjectTable* pTable = m_aSharingObjectTables[i];
+        if (pTable->GetObjectTableID() != nIndex)
+            continue;
+        for (int j = 0; j < pTable->GetItemCount(); ++j) {
+            const tagPDObjectTableItem* pItem = pTable->GetItemAt(j);
+            if (pItem->dwObjectID == dwObjectID) {
+                pFound = pItem->pObject;
+                nOffset = pItem->dwObjectOffset;
+            }
+        }
+    }
+    if (!pFound && m_pObjectTableAvailable) {
+        for (int j = 0; j < m_pObjectTableAvailable->GetItemCount(); ++j) {
+            const tagPDObjectTableItem* pItem = m_pObjectTableAvailable->GetItemAt(j);
+            if (pItem->dwObjectID == dwObjectID) {
+                pFound = pItem->pObject;
+                nOffset = pItem->dwObjectOffset;
+            }
+        }
+    }
+    return pFound;
+}
+
+void CPDDocument::SetSharingObject(DWORD dwObjectID, CPDIDObject* pObject)
+{
+    const DWORD nIndex = CPDIDObject::GetObjectTableIndex(dwObjectID);
+    for (int i = 0; i < m_aSharingObjectTables.GetCount(); ++i) {
+        CPDObjectTable* pTable = m_aSharingObjectTables[i];
+        if (pTable->GetObjectTableID() != nIndex)
+            continue;
+        for (int j = 0; j < pTable->GetItemCount(); ++j) {
+            tagPDObjectTableItem* pItem = pTable->GetItemAt(j);
+            if (pItem->dwObjectID == dwObjectID) {
+                // The table owns what it caches; a different object replaces
+                // the one held.
+                if (pItem->pObject != pObject)
+                    delete pItem->pObject;
+                pItem->pObject = pObject;
+                return;
+            }
+        }
+        return;
+    }
+    // An object of the open table is kept in its item like any other.
+    if (nIndex == static_cast<DWORD>(m_aSharingObjectTables.GetCount()) && m_pObjectTableAvailable) {
+        for (int j = 0; j < m_pObjectTableAvailable->GetItemCount(); ++j) {
+            tagPDObjectTableItem* pItem = m_pObjectTableAvailable->GetItemAt(j);
+            if (pItem->dwObjectID == dwObjectID) {
+                if (pItem->pObject != pObject)
+                    delete pItem->pObject;
+                pItem->pObject = pObject;
+                return;
+            }
+        }
+    }
+}
+
+CPDIDObject* CPDDocument::ReadSharingObject(DWORD dwObjectID, int32_t nOffset)
+{
+    if (nOffset == -1 || IsTempFileEmpty())
+        return nullptr;
+    const DWORD nIndex = CPDIDObject::GetObjectTableIndex(dwObjectID);
+    int32_t nTable = -1;
+    for (const TableRecord& r : m_aTableRecords) {
+        if (r.nTableID == nIndex) {
+            nTable = r.nOffset;
+            break;
+        }
+    }
+    if (nTable < 0 || nOffset < 0 || static_cast<int64_t>(nTable) + nOffset > INT32_MAX)
+        return nullptr;
+    const int hFile = OpenTempFile(m_strTempFilename);
+    if (hFile < 0)
+        return nullptr;
+    CPDFileArchive ar;
+    ar.AttachFile(hFile);
+    if (static_cast<DWORD>(nTable + nOffset) >= ar.GetArchiveSize())
+        return nullptr;
+    ar.Seek(PDSEEK_BEGIN, nTable + nOffset);
+    CPDIDObject* pObject = CPDIDObject::CreateObject(ar, *this, PD_POLICY_DOCUMENT, nullptr);
+    if (!pObject)
+        return nullptr;
+    pObject->SetPDDocument(this);
+    if (!pObject->SerializeFromArchive(ar, PD_POLICY_DOCUMENT, nullptr) || pObject->GetObjectID() != dwObjectID) {
+        delete pObject;
+        return nullptr;
+    }
+    return pObject;
+}
+
+CPDIDObject* CPDDocument::GetSharingObjectByID(DWORD dwObjectID)
+{
+    if (!CPDIDObject::IsGlobalObject(dwObjectID))
+        return nullptr;
+    int32_t nOffset = -1;
+    if (CPDIDObject* pObject = IsSharingObjectCached(dwObjectID, nOffset))
+        return pObject;
+    CPDIDObject* pObject = ReadSharingObject(dwObjectID, nOffset);
+    if (pObject)
+        SetSharingObject(dwObjectID, pObject);
+    return pObject;
+}
+
+bool CPDDocument::AddLargeObjectTable(CPDObjectTable* pTable)
+{
+    return m_aLargeObjectTables.Add(pTable) != 0;
+}
+
+CPDObjectTable* CPDDocument::GetLargeObjectTableAt(int nIndex) const
+{
+    return nIndex >= 0 && nIndex < m_aLargeObjectTables.GetCount() ? m_aLargeObjectTables[nIndex] : nullptr;
+}
+
+bool CPDDocument::ClearAllLargeObjectTables()
+{
+    while (m_aLargeObjectTables.GetCount() > 0) {
+        CPDObjectTable* pTable = m_aLargeObjectTables[0];
+        m_aLargeObjectTables.RemoveAt(0);
+        delete pTable;
+    }
+    return true;
+}
+
+void CPDDocument::SetLargeObjectTableAvailable(CPDObjectTable* pTable)
+{
+    if (m_pLargeObjectTableAvailable && m_pLargeObjectTableAvailable != pTable &&
+        !AddLargeObjectTable(m_pLargeObjectTableAvailable))
+        delete m_pLargeObjectTableAvailable;
+    m_pLargeObjectTableAvailable = pTable;
+}
+
+CPDObjectTable* CPDDocument::NewLargeObjectTableAvailable()
+{
+    if (m_pLargeObjectTableAvailable)
+        return m_pLargeObjectTableAvailable;
+    CPDObjectTable* pTable = new (std::nothrow) CPDObjectTable;
+    if (!pTable)
+        return nullptr;
+    pTable->SetDocument(this);
+    pTable->SetObjectSet(PD_OBJSET_LARGE);
+    pTable->SetObjectTableID(static_cast<uint16_t>(m_aLargeObjectTables.GetCount()));
+    m_pLargeObjectTableAvailable = pTable;
+    return pTable;
+}
+
+CPDIDObject* CPDDocument::GetLargeObjectByID(DWORD dwObjectID, int* pFind)
+{
+    if (!CPDIDObject::IsLargeObject(dwObjectID))
+        return nullptr;
+    int nFind = 0;
+    CPDIDObject* pObject = nullptr;
+    if (m_pLargeObjectTableAvailable)
+        pObject = m_pLargeObjectTableAvailable->GetObjectByID(dwObjectID, &nFind);
+    for (int i = 0; !nFind && i < m_aLargeObjectTables.GetCount(); ++i)
+        pObject = m_aLargeObjectTables[i]->GetObjectByID(dwObjectID, &nFind);
+    if (pFind)
+        *pFind = nFind;
+    return pObject;
+}

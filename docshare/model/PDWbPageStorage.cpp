@@ -1,0 +1,309 @@
+// The page record: the page header, then the chain of the page's object
+// tables, gzip-compressed when that saves bytes; and the page's thumbnail.
+#include "docshare/model/PDWbPage.h"
+
+#include "docshare/anim/PDAnimObjects.h"
+#include "docshare/common/pdcommon/PDCompress.h"
+#include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/model/PDArchive.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDObjectTable.h"
+#include "docshare/model/PDTempFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t kTimeLineType = 128;
+// Where the next-table offset sits in a stored table header.
+constexpr int32_t kNextTableField = 19;
+constexpr int32_t kNextTableFieldEarly = 12;
+
+void TracePageError(const char* lpszWhat)
+{
+    char achLine[160];
+    std::snprintf(achLine, sizeof(achLine), "CPDWbPage::SerializeFromArchive, %s", lpszWhat);
+    g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, achLine);
+}
+
+void PutLE16(uint8_t* p, uint16_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void PutLE32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t GetLE32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+}  // namespace
+
+bool CPDWbPage::IsEarlyLayout(uint8_t nPolicy) const
+{
+    return nPolicy == PD_POLICY_EARLY || (nPolicy == PD_POLICY_DOCUMENT && m_pPDDocument->GetVersion() < 14);
+}
+
+void CPDWbPage::ReorderObjectTable()
+{
+    CPDArrayBase<CPDObjectTable*, 16> aShapeGroups;
+    CPDArrayBase<CPDObjectTable*, 16> aOrdered;
+    for (int i = 0; i < m_aObjectTables.GetCount(); ++i) {
+        CPDObjectTable* pTable = m_aObjectTables[i];
+        if (pTable->GetObjectSet() == PD_OBJSET_SHAPEGROUP)
+            aShapeGroups.Add(pTable);
+        else
+            aOrdered.Add(pTable);
+    }
+    for (int i = 0; i < aShapeGroups.GetCount(); ++i)
+        aOrdered.Add(aShapeGroups[i]);
+    // Only a complete list replaces the page's.
+    if (aOrdered.GetCount() == m_aObjectTables.GetCount())
+        m_aObjectTables = aOrdered;
+}
+
+int CPDWbPage::SerializeToArchive(CPDArchive& arFile, uint8_t nWritePolicy)
+{
+    if (!m_pPDDocument)
+        return 0;
+    Do_Write(arFile, IsEarlyLayout(nWritePolicy));
+    return 1;
+}
+
+int CPDWbPage::SerializeFromArchive(CPDArchive& arFile, uint8_t nReadPolicy)
+{
+    if (!m_pPDDocument)
+        return 0;
+    return Do_Read(arFile, IsEarlyLayout(nReadPolicy)) ? 1 : 0;
+}
+
+bool CPDWbPage::Do_Write(CPDArchive& arFile, bool bEarly)
+{
+    const uint8_t nPolicy = bEarly ? PD_POLICY_EARLY : PD_POLICY_CURRENT;
+    CPDMemArchive oScratch;
+    if (m_pPDPageHeader)
+        m_pPDPageHeader->SerializeToArchive(oScratch, *m_pPDDocument, nPolicy);
+    const int32_t nHeaderEnd = oScratch.Tell();
+    if (m_pPDPageHeader && m_aObjectTables.GetCount() > 0)
+        m_pPDPageHeader->SetLocalObjectOffset(nHeaderEnd);
+
+    ReorderObjectTable();
+    std::vector<CPDObjectTable*> aStored;
+    for (int i = 0; i < m_aObjectTables.GetCount(); ++i) {
+        if (!bEarly || m_aObjectTables[i]->GetObjectSet() < PD_OBJSET_ANIMATION)
+            aStored.push_back(m_aObjectTables[i]);
+    }
+    for (size_t i = 0; i < aStored.size(); ++i) {
+        CPDObjectTable* pTable = aStored[i];
+        if (!pTable->GetDocument())
+            pTable->SetDocument(m_pPDDocument);
+        const int32_t nTable = oScratch.Tell();
+        pTable->SetNextObjectTable(-1);
+        pTable->SerializeToArchive(oScratch, nPolicy);
+        // Every stored table but the last names where the next one starts;
+        // the field is patched in the stored header, so the count and size
+        // stay as written.
+        if (i + 1 < aStored.size()) {
+            const int32_t nNext = oScratch.Tell();
+            pTable->SetNextObjectTable(nNext);
+            oScratch.Seek(PDSEEK_BEGIN, nTable + (bEarly ? kNextTableFieldEarly : kNextTableField));
+            oScratch << nNext;
+            oScratch.Seek(PDSEEK_BEGIN, nNext);
+        }
+    }
+    if (bEarly && m_pPDPageHeader) {
+        // The timeline's early form is not written here: a reader must not
+        // expect one behind the tables.
+        m_pPDPageHeader->SetTimeLineFlag(false);
+    }
+
+    const int32_t nEnd = oScratch.Tell();
+    const DWORD nBody = static_cast<DWORD>(nEnd - nHeaderEnd);
+    if (!m_pPDPageHeader) {
+        arFile.Write(oScratch.GetBuffer(), static_cast<DWORD>(nEnd));
+        return true;
+    }
+    m_pPDPageHeader->SetPageSize(nBody);
+    if (nBody > PD_PAGE_COMPRESS_THRESHOLD) {
+        DWORD nPacked = nBody + 1024;
+        std::unique_ptr<unsigned char[]> pPacked(new (std::nothrow) unsigned char[nPacked]);
+        if (pPacked &&
+            PDCompress::Compress(oScratch.GetBuffer() + nHeaderEnd, pPacked.get(), nBody, &nPacked,
+                                 nullptr) != -1 &&
+            nPacked < nBody) {
+            m_pPDPageHeader->SetCompressType(1);
+            m_pPDPageHeader->SetRealPageSize(nBody);
+            m_pPDPageHeader->SetPageSize(nPacked);
+            m_pPDPageHeader->SerializeToArchive(arFile, *m_pPDDocument, nPolicy);
+            arFile.Write(pPacked.get(), nPacked);
+            return true;
+        }
+    }
+    m_pPDPageHeader->SetCompressType(0);
+    m_pPDPageHeader->SetRealPageSize(nBody);
+    m_pPDPageHeader->SetPageSize(nBody);
+    oScratch.Seek(PDSEEK_BEGIN, 0);
+    m_pPDPageHeader->SerializeToArchive(oScratch, *m_pPDDocument, nPolicy);
+    arFile.Write(oScratch.GetBuffer(), static_cast<DWORD>(nEnd));
+    return true;
+}
+
+bool CPDWbPage::Do_Read(CPDArchive& arFile, bool bEarly)
+{
+    const uint8_t nPolicy = bEarly ? PD_POLICY_EARLY : PD_POLICY_CURRENT;
+    if (m_pCPDTimeLine && m_nTimelineID == 0xFFFFFFFF)
+        delete m_pCPDTimeLine;
+    m_pCPDTimeLine = nullptr;
+    m_nTimelineID = 0xFFFFFFFF;
+
+    const int64_t nStart = arFile.Tell();
+    CPDWbPageHeader* pHeader = new (std::nothrow) CPDWbPageHeader;
+    if (!pHeader)
+        return false;
+    SetPDPageHeader(pHeader, 1);
+    if (!pHeader->SerializeFromArchive(arFile, *m_pPDDocument, nPolicy)) {
+        TracePageError("the page header does not read");
+        return false;
+    }
+
+    if (pHeader->GetLocalObjectOffset() != -1) {
+        const int64_t nBodyStart = nStart + pHeader->GetLocalObjectOffset();
+        const DWORD nStored = pHeader->GetPageSize();
+        if (pHeader->GetLocalObjectOffset() < pHeader->GetHeaderSize() ||
+            nBodyStart + nStored > static_cast<int64_t>(arFile.GetArchiveSize())) {
+            TracePageError("the page body lies outside the record");
+            return false;
+        }
+        // Both sizes are bounded by the bytes present before anything is
+        // allocated.
+        std::vector<unsigned char> aBody(nStored);
+        arFile.Seek(PDSEEK_BEGIN, static_cast<int32_t>(nBodyStart));
+        if (nStored > 0 && arFile.Read(aBody.data(), nStored) != nStored)
+            return false;
+        if (pHeader->GetCompressType() == 1) {
+            const DWORD nReal = pHeader->GetRealPageSize();
+            if (nReal == 0 || nReal > PD_PAGE_INFLATE_RATIO * nStored + 64) {
+                TracePageError("the compressed body claims an impossible size");
+                return false;
+            }
+            std::vector<unsigned char> aReal(nReal);
+            DWORD nOut = nReal;
+            if (PDCompress::Decompress(aBody.data(), aReal.data(), nStored, &nOut, nullptr) == -1 || nOut > nReal) {
+                TracePageError("the compressed body does not inflate");
+                return false;
+            }
+            aReal.resize(nOut);
+            aBody.swap(aReal);
+        }
+
+        CPDMemArchive oBody(aBody.data(), static_cast<DWORD>(aBody.size()), 0);
+        int64_t nPos = 0;
+        while (nPos >= 0 && nPos < static_cast<int64_t>(aBody.size())) {
+            CPDObjectTable* pTable = NewObjectTable(0);
+            if (!pTable)
+                break;
+            oBody.Seek(PDSEEK_BEGIN, static_cast<int32_t>(nPos));
+            if (!pTable->SerializeFromArchive(oBody, this, nPolicy)) {
+                delete pTable;
+                break;
+            }
+            const int32_t nNext = pTable->GetNextObjectTable();
+            if (!AddObjectTable(pTable))
+                delete pTable;
+            if (nNext == -1)
+                break;
+            // Each table lies behind the one before; anything else is a
+            // loop or a damaged chain.
+            const int64_t nNextPos = int64_t(nNext) - pHeader->GetHeaderSize();
+            if (nNextPos <= nPos) {
+                TracePageError("the table chain does not move forward");
+                break;
+            }
+            nPos = nNextPos;
+        }
+        if (bEarly && pHeader->GetTimeLineFlag())
+            TracePageError("the early timeline behind the tables is not read");
+    }
+
+    if (!bEarly && !m_bSkipAnimation) {
+        for (int i = 0; i < m_aObjectTables.GetCount() && !m_pCPDTimeLine; ++i) {
+            CPDObjectTable* pTable = m_aObjectTables[i];
+            if (pTable->GetObjectSet() != PD_OBJSET_ANIMATION)
+                continue;
+            for (int j = 0; j < pTable->GetItemCount(); ++j) {
+                CPDIDObject* pObject = pTable->GetItemAt(j)->pObject;
+                if (pObject && pObject->GetObjectType() == kTimeLineType) {
+                    m_pCPDTimeLine = static_cast<CPDTimeLine*>(pObject);
+                    m_nTimelineID = pObject->GetObjectID();
+                    break;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+const std::string& CPDWbPage::GetThumbnailImageFileName()
+{
+    if (m_strThumbnailImageFile.empty()) {
+        const std::string strDir = PDPrivateTempFileDir();
+        if (!strDir.empty() && m_pPDDocument) {
+            char achName[512];
+            std::snprintf(achName, sizeof(achName), "%s/~trvpdtbn%-d%-d.tmp", strDir.c_str(),
+                          static_cast<int>(m_pPDDocument->GetDocID()), GetPageNo());
+            m_strThumbnailImageFile = achName;
+        }
+    }
+    return m_strThumbnailImageFile;
+}
+
+bool CPDWbPage::IsThumbnailImageFileExist()
+{
+    const std::string& strName = GetThumbnailImageFileName();
+    struct stat st;
+    return !strName.empty() && lstat(strName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool CPDWbPage::IsThumbnailImageFileEmpty()
+{
+    const std::string& strName = GetThumbnailImageFileName();
+    struct stat st;
+    return strName.empty() || lstat(strName.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0;
+}
+
+void CPDWbPage::DeleteThumbnailImageFile()
+{
+    if (IsThumbnailImageFileExist())
+        unlink(m_strThumbnailImageFile.c_str());
+}
+
+bool CPDWbPage::WriteThumbnailImageFile(const uint8_t* lpBmi, const uint8_t* lpBits)
+{
+    if (!lpBmi || !lpBits)
+        return false;
+    const std::string& strName = GetThumbnailImageFileName();
+    const int hFile = PDCreatePrivateFile(strName);
+    if (hFile < 0)
+        return false;
+    const uint32_t nImage = GetLE32(lpBmi + 20);
+    uint8_t aFileHeader[14] = {};
+    PutLE16(aFileHeader, 0x4D42);
+    PutLE32(aFileHeader + 2, nImage + 54);
+    PutLE32(aFileHeader + 10, 54);
+    const bool bDone = PDWriteAt(hFile, aFileHeader, sizeof(aFileHeader), 0) && PDWriteAt(hFile, lpBmi, 40, 14) &&
+                       PDWriteAt(hFile, lpBits, nImage, 54);
+    close(hFile);
+    return bDone;
+}

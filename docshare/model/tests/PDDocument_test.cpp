@@ -1,0 +1,216 @@
+// The document: its page-offset table and fit mode, the shared-object file
+// and its chain, temporary files, and the record and capture state.
+#include "docshare/model/PDArchive.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDObjectTable.h"
+#include "docshare/model/PDStringObject.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/viewer/DvRemoteView.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A network view that records what the document announces.
+class RecordingRemoteView : public CDvRemoteView {
+public:
+    DWORD GetUserId() override { return 77; }
+    void RequestDocDataFirst(DWORD, int nPageNo) override { requests.push_back(nPageNo); }
+    void CancelRequestSharedData(DWORD) override {}
+    void CancelAllRequestSharedData(DWORD) override {}
+    void ClearCommSharedData(DWORD) override {}
+    void ClearAllCommSharedData(DWORD) override {}
+    void RVN2OnNewDocument(CPDDocument*, uint8_t) override { ++documents; }
+    bool RVN2OnNewPage(CPDDocument*, int nPageNo, uint8_t) override
+    {
+        pages.push_back(nPageNo);
+        return nPageNo != failPage;
+    }
+    void OnNewDocument(DWORD) override {}
+    void SetRosterState(int32_t) override {}
+
+    std::vector<int> requests;
+    std::vector<int> pages;
+    int documents = 0;
+    int failPage = -1;
+};
+
+tagPDPageOffsetItem* NewEntry(uint16_t nPageNo, uint16_t nWidth, uint16_t nHeight, bool bHeader)
+{
+    auto* p = new tagPDPageOffsetItem;
+    p->nPageNo = nPageNo;
+    p->rtPageFrame = {0, 0, nWidth, nHeight};
+    if (bHeader)
+        p->pPageHeader = new CPDWbPageHeader;
+    return p;
+}
+
+CPDObjectTable* NewSharedTable(CPDDocument& oDoc, uint16_t nID, uint16_t nFirstCode)
+{
+    auto* pTable = new CPDObjectTable;
+    pTable->SetDocument(&oDoc);
+    pTable->SetObjectSet(PD_OBJSET_SHARING);
+    pTable->SetObjectTableID(nID);
+    auto* pDesc = new CPDFontDesc;
+    pDesc->SetPDDocument(&oDoc);
+    CPDWordArray a;
+    a.Add(nFirstCode);
+    pDesc->AddSubset(a);
+    pDesc->SetObjectID(0x80000000u | (DWORD(nID) << 18) | 1);
+    pTable->AddObject(pDesc);
+    return pTable;
+}
+
+int32_t DocTestLE32(const std::vector<uint8_t>& b, size_t at)
+{
+    return static_cast<int32_t>(uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+                                uint32_t(b[at + 3]) << 24);
+}
+
+std::vector<uint8_t> DocTestFile(const std::string& strPath)
+{
+    std::vector<uint8_t> bytes;
+    if (FILE* f = std::fopen(strPath.c_str(), "rb")) {
+        int c;
+        while ((c = std::fgetc(f)) != EOF)
+            bytes.push_back(static_cast<uint8_t>(c));
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+class PDDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override { PDTestUseHome(); }
+    std::unique_ptr<CPDDocument> m_pDoc{PDTestNewDocument(14)};
+};
+
+}  // namespace
+
+TEST_F(PDDocumentTest, PageOffsetTableAndFitModeFromTheFirstPage)
+{
+    EXPECT_EQ(m_pDoc->GetRemoteView(), nullptr);
+    EXPECT_EQ(m_pDoc->GetUserId(), 0u);
+    EXPECT_EQ(m_pDoc->GetCurrentPageNo(), -2);
+    EXPECT_TRUE(m_pDoc->IsPageReady(-1));
+    EXPECT_FALSE(m_pDoc->IsPageReady(0));
+
+    m_pDoc->AddPageOffsetItem(NewEntry(0, 15840, 12240, true));
+    EXPECT_EQ(m_pDoc->GetDocFitMode(), 1);
+    m_pDoc->AddPageOffsetItem(NewEntry(1, 100, 100, false));
+    EXPECT_FALSE(m_pDoc->IsPageReady(0));
+    EXPECT_TRUE(m_pDoc->IsPageReady(1));
+    m_pDoc->GetPageOffsetItem(0)->bReady = 1;
+    m_pDoc->GetPageOffsetItem(0)->dwEntityID = 9;
+    EXPECT_TRUE(m_pDoc->IsPageReady(0x10000));
+    EXPECT_TRUE(m_pDoc->IsPageDataBlockReady(9));
+    EXPECT_TRUE(m_pDoc->IsPageDataBlockExist(0, 9));
+    EXPECT_FALSE(m_pDoc->IsPageDataBlockExist(1, 9));
+    EXPECT_EQ(m_pDoc->GetPageOffset(5), -1);
+    EXPECT_TRUE(m_pDoc->SetPageOffset(1, 400));
+    EXPECT_EQ(m_pDoc->GetPageOffset(1), 400);
+    EXPECT_EQ(m_pDoc->GetCurrentPageZoomContext(7), &m_pDoc->cCurrentZoomContext);
+
+    // A page's new frame follows into its entry; on page 0 it re-derives the
+    // fit mode (portrait and square give 2).
+    CPDWbPage page(m_pDoc.get());
+    page.SetPageFrame(100, 100);
+    EXPECT_EQ(m_pDoc->GetDocFitMode(), 2);
+    EXPECT_EQ(m_pDoc->GetPageOffsetItem(0)->rtPageFrame.right, 100);
+    EXPECT_TRUE(m_pDoc->ClearAllPageOffsetItems());
+    EXPECT_EQ(m_pDoc->GetPageOffsetItemCount(), 0);
+}
+
+TEST_F(PDDocumentTest, SharedObjectFileChainsItsTablesAndRefusesKnownIds)
+{
+    ASSERT_FALSE(m_pDoc->GetTempFileName().empty());
+    EXPECT_NE(m_pDoc->GetTempFileName().find("/.torva/tmpfile/"), std::string::npos);
+    EXPECT_FALSE(m_pDoc->IsTempFileExist());
+
+    ASSERT_EQ(m_pDoc->SetRefSharingObjectTable(NewSharedTable(*m_pDoc, 0, 3)), 1);
+    std::vector<uint8_t> file = DocTestFile(m_pDoc->GetTempFileName());
+    ASSERT_GT(file.size(), 23u);
+    EXPECT_EQ(DocTestLE32(file, 19), -1);
+    const size_t nFirst = file.size();
+    ASSERT_EQ(m_pDoc->SetRefSharingObjectTable(NewSharedTable(*m_pDoc, 1, 4)), 1);
+    file = DocTestFile(m_pDoc->GetTempFileName());
+    EXPECT_EQ(DocTestLE32(file, 19), static_cast<int32_t>(nFirst));
+    EXPECT_EQ(DocTestLE32(file, nFirst + 19), -1);
+    struct stat st;
+    ASSERT_EQ(stat(m_pDoc->GetTempFileName().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A known id is refused and stays the caller's.
+    std::unique_ptr<CPDObjectTable> pAgain(NewSharedTable(*m_pDoc, 1, 5));
+    EXPECT_EQ(m_pDoc->SetRefSharingObjectTable(pAgain.get()), 0);
+    EXPECT_EQ(m_pDoc->SetRefSharingObjectTable(nullptr), 0);
+
+    // An object dropped from its table's cache is read back from the file.
+    const DWORD dwID = 0x80000000u | (1u << 18) | 1;
+    tagPDObjectTableItem* pItem = m_pDoc->GetSharingObjectTableAt(1)->GetItemAt(0);
+    delete pItem->pObject;
+    pItem->pObject = nullptr;
+    CPDIDObject* pRead = m_pDoc->GetSharingObjectByID(dwID);
+    ASSERT_NE(pRead, nullptr);
+    EXPECT_EQ(pRead->GetObjectID(), dwID);
+    EXPECT_EQ(pItem->pObject, pRead);
+    EXPECT_EQ(m_pDoc->ReadSharingObject(dwID, -1), nullptr);
+    EXPECT_EQ(m_pDoc->ReadSharingObject(0x80000000u | (7u << 18) | 1, 0), nullptr);
+
+    // The document leaves no temporary file behind.
+    const std::string strName = m_pDoc->GetTempFileName();
+    m_pDoc.reset();
+    EXPECT_NE(stat(strName.c_str(), &st), 0);
+}
+
+TEST_F(PDDocumentTest, RecordStateAnnouncesEachPieceOnce)
+{
+    EXPECT_FALSE(m_pDoc->RvnIsDocHeaderRecorded());
+    EXPECT_TRUE(m_pDoc->RvnIsDocHeaderCaptured());
+    m_pDoc->SetPageCount(3);
+    for (uint16_t n = 0; n < 3; ++n)
+        m_pDoc->AddPageOffsetItem(NewEntry(n, 10, 20, false));
+    m_pDoc->RvnSetPageRecordedFlag(1, true);
+    m_pDoc->RvnSetPageCapturedFlag(1, false);
+    EXPECT_TRUE(m_pDoc->RvnIsPageRecorded(1));
+    EXPECT_FALSE(m_pDoc->RvnIsPageCaptured(1));
+    m_pDoc->RvnSetPageCapturedFlag(1, true);
+    EXPECT_TRUE(m_pDoc->RvnIsPageRecorded(1));
+    EXPECT_FALSE(m_pDoc->RvnIsPageRecorded(9));
+
+    RecordingRemoteView view;
+    view.failPage = 2;
+    EXPECT_TRUE(m_pDoc->RvnRecordDocument(&view, 0));
+    EXPECT_EQ(view.documents, 1);
+    EXPECT_EQ(view.pages, (std::vector<int>{0, 2}));
+    // The failed page stays not recorded and is tried again.
+    EXPECT_FALSE(m_pDoc->RvnIsPageRecorded(2));
+    EXPECT_EQ(m_pDoc->GetPageOffsetItem(2)->nRecorded & 0x0F, 1u);
+    view.failPage = -1;
+    m_pDoc->RvnRecordDocument(&view, 0);
+    EXPECT_EQ(view.documents, 1);
+    EXPECT_EQ(view.pages, (std::vector<int>{0, 2, 2}));
+    EXPECT_TRUE(m_pDoc->RvnIsDocRecorded());
+    m_pDoc->RvnRecordDocument(&view, 0);
+    EXPECT_EQ(view.pages.size(), 3u);
+
+    m_pDoc->RvnSetDocRecordedFlag(false);
+    m_pDoc->RvnSetDocCapturedFlag(false);
+    EXPECT_FALSE(m_pDoc->RvnIsDocRecorded());
+    EXPECT_FALSE(m_pDoc->RvnIsDocCaptured());
+    EXPECT_EQ(m_pDoc->GetPageOffsetItem(0)->nRecorded, 17u);
+
+    // The network view gives the document its user.
+    m_pDoc->AddView(&view);
+    EXPECT_EQ(m_pDoc->GetRemoteView(), &view);
+    EXPECT_EQ(m_pDoc->GetUserId(), 77u);
+    EXPECT_EQ(m_pDoc->GetWbView(), nullptr);
+    m_pDoc->RemoveView(&view);
+}

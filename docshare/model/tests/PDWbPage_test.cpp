@@ -1,0 +1,343 @@
+// A page in memory: its registry of objects and tables, the page record it
+// is stored as (checked against zlib), damaged records, and the thumbnail.
+#include "docshare/model/PDArchive.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDObjectTable.h"
+#include "docshare/model/PDStringObject.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/model/tests/PDModelDoubles.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A font description whose subset holds nCodes glyphs from nFirst on.
+CPDFontDesc* NewPageTestFont(uint16_t nFirst, int nCodes, int32_t nWeight = 400)
+{
+    auto* p = new CPDFontDesc;
+    tagPDFontDesc s = p->GetPDFontDescStru();
+    s.lfWeight = nWeight;
+    p->SetPDFontDescStru(s);
+    CPDWordArray a;
+    for (int i = 0; i < nCodes; ++i)
+        a.Add(static_cast<uint16_t>(nFirst + i));
+    p->AddSubset(a);
+    return p;
+}
+
+uint32_t PageTestLE32(const std::vector<uint8_t>& b, size_t at)
+{
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// The gzip stream inflated by zlib itself.
+std::vector<uint8_t> ZlibInflate(const uint8_t* p, size_t n, size_t nExpected)
+{
+    std::vector<uint8_t> out(nExpected + 16);
+    z_stream z = {};
+    if (inflateInit2(&z, 15 + 32) != Z_OK)
+        return {};
+    z.next_in = const_cast<Bytef*>(p);
+    z.avail_in = static_cast<uInt>(n);
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int r = inflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    return r == Z_STREAM_END ? out : std::vector<uint8_t>();
+}
+
+class PDWbPageTest : public ::testing::Test {
+protected:
+    void SetUp() override { PDTestUseHome(); }
+
+    std::vector<uint8_t> Store(CPDWbPage& page)
+    {
+        CPDMemArchive ar;
+        EXPECT_EQ(page.SerializeToArchive(ar, PD_POLICY_CURRENT), 1);
+        return PDTestBytes(ar);
+    }
+
+    std::unique_ptr<CPDWbPage> Load(std::vector<uint8_t> bytes, bool* pRead = nullptr)
+    {
+        auto page = std::make_unique<CPDWbPage>(m_pDoc.get());
+        CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+        const int r = page->SerializeFromArchive(ar, PD_POLICY_CURRENT);
+        if (pRead)
+            *pRead = r != 0;
+        else
+            EXPECT_EQ(r, 1);
+        return page;
+    }
+
+    std::unique_ptr<CPDDocument> m_pDoc{PDTestNewDocument(14)};
+};
+
+}  // namespace
+
+TEST_F(PDWbPageTest, NewPageAndHeaderlessNeutralValues)
+{
+    CPDWbPage page(m_pDoc.get());
+    EXPECT_EQ(page.GetPageWidth(), 12240);
+    EXPECT_EQ(page.GetPageHeight(), 15840);
+    EXPECT_EQ(page.GetPageNo(), 0);
+    EXPECT_TRUE(page.IsBlankPage());
+    EXPECT_EQ(page.m_nTimelineID, 0xFFFFFFFFu);
+
+    // A header the page does not own outlives it.
+    auto* pHeader = new CPDWbPageHeader;
+    {
+        CPDWbPage other(m_pDoc.get());
+        other.SetPDPageHeader(pHeader, 0);
+        other.SetPDPageHeader(nullptr, 0);
+        EXPECT_EQ(other.GetPageNo(), 65534);
+        EXPECT_EQ(other.GetPageWidth(), 0);
+        other.SetPDPageHeader(pHeader, 0);
+    }
+    pHeader->SetPageNo(3);
+    EXPECT_EQ(pHeader->GetPageNo(), 3);
+    delete pHeader;
+}
+
+TEST_F(PDWbPageTest, EqualObjectsShareOneIdAndTablesFillUpTo32768Bytes)
+{
+    CPDWbPage page(m_pDoc.get());
+    const DWORD dwFirst = page.AddObject(NewPageTestFont(10, 3), PD_OBJSET_REUSED, 0);
+    EXPECT_EQ(CPDIDObject::GetObjectIndex(dwFirst), 1u);
+    EXPECT_EQ(page.IsObjectDeleted(), 0);
+    // The equal second one is destroyed (ASan would see a leak otherwise).
+    EXPECT_EQ(page.AddObject(NewPageTestFont(10, 3), PD_OBJSET_REUSED, 0), dwFirst);
+    EXPECT_EQ(page.IsObjectDeleted(), 1);
+    EXPECT_NE(page.AddObject(NewPageTestFont(10, 3, 700), PD_OBJSET_REUSED, 0), dwFirst);
+    ASSERT_EQ(page.GetObjectTableCount(), 1);
+
+    // Shapes: a table that the object would take past 32768 bytes opens a
+    // second table with id 1; a later object that fits goes to the first.
+    CPDFontDesc* pBig = NewPageTestFont(0, 40);
+    const DWORD nBig = pBig->GetSerializeSize();
+    page.AddObject(NewPageTestFont(0, 1), PD_OBJSET_SHAPE, 0);
+    CPDObjectTable* pShapes = page.GetObjectTableAt(1);
+    ASSERT_NE(pShapes, nullptr);
+    pShapes->SetObjectTableSize(PD_OBJECT_TABLE_LIMIT - nBig + 1);
+    const DWORD dwBig = page.AddObject(pBig, PD_OBJSET_SHAPE, 0);
+    ASSERT_EQ(page.GetObjectTableCount(), 3);
+    EXPECT_EQ(page.GetObjectTableAt(2)->GetObjectTableID(), 2);
+    EXPECT_EQ(CPDIDObject::GetObjectTableIndex(dwBig), 2u);
+    pShapes->SetObjectTableSize(PD_OBJECT_TABLE_LIMIT - nBig);
+    const DWORD dwFits = page.AddObject(NewPageTestFont(0, 40, 100), PD_OBJSET_SHAPE, 0);
+    EXPECT_EQ(CPDIDObject::GetObjectTableIndex(dwFits), 1u);
+    EXPECT_EQ(CPDIDObject::GetObjectIndex(dwFits), 2u);
+
+    EXPECT_EQ(page.GetObjectByID(dwBig), pBig);
+    EXPECT_EQ(page.GetObjectByIDandType(dwBig, 38), pBig);
+    EXPECT_EQ(page.GetObjectByIDandType(dwBig, 39), nullptr);
+    EXPECT_EQ(page.GetObjectByID(PD_NO_OBJECT), nullptr);
+    EXPECT_EQ(page.GetObjectByID((9u << 18) | 1), nullptr);
+    EXPECT_TRUE(page.DeleteObjectByID(dwBig));
+    EXPECT_EQ(page.GetObjectByID(dwBig), nullptr);
+    EXPECT_TRUE(page.DeleteObjectByID(dwBig));
+}
+
+TEST_F(PDWbPageTest, GlobalObjectsGoToTheDocumentAndComeBackFromItsFile)
+{
+    CPDWbPage page(m_pDoc.get());
+    const DWORD dwGlobal = page.AddObject(NewPageTestFont(5, 9), PD_OBJSET_REUSED, 1);
+    ASSERT_TRUE(CPDIDObject::IsGlobalObject(dwGlobal));
+    ASSERT_NE(m_pDoc->GetObjectTableAvailable(), nullptr);
+    EXPECT_EQ(page.GetPDPageHeader()->GetRefSharingObjectTableIDCount(), 1);
+    // An equal global object is the same one; its table is referenced.
+    EXPECT_EQ(page.AddObject(NewPageTestFont(5, 9), PD_OBJSET_REUSED, 1), dwGlobal);
+
+    // Closed into the shared-object file, the table keeps the object cached;
+    // dropped from the cache, it is read back from the file.
+    ASSERT_TRUE(m_pDoc->DumpObjectTableAvailable());
+    EXPECT_EQ(m_pDoc->GetObjectTableAvailable(), nullptr);
+    ASSERT_EQ(m_pDoc->GetSharingObjectTableCount(), 1);
+    CPDObjectTable* pTable = m_pDoc->GetSharingObjectTableAt(0);
+    tagPDObjectTableItem* pItem = pTable->GetItemAt(0);
+    ASSERT_NE(pItem, nullptr);
+    std::unique_ptr<CPDFontDesc> pCopy(NewPageTestFont(5, 9));
+    delete pItem->pObject;
+    pItem->pObject = nullptr;
+    CPDIDObject* pRead = page.GetObjectByIDandType(dwGlobal, 38);
+    ASSERT_NE(pRead, nullptr);
+    EXPECT_TRUE(pRead->Compare(pCopy.get()));
+    EXPECT_EQ(pItem->pObject, pRead);
+    EXPECT_EQ(m_pDoc->GetSharingObjectByID(dwGlobal & 0x7FFFFFFF), nullptr);
+
+    // Large objects have their own tables and ids.
+    const DWORD dwLarge = page.AddObject(NewPageTestFont(1, 2), PD_OBJSET_LARGE, 1);
+    EXPECT_TRUE(CPDIDObject::IsLargeObject(dwLarge));
+    EXPECT_NE(m_pDoc->GetLargeObjectByID(dwLarge), nullptr);
+    EXPECT_EQ(m_pDoc->GetLargeObjectByID(dwGlobal), nullptr);
+}
+
+TEST_F(PDWbPageTest, StoredPageReordersItsTablesAndReadsBackEqual)
+{
+    CPDWbPage page(m_pDoc.get());
+    page.SetPageNo(4);
+    const DWORD dwGroup = page.AddObject(NewPageTestFont(0, 4), PD_OBJSET_SHAPEGROUP, 0);
+    const DWORD dwShape = page.AddObject(NewPageTestFont(20, 4), PD_OBJSET_SHAPE, 0);
+    const DWORD dwDesc = page.AddObject(NewPageTestFont(40, 4), PD_OBJSET_FONTDESC, 0);
+    const std::vector<uint8_t> record = Store(page);
+
+    // In memory too, the shape groups now come last, their ids unchanged.
+    ASSERT_EQ(page.GetObjectTableCount(), 3);
+    const DWORD kSets[] = {PD_OBJSET_SHAPE, PD_OBJSET_FONTDESC, PD_OBJSET_SHAPEGROUP};
+    const uint16_t kIds[] = {1, 2, 0};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(page.GetObjectTableAt(i)->GetObjectSet(), kSets[i]);
+        EXPECT_EQ(page.GetObjectTableAt(i)->GetObjectTableID(), kIds[i]);
+    }
+    // A small body stays raw; the chain names the next tables from the
+    // record's start, and the last table ends it.
+    const CPDWbPageHeader& h = *page.GetPDPageHeader();
+    EXPECT_EQ(h.GetCompressType(), 0);
+    EXPECT_EQ(h.GetPageSize(), h.GetRealPageSize());
+    EXPECT_EQ(record.size(), h.GetHeaderSize() + h.GetPageSize());
+    EXPECT_EQ(h.GetLocalObjectOffset(), h.GetHeaderSize());
+    size_t at = h.GetHeaderSize();
+    for (int i = 0; i < 3; ++i) {
+        const int32_t next = static_cast<int32_t>(PageTestLE32(record, at + 19));
+        if (i == 2) {
+            EXPECT_EQ(next, -1);
+        } else {
+            ASSERT_GT(next, static_cast<int32_t>(at));
+            at = static_cast<size_t>(next);
+        }
+    }
+
+    std::unique_ptr<CPDWbPage> back = Load(record);
+    EXPECT_EQ(back->GetPageNo(), 4);
+    ASSERT_EQ(back->GetObjectTableCount(), 3);
+    for (const DWORD id : {dwGroup, dwShape, dwDesc}) {
+        CPDIDObject* pIn = page.GetObjectByID(id);
+        CPDIDObject* pOut = back->GetObjectByID(id);
+        ASSERT_NE(pOut, nullptr) << id;
+        EXPECT_TRUE(pOut->Compare(pIn)) << id;
+    }
+    // Written again, the page gives the same record.
+    EXPECT_EQ(Store(*back), record);
+    // Deleting by id finds the object in its moved table.
+    EXPECT_TRUE(page.DeleteObjectByID(dwGroup));
+    EXPECT_EQ(page.GetObjectByID(dwGroup), nullptr);
+    EXPECT_NE(page.GetObjectByID(dwShape), nullptr);
+}
+
+TEST_F(PDWbPageTest, LargeBodyIsStoredAsGzipThatZlibInflates)
+{
+    CPDWbPage page(m_pDoc.get());
+    for (int i = 0; i < 4; ++i)
+        page.AddObject(NewPageTestFont(static_cast<uint16_t>(i * 300), 300), PD_OBJSET_SHAPE, 0);
+    const std::vector<uint8_t> record = Store(page);
+    const CPDWbPageHeader& h = *page.GetPDPageHeader();
+    ASSERT_EQ(h.GetCompressType(), 1);
+    ASSERT_GT(h.GetRealPageSize(), 1024u);
+    ASSERT_LT(h.GetPageSize(), h.GetRealPageSize());
+    ASSERT_EQ(record.size(), h.GetHeaderSize() + h.GetPageSize());
+    const std::vector<uint8_t> body =
+        ZlibInflate(record.data() + h.GetHeaderSize(), h.GetPageSize(), h.GetRealPageSize());
+    ASSERT_EQ(body.size(), h.GetRealPageSize());
+
+    std::unique_ptr<CPDWbPage> back = Load(record);
+    ASSERT_EQ(back->GetObjectTableCount(), page.GetObjectTableCount());
+    EXPECT_EQ(Store(*back), record);
+
+    // Damaged compressed records are refused with the header kept.
+    struct Damage {
+        const char* what;
+        size_t at;
+        uint32_t value;
+    } const kDamage[] = {
+        {"real size 0", 0, 0},
+        {"real size beyond any inflation", 0, 0x7FFFFFFF},
+        {"gzip garbage", 1, 0},
+    };
+    for (const Damage& d : kDamage) {
+        CPDWbPage fresh(m_pDoc.get());
+        CPDWbPage& src = *back;
+        src.GetPDPageHeader()->SetRealPageSize(d.at == 0 ? d.value : h.GetRealPageSize());
+        CPDMemArchive ar;
+        src.GetPDPageHeader()->SerializeToArchive(ar, *m_pDoc, PD_POLICY_CURRENT);
+        std::vector<uint8_t> bad = PDTestBytes(ar);
+        std::vector<uint8_t> stored(record.begin() + h.GetHeaderSize(), record.end());
+        if (d.at == 1)
+            stored[stored.size() / 2] ^= 0xFF, stored[12] ^= 0x55;
+        bad.insert(bad.end(), stored.begin(), stored.end());
+        bool bRead = true;
+        std::unique_ptr<CPDWbPage> p = Load(bad, &bRead);
+        EXPECT_FALSE(bRead) << d.what;
+        EXPECT_NE(p->GetPDPageHeader(), nullptr) << d.what;
+        EXPECT_EQ(p->GetObjectTableCount(), 0) << d.what;
+    }
+}
+
+TEST_F(PDWbPageTest, DamagedChainsAndCutRecordsStopCleanly)
+{
+    CPDWbPage page(m_pDoc.get());
+    page.AddObject(NewPageTestFont(0, 3), PD_OBJSET_SHAPE, 0);
+    page.AddObject(NewPageTestFont(9, 3), PD_OBJSET_FONTDESC, 0);
+    const std::vector<uint8_t> record = Store(page);
+    const size_t nHeader = page.GetPDPageHeader()->GetHeaderSize();
+
+    // The first table pointing back at itself reads once.
+    std::vector<uint8_t> loop(record);
+    const uint32_t self = static_cast<uint32_t>(nHeader);
+    for (int i = 0; i < 4; ++i)
+        loop[nHeader + 19 + i] = static_cast<uint8_t>(self >> (8 * i));
+    EXPECT_EQ(Load(loop)->GetObjectTableCount(), 1);
+
+    // Every cut of the record is refused or reads a prefix of the tables.
+    for (size_t n = 0; n < record.size(); ++n) {
+        bool bRead = true;
+        std::unique_ptr<CPDWbPage> p = Load(std::vector<uint8_t>(record.begin(), record.begin() + n), &bRead);
+        EXPECT_FALSE(bRead && p->GetObjectTableCount() > 2) << n;
+    }
+    // A first table that does not read leaves the header and no tables.
+    std::vector<uint8_t> broken(record);
+    broken[nHeader] = 2;
+    std::unique_ptr<CPDWbPage> p = Load(broken);
+    EXPECT_EQ(p->GetObjectTableCount(), 0);
+    EXPECT_NE(p->GetPDPageHeader(), nullptr);
+}
+
+TEST_F(PDWbPageTest, ThumbnailIsABmpOfTheImagePlus54Bytes)
+{
+    CPDWbPage page(m_pDoc.get());
+    page.SetPageNo(2);
+    page.DeleteThumbnailImageFile();
+    EXPECT_FALSE(page.IsThumbnailImageFileExist());
+    EXPECT_TRUE(page.IsThumbnailImageFileEmpty());
+
+    uint8_t bmi[40] = {40};
+    const uint32_t nImage = 10000;
+    for (int i = 0; i < 4; ++i)
+        bmi[20 + i] = static_cast<uint8_t>(nImage >> (8 * i));
+    std::vector<uint8_t> bits(nImage, 0x5A);
+    ASSERT_TRUE(page.WriteThumbnailImageFile(bmi, bits.data()));
+    const std::string strName = page.GetThumbnailImageFileName();
+    EXPECT_NE(strName.find("/.torva/tmpfile/~trvpdtbn"), std::string::npos);
+    struct stat st;
+    ASSERT_EQ(stat(strName.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 10054);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    FILE* f = std::fopen(strName.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> head(14);
+    ASSERT_EQ(std::fread(head.data(), 1, head.size(), f), head.size());
+    std::fclose(f);
+    EXPECT_EQ(head[0], 'B');
+    EXPECT_EQ(head[1], 'M');
+    EXPECT_EQ(PageTestLE32(head, 2), 10054u);
+    EXPECT_EQ(PageTestLE32(head, 10), 54u);
+    EXPECT_FALSE(page.IsThumbnailImageFileEmpty());
+    page.DeleteThumbnailImageFile();
+    EXPECT_FALSE(page.IsThumbnailImageFileExist());
+}

@@ -1,0 +1,39 @@
+// The network view of a document (view type 4): the session side that
+// requests and clears shared data, announces documents and pages to the
+// recording and carries the local user's identity. The recorded-data
+// interpreter implements it; the document model only calls it.
+#pragma once
+
+#include "docshare/viewer/PDView.h"
+
+#include <cstdint>
+
+class CPDDocument;
+
+class CDvRemoteView : public CPDView {
+public:
+    CDvRemoteView() : CPDView(PD_VIEW_REMOTE) {}
+
+    virtual DWORD GetUserId() = 0;
+    // Asks for the page's content and the tables it refers to, first.
+    virtual void RequestDocDataFirst(DWORD dwDocID, int nPageNo) = 0;
+    virtual void CancelRequestSharedData(DWORD dwEntityID) = 0;
+    virtual void CancelAllRequestSharedData(DWORD dwDocID) = 0;
+    virtual void ClearCommSharedData(DWORD dwEntityID) = 0;
+    virtual void ClearAllCommSharedData(DWORD dwDocID) = 0;
+    // Announce a document, or one of its pages with its tables and content,
+    // to the recording; the page form answers whether it succeeded.
+    virtual void RVN2OnNewDocument(CPDDocument* pDoc, uint8_t bTOC) = 0;
+    virtual bool RVN2OnNewPage(CPDDocument* pDoc, int nPageNo, uint8_t bTOC) = 0;
+    virtual void OnNewDocument(DWORD dwDocID) = 0;
+    virtual void SetRosterState(int32_t lState) = 0;
+
+    // Set while the view replays recorded data.
+    bool IsReplay() const { return m_bReplay != 0; }
+    // Set while the view records for the recording.
+    bool IsRecord() const { return m_bRecord != 0; }
+
+    uint8_t m_bReplay = 0;
+    uint8_t m_bRecord = 0;
+    uint8_t m_bAnimation = 1;
+};

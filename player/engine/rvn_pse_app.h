@@ -1,0 +1,192 @@
+// The engine application: owns the engine's managers, runs the 20 ms tick
+// and the work status that takes a recording from the provider join through
+// loading and init data to playing, buffering, pausing and skipping; keeps
+// the play clock and paces the modules' data windows and the downloads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "player/engine/rvn_pse_buffer.h"
+#include "player/engine/rvn_pse_ctrl.h"
+#include "player/engine/rvn_pse_option.h"
+#include "player/engine/rvn_pse_parser.h"
+#include "player/engine/rvn_pse_req_mgr.h"
+#include "player/engine/rvn_pse_scc_mgr.h"
+#include "player/framework/rvn_pause_mgr.h"
+
+// Work statuses.
+enum {
+    RVN_PSE_STATUS_RESET = 0,
+    RVN_PSE_STATUS_IDLE = 1,
+    RVN_PSE_STATUS_JOINING = 2,
+    RVN_PSE_STATUS_LOADING = 3,
+    RVN_PSE_STATUS_LOADED = 4,
+    RVN_PSE_STATUS_INITED = 5,
+    RVN_PSE_STATUS_BUFFERING = 6,
+    RVN_PSE_STATUS_PLAYING = 7,
+    RVN_PSE_STATUS_PAUSED = 8,
+    RVN_PSE_STATUS_SKIPPING = 9,
+    RVN_PSE_STATUS_STOPPED = 10,
+    RVN_PSE_STATUS_CLOSING = 11,
+};
+
+// Engine events queued beside the mapped provider codes.
+constexpr uint32_t RVN_PSE_EVENT_PROVIDER_JOINED = 110001;
+constexpr uint32_t RVN_PSE_EVENT_PROVIDER_JOIN_FAILED = 110002;
+// Reported when telephony parameters are missing after the init data.
+constexpr uint32_t RVN_ERROR_CODE_AUDIO_INVALID = 513;
+constexpr uint32_t RVN_PSE_TICK_MS = 20;
+
+// The millisecond counter the play clock reads; tests install their own.
+typedef uint32_t (*RVNPseClockFn)();
+
+class CRVNPSEApp : public IPSEBufferHost, public IPSEReqHost, public IPSEOptionHost {
+public:
+    explicit CRVNPSEApp(CRVNPSECtrl* pCtrl, RVNPseParserFactory pfnParser = nullptr);
+    CRVNPSEApp(const CRVNPSEApp&) = delete;
+    CRVNPSEApp& operator=(const CRVNPSEApp&) = delete;
+    ~CRVNPSEApp() override;
+
+    // 1, or 0 when a manager cannot be made. Enters status 1.
+    int Initialize();
+    void OnIdle();
+    void StartTimer();
+    void StopTimer();
+    void CleanUp();
+
+    uint32_t JoinRVNProvider(const tagRVNPSESessionInfo& info, int bLocal);
+    uint32_t LeaveRVNProvider(uint32_t dwReason);
+    int OnPFWPlayCmd(uint32_t dwCmdID, uint32_t dwPlayTime);
+    int32_t OnDataRequest(uint32_t dwRequestId, uint32_t dwSessionId, uint32_t dwStartTime, uint32_t dwEndTime,
+                          uint32_t dwType, uint32_t dwLen, const uint8_t* lpData);
+    void SetTeleParam(uint32_t dwCount, const TelephoneFileInfo* pInfo);
+    void RemoveAudioSession();
+    uint32_t GetCurrentPlayTime(int bReport);
+    void SetBrowserType(uint32_t) {}
+
+    // From any thread.
+    void SetProviderStatus(uint32_t dwCode);
+    uint32_t UpdateMeetingTime(uint32_t dwTime);
+    void AddRecordPauseInfo(uint32_t dwTime, int bPause);
+    uint32_t GetRecordPauseCount();
+    bool GetRecordPauseInfo(uint32_t nIndex, tagRECORDPAUSEINFO& info);
+    void CheckOptionAndPauseInfo();
+    void NotifyCCBufferEnd(uint32_t dwSessionId) override;
+    void CCRequestEndNotify(uint32_t dwSessionId, uint32_t dwSize);
+    int NofiySyncTime(uint32_t dwSessionId);
+
+    int SendPDUToCC(uint32_t dwSessionId, uint32_t nCtlCmd, uint32_t nPduType, uint32_t nLen,
+                    const uint8_t* pData) override;
+    void SendPDUToAllCC(const CPSEDataBlock* pBlock);
+    int SendPDUToPFW(uint32_t dwSessionType, uint32_t dwDataType, uint32_t dwDataSize, const uint8_t* lpData);
+    void SendPDUToPFW(uint32_t dwType, uint32_t dwCode, const uint8_t* pData, uint32_t dwLen) override
+    {
+        SendPDUToPFW(dwType, dwCode, dwLen, pData);
+    }
+
+    int IsCCLoaded(uint32_t dwSessionId) override;
+    uint32_t GetSessionDownloadedTime(uint32_t dwSessionId) override;
+    void SetSessionDownloadedTime(uint32_t dwSessionId, uint32_t dwTime) override;
+    int IsPlayReady(uint32_t dwSessionId) override;
+    int IsAllPlayReady(uint32_t* pReadyCount);
+    void ClearPlayReady();
+    void SetStaticCCDownloadedTime();
+    int CreateSessionBuffer(uint32_t dwSessionId);
+
+    int IsLocal() override { return m_bLocal; }
+    int IsDownloadComplete() override { return m_bDownloadComplete; }
+    uint32_t GetRecordStartTime() override { return m_dwRecordStartTime; }
+    void SetRecordStartTime(uint32_t t) { m_dwRecordStartTime = t; }
+    uint32_t GetRecordEndTime() override { return m_dwRecordEndTime; }
+    void SetRecordEndTime(uint32_t t) { m_dwRecordEndTime = t; }
+    void SetPlayStartEndTime(uint32_t dwStart, uint32_t dwEnd) override
+    {
+        m_dwPlayStartTime = dwStart;
+        m_dwPlayEndTime = dwEnd;
+    }
+    uint32_t GetPlayStartTime() const { return m_dwPlayStartTime; }
+    uint32_t GetPlayEndTime() const { return m_dwPlayEndTime; }
+    uint32_t GetRVNTokenTime() const { return m_dwTokenTime; }
+    void SetRVNTokenTime(uint32_t t) { m_dwTokenTime = t; }
+    uint32_t GetRVNTokenTimeMS() const { return m_dwTokenTimeMS; }
+    void SetRVNTokenTimeMS(uint32_t t) { m_dwTokenTimeMS = t; }
+    uint8_t GetWorkStatus() override { return m_nWorkStatus; }
+    uint8_t GetPrevWorkStatus() override { return m_nPrevWorkStatus; }
+    void SetWorkStatus(uint8_t nStatus);
+    uint32_t GetConfDownloadTime() const { return m_dwConfDownloadTime; }
+    uint32_t GetPlayClock() const { return m_dwCurPlayTime; }
+    CRVNPSEReqMgr* GetPSEReqMgr() { return m_pReqMgr.get(); }
+    CRVNPSESCCMgr* GetPSESCCMgr() { return m_pSCCMgr.get(); }
+    CRVNPSEBufferMgr* GetPSEBufferMgr() { return m_pBufferMgr.get(); }
+    IPSEDataParser* GetDataParser() { return m_pParser.get(); }
+    CPSEOptionMgr* GetOptionMgr() { return m_pOptionMgr.get(); }
+    CRVNPauseMgr* GetPauseMgr() { return m_pPauseMgr.get(); }
+    int IsProviderConnected();
+    void SetRunMode(uint32_t dwMode) { m_dwRunMode = dwMode; }
+    CRVNPSECtrl* GetCtrl() { return m_pCtrl; }
+    // Tests read the play clock from a clock of their own.
+    void SetClock(RVNPseClockFn pfn) { m_pfnClock = pfn; }
+
+private:
+    uint32_t Now() const;
+    uint32_t PlayLength() const { return m_dwPlayEndTime - m_dwPlayStartTime; }
+    void HandleLoadedStatus();
+    void HandleInitedStatus();
+    void HandleBufferingStatus();
+    void HandlePlayingStatus();
+    void HandlePausedStatus();
+    void HandleSkippingStatus();
+    void FinishSkip();
+    void PauseAtClock();
+    int IsNeedBuffer();
+    int IsNeedWait();
+    int CheckNeedBufferStatus();
+    void ReportBufferProgress(int bEnded);
+    void ReportSkipProgress(uint32_t dwCount);
+    void NotifyAllRequestData(uint32_t dwStart, uint32_t dwEnd, int bDownload);
+    void NotifyDownloadData(int bInit);
+    void UpdateDownloadProgress();
+    void DrainProviderStatus();
+    void CleanBufferedData();
+    void ResetEngineValues();
+    void ReleaseBufferedData();
+    void ReportError(uint32_t dwCode);
+    void SendSyncTo(uint32_t dwSessionId);
+
+    CRVNPSECtrl* m_pCtrl;
+    RVNPseParserFactory m_pfnParser;
+    std::unique_ptr<CRVNPSESCCMgr> m_pSCCMgr;
+    std::unique_ptr<CRVNPSEBufferMgr> m_pBufferMgr;
+    std::unique_ptr<CRVNPSEReqMgr> m_pReqMgr;
+    std::unique_ptr<IPSEDataParser> m_pParser;
+    CRVNTimer m_timer;
+    int m_bLocal = 0;
+    uint32_t m_dwRecordStartTime = 0;
+    uint32_t m_dwRecordEndTime = 0;
+    uint32_t m_dwConfDownloadTime = 0;
+    uint32_t m_dwCurPlayTime = 0;
+    uint32_t m_dwTokenTime = 0;
+    uint32_t m_dwTokenTimeMS = 0;
+    uint32_t m_dwLastClockUpdate = 0;
+    uint8_t m_nWorkStatus = RVN_PSE_STATUS_RESET;
+    uint32_t m_dwGlobalTicks = 0;
+    uint32_t m_dwStateTicks = 0;
+    uint32_t m_dwTimeoutCount = 0;
+    uint32_t m_dwDownloadWaitCount = 0;
+    int m_bInTick = 0;
+    std::mutex m_statusLock;
+    std::vector<uint32_t> m_statusQueue;
+    int m_bDownloadComplete = 0;
+    uint32_t m_dwLastPlayerCmd = 0;
+    uint32_t m_dwRunMode = 0;
+    uint8_t m_nPrevWorkStatus = RVN_PSE_STATUS_RESET;
+    std::unique_ptr<CPSEOptionMgr> m_pOptionMgr;
+    uint32_t m_dwPlayStartTime = 0;
+    uint32_t m_dwPlayEndTime = 0;
+    std::unique_ptr<CRVNPauseMgr> m_pPauseMgr;
+    int m_bInitSent = 0;
+    RVNPseClockFn m_pfnClock = nullptr;
+};

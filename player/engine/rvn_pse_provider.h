@@ -1,0 +1,71 @@
+// The recording provider and the two reader libraries as the engine loads
+// and calls them: the provider's object and the engine's sink for it, the
+// join record, and the C entry points bound by name.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/trvbase/TRVString.h"
+
+class IRVNARM;
+class IMmSessionReader;
+
+// The provider's join record, filled by the engine. The provider copies
+// what it keeps during the join call.
+struct tagRVNSessionInfo {
+    char* pszAddr = nullptr;
+    uint16_t wPort = 0;
+    uint8_t cEncryptType = 0;
+    uint8_t* lpTicket = nullptr;
+    uint32_t dwTicketLen = 0;
+    uint8_t* lpRandomNum = nullptr;
+    uint32_t dwRandomNumLen = 0;
+    uint32_t dwSiteID = 0;
+    uint32_t dwRecordID = 0;
+    TRVString strReserved;
+};
+
+class IRVNProvider {
+public:
+    virtual uint32_t JoinRVNProvider(tagRVNSessionInfo& info, int bLocal) = 0;
+    virtual uint32_t LeaveRVNProvider(uint32_t dwReason) = 0;
+    virtual uint32_t SendRVNData(uint32_t dwLen, uint8_t* lpData) = 0;
+    // The bytes are valid only during the call.
+    virtual uint32_t DownloadRequest(uint32_t dwLen, uint8_t* lpData) = 0;
+    virtual uint32_t PlayRequest(uint32_t dwLen, uint8_t* lpData) = 0;
+    virtual uint32_t RVNSave(char* szFileName) = 0;
+    virtual uint32_t SetRVNOpt(uint32_t dwOption, void* pValue) = 0;
+    virtual uint32_t GetRVNOpt(uint32_t dwOption, void*& pValue) = 0;
+    virtual ~IRVNProvider() {}
+};
+
+class IRVNProviderSink {
+public:
+    virtual ~IRVNProviderSink() {}
+    virtual void OnRVNProviderJoin(uint32_t dwResult) = 0;
+    virtual void OnRVNProviderLeave(uint32_t dwReason) = 0;
+    virtual void OnReceiveRVNCommand(uint32_t dwLen, uint8_t* lpData) = 0;
+    virtual void OnPlayRVNData(uint32_t dwLen, uint8_t* lpData) = 0;
+    virtual void OnRVNProviderStatus(uint32_t dwStatus) = 0;
+    virtual void OnRVNDownloadNotify(uint32_t dwDownloadId) = 0;
+    virtual void OnRVNSave(uint32_t dwResult) = 0;
+};
+
+// The provider's notice callback for its HTTP proxy layer.
+typedef void (*RVNHttpProxyNotifyFn)(uint32_t dwFlag, const char* szMsg);
+
+// Entry points of "libfeeder.so".
+typedef uint32_t (*CreateRVNProviderFn)(IRVNProviderSink* pSink, IRVNProvider** ppProvider);
+typedef void (*DestroyRVNProviderFn)(IRVNProvider* pProvider);
+typedef void (*RVNTpHeartBeatFn)();
+typedef void (*RVNTpCleanupFn)();
+typedef uint32_t (*RVNSetHttpProxyServerAddressFn)(const char* szAddr, uint16_t wPort, uint32_t dwType);
+typedef uint32_t (*RVNRegisterHttpProxyNotifactionFn)(RVNHttpProxyNotifyFn pfn);
+typedef uint32_t (*RVNSetHttpProxyUsernameAndPasswordFn)(const char* szUser, const char* szPassword);
+typedef uint32_t (*RVNSetBrowserTypeFn)(uint32_t dwType);
+
+// Entry points of "librvnarm.so" and "librvnsess.so".
+typedef int32_t (*CreateRVNARMInstFn)(IRVNARM** ppArm);
+typedef void (*DeleteRVNARMInstFn)(IRVNARM* pArm);
+typedef int32_t (*CreateMmSessionReaderFn)(IMmSessionReader** ppReader);
+typedef int32_t (*DestroyMmSessionReaderFn)(IMmSessionReader** ppReader);

@@ -1,0 +1,323 @@
+#include "player/engine/rvn_pse_scc_mgr.h"
+
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "player/engine/rvn_pse_app.h"
+#include "player/engine/rvn_pse_ctrl.h"
+#include "player/engine/rvn_pse_log.h"
+#include "player/engine/rvn_pse_parser.h"
+
+namespace {
+
+// Provider options the engine uses.
+constexpr uint32_t kOptionTokenTime = 1;
+constexpr uint32_t kOptionDownloadComplete = 3;
+
+template <typename Fn>
+Fn Bind(const std::unique_ptr<TRVModule>& module, const char* name)
+{
+    return module ? reinterpret_cast<Fn>(module->GetSymbol(name)) : nullptr;
+}
+
+// Libraries that must not be unloaded: an object of theirs may live on.
+void KeepLoaded(std::unique_ptr<TRVModule>& module)
+{
+    static std::mutex lock;
+    static std::vector<std::unique_ptr<TRVModule>> kept;
+    std::lock_guard<std::mutex> guard(lock);
+    kept.push_back(std::move(module));
+}
+
+std::unique_ptr<TRVModule> LoadModule(const char* name)
+{
+    std::unique_ptr<TRVModule> module(new (std::nothrow) TRVModule);
+    if (module && !module->Load(name))
+        module.reset();
+    return module;
+}
+
+}  // namespace
+
+void CRVNTimer::Notify()
+{
+    if (m_pApp)
+        m_pApp->OnIdle();
+}
+
+void CRVNPSESCCCtrl::OnRVNProviderJoin(uint32_t dwResult)
+{
+    if (m_pMgr)
+        m_pMgr->OnRVNProviderJoin(dwResult);
+}
+
+void CRVNPSESCCCtrl::OnRVNProviderLeave(uint32_t dwReason)
+{
+    if (m_pMgr)
+        m_pMgr->OnRVNProviderLeave(dwReason);
+}
+
+void CRVNPSESCCCtrl::OnPlayRVNData(uint32_t dwLen, uint8_t* lpData)
+{
+    if (m_pMgr)
+        m_pMgr->OnReceiveRVNData(dwLen, lpData);
+}
+
+void CRVNPSESCCCtrl::OnRVNProviderStatus(uint32_t dwStatus)
+{
+    if (m_pMgr)
+        m_pMgr->OnRVNProviderStatus(dwStatus);
+}
+
+void CRVNPSESCCCtrl::OnRVNDownloadNotify(uint32_t dwDownloadId)
+{
+    if (m_pMgr)
+        m_pMgr->OnRVNDownloadNotify(dwDownloadId);
+}
+
+void CRVNPSESCCCtrl::OnRVNSave(uint32_t) {}
+
+void RVNPseOnHttpProxyNotifaction(uint32_t dwFlag, const char* szMsg)
+{
+    if (CRVNPSECtrl* pCtrl = RVNPseGetCtrl())
+        pCtrl->OnHttpProxyNotifaction(dwFlag, szMsg);
+}
+
+int CRVNPSESCCMgr::Initialize(IPSEDataParser* pParser)
+{
+    m_pParser = pParser;
+    m_pSink.reset(new (std::nothrow) CRVNPSESCCCtrl(this));
+    if (!m_pSink)
+        return 0;
+    if (!LoadProvider()) {
+        RVNPseLog(3, "Error! Load provider fail!");
+        return 0;
+    }
+    if (!LoadArmReader()) {
+        RVNPseLog(3, "Error! Load armreader fail!");
+        return 0;
+    }
+    if (!LoadSessionReader()) {
+        RVNPseLog(3, "Error! Load mmsreader fail!");
+        return 0;
+    }
+    return 1;
+}
+
+int CRVNPSESCCMgr::LoadProvider()
+{
+    m_pProviderModule = LoadModule(RVN_PSE_PROVIDER_LIBRARY);
+    auto create = Bind<CreateRVNProviderFn>(m_pProviderModule, "CreateRVNProvider");
+    if (!create || create(m_pSink.get(), &m_pProvider) != 0)
+        return 0;
+    RVNPseLog(1, "Create provider!");
+    m_pfnHeartBeat = Bind<RVNTpHeartBeatFn>(m_pProviderModule, "RVNTpHeartBeat");
+    m_pfnSetProxyAddr = Bind<RVNSetHttpProxyServerAddressFn>(m_pProviderModule, "RVNSetHttpProxyServerAddress");
+    if (auto reg = Bind<RVNRegisterHttpProxyNotifactionFn>(m_pProviderModule, "RVNRegisterHttpProxyNotifaction"))
+        reg(&RVNPseOnHttpProxyNotifaction);
+    m_pfnSetProxyUserPass =
+        Bind<RVNSetHttpProxyUsernameAndPasswordFn>(m_pProviderModule, "RVNSetHttpProxyUsernameAndPassword");
+    m_pfnSetBrowserType = Bind<RVNSetBrowserTypeFn>(m_pProviderModule, "RVNSetBrowserType");
+    return 1;
+}
+
+int CRVNPSESCCMgr::LoadArmReader()
+{
+    m_pArmModule = LoadModule(RVN_PSE_ARM_LIBRARY);
+    auto create = Bind<CreateRVNARMInstFn>(m_pArmModule, "CreateRVNARMInst");
+    return create && m_pParser && create(m_pParser->GetARMReaderPointer()) == 0;
+}
+
+int CRVNPSESCCMgr::LoadSessionReader()
+{
+    m_pMmsModule = LoadModule(RVN_PSE_MMS_LIBRARY);
+    auto create = Bind<CreateMmSessionReaderFn>(m_pMmsModule, "CreateMmSessionReader");
+    return create && m_pParser && create(m_pParser->GetMMSReader()) == 0;
+}
+
+int CRVNPSESCCMgr::CleanUp()
+{
+    if (m_pProviderModule) {
+        auto destroy = Bind<DestroyRVNProviderFn>(m_pProviderModule, "DestroyRVNProvider");
+        auto cleanup = Bind<RVNTpCleanupFn>(m_pProviderModule, "RVNTpCleanup");
+        if (!destroy) {
+            KeepLoaded(m_pProviderModule);
+        } else {
+            destroy(m_pProvider);
+            if (cleanup)
+                cleanup();
+            m_pProviderModule.reset();
+        }
+        m_pProvider = nullptr;
+        m_pfnHeartBeat = nullptr;
+        m_pfnSetProxyAddr = nullptr;
+        m_pfnSetProxyUserPass = nullptr;
+        m_pfnSetBrowserType = nullptr;
+    }
+    if (m_pArmModule) {
+        auto destroy = Bind<DeleteRVNARMInstFn>(m_pArmModule, "DeleteRVNARMInst");
+        if (destroy && m_pParser) {
+            IRVNARM** slot = m_pParser->GetARMReaderPointer();
+            destroy(*slot);
+            *slot = nullptr;
+            m_pArmModule.reset();
+        } else {
+            KeepLoaded(m_pArmModule);
+        }
+    }
+    if (m_pMmsModule) {
+        auto destroy = Bind<DestroyMmSessionReaderFn>(m_pMmsModule, "DestroyMmSessionReader");
+        if (destroy && m_pParser && destroy(m_pParser->GetMMSReader()) == 0)
+            m_pMmsModule.reset();
+        else
+            KeepLoaded(m_pMmsModule);
+    }
+    m_pSink.reset();
+    return 1;
+}
+
+uint32_t CRVNPSESCCMgr::JoinRVNProvider(tagRVNSessionInfo& info, int bLocal)
+{
+    if (!m_pProvider)
+        return 1;
+    RVNPseLog(1, "PSE-->Provider : JoinRVNProvider, bLocal = %d", bLocal);
+    uint32_t dwResult = m_pProvider->JoinRVNProvider(info, bLocal);
+    if (dwResult != 0) {
+        m_bConnected = 0;
+        if (m_pApp)
+            m_pApp->SetWorkStatus(RVN_PSE_STATUS_CLOSING);
+    }
+    return dwResult;
+}
+
+uint32_t CRVNPSESCCMgr::LeaveRVNProvider(uint32_t dwReason)
+{
+    if (!m_pProvider)
+        return 0;
+    RVNPseLog(1, "PSE-->Provider : LeaveRVNProvider, dwReason = %u", dwReason);
+    return m_pProvider->LeaveRVNProvider(dwReason);
+}
+
+uint32_t CRVNPSESCCMgr::SendRequestCmdToSCC(uint32_t dwLen, uint8_t* lpData, int bPlay)
+{
+    if (!m_pProvider)
+        return 0;
+    if (bPlay == 1) {
+        RVNPseLog(1, "PSE===>Provider : CRVNPSESCCMgr::SendRequestCmdToSCC, m_pIRVNProvider->PlayRequest(), dwLen= %u",
+                  dwLen);
+        return m_pProvider->PlayRequest(dwLen, lpData);
+    }
+    RVNPseLog(1, "PSE==>Provider : CRVNPSESCCMgr::SendRequestCmdToSCC, m_pIRVNProvider->DownloadRequest(), dwLen= %u",
+              dwLen);
+    return m_pProvider->DownloadRequest(dwLen, lpData);
+}
+
+uint32_t CRVNPSESCCMgr::SaveFile(const char* szFileName)
+{
+    if (!m_pProvider)
+        return 1;
+    RVNPseLog(1, "PSE ==> Provider, call SaveFile(), filename = %s", szFileName ? szFileName : "");
+    return m_pProvider->RVNSave(const_cast<char*>(szFileName));
+}
+
+uint32_t CRVNPSESCCMgr::SaveAsFile(const char*)
+{
+    return m_pProvider ? 0 : 1;
+}
+
+uint32_t CRVNPSESCCMgr::NotifyDownloadComplete()
+{
+    if (!m_pProvider)
+        return 1;
+    m_pProvider->SetRVNOpt(kOptionDownloadComplete, nullptr);
+    return 0;
+}
+
+void CRVNPSESCCMgr::ReadTokenTime()
+{
+    uint32_t dwTokenTime = 0;
+    if (m_pProvider) {
+        void* pValue = &dwTokenTime;
+        m_pProvider->GetRVNOpt(kOptionTokenTime, pValue);
+    }
+    if (m_pApp)
+        m_pApp->SetRVNTokenTime(dwTokenTime);
+}
+
+void CRVNPSESCCMgr::HeartBeat()
+{
+    if (m_pfnHeartBeat)
+        m_pfnHeartBeat();
+}
+
+void CRVNPSESCCMgr::SetProxyAddr(const char* szAddr, uint16_t wPort, uint32_t dwType)
+{
+    if (m_pfnSetProxyAddr)
+        m_pfnSetProxyAddr(szAddr, wPort, dwType);
+}
+
+void CRVNPSESCCMgr::SetProxyUserPass(const char* szUser, const char* szPassword)
+{
+    if (m_pfnSetProxyUserPass)
+        m_pfnSetProxyUserPass(szUser, szPassword);
+}
+
+void CRVNPSESCCMgr::SetBrowserType(uint32_t dwType)
+{
+    if (!m_pfnSetBrowserType)
+        return;
+    RVNPseLog(1, "CRVNPSESCCMgr::SetBrowserType, type = %u", dwType);
+    m_pfnSetBrowserType(dwType);
+}
+
+void CRVNPSESCCMgr::OnRVNProviderJoin(uint32_t dwResult)
+{
+    if (!m_pApp)
+        return;
+    if (dwResult == 0) {
+        RVNPseLog(1, "Provider-->PSE : OnRVNProviderJoin cmResult = %u", dwResult);
+        m_bConnected = 1;
+        m_pApp->SetProviderStatus(RVN_PSE_EVENT_PROVIDER_JOINED);
+    } else {
+        m_bConnected = 0;
+        m_pApp->SetProviderStatus(RVN_PSE_EVENT_PROVIDER_JOIN_FAILED);
+    }
+}
+
+void CRVNPSESCCMgr::OnRVNProviderLeave(uint32_t)
+{
+    m_bConnected = 0;
+}
+
+void CRVNPSESCCMgr::OnReceiveRVNData(uint32_t dwLen, const uint8_t* lpData)
+{
+    if (m_pParser)
+        m_pParser->ParseData(lpData, dwLen);
+}
+
+void CRVNPSESCCMgr::OnRVNProviderStatus(uint32_t dwStatus)
+{
+    if (!m_pApp)
+        return;
+    RVNPseLog(2, "CRVNPSESCCMgr::OnRVNProviderStatus, Provider Status = %u", dwStatus);
+    m_pApp->SetProviderStatus(dwStatus);
+}
+
+void CRVNPSESCCMgr::OnRVNDownloadNotify(uint32_t dwDownloadId)
+{
+    if (!m_pApp || !m_pApp->GetPSEReqMgr())
+        return;
+    RVNPseLog(1, "Provider===>PSE download notify: CRVNPSESCCMgr::OnRVNDownloadNotify, download id = %u",
+              dwDownloadId);
+    m_pApp->GetPSEReqMgr()->OnDwonloadNotify(dwDownloadId);
+}
+
+void CRVNPSESCCMgr::OnPlayRquestEndNotify(uint32_t dwRequestId)
+{
+    if (!m_pApp || !dwRequestId || !m_pApp->GetPSEReqMgr())
+        return;
+    RVNPseLog(1, "Provider===>PSE play request notify: CRVNPSESCCMgr::OnPlayRquestEndNotify, request id = %u",
+              dwRequestId);
+    m_pApp->GetPSEReqMgr()->OnPlayRequestEndNotify(dwRequestId);
+}

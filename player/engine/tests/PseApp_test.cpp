@@ -1,0 +1,415 @@
+// The engine application and its controller in the test process, against
+// the fake provider and logging module sinks: provider codes, loading,
+// release through the session buffers, play pacing, skips and the
+// controller's registry, on a tick run by hand with a clock the test moves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "player/engine/tests/PseAppTestSupport.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(PseProviderCodes, EachCodeReportsAndClosesAsMapped)
+{
+    struct Case {
+        const char* name;
+        const char* action;
+        Strings events;  // after the join's "conn 3001"
+        uint8_t status;
+    } const kCases[] = {
+        {"reconnected", "status 0", {"error 0"}, 2},
+        {"record version too new", "status 1003", {"error 158", "conn 3003"}, 1},
+        {"3002 reports 5", "status 3002", {"error 5"}, 2},
+        {"3003 reports 6 and closes", "status 3003", {"error 6", "conn 3003"}, 1},
+        {"3051 reports 21", "status 3051", {"error 21"}, 2},
+        {"4005 reports 105", "status 4005", {"error 105"}, 2},
+        {"65003 is dropped", "status 65003", {}, 2},
+        {"65005 is dropped", "status 65005", {}, 2},
+        {"65006 closes", "status 65006", {"error 156", "conn 3003"}, 1},
+        {"joined", "join 0", {"conn 3002", "data 4001 0"}, 3},
+        {"join failed", "join 1", {"conn 3003"}, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PseEngineHarness h;
+        tagRVNPSESessionInfo info{};
+        char addr[] = "10.0.0.1";
+        info.pszAddr = addr;
+        EXPECT_EQ(h.ctrl.RequestInitData(info, 0), 0u);
+        PseFakeFeeder::Get().Queue(c.action);
+        h.Tick();  // the first tick drains what the heartbeat raised
+        Strings expected{"conn 3001"};
+        expected.insert(expected.end(), c.events.begin(), c.events.end());
+        Strings got = h.pfw.events;
+        got.erase(std::remove_if(got.begin(), got.end(),
+                                 [](const std::string& e) { return e.rfind("data 4004", 0) == 0; }),
+                  got.end());
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(h.app->GetWorkStatus(), c.status);
+        EXPECT_EQ(h.parser->initRequests, std::string(c.action) == "join 0" ? 1u : 0u);
+    }
+}
+
+TEST(PseProviderCodes, RefusedJoinClosesOnTheFirstTick)
+{
+    PseEngineHarness h;
+    PseFakeFeeder::Get().Reset(5);
+    tagRVNPSESessionInfo info{};
+    char addr[] = "10.0.0.1";
+    uint8_t ticket[3] = {0xab, 0xcd, 0xef};
+    info.pszAddr = addr;
+    info.lpTicket = ticket;
+    info.dwTicketLen = 3;
+    EXPECT_EQ(h.ctrl.RequestInitData(info, 0), 5u);
+    EXPECT_NE(PseFakeFeeder::Get().Log().find("join 10.0.0.1 0 type 2 ticket abcdef"), std::string::npos);
+    EXPECT_EQ(h.pfw.events, (Strings{"conn 3001", "conn 3003"}));
+    h.Tick();
+    EXPECT_EQ(h.app->GetWorkStatus(), RVN_PSE_STATUS_IDLE);
+    // A null address joins nothing.
+    info.pszAddr = nullptr;
+    EXPECT_EQ(h.ctrl.RequestInitData(info, 0), 1u);
+}
+
+TEST(PseLoading, LoadedSendsInitDataAndReleasesEveryBlock)
+{
+    PseEngineHarness g;
+    tagRVNPSESessionInfo info{};
+    char addr[] = "file.svk";
+    info.pszAddr = addr;
+    g.app->JoinRVNProvider(info, 1);
+    g.app->SetRecordStartTime(100000);
+    g.app->SetRecordEndTime(160000);
+    g.app->CheckOptionAndPauseInfo();
+    g.Register({1, 6});
+    g.Put(1, 150000);
+    g.Put(1, 100500);
+    g.Put(1, 120000);
+    g.Put(99, 100100);
+    g.Tick();  // init data not yet in: nothing goes
+    EXPECT_TRUE(g.modules[1]->pdus.empty());
+    g.parser->allInit = 1;
+    g.Tick();
+    EXPECT_EQ(g.parser->calls, (Strings{"record version", "session activity", "user", "host"}));
+    ASSERT_EQ(g.modules[1]->pdus.size(), 3u);
+    EXPECT_EQ(g.modules[1]->pdus[0].cmd, 2005u);
+    EXPECT_EQ(g.modules[1]->pdus[1].cmd, 2005u);
+    EXPECT_EQ(g.modules[1]->pdus[2].cmd, 2006u);
+    // The cache of document sharing reaches the module of 6, as 6.
+    ASSERT_EQ(g.modules[6]->pdus.size(), 1u);
+    EXPECT_EQ(g.modules[6]->pdus[0].session, 6u);
+    EXPECT_EQ(g.modules[6]->pdus[0].cmd, 2006u);
+    EXPECT_EQ(g.app->GetWorkStatus(), RVN_PSE_STATUS_INITED);
+}
+
+TEST(PseLoading, FailedSessionActivityClosesAndMissingTelephonyReportsOnce)
+{
+    PseEngineHarness h;
+    h.parser->saResult = -1;
+    h.StartInited({1}, 1);
+    EXPECT_EQ(h.app->GetWorkStatus(), RVN_PSE_STATUS_IDLE);
+    EXPECT_EQ(h.pfw.With("conn 3003").size(), 1u);
+
+    PseEngineHarness t;
+    t.parser->allTele = 0;
+    t.parser->hasTele = 1;
+    t.StartInited({1, 5}, 1);
+    t.Tick(3);
+    EXPECT_EQ(t.pfw.With("error"), (Strings{"error 513"}));
+    EXPECT_EQ(t.app->GetWorkStatus(), RVN_PSE_STATUS_LOADED);
+    t.parser->allTele = 1;
+    t.Tick();
+    EXPECT_EQ(t.app->GetWorkStatus(), RVN_PSE_STATUS_INITED);
+    // The init data went out once.
+    EXPECT_EQ(std::count(t.parser->calls.begin(), t.parser->calls.end(), "user"), 1);
+}
+
+struct PsePlayFixture : ::testing::Test {
+    PseEngineHarness h;
+    void SetUp() override
+    {
+        h.StartInited({1, 6, 20, 21}, 1);
+        ASSERT_EQ(h.app->GetWorkStatus(), RVN_PSE_STATUS_INITED);
+        h.pfw.events.clear();
+    }
+    PseModuleSink& M(uint32_t id) { return *h.modules[id]; }
+};
+
+TEST_F(PsePlayFixture, PlayInInitedStartsTheClockAtTheTimeAsked)
+{
+    EXPECT_EQ(h.ctrl.HandlePlayCmd(2001, 105000), 1);
+    EXPECT_EQ(h.app->GetWorkStatus(), RVN_PSE_STATUS_PLAYING);
+    // The first round asks every dynamic module from what it was last
+    // asked for (nothing yet) to t + 1200.
+    ASSERT_EQ(M(21).requests.size(), 1u);
+    EXPECT_EQ(M(21).requests[0].start, 100001u);
+    EXPECT_EQ(M(21).requests[0].end, 106200u);
+    // Audio looks 12 s ahead, bounded by what is downloaded.
+    EXPECT_EQ(M(20).requests[0].end, 117000u);
+    // The time goes out every 200 ms from the time asked for.
+    h.Tick(11);
+    EXPECT_EQ(h.pfw.With("time"), (Strings{"time 105200"}));
+    h.Tick(10);
+    EXPECT_EQ(h.pfw.With("time").back(), "time 105400");
+    EXPECT_EQ(h.ctrl.GetCurPlayTime(), 105420u);
+    EXPECT_EQ(h.ctrl.GetCurrentPlayTime(), 0u);
+    EXPECT_EQ(h.pfw.events.back(), "time 105420");
+}
+
+TEST_F(PsePlayFixture, PlayRoundsEverySixHundredMillisecondsWithSync)
+{
+    h.ctrl.HandlePlayCmd(2001, 100000);
+    // The module answers with a play request, which sets its requested end.
+    const uint32_t id = M(21).requests[0].id;
+    const uint8_t req[] = {1, 0, 12, 0, 0, 0, 21, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(h.ctrl.OnDataRequest(id, 21, 100000, 101200, 1100, sizeof req, req), 0);
+    EXPECT_EQ(h.parser->played.back(), id);
+    h.parser->syncs.clear();
+    h.Tick(31);
+    ASSERT_EQ(M(21).requests.size(), 2u);
+    // The next window starts after what was asked, ends 1.2 s ahead.
+    EXPECT_EQ(M(21).requests[1].start, 101201u);
+    EXPECT_EQ(M(21).requests[1].end, 100000u + 620u + 1200u);
+    // Sessions 1 and 6 got the play position with the round.
+    ASSERT_EQ(h.parser->syncs.size(), 2u);
+    EXPECT_EQ(h.parser->syncs[0], std::make_pair(1u, 100620u));
+    EXPECT_EQ(h.parser->syncs[1], std::make_pair(6u, 100620u));
+    h.Tick(29);
+    EXPECT_EQ(M(21).requests.size(), 2u);
+    h.Tick(1);
+    EXPECT_EQ(M(21).requests.size(), 3u);
+}
+
+TEST_F(PsePlayFixture, PlayingReleasesTwentyAheadWithDisplayCommand)
+{
+    h.ctrl.HandlePlayCmd(2001, 100000);
+    h.Tick();  // clock at 20
+    h.Put(21, 100060);
+    h.Put(21, 100061);
+    h.Tick();  // clock at 40: released up to 60
+    ASSERT_EQ(M(21).pdus.size(), 1u);
+    EXPECT_EQ(M(21).pdus[0].cmd, 2003u);
+    h.Tick();
+    EXPECT_EQ(M(21).pdus.size(), 2u);
+}
+
+TEST_F(PsePlayFixture, PauseResumeAndStop)
+{
+    h.ctrl.HandlePlayCmd(2001, 100000);
+    h.Tick(5);
+    h.ctrl.HandlePlayCmd(2002, 100100);
+    EXPECT_EQ(h.app->GetWorkStatus(), RVN_PSE_STATUS_PAUSED);
+    h.Tick(50);
+    EXPECT_EQ(h.app->GetPlayClock(), 100u);
+    EXPECT_EQ(h.pfw.With("time").size(), 4u);  // every 200 ms while paused too
+    h.ctrl.HandlePlayCmd(2003, 100100);
+    h.Tick();
+    EXPECT_EQ(h.app->GetPlayClock(), 120u);
+    h.ctrl.HandlePlayCmd(2004, 0);
+    EXPECT_EQ(h.app->GetWorkStatus(), RVN_PSE_STATUS_STOPPED);
+    // A module waiting for data puts the engine into buffering, which
+    // leaves the clock where it stood.
+    h.ctrl.HandlePlayCmd(2001, 100500);
+    h.ctrl.NeedWait4MoreData(21);
+    EXPECT_EQ(h.app->GetWorkStatus(), RVN_PSE_STATUS_BUFFERING);
+    h.Tick(5);
+    EXPECT_EQ(h.app->GetPlayClock(), 500u);
+    h.ctrl.OnPlayReady(21);
+    h.Tick();
+    EXPECT_EQ(h.app->GetWorkStatus(), RVN_PSE_STATUS_PLAYING);
+}
+
+TEST_F(PsePlayFixture, SkipEndsWhenEveryModuleIsReady)
+{
+    h.ctrl.HandlePlayCmd(2001, 100000);
+    h.Tick();
+    h.ctrl.HandlePlayCmd(2005, 130000);
+    EXPECT_EQ(h.app->GetWorkStatus(), RVN_PSE_STATUS_SKIPPING);
+    // Every dynamic module is asked for the skip window.
+    EXPECT_EQ(M(6).requests.back().start, 130000u);
+    EXPECT_EQ(M(6).requests.back().end, 130600u);
+    h.Put(21, 129000);
+    h.Put(21, 130000);
+    h.Put(21, 140000);
+    h.app->CCRequestEndNotify(21, 4);
+    h.Tick();
+    ASSERT_EQ(M(21).pdus.size(), 3u);
+    EXPECT_EQ(M(21).pdus[0].cmd, 2001u);
+    // The block at the skip time ends the answered request; the data beyond
+    // gives the empty end notice.
+    EXPECT_EQ(M(21).pdus[1].cmd, 2002u);
+    EXPECT_EQ(M(21).pdus[2].cmd, 2002u);
+    EXPECT_EQ(M(21).pdus[2].type, 1004u);
+    EXPECT_EQ(M(21).pdus[2].len, 0u);
+    for (uint32_t id : {6u, 20u, 21u})
+        h.ctrl.OnPlayReady(id);
+    h.Tick();
+    EXPECT_EQ(h.app->GetWorkStatus(), RVN_PSE_STATUS_PAUSED);
+    EXPECT_EQ(h.pfw.With("data 4003").back(), "data 4003 100");
+    EXPECT_EQ(h.pfw.events.back(), "data 4002 0");
+}
+
+TEST_F(PsePlayFixture, SkipWithoutReadyModulesEndsAfterItsTimeOut)
+{
+    h.ctrl.HandlePlayCmd(2001, 100000);
+    h.Tick();
+    h.ctrl.HandlePlayCmd(2005, 110000);
+    h.Tick(1500);
+    EXPECT_EQ(h.app->GetWorkStatus(), RVN_PSE_STATUS_SKIPPING);
+    // Progress counts the modules ready: 1 of 4 (the static one).
+    EXPECT_EQ(h.pfw.With("data 4003").back(), "data 4003 25");
+    h.Tick();
+    EXPECT_EQ(h.app->GetWorkStatus(), RVN_PSE_STATUS_PAUSED);
+    EXPECT_EQ(h.pfw.events.back(), "data 4002 0");
+}
+
+TEST_F(PsePlayFixture, PauseDuringSkipEndsPausedWithoutReady)
+{
+    h.ctrl.HandlePlayCmd(2001, 100000);
+    h.Tick();
+    h.ctrl.HandlePlayCmd(2005, 110000);
+    h.ctrl.HandlePlayCmd(2002, 110000);
+    EXPECT_EQ(h.app->GetWorkStatus(), RVN_PSE_STATUS_SKIPPING);
+    for (uint32_t id : {6u, 20u, 21u})
+        h.ctrl.OnPlayReady(id);
+    h.pfw.events.clear();
+    h.Tick();
+    EXPECT_EQ(h.app->GetWorkStatus(), RVN_PSE_STATUS_PAUSED);
+    EXPECT_TRUE(h.pfw.With("data 4002").empty());
+}
+
+TEST_F(PsePlayFixture, TimesBeforeThePlayedPartMeanItsStart)
+{
+    h.ctrl.HandlePlayCmd(2001, 100000);
+    h.Tick();
+    h.ctrl.HandlePlayCmd(2005, 5000);
+    EXPECT_EQ(h.app->GetPlayClock(), 0u);
+    EXPECT_EQ(M(21).requests.back().start, 100000u);
+}
+
+TEST_F(PsePlayFixture, PastThePlayLengthNothingMoreIsAsked)
+{
+    h.ctrl.HandlePlayCmd(2001, 159900);
+    const size_t asked = M(21).requests.size();
+    h.Tick(100);
+    EXPECT_EQ(h.app->GetWorkStatus(), RVN_PSE_STATUS_PLAYING);
+    EXPECT_GT(h.app->GetPlayClock(), 60000u);
+    EXPECT_EQ(M(21).requests.size(), asked);
+}
+
+TEST_F(PsePlayFixture, ClearDropsTheRecordingButKeepsTheModules)
+{
+    h.ctrl.HandlePlayCmd(2001, 100000);
+    h.Put(21, 150000);
+    EXPECT_EQ(h.ctrl.CancelInitData(0), 0u);
+    EXPECT_EQ(h.app->GetWorkStatus(), RVN_PSE_STATUS_RESET);
+    EXPECT_NE(PseFakeFeeder::Get().Log().find("leave 0"), std::string::npos);
+    EXPECT_EQ(h.ctrl.GetSessions().size(), 4u);
+    EXPECT_EQ(h.app->GetPSEBufferMgr()->IsEmptySession(21), 1);
+    EXPECT_EQ(h.app->GetPSEReqMgr()->GetRequestCount(), 0u);
+    EXPECT_EQ(h.parser->calls.back(), "clear conf");
+}
+
+TEST(PseDownload, OnlineWindowsFollowTheDownloadsAndCompleteTheRecording)
+{
+    PseEngineHarness h;
+    h.StartInited({20, 1}, 0);
+    ASSERT_EQ(h.app->GetWorkStatus(), RVN_PSE_STATUS_INITED);
+    // The initial round asks for [0, min(L, 40000)] as a download; the
+    // pacing round of the same first tick finds no download outstanding
+    // yet and asks up to 100 s further, bounded by the length.
+    PseModuleSink& m = *h.modules[20];
+    ASSERT_EQ(m.requests.size(), 2u);
+    EXPECT_EQ(m.requests[0].start, 100000u);
+    EXPECT_EQ(m.requests[0].end, 140000u);
+    EXPECT_EQ(m.requests[0].download, 1);
+    EXPECT_EQ(m.requests[1].start, 100000u);  // a round from 0 starts at 0
+    EXPECT_EQ(m.requests[1].end, 160000u);
+    // An empty answer counts as downloaded at once.
+    h.ctrl.OnDataRequest(m.requests[0].id, 20, 100000, 140000, 1100, 0, nullptr);
+    h.Tick(10);
+    EXPECT_EQ(h.pfw.With("data 4004").back(), "data 4004 40000");
+    // Three files: the third notice completes the window.
+    h.parser->downloadFiles = 3;
+    const uint8_t req[] = {1, 0, 12, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0};
+    h.ctrl.OnDataRequest(m.requests[1].id, 20, 100000, 160000, 1100, sizeof req, req);
+    ASSERT_EQ(h.parser->downloadIds.size(), 3u);
+    for (uint32_t id : h.parser->downloadIds)
+        h.app->GetPSESCCMgr()->OnRVNDownloadNotify(id);
+    h.Tick(10);
+    EXPECT_EQ(h.pfw.With("data 4004").back(), "data 4004 60000");
+    EXPECT_NE(PseFakeFeeder::Get().Log().find("setopt 3"), std::string::npos);
+    EXPECT_EQ(h.app->IsDownloadComplete(), 1);
+}
+
+TEST(PseController, RegistryEditAndErrorRules)
+{
+    PseEngineHarness h;
+    h.ctrl.SetCCPSESink(0, nullptr);
+    EXPECT_EQ(h.app->GetWorkStatus(), RVN_PSE_STATUS_LOADED);
+    PseModuleSink a, b;
+    tagCCPSESinks first[] = {{5, &a}};
+    tagCCPSESinks second[] = {{5, &b}};
+    h.ctrl.SetCCPSESink(1, first);
+    h.ctrl.SetCCPSESink(1, second);
+    const uint8_t byte = 0;
+    EXPECT_EQ(h.ctrl.SendPDUToCC(5, 0, 1004, 1, &byte), 0);
+    EXPECT_EQ(a.pdus.size(), 1u);
+    EXPECT_TRUE(b.pdus.empty());
+    // Only the buffer end goes without data; unknown sessions get -1.
+    EXPECT_EQ(h.ctrl.SendPDUToCC(5, 2003, 1004, 0, nullptr), -1);
+    EXPECT_EQ(h.ctrl.SendPDUToCC(5, 2002, 1004, 0, nullptr), 0);
+    EXPECT_EQ(h.ctrl.SendPDUToCC(7, 0, 1004, 1, &byte), -1);
+    EXPECT_EQ(h.ctrl.OnDataRequest(1, 7, 0, 10, 1100, 0, nullptr), -1);
+
+    EXPECT_EQ(h.ctrl.SendEditCmd(2103, 0, nullptr), 0u);
+    EXPECT_NE(h.ctrl.GetSessionInfo(5), nullptr);
+    EXPECT_EQ(h.ctrl.SendEditCmd(2102, 0, "copy.svk"), 0u);
+    EXPECT_EQ(h.ctrl.SendEditCmd(2101, 0, "copy.svk"), 7u);
+    const std::string log = PseFakeFeeder::Get().Log();
+    EXPECT_NE(log.find("save copy.svk"), std::string::npos);
+    EXPECT_EQ(log.find("save copy.svk"), log.rfind("save copy.svk"));  // save-as saved nothing
+    EXPECT_EQ(h.ctrl.SendEditCmd(2103, 1, nullptr), 0u);
+    EXPECT_EQ(h.ctrl.GetSessionInfo(5), nullptr);
+    EXPECT_EQ(h.parser->calls.back(), "tele gone");
+
+    h.ctrl.NotifyDataError(6, 1, 0);
+    h.ctrl.NotifyDataError(4, 1, 0);
+    h.Tick();
+    EXPECT_EQ(h.pfw.With("error"), (Strings{"error 158"}));
+    EXPECT_EQ(h.pfw.events.back(), "conn 3003");
+
+    // The provider's proxy notices reach the framework through the
+    // process-wide controller only.
+    h.ctrl.SetProxyAddr("proxy.local", 8080, 1);
+    EXPECT_NE(PseFakeFeeder::Get().Log().find("proxyaddr proxy.local 8080 1"), std::string::npos);
+}
+
+TEST(PseController, SkipWithoutModulesIsReadyAtOnce)
+{
+    PseEngineHarness h;
+    h.StartInited({}, 1);
+    h.ctrl.SetCCPSESink(0, nullptr);
+    h.parser->allInit = 1;
+    h.Tick();
+    ASSERT_EQ(h.app->GetWorkStatus(), RVN_PSE_STATUS_INITED);
+    h.ctrl.HandlePlayCmd(2001, 100000);
+    h.ctrl.HandlePlayCmd(2005, 120000);
+    h.Tick();
+    EXPECT_EQ(h.pfw.With("data 4003"), (Strings{"data 4003 100"}));
+    EXPECT_EQ(h.app->GetWorkStatus(), RVN_PSE_STATUS_PAUSED);
+}
+
+TEST(PseController, RequestIdsForModulesAndTelephony)
+{
+    PseEngineHarness h;
+    EXPECT_EQ(h.ctrl.AllocNewRequestId(99), 1u);
+    EXPECT_EQ(h.ctrl.AllocNewRequestId(0), 2u);
+    TelephoneFileInfo tele[2] = {};
+    h.ctrl.SetTeleParam(2, tele);
+    EXPECT_EQ(h.parser->calls.back(), "tele 2");
+}
+
+}  // namespace

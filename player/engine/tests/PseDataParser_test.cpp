@@ -1,0 +1,148 @@
+// The engine's own parser: the provider requests it writes (checked byte
+// for byte as the fake provider receives them) and the PDUs and blobs the
+// engine core has it send.
+#include <gtest/gtest.h>
+
+#include "player/engine/rvn_pse_data_parser.h"
+#include "player/engine/tests/PseAppTestSupport.h"
+
+namespace {
+
+struct ParserFixture : ::testing::Test {
+    CRVNPSECtrl ctrl;
+    PseFrameworkSink pfw;
+    PseModuleSink doc, chat;
+    CRVNPSEApp* app = nullptr;
+    ParserFixture()
+    {
+        PseFakeFeeder::Get().Reset(0, 777);
+        ctrl.Initialize(0);
+        app = ctrl.GetApp();
+        ctrl.SetPlayPSESink(&pfw);
+    }
+    void Open(int bLocal)
+    {
+        tagRVNPSESessionInfo info{};
+        char addr[] = "rec";
+        info.pszAddr = addr;
+        app->JoinRVNProvider(info, bLocal);
+        tagCCPSESinks sinks[] = {{6, &doc}, {1, &chat}};
+        ctrl.SetCCPSESink(2, sinks);
+    }
+    // A module's request for three ranges of file 0x102.
+    static std::vector<uint8_t> ThreeRanges()
+    {
+        const ReqFileInfo ranges[3] = {{0x102, 0, 100}, {0x102, 100, 0}, {0x203, 7, 9}};
+        CRequestPSERawPDU pdu;
+        pdu.SetRequestInfo(6, 3, ranges);
+        TRVMemoryOutputStream out;
+        TRVDataStream ds(out);
+        EXPECT_TRUE(pdu.SerializeTo(ds));
+        TRVStreamBuffer* b = out.GetOutputStreamBuffer();
+        return std::vector<uint8_t>(b->GetBufferStart(), b->GetBufferStart() + b->GetBufferSize());
+    }
+    std::vector<std::string> Requests() const
+    {
+        std::vector<std::string> v;
+        const std::string log = PseFakeFeeder::Get().Log();
+        size_t at = 0;
+        while (at < log.size()) {
+            size_t nl = log.find('\n', at);
+            std::string line = log.substr(at, nl - at);
+            if (line.rfind("play ", 0) == 0 || line.rfind("download ", 0) == 0)
+                v.push_back(line);
+            at = nl + 1;
+        }
+        return v;
+    }
+};
+
+// Ranges as written: session byte 99 (document sharing), file, offset, length.
+const char kRange1[] = "630201000000000000640000006302010000640000000000000063030200000700000009000000";
+
+TEST_F(ParserFixture, PlayRequestNamesEveryRangeInOneRequest)
+{
+    Open(1);
+    CRVNPSEReqMgr* req = app->GetPSEReqMgr();
+    ASSERT_EQ(req->AddNewRequestInfo(5, 6, 0, 1000), 5u);
+    const std::vector<uint8_t> bytes = ThreeRanges();
+    EXPECT_EQ(req->RequestRawData(5, 6, 0, 1000, 1100, uint32_t(bytes.size()), bytes.data()), 1u);
+    // 7 bytes of head and 13 per range: 46 bytes.
+    EXPECT_EQ(Requests(), (std::vector<std::string>{std::string("play 04050003000000") + kRange1}));
+}
+
+TEST_F(ParserFixture, DownloadRequestIsOnePerRangeWithItsOwnId)
+{
+    Open(0);
+    CRVNPSEReqMgr* req = app->GetPSEReqMgr();
+    ASSERT_EQ(req->AddNewRequestInfo(5, 6, 0, 1000), 5u);
+    const std::vector<uint8_t> bytes = ThreeRanges();
+    EXPECT_EQ(req->RequestRawData(5, 6, 0, 1000, 1100, uint32_t(bytes.size()), bytes.data()), 0u);
+    const std::string r(kRange1);
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"download 04010001000000" + r.substr(0, 26),
+                                                     "download 04020001000000" + r.substr(26, 26),
+                                                     "download 04030001000000" + r.substr(52, 26)}));
+    // The third notice completes it.
+    app->GetPSESCCMgr()->OnRVNDownloadNotify(1);
+    app->GetPSESCCMgr()->OnRVNDownloadNotify(2);
+    EXPECT_EQ(app->GetSessionDownloadedTime(6), 0u);
+    app->GetPSESCCMgr()->OnRVNDownloadNotify(3);
+    EXPECT_EQ(app->GetSessionDownloadedTime(6), 1000u);
+}
+
+TEST_F(ParserFixture, CancelListsPlayAndDownloadAndKeepsTheDownload)
+{
+    Open(0);
+    CRVNPSEReqMgr* req = app->GetPSEReqMgr();
+    app->SetSessionDownloadedTime(6, 500);
+    req->AddNewRequestInfo(req->GetNewRequestId(), 6, 0, 400);   // 1: play
+    req->AddNewRequestInfo(req->GetNewRequestId(), 20, 0, 900);  // 2: download
+    req->CancelRequest();
+    // Kind 6, its own id 3, two entries; document sharing named as 6 here.
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"play 0603000200000001000106020001" "14"}));
+    EXPECT_EQ(req->HasRequest(1), 0);
+    EXPECT_EQ(req->HasRequest(2), 1);
+    // An unreadable module request sends nothing.
+    const uint8_t junk[3] = {1, 0, 9};
+    EXPECT_EQ(req->RequestRawData(2, 20, 0, 900, 1100, sizeof junk, junk), 0u);
+    EXPECT_EQ(Requests().size(), 1u);
+}
+
+TEST_F(ParserFixture, EnginePdusAndBlobs)
+{
+    Open(1);
+    IPSEDataParser* parser = app->GetDataParser();
+    // Sync: 14 bytes, length field 12, to the one session.
+    EXPECT_EQ(parser->PackSyncDataToCC(123456, 6), 0);
+    ASSERT_EQ(doc.pdus.size(), 1u);
+    EXPECT_EQ(doc.pdus[0].type, 1005u);
+    EXPECT_EQ(doc.pdus[0].len, 14u);
+    EXPECT_EQ(doc.pdus[0].cmd, 0u);
+    // The record version goes to the panel modules and the framework.
+    EXPECT_EQ(parser->PackRecordVersionData(), 1);
+    ASSERT_EQ(chat.pdus.size(), 1u);
+    EXPECT_EQ(chat.pdus[0].type, 1010u);
+    EXPECT_EQ(pfw.With("init 100 5008").size(), 1u);
+    // The user list needs the token time and the record's times.
+    EXPECT_EQ(parser->PackUserDataPDU(), 1);
+    app->GetPSESCCMgr()->ReadTokenTime();
+    EXPECT_EQ(app->GetRVNTokenTime(), 777u);
+    app->SetRecordStartTime(1000);
+    app->SetRecordEndTime(9000);
+    EXPECT_EQ(parser->PackUserDataPDU(), 0);
+    EXPECT_EQ(pfw.With("init 100 5004"), (std::vector<std::string>{"init 100 5004 30"}));
+    EXPECT_EQ(chat.pdus.back().type, 1003u);
+    EXPECT_EQ(chat.pdus.back().cmd, 2005u);
+    EXPECT_EQ(doc.pdus.back().type, 1003u);
+    // No host changes: an empty blob.
+    EXPECT_EQ(parser->PackHostInfoToPFW(), 1);
+    EXPECT_EQ(pfw.With("init 100 5005"), (std::vector<std::string>{"init 100 5005 0"}));
+    // Deliveries: empty ones refused, index and recorded data not read yet.
+    EXPECT_EQ(parser->ParseData(nullptr, 0), 1);
+    const uint8_t raw[] = {3, 1, 0, 0, 0, 0, 0};
+    EXPECT_EQ(parser->ParseData(raw, sizeof raw), 1);
+    const uint8_t other[] = {9};
+    EXPECT_EQ(parser->ParseData(other, 1), 0);
+}
+
+}  // namespace

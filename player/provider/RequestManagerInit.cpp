@@ -1,0 +1,318 @@
+// The request manager's init data: the index and static data of every
+// recorded session and the head of every telephony file, read once an init
+// request is kept and the files are known, sent in batches of whole records
+// on the tick, closed by the init-finished response.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "player/provider/PlayFileHandler.h"
+#include "player/provider/RequestManager.h"
+#include "toolkit/CmLittleEndian.h"
+#include "toolkit/CmTrace.h"
+
+namespace {
+
+// Static records: u32 payload length, u32 time stamp, u16 type, payload.
+constexpr DWORD kStaticRecordHead = 10;
+constexpr WORD kPrivateRecord = 0x0002;
+
+}  // namespace
+
+int CRequestManager::ReadLocalStatic()
+{
+    return StartInitReads(false);
+}
+
+int CRequestManager::ReadOnlineStatic()
+{
+    return StartInitReads(true);
+}
+
+int CRequestManager::StartInitReads(bool bOnline)
+{
+    const char* pszWho = bOnline ? "CRequestManager::ReadOnlineStatic()" : "CRequestManager::ReadLocalStatic()";
+    if (m_bStreamReady) {
+        CM_ERROR_TRACE_THIS(pszWho << ":read anothe time");
+        return CM_OK;
+    }
+
+    struct FileRef
+    {
+        const tagFileDescriber* pDescriber;
+        const CCmString* pName;
+    };
+    std::vector<FileRef> files;
+    if (bOnline) {
+        if (m_FileList)
+            for (const RvnFileInfo1& f : *m_FileList)
+                files.push_back({&f.m_Describer, &f.m_strFileName});
+    } else {
+        for (const tagFileDescriber& d : m_FileDesc)
+            files.push_back({&d, nullptr});
+    }
+
+    const WORD wReqNum = m_pStaticReq ? m_pStaticReq->m_wReqNum : m_wInitReqNum;
+    std::vector<InitRead> plan;
+    auto addRead = [&](const FileRef& f, WORD wDataType, BYTE bFileType, DWORD dwOffset, DWORD dwSize,
+                       WORD* pCounter) {
+        InitRead r;
+        r.info.m_wDataType = wDataType;
+        r.info.m_wRequestID = wReqNum;
+        r.info.m_dwFileID = f.pDescriber->m_dwFileID;
+        r.info.m_dwDataSize = dwSize;
+        r.info.m_bFileType = bFileType;
+        r.dwOffset = dwOffset;
+        r.pName = f.pName;
+        r.pDescriber = f.pDescriber;
+        r.pCounter = pCounter;
+        plan.push_back(r);
+    };
+
+    // Telephony heads: the first bytes of the file, its header included.
+    for (const FileRef& f : files) {
+        if (f.pDescriber->m_wDataType != kTelephonyType)
+            continue;
+        const DWORD dwSize = std::min(f.pDescriber->m_dwDataSize, kTelephonyHeadLen);
+        if (dwSize == 0) {
+            CM_WARNING_TRACE_THIS(pszWho << ":dataInfo.m_dwDataSize is " << dwSize);
+            continue;
+        }
+        ++m_wIndexPending;
+        addRead(f, kTelephonyType, kFileRaw, 0, dwSize, &m_wIndexPending);
+    }
+
+    CM_INFO_TRACE_THIS(pszWho << (bOnline ? ",m_FileList info: " : ",m_FileDesc info: "));
+    for (const FileRef& f : files) {
+        const tagFileDescriber& d = *f.pDescriber;
+        CM_INFO_TRACE_THIS("m_wDataType = " << d.m_wDataType << ",m_bFileType = " << d.m_bFileType << ",m_dwFileID = "
+                                            << d.m_dwFileID << ",m_dwDataSize = " << d.m_dwDataSize);
+        if (d.m_bFileType & kFileIndex)
+            ++m_wIndexPending;
+        else if (d.m_bFileType & kFileStatic)
+            ++m_wStaticPending;
+    }
+    m_bInitActive = 1;
+
+    // Static data, then index data: everything after the file header.
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool bIndex = pass == 1;
+        WORD* pCounter = bIndex ? &m_wIndexPending : &m_wStaticPending;
+        for (const FileRef& f : files) {
+            const BYTE bType = f.pDescriber->m_bFileType;
+            if (bIndex ? !(bType & kFileIndex) : ((bType & kFileIndex) || !(bType & kFileStatic)))
+                continue;
+            const DWORD dwFileSize = f.pDescriber->m_dwDataSize;
+            const DWORD dwSize = dwFileSize > kFileHeaderLen ? dwFileSize - kFileHeaderLen : 0;
+            if (dwSize == 0) {
+                --*pCounter;
+                CM_WARNING_TRACE_THIS(pszWho << ":dataInfo.m_dwDataSize is " << dwSize);
+                continue;
+            }
+            addRead(f, f.pDescriber->m_wDataType, bIndex ? kFileIndex : kFileStatic, kFileHeaderLen, dwSize,
+                    pCounter);
+        }
+    }
+
+    int result = CM_OK;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        const InitRead& r = plan[i];
+        CmResult rv = CM_OK;
+        unsigned char* pBuffer = new (std::nothrow) unsigned char[r.info.m_dwDataSize];
+        if (!pBuffer) {
+            CM_ERROR_TRACE_THIS(pszWho << ":memory alloc failed");
+            rv = CM_ERROR_FAILURE;
+        } else if (!m_Filehandle) {
+            CM_ERROR_TRACE_THIS(pszWho << ":Filehandle=NULL");
+            rv = CM_ERROR_FAILURE;
+        } else if (r.pName && (rv = m_Filehandle->OpenRecordFile(*r.pName, *r.pDescriber, 0)) != CM_OK) {
+            CM_ERROR_TRACE_THIS(pszWho << " OpenRecordFile failed,fileName=" << *r.pName);
+            ReportStatus(static_cast<DWORD>(rv));
+        } else {
+            const bool bHead = r.info.m_bFileType == kFileRaw;
+            if (bHead)
+                m_HeadReads.emplace_back(r.info.m_wRequestID, r.info.m_dwFileID);
+            rv = m_Filehandle->ReadData(r.info, pBuffer, r.dwOffset, r.info.m_dwDataSize);
+            if (rv == CM_OK)
+                continue;
+            if (bHead)
+                m_HeadReads.pop_back();
+            CM_ERROR_TRACE_THIS(pszWho << ": ReadData failed,dataInfo m_wRequestID="
+                                       << r.info.m_wRequestID << "m_bFileType=" << r.info.m_bFileType
+                                       << "m_dwDataSize=" << r.info.m_dwDataSize << "m_wDataType="
+                                       << r.info.m_wDataType << "m_dwFileID=" << r.info.m_dwFileID);
+            ReportStatus(static_cast<DWORD>(rv));
+        }
+        delete[] pBuffer;
+        // What cannot be read is not waited for: the reads under way finish
+        // the init without it.
+        for (size_t j = i; j < plan.size(); ++j)
+            --*plan[j].pCounter;
+        result = CM_ERROR_FAILURE;
+        break;
+    }
+    if (m_wIndexPending == 0 && m_wStaticPending == 0)
+        SendInitFinished();
+    return result;
+}
+
+void CRequestManager::OnInitDataReady(unsigned char* pData, DWORD dwLength, const tagDataInfo& aDataInfo, bool bHead)
+{
+    const BYTE bFileType = bHead ? kFileRaw : aDataInfo.m_bFileType;
+    const bool bStatic = bFileType == kFileStatic;
+    CInitInfo* pInfo = new (std::nothrow)
+        CInitInfo(bStatic ? RVN2_PLAY_DATA_STATIC : RVN2_PLAY_DATA_INDEX, aDataInfo.m_wRequestID);
+    if (!pInfo) {
+        CM_ERROR_TRACE_THIS("CRequestManager::OnDataReady():new CInitInfo failed");
+        delete[] pData;
+        // Lost data are not waited for.
+        WORD& wCounter = bStatic ? m_wStaticPending : m_wIndexPending;
+        if (wCounter)
+            --wCounter;
+        return;
+    }
+    if (!pData)
+        dwLength = 0;
+    if (bStatic)
+        dwLength = RemovePrivate(dwLength, pData);
+    pInfo->m_bSession = static_cast<BYTE>(aDataInfo.m_wDataType);
+    pInfo->m_dwFileID = aDataInfo.m_dwFileID;
+    pInfo->m_bFileType = bFileType;
+    pInfo->m_pBuffer = pData;
+    pInfo->m_pCur = pData;
+    pInfo->m_dwDataLen = dwLength;
+    m_InitQueue.Append(pInfo);
+}
+
+DWORD CRequestManager::RemovePrivate(DWORD dwLength, BYTE* pData)
+{
+    if (!pData)
+        return 0;
+    DWORD dwRead = 0;
+    DWORD dwKept = 0;
+    while (dwLength - dwRead >= kStaticRecordHead) {
+        const uint64_t llSize = uint64_t(ReadDword(pData + dwRead)) + kStaticRecordHead;
+        if (llSize > dwLength - dwRead)
+            break;
+        const DWORD dwSize = static_cast<DWORD>(llSize);
+        if (!(ReadWord(pData + dwRead + 8) & kPrivateRecord)) {
+            if (dwKept != dwRead)
+                std::memmove(pData + dwKept, pData + dwRead, dwSize);
+            dwKept += dwSize;
+        }
+        dwRead += dwSize;
+    }
+    return dwKept;
+}
+
+DWORD CRequestManager::SendRecordBatches(bool bIndex, WORD wReqNum, BYTE bSession, DWORD dwFileID, DWORD dwLength,
+                                         const BYTE* pData, bool& bComplete)
+{
+    const BYTE bType = bIndex ? RVN2_PLAY_DATA_INDEX : RVN2_PLAY_DATA_STATIC;
+    const char* pszError = bIndex ? "CRequestManager::SendIndexPacket(): SendResponse error"
+                                  : "CRequestManager::SendStaticPacket(): SendResponse error";
+    bComplete = false;
+    if (!pData)
+        dwLength = 0;
+
+    // The size of the record at dwPos, or 0 where the walk ends.
+    auto recordAt = [&](DWORD dwPos) -> DWORD {
+        const DWORD dwLeft = dwLength - dwPos;
+        if (bIndex) {
+            if (dwLeft < 4)
+                return 0;
+            const DWORD dwSize = ReadDword(pData + dwPos);
+            return dwSize <= dwLeft ? dwSize : 0;
+        }
+        if (dwLeft < kStaticRecordHead)
+            return 0;
+        const uint64_t llSize = uint64_t(ReadDword(pData + dwPos)) + kStaticRecordHead;
+        return llSize <= dwLeft ? static_cast<DWORD>(llSize) : 0;
+    };
+
+    DWORD dwBatchStart = 0;
+    DWORD dwBatchLen = 0;
+    for (;;) {
+        const DWORD dwPos = dwBatchStart + dwBatchLen;
+        const DWORD dwRecord = recordAt(dwPos);
+        if (dwRecord == 0)
+            break;
+        if (uint64_t(dwBatchLen) + dwRecord <= kBatchLimit) {
+            dwBatchLen += dwRecord;
+            continue;
+        }
+        // The batch is full: send it, or this record alone when it is larger
+        // than a batch.
+        const DWORD dwSendLen = dwBatchLen ? dwBatchLen : dwRecord;
+        const BYTE bIsEnd = dwBatchStart + dwSendLen == dwLength ? 1 : 0;
+        if (SendResponse(bType, wReqNum, bSession, dwFileID, bIsEnd, dwSendLen, pData + dwBatchStart) != 0) {
+            CM_WARNING_TRACE_THIS(pszError);
+            return dwBatchStart;
+        }
+        dwBatchStart += dwSendLen;
+        dwBatchLen = 0;
+        if (bIsEnd) {
+            bComplete = true;
+            return dwLength;
+        }
+    }
+    // The walk ended: what is gathered closes the data; bytes of a record cut
+    // short are dropped.
+    if (SendResponse(bType, wReqNum, bSession, dwFileID, 1, dwBatchLen, dwBatchLen ? pData + dwBatchStart : nullptr) !=
+        0) {
+        CM_WARNING_TRACE_THIS(pszError);
+        return dwBatchStart;
+    }
+    bComplete = true;
+    return dwLength;
+}
+
+void CRequestManager::HandleInitQueue()
+{
+    while (CInitInfo* pInfo = m_InitQueue.GetFirst(1)) {
+        if (pInfo->m_bFileType == kFileRaw) {
+            // A telephony head goes whole.
+            if (SendResponse(pInfo->m_bReqType, pInfo->m_wReqNum, pInfo->m_bSession, pInfo->m_dwFileID, 1,
+                             pInfo->m_dwDataLen, pInfo->m_pCur) != 0) {
+                CM_WARNING_TRACE_THIS("CRequestManager::HandleInitQueue(): SendResponse error");
+                return;
+            }
+            m_InitQueue.RemoveFirst();
+            if (m_wIndexPending)
+                --m_wIndexPending;
+            continue;
+        }
+        if (pInfo->m_bFileType == kFileIndex || pInfo->m_bFileType == kFileStatic) {
+            const bool bIndex = pInfo->m_bFileType == kFileIndex;
+            bool bComplete = false;
+            const DWORD dwUsed = SendRecordBatches(bIndex, pInfo->m_wReqNum, pInfo->m_bSession, pInfo->m_dwFileID,
+                                                   pInfo->m_dwDataLen, pInfo->m_pCur, bComplete);
+            pInfo->m_pCur += dwUsed;
+            pInfo->m_dwDataLen -= dwUsed;
+            if (!bComplete)
+                return;
+            m_InitQueue.RemoveFirst();
+            WORD& wCounter = bIndex ? m_wIndexPending : m_wStaticPending;
+            if (wCounter)
+                --wCounter;
+            continue;
+        }
+        m_InitQueue.RemoveFirst();
+    }
+    if (m_wIndexPending == 0 && m_wStaticPending == 0)
+        SendInitFinished();
+}
+
+void CRequestManager::SendInitFinished()
+{
+    CM_INFO_TRACE_THIS("CRequestManger::SendInitFinished(),RecordId=" << m_dwRecordID);
+    if (m_bStreamReady)
+        return;
+    const BYTE bFinished = RVN2_PLAY_DATA_INIT;
+    if (!m_pSink || m_pSink->OnDataReady(1, &bFinished) != 0) {
+        CM_ERROR_TRACE_THIS("CRequestManager::SendInitFinished(): OnDataReady error");
+        return;
+    }
+    m_pStaticReq.reset();
+    m_bStreamReady = 1;
+}

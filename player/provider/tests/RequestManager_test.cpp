@@ -1,0 +1,259 @@
+// The request manager: its 30 ms tick under a test clock, the intake of
+// request PDUs, the init data read from containers and sent in batches of
+// whole records, and cancels.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "player/provider/RequestManager.h"
+#include "player/provider/tests/ProviderTestUtil.h"
+#include "player/provider/tests/RequestTestUtil.h"
+#include "toolkit/CmTestClock.h"
+#include "tools/converter/tests/RecordingWriter.h"
+
+using namespace provider_test;
+using rvn_test::RecordingFileHeader;
+using rvn_test::SvkWriter;
+
+namespace {
+
+// Records the order in which the managers' sinks were reached.
+class OrderSink : public RecordingReqSink
+{
+public:
+    OrderSink(std::string& log, char name) : m_log(log), m_name(name) { refuse = -1; }
+    int OnDataReady(DWORD dwLength, const BYTE* pData) override
+    {
+        m_log.push_back(m_name);
+        return RecordingReqSink::OnDataReady(dwLength, pData);
+    }
+    using RecordingReqSink::OnDataReady;
+
+private:
+    std::string& m_log;
+    char m_name;
+};
+
+// An online manager with an init request and an empty file list: it tries
+// the init-finished response on every tick, and its sink refuses it.
+CRequestManager* RetryingManager(IReqManagerSink& sink)
+{
+    auto* m = new CRequestManager(CRequestManager::Mode_Online, 11, &sink, 1, nullptr);
+    EXPECT_EQ(Append(*m, InitRequest(1)), 0);
+    std::vector<RvnFileInfo1> none;
+    EXPECT_EQ(m->SetCommand(CRequestManager::Cmd_SetFileList, &none), 0);
+    return m;
+}
+
+}  // namespace
+
+TEST(RequestManagerCtrlTest, TicksEveryThirtyMillisecondsInAppendOrder)
+{
+    StartThreads();
+    CCmTestClock::Scope clock(1000000);
+    OnlineHomeGuard home;
+    CRequestManagerCtrl* ctrl = CRequestManagerCtrl::Instance();
+    ASSERT_TRUE(ctrl);
+    EXPECT_TRUE(ctrl->IsTimerStarted());
+
+    std::string log;
+    OrderSink a(log, 'a'), b(log, 'b');
+    CRequestManager* ma = RetryingManager(a);
+    CRequestManager* mb = RetryingManager(b);
+    EXPECT_EQ(log, "ab");  // the first attempt, at once
+    ctrl->Append(ma);
+    ctrl->Append(nullptr);
+    ctrl->Append(mb);
+    ctrl->Append(ma);
+    EXPECT_EQ(ctrl->GetManagerCount(), 3u);
+
+    CCmTestClock::AdvanceMs(29);
+    HeartBeat();
+    EXPECT_EQ(log, "ab");
+    CCmTestClock::AdvanceMs(1);
+    HeartBeat();
+    EXPECT_EQ(log, "ababa");  // listed twice, ticked twice
+
+    // Remove takes off the first occurrence only; an unlisted manager is
+    // not touched, and another timer's expiry does not tick.
+    ctrl->Remove(ma);
+    CRequestManager unlisted(CRequestManager::Mode_Local, 12, nullptr, 1, nullptr);
+    ctrl->Remove(&unlisted);
+    CCmTimerWrapperID other;
+    ctrl->OnTimer(&other);
+    EXPECT_EQ(log, "ababa");
+    CCmTestClock::AdvanceMs(30);
+    HeartBeat();
+    EXPECT_EQ(log, "ababa" "ba");
+
+    // Cleanup deletes what is still listed, a manager listed twice once.
+    ctrl->Append(mb);
+    CRequestManagerCtrl::CleanupOnlyOne();
+    CRequestManagerCtrl::CleanupOnlyOne();
+    CCmTestClock::AdvanceMs(60);
+    HeartBeat();
+    EXPECT_EQ(log, "abababa");
+
+    CRequestManagerCtrl* fresh = CRequestManagerCtrl::Instance();
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh->IsTimerStarted());
+    EXPECT_EQ(fresh->GetManagerCount(), 0u);
+    CCmTestClock::AdvanceMs(30);
+    HeartBeat();  // a tick over no manager
+    CRequestManagerCtrl::CleanupOnlyOne();
+}
+
+TEST(RequestIntakeTest, PduTable)
+{
+    StartThreads();
+    RecordingReqSink sink;
+    CRequestManager m(CRequestManager::Mode_Local, 21, &sink, 1, nullptr);
+    EXPECT_EQ(m.AppendReq(3, nullptr), 10001);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<BYTE> pdu;
+        int result;
+    } const kCases[] = {
+        {"two bytes", {1, 1}, 10001},
+        {"init request", {1, 1, 0}, 0},
+        {"index type", {2, 1, 0}, 10001},
+        {"static type", {3, 1, 0}, 10001},
+        {"file list type", {5, 1, 0}, 10001},
+        {"play status type", {7, 1, 0, 0, 0}, 10001},
+        {"raw request of 7 bytes", {4, 1, 0, 1, 0, 0, 0}, 10001},
+        {"8 bytes, count 1", {4, 1, 0, 1, 0, 0, 0, 9}, 10001},
+        {"8 bytes, count 0", {4, 1, 0, 0, 0, 0, 0, 9}, 0},
+        {"20 bytes, count 1", RawRequest(2, {{20, 20, 0, 1}}), 0},
+        {"20 bytes, count 2", {4, 2, 0, 2, 0, 0, 0, 20, 20, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}, 10001},
+        {"cancel", CancelRequest(3, {{2, 20}}), 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Append(m, c.pdu), c.result);
+    }
+    EXPECT_EQ(m.GetQueuedStreamCount(), 1u);
+
+    // Six session types at most; the seventh's entry is refused.
+    const std::vector<RawEntry> seven = {{1, 1, 72, 1}, {3, 3, 72, 1},  {4, 4, 72, 1}, {5, 5, 72, 1},
+                                         {6, 6, 72, 1}, {20, 20, 72, 1}, {21, 21, 72, 1}};
+    EXPECT_EQ(Append(m, RawRequest(4, seven)), 10001);
+    EXPECT_EQ(m.GetQueuedStreamCount(), 7u);
+    EXPECT_EQ(Append(m, RawRequest(5, {{20, 20, 72, 1}})), 0);
+    EXPECT_EQ(m.GetQueuedStreamCount(), 8u);
+}
+
+TEST(RequestIntakeTest, ContainerThatDoesNotOpenLeavesTheInitUnanswered)
+{
+    StartThreads();
+    RecordingReqSink sink;
+    CRequestManager m(CRequestManager::Mode_Local, 23, &sink, 1, nullptr);
+    EXPECT_EQ(m.GetFileVersion(), 0u);
+    EXPECT_EQ(Append(m, InitRequest(1)), 0);
+    std::string missing = FreshDir("none") + "missing.svk";
+    EXPECT_EQ(m.SetCommand(CRequestManager::Cmd_OpenContainer, &missing[0]), 10001);
+    ASSERT_EQ(sink.statuses.size(), 1u);
+    EXPECT_EQ(sink.statuses[0], 4001u);
+    for (int i = 0; i < 3; ++i)
+        m.HandleRequest();
+    EXPECT_TRUE(sink.responses.empty());
+    EXPECT_EQ(m.SetCommand(99, nullptr), 0);
+}
+
+TEST(InitBatchTest, WholeRecordsInBatchesOfAtMost8192Bytes)
+{
+    RecordingReqSink sink;
+    CRequestManager m(CRequestManager::Mode_Local, 22, &sink, 1, nullptr);
+    struct Case
+    {
+        const char* name;
+        bool index;
+        std::string data;
+        std::vector<std::string> lines;
+    };
+    const std::string big = IndexRecords(1, 9000);
+    const Case kCases[] = {
+        {"20000 bytes of 1000-byte records",
+         true,
+         IndexRecords(20, 1000),
+         {"type=2 num=9 session=20 file=20 end=0 len=8000", "type=2 num=9 session=20 file=20 end=0 len=8000",
+          "type=2 num=9 session=20 file=20 end=1 len=4000"}},
+        {"a 9000-byte record alone", true, big, {"type=2 num=9 session=20 file=20 end=1 len=9000"}},
+        {"a big record after a small one", true, IndexRecords(1, 100) + big,
+         {"type=2 num=9 session=20 file=20 end=0 len=100", "type=2 num=9 session=20 file=20 end=1 len=9000"}},
+        {"a record of length 0 ends the data", true, IndexRecords(8, 1024) + std::string(4, '\0') + "rest",
+         {"type=2 num=9 session=20 file=20 end=1 len=8192"}},
+        {"the walk ends right after a batch went out", true, big + std::string(4, '\0'),
+         {"type=2 num=9 session=20 file=20 end=0 len=9000", "type=2 num=9 session=20 file=20 end=1 len=0"}},
+        {"a record cut short", true, IndexRecords(2, 100) + IndexRecords(1, 500).substr(0, 300),
+         {"type=2 num=9 session=20 file=20 end=1 len=200"}},
+        {"static records", false, DataRecord(1, std::string(5000, 'x')) + DataRecord(1, std::string(5000, 'y')),
+         {"type=3 num=9 session=20 file=20 end=0 len=5010", "type=3 num=9 session=20 file=20 end=1 len=5010"}},
+        {"no data", false, "", {"type=3 num=9 session=20 file=20 end=1 len=0"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        sink.responses.clear();
+        bool complete = false;
+        const DWORD used = m.SendRecordBatches(c.index, 9, 20, 20, static_cast<DWORD>(c.data.size()),
+                                               reinterpret_cast<const BYTE*>(c.data.data()), complete);
+        EXPECT_TRUE(complete);
+        EXPECT_EQ(used, c.data.size());
+        EXPECT_EQ(sink.Lines(), c.lines);
+        std::string sent;
+        for (const Response& r : sink.responses)
+            sent += r.data;
+        EXPECT_EQ(sent, c.data.substr(0, sent.size()));
+    }
+
+    // A refused batch is offered again from where it began.
+    sink.responses.clear();
+    sink.refuse = 1;
+    const std::string data = IndexRecords(20, 1000);
+    bool complete = true;
+    DWORD used = m.SendRecordBatches(true, 9, 20, 20, static_cast<DWORD>(data.size()),
+                                     reinterpret_cast<const BYTE*>(data.data()), complete);
+    EXPECT_FALSE(complete);
+    EXPECT_EQ(used, 0u);
+    sink.refuse = 0;
+    used = m.SendRecordBatches(true, 9, 20, 20, static_cast<DWORD>(data.size()),
+                               reinterpret_cast<const BYTE*>(data.data()), complete);
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(sink.responses.size(), 3u);
+}
+
+TEST(InitBatchTest, RemovePrivateKeepsTheOtherRecordsInOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::string in;
+        std::string out;
+    };
+    const std::string r1 = DataRecord(0, "first"), p = DataRecord(2, "private"), r3 = DataRecord(1, "third");
+    const Case kCases[] = {
+        {"middle private", r1 + p + r3, r1 + r3},
+        {"all private", p + DataRecord(0x12, "x"), ""},
+        {"leading private", p + r1 + r3, r1 + r3},
+        {"cut short after a record", r1 + p.substr(0, 12), r1},
+        {"shorter than a head", "abc", ""},
+        {"empty payload kept", DataRecord(0, "") + p, DataRecord(0, "")},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string buf = c.in;
+        const DWORD kept = CRequestManager::RemovePrivate(static_cast<DWORD>(buf.size()), reinterpret_cast<BYTE*>(&buf[0]));
+        ASSERT_LE(kept, buf.size());
+        EXPECT_EQ(buf.substr(0, kept), c.out);
+    }
+    // A length field near 2^32 does not wrap into a small record.
+    std::string huge = DataRecord(0, "x");
+    huge[0] = huge[1] = huge[2] = huge[3] = '\xff';
+    EXPECT_EQ(CRequestManager::RemovePrivate(static_cast<DWORD>(huge.size()), reinterpret_cast<BYTE*>(&huge[0])), 0u);
+}
