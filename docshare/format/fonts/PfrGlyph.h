@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-class CPfrPhysicalFont;
+class CPhysicalFont;
 class CSimpleGlyph;
 
 // The resource's simple glyphs; an element names its component by position,
@@ -31,13 +31,13 @@ public:
 
     void SetPfr(uint8_t nType) { m_pfrType = nType; }
     uint8_t GetPfr() const { return m_pfrType; }
-    void SetPhysicalFont(CPfrPhysicalFont* p) { m_pPhysicalFont = p; }
-    CPfrPhysicalFont* GetPhysicalFont() const { return m_pPhysicalFont; }
+    void SetPhysicalFont(CPhysicalFont* p) { m_pPhysicalFont = p; }
+    CPhysicalFont* GetPhysicalFont() const { return m_pPhysicalFont; }
     void SetSharedCompoundGlyphList(CPfrSharedGlyphList* p) { m_pSharedCompoundGlyphList = p; }
     CPfrSharedGlyphList* GetSharedCompoundGlyphList() const { return m_pSharedCompoundGlyphList; }
     uint16_t GetGpsSize() const { return m_nGpsSize; }
 
-    CPfrPhysicalFont* m_pPhysicalFont = nullptr;
+    CPhysicalFont* m_pPhysicalFont = nullptr;
     CPfrSharedGlyphList* m_pSharedCompoundGlyphList = nullptr;
     uint8_t m_pfrType = 0xFF;
     uint16_t m_nGpsSize = 0;
@@ -49,7 +49,7 @@ public:
 class CSimpleGlyph : public CGlyphProgString {
 public:
     CSimpleGlyph() = default;
-    CSimpleGlyph(uint8_t nType, CPfrPhysicalFont* pFont)
+    CSimpleGlyph(uint8_t nType, CPhysicalFont* pFont)
     {
         m_pfrType = nType;
         m_pPhysicalFont = pFont;
