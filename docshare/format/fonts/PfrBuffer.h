@@ -105,3 +105,24 @@ struct PfrCursor {
     bool Has(uint32_t n) const { return p <= end && static_cast<size_t>(end - p) >= n; }
     uint32_t Left() const { return p < end ? static_cast<uint32_t>(end - p) : 0; }
 };
+
+// A big-endian value of 0 to 3 bytes at the cursor; false when the bytes are
+// not there. A width of 0 reads nothing and gives 0.
+inline bool PfrTake(PfrCursor& c, int nWidth, uint32_t& n)
+{
+    if (!c.Has(static_cast<uint32_t>(nWidth)))
+        return false;
+    n = nWidth == 0 ? 0 : nWidth == 1 ? ReadByteEx(c.p) : nWidth == 2 ? ReadWordEx(c.p) : Read3BytesEx(c.p);
+    return true;
+}
+
+// Appends the low nWidth (0 to 3) bytes of n, most significant first.
+inline bool PfrPut(CEnhanceBuf& o, int nWidth, uint32_t n)
+{
+    switch (nWidth) {
+    case 0: return true;
+    case 1: return o.AppendByte(static_cast<uint8_t>(n));
+    case 2: return o.AppendWord(static_cast<uint16_t>(n));
+    default: return o.Append3Bytes(n & 0xFFFFFF);
+    }
+}

@@ -4,21 +4,6 @@
 
 namespace {
 
-// Reads a value of 1, 2 or 3 bytes (nWidth) when the bytes are there.
-bool TakeValue(PfrCursor& c, int nWidth, uint32_t& n)
-{
-    if (!c.Has(static_cast<uint32_t>(nWidth)))
-        return false;
-    n = nWidth == 1 ? ReadByteEx(c.p) : nWidth == 2 ? ReadWordEx(c.p) : Read3BytesEx(c.p);
-    return true;
-}
-
-bool PutValue(CEnhanceBuf& o, int nWidth, uint32_t n)
-{
-    return nWidth == 1 ? o.AppendByte(static_cast<uint8_t>(n))
-                       : nWidth == 2 ? o.AppendWord(static_cast<uint16_t>(n)) : o.Append3Bytes(n);
-}
-
 int CodeWidth(uint8_t f) { return (f & 0x01) ? 2 : 1; }
 int GlyphSizeWidth(uint8_t f) { return (f & 0x02) ? 2 : 1; }
 int GlyphOffsetWidth(uint8_t f) { return (f & 0x04) ? 3 : 2; }
@@ -173,7 +158,7 @@ bool CPhysicalSubExtraItemType4::ReadData(PfrCursor& c)
     const int nAdj = (m_format & 0x02) ? 2 : 1;
     for (int i = 0; i < m_nKernPairs; ++i) {
         uint32_t l = 0, r = 0, a = 0;
-        if (!TakeValue(c, nCode, l) || !TakeValue(c, nCode, r) || !TakeValue(c, nAdj, a))
+        if (!PfrTake(c, nCode, l) || !PfrTake(c, nCode, r) || !PfrTake(c, nAdj, a))
             return false;
         int16_t adj = nAdj == 2 ? static_cast<int16_t>(a) : static_cast<int8_t>(a);
         m_pairs.push_back({static_cast<uint16_t>(l), static_cast<uint16_t>(r), adj});
@@ -191,8 +176,8 @@ bool CPhysicalSubExtraItemType4::WriteData(CEnhanceBuf& oOut) const
     const int nAdj = (m_format & 0x02) ? 2 : 1;
     bool ok = oOut.AppendWord(static_cast<uint16_t>(m_baseAdjustment)) && oOut.AppendByte(m_format);
     for (const auto& k : m_pairs)
-        ok = ok && PutValue(oOut, nCode, k.left) && PutValue(oOut, nCode, k.right) &&
-             PutValue(oOut, nAdj, static_cast<uint16_t>(k.adjustment) & (nAdj == 2 ? 0xFFFF : 0xFF));
+        ok = ok && PfrPut(oOut, nCode, k.left) && PfrPut(oOut, nCode, k.right) &&
+             PfrPut(oOut, nAdj, static_cast<uint16_t>(k.adjustment) & (nAdj == 2 ? 0xFFFF : 0xFF));
     return ok;
 }
 
@@ -282,8 +267,8 @@ int CBct::ReadTable(const uint8_t* p, uint32_t nAvail, uint16_t nCount, uint8_t 
     PfrCursor c{p, p + nAvail};
     for (int i = 0; i < nCount; ++i) {
         uint32_t code = 0, size = 0, offset = 0;
-        if (!TakeValue(c, CodeWidth(nFormat), code) || !TakeValue(c, GlyphSizeWidth(nFormat), size) ||
-            !TakeValue(c, GlyphOffsetWidth(nFormat), offset))
+        if (!PfrTake(c, CodeWidth(nFormat), code) || !PfrTake(c, GlyphSizeWidth(nFormat), size) ||
+            !PfrTake(c, GlyphOffsetWidth(nFormat), offset))
             return PFR_ERR_EXTRA_ITEM;
         CBctRecord r;
         r.m_charCode = static_cast<uint16_t>(code);
@@ -353,8 +338,8 @@ int CBct::WriteTable(CEnhanceBuf& oOut, const CPfrCharArray* pArray, uint32_t& n
     for (const auto& r : m_bmpcharList) {
         if (!PfrCharSelected(pArray, r.m_charCode))
             continue;
-        if (!PutValue(oOut, CodeWidth(f), r.m_charCode) || !PutValue(oOut, GlyphSizeWidth(f), r.m_gpsSize) ||
-            !PutValue(oOut, GlyphOffsetWidth(f), static_cast<uint32_t>(r.m_gpsOffset)))
+        if (!PfrPut(oOut, CodeWidth(f), r.m_charCode) || !PfrPut(oOut, GlyphSizeWidth(f), r.m_gpsSize) ||
+            !PfrPut(oOut, GlyphOffsetWidth(f), static_cast<uint32_t>(r.m_gpsOffset)))
             return PFR_ERR_EXTRA_ITEM;
     }
     nWritten = oOut.GetCount() - nStart;
@@ -395,9 +380,9 @@ int CBct::WriteBmpGlyphDataBlocks(CEnhanceBuf& oOut, uint32_t nStart, const CPfr
 int CExtraItemType1Bct::Read(PfrCursor& c, uint8_t nSizeFormat, uint32_t& nBctSize)
 {
     uint32_t x = 0, y = 0, f = 0, size = 0, off = 0, n = 0;
-    if (!TakeValue(c, (nSizeFormat & 0x01) ? 2 : 1, x) || !TakeValue(c, (nSizeFormat & 0x02) ? 2 : 1, y) ||
-        !TakeValue(c, 1, f) || !TakeValue(c, (nSizeFormat & 0x04) ? 3 : 2, size) ||
-        !TakeValue(c, (nSizeFormat & 0x08) ? 3 : 2, off) || !TakeValue(c, (nSizeFormat & 0x10) ? 2 : 1, n))
+    if (!PfrTake(c, (nSizeFormat & 0x01) ? 2 : 1, x) || !PfrTake(c, (nSizeFormat & 0x02) ? 2 : 1, y) ||
+        !PfrTake(c, 1, f) || !PfrTake(c, (nSizeFormat & 0x04) ? 3 : 2, size) ||
+        !PfrTake(c, (nSizeFormat & 0x08) ? 3 : 2, off) || !PfrTake(c, (nSizeFormat & 0x10) ? 2 : 1, n))
         return PFR_ERR_EXTRA_ITEM;
     m_xppm = static_cast<uint16_t>(x);
     m_yppm = static_cast<uint16_t>(y);
@@ -415,10 +400,10 @@ int CExtraItemType1Bct::Write(CEnhanceBuf& oOut, const CPfrCharArray* pArray, ui
     nWritten = 0;
     const uint32_t nStart = oOut.GetCount();
     const uint32_t nTable = m_BctObj.DynamicTableSize(pArray);
-    if (!PutValue(oOut, (nSizeFormat & 0x01) ? 2 : 1, m_xppm) || !PutValue(oOut, (nSizeFormat & 0x02) ? 2 : 1, m_yppm) ||
+    if (!PfrPut(oOut, (nSizeFormat & 0x01) ? 2 : 1, m_xppm) || !PfrPut(oOut, (nSizeFormat & 0x02) ? 2 : 1, m_yppm) ||
         !oOut.AppendByte(m_BctObj.DynamicCharFormat(pArray)) ||
-        !PutValue(oOut, (nSizeFormat & 0x04) ? 3 : 2, nTable) || !PutValue(oOut, (nSizeFormat & 0x08) ? 3 : 2, nOffset) ||
-        !PutValue(oOut, (nSizeFormat & 0x10) ? 2 : 1, m_BctObj.DynamicRecordCount(pArray)))
+        !PfrPut(oOut, (nSizeFormat & 0x04) ? 3 : 2, nTable) || !PfrPut(oOut, (nSizeFormat & 0x08) ? 3 : 2, nOffset) ||
+        !PfrPut(oOut, (nSizeFormat & 0x10) ? 2 : 1, m_BctObj.DynamicRecordCount(pArray)))
         return PFR_ERR_EXTRA_ITEM;
     nOffset += nTable;
     nWritten = oOut.GetCount() - nStart;
@@ -437,7 +422,7 @@ int CPhysicalSubExtraItemType1::ReadSubExtraItem(const uint8_t* p, uint32_t nAva
     m_extraItemType = p[1];
     PfrCursor c{p + 2, p + 2 + m_extraItemSize};
     uint32_t total = 0, fmt = 0, n = 0;
-    if (!TakeValue(c, 3, total) || !TakeValue(c, 1, fmt) || !TakeValue(c, 1, n))
+    if (!PfrTake(c, 3, total) || !PfrTake(c, 1, fmt) || !PfrTake(c, 1, n))
         return PFR_ERR_EXTRA_ITEM;
     m_fontBctSize = total;
     m_sizeFormat = static_cast<uint8_t>(fmt);

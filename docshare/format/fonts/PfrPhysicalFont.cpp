@@ -4,29 +4,6 @@
 
 namespace {
 
-bool Take(PfrCursor& c, int nWidth, uint32_t& n)
-{
-    if (!c.Has(static_cast<uint32_t>(nWidth)))
-        return false;
-    switch (nWidth) {
-    case 0: n = 0; break;
-    case 1: n = ReadByteEx(c.p); break;
-    case 2: n = ReadWordEx(c.p); break;
-    default: n = Read3BytesEx(c.p); break;
-    }
-    return true;
-}
-
-bool Put(CEnhanceBuf& o, int nWidth, uint32_t n)
-{
-    switch (nWidth) {
-    case 0: return true;
-    case 1: return o.AppendByte(static_cast<uint8_t>(n));
-    case 2: return o.AppendWord(static_cast<uint16_t>(n));
-    default: return o.Append3Bytes(n);
-    }
-}
-
 // Widths of the type 1 and 2 record fields by their two-bit codes.
 const int kCodeWidth[] = {0, 1, 2, 0};
 const int kWidthWidth[] = {0, 1, 1, 2};
@@ -59,27 +36,27 @@ bool CPhysicalCharTableRecord::ReadCharRecord(PfrCursor& c, uint8_t nFontFormat,
     uint32_t code = 0, width = nStandardSetWidth, ascii = 0, size = 0, offset = 0;
     if (m_nPfrType == 0) {
         m_fontFormat = nFontFormat;
-        if (!Take(c, (nFontFormat & PFR_PF_2BYTE_CODE) ? 2 : 1, code))
+        if (!PfrTake(c, (nFontFormat & PFR_PF_2BYTE_CODE) ? 2 : 1, code))
             return false;
-        if ((nFontFormat & PFR_PF_SET_WIDTHS) && !Take(c, 2, width))
+        if ((nFontFormat & PFR_PF_SET_WIDTHS) && !PfrTake(c, 2, width))
             return false;
         if (nFontFormat & PFR_PF_ASCII) {
-            if (!Take(c, 1, ascii))
+            if (!PfrTake(c, 1, ascii))
                 return false;
         } else {
             ascii = (nFontFormat & PFR_PF_CODE_AS_ASCII) ? code : 0;
         }
-        if (!Take(c, (nFontFormat & PFR_PF_2BYTE_SIZE) ? 2 : 1, size) ||
-            !Take(c, (nFontFormat & PFR_PF_3BYTE_OFFSET) ? 3 : 2, offset))
+        if (!PfrTake(c, (nFontFormat & PFR_PF_2BYTE_SIZE) ? 2 : 1, size) ||
+            !PfrTake(c, (nFontFormat & PFR_PF_3BYTE_OFFSET) ? 3 : 2, offset))
             return false;
     } else {
         uint32_t f = 0;
-        if (!Take(c, 1, f))
+        if (!PfrTake(c, 1, f))
             return false;
         m_charFormat = static_cast<uint8_t>(f);
         const int wc = (f >> 2) & 3, sc = (f >> 4) & 3;
-        if (!Take(c, kCodeWidth[f & 3], code) || !Take(c, kWidthWidth[wc], width) || !Take(c, kSizeWidth[sc], size) ||
-            !Take(c, kOffsetWidth[(f >> 6) & 3], offset))
+        if (!PfrTake(c, kCodeWidth[f & 3], code) || !PfrTake(c, kWidthWidth[wc], width) || !PfrTake(c, kSizeWidth[sc], size) ||
+            !PfrTake(c, kOffsetWidth[(f >> 6) & 3], offset))
             return false;
         if (wc == 2)
             width = 65536 - width;
@@ -110,11 +87,11 @@ int CPhysicalCharTableRecord::WriteCharRecord(CEnhanceBuf& oOut, uint8_t nFontFo
         return PFR_ERR_PHYSICAL_FONT;
     bool ok;
     if (m_nPfrType == 0) {
-        ok = Put(oOut, (nFontFormat & PFR_PF_2BYTE_CODE) ? 2 : 1, m_charCode) &&
-             Put(oOut, (nFontFormat & PFR_PF_SET_WIDTHS) ? 2 : 0, m_setWidth) &&
-             Put(oOut, (nFontFormat & PFR_PF_ASCII) ? 1 : 0, m_asciiCode) &&
-             Put(oOut, (nFontFormat & PFR_PF_2BYTE_SIZE) ? 2 : 1, m_gpsSize) &&
-             Put(oOut, (nFontFormat & PFR_PF_3BYTE_OFFSET) ? 3 : 2, offset);
+        ok = PfrPut(oOut, (nFontFormat & PFR_PF_2BYTE_CODE) ? 2 : 1, m_charCode) &&
+             PfrPut(oOut, (nFontFormat & PFR_PF_SET_WIDTHS) ? 2 : 0, m_setWidth) &&
+             PfrPut(oOut, (nFontFormat & PFR_PF_ASCII) ? 1 : 0, m_asciiCode) &&
+             PfrPut(oOut, (nFontFormat & PFR_PF_2BYTE_SIZE) ? 2 : 1, m_gpsSize) &&
+             PfrPut(oOut, (nFontFormat & PFR_PF_3BYTE_OFFSET) ? 3 : 2, offset);
     } else {
         uint8_t f = DynamicCharFormat();
         // A glyph string that grew out of its size code takes the 2-byte form.
@@ -125,8 +102,8 @@ int CPhysicalCharTableRecord::WriteCharRecord(CEnhanceBuf& oOut, uint8_t nFontFo
         m_charFormat = f;
         const int wc = (f >> 2) & 3;
         const uint32_t width = wc == 2 ? static_cast<uint16_t>(0 - m_setWidth) : m_setWidth;
-        ok = oOut.AppendByte(f) && Put(oOut, kCodeWidth[f & 3], m_charCode) && Put(oOut, kWidthWidth[wc], width) &&
-             Put(oOut, kSizeWidth[(f >> 4) & 3], m_gpsSize) && Put(oOut, kOffsetWidth[(f >> 6) & 3], offset);
+        ok = oOut.AppendByte(f) && PfrPut(oOut, kCodeWidth[f & 3], m_charCode) && PfrPut(oOut, kWidthWidth[wc], width) &&
+             PfrPut(oOut, kSizeWidth[(f >> 4) & 3], m_gpsSize) && PfrPut(oOut, kOffsetWidth[(f >> 6) & 3], offset);
     }
     if (!ok)
         return PFR_ERR_PHYSICAL_FONT;
@@ -291,7 +268,7 @@ int CPhysicalFont::ReadPhysicalFont(const uint8_t* p, uint32_t nAvail, uint32_t&
     uint32_t v[8];
     const int widths[] = {2, 2, 2, 2, 2, 2, 2, 1};
     for (int i = 0; i < 8; ++i)
-        if (!Take(c, widths[i], v[i]))
+        if (!PfrTake(c, widths[i], v[i]))
             return PFR_ERR_PHYSICAL_FONT;
     m_PhysicalFontNumber = static_cast<uint16_t>(v[0]);
     m_OutlineResolution = static_cast<uint16_t>(v[1]);
@@ -303,7 +280,7 @@ int CPhysicalFont::ReadPhysicalFont(const uint8_t* p, uint32_t nAvail, uint32_t&
     m_format = static_cast<uint8_t>(v[7]);
     uint32_t n = 0;
     if (!(m_format & PFR_PF_SET_WIDTHS)) {
-        if (!Take(c, 2, n))
+        if (!PfrTake(c, 2, n))
             return PFR_ERR_PHYSICAL_FONT;
         m_standardSetWidth = static_cast<int16_t>(n);
     }
@@ -314,7 +291,7 @@ int CPhysicalFont::ReadPhysicalFont(const uint8_t* p, uint32_t nAvail, uint32_t&
             return rc;
     }
     uint32_t nAux = 0;
-    if (!Take(c, 3, nAux) || !c.Has(nAux))
+    if (!PfrTake(c, 3, nAux) || !c.Has(nAux))
         return PFR_ERR_PHYSICAL_FONT;
     if (nAux > 0) {
         m_pAuxData = std::make_unique<CDataBlock>();
@@ -323,7 +300,7 @@ int CPhysicalFont::ReadPhysicalFont(const uint8_t* p, uint32_t nAvail, uint32_t&
         c.p += nAux;
     }
     uint32_t nBlue = 0;
-    if (!Take(c, 1, nBlue) || !c.Has(2 * nBlue + 2 + 4 + 2))
+    if (!PfrTake(c, 1, nBlue) || !c.Has(2 * nBlue + 2 + 4 + 2))
         return PFR_ERR_PHYSICAL_FONT;
     m_pBlueValues.clear();
     for (uint32_t i = 0; i < nBlue; ++i)
