@@ -19,14 +19,19 @@ def glyph_of(code):
     return bytes(g)
 
 
-def build(codes, width=600):
+def build(codes, width=600, font_id=None):
     glyphs, records = b"", b""
     for c in codes:
         g = glyph_of(c)
         records += be(1, c) + be(2, width) + be(1, len(g)) + be(2, len(glyphs))
         glyphs += g
     phys = b"".join(be(2, v) for v in (1, 2048, 2048, 0, -200, 1000, 800))
-    phys += be(1, 0x04) + be(3, 0) + be(1, 0) + be(1, 1) + be(1, 2) + be(2, 80) + be(2, 70)
+    if font_id is None:
+        phys += be(1, 0x04)
+    else:
+        ident = font_id.encode() + b"\0"
+        phys += be(1, 0x84) + be(1, 1) + be(1, len(ident)) + be(1, 2) + ident
+    phys += be(3, 0) + be(1, 0) + be(1, 1) + be(1, 2) + be(2, 80) + be(2, 70)
     phys += be(2, len(codes)) + records
     s = len(phys)
     n_header, n_dir, n_log = 58, 7, 19
@@ -39,7 +44,7 @@ def build(codes, width=600):
         h += be(w, v)
     assert len(h) == n_header
     d = be(2, 1) + be(2, n_log) + be(3, n_header + n_dir)
-    lf = b"".join(be(3, m) for m in (2048, 0, 0, 2048)) + be(1, 0) + be(2, s) + be(3, n_header + n_dir) + be(1, 0)
+    lf = b"".join(be(3, m) for m in (2048, 0, 0, 2048)) + be(1, 0) + be(2, s) + be(3, n_header + n_dir + n_log) + be(1, s >> 16 if s > 0xFFFF else 0)
     body = h + d + lf + phys + glyphs
     return body + be(3, len(body) + 8) + b"$PFR$"
 
