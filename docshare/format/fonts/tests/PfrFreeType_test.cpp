@@ -1,6 +1,7 @@
 // Our resources as FreeType's PFR driver sees them: the Python writer's
 // fixture, and what we write after reading it and merging a second module.
 #include "docshare/format/fonts/PfrResource.h"
+#include "docshare/format/fonts/tests/PfrTestSeed.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -8,26 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <string>
 #include <vector>
 
 namespace {
 
 typedef std::vector<uint8_t> FtBytes;
-
-FtBytes LoadSeed(const char* pszName)
-{
-    const std::string path = std::string(DOCSHARE_FONTS_SEED_DIR) + "/" + pszName;
-    FtBytes b;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        int ch;
-        while ((ch = std::fgetc(f)) != EOF)
-            b.push_back(static_cast<uint8_t>(ch));
-        std::fclose(f);
-    }
-    return b;
-}
 
 struct FtFace {
     FT_Library lib = nullptr;
@@ -58,7 +44,7 @@ struct FtFace {
 
 TEST(PfrFreeType, FixtureAndOurRewritesOpenAlike)
 {
-    const FtBytes lower = LoadSeed("lower");
+    const FtBytes lower = PfrLoadSeed("lower");
     ASSERT_FALSE(lower.empty());
     FtFace fixture(lower);
     ASSERT_NE(fixture.face, nullptr);

@@ -1,4 +1,5 @@
 #include "docshare/format/fonts/PfrResource.h"
+#include "docshare/format/fonts/tests/PfrTestSeed.h"
 
 #include <gtest/gtest.h>
 
@@ -237,4 +238,10 @@ TEST(PfrResource, HeaderScanAndFileConstructor)
 
     CPfr missing("/nonexistent/font.pfr");
     EXPECT_EQ(missing.GetPfrType(), 0xFF);
+}
+
+TEST(PfrResource, PythonWriterAgreesWithTheBuilder)
+{
+    const PfrBytes seed = PfrLoadSeed("lower");
+    EXPECT_EQ(seed, BuildResource(CodeRange('a', 'z')));
 }
