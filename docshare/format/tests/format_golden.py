@@ -135,5 +135,12 @@ cases.append(("paragraph_current", cur(92, OID, phead + part(pformat + part(bull
                                        b"".join(part(r) for r in runs) + ptext, 4)))
 cases.append(("paragraph_early", early(92, OID, phead + pformat + bullet + pcount + b"".join(runs) + ptext, 4)))
 
+# Text boxes of 31, 32, 4999 and 5000 paragraph ids 1000, 1001, ...: the
+# header's size field grows to 1, 2, 2 and 4 bytes.
+for n, sw in ((31, 1), (32, 2), (4999, 2), (5000, 4)):
+    tbody = struct.pack("<hhhhBBBBH", 72, -36, 144, 0, 1, 0, 2, 3, n) + struct.pack("<%dI" % n, *range(1000, 1000 + n))
+    cases.append(("textbox_%d_current" % n, cur(90, OID, tbody, sw)))
+    cases.append(("textbox_%d_early" % n, early(90, OID, tbody, sw)))
+
 for name, data in cases:
     print(name, data.hex())

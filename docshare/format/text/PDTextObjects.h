@@ -47,9 +47,52 @@ bool PDReadPartItems(PDBodyIn& in, CPDDocument* pDoc, std::vector<std::unique_pt
     return in.Ok();
 }
 
-class CPDTextBox : public CPDCarriedObject {
+struct tagPDTextBox {
+    tagPDRect16 Margin;  // twips between the shape's rectangle and the text
+    uint8_t Orientation;
+    uint8_t Flag;
+    uint8_t HorizontalAnchor;
+    uint8_t VerticalAnchor;
+    uint32_t Ruler;  // id of the ruler; not in the body
+    uint16_t ParagraphNum;
+};
+
+// The text frame of a shape (type 90): its margins, layout bytes and the
+// ids of its paragraphs.
+class CPDTextBox : public CPDIDObject {
 public:
+    using CPDIDObject::Do_Read;
+    using CPDIDObject::Do_Write;
     CPDTextBox() { SetObjectType(90); }
+    ~CPDTextBox() override { PDFreeMem(m_pParagraphData); }
+    CPDTextBox(const CPDTextBox&) = delete;
+    CPDTextBox& operator=(const CPDTextBox&) = delete;
+
+    const tagPDTextBox& GetPDTextBoxStru() const { return m_struPDTextBox; }
+    void SetPDTextBoxStru(const tagPDTextBox& rec) { m_struPDTextBox = rec; }
+    const unsigned char* GetParagraphData() const { return m_pParagraphData; }
+    DWORD GetParagraphDataSize() const { return m_dwParagraphDataSize; }
+    // Takes the id buffer (a PDAllocMem block), freeing the one held.
+    void SetExtraData(unsigned char* pParagraphData, DWORD dwParagraphDataSize);
+    DWORD GetParagraphCount() const { return m_struPDTextBox.ParagraphNum; }
+    // The width of the header's size field for n paragraph ids.
+    static uint8_t HeaderSizeWidth(DWORD nParagraphs);
+
+    DWORD GetSerializeSize() override { return 32 + 4 * static_cast<DWORD>(m_struPDTextBox.ParagraphNum); }
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
+    bool Do_Read_Early(CPDArchive& arFile) override;
+    bool Do_Write_Early(CPDArchive& arFile) override;
+
+private:
+    // The ids written: those the buffer holds, at most ParagraphNum.
+    uint16_t IdsToWrite() const;
+    void WriteBody(CPDArchive& ar);
+    bool ReadBody(PDBodyIn& in);
+
+    tagPDTextBox m_struPDTextBox = {};
+    unsigned char* m_pParagraphData = nullptr;
+    DWORD m_dwParagraphDataSize = 0;
 };
 
 
