@@ -325,3 +325,46 @@ bool CPDParagraph::Do_Read_Early(CPDArchive& arFile)
     arFile.Seek(PDSEEK_BEGIN, static_cast<int32_t>(nEnd));
     return bRead;
 }
+
+// ---------------------------------------------------------------- units
+
+DWORD CPDParagraph::GetCharacterCount(CPDWbPage* pPage)
+{
+    if (m_dwCharacterCount)
+        return m_dwCharacterCount;
+    DWORD n = 0;
+    for (IPDUnitText* pText : m_aStringText) {
+        const uint32_t* s = pText ? pText->GetString(pPage) : nullptr;
+        if (!s)
+            continue;
+        for (DWORD i = 0, nChars = pText->GetCharCount(); i < nChars; ++i)
+            n += s[i] != 0x20;
+    }
+    m_dwCharacterCount = n;
+    return n;
+}
+
+void CPDParagraph::InitializeWordData(CPDWbPage* pPage)
+{
+    if (m_aCPDWord.empty() && !m_aStringText.empty())
+        m_aCPDWord = PDBuildWords(m_aStringText, m_pBulletText, pPage);
+}
+
+void CPDParagraph::InitializeCharacterData(CPDWbPage* pPage)
+{
+    GetCharacterCount(pPage);
+    if (m_aCPDCharacter.empty() && !m_aStringText.empty())
+        m_aCPDCharacter = PDBuildCharacters(m_aStringText, m_pBulletText, pPage);
+}
+
+void CPDParagraph::DrawWordAt(void* pGC, long nIndex)
+{
+    if (nIndex >= 0 && static_cast<size_t>(nIndex) < m_aCPDWord.size())
+        m_aCPDWord[nIndex]->Draw(pGC);
+}
+
+void CPDParagraph::DrawCharacterAt(void* pGC, long nIndex)
+{
+    if (nIndex >= 0 && static_cast<size_t>(nIndex) < m_aCPDCharacter.size())
+        m_aCPDCharacter[nIndex]->Draw(pGC);
+}

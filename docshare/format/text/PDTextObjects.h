@@ -4,6 +4,7 @@
 #pragma once
 
 #include "docshare/format/PDFormatObjects.h"
+#include "docshare/format/text/PDTextUnits.h"
 
 #include "docshare/common/pdcommon/PDMem.h"
 
@@ -304,6 +305,24 @@ public:
     CPDParagraphFormat& GetParagraphFormat() { return m_oParagraphFormat; }
     const tagPDRect& GetCachedBoundRect() const { return m_struBoundRect; }
 
+    // The run texts (owned by the page) and the bullet text, as bound.
+    void AddText(IPDUnitText* pText) { m_aStringText.push_back(pText); }
+    const std::vector<IPDUnitText*>& GetStringText() const { return m_aStringText; }
+    void SetBulletText(IPDUnitText* pText) { m_pBulletText = pText; }
+    IPDUnitText* GetBulletText() const { return m_pBulletText; }
+    // The characters of the run texts other than the space; kept once counted.
+    DWORD GetCharacterCount(CPDWbPage* pPage);
+    // Build the word or character units once, when there are run texts.
+    void InitializeWordData(CPDWbPage* pPage);
+    void InitializeCharacterData(CPDWbPage* pPage);
+    size_t GetWordUnitCount() const { return m_aCPDWord.size(); }
+    size_t GetCharacterUnitCount() const { return m_aCPDCharacter.size(); }
+    // Nothing is drawn, and the rectangle is all zero, for an index past the units.
+    void DrawWordAt(void* pGC, long nIndex);
+    void DrawCharacterAt(void* pGC, long nIndex);
+    tagPDRect GetWordBoundRectAt(DWORD nIndex) { return PDUnitBoundRectAt(m_aCPDWord, nIndex); }
+    tagPDRect GetCharacterBoundRectAt(DWORD nIndex) { return PDUnitBoundRectAt(m_aCPDCharacter, nIndex); }
+
     DWORD GetSerializeSize() override;
     bool IntializeIDObject(CPDDocument& oDoc) override;
     bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
@@ -323,4 +342,9 @@ private:
     unsigned char* m_pTextData = nullptr;
     DWORD m_dwTextDataSize = 0;
     tagPDRect m_struBoundRect = {};
+    IPDUnitText* m_pBulletText = nullptr;
+    std::vector<IPDUnitText*> m_aStringText;
+    DWORD m_dwCharacterCount = 0;
+    std::vector<std::unique_ptr<CPDWord>> m_aCPDWord;
+    std::vector<std::unique_ptr<CPDCharacter>> m_aCPDCharacter;
 };

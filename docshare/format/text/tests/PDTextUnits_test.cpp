@@ -1,6 +1,7 @@
 // Word and character units over run-text doubles: fixed advances per
 // character, a bound rectangle and a log of what is drawn.
 #include "docshare/format/text/PDTextUnits.h"
+#include "docshare/format/text/PDTextObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,34 @@ TEST(PDTextUnits, DrawingAWordDrawsItsBulletAndPieces)
     auto chars = PDBuildCharacters({&b}, nullptr, nullptr);
     chars[2]->Draw(nullptr);
     EXPECT_EQ(b.m_log.back(), "w");
+}
+
+TEST(PDTextUnits, ParagraphBuildsItsUnitsOnceAndAddressesThemByIndex)
+{
+    UnitTextDouble a("ab c", {0, 0, 200, 100}), b(" d", {200, 0, 300, 100});
+    CPDParagraph para;
+    para.AddText(&a);
+    para.AddText(&b);
+    EXPECT_EQ(para.GetCharacterCount(nullptr), 4u);
+    para.InitializeWordData(nullptr);
+    para.InitializeCharacterData(nullptr);
+    ASSERT_EQ(para.GetWordUnitCount(), 3u);
+    ASSERT_EQ(para.GetCharacterUnitCount(), 4u);
+    para.InitializeWordData(nullptr);
+    EXPECT_EQ(para.GetWordUnitCount(), 3u);
+    para.DrawWordAt(nullptr, 3);
+    para.DrawWordAt(nullptr, -1);
+    para.DrawCharacterAt(nullptr, 4);
+    EXPECT_TRUE(a.m_log.empty() && b.m_log.empty());
+    para.DrawWordAt(nullptr, 2);
+    EXPECT_EQ(b.m_log, std::vector<std::string>{"d"});
+    const tagPDRect none = para.GetWordBoundRectAt(3);
+    EXPECT_EQ(none.left | none.top | none.right | none.bottom, 0);
+    // "c" spans 150..200 of the first text, grown by a 32nd.
+    const tagPDRect c = para.GetCharacterBoundRectAt(2);
+    EXPECT_EQ(c.left, 149);
+    EXPECT_EQ(c.right, 201);
+    EXPECT_EQ(c.top, -3);
 }
 
 }  // namespace
