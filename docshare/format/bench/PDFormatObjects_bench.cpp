@@ -1,5 +1,6 @@
-// Reading and writing 100,000 shape-format and ruler records (fill, line
-// with arrowheads, shadow, animation settings, ruler in turn) through the
+// Reading and writing 100,000 shape-format and text records (fill, line
+// with arrowheads, shadow, animation settings, ruler, paragraph with two
+// runs and its text, text box in turn) through the
 // object factory, against copying the same bytes, in the same run.
 #include "docshare/format/PDFormatObjects.h"
 #include "docshare/format/text/PDTextObjects.h"
@@ -38,10 +39,23 @@ std::vector<uint8_t> Records(CPDDocument& oDoc)
     const tagPDRulerLevel levels[] = {{1, 2}, {3, 4}};
     const tagPDTabStop stops[] = {{1, 720}};
     ruler.SetExtraData(levels, 2, stops, 1);
-    CPDIDObject* const objects[] = {&fill, &line, &shadow, &anim, &ruler};
+    CPDParagraph para;
+    para.SetPDDocument(&oDoc);
+    const tagPDTextRun runs[] = {{0, 5, {0, 0, 0}, 20}, {5, 6, {255, 0, 0}, 21}};
+    auto* pText = static_cast<unsigned char*>(PDAllocMem(22));
+    std::memset(pText, 'a', 22);
+    para.SetExtraData(runs, 2, pText, 22);
+    CPDTextBox box;
+    box.SetPDDocument(&oDoc);
+    tagPDTextBox boxRec = {{72, 72, 72, 72}, 0, 0, 0, 0, 0, 3};
+    box.SetPDTextBoxStru(boxRec);
+    auto* pIds = static_cast<unsigned char*>(PDAllocMem(12));
+    std::memset(pIds, 1, 12);
+    box.SetExtraData(pIds, 12);
+    CPDIDObject* const objects[] = {&fill, &line, &shadow, &anim, &ruler, &para, &box};
     CPDMemArchive ar;
     for (int i = 0; i < kRecords; ++i) {
-        CPDIDObject* p = objects[i % 5];
+        CPDIDObject* p = objects[i % 7];
         p->SetObjectID(static_cast<uint32_t>(i));
         p->SerializeToArchive(ar, PD_POLICY_CURRENT);
     }

@@ -1,4 +1,5 @@
-// Bodies of the shape formats (types 82 to 87) and the ruler (91) under any framing size: the
+// Bodies of the shape formats (types 82 to 87), the ruler (91),
+// the text box (90) and the paragraph (92) under any framing size: the
 // first byte picks the type and the form, the second the size the header
 // announces; the rest is the body. A record that reads writes one that reads
 // back and writes the same again, and nothing reads past the record.
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static const bool s_bHome = !PDTestUseHome().empty();
     (void)s_bHome;
-    static const uint8_t kTypes[] = {82, 83, 84, 85, 86, 87, 91};
+    static const uint8_t kTypes[] = {82, 83, 84, 85, 86, 87, 91, 90, 92};
     const uint8_t nType = kTypes[(data[0] & 0x7F) % sizeof(kTypes)];
     const bool bEarly = (data[0] & 0x80) != 0;
     std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(bEarly ? 13 : 14));
@@ -55,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<CPDIDObject> q(PDTestReadObject(*pDoc, first, PD_POLICY_DOCUMENT));
     if (!q || PDTestWriteObject(*q, PD_POLICY_DOCUMENT) != first)
         abort();
-    // The ruler has no comparison of its own.
-    if (nType != 91 && !q->Compare(p.get()))
+    // The text records have no comparison of their own.
+    if (nType != 90 && nType != 91 && nType != 92 && !q->Compare(p.get()))
         abort();
     return 0;
 }

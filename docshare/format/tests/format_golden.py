@@ -123,5 +123,24 @@ ruler = struct.pack("<HHh", 2, 3, 720)
 cases.append(("ruler_current", cur(91, OID, ruler + b"".join(part(x) for x in levels + stops), 4)))
 cases.append(("ruler_early", early(91, OID, ruler + b"".join(levels + stops), 4)))
 
+# Paragraph at (-5, 40), 70000 wide (its low 16 bits, 4464, on the stream),
+# a text bullet, two runs and three text values.
+bullet = struct.pack("<BBHHBIB3BI", 1, 2, 0x2022, 1, 3, 0xFFFFFFFF, 90, 1, 2, 3, 12)
+pformat = struct.pack("<BBBhBhBhBBBB", 1, 0, 1, 120, 0, -60, 1, 30, 0, 1, 0, 1)
+runs = [struct.pack("<II3BI", 0, 2, 255, 0, 0, 20), struct.pack("<II3BI", 65541, 1, 0, 0, 255, 21)]
+ptext = struct.pack("<3H", 0x48, 0x20, 0x49)
+phead = struct.pack("<hhhhBB", -5, 40, 70000 & 0xFFFF, 300, 2, 9)
+pcount = struct.pack("<IH", 3, 2)
+cases.append(("paragraph_current", cur(92, OID, phead + part(pformat + part(bullet)) + pcount +
+                                       b"".join(part(r) for r in runs) + ptext, 4)))
+cases.append(("paragraph_early", early(92, OID, phead + pformat + bullet + pcount + b"".join(runs) + ptext, 4)))
+
+# Text boxes of 31, 32, 4999 and 5000 paragraph ids 1000, 1001, ...: the
+# header's size field grows to 1, 2, 2 and 4 bytes.
+for n, sw in ((31, 1), (32, 2), (4999, 2), (5000, 4)):
+    tbody = struct.pack("<hhhhBBBBH", 72, -36, 144, 0, 1, 0, 2, 3, n) + struct.pack("<%dI" % n, *range(1000, 1000 + n))
+    cases.append(("textbox_%d_current" % n, cur(90, OID, tbody, sw)))
+    cases.append(("textbox_%d_early" % n, early(90, OID, tbody, sw)))
+
 for name, data in cases:
     print(name, data.hex())

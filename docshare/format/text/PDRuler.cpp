@@ -1,7 +1,6 @@
 // The ruler (type 91) with its outline-level indents and tab stops.
 #include "docshare/format/text/PDTextObjects.h"
 
-#include <new>
 
 void CPDRulerLevel::WriteCore(CPDArchive& ar)
 {
@@ -37,28 +36,10 @@ bool CPDTabStop::Compare(CPDObject* pObject)
 
 void CPDRuler::SetExtraData(const tagPDRulerLevel* pLevels, DWORD nLevels, const tagPDTabStop* pStops, DWORD nStops)
 {
-    if (pLevels) {
-        m_aRulerLevel.clear();
-        for (DWORD i = 0; i < nLevels; ++i) {
-            std::unique_ptr<CPDRulerLevel> p(new (std::nothrow) CPDRulerLevel);
-            if (!p)
-                continue;
-            p->SetPDDocument(GetPDDocument());
-            p->m_struRulerLevel = pLevels[i];
-            m_aRulerLevel.push_back(std::move(p));
-        }
-    }
-    if (pStops) {
-        m_aTabStop.clear();
-        for (DWORD i = 0; i < nStops; ++i) {
-            std::unique_ptr<CPDTabStop> p(new (std::nothrow) CPDTabStop);
-            if (!p)
-                continue;
-            p->SetPDDocument(GetPDDocument());
-            p->m_struTabStop = pStops[i];
-            m_aTabStop.push_back(std::move(p));
-        }
-    }
+    if (pLevels)
+        PDSetPartItems(m_aRulerLevel, pLevels, nLevels, GetPDDocument(), &CPDRulerLevel::m_struRulerLevel);
+    if (pStops)
+        PDSetPartItems(m_aTabStop, pStops, nStops, GetPDDocument(), &CPDTabStop::m_struTabStop);
 }
 
 DWORD CPDRuler::GetSerializeSize()
@@ -80,23 +61,6 @@ void CPDRuler::WriteRecord(CPDArchive& ar)
     m_struPDRuler.RulerLevelNum = static_cast<uint16_t>(std::min<size_t>(m_aRulerLevel.size(), 0xFFFF));
     m_struPDRuler.TableStopNum = static_cast<uint16_t>(std::min<size_t>(m_aTabStop.size(), 0xFFFF));
     ar << m_struPDRuler.RulerLevelNum << m_struPDRuler.TableStopNum << m_struPDRuler.DefaultTabSpacing;
-}
-
-template <typename T>
-bool CPDRuler::ReadItems(PDBodyIn& in, std::vector<std::unique_ptr<T>>& items, uint16_t nCount, bool bEarly)
-{
-    items.clear();
-    for (uint16_t i = 0; i < nCount && in.Ok(); ++i) {
-        std::unique_ptr<T> p(new (std::nothrow) T);
-        T temp;
-        T& item = p ? *p : temp;
-        item.SetPDDocument(GetPDDocument());
-        if (bEarly ? !item.ReadEarly(in) : !pdformat::ReadEmbedded(item, GetPDDocument(), in))
-            return false;
-        if (p)
-            items.push_back(std::move(p));
-    }
-    return in.Ok();
 }
 
 bool CPDRuler::Do_Write(CPDArchive& arFile, CPDDoc&)
@@ -123,11 +87,11 @@ bool CPDRuler::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage
     // A body that ends here keeps the items held before.
     if (in.AtEnd())
         return true;
-    if (!ReadItems(in, m_aRulerLevel, rec.RulerLevelNum, false))
+    if (!PDReadPartItems(in, GetPDDocument(), m_aRulerLevel, rec.RulerLevelNum, false))
         return false;
     if (in.AtEnd())
         return true;
-    return ReadItems(in, m_aTabStop, rec.TableStopNum, false);
+    return PDReadPartItems(in, GetPDDocument(), m_aTabStop, rec.TableStopNum, false);
 }
 
 bool CPDRuler::Do_Write_Early(CPDArchive& arFile)
@@ -149,8 +113,8 @@ bool CPDRuler::Do_Read_Early(CPDArchive& arFile)
         return false;
     PDBodyIn in(arFile, nEnd);
     in >> m_struPDRuler.RulerLevelNum >> m_struPDRuler.TableStopNum >> m_struPDRuler.DefaultTabSpacing;
-    const bool bRead = in.Ok() && ReadItems(in, m_aRulerLevel, m_struPDRuler.RulerLevelNum, true) &&
-                       ReadItems(in, m_aTabStop, m_struPDRuler.TableStopNum, true);
+    const bool bRead = in.Ok() && PDReadPartItems(in, GetPDDocument(), m_aRulerLevel, m_struPDRuler.RulerLevelNum, true) &&
+                       PDReadPartItems(in, GetPDDocument(), m_aTabStop, m_struPDRuler.TableStopNum, true);
     arFile.Seek(PDSEEK_BEGIN, static_cast<int32_t>(nEnd));
     return bRead;
 }

@@ -1,0 +1,28 @@
+// Placement shared by text boxes, paragraphs, words and characters while an
+// animation moves and scales them, and the widening of a text rectangle for
+// its shape's rotation and shadow.
+#pragma once
+
+#include "docshare/common/pdcommon/PDDef.h"
+
+#include <cstdint>
+
+// The six zoom-placement values of a unit, kept until its next draw.
+struct tagPDZoomPlacement {
+    bool bIsCustomDraw;
+    int32_t nZoomFlag;  // anchor: 0 none, 1..8 clockwise from top left, else centre
+    int32_t nXOffset;   // twips
+    int32_t nYOffset;
+    float fXFactor;
+    float fYFactor;
+};
+
+// The anchor on rectangle r moved by the offsets; false for zoom flag 0.
+bool PDZoomAnchor(const tagPDRect& r, const tagPDZoomPlacement& z, tagPDPoint* pAnchor);
+// Point p (already moved by the offsets) scaled about the anchor of r.
+bool PDZoomPlace(const tagPDRect& r, const tagPDZoomPlacement& z, const tagPDPoint& p, tagPDPoint* pResult);
+// The bounding box of r turned by nRotation tenths of a degree about c.
+tagPDRect PDRotateBoundRect(const tagPDRect& r, int32_t nRotation, const tagPDPoint& c);
+// r joined with itself moved by the shadow's offsets, for the shadow types
+// that are drawn beside the shape (1, 2, 5, 6 and 14).
+tagPDRect PDAddShadowRect(const tagPDRect& r, uint8_t nShadowType, int16_t nOffsetX, int16_t nOffsetY);

@@ -1,0 +1,198 @@
+// Word and character units of a paragraph's run texts.
+#include "docshare/format/text/PDTextUnits.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+constexpr uint32_t kSpace = 0x20;
+// Italic letters lean out by this share of the line's height.
+constexpr double kItalicLean = 0.239;
+
+bool IsZeroRect(const tagPDRect& r)
+{
+    return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;
+}
+
+// The rectangle of nCount characters from nFirst of a text, italic lean
+// included.
+tagPDRect SliceRect(IPDUnitText& text, DWORD nFirst, DWORD nCount)
+{
+    const tagPDRect t = text.GetBoundRect();
+    const int32_t e0 = text.GetTextExtent(nFirst, nullptr);
+    const int32_t e1 = text.GetTextExtent(nFirst + nCount, nullptr);
+    tagPDRect r;
+    if (text.IsVertical()) {
+        r = {t.left, t.top + e0, t.right, t.top + e1};
+        if (text.IsItalic())
+            r.bottom += static_cast<int32_t>((r.right - r.left) * kItalicLean);
+    } else {
+        r = {t.left + e0, t.top, t.left + e1, t.bottom};
+        if (text.IsItalic())
+            r.right += static_cast<int32_t>((r.bottom - r.top) * kItalicLean);
+    }
+    return r;
+}
+
+template <typename Unit>
+Unit* AppendUnit(std::vector<std::unique_ptr<Unit>>& units)
+{
+    std::unique_ptr<Unit> p(new (std::nothrow) Unit);
+    if (!p)
+        return nullptr;
+    units.push_back(std::move(p));
+    return units.back().get();
+}
+
+}  // namespace
+
+tagPDRect PDUnionRect(const tagPDRect& a, const tagPDRect& b)
+{
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+tagPDRect PDGrowRect32(const tagPDRect& r)
+{
+    const int32_t dx = (r.right - r.left) >> 5;
+    const int32_t dy = (r.bottom - r.top) >> 5;
+    return {r.left - dx, r.top - dy, r.right + dx, r.bottom + dy};
+}
+
+void CPDWord::InitializeText(IPDUnitText* pText, DWORD nFirst, DWORD nCount, bool bBullet)
+{
+    if (bBullet) {
+        m_pBulletText = pText;
+        return;
+    }
+    m_aStringText.push_back(pText);
+    m_aStartCharIndex.push_back(nFirst);
+    m_aCharCount.push_back(nCount);
+}
+
+tagPDRect CPDWord::GetBoundRect()
+{
+    if (!IsZeroRect(m_struBoundRect) || m_aStringText.empty() || !m_aStringText[0])
+        return m_struBoundRect;
+    tagPDRect r = SliceRect(*m_aStringText[0], m_aStartCharIndex[0], m_aCharCount[0]);
+    for (size_t i = 1; i < m_aStringText.size(); ++i) {
+        IPDUnitText* p = m_aStringText[i];
+        if (!p)
+            continue;
+        r = PDUnionRect(r, SliceRect(*p, m_aStartCharIndex[i], m_aCharCount[i]));
+        if (p->IsItalic()) {
+            if (p->IsVertical())
+                r.bottom += static_cast<int32_t>((r.right - r.left) * kItalicLean);
+            else
+                r.right += static_cast<int32_t>((r.bottom - r.top) * kItalicLean);
+        }
+    }
+    if (m_pBulletText)
+        r = PDUnionRect(r, m_pBulletText->GetBoundRect());
+    m_struBoundRect = r;
+    return r;
+}
+
+void CPDWord::Draw(void* pGC)
+{
+    if (m_pBulletText)
+        m_pBulletText->Draw(pGC, 0, m_pBulletText->GetCharCount());
+    for (size_t i = 0; i < m_aStringText.size(); ++i)
+        if (m_aStringText[i])
+            m_aStringText[i]->Draw(pGC, m_aStartCharIndex[i], m_aCharCount[i]);
+}
+
+void CPDCharacter::InitializeText(IPDUnitText* pText, DWORD nIndex, bool bBullet)
+{
+    if (bBullet) {
+        m_pBulletText = pText;
+        return;
+    }
+    m_pStringText = pText;
+    m_dwCharIndex = nIndex;
+}
+
+tagPDRect CPDCharacter::GetBoundRect()
+{
+    if (!IsZeroRect(m_struBoundRect))
+        return m_struBoundRect;
+    tagPDRect r = {};
+    if (m_pStringText)
+        r = SliceRect(*m_pStringText, m_dwCharIndex, 1);
+    if (m_pBulletText)
+        r = m_pStringText ? PDUnionRect(r, m_pBulletText->GetBoundRect()) : m_pBulletText->GetBoundRect();
+    m_struBoundRect = r;
+    return r;
+}
+
+void CPDCharacter::Draw(void* pGC)
+{
+    if (m_pBulletText)
+        m_pBulletText->Draw(pGC, 0, m_pBulletText->GetCharCount());
+    if (m_pStringText)
+        m_pStringText->Draw(pGC, m_dwCharIndex, 1);
+}
+
+std::vector<std::unique_ptr<CPDWord>> PDBuildWords(const std::vector<IPDUnitText*>& texts, IPDUnitText* pBullet,
+                                                   CPDWbPage* pPage)
+{
+    std::vector<std::unique_ptr<CPDWord>> words;
+    CPDWord* pOpen = nullptr;
+    bool bBulletPending = pBullet != nullptr;
+    auto addPiece = [&](IPDUnitText* pText, DWORD nFirst, DWORD nCount) {
+        if (!pOpen)
+            pOpen = AppendUnit(words);
+        if (!pOpen)
+            return;
+        pOpen->InitializeText(pText, nFirst, nCount, false);
+        if (bBulletPending) {
+            pOpen->InitializeText(pBullet, 0, 0, true);
+            bBulletPending = false;
+        }
+    };
+    for (IPDUnitText* pText : texts) {
+        const uint32_t* s = pText ? pText->GetString(pPage) : nullptr;
+        const DWORD n = s ? pText->GetCharCount() : 0;
+        if (n == 0)
+            continue;
+        DWORD nStart = 0, nCount = 0;
+        for (DWORD i = 0; i < n; ++i) {
+            if (s[i] != kSpace) {
+                if (nCount++ == 0)
+                    nStart = i;
+                continue;
+            }
+            if (nCount)
+                addPiece(pText, nStart, nCount);
+            nCount = 0;
+            pOpen = nullptr;
+        }
+        // A word that reaches the end of a text stays open for the next.
+        if (nCount)
+            addPiece(pText, nStart, nCount);
+    }
+    return words;
+}
+
+std::vector<std::unique_ptr<CPDCharacter>> PDBuildCharacters(const std::vector<IPDUnitText*>& texts,
+                                                             IPDUnitText* pBullet, CPDWbPage* pPage)
+{
+    std::vector<std::unique_ptr<CPDCharacter>> chars;
+    for (IPDUnitText* pText : texts) {
+        const uint32_t* s = pText ? pText->GetString(pPage) : nullptr;
+        if (!s)
+            continue;
+        for (DWORD i = 0, n = pText->GetCharCount(); i < n; ++i) {
+            if (s[i] == kSpace)
+                continue;
+            CPDCharacter* p = AppendUnit(chars);
+            if (!p)
+                continue;
+            p->InitializeText(pText, i, false);
+            if (pBullet && chars.size() == 1)
+                p->InitializeText(pBullet, 0, true);
+        }
+    }
+    return chars;
+}

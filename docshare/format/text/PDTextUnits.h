@@ -1,0 +1,90 @@
+// Word and character units: the slices of a paragraph's run texts that a
+// text animation draws, measures and places one at a time. A unit names
+// slices of texts the page owns; it copies no characters.
+#pragma once
+
+#include "docshare/common/pdcommon/PDDef.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CPDWbPage;
+
+// What a unit needs of a run text: its string, its bound rectangle, the
+// advance of its first characters and how to draw a slice of it.
+class IPDUnitText {
+public:
+    virtual ~IPDUnitText() = default;
+    // The text's characters (one 32-bit value each), null without a string.
+    virtual const uint32_t* GetString(CPDWbPage* pPage) = 0;
+    virtual DWORD GetCharCount() = 0;
+    virtual tagPDRect GetBoundRect() = 0;
+    // The advance of the first n characters in the text's font, twips.
+    virtual int32_t GetTextExtent(DWORD n, CPDWbPage* pPage) = 0;
+    virtual bool IsItalic() = 0;
+    virtual bool IsVertical() = 0;  // text-align bit 3
+    // Draws nCount characters from nFirst at the text's own position.
+    virtual void Draw(void* pGC, DWORD nFirst, DWORD nCount) = 0;
+};
+
+// The union of two rectangles (minimum left and top, maximum right and bottom).
+tagPDRect PDUnionRect(const tagPDRect& a, const tagPDRect& b);
+// The rectangle grown on each side by a 32nd of its width and height.
+tagPDRect PDGrowRect32(const tagPDRect& r);
+
+class CPDWord {
+public:
+    virtual ~CPDWord() = default;
+    // With bBullet the text becomes the word's bullet text; otherwise a
+    // piece of nCount characters from nFirst is appended.
+    void InitializeText(IPDUnitText* pText, DWORD nFirst, DWORD nCount, bool bBullet);
+    size_t GetPieceCount() const { return m_aStringText.size(); }
+    IPDUnitText* GetPieceText(size_t i) const { return m_aStringText[i]; }
+    DWORD GetPieceStart(size_t i) const { return m_aStartCharIndex[i]; }
+    DWORD GetPieceCount(size_t i) const { return m_aCharCount[i]; }
+    IPDUnitText* GetBulletText() const { return m_pBulletText; }
+    tagPDRect GetBoundRect();
+    void Draw(void* pGC);
+
+private:
+    IPDUnitText* m_pBulletText = nullptr;
+    std::vector<IPDUnitText*> m_aStringText;
+    std::vector<DWORD> m_aStartCharIndex;
+    std::vector<DWORD> m_aCharCount;
+    tagPDRect m_struBoundRect = {};
+};
+
+class CPDCharacter {
+public:
+    virtual ~CPDCharacter() = default;
+    void InitializeText(IPDUnitText* pText, DWORD nIndex, bool bBullet);
+    IPDUnitText* GetText() const { return m_pStringText; }
+    DWORD GetCharIndex() const { return m_dwCharIndex; }
+    IPDUnitText* GetBulletText() const { return m_pBulletText; }
+    tagPDRect GetBoundRect();
+    void Draw(void* pGC);
+
+private:
+    IPDUnitText* m_pBulletText = nullptr;
+    IPDUnitText* m_pStringText = nullptr;
+    DWORD m_dwCharIndex = 0;
+    tagPDRect m_struBoundRect = {};
+};
+
+// Cuts the run texts into words at spaces; a word that runs on from one
+// text into the next gets a piece in each. The first word gets the bullet.
+std::vector<std::unique_ptr<CPDWord>> PDBuildWords(const std::vector<IPDUnitText*>& texts, IPDUnitText* pBullet,
+                                                   CPDWbPage* pPage);
+// One unit per character that is not a space; the first gets the bullet.
+std::vector<std::unique_ptr<CPDCharacter>> PDBuildCharacters(const std::vector<IPDUnitText*>& texts,
+                                                             IPDUnitText* pBullet, CPDWbPage* pPage);
+// The bound rectangle of a unit at index i, grown by a 32nd on each side;
+// all zero when i is not below the unit count.
+template <typename Unit>
+tagPDRect PDUnitBoundRectAt(const std::vector<std::unique_ptr<Unit>>& units, size_t i)
+{
+    if (i >= units.size() || !units[i])
+        return {};
+    return PDGrowRect32(units[i]->GetBoundRect());
+}

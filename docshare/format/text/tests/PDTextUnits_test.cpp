@@ -1,0 +1,156 @@
+// Word and character units over run-text doubles: fixed advances per
+// character, a bound rectangle and a log of what is drawn.
+#include "docshare/format/text/PDTextUnits.h"
+#include "docshare/format/text/PDTextObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class UnitTextDouble : public IPDUnitText {
+public:
+    UnitTextDouble(const std::string& s, tagPDRect rect, bool bItalic = false, bool bVertical = false)
+        : m_aChars(s.begin(), s.end()), m_rect(rect), m_bItalic(bItalic), m_bVertical(bVertical)
+    {
+    }
+    const uint32_t* GetString(CPDWbPage*) override { return m_aChars.empty() ? nullptr : m_aChars.data(); }
+    DWORD GetCharCount() override { return static_cast<DWORD>(m_aChars.size()); }
+    tagPDRect GetBoundRect() override { return m_rect; }
+    int32_t GetTextExtent(DWORD n, CPDWbPage*) override { return 50 * static_cast<int32_t>(n); }
+    bool IsItalic() override { return m_bItalic; }
+    bool IsVertical() override { return m_bVertical; }
+    void Draw(void*, DWORD nFirst, DWORD nCount) override
+    {
+        m_log.push_back(std::string(m_aChars.begin() + nFirst, m_aChars.begin() + nFirst + nCount));
+    }
+
+    std::vector<uint32_t> m_aChars;
+    tagPDRect m_rect;
+    bool m_bItalic, m_bVertical;
+    std::vector<std::string> m_log;
+};
+
+std::string Piece(const CPDWord& w, size_t i)
+{
+    auto* p = static_cast<UnitTextDouble*>(w.GetPieceText(i));
+    const DWORD first = w.GetPieceStart(i);
+    return std::string(p->m_aChars.begin() + first, p->m_aChars.begin() + first + w.GetPieceCount(i));
+}
+
+TEST(PDTextUnits, WordsRunOnAcrossTextsAndSplitAtSpaces)
+{
+    const struct {
+        std::vector<std::string> texts;
+        std::vector<std::vector<std::string>> words;
+        size_t nChars;
+    } kCases[] = {
+        {{"Hel", "lo wor", "ld"}, {{"Hel", "lo"}, {"wor", "ld"}}, 10},
+        {{"ab ", " cd"}, {{"ab"}, {"cd"}}, 4},
+        {{" x  y"}, {{"x"}, {"y"}}, 2},
+        {{"", "   "}, {}, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.texts[0]);
+        std::vector<UnitTextDouble> texts;
+        for (const auto& s : c.texts)
+            texts.emplace_back(s, tagPDRect{0, 0, 1000, 100});
+        std::vector<IPDUnitText*> ptrs;
+        for (auto& t : texts)
+            ptrs.push_back(&t);
+        UnitTextDouble bullet("*", {-200, 0, -100, 100});
+        const auto words = PDBuildWords(ptrs, &bullet, nullptr);
+        ASSERT_EQ(words.size(), c.words.size());
+        for (size_t w = 0; w < words.size(); ++w) {
+            ASSERT_EQ(words[w]->GetPieceCount(), c.words[w].size());
+            for (size_t i = 0; i < c.words[w].size(); ++i)
+                EXPECT_EQ(Piece(*words[w], i), c.words[w][i]);
+            EXPECT_EQ(words[w]->GetBulletText(), w == 0 ? &bullet : nullptr);
+        }
+        const auto chars = PDBuildCharacters(ptrs, &bullet, nullptr);
+        EXPECT_EQ(chars.size(), c.nChars);
+        if (!chars.empty()) {
+            EXPECT_EQ(chars[0]->GetBulletText(), &bullet);
+            EXPECT_EQ(chars.back()->GetBulletText(), chars.size() == 1 ? &bullet : nullptr);
+        }
+    }
+}
+
+TEST(PDTextUnits, BoundRectsFollowAdvancesAndItalicLean)
+{
+    // An italic character of a line 100 twips high is 23 twips wider.
+    UnitTextDouble italic("abc", {1000, 200, 1150, 300}, true);
+    CPDCharacter ch;
+    ch.InitializeText(&italic, 1, false);
+    const tagPDRect r = ch.GetBoundRect();
+    EXPECT_EQ(r.left, 1050);
+    EXPECT_EQ(r.right - r.left, 50 + 23);
+    // Vertical text measures down the text; italic grows the bottom.
+    UnitTextDouble vertical("abc", {0, 0, 200, 150}, true, true);
+    CPDCharacter v;
+    v.InitializeText(&vertical, 2, false);
+    const tagPDRect rv = v.GetBoundRect();
+    EXPECT_EQ(rv.top, 100);
+    EXPECT_EQ(rv.bottom, 150 + 47);
+
+    UnitTextDouble a("Hel", {0, 0, 150, 100}), b("lo wor", {150, 0, 450, 100});
+    const auto words = PDBuildWords({&a, &b}, nullptr, nullptr);
+    ASSERT_EQ(words.size(), 2u);
+    const tagPDRect w0 = words[0]->GetBoundRect();
+    EXPECT_EQ(w0.left, 0);
+    EXPECT_EQ(w0.right, 250);
+    // Grown by a 32nd on each side at an index; nothing past the end.
+    const tagPDRect g = PDUnitBoundRectAt(words, 0);
+    EXPECT_EQ(g.left, -7);
+    EXPECT_EQ(g.top, -3);
+    EXPECT_EQ(g.right, 257);
+    const tagPDRect none = PDUnitBoundRectAt(words, 2);
+    EXPECT_EQ(none.left | none.top | none.right | none.bottom, 0);
+}
+
+TEST(PDTextUnits, DrawingAWordDrawsItsBulletAndPieces)
+{
+    UnitTextDouble a("Hel", {0, 0, 150, 100}), b("lo wor", {150, 0, 450, 100}), bullet("*", {0, 0, 10, 10});
+    auto words = PDBuildWords({&a, &b}, &bullet, nullptr);
+    ASSERT_EQ(words.size(), 2u);
+    words[0]->Draw(nullptr);
+    words[1]->Draw(nullptr);
+    EXPECT_EQ(bullet.m_log, std::vector<std::string>{"*"});
+    EXPECT_EQ(a.m_log, std::vector<std::string>{"Hel"});
+    EXPECT_EQ(b.m_log, (std::vector<std::string>{"lo", "wor"}));
+    auto chars = PDBuildCharacters({&b}, nullptr, nullptr);
+    chars[2]->Draw(nullptr);
+    EXPECT_EQ(b.m_log.back(), "w");
+}
+
+TEST(PDTextUnits, ParagraphBuildsItsUnitsOnceAndAddressesThemByIndex)
+{
+    UnitTextDouble a("ab c", {0, 0, 200, 100}), b(" d", {200, 0, 300, 100});
+    CPDParagraph para;
+    para.AddText(&a);
+    para.AddText(&b);
+    EXPECT_EQ(para.GetCharacterCount(nullptr), 4u);
+    para.InitializeWordData(nullptr);
+    para.InitializeCharacterData(nullptr);
+    ASSERT_EQ(para.GetWordUnitCount(), 3u);
+    ASSERT_EQ(para.GetCharacterUnitCount(), 4u);
+    para.InitializeWordData(nullptr);
+    EXPECT_EQ(para.GetWordUnitCount(), 3u);
+    para.DrawWordAt(nullptr, 3);
+    para.DrawWordAt(nullptr, -1);
+    para.DrawCharacterAt(nullptr, 4);
+    EXPECT_TRUE(a.m_log.empty() && b.m_log.empty());
+    para.DrawWordAt(nullptr, 2);
+    EXPECT_EQ(b.m_log, std::vector<std::string>{"d"});
+    const tagPDRect none = para.GetWordBoundRectAt(3);
+    EXPECT_EQ(none.left | none.top | none.right | none.bottom, 0);
+    // "c" spans 150..200 of the first text, grown by a 32nd.
+    const tagPDRect c = para.GetCharacterBoundRectAt(2);
+    EXPECT_EQ(c.left, 149);
+    EXPECT_EQ(c.right, 201);
+    EXPECT_EQ(c.top, -3);
+}
+
+}  // namespace
