@@ -126,6 +126,16 @@ TEST(TrvAudioChannelAlsa, PlaybackAndRecordThroughTheFilePlugin)
     const std::vector<int16_t> got = Samples(reinterpret_cast<const unsigned char*>(played.data()), 320);
     EXPECT_EQ(got[0], -4000);
     EXPECT_EQ(got[79], 79 * 100 - 4000);
+    {
+        // 8-bit blocks cannot be converted: nothing is written.
+        CTrvAudioChannel ch8;
+        ch8.SetDevices(kAlsaDefault, kAlsaDefault);
+        ch8.InitPlayback(1, 8000, 8);
+        ch8.StartPlayback();
+        unsigned char b8[80] = {};
+        EXPECT_EQ(ch8.Playback(b8, sizeof(b8)), 0);
+        EXPECT_EQ(ReadFile(PlayFile()).size(), 0u);
+    }
 
     std::string capture;
     for (int i = 0; i < 400; ++i) {
