@@ -36,6 +36,11 @@ bool TracePasses(int level)
 
 }  // namespace
 
+int OXTraceLevel()
+{
+    return g_traceLevel;
+}
+
 int MMCreateAudioConvert(IRVNAudioConvert*& pCtrl)
 {
     // The conversion driver is not part of this library yet: nothing is made.

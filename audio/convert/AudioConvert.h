@@ -73,6 +73,9 @@ RVN_AUDCONV_EXPORT void OX_TRACE_EX(int level, int info, const char* fmtString, 
 RVN_AUDCONV_EXPORT void OX_SET_TRACE(int level);
 }
 
+// The library-wide trace level that OX_SET_TRACE sets (2 unless changed).
+int OXTraceLevel();
+
 // Reverses size bytes in place.
 void Swap_Order(void* pData, int size);
 // A use counter for ordering, not a clock: returns the count, then adds 1.

@@ -1,0 +1,431 @@
+#include "audio/convert/AEChannel.h"
+
+#include <cstring>
+
+#include "audio/convert/AudioConvert.h"
+
+namespace {
+
+int CreateNoDeviceEngine(ITrvAudioEngine** engine)
+{
+    return CreateAudioEngineInstEx(engine, TRVAE_DEVICE_MODE_NONE);
+}
+
+const AEChannelEngineMaker kNoDeviceEngine = {CreateNoDeviceEngine, DeleteAudioEngineInst};
+
+// Errors go out through the extended trace with this kind.
+constexpr int kErrorKind = 2;
+// Per-packet detail.
+constexpr int kDetail = 20;
+
+} // namespace
+
+CAudioAEChannel::CAudioAEChannel(CAudioRVNConvertCtrl* session) : m_maker(kNoDeviceEngine)
+{
+    Construct(session);
+}
+
+CAudioAEChannel::CAudioAEChannel(CAudioRVNConvertCtrl* session, const AEChannelEngineMaker& maker) : m_maker(maker)
+{
+    Construct(session);
+}
+
+void CAudioAEChannel::Construct(CAudioRVNConvertCtrl* session)
+{
+    OX_TRACE(0, "CAudioAEChannel:CAudioAEChannel");
+    m_pAudioCtrl = session;
+    OX_TRACE(0, "[trvaudioengine]::CreateAudioEngineInst");
+    if (m_maker.create(&m_TrvAudioEngine) != 0)
+        m_TrvAudioEngine = nullptr;
+    SetAudioEngineTraceLevel(OXTraceLevel());
+    OX_TRACE(0, "[trvaudioengine]::Init");
+    m_pDevice = nullptr;
+    m_pVolumeCtrl = nullptr;
+    if (m_TrvAudioEngine != nullptr)
+        m_TrvAudioEngine->Init();
+    for (int i = 0; i < AE_CHANNEL_SLOTS; ++i) {
+        m_iChannelId[i] = -1;
+        m_bChannelOpen[i] = 0;
+        m_bChannelIdleTimerEx[i] = 0;
+    }
+    std::memset(m_nProcessData, 0, sizeof(m_nProcessData));
+    m_bProcessDataInitilized = true;
+}
+
+CAudioAEChannel::~CAudioAEChannel()
+{
+    OX_TRACE(0, "CAudioAEChannel:~CAudioAEChannel");
+    Close();
+    OX_TRACE(0, "[trvaudioengine]::Terminate");
+    m_pVolumeCtrl = nullptr;
+    if (m_TrvAudioEngine != nullptr) {
+        if (m_TrvAudioEngine->Terminate() != 0)
+            OX_TRACE_EX(0, kErrorKind, "ERROR:CAudioAEChannel::Close, applicataion terminate unsuccessfully.");
+        m_maker.destroy(m_TrvAudioEngine);
+        m_TrvAudioEngine = nullptr;
+    }
+    // The Opus pair is the owner's to free (UnInitISAC); a pair left behind
+    // is freed here rather than leaked.
+    UnInitISAC();
+}
+
+BOOL CAudioAEChannel::Open()
+{
+    OX_TRACE(0, "CAudioAEChannel:Open");
+    if (m_opened)
+        return 1;
+    if (OpenMediaDevice()) {
+        m_opened = 1;
+        OX_TRACE(0, " open media Device ");
+        return 1;
+    }
+    OX_TRACE_EX(0, kErrorKind, "ERROR:CAudioAEChannel::Open(), Open mudia device false\n");
+    return 0;
+}
+
+BOOL CAudioAEChannel::OpenMediaDevice()
+{
+    OX_TRACE(0, "CAudioAEChannel:OpenMedaiDevice");
+    if (!m_bGIPSInit) {
+        if (m_TrvAudioEngine != nullptr) {
+            int result = m_TrvAudioEngine->Init();
+            OX_TRACE(0, "[trvaudioengine]::Init result = %d", result);
+            if (result != 0)
+                OX_TRACE(0, "CAudioAEChannel::CAudioAEChannel(), Kestrin initialize unsuccessfully.");
+        }
+        m_bGIPSInit = 1;
+    }
+    for (int slot = 0; slot < AE_CHANNEL_SLOTS; ++slot) {
+        if (m_TrvAudioEngine != nullptr)
+            m_iChannelId[slot] = m_TrvAudioEngine->CreatePlaybackChannel();
+        if (m_iChannelId[slot] < 0) {
+            OX_TRACE_EX(0, kErrorKind, "ERROR: Kestrin create channel: \xEF\xBF\xBD\xEF\xBF\xBD%d\xEF\xBF\xBD\xEF\xBF\xBD unsuccessfully.",
+                        slot);
+            if (slot == 0)
+                return 0;
+        }
+        // A later slot counts even when it could not be made: its id stays
+        // negative and the engine refuses its packets.
+        m_iCurrentChannelNum = slot + 1;
+    }
+    StartPlayBack();
+    return 1;
+}
+
+BOOL CAudioAEChannel::StartPlayBack(int i)
+{
+    if (m_TrvAudioEngine == nullptr)
+        return 0;
+    if (!m_opened) {
+        OX_TRACE(0, "CAudioAEChannel::StartPlayBack(%d) ERROR not open", i);
+        return 0;
+    }
+    if (!Made(i) || m_bStopPlayback)
+        return 0;
+    if (m_bChannelOpen[i])
+        return 1;
+    OX_TRACE(0, "[trvaudioengine]::StartPlayback,channel = %d,channelid = %d", i, m_iChannelId[i]);
+    if (m_TrvAudioEngine->StartPlayback(m_iChannelId[i]) == 0) {
+        m_bChannelOpen[i] = 1;
+        OX_TRACE(kDetail,
+                 "CAudioAEChannel::StartPlayBack, start playout %d audio data successfully. enable delay %d min Delay %d",
+                 i, 1, 200);
+    } else {
+        OX_TRACE(kDetail, "ERROR:CAudioAEChannel::StartPlayBack, start playout %d audio data unsuccessfully.", i);
+    }
+    return m_bChannelOpen[i];
+}
+
+void CAudioAEChannel::StartPlayBack()
+{
+    OX_TRACE(3, "CAudioAEChannel:StartPlayBcak");
+    m_bStopPlayback = 0;
+    for (int i = 0; i < m_iCurrentChannelNum; ++i) {
+        if (!m_bChannelOpen[i])
+            StartPlayBack(i);
+    }
+    if (!m_started) {
+        OX_TRACE(0, "Kestrin start playout");
+        if (m_iCurrentChannelNum > 0)
+            m_started = 1;
+        else
+            OX_TRACE_EX(0, kErrorKind, "ERROR:CAudioAEChannel::Start, channel haven't been created.");
+    }
+}
+
+void CAudioAEChannel::StopPlayBack(int i)
+{
+    if (!m_opened) {
+        OX_TRACE(0, "CAudioAEChannel::StopPlayBack_Ex(%d) ERROR not open", i);
+        return;
+    }
+    if (!Made(i) || !m_bChannelOpen[i])
+        return;
+    m_bChannelOpen[i] = 0;
+    OX_TRACE(0, "[trvaudioengine]::StopPlayback channel = %d,channelid = %d", i, m_iChannelId[i]);
+    if (m_TrvAudioEngine != nullptr && m_TrvAudioEngine->StopPlayback(m_iChannelId[i]) == 0)
+        OX_TRACE(kDetail, "CAudioAEChannel::StopPlayBack_Ex, stop playout %d audio data successfully.", i);
+    else
+        OX_TRACE(kDetail, "ERROR:CAudioAEChannel::StopPlayBack_Ex, stop playout %d audio data unsuccessfully.", i);
+}
+
+void CAudioAEChannel::StopPlayBack()
+{
+    OX_TRACE(3, "CAudioAEChannel:StopPlayBcak");
+    m_bStopPlayback = 1;
+    for (int i = 0; i < m_iCurrentChannelNum; ++i)
+        StopPlayBack(i);
+    if (m_started) {
+        OX_TRACE(0, "GIPS stop PlayOut");
+        m_started = 0;
+    }
+}
+
+void CAudioAEChannel::ResetOneChannel(int channel)
+{
+    StopPlayBack(channel);
+    StartPlayBack(channel);
+}
+
+void CAudioAEChannel::ResetPlaybackChannel()
+{
+    if (m_bStopPlayback)
+        return;
+    for (int i = 0; i < m_iCurrentChannelNum; ++i) {
+        if (!m_bChannelOpen[i]) {
+            m_bChannelIdleTimerEx[i] = 0;
+            continue;
+        }
+        if (++m_bChannelIdleTimerEx[i] > 3) {
+            OX_TRACE(kDetail, "CAudioAEChannel::ResetPlaybackChannel() %d", i);
+            StopPlayBack(i);
+        }
+    }
+}
+
+void CAudioAEChannel::OnRecvData(const BYTE* lpData, DWORD dwLength, BYTE channelID)
+{
+    if (channelID >= AE_CHANNEL_SLOTS || m_bStopPlayback)
+        return;
+    StartPlayBack(channelID);
+    m_bChannelIdleTimerEx[channelID] = 0;
+    OX_TRACE(kDetail, "[trvaudioengine]::ReceivedRTPPacket channelid = %d,channel = %d", channelID,
+             m_iChannelId[channelID]);
+    if (m_TrvAudioEngine == nullptr)
+        return;
+    m_TrvAudioEngine->ReceivedRTPPacket(m_iChannelId[channelID], lpData, dwLength);
+    unsigned int level = 0;
+    m_TrvAudioEngine->GetOutputSpeechLevel(level);
+    OX_TRACE(kDetail, "[trvaudioengine]::GetOutputSpeechLevel %u", level);
+}
+
+bool CAudioAEChannel::GetPlayBackRawData(unsigned char* buffer, int bufferSize, int& outSize)
+{
+    if (m_TrvAudioEngine == nullptr)
+        return false;
+    return m_TrvAudioEngine->GetPlayBackRawData(buffer, bufferSize, outSize) == 0;
+}
+
+BOOL CAudioAEChannel::GetPlaybackDelay(int channelID, DWORD& delay)
+{
+    delay = 0;
+    if (channelID >= 0 && channelID < AE_CHANNEL_SLOTS && !m_bStopPlayback && m_bChannelOpen[channelID] &&
+        m_TrvAudioEngine != nullptr) {
+        uint32_t value = 0;
+        m_TrvAudioEngine->GetCurrentPlaybackDelay(m_iChannelId[channelID], value);
+        delay = value;
+        OX_TRACE(kDetail, "CAudioAEChannel::GetPlaybackDelay,channel:%d,  delay is %u", m_iChannelId[channelID], delay);
+    }
+    return 0;
+}
+
+bool CAudioAEChannel::EnableExternalProcess(bool bEnabled)
+{
+    if (bEnabled == m_bExternalProcessEnabled)
+        return true;
+    bool ok = m_TrvAudioEngine != nullptr &&
+              m_TrvAudioEngine->SetExternalMediaProcessing(TRVAE_PLAYBACK_ALL_CHANNELS_MIXED, -1, bEnabled,
+                                                           static_cast<ITrvMediaProcess*>(this)) == 0;
+    if (bEnabled) {
+        if (!ok) {
+            OX_TRACE_EX(0, kErrorKind,
+                        "ERROR: Kestrin GIPSVE_EnableExternalMediaProcessing(TRUE) PLAYBACK_ALL_CHANNELS_MIXED failure");
+            m_bExternalProcessEnabled = false;
+            return false;
+        }
+        OX_TRACE(0, "Kestrin GIPSVE_EnableExternalMediaProcessing(TRUE) PLAYBACK_ALL_CHANNELS_MIXED OK");
+        m_bExternalProcessEnabled = true;
+        return true;
+    }
+    m_bExternalProcessEnabled = false;
+    if (!ok) {
+        OX_TRACE(0, "ERROR: Kestrin GIPSVE_EnableExternalMediaProcessing(FALSE) PLAYBACK_ALL_CHANNELS_MIXED failure");
+        return false;
+    }
+    OX_TRACE(0, "Kestrin GIPSVE_EnableExternalMediaProcessing(FALSE) PLAYBACK_ALL_CHANNELS_MIXED OK");
+    return true;
+}
+
+int CAudioAEChannel::StartRecording(WORD outCode)
+{
+    m_OutCode = outCode;
+    bool result = EnableExternalProcess(true);
+    OX_TRACE(0, "CAudioAEChannel::StartRecording, outCode:%d, enable externalprocess result:%d", outCode,
+             result ? 1 : 0);
+    return result ? 0 : -1;
+}
+
+int CAudioAEChannel::StopRecording()
+{
+    EnableExternalProcess(false);
+    OX_TRACE(0, "CAudioAEChannel::StopRecording");
+    return 0;
+}
+
+void CAudioAEChannel::EchoCancellation(BOOL bEnabled)
+{
+    OX_TRACE(0, "CAudioAEChannel::EchoCancellation, bEnabled:%d\n", bEnabled);
+    OX_TRACE(0, "[trvaudioengine]::SetECStatus");
+    if (m_TrvAudioEngine != nullptr)
+        m_TrvAudioEngine->SetECStatus(bEnabled, TRVAE_EC_NONE);
+}
+
+void CAudioAEChannel::SilenceDetect(BOOL bEnabled)
+{
+    OX_TRACE(0, "CAudioAEChannel::SilenceDetect, bEnabled:%d", bEnabled);
+}
+
+BOOL CAudioAEChannel::IsTerminated()
+{
+    OX_TRACE(3, "CAudioAEChannel:IsTerminated");
+    return m_bStopPlayback;
+}
+
+BOOL CAudioAEChannel::Initialize()
+{
+    OX_TRACE(3, "CAudioAEChannel:Initialize");
+    return 1;
+}
+
+BOOL CAudioAEChannel::UnInitialize()
+{
+    OX_TRACE(3, "CAudioAEChannel:UnInitialize");
+    return 1;
+}
+
+int CAudioAEChannel::SetSoundDevices(int, int)
+{
+    OX_TRACE(0, "CAudioAEChannel:SetSoundDevices");
+    return 1;
+}
+
+void CAudioAEChannel::Close()
+{
+    OX_TRACE(0, "CAudioAEChannel:Close begin");
+    if (!m_opened)
+        return;
+    StopPlayBack();
+    CloseMediaDevice();
+    m_opened = 0;
+    OX_TRACE(0, "close media Device");
+}
+
+void CAudioAEChannel::CloseMediaDevice()
+{
+    OX_TRACE(0, "CAudioAEChannel::CloseMedaiDevice");
+    for (int i = 0; i < m_iCurrentChannelNum; ++i) {
+        if (m_TrvAudioEngine == nullptr)
+            break;
+        OX_TRACE(0, "[trvaudioengine]::StopPlayback channel = %d,channelid = %d", i, m_iChannelId[i]);
+        if (m_TrvAudioEngine->StopPlayback(m_iChannelId[i]) != 0)
+            OX_TRACE(0, "ERROR:CAudioAEChannel::Stop,  stop record unsuccessfully. %d", m_iChannelId[i]);
+        OX_TRACE(0, "[trvaudioengine]::DeletePlaybackChannel,channel = %d,channelid = %d", i, m_iChannelId[i]);
+        if (m_TrvAudioEngine->DeletePlaybackChannel(m_iChannelId[i]) != 0)
+            OX_TRACE(0, "ERROR:CAudioAEChannel::Stop,  stop record unsuccessfully. %d", m_iChannelId[i]);
+        m_bChannelOpen[i] = 0;
+    }
+    StopRecording();
+}
+
+void CAudioAEChannel::InitISAC()
+{
+    if (m_pOpusCodecEnc != nullptr)
+        return;
+    tagTrvAECodecInst row = {};
+    if (EnumerateTrvAECodec(row, 3) != 0)
+        return;
+    if (CreateTrvAECodecInstance(&m_pOpusCodecEnc, row) != 0)
+        m_pOpusCodecEnc = nullptr;
+    if (m_pOpusCodecDec == nullptr && CreateTrvAECodecInstance(&m_pOpusCodecDec, row) != 0)
+        m_pOpusCodecDec = nullptr;
+    if (m_pOpusCodecEnc != nullptr) {
+        tagTrvAEEncodePara para = {};
+        para.ulInputChannelNumber = 1;
+        para.ulInputBitsPerSample = 16;
+        para.ulInputSampleRate = 48000;
+        para.ulmaxInternalSampleRate = 16000;
+        para.ulEncodeBitrate = 35000;
+        para.ulEncodeComplex = 1;
+        para.ulEncodeFrameInterval = 10;
+        para.ulMaxLostRate = 0;
+        para.bVadEnabled = false;
+        para.ulVadLevel = 0;
+        para.bFECEnabled = false;
+        para.opusMode = TRVAE_AUDIO_CODEC_OPUS_CODEC_MODE_AUTO;
+        para.opusBandwidthMode = TRVAE_AUDIO_CODEC_OPUS_BANDWIDTH_MODE_AUTO;
+        para.nOpusUseVBR = 0;
+        m_pOpusCodecEnc->InitializeEncode(para);
+    }
+    if (m_pOpusCodecDec != nullptr) {
+        tagTrvAEDecodePara para = {1, 16, 16000};
+        m_pOpusCodecDec->InitializeDecode(para);
+    }
+}
+
+void CAudioAEChannel::UnInitISAC()
+{
+    if (m_pOpusCodecEnc != nullptr) {
+        DestroyTrvAECodecInstance(m_pOpusCodecEnc);
+        m_pOpusCodecEnc = nullptr;
+    }
+    if (m_pOpusCodecDec != nullptr) {
+        DestroyTrvAECodecInstance(m_pOpusCodecDec);
+        m_pOpusCodecDec = nullptr;
+    }
+}
+
+short CAudioAEChannel::ConvertPCM(short* in, short* out)
+{
+    if (m_pOpusCodecEnc == nullptr)
+        return 0;
+    uint32_t outLen = 0;
+    TRVAE_AUDIO_CODEC_ENCODED_TYPE type = TRVAE_AUDIO_CODEC_ENCODED_TYPE_NORMAL_FRAME;
+    m_pOpusCodecEnc->EncodeFrame(reinterpret_cast<unsigned char*>(in), 1280, reinterpret_cast<unsigned char*>(out),
+                                 1280, outLen, type);
+    return static_cast<short>(outLen);
+}
+
+short CAudioAEChannel::ConvertCompress(short* in, short inLen, short* out)
+{
+    if (m_pOpusCodecDec == nullptr || inLen < 0)
+        return 0;
+    uint32_t outLen = 0;
+    uint32_t rate = 0;
+    m_pOpusCodecDec->DecodeFrame(reinterpret_cast<unsigned char*>(in), static_cast<uint32_t>(inLen),
+                                 reinterpret_cast<unsigned char*>(out), 1280, outLen, rate, false, nullptr, 0);
+    return static_cast<short>(outLen);
+}
+
+int CAudioAEChannel::SendPacket(int, const void*, int)
+{
+    return 0;
+}
+
+int CAudioAEChannel::SendRTCPPacket(int, const void*, int)
+{
+    return 0;
+}
+
+void CAudioAEChannel::Process(int, char*, int, TRVWAVEFORMAT)
+{
+}

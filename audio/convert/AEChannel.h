@@ -1,0 +1,116 @@
+// The converter's contact with the audio engine: one engine without a sound
+// device, seven playback channels fed RTP packets by slot, and the mixed
+// playback PCM read back in 10 ms blocks. Nothing is sent and nothing plays
+// on a speaker.
+#pragma once
+
+#include <string>
+
+#include "audio/codecs/TrvAeCodec.h"
+#include "audio/engine/TrvAudioEngine.h"
+#include "toolkit/CmDef.h"
+
+class CAudioRVNConvertCtrl;
+
+// Slots: 0 to 5 for VoIP senders, 6 for the telephone stream.
+constexpr int AE_CHANNEL_SLOTS = 7;
+
+// Makes and frees the engine; the default is the no-device engine of the
+// audio library. Tests hand in a double.
+struct AEChannelEngineMaker
+{
+    int (*create)(ITrvAudioEngine** engine);
+    int (*destroy)(ITrvAudioEngine* engine);
+};
+
+struct AEChannelDeviceID
+{
+    DWORD flow = 0;
+    std::string sFriendlyName;
+    std::string sCoreID;
+    std::string sInterfaceID;
+};
+
+class CAudioAEChannel : public ITrvAeTransport, public ITrvMediaProcess
+{
+public:
+    explicit CAudioAEChannel(CAudioRVNConvertCtrl* session);
+    CAudioAEChannel(CAudioRVNConvertCtrl* session, const AEChannelEngineMaker& maker);
+    ~CAudioAEChannel() override;
+
+    CAudioAEChannel(const CAudioAEChannel&) = delete;
+    CAudioAEChannel& operator=(const CAudioAEChannel&) = delete;
+
+    BOOL Open();
+    void Close();
+    BOOL OpenMediaDevice();
+    void CloseMediaDevice();
+    void StartPlayBack();
+    BOOL StartPlayBack(int i);
+    void StopPlayBack();
+    void StopPlayBack(int i);
+    // Restarts one slot: the engine drops what it buffered for it.
+    void ResetOneChannel(int channel);
+    // Idle sweep: a started slot stops after more than three sweeps
+    // without a packet.
+    void ResetPlaybackChannel();
+    // Plays one RTP packet on slot channelID, starting the slot first.
+    void OnRecvData(const BYTE* lpData, DWORD dwLength, BYTE channelID);
+    bool GetPlayBackRawData(unsigned char* buffer, int bufferSize, int& outSize);
+    BOOL GetPlaybackDelay(int channelID, DWORD& delay);
+    bool EnableExternalProcess(bool bEnabled);
+    int StartRecording(WORD outCode);
+    int StopRecording();
+    void EchoCancellation(BOOL bEnabled);
+    void SilenceDetect(BOOL bEnabled);
+    BOOL IsTerminated();
+    BOOL Initialize();
+    BOOL UnInitialize();
+    int SetSoundDevices(int iWaveIn, int iWaveOut);
+
+    // An Opus encoder and decoder pair with two block helpers.
+    void InitISAC();
+    void UnInitISAC();
+    short ConvertPCM(short* in, short* out);
+    short ConvertCompress(short* in, short inLen, short* out);
+
+    int SendPacket(int channel, const void* data, int len) override;
+    int SendRTCPPacket(int channel, const void* data, int len) override;
+    void Process(int channelID, char* audio, int length, TRVWAVEFORMAT waveFormat) override;
+
+    // State for callers and tests.
+    bool IsOpened() const { return m_opened; }
+    bool IsStarted() const { return m_started; }
+    bool IsSlotStarted(int slot) const { return slot >= 0 && slot < AE_CHANNEL_SLOTS && m_bChannelOpen[slot]; }
+    int GetSlotChannelId(int slot) const { return slot >= 0 && slot < AE_CHANNEL_SLOTS ? m_iChannelId[slot] : -1; }
+    int GetSlotCount() const { return m_iCurrentChannelNum; }
+    bool HasOpusPair() const { return m_pOpusCodecEnc != nullptr || m_pOpusCodecDec != nullptr; }
+
+private:
+    void Construct(CAudioRVNConvertCtrl* session);
+    bool Made(int slot) const { return slot >= 0 && slot < m_iCurrentChannelNum; }
+
+    AEChannelEngineMaker m_maker;
+    CAudioRVNConvertCtrl* m_pAudioCtrl = nullptr;
+    BOOL m_bStopPlayback = 0;
+    BOOL m_opened = 0;
+    BOOL m_started = 0;
+    int m_iChannelId[AE_CHANNEL_SLOTS];
+    BOOL m_bChannelOpen[AE_CHANNEL_SLOTS];
+    int m_bChannelIdleTimerEx[AE_CHANNEL_SLOTS];
+    int m_iCurrentChannelNum = 0;
+    ITrvAudioEngine* m_TrvAudioEngine = nullptr;
+    AEChannelDeviceID m_SpeakerdeviceID;
+    AEChannelDeviceID m_MicrophonedeviceID;
+    void* m_pDevice = nullptr;
+    void* m_pVolumeCtrl = nullptr;
+    DWORD m_dwMuteControlID = 0;
+    BOOL m_bGIPSInit = 0;
+    ITrvAeCodec* m_pOpusCodecEnc = nullptr;
+    ITrvAeCodec* m_pOpusCodecDec = nullptr;
+    int m_audioMixerDataIndex = 0;
+    short m_nProcessData[15360];
+    bool m_bProcessDataInitilized = false;
+    bool m_bExternalProcessEnabled = false;
+    WORD m_OutCode = 0;
+};

@@ -1,0 +1,68 @@
+#include "audio/convert/DataTable.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+typedef CCmMutexGuardT<CCmMutexThreadRecursive> TableGuard;
+}
+
+CAudioRVNDataTable::~CAudioRVNDataTable()
+{
+    RemoveAll();
+}
+
+BOOL CAudioRVNDataTable::Append(void* data, int dataLen, DWORD type, DWORD timestamp)
+{
+    if (dataLen <= 0 || data == nullptr)
+        return 0;
+    char* copy = static_cast<char*>(std::malloc(static_cast<size_t>(dataLen)));
+    if (copy == nullptr)
+        return 0;
+    std::memcpy(copy, data, static_cast<size_t>(dataLen));
+    TableGuard guard(m_tableMutex);
+    try {
+        m_buffer.push_back(tagDataInfo{copy, dataLen, type, timestamp});
+    } catch (const std::bad_alloc&) {
+        std::free(copy);
+        return 0;
+    }
+    return 1;
+}
+
+DataInfo* CAudioRVNDataTable::First()
+{
+    TableGuard guard(m_tableMutex);
+    return m_buffer.empty() ? nullptr : &m_buffer.front();
+}
+
+BOOL CAudioRVNDataTable::IsEmpty()
+{
+    TableGuard guard(m_tableMutex);
+    return m_buffer.empty() ? 1 : 0;
+}
+
+int CAudioRVNDataTable::Size()
+{
+    TableGuard guard(m_tableMutex);
+    return static_cast<int>(m_buffer.size());
+}
+
+void CAudioRVNDataTable::RemoveFirst()
+{
+    TableGuard guard(m_tableMutex);
+    if (m_buffer.empty())
+        return;
+    std::free(m_buffer.front().data);
+    m_buffer.pop_front();
+}
+
+void CAudioRVNDataTable::RemoveAll()
+{
+    TableGuard guard(m_tableMutex);
+    while (!m_buffer.empty()) {
+        std::free(m_buffer.front().data);
+        m_buffer.pop_front();
+    }
+}

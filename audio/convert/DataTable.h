@@ -1,0 +1,44 @@
+// The converter's first-in, first-out queues of recorded data blocks: the
+// caller's data indications are copied in at the back and the conversion
+// loop takes them from the front in arrival order.
+#pragma once
+
+#include <list>
+
+#include "toolkit/CmDef.h"
+#include "toolkit/CmMutex.h"
+
+struct tagDataInfo
+{
+    char* data;     // the table's own copy of the block
+    int dataLen;    // bytes in data, at least 1
+    DWORD type;     // the caller's kind of block (0 VoIP data, 1 telephone frames)
+    DWORD timeStamp; // the block's time, ms
+};
+typedef tagDataInfo DataInfo;
+
+class CAudioRVNDataTable
+{
+public:
+    CAudioRVNDataTable() = default;
+    virtual ~CAudioRVNDataTable();
+
+    CAudioRVNDataTable(const CAudioRVNDataTable&) = delete;
+    CAudioRVNDataTable& operator=(const CAudioRVNDataTable&) = delete;
+
+    // Queues a copy of dataLen bytes; 0 when dataLen < 1, data is null or
+    // no memory was had (nothing is queued then).
+    BOOL Append(void* data, int dataLen, DWORD type, DWORD timestamp);
+    BOOL Append(void* data, int dataLen, DWORD type) { return Append(data, dataLen, type, 0); }
+
+    // The front block, kept by the table until RemoveFirst; null when empty.
+    DataInfo* First();
+    BOOL IsEmpty();
+    int Size();
+    void RemoveFirst();
+    void RemoveAll();
+
+private:
+    std::list<tagDataInfo> m_buffer;
+    CCmMutexThreadRecursive m_tableMutex;
+};

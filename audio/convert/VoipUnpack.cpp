@@ -1,0 +1,189 @@
+#include "audio/convert/VoipUnpack.h"
+
+#include <cstring>
+
+#include "audio/convert/AudioConvert.h"
+
+namespace {
+
+constexpr int kRtpHeader = 12;
+
+DWORD Big32(const BYTE* p)
+{
+    return (static_cast<DWORD>(p[0]) << 24) | (static_cast<DWORD>(p[1]) << 16) | (static_cast<DWORD>(p[2]) << 8) |
+           p[3];
+}
+
+void PutBig32(BYTE* p, DWORD v)
+{
+    p[0] = static_cast<BYTE>(v >> 24);
+    p[1] = static_cast<BYTE>(v >> 16);
+    p[2] = static_cast<BYTE>(v >> 8);
+    p[3] = static_cast<BYTE>(v);
+}
+
+WORD Big16(const BYTE* p)
+{
+    return static_cast<WORD>((p[0] << 8) | p[1]);
+}
+
+void PutBig16(BYTE* p, WORD v)
+{
+    p[0] = static_cast<BYTE>(v >> 8);
+    p[1] = static_cast<BYTE>(v);
+}
+
+WORD Little16(const BYTE* p)
+{
+    return static_cast<WORD>(p[0] | (p[1] << 8));
+}
+
+bool PacketLengthFits(int len)
+{
+    return len >= kRtpHeader && len <= VOIP_PACKET_BUFFER;
+}
+
+} // namespace
+
+int CVoipUnpack::UnPack2VoipData(const BYTE* src, DWORD srcLen, BYTE* first, int& firstLen, BYTE* second,
+                                 int& secondLen, DWORD& userID, WORD& wSeq)
+{
+    if (src == nullptr || srcLen <= 20)
+        return VOIP_PAIR_TOO_SHORT;
+    const int l1 = (src[0] & 0x02) ? 36 : 16;
+    const int l2 = (src[0] & 0x01) ? 36 : 16;
+    if (static_cast<DWORD>(l1 + l2 - 11) > srcLen)
+        return VOIP_PAIR_SHORTER_THAN_PACKETS;
+    if (first == nullptr || second == nullptr)
+        return 0;
+    std::memcpy(first, src + 1, static_cast<size_t>(l1));
+    PutBig32(first + 4, Big32(first + 4) - 240);
+    const WORD seq = Big16(first + 2);
+    PutBig16(first + 2, static_cast<WORD>(2 * seq));
+
+    std::memcpy(second, src + 1, kRtpHeader);
+    std::memcpy(second + kRtpHeader, src + 1 + l1, static_cast<size_t>(l2 - kRtpHeader));
+    wSeq = static_cast<WORD>(2 * seq + 1);
+    PutBig16(second + 2, wSeq);
+    userID = Big32(second + 8);
+    firstLen = l1;
+    secondLen = l2;
+    return 1;
+}
+
+BOOL CVoipUnpack::UnPackVoipData_RTP(const BYTE* src, WORD srcLen, BYTE* first, int& firstLen, BYTE* /*second*/,
+                                     int& secondLen, DWORD& userID, DWORD& /*timestamp*/, WORD& sequence,
+                                     BYTE& playloadType)
+{
+    if (src == nullptr || srcLen <= 11) {
+        OX_TRACE(0, "voip package size error");
+        return 0;
+    }
+    // The packet buffer holds 120 bytes; a longer record is refused.
+    if (first == nullptr || !PacketLengthFits(srcLen))
+        return 0;
+    secondLen = 0;
+    firstLen = srcLen;
+    std::memcpy(first, src, srcLen);
+    playloadType = first[1];
+    sequence = Big16(first + 2);
+    userID = Big32(first + 8);
+    return 1;
+}
+
+BOOL CVoipUnpack::UnPack2VoipData_Ex(const BYTE* src, WORD srcLen, BYTE* first, int& firstLenIn, BYTE* second,
+                                     int& secondLenIn, DWORD& userID, DWORD& timestamp, WORD& sequence,
+                                     BYTE& playloadType)
+{
+    if (src == nullptr || srcLen <= 14) {
+        OX_TRACE(0, "voip package size error");
+        return 0;
+    }
+    const BYTE form = src[0] >> 4;
+    if (form != 0xA && form != 0xB) {
+        OX_TRACE(0, "voip package version error");
+        return 0;
+    }
+    if (first == nullptr || second == nullptr)
+        return 0;
+    const int count = src[0] & 0x0F;
+    int l1 = 0;
+    int l2 = 0;
+    if (count == 1) {
+        l1 = Little16(src + 1);
+        if (l1 + 3 > srcLen || !PacketLengthFits(l1))
+            return 0;
+        std::memcpy(first, src + 3, static_cast<size_t>(l1));
+        playloadType = first[1];
+        timestamp = Big32(first + 4);
+        sequence = static_cast<WORD>(Big16(first + 2) + 1);
+        userID = Big32(first + 8);
+    } else if (count == 2) {
+        l1 = Little16(src + 1);
+        l2 = Little16(src + 3);
+        if (static_cast<int>(srcLen) - l1 - l2 + 7 < 0 || !PacketLengthFits(l1) || !PacketLengthFits(l2))
+            return 0;
+        std::memcpy(first, src + 5, static_cast<size_t>(l1));
+        std::memcpy(second, first, kRtpHeader);
+        std::memcpy(second + kRtpHeader, src + 5 + l1, static_cast<size_t>(l2 - kRtpHeader));
+        playloadType = first[1];
+        timestamp = Big32(first + 4);
+        const WORD s = Big16(first + 2);
+        sequence = s;
+        userID = Big32(first + 8);
+        const DWORD step = form == 0xB ? 160 : (playloadType == 103 ? 480 : 240);
+        PutBig32(second + 4, timestamp + step);
+        PutBig16(first + 2, static_cast<WORD>(2 * s));
+        PutBig16(second + 2, static_cast<WORD>(2 * s + 1));
+        if (playloadType == 102) {
+            // A 25-byte packet of this stream is comfort noise.
+            if (l1 == 25)
+                first[1] = 13;
+            if (l2 == 25)
+                second[1] = 13;
+        }
+    }
+    firstLenIn = l1;
+    secondLenIn = l2;
+    return 1;
+}
+
+BOOL CVoipUnpack::UnPackVoipData_V1(const BYTE* src, int srcLen, tagVoIPPacket_V1& VoIPPacket)
+{
+    if (src == nullptr || srcLen < 1 || (src[0] >> 4) != 0xC) {
+        OX_TRACE(0, "CMMClientCtrlImpl::UnPackVoipData_V1 can not unpack, version %d", src && srcLen > 0 ? src[0] : 0);
+        return 0;
+    }
+    VoIPPacket.ValidFrameNumber = src[0] & 0x0F;
+    std::memset(VoIPPacket.FrameSize, 0, sizeof(VoIPPacket.FrameSize));
+    if (srcLen < 9)
+        return 1; // no room for the sender and time: nothing to play
+    VoIPPacket.SSRC = Big32(src + 1);
+    VoIPPacket.Timestamp = Big32(src + 5);
+    int pos = 9;
+    for (int i = 0; i < VoIPPacket.ValidFrameNumber && i < 4; ++i) {
+        if (pos >= srcLen)
+            break;
+        const int n = src[pos];
+        if (n < 7 || n > 243) {
+            OX_TRACE(0, "ERROR, CMMClientCtrlImpl::UnPackVoipData_V1 size error, frameSize %d", n);
+            VoIPPacket.FrameSize[i] = 0;
+            continue;
+        }
+        // The frame's bytes after its size byte: type, timestamp, sequence, payload.
+        if (pos + 1 + n > srcLen)
+            break;
+        BYTE* out = reinterpret_cast<BYTE*>(VoIPPacket.FrameData[i]);
+        std::memset(out, 0, static_cast<size_t>(n + 5));
+        const BYTE* in = src + pos + 1;
+        out[0] = 0x80;
+        out[1] = in[0];
+        std::memcpy(out + 4, in + 1, 4);
+        std::memcpy(out + 2, in + 5, 2);
+        std::memcpy(out + 8, src + 1, 4);
+        std::memcpy(out + 12, in + 7, static_cast<size_t>(n - 7));
+        VoIPPacket.FrameSize[i] = static_cast<BYTE>(n + 5);
+        pos += n + 1;
+    }
+    return 1;
+}

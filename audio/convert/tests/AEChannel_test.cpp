@@ -1,0 +1,306 @@
+// The converter's engine channel: slots made at Open and started with their
+// first packet, restarts, stops, the idle sweep and the hook, against an
+// engine double; then the real no-device engine playing G.711 packets.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "audio/codecs/G711.h"
+#include "audio/convert/AEChannel.h"
+#include "audio/convert/RtpPacket.h"
+
+namespace {
+
+// Records the engine calls the channel makes.
+class ChannelEngineDouble : public ITrvAudioEngine
+{
+public:
+    std::vector<std::string> calls;
+    int nextId = 20;
+    int failCreateAt = -1; // CreatePlaybackChannel call that fails
+    int creates = 0;
+    int received = 0;
+
+    void Note(const std::string& what, int id) { calls.push_back(what + " " + std::to_string(id)); }
+    int Count(const std::string& what) const
+    {
+        int n = 0;
+        for (const std::string& c : calls)
+            n += c.compare(0, what.size(), what) == 0;
+        return n;
+    }
+
+    int Init() override { return 0; }
+    int Terminate() override { calls.push_back("Terminate"); return 0; }
+    int CreatePlaybackChannel() override { return creates++ == failCreateAt ? -1 : nextId++; }
+    int DeletePlaybackChannel(int id) override { Note("Delete", id); return 0; }
+    int StartPlayback(int id) override { Note("Start", id); return 0; }
+    int StopPlayback(int id) override { Note("Stop", id); return 0; }
+    int ReceivedRTPPacket(int id, const void*, unsigned int) override { Note("Received", id); ++received; return 0; }
+    int GetOutputSpeechLevel(unsigned int& level) override { level = 0; return 0; }
+    int GetCurrentPlaybackDelay(int id, uint32_t& delay) override { Note("Delay", id); delay = 40; return 0; }
+    int SetExternalMediaProcessing(TRVAE_ProcessingTypes, int, bool enable, ITrvMediaProcess*) override
+    {
+        Note("Hook", enable);
+        return 0;
+    }
+    int SetECStatus(BOOL, TRV_ECmode) override { return 0; }
+    int GetPlayBackRawData(unsigned char*, int, int& outSize) override { outSize = 960; return 0; }
+    int GetDeviceEnumeratorInst(ITRVDeviceEnumerator*& /*pTrvDeviceEnumerator*/) override { return 0; }
+    int GetPerformanceInst(CTrvAePerform*& /*pInst*/) override { return 0; }
+    int SetAudioEngineSink(ITrvAudioEngineSink* /*infoSink*/) override { return 0; }
+    int SetTraceFileName(const char* /*fileNameUTF8*/, bool /*newFileOnWrap*/) override { return 0; }
+    int SetTraceFilter(TrvAeTraceLevel /*filter*/) override { return 0; }
+    int SetRecordDevice(TrvAEdeviceID* /*pDeviceID*/) override { return 0; }
+    int SetPlaybackDevice(TrvAEdeviceID* /*pDeviceID*/) override { return 0; }
+    int MaxNumOfRecordChannels() override { return 0; }
+    int CreateRecordChannel(unsigned int /*SsrcId*/) override { return 0; }
+    int DeleteRecordChannel(int /*channel*/) override { return 0; }
+    int PauseRecordChannel(int /*channel*/) override { return 0; }
+    int UnPauseRecordChannel(int /*channel*/) override { return 0; }
+    int MaxNumOfPlaybackChannels() override { return 0; }
+    int PausePlaybackChannel(int /*channel*/) override { return 0; }
+    int UnPausePlaybackChannel(int /*channel*/) override { return 0; }
+    int SetSendTransport(int /*channel*/, ITrvAeTransport* /*pTranport*/) override { return 0; }
+    int StartSend(int /*channel*/) override { return 0; }
+    int StopSend(int /*channel*/) override { return 0; }
+    int SetNSStatus(BOOL /*enable*/, TRV_NSLevel /*level*/) override { return 0; }
+    int GetNSStatus(BOOL& /*enabled*/, TRV_NSLevel& /*level*/) override { return 0; }
+    int SetMicAGCStatus(BOOL /*enable*/, TRV_AGCMode /*mode*/) override { return 0; }
+    int SetVADStatus(int /*channel*/, bool /*enable*/, int /*level*/) override { return 0; }
+    int GetVADStatus(int /*channel*/, bool& /*enabled*/, int& /*level*/) override { return 0; }
+    int GetMicAGCStatus(BOOL& /*enabled*/, TRV_AGCMode /*mode*/) override { return 0; }
+    int SetSpeakerDVolumeScale(unsigned int /*volumeScale*/) override { return 0; }
+    int GetSpeakerDVolumeScale(unsigned int& /*volumeScale*/) override { return 0; }
+    int SetSpeakerAGCStatus(BOOL /*enable*/) override { return 0; }
+    int GetSpeakerAGCStatus(BOOL& /*enabled*/) override { return 0; }
+    int GetECStatus(BOOL& /*enabled*/, TRV_ECmode& /*mode*/) override { return 0; }
+    int GetVersion(char* /*version*/, unsigned int& /*length*/) override { return 0; }
+    int GetLastError() override { return 0; }
+    int EnableDropSeconds(int /*channelID*/, int /*nMilSec*/, BOOL /*bEnable*/) override { return 0; }
+    int GetDropSeconds(int /*channelID*/, int& /*nMilSec*/, BOOL& /*bEnable*/) override { return 0; }
+    int GetCurrentCaptureDelay(int /*channelID*/, uint32_t& /*lDelayMs*/) override { return 0; }
+    int GetNumberOfCodecs() override { return 0; }
+    int GetCodec(int /*index*/, tagTrvAECodecInst& /*codec*/) override { return 0; }
+    int SetSendCodec(int /*channel*/, const tagTrvAECodecInst& /*codec*/) override { return 0; }
+    int GetSendCodec(int /*channel*/, tagTrvAECodecInst& /*codec*/) override { return 0; }
+    int GetInputSpeechLevel(unsigned int& /*level*/) override { return 0; }
+    int SetEncryptor(int /*channelID*/, ITrvAe_Encryptor* /*pEncryptor*/) override { return 0; }
+    int SetQosOption(TRVAE_QosType /*type*/, void* /*pParam*/, int /*channelID*/) override { return 0; }
+    int GetQosOption(TRVAE_QosType /*type*/, void*& /*pParam*/, int /*channelID*/) override { return 0; }
+    int SetQosSink(ITrvAeQosSink* /*QosSink*/) override { return 0; }
+    int EnableRedCoding(int /*channelID*/, BOOL /*enable*/) override { return 0; }
+    int SetWriteDebugInfo(BOOL /*enable*/) override { return 0; }};
+
+ChannelEngineDouble* g_double = nullptr;
+int g_doubleFailCreate = -1;
+bool g_doubleMissing = false;
+
+int MakeDouble(ITrvAudioEngine** engine)
+{
+    if (g_doubleMissing)
+        return TRVAE_ERROR_MISSING;
+    g_double = new ChannelEngineDouble;
+    g_double->failCreateAt = g_doubleFailCreate;
+    *engine = g_double;
+    return 0;
+}
+
+int FreeDouble(ITrvAudioEngine* engine)
+{
+    delete engine;
+    g_double = nullptr;
+    return 0;
+}
+
+const AEChannelEngineMaker kDouble = {MakeDouble, FreeDouble};
+
+struct DoubleSetup
+{
+    DoubleSetup(int failCreate, bool missing)
+    {
+        g_doubleFailCreate = failCreate;
+        g_doubleMissing = missing;
+    }
+    ~DoubleSetup()
+    {
+        g_doubleFailCreate = -1;
+        g_doubleMissing = false;
+    }
+};
+
+} // namespace
+
+TEST(AEChannel, OpenMakesSevenSlotsStartedOnlyByTheirFirstPacket)
+{
+    CAudioAEChannel channel(nullptr, kDouble);
+    ASSERT_NE(g_double, nullptr);
+    ASSERT_TRUE(channel.Open());
+    EXPECT_TRUE(channel.IsStarted());
+    EXPECT_EQ(channel.GetSlotCount(), 7);
+    EXPECT_EQ(g_double->creates, 7);
+    EXPECT_EQ(g_double->Count("Start"), 0);
+    for (int slot = 0; slot < 7; ++slot)
+        EXPECT_FALSE(channel.IsSlotStarted(slot));
+
+    const BYTE packet[20] = {0x80};
+    channel.OnRecvData(packet, sizeof(packet), 3);
+    channel.OnRecvData(packet, sizeof(packet), 3);
+    EXPECT_EQ(g_double->Count("Start"), 1);
+    EXPECT_EQ(g_double->Count("Start 23"), 1);
+    EXPECT_EQ(g_double->Count("Received 23"), 2);
+    EXPECT_TRUE(channel.IsSlotStarted(3));
+    channel.OnRecvData(packet, sizeof(packet), 7); // no such slot
+    EXPECT_EQ(g_double->received, 2);
+
+    // A restart stops and starts the slot.
+    g_double->calls.clear();
+    channel.ResetOneChannel(3);
+    EXPECT_EQ(g_double->calls, (std::vector<std::string>{"Stop 23", "Start 23"}));
+
+    // Stopped: packets are dropped until playback starts again.
+    channel.StopPlayBack();
+    EXPECT_FALSE(channel.IsSlotStarted(3));
+    channel.OnRecvData(packet, sizeof(packet), 2);
+    EXPECT_EQ(g_double->received, 2);
+    EXPECT_TRUE(channel.IsTerminated());
+    channel.StartPlayBack();
+    channel.OnRecvData(packet, sizeof(packet), 2);
+    EXPECT_TRUE(channel.IsSlotStarted(2));
+    EXPECT_EQ(g_double->received, 3);
+
+    // The delay query answers false always, and asks nothing for slot 9.
+    DWORD delay = 99;
+    g_double->calls.clear();
+    EXPECT_FALSE(channel.GetPlaybackDelay(9, delay));
+    EXPECT_EQ(delay, 0u);
+    EXPECT_TRUE(g_double->calls.empty());
+    EXPECT_FALSE(channel.GetPlaybackDelay(2, delay));
+    EXPECT_EQ(delay, 40u);
+
+    int out = 0;
+    unsigned char block[960];
+    EXPECT_TRUE(channel.GetPlayBackRawData(block, sizeof(block), out));
+    EXPECT_EQ(out, 960);
+}
+
+TEST(AEChannel, IdleSweepStopsASlotAfterMoreThanThreeSweeps)
+{
+    CAudioAEChannel channel(nullptr, kDouble);
+    ASSERT_TRUE(channel.Open());
+    const BYTE packet[12] = {0x80};
+    channel.OnRecvData(packet, sizeof(packet), 1);
+    for (int i = 0; i < 3; ++i)
+        channel.ResetPlaybackChannel();
+    EXPECT_TRUE(channel.IsSlotStarted(1));
+    channel.OnRecvData(packet, sizeof(packet), 1); // clears the count
+    for (int i = 0; i < 3; ++i)
+        channel.ResetPlaybackChannel();
+    EXPECT_TRUE(channel.IsSlotStarted(1));
+    channel.ResetPlaybackChannel();
+    EXPECT_FALSE(channel.IsSlotStarted(1));
+    channel.OnRecvData(packet, sizeof(packet), 1);
+    EXPECT_TRUE(channel.IsSlotStarted(1));
+}
+
+TEST(AEChannel, HookAndTeardown)
+{
+    {
+        CAudioAEChannel channel(nullptr, kDouble);
+        EXPECT_TRUE(channel.EnableExternalProcess(false)); // already off
+        EXPECT_EQ(g_double->Count("Hook"), 0);
+        EXPECT_EQ(channel.StartRecording(5), 0);
+        EXPECT_EQ(g_double->Count("Hook 1"), 1);
+        EXPECT_TRUE(channel.EnableExternalProcess(true));
+        EXPECT_EQ(g_double->Count("Hook"), 1);
+        ASSERT_TRUE(channel.Open());
+        EXPECT_EQ(channel.SendPacket(0, "x", 1), 0);
+        channel.Close();
+        // Every slot stopped and deleted, hook off.
+        EXPECT_EQ(g_double->Count("Delete"), 7);
+        EXPECT_EQ(g_double->Count("Hook 0"), 1);
+        EXPECT_FALSE(channel.IsOpened());
+    }
+    EXPECT_EQ(g_double, nullptr); // the engine was freed
+}
+
+TEST(AEChannel, OpenFailsWithoutEngineOrFirstSlot)
+{
+    {
+        DoubleSetup setup(-1, true);
+        CAudioAEChannel channel(nullptr, kDouble);
+        EXPECT_FALSE(channel.Open());
+        const BYTE packet[12] = {0x80};
+        channel.OnRecvData(packet, sizeof(packet), 0); // a traced no-op
+        int out = -1;
+        unsigned char block[960];
+        EXPECT_FALSE(channel.GetPlayBackRawData(block, sizeof(block), out));
+    }
+    {
+        DoubleSetup setup(0, false);
+        CAudioAEChannel channel(nullptr, kDouble);
+        EXPECT_FALSE(channel.Open());
+    }
+    {
+        // A later slot that cannot be made keeps id -1 and still counts.
+        DoubleSetup setup(4, false);
+        CAudioAEChannel channel(nullptr, kDouble);
+        EXPECT_TRUE(channel.Open());
+        EXPECT_EQ(channel.GetSlotCount(), 7);
+        EXPECT_EQ(channel.GetSlotChannelId(4), -1);
+        EXPECT_EQ(channel.GetSlotChannelId(5), 24);
+    }
+}
+
+TEST(AEChannel, OpusPairMadeOnceAndFreed)
+{
+    CAudioAEChannel channel(nullptr, kDouble);
+    channel.InitISAC();
+    ASSERT_TRUE(channel.HasOpusPair());
+    channel.InitISAC(); // makes nothing more (the leak checker would see it)
+    // 1280 bytes is not a whole 10 ms block at 48 kHz, so the encoder takes
+    // nothing; the helpers report that as a length of 0.
+    std::vector<short> pcm(640, 100), packet(640), decoded(640);
+    EXPECT_GE(channel.ConvertPCM(pcm.data(), packet.data()), 0);
+    EXPECT_GE(channel.ConvertCompress(packet.data(), 0, decoded.data()), 0);
+    channel.UnInitISAC();
+    EXPECT_FALSE(channel.HasOpusPair());
+    EXPECT_EQ(channel.ConvertPCM(pcm.data(), packet.data()), 0);
+}
+
+TEST(AEChannel, NoDeviceEnginePlaysMuLawPacketsIntoTheMixedPull)
+{
+    CAudioAEChannel channel(nullptr);
+    ASSERT_TRUE(channel.Open());
+    channel.StartPlayBack();
+    // 1 s of a 1 kHz tone as 20 ms mu-law packets on slot 0.
+    std::vector<unsigned char> pcm;
+    double energy = 0;
+    int blocks = 0;
+    for (int n = 0; n < 50; ++n) {
+        CRTPPacket packet(12 + 160);
+        packet.set_payload_type(0);
+        packet.set_sequence_number(static_cast<_uint16_t>(100 + n));
+        packet.set_timestamp(static_cast<_uint32_t>(500 + 160 * n));
+        packet.set_sync_source(222222);
+        for (int i = 0; i < 160; ++i)
+            packet.get_payload_ptr()[i] =
+                linear2ulaw(static_cast<int>(8000 * std::sin(2 * M_PI * 1000 * (160 * n + i) / 8000.0)));
+        packet.set_payload_size(160);
+        channel.OnRecvData(packet.get_buffer(), static_cast<DWORD>(packet.get_packet_size()), 0);
+        for (int pull = 0; pull < 2; ++pull) {
+            unsigned char block[960];
+            int out = 0;
+            channel.GetPlayBackRawData(block, sizeof(block), out);
+            ASSERT_LE(out, 960);
+            const short* s = reinterpret_cast<const short*>(block);
+            for (int i = 0; i < out / 2; ++i)
+                energy += static_cast<double>(s[i]) * s[i];
+            blocks += out == 960;
+        }
+    }
+    EXPECT_EQ(blocks, 100);
+    EXPECT_GT(energy, 1e9); // the tone came through
+}
