@@ -218,63 +218,75 @@ void CTrvAePcmDeviceUnix::ConfigureOSS(int& nChannels, int& nSamplesPerSec, int&
     m_nMaxAvailableBufferSize = BufInfo.bytes;
 }
 
-bool CTrvAePcmDeviceUnix::ConfigureALSA(int nChannels, int& nSamplesPerSec, int& nBitsPerSample,
-                                        int& nGrantedChannels)
+bool TrvAeSetPcmHwParams(snd_pcm_t* pPcm, unsigned int& uChannels, unsigned int& uRate, int nBits, int nSizeRate,
+                         TrvAeHwParamsTrace pfnTrace, void* pContext)
 {
     const TrvAeSoundBackend& be = TrvAeBackend();
     snd_pcm_hw_params_t* pParams = nullptr;
     if (be.hw_params_malloc(&pParams) < 0 || !pParams) {
-        TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_malloc, errno = " << errno);
-        pParams = nullptr;
+        pfnTrace(pContext, "snd_pcm_hw_params_malloc", errno);
+        return false;
     }
-    bool bInstalled = false;
-    if (pParams) {
-        if (be.hw_params_any(m_pPcm, pParams) < 0)
-            TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_any, errno = " << errno);
-        if (be.hw_params_set_access(m_pPcm, pParams, SND_PCM_ACCESS_RW_INTERLEAVED) < 0)
-            TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_set_access, errno = " << errno);
-
-        unsigned int uChannels = static_cast<unsigned int>(nChannels);
-        if (be.hw_params_set_channels(m_pPcm, pParams, uChannels) < 0) {
-            TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_set_channels, errno = " << errno);
-            if (be.hw_params_set_channels_near(m_pPcm, pParams, &uChannels) < 0)
-                TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_set_channels_near, errno = " << errno);
-        }
-        TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_set_channels_near, m_wfxInput.nChannels = "
-                       << nChannels);
-        nGrantedChannels = static_cast<int>(uChannels);
-
-        const int nRequestedRate = nSamplesPerSec;
-        unsigned int uRate = static_cast<unsigned int>(nRequestedRate);
-        if (be.hw_params_set_rate(m_pPcm, pParams, uRate, 0) < 0) {
-            TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_set_rate, errno = " << errno);
-            if (be.hw_params_set_rate_near(m_pPcm, pParams, &uRate, nullptr) < 0)
-                TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_set_rate_near, errno = " << errno);
-        }
-        TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_set_rate_near, m_wfxInput.nSamplesPerSec = "
-                       << nRequestedRate);
-        nSamplesPerSec = static_cast<int>(uRate);
-
-        if (be.hw_params_set_format(m_pPcm, pParams, nBitsPerSample == 8 ? SND_PCM_FORMAT_S8 : SND_PCM_FORMAT_S16_LE) < 0)
-            TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_set_format, errno = " << errno);
-        snd_pcm_uframes_t nBufferFrames = static_cast<snd_pcm_uframes_t>(nRequestedRate / 100 * 6);
-        if (be.hw_params_set_buffer_size_near(m_pPcm, pParams, &nBufferFrames) < 0)
-            TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_set_buffer_size_near, errno = " << errno);
-        snd_pcm_uframes_t nPeriodFrames = static_cast<snd_pcm_uframes_t>(nRequestedRate / 100);
-        int nDir = 0;
-        if (be.hw_params_set_period_size_near(m_pPcm, pParams, &nPeriodFrames, &nDir) < 0)
-            TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_set_period_size_near, errno = " << errno);
-        // A device whose parameters could not be installed is not running the
-        // format it would report: that fails the open like a failed prepare.
-        if (be.hw_params(m_pPcm, pParams) < 0)
-            TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params, errno = " << errno);
-        else
-            bInstalled = true;
-        be.hw_params_free(pParams);
+    if (be.hw_params_any(pPcm, pParams) < 0)
+        pfnTrace(pContext, "snd_pcm_hw_params_any", errno);
+    if (be.hw_params_set_access(pPcm, pParams, SND_PCM_ACCESS_RW_INTERLEAVED) < 0)
+        pfnTrace(pContext, "snd_pcm_hw_params_set_access", errno);
+    if (be.hw_params_set_channels(pPcm, pParams, uChannels) < 0) {
+        pfnTrace(pContext, "snd_pcm_hw_params_set_channels", errno);
+        if (be.hw_params_set_channels_near(pPcm, pParams, &uChannels) < 0)
+            pfnTrace(pContext, "snd_pcm_hw_params_set_channels_near", errno);
     }
+    if (be.hw_params_set_rate(pPcm, pParams, uRate, 0) < 0) {
+        pfnTrace(pContext, "snd_pcm_hw_params_set_rate", errno);
+        if (be.hw_params_set_rate_near(pPcm, pParams, &uRate, nullptr) < 0)
+            pfnTrace(pContext, "snd_pcm_hw_params_set_rate_near", errno);
+    }
+    if (be.hw_params_set_format(pPcm, pParams, nBits == 8 ? SND_PCM_FORMAT_S8 : SND_PCM_FORMAT_S16_LE) < 0)
+        pfnTrace(pContext, "snd_pcm_hw_params_set_format", errno);
+    if (nSizeRate <= 0)
+        nSizeRate = static_cast<int>(uRate);
+    snd_pcm_uframes_t nBufferFrames = static_cast<snd_pcm_uframes_t>(nSizeRate / 100 * 6);
+    if (be.hw_params_set_buffer_size_near(pPcm, pParams, &nBufferFrames) < 0)
+        pfnTrace(pContext, "snd_pcm_hw_params_set_buffer_size_near", errno);
+    snd_pcm_uframes_t nPeriodFrames = static_cast<snd_pcm_uframes_t>(nSizeRate / 100);
+    int nDir = 0;
+    if (be.hw_params_set_period_size_near(pPcm, pParams, &nPeriodFrames, &nDir) < 0)
+        pfnTrace(pContext, "snd_pcm_hw_params_set_period_size_near", errno);
+    bool bInstalled = true;
+    if (be.hw_params(pPcm, pParams) < 0) {
+        pfnTrace(pContext, "snd_pcm_hw_params", errno);
+        bInstalled = false;
+    }
+    be.hw_params_free(pParams);
+    return bInstalled;
+}
+
+void CTrvAePcmDeviceUnix::HwParamsTrace(void* pThis, const char* pchCall, int nErrno)
+{
+    const CTrvAePcmDeviceUnix* self = static_cast<const CTrvAePcmDeviceUnix*>(pThis);
+    if (!Quiet())
+        CM_T120TRACE(CM_TRACE_LEVEL_INFO,
+                     self->m_pchClass << "::OpenDevice ===> " << pchCall << ", errno = " << nErrno << " this=" << self->m_pOwner);
+}
+
+bool CTrvAePcmDeviceUnix::ConfigureALSA(int nChannels, int& nSamplesPerSec, int& nBitsPerSample,
+                                        int& nGrantedChannels)
+{
+    unsigned int uChannels = static_cast<unsigned int>(nChannels);
+    const int nRequestedRate = nSamplesPerSec;
+    unsigned int uRate = static_cast<unsigned int>(nRequestedRate);
+    // A device whose parameters could not be installed is not running the
+    // format it would report: that fails the open like a failed prepare.
+    const bool bInstalled =
+        TrvAeSetPcmHwParams(m_pPcm, uChannels, uRate, nBitsPerSample, nRequestedRate, HwParamsTrace, this);
+    TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_set_channels_near, m_wfxInput.nChannels = " << nChannels);
+    TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_set_rate_near, m_wfxInput.nSamplesPerSec = "
+                   << nRequestedRate);
+    nGrantedChannels = static_cast<int>(uChannels);
+    nSamplesPerSec = static_cast<int>(uRate);
     if (!bInstalled)
         return false;
-    if (be.pcm_prepare(m_pPcm) < 0) {
+    if (TrvAeBackend().pcm_prepare(m_pPcm) < 0) {
         TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_prepare, errno = " << errno);
         return false;
     }

@@ -14,6 +14,15 @@
 
 struct _snd_pcm;
 
+// Sets the hardware parameters of an open PCM: read/write interleaved, the
+// channels and rate exactly or else the nearest (written back), signed 16-bit
+// little-endian (8-bit when nBits is 8), a buffer of 60 ms and periods of
+// 10 ms at nSizeRate (at the rate granted when it is 0). Each failed call goes to pfnTrace with its name and
+// errno, and the setting goes on; true when the parameters were installed.
+typedef void (*TrvAeHwParamsTrace)(void* pContext, const char* pchCall, int nErrno);
+bool TrvAeSetPcmHwParams(_snd_pcm* pPcm, unsigned int& uChannels, unsigned int& uRate, int nBits, int nSizeRate,
+                         TrvAeHwParamsTrace pfnTrace, void* pContext);
+
 class CTrvAePcmDeviceUnix
 {
 public:
@@ -78,6 +87,7 @@ protected:
 
 private:
     bool OpenHandle();
+    static void HwParamsTrace(void* pThis, const char* pchCall, int nErrno);
     void Probe(const char* pchPrefix, int& nChannels, int& nSamplesPerSec, int& nBitsPerSample);
     bool ConfigureALSA(int nChannels, int& nSamplesPerSec, int& nBitsPerSample, int& nGrantedChannels);
     void ConfigureOSS(int& nChannels, int& nSamplesPerSec, int& nBitsPerSample);

@@ -1,0 +1,359 @@
+// The module's sound-card channel: format conversion, blocks through real
+// ALSA (the private home's "default" PCM writes and reads raw files), and the
+// recovery and OSS rules with sound-system results changed through the
+// backend table.
+#include <gtest/gtest.h>
+
+#include <linux/soundcard.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audio/device/tests/DeviceTestHome.h"
+#include "player/audio/TrvAudioChannel.h"
+
+using namespace trvae_test;
+
+namespace {
+
+const int kAlsaDefault = 0x200;  // "default" PCM
+const int kOss = 0x400;          // "/dev/dsp"
+
+std::vector<int16_t> Samples(const unsigned char* p, unsigned long len)
+{
+    std::vector<int16_t> v(len / 2);
+    std::memcpy(v.data(), p, v.size() * 2);
+    return v;
+}
+
+std::vector<int16_t> Convert(const std::vector<int16_t>& in, TRV_AUDIO_FORMAT from, TRV_AUDIO_FORMAT to,
+                             unsigned long* pLen = nullptr)
+{
+    unsigned char* out = reinterpret_cast<unsigned char*>(1);
+    const unsigned long n = CTrvAudioChannel::ConvertData(reinterpret_cast<const unsigned char*>(in.data()),
+                                                          in.size() * 2, &out, from, to);
+    if (pLen)
+        *pLen = n;
+    std::vector<int16_t> v = n ? Samples(out, n) : std::vector<int16_t>();
+    EXPECT_EQ(n == 0, out == nullptr);
+    delete[] out;
+    return v;
+}
+
+TEST(TrvAudioChannelConvert, ChannelsAndRates)
+{
+    const std::vector<int16_t> in = {1, -2, 3, -4, 5, -6, 7, -8};
+    // Equal formats copy.
+    EXPECT_EQ(Convert(in, {1, 8000, 16}, {1, 8000, 16}), in);
+    // Mono to stereo repeats every sample: the length doubles.
+    EXPECT_EQ(Convert(in, {1, 8000, 16}, {2, 8000, 16}),
+              (std::vector<int16_t>{1, 1, -2, -2, 3, 3, -4, -4, 5, 5, -6, -6, 7, 7, -8, -8}));
+    // Stereo to mono keeps the first of each pair.
+    EXPECT_EQ(Convert(in, {2, 8000, 16}, {1, 8000, 16}), (std::vector<int16_t>{1, 3, 5, 7}));
+    // 16 kHz to 8 kHz halves and keeps every second sample.
+    EXPECT_EQ(Convert(in, {1, 16000, 16}, {1, 8000, 16}), (std::vector<int16_t>{1, 3, 5, 7}));
+    // 8 kHz to 16 kHz repeats by nearest sample.
+    EXPECT_EQ(Convert({10, 20, 30}, {1, 8000, 16}, {1, 16000, 16}), (std::vector<int16_t>{10, 10, 20, 20, 30, 30}));
+    // Both stages at once: stereo 16 kHz to mono 8 kHz.
+    EXPECT_EQ(Convert(in, {2, 16000, 16}, {1, 8000, 16}), (std::vector<int16_t>{1, 5}));
+    // An odd resampled length is made even: 3 samples at 3/2 give 2 samples.
+    unsigned long n = 0;
+    Convert({4, 5, 6}, {1, 12000, 16}, {1, 8000, 16}, &n);
+    EXPECT_EQ(n % 2, 0u);
+    // 44.1 kHz to 8 kHz stays inside the input.
+    std::vector<int16_t> ramp(441);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<int16_t>(i);
+    const std::vector<int16_t> down = Convert(ramp, {1, 44100, 16}, {1, 8000, 16});
+    EXPECT_EQ(down.size(), 80u);
+    EXPECT_LE(down.back(), 440);
+}
+
+TEST(TrvAudioChannelConvert, RefusesWhatItCannotConvert)
+{
+    const std::vector<int16_t> in = {1, 2, 3, 4};
+    EXPECT_TRUE(Convert(in, {1, 8000, 8}, {1, 8000, 16}).empty());
+    EXPECT_TRUE(Convert(in, {1, 8000, 16}, {1, 8000, 8}).empty());
+    EXPECT_TRUE(Convert(in, {0, 8000, 16}, {1, 8000, 16}).empty());
+    EXPECT_TRUE(Convert(in, {1, 0, 16}, {1, 8000, 16}).empty());
+    EXPECT_TRUE(Convert({}, {1, 8000, 16}, {1, 8000, 16}).empty());
+    EXPECT_EQ(CTrvAudioChannel::ConvertData(nullptr, 4, nullptr, {1, 8000, 16}, {1, 8000, 16}), 0u);
+}
+
+TEST(TrvAudioChannelConvert, SwapFollowsTheSwitch)
+{
+    unsigned char b[4] = {1, 2, 3, 4};
+    CTrvAudioChannel::Swap(b, 4);
+    EXPECT_EQ(b[0], 1);
+    CTrvAudioChannel::SwapX(b, 4);
+    EXPECT_EQ(b[0], 4);
+    EXPECT_EQ(b[3], 1);
+}
+
+TEST(TrvAudioChannelAlsa, PlaybackAndRecordThroughTheFilePlugin)
+{
+    WriteFile(PlayFile(), "");
+    {
+        CTrvAudioChannel ch;
+        std::vector<int16_t> block(80);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<int16_t>(i * 100 - 4000);
+        unsigned char* p = reinterpret_cast<unsigned char*>(block.data());
+        // Nothing moves before the start, without data or length.
+        EXPECT_EQ(ch.Playback(p, 160), -1);
+        ch.SetDevices(kAlsaDefault, kAlsaDefault);
+        EXPECT_EQ(ch.Playback(p, 160), -1);
+        ch.InitPlayback(1, 16000, 16);
+        ch.StartPlayback();
+        EXPECT_EQ(ch.Playback(nullptr, 160), -1);
+        EXPECT_EQ(ch.Playback(p, 0), -1);
+        const TRV_AUDIO_FORMAT dev = ch.GetPlaybackDeviceFormat();
+        EXPECT_EQ(dev.nRates, 16000);
+        EXPECT_EQ(ch.Playback(p, 160), 160 * dev.nChannels);
+        // The same ids keep the open device.
+        ch.SetDevices(kAlsaDefault, kAlsaDefault);
+        EXPECT_EQ(ch.OpenSpeaker(), 0);
+        EXPECT_EQ(ch.Playback(p, 160), 160 * dev.nChannels);
+        ch.StopPlayback();
+        EXPECT_EQ(ch.Playback(p, 160), -1);
+    }
+    const std::string played = ReadFile(PlayFile());
+    ASSERT_GE(played.size(), 320u);
+    const std::vector<int16_t> got = Samples(reinterpret_cast<const unsigned char*>(played.data()), 320);
+    EXPECT_EQ(got[0], -4000);
+    EXPECT_EQ(got[79], 79 * 100 - 4000);
+    {
+        // 8-bit blocks cannot be converted: nothing is written.
+        CTrvAudioChannel ch8;
+        ch8.SetDevices(kAlsaDefault, kAlsaDefault);
+        ch8.InitPlayback(1, 8000, 8);
+        ch8.StartPlayback();
+        unsigned char b8[80] = {};
+        EXPECT_EQ(ch8.Playback(b8, sizeof(b8)), 0);
+        EXPECT_EQ(ReadFile(PlayFile()).size(), 0u);
+    }
+
+    std::string capture;
+    for (int i = 0; i < 400; ++i) {
+        const int16_t s = static_cast<int16_t>(i * 7);
+        capture.append(reinterpret_cast<const char*>(&s), 2);
+    }
+    WriteFile(CaptureFile(), capture);
+    CTrvAudioChannel rec;
+    rec.SetDevices(kAlsaDefault, kAlsaDefault);
+    unsigned char buf[160];
+    EXPECT_EQ(rec.Record(buf, sizeof(buf)), -1);
+    rec.StartRecord();
+    ASSERT_EQ(rec.GetRecordDeviceFormat().nRates, 8000);
+    EXPECT_EQ(rec.Record(buf, sizeof(buf)), 160);
+    const std::vector<int16_t> in = Samples(buf, 160);
+    EXPECT_EQ(in[0], 0);
+    EXPECT_EQ(in[79], 79 * 7);
+    rec.StopRecord();
+}
+
+// Scripted ALSA writes: one answer a call, then whole blocks.
+std::vector<long> g_writes;
+size_t g_nextWrite = 0;
+int g_prepares = 0;
+std::string g_written;
+
+snd_pcm_sframes_t ScriptedWritei(snd_pcm_t*, const void* buf, snd_pcm_uframes_t n)
+{
+    long r = g_nextWrite < g_writes.size() ? g_writes[g_nextWrite++] : static_cast<long>(n);
+    if (r > static_cast<long>(n))
+        r = static_cast<long>(n);
+    if (r > 0)
+        g_written.append(static_cast<const char*>(buf), static_cast<size_t>(r) * 2);
+    return r;
+}
+
+int CountedPrepare(snd_pcm_t* pcm)
+{
+    ++g_prepares;
+    return TrvAeRealSoundBackend().pcm_prepare(pcm);
+}
+
+TEST(TrvAudioChannelAlsa, UnderrunPrepareAndPartialWrites)
+{
+    ScopedBackend be;
+    be->pcm_writei = ScriptedWritei;
+    be->pcm_prepare = CountedPrepare;
+    be.Install();
+    CTrvAudioChannel ch;
+    ch.SetDevices(kAlsaDefault, kAlsaDefault);
+    ch.StartPlayback();
+    ASSERT_EQ(ch.GetPlaybackDeviceFormat().nChannels, 1);
+    std::vector<int16_t> block(80);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<int16_t>(i);
+    g_writes = {-EPIPE, 30, -EAGAIN};
+    g_nextWrite = 0;
+    g_prepares = 0;
+    g_written.clear();
+    EXPECT_EQ(ch.Playback(reinterpret_cast<unsigned char*>(block.data()), 160), 160);
+    EXPECT_EQ(g_prepares, 1);
+    // The frames of the under-run are written again, then the rest in order.
+    EXPECT_EQ(Samples(reinterpret_cast<const unsigned char*>(g_written.data()), g_written.size()), block);
+}
+
+TEST(TrvAudioChannelAlsa, WriteTimeoutClosesTheDevice)
+{
+    ScopedBackend be;
+    be->pcm_writei = [](snd_pcm_t*, const void*, snd_pcm_uframes_t) -> snd_pcm_sframes_t { return -EAGAIN; };
+    be.Install();
+    CTrvAudioChannel ch;
+    ch.SetDevices(kAlsaDefault, kAlsaDefault);
+    ch.StartPlayback();
+    unsigned char block[160] = {};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ch.Playback(block, sizeof(block)), 0);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(ms, 450);
+    EXPECT_LT(ms, 2000);
+}
+
+// A scripted OSS device: descriptor 77 for the PCM, 78 for the mixer.
+int g_ossFree = 0;
+int g_ossMixerValue = 0;
+int g_ossStereo = 0;
+int g_ossWritten = 0;
+int g_ossLastWrite = -1;
+int g_ossRate = 0;  // the rate the device grants; 0 grants the one asked for
+int g_ossReadLimit = 1 << 30;
+
+// Reads a ramp of samples 0, 1, 2, ..., at most g_ossReadLimit bytes a call.
+ssize_t ChanOssRead(int, void* buf, size_t n)
+{
+    static int16_t next = 0;
+    n = std::min(n, static_cast<size_t>(g_ossReadLimit));
+    if (n == 0) {
+        errno = EAGAIN;
+        return -1;
+    }
+    int16_t* p = static_cast<int16_t*>(buf);
+    for (size_t i = 0; i < n / 2; ++i)
+        p[i] = next++;
+    return static_cast<ssize_t>(n / 2 * 2);
+}
+
+int ChanOssOpen(const char* path, int)
+{
+    return std::strstr(path, "mixer") ? 78 : 77;
+}
+
+int ChanOssClose(int)
+{
+    return 0;
+}
+
+int ChanOssIoctl(int, unsigned long request, void* arg)
+{
+    if (request == SNDCTL_DSP_GETOSPACE) {
+        audio_buf_info info{};
+        info.bytes = g_ossFree;
+        std::memcpy(arg, &info, sizeof(info));
+    } else if (request == SOUND_MIXER_READ_STEREODEVS) {
+        *static_cast<int*>(arg) = g_ossStereo;
+    } else if (request == MIXER_READ(SOUND_MIXER_VOLUME)) {
+        *static_cast<int*>(arg) = g_ossMixerValue;
+    } else if (request == SNDCTL_DSP_SPEED && g_ossRate) {
+        *static_cast<int*>(arg) = g_ossRate;
+    } else if (request == MIXER_WRITE(SOUND_MIXER_VOLUME)) {
+        g_ossLastWrite = *static_cast<int*>(arg);
+    }
+    return 0;
+}
+
+ssize_t ChanOssWrite(int, const void*, size_t n)
+{
+    g_ossWritten += static_cast<int>(n);
+    return static_cast<ssize_t>(n);
+}
+
+void InstallChanOss(ScopedBackend& be)
+{
+    be->open = ChanOssOpen;
+    be->close = ChanOssClose;
+    be->ioctl = ChanOssIoctl;
+    be->write = ChanOssWrite;
+    be->read = ChanOssRead;
+    be.Install();
+}
+
+TEST(TrvAudioChannelOss, WaitsForRoomAndGivesUpWithoutWriting)
+{
+    ScopedBackend be;
+    InstallChanOss(be);
+    g_ossFree = 4096;
+    CTrvAudioChannel ch;
+    ch.SetDevices(kOss, kOss);
+    ch.StartPlayback();
+    unsigned char block[160] = {};
+    g_ossWritten = 0;
+    EXPECT_EQ(ch.Playback(block, sizeof(block)), 160);
+    EXPECT_EQ(g_ossWritten, 160);
+    // A device that never frees room: the wait ends and nothing is written.
+    g_ossFree = 0;
+    g_ossWritten = 0;
+    EXPECT_EQ(ch.Playback(block, sizeof(block)), 0);
+    EXPECT_EQ(g_ossWritten, 0);
+}
+
+TEST(TrvAudioChannelOss, StereoVolumeAveragesAndWritesBothBytes)
+{
+    ScopedBackend be;
+    InstallChanOss(be);
+    CTrvAudioChannel ch;
+    ch.SetDevices(kOss, kOss);
+    g_ossStereo = 1 << SOUND_MIXER_VOLUME;
+    g_ossMixerValue = (71 << 8) | 60;
+    EXPECT_EQ(ch.GetSpeakerVolume(), 66);
+    ch.SetSpeakerVolume(40);
+    EXPECT_EQ(g_ossLastWrite, (40 << 8) | 40);
+    // The capture side on the same device shares the mixer.
+    EXPECT_EQ(ch.InitMicrophone(), 0);
+    EXPECT_EQ(ch.CloseMixer(1), 0);
+    EXPECT_EQ(ch.CloseMixer(0), 0);
+}
+
+TEST(TrvAudioChannelOss, RecordFromASlowerDevice)
+{
+    ScopedBackend be;
+    InstallChanOss(be);
+    g_ossRate = 8000;
+    CTrvAudioChannel ch;
+    ch.SetDevices(kOss, kOss);
+    ch.InitRecord(1, 16000, 16);
+    ch.StartRecord();
+    EXPECT_EQ(ch.GetRecordDeviceFormat().nRates, 8000);
+    // 10 ms at 16 kHz come from 10 ms at 8 kHz, every sample twice.
+    std::vector<int16_t> buf(160, -1);
+    EXPECT_EQ(ch.Record(reinterpret_cast<unsigned char*>(buf.data()), 320), 320);
+    EXPECT_EQ(buf[0], buf[1]);
+    EXPECT_EQ(buf[2], buf[0] + 1);
+    EXPECT_EQ(buf[159], buf[0] + 79);
+    // A device that delivers nothing: nothing is reported read.
+    g_ossReadLimit = 0;
+    EXPECT_EQ(ch.Record(reinterpret_cast<unsigned char*>(buf.data()), 320), 0);
+    g_ossReadLimit = 1 << 30;
+    g_ossRate = 0;
+}
+
+TEST(TrvAudioChannelDevice, NoDeviceFails)
+{
+    CTrvAudioChannel ch;
+    EXPECT_EQ(ch.OpenSpeaker(), -1);
+    EXPECT_EQ(ch.OpenMicrophone(), -1);
+    EXPECT_EQ(ch.InitSpeaker(), -1);
+    EXPECT_EQ(ch.GetSpeakerVolume(), 0);
+    ch.StartPlayback();
+    unsigned char b[4] = {};
+    EXPECT_EQ(ch.Playback(b, 4), -1);
+}
+
+}  // namespace
