@@ -1,9 +1,10 @@
 // Drawing records and drawing-data objects as the object factory creates
 // them.
-// Until their record bodies are read here, each carries its record
+// Those whose record bodies are not read here yet carry their record
 // through unchanged.
 #pragma once
 
+#include "docshare/format/data/PDPathRegion.h"
 #include "docshare/model/PDObject.h"
 
 class CPDVectorDraw : public CPDCarriedObject {
@@ -44,11 +45,6 @@ public:
 class CPDVector : public CPDCarriedObject {
 public:
     CPDVector() { SetObjectType(41); }
-};
-
-class CPDRegion2 : public CPDCarriedObject {
-public:
-    CPDRegion2() { SetObjectType(42); }
 };
 
 class CPDBitmap2 : public CPDCarriedObject {
