@@ -4,6 +4,7 @@
 // through unchanged.
 #pragma once
 
+#include "docshare/format/data/PDBitmapMatrix.h"
 #include "docshare/format/data/PDPathRegion.h"
 #include "docshare/model/PDObject.h"
 
@@ -47,12 +48,3 @@ public:
     CPDVector() { SetObjectType(41); }
 };
 
-class CPDBitmap2 : public CPDCarriedObject {
-public:
-    CPDBitmap2() { SetObjectType(43); }
-};
-
-class CPDMatrix : public CPDCarriedObject {
-public:
-    CPDMatrix() { SetObjectType(50); }
-};

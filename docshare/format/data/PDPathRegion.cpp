@@ -440,6 +440,26 @@ uint8_t PDBytesForObjectSize(DWORD nEstimate)
     return nEstimate < 0xFFFFFF ? 3 : 4;
 }
 
+bool CPDDataObject::Do_Write(CPDArchive& arFile)
+{
+    CPDDoc doc(nullptr);
+    return Do_Write(arFile, doc);
+}
+
+bool CPDDataObject::Do_Write(CPDArchive& arFile, CPDDoc& oDoc)
+{
+    SeekObjectHeader(arFile, GetBytesUsedByObjectSize());
+    return WriteBody(arFile, oDoc);
+}
+
+bool CPDDataObject::Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage*)
+{
+    return PDReadBody(arFile, nObjectSize, [&](CPDArchive& body) {
+        ReadBody(body, oDoc);
+        return true;
+    });
+}
+
 void CPDRegion2::Cleanup()
 {
     for (CPDRegionUnit* p : m_units)
@@ -487,13 +507,14 @@ DWORD CPDRegion2::GetSerializeSize()
     return n > 0xFFFFFFFFull ? 0xFFFFFFFF : static_cast<DWORD>(n);
 }
 
-void CPDRegion2::WriteBody(CPDArchive& ar, CPDDoc& oDoc)
+bool CPDRegion2::WriteBody(CPDArchive& ar, CPDDoc& oDoc)
 {
     CPDUInt32::Write(ar, m_nCount);
     for (CPDRegionUnit* p : m_units)
         p->SerializeToArchive(ar, oDoc);
     for (uint32_t i = 0; i < m_nCount; ++i)
         ar << GetActionAt(i);
+    return true;
 }
 
 void CPDRegion2::ReadBody(CPDArchive& ar, CPDDoc& oDoc)
@@ -514,27 +535,6 @@ void CPDRegion2::ReadBody(CPDArchive& ar, CPDDoc& oDoc)
         ar >> b;
         m_actions.push_back(b);
     }
-}
-
-bool CPDRegion2::Do_Write(CPDArchive& arFile)
-{
-    CPDDoc doc(nullptr);
-    return Do_Write(arFile, doc);
-}
-
-bool CPDRegion2::Do_Write(CPDArchive& arFile, CPDDoc& oDoc)
-{
-    SeekObjectHeader(arFile, GetBytesUsedByObjectSize());
-    WriteBody(arFile, oDoc);
-    return true;
-}
-
-bool CPDRegion2::Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage*)
-{
-    return PDReadBody(arFile, nObjectSize, [&](CPDArchive& body) {
-        ReadBody(body, oDoc);
-        return true;
-    });
 }
 
 bool CPDRegion2::Compare(CPDObject* pObject)

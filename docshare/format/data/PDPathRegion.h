@@ -147,19 +147,31 @@ bool PDReadBody(CPDArchive& ar, DWORD nBodySize, F&& fnRead)
     return bOk;
 }
 
-class CPDRegion2 : public CPDIDObject {
+// The protocol of the drawing-data objects with an id: the header's size
+// field width comes from the estimate; the body is written behind a
+// placeholder header and read from the bytes the framing gives, no further.
+class CPDDataObject : public CPDIDObject {
+public:
+    using CPDIDObject::Do_Read;
+    using CPDIDObject::Do_Write;
+    bool Do_Write(CPDArchive& arFile) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
+    uint8_t GetBytesUsedByObjectSize() { return PDBytesForObjectSize(GetSerializeSize()); }
+
+protected:
+    // False refuses the write (nothing of the body is usable).
+    virtual bool WriteBody(CPDArchive& ar, CPDDoc& oDoc) = 0;
+    virtual void ReadBody(CPDArchive& ar, CPDDoc& oDoc) = 0;
+};
+
+class CPDRegion2 : public CPDDataObject {
 public:
     CPDRegion2() { SetObjectType(42); }
     ~CPDRegion2() override { Cleanup(); }
 
-    using CPDIDObject::Do_Read;
-    using CPDIDObject::Do_Write;
     DWORD GetSerializeSize() override;
-    bool Do_Write(CPDArchive& arFile) override;
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
-    bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     bool Compare(CPDObject* pObject) override;
-    uint8_t GetBytesUsedByObjectSize() { return PDBytesForObjectSize(GetSerializeSize()); }
 
     // Takes ownership of the unit; nothing without one.
     void AddUnit(CPDRegionUnit* pUnit, uint8_t nAction);
@@ -169,10 +181,11 @@ public:
     uint8_t GetActionAt(uint32_t nIndex) const;
     void Cleanup();
 
-private:
-    void WriteBody(CPDArchive& ar, CPDDoc& oDoc);
-    void ReadBody(CPDArchive& ar, CPDDoc& oDoc);
+protected:
+    bool WriteBody(CPDArchive& ar, CPDDoc& oDoc) override;
+    void ReadBody(CPDArchive& ar, CPDDoc& oDoc) override;
 
+private:
     uint32_t m_nCount = 0;
     std::vector<CPDRegionUnit*> m_units;
     std::vector<uint8_t> m_actions;

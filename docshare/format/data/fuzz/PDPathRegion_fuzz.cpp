@@ -2,6 +2,7 @@
 // bytes: nothing reads outside the input, and what was read writes and reads
 // back to the same bytes.
 #include "docshare/format/data/PDPathRegion.h"
+#include "docshare/format/data/fuzz/PDDataFuzz.h"
 #include "docshare/model/PDDoc.h"
 
 #include <cstdint>
@@ -14,16 +15,7 @@ namespace {
 template <typename T>
 void Again(T& obj, CPDDoc& doc)
 {
-    CPDMemArchive first;
-    obj.SerializeToArchive(first, doc);
-    CPDMemArchive in(first.GetBuffer(), first.GetArchiveSize(), 0);
-    T copy;
-    copy.SerializeFromArchive(in, doc);
-    CPDMemArchive second;
-    copy.SerializeToArchive(second, doc);
-    if (first.GetArchiveSize() != second.GetArchiveSize() ||
-        std::memcmp(first.GetBuffer(), second.GetBuffer(), first.GetArchiveSize()) != 0)
-        abort();
+    PDFuzzRewriteValue(obj, doc);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // whatever is read writes and reads back to the same value and bytes, and
 // nothing reads outside the input or the lists.
 #include "docshare/format/data/PDValueTypes.h"
+#include "docshare/format/data/fuzz/PDDataFuzz.h"
 #include "docshare/model/PDDoc.h"
 
 #include <cstdint>
@@ -16,16 +17,7 @@ void Check(CPDArchive& ar, CPDDoc& doc)
 {
     T obj;
     obj.SerializeFromArchive(ar, doc);
-    CPDMemArchive first;
-    obj.SerializeToArchive(first, doc);
-    CPDMemArchive in(first.GetBuffer(), first.GetArchiveSize(), 0);
-    T copy;
-    copy.SerializeFromArchive(in, doc);
-    CPDMemArchive second;
-    copy.SerializeToArchive(second, doc);
-    if (first.GetArchiveSize() != second.GetArchiveSize() ||
-        std::memcmp(first.GetBuffer(), second.GetBuffer(), first.GetArchiveSize()) != 0)
-        abort();
+    PDFuzzRewriteValue(obj, doc);
     (void)obj.GetSerializeSize();
 }
 
