@@ -6,6 +6,7 @@
 
 #include "docshare/format/data/PDBitmapMatrix.h"
 #include "docshare/format/data/PDPathRegion.h"
+#include "docshare/format/data/PDVector.h"
 #include "docshare/model/PDObject.h"
 
 class CPDVectorDraw : public CPDCarriedObject {
@@ -43,8 +44,4 @@ public:
     CPDPen2() { SetObjectType(40); }
 };
 
-class CPDVector : public CPDCarriedObject {
-public:
-    CPDVector() { SetObjectType(41); }
-};
 

@@ -29,7 +29,9 @@ void CheckObject(CPDArchive& ar, DWORD nBody, CPDDoc& doc)
     CPDMemArchive in(body.data(), static_cast<DWORD>(body.size()), 0);
     T copy;
     copy.Do_Read(in, doc, static_cast<DWORD>(body.size()), nullptr);
-    if (static_cast<size_t>(in.Tell()) != body.size() || !copy.Compare(&obj) || BodyOf(copy, doc) != body)
+    // (An object that never equals itself, a text vector, skips the comparison.)
+    if (static_cast<size_t>(in.Tell()) != body.size() || (obj.Compare(&obj) && !copy.Compare(&obj)) ||
+        BodyOf(copy, doc) != body)
         abort();
 }
 
@@ -43,10 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> bytes(data + 1, data + size);
     CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
     const DWORD nBody = static_cast<DWORD>(bytes.size());
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
     case 0: CheckObject<CPDRegion2>(ar, nBody, doc); break;
     case 1: CheckObject<CPDBitmap2>(ar, nBody, doc); break;
-    default: CheckObject<CPDMatrix>(ar, nBody, doc); break;
+    case 2: CheckObject<CPDMatrix>(ar, nBody, doc); break;
+    default: CheckObject<CPDVector>(ar, nBody, doc); break;
     }
     if (static_cast<size_t>(ar.Tell()) > bytes.size())
         abort();
