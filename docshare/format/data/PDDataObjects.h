@@ -5,6 +5,7 @@
 #pragma once
 
 #include "docshare/format/data/PDBitmapMatrix.h"
+#include "docshare/format/data/PDBrush.h"
 #include "docshare/format/data/PDPathRegion.h"
 #include "docshare/format/data/PDVector.h"
 #include "docshare/model/PDObject.h"
@@ -32,11 +33,6 @@ public:
 class CPDBitmapDraw : public CPDCarriedObject {
 public:
     CPDBitmapDraw() { SetObjectType(12); }
-};
-
-class CPDBrush2 : public CPDCarriedObject {
-public:
-    CPDBrush2() { SetObjectType(39); }
 };
 
 class CPDPen2 : public CPDCarriedObject {
