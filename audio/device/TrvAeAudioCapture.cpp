@@ -5,12 +5,12 @@
 
 #include "audio/engine/TrvAeTrace.h"
 
-CTrvAeAudioCapture::CTrvAeAudioCapture()
+CTrvAeAudioCapture::CTrvAeAudioCapture(bool bWithDriver)
     : m_pAudioCapPlatform(nullptr), m_bDeviceSet(false), m_bStarted(false), m_lReserveLen(0), m_interval(20)
 {
     CM_INFO_TRACE_THIS("CTrvAeAudioCapture::CTrvAeAudioCapture new instance");
     std::memset(&m_format, 0, sizeof(m_format));
-    if (TrvAeCreateCapturePlatform(&m_pAudioCapPlatform) != 0) {
+    if (bWithDriver && TrvAeCreateCapturePlatform(&m_pAudioCapPlatform) != 0) {
         CM_ERROR_TRACE_THIS("CTrvAeAudioCapture::CTrvAeAudioCapture CreateCapturePlatform erro");
         m_pAudioCapPlatform = nullptr;
     }

@@ -34,7 +34,9 @@ class CTrvAeAudioCapture : public ITrvAeCaptureDliver,
                            public IUnifiedTimer
 {
 public:
-    CTrvAeAudioCapture();
+    // Without a driver the object never opens a device: it only cuts what
+    // OnData is given.
+    explicit CTrvAeAudioCapture(bool bWithDriver = true);
     ~CTrvAeAudioCapture() override;
     CTrvAeAudioCapture(const CTrvAeAudioCapture&) = delete;
     CTrvAeAudioCapture& operator=(const CTrvAeAudioCapture&) = delete;

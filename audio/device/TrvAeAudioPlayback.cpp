@@ -21,11 +21,13 @@ void ZeroFormat(TRVWAVEFORMAT& f)
 }
 }  // namespace
 
-CTrvAeAudioPlayback::CTrvAeAudioPlayback()
+CTrvAeAudioPlayback::CTrvAeAudioPlayback(bool bWithDriver)
     : m_pAudioPlaybackPlatform(nullptr),
       m_bDeviceSet(false),
       m_bStarted(false),
       m_lDelay(0),
+      m_nodes(64),
+      m_PlaybackMediaList(CTrvAeNodeAllocator<CTrvAeMediaBlock*>(&m_nodes)),
       m_pPlayProcess(nullptr),
       m_pAQE(nullptr),
       m_nInterval(960),
@@ -34,7 +36,7 @@ CTrvAeAudioPlayback::CTrvAeAudioPlayback()
 {
     CM_INFO_TRACE_THIS("CTrvAeAudioPlayback::CTrvAeAudioPlayback new instance");
     ZeroFormat(m_format);
-    if (TrvAeCreatePlaybackPlatform(&m_pAudioPlaybackPlatform) != 0) {
+    if (bWithDriver && TrvAeCreatePlaybackPlatform(&m_pAudioPlaybackPlatform) != 0) {
         CM_ERROR_TRACE_THIS("CTrvAeAudioPlayback::CTrvAeAudioPlayback TrvAeCreatePlaybackPlatform erro");
         m_pAudioPlaybackPlatform = nullptr;
     }

@@ -10,6 +10,7 @@
 #include <list>
 
 #include "audio/device/TrvAeAudioPlatform.h"
+#include "audio/engine/TrvAeFreeList.h"
 #include "audio/engine/TrvAeMediaBlock.h"
 #include "audio/engine/TrvAeReceivers.h"
 #include "toolkit/CmMutex.h"
@@ -43,7 +44,9 @@ public:
 class CTrvAeAudioPlayback : public IPlaybackReceiver, public ITrvAeAudioPlaybackDataSink, public ITrvAeAudioPlayStatus
 {
 public:
-    CTrvAeAudioPlayback();
+    // Without a driver the object never opens a device: the raw pull is its
+    // only output.
+    explicit CTrvAeAudioPlayback(bool bWithDriver = true);
     ~CTrvAeAudioPlayback() override;
     CTrvAeAudioPlayback(const CTrvAeAudioPlayback&) = delete;
     CTrvAeAudioPlayback& operator=(const CTrvAeAudioPlayback&) = delete;
@@ -79,7 +82,9 @@ private:
     TRVWAVEFORMAT m_format;
     std::atomic<bool> m_bStarted;
     std::atomic<int32_t> m_lDelay;
-    std::list<CTrvAeMediaBlock*> m_PlaybackMediaList;
+    // The queue's nodes are reused, so that a pull takes nothing from the heap.
+    CTrvAeFreeList m_nodes;
+    std::list<CTrvAeMediaBlock*, CTrvAeNodeAllocator<CTrvAeMediaBlock*>> m_PlaybackMediaList;
     CCmMutexThread m_Mutex;
     ITrvMediaProcess* m_pPlayProcess;
     ITrvAeAQEBase* m_pAQE;

@@ -259,9 +259,18 @@ public:
     virtual int GetPlayBackRawData(unsigned char* buffer, int bufferSize, int& outSize) = 0;
 };
 
+#define TRVAE_DEVICE_MODE_SYSTEM 0
+#define TRVAE_DEVICE_MODE_NONE 1
+
 extern "C" {
 // Makes an engine: 0 and the engine in *audioEngine, else 10003.
 TRVAE_EXPORT int CreateAudioEngineInst(ITrvAudioEngine** audioEngine);
+// Mode 0 (TRVAE_DEVICE_MODE_SYSTEM) is CreateAudioEngineInst. Mode 1
+// (TRVAE_DEVICE_MODE_NONE) makes an engine that never chooses or opens a
+// sound device: StartPlayback starts the channel, GetPlayBackRawData is the
+// only output, the device operations and StartSend fail (10026, 10027)
+// changing nothing. Another mode or a null out-pointer gives 10003.
+TRVAE_EXPORT int CreateAudioEngineInstEx(ITrvAudioEngine** audioEngine, int deviceMode);
 // Deletes an engine made by CreateAudioEngineInst; the last one may shut the
 // toolkit's thread manager down when the engine started it. Always 0.
 TRVAE_EXPORT int DeleteAudioEngineInst(ITrvAudioEngine* audioEngine);

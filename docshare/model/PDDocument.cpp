@@ -13,7 +13,10 @@
 
 CPDDocument::CPDDocument(CDvApp* pDvApp) : CPDDoc(pDvApp), m_pPDDocumentHeader(new CPDDocumentHeader)
 {
+    m_oRuntimeFont.SetDoc(this);
     InitTempFileNames();
+    m_lRosterState = 0;
+    SetRosterState(3);
     SetDocZoomFactor(1.0);
 }
 
@@ -26,6 +29,8 @@ void CPDDocument::Destroy()
 {
     DeleteTempFile();
     DeleteTempPgxFile();
+    m_strTempFilename.clear();
+    m_strTempPgxFilename.clear();
     delete m_pPDDocumentHeader;
     m_pPDDocumentHeader = nullptr;
     delete m_pInfoPage;
@@ -41,7 +46,111 @@ void CPDDocument::Destroy()
     m_pLargeObjectTableAvailable = nullptr;
     ClearAllLargeObjectTables();
     ClearAllSharingObjectTables();
+    ClearAllSharingObjectTableDataBlockItems();
     ClearAllPageOffsetItems();
+    m_aFontSetuppedID.clear();
+    m_nLastPageRecord = -1;
+}
+
+bool CPDDocument::HandleCommand(int nCmd, LPARAM lParam)
+{
+    switch (nCmd) {
+    case 10101:
+        NewDocument(static_cast<DWORD>(lParam));
+        return true;
+    case 10129:
+    case 10313:
+    case 10324:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CPDDocument::NewDocument(DWORD dwDocID)
+{
+    m_nCurPagePos = 0;
+    m_nFocusPagePos = 0;
+    m_nRefreshPage = -1;
+    CDvRemoteView* pRemote = GetRemoteView();
+    CPDView* pWbView = GetWbView();
+    if (!pRemote || !pRemote->IsRecord() || !pWbView) {
+        NotifyViews(nullptr, 10013, static_cast<LPARAM>(dwDocID));
+    } else {
+        // While recording, the page view hears of the document last.
+        NotifyViews(pWbView, 10013, static_cast<LPARAM>(dwDocID));
+        pWbView->OnDocNotify(10013, static_cast<LPARAM>(dwDocID));
+    }
+    if (pRemote && GetDocManager().IsAgendaDoc(1) && (dwDocID & 0xFFFF) == 0 && GetExcludeView())
+        pRemote->OnNewDocument(dwDocID);
+    SetPathName(L"");
+}
+
+void CPDDocument::SetPresenter(uint8_t bPresenter)
+{
+    m_dvSessionCtrlContext.SetPresenter(bPresenter);
+    if (bPresenter)
+        m_bEnableAnimation = 1;
+}
+
+void CPDDocument::UpdateSessionCtrlInfo()
+{
+    NotifyViews(nullptr, 10022, reinterpret_cast<LPARAM>(&m_dvSessionCtrlContext));
+}
+
+void CPDDocument::SetRosterState(int32_t lState)
+{
+    if (lState == m_lRosterState)
+        return;
+    m_lRosterState = lState;
+    if (CDvRemoteView* pRemote = GetRemoteView())
+        pRemote->SetRosterState(lState);
+}
+
+void CPDDocument::NewInfoPage()
+{
+    delete m_pInfoPage;
+    m_pInfoPage = new (std::nothrow) CPDWbPage(this);
+    if (!m_pInfoPage) {
+        OXAssert("m_pInfoPage", __FILE__, __LINE__);
+        return;
+    }
+    m_pInfoPage->SetPageNo(PD_PAGE_INFO);
+}
+
+bool CPDDocument::IsBackgroundMode() const
+{
+    CDvApp* pApp = PDGlobal::GetApp();
+    return pApp && pApp->IsBackgroundMode();
+}
+
+int CPDDocument::GetFit() const
+{
+    CDvApp* pApp = PDGlobal::GetApp();
+    return pApp ? pApp->GetFit() : 0;
+}
+
+void CPDDocument::SetFit(int nFit)
+{
+    if (CDvApp* pApp = PDGlobal::GetApp())
+        pApp->SetFit(nFit);
+}
+
+bool CPDDocument::ZpSetFrameSize(const tagPDRect* pFrame)
+{
+    if (!pFrame || (pFrame->left == m_rcZpFrame.left && pFrame->top == m_rcZpFrame.top &&
+                    pFrame->right == m_rcZpFrame.right && pFrame->bottom == m_rcZpFrame.bottom))
+        return false;
+    m_rcZpFrame = *pFrame;
+    return true;
+}
+
+int CPDDocument::HandleSetAppType(int nType)
+{
+    m_nAppType = nType;
+    if (CDvApp* pApp = PDGlobal::GetApp())
+        pApp->OnCommand(10327, static_cast<LPARAM>(nType));
+    return 0;
 }
 
 void CPDDocument::SetPDDocumentHeader(CPDDocumentHeader* pHeader)

@@ -4,10 +4,13 @@
 // record and capture state of the recording.
 #pragma once
 
+#include "docshare/format/PDRuntimeFont.h"
 #include "docshare/model/PDArray.h"
 #include "docshare/model/PDDoc.h"
 #include "docshare/model/PDDocumentHeader.h"
 #include "docshare/model/PDWbPageHeader.h"
+#include "docshare/playback/OXMemory.h"
+#include "docshare/viewer/DvSessionCtrlContext.h"
 
 #include <cstdint>
 #include <string>
@@ -16,6 +19,8 @@
 class CDvApp;
 class CDvRemoteView;
 class CPDArchive;
+class CPDDataBlock;
+class CPDFileArchive;
 class CPDIDObject;
 class CPDObjectTable;
 class CPDView;
@@ -69,6 +74,16 @@ struct tagPDPageOffsetItem {
 };
 typedef tagPDPageOffsetItem PDPageOffsetItem;
 
+// A sharing table the session announced, waiting for the shared data block
+// that carries it.
+struct tagPDSharingObjectTableDataBlockItem {
+    uint16_t nObjectTableID = 0;
+    DWORD dwEntityID = 0;
+    // The table has arrived and is stored.
+    uint8_t bReady = 0;
+};
+typedef tagPDSharingObjectTableDataBlockItem PDSharingObjectTableDataBlockItem;
+
 // Page numbers of the page being loaded and of the information page.
 constexpr int PD_PAGE_LOADING = 65534;
 constexpr int PD_PAGE_INFO = 65535;
@@ -91,6 +106,95 @@ public:
         if (m_pPDDocumentHeader)
             m_pPDDocumentHeader->SetOriginalDocVersion(nVersion);
     }
+
+    // Commands of the viewer: 10101 new document (the parameter is its id),
+    // 10129, 10313 and 10324 taken without effect; false for the others.
+    bool HandleCommand(int nCmd, LPARAM lParam) override;
+    // The document starts over on page 0 under the id; the views hear of it.
+    void NewDocument(DWORD dwDocID);
+
+    // Header fields; the offsets are -1 and the type empty without a header.
+    const wchar_t* GetOriginalDocType() const
+    {
+        return m_pPDDocumentHeader ? m_pPDDocumentHeader->GetOriginalDocType() : L"";
+    }
+    void SetOriginalDocType(const wchar_t* lpszType)
+    {
+        if (m_pPDDocumentHeader)
+            m_pPDDocumentHeader->SetOriginalDocType(lpszType);
+    }
+    int32_t GetPageTableOffset() const { return m_pPDDocumentHeader ? m_pPDDocumentHeader->GetPageTableOffset() : -1; }
+    void SetPageTableOffset(int32_t n)
+    {
+        if (m_pPDDocumentHeader)
+            m_pPDDocumentHeader->SetPageTableOffset(n);
+    }
+    int32_t GetSharingObjectOffset() const
+    {
+        return m_pPDDocumentHeader ? m_pPDDocumentHeader->GetSharingObjectOffset() : -1;
+    }
+    void SetSharingObjectOffset(int32_t n)
+    {
+        if (m_pPDDocumentHeader)
+            m_pPDDocumentHeader->SetSharingObjectOffset(n);
+    }
+    int32_t GetAnnotationObjectOffset() const
+    {
+        return m_pPDDocumentHeader ? m_pPDDocumentHeader->GetAnnotationObjectOffset() : -1;
+    }
+    void SetAnnotationObjectOffset(int32_t n)
+    {
+        if (m_pPDDocumentHeader)
+            m_pPDDocumentHeader->SetAnnotationObjectOffset(n);
+    }
+    int32_t GetLargeObjectOffset() const
+    {
+        return m_pPDDocumentHeader ? m_pPDDocumentHeader->GetLargeObjectOffset() : -1;
+    }
+    void SetLargeObjectOffset(int32_t n)
+    {
+        if (m_pPDDocumentHeader)
+            m_pPDDocumentHeader->SetLargeObjectOffset(n);
+    }
+    bool IsDocEmbedded() const { return GetLargeObjectOffset() != -1; }
+
+    // Session control: presenter and rights, and the roster state the
+    // network view mirrors.
+    CDvSessionCtrlContext* GetSessionCtrlContext() { return &m_dvSessionCtrlContext; }
+    bool CanDo(uint8_t bPresenterSide, uint32_t nRights) const
+    {
+        return m_dvSessionCtrlContext.CanDo(bPresenterSide, nRights);
+    }
+    void SetCanDo(uint8_t bPresenterSide, uint32_t nRights, uint8_t bEnable)
+    {
+        m_dvSessionCtrlContext.SetCanDo(bPresenterSide, nRights, bEnable);
+    }
+    bool IsPresenter() const { return m_dvSessionCtrlContext.IsPresenter(); }
+    // Becoming presenter also turns the animations on.
+    void SetPresenter(uint8_t bPresenter);
+    // Both tell the views (10022) that the context changed.
+    void UpdateSessionCtrlInfo();
+    void HandleUpdateSessionCtrlInfo() { UpdateSessionCtrlInfo(); }
+    void SetRosterState(int32_t lState);
+    int32_t GetRosterState() const { return m_lRosterState; }
+
+    // The information page (number 65535) made anew.
+    void NewInfoPage();
+    CPDWbPage* GetImportingPage() const { return m_pImportingPage; }
+    void BeginImportFile() { m_bImporting = 1; }
+    void EndImportPPTFile() { m_bImporting = 0; }
+    void SetDocLoadingStatus(uint32_t nStatus) { m_nDocLoadingStatus = nStatus; }
+    uint32_t GetDocLoadingStatus() const { return m_nDocLoadingStatus; }
+    void SetOriginalFileName(const PDUTF16String& strName) { m_strOriginalFilleName = strName; }
+    const PDUTF16String& GetOriginalFileName() const { return m_strOriginalFilleName; }
+    bool IsBackgroundMode() const;
+    // The application's fit mode, 0 without an application.
+    int GetFit() const;
+    void SetFit(int nFit);
+    // False for null or the frame already held.
+    bool ZpSetFrameSize(const tagPDRect* pFrame);
+    // Tells the application (10327) the new type.
+    int HandleSetAppType(int nType);
 
     CPDDocumentHeader* GetPDDocumentHeader() { return m_pPDDocumentHeader; }
     // Takes ownership of the new header.
@@ -133,6 +237,64 @@ public:
         m_ZoomContext.m_zoomFactor = factor < 0.25 ? 0.25 : (factor > 4.0 ? 4.0 : factor);
     }
     int GetDocFitMode() const { return m_ZoomContext.m_lFitToWindow; }
+
+    // Loading pages: one page object is held in memory, the others are
+    // records of the page file or are requested from the session.
+    // The page made current; null beyond the page count or when the page
+    // file cannot be opened.
+    CPDWbPage* LoadPage(int nPageNo, uint8_t bThumbnail);
+    CPDWbPage* GetPage(int nPageNo, uint8_t bThumbnail);
+    CPDWbPage* GetFocusPage();
+    // Makes the page (owned by the document from now on) the current and
+    // working page; the old one is deleted.
+    void SetCurrentPage(CPDWbPage* pPage, uint8_t bThumbnail);
+    // The focus page's frame from 0, 0; a portrait letter page without one.
+    tagPDRect GetFocusPageRect();
+    // The header of the page's stored record, owned by the caller; null
+    // when the page has none.
+    CPDWbPageHeader* LoadPageHeader(int nPageNo);
+    // 65535 for a page beyond the count or without a stored record.
+    uint16_t GetPageRotationDegreeByPageID(int nPageNo);
+    bool SetPageRotationDegreeByPageID(int nPageNo, int nDegree);
+    // Objects of the page, or of the working page for null.
+    DWORD AddObject(CPDIDObject* pObject, DWORD dwObjectSet, uint8_t bGlobal, CPDWbPage* pPage);
+    CPDIDObject* GetObjectByID(DWORD dwObjectID, CPDWbPage* pPage);
+    bool DeleteObjectByID(DWORD dwObjectID, CPDWbPage* pPage);
+
+    // The page file: the block (a page record) appended to the chain, its
+    // offset kept in the page's entry; false when it is not stored.
+    bool SavePageContentDataBlock(CPDDataBlock* pBlock, int nPageNo);
+    // The page's stored record as a new block (next offset -1); null when
+    // the page has none.
+    CPDDataBlock* GetPageContentDataBlock(int nPageNo);
+
+    // Shared data: files an arrived block with its waiting page or sharing
+    // table and refreshes the views; 1 when filed.
+    uint8_t UpdateSharedDataBlock(DWORD dwEntityID, OXMemHandle hMem);
+    bool AddSharingObjectTableDataBlockItem(tagPDSharingObjectTableDataBlockItem* pItem);
+    uint16_t GetSharingObjectTableDataBlockItemCount() const
+    {
+        return static_cast<uint16_t>(m_aSharingObjectTableDataBlockItems.GetCount());
+    }
+    tagPDSharingObjectTableDataBlockItem* GetSharingObjectTableDataBlockItemAt(int nIndex) const;
+    tagPDSharingObjectTableDataBlockItem* GetSharingObjectTableDataBlockItem(uint16_t nTableID) const;
+    DWORD GetSharingObjectTableDataBlockItemEntityID(uint16_t nTableID) const;
+    bool IsSharingObjectTableDataBlockExist(uint16_t nTableID, DWORD dwEntityID) const;
+    bool IsSharingObjectTableDataBlockReady(uint16_t nTableID, DWORD dwEntityID) const;
+    // True when no table is waiting.
+    bool IsSharingObjectTableDataBlockReady() const;
+    bool IsHoldOnCBServer(uint16_t nTableID) const;
+    bool ClearAllSharingObjectTableDataBlockItems();
+    bool BelongToCurrentPage(DWORD dwEntityID) const;
+    bool BelongToFocusPage(DWORD dwEntityID) const;
+    void ClearCommSharedData();
+    void ClearAllCommSharedData();
+    CPDRuntimeFont& GetRuntimeFont() { return m_oRuntimeFont; }
+    // Merges the shared font once; true when it is merged.
+    bool MergeFontByID(DWORD dwFontObjectID);
+    // Merges every font of the sharing tables, stopping at the first that
+    // fails; true when there is nothing to merge.
+    bool MergeFontForConvert();
 
     // The page-offset table.
     bool AddPageOffsetItem(tagPDPageOffsetItem* pItem);
@@ -189,6 +351,34 @@ public:
     bool HasLargeObject() const { return m_pLargeObjectTableAvailable || m_aLargeObjectTables.GetCount() > 0; }
     CPDIDObject* GetLargeObjectByID(DWORD dwObjectID, int* pFind = nullptr);
 
+    // The tables as a whole. Closes the open table, then writes each table
+    // not written before; the number written.
+    int DumpShareTableOfPage(CPDArchive& ar);
+    // Each table of the list is filed (known ids are deleted); the list
+    // ends empty.
+    bool SetAllRefSharingObjectTables(CPDArrayBase<CPDObjectTable*, 16>& aTables);
+    // The shared-object file written anew with the caller's tables.
+    bool SetAllSharingObjectTables(CPDArrayBase<CPDObjectTable*, 16>& aTables);
+    // New tables read in full from the shared-object file, appended to the
+    // list (the caller's): all, or those the page header refers to.
+    bool GetAllSharingObjectTables(CPDArrayBase<CPDObjectTable*, 16>& aTables);
+    bool GetAllRefSharingObjectTables(CPDArrayBase<CPDObjectTable*, 16>& aTables, const CPDWbPageHeader* pHeader);
+    // The referred tables no ready block carries, as new blocks of this
+    // document with their table ids.
+    bool GetAllRefSharingObjectTableDataBlocks(CPDArrayBase<CPDDataBlock*, 16>& aBlocks,
+                                               CPDArrayBase<uint16_t, 16>& aTableIDs, const CPDWbPageHeader* pHeader);
+    // The sharing tables' indexes from a document archive (at the header's
+    // sharing-object offset) or from the shared-object file; the count.
+    int LoadAllSharingObjectTables(CPDArchive& ar);
+    int ResetAllSharingObjectTables();
+    bool LoadAllLargeObjectsData(CPDArchive& ar);
+    // True when any table was written.
+    bool SaveAllLargeObjectsData(CPDArchive& ar);
+    // Refers the page's header to the sharing tables holding a font the
+    // subset uses on the page; false when the shared-object file cannot be
+    // opened.
+    bool SetRefObjectTablesOfFont(const CPDWordArray& aSubset, CPDWbPage* pPage);
+
     // The two temporary files: shared objects and pages.
     const std::string& GetTempFileName() const { return m_strTempFilename; }
     const std::string& GetTempPgxFileName() const { return m_strTempPgxFilename; }
@@ -220,6 +410,13 @@ public:
     bool RvnRecordDocument(CDvRemoteView* pRemoteView, uint8_t bTOC);
 
     uint8_t m_bFromSwitchDoc = 0;
+    uint8_t m_bImporting = 0;
+    uint8_t m_bEnableAnimation = 1;
+    int32_t m_lRosterState = 3;
+    uint32_t m_nDocLoadingStatus = 0;
+    PDUTF16String m_strOriginalFilleName;
+    tagPDRect m_rcZpFrame = {0, 0, 0, 0};
+    CDvSessionCtrlContext m_dvSessionCtrlContext;
     int m_nCurPagePos = -1;
     int m_nFocusPagePos = -1;
     int32_t m_bSynchronize = 1;
@@ -248,6 +445,29 @@ protected:
     // Writes the table at the end of the shared-object file and links the
     // previous last table to it; false when the file cannot be had.
     bool AppendTableRecord(CPDObjectTable& oTable);
+    // Where the page's record starts in the page file; -1 when it has none
+    // (not announced, not arrived, or never stored).
+    int32_t GetStoredPageOffset(int nPageNo) const;
+    // Opens the page file on the page's stored record and reads its header;
+    // the record's offset, or -1 when the page has none.
+    int32_t OpenPageRecord(int nPageNo, CPDFileArchive& ar, CPDWbPageHeader& oHeader);
+    // The shared-object file when it has content; null otherwise.
+    CPDFileArchive* OpenSharedObjectFile();
+    // A table with its objects read from the archive at the offset.
+    CPDObjectTable* ReadSharedTableAt(CPDArchive& ar, int32_t nOffset);
+    bool ReadSharedTables(CPDArrayBase<CPDObjectTable*, 16>& aTables, const CPDWbPageHeader* pHeader);
+    // Replaces the sharing tables by the index-only tables of the chain
+    // starting at nBase; stops on a loop or a damaged table.
+    int ReadTableIndexChain(CPDArchive& ar, int32_t nBase);
+    // The type of an object of the shared-object file from its header; 0
+    // when it is not there.
+    uint16_t SharedObjectType(CPDArchive& ar, uint16_t nTableID, int32_t nObjectOffset);
+    // The entity is the page's content or a sharing table it refers to.
+    bool IsEntityOfPage(int nPageNo, DWORD dwEntityID) const;
+    // Changes the header of the stored record at the offset in place: its
+    // next offset when pNext is given, its rotation when pDegree is; false
+    // when the header does not read or would change its size.
+    bool RewritePageRecordHeader(CPDArchive& ar, int32_t nOffset, const int32_t* pNext, const int* pDegree);
 
     CPDArrayBase<tagPDPageOffsetItem*, 16> m_aPageOffsetItems;
     CPDArrayBase<CPDObjectTable*, 16> m_aSharingObjectTables;
@@ -263,4 +483,10 @@ protected:
         int32_t nOffset;
     };
     std::vector<TableRecord> m_aTableRecords;
+    // Offset of the last record of the page file's chain; -1 while empty.
+    int32_t m_nLastPageRecord = -1;
+    CPDArrayBase<tagPDSharingObjectTableDataBlockItem*, 16> m_aSharingObjectTableDataBlockItems;
+    CPDRuntimeFont m_oRuntimeFont;
+    // The fonts merged into the runtime font.
+    std::vector<DWORD> m_aFontSetuppedID;
 };

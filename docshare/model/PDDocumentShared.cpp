@@ -1,5 +1,6 @@
 // The document's temporary files, its sharing tables (global objects, read
-// lazily from the shared-object file) and its large-object tables.
+// lazily from the shared-object file) with the entries of those still to
+// arrive, and its large-object tables.
 #include "docshare/model/PDDocument.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
@@ -383,4 +384,82 @@ CPDIDObject* CPDDocument::GetLargeObjectByID(DWORD dwObjectID, int* pFind)
     if (pFind)
         *pFind = nFind;
     return pObject;
+}
+
+// The sharing tables the session announced, waiting for their blocks.
+bool CPDDocument::AddSharingObjectTableDataBlockItem(tagPDSharingObjectTableDataBlockItem* pItem)
+{
+    return m_aSharingObjectTableDataBlockItems.Add(pItem) != 0;
+}
+
+tagPDSharingObjectTableDataBlockItem* CPDDocument::GetSharingObjectTableDataBlockItemAt(int nIndex) const
+{
+    return nIndex >= 0 && nIndex < m_aSharingObjectTableDataBlockItems.GetCount()
+               ? m_aSharingObjectTableDataBlockItems[nIndex]
+               : nullptr;
+}
+
+tagPDSharingObjectTableDataBlockItem* CPDDocument::GetSharingObjectTableDataBlockItem(uint16_t nTableID) const
+{
+    for (int i = 0; i < m_aSharingObjectTableDataBlockItems.GetCount(); ++i) {
+        tagPDSharingObjectTableDataBlockItem* pItem = m_aSharingObjectTableDataBlockItems[i];
+        if (pItem && pItem->nObjectTableID == nTableID)
+            return pItem;
+    }
+    return nullptr;
+}
+
+DWORD CPDDocument::GetSharingObjectTableDataBlockItemEntityID(uint16_t nTableID) const
+{
+    const tagPDSharingObjectTableDataBlockItem* pItem = GetSharingObjectTableDataBlockItem(nTableID);
+    return pItem ? pItem->dwEntityID : 0;
+}
+
+bool CPDDocument::IsSharingObjectTableDataBlockExist(uint16_t nTableID, DWORD dwEntityID) const
+{
+    for (int i = 0; i < m_aSharingObjectTableDataBlockItems.GetCount(); ++i) {
+        const tagPDSharingObjectTableDataBlockItem* pItem = m_aSharingObjectTableDataBlockItems[i];
+        if (pItem && pItem->nObjectTableID == nTableID && pItem->dwEntityID == dwEntityID)
+            return true;
+    }
+    return false;
+}
+
+bool CPDDocument::IsSharingObjectTableDataBlockReady(uint16_t nTableID, DWORD dwEntityID) const
+{
+    for (int i = 0; i < m_aSharingObjectTableDataBlockItems.GetCount(); ++i) {
+        const tagPDSharingObjectTableDataBlockItem* pItem = m_aSharingObjectTableDataBlockItems[i];
+        if (pItem && pItem->bReady && pItem->nObjectTableID == nTableID && pItem->dwEntityID == dwEntityID)
+            return true;
+    }
+    return false;
+}
+
+bool CPDDocument::IsSharingObjectTableDataBlockReady() const
+{
+    for (int i = 0; i < m_aSharingObjectTableDataBlockItems.GetCount(); ++i) {
+        const tagPDSharingObjectTableDataBlockItem* pItem = m_aSharingObjectTableDataBlockItems[i];
+        if (pItem && !pItem->bReady)
+            return false;
+    }
+    return true;
+}
+
+bool CPDDocument::IsHoldOnCBServer(uint16_t nTableID) const
+{
+    for (int i = 0; i < m_aSharingObjectTableDataBlockItems.GetCount(); ++i) {
+        const tagPDSharingObjectTableDataBlockItem* pItem = m_aSharingObjectTableDataBlockItems[i];
+        if (pItem && pItem->bReady && pItem->nObjectTableID == nTableID)
+            return true;
+    }
+    return false;
+}
+
+bool CPDDocument::ClearAllSharingObjectTableDataBlockItems()
+{
+    while (m_aSharingObjectTableDataBlockItems.GetCount() > 0) {
+        delete m_aSharingObjectTableDataBlockItems[0];
+        m_aSharingObjectTableDataBlockItems.RemoveAt(0);
+    }
+    return true;
 }

@@ -116,7 +116,7 @@ inline void notify_ui_change(int code, int size, uint8_t* data)
             archive >> values[i];
         return true;
     };
-    uint32_t v[2];
+    uint32_t v[2] = {};
     switch (code) {
     case 770:
         if (read(v, 1))

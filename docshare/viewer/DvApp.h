@@ -25,6 +25,12 @@ public:
     CPDDocument* m_pMasterDoc = nullptr;
 };
 
+// Command 10138: a page of the document is laid out anew.
+struct tagNS_LAYOUTPAGE {
+    DWORD dwDocID;
+    int32_t nFitMode;
+};
+
 class CDvApp {
 public:
     virtual ~CDvApp() = default;

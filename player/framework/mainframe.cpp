@@ -1,9 +1,12 @@
 // The main window object of the framework, in least form.
 #include "player/framework/mainframe.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <new>
 
 #include "platform/trvbase/TRVStream.h"
+#include "player/framework/component.h"
 #include "player/framework/rvn_addition_params.h"
 #include "player/framework/rvn_pfw_command.h"
 #include "player/framework/rvn_unix_res.h"
@@ -16,7 +19,107 @@ IRVNMainFrame* RVNCreateMainFrame()
 
 CRVNMainFrame::~CRVNMainFrame()
 {
+    if (m_timerId)
+        g_source_remove(m_timerId);
     delete m_pSInfo;
+}
+
+int CRVNMainFrame::CreateTimer()
+{
+    if (!m_timerId)
+        m_timerId = g_timeout_add(100, TimerCallback, this);
+    return ++m_nTimerUses;
+}
+
+int CRVNMainFrame::DeleteTimer()
+{
+    if (m_nTimerUses > 0 && --m_nTimerUses == 0 && m_timerId) {
+        g_source_remove(m_timerId);
+        m_timerId = 0;
+    }
+    return m_nTimerUses;
+}
+
+gboolean CRVNMainFrame::TimerCallback(gpointer data)
+{
+    static_cast<CRVNMainFrame*>(data)->OnTimer();
+    return TRUE;
+}
+
+void CRVNMainFrame::OnTimer()
+{
+    // A tick may make a module stop its timer or change the list: walk a copy.
+    const std::vector<CComponent*> components = m_components;
+    for (CComponent* component : components)
+        if (component->IsNeedTimer())
+            component->TimeTick();
+}
+
+void CRVNMainFrame::AddComponent(CComponent* pComponent)
+{
+    if (pComponent && std::find(m_components.begin(), m_components.end(), pComponent) == m_components.end())
+        m_components.push_back(pComponent);
+}
+
+void CRVNMainFrame::RemoveComponent(CComponent* pComponent)
+{
+    m_components.erase(std::remove(m_components.begin(), m_components.end(), pComponent), m_components.end());
+}
+
+void CRVNMainFrame::SetRgbData(uint32_t type, rgb_t frame)
+{
+    RVNPFWLOG("CRVNMainFrame::SetRgbData, type=%u %ux%u bpp=%u", type, frame.rowstride, frame.height,
+              frame.bits_per_pixel);
+    free(frame.title);
+}
+
+void CRVNMainFrame::SetPixData(uint32_t type, GdkPixdata* pixdata, int flags, char* title)
+{
+    RVNPFWLOG("CRVNMainFrame::SetPixData, type=%u %ux%u flags=%d", type, pixdata ? pixdata->width : 0,
+              pixdata ? pixdata->height : 0, flags);
+    free(title);
+}
+
+void CRVNMainFrame::SetSVSStatus(uint32_t status)
+{
+    m_dwSVSStatus = status;
+}
+
+void CRVNMainFrame::CComponentNotify(CComponent* pComponent, int notify)
+{
+    if (!pComponent)
+        return;
+    RVNPFWLOG("CRVNMainFrame::CComponentNotify, type=%u visible=%d", pComponent->GetSessionType(), notify);
+    if (pComponent->GetFlag() & CC_FLAG_FLOAT)
+        m_layout.SetPosition(static_cast<CComponentUIFloat*>(pComponent));
+}
+
+void CRVNMainFrame::SetUIVolume()
+{
+    RVNPFWLOG("CRVNMainFrame::SetUIVolume");
+}
+
+void CRVNMainFrame::OpenURL(const TRVString& url)
+{
+    if (url.Len() == 0)
+        return;
+    const char* browser = getenv("RVN_BROWSER");
+    gchar* argv[] = {const_cast<gchar*>(browser && *browser ? browser : "xdg-open"), const_cast<gchar*>(url.c_str()),
+                     nullptr};
+    if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr))
+        RVNPFWLOG("CRVNMainFrame::OpenURL, the browser could not be started");
+}
+
+void CRVNMainFrame::SetMainWindow(GtkWidget* window)
+{
+    m_pMainWindow = window;
+    m_layout.SetMainWindow(window);
+}
+
+void CRVNMainFrame::SetVersions(const TRVString& train, const TRVString& client)
+{
+    m_trainVersion = train;
+    m_clientVersion = client;
 }
 
 RVNBOOL CRVNMainFrame::LoadFrame(CRVNUIMgr* pUIMgr)

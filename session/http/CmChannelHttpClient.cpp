@@ -6,6 +6,7 @@
 #include "session/http/CmHttpAtom.h"
 #include "session/http/CmHttpAuthInfoGetter.h"
 #include "session/transport/CmConnectionManager.h"
+#include "session/transport/CmTransportTcp.h"
 #include "toolkit/CmInetAddr.h"
 #include "toolkit/CmMessageBlock.h"
 #include "toolkit/CmTimeValue.h"
@@ -65,6 +66,7 @@ bool IsSameAtom(const CCmHttpAtom& aLeft, const CCmHttpAtom& aRight)
 
 CCmChannelHttpClient::CCmChannelHttpClient(CCmHttpUrl* aURL, DWORD aFlag)
     : CCmChannelHttpBase(this),
+      m_tvConnectTimeout(kConnectTimeoutSeconds, 0),
       m_pUrl(aURL),
       m_ParserResponse(m_ResponseHeader),
       m_pChannelSink(nullptr),
@@ -74,13 +76,15 @@ CCmChannelHttpClient::CCmChannelHttpClient(CCmHttpUrl* aURL, DWORD aFlag)
       m_AuthProxy(this, CCmHttpAtomList::Proxy_Authorization, CCmHttpAtomList::Proxy_Authenticate, nullptr),
       m_AuthWww(this, CCmHttpAtomList::Authorization, CCmHttpAtomList::WWW_Authenticate, nullptr),
       m_bLockAddress(FALSE),
-      m_bDisconnect(FALSE)
+      m_bDisconnect(FALSE),
+      m_pReceiving(nullptr)
 {
     Init_i();
 }
 
 CCmChannelHttpClient::CCmChannelHttpClient(CCmHttpUrl* aURL, CCmHttpProxyInfo* aPi)
     : CCmChannelHttpBase(this),
+      m_tvConnectTimeout(kConnectTimeoutSeconds, 0),
       m_pUrl(aURL),
       m_ParserResponse(m_ResponseHeader),
       m_pChannelSink(nullptr),
@@ -90,7 +94,8 @@ CCmChannelHttpClient::CCmChannelHttpClient(CCmHttpUrl* aURL, CCmHttpProxyInfo* a
       m_AuthProxy(this, CCmHttpAtomList::Proxy_Authorization, CCmHttpAtomList::Proxy_Authenticate, aPi),
       m_AuthWww(this, CCmHttpAtomList::Authorization, CCmHttpAtomList::WWW_Authenticate, nullptr),
       m_bLockAddress(FALSE),
-      m_bDisconnect(FALSE)
+      m_bDisconnect(FALSE),
+      m_pReceiving(nullptr)
 {
     Init_i();
 }
@@ -226,7 +231,10 @@ DWORD CCmChannelHttpClient::GetConnectionType() const
         type = (m_FlagConnector & (CFLAG_WITH_BROWER_PROXY | CFLAG_WITH_BROWER_PROXY_DIRECT_NOPROXY))
                    ? CCmConnectionManager::CTYPE_SSL_WITH_BROWER_PROXY
                    : CCmConnectionManager::CTYPE_SSL_DIRECT;
-    } else if (!isConnect && scheme == CCmHttpUrl::s_pszSchemeHttp && (m_FlagConnector & CFLAG_WITH_BROWER_PROXY)) {
+    } else if (!isConnect && scheme == CCmHttpUrl::s_pszSchemeHttp && (m_FlagConnector & CFLAG_WITH_BROWER_PROXY) &&
+               !m_AuthProxy.m_pProxyInfo.Get()) {
+        // With a proxy record the peer is that proxy: reached straight, never
+        // through another proxy.
         type = CCmConnectionManager::CTYPE_TCP_WITH_BROWER_PROXY;
     }
     if (m_FlagConnector & CFLAG_SEND_NO_PARTIAL_DATA)
@@ -246,7 +254,7 @@ CmResult CCmChannelHttpClient::Connect_i(const CCmInetAddr& aAddrPeer)
         return rv;
     m_pConnector = pConnector;
     pConnector->ReleaseReference();
-    CCmTimeValue timeout(kConnectTimeoutSeconds, 0);
+    CCmTimeValue timeout(m_tvConnectTimeout);
     m_pConnector->AsycConnect(this, aAddrPeer, &timeout, nullptr);
     return CM_OK;
 }
@@ -375,7 +383,9 @@ CmResult CCmChannelHttpClient::ParserHttpProtocol_t(CCmMessageBlock& aData)
         rv = CM_ERROR_FAILURE;
         break;
     }
+    m_pReceiving = &aData;
     m_ParserResponse.OnReceiveAfterAnalyse(m_pSink, this);
+    m_pReceiving = nullptr;
     return rv;
 }
 
@@ -547,8 +557,15 @@ CmResult CCmChannelHttpClient::GetOption(DWORD aCommand, void* aArg)
 void CCmChannelHttpClient::TransferTransport(ICmTransport*& pTransport)
 {
     pTransport = m_pTransport.Get();
-    if (pTransport)
+    if (pTransport) {
         pTransport->AddReference();
+        CCmTransportTcp* pStream = dynamic_cast<CCmTransportTcp*>(pTransport);
+        if (m_pReceiving && pStream && m_pReceiving->GetChainedLength() > 0) {
+            const CCmString strRest = m_pReceiving->FlattenChained();
+            pStream->PutBack(strRest.data(), static_cast<DWORD>(strRest.size()));
+            m_pReceiving->AdvanceChainedReadPtr(static_cast<DWORD>(strRest.size()));
+        }
+    }
     m_pTransport = nullptr;
 }
 

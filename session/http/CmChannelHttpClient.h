@@ -13,6 +13,7 @@
 #include "session/http/CmHttpProxyInfo.h"
 #include "session/http/CmHttpProxyManager.h"
 #include "session/http/CmHttpUrl.h"
+#include "toolkit/CmTimeValue.h"
 #include "toolkit/CmTimerWrapperID.h"
 
 class CCmInetAddr;
@@ -100,7 +101,9 @@ public:
 
     CmResult SetRequestMethod_i(const CCmHttpAtom& aMethod);
     // The connected transport with one reference for the caller (null when
-    // none); the channel lets go of it.
+    // none); the channel lets go of it. Bytes of the read that completed the
+    // response and follow it go back into a stream transport, which hands
+    // them to its next sink first.
     void TransferTransport(ICmTransport*& pTransport);
     BOOL IsTransportAlive();
     CmResult Connect_i(const CCmInetAddr& aAddrPeer);
@@ -120,6 +123,9 @@ public:
     void DropConnection_i();
 
     static int GetInstanceCount() { return m_nInstanceCount.load(); }
+
+    // How long a connection attempt may take (60 s).
+    CCmTimeValue m_tvConnectTimeout;
     CCmHttpProxyInfo* GetProxyInfo() { return m_AuthProxy.m_pProxyInfo.Get(); }
     CCmHttpProxyInfo* GetWwwAuthInfo() { return m_AuthWww.m_pProxyInfo.Get(); }
 
@@ -139,6 +145,8 @@ protected:
     CAuth m_AuthWww;
     BOOL m_bLockAddress;
     BOOL m_bDisconnect;
+    // The received block while the user hears of a finished response.
+    CCmMessageBlock* m_pReceiving;
 
     static std::atomic<int> m_nInstanceCount;
 };

@@ -130,8 +130,10 @@ public:
     // The bandwidth evaluator, the dampers and the detectors write their
     // detailed information traces.
     static BOOL IsExportTrace() { return TRUE; }
-    // The bandwidth evaluator writes no adjust report file.
-    static BOOL IsExportReport() { return FALSE; }
+    // The bandwidth evaluator writes its adjust report file only when the
+    // setting RVN_QOS_ADJUST_REPORT (else "AdjustReport" in section [QoS] of
+    // the toolkit's configuration) is on; it is off by default.
+    static BOOL IsExportReport();
 };
 
 class CM_OS_EXPORT IQoSFeedbackSink
@@ -281,6 +283,11 @@ protected:
 
 // QoS time: the process tick clock in milliseconds, cut to 32 bits.
 CM_OS_EXPORT DWORD QoSNowMs();
+
+// The one lock of the QoS objects of the process: the manager's public
+// operations, the calls of its feedback generators and the QoS timers hold
+// it, so sessions on different threads may share them.
+CM_OS_EXPORT CCmMutexThreadRecursive& QoSLock();
 
 // Wrap-aware order of 32-bit millisecond times: a lies before b when it is
 // less than half the range behind it.

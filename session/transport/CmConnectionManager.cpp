@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "session/http/CmHttpProxyManager.h"
 #include "session/transport/CmConnectionInterface.h"
 #include "session/transport/CmConnectorThreadProxy.h"
 #include "session/transport/CmConnectorWrapper.h"
@@ -226,21 +227,23 @@ CmResult CCmConnectionManager::CreateDetectionConnectionClient(ICmDetectionConne
 void SetGLWHostFlag(const CCmString& aHost, BOOL bGLWFlag)
 {
     CM_INFO_TRACE("Global::SetGLWHostFlag() host = " << aHost << ", flag = " << bGLWFlag);
-    // The flag belongs to the HTTP proxy manager's host list; without that
-    // manager in this build no proxy is used for any host, gateway or not.
+    CCmHttpProxyManager::SetGLWHostFlag(aHost, bGLWFlag);
 }
 
 CmResult InitProxy(BOOL bReload)
 {
     CM_INFO_TRACE("Global::InitProxy() Reload = " << bReload);
-    // This build has no HTTP proxy manager to reload or rewind.
-    CM_ERROR_TRACE(CM_SOURCE_FILE_NAME << ":" << __LINE__ << " Assert failed: pInstance");
-    return CM_ERROR_UNEXPECTED;
+    CCmHttpProxyManager* pInstance = CCmHttpProxyManager::Instance();
+    CM_ASSERTE_RETURN(pInstance, CM_ERROR_UNEXPECTED);
+    if (bReload)
+        return pInstance->InitGetterArray(TRUE);
+    pInstance->Rewind();
+    return CM_OK;
 }
 
 BOOL IsAuthDialogPopup()
 {
     CM_INFO_TRACE("Global::IsAuthDialogPopup()");
-    // No proxy manager, hence no credential prompt.
-    return FALSE;
+    CCmHttpProxyManager* pInstance = CCmHttpProxyManager::Instance();
+    return pInstance ? pInstance->IsAuthDialogPopup() : FALSE;
 }

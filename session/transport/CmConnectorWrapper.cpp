@@ -12,6 +12,9 @@
 
 #include "session/http/CmDns6Manager.h"
 #include "session/http/CmDnsManager.h"
+#include "session/http/CmHttpProxyManager.h"
+#include "session/transport/CmConnectorOpenSsl.h"
+#include "session/transport/CmConnectorProxy.h"
 #include "session/transport/CmConnectorTcpT.h"
 #include "session/transport/CmConnectorUdpT.h"
 #include "session/transport/CmNetPriority.h"
@@ -151,15 +154,24 @@ CmResult CCmConnectorWrapper::Init(DWORD aType)
         m_pConnector = new (std::nothrow) CCmConnectorUdp(m_pReactor, *this);
         m_pConnector6 = new (std::nothrow) CCmConnectorUdp(m_pReactor, *this);
         break;
-    // The TLS and proxy connectors of these types are not part of this
-    // build yet; the types are refused as unknown ones.
     case CCmConnectionManager::CTYPE_SSL_DIRECT:
     case CCmConnectionManager::CTYPE_SSL_WITH_BROWER_PROXY:
     case CCmConnectionManager::CTYPE_SSL:
     case CCmConnectionManager::CTYPE_SSL_DIRECT | CCmConnectionManager::CTYPE_SEND_USER_DATA:
     case CCmConnectionManager::CTYPE_SSL_WITH_BROWER_PROXY | CCmConnectionManager::CTYPE_SEND_USER_DATA:
+        m_pConnector = new (std::nothrow) CCmConnectorOpenSsl(m_pReactor, *this, aType);
+        m_pConnector6 = new (std::nothrow) CCmConnectorOpenSsl(m_pReactor, *this, aType);
+        break;
     case CCmConnectionManager::CTYPE_TCP_WITH_BROWER_PROXY:
     case CCmConnectionManager::CTYPE_TCP_TO_BROWER_PROXY:
+        m_pConnector = new (std::nothrow)
+            CCmConnectorProxyT<CCmConnectorWrapper, CCmTransportTcp>(m_pReactor, *this,
+                                                                    aType == CCmConnectionManager::CTYPE_TCP_WITH_BROWER_PROXY);
+        if (!m_pConnector) {
+            Close_i(CM_OK);
+            return CM_ERROR_OUT_OF_MEMORY;
+        }
+        return CM_OK;
     default:
         CM_WARNING_TRACE_THIS("CCmConnectorWrapper::Init, error type=" << aType);
         Close_i(CM_OK);
@@ -360,6 +372,16 @@ void CCmConnectorWrapper::OnTimeout(const CCmTimeValue& /*aCurTime*/, void* aArg
 {
     const CmResult rvReason = static_cast<CmResult>(reinterpret_cast<intptr_t>(aArg));
     CM_ASSERTE_RETURN_VOID(m_pSink);
+    // While the host's credential prompt for a proxy is open, a proxy
+    // attempt runs without a time limit.
+    if (rvReason == CM_ERROR_NETWORK_CONNECT_TIMEOUT && IsProxyType(m_Type)) {
+        CCmHttpProxyManager* pManager = CCmHttpProxyManager::Instance();
+        ICmHttpAuthInfoGetter* pGetter = pManager ? pManager->GetHttpAuthInfoGetter() : nullptr;
+        if (pGetter && pGetter->DialogPopup()) {
+            CM_INFO_TRACE_THIS("CCmConnectorWrapper::OnTimeout() the auth dialog popup, waiting for user action");
+            return;
+        }
+    }
     CM_INFO_TRACE_THIS("CCmConnectorWrapper::OnTimeout, connect failed. rvReason = " << rvReason
                        << " sink = " << static_cast<const void*>(m_pSink) << ", type = " << m_Type);
     switch (rvReason) {

@@ -67,8 +67,10 @@ CmResult CCmTransportTcp::Open_t()
     // CM_ERROR_FOUND: the descriptor was still registered for the connector
     // that connected it, and now belongs to this transport.
     const CmResult rv = m_pReactor->RegisterHandler(this, mask);
-    if (rv == CM_OK || rv == CM_ERROR_FOUND)
+    if (rv == CM_OK || rv == CM_ERROR_FOUND) {
+        PostPutBack_i();
         return CM_OK;
+    }
     CM_ERROR_TRACE_THIS("CCmTransportTcp::Open_t, RegisterHandler(READ_MASK|WRITE_MASK) failed!");
     return rv;
 }
@@ -142,6 +144,18 @@ int CCmTransportTcp::OnInput(CM_HANDLE /*aFd*/)
     // A receive event that comes after a close reads nothing.
     if (m_SocketTcp.GetHandle() == CM_INVALID_HANDLE)
         return -1;
+    if (!m_strPutBack.empty()) {
+        // A copy: the sink may disconnect or release this transport inside.
+        CCmString strData;
+        strData.swap(m_strPutBack);
+        CCmMessageBlock mbPut(static_cast<DWORD>(strData.size()), strData.data(), CCmMessageBlock::DONT_DELETE,
+                              static_cast<DWORD>(strData.size()));
+        CCmComAutoPtr<CCmTransportTcp> pKeep(this);
+        if (m_pSink)
+            m_pSink->OnReceive(mbPut, this, nullptr);
+        if (m_SocketTcp.GetHandle() == CM_INVALID_HANDLE || !m_pSink)
+            return 0;
+    }
     const int nRecv = Recv_i(s_szRecvBuf, kRecvBufferSize);
     if (nRecv <= 0)
         return nRecv;
@@ -153,6 +167,33 @@ int CCmTransportTcp::OnInput(CM_HANDLE /*aFd*/)
     if (m_pSink)
         m_pSink->OnReceive(mbOn, this, nullptr);
     return nRecv == static_cast<int>(kRecvBufferSize) ? 0 : -2;
+}
+
+void CCmTransportTcp::PutBack(const char* aData, DWORD aLen)
+{
+    if (aData && aLen > 0)
+        m_strPutBack.append(aData, aLen);
+}
+
+void CCmTransportTcp::PostPutBack_i()
+{
+    if (m_strPutBack.empty())
+        return;
+    ICmEventQueue* pQueue = m_pThread ? m_pThread->GetEventQueue() : nullptr;
+    CCmReceiveEvent* pEvent = pQueue ? new (std::nothrow) CCmReceiveEvent(this) : nullptr;
+    CM_ASSERTE_RETURN_VOID(pEvent);
+    pQueue->PostEvent(pEvent, ICmEventQueue::EPRIORITY_NORMAL);
+}
+
+CM_HANDLE CCmTransportTcp::DetachHandle(CCmString& aPutBack)
+{
+    const CM_HANDLE hd = m_SocketTcp.GetHandle();
+    if (hd != CM_INVALID_HANDLE && m_pReactor && m_pSink)
+        m_pReactor->RemoveHandler(this, ALL_EVENTS_MASK);
+    m_SocketTcp.SetHandle(CM_INVALID_HANDLE);
+    aPutBack.swap(m_strPutBack);
+    m_strPutBack.clear();
+    return hd;
 }
 
 int CCmTransportTcp::Recv_i(char* aBuf, DWORD aLen)

@@ -6,6 +6,7 @@
 
 #include "session/transport/CmTransportBase.h"
 #include "toolkit/CmSocket.h"
+#include "toolkit/CmString.h"
 
 class ACmThread;
 
@@ -37,12 +38,25 @@ public:
     // Bytes taken (0 also when the socket would block), -1 on an error.
     int Send_i(const char* aBuf, DWORD aLen);
 
+    // Bytes that came off the socket before this transport owned it (after
+    // a proxy's answer, in the same read); they reach the sink first, right
+    // after the open.
+    virtual void PutBack(const char* aData, DWORD aLen);
+    // Takes the socket out of this transport: no longer registered with
+    // the reactor, not closed, the put-back bytes handed along. Returns the
+    // descriptor (CM_INVALID_HANDLE when there was none).
+    CM_HANDLE DetachHandle(CCmString& aPutBack);
+
     // The process-wide buffers, used on the network thread only.
     static constexpr DWORD kIovMax = 1024;
     static constexpr DWORD kRecvBufferSize = 16384;
 
 protected:
+    // Posts a receive event when put-back bytes wait for an open sink.
+    void PostPutBack_i();
+
     CCmSocketTcp m_SocketTcp;
+    CCmString m_strPutBack;
     BOOL m_bNeedOnSend;
     ACmThread* m_pThread;
 };

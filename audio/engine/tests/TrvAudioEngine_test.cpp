@@ -1,5 +1,5 @@
 // The engine contract: slot order of the interfaces that cross the library
-// boundary, the format record's layout, and the entry points' answers.
+// boundary and the format record's layout.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -10,9 +10,7 @@
 #include "audio/engine/AudioJitterBuffer.h"
 #include "audio/engine/TrvAJBPolicy.h"
 #include "audio/engine/TrvAeMediaBlock.h"
-#include "audio/engine/TrvAeTrace.h"
 #include "audio/engine/TrvAudioEngine.h"
-#include "platform/trvtrace/TrvTraceDoubleClient.h"
 
 namespace {
 
@@ -103,52 +101,4 @@ TEST(TrvAudioEngineContract, FormatRecordFieldsSitInOrder)
     EXPECT_EQ(offsetof(TRVWAVEFORMAT, nBlockAlign), 16u);
     EXPECT_EQ(offsetof(TRVWAVEFORMAT, wBitsPerSample), 18u);
     EXPECT_EQ(sizeof(TRVAE_QOS_NETWORK_PARAM), 12u);
-}
-
-class TrvAudioEngineEntry : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_trace.IsLoaded());
-        m_trace.Clear();
-        m_nSavedCount = g_AEInstNum.load();
-    }
-    void TearDown() override
-    {
-        g_AEInstNum.store(m_nSavedCount);
-        SetAudioEngineTraceLevel(0);
-    }
-
-    TrvTraceDoubleClient m_trace;
-    int32_t m_nSavedCount = 0;
-};
-
-TEST_F(TrvAudioEngineEntry, CreateAnswersMissingWithoutAnEngine)
-{
-    ITrvAudioEngine* pEngine = reinterpret_cast<ITrvAudioEngine*>(0x1);
-    EXPECT_EQ(CreateAudioEngineInst(&pEngine), TRVAE_ERROR_MISSING);
-    EXPECT_EQ(pEngine, nullptr);
-    EXPECT_EQ(g_AEInstNum.load(), m_nSavedCount);
-    EXPECT_TRUE(m_trace.Contains("create an AudioEngine"));
-    EXPECT_TRUE(m_trace.Contains("Assert failed: audioEngine"));
-    EXPECT_EQ(CreateAudioEngineInst(nullptr), TRVAE_ERROR_MISSING);
-}
-
-TEST_F(TrvAudioEngineEntry, DeletingNullCountsNothingDown)
-{
-    g_AEInstNum.store(2);
-    EXPECT_EQ(DeleteAudioEngineInst(nullptr), 0);
-    EXPECT_EQ(g_AEInstNum.load(), 2);
-    EXPECT_TRUE(m_trace.Contains("destroy an AudioEngine, g_AEInstNum:2, g_bNeedCallCleanup:0"));
-}
-
-TEST_F(TrvAudioEngineEntry, TraceLevelGatesTheOptionalLines)
-{
-    SetAudioEngineTraceLevel(-1);
-    EXPECT_EQ(m_trace.Count(), 0);
-    DeleteAudioEngineInst(nullptr);
-    EXPECT_EQ(m_trace.Count(), 0);
-    SetAudioEngineTraceLevel(5);
-    EXPECT_TRUE(m_trace.Contains("SetAudioEngineTraceLevel = 5"));
 }

@@ -13,7 +13,7 @@ import subprocess
 import sys
 
 EXPECTED = {
-    "CreateAudioEngineInst", "DeleteAudioEngineInst", "SetAudioEngineTraceLevel",
+    "CreateAudioEngineInst", "CreateAudioEngineInstEx", "DeleteAudioEngineInst", "SetAudioEngineTraceLevel",
     "CreateISpeedMInst", "DeleteISpeedMInst",
     "CreateDeviceEnumerator", "DestroyDeviceEnumerator",
     "memcpy_s", "memset_s", "strnlen_s",
@@ -140,9 +140,18 @@ def check_memory_functions(lib):
 
 def check_engine_entry_points(lib):
     failures = []
+    lib.CreateAudioEngineInstEx.argtypes = [ctypes.POINTER(ctypes.c_void_p), ctypes.c_int]
+    lib.CreateAudioEngineInstEx.restype = ctypes.c_int
+    for mode in (0, 1):
+        engine = ctypes.c_void_p(None)
+        check(failures, "CreateAudioEngineInstEx mode %d" % mode,
+              lib.CreateAudioEngineInstEx(ctypes.byref(engine), mode), 0)
+        check(failures, "engine of mode %d handed out" % mode, engine.value is not None, True)
+        if engine.value:
+            check(failures, "DeleteAudioEngineInst mode %d" % mode, lib.DeleteAudioEngineInst(engine), 0)
     engine = ctypes.c_void_p(0x1234)
-    check(failures, "CreateAudioEngineInst", lib.CreateAudioEngineInst(ctypes.byref(engine)), 10003)
-    check(failures, "no engine handed out", engine.value, None)
+    check(failures, "CreateAudioEngineInstEx unknown mode", lib.CreateAudioEngineInstEx(ctypes.byref(engine), 2), 10003)
+    check(failures, "no engine for an unknown mode", engine.value, None)
     check(failures, "CreateAudioEngineInst(null)", lib.CreateAudioEngineInst(None), 10003)
     check(failures, "DeleteAudioEngineInst(null)", lib.DeleteAudioEngineInst(None), 0)
     lib.SetAudioEngineTraceLevel(-1)

@@ -54,18 +54,7 @@ tagPDPageOffsetItem* NewEntry(uint16_t nPageNo, uint16_t nWidth, uint16_t nHeigh
 
 CPDObjectTable* NewSharedTable(CPDDocument& oDoc, uint16_t nID, uint16_t nFirstCode)
 {
-    auto* pTable = new CPDObjectTable;
-    pTable->SetDocument(&oDoc);
-    pTable->SetObjectSet(PD_OBJSET_SHARING);
-    pTable->SetObjectTableID(nID);
-    auto* pDesc = new CPDFontDesc;
-    pDesc->SetPDDocument(&oDoc);
-    CPDWordArray a;
-    a.Add(nFirstCode);
-    pDesc->AddSubset(a);
-    pDesc->SetObjectID(0x80000000u | (DWORD(nID) << 18) | 1);
-    pTable->AddObject(pDesc);
-    return pTable;
+    return PDTestFontDescTable(oDoc, PD_OBJSET_SHARING, nID, 0x80000000u, nFirstCode);
 }
 
 int32_t DocTestLE32(const std::vector<uint8_t>& b, size_t at)

@@ -41,6 +41,15 @@ struct PDDrawCall {
 
 std::vector<PDDrawCall>& PDTestDrawCalls();
 
+// One call of the document's runtime font.
+class CPDDocument;
+struct PDRuntimeFontCall {
+    std::string name;
+    CPDDocument* pDoc;
+    DWORD dwObjectID;
+};
+std::vector<PDRuntimeFontCall>& PDTestRuntimeFontCalls();
+
 // Puts an object the caller keeps on a page under its own id (in a table of
 // its id's table index); PDTestPageClear lets go of every object again.
 void PDTestPageAdd(CPDWbPage* pPage, CPDIDObject* pObject);
@@ -72,6 +81,10 @@ CPDDocument* PDTestNewDocument(uint8_t nVersion, uint8_t nSourceVersion = 0);
 // The object the factory makes for the record at the start of the bytes,
 // read with the policy; null when there is none or it fails to read.
 CPDIDObject* PDTestReadObject(CPDDocument& oDoc, const std::vector<uint8_t>& bytes, uint8_t nPolicy);
+// A table of the set and id holding one font description whose subset is
+// the code, its id the bits with the table's index and number 1.
+class CPDObjectTable;
+CPDObjectTable* PDTestFontDescTable(CPDDocument& oDoc, uint32_t nSet, uint16_t nID, DWORD dwIDBits, uint16_t nCode);
 // The object written with the policy into a fresh archive.
 std::vector<uint8_t> PDTestWriteObject(CPDIDObject& oObject, uint8_t nPolicy);
 // The object read back through the factory from its own record written with

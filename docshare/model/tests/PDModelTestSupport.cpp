@@ -1,4 +1,7 @@
 // The gtest side of the model's test helpers (see PDModelDoubles.h).
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDObjectTable.h"
+#include "docshare/model/PDStringObject.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
 #include <gtest/gtest.h>
@@ -15,4 +18,20 @@ CPDIDObject* PDTestReadBack(CPDDocument& oDoc, CPDIDObject& oObject, uint8_t nPo
         EXPECT_EQ(PDTestWriteObject(*p, nPolicy), record);
     }
     return p;
+}
+
+CPDObjectTable* PDTestFontDescTable(CPDDocument& oDoc, uint32_t nSet, uint16_t nID, DWORD dwIDBits, uint16_t nCode)
+{
+    auto* pTable = new CPDObjectTable;
+    pTable->SetDocument(&oDoc);
+    pTable->SetObjectSet(nSet);
+    pTable->SetObjectTableID(nID);
+    auto* pDesc = new CPDFontDesc;
+    pDesc->SetPDDocument(&oDoc);
+    CPDWordArray a;
+    a.Add(nCode);
+    pDesc->AddSubset(a);
+    pDesc->SetObjectID(dwIDBits | (DWORD(nID) << 18) | 1);
+    pTable->AddObject(pDesc);
+    return pTable;
 }

@@ -12,51 +12,11 @@
 #include "session/http/CmChannelHttpClient.h"
 #include "session/http/CmHttpAuthInfoGetter.h"
 #include "session/http/CmHttpUrl.h"
+#include "session/http/tests/CmChannelEventSink.h"
 #include "session/http/tests/CmHttpTestPeers.h"
 #include "session/transport/tests/CmTransportTestUtil.h"
 
 namespace {
-
-// Records the user's events; sends the request on every connection.
-class CAuthChannelSink : public ICmChannelSink
-{
-public:
-    void OnConnect(CmResult aReason, ICmChannel* /*aChannelId*/) override
-    {
-        Add("connect " + std::to_string(aReason));
-        if (aReason == CM_OK && m_pChannel) {
-            CCmMessageBlock mb(0u);
-            m_pChannel->SendData(mb);
-        }
-    }
-    void OnReceive(CCmMessageBlock& aData, ICmTransport* /*aTrptId*/, CCmTransportParameter* /*aPara*/) override
-    {
-        Add("receive " + aData.FlattenChained());
-    }
-    void OnSend(ICmTransport* /*aTrptId*/, CCmTransportParameter* /*aPara*/) override {}
-    void OnDisconnect(CmResult aReason, ICmTransport* /*aTrptId*/) override
-    {
-        Add("disconnect " + std::to_string(aReason));
-        m_bDone = true;
-    }
-    std::vector<std::string> Events()
-    {
-        std::lock_guard<std::mutex> guard(m_Mutex);
-        return m_Events;
-    }
-
-    CCmChannelHttpClient* m_pChannel = nullptr;
-    std::atomic<bool> m_bDone{false};
-
-private:
-    void Add(const std::string& aEvent)
-    {
-        std::lock_guard<std::mutex> guard(m_Mutex);
-        m_Events.push_back(aEvent);
-    }
-    std::mutex m_Mutex;
-    std::vector<std::string> m_Events;
-};
 
 size_t CountOf(const std::string& aText, const std::string& aWhat)
 {
@@ -87,7 +47,7 @@ protected:
                                    const std::string& aBody)
     {
         CCmHttpAuthInfoGetterByUpperLayer::Instance()->SetUserNameAndPassword(aUser, aPassword, FALSE);
-        CAuthChannelSink sink;
+        CChannelEventSink sink;
         CCmChannelHttpClient* pChannel = nullptr;
         OnNetwork([&] {
             auto* pUrl = new CCmHttpUrl;

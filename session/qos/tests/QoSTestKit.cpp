@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "session/pdu/MmSessionDataPDU.h"
+
 CFakeTransport::CFakeTransport(DWORD aType, const char* aPeer) : m_dwType(aType), m_addrPeer(aPeer) {}
 
 CmResult CFakeTransport::OpenWithSink(ICmTransportSink* aSink)
@@ -82,6 +84,200 @@ BOOL CTestFilter::GetDropFlag(BOOL bReallocating)
 {
     m_DropFlagAsks.push_back(bReallocating);
     return m_bDropping;
+}
+
+CmResult CFakeMonitor::ForwardData(CCmMessageBlock& aData, DWORD)
+{
+    m_Forwarded.push_back(QoSBlockBytes(aData));
+    return CM_OK;
+}
+
+CmResult CFakeMonitor::SetOption(DWORD, void*)
+{
+    return CM_OK;
+}
+
+CmResult CFakeMonitor::GetOption(DWORD optCmd, void* optVal)
+{
+    if (!optVal)
+        return CM_ERROR_FAILURE;
+    switch (optCmd) {
+    case QoS_PKTS_RATE_OPT:
+        *static_cast<DWORD*>(optVal) = m_dwPktsRate;
+        return CM_OK;
+    case QoS_APPDATA_TYPE_OPT:
+        *static_cast<DWORD*>(optVal) = m_dwDataType;
+        return CM_OK;
+    case QoS_PAUSE_OPT:
+        *static_cast<BOOL*>(optVal) = m_bPaused;
+        return CM_OK;
+    case QoS_MONITOR_OPT:
+        *static_cast<IMonitor**>(optVal) = this;
+        return CM_OK;
+    default:
+        return CM_ERROR_FAILURE;
+    }
+}
+
+int CFakeMonitor::StartNetworkProbe(int, int nBandwidthToProbe, int, int)
+{
+    m_ProbeStarts.push_back(nBandwidthToProbe);
+    return m_rvStartProbe;
+}
+
+int CFakeMonitor::EnterProbeMode(unsigned)
+{
+    ++m_nProbeModeDepth;
+    return 0;
+}
+
+int CFakeMonitor::LeaveProbeMode(unsigned)
+{
+    --m_nProbeModeDepth;
+    return 0;
+}
+
+int CFakeMonitor::GetCurrentDataSendRate(int& nRate, int& nPackets)
+{
+    nRate = m_nSendRate;
+    nPackets = m_nSendPackets;
+    return 0;
+}
+
+int CFakeMonitor::GetCurrentDataReceiveRate(int& nRate, int& nPackets)
+{
+    nRate = 0;
+    nPackets = 0;
+    return 0;
+}
+
+void CRecordingEvaluatorSink::OnAdjustment(WORD aState, DWORD nBandwidth, DWORD nJitter, float fLossRate, DWORD nRTT,
+                                           DWORD nReceivedRate)
+{
+    m_Decisions.push_back(Decision{aState, nBandwidth, nJitter, fLossRate, nRTT, nReceivedRate, QoSNowMs()});
+}
+
+void CRecordingEvaluatorSink::OpenEvaluator(void* pEvaluator, BOOL bConfirmed, DWORD dwLatestBW)
+{
+    m_Links.push_back(Link{pEvaluator, bConfirmed, dwLatestBW});
+}
+
+CmResult CRecordingEvaluatorSink::SetOption(DWORD optCmd, void*)
+{
+    m_Options.push_back(optCmd);
+    return CM_OK;
+}
+
+CmResult CFakeForward::ForwardData(CCmMessageBlock& aData, DWORD)
+{
+    ++m_dwBlocks;
+    m_dwBytes += aData.GetChainedLength();
+    return m_rvForward;
+}
+
+CmResult CFakeForward::SetOption(DWORD optCmd, void* optVal)
+{
+    const DWORD dwValue = optVal ? *static_cast<DWORD*>(optVal) : 0;
+    if (optCmd == QoS_THROUGHPUT_OPT)
+        m_dwThroughput = dwValue;
+    else if (optCmd == QoS_MAX_CACHE_OPT)
+        m_dwMaxCache = dwValue;
+    else if (optCmd == QoS_BW_SAMPLE_OPT)
+        m_dwBandwidthSample = dwValue;
+    return CM_OK;
+}
+
+CmResult CFakeForward::GetOption(DWORD optCmd, void* optVal)
+{
+    if (optCmd != QoS_MONITOR_OPT || !optVal || !m_pMonitor)
+        return CM_ERROR_FAILURE;
+    *static_cast<IMonitor**>(optVal) = m_pMonitor;
+    return CM_OK;
+}
+
+void CRecordingMonitorSink::OnNetworkAdjustment(WORD aStat, DWORD nJitter, float fLossRate, float fInsLossRate,
+                                                DWORD nRTT, DWORD nReceivedRate, IMonitor*)
+{
+    m_Adjustments.push_back(Adjustment{aStat, nJitter, fLossRate, fInsLossRate, nRTT, nReceivedRate});
+}
+
+CmResult CRecordingMonitorSink::Register(IMonitor*)
+{
+    ++m_nRegistered;
+    return CM_OK;
+}
+
+CmResult CRecordingMonitorSink::Unregister(IMonitor*)
+{
+    ++m_nUnregistered;
+    return CM_OK;
+}
+
+CmResult CRecordingMonitorSink::SetOption(DWORD optCmd, void*)
+{
+    m_Options.push_back(optCmd);
+    return CM_OK;
+}
+
+CmResult CRecordingMonitorSink::GetOption(DWORD optCmd, void* optVal)
+{
+    if (!optVal)
+        return CM_ERROR_FAILURE;
+    if (optCmd == QoS_BW_OPT) {
+        *static_cast<DWORD*>(optVal) = m_dwBandwidth;
+        return CM_OK;
+    }
+    if (optCmd == QoS_OTHERS_SEND_RATE_OPT) {
+        *static_cast<int*>(optVal) = m_nOthersRate;
+        return CM_OK;
+    }
+    return CM_ERROR_FAILURE;
+}
+
+int CRecordingMonitorSink::OnRecvProbeResult(int nMaxBandwidth, int nSupporttedBandwidth, float fLossRate)
+{
+    m_ProbeResults.push_back(ProbeResult{nMaxBandwidth, nSupporttedBandwidth, fLossRate});
+    return 0;
+}
+
+int StreamingPeekTick(CCmMessageBlock& aData, DWORD& dwTick)
+{
+    return AppMediaStreamingData::PeekTimeStamp(aData, dwTick);
+}
+
+int StreamingUpdateTick(CCmMessageBlock& aData, DWORD dwTick)
+{
+    return AppMediaStreamingData::SetTimeStamp(aData, dwTick);
+}
+
+int StreamingPeekSeq(CCmMessageBlock& aData, WORD& wSeq)
+{
+    return AppMediaStreamingData::PeekSeqID(aData, wSeq);
+}
+
+int StreamingUpdateSeq(CCmMessageBlock& aData, WORD wSeq)
+{
+    return AppMediaStreamingData::SetSeqID(aData, wSeq);
+}
+
+int StreamingPeekFlag(CCmMessageBlock& aData, BYTE& byFlag)
+{
+    return AppMediaStreamingData::PeekProcessFlag(aData, byFlag);
+}
+
+int StreamingUpdateFlag(CCmMessageBlock& aData, BYTE byFlag)
+{
+    return AppMediaStreamingData::SetProcessFlag(aData, byFlag);
+}
+
+std::unique_ptr<CCmMessageBlock> MakeStreamingPdu(DWORD dwPayload, BYTE byFlag)
+{
+    const std::vector<BYTE> payload(dwPayload, 0);
+    const CMmSID zero;
+    AppMediaStreamingData pdu(0, 201, zero, zero, zero, 4, static_cast<WORD>(dwPayload), payload.data(), byFlag, 0);
+    auto block = std::make_unique<CCmMessageBlock>(pdu.GetLength());
+    pdu.Encode(*block);
+    return block;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "session/http/CmHttpProxyManager.h"
 #include "session/transport/CmConnectionManager.h"
 #include "session/transport/CmConnectorThreadProxy.h"
 #include "session/transport/CmConnectorWrapper.h"
@@ -79,15 +80,15 @@ TEST_F(CmConnectionManagerFactoryTest, TheTypeWordTableOnTheNetworkThread)
         {0x20001, CM_OK, Kind::ThreadProxy, "create CCmConnectorThreadProxy. aType=131073"},
         {0x30001, CM_OK, Kind::ThreadProxy,
          "Assert failed: CM_BIT_DISABLED(aType, CTYPE_INVOKE_NETWORK_THREAD)"},
-        // TLS and the proxy connectors are not part of this build yet.
-        {0x0004, CM_ERROR_INVALID_ARG, Kind::None, "CCmConnectorWrapper::Init, error type=4"},
-        {0x0008, CM_ERROR_INVALID_ARG, Kind::None, "CCmConnectorWrapper::Init, error type=8"},
-        {0x000C, CM_ERROR_INVALID_ARG, Kind::None, "CCmConnectorWrapper::Init, error type=12"},
-        {0x0020, CM_ERROR_INVALID_ARG, Kind::None, "CCmConnectorWrapper::Init, error type=32"},
-        {0x0104, CM_ERROR_INVALID_ARG, Kind::None, "CCmConnectorWrapper::Init, error type=260"},
-        {0x0108, CM_ERROR_INVALID_ARG, Kind::None, "CCmConnectorWrapper::Init, error type=264"},
-        {0x8000, CM_ERROR_INVALID_ARG, Kind::None, "CCmConnectorWrapper::Init, error type=32768"},
-        // Neither are the detection connector and the package connections.
+        // TLS, directly, through the host's proxy or both, and TCP through it.
+        {0x0004, CM_OK, Kind::Wrapper, nullptr},
+        {0x0008, CM_OK, Kind::Wrapper, nullptr},
+        {0x000C, CM_OK, Kind::Wrapper, nullptr},
+        {0x0020, CM_OK, Kind::Wrapper, nullptr},
+        {0x0104, CM_OK, Kind::Wrapper, nullptr},
+        {0x0108, CM_OK, Kind::Wrapper, nullptr},
+        {0x8000, CM_OK, Kind::Wrapper, nullptr},
+        // The detection connector and the package connections are not part of this build yet.
         {0x8001, CM_ERROR_INVALID_ARG, Kind::None, "CreateConnectionClient_i, wrong type=32769"},
         {0x70000001, CM_ERROR_INVALID_ARG, Kind::None, "CreateConnectionClient_i, wrong type=1879048193"},
         {0x74000001, CM_ERROR_INVALID_ARG, Kind::None, "CreateConnectionClient_i, wrong type=1946157057"},
@@ -137,21 +138,23 @@ TEST_F(CmConnectionManagerFactoryTest, OffTheNetworkThreadEveryTypeGetsAThreadPr
     EXPECT_EQ(pConnector, nullptr);
 }
 
-TEST_F(CmConnectionManagerFactoryTest, TheProxySettingsAnswerWithoutAProxyManager)
+TEST_F(CmConnectionManagerFactoryTest, TheProxySettingsReachTheProxyManager)
 {
     m_Trace.Clear();
     ICmDetectionConnector* pDetection = nullptr;
     EXPECT_EQ(CCmConnectionManager::Instance()->CreateDetectionConnectionClient(pDetection), CM_ERROR_INVALID_ARG);
     EXPECT_EQ(pDetection, nullptr);
 
-    EXPECT_EQ(InitProxy(TRUE), CM_ERROR_UNEXPECTED);
-    EXPECT_EQ(InitProxy(FALSE), CM_ERROR_UNEXPECTED);
+    EXPECT_EQ(InitProxy(TRUE), CM_OK);
+    EXPECT_EQ(InitProxy(FALSE), CM_OK);
     EXPECT_TRUE(m_Trace.Contains("Global::InitProxy() Reload = 1"));
-    EXPECT_TRUE(m_Trace.Contains("Assert failed: pInstance"));
+    EXPECT_TRUE(m_Trace.Contains("CCmHttpProxyManager::InitGetterArray bReload = 1"));
     EXPECT_FALSE(IsAuthDialogPopup());
     EXPECT_TRUE(m_Trace.Contains("Global::IsAuthDialogPopup()"));
     SetGLWHostFlag(CCmString("gw.example"), TRUE);
     EXPECT_TRUE(m_Trace.Contains("Global::SetGLWHostFlag() host = gw.example, flag = 1"));
+    EXPECT_TRUE(CCmHttpProxyManager::IsGLWHost(CCmString("gw.example")));
+    SetGLWHostFlag(CCmString("gw.example"), FALSE);
 }
 
 }  // namespace

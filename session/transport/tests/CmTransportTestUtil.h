@@ -16,10 +16,13 @@
 
 #include "session/http/tests/CmTestPeer.h"
 #include "session/transport/CmConnectionInterface.h"
+#include "session/transport/CmConnectionManager.h"
+#include "toolkit/CmInetAddr.h"
 #include "toolkit/CmMessageBlock.h"
 #include "toolkit/CmReactorInterface.h"
 #include "toolkit/CmThread.h"
 #include "toolkit/CmThreadManager.h"
+#include "toolkit/CmTimeValue.h"
 #include "toolkit/tests/CmTestEvent.h"
 
 // The toolkit is cleaned up once, after the last test: its final clean-up
@@ -335,3 +338,60 @@ inline void ReleaseUserConnection(CRecordingConnectSink& aConnect, CCmComAutoPtr
         FlushNetwork();
     }
 }
+// One connect of a connection type through the manager, on the network
+// thread, the transport opened with m_Sink.
+class CTestTypeConnect
+{
+public:
+    ~CTestTypeConnect()
+    {
+        OnNetwork([this] {
+            if (m_ConnectSink.m_pTransport.Get())
+                m_ConnectSink.m_pTransport->Disconnect(CM_OK);
+            m_ConnectSink.m_pTransport = nullptr;
+            if (m_pConnector.Get())
+                m_pConnector->CancelConnect(CM_OK);
+            m_pConnector = nullptr;
+        });
+        FlushNetwork();
+    }
+
+    // The outcome (-1 when none came within aWaitMs).
+    CmResult Run(DWORD aType, const CCmInetAddr& aAddr, int aWaitMs = 5000)
+    {
+        m_ConnectSink.m_pSink = &m_Sink;
+        OnNetwork([&] {
+            ICmConnector* pConnector = nullptr;
+            ASSERT_EQ(CCmConnectionManager::Instance()->CreateConnectionClient(aType, pConnector), CM_OK);
+            m_pConnector = pConnector;
+            pConnector->ReleaseReference();
+            CCmTimeValue timeout(4, 0);
+            m_pConnector->AsycConnect(&m_ConnectSink, aAddr, &timeout);
+        });
+        CmTestWaitUntil([this] { return m_ConnectSink.m_nIndications.load() > 0; }, aWaitMs);
+        return m_ConnectSink.m_nReason.load();
+    }
+
+    // Sends aText and waits until the echo of everything sent so far came back.
+    bool Echo(const std::string& aText, const std::string& aExpected)
+    {
+        OnNetwork([&] {
+            CCmMessageBlock mb(static_cast<DWORD>(aText.size()), aText.data(), 0, static_cast<DWORD>(aText.size()));
+            EXPECT_EQ(m_ConnectSink.m_pTransport->SendData(mb), CM_OK);
+        });
+        return CmTestWaitUntil([&] { return m_Sink.Received() == aExpected; }, 3000);
+    }
+
+    ICmTransport* Transport() { return m_ConnectSink.m_pTransport.Get(); }
+
+    DWORD Type()
+    {
+        DWORD type = 0;
+        OnNetwork([&] { m_ConnectSink.m_pTransport->GetOption(CM_OPT_TRANSPORT_TRAN_TYPE, &type); });
+        return type;
+    }
+
+    CRecordingConnectSink m_ConnectSink;
+    CRecordingSink m_Sink;
+    CCmComAutoPtr<ICmConnector> m_pConnector;
+};

@@ -1,0 +1,90 @@
+// Reading and writing 100,000 shape-format and ruler records (fill, line
+// with arrowheads, shadow, animation settings, ruler in turn) through the
+// object factory, against copying the same bytes, in the same run.
+#include "docshare/format/PDFormatObjects.h"
+#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/tests/PDModelDoubles.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kRecords = 100000;
+
+std::vector<uint8_t> Records(CPDDocument& oDoc)
+{
+    CPDFillFormat fill;
+    fill.SetPDDocument(&oDoc);
+    fill.GetPDFillFormatStru().FillType = PD_FILL_COLOR;
+    fill.GetPDFillFormatStru().PDFillElement.Color = {{1, 2, 3}, 4};
+    CPDStrokeLineFormat line;
+    line.SetPDDocument(&oDoc);
+    line.GetPDStrokeLineFormatStru().FillStyle = 1;
+    line.GetPDStrokeLineFormatStru().LineArrowhead = 1;
+    line.SetLineArrowhead(tagPDLineArrowhead{1, 2, 3, 4, 5, 6});
+    CPDShadowFormat shadow;
+    shadow.SetPDDocument(&oDoc);
+    shadow.GetShadowFormatStru().XMLShadow.valid = 1;
+    CPDAnimationSettings anim;
+    anim.SetPDDocument(&oDoc);
+    anim.SetPDAnimationSettingsStru(tagPDAnimationSettings{});
+    CPDRuler ruler;
+    ruler.SetPDDocument(&oDoc);
+    const tagPDRulerLevel levels[] = {{1, 2}, {3, 4}};
+    const tagPDTabStop stops[] = {{1, 720}};
+    ruler.SetExtraData(levels, 2, stops, 1);
+    CPDIDObject* const objects[] = {&fill, &line, &shadow, &anim, &ruler};
+    CPDMemArchive ar;
+    for (int i = 0; i < kRecords; ++i) {
+        CPDIDObject* p = objects[i % 5];
+        p->SetObjectID(static_cast<uint32_t>(i));
+        p->SerializeToArchive(ar, PD_POLICY_CURRENT);
+    }
+    return PDTestBytes(ar);
+}
+
+void BM_ReadWriteFormats(benchmark::State& state)
+{
+    PDTestUseHome();
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    std::vector<uint8_t> bytes = Records(*pDoc);
+    for (auto _ : state) {
+        CPDMemArchive in(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+        CPDMemArchive out;
+        out.Reserve(static_cast<DWORD>(bytes.size()));
+        int nDone = 0;
+        while (in.Remaining() > 0) {
+            std::unique_ptr<CPDIDObject> p(CPDIDObject::CreateObject(in, *pDoc, PD_POLICY_CURRENT, nullptr));
+            if (!p || !p->SerializeFromArchive(in, PD_POLICY_CURRENT, nullptr) ||
+                !p->SerializeToArchive(out, PD_POLICY_CURRENT))
+                break;
+            ++nDone;
+        }
+        if (nDone != kRecords || out.GetArchiveSize() != bytes.size())
+            state.SkipWithError("records did not read and write back");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_ReadWriteFormats)->Unit(benchmark::kMillisecond);
+
+void BM_CopySameBytes(benchmark::State& state)
+{
+    PDTestUseHome();
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    std::vector<uint8_t> bytes = Records(*pDoc);
+    for (auto _ : state) {
+        CPDMemArchive out;
+        out.Write(bytes.data(), static_cast<DWORD>(bytes.size()));
+        benchmark::DoNotOptimize(out.GetBuffer());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_CopySameBytes)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+

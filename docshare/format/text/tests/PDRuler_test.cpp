@@ -1,0 +1,106 @@
+// The ruler against golden records made with Python's struct module, its
+// truncated and oversized bodies, and the comparison of its items.
+#include "docshare/format/text/PDTextObjects.h"
+
+#include "base/tests/OXTestSupport.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/format/tests/FormatGolden.h"
+#include "docshare/model/tests/PDModelDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const tagPDRulerLevel kLevels[] = {{360, 720}, {-180, 1080}};
+const tagPDTabStop kStops[] = {{1, 1440}, {2, 2880}, {3, -100}};
+
+std::unique_ptr<CPDRuler> SampleRuler(CPDDocument& oDoc)
+{
+    std::unique_ptr<CPDRuler> p(new CPDRuler);
+    p->SetObjectID(7);
+    p->SetPDDocument(&oDoc);
+    p->SetPDRulerStru(tagPDRuler{2, 3, 720});
+    p->SetExtraData(kLevels, 2, kStops, 3);
+    return p;
+}
+
+TEST(PDRuler, MatchesGoldenInBothFormsAndReadsBack)
+{
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14)), pEarly(PDTestNewDocument(13));
+    for (CPDDocument* d : {pDoc.get(), pEarly.get()}) {
+        const bool bEarly = d == pEarly.get();
+        SCOPED_TRACE(bEarly);
+        auto p = SampleRuler(*d);
+        EXPECT_EQ(p->GetSerializeSize(), 38u);
+        const auto golden = FormatGolden(bEarly ? "ruler_early" : "ruler_current");
+        EXPECT_EQ(PDTestWriteObject(*p, PD_POLICY_DOCUMENT), golden);
+        std::unique_ptr<CPDIDObject> pBack(PDTestReadObject(*d, golden, PD_POLICY_DOCUMENT));
+        ASSERT_NE(pBack, nullptr);
+        auto* pRuler = static_cast<CPDRuler*>(pBack.get());
+        ASSERT_EQ(pRuler->GetTabStopCount(), 3u);
+        EXPECT_EQ(pRuler->GetTabStop(2).Position, -100);
+        EXPECT_EQ(pRuler->GetRulerLevel(1).FirstMargin, -180);
+        EXPECT_EQ(PDTestWriteObject(*pRuler, PD_POLICY_DOCUMENT), golden);
+    }
+}
+
+TEST(PDRuler, ShortCurrentBodyKeepsItemsAndCountsFollowItems)
+{
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    auto golden = FormatGolden("ruler_current");
+    // Header (8 bytes with the 4-byte size field) and the 6 record bytes.
+    std::vector<uint8_t> cut(golden.begin(), golden.begin() + 14);
+    cut[3] = 14;
+    CPDMemArchive ar;
+    ar.Write(cut.data(), static_cast<DWORD>(cut.size()));
+    ar.Seek(PDSEEK_BEGIN, 0);
+    auto p = SampleRuler(*pDoc);
+    p->SetExtraData(kLevels, 1, nullptr, 0);
+    ASSERT_TRUE(p->SerializeFromArchive(ar, PD_POLICY_DOCUMENT, nullptr));
+    EXPECT_EQ(p->GetRulerLevelCount(), 1u);
+    EXPECT_EQ(p->GetTabStopCount(), 3u);
+    // The writer announces the items it writes, not the stale counts.
+    std::unique_ptr<CPDIDObject> pBack(PDTestReadObject(*pDoc, PDTestWriteObject(*p, PD_POLICY_DOCUMENT),
+                                                        PD_POLICY_DOCUMENT));
+    ASSERT_NE(pBack, nullptr);
+    EXPECT_EQ(static_cast<CPDRuler*>(pBack.get())->GetPDRulerStru().RulerLevelNum, 1);
+
+    // Counts that pass the body are an error, not foreign bytes taken.
+    std::vector<uint8_t> bad = golden;
+    bad[8] = 9;
+    EXPECT_EQ(PDTestReadObject(*pDoc, bad, PD_POLICY_DOCUMENT), nullptr);
+}
+
+TEST(PDRuler, EarlyRecordEndsAtItsRecordedSize)
+{
+    std::unique_ptr<CPDDocument> pEarly(PDTestNewDocument(13));
+    auto golden = FormatGolden("ruler_early");
+    golden[2] = static_cast<uint8_t>(golden.size() + 3);
+    golden.insert(golden.end(), {0xEE, 0xEE, 0xEE, 0x91});
+    CPDMemArchive ar;
+    ar.Write(golden.data(), static_cast<DWORD>(golden.size()));
+    ar.Seek(PDSEEK_BEGIN, 0);
+    CPDRuler ruler;
+    ruler.SetPDDocument(pEarly.get());
+    ASSERT_TRUE(ruler.SerializeFromArchive(ar, PD_POLICY_DOCUMENT, nullptr));
+    EXPECT_EQ(ar.Tell(), static_cast<int32_t>(golden.size() - 1));
+}
+
+TEST(PDRuler, ItemsCompareByValue)
+{
+    CPDTabStop a, b;
+    a.m_struTabStop = {1, 100};
+    b.m_struTabStop = {1, 100};
+    EXPECT_TRUE(a.Compare(&b));
+    EXPECT_FALSE(a.Compare(nullptr));
+    b.m_struTabStop.Position = 101;
+    EXPECT_FALSE(a.Compare(&b));
+    CPDRulerLevel l;
+    EXPECT_FALSE(l.Compare(&a));
+}
+
+}  // namespace

@@ -1,0 +1,332 @@
+// The document's page file and its pages: appending and reading page
+// records, loading one page into memory, the focus page, and the rotation
+// kept in the stored page headers.
+#include "docshare/model/PDDocument.h"
+
+#include "docshare/common/pdcommon/PDGlobal.h"
+#include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/model/PDArchive.h"
+#include "docshare/model/PDDataBlock.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/model/PDWbPageHeader.h"
+#include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvRemoteView.h"
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+void TracePageFileError(const char* lpszText)
+{
+    g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, lpszText);
+}
+
+}  // namespace
+
+int32_t CPDDocument::GetStoredPageOffset(int nPageNo) const
+{
+    const tagPDPageOffsetItem* pItem = GetPageOffsetItem(nPageNo);
+    // An announced page has a record only once its block has arrived; a
+    // page of a document file always has one.
+    if (!pItem || pItem->dwPageOffset < 0 || (pItem->pPageHeader && !pItem->bReady))
+        return -1;
+    return pItem->dwPageOffset;
+}
+
+bool CPDDocument::RewritePageRecordHeader(CPDArchive& ar, int32_t nOffset, const int32_t* pNext, const int* pDegree)
+{
+    CPDWbPageHeader oHeader;
+    ar.Seek(PDSEEK_BEGIN, nOffset);
+    if (!oHeader.SerializeFromArchive(ar, *this, PD_POLICY_DOCUMENT))
+        return false;
+    if (pNext)
+        oHeader.SetNextPageOffset(*pNext);
+    if (pDegree)
+        oHeader.SetDocumentRotationDegree(*pDegree);
+    const DWORD nStored = oHeader.GetHeaderSize();
+    CPDMemArchive oOut;
+    oHeader.SerializeToArchive(oOut, *this, PD_POLICY_CURRENT_AS_READ);
+    // The header goes back over itself only when it keeps its size, so the
+    // page body behind it stays whole.
+    if (oOut.GetArchiveSize() != nStored)
+        return false;
+    ar.Seek(PDSEEK_BEGIN, nOffset);
+    return ar.Write(oOut.GetBuffer(), oOut.GetArchiveSize()) == oOut.GetArchiveSize();
+}
+
+bool CPDDocument::SavePageContentDataBlock(CPDDataBlock* pBlock, int nPageNo)
+{
+    if (!pBlock)
+        return true;
+    const DWORD nSize = pBlock->GetSize();
+    std::unique_ptr<unsigned char[]> pBytes(new (std::nothrow) unsigned char[nSize ? nSize : 1]);
+    if (!pBytes || pBlock->Read(0, pBytes.get(), nSize) != nSize) {
+        TracePageFileError("CPDDocument: the page block cannot be copied");
+        return false;
+    }
+    // The block must be one page record: its header, then the body.
+    CPDMemArchive oBlock(pBytes.get(), nSize, 0);
+    CPDWbPageHeader oHeader;
+    if (!oHeader.SerializeFromArchive(oBlock, *this, PD_POLICY_DOCUMENT) ||
+        uint64_t(oHeader.GetHeaderSize()) + oHeader.GetPageSize() > nSize) {
+        TracePageFileError("CPDDocument: the page block is not a page record");
+        return false;
+    }
+    if (oHeader.GetNextPageOffset() != -1) {
+        const int32_t nEndOfChain = -1;
+        if (!RewritePageRecordHeader(oBlock, 0, &nEndOfChain, nullptr)) {
+            TracePageFileError("CPDDocument: the page block's header cannot be rewritten");
+            return false;
+        }
+    }
+
+    const int hFile = OpenTempFile(m_strTempPgxFilename);
+    if (hFile < 0) {
+        TracePageFileError("CPDDocument: the page file cannot be opened");
+        return false;
+    }
+    CPDFileArchive ar;
+    ar.AttachFile(hFile);
+    // An empty file starts a new chain, whatever was remembered of it.
+    if (ar.GetArchiveSize() == 0)
+        m_nLastPageRecord = -1;
+    const int32_t nEnd = ar.Seek(PDSEEK_END, 0);
+    if (nEnd < 0 || int64_t(nEnd) + nSize > INT32_MAX) {
+        TracePageFileError("CPDDocument: the page file is full");
+        return false;
+    }
+    if (ar.Write(pBytes.get(), nSize) != nSize) {
+        TracePageFileError("CPDDocument: the page record cannot be written");
+        return false;
+    }
+    if (m_nLastPageRecord >= 0 && !RewritePageRecordHeader(ar, m_nLastPageRecord, &nEnd, nullptr))
+        TracePageFileError("CPDDocument: the previous page record cannot be linked");
+    m_nLastPageRecord = nEnd;
+    SetPageOffset(nPageNo, nEnd);
+    return true;
+}
+
+int32_t CPDDocument::OpenPageRecord(int nPageNo, CPDFileArchive& ar, CPDWbPageHeader& oHeader)
+{
+    if (nPageNo < 0 || static_cast<int64_t>(nPageNo) > static_cast<int64_t>(GetPageCount()) - 1 ||
+        IsTempPgxFileEmpty())
+        return -1;
+    const int32_t nOffset = GetStoredPageOffset(nPageNo);
+    if (nOffset < 0)
+        return -1;
+    const int hFile = OpenTempFile(m_strTempPgxFilename);
+    if (hFile < 0 || !ar.AttachFile(hFile))
+        return -1;
+    ar.Seek(PDSEEK_BEGIN, nOffset);
+    return oHeader.SerializeFromArchive(ar, *this, PD_POLICY_DOCUMENT) ? nOffset : -1;
+}
+
+CPDDataBlock* CPDDocument::GetPageContentDataBlock(int nPageNo)
+{
+    CPDFileArchive ar;
+    CPDWbPageHeader oHeader;
+    const int32_t nOffset = OpenPageRecord(nPageNo, ar, oHeader);
+    if (nOffset < 0)
+        return nullptr;
+    const DWORD nBody = oHeader.GetPageSize();
+    const int64_t nBodyStart = int64_t(nOffset) + oHeader.GetHeaderSize();
+    if (nBodyStart + nBody > ar.GetArchiveSize())
+        return nullptr;
+    oHeader.SetNextPageOffset(-1);
+    CPDMemArchive oOut;
+    oHeader.SerializeToArchive(oOut, *this, PD_POLICY_CURRENT_AS_READ);
+    std::vector<unsigned char> aBody(nBody);
+    ar.Seek(PDSEEK_BEGIN, static_cast<int32_t>(nBodyStart));
+    if (nBody > 0 && (ar.Read(aBody.data(), nBody) != nBody || oOut.Write(aBody.data(), nBody) != nBody))
+        return nullptr;
+    const DWORD nRecord = oOut.GetArchiveSize();
+    std::unique_ptr<CPDDataBlock> pBlock(new (std::nothrow) CPDDataBlock);
+    if (!pBlock || pBlock->Alloc(nRecord) != 0 || pBlock->Write(0, oOut.GetBuffer(), nRecord) != nRecord)
+        return nullptr;
+    return pBlock.release();
+}
+
+CPDWbPageHeader* CPDDocument::LoadPageHeader(int nPageNo)
+{
+    CPDFileArchive ar;
+    std::unique_ptr<CPDWbPageHeader> pHeader(new (std::nothrow) CPDWbPageHeader);
+    if (!pHeader || OpenPageRecord(nPageNo, ar, *pHeader) < 0)
+        return nullptr;
+    return pHeader.release();
+}
+
+void CPDDocument::SetCurrentPage(CPDWbPage* pPage, uint8_t /*bThumbnail*/)
+{
+    if (!pPage) {
+        OXAssert("pPage", __FILE__, __LINE__);
+        return;
+    }
+    if (pPage == m_pCurrentPage)
+        return;
+    CPDWbPage* pOld = m_pCurrentPage;
+    m_pCurrentPage = pPage;
+    m_pWorkingPage = pPage;
+    if (pOld) {
+        pPage->m_bInPageInactive = 1;
+        delete pOld;
+        pPage->m_bInPageInactive = 0;
+    }
+}
+
+CPDWbPage* CPDDocument::LoadPage(int nPageNo, uint8_t bThumbnail)
+{
+    if (static_cast<int64_t>(nPageNo) > static_cast<int64_t>(GetPageCount()) - 1 || nPageNo < 0)
+        return nullptr;
+    m_oRuntimeFont.FFSetupFont();
+
+    CPDWbPage* pPage = m_pCurrentPage;
+    if (pPage && pPage->GetPDPageHeader() && pPage->GetPageNo() == PD_PAGE_LOADING) {
+        m_pWorkingPage = pPage;
+    } else {
+        pPage = new (std::nothrow) CPDWbPage(this);
+        if (!pPage)
+            return nullptr;
+        pPage->SetPageNo(PD_PAGE_LOADING);
+        CPDWbPage* pOld = m_pCurrentPage;
+        m_pCurrentPage = pPage;
+        m_pWorkingPage = pPage;
+        if (pOld) {
+            if (!bThumbnail)
+                pPage->m_bInPageInactive = 1;
+            delete pOld;
+            pPage->m_bInPageInactive = 0;
+        }
+    }
+    if (pPage->m_bInPageInactive)
+        return pPage;
+
+    CDvRemoteView* pRemote = GetRemoteView();
+    const int32_t nOffset = GetStoredPageOffset(nPageNo);
+    if (!IsTempPgxFileEmpty()) {
+        pPage->m_bThumbnailPage = bThumbnail;
+        const int hFile = OpenTempFile(m_strTempPgxFilename);
+        if (hFile < 0)
+            return nullptr;
+        CPDFileArchive ar;
+        ar.AttachFile(hFile);
+        if (nOffset >= 0) {
+            ar.Seek(PDSEEK_BEGIN, nOffset);
+            if (!pPage->SerializeFromArchive(ar, PD_POLICY_DOCUMENT))
+                TracePageFileError("CPDDocument: the stored page does not read");
+            pPage->SetModifiedFlag(0);
+        } else if (!bThumbnail && pRemote) {
+            pRemote->RequestDocDataFirst(GetDocID(), nPageNo);
+        }
+        return pPage;
+    }
+    if (!bThumbnail && pRemote)
+        pRemote->RequestDocDataFirst(GetDocID(), nPageNo);
+    return pPage;
+}
+
+CPDWbPage* CPDDocument::GetPage(int nPageNo, uint8_t bThumbnail)
+{
+    if (GetDocID() == PD_INFO_DOC_ID)
+        return m_pInfoPage;
+    if (m_pCurrentPage && m_pCurrentPage->GetPageNo() == nPageNo)
+        return m_pCurrentPage;
+    return LoadPage(nPageNo, bThumbnail);
+}
+
+CPDWbPage* CPDDocument::GetFocusPage()
+{
+    const int nPageNo = m_bSynchronize ? m_nCurPagePos : m_nFocusPagePos;
+    if (nPageNo == -1)
+        return m_pInfoPage;
+    if (!m_pCurrentPage || m_pCurrentPage->GetPageNo() != nPageNo)
+        LoadPage(nPageNo, 0);
+    // A page still loading takes the wanted page's frame, so the views lay
+    // it out at its final size.
+    if (m_pCurrentPage && m_pCurrentPage->GetPageNo() != nPageNo && m_pCurrentPage->GetPDPageHeader()) {
+        if (const tagPDPageOffsetItem* pItem = GetPageOffsetItem(nPageNo))
+            m_pCurrentPage->GetPDPageHeader()->SetPageFrame(pItem->rtPageFrame);
+    }
+    return m_pCurrentPage;
+}
+
+tagPDRect CPDDocument::GetFocusPageRect()
+{
+    CPDWbPage* pPage = GetFocusPage();
+    if (!pPage)
+        return {0, 0, PD_PAGE_DEFAULT_WIDTH, PD_PAGE_DEFAULT_HEIGHT};
+    const tagPDURect16 rc = pPage->GetPageFrame();
+    return {0, 0, rc.right, rc.bottom};
+}
+
+uint16_t CPDDocument::GetPageRotationDegreeByPageID(int nPageNo)
+{
+    if (nPageNo < 0 || static_cast<int64_t>(nPageNo) > static_cast<int64_t>(GetPageCount()) - 1)
+        return 65535;
+    if (nPageNo == GetCurrentPageNo()) {
+        const CPDWbPageHeader* pHeader = m_pCurrentPage ? m_pCurrentPage->GetPDPageHeader() : nullptr;
+        return pHeader ? static_cast<uint16_t>(pHeader->GetDocumentRotationDegree()) : 0;
+    }
+    if (IsTempPgxFileEmpty())
+        return 65535;
+    std::unique_ptr<CPDWbPageHeader> pHeader(LoadPageHeader(nPageNo));
+    if (!pHeader || pHeader->GetPageNo() != nPageNo)
+        return 65535;
+    return static_cast<uint16_t>(pHeader->GetDocumentRotationDegree());
+}
+
+bool CPDDocument::SetPageRotationDegreeByPageID(int nPageNo, int nDegree)
+{
+    CDvApp* pApp = PDGlobal::GetApp();
+    if (!pApp || nPageNo < 0 || static_cast<int64_t>(nPageNo) > static_cast<int64_t>(GetPageCount()) - 1)
+        return false;
+    const bool bCurrent = nPageNo == GetCurrentPageNo();
+    if (bCurrent && m_pCurrentPage->GetPDPageHeader())
+        m_pCurrentPage->GetPDPageHeader()->SetDocumentRotationDegree(nDegree);
+    CDvRemoteView* pRemote = GetRemoteView();
+    if (pRemote && pRemote->IsReplay()) {
+        for (int i = 0; i < m_aPageOffsetItems.GetCount(); ++i) {
+            tagPDPageOffsetItem* pItem = m_aPageOffsetItems[i];
+            if (pItem && pItem->nPageNo == nPageNo && pItem->pPageHeader)
+                pItem->pPageHeader->SetDocumentRotationDegree(nDegree);
+        }
+    }
+    if (!IsTempPgxFileEmpty()) {
+        const int hFile = OpenTempFile(m_strTempPgxFilename);
+        if (hFile < 0)
+            return false;
+        CPDFileArchive ar;
+        ar.AttachFile(hFile);
+        const int32_t nOffset = GetStoredPageOffset(nPageNo);
+        if (nOffset >= 0 && !RewritePageRecordHeader(ar, nOffset, nullptr, &nDegree))
+            TracePageFileError("CPDDocument: the stored page's rotation cannot be changed");
+        SetModifiedFlag(1);
+    }
+    if (bCurrent && pApp->GetActiveDoc() == this) {
+        m_ZoomContext.m_nOrgX = 0;
+        m_ZoomContext.m_nOrgY = 0;
+        tagNS_LAYOUTPAGE oLayout = {GetDocID(), GetDocFitMode()};
+        pApp->OnCommand(10138, reinterpret_cast<LPARAM>(&oLayout));
+    }
+    return true;
+}
+
+DWORD CPDDocument::AddObject(CPDIDObject* pObject, DWORD dwObjectSet, uint8_t bGlobal, CPDWbPage* pPage)
+{
+    CPDWbPage* pTarget = pPage ? pPage : m_pWorkingPage;
+    return pTarget ? pTarget->AddObject(pObject, dwObjectSet, bGlobal) : 0;
+}
+
+CPDIDObject* CPDDocument::GetObjectByID(DWORD dwObjectID, CPDWbPage* pPage)
+{
+    CPDWbPage* pTarget = pPage ? pPage : m_pWorkingPage;
+    return pTarget ? pTarget->GetObjectByID(dwObjectID) : nullptr;
+}
+
+bool CPDDocument::DeleteObjectByID(DWORD dwObjectID, CPDWbPage* pPage)
+{
+    CPDWbPage* pTarget = pPage ? pPage : m_pWorkingPage;
+    return pTarget && pTarget->DeleteObjectByID(dwObjectID);
+}

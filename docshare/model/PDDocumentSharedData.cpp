@@ -1,0 +1,234 @@
+// Shared data of a session's document: filing an arrived block with its page
+// or sharing table, which page a block belongs to, clearing the session's
+// copies, and merging the shared fonts.
+#include "docshare/model/PDDocument.h"
+
+#include "docshare/common/pdcommon/PDGlobal.h"
+#include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/model/PDArchive.h"
+#include "docshare/model/PDDataBlock.h"
+#include "docshare/model/PDObjectTable.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/model/PDWbPageHeader.h"
+#include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvRemoteView.h"
+
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+// The block's bytes; empty when it holds none or they cannot be had.
+std::vector<unsigned char> CopyBlock(CPDDataBlock& oBlock)
+{
+    std::vector<unsigned char> aBytes;
+    const DWORD nSize = oBlock.GetSize();
+    try {
+        aBytes.resize(nSize);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    if (nSize == 0 || oBlock.Read(0, aBytes.data(), nSize) != nSize)
+        return {};
+    return aBytes;
+}
+
+}  // namespace
+
+bool CPDDocument::IsEntityOfPage(int nPageNo, DWORD dwEntityID) const
+{
+    const tagPDPageOffsetItem* pItem = GetPageOffsetItem(nPageNo);
+    if (!pItem)
+        return false;
+    if (pItem->dwEntityID == dwEntityID)
+        return true;
+    if (!pItem->pPageHeader)
+        return false;
+    // A sharing table the page refers to.
+    for (int i = 0; i < m_aSharingObjectTableDataBlockItems.GetCount(); ++i) {
+        const tagPDSharingObjectTableDataBlockItem* pTable = m_aSharingObjectTableDataBlockItems[i];
+        if (pTable && pTable->dwEntityID == dwEntityID &&
+            pItem->pPageHeader->IsRefSharingObjectTableID(pTable->nObjectTableID))
+            return true;
+    }
+    return false;
+}
+
+bool CPDDocument::BelongToCurrentPage(DWORD dwEntityID) const
+{
+    return m_pCurrentPage && IsEntityOfPage(m_nCurPagePos, dwEntityID);
+}
+
+bool CPDDocument::BelongToFocusPage(DWORD dwEntityID) const
+{
+    return m_nFocusPagePos == -1 || IsEntityOfPage(m_nFocusPagePos, dwEntityID);
+}
+
+void CPDDocument::ClearCommSharedData()
+{
+    CDvRemoteView* pRemote = GetRemoteView();
+    if (!pRemote)
+        return;
+    auto clear = [&](DWORD dwEntityID) {
+        if (!m_bOpenedByMe)
+            pRemote->CancelRequestSharedData(dwEntityID);
+        pRemote->ClearCommSharedData(dwEntityID);
+    };
+    for (int i = 0; i < m_aPageOffsetItems.GetCount(); ++i) {
+        if (m_aPageOffsetItems[i])
+            clear(m_aPageOffsetItems[i]->dwEntityID);
+    }
+    for (int i = 0; i < m_aSharingObjectTableDataBlockItems.GetCount(); ++i) {
+        if (m_aSharingObjectTableDataBlockItems[i])
+            clear(m_aSharingObjectTableDataBlockItems[i]->dwEntityID);
+    }
+}
+
+void CPDDocument::ClearAllCommSharedData()
+{
+    CDvRemoteView* pRemote = GetRemoteView();
+    if (!pRemote)
+        return;
+    if (!m_bOpenedByMe)
+        pRemote->CancelAllRequestSharedData(GetDocID());
+    if (!pRemote->IsRecord())
+        pRemote->ClearAllCommSharedData(GetDocID());
+}
+
+uint8_t CPDDocument::UpdateSharedDataBlock(DWORD dwEntityID, OXMemHandle hMem)
+{
+    bool bFiled = false;
+    bool bPageFiled = false;
+    int nTablePageNo = PD_PAGE_LOADING;
+
+    // 1. A sharing table waiting for this block.
+    for (int i = 0; hMem && i < m_aSharingObjectTableDataBlockItems.GetCount(); ++i) {
+        tagPDSharingObjectTableDataBlockItem* pEntry = m_aSharingObjectTableDataBlockItems[i];
+        if (!pEntry || pEntry->dwEntityID != dwEntityID || pEntry->bReady)
+            continue;
+        CPDDataBlock oBlock;
+        oBlock.SetID(dwEntityID);
+        oBlock.FromHandle(hMem);
+        std::vector<unsigned char> aBytes = CopyBlock(oBlock);
+        if (aBytes.empty())
+            break;
+        CPDMemArchive ar(aBytes.data(), static_cast<DWORD>(aBytes.size()), 0);
+        std::unique_ptr<CPDObjectTable> pTable(new (std::nothrow) CPDObjectTable);
+        if (!pTable)
+            break;
+        pTable->SetDocument(this);
+        // Only a table of shared objects can be filed as one.
+        if (!pTable->SerializeFromArchive(ar, nullptr, PD_POLICY_DOCUMENT) ||
+            pTable->GetObjectSet() != PD_OBJSET_SHARING) {
+            g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, "CPDDocument: a sharing-table block does not read");
+            break;
+        }
+        const int nPageNo = pTable->GetPageNo();
+        // A table of a known id is dropped; the block is filed either way.
+        CPDObjectTable* pKept = pTable.release();
+        if (!SetRefSharingObjectTable(pKept)) {
+            if (IsSharingObjectTableExisting(pKept)) {
+                delete pKept;
+            } else {
+                delete pKept;
+                g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, "CPDDocument: a sharing table cannot be stored");
+                break;
+            }
+        }
+        pEntry->bReady = 1;
+        nTablePageNo = nPageNo;
+        bFiled = true;
+        break;
+    }
+
+    // 2. The shared tables' fonts.
+    if (m_aSharingObjectTableDataBlockItems.GetCount() > 0)
+        MergeFontForConvert();
+
+    // 3. A page waiting for this block.
+    for (int i = 0; hMem && !bFiled && i < m_aPageOffsetItems.GetCount(); ++i) {
+        tagPDPageOffsetItem* pItem = m_aPageOffsetItems[i];
+        if (!pItem || pItem->dwEntityID != dwEntityID || pItem->bReady)
+            continue;
+        CPDDataBlock oBlock;
+        oBlock.SetID(dwEntityID);
+        oBlock.FromHandle(hMem);
+        if (!SavePageContentDataBlock(&oBlock, pItem->nPageNo)) {
+            // The page stays waiting: marking it ready would load an empty
+            // page for good.
+            g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, "CPDDocument: an arrived page cannot be stored");
+            continue;
+        }
+        pItem->bReady = 1;
+        if (CDvApp* pApp = PDGlobal::GetApp())
+            pApp->OnCommand(10209, static_cast<LPARAM>(i));
+        if (pItem->pPageHeader)
+            SetPageRotationDegreeByPageID(pItem->nPageNo, pItem->pPageHeader->GetDocumentRotationDegree());
+        bFiled = true;
+        bPageFiled = true;
+    }
+
+    // 4. Replaying the focus page's pending animation steps belongs to the
+    // animation state, which is not part of the model yet.
+
+    // 5. Fonts for what arrived.
+    const tagPDPageOffsetItem* pCurrent = GetPageOffsetItemAt(m_nCurPagePos);
+    if (bPageFiled || (pCurrent && pCurrent->bReady && BelongToCurrentPage(dwEntityID)))
+        m_oRuntimeFont.FFSetupFont();
+
+    // 6. The focus page is complete.
+    if (bFiled && BelongToFocusPage(dwEntityID) && IsFocusPageReady() && m_nFocusPagePos != m_nRefreshPage) {
+        m_nRefreshPage = m_nFocusPagePos;
+        NotifyViews(nullptr, 10043, static_cast<LPARAM>(m_nFocusPagePos));
+    }
+    // 7. Invalidating the current page's snapshot during a replay belongs
+    // to page drawing, which is not part of the model yet.
+    (void)nTablePageNo;
+    return bFiled ? 1 : 0;
+}
+
+bool CPDDocument::MergeFontByID(DWORD dwFontObjectID)
+{
+    for (const DWORD dwID : m_aFontSetuppedID) {
+        if (dwID == dwFontObjectID)
+            return true;
+    }
+    if (!m_oRuntimeFont.FFMergeFont(dwFontObjectID))
+        return false;
+    m_aFontSetuppedID.push_back(dwFontObjectID);
+    return true;
+}
+
+bool CPDDocument::MergeFontForConvert()
+{
+    constexpr DWORD kFontType = 37;
+    std::vector<DWORD> aFonts;
+    if (m_pObjectTableAvailable) {
+        for (int j = 0; j < m_pObjectTableAvailable->GetItemCount(); ++j) {
+            const tagPDObjectTableItem* pItem = m_pObjectTableAvailable->GetItemAt(j);
+            if (pItem->pObject && pItem->pObject->GetObjectType() == kFontType)
+                aFonts.push_back(pItem->dwObjectID);
+        }
+    }
+    std::unique_ptr<CPDFileArchive> pFile(OpenSharedObjectFile());
+    for (int i = 0; i < m_aSharingObjectTables.GetCount(); ++i) {
+        const CPDObjectTable* pTable = m_aSharingObjectTables[i];
+        for (int j = 0; j < pTable->GetItemCount(); ++j) {
+            const tagPDObjectTableItem* pItem = pTable->GetItemAt(j);
+            // An object not cached is known by its header in the file.
+            const DWORD nType = pItem->pObject ? pItem->pObject->GetObjectType()
+                                : pFile ? SharedObjectType(*pFile, pTable->GetObjectTableID(), pItem->dwObjectOffset)
+                                        : 0;
+            if (nType == kFontType)
+                aFonts.push_back(pItem->dwObjectID);
+        }
+    }
+    bool bMerged = true;
+    for (const DWORD dwID : aFonts) {
+        bMerged = MergeFontByID(dwID);
+        if (!bMerged)
+            break;
+    }
+    return bMerged;
+}

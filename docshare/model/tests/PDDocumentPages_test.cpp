@@ -1,0 +1,457 @@
+// A session's document filling up: page and sharing-table blocks arriving
+// in any order, the page file's chain, loading one page at a time with
+// requests for what has not arrived, rotation in the stored headers, and
+// clearing the session's copies.
+#include "base/tests/OXTestSupport.h"
+#include "docshare/common/pdcommon/PDConvert.h"
+#include "docshare/model/PDArchive.h"
+#include "docshare/model/PDDataBlock.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDObjectTable.h"
+#include "docshare/model/PDStringObject.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvRemoteView.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The session side as the document reaches it.
+class SessionViewDouble : public CDvRemoteView {
+public:
+    DWORD GetUserId() override { return 5; }
+    void RequestDocDataFirst(DWORD, int nPageNo) override { requests.push_back(nPageNo); }
+    void CancelRequestSharedData(DWORD dwEntityID) override { calls.push_back("cancel " + std::to_string(dwEntityID)); }
+    void CancelAllRequestSharedData(DWORD) override { calls.push_back("cancel all"); }
+    void ClearCommSharedData(DWORD dwEntityID) override { calls.push_back("clear " + std::to_string(dwEntityID)); }
+    void ClearAllCommSharedData(DWORD) override { calls.push_back("clear all"); }
+    void RVN2OnNewDocument(CPDDocument*, uint8_t) override {}
+    bool RVN2OnNewPage(CPDDocument*, int, uint8_t) override { return true; }
+    void OnNewDocument(DWORD) override {}
+    void SetRosterState(int32_t lState) override { calls.push_back("roster " + std::to_string(lState)); }
+
+    std::vector<int> requests;
+    std::vector<std::string> calls;
+};
+
+class ViewerAppDouble : public CDvApp {
+public:
+    bool OnCommand(int nCmd, LPARAM lParam) override
+    {
+        commands.push_back({nCmd, static_cast<long>(lParam)});
+        return true;
+    }
+    std::vector<std::pair<int, long>> commands;
+};
+
+// A page record as the session sends it: one font description whose
+// subset starts at the page's number.
+std::vector<uint8_t> PageRecord(CPDDocument& oDoc, uint16_t nPageNo)
+{
+    CPDWbPage page(&oDoc);
+    page.SetPageNo(nPageNo);
+    page.SetPageFrame(static_cast<uint16_t>(1000 + nPageNo), 800);
+    auto* pDesc = new CPDFontDesc;
+    CPDWordArray a;
+    a.Add(static_cast<uint16_t>(nPageNo + 1));
+    pDesc->AddSubset(a);
+    page.AddObject(pDesc, PD_OBJSET_FONTDESC, 0);
+    CPDMemArchive ar;
+    page.SerializeToArchive(ar, PD_POLICY_DOCUMENT);
+    return PDTestBytes(ar);
+}
+
+// Shared-data memory holding the bytes; the block keeps one reference.
+std::unique_ptr<CPDDataBlock> SharedBlock(const std::vector<uint8_t>& bytes)
+{
+    auto pBlock = std::make_unique<CPDDataBlock>();
+    pBlock->Alloc(static_cast<DWORD>(bytes.size()));
+    pBlock->Write(0, bytes.data(), static_cast<DWORD>(bytes.size()));
+    return pBlock;
+}
+
+class PDDocumentPagesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PDTestUseHome();
+        m_pSaved = g_pDvApp;
+        g_pDvApp = &m_app;
+        m_pDoc->SetPageCount(3);
+        for (uint16_t n = 0; n < 3; ++n) {
+            auto* p = new tagPDPageOffsetItem;
+            p->nPageNo = n;
+            p->dwEntityID = 100u + n;
+            p->rtPageFrame = {0, 0, static_cast<uint16_t>(1000 + n), 800};
+            p->pPageHeader = new CPDWbPageHeader;
+            m_pDoc->AddPageOffsetItem(p);
+        }
+        m_pDoc->AddView(&m_view);
+    }
+    void TearDown() override
+    {
+        if (m_pDoc)
+            m_pDoc->RemoveView(&m_view);
+        m_pDoc.reset();
+        g_pDvApp = m_pSaved;
+    }
+
+    uint8_t Deliver(DWORD dwEntityID, const std::vector<uint8_t>& bytes)
+    {
+        std::unique_ptr<CPDDataBlock> pBlock = SharedBlock(bytes);
+        return m_pDoc->UpdateSharedDataBlock(dwEntityID, pBlock->GetHandle());
+    }
+
+    ViewerAppDouble m_app;
+    CDvApp* m_pSaved = nullptr;
+    SessionViewDouble m_view;
+    std::unique_ptr<CPDDocument> m_pDoc{PDTestNewDocument(14)};
+};
+
+}  // namespace
+
+TEST_F(PDDocumentPagesTest, PagesArrivingOutOfOrderAreChainedInThePageFile)
+{
+    const size_t nHandles = PDTestLiveMemoryHandles();
+    std::vector<std::vector<uint8_t>> records;
+    for (uint16_t n = 0; n < 3; ++n)
+        records.push_back(PageRecord(*m_pDoc, n));
+
+    PDTestRuntimeFontCalls().clear();
+    ASSERT_EQ(Deliver(102, records[2]), 1);
+    ASSERT_EQ(Deliver(100, records[0]), 1);
+    ASSERT_EQ(Deliver(101, records[1]), 1);
+    // The same block again, and a block nobody waits for, are not stored.
+    EXPECT_EQ(Deliver(101, records[1]), 0);
+    EXPECT_EQ(Deliver(999, records[1]), 0);
+    EXPECT_EQ(PDTestLiveMemoryHandles(), nHandles);
+    EXPECT_EQ(PDTestRuntimeFontCalls().size(), 3u);
+
+    // Records in arrival order, each linked to the next, the last ending
+    // the chain.
+    EXPECT_EQ(m_pDoc->GetPageOffset(2), 0);
+    EXPECT_EQ(m_pDoc->GetPageOffset(0), static_cast<int32_t>(records[2].size()));
+    EXPECT_EQ(m_pDoc->GetPageOffset(1), static_cast<int32_t>(records[2].size() + records[0].size()));
+    struct stat st;
+    ASSERT_EQ(stat(m_pDoc->GetTempPgxFileName().c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, static_cast<off_t>(records[0].size() + records[1].size() + records[2].size()));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const int kNext[3] = {m_pDoc->GetPageOffset(1), -1, m_pDoc->GetPageOffset(0)};
+    for (int n = 0; n < 3; ++n) {
+        std::unique_ptr<CPDWbPageHeader> pHeader(m_pDoc->LoadPageHeader(n));
+        ASSERT_NE(pHeader, nullptr);
+        EXPECT_EQ(pHeader->GetPageNo(), n);
+        EXPECT_EQ(pHeader->GetNextPageOffset(), kNext[n]) << n;
+        EXPECT_TRUE(m_pDoc->IsPageReady(n));
+    }
+    // Each arrival was announced to the viewer with its entry's index.
+    const std::vector<std::pair<int, long>> kArrived = {{10209, 2}, {10209, 0}, {10209, 1}};
+    EXPECT_EQ(m_app.commands, kArrived);
+
+    // A page's record comes back as the block the session sent, its chain
+    // link reset.
+    for (int n : {2, 1}) {
+        std::unique_ptr<CPDDataBlock> pBlock(m_pDoc->GetPageContentDataBlock(n));
+        ASSERT_NE(pBlock, nullptr);
+        std::vector<uint8_t> back(pBlock->GetSize());
+        pBlock->Read(0, back.data(), pBlock->GetSize());
+        EXPECT_EQ(back, records[n]) << n;
+    }
+    EXPECT_EQ(m_pDoc->GetPageContentDataBlock(3), nullptr);
+
+    // The document leaves no file behind.
+    const std::string strPages = m_pDoc->GetTempPgxFileName();
+    m_pDoc->RemoveView(&m_view);
+    m_pDoc.reset();
+    EXPECT_NE(stat(strPages.c_str(), &st), 0);
+}
+
+TEST_F(PDDocumentPagesTest, LoadingRequestsWhatHasNotArrivedOnce)
+{
+    ASSERT_EQ(Deliver(100, PageRecord(*m_pDoc, 0)), 1);
+    PDTestRuntimeFontCalls().clear();
+
+    EXPECT_EQ(m_pDoc->LoadPage(3, 0), nullptr);
+    EXPECT_EQ(m_pDoc->GetCurrentPage(), nullptr);
+
+    // Not arrived: an empty page that is still loading, one request.
+    CPDWbPage* pLoading = m_pDoc->LoadPage(1, 0);
+    ASSERT_NE(pLoading, nullptr);
+    EXPECT_EQ(pLoading->GetPageNo(), PD_PAGE_LOADING);
+    EXPECT_TRUE(pLoading->IsBlankPage());
+    EXPECT_EQ(m_view.requests, std::vector<int>{1});
+    // A thumbnail load asks for nothing and reuses the loading page.
+    EXPECT_EQ(m_pDoc->LoadPage(2, 1), pLoading);
+    EXPECT_EQ(m_view.requests, std::vector<int>{1});
+    EXPECT_EQ(PDTestRuntimeFontCalls().size(), 2u);
+
+    // The focus page still loading shows the wanted page's frame.
+    m_pDoc->m_nCurPagePos = 2;
+    EXPECT_EQ(m_pDoc->GetFocusPage(), pLoading);
+    EXPECT_EQ(m_view.requests, (std::vector<int>{1, 2}));
+    // Each look at a focus page that has not arrived asks again.
+    const tagPDRect rc = m_pDoc->GetFocusPageRect();
+    EXPECT_EQ(m_view.requests, (std::vector<int>{1, 2, 2}));
+    EXPECT_EQ(rc.right, 1002);
+    EXPECT_EQ(rc.bottom, 800);
+
+    // An arrived page loads with its objects, and GetPage keeps it.
+    CPDWbPage* pPage = m_pDoc->GetPage(0, 0);
+    ASSERT_NE(pPage, nullptr);
+    EXPECT_EQ(pPage->GetPageNo(), 0);
+    EXPECT_EQ(pPage->GetObjectTableCount(), 1);
+    EXPECT_EQ(m_pDoc->GetPage(0, 0), pPage);
+    EXPECT_EQ(m_pDoc->GetWorkingPage(), pPage);
+    EXPECT_EQ(m_view.requests.size(), 3u);
+
+    // Object forwards reach the working page.
+    auto* pDesc = new CPDFontDesc;
+    const DWORD dwID = m_pDoc->AddObject(pDesc, PD_OBJSET_FONTDESC, 0, nullptr);
+    EXPECT_EQ(m_pDoc->GetObjectByID(dwID, nullptr), pPage->GetObjectByID(dwID));
+    EXPECT_TRUE(m_pDoc->DeleteObjectByID(dwID, nullptr));
+    EXPECT_EQ(m_pDoc->GetObjectByID(dwID, pPage), nullptr);
+
+    m_pDoc->m_nCurPagePos = -1;
+    EXPECT_EQ(m_pDoc->GetFocusPage(), m_pDoc->GetInfoPage());
+}
+
+TEST_F(PDDocumentPagesTest, RotationIsKeptInTheStoredHeader)
+{
+    ASSERT_EQ(Deliver(101, PageRecord(*m_pDoc, 1)), 1);
+    EXPECT_EQ(m_pDoc->GetPageRotationDegreeByPageID(3), 65535);
+    EXPECT_EQ(m_pDoc->GetPageRotationDegreeByPageID(2), 65535);
+    EXPECT_EQ(m_pDoc->GetPageRotationDegreeByPageID(1), 0);
+    EXPECT_TRUE(m_pDoc->SetPageRotationDegreeByPageID(1, 270));
+    EXPECT_EQ(m_pDoc->GetPageRotationDegreeByPageID(1), 270);
+    ASSERT_NE(m_pDoc->LoadPage(1, 0), nullptr);
+    EXPECT_EQ(m_pDoc->GetCurrentPage()->GetPDPageHeader()->GetDocumentRotationDegree(), 270);
+    // The current page's own header answers; the stored page keeps its size.
+    EXPECT_TRUE(m_pDoc->SetPageRotationDegreeByPageID(1, 90));
+    EXPECT_EQ(m_pDoc->GetPageRotationDegreeByPageID(1), 90);
+    EXPECT_EQ(m_pDoc->GetCurrentPage()->GetObjectTableCount(), 1);
+    EXPECT_FALSE(m_pDoc->SetPageRotationDegreeByPageID(3, 90));
+}
+
+TEST_F(PDDocumentPagesTest, SharingTableBlocksAreFiledOrLeftWaiting)
+{
+    // Page 1 refers to table 0.
+    m_pDoc->GetPageOffsetItem(1)->pPageHeader->AddRefSharingObjectTableID(0);
+    for (uint16_t nID : {0, 1}) {
+        auto* p = new tagPDSharingObjectTableDataBlockItem;
+        p->nObjectTableID = nID;
+        p->dwEntityID = 200u + nID;
+        m_pDoc->AddSharingObjectTableDataBlockItem(p);
+    }
+    EXPECT_FALSE(m_pDoc->IsSharingObjectTableDataBlockReady());
+    EXPECT_EQ(m_pDoc->GetSharingObjectTableDataBlockItemEntityID(1), 201u);
+    EXPECT_EQ(m_pDoc->GetSharingObjectTableDataBlockItemEntityID(7), 0u);
+
+    CPDObjectTable table;
+    table.SetDocument(m_pDoc.get());
+    table.SetObjectSet(PD_OBJSET_SHARING);
+    table.SetObjectTableID(0);
+    auto* pFont = new CPDFont;
+    pFont->SetPDDocument(m_pDoc.get());
+    pFont->SetObjectID(0x80000000u | 1);
+    table.AddObject(pFont);
+    CPDMemArchive ar;
+    table.SerializeToArchive(ar, PD_POLICY_DOCUMENT);
+
+    PDTestRuntimeFontCalls().clear();
+    // Damaged bytes, or a table of page objects, leave the table waiting.
+    EXPECT_EQ(Deliver(200, {1, 2, 3}), 0);
+    std::unique_ptr<CPDObjectTable> pPageTable(PDTestFontDescTable(*m_pDoc, PD_OBJSET_FONTDESC, 0, 0, 5));
+    CPDMemArchive arPage;
+    pPageTable->SerializeToArchive(arPage, PD_POLICY_DOCUMENT);
+    EXPECT_EQ(Deliver(200, PDTestBytes(arPage)), 0);
+    EXPECT_EQ(m_pDoc->GetSharingObjectTableCount(), 0);
+    EXPECT_FALSE(m_pDoc->IsHoldOnCBServer(0));
+    ASSERT_EQ(Deliver(200, PDTestBytes(ar)), 1);
+    EXPECT_TRUE(m_pDoc->IsSharingObjectTableDataBlockReady(0, 200));
+    EXPECT_TRUE(m_pDoc->IsHoldOnCBServer(0));
+    EXPECT_FALSE(m_pDoc->IsSharingObjectTableDataBlockReady());
+    ASSERT_EQ(m_pDoc->GetSharingObjectTableCount(), 1);
+    // The table's font was merged once, though two blocks came in.
+    int nMerged = 0;
+    for (const PDRuntimeFontCall& c : PDTestRuntimeFontCalls())
+        nMerged += c.name == "FFMergeFont" && c.dwObjectID == (0x80000000u | 1);
+    EXPECT_EQ(nMerged, 1);
+    EXPECT_TRUE(m_pDoc->MergeFontForConvert());
+
+    // The table belongs to page 1, which refers to it.
+    EXPECT_FALSE(m_pDoc->BelongToCurrentPage(200));
+    ASSERT_NE(m_pDoc->LoadPage(0, 1), nullptr);
+    m_pDoc->m_nCurPagePos = 1;
+    m_pDoc->m_nFocusPagePos = 1;
+    EXPECT_TRUE(m_pDoc->BelongToCurrentPage(200));
+    EXPECT_TRUE(m_pDoc->BelongToCurrentPage(101));
+    EXPECT_FALSE(m_pDoc->BelongToCurrentPage(201));
+    EXPECT_TRUE(m_pDoc->BelongToFocusPage(200));
+    m_pDoc->m_nFocusPagePos = -1;
+    EXPECT_TRUE(m_pDoc->BelongToFocusPage(12345));
+    EXPECT_TRUE(m_pDoc->ClearAllSharingObjectTableDataBlockItems());
+    EXPECT_EQ(m_pDoc->GetSharingObjectTableDataBlockItemCount(), 0);
+}
+
+TEST_F(PDDocumentPagesTest, FocusPageArrivalNotifiesTheViewsOnce)
+{
+    struct NoticeView : CPDView {
+        NoticeView() : CPDView(PD_VIEW_WB) {}
+        int OnDocNotify(WPARAM w, LPARAM l) override
+        {
+            notices.push_back({static_cast<int>(w), static_cast<int>(l)});
+            return 0;
+        }
+        std::vector<std::pair<int, int>> notices;
+    } view;
+    m_pDoc->AddView(&view);
+    m_pDoc->m_nFocusPagePos = 2;
+    ASSERT_EQ(Deliver(100, PageRecord(*m_pDoc, 0)), 1);
+    EXPECT_TRUE(view.notices.empty());
+    ASSERT_EQ(Deliver(102, PageRecord(*m_pDoc, 2)), 1);
+    EXPECT_EQ(view.notices, (std::vector<std::pair<int, int>>{{10043, 2}}));
+    m_pDoc->RemoveView(&view);
+}
+
+TEST_F(PDDocumentPagesTest, ClearingSharedDataCancelsOnlyWhatOthersOpened)
+{
+    auto* p = new tagPDSharingObjectTableDataBlockItem;
+    p->dwEntityID = 300;
+    m_pDoc->AddSharingObjectTableDataBlockItem(p);
+
+    m_pDoc->ClearCommSharedData();
+    EXPECT_EQ(m_view.calls, (std::vector<std::string>{"clear 100", "clear 101", "clear 102", "clear 300"}));
+    m_view.calls.clear();
+    m_pDoc->m_bOpenedByMe = 0;
+    m_pDoc->ClearCommSharedData();
+    EXPECT_EQ(m_view.calls.size(), 8u);
+    EXPECT_EQ(m_view.calls[0], "cancel 100");
+    m_view.calls.clear();
+    m_pDoc->ClearAllCommSharedData();
+    EXPECT_EQ(m_view.calls, (std::vector<std::string>{"cancel all", "clear all"}));
+    m_view.calls.clear();
+    m_view.m_bRecord = 1;
+    m_pDoc->ClearAllCommSharedData();
+    EXPECT_EQ(m_view.calls, std::vector<std::string>{"cancel all"});
+}
+
+TEST_F(PDDocumentPagesTest, CommandsSessionControlAndSmallOperations)
+{
+    struct PageView : CPDView {
+        PageView() : CPDView(PD_VIEW_WB) {}
+        int OnDocNotify(WPARAM w, LPARAM l) override
+        {
+            notices.push_back({static_cast<int>(w), static_cast<long>(l)});
+            return 0;
+        }
+        std::vector<std::pair<int, long>> notices;
+    } view;
+    m_pDoc->AddView(&view);
+    m_pDoc->SetPathName(L"/tmp/shared.dkx");
+    m_pDoc->m_nRefreshPage = 4;
+    EXPECT_TRUE(m_pDoc->HandleCommand(10101, 0x20000));
+    EXPECT_EQ(m_pDoc->m_nCurPagePos, 0);
+    EXPECT_EQ(m_pDoc->m_nFocusPagePos, 0);
+    EXPECT_EQ(m_pDoc->m_nRefreshPage, -1);
+    EXPECT_EQ(std::wstring(m_pDoc->GetPathName()), L"");
+    EXPECT_EQ(view.notices, (std::vector<std::pair<int, long>>{{10013, 0x20000}}));
+    // While recording the page view still hears of it, once.
+    m_view.m_bRecord = 1;
+    m_pDoc->NewDocument(0x30000);
+    EXPECT_EQ(view.notices.size(), 2u);
+    EXPECT_TRUE(m_pDoc->HandleCommand(10313, 0));
+    EXPECT_FALSE(m_pDoc->HandleCommand(10314, 0));
+
+    // The roster state reaches the network view only when it changes.
+    m_view.calls.clear();
+    EXPECT_EQ(m_pDoc->GetRosterState(), 3);
+    m_pDoc->m_bEnableAnimation = 0;
+    m_pDoc->SetPresenter(1);
+    EXPECT_TRUE(m_pDoc->IsPresenter());
+    EXPECT_EQ(m_pDoc->m_bEnableAnimation, 1);
+    m_pDoc->SetCanDo(1, 0x6, 1);
+    EXPECT_TRUE(m_pDoc->CanDo(1, 0x4));
+    EXPECT_FALSE(m_pDoc->CanDo(0, 0x4));
+    m_pDoc->UpdateSessionCtrlInfo();
+    EXPECT_EQ(view.notices.back().first, 10022);
+
+    m_pDoc->NewInfoPage();
+    ASSERT_NE(m_pDoc->GetInfoPage(), nullptr);
+    EXPECT_EQ(m_pDoc->GetInfoPage()->GetPageNo(), PD_PAGE_INFO);
+    const tagPDRect rc = {0, 0, 100, 50};
+    EXPECT_TRUE(m_pDoc->ZpSetFrameSize(&rc));
+    EXPECT_FALSE(m_pDoc->ZpSetFrameSize(&rc));
+    EXPECT_FALSE(m_pDoc->ZpSetFrameSize(nullptr));
+    m_app.commands.clear();
+    m_pDoc->HandleSetAppType(1);
+    EXPECT_TRUE(m_pDoc->IsPresentation());
+    EXPECT_EQ(m_app.commands, (std::vector<std::pair<int, long>>{{10327, 1}}));
+    m_pDoc->SetFit(2);
+    EXPECT_EQ(m_pDoc->GetFit(), 2);
+    EXPECT_FALSE(m_pDoc->IsDocEmbedded());
+    m_pDoc->RemoveView(&view);
+}
+
+TEST(PDDocumentRoster, TheNetworkViewMirrorsTheRosterState)
+{
+    PDTestUseHome();
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    SessionViewDouble view;
+    pDoc->AddView(&view);
+    pDoc->SetRosterState(3);
+    pDoc->SetRosterState(5);
+    pDoc->SetRosterState(5);
+    EXPECT_EQ(pDoc->GetRosterState(), 5);
+    EXPECT_EQ(view.calls, std::vector<std::string>{"roster 5"});
+    pDoc->RemoveView(&view);
+}
+
+TEST_F(PDDocumentPagesTest, PageRecordBuiltInPythonLoadsAndWritesBackUnchanged)
+{
+    std::string hex;
+    ASSERT_EQ(OXTestRun("python3 " + std::string(DOCSHARE_MODEL_TEST_DIR) + "/page_hi_record.py", &hex), 0)
+        << "python3 is needed";
+    while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r'))
+        hex.pop_back();
+    std::vector<uint8_t> record;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        record.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    ASSERT_EQ(record.size(), 85u + 23u + 13u);
+    // 8-bit text converts through the module's converter.
+    LoadIconv();
+
+    // Read on its own and written back.
+    CPDWbPage page(m_pDoc.get());
+    CPDMemArchive in(record.data(), static_cast<DWORD>(record.size()), 0);
+    ASSERT_EQ(page.SerializeFromArchive(in, PD_POLICY_CURRENT), 1);
+    EXPECT_EQ(page.GetPDPageHeader()->GetHeaderSize(), 85);
+    auto* pString = dynamic_cast<CPDStringObject*>(page.GetObjectByID(1));
+    ASSERT_NE(pString, nullptr);
+    ASSERT_NE(pString->GetPDString(), nullptr);
+    EXPECT_EQ(std::wstring(pString->GetPDString()), L"Hi");
+    CPDMemArchive out;
+    page.SerializeToArchive(out, PD_POLICY_CURRENT);
+    EXPECT_EQ(PDTestBytes(out), record);
+
+    // Arrived as page 0's block: loaded from the page file, and handed out
+    // again as the same bytes.
+    ASSERT_EQ(Deliver(100, record), 1);
+    CPDWbPage* pLoaded = m_pDoc->LoadPage(0, 0);
+    ASSERT_NE(pLoaded, nullptr);
+    pString = dynamic_cast<CPDStringObject*>(pLoaded->GetObjectByID(1));
+    ASSERT_NE(pString, nullptr);
+    EXPECT_EQ(std::wstring(pString->GetPDString()), L"Hi");
+    std::unique_ptr<CPDDataBlock> pBlock(m_pDoc->GetPageContentDataBlock(0));
+    ASSERT_NE(pBlock, nullptr);
+    std::vector<uint8_t> back(pBlock->GetSize());
+    pBlock->Read(0, back.data(), pBlock->GetSize());
+    EXPECT_EQ(back, record);
+}

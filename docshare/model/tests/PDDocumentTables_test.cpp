@@ -1,0 +1,209 @@
+// The document's sharing and large-object tables as a whole: read back from
+// the shared-object file and from a document archive, written anew, handed
+// out as blocks for a page, and the large-object area.
+#include "docshare/model/PDArchive.h"
+#include "docshare/model/PDDataBlock.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDObjectTable.h"
+#include "docshare/model/PDStringObject.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/model/tests/PDModelDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kGlobal = 0x80000000u;
+constexpr DWORD kLarge = 0xC0000000u;
+
+void FreeTables(CPDArrayBase<CPDObjectTable*, 16>& a)
+{
+    for (int i = 0; i < a.GetCount(); ++i)
+        delete a[i];
+    a.RemoveAll();
+}
+
+class PDDocumentTablesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PDTestUseHome();
+        for (uint16_t nID : {0, 1})
+            ASSERT_EQ(m_pDoc->SetRefSharingObjectTable(PDTestFontDescTable(*m_pDoc, PD_OBJSET_SHARING, nID, kGlobal, nID + 3)), 1);
+    }
+    std::unique_ptr<CPDDocument> m_pDoc{PDTestNewDocument(14)};
+};
+
+}  // namespace
+
+TEST_F(PDDocumentTablesTest, TablesComeBackFromTheSharedObjectFileInFull)
+{
+    CPDArrayBase<CPDObjectTable*, 16> all;
+    ASSERT_TRUE(m_pDoc->GetAllSharingObjectTables(all));
+    ASSERT_EQ(all.GetCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(all[i]->GetItemCount(), 1);
+        ASSERT_NE(all[i]->GetItemAt(0)->pObject, nullptr);
+        EXPECT_TRUE(all[i]->GetItemAt(0)->pObject->Compare(m_pDoc->GetSharingObjectTableAt(i)->GetItemAt(0)->pObject));
+    }
+
+    // Another document takes them as its file, and knows them again from
+    // the file's chain, index only, objects read when asked for.
+    std::unique_ptr<CPDDocument> pOther(PDTestNewDocument(14));
+    ASSERT_TRUE(pOther->SetAllSharingObjectTables(all));
+    EXPECT_EQ(pOther->GetSharingObjectTableCount(), 0);
+    ASSERT_EQ(pOther->ResetAllSharingObjectTables(), 2);
+    EXPECT_EQ(pOther->GetSharingObjectTableAt(1)->GetItemAt(0)->pObject, nullptr);
+    const DWORD dwID = kGlobal | (1u << 18) | 1;
+    CPDIDObject* pRead = pOther->GetSharingObjectByID(dwID);
+    ASSERT_NE(pRead, nullptr);
+    EXPECT_TRUE(pRead->Compare(all[1]->GetItemAt(0)->pObject));
+    FreeTables(all);
+
+    // Only the tables a page refers to; received tables already filed are
+    // dropped.
+    CPDWbPageHeader header;
+    header.AddRefSharingObjectTableID(1);
+    ASSERT_TRUE(m_pDoc->GetAllRefSharingObjectTables(all, &header));
+    ASSERT_EQ(all.GetCount(), 1);
+    EXPECT_EQ(all[0]->GetObjectTableID(), 1);
+    EXPECT_TRUE(m_pDoc->SetAllRefSharingObjectTables(all));
+    EXPECT_EQ(all.GetCount(), 0);
+    EXPECT_EQ(m_pDoc->GetSharingObjectTableCount(), 2);
+
+    // Each table goes into an archive once.
+    CPDMemArchive ar;
+    EXPECT_EQ(m_pDoc->DumpShareTableOfPage(ar), 2);
+    EXPECT_EQ(m_pDoc->DumpShareTableOfPage(ar), 0);
+    CPDMemArchive in(ar.GetBuffer(), ar.GetArchiveSize(), 0);
+    CPDObjectTable back;
+    back.SetDocument(m_pDoc.get());
+    ASSERT_TRUE(back.SerializeFromArchive(in, nullptr, PD_POLICY_DOCUMENT));
+    EXPECT_EQ(back.GetObjectTableID(), 0);
+}
+
+TEST_F(PDDocumentTablesTest, BlocksForAPageSkipTablesTheServerHolds)
+{
+    CPDWbPageHeader header;
+    header.AddRefSharingObjectTableID(0);
+    header.AddRefSharingObjectTableID(1);
+    auto* pHeld = new tagPDSharingObjectTableDataBlockItem;
+    pHeld->nObjectTableID = 0;
+    pHeld->dwEntityID = 9;
+    pHeld->bReady = 1;
+    m_pDoc->AddSharingObjectTableDataBlockItem(pHeld);
+
+    CPDArrayBase<CPDDataBlock*, 16> blocks;
+    CPDArrayBase<uint16_t, 16> ids;
+    ASSERT_TRUE(m_pDoc->GetAllRefSharingObjectTableDataBlocks(blocks, ids, &header));
+    ASSERT_EQ(blocks.GetCount(), 1);
+    ASSERT_EQ(ids.GetCount(), 1);
+    EXPECT_EQ(ids[0], 1);
+    EXPECT_EQ(blocks[0]->GetGroupID(), m_pDoc->GetDocID());
+    // The block is a table record another document files as it arrives.
+    std::vector<uint8_t> bytes(blocks[0]->GetSize());
+    blocks[0]->Read(0, bytes.data(), blocks[0]->GetSize());
+    delete blocks[0];
+    CPDMemArchive in(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+    CPDObjectTable back;
+    back.SetDocument(m_pDoc.get());
+    ASSERT_TRUE(back.SerializeFromArchive(in, nullptr, PD_POLICY_DOCUMENT));
+    EXPECT_EQ(back.GetObjectTableID(), 1);
+    EXPECT_EQ(back.GetNextObjectTable(), -1);
+    ASSERT_EQ(back.GetItemCount(), 1);
+    EXPECT_NE(back.GetItemAt(0)->pObject, nullptr);
+}
+
+TEST_F(PDDocumentTablesTest, ArchiveIndexesFollowTheChainAndStopOnALoop)
+{
+    // A document archive whose sharing area (the shared-object file's
+    // bytes) starts at 10.
+    std::vector<uint8_t> area;
+    if (FILE* f = std::fopen(m_pDoc->GetTempFileName().c_str(), "rb")) {
+        int c;
+        while ((c = std::fgetc(f)) != EOF)
+            area.push_back(static_cast<uint8_t>(c));
+        std::fclose(f);
+    }
+    ASSERT_FALSE(area.empty());
+    std::vector<uint8_t> file(10, 0xEE);
+    file.insert(file.end(), area.begin(), area.end());
+
+    std::unique_ptr<CPDDocument> pOther(PDTestNewDocument(14));
+    CPDMemArchive ar(file.data(), static_cast<DWORD>(file.size()), 0);
+    EXPECT_EQ(pOther->LoadAllSharingObjectTables(ar), 0);
+    pOther->GetPDDocumentHeader()->SetSharingObjectOffset(10);
+    ASSERT_EQ(pOther->LoadAllSharingObjectTables(ar), 2);
+    EXPECT_EQ(pOther->GetSharingObjectTableAt(1)->GetObjectTableID(), 1);
+    EXPECT_EQ(pOther->GetSharingObjectTableAt(1)->GetItemAt(0)->dwObjectID, kGlobal | (1u << 18) | 1);
+
+    // The first table pointing at itself ends the chain there.
+    file[10 + 19] = 0;
+    file[10 + 20] = 0;
+    file[10 + 21] = 0;
+    file[10 + 22] = 0;
+    CPDMemArchive loop(file.data(), static_cast<DWORD>(file.size()), 0);
+    EXPECT_EQ(pOther->LoadAllSharingObjectTables(loop), 1);
+}
+
+TEST_F(PDDocumentTablesTest, LargeObjectAreaRoundTrip)
+{
+    m_pDoc->AddLargeObjectTable(PDTestFontDescTable(*m_pDoc, PD_OBJSET_LARGE, 0, kLarge, 7));
+    m_pDoc->SetLargeObjectTableAvailable(PDTestFontDescTable(*m_pDoc, PD_OBJSET_LARGE, 1, kLarge, 8));
+    CPDMemArchive ar;
+    ar << uint32_t(0xDEADBEEF);
+    ASSERT_TRUE(m_pDoc->SaveAllLargeObjectsData(ar));
+
+    std::unique_ptr<CPDDocument> pOther(PDTestNewDocument(14));
+    CPDMemArchive empty;
+    EXPECT_FALSE(pOther->SaveAllLargeObjectsData(empty));
+    CPDMemArchive in(ar.GetBuffer(), ar.GetArchiveSize(), 0);
+    in.Seek(PDSEEK_BEGIN, 4);
+    ASSERT_TRUE(pOther->LoadAllLargeObjectsData(in));
+    EXPECT_EQ(pOther->GetLargeObjectTableCount(), 1);
+    ASSERT_NE(pOther->GetLargeObjectTableAvailable(), nullptr);
+    for (DWORD nID : {0u, 1u}) {
+        const DWORD dwID = kLarge | (nID << 18) | 1;
+        int nFind = 0;
+        CPDIDObject* pObject = pOther->GetLargeObjectByID(dwID, &nFind);
+        ASSERT_NE(pObject, nullptr) << nID;
+        EXPECT_TRUE(pObject->Compare(m_pDoc->GetLargeObjectByID(dwID)));
+    }
+}
+
+TEST_F(PDDocumentTablesTest, PageRefersToTheSharedTablesOfTheFontsItsTextUses)
+{
+    // The page's font description with glyphs 65 and 66 (the first entry
+    // of a subset is its count slot).
+    CPDWbPage page(m_pDoc.get());
+    auto* pDesc = new CPDFontDesc;
+    CPDWordArray codes;
+    for (uint16_t c : {0, 65, 66})
+        codes.Add(c);
+    pDesc->AddSubset(codes);
+    const DWORD dwDesc = page.AddObject(pDesc, PD_OBJSET_FONTDESC, 0);
+    ASSERT_NE(page.GetObjectByIDandType(dwDesc, 38), nullptr);
+    ASSERT_GE(static_cast<CPDFontDesc*>(page.GetObjectByID(dwDesc))->GetSubset().GetCount(), 2);
+
+    // Table 2 of the shared-object file holds the font made for it.
+    CPDObjectTable* pTable = PDTestFontDescTable(*m_pDoc, PD_OBJSET_SHARING, 2, kGlobal, 9);
+    auto* pFont = new CPDFont;
+    pFont->SetPDDocument(m_pDoc.get());
+    pFont->SetPDFontStru({0, dwDesc});
+    pFont->SetObjectID(kGlobal | (2u << 18) | 2);
+    pTable->AddObject(pFont);
+    ASSERT_EQ(m_pDoc->SetRefSharingObjectTable(pTable), 1);
+
+    CPDWordArray other;
+    other.Add(90);
+    EXPECT_TRUE(m_pDoc->SetRefObjectTablesOfFont(other, &page));
+    EXPECT_FALSE(page.GetPDPageHeader()->IsRefSharingObjectTableID(2));
+    CPDWordArray text;
+    text.Add(66);
+    EXPECT_TRUE(m_pDoc->SetRefObjectTablesOfFont(text, &page));
+    EXPECT_TRUE(page.GetPDPageHeader()->IsRefSharingObjectTableID(2));
+    EXPECT_FALSE(page.GetPDPageHeader()->IsRefSharingObjectTableID(1));
+}

@@ -1,0 +1,393 @@
+// Components driving a recording module: timer notices and ticks, commands
+// of the document view and the video panel, binding, frame notices, the
+// list panel and the placement of floating panels on the screen.
+#include <gtest/gtest.h>
+#include <dlfcn.h>
+
+#include <cstring>
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "platform/trvbase/TRVGtkLeaks.h"
+#include "player/framework/component.h"
+#include "player/framework/floatwindow.h"
+#include "player/framework/mainframe.h"
+#include "player/framework/tests/GtkTestSupport.h"
+
+namespace {
+
+// The probe module's own view of what it received.
+struct Probe {
+    void* lib = dlopen(PFW_PROBE_MODULE, RTLD_NOW);
+    const char* Log() { return reinterpret_cast<const char* (*)()>(dlsym(lib, "ProbeLog"))(); }
+    void Clear() { reinterpret_cast<void (*)()>(dlsym(lib, "ProbeClear"))(); }
+    int LastId() { return reinterpret_cast<int (*)()>(dlsym(lib, "ProbeLastId"))(); }
+    uintptr_t Arg(int id, int i) { return reinterpret_cast<uintptr_t (*)(int, int)>(dlsym(lib, "ProbeArg"))(id, i); }
+    void Notify(int id, uint32_t code, uintptr_t param)
+    {
+        reinterpret_cast<void (*)(int, uint32_t, uintptr_t)>(dlsym(lib, "ProbeNotify"))(id, code, param);
+    }
+    int Count(const std::string& line)
+    {
+        const std::string log = Log();
+        int n = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++n;
+        return n;
+    }
+    ~Probe() { dlclose(lib); }
+};
+
+// A main frame that keeps the frames modules deliver.
+class RecordingFrame : public CRVNMainFrame {
+public:
+    void SetRgbData(uint32_t type, rgb_t frame) override
+    {
+        lastType = type;
+        lastHeight = frame.height;
+        lastTitle = frame.title ? frame.title : "";
+        free(frame.title);
+    }
+    void SetSVSStatus(uint32_t status) override { svs = status; }
+    uint32_t lastType = 0;
+    uint32_t lastHeight = 0;
+    std::string lastTitle;
+    uint32_t svs = 99;
+};
+
+std::unique_ptr<CAudio> LoadedAudio(CRVNMainFrame& frame, uint32_t type)
+{
+    std::unique_ptr<CAudio> audio(new CAudio(type));
+    audio->SetMainFrame(&frame);
+    audio->SetFlag(CC_FLAG_MODULE);
+    audio->SetLibPath(PFW_PROBE_MODULE);
+    EXPECT_TRUE(audio->CreateObject());
+    audio->Init();
+    frame.AddComponent(audio.get());
+    return audio;
+}
+
+} // namespace
+
+TEST(ComponentTimer, TickDividerFollowsTheRequestedInterval)
+{
+    Probe probe;
+    RecordingFrame frame;
+    struct Case {
+        uintptr_t interval;
+        int ticksOfSix;
+    } const kCases[] = {{50, 6}, {250, 3}, {0, 6}};
+    std::vector<std::unique_ptr<CAudio>> audios;
+    std::vector<int> ids;
+    for (const Case& c : kCases) {
+        audios.push_back(LoadedAudio(frame, 20));
+        ids.push_back(probe.LastId());
+        probe.Notify(ids.back(), RVN_CC_NOTIFY_START_TIMER, c.interval);
+    }
+    EXPECT_EQ(frame.GetTimerUses(), 3);
+    for (int i = 0; i < 6; ++i)
+        frame.OnTimer();
+    for (size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(kCases[i].interval);
+        EXPECT_EQ(probe.Count(std::to_string(ids[i]) + ": 10 100 0"), kCases[i].ticksOfSix);
+    }
+    // The real 100 ms timer for one second: about ten ticks and five.
+    probe.Clear();
+    pfwgtk::Pump(1000);
+    EXPECT_NEAR(probe.Count(std::to_string(ids[0]) + ": 10 100 0"), 10, 2);
+    EXPECT_NEAR(probe.Count(std::to_string(ids[1]) + ": 10 100 0"), 5, 1);
+    EXPECT_NEAR(probe.Count(std::to_string(ids[2]) + ": 10 100 0"), 10, 2);
+    for (size_t i = 0; i < ids.size(); ++i)
+        probe.Notify(ids[i], RVN_CC_NOTIFY_STOP_TIMER, 0);
+    EXPECT_EQ(frame.GetTimerUses(), 0);
+}
+
+TEST(ComponentTimer, EveryStartNoticeCountsAsOneUse)
+{
+    Probe probe;
+    RecordingFrame frame;
+    auto a = LoadedAudio(frame, 20);
+    const int idA = probe.LastId();
+    auto b = LoadedAudio(frame, 5);
+    const int idB = probe.LastId();
+    probe.Notify(idA, RVN_CC_NOTIFY_START_TIMER, 100);
+    probe.Notify(idA, RVN_CC_NOTIFY_START_TIMER, 100);
+    probe.Notify(idA, RVN_CC_NOTIFY_STOP_TIMER, 0);
+    EXPECT_EQ(frame.GetTimerUses(), 1);
+    EXPECT_FALSE(a->IsNeedTimer());
+    // Another component's stop leaves the timer to the one still using it.
+    probe.Notify(idB, RVN_CC_NOTIFY_START_TIMER, 100);
+    probe.Notify(idA, RVN_CC_NOTIFY_STOP_TIMER, 0);
+    EXPECT_EQ(frame.GetTimerUses(), 1);
+    probe.Clear();
+    frame.OnTimer();
+    EXPECT_EQ(probe.Count(std::to_string(idB) + ": 10 100 0"), 1);
+    EXPECT_EQ(probe.Count(std::to_string(idA) + ": 10"), 0);
+    probe.Notify(idB, RVN_CC_NOTIFY_STOP_TIMER, 0);
+    EXPECT_EQ(frame.GetTimerUses(), 0);
+}
+
+TEST(ComponentNotices, FramesStatusAndUnknownCodes)
+{
+    Probe probe;
+    RecordingFrame frame;
+    auto audio = LoadedAudio(frame, 20);
+    const int id = probe.LastId();
+    rgb_t rgb = {nullptr, 30, 7, 24, 0, strdup("slide")};
+    probe.Notify(id, RVN_CC_NOTIFY_RGB, reinterpret_cast<uintptr_t>(&rgb));
+    EXPECT_EQ(frame.lastType, 20u);
+    EXPECT_EQ(frame.lastHeight, 7u);
+    EXPECT_EQ(frame.lastTitle, "slide");
+    probe.Notify(id, RVN_CC_NOTIFY_RGB, 0);  // no frame: ignored
+    probe.Notify(id, RVN_CC_NOTIFY_SVS_STATUS, 1);
+    EXPECT_EQ(frame.svs, 1u);
+    probe.Notify(id, RVN_CC_NOTIFY_AUDIO_STATE, 3);
+    EXPECT_EQ(audio->GetAudioState(), 3u);
+    // The audio component swallows what it does not know; the document view
+    // reports it unhandled.
+    EXPECT_TRUE(audio->OnCCNotify(777, 0));
+    PDCComponentUI view(6);
+    EXPECT_FALSE(view.OnCCNotify(777, 0));
+    // A callback without its component does nothing.
+    CComponent::CCCallback(RVN_CC_NOTIFY_START_TIMER, 100, nullptr);
+    EXPECT_EQ(frame.GetTimerUses(), 0);
+}
+
+TEST(ComponentTable, UnknownTypeReadsAsUnknown)
+{
+    EXPECT_EQ(CCInfoIndex(999), gnccinfo);
+    CComponent unknown(999);
+    EXPECT_STREQ(unknown.GetModuleName(), "Unknown");
+    EXPECT_EQ(unknown.GetLibPath(), nullptr);
+    EXPECT_EQ(gccinfo[CCInfoIndex(21)].flag, 0x1702u);
+    EXPECT_EQ(gnccinfo, 15);
+}
+
+TEST(ComponentBinding, OutputSizesAndMissingEntries)
+{
+    Probe probe;
+    RecordingFrame frame;
+    CVideoUIFloat video(21);
+    video.SetMainFrame(&frame);
+    video.SetFlag(gccinfo[CCInfoIndex(21)].flag);
+    video.SetLibPath(PFW_PROBE_MODULE);
+    ASSERT_TRUE(video.CreateObject());
+    const int videoId = probe.LastId();
+    // The canvas's display and window are the instance arguments.
+    EXPECT_EQ(probe.Arg(videoId, 0), uintptr_t(GDK_DISPLAY_XDISPLAY(gdk_display_get_default())));
+    EXPECT_EQ(probe.Arg(videoId, 1), uintptr_t(GDK_WINDOW_XID(video.GetView()->window)));
+    probe.Clear();
+    EXPECT_TRUE(video.InitRVNInterface(nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(std::string(probe.Log()), std::to_string(videoId) + ": bind 21\n" + std::to_string(videoId) +
+                                            ": 23 128 96\n");
+
+    GtkWidget* canvas = gtk_drawcanvas_new();
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_container_add(GTK_CONTAINER(window), canvas);
+    gtk_widget_show_all(window);
+    PDCComponentUI doc(6);
+    doc.SetMainFrame(&frame);
+    doc.SetFlag(0x1403);
+    doc.SetView(canvas);
+    doc.SetLibPath(PFW_PROBE_MODULE);
+    ASSERT_TRUE(doc.CreateObject());
+    probe.Clear();
+    EXPECT_TRUE(doc.InitRVNInterface(nullptr, nullptr, nullptr, nullptr));
+    EXPECT_NE(std::string(probe.Log()).find(": 23 768 576\n"), std::string::npos);
+
+    CAudio bare(20);
+    bare.SetMainFrame(&frame);
+    bare.SetFlag(CC_FLAG_MODULE);
+    bare.SetLibPath(PFW_PROBE_BARE_MODULE);
+    ASSERT_TRUE(bare.CreateObject());
+    bare.Init();
+    EXPECT_TRUE(bare.IsLoaded());
+    EXPECT_FALSE(bare.InitRVNInterface(nullptr, nullptr, nullptr, nullptr));
+
+    CAudio missing(20);
+    missing.SetLibPath("/nonexistent/librvnnone.so");
+    EXPECT_FALSE(missing.CreateObject());
+    gtk_widget_destroy(window);
+}
+
+TEST(ComponentDocView, ResizeOnSecondShowAndCanvasCommands)
+{
+    Probe probe;
+    RecordingFrame frame;
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
+    GtkWidget* canvas = gtk_drawcanvas_new();
+    gtk_container_add(GTK_CONTAINER(scroll), canvas);
+    gtk_container_add(GTK_CONTAINER(window), scroll);
+    gtk_window_set_default_size(GTK_WINDOW(window), 300, 200);
+    gtk_widget_show_all(window);
+    pfwgtk::Pump(50);
+    PDCComponentUI doc(6);
+    doc.SetMainFrame(&frame);
+    doc.SetFlag(0x1403);
+    doc.SetView(canvas);
+    doc.SetScrollView(scroll);
+    doc.SetLibPath(PFW_PROBE_MODULE);
+    ASSERT_TRUE(doc.CreateObject());
+    doc.Init();
+    const std::string id = std::to_string(probe.LastId()) + ": ";
+    probe.Clear();
+    doc.Enable(true);
+    EXPECT_EQ(probe.Count(id + "21 "), 0);
+    doc.Enable(false);
+    doc.Enable(true);
+    EXPECT_EQ(probe.Count(id + "21 "), 1);
+    EXPECT_EQ(probe.Count(id + "21 " + std::to_string(canvas->allocation.width) + " " +
+                          std::to_string(canvas->allocation.height)),
+              1);
+    // A repaint notice arrives as an expose of the whole canvas.
+    probe.Clear();
+    probe.Notify(probe.LastId(), RVN_CC_NOTIFY_REPAINT, 0);
+    pfwgtk::Pump(50);
+    EXPECT_GE(probe.Count(id + "20 0 0 "), 1);
+    // A larger view and a new origin scroll the canvas: command 22.
+    CCSize size = {1000, 800};
+    probe.Notify(probe.LastId(), RVN_CC_NOTIFY_VIEW_SIZE, reinterpret_cast<uintptr_t>(&size));
+    pfwgtk::Pump(50);
+    CCOrg org = {120, 40};
+    probe.Clear();
+    probe.Notify(probe.LastId(), RVN_CC_NOTIFY_VIEW_ORIGIN, reinterpret_cast<uintptr_t>(&org));
+    EXPECT_NE(std::string(probe.Log()).find(id + "22 120 "), std::string::npos) << probe.Log();
+    EXPECT_NE(std::string(probe.Log()).find(id + "22 120 40"), std::string::npos) << probe.Log();
+    // Notices without their record are ignored.
+    probe.Clear();
+    probe.Notify(probe.LastId(), RVN_CC_NOTIFY_VIEW_SIZE, 0);
+    probe.Notify(probe.LastId(), RVN_CC_NOTIFY_VIEW_ORIGIN, 0);
+    EXPECT_STREQ(probe.Log(), "");
+    // Hidden, the view forwards nothing.
+    doc.Enable(false);
+    probe.Clear();
+    gtk_drawcanvas_repaint(canvas, TRUE, nullptr);
+    EXPECT_STREQ(probe.Log(), "");
+    gtk_widget_destroy(window);
+}
+
+TEST(ComponentList, RowsAndOkButton)
+{
+    RecordingFrame frame;
+    CListWindow list(1102, 2);
+    list.SetMainFrame(&frame);
+    list.SetFlag(0x801);
+    list.SetOKFlag();
+    ASSERT_TRUE(list.CreateObject());
+    list.DeleteRow(-1);
+    const char* row0[] = {"a", nullptr};
+    const char* row1[] = {"b", "c"};
+    list.AddRow(row0);
+    list.AddRow(row1);
+    EXPECT_EQ(list.RowCount(), 2);
+    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(list.GetTreeView()));
+    GtkTreeIter iter;
+    ASSERT_TRUE(gtk_tree_model_get_iter_first(model, &iter));
+    gchar* cell = nullptr;
+    gtk_tree_model_get(model, &iter, 1, &cell, -1);
+    EXPECT_EQ(cell, nullptr);
+    list.DeleteRow(99);
+    EXPECT_EQ(list.RowCount(), 2);
+    list.DeleteRow(0);
+    EXPECT_EQ(list.RowCount(), 1);
+    list.Enable(true);
+    EXPECT_TRUE(list.IsVisible());
+    CListWindow::OKCallback(nullptr, &list);
+    EXPECT_FALSE(list.IsVisible());
+    list.Enable(true);
+    list.Reset();
+    EXPECT_EQ(list.RowCount(), 0);
+    EXPECT_FALSE(list.IsVisible());
+}
+
+namespace {
+
+// The absolute position xwininfo reports for a panel's window.
+std::pair<int, int> WindowPosition(CComponentUIFloat& panel)
+{
+    std::string out;
+    pfwgtk::Run({"xwininfo", "-id", pfwgtk::XidOf(panel.GetFloatWindow()->GetMainWindow())}, &out);
+    std::smatch mx, my;
+    std::regex rx("Absolute upper-left X:\\s+(-?\\d+)"), ry("Absolute upper-left Y:\\s+(-?\\d+)");
+    if (!std::regex_search(out, mx, rx) || !std::regex_search(out, my, ry))
+        return {-9999, -9999};
+    return {std::stoi(mx[1]), std::stoi(my[1])};
+}
+
+} // namespace
+
+TEST(WindowLayout, PanelsLandInColumnsAlongTheRightEdge)
+{
+    // Without a window manager the decoration defaults 4 and 20 hold:
+    // OX = 8, OY = 24, T = 66 on a 1280 x 1024 screen (W 1278, H 946).
+    struct Case {
+        int panels;
+        int index;
+        int column;
+        int row;
+        int share;
+    } const kCases[] = {{1, 0, 1, 0, 1}, {5, 1, 1, 1, 3}, {5, 4, 2, 1, 2}, {8, 2, 1, 2, 3},
+                        {8, 4, 2, 1, 3}, {8, 7, 3, 1, 2}};
+    const int32_t kTypes[] = {1, 3, 21, 16, 8, 10, 101, 1101};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.panels) + " panels, index " + std::to_string(c.index));
+        RecordingFrame frame;
+        GtkWidget* main = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_widget_realize(main);
+        frame.SetMainWindow(main);
+        std::vector<std::unique_ptr<CComponentUIFloat>> panels;
+        for (int i = 0; i < c.panels; ++i) {
+            panels.emplace_back(new CComponentUIFloat(uint32_t(kTypes[i])));
+            panels.back()->SetMainFrame(&frame);
+            panels.back()->SetFlag(0x300);
+            ASSERT_TRUE(panels.back()->CreateObject());
+            frame.GetWindowLayout().RegisterFloatComponent(panels.back().get());
+        }
+        frame.GetWindowLayout().RegisterFloatComponent(panels[0].get());
+        EXPECT_EQ(frame.GetWindowLayout().GetFloatComponentCount(), c.panels);
+        for (auto& panel : panels)
+            panel->Enable(true);
+        pfwgtk::Pump(100);
+        EXPECT_EQ(frame.GetWindowLayout().GetVisibleFloatComponentCount(), c.panels);
+        const int h = (946 - 66) / c.share;
+        const std::pair<int, int> expected = {1278 - c.column * (257 + 8) - 2, 66 + c.row * h + 25};
+        EXPECT_EQ(WindowPosition(*panels[c.index]), expected);
+        // Hidden where it was placed: not moved; its slot empties.
+        panels[c.index]->Enable(false);
+        EXPECT_FALSE(panels[c.index]->IsWinChanged());
+        EXPECT_EQ(frame.GetWindowLayout().GetShowIndex(panels[c.index].get()), -1);
+        panels[c.index]->Enable(true);
+        EXPECT_EQ(frame.GetWindowLayout().GetShowIndex(panels[c.index].get()), c.index);
+        panels.clear();
+        frame.GetWindowLayout().Reset();
+        gtk_widget_destroy(main);
+    }
+}
+
+TEST(WindowLayout, MovedPanelReturnsToItsPlaceAndCloseHides)
+{
+    RecordingFrame frame;
+    CComponentUIFloat panel(1);
+    panel.SetMainFrame(&frame);
+    panel.SetFlag(0x300);
+    ASSERT_TRUE(panel.CreateObject());
+    frame.GetWindowLayout().RegisterFloatComponent(&panel);
+    panel.Enable(true);
+    pfwgtk::Pump(50);
+    gtk_window_move(GTK_WINDOW(panel.GetFloatWindow()->GetMainWindow()), 100, 120);
+    pfwgtk::Pump(100);
+    panel.Enable(false);
+    EXPECT_TRUE(panel.IsWinChanged());
+    panel.Enable(true);
+    pfwgtk::Pump(100);
+    EXPECT_EQ(WindowPosition(panel), std::make_pair(100, 120));
+    // The window manager's close hides the panel and empties its slot.
+    GdkEvent* close = gdk_event_new(GDK_DELETE);
+    close->any.window = GDK_WINDOW(g_object_ref(panel.GetFloatWindow()->GetMainWindow()->window));
+    gtk_main_do_event(close);
+    gdk_event_free(close);
+    EXPECT_FALSE(panel.IsVisible());
+    EXPECT_EQ(frame.GetWindowLayout().GetVisibleFloatComponentCount(), 0);
+}

@@ -1,0 +1,174 @@
+// The proxy login dialog driven by xdotool inside its own wait, and the
+// about dialog's links.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "player/framework/mainframe.h"
+#include "player/framework/rvndialogs.h"
+#include "player/framework/tests/GtkTestSupport.h"
+
+namespace {
+
+// Runs the step once the dialog's wait is running.
+void Later(int milliseconds, std::function<void()>* step)
+{
+    g_timeout_add(milliseconds,
+                  [](gpointer data) -> gboolean {
+                      (*static_cast<std::function<void()>*>(data))();
+                      return FALSE;
+                  },
+                  step);
+}
+
+std::vector<std::string> Centre(GtkWidget* widget)
+{
+    gint x = 0, y = 0;
+    gdk_window_get_origin(widget->window, &x, &y);
+    if (GTK_WIDGET_NO_WINDOW(widget)) {
+        x += widget->allocation.x;
+        y += widget->allocation.y;
+    }
+    return {"mousemove", std::to_string(x + widget->allocation.width / 2),
+            std::to_string(y + widget->allocation.height / 2)};
+}
+
+void Xdo(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "xdotool");
+    pfwgtk::Run(args);
+}
+
+void ClickOn(GtkWidget* widget)
+{
+    std::vector<std::string> args = Centre(widget);
+    args.insert(args.end(), {"click", "1"});
+    Xdo(args);
+}
+
+struct RecordingUrls : CRVNMainFrame {
+    void OpenURL(const TRVString& url) override { urls.push_back(url.c_str()); }
+    std::vector<std::string> urls;
+};
+
+} // namespace
+
+TEST(LoginDialog, TypedAnswerAndEmptyUserName)
+{
+    struct Case {
+        const char* user;
+        const char* pass;
+        const char* name;
+    } const kCases[] = {{"alice", "s3cret", "alice"}, {"", "", " "}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        RVNLoginDialog dialog(nullptr, "fw\nrealm");
+        std::function<void()> step = [&] {
+            pfwgtk::Pump(50);
+            // The keys arrive in order once this step returns.
+            if (*c.user)
+                Xdo({"type", "--delay", "1", c.user});
+            Xdo({"key", "Tab"});
+            if (*c.pass)
+                Xdo({"type", "--delay", "1", c.pass});
+            pfwgtk::Pump(50);
+            ClickOn(dialog.btnOK);
+        };
+        Later(100, &step);
+        EXPECT_EQ(dialog.GetDialogResult(), 1);
+        ASSERT_NE(dialog.login_name, nullptr);
+        EXPECT_STREQ(dialog.login_name, c.name);
+        ASSERT_NE(dialog.login_pass, nullptr);
+        EXPECT_STREQ(dialog.login_pass, c.pass);
+        EXPECT_EQ(dialog.window, nullptr);
+    }
+}
+
+TEST(LoginDialog, CancelAndWindowManagerCloseGiveNothing)
+{
+    for (bool byManager : {false, true}) {
+        SCOPED_TRACE(byManager);
+        RVNLoginDialog dialog(nullptr, "fw\nrealm");
+        std::function<void()> step = [&] {
+            pfwgtk::Pump(50);
+            if (!byManager) {
+                EXPECT_EQ(pfwgtk::CompareWithReference(dialog.window, PFW_REF_DIR, "login_dialog"), 0);
+                ClickOn(dialog.btnCancel);
+                return;
+            }
+            GdkEvent* close = gdk_event_new(GDK_DELETE);
+            close->any.window = GDK_WINDOW(g_object_ref(dialog.window->window));
+            gtk_main_do_event(close);
+            gdk_event_free(close);
+        };
+        Later(100, &step);
+        EXPECT_EQ(dialog.GetDialogResult(), 0);
+        EXPECT_EQ(dialog.login_name, nullptr);
+        EXPECT_EQ(dialog.login_pass, nullptr);
+    }
+}
+
+TEST(LoginDialog, ContentRows)
+{
+    struct Case {
+        const char* content;
+        const char* firewall;
+        const char* realm;
+    } const kCases[] = {{"fw\nrealm", "fw", "realm"}, {"proxy.example", "proxy.example", "proxy.example"},
+                        {"", "", ""}, {nullptr, "", ""}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.firewall);
+        RVNLoginDialog dialog(nullptr, c.content);
+        EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(dialog.lblFirewall)), c.firewall);
+        EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(dialog.lblRealm)), c.realm);
+    }
+}
+
+TEST(AboutDialog, LinksOpenOnTheFirstButtonOnly)
+{
+    setenv("RVN_TERMS_URL", "https://terms.example/", 1);
+    RecordingUrls frame;
+    frame.SetVersions(TRVString("T1"), TRVString("9.8.7"));
+    GtkWidget* window = nullptr;
+    {
+        RVNAboutDialog about(nullptr, &frame);
+        window = about.GetWindow();
+    }
+    // The dialog outlives its object.
+    ASSERT_TRUE(GTK_IS_WINDOW(window));
+    g_object_ref(window);
+    pfwgtk::Pump(100);
+    GtkWidget* terms = nullptr;
+    std::vector<std::string> texts;
+    std::function<void(GtkWidget*)> walk = [&](GtkWidget* w) {
+        if (GTK_IS_LABEL(w))
+            texts.push_back(gtk_label_get_text(GTK_LABEL(w)));
+        if (GTK_IS_EVENT_BOX(w) && GTK_IS_LABEL(gtk_bin_get_child(GTK_BIN(w))) &&
+            std::string(gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(w))))) == "Terms of Service")
+            terms = w;
+        if (GTK_IS_CONTAINER(w)) {
+            GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+            for (GList* l = children; l; l = l->next)
+                walk(GTK_WIDGET(l->data));
+            g_list_free(children);
+        }
+    };
+    walk(window);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Lumora T1"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Version 9.8.7"), texts.end());
+    ASSERT_NE(terms, nullptr);
+    std::vector<std::string> at = Centre(terms);
+    at.insert(at.end(), {"click", "3"});
+    Xdo(at);
+    pfwgtk::Pump(80);
+    EXPECT_TRUE(frame.urls.empty());
+    ClickOn(terms);
+    pfwgtk::Pump(80);
+    EXPECT_EQ(frame.urls, std::vector<std::string>{"https://terms.example/"});
+    gtk_widget_destroy(window);
+    g_object_unref(window);
+    g_pUIMgr = nullptr;
+}

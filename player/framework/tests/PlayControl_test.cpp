@@ -1,0 +1,130 @@
+// The play control row: its start state (picture), play-state changes with
+// their tooltips, mute by click, volume and reset.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "player/framework/gtkplaycontrol.h"
+#include "player/framework/tests/GtkTestSupport.h"
+
+namespace {
+
+struct PlayRow {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* pc = gtk_playcontrol_new();
+    std::vector<int> actions;
+    PlayRow()
+    {
+        gtk_container_add(GTK_CONTAINER(window), pc);
+        gtk_window_set_default_size(GTK_WINDOW(window), 400, 30);
+        g_signal_connect(pc, "action", G_CALLBACK(Record), this);
+        gtk_widget_show(pc);
+        gtk_widget_show(window);
+        pfwgtk::Pump(50);
+    }
+    ~PlayRow() { gtk_widget_destroy(window); }
+    static void Record(GtkWidget* widget, int index, gpointer data)
+    {
+        PlayRow* self = static_cast<PlayRow*>(data);
+        self->actions.push_back(index);
+        // The class handler has already flipped the mute state.
+        if (index == VOLUME_ICON0)
+            self->muteSeen = gtk_get_playcontrol_mutestate(widget);
+    }
+    GtkPlayControl* Pc() { return GTK_PLAYCONTROL(pc); }
+    std::string PlayTip()
+    {
+        GtkTooltipsData* data = gtk_tooltips_data_get(gtk_widget_get_parent(Pc()->play));
+        return data && data->tip_text ? data->tip_text : "";
+    }
+    int muteSeen = -1;
+};
+
+} // namespace
+
+TEST(PlayControl, NewRowHasOnlyCloseSensitive)
+{
+    PlayRow row;
+    GtkPlayControl* pc = row.Pc();
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(pc->play));
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(pc->stop));
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(pc->volumeicon0));
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(pc->volume));
+    EXPECT_TRUE(GTK_WIDGET_SENSITIVE(pc->close));
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(pc->show_indicator));
+    EXPECT_EQ(pc->pause, nullptr);
+    EXPECT_EQ(pfwgtk::CompareWithReference(row.window, PFW_REF_DIR, "playcontrol_new"), 0);
+}
+
+TEST(PlayControl, PlayStateTransitions)
+{
+    PlayRow row;
+    GtkPlayControl* pc = row.Pc();
+    struct Step {
+        int request;
+        guint state;
+        const char* tip;
+    } const kSteps[] = {
+        {1, 1, "Pause"},  // a pause request while stopped starts playing
+        {0, 1, "Pause"},  // play twice stays playing
+        {0, 1, "Pause"},  {1, 2, "Play"}, {1, 2, "Play"}, {0, 1, "Pause"}, {2, 0, "Play"},
+        {2, 0, "Play"},   {7, 0, "Play"}, {-1, 0, "Play"},
+    };
+    for (const Step& s : kSteps) {
+        SCOPED_TRACE(s.request);
+        gtk_set_playcontrol_playstate(row.pc, s.request);
+        EXPECT_EQ(pc->state & 0x3, s.state);
+        EXPECT_EQ(row.PlayTip(), s.tip);
+        EXPECT_EQ(bool(GTK_WIDGET_SENSITIVE(pc->stop)), s.state != 0);
+    }
+    gtk_set_playcontrol_playstate(row.pc, 0);
+    EXPECT_EQ(gtk_bin_get_child(GTK_BIN(pc->play)), pc->play_pixmap[1]);
+    // Reset keeps the play state: the next request continues from it.
+    gtk_playcontrol_reset(row.pc);
+    EXPECT_EQ(pc->state & 0x3, 1u);
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(pc->play));
+    gtk_set_playcontrol_playstate(row.pc, 1);
+    EXPECT_EQ(pc->state & 0x3, 2u);
+}
+
+TEST(PlayControl, MuteClickVolumeAndIndicator)
+{
+    PlayRow row;
+    GtkPlayControl* pc = row.Pc();
+    gint x = 0, y = 0;
+    // Allocations count from the window of the event box around the button.
+    gdk_window_get_origin(pc->volumeicon0->window, &x, &y);
+    const GtkAllocation& a = pc->volumeicon0->allocation;
+    const std::vector<std::string> click = {"xdotool", "mousemove", std::to_string(x + a.x + a.width / 2),
+                                            std::to_string(y + a.y + a.height / 2), "click", "1"};
+    // Insensitive, the mute button ignores a click.
+    pfwgtk::Run(click);
+    pfwgtk::Pump(100);
+    EXPECT_EQ(gtk_get_playcontrol_mutestate(row.pc), 0);
+    gtk_set_playcontrol_volumestate(row.pc, TRUE);
+    pfwgtk::Pump(20);
+    pfwgtk::Run(click);
+    pfwgtk::Pump(100);
+    EXPECT_EQ(gtk_get_playcontrol_mutestate(row.pc), 1);
+    EXPECT_EQ(row.muteSeen, 1);
+    EXPECT_EQ(gtk_bin_get_child(GTK_BIN(pc->volumeicon0)), pc->volume0_pixmap[1]);
+    gtk_set_playcontrol_mutestate(row.pc, FALSE);
+    EXPECT_EQ(gtk_get_playcontrol_mutestate(row.pc), 0);
+    // The volume lands after the 10 ms timeout and reports index 4.
+    row.actions.clear();
+    gtk_set_playcontrol_volume(row.pc, 42);
+    EXPECT_EQ(gtk_get_playcontrol_volume(row.pc), 0);
+    pfwgtk::Pump(60);
+    EXPECT_EQ(gtk_get_playcontrol_volume(row.pc), 42);
+    EXPECT_EQ(row.actions, std::vector<int>{GTKVOLUME});
+    gtk_set_playcontrol_indicator(row.pc, TRUE);
+    EXPECT_EQ(gtk_get_playcontrol_indicator(row.pc), 1);
+    EXPECT_EQ(row.actions.back(), SHOWINDICATOR);
+    // Not a play control: a warning and nothing else.
+    GtkWidget* label = gtk_label_new("x");
+    g_object_ref_sink(label);
+    EXPECT_EQ(gtk_get_playcontrol_volume(label), 0);
+    gtk_set_playcontrol_playstate(label, 1);
+    g_object_unref(label);
+}

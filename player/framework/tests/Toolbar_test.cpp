@@ -1,0 +1,98 @@
+// The toolbar strip: panel buttons from the component table, their images,
+// the fitted button area, clicks and its picture.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "player/framework/component.h"
+#include "player/framework/gtkrvntoolbar.h"
+#include "player/framework/tests/GtkTestSupport.h"
+
+namespace {
+
+struct Bar {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* tb = gtk_rvntoolbar_new();
+    std::vector<int> clicks;
+    explicit Bar(const CCINFO* table = gccinfo, int rows = gnccinfo)
+    {
+        gtk_container_add(GTK_CONTAINER(window), tb);
+        gtk_window_set_default_size(GTK_WINDOW(window), 420, 26);
+        gtk_rvntoolbar_add_button(tb, table, nullptr, rows);
+        g_signal_connect(tb, "action", G_CALLBACK(OnAction), this);
+        gtk_widget_show(tb);
+        gtk_widget_show(window);
+        pfwgtk::Pump(50);
+    }
+    ~Bar() { gtk_widget_destroy(window); }
+    static void OnAction(GtkWidget*, int type, gpointer data) { static_cast<Bar*>(data)->clicks.push_back(type); }
+    buttonprivate* Record(int type)
+    {
+        GPtrArray* array = GTK_RVNTOOLBAR(tb)->widgetarray;
+        for (guint i = 0; i < array->len; ++i)
+            if (static_cast<buttonprivate*>(g_ptr_array_index(array, i))->type == type)
+                return static_cast<buttonprivate*>(g_ptr_array_index(array, i));
+        return nullptr;
+    }
+    int AreaWidth()
+    {
+        gint width = -1;
+        gtk_widget_get_size_request(GTK_RVNTOOLBAR(tb)->viewport, &width, nullptr);
+        return width;
+    }
+};
+
+} // namespace
+
+TEST(Toolbar, ButtonsOfThePanelsAndTheirArea)
+{
+    Bar bar;
+    EXPECT_EQ(GTK_RVNTOOLBAR(bar.tb)->widgetarray->len, 8u);
+    EXPECT_EQ(bar.Record(4), nullptr);
+    ASSERT_NE(bar.Record(21), nullptr);
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(bar.Record(21)->widget));
+    // A button never shown is realised on demand and switches its image.
+    gtk_rvntoolbar_change_state(bar.tb, 21, TRUE);
+    buttonprivate* video = bar.Record(21);
+    EXPECT_EQ(video->state, 0x3u);
+    EXPECT_EQ(gtk_bin_get_child(GTK_BIN(video->widget)), video->pixmap[1]);
+    gtk_rvntoolbar_change_state(bar.tb, 21, TRUE);
+    EXPECT_EQ(gtk_bin_get_child(GTK_BIN(video->widget)), video->pixmap[1]);
+    for (int type : {1, 21, 101})
+        gtk_rvntoolbar_set_visible(bar.tb, type, TRUE);
+    EXPECT_EQ(bar.AreaWidth(), 90);
+    gtk_rvntoolbar_set_visible(bar.tb, 4, TRUE);  // no button: refits only
+    EXPECT_EQ(bar.AreaWidth(), 90);
+    gtk_button_clicked(GTK_BUTTON(bar.Record(101)->widget));
+    EXPECT_EQ(bar.clicks, std::vector<int>{101});
+    gtk_rvntoolbar_reset(bar.tb, FALSE);
+    EXPECT_EQ(video->state, 0x1u);
+    EXPECT_EQ(gtk_bin_get_child(GTK_BIN(video->widget)), video->pixmap[0]);
+    gtk_rvntoolbar_reset(bar.tb, TRUE);
+    gtk_rvntoolbar_set_visible(bar.tb, 1, FALSE);
+    // No shown button: a width of 0, which GTK 2 stores as 1.
+    EXPECT_EQ(bar.AreaWidth(), 1);
+}
+
+TEST(Toolbar, TypeWithoutPictureAndThePicture)
+{
+    const CCINFO table[] = {{77, 0x100, 1, "Other", "Other", nullptr, {0, 0, 0, 0}},
+                            {1, 0x1300, 1, "Chat Panel", "Chat", nullptr, {0, 0, 0, 0}},
+                            {21, 0x1702, 3, "Video Panel", "Video", nullptr, {0, 0, 0, 0}}};
+    Bar bar(table, 3);
+    gtk_rvntoolbar_change_state(bar.tb, 77, TRUE);
+    EXPECT_EQ(gtk_bin_get_child(GTK_BIN(bar.Record(77)->widget)), nullptr);
+    gtk_rvntoolbar_set_number(bar.tb, "Meeting 123 456 789");
+    gtk_rvntoolbar_set_date(bar.tb, "2026-12-17");
+    gtk_rvntoolbar_set_time(bar.tb, "12:00");
+    for (int type : {77, 1, 21})
+        gtk_rvntoolbar_set_visible(bar.tb, type, TRUE);
+    gtk_rvntoolbar_change_state(bar.tb, 1, TRUE);
+    EXPECT_EQ(pfwgtk::CompareWithReference(bar.window, PFW_REF_DIR, "toolbar"), 0);
+}
+
+TEST(WidgetGallery, EachWidgetComesUpAlone)
+{
+    EXPECT_EQ(pfwgtk::Run({PFW_GALLERY, "all", "--ms", "150"}), 0);
+}

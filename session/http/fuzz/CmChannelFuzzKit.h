@@ -1,0 +1,51 @@
+// What the channel fuzzers share: a client channel that takes a transport
+// as a connection would hand it over, and the feeding of a response cut
+// into blocks whose sizes come from the input.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "session/http/CmChannelHttpClient.h"
+#include "toolkit/CmMessageBlock.h"
+
+class CFuzzChannel : public CCmChannelHttpClient
+{
+public:
+    explicit CFuzzChannel(CCmHttpUrl* aUrl) : CCmChannelHttpClient(aUrl, DWORD(0)) {}
+    CFuzzChannel(CCmHttpUrl* aUrl, CCmHttpProxyInfo* aPi) : CCmChannelHttpClient(aUrl, aPi) {}
+
+    void Attach(ICmTransport* aTransport, ICmChannelSink* aSink)
+    {
+        m_pSink = aSink;
+        m_pChannelSink = aSink;
+        m_pTransport = aTransport;
+        m_bIsFirstSend = TRUE;
+    }
+};
+
+// The input: a count byte, that many cut sizes, then the response. Feeds
+// the response in blocks while aGoOn answers true.
+inline void CmFuzzFeedResponse(const uint8_t* aData, size_t aSize, CCmChannelHttpClient* aChannel,
+                               ICmTransport* aTransport, const std::function<bool()>& aGoOn)
+{
+    if (aSize < 1)
+        return;
+    const size_t nCuts = std::min<size_t>(aData[0] % 8, aSize - 1);
+    const uint8_t* pCuts = aData + 1;
+    const std::string response(reinterpret_cast<const char*>(aData + 1 + nCuts), aSize - 1 - nCuts);
+    size_t pos = 0;
+    size_t cut = 0;
+    while (pos < response.size() && aGoOn()) {
+        size_t len = response.size() - pos;
+        if (cut < nCuts)
+            len = std::min<size_t>(len, 1 + pCuts[cut++] % 64);
+        CCmMessageBlock mb(static_cast<DWORD>(len), response.data() + pos, CCmMessageBlock::DONT_DELETE,
+                           static_cast<DWORD>(len));
+        static_cast<CCmChannelHttpBase*>(aChannel)->OnReceive(mb, aTransport, nullptr);
+        pos += len;
+    }
+}

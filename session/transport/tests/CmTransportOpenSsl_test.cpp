@@ -1,0 +1,234 @@
+// TLS connections through the connection manager against real servers on
+// 127.0.0.1 (Python's ssl module, openssl s_server) with a test authority
+// trusted through the CaFile setting: a verified peer echoes a chain, a
+// close alert ends the transport once, rejected peers fail with 20001 and an
+// error trace, a handshake over 16 KiB passes, the port rules and TLS 1.0.
+#include <gtest/gtest.h>
+
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "session/http/tests/CmTestSettingsHome.h"
+#include "session/transport/CmConnectionManager.h"
+#include "session/transport/CmTransportOpenSsl.h"
+#include "session/transport/tests/CmProxyTestPeers.h"
+#include "session/transport/tests/CmTransportTestUtil.h"
+#include "toolkit/CmInetAddr.h"
+#include "toolkit/CmTimeValue.h"
+#include "toolkit/CmTrace.h"
+
+namespace {
+
+::testing::Environment* const s_pTlsEnvironment = ::testing::AddGlobalTestEnvironment(new CmTransportTestEnvironment);
+
+// The port kept; "localhost" resolved to 127.0.0.1 already (the name stays
+// for the certificate check), so that one family answers: a lookup of the
+// other could fail last and give its own reason.
+CCmInetAddr LockedAddr(const char* aHost, WORD aPort)
+{
+    CCmInetAddr addr(aHost, aPort);
+    if (std::string(aHost) == "localhost")
+        addr.SetIpAddrByString("127.0.0.1");
+    addr.Lock();
+    return addr;
+}
+
+class CmTransportOpenSslTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Pki.Make());
+        m_Home.WriteSettings("[Tls]\nCaFile=" + m_Pki.Ca() + "\n" + m_strExtraSettings);
+        CCmTransportOpenSsl::ResetContext();
+    }
+
+    WORD StartTls(CmTestPeer& aPeer, const std::string& aCert, const char* aMode = "echo")
+    {
+        return StartScriptPeer(aPeer, kTlsEchoServer, {m_Pki.Cert(aCert), m_Pki.Key(aCert), aMode});
+    }
+
+    CmTestPki m_Pki;
+    CmTestSettingsHome m_Home;
+    std::string m_strExtraSettings;
+};
+
+TEST_F(CmTransportOpenSslTest, AVerifiedPeerEchoesAChainOfThreeBlocks)
+{
+    CmTestPeer server;
+    const WORD port = StartTls(server, "good");
+    ASSERT_NE(port, 0);
+    CTestTypeConnect run;
+    ASSERT_EQ(run.Run(CCmConnectionManager::CTYPE_SSL_DIRECT, LockedAddr("localhost", port)), CM_OK);
+    EXPECT_EQ(server.ReadLine(), "ok");
+    OnNetwork([&] {
+        DWORD type = 0;
+        EXPECT_EQ(run.Transport()->GetOption(CM_OPT_TRANSPORT_TRAN_TYPE, &type), CM_OK);
+        EXPECT_EQ(type, CCmConnectionManager::CTYPE_SSL_DIRECT);
+        auto blocks = MakeChain(3, 1000);
+        blocks.emplace_back(new CCmMessageBlock(2000u));
+        const std::string tail = ChainBytes(2000, 3000);
+        blocks.back()->Write(tail.data(), 2000);
+        blocks.front()->Append(blocks.back().get());
+        CCmTransportParameter para;
+        EXPECT_EQ(run.Transport()->SendData(*blocks.front(), &para), CM_OK);
+        EXPECT_EQ(para.m_dwHaveSent, 5000u);
+        EXPECT_EQ(blocks.front()->GetChainedLength(), 0u);
+    });
+    ASSERT_TRUE(CmTestWaitUntil([&] { return run.m_Sink.ReceivedLength() >= 5000; }));
+    EXPECT_EQ(run.m_Sink.Received(), ChainBytes(3000) + ChainBytes(2000, 3000));
+    OnNetwork([&] {
+        run.Transport()->Disconnect(CM_OK);
+        CCmMessageBlock mb(1u);
+        mb.AdvanceTopLevelWritePtr(1);
+        EXPECT_EQ(run.Transport()->SendData(mb), CM_ERROR_NOT_INITIALIZED);
+    });
+}
+
+TEST_F(CmTransportOpenSslTest, ThePeersCloseAlertEndsTheTransportOnce)
+{
+    CmTestPeer server;
+    const WORD port = StartTls(server, "good", "bye");
+    CTestTypeConnect run;
+    ASSERT_EQ(run.Run(CCmConnectionManager::CTYPE_SSL_DIRECT, LockedAddr("localhost", port)), CM_OK);
+    ASSERT_TRUE(CmTestWaitUntil([&] { return run.m_Sink.m_nDisconnects.load() > 0; }));
+    FlushNetwork();
+    EXPECT_EQ(run.m_Sink.Received(), "bye");
+    EXPECT_EQ(run.m_Sink.m_nDisconnects.load(), 1);
+    EXPECT_EQ(run.m_Sink.m_nReason.load(), CM_ERROR_NETWORK_SOCKET_ERROR);
+}
+
+TEST_F(CmTransportOpenSslTest, DataSentRightAfterTheHandshakeArrives)
+{
+    CmTestPeer server;
+    const WORD port = StartTls(server, "good", "greet");
+    CTestTypeConnect run;
+    ASSERT_EQ(run.Run(CCmConnectionManager::CTYPE_SSL_DIRECT, LockedAddr("localhost", port)), CM_OK);
+    ASSERT_TRUE(CmTestWaitUntil([&] { return run.m_Sink.Received() == "hello"; }));
+}
+
+TEST_F(CmTransportOpenSslTest, PeersThatCannotBeVerifiedFailWithAnErrorTrace)
+{
+    struct Case
+    {
+        const char* cert;
+        const char* host;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"stranger", "localhost", "unknown authority"},
+        {"other", "localhost", "certificate for another name"},
+        {"expired", "localhost", "expired"},
+        {"good", "127.0.0.1", "an address the certificate does not carry"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TrvTraceDoubleClient trace;
+        trace.Clear();
+        CmTestPeer server;
+        const WORD port = StartTls(server, c.cert);
+        CTestTypeConnect run;
+        EXPECT_EQ(run.Run(CCmConnectionManager::CTYPE_SSL_DIRECT, LockedAddr(c.host, port)),
+                  CM_ERROR_NETWORK_SOCKET_ERROR);
+        EXPECT_FALSE(run.m_ConnectSink.m_bHadTransport);
+        bool errorTraced = false;
+        for (const TrvTraceRecord& r : trace.Records("ERROR"))
+            errorTraced = errorTraced || std::string(r.text).find("SSL_connect() failed!") != std::string::npos;
+        EXPECT_TRUE(errorTraced);
+    }
+}
+
+TEST_F(CmTransportOpenSslTest, AGarbagePeerFailsTheConnection)
+{
+    // An echo server hands our own hello back: no server speaks like that.
+    CmTestPeer echo;
+    const WORD port = StartEchoServer(echo);
+    CTestTypeConnect run;
+    EXPECT_EQ(run.Run(CCmConnectionManager::CTYPE_SSL_DIRECT, LockedAddr("localhost", port)),
+              CM_ERROR_NETWORK_SOCKET_ERROR);
+}
+
+TEST_F(CmTransportOpenSslTest, AHandshakeOfMoreThanSixteenKibPasses)
+{
+    ASSERT_GT(CmTestReadFile(m_Pki.Cert("big")).size(), 16384u);
+    CmTestPeer server;
+    const WORD port = StartTls(server, "big");
+    CTestTypeConnect run;
+    ASSERT_EQ(run.Run(CCmConnectionManager::CTYPE_SSL_DIRECT, LockedAddr("localhost", port)), CM_OK);
+    OnNetwork([&] {
+        std::string text = "after a big handshake";
+        CCmMessageBlock mb(static_cast<DWORD>(text.size()), text.data(), 0, static_cast<DWORD>(text.size()));
+        EXPECT_EQ(run.Transport()->SendData(mb), CM_OK);
+    });
+    ASSERT_TRUE(CmTestWaitUntil([&] { return run.m_Sink.Received() == "after a big handshake"; }));
+}
+
+TEST_F(CmTransportOpenSslTest, AnUnlockedAddressGoesToPort443)
+{
+    CmTestPeer server;
+    const WORD port = StartTls(server, "good");
+    CTestTypeConnect run;
+    // Nothing of ours listens on 443: the attempt cannot reach the server.
+    EXPECT_NE(run.Run(CCmConnectionManager::CTYPE_SSL_DIRECT, CCmInetAddr("localhost", port)), CM_OK);
+    EXPECT_EQ(server.ReadLine(300), "");
+}
+
+class CmTransportOpenSslNoIpCheckTest : public CmTransportOpenSslTest
+{
+protected:
+    void SetUp() override
+    {
+        m_strExtraSettings = "CheckIpAddress=FALSE\n";
+        CmTransportOpenSslTest::SetUp();
+    }
+};
+
+TEST_F(CmTransportOpenSslNoIpCheckTest, AnAddressIsAcceptedWhenTheSettingTurnsTheCheckOff)
+{
+    CmTestPeer server;
+    const WORD port = StartTls(server, "good");
+    CTestTypeConnect run;
+    EXPECT_EQ(run.Run(CCmConnectionManager::CTYPE_SSL_DIRECT, LockedAddr("127.0.0.1", port)), CM_OK);
+}
+
+// openssl s_server that speaks TLS 1.0 only.
+WORD StartTls10Server(CmTestPeer& aPeer, const CmTestPki& aPki)
+{
+    const int port = CmTestFreePort();
+    if (!aPeer.Start({"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert",
+                      aPki.Cert("good"), "-key", aPki.Key("good"), "-tls1", "-cipher", "DEFAULT:@SECLEVEL=0",
+                      "-quiet", "-rev"}))
+        return 0;
+    return CmTestWaitUntil([port] { return CmTestTcpPortOpen(port); }) ? static_cast<WORD>(port) : 0;
+}
+
+TEST_F(CmTransportOpenSslTest, TlsOneZeroIsRefusedWithoutTheServerGenerationFlag)
+{
+    CmTestPeer server;
+    const WORD port = StartTls10Server(server, m_Pki);
+    ASSERT_NE(port, 0);
+    CTestTypeConnect run;
+    EXPECT_EQ(run.Run(CCmConnectionManager::CTYPE_SSL_DIRECT, LockedAddr("localhost", port)),
+              CM_ERROR_NETWORK_SOCKET_ERROR);
+}
+
+TEST_F(CmTransportOpenSslTest, TlsOneZeroIsSpokenWithTheServerGenerationFlag)
+{
+    SetServerType_RL(1);
+    CCmTransportOpenSsl::ResetContext();
+    CmTestPeer server;
+    const WORD port = StartTls10Server(server, m_Pki);
+    ASSERT_NE(port, 0);
+    CTestTypeConnect run;
+    const CmResult rv = run.Run(CCmConnectionManager::CTYPE_SSL_DIRECT, LockedAddr("localhost", port));
+    SetServerType_RL(0);
+    CCmTransportOpenSsl::ResetContext();
+    ASSERT_EQ(rv, CM_OK);
+    // s_server -rev answers each line reversed.
+    OnNetwork([&] {
+        std::string text = "abc\n";
+        CCmMessageBlock mb(static_cast<DWORD>(text.size()), text.data(), 0, static_cast<DWORD>(text.size()));
+        EXPECT_EQ(run.Transport()->SendData(mb), CM_OK);
+    });
+    ASSERT_TRUE(CmTestWaitUntil([&] { return run.m_Sink.Received().find("cba") != std::string::npos; }));
+}
+
+} // namespace
