@@ -68,14 +68,6 @@ bool BodyHolds(CPDArchive& ar, uint32_t nCount, DWORD nBytes)
     return static_cast<uint64_t>(nCount) * nBytes <= ar.Remaining();
 }
 
-template <typename T>
-void Replace(T*& pHeld, T* pNew)
-{
-    if (pHeld != pNew)
-        delete pHeld;
-    pHeld = pNew;
-}
-
 bool SamePoint(const tagPDPoint& a, const tagPDPoint& b)
 {
     return a.x == b.x && a.y == b.y;
@@ -271,13 +263,13 @@ void CPDGradientBase::SetBlendType(uint8_t nType)
 
 void CPDGradientBase::SetInterpColors(CPDInterpColors* p)
 {
-    Replace(m_pInterpColors, p);
+    PDReplacePart(m_pInterpColors, p);
     m_bFlag = static_cast<uint8_t>(p ? (m_bFlag | PD_GRAD_INTERP) : (m_bFlag & ~PD_GRAD_INTERP));
 }
 
 void CPDGradientBase::SetBellShapeBlend(CPDScaleColors* p)
 {
-    Replace(m_pBell, p);
+    PDReplacePart(m_pBell, p);
     if (p)
         SetBlendType(PD_BLEND_BELL);
     else if (GetBlendType() == PD_BLEND_BELL)
@@ -286,7 +278,7 @@ void CPDGradientBase::SetBellShapeBlend(CPDScaleColors* p)
 
 void CPDGradientBase::SetTriangularShapeBlend(CPDScaleColors* p)
 {
-    Replace(m_pTriangular, p);
+    PDReplacePart(m_pTriangular, p);
     if (p)
         SetBlendType(PD_BLEND_TRIANGULAR);
     else if (GetBlendType() == PD_BLEND_TRIANGULAR)
@@ -295,7 +287,7 @@ void CPDGradientBase::SetTriangularShapeBlend(CPDScaleColors* p)
 
 void CPDGradientBase::SetFactorsBlend(CPDFactorsBlend* p)
 {
-    Replace(m_pFactors, p);
+    PDReplacePart(m_pFactors, p);
     if (p)
         SetBlendType(PD_BLEND_FACTORS);
     else if (GetBlendType() == PD_BLEND_FACTORS)
@@ -319,10 +311,10 @@ CPDMatrix* CPDGradientBase::GetTransform(CPDWbPage* pPage)
 
 void CPDGradientBase::CleanupBlends()
 {
-    Replace<CPDInterpColors>(m_pInterpColors, nullptr);
-    Replace<CPDScaleColors>(m_pBell, nullptr);
-    Replace<CPDScaleColors>(m_pTriangular, nullptr);
-    Replace<CPDFactorsBlend>(m_pFactors, nullptr);
+    PDReplacePart<CPDInterpColors>(m_pInterpColors, nullptr);
+    PDReplacePart<CPDScaleColors>(m_pBell, nullptr);
+    PDReplacePart<CPDScaleColors>(m_pTriangular, nullptr);
+    PDReplacePart<CPDFactorsBlend>(m_pFactors, nullptr);
 }
 
 uint8_t CPDGradientBase::FlagToWrite() const
@@ -475,8 +467,8 @@ void CPDPathGradientBrush::Cleanup()
     PDFreeMem(m_pSurround);
     m_pSurround = nullptr;
     m_nSurround = 0;
-    Replace<CPDGraphicsPath>(m_pPath, nullptr);
-    Replace<CPDScaleColors>(m_pScales, nullptr);
+    PDReplacePart<CPDGraphicsPath>(m_pPath, nullptr);
+    PDReplacePart<CPDScaleColors>(m_pScales, nullptr);
 }
 
 bool CPDPathGradientBrush::SetSurroundColors(uint32_t nCount, const tagPDColorAlpha* pColors)
@@ -488,12 +480,12 @@ bool CPDPathGradientBrush::SetSurroundColors(uint32_t nCount, const tagPDColorAl
 
 void CPDPathGradientBrush::SetPath(CPDGraphicsPath* p)
 {
-    Replace(m_pPath, p);
+    PDReplacePart(m_pPath, p);
 }
 
 void CPDPathGradientBrush::SetScaleColors(CPDScaleColors* p)
 {
-    Replace(m_pScales, p);
+    PDReplacePart(m_pScales, p);
     m_bFlag = static_cast<uint8_t>(p ? (m_bFlag | PD_GRAD_SCALES) : (m_bFlag & ~PD_GRAD_SCALES));
 }
 
@@ -566,36 +558,36 @@ bool CPDPathGradientBrush::Compare(const CPDPathGradientBrush* p) const
 
 void CPDBrush2::Cleanup()
 {
-    Replace<CPDHatchBrush>(m_pHatch, nullptr);
-    Replace<CPDTextureBrush>(m_pTexture, nullptr);
-    Replace<CPDPathGradientBrush>(m_pPathGradient, nullptr);
-    Replace<CPDLinearGradientBrush>(m_pLinearGradient, nullptr);
+    PDReplacePart<CPDHatchBrush>(m_pHatch, nullptr);
+    PDReplacePart<CPDTextureBrush>(m_pTexture, nullptr);
+    PDReplacePart<CPDPathGradientBrush>(m_pPathGradient, nullptr);
+    PDReplacePart<CPDLinearGradientBrush>(m_pLinearGradient, nullptr);
 }
 
 void CPDBrush2::SetHatchBrush(CPDHatchBrush* p)
 {
-    Replace(m_pHatch, p);
+    PDReplacePart(m_pHatch, p);
     if (p)
         m_bType = PD_BRUSH_HATCH;
 }
 
 void CPDBrush2::SetTextureBrush(CPDTextureBrush* p)
 {
-    Replace(m_pTexture, p);
+    PDReplacePart(m_pTexture, p);
     if (p)
         m_bType = PD_BRUSH_TEXTURE;
 }
 
 void CPDBrush2::SetPathGradientBrush(CPDPathGradientBrush* p)
 {
-    Replace(m_pPathGradient, p);
+    PDReplacePart(m_pPathGradient, p);
     if (p)
         m_bType = PD_BRUSH_PATH_GRADIENT;
 }
 
 void CPDBrush2::SetLinearGradientBrush(CPDLinearGradientBrush* p)
 {
-    Replace(m_pLinearGradient, p);
+    PDReplacePart(m_pLinearGradient, p);
     if (p)
         m_bType = PD_BRUSH_LINEAR_GRADIENT;
 }

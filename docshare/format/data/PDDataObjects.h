@@ -7,6 +7,7 @@
 #include "docshare/format/data/PDBitmapMatrix.h"
 #include "docshare/format/data/PDBrush.h"
 #include "docshare/format/data/PDPathRegion.h"
+#include "docshare/format/data/PDPen.h"
 #include "docshare/format/data/PDVector.h"
 #include "docshare/model/PDObject.h"
 
@@ -33,11 +34,6 @@ public:
 class CPDBitmapDraw : public CPDCarriedObject {
 public:
     CPDBitmapDraw() { SetObjectType(12); }
-};
-
-class CPDPen2 : public CPDCarriedObject {
-public:
-    CPDPen2() { SetObjectType(40); }
 };
 
 

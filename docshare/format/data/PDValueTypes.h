@@ -543,3 +543,12 @@ private:
 
 // Floats compare bit for bit.
 bool PDSameFloat(float a, float b);
+
+// Replaces an owned part: the old one is deleted unless it is the new one.
+template <typename T>
+void PDReplacePart(T*& pHeld, T* pNew)
+{
+    if (pHeld != pNew)
+        delete pHeld;
+    pHeld = pNew;
+}

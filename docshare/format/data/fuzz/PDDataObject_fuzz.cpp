@@ -45,12 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> bytes(data + 1, data + size);
     CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
     const DWORD nBody = static_cast<DWORD>(bytes.size());
-    switch (data[0] % 5) {
+    switch (data[0] % 6) {
     case 0: CheckObject<CPDRegion2>(ar, nBody, doc); break;
     case 1: CheckObject<CPDBitmap2>(ar, nBody, doc); break;
     case 2: CheckObject<CPDMatrix>(ar, nBody, doc); break;
     case 3: CheckObject<CPDVector>(ar, nBody, doc); break;
-    default: CheckObject<CPDBrush2>(ar, nBody, doc); break;
+    case 4: CheckObject<CPDBrush2>(ar, nBody, doc); break;
+    default: CheckObject<CPDPen2>(ar, nBody, doc); break;
     }
     if (static_cast<size_t>(ar.Tell()) > bytes.size())
         abort();
