@@ -1,6 +1,7 @@
 // Host-pushed proxy lists: the result-text parser and the process-wide store.
 #include "session/http/CmHttpProxyInfoGetter.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -214,27 +215,43 @@ void CCmHttpProxyInfoGetterByUpperLayer::LoadSettingsList()
 
 void CCmHttpProxyInfoGetterByUpperLayer::FileItems(const CCmString& aHost, CCmHttpProxyInfo*& aPi)
 {
-    CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_Mutex);
-    if (m_ProxyList.empty())
-        return;
-    CEntry* pEntry = GetProxyList(aHost);
-    if (!pEntry && m_ProxyList.size() == 1)
-        pEntry = GetProxyList(CCmString(kAnyHost));
-    ICmHttpProxyInfoFiler* pFiler = m_pFiler.load();
-    if (!pEntry || !pFiler)
-        return;
-    while (pEntry->nPosition < pEntry->Items.size()) {
-        const auto& item = pEntry->Items[pEntry->nPosition];
-        aPi = nullptr;
-        if (!pFiler->CreateProxyInfo(aHost, item.first, item.second, aPi))
-            break;
-        if (aPi) {
-            aPi->ReleaseReference();
-            aPi = nullptr;
-        }
-        ++pEntry->nPosition;
-    }
     aPi = nullptr;
+    // The items still to file are copied under the lock and filed after it:
+    // the filer takes its own lock, which it also holds while it calls us.
+    ICmHttpProxyInfoFiler* pFiler = m_pFiler.load();
+    CCmString strEntryHost;
+    size_t nStart = 0;
+    ItemList pending;
+    {
+        CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_Mutex);
+        if (m_ProxyList.empty() || !pFiler)
+            return;
+        CEntry* pEntry = GetProxyList(aHost);
+        if (!pEntry && m_ProxyList.size() == 1)
+            pEntry = GetProxyList(CCmString(kAnyHost));
+        if (!pEntry)
+            return;
+        strEntryHost = pEntry->strHost;
+        nStart = pEntry->nPosition;
+        if (nStart < pEntry->Items.size())
+            pending.assign(pEntry->Items.begin() + static_cast<std::ptrdiff_t>(nStart), pEntry->Items.end());
+    }
+    size_t nFiled = 0;
+    for (const auto& item : pending) {
+        CCmHttpProxyInfo* pi = nullptr;
+        if (!pFiler->CreateProxyInfo(aHost, item.first, item.second, pi))
+            break;
+        if (pi)
+            pi->ReleaseReference();
+        ++nFiled;
+    }
+    if (nFiled == 0)
+        return;
+    CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_Mutex);
+    // Only a list nobody reset or advanced meanwhile moves on.
+    CEntry* pEntry = GetProxyList(strEntryHost);
+    if (pEntry && pEntry->nPosition == nStart)
+        pEntry->nPosition = std::min(nStart + nFiled, pEntry->Items.size());
 }
 
 int CCmHttpProxyInfoGetterByUpperLayer::GetNextProxyInfo(const CCmString& aHost, WORD aPort, CCmHttpProxyInfo*& aPi)

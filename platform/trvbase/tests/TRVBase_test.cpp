@@ -298,6 +298,11 @@ gboolean AnswerDialog(gpointer data)
 
 TEST(TRVFileDLG, ConfirmedAndCancelledUnderXvfb)
 {
+#if defined(__SANITIZE_THREAD__)
+    // GTK's file chooser runs GIO worker threads whose locks live in
+    // uninstrumented GLib: ThreadSanitizer cannot follow them.
+    GTEST_SKIP() << "GTK's own threads are not instrumented";
+#endif
     mvxtest::XvfbServer xvfb;
     ASSERT_TRUE(xvfb.Start(24, 640, 480, 0));
     setenv("DISPLAY", xvfb.Display().c_str(), 1);

@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+"""Writes small PFR resources for the font tests and fuzz seeds.
+
+A version 4 resource of type 0 with one logical and one physical font whose
+characters each have a simple glyph string; set widths and codes as asked.
+Usage: pfr_fixture.py OUT CODES [WIDTH]   (CODES like "a-z" or "AB")
+"""
+import struct
+import sys
+
+
+def be(width, value):
+    return (value & ((1 << (8 * width)) - 1)).to_bytes(width, "big")
+
+
+def glyph_of(code):
+    g = bytearray([code & 0xFF]) * (3 + code % 4)
+    g[0] = 0x10
+    return bytes(g)
+
+
+def build(codes, width=600, font_id=None):
+    glyphs, records = b"", b""
+    for c in codes:
+        g = glyph_of(c)
+        records += be(1, c) + be(2, width) + be(1, len(g)) + be(2, len(glyphs))
+        glyphs += g
+    phys = b"".join(be(2, v) for v in (1, 2048, 2048, 0, -200, 1000, 800))
+    if font_id is None:
+        phys += be(1, 0x04)
+    else:
+        ident = font_id.encode() + b"\0"
+        phys += be(1, 0x84) + be(1, 1) + be(1, len(ident)) + be(1, 2) + ident
+    phys += be(3, 0) + be(1, 0) + be(1, 1) + be(1, 2) + be(2, 80) + be(2, 70)
+    phys += be(2, len(codes)) + records
+    s = len(phys)
+    n_header, n_dir, n_log = 58, 7, 19
+    glyph_at = n_header + n_dir + n_log + s
+    h = b"PFR0" + be(2, 4) + b"\r\n"
+    for w, v in ((2, n_header), (2, n_dir), (2, n_header), (2, n_log), (3, n_log), (3, n_header + n_dir),
+                 (2, s & 0xFFFF), (3, s), (3, n_header + n_dir + n_log), (2, 6), (3, len(glyphs)), (3, glyph_at),
+                 (1, 0), (1, 0), (1, 0), (1, s >> 16), (1, 0), (3, 0), (3, 0), (3, s), (2, 1), (1, 0), (1, 0),
+                 (2, len(codes))):
+        h += be(w, v)
+    assert len(h) == n_header
+    d = be(2, 1) + be(2, n_log) + be(3, n_header + n_dir)
+    lf = b"".join(be(3, m) for m in (2048, 0, 0, 2048)) + be(1, 0) + be(2, s) + be(3, n_header + n_dir + n_log) + be(1, s >> 16 if s > 0xFFFF else 0)
+    body = h + d + lf + phys + glyphs
+    return body + be(3, len(body) + 8) + b"$PFR$"
+
+
+def parse_codes(text):
+    if len(text) == 3 and text[1] == "-":
+        return list(range(ord(text[0]), ord(text[2]) + 1))
+    return [ord(ch) for ch in text]
+
+
+if __name__ == "__main__":
+    width = int(sys.argv[3]) if len(sys.argv) > 3 else 600
+    with open(sys.argv[1], "wb") as f:
+        f.write(build(parse_codes(sys.argv[2]), width))

@@ -1,0 +1,314 @@
+#include "player/audio/TrvAudioDevice.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "audio/device/TRVAeUtilUnix.h"
+#include "audio/device/TRVDeviceEnumerator.h"
+#include "audio/device/TrvAeSoundBackend.h"
+#include "player/audio/TrvAudioUtil.h"
+
+namespace {
+
+constexpr int kMaxOssDevices = 16;
+
+CTRVDeviceEnumerator* Enumerator()
+{
+    CTRVDeviceEnumerator* p = nullptr;
+    CTRVDeviceEnumerator::CreateInstance(p);
+    return p;
+}
+
+TrvAEDeviceType Direction(int bPlayback)
+{
+    return bPlayback ? TRVAE_DEVICE_RENDER : TRVAE_DEVICE_CAPTURE;
+}
+
+// A new[] copy, or none when it cannot be allocated.
+char* NewString(const std::string& s)
+{
+    char* p = new (std::nothrow) char[s.size() + 1];
+    if (p)
+        std::memcpy(p, s.c_str(), s.size() + 1);
+    return p;
+}
+
+int OssWaveID(int nIndex)
+{
+    return TRVAE_WAVEID_OSS | (nIndex << 4);
+}
+
+void OssDevices(int bPlayback, std::vector<TrvAEdeviceID>& list)
+{
+    const TrvAeSoundBackend& be = TrvAeBackend();
+    for (int i = 0; i < kMaxOssDevices; ++i) {
+        std::string strDevice;
+        if (!CTRVAeUtilUnix::GetDeviceFileName(OssWaveID(i), strDevice) || be.access(strDevice.c_str(), F_OK) != 0)
+            continue;
+        std::string strName;
+        Enumerator()->GetDeviceName(Direction(bPlayback), OssWaveID(i), strName);
+        if (strName.empty()) {
+            OX_TRACE(0, "GetDeviceList ===> achDeviceFileName = [%s], errno = %d", strDevice.c_str(), errno);
+            continue;
+        }
+        TrvAEdeviceID id;
+        id.sFriendlyName = strName;
+        id.sCoreID = TrvAeHexText(OssWaveID(i));
+        id.sInterfaceID = strDevice;
+        list.push_back(id);
+    }
+}
+
+int OssWaveIDSearch(int bPlayback, int bExcludeBusy)
+{
+    const TrvAeSoundBackend& be = TrvAeBackend();
+    int nFallback = -1;
+    for (int i = 0; i < kMaxOssDevices; ++i) {
+        std::string strDevice;
+        if (!CTRVAeUtilUnix::GetDeviceFileName(OssWaveID(i), strDevice))
+            continue;
+        const int fd = be.open(strDevice.c_str(), (bPlayback ? O_WRONLY : O_RDONLY) | O_NONBLOCK);
+        if (fd != -1) {
+            be.close(fd);
+            return OssWaveID(i);
+        }
+        const int nErrno = errno;
+        OX_TRACE(0, "GetWaveID ===> achDeviceFileName = [%s], errno = %d", strDevice.c_str(), nErrno);
+        if (!bExcludeBusy && nErrno == EBUSY && nFallback == -1)
+            nFallback = OssWaveID(i);
+    }
+    return nFallback;
+}
+
+}  // namespace
+
+int GetDeviceList(TRV_DEVICE_INFO** list, int bPlayback, int oss)
+{
+    if (!list)
+        return 0;
+    *list = nullptr;
+    OX_TRACE(0, "GetDeviceList ===> bPlayback = [%d]", bPlayback);
+    std::vector<TrvAEdeviceID> found;
+    if (oss)
+        OssDevices(bPlayback, found);
+    else
+        Enumerator()->GetDeviceList(Direction(bPlayback), found);
+    if (found.empty())
+        return 0;
+    TRV_DEVICE_INFO* p = new (std::nothrow) TRV_DEVICE_INFO[found.size()];
+    if (!p)
+        return 0;
+    int n = 0;
+    for (const TrvAEdeviceID& id : found) {
+        p[n].nWaveID = TrvAeParseWaveID(id.sCoreID);
+        p[n].pchDeviceName = NewString(id.sFriendlyName);
+        OX_TRACE(0, "GetDeviceList ===> pchDeviceName = [%s],  nWaveID = 0x%03x",
+                 p[n].pchDeviceName ? p[n].pchDeviceName : "", static_cast<unsigned>(p[n].nWaveID));
+        ++n;
+    }
+    *list = p;
+    return n;
+}
+
+void ClearDeviceList(TRV_DEVICE_INFO* list, unsigned long count)
+{
+    if (!list || count == 0)
+        return;
+    for (unsigned long i = 0; i < count; ++i)
+        delete[] list[i].pchDeviceName;
+    delete[] list;
+}
+
+int GetDeviceListIDByWaveID(TRV_DEVICE_INFO* list, unsigned long count, int nWaveID)
+{
+    if (!list)
+        return 0;
+    for (unsigned long i = 0; i < count; ++i) {
+        if (list[i].nWaveID == nWaveID)
+            return static_cast<int>(i);
+    }
+    return 0;
+}
+
+int GetWaveID(int bPlayback, int bExcludeBusy, int oss)
+{
+    if (oss)
+        return OssWaveIDSearch(bPlayback, bExcludeBusy);
+    return Enumerator()->GetWaveID(Direction(bPlayback), bExcludeBusy ? TRUE : FALSE, 0);
+}
+
+int GetDefaultWaveID(int bPlayback)
+{
+    int nWaveID = -1;
+    if (CheckDevice(bPlayback, &nWaveID))
+        return nWaveID;
+    nWaveID = GetWaveID(bPlayback, 1, 0);
+    if (nWaveID == -1)
+        nWaveID = GetWaveID(bPlayback, 1, 1);
+    return nWaveID;
+}
+
+void GetDeviceName(int bPlayback, int nWaveID, char** ppchDeviceName)
+{
+    if (!ppchDeviceName)
+        return;
+    *ppchDeviceName = nullptr;
+    std::string strName;
+    Enumerator()->GetDeviceName(Direction(bPlayback), nWaveID, strName);
+    if (!strName.empty())
+        *ppchDeviceName = NewString(strName);
+}
+
+void GetDeviceFileName(int nWaveID, char** ppchDeviceFileName)
+{
+    if (!ppchDeviceFileName)
+        return;
+    *ppchDeviceFileName = nullptr;
+    std::string strName;
+    if (CTRVAeUtilUnix::GetDeviceFileName(nWaveID, strName))
+        *ppchDeviceFileName = NewString(strName);
+}
+
+void GetMixerFileName(int nWaveID, char** ppchMixerFileName)
+{
+    if (!ppchMixerFileName)
+        return;
+    *ppchMixerFileName = nullptr;
+    std::string strName;
+    if (CTRVAeUtilUnix::GetMixerFileName(nWaveID, strName))
+        *ppchMixerFileName = NewString(strName);
+}
+
+int CheckDeviceByWaveID(int bPlayback, int nWaveID, const char* pchDeviceName)
+{
+    if (!pchDeviceName)
+        return 0;
+    std::string strName(pchDeviceName);
+    return Enumerator()->CheckDeviceByWaveID(Direction(bPlayback), nWaveID, strName) ? 1 : 0;
+}
+
+int CheckDevice(int bPlayback, int* pnWaveID)
+{
+    int nWaveID = -1;
+    char* pchName = nullptr;
+    GetConfigDeviceInfo(bPlayback, &nWaveID, &pchName);
+    if (pnWaveID)
+        *pnWaveID = nWaveID;
+    const int bOK = (nWaveID != -1 && pchName) ? CheckDeviceByWaveID(bPlayback, nWaveID, pchName) : 0;
+    delete[] pchName;
+    return bOK;
+}
+
+int DeviceIsOK()
+{
+    int nPlay = -1;
+    int nRecord = -1;
+    if (CheckDevice(1, &nPlay) && CheckDevice(0, &nRecord) &&
+        TrvAeIsOSSWaveID(nPlay) == TrvAeIsOSSWaveID(nRecord))
+        return 0;
+    for (int oss = 0; oss <= 1; ++oss) {
+        if (GetWaveID(1, 1, oss) != -1 && GetWaveID(0, 1, oss) != -1)
+            return 1;
+    }
+    return -1;
+}
+
+int ReadLink(const char* path, char* pchRealName, int size)
+{
+    if (!path || !pchRealName || size <= 0)
+        return 0;
+    std::string strReal;
+    if (!CTRVAeUtilUnix::ReadLink(path, strReal)) {
+        OX_TRACE(0, "ReadLink ===> stat, errno = %d", errno);
+        return 0;
+    }
+    if (strReal.size() + 1 > static_cast<size_t>(size))
+        return 0;
+    std::memcpy(pchRealName, strReal.c_str(), strReal.size() + 1);
+    OX_TRACE(0, "ReadLink ===> pchRealName = %s", pchRealName);
+    return 1;
+}
+
+void ClearConfig()
+{
+    Enumerator()->ClearConfig();
+}
+
+void ReadConfig(const char* name, char** ppchValue)
+{
+    if (!ppchValue)
+        return;
+    *ppchValue = nullptr;
+    if (!name)
+        return;
+    // The line rules are the enumerator's; a present line with an empty value
+    // answers with an empty string.
+    const std::string strPath = CTRVDeviceEnumerator::ConfigFilePath();
+    if (strPath.empty() || access(strPath.c_str(), R_OK) != 0) {
+        OX_TRACE(0, "ReadConfig ===> access, errno = %d", errno);
+        return;
+    }
+    FILE* pFile = std::fopen(strPath.c_str(), "rt");
+    if (!pFile) {
+        OX_TRACE(0, "ReadConfig ===> fopen, errno = %d", errno);
+        return;
+    }
+    char line[2048];
+    std::string strN;
+    std::string strV;
+    bool bFound = false;
+    while (!bFound && std::fgets(line, sizeof(line), pFile))
+        bFound = CTRVDeviceEnumerator::ParseConfigLine(line, strN, strV) && strN == name;
+    std::fclose(pFile);
+    if (!bFound)
+        return;
+    OX_TRACE(0, "ReadConfig ===> achName = %s, achValue = %s", name, strV.c_str());
+    *ppchValue = NewString(strV);
+    if (!*ppchValue)
+        OX_TRACE(0, "ReadConfig ===> *ppchValue, errno = %d", ENOMEM);
+}
+
+void GetConfigDeviceInfo(int bPlayback, int* pnWaveID, char** ppchDeviceName)
+{
+    int nWaveID = -1;
+    std::string strName;
+    Enumerator()->GetConfigDeviceInfo(Direction(bPlayback), nWaveID, strName);
+    if (pnWaveID)
+        *pnWaveID = nWaveID;
+    if (ppchDeviceName)
+        *ppchDeviceName = nWaveID != -1 ? NewString(strName) : nullptr;
+}
+
+void SaveConfigDeviceInfo(int bPlayback, int nWaveID, const char* pchDeviceName)
+{
+    if (!pchDeviceName)
+        return;
+    std::string strName(pchDeviceName);
+    Enumerator()->SaveConfigDeviceInfo(Direction(bPlayback), nWaveID, strName);
+}
+
+void GetConfigOption(int* agc, int* ec, int* ns)
+{
+    BOOL bAgc = TRUE;
+    BOOL bEc = TRUE;
+    BOOL bNs = TRUE;
+    Enumerator()->GetConfigOption(bAgc, bEc, bNs);
+    if (agc)
+        *agc = bAgc ? 1 : 0;
+    if (ec)
+        *ec = bEc ? 1 : 0;
+    if (ns)
+        *ns = bNs ? 1 : 0;
+}
+
+void SaveConfigOption(int agc, int ec, int ns)
+{
+    Enumerator()->SaveConfigOption(agc, ec, ns);
+}

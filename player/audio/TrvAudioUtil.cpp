@@ -1,0 +1,581 @@
+#include "player/audio/TrvAudioUtil.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+#include "base/OXConfig.h"
+
+// ---- locks ----
+
+CTrvAudioCriticalSection::CTrvAudioCriticalSection()
+{
+    pthread_mutexattr_init(&m_attr);
+    pthread_mutex_init(&m_mutex, &m_attr);
+}
+
+CTrvAudioCriticalSection::~CTrvAudioCriticalSection()
+{
+    pthread_mutex_destroy(&m_mutex);
+    pthread_mutexattr_destroy(&m_attr);
+}
+
+void CTrvAudioCriticalSection::Lock()
+{
+    pthread_mutex_lock(&m_mutex);
+}
+
+void CTrvAudioCriticalSection::Unlock()
+{
+    pthread_mutex_unlock(&m_mutex);
+}
+
+// ---- queue ----
+
+void TrvAudioFreeNode(AUDIO_DATA* pNode)
+{
+    if (!pNode)
+        return;
+    delete[] pNode->pData;
+    delete pNode;
+}
+
+namespace {
+
+// True when sequence number a lies before b, across the 16-bit wrap.
+bool SequenceBefore(uint16_t a, uint16_t b)
+{
+    if (a < b)
+        return static_cast<uint16_t>(b - a) <= 16383;
+    if (a > b)
+        return static_cast<uint16_t>(a - b) > 16383;
+    return false;
+}
+
+}  // namespace
+
+CTrvAudioQueue::CTrvAudioQueue(unsigned long minCount)
+    : m_bMinCount(minCount != 0 ? 1 : 0), m_dwMinCount(static_cast<uint32_t>(minCount))
+{
+}
+
+CTrvAudioQueue::~CTrvAudioQueue()
+{
+    RemoveAll();
+    m_dwMinCount = 0;
+}
+
+void CTrvAudioQueue::OpenGateLocked()
+{
+    if (m_bMinCount && m_dwMinCount != 0 && m_dwCount >= m_dwMinCount)
+        m_bMinCount = 0;
+}
+
+void CTrvAudioQueue::CloseGateLocked()
+{
+    if (!m_bMinCount && m_dwCount == 0 && m_dwMinCount != 0)
+        m_bMinCount = 1;
+}
+
+void CTrvAudioQueue::Add(AUDIO_DATA* pNode)
+{
+    if (!pNode)
+        return;
+    CTrvAudioLock guard(m_lock);
+    AUDIO_DATA* pPrev = nullptr;
+    AUDIO_DATA* pCur = m_pHead;
+    bool bSeen = false;
+    while (pCur) {
+        if (pCur->dwSource == pNode->dwSource) {
+            bSeen = true;
+            if (SequenceBefore(pNode->wSequence, pCur->wSequence))
+                break;
+        } else if (bSeen) {
+            break;
+        }
+        pPrev = pCur;
+        pCur = pCur->pNext;
+    }
+    pNode->pNext = pCur;
+    if (pPrev)
+        pPrev->pNext = pNode;
+    else
+        m_pHead = pNode;
+    if (!pCur)
+        m_pTail = pNode;
+    ++m_dwCount;
+    OpenGateLocked();
+}
+
+void CTrvAudioQueue::Append(AUDIO_DATA* pNode)
+{
+    if (!pNode)
+        return;
+    CTrvAudioLock guard(m_lock);
+    pNode->pNext = nullptr;
+    if (m_pTail)
+        m_pTail->pNext = pNode;
+    else
+        m_pHead = pNode;
+    m_pTail = pNode;
+    ++m_dwCount;
+    OpenGateLocked();
+}
+
+AUDIO_DATA* CTrvAudioQueue::CopyFirst()
+{
+    CTrvAudioLock guard(m_lock);
+    if (m_bMinCount || !m_pHead)
+        return nullptr;
+    const AUDIO_DATA* pFirst = m_pHead;
+    AUDIO_DATA* pCopy = new (std::nothrow) AUDIO_DATA;
+    if (!pCopy)
+        return nullptr;
+    unsigned char* pData = nullptr;
+    uint32_t dwLength = 0;
+    if (pFirst->pData && pFirst->dwLength > 0) {
+        pData = new (std::nothrow) unsigned char[pFirst->dwLength];
+        if (pData) {
+            TrvMemCpy(pData, pFirst->pData, pFirst->dwLength);
+            dwLength = pFirst->dwLength;
+        }
+    }
+    TrvMemSet(pCopy, 0, sizeof(*pCopy));
+    pCopy->dwSource = pFirst->dwSource;
+    pCopy->byPayloadType = pFirst->byPayloadType;
+    pCopy->dwTimestamp = pFirst->dwTimestamp;
+    pCopy->wSequence = pFirst->wSequence;
+    pCopy->pData = pData;
+    pCopy->dwLength = dwLength;
+    pCopy->byLevel = pFirst->byLevel;
+    pCopy->pNext = nullptr;
+    return pCopy;
+}
+
+void CTrvAudioQueue::RemoveFirst()
+{
+    CTrvAudioLock guard(m_lock);
+    AUDIO_DATA* pFirst = m_pHead;
+    if (!pFirst)
+        return;
+    m_pHead = pFirst->pNext;
+    if (!m_pHead)
+        m_pTail = nullptr;
+    TrvAudioFreeNode(pFirst);
+    --m_dwCount;
+    CloseGateLocked();
+}
+
+AUDIO_DATA* CTrvAudioQueue::GetFirst()
+{
+    CTrvAudioLock guard(m_lock);
+    return m_bMinCount ? nullptr : m_pHead;
+}
+
+AUDIO_DATA* CTrvAudioQueue::GetNext(AUDIO_DATA* pNode)
+{
+    CTrvAudioLock guard(m_lock);
+    if (m_bMinCount)
+        return nullptr;
+    if (!pNode)
+        return m_pHead;
+    for (AUDIO_DATA* p = m_pHead; p; p = p->pNext) {
+        if (p == pNode)
+            return p->pNext;
+    }
+    return nullptr;
+}
+
+void CTrvAudioQueue::Remove(AUDIO_DATA* pNode)
+{
+    if (!pNode)
+        return;
+    CTrvAudioLock guard(m_lock);
+    AUDIO_DATA* pPrev = nullptr;
+    AUDIO_DATA* p = m_pHead;
+    while (p && p != pNode) {
+        pPrev = p;
+        p = p->pNext;
+    }
+    if (!p)
+        return;
+    if (pPrev)
+        pPrev->pNext = p->pNext;
+    else
+        m_pHead = p->pNext;
+    if (m_pTail == p)
+        m_pTail = pPrev;
+    TrvAudioFreeNode(p);
+    --m_dwCount;
+    CloseGateLocked();
+}
+
+void CTrvAudioQueue::RemoveAll()
+{
+    CTrvAudioLock guard(m_lock);
+    AUDIO_DATA* p = m_pHead;
+    while (p) {
+        AUDIO_DATA* pNext = p->pNext;
+        TrvAudioFreeNode(p);
+        p = pNext;
+    }
+    m_pHead = m_pTail = nullptr;
+    m_dwCount = 0;
+    m_bMinCount = m_dwMinCount != 0 ? 1 : 0;
+}
+
+void CTrvAudioQueue::SetMinCount(unsigned long minCount, int bGate)
+{
+    {
+        CTrvAudioLock guard(m_lock);
+        m_dwMinCount = static_cast<uint32_t>(minCount);
+        m_bMinCount = bGate;
+    }
+    OX_TRACE(1, "CTrvAudioQueue::SetMinCount ===> m_dwMinCount = %d, m_bMinCount = %d",
+             static_cast<int>(m_dwMinCount), m_bMinCount);
+}
+
+// ---- trace ----
+
+CTrvUnifiedTrace::CTrvUnifiedTrace()
+{
+    Dl_info info;
+    std::memset(&info, 0, sizeof(info));
+    if (dladdr(reinterpret_cast<void*>(&OX_TRACE), &info) == 0 || !info.dli_fname)
+        return;
+    char achPath[1024];
+    const char* pSlash = std::strrchr(info.dli_fname, '/');
+    const size_t nDir = pSlash ? static_cast<size_t>(pSlash - info.dli_fname) + 1 : 0;
+    const int n = std::snprintf(achPath, sizeof(achPath), "%.*s%s", static_cast<int>(nDir), info.dli_fname,
+                                "libtrvtrace.so");
+    if (n < 0 || static_cast<size_t>(n) >= sizeof(achPath))
+        return;
+    m_hLib = dlopen(achPath, RTLD_LAZY);
+    if (m_hLib)
+        m_pfnRaw = reinterpret_cast<PFN_TRACE_RAW>(dlsym(m_hLib, "TRVTRACERAW"));
+}
+
+CTrvUnifiedTrace::~CTrvUnifiedTrace()
+{
+    if (m_hLib)
+        dlclose(m_hLib);
+    m_hLib = nullptr;
+    m_pfnRaw = nullptr;
+}
+
+int CTrvUnifiedTrace::InfoTrace(const char* text)
+{
+    if (!m_pfnRaw)
+        return 0;
+    char achLine[1100];
+    std::snprintf(achLine, sizeof(achLine), "RvnAudio: %s", text ? text : "");
+    m_pfnRaw(achLine);
+    return 1;
+}
+
+namespace {
+
+CTrvUnifiedTrace& UnifiedTrace()
+{
+    static CTrvUnifiedTrace s_trace;
+    return s_trace;
+}
+
+// The runtime home: the base home variable, else the private per-user folder.
+bool TraceHome(char* lpszBuf, size_t nSize)
+{
+    const char* lpszHome = GetTorvaHomeDir();
+    if (lpszHome && *lpszHome) {
+        const int n = std::snprintf(lpszBuf, nSize, "%s", lpszHome);
+        return n > 0 && static_cast<size_t>(n) < nSize;
+    }
+    return OXGetFallbackHome(lpszBuf, nSize, 1) != 0;
+}
+
+}  // namespace
+
+void TrvAudioTraceFileName(char* lpszBuf, unsigned int nSize)
+{
+    if (!lpszBuf || nSize == 0)
+        return;
+    lpszBuf[0] = '\0';
+    char achHome[kOXConfigPathSize];
+    if (!TraceHome(achHome, sizeof(achHome)))
+        return;
+    const time_t now = time(nullptr);
+    struct tm tmNow;
+    localtime_r(&now, &tmNow);
+    const size_t nHome = std::strlen(achHome);
+    const char* lpszSep = (nHome > 0 && achHome[nHome - 1] == '/') ? "" : "/";
+    const int n = std::snprintf(lpszBuf, nSize, "%s%strv_audio_%04d%02d%02d.log", achHome, lpszSep,
+                                tmNow.tm_year + 1900, tmNow.tm_mon + 1, tmNow.tm_mday);
+    if (n < 0 || static_cast<unsigned int>(n) >= nSize)
+        lpszBuf[0] = '\0';
+}
+
+int OX_TRACE(int level, const char* format, ...)
+{
+    if (level > kTrvAudioTraceLevel || !format)
+        return 0;
+    char achMsg[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(achMsg, sizeof(achMsg), format, args);
+    va_end(args);
+
+    char achFile[kOXConfigPathSize + 32];
+    TrvAudioTraceFileName(achFile, sizeof(achFile));
+    int fd = -1;
+    if (achFile[0])
+        fd = open(achFile, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (UnifiedTrace().InfoTrace(achMsg))
+            return 1;
+        if (!achFile[0])
+            return 0;
+        fd = open(achFile, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return 0;
+    }
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    struct tm tmNow;
+    const time_t sec = tv.tv_sec;
+    localtime_r(&sec, &tmNow);
+    char achLine[1024 + 2];
+    int n = std::snprintf(achLine, 1024, "[%04d/%02d/%02d %02d:%02d:%02d:%03d PID = %d TID = %d] -> %s",
+                          tmNow.tm_year + 1900, tmNow.tm_mon + 1, tmNow.tm_mday, tmNow.tm_hour, tmNow.tm_min,
+                          tmNow.tm_sec, static_cast<int>(tv.tv_usec / 1000), static_cast<int>(getpid()),
+                          static_cast<int>(syscall(SYS_gettid)), achMsg);
+    if (n < 0)
+        n = 0;
+    if (n > 1023)
+        n = 1023;
+    achLine[n++] = '\n';
+    const ssize_t nWritten = write(fd, achLine, static_cast<size_t>(n));
+    close(fd);
+    return nWritten == n ? 1 : 0;
+}
+
+// ---- files and terminal ----
+
+void SaveDebugData(const char* path, const unsigned char* data, unsigned long len)
+{
+    if (!path || !data || len == 0)
+        return;
+    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    size_t nDone = 0;
+    while (nDone < len) {
+        const ssize_t n = write(fd, data + nDone, len - nDone);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        nDone += static_cast<size_t>(n);
+    }
+    close(fd);
+}
+
+void GetHomeDirectory(char** out)
+{
+    if (!out)
+        return;
+    *out = nullptr;
+    const char* lpszHome = std::getenv("HOME");
+    if (!lpszHome)
+        lpszHome = "";
+    const size_t nLen = std::strlen(lpszHome);
+    const bool bSlash = nLen > 0 && lpszHome[nLen - 1] == '/';
+    char* p = new (std::nothrow) char[nLen + 2];
+    if (!p) {
+        OX_TRACE(1, "GetHomeDirectory ===> errno = %d", ENOMEM);
+        return;
+    }
+    std::memcpy(p, lpszHome, nLen);
+    size_t nEnd = nLen;
+    if (!bSlash)
+        p[nEnd++] = '/';
+    p[nEnd] = '\0';
+    *out = p;
+}
+
+int GetChar()
+{
+    struct termios oldSettings;
+    const bool bTerm = tcgetattr(STDIN_FILENO, &oldSettings) == 0;
+    if (bTerm) {
+        struct termios raw = oldSettings;
+        raw.c_lflag &= static_cast<tcflag_t>(~(ISIG | ICANON | ECHO));
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+    }
+    unsigned char ch = 0;
+    ssize_t n;
+    do {
+        n = read(STDIN_FILENO, &ch, 1);
+    } while (n < 0 && errno == EINTR);
+    if (bTerm)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &oldSettings);
+    if (n != 1)
+        return -1;
+    return static_cast<signed char>(ch);
+}
+
+// ---- text ----
+
+void TrimLeft(char* s)
+{
+    if (!s || (*s != ' ' && *s != '\t'))
+        return;
+    const char* p = s;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    std::memmove(s, p, std::strlen(p) + 1);
+}
+
+void TrimRight(char* s)
+{
+    if (!s)
+        return;
+    size_t n = std::strlen(s);
+    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t'))
+        s[--n] = '\0';
+}
+
+int TrvStrLen(const char* s)
+{
+    return s ? static_cast<int>(std::strlen(s)) : -1;
+}
+
+char* TrvStrNCpy(char* dst, const char* src, int n)
+{
+    if (!dst || !src || n < 1)
+        return dst;
+    size_t nCopy = std::strlen(src) + 1;
+    if (nCopy > static_cast<size_t>(n))
+        nCopy = static_cast<size_t>(n);
+    std::memmove(dst, src, nCopy);
+    return dst;
+}
+
+namespace {
+
+int SignOf(int v)
+{
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
+
+}  // namespace
+
+int TrvStrCmp(const char* a, const char* b)
+{
+    if (!a || !b)
+        return (!a && !b) ? 0 : (!a ? -1 : 1);
+    const size_t la = std::strlen(a);
+    const size_t lb = std::strlen(b);
+    return SignOf(std::memcmp(a, b, (la < lb ? la : lb) + 1));
+}
+
+int TrvStrNCmp(const char* a, const char* b, int n)
+{
+    if (n <= 0 || !a || !b)
+        return TrvStrCmp(a, b);
+    size_t nCmp = static_cast<size_t>(n);
+    const size_t la = std::strlen(a) + 1;
+    const size_t lb = std::strlen(b) + 1;
+    if (la < nCmp)
+        nCmp = la;
+    if (lb < nCmp)
+        nCmp = lb;
+    return SignOf(std::memcmp(a, b, nCmp));
+}
+
+const char* TrvStrChr(const char* s, char c)
+{
+    if (!s)
+        return nullptr;
+    for (const char* p = s;; ++p) {
+        if (*p == c)
+            return p;
+        if (!*p)
+            return nullptr;
+    }
+}
+
+const char* TrvStrRChr(const char* s, char c)
+{
+    if (!s)
+        return nullptr;
+    const char* pFound = nullptr;
+    for (const char* p = s;; ++p) {
+        if (*p == c)
+            pFound = p;
+        if (!*p)
+            return pFound;
+    }
+}
+
+const char* TrvStrStr(const char* s, const char* sub)
+{
+    if (!s || !sub)
+        return nullptr;
+    const int ls = TrvStrLen(s);
+    const int lsub = TrvStrLen(sub);
+    if (lsub == 0)
+        return s;
+    for (int p = 0; p <= ls - lsub; ++p) {
+        if (TrvStrNCmp(s + p, sub, lsub) == 0)
+            return s + p;
+    }
+    return nullptr;
+}
+
+const char* TrvStrRStr(const char* s, const char* sub)
+{
+    if (!s || !sub)
+        return nullptr;
+    const int ls = TrvStrLen(s);
+    const int lsub = TrvStrLen(sub);
+    if (lsub == 0)
+        return s + ls;
+    for (int p = ls - lsub; p >= 0; --p) {
+        if (TrvStrNCmp(s + p, sub, lsub) == 0)
+            return s + p;
+    }
+    return nullptr;
+}
+
+void* TrvMemSet(void* p, int c, unsigned int n)
+{
+    if (!p)
+        return p;
+    unsigned char* q = static_cast<unsigned char*>(p);
+    for (unsigned int i = 0; i < n; ++i)
+        q[i] = static_cast<unsigned char>(c);
+    return p;
+}
+
+void* TrvMemCpy(void* dst, const void* src, unsigned int n)
+{
+    if (!dst || !src)
+        return dst;
+    unsigned char* d = static_cast<unsigned char*>(dst);
+    const unsigned char* s = static_cast<const unsigned char*>(src);
+    for (unsigned int i = 0; i < n; ++i)
+        d[i] = s[i];
+    return dst;
+}

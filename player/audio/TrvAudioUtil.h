@@ -1,0 +1,162 @@
+// Small runtime of the audio playback module: the packet queue with its fill
+// gate, the lock family, the module trace and its binding to the optional
+// trace library, home directory, text trimming and null-tolerant string and
+// memory functions. Tick count and sleep are the base library's.
+#pragma once
+
+#include <pthread.h>
+
+#include <cstdint>
+
+#include "base/OXTick.h"
+
+// One queued audio packet. Node (new) and data (new[]) belong to the queue
+// once added.
+struct AUDIO_DATA
+{
+    uint32_t dwSource;    // RTP synchronisation source; packets are ordered per source
+    uint8_t byPayloadType;
+    uint32_t dwTimestamp;
+    uint16_t wSequence;
+    unsigned char* pData;
+    uint32_t dwLength;
+    uint8_t byLevel;      // speech level 0 to 9
+    AUDIO_DATA* pNext;
+};
+
+class CTrvAudioLockable
+{
+public:
+    virtual void Lock() = 0;
+    virtual void Unlock() = 0;
+};
+
+// A plain (not recursive) mutex.
+class CTrvAudioCriticalSection : public CTrvAudioLockable
+{
+public:
+    CTrvAudioCriticalSection();
+    virtual ~CTrvAudioCriticalSection();
+    CTrvAudioCriticalSection(const CTrvAudioCriticalSection&) = delete;
+    CTrvAudioCriticalSection& operator=(const CTrvAudioCriticalSection&) = delete;
+
+    void Lock() override;
+    void Unlock() override;
+
+private:
+    pthread_mutex_t m_mutex;
+    pthread_mutexattr_t m_attr;
+};
+
+// Scope guard: locks at once, unlocks when it goes.
+class CTrvAudioLock
+{
+public:
+    explicit CTrvAudioLock(CTrvAudioLockable& lock) : m_pLock(&lock) { m_pLock->Lock(); }
+    explicit CTrvAudioLock(CTrvAudioLockable* pLock) : m_pLock(pLock)
+    {
+        if (m_pLock)
+            m_pLock->Lock();
+    }
+    ~CTrvAudioLock()
+    {
+        if (m_pLock)
+            m_pLock->Unlock();
+    }
+    CTrvAudioLock(const CTrvAudioLock&) = delete;
+    CTrvAudioLock& operator=(const CTrvAudioLock&) = delete;
+
+private:
+    CTrvAudioLockable* m_pLock;
+};
+
+// Linked packet queue. With a minimum count, it hands out nothing until that
+// many packets are in it, and closes again once it runs empty.
+class CTrvAudioQueue
+{
+public:
+    explicit CTrvAudioQueue(unsigned long minCount);
+    ~CTrvAudioQueue();
+    CTrvAudioQueue(const CTrvAudioQueue&) = delete;
+    CTrvAudioQueue& operator=(const CTrvAudioQueue&) = delete;
+
+    // Ordered by sequence number within the packet's source (16-bit wrap
+    // aware); a source not yet queued goes to the end.
+    void Add(AUDIO_DATA* pNode);
+    void Append(AUDIO_DATA* pNode);
+    // A copy the caller owns (data with delete[], node with delete).
+    AUDIO_DATA* CopyFirst();
+    void RemoveFirst();
+    AUDIO_DATA* GetFirst();
+    AUDIO_DATA* GetNext(AUDIO_DATA* pNode);
+    void Remove(AUDIO_DATA* pNode);
+    void RemoveAll();
+    uint32_t GetCount() const { return m_dwCount; }
+    void SetMinCount(unsigned long minCount, int bGate);
+    uint32_t GetMinCount() const { return m_dwMinCount; }
+    int IsMinCount() const { return m_bMinCount; }
+
+private:
+    void OpenGateLocked();
+    void CloseGateLocked();
+
+    AUDIO_DATA* m_pHead = nullptr;
+    AUDIO_DATA* m_pTail = nullptr;
+    uint32_t m_dwCount = 0;
+    int32_t m_bMinCount = 0;
+    uint32_t m_dwMinCount = 0;
+    CTrvAudioCriticalSection m_lock;
+};
+
+// Frees a node and its data.
+void TrvAudioFreeNode(AUDIO_DATA* pNode);
+
+// Binding to the optional trace library "libtrvtrace.so" beside the module.
+class CTrvUnifiedTrace
+{
+public:
+    CTrvUnifiedTrace();
+    ~CTrvUnifiedTrace();
+    CTrvUnifiedTrace(const CTrvUnifiedTrace&) = delete;
+    CTrvUnifiedTrace& operator=(const CTrvUnifiedTrace&) = delete;
+
+    // 1 when the library took the text, else 0.
+    int InfoTrace(const char* text);
+
+private:
+    typedef int (*PFN_TRACE_RAW)(const char* text);
+    void* m_hLib = nullptr;
+    PFN_TRACE_RAW m_pfnRaw = nullptr;
+};
+
+// Messages of a level above this are dropped.
+constexpr int kTrvAudioTraceLevel = 5;
+
+// printf-style trace to the day's file "trv_audio_YYYYMMDD.log" in the
+// runtime home; while that file does not exist, to the trace library when it
+// is loaded.
+int OX_TRACE(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Path of today's trace file, or "" when the home cannot be used.
+void TrvAudioTraceFileName(char* lpszBuf, unsigned int nSize);
+
+// Appends len bytes to the file at path (created 0600, no link followed).
+void SaveDebugData(const char* path, const unsigned char* data, unsigned long len);
+// *out: new[] "<HOME>/" ("/" when HOME is unset or empty).
+void GetHomeDirectory(char** out);
+// One byte from standard input without line wait or echo.
+int GetChar();
+
+void TrimLeft(char* s);
+void TrimRight(char* s);
+
+int TrvStrLen(const char* s);
+char* TrvStrNCpy(char* dst, const char* src, int n);
+int TrvStrCmp(const char* a, const char* b);
+int TrvStrNCmp(const char* a, const char* b, int n);
+const char* TrvStrChr(const char* s, char c);
+const char* TrvStrRChr(const char* s, char c);
+const char* TrvStrStr(const char* s, const char* sub);
+const char* TrvStrRStr(const char* s, const char* sub);
+void* TrvMemSet(void* p, int c, unsigned int n);
+void* TrvMemCpy(void* dst, const void* src, unsigned int n);

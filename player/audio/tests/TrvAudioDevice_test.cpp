@@ -1,0 +1,240 @@
+// Device lists, wave ids and TrvAudio.cfg of the module, in the private test
+// home whose "default" PCM is ALSA's file plugin over null; cards and OSS
+// devices are made up through the backend table.
+#include <gtest/gtest.h>
+
+#include <linux/soundcard.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "audio/device/tests/DeviceTestHome.h"
+#include "player/audio/TrvAudioDevice.h"
+
+using namespace trvae_test;
+
+namespace {
+
+std::string TakeString(char* p)
+{
+    std::string s = p ? p : "<none>";
+    delete[] p;
+    return s;
+}
+
+void WriteConfig(const std::string& text)
+{
+    mkdir((TestHome() + ".torva").c_str(), 0775);
+    WriteFile(TestHome() + ".torva/TrvAudio.cfg", text);
+}
+
+int NoCardAccess(const char*, int)
+{
+    errno = ENOENT;
+    return -1;
+}
+
+int NoCardOpen(const char*, int)
+{
+    errno = ENOENT;
+    return -1;
+}
+
+int NoCardPcmOpen(snd_pcm_t**, const char*, snd_pcm_stream_t, int)
+{
+    errno = ENOENT;
+    return -ENOENT;
+}
+
+// One OSS device, index 1, whose mixer answers with a name.
+int OssAccess(const char* path, int)
+{
+    return std::strcmp(path, "/dev/dsp1") == 0 ? 0 : -1;
+}
+
+int OssOpen(const char* path, int flags)
+{
+    if (std::strcmp(path, "/dev/dsp1") == 0)
+        return ::open("/dev/null", flags);
+    errno = std::strcmp(path, "/dev/dsp") == 0 ? EBUSY : ENOENT;
+    return -1;
+}
+
+int OssIoctl(int, unsigned long request, void* arg)
+{
+    if (request != SOUND_MIXER_INFO)
+        return -1;
+    mixer_info* info = static_cast<mixer_info*>(arg);
+    std::strcpy(info->name, "Fake Mixer");
+    return 0;
+}
+
+}  // namespace
+
+TEST(TrvAudioDevice, NoCardGivesNoDevice)
+{
+    ScopedBackend be;
+    be->access = NoCardAccess;
+    be->open = NoCardOpen;
+    be->pcm_open = NoCardPcmOpen;
+    be.Install();
+    WriteConfig("");
+    for (int oss = 0; oss <= 1; ++oss) {
+        EXPECT_EQ(GetWaveID(1, 1, oss), -1);
+        EXPECT_EQ(GetWaveID(0, 0, oss), -1);
+        TRV_DEVICE_INFO* list = reinterpret_cast<TRV_DEVICE_INFO*>(1);
+        EXPECT_EQ(GetDeviceList(&list, 1, oss), 0);
+        EXPECT_EQ(list, nullptr);
+    }
+    EXPECT_EQ(GetDefaultWaveID(1), -1);
+    EXPECT_EQ(DeviceIsOK(), -1);
+}
+
+TEST(TrvAudioDevice, DefaultPcmListsAndChecksOut)
+{
+    TRV_DEVICE_INFO* list = nullptr;
+    const int n = GetDeviceList(&list, 1, 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(list[0].nWaveID, 0x100);
+    EXPECT_STREQ(list[0].pchDeviceName, "default");
+    EXPECT_EQ(GetDeviceListIDByWaveID(list, 1, 0x100), 0);
+    EXPECT_EQ(GetDeviceListIDByWaveID(list, 1, 0x300), 0);
+    ClearDeviceList(list, static_cast<unsigned long>(n));
+
+    EXPECT_EQ(GetWaveID(1, 1, 0), 0x100);
+    WriteConfig("");
+    ClearConfig();
+    SaveConfigDeviceInfo(1, 0x100, "default");
+    SaveConfigDeviceInfo(0, 0x100, "default");
+    int id = 0;
+    EXPECT_EQ(CheckDevice(1, &id), 1);
+    EXPECT_EQ(id, 0x100);
+    EXPECT_EQ(GetDefaultWaveID(1), 0x100);
+    EXPECT_EQ(DeviceIsOK(), 0);
+    EXPECT_EQ(CheckDeviceByWaveID(1, 0x100, "other"), 0);
+    EXPECT_EQ(CheckDeviceByWaveID(1, 0x100, nullptr), 0);
+}
+
+TEST(TrvAudioDevice, OssDevicesByMixerName)
+{
+    ScopedBackend be;
+    be->access = OssAccess;
+    be->open = OssOpen;
+    be->ioctl = OssIoctl;
+    be.Install();
+    TRV_DEVICE_INFO* list = nullptr;
+    ASSERT_EQ(GetDeviceList(&list, 1, 1), 1);
+    EXPECT_EQ(list[0].nWaveID, 0x410);
+    EXPECT_STREQ(list[0].pchDeviceName, "Fake Mixer");
+    ClearDeviceList(list, 1);
+    EXPECT_EQ(GetWaveID(1, 1, 1), 0x410);
+    EXPECT_EQ(TakeString([] { char* p; GetDeviceName(1, 0x410, &p); return p; }()), "Fake Mixer");
+}
+
+TEST(TrvAudioDevice, NamesOfWaveIDs)
+{
+    char* p = nullptr;
+    GetDeviceFileName(0x3C0, &p);
+    EXPECT_EQ(TakeString(p), "plughw:12,0");
+    GetMixerFileName(0x3C0, &p);
+    EXPECT_EQ(TakeString(p), "hw:12");
+    GetDeviceFileName(0x100, &p);
+    EXPECT_EQ(TakeString(p), "default");
+    GetDeviceFileName(0x400, &p);
+    const std::string dsp = TakeString(p);
+    EXPECT_TRUE(dsp == "/dev/dsp" || dsp == "/dev/dsp0") << dsp;
+    GetDeviceFileName(0x512, &p);
+    EXPECT_EQ(p, nullptr);
+}
+
+TEST(TrvAudioDevice, ConfigurationLines)
+{
+    struct Case
+    {
+        const char* text;
+        int id;
+        const char* name;
+    } const cases[] = {
+        {"Playback = 302, Card One\n", 0x302, "Card One"},
+        {"Playback=302,Card One\n", 0x302, "Card One"},
+        {"Playback = 302\n", -1, "<none>"},
+        {"# Playback = 100, x\n\nPlayback = 310, first\nPlayback = 320, second\n", 0x310, "first"},
+        {"playback = 302, lower\n", -1, "<none>"},
+        {"Playback = zz, name\n", -1, "<none>"},
+    };
+    for (const Case& c : cases) {
+        WriteConfig(c.text);
+        int id = 0;
+        char* name = nullptr;
+        GetConfigDeviceInfo(1, &id, &name);
+        EXPECT_EQ(id, c.id) << c.text;
+        EXPECT_EQ(TakeString(name), c.name) << c.text;
+    }
+
+    struct Opt
+    {
+        const char* text;
+        int agc, ec, ns;
+    } const opts[] = {
+        {"AGC = 0\nEC = 00\nNS =\n", 0, 0, 1},
+        {"AGC = 1\nEC = 1\nNS = 1\n", 1, 1, 1},
+        {"AGC = 0\nAGC = 1\n", 0, 1, 1},
+    };
+    for (const Opt& o : opts) {
+        WriteConfig(o.text);
+        int agc = -1, ec = -1, ns = -1;
+        GetConfigOption(&agc, &ec, &ns);
+        EXPECT_EQ(agc, o.agc) << o.text;
+        EXPECT_EQ(ec, o.ec) << o.text;
+        EXPECT_EQ(ns, o.ns) << o.text;
+    }
+    unlink((TestHome() + ".torva/TrvAudio.cfg").c_str());
+    int agc = -1, ec = -1, ns = -1;
+    GetConfigOption(&agc, &ec, &ns);
+    EXPECT_EQ(agc + ec + ns, 3);
+    char* v = nullptr;
+    ReadConfig("AGC", &v);
+    EXPECT_EQ(v, nullptr);
+
+    // Writers append to a file that ClearConfig made; the reader sees what they wrote.
+    ClearConfig();
+    SaveConfigDeviceInfo(1, 0x302, "Card One");
+    SaveConfigOption(0, 1, 0);
+    int id = 0;
+    char* name = nullptr;
+    GetConfigDeviceInfo(1, &id, &name);
+    EXPECT_EQ(id, 0x302);
+    EXPECT_EQ(TakeString(name), "Card One");
+    GetConfigOption(&agc, &ec, &ns);
+    EXPECT_EQ(agc, 0);
+    EXPECT_EQ(ec, 1);
+    EXPECT_EQ(ns, 0);
+    ReadConfig("NS", &v);
+    EXPECT_EQ(TakeString(v), "0");
+}
+
+TEST(TrvAudioDevice, ReadLinkEndsOnACycle)
+{
+    const std::string dir = TestHome();
+    const std::string a = dir + "linkA", b = dir + "linkB", c = dir + "linkC";
+    unlink(a.c_str());
+    unlink(b.c_str());
+    unlink(c.c_str());
+    ASSERT_EQ(symlink("linkB", a.c_str()), 0);
+    ASSERT_EQ(symlink(a.c_str(), b.c_str()), 0);
+    char out[4096];
+    EXPECT_EQ(ReadLink(a.c_str(), out, sizeof(out)), 0);
+    ASSERT_EQ(symlink(".", c.c_str()), 0);
+    ASSERT_EQ(ReadLink(c.c_str(), out, sizeof(out)), 1);
+    char real[4096];
+    ASSERT_NE(realpath(dir.c_str(), real), nullptr);
+    EXPECT_STREQ(out, real);
+    EXPECT_EQ(ReadLink(c.c_str(), out, 2), 0);
+    EXPECT_EQ(ReadLink(nullptr, out, 10), 0);
+    unlink(a.c_str());
+    unlink(b.c_str());
+    unlink(c.c_str());
+}

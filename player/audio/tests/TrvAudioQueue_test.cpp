@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "player/audio/TrvAudioUtil.h"
+
+namespace {
+
+AUDIO_DATA* MakePacket(uint32_t source, uint16_t seq, uint32_t len = 4)
+{
+    AUDIO_DATA* p = new AUDIO_DATA();
+    p->dwSource = source;
+    p->wSequence = seq;
+    p->dwTimestamp = seq * 160u;
+    p->byPayloadType = 0;
+    p->dwLength = len;
+    p->pData = new unsigned char[len];
+    for (uint32_t i = 0; i < len; ++i)
+        p->pData[i] = static_cast<unsigned char>(seq + i);
+    return p;
+}
+
+std::vector<std::pair<uint32_t, uint16_t>> Order(CTrvAudioQueue& q)
+{
+    std::vector<std::pair<uint32_t, uint16_t>> out;
+    for (AUDIO_DATA* p = q.GetFirst(); p; p = q.GetNext(p))
+        out.emplace_back(p->dwSource, p->wSequence);
+    return out;
+}
+
+}  // namespace
+
+TEST(TrvAudioQueue, OrdersBySequenceWithinSourceAcrossWrap)
+{
+    struct Case
+    {
+        std::vector<uint16_t> in;
+        std::vector<uint16_t> out;
+    };
+    const Case cases[] = {
+        {{5, 3, 4}, {3, 4, 5}},
+        {{65534, 1}, {65534, 1}},
+        {{1, 65534}, {65534, 1}},
+        {{7, 7}, {7, 7}},
+        {{10, 16393}, {10, 16393}},  // 16383 apart: still in order
+        {{10, 16394}, {16394, 10}},  // further apart: taken as before the wrap
+    };
+    for (const Case& c : cases) {
+        CTrvAudioQueue q(0);
+        for (uint16_t s : c.in)
+            q.Add(MakePacket(1, s));
+        std::vector<uint16_t> got;
+        for (auto& e : Order(q))
+            got.push_back(e.second);
+        EXPECT_EQ(got, c.out);
+        EXPECT_EQ(q.GetCount(), c.in.size());
+    }
+}
+
+TEST(TrvAudioQueue, KeepsEachSourceInItsOwnRun)
+{
+    CTrvAudioQueue q(0);
+    q.Add(MakePacket(0xA, 1));
+    q.Add(MakePacket(0xB, 1));
+    q.Add(MakePacket(0xA, 2));
+    q.Add(MakePacket(0xB, 2));
+    q.Add(MakePacket(0xA, 3));
+    const std::vector<std::pair<uint32_t, uint16_t>> want = {{0xA, 1}, {0xA, 2}, {0xA, 3}, {0xB, 1}, {0xB, 2}};
+    EXPECT_EQ(Order(q), want);
+    // The tail follows: an appended packet lands after B2.
+    q.Append(MakePacket(0xC, 9));
+    EXPECT_EQ(Order(q).back(), std::make_pair(0xCu, uint16_t(9)));
+}
+
+TEST(TrvAudioQueue, GateOpensAtMinimumAndClosesWhenEmpty)
+{
+    CTrvAudioQueue q(8);
+    for (int i = 0; i < 7; ++i)
+        q.Add(MakePacket(1, static_cast<uint16_t>(i)));
+    EXPECT_EQ(q.GetFirst(), nullptr);
+    EXPECT_EQ(q.CopyFirst(), nullptr);
+    EXPECT_EQ(q.GetNext(nullptr), nullptr);
+    EXPECT_EQ(q.IsMinCount(), 1);
+    q.Add(MakePacket(1, 7));
+    ASSERT_NE(q.GetFirst(), nullptr);
+    EXPECT_EQ(q.IsMinCount(), 0);
+    for (int i = 0; i < 7; ++i)
+        q.RemoveFirst();
+    EXPECT_NE(q.GetFirst(), nullptr);  // one left: still open
+    q.RemoveFirst();
+    EXPECT_EQ(q.GetCount(), 0u);
+    EXPECT_EQ(q.IsMinCount(), 1);
+
+    for (int i = 0; i < 8; ++i)
+        q.Append(MakePacket(1, static_cast<uint16_t>(i)));
+    EXPECT_NE(q.GetFirst(), nullptr);
+    q.RemoveAll();
+    EXPECT_EQ(q.IsMinCount(), 1);
+    EXPECT_EQ(q.GetCount(), 0u);
+
+    CTrvAudioQueue open(0);
+    EXPECT_EQ(open.IsMinCount(), 0);
+    open.Add(MakePacket(1, 1));
+    EXPECT_NE(open.GetFirst(), nullptr);
+    open.RemoveFirst();
+    EXPECT_EQ(open.IsMinCount(), 0);
+
+    open.SetMinCount(2, 1);
+    EXPECT_EQ(open.GetMinCount(), 2u);
+    EXPECT_EQ(open.IsMinCount(), 1);
+}
+
+TEST(TrvAudioQueue, CopyFirstIsIndependentAndRemoveIgnoresStrangers)
+{
+    CTrvAudioQueue q(0);
+    AUDIO_DATA* first = MakePacket(3, 40, 6);
+    first->byLevel = 7;
+    first->byPayloadType = 8;
+    q.Add(first);
+    q.Add(MakePacket(3, 41));
+    AUDIO_DATA* copy = q.CopyFirst();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, first);
+    EXPECT_NE(copy->pData, first->pData);
+    EXPECT_EQ(copy->dwLength, 6u);
+    EXPECT_EQ(0, memcmp(copy->pData, first->pData, 6));
+    EXPECT_EQ(copy->byLevel, 7);
+    EXPECT_EQ(copy->byPayloadType, 8);
+    EXPECT_EQ(copy->dwTimestamp, first->dwTimestamp);
+    EXPECT_EQ(copy->pNext, nullptr);
+
+    // Not in the queue: nothing changes (the copy stays ours).
+    q.Remove(copy);
+    EXPECT_EQ(q.GetCount(), 2u);
+    TrvAudioFreeNode(copy);
+
+    // Removing the tail moves the tail back: a later append follows the head.
+    AUDIO_DATA* tail = q.GetNext(q.GetFirst());
+    q.Remove(tail);
+    EXPECT_EQ(q.GetCount(), 1u);
+    q.Append(MakePacket(3, 99));
+    EXPECT_EQ(Order(q), (std::vector<std::pair<uint32_t, uint16_t>>{{3, 40}, {3, 99}}));
+    q.Add(nullptr);
+    q.Append(nullptr);
+    EXPECT_EQ(q.GetCount(), 2u);
+}
+
+TEST(TrvAudioQueue, ThreadsAppendWhileOneDrains)
+{
+    CTrvAudioQueue q(0);
+    constexpr int kPerThread = 500;
+    std::vector<std::thread> producers;
+    for (int t = 0; t < 3; ++t) {
+        producers.emplace_back([&q, t] {
+            for (int i = 0; i < kPerThread; ++i)
+                q.Append(MakePacket(static_cast<uint32_t>(t), static_cast<uint16_t>(i)));
+        });
+    }
+    int drained = 0;
+    while (drained < 3 * kPerThread) {
+        AUDIO_DATA* p = q.CopyFirst();
+        if (!p) {
+            std::this_thread::yield();
+            continue;
+        }
+        TrvAudioFreeNode(p);
+        q.RemoveFirst();
+        ++drained;
+    }
+    for (auto& th : producers)
+        th.join();
+    EXPECT_EQ(q.GetCount(), 0u);
+}
