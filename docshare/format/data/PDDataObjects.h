@@ -1,9 +1,14 @@
 // Drawing records and drawing-data objects as the object factory creates
 // them.
-// Until their record bodies are read here, each carries its record
+// Those whose record bodies are not read here yet carry their record
 // through unchanged.
 #pragma once
 
+#include "docshare/format/data/PDBitmapMatrix.h"
+#include "docshare/format/data/PDBrush.h"
+#include "docshare/format/data/PDPathRegion.h"
+#include "docshare/format/data/PDPen.h"
+#include "docshare/format/data/PDVector.h"
 #include "docshare/model/PDObject.h"
 
 class CPDVectorDraw : public CPDCarriedObject {
@@ -31,32 +36,4 @@ public:
     CPDBitmapDraw() { SetObjectType(12); }
 };
 
-class CPDBrush2 : public CPDCarriedObject {
-public:
-    CPDBrush2() { SetObjectType(39); }
-};
 
-class CPDPen2 : public CPDCarriedObject {
-public:
-    CPDPen2() { SetObjectType(40); }
-};
-
-class CPDVector : public CPDCarriedObject {
-public:
-    CPDVector() { SetObjectType(41); }
-};
-
-class CPDRegion2 : public CPDCarriedObject {
-public:
-    CPDRegion2() { SetObjectType(42); }
-};
-
-class CPDBitmap2 : public CPDCarriedObject {
-public:
-    CPDBitmap2() { SetObjectType(43); }
-};
-
-class CPDMatrix : public CPDCarriedObject {
-public:
-    CPDMatrix() { SetObjectType(50); }
-};
