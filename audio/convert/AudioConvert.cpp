@@ -4,6 +4,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <new>
+
+#include "audio/convert/ConvertCtrl.h"
 
 #include "toolkit/CmTrace.h"
 
@@ -43,9 +46,10 @@ int OXTraceLevel()
 
 int MMCreateAudioConvert(IRVNAudioConvert*& pCtrl)
 {
-    // The conversion driver is not part of this library yet: nothing is made.
-    (void)pCtrl;
-    return 0;
+    if (pCtrl != nullptr)
+        return 0;
+    pCtrl = new (std::nothrow) CAudioRVNConvertCtrl();
+    return pCtrl != nullptr ? 1 : 0;
 }
 
 int MMDestroyAudioConvert(IRVNAudioConvert* pCtrl)

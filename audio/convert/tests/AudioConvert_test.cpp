@@ -90,11 +90,15 @@ TEST(MixStream, MoreStreamsThanTheMaximumWriteNothing)
     EXPECT_NE(out, 42);
 }
 
-TEST(Exports, CreateReportsFailureUntilTheDriverExists)
+TEST(Exports, CreateMakesOneConverterIntoANullPointerOnly)
 {
     IRVNAudioConvert* ctrl = nullptr;
+    ASSERT_EQ(MMCreateAudioConvert(ctrl), 1);
+    ASSERT_NE(ctrl, nullptr);
+    IRVNAudioConvert* kept = ctrl;
     EXPECT_EQ(MMCreateAudioConvert(ctrl), 0);
-    EXPECT_EQ(ctrl, nullptr);
+    EXPECT_EQ(ctrl, kept);
+    EXPECT_EQ(MMDestroyAudioConvert(ctrl), 1);
     EXPECT_EQ(MMDestroyAudioConvert(nullptr), 1);
 }
 

@@ -1,0 +1,327 @@
+// The conversion driver against an engine double: the 60 ms step loop and
+// its read-back lag, due blocks and pauses, sender slots, restarts on stream
+// jumps, telephone frames and their packets, and request planning.
+#include "audio/convert/ConvertCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "audio/convert/tests/EngineDouble.h"
+
+namespace {
+
+ChannelEngineDouble* g_ctrlDouble = nullptr;
+
+int MakeCtrlDouble(ITrvAudioEngine** engine)
+{
+    g_ctrlDouble = new ChannelEngineDouble;
+    *engine = g_ctrlDouble;
+    return 0;
+}
+
+int FreeCtrlDouble(ITrvAudioEngine* engine)
+{
+    delete engine;
+    g_ctrlDouble = nullptr;
+    return 0;
+}
+
+const AEChannelEngineMaker kCtrlDouble = {MakeCtrlDouble, FreeCtrlDouble};
+
+// Packets of non-zero length the engine double was handed on one slot.
+int PacketsOnSlot(CAudioRVNConvertCtrl& ctrl, int slot)
+{
+    int id = ctrl.GetEngineChannel()->GetSlotChannelId(slot);
+    int n = 0;
+    for (const auto& p : g_ctrlDouble->packets)
+        n += p.first == id && !p.second.empty();
+    return n;
+}
+
+// A plain RTP record (form 0x8) of 12 header bytes and a payload.
+std::vector<char> PlainRtp(WORD seq, DWORD ssrc)
+{
+    std::vector<char> r(32, 0);
+    r[0] = static_cast<char>(0x80);
+    r[2] = static_cast<char>(seq >> 8);
+    r[3] = static_cast<char>(seq);
+    for (int i = 0; i < 4; ++i)
+        r[8 + i] = static_cast<char>(ssrc >> (24 - 8 * i));
+    return r;
+}
+
+// A 44-byte header of an 8000 Hz mono 8-bit WAV with format tag `tag`.
+std::vector<BYTE> WavHeader(WORD tag, DWORD dataLen)
+{
+    std::vector<BYTE> h = {'R', 'I', 'F', 'F', 0,    0,    0, 0, 'W',  'A',  'V', 'E', 'f', 'm', 't',
+                           ' ', 16,  0,   0,   0,    1,    0, 1, 0,    0x40, 0x1F, 0,   0,   0x40, 0x1F,
+                           0,   0,   1,   0,   8,    0,    'd', 'a', 't', 'a', 0,   0,   0,   0};
+    h[20] = static_cast<BYTE>(tag);
+    h[21] = static_cast<BYTE>(tag >> 8);
+    for (int i = 0; i < 4; ++i) {
+        h[4 + i] = static_cast<BYTE>((36 + dataLen) >> (8 * i));
+        h[40 + i] = static_cast<BYTE>(dataLen >> (8 * i));
+    }
+    return h;
+}
+
+// A converter with `files` telephone WAV files of 10 s each, 20 s apart.
+void InitTelephone(CAudioRVNConvertCtrl& ctrl, int files, WORD tag = 7)
+{
+    ctrl.OnInitWAVCount(files);
+    std::vector<WAVSessionInfo> spans;
+    for (int i = 0; i < files; ++i) {
+        std::vector<BYTE> h = WavHeader(tag, 80000);
+        ctrl.OnInitIndexWAV(reinterpret_cast<char*>(h.data()), static_cast<int>(h.size()), static_cast<DWORD>(i + 1));
+        spans.push_back({static_cast<DWORD>(10000 + 20000 * i), static_cast<DWORD>(20000 + 20000 * i)});
+    }
+    ctrl.OnInitWAVDuration(spans.data(), files);
+    ctrl.OnInitFinished();
+}
+
+TEST(ConvertCtrl, FirstWindowPullsThirteenStepsAndTrailsBy240)
+{
+    CAudioRVNConvertCtrl ctrl(&kCtrlDouble);
+    std::vector<_time_span_t> none;
+    ctrl.OnDataFinished(1000, 2000, none, false);
+    EXPECT_EQ(ctrl.GetPlayPosition(), 2020u);
+    EXPECT_EQ(ctrl.GetReadBackPosition(), 1780u);
+    char* data = nullptr;
+    int len = -1;
+    ASSERT_TRUE(ctrl.GetRawDataBuffer(data, len));
+    EXPECT_EQ(len, 24960);  // 13 x 60 ms of 16 kHz 16-bit PCM
+    ASSERT_NE(data, nullptr);
+    // Nothing collected since: true and empty.
+    EXPECT_TRUE(ctrl.GetRawDataBuffer(data, len));
+    EXPECT_EQ(len, 0);
+    // The next window goes on from the stop; every step now reads 60 ms back.
+    ctrl.OnDataFinished(2021, 3000, none, false);
+    EXPECT_EQ(ctrl.GetPlayPosition(), 3040u);
+    EXPECT_EQ(ctrl.GetReadBackPosition(), 2800u);
+    EXPECT_TRUE(ctrl.GetRawDataBuffer(data, len));
+    EXPECT_EQ(len, 17 * 1920);
+}
+
+TEST(ConvertCtrl, BlockAtThePlayPositionIsDueOneLaterWaits)
+{
+    CAudioRVNConvertCtrl ctrl(&kCtrlDouble);
+    ctrl.OnInitFinished();
+    std::vector<char> a = PlainRtp(7, 1), b = PlainRtp(8, 1);
+    ctrl.OnDataIndication(RVN_SESSION_VOIP, 1000, a.data(), static_cast<int>(a.size()));
+    ctrl.OnDataIndication(RVN_SESSION_VOIP, 1001, b.data(), static_cast<int>(b.size()));
+    std::vector<_time_span_t> none;
+    ctrl.OnDataFinished(1000, 1001, none, true);  // one step, at 1000
+    EXPECT_EQ(PacketsOnSlot(ctrl, 0), 1);
+    EXPECT_EQ(ctrl.VoipQueue().Size(), 1);
+    ctrl.OnDataFinished(1000, 1061, none, true);  // the step at 1060
+    EXPECT_EQ(PacketsOnSlot(ctrl, 0), 2);
+    EXPECT_TRUE(ctrl.VoipQueue().IsEmpty());
+}
+
+TEST(ConvertCtrl, PauseDropsVoipBlocksAndSkipsPullsOnlyForVoip)
+{
+    for (bool isVoip : {true, false}) {
+        SCOPED_TRACE(isVoip);
+        CAudioRVNConvertCtrl ctrl(&kCtrlDouble);
+        ctrl.OnInitFinished();
+        for (DWORD t : {5000u, 7000u, 9000u, 9060u}) {
+            std::vector<char> r = PlainRtp(static_cast<WORD>(t), 1);
+            ctrl.OnDataIndication(RVN_SESSION_VOIP, t, r.data(), static_cast<int>(r.size()));
+        }
+        std::vector<_time_span_t> pauses = {{5000, 9000}};
+        ctrl.OnDataFinished(5000, 9100, pauses, isVoip);
+        EXPECT_TRUE(ctrl.VoipQueue().IsEmpty());
+        EXPECT_EQ(PacketsOnSlot(ctrl, 0), isVoip ? 1 : 4);
+        // Steps 5000 to 8960 lie in the pause; with VoIP only the steps at
+        // 9020 and 9080 read back.
+        EXPECT_EQ(ctrl.GetReadBackPosition(), isVoip ? 5120u : 8900u);
+    }
+}
+
+TEST(ConvertCtrl, SenderSlotsAssignReuseAndTakeOverTheLeastRecent)
+{
+    CAudioRVNConvertCtrl ctrl(&kCtrlDouble);
+    // Sender 0 matches the unused slot 0 and leaves it unused.
+    EXPECT_EQ(ctrl.GetChannelId(0), 0);
+    EXPECT_EQ(ctrl.GetSenderSlot(0).bIsUsed, 0);
+    for (DWORD id = 1; id <= 6; ++id)
+        EXPECT_EQ(ctrl.GetChannelId(100 + id), static_cast<int>(id - 1));
+    EXPECT_EQ(ctrl.GetChannelId(103), 2);
+    EXPECT_EQ(ctrl.GetChannelId(101), 0);
+    // Slot 1 (sender 102) is now the least recently used.
+    EXPECT_EQ(ctrl.GetChannelId(107), 1);
+    EXPECT_EQ(ctrl.GetSenderSlot(1).dwUserID, 107u);
+    // A renewed sender moves off its slot.
+    int renewed = ctrl.RenewChannelId(107);
+    EXPECT_NE(renewed, 1);
+    EXPECT_EQ(ctrl.GetSenderSlot(renewed).dwUserID, 107u);
+    EXPECT_EQ(ctrl.GetSenderSlot(1).dwUserID, 0u);
+}
+
+// A pair-form record: status 0x01 (first packet 16 bytes, second 36), the
+// first packet's sequence number s; the sequence value played is 2s + 1.
+std::vector<BYTE> PairRecord(WORD s, BYTE status)
+{
+    int l1 = (status & 2) ? 36 : 16, l2 = (status & 1) ? 36 : 16;
+    std::vector<BYTE> r(static_cast<size_t>(1 + l1 + l2 - 12), 0);
+    r[0] = status;
+    r[1] = 0x80;
+    r[3] = static_cast<BYTE>(s >> 8);
+    r[4] = static_cast<BYTE>(s);
+    r[12] = 0x12;  // SSRC 0x12000000
+    return r;
+}
+
+int Restarts(int engineId)
+{
+    int n = 0;
+    for (const std::string& c : g_ctrlDouble->calls)
+        n += c == "Stop " + std::to_string(engineId);
+    return n;
+}
+
+TEST(ConvertCtrl, StreamJumpsRestartTheSendersSlot)
+{
+    CAudioRVNConvertCtrl ctrl(&kCtrlDouble);
+    ctrl.OnInitFinished();
+    const int id0 = ctrl.GetEngineChannel()->GetSlotChannelId(0);
+    // Pair form with a 16-byte second packet: 2001 -> 2011 keeps the slot,
+    // 2011 -> 2023 (more than 10 ahead) restarts it.
+    std::vector<BYTE> r = PairRecord(1000, 0x00);
+    ctrl.OnReceivedVoice(static_cast<DWORD>(r.size()), r.data());
+    EXPECT_EQ(ctrl.GetSenderSlot(0).wLastSeq, 2001);
+    EXPECT_EQ(ctrl.GetSenderSlot(0).wLastPackLen, 16);
+    int before = Restarts(id0);
+    r = PairRecord(1005, 0x00);
+    ctrl.OnReceivedVoice(static_cast<DWORD>(r.size()), r.data());
+    EXPECT_EQ(Restarts(id0), before);
+    r = PairRecord(1011, 0x00);
+    ctrl.OnReceivedVoice(static_cast<DWORD>(r.size()), r.data());
+    EXPECT_EQ(Restarts(id0), before + 1);
+    EXPECT_EQ(PacketsOnSlot(ctrl, 0), 6);
+
+    // Multi-frame sender 0x55: time 10000 -> 10900 keeps, -> 12000 restarts.
+    auto multi = [&](DWORD time) {
+        std::vector<BYTE> m = {0xC1, 0, 0, 0, 0x55, static_cast<BYTE>(time >> 24), static_cast<BYTE>(time >> 16),
+                               static_cast<BYTE>(time >> 8), static_cast<BYTE>(time), 20, 0, 0, 0, 0, 1, 0, 5};
+        m.resize(9 + 1 + 1 + 4 + 2 + 13, 0x11);  // N = 20: 7 header bytes and 13 payload
+        m[9] = 20;
+        ctrl.OnReceivedVoice(static_cast<DWORD>(m.size()), m.data());
+    };
+    multi(10000);
+    const int id1 = ctrl.GetEngineChannel()->GetSlotChannelId(1);
+    EXPECT_EQ(ctrl.GetSenderSlot(1).dwUserID, 0x55u);
+    before = Restarts(id1);
+    multi(10900);
+    EXPECT_EQ(Restarts(id1), before);
+    multi(12000);
+    EXPECT_EQ(Restarts(id1), before + 1);
+    EXPECT_EQ(PacketsOnSlot(ctrl, 1), 3);
+
+    // Form 0x9 is no recorded form: nothing plays.
+    size_t packets = g_ctrlDouble->packets.size();
+    std::vector<BYTE> bad(40, 0);
+    bad[0] = 0x90;
+    ctrl.OnReceivedVoice(static_cast<DWORD>(bad.size()), bad.data());
+    EXPECT_EQ(g_ctrlDouble->packets.size(), packets);
+}
+
+TEST(ConvertCtrl, TelephoneFramesAreCutTimedAndPacketised)
+{
+    CAudioRVNConvertCtrl ctrl(&kCtrlDouble);
+    InitTelephone(ctrl, 1);
+    std::vector<char> audio(1000, 0x55);
+    ctrl.OnDataIndication(RVN_SESSION_TEL, 10000, audio.data(), static_cast<int>(audio.size()));
+    ASSERT_EQ(ctrl.TeleQueue().Size(), 6);  // 40 bytes dropped
+    EXPECT_EQ(ctrl.TeleQueue().First()->dataLen, 160);
+    std::vector<_time_span_t> none;
+    ctrl.OnDataFinished(10000, 10121, none, false);  // steps 10000, 10060, 10120
+    EXPECT_TRUE(ctrl.TeleQueue().IsEmpty());
+    const int tel = ctrl.GetEngineChannel()->GetSlotChannelId(TEL_CHANNEL_SLOT);
+    std::vector<const std::vector<unsigned char>*> sent;
+    for (const auto& p : g_ctrlDouble->packets)
+        if (p.first == tel)
+            sent.push_back(&p.second);
+    ASSERT_EQ(sent.size(), 6u);
+    for (size_t i = 0; i < sent.size(); ++i) {
+        CRTPPacket p(const_cast<_uint8_t*>(sent[i]->data()), static_cast<_int32_t>(sent[i]->size()));
+        EXPECT_EQ(p.get_payload_type(), 0u);
+        EXPECT_EQ(p.get_sequence_number(), 100 + i);
+        EXPECT_EQ(p.get_timestamp(), 500 + 160 * i);
+        EXPECT_EQ(p.get_sync_source(), 222222u);
+        EXPECT_EQ(p.get_payload_size(), 160);
+    }
+    // The sequence number wraps from 65535 to 0.
+    BYTE frame[160] = {};
+    for (int i = 106; i < 65535; ++i)
+        delete ctrl.BuildRTPPacket(sizeof frame, frame);
+    CRTPPacket* last = ctrl.BuildRTPPacket(sizeof frame, frame);
+    CRTPPacket* wrapped = ctrl.BuildRTPPacket(sizeof frame, frame);
+    ASSERT_NE(last, nullptr);
+    ASSERT_NE(wrapped, nullptr);
+    EXPECT_EQ(last->get_sequence_number(), 65535);
+    EXPECT_EQ(wrapped->get_sequence_number(), 0);
+    delete last;
+    delete wrapped;
+}
+
+TEST(ConvertCtrl, TelephoneDataWithoutAFileIsDropped)
+{
+    CAudioRVNConvertCtrl ctrl(&kCtrlDouble);
+    char bytes[320] = {};
+    ctrl.OnDataIndication(RVN_SESSION_TEL, 0, bytes, sizeof bytes);
+    EXPECT_TRUE(ctrl.TeleQueue().IsEmpty());
+    EXPECT_EQ(ctrl.BuildRTPPacket(160, reinterpret_cast<BYTE*>(bytes)), nullptr);
+}
+
+TEST(ConvertCtrl, RequestPlans)
+{
+    CAudioRVNConvertCtrl ctrl(&kCtrlDouble);
+    InitTelephone(ctrl, 3);
+    tagReqAudioFileInfo req[10] = {};
+    DWORD rs = 7, re = 7;
+    int count = 10;
+    // Another session kind: true, nothing written.
+    EXPECT_TRUE(ctrl.NotifyRequestData(5, 1, 2, rs, re, req, count));
+    EXPECT_EQ(rs, 7u);
+    EXPECT_EQ(count, 10);
+    // No VoIP index: the window itself, no request.
+    EXPECT_TRUE(ctrl.NotifyRequestData(RVN_SESSION_VOIP, 1000, 2000, rs, re, req, count));
+    EXPECT_EQ(rs, 1000u);
+    EXPECT_EQ(re, 2000u);
+    EXPECT_EQ(count, 0);
+    // Inside one telephone file.
+    count = 10;
+    ASSERT_TRUE(ctrl.NotifyRequestData(RVN_SESSION_TEL, 11000, 12000, rs, re, req, count));
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(req[0].dwFileId, 1u);
+    // A window over the end of file 1 and the start of file 2 plans both.
+    count = 10;
+    ASSERT_TRUE(ctrl.NotifyRequestData(RVN_SESSION_TEL, 19000, 31000, rs, re, req, count));
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(req[0].dwFileId, 1u);
+    EXPECT_EQ(req[1].dwFileId, 2u);
+    // Over all three; a room of two cuts the plan, never writing past it.
+    count = 10;
+    ASSERT_TRUE(ctrl.NotifyRequestData(RVN_SESSION_TEL, 19000, 51000, rs, re, req, count));
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(req[1].dwFileId, 2u);
+    EXPECT_EQ(req[1].dwOffset, 44u);
+    EXPECT_EQ(req[1].dwLength, 0u);
+    EXPECT_EQ(req[2].dwFileId, 3u);
+    tagReqAudioFileInfo two[3] = {};
+    two[2].dwFileId = 99;
+    count = 2;
+    ASSERT_TRUE(ctrl.NotifyRequestData(RVN_SESSION_TEL, 19000, 51000, rs, re, two, count));
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(two[2].dwFileId, 99u);
+    // No room at all: refused with the window itself.
+    count = 0;
+    EXPECT_FALSE(ctrl.NotifyRequestData(RVN_SESSION_TEL, 11000, 12000, rs, re, req, count));
+    EXPECT_EQ(rs, 11000u);
+    EXPECT_EQ(count, 0);
+}
+
+}  // namespace
