@@ -217,6 +217,7 @@ void CCsConn::OnReceive(CCmMessageBlock& aData, ICmTransport* aTrptId, CCmTransp
             if (m_pmbLocData->GetChainedLength() < m_dwPDULen)
                 break;
         }
+        const DWORD dwBefore = m_pmbLocData->GetChainedLength();
         switch (m_byType) {
         case CS_PDU_TYPE_CONN_REQ:
             if (m_byInstanceType != SERVER_INSTANCE) {
@@ -224,6 +225,7 @@ void CCsConn::OnReceive(CCmMessageBlock& aData, ICmTransport* aTrptId, CCmTransp
                 return;
             }
             OnRecvConnReq();
+            SkipUnread(dwBefore);
             Reset4Recv();
             break;
         case CS_PDU_TYPE_CONN_RESP:
@@ -232,6 +234,7 @@ void CCsConn::OnReceive(CCmMessageBlock& aData, ICmTransport* aTrptId, CCmTransp
                 return;
             }
             OnRecvConnResp();
+            SkipUnread(dwBefore);
             Reset4Recv();
             break;
         case CS_PDU_TYPE_DISCONN:
@@ -259,6 +262,14 @@ void CCsConn::OnReceive(CCmMessageBlock& aData, ICmTransport* aTrptId, CCmTransp
 done:
     if (m_pmbLocData)
         m_pmbLocData = m_pmbLocData->ReclaimGarbage();
+}
+
+void CCsConn::SkipUnread(DWORD dwBefore)
+{
+    // A handler that left the packet in place would make the loop meet it
+    // again and again.
+    if (m_pmbLocData && m_wStatus != STATUS_UNCONNECTED && m_pmbLocData->GetChainedLength() == dwBefore)
+        m_pmbLocData->AdvanceChainedReadPtr(m_dwPDULen);
 }
 
 bool CCsConn::OnRecvData(CCmTransportParameter* aPara, bool& bWait)

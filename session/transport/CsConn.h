@@ -127,6 +127,7 @@ protected:
     CmResult SendControlPDU(CCsPduSendItem& aPDU);
     void Drop(DWORD dwRecvLen);
     void Reject();
+    void SkipUnread(DWORD dwBefore);
     // A data packet in the receive buffer; false when the loop must stop.
     bool OnRecvData(CCmTransportParameter* aPara, bool& bWait);
     DWORD RecvMask() const { return m_bKeyInited ? m_dwCRCFlags : 0; }

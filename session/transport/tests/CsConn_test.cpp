@@ -367,3 +367,13 @@ TEST(CsConnTest, CrcRoundTripBetweenTwoConnections)
     receiver.Feed(wire);
     EXPECT_EQ(std::vector<CmResult>{20018}, receiver.m_vecDisconn);
 }
+
+TEST(CsConnTest, UnreadConnectResponseIsSkipped)
+{
+    // The bare core leaves connect packets to its subclasses; one left in
+    // place must not stall the parser.
+    CsConnProbe conn(0, CCsConn::CLIENT_INSTANCE, CConnBase::STATUS_DATA_CAN_SEND);
+    conn.Feed(std::string("\x02", 1) + Be32(0) + std::string("\x00\x01\x01", 3) + LongData("next"));
+    EXPECT_EQ(std::vector<std::string>{"next"}, conn.m_Upper.m_vecRecv);
+    EXPECT_TRUE(conn.m_vecDisconn.empty());
+}
