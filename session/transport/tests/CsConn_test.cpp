@@ -100,6 +100,13 @@ public:
     DWORD Buffered() const { return m_pmbLocData ? m_pmbLocData->GetChainedLength() : 0; }
     CCsSendBuf& SendBuf() { return m_SendBuf; }
     void SetFlags(DWORD dwFlags) { m_dwCRCFlags = dwFlags; }
+    // What option 141 turns on, without its 10 ms timer.
+    void Coalesce(DWORD dwLen)
+    {
+        m_bTCPNegative = TRUE;
+        m_dwNegativeLen = dwLen;
+    }
+    void CoalesceTimer() { OnTimer(&m_NegativeTimer); }
 
     CsConnFakeTransport m_Transport;
     CsConnUpperSink m_Upper;
@@ -376,4 +383,52 @@ TEST(CsConnTest, UnreadConnectResponseIsSkipped)
     conn.Feed(std::string("\x02", 1) + Be32(0) + std::string("\x00\x01\x01", 3) + LongData("next"));
     EXPECT_EQ(std::vector<std::string>{"next"}, conn.m_Upper.m_vecRecv);
     EXPECT_TRUE(conn.m_vecDisconn.empty());
+}
+
+TEST(CsConnTest, CoalescedWritesKeepTheirPackets)
+{
+    CCmTestClock::Scope clock(1000000);
+    CsConnProbe conn(0, CCsConn::CLIENT_INSTANCE, CConnBase::STATUS_DATA_CAN_SEND);
+    conn.Coalesce(100);
+    DWORD sent = 0;
+    EXPECT_EQ(CM_OK, conn.Send("ab", &sent));
+    EXPECT_EQ(2u, sent);
+    EXPECT_EQ(CM_OK, conn.Send("cd"));
+    EXPECT_EQ(0, conn.m_Transport.m_nCalls);
+    conn.CoalesceTimer(); // not yet 50 ms
+    EXPECT_EQ(0, conn.m_Transport.m_nCalls);
+    CCmTestClock::AdvanceMs(51);
+    conn.CoalesceTimer();
+    EXPECT_EQ(LongData("ab") + LongData("cd"), conn.m_Transport.m_strSent);
+    // The threshold sends at once.
+    std::string big(91, 'g');
+    EXPECT_EQ(CM_OK, conn.Send(big));
+    EXPECT_EQ(LongData("ab") + LongData("cd") + LongData(big), conn.m_Transport.m_strSent);
+
+    CsConnProbe peer(0, CCsConn::CLIENT_INSTANCE, CConnBase::STATUS_DATA_CAN_SEND);
+    peer.Feed(conn.m_Transport.m_strSent);
+    EXPECT_EQ((std::vector<std::string>{"ab", "cd", big}), peer.m_Upper.m_vecRecv);
+}
+
+TEST(CsConnTest, OptionsOfTheCoreAndPassedOn)
+{
+    CsConnProbe conn(0, CCsConn::SERVER_INSTANCE, CConnBase::STATUS_DATA_CAN_SEND);
+    DWORD limit = 5000;
+    ASSERT_EQ(CM_OK, conn.SetOption(CM_OPT_TRANSPORT_SEND_BUF_LEN, &limit));
+    DWORD got = 0;
+    ASSERT_EQ(CM_OK, conn.GetOption(CM_OPT_TRANSPORT_SEND_BUF_LEN, &got));
+    EXPECT_EQ(5000u, got);
+    DWORD zero = 0;
+    ASSERT_EQ(CM_OK, conn.SetOption(CM_OPT_TRANSPORT_SEND_BUF_LEN, &zero));
+    EXPECT_EQ(0u, conn.Flags()); // the unchecked-CRC window is a client's
+    // Coalescing needs the direct path: refused with a send buffer.
+    ASSERT_EQ(CM_OK, conn.SetOption(CM_OPT_TRANSPORT_SEND_BUF_LEN, &limit));
+    DWORD negative = 4096;
+    EXPECT_EQ(CM_ERROR_FAILURE, conn.SetOption(CM_OPT_TRANSPORT_TCP_NEGATIVE_LEN, &negative));
+    DWORD type = 0;
+    EXPECT_EQ(CM_ERROR_NOT_IMPLEMENTED, conn.GetOption(CM_OPT_TRANSPORT_TRAN_TYPE, &type));
+    conn.Reset();
+    EXPECT_EQ(CConnBase::STATUS_UNCONNECTED, conn.GetCurrStatus());
+    EXPECT_EQ(CM_ERROR_NOT_AVAILABLE, conn.GetOption(CM_OPT_TRANSPORT_TRAN_TYPE, &type));
+    EXPECT_EQ(5000u, (conn.GetOption(CM_OPT_TRANSPORT_SEND_BUF_LEN, &got), got));
 }
