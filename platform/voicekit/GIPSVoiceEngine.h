@@ -119,10 +119,12 @@ public:
     static GIPSVEHardware* GetInterface(GIPSVoiceEngine* engine);
     virtual int GIPSVE_SetSoundDevices(const char* recordName, const char* playbackName) = 0;
     virtual int GIPSVE_SetSoundCardObject(SndCardObject* object) = 0;
-    // The next 10 ms of the mix, 16-bit mono at the engine's rate: samples
-    // gets the number of samples written (at most bufferSamples).
-    virtual int GIPSVE_NeedMorePlayData(int16_t* buffer, int bufferSamples, int, int, int& samples) = 0;
-    virtual int GIPSVE_RecordedDataIsAvailable(const int16_t* buffer, int samples, int, int, int& zero) = 0;
+    // The next 10 ms of the mix as 16-bit mono at samplesPerSec (the engine's
+    // rate or a whole fraction of it): samples gets samplesPerSec / 100.
+    virtual int GIPSVE_NeedMorePlayData(int16_t* buffer, int samplesPerSec, int, int, int& samples) = 0;
+    // 10 ms of captured 16-bit mono at samplesPerSec (8 kHz or a multiple)
+    // for the sending channels; zero is set to 0.
+    virtual int GIPSVE_RecordedDataIsAvailable(const int16_t* buffer, int samplesPerSec, int, int, int& zero) = 0;
     virtual int Release() = 0;
 
 protected:
