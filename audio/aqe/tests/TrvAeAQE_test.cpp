@@ -617,7 +617,10 @@ TEST_F(AqePathTest, PullsRaceSettingsOnAnotherThread)
         ++round;
     }
     puller.join();
+    // The setter thread may not have come round at all on a loaded machine
+    // (every pull muted): one more pull, unmuted, reaches the mixer.
     m_aqe.SetPlaybackMuteStatus(0);
+    EXPECT_EQ(m_aqe.RequestData(10), 0);
     EXPECT_GT(mixer.m_ticks, 0);
     m_aqe.RmvPlaybackTimer(&mixer);
 }

@@ -332,6 +332,12 @@ int CPfr::MergeExtractData2(const uint8_t* p, uint32_t nAvail, const CPfrCharArr
     return 0;
 }
 
+void CPfr::ClearWrittenGlyphs()
+{
+    for (auto& g : m_SharedCompoundGlyphList)
+        g->m_bWritten = 0;
+}
+
 int CPfr::AdjustGlyphOffset(CEnhanceBuf& oGlyphs, const CPfrCharArray* pArray)
 {
     const uint32_t nStart = oGlyphs.GetCount();
@@ -369,8 +375,7 @@ int CPfr::WriteContent(CEnhanceBuf& oOut, const CPfrCharArray* pArray, uint32_t&
         return rc;
 
     CEnhanceBuf font(nInit, 0x40000);
-    for (auto& g : m_SharedCompoundGlyphList)
-        g->m_bWritten = 0;
+    ClearWrittenGlyphs();
     uint32_t S = 0;
     rc = m_PhysicalFont.WritePhysicalFont(font, pArray, S);
     if (rc)
@@ -406,7 +411,7 @@ int CPfr::WriteContent(CEnhanceBuf& oOut, const CPfrCharArray* pArray, uint32_t&
     if (!oOut.AppendDataFromBuffer(font.GetBuffer(), font.GetCount()) || !oOut.AppendDataFromBuffer(m_pTrailer, 8))
         return PFR_ERR_OUTSIDE;
     oOut.Set3Bytes(oOut.GetCount() - 8, oOut.GetCount() - nStart);
-    nWritten = oOut.GetCount();
+    nWritten = oOut.GetCount() - nStart;
     return 0;
 }
 

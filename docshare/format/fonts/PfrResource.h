@@ -12,8 +12,14 @@ constexpr int PFR_ERR_NO_HEADER = 4;
 constexpr int PFR_ERR_NO_LOGICAL_FONTS = 5;
 constexpr int PFR_ERR_HEADER_SIZE = 12;
 constexpr int PFR_ERR_LOGICAL_FONT = 13;
+// Fewer than 11 bytes left where a resource header is sought.
+constexpr int PFR_ERR_SHORT_BLOCK = 1;
+// No resource header in a block, or strikes without their size table.
+constexpr int PFR_ERR_NO_RESOURCE = 17;
 // A section, the directory or the trailer lies outside the bytes given.
 constexpr int PFR_ERR_OUTSIDE = 18;
+// An extract record not followed by the separator.
+constexpr int PFR_ERR_SEPARATOR = 19;
 
 struct PfrHeader_tag {
     uint8_t m_HeaderFormat[8];
@@ -107,6 +113,14 @@ public:
     // one lacks. The array and the size are left alone.
     int MergeExtractData2(const uint8_t* p, uint32_t nAvail, const CPfrCharArray* pArray, uint32_t& nSize);
     int WriteContent(CEnhanceBuf& oOut, const CPfrCharArray* pArray, uint32_t& nWritten);
+    // One extract record: the selected characters' records, bitmap tables
+    // and glyphs in a compact form. nWritten is the growth of the output.
+    int ExtractContent(CEnhanceBuf& oOut, const CPfrCharArray* pArray, uint32_t& nWritten);
+    // Merges the outline characters of the extract record at p (nAvail
+    // bytes) whose codes this resource lacks; nRead is the record's size.
+    int MergeExtractData(const uint8_t* p, uint32_t nAvail, uint32_t& nRead);
+    // The smallest useful selection: the first character's code, or none.
+    void BuildSkelectonCharArray(CPfrCharArray& oArray) const;
 
     void SetPfrType(uint8_t n) { m_nPfrType = n; }
     uint8_t GetPfrType() const { return m_nPfrType; }
@@ -120,6 +134,7 @@ public:
     uint8_t m_nPfrType = 0xFF;
 
 private:
+    void ClearWrittenGlyphs();
     int AdjustGlyphOffset(CEnhanceBuf& oGlyphs, const CPfrCharArray* pArray);
 };
 

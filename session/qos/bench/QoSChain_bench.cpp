@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "session/pdu/MmSessionDataPDU.h"
 #include "session/qos/QoSControlManager.h"
+#include "session/qos/bench/QoSBenchPdu.h"
 #include "session/qos/ReferenceFilter.h"
 #include "toolkit/CmInetAddr.h"
 #include "toolkit/CmMessageBlock.h"
@@ -49,23 +49,7 @@ public:
     CmResult OnFeedback(CCmMessageBlock&, DWORD) override { return CM_OK; }
 };
 
-int PeekTick(CCmMessageBlock& aData, DWORD& dwTick) { return AppMediaStreamingData::PeekTimeStamp(aData, dwTick); }
-int UpdateTick(CCmMessageBlock& aData, DWORD dwTick) { return AppMediaStreamingData::SetTimeStamp(aData, dwTick); }
-int PeekSeq(CCmMessageBlock& aData, WORD& wSeq) { return AppMediaStreamingData::PeekSeqID(aData, wSeq); }
-int UpdateSeq(CCmMessageBlock& aData, WORD wSeq) { return AppMediaStreamingData::SetSeqID(aData, wSeq); }
-int PeekFlag(CCmMessageBlock& aData, BYTE& byFlag) { return AppMediaStreamingData::PeekProcessFlag(aData, byFlag); }
-int UpdateFlag(CCmMessageBlock& aData, BYTE byFlag) { return AppMediaStreamingData::SetProcessFlag(aData, byFlag); }
-
-// A 1000-byte media-streaming data PDU with the given process flag.
-CCmMessageBlock* MakeBlock(BYTE byFlag)
-{
-    static const BYTE payload[1000] = {};
-    const CMmSID zero;
-    AppMediaStreamingData pdu(0, 201, zero, zero, zero, 4, sizeof(payload), payload, byFlag, 0);
-    CCmMessageBlock* pBlock = new CCmMessageBlock(pdu.GetLength());
-    pdu.Encode(*pBlock);
-    return pBlock;
-}
+CCmMessageBlock* MakeBlock(BYTE byFlag) { return MakeStreamingBlock(1000, byFlag); }
 
 void BM_SendChain(benchmark::State& state)
 {
@@ -76,10 +60,10 @@ void BM_SendChain(benchmark::State& state)
     CQoSReferenceFilter filter(10000, 100000000, 0);
     S_HANDLE h = nullptr;
     pMgr->RegisterService(h, 1, 100000000, &filter, &transport, FALSE, &sink);
-    pMgr->SetOption(h, QoS_UPDATE_TICK_OPT, reinterpret_cast<void*>(UpdateTick));
-    pMgr->SetOption(h, QoS_UPDATE_SEQ_OPT, reinterpret_cast<void*>(UpdateSeq));
-    pMgr->SetOption(h, QoS_PEEK_FLAG_OPT, reinterpret_cast<void*>(PeekFlag));
-    pMgr->SetOption(h, QoS_UPDATE_FLAG_OPT, reinterpret_cast<void*>(UpdateFlag));
+    pMgr->SetOption(h, QoS_UPDATE_TICK_OPT, reinterpret_cast<void*>(BenchUpdateTick));
+    pMgr->SetOption(h, QoS_UPDATE_SEQ_OPT, reinterpret_cast<void*>(BenchUpdateSeq));
+    pMgr->SetOption(h, QoS_PEEK_FLAG_OPT, reinterpret_cast<void*>(BenchPeekFlag));
+    pMgr->SetOption(h, QoS_UPDATE_FLAG_OPT, reinterpret_cast<void*>(BenchUpdateFlag));
     CCmMessageBlock* pBlock = MakeBlock(byFlag);
     DWORD dwNow = QoSNowMs();
     // Past the cache's first round, so that kept copies replace older ones.
@@ -104,14 +88,15 @@ void BM_OnReceive(benchmark::State& state)
     CCmTestClock::Scope clock(2000000000);
     CQoSControlMananger* pMgr = CQoSControlMananger::Instance();
     CNullFeedbackSink sink;
-    INetworkFeedbackGenerator* pGen = pMgr->CreateGenerator(PeekTick, PeekSeq, PeekFlag, UpdateFlag, TRUE, &sink);
+    INetworkFeedbackGenerator* pGen = pMgr->CreateGenerator(BenchPeekTick, BenchPeekSeq, BenchPeekFlag,
+                                                            BenchUpdateFlag, TRUE, &sink);
     CCmMessageBlock* pBlock = MakeBlock(0);
     WORD wSeq = 0;
     DWORD dwNow = QoSNowMs();
     auto receive = [&]() {
         CCmTestClock::AdvanceMs(1);
-        UpdateSeq(*pBlock, ++wSeq);
-        UpdateTick(*pBlock, dwNow);
+        BenchUpdateSeq(*pBlock, ++wSeq);
+        BenchUpdateTick(*pBlock, dwNow);
         return pGen->OnReceive(*pBlock, ++dwNow);
     };
     for (int i = 0; i < 140000; ++i)

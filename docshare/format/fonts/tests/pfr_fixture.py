@@ -4,6 +4,9 @@
 A version 4 resource of type 0 with one logical and one physical font whose
 characters each have a simple glyph string; set widths and codes as asked.
 Usage: pfr_fixture.py OUT CODES [WIDTH]   (CODES like "a-z" or "AB")
+       pfr_fixture.py --extract OUT CODES [WIDTH]
+The second form writes the extract record of those characters (no strikes,
+records as in the resource) followed by its separator.
 """
 import struct
 import sys
@@ -19,12 +22,22 @@ def glyph_of(code):
     return bytes(g)
 
 
-def build(codes, width=600, font_id=None):
+def records_and_glyphs(codes, width):
     glyphs, records = b"", b""
     for c in codes:
         g = glyph_of(c)
         records += be(1, c) + be(2, width) + be(1, len(g)) + be(2, len(glyphs))
         glyphs += g
+    return records, glyphs
+
+
+def build_extract(codes, width=600):
+    records, glyphs = records_and_glyphs(codes, width)
+    return be(3, len(glyphs)) + be(1, 0) + be(1, 0x04) + be(2, len(codes)) + records + glyphs + b"$PFR$"
+
+
+def build(codes, width=600, font_id=None):
+    records, glyphs = records_and_glyphs(codes, width)
     phys = b"".join(be(2, v) for v in (1, 2048, 2048, 0, -200, 1000, 800))
     if font_id is None:
         phys += be(1, 0x04)
@@ -56,6 +69,11 @@ def parse_codes(text):
 
 
 if __name__ == "__main__":
+    if sys.argv[1] == "--extract":
+        width = int(sys.argv[4]) if len(sys.argv) > 4 else 600
+        with open(sys.argv[2], "wb") as f:
+            f.write(build_extract(parse_codes(sys.argv[3]), width))
+        sys.exit(0)
     width = int(sys.argv[3]) if len(sys.argv) > 3 else 600
     with open(sys.argv[1], "wb") as f:
         f.write(build(parse_codes(sys.argv[2]), width))
