@@ -12,7 +12,7 @@
 #include "audio/convert/IndexManager.h"
 #include "audio/convert/RtpPacket.h"
 #include "audio/convert/VoipUnpack.h"
-#include "video/codec/MvxAudioResample.h"
+#include "video/codec/MvxResample.h"
 
 // Bytes of 48 kHz 16-bit mono PCM the collection buffer holds (10 s).
 constexpr int CONVERT_BUFFER_SIZE = 960000;
