@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/convert/tests/EngineDouble.h"
+#include "audio/convert/tests/PyVector.h"
 
 namespace {
 
@@ -322,6 +323,58 @@ TEST(ConvertCtrl, RequestPlans)
     EXPECT_FALSE(ctrl.NotifyRequestData(RVN_SESSION_TEL, 11000, 12000, rs, re, req, count));
     EXPECT_EQ(rs, 11000u);
     EXPECT_EQ(count, 0);
+}
+
+// Index points of one VoIP file, each at offset time / 10.
+void FeedVoipIndex(CAudioRVNConvertCtrl& ctrl, DWORD fileId, std::initializer_list<DWORD> times)
+{
+    std::string py = "out = b''";
+    for (DWORD t : times)
+        py += " + rec(16, " + std::to_string(t) + ", " + std::to_string(t / 10) + ")";
+    std::vector<uint8_t> bytes = rvn_test::PyBytes(py);
+    ctrl.OnReceivedIndex(static_cast<DWORD>(bytes.size()), bytes.data(), fileId);
+}
+
+TEST(ConvertCtrl, VoipRequestPlans)
+{
+    CAudioRVNConvertCtrl ctrl(&kCtrlDouble);
+    FeedVoipIndex(ctrl, 1, {0, 1000, 2000, 3000});
+    FeedVoipIndex(ctrl, 2, {20000, 21000});
+    FeedVoipIndex(ctrl, 3, {30000, 31000});
+    FeedVoipIndex(ctrl, 4, {40000, 41000, 42000});
+    tagReqAudioFileInfo req[10] = {};
+    DWORD rs = 0, re = 0;
+    // Inside file 1: one request from p(i) to p(j + 1).
+    int count = 10;
+    ASSERT_TRUE(ctrl.NotifyRequestData(RVN_SESSION_VOIP, 1500, 2500, rs, re, req, count));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(req[0].dwFileId, 1u);
+    EXPECT_EQ(req[0].dwOffset, 100u);
+    EXPECT_EQ(rs, 1000u);
+    EXPECT_EQ(re, 3000u);
+    // The last stretch of file 1: the next file starts more than 6 s later.
+    count = 10;
+    ASSERT_TRUE(ctrl.NotifyRequestData(RVN_SESSION_VOIP, 3100, 3500, rs, re, req, count));
+    EXPECT_EQ(rs, 3000u);
+    EXPECT_EQ(re, 9000u);
+    EXPECT_EQ(req[0].dwLength, 0u);
+    // Over files 2, 3 and 4, the end between two points of file 4.
+    count = 10;
+    ASSERT_TRUE(ctrl.NotifyRequestData(RVN_SESSION_VOIP, 20500, 41500, rs, re, req, count));
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(req[0].dwFileId, 2u);
+    EXPECT_EQ(req[0].dwLength, 0u);
+    EXPECT_EQ(req[1].dwFileId, 3u);
+    EXPECT_EQ(req[1].dwOffset, 72u);
+    EXPECT_EQ(req[2].dwFileId, 4u);
+    EXPECT_EQ(req[2].dwOffset, 72u);
+    EXPECT_NE(req[2].dwLength, 0u);
+    EXPECT_EQ(re, 42000u);
+    // A room of one cuts the same plan to its first request.
+    count = 1;
+    ASSERT_TRUE(ctrl.NotifyRequestData(RVN_SESSION_VOIP, 20500, 41500, rs, re, req, count));
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(req[0].dwFileId, 2u);
 }
 
 }  // namespace
