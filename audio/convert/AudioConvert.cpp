@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <new>
 
-#include "audio/convert/ConvertCtrl.h"
-
 #include "toolkit/CmTrace.h"
 
 namespace {
@@ -42,20 +40,6 @@ bool TracePasses(int level)
 int OXTraceLevel()
 {
     return g_traceLevel;
-}
-
-int MMCreateAudioConvert(IRVNAudioConvert*& pCtrl)
-{
-    if (pCtrl != nullptr)
-        return 0;
-    pCtrl = new (std::nothrow) CAudioRVNConvertCtrl();
-    return pCtrl != nullptr ? 1 : 0;
-}
-
-int MMDestroyAudioConvert(IRVNAudioConvert* pCtrl)
-{
-    delete pCtrl;
-    return 1;
 }
 
 void MMMixerAudioStream(short* dest, int& resultSize, short* src1, short* src2, int srcLen)

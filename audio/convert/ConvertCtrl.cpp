@@ -533,3 +533,19 @@ CRTPPacket* CAudioRVNConvertCtrl::BuildRTPPacket(DWORD dwLen, const BYTE* pData)
     std::memcpy(packet->get_payload_ptr(), pData, dwLen);
     return packet;
 }
+
+// The entry points live with the driver, so that programs using only the
+// mixer and trace helpers of this library do not carry the audio engine.
+int MMCreateAudioConvert(IRVNAudioConvert*& pCtrl)
+{
+    if (pCtrl != nullptr)
+        return 0;
+    pCtrl = new (std::nothrow) CAudioRVNConvertCtrl();
+    return pCtrl != nullptr ? 1 : 0;
+}
+
+int MMDestroyAudioConvert(IRVNAudioConvert* pCtrl)
+{
+    delete pCtrl;
+    return 1;
+}
