@@ -225,11 +225,12 @@ TEST_F(AqeGraphTest, SettingsReachTheirModules)
     EXPECT_EQ(IntPara(aqe.Get_Module(NR, PRE_PROC_AFTER_AEC), LEVEL), 3);
     EXPECT_EQ(aqe.SetModulePara(NR, LEVEL, PRE_PROC_AFTER_AEC, nullptr), AQE_ERROR_NULL_ARG);
     EXPECT_EQ(aqe.SetModulePara(NR, LEVEL, PRE_PROC_BEFORE_AEC, &level), AQE_ERROR_NO_MODULE);
-    // The noise level also goes to the echo canceller's place (its record
-    // comes with the echo canceller); the echo canceller's own level leaves
-    // the noise reduction's as it is.
+    // The noise level also goes to the echo canceller's place; the echo
+    // canceller's own level leaves the noise reduction's as it is.
+    EXPECT_EQ(IntPara(aqe.Get_Module(AEC, IN_AEC), LEVEL), 3);
     int aecLevel = 1;
     EXPECT_EQ(aqe.SetModulePara(AEC, LEVEL, IN_AEC, &aecLevel), 0);
+    EXPECT_EQ(IntPara(aqe.Get_Module(AEC, IN_AEC), LEVEL), 1);
     EXPECT_EQ(IntPara(aqe.Get_Module(NR, PRE_PROC_AFTER_AEC), LEVEL), 3);
 
     // The engine's rates are the working rates of four analysis modules.
