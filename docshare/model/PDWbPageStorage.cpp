@@ -178,7 +178,9 @@ bool CPDWbPage::Do_Read(CPDArchive& arFile, bool bEarly)
         return false;
     }
 
-    if (pHeader->GetLocalObjectOffset() != -1) {
+    // A page without tables keeps whatever offset its header had and stores
+    // no body: with nothing to read, the offset is not looked at.
+    if (pHeader->GetLocalObjectOffset() != -1 && pHeader->GetPageSize() > 0) {
         const int64_t nBodyStart = nStart + pHeader->GetLocalObjectOffset();
         const DWORD nStored = pHeader->GetPageSize();
         if (pHeader->GetLocalObjectOffset() < pHeader->GetHeaderSize() ||
