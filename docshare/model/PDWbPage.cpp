@@ -286,36 +286,38 @@ DWORD CPDWbPage::AddObject(CPDIDObject* pObject, DWORD dwObjectSet, uint8_t bGlo
     return dwID;
 }
 
+bool CPDWbPage::FindLocalItem(DWORD dwObjectID, CPDObjectTable*& pTableOut, int& nItemOut) const
+{
+    const DWORD nTable = CPDIDObject::GetObjectTableIndex(dwObjectID);
+    const DWORD nIndex = CPDIDObject::GetObjectIndex(dwObjectID);
+    for (int i = 0; i < m_aObjectTables.GetCount(); ++i) {
+        CPDObjectTable* pTable = m_aObjectTables[i];
+        if (pTable->GetObjectTableID() != nTable)
+            continue;
+        for (int j = 0; j < pTable->GetItemCount(); ++j) {
+            const CPDIDObject* pObject = pTable->GetItemAt(j)->pObject;
+            if (pObject && CPDIDObject::GetObjectIndex(pObject->GetObjectID()) == nIndex) {
+                pTableOut = pTable;
+                nItemOut = j;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 CPDIDObject* CPDWbPage::GetObjectByID(DWORD dwObjectID)
 {
     if (dwObjectID == PD_NO_OBJECT)
         return nullptr;
+    CPDIDObject* pObject = nullptr;
     if (!CPDIDObject::IsGlobalObject(dwObjectID)) {
-        const DWORD nTable = CPDIDObject::GetObjectTableIndex(dwObjectID);
-        const DWORD nIndex = CPDIDObject::GetObjectIndex(dwObjectID);
-        for (int i = 0; i < m_aObjectTables.GetCount(); ++i) {
-            CPDObjectTable* pTable = m_aObjectTables[i];
-            if (pTable->GetObjectTableID() != nTable)
-                continue;
-            for (int j = 0; j < pTable->GetItemCount(); ++j) {
-                CPDIDObject* pObject = pTable->GetItemAt(j)->pObject;
-                if (pObject && CPDIDObject::GetObjectIndex(pObject->GetObjectID()) == nIndex) {
-                    if (!pObject->GetPDDocument())
-                        pObject->SetPDDocument(m_pPDDocument);
-                    return pObject;
-                }
-            }
-        }
-        return nullptr;
-    }
-    if (!m_pPDDocument)
-        return nullptr;
-    int32_t nOffset = -1;
-    CPDIDObject* pObject = m_pPDDocument->IsSharingObjectCached(dwObjectID, nOffset);
-    if (!pObject) {
-        pObject = m_pPDDocument->ReadSharingObject(dwObjectID, nOffset);
-        if (pObject)
-            m_pPDDocument->SetSharingObject(dwObjectID, pObject);
+        CPDObjectTable* pTable = nullptr;
+        int nItem = 0;
+        if (FindLocalItem(dwObjectID, pTable, nItem))
+            pObject = pTable->GetItemAt(nItem)->pObject;
+    } else if (m_pPDDocument) {
+        pObject = m_pPDDocument->GetSharingObjectByID(dwObjectID);
     }
     if (pObject && !pObject->GetPDDocument())
         pObject->SetPDDocument(m_pPDDocument);
@@ -342,22 +344,13 @@ bool CPDWbPage::DeleteObjectByID(DWORD dwObjectID)
 {
     if (CPDIDObject::IsGlobalObject(dwObjectID))
         return true;
-    const DWORD nTable = CPDIDObject::GetObjectTableIndex(dwObjectID);
-    const DWORD nIndex = CPDIDObject::GetObjectIndex(dwObjectID);
-    for (int i = 0; i < m_aObjectTables.GetCount(); ++i) {
-        CPDObjectTable* pTable = m_aObjectTables[i];
-        if (pTable->GetObjectTableID() != nTable)
-            continue;
-        for (int j = 0; j < pTable->GetItemCount(); ++j) {
-            tagPDObjectTableItem* pItem = pTable->GetItemAt(j);
-            if (pItem->pObject && CPDIDObject::GetObjectIndex(pItem->pObject->GetObjectID()) == nIndex) {
-                pTable->RemoveAt(j);
-                delete pItem->pObject;
-                delete pItem;
-                return true;
-            }
-        }
-        return true;
+    CPDObjectTable* pTable = nullptr;
+    int nItem = 0;
+    if (FindLocalItem(dwObjectID, pTable, nItem)) {
+        tagPDObjectTableItem* pItem = pTable->GetItemAt(nItem);
+        pTable->RemoveAt(nItem);
+        delete pItem->pObject;
+        delete pItem;
     }
     return true;
 }

@@ -120,6 +120,8 @@ public:
 
 protected:
     void Destroy();
+    // The table and item position of a local id's object; false when none.
+    bool FindLocalItem(DWORD dwObjectID, CPDObjectTable*& pTable, int& nItem) const;
     bool Do_Write(CPDArchive& arFile, bool bEarly);
     bool Do_Read(CPDArchive& arFile, bool bEarly);
     bool IsEarlyLayout(uint8_t nPolicy) const;
