@@ -37,7 +37,6 @@ public:
     std::vector<GIPS_CodecInst> codecs;
     std::atomic<int> playSamples{0};     // samples that NeedMorePlayData last gave
     std::atomic<int> playCalls{0};
-    std::vector<int16_t> recorded;       // what RecordedDataIsAvailable received
     SndCardObject* soundCard = nullptr;
     GIPS_transport* lastTransport = nullptr;
     int refs = 0;
@@ -46,6 +45,12 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_log;
+    }
+    // What RecordedDataIsAvailable received.
+    std::vector<int16_t> Recorded()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_recorded;
     }
     void ClearLog()
     {
@@ -132,7 +137,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (rate == 8000)
-            recorded.insert(recorded.end(), buffer, buffer + 80);
+            m_recorded.insert(m_recorded.end(), buffer, buffer + 80);
         zero = 0;
         return 0;
     }
@@ -189,6 +194,7 @@ private:
 
     std::mutex m_mutex;
     std::vector<std::string> m_log;
+    std::vector<int16_t> m_recorded;
     int m_next = 0;
     int m_ramp = 0;
 };

@@ -6,6 +6,7 @@
 
 #include <linux/soundcard.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -440,4 +441,95 @@ TEST(TrvAudioGIPSChannel, ChannelQueuesDrainIntoTheKitAndAreBounded)
         if (s.rfind("ReceivedRTPPacket", 0) == 0)
             fed.push_back(s);
     EXPECT_EQ(fed, (std::vector<std::string>{"ReceivedRTPPacket 0 20", "ReceivedRTPPacket 0 21", "ReceivedRTPPacket 0 22"}));
+}
+
+namespace {
+
+// Waits up to 2 s for a condition.
+template <typename F>
+bool WaitFor(F done)
+{
+    for (int i = 0; i < 400 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return done();
+}
+
+}  // namespace
+
+// External sound-card mode: the kit is given the module's sound card, and the
+// pumps move 10 ms steps between the kit and real ALSA (the private home's
+// file plugin).
+TEST(TrvAudioGIPSChannelPumps, PlaybackAndRecordStepsThroughAlsa)
+{
+    using namespace trvae_test;
+    constexpr int kDefaultPcm = 0x200;
+    WriteFile(PlayFile(), "");
+    std::string capture;
+    for (int i = 0; i < 400; ++i) {
+        const int16_t s = static_cast<int16_t>(i * 7);
+        capture.append(reinterpret_cast<const char*>(&s), 2);
+    }
+    WriteFile(CaptureFile(), capture);
+
+    Kit kit;
+    kit_double::Current() = &kit;
+    {
+        CTrvAudioGIPSChannel driver(0, kit_double::Binding(1));
+        driver.SetSyncThreadID(TrvAudioThreadID());
+        ASSERT_NE(kit.soundCard, nullptr);
+        driver.SetDevices(kDefaultPcm, kDefaultPcm);
+        kit.soundCard->initPlayback();
+        kit.soundCard->startPlayback();
+        ASSERT_EQ(driver.CreatePlaybackChannel(1), 1u);
+        // Nothing plays: the pump only waits.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(kit.playCalls.load(), 0);
+        driver.StartPlayback(0);
+        EXPECT_TRUE(WaitFor([&] { return kit.playCalls.load() >= 10; }));
+        driver.SetPlaybackMute(1);
+        const int calls = kit.playCalls.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_LE(kit.playCalls.load(), calls + 1);
+        EXPECT_EQ(kit.playSamples.load(), 80);
+        kit.soundCard->stopPlayback();
+        // Every step wrote its 80 samples: the ramp the kit gave, in order.
+        // (The file plugin writes what it captures to the same file.)
+        const std::string played = ReadFile(PlayFile());
+        EXPECT_GE(played.size(), 10u * 160);
+        EXPECT_EQ(played.size() % 160, 0u);
+        for (size_t i = 0; i < played.size() / 2; ++i) {
+            int16_t s;
+            std::memcpy(&s, played.data() + 2 * i, 2);
+            ASSERT_EQ(s, static_cast<int16_t>(i)) << i;
+        }
+
+        kit.soundCard->initRecording();
+        kit.soundCard->startRecording();
+        ASSERT_GE(driver.CreateRecordChannel(), 0);
+        driver.StartRecord();
+        EXPECT_TRUE(WaitFor([&] { return kit.Recorded().size() >= 80; }));
+    }
+    kit_double::Current() = nullptr;
+
+    // The capture reached the kit 10 ms at a time.
+    const std::vector<int16_t> recorded = kit.Recorded();
+    ASSERT_GE(recorded.size(), 80u);
+    for (size_t i = 0; i < 80; ++i)
+        EXPECT_EQ(recorded[i], static_cast<int16_t>(i * 7)) << i;
+}
+
+TEST(TrvAudioGIPSChannelPumps, APumpThatCannotRunEndsTheStartWait)
+{
+    Kit kit;
+    kit.missing = {"hardware"};
+    kit_double::Current() = &kit;
+    {
+        CTrvAudioGIPSChannel driver(0, kit_double::Binding(1));
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(driver.CreatePlaybackChannel(2), 2u);
+        EXPECT_GE(driver.CreateRecordChannel(), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+    }
+    kit_double::Current() = nullptr;
+    EXPECT_EQ(kit.soundCard, nullptr);
 }
