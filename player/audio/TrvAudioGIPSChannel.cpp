@@ -59,7 +59,7 @@ CTrvAudioGIPSChannel::~CTrvAudioGIPSChannel()
     delete[] m_pPlaybackChannelInfoList;
     m_pPlaybackChannelInfoList = nullptr;
     if (m_ppPlaybackQueue) {
-        for (uint32_t i = 0; i < m_dwMaxNumOfPlaybackChannels; ++i)
+        for (uint32_t i = 0; i < m_dwNumOfPlaybackQueues; ++i)
             delete m_ppPlaybackQueue[i];
         delete[] m_ppPlaybackQueue;
         m_ppPlaybackQueue = nullptr;
@@ -332,7 +332,7 @@ unsigned long CTrvAudioGIPSChannel::SetMaxNumOfPlaybackChannels(unsigned long n)
             ResetEntry(entry);
         }
     }
-    const uint32_t dwOld = m_dwMaxNumOfPlaybackChannels;
+    const uint32_t dwOld = m_dwNumOfPlaybackQueues;
     for (uint32_t i = dwCapacity; m_ppPlaybackQueue && i < dwOld; ++i)
         delete m_ppPlaybackQueue[i];
     const uint32_t dwKept = m_dwNumOfCreatedPlaybackChannels < dwCapacity ? m_dwNumOfCreatedPlaybackChannels : dwCapacity;
@@ -356,6 +356,7 @@ unsigned long CTrvAudioGIPSChannel::SetMaxNumOfPlaybackChannels(unsigned long n)
     delete[] m_ppPlaybackQueue;
     m_pPlaybackChannelInfoList = pList;
     m_ppPlaybackQueue = ppQueues;
+    m_dwNumOfPlaybackQueues = dwCapacity;
     m_dwMaxNumOfPlaybackChannels = dwCapacity;
     if (m_dwNumOfCreatedPlaybackChannels > dwCapacity)
         m_dwNumOfCreatedPlaybackChannels = dwCapacity;

@@ -212,6 +212,7 @@ private:
     int32_t nDelay = 0;
     int32_t m_bEnablePlaybackDelay = 0;
     CTrvAudioQueue** m_ppPlaybackQueue = nullptr;
+    uint32_t m_dwNumOfPlaybackQueues = 0;  // size of the queue array, which a capacity of 0 leaves as it is
     CTrvAudioQueue m_RecordQueue;
     CTrvAudioGIPSExternal* m_pGIPSExternal = nullptr;
     CTrvAudioChannel* m_pChannel = nullptr;

@@ -143,6 +143,11 @@ TEST(TrvAudioGIPSChannel, CapacityKeepsOneKitChannelForRecording)
     EXPECT_EQ(f.kit.Count("DeleteChannel"), 2u);
     EXPECT_EQ(f.driver->GetPlaybackQueue(3), nullptr);
     EXPECT_NE(f.driver->GetPlaybackQueue(2), nullptr);
+    // A capacity of 0 keeps the table (and the leak check sees its queues freed).
+    EXPECT_EQ(f.driver->SetMaxNumOfPlaybackChannels(0), 0u);
+    EXPECT_EQ(f.driver->GetMaxNumOfPlaybackChannels(), 0u);
+    EXPECT_EQ(f.driver->CreatePlaybackChannel(), -1);
+    EXPECT_NE(f.driver->GetPlaybackQueue(2), nullptr);
 }
 
 TEST(TrvAudioGIPSChannel, IgnoredPacketsMakeNoKitCall)
