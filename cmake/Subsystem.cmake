@@ -142,17 +142,19 @@ endfunction()
 # CTest runs a test program once per test suite ("<program>.<Suite>", the
 # program's name without "_tests"): starting a sanitized program, and the
 # private X server some suites start, costs more than most tests. The suites
-# are listed when the program is linked; TIMEOUT is per test, a suite gets
-# three times it.
+# are listed when the program is linked. A large suite is run in shards of
+# at most RVN_TESTS_PER_ENTRY tests, so that slow suites still spread over
+# the cores; TIMEOUT is per test.
+set(RVN_TESTS_PER_ENTRY 6 CACHE STRING "Most tests of one suite that one CTest entry runs")
+
 function(_rvn_test_suites name timeout labels)
   string(REGEX REPLACE "_tests$" "" prefix "${name}")
-  math(EXPR suite_timeout "${timeout} * 3")
   set(listed "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   set(included "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${name}>" "-DPREFIX=${prefix}"
       "-DOUTPUT=${listed}" "-DWORKING_DIRECTORY=${RVN_TEST_DIR}"
-      "-DTIMEOUT=${suite_timeout}" "-DLABELS=${labels}"
+      "-DTIMEOUT=${timeout}" "-DLABELS=${labels}" "-DPER_ENTRY=${RVN_TESTS_PER_ENTRY}"
       -P ${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake
     BYPRODUCTS ${listed}
     VERBATIM)
