@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
@@ -44,6 +45,12 @@ inline const std::vector<int16_t>& Speech8k()
         "espeak-ng --stdout 'Hello, this is a test of the speech codec in the player.' | "
         "sox -t wav - " + aqetest::Raw(8000) + " -");
     return speech;
+}
+
+// The system's interpreter where there is one (it has audioop).
+inline std::string PythonCommand()
+{
+    return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
 }
 
 inline bool HaveTools(std::initializer_list<const char*> tools)
