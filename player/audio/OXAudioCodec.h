@@ -27,7 +27,8 @@ constexpr int OX_CODEC_E_NOBUFFER = 0x8082;     // no play buffer could be had
 constexpr int OX_CODEC_E_UNSUPPORTED = 0x8083;  // not offered by this member
 constexpr int OX_CODEC_E_ARGUMENT = 0x8084;     // missing argument, channel or coder
 
-// A play buffer: three header words, a sample area and the bytes it holds.
+// A play buffer: a sample area and the bytes it holds (a free buffer: its
+// whole area).
 class COXBufferWave
 {
 public:
@@ -39,7 +40,6 @@ public:
     void SetSize(uint32_t bytes) { m_dwSize = bytes; }
 
 private:
-    uint32_t m_dwHeader[3] = {};
     short m_aSamples[kAreaSamples] = {};
     uint32_t m_dwSize = kAreaBytes;
 };
