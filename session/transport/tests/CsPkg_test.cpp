@@ -286,4 +286,33 @@ TEST(CsPkgConnTest, TheConnectOutcomeIsToldOnce)
     }
 }
 
+TEST(CsConnConnectorTest, EachConnectMakesAFreshClientWithTheSameKeepAlive)
+{
+    CPkgFakeConnector base;
+    CRecordingConnectSink sink;
+    OnNetwork([&] {
+        CCmComAutoPtr<CPkgConnConnector> pConnector(new CPkgConnConnector(&base, TRUE));
+        EXPECT_TRUE(pConnector->IsConnector());
+        // Before any connect a cancel only reaches the base connector.
+        pConnector->CancelConnect(CM_OK);
+        EXPECT_EQ(base.m_nCancels, 1);
+        pConnector->AsycConnect(&sink, CCmInetAddr("127.0.0.1", 5000));
+        CPkgConnClient* pFirst = dynamic_cast<CPkgConnClient*>(base.m_pSink);
+        pConnector->AsycConnect(&sink, CCmInetAddr("127.0.0.1", 5001));
+        CPkgConnClient* pSecond = dynamic_cast<CPkgConnClient*>(base.m_pSink);
+        ASSERT_NE(pFirst, nullptr);
+        ASSERT_NE(pSecond, nullptr);
+        EXPECT_NE(pFirst, pSecond);
+        EXPECT_EQ(base.m_nConnects, 2);
+        EXPECT_EQ(pConnector->GetPeerAddr().GetPort(), 5001);
+        BOOL bKeepAlive = FALSE;
+        EXPECT_EQ(pSecond->GetOption(CM_OPT_TRANSPORT_PKG_NEED_KEEPALIVE, &bKeepAlive), CM_OK);
+        EXPECT_TRUE(bKeepAlive);
+        pConnector->CancelConnect(CM_OK);
+        EXPECT_EQ(base.m_nCancels, 2);
+    });
+    FlushNetwork();
+    EXPECT_EQ(sink.m_nIndications.load(), 0);
+}
+
 } // namespace

@@ -3,13 +3,15 @@
 // over TLS: 10 MB each way as numbered messages while the relay is killed
 // in the middle; the client comes back after about a second with its old
 // channel and position, every message arrives once and in order on both
-// sides, and the upper layer sees no break.
+// sides, and the upper layer sees no break. Also the package sender and the
+// length packages against a peer that does not read at first.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <string>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
@@ -17,6 +19,7 @@
 #include "session/transport/CmConnectionManager.h"
 #include "session/transport/CmTransportOpenSsl.h"
 #include "session/transport/tests/CmProxyTestPeers.h"
+#include "session/transport/tests/CmTestListen.h"
 #include "session/transport/tests/CmTransportTestUtil.h"
 
 namespace {
@@ -200,6 +203,98 @@ TEST_F(CsRlbPeerTest, TenMegabytesEachWayOverTlsSurviveAKilledRelay)
     CCmTransportOpenSsl::ResetContext();
     StartServer("tls");
     Run(0x74000004, "localhost");
+}
+
+// What a plain peer reads: everything, or length-framed messages counted.
+struct CPkgSocketRead
+{
+    uint64_t bytes = 0;
+    int messages = 0;
+    bool framed_ok = true;
+};
+
+CPkgSocketRead PkgReadAll(int aFd, bool aFramed)
+{
+    CPkgSocketRead r;
+    std::string pending;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = read(aFd, buf, sizeof(buf));
+        if (n <= 0)
+            break;
+        r.bytes += static_cast<uint64_t>(n);
+        if (!aFramed)
+            continue;
+        pending.append(buf, static_cast<size_t>(n));
+        while (pending.size() >= 4) {
+            const auto* u = reinterpret_cast<const unsigned char*>(pending.data());
+            const size_t len = (size_t{u[0]} << 24) | (size_t{u[1]} << 16) | (size_t{u[2]} << 8) | u[3];
+            if (pending.size() < 4 + len)
+                break;
+            r.framed_ok = r.framed_ok && pending.compare(4, len, std::string(len, 'm')) == 0;
+            pending.erase(0, 4 + len);
+            ++r.messages;
+        }
+    }
+    r.framed_ok = r.framed_ok && pending.empty();
+    return r;
+}
+
+// The package sender and the length packages over real TCP to a peer that
+// does not read at first: sends are taken whole until one is refused with
+// 10013, every later one is refused too, and after the peer reads and
+// OnSend comes they are taken again; the peer gets exactly the messages taken.
+TEST(CsPkgSocketTest, ASlowPeerRefusesWholeMessagesUntilOnSend)
+{
+    for (const DWORD dwType : {0x100001u, 0x8000001u}) {
+        SCOPED_TRACE(dwType);
+        uint16_t wPort = 0;
+        const int fdListen = CmTestListenLoopback(wPort, 4096);
+        ASSERT_GE(fdListen, 0);
+        CTestTypeConnect run;
+        ASSERT_EQ(run.Run(dwType, CCmInetAddr("127.0.0.1", wPort)), CM_OK);
+        const int fd = accept(fdListen, nullptr, nullptr);
+        close(fdListen);
+        const std::string message(65536, 'm');
+        int nTaken = 0;
+        CmResult rvLast = CM_OK;
+        DWORD dwLeft = 0;
+        OnNetwork([&] {
+            for (int i = 0; i < 64 && rvLast == CM_OK; ++i) {
+                CCmMessageBlock mb(static_cast<DWORD>(message.size()), message.data(), 0,
+                                   static_cast<DWORD>(message.size()));
+                rvLast = run.Transport()->SendData(mb);
+                if (rvLast == CM_OK)
+                    ++nTaken;
+                dwLeft = mb.GetChainedLength();
+            }
+        });
+        ASSERT_EQ(rvLast, CM_ERROR_PARTIAL_DATA);
+        EXPECT_EQ(dwLeft, message.size());
+        EXPECT_GT(nTaken, 0);
+        EXPECT_EQ(run.m_Sink.m_nSends.load(), 0);
+
+        std::future<CPkgSocketRead> reader = std::async(std::launch::async, PkgReadAll, fd, dwType == 0x8000001u);
+        ASSERT_TRUE(CmTestWaitUntil([&] { return run.m_Sink.m_nSends.load() > 0; }));
+        CmResult rvAfter = -1;
+        OnNetwork([&] {
+            CCmMessageBlock mb(static_cast<DWORD>(message.size()), message.data(), 0, static_cast<DWORD>(message.size()));
+            rvAfter = run.Transport()->SendData(mb);
+        });
+        EXPECT_EQ(rvAfter, CM_OK);
+        ++nTaken;
+        // The last message leaves before the close.
+        CmTestWaitUntil([] { return false; }, 300);
+        OnNetwork([&] { run.Transport()->Disconnect(CM_OK); });
+        const CPkgSocketRead got = reader.get();
+        close(fd);
+        const uint64_t frame = dwType == 0x8000001u ? 4 : 0;
+        EXPECT_EQ(got.bytes, static_cast<uint64_t>(nTaken) * (message.size() + frame));
+        if (frame) {
+            EXPECT_EQ(got.messages, nTaken);
+            EXPECT_TRUE(got.framed_ok);
+        }
+    }
 }
 
 } // namespace
