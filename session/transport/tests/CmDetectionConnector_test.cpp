@@ -284,4 +284,51 @@ TEST_F(CmDetectionConnectorTest, TheManagersCombinedTypeRacesTcpAndTheProxy)
     EXPECT_TRUE(run.Echo("combined", "combined"));
 }
 
+TEST_F(CmDetectionConnectorTest, FromAnotherThreadTheReliableWinnerCarriesData)
+{
+    // As the client session uses it: its own thread, thread proxies in between.
+    CmTestPeer server;
+    ASSERT_TRUE(server.Start({CmTestPython(), RLB_PEER, "tcp"}));
+    const WORD wServer = static_cast<WORD>(std::atoi(server.ReadLine().c_str()));
+    CRecordingConnectSink connect;
+    CRecordingSink sink;
+    connect.m_pSink = &sink;
+    CCmComAutoPtr<ICmDetectionConnector> pDetection;
+    OnThread(UserThread(), [&] {
+        ASSERT_EQ(CCmConnectionManager::Instance()->CreateDetectionConnectionClient(pDetection.ParaOut()), CM_OK);
+        CCmTimeValue grace(5);
+        ASSERT_EQ(pDetection->AddConnection(0x74000001, CCmInetAddr("127.0.0.1", wServer), &grace), CM_OK);
+        CCmTimeValue timeout(15);
+        pDetection->StartDetectionConnect(&connect, &timeout);
+    });
+    ASSERT_TRUE(CmTestWaitUntil([&] { return connect.m_nIndications.load() > 0; }));
+    ASSERT_EQ(connect.m_nReason.load(), CM_OK);
+    EXPECT_TRUE(pthread_equal(connect.m_Thread, pthread_self()) == 0);
+    EXPECT_EQ(server.ReadLine(), "new 1");
+    DWORD dwType = 0;
+    DWORD dwBufLen = 0;
+    OnThread(UserThread(), [&] {
+        ICmTransport* pTrpt = connect.m_pTransport.Get();
+        EXPECT_EQ(pTrpt->GetOption(CM_OPT_TRANSPORT_TRAN_TYPE, &dwType), CM_OK);
+        EXPECT_EQ(pTrpt->GetOption(CM_OPT_TRANSPORT_SEND_BUF_LEN, &dwBufLen), CM_OK);
+        const std::string text("\0\0\0\0from the user thread", 24);
+        CCmMessageBlock mb(static_cast<DWORD>(text.size()), text.data(), 0, static_cast<DWORD>(text.size()));
+        EXPECT_EQ(pTrpt->SendData(mb), CM_OK);
+    });
+    EXPECT_EQ(dwType & 0x7400FFFFu, 0x74000001u);
+    EXPECT_EQ(dwBufLen, 0x40000u);
+    EXPECT_TRUE(CmTestWaitUntil([&] { return sink.Received().find("from the user thread") != std::string::npos; }));
+    OnThread(UserThread(), [&] {
+        connect.m_pTransport->Disconnect(CM_OK);
+        connect.m_pTransport = nullptr;
+        pDetection->CancelConnect(CM_OK);
+        pDetection = nullptr;
+    });
+    EXPECT_EQ(server.ReadLine(), "disconnect 1 0");
+    for (int i = 0; i < 2; ++i) {
+        OnThread(UserThread(), [] {});
+        FlushNetwork();
+    }
+}
+
 } // namespace

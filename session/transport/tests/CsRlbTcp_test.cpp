@@ -314,4 +314,36 @@ TEST_F(CsRlbTcpTest, DisconnectSendsItsPacketAndClosesTheLinkOnATimer)
     EXPECT_EQ(rig.m_Sink.m_nDisconnects.load(), 0);
 }
 
+TEST_F(CsRlbTcpTest, OverUdpTheRequestIsResentAndSilenceWaitsFiveSeconds)
+{
+    CRlbRig rig;
+    rig.Start();
+    CPkgFakeTransport& link = rig.NewLink();
+    link.m_dwType = CCmConnectionManager::CTYPE_UDP;
+    const std::string req = PkgConnPdu(1, 0, 0, 1);
+    OnNetwork([&] { rig.m_Base.Indicate(CM_OK, &link); });
+    EXPECT_EQ(link.m_strSent, req);
+    // Resent after 50, then 100, then 200 ms.
+    Advance(50);
+    EXPECT_EQ(link.m_strSent, req + req);
+    Advance(99);
+    EXPECT_EQ(link.m_strSent, req + req);
+    Advance(1);
+    Advance(200);
+    EXPECT_EQ(link.m_strSent, req + req + req + req);
+    OnNetwork([&] { link.Feed(PkgConnPdu(2, 0, 7, 1)); });
+    ASSERT_EQ(rig.m_Connect.m_nReason.load(), CM_OK);
+    ASSERT_NE(rig.m_Connect.m_pTransport.Get(), nullptr);
+
+    // No send buffer; the short header with an empty CRC field.
+    link.m_strSent.clear();
+    rig.Send("hi");
+    EXPECT_EQ(link.m_strSent, std::string(1, '\x06') + PkgBe32(0) + PkgBe16(0) + PkgBe16(2) + "hi");
+    Advance(30000);
+    EXPECT_EQ(rig.m_Base.m_nConnects, 1);
+    Advance(5000);
+    EXPECT_EQ(rig.m_Base.m_nConnects, 2);
+    EXPECT_EQ(rig.m_Sink.m_nDisconnects.load(), 0);
+}
+
 } // namespace
