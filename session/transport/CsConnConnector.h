@@ -25,7 +25,13 @@ public:
         CM_ASSERTE(pConnector);
         CM_INFO_TRACE_THIS("CConnConnectorT::CConnConnectorT() connector = " << static_cast<void*>(pConnector));
     }
-    ~CConnConnectorT() override { CM_INFO_TRACE_THIS("CConnConnectorT::~CConnConnectorT()"); }
+    ~CConnConnectorT() override
+    {
+        CM_INFO_TRACE_THIS("CConnConnectorT::~CConnConnectorT()");
+        // A client that keeps no reference must not reach this connector later.
+        if (m_pCli)
+            m_pCli->SetConnConnector(nullptr);
+    }
 
     DWORD AddReference() override { return CCmReferenceControlT<CCmMutexThread>::AddReference(); }
     // Deleted through its own type, which the compiler can see whole.

@@ -30,7 +30,12 @@ void CLenPkgConn::OnConnectIndication(CmResult aReason, ICmTransport* aTrpt, ICm
     CM_INFO_TRACE_THIS("CLenPkgConn::OnConnectIndication(), m_pITransport = "
                        << static_cast<void*>(m_pITransport.Get()) << ", aTrpt = " << static_cast<void*>(aTrpt)
                        << " aRequestId = " << static_cast<void*>(aRequestId));
-    CM_ASSERTE_RETURN_VOID(m_pLenConnector);
+    if (!m_pLenConnector) {
+        // The connector went: nobody takes the connection.
+        if (aTrpt)
+            aTrpt->Disconnect(CM_OK);
+        return;
+    }
     ConnectIndication(aReason, m_pLenConnector->GetConnectorSink(), m_pLenConnector->GetTPConnector(),
                       m_pLenConnector, aRequestId, aTrpt);
 }

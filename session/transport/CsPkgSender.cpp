@@ -51,7 +51,12 @@ void CPkgSender::ConnectIndication(CmResult aReason, ICmAcceptorConnectorSink* p
 
 void CPkgSender::OnConnectIndication(CmResult aReason, ICmTransport* aTrpt, ICmAcceptorConnectorId* aRequestId)
 {
-    CM_ASSERTE_RETURN_VOID(m_pConnConnector);
+    if (!m_pConnConnector) {
+        // The connector went: nobody takes the connection.
+        if (aTrpt)
+            aTrpt->Disconnect(CM_OK);
+        return;
+    }
     ConnectIndication(aReason, m_pConnConnector->GetConnectorSink(), m_pConnConnector->GetTPConnector(),
                       m_pConnConnector, aRequestId, aTrpt);
 }
