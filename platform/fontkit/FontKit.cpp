@@ -138,7 +138,7 @@ T2K* NewScaler(FF_FM_Class* fm, const FF_CreatedFont& f, int physicalIndex, doub
     t->yPixels = std::abs(f.cy);
     const ffextFontInfo_t& fi = p.pfr.fontInfo;
     if (f.cx == 0 || fi.avgCharWidth <= 0)
-        t->xPixels = t->yPixels * aspectRatio;
+        t->xPixels = t->yPixels * (aspectRatio > 0 ? aspectRatio : 1.0);
     else
         t->xPixels = std::abs(f.cx) * static_cast<double>(fi.height) / fi.avgCharWidth;
     const FT_F26Dot6 w = static_cast<FT_F26Dot6>(std::lround(t->xPixels * 64));
