@@ -480,12 +480,16 @@ bool RenderInto(T2K* t, uint16_t charCode, bool mono, FF_CM_Class::Glyph& g)
     if (FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0)
         return false;
     g.glyphIndex = static_cast<uint16_t>(gi);
-    g.adv[0] = static_cast<int32_t>(slot->advance.x * 1024);
-    g.adv[1] = static_cast<int32_t>(slot->advance.y * 1024);
+    // Pens move by the design advance (16.16, not rounded by the hinter), so
+    // a run keeps its length at every size; bitmaps are hinted.
     g.lin[0] = static_cast<int32_t>(FT_MulFix(slot->linearHoriAdvance, t->matrix[0]));
     g.lin[1] = static_cast<int32_t>(FT_MulFix(slot->linearHoriAdvance, t->matrix[2]));
+    g.adv[0] = g.lin[0];
+    g.adv[1] = g.lin[1];
     g.left = slot->bitmap_left * 64;
-    g.top = slot->bitmap_top * 64;
+    // The corner is the top row's index counted upwards from the first row
+    // above the baseline, one less than FreeType's distance to its top edge.
+    g.top = (slot->bitmap_top - 1) * 64;
     const FT_Bitmap& bm = slot->bitmap;
     g.width = static_cast<int32_t>(bm.width);
     g.height = static_cast<int32_t>(bm.rows);

@@ -163,6 +163,8 @@ struct T2K {
     uint16_t glyphIndex = 0;
     int32_t xAdvanceWidth16Dot16 = 0, yAdvanceWidth16Dot16 = 0;
     int32_t xLinearAdvanceWidth16Dot16 = 0, yLinearAdvanceWidth16Dot16 = 0;
+    // Bitmap corner in 26.6: the left column, and the top row's index with
+    // the first row above the baseline as 0.
     int32_t fLeft26Dot6 = 0, fTop26Dot6 = 0;
     int32_t width = 0, height = 0, rowBytes = 0;
     uint8_t* baseAddr = nullptr;

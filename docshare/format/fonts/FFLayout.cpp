@@ -121,6 +121,18 @@ void CFFSpace::FFTransformXFunits(int32_t nUnits, double* dx, double* dy)
     *dy = static_cast<double>(nUnits) * m_Platform.m_sinrot65536;
 }
 
+void CFFSpace::CharAdvance(const T2K* t, const int32_t* lpdx, int32_t i, int32_t* dx, int32_t* dy)
+{
+    *dx = t->xAdvanceWidth16Dot16;
+    *dy = t->yAdvanceWidth16Dot16;
+    if (lpdx) {
+        double fx, fy;
+        FFTransformXFunits(lpdx[i], &fx, &fy);
+        *dx = static_cast<int32_t>(fx / 100);
+        *dy = static_cast<int32_t>(fy / 100);
+    }
+}
+
 void CFFSpace::FFGetTextBoundBox(const wchar_t* pCodes, int32_t nCount, const int32_t* lpdx,
                                  FFTextOutInfo_t* pInfo)
 {
@@ -155,13 +167,8 @@ void CFFSpace::FFGetTextBoundBox(const wchar_t* pCodes, int32_t nCount, const in
         maxX = std::max(maxX, b.right);
         take(b);
         last = b;
-        int32_t dx = t->xAdvanceWidth16Dot16, dy = t->yAdvanceWidth16Dot16;
-        if (lpdx) {
-            double fx, fy;
-            FFTransformXFunits(lpdx[i], &fx, &fy);
-            dx = static_cast<int32_t>(fx / 100);
-            dy = static_cast<int32_t>(fy / 100);
-        }
+        int32_t dx = 0, dy = 0;
+        CharAdvance(t, lpdx, i, &dx, &dy);
         penX += pInfo->bRightToLeftText ? -dx : dx;
         penY += d * dy;
         T2K_PurgeMemory(m_pScaler, 1, nullptr);

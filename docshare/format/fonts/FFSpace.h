@@ -229,8 +229,14 @@ private:
     bool SameDesc(const FFFontDesc_t& a, const FFFontDesc_t& b) const;
     // Renders one character of the current font (command 19).
     int RenderChar(wchar_t c);
-    // The text output's device and its target; false without them.
+    // The target of the text output's device context; null without one.
     tagXvAsce* Target() const;
+    // The advance pair of character i: from its width when widths are given.
+    void CharAdvance(const T2K* t, const int32_t* lpdx, int32_t i, int32_t* dx, int32_t* dy);
+    // Bound box, current point, underline width, outer polygon and opaque
+    // background of a run about to be drawn.
+    void PlaceRun(tagXvAsce& xv, const wchar_t* pCodes, int32_t nCount, const int32_t* lpdx, FFPOINT* ptCurrentPoint,
+                  FFTextOutInfo_t& info);
 
     FF_CM_Class* m_pCM = nullptr;
     FF_FM_Class* m_pFM = nullptr;

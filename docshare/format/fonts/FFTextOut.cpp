@@ -184,6 +184,12 @@ void FillBackground(tagXvAsce& xv, const FFTextOutInfo_t& info)
     XDestroyTsBrush(dpy, xv.gc, &brush, 0);
 }
 
+void SetLineColour(tagXvAsce& xv)
+{
+    XSetForeground(xv.dpyOutput, xv.gc,
+                   XGetColor(xv.dpyOutput, &xv.palDefault, xv.text_color.c1, xv.text_color.c2, xv.text_color.c3));
+}
+
 void DrawLine(tagXvAsce& xv, int32_t width, GemIntPoint16 a, GemIntPoint16 b)
 {
     XSetLineAttributes(xv.dpyOutput, xv.gc, static_cast<unsigned>(width), LineSolid, CapRound, JoinRound);
@@ -191,6 +197,18 @@ void DrawLine(tagXvAsce& xv, int32_t width, GemIntPoint16 a, GemIntPoint16 b)
 }
 
 }  // namespace
+
+void CFFSpace::PlaceRun(tagXvAsce& xv, const wchar_t* pCodes, int32_t nCount, const int32_t* lpdx,
+                        FFPOINT* ptCurrentPoint, FFTextOutInfo_t& info)
+{
+    info.bRightToLeftText = (xv.text_align & 0x100) ? 1 : 0;
+    FFGetTextBoundBox(pCodes, nCount, lpdx, &info);
+    if ((FFGetTextAlign(m_Platform.m_hDC) & FF_TA_UPDATECP) && ptCurrentPoint)
+        *ptCurrentPoint = info.ptNextPoint;
+    info.nUnderlineWidth = FFGetUnderlineExtent(pCodes, nCount, lpdx);
+    FFGetTextOuterBoundPolygon(info, m_TextInfo);
+    FillBackground(xv, info);
+}
 
 void CFFSpace::FFTextOut(int32_t x, int32_t y, const wchar_t* pCodes, int32_t nCount, int32_t* lpdx,
                          FFPOINT* ptCurrentPoint, FFFontDesc_t* pFontDesc, tagPDPoint ptCentroid, uint8_t bIsCustom)
@@ -223,14 +241,8 @@ void CFFSpace::FFTextOut(int32_t x, int32_t y, const wchar_t* pCodes, int32_t nC
             return;
         FFGetTextBestAdvance(pCodes, nCount, lpdx, &info, work.get());
     }
-    info.bRightToLeftText = (xv->text_align & 0x100) ? 1 : 0;
-    FFGetTextBoundBox(pCodes, nCount, lpdx, &info);
+    PlaceRun(*xv, pCodes, nCount, lpdx, ptCurrentPoint, info);
     const HDC hdc = m_Platform.m_hDC;
-    if ((FFGetTextAlign(hdc) & FF_TA_UPDATECP) && ptCurrentPoint)
-        *ptCurrentPoint = info.ptNextPoint;
-    info.nUnderlineWidth = FFGetUnderlineExtent(pCodes, nCount, lpdx);
-    FFGetTextOuterBoundPolygon(info, m_TextInfo);
-    FillBackground(*xv, info);
 
     const FFRECT& rc = info.rcBound;
     const int W = rc.right - rc.left, H = std::abs(rc.bottom - rc.top);
@@ -247,13 +259,8 @@ void CFFSpace::FFTextOut(int32_t x, int32_t y, const wchar_t* pCodes, int32_t nC
             if (RenderChar(pCodes[i]) != 0 || !m_pScaler)
                 return;
             T2K* t = m_pScaler;
-            int32_t dx = t->xAdvanceWidth16Dot16, dy = t->yAdvanceWidth16Dot16;
-            if (lpdx) {
-                double fx, fy;
-                FFTransformXFunits(lpdx[i], &fx, &fy);
-                dx = static_cast<int32_t>(fx / 100);
-                dy = static_cast<int32_t>(fy / 100);
-            }
+            int32_t dx = 0, dy = 0;
+            CharAdvance(t, lpdx, i, &dx, &dy);
             const bool bTabGap = nSourceVersion > 99 && lpdx && pCodes[i] == L'\t';
             if (!bTabGap) {
                 int32_t x0 = Pixels(penX) + (t->fLeft26Dot6 >> 6);
@@ -295,8 +302,7 @@ void CFFSpace::FFTextOut(int32_t x, int32_t y, const wchar_t* pCodes, int32_t nC
 
     if (!m_pCurFontDesc)
         return;
-    XSetForeground(xv->dpyOutput, xv->gc,
-                   XGetColor(xv->dpyOutput, &xv->palDefault, xv->text_color.c1, xv->text_color.c2, xv->text_color.c3));
+    SetLineColour(*xv);
     const double fx = std::fabs(pFontDesc->fXFactor), fy = std::fabs(pFontDesc->fYFactor);
     const GemIntPoint16 centre = Point16(ptCentroid.x, ptCentroid.y);
     const double angle = -(pFontDesc->escapementAngle * 0.00174533);
@@ -328,14 +334,8 @@ void CFFSpace::FFTextOutCustom(int32_t x, int32_t y, const wchar_t* pCodes, int3
         if (work)
             FFGetTextBestAdvance(pCodes, nCount, lpdx, &info, work.get());
     }
-    info.bRightToLeftText = (xv->text_align & 0x100) ? 1 : 0;
-    FFGetTextBoundBox(pCodes, nCount, lpdx, &info);
+    PlaceRun(*xv, pCodes, nCount, lpdx, ptCurrentPoint, info);
     const HDC hdc = m_Platform.m_hDC;
-    if ((FFGetTextAlign(hdc) & FF_TA_UPDATECP) && ptCurrentPoint)
-        *ptCurrentPoint = info.ptNextPoint;
-    info.nUnderlineWidth = FFGetUnderlineExtent(pCodes, nCount, lpdx);
-    FFGetTextOuterBoundPolygon(info, m_TextInfo);
-    FillBackground(*xv, info);
 
     const FFRECT& rc = info.rcBound;
     const int W = std::abs(rc.right - rc.left), H = std::abs(rc.bottom - rc.top);
@@ -350,13 +350,8 @@ void CFFSpace::FFTextOutCustom(int32_t x, int32_t y, const wchar_t* pCodes, int3
             if (RenderChar(pCodes[i]) != 0 || !m_pScaler)
                 return;
             T2K* t = m_pScaler;
-            int32_t dx = t->xAdvanceWidth16Dot16, dy = t->yAdvanceWidth16Dot16;
-            if (lpdx) {
-                double fx, fy;
-                FFTransformXFunits(lpdx[i], &fx, &fy);
-                dx = static_cast<int32_t>(fx / 100);
-                dy = static_cast<int32_t>(fy / 100);
-            }
+            int32_t dx = 0, dy = 0;
+            CharAdvance(t, lpdx, i, &dx, &dy);
             if (info.bRightToLeftText)
                 penX -= dx;
             const int32_t x0 = Pixels(penX) + (t->fLeft26Dot6 >> 6);
@@ -373,8 +368,7 @@ void CFFSpace::FFTextOutCustom(int32_t x, int32_t y, const wchar_t* pCodes, int3
     }
     if (!m_pCurFontDesc)
         return;
-    XSetForeground(xv->dpyOutput, xv->gc,
-                   XGetColor(xv->dpyOutput, &xv->palDefault, xv->text_color.c1, xv->text_color.c2, xv->text_color.c3));
+    SetLineColour(*xv);
     if (m_pCurFontDesc->style & 8)
         DrawLine(*xv, m_TextInfo.nUnderlineThickness, Point16(info.ptUnderlineStart.x, info.ptUnderlineStart.y),
                  Point16(info.ptUnderlineEnd.x, info.ptUnderlineEnd.y));

@@ -30,14 +30,14 @@ def glyph_of(code):
 def outline_of(code):
     """A drawable glyph: an outer box whose width follows the code, with a
     box-shaped hole, as absolute 16-bit moves and lines."""
-    x0, x1 = 100, 100 + (code % 5 + 3) * 90
+    x0, x1 = 100, 100 + (code % 5 + 6) * 90
     y0, y1 = 0, 1000 if code >= ord("a") else 1400
     pts = lambda *xy: b"".join(be(2, v) for v in xy)
     g = be(1, 0)
     g += be(1, 0x55) + pts(x0, y0)
     for x, y in ((x0, y1), (x1, y1), (x1, y0)):
         g += be(1, 0x15) + pts(x, y)
-    ix0, ix1, iy0, iy1 = x0 + 90, x1 - 90, y0 + 150, y1 - 150
+    ix0, ix1, iy0, iy1 = x0 + 260, x1 - 260, y0 + 260, y1 - 260
     g += be(1, 0x45) + pts(ix0, iy0)
     for x, y in ((ix1, iy0), (ix1, iy1), (ix0, iy1)):
         g += be(1, 0x15) + pts(x, y)
