@@ -133,22 +133,24 @@ bool CPDRuntimeFont::FFMergeFont(DWORD dwFontObjectID)
     CFFSpace* pSpace = m_pDoc->GetFFSpace();
     if (!pSpace)
         return true;
+    // A face starts only from bytes that read as a whole resource: a later
+    // subset could not be merged into anything else.
+    std::unique_ptr<CPfr> pPfr(new (std::nothrow) CPfr);
+    uint32_t nRead = 0;
+    if (!pPfr || !pData || pPfr->ReadContent(pData, nData, nRead) != 0 || nRead != nData)
+        return false;
     auto* pModule = new (std::nothrow) CPDFontModule;
     if (!pModule)
         return false;
     pModule->m_FontDesc.SetPDFontDescStru(pDesc->GetPDFontDescStru());
     pModule->m_FontDesc.SetFaceName(pDesc->GetFaceNameW().c_str());
     pModule->m_FontDesc.SetSubset(pDesc->GetSubset());
-    if (pData && !pModule->m_Buff.AppendDataFromBuffer(pData, nData)) {
+    if (!pModule->m_Buff.AppendDataFromBuffer(pData, nData)) {
         delete pModule;
         return false;
     }
     m_ModuleList.AddTail(pModule);
-    pModule->m_pPfr = new (std::nothrow) CPfr;
-    if (pModule->m_pPfr && pData) {
-        uint32_t nRead = 0;
-        pModule->m_pPfr->ReadContent(pData, nData, nRead);
-    }
+    pModule->m_pPfr = pPfr.release();
     pSpace->FFSetCurGlyphindex(pDesc->GetPDFontDescStru().cGlyphIndex);
     pModule->SetStreamPos(pSpace->FFAddFont(kMemoryDelivery, MemorySpecs(pData, nData)));
     pModule->m_bMergedNewData = 0;

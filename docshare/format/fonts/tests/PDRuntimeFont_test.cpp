@@ -159,17 +159,29 @@ TEST_F(RuntimeFontTest, MissingOrDamagedFontsAreRefused)
     m_pTable->AddObject(pFont);
     EXPECT_FALSE(Rt().FFMergeFont(0x80000000u | 90));
 
-    // A first subset that is no PFR makes a module without a stream; a
-    // second subset of that face cannot be parsed into it.
-    const DWORD good = AddFont("sans_lower", L"Bad", 400, 'a', 'z');
-    auto* pFontObj = static_cast<CPDFont*>(m_pDoc->GetSharingObjectByID(good));
+    // A first subset that does not read as a whole resource starts no face;
+    // nor does one followed by stray bytes.
+    const DWORD bad = AddFont("sans_lower", L"Bad", 400, 'a', 'z');
+    auto* pFontObj = static_cast<CPDFont*>(m_pDoc->GetSharingObjectByID(bad));
     const uint8_t junk[] = {'P', 'F', 'R', '0', 1, 2, 3};
     pFontObj->SetPDFontExtraData(junk, sizeof junk);
-    EXPECT_TRUE(Rt().FFMergeFont(good));
-    ASSERT_EQ(Rt().GetModuleCount(), 1);
-    EXPECT_EQ(Rt().GetModuleAt(0)->GetStreamPos(), 0u);
-    Rt().DeletePfr();
-    EXPECT_FALSE(Rt().FFMergeFont(AddFont("sans_upper", L"Bad", 400, 'A', 'Z')));
+    EXPECT_FALSE(Rt().FFMergeFont(bad));
+    std::vector<uint8_t> longer = PfrLoadSeed("sans_lower");
+    longer.push_back(0);
+    pFontObj->SetPDFontExtraData(longer.data(), static_cast<uint32_t>(longer.size()));
+    EXPECT_FALSE(Rt().FFMergeFont(bad));
+    EXPECT_EQ(Rt().GetModuleCount(), 0);
+
+    // A damaged second subset leaves the face as it was.
+    ASSERT_TRUE(Rt().FFMergeFont(AddFont("sans_lower", L"Good", 400, 'a', 'z')));
+    const DWORD damaged = AddFont("sans_upper", L"Good", 400, 'A', 'Z');
+    auto* pDamaged = static_cast<CPDFont*>(m_pDoc->GetSharingObjectByID(damaged));
+    std::vector<uint8_t> cut = PfrLoadSeed("sans_upper");
+    cut.resize(cut.size() / 2);
+    pDamaged->SetPDFontExtraData(cut.data(), static_cast<uint32_t>(cut.size()));
+    EXPECT_FALSE(Rt().FFMergeFont(damaged));
+    EXPECT_FALSE(Rt().GetModuleAt(0)->m_bMergedNewData);
+    EXPECT_FALSE(Rt().FFSetupFont());
 }
 
 TEST_F(RuntimeFontTest, DescriptionsAreFoundIgnoringCaseAndResetEmptiesAll)
