@@ -132,11 +132,12 @@ void BM_BareFreeTypeLoop(benchmark::State& state)
                         const int px = (pen >> 6) + g->bitmap_left + int(x), py = base - g->bitmap_top + int(y);
                         if (px < 0 || px >= kW || py < 0 || py >= kPx + 8)
                             continue;
-                        const unsigned long v = XGetPixel(img, px, py);
-                        const unsigned long blend = (((v & 0xFF) * (255 - a) + 120 * a) / 255) |
-                                                    ((((v >> 8) & 0xFF) * (255 - a) + 20 * a) / 255) << 8 |
-                                                    ((((v >> 16) & 0xFF) * (255 - a) + 20 * a) / 255) << 16;
-                        XPutPixel(img, px, py, blend);
+                        // Depth 24 is 32 bits a pixel, blue in the low byte.
+                        uint32_t* p = reinterpret_cast<uint32_t*>(img->data + py * img->bytes_per_line) + px;
+                        const uint32_t v = *p;
+                        *p = (((v & 0xFF) * (255 - a) + 120 * a) / 255) |
+                             ((((v >> 8) & 0xFF) * (255 - a) + 20 * a) / 255) << 8 |
+                             ((((v >> 16) & 0xFF) * (255 - a) + 20 * a) / 255) << 16;
                     }
                 }
                 pen += static_cast<int>(g->advance.x);
