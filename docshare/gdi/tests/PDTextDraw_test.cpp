@@ -110,11 +110,20 @@ TEST_F(TextDrawTest, RunsMatchPillowDrawingTheSameFont)
         double zoom;
         uint8_t style, mix;
         double minPsnr;
+        uint8_t custom;
     } const kCases[] = {
-        {"plain", 0, 1, 0, 0, 30},          {"escapement 900", 900, 1, 0, 0, 24},
-        {"escapement -900", -900, 1, 0, 0, 24}, {"zoom 2", 0, 2, 0, 0, 24},
-        {"opaque", 0, 1, 0, 1, 30},         {"underlined", 0, 1, 8, 0, 30},
-        {"underlined zoom 2", 0, 2, 8, 0, 24},
+        {"plain", 0, 1, 0, 0, 30, 0},
+        {"escapement 900", 900, 1, 0, 0, 24, 0},
+        {"escapement -900", -900, 1, 0, 0, 24, 0},
+        {"zoom 2", 0, 2, 0, 0, 24, 0},
+        {"opaque", 0, 1, 0, 1, 30, 0},
+        {"underlined", 0, 1, 8, 0, 30, 0},
+        {"underlined zoom 2", 0, 2, 8, 0, 24, 0},
+        // Glyphs the kit renders already turned, blended one by one; FreeType
+        // turns the outline where Pillow turns the picture, so their edges
+        // differ a little.
+        {"custom", 0, 1, 0, 0, 30, 1},
+        {"custom escapement 900", 900, 1, 0, 0, 28, 1},
     };
     const HDC hProbe = CreateCompatibleDC(0);
     const int x = static_cast<int>(SIGNEDTWIPToX(900, hProbe)), y = static_cast<int>(SIGNEDTWIPToY(2700, hProbe));
@@ -128,7 +137,8 @@ TEST_F(TextDrawTest, RunsMatchPillowDrawingTheSameFont)
         const PDTextParameter p = Param(c.esc, c.zoom, c.style, c.mix);
         tagTSPoint16 pos = {900, 2700}, cell = {0, 610};
         tagPDPoint centre = {900, 2700};
-        ASSERT_EQ(XWindowsDrawTextFFusion(hdc, pos, cell, centre, {0, 0, 255}, {200, 30, 10}, L"Sans", p, 0), 1);
+        ASSERT_EQ(XWindowsDrawTextFFusion(hdc, pos, cell, centre, {0, 0, 255}, {200, 30, 10}, L"Sans", p, c.custom),
+                  1);
         ASSERT_EQ(pos.x, x);
         ASSERT_EQ(pos.y, y);
         CFFSpace* sp = m_doc.GetFFSpace();
