@@ -313,3 +313,59 @@ TEST(FontLayout, ThreePixelsAreSpreadOverTenCharacters)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FontGlyphCopy, GlyphsStayInsideTheirBitmaps)
+{
+    CFFSpace space(nullptr);
+    // A 4 x 4 glyph of 8-bit coverage, rows top-down: row r holds 10 + r.
+    std::vector<uint8_t> glyph(16);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            glyph[r * 4 + c] = static_cast<uint8_t>(10 + r);
+    T2K t;
+    t.width = t.height = t.rowBytes = 4;
+    t.baseAddr = glyph.data();
+    std::vector<uint8_t> bits(static_cast<size_t>(PDTextLineBytes(6, 8)) * 3, 0);
+    PDTextScaleBitmap bm = {bits.data(), 8, 6, 3, PDTextLineBytes(6, 8)};
+    // Upright in the bottom-up bitmap: its last row lands on the first line.
+    ASSERT_TRUE(space.CopyCharDataToBitmap(&t, 8, &bm, 1, 0));
+    EXPECT_EQ(bits[1], 13);
+    EXPECT_EQ(bits[bm.nLineBytes + 1], 12);
+    EXPECT_EQ(bits[2 * bm.nLineBytes + 4], 11);
+    EXPECT_EQ(bits[0], 0);
+    // Over every edge: nothing is written outside, nor wrapped into the
+    // neighbouring line.
+    std::fill(bits.begin(), bits.end(), 0);
+    ASSERT_TRUE(space.CopyCharDataToBitmap(&t, 8, &bm, -2, -1));
+    EXPECT_EQ(bits[0], 12);
+    EXPECT_EQ(bits[bm.nLineBytes - 1], 0);
+    std::fill(bits.begin(), bits.end(), 0);
+    ASSERT_TRUE(space.CopyCharDataToBitmap(&t, 8, &bm, 4, 2));
+    EXPECT_EQ(bits[2 * bm.nLineBytes + 5], 13);
+    EXPECT_EQ(bits[0], 0);
+    EXPECT_FALSE(space.CopyCharDataToBitmap(&t, 4, &bm, 0, 0));
+    bm.nBitCount = 24;
+    EXPECT_FALSE(space.CopyCharDataToBitmap(&t, 8, &bm, 0, 0));
+
+    // Into a 24-bit background: 1-bit glyphs set the colour, 8-bit ones blend.
+    std::vector<uint8_t> dib(static_cast<size_t>(PDTextLineBytes(3, 24)) * 2, 100);
+    uint8_t mono[2] = {0xA0, 0x40};  // rows top-down: x 0 and 2, then x 1
+    T2K m;
+    m.width = 3;
+    m.height = 2;
+    m.rowBytes = 1;
+    m.baseAddr = mono;
+    space.FFMakeDIB(0, 0, &m, 1, dib.data(), static_cast<uint32_t>(dib.size()), PDTextLineBytes(3, 24), 1, 2, 3, 0);
+    EXPECT_EQ(dib[3], 3);  // bottom line, x 1: blue first
+    EXPECT_EQ(dib[5], 1);
+    EXPECT_EQ(dib[0], 100);
+    EXPECT_EQ(dib[PDTextLineBytes(3, 24) + 6], 3);
+    space.FFMakeDIB(2, 1, &t, 8, dib.data(), static_cast<uint32_t>(dib.size()), PDTextLineBytes(3, 24), 0, 0, 0, 0);
+    EXPECT_EQ(dib[PDTextLineBytes(3, 24) + 6], (3 * (256 - PDCoverageWeight(13))) >> 8);
+    t.baseAddr = nullptr;
+    m.baseAddr = nullptr;
+}
+
+}  // namespace
