@@ -100,10 +100,9 @@ protected:
 
 TEST_F(TextDrawTest, RunsMatchPillowDrawingTheSameFont)
 {
-    // Runs drawn as rendered match to 30 dB and more. Rotated and scaled
-    // runs pass the coverage bitmap through the transform, whose sampling
-    // sits half a pixel off the source pixels' centres: its bilinear blur
-    // against Pillow's sharp picture keeps them near 25 dB.
+    // Runs drawn as rendered or turned a quarter match to about 60 dB,
+    // scaled ones (the coverage bitmap enlarged bilinearly, against Pillow
+    // enlarging its own picture) to about 32 dB.
     struct Case {
         const char* name;
         int16_t esc;
@@ -113,12 +112,12 @@ TEST_F(TextDrawTest, RunsMatchPillowDrawingTheSameFont)
         uint8_t custom;
     } const kCases[] = {
         {"plain", 0, 1, 0, 0, 30, 0},
-        {"escapement 900", 900, 1, 0, 0, 24, 0},
-        {"escapement -900", -900, 1, 0, 0, 24, 0},
-        {"zoom 2", 0, 2, 0, 0, 24, 0},
+        {"escapement 900", 900, 1, 0, 0, 30, 0},
+        {"escapement -900", -900, 1, 0, 0, 30, 0},
+        {"zoom 2", 0, 2, 0, 0, 30, 0},
         {"opaque", 0, 1, 0, 1, 30, 0},
         {"underlined", 0, 1, 8, 0, 30, 0},
-        {"underlined zoom 2", 0, 2, 8, 0, 24, 0},
+        {"underlined zoom 2", 0, 2, 8, 0, 30, 0},
         // Glyphs the kit renders already turned, blended one by one; FreeType
         // turns the outline where Pillow turns the picture, so their edges
         // differ a little.
@@ -155,7 +154,7 @@ TEST_F(TextDrawTest, RunsMatchPillowDrawingTheSameFont)
         std::string name = c.name;
         for (char& ch : name)
             ch = ch == ' ' ? '_' : ch;
-        EXPECT_GE(Psnr(px, name,  args + " save=" + DumpDir() + "/text_" + name + "_pillow.png"), c.minPsnr);
+        EXPECT_GE(Psnr(px, name, args + " save=" + DumpDir() + "/text_" + name + "_pillow.png"), c.minPsnr) << args;
         DeleteDC(hdc);
         XFreePixmap(m_dpy, px);
     }

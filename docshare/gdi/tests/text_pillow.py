@@ -13,9 +13,8 @@ run at the font's size scaled about the baseline start (as the output scales
 its coverage bitmap), and the layer is rotated about the baseline start. The
 box is where either picture differs from the background, widened by 2
 pixels; the best of the registrations within one pixel, in half-pixel
-steps, counts: the output's rotated and scaled rectangles round to whole
-pixels, and its bitmap transform samples half a pixel off the source
-pixels' centres.
+steps, counts (glyphs the font kit turns itself sit a row lower than
+Pillow's turned picture).
 """
 import math
 import sys

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -91,7 +92,25 @@ TEST(TextBitmap, DoubledBitmapInterpolatesInsideAndKeepsTheLastColumn)
     const uint8_t* row = out->pBits;
     for (int x = 1; x < 8; ++x)
         EXPECT_GE(row[x], row[x - 1]) << x;
+    EXPECT_EQ(row[0], 0);
     EXPECT_EQ(row[7], 120);
+    FreeOut(out);
+    out = nullptr;
+
+    // A quarter turn moves whole pixels: every value comes through unblended.
+    Coverage sq(4, 4);
+    const PDTransMatrix turn = {1, 1, static_cast<float>(M_PI / 2)};
+    ASSERT_TRUE(TransformTextBitmap(&sq.bm, &turn, &out));
+    ASSERT_EQ(out->nWidth, 4);
+    std::vector<uint8_t> before, after;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            before.push_back(sq.bits[static_cast<size_t>(j) * sq.bm.nLineBytes + i]);
+            after.push_back(out->pBits[static_cast<size_t>(j) * out->nLineBytes + i]);
+        }
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
     FreeOut(out);
 }
 
