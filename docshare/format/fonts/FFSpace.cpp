@@ -583,3 +583,20 @@ int CFFSpace::FFSelectFont(FFFontDesc_t* pFontDesc)
 }
 
 tagTSColor CFFSpace::GetBkColor(const tagXvAsce& xv) const { return xv.font_bkcolor; }
+
+void CFFSpace::FFPixelSizeToPointSize(FFSIZE& size) const
+{
+    const double h = m_Platform.m_fHorzFactor, v = m_Platform.m_fVertFactor;
+    if (std::fabs(h) < 0.001 || std::fabs(v) < 0.001)
+        return;
+    size.cx = static_cast<int32_t>(std::lround(size.cx / h));
+    size.cy = static_cast<int32_t>(std::lround(size.cy / v));
+}
+
+void CFFSpace::GetDIBits(const uint8_t* pInfo, uint8_t* pBits, uint32_t nSize)
+{
+    if (pInfo && pBits)
+        std::memcpy(pBits, pInfo + 40, nSize);
+}
+
+uint32_t CFFSpace::TSCOLORTOCOLOREF(const tagTSColorRGB& c) { return c.red; }

@@ -15,6 +15,7 @@
 class CPDDocument;
 struct tagXvAsce;
 struct tagTSColor;
+struct tagTSColorRGB;
 
 constexpr int FF_TRACKED_FONTS = 128;
 constexpr uint32_t FF_GLYPH_CACHE_SIZE = 0x100000;
@@ -211,6 +212,14 @@ public:
                    uint32_t nLineBytes, uint8_t red, uint8_t green, uint8_t blue, uint8_t nTransparency);
 
     tagTSColor GetBkColor(const tagXvAsce& xv) const;
+    // Divides cx and cy by the horizontal and vertical factors, rounded half
+    // away from zero; unchanged when a factor is below 0.001 in magnitude.
+    void FFPixelSizeToPointSize(FFSIZE& size) const;
+    // The red byte as a colour value.
+    static uint32_t TSCOLORTOCOLOREF(const tagTSColorRGB& c);
+    // Copies nSize bytes of the pixel data after a bitmap information
+    // record's 40-byte header.
+    static void GetDIBits(const uint8_t* pInfo, uint8_t* pBits, uint32_t nSize);
 
     // Read-only views for callers and tests.
     T2K* GetScaler() const { return m_pScaler; }

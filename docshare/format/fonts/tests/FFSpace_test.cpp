@@ -273,6 +273,13 @@ TEST_F(FontSpaceTest, LayoutOfWidthsAlignmentAndFitting)
     EXPECT_NEAR(info.ptNextPoint.x, 10 + info.nTextWidth, 2);
     DeleteDC(hdc);
 
+    FFSIZE sz;
+    sz.cx = 7;
+    sz.cy = -5;
+    m_space.FFPixelSizeToPointSize(sz);  // factors of 1 after selection
+    EXPECT_EQ(sz.cx, 7);
+    EXPECT_EQ(sz.cy, -5);
+
     // Whether caller widths may be replaced.
     const int32_t two[] = {500, 500};
     EXPECT_FALSE(m_space.IsNeedAdjust(m_space.GetScaler(), L"AB", 2, two));
