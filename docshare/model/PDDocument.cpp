@@ -3,6 +3,7 @@
 #include "docshare/model/PDDocument.h"
 
 #include "docshare/common/pdcommon/PDGlobal.h"
+#include "docshare/format/fonts/FFSpace.h"
 #include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
@@ -50,6 +51,30 @@ void CPDDocument::Destroy()
     ClearAllPageOffsetItems();
     m_aFontSetuppedID.clear();
     m_nLastPageRecord = -1;
+    delete m_pFFSpace;
+    m_pFFSpace = nullptr;
+}
+
+CFFSpace* CPDDocument::GetFFSpace()
+{
+    if (!m_pFFSpace) {
+        m_pFFSpace = new (std::nothrow) CFFSpace(nullptr);
+        if (!m_pFFSpace)
+            return nullptr;
+        m_pFFSpace->SetDoc(this);
+        IntialCacheData();
+    }
+    return m_pFFSpace;
+}
+
+bool CPDDocument::IntialCacheData()
+{
+    return m_pFFSpace && m_pFFSpace->IntialCacheData();
+}
+
+bool CPDDocument::ClearUpCacheData()
+{
+    return m_pFFSpace && m_pFFSpace->ClearUpCacheData();
 }
 
 bool CPDDocument::HandleCommand(int nCmd, LPARAM lParam)

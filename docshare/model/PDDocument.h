@@ -4,7 +4,7 @@
 // record and capture state of the recording.
 #pragma once
 
-#include "docshare/format/PDRuntimeFont.h"
+#include "docshare/format/fonts/PDRuntimeFont.h"
 #include "docshare/model/PDArray.h"
 #include "docshare/model/PDDoc.h"
 #include "docshare/model/PDDocumentHeader.h"
@@ -18,6 +18,7 @@
 
 class CDvApp;
 class CDvRemoteView;
+class CFFSpace;
 class CPDArchive;
 class CPDDataBlock;
 class CPDFileArchive;
@@ -290,6 +291,14 @@ public:
     void ClearCommSharedData();
     void ClearAllCommSharedData();
     CPDRuntimeFont& GetRuntimeFont() { return m_oRuntimeFont; }
+    // The document's font space, made on first use (with its cache data
+    // initialised); null when it cannot be made.
+    CFFSpace* GetFFSpace();
+    CFFSpace* GetFFSpaceIfAny() const { return m_pFFSpace; }
+    // The font space's cache data; false without a font space.
+    bool IntialCacheData();
+    // Releases the font space's kit fonts and glyph cache between uses.
+    bool ClearUpCacheData();
     // Merges the shared font once; true when it is merged.
     bool MergeFontByID(DWORD dwFontObjectID);
     // Merges every font of the sharing tables, stopping at the first that
@@ -487,6 +496,7 @@ protected:
     int32_t m_nLastPageRecord = -1;
     CPDArrayBase<tagPDSharingObjectTableDataBlockItem*, 16> m_aSharingObjectTableDataBlockItems;
     CPDRuntimeFont m_oRuntimeFont;
+    CFFSpace* m_pFFSpace = nullptr;
     // The fonts merged into the runtime font.
     std::vector<DWORD> m_aFontSetuppedID;
 };

@@ -5,6 +5,7 @@
 
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/gdi/x11/Mapping.h"
+#include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDDocument.h"
 
 #include <X11/Xlib.h>
@@ -61,3 +62,6 @@ public:
     int m_nDefaultTextWeight = 400;
     int m_nDefaultTextStyle = 0;
 };
+
+// The X layer's colour of a document colour.
+inline tagTSColor PDColorToXWindowsColor(const tagPDColor& c) { return {c.red, c.green, c.blue}; }

@@ -4,6 +4,8 @@
 // clearing the session's copies.
 #include "base/tests/OXTestSupport.h"
 #include "docshare/common/pdcommon/PDConvert.h"
+#include "docshare/format/fonts/FFSpace.h"
+#include "docshare/format/fonts/tests/PfrTestSeed.h"
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDDocument.h"
@@ -125,7 +127,6 @@ TEST_F(PDDocumentPagesTest, PagesArrivingOutOfOrderAreChainedInThePageFile)
     for (uint16_t n = 0; n < 3; ++n)
         records.push_back(PageRecord(*m_pDoc, n));
 
-    PDTestRuntimeFontCalls().clear();
     ASSERT_EQ(Deliver(102, records[2]), 1);
     ASSERT_EQ(Deliver(100, records[0]), 1);
     ASSERT_EQ(Deliver(101, records[1]), 1);
@@ -133,7 +134,6 @@ TEST_F(PDDocumentPagesTest, PagesArrivingOutOfOrderAreChainedInThePageFile)
     EXPECT_EQ(Deliver(101, records[1]), 0);
     EXPECT_EQ(Deliver(999, records[1]), 0);
     EXPECT_EQ(PDTestLiveMemoryHandles(), nHandles);
-    EXPECT_EQ(PDTestRuntimeFontCalls().size(), 3u);
 
     // Records in arrival order, each linked to the next, the last ending
     // the chain.
@@ -177,7 +177,6 @@ TEST_F(PDDocumentPagesTest, PagesArrivingOutOfOrderAreChainedInThePageFile)
 TEST_F(PDDocumentPagesTest, LoadingRequestsWhatHasNotArrivedOnce)
 {
     ASSERT_EQ(Deliver(100, PageRecord(*m_pDoc, 0)), 1);
-    PDTestRuntimeFontCalls().clear();
 
     EXPECT_EQ(m_pDoc->LoadPage(3, 0), nullptr);
     EXPECT_EQ(m_pDoc->GetCurrentPage(), nullptr);
@@ -191,7 +190,6 @@ TEST_F(PDDocumentPagesTest, LoadingRequestsWhatHasNotArrivedOnce)
     // A thumbnail load asks for nothing and reuses the loading page.
     EXPECT_EQ(m_pDoc->LoadPage(2, 1), pLoading);
     EXPECT_EQ(m_view.requests, std::vector<int>{1});
-    EXPECT_EQ(PDTestRuntimeFontCalls().size(), 2u);
 
     // The focus page still loading shows the wanted page's frame.
     m_pDoc->m_nCurPagePos = 2;
@@ -258,14 +256,27 @@ TEST_F(PDDocumentPagesTest, SharingTableBlocksAreFiledOrLeftWaiting)
     table.SetDocument(m_pDoc.get());
     table.SetObjectSet(PD_OBJSET_SHARING);
     table.SetObjectTableID(0);
+    // A font of the table with its description beside it.
+    const std::vector<uint8_t> pfr = PfrLoadSeed("lower");
+    ASSERT_FALSE(pfr.empty());
+    auto* pDesc = new CPDFontDesc;
+    pDesc->SetPDDocument(m_pDoc.get());
+    pDesc->SetObjectID(0x80000000u | 2);
+    pDesc->SetFaceName(L"Sans");
+    CPDWordArray aSubset;
+    for (uint16_t c = 'a'; c <= 'z'; ++c)
+        aSubset.Add(c);
+    pDesc->SetSubset(aSubset);
+    table.AddObject(pDesc);
     auto* pFont = new CPDFont;
     pFont->SetPDDocument(m_pDoc.get());
     pFont->SetObjectID(0x80000000u | 1);
+    pFont->SetPDFontStru({0, 0x80000000u | 2});
+    pFont->SetPDFontExtraData(pfr.data(), static_cast<uint32_t>(pfr.size()));
     table.AddObject(pFont);
     CPDMemArchive ar;
     table.SerializeToArchive(ar, PD_POLICY_DOCUMENT);
 
-    PDTestRuntimeFontCalls().clear();
     // Damaged bytes, or a table of page objects, leave the table waiting.
     EXPECT_EQ(Deliver(200, {1, 2, 3}), 0);
     std::unique_ptr<CPDObjectTable> pPageTable(PDTestFontDescTable(*m_pDoc, PD_OBJSET_FONTDESC, 0, 0, 5));
@@ -279,11 +290,11 @@ TEST_F(PDDocumentPagesTest, SharingTableBlocksAreFiledOrLeftWaiting)
     EXPECT_TRUE(m_pDoc->IsHoldOnCBServer(0));
     EXPECT_FALSE(m_pDoc->IsSharingObjectTableDataBlockReady());
     ASSERT_EQ(m_pDoc->GetSharingObjectTableCount(), 1);
-    // The table's font was merged once, though two blocks came in.
-    int nMerged = 0;
-    for (const PDRuntimeFontCall& c : PDTestRuntimeFontCalls())
-        nMerged += c.name == "FFMergeFont" && c.dwObjectID == (0x80000000u | 1);
-    EXPECT_EQ(nMerged, 1);
+    // The table's font was merged once, though two blocks came in: one
+    // face, handed to the font space as one stream.
+    EXPECT_EQ(m_pDoc->GetRuntimeFont().GetModuleCount(), 1);
+    ASSERT_NE(m_pDoc->GetFFSpaceIfAny(), nullptr);
+    EXPECT_EQ(m_pDoc->GetFFSpaceIfAny()->GetStreamCount(), 1);
     EXPECT_TRUE(m_pDoc->MergeFontForConvert());
 
     // The table belongs to page 1, which refers to it.

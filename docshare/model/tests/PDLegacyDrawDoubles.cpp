@@ -1,7 +1,5 @@
 // Recording doubles of the drawing primitives of the early object kinds
-// (see PDModelDoubles.h) and of the runtime font, for every document-share
-// test program.
-#include "docshare/format/PDRuntimeFont.h"
+// (see PDModelDoubles.h), for every document-share test program.
 #include "docshare/gdi/x11/PDLegacyDraw.h"
 #include "docshare/model/PDResource.h"
 #include "docshare/model/tests/PDModelDoubles.h"
@@ -100,27 +98,4 @@ int DrawClip(PDGraphicContext* pGC, uint8_t Action, CPDRegion* pRegion)
     c.mode = Action;
     c.pRegion = pRegion;
     return 1;
-}
-
-// The runtime font records its calls (PDTestRuntimeFontCalls).
-std::vector<PDRuntimeFontCall>& PDTestRuntimeFontCalls()
-{
-    static std::vector<PDRuntimeFontCall> s_calls;
-    return s_calls;
-}
-
-void CPDRuntimeFont::FFSetupFont()
-{
-    PDTestRuntimeFontCalls().push_back({"FFSetupFont", m_pDoc, 0});
-}
-
-int CPDRuntimeFont::FFMergeFont(DWORD dwFontObjectID)
-{
-    PDTestRuntimeFontCalls().push_back({"FFMergeFont", m_pDoc, dwFontObjectID});
-    return 1;
-}
-
-void CPDRuntimeFont::DeletePfr()
-{
-    PDTestRuntimeFontCalls().push_back({"DeletePfr", m_pDoc, 0});
 }

@@ -41,15 +41,6 @@ struct PDDrawCall {
 
 std::vector<PDDrawCall>& PDTestDrawCalls();
 
-// One call of the document's runtime font.
-class CPDDocument;
-struct PDRuntimeFontCall {
-    std::string name;
-    CPDDocument* pDoc;
-    DWORD dwObjectID;
-};
-std::vector<PDRuntimeFontCall>& PDTestRuntimeFontCalls();
-
 // Puts an object the caller keeps on a page under its own id (in a table of
 // its id's table index); PDTestPageClear lets go of every object again.
 void PDTestPageAdd(CPDWbPage* pPage, CPDIDObject* pObject);

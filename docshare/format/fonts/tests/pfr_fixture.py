@@ -7,6 +7,11 @@ Usage: pfr_fixture.py OUT CODES [WIDTH]   (CODES like "a-z" or "AB")
        pfr_fixture.py --extract OUT CODES [WIDTH]
 The second form writes the extract record of those characters (no strikes,
 records as in the resource) followed by its separator.
+       pfr_fixture.py --outline OUT CODES NAME [PAIRS]
+The third form writes drawable glyphs (a box with a hole, wider or narrower
+by code) under the font name, with pair kerning like "AV-150,TA-80"; the
+seeds sans_upper ("A-Z", "AV-150,TA-80") and sans_lower ("a-z", "av-100")
+are written so.
 """
 import struct
 import sys
@@ -22,10 +27,30 @@ def glyph_of(code):
     return bytes(g)
 
 
+def outline_of(code):
+    """A drawable glyph: an outer box whose width follows the code, with a
+    box-shaped hole, as absolute 16-bit moves and lines."""
+    x0, x1 = 100, 100 + (code % 5 + 6) * 90
+    y0, y1 = 0, 1000 if code >= ord("a") else 1400
+    pts = lambda *xy: b"".join(be(2, v) for v in xy)
+    g = be(1, 0)
+    g += be(1, 0x55) + pts(x0, y0)
+    for x, y in ((x0, y1), (x1, y1), (x1, y0)):
+        g += be(1, 0x15) + pts(x, y)
+    ix0, ix1, iy0, iy1 = x0 + 260, x1 - 260, y0 + 260, y1 - 260
+    g += be(1, 0x45) + pts(ix0, iy0)
+    for x, y in ((ix1, iy0), (ix1, iy1), (ix0, iy1)):
+        g += be(1, 0x15) + pts(x, y)
+    return g + be(1, 0)
+
+
+GLYPH = glyph_of
+
+
 def records_and_glyphs(codes, width):
     glyphs, records = b"", b""
     for c in codes:
-        g = glyph_of(c)
+        g = GLYPH(c)
         records += be(1, c) + be(2, width) + be(1, len(g)) + be(2, len(glyphs))
         glyphs += g
     return records, glyphs
@@ -36,14 +61,28 @@ def build_extract(codes, width=600):
     return be(3, len(glyphs)) + be(1, 0) + be(1, 0x04) + be(2, len(codes)) + records + glyphs + b"$PFR$"
 
 
-def build(codes, width=600, font_id=None):
+def kerning_item(pairs):
+    """Pair kerning (one-byte codes, two-byte adjustments) as a physical font
+    extra item of type 4."""
+    data = be(1, len(pairs)) + be(2, 0) + be(1, 0x02)
+    for left, right, adj in pairs:
+        data += be(1, left) + be(1, right) + be(2, adj)
+    return be(1, len(data)) + be(1, 4) + data
+
+
+def build(codes, width=600, font_id=None, kern=(), bbox=(0, -200, 1000, 800)):
     records, glyphs = records_and_glyphs(codes, width)
-    phys = b"".join(be(2, v) for v in (1, 2048, 2048, 0, -200, 1000, 800))
-    if font_id is None:
+    phys = b"".join(be(2, v) for v in (1, 2048, 2048) + tuple(bbox))
+    items = []
+    if font_id is not None:
+        ident = font_id.encode() + b"\0"
+        items.append(be(1, len(ident)) + be(1, 2) + ident)
+    if kern:
+        items.append(kerning_item(kern))
+    if not items:
         phys += be(1, 0x04)
     else:
-        ident = font_id.encode() + b"\0"
-        phys += be(1, 0x84) + be(1, 1) + be(1, len(ident)) + be(1, 2) + ident
+        phys += be(1, 0x84) + be(1, len(items)) + b"".join(items)
     phys += be(3, 0) + be(1, 0) + be(1, 1) + be(1, 2) + be(2, 80) + be(2, 70)
     phys += be(2, len(codes)) + records
     s = len(phys)
@@ -69,6 +108,16 @@ def parse_codes(text):
 
 
 if __name__ == "__main__":
+    if sys.argv[1] == "--outline":
+        # pfr_fixture.py --outline OUT CODES NAME [KERNPAIRS like "AV-150,To-80"]
+        GLYPH = outline_of
+        kern = []
+        if len(sys.argv) > 5 and sys.argv[5]:
+            for item in sys.argv[5].split(","):
+                kern.append((ord(item[0]), ord(item[1]), int(item[2:])))
+        with open(sys.argv[2], "wb") as f:
+            f.write(build(parse_codes(sys.argv[3]), 1100, sys.argv[4], kern, (0, -400, 1800, 1600)))
+        sys.exit(0)
     if sys.argv[1] == "--extract":
         width = int(sys.argv[4]) if len(sys.argv) > 4 else 600
         with open(sys.argv[2], "wb") as f:
