@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include <dlfcn.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cairo-xlib.h>
@@ -16,6 +18,7 @@
 namespace {
 
 constexpr GpStatus kOk = 0;
+constexpr GpStatus kGenericError = 1;
 constexpr GpStatus kInvalidParameter = 2;
 constexpr GpStatus kOutOfMemory = 3;
 constexpr GpStatus kUnknownImageFormat = 13;
@@ -79,6 +82,26 @@ void Foreground(Display* dpy, GC gc, Visual* visual, double rgb[3])
 #define GDIP_EXPORT __attribute__((visibility("default")))
 
 extern "C" {
+
+// Starts the distribution's library; a null start-up input stands for the
+// defaults of interface version 1, which that library would refuse.
+GDIP_EXPORT GpStatus GdiplusStartup(uintptr_t* token, const void* input, void* output)
+{
+    struct StartupInput {
+        uint32_t GdiplusVersion;
+        void* DebugEventCallback;
+        int SuppressBackgroundThread;
+        int SuppressExternalCodecs;
+    } const kDefaults = {1, nullptr, 0, 0};
+    typedef GpStatus (*PFN)(uintptr_t*, const void*, void*);
+    void* lib = dlopen("libgdiplus.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    PFN next = lib ? reinterpret_cast<PFN>(dlsym(lib, "GdiplusStartup")) : nullptr;
+    if (lib)
+        dlclose(lib);
+    if (!next)
+        return kGenericError;
+    return next(token, input ? input : &kDefaults, output);
+}
 
 // An encoded PNG, JPEG or GIF (its first frame) held in memory becomes a
 // 32-bit ARGB bitmap of the drawing library.

@@ -20,7 +20,7 @@ struct BitmapData {
     unsigned Width;
     unsigned Height;
     int Stride;
-    PixelFormat PixelFormat;
+    ::PixelFormat PixelFormat;
     void* Scan0;
     uintptr_t Reserved;
 };
