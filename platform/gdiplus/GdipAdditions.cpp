@@ -103,6 +103,14 @@ GDIP_EXPORT GpStatus GdiplusStartup(uintptr_t* token, const void* input, void* o
     return next(token, input ? input : &kDefaults, output);
 }
 
+// The distribution's shutdown finalises fontconfig, which pango (ours and
+// the host's GTK) still uses and whose caches then fail their checks: the
+// library stays started for the life of the process (this library is never
+// unloaded), and a later start finds it started.
+GDIP_EXPORT void GdiplusShutdown(uintptr_t)
+{
+}
+
 // An encoded PNG, JPEG or GIF (its first frame) held in memory becomes a
 // 32-bit ARGB bitmap of the drawing library.
 GDIP_EXPORT GpStatus GdipLoadImageFromBuffer(const unsigned char* data, int size, GpImage** image)
@@ -226,6 +234,14 @@ GDIP_EXPORT void render_text(Display* dpy, Drawable win, GC gc, PangoLayout* lay
     Foreground(dpy, gc, visual, rgb);
     cairo_set_source_rgb(cr, rgb[0], rgb[1], rgb[2]);
     pango_layout_set_text(layout, text, length);
+    // cairo turns an X server without font settings into full hinting;
+    // slight hinting, the distribution's fontconfig default, holds then, as
+    // for text drawn into pictures.
+    cairo_font_options_t* options = cairo_font_options_create();
+    if (!XGetDefault(dpy, "Xft", "hintstyle"))
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    pango_cairo_context_set_font_options(pango_layout_get_context(layout), options);
+    cairo_font_options_destroy(options);
     pango_cairo_update_layout(cr, layout);
     cairo_move_to(cr, x, y);
     pango_cairo_show_layout(cr, layout);
