@@ -77,6 +77,56 @@ void Foreground(Display* dpy, GC gc, Visual* visual, double rgb[3])
     rgb[2] = c.blue / 65535.0;
 }
 
+// A function of the distribution's library, which this library depends on.
+template <typename Fn>
+Fn Distribution(const char* name)
+{
+    void* lib = dlopen("libgdiplus.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    Fn fn = lib ? reinterpret_cast<Fn>(dlsym(lib, name)) : nullptr;
+    if (lib)
+        dlclose(lib);
+    return fn;
+}
+
+// The distribution's image drawing onto a parallelogram draws nothing under
+// any world transform but the identity: the corners are taken to device
+// pixels here, and the picture drawn there under the identity.
+template <typename Draw>
+GpStatus WithDeviceCorners(GpGraphics* graphics, const GpPoint* points, int count, Draw draw)
+{
+    typedef GpStatus (*PFN_CreateMatrix)(GpMatrix**);
+    typedef GpStatus (*PFN_Matrix)(GpGraphics*, GpMatrix*);
+    typedef GpStatus (*PFN_Transform)(GpMatrix*, GpPoint*, int);
+    typedef GpStatus (*PFN_DeleteMatrix)(GpMatrix*);
+    typedef GpStatus (*PFN_Reset)(GpGraphics*);
+    auto create = Distribution<PFN_CreateMatrix>("GdipCreateMatrix");
+    auto get = Distribution<PFN_Matrix>("GdipGetWorldTransform");
+    auto set = Distribution<PFN_Matrix>("GdipSetWorldTransform");
+    auto transform = Distribution<PFN_Transform>("GdipTransformMatrixPointsI");
+    auto remove = Distribution<PFN_DeleteMatrix>("GdipDeleteMatrix");
+    auto reset = Distribution<PFN_Reset>("GdipResetWorldTransform");
+    if (!graphics || !points || count < 3 || count > 4)
+        return kInvalidParameter;
+    if (!create || !get || !set || !transform || !remove || !reset)
+        return kGenericError;
+    GpMatrix* world = nullptr;
+    GpStatus st = create(&world);
+    if (st != kOk)
+        return st;
+    GpPoint device[4];
+    std::memcpy(device, points, sizeof(GpPoint) * size_t(count));
+    st = get(graphics, world);
+    if (st == kOk)
+        st = transform(world, device, count);
+    if (st == kOk) {
+        reset(graphics);
+        st = draw(device);
+        set(graphics, world);
+    }
+    remove(world);
+    return st;
+}
+
 }  // namespace
 
 #define GDIP_EXPORT __attribute__((visibility("default")))
@@ -94,10 +144,7 @@ GDIP_EXPORT GpStatus GdiplusStartup(uintptr_t* token, const void* input, void* o
         int SuppressExternalCodecs;
     } const kDefaults = {1, nullptr, 0, 0};
     typedef GpStatus (*PFN)(uintptr_t*, const void*, void*);
-    void* lib = dlopen("libgdiplus.so.0", RTLD_LAZY | RTLD_NOLOAD);
-    PFN next = lib ? reinterpret_cast<PFN>(dlsym(lib, "GdiplusStartup")) : nullptr;
-    if (lib)
-        dlclose(lib);
+    auto next = Distribution<PFN>("GdiplusStartup");
     if (!next)
         return kGenericError;
     return next(token, input ? input : &kDefaults, output);
@@ -248,5 +295,29 @@ GDIP_EXPORT void render_text(Display* dpy, Drawable win, GC gc, PangoLayout* lay
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);
+}
+
+GDIP_EXPORT GpStatus GdipDrawImagePointsRectI(GpGraphics* graphics, GpImage* image, const GpPoint* points, int count,
+                                              int srcx, int srcy, int srcwidth, int srcheight, int unit,
+                                              void* attributes, void* callback, void* data)
+{
+    typedef GpStatus (*PFN)(GpGraphics*, GpImage*, const GpPoint*, int, int, int, int, int, int, void*, void*,
+                            void*);
+    auto next = Distribution<PFN>("GdipDrawImagePointsRectI");
+    if (!next)
+        return kGenericError;
+    return WithDeviceCorners(graphics, points, count, [&](const GpPoint* device) {
+        return next(graphics, image, device, count, srcx, srcy, srcwidth, srcheight, unit, attributes, callback, data);
+    });
+}
+
+GDIP_EXPORT GpStatus GdipDrawImagePointsI(GpGraphics* graphics, GpImage* image, const GpPoint* points, int count)
+{
+    typedef GpStatus (*PFN)(GpGraphics*, GpImage*, const GpPoint*, int);
+    auto next = Distribution<PFN>("GdipDrawImagePointsI");
+    if (!next)
+        return kGenericError;
+    return WithDeviceCorners(graphics, points, count,
+                             [&](const GpPoint* device) { return next(graphics, image, device, count); });
 }
 }

@@ -10,6 +10,12 @@ extern "C" {
 typedef int GpStatus;
 typedef int PixelFormat;
 struct GpImage;
+struct GpGraphics;
+struct GpMatrix;
+struct GpPoint {
+    int X;
+    int Y;
+};
 struct GpRect {
     int X;
     int Y;
