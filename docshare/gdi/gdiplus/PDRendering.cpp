@@ -37,9 +37,9 @@ CPDRendering::CPDRendering(PDGraphicContext* pGC, CPDWbPage* pPage)
 {
 }
 
-CPDRendering::~CPDRendering()
+void PDDeleteDrawing(CPDDrawing* pDrawing)
 {
-    delete m_pDrawing;
+    delete pDrawing;
 }
 
 bool CPDRendering::DrawVector(const CPDVector* pVector, const CPDPen2* pPen, const CPDBrush2* pBrush,

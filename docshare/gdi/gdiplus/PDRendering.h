@@ -17,10 +17,15 @@ class CPDMatrix;
 class CPDRegion2;
 class CPDBitmap2;
 
+// Deletes a back end (defined with it).
+void PDDeleteDrawing(CPDDrawing* pDrawing);
+
+// The class has no out-of-line virtual function: programs that carry the
+// document model without this renderer still have its type information.
 class CPDRendering {
 public:
     CPDRendering(PDGraphicContext* pGC, CPDWbPage* pPage);
-    virtual ~CPDRendering();
+    virtual ~CPDRendering() { PDDeleteDrawing(m_pDrawing); }
     CPDRendering(const CPDRendering&) = delete;
     CPDRendering& operator=(const CPDRendering&) = delete;
 
