@@ -421,6 +421,28 @@ void SetBlend(Brush* b, CPDGradientBase* g, float divisor)
     }
 }
 
+// A part's matrix, its six values as they are, onto a library object.
+template <typename Target>
+void SetMatrix(Target* t, CPDMatrix* m)
+{
+    if (!m)
+        return;
+    const GpMatrix gm = MatrixOf(m);
+    t->SetTransform(&gm);
+}
+
+// What both gradients share, in order: wrap mode, interpolation colours,
+// blend and matrix.
+template <typename Brush>
+void SetGradientParts(Brush* b, CPDGradientBase* g, CPDWbPage* pPage, float divisor)
+{
+    b->SetWrapMode(CPDDrawing::GdipWrapMode(g->GetWrapMode()));
+    SetInterpolation(b, g);
+    SetBlend(b, g, divisor);
+    if (g->IsThereTransform())
+        SetMatrix(b, g->GetTransform(pPage));
+}
+
 }  // namespace
 
 PDGdipBrush* CPDDrawing::CreateGdipLinearGradientBrush(CPDBrush2* pBrush, CPDWbPage* pPage)
@@ -433,14 +455,7 @@ PDGdipBrush* CPDDrawing::CreateGdipLinearGradientBrush(CPDBrush2* pBrush, CPDWbP
                                            GdipColor(g->GetStartColor()), GdipColor(g->GetEndColor()));
     if (!b)
         return nullptr;
-    b->SetWrapMode(GdipWrapMode(g->GetWrapMode()));
-    SetInterpolation(b, g);
-    SetBlend(b, g, 1.0f);
-    if (g->IsThereTransform())
-        if (CPDMatrix* m = g->GetTransform(pPage)) {
-            const GpMatrix gm = MatrixOf(m);
-            b->SetTransform(&gm);
-        }
+    SetGradientParts(b, g, pPage, 1.0f);
     if (g->GetGammaCorrection())
         b->SetGammaCorrection(1);
     return b;
@@ -465,14 +480,7 @@ PDGdipBrush* CPDDrawing::CreateGdipPathGradientBrush(CPDBrush2* pBrush, CPDWbPag
         int n = int(surround.size());
         b->SetSurroundColors(surround.data(), &n);
     }
-    b->SetWrapMode(GdipWrapMode(g->GetWrapMode()));
-    SetInterpolation(b, g);
-    SetBlend(b, g, 1000.0f);
-    if (g->IsThereTransform())
-        if (CPDMatrix* m = g->GetTransform(pPage)) {
-            const GpMatrix gm = MatrixOf(m);
-            b->SetTransform(&gm);
-        }
+    SetGradientParts(b, g, pPage, 1000.0f);
     if (g->IsThereScaleColors())
         if (CPDScaleColors* s = g->GetScaleColors())
             b->SetFocusScales(s->GetXScaleFactors() / 1000.0f, s->GetYScaleFactors() / 1000.0f);
@@ -490,10 +498,7 @@ PDGdipBrush* CPDDrawing::CreateGdipTextureBrush(CPDBrush2* pBrush, CPDWbPage* pP
     if (image) {
         b = new (std::nothrow) PDGdipTextureBrush(image.get(), GdipWrapMode(t->GetWrapMode()));
         if (b && t->IsThereTransform())
-            if (CPDMatrix* m = t->GetTransform(pPage)) {
-                const GpMatrix gm = MatrixOf(m);
-                b->SetTransform(&gm);
-            }
+            SetMatrix(b, t->GetTransform(pPage));
     }
     image.reset();
     std::free(pixels);
@@ -580,10 +585,7 @@ PDGdipPen* CPDDrawing::CreateGdipPen(const CPDPen2* pPenConst, CPDWbPage* pPage)
         if (c->GetCompounds())
             pen->SetCompoundArray(c->GetCompounds(), int(ListCount(c->GetCompoundsCount())));
     if (pPen->IsThereTransform())
-        if (CPDMatrix* m = pPen->GetTransform(pPage)) {
-            const GpMatrix gm = MatrixOf(m);
-            pen->SetTransform(&gm);
-        }
+        SetMatrix(pen, pPen->GetTransform(pPage));
     return pen;
 }
 

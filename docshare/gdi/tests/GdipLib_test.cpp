@@ -11,7 +11,7 @@
 #include "docshare/gdi/gdiplus/PDGdipLib.h"
 #include "docshare/gdi/gdiplus/PDGdipPango.h"
 #include "docshare/gdi/gdiplus/PDRendering.h"
-#include "docshare/gdi/tests/GdiX11Fixture.h"
+#include "docshare/gdi/tests/GdipTestSupport.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
 #include "base/tests/OXTestSupport.h"
@@ -127,24 +127,13 @@ TEST_F(GdipLibNoDisplay, ValueMappings)
     EXPECT_EQ(0x80FF0102u, CPDDrawing::GdipColor(tagPDColorAlpha{0xFF, 0x01, 0x02, 0x80}));
 }
 
-class GdipLibTest : public GdiX11Fixture24 {
+class GdipLibTest : public GdipX11Fixture {
 protected:
-    void SetUp() override
-    {
-        GdiX11Fixture24::SetUp();
-        m_lib.reset(new PDGdipLib());
-    }
-    void TearDown() override
-    {
-        m_lib.reset();
-        GdiX11Fixture24::TearDown();
-    }
     template <typename Fn>
     Fn Extra(const char* name)
     {
         return reinterpret_cast<Fn>(dlsym(m_lib->GetHandle(), name));
     }
-    std::unique_ptr<PDGdipLib> m_lib;
 };
 
 TEST_F(GdipLibTest, ShippedLibraryStartsAndFillsEverySlot)

@@ -5,7 +5,6 @@
 
 #include "docshare/gdi/gdiplus/PDGdipLib.h"
 #include "docshare/gdi/gdiplus/PDGdipPango.h"
-#include "docshare/gdi/tests/GdiX11Fixture.h"
 #include "docshare/gdi/tests/GdipTestSupport.h"
 
 #include <cstring>
@@ -13,20 +12,7 @@
 
 namespace {
 
-class GdipPangoTest : public GdiX11Fixture24 {
-protected:
-    void SetUp() override
-    {
-        GdiX11Fixture24::SetUp();
-        m_lib.reset(new PDGdipLib());
-    }
-    void TearDown() override
-    {
-        m_lib.reset();
-        GdiX11Fixture24::TearDown();
-    }
-    std::unique_ptr<PDGdipLib> m_lib;
-};
+typedef GdipX11Fixture GdipPangoTest;
 
 TEST_F(GdipPangoTest, RenderTextMatchesPangoView)
 {

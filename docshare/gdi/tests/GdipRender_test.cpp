@@ -11,7 +11,6 @@
 #include "docshare/gdi/gdiplus/PDDrawing.h"
 #include "docshare/gdi/gdiplus/PDGdipLib.h"
 #include "docshare/gdi/gdiplus/PDRendering.h"
-#include "docshare/gdi/tests/GdiX11Fixture.h"
 #include "docshare/gdi/tests/GdipTestSupport.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPage.h"
@@ -76,14 +75,13 @@ CPDBitmap2* MemoryBitmap(int w, int h, const std::vector<uint32_t>& argb)
     return bm;
 }
 
-class GdipRenderTest : public GdiX11Fixture24 {
+class GdipRenderTest : public GdipX11Fixture {
 protected:
     void SetUp() override
     {
-        GdiX11Fixture24::SetUp();
+        GdipX11Fixture::SetUp();
         PDTestUseHome();
         ASSERT_TRUE(InitZipEngine());
-        m_lib.reset(new PDGdipLib());
         ASSERT_NE(nullptr, m_lib->GetHandle());
         m_pDoc.reset(PDTestNewDocument(14));
         m_page.reset(new CPDWbPage(m_pDoc.get()));
@@ -93,8 +91,7 @@ protected:
         PDTestPageClear(m_page.get());
         m_page.reset();
         m_pDoc.reset();
-        m_lib.reset();
-        GdiX11Fixture24::TearDown();
+        GdipX11Fixture::TearDown();
     }
     // A white memory context with the view origin at (x, y).
     HDC Page(int x, int y, Pixmap* px)
@@ -107,7 +104,6 @@ protected:
     }
     static constexpr int kW = 320;
     static constexpr int kH = 240;
-    std::unique_ptr<PDGdipLib> m_lib;
     std::unique_ptr<CPDDocument> m_pDoc;
     std::unique_ptr<CPDWbPage> m_page;
 };
@@ -220,9 +216,7 @@ TEST_F(GdipRenderTest, PageOfRecordsMatchesCairo)
     GdipTestDir dir;
     ASSERT_TRUE(WritePpm(dir.Path("ours.ppm"), Pixels(px, 0, 0, kW, kH), kW, kH));
     std::string out;
-    ASSERT_EQ(0, RunTool("python3 " + std::string(DOCSHARE_GDI_TEST_DIR) + "/cairo_page.py " + dir.Path("ref.png"),
-                         &out))
-        << out;
+    ASSERT_EQ(0, RunPython("cairo_page.py", dir.Path("ref.png"), &out)) << out;
     double psnr = 0, differ = 1;
     ASSERT_TRUE(CompareImages(dir.Path("ours.ppm"), dir.Path("ref.png"), 32, &psnr, &differ));
     EXPECT_LE(differ, 0.02) << "PSNR " << psnr;

@@ -1,13 +1,17 @@
-// Helpers of the drawing-library tests: a private temporary folder, pictures
-// written as PPM, outside tools run with Debian's Python, and the picture
-// comparison script of this folder.
+// Helpers of the drawing-library tests: the X fixture with a loaded drawing
+// library, a private temporary folder, pictures written as PPM and the
+// picture comparison script of this folder.
 #pragma once
+
+#include "docshare/gdi/gdiplus/PDGdipLib.h"
+#include "docshare/gdi/tests/GdiX11Fixture.h"
 
 #include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,31 +52,29 @@ inline bool WritePpm(const std::string& path, const std::vector<uint32_t>& px, i
     return fclose(f) == 0;
 }
 
-// Runs a shell command with Debian's tools first on the path; its exit
-// status, output in *pOut.
-inline int RunTool(const std::string& command, std::string* pOut)
-{
-    const std::string cmd = "PATH=/usr/bin:/bin:$PATH " + command + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return -1;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-        pOut->append(buf, n);
-    const int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // PSNR over the reference's area and the share of pixels off by more than
 // the threshold.
 inline bool CompareImages(const std::string& ours, const std::string& ref, int threshold, double* pPsnr,
                           double* pDiffer)
 {
     std::string out;
-    if (RunTool("python3 " + std::string(DOCSHARE_GDI_TEST_DIR) + "/image_compare.py " + ours + " " + ref + " " +
-                    std::to_string(threshold),
-                &out) != 0)
+    if (RunPython("image_compare.py", ours + " " + ref + " " + std::to_string(threshold), &out) != 0)
         return false;
     return sscanf(out.c_str(), "%lf %lf", pPsnr, pDiffer) == 2;
 }
+
+// The X fixture of depth 24 with the shipped drawing library loaded.
+class GdipX11Fixture : public GdiX11Fixture24 {
+protected:
+    void SetUp() override
+    {
+        GdiX11Fixture24::SetUp();
+        m_lib.reset(new PDGdipLib());
+    }
+    void TearDown() override
+    {
+        m_lib.reset();
+        GdiX11Fixture24::TearDown();
+    }
+    std::unique_ptr<PDGdipLib> m_lib;
+};

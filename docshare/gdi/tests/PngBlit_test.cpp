@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "docshare/common/image/PDImageEngine.h"
-#include "docshare/gdi/tests/GdiX11Fixture.h"
 #include "docshare/gdi/tests/GdipTestSupport.h"
 #include "docshare/gdi/x11/Blit.h"
 
