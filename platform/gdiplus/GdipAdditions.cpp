@@ -167,27 +167,18 @@ GDIP_EXPORT GpStatus GdipLoadImageFromBuffer(const unsigned char* data, int size
     OxPicture pic;
     if (OxDecodePicture(data, size_t(size), &pic, false) != kOxPictureOk)
         return kUnknownImageFormat;
+    // Over the decoded rows, then cloned into rows of the library's own (the
+    // distribution's lock fills a record larger than the published one).
+    GpImage* over = nullptr;
+    GpStatus st = GdipCreateBitmapFromScan0(pic.width, pic.height, pic.width * 4, kFormat32bppArgb,
+                                            reinterpret_cast<uint8_t*>(pic.frames[0].argb.data()), &over);
+    if (st != kOk || !over)
+        return st != kOk ? st : kOutOfMemory;
     GpImage* bitmap = nullptr;
-    GpStatus st = GdipCreateBitmapFromScan0(pic.width, pic.height, 0, kFormat32bppArgb, nullptr, &bitmap);
+    st = GdipCloneImage(over, &bitmap);
+    GdipDisposeImage(over);
     if (st != kOk || !bitmap)
         return st != kOk ? st : kOutOfMemory;
-    const GpRect rect{0, 0, pic.width, pic.height};
-    BitmapData bd;
-    std::memset(&bd, 0, sizeof(bd));
-    st = GdipBitmapLockBits(bitmap, &rect, kImageLockModeWrite, kFormat32bppArgb, &bd);
-    if (st != kOk) {
-        GdipDisposeImage(bitmap);
-        return st;
-    }
-    const uint32_t* src = pic.frames[0].argb.data();
-    for (int y = 0; y < pic.height; ++y)
-        std::memcpy(static_cast<uint8_t*>(bd.Scan0) + ptrdiff_t(y) * bd.Stride, src + size_t(y) * size_t(pic.width),
-                    size_t(pic.width) * 4);
-    st = GdipBitmapUnlockBits(bitmap, &bd);
-    if (st != kOk) {
-        GdipDisposeImage(bitmap);
-        return st;
-    }
     *image = bitmap;
     return kOk;
 }

@@ -51,6 +51,8 @@ struct GpMatrix {
 struct GpColorMatrix {
     REAL m[5][5];
 };
+// The published record, and room for the fields the distribution's library
+// writes behind it.
 struct GdipBitmapData {
     unsigned Width;
     unsigned Height;
@@ -58,6 +60,7 @@ struct GdipBitmapData {
     ::PixelFormat PixelFormat;
     void* Scan0;
     uintptr_t Reserved;
+    uint8_t LibraryPart[128];
 };
 struct GpGUID {
     uint32_t Data1;

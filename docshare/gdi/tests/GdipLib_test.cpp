@@ -214,4 +214,58 @@ TEST_F(GdipLibTest, StoredValuesReachTheLibraryScaled)
     XFreePixmap(m_dpy, px);
 }
 
+// Bitmaps of the other two kinds: a JPEG stream decoded by the image engine
+// into 4-byte rows the library reads as Format32bppRgb, and a PNG handed to
+// the library's buffer loader.
+TEST_F(GdipLibTest, JpegAndEncodedBitmapsBecomeImages)
+{
+    ASSERT_TRUE(InitJpegEngine());
+    GdipTestDir dir;
+    std::string out;
+    ASSERT_EQ(0, RunTool("python3 -c \"from PIL import Image; Image.new('RGB', (24, 8), (200, 30, 40)).save('" +
+                             dir.Path("p.jpg") + "', quality=95); im = Image.new('RGBA', (5, 3), (0, 0, 255, 255)); "
+                             "im.putpixel((4, 2), (0, 255, 0, 128)); im.save('" + dir.Path("p.png") + "')\"",
+                         &out))
+        << out;
+    Pixmap px;
+    HDC hdc = MemoryContext(8, 8, &px);
+    CPDRendering rendering(&hdc, nullptr);
+    auto getPixel = Extra<GpStatus (*)(GpImage*, int, int, ARGB*)>("GdipBitmapGetPixel");
+    struct Case {
+        const char* name;
+        const char* file;
+        uint8_t type;
+        unsigned width;
+        int x, y;
+        ARGB color;
+        int tolerance;
+    } const kCases[] = {
+        {"jpeg", "p.jpg", PD_BMP_JPEG, 24, 10, 4, 0xFFC81E28u, 3},
+        {"png", "p.png", PD_BMP_RAW, 5, 4, 2, 0x8000FF00u, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> bytes = OXTestReadFile(dir.Path(c.file));
+        ASSERT_FALSE(bytes.empty());
+        CPDBitmap2 bitmap;
+        bitmap.SetType(c.type);
+        ASSERT_TRUE(bitmap.SetBits(uint32_t(bytes.size()), bytes.data()));
+        uint8_t* pixels = nullptr;
+        std::unique_ptr<PDGdipImage> image(rendering.m_pDrawing->CreateGdipImage(&bitmap, &pixels));
+        ASSERT_NE(nullptr, image);
+        EXPECT_EQ(c.width, image->GetWidth());
+        ARGB v = 0;
+        ASSERT_EQ(Ok, getPixel(image->m_pImage, c.x, c.y, &v));
+        for (int shift = 0; shift < 32; shift += 8)
+            EXPECT_NEAR(int((c.color >> shift) & 0xFF), int((v >> shift) & 0xFF), c.tolerance) << std::hex << v;
+        image.reset();
+        free(pixels);
+        // Cut short, neither decodes.
+        bitmap.SetBits(20, bytes.data());
+        EXPECT_EQ(nullptr, rendering.m_pDrawing->CreateGdipImage(&bitmap, &pixels));
+    }
+    DeleteDC(hdc);
+    XFreePixmap(m_dpy, px);
+}
+
 }  // namespace
