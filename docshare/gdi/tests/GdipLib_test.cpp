@@ -91,6 +91,35 @@ TEST_F(GdipLibNoDisplay, MissingLibraryLeavesEveryWrapperWithoutObject)
     EXPECT_FALSE(rendering.SetDrawingMode(1, reinterpret_cast<void*>(9)));
 }
 
+// A library that loads and refuses to start: loaded, the table empty, and
+// every GetHandle tries the start again; destroying the loader stops it with
+// the token of the start.
+TEST_F(GdipLibNoDisplay, LibraryThatDoesNotStartIsTriedAgain)
+{
+    PDGdipSetLibName(GDIP_FAILING_LIB);
+    std::unique_ptr<PDGdipLib> lib(new PDGdipLib());
+    void* handle = lib->m_hGdiPlusLib;
+    ASSERT_NE(nullptr, handle);
+    ASSERT_NE(nullptr, lib->m_pPangoModule);
+    EXPECT_EQ(nullptr, lib->m_pPangoModule->m_pPangoLayout);
+    EXPECT_EQ(0u, lib->m_uFlag);
+    EXPECT_EQ(nullptr, gfGDIPLUSTable[PD_SLOT_GdipDeletePen]);
+    EXPECT_EQ(handle, lib->GetHandle());
+    EXPECT_EQ(handle, lib->GetHandle());
+    auto counts = reinterpret_cast<int (*)(int*, int*)>(dlsym(handle, "GdipFailingCounts"));
+    ASSERT_NE(nullptr, counts);
+    int starts = 0, shutdowns = 0;
+    counts(&starts, &shutdowns);
+    EXPECT_EQ(3, starts);
+    // Kept open here, so that the counters can be read after the loader's
+    // own close.
+    void* again = dlopen(GDIP_FAILING_LIB, RTLD_LAZY);
+    lib.reset();
+    counts(&starts, &shutdowns);
+    EXPECT_EQ(1, shutdowns);
+    dlclose(again);
+}
+
 TEST_F(GdipLibNoDisplay, ValueMappings)
 {
     struct Case {
