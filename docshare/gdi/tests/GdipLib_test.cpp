@@ -184,6 +184,48 @@ TEST_F(GdipLibTest, ShippedLibraryStartsAndFillsEverySlot)
         EXPECT_EQ(nullptr, slot);
 }
 
+// Wrapper cases the library answers: a texture's wrap mode 7 becomes Tile and
+// 4 stays Clamp; a bitmap made from an image wrapper takes its handle over;
+// preset blends refuse empty input; a cap of only a fill path exists.
+TEST_F(GdipLibTest, WrapperEdges)
+{
+    // Without graphics the library makes no bitmap: the handle stays null.
+    EXPECT_EQ(nullptr, PDGdipBitmap(4, 4).m_pImage);
+    std::vector<uint32_t> rows(16, 0xFF336699u);
+    PDGdipImage source;
+    EXPECT_EQ(Ok, source.LoadImageFromScan0(4, 4, 16, Format32bppArgb, rows.data()));
+    ASSERT_NE(nullptr, source.m_pImage);
+    GpImage* const handle = source.m_pImage;
+    PDGdipBitmap taken(source);
+    EXPECT_EQ(handle, taken.m_pImage);
+    EXPECT_EQ(nullptr, source.m_pImage);
+
+    PDGdipTextureBrush texture(&taken, WrapModeTile);
+    ASSERT_NE(nullptr, texture.m_pBrush);
+    auto wrap = Extra<GpStatus (*)(GpBrush*, int*)>("GdipGetTextureWrapMode");
+    int mode = -1;
+    texture.SetWrapMode(7u);
+    ASSERT_EQ(Ok, wrap(texture.m_pBrush, &mode));
+    EXPECT_EQ(WrapModeTile, mode);
+    texture.SetWrapMode(4u);
+    ASSERT_EQ(Ok, wrap(texture.m_pBrush, &mode));
+    EXPECT_EQ(WrapModeClamp, mode);
+
+    PDGdipLineBrush line(GpPoint{0, 0}, GpPoint{10, 0}, 0xFF000000u, 0xFFFFFFFFu);
+    const ARGB colors[2] = {0xFF000000u, 0xFFFFFFFFu};
+    const REAL positions[2] = {0, 1};
+    EXPECT_EQ(InvalidParameter, line.SetInterpolationColors(colors, positions, 0));
+    EXPECT_EQ(InvalidParameter, line.SetInterpolationColors(nullptr, positions, 2));
+    EXPECT_EQ(Ok, line.SetInterpolationColors(colors, positions, 2));
+
+    PDGdipPath path;
+    EXPECT_EQ(Ok, path.AddRectangle(GpRect{-1, -1, 2, 2}));
+    PDGdipCustomLineCap fillOnly(&path, nullptr, 0, 0);
+    EXPECT_NE(nullptr, fillOnly.m_pGpCustomLineCap);
+    PDGdipCustomLineCap none(nullptr, nullptr, 0, 0);
+    EXPECT_EQ(nullptr, none.m_pGpCustomLineCap);
+}
+
 // What the renderer hands the library for stored values: miter 1000 -> 10,
 // smoothing 9 -> AntiAlias, pixel format 20 -> Format32bppArgb.
 TEST_F(GdipLibTest, StoredValuesReachTheLibraryScaled)
