@@ -23,6 +23,19 @@ tagPngModule g_PngModule;
 
 namespace {
 
+PFN_PNGBLIT g_pfnPngBlit = nullptr;
+
+}  // namespace
+
+void PDSetImageEngineBlit(PFN_PNGBLIT pfnBlit)
+{
+    g_pfnPngBlit = pfnBlit;
+    if (g_PngModule.PngSetBlit)
+        g_PngModule.PngSetBlit(pfnBlit);
+}
+
+namespace {
+
 void* OpenModule(const char* lpszName)
 {
     char achPath[kDvPathSize];
@@ -93,6 +106,9 @@ BOOL InitPngEngine()
         return 0;
     Bind(g_PngModule.hModule, "Png12Draw", &g_PngModule.Png12Draw);
     Bind(g_PngModule.hModule, "GIFDraw", &g_PngModule.GIFDraw);
+    Bind(g_PngModule.hModule, "PngSetBlit", &g_PngModule.PngSetBlit);
+    if (g_PngModule.PngSetBlit && g_pfnPngBlit)
+        g_PngModule.PngSetBlit(g_pfnPngBlit);
     return 1;
 }
 

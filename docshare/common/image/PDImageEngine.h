@@ -48,11 +48,20 @@ struct tagJpegModule {
     int (*jpeg_finish_decompress)(struct jpeg_decompress_struct*);
 };
 
+// The blit the drawing module draws through: ARGB rows, top row first.
+typedef int (*PFN_PNGBLIT)(HDC hdc, int x, int y, int width, int height, const uint32_t* argb);
+
 struct tagPngModule {
     void* hModule;
     PFN_PNG12DRAW Png12Draw;
     PFN_GIFDRAW GIFDraw;
+    // Optional: takes the blit of the drawing emulation after loading.
+    void (*PngSetBlit)(PFN_PNGBLIT);
 };
+
+// The drawing emulation installs its blit here (this library sits below
+// it); the drawing module gets it when it loads, or at once when loaded.
+void PDSetImageEngineBlit(PFN_PNGBLIT pfnBlit);
 
 extern tagZipModule g_ZipModule;
 extern tagJpegModule g_JpegModule;

@@ -17,7 +17,7 @@ namespace {
 
 class BitmapCodec : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_EQ(3, InitImageEngine(nullptr)); }
+    static void SetUpTestSuite() { ASSERT_EQ(0, InitImageEngine(nullptr)); }
     static void TearDownTestSuite() { DestroyImageEngine(); }
 };
 

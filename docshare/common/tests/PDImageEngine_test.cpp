@@ -17,7 +17,7 @@ namespace {
 
 class ImageEngine : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_EQ(3, InitImageEngine(nullptr)) << "gzip and JPEG bind, no PNG module"; }
+    static void SetUpTestSuite() { ASSERT_EQ(0, InitImageEngine(nullptr)) << "gzip, JPEG and PNG modules bind"; }
     static void TearDownTestSuite() { DestroyImageEngine(); }
 };
 
@@ -37,11 +37,17 @@ TEST_F(ImageEngine, BindsTheModulesItFinds)
     EXPECT_NE(nullptr, g_JpegModule.jpeg_std_error);
     EXPECT_NE(nullptr, g_JpegModule.jpeg_stdio_dest);
     EXPECT_NE(nullptr, g_JpegModule.jpeg_finish_decompress);
-    EXPECT_EQ(nullptr, g_PngModule.hModule);
-    // Without the drawing module both drawing calls report 1.
+    EXPECT_NE(nullptr, g_PngModule.Png12Draw);
+    EXPECT_NE(nullptr, g_PngModule.GIFDraw);
+    EXPECT_NE(nullptr, g_PngModule.PngSetBlit);
+    // The module's own result is not passed on; without the drawing module
+    // both drawing calls report 1.
     const uint8_t png[8] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+    EXPECT_EQ(0, PngDraw(0, 0, 0, 10, 10, 0, 0, 0, 0, 0.0f, png, sizeof(png), 0, 0, 0));
+    FreePngEngine();
     EXPECT_EQ(1, PngDraw(0, 0, 0, 10, 10, 0, 0, 0, 0, 0.0f, png, sizeof(png), 0, 0, 0));
     EXPECT_EQ(1, GIFDraw(0, 0, 0, 10, 10, 0.0f, png, sizeof(png), 0));
+    EXPECT_TRUE(InitPngEngine());
 }
 
 TEST_F(ImageEngine, GzipStreamsReadByPython)

@@ -1,17 +1,51 @@
-// The rendering context of drawing records as the document model sees it:
-// the device context and page it was built for, handed on unchanged.
+// The renderer that drawing records draw onto: built for one shape on a
+// device context and a page, it checks each request and brackets it with
+// the record's matrix; its back end (CPDDrawing) turns drawing-data objects
+// into drawing-library objects for one request at a time. Every result is
+// true when the library operation that ends the request reported success.
 #pragma once
 
 #include "docshare/model/PDObject.h"
 
-class CPDDrawing;
+#include <cstdint>
 
+class CPDDrawing;
+class CPDVector;
+class CPDPen2;
+class CPDBrush2;
+class CPDMatrix;
+class CPDRegion2;
+class CPDBitmap2;
+
+// Deletes a back end (defined with it).
+void PDDeleteDrawing(CPDDrawing* pDrawing);
+
+// The class has no out-of-line virtual function: programs that carry the
+// document model without this renderer still have its type information.
 class CPDRendering {
 public:
-    CPDRendering(PDGraphicContext* pGC, CPDWbPage* pPage) : m_pGC(pGC), m_pPage(pPage) {}
-    virtual ~CPDRendering() = default;
+    CPDRendering(PDGraphicContext* pGC, CPDWbPage* pPage);
+    virtual ~CPDRendering() { PDDeleteDrawing(m_pDrawing); }
     CPDRendering(const CPDRendering&) = delete;
     CPDRendering& operator=(const CPDRendering&) = delete;
+
+    // Strokes (pen) and/or fills (brush) one vector.
+    bool DrawVector(const CPDVector* pVector, const CPDPen2* pPen, const CPDBrush2* pBrush, const CPDMatrix* pMatrix,
+                    CPDWbPage* pPage);
+    // Fills the region with the brush (action 0).
+    bool DrawRegion(unsigned char uAction, const CPDRegion2* pRegion, const CPDBrush2* pBrush,
+                    const CPDMatrix* pMatrix, CPDWbPage* pPage);
+    // Actions 0 to 5 leave the clip as it is; 6 resets it, 7 moves it by
+    // the offset.
+    bool DrawClip(unsigned char uAction, const CPDRegion2* pRegion, const tagPDPoint& offset, const CPDMatrix* pMatrix);
+    // The bitmap's source rectangle onto the parallelogram of three corners.
+    bool DrawImage(const CPDBitmap2* pBitmap, const CPDMatrix* pMatrix, const tagPDPoint& UpperLeftPos,
+                   const tagPDPoint& UpperRightPos, const tagPDPoint& LowerLeftPos, const tagPDPoint& OrgPosition,
+                   const tagPDSize& OrgSize);
+    // Modes 0 to 4 take the value itself in pMode (its low 8 bits), mode 5
+    // the address of two signed 32-bit coordinates, mode 6 the address of
+    // red, green, blue and alpha bytes.
+    bool SetDrawingMode(unsigned char uMode, void* pMode);
 
     PDGraphicContext* m_pGC;
     CPDWbPage* m_pPage;

@@ -11,6 +11,7 @@
 #include "video/platform/tests/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -134,12 +135,11 @@ typedef GdiX11FixtureT<16> GdiX11Fixture16;
 typedef GdiX11FixtureT<15> GdiX11Fixture15;
 typedef GdiX11FixtureT<8> GdiX11Fixture8;
 
-// Runs a script of this folder with Debian's Python (which has numpy and
-// cairo); its exit status, output in *pOut.
-inline int RunPython(const std::string& script, const std::string& args, std::string* pOut)
+// Runs a shell command with Debian's tools first on the path; its exit
+// status, output in *pOut.
+inline int RunTool(const std::string& command, std::string* pOut)
 {
-    const std::string cmd = "/usr/bin/python3 " + std::string(DOCSHARE_GDI_TEST_DIR) + "/" + script + " " + args +
-                            " 2>&1";
+    const std::string cmd = "PATH=/usr/bin:/bin:$PATH " + command + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p)
         return -1;
@@ -149,4 +149,11 @@ inline int RunPython(const std::string& script, const std::string& args, std::st
         pOut->append(buf, n);
     const int status = pclose(p);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs a script of this folder with Debian's Python (which has numpy and
+// cairo); its exit status, output in *pOut.
+inline int RunPython(const std::string& script, const std::string& args, std::string* pOut)
+{
+    return RunTool("/usr/bin/python3 " + std::string(DOCSHARE_GDI_TEST_DIR) + "/" + script + " " + args, pOut);
 }

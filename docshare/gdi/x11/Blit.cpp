@@ -2,6 +2,7 @@
 #include "docshare/gdi/x11/Blit.h"
 
 #include "base/OXTrace.h"
+#include "docshare/common/image/PDImageEngine.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/DIBImage.h"
 #include "docshare/gdi/x11/FastScale.h"
@@ -343,3 +344,61 @@ HBITMAP CreateCompatibleBitmap(HDC hDC, int w, int h)
     }
     return HBITMAP(px);
 }
+
+int PDBlitArgb(HDC hDC, int x, int y, int w, int h, const uint32_t* argb)
+{
+    CGraphicContext* pGC = DvGetGraphicContext(hDC);
+    if (!pGC || !argb || w <= 0 || h <= 0)
+        return 1;
+    tagXvAsce& as = pGC->m_struXvAsce;
+    Display* dpy = as.dpyOutput;
+    const Drawable d = XvGetOutput(&as);
+    Window root;
+    int gx, gy;
+    unsigned dw, dh, border, depth;
+    if (!dpy || !d || !as.gc || !XGetGeometry(dpy, d, &root, &gx, &gy, &dw, &dh, &border, &depth))
+        return 1;
+    // The part of the picture inside the drawable.
+    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const int x1 = int(std::min<int64_t>(int64_t(x) + w, dw)), y1 = int(std::min<int64_t>(int64_t(y) + h, dh));
+    if (x0 >= x1 || y0 >= y1)
+        return 1;
+    const int cw = x1 - x0, ch = y1 - y0;
+    XImage* under = SafeXGetImage(dpy, d, x0, y0, unsigned(cw), unsigned(ch), AllPlanes, ZPixmap);
+    if (!under)
+        return 1;
+    uint8_t* bgr = nullptr;
+    const int rc = CreateDIB24FromXImage(dpy, &as.palDefault, cw, ch, under->bits_per_pixel,
+                                         reinterpret_cast<const uint8_t*>(under->data), &bgr, under->bytes_per_line,
+                                         1, under->byte_order == LSBFirst);
+    XDestroyImage(under);
+    if (rc != DIB_OK || !bgr)
+        return 1;
+    const size_t line = size_t((cw * 24 + 31) >> 5) * 4;
+    for (int j = 0; j < ch; ++j)
+        for (int i = 0; i < cw; ++i) {
+            const uint32_t c = argb[size_t(y0 - y + j) * size_t(w) + size_t(x0 - x + i)];
+            const uint32_t a = c >> 24;
+            uint8_t* p = bgr + size_t(j) * line + size_t(i) * 3;
+            const uint32_t src[3] = {c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF};
+            for (int k = 0; k < 3; ++k)
+                p[k] = uint8_t((src[k] * a + p[k] * (255 - a) + 127) / 255);
+        }
+    XImage* out = nullptr;
+    const tagTSColor black = {0, 0, 0};
+    const int made = XImageFromTsDIB(dpy, &as.palDefault, cw, ch, 24, black, black, nullptr, bgr, &out, -1, 1);
+    PDFreeMem(bgr);
+    if (made != DIB_OK || !out)
+        return 1;
+    XPutImage(dpy, d, as.gc, out, 0, 0, x0, y0, unsigned(cw), unsigned(ch));
+    XDestroyImage(out);
+    return 0;
+}
+
+namespace {
+
+// Every program that carries the blits hands this one to the image engine's
+// drawing module.
+const bool kArgbBlitInstalled = (PDSetImageEngineBlit(PDBlitArgb), true);
+
+}  // namespace

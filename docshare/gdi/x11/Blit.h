@@ -39,6 +39,11 @@ struct tagXRopTable {
 // The 256 ternary operations by truth-table index; 163 rows are empty.
 extern const tagXRopTable g_RopTable[256];
 
+// Blends w x h ARGB pixels (top row first, alpha not premultiplied) onto the
+// context's output at (x, y), in device pixels; the part outside the
+// drawable is dropped. 0 when drawn, 1 when nothing could be.
+int PDBlitArgb(HDC hDC, int x, int y, int w, int h, const uint32_t* argb);
+
 BOOL BitBlt(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int xSrc, int ySrc, DWORD dwRop, BOOL bSize);
 int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, tagXPalette* pal, short destLeft,
          short destTop, short destWidth, short destHeight, uint8_t rop3, short sourceX, short sourceY,

@@ -1,0 +1,798 @@
+// The drawing-data renderer's back end: library objects are made for one
+// request and deleted before it returns; nothing is cached between records.
+#include "docshare/gdi/gdiplus/PDDrawing.h"
+
+#include "docshare/common/image/PDImageEngine.h"
+#include "docshare/common/image/PDJpegAdapter.h"
+#include "docshare/common/pdcommon/PDGlobal.h"
+#include "docshare/format/data/PDBitmapMatrix.h"
+#include "docshare/format/data/PDBrush.h"
+#include "docshare/format/data/PDPen.h"
+#include "docshare/format/data/PDVector.h"
+#include "docshare/gdi/x11/GraphicContext.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/viewer/DvApp.h"
+
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+// Lists are walked with 16-bit indexes: one list holds at most 65535.
+constexpr uint32_t kMaxListItems = 65535;
+
+uint32_t ListCount(uint32_t n)
+{
+    return n > kMaxListItems ? kMaxListItems : n;
+}
+
+GpRect RectOf(const tagPDRect& rc)
+{
+    return GpRect{rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top};
+}
+
+GpPoint PointOf(const tagPDPoint& p)
+{
+    return GpPoint{p.x, p.y};
+}
+
+std::vector<GpPoint> PointsOf(const tagPDPoint* pts, uint32_t n)
+{
+    std::vector<GpPoint> out;
+    if (!pts)
+        return out;
+    out.reserve(ListCount(n));
+    for (uint32_t i = 0; i < ListCount(n); ++i)
+        out.push_back(PointOf(pts[i]));
+    return out;
+}
+
+std::vector<ARGB> ColorsOf(const tagPDColorAlpha* c, uint32_t n)
+{
+    std::vector<ARGB> out;
+    if (!c)
+        return out;
+    for (uint32_t i = 0; i < ListCount(n); ++i)
+        out.push_back(CPDDrawing::GdipColor(c[i]));
+    return out;
+}
+
+GpMatrix MatrixOf(CPDMatrix* pMatrix)
+{
+    const tagPDMatrix& m = pMatrix->GetMatrix();
+    return GpMatrix{m.m11, m.m12, m.m21, m.m22, m.m31, m.m32};
+}
+
+int Mapped(uint8_t v, uint8_t last, int fallback)
+{
+    return v <= last ? v : fallback;
+}
+
+// The active document's zoom; 1 without one.
+double DocumentZoom()
+{
+    CDvApp* pApp = PDGlobal::GetApp();
+    CPDDocument* pDoc = pApp ? pApp->GetActiveDoc() : nullptr;
+    return pDoc ? pDoc->GetDocZoomFactor() : 1.0;
+}
+
+// Bits per pixel of a library pixel format.
+int BitsPerPixel(PixelFormat f)
+{
+    return (f >> 8) & 0xFF;
+}
+
+}  // namespace
+
+// --- Value mappings ----------------------------------------------------------
+
+int CPDDrawing::GdipFillMode(uint8_t v)
+{
+    return Mapped(v, 1, 0);
+}
+
+int CPDDrawing::GdipWrapMode(uint8_t v)
+{
+    return Mapped(v, 4, 0);
+}
+
+int CPDDrawing::GdipDashStyle(uint8_t v)
+{
+    if (v == 15)
+        return DashStyleCustom;
+    return Mapped(v, 4, 0);
+}
+
+int CPDDrawing::GdipLineJoin(uint8_t v)
+{
+    return v >= 1 && v <= 3 ? v : 0;
+}
+
+int CPDDrawing::GdipPenAlignment(uint8_t v)
+{
+    return Mapped(v, 1, 0);
+}
+
+int CPDDrawing::GdipLineCap(uint8_t v)
+{
+    switch (v) {
+    case 0: case 1: case 2: case 3: case 16: case 17: case 18: case 19: case 20: case 255:
+        return v;
+    default:
+        return 0;
+    }
+}
+
+int CPDDrawing::GdipDashCap(uint8_t v)
+{
+    return v == 2 || v == 3 ? v : 0;
+}
+
+int CPDDrawing::GdipHatchStyle(uint8_t v)
+{
+    return Mapped(v, 52, 0);
+}
+
+int CPDDrawing::GdipInterpolationMode(uint8_t v)
+{
+    return Mapped(v, 7, 0);
+}
+
+int CPDDrawing::GdipPixelOffsetMode(uint8_t v)
+{
+    return Mapped(v, 4, PixelOffsetModeNone);
+}
+
+int CPDDrawing::GdipSmoothingMode(uint8_t v)
+{
+    return Mapped(v, 4, SmoothingModeAntiAlias);
+}
+
+int CPDDrawing::GdipCompositingMode(uint8_t v)
+{
+    return Mapped(v, 1, 0);
+}
+
+int CPDDrawing::GdipCompositingQuality(uint8_t v)
+{
+    return Mapped(v, 4, 0);
+}
+
+PixelFormat CPDDrawing::GdipPixelFormat(uint8_t v)
+{
+    static const PixelFormat kFormats[] = {
+        Format1bppIndexed, Format4bppIndexed, Format8bppIndexed, Format16bppArgb1555, Format16bppGrayScale,
+        Format16bppRgb555, Format16bppRgb565, Format24bppRgb,    Format32bppArgb,     Format32bppPArgb,
+        Format32bppRgb,    Format48bppRgb,    Format64bppArgb,   Format64bppPArgb};
+    return v < sizeof(kFormats) / sizeof(kFormats[0]) ? kFormats[v] : Format32bppArgb;
+}
+
+ARGB CPDDrawing::GdipColor(const tagPDColorAlpha& c)
+{
+    return ARGB(c.alpha) << 24 | ARGB(c.red) << 16 | ARGB(c.green) << 8 | c.blue;
+}
+
+// --- Construction and state ----------------------------------------------------
+
+CPDDrawing::CPDDrawing(PDGraphicContext* pGC)
+{
+    CGraphicContext* gc = pGC ? DvGetGraphicContext(*pGC) : nullptr;
+    if (!gc)
+        return;
+    m_oGraphics.InitGraphicsObj(*pGC);
+    m_oGraphics.SetPixelOffsetMode(PixelOffsetModeHighQuality);
+    m_oGraphics.SetSmoothingMode(SmoothingModeHighQuality);
+    m_oGraphics.SetInterpolationMode(InterpolationModeHighQuality);
+    m_oGraphics.SetCompositingQuality(CompositingQualityHighQuality);
+
+    double w = 96, wmm = 25.4, h = 96, hmm = 25.4;
+    if (Display* dpy = gc->m_struXvAsce.dpyOutput) {
+        const int s = DefaultScreen(dpy);
+        if (DisplayWidthMM(dpy, s) > 0 && DisplayHeightMM(dpy, s) > 0) {
+            w = DisplayWidth(dpy, s);
+            h = DisplayHeight(dpy, s);
+            wmm = DisplayWidthMM(dpy, s);
+            hmm = DisplayHeightMM(dpy, s);
+        }
+    }
+    const float zoom = float(DocumentZoom());
+    m_fhFactor = float(w * 25.4 / (wmm * 1440) * zoom * gc->m_viewzoomXFactor);
+    m_fvFactor = float(h * 25.4 / (hmm * 1440) * zoom * gc->m_viewzoomYFactor);
+    m_nViewOrgX = gc->m_nViewX;
+    m_nViewOrgY = gc->m_nViewY;
+    ResetTransform();
+}
+
+bool CPDDrawing::SetTransform(const CPDMatrix* pMatrix)
+{
+    if (!pMatrix)
+        return true;
+    const tagPDMatrix& m = const_cast<CPDMatrix*>(pMatrix)->GetMatrix();
+    const double fh = m_fhFactor, fv = m_fvFactor;
+    const GpMatrix world{m.m11 * fh, m.m12 * fh, m.m21 * fv, m.m22 * fv, fh * m.m31 + m_nViewOrgX,
+                         fv * m.m32 + m_nViewOrgY};
+    return m_oGraphics.SetWorldTransform(&world) == Ok;
+}
+
+bool CPDDrawing::ResetTransform()
+{
+    const GpMatrix base{m_fhFactor, 0, 0, m_fvFactor, double(m_nViewOrgX), double(m_nViewOrgY)};
+    m_oGraphics.SetWorldTransform(&base);
+    return false;
+}
+
+bool CPDDrawing::SetDrawingMode(unsigned char uMode, void* pMode)
+{
+    const uint8_t v = uint8_t(reinterpret_cast<uintptr_t>(pMode) & 0xFF);
+    switch (uMode) {
+    case 0:
+        return m_oGraphics.SetPixelOffsetMode(GdipPixelOffsetMode(v)) == Ok;
+    case 1:
+        return m_oGraphics.SetSmoothingMode(GdipSmoothingMode(v)) == Ok;
+    case 2:
+        return m_oGraphics.SetCompositingQuality(GdipCompositingQuality(v)) == Ok;
+    case 3:
+        return m_oGraphics.SetCompositingMode(GdipCompositingMode(v)) == Ok;
+    case 4:
+        return m_oGraphics.SetInterpolationMode(GdipInterpolationMode(v)) == Ok;
+    case 5: {
+        const int32_t* xy = static_cast<const int32_t*>(pMode);
+        return m_oGraphics.SetRenderingOrigin(xy[0], xy[1]) == Ok;
+    }
+    case 6: {
+        const uint8_t* c = static_cast<const uint8_t*>(pMode);
+        return m_oGraphics.Clear(GdipColor(tagPDColorAlpha{c[0], c[1], c[2], c[3]})) == Ok;
+    }
+    default:
+        return false;
+    }
+}
+
+bool CPDDrawing::SetClip(unsigned char, const CPDRegion2*)
+{
+    return false;
+}
+
+bool CPDDrawing::ResetClip()
+{
+    return m_oGraphics.ResetClip() == Ok;
+}
+
+bool CPDDrawing::TranslateClip(const tagPDPoint& offset)
+{
+    return m_oGraphics.TranslateClip(offset.x, offset.y) == Ok;
+}
+
+// --- Regions and paths ----------------------------------------------------------
+
+bool CPDDrawing::FillRegion(const CPDRegion2* pRegion, const CPDBrush2* pBrush, CPDWbPage* pPage)
+{
+    std::unique_ptr<PDGdipBrush> brush(CreateGdipBrush(pBrush, pPage));
+    std::unique_ptr<PDGdipRegion> region(CreateGdipRegion(pRegion));
+    if (!brush || !region)
+        return false;
+    return m_oGraphics.FillRegion(brush.get(), region.get()) == Ok;
+}
+
+PDGdipPath* CPDDrawing::CreateGdipGraphicsPath(CPDGraphicsPath* pPath)
+{
+    CPDPathData* data = pPath ? pPath->GetPathData() : nullptr;
+    if (!data || !data->GetPoints() || !data->GetTypes())
+        return nullptr;
+    const std::vector<GpPoint> pts = PointsOf(data->GetPoints(), data->GetPointsCount());
+    return new (std::nothrow) PDGdipPath(pts.data(), data->GetTypes(), int(pts.size()),
+                                         GdipFillMode(pPath->GetFillMode()));
+}
+
+PDGdipRegion* CPDDrawing::CreateGdipRegion(CPDRegionUnit* pUnit)
+{
+    if (!pUnit)
+        return nullptr;
+    switch (pUnit->GetType()) {
+    case PD_RGN_EMPTY: {
+        PDGdipRegion* r = new (std::nothrow) PDGdipRegion();
+        if (r)
+            r->MakeEmpty();
+        return r;
+    }
+    case PD_RGN_INFINITE:
+        return new (std::nothrow) PDGdipRegion();
+    case PD_RGN_RECTS: {
+        CPDRects* rects = pUnit->GetRects();
+        if (!rects || !rects->GetRects())
+            return nullptr;
+        PDGdipRegion* r = new (std::nothrow) PDGdipRegion();
+        if (!r)
+            return nullptr;
+        r->MakeEmpty();
+        for (uint32_t i = 0; i < ListCount(rects->GetRectsNum()); ++i)
+            r->Union(RectOf(rects->GetRects()[i]));
+        return r;
+    }
+    case PD_RGN_PATH: {
+        std::unique_ptr<PDGdipPath> path(CreateGdipGraphicsPath(pUnit->GetPath()));
+        return path ? new (std::nothrow) PDGdipRegion(path.get()) : nullptr;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+PDGdipRegion* CPDDrawing::CreateGdipRegion(const CPDRegion2* pRegionConst)
+{
+    CPDRegion2* pRegion = const_cast<CPDRegion2*>(pRegionConst);
+    if (!pRegion || pRegion->GetUnitCount() == 0)
+        return nullptr;
+    std::unique_ptr<PDGdipRegion> current;
+    try {
+        for (uint32_t i = 0; i < ListCount(pRegion->GetUnitCount()); ++i) {
+            CPDRegionUnit* unit = nullptr;
+            uint8_t action = 0;
+            if (!pRegion->GetUnit(i, unit, action) || !unit)
+                continue;
+            if (action <= 1) {
+                current.reset(CreateGdipRegion(unit));
+            } else if (action <= 6 && current) {
+                const int mode = action - 1;
+                if (unit->GetType() == PD_RGN_PATH) {
+                    std::unique_ptr<PDGdipPath> path(CreateGdipGraphicsPath(unit->GetPath()));
+                    if (path)
+                        current->CombineRegionPath(path.get(), mode);
+                } else if (unit->GetType() == PD_RGN_RECTS && unit->GetRects() && unit->GetRects()->GetRects() &&
+                           unit->GetRects()->GetRectsNum() > 0) {
+                    const GpRect rc = RectOf(unit->GetRects()->GetRects()[0]);
+                    current->CombineRegionRectI(&rc, mode);
+                }
+            } else if (action == 7 && current && unit->GetType() == PD_RGN_RECTS && unit->GetRects() &&
+                       unit->GetRects()->GetRects() && unit->GetRects()->GetRectsNum() > 0) {
+                const tagPDRect& rc = unit->GetRects()->GetRects()[0];
+                current->Translate(int(rc.left), int(rc.top));
+            }
+        }
+    } catch (...) {
+        return nullptr;
+    }
+    return current.release();
+}
+
+// --- Brushes and pens -------------------------------------------------------------
+
+PDGdipBrush* CPDDrawing::CreateGdipBrush(const CPDBrush2* pBrushConst, CPDWbPage* pPage)
+{
+    CPDBrush2* pBrush = const_cast<CPDBrush2*>(pBrushConst);
+    if (!pBrush)
+        return nullptr;
+    switch (pBrush->GetType()) {
+    case PD_BRUSH_SOLID:
+        return new (std::nothrow) PDGdipSolidBrush(GdipColor(pBrush->GetColor()));
+    case PD_BRUSH_HATCH: {
+        CPDHatchBrush* h = pBrush->GetHatchBrush();
+        if (!h)
+            return nullptr;
+        return new (std::nothrow)
+            PDGdipHatchBrush(GdipHatchStyle(h->GetStyle()), GdipColor(h->GetForeColor()), GdipColor(h->GetBackColor()));
+    }
+    case PD_BRUSH_TEXTURE:
+        return CreateGdipTextureBrush(pBrush, pPage);
+    case PD_BRUSH_PATH_GRADIENT:
+        return CreateGdipPathGradientBrush(pBrush, pPage);
+    case PD_BRUSH_LINEAR_GRADIENT:
+        return CreateGdipLinearGradientBrush(pBrush, pPage);
+    default:
+        return nullptr;
+    }
+}
+
+namespace {
+
+template <typename Brush>
+void SetInterpolation(Brush* b, CPDGradientBase* g)
+{
+    CPDInterpColors* ic = g->IsThereInterpColors() ? g->GetInterpColors() : nullptr;
+    if (!ic || !ic->GetColors())
+        return;
+    const std::vector<ARGB> colors = ColorsOf(ic->GetColors(), ic->GetCount());
+    if (!colors.empty() && ic->GetBlendPositions())
+        b->SetInterpolationColors(colors.data(), ic->GetBlendPositions(), int(colors.size()));
+}
+
+// Bell and triangular blends of a path gradient are stored times 1000.
+template <typename Brush>
+void SetBlend(Brush* b, CPDGradientBase* g, float divisor)
+{
+    switch (g->GetBlendType()) {
+    case PD_BLEND_BELL:
+        if (CPDScaleColors* s = g->GetBellShapeBlend())
+            b->SetBlendBellShape(s->GetXScaleFactors() / divisor, s->GetYScaleFactors() / divisor);
+        break;
+    case PD_BLEND_TRIANGULAR:
+        if (CPDScaleColors* s = g->GetTriangularShapeBlend())
+            b->SetBlendTriangularShape(s->GetXScaleFactors() / divisor, s->GetYScaleFactors() / divisor);
+        break;
+    case PD_BLEND_FACTORS:
+        if (CPDFactorsBlend* f = g->GetFactorsBlend())
+            if (f->GetBlendFactors() && f->GetBlendPositions())
+                b->SetBlend(f->GetBlendFactors(), f->GetBlendPositions(), int(ListCount(f->GetBlendCount())));
+        break;
+    default:
+        break;
+    }
+}
+
+// A part's matrix, its six values as they are, onto a library object.
+template <typename Target>
+void SetMatrix(Target* t, CPDMatrix* m)
+{
+    if (!m)
+        return;
+    const GpMatrix gm = MatrixOf(m);
+    t->SetTransform(&gm);
+}
+
+// What both gradients share, in order: wrap mode, interpolation colours,
+// blend and matrix.
+template <typename Brush>
+void SetGradientParts(Brush* b, CPDGradientBase* g, CPDWbPage* pPage, float divisor)
+{
+    b->SetWrapMode(CPDDrawing::GdipWrapMode(g->GetWrapMode()));
+    SetInterpolation(b, g);
+    SetBlend(b, g, divisor);
+    if (g->IsThereTransform())
+        SetMatrix(b, g->GetTransform(pPage));
+}
+
+}  // namespace
+
+PDGdipBrush* CPDDrawing::CreateGdipLinearGradientBrush(CPDBrush2* pBrush, CPDWbPage* pPage)
+{
+    CPDLinearGradientBrush* g = pBrush->GetLinearGradientBrush();
+    if (!g)
+        return nullptr;
+    PDGdipLineBrush* b =
+        new (std::nothrow) PDGdipLineBrush(PointOf(g->GetStartPoint()), PointOf(g->GetEndPoint()),
+                                           GdipColor(g->GetStartColor()), GdipColor(g->GetEndColor()));
+    if (!b)
+        return nullptr;
+    SetGradientParts(b, g, pPage, 1.0f);
+    if (g->GetGammaCorrection())
+        b->SetGammaCorrection(1);
+    return b;
+}
+
+PDGdipBrush* CPDDrawing::CreateGdipPathGradientBrush(CPDBrush2* pBrush, CPDWbPage* pPage)
+{
+    CPDPathGradientBrush* g = pBrush->GetPathGradientBrush();
+    if (!g)
+        return nullptr;
+    std::unique_ptr<PDGdipPath> path(CreateGdipGraphicsPath(g->GetPath()));
+    if (!path)
+        return nullptr;
+    PDGdipPathBrush* b = new (std::nothrow) PDGdipPathBrush(path.get());
+    path.reset();
+    if (!b)
+        return nullptr;
+    b->SetCenterColor(GdipColor(g->GetCenterColor()));
+    b->SetCenterPoint(GpPointF{REAL(g->GetCenterPoint().x), REAL(g->GetCenterPoint().y)});
+    const std::vector<ARGB> surround = ColorsOf(g->GetSurroundColors(), g->GetSurroundColorsCount());
+    if (!surround.empty()) {
+        int n = int(surround.size());
+        b->SetSurroundColors(surround.data(), &n);
+    }
+    SetGradientParts(b, g, pPage, 1000.0f);
+    if (g->IsThereScaleColors())
+        if (CPDScaleColors* s = g->GetScaleColors())
+            b->SetFocusScales(s->GetXScaleFactors() / 1000.0f, s->GetYScaleFactors() / 1000.0f);
+    return b;
+}
+
+PDGdipBrush* CPDDrawing::CreateGdipTextureBrush(CPDBrush2* pBrush, CPDWbPage* pPage)
+{
+    CPDTextureBrush* t = pBrush->GetTextureBrush();
+    if (!t)
+        return nullptr;
+    uint8_t* pixels = nullptr;
+    std::unique_ptr<PDGdipImage> image(CreateGdipImage(t->GetBitmap(pPage), &pixels));
+    PDGdipTextureBrush* b = nullptr;
+    if (image) {
+        b = new (std::nothrow) PDGdipTextureBrush(image.get(), GdipWrapMode(t->GetWrapMode()));
+        if (b && t->IsThereTransform())
+            SetMatrix(b, t->GetTransform(pPage));
+    }
+    image.reset();
+    std::free(pixels);
+    return b;
+}
+
+void CPDDrawing::SetCustomLineCap(PDGdipPen* pPen, CPDCustomLineCap* pCap, bool bStart)
+{
+    if (!pCap)
+        return;
+    std::unique_ptr<PDGdipCustomLineCap> cap;
+    if (pCap->IsThereArrowCap()) {
+        CPDArrowCap* a = pCap->GetArrowCap();
+        if (!a)
+            return;
+        PDGdipAdjustableArrowCap* arrow = new (std::nothrow)
+            PDGdipAdjustableArrowCap(REAL(a->GetHeight()), REAL(a->GetWidth()), a->GetFillState() != 0);
+        if (!arrow)
+            return;
+        arrow->SetMiddleInset(REAL(a->GetMiddleInset()));
+        cap.reset(arrow);
+    } else {
+        bool bFill = true;
+        CPDPathCap* pc = pCap->GetPathCap(bFill);
+        if (!pc)
+            return;
+        std::unique_ptr<PDGdipPath> path(CreateGdipGraphicsPath(pc->GetFillOrStrokePath()));
+        if (!path)
+            return;
+        cap.reset(new (std::nothrow) PDGdipCustomLineCap(bFill ? path.get() : nullptr, bFill ? nullptr : path.get(),
+                                                         GdipLineCap(pc->GetBaseCap()), REAL(pc->GetInset())));
+    }
+    if (!cap)
+        return;
+    cap->SetStrokeCaps(GdipLineCap(pCap->GetStartCapStyle()), GdipLineCap(pCap->GetEndCapStyle()));
+    cap->SetStrokeJoin(GdipLineJoin(pCap->GetJoinStyle()));
+    cap->SetWidthScale(pCap->GetWidthStyle() * 0.01f);
+    if (bStart)
+        pPen->SetCustomStartCap(cap->m_pGpCustomLineCap);
+    else
+        pPen->SetCustomEndCap(cap->m_pGpCustomLineCap);
+}
+
+PDGdipPen* CPDDrawing::CreateGdipPen(const CPDPen2* pPenConst, CPDWbPage* pPage)
+{
+    CPDPen2* pPen = const_cast<CPDPen2*>(pPenConst);
+    if (!pPen)
+        return nullptr;
+    PDGdipPen* pen = nullptr;
+    if (pPen->GetStyle() == 0) {
+        pen = new (std::nothrow) PDGdipPen(GdipColor(pPen->GetColor()), 1.0f);
+    } else {
+        std::unique_ptr<PDGdipBrush> brush(CreateGdipBrush(pPen->GetBrush(pPage), pPage));
+        if (!brush)
+            return nullptr;
+        pen = new (std::nothrow) PDGdipPen(brush.get(), 1.0f);
+    }
+    if (!pen)
+        return nullptr;
+    pen->SetWidth(REAL(pPen->GetWidth()));
+    pen->SetMiterLimit(pPen->GetMeterLimit() / 100.0f);
+    pen->SetAlignment(GdipPenAlignment(pPen->GetAlignment()));
+    pen->SetLineJoin(GdipLineJoin(pPen->GetJoinStyle()));
+    if (CPDDash* dash = pPen->IsThereDash() ? pPen->GetLineDash() : nullptr) {
+        CPDCustomDash* custom = dash->IsThereCustomDash() ? dash->GetCustomDash() : nullptr;
+        if (custom && custom->GetPatterns())
+            pen->SetDashPattern(custom->GetPatterns(), int(ListCount(custom->GetPatternsCount())));
+        else
+            pen->SetDashStyle(GdipDashStyle(dash->GetDashStyle()));
+        pen->SetDashCap(GdipDashCap(dash->GetCapStyle()));
+        pen->SetDashOffset(REAL(dash->GetDashOffset()));
+    }
+    if (CPDLineCap* caps = pPen->IsThereLineCap() ? pPen->GetLineCap() : nullptr) {
+        if (caps->IsThereStartCustomCap() && caps->GetStartCustomCap())
+            SetCustomLineCap(pen, caps->GetStartCustomCap(), true);
+        else
+            pen->SetStartCap(GdipLineCap(caps->GetStartCapStyle()));
+        if (caps->IsThereEndCustomCap() && caps->GetEndCustomCap())
+            SetCustomLineCap(pen, caps->GetEndCustomCap(), false);
+        else
+            pen->SetEndCap(GdipLineCap(caps->GetEndCapStyle()));
+    }
+    if (CPDCompound* c = pPen->IsThereCompound() ? pPen->GetLineCompound() : nullptr)
+        if (c->GetCompounds())
+            pen->SetCompoundArray(c->GetCompounds(), int(ListCount(c->GetCompoundsCount())));
+    if (pPen->IsThereTransform())
+        SetMatrix(pen, pPen->GetTransform(pPage));
+    return pen;
+}
+
+// --- Images -----------------------------------------------------------------------
+
+PDGdipImage* CPDDrawing::CreateGdipImage(const CPDBitmap2* pBitmapConst, uint8_t** ppPixels)
+{
+    CPDBitmap2* pBitmap = const_cast<CPDBitmap2*>(pBitmapConst);
+    *ppPixels = nullptr;
+    if (!pBitmap || !pBitmap->GetBits() || pBitmap->GetBitsSize() == 0)
+        return nullptr;
+    const int width = pBitmap->GetSize().width;
+    const int height = pBitmap->GetSize().height;
+    if (pBitmap->IsMemoryBitmap()) {
+        const PixelFormat format = GdipPixelFormat(pBitmap->GetPixelFormat());
+        const uint64_t stride = pBitmap->GetStride();
+        // Rows shorter than the format's pixels, or fewer bytes than the
+        // rows, would be read past their end by the library.
+        if (width <= 0 || height <= 0 || stride * 8 < uint64_t(width) * uint64_t(BitsPerPixel(format)) ||
+            stride * uint64_t(height) > 0x7FFFFFFF)
+            return nullptr;
+        uint8_t* rows = ZipDecompress(pBitmap->GetBits(), pBitmap->GetBitsSize(), DWORD(stride * uint64_t(height)));
+        if (!rows)
+            return nullptr;
+        PDGdipImage* image = new (std::nothrow) PDGdipImage();
+        if (!image) {
+            std::free(rows);
+            return nullptr;
+        }
+        image->LoadImageFromScan0(width, height, int(stride), format, rows);
+        *ppPixels = rows;
+        return image;
+    }
+    if (pBitmap->GetType() == PD_BMP_JPEG) {
+        int stride = 0, w = 0, h = 0;
+        uint8_t* rows = JpegDecompressBitmapForGDIPLUS(pBitmap->GetBits(), pBitmap->GetBitsSize(), &stride, &w, &h);
+        if (!rows)
+            return nullptr;
+        PDGdipImage* image = new (std::nothrow) PDGdipImage();
+        if (!image) {
+            std::free(rows);
+            return nullptr;
+        }
+        // Four bytes a pixel: blue, green, red and one the format ignores.
+        image->LoadImageFromScan0(w, h, stride, Format32bppRgb, rows);
+        *ppPixels = rows;
+        return image;
+    }
+    std::unique_ptr<PDGdipImage> image(new (std::nothrow) PDGdipImage());
+    if (!image || image->LoadImageFromBuffer(pBitmap->GetBits(), int(pBitmap->GetBitsSize())) != Ok)
+        return nullptr;
+    return image.release();
+}
+
+bool CPDDrawing::DrawImage(const CPDBitmap2* pBitmap, const tagPDPoint& UL, const tagPDPoint& UR,
+                           const tagPDPoint& LL, const tagPDPoint& OrgPosition, const tagPDSize& OrgSize)
+{
+    uint8_t* pixels = nullptr;
+    std::unique_ptr<PDGdipImage> image(CreateGdipImage(pBitmap, &pixels));
+    if (!image)
+        return false;
+    const GpPoint pts[3] = {PointOf(UL), PointOf(UR), PointOf(LL)};
+    const GpStatus st = m_oGraphics.DrawImage(image.get(), pts, 3, OrgPosition.x, OrgPosition.y, OrgSize.width,
+                                              OrgSize.height, UnitPixel, nullptr);
+    image.reset();
+    std::free(pixels);
+    return st == Ok;
+}
+
+// --- Vectors ------------------------------------------------------------------------
+
+bool CPDDrawing::DrawVector(CPDVector* pVector, const CPDPen2* pPenData, const CPDBrush2* pBrushData,
+                            CPDWbPage* pPage)
+{
+    const uint8_t kind = pVector->GetType();
+    const bool fills = kind == PD_VEC_CLOSED_CURVE || kind == PD_VEC_ELLIPSE || kind == PD_VEC_PATH ||
+                       kind == PD_VEC_PIE || kind == PD_VEC_POLYGON || kind == PD_VEC_RECT || kind == PD_VEC_RECTS;
+    if (kind > PD_VEC_RECTS || (!fills && !pPenData))
+        return false;
+    std::unique_ptr<PDGdipPen> pen(CreateGdipPen(pPenData, pPage));
+    std::unique_ptr<PDGdipBrush> brush(fills ? CreateGdipBrush(pBrushData, pPage) : nullptr);
+    // The last operation's status decides; none ran: false.
+    GpStatus st = GenericError;
+    bool ran = false;
+    auto stroke = [&](GpStatus s) {
+        st = s;
+        ran = true;
+    };
+    auto fill = stroke;
+    switch (kind) {
+    case PD_VEC_ARC: {
+        CPDArc2* a = pVector->GetArc();
+        if (!a || !pen)
+            break;
+        const tagPDArc2& arc = a->GetArc();
+        stroke(m_oGraphics.DrawArc(pen.get(), RectOf(arc.BoundRectangle), arc.StartAngle * 0.01f,
+                                   arc.SweepAngle * 0.01f));
+        break;
+    }
+    case PD_VEC_BEZIER: {
+        CPDBezier* b = pVector->GetBezier();
+        if (!b || !pen)
+            break;
+        const tagPDPoint* p = b->GetBezier().ControlPoint;
+        stroke(m_oGraphics.DrawBezier(pen.get(), PointOf(p[0]), PointOf(p[1]), PointOf(p[2]), PointOf(p[3])));
+        break;
+    }
+    case PD_VEC_BEZIERS:
+    case PD_VEC_LINES: {
+        CPDPointList* l = kind == PD_VEC_BEZIERS ? static_cast<CPDPointList*>(pVector->GetBeziers())
+                                                 : static_cast<CPDPointList*>(pVector->GetLines());
+        if (!l || !l->GetPoints() || !pen)
+            break;
+        const std::vector<GpPoint> pts = PointsOf(l->GetPoints(), l->GetPointsNum());
+        stroke(kind == PD_VEC_BEZIERS ? m_oGraphics.DrawBeziers(pen.get(), pts.data(), int(pts.size()))
+                                      : m_oGraphics.DrawLines(pen.get(), pts.data(), int(pts.size())));
+        break;
+    }
+    case PD_VEC_CLOSED_CURVE: {
+        CPDClosedCurve* c = pVector->GetClosedCurve();
+        if (!c || !c->GetPoints())
+            break;
+        const std::vector<GpPoint> pts = PointsOf(c->GetPoints(), c->GetPointsNum());
+        if (brush)
+            fill(m_oGraphics.FillClosedCurve(brush.get(), pts.data(), int(pts.size())));
+        if (pen)
+            stroke(m_oGraphics.DrawClosedCurve(pen.get(), pts.data(), int(pts.size()), c->GetTension() * 0.01f));
+        break;
+    }
+    case PD_VEC_CURVE: {
+        CPDCurve* c = pVector->GetCurve();
+        if (!c || !c->GetPoints() || !pen)
+            break;
+        const std::vector<GpPoint> pts = PointsOf(c->GetPoints(), c->GetPointsNum());
+        stroke(m_oGraphics.DrawCurve(pen.get(), pts.data(), int(pts.size()), int(c->GetOffset()),
+                                     int(c->GetSegmentsNum()), c->GetTension() * 0.01f));
+        break;
+    }
+    case PD_VEC_ELLIPSE:
+    case PD_VEC_RECT: {
+        CPDRect* r = kind == PD_VEC_ELLIPSE ? pVector->GetEllipse() : pVector->GetRect();
+        if (!r)
+            break;
+        const GpRect rc = RectOf(r->GetRect());
+        if (brush)
+            fill(kind == PD_VEC_ELLIPSE ? m_oGraphics.FillEllipse(brush.get(), rc.X, rc.Y, rc.Width, rc.Height)
+                                        : m_oGraphics.FillRectangle(brush.get(), rc));
+        if (pen)
+            stroke(kind == PD_VEC_ELLIPSE ? m_oGraphics.DrawEllipse(pen.get(), rc.X, rc.Y, rc.Width, rc.Height)
+                                          : m_oGraphics.DrawRectangle(pen.get(), rc));
+        break;
+    }
+    case PD_VEC_LINE: {
+        CPDLine* l = pVector->GetLine();
+        if (!l || !pen)
+            break;
+        stroke(m_oGraphics.DrawLine(pen.get(), PointOf(l->GetLine().Point[0]), PointOf(l->GetLine().Point[1])));
+        break;
+    }
+    case PD_VEC_PATH: {
+        std::unique_ptr<PDGdipPath> path(CreateGdipGraphicsPath(pVector->GetPath()));
+        if (!path)
+            break;
+        if (brush)
+            fill(m_oGraphics.FillPath(brush.get(), path.get()));
+        if (pen)
+            stroke(m_oGraphics.DrawPath(pen.get(), path.get()));
+        break;
+    }
+    case PD_VEC_PIE: {
+        CPDPie* p = pVector->GetPie();
+        if (!p)
+            break;
+        const tagPDArc2& arc = p->GetArc();
+        const GpRect rc = RectOf(arc.BoundRectangle);
+        if (brush)
+            fill(m_oGraphics.FillPie(brush.get(), rc, arc.StartAngle, arc.SweepAngle));
+        if (pen)
+            stroke(m_oGraphics.DrawPie(pen.get(), rc, arc.StartAngle, arc.SweepAngle));
+        break;
+    }
+    case PD_VEC_POLYGON: {
+        CPDPolygon* p = pVector->GetPolygon();
+        if (!p || !p->GetPoints())
+            break;
+        const std::vector<GpPoint> pts = PointsOf(p->GetPoints(), p->GetPointsNum());
+        if (brush)
+            fill(m_oGraphics.FillPolygon(brush.get(), pts.data(), int(pts.size()), FillModeAlternate));
+        if (pen)
+            stroke(m_oGraphics.DrawPolygon(pen.get(), pts.data(), int(pts.size())));
+        break;
+    }
+    case PD_VEC_RECTS: {
+        CPDRects* r = pVector->GetRects();
+        if (!r || !r->GetRects())
+            break;
+        std::vector<GpRect> rcs;
+        for (uint32_t i = 0; i < ListCount(r->GetRectsNum()); ++i)
+            rcs.push_back(RectOf(r->GetRects()[i]));
+        if (brush)
+            fill(m_oGraphics.FillRectangles(brush.get(), rcs.data(), int(rcs.size())));
+        if (pen)
+            stroke(m_oGraphics.DrawRectangles(pen.get(), rcs.data(), int(rcs.size())));
+        break;
+    }
+    default:
+        break;
+    }
+    return ran && st == Ok;
+}

@@ -1,0 +1,83 @@
+// The back end of the drawing-data renderer: a drawing-library graphics
+// object over a device context's output drawable, whose world transform maps
+// document twips to device pixels, and the builders that turn pens, brushes,
+// paths, regions and bitmaps of the drawing data into library objects that
+// their caller deletes.
+#pragma once
+
+#include "docshare/gdi/gdiplus/PDGdipObjects.h"
+#include "docshare/model/PDObject.h"
+
+class CPDPen2;
+class CPDBrush2;
+class CPDMatrix;
+class CPDRegion2;
+class CPDRegionUnit;
+class CPDBitmap2;
+class CPDGraphicsPath;
+class CPDCustomLineCap;
+class CPDVector;
+struct tagPDColorAlpha;
+
+class CPDDrawing {
+public:
+    explicit CPDDrawing(PDGraphicContext* pGC);
+    virtual ~CPDDrawing() = default;
+    CPDDrawing(const CPDDrawing&) = delete;
+    CPDDrawing& operator=(const CPDDrawing&) = delete;
+
+    // True without a matrix; otherwise whether the world matrix was set.
+    bool SetTransform(const CPDMatrix* pMatrix);
+    // Back to the base mapping of twips to pixels; false.
+    bool ResetTransform();
+    bool SetDrawingMode(unsigned char uMode, void* pMode);
+    // The region is not applied: false.
+    bool SetClip(unsigned char uAction, const CPDRegion2* pRegion);
+    bool ResetClip();
+    bool TranslateClip(const tagPDPoint& offset);
+    bool FillRegion(const CPDRegion2* pRegion, const CPDBrush2* pBrush, CPDWbPage* pPage);
+
+    // One vector kind each; pens and brushes may be null.
+    bool DrawVector(CPDVector* pVector, const CPDPen2* pPen, const CPDBrush2* pBrush, CPDWbPage* pPage);
+    bool DrawImage(const CPDBitmap2* pBitmap, const tagPDPoint& UL, const tagPDPoint& UR, const tagPDPoint& LL,
+                   const tagPDPoint& OrgPosition, const tagPDSize& OrgSize);
+
+    // Builders: a new wrapper for the caller to delete, or null.
+    PDGdipPen* CreateGdipPen(const CPDPen2* pPen, CPDWbPage* pPage);
+    PDGdipBrush* CreateGdipBrush(const CPDBrush2* pBrush, CPDWbPage* pPage);
+    PDGdipPath* CreateGdipGraphicsPath(CPDGraphicsPath* pPath);
+    PDGdipRegion* CreateGdipRegion(const CPDRegion2* pRegion);
+    PDGdipRegion* CreateGdipRegion(CPDRegionUnit* pUnit);
+    // The decoded rows come back through *ppPixels, the caller's to free
+    // after the image is gone.
+    PDGdipImage* CreateGdipImage(const CPDBitmap2* pBitmap, uint8_t** ppPixels);
+
+    // Document values to the library's enumerations.
+    static int GdipFillMode(uint8_t v);
+    static int GdipWrapMode(uint8_t v);
+    static int GdipDashStyle(uint8_t v);
+    static int GdipLineJoin(uint8_t v);
+    static int GdipPenAlignment(uint8_t v);
+    static int GdipLineCap(uint8_t v);
+    static int GdipDashCap(uint8_t v);
+    static int GdipHatchStyle(uint8_t v);
+    static int GdipInterpolationMode(uint8_t v);
+    static int GdipPixelOffsetMode(uint8_t v);
+    static int GdipSmoothingMode(uint8_t v);
+    static int GdipCompositingMode(uint8_t v);
+    static int GdipCompositingQuality(uint8_t v);
+    static PixelFormat GdipPixelFormat(uint8_t v);
+    static ARGB GdipColor(const tagPDColorAlpha& c);
+
+    PDGdipGraphics m_oGraphics;
+    float m_fhFactor = 1.0f;
+    float m_fvFactor = 1.0f;
+    int32_t m_nViewOrgX = 0;
+    int32_t m_nViewOrgY = 0;
+
+private:
+    PDGdipBrush* CreateGdipLinearGradientBrush(CPDBrush2* pBrush, CPDWbPage* pPage);
+    PDGdipBrush* CreateGdipPathGradientBrush(CPDBrush2* pBrush, CPDWbPage* pPage);
+    PDGdipBrush* CreateGdipTextureBrush(CPDBrush2* pBrush, CPDWbPage* pPage);
+    void SetCustomLineCap(PDGdipPen* pPen, CPDCustomLineCap* pCap, bool bStart);
+};

@@ -1,0 +1,139 @@
+// Loading, starting and binding of the drawing library.
+#include "docshare/gdi/gdiplus/PDGdipLib.h"
+
+#include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/gdi/gdiplus/PDGdipFlat.h"
+#include "docshare/gdi/gdiplus/PDGdipPango.h"
+#include "docshare/gdi/x11/DvModulePath.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <string>
+
+void* gfGDIPLUSTable[PD_GDIP_SLOT_COUNT];
+const char* const g_apszGdipSlotNames[PD_GDIP_SLOT_COUNT] = {
+#define PD_GDIP_NAME(name, result, args) #name,
+    PD_GDIP_SLOTS(PD_GDIP_NAME)
+#undef PD_GDIP_NAME
+};
+PFN_GdipCreateFromXDrawable_linux gfGdipCreateFromXDrawable;
+PFN_GdipGraphicsClear gfGdipGraphicsClear;
+
+namespace {
+
+constexpr char kDefaultLibName[] = "libgdiplus.so";
+std::string& LibName()
+{
+    static std::string s_name = kDefaultLibName;
+    return s_name;
+}
+
+typedef GpStatus (*PFN_GdiplusStartup)(uintptr_t* token, const void* input, void* output);
+typedef void (*PFN_GdiplusShutdown)(uintptr_t token);
+
+void TraceLoadError(const char* lpszPrefix)
+{
+    const char* err = dlerror();
+    const std::string line = std::string(lpszPrefix) + (err ? err : "");
+    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, line.c_str());
+}
+
+}  // namespace
+
+const char* PDGdipLibName()
+{
+    return LibName().c_str();
+}
+
+void PDGdipSetLibName(const char* lpszName)
+{
+    LibName() = lpszName ? lpszName : kDefaultLibName;
+}
+
+PDGdipLib::PDGdipLib()
+{
+    if (Init())
+        m_pPangoModule = new PDGdipPango();
+}
+
+PDGdipLib::~PDGdipLib()
+{
+    delete m_pPangoModule;
+    m_pPangoModule = nullptr;
+    FreeLib();
+}
+
+int PDGdipLib::Init()
+{
+    void* handle = LoadGdiplusLib();
+    if (!handle)
+        return 0;
+    auto startup = reinterpret_cast<PFN_GdiplusStartup>(dlsym(handle, "GdiplusStartup"));
+    if (!startup)
+        return 1;
+    if (startup(&m_uToken, nullptr, nullptr) != Ok)
+        return 1;
+    InitFunctionTable(handle);
+    m_uFlag = 1;
+    return 1;
+}
+
+void* PDGdipLib::GetHandle()
+{
+    if (m_uFlag && m_hGdiPlusLib)
+        return m_hGdiPlusLib;
+    Init();
+    return m_hGdiPlusLib;
+}
+
+void* PDGdipLib::LoadGdiplusLib()
+{
+    if (m_hGdiPlusLib)
+        return m_hGdiPlusLib;
+    char achPath[kDvPathSize];
+    DvGetDllFilePath(PDGdipLibName(), achPath, sizeof(achPath));
+    m_hGdiPlusLib = dlopen(achPath, RTLD_LAZY);
+    if (!m_hGdiPlusLib)
+        TraceLoadError("PD_GDIPLUS_MODULE_NAME error=");
+    // pango's X libraries that the drawing library brought in are opened
+    // once more by their full paths, so that they stay for the process.
+    static const struct {
+        const char* needle;
+        const char* error;
+    } kPango[] = {{"libpangox-1.0", "load  libpangox-1.0 error="}, {"libpangoxft-1.0", "load  libpangoxft-1.0 error="}};
+    for (const auto& p : kPango) {
+        char achLib[kDvPathSize];
+        if (m_hGdiPlusLib && findlibpath(m_hGdiPlusLib, p.needle, achLib, sizeof(achLib))) {
+            if (!dlopen(achLib, RTLD_LAZY))
+                TraceLoadError(p.error);
+        }
+    }
+    return m_hGdiPlusLib;
+}
+
+void PDGdipLib::InitFunctionTable(void* handle)
+{
+    std::memset(gfGDIPLUSTable, 0, sizeof(gfGDIPLUSTable));
+    for (int i = 0; i < PD_GDIP_SLOT_COUNT; ++i)
+        gfGDIPLUSTable[i] = dlsym(handle, g_apszGdipSlotNames[i]);
+    gfGdipCreateFromXDrawable =
+        reinterpret_cast<PFN_GdipCreateFromXDrawable_linux>(dlsym(handle, "GdipCreateFromXDrawable_linux"));
+    gfGdipGraphicsClear = reinterpret_cast<PFN_GdipGraphicsClear>(dlsym(handle, "GdipGraphicsClear"));
+}
+
+void PDGdipLib::FreeLib()
+{
+    if (!m_hGdiPlusLib)
+        return;
+    if (auto shutdown = reinterpret_cast<PFN_GdiplusShutdown>(dlsym(m_hGdiPlusLib, "GdiplusShutdown")))
+        shutdown(m_uToken);
+    dlclose(m_hGdiPlusLib);
+    m_hGdiPlusLib = nullptr;
+    m_uFlag = 0;
+    // Entries into a library that may be unmapped now would be called by a
+    // later loader whose library does not start.
+    std::memset(gfGDIPLUSTable, 0, sizeof(gfGDIPLUSTable));
+    gfGdipCreateFromXDrawable = nullptr;
+    gfGdipGraphicsClear = nullptr;
+}

@@ -1,0 +1,26 @@
+// The few functions and types of the GDI+ flat interface that this layer
+// calls in the distribution's drawing library, declared from the interface's
+// published argument lists.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+typedef int GpStatus;
+typedef int PixelFormat;
+struct GpImage;
+struct GpGraphics;
+struct GpMatrix;
+struct GpPoint {
+    int X;
+    int Y;
+};
+
+constexpr PixelFormat kFormat32bppArgb = 0x26200A;
+
+GpStatus GdipCreateBitmapFromScan0(int width, int height, int stride, PixelFormat format, uint8_t* scan0,
+                                   GpImage** bitmap);
+GpStatus GdipCloneImage(GpImage* image, GpImage** clone);
+GpStatus GdipDisposeImage(GpImage* image);
+}
