@@ -1,0 +1,13 @@
+// Sanitizer defaults of the document-sharing test programs.
+//
+// These programs load and unload the picture and drawing modules many times,
+// and the libraries behind them (libjpeg, pango, fontconfig) keep dynamic
+// thread-local data. With glibc 2.36 the address sanitizer's bookkeeping of
+// dynamic thread-local blocks goes stale across such reloads, and its leak
+// scan at exit then reads a freed block and crashes. glibc allocates those
+// blocks on the heap and the thread's own records point at them, so the
+// leak scan still sees them without that bookkeeping.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
