@@ -1,0 +1,27 @@
+# Mode a of rvntool: the audio configuration and the audio converter's
+# handler. The conversion itself runs in librvnaudconv (with libsoundcore
+# beside it), which rvntool links: the tool carries none of the engine.
+find_package(nlohmann_json 3 REQUIRED)
+target_sources(converter PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/AudioConfig.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AudioConverter.cpp)
+target_link_libraries(converter PUBLIC nlohmann_json::nlohmann_json)
+set_target_properties(rvntool PROPERTIES INSTALL_RPATH "\$ORIGIN")
+
+# Mode a end to end: recordings from the test writer, media from ffmpeg,
+# sox, espeak-ng and the iLBC encoder (audio_codecs), through the built
+# rvntool.
+add_subsystem_tests(converter_audio_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/AudioTestMedia.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/AudioMode_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/RecordingWriter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/ConverterTestUtil.cpp
+  DEPS converter audio_codecs OpenSSL::Crypto
+  # The frequency and correlation measures run optimised.
+  OPTIMIZED
+  TIMEOUT 300)
+if(TARGET converter_audio_tests)
+  target_compile_definitions(converter_audio_tests PRIVATE RVNTOOL_PATH="$<TARGET_FILE:rvntool>")
+  add_dependencies(converter_audio_tests rvntool)
+endif()

@@ -1,0 +1,248 @@
+// Mode a end to end: VoIP recordings of six senders in the five record
+// forms (G.711 mu-law and A-law, G.722 and Opus from ffmpeg, iLBC from our
+// encoder, espeak-ng speech), clear and encrypted, with a sox WAV, pauses
+// and damage, converted by the built rvntool; the output is checked against
+// ffmpeg's decoding of the same payloads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/converter/audio/tests/AudioTestMedia.h"
+#include "tools/converter/tests/ConverterTestUtil.h"
+#include "tools/converter/tests/RecordingWriter.h"
+
+namespace rvn_test {
+namespace {
+
+using namespace rvn_audio_test;
+
+constexpr int kSlotMs = 1800;
+constexpr int kFirstSlotMs = 4000;
+constexpr int kSpeakMs = 1200;
+constexpr int kRecordingMs = kFirstSlotMs + 6 * kSlotMs + 500;
+constexpr int64_t kRecordingStart = 1342158344000;
+
+// How a sender's records are damaged.
+struct Damage
+{
+    int dropEvery = 0;         // drop every n-th record
+    bool swapPairs = false;    // records 2k and 2k+1 change places (times kept)
+    uint16_t firstSeq = 1;     // wrapped counters start near their end
+    uint32_t firstTs = 1000;
+};
+
+struct Sender
+{
+    const char* name;
+    double hz;  // 0: speech
+    CodedAudio audio;
+    int startMs;
+};
+
+// One data record per VoIP record: (time, record).
+using Timed = std::vector<std::pair<uint32_t, std::string>>;
+
+Timed Records(int kind, const CodedAudio& a, int startMs, const Damage& d)
+{
+    Timed out;
+    const uint32_t ssrc = 3001 + static_cast<uint32_t>(kind);
+    switch (kind) {
+    case 0:  // mu-law, multi-frame records of two 20 ms frames
+    case 5:  // speech as mu-law
+        for (size_t i = 0; i + 1 < a.frames.size(); i += 2) {
+            std::vector<VoipFrame> frames;
+            for (size_t j = i; j < i + 2; ++j)
+                frames.push_back({0, d.firstTs + static_cast<uint32_t>(160 * j), static_cast<uint16_t>(d.firstSeq + j),
+                                  a.frames[j]});
+            out.emplace_back(startMs + 20 * i, VoipMultiFrameRecord(ssrc, d.firstTs + 160 * i, frames));
+        }
+        break;
+    case 1:  // A-law, counted form 0xB with one 10 ms packet
+        for (size_t i = 0; i < a.frames.size(); ++i)
+            out.emplace_back(startMs + 10 * i,
+                             VoipCountedRecord(0xB, RtpPacketBytes(8, static_cast<uint16_t>(d.firstSeq + i),
+                                                                   d.firstTs + 80 * i, ssrc, a.frames[i])));
+        break;
+    case 2:  // G.722, multi-frame records of one 20 ms frame
+        for (size_t i = 0; i < a.frames.size(); ++i)
+            out.emplace_back(startMs + 20 * i,
+                             VoipMultiFrameRecord(ssrc, d.firstTs + 320 * i,
+                                                  {{9, d.firstTs + static_cast<uint32_t>(320 * i),
+                                                    static_cast<uint16_t>(d.firstSeq + i), a.frames[i]}}));
+        break;
+    case 3:  // Opus, plain RTP records
+        for (size_t i = 0; i < a.frames.size(); ++i)
+            out.emplace_back(startMs + 20 * i, RtpPacketBytes(101, static_cast<uint16_t>(d.firstSeq + i),
+                                                              d.firstTs + 960 * i, ssrc, a.frames[i]));
+        break;
+    case 4:  // iLBC, counted form 0xA with two 30 ms packets
+        for (size_t i = 0; i + 1 < a.frames.size(); i += 2) {
+            const uint16_t seq = static_cast<uint16_t>(d.firstSeq / 2 + i / 2);
+            out.emplace_back(startMs + 30 * i,
+                             VoipCountedRecord(0xA, RtpPacketBytes(102, seq, d.firstTs + 240 * i, ssrc, a.frames[i]),
+                                               &a.frames[i + 1]));
+        }
+        break;
+    }
+    if (d.swapPairs)
+        for (size_t i = 0; i + 1 < out.size(); i += 2)
+            std::swap(out[i].second, out[i + 1].second);
+    if (d.dropEvery > 0) {
+        Timed kept;
+        for (size_t i = 0; i < out.size(); ++i)
+            if ((i + 1) % static_cast<size_t>(d.dropEvery) != 0)
+                kept.push_back(out[i]);
+        out.swap(kept);
+    }
+    return out;
+}
+
+// The six senders' media, made once for the whole program.
+const std::vector<Sender>& Senders()
+{
+    static const std::vector<Sender> senders = [] {
+        const std::string dir = NewTestDir("audio_media");
+        auto tone = [](double hz) { return Source{hz, kSpeakMs, ""}; };
+        const std::vector<CodedAudio> media = MakeMedia(dir, {
+                                                                 {Codec::MuLaw20, tone(500)},
+                                                                 {Codec::ALaw10, tone(700)},
+                                                                 {Codec::G722, tone(900)},
+                                                                 {Codec::Opus, tone(1100)},
+                                                                 {Codec::Ilbc, tone(1300)},
+                                                                 {Codec::MuLaw20, Source{0, kSpeakMs, "converting recorded meetings"}},
+                                                             });
+        const char* names[] = {"mu-law", "A-law", "G.722", "Opus", "iLBC", "speech"};
+        const double hz[] = {500, 700, 900, 1100, 1300, 0};
+        std::vector<Sender> s;
+        for (size_t i = 0; i < media.size(); ++i)
+            s.push_back({names[i], hz[i], media[i], 0});
+        for (size_t i = 0; i < s.size(); ++i)
+            s[i].startMs = kFirstSlotMs + static_cast<int>(i) * kSlotMs;
+        return s;
+    }();
+    return senders;
+}
+
+// Writes the recording of the senders (damage per sender index) as
+// voip_<n>.idx/.dat in dir.
+void WriteVoip(const std::string& dir, const KeyDescription& key, const std::string& name,
+               const std::function<Damage(int)>& damage = nullptr)
+{
+    Timed all;
+    for (int k = 0; k < 6; ++k) {
+        const Timed t = Records(k, Senders()[static_cast<size_t>(k)].audio, Senders()[static_cast<size_t>(k)].startMs,
+                                damage ? damage(k) : Damage());
+        all.insert(all.end(), t.begin(), t.end());
+    }
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    VoipRecording rec(key, DefaultIV());
+    for (size_t i = 0; i < all.size();) {
+        // Records of one time share a data record.
+        std::vector<std::string> same;
+        const uint32_t ms = all[i].first;
+        for (; i < all.size() && all[i].first == ms; ++i)
+            same.push_back(all[i].second);
+        rec.Add(ms, same);
+    }
+    rec.Save(dir + "/" + name + ".idx", dir + "/" + name + ".dat");
+}
+
+std::string Config(int64_t start, int64_t end, const std::vector<std::string>& voip,
+                   const std::vector<std::pair<std::string, int64_t>>& wavs = {})
+{
+    std::string s = "{\"recording_starttime\":\"" + std::to_string(start) + "\",\"recording_endtime\":\"" +
+                    std::to_string(end) + "\",\"wav_files\":[";
+    for (size_t i = 0; i < wavs.size(); ++i)
+        s += std::string(i ? "," : "") + "{\"filename\":\"" + wavs[i].first + "\",\"starttime\":\"" +
+             std::to_string(wavs[i].second) + "\"}";
+    s += "],\"voip_files\":[";
+    for (size_t i = 0; i < voip.size(); ++i)
+        s += std::string(i ? "," : "") + "{\"idx_filename\":\"" + voip[i] + ".idx\",\"dat_filename\":\"" + voip[i] +
+             ".dat\"}";
+    return s + "]}";
+}
+
+// What one run of rvntool a gave: its status and text, and the PCM file it
+// wrote with the recording time of its first sample (from its name).
+struct AudioRun
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+    std::string pcmName;
+    int startMs = -1;
+    std::vector<int16_t> pcm;
+};
+
+AudioRun Convert(const std::string& dir, const std::string& config, const std::vector<std::string>& extra = {})
+{
+    WriteFile(dir + "/audiocfg.json", config);
+    std::vector<std::string> args = {"a", "audiocfg.json", dir + "/out"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const ToolRun run = RunRvntool(args, dir);
+    AudioRun result;
+    result.status = run.status;
+    result.out = run.out;
+    result.err = run.err;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("out_", 0) == 0 && name.size() > 8 && name.compare(name.size() - 4, 4, ".pcm") == 0) {
+            EXPECT_EQ(result.pcmName, "") << "a second output " << name;
+            result.pcmName = name;
+            result.startMs = std::stoi(name.substr(4));
+            result.pcm = ReadPcm(entry.path().string());
+        }
+    }
+    return result;
+}
+
+// Output samples lag the recording by the converter's read-back of 240 ms.
+constexpr int kLagMs = 240;
+
+// Each sender's slot: its frequency, and its correlation with ffmpeg's
+// decoding of its payloads. shiftMs moves slots earlier (pauses).
+void CheckSlots(const AudioRun& run, double minCorrelation, const std::vector<int>& senders = {0, 1, 2, 3, 4, 5},
+                int shiftMs = 0)
+{
+    for (int k : senders) {
+        const Sender& s = Senders()[static_cast<size_t>(k)];
+        SCOPED_TRACE(s.name);
+        const int start = s.startMs - shiftMs - run.startMs - kLagMs;
+        const std::vector<int16_t> slot = Slice(run.pcm, start + 300, 700);
+        if (s.hz > 0) {
+            EXPECT_NEAR(DominantHz(slot), s.hz, 5);
+        }
+        // Half a second of the reference, looked for within 150 ms of where
+        // it belongs.
+        const std::vector<int16_t> hay = Slice(run.pcm, start + 50, 800);
+        const std::vector<int16_t> needle = Slice(s.audio.reference, 200, 500);
+        EXPECT_GE(BestCorrelation(hay, needle), minCorrelation);
+    }
+}
+
+TEST(AudioModeTest, SixSendersClearAndEncryptedGiveTheSamePcm)
+{
+    const std::string clearDir = NewTestDir("audio_clear");
+    const std::string keyDir = NewTestDir("audio_encrypted");
+    WriteVoip(clearDir, MakeKey(16, 0, 0), "voip_1000");
+    WriteVoip(keyDir, MakeKey(16, 16), "voip_1000");
+    const std::string config = Config(kRecordingStart, kRecordingStart + kRecordingMs, {"voip_1000"});
+    const AudioRun clear = Convert(clearDir, config);
+    const AudioRun encrypted = Convert(keyDir, config);
+    ASSERT_EQ(clear.status, 0) << clear.out.substr(0, 3000);
+    ASSERT_EQ(encrypted.status, 0) << encrypted.out.substr(0, 3000);
+    EXPECT_NE(encrypted.out.find("Successfully get key from index file!"), std::string::npos);
+    // The first window starts where the recorded audio does.
+    EXPECT_EQ(clear.pcmName, "out_4000.pcm");
+    // Covered time, less the read-back lag.
+    EXPECT_NEAR(static_cast<double>(clear.pcm.size()) / 16, kRecordingMs - clear.startMs, kLagMs);
+    EXPECT_TRUE(clear.pcm == encrypted.pcm);
+    CheckSlots(clear, 0.9);
+}
+
+}  // namespace
+}  // namespace rvn_test
