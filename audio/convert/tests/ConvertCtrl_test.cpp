@@ -220,6 +220,13 @@ TEST(ConvertCtrl, StreamJumpsRestartTheSendersSlot)
     multi(12000);
     EXPECT_EQ(Restarts(id1), before + 1);
     EXPECT_EQ(PacketsOnSlot(ctrl, 1), 3);
+    // Times that wrap past 2^32 are a step of 512, not a jump back.
+    multi(0xFFFFFF00u);
+    before = Restarts(id1);
+    multi(0x100);
+    EXPECT_EQ(Restarts(id1), before);
+    multi(0xFFFFF000u);
+    EXPECT_EQ(Restarts(id1), before + 1);
 
     // Form 0x9 is no recorded form: nothing plays.
     size_t packets = g_ctrlDouble->packets.size();

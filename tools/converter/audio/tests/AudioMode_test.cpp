@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -220,7 +222,10 @@ void CheckSlots(const AudioRun& run, double minCorrelation, const std::vector<in
         // it belongs.
         const std::vector<int16_t> hay = Slice(run.pcm, start + 50, 800);
         const std::vector<int16_t> needle = Slice(s.audio.reference, 200, 500);
-        EXPECT_GE(BestCorrelation(hay, needle), minCorrelation);
+        const double c = BestCorrelation(hay, needle);
+        EXPECT_GE(c, minCorrelation);
+        if (getenv("RVN_AUDIO_TEST_VERBOSE"))
+            std::printf("%s: correlation %.3f\n", s.name, c);
     }
 }
 
@@ -242,6 +247,31 @@ TEST(AudioModeTest, SixSendersClearAndEncryptedGiveTheSamePcm)
     EXPECT_NEAR(static_cast<double>(clear.pcm.size()) / 16, kRecordingMs - clear.startMs, kLagMs);
     EXPECT_TRUE(clear.pcm == encrypted.pcm);
     CheckSlots(clear, 0.9);
+}
+
+TEST(AudioModeTest, LostReorderedAndWrappedPackets)
+{
+    const std::string dir = NewTestDir("audio_damaged");
+    // mu-law and Opus lose every seventh record; A-law and G.722 have
+    // neighbouring records swapped; iLBC and the speech start with sequence
+    // numbers and timestamps just short of their wrap.
+    WriteVoip(dir, MakeKey(16, 16), "voip_1000", [](int k) {
+        Damage d;
+        if (k == 0 || k == 3)
+            d.dropEvery = 7;
+        else if (k == 1 || k == 2)
+            d.swapPairs = true;
+        else
+            d = Damage{0, false, 65500, 0xFFFFFFFFu - 3000};
+        return d;
+    });
+    const AudioRun run = Convert(dir, Config(kRecordingStart, kRecordingStart + kRecordingMs, {"voip_1000"}));
+    ASSERT_EQ(run.status, 0) << run.out.substr(0, 3000);
+    EXPECT_EQ(run.pcmName, "out_4000.pcm");
+    EXPECT_NEAR(static_cast<double>(run.pcm.size()) / 16, kRecordingMs - run.startMs, kLagMs);
+    CheckSlots(run, 0.9, {1, 2, 4, 5});
+    // Lost packets are concealed: the tone stays, the waveform suffers.
+    CheckSlots(run, 0.5, {0, 3});
 }
 
 }  // namespace
