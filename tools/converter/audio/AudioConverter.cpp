@@ -364,9 +364,14 @@ int AudioConverter::start()
             skipPauses = false;
             DWORD realFrom = from, realTo = to;
             int count = kRequestRoom;
-            m_pConverter->NotifyRequestData(RVN_SESSION_TEL, from, to, realFrom, realTo, requests, count);
+            // The telephone plan covers at least what the VoIP plan does: the
+            // next window starts after both, and WAV audio in a stretch the
+            // VoIP plan leapt over (a VoIP recording that begins later) would
+            // otherwise never be read.
+            const DWORD wavTo = haveVoip ? std::max(to, we) : to;
+            m_pConverter->NotifyRequestData(RVN_SESSION_TEL, from, wavTo, realFrom, realTo, requests, count);
             std::printf("WAV NotifyRequest[%d] [%d]-[%d]==> [%d][%d]\n", static_cast<int>(total),
-                        static_cast<int>(from), static_cast<int>(to), static_cast<int>(realFrom),
+                        static_cast<int>(from), static_cast<int>(wavTo), static_cast<int>(realFrom),
                         static_cast<int>(realTo));
             for (int i = 0; i < count && i < kRequestRoom; ++i) {
                 const tagReqAudioFileInfo& r = requests[i];

@@ -238,6 +238,13 @@ TEST(AudioModeTest, SixSendersClearAndEncryptedGiveTheSamePcm)
     const std::string config = Config(kRecordingStart, kRecordingStart + kRecordingMs, {"voip_1000"});
     const AudioRun clear = Convert(clearDir, config);
     const AudioRun encrypted = Convert(keyDir, config);
+    // A key without an IV of its own takes the configured default IV.
+    const std::string defaultIVDir = NewTestDir("audio_default_iv");
+    WriteVoip(defaultIVDir, MakeKey(16, 0), "voip_1000");
+    ConfigureDefaultIV(true);
+    const AudioRun withDefaultIV = Convert(defaultIVDir, config);
+    ConfigureDefaultIV(false);
+    EXPECT_TRUE(clear.pcm == withDefaultIV.pcm);
     ASSERT_EQ(clear.status, 0) << clear.out.substr(0, 3000);
     ASSERT_EQ(encrypted.status, 0) << encrypted.out.substr(0, 3000);
     EXPECT_NE(encrypted.out.find("Successfully get key from index file!"), std::string::npos);
@@ -272,6 +279,129 @@ TEST(AudioModeTest, LostReorderedAndWrappedPackets)
     CheckSlots(run, 0.9, {1, 2, 4, 5});
     // Lost packets are concealed: the tone stays, the waveform suffers.
     CheckSlots(run, 0.5, {0, 3});
+}
+
+// A sox mu-law WAV of a 1500 Hz tone (with a LIST chunk of comments before
+// its data), its start and ffmpeg's decoding of it.
+struct WavTone
+{
+    std::string path;
+    std::vector<int16_t> reference;
+};
+
+WavTone SoxTone(const std::string& dir, const char* name, int ms, const std::string& options = "-e mu-law -b 8")
+{
+    WavTone w;
+    w.path = dir + "/" + name;
+    EXPECT_EQ(RunTool("sox -n -r 8000 -c 1 " + options + " --comment 'telephone leg' " + w.path + " synth " +
+                      std::to_string(ms / 1000.0) + " sine 1500"),
+              0);
+    const std::string ref = w.path + ".ref.pcm";
+    EXPECT_EQ(RunTool("ffmpeg -y -loglevel error -i " + w.path + " -ar 16000 -ac 1 -f s16le " + ref), 0);
+    w.reference = ReadPcm(ref);
+    return w;
+}
+
+TEST(AudioModeTest, PausesAreSkippedForVoipAloneAndPlayWithAWav)
+{
+    const std::string dir = NewTestDir("audio_pause");
+    WriteVoip(dir, MakeKey(16, 0, 0), "voip_1000");
+    WritePauseFile(dir, {{5000, 9000}});
+    const WavTone wav = SoxTone(dir, "tel.wav", 1000);
+    const int64_t end = kRecordingStart + kRecordingMs;
+
+    const AudioRun voip = Convert(dir, Config(kRecordingStart, end, {"voip_1000"}));
+    ASSERT_EQ(voip.status, 0) << voip.out.substr(0, 3000);
+    EXPECT_EQ(voip.pcmName, "out_4000.pcm");
+    // The senders inside the pause are gone, the later ones move 4 s earlier.
+    CheckSlots(voip, 0.9, {0, 3, 4, 5}, 4000);
+    std::filesystem::remove(dir + "/" + voip.pcmName);
+
+    const AudioRun both = Convert(dir, Config(kRecordingStart, end, {"voip_1000"}, {{"tel.wav", kRecordingStart + 2000}}));
+    ASSERT_EQ(both.status, 0) << both.out.substr(0, 3000);
+    // The WAV's header walk reaches "data" past the comments.
+    EXPECT_NE(both.out.find("duration:[1000]"), std::string::npos);
+    EXPECT_EQ(both.pcmName, "out_2000.pcm");
+    const std::vector<int16_t> tel = Slice(both.pcm, 100, 600);
+    EXPECT_NEAR(DominantHz(tel), 1500, 5);
+    EXPECT_GE(BestCorrelation(Slice(both.pcm, 0, 900), Slice(wav.reference, 300, 400)), 0.9);
+    // With a WAV the pause plays: every sender in place, and the output runs
+    // 4 s longer than that of the VoIP alone.
+    CheckSlots(both, 0.9);
+    const double voipEnd = voip.startMs + voip.pcm.size() / 16.0;
+    const double bothEnd = both.startMs + both.pcm.size() / 16.0;
+    EXPECT_NEAR(bothEnd - voipEnd, 4000, kLagMs);
+}
+
+TEST(AudioModeTest, WithoutSourcesTheOutputIsSilence)
+{
+    struct Case
+    {
+        const char* name;
+        bool pause;
+        size_t bytes;
+    } const kCases[] = {
+        {"no pause", false, 6000 * 32},
+        {"pause of 2 s", true, 4000 * 32},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = NewTestDir("audio_silent");
+        if (c.pause)
+            WritePauseFile(dir, {{1000, 3000}});
+        const AudioRun run = Convert(dir, Config(kRecordingStart, kRecordingStart + 6000, {}));
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.pcmName, "out_0.pcm");
+        EXPECT_EQ(run.pcm.size() * 2, c.bytes);
+        EXPECT_EQ(Rms(run.pcm), 0);
+    }
+}
+
+TEST(AudioModeTest, RefusedInputsNameTheirCause)
+{
+    const std::string dir = NewTestDir("audio_refused");
+    VoipRecording small(MakeKey(16, 0, 0), DefaultIV());
+    small.Add(4000, {RtpPacketBytes(0, 1, 160, 7, std::string(160, '\x55'))});
+    small.Save(dir + "/voip_1000.idx", dir + "/voip_1000.dat");
+    SoxTone(dir, "early.wav", 200);
+    SoxTone(dir, "linear.wav", 200, "-e signed -b 16");
+    // A VoIP index without a key record.
+    IdxWriter noKey;
+    noKey.Point(4000, 72);
+    noKey.Save(dir + "/nokey.idx");
+    WriteFile(dir + "/nokey.dat", ReadFile(dir + "/voip_1000.dat"));
+    const int64_t end = kRecordingStart + 6000;
+    struct Case
+    {
+        const char* name;
+        std::string config;
+        int status;
+        const char* says;  // on standard output, or standard error when it starts with "bad"
+    } const kCases[] = {
+        {"a WAV before the recording", Config(kRecordingStart, end, {}, {{"early.wav", kRecordingStart - 1}}), 1,
+         "ERROR! wav["},
+        {"a configuration that is no JSON", "{\"recording_starttime\": ", 1, "bad input json!\n: Invalid argument"},
+        {"a WAV that is not G.711", Config(kRecordingStart, end, {}, {{"linear.wav", kRecordingStart}}), 1,
+         "format tag 1 is not G.711"},
+        {"a WAV that does not exist", Config(kRecordingStart, end, {}, {{"none.wav", kRecordingStart}}), 1,
+         "error wav file path: "},
+        {"a VoIP index without a key", Config(kRecordingStart, end, {"nokey"}), 2, "no usable key description"},
+        {"a VoIP data file that does not exist", Config(kRecordingStart, end, {"voip_1000", "voip_2000"}), 1,
+         "init_voip failed! mission terminal."},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.name == std::string("a VoIP data file that does not exist"))
+            IdxWriter().Save(dir + "/voip_2000.idx");
+        const AudioRun run = Convert(dir, c.config);
+        EXPECT_EQ(run.status, c.status);
+        const std::string& text = std::string(c.says).rfind("bad", 0) == 0 ? run.err : run.out;
+        EXPECT_NE(text.find(c.says), std::string::npos) << run.out << run.err;
+        EXPECT_EQ(run.pcmName, "");
+    }
+    // Four arguments are one too many.
+    EXPECT_EQ(RunRvntool({"a", "audiocfg.json", "out", "x", "y"}, dir).status, 1);
 }
 
 }  // namespace
