@@ -15,6 +15,7 @@ add_subsystem_tests(converter_audio_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/AudioTestMedia.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/AudioMode_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/AudioConfig_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/RecordingWriter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/ConverterTestUtil.cpp
   DEPS converter audio_codecs OpenSSL::Crypto
