@@ -26,3 +26,10 @@ if(TARGET converter_audio_tests)
   target_compile_definitions(converter_audio_tests PRIVATE RVNTOOL_PATH="$<TARGET_FILE:rvntool>")
   add_dependencies(converter_audio_tests rvntool)
 endif()
+
+foreach(target AudioConfig VoipWalk)
+  add_fuzz_target(${target}_fuzz
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/${target}_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/../fuzz/FuzzFiles.cpp
+    DEPS converter
+    CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus/${target})
+endforeach()
