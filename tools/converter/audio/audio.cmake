@@ -14,6 +14,7 @@ set_target_properties(rvntool PROPERTIES INSTALL_RPATH "\$ORIGIN")
 add_subsystem_tests(converter_audio_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/AudioTestMedia.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/AudioTestRecording.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/AudioMode_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/AudioConfig_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/RecordingWriter.cpp
@@ -33,3 +34,19 @@ foreach(target AudioConfig VoipWalk)
     DEPS converter
     CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus/${target})
 endforeach()
+
+# The input of the hand-run benchmark bench/rvntool_a_bench.sh, made with
+# the tests' recording writer and media.
+if(RVN_BUILD_BENCHMARKS AND RVN_BUILD_TESTS)
+  add_executable(rvn_voip_recording
+    ${CMAKE_CURRENT_LIST_DIR}/bench/MakeVoipRecording.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/AudioTestMedia.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/AudioTestRecording.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/RecordingWriter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/ConverterTestUtil.cpp)
+  target_include_directories(rvn_voip_recording PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(rvn_voip_recording PRIVATE RVNTOOL_PATH="$<TARGET_FILE:rvntool>")
+  target_link_libraries(rvn_voip_recording PRIVATE t120_pdu audio_codecs crypto toolkit OpenSSL::Crypto GTest::gtest)
+  target_compile_options(rvn_voip_recording PRIVATE ${RVN_WARNING_FLAGS})
+  set_target_properties(rvn_voip_recording PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RVN_OUT_DIR})
+endif()
