@@ -298,6 +298,8 @@ int AudioConverter::initVoip()
         if (voip.reader->init() != 0)
             return RVN_EXIT_FAILED;
         voip.reader->setRecordPoints(index.getRecordPoints());
+        // The windows show the progress; each read covers one window only.
+        voip.reader->setShowProgress(false);
         voip.handler.reset(new VOIPSessionHandler(m_pConverter, keyInfo));
         if (voip.handler->init() != 0)
             return RVN_EXIT_NO_KEY;

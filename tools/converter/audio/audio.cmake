@@ -35,11 +35,11 @@ foreach(target AudioConfig VoipWalk)
     CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus/${target})
 endforeach()
 
-# The input of the hand-run benchmark bench/rvntool_a_bench.sh, made with
+# The input of the hand-run benchmark ../bench/rvntool_a_bench.sh, made with
 # the tests' recording writer and media.
 if(RVN_BUILD_BENCHMARKS AND RVN_BUILD_TESTS)
   add_executable(rvn_voip_recording
-    ${CMAKE_CURRENT_LIST_DIR}/bench/MakeVoipRecording.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../bench/MakeVoipRecording.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/AudioTestMedia.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/AudioTestRecording.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/RecordingWriter.cpp
