@@ -139,6 +139,34 @@ function(add_subsystem_library name)
   target_compile_options(${name} PRIVATE ${RVN_WARNING_FLAGS})
 endfunction()
 
+# CTest runs a test program once per test suite ("<program>.<Suite>", the
+# program's name without "_tests"): starting a sanitized program, and the
+# private X server some suites start, costs more than most tests. The suites
+# are listed when the program is linked. A large suite is run in shards of
+# at most RVN_TESTS_PER_ENTRY tests, so that slow suites still spread over
+# the cores; TIMEOUT is per test.
+set(RVN_TESTS_PER_ENTRY 6 CACHE STRING "Most tests of one suite that one CTest entry runs")
+
+function(_rvn_test_suites name timeout labels)
+  string(REGEX REPLACE "_tests$" "" prefix "${name}")
+  set(listed "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  set(included "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${name}>" "-DPREFIX=${prefix}"
+      "-DOUTPUT=${listed}" "-DWORKING_DIRECTORY=${RVN_TEST_DIR}"
+      "-DTIMEOUT=${timeout}" "-DLABELS=${labels}" "-DPER_ENTRY=${RVN_TESTS_PER_ENTRY}"
+      -P ${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake
+    BYPRODUCTS ${listed}
+    VERBATIM)
+  file(WRITE ${included}
+    "if(EXISTS [==[${listed}]==])\n"
+    "  include([==[${listed}]==])\n"
+    "else()\n"
+    "  add_test([==[${prefix}_NOT_BUILT]==] [==[${prefix}_NOT_BUILT]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${included})
+endfunction()
+
 # GoogleTest executable of one folder. Test programs are written to
 # ${RVN_TEST_DIR}, where the recording trace double stands under the name
 # the libraries load, so tests can see what was traced.
@@ -160,10 +188,7 @@ function(add_subsystem_tests name)
   if(TARGET trvtrace_recording)
     add_dependencies(${name} trvtrace_recording)
   endif()
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${RVN_TEST_DIR}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
+  _rvn_test_suites(${name} ${A_TIMEOUT} "${A_LABELS}")
 endfunction()
 
 # A libFuzzer target. Built with clang and -DRVN_FUZZ=ON it is a real fuzzer

@@ -37,6 +37,28 @@ public:
     virtual ~GIPS_transport() {}
 };
 
+// A sound card of the kit's owner, which the kit would drive in place of
+// its own sound-card stream. Levels run from 0 to 255.
+class SndCardObject
+{
+public:
+    virtual int initSpeaker() = 0;
+    virtual int initMicrophone() = 0;
+    virtual int initRecording() = 0;
+    virtual int initPlayback() = 0;
+    virtual int startRecording() = 0;
+    virtual int startPlayback() = 0;
+    virtual int stopRecording() = 0;
+    virtual int stopPlayback() = 0;
+    virtual int shutDown() = 0;
+    virtual int getMicLevel() = 0;
+    virtual int setMicLevel(int level) = 0;
+    virtual int getSpeakerLevel() = 0;
+    virtual int setSpeakerLevel(int level) = 0;
+    virtual int setDevices(unsigned int nWaveInID, unsigned int nWaveOutID) = 0;
+    virtual ~SndCardObject() {}
+};
+
 struct GIPS_CodecInst
 {
     int32_t pltype;

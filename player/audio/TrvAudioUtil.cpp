@@ -88,49 +88,110 @@ void CTrvAudioQueue::CloseGateLocked()
         m_bMinCount = 1;
 }
 
+uint32_t CTrvAudioQueue::TrimLocked()
+{
+    // The bound never falls below the fill gate's minimum, so a gated queue can still open.
+    const uint32_t dwMax = m_dwMaxCount > m_dwMinCount ? m_dwMaxCount : m_dwMinCount;
+    uint32_t dwDropped = 0;
+    while (m_dwMaxCount != 0 && m_dwCount > dwMax && m_pHead) {
+        AUDIO_DATA* pFirst = m_pHead;
+        m_pHead = pFirst->pNext;
+        if (!m_pHead)
+            m_pTail = nullptr;
+        TrvAudioFreeNode(pFirst);
+        --m_dwCount;
+        ++dwDropped;
+    }
+    m_dwDropped += dwDropped;
+    return dwDropped;
+}
+
+CTrvAudioQueue::Drops CTrvAudioQueue::AddedLocked()
+{
+    ++m_dwCount;
+    OpenGateLocked();
+    Drops drops;
+    drops.dwNow = TrimLocked();
+    drops.dwTotal = m_dwDropped;
+    drops.dwMax = m_dwMaxCount;
+    return drops;
+}
+
+void CTrvAudioQueue::TraceDrops(const Drops& drops)
+{
+    // The first drop and every 500th after it, not one line a packet.
+    if (drops.dwNow == 0 ||
+        (drops.dwTotal != drops.dwNow && (drops.dwTotal / 500) == ((drops.dwTotal - drops.dwNow) / 500)))
+        return;
+    OX_TRACE(1, "CTrvAudioQueue::Add ===> queue full, m_dwMaxCount = %d, dwDropped = %d", static_cast<int>(drops.dwMax),
+             static_cast<int>(drops.dwTotal));
+}
+
+void CTrvAudioQueue::SetMaxDuration(unsigned long ms, unsigned long packetMs)
+{
+    Drops drops;
+    {
+        CTrvAudioLock guard(m_lock);
+        unsigned long count = packetMs != 0 ? ms / packetMs : 0;
+        if (ms != 0 && packetMs != 0 && count == 0)
+            count = 1;
+        m_dwMaxCount = count > 0xFFFFFFFFul ? 0xFFFFFFFFu : static_cast<uint32_t>(count);
+        drops.dwNow = TrimLocked();
+        drops.dwTotal = m_dwDropped;
+        drops.dwMax = m_dwMaxCount;
+    }
+    TraceDrops(drops);
+}
+
 void CTrvAudioQueue::Add(AUDIO_DATA* pNode)
 {
     if (!pNode)
         return;
-    CTrvAudioLock guard(m_lock);
-    AUDIO_DATA* pPrev = nullptr;
-    AUDIO_DATA* pCur = m_pHead;
-    bool bSeen = false;
-    while (pCur) {
-        if (pCur->dwSource == pNode->dwSource) {
-            bSeen = true;
-            if (SequenceBefore(pNode->wSequence, pCur->wSequence))
+    Drops drops;
+    {
+        CTrvAudioLock guard(m_lock);
+        AUDIO_DATA* pPrev = nullptr;
+        AUDIO_DATA* pCur = m_pHead;
+        bool bSeen = false;
+        while (pCur) {
+            if (pCur->dwSource == pNode->dwSource) {
+                bSeen = true;
+                if (SequenceBefore(pNode->wSequence, pCur->wSequence))
+                    break;
+            } else if (bSeen) {
                 break;
-        } else if (bSeen) {
-            break;
+            }
+            pPrev = pCur;
+            pCur = pCur->pNext;
         }
-        pPrev = pCur;
-        pCur = pCur->pNext;
+        pNode->pNext = pCur;
+        if (pPrev)
+            pPrev->pNext = pNode;
+        else
+            m_pHead = pNode;
+        if (!pCur)
+            m_pTail = pNode;
+        drops = AddedLocked();
     }
-    pNode->pNext = pCur;
-    if (pPrev)
-        pPrev->pNext = pNode;
-    else
-        m_pHead = pNode;
-    if (!pCur)
-        m_pTail = pNode;
-    ++m_dwCount;
-    OpenGateLocked();
+    TraceDrops(drops);
 }
 
 void CTrvAudioQueue::Append(AUDIO_DATA* pNode)
 {
     if (!pNode)
         return;
-    CTrvAudioLock guard(m_lock);
-    pNode->pNext = nullptr;
-    if (m_pTail)
-        m_pTail->pNext = pNode;
-    else
-        m_pHead = pNode;
-    m_pTail = pNode;
-    ++m_dwCount;
-    OpenGateLocked();
+    Drops drops;
+    {
+        CTrvAudioLock guard(m_lock);
+        pNode->pNext = nullptr;
+        if (m_pTail)
+            m_pTail->pNext = pNode;
+        else
+            m_pHead = pNode;
+        m_pTail = pNode;
+        drops = AddedLocked();
+    }
+    TraceDrops(drops);
 }
 
 AUDIO_DATA* CTrvAudioQueue::CopyFirst()
@@ -305,6 +366,11 @@ bool TraceHome(char* lpszBuf, size_t nSize)
 
 }  // namespace
 
+uint32_t TrvAudioThreadID()
+{
+    return static_cast<uint32_t>(syscall(SYS_gettid));
+}
+
 void TrvAudioTraceFileName(char* lpszBuf, unsigned int nSize)
 {
     if (!lpszBuf || nSize == 0)
@@ -357,7 +423,7 @@ int OX_TRACE(int level, const char* format, ...)
     int n = std::snprintf(achLine, 1024, "[%04d/%02d/%02d %02d:%02d:%02d:%03d PID = %d TID = %d] -> %s",
                           tmNow.tm_year + 1900, tmNow.tm_mon + 1, tmNow.tm_mday, tmNow.tm_hour, tmNow.tm_min,
                           tmNow.tm_sec, static_cast<int>(tv.tv_usec / 1000), static_cast<int>(getpid()),
-                          static_cast<int>(syscall(SYS_gettid)), achMsg);
+                          static_cast<int>(TrvAudioThreadID()), achMsg);
     if (n < 0)
         n = 0;
     if (n > 1023)

@@ -93,20 +93,42 @@ public:
     void RemoveAll();
     uint32_t GetCount() const { return m_dwCount; }
     void SetMinCount(unsigned long minCount, int bGate);
+    // Bounds the queue to ms of audio in packets of packetMs each (0: no
+    // bound, the default); past that the oldest packet goes, traced.
+    void SetMaxDuration(unsigned long ms, unsigned long packetMs);
+    uint32_t GetMaxCount() const { return m_dwMaxCount; }
+    // Packets dropped for the bound so far.
+    uint32_t GetDropCount() const { return m_dwDropped; }
     uint32_t GetMinCount() const { return m_dwMinCount; }
     int IsMinCount() const { return m_bMinCount; }
 
 private:
     void OpenGateLocked();
     void CloseGateLocked();
+    struct Drops
+    {
+        uint32_t dwNow = 0;    // dropped by this call
+        uint32_t dwTotal = 0;  // dropped so far
+        uint32_t dwMax = 0;
+    };
+    // Drops from the front down to the bound; the number dropped.
+    uint32_t TrimLocked();
+    // Counts a linked node, then opens the gate and trims.
+    Drops AddedLocked();
+    void TraceDrops(const Drops& drops);
 
     AUDIO_DATA* m_pHead = nullptr;
     AUDIO_DATA* m_pTail = nullptr;
     uint32_t m_dwCount = 0;
     int32_t m_bMinCount = 0;
     uint32_t m_dwMinCount = 0;
+    uint32_t m_dwMaxCount = 0;
+    uint32_t m_dwDropped = 0;
     CTrvAudioCriticalSection m_lock;
 };
+
+// A channel queue holds at most this much audio.
+constexpr unsigned long kTrvAudioQueueMaxMs = 20000;
 
 // Frees a node and its data.
 void TrvAudioFreeNode(AUDIO_DATA* pNode);
@@ -136,6 +158,9 @@ constexpr int kTrvAudioTraceLevel = 5;
 // runtime home; while that file does not exist, to the trace library when it
 // is loaded.
 int OX_TRACE(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The calling thread's identifier (the kernel's, as the trace shows it).
+uint32_t TrvAudioThreadID();
 
 // Path of today's trace file, or "" when the home cannot be used.
 void TrvAudioTraceFileName(char* lpszBuf, unsigned int nSize);

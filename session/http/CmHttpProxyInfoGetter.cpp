@@ -269,6 +269,10 @@ int CCmHttpProxyInfoGetterByUpperLayer::GetNextProxyInfo(const CCmString& aHost,
         if (asked)
             return NEXT_SUCCESS;
 
+        // A list pushed while nobody waited left the event set: clear it, so
+        // that only what comes after this request ends the wait.
+        const CCmTimeValue none(0);
+        m_Event.Wait(&none);
         fRequire(aHost.c_str());
         m_bClose.store(FALSE, std::memory_order_release);
         m_bPending.store(TRUE, std::memory_order_release);

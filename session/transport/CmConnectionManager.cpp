@@ -9,6 +9,11 @@
 #include "session/transport/CmConnectionInterface.h"
 #include "session/transport/CmConnectorThreadProxy.h"
 #include "session/transport/CmConnectorWrapper.h"
+#include "session/transport/CmDetectionConnector.h"
+#include "session/transport/CsConnConnector.h"
+#include "session/transport/CsLenPkg.h"
+#include "session/transport/CsPkgConn.h"
+#include "session/transport/CsRlbTcp.h"
 #include "toolkit/CmInetAddr.h"
 #include "toolkit/CmString.h"
 #include "toolkit/CmThread.h"
@@ -168,8 +173,24 @@ CmResult CCmConnectionManager::CreateConnectionClient_i(DWORD aType, ICmConnecto
         CM_WARNING_TRACE_THIS("CCmConnectionManager::CreateConnectionClient_i, wrong type=" << aType);
         rv = CM_ERROR_INVALID_ARG;
         break;
-    case CTYPE_TCP_DETECTION:
-        // The detection connector is not part of this build yet.
+    case CTYPE_TCP_DETECTION: {
+        // TCP, with TCP through the host's proxy as the second candidate;
+        // both get the peer address when the requester connects.
+        CCmDetectionConnector* pDetection = new (std::nothrow) CCmDetectionConnector();
+        if (!pDetection) {
+            rv = CM_ERROR_OUT_OF_MEMORY;
+            break;
+        }
+        CCmTimeValue tvZero;
+        rv = pDetection->AddConnection(CTYPE_TCP, CCmInetAddr(), &tvZero);
+        if (rv == CM_OK)
+            rv = pDetection->AddConnection(CTYPE_TCP_TO_BROWER_PROXY, CCmInetAddr(), &tvZero);
+        if (rv == CM_OK)
+            aConClient = pDetection;
+        else
+            delete pDetection; // no reference was taken yet
+        break;
+    }
     default:
         CM_WARNING_TRACE_THIS("CCmConnectionManager::CreateConnectionClient_i, wrong type=" << aType);
         rv = CM_ERROR_INVALID_ARG;
@@ -209,19 +230,45 @@ CmResult CCmConnectionManager::CreateCsConnectionClient(DWORD& aType, ICmConnect
     if ((dwKind == CTYPE_SEND_NO_PARTIAL_DATA || dwKind == CTYPE_PDU_LENGTH) && typeBaseConnection == CTYPE_UDP)
         CM_ASSERTE(typeBaseConnection != CCmConnectionManager::CTYPE_UDP);
 
-    // The package connections over the base connector are not part of this
-    // build yet: the kind is refused as a wrong type, the base let go.
-    CM_WARNING_TRACE_THIS("CCmConnectionManager::CreateConnectionClient_i, wrong type=" << aType);
-    return CM_ERROR_INVALID_ARG;
+    const char* szBase = typeBaseConnection == CTYPE_TCP ? "TCP" : "UDP";
+    switch (dwKind) {
+    case CTYPE_PDU_RELIABLE:
+        CM_INFO_TRACE_THIS("CCmConnectionManager::CreateCsConnectionClient(), CTYPE_PDU_RELIABLE, BaseType = "
+                           << typeBaseConnection);
+        aConClient = new (std::nothrow) CRlbConnTCPConnector(pBase.Get(), FALSE);
+        break;
+    case CTYPE_SEND_NO_PARTIAL_DATA:
+        CM_INFO_TRACE_THIS("CCmConnectionManager::CreateCsConnectionClient(), CTYPE_SEND_NO_PARTIAL_DATA, BaseType = "
+                           << typeBaseConnection);
+        aConClient = new (std::nothrow) CPkgSenderConnector(pBase.Get(), FALSE);
+        break;
+    case CTYPE_PDU_PACKAGE: {
+        const BOOL bNeedKeepAlive = CM_BIT_ENABLED(aType, CTYPE_PDU_KEEPALIVE) ? TRUE : FALSE;
+        CM_INFO_TRACE_THIS("CCmConnectionManager::CreateCsConnectionClient(), CTYPE_PDU_PACKAGE, bNeedKeepAlive = "
+                           << bNeedKeepAlive << ", BaseType = " << szBase);
+        aConClient = new (std::nothrow) CPkgConnConnector(pBase.Get(), bNeedKeepAlive);
+        break;
+    }
+    default:
+        CM_INFO_TRACE_THIS("CCmConnectionManager::CreateCsConnectionClient(), CTYPE_PDU_LENGTH, BaseType = " << szBase);
+        aConClient = new (std::nothrow) CLenPkgConnConnector(pBase.Get(), FALSE);
+        break;
+    }
+    if (!aConClient)
+        return CM_ERROR_OUT_OF_MEMORY;
+    aConClient->AddReference();
+    aType = dwKind;
+    return CM_OK;
 }
 
 CmResult CCmConnectionManager::CreateDetectionConnectionClient(ICmDetectionConnector*& aConClient)
 {
     CM_ASSERTE(!aConClient);
-    aConClient = nullptr;
-    // The detection connector is not part of this build yet.
-    CM_WARNING_TRACE_THIS("CCmConnectionManager::CreateConnectionClient_i, wrong type=" << CTYPE_TCP_DETECTION);
-    return CM_ERROR_INVALID_ARG;
+    aConClient = new (std::nothrow) CCmDetectionConnector();
+    if (!aConClient)
+        return CM_ERROR_OUT_OF_MEMORY;
+    aConClient->AddReference();
+    return CM_OK;
 }
 
 void SetGLWHostFlag(const CCmString& aHost, BOOL bGLWFlag)

@@ -73,7 +73,8 @@ public:
     // toolkit does not know), CM_ERROR_INVALID_ARG for a type word of no
     // known kind, CM_ERROR_OUT_OF_MEMORY.
     CmResult CreateConnectionClient(DWORD aType, ICmConnector*& aConClient);
-    // An empty detection connector; CM_ERROR_INVALID_ARG while this build has none.
+    // An empty detection connector with one reference for the caller;
+    // CM_ERROR_OUT_OF_MEMORY.
     CmResult CreateDetectionConnectionClient(ICmDetectionConnector*& aConClient);
 
     CCmConnectionManager(const CCmConnectionManager&) = delete;

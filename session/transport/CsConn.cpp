@@ -50,6 +50,22 @@ void CConnBase::SetCurrStatus(WORD wStatus)
     m_wStatus = wStatus;
 }
 
+void CConnBase::ReadBaseType(DWORD dwDefault)
+{
+    DWORD dwType = dwDefault;
+    if (m_pITransport && m_pITransport->GetOption(CM_OPT_TRANSPORT_TRAN_TYPE, &dwType) != CM_OK)
+        dwType = dwDefault;
+    m_cBaseType = dwType;
+}
+
+void CConnBase::IndicateDisconnect(CmResult aReason)
+{
+    ICmTransportSink* pSink = m_pITransportSink;
+    m_pITransportSink = nullptr;
+    if (pSink)
+        pSink->OnDisconnect(aReason, this);
+}
+
 void CConnBase::Reset()
 {
     m_pITransport = nullptr;
@@ -95,15 +111,15 @@ CCsConn::~CCsConn()
     m_NegativeTimer.Cancel();
 }
 
-namespace {
-
-void FreeChain(CCmMessageBlock*& pmb)
+void CsFreeChain(CCmMessageBlock*& pmb)
 {
     if (pmb) {
         pmb->DestroyChained();
         pmb = nullptr;
     }
 }
+
+namespace {
 
 CCmString PeerIp(ICmTransport* pTransport)
 {
@@ -128,9 +144,9 @@ void CCsConn::Reset()
     m_dwCnt4JudgeACK = 0;
     m_LatestRcvTicker.reset();
     m_LatestSndTicker.reset();
-    FreeChain(m_pmbRecData);
-    FreeChain(m_pmbLocData);
-    FreeChain(m_pConnReqPDU);
+    CsFreeChain(m_pmbRecData);
+    CsFreeChain(m_pmbLocData);
+    CsFreeChain(m_pConnReqPDU);
     m_SendBuf.Reset();
     Reset4Recv();
     CConnBase::Reset();
@@ -391,17 +407,9 @@ CmResult CCsConn::SendData(CCmMessageBlock& aData, CCmTransportParameter* aPara)
         return CM_ERROR_FAILURE;
     }
     m_dwRcvBytesLatestKeepalive = m_dwSeq4ACK;
-    if (dwLen > kMaxPDULen) {
-        CM_ERROR_TRACE_THIS("CCsConn::SendData, the PDU is too large, length = " << dwLen);
-        return CM_ERROR_INVALID_ARG;
-    }
-    // The short header form holds a 16-bit length.
-    if ((m_dwCRCFlags & CS_PDU_SHORT_FORM_MASK) && dwLen > CS_PDU_SHORT_MAX_DATA) {
-        CM_ERROR_TRACE_THIS("CCsConn::SendData, too large for the short header, length = " << dwLen);
-        return CM_ERROR_INVALID_ARG;
-    }
-    if (dwLen > 65536)
-        CM_WARNING_TRACE_THIS("CCsConn::SendData, the PDU is too large, length = " << dwLen);
+    CmResult rvLen = CheckSendLen(dwLen);
+    if (rvLen != CM_OK)
+        return rvLen;
 
     if (m_dwMaxBuffLen == 0) {
         if (m_wStatus != STATUS_DATA_CAN_SEND || !m_pITransport)
@@ -426,20 +434,36 @@ CmResult CCsConn::SendData(CCmMessageBlock& aData, CCmTransportParameter* aPara)
     return rv;
 }
 
+CmResult CCsConn::CheckSendLen(DWORD dwLen)
+{
+    if (dwLen > kMaxPDULen) {
+        CM_ERROR_TRACE_THIS("CCsConn::SendData, the PDU is too large, length = " << dwLen);
+        return CM_ERROR_INVALID_ARG;
+    }
+    // The short header form holds a 16-bit length.
+    if ((m_dwCRCFlags & CS_PDU_SHORT_FORM_MASK) && dwLen > CS_PDU_SHORT_MAX_DATA) {
+        CM_ERROR_TRACE_THIS("CCsConn::SendData, too large for the short header, length = " << dwLen);
+        return CM_ERROR_INVALID_ARG;
+    }
+    if (dwLen > 65536)
+        CM_WARNING_TRACE_THIS("CCsConn::SendData, the PDU is too large, length = " << dwLen);
+    return CM_OK;
+}
+
 CmResult CCsConn::SendPending()
 {
     if (!m_pmbRecData)
         return CM_OK;
     CmResult rv = m_pITransport->SendData(*m_pmbRecData);
     if (rv == CM_OK)
-        FreeChain(m_pmbRecData);
+        CsFreeChain(m_pmbRecData);
     return rv;
 }
 
-CmResult CCsConn::EncodeDataPDU(const CCmMessageBlock& aData, CCmMessageBlock*& pEncoded)
+CmResult CCsConn::EncodeDataPDU(const CCmMessageBlock& aData, CCmMessageBlock*& pEncoded, BOOL bNeedACK)
 {
     // The payload is linked behind the header, not copied.
-    CCsPduData pdu(TRUE, m_dwSeq4ACK, aData.GetChainedLength(), CS_PDU_TYPE_DATA, aData.DuplicateChained());
+    CCsPduData pdu(bNeedACK, m_dwSeq4ACK, aData.GetChainedLength(), CS_PDU_TYPE_DATA, aData.DuplicateChained());
     CCmMessageBlock mb(pdu.GetFixLength());
     CmResult rv = pdu.Encode(mb, m_AesKey, m_dwCRCFlags, m_IV);
     if (rv != CM_OK)
@@ -458,7 +482,7 @@ CmResult CCsConn::SendDirect(CCmMessageBlock& aData, CCmTransportParameter* aPar
     if (rv != CM_OK)
         return rv;
     if (m_pITransport->SendData(*m_pmbRecData) == CM_OK)
-        FreeChain(m_pmbRecData);
+        CsFreeChain(m_pmbRecData);
     m_LatestSndTicker.reset();
     aData.AdvanceChainedReadPtr(dwLen);
     if (aPara)
@@ -552,7 +576,7 @@ CmResult CCsConn::SendControlPDU(CCsPduSendItem& aPDU)
         return CM_ERROR_OUT_OF_MEMORY;
     rv = m_pITransport->SendData(*m_pmbRecData);
     if (rv == CM_OK)
-        FreeChain(m_pmbRecData);
+        CsFreeChain(m_pmbRecData);
     return rv;
 }
 
@@ -607,10 +631,14 @@ CmResult CCsConn::SendConnReq()
         return CM_ERROR_FAILURE;
     }
     if (!m_pConnReqPDU || m_pConnReqPDU->GetChainedLength() == 0) {
-        FreeChain(m_pConnReqPDU);
+        CsFreeChain(m_pConnReqPDU);
         CCsPduConnReqResp pdu(m_dwSeq4ACK, m_wChannel, CS_PDU_TYPE_CONN_REQ, m_byConnType);
-        m_pConnReqPDU = new CCmMessageBlock(pdu.GetFixLength());
-        pdu.Encode(*m_pConnReqPDU, m_AesKey, m_dwCRCFlags);
+        // A duplicate, so that freeing the chain frees the block too.
+        CCmMessageBlock mb(pdu.GetFixLength());
+        pdu.Encode(mb, m_AesKey, m_dwCRCFlags);
+        m_pConnReqPDU = mb.DuplicateChained();
+        if (!m_pConnReqPDU)
+            return CM_ERROR_OUT_OF_MEMORY;
     }
     CCmMessageBlock* pDup = m_pConnReqPDU->DuplicateChained();
     if (!pDup)
@@ -638,7 +666,7 @@ CmResult CCsConn::Disconnect(CmResult aReason)
                                                         << static_cast<void*>(m_pITransport.Get()) << " sink = "
                                                         << static_cast<void*>(m_pITransportSink)
                                                         << " status = " << m_wStatus);
-    FreeChain(m_pmbRecData);
+    CsFreeChain(m_pmbRecData);
     return CM_OK;
 }
 

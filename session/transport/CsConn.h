@@ -15,6 +15,9 @@
 #include "toolkit/CmTimeValue.h"
 #include "toolkit/CmTimerWrapperID.h"
 
+// Frees a heap chain and forgets it; nothing when null.
+void CsFreeChain(CCmMessageBlock*& pmb);
+
 class CConnBase : public ICmTransport,
                   public ICmTransportSink,
                   public ICmAcceptorConnectorSink,
@@ -57,6 +60,11 @@ public:
     void Reset();
 
 protected:
+    // The base transport's type into m_cBaseType; dwDefault when it cannot tell.
+    void ReadBaseType(DWORD dwDefault);
+    // Tells the upper layer the connection is over, once: the sink is forgotten first.
+    void IndicateDisconnect(CmResult aReason);
+
     low_ticker m_Ticker;
     low_ticker m_LatestRcvTicker;
     low_ticker m_LatestSndTicker;
@@ -121,7 +129,10 @@ protected:
     // Hands the pending block of the direct path to the transport and frees
     // it when it went out whole; the transport's result.
     CmResult SendPending();
-    CmResult EncodeDataPDU(const CCmMessageBlock& aData, CCmMessageBlock*& pEncoded);
+    // CM_ERROR_INVALID_ARG for a payload no data packet of this connection holds.
+    CmResult CheckSendLen(DWORD dwLen);
+    // One data packet (header and payload, the CRC over both) in a new chain.
+    CmResult EncodeDataPDU(const CCmMessageBlock& aData, CCmMessageBlock*& pEncoded, BOOL bNeedACK = TRUE);
     CmResult SendDirect(CCmMessageBlock& aData, CCmTransportParameter* aPara);
     CmResult SendCoalesced(CCmMessageBlock& aData, CCmTransportParameter* aPara);
     CmResult SendControlPDU(CCsPduSendItem& aPDU);

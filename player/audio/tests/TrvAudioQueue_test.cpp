@@ -172,3 +172,37 @@ TEST(TrvAudioQueue, ThreadsAppendWhileOneDrains)
         th.join();
     EXPECT_EQ(q.GetCount(), 0u);
 }
+
+TEST(TrvAudioQueue, BoundDropsTheOldestPackets)
+{
+    CTrvAudioQueue q(0);
+    q.SetMaxDuration(100, 20);  // 5 packets
+    EXPECT_EQ(q.GetMaxCount(), 5u);
+    for (uint16_t s = 0; s < 8; ++s)
+        q.Add(MakePacket(1, s));
+    EXPECT_EQ(q.GetCount(), 5u);
+    EXPECT_EQ(q.GetDropCount(), 3u);
+    EXPECT_EQ(Order(q).front(), std::make_pair(1u, uint16_t(3)));
+    // A late packet that would go first is itself the oldest.
+    q.Add(MakePacket(1, 0));
+    EXPECT_EQ(Order(q).front(), std::make_pair(1u, uint16_t(3)));
+    q.Append(MakePacket(2, 1));
+    EXPECT_EQ(Order(q).back(), std::make_pair(2u, uint16_t(1)));
+    EXPECT_EQ(q.GetCount(), 5u);
+    // Lowering the bound trims at once; 0 lifts it.
+    q.SetMaxDuration(40, 20);
+    EXPECT_EQ(q.GetCount(), 2u);
+    q.SetMaxDuration(0, 20);
+    for (uint16_t s = 100; s < 110; ++s)
+        q.Append(MakePacket(1, s));
+    EXPECT_EQ(q.GetCount(), 12u);
+
+    // The bound never keeps a gated queue from opening.
+    CTrvAudioQueue gated(8);
+    gated.SetMaxDuration(60, 20);
+    for (uint16_t s = 0; s < 8; ++s)
+        gated.Add(MakePacket(1, s));
+    EXPECT_NE(gated.GetFirst(), nullptr);
+    gated.Add(MakePacket(1, 8));
+    EXPECT_EQ(gated.GetCount(), 8u);
+}

@@ -9,27 +9,11 @@
 #include <cstdlib>
 
 #include "session/transport/CsConn.h"
+#include "session/transport/fuzz/CsFuzzTransport.h"
 #include "toolkit/CmMessageBlock.h"
 #include "toolkit/CmString.h"
 
 namespace {
-
-class CsConnFuzzTransport : public ICmTransport
-{
-public:
-    DWORD AddReference() override { return 1; }
-    DWORD ReleaseReference() override { return 1; }
-    CmResult OpenWithSink(ICmTransportSink*) override { return CM_OK; }
-    ICmTransportSink* GetSink() override { return nullptr; }
-    CmResult SendData(CCmMessageBlock& aData, CCmTransportParameter* = nullptr) override
-    {
-        aData.AdvanceChainedReadPtr(aData.GetChainedLength());
-        return CM_OK;
-    }
-    CmResult SetOption(DWORD, void*) override { return CM_ERROR_NOT_IMPLEMENTED; }
-    CmResult GetOption(DWORD, void*) override { return CM_ERROR_NOT_IMPLEMENTED; }
-    CmResult Disconnect(CmResult) override { return CM_OK; }
-};
 
 class CsConnFuzzSink : public ICmTransportSink
 {
@@ -71,7 +55,7 @@ public:
 
     DWORD Buffered() const { return m_pmbLocData ? m_pmbLocData->GetChainedLength() : 0; }
 
-    CsConnFuzzTransport m_Transport;
+    CsFuzzTransport m_Transport;
     CsConnFuzzSink m_Sink;
     bool m_bEnded = false;
 };

@@ -11,6 +11,8 @@
 #include "session/transport/CmConnectionManager.h"
 #include "session/transport/CmConnectorThreadProxy.h"
 #include "session/transport/CmConnectorWrapper.h"
+#include "session/transport/CmDetectionConnector.h"
+#include "session/transport/CsConnConnector.h"
 #include "session/transport/tests/CmTransportTestUtil.h"
 #include "toolkit/CmString.h"
 
@@ -20,7 +22,12 @@ enum class Kind
 {
     None,
     Wrapper,
-    ThreadProxy
+    ThreadProxy,
+    Detection,
+    Reliable,
+    Package,
+    Sender,
+    Length
 };
 
 Kind KindOf(ICmConnector* aConnector)
@@ -31,6 +38,16 @@ Kind KindOf(ICmConnector* aConnector)
         return Kind::Wrapper;
     if (dynamic_cast<CCmConnectorThreadProxy*>(aConnector))
         return Kind::ThreadProxy;
+    if (dynamic_cast<CCmDetectionConnector*>(aConnector))
+        return Kind::Detection;
+    if (dynamic_cast<CRlbConnTCPConnector*>(aConnector))
+        return Kind::Reliable;
+    if (dynamic_cast<CPkgConnConnector*>(aConnector))
+        return Kind::Package;
+    if (dynamic_cast<CPkgSenderConnector*>(aConnector))
+        return Kind::Sender;
+    if (dynamic_cast<CLenPkgConnConnector*>(aConnector))
+        return Kind::Length;
     return Kind::None;
 }
 
@@ -88,14 +105,17 @@ TEST_F(CmConnectionManagerFactoryTest, TheTypeWordTableOnTheNetworkThread)
         {0x0104, CM_OK, Kind::Wrapper, nullptr},
         {0x0108, CM_OK, Kind::Wrapper, nullptr},
         {0x8000, CM_OK, Kind::Wrapper, nullptr},
-        // The detection connector and the package connections are not part of this build yet.
-        {0x8001, CM_ERROR_INVALID_ARG, Kind::None, "CreateConnectionClient_i, wrong type=32769"},
-        {0x70000001, CM_ERROR_INVALID_ARG, Kind::None, "CreateConnectionClient_i, wrong type=1879048193"},
-        {0x74000001, CM_ERROR_INVALID_ARG, Kind::None, "CreateConnectionClient_i, wrong type=1946157057"},
-        {0x30000001, CM_ERROR_INVALID_ARG, Kind::None, "CreateConnectionClient_i, wrong type=805306369"},
-        {0x08000001, CM_ERROR_INVALID_ARG, Kind::None, "CreateConnectionClient_i, wrong type=134217729"},
-        {0x00100002, CM_ERROR_INVALID_ARG, Kind::None,
-         "Assert failed: typeBaseConnection != CCmConnectionManager::CTYPE_UDP"},
+        // TCP raced against TCP through the host's proxy.
+        {0x8001, CM_OK, Kind::Detection, "CCmDetectionConnector::AddConnection type = 32768"},
+        // The package connections over a base connector of the low 16 bits.
+        {0x70000001, CM_OK, Kind::Reliable, "CTYPE_PDU_RELIABLE, BaseType = 1"},
+        {0x74000001, CM_OK, Kind::Reliable, "CTYPE_PDU_RELIABLE, BaseType = 1"},
+        {0x74000008, CM_OK, Kind::Reliable, "CTYPE_PDU_RELIABLE, BaseType = 8"},
+        {0x30000001, CM_OK, Kind::Package, "CTYPE_PDU_PACKAGE, bNeedKeepAlive = 1, BaseType = TCP"},
+        {0x10000002, CM_OK, Kind::Package, "CTYPE_PDU_PACKAGE, bNeedKeepAlive = 0, BaseType = UDP"},
+        {0x00100001, CM_OK, Kind::Sender, "CTYPE_SEND_NO_PARTIAL_DATA, BaseType = 1"},
+        {0x08000001, CM_OK, Kind::Length, "CTYPE_PDU_LENGTH, BaseType = TCP"},
+        {0x00100002, CM_OK, Kind::Sender, "Assert failed: typeBaseConnection != CCmConnectionManager::CTYPE_UDP"},
         // The base type of a package kind is made first, and may be wrong.
         {0x10000000, CM_ERROR_INVALID_ARG, Kind::None, "CreateConnectionClient_i, wrong type=0"},
         {0x00200001, CM_ERROR_FAILURE, Kind::None, nullptr},
@@ -142,8 +162,10 @@ TEST_F(CmConnectionManagerFactoryTest, TheProxySettingsReachTheProxyManager)
 {
     m_Trace.Clear();
     ICmDetectionConnector* pDetection = nullptr;
-    EXPECT_EQ(CCmConnectionManager::Instance()->CreateDetectionConnectionClient(pDetection), CM_ERROR_INVALID_ARG);
-    EXPECT_EQ(pDetection, nullptr);
+    EXPECT_EQ(CCmConnectionManager::Instance()->CreateDetectionConnectionClient(pDetection), CM_OK);
+    ASSERT_NE(pDetection, nullptr);
+    OnThread(UserThread(), [&] { pDetection->ReleaseReference(); });
+    FlushNetwork();
 
     EXPECT_EQ(InitProxy(TRUE), CM_OK);
     EXPECT_EQ(InitProxy(FALSE), CM_OK);

@@ -253,9 +253,9 @@ TEST_F(CmConnectorThreadProxyTest, ACancelledConnectTellsNothingAndDropsALateTra
 
 TEST_F(CmConnectorThreadProxyTest, AConnectorTheNetworkThreadCannotMakeIsToldOnce)
 {
-    // The detection connector is not part of this build: the network thread refuses the type.
+    // A type word of no known kind: the network thread refuses it.
     m_Trace.Clear();
-    Connect(CCmConnectionManager::CTYPE_TCP_DETECTION, CCmInetAddr("127.0.0.1", 443));
+    Connect(0x0010, CCmInetAddr("127.0.0.1", 443));
     ASSERT_TRUE(WaitFor([&] { return m_Connect.m_nIndications == 1; }));
     EXPECT_EQ(m_Connect.m_nReason, CM_ERROR_INVALID_ARG);
     EXPECT_FALSE(m_Connect.m_bHadTransport);

@@ -1,0 +1,133 @@
+// The driver on the system's voice-engine kit and real ALSA: the private
+// home's "default" PCM is the file plugin over "null", so what plays on
+// channel 0 lands in a file, which is compared with sox's decoding of the
+// payloads. ALSA's null device takes data as fast as it comes, so the
+// packets are handed over at once rather than 20 ms apart (the engine would
+// fill the gaps with concealment).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/device/tests/DeviceTestHome.h"
+#include "player/audio/TrvAudioGIPSChannel.h"
+
+namespace {
+
+// Standard output of a shell command.
+std::string DeviceRun(const std::string& cmd)
+{
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+std::vector<int16_t> DeviceSamples(const std::string& bytes)
+{
+    std::vector<int16_t> v(bytes.size() / 2);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+    return v;
+}
+
+std::vector<unsigned char> PcmuPacket(uint16_t seq, const std::string& payload)
+{
+    std::vector<unsigned char> p(12);
+    p[0] = 0x80;
+    p[2] = static_cast<unsigned char>(seq >> 8);
+    p[3] = static_cast<unsigned char>(seq);
+    const uint32_t ts = 160u * seq;
+    for (int i = 0; i < 4; ++i)
+        p[4 + i] = static_cast<unsigned char>(ts >> (24 - 8 * i));
+    p[11] = 0x42;
+    p.insert(p.end(), payload.begin(), payload.end());
+    return p;
+}
+
+// Signal-to-error ratio in dB of got against want over n samples.
+double DeviceSnr(const int16_t* got, const int16_t* want, size_t n)
+{
+    double signal = 0, error = 0;
+    for (size_t i = 0; i < n; ++i) {
+        signal += static_cast<double>(want[i]) * want[i];
+        error += static_cast<double>(got[i] - want[i]) * (got[i] - want[i]);
+    }
+    return 10 * std::log10(signal / std::max(error, 1.0));
+}
+
+}  // namespace
+
+TEST(TrvAudioGIPSChannelDevice, PcmuSineOnChannelZeroPlaysAsSoxDecodesIt)
+{
+    using namespace trvae_test;
+    const std::string ulaw = DeviceRun("sox -n -r 8000 -c 1 -t ul - synth 1 sine 1000 vol 0.5");
+    ASSERT_EQ(ulaw.size(), 8000u) << "sox makes the tone";
+    WriteFile(TestHome() + "tone.ul", ulaw);
+    const std::vector<int16_t> want =
+        DeviceSamples(DeviceRun("sox -t ul -r 8000 -c 1 '" + TestHome() + "tone.ul' -t s16 -r 48000 -"));
+    ASSERT_EQ(want.size(), 48000u);
+
+    // Damaged packets among the tone's: cut inside the header, an RTP
+    // version of 1, a payload type without a decoder.
+    std::vector<unsigned char> shortPacket = {0x80, 0x00, 0x00};
+    std::vector<unsigned char> version1 = PcmuPacket(7, ulaw.substr(0, 160));
+    version1[0] = 0x40;
+    std::vector<unsigned char> unknownType = PcmuPacket(9, ulaw.substr(0, 160));
+    unknownType[1] = 77;
+
+    WriteFile(PlayFile(), "");
+    {
+        CTrvAudioGIPSChannel driver(0);
+        driver.SetSyncThreadID(TrvAudioThreadID());
+        driver.SetDevices(-1, 0x200);
+        ASSERT_EQ(driver.CreatePlaybackChannel(5), 5u);
+        for (uint16_t seq = 0; seq < 50; ++seq) {
+            const std::vector<unsigned char> p = PcmuPacket(seq, ulaw.substr(160u * seq, 160));
+            driver.StartPlayback(0);
+            driver.Playback(0, const_cast<unsigned char*>(p.data()), p.size());
+            if (seq == 10) {
+                for (std::vector<unsigned char>* bad : {&shortPacket, &version1, &unknownType})
+                    driver.Playback(0, bad->data(), bad->size());
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    const std::vector<int16_t> got = DeviceSamples(ReadFile(PlayFile()));
+    size_t first = 0, last = got.size();
+    while (first < got.size() && got[first] == 0)
+        ++first;
+    while (last > first && got[last - 1] == 0)
+        --last;
+    // The jitter buffer may skip part of the first packets of a burst; the
+    // rest plays whole, and nothing is added.
+    const size_t span = last - first;
+    EXPECT_GE(span, 40000u);
+    EXPECT_LE(span, 48000u + 480);
+
+    // A 1 kHz tone repeats every 48 samples: align within one period on a
+    // stretch inside the span, then the whole overlap must match.
+    ASSERT_GE(span, 24000u);
+    const size_t from = first + 2400;
+    const size_t n = span - 4800;
+    double best = -100;
+    size_t at = 0;
+    for (size_t k = 2400; k < 2400 + 48 && k + n <= want.size(); ++k) {
+        const double snr = DeviceSnr(&got[from], &want[k], 4800);
+        if (snr > best) {
+            best = snr;
+            at = k;
+        }
+    }
+    ASSERT_LE(at + n, want.size());
+    EXPECT_GT(DeviceSnr(&got[from], &want[at], n), 50) << "aligned at " << at;
+}

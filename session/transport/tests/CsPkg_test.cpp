@@ -1,0 +1,318 @@
+// The package sender, the length packages and the package client through
+// their connectors over a fake base connector and fake links on the network
+// thread: all-or-nothing sends, message framing at every split point and
+// its limits, the package handshake and data packets (with the CRC over
+// header and payload), and the connect outcome told once.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "session/transport/CsConnConnector.h"
+#include "session/transport/CsLenPkg.h"
+#include "session/transport/CsPdu.h"
+#include "session/transport/CsPkgConn.h"
+#include "session/transport/CsPkgSender.h"
+#include "session/transport/tests/CmTransportTestUtil.h"
+#include "session/transport/tests/CsPkgTestFakes.h"
+#include "toolkit/CmString.h"
+#include "toolkit/CmTestClock.h"
+
+namespace {
+
+// One connection of kind Client through its connector over a fake base
+// connector and one fake link, torn down on the network thread.
+template <class Client>
+class CPkgRig
+{
+public:
+    explicit CPkgRig(BOOL bKeepAlive = FALSE, DWORD aLinkType = 1) : m_Link(aLinkType), m_bKeepAlive(bKeepAlive)
+    {
+        m_Connect.m_pSink = &m_Sink;
+        OnNetwork([this] {
+            m_pConnector = new CConnConnectorT<Client>(&m_Base, m_bKeepAlive);
+            m_pConnector->AddReference();
+            m_pConnector->AsycConnect(&m_Connect, CCmInetAddr("127.0.0.1", 5000));
+        });
+    }
+    ~CPkgRig()
+    {
+        OnNetwork([this] {
+            if (m_Connect.m_pTransport.Get())
+                m_Connect.m_pTransport->Disconnect(CM_OK);
+            m_Connect.m_pTransport = nullptr;
+            m_pConnector->CancelConnect(CM_OK);
+            m_pConnector->ReleaseReference();
+        });
+        FlushNetwork();
+    }
+
+    void Connect() { OnNetwork([this] { m_Base.Indicate(CM_OK, &m_Link); }); }
+
+    CmResult Send(const std::string& aText, DWORD* pTaken = nullptr)
+    {
+        CmResult rv = -1;
+        OnNetwork([&] {
+            CCmMessageBlock mb(static_cast<DWORD>(aText.size()), aText.data(), 0, static_cast<DWORD>(aText.size()));
+            rv = m_Connect.m_pTransport->SendData(mb);
+            if (pTaken)
+                *pTaken = static_cast<DWORD>(aText.size()) - mb.GetChainedLength();
+        });
+        return rv;
+    }
+
+    DWORD Type()
+    {
+        DWORD dwType = 0;
+        OnNetwork([&] { EXPECT_EQ(m_Connect.m_pTransport->GetOption(CM_OPT_TRANSPORT_TRAN_TYPE, &dwType), CM_OK); });
+        return dwType;
+    }
+
+    CPkgFakeConnector m_Base;
+    CPkgFakeTransport m_Link;
+    BOOL m_bKeepAlive;
+    CConnConnectorT<Client>* m_pConnector = nullptr;
+    CRecordingConnectSink m_Connect;
+    CRecordingSink m_Sink;
+};
+
+TEST(CsPkgSenderTest, AMessageIsTakenWholeOrNotAtAll)
+{
+    CPkgRig<CPkgSender> rig;
+    rig.Connect();
+    ASSERT_EQ(rig.m_Connect.m_nReason.load(), CM_OK);
+    EXPECT_EQ(rig.m_Connect.m_pRequestId, rig.m_pConnector);
+    EXPECT_EQ(rig.Type(), 0x100001u);
+
+    rig.m_Link.m_nTake = 3;
+    DWORD dwTaken = 0;
+    EXPECT_EQ(rig.Send("hello", &dwTaken), CM_OK);
+    EXPECT_EQ(dwTaken, 5u);
+    EXPECT_EQ(rig.Send("world", &dwTaken), CM_ERROR_PARTIAL_DATA);
+    EXPECT_EQ(dwTaken, 0u);
+    EXPECT_EQ(rig.m_Sink.m_nSends.load(), 0);
+    OnNetwork([&] { rig.m_Link.Writable(); });
+    EXPECT_EQ(rig.m_Sink.m_nSends.load(), 1);
+    EXPECT_EQ(rig.Send("world"), CM_OK);
+    EXPECT_EQ(rig.m_Link.m_strSent, "helloworld");
+    EXPECT_EQ(rig.Send(""), CM_OK);
+
+    // Received bytes pass unchanged, in the link's pieces.
+    OnNetwork([&] {
+        rig.m_Link.Feed("ab");
+        rig.m_Link.Feed("cd");
+    });
+    EXPECT_EQ(rig.m_Sink.Received(), "abcd");
+    EXPECT_EQ(rig.m_Sink.m_nReceives.load(), 2);
+
+    OnNetwork([&] { rig.m_Link.Lose(); });
+    EXPECT_EQ(rig.m_Sink.m_nReason.load(), CM_ERROR_NETWORK_SOCKET_ERROR);
+    EXPECT_EQ(rig.Send("late"), CM_ERROR_NOT_AVAILABLE);
+}
+
+std::string LenMessage(const std::string& aPayload)
+{
+    return PkgBe32(static_cast<DWORD>(aPayload.size())) + aPayload;
+}
+
+TEST(CsLenPkgTest, EverySplitPointGivesWholeMessages)
+{
+    const std::string stream = LenMessage("a") + LenMessage("hello world") + LenMessage(std::string(300, 'z'));
+    const std::string payloads = "ahello world" + std::string(300, 'z');
+    CPkgRig<CLenPkgConn> rig;
+    rig.Connect();
+    ASSERT_EQ(rig.m_Connect.m_nReason.load(), CM_OK);
+    EXPECT_EQ(rig.Type(), 0x8000001u);
+    OnNetwork([&] {
+        std::vector<std::string> messages;
+        rig.m_Sink.m_OnReceive = [&](CCmMessageBlock& aData, ICmTransport*) {
+            messages.push_back(aData.FlattenChained());
+        };
+        for (size_t split = 1; split < stream.size(); ++split) {
+            for (size_t second = split; second < stream.size(); second += 97) {
+                messages.clear();
+                rig.m_Link.Feed(stream.substr(0, split));
+                rig.m_Link.Feed(stream.substr(split, second - split));
+                rig.m_Link.Feed(stream.substr(second));
+                ASSERT_EQ(messages.size(), 3u) << split << " " << second;
+                EXPECT_EQ(messages[0] + messages[1] + messages[2], payloads);
+            }
+        }
+        rig.m_Sink.m_OnReceive = nullptr;
+    });
+}
+
+TEST(CsLenPkgTest, SendsFramedMessagesWholeOrNotAtAll)
+{
+    CPkgRig<CLenPkgConn> rig;
+    rig.Connect();
+    EXPECT_EQ(rig.Send("x"), CM_OK);
+    EXPECT_EQ(rig.m_Link.m_strSent, std::string("\0\0\0\1x", 5));
+    rig.m_Link.m_strSent.clear();
+    rig.m_Link.m_nTake = 2;
+    DWORD dwTaken = 0;
+    EXPECT_EQ(rig.Send("hello", &dwTaken), CM_OK);
+    EXPECT_EQ(dwTaken, 5u);
+    EXPECT_EQ(rig.Send("next", &dwTaken), CM_ERROR_PARTIAL_DATA);
+    EXPECT_EQ(dwTaken, 0u);
+    OnNetwork([&] { rig.m_Link.Writable(); });
+    EXPECT_EQ(rig.m_Sink.m_nSends.load(), 1);
+    EXPECT_EQ(rig.Send("next"), CM_OK);
+    EXPECT_EQ(rig.m_Link.m_strSent, LenMessage("hello") + LenMessage("next"));
+}
+
+TEST(CsLenPkgTest, ALengthOfZeroOrAboveTheLimitEndsTheConnection)
+{
+    struct Case
+    {
+        const char* name;
+        DWORD length;
+    } const kCases[] = {
+        {"zero", 0},
+        {"16 MiB and one byte", CLenPkgConn::kMaxMessageLen + 1},
+        {"all ones", 0xFFFFFFFF},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPkgRig<CLenPkgConn> rig;
+        rig.Connect();
+        // The message before the bad length is still delivered.
+        OnNetwork([&] { rig.m_Link.Feed(LenMessage("ok") + PkgBe32(c.length) + "tail"); });
+        EXPECT_EQ(rig.m_Sink.Received(), "ok");
+        EXPECT_EQ(rig.m_Sink.m_nDisconnects.load(), 1);
+        EXPECT_EQ(rig.m_Sink.m_nReason.load(), CM_ERROR_NETWORK_INVALID_PDU);
+        ASSERT_EQ(rig.m_Link.m_vecDisconnects.size(), 1u);
+        EXPECT_EQ(rig.m_Link.m_vecDisconnects[0], CM_ERROR_NETWORK_CONNECT_ERROR);
+    }
+}
+
+TEST(CsPkgConnTest, HandshakeThenOneDataPacketPerSendWithoutAcks)
+{
+    for (const BOOL bKeepAlive : {FALSE, TRUE}) {
+        SCOPED_TRACE(bKeepAlive);
+        CPkgRig<CPkgConnClient> rig(bKeepAlive);
+        rig.Connect();
+        EXPECT_EQ(rig.m_Link.m_strSent, PkgConnPdu(1, 0, 0, 2));
+        OnNetwork([&] { rig.m_Link.Feed(PkgConnPdu(2, 0, 9, 2)); });
+        ASSERT_EQ(rig.m_Connect.m_nReason.load(), CM_OK);
+        EXPECT_EQ(rig.Type(), bKeepAlive ? 0x30000001u : 0x10000001u);
+        rig.m_Link.m_strSent.clear();
+        EXPECT_EQ(rig.Send("abc"), CM_OK);
+        EXPECT_EQ(rig.m_Link.m_strSent, PkgDataPdu("abc", false));
+        OnNetwork([&] {
+            // A second response is skipped whole.
+            rig.m_Link.Feed(PkgConnPdu(2, 0, 9, 2) + PkgDataPdu("xy", false));
+        });
+        EXPECT_EQ(rig.m_Sink.Received(), "xy");
+
+        rig.m_Link.m_strSent.clear();
+        rig.m_Link.m_nTake = 4;
+        EXPECT_EQ(rig.Send("hello"), CM_OK);
+        DWORD dwTaken = 0;
+        EXPECT_EQ(rig.Send("again", &dwTaken), CM_ERROR_PARTIAL_DATA);
+        EXPECT_EQ(dwTaken, 0u);
+        OnNetwork([&] { rig.m_Link.Writable(); });
+        EXPECT_EQ(rig.Send("again"), CM_OK);
+        EXPECT_EQ(rig.m_Link.m_strSent, PkgDataPdu("hello", false) + PkgDataPdu("again", false));
+
+        OnNetwork([&] { rig.m_Link.Feed(PkgDisconnPdu(20003)); });
+        EXPECT_EQ(rig.m_Sink.m_nReason.load(), 20003);
+        EXPECT_EQ(rig.m_Sink.m_nDisconnects.load(), 1);
+    }
+}
+
+TEST(CsPkgConnTest, WithTheCrcOnTheFieldCoversThePayloadItTravelsWith)
+{
+    CPkgRig<CPkgConnClient> rig;
+    rig.Connect();
+    OnNetwork([&] { rig.m_Link.Feed(PkgConnPdu(2, 0, 9, 2)); });
+    const std::string key(24, 'k');
+    const std::string iv(16, 'i');
+    OnNetwork([&] {
+        BOOL bOn = TRUE;
+        CCmString strKey(key.data(), key.size());
+        CCmString strIv(iv.data(), iv.size());
+        ICmTransport* pTrpt = rig.m_Connect.m_pTransport.Get();
+        EXPECT_EQ(pTrpt->SetOption(CM_OPT_TRANSPORT_ENABLE_CRC, &bOn), CM_OK);
+        EXPECT_EQ(pTrpt->SetOption(CM_OPT_TRANSPORT_CRC_KEY, &strKey), CM_OK);
+        EXPECT_EQ(pTrpt->SetOption(CM_OPT_TRANSPORT_CRC_IV, &strIv), CM_OK);
+    });
+    rig.m_Link.m_strSent.clear();
+    const std::string payload = "payload of the message";
+    EXPECT_EQ(rig.Send(payload), CM_OK);
+    CCsAesKey aesKey;
+    ASSERT_EQ(aesKey.Set(key.data(), 24), CM_OK);
+    CCmMessageBlock mb(static_cast<DWORD>(payload.size()), payload.data(), 0, static_cast<DWORD>(payload.size()));
+    WORD wField = 0;
+    ASSERT_EQ(CsCalcCrcField(&mb, static_cast<DWORD>(payload.size()), aesKey,
+                             reinterpret_cast<const unsigned char*>(iv.data()), wField),
+              CM_OK);
+    EXPECT_NE(wField, 0);
+    // Short form without the ACK field: type, CRC field, 16-bit length, payload.
+    EXPECT_EQ(rig.m_Link.m_strSent,
+              std::string(1, '\x06') + PkgBe16(wField) + PkgBe16(static_cast<WORD>(payload.size())) + payload);
+}
+
+TEST(CsPkgConnTest, TheConnectOutcomeIsToldOnce)
+{
+    CCmTestClock::Scope clock;
+    {
+        // A failed base connect leaves the handshake timer nothing to report.
+        CPkgRig<CPkgConnClient> rig;
+        OnNetwork([&] { rig.m_Base.Indicate(CM_ERROR_NETWORK_SOCKET_ERROR, nullptr); });
+        CCmTestClock::AdvanceMs(61000);
+        FlushNetwork();
+        EXPECT_EQ(rig.m_Connect.m_nReason.load(), CM_ERROR_NETWORK_SOCKET_ERROR);
+        EXPECT_EQ(rig.m_Connect.m_nIndications.load(), 1);
+    }
+    {
+        // 60 s from the creation of the client, not from the base connect.
+        CPkgRig<CPkgConnClient> rig;
+        CCmTestClock::AdvanceMs(30000);
+        FlushNetwork();
+        rig.Connect();
+        CCmTestClock::AdvanceMs(30000);
+        FlushNetwork();
+        EXPECT_EQ(rig.m_Connect.m_nReason.load(), CM_ERROR_NETWORK_CONNECT_TIMEOUT);
+        EXPECT_EQ(rig.m_Link.m_vecDisconnects.front(), CM_ERROR_NETWORK_CONNECT_TIMEOUT);
+        OnNetwork([&] { rig.m_Link.Lose(); });
+        EXPECT_EQ(rig.m_Connect.m_nIndications.load(), 1);
+    }
+    {
+        CPkgRig<CPkgConnClient> rig;
+        rig.Connect();
+        OnNetwork([&] { rig.m_Link.Feed(PkgConnPdu(2, 0, 9, 1)); });
+        EXPECT_EQ(rig.m_Connect.m_nReason.load(), CM_ERROR_NETWORK_NO_USER_DATA);
+        EXPECT_EQ(rig.m_Connect.m_nIndications.load(), 1);
+    }
+}
+
+TEST(CsConnConnectorTest, EachConnectMakesAFreshClientWithTheSameKeepAlive)
+{
+    CPkgFakeConnector base;
+    CRecordingConnectSink sink;
+    OnNetwork([&] {
+        CCmComAutoPtr<CPkgConnConnector> pConnector(new CPkgConnConnector(&base, TRUE));
+        EXPECT_TRUE(pConnector->IsConnector());
+        // Before any connect a cancel only reaches the base connector.
+        pConnector->CancelConnect(CM_OK);
+        EXPECT_EQ(base.m_nCancels, 1);
+        pConnector->AsycConnect(&sink, CCmInetAddr("127.0.0.1", 5000));
+        CPkgConnClient* pFirst = dynamic_cast<CPkgConnClient*>(base.m_pSink);
+        pConnector->AsycConnect(&sink, CCmInetAddr("127.0.0.1", 5001));
+        CPkgConnClient* pSecond = dynamic_cast<CPkgConnClient*>(base.m_pSink);
+        ASSERT_NE(pFirst, nullptr);
+        ASSERT_NE(pSecond, nullptr);
+        EXPECT_NE(pFirst, pSecond);
+        EXPECT_EQ(base.m_nConnects, 2);
+        EXPECT_EQ(pConnector->GetPeerAddr().GetPort(), 5001);
+        BOOL bKeepAlive = FALSE;
+        EXPECT_EQ(pSecond->GetOption(CM_OPT_TRANSPORT_PKG_NEED_KEEPALIVE, &bKeepAlive), CM_OK);
+        EXPECT_TRUE(bKeepAlive);
+        pConnector->CancelConnect(CM_OK);
+        EXPECT_EQ(base.m_nCancels, 2);
+    });
+    FlushNetwork();
+    EXPECT_EQ(sink.m_nIndications.load(), 0);
+}
+
+} // namespace

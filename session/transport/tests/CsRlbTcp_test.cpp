@@ -1,0 +1,349 @@
+// The reconnecting reliable client through its connector, over a fake base
+// connector and fake links on the network thread, with the clock in the
+// test's hand: the handshake, every way the first connect ends (each told
+// once), the reconnection and resume after a loss, what ends an
+// established connection, and Disconnect with its linger.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "session/transport/CsConnConnector.h"
+#include "session/transport/CsRlbTcp.h"
+#include "session/transport/tests/CmTransportTestUtil.h"
+#include "session/transport/tests/CsPkgTestFakes.h"
+#include "toolkit/CmTestClock.h"
+
+namespace {
+
+::testing::Environment* const s_pRlbEnvironment = ::testing::AddGlobalTestEnvironment(new CmTransportTestEnvironment);
+
+// One client through its connector over a fake base connector, and the
+// links the test hands it; torn down on the network thread.
+class CRlbRig
+{
+public:
+    CRlbRig() { m_Connect.m_pSink = &m_Sink; }
+    ~CRlbRig()
+    {
+        OnNetwork([this] {
+            if (m_Connect.m_pTransport.Get())
+                m_Connect.m_pTransport->Disconnect(CM_OK);
+            m_Connect.m_pTransport = nullptr;
+            if (m_pConnector) {
+                m_pConnector->CancelConnect(CM_OK);
+                m_pConnector->ReleaseReference();
+            }
+        });
+        Advance(1000);
+        FlushNetwork();
+    }
+
+    // Moves the clock and lets the network thread run what fell due.
+    static void Advance(int64_t aMs)
+    {
+        CCmTestClock::AdvanceMs(aMs);
+        FlushNetwork();
+    }
+
+    void Start()
+    {
+        OnNetwork([this] {
+            m_pConnector = new CRlbConnTCPConnector(&m_Base, FALSE);
+            m_pConnector->AddReference();
+            CCmTimeValue timeout(15);
+            m_pConnector->AsycConnect(&m_Connect, CCmInetAddr("127.0.0.1", 5000), &timeout);
+        });
+    }
+
+    // The links outlive the client, whose timers may still use them.
+    CPkgFakeTransport& NewLink()
+    {
+        m_vecLinks.emplace_back(new CPkgFakeTransport());
+        return *m_vecLinks.back();
+    }
+
+    // A new link from the base connector, and the server's response with channel 7.
+    CPkgFakeTransport& Establish(DWORD aAck = 0)
+    {
+        CPkgFakeTransport& link = NewLink();
+        OnNetwork([&] {
+            m_Base.Indicate(CM_OK, &link);
+            link.Feed(PkgConnPdu(2, aAck, 7, 1));
+        });
+        return link;
+    }
+
+    CPkgFakeTransport& Link() { return *m_vecLinks.back(); }
+
+    void Send(const std::string& aText)
+    {
+        OnNetwork([&] {
+            CCmMessageBlock mb(static_cast<DWORD>(aText.size()), aText.data(), 0, static_cast<DWORD>(aText.size()));
+            EXPECT_EQ(m_Connect.m_pTransport->SendData(mb), CM_OK);
+        });
+    }
+
+    CPkgFakeConnector m_Base;
+    std::vector<std::unique_ptr<CPkgFakeTransport>> m_vecLinks;
+    CRlbConnTCPConnector* m_pConnector = nullptr;
+    CRecordingConnectSink m_Connect;
+    CRecordingSink m_Sink;
+};
+
+class CsRlbTcpTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_NE(NetworkThread(), nullptr); }
+
+    static void Advance(int64_t aMs) { CRlbRig::Advance(aMs); }
+
+    CCmTestClock::Scope m_Clock;
+};
+
+TEST_F(CsRlbTcpTest, HandshakeGivesOneTransportThatCarriesNumberedData)
+{
+    CRlbRig rig;
+    rig.Start();
+    EXPECT_EQ(rig.m_Base.m_nConnects, 1);
+    EXPECT_EQ(rig.m_Base.m_nTimeoutMs, 15000);
+    CPkgFakeTransport& link = rig.NewLink();
+    OnNetwork([&] {
+        rig.m_Base.Indicate(CM_OK, &link);
+        // Connect request: no position yet, no channel, connection type 1.
+        EXPECT_EQ(link.m_strSent, PkgConnPdu(1, 0, 0, 1));
+        EXPECT_EQ(rig.m_Connect.m_nIndications.load(), 0);
+        link.Feed(PkgConnPdu(2, 0, 7, 1));
+    });
+    ASSERT_EQ(rig.m_Connect.m_nIndications.load(), 1);
+    EXPECT_EQ(rig.m_Connect.m_nReason.load(), CM_OK);
+    EXPECT_EQ(rig.m_Connect.m_pRequestId, rig.m_pConnector);
+    DWORD dwType = 0;
+    OnNetwork([&] {
+        EXPECT_EQ(rig.m_Connect.m_pTransport->GetOption(CM_OPT_TRANSPORT_TRAN_TYPE, &dwType), CM_OK);
+        link.m_strSent.clear();
+        link.Feed(PkgDataPdu("abc", true));
+    });
+    EXPECT_EQ(dwType, 0x74000001u);
+    EXPECT_EQ(rig.m_Sink.Received(), "abc");
+    rig.Send("xyz");
+    // The packet carries the count of data bytes received so far.
+    EXPECT_EQ(link.m_strSent, PkgDataPdu("xyz", true, 12));
+    OnNetwork([&] { rig.m_Connect.m_pTransport->Disconnect(CM_OK); });
+}
+
+TEST_F(CsRlbTcpTest, EveryWayTheFirstConnectEndsIsToldOnce)
+{
+    // Each case gets the first link from the base connector unless it fails there.
+    struct Case
+    {
+        const char* name;
+        std::function<void(CRlbRig&, CPkgFakeTransport&)> act;
+        CmResult reason;
+    } const kCases[] = {
+        {"base connect failed", [](CRlbRig& r, CPkgFakeTransport&) { r.m_Base.Indicate(20007, nullptr); }, 20007},
+        {"no response in 60 s", nullptr, CM_ERROR_NETWORK_CONNECT_TIMEOUT},
+        {"wrong connection type", [](CRlbRig&, CPkgFakeTransport& l) { l.Feed(PkgConnPdu(2, 0, 7, 2)); },
+         CM_ERROR_NETWORK_NO_USER_DATA},
+        {"server refuses", [](CRlbRig&, CPkgFakeTransport& l) { l.Feed(PkgDisconnPdu(0)); },
+         CM_ERROR_NETWORK_CONNECT_ERROR},
+        {"data before the response", [](CRlbRig&, CPkgFakeTransport& l) { l.Feed(PkgDataPdu("x", true)); },
+         CM_ERROR_NOT_AVAILABLE},
+        {"invalid packet type", [](CRlbRig&, CPkgFakeTransport& l) { l.Feed(std::string(1, '\x07')); },
+         CM_ERROR_NETWORK_INVALID_PDU},
+        {"link lost, no-reconnection reason",
+         [](CRlbRig&, CPkgFakeTransport& l) { l.Lose(CM_ERROR_NETWORK_CONNECT_ERROR); },
+         CM_ERROR_NETWORK_CONNECT_ERROR},
+        {"link lost", [](CRlbRig&, CPkgFakeTransport& l) { l.Lose(); }, CM_ERROR_NETWORK_SOCKET_ERROR},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CRlbRig rig;
+        CPkgFakeTransport& link = rig.NewLink();
+        rig.Start();
+        OnNetwork([&] {
+            if (std::string(c.name) != "base connect failed")
+                rig.m_Base.Indicate(CM_OK, &link);
+            if (c.act)
+                c.act(rig, link);
+        });
+        if (!c.act) {
+            Advance(59000);
+            EXPECT_EQ(rig.m_Connect.m_nIndications.load(), 0);
+            Advance(1000);
+        }
+        EXPECT_EQ(rig.m_Connect.m_nReason.load(), c.reason);
+        EXPECT_FALSE(rig.m_Connect.m_bHadTransport);
+        // Nothing more comes, the handshake timer included.
+        Advance(61000);
+        EXPECT_EQ(rig.m_Connect.m_nIndications.load(), 1);
+    }
+}
+
+TEST_F(CsRlbTcpTest, LostLinkReconnectsAndResumesWithoutTellingTheUpperLayer)
+{
+    CRlbRig rig;
+    rig.Start();
+    CPkgFakeTransport& link1 = rig.Establish();
+    OnNetwork([&] { link1.Feed(PkgDataPdu("abcd", true)); });
+    rig.Send("hello");
+    OnNetwork([&] { link1.Lose(); });
+    Advance(999);
+    EXPECT_EQ(rig.m_Base.m_nConnects, 1);
+    Advance(1);
+    ASSERT_EQ(rig.m_Base.m_nConnects, 2);
+    EXPECT_EQ(rig.m_Base.m_nTimeoutMs, 10000);
+    EXPECT_EQ(rig.m_Base.m_Addr.GetPort(), 5000);
+    CPkgFakeTransport& link2 = rig.NewLink();
+    OnNetwork([&] {
+        rig.m_Base.Indicate(CM_OK, &link2);
+        // The old channel and the receive position: 9 + 4 bytes.
+        EXPECT_EQ(link2.m_strSent, PkgConnPdu(1, 13, 7, 1));
+        link2.m_strSent.clear();
+        link2.Feed(PkgConnPdu(2, 0, 7, 1));
+    });
+    // What the server did not acknowledge goes out again.
+    EXPECT_EQ(link2.m_strSent, PkgDataPdu("hello", true, 13));
+    EXPECT_EQ(rig.m_Sink.m_nSends.load(), 1);
+    EXPECT_EQ(rig.m_Sink.m_nDisconnects.load(), 0);
+    EXPECT_EQ(link1.m_vecDisconnects.front(), CM_ERROR_NETWORK_CONNECT_ERROR);
+    OnNetwork([&] { rig.m_Connect.m_pTransport->Disconnect(CM_OK); });
+    Advance(200);
+}
+
+TEST_F(CsRlbTcpTest, ALinkThatDropsBeforeTheResponseIsRetriedAfterFiveSeconds)
+{
+    CRlbRig rig;
+    rig.Start();
+    CPkgFakeTransport& link1 = rig.Establish();
+    OnNetwork([&] { link1.Lose(); });
+    Advance(1000);
+    CPkgFakeTransport& link2 = rig.NewLink();
+    OnNetwork([&] {
+        rig.m_Base.Indicate(CM_OK, &link2);
+        link2.Lose();
+    });
+    Advance(4999);
+    EXPECT_EQ(rig.m_Base.m_nConnects, 2);
+    Advance(1);
+    EXPECT_EQ(rig.m_Base.m_nConnects, 3);
+    EXPECT_EQ(rig.m_Sink.m_nDisconnects.load(), 0);
+}
+
+TEST_F(CsRlbTcpTest, WhatEndsAnEstablishedConnection)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(CRlbRig&)> act;
+        CmResult reason;  // -1: nothing reaches the upper layer
+    } const kCases[] = {
+        {"server asks for a reconnection", [](CRlbRig& r) {
+             OnNetwork([&] { r.Link().Feed(PkgDisconnPdu(CM_ERROR_NETWORK_SERVER_RECONNECT)); });
+             EXPECT_EQ(r.m_Base.m_nConnects, 2);
+         }, -1},
+        {"server disconnects, then the link closes", [](CRlbRig& r) {
+             OnNetwork([&] {
+                 r.Link().Feed(PkgDisconnPdu(0));
+                 r.Link().Lose();
+             });
+         }, CM_OK},
+        {"130 s of silence", [](CRlbRig& r) {
+             OnNetwork([&] {
+                 DWORD dwInterval = 140;
+                 r.m_Connect.m_pTransport->SetOption(CM_OPT_TRANSPORT_KEEPALIVE_INTERVAL, &dwInterval);
+             });
+             Advance(140000);
+         }, CM_ERROR_NETWORK_CONNECT_ERROR},
+        {"the sixth loss inside a minute", [](CRlbRig& r) {
+             // The loss that opens the window is not counted.
+             for (int i = 0; i < 5; ++i) {
+                 OnNetwork([&] { r.Link().Lose(); });
+                 Advance(1000);
+                 r.Establish();
+             }
+             EXPECT_EQ(r.m_Sink.m_nDisconnects.load(), 0);
+             OnNetwork([&] { r.Link().Lose(); });
+             EXPECT_EQ(r.Link().m_vecDisconnects.back(), CM_ERROR_NETWORK_RESET_TOO_OFTEN);
+         }, CM_ERROR_NETWORK_RESET_TOO_OFTEN},
+        {"resume at a position the send buffer does not have", [](CRlbRig& r) {
+             r.Send("hello");
+             OnNetwork([&] { r.Link().Lose(); });
+             Advance(1000);
+             r.Establish(5);
+         }, CM_ERROR_NETWORK_RESUME_FAILED},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CRlbRig rig;
+        rig.Start();
+        rig.Establish();
+        ASSERT_EQ(rig.m_Connect.m_nReason.load(), CM_OK);
+        c.act(rig);
+        EXPECT_EQ(rig.m_Sink.m_nReason.load(), c.reason);
+        EXPECT_EQ(rig.m_Sink.m_nDisconnects.load(), c.reason == -1 ? 0 : 1);
+    }
+}
+
+TEST_F(CsRlbTcpTest, DisconnectSendsItsPacketAndClosesTheLinkOnATimer)
+{
+    OnNetwork([&] {
+        CCmComAutoPtr<CRlbConnTCPClient> pClient(new CRlbConnTCPClient(CRlbConnTCPClient::kSendBufSize));
+        DWORD dwType = 0;
+        EXPECT_EQ(pClient->GetOption(CM_OPT_TRANSPORT_TRAN_TYPE, &dwType), CM_OK);
+        EXPECT_EQ(dwType, 0x74000000u);
+    });
+    CRlbRig rig;
+    rig.Start();
+    CPkgFakeTransport& link = rig.Establish();
+    CmResult rv1 = -1;
+    CmResult rv2 = -1;
+    OnNetwork([&] {
+        link.m_strSent.clear();
+        rv1 = rig.m_Connect.m_pTransport->Disconnect(CM_OK);
+        rv2 = rig.m_Connect.m_pTransport->Disconnect(CM_OK);
+    });
+    EXPECT_EQ(rv1, CM_OK);
+    EXPECT_EQ(rv2, CM_ERROR_NETWORK_SOCKET_CLOSE);
+    EXPECT_EQ(link.m_strSent, PkgDisconnPdu(0));
+    EXPECT_TRUE(link.m_vecDisconnects.empty());
+    Advance(199);
+    EXPECT_TRUE(link.m_vecDisconnects.empty());
+    Advance(1);
+    EXPECT_EQ(link.m_vecDisconnects.size(), 1u);
+    EXPECT_EQ(rig.m_Sink.m_nDisconnects.load(), 0);
+}
+
+TEST_F(CsRlbTcpTest, OverUdpTheRequestIsResentAndSilenceWaitsFiveSeconds)
+{
+    CRlbRig rig;
+    rig.Start();
+    CPkgFakeTransport& link = rig.NewLink();
+    link.m_dwType = CCmConnectionManager::CTYPE_UDP;
+    const std::string req = PkgConnPdu(1, 0, 0, 1);
+    OnNetwork([&] { rig.m_Base.Indicate(CM_OK, &link); });
+    EXPECT_EQ(link.m_strSent, req);
+    // Resent after 50, then 100, then 200 ms.
+    Advance(50);
+    EXPECT_EQ(link.m_strSent, req + req);
+    Advance(99);
+    EXPECT_EQ(link.m_strSent, req + req);
+    Advance(1);
+    Advance(200);
+    EXPECT_EQ(link.m_strSent, req + req + req + req);
+    OnNetwork([&] { link.Feed(PkgConnPdu(2, 0, 7, 1)); });
+    ASSERT_EQ(rig.m_Connect.m_nReason.load(), CM_OK);
+    ASSERT_NE(rig.m_Connect.m_pTransport.Get(), nullptr);
+
+    // No send buffer; the short header with an empty CRC field.
+    link.m_strSent.clear();
+    rig.Send("hi");
+    EXPECT_EQ(link.m_strSent, std::string(1, '\x06') + PkgBe32(0) + PkgBe16(0) + PkgBe16(2) + "hi");
+    Advance(30000);
+    EXPECT_EQ(rig.m_Base.m_nConnects, 1);
+    Advance(5000);
+    EXPECT_EQ(rig.m_Base.m_nConnects, 2);
+    EXPECT_EQ(rig.m_Sink.m_nDisconnects.load(), 0);
+}
+
+} // namespace
