@@ -32,6 +32,30 @@ public:
     size_t total = 0;
 };
 
+// One walker per kind of session for the whole run: setting up the cipher
+// costs far more than a walk.
+VOIPSessionHandler& Walker(CountingConverter& converter, bool encrypted)
+{
+    auto make = [&](bool withCipher) {
+        tagEncrypt_key_info key{};
+        key.bEncryption = withCipher ? 1 : 0;
+        key.byVersion = 2;
+        key.dwRandomNumLen = 16;
+        key.dwIVLen = 16;
+        for (int i = 0; i < 16; ++i) {
+            key.pRandomNum[i] = static_cast<BYTE>(i * 7);
+            key.iv[i] = static_cast<BYTE>(0xF0 - i);
+        }
+        auto* handler = new VOIPSessionHandler(&converter, key);
+        if (handler->init() != 0)
+            std::abort();
+        return handler;
+    };
+    static VOIPSessionHandler* const s_clear = make(false);
+    static VOIPSessionHandler* const s_encrypted = make(true);
+    return encrypted ? *s_encrypted : *s_clear;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -39,23 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     rvn_fuzz::QuietStdout();
-    tagEncrypt_key_info key{};
-    key.bEncryption = data[0] & 1;
-    key.byVersion = 2;
-    key.dwRandomNumLen = 16;
-    key.dwIVLen = 16;
-    for (int i = 0; i < 16; ++i) {
-        key.pRandomNum[i] = static_cast<BYTE>(i * 7);
-        key.iv[i] = static_cast<BYTE>(0xF0 - i);
-    }
-    CountingConverter converter;
-    VOIPSessionHandler handler(&converter, key);
-    if (handler.init() != 0)
-        std::abort();
+    static CountingConverter s_converter;
+    s_converter.total = 0;
+    const bool encrypted = (data[0] & 1) != 0;
+    VOIPSessionHandler& handler = Walker(s_converter, encrypted);
     std::vector<BYTE> payload(data + 1, data + size);
     const WORD type = (data[0] & 2) ? 0x01 : 0x40;
     const DWORD walked = handler.consume(type, 1000, payload.data(), static_cast<DWORD>(payload.size()));
-    if (walked > payload.size() || (key.bEncryption == 0 && converter.total > payload.size()))
+    if (walked > payload.size() || (!encrypted && s_converter.total > payload.size()))
         std::abort();
     return 0;
 }
