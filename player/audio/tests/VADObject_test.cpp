@@ -1,0 +1,158 @@
+// The energy detector (hangover after speech, noise floor steps, frame
+// levels, a filter memory of its own) and the adaptive-threshold silence
+// detector.
+#include "player/audio/VADObject.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "audio/codecs/G711.h"
+#include "player/audio/DetectSilence.h"
+#include "player/audio/tests/CodecTestTools.h"
+
+namespace {
+
+std::vector<short> Noise(size_t n, int amplitude, uint32_t seed)
+{
+    std::vector<short> v(n);
+    for (size_t i = 0; i < n; i++) {
+        seed = seed * 1103515245u + 12345u;
+        v[i] = static_cast<short>(static_cast<int>((seed >> 16) % (2 * amplitude + 1)) - amplitude);
+    }
+    return v;
+}
+
+}  // namespace
+
+TEST(VADObject, RefusedFramesChangeNothing)
+{
+    CVADObject vad;
+    const short frame[240] = {};
+    EXPECT_EQ(1, vad.vadProcess(nullptr, 240));
+    EXPECT_EQ(1, vad.vadProcess(frame, 0));
+    vad.m_bEnabled = 0;
+    EXPECT_EQ(1, vad.vadProcess(frame, 240));
+    EXPECT_EQ(10000u, vad.m_dwPower);
+    EXPECT_EQ(2000, vad.m_nHangover);
+    EXPECT_EQ(1500, vad.m_sPrevious);
+    EXPECT_EQ(0, vad.GetAverageSignalLevel(nullptr));
+}
+
+TEST(VADObject, ZerosAfterSpeechStaySignalFor2000Samples)
+{
+    CVADObject vad;
+    // A quiet start sets the floor low, then speech.
+    const std::vector<short> quiet = Noise(7920, 20, 1);
+    for (size_t at = 0; at < quiet.size(); at += 240)
+        vad.vadProcess(quiet.data() + at, 240);
+    const std::vector<short> speech = Noise(4800, 12000, 2);
+    for (size_t at = 0; at < speech.size(); at += 240)
+        EXPECT_EQ(1, vad.vadProcess(speech.data() + at, 240));
+
+    // Zeros in steps of 80: the last step above the floor starts the
+    // hangover; 25 steps (2000 samples) later the detector says silence.
+    const short zeros[80] = {};
+    int lastLoud = -1, firstSilent = -1;
+    for (int step = 0; step < 400 && firstSilent < 0; step++) {
+        const int verdict = vad.vadProcess(zeros, 80);
+        if (vad.m_nHangover == kVadHangoverSamples)
+            lastLoud = step;
+        if (verdict == 0)
+            firstSilent = step;
+    }
+    ASSERT_GE(lastLoud, 0);
+    ASSERT_GT(firstSilent, 0);
+    EXPECT_EQ(lastLoud + 26, firstSilent);
+    EXPECT_GE(firstSilent * 80, 2000);
+    EXPECT_EQ(0, vad.m_nHangover);
+}
+
+TEST(VADObject, NoiseFloorStepsAndLevels)
+{
+    CVADObject vad;
+    vad.CalcNoiseFloor(-80.0f, 240);
+    EXPECT_EQ(-80.0f, vad.m_fNoiseFloor);
+    EXPECT_EQ(8000, vad.m_nFloorTimer);
+    for (int i = 0; i < 33; i++)
+        vad.CalcNoiseFloor(-50.0f, 240);
+    EXPECT_EQ(-80.0f, vad.m_fNoiseFloor);
+    vad.CalcNoiseFloor(-50.0f, 240);
+    EXPECT_EQ(-79.0f, vad.m_fNoiseFloor);
+    EXPECT_EQ(80 - 240 + 8000, vad.m_nFloorTimer);
+    vad.CalcNoiseFloor(-90.0f, 240);
+    EXPECT_EQ(-90.0f, vad.m_fNoiseFloor);
+
+    // A silent frame is bucket 0; a full-scale square wave bucket 9, which
+    // the smoothing approaches as 7, 8, 8 and never reaches.
+    CVADObject level;
+    const short silent[240] = {};
+    EXPECT_EQ(0, level.GetAverageSignalLevel(silent));
+    short square[240];
+    for (int i = 0; i < 240; i++)
+        square[i] = (i / 10) % 2 ? 32767 : -32767;
+    std::vector<int> levels;
+    for (int i = 0; i < 6; i++)
+        levels.push_back(level.GetAverageSignalLevel(square));
+    EXPECT_EQ((std::vector<int>{7, 8, 8, 8, 8, 8}), levels);
+    EXPECT_FLOAT_EQ(32767.0f * 32767.0f, CVADObject::getvolume2(square, 240));
+}
+
+TEST(VADObject, EachDetectorHasItsOwnFilterMemory)
+{
+    const std::vector<short> a = Noise(2400, 9000, 3), b = Noise(2400, 300, 4);
+    CVADObject alone;
+    std::vector<int> expected;
+    for (size_t at = 0; at < b.size(); at += 240)
+        expected.push_back(alone.vadProcess(b.data() + at, 240));
+
+    CVADObject first, second;
+    std::vector<int> got;
+    for (size_t at = 0; at < b.size(); at += 240) {
+        first.vadProcess(a.data() + at, 240);
+        got.push_back(second.vadProcess(b.data() + at, 240));
+    }
+    EXPECT_EQ(expected, got);
+    EXPECT_EQ(alone.m_dwPower, second.m_dwPower);
+    EXPECT_EQ(alone.m_sPrevious, second.m_sPrevious);
+}
+
+TEST(DetectSilence, VerdictsAndThreshold)
+{
+    CDetectSilence ds;
+    EXPECT_EQ(0, ds.ProcessDS(0xFFFFFFFF));
+    EXPECT_EQ(1, ds.ProcessDS(0));
+    EXPECT_EQ(1u, ds.m_dwSilenceFrames);
+
+    // One loud frame turns silence into signal; the disagreeing count goes
+    // on from that flip, so the 13th quiet frame turns it back.
+    EXPECT_EQ(0, ds.ProcessDS(5000));
+    for (int i = 0; i < 12; i++)
+        EXPECT_EQ(0, ds.ProcessDS(3)) << i;
+    EXPECT_EQ(1, ds.ProcessDS(3));
+
+    // A window of 16 silence frames sets the threshold from its loudest.
+    CDetectSilence window;
+    for (int i = 0; i < 16; i++)
+        window.ProcessDS(40);
+    const uint32_t loudest = static_cast<uint8_t>(~linear2ulaw(40));
+    EXPECT_EQ(((loudest + 32) >> 1) + 2, window.levelThreshold);
+    EXPECT_EQ(0u, window.m_dwSilenceFrames);
+
+    // 16 signal frames pull the threshold a quarter of the way up.
+    CDetectSilence up;
+    for (int i = 0; i < 16; i++)
+        up.ProcessDS(20000);
+    const uint32_t high = static_cast<uint8_t>(~linear2ulaw(20000));
+    EXPECT_EQ(32u + ((high - 32u) >> 2), up.levelThreshold);
+
+    // Values beyond the 16-bit range are the range's ends.
+    CDetectSilence big;
+    EXPECT_EQ(0, big.ProcessDS(0x7FFFFFF0));
+    EXPECT_EQ(0, big.ProcessDS(0x80000000));
+
+    const short frame[240] = {-32768, 100};
+    EXPECT_EQ((32768u + 100u) / 240u, ds.GetAverageSignalLevel(frame));
+    EXPECT_EQ(0u, ds.GetAverageSignalLevel(nullptr));
+}
