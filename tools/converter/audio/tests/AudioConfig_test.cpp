@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/convert/VoipUnpack.h"
 #include "tools/converter/RVNTool.h"
 #include "tools/converter/audio/AudioConverter.h"
 #include "tools/converter/tests/ConverterTestUtil.h"
@@ -131,6 +132,60 @@ TEST(AudioVoipWalkTest, PacketsAreDecryptedBehindSeventeenClearBytes)
         EXPECT_NE(capture.out().find("Successfully get key from index file!"), std::string::npos);
         EXPECT_NE(capture.out().find("decrpt error for timestamp[777] dataLen[30]!"), std::string::npos);
     }
+}
+
+// The writer's record forms read back by the converter's unpackers.
+TEST(AudioVoipWalkTest, WriterFormsMatchTheUnpackers)
+{
+    auto be16 = [](const BYTE* p) { return (p[0] << 8) | p[1]; };
+    auto be32 = [](const BYTE* p) {
+        return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | static_cast<uint32_t>(p[3]);
+    };
+    BYTE first[VOIP_PACKET_BUFFER], second[VOIP_PACKET_BUFFER];
+    int l1 = 0, l2 = 0;
+    DWORD user = 0, ts = 0;
+    WORD seq = 0;
+    BYTE pt = 0;
+
+    // Pair form: 24- and 4-byte payloads, sequence s gives 2s and 2s+1.
+    const std::string pair = VoipPairRecord(300, 5000, 42, 4, std::string(24, 'a'), std::string(4, 'b'));
+    ASSERT_EQ(CVoipUnpack::UnPack2VoipData(reinterpret_cast<const BYTE*>(pair.data()), pair.size(), first, l1,
+                                           second, l2, user, seq),
+              1);
+    EXPECT_EQ(l1, 36);
+    EXPECT_EQ(l2, 16);
+    EXPECT_EQ(be16(first + 2), 600);
+    EXPECT_EQ(be32(first + 4), 5000u - 240);
+    EXPECT_EQ(seq, 601);
+    EXPECT_EQ(user, 42u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(second) + 12, 4), "bbbb");
+
+    // Counted form 0xA with two packets of iLBC: the second 240 later.
+    const std::string payload2(50, 'd');
+    const std::string counted = VoipCountedRecord(0xA, RtpPacketBytes(102, 7, 960, 43, std::string(50, 'c')), &payload2);
+    ASSERT_TRUE(CVoipUnpack::UnPack2VoipData_Ex(reinterpret_cast<const BYTE*>(counted.data()),
+                                                static_cast<WORD>(counted.size()), first, l1, second, l2, user, ts,
+                                                seq, pt));
+    EXPECT_EQ(l1, 62);
+    EXPECT_EQ(l2, 62);
+    EXPECT_EQ(pt, 102);
+    EXPECT_EQ(be32(second + 4), 960u + 240);
+    EXPECT_EQ(be16(second + 2), 15);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(second) + 12, 50), payload2);
+
+    // Multi-frame form: each frame rebuilt as an RTP packet of the sender.
+    const std::string multi = VoipMultiFrameRecord(44, 1000, {{0, 1000, 9, std::string(160, 'e')},
+                                                              {0, 1160, 10, std::string(160, 'f')}});
+    tagVoIPPacket_V1 frames{};
+    ASSERT_TRUE(CVoipUnpack::UnPackVoipData_V1(reinterpret_cast<const BYTE*>(multi.data()),
+                                               static_cast<int>(multi.size()), frames));
+    ASSERT_EQ(frames.ValidFrameNumber, 2);
+    EXPECT_EQ(frames.SSRC, 44u);
+    EXPECT_EQ(frames.FrameSize[1], 172);
+    const BYTE* f1 = reinterpret_cast<const BYTE*>(frames.FrameData[1]);
+    EXPECT_EQ(be16(f1 + 2), 10);
+    EXPECT_EQ(be32(f1 + 4), 1160u);
+    EXPECT_EQ(be32(f1 + 8), 44u);
 }
 
 // A RIFF WAVE header: fmt (size fmtSize), optional extra chunks, data head.
