@@ -106,9 +106,16 @@ bool CtrvResample::Locate(int k, int64_t* j, int* phase) const
 
 float CtrvResample::Convolve(int phase, const float* window) const
 {
+    // Eight running sums instead of one: the compiler may then use vector
+    // instructions, which a single float sum (its order fixed) forbids.
     const float* h = &m_pBlockfilt[(size_t)phase * m_nBlocksize];
-    float y = 0;
-    for (int i = 0; i < m_nBlocksize; i++)
+    float acc[8] = {};
+    int i = 0;
+    for (; i + 8 <= m_nBlocksize; i += 8)
+        for (int k = 0; k < 8; k++)
+            acc[k] += h[i + k] * window[i + k];
+    float y = ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
+    for (; i < m_nBlocksize; i++)
         y += h[i] * window[i];
     return y;
 }

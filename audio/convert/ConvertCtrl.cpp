@@ -471,7 +471,11 @@ void CAudioRVNConvertCtrl::OnReceivedVoice(DWORD dwDataLen, const BYTE* pData)
         DWORD last = m_channelInfo[slot].dwLastPlayTimeStamp;
         DWORD now = packet.Timestamp;
         m_channelInfo[slot].dwLastPlayTimeStamp = now;
-        if ((last != 0 && now > last && now - last > 1000) || (now < last && last - now > 1000)) {
+        // The distance is taken across the 32-bit wrap: a stream whose
+        // times wrap goes on, only a jump of more than 1000 either way
+        // restarts the slot.
+        const int32_t step = static_cast<int32_t>(now - last);
+        if (last != 0 && (step > 1000 || step < -1000)) {
             OX_TRACE(20, "lastplayback timestamp %d current timestamp %d, need to restart channel",
                      static_cast<int>(last), static_cast<int>(now));
             if (m_pGIPSChannel)

@@ -4,12 +4,14 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "tools/converter/AudioMixer.h"
 #include "tools/converter/H264Generator.h"
 #include "tools/converter/TextNumber.h"
+#include "tools/converter/audio/AudioConverter.h"
 #include "tools/converter/rl/RlRawHandler.h"
 #include "tools/converter/video/SVSRawHandler.h"
 #include "tools/converter/video/VideoRawHandler.h"
@@ -120,6 +122,8 @@ bool RVNTool::parse_args(int count, char** args)
 
 int RVNTool::process()
 {
+    if (exitNow >= 0)
+        return exitNow;
     if (!handler) {
         std::printf("Handler is not ready!\n");
         return 1;
@@ -149,13 +153,31 @@ bool RVNTool::parse_args_gen(int count, char** args)
     return true;
 }
 
-// Modes whose handlers are not part of the tool yet take the argument counts
-// those modes take and build no handler, so process() answers "Handler is
-// not ready!".
-
-bool RVNTool::parse_args_audio(int count, char** /*args*/)
+// The third argument of a is taken and has no effect.
+bool RVNTool::parse_args_audio(int count, char** args)
 {
-    return count == 2 || count == 3;
+    if (count != 2 && count != 3)
+        return false;
+    has_pause = pause.load_pause_ts(args[1]) == 1;
+    rvn_audio_rawdata_s config;
+    if (!parseJson(args[0], config)) {
+        const int saved = errno;
+        std::fflush(stdout);
+        std::fprintf(stderr, "bad input json!\n: %s\n", std::strerror(saved));
+        return false;
+    }
+    if (has_pause && !config.voipFiles.empty())
+        config.recordingEnd += pause.get_total_pause_time();
+    if (config.wavFiles.empty() && config.voipFiles.empty()) {
+        const int64_t length =
+            config.recordingEnd - config.recordingStart - (has_pause ? pause.get_total_pause_time() : 0);
+        if (!WriteSilentAudio(args[1], length))
+            return false;
+        exitNow = RVN_EXIT_OK;
+        return true;
+    }
+    handler.reset(new AudioConverter(config, args[1]));
+    return true;
 }
 
 // The fourth argument of v and p is read and has no effect.

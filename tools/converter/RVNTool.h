@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "tools/converter/DataHandler.h"
+#include "tools/converter/PauseTime.h"
+#include "tools/converter/audio/AudioConfig.h"
 
 // Modes, numbered as the mode letters map to them.
 enum
@@ -46,8 +49,20 @@ public:
     // bytes); false for a null src, an unreadable working directory or a
     // result that does not fit.
     bool unifyPath(char* dst, const char* src, size_t dstSize = RVN_PATH_MAX);
+    // Reads the audio mode's configuration file into record, WAV starts on
+    // the pause-free time line when has_pause is set. False, with a message
+    // and errno set, for a file that cannot be read or is no JSON object, a
+    // WAV file starting before the recording or a path that is too long.
+    bool parseJson(const char* path, rvn_audio_rawdata_s& record);
+
+    // The pause intervals beside the audio mode's output prefix.
+    CPauseTime pause;
+    bool has_pause = false;
 
 private:
+    // name as given when it begins with "/", else joined to dir and made
+    // absolute; false when a result exceeds RVN_PATH_MAX.
+    bool resolveConfigPath(const std::string& dir, const std::string& name, std::string& out);
     bool parse_args_audio(int count, char** args);
     bool parse_args_camera(int count, char** args);
     bool parse_args_svs(int count, char** args);
@@ -58,5 +73,8 @@ private:
 
     std::unique_ptr<IDataHandler> handler;
     int mode;
+    // The exit status of a mode whose parser already did all its work (the
+    // silent audio output), or -1.
+    int exitNow = -1;
     char cwd[RVN_PATH_MAX];
 };

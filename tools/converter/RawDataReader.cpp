@@ -252,7 +252,8 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
     int64_t pos = offset;
     m_llPos = pos;
     while (pos - offset < length && pos < m_llSize) {
-        progress.Show(static_cast<double>(pos - offset), static_cast<double>(length));
+        if (m_bShowProgress)
+            progress.Show(static_cast<double>(pos - offset), static_cast<double>(length));
 
         BYTE head[kDataRecordHead];
         const size_t gotHead = std::fread(head, 1, sizeof(head), m_fp.get());

@@ -54,6 +54,9 @@ public:
     int64_t getDataSize() const { return m_llSize; }
     // The file offset after the record just read; -1 without a file.
     int64_t getCurrPos() const;
+    // Whether read() shows its progress (on by default). A mode that reads
+    // many short ranges and shows its own progress turns it off.
+    void setShowProgress(bool show) { m_bShowProgress = show; }
     // Whether a split file could not be created or written (the open one is
     // written out first, so that a full disk shows).
     bool splitFailed();
@@ -105,4 +108,5 @@ private:
     // One payload buffer for the whole run, grown to the largest record.
     std::unique_ptr<BYTE, CFreeDeleter> m_pPayload;
     size_t m_nPayloadCapacity;
+    bool m_bShowProgress = true;
 };

@@ -15,7 +15,7 @@ enum
 {
     RVN_SESSION_CAMERA = 16,
     RVN_SESSION_SVS = 17,
-    RVN_SESSION_VOIP = 18,
+    RVN_SESSION_VOIP_FILES = 18,  // apart from the converter's session kinds
     RVN_SESSION_RL = 19,
 };
 

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "audio/convert/tests/EngineDouble.h"
@@ -183,6 +186,60 @@ int Restarts(int engineId)
     return n;
 }
 
+// RTP packets as a pcap file of raw IPv4 frames, UDP from port 5004 to
+// 5004, for tshark to read.
+void WriteRtpPcap(const std::string& path, const std::vector<std::vector<unsigned char>>& packets)
+{
+    std::string out;
+    auto le32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>(v >> (8 * i));
+    };
+    auto be16 = [&](uint32_t v, std::string& to) {
+        to += static_cast<char>(v >> 8);
+        to += static_cast<char>(v);
+    };
+    le32(0xA1B2C3D4);
+    out += std::string("\x02\x00\x04\x00", 4);
+    le32(0);
+    le32(0);
+    le32(65535);
+    le32(101);  // raw IP
+    uint32_t n = 0;
+    for (const auto& rtp : packets) {
+        std::string frame = std::string("\x45\x00", 2);
+        be16(static_cast<uint32_t>(28 + rtp.size()), frame);
+        frame += std::string("\x00\x00\x00\x00\x40\x11\x00\x00\x7f\x00\x00\x01\x7f\x00\x00\x01", 16);
+        be16(5004, frame);
+        be16(5004, frame);
+        be16(static_cast<uint32_t>(8 + rtp.size()), frame);
+        be16(0, frame);
+        frame.append(rtp.begin(), rtp.end());
+        le32(++n);
+        le32(0);
+        le32(static_cast<uint32_t>(frame.size()));
+        le32(static_cast<uint32_t>(frame.size()));
+        out += frame;
+    }
+    std::ofstream(path, std::ios::binary) << out;
+}
+
+std::string ReadTshark(const std::string& pcap)
+{
+    const std::string cmd = "tshark -r " + pcap +
+                            " -d udp.port==5004,rtp -T fields -e rtp.seq -e rtp.timestamp -e rtp.ssrc -e rtp.p_type "
+                            "2>/dev/null";
+    std::string text;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t got = 0;
+        while ((got = std::fread(buf, 1, sizeof buf, p)) > 0)
+            text.append(buf, got);
+        EXPECT_EQ(pclose(p), 0) << cmd;
+    }
+    return text;
+}
+
 TEST(ConvertCtrl, StreamJumpsRestartTheSendersSlot)
 {
     CAudioRVNConvertCtrl ctrl(&kCtrlDouble);
@@ -220,6 +277,13 @@ TEST(ConvertCtrl, StreamJumpsRestartTheSendersSlot)
     multi(12000);
     EXPECT_EQ(Restarts(id1), before + 1);
     EXPECT_EQ(PacketsOnSlot(ctrl, 1), 3);
+    // Times that wrap past 2^32 are a step of 512, not a jump back.
+    multi(0xFFFFFF00u);
+    before = Restarts(id1);
+    multi(0x100);
+    EXPECT_EQ(Restarts(id1), before);
+    multi(0xFFFFF000u);
+    EXPECT_EQ(Restarts(id1), before + 1);
 
     // Form 0x9 is no recorded form: nothing plays.
     size_t packets = g_ctrlDouble->packets.size();
@@ -264,8 +328,26 @@ TEST(ConvertCtrl, TelephoneFramesAreCutTimedAndPacketised)
     ASSERT_NE(wrapped, nullptr);
     EXPECT_EQ(last->get_sequence_number(), 65535);
     EXPECT_EQ(wrapped->get_sequence_number(), 0);
+
+    // tshark reads the same packets as RTP: sequence numbers from 100 and
+    // across the wrap, timestamps from 500 in steps of 160, SSRC 222222,
+    // payload type 0 (tshark writes the SSRC in hex: 0x0003640e).
+    std::vector<std::vector<unsigned char>> packets;
+    for (const auto* p : sent)
+        packets.push_back(*p);
+    for (CRTPPacket* p : {last, wrapped})
+        packets.emplace_back(p->get_buffer(), p->get_buffer() + p->get_packet_size());
     delete last;
     delete wrapped;
+    const std::string pcap = ::testing::TempDir() + "telephone_rtp.pcap";
+    WriteRtpPcap(pcap, packets);
+    std::string expected;
+    for (int i = 0; i < 6; ++i)
+        expected += std::to_string(100 + i) + "\t" + std::to_string(500 + 160 * i) + "\t0x0003640e\t0\n";
+    expected += "65535\t" + std::to_string(500u + 160u * 65435u) + "\t0x0003640e\t0\n";
+    expected += "0\t" + std::to_string(500u + 160u * 65436u) + "\t0x0003640e\t0\n";
+    EXPECT_EQ(ReadTshark(pcap), expected);
+    std::remove(pcap.c_str());
 }
 
 TEST(ConvertCtrl, TelephoneDataWithoutAFileIsDropped)

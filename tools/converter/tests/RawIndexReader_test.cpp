@@ -191,13 +191,13 @@ TEST_F(RawIndexReaderTest, DamagedRecordsEndTheSearch)
 TEST_F(RawIndexReaderTest, IndexDataAfterTheHeader)
 {
     const IdxWriter idx = IdxWriter().Point(0, 72).VoipKeyRecord(21, 1, MakeKey(8, 16).Encode());
-    Search(idx, RVN_SESSION_VOIP);
+    Search(idx, RVN_SESSION_VOIP_FILES);
     std::unique_ptr<BYTE[]> data;
     DWORD length = 0;
     ASSERT_TRUE(m_reader->getIndexData(data, length));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(data.get()), length), idx.bytes().substr(72));
 
-    Search(IdxWriter(), RVN_SESSION_VOIP);
+    Search(IdxWriter(), RVN_SESSION_VOIP_FILES);
     EXPECT_FALSE(m_reader->getIndexData(data, length));
 }
 

@@ -429,6 +429,92 @@ void SvsRecording::Save(const std::string& idxPath, const std::string& datPath) 
     dat.Save(datPath);
 }
 
+std::string RtpPacketBytes(uint8_t payloadType, uint16_t seq, uint32_t timestamp, uint32_t ssrc,
+                           const std::string& payload, bool marker)
+{
+    ByteWriter w;
+    w.u8(0x80).u8((marker ? 0x80 : 0) | (payloadType & 0x7F)).be16(seq).be32(timestamp).be32(ssrc).raw(payload);
+    return w.str();
+}
+
+std::string VoipPairRecord(uint16_t seq, uint32_t timestamp, uint32_t ssrc, uint8_t payloadType,
+                           const std::string& payload1, const std::string& payload2)
+{
+    ByteWriter w;
+    w.u8((payload1.size() == 24 ? 0x02 : 0) | (payload2.size() == 24 ? 0x01 : 0));
+    w.raw(RtpPacketBytes(payloadType, seq, timestamp, ssrc, payload1)).raw(payload2);
+    return w.str();
+}
+
+std::string VoipCountedRecord(uint8_t form, const std::string& firstPacket, const std::string* secondPayload)
+{
+    ByteWriter w;
+    w.u8((form << 4) | (secondPayload ? 2 : 1)).le16(static_cast<uint32_t>(firstPacket.size()));
+    if (secondPayload)
+        w.le16(static_cast<uint32_t>(12 + secondPayload->size()));
+    w.raw(firstPacket);
+    if (secondPayload)
+        w.raw(*secondPayload);
+    return w.str();
+}
+
+std::string VoipMultiFrameRecord(uint32_t ssrc, uint32_t timestamp, const std::vector<VoipFrame>& frames)
+{
+    ByteWriter w;
+    w.u8(0xC0 | (frames.size() & 0x0F)).be32(ssrc).be32(timestamp);
+    for (const VoipFrame& f : frames)
+        w.u8(static_cast<uint32_t>(7 + f.payload.size())).u8(f.payloadType).be32(f.timestamp).be16(f.seq).raw(f.payload);
+    return w.str();
+}
+
+std::string VoipDataPayload(const std::vector<std::string>& packets)
+{
+    ByteWriter w;
+    w.u8('H').fill(22, 0);
+    for (const std::string& p : packets)
+        w.be32(static_cast<uint32_t>(p.size())).raw(p);
+    return w.str();
+}
+
+namespace {
+constexpr size_t kVoipClear = 17;
+}  // namespace
+
+VoipRecording::VoipRecording(const KeyDescription& key, const std::string& defaultIV)
+    : m_key(key), m_cipher(key, defaultIV)
+{
+}
+
+std::string VoipRecording::Protect(const std::string& record) const
+{
+    if (m_key.bEncryption == 0 || record.size() <= kVoipClear)
+        return record;
+    return record.substr(0, kVoipClear) + m_cipher.Encrypt(record.substr(kVoipClear));
+}
+
+void VoipRecording::Add(uint32_t ms, const std::vector<std::string>& records)
+{
+    std::vector<std::string> packets;
+    for (const std::string& r : records)
+        packets.push_back(Protect(r));
+    m_points.emplace_back(ms, dat.Record(0x40, ms, VoipDataPayload(packets)));
+    m_dwLastMs = ms;
+}
+
+void VoipRecording::Save(const std::string& idxPath, const std::string& datPath) const
+{
+    IdxWriter idx;
+    const uint32_t first = m_points.empty() ? 0 : m_points.front().first;
+    idx.Record(m_key.withIV ? 21 : 19, first,
+               ByteWriter().le32(static_cast<uint32_t>(m_key.Encode().size())).raw(m_key.Encode()).str(),
+               static_cast<uint32_t>(kFileHeader));
+    for (const auto& point : m_points)
+        idx.Point(point.first, point.second);
+    idx.Point(m_dwLastMs + 1, static_cast<uint32_t>(dat.bytes().size()));
+    idx.Save(idxPath);
+    dat.Save(datPath);
+}
+
 void WritePauseFile(const std::string& dir, const std::vector<std::pair<uint32_t, uint32_t>>& spans)
 {
     std::string text;

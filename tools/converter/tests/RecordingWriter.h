@@ -293,6 +293,62 @@ struct RlRecording
 RlRecording MakeRlRecording(const std::string& annexB, const std::vector<uint32_t>& frameMs, size_t segment,
                             const std::vector<int>& newPairBefore = {}, bool startCodes = true);
 
+// An RTP packet: version 2, no padding, extension or CSRC.
+std::string RtpPacketBytes(uint8_t payloadType, uint16_t seq, uint32_t timestamp, uint32_t ssrc,
+                           const std::string& payload, bool marker = false);
+
+// VoIP records, the five forms the recorded-audio converter unpacks (the
+// form in the high four bits of the first byte):
+// pair form 0x0: the form byte (0x02 first packet 36 bytes, else 16; 0x01
+// second packet 36 bytes, else 16), the first packet whole, the second's
+// payload (it shares the first's header); the payloads must be 4 or 24 bytes.
+std::string VoipPairRecord(uint16_t seq, uint32_t timestamp, uint32_t ssrc, uint8_t payloadType,
+                           const std::string& payload1, const std::string& payload2);
+// Counted forms 0xA and 0xB: the form byte with the packet count (1 or 2),
+// little-endian 16-bit packet lengths, the first packet, and the second
+// packet's payload (it shares the first's header).
+std::string VoipCountedRecord(uint8_t form, const std::string& firstPacket, const std::string* secondPayload = nullptr);
+// Multi-frame form 0xC: 0xC0 | count, big-endian sender and time, then each
+// frame as a size byte (7 + payload), payload type, big-endian timestamp and
+// sequence number, and the payload.
+struct VoipFrame
+{
+    uint8_t payloadType = 0;
+    uint32_t timestamp = 0;
+    uint16_t seq = 0;
+    std::string payload;
+};
+std::string VoipMultiFrameRecord(uint32_t ssrc, uint32_t timestamp, const std::vector<VoipFrame>& frames);
+// Plain RTP form 0x8 is the RTP packet itself.
+
+// A VoIP data-record payload: "H", 22 bytes the tool does not read, then
+// each packet behind its big-endian 32-bit length.
+std::string VoipDataPayload(const std::vector<std::string>& packets);
+
+// A VoIP session recording: data records of type 0x40 carrying VoIP records,
+// each encrypted behind its first 17 bytes when the key says so; the index
+// holds the key record (type 21 with an IV, 19 without) and one point per
+// data record, and a last point at the end of the data.
+class VoipRecording
+{
+public:
+    VoipRecording(const KeyDescription& key, const std::string& defaultIV);
+
+    // One data record at ms carrying the given VoIP records.
+    void Add(uint32_t ms, const std::vector<std::string>& records);
+    // Encrypted as the recording would carry it (unchanged when clear).
+    std::string Protect(const std::string& record) const;
+    void Save(const std::string& idxPath, const std::string& datPath) const;
+
+    DatWriter dat;
+
+private:
+    KeyDescription m_key;
+    PayloadCipher m_cipher;
+    std::vector<std::pair<uint32_t, uint32_t>> m_points;  // time, offset
+    uint32_t m_dwLastMs = 0;
+};
+
 // "pause_time.txt" in dir with one "t1<TAB>t2" line per span.
 void WritePauseFile(const std::string& dir, const std::vector<std::pair<uint32_t, uint32_t>>& spans);
 

@@ -1,0 +1,455 @@
+// The audio mode's handler, its WAV reader and its VoIP record walker.
+#include "tools/converter/audio/AudioConverter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "tools/converter/FilePtr.h"
+#include "tools/converter/RawIndexReader.h"
+#include "tools/converter/ToolLog.h"
+
+namespace {
+
+constexpr DWORD kCipherWorkBuffer = 1048576;
+constexpr DWORD kClearPrefix = 17;
+constexpr DWORD kFirstLengthAt = 23;
+constexpr int kRequestRoom = 10;
+constexpr DWORD kWindowMs = 1000;
+constexpr int64_t kPcmBytesPerMs = 32;
+constexpr size_t kSilencePiece = 19200000;  // 600 s of 16 kHz 16-bit mono
+constexpr WORD kWavALaw = 6;
+constexpr WORD kWavMuLaw = 7;
+
+DWORD Le32(const BYTE* p)
+{
+    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
+           (static_cast<DWORD>(p[3]) << 24);
+}
+
+WORD Le16(const BYTE* p)
+{
+    return static_cast<WORD>(p[0] | (p[1] << 8));
+}
+
+DWORD Be32(const BYTE* p)
+{
+    return (static_cast<DWORD>(p[0]) << 24) | (static_cast<DWORD>(p[1]) << 16) | (static_cast<DWORD>(p[2]) << 8) |
+           p[3];
+}
+
+}  // namespace
+
+SimpleWavReader::SimpleWavReader(IRVNAudioConvert* converter, const std::string& path, DWORD fileId)
+    : m_pConverter(converter), m_strPath(path), m_dwFileId(fileId), m_fp(nullptr, std::fclose)
+{
+}
+
+int SimpleWavReader::init()
+{
+    m_fp.reset(std::fopen(m_strPath.c_str(), "rb"));
+    if (!m_fp) {
+        RVN_LOCATION();
+        std::printf("error wav file path: %s (%s)\n", m_strPath.c_str(), std::strerror(errno));
+        return -1;
+    }
+    return 0;
+}
+
+bool SimpleWavReader::ParseHeader(const BYTE* data, size_t size, CWavLayout& layout)
+{
+    if (!data || size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
+        return false;
+    bool haveFormat = false;
+    uint64_t pos = 12;
+    while (pos + 8 <= size) {
+        const BYTE* chunk = data + pos;
+        const DWORD chunkSize = Le32(chunk + 4);
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && pos + 8 + 16 <= size && chunkSize >= 16) {
+            layout.formatTag = Le16(chunk + 8);
+            const DWORD channels = Le16(chunk + 10);
+            const DWORD rate = Le32(chunk + 12);
+            const DWORD bits = Le16(chunk + 22);
+            layout.bytesPerMs = static_cast<DWORD>(static_cast<uint64_t>(bits) * channels * rate / 8000);
+            haveFormat = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!haveFormat)
+                return false;
+            layout.headerLen = static_cast<size_t>(pos + 8);
+            layout.dataSize = chunkSize;
+            return true;
+        }
+        pos += 8 + static_cast<uint64_t>(chunkSize);
+    }
+    return false;
+}
+
+bool SimpleWavReader::readHeader(DWORD& durationMs)
+{
+    std::unique_ptr<BYTE[]> head(new (std::nothrow) BYTE[kWavHeaderMax]);
+    if (!m_fp || !head)
+        return false;
+    std::rewind(m_fp.get());
+    const size_t got = std::fread(head.get(), 1, kWavHeaderMax, m_fp.get());
+    std::printf("read %dbytes wav header from %s\n", static_cast<int>(got), m_strPath.c_str());
+    CWavLayout layout;
+    if (!ParseHeader(head.get(), got, layout)) {
+        RVN_LOCATION();
+        std::printf("wav[%s]: no \"data\" chunk in its first %zu bytes, not a WAV file this tool reads\n",
+                    m_strPath.c_str(), kWavHeaderMax);
+        return false;
+    }
+    if (layout.formatTag != kWavALaw && layout.formatTag != kWavMuLaw) {
+        RVN_LOCATION();
+        std::printf("wav[%s]: format tag %u is not G.711 (6 A-law, 7 mu-law)\n", m_strPath.c_str(),
+                    static_cast<unsigned>(layout.formatTag));
+        return false;
+    }
+    // A file cut short holds less audio than its header claims.
+    uint64_t dataSize = layout.dataSize;
+    if (std::fseek(m_fp.get(), 0, SEEK_END) == 0) {
+        const long end = std::ftell(m_fp.get());
+        if (end >= 0 && static_cast<uint64_t>(end) >= layout.headerLen)
+            dataSize = std::min<uint64_t>(dataSize, static_cast<uint64_t>(end) - layout.headerLen);
+    }
+    m_dwDuration = layout.bytesPerMs == 0 ? 0 : static_cast<DWORD>(dataSize / layout.bytesPerMs);
+    m_pConverter->OnInitIndexWAV(reinterpret_cast<char*>(head.get()), static_cast<int>(layout.headerLen),
+                                 m_dwFileId);
+    durationMs = m_dwDuration;
+    return true;
+}
+
+void SimpleWavReader::read(DWORD timestamp, DWORD offset, DWORD length)
+{
+    if (!m_fp || length == 0)
+        return;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[length]);
+    if (!buffer) {
+        RVN_LOCATION();
+        std::printf("failed malloc %u\n", length);
+        return;
+    }
+    if (std::fseek(m_fp.get(), static_cast<long>(offset), SEEK_SET) != 0)
+        return;
+    const size_t got = std::fread(buffer.get(), 1, length, m_fp.get());
+    if (got > 0)
+        m_pConverter->OnDataIndication(RVN_SESSION_TEL, timestamp, buffer.get(), static_cast<int>(got));
+}
+
+VOIPSessionHandler::VOIPSessionHandler(IRVNAudioConvert* converter, const tagEncrypt_key_info& keyInfo)
+    : m_pConverter(converter), m_keyInfo(keyInfo)
+{
+}
+
+int VOIPSessionHandler::init()
+{
+    if (m_keyInfo.bEncryption == 0) {
+        std::printf("There's no data encrypt in data file!\n");
+        return 0;
+    }
+    m_pCipher.reset(new CNewMultMediaEncrypt());
+    if (m_keyInfo.byVersion == 0)
+        return 0;  // no key version: every packet's decryption fails and is reported
+    const WORD randomLength = m_keyInfo.dwRandomNumLen > ENCRYPT_RANDOM_NUM_LEN ? WORD{ENCRYPT_RANDOM_NUM_LEN}
+                                                                              : m_keyInfo.dwRandomNumLen;
+    const bool withIV = m_keyInfo.byVersion >= 2;
+    const int ivLength = m_keyInfo.dwIVLen > ENCRYPT_INFO_IV_LEN ? ENCRYPT_INFO_IV_LEN
+                                                                 : static_cast<int>(m_keyInfo.dwIVLen);
+    const CmResult rv =
+        m_pCipher->InitialEx(m_keyInfo.pRandomNum, randomLength, m_keyInfo.dwConfID, m_keyInfo.dwSiteID,
+                             m_keyInfo.dwMeetingKey, 0, kCipherWorkBuffer, withIV ? m_keyInfo.iv : nullptr,
+                             withIV ? ivLength : 0, withIV ? m_keyInfo.byVersion : 1);
+    if (rv != 0) {
+        std::printf("OnInitIndexVoIP done but got an error key for encrypt.\n");
+        return 1;
+    }
+    std::printf("Successfully get key from index file!\n");
+    return 0;
+}
+
+DWORD VOIPSessionHandler::consume(WORD type, DWORD timestamp, BYTE* data, DWORD length)
+{
+    if ((type & 0x40) == 0 || !data)
+        return 0;
+    if (length == 0 || data[0] != 'H') {
+        std::printf("error pdu type[%d]", length == 0 ? -1 : data[0]);
+        return 0;
+    }
+    // Each packet stands behind its 32-bit big-endian length; the first
+    // length at byte 23. A length running past the payload ends the walk.
+    DWORD pos = kFirstLengthAt;
+    while (pos <= length && length - pos >= 4) {
+        const DWORD n = Be32(data + pos);
+        if (n > length - pos - 4)
+            break;
+        readOnePack(timestamp, data + pos + 4, n);
+        pos += 4 + n;
+    }
+    return pos > length ? 0 : pos;
+}
+
+DWORD VOIPSessionHandler::readOnePack(DWORD timestamp, BYTE* packet, DWORD length)
+{
+    if (length == 0)
+        return 0;
+    BYTE* bytes = packet;
+    DWORD size = length;
+    if (m_pCipher) {
+        LPBYTE out = nullptr;
+        DWORD outLen = 0;
+        if (m_pCipher->MultiMediaDataDecrypt(packet, length, out, outLen, kClearPrefix) != 0 || !out) {
+            std::printf("decrpt error for timestamp[%u] dataLen[%u]!\n", timestamp, length);
+            return length;
+        }
+        bytes = out;
+        size = outLen;
+    }
+    m_pConverter->OnDataIndication(RVN_SESSION_VOIP, timestamp, reinterpret_cast<char*>(bytes),
+                                   static_cast<int>(size));
+    return length;
+}
+
+AudioConverter::AudioConverter(const rvn_audio_rawdata_s& config, const std::string& prefix)
+    : m_config(config), m_strPrefix(prefix)
+{
+}
+
+AudioConverter::~AudioConverter()
+{
+    std::printf("Cleaning audio converter\n");
+    MMDestroyAudioConvert(m_pConverter);
+    m_pConverter = nullptr;
+}
+
+int AudioConverter::init()
+{
+    m_pause.load_pause_ts(m_strPrefix.c_str());
+    if (MMCreateAudioConvert(m_pConverter) != 1 || !m_pConverter) {
+        RVN_DIAG("the audio converter cannot be created.");
+        return RVN_EXIT_FAILED;
+    }
+    if (!m_config.wavFiles.empty() && !initWav()) {
+        RVN_DIAG("init_wav failed! mission terminal.");
+        return RVN_EXIT_FAILED;
+    }
+    if (!m_config.voipFiles.empty()) {
+        const int rv = initVoip();
+        if (rv != RVN_EXIT_OK) {
+            RVN_DIAG("init_voip failed! mission terminal.");
+            return rv;
+        }
+    }
+    m_pConverter->OnInitFinished();
+    return RVN_EXIT_OK;
+}
+
+bool AudioConverter::initWav()
+{
+    const int n = static_cast<int>(m_config.wavFiles.size());
+    std::vector<WAVSessionInfo> spans(static_cast<size_t>(n));
+    m_pConverter->OnInitWAVCount(n);
+    for (int i = 0; i < n; ++i) {
+        const rvn_audio_wav_rawdata& source = m_config.wavFiles[static_cast<size_t>(i)];
+        std::unique_ptr<SimpleWavReader> reader(
+            new SimpleWavReader(m_pConverter, source.path, static_cast<DWORD>(i + 1)));
+        DWORD duration = 0;
+        if (reader->init() != 0 || !reader->readHeader(duration))
+            return false;
+        std::printf("duration:[%u]\n", duration);
+        spans[static_cast<size_t>(i)] = WAVSessionInfo{source.offset, source.offset + duration};
+        m_wavReaders.push_back(std::move(reader));
+    }
+    m_pConverter->OnInitWAVDuration(spans.data(), n);
+    return true;
+}
+
+int AudioConverter::initVoip()
+{
+    // One key description for every source, as the converter fills it.
+    tagEncrypt_key_info keyInfo{};
+    for (size_t i = 0; i < m_config.voipFiles.size(); ++i) {
+        const rvn_audio_voip_rawdata& source = m_config.voipFiles[i];
+        const DWORD fileId = static_cast<DWORD>(i + 1);
+        RawIndexReader index(source.idxPath.c_str(), RVN_SESSION_VOIP_FILES);
+        if (index.init() != 0) {
+            RVN_LOCATION();
+            std::printf("init index data reader for file[%u] failed.\n", fileId);
+            return RVN_EXIT_FAILED;
+        }
+        std::unique_ptr<BYTE[]> data;
+        DWORD length = 0;
+        if (!index.getIndexData(data, length)) {
+            RVN_LOCATION();
+            std::printf("get index data failed fileid[%u].\n", fileId);
+            return RVN_EXIT_FAILED;
+        }
+        if (!m_pConverter->OnInitIndexVoIP(reinterpret_cast<char*>(data.get()), static_cast<int>(length), fileId,
+                                           keyInfo)) {
+            RVN_LOCATION();
+            std::printf("no usable key description in %s.\n", source.idxPath.c_str());
+            return RVN_EXIT_NO_KEY;
+        }
+        VoipSource voip;
+        voip.reader.reset(new RawDataReader(source.datPath.c_str()));
+        if (voip.reader->init() != 0)
+            return RVN_EXIT_FAILED;
+        voip.reader->setRecordPoints(index.getRecordPoints());
+        // The windows show the progress; each read covers one window only.
+        voip.reader->setShowProgress(false);
+        voip.handler.reset(new VOIPSessionHandler(m_pConverter, keyInfo));
+        if (voip.handler->init() != 0)
+            return RVN_EXIT_NO_KEY;
+        m_voipSources.push_back(std::move(voip));
+    }
+    return RVN_EXIT_OK;
+}
+
+void AudioConverter::readVoip(const tagReqAudioFileInfo& request)
+{
+    if (request.dwFileId == 0 || request.dwFileId > m_voipSources.size()) {
+        RVN_LOCATION();
+        std::printf("error fileid!%u\n", request.dwFileId);
+        return;
+    }
+    VoipSource& source = m_voipSources[request.dwFileId - 1];
+    // A request of length 0 reads to the end of the file: the stretch after
+    // the index's last point.
+    int64_t length = request.dwLength;
+    if (length == 0)
+        length = source.reader->getDataSize() - static_cast<int64_t>(request.dwOffset);
+    if (length <= 0)
+        return;
+    if (source.reader->read(source.handler.get(), request.dwOffset, length) == 0)
+        RVN_DIAG("error occurs while handling voip files.\n");
+}
+
+int AudioConverter::start()
+{
+    const DWORD total = static_cast<DWORD>(static_cast<uint64_t>(m_config.recordingEnd - m_config.recordingStart));
+    const bool any = m_config.recordingEnd > m_config.recordingStart;
+    std::printf("%" PRId64 ", %" PRId64 ". offset 0 to %d\n", m_config.recordingStart, m_config.recordingEnd,
+                static_cast<int>(total));
+    const bool haveVoip = !m_voipSources.empty();
+    const bool haveWav = !m_wavReaders.empty();
+    tagReqAudioFileInfo requests[kRequestRoom] = {};
+    rvntool::CFilePtr out;
+    std::string outName;
+    rvntool::CProgress progress;
+    bool first = true;
+    uint64_t cur = 0;
+    while (any && cur < total) {
+        progress.Show(static_cast<double>(cur), static_cast<double>(total));
+        const DWORD from = static_cast<DWORD>(cur);
+        const DWORD to = static_cast<DWORD>(std::min<uint64_t>(cur + kWindowMs, total));
+        DWORD ws = 0xFFFFFFFF;
+        DWORD we = 0;
+        bool skipPauses = false;
+        if (haveVoip) {
+            skipPauses = true;
+            DWORD realFrom = from, realTo = to;
+            int count = kRequestRoom;
+            m_pConverter->NotifyRequestData(RVN_SESSION_VOIP, from, to, realFrom, realTo, requests, count);
+            std::printf("VOIP NotifyRequest[%d] [%d]-[%d] ==> [%d][%d]\n", static_cast<int>(total),
+                        static_cast<int>(from), static_cast<int>(to), static_cast<int>(realFrom),
+                        static_cast<int>(realTo));
+            for (int i = 0; i < count && i < kRequestRoom; ++i)
+                readVoip(requests[i]);
+            ws = realFrom;
+            we = realTo;
+        }
+        if (haveWav) {
+            // Pauses are skipped only for recordings of VoIP alone.
+            skipPauses = false;
+            DWORD realFrom = from, realTo = to;
+            int count = kRequestRoom;
+            // The telephone plan covers at least what the VoIP plan does: the
+            // next window starts after both, and WAV audio in a stretch the
+            // VoIP plan leapt over (a VoIP recording that begins later) would
+            // otherwise never be read.
+            const DWORD wavTo = haveVoip ? std::max(to, we) : to;
+            m_pConverter->NotifyRequestData(RVN_SESSION_TEL, from, wavTo, realFrom, realTo, requests, count);
+            std::printf("WAV NotifyRequest[%d] [%d]-[%d]==> [%d][%d]\n", static_cast<int>(total),
+                        static_cast<int>(from), static_cast<int>(wavTo), static_cast<int>(realFrom),
+                        static_cast<int>(realTo));
+            for (int i = 0; i < count && i < kRequestRoom; ++i) {
+                const tagReqAudioFileInfo& r = requests[i];
+                if (r.dwFileId == 0 || r.dwFileId > m_wavReaders.size())
+                    continue;
+                const DWORD timestamp = i == 0 ? realFrom : m_config.wavFiles[r.dwFileId - 1].offset;
+                m_wavReaders[r.dwFileId - 1]->read(timestamp, r.dwOffset, r.dwLength);
+            }
+            ws = std::min(ws, realFrom);
+            we = std::max(we, realTo);
+        }
+        std::printf("OnDataFinished for %d - %d\n", static_cast<int>(ws), static_cast<int>(we));
+        m_pConverter->OnDataFinished(ws, we, m_pause.getPauseVector(), skipPauses);
+        char* pcm = nullptr;
+        int size = 0;
+        m_pConverter->GetRawDataBuffer(pcm, size);
+        if (first) {
+            first = false;
+            outName = m_strPrefix + "_" + std::to_string(static_cast<int32_t>(ws)) + ".pcm";
+            out = rvntool::OpenOutputFile(outName, false);
+            std::printf("Preparing starting output pcm file[%s] for the conversion...\n", outName.c_str());
+            if (!out) {
+                std::printf("fopen fails on %s: %s\n", outName.c_str(), std::strerror(errno));
+                return RVN_EXIT_OUTPUT;
+            }
+        }
+        if (pcm && size > 0) {
+            if (std::fwrite(pcm, 1, static_cast<size_t>(size), out.get()) != static_cast<size_t>(size)) {
+                std::printf("write fails on %s: %s\n", outName.c_str(), std::strerror(errno));
+                return RVN_EXIT_OUTPUT;
+            }
+            std::printf("#### write PCM data: len=%d\n", size);
+        }
+        // The converter's real end lies at or after the window's start; a
+        // plan that would not move on goes to the next window.
+        const uint64_t next = static_cast<uint64_t>(we) + 1;
+        cur = next > cur ? next : static_cast<uint64_t>(to) + 1;
+    }
+    std::printf("progress 100%%\n");
+    std::fflush(stdout);
+    if (!any) {
+        RVN_DIAG("the recording's end does not lie after its start: nothing to convert.");
+        return RVN_EXIT_FAILED;
+    }
+    FILE* fp = out.release();
+    if (std::fclose(fp) != 0) {
+        std::printf("write fails on %s: %s\n", outName.c_str(), std::strerror(errno));
+        return RVN_EXIT_OUTPUT;
+    }
+    return RVN_EXIT_OK;
+}
+
+bool WriteSilentAudio(const std::string& prefix, int64_t lengthMs)
+{
+    const std::string name = prefix + "_0.pcm";
+    rvntool::CFilePtr out = rvntool::OpenOutputFile(name, false);
+    if (!out) {
+        std::printf("fopen fails on %s: %s\n", name.c_str(), std::strerror(errno));
+        return false;
+    }
+    int64_t left = lengthMs > 0 ? lengthMs * kPcmBytesPerMs : 0;
+    std::unique_ptr<char, void (*)(void*)> zeros(static_cast<char*>(std::calloc(kSilencePiece, 1)), std::free);
+    if (!zeros)
+        return false;
+    while (left > 0) {
+        const size_t piece = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(kSilencePiece)));
+        if (std::fwrite(zeros.get(), 1, piece, out.get()) != piece) {
+            std::printf("write fails on %s: %s\n", name.c_str(), std::strerror(errno));
+            return false;
+        }
+        left -= static_cast<int64_t>(piece);
+    }
+    FILE* fp = out.release();
+    if (std::fclose(fp) != 0) {
+        std::printf("write fails on %s: %s\n", name.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,112 @@
+// Mode a: the recorded audio of a meeting (telephone WAV files and VoIP
+// sessions) rebuilt as one 16 kHz 16-bit mono PCM file by the recorded-audio
+// converter, fed in windows of at most 1000 ms.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/convert/AudioConvert.h"
+#include "crypto/NewMultMediaEncrypt.h"
+#include "tools/converter/DataHandler.h"
+#include "tools/converter/PauseTime.h"
+#include "tools/converter/RawDataReader.h"
+#include "tools/converter/audio/AudioConfig.h"
+
+// The most of a WAV file read to find its "data" chunk.
+constexpr size_t kWavHeaderMax = 64 * 1024;
+
+// One telephone WAV file: its header up to the audio data, and reads of
+// byte ranges handed to the converter.
+class SimpleWavReader
+{
+public:
+    SimpleWavReader(IRVNAudioConvert* converter, const std::string& path, DWORD fileId);
+
+    // 0, or -1 when the file cannot be opened.
+    int init();
+    // Hands the header to the converter and returns the duration in ms;
+    // false (with a message) when no "data" chunk lies in the file's first
+    // 64 KiB or the format is not G.711.
+    bool readHeader(DWORD& durationMs);
+    // The duration the header gives: data size over bytes per millisecond.
+    DWORD getDurationMs() const { return m_dwDuration; }
+    void read(DWORD timestamp, DWORD offset, DWORD length);
+
+    // What a WAV header's chunks say, walked to "data".
+    struct CWavLayout
+    {
+        size_t headerLen = 0;  // the bytes up to the audio
+        WORD formatTag = 0;
+        DWORD bytesPerMs = 0;
+        DWORD dataSize = 0;
+    };
+    // False when the chunks do not reach "data" (after "fmt ") within size
+    // bytes or the bytes are no RIFF WAVE header.
+    static bool ParseHeader(const BYTE* data, size_t size, CWavLayout& layout);
+
+private:
+    IRVNAudioConvert* m_pConverter;
+    std::string m_strPath;
+    DWORD m_dwFileId;
+    std::unique_ptr<FILE, int (*)(FILE*)> m_fp;
+    DWORD m_dwDuration = 0;
+};
+
+// The VoIP records of one data file: the packets they carry, decrypted
+// behind their 17 clear bytes, handed to the converter.
+class VOIPSessionHandler : public ISessionHandler
+{
+public:
+    VOIPSessionHandler(IRVNAudioConvert* converter, const tagEncrypt_key_info& keyInfo);
+
+    // 0, or 1 when the cipher refuses the key.
+    int init();
+    DWORD consume(WORD type, DWORD timestamp, BYTE* data, DWORD length) override;
+    DWORD readOnePack(DWORD timestamp, BYTE* packet, DWORD length);
+
+private:
+    IRVNAudioConvert* m_pConverter;
+    tagEncrypt_key_info m_keyInfo;
+    std::unique_ptr<CNewMultMediaEncrypt> m_pCipher;
+};
+
+class AudioConverter : public IDataHandler
+{
+public:
+    AudioConverter(const rvn_audio_rawdata_s& config, const std::string& prefix);
+    ~AudioConverter() override;
+
+    AudioConverter(const AudioConverter&) = delete;
+    AudioConverter& operator=(const AudioConverter&) = delete;
+
+    // 0 when ready; 1 when a source cannot be set up, 2 when a VoIP index
+    // holds no usable key.
+    int init() override;
+    // 0 when converted; 4 when the output cannot be created or written.
+    int start() override;
+
+private:
+    struct VoipSource
+    {
+        std::unique_ptr<RawDataReader> reader;
+        std::unique_ptr<VOIPSessionHandler> handler;
+    };
+
+    bool initWav();
+    int initVoip();
+    void readVoip(const tagReqAudioFileInfo& request);
+
+    rvn_audio_rawdata_s m_config;
+    std::string m_strPrefix;
+    CPauseTime m_pause;
+    IRVNAudioConvert* m_pConverter = nullptr;
+    std::vector<std::unique_ptr<SimpleWavReader>> m_wavReaders;
+    std::vector<VoipSource> m_voipSources;
+};
+
+// The output of a recording without audio sources: "<prefix>_0.pcm" of
+// lengthMs of silence. False when it cannot be written.
+bool WriteSilentAudio(const std::string& prefix, int64_t lengthMs);

@@ -1,0 +1,348 @@
+// The audio mode's pieces in process: the configuration reader, the VoIP
+// record walker with its decryption, and the WAV header walk.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "audio/convert/VoipUnpack.h"
+#include "tools/converter/RVNTool.h"
+#include "tools/converter/audio/AudioConverter.h"
+#include "tools/converter/tests/ConverterTestUtil.h"
+#include "tools/converter/tests/RecordingWriter.h"
+
+namespace rvn_test {
+namespace {
+
+// Records what the walker hands over; everything else does nothing.
+class RecordingConverter : public IRVNAudioConvert
+{
+public:
+    void OnInitWAVCount(int) override {}
+    bool OnInitIndexVoIP(char*, int, DWORD, tagEncrypt_key_info&) override { return false; }
+    void OnInitIndexWAV(char*, int, DWORD) override {}
+    void OnInitWAVDuration(WAVSessionInfo*, int) override {}
+    void OnInitFinished() override {}
+    bool NotifyRequestData(DWORD, DWORD, DWORD, DWORD&, DWORD&, tagReqAudioFileInfo*, int&) override { return false; }
+    void OnDataIndication(DWORD kind, DWORD timestamp, char* data, int length) override
+    {
+        EXPECT_EQ(kind, static_cast<DWORD>(RVN_SESSION_VOIP));
+        EXPECT_EQ(timestamp, 777u);
+        packets.emplace_back(data, static_cast<size_t>(length));
+    }
+    void OnDataFinished(DWORD, DWORD, std::vector<_time_span_t>&, bool) override {}
+    bool GetRawDataBuffer(char*&, int&) override { return false; }
+
+    std::vector<std::string> packets;
+};
+
+// The key description as the converter hands it to the walker.
+tagEncrypt_key_info KeyInfo(const KeyDescription& key)
+{
+    tagEncrypt_key_info info{};
+    info.bEncryption = key.bEncryption;
+    info.dwMeetingKey = key.dwMeetingKey;
+    info.dwSiteID = key.dwSiteID;
+    info.dwConfID = key.dwConfID;
+    info.dwRandomNumLen = static_cast<WORD>(key.random.size());
+    std::copy(key.random.begin(), key.random.end(), info.pRandomNum);
+    info.byVersion = key.withIV ? 2 : 1;
+    info.dwIVLen = static_cast<DWORD>(key.iv.size());
+    std::copy(key.iv.begin(), key.iv.end(), info.iv);
+    return info;
+}
+
+std::string Bytes(size_t n, char seed)
+{
+    std::string s;
+    for (size_t i = 0; i < n; ++i)
+        s += static_cast<char>(seed + i * 3);
+    return s;
+}
+
+TEST(AudioVoipWalkTest, RecordsArePacketsBehindTheirLengths)
+{
+    const std::string p1 = Bytes(100, 1), p2 = Bytes(50, 7);
+    const std::string two = VoipDataPayload({p1, p2});
+    struct Case
+    {
+        const char* name;
+        WORD type;
+        std::string payload;
+        DWORD walked;
+        size_t packets;
+    } const kCases[] = {
+        {"two packets", 0x40, two, 181, 2},
+        {"a type without bit 0x40", 0x01, two, 0, 0},
+        {"no H", 0x40, "X" + two.substr(1), 0, 0},
+        {"the second length runs past the end", 0x40, two.substr(0, 170), 127, 1},
+        {"shorter than the first length", 0x40, two.substr(0, 20), 0, 0},
+        {"an empty payload", 0x40, "", 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        RecordingConverter converter;
+        VOIPSessionHandler handler(&converter, KeyInfo(MakeKey(8, 0, 0)));
+        CapturedOutput capture;
+        capture.Start();
+        ASSERT_EQ(handler.init(), 0);
+        std::string bytes = c.payload;
+        EXPECT_EQ(handler.consume(c.type, 777, reinterpret_cast<BYTE*>(&bytes[0]), static_cast<DWORD>(bytes.size())),
+                  c.walked);
+        capture.Stop();
+        ASSERT_EQ(converter.packets.size(), c.packets);
+        if (c.packets > 0) {
+            EXPECT_EQ(converter.packets[0], p1);
+        }
+        if (c.packets > 1) {
+            EXPECT_EQ(converter.packets[1], p2);
+        }
+        EXPECT_EQ(capture.out().find("error pdu type[88]") != std::string::npos, std::string(c.name) == "no H");
+    }
+}
+
+TEST(AudioVoipWalkTest, PacketsAreDecryptedBehindSeventeenClearBytes)
+{
+    for (bool withIV : {true, false}) {
+        SCOPED_TRACE(withIV);
+        ConfigureDefaultIV(!withIV);
+        const KeyDescription key = MakeKey(24, withIV ? 16 : 0);
+        VoipRecording rec(key, DefaultIV());
+        const std::string plain = Bytes(90, 3), shortOne = Bytes(17, 9);
+        const std::string cipher = rec.Protect(plain);
+        ASSERT_NE(cipher, plain);
+        EXPECT_EQ(cipher.substr(0, 17), plain.substr(0, 17));
+        EXPECT_EQ(rec.Protect(shortOne), shortOne);
+        RecordingConverter converter;
+        VOIPSessionHandler handler(&converter, KeyInfo(key));
+        CapturedOutput capture;
+        capture.Start();
+        ASSERT_EQ(handler.init(), 0);
+        // A damaged packet (a ciphertext cut short) is reported and dropped.
+        std::string bytes = VoipDataPayload({cipher, shortOne, cipher.substr(0, 30)});
+        handler.consume(0x40, 777, reinterpret_cast<BYTE*>(&bytes[0]), static_cast<DWORD>(bytes.size()));
+        capture.Stop();
+        ConfigureDefaultIV(false);
+        ASSERT_EQ(converter.packets.size(), 2u);
+        EXPECT_EQ(converter.packets[0], plain);
+        EXPECT_EQ(converter.packets[1], shortOne);
+        EXPECT_NE(capture.out().find("Successfully get key from index file!"), std::string::npos);
+        EXPECT_NE(capture.out().find("decrpt error for timestamp[777] dataLen[30]!"), std::string::npos);
+    }
+}
+
+// The writer's record forms read back by the converter's unpackers.
+TEST(AudioVoipWalkTest, WriterFormsMatchTheUnpackers)
+{
+    auto be16 = [](const BYTE* p) { return (p[0] << 8) | p[1]; };
+    auto be32 = [](const BYTE* p) {
+        return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | static_cast<uint32_t>(p[3]);
+    };
+    BYTE first[VOIP_PACKET_BUFFER], second[VOIP_PACKET_BUFFER];
+    int l1 = 0, l2 = 0;
+    DWORD user = 0, ts = 0;
+    WORD seq = 0;
+    BYTE pt = 0;
+
+    // Pair form: 24- and 4-byte payloads, sequence s gives 2s and 2s+1.
+    const std::string pair = VoipPairRecord(300, 5000, 42, 4, std::string(24, 'a'), std::string(4, 'b'));
+    ASSERT_EQ(CVoipUnpack::UnPack2VoipData(reinterpret_cast<const BYTE*>(pair.data()), pair.size(), first, l1,
+                                           second, l2, user, seq),
+              1);
+    EXPECT_EQ(l1, 36);
+    EXPECT_EQ(l2, 16);
+    EXPECT_EQ(be16(first + 2), 600);
+    EXPECT_EQ(be32(first + 4), 5000u - 240);
+    EXPECT_EQ(seq, 601);
+    EXPECT_EQ(user, 42u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(second) + 12, 4), "bbbb");
+
+    // Counted form 0xA with two packets of iLBC: the second 240 later.
+    const std::string payload2(50, 'd');
+    const std::string counted = VoipCountedRecord(0xA, RtpPacketBytes(102, 7, 960, 43, std::string(50, 'c')), &payload2);
+    ASSERT_TRUE(CVoipUnpack::UnPack2VoipData_Ex(reinterpret_cast<const BYTE*>(counted.data()),
+                                                static_cast<WORD>(counted.size()), first, l1, second, l2, user, ts,
+                                                seq, pt));
+    EXPECT_EQ(l1, 62);
+    EXPECT_EQ(l2, 62);
+    EXPECT_EQ(pt, 102);
+    EXPECT_EQ(be32(second + 4), 960u + 240);
+    EXPECT_EQ(be16(second + 2), 15);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(second) + 12, 50), payload2);
+
+    // Multi-frame form: each frame rebuilt as an RTP packet of the sender.
+    const std::string multi = VoipMultiFrameRecord(44, 1000, {{0, 1000, 9, std::string(160, 'e')},
+                                                              {0, 1160, 10, std::string(160, 'f')}});
+    tagVoIPPacket_V1 frames{};
+    ASSERT_TRUE(CVoipUnpack::UnPackVoipData_V1(reinterpret_cast<const BYTE*>(multi.data()),
+                                               static_cast<int>(multi.size()), frames));
+    ASSERT_EQ(frames.ValidFrameNumber, 2);
+    EXPECT_EQ(frames.SSRC, 44u);
+    EXPECT_EQ(frames.FrameSize[1], 172);
+    const BYTE* f1 = reinterpret_cast<const BYTE*>(frames.FrameData[1]);
+    EXPECT_EQ(be16(f1 + 2), 10);
+    EXPECT_EQ(be32(f1 + 4), 1160u);
+    EXPECT_EQ(be32(f1 + 8), 44u);
+}
+
+// A RIFF WAVE header: fmt (size fmtSize), optional extra chunks, data head.
+std::string WavHead(WORD tag, DWORD rate, WORD bits, DWORD dataSize, DWORD fmtSize = 16,
+                    const std::string& extra = "")
+{
+    ByteWriter w;
+    w.raw("RIFF").le32(0).raw("WAVE").raw("fmt ").le32(fmtSize).le16(tag).le16(1).le32(rate);
+    w.le32(rate * bits / 8).le16(bits / 8).le16(bits).fill(fmtSize - 16, 0).raw(extra);
+    w.raw("data").le32(dataSize);
+    return w.str();
+}
+
+TEST(AudioWavHeaderTest, ChunksAreWalkedToTheData)
+{
+    const std::string fact = ByteWriter().raw("fact").le32(4).le32(8000).str();
+    const std::string list = ByteWriter().raw("LIST").le32(26).raw("INFOICMT").le32(14).raw(std::string("telephone leg\0", 14)).str();
+    struct Case
+    {
+        const char* name;
+        std::string head;
+        bool ok;
+        size_t headerLen;
+        WORD tag;
+        DWORD durationMs;
+    } const kCases[] = {
+        {"16 kHz 16-bit mono, 320000 bytes", WavHead(1, 16000, 16, 320000), true, 44, 1, 10000},
+        {"an 18-byte format chunk and fact", WavHead(7, 8000, 8, 16000, 18, fact), true, 58, 7, 2000},
+        {"a LIST chunk before the data", WavHead(6, 8000, 8, 8000, 16, list), true, 78, 6, 1000},
+        {"no data chunk", WavHead(7, 8000, 8, 100).substr(0, 36), false, 0, 0, 0},
+        {"data before fmt", "RIFF\\0\\0\\0\\0WAVEdata\\x10\\0\\0\\0", false, 0, 0, 0},
+        {"not RIFF", "RIFX" + WavHead(7, 8000, 8, 100).substr(4), false, 0, 0, 0},
+        {"a chunk size that leaps past the end", WavHead(7, 8000, 8, 100, 16, ByteWriter().raw("junk").le32(0xFFFFFFF0u).str()), false, 0, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SimpleWavReader::CWavLayout layout;
+        const bool ok = SimpleWavReader::ParseHeader(reinterpret_cast<const BYTE*>(c.head.data()), c.head.size(),
+                                                     layout);
+        EXPECT_EQ(ok, c.ok);
+        if (!ok)
+            continue;
+        EXPECT_EQ(layout.headerLen, c.headerLen);
+        EXPECT_EQ(layout.formatTag, c.tag);
+        EXPECT_EQ(layout.bytesPerMs == 0 ? 0 : layout.dataSize / layout.bytesPerMs, c.durationMs);
+    }
+}
+
+// Reads a configuration written in dir (the working directory for the
+// call), with the pause file given.
+class AudioConfigTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = NewTestDir("audio_config");
+        std::filesystem::create_directories(dir + "/cfg");
+        old = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+    }
+    void TearDown() override { std::filesystem::current_path(old); }
+
+    bool Read(const std::string& path, const std::string& json, rvn_audio_rawdata_s& record, bool pause = false)
+    {
+        WriteFile(path, json);
+        RVNTool tool(RVN_MODE_AUDIO);
+        if (pause) {
+            WritePauseFile(dir, {{1000, 3000}});
+            tool.has_pause = tool.pause.load_pause_ts((dir + "/out").c_str()) == 1;
+        }
+        CapturedOutput capture;
+        capture.Start();
+        const bool ok = tool.parseJson(path.c_str(), record);
+        capture.Stop();
+        printed = capture.out();
+        return ok;
+    }
+
+    std::string dir;
+    std::filesystem::path old;
+    std::string printed;
+};
+
+TEST_F(AudioConfigTest, PathsTimesAndOrder)
+{
+    rvn_audio_rawdata_s r;
+    ASSERT_TRUE(Read("cfg/audiocfg.json",
+                     R"({"recording_starttime":"1000","recording_endtime":"9000x",
+                         "wav_files":[{"filename":"2.wav","starttime":"1500"},{"filename":"1.wav","starttime":"1000"},
+                                      {"filename":"/abs/3.wav","starttime":"1500"}],
+                         "voip_files":[{"idx_filename":"a.idx","dat_filename":"/r/voip.dat"},
+                                       {"idx_filename":"b.idx","dat_filename":"/r/voip_1000.dat"},
+                                       {"idx_filename":"c.idx","dat_filename":"/r/voip.qmv.20.dat_0"},
+                                       {"idx_filename":"d.idx","dat_filename":"/r/voip_200.dat"}],
+                         "other":"ignored"})",
+                     r));
+    EXPECT_EQ(r.recordingStart, 1000);
+    EXPECT_EQ(r.recordingEnd, 9000);
+    ASSERT_EQ(r.wavFiles.size(), 3u);
+    // Ascending start; equal starts keep the file's order.
+    EXPECT_EQ(r.wavFiles[0].path, dir + "/cfg//1.wav");
+    EXPECT_EQ(r.wavFiles[0].offset, 0u);
+    EXPECT_EQ(r.wavFiles[1].path, dir + "/cfg//2.wav");
+    EXPECT_EQ(r.wavFiles[1].offset, 500u);
+    EXPECT_EQ(r.wavFiles[2].path, "/abs/3.wav");
+    ASSERT_EQ(r.voipFiles.size(), 4u);
+    EXPECT_EQ(r.voipFiles[0].datPath, "/r/voip_200.dat");
+    EXPECT_EQ(r.voipFiles[0].idxPath, dir + "/cfg//d.idx");
+    EXPECT_EQ(r.voipFiles[1].datPath, "/r/voip_1000.dat");
+    // Names the number cannot be read from sort last, in file order.
+    EXPECT_EQ(r.voipFiles[2].datPath, "/r/voip.dat");
+    EXPECT_EQ(r.voipFiles[3].datPath, "/r/voip.qmv.20.dat_0");
+    EXPECT_EQ(r.voipFiles[3].getTimestamp(), 0xFFFFFFFFu);
+}
+
+TEST_F(AudioConfigTest, LooseValuesReadAsNothing)
+{
+    rvn_audio_rawdata_s r;
+    // A name without "/" resolves against "."; numbers and wrong kinds read
+    // as 0 or no list.
+    ASSERT_TRUE(Read("audiocfg.json",
+                     R"({"recording_starttime":1000,"recording_endtime":"-5",
+                         "wav_files":[{"filename":"1.wav"},7],"voip_files":{"idx_filename":"x"}})",
+                     r));
+    EXPECT_EQ(r.recordingStart, 0);
+    EXPECT_EQ(r.recordingEnd, -5);
+    ASSERT_EQ(r.wavFiles.size(), 2u);
+    EXPECT_EQ(r.wavFiles[0].path, dir + "/./1.wav");
+    EXPECT_EQ(r.wavFiles[1].path, dir + "/./");
+    EXPECT_TRUE(r.voipFiles.empty());
+}
+
+TEST_F(AudioConfigTest, WavStartsMoveOntoThePauseFreeTimeLine)
+{
+    rvn_audio_rawdata_s r;
+    ASSERT_TRUE(Read("audiocfg.json",
+                     R"({"recording_starttime":"100000","recording_endtime":"200000",
+                         "wav_files":[{"filename":"a.wav","starttime":"105000"},{"filename":"b.wav","starttime":"102000"}]})",
+                     r, true));
+    ASSERT_EQ(r.wavFiles.size(), 2u);
+    EXPECT_EQ(r.wavFiles[0].offset, 1000u);
+    EXPECT_EQ(r.wavFiles[1].offset, 3000u);
+}
+
+TEST_F(AudioConfigTest, RefusedConfigurations)
+{
+    rvn_audio_rawdata_s r;
+    EXPECT_FALSE(Read("audiocfg.json",
+                      R"({"recording_starttime":"1000","wav_files":[{"filename":"a.wav","starttime":"999"}]})", r));
+    EXPECT_EQ(printed, "ERROR! wav[" + dir + "/./a.wav] starttime[999] < recording start time[1000]. Please check "
+                       "your audio.json.\n");
+    EXPECT_FALSE(Read("audiocfg.json", "[1, 2]", r));
+    EXPECT_FALSE(Read("audiocfg.json", "{\"recording_starttime\": \"1\"", r));
+    EXPECT_FALSE(Read("audiocfg.json", "{\"wav_files\":[{\"filename\":\"" + std::string(5000, 'n') + "\"}]}", r));
+    RVNTool tool(RVN_MODE_AUDIO);
+    EXPECT_FALSE(tool.parseJson("no_such.json", r));
+}
+
+}  // namespace
+}  // namespace rvn_test

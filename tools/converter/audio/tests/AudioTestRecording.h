@@ -1,0 +1,44 @@
+// VoIP recordings of six senders for the audio mode's tests and its
+// benchmark: G.711 mu-law in multi-frame records, A-law in counted records
+// of form 0xB, G.722 in multi-frame records, Opus as plain RTP records, iLBC
+// in counted records of form 0xA and espeak-ng speech as mu-law, each
+// sender with its own RTP source, optionally damaged.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/converter/audio/tests/AudioTestMedia.h"
+#include "tools/converter/tests/RecordingWriter.h"
+
+namespace rvn_test {
+
+// How a sender's records are damaged.
+struct Damage
+{
+    int dropEvery = 0;       // drop every n-th record
+    bool swapPairs = false;  // records 2k and 2k+1 change places (times kept)
+    uint16_t firstSeq = 1;   // wrapped counters start near their end
+    uint32_t firstTs = 1000;
+};
+
+struct Sender
+{
+    const char* name;
+    double hz;  // 0: speech
+    rvn_audio_test::CodedAudio audio;
+    int startMs;  // recording time of its first record
+};
+
+// The six senders' media, ms long each (tones of 500, 700, 900, 1100 and
+// 1300 Hz, then speech), all starting at 0.
+std::vector<Sender> MakeSixSenders(const std::string& dir, int ms);
+
+// Writes the senders (sender k in the form of kind k) as <name>.idx and
+// <name>.dat in dir; damage, when given, is asked per sender index.
+void WriteSenderRecording(const std::string& dir, const KeyDescription& key, const std::string& name,
+                          const std::vector<Sender>& senders, const std::function<Damage(int)>& damage = nullptr);
+
+}  // namespace rvn_test
