@@ -40,6 +40,35 @@ int32_t Signed16(int32_t v)
     return static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF));
 }
 
+// The coordinate the run-length reader rebuilds for v after a coordinate it
+// rebuilt as prev: v itself where a byte, a byte step from prev taken as a
+// signed 16-bit value or the unsigned 16-bit form holds it, else its low 16
+// bits. A first point has no step.
+int32_t ReachableRLE(int32_t v, int32_t prev, bool bFirst)
+{
+    if (FitsByte(v) || (v >= 0 && v <= 0xFFFF) || (!bFirst && FitsByte(static_cast<int64_t>(v) - Signed16(prev))))
+        return v;
+    return v & 0xFFFF;
+}
+
+// Writes a coordinate that ReachableRLE gave in the first form that holds
+// it and returns the form. A first point takes the 16-bit form, or the byte
+// form for a value below 0.
+uint8_t PutCoordRLE(CPDMemArchive& data, int32_t v, int32_t prev, bool bFirst)
+{
+    const int64_t d = static_cast<int64_t>(v) - Signed16(prev);
+    if (bFirst ? v < 0 : FitsByte(v)) {
+        data << static_cast<uint8_t>(v & 0xFF);
+        return 1;
+    }
+    if (!bFirst && FitsByte(d)) {
+        data << static_cast<uint8_t>(d & 0xFF);
+        return 2;
+    }
+    data << static_cast<uint16_t>(v & 0xFFFF);
+    return 0;
+}
+
 } // namespace
 
 // --- Path data --------------------------------------------------------------
@@ -154,40 +183,29 @@ bool CPDPathData::SerializeToArchiveRLE(CPDArchive& ar)
         return true;
     std::vector<uint8_t> codes(n);
     CPDMemArchive data;
+    // Steps are taken from the previous point as the reader rebuilds it (its
+    // low 16 bits, signed), and each coordinate is first brought to what the
+    // forms can hold: what this writes reads back to points that write the
+    // same bytes again.
+    int32_t px = 0;
+    int32_t py = 0;
     for (uint32_t i = 0; i < n; ++i) {
         const uint8_t t = m_pTypes[i];
         uint8_t code = static_cast<uint8_t>((FlagField(t) << 2) | (t & 3));
-        const int32_t x = m_pPoints[i].x;
-        const int32_t y = m_pPoints[i].y;
-        if (i == 0) {
-            data << static_cast<uint16_t>(x & 0xFFFF) << static_cast<uint16_t>(y & 0xFFFF);
+        const bool bFirst = i == 0;
+        const int32_t x = ReachableRLE(m_pPoints[i].x, px, bFirst);
+        const int32_t y = ReachableRLE(m_pPoints[i].y, py, bFirst);
+        const int64_t dx = static_cast<int64_t>(x) - Signed16(px);
+        const int64_t dy = static_cast<int64_t>(y) - Signed16(py);
+        if (!bFirst && dx >= -8 && dx <= 7 && dy >= -8 && dy <= 7) {
+            code |= 0xF0;
+            data << static_cast<uint8_t>(((dx + 8) << 4) | (dy + 8));
         } else {
-            const int64_t dx = static_cast<int64_t>(x) - m_pPoints[i - 1].x;
-            const int64_t dy = static_cast<int64_t>(y) - m_pPoints[i - 1].y;
-            if (dx >= -8 && dx <= 7 && dy >= -8 && dy <= 7) {
-                code |= 0xF0;
-                data << static_cast<uint8_t>(((dx + 8) << 4) | (dy + 8));
-            } else {
-                if (FitsByte(x)) {
-                    code |= 0x10;
-                    data << static_cast<uint8_t>(x & 0xFF);
-                } else if (FitsByte(dx)) {
-                    code |= 0x20;
-                    data << static_cast<uint8_t>(dx & 0xFF);
-                } else {
-                    data << static_cast<uint16_t>(x & 0xFFFF);
-                }
-                if (FitsByte(y)) {
-                    code |= 0x40;
-                    data << static_cast<uint8_t>(y & 0xFF);
-                } else if (FitsByte(dy)) {
-                    code |= 0x80;
-                    data << static_cast<uint8_t>(dy & 0xFF);
-                } else {
-                    data << static_cast<uint16_t>(y & 0xFFFF);
-                }
-            }
+            code |= static_cast<uint8_t>(PutCoordRLE(data, x, px, bFirst) << 4);
+            code |= static_cast<uint8_t>(PutCoordRLE(data, y, py, bFirst) << 6);
         }
+        px = x;
+        py = y;
         codes[i] = code;
     }
     CPDMemArchive runs;

@@ -29,6 +29,8 @@ public:
     DWORD GetSerializeSize() override;
     bool SerializeToArchive(CPDArchive& ar, CPDDoc& oDoc);
     bool SerializeFromArchive(CPDArchive& ar, CPDDoc& oDoc);
+    // Coordinates from -128 to 65535 are kept; a farther one that no byte
+    // step reaches keeps its low 16 bits.
     bool SerializeToArchiveRLE(CPDArchive& ar);
     // False for a count of 0 and for a stream it cannot take (the data is
     // left empty then).

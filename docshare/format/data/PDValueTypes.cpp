@@ -23,6 +23,16 @@ int32_t Step(int32_t a, int32_t b)
     return CPDInt32::Clamp(static_cast<int64_t>(b) - a);
 }
 
+// b - a with two's-complement wrap: the step between two neighbours of a
+// list or the two corners of a rectangle, which the reader adds back with
+// AddWrap. It is not clamped itself: only its x and its y - x are stored,
+// each clamped as a compact integer when written, so a y step may reach
+// twice the compact range.
+int32_t Delta(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(b) - static_cast<uint32_t>(a));
+}
+
 bool SamePoint(const tagPDPoint& a, const tagPDPoint& b)
 {
     return a.x == b.x && a.y == b.y;
@@ -170,7 +180,7 @@ DWORD CPDPoint::Estimate(int32_t a, int32_t b)
 void CPDRect::Write(CPDArchive& ar, const tagPDRect& rc)
 {
     CPDPoint::Write(ar, rc.left, rc.top);
-    CPDPoint::Write(ar, Step(rc.left, rc.right), Step(rc.top, rc.bottom));
+    CPDPoint::Write(ar, Delta(rc.left, rc.right), Delta(rc.top, rc.bottom));
 }
 
 void CPDRect::Read(CPDArchive& ar, tagPDRect& rc)
@@ -185,20 +195,20 @@ void CPDRect::Read(CPDArchive& ar, tagPDRect& rc)
 
 DWORD CPDRect::Estimate(const tagPDRect& rc)
 {
-    return CPDPoint::Estimate(rc.left, rc.top) + CPDPoint::Estimate(Step(rc.left, rc.right), Step(rc.top, rc.bottom));
+    return CPDPoint::Estimate(rc.left, rc.top) + CPDPoint::Estimate(Delta(rc.left, rc.right), Delta(rc.top, rc.bottom));
 }
 
 DWORD CPDLine::GetSerializeSize()
 {
     const tagPDPoint* p = m_line.Point;
-    return CPDPoint::Estimate(p[0].x, p[0].y) + CPDPoint::Estimate(Step(p[0].x, p[1].x), Step(p[0].y, p[1].y));
+    return CPDPoint::Estimate(p[0].x, p[0].y) + CPDPoint::Estimate(Delta(p[0].x, p[1].x), Delta(p[0].y, p[1].y));
 }
 
 bool CPDLine::SerializeToArchive(CPDArchive& ar, CPDDoc&)
 {
     const tagPDPoint* p = m_line.Point;
     CPDPoint::Write(ar, p[0].x, p[0].y);
-    CPDPoint::Write(ar, Step(p[0].x, p[1].x), Step(p[0].y, p[1].y));
+    CPDPoint::Write(ar, Delta(p[0].x, p[1].x), Delta(p[0].y, p[1].y));
     return true;
 }
 
@@ -223,7 +233,7 @@ DWORD CPDBezier::GetSerializeSize()
     const tagPDPoint* p = m_bezier.ControlPoint;
     DWORD n = CPDPoint::Estimate(p[0].x, p[0].y);
     for (int k = 0; k < 3; ++k)
-        n += CPDPoint::Estimate(Step(p[k].x, p[k + 1].x), Step(p[k].y, p[k + 1].y));
+        n += CPDPoint::Estimate(Delta(p[k].x, p[k + 1].x), Delta(p[k].y, p[k + 1].y));
     return n;
 }
 
@@ -232,7 +242,7 @@ bool CPDBezier::SerializeToArchive(CPDArchive& ar, CPDDoc&)
     const tagPDPoint* p = m_bezier.ControlPoint;
     CPDPoint::Write(ar, p[0].x, p[0].y);
     for (int k = 0; k < 3; ++k)
-        CPDPoint::Write(ar, Step(p[k].x, p[k + 1].x), Step(p[k].y, p[k + 1].y));
+        CPDPoint::Write(ar, Delta(p[k].x, p[k + 1].x), Delta(p[k].y, p[k + 1].y));
     return true;
 }
 
@@ -326,7 +336,7 @@ void CPDPointList::WritePoints(CPDArchive& ar) const
         return;
     CPDPoint::Write(ar, m_pPoints[0].x, m_pPoints[0].y);
     for (uint32_t i = 1; i < n; ++i)
-        CPDPoint::Write(ar, Step(m_pPoints[i - 1].x, m_pPoints[i].x), Step(m_pPoints[i - 1].y, m_pPoints[i].y));
+        CPDPoint::Write(ar, Delta(m_pPoints[i - 1].x, m_pPoints[i].x), Delta(m_pPoints[i - 1].y, m_pPoints[i].y));
 }
 
 void CPDPointList::ReadList(CPDArchive& ar)
@@ -362,8 +372,8 @@ DWORD CPDPointList::EstimateList() const
     if (n > 0) {
         nSize += CPDPoint::Estimate(m_pPoints[0].x, m_pPoints[0].y);
         for (uint32_t i = 1; i < n; ++i)
-            nSize += CPDPoint::Estimate(Step(m_pPoints[i - 1].x, m_pPoints[i].x),
-                                        Step(m_pPoints[i - 1].y, m_pPoints[i].y));
+            nSize += CPDPoint::Estimate(Delta(m_pPoints[i - 1].x, m_pPoints[i].x),
+                                        Delta(m_pPoints[i - 1].y, m_pPoints[i].y));
     }
     return nSize > 0xFFFFFFFFull ? 0xFFFFFFFF : static_cast<DWORD>(nSize);
 }

@@ -1,6 +1,6 @@
 // Path data in both codings, paths and region bodies read from arbitrary
 // bytes: nothing reads outside the input, and what was read writes and reads
-// back to the same bytes.
+// back to the same bytes and to an equal object.
 #include "docshare/format/data/PDPathRegion.h"
 #include "docshare/format/data/fuzz/PDDataFuzz.h"
 #include "docshare/model/PDDoc.h"
@@ -33,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CPDPathData path;
         path.m_uEncodingMethod = data[0] % 2;
         path.SerializeFromArchive(ar, doc);
-        // The run-length coding keeps 16 bits of far coordinates: compare
-        // the re-written bytes only.
+        CPDPathData pathCopy;
+        pathCopy.m_uEncodingMethod = path.m_uEncodingMethod;
+        PDFuzzRewriteValue(path, pathCopy, doc);
         CPDGraphicsPath holder;
         holder.SerializeFromArchive(ar, doc);
         Again(holder, doc);

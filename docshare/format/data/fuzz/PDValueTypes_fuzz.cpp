@@ -1,6 +1,6 @@
 // The value forms read from arbitrary bytes: the first byte picks the kind;
-// whatever is read writes and reads back to the same value and bytes, and
-// nothing reads outside the input or the lists.
+// whatever is read writes and reads back to an equal value and the same
+// bytes, and nothing reads outside the input or the lists.
 #include "docshare/format/data/PDValueTypes.h"
 #include "docshare/format/data/fuzz/PDDataFuzz.h"
 #include "docshare/model/PDDoc.h"

@@ -109,6 +109,72 @@ TEST(PDPathRegion, RunsCoordinatesAndFarValues)
     EXPECT_TRUE(farBack.Compare(&far));
 }
 
+// The reader takes 16-bit forms unsigned but adds byte steps to the previous
+// coordinate's low 16 bits taken signed; the writer measures its steps the
+// same way and first brings a coordinate to what the forms hold, so what it
+// writes reads back to points that write the same bytes again, and every
+// coordinate from -128 to 65535 survives whatever its neighbours (a first
+// point below 0 takes the byte form, which the reader accepts there too).
+TEST(PDPathRegion, RunLengthStepsFromThePointAsRead)
+{
+    const struct {
+        const char* name;
+        std::vector<tagPDPoint> pts;
+        std::vector<tagPDPoint> read;
+    } kCases[] = {
+        // The first point reads as 65328: -211 is a nibble step from it
+        // taken signed (-208), which the writer used to miss.
+        {"negative after a point past 32767", {{65328, 255}, {-211, 260}}, {{65328, 255}, {-211, 260}}},
+        // 39990 is no byte step from 40000 as the reader sees it (-25536).
+        {"near a point past 32767", {{40000, 10}, {39990, 12}}, {{40000, 10}, {39990, 12}}},
+        {"far negative", {{0, 0}, {-1000, -2000}}, {{0, 0}, {65536 - 1000, 65536 - 2000}}},
+        {"negative first point", {{-5, -128}, {-1000, 3}}, {{-5, -128}, {65536 - 1000, 3}}},
+        {"beyond 16 bits", {{70000, -70000}, {70005, -69990}}, {{70000 - 65536, 131072 - 70000}, {70005 - 65536, 131072 - 69990}}},
+    };
+    std::mt19937 rng(1275);
+    auto far = [&]() {
+        const int32_t v = static_cast<int32_t>(rng() >> (rng() % 32));
+        return (rng() & 1) ? v : -v;
+    };
+    for (int k = 0; k < 300; ++k) {
+        const size_t n = 1 + rng() % 8;
+        std::vector<tagPDPoint> pts(n);
+        for (auto& p : pts)
+            p = (rng() & 1) ? tagPDPoint{far(), far()}
+                            : tagPDPoint{static_cast<int32_t>(rng() % 65664) - 128, static_cast<int32_t>(rng() % 65664) - 128};
+        CPDPathData data;
+        SetPath(data, pts, std::vector<uint8_t>(n, 1));
+        const std::string hex = PathDataHex(data, PD_PATH_RLE);
+        CPDPathData back;
+        ASSERT_TRUE(ReadPathHex(back, hex, PD_PATH_RLE));
+        ASSERT_EQ(PathDataHex(back, PD_PATH_RLE), hex) << "path " << k;
+        for (size_t i = 0; i < n; ++i) {
+            SCOPED_TRACE(k);
+            const int32_t* want = &pts[i].x;
+            const int32_t* got = &back.GetPoints()[i].x;
+            for (int c = 0; c < 2; ++c) {
+                if (want[c] >= -128 && want[c] <= 65535)
+                    EXPECT_EQ(got[c], want[c]);
+                else
+                    EXPECT_EQ(got[c] & 0xFFFF, want[c] & 0xFFFF);
+            }
+        }
+    }
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPDPathData data;
+        SetPath(data, c.pts, {0, 1});
+        const std::string hex = PathDataHex(data, PD_PATH_RLE);
+        CPDPathData back;
+        ASSERT_TRUE(ReadPathHex(back, hex, PD_PATH_RLE));
+        for (size_t i = 0; i < c.read.size(); ++i) {
+            EXPECT_EQ(back.GetPoints()[i].x, c.read[i].x) << i;
+            EXPECT_EQ(back.GetPoints()[i].y, c.read[i].y) << i;
+        }
+        EXPECT_EQ(PathDataHex(back, PD_PATH_RLE), hex);
+    }
+}
+
 // Streams that break the limits read as empty data and never leave the
 // bytes or the arrays.
 TEST(PDPathRegion, DamagedRunLengthStreams)

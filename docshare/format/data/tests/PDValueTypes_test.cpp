@@ -179,6 +179,22 @@ TEST(PDValueTypes, AgreesWithPythonCodec)
         poly.SetPoints(static_cast<uint32_t>(pts.size()), pts.data());
         ours.push_back(PolygonHex(poly, doc));
     }
+    // Steps whose y passes the compact range, and points that wrap.
+    for (const char* line : {"poly 0 0 0 268435455 536870910 536870910 1073741820",
+                             "poly 1 0 0 -268435456 -536870912",
+                             "poly 0 268435455 268435455 2147483647 -2147483647 -2147483648 -2147483648"}) {
+        cases << line << "\n";
+        std::istringstream fields(line + 5);
+        int fill = 0;
+        fields >> fill;
+        std::vector<tagPDPoint> v;
+        for (tagPDPoint p{}; fields >> p.x >> p.y;)
+            v.push_back(p);
+        CPDPolygon poly;
+        poly.SetFillMode(static_cast<uint8_t>(fill));
+        poly.SetPoints(static_cast<uint32_t>(v.size()), v.data());
+        ours.push_back(PolygonHex(poly, doc));
+    }
     const int32_t kinds[][2] = {{1, 1}, {2, -123456}, {4, 200}, {5, 60000}, {6, 0x332211}, {7, 9}, {8, 513},
                                 {9, 0x44332211}, {0, 0}, {10, 0}, {255, 0}};
     for (const auto& k : kinds) {
@@ -310,6 +326,69 @@ TEST(PDValueTypes, SeededRoundTrips)
     m.SetColorMatrix(mm);
     roundTrip(m, m2);
     EXPECT_EQ(m2.GetColorMatrix().m[4][4], 9);
+}
+
+// A step between neighbours (or a rectangle's size) is stored as its x and
+// its y - x, each a compact integer: its y may reach twice the compact range,
+// and coordinates built from steps wrap as 32-bit values on reading. The
+// writer takes steps with the same wrap and clamps only what it stores, so
+// both kinds of value read back whole and write the same bytes again.
+TEST(PDValueTypes, StepsBeyondTheCompactRangeAndWrapping)
+{
+    CPDDoc doc(nullptr);
+    const int32_t kTop = PD_COMPACT_MAX;
+    auto wrap = [](int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); };
+    // Points from (0, 0) by n equal steps, added with 32-bit wrap.
+    auto walk = [&](int n, int32_t dx, int32_t dy) {
+        std::vector<tagPDPoint> v(1, tagPDPoint{0, 0});
+        for (int i = 0; i < n; ++i)
+            v.push_back({wrap(int64_t{v.back().x} + dx), wrap(int64_t{v.back().y} + dy)});
+        return v;
+    };
+    const struct {
+        const char* name;
+        std::vector<tagPDPoint> pts;
+    } kCases[] = {
+        {"y step twice the range", walk(1, kTop, 2 * kTop)},
+        {"y step twice the negative range", walk(1, PD_COMPACT_MIN, 2 * PD_COMPACT_MIN)},
+        {"x wraps past 2^31", walk(9, kTop, kTop)},
+        {"both", walk(9, kTop, 2 * kTop)},
+    };
+    auto check = [&](auto& obj, auto& copy) {
+        CPDMemArchive first;
+        obj.SerializeToArchive(first, doc);
+        CPDMemArchive in(first.GetBuffer(), first.GetArchiveSize(), 0);
+        copy.SerializeFromArchive(in, doc);
+        EXPECT_TRUE(copy.Compare(&obj));
+        CPDMemArchive second;
+        copy.SerializeToArchive(second, doc);
+        EXPECT_EQ(OXTestHex(first.GetBuffer(), first.GetArchiveSize()), OXTestHex(second.GetBuffer(), second.GetArchiveSize()));
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto n = static_cast<uint32_t>(c.pts.size());
+        CPDPolygon poly, poly2;
+        poly.SetPoints(n, c.pts.data());
+        check(poly, poly2);
+        CPDCurve curve, curve2;
+        curve.SetPoints(n, c.pts.data());
+        check(curve, curve2);
+        CPDLine line, line2;
+        line.SetLine({{c.pts[0], c.pts[1]}});
+        check(line, line2);
+        tagPDBezier2 b = {};
+        for (uint32_t k = 0; k < 4; ++k)
+            b.ControlPoint[k] = c.pts[k < n ? k : n - 1];
+        CPDBezier bez, bez2;
+        bez.SetBezier(b);
+        check(bez, bez2);
+        // A rectangle's size is a step from its top-left corner.
+        const tagPDRect rc = {c.pts[0].x, c.pts[0].y, c.pts[1].x, c.pts[1].y};
+        CPDRects rects, rects2;
+        rects.SetRects(1, &rc);
+        check(rects, rects2);
+        EXPECT_EQ(rects2.GetRects()[0].bottom, c.pts[1].y);
+    }
 }
 
 TEST(PDValueTypes, ColourTableLimitsAndEquality)

@@ -48,12 +48,19 @@ def point(x, y):
     return s32(x) + s32(clamp(y - x))
 
 
+def wrap(v):
+    v &= 0xFFFFFFFF
+    return v - (1 << 32) if v & 0x80000000 else v
+
+
 def polygon(fill, pts):
+    # A step is the 32-bit difference of neighbours (the reader adds it back
+    # with the same wrap); only its x and its y - x are clamped, as stored.
     out = bytes([fill]) + u32(len(pts))
     if pts:
         out += point(*pts[0])
         for (px, py), (x, y) in zip(pts, pts[1:]):
-            out += point(clamp(x - px), clamp(y - py))
+            out += point(wrap(x - px), wrap(y - py))
     return out
 
 
