@@ -1,0 +1,311 @@
+// The streaming session object: its options, lifecycle and the reports of
+// its jitter prober.
+#include "session/streaming/Session.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "crypto/MediaConfTicketFormat.h"
+#include "session/streaming/ABSessionThreadProxy.h"
+#include "session/transport/CmConnectionManager.h"
+#include "toolkit/CmTrace.h"
+
+namespace {
+
+// Interval values in seconds, by index.
+constexpr long kIntervalSeconds[CSession::INTERVAL_COUNT] = {150, 45, 45, 300, 5};
+
+bool StartsWith(const char* pszText, const char* pszPrefix)
+{
+    return std::strncmp(pszText, pszPrefix, std::strlen(pszPrefix)) == 0;
+}
+
+} // namespace
+
+CSession::CSession(CABSessionThreadProxy* pSink)
+    : m_pSink(pSink), m_pConnManager(nullptr), m_lpWritePtr(nullptr), m_dwWriteLen(0), m_dwLeftLen(0),
+      m_wPacketLen(0), m_bInit(FALSE), m_bIndicateConnectType(FALSE), m_bSSL(FALSE), m_bConnectToSSM(FALSE),
+      m_bConnectToHKV(FALSE), m_bRecvFromSSM(FALSE), m_dwConfID(0), m_bEncryption(FALSE), m_dwConnectCount(0),
+      m_bHaveReport(FALSE), m_bSwitchConnType(FALSE), m_MediaType(SDP_TORVA_V1_AB),
+      m_dwRequiredVer(kDefaultRequiredVer), m_dwClientVer(kDefaultClientVer), m_userID(0), m_dwSessFeatures(0)
+{
+    std::memset(m_strReport, 0, sizeof(m_strReport));
+    InitProxy(FALSE);
+    CM_INFO_TRACE_THIS("CSession::CSession()");
+    m_pConnManager = CCmConnectionManager::Instance();
+    CM_ASSERTE(m_pConnManager);
+
+    m_pSsmTimer.reset(new (std::nothrow) CCmTimerWrapperID());
+    m_pStreamdownTimer.reset(new (std::nothrow) CCmTimerWrapperID());
+    m_pKeepAliveTimer.reset(new (std::nothrow) CCmTimerWrapperID());
+    m_pListenTimer.reset(new (std::nothrow) CCmTimerWrapperID());
+    m_pRTSPClient.reset(new (std::nothrow) CRTSPClient(this, m_pConnManager, nullptr));
+    CM_ASSERTE(m_pRTSPClient);
+    m_lpBuffer.reset(new (std::nothrow) BYTE[kReceiveBufferSize]());
+    CM_ASSERTE(m_lpBuffer);
+    m_lpWritePtr = m_lpBuffer.get();
+    m_pJitterProber.reset(new (std::nothrow) CAudioJitterProber());
+    if (!m_pJitterProber) {
+        CM_ASSERTE(m_pJitterProber != NULL);
+        CM_ERROR_TRACE_THIS("New jitter prober failed:m_pJitterProber=NULL");
+    }
+}
+
+CSession::~CSession()
+{
+    CM_INFO_TRACE_THIS("CSession::~CSession(),conf id = " << m_dwConfID);
+}
+
+void CSession::SetSink(CABSessionThreadProxy* pSink)
+{
+    CM_ASSERTE_RETURN_VOID(pSink);
+    m_pSink = pSink;
+}
+
+int CSession::Initialize(LPBYTE lpFileName, DWORD dwFileNamelen, LPBYTE /*lpRandomNum*/, DWORD /*dwRandomNumLen*/,
+                         DWORD /*dwMeetingKey*/, DWORD /*dwSiteID*/, DWORD dwConfID, LPBYTE lpLocationID,
+                         DWORD dwLocationLen, BYTE bEncryption)
+{
+    CM_INFO_TRACE_THIS("CSession::Initialize() bEncryption " << static_cast<unsigned>(bEncryption)
+                                                             << ",conf id = " << dwConfID);
+    Disconnect();
+    m_dwConnectCount = 0;
+    if (!lpFileName || dwFileNamelen == 0) {
+        CM_ERROR_TRACE_THIS("CSession::Initialize(), lpFileName is NULL or dwFileNamelen is 0");
+        return CM_ERROR_FAILURE;
+    }
+    for (int i = 0; i < INTERVAL_COUNT; ++i)
+        m_TimeValue[i] = CCmTimeValue(kIntervalSeconds[i], 0);
+
+    m_strFileName.assign(reinterpret_cast<const char*>(lpFileName), dwFileNamelen);
+    m_bInit = TRUE;
+    m_bConnectToSSM = FALSE;
+    m_bConnectToHKV = FALSE;
+    m_dwConfID = dwConfID;
+
+    if (m_pJitterProber)
+        m_pJitterProber->Init(this, m_dwConfID, kProberSessionType, 0, m_userID, CCmString(), kPingSeconds,
+                              kReportEvery);
+    if (lpLocationID)
+        m_strLocationID.assign(reinterpret_cast<const char*>(lpLocationID), dwLocationLen);
+
+    switch (bEncryption) {
+    case 0:
+        // Plain HTTP to the SSM server is the host's choice.
+        m_bSSL = FALSE;
+        break;
+    case 2:
+        m_bSSL = TRUE;
+        break;
+    default:
+        CM_ERROR_TRACE_THIS("CSession::Initialize(),not supported \t\t\t             encryption type.encryption type "
+                            << static_cast<unsigned>(bEncryption));
+        return CM_ERROR_FAILURE;
+    }
+    m_bEncryption = FALSE;
+    return CM_OK;
+}
+
+int CSession::JoinSession(char* pszAppSvrIP, int iPort)
+{
+    CM_INFO_TRACE_THIS("CSession::JoinSession(),server ip = " << (pszAppSvrIP ? pszAppSvrIP : "(null)") << ",port = "
+                                                              << iPort << ",conf id = " << m_dwConfID);
+    CM_ASSERTE_RETURN(pszAppSvrIP, CM_ERROR_FAILURE);
+    if (StartsWith(pszAppSvrIP, "http://") || StartsWith(pszAppSvrIP, "https://")) {
+        Disconnect();
+        CM_ERROR_TRACE_THIS("CSession::JoinSession(), SvrIP can't include <http://> or <https://>,conf id = "
+                            << m_dwConfID);
+        return CM_ERROR_INVALID_ARG;
+    }
+    if (!m_bInit) {
+        CM_ERROR_TRACE_THIS("CSession::JoinSession, UnInitalized, ConfId: " << m_dwConfID);
+        return CM_ERROR_NOT_INITIALIZED;
+    }
+    // The SSM request and the join sequence behind it are not part of this
+    // build: the join fails and says so.
+    CM_ERROR_TRACE_THIS("CSession::JoinSession(), SSM request not available, join failed,conf id = " << m_dwConfID);
+    return CM_ERROR_FAILURE;
+}
+
+int CSession::LeaveSession()
+{
+    CM_INFO_TRACE_THIS("CSession::LeaveSession(),conf id = " << m_dwConfID);
+    Disconnect();
+    if (m_pSink.Get())
+        m_pSink->OnLeaveSession(LEAVE_REASON_LEFT);
+    return CM_OK;
+}
+
+CmResult CSession::SetOpt(DWORD dwOptType, void* lpValue)
+{
+    CM_INFO_TRACE_THIS("CSession::SetOpt(),Opt type = " << dwOptType << ", value = " << lpValue
+                                                        << ",conf id = " << m_dwConfID);
+    const DWORD* pdwValue = static_cast<const DWORD*>(lpValue);
+    switch (dwOptType) {
+    case 0:
+        if (!lpValue) {
+            CM_ERROR_TRACE_THIS("CSession::SetOpt(), option glw_location_id value is NULL");
+            return CM_ERROR_FAILURE;
+        }
+        m_strGLWLocationId = static_cast<const char*>(lpValue);
+        CM_INFO_TRACE_THIS("CSession::SetOpt(), GLWID = " << m_strGLWLocationId);
+        return CM_OK;
+    case 1: {
+        if (!lpValue) {
+            CM_ERROR_TRACE_THIS("CSession::SetOpt(), option proxy_ssl_gateway value is NULL");
+            return CM_ERROR_FAILURE;
+        }
+        const char* pszText = static_cast<const char*>(lpValue);
+        const char* pszAfter = std::strstr(pszText, "//");
+        m_strProxyGatewayAddr = pszAfter ? pszAfter + 2 : pszText;
+        CM_INFO_TRACE_THIS("CSession::SetOpt(), DC SSL Gateway = " << m_strProxyGatewayAddr);
+        return CM_OK;
+    }
+    case 2:
+        if (!lpValue) {
+            CM_ERROR_TRACE_THIS("CSession::SetOpt(),option value is NULL");
+            return CM_ERROR_FAILURE;
+        }
+        m_MediaType = static_cast<AV_SDP_MEDIA_ENUM>(static_cast<int32_t>(*pdwValue));
+        return CM_OK;
+    case 3:
+        if (pdwValue)
+            m_dwRequiredVer = *pdwValue;
+        else
+            CM_INFO_TRACE_THIS("CSession::SetOpt Required VerInfo: Null");
+        return CM_OK;
+    case 4:
+        if (pdwValue)
+            m_dwClientVer = *pdwValue;
+        else
+            CM_INFO_TRACE_THIS("CSession::SetOpt Client VerInfo: Null");
+        return CM_OK;
+    case 5:
+        if (pdwValue)
+            m_dwSessFeatures = *pdwValue;
+        else
+            CM_INFO_TRACE_THIS("CSession::SetOpt FeatrueInfo: Null");
+        return CM_OK;
+    case 6:
+        // Like the other 32-bit values: a null value keeps the user id.
+        if (pdwValue)
+            m_userID = *pdwValue;
+        else
+            CM_INFO_TRACE_THIS("CSession::SetOpt UserID: Null");
+        return CM_OK;
+    default:
+        CM_ERROR_TRACE_THIS("CSession::SetOpt(),unknown Opt type = " << dwOptType);
+        return CM_ERROR_FAILURE;
+    }
+}
+
+CmResult CSession::GetOpt(DWORD dwOptType, void*& /*lpValue*/)
+{
+    CM_INFO_TRACE_THIS("CSession::GetOpt(),not used now,Opt type = " << dwOptType);
+    return CM_OK;
+}
+
+int CSession::StreamingEvent(int iEventType, void* pParam)
+{
+    CM_INFO_TRACE_THIS("CSession::StreamingEvent(), type = " << iEventType);
+    if (!m_pszHKVAddr)
+        return CM_ERROR_FAILURE;
+    CM_ASSERTE_RETURN(pParam, CM_ERROR_NULL_POINTER);
+    std::strcpy(static_cast<char*>(pParam), m_pszHKVAddr.get());
+    return CM_OK;
+}
+
+int CSession::Destroy()
+{
+    CM_INFO_TRACE_THIS("CSession::Destroy(),conf id = " << m_dwConfID);
+    delete this;
+    return CM_OK;
+}
+
+int CSession::RequireServerData(BOOL /*aNeed*/)
+{
+    return CM_OK;
+}
+
+int CSession::RebuildDataTpt()
+{
+    CM_ASSERTE_RETURN(m_pRTSPClient, CM_ERROR_FAILURE);
+    if (!m_bConnectToHKV) {
+        CM_WARNING_TRACE_THIS("CSession::RebuildDataTpt, Connect Not Built");
+        return CM_ERROR_FAILURE;
+    }
+    DWORD dwStatus = 0;
+    m_pRTSPClient->GetRTSPClientStatus(dwStatus);
+    if (dwStatus != CRTSPClient::CMRGC_Playing) {
+        CM_WARNING_TRACE_THIS("CSession::RebuildDataTpt, Error, " << dwStatus);
+        return CM_ERROR_FAILURE;
+    }
+    return CM_OK;
+}
+
+CmResult CSession::GetTicketVersion(LPBYTE strTicket, DWORD dwInLength, BYTE& version)
+{
+    return CMediaConfTicketFormat::GetVersion(reinterpret_cast<const char*>(strTicket), dwInLength, version);
+}
+
+void CSession::OnTimer(CCmTimerWrapperID* aId)
+{
+    CM_ASSERTE_RETURN_VOID(aId);
+    // Only the join schedules the timers; none runs before it.
+    CM_WARNING_TRACE_THIS("CSession::OnTimer(), no join under way,conf id = " << m_dwConfID);
+    aId->Cancel();
+}
+
+DWORD CSession::Ping(CPingMcsInfo* /*pPingInfo*/)
+{
+    return 0;
+}
+
+DWORD CSession::Report(CJitterStatusInfo* pReportInfo, BOOL bFullReport)
+{
+    CM_ASSERTE_RETURN(m_pJitterProber != NULL, CM_ERROR_FAILURE);
+    if (m_pSink.Get())
+        m_pSink->OnStreamingEventNotify(bFullReport ? 1 : 2, pReportInfo);
+    if (!bFullReport)
+        return CM_OK;
+    const ParaMap* pParamap = pReportInfo ? pReportInfo->GetResv() : nullptr;
+    CM_ASSERTE_RETURN(pParamap, CM_ERROR_FAILURE);
+    const DWORD dwMem = pReportInfo->GetResvLen() > 0 ? pParamap[0].dwValue : 0;
+    const DWORD dwRate = pReportInfo->GetResvLen() > 1 ? pParamap[1].dwValue : 0;
+    const DWORD dwConnect = pReportInfo->GetResvLen() > 2 ? pParamap[2].dwValue : 0;
+    std::memset(m_strReport, 0, sizeof(m_strReport));
+    std::snprintf(m_strReport, sizeof(m_strReport),
+                  "Conf=%u,userid=%u,MaxDelay=%u,AvgDelay=%u,MaxJitter=%u,AvgJitter=%u,,MaxCpu=%u,AvgCpu=%u,"
+                  "ToalMem=%uk,MemRate=%u,connectType=%u",
+                  pReportInfo->GetConfID(), pReportInfo->GetUserID(), pReportInfo->GetMaxDelay(),
+                  pReportInfo->GetAvgDelay(), pReportInfo->GetMaxJitter(), pReportInfo->GetAvgJitter(),
+                  pReportInfo->GetMaxCPU(), pReportInfo->GetAvgCPU(), dwMem, dwRate, dwConnect);
+    m_bHaveReport = TRUE;
+    return CM_OK;
+}
+
+DWORD CSession::Disconnect()
+{
+    CM_INFO_TRACE_THIS("CSession::Disconnect(),conf id = " << m_dwConfID);
+    for (CCmTimerWrapperID* pTimer : {m_pSsmTimer.get(), m_pStreamdownTimer.get(), m_pKeepAliveTimer.get(),
+                                      m_pListenTimer.get()}) {
+        if (pTimer)
+            pTimer->Cancel();
+    }
+    m_bConnectToSSM = FALSE;
+    m_bConnectToHKV = FALSE;
+    m_bRecvFromSSM = FALSE;
+    m_bIndicateConnectType = FALSE;
+    ReSetReadData();
+    m_bSwitchConnType = FALSE;
+    return CM_OK;
+}
+
+void CSession::ReSetReadData()
+{
+    m_dwWriteLen = 0;
+    m_dwLeftLen = 0;
+    m_wPacketLen = 0;
+    m_lpWritePtr = m_lpBuffer.get();
+}

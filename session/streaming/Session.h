@@ -1,0 +1,182 @@
+// The streaming session: given a meeting ticket it finds the meeting's
+// streaming server through the SSM server, negotiates the stream with RTSP
+// and hands every received RTP audio packet to its sink, the thread proxy
+// the host holds. It runs on one toolkit thread and takes no lock.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "session/streaming/AudioJitterProber.h"
+#include "session/streaming/RTSPClient.h"
+#include "session/streaming/StreamingSessionInterface.h"
+#include "toolkit/CmString.h"
+#include "toolkit/CmTimeValue.h"
+#include "toolkit/CmTimerWrapperID.h"
+
+class CABSessionThreadProxy;
+class CCmConnectionManager;
+
+// Media types of the SDP offer (32-bit).
+typedef enum tagAV_SDP_MEDIA_ENUM
+{
+    SDP_TORVA_V1_AB = -1,
+    SDP_PCMU = 0,
+    SDP_GSM = 3,
+    SDP_G723 = 4,
+    SDP_PCMA = 8,
+    SDP_G729a = 18,
+    SDP_H261 = 31,
+    SDP_H263 = 34,
+    SDP_speex = 97,
+    SDP_iLBC = 102,
+    SDP_ISAC = 103,
+    SDP_red = 117
+} AV_SDP_MEDIA_ENUM;
+
+class CSession : public IStreamingSessionInterface,
+                 public CCmTimerWrapperIDSink,
+                 public IAudioJitterProberSink,
+                 public IRtspClientSession
+{
+public:
+    // Listen and connection types, shared with the RTSP client and connectors.
+    enum
+    {
+        CMRGT_NONE = CRTSPClient::CMRGT_NONE,
+        CMRGT_SSL = CRTSPClient::CMRGT_SSL,
+        CMRGT_HTTP = CRTSPClient::CMRGT_HTTP,
+        CMRGT_TCP = CRTSPClient::CMRGT_TCP,
+        CMRGT_UDP = CRTSPClient::CMRGT_UDP
+    };
+    // Status notices to the sink.
+    enum
+    {
+        STATUS_REJOINING = 19,
+        STATUS_JOIN_FAILED = 22,
+        STATUS_CLOSED = 36,
+        STATUS_CANCELLED = 37
+    };
+    // The reason of the leave notice.
+    enum
+    {
+        LEAVE_REASON_LEFT = 36
+    };
+    // Indexes of the interval values.
+    enum
+    {
+        INTERVAL_REJOIN = 0,
+        INTERVAL_STREAM_DOWN = 1,
+        INTERVAL_LISTEN = 2,
+        INTERVAL_CANCELLED = 3,
+        INTERVAL_UNUSED = 4,
+        INTERVAL_COUNT = 5
+    };
+    static constexpr DWORD kReceiveBufferSize = 16384;
+    static constexpr DWORD kDefaultRequiredVer = 0x03040200;
+    static constexpr DWORD kDefaultClientVer = 0x001B0000;
+    // What the prober is initialised with.
+    static constexpr DWORD kProberSessionType = 2;
+    static constexpr DWORD kPingSeconds = 10;
+    static constexpr DWORD kReportEvery = 6;
+
+    // Takes one reference on pSink when given.
+    explicit CSession(CABSessionThreadProxy* pSink);
+    ~CSession() override;
+
+    CSession(const CSession&) = delete;
+    CSession& operator=(const CSession&) = delete;
+
+    void SetSink(CABSessionThreadProxy* pSink);
+
+    int Initialize(LPBYTE lpFileName, DWORD dwFileNamelen, LPBYTE lpRandomNum, DWORD dwRandomNumLen,
+                   DWORD dwMeetingKey, DWORD dwSiteID, DWORD dwConfID, LPBYTE lpLocationID, DWORD dwLocationLen,
+                   BYTE bEncryption) override;
+    int JoinSession(char* pszAppSvrIP, int iPort) override;
+    int LeaveSession() override;
+    CmResult SetOpt(DWORD dwOptType, void* lpValue) override;
+    CmResult GetOpt(DWORD dwOptType, void*& lpValue) override;
+    // pParam receives the streaming server's host text with its NUL; the
+    // caller's buffer must hold it.
+    int StreamingEvent(int iEventType, void* pParam) override;
+    // Deletes the session outright, whatever references remain.
+    int Destroy() override;
+    int RequireServerData(BOOL aNeed) override;
+    int RebuildDataTpt() override;
+    CmResult GetTicketVersion(LPBYTE strTicket, DWORD dwInLength, BYTE& version) override;
+
+    void OnTimer(CCmTimerWrapperID* aId) override;
+    DWORD Ping(CPingMcsInfo* pPingInfo) override;
+    // Forwards every report to the sink as streaming event 1 (full) or 2
+    // (interim) and keeps the text of a full one for the next keep-alive.
+    DWORD Report(CJitterStatusInfo* pReportInfo, BOOL bFullReport) override;
+
+    DWORD GetMediaType() override { return static_cast<DWORD>(m_MediaType); }
+    DWORD GetRequiredVer() override { return m_dwRequiredVer; }
+    DWORD GetClientVer() override { return m_dwClientVer; }
+    DWORD GetSessFeatures() override { return m_dwSessFeatures; }
+
+    // The common reset of every recovery: connections down, timers off,
+    // phase flags and the frame reassembly cleared. Ticket, addresses,
+    // options and the rejoin counter stay.
+    DWORD Disconnect();
+    void ReSetReadData();
+    // True when the conference id is below 10000.
+    BOOL IsConfKTN() const { return m_dwConfID < 10000; }
+    DWORD GetSessionID() const { return m_pRTSPClient ? m_pRTSPClient->GetSessionID() : 0; }
+    CCmString& GetGLWLocationId() { return m_strGLWLocationId; }
+
+    // Read by tests and the parts of the join.
+    BOOL IsInitialized() const { return m_bInit; }
+    BOOL IsSSL() const { return m_bSSL; }
+    DWORD GetConfID() const { return m_dwConfID; }
+    DWORD GetUserID() const { return m_userID; }
+    const CCmString& GetProxyGatewayAddr() const { return m_strProxyGatewayAddr; }
+    const CCmString& GetTicket() const { return m_strFileName; }
+    const CCmString& GetLocationID() const { return m_strLocationID; }
+    const char* GetReportText() const { return m_bHaveReport ? m_strReport : nullptr; }
+    const CCmTimeValue& GetInterval(int aIndex) const { return m_TimeValue[aIndex]; }
+
+private:
+    CCmComAutoPtr<CABSessionThreadProxy> m_pSink;
+    std::unique_ptr<CCmTimerWrapperID> m_pSsmTimer;
+    std::unique_ptr<CCmTimerWrapperID> m_pStreamdownTimer;
+    std::unique_ptr<CCmTimerWrapperID> m_pKeepAliveTimer;
+    std::unique_ptr<CCmTimerWrapperID> m_pListenTimer;
+    std::unique_ptr<CRTSPClient> m_pRTSPClient;
+    CCmConnectionManager* m_pConnManager;
+
+    // Frame reassembly of the received stream.
+    std::unique_ptr<BYTE[]> m_lpBuffer;
+    BYTE* m_lpWritePtr;
+    DWORD m_dwWriteLen;
+    DWORD m_dwLeftLen;
+    WORD m_wPacketLen;
+
+    std::array<CCmTimeValue, INTERVAL_COUNT> m_TimeValue;
+
+    BOOL m_bInit;
+    BOOL m_bIndicateConnectType;
+    BOOL m_bSSL;
+    BOOL m_bConnectToSSM;
+    BOOL m_bConnectToHKV;
+    BOOL m_bRecvFromSSM;
+    // The ticket, NULs and all.
+    CCmString m_strFileName;
+    DWORD m_dwConfID;
+    BOOL m_bEncryption;
+    std::unique_ptr<char[]> m_pszHKVAddr;
+    DWORD m_dwConnectCount;
+    CCmString m_strGLWLocationId;
+    CCmString m_strProxyGatewayAddr;
+    std::unique_ptr<CAudioJitterProber> m_pJitterProber;
+    char m_strReport[256];
+    BOOL m_bHaveReport;
+    CCmString m_strLocationID;
+    BOOL m_bSwitchConnType;
+    AV_SDP_MEDIA_ENUM m_MediaType;
+    DWORD m_dwRequiredVer;
+    DWORD m_dwClientVer;
+    DWORD m_userID;
+    DWORD m_dwSessFeatures;
+};
