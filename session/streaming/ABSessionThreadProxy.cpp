@@ -361,8 +361,9 @@ int CABSessionThreadProxy::Initialize(LPBYTE lpFileName, DWORD dwFileNamelen, LP
 {
     m_bLeaveTag = FALSE;
     CheckMainThread();
+    // Split as well: a call without a session would be posted only to fail there.
+    CM_ASSERTE_RETURN(m_pABSession.Get(), CM_ERROR_FAILURE);
     if (!IsSplit()) {
-        CM_ASSERTE_RETURN(m_pABSession.Get(), CM_ERROR_FAILURE);
         return m_pABSession->Initialize(lpFileName, dwFileNamelen, lpRandomNum, dwRandomNumLen, dwMeetingKey,
                                         dwSiteID, dwConfID, lpLocationID, dwLocationLen, bEncryption);
     }
@@ -380,8 +381,8 @@ int CABSessionThreadProxy::JoinSession(char* pszAppSvrIP, int iPort)
 {
     CM_INFO_TRACE_THIS("CABSessionThreadProxy::JoinSession URL = " << (pszAppSvrIP ? pszAppSvrIP : "(null)")
                                                                    << " Port = " << iPort);
+    CM_ASSERTE_RETURN(m_pABSession.Get(), CM_ERROR_FAILURE);
     if (!IsSplit()) {
-        CM_ASSERTE_RETURN(m_pABSession.Get(), CM_ERROR_FAILURE);
         return m_pABSession->JoinSession(pszAppSvrIP, iPort);
     }
     return PostToOwner(new (std::nothrow) CEventJoinSession(m_pABSession.Get(), pszAppSvrIP, iPort), false);
@@ -391,8 +392,8 @@ int CABSessionThreadProxy::LeaveSession()
 {
     CM_INFO_TRACE_THIS("CABSessionThreadProxy::LeaveSession");
     m_bLeaveTag = TRUE;
+    CM_ASSERTE_RETURN(m_pABSession.Get(), CM_ERROR_FAILURE);
     if (!IsSplit()) {
-        CM_ASSERTE_RETURN(m_pABSession.Get(), CM_ERROR_FAILURE);
         return m_pABSession->LeaveSession();
     }
     PostToOwner(new (std::nothrow) CEventLeaveSession(m_pABSession.Get()), true);

@@ -1,0 +1,252 @@
+// The streaming session object and its factories: what the holder and the
+// sink decide, the shared split thread, options, initialisation modes, the
+// join's argument checks, the leave notice on both thread arrangements and
+// the jitter report the session turns into text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "session/streaming/ABSessionThreadProxy.h"
+#include "session/streaming/Session.h"
+#include "session/streaming/tests/StreamingTestUtil.h"
+
+namespace {
+
+::testing::Environment* const s_pEnvironment = ::testing::AddGlobalTestEnvironment(new StreamingTestEnvironment);
+
+constexpr int kSplitThreadType = 2001;
+
+LPBYTE Bytes(const char* aText)
+{
+    return reinterpret_cast<LPBYTE>(const_cast<char*>(aText));
+}
+
+// Declared first: the split thread does not exist before the first split
+// session of the program.
+TEST(StreamingSessionFactory, SplitSessionsShareOneThreadMadeByTheFirst)
+{
+    CCmThreadManager* pManager = CCmThreadManager::Instance();
+    ASSERT_EQ(pManager->GetThread(kSplitThreadType), nullptr);
+    CRecordingHost host;
+    CCmComAutoPtr<IStreamingSessionInterface> first;
+    CCmComAutoPtr<IStreamingSessionInterface> second;
+    ASSERT_EQ(MMCreateStreamingSessionInstance(&host, first, TRUE), CM_OK);
+    ACmThread* pThread = pManager->GetThread(kSplitThreadType);
+    ASSERT_NE(pThread, nullptr);
+    ASSERT_EQ(MMCreateStreamingSessionInstance(&host, second, TRUE), CM_OK);
+    EXPECT_EQ(pManager->GetThread(kSplitThreadType), pThread);
+    EXPECT_NE(first.Get(), second.Get());
+
+    // Both run there: their leave notices come back through the heartbeat.
+    EXPECT_EQ(first->LeaveSession(), CM_OK);
+    EXPECT_EQ(second->LeaveSession(), CM_OK);
+    EXPECT_TRUE(host.Notes().empty());
+    HeartBeat();
+    EXPECT_EQ(host.Notes(), (std::vector<std::string>{"leave 36", "leave 36"}));
+    EXPECT_EQ(first->Destroy(), CM_OK);
+    EXPECT_EQ(second->Destroy(), CM_OK);
+}
+
+TEST(StreamingSessionFactory, HolderAndSinkAreChecked)
+{
+    CRecordingHost host;
+    CCmComAutoPtr<IStreamingSessionInterface> holder;
+    EXPECT_EQ(MMCreateStreamingSessionInstance(nullptr, holder, TRUE), CM_ERROR_NULL_POINTER);
+    EXPECT_EQ(holder.Get(), nullptr);
+    ASSERT_EQ(MMCreateStreamingSessionInstance(&host, holder, FALSE), CM_OK);
+    IStreamingSessionInterface* pKept = holder.Get();
+    EXPECT_EQ(MMCreateStreamingSessionInstance(&host, holder, FALSE), CM_ERROR_INVALID_ARG);
+    EXPECT_EQ(holder.Get(), pKept);
+    holder->Destroy();
+
+    const IStreamingSessionInterface* pRaw = nullptr;
+    EXPECT_EQ(CreateStreamingSessionInstance(nullptr, pRaw, FALSE), CM_ERROR_NULL_POINTER);
+    EXPECT_EQ(pRaw, nullptr);
+    ASSERT_EQ(CreateStreamingSessionInstance(&host, pRaw, TRUE), CM_OK);
+    ASSERT_NE(pRaw, nullptr);
+    // The plain pointer carries no reference of its own: Destroy ends it.
+    EXPECT_EQ(const_cast<IStreamingSessionInterface*>(pRaw)->Destroy(), CM_OK);
+    HeartBeat();
+}
+
+TEST(StreamingSessionFactory, SplitCallsAnswerWhatTheirArgumentsDecide)
+{
+    CRecordingHost host;
+    CCmComAutoPtr<IStreamingSessionInterface> session;
+    ASSERT_EQ(MMCreateStreamingSessionInstance(&host, session, TRUE), CM_OK);
+    EXPECT_EQ(session->Initialize(Bytes("ticket"), 6, nullptr, 0, 0, 0, 258, nullptr, 0, 1), CM_ERROR_FAILURE);
+    EXPECT_EQ(session->Initialize(Bytes("ticket"), 6, nullptr, 0, 0, 0, 258, nullptr, 0, 2), CM_OK);
+    DWORD v = 1;
+    EXPECT_EQ(session->SetOpt(7, &v), CM_ERROR_FAILURE);
+    // The ticket's version needs no session thread.
+    BYTE byVersion = 0;
+    EXPECT_EQ(session->GetTicketVersion(Bytes("AwAA"), 4, byVersion), CM_OK);
+    EXPECT_EQ(byVersion, 3);
+    EXPECT_EQ(session->Destroy(), CM_OK);
+}
+
+// A session wired to its proxy on the main thread, as the factory does
+// when not split, with the session itself in reach.
+class StreamingSession : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pSession = new CSession(nullptr);
+        ACmThread* pMain = CCmThreadManager::Instance()->GetThread(CCmThreadManager::TT_MAIN);
+        m_pProxy = new CABSessionThreadProxy(pMain, m_pSession, &m_Host);
+        m_pSession->SetSink(m_pProxy.Get());
+    }
+
+    void TearDown() override
+    {
+        m_pProxy->Destroy();
+        m_pProxy = nullptr;
+    }
+
+    int Init(BYTE bMode, DWORD dwConfID = 258)
+    {
+        return m_pSession->Initialize(Bytes("tick\0et"), 7, nullptr, 0, 0, 0, dwConfID, Bytes("loc9"), 4, bMode);
+    }
+
+    CRecordingHost m_Host;
+    CSession* m_pSession = nullptr;
+    CCmComAutoPtr<CABSessionThreadProxy> m_pProxy;
+};
+
+TEST_F(StreamingSession, InitializeModes)
+{
+    EXPECT_FALSE(m_pSession->IsInitialized());
+    ASSERT_EQ(Init(2), CM_OK);
+    EXPECT_TRUE(m_pSession->IsSSL());
+    EXPECT_EQ(m_pSession->GetTicket(), std::string("tick\0et", 7));
+    EXPECT_EQ(m_pSession->GetLocationID(), "loc9");
+    const long kSeconds[] = {150, 45, 45, 300, 5};
+    for (int i = 0; i < CSession::INTERVAL_COUNT; ++i)
+        EXPECT_EQ(m_pSession->GetInterval(i), CCmTimeValue(kSeconds[i], 0)) << i;
+
+    // Mode 1 is refused but keeps the new ticket and conference id, and the
+    // earlier HTTPS choice.
+    EXPECT_EQ(m_pSession->Initialize(Bytes("other"), 5, nullptr, 0, 0, 0, 300, nullptr, 0, 1), CM_ERROR_FAILURE);
+    EXPECT_EQ(m_pSession->GetTicket(), "other");
+    EXPECT_EQ(m_pSession->GetConfID(), 300u);
+    EXPECT_EQ(m_pSession->GetLocationID(), "loc9");
+    EXPECT_TRUE(m_pSession->IsSSL());
+    ASSERT_EQ(Init(0), CM_OK);
+    EXPECT_FALSE(m_pSession->IsSSL());
+
+    EXPECT_EQ(m_pSession->Initialize(nullptr, 5, nullptr, 0, 0, 0, 1, nullptr, 0, 0), CM_ERROR_FAILURE);
+    EXPECT_EQ(m_pSession->Initialize(Bytes("x"), 0, nullptr, 0, 0, 0, 1, nullptr, 0, 0), CM_ERROR_FAILURE);
+    EXPECT_EQ(m_pSession->GetTicket(), std::string("tick\0et", 7));
+}
+
+TEST_F(StreamingSession, JoinChecksItsArguments)
+{
+    char host[] = "ssm.example";
+    EXPECT_EQ(m_pSession->JoinSession(host, 80), CM_ERROR_NOT_INITIALIZED);
+    ASSERT_EQ(Init(0), CM_OK);
+    char https[] = "https://ssm.example";
+    char http[] = "http://ssm.example";
+    EXPECT_EQ(m_pSession->JoinSession(https, 443), CM_ERROR_INVALID_ARG);
+    EXPECT_EQ(m_pSession->JoinSession(http, 80), CM_ERROR_INVALID_ARG);
+    EXPECT_EQ(m_pSession->JoinSession(nullptr, 80), CM_ERROR_FAILURE);
+    // Through the proxy the same answers come back on one thread.
+    EXPECT_EQ(m_pProxy->JoinSession(https, 443), CM_ERROR_INVALID_ARG);
+}
+
+TEST_F(StreamingSession, Options)
+{
+    DWORD dwValue = 102;
+    struct Case
+    {
+        const char* name;
+        DWORD dwType;
+        void* pValue;
+        CmResult rv;
+    } const kCases[] = {
+        {"glw id", 0, const_cast<char*>("glw-7"), CM_OK},
+        {"glw id null", 0, nullptr, CM_ERROR_FAILURE},
+        {"gateway null", 1, nullptr, CM_ERROR_FAILURE},
+        {"media type", 2, &dwValue, CM_OK},
+        {"media type null", 2, nullptr, CM_ERROR_FAILURE},
+        {"required null", 3, nullptr, CM_OK},
+        {"client null", 4, nullptr, CM_OK},
+        {"features null", 5, nullptr, CM_OK},
+        {"user null", 6, nullptr, CM_OK},
+        {"unknown", 7, &dwValue, CM_ERROR_FAILURE},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(m_pSession->SetOpt(c.dwType, c.pValue), c.rv);
+    }
+    EXPECT_EQ(m_pSession->GetGLWLocationId(), "glw-7");
+    EXPECT_EQ(m_pSession->GetMediaType(), 102u);
+    EXPECT_EQ(m_pSession->GetRequiredVer(), CSession::kDefaultRequiredVer);
+    EXPECT_EQ(m_pSession->GetClientVer(), CSession::kDefaultClientVer);
+    EXPECT_EQ(m_pSession->GetSessFeatures(), 0u);
+
+    DWORD dwRequired = 0x01020304, dwClient = 5, dwFeatures = 6, dwUser = 77;
+    m_pSession->SetOpt(3, &dwRequired);
+    m_pSession->SetOpt(4, &dwClient);
+    m_pSession->SetOpt(5, &dwFeatures);
+    m_pSession->SetOpt(6, &dwUser);
+    EXPECT_EQ(m_pSession->GetRequiredVer(), dwRequired);
+    EXPECT_EQ(m_pSession->GetClientVer(), 5u);
+    EXPECT_EQ(m_pSession->GetSessFeatures(), 6u);
+    EXPECT_EQ(m_pSession->GetUserID(), 77u);
+
+    // The proxy SSL gateway keeps what follows the first "//".
+    const char* const kGateways[][2] = {
+        {"https://gw.example:443", "gw.example:443"}, {"gw.example:8443", "gw.example:8443"}, {"a//b//c", "b//c"}};
+    for (const auto& g : kGateways) {
+        SCOPED_TRACE(g[0]);
+        EXPECT_EQ(m_pSession->SetOpt(1, const_cast<char*>(g[0])), CM_OK);
+        EXPECT_EQ(m_pSession->GetProxyGatewayAddr(), g[1]);
+    }
+    void* pOut = nullptr;
+    EXPECT_EQ(m_pSession->GetOpt(2, pOut), CM_OK);
+    char buffer[64];
+    EXPECT_EQ(m_pSession->StreamingEvent(1, buffer), CM_ERROR_FAILURE);
+    EXPECT_EQ(m_pSession->RequireServerData(TRUE), CM_OK);
+    EXPECT_EQ(m_pSession->RebuildDataTpt(), CM_ERROR_FAILURE);
+}
+
+TEST_F(StreamingSession, LeaveRaisesTheLeaveNoticeWithoutAConnection)
+{
+    ASSERT_EQ(Init(0), CM_OK);
+    EXPECT_EQ(m_pSession->LeaveSession(), CM_OK);
+    EXPECT_EQ(m_Host.Notes(), std::vector<std::string>{"leave 36"});
+    EXPECT_TRUE(m_pSession->IsInitialized());
+}
+
+TEST_F(StreamingSession, FullReportBecomesTheKeepAliveText)
+{
+    ASSERT_EQ(Init(0, 7), CM_OK);
+    CJitterStatusInfo info(7, 2, 0, 8, CCmString());
+    info.SetMaxDealy(30);
+    info.SetAvgDelay(20);
+    info.SetMaxJitter(5);
+    info.SetAvgJitter(3);
+    info.SetMaxCPU(40);
+    info.SetAvgCPU(25);
+
+    EXPECT_EQ(m_pSession->Report(&info, FALSE), CM_OK);
+    EXPECT_EQ(m_pSession->GetReportText(), nullptr);
+    // A full report must carry its reserved table.
+    EXPECT_EQ(m_pSession->Report(&info, TRUE), CM_ERROR_FAILURE);
+    EXPECT_EQ(m_pSession->GetReportText(), nullptr);
+
+    ParaMap table[3] = {{"AllMem", 1024}, {"UsRat", 50}, {"Connect", 36}};
+    info.SetResv(table, 3);
+    EXPECT_EQ(m_pSession->Report(&info, TRUE), CM_OK);
+    ASSERT_NE(m_pSession->GetReportText(), nullptr);
+    EXPECT_STREQ(m_pSession->GetReportText(),
+                 "Conf=7,userid=8,MaxDelay=30,AvgDelay=20,MaxJitter=5,AvgJitter=3,,MaxCpu=40,AvgCpu=25,"
+                 "ToalMem=1024k,MemRate=50,connectType=36");
+    // Every report reached the host as streaming event 2 or 1.
+    EXPECT_EQ(m_Host.Notes(), (std::vector<std::string>{"event 2 avgdelay=20 resv=0", "event 1 avgdelay=20 resv=0",
+                                                        "event 1 avgdelay=20 resv=3"}));
+}
+
+} // namespace
