@@ -483,9 +483,8 @@ int CABSessionThreadProxy::OnJoinSession(int iResultCode)
 {
     CM_INFO_TRACE_THIS("CABSessionThreadProxy::OnJoinSession iResult = " << iResultCode);
     if (!IsSplit()) {
-        IStreamingSessionSink* pSink = m_bDestroyed ? nullptr : m_pABSessionSink;
-        CM_ASSERTE_RETURN(pSink, CM_ERROR_FAILURE);
-        return pSink->OnJoinSession(iResultCode);
+        IStreamingSessionSink* pSink = DirectSink();
+        return pSink ? pSink->OnJoinSession(iResultCode) : CM_ERROR_FAILURE;
     }
     if (m_bLeaveTag) {
         CM_WARNING_TRACE_THIS("CABSessionThreadProxy::OnJoinSession, Leaved");
@@ -498,9 +497,8 @@ int CABSessionThreadProxy::OnLeaveSession(int iReason)
 {
     CM_INFO_TRACE_THIS("CABSessionThreadProxy::OnLeaveSession iReason = " << iReason);
     if (!IsSplit()) {
-        IStreamingSessionSink* pSink = m_bDestroyed ? nullptr : m_pABSessionSink;
-        CM_ASSERTE_RETURN(pSink, CM_ERROR_FAILURE);
-        return pSink->OnLeaveSession(iReason);
+        IStreamingSessionSink* pSink = DirectSink();
+        return pSink ? pSink->OnLeaveSession(iReason) : CM_ERROR_FAILURE;
     }
     return PostToMain(new (std::nothrow) CEventOnLeaveSession(this, iReason));
 }
@@ -509,9 +507,8 @@ int CABSessionThreadProxy::OnSessionStatus(int iStatus)
 {
     CM_INFO_TRACE_THIS("CABSessionThreadProxy::OnSessionStatus istatus = " << iStatus);
     if (!IsSplit()) {
-        IStreamingSessionSink* pSink = m_bDestroyed ? nullptr : m_pABSessionSink;
-        CM_ASSERTE_RETURN(pSink, CM_ERROR_FAILURE);
-        return pSink->OnSessionStatus(iStatus);
+        IStreamingSessionSink* pSink = DirectSink();
+        return pSink ? pSink->OnSessionStatus(iStatus) : CM_ERROR_FAILURE;
     }
     if (m_bLeaveTag) {
         CM_WARNING_TRACE_THIS("CABSessionThreadProxy::OnSessStatus, Leaved");
@@ -535,9 +532,8 @@ int CABSessionThreadProxy::OnConnectionIndication(int iConnectionType)
 {
     CM_INFO_TRACE_THIS("CABSessionThreadProxy, Connection type = " << iConnectionType);
     if (!IsSplit()) {
-        IStreamingSessionSink* pSink = m_bDestroyed ? nullptr : m_pABSessionSink;
-        CM_ASSERTE_RETURN(pSink, CM_ERROR_FAILURE);
-        return pSink->OnConnectionIndication(iConnectionType);
+        IStreamingSessionSink* pSink = DirectSink();
+        return pSink ? pSink->OnConnectionIndication(iConnectionType) : CM_ERROR_FAILURE;
     }
     if (m_bLeaveTag) {
         CM_WARNING_TRACE_THIS("CABSessionThreadProxy::OnConnInc, Leaved");
@@ -550,9 +546,8 @@ int CABSessionThreadProxy::OnStreamingEventNotify(int iEventType, void* EventVal
 {
     CM_INFO_TRACE_THIS("OnStreamingEventNotify, iEventType = " << iEventType);
     if (!IsSplit()) {
-        IStreamingSessionSink* pSink = m_bDestroyed ? nullptr : m_pABSessionSink;
-        CM_ASSERTE_RETURN(pSink, CM_ERROR_FAILURE);
-        return pSink->OnStreamingEventNotify(iEventType, EventVal);
+        IStreamingSessionSink* pSink = DirectSink();
+        return pSink ? pSink->OnStreamingEventNotify(iEventType, EventVal) : CM_ERROR_FAILURE;
     }
     if (m_bLeaveTag) {
         CM_WARNING_TRACE_THIS("OnStreamingEventNotify, Leaved");
@@ -564,6 +559,14 @@ int CABSessionThreadProxy::OnStreamingEventNotify(int iEventType, void* EventVal
 void CABSessionThreadProxy::OnDataPathSwitched(BYTE /*btOrientated*/)
 {
     CM_ASSERTE(FALSE);
+}
+
+IStreamingSessionSink* CABSessionThreadProxy::DirectSink() const
+{
+    if (m_bDestroyed)
+        return nullptr;
+    CM_ASSERTE(m_pABSessionSink);
+    return m_pABSessionSink;
 }
 
 bool CABSessionThreadProxy::SinkRefused(const char* pszName, int& nResult) const

@@ -75,6 +75,8 @@ private:
     CmResult PostToOwner(ICmEvent* aEvent, bool bSend);
     // Posts a notice to the main thread.
     CmResult PostToMain(ICmEvent* aEvent);
+    // The host's sink for a notice on one thread; null after Destroy.
+    IStreamingSessionSink* DirectSink() const;
     // True, with the half's result, when a main-thread half may not call
     // the host's sink: after Destroy, or without a sink.
     bool SinkRefused(const char* pszName, int& nResult) const;
