@@ -118,6 +118,14 @@ void CJitterStatusInfo::DeepCopy(const CJitterStatusInfo& aOther)
         SetResv(aOther.m_pResv.get(), aOther.m_dwResvLen);
 }
 
+void CJitterStatusInfo::ClearTotals()
+{
+    m_dwLost = 0;
+    m_dwMaxDelay = m_dwAvgDelay = m_dwMinDelay = 0;
+    m_dwMaxJitter = m_dwAvgJitter = m_dwMinJitter = 0;
+    m_dwMaxCPU = m_dwAvgCPU = m_dwMinCPU = 0;
+}
+
 void CJitterStatusInfo::SetResv(const ParaMap* pTable, DWORD dwCount)
 {
     if (!pTable || dwCount == 0)
@@ -157,16 +165,7 @@ DWORD CAudioJitterProber::Init(IAudioJitterProberSink* pSink, DWORD dwConfID, DW
         info.SetSessionID(sessionSID);
         info.SetUserID(dwUserID);
         info.SetUserName(szuser);
-        info.SetLost(0);
-        info.SetMaxDealy(0);
-        info.SetAvgDelay(0);
-        info.SetMinDealy(0);
-        info.SetMaxJitter(0);
-        info.SetAvgJitter(0);
-        info.SetMinJitter(0);
-        info.SetMaxCPU(0);
-        info.SetAvgCPU(0);
-        info.SetMinCPU(0);
+        info.ClearTotals();
         return 1;
     }
 
@@ -336,15 +335,6 @@ DWORD CAudioJitterProber::Report()
     m_pAudioJitterProberSink->Report(m_pJitterInfo.get(), TRUE);
 
     info.SetTotalSend(0);
-    info.SetLost(0);
-    info.SetMaxDealy(0);
-    info.SetAvgDelay(0);
-    info.SetMinDealy(0);
-    info.SetMaxJitter(0);
-    info.SetAvgJitter(0);
-    info.SetMinJitter(0);
-    info.SetMaxCPU(0);
-    info.SetAvgCPU(0);
-    info.SetMinCPU(0);
+    info.ClearTotals();
     return 1;
 }

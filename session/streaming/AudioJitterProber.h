@@ -61,6 +61,9 @@ public:
     virtual ~CJitterStatusInfo();
 
     void DeepCopy(const CJitterStatusInfo& aOther);
+    // Lost and the maximum, average and minimum of delay, jitter and CPU to
+    // 0; the last values stay.
+    void ClearTotals();
     // A null table or a count of 0 changes nothing.
     void SetResv(const ParaMap* pTable, DWORD dwCount);
     const ParaMap* GetResv() const { return m_pResv.get(); }

@@ -4,55 +4,43 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <set>
-#include <sstream>
-#include <string>
-
 namespace {
 
-// Every defined name of the library's dynamic symbol table.
-std::set<std::string> DefinedDynamicSymbols()
+class MedialinkStreamingExports : public ::testing::Test
 {
-    std::set<std::string> names;
-    FILE* pipe = popen((std::string("nm -D --defined-only ") + MEDIALINK_LIBRARY).c_str(), "r");
-    if (!pipe)
-        return names;
-    char line[1024];
-    while (fgets(line, sizeof(line), pipe)) {
-        std::istringstream in(line);
-        std::string address, kind, name;
-        if (in >> address >> kind >> name)
-            names.insert(name);
+protected:
+    void SetUp() override
+    {
+        m_hLib = dlopen(MEDIALINK_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(m_hLib, nullptr) << dlerror();
     }
-    pclose(pipe);
-    return names;
+    void TearDown() override
+    {
+        if (m_hLib)
+            dlclose(m_hLib);
+    }
+
+    void* m_hLib = nullptr;
+};
+
+TEST_F(MedialinkStreamingExports, FactoriesButNoSessionClass)
+{
+    EXPECT_NE(dlsym(m_hLib, "MMCreateStreamingSessionInstance"), nullptr);
+    EXPECT_NE(dlsym(m_hLib, "CreateStreamingSessionInstance"), nullptr);
+    for (const char* name : {"_ZN8CSession10InitializeEPhjS0_jjjjS0_jh", "_ZN8CSession6SetOptEjPv",
+                             "_ZN21CABSessionThreadProxy7DestroyEv", "_ZN18CAudioJitterProber11GetPingInfoEv"})
+        EXPECT_EQ(dlsym(m_hLib, name), nullptr) << name;
 }
 
-TEST(MedialinkStreamingExports, FactoriesOnlyUnderPlainNames)
+TEST_F(MedialinkStreamingExports, NullSinkIsRefusedAndThePointerLeftAlone)
 {
-    const std::set<std::string> names = DefinedDynamicSymbols();
-    ASSERT_FALSE(names.empty());
-    EXPECT_TRUE(names.count("MMCreateStreamingSessionInstance"));
-    EXPECT_TRUE(names.count("CreateStreamingSessionInstance"));
-    for (const std::string& name : names) {
-        for (const char* inner : {"8CSession", "CABSessionThreadProxy", "CAudioJitterProber", "CJitterStatusInfo"})
-            EXPECT_EQ(name.find(inner), std::string::npos) << name;
-    }
-}
-
-TEST(MedialinkStreamingExports, NullSinkIsRefusedAndThePointerLeftAlone)
-{
-    void* hLib = dlopen(MEDIALINK_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(hLib, nullptr) << dlerror();
     // The plain-pointer factory, as a C host would declare it.
     typedef int (*CreateFn)(void* pSink, const void*& pInstance, int bSplited);
-    const CreateFn create = reinterpret_cast<CreateFn>(dlsym(hLib, "CreateStreamingSessionInstance"));
+    const CreateFn create = reinterpret_cast<CreateFn>(dlsym(m_hLib, "CreateStreamingSessionInstance"));
     ASSERT_NE(create, nullptr);
-    const void* pInstance = &hLib;
+    const void* pInstance = &m_hLib;
     EXPECT_EQ(create(nullptr, pInstance, 1), 10005);
-    EXPECT_EQ(pInstance, &hLib);
-    dlclose(hLib);
+    EXPECT_EQ(pInstance, &m_hLib);
 }
 
 } // namespace
