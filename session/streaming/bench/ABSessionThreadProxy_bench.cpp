@@ -123,7 +123,9 @@ private:
 };
 
 // From the session's OnSessionStatus on its thread to the host's, with the
-// host beating every 10 ms: half a beat on average plus the hop.
+// host beating every 10 ms: half a beat on average plus the hop. Mean
+// wait for the beat and hop together; the hop alone is the time in excess
+// of 5 ms.
 void BM_NoticeLatencyAt10msHeartbeat(benchmark::State& state)
 {
     CLatencyHost host;
@@ -131,12 +133,14 @@ void BM_NoticeLatencyAt10msHeartbeat(benchmark::State& state)
     CCmComAutoPtr<CABSessionThreadProxy> pProxy(new CABSessionThreadProxy(OwnerThread(), pSession, &host));
     ACmThread* pOwner = OwnerThread();
     Clock::time_point nextBeat = Clock::now();
+    long nOffsetUs = 0;
     for (auto _ : state) {
         host.m_bHeard = false;
         std::atomic<bool> bRaised{false};
         Clock::time_point raised;
-        // Raised at a moment unrelated to the beat.
-        std::this_thread::sleep_for(std::chrono::microseconds(1700));
+        // Raised at a moment spread evenly over the beat.
+        nOffsetUs = (nOffsetUs + 3700) % 10000;
+        std::this_thread::sleep_for(std::chrono::microseconds(nOffsetUs));
         pOwner->GetEventQueue()->PostEvent(new CRaiseStatusEvent(pProxy.Get(), &raised, &bRaised));
         while (!host.m_bHeard) {
             std::this_thread::sleep_until(nextBeat);
