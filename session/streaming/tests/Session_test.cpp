@@ -23,11 +23,13 @@ LPBYTE Bytes(const char* aText)
 }
 
 // Declared first: the split thread does not exist before the first split
-// session of the program.
+// session of the program (on a repeated run it is there already).
 TEST(StreamingSessionFactory, SplitSessionsShareOneThreadMadeByTheFirst)
 {
     CCmThreadManager* pManager = CCmThreadManager::Instance();
-    ASSERT_EQ(pManager->GetThread(kSplitThreadType), nullptr);
+    if (::testing::GTEST_FLAG(repeat) == 1) {
+        ASSERT_EQ(pManager->GetThread(kSplitThreadType), nullptr);
+    }
     CRecordingHost host;
     CCmComAutoPtr<IStreamingSessionInterface> first;
     CCmComAutoPtr<IStreamingSessionInterface> second;
