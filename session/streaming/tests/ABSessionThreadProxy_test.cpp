@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "session/streaming/ABSessionThreadProxy.h"
@@ -339,6 +340,22 @@ TEST_F(ABSessionThreadProxy, DestroyDuringAFloodLeavesNoSinkCallBehind)
     // The rounds did overlap the flood.
     EXPECT_GT(nData, 0);
     EXPECT_GT(nNotes, 0u);
+}
+
+// Built on a thread the toolkit does not know, the proxy has no main
+// thread: split notices fail, data still flows.
+TEST_F(ABSessionThreadProxy, BuiltOffTheToolkitItsNoticesFail)
+{
+    ACmThread* pOwner = OwnerThread();
+    std::thread stranger([this, pOwner] { Build(pOwner); });
+    stranger.join();
+    std::vector<int> results;
+    AsSession([this, &results] {
+        BYTE data[13] = {0x80};
+        results = {m_pProxy->OnSessionStatus(19), m_pProxy->OnLeaveSession(36),
+                   m_pProxy->OnDataIndication(data, sizeof(data))};
+    });
+    EXPECT_EQ(results, (std::vector<int>{CM_ERROR_FAILURE, CM_ERROR_FAILURE, 13}));
 }
 
 TEST_F(ABSessionThreadProxy, OnOneThreadEverythingGoesStraightThrough)

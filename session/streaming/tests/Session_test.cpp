@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/streaming/ABSessionThreadProxy.h"
 #include "session/streaming/Session.h"
 #include "session/streaming/tests/StreamingTestUtil.h"
@@ -86,6 +88,39 @@ TEST(StreamingSessionFactory, SplitCallsAnswerWhatTheirArgumentsDecide)
     EXPECT_EQ(session->GetTicketVersion(Bytes("AwAA"), 4, byVersion), CM_OK);
     EXPECT_EQ(byVersion, 3);
     EXPECT_EQ(session->Destroy(), CM_OK);
+}
+
+TEST(StreamingSessionFactory, NotSplitNeedsAToolkitThread)
+{
+    CRecordingHost host;
+    int rv = 0;
+    std::thread stranger([&host, &rv] {
+        CCmComAutoPtr<IStreamingSessionInterface> holder;
+        rv = MMCreateStreamingSessionInstance(&host, holder, FALSE);
+    });
+    stranger.join();
+    EXPECT_EQ(rv, CM_ERROR_NULL_POINTER);
+}
+
+TEST(StreamingSessionFactory, NoTraceCarriesTheTicket)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    trace.Clear();
+    CRecordingHost host;
+    CCmComAutoPtr<IStreamingSessionInterface> session;
+    ASSERT_EQ(MMCreateStreamingSessionInstance(&host, session, TRUE), CM_OK);
+    const char kTicket[] = "Zm9vYmFyLXNlY3JldC10aWNrZXQ.smi";
+    EXPECT_EQ(session->Initialize(Bytes(kTicket), sizeof(kTicket) - 1, Bytes("rn"), 2, 1, 2, 258, Bytes("7"), 1, 2),
+              CM_OK);
+    char host_name[] = "ssm.example";
+    session->JoinSession(host_name, 443);
+    session->LeaveSession();
+    session->Destroy();
+    HeartBeat();
+    EXPECT_TRUE(trace.Contains("CSession::Initialize() bEncryption 2"));
+    EXPECT_TRUE(trace.Contains("CSession::JoinSession(),server ip = ssm.example"));
+    EXPECT_FALSE(trace.Contains("Zm9vYmFy"));
 }
 
 // A session wired to its proxy on the main thread, as the factory does
