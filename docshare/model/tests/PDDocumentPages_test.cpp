@@ -174,6 +174,35 @@ TEST_F(PDDocumentPagesTest, PagesArrivingOutOfOrderAreChainedInThePageFile)
     EXPECT_NE(stat(strPages.c_str(), &st), 0);
 }
 
+// A page whose record cannot be stored stays waiting, is not announced and
+// is taken when it comes again; neither file outlives the document.
+TEST_F(PDDocumentPagesTest, PageThatCannotBeStoredStaysWaiting)
+{
+    const std::string strPages = m_pDoc->GetTempPgxFileName();
+    const std::string strShared = m_pDoc->GetTempFileName();
+    ASSERT_EQ(mkdir(strPages.c_str(), 0700), 0);
+    const std::vector<uint8_t> record = PageRecord(*m_pDoc, 0);
+    EXPECT_EQ(Deliver(100, record), 0);
+    EXPECT_FALSE(m_pDoc->IsPageReady(0));
+    EXPECT_TRUE(m_app.commands.empty());
+
+    ASSERT_EQ(rmdir(strPages.c_str()), 0);
+    EXPECT_EQ(Deliver(100, record), 1);
+    EXPECT_TRUE(m_pDoc->IsPageReady(0));
+    EXPECT_EQ(m_app.commands, (std::vector<std::pair<int, long>>{{10209, 0}}));
+
+    // A sharing table written to the shared-object file.
+    CPDObjectTable* pTable = PDTestFontDescTable(*m_pDoc, PD_OBJSET_SHARING, 0, 0x80000000u, 3);
+    ASSERT_TRUE(m_pDoc->SetRefSharingObjectTable(pTable));
+    struct stat st;
+    EXPECT_EQ(stat(strPages.c_str(), &st), 0);
+    EXPECT_EQ(stat(strShared.c_str(), &st), 0);
+    m_pDoc->RemoveView(&m_view);
+    m_pDoc.reset();
+    EXPECT_NE(stat(strPages.c_str(), &st), 0);
+    EXPECT_NE(stat(strShared.c_str(), &st), 0);
+}
+
 TEST_F(PDDocumentPagesTest, LoadingRequestsWhatHasNotArrivedOnce)
 {
     ASSERT_EQ(Deliver(100, PageRecord(*m_pDoc, 0)), 1);
