@@ -26,6 +26,18 @@ public:
     {
         m_log.push_back(std::string(m_aChars.begin() + nFirst, m_aChars.begin() + nFirst + nCount));
     }
+    void DrawAt(void*, const tagPDPoint& pt, DWORD nFirst, DWORD nCount) override
+    {
+        m_log.push_back(std::string(m_aChars.begin() + nFirst, m_aChars.begin() + nFirst + nCount) + "@" +
+                        std::to_string(pt.x) + "," + std::to_string(pt.y));
+    }
+    void AdjustZoomRatio(float, float) override {}
+    int32_t GetFontHeight() override { return 100; }
+    void SetFirstCharIndex(uint16_t) override {}
+    void Dim(const tagPDColor&) override {}
+    void UnDim() override {}
+    void Hide() override {}
+    void UnHide() override {}
 
     std::vector<uint32_t> m_aChars;
     tagPDRect m_rect;
