@@ -187,3 +187,150 @@ void CPDParagraph::AdjustCurCharacterLocation(long nIndex, const tagPDZoomPlacem
         m_aCPDCharacter[nIndex]->AdjustCharacterLocation(z);
     }
 }
+
+void CPDParagraph::Shadow(void* pGC, tagPDAnimObject* pAnimObject, CPDWbPage* pPage)
+{
+    if (m_pBulletText)
+        m_pBulletText->Shadow(pGC, pAnimObject);
+    const uint32_t dwPicture = m_struPDParagraph.ParagraphFormat.BulletFormat.Picture;
+    if (dwPicture != kNoText) {
+        CPDWbPage* pLookup = pPage ? pPage : (GetPDDocument() ? GetPDDocument()->GetCurrentPage() : nullptr);
+        CPDIDObject* pPicture = pLookup ? pLookup->GetObjectByID(dwPicture) : nullptr;
+        if (pPicture && pPicture->GetObjectType() == kPictureType)
+            pPicture->Draw(static_cast<PDGraphicContext*>(pGC), nullptr);
+    }
+    for (IPDUnitText* p : m_aStringText)
+        if (p)
+            p->Shadow(pGC, pAnimObject);
+}
+
+tagPDRect CPDParagraph::GetTextRect()
+{
+    if (!IsZero(m_struTextRect))
+        return m_struTextRect;
+    bool bAny = false;
+    for (IPDUnitText* p : m_aStringText) {
+        if (!p)
+            continue;
+        m_struTextRect = bAny ? PDUnionRect(m_struTextRect, p->GetTextRect()) : p->GetTextRect();
+        bAny = true;
+    }
+    return m_struTextRect;
+}
+
+tagPDRect CPDParagraph::GetTextAlignRect()
+{
+    IPDTextBoxShape* pShape = m_pTextBox ? m_pTextBox->GetShape() : nullptr;
+    if (!IsZero(m_struTextRect) || !pShape)
+        return m_struTextRect;
+    const tagPDRect r = pShape->GetShapeRect();
+    const tagPDRect16& m = m_pTextBox->GetPDTextBoxStru().Margin;
+    m_struTextRect = {r.left + m.left, r.top + m.top, r.right - m.right, r.bottom - m.bottom};
+    return m_struTextRect;
+}
+
+int16_t CPDParagraph::GetLineHeight()
+{
+    const tagPDParagraphFormat& f = m_struPDParagraph.ParagraphFormat;
+    const double fFactor = f.LineRuleWithin ? f.SpaceWidth / 20.0 : 1.0;
+    IPDUnitText* pFirst = m_aStringText.empty() ? nullptr : m_aStringText[0];
+    if (!pFirst)
+        return 0;
+    const int16_t nHeight = static_cast<int16_t>(pFirst->GetFontHeight() * 12 / 10);
+    return static_cast<int16_t>(static_cast<int32_t>(nHeight * fFactor));
+}
+
+int16_t CPDParagraph::GetSpaceBeforeText(IPDUnitText* pText)
+{
+    if (!pText || m_aStringText.empty())
+        return 0;
+    IPDUnitText* pPrev = nullptr;
+    for (IPDUnitText* p : m_aStringText) {
+        if (p == pText)
+            break;
+        if (p)
+            pPrev = p;
+    }
+    if (!pPrev) {
+        if (m_struPDParagraph.BoundPosition.x >= pText->GetPosition().x)
+            return 0;
+        return static_cast<int16_t>(pText->GetBoundRect().left - m_struPDParagraph.BoundPosition.x);
+    }
+    if (pPrev->GetPosition().y != pText->GetPosition().y)
+        return 0;
+    // The advances of the previous text's trailing spaces.
+    int32_t nSpaces = 0;
+    const uint32_t* pAdvances = pPrev->GetAdvances();
+    const uint32_t* s = pPrev->GetString(nullptr);
+    if (pAdvances && s)
+        for (DWORD i = pPrev->GetCharCount(); i > 0 && s[i - 1] == 0x20; --i)
+            nSpaces += static_cast<uint16_t>(pAdvances[i - 1]);
+    const int32_t nLeft = pText->GetBoundRect().left, nPrevRight = pPrev->GetBoundRect().right;
+    return static_cast<int16_t>(nLeft <= nPrevRight ? nSpaces : nLeft - nPrevRight + nSpaces);
+}
+
+void CPDParagraph::AdjustPositionForReplaceText(const tagPDPoint& offset)
+{
+    for (IPDUnitText* p : m_aStringText)
+        if (p)
+            p->AdjustPositionForReplaceText(offset);
+    m_struBoundRect = {};
+    GetBoundRect();
+}
+
+void CPDParagraph::AdjustPositionForReplaceText(IPDUnitText* pRefText, const tagPDPoint& refPoint,
+                                                const tagPDPoint& offset)
+{
+    if (!pRefText)
+        return;
+    const uint16_t nUsage = pRefText->GetUsage();
+    for (IPDUnitText* p : m_aStringText)
+        if (p && p->GetPosition().y - refPoint.y > 80 && p->GetUsage() != nUsage)
+            p->AdjustPositionForReplaceText(offset);
+    m_struBoundRect = {};
+    GetBoundRect();
+}
+
+int CPDParagraph::DeleteTextByUsageID(IPDUnitText* pKeep, uint16_t nUsage, CPDWbPage* pPage)
+{
+    int nDeleted = 0;
+    for (size_t i = 0; i < m_aStringText.size();) {
+        IPDUnitText* p = m_aStringText[i];
+        if (!p || p == pKeep || p->GetUsage() != nUsage) {
+            ++i;
+            continue;
+        }
+        m_aStringText.erase(m_aStringText.begin() + static_cast<long>(i));
+        if (!pPage)
+            continue;
+        // Texts the page owns are only unlisted.
+        CPDIDObject* pOwned = pPage->GetObjectByID(p->GetTextObjectID());
+        if (pOwned && dynamic_cast<IPDUnitText*>(pOwned) == p)
+            continue;
+        delete p;
+        ++nDeleted;
+    }
+    return nDeleted;
+}
+
+void CPDParagraph::RestoreStringText()
+{
+    if (m_aOrgCPDText.empty())
+        m_aOrgCPDText = m_aStringText;
+}
+
+void CPDParagraph::SaveTextLocation()
+{
+    ForTexts([](IPDUnitText& t) { t.SaveTextLocation(); });
+}
+
+void CPDParagraph::RestoreTextLocation()
+{
+    ForTexts([](IPDUnitText& t) { t.RestoreTextLocation(); });
+}
+
+void CPDParagraph::ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor,
+                                     tagPDPoint* pRefPoint)
+{
+    ForTexts([&](IPDUnitText& t) { t.ResetTextLocation(nXOffset, nYOffset, fXFactor, fYFactor, pRefPoint); });
+}

@@ -30,6 +30,8 @@ public:
     // Tenths of a degree.
     virtual int32_t GetShapeRotation() = 0;
     virtual tagPDPoint GetShapeCentroid() = 0;
+    // The shape's position and size as a rectangle, twips.
+    virtual tagPDRect GetShapeRect() = 0;
     // Null when the shape has no shadow format.
     virtual const tagPDShadowFormat* GetShadowFormat() = 0;
 };

@@ -362,6 +362,42 @@ tagPDRect CPDTextBox::GetCurrentDisplayBoundRect()
     return r;
 }
 
+// ---------------------------------------------------------------- moves
+
+void CPDTextBox::SaveTextLocation()
+{
+    const size_t n = static_cast<uint16_t>(m_aParagraph.size());
+    for (size_t i = 0; i < n; ++i)
+        m_aParagraph[i]->SaveTextLocation();
+}
+
+void CPDTextBox::RestoreTextLocation()
+{
+    const size_t n = static_cast<uint16_t>(m_aParagraph.size());
+    for (size_t i = 0; i < n; ++i)
+        m_aParagraph[i]->RestoreTextLocation();
+}
+
+void CPDTextBox::ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor,
+                                   tagPDPoint* pRefPoint)
+{
+    const size_t n = static_cast<uint16_t>(m_aParagraph.size());
+    for (size_t i = 0; i < n; ++i)
+        m_aParagraph[i]->ResetTextLocation(nXOffset, nYOffset, fXFactor, fYFactor, pRefPoint);
+}
+
+void CPDTextBox::AdjustPositionForReplaceText(const tagPDPoint& offset)
+{
+    for (CPDParagraph* p : m_aParagraph)
+        p->AdjustPositionForReplaceText(offset);
+}
+
+void CPDTextBox::Shadow(void* pGC, tagPDAnimObject* pAnimObject, CPDWbPage* pPage)
+{
+    for (CPDParagraph* p : m_aParagraph)
+        p->Shadow(pGC, pAnimObject, pPage);
+}
+
 // ---------------------------------------------------------------- steps
 
 DWORD CPDTextBox::GetAnimatingSteps(const tagPDTextAnimation& anim)

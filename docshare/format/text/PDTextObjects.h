@@ -124,6 +124,13 @@ public:
     void InflateDisplayBoundRect(tagPDRect* pRect);
     const tagPDRect& GetTextBoxBound() const { return m_struTextBoxBound; }
 
+    // ---- moves of the texts, passed to every paragraph
+    void SaveTextLocation();
+    void RestoreTextLocation();
+    void ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor, tagPDPoint* pRefPoint);
+    void AdjustPositionForReplaceText(const tagPDPoint& offset);
+    void Shadow(void* pGC, tagPDAnimObject* pAnimObject, CPDWbPage* pPage);
+
     // ---- build-up by paragraph, word or letter
     DWORD GetAnimatingSteps(const tagPDTextAnimation& anim);
     // First and last paragraph of the current step; with bRebuild 0 from
@@ -480,6 +487,35 @@ public:
     const tagPDZoomPlacement& GetZoomPlacement() const { return m_zoom; }
     // A text's point placed about the anchor of the paragraph's rectangle.
     bool GetAdjustedPosition(long nZoomFlag, IPDUnitText* pText, tagPDPoint* pResult);
+    // The bullet text, the picture bullet and the run texts' shadows.
+    void Shadow(void* pGC, tagPDAnimObject* pAnimObject, CPDWbPage* pPage);
+
+    // ---- geometry and moves of the texts
+    // The union of the run texts' character rectangles; kept once computed
+    // (the same store as the align rectangle).
+    tagPDRect GetTextRect();
+    // The shape's rectangle less the text box margins; kept once computed.
+    tagPDRect GetTextAlignRect();
+    // 1.2 times the first run text's font height, times the line spacing
+    // when a rule is set; 0 without run texts.
+    int16_t GetLineHeight();
+    // The gap before a run text: from the paragraph's left edge for the
+    // first, else from the text before it on the same line with that
+    // text's trailing spaces.
+    int16_t GetSpaceBeforeText(IPDUnitText* pText);
+    void AdjustPositionForReplaceText(const tagPDPoint& offset);
+    // Moves the texts of another usage that lie more than 80 twips below
+    // the reference point.
+    void AdjustPositionForReplaceText(IPDUnitText* pRefText, const tagPDPoint& refPoint, const tagPDPoint& offset);
+    // Unlists the run texts of a usage other than pKeep; those the page
+    // does not own are deleted and counted.
+    int DeleteTextByUsageID(IPDUnitText* pKeep, uint16_t nUsage, CPDWbPage* pPage);
+    // Keeps a copy of the run-text list, once.
+    void RestoreStringText();
+    const std::vector<IPDUnitText*>& GetOrgStringText() const { return m_aOrgCPDText; }
+    void SaveTextLocation();
+    void RestoreTextLocation();
+    void ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor, tagPDPoint* pRefPoint);
 
     DWORD GetSerializeSize() override;
     bool IntializeIDObject(CPDDocument& oDoc) override;
@@ -499,6 +535,8 @@ private:
     void ForTexts(F f);
 
     CPDTextBox* m_pTextBox = nullptr;
+    std::vector<IPDUnitText*> m_aOrgCPDText;
+    tagPDRect m_struTextRect = {};
     bool m_bIsDimed = false;
     bool m_bIsHidden = false;
     tagPDZoomPlacement m_zoom = kPDNoZoomPlacement;

@@ -11,6 +11,7 @@
 #include <vector>
 
 class CPDWbPage;
+struct tagPDAnimObject;
 
 // What the text model needs of a run text: its string, its bound rectangle,
 // the advance of its first characters, how to draw a slice of it where it
@@ -39,6 +40,21 @@ public:
     virtual void UnDim() = 0;
     virtual void Hide() = 0;
     virtual void UnHide() = 0;
+    virtual void Shadow(void* pGC, tagPDAnimObject* pAnimObject) = 0;
+
+    // Where the text starts, twips, and the rectangle its characters take.
+    virtual tagPDPoint GetPosition() = 0;
+    virtual tagPDRect GetTextRect() = 0;
+    virtual uint16_t GetUsage() = 0;
+    virtual DWORD GetTextObjectID() = 0;
+    // The advance of each character (the low 16 bits count); null without.
+    virtual const uint32_t* GetAdvances() = 0;
+    // Moves made by an animation, and their undoing.
+    virtual void SaveTextLocation() = 0;
+    virtual void RestoreTextLocation() = 0;
+    virtual void ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor,
+                                   tagPDPoint* pRefPoint) = 0;
+    virtual void AdjustPositionForReplaceText(const tagPDPoint& offset) = 0;
 };
 
 // Where zoom placement puts a text point: p (the text's corner already moved

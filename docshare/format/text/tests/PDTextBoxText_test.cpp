@@ -45,12 +45,30 @@ public:
     void UnDim() override { m_nDimRed = -1; }
     void Hide() override { m_bHidden = true; }
     void UnHide() override { m_bHidden = false; }
+    void Shadow(void*, tagPDAnimObject*) override { m_pLog->push_back("shadow " + m_strText); }
+    tagPDPoint GetPosition() override { return {m_rect.left, m_rect.top}; }
+    tagPDRect GetTextRect() override { return {m_rect.left, m_rect.top + 10, m_rect.right, m_rect.bottom - 10}; }
+    uint16_t GetUsage() override { return m_nUsage; }
+    DWORD GetTextObjectID() override { return GetObjectID(); }
+    const uint32_t* GetAdvances() override { return m_aAdvances.empty() ? nullptr : m_aAdvances.data(); }
+    void SaveTextLocation() override { m_pLog->push_back("save " + m_strText); }
+    void RestoreTextLocation() override { m_pLog->push_back("restore " + m_strText); }
+    void ResetTextLocation(long x, long, float, float, tagPDPoint*) override
+    {
+        m_pLog->push_back("reset " + m_strText + " " + std::to_string(x));
+    }
+    void AdjustPositionForReplaceText(const tagPDPoint& d) override
+    {
+        m_rect = {m_rect.left + d.x, m_rect.top + d.y, m_rect.right + d.x, m_rect.bottom + d.y};
+    }
 
     std::vector<uint32_t> m_aChars;
     std::string m_strText;
     tagPDRect m_rect;
     std::vector<std::string>* m_pLog;
     float m_fZoom = 1;
+    std::vector<uint32_t> m_aAdvances;
+    uint16_t m_nUsage = 0;
     int m_nFirst = -1, m_nDimRed = -1, m_nDims = 0;
     bool m_bHidden = false;
 };
@@ -70,6 +88,7 @@ struct ShapeDouble : IPDTextBoxShape {
     bool IsVisibleFrame() override { return bFrame; }
     int32_t GetShapeRotation() override { return nRotation; }
     tagPDPoint GetShapeCentroid() override { return centroid; }
+    tagPDRect GetShapeRect() override { return {1000, 2000, 5000, 4000}; }
     const tagPDShadowFormat* GetShadowFormat() override { return bShadow ? &shadow : nullptr; }
 
     bool bGroup = true, bAnimating = false, bOver = false, bCompleted = false, bFrame = false, bShadow = false;
@@ -450,4 +469,75 @@ TEST_F(PDTextBoxTextTest, ZoomPlacementOfTheBoxParagraphsAndWords)
     box->DrawWordAt(&gc, 1);
     const tagPDRect w = m_paragraphs[0]->GetWordUnit(1)->GetBoundRect();
     EXPECT_EQ(TakeLog(), Log{"cd@" + std::to_string(w.left + static_cast<int32_t>((150 - w.left) * 3.0f)) + ",0"});
+}
+
+TEST_F(PDTextBoxTextTest, LineHeightGapsAndMovesOfTheRunTexts)
+{
+    const DWORD dwPara = AddParagraph(1, {"ab  ", "cd"}, 0);
+    const DWORD dwLower = AddParagraph(1, {"x"}, 0);
+    std::unique_ptr<CPDTextBox> box = NewTextBox({dwPara, dwLower});
+    tagPDTextBox rec = box->GetPDTextBoxStru();
+    rec.Margin = {100, 50, 200, 25};
+    box->SetPDTextBoxStru(rec);
+    box->SetPrintingShape(&m_shape, &m_page);
+    CPDParagraph& para = *m_paragraphs[0];
+
+    // 240 twips of font: 288 a line, 1.5 times with a spacing of 30.
+    EXPECT_EQ(para.GetLineHeight(), 288);
+    tagPDParagraph pr = para.GetPDParagraphStru();
+    pr.ParagraphFormat.LineRuleWithin = 1;
+    pr.ParagraphFormat.SpaceWidth = 30;
+    pr.BoundPosition.x = -40;
+    para.SetPDParagraphStru(pr);
+    EXPECT_EQ(para.GetLineHeight(), 432);
+
+    // The first text's gap is from the paragraph's edge; the second's is
+    // its distance from the first plus the first's trailing spaces.
+    TextDouble& ab = *m_texts[0];
+    TextDouble& cd = *m_texts[1];
+    EXPECT_EQ(para.GetSpaceBeforeText(&ab), 40);
+    EXPECT_EQ(para.GetSpaceBeforeText(&cd), 0);
+    ab.m_aAdvances = {50, 50, 0x10000 | 30, 25};
+    EXPECT_EQ(para.GetSpaceBeforeText(&cd), 55);
+    cd.m_rect.left += 15;
+    EXPECT_EQ(para.GetSpaceBeforeText(&cd), 70);
+    cd.m_rect.top += 100;
+    EXPECT_EQ(para.GetSpaceBeforeText(&cd), 0);
+    cd.m_rect.top -= 100;
+
+    // Text rectangles, and the align rectangle sharing their store.
+    const tagPDRect t = para.GetTextRect();
+    EXPECT_EQ(t.top, 10);
+    EXPECT_EQ(t.right, 300);
+    const tagPDRect a = m_paragraphs[1]->GetTextAlignRect();
+    EXPECT_EQ(a.left, 1100);
+    EXPECT_EQ(a.top, 2050);
+    EXPECT_EQ(a.right, 4800);
+    EXPECT_EQ(a.bottom, 3975);
+
+    // Texts of another usage lying more than 80 twips below move.
+    cd.m_nUsage = 3;
+    cd.m_rect = {215, 81, 300, 145};
+    para.AdjustPositionForReplaceText(&ab, {0, 0}, {0, 500});
+    EXPECT_EQ(cd.m_rect.top, 581);
+    EXPECT_EQ(ab.m_rect.top, 0);
+    EXPECT_EQ(para.GetBoundRect().bottom, 645 + (645 >> 5));
+
+    // The moves of an animation reach every run text.
+    box->SaveTextLocation();
+    box->ResetTextLocation(7, 0, 1.0f, 1.0f, nullptr);
+    box->RestoreTextLocation();
+    EXPECT_EQ(TakeLog(), (Log{"save ab  ", "save cd", "save x", "reset ab   7", "reset cd 7", "reset x 7",
+                              "restore ab  ", "restore cd", "restore x"}));
+
+    // Texts of a usage are unlisted; only those the page does not own are
+    // deleted and counted.
+    para.RestoreStringText();
+    auto* pLoose = new TextDouble("loose", {}, &m_log);
+    pLoose->m_nUsage = 3;
+    para.AddText(pLoose);
+    EXPECT_EQ(para.DeleteTextByUsageID(&ab, 3, &m_page), 1);
+    ASSERT_EQ(para.GetStringText().size(), 1u);
+    EXPECT_EQ(para.GetOrgStringText().size(), 2u);
+    EXPECT_EQ(m_page.GetObjectByID(cd.GetObjectID()), &cd);
 }

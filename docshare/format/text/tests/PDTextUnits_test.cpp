@@ -38,6 +38,16 @@ public:
     void UnDim() override {}
     void Hide() override {}
     void UnHide() override {}
+    void Shadow(void*, tagPDAnimObject*) override {}
+    tagPDPoint GetPosition() override { return {m_rect.left, m_rect.top}; }
+    tagPDRect GetTextRect() override { return m_rect; }
+    uint16_t GetUsage() override { return 0; }
+    DWORD GetTextObjectID() override { return 0; }
+    const uint32_t* GetAdvances() override { return nullptr; }
+    void SaveTextLocation() override {}
+    void RestoreTextLocation() override {}
+    void ResetTextLocation(long, long, float, float, tagPDPoint*) override {}
+    void AdjustPositionForReplaceText(const tagPDPoint&) override {}
 
     std::vector<uint32_t> m_aChars;
     tagPDRect m_rect;
