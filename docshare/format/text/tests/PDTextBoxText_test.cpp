@@ -469,6 +469,13 @@ TEST_F(PDTextBoxTextTest, ZoomPlacementOfTheBoxParagraphsAndWords)
     box->DrawWordAt(&gc, 1);
     const tagPDRect w = m_paragraphs[0]->GetWordUnit(1)->GetBoundRect();
     EXPECT_EQ(TakeLog(), Log{"cd@" + std::to_string(w.left + static_cast<int32_t>((150 - w.left) * 3.0f)) + ",0"});
+
+    // Index -1 places every character of a paragraph.
+    m_paragraphs[0]->InitializeCharacterData(nullptr);
+    box->AdjustCurCharaterLocation(0, -1, 0, {true, 5, 0, 0, 1.0f, 1.0f});
+    ASSERT_EQ(m_paragraphs[0]->GetCharacterUnitCount(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(m_paragraphs[0]->GetCharacterUnit(i)->GetZoomPlacement().nZoomFlag, 5) << i;
 }
 
 TEST_F(PDTextBoxTextTest, LineHeightGapsAndMovesOfTheRunTexts)
