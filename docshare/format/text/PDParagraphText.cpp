@@ -100,6 +100,17 @@ bool CPDParagraph::GetAdjustedPosition(long nZoomFlag, IPDUnitText* pText, tagPD
     return PDPlaceText(*pText, GetBoundRect(), z, 0, pResult);
 }
 
+void CPDParagraph::DrawPictureBullet(void* pGC, CPDWbPage* pPage)
+{
+    const uint32_t dwPicture = m_struPDParagraph.ParagraphFormat.BulletFormat.Picture;
+    if (dwPicture != kNoText) {
+        CPDWbPage* pLookup = pPage ? pPage : (GetPDDocument() ? GetPDDocument()->GetCurrentPage() : nullptr);
+        CPDIDObject* pPicture = pLookup ? pLookup->GetObjectByID(dwPicture) : nullptr;
+        if (pPicture && pPicture->GetObjectType() == kPictureType)
+            pPicture->Draw(static_cast<PDGraphicContext*>(pGC), nullptr);
+    }
+}
+
 void CPDParagraph::DrawText(void* pGC, IPDUnitText& text)
 {
     tagPDPoint pt;
@@ -121,13 +132,7 @@ void CPDParagraph::DrawParagraph(void* pGC, CPDWbPage* pPage)
     }
     if (m_pBulletText)
         DrawText(pGC, *m_pBulletText);
-    const uint32_t dwPicture = m_struPDParagraph.ParagraphFormat.BulletFormat.Picture;
-    if (dwPicture != kNoText) {
-        CPDWbPage* pLookup = pPage ? pPage : (GetPDDocument() ? GetPDDocument()->GetCurrentPage() : nullptr);
-        CPDIDObject* pPicture = pLookup ? pLookup->GetObjectByID(dwPicture) : nullptr;
-        if (pPicture && pPicture->GetObjectType() == kPictureType)
-            pPicture->Draw(static_cast<PDGraphicContext*>(pGC), nullptr);
-    }
+    DrawPictureBullet(pGC, pPage);
     for (IPDUnitText* p : m_aStringText)
         if (p)
             DrawText(pGC, *p);
@@ -136,69 +141,66 @@ void CPDParagraph::DrawParagraph(void* pGC, CPDWbPage* pPage)
         Hide();
 }
 
+template <typename F>
+void CPDParagraph::SwitchTexts(bool& bState, bool bOn, F f)
+{
+    if (bState == bOn)
+        return;
+    ForTexts(f);
+    bState = bOn;
+}
+
 void CPDParagraph::Dim(const tagPDColor& color)
 {
-    if (m_bIsDimed)
-        return;
-    ForTexts([&](IPDUnitText& t) { t.Dim(color); });
-    m_bIsDimed = true;
+    SwitchTexts(m_bIsDimed, true, [&](IPDUnitText& t) { t.Dim(color); });
 }
 
 void CPDParagraph::UnDim()
 {
-    if (!m_bIsDimed)
-        return;
-    ForTexts([](IPDUnitText& t) { t.UnDim(); });
-    m_bIsDimed = false;
+    SwitchTexts(m_bIsDimed, false, [](IPDUnitText& t) { t.UnDim(); });
 }
 
 void CPDParagraph::Hide()
 {
-    if (m_bIsHidden)
-        return;
-    ForTexts([](IPDUnitText& t) { t.Hide(); });
-    m_bIsHidden = true;
+    SwitchTexts(m_bIsHidden, true, [](IPDUnitText& t) { t.Hide(); });
 }
 
 void CPDParagraph::UnHide()
 {
-    if (!m_bIsHidden)
-        return;
-    ForTexts([](IPDUnitText& t) { t.UnHide(); });
-    m_bIsHidden = false;
+    SwitchTexts(m_bIsHidden, false, [](IPDUnitText& t) { t.UnHide(); });
 }
+
+namespace {
+
+// The unit of that index takes the placement; a negative index, every unit.
+template <typename Unit, typename F>
+void PlaceUnits(std::vector<std::unique_ptr<Unit>>& units, long nIndex, F place)
+{
+    if (nIndex < 0) {
+        for (auto& p : units)
+            place(*p);
+    } else if (static_cast<size_t>(nIndex) < units.size()) {
+        place(*units[nIndex]);
+    }
+}
+
+}  // namespace
 
 void CPDParagraph::AdjustCurWordLocation(long nIndex, const tagPDZoomPlacement& z)
 {
-    if (nIndex < 0) {
-        for (auto& p : m_aCPDWord)
-            p->AdjustWordLocation(z);
-    } else if (static_cast<size_t>(nIndex) < m_aCPDWord.size()) {
-        m_aCPDWord[nIndex]->AdjustWordLocation(z);
-    }
+    PlaceUnits(m_aCPDWord, nIndex, [&](CPDWord& w) { w.AdjustWordLocation(z); });
 }
 
 void CPDParagraph::AdjustCurCharacterLocation(long nIndex, const tagPDZoomPlacement& z)
 {
-    if (nIndex < 0) {
-        for (auto& p : m_aCPDCharacter)
-            p->AdjustCharacterLocation(z);
-    } else if (static_cast<size_t>(nIndex) < m_aCPDCharacter.size()) {
-        m_aCPDCharacter[nIndex]->AdjustCharacterLocation(z);
-    }
+    PlaceUnits(m_aCPDCharacter, nIndex, [&](CPDCharacter& c) { c.AdjustCharacterLocation(z); });
 }
 
 void CPDParagraph::Shadow(void* pGC, tagPDAnimObject* pAnimObject, CPDWbPage* pPage)
 {
     if (m_pBulletText)
         m_pBulletText->Shadow(pGC, pAnimObject);
-    const uint32_t dwPicture = m_struPDParagraph.ParagraphFormat.BulletFormat.Picture;
-    if (dwPicture != kNoText) {
-        CPDWbPage* pLookup = pPage ? pPage : (GetPDDocument() ? GetPDDocument()->GetCurrentPage() : nullptr);
-        CPDIDObject* pPicture = pLookup ? pLookup->GetObjectByID(dwPicture) : nullptr;
-        if (pPicture && pPicture->GetObjectType() == kPictureType)
-            pPicture->Draw(static_cast<PDGraphicContext*>(pGC), nullptr);
-    }
+    DrawPictureBullet(pGC, pPage);
     for (IPDUnitText* p : m_aStringText)
         if (p)
             p->Shadow(pGC, pAnimObject);

@@ -255,40 +255,10 @@ tagPDRect CPDTextBox::GetCurAnimParagraphBoundRect(const std::vector<DWORD>& lis
     return r;
 }
 
-tagPDRect CPDTextBox::GetParagraphBoundRectAt(long nIndex, uint8_t bReverse)
-{
-    CPDParagraph* p = ParagraphAt(nIndex, bReverse);
-    if (!p)
-        return {};
-    tagPDRect r = p->GetBoundRect();
-    InflateDisplayBoundRect(&r);
-    return r;
-}
-
-tagPDRect CPDTextBox::GetWordBoundRectAtParagraph(long nParagraph, long nWord, uint8_t bReverse)
-{
-    CPDParagraph* p = ParagraphAt(nParagraph, bReverse);
-    if (!p)
-        return {};
-    tagPDRect r = nWord < 0 ? tagPDRect{} : p->GetWordBoundRectAt(static_cast<DWORD>(nWord));
-    InflateDisplayBoundRect(&r);
-    return r;
-}
-
-tagPDRect CPDTextBox::GetCharacterBoundRectAtParagraph(long nParagraph, long nChar, uint8_t bReverse)
-{
-    CPDParagraph* p = ParagraphAt(nParagraph, bReverse);
-    if (!p)
-        return {};
-    tagPDRect r = nChar < 0 ? tagPDRect{} : p->GetCharacterBoundRectAt(static_cast<DWORD>(nChar));
-    InflateDisplayBoundRect(&r);
-    return r;
-}
-
 namespace {
 
-// The rectangle of the unit a running index falls on, widened; all zero
-// and unwidened when it falls on none.
+// The rectangle of the paragraph or unit find gives, widened; all zero
+// and unwidened when it gives none.
 template <typename Find, typename Rect>
 tagPDRect RunningUnitRect(CPDTextBox& box, Find find, Rect rect)
 {
@@ -312,6 +282,29 @@ tagPDRect CharRect(CPDParagraph& p, DWORD n)
 }
 
 }  // namespace
+
+tagPDRect CPDTextBox::GetParagraphBoundRectAt(long nIndex, uint8_t bReverse)
+{
+    return RunningUnitRect(*this, [&](DWORD*) { return ParagraphAt(nIndex, bReverse); },
+                           [](CPDParagraph& p, DWORD) { return p.GetBoundRect(); });
+}
+
+tagPDRect CPDTextBox::GetWordBoundRectAtParagraph(long nParagraph, long nWord, uint8_t bReverse)
+{
+    return RunningUnitRect(*this, [&](DWORD*) { return ParagraphAt(nParagraph, bReverse); },
+                           [&](CPDParagraph& p, DWORD) {
+                               return nWord < 0 ? tagPDRect{} : p.GetWordBoundRectAt(static_cast<DWORD>(nWord));
+                           });
+}
+
+tagPDRect CPDTextBox::GetCharacterBoundRectAtParagraph(long nParagraph, long nChar, uint8_t bReverse)
+{
+    return RunningUnitRect(*this, [&](DWORD*) { return ParagraphAt(nParagraph, bReverse); },
+                           [&](CPDParagraph& p, DWORD) {
+                               return nChar < 0 ? tagPDRect{} : p.GetCharacterBoundRectAt(static_cast<DWORD>(nChar));
+                           });
+}
+
 
 tagPDRect CPDTextBox::GetWordBoundRectAt(long k)
 {
@@ -615,51 +608,47 @@ void CPDTextBox::ForRange(long nFirst, long nLast, void (CPDParagraph::*pfn)())
             (m_aParagraph[i]->*pfn)();
 }
 
+bool CPDTextBox::EffectRange(bool bAllAtOnce, long* pFirst, long* pEnd, bool* pWhole)
+{
+    const long nLast = static_cast<long>(m_aParagraph.size()) - 1;
+    *pFirst = 0;
+    *pEnd = nLast;
+    *pWhole = true;
+    if (bAllAtOnce)
+        return true;
+    if (m_pShape->GetPDTextAnimation().AnimateTextInReverse) {
+        *pFirst = GetCurAnimParagraphStart(1);
+        *pWhole = *pFirst == 0;
+        return *pFirst >= 0 && *pFirst <= nLast;
+    }
+    *pEnd = GetCurAnimParagraphEnd(1);
+    *pWhole = *pEnd == nLast;
+    return *pEnd >= 0 && *pEnd <= nLast;
+}
+
 void CPDTextBox::Dim(const tagPDColor& color)
 {
-    if (!HasGroup() || m_bIsDimed)
+    long nFirst = 0, nEnd = 0;
+    bool bWhole = false;
+    if (!HasGroup() || m_bIsDimed ||
+        !EffectRange(m_pShape->GetPDTextAnimation().TextLevelEffect == kAllAtOnce, &nFirst, &nEnd, &bWhole))
         return;
-    const long nLast = static_cast<long>(m_aParagraph.size()) - 1;
-    const tagPDTextAnimation anim = m_pShape->GetPDTextAnimation();
-    long nFirst = 0, nEnd = nLast;
-    if (anim.TextLevelEffect == kAllAtOnce) {
-        m_bIsDimed = true;
-    } else if (anim.AnimateTextInReverse) {
-        nFirst = GetCurAnimParagraphStart(1);
-        if (nFirst < 0 || nFirst > nLast)
-            return;
-        m_bIsDimed = nFirst == 0;
-    } else {
-        nEnd = GetCurAnimParagraphEnd(1);
-        if (nEnd < 0 || nEnd > nLast)
-            return;
-        m_bIsDimed = nEnd == nLast;
-    }
     for (long i = nFirst; i <= nEnd; ++i)
         m_aParagraph[i]->Dim(color);
+    m_bIsDimed = bWhole;
 }
 
 void CPDTextBox::Hide()
 {
+    long nFirst = 0, nEnd = 0;
+    bool bWhole = false;
     if (!HasGroup() || m_bIsHidden)
         return;
-    const long nLast = static_cast<long>(m_aParagraph.size()) - 1;
-    const tagPDTextAnimation anim = m_pShape->GetPDTextAnimation();
-    long nFirst = 0, nEnd = nLast;
-    if (anim.TextLevelEffect == kAllAtOnce || anim.TextLevelEffect == 0) {
-        m_bIsHidden = true;
-    } else if (anim.AnimateTextInReverse) {
-        nFirst = GetCurAnimParagraphStart(1);
-        if (nFirst < 0 || nFirst > nLast)
-            return;
-        m_bIsHidden = nFirst == 0;
-    } else {
-        nEnd = GetCurAnimParagraphEnd(1);
-        if (nEnd < 0 || nEnd > nLast)
-            return;
-        m_bIsHidden = nEnd == nLast;
-    }
+    const uint8_t nLevel = m_pShape->GetPDTextAnimation().TextLevelEffect;
+    if (!EffectRange(nLevel == kAllAtOnce || nLevel == 0, &nFirst, &nEnd, &bWhole))
+        return;
     ForRange(nFirst, nEnd, &CPDParagraph::Hide);
+    m_bIsHidden = bWhole;
 }
 
 namespace {

@@ -206,6 +206,10 @@ private:
     // pList) falls.
     CPDParagraph* FindUnit(const std::vector<DWORD>* pList, bool bWords, long k, DWORD* pUnit);
     void ForRange(long nFirst, long nLast, void (CPDParagraph::*pfn)());
+    // The paragraphs a dim or hide reaches at the current step (all of them
+    // with bAllAtOnce) and whether that is the whole text; false when the
+    // step names no valid paragraphs.
+    bool EffectRange(bool bAllAtOnce, long* pFirst, long* pEnd, bool* pWhole);
 
     tagPDTextBox m_struPDTextBox = {};
     unsigned char* m_pParagraphData = nullptr;
@@ -531,8 +535,12 @@ private:
     void FreeTextData();
     IPDUnitText* FindText(CPDWbPage* pPage, uint32_t dwID);
     void DrawText(void* pGC, IPDUnitText& text);
+    void DrawPictureBullet(void* pGC, CPDWbPage* pPage);
     template <typename F>
     void ForTexts(F f);
+    // Passes f to every text when the state changes, then sets it.
+    template <typename F>
+    void SwitchTexts(bool& bState, bool bOn, F f);
 
     CPDTextBox* m_pTextBox = nullptr;
     std::vector<IPDUnitText*> m_aOrgCPDText;
