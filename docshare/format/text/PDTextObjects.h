@@ -102,6 +102,9 @@ public:
     size_t GetBoundParagraphCount() const { return m_aParagraph.size(); }
     CPDParagraph* GetBoundParagraph(size_t i) const { return i < m_aParagraph.size() ? m_aParagraph[i] : nullptr; }
 
+    // Tags name nothing in a text box.
+    void SetTagName(const wchar_t*, const wchar_t*, CPDDocument*) {}
+
     // ---- counts, kept once counted (words; characters other than the space)
     DWORD GetWordCount();
     DWORD GetCharacterCount();
@@ -514,6 +517,11 @@ public:
     // Unlists the run texts of a usage other than pKeep; those the page
     // does not own are deleted and counted.
     int DeleteTextByUsageID(IPDUnitText* pKeep, uint16_t nUsage, CPDWbPage* pPage);
+    // Paragraphs carry no tags: nothing is set or kept.
+    void SetTagName(const wchar_t*, const wchar_t*, CPDDocument*) {}
+    void InializeTag(CPDWbPage*) {}
+    void UnInitializeTagData() {}
+    bool HasTagName() const { return false; }
     // Keeps a copy of the run-text list, once.
     void RestoreStringText();
     const std::vector<IPDUnitText*>& GetOrgStringText() const { return m_aOrgCPDText; }
@@ -560,3 +568,13 @@ private:
     std::vector<std::unique_ptr<CPDWord>> m_aCPDWord;
     std::vector<std::unique_ptr<CPDCharacter>> m_aCPDCharacter;
 };
+
+// No tag name marks a conference or an ITFN text in this module.
+inline bool IsTelConferenceTag(const wchar_t*)
+{
+    return false;
+}
+inline bool IsITFNTag(const wchar_t*)
+{
+    return false;
+}

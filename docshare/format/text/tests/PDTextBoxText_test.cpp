@@ -261,6 +261,11 @@ TEST_F(PDTextBoxTextTest, RunsNameTheirTextsOnThePage)
     EXPECT_EQ(p->GetWordUnitCount(), 1u);
     EXPECT_EQ(box->GetWordCount(), 1u);
     EXPECT_EQ(box->GetCharacterCount(), 3u);
+    // Paragraphs carry no tags.
+    p->SetTagName(L"ITFN", L"1", m_pDoc.get());
+    EXPECT_FALSE(p->HasTagName());
+    EXPECT_FALSE(IsITFNTag(L"ITFN"));
+    EXPECT_FALSE(IsTelConferenceTag(L"TelConference"));
 }
 
 TEST_F(PDTextBoxTextTest, StepsOfTheLevelTableForwardAndReverse)
