@@ -52,14 +52,18 @@ int CPDDocument::OpenTempFile(const std::string& strPath) const
 {
     if (strPath.empty())
         return -1;
-    int hFile = open(strPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (hFile < 0 && errno == ENOENT)
-        return PDCreatePrivateFile(strPath);
+    // O_NONBLOCK: a pipe of the name must not stall the open.
+    int hFile = open(strPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (hFile < 0)
+        // Missing, or a link of the name: the name is this document's, so a
+        // stale entry is replaced by a new private file, never followed.
+        return errno == ENOENT || errno == ELOOP ? PDCreatePrivateFile(strPath) : -1;
     struct stat st;
-    if (hFile >= 0 && (fstat(hFile, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())) {
+    if (fstat(hFile, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
         close(hFile);
-        return -1;
+        return PDCreatePrivateFile(strPath);
     }
+    fcntl(hFile, F_SETFL, fcntl(hFile, F_GETFL) & ~O_NONBLOCK);
     return hFile;
 }
 

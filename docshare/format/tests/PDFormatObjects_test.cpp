@@ -430,6 +430,16 @@ TEST_F(FormatTest, ActionSettingsMatchGolden)
     CheckBothForms(*a, *b, "action");
     // The early body is exactly 38 bytes after its 4-byte header.
     EXPECT_EQ(FormatGolden("action_early").size(), 4u + 38);
+    // Its reader stops there: the 4 bytes that follow belong to the next record.
+    const std::vector<uint8_t> early = FormatGolden("action_early");
+    CPDMemArchive ar;
+    ar.Write(early.data(), static_cast<DWORD>(early.size()));
+    ar << uint32_t{0xA5A5A5A5};
+    ar.Seek(PDSEEK_BEGIN, 0);
+    auto r = Make<CPDActionSettings>(*m_pEarly);
+    ASSERT_TRUE(r->SerializeFromArchive(ar, PD_POLICY_DOCUMENT, nullptr));
+    EXPECT_EQ(ar.Tell(), static_cast<int32_t>(early.size()));
+    EXPECT_TRUE(r->Compare(b.get()));
     auto c = Make<CPDActionSettings>(*m_pDoc);
     tagPDActionSettings s = SampleActions();
     s.ActionForMouseOver.SoundEffect.Sound = 1;

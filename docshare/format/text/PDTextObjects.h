@@ -1,9 +1,11 @@
-// Text boxes, rulers and paragraphs as the object factory creates them. The
-// text box and the paragraph carry their record through unchanged until
-// their bodies are read here.
+// Text boxes, rulers and paragraphs as the object factory creates them: their
+// bodies in both forms; a text box bound to its shape with its paragraphs,
+// drawn whole, zoom-placed or step by step as its group animates, with its
+// display rectangles and after-effects; a paragraph bound to its run texts.
 #pragma once
 
 #include "docshare/format/PDFormatObjects.h"
+#include "docshare/format/text/PDTextBoxShape.h"
 #include "docshare/format/text/PDTextUnits.h"
 
 #include "docshare/common/pdcommon/PDMem.h"
@@ -48,6 +50,8 @@ bool PDReadPartItems(PDBodyIn& in, CPDDocument* pDoc, std::vector<std::unique_pt
     return in.Ok();
 }
 
+class CPDParagraph;
+
 struct tagPDTextBox {
     tagPDRect16 Margin;  // twips between the shape's rectangle and the text
     uint8_t Orientation;
@@ -85,15 +89,145 @@ public:
     bool Do_Read_Early(CPDArchive& arFile) override;
     bool Do_Write_Early(CPDArchive& arFile) override;
 
+    // ---- binding
+    // Only the first shape is taken; the paragraphs its ids name are then
+    // looked up on the document's current page.
+    void SetShape(IPDTextBoxShape* pShape);
+    // The same with the paragraphs looked up on pPage; nothing without a page.
+    void SetPrintingShape(IPDTextBoxShape* pShape, CPDWbPage* pPage);
+    // Binds the paragraphs of the ids in order; ids that name no paragraph
+    // are left out.
+    void InitializeParagraph(CPDWbPage* pPage = nullptr);
+    IPDTextBoxShape* GetShape() const { return m_pShape; }
+    size_t GetBoundParagraphCount() const { return m_aParagraph.size(); }
+    CPDParagraph* GetBoundParagraph(size_t i) const { return i < m_aParagraph.size() ? m_aParagraph[i] : nullptr; }
+
+    // Tags name nothing in a text box.
+    void SetTagName(const wchar_t*, const wchar_t*, CPDDocument*) {}
+
+    // ---- counts, kept once counted (words; characters other than the space)
+    DWORD GetWordCount();
+    DWORD GetCharacterCount();
+    DWORD GetWordCountAtParagraph(long nIndex);
+    DWORD GetCharacterCountAtParagraph(long nIndex);
+
+    // ---- drawing
+    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override { DrawTextBox(pGC, pPage); }
+    // Whole, or as far as its group's text animation has come.
+    void DrawTextBox(void* pGC, CPDWbPage* pPage);
+    void DrawWholeTextBox(void* pGC, CPDWbPage* pPage);
+    // Every run text placed about the anchor of the text's union; false,
+    // drawing nothing, without a zoom anchor.
+    bool DrawCustomTextBox(void* pGC);
+
+    // ---- rectangles
+    tagPDRect GetDisplayBoundRect();
+    void SetDisplayBoundRect();
+    // Widened for the shape's rotation and its shadow.
+    void InflateDisplayBoundRect(tagPDRect* pRect);
+    const tagPDRect& GetTextBoxBound() const { return m_struTextBoxBound; }
+
+    // ---- moves of the texts, passed to every paragraph
+    void SaveTextLocation();
+    void RestoreTextLocation();
+    void ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor, tagPDPoint* pRefPoint);
+    void AdjustPositionForReplaceText(const tagPDPoint& offset);
+    void Shadow(void* pGC, tagPDAnimObject* pAnimObject, CPDWbPage* pPage);
+
+    // ---- build-up by paragraph, word or letter
+    DWORD GetAnimatingSteps(const tagPDTextAnimation& anim);
+    // First and last paragraph of the current step; with bRebuild 0 from
+    // the list held, otherwise from the group's step (kPDNoTextStep when
+    // no text step has begun).
+    long GetCurAnimParagraphStart(uint8_t bRebuild);
+    long GetCurAnimParagraphEnd(uint8_t bRebuild);
+    bool BuildAnimInfo();
+    bool BuildCurAnimObject(DWORD nStep, const tagPDTextAnimation& anim);
+    const std::vector<DWORD>& GetCurAnimParagraphs();
+    void ClearAnimInfo();
+    bool IsAnimInfoBuilt() const { return m_bIsBuildPragraphs; }
+    DWORD GetAnimatingChildSteps(const tagPDTextAnimation& anim);
+    long GetCurrentWordIndex();
+    long GetCurrentCharacterIndex() { return GetCurrentWordIndex(); }
+    long GetCurAnimWordIndex();
+    long GetCurAnimCharIndex() { return GetCurAnimWordIndex(); }
+    long GetCurrentParagraphIndex();
+
+    void DrawCurrentAnimatingTextPart(void* pGC);
+    void DrawVisibleTextPart(void* pGC);
+    void DrawParagraphAt(void* pGC, long nIndex, uint8_t bReverse);
+    void DrawCurAnimParagraphs(void* pGC, const std::vector<DWORD>& list);
+    void DrawWordAt(void* pGC, long k);
+    void DrawCharacterAt(void* pGC, long k);
+    void DrawCurAnimWord(void* pGC, const std::vector<DWORD>& list, long k);
+    void DrawCurAnimChar(void* pGC, const std::vector<DWORD>& list, long k);
+    void DrawWordAtParagraph(void* pGC, long nParagraph, long nWord, uint8_t bReverse);
+    void DrawCharacterAtParagraph(void* pGC, long nParagraph, long nChar, uint8_t bReverse);
+
+    void Dim(const tagPDColor& color);
+    void UnDim();
+    void Hide();
+    void UnHide();
+    bool IsDimed() const { return m_bIsDimed; }
+    bool IsHidden() const { return m_bIsHidden; }
+
+    void AdjustCurObjectLocation(const tagPDZoomPlacement& z);
+    void AdjustCurTextBoxLocation(const tagPDZoomPlacement& z) { m_zoom = z; }
+    const tagPDZoomPlacement& GetZoomPlacement() const { return m_zoom; }
+    void AdjustCurAnimParagraphsPos(const std::vector<DWORD>& list, const tagPDZoomPlacement& z);
+    void AdjustCurParagraphLocation(long nIndex, uint8_t bReverse, const tagPDZoomPlacement& z);
+    void AdjustCurWordLocation(long nParagraph, long k, uint8_t bReverse, const tagPDZoomPlacement& z);
+    void AdjustCurCharaterLocation(long nParagraph, long k, uint8_t bReverse, const tagPDZoomPlacement& z);
+    void AdjustCurAnimWordPos(const std::vector<DWORD>& list, long k, const tagPDZoomPlacement& z);
+    void AdjustCurAnimCharPos(const std::vector<DWORD>& list, long k, const tagPDZoomPlacement& z);
+
+    tagPDRect GetCurrentDisplayBoundRect();
+    tagPDRect GetCurAnimParagraphBoundRect(const std::vector<DWORD>& list);
+    tagPDRect GetParagraphBoundRectAt(long nIndex, uint8_t bReverse);
+    tagPDRect GetWordBoundRectAtParagraph(long nParagraph, long nWord, uint8_t bReverse);
+    tagPDRect GetCharacterBoundRectAtParagraph(long nParagraph, long nChar, uint8_t bReverse);
+    tagPDRect GetWordBoundRectAt(long k);
+    tagPDRect GetCharacterBoundRectAt(long k);
+    tagPDRect GetCurAnimWordBoundRect(const std::vector<DWORD>& list, long k);
+    tagPDRect GetCurAnimCharBoundRect(const std::vector<DWORD>& list, long k);
+    DWORD GetCurAnimWordCount(const std::vector<DWORD>& list);
+    DWORD GetCurAnimCharCount(const std::vector<DWORD>& list);
+
 private:
     // The ids written: those the buffer holds, at most ParagraphNum.
     uint16_t IdsToWrite() const;
     void WriteBody(CPDArchive& ar);
     bool ReadBody(PDBodyIn& in);
+    bool HasGroup() const;
+    // The outline levels of the bound paragraphs.
+    std::vector<uint8_t> Levels() const;
+    DWORD TextStep();
+    // The bound paragraph of index n, counted from the last with bReverse;
+    // null when it is none.
+    CPDParagraph* ParagraphAt(long nIndex, uint8_t bReverse) const;
+    // Where running unit k of the paragraphs (all bound ones, or those of
+    // pList) falls.
+    CPDParagraph* FindUnit(const std::vector<DWORD>* pList, bool bWords, long k, DWORD* pUnit);
+    void ForRange(long nFirst, long nLast, void (CPDParagraph::*pfn)());
+    // The paragraphs a dim or hide reaches at the current step (all of them
+    // with bAllAtOnce) and whether that is the whole text; false when the
+    // step names no valid paragraphs.
+    bool EffectRange(bool bAllAtOnce, long* pFirst, long* pEnd, bool* pWhole);
 
     tagPDTextBox m_struPDTextBox = {};
     unsigned char* m_pParagraphData = nullptr;
     DWORD m_dwParagraphDataSize = 0;
+    IPDTextBoxShape* m_pShape = nullptr;
+    std::vector<CPDParagraph*> m_aParagraph;  // owned by the page
+    bool m_bIsBuildPragraphs = false;
+    std::vector<DWORD> m_aCurAnimParagraphs;
+    tagPDRect m_struDisplayBoundRect = {};
+    tagPDRect m_struTextBoxBound = {};
+    DWORD m_dwWordCount = 0;
+    DWORD m_dwCharacterCount = 0;
+    bool m_bIsDimed = false;
+    bool m_bIsHidden = false;
+    tagPDZoomPlacement m_zoom = kPDNoZoomPlacement;
 };
 
 
@@ -322,6 +456,78 @@ public:
     void DrawCharacterAt(void* pGC, long nIndex);
     tagPDRect GetWordBoundRectAt(DWORD nIndex) { return PDUnitBoundRectAt(m_aCPDWord, nIndex); }
     tagPDRect GetCharacterBoundRectAt(DWORD nIndex) { return PDUnitBoundRectAt(m_aCPDCharacter, nIndex); }
+    // The unit of that index takes the placement for its next draw; a
+    // negative index gives it to every unit.
+    void AdjustCurWordLocation(long nIndex, const tagPDZoomPlacement& z);
+    void AdjustCurCharacterLocation(long nIndex, const tagPDZoomPlacement& z);
+    CPDWord* GetWordUnit(size_t i) const { return i < m_aCPDWord.size() ? m_aCPDWord[i].get() : nullptr; }
+    CPDCharacter* GetCharacterUnit(size_t i) const
+    {
+        return i < m_aCPDCharacter.size() ? m_aCPDCharacter[i].get() : nullptr;
+    }
+
+    // ---- binding to the text box and the run texts
+    // Only the first text box is taken; then the texts are bound.
+    void SetTextBox(CPDTextBox* pTextBox, CPDWbPage* pPage);
+    CPDTextBox* GetTextBox() const { return m_pTextBox; }
+    // Looks the bullet text and the run texts up (on pPage, else the
+    // document's current page) and builds the units the group's text
+    // animation steps through.
+    void InitializeText(CPDWbPage* pPage);
+    // The word units, built when there are none.
+    DWORD GetWordCount();
+    // The union of the run texts and the bullet text grown by a 32nd on
+    // each side; kept once computed.
+    tagPDRect GetBoundRect();
+
+    // ---- drawing and after-effects
+    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override { DrawParagraph(pGC, pPage); }
+    // Hidden paragraphs are drawn only while their group animates.
+    void DrawParagraph(void* pGC, CPDWbPage* pPage);
+    void Dim(const tagPDColor& color);
+    void UnDim();
+    void Hide();
+    void UnHide();
+    bool IsDimed() const { return m_bIsDimed; }
+    bool IsHidden() const { return m_bIsHidden; }
+    void AdjustParagraphLocation(const tagPDZoomPlacement& z) { m_zoom = z; }
+    const tagPDZoomPlacement& GetZoomPlacement() const { return m_zoom; }
+    // A text's point placed about the anchor of the paragraph's rectangle.
+    bool GetAdjustedPosition(long nZoomFlag, IPDUnitText* pText, tagPDPoint* pResult);
+    // The bullet text, the picture bullet and the run texts' shadows.
+    void Shadow(void* pGC, tagPDAnimObject* pAnimObject, CPDWbPage* pPage);
+
+    // ---- geometry and moves of the texts
+    // The union of the run texts' character rectangles; kept once computed
+    // (the same store as the align rectangle).
+    tagPDRect GetTextRect();
+    // The shape's rectangle less the text box margins; kept once computed.
+    tagPDRect GetTextAlignRect();
+    // 1.2 times the first run text's font height, times the line spacing
+    // when a rule is set; 0 without run texts.
+    int16_t GetLineHeight();
+    // The gap before a run text: from the paragraph's left edge for the
+    // first, else from the text before it on the same line with that
+    // text's trailing spaces.
+    int16_t GetSpaceBeforeText(IPDUnitText* pText);
+    void AdjustPositionForReplaceText(const tagPDPoint& offset);
+    // Moves the texts of another usage that lie more than 80 twips below
+    // the reference point.
+    void AdjustPositionForReplaceText(IPDUnitText* pRefText, const tagPDPoint& refPoint, const tagPDPoint& offset);
+    // Unlists the run texts of a usage other than pKeep; those the page
+    // does not own are deleted and counted.
+    int DeleteTextByUsageID(IPDUnitText* pKeep, uint16_t nUsage, CPDWbPage* pPage);
+    // Paragraphs carry no tags: nothing is set or kept.
+    void SetTagName(const wchar_t*, const wchar_t*, CPDDocument*) {}
+    void InializeTag(CPDWbPage*) {}
+    void UnInitializeTagData() {}
+    bool HasTagName() const { return false; }
+    // Keeps a copy of the run-text list, once.
+    void RestoreStringText();
+    const std::vector<IPDUnitText*>& GetOrgStringText() const { return m_aOrgCPDText; }
+    void SaveTextLocation();
+    void RestoreTextLocation();
+    void ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor, tagPDPoint* pRefPoint);
 
     DWORD GetSerializeSize() override;
     bool IntializeIDObject(CPDDocument& oDoc) override;
@@ -335,7 +541,21 @@ private:
     void WriteBody(CPDArchive& ar, bool bEarly);
     bool ReadTextData(PDBodyIn& in);
     void FreeTextData();
+    IPDUnitText* FindText(CPDWbPage* pPage, uint32_t dwID);
+    void DrawText(void* pGC, IPDUnitText& text);
+    void DrawPictureBullet(void* pGC, CPDWbPage* pPage);
+    template <typename F>
+    void ForTexts(F f);
+    // Passes f to every text when the state changes, then sets it.
+    template <typename F>
+    void SwitchTexts(bool& bState, bool bOn, F f);
 
+    CPDTextBox* m_pTextBox = nullptr;
+    std::vector<IPDUnitText*> m_aOrgCPDText;
+    tagPDRect m_struTextRect = {};
+    bool m_bIsDimed = false;
+    bool m_bIsHidden = false;
+    tagPDZoomPlacement m_zoom = kPDNoZoomPlacement;
     CPDParagraphFormat m_oParagraphFormat;
     std::vector<std::unique_ptr<CPDTextRun>> m_aTextRunArray;
     tagPDParagraph m_struPDParagraph = {};
@@ -348,3 +568,13 @@ private:
     std::vector<std::unique_ptr<CPDWord>> m_aCPDWord;
     std::vector<std::unique_ptr<CPDCharacter>> m_aCPDCharacter;
 };
+
+// No tag name marks a conference or an ITFN text in this module.
+inline bool IsTelConferenceTag(const wchar_t*)
+{
+    return false;
+}
+inline bool IsITFNTag(const wchar_t*)
+{
+    return false;
+}

@@ -16,6 +16,8 @@ struct tagPDZoomPlacement {
     float fXFactor;
     float fYFactor;
 };
+// Drawn where it stands, at scale 1.
+constexpr tagPDZoomPlacement kPDNoZoomPlacement = {false, 0, 0, 0, 1.0f, 1.0f};
 
 // The anchor on rectangle r moved by the offsets; false for zoom flag 0.
 bool PDZoomAnchor(const tagPDRect& r, const tagPDZoomPlacement& z, tagPDPoint* pAnchor);

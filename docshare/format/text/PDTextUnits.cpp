@@ -60,6 +60,36 @@ tagPDRect PDGrowRect32(const tagPDRect& r)
     return {r.left - dx, r.top - dy, r.right + dx, r.bottom + dy};
 }
 
+bool PDPlaceText(IPDUnitText& text, const tagPDRect& r, const tagPDZoomPlacement& z, int32_t nAdvance,
+                 tagPDPoint* pResult)
+{
+    if (!pResult || z.nZoomFlag == 0)
+        return false;
+    const tagPDRect t = text.GetBoundRect();
+    tagPDPoint p = {t.left + z.nXOffset, t.top + z.nYOffset};
+    const bool bVertical = text.IsVertical();
+    if (bVertical)
+        p.y += nAdvance;
+    else
+        p.x += nAdvance;
+    if (!PDZoomPlace(r, z, p, pResult))
+        return false;
+    if (bVertical)
+        pResult->x += text.GetFontHeight();
+    text.AdjustZoomRatio(z.fXFactor, z.fYFactor);
+    return true;
+}
+
+void PDDrawTextPlaced(void* pGC, IPDUnitText& text, const tagPDRect& r, const tagPDZoomPlacement* z,
+                      int32_t nAdvance, DWORD nFirst, DWORD nCount)
+{
+    tagPDPoint pt;
+    if (z && z->bIsCustomDraw && PDPlaceText(text, r, *z, nAdvance, &pt))
+        text.DrawAt(pGC, pt, nFirst, nCount);
+    else
+        text.Draw(pGC, nFirst, nCount);
+}
+
 void CPDWord::InitializeText(IPDUnitText* pText, DWORD nFirst, DWORD nCount, bool bBullet)
 {
     if (bBullet) {
@@ -96,11 +126,17 @@ tagPDRect CPDWord::GetBoundRect()
 
 void CPDWord::Draw(void* pGC)
 {
+    const tagPDRect r = m_zoom.bIsCustomDraw ? GetBoundRect() : tagPDRect{};
     if (m_pBulletText)
-        m_pBulletText->Draw(pGC, 0, m_pBulletText->GetCharCount());
-    for (size_t i = 0; i < m_aStringText.size(); ++i)
-        if (m_aStringText[i])
-            m_aStringText[i]->Draw(pGC, m_aStartCharIndex[i], m_aCharCount[i]);
+        PDDrawTextPlaced(pGC, *m_pBulletText, r, &m_zoom, 0, 0, m_pBulletText->GetCharCount());
+    for (size_t i = 0; i < m_aStringText.size(); ++i) {
+        IPDUnitText* p = m_aStringText[i];
+        if (!p)
+            continue;
+        const int32_t e = m_zoom.bIsCustomDraw ? p->GetTextExtent(m_aStartCharIndex[i], nullptr) : 0;
+        PDDrawTextPlaced(pGC, *p, r, &m_zoom, e, m_aStartCharIndex[i], m_aCharCount[i]);
+    }
+    m_zoom.bIsCustomDraw = false;
 }
 
 void CPDCharacter::InitializeText(IPDUnitText* pText, DWORD nIndex, bool bBullet)
@@ -128,10 +164,14 @@ tagPDRect CPDCharacter::GetBoundRect()
 
 void CPDCharacter::Draw(void* pGC)
 {
+    const tagPDRect r = m_zoom.bIsCustomDraw ? GetBoundRect() : tagPDRect{};
     if (m_pBulletText)
-        m_pBulletText->Draw(pGC, 0, m_pBulletText->GetCharCount());
-    if (m_pStringText)
-        m_pStringText->Draw(pGC, m_dwCharIndex, 1);
+        PDDrawTextPlaced(pGC, *m_pBulletText, r, &m_zoom, 0, 0, m_pBulletText->GetCharCount());
+    if (m_pStringText) {
+        const int32_t e = m_zoom.bIsCustomDraw ? m_pStringText->GetTextExtent(m_dwCharIndex, nullptr) : 0;
+        PDDrawTextPlaced(pGC, *m_pStringText, r, &m_zoom, e, m_dwCharIndex, 1);
+    }
+    m_zoom.bIsCustomDraw = false;
 }
 
 std::vector<std::unique_ptr<CPDWord>> PDBuildWords(const std::vector<IPDUnitText*>& texts, IPDUnitText* pBullet,

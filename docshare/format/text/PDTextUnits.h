@@ -4,15 +4,18 @@
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
+#include "docshare/format/text/PDTextPlacement.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 class CPDWbPage;
+struct tagPDAnimObject;
 
-// What a unit needs of a run text: its string, its bound rectangle, the
-// advance of its first characters and how to draw a slice of it.
+// What the text model needs of a run text: its string, its bound rectangle,
+// the advance of its first characters, how to draw a slice of it where it
+// stands or at a placed point, and its dim and hide after-effects.
 class IPDUnitText {
 public:
     virtual ~IPDUnitText() = default;
@@ -26,7 +29,44 @@ public:
     virtual bool IsVertical() = 0;  // text-align bit 3
     // Draws nCount characters from nFirst at the text's own position.
     virtual void Draw(void* pGC, DWORD nFirst, DWORD nCount) = 0;
+    // Draws them from a placed point, at the scale last given.
+    virtual void DrawAt(void* pGC, const tagPDPoint& pt, DWORD nFirst, DWORD nCount) = 0;
+    virtual void AdjustZoomRatio(float fXFactor, float fYFactor) = 0;
+    // The signed height of the text's font, twips.
+    virtual int32_t GetFontHeight() = 0;
+    // Index of the text's first character in its paragraph.
+    virtual void SetFirstCharIndex(uint16_t nIndex) = 0;
+    virtual void Dim(const tagPDColor& color) = 0;
+    virtual void UnDim() = 0;
+    virtual void Hide() = 0;
+    virtual void UnHide() = 0;
+    virtual void Shadow(void* pGC, tagPDAnimObject* pAnimObject) = 0;
+
+    // Where the text starts, twips, and the rectangle its characters take.
+    virtual tagPDPoint GetPosition() = 0;
+    virtual tagPDRect GetTextRect() = 0;
+    virtual uint16_t GetUsage() = 0;
+    virtual DWORD GetTextObjectID() = 0;
+    // The advance of each character (the low 16 bits count); null without.
+    virtual const uint32_t* GetAdvances() = 0;
+    // Moves made by an animation, and their undoing.
+    virtual void SaveTextLocation() = 0;
+    virtual void RestoreTextLocation() = 0;
+    virtual void ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor,
+                                   tagPDPoint* pRefPoint) = 0;
+    virtual void AdjustPositionForReplaceText(const tagPDPoint& offset) = 0;
 };
+
+// Where zoom placement puts a text point: p (the text's corner already moved
+// by the offsets) placed about the anchor of r, plus nAdvance along the line
+// (down the column for vertical text, whose x then moves by the font's
+// height); the text is told the factors. False for zoom flag 0.
+bool PDPlaceText(IPDUnitText& text, const tagPDRect& r, const tagPDZoomPlacement& z, int32_t nAdvance,
+                 tagPDPoint* pResult);
+// Draws nCount characters from nFirst of a text where it stands, or placed
+// about the anchor of r when z asks for it and the placement succeeds.
+void PDDrawTextPlaced(void* pGC, IPDUnitText& text, const tagPDRect& r, const tagPDZoomPlacement* z,
+                      int32_t nAdvance, DWORD nFirst, DWORD nCount);
 
 // The union of two rectangles (minimum left and top, maximum right and bottom).
 tagPDRect PDUnionRect(const tagPDRect& a, const tagPDRect& b);
@@ -45,9 +85,13 @@ public:
     DWORD GetPieceCount(size_t i) const { return m_aCharCount[i]; }
     IPDUnitText* GetBulletText() const { return m_pBulletText; }
     tagPDRect GetBoundRect();
+    // Draws the bullet and pieces, zoom-placed when asked since the last draw.
     void Draw(void* pGC);
+    void AdjustWordLocation(const tagPDZoomPlacement& z) { m_zoom = z; }
+    const tagPDZoomPlacement& GetZoomPlacement() const { return m_zoom; }
 
 private:
+    tagPDZoomPlacement m_zoom = kPDNoZoomPlacement;
     IPDUnitText* m_pBulletText = nullptr;
     std::vector<IPDUnitText*> m_aStringText;
     std::vector<DWORD> m_aStartCharIndex;
@@ -64,8 +108,11 @@ public:
     IPDUnitText* GetBulletText() const { return m_pBulletText; }
     tagPDRect GetBoundRect();
     void Draw(void* pGC);
+    void AdjustCharacterLocation(const tagPDZoomPlacement& z) { m_zoom = z; }
+    const tagPDZoomPlacement& GetZoomPlacement() const { return m_zoom; }
 
 private:
+    tagPDZoomPlacement m_zoom = kPDNoZoomPlacement;
     IPDUnitText* m_pBulletText = nullptr;
     IPDUnitText* m_pStringText = nullptr;
     DWORD m_dwCharIndex = 0;

@@ -19,6 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <memory>
 #include <string>
@@ -174,6 +177,63 @@ TEST_F(PDDocumentPagesTest, PagesArrivingOutOfOrderAreChainedInThePageFile)
     EXPECT_NE(stat(strPages.c_str(), &st), 0);
 }
 
+// A page whose record cannot be stored stays waiting, is not announced and
+// is taken when it comes again; neither file outlives the document.
+TEST_F(PDDocumentPagesTest, PageThatCannotBeStoredStaysWaiting)
+{
+    const std::string strPages = m_pDoc->GetTempPgxFileName();
+    const std::string strShared = m_pDoc->GetTempFileName();
+    ASSERT_EQ(mkdir(strPages.c_str(), 0700), 0);
+    const std::vector<uint8_t> record = PageRecord(*m_pDoc, 0);
+    EXPECT_EQ(Deliver(100, record), 0);
+    EXPECT_FALSE(m_pDoc->IsPageReady(0));
+    EXPECT_TRUE(m_app.commands.empty());
+
+    ASSERT_EQ(rmdir(strPages.c_str()), 0);
+    EXPECT_EQ(Deliver(100, record), 1);
+    EXPECT_TRUE(m_pDoc->IsPageReady(0));
+    EXPECT_EQ(m_app.commands, (std::vector<std::pair<int, long>>{{10209, 0}}));
+
+    // A sharing table written to the shared-object file.
+    CPDObjectTable* pTable = PDTestFontDescTable(*m_pDoc, PD_OBJSET_SHARING, 0, 0x80000000u, 3);
+    ASSERT_TRUE(m_pDoc->SetRefSharingObjectTable(pTable));
+    struct stat st;
+    EXPECT_EQ(stat(strPages.c_str(), &st), 0);
+    EXPECT_EQ(stat(strShared.c_str(), &st), 0);
+    m_pDoc->RemoveView(&m_view);
+    m_pDoc.reset();
+    EXPECT_NE(stat(strPages.c_str(), &st), 0);
+    EXPECT_NE(stat(strShared.c_str(), &st), 0);
+}
+
+// The probes create nothing; the folder is private; a link planted at the
+// page file's name is replaced, never written through.
+TEST_F(PDDocumentPagesTest, TemporaryFilesArePrivateAndProbesCreateNothing)
+{
+    const std::string strPages = m_pDoc->GetTempPgxFileName();
+    struct stat st;
+    EXPECT_FALSE(m_pDoc->IsTempPgxFileExist());
+    EXPECT_TRUE(m_pDoc->IsTempPgxFileEmpty());
+    EXPECT_FALSE(m_pDoc->IsTempFileExist());
+    EXPECT_NE(lstat(strPages.c_str(), &st), 0);
+    ASSERT_EQ(stat(strPages.substr(0, strPages.rfind('/')).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    const std::string strVictim = PDTestUseHome() + "/victim";
+    FILE* f = fopen(strVictim.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("keep", f);
+    fclose(f);
+    ASSERT_EQ(symlink(strVictim.c_str(), strPages.c_str()), 0);
+    ASSERT_EQ(Deliver(100, PageRecord(*m_pDoc, 0)), 1);
+    ASSERT_EQ(lstat(strPages.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat(strVictim.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 4);
+    std::remove(strVictim.c_str());
+}
+
 TEST_F(PDDocumentPagesTest, LoadingRequestsWhatHasNotArrivedOnce)
 {
     ASSERT_EQ(Deliver(100, PageRecord(*m_pDoc, 0)), 1);
@@ -190,6 +250,10 @@ TEST_F(PDDocumentPagesTest, LoadingRequestsWhatHasNotArrivedOnce)
     // A thumbnail load asks for nothing and reuses the loading page.
     EXPECT_EQ(m_pDoc->LoadPage(2, 1), pLoading);
     EXPECT_EQ(m_view.requests, std::vector<int>{1});
+    // Loaded again before it arrives: the same page, and a new request.
+    EXPECT_EQ(m_pDoc->LoadPage(1, 0), pLoading);
+    EXPECT_EQ(m_view.requests, (std::vector<int>{1, 1}));
+    m_view.requests = {1};
 
     // The focus page still loading shows the wanted page's frame.
     m_pDoc->m_nCurPagePos = 2;

@@ -1,5 +1,6 @@
 // A page in memory: its registry of objects and tables, the page record it
 // is stored as (checked against zlib), damaged records, and the thumbnail.
+#include "base/tests/OXTestSupport.h"
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDObjectTable.h"
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -277,6 +279,72 @@ TEST_F(PDWbPageTest, LargeBodyIsStoredAsGzipThatZlibInflates)
         EXPECT_NE(p->GetPDPageHeader(), nullptr) << d.what;
         EXPECT_EQ(p->GetObjectTableCount(), 0) << d.what;
     }
+}
+
+// A body of 1024 bytes stays raw even though it would shrink; one byte
+// more is stored as gzip, and Python's zlib inflates that to the raw chain:
+// put back behind a raw header it loads to the same objects.
+TEST_F(PDWbPageTest, CompressionStartsAbove1024BodyBytes)
+{
+    auto page_with = [&](uint32_t nChars) {
+        auto page = std::make_unique<CPDWbPage>(m_pDoc.get());
+        auto* pString = new CPDStringObject;
+        const std::string text(nChars, 'a');
+        pString->SetPDStringObjectStru({0, nChars});
+        pString->SetPDStringObjectExtraData(text.data(), 0, nChars);
+        page->AddObject(pString, PD_OBJSET_SHAPE, 0);
+        return page;
+    };
+    uint32_t nRaw = 0;
+    for (uint32_t n = 900; n < 1100 && !nRaw; ++n) {
+        std::unique_ptr<CPDWbPage> page = page_with(n);
+        Store(*page);
+        if (page->GetPDPageHeader()->GetRealPageSize() == 1024)
+            nRaw = n;
+    }
+    ASSERT_NE(nRaw, 0u) << "no string length gives a 1024-byte body";
+
+    std::unique_ptr<CPDWbPage> raw = page_with(nRaw);
+    const std::vector<uint8_t> rawRecord = Store(*raw);
+    const CPDWbPageHeader& hr = *raw->GetPDPageHeader();
+    EXPECT_EQ(hr.GetCompressType(), 0);
+    EXPECT_EQ(hr.GetPageSize(), 1024u);
+    EXPECT_EQ(rawRecord.size(), hr.GetHeaderSize() + 1024u);
+
+    std::unique_ptr<CPDWbPage> packed = page_with(nRaw + 1);
+    const std::vector<uint8_t> record = Store(*packed);
+    CPDWbPageHeader& h = *packed->GetPDPageHeader();
+    ASSERT_EQ(h.GetCompressType(), 1);
+    ASSERT_EQ(h.GetRealPageSize(), 1025u);
+    ASSERT_LT(h.GetPageSize(), 1025u);
+
+    const std::string strPath = PDTestUseHome() + "/gzip-body.bin";
+    FILE* f = fopen(strPath.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fwrite(record.data() + h.GetHeaderSize(), 1, h.GetPageSize(), f), h.GetPageSize());
+    fclose(f);
+    std::string hex;
+    ASSERT_EQ(OXTestRun("python3 -c \"import sys, zlib; print(zlib.decompress(open(sys.argv[1], 'rb').read(), 47)"
+                        ".hex())\" " + strPath, &hex), 0) << "python3 is needed";
+    std::remove(strPath.c_str());
+    std::vector<uint8_t> body;
+    for (size_t i = 0; i + 1 < hex.size() && hex[i] != '\n'; i += 2)
+        body.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    ASSERT_EQ(body.size(), 1025u);
+
+    h.SetCompressType(0);
+    h.SetPageSize(1025);
+    CPDMemArchive ar;
+    h.SerializeToArchive(ar, *m_pDoc, PD_POLICY_CURRENT);
+    std::vector<uint8_t> plain = PDTestBytes(ar);
+    plain.insert(plain.end(), body.begin(), body.end());
+    std::unique_ptr<CPDWbPage> back = Load(plain);
+    ASSERT_EQ(back->GetObjectTableCount(), 1);
+    CPDIDObject* pIn = packed->GetObjectTableAt(0)->GetItemAt(0)->pObject;
+    ASSERT_NE(pIn, nullptr);
+    CPDIDObject* pOut = back->GetObjectByID(pIn->GetObjectID());
+    ASSERT_NE(pOut, nullptr);
+    EXPECT_TRUE(pOut->Compare(pIn));
 }
 
 TEST_F(PDWbPageTest, DamagedChainsAndCutRecordsStopCleanly)

@@ -26,6 +26,28 @@ public:
     {
         m_log.push_back(std::string(m_aChars.begin() + nFirst, m_aChars.begin() + nFirst + nCount));
     }
+    void DrawAt(void*, const tagPDPoint& pt, DWORD nFirst, DWORD nCount) override
+    {
+        m_log.push_back(std::string(m_aChars.begin() + nFirst, m_aChars.begin() + nFirst + nCount) + "@" +
+                        std::to_string(pt.x) + "," + std::to_string(pt.y));
+    }
+    void AdjustZoomRatio(float, float) override {}
+    int32_t GetFontHeight() override { return 100; }
+    void SetFirstCharIndex(uint16_t) override {}
+    void Dim(const tagPDColor&) override {}
+    void UnDim() override {}
+    void Hide() override {}
+    void UnHide() override {}
+    void Shadow(void*, tagPDAnimObject*) override {}
+    tagPDPoint GetPosition() override { return {m_rect.left, m_rect.top}; }
+    tagPDRect GetTextRect() override { return m_rect; }
+    uint16_t GetUsage() override { return 0; }
+    DWORD GetTextObjectID() override { return 0; }
+    const uint32_t* GetAdvances() override { return nullptr; }
+    void SaveTextLocation() override {}
+    void RestoreTextLocation() override {}
+    void ResetTextLocation(long, long, float, float, tagPDPoint*) override {}
+    void AdjustPositionForReplaceText(const tagPDPoint&) override {}
 
     std::vector<uint32_t> m_aChars;
     tagPDRect m_rect;

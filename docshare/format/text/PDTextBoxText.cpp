@@ -1,0 +1,771 @@
+// A text box bound to its shape and paragraphs: counts, drawing whole or
+// zoom-placed, the display rectangle, and the build-up of its text by
+// paragraph, word or letter as its shape's group steps through it, with
+// the dim and hide after-effects.
+#include "docshare/format/text/PDTextBuild.h"
+#include "docshare/format/text/PDTextObjects.h"
+
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDWbPage.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr DWORD kParagraphType = 92;
+constexpr uint8_t kAllAtOnce = 16;
+
+bool IsZero(const tagPDRect& r)
+{
+    return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- binding
+
+void CPDTextBox::SetShape(IPDTextBoxShape* pShape)
+{
+    if (m_pShape || !pShape)
+        return;
+    m_pShape = pShape;
+    InitializeParagraph(nullptr);
+}
+
+void CPDTextBox::SetPrintingShape(IPDTextBoxShape* pShape, CPDWbPage* pPage)
+{
+    if (m_pShape || !pShape || !pPage)
+        return;
+    m_pShape = pShape;
+    InitializeParagraph(pPage);
+}
+
+void CPDTextBox::InitializeParagraph(CPDWbPage* pPage)
+{
+    m_aParagraph.clear();
+    CPDWbPage* pLookup = pPage ? pPage : (GetPDDocument() ? GetPDDocument()->GetCurrentPage() : nullptr);
+    if (!pLookup || !m_pParagraphData)
+        return;
+    const DWORD nIds = std::min<DWORD>(m_struPDTextBox.ParagraphNum, m_dwParagraphDataSize / 4);
+    for (DWORD i = 0; i < nIds; ++i) {
+        const unsigned char* p = m_pParagraphData + 4 * i;
+        const DWORD dwID = DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
+        CPDIDObject* pObject = pLookup->GetObjectByID(dwID);
+        if (!pObject || pObject->GetObjectType() != kParagraphType)
+            continue;
+        auto* pParagraph = static_cast<CPDParagraph*>(pObject);
+        pParagraph->SetTextBox(this, pPage);
+        m_aParagraph.push_back(pParagraph);
+    }
+}
+
+bool CPDTextBox::HasGroup() const
+{
+    return m_pShape && m_pShape->HasShapeGroup();
+}
+
+std::vector<uint8_t> CPDTextBox::Levels() const
+{
+    std::vector<uint8_t> levels;
+    levels.reserve(m_aParagraph.size());
+    for (CPDParagraph* p : m_aParagraph)
+        levels.push_back(p->GetPDParagraphStru().IndentLevel);
+    return levels;
+}
+
+DWORD CPDTextBox::TextStep()
+{
+    return PDTextStep(m_pShape->GetCurrentAnimatingStep(), m_pShape->GetPDTextAnimation(),
+                      m_pShape->IsVisibleFrame());
+}
+
+CPDParagraph* CPDTextBox::ParagraphAt(long nIndex, uint8_t bReverse) const
+{
+    if (bReverse)
+        nIndex = static_cast<long>(m_struPDTextBox.ParagraphNum) - 1 - nIndex;
+    if (nIndex < 0 || nIndex >= static_cast<long>(m_struPDTextBox.ParagraphNum) ||
+        static_cast<size_t>(nIndex) >= m_aParagraph.size())
+        return nullptr;
+    return m_aParagraph[nIndex];
+}
+
+// ---------------------------------------------------------------- counts
+
+DWORD CPDTextBox::GetWordCount()
+{
+    if (!m_dwWordCount)
+        for (CPDParagraph* p : m_aParagraph)
+            m_dwWordCount += p->GetWordCount();
+    return m_dwWordCount;
+}
+
+DWORD CPDTextBox::GetCharacterCount()
+{
+    if (!m_dwCharacterCount)
+        for (CPDParagraph* p : m_aParagraph)
+            m_dwCharacterCount += p->GetCharacterCount(nullptr);
+    return m_dwCharacterCount;
+}
+
+DWORD CPDTextBox::GetWordCountAtParagraph(long nIndex)
+{
+    CPDParagraph* p = ParagraphAt(nIndex, 0);
+    return p ? p->GetWordCount() : 0;
+}
+
+DWORD CPDTextBox::GetCharacterCountAtParagraph(long nIndex)
+{
+    CPDParagraph* p = ParagraphAt(nIndex, 0);
+    return p ? p->GetCharacterCount(nullptr) : 0;
+}
+
+DWORD CPDTextBox::GetCurAnimWordCount(const std::vector<DWORD>& list)
+{
+    DWORD n = 0;
+    for (DWORD i : list)
+        if (i < m_aParagraph.size())
+            n += m_aParagraph[i]->GetWordCount();
+    return n;
+}
+
+DWORD CPDTextBox::GetCurAnimCharCount(const std::vector<DWORD>& list)
+{
+    DWORD n = 0;
+    for (DWORD i : list)
+        if (i < m_aParagraph.size())
+            n += m_aParagraph[i]->GetCharacterCount(nullptr);
+    return n;
+}
+
+CPDParagraph* CPDTextBox::FindUnit(const std::vector<DWORD>* pList, bool bWords, long k, DWORD* pUnit)
+{
+    std::vector<CPDParagraph*> run;
+    if (pList) {
+        for (DWORD i : *pList)
+            if (i < m_aParagraph.size())
+                run.push_back(m_aParagraph[i]);
+    } else {
+        run = m_aParagraph;
+    }
+    std::vector<DWORD> counts;
+    for (CPDParagraph* p : run)
+        counts.push_back(bWords ? p->GetWordCount() : p->GetCharacterCount(nullptr));
+    size_t nAt = 0;
+    if (!PDFindRunningUnit(counts, k, &nAt, pUnit))
+        return nullptr;
+    return run[nAt];
+}
+
+// ---------------------------------------------------------------- drawing
+
+void CPDTextBox::DrawTextBox(void* pGC, CPDWbPage* pPage)
+{
+    if (!HasGroup())
+        return;
+    if (m_pShape->HasTextBoxAnimation() && !m_pShape->IsAnimatingOver()) {
+        if (m_pShape->IsAnimating())
+            DrawCurrentAnimatingTextPart(pGC);
+        else
+            DrawVisibleTextPart(pGC);
+        return;
+    }
+    DrawWholeTextBox(pGC, pPage);
+}
+
+void CPDTextBox::DrawWholeTextBox(void* pGC, CPDWbPage* pPage)
+{
+    if (m_zoom.bIsCustomDraw) {
+        DrawCustomTextBox(pGC);
+        m_zoom.bIsCustomDraw = false;
+        return;
+    }
+    const size_t n = static_cast<uint16_t>(m_aParagraph.size());
+    for (size_t i = 0; i < n; ++i)
+        m_aParagraph[i]->DrawParagraph(pGC, pPage);
+}
+
+bool CPDTextBox::DrawCustomTextBox(void* pGC)
+{
+    if (IsZero(m_struTextBoxBound))
+        GetDisplayBoundRect();
+    tagPDPoint anchor;
+    if (!PDZoomAnchor(m_struTextBoxBound, m_zoom, &anchor))
+        return false;
+    for (CPDParagraph* pParagraph : m_aParagraph) {
+        for (IPDUnitText* pText : pParagraph->GetStringText()) {
+            if (!pText)
+                continue;
+            const tagPDRect t = pText->GetBoundRect();
+            const tagPDPoint p = {(pText->IsVertical() ? t.right : t.left) + m_zoom.nXOffset, t.top + m_zoom.nYOffset};
+            tagPDPoint placed;
+            PDZoomPlace(m_struTextBoxBound, m_zoom, p, &placed);
+            pText->AdjustZoomRatio(m_zoom.fXFactor, m_zoom.fYFactor);
+            pText->DrawAt(pGC, placed, 0, pText->GetCharCount());
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- rectangles
+
+tagPDRect CPDTextBox::GetDisplayBoundRect()
+{
+    SetDisplayBoundRect();
+    return m_struDisplayBoundRect;
+}
+
+void CPDTextBox::SetDisplayBoundRect()
+{
+    if (m_aParagraph.empty() || !IsZero(m_struDisplayBoundRect))
+        return;
+    tagPDRect r = m_aParagraph[0]->GetBoundRect();
+    m_struDisplayBoundRect = r;
+    for (DWORD i = 1; i < m_struPDTextBox.ParagraphNum; ++i) {
+        // A paragraph that did not bind ends the union there, unwidened.
+        if (i >= m_aParagraph.size())
+            return;
+        r = PDUnionRect(r, m_aParagraph[i]->GetBoundRect());
+        m_struDisplayBoundRect = r;
+    }
+    m_struTextBoxBound = r;
+    InflateDisplayBoundRect(&m_struDisplayBoundRect);
+}
+
+void CPDTextBox::InflateDisplayBoundRect(tagPDRect* pRect)
+{
+    if (!m_pShape || !pRect)
+        return;
+    if (const int32_t nRotation = m_pShape->GetShapeRotation())
+        *pRect = PDRotateBoundRect(*pRect, nRotation, m_pShape->GetShapeCentroid());
+    if (const tagPDShadowFormat* pShadow = m_pShape->GetShadowFormat())
+        *pRect = PDAddShadowRect(*pRect, pShadow->ShadowType, pShadow->OffsetShadowX, pShadow->OffsetShadowY);
+}
+
+tagPDRect CPDTextBox::GetCurAnimParagraphBoundRect(const std::vector<DWORD>& list)
+{
+    tagPDRect r = {};
+    bool bAny = false;
+    for (DWORD i : list) {
+        if (i >= m_aParagraph.size())
+            continue;
+        r = bAny ? PDUnionRect(r, m_aParagraph[i]->GetBoundRect()) : m_aParagraph[i]->GetBoundRect();
+        bAny = true;
+    }
+    InflateDisplayBoundRect(&r);
+    return r;
+}
+
+namespace {
+
+// The rectangle of the paragraph or unit find gives, widened; all zero
+// and unwidened when it gives none.
+template <typename Find, typename Rect>
+tagPDRect RunningUnitRect(CPDTextBox& box, Find find, Rect rect)
+{
+    DWORD nUnit = 0;
+    CPDParagraph* p = find(&nUnit);
+    if (!p)
+        return {};
+    tagPDRect r = rect(*p, nUnit);
+    box.InflateDisplayBoundRect(&r);
+    return r;
+}
+
+tagPDRect WordRect(CPDParagraph& p, DWORD n)
+{
+    return p.GetWordBoundRectAt(n);
+}
+
+tagPDRect CharRect(CPDParagraph& p, DWORD n)
+{
+    return p.GetCharacterBoundRectAt(n);
+}
+
+}  // namespace
+
+tagPDRect CPDTextBox::GetParagraphBoundRectAt(long nIndex, uint8_t bReverse)
+{
+    return RunningUnitRect(*this, [&](DWORD*) { return ParagraphAt(nIndex, bReverse); },
+                           [](CPDParagraph& p, DWORD) { return p.GetBoundRect(); });
+}
+
+tagPDRect CPDTextBox::GetWordBoundRectAtParagraph(long nParagraph, long nWord, uint8_t bReverse)
+{
+    return RunningUnitRect(*this, [&](DWORD*) { return ParagraphAt(nParagraph, bReverse); },
+                           [&](CPDParagraph& p, DWORD) {
+                               return nWord < 0 ? tagPDRect{} : p.GetWordBoundRectAt(static_cast<DWORD>(nWord));
+                           });
+}
+
+tagPDRect CPDTextBox::GetCharacterBoundRectAtParagraph(long nParagraph, long nChar, uint8_t bReverse)
+{
+    return RunningUnitRect(*this, [&](DWORD*) { return ParagraphAt(nParagraph, bReverse); },
+                           [&](CPDParagraph& p, DWORD) {
+                               return nChar < 0 ? tagPDRect{} : p.GetCharacterBoundRectAt(static_cast<DWORD>(nChar));
+                           });
+}
+
+
+tagPDRect CPDTextBox::GetWordBoundRectAt(long k)
+{
+    return RunningUnitRect(*this, [&](DWORD* pUnit) { return FindUnit(nullptr, true, k, pUnit); }, WordRect);
+}
+
+tagPDRect CPDTextBox::GetCharacterBoundRectAt(long k)
+{
+    return RunningUnitRect(*this, [&](DWORD* pUnit) { return FindUnit(nullptr, false, k, pUnit); }, CharRect);
+}
+
+tagPDRect CPDTextBox::GetCurAnimWordBoundRect(const std::vector<DWORD>& list, long k)
+{
+    return RunningUnitRect(*this, [&](DWORD* pUnit) { return FindUnit(&list, true, k, pUnit); }, WordRect);
+}
+
+tagPDRect CPDTextBox::GetCurAnimCharBoundRect(const std::vector<DWORD>& list, long k)
+{
+    return RunningUnitRect(*this, [&](DWORD* pUnit) { return FindUnit(&list, false, k, pUnit); }, CharRect);
+}
+
+tagPDRect CPDTextBox::GetCurrentDisplayBoundRect()
+{
+    if (!HasGroup())
+        return {};
+    const tagPDTextAnimation anim = m_pShape->GetPDTextAnimation();
+    if (anim.TextLevelEffect == kAllAtOnce) {
+        switch (anim.TextUnitEffect) {
+        case 0: return GetDisplayBoundRect();
+        case 1: return GetWordBoundRectAt(GetCurrentWordIndex());
+        case 2: return GetCharacterBoundRectAt(GetCurrentCharacterIndex());
+        default: return {};
+        }
+    }
+    const bool bBuilt = m_bIsBuildPragraphs;
+    const std::vector<DWORD> list = GetCurAnimParagraphs();
+    tagPDRect r = {};
+    if (!list.empty()) {
+        switch (anim.TextUnitEffect) {
+        case 0: r = GetCurAnimParagraphBoundRect(list); break;
+        case 1: r = GetCurAnimWordBoundRect(list, GetCurAnimWordIndex()); break;
+        case 2: r = GetCurAnimCharBoundRect(list, GetCurAnimCharIndex()); break;
+        default: break;
+        }
+    }
+    if (!bBuilt)
+        ClearAnimInfo();
+    return r;
+}
+
+// ---------------------------------------------------------------- moves
+
+void CPDTextBox::SaveTextLocation()
+{
+    const size_t n = static_cast<uint16_t>(m_aParagraph.size());
+    for (size_t i = 0; i < n; ++i)
+        m_aParagraph[i]->SaveTextLocation();
+}
+
+void CPDTextBox::RestoreTextLocation()
+{
+    const size_t n = static_cast<uint16_t>(m_aParagraph.size());
+    for (size_t i = 0; i < n; ++i)
+        m_aParagraph[i]->RestoreTextLocation();
+}
+
+void CPDTextBox::ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor,
+                                   tagPDPoint* pRefPoint)
+{
+    const size_t n = static_cast<uint16_t>(m_aParagraph.size());
+    for (size_t i = 0; i < n; ++i)
+        m_aParagraph[i]->ResetTextLocation(nXOffset, nYOffset, fXFactor, fYFactor, pRefPoint);
+}
+
+void CPDTextBox::AdjustPositionForReplaceText(const tagPDPoint& offset)
+{
+    for (CPDParagraph* p : m_aParagraph)
+        p->AdjustPositionForReplaceText(offset);
+}
+
+void CPDTextBox::Shadow(void* pGC, tagPDAnimObject* pAnimObject, CPDWbPage* pPage)
+{
+    for (CPDParagraph* p : m_aParagraph)
+        p->Shadow(pGC, pAnimObject, pPage);
+}
+
+// ---------------------------------------------------------------- steps
+
+DWORD CPDTextBox::GetAnimatingSteps(const tagPDTextAnimation& anim)
+{
+    return PDTextAnimatingSteps(Levels(), anim);
+}
+
+long CPDTextBox::GetCurAnimParagraphStart(uint8_t bRebuild)
+{
+    if (!bRebuild) {
+        if (!m_bIsBuildPragraphs || m_aCurAnimParagraphs.empty())
+            return 0;
+        return static_cast<long>(m_aCurAnimParagraphs.front());
+    }
+    if (!HasGroup())
+        return kPDNoTextStep;
+    return PDTextStepStart(Levels(), m_pShape->GetPDTextAnimation(), TextStep());
+}
+
+long CPDTextBox::GetCurAnimParagraphEnd(uint8_t bRebuild)
+{
+    if (!bRebuild) {
+        if (!m_bIsBuildPragraphs)
+            return static_cast<long>(m_aParagraph.size()) - 1;
+        return m_aCurAnimParagraphs.empty() ? 0 : static_cast<long>(m_aCurAnimParagraphs.back());
+    }
+    if (!HasGroup())
+        return kPDNoTextStep;
+    return PDTextStepEnd(Levels(), m_pShape->GetPDTextAnimation(), TextStep());
+}
+
+bool CPDTextBox::BuildCurAnimObject(DWORD nStep, const tagPDTextAnimation& anim)
+{
+    if (nStep == 0 || nStep > m_aParagraph.size())
+        return false;
+    m_aCurAnimParagraphs.clear();
+    return PDTextStepParagraphs(Levels(), anim, nStep, m_aCurAnimParagraphs);
+}
+
+bool CPDTextBox::BuildAnimInfo()
+{
+    ClearAnimInfo();
+    if (!HasGroup())
+        return false;
+    const DWORD s = TextStep();
+    if (s == 0)
+        return true;
+    if (BuildCurAnimObject(s, m_pShape->GetPDTextAnimation()))
+        m_bIsBuildPragraphs = true;
+    return m_bIsBuildPragraphs;
+}
+
+const std::vector<DWORD>& CPDTextBox::GetCurAnimParagraphs()
+{
+    if (!m_bIsBuildPragraphs)
+        BuildAnimInfo();
+    return m_aCurAnimParagraphs;
+}
+
+void CPDTextBox::ClearAnimInfo()
+{
+    m_aCurAnimParagraphs.clear();
+    m_bIsBuildPragraphs = false;
+}
+
+DWORD CPDTextBox::GetAnimatingChildSteps(const tagPDTextAnimation& anim)
+{
+    if (anim.TextUnitEffect != 1 && anim.TextUnitEffect != 2)
+        return 1;
+    if (anim.TextLevelEffect == kAllAtOnce)
+        return anim.TextUnitEffect == 1 ? GetWordCount() : GetCharacterCount();
+    const std::vector<DWORD> list = m_aCurAnimParagraphs;
+    return anim.TextUnitEffect == 1 ? GetCurAnimWordCount(list) : GetCurAnimCharCount(list);
+}
+
+long CPDTextBox::GetCurrentWordIndex()
+{
+    if (!HasGroup())
+        return kPDNoTextStep;
+    return PDCurrentUnitIndex(m_pShape->GetCurrentAnimatingChildStep(), m_pShape->GetPDTextAnimation(),
+                              m_pShape->IsVisibleFrame());
+}
+
+long CPDTextBox::GetCurAnimWordIndex()
+{
+    if (!HasGroup())
+        return kPDNoTextStep;
+    return PDCurAnimUnitIndex(m_pShape->GetCurrentAnimatingChildStep(), m_pShape->GetCurrentAnimatingStep(),
+                              m_pShape->GetPDTextAnimation(), m_pShape->IsVisibleFrame());
+}
+
+long CPDTextBox::GetCurrentParagraphIndex()
+{
+    if (!HasGroup())
+        return kPDNoTextStep;
+    long n = static_cast<long>(m_pShape->GetCurrentAnimatingStep()) - 1;
+    if (m_pShape->GetPDTextAnimation().AnimateBackground && m_pShape->IsVisibleFrame())
+        --n;
+    return n;
+}
+
+// ---------------------------------------------------------------- step drawing
+
+void CPDTextBox::DrawCurrentAnimatingTextPart(void* pGC)
+{
+    if (!HasGroup())
+        return;
+    const tagPDTextAnimation anim = m_pShape->GetPDTextAnimation();
+    if (anim.TextLevelEffect == kAllAtOnce) {
+        switch (anim.TextUnitEffect) {
+        case 0: DrawWholeTextBox(pGC, nullptr); break;
+        case 1: DrawWordAt(pGC, GetCurrentWordIndex()); break;
+        case 2: DrawCharacterAt(pGC, GetCurrentCharacterIndex()); break;
+        default: break;
+        }
+        return;
+    }
+    const bool bBuilt = m_bIsBuildPragraphs;
+    const std::vector<DWORD> list = GetCurAnimParagraphs();
+    switch (anim.TextUnitEffect) {
+    case 0: DrawCurAnimParagraphs(pGC, list); break;
+    case 1: DrawCurAnimWord(pGC, list, GetCurAnimWordIndex()); break;
+    case 2: DrawCurAnimChar(pGC, list, GetCurAnimCharIndex()); break;
+    default: break;
+    }
+    if (!bBuilt)
+        ClearAnimInfo();
+}
+
+void CPDTextBox::DrawVisibleTextPart(void* pGC)
+{
+    if (!HasGroup())
+        return;
+    if (m_pShape->HasCompletedAllAnimatingSteps()) {
+        DrawWholeTextBox(pGC, nullptr);
+        return;
+    }
+    const long nCount = static_cast<long>(m_aParagraph.size());
+    long nFirst = 0, nLast = -1;
+    if (m_pShape->GetPDTextAnimation().AnimateTextInReverse) {
+        nFirst = GetCurAnimParagraphStart(1);
+        nLast = nCount - 1;
+    } else {
+        nLast = GetCurAnimParagraphEnd(1);
+    }
+    if (nFirst < 0 || nFirst >= nCount || nLast < 0 || nLast >= nCount)
+        return;
+    for (long i = nFirst; i <= nLast; ++i)
+        m_aParagraph[i]->DrawParagraph(pGC, nullptr);
+}
+
+void CPDTextBox::DrawParagraphAt(void* pGC, long nIndex, uint8_t bReverse)
+{
+    if (CPDParagraph* p = ParagraphAt(nIndex, bReverse))
+        p->DrawParagraph(pGC, nullptr);
+}
+
+void CPDTextBox::DrawCurAnimParagraphs(void* pGC, const std::vector<DWORD>& list)
+{
+    if (!pGC)
+        return;
+    for (DWORD i : list)
+        if (i < m_aParagraph.size())
+            m_aParagraph[i]->DrawParagraph(pGC, nullptr);
+}
+
+void CPDTextBox::DrawWordAt(void* pGC, long k)
+{
+    DWORD n = 0;
+    if (CPDParagraph* p = FindUnit(nullptr, true, k, &n))
+        p->DrawWordAt(pGC, static_cast<long>(n));
+}
+
+void CPDTextBox::DrawCharacterAt(void* pGC, long k)
+{
+    DWORD n = 0;
+    if (CPDParagraph* p = FindUnit(nullptr, false, k, &n))
+        p->DrawCharacterAt(pGC, static_cast<long>(n));
+}
+
+void CPDTextBox::DrawCurAnimWord(void* pGC, const std::vector<DWORD>& list, long k)
+{
+    DWORD n = 0;
+    CPDParagraph* p = pGC ? FindUnit(&list, true, k, &n) : nullptr;
+    if (p)
+        p->DrawWordAt(pGC, static_cast<long>(n));
+}
+
+void CPDTextBox::DrawCurAnimChar(void* pGC, const std::vector<DWORD>& list, long k)
+{
+    DWORD n = 0;
+    CPDParagraph* p = pGC ? FindUnit(&list, false, k, &n) : nullptr;
+    if (p)
+        p->DrawCharacterAt(pGC, static_cast<long>(n));
+}
+
+void CPDTextBox::DrawWordAtParagraph(void* pGC, long nParagraph, long nWord, uint8_t bReverse)
+{
+    if (CPDParagraph* p = ParagraphAt(nParagraph, bReverse))
+        p->DrawWordAt(pGC, nWord);
+}
+
+void CPDTextBox::DrawCharacterAtParagraph(void* pGC, long nParagraph, long nChar, uint8_t bReverse)
+{
+    if (CPDParagraph* p = ParagraphAt(nParagraph, bReverse))
+        p->DrawCharacterAt(pGC, nChar);
+}
+
+// ---------------------------------------------------------------- after-effects
+
+void CPDTextBox::ForRange(long nFirst, long nLast, void (CPDParagraph::*pfn)())
+{
+    for (long i = nFirst; i <= nLast && i < static_cast<long>(m_aParagraph.size()); ++i)
+        if (i >= 0)
+            (m_aParagraph[i]->*pfn)();
+}
+
+bool CPDTextBox::EffectRange(bool bAllAtOnce, long* pFirst, long* pEnd, bool* pWhole)
+{
+    const long nLast = static_cast<long>(m_aParagraph.size()) - 1;
+    *pFirst = 0;
+    *pEnd = nLast;
+    *pWhole = true;
+    if (bAllAtOnce)
+        return true;
+    if (m_pShape->GetPDTextAnimation().AnimateTextInReverse) {
+        *pFirst = GetCurAnimParagraphStart(1);
+        *pWhole = *pFirst == 0;
+        return *pFirst >= 0 && *pFirst <= nLast;
+    }
+    *pEnd = GetCurAnimParagraphEnd(1);
+    *pWhole = *pEnd == nLast;
+    return *pEnd >= 0 && *pEnd <= nLast;
+}
+
+void CPDTextBox::Dim(const tagPDColor& color)
+{
+    long nFirst = 0, nEnd = 0;
+    bool bWhole = false;
+    if (!HasGroup() || m_bIsDimed ||
+        !EffectRange(m_pShape->GetPDTextAnimation().TextLevelEffect == kAllAtOnce, &nFirst, &nEnd, &bWhole))
+        return;
+    for (long i = nFirst; i <= nEnd; ++i)
+        m_aParagraph[i]->Dim(color);
+    m_bIsDimed = bWhole;
+}
+
+void CPDTextBox::Hide()
+{
+    long nFirst = 0, nEnd = 0;
+    bool bWhole = false;
+    if (!HasGroup() || m_bIsHidden)
+        return;
+    const uint8_t nLevel = m_pShape->GetPDTextAnimation().TextLevelEffect;
+    if (!EffectRange(nLevel == kAllAtOnce || nLevel == 0, &nFirst, &nEnd, &bWhole))
+        return;
+    ForRange(nFirst, nEnd, &CPDParagraph::Hide);
+    m_bIsHidden = bWhole;
+}
+
+namespace {
+
+// The paragraphs an un-dim or un-show takes back: those of the current
+// step while the text builds step by step without a timer, else all.
+// False when the step names no valid paragraphs.
+bool UndoRange(CPDTextBox& box, IPDTextBoxShape& shape, long nCount, long* pFirst, long* pLast)
+{
+    *pFirst = 0;
+    *pLast = nCount - 1;
+    if (shape.GetPDTextAnimation().TextLevelEffect == 16 || shape.IsAnimationTriggedByTimer())
+        return true;
+    *pFirst = box.GetCurAnimParagraphStart(1);
+    *pLast = box.GetCurAnimParagraphEnd(1);
+    return *pFirst >= 0 && *pFirst < nCount && *pLast >= 0 && *pLast < nCount;
+}
+
+}  // namespace
+
+void CPDTextBox::UnDim()
+{
+    long nFirst = 0, nLast = 0;
+    if (!HasGroup() || !UndoRange(*this, *m_pShape, static_cast<long>(m_aParagraph.size()), &nFirst, &nLast))
+        return;
+    ForRange(nFirst, nLast, &CPDParagraph::UnDim);
+    m_bIsDimed = false;
+}
+
+void CPDTextBox::UnHide()
+{
+    long nFirst = 0, nLast = 0;
+    // A group whose after-effect hides it once its animation ends stays hidden.
+    if (!HasGroup() || m_pShape->GetAfterEffect() == 1 ||
+        !UndoRange(*this, *m_pShape, static_cast<long>(m_aParagraph.size()), &nFirst, &nLast))
+        return;
+    ForRange(nFirst, nLast, &CPDParagraph::UnHide);
+    m_bIsHidden = false;
+}
+
+// ---------------------------------------------------------------- placement
+
+void CPDTextBox::AdjustCurObjectLocation(const tagPDZoomPlacement& z)
+{
+    if (!HasGroup())
+        return;
+    const tagPDTextAnimation anim = m_pShape->GetPDTextAnimation();
+    if (anim.TextLevelEffect == kAllAtOnce) {
+        switch (anim.TextUnitEffect) {
+        case 0: AdjustCurTextBoxLocation(z); break;
+        case 1: AdjustCurWordLocation(-1, GetCurrentWordIndex(), 0, z); break;
+        case 2: AdjustCurCharaterLocation(-1, GetCurrentCharacterIndex(), 0, z); break;
+        default: break;
+        }
+        return;
+    }
+    const bool bBuilt = m_bIsBuildPragraphs;
+    const std::vector<DWORD> list = GetCurAnimParagraphs();
+    switch (anim.TextUnitEffect) {
+    case 0: AdjustCurAnimParagraphsPos(list, z); break;
+    case 1: AdjustCurAnimWordPos(list, GetCurAnimWordIndex(), z); break;
+    case 2: AdjustCurAnimCharPos(list, GetCurAnimCharIndex(), z); break;
+    default: break;
+    }
+    if (!bBuilt)
+        ClearAnimInfo();
+}
+
+void CPDTextBox::AdjustCurAnimParagraphsPos(const std::vector<DWORD>& list, const tagPDZoomPlacement& z)
+{
+    for (DWORD i : list)
+        if (i < m_aParagraph.size())
+            m_aParagraph[i]->AdjustParagraphLocation(z);
+}
+
+void CPDTextBox::AdjustCurParagraphLocation(long nIndex, uint8_t bReverse, const tagPDZoomPlacement& z)
+{
+    if (nIndex < 0) {
+        for (CPDParagraph* p : m_aParagraph)
+            p->AdjustParagraphLocation(z);
+    } else if (CPDParagraph* p = ParagraphAt(nIndex, bReverse)) {
+        p->AdjustParagraphLocation(z);
+    }
+}
+
+void CPDTextBox::AdjustCurWordLocation(long nParagraph, long k, uint8_t bReverse, const tagPDZoomPlacement& z)
+{
+    DWORD n = 0;
+    if (nParagraph >= 0) {
+        if (CPDParagraph* p = ParagraphAt(nParagraph, bReverse))
+            p->AdjustCurWordLocation(k, z);
+    } else if (CPDParagraph* p = FindUnit(nullptr, true, k, &n)) {
+        p->AdjustCurWordLocation(static_cast<long>(n), z);
+    }
+}
+
+void CPDTextBox::AdjustCurCharaterLocation(long nParagraph, long k, uint8_t bReverse, const tagPDZoomPlacement& z)
+{
+    DWORD n = 0;
+    if (nParagraph >= 0) {
+        if (CPDParagraph* p = ParagraphAt(nParagraph, bReverse))
+            p->AdjustCurCharacterLocation(k, z);
+    } else if (CPDParagraph* p = FindUnit(nullptr, false, k, &n)) {
+        p->AdjustCurCharacterLocation(static_cast<long>(n), z);
+    }
+}
+
+void CPDTextBox::AdjustCurAnimWordPos(const std::vector<DWORD>& list, long k, const tagPDZoomPlacement& z)
+{
+    DWORD n = 0;
+    if (CPDParagraph* p = FindUnit(&list, true, k, &n))
+        p->AdjustCurWordLocation(static_cast<long>(n), z);
+}
+
+void CPDTextBox::AdjustCurAnimCharPos(const std::vector<DWORD>& list, long k, const tagPDZoomPlacement& z)
+{
+    DWORD n = 0;
+    if (CPDParagraph* p = FindUnit(&list, false, k, &n))
+        p->AdjustCurCharacterLocation(static_cast<long>(n), z);
+}
