@@ -44,6 +44,11 @@ public:
     IMmSessionReader** GetMMSReader() { return &m_pMms; }
     CConfInfo* GetConfInfo() { return m_pConfInfo.get(); }
     uint32_t GetFirstHostId() const { return m_dwFirstHostId; }
+    // The context of the record being handled, as the callbacks see it.
+    int32_t GetKind() const { return m_nKind; }
+    uint32_t GetTimeStamp() const { return m_dwTimeStamp; }
+    uint16_t GetWord() const { return m_wWord; }
+    int32_t GetEndFlag() const { return m_nEnd; }
 
     // IRVNARMSink
     void on_conference_created(uint32_t conference_id, const char* conference_name, const char* conference_key,

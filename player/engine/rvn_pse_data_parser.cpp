@@ -194,9 +194,8 @@ int CRVNDATAParser::ParseIndexData(const uint8_t* lpData, uint32_t dwLen)
     for (uint32_t i = 0; i < dwCount; ++i) {
         DeliveryItem item;
         bool bSizeOk = true;
-        const uint32_t dwLeft = dwLen - dwPos;
         if (!NextItem(lpData, dwLen, dwPos, item, bSizeOk)) {
-            LogItemCut("ParseIndexData", i, dwCount, bSizeOk, item.dwSize, dwLeft);
+            LogItemCut("ParseIndexData", i, dwCount, bSizeOk, item.dwSize, dwLen - dwPos);
             return 1;
         }
         if (!item.dwSize)
@@ -220,11 +219,10 @@ int CRVNDATAParser::ParseRawData(const uint8_t* lpData, uint32_t dwLen)
     for (uint32_t i = 0; i < dwCount; ++i) {
         DeliveryItem item;
         bool bSizeOk = true;
-        const uint32_t dwLeft = dwLen - dwPos;
-        if (dwLeft >= kItemHead && int32_t(Le32(lpData + dwPos + 6)) < 0)
+        if (dwLen - dwPos >= kItemHead && int32_t(Le32(lpData + dwPos + 6)) < 0)
             return 1;
         if (!NextItem(lpData, dwLen, dwPos, item, bSizeOk)) {
-            LogItemCut("ParseRawData", i, dwCount, bSizeOk, item.dwSize, dwLeft);
+            LogItemCut("ParseRawData", i, dwCount, bSizeOk, item.dwSize, dwLen - dwPos);
             return 1;
         }
         const int32_t nEnd = item.byEnd;
