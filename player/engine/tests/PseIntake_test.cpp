@@ -93,6 +93,25 @@ TEST(PseDelivery, OffTheHostThreadIsRefused)
     EXPECT_TRUE(log.Has("delivery off the host thread refused"));
 }
 
+TEST(PseDelivery, RequestIdsPastSixteenBits)
+{
+    PseIntakeEngine e;
+    CRVNPSEReqMgr* req = e.app->GetPSEReqMgr();
+    const uint32_t first = req->GetNewRequestId();
+    ASSERT_EQ(req->AddNewRequestInfo(first, 6, 0, 100), first);
+    uint32_t id = first;
+    while (id <= 0xFFFF)
+        id = req->GetNewRequestId();
+    // 65536 has no wire bits and 65537 shares the outstanding request's.
+    EXPECT_EQ(id, 65538u);
+    ASSERT_EQ(req->AddNewRequestInfo(id, 1, 0, 100), id);
+    // The provider's end notice names it by its 16 bits.
+    const uint8_t one = 1;
+    EXPECT_EQ(e.Parse(PseDelivery(3, 2, {{1, 0, 1, PseRecord({one}, 5)}})), 0);
+    EXPECT_EQ(req->HasRequest(id), 0);
+    EXPECT_EQ(req->HasRequest(first), 1);
+}
+
 TEST(PseIndex, RecordsAndTagPayloads)
 {
     PseLogCapture log;
