@@ -207,6 +207,8 @@ struct PseIntakeEngine {
     CRVNDATAParser* parser = nullptr;
     PseFakeArm arm;
     PseFakeMms mms;
+    IRVNARM* loadedArm = nullptr;
+    IMmSessionReader* loadedMms = nullptr;
     std::map<uint32_t, std::unique_ptr<PseByteModule>> modules;
 
     explicit PseIntakeEngine(uint32_t token = 777)
@@ -219,6 +221,9 @@ struct PseIntakeEngine {
         ctrl.SetPlayPSESink(&pfw);
         parser = static_cast<CRVNDATAParser*>(app->GetDataParser());
         arm.context = &parser->GetArmSink();
+        // Readers the engine found on its own are put back for it to unload.
+        loadedArm = *parser->GetARMReaderPointer();
+        loadedMms = *parser->GetMMSReader();
         *parser->GetARMReaderPointer() = &arm;
         *parser->GetMMSReader() = &mms;
         parser->Initialize(nullptr, nullptr);
@@ -229,8 +234,8 @@ struct PseIntakeEngine {
     }
     ~PseIntakeEngine()
     {
-        *parser->GetARMReaderPointer() = nullptr;
-        *parser->GetMMSReader() = nullptr;
+        *parser->GetARMReaderPointer() = loadedArm;
+        *parser->GetMMSReader() = loadedMms;
     }
     void Register(std::initializer_list<uint32_t> ids)
     {
