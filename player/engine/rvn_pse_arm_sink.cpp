@@ -66,20 +66,23 @@ void CRVNArmDataParser::ResetContext()
 
 int32_t CRVNArmDataParser::HandleConfeData(uint8_t* lpData, uint32_t dwLen, uint32_t dwTimeStamp)
 {
-    if (!lpData || !dwLen || !m_pArm)
-        return -1;
-    m_nKind = RVN_ARM_KIND_CONFERENCE;
-    m_dwTimeStamp = dwTimeStamp;
-    return m_pArm->HandlConfeData(lpData, dwLen);
+    return HandleArmRecord(RVN_ARM_KIND_CONFERENCE, &IRVNARM::HandlConfeData, lpData, dwLen, dwTimeStamp);
 }
 
 int32_t CRVNArmDataParser::HandleCacheData(uint8_t* lpData, uint32_t dwLen, uint32_t dwTimeStamp)
 {
+    return HandleArmRecord(RVN_ARM_KIND_CACHE, &IRVNARM::HandleCacheData, lpData, dwLen, dwTimeStamp);
+}
+
+int32_t CRVNArmDataParser::HandleArmRecord(int32_t nKind, int32_t (IRVNARM::*pfnHandle)(uint8_t*, uint32_t),
+                                           uint8_t* lpData, uint32_t dwLen, uint32_t dwTimeStamp)
+{
     if (!lpData || !dwLen || !m_pArm)
         return -1;
-    m_nKind = RVN_ARM_KIND_CACHE;
+    // Only a session record clears the context after it.
+    m_nKind = nKind;
     m_dwTimeStamp = dwTimeStamp;
-    return m_pArm->HandleCacheData(lpData, dwLen);
+    return (m_pArm->*pfnHandle)(lpData, dwLen);
 }
 
 int32_t CRVNArmDataParser::HandleSessionData(uint32_t dwSessionType, uint8_t* lpData, uint32_t dwLen,

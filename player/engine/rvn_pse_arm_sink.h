@@ -88,6 +88,8 @@ private:
     // Hybrid meeting flag, and the telephony start (seconds, milliseconds).
     bool Check_Hybrid_Meeting(uint16_t count, GCC_Resource** resources, uint32_t& dwSeconds,
                               uint32_t& dwMilliSeconds);
+    int32_t HandleArmRecord(int32_t nKind, int32_t (IRVNARM::*pfnHandle)(uint8_t*, uint32_t), uint8_t* lpData,
+                            uint32_t dwLen, uint32_t dwTimeStamp);
     bool IsKind51(uint32_t dwChannelId) const;
     // A session reader's payload as a raw record of the session.
     void PackReceived(uint32_t dwSession, uint8_t* lpData, uint32_t dwLen);
