@@ -99,7 +99,15 @@ TEST_F(SessActTest, GoldenBlobs)
     sa->AddTmpSADataInfo(1, 9000, 0);
     sa->AddTmpSADataInfo(3, 2000, 1);
     sa->AddTmpSADataInfo(4, 4000, 1);
+    // Notes with data, hidden by the recording's options (chat shown).
+    Le options;
+    for (uint32_t v : {11u, 68u, 21u, 36u, 1001u, 4u, 1u, 1002u, 4u, 1u, 1005u, 4u, 0u, 22u, 12u, 1021u, 4u, 1u})
+        options.u32(v);
+    const std::vector<uint8_t> optionRecord = PseRecord(options.b, 0);
+    ASSERT_EQ(e.parser->HanldeOptionData(optionRecord.data(), uint32_t(optionRecord.size())), 0);
+    sa->AddTmpSADataInfo(16, 1000, 1);
     const uint8_t data[4] = {1, 2, 3, 4};
+    e.parser->PackRawDataPDU(data, 16, 4, 3000, 0, 0);
     e.parser->PackRawDataPDU(data, 1, 4, 3000, 0, 0);
     e.parser->PackRawDataPDU(data, 4, 4, 4500, 0, 0);
     ASSERT_TRUE(sa->PrepareSAInfo());
@@ -122,7 +130,8 @@ TEST_F(SessActTest, GoldenBlobs)
     EXPECT_EQ(got.front(), (std::pair<uint32_t, uint32_t>{100, 0}));
     EXPECT_EQ(got.back(), (std::pair<uint32_t, uint32_t>{100, 8000}));
     EXPECT_NE(std::find(got.begin(), got.end(), std::pair<uint32_t, uint32_t>{1, 3000}), got.end());
-    EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const auto& p) { return p.first == 3; }), 0);
+    for (uint32_t absent : {3u, 16u})
+        EXPECT_EQ(std::count_if(got.begin(), got.end(), [&](const auto& p) { return p.first == absent; }), 0);
     // The sharing intervals go to its module as a session-activity record.
     EXPECT_EQ(e.parser->SendSAInfoDataPDU(), 0);
     ASSERT_EQ(e.modules[4]->pdus.size(), 1u);
