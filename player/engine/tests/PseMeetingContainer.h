@@ -1,7 +1,7 @@
 // The meeting writer's recording packed into a saved-recording container
 // with the converter tests' container and file-header writers: the
-// conference file (type 100), the audio index and data files and the
-// document index file, each behind its 72-byte header.
+// conference file (type 100), the audio and video index and data files and
+// the document index file, each behind its 72-byte header.
 #pragma once
 
 #include <string>
@@ -20,6 +20,8 @@ inline std::string MeetingContainer()
     w.File(0x112, 0, rvn_test::RecordingFileHeader(0x10001, 1000) + str(m.conference))
         .File(0x10f, 0, header + str(m.audioIndex))
         .File(0x10e, 0, header + str(m.voip))
+        .File(0x111, 0, header + str(m.videoIndex))
+        .File(0x110, 0, header + str(m.camera))
         .File(0x115, 0, header + str(m.documentIndex));
     return w.Build();
 }

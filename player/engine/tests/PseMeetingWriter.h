@@ -117,11 +117,23 @@ inline Bytes VoipPackets(const std::vector<Bytes>& packets)
     return b;
 }
 
+// Camera video as SVC engine data (type 80, sub type 0), big-endian: record
+// flag, source, channel, send type, session id, payload length and payload.
+inline Bytes CameraFrame(const Bytes& payload)
+{
+    Bytes b{80, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0x01, 0x15, 1, 0, 0, 0, 21};
+    b.push_back(uint8_t(payload.size() >> 8));
+    b.push_back(uint8_t(payload.size()));
+    b.insert(b.end(), payload.begin(), payload.end());
+    return b;
+}
+
 // The meeting: recorded 1000 to 60000 with a pause from 20000 to 25000;
 // Ann and Bob, Bob the host; audio from 2000 to 55000 with packets from
-// 3000; a chat session without data; two shared documents.
+// 3000; camera video from 2200 to 50000 with frames from 4000; a chat
+// session without data; two shared documents.
 struct Meeting {
-    Bytes conference, audioIndex, documentIndex, voip;
+    Bytes conference, audioIndex, documentIndex, voip, videoIndex, camera;
     Meeting()
     {
         conference = Le()
@@ -131,10 +143,12 @@ struct Meeting {
                          .raw(PseRecord(HostChanged(101), 1500))
                          .raw(PseRecord(ConferenceParameter("RVN2_RECORD_VERSION", "1.91"), 1500))
                          .raw(PseRecord(SessionCreated(20), 2000))
+                         .raw(PseRecord(SessionCreated(21), 2200))
                          .raw(PseRecord(SessionCreated(1), 2500))
                          .raw(PseRecord(ConferenceParameter("RSC_PLAYER_STATUS", "RVN_PAUSE"), 20000))
                          .raw(PseRecord(ConferenceParameter("RSC_PLAYER_STATUS", "RVN_PLAY"), 25000))
                          .raw(PseRecord(SessionClosed(1), 50000))
+                         .raw(PseRecord(SessionClosed(21), 50000))
                          .raw(PseRecord(SessionClosed(20), 55000))
                          .raw(PseRecord(SessionClosed(50), 60000))
                          .b;
@@ -143,6 +157,11 @@ struct Meeting {
                             .raw(PseIndexRecord(5000, PseTag(20, "Slide 1")))
                             .raw(PseIndexRecord(30000, PseTag(20, "Budget.ppt")))
                             .b;
+        videoIndex = Le().raw(PseIndexRecord(4000, PseTag(0, ""))).b;
+        camera = Le()
+                     .raw(PseRecord(CameraFrame(Bytes(300, 0x44)), 4000))
+                     .raw(PseRecord(CameraFrame(Bytes(200, 0x45)), 4066))
+                     .b;
         voip = Le()
                    .raw(PseRecord(VoipPackets({Bytes(160, 0x11), Bytes(160, 0x22)}), 3000))
                    .raw(PseRecord(VoipPackets({Bytes(160, 0x33)}), 3040))
@@ -153,10 +172,14 @@ struct Meeting {
     std::vector<Bytes> InitDeliveries() const
     {
         return {PseDelivery(3, 1, {{100, 0, 0, conference}}),
-                PseDelivery(2, 1, {{20, 1, 0, audioIndex}, {6, 2, 1, documentIndex}}), Bytes{1}};
+                PseDelivery(2, 1, {{20, 1, 0, audioIndex}, {21, 3, 0, videoIndex}, {6, 2, 1, documentIndex}}),
+                Bytes{1}};
     }
-    // The audio a module asks for once the init data are in.
-    Bytes AudioDelivery(uint16_t wRequestId) const { return PseDelivery(3, wRequestId, {{20, 0, 1, voip}}); }
+    // The audio and video the modules ask for once the init data are in.
+    std::vector<Bytes> MediaDeliveries() const
+    {
+        return {PseDelivery(3, 9, {{20, 0, 1, voip}}), PseDelivery(3, 10, {{21, 0, 1, camera}})};
+    }
 };
 
 inline std::string HexOf(const Bytes& b)
@@ -179,7 +202,7 @@ inline bool Contains(const Bytes& hay, const std::string& needle)
 // Plays the meeting's deliveries through an engine with the shipped readers
 // (loaded by the engine by name, found because this loads them first) and
 // checks the init state, blobs and module records the meeting makes.
-inline void PlayMeeting(const std::vector<Bytes>& initDeliveries, const Bytes& audioDelivery)
+inline void PlayMeeting(const std::vector<Bytes>& initDeliveries, const std::vector<Bytes>& mediaDeliveries)
 {
     // The readers the engine loads by name.
     void* arm = dlopen(RVNARM_LIBRARY, RTLD_NOW | RTLD_LOCAL);
@@ -204,8 +227,8 @@ inline void PlayMeeting(const std::vector<Bytes>& initDeliveries, const Bytes& a
     PseFakeFeeder::Get().Queue("join 0");
     for (const Bytes& d : initDeliveries)
         PseFakeFeeder::Get().Queue(("data " + HexOf(d)).c_str());
-    PseByteModule audio, chat, doc;
-    tagCCPSESinks sinks[] = {{20, &audio}, {1, &chat}, {6, &doc}};
+    PseByteModule audio, chat, doc, video;
+    tagCCPSESinks sinks[] = {{20, &audio}, {1, &chat}, {6, &doc}, {21, &video}};
     auto tick = [&](int n) {
         for (int i = 0; i < n; ++i) {
             PseEngineHarness::Clock() += RVN_PSE_TICK_MS;
@@ -214,8 +237,9 @@ inline void PlayMeeting(const std::vector<Bytes>& initDeliveries, const Bytes& a
     };
     tick(12);
     ASSERT_EQ(parser->IsGetAllInitData(), 1);
-    ctrl.SetCCPSESink(3, sinks);
-    PseFakeFeeder::Get().Queue(("data " + HexOf(audioDelivery)).c_str());
+    ctrl.SetCCPSESink(4, sinks);
+    for (const Bytes& d : mediaDeliveries)
+        PseFakeFeeder::Get().Queue(("data " + HexOf(d)).c_str());
     tick(12);
     EXPECT_EQ(app->GetWorkStatus(), RVN_PSE_STATUS_INITED);
     EXPECT_TRUE(pfw.With("error").empty());
@@ -228,6 +252,8 @@ inline void PlayMeeting(const std::vector<Bytes>& initDeliveries, const Bytes& a
         return p.type == RVN_PSE_SEND_CC_RAW_DATA && p.bytes.size() == 20 + 160;
     });
     EXPECT_EQ(raw, 3);
+    // The camera frames are buffered for the video module until played.
+    EXPECT_EQ(parser->IsEmptySession(21), 0);
     // Init records to every module, the record version to the chat panel.
     EXPECT_EQ(std::count_if(chat.pdus.begin(), chat.pdus.end(), [](const PseByteModule::Pdu& p) {
                   return p.type == RVN_PSE_SEND_CC_RECORD_VERSION_DATA;
@@ -244,8 +270,9 @@ inline void PlayMeeting(const std::vector<Bytes>& initDeliveries, const Bytes& a
     EXPECT_TRUE(Contains(pfw.blobs[5003][0], "Bob"));
     ASSERT_EQ(pfw.blobs[5002].size(), 1u);
     EXPECT_EQ(pfw.blobs[5002][0], Le()
-                                      .u32(44).u32(1000).u32(1000).u32(60000).u32(1).u32(24)
+                                      .u32(64).u32(1000).u32(1000).u32(60000).u32(2).u32(24)
                                       .u32(20).u32(20).u32(0).u32(3000).u32(55000)
+                                      .u32(20).u32(21).u32(0).u32(4000).u32(50000)
                                       .b);
     ASSERT_EQ(pfw.blobs[5001].size(), 1u);
     TRVMemoryInputStream in(pfw.blobs[5001][0].data(), pfw.blobs[5001][0].size());

@@ -11,7 +11,7 @@ using namespace pse_meeting;
 TEST(PseMeeting, FromDeliveriesToInitData)
 {
     const Meeting meeting;
-    PlayMeeting(meeting.InitDeliveries(), meeting.AudioDelivery(9));
+    PlayMeeting(meeting.InitDeliveries(), meeting.MediaDeliveries());
 }
 
 }  // namespace

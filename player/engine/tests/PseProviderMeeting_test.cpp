@@ -31,8 +31,7 @@ TEST(PseProviderMeeting, ServedContainerPlaysLikeTheWritersDeliveries)
         ASSERT_EQ(std::fwrite(svk.data(), 1, svk.size(), f), svk.size());
         std::fclose(f);
     }
-    std::vector<Bytes> init;
-    Bytes audio;
+    std::vector<Bytes> init, media;
     {
         provider_test::RecordingReqSink sink;
         std::unique_ptr<CRequestManager> m = provider_test::OpenLocal(path, sink);
@@ -41,17 +40,22 @@ TEST(PseProviderMeeting, ServedContainerPlaysLikeTheWritersDeliveries)
         ASSERT_TRUE(provider_test::TickUntilIdle(*m));
         for (const auto& r : sink.responses)
             init.push_back(DeliveryOf(r));
-        // The audio data file from past its header, as the module asks.
-        const size_t n = sink.responses.size();
-        ASSERT_EQ(provider_test::Append(*m, {4, 9, 0, 1, 0, 0, 0, 20, 20, 0, 0, 0, 72, 0, 0, 0, 0, 0, 0, 0}), 0);
-        ASSERT_TRUE(provider_test::TickUntilIdle(*m));
-        ASSERT_EQ(sink.responses.size(), n + 1);
-        audio = DeliveryOf(sink.responses.back());
+        // The audio and video data files from past their headers, as the
+        // modules ask.
+        for (uint8_t session : {20, 21}) {
+            const size_t n = sink.responses.size();
+            ASSERT_EQ(provider_test::Append(*m, {4, session, 0, 1, 0, 0, 0, session, session, 0, 0, 0, 72, 0, 0, 0,
+                                                 0, 0, 0, 0}),
+                      0);
+            ASSERT_TRUE(provider_test::TickUntilIdle(*m));
+            ASSERT_EQ(sink.responses.size(), n + 1);
+            media.push_back(DeliveryOf(sink.responses.back()));
+        }
     }
     std::remove(path.c_str());
-    ASSERT_EQ(init.size(), 4u);
+    ASSERT_EQ(init.size(), 5u);
     EXPECT_EQ(init.back(), Bytes{1});
-    PlayMeeting(init, audio);
+    PlayMeeting(init, media);
 }
 
 }  // namespace
