@@ -110,6 +110,9 @@ uint32_t CRVNPSEApp::Now() const
 int CRVNPSEApp::Initialize()
 {
     m_timer.initialize(this);
+    m_pEventRender.reset(new (std::nothrow) CRVNEventRender());
+    if (!m_pEventRender || !m_pEventRender->Initialize())
+        return 0;
     m_pSCCMgr.reset(new (std::nothrow) CRVNPSESCCMgr(this));
     if (!m_pSCCMgr)
         return 0;
@@ -161,7 +164,10 @@ void CRVNPSEApp::CleanUp()
         std::lock_guard<std::mutex> guard(m_statusLock);
         m_statusQueue.clear();
     }
+    if (m_pEventRender)
+        m_pEventRender->SetPauseMgr(nullptr);
     m_pPauseMgr.reset();
+    m_pEventRender.reset();
 }
 
 void CRVNPSEApp::SetWorkStatus(uint8_t nStatus)
@@ -689,6 +695,8 @@ void CRVNPSEApp::ResetEngineValues()
     m_nPrevWorkStatus = RVN_PSE_STATUS_RESET;
     if (m_pOptionMgr)
         m_pOptionMgr->UnInitialize();
+    if (m_pEventRender)
+        m_pEventRender->Reset();
     m_pPauseMgr.reset();
     m_bInitSent = 0;
     m_dwTokenTimeMS = 0;
@@ -857,8 +865,11 @@ uint32_t CRVNPSEApp::UpdateMeetingTime(uint32_t dwTime)
 
 void CRVNPSEApp::AddRecordPauseInfo(uint32_t dwTime, int bPause)
 {
-    if (!m_pPauseMgr)
+    if (!m_pPauseMgr) {
         m_pPauseMgr.reset(new (std::nothrow) CRVNPauseMgr(&PauseLog));
+        if (m_pEventRender)
+            m_pEventRender->SetPauseMgr(m_pPauseMgr.get());
+    }
     if (m_pPauseMgr)
         m_pPauseMgr->AddRecordPauseStatus(dwTime, bPause);
 }

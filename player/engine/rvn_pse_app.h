@@ -11,6 +11,7 @@
 
 #include "player/engine/rvn_pse_buffer.h"
 #include "player/engine/rvn_pse_ctrl.h"
+#include "player/engine/rvn_pse_event_render.h"
 #include "player/engine/rvn_pse_option.h"
 #include "player/engine/rvn_pse_parser.h"
 #include "player/engine/rvn_pse_req_mgr.h"
@@ -124,6 +125,7 @@ public:
     IPSEDataParser* GetDataParser() { return m_pParser.get(); }
     CPSEOptionMgr* GetOptionMgr() { return m_pOptionMgr.get(); }
     CRVNPauseMgr* GetPauseMgr() { return m_pPauseMgr.get(); }
+    CRVNEventRender* GetEventRender() { return m_pEventRender.get(); }
     int IsProviderConnected();
     void SetRunMode(uint32_t dwMode) { m_dwRunMode = dwMode; }
     CRVNPSECtrl* GetCtrl() { return m_pCtrl; }
@@ -187,6 +189,7 @@ private:
     uint32_t m_dwPlayStartTime = 0;
     uint32_t m_dwPlayEndTime = 0;
     std::unique_ptr<CRVNPauseMgr> m_pPauseMgr;
+    std::unique_ptr<CRVNEventRender> m_pEventRender;
     int m_bInitSent = 0;
     RVNPseClockFn m_pfnClock = nullptr;
 };

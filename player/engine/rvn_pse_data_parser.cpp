@@ -1,56 +1,90 @@
 #include "player/engine/rvn_pse_data_parser.h"
 
+#include <cstring>
 #include <new>
 
-#include "platform/trvbase/TRVStream.h"
 #include "player/engine/rvn_pse_app.h"
+#include "player/engine/rvn_pse_event_render.h"
 #include "player/engine/rvn_pse_log.h"
-#include "player/engine/rvn_pse_pdu.h"
 
 namespace {
 
-constexpr uint8_t kInitRequest = 1;
-constexpr uint8_t kCancelRequest = 6;
-constexpr uint8_t kAllInitData = 1;
 constexpr uint32_t kNoConfInfo = 4006;
-// Cancels name document sharing as 6, data requests as 99.
-uint8_t RequestSessionByte(uint8_t bySession)
+constexpr uint32_t kArmDecodeFailed = 3058;
+constexpr uint32_t kTelephonySession = 5;
+constexpr uint32_t kDocShareCache = 99;
+constexpr uint32_t kRecordHead = 10;
+constexpr uint32_t kIndexHead = 14;
+constexpr uint32_t kTagHead = 9;
+
+uint32_t Le32(const uint8_t* p)
 {
-    return bySession == RVN_PSE_DOCSHARE_SESSION ? uint8_t(RVN_PSE_DOCSHARE_CACHE_SESSION) : bySession;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// The written bytes of a stream, copied out.
-std::vector<uint8_t> Written(TRVMemoryOutputStream& out)
+uint16_t Le16(const uint8_t* p)
 {
-    TRVStreamBuffer* b = out.GetOutputStreamBuffer();
-    if (!b || !b->GetBufferSize())
-        return {};
-    return std::vector<uint8_t>(b->GetBufferStart(), b->GetBufferStart() + b->GetBufferSize());
+    return uint16_t(p[0] | p[1] << 8);
 }
 
-std::vector<uint8_t> Serialized(CRVNPduObject& pdu)
+// One item of an index or raw delivery.
+struct DeliveryItem {
+    uint8_t bySession = 0;
+    uint32_t dwFileId = 0;
+    uint8_t byEnd = 0;
+    uint32_t dwSize = 0;
+    const uint8_t* lpData = nullptr;
+};
+
+constexpr uint32_t kItemHead = 10;
+
+// Reads the next item's head at *pPos; false (the delivery ends) when the
+// head or the bytes it announces run past the delivery.
+bool NextItem(const uint8_t* lpData, uint32_t dwLen, uint32_t& dwPos, DeliveryItem& item, bool& bSizeOk)
 {
-    TRVMemoryOutputStream out;
-    TRVDataStream ds(out);
-    if (!pdu.SerializeTo(ds))
-        return {};
-    return Written(out);
+    bSizeOk = true;
+    if (dwLen - dwPos < kItemHead)
+        return false;
+    const uint8_t* p = lpData + dwPos;
+    item.bySession = p[0];
+    item.dwFileId = Le32(p + 1);
+    item.byEnd = p[5];
+    item.dwSize = Le32(p + 6);
+    dwPos += kItemHead;
+    if (item.dwSize > dwLen - dwPos) {
+        bSizeOk = false;
+        return false;
+    }
+    item.lpData = lpData + dwPos;
+    dwPos += item.dwSize;
+    return true;
 }
 
-// The module's request, or false when it does not read or names no file.
-bool ReadModuleRequest(const PSE_REQUEST_INFO* pInfo, CRequestPSERawPDU& pdu)
+// The error lines of the cache and conference record walks.
+void LogRecordError(bool bConf, uint32_t L, uint32_t dwLeft)
 {
-    TRVMemoryInputStream in(pInfo->lpReqData, pInfo->dwReqLen);
-    TRVDataStream ds(in);
-    return pdu.SerializeFrom(ds) && pdu.GetFileCount() != 0;
-}
-
-void WriteRange(TRVDataStream& ds, uint8_t bySession, const ReqFileInfo& r)
-{
-    ds << RequestSessionByte(bySession) << r.dwFileId << r.dwOffset << r.dwLength;
+    if (L == 0 && dwLeft >= 4) {
+        if (bConf)
+            RVNPseLog(3, "Error! HandleConfeData : the Actual length = 0 .");
+        else
+            RVNPseLog(3, "Error! HandleCacheData : the Actual length = 0 .");
+    } else if (bConf) {
+        RVNPseLog(3, "Error! HandleConfeData : the Actual length is bigger than total, Actual len = %u,total len = %u",
+                  L, dwLeft);
+    } else {
+        RVNPseLog(3, "Error! HandleCacheData : the Actual length is bigger than total, Actual len = %u,total len = %u",
+                  L, dwLeft);
+    }
 }
 
 }  // namespace
+
+CRVNDATAParser::CRVNDATAParser(CRVNPSEApp* pApp) : m_pApp(pApp), m_hostThread(std::this_thread::get_id()) {}
+
+CRVNDATAParser::~CRVNDATAParser()
+{
+    ClearConfDataInfo();
+}
 
 IPSEDataParser* CRVNDATAParser::Create(CRVNPSEApp* pApp)
 {
@@ -63,25 +97,318 @@ int CRVNDATAParser::Initialize(CRVNPSEBufferMgr* pBufferMgr, CRVNPSESCCMgr* pSCC
         m_pBufferMgr = pBufferMgr;
     if (pSCCMgr)
         m_pSCCMgr = pSCCMgr;
+    m_sink.initialize(this);
     return 1;
 }
 
-uint32_t CRVNDATAParser::Send(const std::vector<uint8_t>& bytes, int bPlay)
+uint32_t CRVNDATAParser::GetRVNTokenTime() const
 {
-    std::vector<uint8_t> copy(bytes);
-    return m_pSCCMgr->SendRequestCmdToSCC(uint32_t(copy.size()), copy.data(), bPlay);
+    return m_pApp ? m_pApp->GetRVNTokenTime() : 0;
+}
+
+void CRVNDATAParser::ClearRVNTokenTime()
+{
+    if (m_pApp)
+        m_pApp->SetRVNTokenTime(0);
+}
+
+void CRVNDATAParser::CreateSessActMgr()
+{
+    if (m_pSessActMgr || !m_pSCCMgr)
+        return;
+    m_pSCCMgr->ReadTokenTime();
+    m_pSessActMgr.reset(new (std::nothrow) CPSESessActMgr(this));
+    if (m_pSessActMgr)
+        m_pSessActMgr->initialize(GetRVNTokenTime());
+}
+
+int CRVNDATAParser::SendSAInfoDataPDU()
+{
+    return m_pSessActMgr && m_pSessActMgr->PackSAInfoDataPDU() ? 0 : -1;
+}
+
+int CRVNDATAParser::ParseSessionbeginTime(uint32_t dwSessionId)
+{
+    return m_pBufferMgr ? m_pBufferMgr->ParseSessionbeginTime(dwSessionId) : 0;
+}
+
+int CRVNDATAParser::IsEmptySession(uint32_t dwSessionId)
+{
+    return m_pBufferMgr ? m_pBufferMgr->IsEmptySession(dwSessionId) : 1;
 }
 
 int CRVNDATAParser::ParseData(const uint8_t* lpData, uint32_t dwLen)
 {
     if (!lpData || !dwLen)
         return 1;
-    if (lpData[0] == kAllInitData)
-        return LoadCCByPFW();
-    if (lpData[0] >= 2 && lpData[0] <= 4) {
-        RVNPseLog(3, "CRVNDATAParser::ParseData, delivery kind %u not read, dwLen = %u", lpData[0], dwLen);
+    // Nothing here is locked: the provider must call back inside the tick.
+    if (std::this_thread::get_id() != m_hostThread) {
+        RVNPseLog(3, "Error! CRVNDATAParser::ParseData : delivery off the host thread refused, kind = %u, len = %u",
+                  lpData[0], dwLen);
         return 1;
     }
+    CreateSessActMgr();
+    switch (lpData[0]) {
+    case RVN_PSE_DELIVERY_INIT_DONE:
+        return LoadCCByPFW();
+    case RVN_PSE_DELIVERY_INDEX:
+        return ParseIndexData(lpData, dwLen);
+    case RVN_PSE_DELIVERY_RAW:
+    case RVN_PSE_DELIVERY_RAW_MORE:
+        return ParseRawData(lpData, dwLen);
+    default:
+        return 0;
+    }
+}
+
+// The shared head of index and raw deliveries: kind, request id, item count.
+// The count is bounded by the bytes, item by item.
+static bool ReadDeliveryHead(const uint8_t* lpData, uint32_t dwLen, uint16_t& wRequestId, uint32_t& dwCount)
+{
+    if (dwLen < 7) {
+        RVNPseLog(3, "Error! CRVNDATAParser : delivery of %u bytes has no item count", dwLen);
+        return false;
+    }
+    wRequestId = Le16(lpData + 1);
+    dwCount = Le32(lpData + 3);
+    return true;
+}
+
+static void LogItemCut(const char* lpszHandler, uint32_t dwItem, uint32_t dwCount, bool bSizeOk, uint32_t dwSize,
+                       uint32_t dwLeft)
+{
+    if (bSizeOk)
+        RVNPseLog(3, "Error! %s : item %u of %u has no head, %u bytes left", lpszHandler, dwItem, dwCount, dwLeft);
+    else
+        RVNPseLog(3, "Error! %s : item %u of %u is bigger than total, item len = %u,total len = %u", lpszHandler,
+                  dwItem, dwCount, dwSize, dwLeft);
+}
+
+int CRVNDATAParser::ParseIndexData(const uint8_t* lpData, uint32_t dwLen)
+{
+    uint16_t wRequestId = 0;
+    uint32_t dwCount = 0;
+    if (!ReadDeliveryHead(lpData, dwLen, wRequestId, dwCount))
+        return 1;
+    uint32_t dwPos = 7;
+    for (uint32_t i = 0; i < dwCount; ++i) {
+        DeliveryItem item;
+        bool bSizeOk = true;
+        if (!NextItem(lpData, dwLen, dwPos, item, bSizeOk)) {
+            LogItemCut("ParseIndexData", i, dwCount, bSizeOk, item.dwSize, dwLen - dwPos);
+            return 1;
+        }
+        if (!item.dwSize)
+            return 1;
+        if (item.bySession != kDocShareCache && item.bySession != kTelephonySession)
+            ParseIndexRecord(item.bySession, item.lpData, item.dwSize);
+        PackIndexDataPDU(item.lpData, item.bySession, item.dwSize, item.dwFileId, item.byEnd);
+        if (item.byEnd == 1 && m_pSCCMgr)
+            m_pSCCMgr->OnPlayRquestEndNotify(wRequestId);
+    }
+    return 0;
+}
+
+int CRVNDATAParser::ParseRawData(const uint8_t* lpData, uint32_t dwLen)
+{
+    uint16_t wRequestId = 0;
+    uint32_t dwCount = 0;
+    if (!ReadDeliveryHead(lpData, dwLen, wRequestId, dwCount))
+        return 1;
+    uint32_t dwPos = 7;
+    for (uint32_t i = 0; i < dwCount; ++i) {
+        DeliveryItem item;
+        bool bSizeOk = true;
+        if (dwLen - dwPos >= kItemHead && int32_t(Le32(lpData + dwPos + 6)) < 0)
+            return 1;
+        if (!NextItem(lpData, dwLen, dwPos, item, bSizeOk)) {
+            LogItemCut("ParseRawData", i, dwCount, bSizeOk, item.dwSize, dwLen - dwPos);
+            return 1;
+        }
+        const int32_t nEnd = item.byEnd;
+        switch (item.bySession) {
+        case 1: case 3: case 4: case 8: case 10: case 16: case 20: case 21: case 51:
+            HandleSessionData(item.bySession, item.lpData, item.dwSize, nEnd);
+            break;
+        case kTelephonySession:
+            HandleTelephonyData(item.lpData, item.dwSize, nEnd);
+            break;
+        case 6: case kDocShareCache:
+            HandleCacheData(item.lpData, item.dwSize);
+            break;
+        case 100:
+            HandleConfeData(item.lpData, item.dwSize);
+            break;
+        case 102:
+            HanldeOptionData(item.lpData, item.dwSize);
+            break;
+        default:
+            break;
+        }
+        if (item.byEnd == 1) {
+            if (m_pSCCMgr)
+                m_pSCCMgr->OnPlayRquestEndNotify(wRequestId);
+            if (m_pApp) {
+                m_pApp->CCRequestEndNotify(item.bySession, item.dwSize);
+                if (item.bySession == 20 || item.bySession == kTelephonySession)
+                    m_pApp->NofiySyncTime(item.bySession);
+            }
+        }
+    }
+    return 0;
+}
+
+int CRVNDATAParser::HandleSessionData(uint32_t dwSessionType, const uint8_t* lpData, uint32_t dwLen, int32_t nEnd)
+{
+    if (!lpData || dwLen < 1)
+        return -1;
+    RVNPseLog(1, "CRVNDATAParser::HandleSessionData, sessionid = %u,dataLen = %u", dwSessionType, dwLen);
+    int nResult = -1;
+    uint32_t dwLeft = dwLen;
+    while (dwLeft >= 1) {
+        const uint32_t L = dwLeft >= 4 ? Le32(lpData) : 0;
+        if (dwLeft >= 4 && L == 0) {
+            RVNPseLog(3, "Error! HandleSessionData : the Actual length = 0, sessionid = %u", dwSessionType);
+            break;
+        }
+        if (dwLeft < kRecordHead || uint64_t(L) + kRecordHead > dwLeft) {
+            RVNPseLog(3,
+                      "Error! HandleSessionData : the Actual length is bigger than total, Actual len = %u,total len "
+                      "= %u, sessionid = %u",
+                      L, dwLeft, dwSessionType);
+            break;
+        }
+        const uint32_t dwStamp = Le32(lpData + 4);
+        const uint16_t wWord = Le16(lpData + 8);
+        m_record.assign(lpData + kRecordHead, lpData + kRecordHead + L);
+        dwLeft -= L + kRecordHead;
+        lpData += L + kRecordHead;
+        nResult = m_sink.HandleSessionData(dwSessionType, m_record.data(), L, dwStamp, wWord, dwLeft < 1 ? nEnd : 0);
+        CheckArmParseResult(nResult);
+        CalculateMaxTimeStamp(dwStamp, 0);
+    }
+    return nResult;
+}
+
+// Cache and conference records: the same framing, one sink call each.
+template <typename Handle>
+static int WalkRecords(CRVNDATAParser& parser, std::vector<uint8_t>& record, const uint8_t* lpData, uint32_t dwLen,
+                       bool bConf, Handle handle)
+{
+    if (!lpData || dwLen < 1)
+        return -1;
+    int nResult = -1;
+    uint32_t dwLeft = dwLen;
+    while (dwLeft >= 1) {
+        const uint32_t L = dwLeft >= 4 ? Le32(lpData) : 0;
+        if (!bConf)
+            RVNPseLog(1, "CRVNDATAParser::HandleCacheData, dataLen = %u", L);
+        if ((dwLeft >= 4 && L == 0) || dwLeft < kRecordHead || uint64_t(L) + kRecordHead > dwLeft) {
+            LogRecordError(bConf, L, dwLeft);
+            break;
+        }
+        const uint32_t dwStamp = Le32(lpData + 4);
+        record.assign(lpData + kRecordHead, lpData + kRecordHead + L);
+        dwLeft -= L + kRecordHead;
+        lpData += L + kRecordHead;
+        nResult = handle(record.data(), L, dwStamp);
+        parser.CheckArmParseResult(nResult);
+        parser.CalculateMaxTimeStamp(dwStamp, 0);
+    }
+    return nResult;
+}
+
+int CRVNDATAParser::HandleCacheData(const uint8_t* lpData, uint32_t dwLen)
+{
+    return WalkRecords(*this, m_record, lpData, dwLen, false,
+                       [this](uint8_t* p, uint32_t n, uint32_t t) { return m_sink.HandleCacheData(p, n, t); });
+}
+
+int CRVNDATAParser::HandleConfeData(const uint8_t* lpData, uint32_t dwLen)
+{
+    return WalkRecords(*this, m_record, lpData, dwLen, true,
+                       [this](uint8_t* p, uint32_t n, uint32_t t) { return m_sink.HandleConfeData(p, n, t); });
+}
+
+int CRVNDATAParser::HandleTelephonyData(const uint8_t* lpData, uint32_t dwLen, int32_t nEnd)
+{
+    if (!lpData || dwLen < 1 || !m_pTeleMgr)
+        return -1;
+    RVNPseLog(1, "CRVNDATAParser::HandleTelephonyData, dataLen = %u", dwLen);
+    return m_pTeleMgr->HandleTelephonyData(lpData, int32_t(dwLen > 0x7FFFFFFF ? 0x7FFFFFFF : dwLen), nEnd);
+}
+
+int CRVNDATAParser::HanldeOptionData(const uint8_t* lpData, uint32_t dwLen)
+{
+    CPSEOptionMgr* pOption = m_pApp ? m_pApp->GetOptionMgr() : nullptr;
+    if (!lpData || !dwLen || !pOption)
+        return -1;
+    RVNPseLog(1, "CRVNDATAParser::HandleOptionData, dataLen = %u", dwLen);
+    if (pOption->Initialize() != 1)
+        return -1;
+    const uint32_t L = dwLen >= 4 ? Le32(lpData) : 0;
+    if (dwLen >= 4 && L == 0) {
+        RVNPseLog(3, "Error! HanldeOptionData : the Actual length = 0");
+        return -1;
+    }
+    if (dwLen < kRecordHead || uint64_t(L) + kRecordHead > dwLen) {
+        RVNPseLog(3, "Error! HanldeOptionData : the Actual length is bigger than total, Actual len = %u,total len = %u",
+                  L, dwLen);
+        return -1;
+    }
+    return pOption->HandleOptionData(lpData + kRecordHead, int32_t(L));
+}
+
+int CRVNDATAParser::ParseIndexRecord(uint32_t dwSessionType, const uint8_t* lpData, uint32_t dwLen)
+{
+    if (!lpData)
+        return 1;
+    uint32_t dwLeft = dwLen;
+    while (dwLeft >= 1) {
+        const uint32_t R = dwLeft >= 4 ? Le32(lpData) : 0;
+        if (dwLeft >= 4 && R == 0) {
+            RVNPseLog(3, "Error! ParseIndexRecord : the Actual length = 0, sessionid = %u", dwSessionType);
+            break;
+        }
+        if (R < kIndexHead || R > dwLeft) {
+            RVNPseLog(3,
+                      "Error! ParseIndexRecord : playload length is bigger than total length!sessionid = %u, "
+                      "dwRecordLen = %u",
+                      dwSessionType, R);
+            break;
+        }
+        const uint32_t T = Le32(lpData + 10);
+        ParseTagPayload(dwSessionType, T, lpData + kIndexHead, R - kIndexHead);
+        if ((dwSessionType == 20 || dwSessionType == 21) && m_pSessActMgr)
+            m_pSessActMgr->CalSessionbeginTime(dwSessionType, T);
+        if (T)
+            CalculateMaxTimeStamp(T - 1, 0);
+        dwLeft -= R;
+        lpData += R;
+    }
+    return 0;
+}
+
+int CRVNDATAParser::ParseTagPayload(uint32_t dwSessionType, uint32_t dwTime, const uint8_t* lpData, uint32_t dwLen)
+{
+    if (!lpData)
+        return 1;
+    if (dwLen < kTagHead) {
+        RVNPseLog(3, "Error! ParseTagPayload : tag payload shorter than its head, sessionid = %u, len = %u",
+                  dwSessionType, dwLen);
+        return 1;
+    }
+    tagRVNTOCItem item{RVN_TOC_ITEM_HEAD_SIZE, dwTime, dwSessionType, lpData[4], 0, 0};
+    const uint32_t N = Le32(lpData + 5);
+    TRVString text;
+    if (N && dwLen > kTagHead && N <= dwLen - kTagHead) {
+        const char* p = reinterpret_cast<const char*>(lpData + kTagHead);
+        text = TRVString(std::string(p, strnlen(p, N)).c_str());
+    } else if (N) {
+        RVNPseLog(3, "Error! ParseTagPayload : text length is bigger than total, sessionid = %u, text len = %u", dwSessionType, N);
+    }
+    if (CRVNEventRender* pRender = m_pApp ? m_pApp->GetEventRender() : nullptr)
+        pRender->AddTagItem(&item, text);
     return 0;
 }
 
@@ -96,10 +423,22 @@ int CRVNDATAParser::LoadCCByPFW()
         m_pApp->SetRecordEndTime(m_dwMaxTimeStamp);
     }
     m_pApp->CheckOptionAndPauseInfo();
-    if (PackConfInfoToPFW())
+    if (PackConfInfoToPFW()) {
+        if (m_pSessActMgr)
+            m_pSessActMgr->PrepareSAInfo();
         return 0;
+    }
     m_pApp->SetProviderStatus(kNoConfInfo);
     return 1;
+}
+
+void CRVNDATAParser::CheckArmParseResult(int32_t nResult)
+{
+    if (nResult != RVNARM_DECODE_ERROR)
+        return;
+    RVNPseLog(3, "Arm parse result error, exception catched!");
+    if (m_pApp)
+        m_pApp->SetProviderStatus(kArmDecodeFailed);
 }
 
 void CRVNDATAParser::CalculateMaxTimeStamp(uint32_t dwTime, int bUpdateMeeting)
@@ -108,6 +447,69 @@ void CRVNDATAParser::CalculateMaxTimeStamp(uint32_t dwTime, int bUpdateMeeting)
         m_dwMaxTimeStamp = dwTime;
     if (bUpdateMeeting == 1 && m_pApp)
         m_pApp->UpdateMeetingTime(dwTime);
+}
+
+void CRVNDATAParser::AddRosterInfo(const tagConfRosterInfo& info, std::shared_ptr<CPSENodeList> nodes)
+{
+    RosterEntry entry;
+    entry.info = info;
+    entry.info.node_list = nullptr;
+    entry.info.node_list_handle = nodes ? RVNPseRegisterNodeList(nodes) : 0;
+    entry.nodes = std::move(nodes);
+    m_roster.push_back(std::move(entry));
+}
+
+TRVString CRVNDATAParser::GetHostNameByID(uint32_t dwNodeId) const
+{
+    for (const RosterEntry& e : m_roster) {
+        if (!e.nodes)
+            continue;
+        for (uint32_t i = 0; i < e.nodes->count && i < e.info.number_of_total_nodes; ++i) {
+            const GCC_Node_Record& r = e.nodes->nodes[i];
+            if (r.node_id == dwNodeId)
+                return TRVString(std::string(r.node_name, strnlen(r.node_name, sizeof r.node_name)).c_str());
+        }
+    }
+    return TRVString();
+}
+
+void CRVNDATAParser::FreeRoster()
+{
+    for (const RosterEntry& e : m_roster)
+        if (e.info.node_list_handle)
+            RVNPseReleaseNodeList(e.info.node_list_handle);
+    m_roster.clear();
+}
+
+void CRVNDATAParser::CreateTeleMgr(uint32_t dwCount, const TelephoneFileInfo* pInfo)
+{
+    m_pTeleMgr.reset(new (std::nothrow) CPSETeleMgr(this));
+    if (m_pTeleMgr)
+        m_pTeleMgr->SetTeleParam(dwCount, pInfo);
+}
+
+void CRVNDATAParser::RestoreTeleVarible()
+{
+    if (m_pTeleMgr)
+        m_pTeleMgr->RestoreTeleVarible();
+}
+
+uint32_t CRVNDATAParser::ModifyRequestTime(uint32_t dwTime, int bSub)
+{
+    return m_pTeleMgr ? m_pTeleMgr->ModifyRequestTime(dwTime, bSub) : dwTime;
+}
+
+void CRVNDATAParser::ClearConfDataInfo()
+{
+    FreeRoster();
+    m_hostChanges.clear();
+    ClearRVNTokenTime();
+    m_bAllInitData = 0;
+    m_dwMaxTimeStamp = 0;
+    m_strRecordVersion = TRVString();
+    m_pSessActMgr.reset();
+    m_pTeleMgr.reset();
+    m_sink.ClearSessionIdMap();
 }
 
 void CRVNDATAParser::PutDataIntoBuffer(CPSEDataBlock* pBlock)
@@ -124,171 +526,4 @@ int CRVNDATAParser::SendPDUToCC(uint32_t dwSessionId, const CPSEDataBlock* pBloc
         return 1;
     m_pBufferMgr->SendPDUToCC(dwSessionId, nCtlCmd, pBlock->m_dwPduType, pBlock->m_dwLength, pBlock->m_pData);
     return 0;
-}
-
-uint32_t CRVNDATAParser::PackInitDataRequest(uint32_t dwRequestId)
-{
-    if (!m_pSCCMgr || !m_pApp)
-        return 1;
-    TRVMemoryOutputStream out;
-    TRVDataStream ds(out);
-    ds << kInitRequest << uint16_t(dwRequestId);
-    return Send(Written(out), m_pApp->IsLocal());
-}
-
-uint32_t CRVNDATAParser::PackCancelRequest(PSERequestMap& requests, uint32_t dwRequestId)
-{
-    if (!m_pSCCMgr || requests.empty())
-        return 1;
-    uint32_t dwCount = 0;
-    for (const auto& entry : requests)
-        dwCount += entry.second ? 1 : 0;
-    TRVMemoryOutputStream out;
-    TRVDataStream ds(out);
-    ds << kCancelRequest << uint16_t(dwRequestId) << dwCount;
-    for (auto it = requests.begin(); it != requests.end();) {
-        PSE_REQUEST_INFO* pInfo = it->second;
-        if (!pInfo) {
-            ++it;
-            continue;
-        }
-        ds << uint16_t(pInfo->dwRequestId) << uint8_t(1) << pInfo->bySessionId;
-        if (pInfo->dwPlayFlag == 1) {
-            delete pInfo;
-            it = requests.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    return m_pApp ? Send(Written(out), 1) : 1;
-}
-
-int CRVNDATAParser::PackRawDataPlayRequest(PSE_REQUEST_INFO* pInfo)
-{
-    if (!pInfo || !m_pSCCMgr || !pInfo->lpReqData)
-        return 1;
-    CRequestPSERawPDU pdu;
-    const bool bRead = ReadModuleRequest(pInfo, pdu);
-    pInfo->dwFileCount = pdu.GetFileCount();
-    if (!bRead)
-        return 1;
-    TRVMemoryOutputStream out;
-    TRVDataStream ds(out);
-    ds << pInfo->cCmd << uint16_t(pInfo->dwRequestId) << pdu.GetFileCount();
-    for (uint32_t i = 0; i < pdu.GetFileCount(); ++i)
-        WriteRange(ds, pInfo->bySessionId, pdu.GetFileInfo()[i]);
-    Send(Written(out), int(pInfo->dwPlayFlag));
-    return 0;
-}
-
-int CRVNDATAParser::PackRawDataDownloadRequest(PSE_REQUEST_INFO* pInfo)
-{
-    CRVNPSEReqMgr* pReqMgr = m_pApp ? m_pApp->GetPSEReqMgr() : nullptr;
-    if (!pInfo || !pReqMgr || !m_pSCCMgr || !pInfo->lpReqData)
-        return 1;
-    CRequestPSERawPDU pdu;
-    const bool bRead = ReadModuleRequest(pInfo, pdu);
-    pInfo->dwDownloadCount = pdu.GetFileCount();
-    if (!bRead)
-        return 1;
-    // The record may complete while its downloads go out: read it first.
-    const uint8_t cCmd = pInfo->cCmd, bySession = pInfo->bySessionId;
-    const uint32_t dwRequestId = pInfo->dwRequestId, dwPlayFlag = pInfo->dwPlayFlag;
-    for (uint32_t i = 0; i < pdu.GetFileCount(); ++i) {
-        const uint32_t dwDownloadId = pReqMgr->AddNewDownloadReqInfo(dwRequestId);
-        RVNPseLog(1, "download id = %u", dwDownloadId);
-        TRVMemoryOutputStream out;
-        TRVDataStream ds(out);
-        ds << cCmd << uint16_t(dwDownloadId) << uint32_t(1);
-        WriteRange(ds, bySession, pdu.GetFileInfo()[i]);
-        Send(Written(out), int(dwPlayFlag));
-    }
-    RVNPseLog(1, "PSE-->Provider: send download request, session id = %u,req id = %u, count = %u", bySession,
-              dwRequestId, pdu.GetFileCount());
-    return 0;
-}
-
-int CRVNDATAParser::PackRecordVersionData()
-{
-    if (!m_pBufferMgr)
-        return 1;
-    CPSESendRecordVersionPDU pdu(RVN_PSE_PDU_VERSION_01);
-    pdu.SetRecordVersion(m_strRecordVersion);
-    std::vector<uint8_t> bytes = Serialized(pdu);
-    RVNPseLog(1, "Send version info to plist & pfw");
-    if (!bytes.empty()) {
-        for (uint32_t dwSession : {101u, 1u, 3u, 8u, 10u, 16u})
-            m_pBufferMgr->SendPDUToCC(dwSession, 0, RVN_PSE_SEND_CC_RECORD_VERSION_DATA, uint32_t(bytes.size()),
-                                      bytes.data());
-        if (m_pApp)
-            m_pApp->SendPDUToPFW(APPSVR_PROTOCOLTYPE_RVN2_CONF, RVN_PFW_PSE_INIT_DATA_TYPE_RECORD_VERSION,
-                                 uint32_t(bytes.size()), bytes.data());
-    }
-    return 1;
-}
-
-int CRVNDATAParser::PackUserDataPDU()
-{
-    if (!m_pApp)
-        return 1;
-    CPSESendUserPDU pdu(RVN_PSE_PDU_VERSION_02);
-    const uint32_t dwToken = m_pApp->GetRVNTokenTime();
-    pdu.SetTimes(dwToken, m_pApp->GetRecordStartTime(), m_pApp->GetRecordEndTime(), m_pApp->GetPlayStartTime(),
-                 m_pApp->GetPlayEndTime());
-    if (!dwToken || !m_pApp->GetRecordStartTime() || !m_pApp->GetRecordEndTime()) {
-        RVNPseLog(3, "Error : CRVNDATAParser::PackUserDataPDU, get time value zero, start time = %u, end time = %u",
-                  dwToken, m_pApp->GetRecordStartTime());
-        return 1;
-    }
-    RVNPseLog(1, "CRVNDATAParser::PackUserDataPDU, token time = %u,start time = %u, end time = %u", dwToken,
-              m_pApp->GetRecordStartTime(), m_pApp->GetRecordEndTime());
-    std::vector<uint8_t> bytes = Serialized(pdu);
-    if (bytes.empty())
-        return 1;
-    m_pApp->SendPDUToPFW(APPSVR_PROTOCOLTYPE_RVN2_CONF, RVN_PFW_PSE_INIT_DATA_TYPE_USERLIST, uint32_t(bytes.size()),
-                         bytes.data());
-    CPSEDataBlock block(0, 0, RVN_PSE_SEND_CC_USER_DATA, 0, uint32_t(bytes.size()), bytes.data());
-    m_pApp->SendPDUToAllCC(&block);
-    return 0;
-}
-
-int CRVNDATAParser::PackHostInfoToPFW()
-{
-    if (!m_pApp)
-        return 0;
-    TRVMemoryOutputStream out;
-    TRVDataStream ds(out);
-    for (const tagRosterChange& c : m_hostChanges)
-        ds << c.dwKind << c.dwNodeId << c.dwTimeStamp;
-    std::vector<uint8_t> bytes = Written(out);
-    m_pApp->SendPDUToPFW(APPSVR_PROTOCOLTYPE_RVN2_CONF, RVN_PFW_PSE_INIT_DATA_TYPE_ROSTERCHG, uint32_t(bytes.size()),
-                         bytes.empty() ? nullptr : bytes.data());
-    return 1;
-}
-
-int CRVNDATAParser::PackSyncDataToCC(uint32_t dwSyncTime, uint32_t dwSessionId)
-{
-    if (!m_pBufferMgr)
-        return 1;
-    CPSESendSyncPDU pdu(RVN_PSE_PDU_VERSION_01);
-    pdu.SetSyncTimeInfo(dwSessionId, dwSyncTime);
-    std::vector<uint8_t> bytes = Serialized(pdu);
-    if (bytes.empty())
-        return 1;
-    return m_pBufferMgr->SendPDUToCC(dwSessionId, 0, RVN_PSE_SEND_CC_SYNC_DATA, uint32_t(bytes.size()), bytes.data());
-}
-
-void CRVNDATAParser::CreateTeleMgr(uint32_t dwCount, const TelephoneFileInfo*)
-{
-    RVNPseLog(2, "CRVNDATAParser::CreateTeleMgr, %u telephony files kept for the telephony manager", dwCount);
-}
-
-void CRVNDATAParser::ClearConfDataInfo()
-{
-    m_hostChanges.clear();
-    if (m_pApp)
-        m_pApp->SetRVNTokenTime(0);
-    m_bAllInitData = 0;
-    m_dwMaxTimeStamp = 0;
-    m_strRecordVersion = TRVString();
 }

@@ -1,18 +1,29 @@
-// The engine's data parser: provider requests (init data, cancel, play and
-// download of file ranges), the PDUs the engine core sends itself (sync,
-// record version, user list, host changes) and the end of the init data.
-// The readers of index and recorded data, the conference sink, the session
-// activity and telephony managers join it with the recorded-data issue;
-// until then a delivery of index or recorded data is refused with a log line.
+// The engine's data parser: it takes the provider's deliveries apart (init
+// data done, index data, recorded data), splits the recorded streams into
+// records and sends each where it belongs (the conference and session
+// readers through its sink, telephony to the telephony manager, options to
+// the option manager, index records to the table of contents, index files
+// to the modules); it keeps the conference information until it goes out as
+// init data, owns the session activity and telephony managers, and writes
+// the module records, the framework's init blobs and the provider requests.
+// It runs on the host's thread only (the provider calls back inside the
+// tick's heartbeat).
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/trvbase/TRVString.h"
+#include "player/engine/rvn_pse_arm_sink.h"
 #include "player/engine/rvn_pse_parser.h"
+#include "player/engine/rvn_pse_pdu.h"
+#include "player/engine/rvn_pse_sess_act.h"
+#include "player/engine/rvn_pse_tele.h"
 
 class CRVNPSEApp;
+struct tagRVNTOCItem;
 
 // One change of host or presenter: kind (1 host, 2 presenter), node id,
 // conference time stamp.
@@ -22,17 +33,28 @@ struct tagRosterChange {
     uint32_t dwTimeStamp = 0;
 };
 
+// Delivery kinds (the first byte).
+enum : uint8_t {
+    RVN_PSE_DELIVERY_INIT_DONE = 1,
+    RVN_PSE_DELIVERY_INDEX = 2,
+    RVN_PSE_DELIVERY_RAW = 3,
+    RVN_PSE_DELIVERY_RAW_MORE = 4,
+};
+
 class CRVNDATAParser : public IPSEDataParser {
 public:
-    explicit CRVNDATAParser(CRVNPSEApp* pApp) : m_pApp(pApp) {}
+    explicit CRVNDATAParser(CRVNPSEApp* pApp);
+    ~CRVNDATAParser() override;
     static IPSEDataParser* Create(CRVNPSEApp* pApp);
 
     int Initialize(CRVNPSEBufferMgr* pBufferMgr, CRVNPSESCCMgr* pSCCMgr) override;
+    // 1 for a null or empty delivery or one off the host thread; else the
+    // handler's result (0 for an unknown kind).
     int ParseData(const uint8_t* lpData, uint32_t dwLen) override;
-    IRVNARM** GetARMReaderPointer() override { return &m_pArm; }
-    IMmSessionReader** GetMMSReader() override { return &m_pMms; }
+    IRVNARM** GetARMReaderPointer() override { return m_sink.GetARMReaderPointer(); }
+    IMmSessionReader** GetMMSReader() override { return m_sink.GetMMSReader(); }
     int SendPDUToCC(uint32_t dwSessionId, const CPSEDataBlock* pBlock, uint32_t nCtlCmd) override;
-    IPSESessBeginSink* GetSessActMgr() override { return nullptr; }
+    CPSESessActMgr* GetSessActMgr() override { return m_pSessActMgr.get(); }
 
     uint32_t PackInitDataRequest(uint32_t dwRequestId) override;
     uint32_t PackCancelRequest(PSERequestMap& requests, uint32_t dwRequestId) override;
@@ -41,40 +63,101 @@ public:
 
     int IsGetAllInitData() override { return m_bAllInitData; }
     int PackRecordVersionData() override;
-    // -1: there is no session activity yet.
-    int SendSAInfoDataPDU() override { return -1; }
+    int SendSAInfoDataPDU() override;
     int PackUserDataPDU() override;
     int PackHostInfoToPFW() override;
     int PackSyncDataToCC(uint32_t dwSyncTime, uint32_t dwSessionId) override;
 
-    // The telephony files wait for the telephony manager.
     void CreateTeleMgr(uint32_t dwCount, const TelephoneFileInfo* pInfo) override;
-    void DestroyTeleMgr() override {}
-    int HasTeleMgr() override { return 0; }
-    int IsGetAllTeleParam() override { return 1; }
-    void RestoreTeleVarible() override {}
-    uint32_t ModifyRequestTime(uint32_t dwTime, int) override { return dwTime; }
+    void DestroyTeleMgr() override { m_pTeleMgr.reset(); }
+    int HasTeleMgr() override { return m_pTeleMgr ? 1 : 0; }
+    int IsGetAllTeleParam() override { return m_pTeleMgr ? (m_pTeleMgr->IsGetAllTeleParam() ? 1 : 0) : 1; }
+    void RestoreTeleVarible() override;
+    uint32_t ModifyRequestTime(uint32_t dwTime, int bSub) override;
 
     void ClearConfDataInfo() override;
 
-    void PutDataIntoBuffer(CPSEDataBlock* pBlock);
+    // The engine and its token time.
+    CRVNPSEApp* GetPSEApp() const { return m_pApp; }
+    uint32_t GetRVNTokenTime() const;
+    void ClearRVNTokenTime();
+    CPSETeleMgr* GetTeleMgr() { return m_pTeleMgr.get(); }
+    CRVNArmDataParser& GetArmSink() { return m_sink; }
+    // Makes the session activity manager once the provider is there.
+    void CreateSessActMgr();
+    int ParseSessionbeginTime(uint32_t dwSessionId);
+    int IsEmptySession(uint32_t dwSessionId);
+
+    // Recorded data, one item of a delivery each.
+    int ParseIndexRecord(uint32_t dwSessionType, const uint8_t* lpData, uint32_t dwLen);
+    int ParseTagPayload(uint32_t dwSessionType, uint32_t dwTime, const uint8_t* lpData, uint32_t dwLen);
+    int HandleSessionData(uint32_t dwSessionType, const uint8_t* lpData, uint32_t dwLen, int32_t nEnd);
+    int HandleCacheData(const uint8_t* lpData, uint32_t dwLen);
+    int HandleConfeData(const uint8_t* lpData, uint32_t dwLen);
+    int HandleTelephonyData(const uint8_t* lpData, uint32_t dwLen, int32_t nEnd);
+    int HanldeOptionData(const uint8_t* lpData, uint32_t dwLen);
+
+    // What the conference sink collects.
+    void AddRosterInfo(const tagConfRosterInfo& info, std::shared_ptr<CPSENodeList> nodes);
     void AddHostInfo(const tagRosterChange& change) { m_hostChanges.push_back(change); }
     void SetRecordVersion(const TRVString& s) { m_strRecordVersion = s; }
+    const TRVString& GetRecordVersion() const { return m_strRecordVersion; }
+    TRVString GetHostNameByID(uint32_t dwNodeId) const;
+    void CheckArmParseResult(int32_t nResult);
     void CalculateMaxTimeStamp(uint32_t dwTime, int bUpdateMeeting);
+    uint32_t GetMaxTimeStamp() const { return m_dwMaxTimeStamp; }
+    size_t GetRosterCount() const { return m_roster.size(); }
+    const std::vector<tagRosterChange>& GetHostChanges() const { return m_hostChanges; }
+
+    // Module records: 0 when built and handed on, 1 when there was nothing
+    // to hand on (each says where it differs).
+    int PackIndexDataPDU(const uint8_t* lpData, uint32_t dwSessionType, uint32_t dwLen, uint32_t dwFileId, int32_t nEnd);
+    // Sessions 20 and 5 go out at once and give 1.
+    int PackRawDataPDU(const uint8_t* lpData, uint32_t dwSessionType, uint32_t dwLen, uint32_t dwTimeStamp,
+                       uint16_t wDataFlag, int32_t nEnd);
+    int PackASPDataPDU(const uint8_t* lpData, uint32_t dwLen, const uint8_t* lpOpt, uint32_t dwOptLen,
+                       uint32_t dwSessionType, uint32_t dwTimeStamp, uint16_t wDataFlag, int32_t nEnd);
+    int PackCacheDataPDU(const uint8_t* lpData, uint32_t dwLen, uint32_t dwCacheHandle, uint32_t dwGroupId);
+    int PackCommonCacheDataPDU(const uint8_t* lpData, uint32_t dwSessionType, uint32_t dwLen, uint32_t dwTimeStamp,
+                               uint16_t wDataFlag, uint32_t dwCacheHandle, uint32_t dwGroupId, uint32_t dwCacheId,
+                               uint8_t nAction);
+    // -1 without an engine or for a session other than 4 and 5.
+    int PackSAInfoDataPDU(const uint8_t* lpInfo, uint32_t dwSessionId, uint32_t dwLen);
+    // 1 when sent.
+    int PackConfInfoToPFW();
+
+    void PutDataIntoBuffer(CPSEDataBlock* pBlock);
 
 private:
+    int ParseIndexData(const uint8_t* lpData, uint32_t dwLen);
+    int ParseRawData(const uint8_t* lpData, uint32_t dwLen);
     int LoadCCByPFW();
-    // The conference information goes with the conference sink; 0 now.
-    int PackConfInfoToPFW() { return 0; }
     uint32_t Send(const std::vector<uint8_t>& bytes, int bPlay);
+    // The playing control command of an immediate delivery.
+    uint32_t PlayingCommand() const;
+    // Buffers a serialised record, or delivers it at once.
+    int BufferPdu(uint32_t dwSession, uint32_t dwTimeStamp, uint32_t dwType, int32_t nEnd,
+                  const std::vector<uint8_t>& bytes);
+    int DeliverPdu(uint32_t dwSession, uint32_t nCtlCmd, uint32_t dwType, const std::vector<uint8_t>& bytes);
+    void FreeRoster();
+
+    struct RosterEntry {
+        tagConfRosterInfo info;
+        std::shared_ptr<CPSENodeList> nodes;
+    };
 
     CRVNPSEApp* m_pApp;
     CRVNPSEBufferMgr* m_pBufferMgr = nullptr;
     CRVNPSESCCMgr* m_pSCCMgr = nullptr;
-    IRVNARM* m_pArm = nullptr;
-    IMmSessionReader* m_pMms = nullptr;
+    CRVNArmDataParser m_sink;
     int m_bAllInitData = 0;
+    std::vector<RosterEntry> m_roster;
     uint32_t m_dwMaxTimeStamp = 0;
+    std::unique_ptr<CPSETeleMgr> m_pTeleMgr;
+    std::unique_ptr<CPSESessActMgr> m_pSessActMgr;
     std::vector<tagRosterChange> m_hostChanges;
     TRVString m_strRecordVersion;
+    std::thread::id m_hostThread;
+    // A record's payload, copied for the readers, which take writable bytes.
+    std::vector<uint8_t> m_record;
 };

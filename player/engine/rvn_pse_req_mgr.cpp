@@ -5,16 +5,52 @@
 #include "player/engine/rvn_pse_log.h"
 #include "player/framework/rvn_pfw_interface.h"
 
+namespace {
+
+// Ids go to the provider as their low 16 bits, and come back so: a new id
+// skips low bits of 0 and those of an id still outstanding.
+template <typename Map>
+uint32_t NextWireId(uint32_t& dwLast, const Map& pending)
+{
+    // With every wire id outstanding the next id is shared; that takes
+    // 65535 requests in flight.
+    for (uint32_t n = 0;; ++n) {
+        const uint32_t id = ++dwLast;
+        if (!(id & 0xFFFF))
+            continue;
+        bool bTaken = false;
+        for (const auto& entry : pending)
+            bTaken = bTaken || (entry.first & 0xFFFF) == (id & 0xFFFF);
+        if (!bTaken || n > 0xFFFF)
+            return id;
+    }
+}
+
+// The outstanding entry whose id has these low 16 bits.
+template <typename Map>
+typename Map::iterator FindWireId(Map& pending, uint32_t dwWireId)
+{
+    auto it = pending.find(dwWireId);
+    if (it != pending.end())
+        return it;
+    for (it = pending.begin(); it != pending.end(); ++it)
+        if ((it->first & 0xFFFF) == (dwWireId & 0xFFFF))
+            break;
+    return it;
+}
+
+}  // namespace
+
 uint32_t CRVNPSEReqMgr::GetNewRequestId()
 {
     std::lock_guard<std::recursive_mutex> guard(m_reqLock);
-    return ++m_dwRequestId;
+    return NextWireId(m_dwRequestId, m_requests);
 }
 
 uint32_t CRVNPSEReqMgr::GetNewDownloadId()
 {
     std::lock_guard<std::mutex> guard(m_downloadLock);
-    return ++m_dwDownloadId;
+    return NextWireId(m_dwDownloadId, m_downloads);
 }
 
 uint32_t CRVNPSEReqMgr::AddNewRequestInfo(uint32_t dwRequestId, uint32_t dwSessionId, uint32_t dwStart,
@@ -53,7 +89,7 @@ uint32_t CRVNPSEReqMgr::AddNewDownloadReqInfo(uint32_t dwRequestId)
     if (!pInfo)
         return 0;
     std::lock_guard<std::mutex> guard(m_downloadLock);
-    pInfo->dwDownloadId = ++m_dwDownloadId;
+    pInfo->dwDownloadId = NextWireId(m_dwDownloadId, m_downloads);
     pInfo->dwRequestId = dwRequestId;
     m_downloads[pInfo->dwDownloadId] = pInfo;
     return pInfo->dwDownloadId;
@@ -119,7 +155,7 @@ void CRVNPSEReqMgr::OnDwonloadNotify(uint32_t dwDownloadId)
     uint32_t dwRequestId = 0;
     {
         std::lock_guard<std::mutex> guard(m_downloadLock);
-        auto it = dwDownloadId ? m_downloads.find(dwDownloadId) : m_downloads.end();
+        auto it = dwDownloadId ? FindWireId(m_downloads, dwDownloadId) : m_downloads.end();
         if (it == m_downloads.end())
             return;
         dwRequestId = it->second->dwRequestId;
@@ -150,7 +186,7 @@ void CRVNPSEReqMgr::OnDwonloadNotify(uint32_t dwDownloadId)
 void CRVNPSEReqMgr::OnPlayRequestEndNotify(uint32_t dwRequestId)
 {
     std::lock_guard<std::recursive_mutex> guard(m_reqLock);
-    auto it = m_requests.find(dwRequestId);
+    auto it = FindWireId(m_requests, dwRequestId);
     if (it == m_requests.end())
         return;
     delete it->second;

@@ -137,10 +137,10 @@ TEST_F(ParserFixture, EnginePdusAndBlobs)
     // No host changes: an empty blob.
     EXPECT_EQ(parser->PackHostInfoToPFW(), 1);
     EXPECT_EQ(pfw.With("init 100 5005"), (std::vector<std::string>{"init 100 5005 0"}));
-    // Deliveries: empty ones refused, index and recorded data not read yet.
+    // Deliveries: empty ones refused; a recorded-data delivery of no items.
     EXPECT_EQ(parser->ParseData(nullptr, 0), 1);
     const uint8_t raw[] = {3, 1, 0, 0, 0, 0, 0};
-    EXPECT_EQ(parser->ParseData(raw, sizeof raw), 1);
+    EXPECT_EQ(parser->ParseData(raw, sizeof raw), 0);
     const uint8_t other[] = {9};
     EXPECT_EQ(parser->ParseData(other, 1), 0);
 }

@@ -1,0 +1,343 @@
+// The data parser on provider deliveries: the delivery and record framing,
+// index records and tag payloads, and what its sink makes of the readers'
+// callbacks. The readers are doubles in the parser's slots; the engine log
+// is read back for the framing errors.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "player/engine/tests/PseIntakeSupport.h"
+
+namespace {
+
+std::vector<uint8_t> Payload(size_t n, uint8_t first = 1)
+{
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = uint8_t(first + i);
+    return v;
+}
+
+TEST(PseDelivery, FramingTranscript)
+{
+    PseLogCapture log;
+    PseIntakeEngine e;
+    // Kind 7 is ignored; an empty delivery is refused.
+    EXPECT_EQ(e.Parse({7, 1, 0, 0, 0, 0, 0}), 0);
+    EXPECT_EQ(e.parser->ParseData(nullptr, 0), 1);
+    const uint8_t one = 3;
+    EXPECT_EQ(e.parser->ParseData(&one, 0), 1);
+    EXPECT_TRUE(e.arm.seen.empty());
+
+    // One item of two chat records: only the second carries the end flag.
+    const std::vector<uint8_t> two = Le().raw(PseRecord(Payload(5), 1000, 7)).raw(PseRecord(Payload(3), 2000, 8)).b;
+    EXPECT_EQ(e.Parse(PseDelivery(3, 9, {{1, 0, 1, two}})), 0);
+    ASSERT_EQ(e.arm.seen.size(), 2u);
+    EXPECT_EQ(e.arm.seen[0].len, 5u);
+    EXPECT_EQ(e.arm.seen[0].stamp, 1000u);
+    EXPECT_EQ(e.arm.seen[0].word, 7u);
+    EXPECT_EQ(e.arm.seen[0].end, 0);
+    EXPECT_EQ(e.arm.seen[1].stamp, 2000u);
+    EXPECT_EQ(e.arm.seen[1].end, 1);
+    // The context is cleared after each session record.
+    EXPECT_EQ(e.parser->GetArmSink().GetKind(), RVN_ARM_KIND_NONE);
+    EXPECT_EQ(e.parser->GetMaxTimeStamp(), 2000u);
+
+    // A count of 300 carries 300 items (not 300 modulo 256).
+    std::vector<PseItem> items;
+    for (uint32_t i = 0; i < 300; ++i)
+        items.push_back({100, 0, 0, PseRecord(Payload(4), 3000 + i)});
+    e.arm.seen.clear();
+    EXPECT_EQ(e.Parse(PseDelivery(4, 10, items)), 0);
+    EXPECT_EQ(e.arm.seen.size(), 300u);
+    EXPECT_EQ(e.arm.seen.back().kind, 'c');
+
+    // A count past the items that are there: those are read, then the
+    // delivery ends with a line.
+    e.arm.seen.clear();
+    EXPECT_EQ(e.Parse(PseDelivery(3, 11, {items[0], items[1]}, 258)), 1);
+    EXPECT_EQ(e.arm.seen.size(), 2u);
+    EXPECT_TRUE(log.Has("Error! ParseRawData : item 2 of 258 has no head"));
+
+    // Record framing: length 0, and a length past the rest (head included).
+    e.arm.seen.clear();
+    const std::vector<uint8_t> zero = Le().u32(0).u32(5).u16(0).raw(Payload(4)).b;
+    EXPECT_EQ(e.Parse(PseDelivery(3, 12, {{1, 0, 0, zero}})), 0);
+    std::vector<uint8_t> cut = PseRecord(Payload(6), 5);
+    cut.pop_back();
+    EXPECT_EQ(e.Parse(PseDelivery(3, 13, {{1, 0, 0, cut}})), 0);
+    EXPECT_EQ(e.Parse(PseDelivery(3, 14, {{99, 0, 0, cut}, {100, 0, 0, zero}})), 0);
+    EXPECT_TRUE(e.arm.seen.empty());
+    EXPECT_TRUE(log.Has("Error! HandleSessionData : the Actual length = 0, sessionid = 1"));
+    EXPECT_TRUE(log.Has("Error! HandleSessionData : the Actual length is bigger than total, Actual len = 6,total "
+                        "len = 15, sessionid = 1"));
+    EXPECT_TRUE(log.Has("Error! HandleCacheData : the Actual length is bigger than total, Actual len = 6,total len = 15"));
+    EXPECT_TRUE(log.Has("Error! HandleConfeData : the Actual length = 0 ."));
+
+    // An item that claims more bytes than the delivery has ends it.
+    std::vector<uint8_t> d = PseDelivery(3, 15, {{1, 0, 0, PseRecord(Payload(4), 5)}});
+    d.pop_back();
+    EXPECT_EQ(e.Parse(d), 1);
+    EXPECT_TRUE(log.Has("Error! ParseRawData : item 0 of 1 is bigger than total, item len = 14,total len = 13")) << log.Text();
+}
+
+TEST(PseDelivery, OffTheHostThreadIsRefused)
+{
+    PseLogCapture log;
+    PseIntakeEngine e;
+    const std::vector<uint8_t> d = PseDelivery(3, 1, {{100, 0, 0, PseRecord(Payload(4), 5)}});
+    int result = 0;
+    std::thread([&] { result = e.Parse(d); }).join();
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(e.arm.seen.empty());
+    EXPECT_TRUE(log.Has("delivery off the host thread refused"));
+}
+
+TEST(PseDelivery, RequestIdsPastSixteenBits)
+{
+    PseIntakeEngine e;
+    CRVNPSEReqMgr* req = e.app->GetPSEReqMgr();
+    const uint32_t first = req->GetNewRequestId();
+    ASSERT_EQ(req->AddNewRequestInfo(first, 6, 0, 100), first);
+    uint32_t id = first;
+    while (id <= 0xFFFF)
+        id = req->GetNewRequestId();
+    // 65536 has no wire bits and 65537 shares the outstanding request's.
+    EXPECT_EQ(id, 65538u);
+    ASSERT_EQ(req->AddNewRequestInfo(id, 1, 0, 100), id);
+    // The provider's end notice names it by its 16 bits.
+    const uint8_t one = 1;
+    EXPECT_EQ(e.Parse(PseDelivery(3, 2, {{1, 0, 1, PseRecord({one}, 5)}})), 0);
+    EXPECT_EQ(req->HasRequest(id), 0);
+    EXPECT_EQ(req->HasRequest(first), 1);
+}
+
+TEST(PseIndex, RecordsAndTagPayloads)
+{
+    PseLogCapture log;
+    PseIntakeEngine e;
+    e.Register({4, 6});
+    // Application sharing: a titled start, a 9-byte tag (no text), and a
+    // record of length 13 that ends the parse.
+    const std::vector<uint8_t> idx = Le()
+                                         .raw(PseIndexRecord(4000, PseTag(0, "Sharing: slides")))
+                                         .raw(PseIndexRecord(5000, PseTag(1, "")))
+                                         .raw(PseIndexRecord(6000, PseTag(1, "late"), 13))
+                                         .b;
+    EXPECT_EQ(e.Parse(PseDelivery(2, 3, {{4, 77, 1, idx}})), 0);
+    EXPECT_TRUE(log.Has("Error! ParseIndexRecord : playload length is bigger than total length!sessionid = 4, "
+                        "dwRecordLen = 13"));
+    const auto& org = e.app->GetEventRender()->OrgEvents();
+    ASSERT_EQ(org.size(), 2u);
+    auto it = org.begin();
+    EXPECT_EQ(it->first, 4000u);
+    EXPECT_EQ(it->second->head.dwSessionType, 4u);
+    EXPECT_STREQ(it->second->text.c_str(), "Sharing: slides");
+    ++it;
+    EXPECT_EQ(it->second->head.dwEventType, 1u);
+    EXPECT_STREQ(it->second->text.c_str(), "");
+    EXPECT_EQ(e.parser->GetMaxTimeStamp(), 4999u);
+    // The index itself is buffered for the module; 99 is kept for 6.
+    EXPECT_EQ(e.parser->IsEmptySession(4), 0);
+    EXPECT_EQ(e.parser->IsEmptySession(6), 1);
+    EXPECT_EQ(e.Parse(PseDelivery(2, 4, {{99, 5, 0, PseIndexRecord(100, PseTag(17, "x"))}})), 0);
+    EXPECT_EQ(e.parser->IsEmptySession(6), 0);
+    EXPECT_EQ(org.size(), 2u);
+    // A text longer than its payload is dropped with a line; the event stays.
+    EXPECT_EQ(e.parser->ParseTagPayload(4, 7000, PseTag(0, "abc", 9).data(), 12), 0);
+    EXPECT_EQ(org.size(), 3u);
+    EXPECT_TRUE(log.Has("Error! ParseTagPayload : text length is bigger than total, sessionid = 4, text len = 9"));
+    // A size of 0 ends an index delivery.
+    EXPECT_EQ(e.Parse(PseDelivery(2, 5, {{4, 1, 0, {}}})), 1);
+}
+
+TEST(PseSink, ReadersAndKinds)
+{
+    PseIntakeEngine e;
+    e.Register({20, 1});
+    // Audio goes to the session reader; the parser sees -1 whatever it says.
+    std::vector<uint8_t> p = Payload(6);
+    EXPECT_EQ(e.parser->GetArmSink().HandleSessionData(20, p.data(), 6, 100, 0, 1), -1);
+    ASSERT_EQ(e.mms.sessions, std::vector<uint32_t>{20});
+    ASSERT_EQ(e.modules[20]->pdus.size(), 1u);
+    EXPECT_EQ(e.modules[20]->pdus[0].type, 1004u);
+    // Session data raised while a conference record is handled packs nothing.
+    GCC_Session_Key key;
+    key.application_protocol_type = 1;
+    e.arm.during = [&](IRVNARMSink* s) { s->on_session_data_indication(&key, 0, 0, 0, 0, p.data(), 6); };
+    EXPECT_EQ(e.Parse(PseDelivery(3, 1, {{100, 0, 0, PseRecord(Payload(4), 5)}})), 0);
+    EXPECT_EQ(e.parser->IsEmptySession(1), 1);
+    // The same inside a chat record is buffered with the record's time.
+    EXPECT_EQ(e.Parse(PseDelivery(3, 2, {{1, 0, 0, PseRecord(Payload(4), 5)}})), 0);
+    EXPECT_EQ(e.parser->IsEmptySession(1), 0);
+    // A decoding failure the reader caught is reported as 3058 (error 28)
+    // to the framework with the next statuses.
+    e.arm.during = nullptr;
+    e.arm.result = RVNARM_DECODE_ERROR;
+    EXPECT_EQ(e.Parse(PseDelivery(3, 3, {{100, 0, 0, PseRecord(Payload(4), 5)}})), 0);
+    e.Tick();
+    EXPECT_EQ(e.pfw.With("error"), std::vector<std::string>{"error 28"});
+}
+
+// A resource with a parameter of the given bytes.
+struct PseResource {
+    GCC_Resource r;
+    std::vector<uint8_t> bytes;
+    PseResource(const char* id, std::vector<uint8_t> b, uint16_t type = 3) : bytes(std::move(b))
+    {
+        strncpy(r.rsc_key.rsc_id, id, sizeof r.rsc_key.rsc_id - 1);
+        r.rsc_key.rsc_type = type;
+        r.u.parameter.length = uint32_t(bytes.size());
+        r.u.parameter.data = bytes.empty() ? nullptr : bytes.data();
+    }
+    PseResource(const char* id, uint32_t value)
+    {
+        strncpy(r.rsc_key.rsc_id, id, sizeof r.rsc_key.rsc_id - 1);
+        r.rsc_key.rsc_type = 1;
+        r.u.dw_value = value;
+    }
+    ~PseResource() { r.u.parameter.data = nullptr; }
+};
+
+std::vector<uint8_t> Text(const std::string& s)
+{
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+TEST(PseSink, ConferenceParameters)
+{
+    PseLogCapture log;
+    PseIntakeEngine e;
+    IRVNARMSink& sink = e.parser->GetArmSink();
+    auto change = [&](PseResource& res) {
+        GCC_Resource_Update_Record rec;
+        rec.rsc = &res.r;
+        GCC_Resource_Update_Record* list[] = {&rec};
+        sink.on_conference_parameter_changed(1, list);
+        rec.rsc = nullptr;
+    };
+    PseResource same("RVN2_RECORD_VERSION", Text("1.91"));
+    change(same);
+    e.Tick();
+    EXPECT_STREQ(e.parser->GetRecordVersion().c_str(), "1.91");
+    EXPECT_TRUE(e.pfw.With("error").empty());
+    // A newer recording than the player: status 1003, error 158 and closing.
+    PseResource newer("RVN2_RECORD_VERSION", Text(std::string("2.0\0junk", 8)));
+    change(newer);
+    EXPECT_STREQ(e.parser->GetRecordVersion().c_str(), "2.0");
+    e.Tick();
+    EXPECT_EQ(e.pfw.With("error"), std::vector<std::string>{"error 158"});
+    EXPECT_EQ(e.app->GetPrevWorkStatus(), RVN_PSE_STATUS_CLOSING);
+    // Pause texts; an unknown one counts as a pause.
+    PseResource odd("RSC_PLAYER_STATUS", Text("RVN_HALT"));
+    change(odd);
+    EXPECT_TRUE(log.Has("Wrong pause info received! RVN_HALT"));
+    ASSERT_NE(e.app->GetPauseMgr(), nullptr);
+}
+
+TEST(PseSink, RosterHostsAndSessions)
+{
+    PseIntakeEngine e(1000);
+    e.parser->CreateSessActMgr();
+    ASSERT_NE(e.parser->GetSessActMgr(), nullptr);
+    ASSERT_EQ(e.app->GetRVNTokenTime(), 1000u);
+    IRVNARMSink& sink = e.parser->GetArmSink();
+    GCC_Node_Record nodes[3];
+    const char* names[] = {"Ann", "Bob", "Cy"};
+    for (int i = 0; i < 3; ++i) {
+        nodes[i].node_id = uint32_t(i + 1);
+        strcpy(nodes[i].node_name, names[i]);
+    }
+    nodes[1].node_info = new uint8_t[2]{9, 8};
+    nodes[1].node_info_length = 2;
+    GCC_Node_Record* list[] = {&nodes[0], &nodes[1], &nodes[2]};
+    GCC_Session_Key tele, video, chat;
+    tele.application_protocol_type = 5;
+    video.application_protocol_type = 21;
+    video.session_id = 0x77;
+    chat.application_protocol_type = 1;
+    PseResource low("timestamp_low", 1010), high("timestamp_hight", 500);
+    PseResource hybrid("session_type", {0, 0, 0, 4}), kind2("session_type", {0, 0, 0, 2});
+    GCC_Resource* teleRes[] = {&low.r, &high.r, &hybrid.r};
+    GCC_Resource* videoRes[] = {&kind2.r};
+    e.arm.during = [&](IRVNARMSink* s) {
+        // Counted only with node instances, and only from conference data.
+        s->on_conference_roster_changed(3, 0, 3, 0, list);
+        s->on_conference_roster_changed(3, 3, 3, 0, list);
+        s->on_conference_host_changed(2);
+        s->on_conference_presentor_changed(3);
+        s->on_conference_host_changed(3);
+        s->on_session_created(&tele, 3, teleRes, 0);
+        s->on_session_created(&video, 1, videoRes, 0);
+        s->on_session_created(&chat, 0, nullptr, 0);
+    };
+    ASSERT_EQ(e.Parse(PseDelivery(3, 1, {{100, 0, 0, PseRecord(Payload(4), 20000)}})), 0);
+    e.arm.during = [&](IRVNARMSink* s) { s->on_session_closed(&video, 0); };
+    ASSERT_EQ(e.Parse(PseDelivery(3, 2, {{100, 0, 0, PseRecord(Payload(4), 30000)}})), 0);
+    // Outside conference data: ignored.
+    ASSERT_EQ(e.Parse(PseDelivery(3, 3, {{1, 0, 0, PseRecord(Payload(4), 31000)}})), 0);
+    sink.on_conference_host_changed(9);
+    delete[] nodes[1].node_info;
+    nodes[1].node_info = nullptr;
+
+    EXPECT_EQ(e.parser->GetRosterCount(), 1u);
+    EXPECT_STREQ(e.parser->GetHostNameByID(2).c_str(), "Bob");
+    EXPECT_STREQ(e.parser->GetHostNameByID(4).c_str(), "");
+    ASSERT_EQ(e.parser->GetHostChanges().size(), 3u);
+    EXPECT_EQ(e.parser->GetHostChanges()[1].dwKind, 2u);
+    EXPECT_EQ(e.parser->GetArmSink().GetFirstHostId(), 2u);
+    // Telephony starts at (1010 - 1000) s + 500 ms - 200 ms; the meeting is hybrid.
+    const CPSESessActMgr& sa = *e.parser->GetSessActMgr();
+    EXPECT_TRUE(sa.IsHybrid());
+    ASSERT_EQ(sa.Provisional().count(5), 1u);
+    EXPECT_EQ(*sa.Provisional().at(5), (std::vector<int32_t>{10300}));
+    // The video of kind 2 counts as 51, opened and closed; chat at the record's time.
+    EXPECT_EQ(sa.Provisional().count(21), 0u);
+    EXPECT_EQ(*sa.Provisional().at(51), (std::vector<int32_t>{20000, 30000}));
+    EXPECT_EQ(*sa.Provisional().at(1), (std::vector<int32_t>{20000}));
+    EXPECT_EQ(e.app->GetRecordStartTime(), 10300u);
+
+    // Blob 5003 names the first host; the conference information goes with it.
+    sink.on_conference_created(1234, "Weekly.1234", "123456789", "", 0, 7, 55, "someone");
+    ASSERT_EQ(e.parser->PackConfInfoToPFW(), 1);
+    ASSERT_EQ(e.pfw.blobs[5003].size(), 1u);
+    TRVMemoryInputStream in(e.pfw.blobs[5003][0].data(), e.pfw.blobs[5003][0].size());
+    TRVDataStream ds(in);
+    CConfInfo conf;
+    ASSERT_TRUE(conf.SerializeFrom(ds));
+    char host[64] = {};
+    ASSERT_TRUE(conf.GetHostName(sizeof host, host));
+    EXPECT_STREQ(host, "Bob");
+    EXPECT_EQ(conf.GetUserID(), 0u);
+    EXPECT_EQ(e.parser->PackConfInfoToPFW(), 0);
+
+    // Forgetting the recording.
+    e.parser->ClearConfDataInfo();
+    EXPECT_EQ(e.parser->GetMaxTimeStamp(), 0u);
+    EXPECT_STREQ(e.parser->GetRecordVersion().c_str(), "");
+    EXPECT_EQ(e.parser->IsGetAllInitData(), 0);
+    EXPECT_EQ(e.parser->GetRosterCount(), 0u);
+    EXPECT_EQ(e.parser->GetSessActMgr(), nullptr);
+}
+
+TEST(PseSink, NoteTakeParameterPacksOnce)
+{
+    PseLogCapture log;
+    PseIntakeEngine e;
+    GCC_Session_Key notes;
+    notes.application_protocol_type = 16;
+    PseResource skip("anything", {1, 2}, 8), note("NoteTake", {5, 6, 7}), empty("NoteTake", {});
+    GCC_Resource_Update_Record recs[3];
+    recs[0].rsc = &skip.r;
+    recs[1].rsc = &empty.r;
+    recs[2].rsc = &note.r;
+    GCC_Resource_Update_Record* list[] = {&recs[0], &recs[1], &recs[2]};
+    e.arm.during = [&](IRVNARMSink* s) { s->on_session_parameter_changed(&notes, 3, list); };
+    EXPECT_EQ(e.Parse(PseDelivery(3, 1, {{100, 0, 0, PseRecord(Payload(4), 5)}})), 0);
+    for (auto& r : recs)
+        r.rsc = nullptr;
+    EXPECT_EQ(e.parser->IsEmptySession(16), 0);
+    EXPECT_TRUE(log.Has("! error : lost data (on_session_parameter_changed), session id = 16"));
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+// The session activity, telephony and table-of-contents managers of the
+// engine: their intervals, time stamps and play-time mapping, and the init
+// blobs 5001 and 5002 byte for byte where the layout is fixed.
+#include <gtest/gtest.h>
+
+#include "player/engine/tests/PseIntakeSupport.h"
+#include "player/framework/rvn_pause_mgr.h"
+
+namespace {
+
+typedef std::vector<int32_t> Times;
+
+const Times& Final(const CPSESessActMgr& sa, uint32_t type)
+{
+    static const Times none;
+    auto it = sa.Final().find(type);
+    return it == sa.Final().end() || !it->second ? none : *it->second;
+}
+
+const Times& Provisional(const CPSESessActMgr& sa, uint32_t type)
+{
+    static const Times none;
+    auto it = sa.Provisional().find(type);
+    return it == sa.Provisional().end() || !it->second ? none : *it->second;
+}
+
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words)
+{
+    Le le;
+    for (uint32_t w : words)
+        le.u32(w);
+    return le.b;
+}
+
+struct SessActTest : ::testing::Test {
+    PseIntakeEngine e;
+    CPSESessActMgr* sa = nullptr;
+    void SetUp() override
+    {
+        e.parser->CreateSessActMgr();
+        sa = e.parser->GetSessActMgr();
+        ASSERT_NE(sa, nullptr);
+    }
+};
+
+TEST_F(SessActTest, ProvisionalIntervals)
+{
+    sa->AddTmpSADataInfo(1, 1000, 1);
+    sa->AddTmpSADataInfo(1, 5000, 1);
+    EXPECT_EQ(Provisional(*sa, 1), (Times{1000, 4999, 5000}));
+    // A close before any creation, and a second polling session.
+    sa->AddTmpSADataInfo(3, 700, 0);
+    EXPECT_EQ(sa->Provisional().count(3), 0u);
+    sa->AddTmpSADataInfo(8, 100, 1);
+    sa->AddTmpSADataInfo(8, 200, 0);
+    sa->AddTmpSADataInfo(8, 300, 1);
+    EXPECT_EQ(Provisional(*sa, 8), (Times{100}));
+}
+
+TEST_F(SessActTest, FirstDataOpensTheFinalInterval)
+{
+    struct Case {
+        const char* name;
+        uint32_t type;
+        Times provisional;
+        uint32_t data;
+        Times final, left;
+    } const kCases[] = {
+        {"chat data inside", 1, {1000, 9000}, 3000, {3000, 9000}, {1000, 9000}},
+        {"chat data before", 1, {1000, 9000}, 500, {}, {1000, 9000}},
+        {"video data before", 21, {1000, 9000}, 500, {1000, 9000}, {1000, 9000}},
+        {"open interval", 3, {1000}, 2500, {2500}, {1000}},
+        {"second interval", 16, {1000, 2000, 5000, 9000}, 6000, {6000, 9000}, {5000, 9000}},
+        {"past every interval", 10, {1000, 2000}, 6000, {}, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        sa->ClearSADataInfo();
+        for (size_t i = 0; i < c.provisional.size(); ++i)
+            sa->AddTmpSADataInfo(c.type, uint32_t(c.provisional[i]), i % 2 == 0);
+        sa->CalSessionbeginTime(c.type, c.data);
+        EXPECT_EQ(Final(*sa, c.type), c.final);
+        EXPECT_EQ(Provisional(*sa, c.type), c.left);
+        // Later data of an interval that has its final one changes nothing.
+        sa->CalSessionbeginTime(c.type, c.data + 10);
+        EXPECT_EQ(Final(*sa, c.type), c.final);
+    }
+}
+
+TEST_F(SessActTest, GoldenBlobs)
+{
+    e.Register({1, 3, 4});
+    e.app->SetRecordStartTime(1000);
+    e.app->SetRecordEndTime(9000);
+    e.app->SetPlayStartEndTime(1000, 9000);
+    // Chat: created 1000, closed 9000, first data at 3000. Q&A: no data.
+    // Application sharing: taken as created, left open.
+    sa->AddTmpSADataInfo(1, 1000, 1);
+    sa->AddTmpSADataInfo(1, 9000, 0);
+    sa->AddTmpSADataInfo(3, 2000, 1);
+    sa->AddTmpSADataInfo(4, 4000, 1);
+    // Notes with data, hidden by the recording's options (chat shown).
+    Le options;
+    for (uint32_t v : {11u, 68u, 21u, 36u, 1001u, 4u, 1u, 1002u, 4u, 1u, 1005u, 4u, 0u, 22u, 12u, 1021u, 4u, 1u})
+        options.u32(v);
+    const std::vector<uint8_t> optionRecord = PseRecord(options.b, 0);
+    ASSERT_EQ(e.parser->HanldeOptionData(optionRecord.data(), uint32_t(optionRecord.size())), 0);
+    sa->AddTmpSADataInfo(16, 1000, 1);
+    const uint8_t data[4] = {1, 2, 3, 4};
+    e.parser->PackRawDataPDU(data, 16, 4, 3000, 0, 0);
+    e.parser->PackRawDataPDU(data, 1, 4, 3000, 0, 0);
+    e.parser->PackRawDataPDU(data, 4, 4, 4500, 0, 0);
+    ASSERT_TRUE(sa->PrepareSAInfo());
+    // Six header words (size, base time = token time, start, end, count,
+    // header size), then per item its size, type, 0 and the times.
+    const std::vector<uint8_t> kBlob5002 = Words({24 + 20 + 20, 777, 1000, 9000, 2, 24,  //
+                                                  20, 1, 0, 3000, 9000,                 //
+                                                  20, 4, 0, 4000, 9000});
+    ASSERT_EQ(e.pfw.blobs[5002].size(), 1u);
+    EXPECT_EQ(e.pfw.blobs[5002][0], kBlob5002);
+    // The contents: recording start and end in play time, the sessions.
+    ASSERT_EQ(e.pfw.blobs[5001].size(), 1u);
+    TRVMemoryInputStream in(e.pfw.blobs[5001][0].data(), e.pfw.blobs[5001][0].size());
+    TRVDataStream ds(in);
+    CRVNTocInfo toc;
+    ASSERT_TRUE(toc.SerializeFrom(ds));
+    std::vector<std::pair<uint32_t, uint32_t>> got;
+    for (uint32_t i = 0; i < toc.GetTocInfoItemCount(); ++i)
+        got.push_back({toc.GetTocInfoItem(i)->dwSessionType, toc.GetTocInfoItem(i)->dwEventTime});
+    EXPECT_EQ(got.front(), (std::pair<uint32_t, uint32_t>{100, 0}));
+    EXPECT_EQ(got.back(), (std::pair<uint32_t, uint32_t>{100, 8000}));
+    EXPECT_NE(std::find(got.begin(), got.end(), std::pair<uint32_t, uint32_t>{1, 3000}), got.end());
+    for (uint32_t absent : {3u, 16u})
+        EXPECT_EQ(std::count_if(got.begin(), got.end(), [&](const auto& p) { return p.first == absent; }), 0);
+    // The sharing intervals go to its module as a session-activity record.
+    EXPECT_EQ(e.parser->SendSAInfoDataPDU(), 0);
+    ASSERT_EQ(e.modules[4]->pdus.size(), 1u);
+    EXPECT_EQ(e.modules[4]->pdus[0].type, 1008u);
+    EXPECT_EQ(e.modules[4]->pdus[0].cmd, 2005u);
+    EXPECT_TRUE(e.modules[1]->pdus.empty());
+}
+
+// The renderer's play range S = 1000, E = 61000.
+struct TocRender : ::testing::Test {
+    CRVNEventRender r;
+    TRVString empty;
+    void SetUp() override { ASSERT_TRUE(r.Initialize()); }
+    void Tag(uint32_t session, uint32_t event, uint32_t time, const char* text = "")
+    {
+        tagRVNTOCItem item{24, time, session, event, 0, 0};
+        r.AddTagItem(&item, TRVString(text));
+    }
+    std::vector<uint32_t> Keys() const
+    {
+        std::vector<uint32_t> v;
+        for (const auto& e : r.NewEvents())
+            v.push_back(e.first);
+        return v;
+    }
+};
+
+TEST_F(TocRender, PlayTimeWithoutPauses)
+{
+    for (uint32_t t : {500u, 31000u, 70000u})
+        Tag(4, 0, t);
+    Tag(3, 17, 2000);  // not shown
+    EXPECT_EQ(r.OrgEvents().size(), 3u);
+    r.SetOption(1000, 61000);
+    EXPECT_EQ(Keys(), (std::vector<uint32_t>{0, 30000, 60000}));
+    TRVMemoryOutputStream out;
+    TRVDataStream ds(out);
+    ASSERT_TRUE(r.GetRenderToc(ds));
+    TRVStreamBuffer* b = out.GetOutputStreamBuffer();
+    TRVMemoryInputStream in(b->GetBufferStart(), b->GetBufferSize());
+    TRVDataStream rd(in);
+    CRVNTocInfo toc;
+    ASSERT_TRUE(toc.SerializeFrom(rd));
+    ASSERT_EQ(toc.GetTocInfoItemCount(), 3u);
+    EXPECT_EQ(toc.GetTocInfoItem(1)->dwEventTime, 30000u);
+    EXPECT_EQ(toc.GetTocInfoItem(2)->dwEventTime, 60000u);
+}
+
+TEST_F(TocRender, PausesAndDocumentEvents)
+{
+    CRVNPauseMgr pause;
+    pause.SetRecordStartEndTime(1000, 61000);
+    pause.AddRecordPauseStatus(11000, 1);
+    pause.AddRecordPauseStatus(21000, 0);
+    pause.SetPlayStartEndTime(1000, 61000);
+    pause.CheckValidPauseInfo();
+    r.SetPauseMgr(&pause);
+    EXPECT_EQ(r.BaseToPlaytime(500), 0u);
+    r.SetOption(1000, 61000);
+    EXPECT_EQ(r.BaseToPlaytime(31000), 20000u);
+    EXPECT_EQ(r.BaseToPlaytime(70000), 50000u);
+    // Two documents shown where the pause begins: the later stays. One at
+    // the very end of the played part is dropped.
+    Tag(6, 20, 10900, "first");
+    Tag(6, 20, 15000, "second");
+    Tag(6, 20, 61000, "last");
+    Tag(6, 20, 31000, "middle");
+    r.SetOption(1000, 61000);
+    ASSERT_EQ(Keys(), (std::vector<uint32_t>{9900, 10000, 20000}));
+    EXPECT_STREQ(r.NewEvents().find(10000)->second->text.c_str(), "second");
+    // A session wholly inside the pause passes the collection only.
+    const std::vector<int32_t> inside{12000, 15000};
+    r.RenderSession(1, &inside);
+    EXPECT_EQ(Keys().size(), 3u);
+    EXPECT_EQ(r.OrgEvents().count(12000), 1u);
+    // The pause, the recording start and end.
+    r.RenderConfEvent();
+    EXPECT_EQ(r.OrgEvents().count(11000), 1u);
+    EXPECT_EQ(r.OrgEvents().find(11000)->second->head.dwReserved, 10000u);
+    EXPECT_EQ(Keys(), (std::vector<uint32_t>{0, 9900, 10000, 10000, 20000, 50000}));
+    r.SetPauseMgr(nullptr);
+}
+
+struct TeleTest : ::testing::Test {
+    PseIntakeEngine e;
+    void SetUp() override { e.Register({5}); }
+    std::vector<uint32_t> Stamps() const
+    {
+        std::vector<uint32_t> v;
+        for (const auto& p : e.modules.at(5)->pdus) {
+            TRVMemoryInputStream in(p.bytes.data(), p.bytes.size());
+            TRVDataStream ds(in);
+            CPSESendRawPDU pdu;
+            EXPECT_TRUE(pdu.SerializeFrom(ds));
+            v.push_back(pdu.GetTimeStamp());
+        }
+        return v;
+    }
+};
+
+TEST_F(TeleTest, FramesAfterARestoreWhilePlaying)
+{
+    const TelephoneFileInfo files[] = {{1000, 5000, 64000, 1, 20, 160}, {7000, 6000, 0, 2, 20, 160}};
+    e.app->SetTeleParam(2, files);
+    CPSETeleMgr* tele = e.parser->GetTeleMgr();
+    ASSERT_NE(tele, nullptr);
+    EXPECT_EQ(tele->GetFileCount(), 1u);  // an end before its start is dropped
+    e.app->SetWorkStatus(RVN_PSE_STATUS_PLAYING);
+    e.parser->RestoreTeleVarible();
+    std::vector<uint8_t> block(480, 0x55);
+    EXPECT_EQ(e.parser->HandleTelephonyData(block.data(), 480, 1), 1);
+    EXPECT_EQ(Stamps(), (std::vector<uint32_t>{1000, 1020, 1040}));
+    EXPECT_EQ(e.modules[5]->pdus[0].cmd, 2003u);
+    EXPECT_EQ(e.modules[5]->pdus[0].type, 1004u);
+}
+
+TEST_F(TeleTest, GapsBetweenFilesAndTheEnd)
+{
+    const TelephoneFileInfo files[] = {{1000, 5000, 0, 1, 1000, 10}, {8000, 12000, 0, 2, 1000, 10}};
+    e.app->SetTeleParam(2, files);
+    e.app->SetWorkStatus(RVN_PSE_STATUS_BUFFERING);
+    std::vector<uint8_t> block(110, 1);
+    e.parser->HandleTelephonyData(block.data(), 110, 0);
+    // 6000 moves to the next file's start, 13000 stays at the last end.
+    EXPECT_EQ(Stamps(),
+              (std::vector<uint32_t>{1000, 2000, 3000, 4000, 5000, 8000, 9000, 10000, 11000, 12000, 12000}));
+    EXPECT_EQ(e.modules[5]->pdus[0].cmd, 2001u);
+}
+
+TEST_F(TeleTest, OverlapsSkipsAndNoFile)
+{
+    const TelephoneFileInfo files[] = {{1000, 5000, 0, 1, 20, 160}, {3000, 4000, 0, 2, 10, 80}};
+    e.app->SetTeleParam(2, files);
+    CPSETeleMgr* tele = e.parser->GetTeleMgr();
+    EXPECT_EQ(tele->CalculateTeleFrameSize(3500), 80u);
+    EXPECT_EQ(tele->GetTimeStep(), 10u);
+    EXPECT_EQ(tele->CalculateTeleFrameSize(4500), 160u);
+    EXPECT_EQ(tele->CalculateTeleFrameSize(6000), 0u);
+    EXPECT_EQ(tele->GetTimeStep(), 20u);
+    // A skip to before the first file starts at its start.
+    e.app->SetWorkStatus(RVN_PSE_STATUS_SKIPPING);
+    e.parser->RestoreTeleVarible();
+    std::vector<uint8_t> frame(160, 2);
+    e.parser->HandleTelephonyData(frame.data(), 160, 0);
+    EXPECT_EQ(Stamps(), (std::vector<uint32_t>{1000}));
+    // Without a telephony manager the parser refuses the block.
+    e.app->RemoveAudioSession();
+    EXPECT_EQ(e.parser->HandleTelephonyData(frame.data(), 160, 0), -1);
+}
+
+}  // namespace

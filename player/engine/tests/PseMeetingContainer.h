@@ -1,0 +1,29 @@
+// The meeting writer's recording packed into a saved-recording container
+// with the converter tests' container and file-header writers: the
+// conference file (type 100), the audio and video index and data files and
+// the document index file, each behind its 72-byte header.
+#pragma once
+
+#include <string>
+
+#include "player/engine/tests/PseMeetingWriter.h"
+#include "tools/converter/tests/RecordingWriter.h"
+
+namespace pse_meeting {
+
+inline std::string MeetingContainer()
+{
+    const Meeting m;
+    auto str = [](const Bytes& b) { return std::string(b.begin(), b.end()); };
+    const std::string header = rvn_test::RecordingFileHeader(0x10000, 0);
+    rvn_test::SvkWriter w;
+    w.File(0x112, 0, rvn_test::RecordingFileHeader(0x10001, 1000) + str(m.conference))
+        .File(0x10f, 0, header + str(m.audioIndex))
+        .File(0x10e, 0, header + str(m.voip))
+        .File(0x111, 0, header + str(m.videoIndex))
+        .File(0x110, 0, header + str(m.camera))
+        .File(0x115, 0, header + str(m.documentIndex));
+    return w.Build();
+}
+
+}  // namespace pse_meeting

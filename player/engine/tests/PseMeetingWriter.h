@@ -1,0 +1,294 @@
+// Writes a whole recorded meeting as the provider delivers it to the engine:
+// conference records made with the T.120 library's encoders (conference,
+// roster, host, sessions, recording start, pause, resume and end, record
+// version), index records with titled tag events, and VoIP records of the
+// session PDUs the session data reader decodes.
+#pragma once
+
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "player/engine/tests/PseIntakeSupport.h"
+#include "t120/GccPdu.h"
+
+namespace pse_meeting {
+
+typedef std::vector<uint8_t> Bytes;
+
+// The wire bytes of a conference PDU with this body (which it takes over).
+inline Bytes Conference(uint16_t choice, GCC_Pdu* body)
+{
+    GCC_Conference_Pdu pdu;
+    pdu.conference_id = 4242;
+    pdu.attach_pdu(choice, body);
+    Bytes out(pdu.calc_encode_buf_size() + 16);
+    T120_Byte_Stream s(out.data(), 0, static_cast<uint32_t>(out.size()));
+    if (!pdu.encode(s))
+        return {};
+    out.resize(s.tell());
+    return out;
+}
+
+inline GCC_Resource* Parameter(const char* id, const std::string& value)
+{
+    auto* r = new GCC_Resource;
+    strncpy(r->rsc_key.rsc_id, id, sizeof r->rsc_key.rsc_id - 1);
+    r->rsc_key.rsc_type = 3;
+    r->u.parameter.length = uint32_t(value.size());
+    r->u.parameter.data = new uint8_t[value.size()];
+    memcpy(r->u.parameter.data, value.data(), value.size());
+    return r;
+}
+
+inline Bytes Created()
+{
+    auto* p = new GCC_Pdu_Conf_Create_Req;
+    strcpy(p->conference_name, "Weekly review");
+    strcpy(p->conference_key, "123456789");
+    p->conference_id = 4242;
+    p->site_id = 7;
+    p->user_id = 99;
+    strcpy(p->user_name, "recorder");
+    return Conference(48, p);
+}
+
+inline Bytes Roster(const std::vector<std::string>& names, uint32_t firstId)
+{
+    auto* p = new GCC_Pdu_CRUin;
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::unique_ptr<GCC_Node_Record> n(new GCC_Node_Record);
+        n->node_id = firstId + uint32_t(i);
+        strncpy(n->node_name, names[i].c_str(), sizeof n->node_name - 1);
+        p->added_list.push_back(std::move(n));
+    }
+    return Conference(18, p);
+}
+
+inline Bytes HostChanged(uint32_t node)
+{
+    auto* p = new GCC_Pdu_CHAin;
+    p->recipient_node_id = node;
+    return Conference(13, p);
+}
+
+inline Bytes SessionCreated(uint16_t type)
+{
+    auto* p = new GCC_Pdu_SCRin;
+    p->session_key.application_protocol_type = type;
+    p->session_key.session_id = 300 + type;
+    return Conference(22, p);
+}
+
+inline Bytes SessionClosed(uint16_t type)
+{
+    auto* p = new GCC_Pdu_SCLin;
+    p->session_key.application_protocol_type = type;
+    p->session_key.session_id = 300 + type;
+    return Conference(25, p);
+}
+
+// A conference parameter: the record version or the recording's status.
+inline Bytes ConferenceParameter(const char* id, const std::string& value)
+{
+    auto* p = new GCC_Pdu_RRSrq;
+    auto* rec = new GCC_Resource_Update_Record;
+    rec->rsc = Parameter(id, value);
+    rec->action = GCC_Resource_Action_Parameter;
+    p->srur_list.push_back(rec);
+    return Conference(30, p);
+}
+
+// Combined VoIP packets of the older release (type 52), big-endian.
+inline Bytes VoipPackets(const std::vector<Bytes>& packets)
+{
+    Bytes b{52, uint8_t(0x80 | packets.size()), 0, 0, 0, 0x55, 0, 0, 0, 0xAA, 0xBB, 0xCC, 0xDD};
+    for (const Bytes& p : packets) {
+        const uint32_t n = uint32_t(p.size());
+        b.insert(b.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
+        b.insert(b.end(), p.begin(), p.end());
+    }
+    return b;
+}
+
+// Camera video as SVC engine data (type 80, sub type 0), big-endian: record
+// flag, source, channel, send type, session id, payload length and payload.
+inline Bytes CameraFrame(const Bytes& payload)
+{
+    Bytes b{80, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0x01, 0x15, 1, 0, 0, 0, 21};
+    b.push_back(uint8_t(payload.size() >> 8));
+    b.push_back(uint8_t(payload.size()));
+    b.insert(b.end(), payload.begin(), payload.end());
+    return b;
+}
+
+// The meeting: recorded 1000 to 60000 with a pause from 20000 to 25000;
+// Ann and Bob, Bob the host; audio from 2000 to 55000 with packets from
+// 3000; camera video from 2200 to 50000 with frames from 4000; a chat
+// session without data; two shared documents.
+struct Meeting {
+    Bytes conference, audioIndex, documentIndex, voip, videoIndex, camera;
+    Meeting()
+    {
+        conference = Le()
+                         .raw(PseRecord(Created(), 1000))
+                         .raw(PseRecord(SessionCreated(50), 1000))
+                         .raw(PseRecord(Roster({"Ann", "Bob"}, 100), 1000))
+                         .raw(PseRecord(HostChanged(101), 1500))
+                         .raw(PseRecord(ConferenceParameter("RVN2_RECORD_VERSION", "1.91"), 1500))
+                         .raw(PseRecord(SessionCreated(20), 2000))
+                         .raw(PseRecord(SessionCreated(21), 2200))
+                         .raw(PseRecord(SessionCreated(1), 2500))
+                         .raw(PseRecord(ConferenceParameter("RSC_PLAYER_STATUS", "RVN_PAUSE"), 20000))
+                         .raw(PseRecord(ConferenceParameter("RSC_PLAYER_STATUS", "RVN_PLAY"), 25000))
+                         .raw(PseRecord(SessionClosed(1), 50000))
+                         .raw(PseRecord(SessionClosed(21), 50000))
+                         .raw(PseRecord(SessionClosed(20), 55000))
+                         .raw(PseRecord(SessionClosed(50), 60000))
+                         .b;
+        audioIndex = Le().raw(PseIndexRecord(3000, PseTag(0, ""))).raw(PseIndexRecord(40000, PseTag(0, ""))).b;
+        documentIndex = Le()
+                            .raw(PseIndexRecord(5000, PseTag(20, "Slide 1")))
+                            .raw(PseIndexRecord(30000, PseTag(20, "Budget.ppt")))
+                            .b;
+        videoIndex = Le().raw(PseIndexRecord(4000, PseTag(0, ""))).b;
+        camera = Le()
+                     .raw(PseRecord(CameraFrame(Bytes(300, 0x44)), 4000))
+                     .raw(PseRecord(CameraFrame(Bytes(200, 0x45)), 4066))
+                     .b;
+        voip = Le()
+                   .raw(PseRecord(VoipPackets({Bytes(160, 0x11), Bytes(160, 0x22)}), 3000))
+                   .raw(PseRecord(VoipPackets({Bytes(160, 0x33)}), 3040))
+                   .b;
+    }
+    // The init data in the order the provider sends them, the last saying
+    // all are in.
+    std::vector<Bytes> InitDeliveries() const
+    {
+        return {PseDelivery(3, 1, {{100, 0, 0, conference}}),
+                PseDelivery(2, 1, {{20, 1, 0, audioIndex}, {21, 3, 0, videoIndex}, {6, 2, 1, documentIndex}}),
+                Bytes{1}};
+    }
+    // The audio and video the modules ask for once the init data are in.
+    std::vector<Bytes> MediaDeliveries() const
+    {
+        return {PseDelivery(3, 9, {{20, 0, 1, voip}}), PseDelivery(3, 10, {{21, 0, 1, camera}})};
+    }
+};
+
+inline std::string HexOf(const Bytes& b)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string s;
+    for (uint8_t c : b) {
+        s += kDigits[c >> 4];
+        s += kDigits[c & 15];
+    }
+    return s;
+}
+
+inline bool Contains(const Bytes& hay, const std::string& needle)
+{
+    return std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) != hay.end();
+}
+
+
+// Plays the meeting's deliveries through an engine with the shipped readers
+// (loaded by the engine by name, found because this loads them first) and
+// checks the init state, blobs and module records the meeting makes.
+inline void PlayMeeting(const std::vector<Bytes>& initDeliveries, const std::vector<Bytes>& mediaDeliveries)
+{
+    // The readers the engine loads by name.
+    void* arm = dlopen(RVNARM_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    void* sess = dlopen(RVNSESS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(arm && sess) << dlerror();
+    PseFakeFeeder::Get().Reset(0, 1000);
+    PseEngineHarness::Clock() = 1000000;
+    CRVNPSECtrl ctrl;
+    ASSERT_EQ(ctrl.Initialize(0), 1);
+    CRVNPSEApp* app = ctrl.GetApp();
+    app->SetClock(&PseEngineHarness::ReadClock);
+    PseBlobSink pfw;
+    ctrl.SetPlayPSESink(&pfw);
+    CRVNDATAParser* parser = static_cast<CRVNDATAParser*>(app->GetDataParser());
+    ASSERT_NE(*parser->GetARMReaderPointer(), nullptr);
+    ASSERT_NE(*parser->GetMMSReader(), nullptr);
+
+    tagRVNPSESessionInfo info{};
+    char addr[] = "recording";
+    info.pszAddr = addr;
+    app->JoinRVNProvider(info, 1);
+    PseFakeFeeder::Get().Queue("join 0");
+    for (const Bytes& d : initDeliveries)
+        PseFakeFeeder::Get().Queue(("data " + HexOf(d)).c_str());
+    PseByteModule audio, chat, doc, video;
+    tagCCPSESinks sinks[] = {{20, &audio}, {1, &chat}, {6, &doc}, {21, &video}};
+    auto tick = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            PseEngineHarness::Clock() += RVN_PSE_TICK_MS;
+            app->OnIdle();
+        }
+    };
+    tick(12);
+    ASSERT_EQ(parser->IsGetAllInitData(), 1);
+    ctrl.SetCCPSESink(4, sinks);
+    for (const Bytes& d : mediaDeliveries)
+        PseFakeFeeder::Get().Queue(("data " + HexOf(d)).c_str());
+    tick(12);
+    EXPECT_EQ(app->GetWorkStatus(), RVN_PSE_STATUS_INITED);
+    EXPECT_TRUE(pfw.With("error").empty());
+    EXPECT_EQ(app->GetRecordStartTime(), 1000u);
+    EXPECT_EQ(app->GetRecordEndTime(), 60000u);
+    EXPECT_EQ(app->GetRecordPauseCount(), 1u);
+
+    // Three VoIP packets decoded by the session reader, each a raw record.
+    const auto raw = std::count_if(audio.pdus.begin(), audio.pdus.end(), [](const PseByteModule::Pdu& p) {
+        return p.type == RVN_PSE_SEND_CC_RAW_DATA && p.bytes.size() == 20 + 160;
+    });
+    EXPECT_EQ(raw, 3);
+    // The camera frames are buffered for the video module until played.
+    EXPECT_EQ(parser->IsEmptySession(21), 0);
+    // Init records to every module, the record version to the chat panel.
+    EXPECT_EQ(std::count_if(chat.pdus.begin(), chat.pdus.end(), [](const PseByteModule::Pdu& p) {
+                  return p.type == RVN_PSE_SEND_CC_RECORD_VERSION_DATA;
+              }),
+              1);
+    EXPECT_EQ(std::count_if(doc.pdus.begin(), doc.pdus.end(), [](const PseByteModule::Pdu& p) {
+                  return p.type == RVN_PSE_SEND_CC_USER_DATA && p.cmd == RVN_PSE_CTRL_CMD_INIT_DATA;
+              }),
+              1);
+
+    // The meeting with its host, the audio's activity from its first data,
+    // the contents with the documents' titles on the play time line.
+    ASSERT_EQ(pfw.blobs[5003].size(), 1u);
+    EXPECT_TRUE(Contains(pfw.blobs[5003][0], "Bob"));
+    ASSERT_EQ(pfw.blobs[5002].size(), 1u);
+    EXPECT_EQ(pfw.blobs[5002][0], Le()
+                                      .u32(64).u32(1000).u32(1000).u32(60000).u32(2).u32(24)
+                                      .u32(20).u32(20).u32(0).u32(3000).u32(55000)
+                                      .u32(20).u32(21).u32(0).u32(4000).u32(50000)
+                                      .b);
+    ASSERT_EQ(pfw.blobs[5001].size(), 1u);
+    TRVMemoryInputStream in(pfw.blobs[5001][0].data(), pfw.blobs[5001][0].size());
+    TRVDataStream ds(in);
+    CRVNTocInfo toc;
+    ASSERT_TRUE(toc.SerializeFrom(ds));
+    std::vector<uint32_t> docTimes;
+    for (uint32_t i = 0; i < toc.GetTocInfoItemCount(); ++i)
+        if (toc.GetTocInfoItem(i)->dwSessionType == 6)
+            docTimes.push_back(toc.GetTocInfoItem(i)->dwEventTime);
+    EXPECT_EQ(docTimes, (std::vector<uint32_t>{4000, 24000}));
+    EXPECT_TRUE(Contains(pfw.blobs[5001][0], "Budget.ppt"));
+    EXPECT_EQ(pfw.blobs[5007].size(), 1u);
+    ASSERT_EQ(pfw.blobs[5008].size(), 1u);
+    EXPECT_TRUE(Contains(pfw.blobs[5008][0], "1.91"));
+    EXPECT_EQ(pfw.blobs[5005][0], Le().u32(1).u32(101).u32(1500).b);
+}
+
+}  // namespace pse_meeting
