@@ -67,6 +67,8 @@ public:
         if (!m_Thread.joinable())
             return;
         Drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Drain();
         Run([] { MmTpCleanup(); });
         m_bStop = true;
         m_Wake.notify_one();
@@ -300,8 +302,15 @@ public:
         if (!m_Peer.Start(argv))
             return false;
         m_wPort = static_cast<WORD>(std::atoi(m_Peer.ReadLine().c_str()));
+        for (const std::string& arg : aExtra) {
+            if (arg == "--tls") {
+                const std::string line = m_Peer.ReadLine();
+                m_wTlsPort = static_cast<WORD>(std::atoi(line.substr(line.find(' ') + 1).c_str()));
+            }
+        }
         return m_wPort != 0;
     }
+    WORD TlsPort() const { return m_wTlsPort; }
     void Command(const std::string& aLine)
     {
         m_strCmds += aLine + "\n";
@@ -332,6 +341,7 @@ private:
     CmTestTempDir m_Dir;
     CmTestPeer m_Peer;
     WORD m_wPort = 0;
+    WORD m_wTlsPort = 0;
     std::string m_strCmds;
     std::vector<std::string> m_Seen;
 };

@@ -9,7 +9,7 @@ with "GET /" is read up to its empty line first (the SSL gateway preamble).
 Every data message is one session PDU, decoded here with struct only.
 
 Usage: mcs_peer.py DIR [--tls ADDR PORT CERT KEY]
-Prints the TCP port, then one line per event:
+Prints the TCP port (and "tls PORT" with --tls), then one line per event:
   "conn tcp|tls", "preamble HEX", "pdu KIND TYPE HEX", "join SEQ TYPE",
   "closed KIND".
 Commands are lines appended to DIR/cmd, read as they arrive:
@@ -195,8 +195,8 @@ def commands():
             if not words:
                 continue
             if words[0] == 'join':
-                vals = [int(w) for w in words[1:]] + [0] * 4
-                state['join'] = (vals[0], vals[1], vals[2], vals[3])
+                vals = [int(w) for w in words[1:]] + [None] * 4
+                state['join'] = (vals[0], vals[1], vals[2], vals[3] or 0)
             elif words[0] == 'mode':
                 state['mode'] = words[1]
                 if words[1] == 'drop':
@@ -232,4 +232,6 @@ if tls:
     threading.Thread(target=listen, args=(tls_sock, 'tls'), daemon=True).start()
 threading.Thread(target=commands, daemon=True).start()
 say(str(tcp.getsockname()[1]))
+if tls:
+    say('tls %d' % tls_sock.getsockname()[1])
 listen(tcp, 'tcp')
