@@ -48,8 +48,9 @@ CmResult CMmCommandTransport::Connect(const CCmInetAddr& MCSAddr, MM_SESSION_ENC
         if (dwConnType == FORCE_CONNTYPE_SSL || EncryptFlagCheckOpt::IsEncrypted(cEncryptType)) {
             m_pConnector->AddConnection(MM_CTYPE_CMD_SSL, MCSAddr, &now);
         } else {
-            // TCP ranks first; SSL starts at once and TCP five seconds later.
-            CCmTimeValue later(5, 0);
+            // TCP ranks first; SSL starts at once and TCP five seconds later
+            // (the detection connector reads a negative delay as a start delay).
+            CCmTimeValue later(-5, 0);
             m_pConnector->AddConnection(MM_CTYPE_CMD_TCP, MCSAddr, &later);
             m_pConnector->AddConnection(MM_CTYPE_CMD_SSL, MCSAddr, &now);
         }

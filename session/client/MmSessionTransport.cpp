@@ -10,7 +10,8 @@ namespace _NEWCS_ {
 namespace {
 
 const CCmTimeValue kAtOnce(0, 0);
-const CCmTimeValue kLater(2, 0);
+// A start delay: the detection connector reads a positive one as a grace delay.
+const CCmTimeValue kLater(-2, 0);
 const CCmTimeValue kDetectionTimeout(15, 0);
 
 bool HasControlByte(const CCmString& aText)

@@ -99,7 +99,7 @@ protected:
     {
         ASSERT_TRUE(aSink.WaitFor("status 0 55001")) << aSink.Dump();
         Host([] {});
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(m_Mcs.WaitLine("conn ", 200), "");
         CCmTestClock::AdvanceMs(5000);
         ASSERT_NE(m_Mcs.WaitLine("conn tcp"), "");
     }

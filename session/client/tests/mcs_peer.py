@@ -8,7 +8,7 @@ plain TCP listener and, when given, a TLS listener. A connection that opens
 with "GET /" is read up to its empty line first (the SSL gateway preamble).
 Every data message is one session PDU, decoded here with struct only.
 
-Usage: mcs_peer.py DIR [--tls ADDR PORT CERT KEY]
+Usage: mcs_peer.py DIR [--tls ADDR PORT CERT KEY] [--bind TCPADDR]
 Prints the TCP port (and "tls PORT" with --tls), then one line per event:
   "conn tcp|tls", "preamble HEX", "pdu KIND TYPE HEX", "join SEQ TYPE",
   "closed KIND".
@@ -37,8 +37,14 @@ def say(text):
 args = sys.argv[1:]
 cmd_dir = args.pop(0)
 tls = None
-if args and args[0] == '--tls':
-    tls = (args[1], int(args[2]), args[3], args[4])
+host = '127.0.0.1'
+while args:
+    opt = args.pop(0)
+    if opt == '--tls':
+        tls = (args[0], int(args[1]), args[2], args[3])
+        del args[:4]
+    elif opt == '--bind':
+        host = args.pop(0)
 
 state = {'join': (0, None, None, 0), 'mode': 'accept'}
 conns = []
@@ -219,7 +225,7 @@ def commands():
 
 tcp = socket.socket()
 tcp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-tcp.bind(('127.0.0.1', 0))
+tcp.bind((host, 0))
 tcp.listen(16)
 tls_ctx = None
 if tls:
