@@ -143,6 +143,36 @@ BOOL CMmClientSession::IsSameCmdTpt(const CMmSessionTransport* pCmdTpt) const
     return pCmdTpt && pCmdTpt == static_cast<const CMmSessionTransport*>(m_pCmdTransport);
 }
 
+CmResult CMmClientSession::CheckJoinArgs(const char* pszAddr, const BYTE* lpTicket,
+                                         MM_SESSION_ENCRYPTION_TYPE cEncryptType, const char* aInvalidTrace)
+{
+    CM_ASSERTE_RETURN(pszAddr, CM_ERROR_NULL_POINTER);
+    CM_ASSERTE_RETURN(lpTicket, CM_ERROR_NULL_POINTER);
+    if (!EncryptFlagCheckOpt::CheckEncryFlag(cEncryptType)) {
+        CM_ERROR_TRACE_THIS(aInvalidTrace);
+        return CM_ERROR_FAILURE;
+    }
+    return CM_OK;
+}
+
+BOOL CMmClientSession::BeginJoin(char*& pszExisted)
+{
+    m_bReconnect = FALSE;
+    m_dwReconnectCount = 0;
+    Disconnect();
+    pszExisted = nullptr;
+    return m_pClientSessionManager ? m_pClientSessionManager->IsMCSExist(this, pszExisted) : FALSE;
+}
+
+std::unique_ptr<CCmString> CMmClientSession::McsAddrToName(BOOL bExist, const char* pszExisted) const
+{
+    if (bExist && pszExisted)
+        return std::unique_ptr<CCmString>(new CCmString(pszExisted));
+    if (m_pszKTNMcsAddr)
+        return std::unique_ptr<CCmString>(new CCmString(m_pszKTNMcsAddr));
+    return nullptr;
+}
+
 CmResult CMmClientSession::JoinSession(char* pszAddr, WORD wPort, MM_SESSION_ENCRYPTION_TYPE cEncryptType,
                                        BYTE* lpTicket, DWORD dwTicketLen, BYTE* lpUserInfo, DWORD dwUserLen,
                                        BYTE* lpRandomNum, DWORD dwRandomNumLen, DWORD dwMeetingKey, DWORD dwSiteID,
@@ -150,25 +180,19 @@ CmResult CMmClientSession::JoinSession(char* pszAddr, WORD wPort, MM_SESSION_ENC
 {
     CM_INFO_TRACE_THIS("CMmClientSession::JoinSession, sess_type: " << m_cSessionType << ", encrypt: "
                                                                     << cEncryptType << ", conf id: " << dwConfID);
-    CM_ASSERTE_RETURN(pszAddr, CM_ERROR_NULL_POINTER);
-    CM_ASSERTE_RETURN(lpTicket, CM_ERROR_NULL_POINTER);
-    if (!EncryptFlagCheckOpt::CheckEncryFlag(cEncryptType)) {
-        CM_ERROR_TRACE_THIS("CMmClientSession, JoinSession, Encrypt Invalid");
-        return CM_ERROR_FAILURE;
-    }
-    m_bReconnect = FALSE;
-    m_dwReconnectCount = 0;
-    Disconnect();
+    const CmResult rvArgs =
+        CheckJoinArgs(pszAddr, lpTicket, cEncryptType, "CMmClientSession, JoinSession, Encrypt Invalid");
+    if (rvArgs != CM_OK)
+        return rvArgs;
+    // A plain join is no breakout: its reconnects must not ask in the breakout form.
+    m_bIsBO = FALSE;
+    m_bBOHost = FALSE;
     char* pszExisted = nullptr;
-    const BOOL bExist = m_pClientSessionManager ? m_pClientSessionManager->IsMCSExist(this, pszExisted) : FALSE;
+    const BOOL bExist = BeginJoin(pszExisted);
     if (m_dwTestModeOpt == 0) {
         SessionCopy(cEncryptType, pszAddr, wPort, lpTicket, dwTicketLen, lpUserInfo, dwUserLen, lpRandomNum,
                     dwRandomNumLen, dwMeetingKey, dwSiteID, dwConfID);
-        std::unique_ptr<CCmString> mcs;
-        if (bExist && pszExisted)
-            mcs.reset(new CCmString(pszExisted));
-        else if (m_pszKTNMcsAddr)
-            mcs.reset(new CCmString(m_pszKTNMcsAddr));
+        const std::unique_ptr<CCmString> mcs = McsAddrToName(bExist, pszExisted);
         const CmResult rv = m_pKdtTransport->Connect(pszAddr, wPort, m_cSessionType, lpTicket, dwTicketLen,
                                                      m_lpLocationID, m_dwLocationLen, mcs.get());
         if (rv != CM_OK) {
@@ -194,24 +218,15 @@ CmResult CMmClientSession::JoinBoSession(char* pszAddr, WORD wPort, MM_SESSION_E
         CM_ASSERTE_RETURN(wSequence != 0, CM_ERROR_FAILURE);
         m_wSequence = wSequence;
     }
-    CM_ASSERTE_RETURN(pszAddr, CM_ERROR_NULL_POINTER);
-    CM_ASSERTE_RETURN(lpTicket, CM_ERROR_NULL_POINTER);
-    if (!EncryptFlagCheckOpt::CheckEncryFlag(cEncryptType)) {
-        CM_ERROR_TRACE_THIS("CMmClientSession, JoinBoSession, Encrypt Invalid");
-        return CM_ERROR_FAILURE;
-    }
-    m_bReconnect = FALSE;
-    m_dwReconnectCount = 0;
-    Disconnect();
+    const CmResult rvArgs =
+        CheckJoinArgs(pszAddr, lpTicket, cEncryptType, "CMmClientSession, JoinBoSession, Encrypt Invalid");
+    if (rvArgs != CM_OK)
+        return rvArgs;
     char* pszExisted = nullptr;
-    const BOOL bExist = m_pClientSessionManager ? m_pClientSessionManager->IsMCSExist(this, pszExisted) : FALSE;
+    const BOOL bExist = BeginJoin(pszExisted);
     if (m_dwTestModeOpt == 0) {
         m_pKdtTransport->IsReconnect(FALSE);
-        std::unique_ptr<CCmString> mcs;
-        if (bExist && pszExisted)
-            mcs.reset(new CCmString(pszExisted));
-        else if (m_pszKTNMcsAddr)
-            mcs.reset(new CCmString(m_pszKTNMcsAddr));
+        const std::unique_ptr<CCmString> mcs = McsAddrToName(bExist, pszExisted);
         const CmResult rv = m_pKdtTransport->Connect(bHost, m_wSequence, pszAddr, wPort, m_cSessionType, lpTicket,
                                                      dwTicketLen, m_lpLocationID, m_dwLocationLen, mcs.get());
         if (rv != CM_OK) {
@@ -297,13 +312,9 @@ CmResult CMmClientSession::NormalConnect(BOOL IsExistMCS, const char* pszAddrExi
 {
     CM_INFO_TRACE_THIS("CMmClientSession::NormalConnect(), SessType: " << cSessionType << ", conf id: " << m_dwConfID
                                                                        << ", IsExist: " << IsExistMCS);
-    std::unique_ptr<CCmString> mcs;
-    if (IsExistMCS) {
+    if (IsExistMCS)
         CM_ASSERTE_RETURN(pszAddrExisted, CM_ERROR_NULL_POINTER);
-        mcs.reset(new CCmString(pszAddrExisted));
-    } else if (m_pszKTNMcsAddr) {
-        mcs.reset(new CCmString(m_pszKTNMcsAddr));
-    }
+    const std::unique_ptr<CCmString> mcs = McsAddrToName(IsExistMCS, pszAddrExisted);
     CmResult rv;
     if (m_bIsBO)
         rv = m_pKdtTransport->Connect(m_bBOHost, m_wSequence, pszAddr, wPort, m_cSessionType, lpTicket, dwTicketLen,

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <list>
+#include <memory>
 #include <vector>
 
 #include "session/client/MmClientSessionInterface.h"
@@ -101,6 +102,13 @@ public:
     void RecoverImpl();
 
     CmResult InitEncrypt();
+
+    // Join helpers: the argument checks, the clean start with the other
+    // sessions' MCS address, and the MCS address the ticket request names.
+    CmResult CheckJoinArgs(const char* pszAddr, const BYTE* lpTicket, MM_SESSION_ENCRYPTION_TYPE cEncryptType,
+                           const char* aInvalidTrace);
+    BOOL BeginJoin(char*& pszExisted);
+    std::unique_ptr<CCmString> McsAddrToName(BOOL bExist, const char* pszExisted) const;
 
     // Predicates and accessors.
     BOOL IsKaven() const { return m_lServerType == 1; }

@@ -23,10 +23,6 @@ using _NEWCS_::CMmClientSessionManager;
 
 ::testing::Environment* const s_pHostEnvironment = ::testing::AddGlobalTestEnvironment(new CMmTestHostEnvironment);
 
-void Host(const std::function<void()>& aFn)
-{
-    CMmTestHost::Instance().Run(aFn);
-}
 
 std::string Be32(uint32_t v)
 {
@@ -50,38 +46,19 @@ protected:
         ASSERT_TRUE(m_Kdt.Start());
         ASSERT_TRUE(m_Mcs.Start());
     }
-    void TearDown() override
-    {
-        Host([this] {
-            for (IMmClientSession*& p : m_Sessions) {
-                if (p)
-                    MMDestroyClientSession(8, p);
-            }
-        });
-        for (int i = 0; i < 3; ++i) {
-            if (CCmTestClock::IsInstalled())
-                CCmTestClock::AdvanceMs(1000);
-            CMmTestHost::Instance().Drain();
-        }
-    }
+    void TearDown() override { MmDestroySessions(m_Sessions); }
 
     IMmClientSession* Create(MM_SESSION_TYPE aType, CMmRecordingSink& aSink)
     {
-        IMmClientSession* pSess = nullptr;
-        Host([&] {
-            ASSERT_EQ(MMCreateClientSession(aType, &aSink, pSess, FALSE), CM_OK);
-            CCmHttpProxyManager::Instance()->InitGetterArray(TRUE);
-            CCmHttpProxyInfoGetterByUpperLayer::Instance()->SetProxy(CCmString(), CCmString("DIRECT"));
-            DWORD plain = 1;
-            ASSERT_EQ(pSess->SetOpt(10, &plain), CM_OK);
-        });
+        IMmClientSession* pSess = MmCreateSession(aType, &aSink, 1);
+        EXPECT_NE(pSess, nullptr);
         m_Sessions.push_back(pSess);
         return pSess;
     }
 
     void Join(IMmClientSession* pSess, DWORD dwConfID = 123456)
     {
-        Host([&] {
+        MmHost([&] {
             BYTE ticket[] = "TK";
             ASSERT_EQ(pSess->JoinSession(const_cast<char*>("127.0.0.1"), m_Kdt.Port(), 0, ticket, 2, nullptr, 0,
                                          nullptr, 0, 1, 2, dwConfID),
@@ -98,7 +75,7 @@ protected:
     void ConnectCommand(CMmRecordingSink& aSink)
     {
         ASSERT_TRUE(aSink.WaitFor("status 0 55001")) << aSink.Dump();
-        Host([] {});
+        MmHost([] {});
         EXPECT_EQ(m_Mcs.WaitLine("conn ", 200), "");
         CCmTestClock::AdvanceMs(5000);
         ASSERT_NE(m_Mcs.WaitLine("conn tcp"), "");
@@ -126,7 +103,7 @@ TEST_F(MmCommandPathTest, JoinThroughTheKdtToTheMcsAndShareTheCommandTransport)
     const std::vector<std::string> kVoiceOrder = {"status 0 55000", "status 0 55001", "userinfo", "status 0 55003",
                                                   "join 0 0 1001 2001"};
     EXPECT_EQ(voice.Lines(), kVoiceOrder);
-    Host([&] {
+    MmHost([&] {
         EXPECT_EQ(Impl(pVoice)->m_wMCSPort, m_Mcs.Port());
         EXPECT_EQ(Impl(pVoice)->m_wSequence, 42);
         EXPECT_EQ(Impl(pVoice)->m_dwServerVer, 0x03080200u);
@@ -138,7 +115,7 @@ TEST_F(MmCommandPathTest, JoinThroughTheKdtToTheMcsAndShareTheCommandTransport)
     ASSERT_EQ(m_Mcs.WaitLine("join "), "join 2 4");
     ASSERT_TRUE(video.WaitFor("join 0 0 1002 2002")) << video.Dump();
     EXPECT_TRUE(video.Has("status 0 55002"));
-    Host([&] {
+    MmHost([&] {
         EXPECT_EQ(Impl(pVoice)->GetComdTpt(), Impl(pVideo)->GetComdTpt());
         const auto* pPair = Impl(pVoice)->m_pClientSessionManager->GetTptManger().FindPair(Impl(pVoice)->GetComdTpt());
         ASSERT_NE(pPair, nullptr);
@@ -165,7 +142,7 @@ TEST_F(MmCommandPathTest, JoinThroughTheKdtToTheMcsAndShareTheCommandTransport)
     ASSERT_TRUE(CmTestWaitUntil([&] { return m_Trace.Contains("OnMCSSessionJoin, Error, 7"); }));
 
     // Reset too often on any transport: every session goes, and SSL from now on.
-    Host([&] {
+    MmHost([&] {
         CMmClientSessionManager* pMan = Impl(pVoice)->m_pClientSessionManager;
         pMan->OnDisconnect(CM_ERROR_NETWORK_RESET_TOO_OFTEN, FALSE, Impl(pVideo)->GetComdTpt());
         EXPECT_EQ(pMan->GetConnType(), 3u);
@@ -188,14 +165,14 @@ TEST_F(MmCommandPathTest, RefusedJoinsAndALostCommandConnection)
     ConnectCommand(sink);
     ASSERT_NE(m_Mcs.WaitLine("join "), "");
     ASSERT_TRUE(sink.WaitFor("join 65002 65002 0 0")) << sink.Dump();
-    Host([&] {
+    MmHost([&] {
         EXPECT_EQ(Impl(pVoice)->m_dwRejectTime, 1u);
         EXPECT_EQ(Impl(pVoice)->GetComdTpt(), nullptr);
         EXPECT_TRUE(Impl(pVoice)->m_bReconnect);
     });
     // The next request goes to the data centre: no MCS address named.
     EXPECT_NE(m_Kdt.NextGet(), "");
-    Host([] {});
+    MmHost([] {});
     CCmTestClock::AdvanceMs(2000);
     EXPECT_EQ(m_Kdt.NextGet(), "/trvma.smi?ticket=TK&mcsip=&version=50594304");
 
@@ -204,10 +181,10 @@ TEST_F(MmCommandPathTest, RefusedJoinsAndALostCommandConnection)
     m_Mcs.Command("join 0");
     ConnectCommand(sink);
     ASSERT_TRUE(sink.WaitFor("join 0 0 1001 2001")) << sink.Dump();
-    Host([&] { EXPECT_FALSE(Impl(pVoice)->m_bReconnect); });
+    MmHost([&] { EXPECT_FALSE(Impl(pVoice)->m_bReconnect); });
     m_Mcs.Command("send " + HexOf(std::string("\x0e", 1) + Be32(7) + Be32(1001) + Be32(77)));
     ASSERT_TRUE(sink.WaitFor("leave 7 7 1001")) << sink.Dump();
-    Host([&] {
+    MmHost([&] {
         EXPECT_FALSE(Impl(pVoice)->m_bReconnect);
         EXPECT_EQ(Impl(pVoice)->m_dwSessionStatus, 8u);
         EXPECT_EQ(Impl(pVoice)->GetComdTpt(), nullptr);
@@ -236,7 +213,7 @@ TEST_F(MmCommandPathTest, TheGatewayPreambleOpensTheTlsLinkToTheGateway)
     EXPECT_EQ(gateway.WaitLine("preamble"), "preamble " + HexOf(kPreamble));
     EXPECT_NE(gateway.WaitLine("join 1 8"), "");
     ASSERT_TRUE(sink.WaitFor("join 0 0 1001 2001")) << sink.Dump();
-    Host([&] { EXPECT_EQ(Impl(pVoice)->m_byServerType, 1); });
+    MmHost([&] { EXPECT_EQ(Impl(pVoice)->m_byServerType, 1); });
 }
 
 TEST_F(MmCommandPathTest, ControlBytesNeverReachThePreamble)

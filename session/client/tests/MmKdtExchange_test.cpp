@@ -25,10 +25,6 @@ using _NEWCS_::CMmClientSessionManager;
 
 ::testing::Environment* const s_pHostEnvironment = ::testing::AddGlobalTestEnvironment(new CMmTestHostEnvironment);
 
-void Host(const std::function<void()>& aFn)
-{
-    CMmTestHost::Instance().Run(aFn);
-}
 
 struct Parsed
 {
@@ -44,7 +40,7 @@ struct Parsed
 Parsed Parse(const std::string& aAnswer, int32_t lServerType = 0, const char* pszKdt = nullptr)
 {
     Parsed out;
-    Host([&] {
+    MmHost([&] {
         CMmClientSessionManager manager;
         IMmClientSession* pSess = nullptr;
         manager.AddSession(8, nullptr, pSess);
@@ -131,27 +127,12 @@ protected:
         ASSERT_TRUE(m_Trace.IsLoaded());
         ASSERT_TRUE(m_Kdt.Start());
     }
-    void TearDown() override
-    {
-        Host([this] {
-            for (IMmClientSession*& p : m_Sessions) {
-                if (p)
-                    MMDestroyClientSession(8, p);
-            }
-        });
-        CMmTestHost::Instance().Drain();
-    }
+    void TearDown() override { MmDestroySessions(m_Sessions); }
 
-    IMmClientSession* Create(MM_SESSION_TYPE aType, BOOL bPlainHttp = TRUE)
+    IMmClientSession* Create(MM_SESSION_TYPE aType)
     {
-        IMmClientSession* pSess = nullptr;
-        Host([&] {
-            ASSERT_EQ(MMCreateClientSession(aType, &m_Sink, pSess, FALSE), CM_OK);
-            CCmHttpProxyManager::Instance()->InitGetterArray(TRUE);
-            CCmHttpProxyInfoGetterByUpperLayer::Instance()->SetProxy(CCmString(), CCmString("DIRECT"));
-            DWORD mode = bPlainHttp;
-            ASSERT_EQ(pSess->SetOpt(10, &mode), CM_OK);
-        });
+        IMmClientSession* pSess = MmCreateSession(aType, &m_Sink, 1);
+        EXPECT_NE(pSess, nullptr);
         m_Sessions.push_back(pSess);
         return pSess;
     }
@@ -159,7 +140,7 @@ protected:
     CmResult Join(IMmClientSession* pSess, const std::string& aTicket, DWORD dwConfID = 123456)
     {
         CmResult rv = -1;
-        Host([&] {
+        MmHost([&] {
             std::string ticket = aTicket;
             BYTE random[] = "R4nd0m";
             rv = pSess->JoinSession(const_cast<char*>("127.0.0.1"), m_Kdt.Port(), 0,
@@ -171,7 +152,7 @@ protected:
 
     void Destroy(IMmClientSession* pSess)
     {
-        Host([&] {
+        MmHost([&] {
             for (IMmClientSession*& p : m_Sessions) {
                 if (p == pSess)
                     MMDestroyClientSession(8, p);
@@ -192,7 +173,7 @@ TEST_F(MmKdtExchangeTest, RequestUrlsAsTheKdtReceivesThem)
     IMmClientSession* pVoice = Create(8);
     BYTE tag = 1;
     DWORD ver = 50594304;
-    Host([&] {
+    MmHost([&] {
         pVoice->SetOpt(14, &tag);
         pVoice->SetOpt(22, &ver);
     });
@@ -204,7 +185,7 @@ TEST_F(MmKdtExchangeTest, RequestUrlsAsTheKdtReceivesThem)
     // Location, a named MCS, a KTN conference with its gateway location;
     // bytes that would change the URL are escaped.
     IMmClientSession* pVideo = Create(4);
-    Host([&] {
+    MmHost([&] {
         pVideo->SetOpt(16, const_cast<char*>("L 1&x"));
         pVideo->SetOpt(11, const_cast<char*>("192.0.2.20"));
         pVideo->SetOpt(18, const_cast<char*>("G7#"));
@@ -217,7 +198,7 @@ TEST_F(MmKdtExchangeTest, RequestUrlsAsTheKdtReceivesThem)
                                "&version=50594304&glwlocationid=G7%23&brennix=1");
 
     // The data centre: no location, no MCS address.
-    Host([&] { Impl(pVideo)->GetKdtTransport()->ForceServerToDataCenter(TRUE); });
+    MmHost([&] { Impl(pVideo)->GetKdtTransport()->ForceServerToDataCenter(TRUE); });
     ASSERT_EQ(Join(pVideo, "T", 77), CM_OK);
     EXPECT_EQ(m_Kdt.NextGet(), "/trvmv.smi?ticket=T&mcsip=&version=50594304&glwlocationid=G7%23&brennix=1");
 
@@ -233,7 +214,7 @@ TEST_F(MmKdtExchangeTest, BreakoutKeys)
     m_Kdt.Answer("404\n");
     auto joinBo = [&](BOOL bHost, WORD wSeq) {
         CmResult rv = -1;
-        Host([&] {
+        MmHost([&] {
             BYTE ticket[] = "T";
             rv = pVoice->JoinBoSession(const_cast<char*>("127.0.0.1"), m_Kdt.Port(), 0, ticket, 1, nullptr, 0, bHost,
                                        wSeq, nullptr, 0, 1, 2, 123456);
@@ -245,21 +226,32 @@ TEST_F(MmKdtExchangeTest, BreakoutKeys)
     ASSERT_EQ(joinBo(FALSE, 7), CM_OK);
     EXPECT_EQ(m_Kdt.NextGet(), "/trvma.smi?ticket=T&mcsip=&version=50594304&bo=1&sequenceid=7");
     EXPECT_EQ(joinBo(FALSE, 0), CM_ERROR_FAILURE);
-    Host([&] { Impl(pVoice)->GetKdtTransport()->IsReconnect(TRUE); });
+    MmHost([&] { Impl(pVoice)->GetKdtTransport()->IsReconnect(TRUE); });
     IMmClientSession* pStream = Create(32);
-    Host([&] {
+    MmHost([&] {
         BYTE ticket[] = "S";
         ASSERT_EQ(pStream->JoinBoSession(const_cast<char*>("127.0.0.1"), m_Kdt.Port(), 0, ticket, 1, nullptr, 0,
                                          TRUE, 0, nullptr, 0, 1, 2, 123456),
                   CM_OK);
     });
     EXPECT_EQ(m_Kdt.NextGet(), "/trvms.smi?ticket=S&mcsip=&version=50594304&bo=1&sequenceid=0");
+
+    // A plain join afterwards asks, and asks again, without the breakout keys.
+    ASSERT_EQ(Join(pVoice, "P"), CM_OK);
+    EXPECT_EQ(m_Kdt.NextGet(), "/trvma.smi?ticket=P&mcsip=&version=50594304");
+    MmHost([&] {
+        CMmClientSession* p = Impl(pVoice);
+        EXPECT_EQ(p->NormalConnect(FALSE, nullptr, "127.0.0.1", m_Kdt.Port(), 8, p->m_lpTicket, p->m_dwTicketLen,
+                                   nullptr, 0),
+                  CM_OK);
+    });
+    EXPECT_EQ(m_Kdt.NextGet(), "/trvma.smi?ticket=P&mcsip=&version=50594304");
 }
 
 TEST_F(MmKdtExchangeTest, TheNewerGenerationRacesTwoRequestsWithTheRedirectionHeader)
 {
     IMmClientSession* pVoice = Create(8);
-    Host([&] { pVoice->SetServerType(1); });
+    MmHost([&] { pVoice->SetServerType(1); });
     m_Kdt.Answer("404\n");
     ASSERT_EQ(Join(pVoice, "K"), CM_OK);
     EXPECT_EQ(m_Kdt.NextGet(), "/trvma.smi?ticket=K&mcsip=&version=50594304");
@@ -271,7 +263,7 @@ TEST_F(MmKdtExchangeTest, TheNewerGenerationRacesTwoRequestsWithTheRedirectionHe
 TEST_F(MmKdtExchangeTest, ArgumentsAndTestMode)
 {
     IMmClientSession* pVoice = Create(8);
-    Host([&] {
+    MmHost([&] {
         BYTE t[] = "T";
         EXPECT_EQ(pVoice->JoinSession(nullptr, 1, 0, t, 1, nullptr, 0, nullptr, 0, 0, 0, 0), CM_ERROR_NULL_POINTER);
         EXPECT_EQ(pVoice->JoinSession(const_cast<char*>("h"), 1, 0, nullptr, 1, nullptr, 0, nullptr, 0, 0, 0, 0),
@@ -318,13 +310,13 @@ TEST_F(MmKdtExchangeTest, UnusableAnswersTakeTheFailurePathWithTheirReason)
         m_Sink.Clear();
         m_Trace.Clear();
         IMmClientSession* pSess = Create(8);
-        Host([&] { pSess->SetServerType(c.serverType); });
+        MmHost([&] { pSess->SetServerType(c.serverType); });
         m_Kdt.Answer(c.answer);
         ASSERT_EQ(Join(pSess, "T"), CM_OK);
         EXPECT_NE(m_Kdt.NextGet(), "");
         ASSERT_TRUE(m_Sink.WaitFor("join 65002 65002 0 0")) << m_Sink.Dump();
         EXPECT_TRUE(m_Trace.Contains(c.trace)) << TraceLines(m_Trace, "CMmClientSession::On");
-        Host([&] {
+        MmHost([&] {
             EXPECT_TRUE(Impl(pSess)->m_bReconnect);
             EXPECT_EQ(Impl(pSess)->m_dwSessionStatus, 8u);
             EXPECT_EQ(Impl(pSess)->m_pCmdTransport, nullptr);
@@ -350,7 +342,7 @@ TEST_F(MmKdtExchangeTest, GarbageGivesUpWithNoMcsAfterTheLastAttempt)
                 n += line == "join 65002 65002 0 0";
             return n >= attempt + 1;
         })) << m_Sink.Dump();
-        Host([] {}); // the failure path has scheduled the next attempt
+        MmHost([] {}); // the failure path has scheduled the next attempt
         CCmTestClock::AdvanceMs(45000);
     }
     EXPECT_NE(m_Kdt.NextGet(), "");
@@ -372,7 +364,7 @@ TEST_F(MmKdtExchangeTest, ASilentKdtGivesUpAfterTheResponseTime)
     ASSERT_EQ(Join(pSess, "T"), CM_OK);
     EXPECT_NE(m_Kdt.NextGet(), "");
     ASSERT_TRUE(m_Sink.WaitFor("status 0 55000"));
-    Host([] {});
+    MmHost([] {});
     CCmTestClock::AdvanceMs(119000);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(m_Sink.Has("join 65006 65010 0 0"));
@@ -390,7 +382,7 @@ TEST_F(MmKdtExchangeTest, ARedirectAsksTheNamedKdt)
     ASSERT_EQ(Join(pSess, "T"), CM_OK);
     EXPECT_NE(m_Kdt.NextGet(), "");
     EXPECT_EQ(other.NextGet(), "/trvma.smi?ticket=T&mcsip=&version=50594304");
-    Host([&] {
+    MmHost([&] {
         EXPECT_LE(Impl(pSess)->m_dwSessionStatus, 2u);
         EXPECT_TRUE(Impl(pSess)->GetKdtTransport()->IsReconnect());
     });
@@ -403,7 +395,7 @@ TEST_F(MmKdtExchangeTest, ARedirectWithoutAddressFailsWithNoMcs)
     ASSERT_EQ(Join(pLost, "T"), CM_OK);
     EXPECT_NE(m_Kdt.NextGet(), "");
     ASSERT_TRUE(m_Sink.WaitFor("join 65002 65002 0 0")) << m_Sink.Dump();
-    Host([&] { EXPECT_EQ(Impl(pLost)->m_cmErrorCode, 65007); });
+    MmHost([&] { EXPECT_EQ(Impl(pLost)->m_cmErrorCode, 65007); });
     EXPECT_TRUE(m_Trace.Contains("PickFromResponse, Falied")) << TraceLines(m_Trace, "CMmClientSession::");
 }
 

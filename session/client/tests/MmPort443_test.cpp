@@ -48,10 +48,6 @@ const std::string s_strNamespace = EnterNamespace();
 
 using _NEWCS_::CMmClientSession;
 
-void Host(const std::function<void()>& aFn)
-{
-    CMmTestHost::Instance().Run(aFn);
-}
 
 class MmPort443Test : public ::testing::Test
 {
@@ -65,23 +61,15 @@ protected:
     }
     void TearDown() override
     {
-        Host([this] {
-            if (m_pSess)
-                MMDestroyClientSession(8, m_pSess);
-        });
-        for (int i = 0; i < 3; ++i) {
-            if (CCmTestClock::IsInstalled())
-                CCmTestClock::AdvanceMs(1000);
-            CMmTestHost::Instance().Drain();
-        }
+        std::vector<IMmClientSession*> sessions = {m_pSess};
+        MmDestroySessions(sessions);
     }
 
     void CreateAndJoin(MM_SESSION_TYPE aType)
     {
-        Host([&] {
-            ASSERT_EQ(MMCreateClientSession(aType, &m_Sink, m_pSess, FALSE), CM_OK);
-            CCmHttpProxyManager::Instance()->InitGetterArray(TRUE);
-            CCmHttpProxyInfoGetterByUpperLayer::Instance()->SetProxy(CCmString(), CCmString("DIRECT"));
+        m_pSess = MmCreateSession(aType, &m_Sink, 0);
+        ASSERT_NE(m_pSess, nullptr);
+        MmHost([&] {
             BYTE ticket[] = "TK";
             // The port named is not the one used: an HTTPS KDT is reached on 443.
             ASSERT_EQ(m_pSess->JoinSession(const_cast<char*>("127.0.0.1"), 8443, 0, ticket, 2, nullptr, 0, nullptr,
@@ -115,7 +103,7 @@ TEST_F(MmPort443Test, HttpsKdtThenSslToTheMcsAtOnce)
     EXPECT_EQ(mcs.WaitLine("join "), "join 1 8");
     EXPECT_EQ(mcs.Seen()[mcs.Seen().size() - 2].rfind("pdu tls 205 ", 0), 0u);
     ASSERT_TRUE(m_Sink.WaitFor("join 0 0 1001 2001")) << m_Sink.Dump();
-    Host([] {});
+    MmHost([] {});
     CCmTestClock::AdvanceMs(5000);
     EXPECT_EQ(mcs.WaitLine("conn ", 500), "");
     EXPECT_EQ(m_Sink.m_nOffHost.load(), 0);

@@ -22,10 +22,6 @@ using namespace _NEWCS_;
 
 ::testing::Environment* const s_pHostEnvironment = ::testing::AddGlobalTestEnvironment(new CMmTestHostEnvironment);
 
-void Host(const std::function<void()>& aFn)
-{
-    CMmTestHost::Instance().Run(aFn);
-}
 
 CMmClientSession* Add(CMmClientSessionManager& aMan, MM_SESSION_TYPE aType)
 {
@@ -42,7 +38,7 @@ void SetMcs(CMmClientSession* p, const char* aAddr)
 
 TEST(MmSessionManagerTest, SessionsAreNumberedCountedAndRemoved)
 {
-    Host([] {
+    MmHost([] {
         CMmClientSessionManager man;
         CMmClientSession* p1 = Add(man, 8);
         CMmClientSession* p2 = Add(man, 8);
@@ -77,7 +73,7 @@ TEST(MmSessionManagerTest, SessionsAreNumberedCountedAndRemoved)
 
 TEST(MmSessionManagerTest, IsMcsExistOffersAnotherTypesAddress)
 {
-    Host([] {
+    MmHost([] {
         CMmClientSessionManager man;
         CMmClientSession* pVideo = Add(man, 4);
         SetMcs(pVideo, "10.0.0.9");
@@ -109,7 +105,7 @@ TEST(MmSessionManagerTest, ConnectionPattern)
 
 TEST(MmSessionManagerTest, CommandTransportsAreSharedBetweenTypes)
 {
-    Host([] {
+    MmHost([] {
         CMmClientSessionManager man;
         BOOL bNew = FALSE;
         CMmCommandTransport* pVoice = man.GetCmdTpt(8, "10.0.0.1", 7000, bNew, 0);
@@ -242,7 +238,7 @@ TEST(MmSessionTransportTest, PreambleLines)
 
 TEST(MmSessionTransportTest, CommandCandidatesAndSendWithoutTransport)
 {
-    Host([] {
+    MmHost([] {
         CMmClientSessionManager man;
         CRecordingDetection detection;
         CTestCommandTransport tpt(&man);
@@ -283,7 +279,7 @@ TEST(MmSessionTransportTest, CommandCandidatesAndSendWithoutTransport)
 TEST(MmSessionTransportTest, DispatchDropsWhatItCannotRoute)
 {
     TrvTraceDoubleClient trace;
-    Host([&] {
+    MmHost([&] {
         CMmClientSessionManager man;
         CMmCommandTransport tpt(nullptr, &man, 0);
         auto feed = [&](const std::string& aBytes) {
@@ -321,7 +317,7 @@ std::vector<std::string> CProxyCallbacks::s_codes;
 TEST(MmSessionExportsTest, CreateDestroyAndTheSharedManager)
 {
     CMmRecordingSink sink;
-    Host([&] {
+    MmHost([&] {
         IMmClientSession* p1 = nullptr;
         IMmClientSession* p2 = nullptr;
         ASSERT_EQ(MMCreateClientSession(8, &sink, p1, FALSE), CM_OK);
@@ -363,7 +359,7 @@ TEST(MmSessionExportsTest, AHeartbeatOffTheMainThreadRunsNothing)
 TEST(MmSessionExportsTest, ProxySettingsAndCredentialsWithoutTracingThem)
 {
     TrvTraceDoubleClient trace;
-    Host([&] {
+    MmHost([&] {
         trace.Clear();
         EXPECT_EQ(MmSetProxy("kdt.test", "PROXY 127.0.0.1:3128;DIRECT"), CM_OK);
         EXPECT_EQ(MmSetHttpProxyUsernameAndPassword("alice", "s3cret-pw"), CM_OK);
@@ -375,7 +371,7 @@ TEST(MmSessionExportsTest, ProxySettingsAndCredentialsWithoutTracingThem)
     EXPECT_TRUE(trace.Contains("aUserName=*** aPassword=***"));
     EXPECT_FALSE(trace.Contains("alice"));
     EXPECT_FALSE(trace.Contains("s3cret-pw"));
-    Host([] {
+    MmHost([] {
         CCmHttpAuthInfoGetterByUpperLayer::Instance()->RegisterNotifaction(nullptr);
         EXPECT_EQ(MmRegisterHttpProxyNotifaction(nullptr), CM_OK);
     });

@@ -21,6 +21,9 @@
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/client/MmClientSessionExports.h"
+#include "session/http/CmHttpProxyInfoGetter.h"
+#include "session/http/CmHttpProxyManager.h"
+#include "toolkit/CmTestClock.h"
 #include "session/http/tests/CmHttpTestPeers.h"
 #include "session/http/tests/CmTestSettingsHome.h"
 
@@ -366,4 +369,42 @@ inline std::string TraceLines(const TrvTraceDoubleClient& aTrace, const std::str
             all += std::string(r.text) + "\n";
     }
     return all;
+}
+
+inline void MmHost(const std::function<void()>& aFn)
+{
+    CMmTestHost::Instance().Run(aFn);
+}
+
+// A session in the shared manager with direct connections; option 10 (plain
+// HTTP to the KDT) as asked.
+inline IMmClientSession* MmCreateSession(MM_SESSION_TYPE aType, IMmClientSessionSink* aSink, DWORD dwPlainHttp)
+{
+    IMmClientSession* pSess = nullptr;
+    MmHost([&] {
+        if (MMCreateClientSession(aType, aSink, pSess, FALSE) != CM_OK)
+            return;
+        CCmHttpProxyManager::Instance()->InitGetterArray(TRUE);
+        CCmHttpProxyInfoGetterByUpperLayer::Instance()->SetProxy(CCmString(), CCmString("DIRECT"));
+        if (dwPlainHttp)
+            pSess->SetOpt(10, &dwPlainHttp);
+    });
+    return pSess;
+}
+
+// Destroys what is left and lets whatever was in flight go, with the test
+// clock moving when one is installed.
+inline void MmDestroySessions(std::vector<IMmClientSession*>& aSessions)
+{
+    MmHost([&] {
+        for (IMmClientSession*& p : aSessions) {
+            if (p)
+                MMDestroyClientSession(8, p);
+        }
+    });
+    for (int i = 0; i < 3; ++i) {
+        if (CCmTestClock::IsInstalled())
+            CCmTestClock::AdvanceMs(1000);
+        CMmTestHost::Instance().Drain();
+    }
 }
