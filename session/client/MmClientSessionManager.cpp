@@ -96,6 +96,8 @@ void CseTptManger::ReleaseTptPair(MM_SESSION_TYPE sess_type, CMmCommandTransport
     if ((*it)->ReleaseCmdTpt(sess_type)) {
         CseTptPair* pPair = *it;
         m_tpt_pairs.erase(it);
+        pPair->m_pCmdTpt->DeleteLater();
+        pPair->m_pCmdTpt = nullptr;
         delete pPair;
     }
 }

@@ -6,6 +6,7 @@
 #include "session/client/MmClientSessionManager.h"
 #include "session/pdu/MmQosControlPDU.h"
 #include "session/transport/CmConnectionManager.h"
+#include "toolkit/CmTimerWrapperID.h"
 #include "toolkit/CmTrace.h"
 
 namespace _NEWCS_ {
@@ -152,6 +153,35 @@ void CMmCommandTransport::OnRecvQosControlPdu(CCmMessageBlock& msg_block)
     // The data transports that take QoS control come with the data path;
     // until one serves the type, the PDU is dropped.
     CM_ERROR_TRACE_THIS("CMmCommandTransport::OnRecvQosControlPdu, app_type: " << pdu.get_app_data_type());
+}
+
+namespace {
+
+class CMmDeferredDelete : public ICmTimerHandler
+{
+public:
+    explicit CMmDeferredDelete(CMmCommandTransport* pTpt) : m_pTpt(pTpt) {}
+    void OnTimeout(const CCmTimeValue& /*aCurTime*/, void* /*aArg*/) override
+    {
+        delete m_pTpt;
+        delete this;
+    }
+
+private:
+    CMmCommandTransport* m_pTpt;
+};
+
+} // namespace
+
+void CMmCommandTransport::DeleteLater()
+{
+    m_pClientSessionManager = nullptr;
+    ICmTimerQueue* pQueue = CmGetCurrentThreadTimerQueue();
+    auto* pDeferred = new CMmDeferredDelete(this);
+    if (!pQueue || pQueue->ScheduleTimer(pDeferred, nullptr, CCmTimeValue(0, 0), 1) != CM_OK) {
+        delete pDeferred;
+        delete this;
+    }
 }
 
 void CMmCommandTransport::OnSend(ICmTransport* /*pTransport*/, CCmTransportParameter* /*aPara*/)

@@ -33,6 +33,10 @@ public:
                              BOOL bDMZ, CCmString strDMZ, MM_SESSION_SERVER_TYPE byType, void* pParam);
 
     void OnRecvQosControlPdu(CCmMessageBlock& msg_block);
+    // Deletes the transport on this thread's next timer check, telling the
+    // manager nothing more: the last session may let go from inside one of
+    // the transport's own callbacks.
+    void DeleteLater();
     void NotifySessJoined() {}
     void SetSessType(DWORD /*sesstype*/) {}
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "session/client/MmClientSession.h"
+#include "session/client/MmClientSessionExports.h"
 #include "session/client/MmClientSessionManager.h"
 #include "session/client/MmCommandTransport.h"
 #include "toolkit/CmMessageBlock.h"
@@ -31,5 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     _NEWCS_::CMmClientSession* pRemove = pSession;
     manager.RemoveSession(pRemove, TRUE);
+    // The input's thread is the main thread: a released transport goes here.
+    MmTpHeartBeat();
     return 0;
 }

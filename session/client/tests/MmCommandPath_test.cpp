@@ -46,7 +46,11 @@ protected:
         ASSERT_TRUE(m_Kdt.Start());
         ASSERT_TRUE(m_Mcs.Start());
     }
-    void TearDown() override { MmDestroySessions(m_Sessions); }
+    void TearDown() override
+    {
+        MmDestroySessions(m_Sessions);
+        m_pClock.reset();
+    }
 
     IMmClientSession* Create(MM_SESSION_TYPE aType, CMmRecordingSink& aSink)
     {
@@ -83,6 +87,8 @@ protected:
 
     static CMmClientSession* Impl(IMmClientSession* p) { return static_cast<CMmClientSession*>(p); }
 
+    // Lives until the sessions are gone: what they left on a timer goes on this clock.
+    std::unique_ptr<CCmTestClock::Scope> m_pClock;
     TrvTraceDoubleClient m_Trace;
     CMmFakeKdt m_Kdt;
     CMmFakeMcs m_Mcs;
@@ -91,7 +97,7 @@ protected:
 
 TEST_F(MmCommandPathTest, JoinThroughTheKdtToTheMcsAndShareTheCommandTransport)
 {
-    CCmTestClock::Scope clock;
+    m_pClock.reset(new CCmTestClock::Scope);
     CMmRecordingSink voice;
     CMmRecordingSink video;
     IMmClientSession* pVoice = Create(8, voice);
@@ -156,7 +162,7 @@ TEST_F(MmCommandPathTest, JoinThroughTheKdtToTheMcsAndShareTheCommandTransport)
 
 TEST_F(MmCommandPathTest, RefusedJoinsAndALostCommandConnection)
 {
-    CCmTestClock::Scope clock;
+    m_pClock.reset(new CCmTestClock::Scope);
     CMmRecordingSink sink;
     IMmClientSession* pVoice = Create(8, sink);
     m_Mcs.Command("join 65018 0 0");

@@ -127,7 +127,11 @@ protected:
         ASSERT_TRUE(m_Trace.IsLoaded());
         ASSERT_TRUE(m_Kdt.Start());
     }
-    void TearDown() override { MmDestroySessions(m_Sessions); }
+    void TearDown() override
+    {
+        MmDestroySessions(m_Sessions);
+        m_pClock.reset();
+    }
 
     IMmClientSession* Create(MM_SESSION_TYPE aType)
     {
@@ -162,6 +166,8 @@ protected:
 
     static CMmClientSession* Impl(IMmClientSession* p) { return static_cast<CMmClientSession*>(p); }
 
+    // Lives until the sessions are gone: what they left on a timer goes on this clock.
+    std::unique_ptr<CCmTestClock::Scope> m_pClock;
     TrvTraceDoubleClient m_Trace;
     CMmFakeKdt m_Kdt;
     CMmRecordingSink m_Sink;
@@ -329,7 +335,7 @@ TEST_F(MmKdtExchangeTest, UnusableAnswersTakeTheFailurePathWithTheirReason)
 TEST_F(MmKdtExchangeTest, GarbageGivesUpWithNoMcsAfterTheLastAttempt)
 {
     CMmClientSession::SetRandomSource([] { return 0; });
-    CCmTestClock::Scope clock;
+    m_pClock.reset(new CCmTestClock::Scope);
     IMmClientSession* pSess = Create(8);
     m_Kdt.Answer("200\nnot an answer");
     ASSERT_EQ(Join(pSess, "T"), CM_OK);
@@ -348,17 +354,11 @@ TEST_F(MmKdtExchangeTest, GarbageGivesUpWithNoMcsAfterTheLastAttempt)
     EXPECT_NE(m_Kdt.NextGet(), "");
     ASSERT_TRUE(m_Sink.WaitFor("join 65006 65007 0 0")) << m_Sink.Dump();
     CMmClientSession::SetRandomSource(nullptr);
-    // Whatever the last attempt left on a timer goes while the clock is ours.
-    Destroy(pSess);
-    for (int i = 0; i < 5; ++i) {
-        CCmTestClock::AdvanceMs(1000);
-        CMmTestHost::Instance().Drain();
-    }
 }
 
 TEST_F(MmKdtExchangeTest, ASilentKdtGivesUpAfterTheResponseTime)
 {
-    CCmTestClock::Scope clock;
+    m_pClock.reset(new CCmTestClock::Scope);
     IMmClientSession* pSess = Create(8);
     m_Kdt.Answer("silence\n");
     ASSERT_EQ(Join(pSess, "T"), CM_OK);

@@ -63,6 +63,7 @@ protected:
     {
         std::vector<IMmClientSession*> sessions = {m_pSess};
         MmDestroySessions(sessions);
+        m_pClock.reset();
     }
 
     void CreateAndJoin(MM_SESSION_TYPE aType)
@@ -78,6 +79,8 @@ protected:
         });
     }
 
+    // Lives until the sessions are gone: what they left on a timer goes on this clock.
+    std::unique_ptr<CCmTestClock::Scope> m_pClock;
     CMmTestPki m_Pki;
     CmTestSettingsHome m_Home;
     CMmRecordingSink m_Sink;
@@ -86,7 +89,7 @@ protected:
 
 TEST_F(MmPort443Test, HttpsKdtThenSslToTheMcsAtOnce)
 {
-    CCmTestClock::Scope clock;
+    m_pClock.reset(new CCmTestClock::Scope);
     CMmFakeKdt kdt;
     ASSERT_TRUE(kdt.Start({"--bind", "127.0.0.1", "443", "--tls", m_Pki.Cert(), m_Pki.Key()}));
     CMmFakeMcs mcs;

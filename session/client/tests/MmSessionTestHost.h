@@ -24,6 +24,9 @@
 #include "session/http/CmHttpProxyInfoGetter.h"
 #include "session/http/CmHttpProxyManager.h"
 #include "toolkit/CmTestClock.h"
+#include "toolkit/CmThread.h"
+#include "toolkit/CmThreadManager.h"
+#include "toolkit/tests/CmTestEvent.h"
 #include "session/http/tests/CmHttpTestPeers.h"
 #include "session/http/tests/CmTestSettingsHome.h"
 
@@ -371,6 +374,16 @@ inline std::string TraceLines(const TrvTraceDoubleClient& aTrace, const std::str
     return all;
 }
 
+// Two turns of the network thread: what a release there left for its
+// deletion timer goes.
+inline void MmFlushNetwork()
+{
+    CCmThreadManager* pThreads = CCmThreadManager::Instance();
+    ACmThread* pNet = pThreads ? pThreads->GetThread(CCmThreadManager::TT_NETWORK) : nullptr;
+    for (int i = 0; pNet && i < 2; ++i)
+        pNet->GetEventQueue()->SendEvent(new CFnEvent([] { return CM_OK; }));
+}
+
 inline void MmHost(const std::function<void()>& aFn)
 {
     CMmTestHost::Instance().Run(aFn);
@@ -402,9 +415,10 @@ inline void MmDestroySessions(std::vector<IMmClientSession*>& aSessions)
                 MMDestroyClientSession(8, p);
         }
     });
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         if (CCmTestClock::IsInstalled())
             CCmTestClock::AdvanceMs(1000);
         CMmTestHost::Instance().Drain();
+        MmFlushNetwork();
     }
 }
