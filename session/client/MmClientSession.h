@@ -84,6 +84,15 @@ public:
     void OnMCSSessionJoin(const CMmSessionJoinPDUResponse* sjResponse, CMmSessionTransport* pTransport);
     void OnMCSSessionStatus(const CMmSessionStatusPUDResponse* ssResponse, CMmSessionTransport* pTransport);
     void OnMCSCommandReceive(const CMmApplicationCommandPDURVN2* acPDU, CMmSessionTransport* pTransport);
+    void OnMCSChannelJoin(const CMmChannelJoinPDUResponse* cjResponse, CMmSessionTransport* pTransport);
+    void OnMCSChannelChange(const CMmChannelChangePDUResponse* ccResponse, CMmSessionTransport* pTransport);
+    void OnMCSChannelSubscribe(const CMmChannelSubscribePDUResponse* csResponse, CMmSessionTransport* pTransport);
+    void OnMCSRosterChange(const CMmRosterChangePDUResponse* rcResponse, CMmSessionTransport* pTransport);
+    void OnMCSPerfRpt(const CMmPerfReptPDU* pPerfRptPdu, CMmSessionTransport* pTransport);
+    void OnMCSBandWidthAdjust(const CMmRecvStausRptPDU* pRecvStatPDU, CMmSessionTransport* pTransport);
+    void OnMcsRejectUser(const CMmSessionRejectUserPDU* pRejectUserPdu, CMmSessionTransport* pTransport);
+    void OnMcsEncryptInfo(const CMmSessionServerEncryptInfoExPdu* pMcsEncryptInfoPdu, CMmSessionTransport* pTransport);
+    CmResult InitEncryptEx(const MmSessionEncryptInfoEx* pMcsEncryptInfo);
 
     // Loss, reset and reconnect.
     void OnMCSSessionLeave(const CMmSessionLeavePDUResponse* slResponse, CMmSessionTransport* pTransport);

@@ -306,13 +306,10 @@ void CMmClientSessionManager::OnMCSSessionLeave(CCmMessageBlock* pmbBlock, CMmSe
     CMmSessionLeavePDUResponse pdu;
     const CmResult res = pdu.Decode(*pmbBlock);
     CM_ASSERTE_RETURN_VOID(res == CM_OK);
-    for (CMmClientSession* pSess : m_SessionVector) {
-        if (pSess->m_SessionID == pdu.GetSessionID() && pSess->IsSameCmdTpt(pTransport)) {
-            pSess->OnMCSSessionLeave(&pdu, pTransport);
-            return;
-        }
-    }
-    CM_WARNING_TRACE_THIS("CMmClientSessionManager::OnMCSSessionLeave, Error");
+    if (CMmClientSession* pSess = FindBySessionAndCmd(pdu.GetSessionID(), pTransport))
+        pSess->OnMCSSessionLeave(&pdu, pTransport);
+    else
+        CM_WARNING_TRACE_THIS("CMmClientSessionManager::OnMCSSessionLeave, Error");
 }
 
 void CMmClientSessionManager::OnMCSChannelLeave(CCmMessageBlock* /*pmbBlock*/, CMmSessionTransport* /*pTransport*/)
@@ -325,13 +322,10 @@ void CMmClientSessionManager::OnMCSSessionStatus(CCmMessageBlock* pmbBlock, CMmS
     CMmSessionStatusPUDResponse pdu;
     const CmResult res = pdu.Decode(*pmbBlock);
     CM_ASSERTE_RETURN_VOID(res == CM_OK);
-    for (CMmClientSession* pSess : m_SessionVector) {
-        if (pSess->m_SessionID == pdu.GetSessionID() && pSess->IsSameCmdTpt(pTransport)) {
-            pSess->OnMCSSessionStatus(&pdu, pTransport);
-            return;
-        }
-    }
-    CM_WARNING_TRACE_THIS("CMmClientSessionManager::OnMCSSessionStatus, Error");
+    if (CMmClientSession* pSess = FindBySessionAndCmd(pdu.GetSessionID(), pTransport))
+        pSess->OnMCSSessionStatus(&pdu, pTransport);
+    else
+        CM_WARNING_TRACE_THIS("CMmClientSessionManager::OnMCSSessionStatus, Error");
 }
 
 void CMmClientSessionManager::OnMCSCommandReceive(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport)
@@ -340,13 +334,137 @@ void CMmClientSessionManager::OnMCSCommandReceive(CCmMessageBlock* pmbBlock, CMm
     CMmApplicationCommandPDURVN2 pdu;
     const CmResult res = pdu.Decode(*pmbBlock);
     CM_ASSERTE_RETURN_VOID(res == CM_OK);
+    if (CMmClientSession* pSess = FindBySessionAndCmd(pdu.GetSessionID(), pTransport))
+        pSess->OnMCSCommandReceive(&pdu, pTransport);
+    else
+        CM_WARNING_TRACE_THIS("CMmClientSessionManager::OnMCSCommandReceive, Error");
+}
+
+CMmClientSession* CMmClientSessionManager::FindBySessionAndCmd(const CMmSID& aSessionID,
+                                                               const CMmSessionTransport* pTransport) const
+{
     for (CMmClientSession* pSess : m_SessionVector) {
-        if (pSess->m_SessionID == pdu.GetSessionID() && pSess->IsSameCmdTpt(pTransport)) {
-            pSess->OnMCSCommandReceive(&pdu, pTransport);
+        if (pSess->m_SessionID == aSessionID && pSess->IsSameCmdTpt(pTransport))
+            return pSess;
+    }
+    return nullptr;
+}
+
+void CMmClientSessionManager::OnMCSChannelJoin(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport)
+{
+    CM_ASSERTE_RETURN_VOID(pTransport);
+    CM_ASSERTE_RETURN_VOID(pmbBlock);
+    CMmChannelJoinPDUResponse pdu;
+    const CmResult res = pdu.Decode(*pmbBlock);
+    CM_ASSERTE_RETURN_VOID(res == CM_OK);
+    // By user id alone: the answer may come on another command transport.
+    for (CMmClientSession* pSess : m_SessionVector) {
+        if (pSess->m_UserID == pdu.GetUserID()) {
+            pSess->OnMCSChannelJoin(&pdu, pTransport);
             return;
         }
     }
-    CM_WARNING_TRACE_THIS("CMmClientSessionManager::OnMCSCommandReceive, Error");
+    CM_WARNING_TRACE_THIS("CMmClientSessionManager::OnMCSChannelJoin, Error");
+}
+
+void CMmClientSessionManager::OnMCSChannelChange(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport)
+{
+    CM_ASSERTE_RETURN_VOID(pTransport);
+    CM_ASSERTE_RETURN_VOID(pmbBlock);
+    CMmChannelChangePDUResponse pdu;
+    const CmResult res = pdu.Decode(*pmbBlock);
+    CM_ASSERTE_RETURN_VOID(res == CM_OK);
+    if (CMmClientSession* pSess = FindBySessionAndCmd(pdu.GetSessionID(), pTransport))
+        pSess->OnMCSChannelChange(&pdu, pTransport);
+    else
+        CM_WARNING_TRACE_THIS("CMmClientSessionManager::OnMCSChannelChange, Error");
+}
+
+void CMmClientSessionManager::OnMCSChannelSubscribe(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport)
+{
+    CM_ASSERTE_RETURN_VOID(pTransport);
+    CM_ASSERTE_RETURN_VOID(pmbBlock);
+    CMmChannelSubscribePDUResponse pdu;
+    const CmResult res = pdu.Decode(*pmbBlock);
+    CM_ASSERTE_RETURN_VOID(res == CM_OK);
+    if (CMmClientSession* pSess = FindBySessionAndCmd(pdu.GetSessionID(), pTransport))
+        pSess->OnMCSChannelSubscribe(&pdu, pTransport);
+    else
+        CM_WARNING_TRACE_THIS("CMmClientSessionManager::OnMCSChannelSubscribe, Error");
+}
+
+void CMmClientSessionManager::OnMCSRosterChange(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport)
+{
+    CM_ASSERTE_RETURN_VOID(pTransport);
+    CM_ASSERTE_RETURN_VOID(pmbBlock);
+    CMmRosterChangePDUResponse pdu;
+    const CmResult res = pdu.Decode(*pmbBlock);
+    CM_ASSERTE_RETURN_VOID(CM_SUCCEEDED(res));
+    if (CMmClientSession* pSess = FindBySessionAndCmd(pdu.GetSessionID(), pTransport))
+        pSess->OnMCSRosterChange(&pdu, pTransport);
+    else
+        CM_WARNING_TRACE_THIS("CMmClientSessionManager::OnMCSRosterChange, Error");
+}
+
+void CMmClientSessionManager::OnMCSPerfRpt(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport)
+{
+    CM_ASSERTE_RETURN_VOID(pmbBlock != NULL && pTransport != NULL);
+    CMmPerfReptPDU pdu(0, 0);
+    if (pdu.Decode(*pmbBlock) != CM_OK)
+        return;
+    for (CMmClientSession* pSess : m_SessionVector) {
+        if (pSess->m_cSessionType == 4 && pSess->IsSameCmdTpt(pTransport)) {
+            pSess->OnMCSPerfRpt(&pdu, pTransport);
+            return;
+        }
+    }
+}
+
+void CMmClientSessionManager::OnMcsRejectUser(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport)
+{
+    CM_ASSERTE_RETURN_VOID(pmbBlock != NULL && pTransport != NULL);
+    CMmSessionRejectUserPDU pdu;
+    if (pdu.Decode(*pmbBlock) != CM_OK) {
+        CM_ERROR_TRACE_THIS("CMmClientSessionManager::OnMcsRejectUser, Decode Error");
+        return;
+    }
+    for (CMmClientSession* pSess : m_SessionVector) {
+        if (pSess->m_SessionID == pdu.GetSessionID() && pSess->m_UserID == pdu.GetUserID()) {
+            pSess->OnMcsRejectUser(&pdu, pTransport);
+            return;
+        }
+    }
+    CM_WARNING_TRACE_THIS("CMmClientSessionManager::OnMcsRejectUser, SessionId = "
+                          << pdu.GetSessionID().GetBuffer() << ", UserId = " << pdu.GetUserID().GetBuffer());
+}
+
+void CMmClientSessionManager::OnMCSBandWidthAdjust(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport)
+{
+    CM_ASSERTE_RETURN_VOID(pmbBlock);
+    CMmRecvStausRptPDU pdu;
+    // A report cut short would be matched by the user id read so far: dropped.
+    if (pdu.Decode(*pmbBlock) != CM_OK) {
+        CM_ERROR_TRACE_THIS("CMmClientSessionManager::OnMCSBandWidthAdjust(), Decode Error");
+        return;
+    }
+    for (CMmClientSession* pSess : m_SessionVector) {
+        if (pSess->m_UserID.GetBuffer() == pdu.GetUserId()) {
+            pSess->OnMCSBandWidthAdjust(&pdu, pTransport);
+            return;
+        }
+    }
+    CM_WARNING_TRACE_THIS("CMmClientSessionManager::OnMCSBandWidthAdjust(), Doesn't match");
+}
+
+void CMmClientSessionManager::OnMcsEncryptInfo(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport)
+{
+    CM_ASSERTE_RETURN_VOID(pTransport);
+    CM_ASSERTE_RETURN_VOID(pmbBlock);
+    CMmSessionServerEncryptInfoExPdu pdu;
+    const CmResult res = pdu.Decode(*pmbBlock);
+    CM_ASSERTE_RETURN_VOID(res == CM_OK);
+    if (CMmClientSession* pSess = FindBySessionAndCmd(pdu.GetSessionId(), pTransport))
+        pSess->OnMcsEncryptInfo(&pdu, pTransport);
 }
 
 } // namespace _NEWCS_

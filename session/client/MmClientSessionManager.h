@@ -107,10 +107,21 @@ public:
     void OnMCSChannelLeave(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
     void OnMCSSessionStatus(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
     void OnMCSCommandReceive(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
+    void OnMCSChannelJoin(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
+    void OnMCSChannelChange(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
+    void OnMCSChannelSubscribe(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
+    void OnMCSRosterChange(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
+    void OnMCSPerfRpt(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
+    void OnMcsRejectUser(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
+    void OnMCSBandWidthAdjust(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
+    void OnMcsEncryptInfo(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
 
     const std::vector<CMmClientSession*>& Sessions() const { return m_SessionVector; }
 
 private:
+    // The first session with this session id on this command transport.
+    CMmClientSession* FindBySessionAndCmd(const CMmSID& aSessionID, const CMmSessionTransport* pTransport) const;
+
     std::vector<CMmClientSession*> m_SessionVector;
     CseTptManger m_tpt_manger;
     CsConnPattManger m_conn_manger;

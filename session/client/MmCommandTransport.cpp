@@ -122,9 +122,24 @@ void CMmCommandTransport::OnReceive(CCmMessageBlock& Data, ICmTransport* /*pTran
         CM_INFO_TRACE_THIS("CMmCommandTransport::OnReceive(),MM_SESSION_PDU_TYPE_LEAVE_SESSION_RSPN,type = " << type);
         pMan->OnMCSSessionLeave(&Data, this);
         break;
+    case MM_SESSION_PDU_TYPE_JOIN_CHANNEL_RSPN:
+        CM_INFO_TRACE_THIS("CMmCommandTransport::OnReceive(),MM_SESSION_PDU_TYPE_JOIN_CHANNEL_RSPN,type = " << type);
+        pMan->OnMCSChannelJoin(&Data, this);
+        break;
     case MM_SESSION_PDU_TYPE_LEAVE_CHANNEL_RSPN:
         CM_INFO_TRACE_THIS("CMmCommandTransport::OnReceive(),MM_SESSION_PDU_TYPE_LEAVE_CHANNEL_RSPN,type = " << type);
         pMan->OnMCSChannelLeave(&Data, this);
+        break;
+    case MM_SESSION_PDU_TYPE_CHANNEL_CHANGED:
+        CM_INFO_TRACE_THIS("CMmCommandTransport::OnReceive(),MM_SESSION_PDU_TYPE_CHANNEL_CHANGED,type = " << type);
+        pMan->OnMCSChannelChange(&Data, this);
+        break;
+    case MM_SESSION_PDU_TYPE_CHANNEL_SUBSCRIBE:
+        CM_INFO_TRACE_THIS("CMmCommandTransport::OnReceive(),MM_SESSION_PDU_TYPE_CHANNEL_SUBSCRIBE,type = " << type);
+        pMan->OnMCSChannelSubscribe(&Data, this);
+        break;
+    case MM_SESSION_PDU_TYPE_ROSTER_CHANGED:
+        pMan->OnMCSRosterChange(&Data, this);
         break;
     case MM_SESSION_PDU_TYPE_SESSION_STATUS:
         CM_INFO_TRACE_THIS("CMmCommandTransport::OnReceive(),MM_SESSION_PDU_TYPE_SESSION_STATUS,type = " << type);
@@ -135,6 +150,19 @@ void CMmCommandTransport::OnReceive(CCmMessageBlock& Data, ICmTransport* /*pTran
     case MM_SESSION_PDU_TYPE_APPLICATION_COMMAND_RVN2:
     case MM_SESSION_PDU_TYPE_APP_CMD_Q4:
         pMan->OnMCSCommandReceive(&Data, this);
+        break;
+    case MM_SESSION_PDU_TYPE_PERF_RPT:
+        pMan->OnMCSPerfRpt(&Data, this);
+        break;
+    case MM_SESSION_PDU_TYPE_REJECT_USER:
+        pMan->OnMcsRejectUser(&Data, this);
+        break;
+    case MM_SESSION_PDU_TYPE_RECV_STATUS_RPT:
+        CM_INFO_TRACE_THIS("[PLC:SE]CMmCommandTransport::OnReceive(), MM_SESSION_PDU_TYPE_RECV_STATUS_RPT, In Q4");
+        pMan->OnMCSBandWidthAdjust(&Data, this);
+        break;
+    case MM_SESSION_PDU_TYPE_SERVER_ENCRYPT_INFO_EX:
+        pMan->OnMcsEncryptInfo(&Data, this);
         break;
     case MM_SESSION_PDU_QOSCONTROL:
         OnRecvQosControlPdu(Data);

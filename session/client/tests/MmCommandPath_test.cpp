@@ -160,6 +160,37 @@ TEST_F(MmCommandPathTest, JoinThroughTheKdtToTheMcsAndShareTheCommandTransport)
     EXPECT_EQ(voice.m_nOffHost.load() + video.m_nOffHost.load(), 0);
 }
 
+TEST_F(MmCommandPathTest, ServerNoticesReachTheSinkOfTheirSession)
+{
+    m_pClock.reset(new CCmTestClock::Scope);
+    CMmRecordingSink sink;
+    IMmClientSession* pVoice = Create(8, sink);
+    AnswerDirect();
+    Join(pVoice);
+    ConnectCommand(sink);
+    ASSERT_TRUE(sink.WaitFor("join 0 0 1001 2001")) << sink.Dump();
+    const std::string kAddr = Be32(1001);
+    m_Mcs.Command("send " + HexOf(std::string("\x10", 1) + Be32(0) + kAddr + Be32(55) + Be32(2001) + Be32(77)));
+    ASSERT_TRUE(sink.WaitFor("channeljoin 0 55")) << sink.Dump();
+    m_Mcs.Command("send " + HexOf("\x18" + kAddr + Be32(56) + Be32(77) + Be32(1)));
+    ASSERT_TRUE(sink.WaitFor("subscribe 56 1")) << sink.Dump();
+    // A receive-status report cut short is dropped; a whole one is passed on.
+    m_Mcs.Command("send " + HexOf(std::string("\x46\x01\x00", 3)));
+    m_Mcs.Command("send " + HexOf("\x46\x01" + Be32(77) + Be32(1) + Be32(2) + Be32(2001) + Be16(1) + Be16(2) +
+                                  Be16(3) + Be16(4) + Be16(5) + Be16(6)));
+    ASSERT_TRUE(sink.WaitFor("bandwidth 2001 6")) << sink.Dump();
+    EXPECT_TRUE(m_Trace.Contains("OnMCSBandWidthAdjust(), Decode Error"));
+    // Performance reports go to video sessions only.
+    m_Mcs.Command("send " + HexOf("\x44" + Be16(30) + Be16(2)));
+    // Rejected with 65013: leave quietly and come back.
+    m_Mcs.Command("send " + HexOf("\x45" + kAddr + Be32(2001) + Be32(65013) + std::string("\x00", 1)));
+    ASSERT_TRUE(sink.WaitFor("leave 65002 65002 1001")) << sink.Dump();
+    EXPECT_NE(m_Mcs.WaitLine("pdu tcp 13"), "");
+    MmHost([&] { EXPECT_TRUE(Impl(pVoice)->m_bReconnect); });
+    for (const std::string& line : sink.Lines())
+        EXPECT_NE(line.rfind("perf", 0), 0u) << line;
+}
+
 TEST_F(MmCommandPathTest, RefusedJoinsAndALostCommandConnection)
 {
     m_pClock.reset(new CCmTestClock::Scope);

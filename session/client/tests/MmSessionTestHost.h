@@ -147,10 +147,24 @@ public:
             std::to_string(SessionID.GetBuffer()));
     }
     void OnRosterChanged(MM_SESSION_CHANGE_TYPE, const CMmRosterInfo*, DWORD) override { Log("roster"); }
-    void OnChannelJoinConfirm(CmResult, CMmSID) override { Log("channeljoin"); }
+    void OnChannelJoinConfirm(CmResult cmResult, CMmSID ChannelID) override
+    {
+        Log("channeljoin " + std::to_string(cmResult) + " " + std::to_string(ChannelID.GetBuffer()));
+    }
     void OnChannelLeaveNotify(CmResult, CMmSID) override { Log("channelleave"); }
     void OnChannelChanged(MM_SESSION_CHANGE_TYPE, CMmSID, CMmChannelInfo*, DWORD) override { Log("channel"); }
-    void OnChannelSubscribe(CMmSID, BOOL) override { Log("subscribe"); }
+    void OnChannelSubscribe(CMmSID ChannelID, BOOL bUse) override
+    {
+        Log("subscribe " + std::to_string(ChannelID.GetBuffer()) + " " + std::to_string(bUse));
+    }
+    void OnPerfRept(const StPerfRept* p) override
+    {
+        Log("perf " + std::to_string(p->m_wDelay) + " " + std::to_string(p->m_wLossRate));
+    }
+    void OnBandwidthAdjust(StRecvStatus* p) override
+    {
+        Log("bandwidth " + std::to_string(p->m_dwUserId) + " " + std::to_string(p->m_wUdpBadNum));
+    }
     void OnReceiveCommand(CMmSID ID, DWORD dwLength, BYTE* lpData) override
     {
         Log("command " + std::to_string(ID.GetBuffer()) + " " +
