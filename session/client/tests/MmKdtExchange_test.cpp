@@ -262,8 +262,35 @@ TEST_F(MmKdtExchangeTest, TheNewerGenerationRacesTwoRequestsWithTheRedirectionHe
     ASSERT_EQ(Join(pVoice, "K"), CM_OK);
     EXPECT_EQ(m_Kdt.NextGet(), "/trvma.smi?ticket=K&mcsip=&version=50594304");
     EXPECT_EQ(m_Kdt.NextRedir(), "http://127.0.0.1:" + std::to_string(m_Kdt.Port()));
+    // The channel that lost the race is closed before it sends anything.
+    EXPECT_EQ(m_Kdt.NextGet(300), "");
     ASSERT_TRUE(m_Sink.WaitFor("join 65002 65002 0 0")) << m_Sink.Dump();
     EXPECT_TRUE(m_Trace.Contains("lStatus = 404"));
+}
+
+TEST_F(MmKdtExchangeTest, KavenCapacityFullIsReportedFromTheSecondAttempt)
+{
+    CMmClientSession::SetRandomSource([] { return 0; });
+    m_pClock.reset(new CCmTestClock::Scope);
+    IMmClientSession* pSess = Create(8);
+    MmHost([&] { pSess->SetServerType(1); });
+    m_Kdt.Answer("626\n");
+    ASSERT_EQ(Join(pSess, "T"), CM_OK);
+    // The first answer and the first retry count as lost connections.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_NE(m_Kdt.NextGet(), "") << attempt;
+        ASSERT_TRUE(CmTestWaitUntil([&] {
+            int n = 0;
+            for (const std::string& line : m_Sink.Lines())
+                n += line == "join 65002 65002 0 0";
+            return n >= attempt + 1;
+        })) << m_Sink.Dump();
+        MmHost([] {});
+        CCmTestClock::AdvanceMs(20000);
+    }
+    EXPECT_NE(m_Kdt.NextGet(), "");
+    ASSERT_TRUE(m_Sink.WaitFor("join 65025 65025 0 0")) << m_Sink.Dump();
+    CMmClientSession::SetRandomSource(nullptr);
 }
 
 TEST_F(MmKdtExchangeTest, ArgumentsAndTestMode)
