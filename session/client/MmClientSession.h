@@ -62,7 +62,7 @@ public:
     BOOL GetSplitedTag() override { return FALSE; }
     CmResult RebuildDataTpt(const MmStRebuildInfo& rebuild_info) override;
     void Stop() override;
-    void SetServerType(int32_t lServerType) override { m_lServerType = lServerType; }
+    void SetServerType(int32_t lServerType) override;
     DWORD GetServerVer() override { return m_dwServerVer; }
     void OnTimer(CCmTimerWrapperID* aId) override;
 

@@ -98,6 +98,13 @@ CmResult CMmClientSession::InitEncryptEx(const MmSessionEncryptInfoEx* pMcsEncry
                                      static_cast<int>(iv.size()), pMcsEncryptInfo->m_keyVersion);
 }
 
+void CMmClientSession::SetServerType(int32_t lServerType)
+{
+    CM_INFO_TRACE_THIS("CMmClientSession::SetServerType, Server Type: " << lServerType << " , 1 means Kaven client.");
+    m_lServerType = lServerType;
+    SetServerType_RL(lServerType);
+}
+
 void CMmClientSession::OnMcsEncryptInfo(const CMmSessionServerEncryptInfoExPdu* pMcsEncryptInfoPdu,
                                         CMmSessionTransport* /*pTransport*/)
 {

@@ -377,4 +377,36 @@ TEST(MmSessionExportsTest, ProxySettingsAndCredentialsWithoutTracingThem)
     });
 }
 
+TEST(MmSessionExportsTest, ACredentialPromptReachesTheHostWhichAnswersLater)
+{
+    TrvTraceDoubleClient trace;
+    CProxyCallbacks::s_codes.clear();
+    MmHost([] { EXPECT_EQ(MmRegisterHttpProxyNotifaction(&CProxyCallbacks::OnNotify), CM_OK); });
+    CCmString user;
+    CCmString password;
+    std::atomic<int> result{-1};
+    // A connection on the network side waits for the host's answer.
+    std::thread waiter([&] {
+        result = CCmHttpAuthInfoGetterByUpperLayer::Instance()->GetAuthInfoBlocked("proxy.test:3128", 1, user,
+                                                                                    password, nullptr);
+    });
+    ASSERT_TRUE(CmTestWaitUntil([] {
+        bool asked = false;
+        MmHost([&] { asked = !CProxyCallbacks::s_codes.empty(); });
+        return asked;
+    }));
+    MmHost([] {
+        EXPECT_EQ(CProxyCallbacks::s_codes.front(), "2 proxy.test:3128");
+        EXPECT_EQ(MmSetHttpProxyUsernameAndPassword("bob", "hunter2-pw"), CM_OK);
+    });
+    waiter.join();
+    EXPECT_EQ(user, "bob");
+    EXPECT_EQ(password, "hunter2-pw");
+    EXPECT_FALSE(trace.Contains("hunter2-pw"));
+    MmHost([] {
+        EXPECT_EQ(MmRegisterHttpProxyNotifaction(nullptr), CM_OK);
+        CCmHttpAuthInfoGetterByUpperLayer::Instance()->ClearCurrentAuthInfo();
+    });
+}
+
 } // namespace
