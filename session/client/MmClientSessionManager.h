@@ -1,0 +1,132 @@
+// The registry of the client sessions of one thread: creates and numbers
+// them, remembers how they connect, shares command transports between
+// sessions of different types on one media server, and routes every
+// transport event and received session PDU to the sessions it belongs to.
+#pragma once
+
+#include <list>
+#include <vector>
+
+#include "session/client/MmClientSessionInterface.h"
+#include "toolkit/CmString.h"
+
+class CCmMessageBlock;
+
+namespace _NEWCS_ {
+
+class CMmClientSession;
+class CMmClientSessionManager;
+class CMmCommandTransport;
+class CMmSessionTransport;
+
+// Connection pattern shared by every session of a manager.
+class CsConnPattManger
+{
+public:
+    DWORD m_dwConPatten = 0;         // forced: 0 none, 3 SSL
+    DWORD m_dwSecondaryConnPatt = 0; // saved by a protocol-switching rebuild
+};
+
+// One command transport and the sessions holding it.
+class CseTptPair
+{
+public:
+    CseTptPair() = default;
+    ~CseTptPair();
+    CseTptPair(const CseTptPair&) = delete;
+    CseTptPair& operator=(const CseTptPair&) = delete;
+
+    BOOL ExistedCmdTpt(const CCmString& mcs_addr, WORD cmd_port, MM_SESSION_TYPE sess_type);
+    CMmCommandTransport* ShareCmdTpt(MM_SESSION_TYPE sess_type);
+    CMmCommandTransport* CreateCmdTpt(const CCmString& mcs_addr, WORD cmd_port, MM_SESSION_TYPE sess_type,
+                                      CMmClientSessionManager* p_manger, DWORD wdServerType);
+    BOOL IsSameCmdTpt(const CMmCommandTransport* pTpt) const { return pTpt && pTpt == m_pCmdTpt; }
+    CMmCommandTransport* GetComdTpt() const { return m_pCmdTpt; }
+    // TRUE when the last holder let go.
+    BOOL ReleaseCmdTpt(MM_SESSION_TYPE sess_type);
+
+    DWORD m_dwSessType = 0;
+    CCmString m_mcs_addr;
+    WORD m_wCmdTptPort = 0;
+    CMmCommandTransport* m_pCmdTpt = nullptr;
+    DWORD m_dwRefCount = 0;
+    BOOL m_bSharedForSameSessionType = FALSE;
+};
+
+class CseTptManger
+{
+public:
+    CseTptManger() = default;
+    ~CseTptManger() { ClearTptPairs(); }
+    CseTptManger(const CseTptManger&) = delete;
+    CseTptManger& operator=(const CseTptManger&) = delete;
+
+    CMmCommandTransport* GetCmdTpt(MM_SESSION_TYPE sess_type, const CCmString& mcs_addr, WORD cmd_tpt_port,
+                                   CMmClientSessionManager* p_manger, BOOL& is_new_created, DWORD dwServerType);
+    void ReleaseTptPair(MM_SESSION_TYPE sess_type, CMmCommandTransport* p_cmd_tpt);
+    void ClearTptPairs();
+    size_t GetPairCount() const { return m_tpt_pairs.size(); }
+    const CseTptPair* FindPair(const CMmCommandTransport* p_cmd_tpt) const;
+
+private:
+    std::list<CseTptPair*> m_tpt_pairs;
+};
+
+class CMmClientSessionManager
+{
+public:
+    CMmClientSessionManager();
+    virtual ~CMmClientSessionManager();
+    CMmClientSessionManager(const CMmClientSessionManager&) = delete;
+    CMmClientSessionManager& operator=(const CMmClientSessionManager&) = delete;
+
+    // Sessions.
+    void AddSession(MM_SESSION_TYPE cType, IMmClientSessionSink* pSink, IMmClientSession*& pClientSession);
+    void AddSess(MM_SESSION_TYPE sess_type, IMmClientSessionSink* p_sink, CMmClientSession*& _p);
+    void RemoveSession(CMmClientSession*& pSession, BOOL bAtOnce);
+    void RemoveSess(CMmClientSession*& _r);
+    DWORD GetSessionCount() const { return m_dwCount; }
+    BOOL IsMCSExist(CMmClientSession* pClientSession, char*& pszAddrExisted);
+    DWORD GetConnType() const;
+    void SaveConnType(DWORD dwConnType);
+    void ForceConnToSSL() { m_conn_manger.m_dwConPatten = 3; }
+
+    // Shared transports.
+    CMmCommandTransport* GetCmdTpt(MM_SESSION_TYPE sess_type, const CCmString& mcs_addr, WORD cmd_tpt_port,
+                                   BOOL& is_new_created, DWORD dwServerType);
+    void ReleaseTptPair(MM_SESSION_TYPE sess_type, CMmCommandTransport* p_cmd_tpt);
+    const CseTptManger& GetTptManger() const { return m_tpt_manger; }
+
+    // Transport events.
+    void OnConnect(CmResult cmResult, BOOL bIsCmdTransport, CMmSessionTransport* pTransport);
+    void OnDisconnect(CmResult cmReason, BOOL bIsCmdTransport, CMmSessionTransport* pTransport);
+
+    // Session PDUs of the command transport, positioned after the type byte.
+    void OnMCSSessionJoin(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
+    void OnMCSSessionLeave(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
+    void OnMCSChannelLeave(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
+    void OnMCSSessionStatus(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
+    void OnMCSCommandReceive(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
+    void OnMCSChannelJoin(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
+    void OnMCSChannelChange(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
+    void OnMCSChannelSubscribe(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
+    void OnMCSRosterChange(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
+    void OnMCSPerfRpt(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
+    void OnMcsRejectUser(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
+    void OnMCSBandWidthAdjust(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
+    void OnMcsEncryptInfo(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
+
+    const std::vector<CMmClientSession*>& Sessions() const { return m_SessionVector; }
+
+private:
+    // The first session with this session id on this command transport.
+    CMmClientSession* FindBySessionAndCmd(const CMmSID& aSessionID, const CMmSessionTransport* pTransport) const;
+
+    std::vector<CMmClientSession*> m_SessionVector;
+    CseTptManger m_tpt_manger;
+    CsConnPattManger m_conn_manger;
+    DWORD m_dwCount = 0;
+    DWORD m_dwSeqOfCreate = 0;
+};
+
+} // namespace _NEWCS_

@@ -1,0 +1,412 @@
+// The session manager, the command transport pairs, the session transport
+// base with a recording detection connector, the command dispatch, and the
+// exported entry points (counts, heartbeat thread, proxy hand-over).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <tuple>
+
+#include "session/client/MmClientSession.h"
+#include "session/client/MmClientSessionManager.h"
+#include "session/client/MmCommandTransport.h"
+#include "session/client/tests/MmSessionTestHost.h"
+#include "session/http/CmHttpAuthInfoGetter.h"
+#include "toolkit/CmMessageBlock.h"
+#include "toolkit/CmThread.h"
+#include "toolkit/CmThreadManager.h"
+#include "toolkit/tests/CmTestEvent.h"
+
+namespace {
+
+using namespace _NEWCS_;
+
+::testing::Environment* const s_pHostEnvironment = ::testing::AddGlobalTestEnvironment(new CMmTestHostEnvironment);
+
+
+CMmClientSession* Add(CMmClientSessionManager& aMan, MM_SESSION_TYPE aType)
+{
+    IMmClientSession* p = nullptr;
+    aMan.AddSession(aType, nullptr, p);
+    return static_cast<CMmClientSession*>(p);
+}
+
+void SetMcs(CMmClientSession* p, const char* aAddr)
+{
+    p->m_pszMCSAddr = new char[std::strlen(aAddr) + 1];
+    std::strcpy(p->m_pszMCSAddr, aAddr);
+}
+
+TEST(MmSessionManagerTest, SessionsAreNumberedCountedAndRemoved)
+{
+    MmHost([] {
+        CMmClientSessionManager man;
+        CMmClientSession* p1 = Add(man, 8);
+        CMmClientSession* p2 = Add(man, 8);
+        EXPECT_EQ(p1->m_dwSeqOfCreate, 1u);
+        EXPECT_EQ(p2->m_dwSeqOfCreate, 2u);
+        EXPECT_EQ(man.GetSessionCount(), 2u);
+        CMmClientSession* pGone = p1;
+        man.RemoveSession(p1, TRUE);
+        EXPECT_EQ(p1, nullptr);
+        CMmClientSession* p3 = Add(man, 4);
+        EXPECT_EQ(p3->m_dwSeqOfCreate, 3u);
+        CMmClientSession* pStranger = pGone;
+        man.RemoveSession(pStranger, TRUE);
+        EXPECT_EQ(pStranger, pGone);
+        EXPECT_EQ(man.GetSessionCount(), 2u);
+
+        // The split owner's form: one session per type.
+        CMmClientSession* pSplit = nullptr;
+        man.AddSess(16, nullptr, pSplit);
+        ASSERT_NE(pSplit, nullptr);
+        CMmClientSession* pTwice = nullptr;
+        man.AddSess(16, nullptr, pTwice);
+        EXPECT_EQ(pTwice, nullptr);
+        EXPECT_EQ(man.GetSessionCount(), 3u);
+        man.RemoveSess(pSplit);
+        EXPECT_EQ(pSplit, nullptr);
+        man.RemoveSession(p2, TRUE);
+        man.RemoveSession(p3, TRUE);
+        EXPECT_EQ(man.GetSessionCount(), 0u);
+    });
+}
+
+TEST(MmSessionManagerTest, IsMcsExistOffersAnotherTypesAddress)
+{
+    MmHost([] {
+        CMmClientSessionManager man;
+        CMmClientSession* pVideo = Add(man, 4);
+        SetMcs(pVideo, "10.0.0.9");
+        char* pszAddr = reinterpret_cast<char*>(1);
+        EXPECT_FALSE(man.IsMCSExist(pVideo, pszAddr));
+        EXPECT_EQ(pszAddr, nullptr);
+        CMmClientSession* pVoice = Add(man, 8);
+        EXPECT_TRUE(man.IsMCSExist(pVoice, pszAddr));
+        EXPECT_EQ(pszAddr, pVideo->m_pszMCSAddr);
+        CMmClientSession* pVideo2 = Add(man, 4);
+        EXPECT_FALSE(man.IsMCSExist(pVideo2, pszAddr));
+        EXPECT_FALSE(man.IsMCSExist(pVideo, pszAddr));
+        for (CMmClientSession* p : {pVideo, pVoice, pVideo2})
+            man.RemoveSession(p, TRUE);
+    });
+}
+
+TEST(MmSessionManagerTest, ConnectionPattern)
+{
+    CMmClientSessionManager man;
+    man.SaveConnType(2);
+    EXPECT_EQ(man.GetConnType(), 2u);
+    man.SaveConnType(0);
+    EXPECT_EQ(man.GetConnType(), 0u);
+    man.ForceConnToSSL();
+    man.SaveConnType(2);
+    EXPECT_EQ(man.GetConnType(), 3u);
+}
+
+TEST(MmSessionManagerTest, CommandTransportsAreSharedBetweenTypes)
+{
+    MmHost([] {
+        CMmClientSessionManager man;
+        BOOL bNew = FALSE;
+        CMmCommandTransport* pVoice = man.GetCmdTpt(8, "10.0.0.1", 7000, bNew, 0);
+        ASSERT_NE(pVoice, nullptr);
+        EXPECT_TRUE(bNew);
+        CMmCommandTransport* pVideo = man.GetCmdTpt(4, "10.0.0.1", 7000, bNew, 0);
+        EXPECT_EQ(pVideo, pVoice);
+        EXPECT_FALSE(bNew);
+        const CseTptPair* pPair = man.GetTptManger().FindPair(pVoice);
+        ASSERT_NE(pPair, nullptr);
+        EXPECT_EQ(pPair->m_dwRefCount, 2u);
+        EXPECT_EQ(pPair->m_dwSessType, 12u);
+        // Same type, another port, a host name for the same address: pairs of their own.
+        EXPECT_NE(man.GetCmdTpt(8, "10.0.0.1", 7000, bNew, 0), pVoice);
+        EXPECT_TRUE(bNew);
+        EXPECT_NE(man.GetCmdTpt(16, "10.0.0.1", 7001, bNew, 0), pVoice);
+        EXPECT_NE(man.GetCmdTpt(16, "mcs.test", 7000, bNew, 0), pVoice);
+        EXPECT_EQ(man.GetTptManger().GetPairCount(), 4u);
+        man.ReleaseTptPair(8, pVoice);
+        ASSERT_EQ(man.GetTptManger().FindPair(pVoice), pPair);
+        EXPECT_EQ(pPair->m_dwSessType, 4u);
+        man.ReleaseTptPair(4, pVoice);
+        EXPECT_EQ(man.GetTptManger().FindPair(pVoice), nullptr);
+        EXPECT_EQ(man.GetTptManger().GetPairCount(), 3u);
+        man.ReleaseTptPair(4, nullptr);
+    });
+}
+
+// A detection connector that records its candidates.
+class CRecordingDetection : public ICmDetectionConnector
+{
+public:
+    DWORD AddReference() override { return 1; }
+    DWORD ReleaseReference() override { return 1; }
+    BOOL IsConnector() override { return TRUE; }
+    void AsycConnect(ICmAcceptorConnectorSink*, const CCmInetAddr&, CCmTimeValue*, CCmInetAddr*) override {}
+    void CancelConnect(CmResult) override { ++m_nCancels; }
+    CmResult AddConnection(DWORD aType, const CCmInetAddr& aAddr, CCmTimeValue* aDelay) override
+    {
+        m_Added.emplace_back(aType, aAddr.GetPort(), aDelay ? static_cast<int>(aDelay->GetSec()) : 99,
+                             aAddr.GetUserData(), aAddr.IsLock() != FALSE);
+        return CM_OK;
+    }
+    void StartDetectionConnect(ICmAcceptorConnectorSink*, CCmTimeValue* aTimeout) override
+    {
+        m_nTimeout = aTimeout ? static_cast<int>(aTimeout->GetSec()) : -1;
+    }
+
+    std::vector<std::tuple<DWORD, WORD, int, std::string, bool>> m_Added;
+    int m_nTimeout = -1;
+    int m_nCancels = 0;
+};
+
+class CTestTransport : public CMmSessionTransport
+{
+public:
+    explicit CTestTransport(DWORD dwServerType) { m_dwServerType = dwServerType; }
+    void Use(ICmDetectionConnector* p) { m_pConnector = p; }
+};
+
+class CTestCommandTransport : public CMmCommandTransport
+{
+public:
+    explicit CTestCommandTransport(CMmClientSessionManager* pMan) : CMmCommandTransport(nullptr, pMan, 1) {}
+    void Use(ICmDetectionConnector* p) { m_pConnector = p; }
+};
+
+TEST(MmSessionTransportTest, DataCandidatesByServerKind)
+{
+    const CCmInetAddr udp("10.0.0.1", 1), notUdp("10.0.0.2", 2), second("10.0.0.3", 3);
+    GLW_DATA_HEADER header;
+    header.strRedirectAddr = "192.0.2.7:443";
+    header.strLocationId = "0";
+    struct Case
+    {
+        const char* name;
+        DWORD server;
+        BOOL encrypted, rvn;
+        DWORD force;
+        BOOL dmz;
+        std::vector<std::pair<DWORD, int>> want; // type, start delay (negative seconds)
+    } const kCases[] = {
+        {"direct", 0, FALSE, FALSE, 0, FALSE, {{0x74020002, 0}, {0x74020001, -2}, {0x74060008, -2}}},
+        {"direct encrypted", 0, TRUE, FALSE, 0, FALSE, {{0x74020002, 0}, {0x74060008, -2}}},
+        {"direct ssl", 0, FALSE, FALSE, 3, FALSE, {{0x74060008, 0}}},
+        {"direct playback", 0, FALSE, TRUE, 0, FALSE, {{0x74020001, -2}, {0x74060008, -2}}},
+        {"gateway", 1, FALSE, FALSE, 0, FALSE,
+         {{0x74020002, 0}, {0x74020001, -2}, {0x74040108, -2}, {0x74000104, -2}}},
+        {"gateway dmz", 2, FALSE, FALSE, 0, TRUE, {{0x74040108, -2}, {0x74000104, -2}}},
+        {"gateway udp dmz", 1, FALSE, FALSE, 1, TRUE, {}},
+        {"undefined force", 0, FALSE, FALSE, 9, FALSE, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CRecordingDetection detection;
+        CTestTransport tpt(1);
+        tpt.Use(&detection);
+        tpt.InConnDataTpt(udp, notUdp, second, c.encrypted, c.rvn, FALSE, c.force, c.server, &header, c.dmz,
+                          "10.9.9.9:99");
+        ASSERT_EQ(detection.m_Added.size(), c.want.size());
+        for (size_t i = 0; i < c.want.size(); ++i) {
+            EXPECT_EQ(std::get<0>(detection.m_Added[i]), c.want[i].first) << i;
+            EXPECT_EQ(std::get<2>(detection.m_Added[i]), c.want[i].second) << i;
+        }
+        EXPECT_EQ(detection.m_nTimeout, 15);
+    }
+}
+
+TEST(MmSessionTransportTest, PreambleLines)
+{
+    GLW_DATA_HEADER header;
+    header.strRedirectAddr = "192.0.2.7:443";
+    header.strLocationId = "G7";
+    const std::string kHead = "GET /\r\nHTTP/1.1\r\nExpires: Mon, 18 May 1974 00:00:00 GMT\r\nPragma: no-cache\r\n"
+                              "Accept: application/torva-ssl-gateway, */*\r\n";
+    CCmString text;
+    ASSERT_TRUE(MmBuildGlwPreamble(header, FALSE, "", TRUE, 1, text));
+    EXPECT_EQ(text, kHead + "X-TRV-Redirection-Address: tcp://192.0.2.7:443\r\nX-TRV-Location-ID: G7\r\n"
+                            "X-TRV-Redirection-Option: 1\r\nTRV-MediaType: 1\r\n\r\n");
+    ASSERT_TRUE(MmBuildGlwPreamble(header, TRUE, "10.9.9.9:99", FALSE, 4, text));
+    EXPECT_EQ(text, kHead + "X-Trv-Redirection-Enc-Addr: 10.9.9.9:99\r\nTRV-Location-ID: G7\r\n"
+                            "TRV-Redirection-Option: 1\r\n\r\n");
+    header.strLocationId.clear();
+    ASSERT_TRUE(MmBuildGlwPreamble(header, FALSE, "", TRUE, 4, text));
+    EXPECT_EQ(text, kHead + "X-TRV-Redirection-Address: tcp://192.0.2.7:443\r\nX-TRV-Redirection-Option: 1\r\n"
+                            "TRV-MediaType: 2\r\n\r\n");
+    header.strLocationId = "a\r\nb";
+    EXPECT_FALSE(MmBuildGlwPreamble(header, FALSE, "", TRUE, 0, text));
+}
+
+TEST(MmSessionTransportTest, CommandCandidatesAndSendWithoutTransport)
+{
+    MmHost([] {
+        CMmClientSessionManager man;
+        CRecordingDetection detection;
+        CTestCommandTransport tpt(&man);
+        tpt.Use(&detection);
+        const CCmInetAddr mcs("10.0.0.1", 7000);
+        ASSERT_EQ(tpt.Connect(mcs, 0, 0, FALSE, "", 0, nullptr), CM_OK);
+        ASSERT_EQ(detection.m_Added.size(), 2u);
+        EXPECT_EQ(std::get<0>(detection.m_Added[0]), 0x74000001u);
+        EXPECT_EQ(std::get<2>(detection.m_Added[0]), -5);
+        EXPECT_EQ(std::get<0>(detection.m_Added[1]), 0x74040008u);
+        EXPECT_EQ(std::get<2>(detection.m_Added[1]), 0);
+        detection.m_Added.clear();
+        ASSERT_EQ(tpt.Connect(mcs, 2, 0, FALSE, "", 0, nullptr), CM_OK);
+        ASSERT_EQ(detection.m_Added.size(), 1u);
+        EXPECT_EQ(tpt.Connect(mcs, 0, 0, FALSE, "", 2, nullptr), CM_ERROR_FAILURE);
+        detection.m_Added.clear();
+        GLW_DATA_HEADER header;
+        header.strRedirectAddr = "192.0.2.7:443";
+        header.strLocationId = "G7";
+        ASSERT_EQ(tpt.Connect(mcs, 0, 0, FALSE, "", 1, &header), CM_OK);
+        ASSERT_EQ(detection.m_Added.size(), 2u);
+        EXPECT_EQ(std::get<0>(detection.m_Added[0]), 0x74040108u);
+        EXPECT_EQ(std::get<0>(detection.m_Added[1]), 0x74000104u);
+        EXPECT_TRUE(std::get<4>(detection.m_Added[0]));
+        EXPECT_NE(std::get<3>(detection.m_Added[0]).find("X-TRV-Location-ID: G7\r\n"), std::string::npos);
+        EXPECT_EQ(std::get<3>(detection.m_Added[0]).find("TRV-MediaType"), std::string::npos);
+
+        CCmMessageBlock mb(4);
+        EXPECT_EQ(tpt.Send(&mb), CM_ERROR_NULL_POINTER);
+        ICmTransport* pT = nullptr;
+        EXPECT_EQ(tpt.GetTransport(pT), CM_ERROR_NULL_POINTER);
+        EXPECT_EQ(tpt.Disconnect(0), CM_OK);
+        EXPECT_EQ(tpt.Disconnect(0), CM_OK);
+        EXPECT_FALSE(tpt.IsConnected());
+    });
+}
+
+TEST(MmSessionTransportTest, DispatchDropsWhatItCannotRoute)
+{
+    TrvTraceDoubleClient trace;
+    MmHost([&] {
+        CMmClientSessionManager man;
+        CMmCommandTransport tpt(nullptr, &man, 0);
+        auto feed = [&](const std::string& aBytes) {
+            CCmMessageBlock mb(static_cast<DWORD>(aBytes.size()), aBytes.data(), 0,
+                               static_cast<DWORD>(aBytes.size()));
+            tpt.OnReceive(mb, nullptr);
+        };
+        trace.Clear();
+        feed(std::string("\x63", 1));
+        EXPECT_TRUE(trace.Contains("Unknow head type = 99"));
+        feed(std::string());
+        EXPECT_TRUE(trace.Contains("empty block dropped"));
+        feed(std::string("\x1a\x00\x00", 3));
+        EXPECT_TRUE(trace.Contains("Assert failed: res == CM_OK"));
+        trace.Clear();
+        feed(std::string("\x1a\x00\x00\x00\x05\x00\x00\x00\x01\x02", 10));
+        EXPECT_TRUE(trace.Contains("OnMCSSessionStatus, Error"));
+        feed(std::string("\xd5\x01\x00\x00\x00\x04\x00\x02hi", 10));
+        EXPECT_TRUE(trace.Contains("OnRecvQosControlPdu, app_type: 4"));
+    });
+}
+
+// Exported entry points, in the shared manager on the host thread.
+class CProxyCallbacks
+{
+public:
+    static void OnNotify(DWORD dwCode, LPCSTR pszText)
+    {
+        s_codes.push_back(std::to_string(dwCode) + " " + (pszText ? pszText : "(null)"));
+    }
+    static std::vector<std::string> s_codes;
+};
+std::vector<std::string> CProxyCallbacks::s_codes;
+
+TEST(MmSessionExportsTest, CreateDestroyAndTheSharedManager)
+{
+    CMmRecordingSink sink;
+    MmHost([&] {
+        IMmClientSession* p1 = nullptr;
+        IMmClientSession* p2 = nullptr;
+        ASSERT_EQ(MMCreateClientSession(8, &sink, p1, FALSE), CM_OK);
+        ASSERT_EQ(MMCreateClientSession(4, &sink, p2, FALSE), CM_OK);
+        CMmClientSessionManager* pMan = static_cast<CMmClientSession*>(p1)->m_pClientSessionManager;
+        EXPECT_EQ(pMan, static_cast<CMmClientSession*>(p2)->m_pClientSessionManager);
+        EXPECT_EQ(pMan->GetSessionCount(), 2u);
+        EXPECT_FALSE(p1->GetSplitedTag());
+        EXPECT_EQ(MMDestroyClientSession(8, p1), CM_OK);
+        EXPECT_EQ(p1, nullptr);
+        EXPECT_EQ(pMan->GetSessionCount(), 1u);
+        EXPECT_EQ(MMDestroyClientSession(4, p2), CM_OK);
+        IMmClientSession* pNull = nullptr;
+        EXPECT_EQ(MMDestroyClientSession(4, pNull), CM_ERROR_NULL_POINTER);
+        IMmClientSession* pSplit = nullptr;
+        EXPECT_EQ(MMCreateClientSession(8, &sink, pSplit, TRUE), CM_ERROR_FAILURE);
+        EXPECT_EQ(pSplit, nullptr);
+        EXPECT_EQ(MmStartSSR(TRUE, nullptr), CM_ERROR_FAILURE);
+        EXPECT_EQ(MmStopSSR(), CM_ERROR_FAILURE);
+    });
+}
+
+TEST(MmSessionExportsTest, AHeartbeatOffTheMainThreadRunsNothing)
+{
+    TrvTraceDoubleClient trace;
+    std::atomic<int> ran{0};
+    CCmThreadManager::Instance()->GetThread(CCmThreadManager::TT_MAIN)->GetEventQueue()->PostEvent(
+        new CFnEvent([&] {
+            ++ran;
+            return CM_OK;
+        }));
+    trace.Clear();
+    std::thread([] { MmTpHeartBeat(); }).join();
+    EXPECT_TRUE(trace.Contains("IsEqualCurrentThread"));
+    EXPECT_TRUE(CmTestWaitUntil([&] { return ran.load() == 1; }));
+    EXPECT_TRUE(CMmTestHost::Instance().OnHost() == false);
+}
+
+TEST(MmSessionExportsTest, ProxySettingsAndCredentialsWithoutTracingThem)
+{
+    TrvTraceDoubleClient trace;
+    MmHost([&] {
+        trace.Clear();
+        EXPECT_EQ(MmSetProxy("kdt.test", "PROXY 127.0.0.1:3128;DIRECT"), CM_OK);
+        EXPECT_EQ(MmSetHttpProxyUsernameAndPassword("alice", "s3cret-pw"), CM_OK);
+        EXPECT_EQ(MmSetHttpProxyUsernameAndPassword(nullptr, nullptr), CM_OK);
+        EXPECT_EQ(MmRegisterHttpProxyNotifaction(&CProxyCallbacks::OnNotify), CM_OK);
+        EXPECT_EQ(MmRegisterProxyRequirement(nullptr), CM_OK);
+        EXPECT_EQ(MmUnregisterProxyRequirement(), CM_OK);
+    });
+    EXPECT_TRUE(trace.Contains("aUserName=*** aPassword=***"));
+    EXPECT_FALSE(trace.Contains("alice"));
+    EXPECT_FALSE(trace.Contains("s3cret-pw"));
+    MmHost([] {
+        CCmHttpAuthInfoGetterByUpperLayer::Instance()->RegisterNotifaction(nullptr);
+        EXPECT_EQ(MmRegisterHttpProxyNotifaction(nullptr), CM_OK);
+    });
+}
+
+TEST(MmSessionExportsTest, ACredentialPromptReachesTheHostWhichAnswersLater)
+{
+    TrvTraceDoubleClient trace;
+    CProxyCallbacks::s_codes.clear();
+    MmHost([] { EXPECT_EQ(MmRegisterHttpProxyNotifaction(&CProxyCallbacks::OnNotify), CM_OK); });
+    CCmString user;
+    CCmString password;
+    std::atomic<int> result{-1};
+    // A connection on the network side waits for the host's answer.
+    std::thread waiter([&] {
+        result = CCmHttpAuthInfoGetterByUpperLayer::Instance()->GetAuthInfoBlocked("proxy.test:3128", 1, user,
+                                                                                    password, nullptr);
+    });
+    ASSERT_TRUE(CmTestWaitUntil([] {
+        bool asked = false;
+        MmHost([&] { asked = !CProxyCallbacks::s_codes.empty(); });
+        return asked;
+    }));
+    MmHost([] {
+        EXPECT_EQ(CProxyCallbacks::s_codes.front(), "2 proxy.test:3128");
+        EXPECT_EQ(MmSetHttpProxyUsernameAndPassword("bob", "hunter2-pw"), CM_OK);
+    });
+    waiter.join();
+    EXPECT_EQ(user, "bob");
+    EXPECT_EQ(password, "hunter2-pw");
+    EXPECT_FALSE(trace.Contains("hunter2-pw"));
+    MmHost([] {
+        EXPECT_EQ(MmRegisterHttpProxyNotifaction(nullptr), CM_OK);
+        CCmHttpAuthInfoGetterByUpperLayer::Instance()->ClearCurrentAuthInfo();
+    });
+}
+
+} // namespace
