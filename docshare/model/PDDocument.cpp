@@ -28,6 +28,9 @@ CPDDocument::~CPDDocument()
 
 void CPDDocument::Destroy()
 {
+    ClearAllPageTitles();
+    ClearAllAnimatingItems();
+    ClearAnimContexts();
     DeleteTempFile();
     DeleteTempPgxFile();
     m_strTempFilename.clear();
