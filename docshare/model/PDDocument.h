@@ -401,6 +401,8 @@ public:
     // Notice 10045 to the views with the step.
     void SendAnimatingCommand(int nPageNo, uint32_t dwGroupID, uint32_t nStep, uint8_t nAction);
     bool IsShowAnimation() const;
+    // Passes the remaining advance to the application.
+    void AdjustAdvanceRemaining(int32_t nRemaining);
 
     // Page titles: a copy of the caller's text with its last vertical tab
     // shown as "-".

@@ -4,8 +4,10 @@
 #include "docshare/model/PDDocument.h"
 
 #include "docshare/anim/PDAnimContext.h"
+#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/model/PDWbPage.h"
+#include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvRemoteView.h"
 
 #include <algorithm>
@@ -304,8 +306,25 @@ void CPDDocument::OnAnimEventReceive(int nPageNo, int nEvent, const CPDAnimConte
 
 void CPDDocument::HandleAnimatingStep(int nPageNo)
 {
-    if (nPageNo < 0 || !GetPage(nPageNo, 0))
+    CPDWbPage* pPage = nPageNo < 0 ? nullptr : GetPage(nPageNo, 0);
+    if (!pPage)
         return;
+    // This side's steps not yet replayed, applied in their order; applying
+    // one may record new items, so the list is walked on a copy.
+    std::vector<tagPDAnimatingItem> aSteps;
+    for (const tagPDAnimatingItem* p : m_aAnimatingItem)
+        if (p && p->nPageNo == uint32_t(nPageNo) && p->bIsClient && !p->bUsedFlag && p->nAnimatingStep != kNoStep)
+            aSteps.push_back(*p);
+    bool bApplied = false;
+    for (const tagPDAnimatingItem& item : aSteps) {
+        CPDView* pView = GetWbView();
+        if (!pView)
+            break;
+        pPage->OnAnimationAction(pView, item.nAction, item.dwAnimatingShapeGroupID, item.nAnimatingStep);
+        bApplied = true;
+    }
+    if (bApplied)
+        DeleteAnimatingItem(nPageNo, 0, 1);
     if (!IsNotPlayedPage(nPageNo))
         return;
     m_aNoPlayedPageNo.erase(std::remove(m_aNoPlayedPageNo.begin(), m_aNoPlayedPageNo.end(), nPageNo),
@@ -320,6 +339,12 @@ void CPDDocument::SendAnimatingCommand(int nPageNo, uint32_t dwGroupID, uint32_t
 {
     tagPDAnimationEventPDU pdu = {nAction, uint32_t(nPageNo), GetDocID(), dwGroupID, nStep, 0};
     NotifyViews(nullptr, 10045, reinterpret_cast<LPARAM>(&pdu));
+}
+
+void CPDDocument::AdjustAdvanceRemaining(int32_t nRemaining)
+{
+    if (CDvApp* pApp = GetApp() ? GetApp() : PDGlobal::GetApp())
+        pApp->AdjustAdvanceRemaining(this, nRemaining);
 }
 
 bool CPDDocument::IsShowAnimation() const

@@ -4,6 +4,7 @@
 #include "docshare/playback/RDOutput.h"
 
 #include <cstdint>
+#include <ctime>
 
 struct timeval g_last_sync_time = {0, 0};
 
@@ -13,7 +14,20 @@ void SystemTimeOfDay(struct timeval* pNow) { gettimeofday(pNow, nullptr); }
 
 PFN_PDTimeOfDay g_pfTimeOfDay = SystemTimeOfDay;
 
+uint32_t SystemTickCount()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint32_t(uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000);
+}
+
+PFN_PDTickCount g_pfTickCount = SystemTickCount;
+
 }  // namespace
+
+void PDSetTickCountSource(PFN_PDTickCount pfn) { g_pfTickCount = pfn ? pfn : SystemTickCount; }
+
+uint32_t PDGetTickCount() { return g_pfTickCount(); }
 
 void PDSetTimeOfDaySource(PFN_PDTimeOfDay pfn) { g_pfTimeOfDay = pfn ? pfn : SystemTimeOfDay; }
 

@@ -1,9 +1,18 @@
-// Pacing of the frames that animations and slide transitions hand to the
-// recorder's RGB output: at most one every 200 ms while frames run, a forced
-// frame always. The clock is replaceable so that tests are exact.
+// The clocks of page animation and frame output, replaceable so that tests
+// are exact, and the pacing of the frames that animations and slide
+// transitions hand to the recorder's RGB output: at most one every 200 ms
+// while frames run, a forced frame always.
 #pragma once
 
 #include <sys/time.h>
+
+#include <cstdint>
+
+// The millisecond tick of the page timers (wraps at 32 bits); the system's
+// monotonic clock unless replaced (null restores it).
+typedef uint32_t (*PFN_PDTickCount)();
+void PDSetTickCountSource(PFN_PDTickCount pfn);
+uint32_t PDGetTickCount();
 
 // The time of the last paced frame.
 extern struct timeval g_last_sync_time;

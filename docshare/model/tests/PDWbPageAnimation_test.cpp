@@ -1,0 +1,324 @@
+// Shape-group animation of a page, over groups that count their steps like
+// the real ones: ordering, durations, after-effects, stepping back, the
+// automatic timer under a fake tick, and what is reported to the document.
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDFrameSync.h"
+#include "docshare/model/PDObjectTable.h"
+#include "docshare/model/PDPageShapeGroup.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/viewer/DvRemoteView.h"
+#include "docshare/viewer/PDView.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+uint32_t g_tick = 0;
+uint32_t FakeTick() { return g_tick; }
+
+// A shape group with a number of steps, an animation order, an after-effect
+// and a timer start; it plays a step by calling the page's frame callbacks
+// for one last frame.
+class FakeGroup : public CPDCarriedObject, public IPDPageShapeGroup {
+public:
+    FakeGroup(DWORD id, uint32_t order, uint32_t steps, uint8_t afterEffect, bool timer, uint16_t zpos)
+        : m_order(order), m_steps(steps), m_after(afterEffect), m_timer(timer), m_zpos(zpos)
+    {
+        SetObjectType(80);
+        SetObjectID(id);
+    }
+    CPDIDObject* GetPageObject() override { return this; }
+    bool IsVisible() override { return !m_hidden; }
+    uint32_t GetZOrder() override { return m_zpos; }
+    uint16_t GetZOrderPosition() override { return m_zpos; }
+    void Draw(PDGraphicContext*, uint8_t, CPDWbPage*) override {}
+    PDRect GetDisplayBoundRect(uint8_t) override { return {0, 0, 100, 100}; }
+    PDRect GetNormalBoundRect() override { return {0, 0, 100, 100}; }
+    bool HasTransparentSolidFill() override { return false; }
+    bool HasAnimationSettings() override { return m_steps != 0; }
+    uint32_t GetAnimationOrder() override { return m_order; }
+    uint16_t GetAnimatingEntryEffect() override { return 0; }
+    uint8_t GetAfterEffect() override { return m_after; }
+    bool IsTimerTriggered() override { return m_timer && !m_override; }
+    bool TimerTrigAnimation(uint32_t last, uint32_t now) override { return IsTimerTriggered() && now - last >= 500; }
+    void OverrideTimerTigger() override { m_override = true; }
+    uint32_t GetAnimatingSteps() override { return m_steps; }
+    uint32_t GetCurAnimatingStep() override { return m_cur; }
+    uint32_t GetAnimatingChildSteps() override { return 1; }
+    uint32_t GetCurrentAnimatingChildStep() override { return 1; }
+    void GotoAnimatingStepN(uint32_t n) override
+    {
+        if (n <= m_steps)
+            m_cur = n;
+    }
+    void GotoBeforeLastStepAnimating(CPDWbPage*) override
+    {
+        ResetAnimating(nullptr);
+        GotoAnimatingStepN(m_steps - 1);
+    }
+    bool BackOneStep(CPDWbPage*) override
+    {
+        if (m_steps < 2 || m_cur == 0)
+            return false;
+        const uint32_t s = m_cur;
+        ResetAnimating(nullptr);
+        GotoAnimatingStepN(s - 1);
+        return true;
+    }
+    void ResetAnimating(CPDWbPage*) override
+    {
+        m_dimmed = m_hidden = false;
+        m_over = false;
+        m_cur = 0;
+        m_override = false;
+    }
+    void DisableAnimating() override { m_over = true; }
+    bool IsAnimating() override { return false; }
+    bool IsAnimatingOver() override { return m_over; }
+    void Animating(PDGraphicContext*, CPDWbPage* pPage, void* pView) override
+    {
+        pPage->OnBeforeAnimatingOneStepCallback(this, nullptr, pView, 0);
+        ++m_cur;
+        ++m_played;
+        PDRect rc = {0, 0, 100, 100};
+        pPage->OnAfterAnimatingOneStepCallback(this, &rc, pView, 6);
+        if (m_cur >= m_steps)
+            m_over = true;
+    }
+    void Dim(CPDWbPage*) override { m_dimmed = true; }
+    void UnDim(CPDWbPage*) override { m_dimmed = false; }
+    void Hide(CPDWbPage*) override { m_hidden = true; }
+    void UnHide(CPDWbPage*) override { m_hidden = false; }
+
+    uint32_t m_order, m_steps;
+    uint8_t m_after;
+    bool m_timer;
+    uint16_t m_zpos;
+    uint32_t m_cur = 0;
+    bool m_over = false, m_dimmed = false, m_hidden = false, m_override = false;
+    int m_played = 0;
+};
+
+// The whiteboard view: the document's animation notices as they go out.
+class StepView : public CPDView {
+public:
+    StepView() : CPDView(PD_VIEW_WB) {}
+    int OnDocNotify(WPARAM w, LPARAM l) override
+    {
+        if (w == 10045) {
+            const auto* p = reinterpret_cast<const tagPDAnimationEventPDU*>(l);
+            actions.push_back(p->Action);
+        }
+        return 0;
+    }
+    std::vector<int> actions;
+};
+
+class ReplayView : public CDvRemoteView {
+public:
+    DWORD GetUserId() override { return 1; }
+    void RequestDocDataFirst(DWORD, int) override {}
+    void CancelRequestSharedData(DWORD) override {}
+    void CancelAllRequestSharedData(DWORD) override {}
+    void ClearCommSharedData(DWORD) override {}
+    void ClearAllCommSharedData(DWORD) override {}
+    void RVN2OnNewDocument(CPDDocument*, uint8_t) override {}
+    bool RVN2OnNewPage(CPDDocument*, int, uint8_t) override { return true; }
+    void OnNewDocument(DWORD) override {}
+    void SetRosterState(int32_t) override {}
+};
+
+class PDWbPageAnimationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PDTestUseHome();
+        PDSetTickCountSource(FakeTick);
+        g_tick = 1000;
+        ASSERT_TRUE(m_doc.NewDocumentHeader());
+        m_doc.SetPageCount(4);
+        m_doc.AddView(&m_view);
+        m_view.AddDoc(&m_doc);
+        m_page = new CPDWbPage(&m_doc);
+        m_page->SetPDPageHeader(new CPDWbPageHeader, 1);
+        m_page->SetPageNo(2);
+        m_doc.SetCurrentPage(m_page, 0);
+    }
+    void TearDown() override
+    {
+        PDSetTickCountSource(nullptr);
+        m_doc.RemoveView(&m_view);
+    }
+    // Groups {order, steps, after-effect, timer} in table order, ids 0x40001 on.
+    std::vector<FakeGroup*> Groups(const std::vector<std::vector<uint32_t>>& spec)
+    {
+        CPDObjectTable* pTable = m_page->NewObjectTable(PD_OBJSET_SHAPEGROUP);
+        std::vector<FakeGroup*> out;
+        for (size_t i = 0; i < spec.size(); ++i) {
+            auto* g = new FakeGroup(DWORD(0x40001 + i), spec[i][0], spec[i][1], uint8_t(spec[i][2]), spec[i][3] != 0,
+                                    uint16_t(10 - i));
+            pTable->AddObject(g);
+            out.push_back(g);
+        }
+        m_page->AddObjectTable(pTable);
+        m_page->InitializeShapeGroup();
+        return out;
+    }
+    std::vector<DWORD> AnimationIDs() const
+    {
+        std::vector<DWORD> ids;
+        for (IPDPageShapeGroup* g : m_page->GetAnimationShapeGroupList())
+            ids.push_back(g->GetPageObject()->GetObjectID());
+        return ids;
+    }
+
+    CPDDocument m_doc;
+    StepView m_view;
+    CPDWbPage* m_page = nullptr;
+};
+
+TEST_F(PDWbPageAnimationTest, GroupsAreListedByAnimationOrderStably)
+{
+    Groups({{3, 1, 0, 0}, {1, 1, 0, 0}, {3, 1, 0, 0}, {0, 0, 0, 0}});
+    EXPECT_EQ((std::vector<DWORD>{0x40002, 0x40001, 0x40003}), AnimationIDs());
+    ASSERT_EQ(4u, m_page->GetShapeGroupList().size());
+    // The z-order list by record position: the last group sits lowest.
+    EXPECT_EQ(0x40004u, m_page->GetShapeGroupList()[0]->GetPageObject()->GetObjectID());
+    EXPECT_EQ(0x40002u, m_page->GetCurrentAnimatingShapeGroup()->GetPageObject()->GetObjectID());
+    EXPECT_EQ(0x40001u, m_page->GetNextAnimatingShapeGroup(m_page->GetFirstAnimatingShapeGroup())
+                            ->GetPageObject()
+                            ->GetObjectID());
+    EXPECT_EQ(nullptr, m_page->GetNextAnimatingShapeGroup(m_page->GetLastAnimatingShapeGroup()));
+    EXPECT_EQ(nullptr, m_page->GetPreviousAnimatingShapeGroup(m_page->GetFirstAnimatingShapeGroup()));
+}
+
+TEST_F(PDWbPageAnimationTest, ARecordingBeingReplayedListsNoAnimations)
+{
+    ReplayView remote;
+    remote.m_bReplay = 1;
+    m_doc.AddView(&remote);
+    std::vector<FakeGroup*> g = Groups({{1, 2, 0, 0}, {2, 1, 0, 0}});
+    EXPECT_TRUE(m_page->GetAnimationShapeGroupList().empty());
+    EXPECT_TRUE(g[0]->IsAnimatingOver());
+    EXPECT_TRUE(g[1]->IsAnimatingOver());
+    m_doc.RemoveView(&remote);
+}
+
+TEST_F(PDWbPageAnimationTest, AutomaticDurations)
+{
+    Groups({{1, 1, 0, 0}, {2, 1, 0, 0}, {3, 1, 0, 0}});
+    EXPECT_EQ(11000u, m_page->GetAutoAnimationDuration(1));
+    static_cast<FakeGroup*>(m_page->GetAnimatingShapeGroupByIndex(1))->m_timer = true;
+    EXPECT_EQ(8000u, m_page->GetAutoAnimationDuration(1));
+    m_doc.m_bEnableAnimation = 0;
+    EXPECT_EQ(0u, m_page->GetAutoAnimationDuration(1));
+}
+
+TEST_F(PDWbPageAnimationTest, AfterEffectsHideAtOnceOrDimWithTheNextGroup)
+{
+    std::vector<FakeGroup*> g = Groups({{1, 1, 1, 0}, {2, 1, 2, 0}, {3, 1, 0, 0}});
+    m_page->StartOneAnimating(nullptr, 1);
+    EXPECT_TRUE(g[0]->m_hidden);
+    EXPECT_EQ(g[1], m_page->GetCurrentAnimatingShapeGroup());
+    m_page->StartOneAnimating(nullptr, 1);
+    EXPECT_FALSE(g[1]->m_dimmed);
+    m_page->StartOneAnimating(nullptr, 1);
+    EXPECT_TRUE(g[1]->m_dimmed);
+    EXPECT_EQ(nullptr, m_page->GetCurrentAnimatingShapeGroup());
+    // Where the page stands is kept in the document: no group, all done.
+    const tagPDAnimatingStatus* pStatus = m_doc.GetAnimatingStatus(2);
+    ASSERT_NE(nullptr, pStatus);
+    EXPECT_EQ(0xFFFFFFFFu, pStatus->dwAnimatingShapeGroupID);
+}
+
+TEST_F(PDWbPageAnimationTest, BackFromAllDoneReportsSevenThenTen)
+{
+    m_doc.SetPresenter(1);
+    std::vector<FakeGroup*> g = Groups({{1, 1, 0, 0}, {2, 3, 0, 0}, {3, 1, 0, 1}});
+    m_page->ShowAllShape(nullptr);
+    ASSERT_EQ(nullptr, m_page->GetCurrentAnimatingShapeGroup());
+    m_view.actions.clear();
+    ASSERT_TRUE(m_page->BackOneAnimating(nullptr, 1));
+    // The last group starts by its timer: back to the one before it, at the
+    // step before its last.
+    EXPECT_EQ(g[1], m_page->GetCurrentAnimatingShapeGroup());
+    EXPECT_EQ(2u, g[1]->m_cur);
+    EXPECT_EQ((std::vector<int>{7, 10}), m_view.actions);
+}
+
+TEST_F(PDWbPageAnimationTest, GoingBackFromTheFirstStepIsNotRecorded)
+{
+    Groups({{1, 2, 0, 0}, {2, 1, 0, 0}});
+    const uint16_t before = m_doc.GetAnimatingItemCount();
+    m_page->SendAnimatingCommand(m_page->GetFirstAnimatingShapeGroup(), 6);
+    EXPECT_EQ(before, m_doc.GetAnimatingItemCount());
+    m_page->SendAnimatingCommand(m_page->GetFirstAnimatingShapeGroup(), 5);
+    EXPECT_EQ(before + 1, m_doc.GetAnimatingItemCount());
+}
+
+TEST_F(PDWbPageAnimationTest, TheAutomaticTimerFiresAfterMoreThanTwoSeconds)
+{
+    std::vector<FakeGroup*> g = Groups({{1, 1, 0, 0}, {2, 1, 0, 0}});
+    m_page->StartAutoAnimation(nullptr, 0, 1);
+    EXPECT_EQ(0, g[0]->m_played);
+    m_page->EnableAutoAnimationTimer(1, 1000);
+    m_page->OnAutoAnimationTimer(nullptr, 3000);
+    EXPECT_EQ(0, g[0]->m_played);
+    m_page->OnAutoAnimationTimer(nullptr, 3001);
+    EXPECT_EQ(1, g[0]->m_played);
+    // The step armed the timer again for the next group at the step's tick
+    // (1000); the page timer fires it the same way.
+    g_tick = 3000;
+    m_page->OnTimer(nullptr, 0, 0);
+    EXPECT_EQ(0, g[1]->m_played);
+    g_tick = 3001;
+    m_page->OnTimer(nullptr, 0, 0);
+    EXPECT_EQ(1, g[1]->m_played);
+    // Stopped: the timer can no longer be armed.
+    m_page->StopAutoAnimation();
+    m_page->EnableAutoAnimationTimer(1, 0);
+    m_page->ResetAnimating();
+    g_tick = 9000;
+    m_page->OnAutoAnimationTimer(nullptr, 9000);
+    EXPECT_EQ(1, g[0]->m_played);
+}
+
+TEST_F(PDWbPageAnimationTest, ActionsByGroupID)
+{
+    std::vector<FakeGroup*> g = Groups({{1, 2, 0, 0}, {2, 2, 0, 0}});
+    EXPECT_FALSE(m_page->OnAnimationAction(nullptr, 5, 0x49999, 0));
+    EXPECT_TRUE(m_page->OnAnimationAction(nullptr, 3, 0x40002, 0));
+    EXPECT_EQ(g[0], m_page->GetCurrentAnimatingShapeGroup());
+    // Go to the second group's step 1: the first is played out.
+    EXPECT_TRUE(m_page->OnAnimationAction(nullptr, 7, 0x40002, 1));
+    EXPECT_EQ(g[1], m_page->GetCurrentAnimatingShapeGroup());
+    EXPECT_EQ(1u, g[1]->m_cur);
+    EXPECT_TRUE(g[0]->IsAnimatingOver());
+    EXPECT_TRUE(m_page->OnAnimationAction(nullptr, 1, 0x40002, 0));
+    EXPECT_EQ(g[0], m_page->GetCurrentAnimatingShapeGroup());
+    EXPECT_EQ(0u, g[1]->m_cur);
+    EXPECT_EQ(g[1], m_page->GotoLastAnimating(nullptr));
+    EXPECT_EQ(1u, g[1]->m_cur);
+    m_doc.m_bEnableAnimation = 0;
+    EXPECT_TRUE(m_page->OnAnimationAction(nullptr, 1, 0x40002, 0));
+    EXPECT_EQ(g[1], m_page->GetCurrentAnimatingShapeGroup());
+}
+
+TEST_F(PDWbPageAnimationTest, ThePageShownReplaysThisSidesSteps)
+{
+    std::vector<FakeGroup*> g = Groups({{1, 1, 0, 0}, {2, 2, 0, 0}});
+    m_doc.SetAnimatingItem(2, 0x40002, 1, 7, 0, 1);
+    m_doc.HandleAnimatingStep(2);
+    EXPECT_EQ(g[1], m_page->GetCurrentAnimatingShapeGroup());
+    EXPECT_EQ(1u, g[1]->m_cur);
+    ASSERT_NE(nullptr, m_doc.GetAnimatingItemAt(0));
+    EXPECT_EQ(1, m_doc.GetAnimatingItemAt(0)->bUsedFlag);
+    // The saved position comes back when the page is listed again.
+    m_page->InitializeShapeGroup();
+    EXPECT_EQ(0x40002u, m_page->GetCurrentAnimatingShapeGroup()->GetPageObject()->GetObjectID());
+}
+
+}  // namespace
