@@ -112,14 +112,6 @@ int CPDDocument::DeleteAnimatingItem(int nPageNo, uint8_t bDelete, uint8_t bIsCl
     return 0;
 }
 
-bool CPDDocument::ClearAllAnimatingItems()
-{
-    for (tagPDAnimatingItem* p : m_aAnimatingItem)
-        PDFreeMem(p);
-    m_aAnimatingItem.clear();
-    return true;
-}
-
 void CPDDocument::SaveCurrentPageAnimatingStatus(int nPageNo)
 {
     for (auto it = m_aAnimatingItem.rbegin(); it != m_aAnimatingItem.rend(); ++it) {
@@ -256,26 +248,6 @@ bool CPDDocument::ClearAllAnimatingItems(int nPageNo)
     return true;
 }
 
-void CPDDocument::ClearAnimContexts()
-{
-    for (CPDAnimContext* p : m_aAnimContexts)
-        delete p;
-    m_aAnimContexts.clear();
-}
-
-void CPDDocument::ClearAnimationContext()
-{
-    const int nPages = int(GetPageCount());
-    int nNext = m_nFocusPagePos + 1;
-    if (nNext >= nPages)
-        nNext = 0;
-    CPDWbPage* pFocus = GetFocusPage();
-    if (pFocus && pFocus->m_pCPDTimeLine)
-        SetAnimContext(nullptr, nNext);
-    else
-        SetAnimatingStatus(nNext, 0, 0);
-}
-
 bool CPDDocument::IsNotPlayedPage(int nPageNo) const
 {
     return std::find(m_aNoPlayedPageNo.begin(), m_aNoPlayedPageNo.end(), nPageNo) != m_aNoPlayedPageNo.end();
@@ -302,37 +274,6 @@ void CPDDocument::OnAnimEventReceive(int nPageNo, int nEvent, const CPDAnimConte
         m_aNoPlayedPageNo.erase(std::remove(m_aNoPlayedPageNo.begin(), m_aNoPlayedPageNo.end(), nPageNo),
                                 m_aNoPlayedPageNo.end());
     pView->OnAnimEventReceive(nPageNo, nEvent, const_cast<CPDAnimContext*>(pContext), lParam);
-}
-
-void CPDDocument::HandleAnimatingStep(int nPageNo)
-{
-    CPDWbPage* pPage = nPageNo < 0 ? nullptr : GetPage(nPageNo, 0);
-    if (!pPage)
-        return;
-    // This side's steps not yet replayed, applied in their order; applying
-    // one may record new items, so the list is walked on a copy.
-    std::vector<tagPDAnimatingItem> aSteps;
-    for (const tagPDAnimatingItem* p : m_aAnimatingItem)
-        if (p && p->nPageNo == uint32_t(nPageNo) && p->bIsClient && !p->bUsedFlag && p->nAnimatingStep != kNoStep)
-            aSteps.push_back(*p);
-    bool bApplied = false;
-    for (const tagPDAnimatingItem& item : aSteps) {
-        CPDView* pView = GetWbView();
-        if (!pView)
-            break;
-        pPage->OnAnimationAction(pView, item.nAction, item.dwAnimatingShapeGroupID, item.nAnimatingStep);
-        bApplied = true;
-    }
-    if (bApplied)
-        DeleteAnimatingItem(nPageNo, 0, 1);
-    if (!IsNotPlayedPage(nPageNo))
-        return;
-    m_aNoPlayedPageNo.erase(std::remove(m_aNoPlayedPageNo.begin(), m_aNoPlayedPageNo.end(), nPageNo),
-                            m_aNoPlayedPageNo.end());
-    CPDAnimContext* pContext = GetAnimContext(nPageNo);
-    CPDView* pView = GetWbView();
-    if (pContext && pView)
-        pView->OnAnimEventReceive(nPageNo, PD_ANIM_EVENT_REPLAY, pContext, 1);
 }
 
 void CPDDocument::SendAnimatingCommand(int nPageNo, uint32_t dwGroupID, uint32_t nStep, uint8_t nAction)

@@ -464,14 +464,6 @@ const wchar_t* CPDDocument::GetPageTitle(int nPageNo) const
     return nullptr;
 }
 
-bool CPDDocument::ClearAllPageTitles()
-{
-    for (tagPDPageTitleItem& t : m_aPageTitlesItem)
-        delete[] t.lpszPageTitle;
-    m_aPageTitlesItem.clear();
-    return true;
-}
-
 bool CPDDocument::AddInfoTextItem(const tagPDInfoTextItem& item)
 {
     m_aInfoTextItems.push_back(item);

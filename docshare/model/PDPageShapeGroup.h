@@ -54,6 +54,20 @@ public:
     // Plays the next step into the context; the page's frame callbacks run.
     virtual void Animating(PDGraphicContext* pGC, CPDWbPage* pPage, void* pView) = 0;
 
+    // Input.
+    virtual bool DoesNeedMouseClick() = 0;
+    virtual void OnMouseClickAboveShape(CPDWbPage* pPage, void* pView) = 0;
+    virtual void Highlight() = 0;
+    virtual void Unhighlight() = 0;
+    // The group's quick-start tags: whether it has any, and an event for
+    // them (1 click, 3 pointer enters, 4 leaves, 5 moves within).
+    virtual bool HasTags() = 0;
+    virtual void OnTagEvent(int nEvent, WPARAM wParam, LPARAM lParam) = 0;
+    // Quick-start control properties (1 status, 2 URL, 3 check, 4 visible,
+    // 5 tool tip, 6 highlight); true when the group answered.
+    virtual bool ZpSetProperty(const wchar_t* lpName, int eOption, void* pValue) = 0;
+    virtual bool ZpGetProperty(const wchar_t* lpName, int eOption, void* pValue) = 0;
+
     // After-effects.
     virtual void Dim(CPDWbPage* pPage) = 0;
     virtual void UnDim(CPDWbPage* pPage) = 0;

@@ -202,6 +202,27 @@ public:
     // The document shows animations (header bit 0x04 clear, animations on).
     bool IsDocShowAnimation() const;
 
+    // Input: mouse and keys of the page's window, page changes posted to
+    // the application, and the quick-start controls' tag events.
+    int OnMouseEvent(void* pView, int nMouseEvent, int nMouseButton, PDPoint ptMousePos, LPARAM lParam,
+                     IPDPageShapeGroup* pShapeGroup);
+    IPDPageShapeGroup* GetShapeGroupFromMousePosition(PDPoint ptMousePos) const;
+    int OnKeyEvent(void* pView, int nVirtualKey, uint8_t bUpDown, LPARAM lParam);
+    bool OnKillFocus();
+    // While set, mouse events are not handled.
+    void SetForgetMouseEvent(uint8_t bForget) { m_bForgetMouseEvent = bForget; }
+    void HighlightShapeGroup(void* pView, IPDPageShapeGroup* pGroup);
+    void UnhighlightShapeGroup(void* pView, IPDPageShapeGroup* pGroup);
+    int AsyncNextPage();
+    int AsyncPreviousPage();
+    int AsyncSwitchPage(int nPage);
+    int AsyncSwitchDoc(int nDoc, int nPage);
+    int AsyncEndShow();
+    int OnMouseEventZp(IPDPageShapeGroup* pGroup, int nMouseEvent, int nMouseButton);
+    bool ClearUpCacheData();
+    int ZpSetProperty(const wchar_t* lpName, int eOption, void* pValue);
+    int ZpGetProperty(const wchar_t* lpName, int eOption, void* pValue);
+
     const std::vector<IPDPageShapeGroup*>& GetShapeGroupList() const { return m_aShapeGroupList; }
     const std::vector<IPDPageShapeGroup*>& GetAnimationShapeGroupList() const { return m_aAnimationShapeGroupList; }
     const std::vector<IPDPageShapeGroup*>& GetHighZOrderList() const
@@ -258,4 +279,7 @@ protected:
     uint32_t m_dwLastAnimatingOverTime = 0;
     uint8_t m_bAutoAnimationState = 0;
     uint8_t m_bIsAutoAnimationTimerEnabled = 0;
+
+    // Input.
+    IPDPageShapeGroup* m_pLastTimeMouseInShapeGroup = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "docshare/model/PDPageShapeGroup.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/model/tests/PDPageShapeGroupDouble.h"
 #include "docshare/viewer/DvRemoteView.h"
 #include "docshare/viewer/PDView.h"
 
@@ -18,89 +19,6 @@ namespace {
 
 uint32_t g_tick = 0;
 uint32_t FakeTick() { return g_tick; }
-
-// A shape group with a number of steps, an animation order, an after-effect
-// and a timer start; it plays a step by calling the page's frame callbacks
-// for one last frame.
-class FakeGroup : public CPDCarriedObject, public IPDPageShapeGroup {
-public:
-    FakeGroup(DWORD id, uint32_t order, uint32_t steps, uint8_t afterEffect, bool timer, uint16_t zpos)
-        : m_order(order), m_steps(steps), m_after(afterEffect), m_timer(timer), m_zpos(zpos)
-    {
-        SetObjectType(80);
-        SetObjectID(id);
-    }
-    CPDIDObject* GetPageObject() override { return this; }
-    bool IsVisible() override { return !m_hidden; }
-    uint32_t GetZOrder() override { return m_zpos; }
-    uint16_t GetZOrderPosition() override { return m_zpos; }
-    void Draw(PDGraphicContext*, uint8_t, CPDWbPage*) override {}
-    PDRect GetDisplayBoundRect(uint8_t) override { return {0, 0, 100, 100}; }
-    PDRect GetNormalBoundRect() override { return {0, 0, 100, 100}; }
-    bool HasTransparentSolidFill() override { return false; }
-    bool HasAnimationSettings() override { return m_steps != 0; }
-    uint32_t GetAnimationOrder() override { return m_order; }
-    uint16_t GetAnimatingEntryEffect() override { return 0; }
-    uint8_t GetAfterEffect() override { return m_after; }
-    bool IsTimerTriggered() override { return m_timer && !m_override; }
-    bool TimerTrigAnimation(uint32_t last, uint32_t now) override { return IsTimerTriggered() && now - last >= 500; }
-    void OverrideTimerTigger() override { m_override = true; }
-    uint32_t GetAnimatingSteps() override { return m_steps; }
-    uint32_t GetCurAnimatingStep() override { return m_cur; }
-    uint32_t GetAnimatingChildSteps() override { return 1; }
-    uint32_t GetCurrentAnimatingChildStep() override { return 1; }
-    void GotoAnimatingStepN(uint32_t n) override
-    {
-        if (n <= m_steps)
-            m_cur = n;
-    }
-    void GotoBeforeLastStepAnimating(CPDWbPage*) override
-    {
-        ResetAnimating(nullptr);
-        GotoAnimatingStepN(m_steps - 1);
-    }
-    bool BackOneStep(CPDWbPage*) override
-    {
-        if (m_steps < 2 || m_cur == 0)
-            return false;
-        const uint32_t s = m_cur;
-        ResetAnimating(nullptr);
-        GotoAnimatingStepN(s - 1);
-        return true;
-    }
-    void ResetAnimating(CPDWbPage*) override
-    {
-        m_dimmed = m_hidden = false;
-        m_over = false;
-        m_cur = 0;
-        m_override = false;
-    }
-    void DisableAnimating() override { m_over = true; }
-    bool IsAnimating() override { return false; }
-    bool IsAnimatingOver() override { return m_over; }
-    void Animating(PDGraphicContext*, CPDWbPage* pPage, void* pView) override
-    {
-        pPage->OnBeforeAnimatingOneStepCallback(this, nullptr, pView, 0);
-        ++m_cur;
-        ++m_played;
-        PDRect rc = {0, 0, 100, 100};
-        pPage->OnAfterAnimatingOneStepCallback(this, &rc, pView, 6);
-        if (m_cur >= m_steps)
-            m_over = true;
-    }
-    void Dim(CPDWbPage*) override { m_dimmed = true; }
-    void UnDim(CPDWbPage*) override { m_dimmed = false; }
-    void Hide(CPDWbPage*) override { m_hidden = true; }
-    void UnHide(CPDWbPage*) override { m_hidden = false; }
-
-    uint32_t m_order, m_steps;
-    uint8_t m_after;
-    bool m_timer;
-    uint16_t m_zpos;
-    uint32_t m_cur = 0;
-    bool m_over = false, m_dimmed = false, m_hidden = false, m_override = false;
-    int m_played = 0;
-};
 
 // The whiteboard view: the document's animation notices as they go out.
 class StepView : public CPDView {
