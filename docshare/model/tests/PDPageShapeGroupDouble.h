@@ -3,6 +3,7 @@
 // input and tag events.
 #pragma once
 
+#include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDObject.h"
 #include "docshare/model/PDPageShapeGroup.h"
 #include "docshare/model/PDWbPage.h"
@@ -21,13 +22,22 @@ public:
     bool IsVisible() override { return !m_hidden; }
     uint32_t GetZOrder() override { return m_zpos; }
     uint16_t GetZOrderPosition() override { return m_zpos; }
-    void Draw(PDGraphicContext*, uint8_t, CPDWbPage*) override {}
-    PDRect GetDisplayBoundRect(uint8_t) override { return {0, 0, 100, 100}; }
+    void Draw(PDGraphicContext* pGC, uint8_t, CPDWbPage*) override { Draw(pGC, nullptr); }
+    // Fills its bounds (device pixels) with its colour when it has one.
+    void Draw(PDGraphicContext* pGC, CPDWbPage*) override
+    {
+        ++m_draws;
+        if (m_fill) {
+            PDColor c = {uint8_t(m_fill >> 16), uint8_t(m_fill >> 8), uint8_t(m_fill)};
+            SolidFill(pGC, &c, &m_bounds);
+        }
+    }
+    PDRect GetDisplayBoundRect(uint8_t) override { return m_bounds; }
     PDRect GetNormalBoundRect() override { return m_bounds; }
-    bool HasTransparentSolidFill() override { return false; }
+    bool HasTransparentSolidFill() override { return m_transparent; }
     bool HasAnimationSettings() override { return m_steps != 0; }
     uint32_t GetAnimationOrder() override { return m_order; }
-    uint16_t GetAnimatingEntryEffect() override { return 0; }
+    uint16_t GetAnimatingEntryEffect() override { return m_effect; }
     uint8_t GetAfterEffect() override { return m_after; }
     bool IsTimerTriggered() override { return m_timer && !m_override; }
     bool TimerTrigAnimation(uint32_t last, uint32_t now) override { return IsTimerTriggered() && now - last >= 500; }
@@ -98,6 +108,10 @@ public:
     bool m_clicks = false, m_tags = false, m_highlighted = false;
     int m_clicked = 0, m_zpOption = 0;
     PDRect m_bounds = {0, 0, 100, 100};
+    uint32_t m_fill = 0;
+    int m_draws = 0;
+    bool m_transparent = false;
+    uint16_t m_effect = 0;
     std::vector<int> tagEvents;
 };
 
