@@ -2,10 +2,12 @@
 // arrived for a page when it is shown, and preparing the next page's context.
 #include "docshare/model/PDDocument.h"
 
+#include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/viewer/PDView.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -30,8 +32,12 @@ void CPDDocument::ClearAnimationContext()
 void CPDDocument::HandleAnimatingStep(int nPageNo)
 {
     CPDWbPage* pPage = nPageNo < 0 ? nullptr : GetPage(nPageNo, 0);
-    if (!pPage)
+    if (!pPage) {
+        char achLine[80];
+        std::snprintf(achLine, sizeof(achLine), "CPDDocument: animation steps for page %d ignored", nPageNo);
+        g_traceObjZivArirad.TraceString(PD_TRACE_INFO, achLine);
         return;
+    }
     // This side's steps not yet replayed, applied in their order; applying
     // one may record new items, so the list is walked on a copy.
     std::vector<tagPDAnimatingItem> aSteps;

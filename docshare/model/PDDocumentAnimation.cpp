@@ -6,11 +6,13 @@
 #include "docshare/anim/PDAnimContext.h"
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvRemoteView.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -214,8 +216,12 @@ void CPDDocument::ClearAnimatingStatus() { m_aAnimatingStatus.clear(); }
 
 void CPDDocument::SetAnimContext(const CPDAnimContext* pContext, int nPageNo)
 {
-    if (nPageNo < 0 || DWORD(nPageNo) >= GetPageCount())
+    if (nPageNo < 0 || DWORD(nPageNo) >= GetPageCount()) {
+        char achLine[80];
+        std::snprintf(achLine, sizeof(achLine), "CPDDocument: animation context for page %d ignored", nPageNo);
+        g_traceObjZivArirad.TraceString(PD_TRACE_INFO, achLine);
         return;
+    }
     CPDAnimContext fresh;
     if (!pContext) {
         fresh.SetPageNo(nPageNo);

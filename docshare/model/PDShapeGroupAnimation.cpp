@@ -1,6 +1,9 @@
 // Animation steps and child steps of a shape group.
 #include "docshare/model/PDShapeGroupAnimation.h"
 
+#include "docshare/common/pdcommon/PDTrace.h"
+
+#include <cstdio>
 #include <cstdlib>
 
 const uint16_t aAnimationEntryEffect[PD_RANDOM_ENTRY_EFFECT_COUNT] = {
@@ -14,6 +17,13 @@ const uint16_t aAnimationEntryEffect[PD_RANDOM_ENTRY_EFFECT_COUNT] = {
 namespace {
 
 constexpr uint8_t kTextAsOneBlock = 16;
+
+void TraceStepIgnored(const char* lpszWhat, uint32_t nStep, uint32_t nSteps)
+{
+    char achLine[96];
+    std::snprintf(achLine, sizeof(achLine), "CPDShapeGroup: %s %u beyond %u ignored", lpszWhat, nStep, nSteps);
+    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, achLine);
+}
 
 int SystemRandom() { return std::rand(); }
 
@@ -118,14 +128,20 @@ uint32_t CPDShapeGroupAnimation::GetAnimatingChildSteps()
 
 void CPDShapeGroupAnimation::GotoAnimatingStepN(uint32_t nStep)
 {
-    if (nStep <= GetAnimatingSteps())
+    const uint32_t nSteps = GetAnimatingSteps();
+    if (nStep <= nSteps)
         m_dwCurrentAnimatingStep = nStep;
+    else
+        TraceStepIgnored("step", nStep, nSteps);
 }
 
 void CPDShapeGroupAnimation::GotoAnimatingChildStepN(uint32_t nStep)
 {
-    if (nStep <= GetAnimatingChildSteps())
+    const uint32_t nSteps = GetAnimatingChildSteps();
+    if (nStep <= nSteps)
         m_dwCurrentAnimatingChildStep = nStep;
+    else
+        TraceStepIgnored("child step", nStep, nSteps);
 }
 
 bool CPDShapeGroupAnimation::HasCompletedAllAnimatingSteps()

@@ -238,6 +238,28 @@ public:
     uint8_t m_bInPageInactive = 0;
     uint8_t m_bPainted = 0;
 
+    // Frame composition.
+    HDC m_hCurrentGC = 0;
+    HDC m_hBackgroundGC = 0;
+    HDC m_hBackgroundTempGC = 0;
+    uint32_t m_hCurrentSnapShotBitmap = 0;
+    uint32_t m_hBackgroundSnapShot = 0;
+    uint32_t m_hSavedBitmap = 0;
+    PDRect m_rcClient = {0, 0, 0, 0};
+    std::vector<IPDPageShapeGroup*> m_aShapeGroupList;
+    std::vector<IPDPageShapeGroup*> m_aCurrentHighZOrderVisibleShapeGroupList;
+    std::vector<IPDPageShapeGroup*> m_aNotesShapeGroupList;
+    std::vector<IPDPageShapeGroup*> m_aAnimationShapeGroupList;
+
+    // Shape-group animation.
+    IPDPageShapeGroup* m_pCurrentAnimatingShapeGroup = nullptr;
+    uint32_t m_dwLastAnimatingOverTime = 0;
+    uint8_t m_bAutoAnimationState = 0;
+    uint8_t m_bIsAutoAnimationTimerEnabled = 0;
+
+    // Input.
+    IPDPageShapeGroup* m_pLastTimeMouseInShapeGroup = nullptr;
+
 protected:
     void Destroy();
     // The table and item position of a local id's object; false when none.
@@ -260,26 +282,4 @@ protected:
     uint8_t m_bSkipAnimation = 0;
     uint8_t m_bDeleteObject = 0;
     uint32_t m_nAutoAnimationTriggerTick = 0xFFFFFFF6;
-
-    // Frame composition.
-    HDC m_hCurrentGC = 0;
-    HDC m_hBackgroundGC = 0;
-    HDC m_hBackgroundTempGC = 0;
-    uint32_t m_hCurrentSnapShotBitmap = 0;
-    uint32_t m_hBackgroundSnapShot = 0;
-    uint32_t m_hSavedBitmap = 0;
-    PDRect m_rcClient = {0, 0, 0, 0};
-    std::vector<IPDPageShapeGroup*> m_aShapeGroupList;
-    std::vector<IPDPageShapeGroup*> m_aCurrentHighZOrderVisibleShapeGroupList;
-    std::vector<IPDPageShapeGroup*> m_aNotesShapeGroupList;
-    std::vector<IPDPageShapeGroup*> m_aAnimationShapeGroupList;
-
-    // Shape-group animation.
-    IPDPageShapeGroup* m_pCurrentAnimatingShapeGroup = nullptr;
-    uint32_t m_dwLastAnimatingOverTime = 0;
-    uint8_t m_bAutoAnimationState = 0;
-    uint8_t m_bIsAutoAnimationTimerEnabled = 0;
-
-    // Input.
-    IPDPageShapeGroup* m_pLastTimeMouseInShapeGroup = nullptr;
 };

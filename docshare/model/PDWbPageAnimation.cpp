@@ -5,6 +5,7 @@
 #include "docshare/model/PDWbPage.h"
 
 #include "docshare/common/pdcommon/PDGlobal.h"
+#include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/model/PDObjectTable.h"
@@ -13,6 +14,7 @@
 #include "docshare/viewer/DvRemoteView.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -695,8 +697,13 @@ bool CPDWbPage::BackOneAnimating(void* pView, uint8_t bSendCommand)
 bool CPDWbPage::OnAnimationAction(void* pView, int nAction, DWORD dwGroupID, DWORD nParam)
 {
     IPDPageShapeGroup* pGroup = FindShapeGroupByID(dwGroupID);
-    if (!pGroup)
+    if (!pGroup) {
+        char achLine[96];
+        std::snprintf(achLine, sizeof(achLine), "CPDWbPage: animation action %d names no shape group %08x", nAction,
+                      dwGroupID);
+        g_traceObjZivArirad.TraceString(PD_TRACE_INFO, achLine);
         return false;
+    }
     if (!IsDocShowAnimation())
         return true;
     switch (nAction) {
