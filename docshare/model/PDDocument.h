@@ -359,6 +359,8 @@ public:
     uint32_t GetActivePageNo(int nPosition) const;
     int GetThumbnailPageNo(int nPageNo) const;
     int FindNextActivePage(int nPageNo);
+    // Whether the current page can move on (or back) by slide or by step.
+    uint8_t CanSwitchPage(uint8_t bNext);
     int GetSlideStatusCount() const { return int(m_aSlideStatus.size()); }
     void EndImportFile();
 
@@ -398,6 +400,9 @@ public:
                             uint8_t bFromServer);
     bool IsNotPlayedPage(int nPageNo) const;
 
+    // Plays the rest of the current slide out at once and asks the view for
+    // the next (or previous) page; false.
+    bool PlayAllContentofNextSlide(uint8_t bNext, CPDView* pView);
     // Notice 10045 to the views with the step.
     void SendAnimatingCommand(int nPageNo, uint32_t dwGroupID, uint32_t nStep, uint8_t nAction);
     bool IsShowAnimation() const;

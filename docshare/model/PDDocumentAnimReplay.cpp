@@ -3,6 +3,7 @@
 #include "docshare/model/PDDocument.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/model/PDPageShapeGroup.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/viewer/PDView.h"
 
@@ -62,4 +63,44 @@ void CPDDocument::HandleAnimatingStep(int nPageNo)
     CPDView* pView = GetWbView();
     if (pContext && pView)
         pView->OnAnimEventReceive(nPageNo, PD_ANIM_EVENT_REPLAY, pContext, 1);
+}
+
+uint8_t CPDDocument::CanSwitchPage(uint8_t bNext)
+{
+    const int nCur = m_nCurPagePos;
+    const int nPages = int(GetPageCount());
+    if (!IsPresentation())
+        return bNext ? nCur < nPages - 1 : nCur > 0;
+    CPDWbPage* pPage = GetCurrentPage();
+    if (!pPage)
+        return 0;
+    if (!bNext) {
+        const int n = GetPrevShowSlide(nCur);
+        return (n >= 0 && n < nCur) ? 1 : pPage->HasAnimationExist(0);
+    }
+    const int n = GetNextShowSlide(nCur);
+    return (n > nCur && n < nPages) ? 1 : pPage->HasAnimationExist(1);
+}
+
+bool CPDDocument::PlayAllContentofNextSlide(uint8_t bNext, CPDView* pView)
+{
+    m_nTriggerType = 0xFFFFFFFF;
+    if (pView)
+        pView->HandleCommand(bNext ? PD_CMD_NEXT_PAGE : PD_CMD_PREV_PAGE, 0);
+    CPDWbPage* pPage = GetCurrentPage();
+    if (!pPage || pPage->m_pCPDTimeLine)
+        return false;
+    pPage->ShowAllShape(nullptr);
+    IPDPageShapeGroup* pLast = pPage->GetLastAnimatingShapeGroup();
+    if (!IsPresenter() || !pLast)
+        return false;
+    const int nPageNo = pPage->GetPageNo();
+    const DWORD dwID = pLast->GetPageObject()->GetObjectID();
+    const uint32_t nStep = pLast->GetAnimatingSteps() - 1;
+    SetAnimatingItem(nPageNo, dwID, nStep, 5, 1, 1);
+    SetAnimatingItem(nPageNo, dwID, nStep, 10, 1, 0);
+    SendAnimatingCommand(nPageNo, dwID, nStep, 8);
+    tagPDAnimationEventPDU pdu = {10, uint32_t(nPageNo), GetDocID(), dwID, nStep, 0xFFFFFFFF};
+    NotifyViews(nullptr, 10045, reinterpret_cast<LPARAM>(&pdu));
+    return false;
 }

@@ -240,3 +240,29 @@ TEST_F(PDWbPageAnimationTest, ThePageShownReplaysThisSidesSteps)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PDWbPageAnimationTest, TheLastSlideMovesOnOnlyByItsSteps)
+{
+    m_doc.m_nAppType = 1;
+    for (int i = 0; i < 4; ++i)
+        m_doc.SetDestSlideStatus(i, 1);
+    m_doc.SetPresenter(1);
+    Groups({{1, 2, 0, 0}});
+    m_doc.m_nCurPagePos = 3;
+    EXPECT_EQ(1, m_doc.CanSwitchPage(1));  // a step is still to come
+    EXPECT_EQ(1, m_doc.CanSwitchPage(0));
+    m_view.actions.clear();
+    EXPECT_FALSE(m_doc.PlayAllContentofNextSlide(1, &m_view));
+    EXPECT_EQ(0xFFFFFFFFu, m_doc.m_nTriggerType);
+    EXPECT_EQ((std::vector<int>{8, 10}), m_view.actions);
+    EXPECT_EQ(0, m_doc.CanSwitchPage(1));
+    // Documents that are not presentations count pages.
+    m_doc.m_nAppType = 2;
+    m_doc.m_nCurPagePos = 0;
+    EXPECT_EQ(1, m_doc.CanSwitchPage(1));
+    EXPECT_EQ(0, m_doc.CanSwitchPage(0));
+}
+
+}  // namespace
