@@ -46,6 +46,52 @@ private:
     HDC m_hdc;
 };
 
+// The context a copy reads from: the caller's, switched to device pixels
+// for the guard's life, or a temporary one compatible with the destination.
+class SourceContext {
+public:
+    SourceContext(HDC hGiven, HDC hDest) : m_mode(hGiven), m_hTemp(hGiven ? 0 : CreateCompatibleDC(hDest)),
+                                           m_hdc(hGiven ? hGiven : m_hTemp)
+    {
+    }
+    ~SourceContext()
+    {
+        if (m_hTemp)
+            DeleteDC(m_hTemp);
+    }
+    SourceContext(const SourceContext&) = delete;
+    SourceContext& operator=(const SourceContext&) = delete;
+    HDC Get() const { return m_hdc; }
+
+private:
+    DeviceMode m_mode;
+    HDC m_hTemp;
+    HDC m_hdc;
+};
+
+// A bitmap selected into a context for the guard's life, unless it already
+// is; the previous selection comes back.
+class Selected {
+public:
+    Selected(HDC hdc, uint32_t hBitmap) : m_hdc(hdc), m_bSwap(GetCurrentObject(hdc) != hBitmap)
+    {
+        if (m_bSwap)
+            m_old = SelectObject(m_hdc, hBitmap);
+    }
+    ~Selected()
+    {
+        if (m_bSwap)
+            SelectObject(m_hdc, m_old);
+    }
+    Selected(const Selected&) = delete;
+    Selected& operator=(const Selected&) = delete;
+
+private:
+    HDC m_hdc;
+    bool m_bSwap;
+    ULONG m_old = 0;
+};
+
 bool GeometryOf(uint32_t hDrawable, unsigned& w, unsigned& h)
 {
     if (!g_pDvDisplay || !hDrawable)
@@ -223,39 +269,23 @@ int DisplayGCBitmap(PDGraphicContext* pDestGC, PDGraphicContext* pSrcGC, uint32_
     SIGNEDLPtoDP(hSrcGiven ? hSrcGiven : hDst, pts, 3);
 
     DeviceMode dst(hDst);
-    const HDC hSrc = hSrcGiven ? hSrcGiven : CreateCompatibleDC(hDst);
-    if (hSrcGiven) {
-        SaveDC(hSrc);
-        SetMapMode(hSrc, kMapModeDevice);
+    SourceContext source(hSrcGiven, hDst);
+    const HDC hSrc = source.Get();
+    {
+        Selected bitmap(hSrc, hSrcBitmap);
+        BitBlt(hDst, pts[0].x, pts[0].y, pts[1].x - pts[0].x, pts[1].y - pts[0].y, hSrc, pts[2].x, pts[2].y,
+               SRCCOPY, 0);
     }
-    ULONG old = 0;
-    const bool bSwapped = GetCurrentObject(hSrc) != hSrcBitmap;
-    if (bSwapped)
-        old = SelectObject(hSrc, hSrcBitmap);
-    BitBlt(hDst, pts[0].x, pts[0].y, pts[1].x - pts[0].x, pts[1].y - pts[0].y, hSrc, pts[2].x, pts[2].y, SRCCOPY,
-           0);
-    if (bSwapped)
-        SelectObject(hSrc, old);
     if (g_pDvDisplay)
         XFlush(g_pDvDisplay);
-    if (hSrcGiven)
-        RestoreDC(hSrc, -1);
-    else
-        DeleteDC(hSrc);
     return 1;
 }
 
 int CopyGCBitmap(PDGraphicContext* pDestGC, uint32_t hDestBitmap, PDGraphicContext* pSrcGC, uint32_t hSrcBitmap,
                  PDRect* pDestRect, PDPoint* pSrcPosition)
 {
-    const HDC hDst = HandleOf(pDestGC);
-    if (GetCurrentObject(hDst) == hDestBitmap) {
-        DisplayGCBitmap(pDestGC, pSrcGC, hSrcBitmap, pDestRect, pSrcPosition);
-        return 0;
-    }
-    const ULONG old = SelectObject(hDst, hDestBitmap);
+    Selected into(HandleOf(pDestGC), hDestBitmap);
     DisplayGCBitmap(pDestGC, pSrcGC, hSrcBitmap, pDestRect, pSrcPosition);
-    SelectObject(hDst, old);
     return 0;
 }
 
@@ -278,11 +308,8 @@ int DisplayBitmap(PDGraphicContext* pGC, PDGraphicContext* pMemoryGC, uint32_t h
         }
     }
     DeviceMode dst(hdc);
-    const HDC hMem = hMemGiven ? hMemGiven : CreateCompatibleDC(hdc);
-    if (hMemGiven) {
-        SaveDC(hMem);
-        SetMapMode(hMem, kMapModeDevice);
-    }
+    SourceContext memory(hMemGiven, hdc);
+    const HDC hMem = memory.Get();
     const ULONG old = SelectObject(hMem, hBitmap);
     int result = 1;
     if (pRect) {
@@ -297,24 +324,14 @@ int DisplayBitmap(PDGraphicContext* pGC, PDGraphicContext* pMemoryGC, uint32_t h
     SelectObject(hMem, old);
     if (g_pDvDisplay)
         XFlush(g_pDvDisplay);
-    if (hMemGiven)
-        RestoreDC(hMem, -1);
-    else
-        DeleteDC(hMem);
     return result;
 }
 
 int CopyBitmap(PDGraphicContext* pDestGC, uint32_t hDestBitmap, PDGraphicContext* pSrcGC, uint32_t hSrcBitmap,
                PDRect* pRect, int32_t nMargin)
 {
-    const HDC hDst = HandleOf(pDestGC);
-    if (GetCurrentObject(hDst) == hDestBitmap) {
-        DisplayBitmap(pDestGC, pSrcGC, hSrcBitmap, pRect, nMargin);
-        return 1;
-    }
-    const ULONG old = SelectObject(hDst, hDestBitmap);
+    Selected into(HandleOf(pDestGC), hDestBitmap);
     DisplayBitmap(pDestGC, pSrcGC, hSrcBitmap, pRect, nMargin);
-    SelectObject(hDst, old);
     return 1;
 }
 

@@ -51,6 +51,55 @@ bool UndoAfterEffect(IPDPageShapeGroup* pGroup, CPDWbPage* pPage)
     }
 }
 
+// From position nFrom backwards, the groups started by their timers are
+// reset and passed; the first group a click starts is the result (not
+// reset). Null when every group down to position 0 starts by its timer, or
+// when an empty place is met (*pbEmpty).
+IPDPageShapeGroup* WalkBackOverTimerGroups(CPDWbPage& page, int nFrom, bool* pbEmpty)
+{
+    *pbEmpty = false;
+    for (int j = nFrom; j >= 0; --j) {
+        IPDPageShapeGroup* p = page.GetAnimatingShapeGroupByIndex(j);
+        if (!p) {
+            *pbEmpty = true;
+            return nullptr;
+        }
+        if (!p->IsTimerTriggered())
+            return p;
+        p->ResetAnimating(&page);
+    }
+    return nullptr;
+}
+
+// The first group starts over with its timer overridden and becomes current.
+void RestartFromFirstGroup(CPDWbPage& page)
+{
+    IPDPageShapeGroup* pFirst = page.GetFirstAnimatingShapeGroup();
+    pFirst->ResetAnimating(&page);
+    pFirst->OverrideTimerTigger();
+    page.m_pCurrentAnimatingShapeGroup = pFirst;
+}
+
+// Back from position nFrom to the group a click starts (or the first one),
+// which is reset, placed before its last step (or has its timer overridden)
+// and becomes current; null at an empty place.
+IPDPageShapeGroup* StepBackToClickGroup(CPDWbPage& page, int nFrom)
+{
+    bool bEmpty = false;
+    IPDPageShapeGroup* p = WalkBackOverTimerGroups(page, nFrom, &bEmpty);
+    if (bEmpty)
+        return nullptr;
+    if (!p && !(p = page.GetAnimatingShapeGroupByIndex(0)))
+        return nullptr;
+    p->ResetAnimating(&page);
+    if (p->IsTimerTriggered())
+        p->OverrideTimerTigger();
+    else
+        p->GotoBeforeLastStepAnimating(&page);
+    page.m_pCurrentAnimatingShapeGroup = p;
+    return p;
+}
+
 }  // namespace
 
 // Lists.
@@ -540,47 +589,21 @@ void CPDWbPage::GotoPreviousAnimatingStep(void* pView, IPDPageShapeGroup* pGroup
         return;
     }
     // Back over the groups started by their timers to one a click starts.
-    int j = GetIndexOfAnimatingShapeGroup(pCurrent);
-    IPDPageShapeGroup* pStop = nullptr;
-    for (; j >= 0; --j) {
-        IPDPageShapeGroup* p = GetAnimatingShapeGroupByIndex(j);
-        if (!p) {
-            finish();
-            return;
-        }
-        if (!p->IsTimerTriggered()) {
-            pStop = p;
-            break;
-        }
-        p->ResetAnimating(this);
-    }
-    if (!pStop) {
-        IPDPageShapeGroup* pFirst = GetFirstAnimatingShapeGroup();
-        pFirst->ResetAnimating(this);
-        pFirst->OverrideTimerTigger();
-        m_pCurrentAnimatingShapeGroup = pFirst;
+    bool bEmpty = false;
+    const int nCur = GetIndexOfAnimatingShapeGroup(pCurrent);
+    IPDPageShapeGroup* pStop = WalkBackOverTimerGroups(*this, nCur, &bEmpty);
+    if (bEmpty) {
         finish();
         return;
     }
-    if (!pStop->BackOneStep(this)) {
-        if (j == 0)
+    if (!pStop) {
+        RestartFromFirstGroup(*this);
+    } else if (!pStop->BackOneStep(this)) {
+        if (GetIndexOfAnimatingShapeGroup(pStop) == 0)
             return;
-        const int nCur = GetIndexOfAnimatingShapeGroup(pCurrent);
-        for (int k = nCur - 1; k >= 0; --k) {
-            IPDPageShapeGroup* p = GetAnimatingShapeGroupByIndex(k);
-            if (!p) {
-                finish();
-                return;
-            }
-            p->ResetAnimating(this);
-            if (!p->IsTimerTriggered() || k == 0) {
-                if (p->IsTimerTriggered())
-                    p->OverrideTimerTigger();
-                else
-                    p->GotoBeforeLastStepAnimating(this);
-                m_pCurrentAnimatingShapeGroup = p;
-                break;
-            }
+        if (!StepBackToClickGroup(*this, nCur - 1)) {
+            finish();
+            return;
         }
     }
     finish();
@@ -617,81 +640,42 @@ void CPDWbPage::ShowAllShape(void* pView)
 bool CPDWbPage::BackOneAnimating(void* pView, uint8_t bSendCommand)
 {
     IPDPageShapeGroup* pCurrent = m_pCurrentAnimatingShapeGroup;
-    auto finish = [&](IPDPageShapeGroup* pReached) {
-        RestorePreviousShapeGroup(pReached);
-        SaveCurrentAnimatingStatus();
-        if (pView)
-            DrawView(pView, 1);
-        return true;
-    };
+    bool bEmpty = false;
     if (pCurrent) {
         if (bSendCommand)
             SendAnimatingCommand(pCurrent, 6);
         const int nCur = GetIndexOfAnimatingShapeGroup(pCurrent);
         IPDPageShapeGroup* pBefore = GetAnimatingShapeGroupByIndex(nCur - 1);
-        IPDPageShapeGroup* pStop = nullptr;
-        for (int j = nCur; j >= 0; --j) {
-            IPDPageShapeGroup* p = GetAnimatingShapeGroupByIndex(j);
-            if (!p)
-                return false;
-            if (!p->IsTimerTriggered()) {
-                pStop = p;
-                break;
-            }
-            p->ResetAnimating(this);
-        }
+        IPDPageShapeGroup* pStop = WalkBackOverTimerGroups(*this, nCur, &bEmpty);
+        if (bEmpty)
+            return false;
         if (!pStop) {
-            IPDPageShapeGroup* pFirst = GetFirstAnimatingShapeGroup();
-            pFirst->ResetAnimating(this);
-            pFirst->OverrideTimerTigger();
-            m_pCurrentAnimatingShapeGroup = pFirst;
+            RestartFromFirstGroup(*this);
         } else if (!pCurrent->BackOneStep(this)) {
-            if (nCur <= 0)
+            if (nCur <= 0 || !StepBackToClickGroup(*this, nCur - 1))
                 return false;
-            IPDPageShapeGroup* pFound = nullptr;
-            for (int k = nCur - 1; k >= 0; --k) {
-                IPDPageShapeGroup* p = GetAnimatingShapeGroupByIndex(k);
-                if (!p)
-                    return false;
-                p->ResetAnimating(this);
-                pFound = p;
-                if (!p->IsTimerTriggered())
-                    break;
-            }
-            if (pFound->IsTimerTriggered())
-                pFound->OverrideTimerTigger();
-            else
-                pFound->GotoBeforeLastStepAnimating(this);
-            m_pCurrentAnimatingShapeGroup = pFound;
         }
         if (bSendCommand)
             SendAnimatingCommand(pBefore && pBefore->IsTimerTriggered() ? pBefore : m_pCurrentAnimatingShapeGroup, 10);
-        return finish(m_pCurrentAnimatingShapeGroup);
-    }
-    IPDPageShapeGroup* pLast = GetLastAnimatingShapeGroup();
-    if (!pLast)
-        return false;
-    IPDPageShapeGroup* pFound = nullptr;
-    for (int k = int(m_aAnimationShapeGroupList.size()) - 1; k >= 0; --k) {
-        IPDPageShapeGroup* p = GetAnimatingShapeGroupByIndex(k);
-        if (!p)
+    } else {
+        IPDPageShapeGroup* pLast = GetLastAnimatingShapeGroup();
+        IPDPageShapeGroup* pFound =
+            pLast ? WalkBackOverTimerGroups(*this, int(m_aAnimationShapeGroupList.size()) - 1, &bEmpty) : nullptr;
+        if (!pFound)
             return false;
-        if (!p->IsTimerTriggered()) {
-            pFound = p;
-            break;
+        pFound->ResetAnimating(this);
+        pFound->GotoBeforeLastStepAnimating(this);
+        if (bSendCommand) {
+            SendAnimatingCommand(pFound, 7);
+            SendAnimatingCommand(pLast->IsTimerTriggered() ? pLast : pFound, 10);
         }
-        p->ResetAnimating(this);
+        m_pCurrentAnimatingShapeGroup = pFound;
     }
-    if (!pFound)
-        return false;
-    pFound->ResetAnimating(this);
-    pFound->GotoBeforeLastStepAnimating(this);
-    if (bSendCommand) {
-        SendAnimatingCommand(pFound, 7);
-        SendAnimatingCommand(pLast->IsTimerTriggered() ? pLast : pFound, 10);
-    }
-    m_pCurrentAnimatingShapeGroup = pFound;
-    return finish(pFound);
+    RestorePreviousShapeGroup(m_pCurrentAnimatingShapeGroup);
+    SaveCurrentAnimatingStatus();
+    if (pView)
+        DrawView(pView, 1);
+    return true;
 }
 
 bool CPDWbPage::OnAnimationAction(void* pView, int nAction, DWORD dwGroupID, DWORD nParam)

@@ -4,14 +4,12 @@
 // half-transparent blend of the whole page.
 #include <benchmark/benchmark.h>
 
-#include "docshare/gdi/x11/Blit.h"
-#include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/model/tests/PDViewAppDouble.h"
 #include "video/platform/tests/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
@@ -21,38 +19,6 @@
 namespace {
 
 constexpr int kW = 800, kH = 600, kFrames = 60;
-
-class BenchApp : public CDvApp {
-public:
-    HDC CreateGC(void*) override
-    {
-        m_gc.m_struXvAsce = stru_XvAsce;
-        m_gc.m_struXvAsce.gc = XCreateGC(g_pDvDisplay, stru_XvAsce.winOutput, 0, nullptr);
-        m_gc.m_struXvAsce.nDrawableType = 0;
-        return m_h = DvAttachGraphicContext(&m_gc);
-    }
-    void ReleaseGC(void*, HDC h) override
-    {
-        if (h != m_h)
-            return;
-        DvDetachGraphicContext(h);
-        XFreeGC(g_pDvDisplay, m_gc.m_struXvAsce.gc);
-        m_h = 0;
-    }
-    HDC CreateMemoryGC(void*) override { return CreateCompatibleDC(0); }
-    uint32_t CreateSnapShot(void*) override
-    {
-        HDC h = CreateCompatibleDC(0);
-        const uint32_t px = CreateCompatibleBitmap(h, kW, kH);
-        SelectObject(h, px);
-        m_pPage->Draw(&h);
-        DeleteDC(h);
-        return px;
-    }
-    CPDWbPage* m_pPage = nullptr;
-    CGraphicContext m_gc;
-    HDC m_h = 0;
-};
 
 struct Bench {
     Bench()
@@ -104,7 +70,7 @@ struct Bench {
     Display* dpy = nullptr;
     Window win = 0;
     CPDDocument doc;
-    BenchApp app;
+    PDViewAppDouble app{kW, kH};
     CPDWbPage* page = nullptr;
     FakeGroup* animated = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "docshare/model/PDPPT.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"
+#include "docshare/model/tests/PDViewAppDouble.h"
 #include "docshare/playback/RDOutput.h"
 
 #include <vector>
@@ -17,45 +18,6 @@
 namespace {
 
 constexpr int kW = 320, kH = 240;
-
-// The viewer side: the window context, memory contexts, and snapshots that
-// draw the page into a new pixmap.
-class ViewApp : public CDvApp {
-public:
-    HDC CreateGC(void*) override
-    {
-        m_gc.m_struXvAsce = stru_XvAsce;
-        m_gc.m_struXvAsce.gc = XCreateGC(g_pDvDisplay, stru_XvAsce.winOutput, 0, nullptr);
-        m_gc.m_struXvAsce.nDrawableType = 0;
-        return m_hWindow = DvAttachGraphicContext(&m_gc);
-    }
-    void ReleaseGC(void*, HDC h) override
-    {
-        if (h != m_hWindow)
-            return;
-        DvDetachGraphicContext(h);
-        XFreeGC(g_pDvDisplay, m_gc.m_struXvAsce.gc);
-        m_gc.m_struXvAsce.gc = nullptr;
-        m_hWindow = 0;
-    }
-    HDC CreateMemoryGC(void*) override { return CreateCompatibleDC(0); }
-    uint32_t CreateSnapShot(void*) override
-    {
-        HDC h = CreateCompatibleDC(0);
-        const uint32_t px = CreateCompatibleBitmap(h, kW, kH);
-        SelectObject(h, px);
-        if (m_pPage)
-            m_pPage->Draw(&h);
-        ++m_snapshots;
-        DeleteDC(h);
-        return px;
-    }
-
-    CPDWbPage* m_pPage = nullptr;
-    CGraphicContext m_gc;
-    HDC m_hWindow = 0;
-    int m_snapshots = 0;
-};
 
 class PDWbPageDrawTest : public GdiX11Fixture24 {
 protected:
@@ -94,7 +56,7 @@ protected:
     }
     uint32_t At(Drawable d, int x, int y) { return Pixels(d, x, y, 1, 1).at(0); }
 
-    ViewApp m_viewApp;
+    PDViewAppDouble m_viewApp{kW, kH};
     CPDWbPage* m_page = nullptr;
     CPDObjectTable* m_table = nullptr;
 };
