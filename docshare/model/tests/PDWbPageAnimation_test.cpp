@@ -266,3 +266,50 @@ TEST_F(PDWbPageAnimationTest, TheLastSlideMovesOnOnlyByItsSteps)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PDWbPageAnimationTest, AfterEffectsReachBackOverTimerStartedGroups)
+{
+    // A click group, a group its timer starts after it, then a click group:
+    // when the third starts, both before it are dimmed.
+    std::vector<FakeGroup*> g = Groups({{1, 1, 2, 0}, {2, 1, 2, 1}, {3, 1, 0, 0}});
+    m_page->GotoAnimatingShape(nullptr, g[2], 0);
+    EXPECT_EQ(g[2], m_page->GetCurrentAnimatingShapeGroup());
+    EXPECT_TRUE(g[0]->m_dimmed);
+    EXPECT_FALSE(g[1]->m_dimmed);
+    g[0]->m_dimmed = false;
+    EXPECT_TRUE(m_page->DimOrHidePreviousShapeGroup(g[2], 0));
+    EXPECT_TRUE(g[0]->m_dimmed);
+    EXPECT_TRUE(g[1]->m_dimmed);
+    // Undone together when going back before the third group.
+    m_page->RestorePreviousShapeGroup(g[2]);
+    EXPECT_FALSE(g[0]->m_dimmed);
+    EXPECT_FALSE(g[1]->m_dimmed);
+}
+
+TEST_F(PDWbPageAnimationTest, PreviousStepCommands)
+{
+    std::vector<FakeGroup*> g = Groups({{1, 3, 0, 0}, {2, 2, 0, 0}});
+    // The current group goes back within its own steps.
+    g[0]->m_cur = 2;
+    m_page->GotoPreviousAnimatingStep(nullptr, g[0], 2);
+    EXPECT_EQ(g[0], m_page->GetCurrentAnimatingShapeGroup());
+    EXPECT_EQ(1u, g[0]->m_cur);
+    // Another group at step 0: back to the one before it, before its last step.
+    m_page->GotoPreviousAnimatingStep(nullptr, g[1], 0);
+    EXPECT_EQ(g[0], m_page->GetCurrentAnimatingShapeGroup());
+    EXPECT_EQ(2u, g[0]->m_cur);
+    // Another group at a later step: to the step before it.
+    m_page->GotoPreviousAnimatingStep(nullptr, g[1], 2);
+    EXPECT_EQ(g[1], m_page->GetCurrentAnimatingShapeGroup());
+    EXPECT_EQ(1u, g[1]->m_cur);
+    EXPECT_TRUE(g[0]->IsAnimatingOver());
+    // From the first group at step 0 nothing is left to go back to.
+    m_page->GotoFirstAnimating(nullptr);
+    EXPECT_FALSE(m_page->BackOneAnimating(nullptr, 0));
+    EXPECT_EQ(0, m_page->HasAnimationExist(0));
+    EXPECT_EQ(1, m_page->HasAnimationExist(1));
+}
+
+}  // namespace
