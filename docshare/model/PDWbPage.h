@@ -114,6 +114,7 @@ public:
 
     // Drawing (the shape groups in z-order) and the snapshot of the page's
     // current look.
+    using CPDObject::Draw;
     virtual void Draw(PDGraphicContext* pGC);
     void Draw(PDGraphicContext* pGC, uint8_t bShowAllShapeGroups, uint8_t bSortView, CPDWbPage* pPage);
     virtual bool DrawPageEdge(PDGraphicContext* pGC);

@@ -18,6 +18,7 @@ public:
         SetObjectType(80);
         SetObjectID(id);
     }
+    using CPDCarriedObject::Draw;
     CPDIDObject* GetPageObject() override { return this; }
     bool IsVisible() override { return !m_hidden; }
     uint32_t GetZOrder() override { return m_zpos; }
