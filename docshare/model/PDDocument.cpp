@@ -2,7 +2,9 @@
 // views, and the page-offset table.
 #include "docshare/model/PDDocument.h"
 
+#include "docshare/anim/PDAnimContext.h"
 #include "docshare/common/pdcommon/PDGlobal.h"
+#include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/format/fonts/FFSpace.h"
 #include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
@@ -28,6 +30,9 @@ CPDDocument::~CPDDocument()
 
 void CPDDocument::Destroy()
 {
+    ClearAllPageTitles();
+    ClearAllAnimatingItems();
+    ClearAnimContexts();
     DeleteTempFile();
     DeleteTempPgxFile();
     m_strTempFilename.clear();
@@ -397,4 +402,30 @@ bool CPDDocument::SetFitToWindowByFirstPage(bool bUpdate)
             pApp->OnCommand(10139, static_cast<LPARAM>(dwDocID));
     }
     return true;
+}
+
+// What the destructor releases of the navigation and animation state, kept
+// here so that a document alone does not bring in the page code.
+
+bool CPDDocument::ClearAllPageTitles()
+{
+    for (tagPDPageTitleItem& t : m_aPageTitlesItem)
+        delete[] t.lpszPageTitle;
+    m_aPageTitlesItem.clear();
+    return true;
+}
+
+bool CPDDocument::ClearAllAnimatingItems()
+{
+    for (tagPDAnimatingItem* p : m_aAnimatingItem)
+        PDFreeMem(p);
+    m_aAnimatingItem.clear();
+    return true;
+}
+
+void CPDDocument::ClearAnimContexts()
+{
+    for (CPDAnimContext* p : m_aAnimContexts)
+        delete p;
+    m_aAnimContexts.clear();
 }

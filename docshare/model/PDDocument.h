@@ -17,6 +17,7 @@
 #include <vector>
 
 class CDvApp;
+class CPDAnimContext;
 class CDvRemoteView;
 class CFFSpace;
 class CPDArchive;
@@ -84,6 +85,78 @@ struct tagPDSharingObjectTableDataBlockItem {
     uint8_t bReady = 0;
 };
 typedef tagPDSharingObjectTableDataBlockItem PDSharingObjectTableDataBlockItem;
+
+// A page's title; the text is owned by the entry.
+struct tagPDPageTitleItem {
+    wchar_t* lpszPageTitle;
+    uint16_t nPageNo;
+};
+typedef tagPDPageTitleItem PDPageTitleItem;
+
+// One information-text entry of the document.
+struct tagPDInfoTextItem {
+    uint8_t nIndex;
+    uint32_t nStringID;
+    uint32_t nTextID;
+    uint16_t nPageNo;
+};
+typedef tagPDInfoTextItem PDInfoTextItem;
+
+// The hidden slides of a document as the viewer sends them; the numbers
+// belong to the record's user.
+struct tagDVSlideStatusPdu {
+    uint32_t nDocID;
+    uint16_t nSlideCount;
+    uint8_t nRecordProperty;
+    uint16_t nRecordCount;
+    uint16_t* pRecordUnits;
+};
+
+// Where one shape group's animation stands on a page (module heap).
+struct tagPDAnimatingItem {
+    // 1 produced by this side, 0 by the presenter.
+    uint8_t bIsClient;
+    // Already replayed.
+    uint8_t bUsedFlag;
+    uint32_t nPageNo;
+    uint32_t dwAnimatingShapeGroupID;
+    // All ones: no step.
+    uint32_t nAnimatingStep;
+    uint8_t nAction;
+};
+typedef tagPDAnimatingItem PDAnimatingItem;
+
+struct tagPDAnimatingStatus {
+    int32_t nPageNo;
+    uint32_t dwAnimatingShapeGroupID;
+    int32_t nAnimatingStep;
+};
+typedef tagPDAnimatingStatus PDAnimatingStatus;
+
+// What notice 10045 points at: one animation step for the views.
+struct tagPDAnimationEventPDU {
+    uint8_t Action;
+    uint32_t PageID;
+    uint32_t DocumentID;
+    uint32_t ShapeGroupID;
+    uint32_t Param;
+    uint32_t Param1;
+};
+
+// Animation events of the recorded contexts: replay a context, send it to
+// the server, drop it.
+constexpr int PD_ANIM_EVENT_REPLAY = 133;
+constexpr int PD_ANIM_EVENT_TO_SERVER = 134;
+constexpr int PD_ANIM_EVENT_DROP = 135;
+
+// Navigation commands of the viewer and the zoom steps.
+constexpr int PD_CMD_NEXT_PAGE = 10105;
+constexpr int PD_CMD_PREV_PAGE = 10106;
+constexpr int PD_CMD_FIRST_PAGE = 10107;
+constexpr int PD_CMD_LAST_PAGE = 10108;
+constexpr int PD_CMD_GOTO_PAGE = 10151;
+constexpr int PD_CMD_ZOOM_IN = 10111;
+constexpr int PD_CMD_ZOOM_OUT = 10112;
 
 // Page numbers of the page being loaded and of the information page.
 constexpr int PD_PAGE_LOADING = 65534;
@@ -238,6 +311,115 @@ public:
         m_ZoomContext.m_zoomFactor = factor < 0.25 ? 0.25 : (factor > 4.0 ? 4.0 : factor);
     }
     int GetDocFitMode() const { return m_ZoomContext.m_lFitToWindow; }
+
+    // Document zoom: notices 10023 to the views; 1.
+    int OnDocZoomContextChanged();
+    void SynchronizeViewport(int nPageNo, int32_t nOrgX, int32_t nOrgY, double factor);
+    int HandleDocZoomIn();
+    int HandleDocZoomOut();
+    // Page zoom of the current and the focus position; each pulls the
+    // other along while synchronised.
+    void ChangeCurrentPageZoom(int nPageNo, float factor);
+    void ChangeFocusPageZoom(int nPageNo, float factor);
+    void SynchronizeZoomCurrentWithFocus(int nPageNo);
+    void SynchronizeZoomFocusWithCurrent(int nPageNo);
+    int HandleChangeFocusZoomCmd(int nPageNo, int nCmd);
+
+    // The shown (current) page and the presenter's (focus) page.
+    void ChangeCurrentPage(int nPageNo, uint8_t bAnimate);
+    void ChangeFocusPage(int nPageNo);
+    void SynchronizeFocusWithCurrent();
+    void SynchronizeCurrentWithFocus();
+    // The page a navigation command leads to from nFrom; -1 for commands
+    // it does not know.
+    int CalcNewPagePos(int nFrom, int nCmd, int nParam);
+    int HandleChangeFocusCmd(int nCmd, int nParam);
+    int HandleChangeCurrentCmd(int nCmd, int nParam);
+    void ChangeCurrentPageInBackground(uint32_t nParam);
+
+    // The slide list: one entry per page, 1 shown, 0 hidden.
+    void IntializeSlieStatus();
+    bool SetDestSlideStatus(int nSlide, uint32_t nStatus);
+    bool SetAllSlideToActive(int nCount);
+    bool SetAllSlideToHide(int nCount);
+    bool SetSlideStatus(int nSlideCount, const uint16_t* pSlides, int nCount, uint32_t nStatus);
+    bool ClearAllSlideStatus();
+    // The hidden slides in a new array of the record (the caller's).
+    bool GetAllSlideStatus(tagDVSlideStatusPdu* pRecord);
+    bool IsPageHidden(int nPageNo) const;
+    bool HasHideSlides() const;
+    bool IsCanSendSlideStatus() const;
+    int GetTheFirstShowSlide() const;
+    int GetTheLastShowSlide() const;
+    int GetNextShowSlide(int nPageNo) const;
+    int GetPrevShowSlide(int nPageNo) const;
+    bool IsPPTType() const;
+    int GetActivePageCount() const;
+    int GetLastActivePage();
+    uint32_t GetActivePageNo(int nPosition) const;
+    int GetThumbnailPageNo(int nPageNo) const;
+    int FindNextActivePage(int nPageNo);
+    // Whether the current page can move on (or back) by slide or by step.
+    uint8_t CanSwitchPage(uint8_t bNext);
+    int GetSlideStatusCount() const { return int(m_aSlideStatus.size()); }
+    void EndImportFile();
+
+    // Animating items: per page, where each shape group's animation stands.
+    bool AddAnimatingItem(tagPDAnimatingItem* pItem);
+    bool InsertAnimatingItem(tagPDAnimatingItem* pItem);
+    uint16_t GetAnimatingItemCount() const { return uint16_t(m_aAnimatingItem.size()); }
+    uint16_t GetAnimatingItemCount(int nPageNo, uint8_t bIsClient) const;
+    tagPDAnimatingItem* GetAnimatingItemAt(int nIndex) const;
+    bool IsExistAnimatingItem(int nPageNo) const;
+    bool ExistNullAnimatingItem() const;
+    bool SetAnimatingItemAction(int nPageNo, uint8_t nAction);
+    int DeleteAnimatingItemByID(int nPageNo, uint32_t dwGroupID, uint8_t bIsClient);
+    int DeleteAnimatingItem(int nPageNo, uint8_t bDelete, uint8_t bIsClient);
+    bool ClearAllAnimatingItems();
+    void SaveCurrentPageAnimatingStatus(int nPageNo);
+    bool IsUsedAnimationSetp(int nPageNo);
+    void HandleAnimationPDU(int nPageNo, uint32_t dwGroupID, uint32_t nStep, uint8_t nAction, uint8_t bUsed,
+                            uint8_t bIsClient);
+    void SetAnimatingItem(int nPageNo, uint32_t dwGroupID, uint32_t nStep, uint8_t nAction, uint8_t bUsed,
+                          uint8_t bIsClient);
+    // Replays on the page being shown what arrived for it while it was not.
+    void HandleAnimatingStep(int nPageNo);
+
+    void SetAnimatingStatus(int nPageNo, uint32_t dwGroupID, int32_t nStep);
+    tagPDAnimatingStatus* GetAnimatingStatus(int nPageNo) const;
+    void ClearAnimatingStatus();
+
+    // Animation contexts: at most one per page number, owned copies.
+    void SetAnimContext(const CPDAnimContext* pContext, int nPageNo);
+    CPDAnimContext* GetAnimContext(int nPageNo) const;
+    bool IsThisPageExistForAnim(int nPageNo) const { return GetAnimContext(nPageNo) != nullptr; }
+    bool ClearAllAnimatingItems(int nPageNo);
+    void ClearAnimContexts();
+    void ClearAnimationContext();
+    void OnAnimEventReceive(int nPageNo, int nEvent, const CPDAnimContext* pContext, LPARAM lParam,
+                            uint8_t bFromServer);
+    bool IsNotPlayedPage(int nPageNo) const;
+
+    // Plays the rest of the current slide out at once and asks the view for
+    // the next (or previous) page; false.
+    bool PlayAllContentofNextSlide(uint8_t bNext, CPDView* pView);
+    // Notice 10045 to the views with the step.
+    void SendAnimatingCommand(int nPageNo, uint32_t dwGroupID, uint32_t nStep, uint8_t nAction);
+    bool IsShowAnimation() const;
+    // Passes the remaining advance to the application.
+    void AdjustAdvanceRemaining(int32_t nRemaining);
+
+    // Page titles: a copy of the caller's text with its last vertical tab
+    // shown as "-".
+    bool AddPageTitle(int nPageNo, const wchar_t* lpszTitle);
+    const wchar_t* GetPageTitle(int nPageNo) const;
+    bool ClearAllPageTitles();
+
+    bool AddInfoTextItem(const tagPDInfoTextItem& item);
+    uint16_t GetInfoTextItemCount() const { return uint16_t(m_aInfoTextItems.size()); }
+    const tagPDInfoTextItem* GetInfoTextItemAt(int nIndex) const;
+    const tagPDInfoTextItem* GetInfoTextItemByIndex(uint8_t nIndex) const;
+    bool ClearAllInfoTextItems();
 
     // Loading pages: one page object is held in memory, the others are
     // records of the page file or are requested from the session.
@@ -444,6 +626,19 @@ public:
     uint16_t m_sharingTableID = 0;
     CPDZoomContext cCurrentZoomContext;
     CPDZoomContext cFocusZoomContext;
+    std::vector<uint32_t> m_aSlideStatus;
+    std::vector<int> m_aActivePageList;
+    int m_nActivePageCount = 0;
+    int m_nHidePageCount = 0;
+    std::vector<tagPDPageTitleItem> m_aPageTitlesItem;
+    std::vector<tagPDInfoTextItem> m_aInfoTextItems;
+    std::vector<tagPDAnimatingItem*> m_aAnimatingItem;
+    std::vector<tagPDAnimatingStatus> m_aAnimatingStatus;
+    tagPDAnimatingItem mCurrentPageAnimatingStatus = {};
+    std::vector<CPDAnimContext*> m_aAnimContexts;
+    std::vector<int> m_aNoPlayedPageNo;
+    uint8_t m_bIsSync = 0;
+    uint32_t m_nTriggerType = 0;
 
 protected:
     void Destroy();

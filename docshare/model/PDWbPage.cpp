@@ -2,9 +2,11 @@
 // registry.
 #include "docshare/model/PDWbPage.h"
 
+
 #include "docshare/anim/PDAnimObjects.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDStringObject.h"
 
@@ -66,6 +68,15 @@ CPDWbPage::~CPDWbPage()
 
 void CPDWbPage::Destroy()
 {
+    // The pixmaps and memory contexts of frame composition are the page's.
+    ReleaseBackgroundSnapShot();
+    DeleteGCObject(m_hCurrentSnapShotBitmap);
+    m_hCurrentSnapShotBitmap = 0;
+    if (m_hBackgroundGC)
+        DeleteGC(&m_hBackgroundGC);
+    if (m_hBackgroundTempGC)
+        DeleteGC(&m_hBackgroundTempGC);
+    m_hBackgroundGC = m_hBackgroundTempGC = 0;
     // A timeline no table owns is the page's own.
     if (m_nTimelineID == 0xFFFFFFFF)
         delete m_pCPDTimeLine;

@@ -10,11 +10,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CPDArchive;
 class CPDDocument;
 class CPDObjectTable;
 class CPDTimeLine;
+class IPDPageShapeGroup;
 
 // Node and page identity of the viewer.
 class CDvPageContext {
@@ -110,6 +112,125 @@ public:
     // biSizeImage bytes.
     bool WriteThumbnailImageFile(const uint8_t* lpBmi, const uint8_t* lpBits);
 
+    // Drawing (the shape groups in z-order) and the snapshot of the page's
+    // current look.
+    using CPDObject::Draw;
+    virtual void Draw(PDGraphicContext* pGC);
+    void Draw(PDGraphicContext* pGC, uint8_t bShowAllShapeGroups, uint8_t bSortView, CPDWbPage* pPage);
+    virtual bool DrawPageEdge(PDGraphicContext* pGC);
+    void PaintOutsidePageBackground(void* pView, PDGraphicContext* pGC);
+    void SetClientRect(PDGraphicContext* pGC, const PDRect& rc);
+    void CreateSnapShot(void* pView);
+    void InvalidSnapShot(uint8_t bDelInfo);
+    void SetCurrentSnapShot(uint32_t hSnapShot, uint8_t bZpDoc);
+    void DrawSnapShot(PDGraphicContext* pGC);
+    void DrawView(void* pView, uint8_t bDrawAnnotation);
+    uint32_t GetCurrentSnapShot() const { return m_hCurrentSnapShotBitmap; }
+    uint32_t GetBackgroundSnapshot() const { return m_hBackgroundSnapShot; }
+    HDC GetCurrentPageGC() const { return m_hCurrentGC; }
+
+    // The screen and the two memory contexts of frame composition.
+    void PrepareScreenGC(void* pView);
+    void ReleaseScreenGC(void* pView);
+    void PrepareGCs(void* pView);
+    void ReleaseGCs(void* pView);
+    void CreateBackgroundSnapShot(PDGraphicContext* pGC);
+    void ReleaseBackgroundSnapShot();
+    void RebuildBackground(PDRect* pRect, uint32_t uFlag);
+
+    // Slide transitions composed off screen by the renderer.
+    void PrepareSlideTransition(void* pView);
+    void FinishSlideTransition(void* pView);
+    int StartSlideTransition(uint32_t& hPreviousPageSnapShot, PDGraphicContext* pCurrentPageGC,
+                             uint32_t hCurrentPageSnapShot, void* pView);
+    int OnAfterTransitingOneStepCallback(PDRect* pRect, void* param, uint32_t uFlag);
+    int OnAfterTransitingOneStepCallback(int32_t nLeft, int32_t nTop, int32_t nWidth, int32_t nHeight, void* param,
+                                         uint32_t uFlag);
+
+    // Frames of a shape group's animation step.
+    void PrepareAnimatingShapeGroup(void* pView, IPDPageShapeGroup* pGroup);
+    void FinishAnimatingShapeGroup(void* pView);
+    int OnBeforeAnimatingOneStepCallback(IPDPageShapeGroup* pGroup, PDRect* pRect, void* param, uint32_t uFlag);
+    int OnAfterAnimatingOneStepCallback(IPDPageShapeGroup* pGroup, PDRect* pRect, void* param, uint32_t uFlag);
+    int OnAfterAnimatingOneStepCallback(IPDPageShapeGroup* pGroup, int32_t nLeft, int32_t nTop, int32_t nWidth,
+                                        int32_t nHeight, void* param, uint32_t uFlag);
+    int DrawHighZOrderShapeGroup(PDGraphicContext* pGC, PDRect* pClipRect);
+    bool EstimateAnimatingIntersectPossibility(IPDPageShapeGroup* pGroup, IPDPageShapeGroup* pAnimating);
+    bool IntersectWithHighZGroupPossibility(const std::vector<IPDPageShapeGroup*>& aList,
+                                            IPDPageShapeGroup* pGroup);
+
+    // Shape-group animation of a page without timeline.
+    void InitializeShapeGroup();
+    void InitNotesShapeGroup();
+    static void AscendSortShapeGroup(std::vector<IPDPageShapeGroup*>& aList, uint8_t bOrder);
+    int GetIndexOfShapeGroup(IPDPageShapeGroup* pGroup) const;
+    int GetIndexOfAnimatingShapeGroup(IPDPageShapeGroup* pGroup) const;
+    IPDPageShapeGroup* GetAnimatingShapeGroupByIndex(int nIndex) const;
+    IPDPageShapeGroup* GetFirstAnimatingShapeGroup() const;
+    IPDPageShapeGroup* GetLastAnimatingShapeGroup() const;
+    IPDPageShapeGroup* GetNextAnimatingShapeGroup(IPDPageShapeGroup* pGroup) const;
+    IPDPageShapeGroup* GetPreviousAnimatingShapeGroup(IPDPageShapeGroup* pGroup) const;
+    IPDPageShapeGroup* GetCurrentAnimatingShapeGroup() const { return m_pCurrentAnimatingShapeGroup; }
+    IPDPageShapeGroup* SetCurrentAnimatingShapeGroup(IPDPageShapeGroup* pGroup);
+    IPDPageShapeGroup* FindShapeGroupByID(DWORD dwID) const;
+    void ResetAnimating();
+    void DisableAnimating();
+    void SaveCurrentAnimatingStatus();
+    void PresetAnimatingStatus();
+    void SaveLastAnimatingOverTime();
+    uint32_t GetLastAnimatingOverTime() const { return m_dwLastAnimatingOverTime; }
+    uint8_t HasAnimationExist(uint8_t bNext);
+    uint32_t GetAutoAnimationDuration(uint8_t bInitial);
+    void StartOneAnimating(void* pView, uint8_t bSendCommand);
+    bool OnTimer(void* pView, WPARAM wParam, LPARAM lParam);
+    void StartAutoAnimation(void* pView, uint32_t nAutoAdvanceDuration, uint8_t bInBackground);
+    void StopAutoAnimation();
+    void EnableAutoAnimationTimer(uint8_t bEnable, uint32_t nTickCount);
+    void OnAutoAnimationTimer(void* pView, uint32_t nTickCount);
+    void AdjustAdvanceRemaining(int32_t nRemaining);
+    void HideCurrentShapeGroup(IPDPageShapeGroup* pGroup);
+    bool DimOrHidePreviousShapeGroup(IPDPageShapeGroup* pGroup, uint8_t bForce);
+    void RestorePreviousShapeGroup(IPDPageShapeGroup* pGroup);
+    void GotoFirstAnimating(void* pView);
+    IPDPageShapeGroup* GotoLastAnimating(void* pView);
+    void GotoAnimatingShape(void* pView, IPDPageShapeGroup* pGroup, uint32_t nStep);
+    void GotoNextAnimatingStep(void* pView, IPDPageShapeGroup* pGroup, uint32_t nStep);
+    void GotoPreviousAnimatingStep(void* pView, IPDPageShapeGroup* pGroup, uint32_t nStep);
+    void ShowAllShape(void* pView);
+    bool BackOneAnimating(void* pView, uint8_t bSendCommand);
+    bool OnAnimationAction(void* pView, int nAction, DWORD dwGroupID, DWORD nParam);
+    void SendAnimatingCommand(IPDPageShapeGroup* pGroup, uint8_t nAction);
+    // The document shows animations (header bit 0x04 clear, animations on).
+    bool IsDocShowAnimation() const;
+
+    // Input: mouse and keys of the page's window, page changes posted to
+    // the application, and the quick-start controls' tag events.
+    int OnMouseEvent(void* pView, int nMouseEvent, int nMouseButton, PDPoint ptMousePos, LPARAM lParam,
+                     IPDPageShapeGroup* pShapeGroup);
+    IPDPageShapeGroup* GetShapeGroupFromMousePosition(PDPoint ptMousePos) const;
+    int OnKeyEvent(void* pView, int nVirtualKey, uint8_t bUpDown, LPARAM lParam);
+    bool OnKillFocus();
+    // While set, mouse events are not handled.
+    void SetForgetMouseEvent(uint8_t bForget) { m_bForgetMouseEvent = bForget; }
+    void HighlightShapeGroup(void* pView, IPDPageShapeGroup* pGroup);
+    void UnhighlightShapeGroup(void* pView, IPDPageShapeGroup* pGroup);
+    int AsyncNextPage();
+    int AsyncPreviousPage();
+    int AsyncSwitchPage(int nPage);
+    int AsyncSwitchDoc(int nDoc, int nPage);
+    int AsyncEndShow();
+    int OnMouseEventZp(IPDPageShapeGroup* pGroup, int nMouseEvent, int nMouseButton);
+    bool ClearUpCacheData();
+    int ZpSetProperty(const wchar_t* lpName, int eOption, void* pValue);
+    int ZpGetProperty(const wchar_t* lpName, int eOption, void* pValue);
+
+    const std::vector<IPDPageShapeGroup*>& GetShapeGroupList() const { return m_aShapeGroupList; }
+    const std::vector<IPDPageShapeGroup*>& GetAnimationShapeGroupList() const { return m_aAnimationShapeGroupList; }
+    const std::vector<IPDPageShapeGroup*>& GetHighZOrderList() const
+    {
+        return m_aCurrentHighZOrderVisibleShapeGroupList;
+    }
+
     // The timeline of the page; -1 while the page owns it itself.
     CPDTimeLine* m_pCPDTimeLine = nullptr;
     DWORD m_nTimelineID = 0xFFFFFFFF;
@@ -117,6 +238,28 @@ public:
     uint8_t m_bPrintPage = 0;
     uint8_t m_bInPageInactive = 0;
     uint8_t m_bPainted = 0;
+
+    // Frame composition.
+    HDC m_hCurrentGC = 0;
+    HDC m_hBackgroundGC = 0;
+    HDC m_hBackgroundTempGC = 0;
+    uint32_t m_hCurrentSnapShotBitmap = 0;
+    uint32_t m_hBackgroundSnapShot = 0;
+    uint32_t m_hSavedBitmap = 0;
+    PDRect m_rcClient = {0, 0, 0, 0};
+    std::vector<IPDPageShapeGroup*> m_aShapeGroupList;
+    std::vector<IPDPageShapeGroup*> m_aCurrentHighZOrderVisibleShapeGroupList;
+    std::vector<IPDPageShapeGroup*> m_aNotesShapeGroupList;
+    std::vector<IPDPageShapeGroup*> m_aAnimationShapeGroupList;
+
+    // Shape-group animation.
+    IPDPageShapeGroup* m_pCurrentAnimatingShapeGroup = nullptr;
+    uint32_t m_dwLastAnimatingOverTime = 0;
+    uint8_t m_bAutoAnimationState = 0;
+    uint8_t m_bIsAutoAnimationTimerEnabled = 0;
+
+    // Input.
+    IPDPageShapeGroup* m_pLastTimeMouseInShapeGroup = nullptr;
 
 protected:
     void Destroy();

@@ -254,6 +254,10 @@ bool CPDWbPage::Do_Read(CPDArchive& arFile, bool bEarly)
             }
         }
     }
+    // A page with a timeline leaves its lists to the animation engine.
+    if (!m_pCPDTimeLine)
+        InitializeShapeGroup();
+    InitNotesShapeGroup();
     return true;
 }
 

@@ -13,6 +13,31 @@
 #include <cstdint>
 #include <cstring>
 
+// The framework's container callback: (notice, value, container).
+typedef void (*PFN_CC_NOTIFY)(uint32_t code, uintptr_t value, void* container);
+
+inline PFN_CC_NOTIFY g_pfCCNotify = nullptr;
+inline void* g_container = nullptr;
+
+// What notice 900 points at: one RGB frame of the output (no buffer: the
+// frame that marks the end of a paced run).
+struct tagRDRGBFrame {
+    const uint8_t* pBuffer;
+    int32_t nStride;
+    int32_t nHeight;
+    int32_t nBitCount;
+    int32_t bFullscreen;
+};
+
+// Sends a frame notice (900) to the framework; nothing without a callback.
+inline void set_outputRGB(const uint8_t* buffer, int stride, int height, int bitCount, int fullscreen)
+{
+    if (!g_pfCCNotify)
+        return;
+    tagRDRGBFrame frame = {buffer, stride, height, bitCount, fullscreen};
+    g_pfCCNotify(900, reinterpret_cast<uintptr_t>(&frame), g_container);
+}
+
 // The frame buffer of what the module draws into its output window.
 class COutputRGB {
 public:
@@ -70,6 +95,9 @@ public:
                         image->data + size_t(r + skipY) * image->bytes_per_line + size_t(skipX) * bpp, size_t(n));
     }
 
+    // Sends the buffer as a frame, marked full when asked.
+    void SaveData(int fullscreen) { set_outputRGB(m_pRGBBuffer, m_nStride, m_nHeight, m_nBitCount, fullscreen); }
+
     uint8_t* m_pRGBBuffer = nullptr;
     int m_bDetectFullscreen = 0;
     int m_bAutoSave = 0;
@@ -79,11 +107,6 @@ public:
     int m_nBitCount = 32;
 };
 
-// The framework's container callback: (notice, value, container).
-typedef void (*PFN_CC_NOTIFY)(uint32_t code, uintptr_t value, void* container);
-
-inline PFN_CC_NOTIFY g_pfCCNotify = nullptr;
-inline void* g_container = nullptr;
 inline COutputRGB* g_outputRGB = nullptr;
 inline uint32_t g_winID = 0;
 

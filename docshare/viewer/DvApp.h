@@ -48,6 +48,26 @@ public:
     // none.
     virtual bool OnCommand(int /*nCmd*/, LPARAM /*lParam*/) { return false; }
     virtual void SetFit(int nFit) { m_nFit = nFit; }
+
+    // Graphic contexts and snapshots of the whiteboard view; 0 (and
+    // nothing done) for another view.
+    virtual HDC CreateGC(void* /*pView*/) { return 0; }
+    virtual HDC CreateMemoryGC(void* /*pView*/) { return 0; }
+    virtual void ReleaseGC(void* /*pView*/, HDC /*hGC*/) {}
+    virtual void PrepareGC(void* /*pView*/, HDC /*hGC*/) {}
+    // The page rendered into a new pixmap through the view.
+    virtual uint32_t CreateSnapShot(void* /*pView*/) { return 0; }
+    virtual void DrawAnnotation(void* /*pView*/, HDC /*hGC*/) {}
+    virtual void PaintOutsidePageBackground(void* /*pView*/, HDC /*hGC*/) {}
+    // Resets the advance countdown when the document is the advancing one.
+    virtual void AdjustAdvanceRemaining(CPDDocument* /*pDoc*/, int32_t /*nRemaining*/) {}
+    // Page changes posted to the application (next 10105, previous 10106,
+    // a page 10201, the last page 10108); 0 without a document.
+    virtual int AsyncNextPage(CPDDoc* pDoc) { return pDoc ? 1 : 0; }
+    virtual int AsyncPreviousPage(CPDDoc* pDoc) { return pDoc ? 1 : 0; }
+    virtual int AsyncSwitchPage(CPDDoc* pDoc, int /*nPage*/) { return pDoc ? 1 : 0; }
+    virtual int AsyncSwitchDoc(int /*nDoc*/, int /*nPage*/) { return 0; }
+    virtual int AsyncEndShow(CPDDoc* /*pDoc*/) { return 0; }
     int GetFit() const { return m_nFit; }
     bool IsBackgroundMode() const { return m_bBackgroundMode != 0; }
 

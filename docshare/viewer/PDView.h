@@ -5,6 +5,7 @@
 #include "docshare/model/PDArray.h"
 #include "docshare/model/PDObject.h"
 
+class CPDAnimContext;
 class CPDDoc;
 
 // View types: the whiteboard page view, the slide sorter, the network view.
@@ -23,6 +24,14 @@ public:
     virtual bool HandleCommand(int, LPARAM) { return false; }
     // The document notices of CPDDoc::NotifyViews.
     virtual int OnDocNotify(WPARAM, LPARAM) { return 0; }
+
+    // The document the view shows: its first one.
+    virtual CPDDoc* GetMasterDoc() const { return m_aDocs.GetCount() ? static_cast<CPDDoc*>(m_aDocs[0]) : nullptr; }
+    // An animation event for a page of the shown document (the whiteboard
+    // view plays it on its focus page); the base takes none.
+    virtual void OnAnimEventReceive(int /*nPageNo*/, int /*nEvent*/, CPDAnimContext* /*pContext*/, LPARAM /*lParam*/)
+    {
+    }
 
     // Adds the document once (the list grows by 16 entries); false only
     // when it cannot be added.

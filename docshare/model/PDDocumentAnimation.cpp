@@ -1,0 +1,303 @@
+// What a document remembers of the animations of its pages: the animating
+// items and status of each page, the animation contexts that arrived for
+// pages not in memory, and their replay when a page is shown.
+#include "docshare/model/PDDocument.h"
+
+#include "docshare/anim/PDAnimContext.h"
+#include "docshare/common/pdcommon/PDGlobal.h"
+#include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvRemoteView.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr uint32_t kNoStep = 0xFFFFFFFF;
+constexpr uint8_t kPresenterSide = 0;
+
+tagPDAnimatingItem* NewItem(int nPageNo, uint32_t dwGroupID, uint32_t nStep, uint8_t nAction, uint8_t bUsed,
+                            uint8_t bIsClient)
+{
+    tagPDAnimatingItem* p = static_cast<tagPDAnimatingItem*>(PDAllocMem0(sizeof(tagPDAnimatingItem)));
+    if (p)
+        *p = {bIsClient, bUsed, uint32_t(nPageNo), dwGroupID, nStep, nAction};
+    return p;
+}
+
+}  // namespace
+
+bool CPDDocument::AddAnimatingItem(tagPDAnimatingItem* pItem)
+{
+    if (!pItem)
+        return false;
+    m_aAnimatingItem.push_back(pItem);
+    return true;
+}
+
+bool CPDDocument::InsertAnimatingItem(tagPDAnimatingItem* pItem)
+{
+    if (!pItem)
+        return false;
+    m_aAnimatingItem.insert(m_aAnimatingItem.begin(), pItem);
+    return true;
+}
+
+uint16_t CPDDocument::GetAnimatingItemCount(int nPageNo, uint8_t bIsClient) const
+{
+    uint16_t n = 0;
+    for (const tagPDAnimatingItem* p : m_aAnimatingItem)
+        if (p && p->nPageNo == uint32_t(nPageNo) && p->bIsClient == bIsClient)
+            ++n;
+    return n;
+}
+
+tagPDAnimatingItem* CPDDocument::GetAnimatingItemAt(int nIndex) const
+{
+    return nIndex >= 0 && size_t(nIndex) < m_aAnimatingItem.size() ? m_aAnimatingItem[size_t(nIndex)] : nullptr;
+}
+
+bool CPDDocument::IsExistAnimatingItem(int nPageNo) const
+{
+    for (const tagPDAnimatingItem* p : m_aAnimatingItem)
+        if (p && p->nPageNo == uint32_t(nPageNo))
+            return true;
+    return false;
+}
+
+bool CPDDocument::ExistNullAnimatingItem() const
+{
+    return std::find(m_aAnimatingItem.begin(), m_aAnimatingItem.end(), nullptr) != m_aAnimatingItem.end();
+}
+
+bool CPDDocument::SetAnimatingItemAction(int nPageNo, uint8_t nAction)
+{
+    for (tagPDAnimatingItem* p : m_aAnimatingItem)
+        if (p && p->nPageNo == uint32_t(nPageNo))
+            p->nAction = nAction;
+    return false;
+}
+
+int CPDDocument::DeleteAnimatingItemByID(int nPageNo, uint32_t dwGroupID, uint8_t bIsClient)
+{
+    for (auto it = m_aAnimatingItem.begin(); it != m_aAnimatingItem.end(); ++it) {
+        tagPDAnimatingItem* p = *it;
+        if (p && p->nPageNo == uint32_t(nPageNo) && p->dwAnimatingShapeGroupID == dwGroupID &&
+            p->bIsClient == bIsClient) {
+            PDFreeMem(p);
+            m_aAnimatingItem.erase(it);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int CPDDocument::DeleteAnimatingItem(int nPageNo, uint8_t bDelete, uint8_t bIsClient)
+{
+    if (!bDelete) {
+        for (tagPDAnimatingItem* p : m_aAnimatingItem)
+            if (p && p->nPageNo == uint32_t(nPageNo) && p->bIsClient == bIsClient && !p->bUsedFlag)
+                p->bUsedFlag = 1;
+        return 1;
+    }
+    for (tagPDAnimatingItem*& p : m_aAnimatingItem) {
+        if (p && p->nPageNo == uint32_t(nPageNo) && p->bIsClient == bIsClient) {
+            PDFreeMem(p);
+            p = nullptr;
+        }
+    }
+    m_aAnimatingItem.erase(std::remove(m_aAnimatingItem.begin(), m_aAnimatingItem.end(), nullptr),
+                           m_aAnimatingItem.end());
+    return 0;
+}
+
+void CPDDocument::SaveCurrentPageAnimatingStatus(int nPageNo)
+{
+    for (auto it = m_aAnimatingItem.rbegin(); it != m_aAnimatingItem.rend(); ++it) {
+        if (*it && (*it)->nPageNo == uint32_t(nPageNo)) {
+            mCurrentPageAnimatingStatus = **it;
+            return;
+        }
+    }
+}
+
+bool CPDDocument::IsUsedAnimationSetp(int nPageNo)
+{
+    for (tagPDAnimatingItem* p : m_aAnimatingItem) {
+        if (!p || p->nPageNo != uint32_t(nPageNo) || !p->bIsClient || p->bUsedFlag || p->nAnimatingStep == kNoStep)
+            continue;
+        if (p->nAnimatingStep == mCurrentPageAnimatingStatus.nAnimatingStep &&
+            p->dwAnimatingShapeGroupID == mCurrentPageAnimatingStatus.dwAnimatingShapeGroupID) {
+            p->bUsedFlag = 1;
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+void CPDDocument::HandleAnimationPDU(int nPageNo, uint32_t dwGroupID, uint32_t nStep, uint8_t nAction, uint8_t bUsed,
+                                     uint8_t bIsClient)
+{
+    if (IsExistAnimatingItem(nPageNo)) {
+        SetAnimatingItem(nPageNo, dwGroupID, nStep, nAction, bUsed, bIsClient);
+        return;
+    }
+    if (dwGroupID != 0xFFFFFFFF)
+        AddAnimatingItem(NewItem(nPageNo, dwGroupID, nStep, nAction, bUsed, bIsClient));
+}
+
+void CPDDocument::SetAnimatingItem(int nPageNo, uint32_t dwGroupID, uint32_t nStep, uint8_t nAction, uint8_t bUsed,
+                                   uint8_t bIsClient)
+{
+    m_bIsSync = 1;
+    for (size_t i = m_aAnimatingItem.size(); i-- > 0;) {
+        tagPDAnimatingItem* p = m_aAnimatingItem[i];
+        if (!p || p->nPageNo != uint32_t(nPageNo))
+            continue;
+        if (bIsClient == kPresenterSide) {
+            if (p->bIsClient != kPresenterSide)
+                continue;
+            if (p->dwAnimatingShapeGroupID == dwGroupID && p->nAnimatingStep == nStep) {
+                // The same step again takes the group one step back.
+                if (int64_t(nStep) - 1 < 0)
+                    DeleteAnimatingItemByID(nPageNo & 0xFFFF, dwGroupID, kPresenterSide);
+                else
+                    p->nAnimatingStep = nStep - 1;
+                return;
+            }
+            if (nAction == 11 || p->dwAnimatingShapeGroupID == dwGroupID) {
+                p->dwAnimatingShapeGroupID = dwGroupID;
+                p->nAnimatingStep = nStep;
+                return;
+            }
+            continue;
+        }
+        if (p->bIsClient != 1)
+            continue;
+        const bool bSameStep = p->dwAnimatingShapeGroupID == dwGroupID && p->nAction == 7 &&
+                               p->nAnimatingStep == nStep && nAction != 5;
+        if (bSameStep)
+            continue;
+        if (nAction == 5 && GetAnimatingItemCount(nPageNo, bIsClient) > 1) {
+            DeleteAnimatingItem(nPageNo, 1, bIsClient);
+            break;
+        }
+        *p = {bIsClient, bUsed, uint32_t(nPageNo), dwGroupID, nStep, nAction};
+        return;
+    }
+    AddAnimatingItem(NewItem(nPageNo, dwGroupID, nStep, nAction, bUsed, bIsClient));
+}
+
+void CPDDocument::SetAnimatingStatus(int nPageNo, uint32_t dwGroupID, int32_t nStep)
+{
+    for (tagPDAnimatingStatus& s : m_aAnimatingStatus) {
+        if (s.nPageNo == nPageNo) {
+            s.dwAnimatingShapeGroupID = dwGroupID;
+            s.nAnimatingStep = nStep;
+            return;
+        }
+    }
+    m_aAnimatingStatus.push_back({nPageNo, dwGroupID, nStep});
+}
+
+tagPDAnimatingStatus* CPDDocument::GetAnimatingStatus(int nPageNo) const
+{
+    for (const tagPDAnimatingStatus& s : m_aAnimatingStatus)
+        if (s.nPageNo == nPageNo)
+            return const_cast<tagPDAnimatingStatus*>(&s);
+    return nullptr;
+}
+
+void CPDDocument::ClearAnimatingStatus() { m_aAnimatingStatus.clear(); }
+
+void CPDDocument::SetAnimContext(const CPDAnimContext* pContext, int nPageNo)
+{
+    if (nPageNo < 0 || DWORD(nPageNo) >= GetPageCount()) {
+        char achLine[80];
+        std::snprintf(achLine, sizeof(achLine), "CPDDocument: animation context for page %d ignored", nPageNo);
+        g_traceObjZivArirad.TraceString(PD_TRACE_INFO, achLine);
+        return;
+    }
+    CPDAnimContext fresh;
+    if (!pContext) {
+        fresh.SetPageNo(nPageNo);
+        pContext = &fresh;
+    }
+    ClearAllAnimatingItems(pContext->GetPageNo());
+    if (CPDAnimContext* pCopy = pContext->Clone())
+        m_aAnimContexts.push_back(pCopy);
+}
+
+CPDAnimContext* CPDDocument::GetAnimContext(int nPageNo) const
+{
+    for (CPDAnimContext* p : m_aAnimContexts)
+        if (p->GetPageNo() == nPageNo)
+            return p;
+    return nullptr;
+}
+
+bool CPDDocument::ClearAllAnimatingItems(int nPageNo)
+{
+    auto it = m_aAnimContexts.begin();
+    while (it != m_aAnimContexts.end()) {
+        if ((*it)->GetPageNo() == nPageNo) {
+            delete *it;
+            it = m_aAnimContexts.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return true;
+}
+
+bool CPDDocument::IsNotPlayedPage(int nPageNo) const
+{
+    return std::find(m_aNoPlayedPageNo.begin(), m_aNoPlayedPageNo.end(), nPageNo) != m_aNoPlayedPageNo.end();
+}
+
+void CPDDocument::OnAnimEventReceive(int nPageNo, int nEvent, const CPDAnimContext* pContext, LPARAM lParam,
+                                     uint8_t bFromServer)
+{
+    if (nEvent == PD_ANIM_EVENT_DROP) {
+        ClearAllAnimatingItems(nPageNo);
+        return;
+    }
+    if (pContext) {
+        SetAnimContext(pContext, nPageNo);
+        if (!IsNotPlayedPage(nPageNo))
+            m_aNoPlayedPageNo.push_back(nPageNo);
+    }
+    if (bFromServer)
+        return;
+    CPDView* pView = GetWbView();
+    if (!pView || pView->GetMasterDoc() != this)
+        return;
+    if (nPageNo == m_nCurPagePos)
+        m_aNoPlayedPageNo.erase(std::remove(m_aNoPlayedPageNo.begin(), m_aNoPlayedPageNo.end(), nPageNo),
+                                m_aNoPlayedPageNo.end());
+    pView->OnAnimEventReceive(nPageNo, nEvent, const_cast<CPDAnimContext*>(pContext), lParam);
+}
+
+void CPDDocument::SendAnimatingCommand(int nPageNo, uint32_t dwGroupID, uint32_t nStep, uint8_t nAction)
+{
+    tagPDAnimationEventPDU pdu = {nAction, uint32_t(nPageNo), GetDocID(), dwGroupID, nStep, 0};
+    NotifyViews(nullptr, 10045, reinterpret_cast<LPARAM>(&pdu));
+}
+
+void CPDDocument::AdjustAdvanceRemaining(int32_t nRemaining)
+{
+    if (CDvApp* pApp = GetApp() ? GetApp() : PDGlobal::GetApp())
+        pApp->AdjustAdvanceRemaining(this, nRemaining);
+}
+
+bool CPDDocument::IsShowAnimation() const
+{
+    CDvRemoteView* pRemote = GetRemoteView();
+    if (pRemote && !pRemote->m_bAnimation)
+        return false;
+    return m_bEnableAnimation != 0;
+}

@@ -1,0 +1,219 @@
+// Where a shared document stands: zoom limits, navigation over shown and
+// hidden slides, synchronised positions, page titles and information texts.
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/viewer/PDView.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A view that records the document's notices.
+class NoticeView : public CPDView {
+public:
+    NoticeView() : CPDView(PD_VIEW_WB) {}
+    int OnDocNotify(WPARAM w, LPARAM l) override
+    {
+        notices.emplace_back(int(w), l);
+        return 0;
+    }
+    std::vector<std::pair<int, LPARAM>> notices;
+};
+
+class PDDocumentNavigationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PDTestUseHome();
+        ASSERT_TRUE(m_doc.NewDocumentHeader());
+        m_doc.AddView(&m_view);
+    }
+    void TearDown() override { m_doc.RemoveView(&m_view); }
+
+    // A presentation of the slides with their shown (1) and hidden (0) state.
+    void Slides(const std::vector<uint32_t>& status)
+    {
+        m_doc.m_nAppType = 1;
+        m_doc.SetPageCount(DWORD(status.size()));
+        for (size_t i = 0; i < status.size(); ++i)
+            ASSERT_TRUE(m_doc.SetDestSlideStatus(int(i), status[i]));
+    }
+
+    CPDDocument m_doc;
+    NoticeView m_view;
+};
+
+TEST_F(PDDocumentNavigationTest, DocumentZoomStaysWithinItsLimits)
+{
+    struct Case {
+        const char* name;
+        double factor;
+        double expected;
+    } const kCases[] = {{"negative ignored", -1, 1.0}, {"too small", 0.1, 0.25}, {"too large", 10, 4.0},
+                        {"inside", 1.5, 1.5}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_doc.SetDocZoomFactor(1.0);
+        m_doc.SetDocZoomFactor(c.factor);
+        EXPECT_DOUBLE_EQ(c.expected, m_doc.GetDocZoomFactor());
+    }
+    // Zooming in from the largest zoom stays there but still tells the views.
+    m_doc.SetDocZoomFactor(4.0);
+    EXPECT_EQ(1, m_doc.HandleDocZoomIn());
+    EXPECT_DOUBLE_EQ(4.0, m_doc.GetDocZoomFactor());
+    ASSERT_EQ(1u, m_view.notices.size());
+    EXPECT_EQ(10023, m_view.notices[0].first);
+    m_doc.SetDocZoomFactor(0.25);
+    m_doc.HandleDocZoomOut();
+    EXPECT_DOUBLE_EQ(0.25, m_doc.GetDocZoomFactor());
+    m_doc.SynchronizeViewport(3, 100, 200, 0.1);
+    EXPECT_EQ(100, m_doc.m_ZoomContext.m_nOrgX);
+    EXPECT_EQ(200, m_doc.m_ZoomContext.m_nOrgY);
+    EXPECT_DOUBLE_EQ(0.25, m_doc.GetDocZoomFactor());
+}
+
+TEST_F(PDDocumentNavigationTest, HiddenSlidesAreSkipped)
+{
+    Slides({1, 0, 1});
+    EXPECT_TRUE(m_doc.IsPPTType());
+    EXPECT_EQ(2, m_doc.GetActivePageCount());
+    EXPECT_EQ(2, m_doc.GetNextShowSlide(0));
+    EXPECT_EQ(0, m_doc.GetPrevShowSlide(2));
+    EXPECT_EQ(0, m_doc.GetPrevShowSlide(1));
+    EXPECT_EQ(2, m_doc.GetLastActivePage());
+    EXPECT_TRUE(m_doc.IsPageHidden(1));
+    EXPECT_FALSE(m_doc.IsPageHidden(5));
+    EXPECT_TRUE(m_doc.HasHideSlides());
+    EXPECT_EQ(0, m_doc.GetTheFirstShowSlide());
+    EXPECT_EQ(2, m_doc.GetTheLastShowSlide());
+    EXPECT_EQ(2u, m_doc.GetActivePageNo(1));
+    EXPECT_EQ(0xFFFFFFFFu, m_doc.GetActivePageNo(2));
+
+    struct Case {
+        const char* name;
+        int from, cmd, param, expected;
+    } const kCases[] = {
+        {"next over the hidden one", 0, PD_CMD_NEXT_PAGE, 0, 2},
+        {"next from the last stays", 2, PD_CMD_NEXT_PAGE, 0, 2},
+        {"next active wraps", 2, PD_CMD_NEXT_PAGE, 1, 0},
+        {"previous", 2, PD_CMD_PREV_PAGE, 0, 0},
+        {"first", 2, PD_CMD_FIRST_PAGE, 0, 0},
+        {"last", 0, PD_CMD_LAST_PAGE, 0, 2},
+        {"go to beyond the last wraps", 0, PD_CMD_GOTO_PAGE, 7, 0},
+        {"go to", 0, PD_CMD_GOTO_PAGE, 2, 2},
+        {"unknown command", 0, 10110, 0, -1},
+        {"outside the range", 0, 10200, 0, -1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.expected, m_doc.CalcNewPagePos(c.from, c.cmd, c.param));
+    }
+
+    tagDVSlideStatusPdu record = {};
+    ASSERT_TRUE(m_doc.GetAllSlideStatus(&record));
+    EXPECT_EQ(3, record.nSlideCount);
+    EXPECT_EQ(17, record.nRecordProperty);
+    ASSERT_EQ(1, record.nRecordCount);
+    EXPECT_EQ(1, record.pRecordUnits[0]);
+    delete[] record.pRecordUnits;
+}
+
+TEST_F(PDDocumentNavigationTest, SlideListEdges)
+{
+    // Slides of the same status step back one by one.
+    Slides({0, 0});
+    EXPECT_EQ(0, m_doc.GetPrevShowSlide(1));
+    // Slide 0 is always shown and registered as active.
+    EXPECT_FALSE(m_doc.IsPageHidden(0));
+    EXPECT_EQ(1, m_doc.GetActivePageCount());
+    EXPECT_FALSE(m_doc.SetDestSlideStatus(-1, 1));
+
+    // Documents that are not presentations count pages plainly.
+    CPDDocument plain;
+    ASSERT_TRUE(plain.NewDocumentHeader());
+    plain.SetPageCount(4);
+    EXPECT_EQ(3, plain.GetNextShowSlide(2));
+    EXPECT_EQ(1, plain.GetPrevShowSlide(2));
+    EXPECT_EQ(3, plain.GetLastActivePage());
+    EXPECT_EQ(3, plain.CalcNewPagePos(3, PD_CMD_NEXT_PAGE, 0));
+    EXPECT_EQ(0, plain.CalcNewPagePos(0, PD_CMD_PREV_PAGE, 0));
+
+    ASSERT_TRUE(plain.SetSlideStatus(4, nullptr, 0, 0));
+    EXPECT_EQ(0, plain.GetSlideStatusCount());
+    const uint16_t hide[] = {1, 3, 9};
+    ASSERT_TRUE(plain.SetSlideStatus(4, hide, 3, 0));
+    EXPECT_TRUE(plain.IsPageHidden(1));
+    EXPECT_TRUE(plain.IsPageHidden(3));
+    EXPECT_FALSE(plain.IsPageHidden(2));
+    EXPECT_TRUE(plain.IsCanSendSlideStatus());
+    plain.SetAllSlideToActive(4);
+    EXPECT_FALSE(plain.HasHideSlides());
+    plain.SetAllSlideToHide(2);
+    EXPECT_EQ(2, plain.GetSlideStatusCount());
+    EXPECT_FALSE(plain.IsCanSendSlideStatus());
+    plain.IntializeSlieStatus();
+    EXPECT_EQ(4, plain.GetSlideStatusCount());
+    plain.ClearAllSlideStatus();
+    EXPECT_EQ(0, plain.GetSlideStatusCount());
+}
+
+TEST_F(PDDocumentNavigationTest, PositionsMoveTogetherWhileSynchronised)
+{
+    m_doc.SetPageCount(5);
+    m_doc.m_nCurPagePos = 0;
+    m_doc.m_nFocusPagePos = 0;
+    EXPECT_EQ(1, m_doc.HandleChangeCurrentCmd(PD_CMD_GOTO_PAGE, 3));
+    EXPECT_EQ(3, m_doc.m_nCurPagePos);
+    EXPECT_EQ(3, m_doc.m_nFocusPagePos);
+    EXPECT_EQ(0, m_doc.m_nLastSlideViewed);
+    std::vector<int> codes;
+    for (const auto& n : m_view.notices)
+        codes.push_back(n.first);
+    EXPECT_EQ((std::vector<int>{10005, 10006, 10001}), codes);
+
+    // Already there: nothing changes; a negative result is refused.
+    m_view.notices.clear();
+    EXPECT_EQ(1, m_doc.HandleChangeFocusCmd(PD_CMD_GOTO_PAGE, 3));
+    EXPECT_TRUE(m_view.notices.empty());
+    EXPECT_EQ(0, m_doc.HandleChangeFocusCmd(10110, 0));
+
+    // In the background: the high half asks for the next active page after the
+    // focus, wrapping after the last; no notice for a follower.
+    m_doc.m_nFocusPagePos = 4;
+    m_doc.m_nCurPagePos = 4;
+    m_doc.ChangeCurrentPageInBackground(0x10002);
+    EXPECT_EQ(0, m_doc.m_nFocusPagePos);
+    EXPECT_EQ(0, m_doc.m_nCurPagePos);
+    EXPECT_TRUE(m_view.notices.empty());
+    m_doc.m_bSynchronize = 0;
+    m_doc.ChangeCurrentPageInBackground(2);
+    EXPECT_EQ(2, m_doc.m_nFocusPagePos);
+    EXPECT_EQ(0, m_doc.m_nCurPagePos);
+}
+
+TEST_F(PDDocumentNavigationTest, PageTitlesAndInformationTexts)
+{
+    // Only the last vertical tab becomes "-", in a copy of the caller's text.
+    const wchar_t title[] = L"a\vb\vc";
+    ASSERT_TRUE(m_doc.AddPageTitle(2, title));
+    EXPECT_STREQ(L"a\vb-c", m_doc.GetPageTitle(2));
+    EXPECT_STREQ(L"a\vb\vc", title);
+    EXPECT_EQ(nullptr, m_doc.GetPageTitle(-1));
+    EXPECT_EQ(nullptr, m_doc.GetPageTitle(3));
+    EXPECT_TRUE(m_doc.ClearAllPageTitles());
+    EXPECT_EQ(nullptr, m_doc.GetPageTitle(2));
+
+    ASSERT_TRUE(m_doc.AddInfoTextItem({4, 10, 20, 1}));
+    ASSERT_TRUE(m_doc.AddInfoTextItem({7, 11, 21, 2}));
+    EXPECT_EQ(2, m_doc.GetInfoTextItemCount());
+    ASSERT_NE(nullptr, m_doc.GetInfoTextItemByIndex(7));
+    EXPECT_EQ(21u, m_doc.GetInfoTextItemByIndex(7)->nTextID);
+    EXPECT_EQ(nullptr, m_doc.GetInfoTextItemAt(2));
+    EXPECT_TRUE(m_doc.ClearAllInfoTextItems());
+    EXPECT_EQ(0, m_doc.GetInfoTextItemCount());
+}
+
+}  // namespace

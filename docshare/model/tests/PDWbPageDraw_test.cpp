@@ -1,0 +1,195 @@
+// A page drawn into snapshots and composing transition and animation frames
+// off screen, on a private Xvfb (depth 24, 96 dpi), with the viewer's
+// contexts and snapshots given by a small application of the test.
+#include <gtest/gtest.h>
+
+#include "docshare/gdi/tests/GdiX11Fixture.h"
+#include "docshare/model/PDFrameSync.h"
+#include "docshare/model/PDGCEngine.h"
+#include "docshare/model/PDObjectTable.h"
+#include "docshare/model/PDPPT.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/model/tests/PDPageShapeGroupDouble.h"
+#include "docshare/model/tests/PDViewAppDouble.h"
+#include "docshare/playback/RDOutput.h"
+
+#include <vector>
+
+namespace {
+
+constexpr int kW = 320, kH = 240;
+
+class PDWbPageDrawTest : public GdiX11Fixture24 {
+protected:
+    void SetUp() override
+    {
+        GdiX11Fixture24::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_viewApp.m_pActiveDoc = &m_doc;
+        m_viewApp.m_pWbView = &m_view;
+        PDGlobal::SetApp(&m_viewApp);
+        m_page = new CPDWbPage(&m_doc);
+        m_page->SetPDPageHeader(new CPDWbPageHeader, 1);
+        m_page->SetPageNo(0);
+        // 320 x 240 pixels at 96 dpi.
+        m_page->GetPDPageHeader()->SetPageFrame({0, 0, 4800, 3600});
+        m_page->GetPDPageHeader()->SetPageSize(100);
+        m_viewApp.m_pPage = m_page;
+        m_table = m_page->NewObjectTable(PD_OBJSET_SHAPEGROUP);
+        m_page->AddObjectTable(m_table);
+    }
+    void TearDown() override
+    {
+        delete m_page;
+        IPDPPT::SetTransitSlide(nullptr);
+        GdiX11Fixture24::TearDown();
+    }
+    FakeGroup* Group(DWORD id, uint16_t z, PDRect rc, uint32_t fill)
+    {
+        auto* g = new FakeGroup(id, 1, 0, 0, false, z);
+        g->m_bounds = rc;
+        g->m_fill = fill;
+        m_table->AddObject(g);
+        m_page->InitializeShapeGroup();
+        return g;
+    }
+    uint32_t At(Drawable d, int x, int y) { return Pixels(d, x, y, 1, 1).at(0); }
+
+    PDViewAppDouble m_viewApp{kW, kH};
+    CPDWbPage* m_page = nullptr;
+    CPDObjectTable* m_table = nullptr;
+};
+
+TEST_F(PDWbPageDrawTest, GroupsAreDrawnInZOrderUnlessThePageIsEmpty)
+{
+    Group(0x40001, 2, {20, 20, 60, 60}, 0x0000FF);
+    FakeGroup* under = Group(0x40002, 1, {10, 10, 50, 50}, 0xFF0000);
+    FakeGroup* hidden = Group(0x40003, 3, {100, 100, 120, 120}, 0x00FF00);
+    hidden->m_hidden = true;
+    Pixmap px;
+    HDC hdc = MemoryContext(kW, kH, &px);
+    m_page->Draw(&hdc);
+    EXPECT_EQ(Pixel(255, 0, 0), At(px, 15, 15));
+    EXPECT_EQ(Pixel(0, 0, 255), At(px, 30, 30));  // the higher group over the lower
+    EXPECT_EQ(Pixel(255, 255, 255), At(px, 110, 110));
+    EXPECT_EQ(1, m_page->m_bPainted);
+    // Showing all draws hidden groups too.
+    m_page->Draw(&hdc, 1, 0, m_page);
+    EXPECT_EQ(Pixel(0, 255, 0), At(px, 110, 110));
+    // A page whose header records no size draws nothing.
+    Fill(px, 0, 0, kW, kH, 0xFFFFFF);
+    under->m_draws = 0;
+    m_page->GetPDPageHeader()->SetPageSize(0);
+    m_page->Draw(&hdc);
+    EXPECT_EQ(0, under->m_draws);
+    for (uint32_t p : Pixels(px, 0, 0, kW, kH))
+        ASSERT_EQ(Pixel(255, 255, 255), p);
+    DeleteDC(hdc);
+    XFreePixmap(m_dpy, px);
+}
+
+TEST_F(PDWbPageDrawTest, SnapshotsAndTheInformationPage)
+{
+    Group(0x40001, 1, {0, 0, 40, 40}, 0x00FF00);
+    m_page->DrawView(nullptr, 1);
+    ASSERT_NE(0u, m_page->GetCurrentSnapShot());
+    EXPECT_EQ(Pixel(0, 255, 0), At(m_page->GetCurrentSnapShot(), 5, 5));
+    EXPECT_EQ(Pixel(0, 255, 0), At(m_win, 5, 5));
+    // The information page keeps its snapshot unless asked to drop it.
+    m_page->SetPageNo(PD_PAGE_INFO);
+    m_page->InvalidSnapShot(0);
+    EXPECT_NE(0u, m_page->GetCurrentSnapShot());
+    m_page->InvalidSnapShot(1);
+    EXPECT_EQ(0u, m_page->GetCurrentSnapShot());
+}
+
+// The renderer's transition: two frames, the last one flagged 6.
+PDRect g_lastFrame;
+int PlayTransition(PDGraphicContext* pBackgroundGC, PDGraphicContext*, uint32_t, CPDWbPage* pPage, void*)
+{
+    PDColor red = {255, 0, 0};
+    PDRect half = {0, 0, kW / 2, kH};
+    SolidFill(pBackgroundGC, &red, &half);
+    pPage->OnAfterTransitingOneStepCallback(&half, nullptr, 1);
+    PDRect all = {0, 0, kW, kH};
+    SolidFill(pBackgroundGC, &red, &all);
+    g_lastFrame = all;
+    return pPage->OnAfterTransitingOneStepCallback(0, 0, kW, kH, nullptr, 6);
+}
+
+TEST_F(PDWbPageDrawTest, ATransitionEndsWithItsLastFrameAsTheSnapshot)
+{
+    COutputRGB output(kW, kH, 32);
+    g_outputRGB = &output;
+    IPDPPT::SetTransitSlide(PlayTransition);
+    Pixmap previous;
+    HDC h = MemoryContext(kW, kH, &previous);
+    Fill(previous, 0, 0, kW, kH, 0x0000FF);
+    DeleteDC(h);
+    uint32_t hPrevious = uint32_t(previous);
+    ASSERT_EQ(1, m_page->StartSlideTransition(hPrevious, nullptr, 0, nullptr));
+    EXPECT_EQ(0u, hPrevious);  // the last frame replaced (and released) it
+    const uint32_t snap = m_page->GetCurrentSnapShot();
+    ASSERT_NE(0u, snap);
+    EXPECT_EQ(Pixel(255, 0, 0), At(snap, kW - 1, kH - 1));
+    EXPECT_EQ(Pixel(255, 0, 0), At(m_win, kW - 1, 5));
+    EXPECT_EQ(0u, m_page->GetBackgroundSnapshot());
+    EXPECT_EQ(1, output.m_bAutoSave);
+    EXPECT_EQ(1, output.m_bDetectFullscreen);
+    g_outputRGB = nullptr;
+
+    // Without a renderer nothing runs and the caller keeps its pixmap.
+    IPDPPT::SetTransitSlide(nullptr);
+    Pixmap other = XCreatePixmap(m_dpy, m_win, 4, 4, unsigned(stru_XvAsce.visualDepth));
+    uint32_t hOther = uint32_t(other);
+    EXPECT_EQ(0, m_page->StartSlideTransition(hOther, nullptr, 0, nullptr));
+    EXPECT_EQ(uint32_t(other), hOther);
+    EXPECT_EQ(0u, m_page->GetCurrentSnapShot());
+    XFreePixmap(m_dpy, other);
+}
+
+TEST_F(PDWbPageDrawTest, GroupsAboveTheAnimatedOne)
+{
+    FakeGroup* animated = Group(0x40001, 1, {0, 0, 40, 40}, 0xFF0000);
+    FakeGroup* apart = Group(0x40002, 2, {200, 200, 240, 240}, 0x00FF00);
+    FakeGroup* over = Group(0x40003, 3, {20, 20, 60, 60}, 0x0000FF);
+    struct Case {
+        const char* name;
+        uint16_t effect;
+        size_t listed;
+    } const kCases[] = {{"stays within its bounds", 0x0A03, 1}, {"flies in", 0x0C03, 2}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        animated->m_effect = c.effect;
+        m_page->PrepareAnimatingShapeGroup(nullptr, animated);
+        EXPECT_EQ(c.listed, m_page->GetHighZOrderList().size());
+        EXPECT_NE(0u, m_page->GetBackgroundSnapshot());
+        // A frame beyond the page is clamped before it is shown.
+        PDRect rc = {-10, -5, 9000, 9000};
+        apart->m_draws = over->m_draws = 0;
+        EXPECT_EQ(1, m_page->OnAfterAnimatingOneStepCallback(animated, &rc, nullptr, 1));
+        EXPECT_EQ(0, rc.left);
+        EXPECT_EQ(0, rc.top);
+        EXPECT_EQ(4800, rc.right);
+        EXPECT_EQ(3600, rc.bottom);
+        EXPECT_EQ(1, over->m_draws);
+        m_page->FinishAnimatingShapeGroup(nullptr);
+        EXPECT_EQ(0u, m_page->GetBackgroundSnapshot());
+    }
+    // A semi-transparent fill above makes each frame redraw the whole page.
+    over->m_transparent = true;
+    m_page->PrepareAnimatingShapeGroup(nullptr, animated);
+    animated->m_draws = 0;
+    PDRect rc = {0, 0, 50, 50};
+    m_page->OnAfterAnimatingOneStepCallback(animated, &rc, nullptr, 1);
+    EXPECT_EQ(1, animated->m_draws);
+    // The last frame of the last child step makes the frame the snapshot.
+    const uint32_t before = m_page->GetCurrentSnapShot();
+    m_page->OnAfterAnimatingOneStepCallback(animated, &rc, nullptr, 6);
+    EXPECT_NE(before, m_page->GetCurrentSnapShot());
+    EXPECT_EQ(0u, m_page->GetBackgroundSnapshot());
+    m_page->FinishAnimatingShapeGroup(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// Page input: keys that step animations or change pages, mouse clicks and
+// quick-start tag events, page changes posted to the application.
+#include "docshare/common/pdcommon/PDGlobal.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDObjectTable.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/model/tests/PDPageShapeGroupDouble.h"
+#include "docshare/viewer/DvApp.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The application: records the page changes posted to it.
+class PostingApp : public CDvApp {
+public:
+    int AsyncNextPage(CPDDoc*) override
+    {
+        posted.push_back("next");
+        return 1;
+    }
+    int AsyncPreviousPage(CPDDoc*) override
+    {
+        posted.push_back("previous");
+        return 1;
+    }
+    int AsyncSwitchPage(CPDDoc*, int nPage) override
+    {
+        posted.push_back("page " + std::to_string(nPage));
+        return 1;
+    }
+    std::vector<std::string> posted;
+};
+
+class PDWbPageInputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PDTestUseHome();
+        PDGlobal::SetApp(&m_app);
+        ASSERT_TRUE(m_doc.NewDocumentHeader());
+        m_doc.SetPageCount(5);
+        m_page = new CPDWbPage(&m_doc);
+        m_page->SetPDPageHeader(new CPDWbPageHeader, 1);
+        m_page->SetPageNo(2);
+        m_doc.SetCurrentPage(m_page, 0);
+    }
+    void TearDown() override { PDGlobal::SetApp(nullptr); }
+
+    FakeGroup* AddGroup(DWORD id, uint32_t steps, uint16_t zpos, PDRect bounds)
+    {
+        if (!m_table) {
+            m_table = m_page->NewObjectTable(PD_OBJSET_SHAPEGROUP);
+            m_page->AddObjectTable(m_table);
+        }
+        auto* g = new FakeGroup(id, 1, steps, 0, false, zpos);
+        g->m_bounds = bounds;
+        m_table->AddObject(g);
+        m_page->InitializeShapeGroup();
+        return g;
+    }
+
+    PostingApp m_app;
+    CPDDocument m_doc;
+    CPDWbPage* m_page = nullptr;
+    CPDObjectTable* m_table = nullptr;
+};
+
+TEST_F(PDWbPageInputTest, KeysStepOrChangePages)
+{
+    struct Case {
+        int key;
+        const char* posted;
+    } const kCases[] = {{32, "next"},     {34, "next"},     {39, "next"},   {40, "next"},  {33, "previous"},
+                        {37, "previous"}, {38, "previous"}, {35, "page -1"}, {36, "page 0"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.key);
+        m_app.posted.clear();
+        EXPECT_EQ(1, m_page->OnKeyEvent(nullptr, c.key, 0, 0));
+        ASSERT_EQ(1u, m_app.posted.size());
+        EXPECT_EQ(c.posted, m_app.posted[0]);
+        EXPECT_EQ(2, m_doc.m_nLastSlideViewed);
+        if (c.key == 32) {
+            // Going to the next page by keyboard records action 9 for it, on
+            // both sides.
+            EXPECT_EQ(1, m_doc.GetAnimatingItemCount(3, 1));
+            EXPECT_EQ(1, m_doc.GetAnimatingItemCount(3, 0));
+            EXPECT_EQ(1u, m_doc.m_nTriggerType);
+            ASSERT_NE(nullptr, m_doc.GetAnimatingStatus(2));
+            EXPECT_EQ(0xFFFFFFFFu, m_doc.GetAnimatingStatus(2)->dwAnimatingShapeGroupID);
+        }
+    }
+    m_app.posted.clear();
+    EXPECT_EQ(0, m_page->OnKeyEvent(nullptr, 65, 0, 0));
+    EXPECT_EQ(0, m_page->OnKeyEvent(nullptr, 32, 1, 0));
+    EXPECT_TRUE(m_app.posted.empty());
+    // A page beyond the count asks for the last page.
+    m_app.posted.clear();
+    m_page->AsyncSwitchPage(5);
+    EXPECT_EQ("page -1", m_app.posted.at(0));
+}
+
+TEST_F(PDWbPageInputTest, SpaceStepsTheAnimationBeforeThePage)
+{
+    FakeGroup* g = AddGroup(0x40001, 2, 1, {0, 0, 100, 100});
+    EXPECT_EQ(1, m_page->OnKeyEvent(nullptr, 32, 0, 0));
+    EXPECT_EQ(1, g->m_played);
+    EXPECT_TRUE(m_app.posted.empty());
+    // Back: the step is undone instead of leaving the page.
+    EXPECT_EQ(1, m_page->OnKeyEvent(nullptr, 37, 0, 0));
+    EXPECT_EQ(0u, g->m_cur);
+    EXPECT_TRUE(m_app.posted.empty());
+}
+
+TEST_F(PDWbPageInputTest, MouseAndTagEvents)
+{
+    FakeGroup* low = AddGroup(0x40001, 0, 1, {0, 0, 100, 100});
+    FakeGroup* high = AddGroup(0x40002, 0, 2, {50, 50, 150, 150});
+    low->m_tags = high->m_tags = true;
+    // The topmost group under the pointer, edges included.
+    EXPECT_EQ(high, m_page->GetShapeGroupFromMousePosition({100, 100}));
+    EXPECT_EQ(low, m_page->GetShapeGroupFromMousePosition({0, 0}));
+    EXPECT_EQ(nullptr, m_page->GetShapeGroupFromMousePosition({151, 10}));
+
+    EXPECT_EQ(0, m_page->OnMouseEvent(nullptr, 4, 0, {10, 10}, 0, nullptr));
+    EXPECT_EQ(0, m_page->OnMouseEvent(nullptr, 4, 0, {20, 10}, 0, nullptr));
+    EXPECT_EQ(0, m_page->OnMouseEvent(nullptr, 4, 0, {120, 120}, 0, nullptr));
+    EXPECT_EQ((std::vector<int>{3, 5, 4}), low->tagEvents);
+    EXPECT_EQ((std::vector<int>{3}), high->tagEvents);
+    // Empty space: no tag events, the entered group keeps its state.
+    EXPECT_EQ(0, m_page->OnMouseEvent(nullptr, 4, 0, {400, 400}, 0, nullptr));
+    EXPECT_EQ((std::vector<int>{3}), high->tagEvents);
+    // A click on a group with tags that takes no clicks still counts.
+    EXPECT_EQ(1, m_page->OnMouseEvent(nullptr, 1, 1, {120, 120}, 0, nullptr));
+    EXPECT_EQ((std::vector<int>{3, 1}), high->tagEvents);
+    EXPECT_EQ(0, high->m_clicked);
+    high->m_clicks = true;
+    EXPECT_EQ(1, m_page->OnMouseEvent(nullptr, 1, 1, {120, 120}, 0, nullptr));
+    EXPECT_EQ(1, high->m_clicked);
+    // Leaving the page's window.
+    EXPECT_TRUE(m_page->OnKillFocus());
+    EXPECT_EQ(4, high->tagEvents.back());
+    EXPECT_FALSE(m_page->OnKillFocus());
+    // Ignored while the page forgets mouse events.
+    high->tagEvents.clear();
+    m_page->SetForgetMouseEvent(1);
+    EXPECT_EQ(0, m_page->OnMouseEvent(nullptr, 1, 1, {120, 120}, 0, nullptr));
+    EXPECT_TRUE(high->tagEvents.empty());
+
+    high->m_zpOption = 3;
+    EXPECT_EQ(1, m_page->ZpSetProperty(L"box", 3, nullptr));
+    EXPECT_EQ(0, m_page->ZpGetProperty(L"box", 2, nullptr));
+    EXPECT_TRUE(m_page->ClearUpCacheData());
+    m_page->HighlightShapeGroup(nullptr, low);
+    EXPECT_TRUE(low->m_highlighted);
+    m_page->UnhighlightShapeGroup(nullptr, low);
+    EXPECT_FALSE(low->m_highlighted);
+}
+
+}  // namespace
