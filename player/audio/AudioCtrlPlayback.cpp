@@ -169,7 +169,7 @@ void CAudioCtrl::CheckAudioQueue(uint32_t dwNow)
             continue;
         const uint32_t count = queue->GetCount();
         uint32_t n = 0;
-        if (count && queue->IsMinCount())
+        if (count && !queue->IsMinCount())
             n = count > kAudioQueueMinFill ? count - kAudioQueueMinFill : 1;
         n = std::min(n, steps);
         for (uint32_t k = 0; k < n; ++k) {
