@@ -26,6 +26,12 @@ SetMmEncryInfoFn g_pfnSetMmEncryInfo = nullptr;
 // Any static object of the module, for the loader to tell its file.
 const int s_nModuleAnchor = 0;
 
+void ReverseBytes(void* p, uint32_t n)
+{
+    unsigned char* b = static_cast<unsigned char*>(p);
+    std::reverse(b, b + n);
+}
+
 uint32_t SystemTick()
 {
     return GetTickCount();
@@ -357,26 +363,14 @@ CTrvAudioQueue* CAudioCtrl::GetAudioQueue(int i)
 
 void CAudioCtrl::SwapX(void* p, uint32_t n)
 {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    unsigned char* b = static_cast<unsigned char*>(p);
-    for (uint32_t i = 0; i < n / 2; ++i)
-        std::swap(b[i], b[n - 1 - i]);
-#else
-    (void)p;
-    (void)n;
-#endif
+    if (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+        ReverseBytes(p, n);
 }
 
 void CAudioCtrl::Swap(void* p, uint32_t n)
 {
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    unsigned char* b = static_cast<unsigned char*>(p);
-    for (uint32_t i = 0; i < n / 2; ++i)
-        std::swap(b[i], b[n - 1 - i]);
-#else
-    (void)p;
-    (void)n;
-#endif
+    if (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+        ReverseBytes(p, n);
 }
 
 std::string CAudioCtrl::LibraryDir(const char* pchTag)
@@ -415,6 +409,13 @@ int CAudioCtrl::LoadNeighbour(const char* pchFile, const char* pchEntry, const c
     return 1;
 }
 
+void CAudioCtrl::CloseNeighbour(void*& hLib)
+{
+    if (hLib)
+        dlclose(hLib);
+    hLib = nullptr;
+}
+
 int CAudioCtrl::LoadTpSession()
 {
     void* pfn = nullptr;
@@ -428,9 +429,7 @@ void CAudioCtrl::UnloadTpSession()
 {
     g_pfnGetAVSyncController = nullptr;
     g_pfnCreateStreamDataPacket = nullptr;
-    if (m_hTpSession)
-        dlclose(m_hTpSession);
-    m_hTpSession = nullptr;
+    CloseNeighbour(m_hTpSession);
 }
 
 int CAudioCtrl::LoadRVNSession()
@@ -445,9 +444,7 @@ int CAudioCtrl::LoadRVNSession()
 void CAudioCtrl::UnloadRVNSession()
 {
     g_pfnSetMmEncryInfo = nullptr;
-    if (m_hRVNSession)
-        dlclose(m_hRVNSession);
-    m_hRVNSession = nullptr;
+    CloseNeighbour(m_hRVNSession);
 }
 
 bool CAudioCtrl::SetSessionEncryptKey(const Encrypt_Key* pKey)

@@ -165,6 +165,7 @@ private:
     void QueueOrPlay(uint32_t dwChannel, const CRTPPacket& packet, const char* pchCopyTrace);
     void EmptyDataTable();
     int LoadNeighbour(const char* pchFile, const char* pchEntry, const char* pchTag, void*& hLib, void*& pfn);
+    static void CloseNeighbour(void*& hLib);
     std::string LibraryDir(const char* pchTag);
 
     std::atomic<uint32_t> m_dwCurPlayTime{0};

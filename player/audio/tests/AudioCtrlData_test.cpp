@@ -58,14 +58,14 @@ std::string VoipIndex(uint32_t fileId, const std::vector<std::pair<uint32_t, uin
     pdu.SetInitInfo(20, fileId, 0);
     const std::string records = idx.bytes().substr(72);
     pdu.SetDataInfo(records.data(), static_cast<uint32_t>(records.size()));
-    return Bytes(pdu);
+    return PseRecordBytes(pdu);
 }
 
 std::string UserPDU(uint32_t start, uint32_t end)
 {
     CPSESendUserPDU pdu;
     pdu.SetTimes(0, start, end, start, end);
-    return Bytes(pdu);
+    return PseRecordBytes(pdu);
 }
 
 }  // namespace
@@ -231,14 +231,14 @@ TEST(AudioCtrlRecords, EngineRecordsAndControlCommands)
     CPSESendSyncPDU sync;
     sync.SetSyncTimeInfo(20, 4321);
     kit_double::Tick() = 777;
-    Deliver(f.ctrl, 20, 0, RVN_PSE_SEND_CC_SYNC_DATA, Bytes(sync));
+    Deliver(f.ctrl, 20, 0, RVN_PSE_SEND_CC_SYNC_DATA, PseRecordBytes(sync));
     EXPECT_EQ(f.engine.ready, (std::vector<uint32_t>{20, 20}));
 
     // Telephone sessions from the engine.
     const uint32_t pairs[4] = {2000, 2600, 3000, 8000};
     CPSESendSAInfoPDU info;
     info.SetSessionInfo(5, pairs, sizeof(pairs));
-    Deliver(f.ctrl, 5, 0, RVN_PSE_SEND_CC_SESSION_INFO_DATA, Bytes(info));
+    Deliver(f.ctrl, 5, 0, RVN_PSE_SEND_CC_SESSION_INFO_DATA, PseRecordBytes(info));
     ASSERT_EQ(f.ctrl.GetTelSessionCount(), 2);
     EXPECT_EQ(f.ctrl.GetTelSessionInfo()[1].dwEndTime, 8000u);
 }
@@ -255,11 +255,11 @@ TEST(AudioCtrlRecords, TelephoneInitEndHandsTheFilesToEngineAndFramework)
     const uint32_t pairs[4] = {1000, 1500, 10000, 12000};  // the first is too short to keep
     CPSESendSAInfoPDU info;
     info.SetSessionInfo(5, pairs, sizeof(pairs));
-    Deliver(f.ctrl, 5, 0, RVN_PSE_SEND_CC_SESSION_INFO_DATA, Bytes(info));
+    Deliver(f.ctrl, 5, 0, RVN_PSE_SEND_CC_SESSION_INFO_DATA, PseRecordBytes(info));
     CPSESendInitPDU index;
     index.SetInitInfo(5, 3000, 1);
     index.SetDataInfo(wav.data(), 512);
-    Deliver(f.ctrl, 5, RVN_PSE_CTRL_CMD_INIT_END_DATA, RVN_PSE_SEND_CC_INDEX_DATA, Bytes(index));
+    Deliver(f.ctrl, 5, RVN_PSE_CTRL_CMD_INIT_END_DATA, RVN_PSE_SEND_CC_INDEX_DATA, PseRecordBytes(index));
     ASSERT_EQ(f.engine.tele.size(), 1u);
     EXPECT_EQ(f.engine.tele[0].dwFileID, 3000u);
     EXPECT_EQ(f.engine.tele[0].dwStartTime, 10000u);

@@ -133,7 +133,7 @@ TEST(AudioCtrlAVSync, VoiceOfAKnownUserReportsItsNodesPlayTime)
     pdu.SetInitInfo(20, 5000, 0);
     const std::string records = idx.bytes().substr(72);
     pdu.SetDataInfo(records.data(), static_cast<uint32_t>(records.size()));
-    Deliver(f.ctrl, 20, 0, RVN_PSE_SEND_CC_INDEX_DATA, Bytes(pdu));
+    Deliver(f.ctrl, 20, 0, RVN_PSE_SEND_CC_INDEX_DATA, PseRecordBytes(pdu));
 
     std::string block = "\xC1";
     block += std::string("\0\0\x44\x55", 4) + std::string("\0\0\x27\x10", 4);  // sync time 10 000

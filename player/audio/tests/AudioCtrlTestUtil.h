@@ -10,6 +10,7 @@
 
 #include "player/audio/AudioCtrl.h"
 #include "player/audio/tests/GIPSKitDouble.h"
+#include "player/audio/tests/PseRecordBytes.h"
 #include "player/engine/rvn_pse_pdu.h"
 
 namespace audio_ctrl_test {
@@ -91,22 +92,12 @@ struct Fixture
     CAudioCtrl ctrl;
 };
 
-template <class PDU>
-std::string Bytes(PDU& pdu)
-{
-    TRVMemoryOutputStream out;
-    TRVDataStream ds(out);
-    pdu.SerializeTo(ds);
-    TRVStreamBuffer* b = out.GetOutputStreamBuffer();
-    return std::string(reinterpret_cast<const char*>(b->GetBufferStart()), b->GetBufferSize());
-}
-
 inline std::string RawPDU(uint32_t session, uint32_t ts, uint16_t flag, const std::string& data)
 {
     CPSESendRawPDU pdu;
     pdu.SetRawInfo(session, ts, flag);
     pdu.SetDataInfo(data.data(), static_cast<uint32_t>(data.size()));
-    return Bytes(pdu);
+    return PseRecordBytes(pdu);
 }
 
 inline uint32_t Deliver(CAudioCtrl& ctrl, uint32_t session, uint32_t ctl, uint32_t type, const std::string& bytes)

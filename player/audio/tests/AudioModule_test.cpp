@@ -16,6 +16,7 @@
 
 #include "audio/aqe/tests/AqeTestTools.h"
 #include "audio/device/tests/DeviceTestHome.h"
+#include "player/audio/tests/PseRecordBytes.h"
 #include "player/engine/rvn_pse_pdu.h"
 #include "tools/converter/tests/RecordingWriter.h"
 
@@ -63,16 +64,6 @@ public:
     void NotifyDataError(uint32_t, uint32_t, uint32_t) override {}
     uint32_t lastLength = 0;
 };
-
-template <class PDU>
-std::string Bytes(PDU& pdu)
-{
-    TRVMemoryOutputStream out;
-    TRVDataStream ds(out);
-    pdu.SerializeTo(ds);
-    TRVStreamBuffer* b = out.GetOutputStreamBuffer();
-    return std::string(reinterpret_cast<const char*>(b->GetBufferStart()), b->GetBufferSize());
-}
 
 uint32_t Deliver(IRVNCCPSESink* sink, uint32_t type, const std::string& bytes)
 {
@@ -212,17 +203,17 @@ TEST(AudioModule, RecordedVoipSpeechPlaysThroughTheKitIntoAlsa)
         index.SetInitInfo(20, 1000, 1);
         const std::string records = idx.bytes().substr(72);
         index.SetDataInfo(records.data(), static_cast<uint32_t>(records.size()));
-        Deliver(sink, RVN_PSE_SEND_CC_INDEX_DATA, Bytes(index));
+        Deliver(sink, RVN_PSE_SEND_CC_INDEX_DATA, PseRecordBytes(index));
         CPSESendUserPDU user;
         user.SetTimes(0, 1000, static_cast<uint32_t>(1000 + 30 * packets), 1000, 0);
-        Deliver(sink, RVN_PSE_SEND_CC_USER_DATA, Bytes(user));
+        Deliver(sink, RVN_PSE_SEND_CC_USER_DATA, PseRecordBytes(user));
         EXPECT_EQ(sink->NotifyRequestData(1, 20, 1000, 2000, 0), 1u);
         EXPECT_GT(engine.lastLength, 0u);
 
         m.onCommand(h, RVN_PFW_CC_CMD_PLAY, 1000, 0);
         CPSESendSyncPDU sync;
         sync.SetSyncTimeInfo(20, 1000);
-        Deliver(sink, RVN_PSE_SEND_CC_SYNC_DATA, Bytes(sync));
+        Deliver(sink, RVN_PSE_SEND_CC_SYNC_DATA, PseRecordBytes(sync));
         for (size_t k = 0; k < packets; ++k) {
             rvn_test::VoipFrame frame;
             frame.payloadType = 0;
@@ -233,7 +224,7 @@ TEST(AudioModule, RecordedVoipSpeechPlaysThroughTheKitIntoAlsa)
             raw.SetRawInfo(20, static_cast<uint32_t>(1000 + 30 * k), 0x40);
             const std::string block = rvn_test::VoipMultiFrameRecord(0x5EED, 0, {frame});
             raw.SetDataInfo(block.data(), static_cast<uint32_t>(block.size()));
-            Deliver(sink, RVN_PSE_SEND_CC_RAW_DATA, Bytes(raw));
+            Deliver(sink, RVN_PSE_SEND_CC_RAW_DATA, PseRecordBytes(raw));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(30 * packets + 600));
         m.onSetContainer(h, nullptr, nullptr);
