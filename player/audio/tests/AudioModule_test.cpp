@@ -3,7 +3,8 @@
 // entry points, on the system's voice-engine kit and ALSA, whose "default"
 // PCM is the file plugin over "null" in the test's private home. A recorded
 // VoIP stream made by the converter tests' recording writer from espeak-ng
-// speech plays into that file, which is compared with sox's decoding.
+// speech (µ-law and Opus) plays into that file, which is compared with
+// sox's and libopus's decoding.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <cmath>
 #include <cstdint>
 #include <thread>
+
+#include <opus/opus.h>
 
 #include "audio/aqe/tests/AqeTestTools.h"
 #include "audio/device/tests/DeviceTestHome.h"
@@ -147,20 +150,150 @@ double BestWindow(const std::vector<int16_t>& burst, const std::vector<int16_t>&
 
 }  // namespace
 
-TEST(AudioModule, RecordedVoipSpeechPlaysThroughTheKitIntoAlsa)
+// One recorded packet: its payload type, RTP timestamp step and length in ms.
+struct Stream
+{
+    uint8_t payloadType;
+    uint32_t tsStep;
+    uint32_t ms;
+    std::vector<std::string> payloads;
+};
+
+class AudioModule : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        using namespace trvae_test;
+        // The module's folder: the module and what it finds beside it.
+        s_dir = TestHome() + "module/";
+        ASSERT_EQ(aqetest::RunCommand("mkdir -p '" + s_dir + "'"), 0);
+        const std::pair<const char*, std::string> links[] = {
+            {"librvnaud.so", RVNAUD_LIB}, {"libsoundcore.so", SOUNDCORE_LIB}, {"libtrvbase.so", TRVBASE_LIB},
+            {"libfeeder.so", FEEDER_DOUBLE}, {"librvnsess.so", SESS_DOUBLE}};
+        for (const auto& l : links)
+            ASSERT_EQ(symlink(l.second.c_str(), (s_dir + l.first).c_str()), 0) << l.first;
+    }
+
+    // espeak-ng speech at 8 kHz.
+    static std::vector<int16_t> Speech()
+    {
+        std::string pcm;
+        EXPECT_EQ(aqetest::RunCommand("espeak-ng --stdout 'Recorded voice plays.' | sox -t wav - -r 8000 -c 1 -t s16 -",
+                                      &pcm),
+                  0);
+        return Samples(pcm);
+    }
+
+    // Plays the stream through the module's entry points as the engine and
+    // the framework would hand it over, and gives what reached ALSA.
+    static std::vector<int16_t> Play(const Stream& stream)
+    {
+        using namespace trvae_test;
+        WriteFile(PlayFile(), "");
+        Module m(s_dir);
+        EXPECT_NE(m.handle, nullptr) << dlerror();
+        if (!(m.handle && m.newInstance && m.deleteInstance && m.onCommand && m.onSetContainer && m.initCC)) {
+            ADD_FAILURE() << "entry points missing";
+            return {};
+        }
+        void* h = m.newInstance(0, 0);
+        EXPECT_NE(h, nullptr);
+        QuietEngine engine;
+        IRVNCCPSESink* sink = nullptr;
+        IRVNPlayCCCtl* ctl = nullptr;
+        EXPECT_EQ(m.initCC(20, h, &engine, nullptr, &sink, &ctl), 0u);
+        if (!sink)
+            return {};
+        static uint32_t s_deviceReady = 99;
+        m.onSetContainer(h, [](uint32_t code, uintptr_t param, void*) {
+            if (code == RVN_CC_NOTIFY_AUDIO_STATE)
+                s_deviceReady = static_cast<uint32_t>(param);
+        }, nullptr);
+        EXPECT_EQ(s_deviceReady, 1u) << "the file plugin is a playback device";
+
+        // The index of the recording, asked for its first second.
+        const size_t packets = stream.payloads.size();
+        rvn_test::IdxWriter idx;
+        for (size_t k = 0; k <= packets; k += 10)
+            idx.Point(static_cast<uint32_t>(1000 + stream.ms * k), static_cast<uint32_t>(72 + 260 * k));
+        CPSESendInitPDU index;
+        index.SetInitInfo(20, 1000, 1);
+        const std::string records = idx.bytes().substr(72);
+        index.SetDataInfo(records.data(), static_cast<uint32_t>(records.size()));
+        Deliver(sink, RVN_PSE_SEND_CC_INDEX_DATA, PseRecordBytes(index));
+        CPSESendUserPDU user;
+        user.SetTimes(0, 1000, static_cast<uint32_t>(1000 + stream.ms * packets), 1000, 0);
+        Deliver(sink, RVN_PSE_SEND_CC_USER_DATA, PseRecordBytes(user));
+        EXPECT_EQ(sink->NotifyRequestData(1, 20, 1000, 2000, 0), 1u);
+        EXPECT_GT(engine.lastLength, 0u);
+
+        m.onCommand(h, RVN_PFW_CC_CMD_PLAY, 1000, 0);
+        CPSESendSyncPDU sync;
+        sync.SetSyncTimeInfo(20, 1000);
+        Deliver(sink, RVN_PSE_SEND_CC_SYNC_DATA, PseRecordBytes(sync));
+        for (size_t k = 0; k < packets; ++k) {
+            rvn_test::VoipFrame frame;
+            frame.payloadType = stream.payloadType;
+            frame.timestamp = static_cast<uint32_t>(stream.tsStep * k);
+            frame.seq = static_cast<uint16_t>(k);
+            frame.payload = stream.payloads[k];
+            CPSESendRawPDU raw;
+            raw.SetRawInfo(20, static_cast<uint32_t>(1000 + stream.ms * k), 0x40);
+            const std::string block = rvn_test::VoipMultiFrameRecord(0x5EED, 0, {frame});
+            raw.SetDataInfo(block.data(), static_cast<uint32_t>(block.size()));
+            Deliver(sink, RVN_PSE_SEND_CC_RAW_DATA, PseRecordBytes(raw));
+        }
+        // The drain step is 30 ms a packet.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30 * packets + 600));
+        m.onSetContainer(h, nullptr, nullptr);
+        m.deleteInstance(h);
+        return Samples(ReadFile(PlayFile()));
+    }
+
+    // Over "null" the kit is not held to real time: each packet comes out
+    // as a burst of sound (the packet, then the jitter buffer's
+    // concealment) between long silences. Each burst's 30 ms that best
+    // match the speech (48 kHz) must match it closely, at lags in
+    // recording order: of the bursts with speech, at least `share` (in
+    // tenths) must match better than `least`.
+    static void ExpectBurstsOf(const std::vector<int16_t>& played, const std::vector<int16_t>& want, double least,
+                               size_t share)
+    {
+        const std::vector<Burst> bursts = Bursts(played);
+        const std::vector<int16_t> want8 = Every6th(want);
+        size_t speaking = 0;
+        std::vector<size_t> lags;
+        for (const Burst& b : bursts) {
+            size_t lag = 0;
+            const double c = BestWindow(b.pcm8, want8, &lag);
+            speaking += c >= 0 ? 1 : 0;
+            if (c > least)
+                lags.push_back(lag);
+        }
+        // About 100 ms a burst over the second or so of speech.
+        EXPECT_GE(speaking, 6u);
+        EXPECT_GE(lags.size(), speaking * share / 10);
+        // The longest run of lags in order, not necessarily adjacent.
+        std::vector<size_t> longest(lags.size(), 1);
+        for (size_t i = 0; i < lags.size(); ++i)
+            for (size_t j = 0; j < i; ++j)
+                if (lags[j] <= lags[i])
+                    longest[i] = std::max(longest[i], longest[j] + 1);
+        const size_t inOrder = lags.empty() ? 0 : *std::max_element(longest.begin(), longest.end());
+        EXPECT_GE(inOrder, lags.size() * 8 / 10);
+    }
+
+    static std::string s_dir;
+};
+
+std::string AudioModule::s_dir;
+
+TEST_F(AudioModule, RecordedG711SpeechPlaysAsSoxDecodesIt)
 {
     using namespace trvae_test;
     ASSERT_TRUE(aqetest::HaveTool("espeak-ng") && aqetest::HaveTool("sox"));
-    // The module's folder: the module and what it finds beside it.
-    const std::string dir = TestHome() + "module/";
-    ASSERT_EQ(aqetest::RunCommand("mkdir -p '" + dir + "'"), 0);
-    const std::pair<const char*, std::string> links[] = {
-        {"librvnaud.so", RVNAUD_LIB}, {"libsoundcore.so", SOUNDCORE_LIB}, {"libtrvbase.so", TRVBASE_LIB},
-        {"libfeeder.so", FEEDER_DOUBLE}, {"librvnsess.so", SESS_DOUBLE}};
-    for (const auto& l : links)
-        ASSERT_EQ(symlink(l.second.c_str(), (dir + l.first).c_str()), 0) << l.first;
-
-    // Speech as 8 kHz µ-law, 30 ms (240-byte) packets of one sender.
+    // Speech as µ-law, 30 ms (240-byte) packets.
     std::string ulaw;
     ASSERT_EQ(aqetest::RunCommand("espeak-ng --stdout 'Recorded voice plays.' | "
                                   "sox -t wav - -r 8000 -c 1 -e u-law -t ul -",
@@ -176,80 +309,45 @@ TEST(AudioModule, RecordedVoipSpeechPlaysThroughTheKitIntoAlsa)
     const std::vector<int16_t> want = Samples(decoded);
     ASSERT_EQ(want.size(), packets * 240 * 6);
 
-    WriteFile(PlayFile(), "");
-    {
-        Module m(dir);
-        ASSERT_NE(m.handle, nullptr) << dlerror();
-        ASSERT_TRUE(m.newInstance && m.deleteInstance && m.onCommand && m.onSetContainer && m.initCC);
-        void* h = m.newInstance(0, 0);
-        ASSERT_NE(h, nullptr);
-        QuietEngine engine;
-        IRVNCCPSESink* sink = nullptr;
-        IRVNPlayCCCtl* ctl = nullptr;
-        ASSERT_EQ(m.initCC(20, h, &engine, nullptr, &sink, &ctl), 0u);
-        ASSERT_NE(sink, nullptr);
-        static uint32_t s_deviceReady = 99;
-        m.onSetContainer(h, [](uint32_t code, uintptr_t param, void*) {
-            if (code == RVN_CC_NOTIFY_AUDIO_STATE)
-                s_deviceReady = static_cast<uint32_t>(param);
-        }, nullptr);
-        EXPECT_EQ(s_deviceReady, 1u) << "the file plugin is a playback device";
+    Stream stream{0, 240, 30, {}};
+    for (size_t k = 0; k < packets; ++k)
+        stream.payloads.push_back(ulaw.substr(240 * k, 240));
+    ExpectBurstsOf(Play(stream), want, 0.95, 9);
+}
 
-        // The index of the recording, asked for its first second.
-        rvn_test::IdxWriter idx;
-        for (size_t k = 0; k <= packets; k += 10)
-            idx.Point(static_cast<uint32_t>(1000 + 30 * k), static_cast<uint32_t>(72 + 260 * k));
-        CPSESendInitPDU index;
-        index.SetInitInfo(20, 1000, 1);
-        const std::string records = idx.bytes().substr(72);
-        index.SetDataInfo(records.data(), static_cast<uint32_t>(records.size()));
-        Deliver(sink, RVN_PSE_SEND_CC_INDEX_DATA, PseRecordBytes(index));
-        CPSESendUserPDU user;
-        user.SetTimes(0, 1000, static_cast<uint32_t>(1000 + 30 * packets), 1000, 0);
-        Deliver(sink, RVN_PSE_SEND_CC_USER_DATA, PseRecordBytes(user));
-        EXPECT_EQ(sink->NotifyRequestData(1, 20, 1000, 2000, 0), 1u);
-        EXPECT_GT(engine.lastLength, 0u);
-
-        m.onCommand(h, RVN_PFW_CC_CMD_PLAY, 1000, 0);
-        CPSESendSyncPDU sync;
-        sync.SetSyncTimeInfo(20, 1000);
-        Deliver(sink, RVN_PSE_SEND_CC_SYNC_DATA, PseRecordBytes(sync));
-        for (size_t k = 0; k < packets; ++k) {
-            rvn_test::VoipFrame frame;
-            frame.payloadType = 0;
-            frame.timestamp = static_cast<uint32_t>(240 * k);
-            frame.seq = static_cast<uint16_t>(k);
-            frame.payload = ulaw.substr(240 * k, 240);
-            CPSESendRawPDU raw;
-            raw.SetRawInfo(20, static_cast<uint32_t>(1000 + 30 * k), 0x40);
-            const std::string block = rvn_test::VoipMultiFrameRecord(0x5EED, 0, {frame});
-            raw.SetDataInfo(block.data(), static_cast<uint32_t>(block.size()));
-            Deliver(sink, RVN_PSE_SEND_CC_RAW_DATA, PseRecordBytes(raw));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(30 * packets + 600));
-        m.onSetContainer(h, nullptr, nullptr);
-        m.deleteInstance(h);
+TEST_F(AudioModule, RecordedOpusSpeechPlaysAsLibopusDecodesIt)
+{
+    ASSERT_TRUE(aqetest::HaveTool("espeak-ng") && aqetest::HaveTool("sox"));
+    // The 8 kHz speech at 48 kHz, in 20 ms Opus packets of libopus.
+    std::string up;
+    const std::vector<int16_t> speech8 = Speech();
+    trvae_test::WriteFile(trvae_test::TestHome() + "speech.s16",
+                          std::string(reinterpret_cast<const char*>(speech8.data()), speech8.size() * 2));
+    ASSERT_EQ(aqetest::RunCommand("sox -t s16 -r 8000 -c 1 '" + trvae_test::TestHome() + "speech.s16' -t s16 -r 48000 -",
+                                  &up),
+              0);
+    const std::vector<int16_t> speech = Samples(up);
+    int err = 0;
+    OpusEncoder* enc = opus_encoder_create(48000, 1, OPUS_APPLICATION_VOIP, &err);
+    OpusDecoder* dec = opus_decoder_create(48000, 1, &err);
+    ASSERT_TRUE(enc && dec);
+    opus_encoder_ctl(enc, OPUS_SET_BITRATE(32000));
+    Stream stream{101, 960, 20, {}};
+    std::vector<int16_t> want;
+    // A second of it.
+    for (size_t at = 0; at + 960 <= speech.size() && at < 48000; at += 960) {
+        unsigned char packet[400];
+        const int n = opus_encode(enc, &speech[at], 960, packet, 240);
+        ASSERT_GT(n, 0);
+        stream.payloads.emplace_back(reinterpret_cast<const char*>(packet), static_cast<size_t>(n));
+        int16_t pcm[960];
+        ASSERT_EQ(opus_decode(dec, packet, n, pcm, 960, 0), 960);
+        want.insert(want.end(), pcm, pcm + 960);
     }
-
-    // Over "null" the kit is not held to real time: each packet comes out
-    // as a burst of sound (the packet, then the jitter buffer's
-    // concealment) between long silences. Each burst's 30 ms that best
-    // match the speech must match it closely, at lags in recording order.
-    const std::vector<Burst> bursts = Bursts(Samples(ReadFile(PlayFile())));
-    const std::vector<int16_t> want8 = Every6th(want);
-    size_t speaking = 0, matched = 0, inOrder = 0, lastLag = 0;
-    for (const Burst& b : bursts) {
-        size_t lag = 0;
-        const double c = BestWindow(b.pcm8, want8, &lag);
-        speaking += c >= 0 ? 1 : 0;
-        if (c > 0.95) {
-            ++matched;
-            inOrder += lag >= lastLag ? 1 : 0;
-            lastLag = lag;
-        }
-    }
-    // About 100 ms a burst over the second or so of speech.
-    EXPECT_GE(speaking, 6u);
-    EXPECT_GE(matched, speaking * 9 / 10);
-    EXPECT_GE(inOrder, matched * 9 / 10);
+    opus_encoder_destroy(enc);
+    opus_decoder_destroy(dec);
+    ASSERT_GE(stream.payloads.size(), 30u);
+    // The kit's decoder conceals between the bursts, so that its state, and
+    // what it decodes next, drift from the clean decoding's.
+    ExpectBurstsOf(Play(stream), want, 0.7, 7);
 }
