@@ -84,10 +84,12 @@ CAudioCtrl::CAudioCtrl(void* /*pContainer*/, const CAudioCtrlEnv& env)
 CAudioCtrl::~CAudioCtrl()
 {
     OX_TRACE(0, "CAudioCtrl:~CAudioCtrl enter");
+    // The thread goes first: it reports to the controller, whose code goes
+    // with the provider library.
+    DestroyPlaybackThread();
     EmptyDataTable();
     RemoveAVSyncController();
     UnloadTpSession();
-    DestroyPlaybackThread();
     for (uint32_t i = 0; i < kAudioMaxChannels; ++i) {
         m_pAudioQueue[i].reset();
         m_pG723Codec[i].reset();
@@ -114,15 +116,26 @@ void CAudioCtrl::SetSink(IRVNCCPSECtl* pCompPSECtl, IRVNPlayCCSink* pPlayCompSin
 
 void CAudioCtrl::SetCallbackHandler(OnCCNotifyContainer pfnCallback, void* pData)
 {
-    m_pfnCallback = pfnCallback;
-    m_pCallbackData = pData;
+    {
+        CTrvAudioLock lock(m_callbackLock);
+        m_pfnCallback = pfnCallback;
+        m_pCallbackData = pData;
+    }
     PostMessage(RVN_CC_NOTIFY_AUDIO_STATE, m_bDeviceReady ? 1 : 0);
 }
 
 void CAudioCtrl::PostMessage(uint32_t dwCode, uint32_t dwParam)
 {
-    if (m_pfnCallback)
-        m_pfnCallback(dwCode, dwParam, m_pCallbackData);
+    // The playback thread posts too: the pair is taken whole.
+    OnCCNotifyContainer pfn;
+    void* data;
+    {
+        CTrvAudioLock lock(m_callbackLock);
+        pfn = m_pfnCallback;
+        data = m_pCallbackData;
+    }
+    if (pfn)
+        pfn(dwCode, dwParam, data);
 }
 
 void CAudioCtrl::SetPlayVolume(uint32_t dwVolume)
@@ -179,8 +192,12 @@ RVNBOOL CAudioCtrl::HandlePlayCmd(uint32_t dwCmDID, uint32_t dwPlayTime)
     case RVN_PFW_CC_CMD_CLEAR:
         OX_TRACE(0, "CAudioCtrl::HandlePlayCmd ===> RVN_PFW_CC_CMD_CLEAR");
         m_bSkipping = 0;
-        m_pIndexMng.reset();
-        m_pIndexMng.reset(new (std::nothrow) CIndexManager());
+        {
+            // The playback thread looks users up in the tables.
+            CTrvAudioLock lock(m_indexLock);
+            m_pIndexMng.reset();
+            m_pIndexMng.reset(new (std::nothrow) CIndexManager());
+        }
         if (!m_pIndexMng)
             OX_TRACE(0, "CAudioCtrl::HandlePlayCmd ===> CIndexManager, errno = %d", errno);
         return RVN_AUD_OK;

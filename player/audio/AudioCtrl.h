@@ -178,9 +178,11 @@ private:
     std::atomic<int32_t> m_bMute{0};
     OnCCNotifyContainer m_pfnCallback = nullptr;
     void* m_pCallbackData = nullptr;
+    CTrvAudioCriticalSection m_callbackLock;
     IRVNCCPSECtl* m_pCompPSECtl = nullptr;
     IRVNPlayCCSink* m_pPlayCompSink = nullptr;
     std::unique_ptr<CIndexManager> m_pIndexMng;
+    CTrvAudioCriticalSection m_indexLock;  // replacing the tables against the playback thread's look-ups
     int32_t m_nPlayDeviceID = -1;
     int32_t m_bDeviceReady = 0;
     std::atomic<uint32_t> m_dwMaxNumOfPlaybackChannels{kAudioMaxChannels};

@@ -188,12 +188,15 @@ void CAudioCtrl::CheckAudioQueue(uint32_t dwNow)
 
 void CAudioCtrl::ReportAVSync(uint32_t dwSyncSource, uint32_t dwSyncTimeStamp)
 {
-    if (!m_pIndexMng || !m_pAVSyncCtrl)
+    if (!m_pAVSyncCtrl)
         return;
     DWORD nodeId = 0;
     std::string name;
-    if (!m_pIndexMng->GetMeetingUserInfo(dwSyncSource, nodeId, name))
-        return;
+    {
+        CTrvAudioLock lock(m_indexLock);
+        if (!m_pIndexMng || !m_pIndexMng->GetMeetingUserInfo(dwSyncSource, nodeId, name))
+            return;
+    }
     const uint32_t channel = GetValidChannelID(dwSyncSource);
     int delay = 0;
     if (channel < std::min<uint32_t>(m_dwMaxNumOfPlaybackChannels, kAudioMaxChannels)) {

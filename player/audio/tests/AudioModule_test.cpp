@@ -211,6 +211,10 @@ protected:
                 s_deviceReady = static_cast<uint32_t>(param);
         }, nullptr);
         EXPECT_EQ(s_deviceReady, 1u) << "the file plugin is a playback device";
+        // The provider beside the module is loaded (nothing else loads it).
+        std::string maps;
+        EXPECT_EQ(aqetest::RunCommand("cat /proc/" + std::to_string(getpid()) + "/maps", &maps), 0);
+        EXPECT_NE(maps.find(FEEDER_DOUBLE), std::string::npos);
 
         // The index of the recording, asked for its first second.
         const size_t packets = stream.payloads.size();
