@@ -46,12 +46,14 @@ typedef int32_t (*SetMmEncryInfoFn)(uint32_t dwConfId, uint32_t dwSiteId, uint32
 
 // What the control object runs on: the voice-engine kit, the tick and the
 // directory the neighbouring libraries are loaded from. Null members take
-// the system's kit, GetTickCount and the module's own directory.
+// the system's kit, GetTickCount and the module's own directory. A loop
+// watcher, when given, is called on the playback thread at every step.
 struct CAudioCtrlEnv
 {
     const TrvAudioGIPSKit* pKit = nullptr;
     uint32_t (*pfnTickCount)() = nullptr;
     const char* pchLibraryDir = nullptr;
+    void (*pfnLoopStep)(uint32_t dwNow) = nullptr;
 };
 
 struct AudioChannelInfo
@@ -215,6 +217,7 @@ private:
     uint32_t m_dwDataTableGeneration = 0;
     uint32_t m_dwLastQueueTick = 0;
     uint32_t (*m_pfnTick)();
+    void (*m_pfnLoopStep)(uint32_t dwNow);
     std::string m_strLibraryDir;
 };
 

@@ -78,6 +78,8 @@ void CAudioCtrl::Playback()
         } else {
             CheckAudioQueue(now);
         }
+        if (m_pfnLoopStep)
+            m_pfnLoopStep(now);
         Sleep(kLoopMs);
     }
     m_bPlaybackThreadRunning = 0;

@@ -75,9 +75,9 @@ TEST(AudioCtrlDrain, StepsFollowTheElapsedTime)
     // The driver's channels are made by the thread; here by hand.
     ASSERT_EQ(f.ctrl.GetDriver()->CreatePlaybackChannel(5), 5u);
     const std::string ulaw(160, '\x7F');
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 14; ++i)
         f.ctrl.OnStoreTelVoiceData(reinterpret_cast<const uint8_t*>(ulaw.data()), 160);
-    ASSERT_EQ(f.ctrl.GetAudioQueueLen(4), 12u);
+    ASSERT_EQ(f.ctrl.GetAudioQueueLen(4), 14u);
 
     struct Case
     {
@@ -85,8 +85,9 @@ TEST(AudioCtrlDrain, StepsFollowTheElapsedTime)
         uint32_t gap, played, clockAfter;
     } const kCases[] = {
         {"20 ms: no step", 20, 0, 1000},
-        {"70 ms: two steps", 70, 2, 1060},  // 12 - 8 = 4, capped by 2
-        {"100 ms: three, clock to now", 100, 2, 1100},  // 10 - 8 = 2
+        {"70 ms: two steps", 70, 2, 1060},              // 14 - 8 = 6, capped by 2
+        {"100 ms: three, clock to now", 100, 3, 1100},  // 12 - 8 = 4, capped by 3
+        {"one above the fill", 100, 1, 1100},           // 9 - 8
         {"at the fill: one a step", 100, 1, 1100},
     };
     for (const Case& c : kCases) {
