@@ -37,6 +37,22 @@ DataInfo* CAudioRVNDataTable::First()
     return m_buffer.empty() ? nullptr : &m_buffer.front();
 }
 
+BOOL CAudioRVNDataTable::CopyFirst(std::vector<unsigned char>& data, DWORD& type, DWORD& timeStamp)
+{
+    TableGuard guard(m_tableMutex);
+    if (m_buffer.empty())
+        return 0;
+    const tagDataInfo& first = m_buffer.front();
+    try {
+        data.assign(first.data, first.data + first.dataLen);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    type = first.type;
+    timeStamp = first.timeStamp;
+    return 1;
+}
+
 BOOL CAudioRVNDataTable::IsEmpty()
 {
     TableGuard guard(m_tableMutex);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <list>
+#include <vector>
 
 #include "toolkit/CmDef.h"
 #include "toolkit/CmMutex.h"
@@ -33,6 +34,10 @@ public:
 
     // The front block, kept by the table until RemoveFirst; null when empty.
     DataInfo* First();
+    // A copy of the front block taken under the table's lock, for a reader
+    // on another thread than the one that empties the table; false when
+    // the table is empty or no memory was had.
+    BOOL CopyFirst(std::vector<unsigned char>& data, DWORD& type, DWORD& timeStamp);
     BOOL IsEmpty();
     int Size();
     void RemoveFirst();

@@ -304,7 +304,7 @@ void CTrvAudioQueue::SetMinCount(unsigned long minCount, int bGate)
         m_bMinCount = bGate;
     }
     OX_TRACE(1, "CTrvAudioQueue::SetMinCount ===> m_dwMinCount = %d, m_bMinCount = %d",
-             static_cast<int>(m_dwMinCount), m_bMinCount);
+             static_cast<int>(m_dwMinCount), m_bMinCount.load());
 }
 
 // ---- trace ----

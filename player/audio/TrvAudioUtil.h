@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "base/OXTick.h"
@@ -119,8 +120,9 @@ private:
 
     AUDIO_DATA* m_pHead = nullptr;
     AUDIO_DATA* m_pTail = nullptr;
-    uint32_t m_dwCount = 0;
-    int32_t m_bMinCount = 0;
+    // Changed under the lock; read without it by the count and gate getters.
+    std::atomic<uint32_t> m_dwCount{0};
+    std::atomic<int32_t> m_bMinCount{0};
     uint32_t m_dwMinCount = 0;
     uint32_t m_dwMaxCount = 0;
     uint32_t m_dwDropped = 0;

@@ -69,3 +69,23 @@ TEST(AudioRVNDataTable, RemoveAllEmptiesAndIsHarmlessWhenEmpty)
     // Blocks left behind are freed by the destructor (the leak checker sees it).
     table.Append(bytes, 8, 0, 1);
 }
+
+TEST(AudioRVNDataTable, CopyFirstCopiesTheFrontAndKeepsIt)
+{
+    CAudioRVNDataTable table;
+    std::vector<unsigned char> copy = {9};
+    DWORD type = 0, time = 0;
+    EXPECT_EQ(table.CopyFirst(copy, type, time), 0);
+    EXPECT_EQ(copy, (std::vector<unsigned char>{9}));
+    char first[3] = {1, 2, 3}, second[1] = {4};
+    table.Append(first, 3, 20, 100);
+    table.Append(second, 1, 5, 200);
+    ASSERT_EQ(table.CopyFirst(copy, type, time), 1);
+    EXPECT_EQ(copy, (std::vector<unsigned char>{1, 2, 3}));
+    EXPECT_EQ(type, 20u);
+    EXPECT_EQ(time, 100u);
+    EXPECT_EQ(table.Size(), 2);
+    table.RemoveFirst();
+    ASSERT_EQ(table.CopyFirst(copy, type, time), 1);
+    EXPECT_EQ(copy, (std::vector<unsigned char>{4}));
+}

@@ -64,38 +64,6 @@ Bytes LowRateFrame()
     return f;
 }
 
-std::vector<Bytes> SplitFrames(const Bytes& stream)
-{
-    std::vector<Bytes> frames;
-    for (size_t at = 0; at < stream.size();) {
-        const size_t n = static_cast<size_t>(G7231FrameBytes(stream[at]));
-        if (at + n > stream.size())
-            break;
-        frames.emplace_back(stream.begin() + static_cast<long>(at), stream.begin() + static_cast<long>(at + n));
-        at += n;
-    }
-    return frames;
-}
-
-// ffmpeg's 6.3 kbit/s encoding of the speech.
-Bytes FfmpegEncoded(const std::vector<int16_t>& pcm)
-{
-    aqetest::ScratchFile in(".raw"), out(".tco");
-    EXPECT_TRUE(in.Write(pcm));
-    const std::string command = "ffmpeg -v error -y -f s16le -ar 8000 -ac 1 -i '" + in.Path() +
-                                "' -c:a g723_1 -b:a 6300 -f g723_1 '" + out.Path() + "'";
-    EXPECT_EQ(0, aqetest::RunCommand(command)) << command;
-    return ReadBytes(out.Path());
-}
-
-std::vector<int16_t> FfmpegDecoded(const Bytes& stream, bool postFilter)
-{
-    aqetest::ScratchFile in(".tco");
-    EXPECT_TRUE(WriteBytes(in.Path(), stream));
-    return aqetest::Pcm(std::string("ffmpeg -v error -postfilter ") + (postFilter ? "1" : "0") + " -f g723_1 -i '" +
-                        in.Path() + "' -f s16le -ac 1 -");
-}
-
 struct CoderHolder
 {
     explicit CoderHolder(G7231_RATE_Enum rate, G7231_BOOL_Enum vad = G7231_FALSE,

@@ -1,0 +1,215 @@
+// The module's playback thread: recorded blocks paced against the engine's
+// clock through the last sync point, channel queues drained into the voice
+// engine in 20 or 30 ms steps, volume polling, and the play position of
+// each speaker reported to the process-wide A/V sync controller.
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/OXTick.h"
+#include "player/audio/AudioCtrl.h"
+#include "player/engine/rvn_pse_pdu.h"
+#include "session/qos/AVSyncController.h"
+
+namespace {
+
+constexpr uint32_t kLoopMs = 10;
+constexpr uint32_t kStartPollMs = 5;
+constexpr uint32_t kVolumePollMs = 400;
+constexpr uint32_t kMaxDrainSteps = 3;
+
+}  // namespace
+
+void CAudioCtrl::CreatePlaybackThread()
+{
+    if (m_bPlaybackThreadRunning || m_bPlaybackThread)
+        return;
+    m_bPlaybackThreadStop = 0;
+    const int rc = pthread_create(&m_PlaybackThreadID, nullptr, &CAudioCtrl::PlaybackThread, this);
+    if (rc != 0) {
+        OX_TRACE(0, "CAudioCtrl::CreatePlaybackThread ===> m_PlaybackThreadID, errno = %d", rc);
+        return;
+    }
+    m_bPlaybackThread = 1;
+    OX_TRACE(0, "CAudioCtrl::CreatePlaybackThread ===> m_PlaybackThreadID = %d",
+             static_cast<int>(reinterpret_cast<uintptr_t>(reinterpret_cast<void*>(m_PlaybackThreadID))));
+    // The thread sets up the driver before it runs; the wait is bounded so
+    // that a driver hanging in its set-up does not hang the host.
+    for (uint32_t waited = 0; !m_bPlaybackThreadRunning && waited < kAudioThreadStartWait; waited += kStartPollMs)
+        Sleep(kStartPollMs);
+    if (!m_bPlaybackThreadRunning)
+        OX_TRACE(0, "CAudioCtrl::CreatePlaybackThread ===> not running after %u ms", kAudioThreadStartWait);
+}
+
+void* CAudioCtrl::PlaybackThread(void* pArg)
+{
+    static_cast<CAudioCtrl*>(pArg)->Playback();
+    return nullptr;
+}
+
+void CAudioCtrl::Playback()
+{
+    if (m_pGIPSChannel) {
+        m_pGIPSChannel->SetSyncThreadID(TrvAudioThreadID());
+        m_pGIPSChannel->SetDevices(-1, m_nPlayDeviceID);
+        m_dwMaxNumOfPlaybackChannels = std::min<uint32_t>(
+            static_cast<uint32_t>(m_pGIPSChannel->CreatePlaybackChannel(m_dwMaxNumOfPlaybackChannels)), kAudioMaxChannels);
+        OX_TRACE(0, "CAudioCtrl::Playback ===> m_dwMaxNumOfPlaybackChannels = %d",
+                 static_cast<int>(m_dwMaxNumOfPlaybackChannels.load()));
+    }
+    m_dwLastQueueTick = Tick();
+    m_bPlaybackThreadRunning = 1;
+    while (!m_bPlaybackThreadStop) {
+        if (m_pGIPSChannel)
+            m_pGIPSChannel->OnTimer();
+        const uint32_t now = Tick();
+        RefreshVolume(now);
+        SyncPlayback(now);
+        if (m_bPaused) {
+            if (m_pGIPSChannel)
+                m_pGIPSChannel->StopPlayback();
+            if (!m_bPlaying)
+                ClearAudioQueue();
+        } else if (!m_bPlaying || m_bMute) {
+            if (m_pGIPSChannel)
+                m_pGIPSChannel->StopPlayback();
+            ClearAudioQueue();
+        } else {
+            CheckAudioQueue(now);
+        }
+        if (m_pfnLoopStep)
+            m_pfnLoopStep(now);
+        Sleep(kLoopMs);
+    }
+    m_bPlaybackThreadRunning = 0;
+}
+
+void CAudioCtrl::DestroyPlaybackThread()
+{
+    if (m_bPlaybackThread) {
+        m_bPlaybackThreadStop = 1;
+        pthread_join(m_PlaybackThreadID, nullptr);
+        m_bPlaybackThread = 0;
+        OX_TRACE(0, "CAudioCtrl::StopPlay ===> m_bPlaybackThreadRunning = %d", m_bPlaybackThreadRunning.load());
+    }
+    m_PlaybackThreadID = pthread_t{};
+}
+
+void CAudioCtrl::RefreshVolume(uint32_t dwNow)
+{
+    if (dwNow - m_dwLastVolumeTick < kVolumePollMs || !m_pGIPSChannel)
+        return;
+    m_dwLastVolumeTick = dwNow;
+    const uint32_t volume = static_cast<uint32_t>(m_pGIPSChannel->GetSpeakerVolume());
+    if (volume != m_dwVolume) {
+        m_dwVolume = volume;
+        PostMessage(RVN_CC_NOTIFY_VOLUME, volume);
+    }
+}
+
+void CAudioCtrl::SyncPlayback(uint32_t dwNow)
+{
+    if (!m_bPlaying)
+        return;
+    std::vector<unsigned char> entry;
+    DWORD sessionId = 0, unused = 0;
+    uint32_t generation;
+    {
+        CTrvAudioLock lock(m_dataTableLock);
+        generation = m_dwDataTableGeneration;
+    }
+    while (m_dataTable.CopyFirst(entry, sessionId, unused)) {
+        CPSESendRawPDU pdu(RVN_PSE_PDU_VERSION_01);
+        TRVMemoryInputStream in(entry.data(), entry.size());
+        TRVDataStream ds(in);
+        const bool decoded = pdu.SerializeFrom(ds) != 0;
+        if (!decoded)
+            OX_TRACE(0, "CAudioCtrl::SyncPlayback ===> CPSESendRawPDU, bad record of %u bytes",
+                     static_cast<unsigned>(entry.size()));
+        const uint32_t ts = pdu.GetTimeStamp();
+        const bool late = ts < m_dwPlayFromTime;
+        const uint32_t pseSync = m_dwPSESyncTimeStamp;
+        const uint32_t localSync = m_dwLocalSyncTimeStamp;
+        if (decoded && !late && pseSync && localSync &&
+            static_cast<int32_t>(dwNow - localSync) < static_cast<int32_t>(ts - pseSync))
+            return;
+        // A record that cannot be read is removed like a late one.
+        if (decoded && !late && pdu.GetData()) {
+            if (sessionId == 20) {
+                if (pdu.GetDataFlag() & 0x40)
+                    OnReceivedVoice(pdu.GetDataLen(), pdu.GetData());
+                else
+                    OnReceivedCmd(pdu.GetDataLen(), pdu.GetData());
+            } else if (sessionId == 5) {
+                OnStoreTelVoiceData(pdu.GetData(), pdu.GetDataLen());
+            }
+        }
+        CTrvAudioLock lock(m_dataTableLock);
+        // Emptied meanwhile by stop or skip: what is first now was not played.
+        if (generation != m_dwDataTableGeneration)
+            return;
+        m_dataTable.RemoveFirst();
+    }
+}
+
+void CAudioCtrl::CheckAudioQueue(uint32_t dwNow)
+{
+    const uint32_t step = m_bTelSessionInfo ? 20 : 30;
+    const uint32_t elapsed = dwNow - m_dwLastQueueTick;
+    const uint32_t steps = elapsed >= kMaxDrainSteps * step ? kMaxDrainSteps : elapsed / step;
+    if (steps == 0)
+        return;
+    if (steps < kMaxDrainSteps)
+        m_dwLastQueueTick += steps * step;
+    else
+        m_dwLastQueueTick = dwNow;
+    const uint32_t channels = std::min<uint32_t>(m_dwMaxNumOfPlaybackChannels, kAudioMaxChannels);
+    for (uint32_t ch = 0; ch < channels; ++ch) {
+        CTrvAudioQueue* queue = m_pAudioQueue[ch].get();
+        if (!queue)
+            continue;
+        const uint32_t count = queue->GetCount();
+        uint32_t n = 0;
+        if (count && !queue->IsMinCount())
+            n = count > kAudioQueueMinFill ? count - kAudioQueueMinFill : 1;
+        n = std::min(n, steps);
+        for (uint32_t k = 0; k < n; ++k) {
+            AUDIO_DATA* item = queue->CopyFirst();
+            if (!item)
+                break;
+            if (m_pGIPSChannel) {
+                m_pGIPSChannel->StartPlayback(static_cast<int>(ch));
+                m_pGIPSChannel->Playback(static_cast<int>(ch), item->pData, item->dwLength);
+            }
+            queue->RemoveFirst();
+            TrvAudioFreeNode(item);
+        }
+    }
+}
+
+void CAudioCtrl::ReportAVSync(uint32_t dwSyncSource, uint32_t dwSyncTimeStamp)
+{
+    if (!m_pAVSyncCtrl)
+        return;
+    DWORD nodeId = 0;
+    std::string name;
+    {
+        CTrvAudioLock lock(m_indexLock);
+        if (!m_pIndexMng || !m_pIndexMng->GetMeetingUserInfo(dwSyncSource, nodeId, name))
+            return;
+    }
+    const uint32_t channel = GetValidChannelID(dwSyncSource);
+    int delay = 0;
+    if (channel < std::min<uint32_t>(m_dwMaxNumOfPlaybackChannels, kAudioMaxChannels)) {
+        {
+            CTrvAudioLock lock(m_channelLock);
+            m_channelInfo[channel].dwSyncTimeStamp = dwSyncTimeStamp;
+        }
+        if (m_pGIPSChannel)
+            delay = m_pGIPSChannel->GetPlaybackDelay(static_cast<int>(channel));
+    }
+    const uint32_t total = static_cast<uint32_t>(delay) + kAudioAVSyncExtraDelay;
+    m_pAVSyncCtrl->SetPlayTimeStamp(AV_SYNC_MEDIA_TYPE_AUDIO, AV_SYNC_ID_TYPE_NODE_ID, nodeId,
+                                    dwSyncTimeStamp - total);
+}

@@ -1,0 +1,203 @@
+// The playback loop's steps on an injected tick: pacing of the recorded
+// table against the sync point, draining of the channel queues, volume
+// polling and A/V reports; then the thread itself on the kit double.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "player/audio/tests/AudioCtrlTestUtil.h"
+#include "session/qos/AVSyncController.h"
+#include "tools/converter/tests/RecordingWriter.h"
+
+using namespace audio_ctrl_test;
+
+namespace {
+
+// A one-packet telephone block as a raw record at ms.
+std::string TelRecord(uint32_t ms)
+{
+    return RawPDU(5, ms, 0, std::string(160, '\x7F'));
+}
+
+size_t Played(kit_double::Kit& kit)
+{
+    return kit.Count("ReceivedRTPPacket");
+}
+
+}  // namespace
+
+TEST(AudioCtrlPacing, EntriesWaitForTheirTimeOnTheSyncPoint)
+{
+    Fixture f;
+    f.ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 9000);
+    f.ctrl.SetSyncPoint(10000, 50000);
+    for (uint32_t ms : {8000u, 10500u, 10400u, 11000u})
+        Deliver(f.ctrl, 5, 0, RVN_PSE_SEND_CC_RAW_DATA, TelRecord(ms));
+    // The late entry goes unplayed; 10 500 holds back the 10 400 behind it.
+    f.ctrl.SyncPlayback(50499);
+    EXPECT_EQ(f.ctrl.GetDataTableSize(), 3);
+    EXPECT_EQ(f.ctrl.GetAudioQueueLen(4), 0u);
+    f.ctrl.SyncPlayback(50500);
+    EXPECT_EQ(f.ctrl.GetDataTableSize(), 1);
+    EXPECT_EQ(f.ctrl.GetAudioQueueLen(4), 2u);
+    f.ctrl.SyncPlayback(51000);
+    EXPECT_EQ(f.ctrl.GetDataTableSize(), 0);
+
+    // Without a sync point the whole table plays at once; not while stopped.
+    Fixture g;
+    for (uint32_t ms : {100u, 5000u, 90000u})
+        Deliver(g.ctrl, 5, 0, RVN_PSE_SEND_CC_RAW_DATA, TelRecord(ms));
+    Deliver(g.ctrl, 5, 0, RVN_PSE_SEND_CC_RAW_DATA, "damaged");
+    g.ctrl.SyncPlayback(1);
+    EXPECT_EQ(g.ctrl.GetDataTableSize(), 4);
+    g.ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
+    g.ctrl.SyncPlayback(1);
+    EXPECT_EQ(g.ctrl.GetDataTableSize(), 0);
+    EXPECT_EQ(g.ctrl.GetAudioQueueLen(4), 3u);
+}
+
+TEST(AudioCtrlPacing, ResumeTakesTheSyncPointFromTheTick)
+{
+    Fixture f;
+    kit_double::Tick() = 50000;
+    f.ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_RESUME, 10000);
+    Deliver(f.ctrl, 5, 0, RVN_PSE_SEND_CC_RAW_DATA, TelRecord(10500));
+    f.ctrl.SyncPlayback(50490);
+    EXPECT_EQ(f.ctrl.GetDataTableSize(), 1);
+    f.ctrl.SyncPlayback(50500);
+    EXPECT_EQ(f.ctrl.GetDataTableSize(), 0);
+}
+
+TEST(AudioCtrlDrain, StepsFollowTheElapsedTime)
+{
+    Fixture f;
+    // The driver's channels are made by the thread; here by hand.
+    ASSERT_EQ(f.ctrl.GetDriver()->CreatePlaybackChannel(5), 5u);
+    const std::string ulaw(160, '\x7F');
+    for (int i = 0; i < 14; ++i)
+        f.ctrl.OnStoreTelVoiceData(reinterpret_cast<const uint8_t*>(ulaw.data()), 160);
+    ASSERT_EQ(f.ctrl.GetAudioQueueLen(4), 14u);
+
+    struct Case
+    {
+        const char* name;
+        uint32_t gap, played, clockAfter;
+    } const kCases[] = {
+        {"20 ms: no step", 20, 0, 1000},
+        {"70 ms: two steps", 70, 2, 1060},              // 14 - 8 = 6, capped by 2
+        {"100 ms: three, clock to now", 100, 3, 1100},  // 12 - 8 = 4, capped by 3
+        {"one above the fill", 100, 1, 1100},           // 9 - 8
+        {"at the fill: one a step", 100, 1, 1100},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        f.ctrl.SetLastQueueTick(1000);
+        const size_t before = Played(f.kit);
+        f.ctrl.CheckAudioQueue(1000 + c.gap);
+        EXPECT_EQ(Played(f.kit) - before, c.played);
+        EXPECT_EQ(f.ctrl.GetLastQueueTick(), c.clockAfter);
+    }
+    EXPECT_EQ(f.ctrl.GetAudioQueueLen(4), 7u);
+
+    // With a telephone session list the step is 20 ms: 70 ms is 3 steps.
+    uint32_t pairs[2] = {0, 1000};
+    f.ctrl.HandleCtlInfo(RVN_PFW_CC_INFO_SESSTIME, 5, 8, reinterpret_cast<uint8_t*>(pairs));
+    f.ctrl.SetLastQueueTick(1000);
+    f.ctrl.CheckAudioQueue(1070);
+    EXPECT_EQ(f.ctrl.GetLastQueueTick(), 1070u);
+
+    // Emptied, the queue waits for 8 packets again.
+    f.ctrl.ClearAudioQueue(4);
+    for (int i = 0; i < 5; ++i)
+        f.ctrl.OnStoreTelVoiceData(reinterpret_cast<const uint8_t*>(ulaw.data()), 160);
+    const size_t before = Played(f.kit);
+    f.ctrl.SetLastQueueTick(1000);
+    f.ctrl.CheckAudioQueue(1100);
+    EXPECT_EQ(Played(f.kit), before);
+}
+
+TEST(AudioCtrlAVSync, VoiceOfAKnownUserReportsItsNodesPlayTime)
+{
+    Fixture f;
+    IMmAVSyncController* controller = f.ctrl.GetAVSyncControllerPtr();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_EQ(controller->RegisterListen(77, 0x4455, AV_SYNC_MEDIA_TYPE_AUDIO), 0);
+
+    // The index names user 0x4455 as node 77.
+    rvn_test::IdxWriter idx;
+    std::string user = std::string("\0\0\0\x4D\0\0\x44\x55\0\x03", 10) + "Ann";
+    std::string payload(4, '\0');
+    payload[0] = static_cast<char>(user.size());
+    idx.Record(20, 0, payload + user).Point(1000, 72);
+    CPSESendInitPDU pdu;
+    pdu.SetInitInfo(20, 5000, 0);
+    const std::string records = idx.bytes().substr(72);
+    pdu.SetDataInfo(records.data(), static_cast<uint32_t>(records.size()));
+    Deliver(f.ctrl, 20, 0, RVN_PSE_SEND_CC_INDEX_DATA, PseRecordBytes(pdu));
+
+    std::string block = "\xC1";
+    block += std::string("\0\0\x44\x55", 4) + std::string("\0\0\x27\x10", 4);  // sync time 10 000
+    block += std::string("\x0B\x00\0\0\0\0\0\x01", 8) + "abcd";
+    f.ctrl.OnReceivedVoice(static_cast<uint32_t>(block.size()), reinterpret_cast<const uint8_t*>(block.data()));
+    DWORD played = 0;
+    ASSERT_EQ(controller->GetPlayTimeStamp(AV_SYNC_MEDIA_TYPE_AUDIO, AV_SYNC_ID_TYPE_NODE_ID, 77,
+                                           AV_SYNC_MEDIA_TYPE_AUDIO, played), 0);
+    EXPECT_EQ(played, 10000u - 240);
+    EXPECT_EQ(f.ctrl.GetChannelInfo(0).dwSyncTimeStamp, 10000u);
+
+    // No packets: no report, whatever the sync time.
+    block[0] = '\xC0';
+    block[8] = 0x30;
+    f.ctrl.OnReceivedVoice(static_cast<uint32_t>(block.size()), reinterpret_cast<const uint8_t*>(block.data()));
+    ASSERT_EQ(controller->GetPlayTimeStamp(AV_SYNC_MEDIA_TYPE_AUDIO, AV_SYNC_ID_TYPE_NODE_ID, 77,
+                                           AV_SYNC_MEDIA_TYPE_AUDIO, played), 0);
+    EXPECT_EQ(played, 10000u - 240);
+    controller->UnregisterListen(77, 0x4455, AV_SYNC_MEDIA_TYPE_AUDIO);
+}
+
+TEST(AudioCtrlThread, RunsTheLoopOnItsOwnThread)
+{
+    Fixture f;
+    f.kit.outputLevel = 0;
+    std::vector<std::pair<uint32_t, uintptr_t>> posted;
+    f.ctrl.SetCallbackHandler(
+        [](uint32_t code, uintptr_t param, void* data) {
+            static_cast<std::vector<std::pair<uint32_t, uintptr_t>>*>(data)->emplace_back(code, param);
+        },
+        &posted);
+    f.ctrl.CreatePlaybackThread();
+    ASSERT_TRUE(f.ctrl.IsPlaybackThreadRunning());
+    EXPECT_EQ(f.ctrl.GetMaxNumOfPlaybackChannels(), 5u);
+    EXPECT_EQ(f.kit.Count("CreateChannel"), 5u);
+    f.ctrl.CreatePlaybackThread();  // once only
+    EXPECT_EQ(f.kit.Count("CreateChannel"), 5u);
+
+    // Playing: the telephone blocks flow through the queue to the kit.
+    f.ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
+    for (uint32_t ms = 0; ms < 400; ms += 20)
+        Deliver(f.ctrl, 5, 0, RVN_PSE_SEND_CC_RAW_DATA, TelRecord(ms));
+    for (int i = 0; i < 200 && Played(f.kit) == 0; ++i) {
+        kit_double::Tick() += 10;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GT(Played(f.kit), 0u);
+
+    // Paused, the queues keep their packets; stop then empties them.
+    f.ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_PAUSE, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    const size_t kept = f.ctrl.GetAudioQueueLen(4);
+    const size_t played = Played(f.kit);
+    kit_double::Tick() += 200;
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_EQ(Played(f.kit), played);
+    EXPECT_EQ(f.ctrl.GetAudioQueueLen(4), kept);
+    EXPECT_GT(kept, 0u);
+    f.ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_STOP, 0);
+    for (int i = 0; i < 100 && f.ctrl.GetAudioQueueLen(4); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(f.ctrl.GetAudioQueueLen(4), 0u);
+    f.ctrl.SetCallbackHandler(nullptr, nullptr);
+    f.ctrl.DestroyPlaybackThread();
+    EXPECT_FALSE(f.ctrl.IsPlaybackThreadRunning());
+}
