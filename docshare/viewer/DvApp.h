@@ -10,6 +10,10 @@
 
 #include <X11/Xlib.h>
 
+#include <memory>
+
+class PDGdipLib;
+
 class CDvPalette {
 public:
     CDvPalette() = default;
@@ -51,6 +55,13 @@ public:
     int GetFit() const { return m_nFit; }
     bool IsBackgroundMode() const { return m_bBackgroundMode != 0; }
 
+    // Creates the one drawing-library loader, unless the module's display
+    // has an 8-bit default screen without the "RENDER" extension; a loader
+    // already made is kept. Lives in the viewer library (docshare_viewer).
+    void LoadGDIPLUS();
+    // The loader, null before LoadGDIPLUS or when it made none.
+    PDGdipLib* GetGdipLib() const { return m_pGdipLib.get(); }
+
     CPDDoc* m_pInfoDoc = nullptr;
     int m_nFit = 0;
     uint8_t m_bBackgroundMode = 0;
@@ -61,6 +72,11 @@ public:
     int m_nDefaultTextSize = 12;
     int m_nDefaultTextWeight = 400;
     int m_nDefaultTextStyle = 0;
+
+private:
+    // Shared so that the application object can be destroyed where the
+    // loader's type is not known; the loader stops and unloads the library.
+    std::shared_ptr<PDGdipLib> m_pGdipLib;
 };
 
 // The X layer's colour of a document colour.
