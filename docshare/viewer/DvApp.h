@@ -26,6 +26,20 @@ public:
     long GetViewOrgX() const { return m_pMasterDoc ? TWIPToX(m_pMasterDoc->m_ZoomContext.m_nOrgX, 0) : 0; }
     long GetViewOrgY() const { return m_pMasterDoc ? TWIPToY(m_pMasterDoc->m_ZoomContext.m_nOrgY, 0) : 0; }
 
+    // The client area of the view's window in pixels (0, 0, width, height);
+    // empty without a window.
+    void GetClientRect(RECT& rc) const
+    {
+        rc = {0, 0, 0, 0};
+        Window root = 0;
+        int x = 0, y = 0;
+        unsigned w = 0, h = 0, border = 0, depth = 0;
+        if (g_pDvDisplay && m_hWnd && XGetGeometry(g_pDvDisplay, m_hWnd, &root, &x, &y, &w, &h, &border, &depth)) {
+            rc.right = int32_t(w);
+            rc.bottom = int32_t(h);
+        }
+    }
+
     Window m_hWnd = 0;
     CPDDocument* m_pMasterDoc = nullptr;
 };
