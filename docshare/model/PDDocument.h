@@ -8,6 +8,7 @@
 #include "docshare/model/PDArray.h"
 #include "docshare/model/PDDoc.h"
 #include "docshare/model/PDDocumentHeader.h"
+#include "docshare/model/PDObjStack.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/playback/OXMemory.h"
 #include "docshare/viewer/DvSessionCtrlContext.h"
@@ -19,6 +20,7 @@
 class CDvApp;
 class CDvRemoteView;
 class CFFSpace;
+class CPDAnnotationPage;
 class CPDArchive;
 class CPDDataBlock;
 class CPDFileArchive;
@@ -212,6 +214,50 @@ public:
     // The network view's local user, 0 without one.
     DWORD GetUserId() const;
     bool IsSlideSort() const;
+
+    // Annotation pages, object edits and their undo and redo
+    // (PDDocumentAnnot.cpp).
+    // False for a page already held or when the list cannot grow.
+    bool AddAnnotationPage(CPDAnnotationPage* pPage);
+    uint16_t GetAnnotationPageCount() const { return uint16_t(m_aAnnotationPages.GetCount()); }
+    CPDAnnotationPage* GetAnnotationPageAt(int nIndex) const;
+    // The first annotation page of the page number; null when none.
+    CPDAnnotationPage* GetAnnotationPage(DWORD dwPageNo) const;
+    CPDAnnotationPage* FindAnnotationPage(DWORD dwPageNo) const { return GetAnnotationPage(dwPageNo); }
+    CPDAnnotationPage* GetCurrentAnnotationPage();
+    bool ClearAllAnnotationPages();
+    // 1 when added (at once for page -1), 0 without an annotation page; the
+    // annotation page owns the object afterwards.
+    int AddObjectToPage(int nPageNo, CPDIDObject* pObject);
+    // Adds the object to the focus page with an undo entry; its id.
+    DWORD AddAnnotationObject(CPDIDObject* pObject);
+    // Deletes the object from the annotation page of the page number; 0
+    // without one.
+    int RemoveObject(int nPageNo, CPDIDObject* pObject);
+    void HandleDeleteObject(int nPageNo, CPDIDObject* pObject);
+    void ClearMyDrawing(int nPageNo);
+    void ClearDrawing(int nPageNo);
+    void ClearAllDrawing();
+    bool ClearAllAnnotations(int nPageNo);
+    void ClearAllPointers();
+    void DeleteLocalPointer();
+    uint8_t IsExistAnnotationOnCurrentPage(uint8_t nType);
+
+    bool CanUndo() const { return m_undoStack.GetCount() > 0; }
+    bool CanRedo() const { return m_redoStack.GetCount() > 0; }
+    // The object's owner and record go into the entry; at most ten undo
+    // entries are kept, the oldest dropped.
+    void PushToUndoStack(PDObjAction nAction, int nPageNo, CPDIDObject* pObject);
+    void PushToRedoStack(PDObjAction nAction, int nPageNo, CPDIDObject* pObject);
+    // False when empty or the top entry is null (it is removed); the object
+    // recreated from the record is the caller's (null when it does not read).
+    bool PopFromUndoStack(PDObjAction& nAction, int& nPageNo, CPDIDObject*& pObject);
+    bool PopFromRedoStack(PDObjAction& nAction, int& nPageNo, CPDIDObject*& pObject);
+    void ClearUndoStack() { m_undoStack.RemoveAll(); }
+    void ClearRedoStack() { m_redoStack.RemoveAll(); }
+    void PushPageRotationToUndoStack(int nPageNo, int nDegree);
+    void Undo();
+    void Redo();
 
     // Application type: 1 presentation, 2 document view, 3 whiteboard.
     int GetAppType() const { return m_nAppType; }
@@ -444,9 +490,17 @@ public:
     uint16_t m_sharingTableID = 0;
     CPDZoomContext cCurrentZoomContext;
     CPDZoomContext cFocusZoomContext;
+    CPDArrayBase<CPDAnnotationPage*, 16> m_aAnnotationPages;
+    CPDObjStack m_undoStack;
+    CPDObjStack m_redoStack;
 
 protected:
     void Destroy();
+    // Undo and redo alike: the entry popped from one stack is applied and
+    // its reverse pushed on the other.
+    void ApplyEntry(CPDObjStack& oFrom, CPDObjStack& oTo, bool bUndo);
+    bool PushEntry(CPDObjStack& oStack, PDObjAction nAction, int nPageNo, CPDIDObject* pObject);
+    bool PopEntry(CPDObjStack& oStack, PDObjAction& nAction, int& nPageNo, CPDIDObject*& pObject);
     void InitTempFileNames();
     // Opens a temporary file for reading and writing, created when absent
     // (0600, never through a link); -1 when it cannot be had.

@@ -68,6 +68,11 @@ public:
     virtual void SetFit(int nFit) { m_nFit = nFit; }
     int GetFit() const { return m_nFit; }
     bool IsBackgroundMode() const { return m_bBackgroundMode != 0; }
+    // Whether the local participant is a panelist.
+    void SetPanelist(uint8_t bPanelist) { m_bPanelist = bPanelist; }
+    bool IsPanelist() const { return m_bPanelist != 0; }
+    // The application context's online work mode.
+    bool IsOnlineWorkMode() const { return m_bOnlineWorkMode != 0; }
 
     // Creates the one drawing-library loader, unless the module's display
     // has an 8-bit default screen without the "RENDER" extension; a loader
@@ -79,6 +84,8 @@ public:
     CPDDoc* m_pInfoDoc = nullptr;
     int m_nFit = 0;
     uint8_t m_bBackgroundMode = 0;
+    uint8_t m_bPanelist = 0;
+    uint8_t m_bOnlineWorkMode = 0;
 
     CPDDocument* m_pActiveDoc = nullptr;
     CDvWbView* m_pWbView = nullptr;
