@@ -259,6 +259,27 @@ public:
     void Undo();
     void Redo();
 
+    // Document files (PDDocumentFile.cpp). Load is false only for a null
+    // path or a file that cannot be opened; a damaged file is read as far
+    // as its offsets lead.
+    using CPDDoc::OpenFile;
+    bool Load(const wchar_t* lpszPathName);
+    // Load, then the pages announced; false when Load fails.
+    bool OpenFile(const wchar_t* lpszPathName);
+    bool LoadAllPagesData(CPDArchive& ar);
+    bool LoadAllShareObjectsData(CPDArchive& ar);
+    // Save type bit 1: the version-13 layout; bit 16: the document takes the
+    // second path as its own. 0 when refused or the file cannot be had.
+    uint8_t Save(const wchar_t* lpszPathName, uint8_t nSaveType, const wchar_t* lpszPathName2);
+    uint8_t SaveAs(const wchar_t* lpszPathName);
+    bool SaveAsOriginal(const wchar_t* lpszPathName);
+    bool SaveAllPagesData(CPDArchive& ar);
+    bool SaveAllShareObjectsData(CPDArchive& ar);
+    // The version-13 encodings; aOffsets gets each page's offset from the
+    // page table (-1 for a page without a record).
+    bool SaveAllPageByEaly(CPDArchive& ar, std::vector<int32_t>& aOffsets);
+    bool SaveAllShareObjectsByEarly(CPDArchive& ar);
+
     // Application type: 1 presentation, 2 document view, 3 whiteboard.
     int GetAppType() const { return m_nAppType; }
     int OnSetAppType(int nType);
@@ -501,6 +522,13 @@ protected:
     void ApplyEntry(CPDObjStack& oFrom, CPDObjStack& oTo, bool bUndo);
     bool PushEntry(CPDObjStack& oStack, PDObjAction nAction, int nPageNo, CPDIDObject* pObject);
     bool PopEntry(CPDObjStack& oStack, PDObjAction& nAction, int& nPageNo, CPDIDObject*& pObject);
+    // Every page and sharing table has arrived, or the local side opened the
+    // document.
+    bool IsCompleteForSave() const;
+    // The annotation pages behind the sections, each page header pointed at
+    // its page's annotations; true when any was written.
+    bool SaveAnnotationPages(CPDArchive& ar, int32_t nPageTable, const std::vector<int32_t>* pOffsets,
+                             uint8_t nPolicy);
     void InitTempFileNames();
     // Opens a temporary file for reading and writing, created when absent
     // (0600, never through a link); -1 when it cannot be had.

@@ -66,6 +66,8 @@ public:
     // none.
     virtual bool OnCommand(int /*nCmd*/, LPARAM /*lParam*/) { return false; }
     virtual void SetFit(int nFit) { m_nFit = nFit; }
+    // Announces a document's pages later, by timer; the base announces none.
+    virtual void AddNewDocPageByTimer(int /*nFirst*/, DWORD /*nPageCount*/, DWORD /*dwDocID*/) {}
     int GetFit() const { return m_nFit; }
     bool IsBackgroundMode() const { return m_bBackgroundMode != 0; }
     // Whether the local participant is a panelist.
