@@ -35,9 +35,11 @@ tagPDRect Ordered(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
 }
 
+// 32-bit twips wrap as the stored values do.
 tagPDRect Grown(const tagPDRect& rc, int32_t n)
 {
-    return {rc.left - n, rc.top - n, rc.right + n, rc.bottom + n};
+    auto add = [](int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); };
+    return {add(rc.left, -n), add(rc.top, -n), add(rc.right, n), add(rc.bottom, n)};
 }
 
 POINT Device(int32_t x, int32_t y)
@@ -95,7 +97,7 @@ bool CPDAnnotation::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDW
     return PDReadBoundedBody(arFile, nObjectSize, [this](CPDArchive& body) {
         if (!ReadCoreData_Early(body))
             return false;
-        if (GetObjectType() == PD_OBJ_POINTER) {
+        if (HasLabel()) {
             DWORD nBytes = 0;
             if (body.Remaining() < 4)
                 return false;

@@ -94,6 +94,7 @@ protected:
     virtual uint8_t GetSizeWidth() const = 0;
     // The pointer's label after the core data: with its byte length in the
     // current layout, up to the record's end in the early one.
+    virtual bool HasLabel() const { return false; }
     virtual void WriteLabel(CPDArchive&, bool) {}
     virtual void ReadLabel(CPDArchive&, DWORD) {}
 
@@ -287,6 +288,7 @@ public:
 
 protected:
     uint8_t GetSizeWidth() const override { return 2; }
+    bool HasLabel() const override { return true; }
     void WriteLabel(CPDArchive& arFile, bool bWithLength) override;
     void ReadLabel(CPDArchive& arFile, DWORD nBytes) override;
 

@@ -11,6 +11,7 @@
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/viewer/DvApp.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <memory>
 #include <new>
@@ -378,9 +379,12 @@ bool CPDDocument::SaveAllPageByEaly(CPDArchive& ar, std::vector<int32_t>& aOffse
 {
     if (IsTempPgxFileEmpty())
         return false;
-    const DWORD nPages = GetPageCount();
-    if (nPages == 0xFFFFFFFF)
-        return false;
+    // Only pages with an entry can have a record: the offsets reach no
+    // further than the highest of them, whatever the header's count says.
+    DWORD nPages = 0;
+    for (int i = 0; i < GetPageOffsetItemCount(); ++i)
+        nPages = std::max<DWORD>(nPages, DWORD(GetPageOffsetItemAt(i)->nPageNo) + 1);
+    nPages = std::min(nPages, GetPageCount());
     aOffsets.assign(nPages, -1);
     const int32_t nStart = ar.Tell();
     int32_t nPrevious = -1;
