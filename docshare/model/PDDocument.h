@@ -529,6 +529,13 @@ protected:
     // its page's annotations; true when any was written.
     bool SaveAnnotationPages(CPDArchive& ar, int32_t nPageTable, const std::vector<int32_t>* pOffsets,
                              uint8_t nPolicy);
+    // A temporary file opened into the archive; false when it cannot be had.
+    bool OpenTempArchive(const std::string& strPath, CPDFileArchive& ar) const;
+    // One page record (header and body) from the position of one archive to
+    // nTo of the other, its annotation offset cleared on request.
+    bool CopyPageRecord(CPDArchive& from, CPDArchive& to, int32_t nTo, bool bNoAnnotations, CPDWbPageHeader& oHeader);
+    // One table record from nFrom to nTo; its next-table offset in nNext.
+    bool CopyTableRecord(CPDArchive& from, int32_t nFrom, CPDArchive& to, int32_t nTo, int32_t& nNext);
     void InitTempFileNames();
     // Opens a temporary file for reading and writing, created when absent
     // (0600, never through a link); -1 when it cannot be had.

@@ -11,6 +11,8 @@
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/viewer/DvApp.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cwctype>
 #include <memory>
@@ -76,6 +78,43 @@ void WalkChain(CPDArchive& ar, int32_t nBase, F&& read)
 
 }  // namespace
 
+bool CPDDocument::OpenTempArchive(const std::string& strPath, CPDFileArchive& ar) const
+{
+    const int hFile = OpenTempFile(strPath);
+    if (hFile >= 0 && ar.AttachFile(hFile))
+        return true;
+    if (hFile >= 0)
+        close(hFile);
+    return false;
+}
+
+bool CPDDocument::CopyPageRecord(CPDArchive& from, CPDArchive& to, int32_t nTo, bool bNoAnnotations,
+                                 CPDWbPageHeader& oHeader)
+{
+    if (!oHeader.SerializeFromArchive(from, *this, PD_POLICY_DOCUMENT) ||
+        uint64_t(oHeader.GetPageSize()) > from.Remaining())
+        return false;
+    if (bNoAnnotations)
+        oHeader.SetAnnotationOffset(-1);
+    to.Seek(PDSEEK_BEGIN, nTo);
+    return oHeader.SerializeToArchive(to, *this, PD_POLICY_CURRENT_AS_READ) &&
+           CopyBytes(from, to, oHeader.GetPageSize());
+}
+
+bool CPDDocument::CopyTableRecord(CPDArchive& from, int32_t nFrom, CPDArchive& to, int32_t nTo, int32_t& nNext)
+{
+    CPDObjectTable oTable;
+    if (!oTable.ReadTableFromArchive(from, *this, PD_POLICY_DOCUMENT))
+        return false;
+    const DWORD nHeader = DWORD(from.Tell() - nFrom);
+    if (uint64_t(oTable.GetObjectTableSize()) > from.Remaining())
+        return false;
+    from.Seek(PDSEEK_BEGIN, nFrom);
+    to.Seek(PDSEEK_BEGIN, nTo);
+    nNext = oTable.GetNextObjectTable();
+    return CopyBytes(from, to, nHeader + oTable.GetObjectTableSize());
+}
+
 bool CPDDocument::LoadAllPagesData(CPDArchive& ar)
 {
     const int32_t nBase = GetPageTableOffset();
@@ -84,24 +123,18 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar)
     ClearAllPageOffsetItems();
     DeleteTempPgxFile();
     m_nLastPageRecord = -1;
-    const int hFile = OpenTempFile(m_strTempPgxFilename);
     CPDFileArchive pages;
-    if (hFile < 0 || !pages.AttachFile(hFile))
+    if (!OpenTempArchive(m_strTempPgxFilename, pages))
         return false;
     WalkChain(ar, nBase, [&](int32_t nPos, int32_t& nNext) {
+        // The record keeps its place relative to the page table, so the
+        // chain's offsets hold in the page file as they are.
+        const int32_t nRel = nPos - nBase;
         CPDWbPageHeader oHeader;
-        if (!oHeader.SerializeFromArchive(ar, *this, PD_POLICY_DOCUMENT) ||
-            uint64_t(oHeader.GetPageSize()) > ar.Remaining()) {
+        if (!CopyPageRecord(ar, pages, nRel, false, oHeader)) {
             TraceFileError("CPDDocument: a page record of the file does not read");
             return false;
         }
-        const int32_t nRel = nPos - nBase;
-        // The record keeps its place relative to the page table, so the
-        // chain's offsets hold in the page file as they are.
-        pages.Seek(PDSEEK_BEGIN, nRel);
-        if (!oHeader.SerializeToArchive(pages, *this, PD_POLICY_CURRENT_AS_READ) ||
-            !CopyBytes(ar, pages, oHeader.GetPageSize()))
-            return false;
         auto* pItem = new (std::nothrow) tagPDPageOffsetItem;
         if (!pItem)
             return false;
@@ -130,24 +163,12 @@ bool CPDDocument::LoadAllShareObjectsData(CPDArchive& ar)
     if (nBase == -1)
         return false;
     DeleteTempFile();
-    const int hFile = OpenTempFile(m_strTempFilename);
     CPDFileArchive shared;
-    if (hFile < 0 || !shared.AttachFile(hFile))
+    if (!OpenTempArchive(m_strTempFilename, shared))
         return false;
+    // Tables keep their places relative to the first one.
     WalkChain(ar, nBase, [&](int32_t nPos, int32_t& nNext) {
-        CPDObjectTable oTable;
-        if (!oTable.ReadTableFromArchive(ar, *this, PD_POLICY_DOCUMENT))
-            return false;
-        const DWORD nHeader = DWORD(ar.Tell() - nPos);
-        if (uint64_t(oTable.GetObjectTableSize()) > ar.Remaining())
-            return false;
-        // Tables keep their places relative to the first one.
-        ar.Seek(PDSEEK_BEGIN, nPos);
-        shared.Seek(PDSEEK_BEGIN, nPos - nBase);
-        if (!CopyBytes(ar, shared, nHeader + oTable.GetObjectTableSize()))
-            return false;
-        nNext = oTable.GetNextObjectTable();
-        return true;
+        return CopyTableRecord(ar, nPos, shared, nPos - nBase, nNext);
     });
     return true;
 }
@@ -250,23 +271,16 @@ bool CPDDocument::SaveAllPagesData(CPDArchive& ar)
 {
     if (IsTempPgxFileEmpty())
         return false;
-    const int hFile = OpenTempFile(m_strTempPgxFilename);
     CPDFileArchive pages;
-    if (hFile < 0 || !pages.AttachFile(hFile))
+    if (!OpenTempArchive(m_strTempPgxFilename, pages))
         return false;
     const int32_t nBase = ar.Tell();
     bool bWritten = false;
+    // The page file's offsets are the archive's offsets from the page
+    // table, so the chain holds as it is.
     WalkChain(pages, 0, [&](int32_t nPos, int32_t& nNext) {
         CPDWbPageHeader oHeader;
-        if (!oHeader.SerializeFromArchive(pages, *this, PD_POLICY_DOCUMENT) ||
-            uint64_t(oHeader.GetPageSize()) > pages.Remaining())
-            return false;
-        oHeader.SetAnnotationOffset(-1);
-        // The page file's offsets are the archive's offsets from the page
-        // table, so the chain holds as it is.
-        ar.Seek(PDSEEK_BEGIN, nBase + nPos);
-        if (!oHeader.SerializeToArchive(ar, *this, PD_POLICY_CURRENT_AS_READ) ||
-            !CopyBytes(pages, ar, oHeader.GetPageSize()))
+        if (!CopyPageRecord(pages, ar, nBase + nPos, true, oHeader))
             return false;
         bWritten = true;
         nNext = oHeader.GetNextPageOffset();
@@ -280,26 +294,15 @@ bool CPDDocument::SaveAllShareObjectsData(CPDArchive& ar)
 {
     if (!DumpObjectTableAvailable() || IsTempFileEmpty())
         return false;
-    const int hFile = OpenTempFile(m_strTempFilename);
     CPDFileArchive shared;
-    if (hFile < 0 || !shared.AttachFile(hFile))
+    if (!OpenTempArchive(m_strTempFilename, shared))
         return false;
     const int32_t nBase = ar.Tell();
     bool bWritten = false;
     WalkChain(shared, 0, [&](int32_t nPos, int32_t& nNext) {
-        CPDObjectTable oTable;
-        if (!oTable.ReadTableFromArchive(shared, *this, PD_POLICY_DOCUMENT))
-            return false;
-        const DWORD nHeader = DWORD(shared.Tell() - nPos);
-        if (uint64_t(oTable.GetObjectTableSize()) > shared.Remaining())
-            return false;
-        shared.Seek(PDSEEK_BEGIN, nPos);
-        ar.Seek(PDSEEK_BEGIN, nBase + nPos);
-        if (!CopyBytes(shared, ar, nHeader + oTable.GetObjectTableSize()))
-            return false;
-        bWritten = true;
-        nNext = oTable.GetNextObjectTable();
-        return true;
+        const bool bCopied = CopyTableRecord(shared, nPos, ar, nBase + nPos, nNext);
+        bWritten = bWritten || bCopied;
+        return bCopied;
     });
     ar.Seek(PDSEEK_END, 0);
     return bWritten;
@@ -431,9 +434,8 @@ bool CPDDocument::SaveAllShareObjectsByEarly(CPDArchive& ar)
 {
     if (!DumpObjectTableAvailable() || IsTempFileEmpty())
         return false;
-    const int hFile = OpenTempFile(m_strTempFilename);
     CPDFileArchive shared;
-    if (hFile < 0 || !shared.AttachFile(hFile))
+    if (!OpenTempArchive(m_strTempFilename, shared))
         return false;
     const int32_t nStart = ar.Tell();
     int32_t nPrevious = -1;
