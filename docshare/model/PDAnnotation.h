@@ -121,6 +121,7 @@ public:
     const tagPDAnnotLine& GetPDAnnotLineStru() const { return m_struRecord; }
     void GetBound(tagPDRect& rc) override;
     bool HitTest(int32_t x, int32_t y, DWORD dwParam) override;
+    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
 };
 
 class CPDAnnotCheckMark : public CPDAnnotTwoPoint {
@@ -129,6 +130,7 @@ public:
     void SetPDAnnotCheckMarkStru(const tagPDAnnotCheckMark& r);
     const tagPDAnnotCheckMark& GetPDAnnotCheckMarkStru() const { return m_struRecord; }
     bool HitTest(int32_t x, int32_t y, DWORD dwParam) override;
+    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
 };
 
 class CPDAnnotXCheckMark : public CPDAnnotTwoPoint {
@@ -137,6 +139,7 @@ public:
     void SetPDAnnotXCheckMarkStru(const tagPDAnnotXCheckMark& r);
     const tagPDAnnotXCheckMark& GetPDAnnotXCheckMarkStru() const { return m_struRecord; }
     bool HitTest(int32_t x, int32_t y, DWORD dwParam) override;
+    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
 };
 
 // Rectangles and ellipses.
@@ -158,6 +161,7 @@ public:
     void SetPDAnnotRectStru(const tagPDAnnotRect& r);
     const tagPDAnnotRect& GetPDAnnotRectStru() const { return m_struRecord; }
     bool HitTest(int32_t x, int32_t y, DWORD dwParam) override;
+    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
 };
 
 class CPDAnnotEllipse : public CPDAnnotBox {
@@ -166,6 +170,7 @@ public:
     void SetPDAnnotEllipseStru(const tagPDAnnotEllipse& r);
     const tagPDAnnotEllipse& GetPDAnnotEllipseStru() const { return m_struRecord; }
     bool HitTest(int32_t x, int32_t y, DWORD dwParam) override;
+    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
 };
 
 typedef CPDArrayBase<tagPDPoint, 8> CPDPointArray;
@@ -191,6 +196,9 @@ protected:
     // A new copy of the points for the caller.
     CPDPointArray* GetData() const;
     virtual int HitTolerance() const = 0;
+    // The stroke with round caps and joins under the X function given
+    // (PDAnnotationDraw.cpp).
+    void DrawStroke(PDGraphicContext* pGC, int nFunction);
 
     tagPDAnnotFreeHand m_struRecord = {};
     CPDPointArray m_aPointArray;
@@ -209,6 +217,7 @@ public:
     const tagPDAnnotFreeHand* GetPDAnnotFreeHandStru() const { return &m_struRecord; }
     CPDPointArray* GetPDAnnotFreeHandData() const { return GetData(); }
 
+    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
 protected:
     int HitTolerance() const override { return 5; }
 };
@@ -225,6 +234,7 @@ public:
     const tagPDAnnotHilight* GetPDAnnotHilightStru() const { return &m_struRecord; }
     CPDPointArray* GetPDAnnotHilightData() const { return GetData(); }
 
+    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
 protected:
     int HitTolerance() const override { return 10; }
 };
