@@ -314,3 +314,10 @@ protected:
 // without a context, truncated toward zero.
 int32_t PDAnnotDeviceX(int32_t nTwips);
 int32_t PDAnnotDeviceY(int32_t nTwips);
+
+// The owner node of an annotation; 0 for any other object.
+inline DWORD PDAnnotationNodeOf(CPDIDObject* pObject)
+{
+    auto* p = dynamic_cast<CPDAnnotation*>(pObject);
+    return p ? p->GetNodeID() : 0;
+}

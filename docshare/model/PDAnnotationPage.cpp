@@ -19,12 +19,6 @@ constexpr DWORD kTableLimit = 32767;
 // Local annotation numbers stay in the 18 bits below the table index.
 constexpr DWORD kObjectIndexMask = 0x3FFFF;
 
-DWORD NodeOf(CPDIDObject* pObject)
-{
-    auto* p = dynamic_cast<CPDAnnotation*>(pObject);
-    return p ? p->GetNodeID() : 0;
-}
-
 }  // namespace
 
 CPDAnnotationPage::CPDAnnotationPage(CPDDocument* pPDDocument, DWORD dwPageNo)
@@ -87,7 +81,7 @@ void CPDAnnotationPage::RemoveTable(int nIndex, bool bDelete)
 
 bool CPDAnnotationPage::IsLocal(CPDIDObject* pObject) const
 {
-    return m_pPDDocument && NodeOf(pObject) == m_pPDDocument->GetUserId();
+    return m_pPDDocument && PDAnnotationNodeOf(pObject) == m_pPDDocument->GetUserId();
 }
 
 DWORD CPDAnnotationPage::GetAnnotationObjectID()
@@ -141,7 +135,7 @@ CPDIDObject* CPDAnnotationPage::GetAnnotationObjectByID(DWORD dwObjectID, DWORD 
             CPDObjectTable* pTable = m_aAnnotationTables[t];
             for (int i = 0; i < pTable->GetItemCount(); ++i) {
                 tagPDObjectTableItem* pItem = pTable->GetItemAt(i);
-                if (pItem->dwObjectID == dwObjectID && pItem->pObject && NodeOf(pItem->pObject) == dwNodeID)
+                if (pItem->dwObjectID == dwObjectID && pItem->pObject && PDAnnotationNodeOf(pItem->pObject) == dwNodeID)
                     return pItem->pObject;
             }
         }
@@ -159,7 +153,7 @@ bool CPDAnnotationPage::DeleteAnnotationObjectByID(DWORD dwObjectID, DWORD dwNod
         bool bMatched = false;
         for (int i = pTable->GetItemCount() - 1; i >= 0; --i) {
             tagPDObjectTableItem* pItem = pTable->GetItemAt(i);
-            if (pItem->dwObjectID != dwObjectID || !pItem->pObject || NodeOf(pItem->pObject) != dwNodeID)
+            if (pItem->dwObjectID != dwObjectID || !pItem->pObject || PDAnnotationNodeOf(pItem->pObject) != dwNodeID)
                 continue;
             bMatched = true;
             delete pItem->pObject;
@@ -205,7 +199,7 @@ bool CPDAnnotationPage::ClearMine(bool bDropEmptyTables)
         CPDObjectTable* pTable = m_aAnnotationTables[t];
         for (int i = pTable->GetItemCount() - 1; i >= 0; --i) {
             tagPDObjectTableItem* pItem = pTable->GetItemAt(i);
-            if (!pItem->pObject || NodeOf(pItem->pObject) != dwUser)
+            if (!pItem->pObject || PDAnnotationNodeOf(pItem->pObject) != dwUser)
                 continue;
             m_pPDDocument->ClearRedoStack();
             m_pPDDocument->PushToUndoStack(PDActCreateObject, m_pPDDocument->m_nCurPagePos, pItem->pObject);
@@ -240,7 +234,7 @@ bool CPDAnnotationPage::OwnsAnnotation(DWORD dwNodeID) const
         CPDObjectTable* pTable = m_aAnnotationTables[t];
         for (int i = 0; i < pTable->GetItemCount(); ++i) {
             CPDIDObject* pObject = pTable->GetItemAt(i)->pObject;
-            if (pObject && NodeOf(pObject) == dwNodeID)
+            if (pObject && PDAnnotationNodeOf(pObject) == dwNodeID)
                 return true;
         }
     }

@@ -1,11 +1,8 @@
 // The document's annotation pages, object edits with their view notices, and
-// the undo and redo stacks of annotation edits and page rotations.
-#include "docshare/common/pdcommon/PDGlobal.h"
-#include "docshare/common/pdcommon/PDRotate.h"
+// the undo and redo stacks (their entries; applying them is PDDocumentUndo.cpp).
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvRemoteView.h"
 
 #include <new>
@@ -20,12 +17,6 @@ constexpr int kStackStep = 10;
 bool IsPointer(CPDIDObject* pObject)
 {
     return pObject && pObject->GetObjectType() == PD_OBJ_POINTER;
-}
-
-DWORD NodeOf(CPDIDObject* pObject)
-{
-    auto* p = dynamic_cast<CPDAnnotation*>(pObject);
-    return p ? p->GetNodeID() : 0;
 }
 
 }  // namespace
@@ -123,7 +114,7 @@ int CPDDocument::AddObjectToPage(int nPageNo, CPDIDObject* pObject)
     if (!pPage || !pObject)
         return 0;
     if (IsPointer(pObject)) {
-        pPage->DeletePointerByNodeID(NodeOf(pObject));
+        pPage->DeletePointerByNodeID(PDAnnotationNodeOf(pObject));
         if (!pPage->AddPointerObject(pObject))
             return 0;
     } else if (!pPage->AddAnnotationObject(pObject)) {
@@ -160,7 +151,7 @@ int CPDDocument::RemoveObject(int nPageNo, CPDIDObject* pObject)
         SetModifiedFlag(1);
     tagNS_OBJDELETE rec = {nPageNo, pObject, GetDocID()};
     NotifyViews(nullptr, 10012, reinterpret_cast<LPARAM>(&rec));
-    const DWORD dwID = pObject->GetObjectID(), dwNode = NodeOf(pObject);
+    const DWORD dwID = pObject->GetObjectID(), dwNode = PDAnnotationNodeOf(pObject);
     if (bPointer)
         pPage->DeletePointerObjectByID(dwID, dwNode);
     else
@@ -262,7 +253,7 @@ bool CPDDocument::PushEntry(CPDObjStack& oStack, PDObjAction nAction, int nPageN
         return false;
     if (!pObject->GetPDDocument())
         pObject->SetPDDocument(this);
-    pItem->arMem << uint32_t(NodeOf(pObject));
+    pItem->arMem << uint32_t(PDAnnotationNodeOf(pObject));
     pObject->SerializeToArchive(pItem->arMem, PD_POLICY_CURRENT);
     pItem->arMem.Seek(PDSEEK_BEGIN, 0);
     return oStack.Push(pItem);
@@ -328,63 +319,4 @@ void CPDDocument::PushPageRotationToUndoStack(int nPageNo, int nDegree)
     rotation.SetPDDocument(this);
     rotation.SetObjectID(DWORD(nDegree));
     PushToUndoStack(PDActRotatePage, nPageNo, &rotation);
-}
-
-void CPDDocument::ApplyEntry(CPDObjStack& oFrom, CPDObjStack& oTo, bool bUndo)
-{
-    PDObjAction nAction = PDActCreateObject;
-    int nPageNo = 0;
-    CPDIDObject* pObject = nullptr;
-    if (!PopEntry(oFrom, nAction, nPageNo, pObject) || !pObject)
-        return;
-    // Undo pushes onto redo without the depth limit of its own stack and
-    // redo onto undo with it.
-    auto push = [&](PDObjAction nReverse, CPDIDObject* p) {
-        if (bUndo)
-            PushEntry(oTo, nReverse, nPageNo, p);
-        else
-            PushToUndoStack(nReverse, nPageNo, p);
-    };
-    switch (nAction) {
-    case PDActDeleteObject: {
-        CPDAnnotationPage* pPage = GetAnnotationPage(DWORD(nPageNo));
-        CPDIDObject* pLive =
-            pPage ? pPage->GetAnnotationObjectByID(pObject->GetObjectID(), NodeOf(pObject)) : nullptr;
-        if (pLive) {
-            RemoveObject(nPageNo, pLive);
-            push(PDActCreateObject, pObject);
-        }
-        delete pObject;
-        break;
-    }
-    case PDActRotatePage: {
-        const int nCurrent = PDRotate::GetCurrentPageDegree();
-        const int nStored = int(pObject->GetObjectID());
-        CDvApp* pApp = PDGlobal::GetApp();
-        CDvRemoteView* pRemote = GetRemoteView();
-        if (IsPresenter() && pApp && pApp->IsOnlineWorkMode() && pRemote)
-            pRemote->OnPageRotation(GetDocID(), nPageNo, nStored, nCurrent);
-        SetPageRotationDegreeByPageID(nPageNo, nStored);
-        pObject->SetObjectID(DWORD(nCurrent));
-        push(PDActRotatePage, pObject);
-        delete pObject;
-        break;
-    }
-    case PDActCreateObject:
-        if (AddObjectToPage(nPageNo, pObject))
-            push(PDActDeleteObject, pObject);
-        else
-            delete pObject;
-        break;
-    }
-}
-
-void CPDDocument::Undo()
-{
-    ApplyEntry(m_undoStack, m_redoStack, true);
-}
-
-void CPDDocument::Redo()
-{
-    ApplyEntry(m_redoStack, m_undoStack, false);
 }
