@@ -296,6 +296,16 @@ public:
     // The label's extent in twips as the last drawing computed it.
     void SetBoundRect(const tagPDRect& rc) { m_rcBound = rc; }
 
+    // Drawn as a flag-shaped label whose tip touches the position
+    // (PDPointerDraw.cpp).
+    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    // The text's width in pixels in the X font pPtr (this module has no
+    // Pango layout); *width is left alone when the text does not convert.
+    void GetTextWidth(void* pPtr, BOOL bHasPangoLayout, const wchar_t* pTextWchar, int* width);
+    // The label shortened to 80 pixels with three full stops, made once.
+    void SetPointerCutText(void* pPtr, BOOL bHasPangoLayout);
+    const wchar_t* GetPointerCutText() const { return m_pCutUnicodeText; }
+
 protected:
     uint8_t GetSizeWidth() const override { return 2; }
     bool HasLabel() const override { return true; }

@@ -18,6 +18,20 @@ class CDvPalette {
 public:
     CDvPalette() = default;
     virtual ~CDvPalette() = default;
+
+    // The index of the colour (0x00BBGGRR) in the annotation palette; -1
+    // when absent.
+    int GetColorIndex(uint32_t clr) const
+    {
+        static const uint32_t kDefault[] = {0x0000FF, 0x00FF00, 0xFF0000, 0x000080, 0x008000, 0x800000,
+                                            0x00FFFF, 0xFF00FF, 0xFFFF00, 0x008080, 0x800080, 0x808000,
+                                            0x808080, 0xC0C0C0, 0x000000, 0xC86D1C};
+        for (int i = 0; i < int(sizeof(kDefault) / sizeof(kDefault[0])); ++i) {
+            if (kDefault[i] == clr)
+                return i;
+        }
+        return -1;
+    }
 };
 
 class CDvWbView {

@@ -5,8 +5,10 @@
 // pixel either way).
 #include "docshare/gdi/tests/GdiX11Fixture.h"
 
+#include "docshare/gdi/x11/Mapping.h"
 #include "docshare/model/PDAnnotation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -92,6 +94,69 @@ TEST_F(AnnotationDraw, FiguresMatchPillow)
     EXPECT_LE(nRef, 2) << "pixels of Pillow's we lack nearby";
     std::remove(ours.c_str());
     rmdir(dir);
+}
+
+// The pointer's label on the view's window: the extent, the shortened
+// label, and the text colour by the palette.
+TEST_F(AnnotationDraw, PointerLabels)
+{
+    CGraphicContext context;
+    HDC hWin = WindowContext(context);
+    ASSERT_NE(0u, hWin);
+    Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0xFFFFFF);
+
+    CPDPointer red;
+    red.SetPDPointerStru({{255, 0, 0}, {Tw(200), Tw(60)}, 0});
+    red.SetPDPointerTextData(L"Bob", 3);
+    red.Draw(&hWin, nullptr);
+    XFontStruct* pFont = XLoadQueryFont(m_dpy, "9x15");
+    ASSERT_NE(nullptr, pFont) << "the misc fonts are needed";
+    const int h = pFont->ascent + pFont->descent + 20, w = XTextWidth(pFont, "Bob", 3) + 30;
+    tagPDRect rc = {};
+    red.GetBound(rc);
+    EXPECT_EQ(Tw(200) - XToTWIP(hWin, w + 13), rc.left);
+    EXPECT_EQ(Tw(200), rc.right);
+    EXPECT_EQ(Tw(60) - YToTWIP(hWin, h / 2), rc.top);
+    std::vector<uint32_t> label = Pixels(m_win, 200 - w, 60 - h / 2, w, h);
+    const auto count = [&](uint32_t pixel) { return std::count(label.begin(), label.end(), pixel); };
+    EXPECT_GT(count(Pixel(255, 0, 0)), 200);
+    EXPECT_GT(count(Pixel(255, 255, 255)), 10) << "white text on red";
+
+    Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0x808080);
+    CPDPointer yellow;
+    yellow.SetPDPointerStru({{255, 255, 0}, {Tw(200), Tw(60)}, 0});
+    yellow.SetPDPointerTextData(L"Bob", 3);
+    yellow.Draw(&hWin, nullptr);
+    label = Pixels(m_win, 200 - w, 60 - h / 2, w, h);
+    EXPECT_GT(count(Pixel(0, 0, 0)), 10) << "black text on yellow";
+
+    // A long label ends in three full stops and fits 80 pixels; a later
+    // change of the label keeps the shortened one.
+    CPDPointer longer;
+    longer.SetPDPointerStru({{0, 0, 255}, {Tw(300), Tw(150)}, 0});
+    longer.SetPDPointerTextData(L"Bartholomew Smithers", 20);
+    longer.Draw(&hWin, nullptr);
+    const std::wstring cut = longer.GetPointerCutText();
+    ASSERT_GE(cut.size(), 4u);
+    EXPECT_EQ(L"...", cut.substr(cut.size() - 3));
+    EXPECT_LE(XTextWidth(pFont, std::string(cut.begin(), cut.end()).c_str(), int(cut.size())), 80);
+    // One character more (the fixed font's width) would not fit.
+    EXPECT_GT(XTextWidth(pFont, std::string(cut.begin(), cut.end()).c_str(), int(cut.size())) +
+                  pFont->max_bounds.width,
+              80);
+    longer.SetPDPointerTextData(L"Al", 2);
+    longer.Draw(&hWin, nullptr);
+    EXPECT_EQ(cut, std::wstring(longer.GetPointerCutText()));
+
+    // No label: 40 x 20.
+    CPDPointer bare;
+    bare.SetPDPointerStru({{0, 0, 255}, {Tw(100), Tw(200)}, 0});
+    bare.Draw(&hWin, nullptr);
+    bare.GetBound(rc);
+    EXPECT_EQ(Tw(100) - XToTWIP(hWin, 53), rc.left);
+    EXPECT_EQ(Tw(200) + YToTWIP(hWin, 10), rc.bottom);
+    XFreeFont(m_dpy, pFont);
+    ReleaseWindowContext(hWin, context);
 }
 
 }  // namespace
