@@ -245,6 +245,8 @@ public:
     DWORD GetSerializeSize() override;
     void GetBound(tagPDRect& rc) override;
     bool HitTest(int32_t x, int32_t y, DWORD dwParam) override;
+    // Segments between carriage returns, one line each (PDAnnotationDraw.cpp).
+    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
     bool ReadCoreData_Early(CPDArchive& arFile) override;
     bool WriteCoreData_Early(CPDArchive& arFile) override;
 

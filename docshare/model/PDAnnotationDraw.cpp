@@ -1,17 +1,21 @@
 // Annotations drawn straight onto X over a page already drawn: lines with
 // arrow heads, rectangles, ellipses, check and X marks, free-hand and
-// highlighter strokes. Outside the slide sorter they go to the view's window
-// shifted by the view origin, inside it to the context's output.
+// highlighter strokes, and unturned texts. Outside the slide sorter they go
+// to the view's window shifted by the view origin, inside it to the
+// context's output.
 #include "docshare/common/pdcommon/PDGraphics.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
+#include "docshare/gdi/x11/XUtil.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/viewer/DvCheckMark.h"
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -189,4 +193,88 @@ void CPDAnnotHilight::Draw(PDGraphicContext* pGC, CPDWbPage*)
     const bool bEightBit = pContext && pContext->m_struXvAsce.visualDepth == 8;
     // The transparent marker darkens what is under it and shows through.
     DrawStroke(pGC, !bEightBit && m_struRecord.Flag == 0 ? GXand : GXcopy);
+}
+
+namespace {
+
+// The font size of a text annotation from its height: the height divided by
+// the screen's points per pixel (a screen that gives no size counts as 96
+// dots per inch).
+int TextFontSize(Display* dpy, int16_t nHeight)
+{
+    const int screen = DefaultScreen(dpy);
+    const int px = DisplayHeight(dpy, screen);
+    int mm = DisplayHeightMM(dpy, screen);
+    if (mm <= 0)
+        mm = int(px * 25.4 / 96.0 + 0.5);
+    const int divisor = px > 0 ? (mm * 72) / px : 0;
+    return divisor > 0 ? std::abs(int(nHeight)) / divisor : std::abs(int(nHeight));
+}
+
+}  // namespace
+
+void CPDAnnotText::Draw(PDGraphicContext* pGC, CPDWbPage*)
+{
+    AnnotTarget t;
+    CGraphicContext* pContext = pGC ? DvGetGraphicContext(*pGC) : nullptr;
+    if (!pContext || !TargetOf(pGC, t) || !pContext->m_struXvAsce.winOutput)
+        return;
+    const tagPDFontDescriptor& fd = m_struPDAnnotText.FontDescriptor;
+    GC gc = XCreateGC(t.dpy, pContext->m_struXvAsce.winOutput, 0, nullptr);
+    if (!gc)
+        return;
+    XCopyGC(t.dpy, t.gc, 0xFFFFFF, gc);
+    XSetFunction(t.dpy, gc, GXcopy);
+    XSetLineAttributes(t.dpy, gc, 0, LineSolid, CapButt, JoinMiter);
+    XFontStruct* pFont = GetMatchFont(pContext->m_bSlideSort, TextFontSize(t.dpy, fd.Height), fd.Weight, fd.Style);
+    if (!pFont) {
+        XFreeGC(t.dpy, gc);
+        return;
+    }
+    XSetFont(t.dpy, gc, pFont->fid);
+    const int nCharWidth = pFont->max_bounds.width;
+    const int nLine = pFont->ascent + pFont->descent;
+    XFreeFont(t.dpy, pFont);
+    XSetForeground(t.dpy, gc, XGetColor(t.dpy, t.pal, m_struPDAnnotText.Color.red, m_struPDAnnotText.Color.green,
+                                        m_struPDAnnotText.Color.blue));
+
+    // Segments between carriage returns; the widest sets the extent.
+    const std::string text = m_strText.toUTF8();
+    std::vector<std::string> segments(1);
+    for (char ch : text) {
+        if (ch == '\r')
+            segments.emplace_back();
+        else
+            segments.back() += ch;
+    }
+    const int n = int(segments.size()) - 1;
+    int W = 0;
+    for (size_t k = 0; k < segments.size(); ++k) {
+        if (k + 1 < segments.size() || !segments[k].empty())
+            W = std::max(W, int(segments[k].size()) * nCharWidth);
+    }
+    const int32_t x = m_struPDAnnotText.StartPoint.x, y = m_struPDAnnotText.StartPoint.y;
+    const int o = fd.Orientation / 10;
+    const int nTall = (n + 2) * nLine;
+    if (o == 0 && !pContext->m_bSlideSort)
+        m_rcBound = {x, y, x + XToTWIP(t.hDC, W), y + YToTWIP(t.hDC, nTall)};
+    else if (o == 90)
+        m_rcBound = {x, y - YToTWIP(0, W), x + XToTWIP(0, nTall), y};
+    else if (o == 180)
+        m_rcBound = {x - XToTWIP(0, W), y - YToTWIP(0, nTall), x, y};
+    else if (o == 270)
+        m_rcBound = {x - XToTWIP(0, nTall), y, x, y + YToTWIP(0, W)};
+
+    // Turned text goes through rotated scratch pixmaps, which this module
+    // does not draw; its extent is kept.
+    if (o == 0) {
+        const XPoint start = Point(t, x, y);
+        for (size_t k = 0; k < segments.size(); ++k) {
+            if (segments[k].empty())
+                continue;
+            XDrawString(t.dpy, t.d, gc, start.x, start.y + nLine * int(k + 1), segments[k].data(),
+                        int(segments[k].size()));
+        }
+    }
+    XFreeGC(t.dpy, gc);
 }

@@ -96,6 +96,40 @@ TEST_F(AnnotationDraw, FiguresMatchPillow)
     rmdir(dir);
 }
 
+// Texts: one line per carriage return, an extent of n + 2 line heights, no
+// line drawn for an empty last segment.
+TEST_F(AnnotationDraw, TextLines)
+{
+    // Outside the slide sorter: on the view's window.
+    DvGetGraphicContext(m_hdc)->m_bSlideSort = 0;
+    Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0xFFFFFF);
+    tagPDAnnotText rec = {};
+    rec.Color = {0, 0, 0};
+    rec.StartPoint = {Tw(20), Tw(20)};
+    rec.FontDescriptor.Height = 240;
+    rec.FontDescriptor.Weight = 400;
+    CPDAnnotText two;
+    two.SetPDAnnotTextStru(rec);
+    two.SetPDAnnotTextExtraData(PDUTF16String(L"Hello\rWorld"));
+    two.Draw(&m_hdc, nullptr);
+    tagPDRect rc = {};
+    two.GetBound(rc);
+    const int nTwoTall = rc.bottom - rc.top;
+    EXPECT_GT(rc.right - rc.left, 0);
+    const std::vector<uint32_t> inked = Pixels(m_win, 0, 0, kWidth, 120);
+    EXPECT_GT(std::count(inked.begin(), inked.end(), Pixel(0, 0, 0)), 20);
+
+    CPDAnnotText one;
+    one.SetPDAnnotTextStru(rec);
+    one.SetPDAnnotTextExtraData(PDUTF16String(L"Hello"));
+    one.Draw(&m_hdc, nullptr);
+    one.GetBound(rc);
+    const int nOneTall = rc.bottom - rc.top;
+    // n + 2 lines: three for two lines, two for one.
+    EXPECT_NEAR(nTwoTall * 2, nOneTall * 3, 30);
+    EXPECT_TRUE(one.HitTest(25, 25, 0));
+}
+
 // The pointer's label on the view's window: the extent, the shortened
 // label, and the text colour by the palette.
 TEST_F(AnnotationDraw, PointerLabels)
