@@ -96,16 +96,38 @@ void Box(XPoint a, XPoint b, int* x, int* y, unsigned* w, unsigned* h)
     *h = unsigned(std::abs(dy));
 }
 
+// The target with the common pen of the two-point kinds set up and their
+// converted points; false without a target.
+bool TwoPointTarget(PDGraphicContext* pGC, const tagPDAnnotLine& r, AnnotTarget& t, XPoint& a, XPoint& b)
+{
+    if (!TargetOf(pGC, t))
+        return false;
+    SetPen(t, r.Width, r.Color, CapButt, JoinMiter, GXcopy);
+    a = Point(t, r.StartPoint.x, r.StartPoint.y);
+    b = Point(t, r.EndPoint.x, r.EndPoint.y);
+    return true;
+}
+
+// The same for rectangles and ellipses, with their box.
+bool BoxTarget(PDGraphicContext* pGC, const tagPDAnnotRect& r, AnnotTarget& t, int* x, int* y, unsigned* w,
+               unsigned* h)
+{
+    if (!TargetOf(pGC, t))
+        return false;
+    SetPen(t, r.Width, r.Color, CapButt, JoinMiter, GXcopy);
+    Box(Point(t, r.Rect.left, r.Rect.top), Point(t, r.Rect.right, r.Rect.bottom), x, y, w, h);
+    return true;
+}
+
 }  // namespace
 
 void CPDAnnotLine::Draw(PDGraphicContext* pGC, CPDWbPage*)
 {
     AnnotTarget t;
-    if (!TargetOf(pGC, t))
-        return;
+    XPoint a, b;
     const tagPDAnnotLine& r = m_struRecord;
-    SetPen(t, r.Width, r.Color, CapButt, JoinMiter, GXcopy);
-    const XPoint a = Point(t, r.StartPoint.x, r.StartPoint.y), b = Point(t, r.EndPoint.x, r.EndPoint.y);
+    if (!TwoPointTarget(pGC, r, t, a, b))
+        return;
     Line(t, a, b);
     if (r.Flag != 0)
         ArrowHead(t, a, b);
@@ -116,39 +138,30 @@ void CPDAnnotLine::Draw(PDGraphicContext* pGC, CPDWbPage*)
 void CPDAnnotRect::Draw(PDGraphicContext* pGC, CPDWbPage*)
 {
     AnnotTarget t;
-    if (!TargetOf(pGC, t))
-        return;
-    const tagPDAnnotRect& r = m_struRecord;
-    SetPen(t, r.Width, r.Color, CapButt, JoinMiter, GXcopy);
     int x, y;
     unsigned w, h;
-    Box(Point(t, r.Rect.left, r.Rect.top), Point(t, r.Rect.right, r.Rect.bottom), &x, &y, &w, &h);
+    if (!BoxTarget(pGC, m_struRecord, t, &x, &y, &w, &h))
+        return;
     XDrawRectangle(t.dpy, t.d, t.gc, x, y, w, h);
 }
 
 void CPDAnnotEllipse::Draw(PDGraphicContext* pGC, CPDWbPage*)
 {
     AnnotTarget t;
-    if (!TargetOf(pGC, t))
-        return;
-    const tagPDAnnotRect& r = m_struRecord;
-    SetPen(t, r.Width, r.Color, CapButt, JoinMiter, GXcopy);
     int x, y;
     unsigned w, h;
-    Box(Point(t, r.Rect.left, r.Rect.top), Point(t, r.Rect.right, r.Rect.bottom), &x, &y, &w, &h);
+    if (!BoxTarget(pGC, m_struRecord, t, &x, &y, &w, &h))
+        return;
     XDrawArc(t.dpy, t.d, t.gc, x, y, w, h, 90, 23040);
 }
 
 void CPDAnnotCheckMark::Draw(PDGraphicContext* pGC, CPDWbPage*)
 {
     AnnotTarget t;
-    if (!TargetOf(pGC, t))
-        return;
+    XPoint a, b;
     const tagPDAnnotLine& r = m_struRecord;
-    SetPen(t, r.Width, r.Color, CapButt, JoinMiter, GXcopy);
-    const XPoint a = Point(t, r.StartPoint.x, r.StartPoint.y), b = Point(t, r.EndPoint.x, r.EndPoint.y);
     // Only quarter turns 0 to 3 give a mark.
-    if (r.Flag > 3)
+    if (r.Flag > 3 || !TwoPointTarget(pGC, r, t, a, b))
         return;
     POINT pts[3] = {{int32_t(r.Flag) * 90, 0}, {0, 0}, {0, 0}};
     CalcCheckMarkPoints({std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}, pts);
@@ -159,11 +172,9 @@ void CPDAnnotCheckMark::Draw(PDGraphicContext* pGC, CPDWbPage*)
 void CPDAnnotXCheckMark::Draw(PDGraphicContext* pGC, CPDWbPage*)
 {
     AnnotTarget t;
-    if (!TargetOf(pGC, t))
+    XPoint a, b;
+    if (!TwoPointTarget(pGC, m_struRecord, t, a, b))
         return;
-    const tagPDAnnotLine& r = m_struRecord;
-    SetPen(t, r.Width, r.Color, CapButt, JoinMiter, GXcopy);
-    const XPoint a = Point(t, r.StartPoint.x, r.StartPoint.y), b = Point(t, r.EndPoint.x, r.EndPoint.y);
     Line(t, a, b);
     Line(t, {b.x, a.y}, {a.x, b.y});
 }
