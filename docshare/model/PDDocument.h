@@ -279,6 +279,13 @@ public:
     // page table (-1 for a page without a record).
     bool SaveAllPageByEaly(CPDArchive& ar, std::vector<int32_t>& aOffsets);
     bool SaveAllShareObjectsByEarly(CPDArchive& ar);
+    // A new last page, made the importing page (owned by the document).
+    CPDWbPage* NewPage();
+    // A previous importing page is saved first when modified, and deleted.
+    void SetImportingPage(CPDWbPage* pPage);
+    // A modified importing page appended to the page file, then deleted;
+    // false only when it could not be stored.
+    bool SaveImportingPage();
 
     // Application type: 1 presentation, 2 document view, 3 whiteboard.
     int GetAppType() const { return m_nAppType; }

@@ -1,10 +1,12 @@
 // Document files: reading one into the document's temporary files and
 // tables, and writing the document out in the current layout or in the
-// version-13 layout with every record re-encoded early. Offsets and chains
+// version-13 layout with every record re-encoded early; pages the viewer
+// makes itself go through the importing page. Offsets and chains
 // read from a file are checked against its size and for loops.
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDAnnotationPage.h"
+#include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
@@ -269,6 +271,7 @@ bool CPDDocument::IsCompleteForSave() const
 
 bool CPDDocument::SaveAllPagesData(CPDArchive& ar)
 {
+    SaveImportingPage();
     if (IsTempPgxFileEmpty())
         return false;
     CPDFileArchive pages;
@@ -380,6 +383,7 @@ uint8_t CPDDocument::SaveAs(const wchar_t* lpszPathName)
 
 bool CPDDocument::SaveAllPageByEaly(CPDArchive& ar, std::vector<int32_t>& aOffsets)
 {
+    SaveImportingPage();
     if (IsTempPgxFileEmpty())
         return false;
     // Only pages with an entry can have a record: the offsets reach no
@@ -499,4 +503,67 @@ bool CPDDocument::SaveAsOriginal(const wchar_t* lpszPathName)
     ar.Close();
     SetModifiedFlag(0);
     return true;
+}
+
+// --- The importing page ------------------------------------------------------------
+
+CPDWbPage* CPDDocument::NewPage()
+{
+    const DWORD nCount = GetPageCount();
+    if (nCount >= 0xFFFF)
+        return nullptr;
+    auto* pPage = new (std::nothrow) CPDWbPage(this);
+    auto* pItem = new (std::nothrow) tagPDPageOffsetItem;
+    if (!pPage || !pItem) {
+        delete pPage;
+        delete pItem;
+        return nullptr;
+    }
+    pPage->SetPageNo(int(nCount));
+    SetPageCount(nCount + 1);
+    pItem->nPageNo = uint16_t(nCount);
+    pItem->rtPageFrame = pPage->GetPageFrame();
+    pItem->dwPageOffset = -1;
+    if (!AddPageOffsetItem(pItem))
+        delete pItem;
+    if (!GetAnnotationPage(nCount)) {
+        auto* pAnnot = new (std::nothrow) CPDAnnotationPage(this, nCount);
+        if (pAnnot && !AddAnnotationPage(pAnnot))
+            delete pAnnot;
+    }
+    SetImportingPage(pPage);
+    SetModifiedFlag(0);
+    pPage->SetModifiedFlag(1);
+    return pPage;
+}
+
+void CPDDocument::SetImportingPage(CPDWbPage* pPage)
+{
+    if (m_pImportingPage && m_pImportingPage != pPage)
+        SaveImportingPage();
+    m_pImportingPage = pPage;
+    m_pWorkingPage = pPage;
+}
+
+bool CPDDocument::SaveImportingPage()
+{
+    DumpObjectTableAvailable();
+    CPDWbPage* pPage = m_pImportingPage;
+    if (!pPage)
+        return true;
+    bool bDone = true;
+    if (pPage->IsModified()) {
+        // Appended to the page file like a page that arrived.
+        CPDMemArchive ar;
+        pPage->SerializeToArchive(ar, PD_POLICY_DOCUMENT);
+        const DWORD nSize = DWORD(ar.Tell());
+        CPDDataBlock block;
+        bDone = block.Alloc(nSize) == 0 && block.Write(0, ar.GetBuffer(), nSize) == nSize &&
+                SavePageContentDataBlock(&block, pPage->GetPageNo());
+    }
+    if (m_pWorkingPage == pPage)
+        m_pWorkingPage = m_pCurrentPage;
+    m_pImportingPage = nullptr;
+    delete pPage;
+    return bDone;
 }

@@ -8,6 +8,7 @@
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDStringObject.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
@@ -110,6 +111,36 @@ TEST_F(PDDocumentFileTest, AnnotationsTravelInBothLayouts)
         ASSERT_NE(nullptr, pBack->LoadPage(0, 0));
         EXPECT_NE(nullptr, pBack->GetCurrentPage()->GetObjectByID(1));
     }
+}
+
+// Pages the viewer makes itself: each new page is the importing page until
+// the next, and saving stores the last.
+TEST_F(PDDocumentFileTest, ImportedPagesAreSaved)
+{
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    pDoc->SetPageCount(0);
+    for (int n = 0; n < 2; ++n) {
+        CPDWbPage* pPage = pDoc->NewPage();
+        ASSERT_NE(nullptr, pPage);
+        EXPECT_EQ(pPage, pDoc->GetImportingPage());
+        EXPECT_EQ(n, pPage->GetPageNo());
+        auto* pString = new CPDStringObject;
+        tagPDStringObject rec = {};
+        rec.Count = 3;
+        pString->SetPDStringObjectStru(rec);
+        pString->SetPDStringObjectExtraData(n ? "Two" : "One", 0, 3);
+        pPage->AddObject(pString, 1, 0);
+    }
+    EXPECT_EQ(2u, pDoc->GetPageCount());
+    EXPECT_EQ(2, pDoc->GetAnnotationPageCount());
+    const std::string path = m_home + "/imported.dkx";
+    ASSERT_EQ(1, pDoc->SaveAs(Wide(path).c_str()));
+    EXPECT_EQ(nullptr, pDoc->GetImportingPage());
+    std::unique_ptr<CPDDocument> pBack = Loaded(path);
+    EXPECT_EQ(2u, pBack->GetPageCount());
+    EXPECT_EQ(2, pBack->GetPageOffsetItemCount());
+    ASSERT_NE(nullptr, pBack->LoadPage(1, 0));
+    EXPECT_EQ(1, pBack->GetCurrentPage()->GetObjectTableCount());
 }
 
 // Offsets outside the file, a page chain that loops and an annotation
