@@ -54,6 +54,9 @@ void CPDDocument::Destroy()
     ClearAllSharingObjectTables();
     ClearAllSharingObjectTableDataBlockItems();
     ClearAllPageOffsetItems();
+    ClearAllAnnotationPages();
+    ClearUndoStack();
+    ClearRedoStack();
     m_aFontSetuppedID.clear();
     m_nLastPageRecord = -1;
     delete m_pFFSpace;

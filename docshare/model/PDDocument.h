@@ -8,6 +8,7 @@
 #include "docshare/model/PDArray.h"
 #include "docshare/model/PDDoc.h"
 #include "docshare/model/PDDocumentHeader.h"
+#include "docshare/model/PDObjStack.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/playback/OXMemory.h"
 #include "docshare/viewer/DvSessionCtrlContext.h"
@@ -20,6 +21,7 @@ class CDvApp;
 class CPDAnimContext;
 class CDvRemoteView;
 class CFFSpace;
+class CPDAnnotationPage;
 class CPDArchive;
 class CPDDataBlock;
 class CPDFileArchive;
@@ -285,6 +287,78 @@ public:
     // The network view's local user, 0 without one.
     DWORD GetUserId() const;
     bool IsSlideSort() const;
+
+    // Annotation pages, object edits and their undo and redo
+    // (PDDocumentAnnot.cpp).
+    // False for a page already held or when the list cannot grow.
+    bool AddAnnotationPage(CPDAnnotationPage* pPage);
+    uint16_t GetAnnotationPageCount() const { return uint16_t(m_aAnnotationPages.GetCount()); }
+    CPDAnnotationPage* GetAnnotationPageAt(int nIndex) const;
+    // The first annotation page of the page number; null when none.
+    CPDAnnotationPage* GetAnnotationPage(DWORD dwPageNo) const;
+    CPDAnnotationPage* FindAnnotationPage(DWORD dwPageNo) const { return GetAnnotationPage(dwPageNo); }
+    CPDAnnotationPage* GetCurrentAnnotationPage();
+    bool ClearAllAnnotationPages();
+    // 1 when added (at once for page -1), 0 without an annotation page; the
+    // annotation page owns the object afterwards.
+    int AddObjectToPage(int nPageNo, CPDIDObject* pObject);
+    // Adds the object to the focus page with an undo entry; its id.
+    DWORD AddAnnotationObject(CPDIDObject* pObject);
+    // Deletes the object from the annotation page of the page number; 0
+    // without one.
+    int RemoveObject(int nPageNo, CPDIDObject* pObject);
+    void HandleDeleteObject(int nPageNo, CPDIDObject* pObject);
+    void ClearMyDrawing(int nPageNo);
+    void ClearDrawing(int nPageNo);
+    void ClearAllDrawing();
+    bool ClearAllAnnotations(int nPageNo);
+    void ClearAllPointers();
+    void DeleteLocalPointer();
+    uint8_t IsExistAnnotationOnCurrentPage(uint8_t nType);
+
+    bool CanUndo() const { return m_undoStack.GetCount() > 0; }
+    bool CanRedo() const { return m_redoStack.GetCount() > 0; }
+    // The object's owner and record go into the entry; at most ten undo
+    // entries are kept, the oldest dropped.
+    void PushToUndoStack(PDObjAction nAction, int nPageNo, CPDIDObject* pObject);
+    void PushToRedoStack(PDObjAction nAction, int nPageNo, CPDIDObject* pObject);
+    // False when empty or the top entry is null (it is removed); the object
+    // recreated from the record is the caller's (null when it does not read).
+    bool PopFromUndoStack(PDObjAction& nAction, int& nPageNo, CPDIDObject*& pObject);
+    bool PopFromRedoStack(PDObjAction& nAction, int& nPageNo, CPDIDObject*& pObject);
+    void ClearUndoStack() { m_undoStack.RemoveAll(); }
+    void ClearRedoStack() { m_redoStack.RemoveAll(); }
+    void PushPageRotationToUndoStack(int nPageNo, int nDegree);
+    void Undo();
+    void Redo();
+
+    // Document files (PDDocumentFile.cpp). Load is false only for a null
+    // path or a file that cannot be opened; a damaged file is read as far
+    // as its offsets lead.
+    using CPDDoc::OpenFile;
+    bool Load(const wchar_t* lpszPathName);
+    // Load, then the pages announced; false when Load fails.
+    bool OpenFile(const wchar_t* lpszPathName);
+    bool LoadAllPagesData(CPDArchive& ar);
+    bool LoadAllShareObjectsData(CPDArchive& ar);
+    // Save type bit 1: the version-13 layout; bit 16: the document takes the
+    // second path as its own. 0 when refused or the file cannot be had.
+    uint8_t Save(const wchar_t* lpszPathName, uint8_t nSaveType, const wchar_t* lpszPathName2);
+    uint8_t SaveAs(const wchar_t* lpszPathName);
+    bool SaveAsOriginal(const wchar_t* lpszPathName);
+    bool SaveAllPagesData(CPDArchive& ar);
+    bool SaveAllShareObjectsData(CPDArchive& ar);
+    // The version-13 encodings; aOffsets gets each page's offset from the
+    // page table (-1 for a page without a record).
+    bool SaveAllPageByEaly(CPDArchive& ar, std::vector<int32_t>& aOffsets);
+    bool SaveAllShareObjectsByEarly(CPDArchive& ar);
+    // A new last page, made the importing page (owned by the document).
+    CPDWbPage* NewPage();
+    // A previous importing page is saved first when modified, and deleted.
+    void SetImportingPage(CPDWbPage* pPage);
+    // A modified importing page appended to the page file, then deleted;
+    // false only when it could not be stored.
+    bool SaveImportingPage();
 
     // Application type: 1 presentation, 2 document view, 3 whiteboard.
     int GetAppType() const { return m_nAppType; }
@@ -639,9 +713,31 @@ public:
     std::vector<int> m_aNoPlayedPageNo;
     uint8_t m_bIsSync = 0;
     uint32_t m_nTriggerType = 0;
+    CPDArrayBase<CPDAnnotationPage*, 16> m_aAnnotationPages;
+    CPDObjStack m_undoStack;
+    CPDObjStack m_redoStack;
 
 protected:
     void Destroy();
+    // Undo and redo alike: the entry popped from one stack is applied and
+    // its reverse pushed on the other.
+    void ApplyEntry(CPDObjStack& oFrom, CPDObjStack& oTo, bool bUndo);
+    bool PushEntry(CPDObjStack& oStack, PDObjAction nAction, int nPageNo, CPDIDObject* pObject);
+    bool PopEntry(CPDObjStack& oStack, PDObjAction& nAction, int& nPageNo, CPDIDObject*& pObject);
+    // Every page and sharing table has arrived, or the local side opened the
+    // document.
+    bool IsCompleteForSave() const;
+    // The annotation pages behind the sections, each page header pointed at
+    // its page's annotations; true when any was written.
+    bool SaveAnnotationPages(CPDArchive& ar, int32_t nPageTable, const std::vector<int32_t>* pOffsets,
+                             uint8_t nPolicy);
+    // A temporary file opened into the archive; false when it cannot be had.
+    bool OpenTempArchive(const std::string& strPath, CPDFileArchive& ar) const;
+    // One page record (header and body) from the position of one archive to
+    // nTo of the other, its annotation offset cleared on request.
+    bool CopyPageRecord(CPDArchive& from, CPDArchive& to, int32_t nTo, bool bNoAnnotations, CPDWbPageHeader& oHeader);
+    // One table record from nFrom to nTo; its next-table offset in nNext.
+    bool CopyTableRecord(CPDArchive& from, int32_t nFrom, CPDArchive& to, int32_t nTo, int32_t& nNext);
     void InitTempFileNames();
     // Opens a temporary file for reading and writing, created when absent
     // (0600, never through a link); -1 when it cannot be had.

@@ -10,10 +10,28 @@
 
 #include <X11/Xlib.h>
 
+#include <memory>
+
+class PDGdipLib;
+
 class CDvPalette {
 public:
     CDvPalette() = default;
     virtual ~CDvPalette() = default;
+
+    // The index of the colour (0x00BBGGRR) in the annotation palette; -1
+    // when absent.
+    int GetColorIndex(uint32_t clr) const
+    {
+        static const uint32_t kDefault[] = {0x0000FF, 0x00FF00, 0xFF0000, 0x000080, 0x008000, 0x800000,
+                                            0x00FFFF, 0xFF00FF, 0xFFFF00, 0x008080, 0x800080, 0x808000,
+                                            0x808080, 0xC0C0C0, 0x000000, 0xC86D1C};
+        for (int i = 0; i < int(sizeof(kDefault) / sizeof(kDefault[0])); ++i) {
+            if (kDefault[i] == clr)
+                return i;
+        }
+        return -1;
+    }
 };
 
 class CDvWbView {
@@ -21,6 +39,20 @@ public:
     // The view origin of the master document in device pixels; 0 without one.
     long GetViewOrgX() const { return m_pMasterDoc ? TWIPToX(m_pMasterDoc->m_ZoomContext.m_nOrgX, 0) : 0; }
     long GetViewOrgY() const { return m_pMasterDoc ? TWIPToY(m_pMasterDoc->m_ZoomContext.m_nOrgY, 0) : 0; }
+
+    // The client area of the view's window in pixels (0, 0, width, height);
+    // empty without a window.
+    void GetClientRect(RECT& rc) const
+    {
+        rc = {0, 0, 0, 0};
+        Window root = 0;
+        int x = 0, y = 0;
+        unsigned w = 0, h = 0, border = 0, depth = 0;
+        if (g_pDvDisplay && m_hWnd && XGetGeometry(g_pDvDisplay, m_hWnd, &root, &x, &y, &w, &h, &border, &depth)) {
+            rc.right = int32_t(w);
+            rc.bottom = int32_t(h);
+        }
+    }
 
     Window m_hWnd = 0;
     CPDDocument* m_pMasterDoc = nullptr;
@@ -68,12 +100,28 @@ public:
     virtual int AsyncSwitchPage(CPDDoc* pDoc, int /*nPage*/) { return pDoc ? 1 : 0; }
     virtual int AsyncSwitchDoc(int /*nDoc*/, int /*nPage*/) { return 0; }
     virtual int AsyncEndShow(CPDDoc* /*pDoc*/) { return 0; }
+    // Announces a document's pages later, by timer; the base announces none.
+    virtual void AddNewDocPageByTimer(int /*nFirst*/, DWORD /*nPageCount*/, DWORD /*dwDocID*/) {}
     int GetFit() const { return m_nFit; }
     bool IsBackgroundMode() const { return m_bBackgroundMode != 0; }
+    // Whether the local participant is a panelist.
+    void SetPanelist(uint8_t bPanelist) { m_bPanelist = bPanelist; }
+    bool IsPanelist() const { return m_bPanelist != 0; }
+    // The application context's online work mode.
+    bool IsOnlineWorkMode() const { return m_bOnlineWorkMode != 0; }
+
+    // Creates the one drawing-library loader, unless the module's display
+    // has an 8-bit default screen without the "RENDER" extension; a loader
+    // already made is kept. Lives in the viewer library (docshare_viewer).
+    void LoadGDIPLUS();
+    // The loader, null before LoadGDIPLUS or when it made none.
+    PDGdipLib* GetGdipLib() const { return m_pGdipLib.get(); }
 
     CPDDoc* m_pInfoDoc = nullptr;
     int m_nFit = 0;
     uint8_t m_bBackgroundMode = 0;
+    uint8_t m_bPanelist = 0;
+    uint8_t m_bOnlineWorkMode = 0;
 
     CPDDocument* m_pActiveDoc = nullptr;
     CDvWbView* m_pWbView = nullptr;
@@ -81,6 +129,11 @@ public:
     int m_nDefaultTextSize = 12;
     int m_nDefaultTextWeight = 400;
     int m_nDefaultTextStyle = 0;
+
+private:
+    // Shared so that the application object can be destroyed where the
+    // loader's type is not known; the loader stops and unloads the library.
+    std::shared_ptr<PDGdipLib> m_pGdipLib;
 };
 
 // The X layer's colour of a document colour.

@@ -27,6 +27,8 @@ public:
     virtual bool RVN2OnNewPage(CPDDocument* pDoc, int nPageNo, uint8_t bTOC) = 0;
     virtual void OnNewDocument(DWORD dwDocID) = 0;
     virtual void SetRosterState(int32_t lState) = 0;
+    // A page rotation undone or redone by the presenter, for the others.
+    virtual void OnPageRotation(DWORD /*dwDocID*/, int /*nPageNo*/, int /*nDegree*/, int /*nOldDegree*/) {}
 
     // Set while the view replays recorded data.
     bool IsReplay() const { return m_bReplay != 0; }

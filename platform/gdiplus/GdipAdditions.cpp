@@ -7,6 +7,7 @@
 #include "platform/oxpng/OxPicture.h"
 
 #include <cstring>
+#include <vector>
 
 #include <dlfcn.h>
 
@@ -127,6 +128,91 @@ GpStatus WithDeviceCorners(GpGraphics* graphics, const GpPoint* points, int coun
     return st;
 }
 
+// Fills without antialiasing: the distribution's library samples every
+// pixel at its centre, half a pixel right of and below the pixel's own
+// coordinates, whatever the pixel offset mode (and rounds the figure's points
+// to whole pixels under a world transform); GDI+ samples at the pixel's own
+// coordinates unless the mode asks for the half-pixel offset, as X polygon
+// fills do. For those fills the points are taken to device pixels, moved by
+// half a pixel and filled under the identity; the world transform is put
+// back afterwards. A fill that keeps the library's sampling gets false.
+bool DevicePolygonForFill(GpGraphics* graphics, std::vector<GpPointF>& points, GpMatrix** ppWorld)
+{
+    constexpr int kSmoothingModeHighQuality = 2;
+    constexpr int kSmoothingModeAntiAlias = 4;
+    constexpr int kPixelOffsetModeHighQuality = 2;
+    constexpr int kPixelOffsetModeHalf = 4;
+    typedef GpStatus (*PFN_GetMode)(GpGraphics*, int*);
+    typedef GpStatus (*PFN_CreateMatrix)(GpMatrix**);
+    typedef GpStatus (*PFN_Matrix)(GpGraphics*, GpMatrix*);
+    typedef GpStatus (*PFN_Transform)(GpMatrix*, GpPointF*, int);
+    typedef GpStatus (*PFN_DeleteMatrix)(GpMatrix*);
+    typedef GpStatus (*PFN_Reset)(GpGraphics*);
+    auto smoothing = Distribution<PFN_GetMode>("GdipGetSmoothingMode");
+    auto offset = Distribution<PFN_GetMode>("GdipGetPixelOffsetMode");
+    auto create = Distribution<PFN_CreateMatrix>("GdipCreateMatrix");
+    auto get = Distribution<PFN_Matrix>("GdipGetWorldTransform");
+    auto transform = Distribution<PFN_Transform>("GdipTransformMatrixPoints");
+    auto remove = Distribution<PFN_DeleteMatrix>("GdipDeleteMatrix");
+    auto reset = Distribution<PFN_Reset>("GdipResetWorldTransform");
+    int nSmoothing = 0, nOffset = 0;
+    if (!graphics || points.empty() || !smoothing || !offset || !create || !get || !transform || !remove ||
+        !reset || smoothing(graphics, &nSmoothing) != kOk || offset(graphics, &nOffset) != kOk ||
+        nSmoothing == kSmoothingModeHighQuality || nSmoothing >= kSmoothingModeAntiAlias ||
+        nOffset == kPixelOffsetModeHighQuality || nOffset == kPixelOffsetModeHalf)
+        return false;
+    GpMatrix* world = nullptr;
+    if (create(&world) != kOk)
+        return false;
+    if (get(graphics, world) != kOk || transform(world, points.data(), int(points.size())) != kOk ||
+        reset(graphics) != kOk) {
+        remove(world);
+        return false;
+    }
+    for (GpPointF& p : points) {
+        p.X += 0.5f;
+        p.Y += 0.5f;
+    }
+    *ppWorld = world;
+    return true;
+}
+
+// Puts the world transform back and frees it.
+void RestoreWorld(GpGraphics* graphics, GpMatrix* world)
+{
+    typedef GpStatus (*PFN_Matrix)(GpGraphics*, GpMatrix*);
+    typedef GpStatus (*PFN_DeleteMatrix)(GpMatrix*);
+    auto set = Distribution<PFN_Matrix>("GdipSetWorldTransform");
+    auto remove = Distribution<PFN_DeleteMatrix>("GdipDeleteMatrix");
+    if (set)
+        set(graphics, world);
+    if (remove)
+        remove(world);
+}
+
+template <typename Point>
+GpStatus FillPolygonSampled(const char* name, GpGraphics* graphics, GpBrush* brush, const Point* points, int count,
+                            int fillMode)
+{
+    typedef GpStatus (*PFN)(GpGraphics*, GpBrush*, const Point*, int, int);
+    typedef GpStatus (*PFN_F)(GpGraphics*, GpBrush*, const GpPointF*, int, int);
+    auto next = Distribution<PFN>(name);
+    auto fillF = Distribution<PFN_F>("GdipFillPolygon");
+    if (!next || !fillF)
+        return kGenericError;
+    if (!points || count <= 0)
+        return next(graphics, brush, points, count, fillMode);
+    std::vector<GpPointF> device(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        device[size_t(i)] = {float(points[i].X), float(points[i].Y)};
+    GpMatrix* world = nullptr;
+    if (!DevicePolygonForFill(graphics, device, &world))
+        return next(graphics, brush, points, count, fillMode);
+    const GpStatus st = fillF(graphics, brush, device.data(), count, fillMode);
+    RestoreWorld(graphics, world);
+    return st;
+}
+
 }  // namespace
 
 #define GDIP_EXPORT __attribute__((visibility("default")))
@@ -156,6 +242,19 @@ GDIP_EXPORT GpStatus GdiplusStartup(uintptr_t* token, const void* input, void* o
 // unloaded), and a later start finds it started.
 GDIP_EXPORT void GdiplusShutdown(uintptr_t)
 {
+}
+
+// Polygon fills with GDI+'s pixel sampling (see DevicePolygonForFill).
+GDIP_EXPORT GpStatus GdipFillPolygonI(GpGraphics* graphics, GpBrush* brush, const GpPoint* points, int count,
+                                      int fillMode)
+{
+    return FillPolygonSampled("GdipFillPolygonI", graphics, brush, points, count, fillMode);
+}
+
+GDIP_EXPORT GpStatus GdipFillPolygon(GpGraphics* graphics, GpBrush* brush, const GpPointF* points, int count,
+                                     int fillMode)
+{
+    return FillPolygonSampled("GdipFillPolygon", graphics, brush, points, count, fillMode);
 }
 
 // An encoded PNG, JPEG or GIF (its first frame) held in memory becomes a

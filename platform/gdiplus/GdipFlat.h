@@ -12,9 +12,14 @@ typedef int PixelFormat;
 struct GpImage;
 struct GpGraphics;
 struct GpMatrix;
+struct GpBrush;
 struct GpPoint {
     int X;
     int Y;
+};
+struct GpPointF {
+    float X;
+    float Y;
 };
 
 constexpr PixelFormat kFormat32bppArgb = 0x26200A;

@@ -1,0 +1,569 @@
+// Document files: reading one into the document's temporary files and
+// tables, and writing the document out in the current layout or in the
+// version-13 layout with every record re-encoded early; pages the viewer
+// makes itself go through the importing page. Offsets and chains
+// read from a file are checked against its size and for loops.
+#include "docshare/common/pdcommon/PDGlobal.h"
+#include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/model/PDAnnotationPage.h"
+#include "docshare/model/PDDataBlock.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDObjectTable.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/model/PDWbPageHeader.h"
+#include "docshare/viewer/DvApp.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <memory>
+#include <new>
+#include <set>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kOpenReadOnly = 3;
+constexpr DWORD kOpenReadWrite = 1;
+constexpr uint8_t kAccessRead = 1;
+constexpr uint8_t kAccessReadWrite = 3;
+// The application type Save refuses.
+constexpr int kUnsavedAppType = 4;
+
+void TraceFileError(const char* lpszText)
+{
+    g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, lpszText);
+}
+
+// Copies n bytes between archives in pieces; false when a piece is short.
+bool CopyBytes(CPDArchive& from, CPDArchive& to, DWORD n)
+{
+    unsigned char buf[8192];
+    while (n > 0) {
+        const DWORD k = n < sizeof(buf) ? n : DWORD(sizeof(buf));
+        if (from.Read(buf, k) != k || to.Write(buf, k) != k)
+            return false;
+        n -= k;
+    }
+    return true;
+}
+
+bool IsPresentationType(const wchar_t* lpszType)
+{
+    std::wstring t = lpszType ? lpszType : L"";
+    for (wchar_t& c : t)
+        c = wchar_t(std::towupper(c));
+    if (!t.empty() && t[0] == L'.')
+        t.erase(0, 1);
+    return t == L"PPT" || t == L"PPTX" || t == L"PPSX" || t == L"PPTM" || t == L"PPSM" || t == L"POTX";
+}
+
+// Walks a chain of records from nBase: the first at nBase, the next at nBase
+// plus the offset each record gives, until -1, an offset outside the
+// archive, or a record met before. read() reads the record at the position
+// and gives the next offset; false stops the walk.
+template <typename F>
+void WalkChain(CPDArchive& ar, int32_t nBase, F&& read)
+{
+    const int64_t nSize = ar.GetArchiveSize();
+    std::set<int64_t> aSeen;
+    int64_t nPos = nBase;
+    while (nPos >= 0 && nPos < nSize && aSeen.insert(nPos).second) {
+        ar.Seek(PDSEEK_BEGIN, int32_t(nPos));
+        int32_t nNext = -1;
+        if (!read(int32_t(nPos), nNext) || nNext == -1)
+            return;
+        nPos = int64_t(nBase) + nNext;
+    }
+}
+
+}  // namespace
+
+bool CPDDocument::OpenTempArchive(const std::string& strPath, CPDFileArchive& ar) const
+{
+    const int hFile = OpenTempFile(strPath);
+    if (hFile >= 0 && ar.AttachFile(hFile))
+        return true;
+    if (hFile >= 0)
+        close(hFile);
+    return false;
+}
+
+bool CPDDocument::CopyPageRecord(CPDArchive& from, CPDArchive& to, int32_t nTo, bool bNoAnnotations,
+                                 CPDWbPageHeader& oHeader)
+{
+    if (!oHeader.SerializeFromArchive(from, *this, PD_POLICY_DOCUMENT) ||
+        uint64_t(oHeader.GetPageSize()) > from.Remaining())
+        return false;
+    if (bNoAnnotations)
+        oHeader.SetAnnotationOffset(-1);
+    to.Seek(PDSEEK_BEGIN, nTo);
+    return oHeader.SerializeToArchive(to, *this, PD_POLICY_CURRENT_AS_READ) &&
+           CopyBytes(from, to, oHeader.GetPageSize());
+}
+
+bool CPDDocument::CopyTableRecord(CPDArchive& from, int32_t nFrom, CPDArchive& to, int32_t nTo, int32_t& nNext)
+{
+    CPDObjectTable oTable;
+    if (!oTable.ReadTableFromArchive(from, *this, PD_POLICY_DOCUMENT))
+        return false;
+    const DWORD nHeader = DWORD(from.Tell() - nFrom);
+    if (uint64_t(oTable.GetObjectTableSize()) > from.Remaining())
+        return false;
+    from.Seek(PDSEEK_BEGIN, nFrom);
+    to.Seek(PDSEEK_BEGIN, nTo);
+    nNext = oTable.GetNextObjectTable();
+    return CopyBytes(from, to, nHeader + oTable.GetObjectTableSize());
+}
+
+bool CPDDocument::LoadAllPagesData(CPDArchive& ar)
+{
+    const int32_t nBase = GetPageTableOffset();
+    if (nBase == -1)
+        return false;
+    ClearAllPageOffsetItems();
+    DeleteTempPgxFile();
+    m_nLastPageRecord = -1;
+    CPDFileArchive pages;
+    if (!OpenTempArchive(m_strTempPgxFilename, pages))
+        return false;
+    WalkChain(ar, nBase, [&](int32_t nPos, int32_t& nNext) {
+        // The record keeps its place relative to the page table, so the
+        // chain's offsets hold in the page file as they are.
+        const int32_t nRel = nPos - nBase;
+        CPDWbPageHeader oHeader;
+        if (!CopyPageRecord(ar, pages, nRel, false, oHeader)) {
+            TraceFileError("CPDDocument: a page record of the file does not read");
+            return false;
+        }
+        auto* pItem = new (std::nothrow) tagPDPageOffsetItem;
+        if (!pItem)
+            return false;
+        pItem->nPageNo = oHeader.GetPageNo();
+        pItem->rtPageFrame = oHeader.GetPageFrame();
+        pItem->dwPageOffset = nRel;
+        if (!AddPageOffsetItem(pItem)) {
+            delete pItem;
+            return false;
+        }
+        if (!GetAnnotationPage(oHeader.GetPageNo())) {
+            auto* pAnnot = new (std::nothrow) CPDAnnotationPage(this, oHeader.GetPageNo());
+            if (pAnnot && !AddAnnotationPage(pAnnot))
+                delete pAnnot;
+        }
+        m_nLastPageRecord = nRel;
+        nNext = oHeader.GetNextPageOffset();
+        return true;
+    });
+    return true;
+}
+
+bool CPDDocument::LoadAllShareObjectsData(CPDArchive& ar)
+{
+    const int32_t nBase = GetSharingObjectOffset();
+    if (nBase == -1)
+        return false;
+    DeleteTempFile();
+    CPDFileArchive shared;
+    if (!OpenTempArchive(m_strTempFilename, shared))
+        return false;
+    // Tables keep their places relative to the first one.
+    WalkChain(ar, nBase, [&](int32_t nPos, int32_t& nNext) {
+        return CopyTableRecord(ar, nPos, shared, nPos - nBase, nNext);
+    });
+    return true;
+}
+
+bool CPDDocument::Load(const wchar_t* lpszPathName)
+{
+    if (!lpszPathName)
+        return false;
+    SetPathName(lpszPathName);
+    ClearAllAnnotationPages();
+    ClearAllLargeObjectTables();
+    ClearAllSharingObjectTables();
+    ClearUndoStack();
+    ClearRedoStack();
+    CPDFileArchive ar;
+    if (!ar.OpenFile(lpszPathName, kOpenReadOnly, kAccessRead))
+        return false;
+    if (!NewDocumentHeader() || !m_pPDDocumentHeader->SerializeFromArchive(ar, *this)) {
+        TraceFileError("CPDDocument: the document header does not read");
+        return false;
+    }
+    const tagPDDocumentHeader fixed = *m_pPDDocumentHeader->GetDocHeaderStruct();
+    const bool bPresentation = IsPresentationType(GetOriginalDocType());
+    CDvApp* pApp = PDGlobal::GetApp();
+    OnSetAppType(bPresentation ? 1 : 2);
+    if (pApp) {
+        pApp->OnCommand(10327, bPresentation ? 1 : 2);
+        pApp->SetFit(bPresentation ? 1 : 2);
+    }
+    m_pPDDocumentHeader->SetPageCount(0);
+    if (GetDocID() != 0xffe0000)
+        OnCommand(10101, static_cast<LPARAM>(GetDocID()));
+    m_pPDDocumentHeader->SetDocHeaderStruct(fixed);
+
+    if (fixed.LargeObjectOffset != -1 && fixed.LargeObjectOffset >= 0 &&
+        uint32_t(fixed.LargeObjectOffset) < ar.GetArchiveSize()) {
+        ar.Seek(PDSEEK_BEGIN, fixed.LargeObjectOffset);
+        LoadAllLargeObjectsData(ar);
+    }
+    LoadAllPagesData(ar);
+    LoadAllSharingObjectTables(ar);
+    LoadAllShareObjectsData(ar);
+    if (fixed.AnnotationObjectOffset != -1 && fixed.PageTableOffset != -1) {
+        WalkChain(ar, fixed.PageTableOffset, [&](int32_t, int32_t& nNext) {
+            CPDWbPageHeader oHeader;
+            if (!oHeader.SerializeFromArchive(ar, *this, PD_POLICY_DOCUMENT))
+                return false;
+            nNext = oHeader.GetNextPageOffset();
+            const int32_t nAnnot = oHeader.GetAnnotationOffset();
+            CPDAnnotationPage* pPage = GetAnnotationPage(oHeader.GetPageNo());
+            if (nAnnot != -1 && pPage && nAnnot >= 0 && uint32_t(nAnnot) < ar.GetArchiveSize()) {
+                ar.Seek(PDSEEK_BEGIN, nAnnot);
+                pPage->SerializeFromArchive(ar, PD_POLICY_DOCUMENT);
+            }
+            return true;
+        });
+    }
+    return true;
+}
+
+bool CPDDocument::OpenFile(const wchar_t* lpszPathName)
+{
+    // A file that does not load is reported, not announced.
+    if (!Load(lpszPathName))
+        return false;
+    SetModifiedFlag(0);
+    SetPathName(lpszPathName);
+    const DWORD nPages = GetPageCount();
+    CDvApp* pApp = PDGlobal::GetApp();
+    if (nPages > 50 && pApp) {
+        pApp->AddNewDocPageByTimer(0, nPages, GetDocID());
+        MergeFontForConvert();
+        return true;
+    }
+    for (DWORD n = 0; n < nPages && n != 0xFFFFFFFF; ++n) {
+        MergeFontForConvert();
+        DWORD aNotice[2] = {GetDocID(), n};
+        NotifyViews(nullptr, 10014, reinterpret_cast<LPARAM>(aNotice));
+    }
+    return true;
+}
+
+// --- Writing -------------------------------------------------------------------------
+
+bool CPDDocument::IsCompleteForSave() const
+{
+    if (m_bOpenedByMe)
+        return true;
+    if (GetSharingObjectTableCount() != GetSharingObjectTableDataBlockItemCount())
+        return false;
+    const DWORD nPages = GetPageCount();
+    for (DWORD n = 0; n < nPages && n < 0xFFFF; ++n) {
+        if (!IsPageReady(int(n)))
+            return false;
+    }
+    return true;
+}
+
+bool CPDDocument::SaveAllPagesData(CPDArchive& ar)
+{
+    SaveImportingPage();
+    if (IsTempPgxFileEmpty())
+        return false;
+    CPDFileArchive pages;
+    if (!OpenTempArchive(m_strTempPgxFilename, pages))
+        return false;
+    const int32_t nBase = ar.Tell();
+    bool bWritten = false;
+    // The page file's offsets are the archive's offsets from the page
+    // table, so the chain holds as it is.
+    WalkChain(pages, 0, [&](int32_t nPos, int32_t& nNext) {
+        CPDWbPageHeader oHeader;
+        if (!CopyPageRecord(pages, ar, nBase + nPos, true, oHeader))
+            return false;
+        bWritten = true;
+        nNext = oHeader.GetNextPageOffset();
+        return true;
+    });
+    ar.Seek(PDSEEK_END, 0);
+    return bWritten;
+}
+
+bool CPDDocument::SaveAllShareObjectsData(CPDArchive& ar)
+{
+    if (!DumpObjectTableAvailable() || IsTempFileEmpty())
+        return false;
+    CPDFileArchive shared;
+    if (!OpenTempArchive(m_strTempFilename, shared))
+        return false;
+    const int32_t nBase = ar.Tell();
+    bool bWritten = false;
+    WalkChain(shared, 0, [&](int32_t nPos, int32_t& nNext) {
+        const bool bCopied = CopyTableRecord(shared, nPos, ar, nBase + nPos, nNext);
+        bWritten = bWritten || bCopied;
+        return bCopied;
+    });
+    ar.Seek(PDSEEK_END, 0);
+    return bWritten;
+}
+
+bool CPDDocument::SaveAnnotationPages(CPDArchive& ar, int32_t nPageTable, const std::vector<int32_t>* pOffsets,
+                                      uint8_t nPolicy)
+{
+    bool bWritten = false;
+    for (int i = 0; i < m_aAnnotationPages.GetCount(); ++i) {
+        CPDAnnotationPage* pPage = m_aAnnotationPages[i];
+        if (pPage->IsBlankPage())
+            continue;
+        const int nPageNo = int(pPage->GetPageNo());
+        const int32_t nRecord = pOffsets ? (size_t(nPageNo) < pOffsets->size() ? (*pOffsets)[size_t(nPageNo)] : -1)
+                                         : GetPageOffset(nPageNo);
+        if (nRecord < 0)
+            continue;
+        const int32_t nPos = ar.Seek(PDSEEK_END, 0);
+        CPDWbPageHeader oHeader;
+        ar.Seek(PDSEEK_BEGIN, nPageTable + nRecord);
+        if (!oHeader.SerializeFromArchive(ar, *this, nPolicy))
+            continue;
+        const int32_t nHeaderEnd = ar.Tell();
+        oHeader.SetAnnotationOffset(nPos);
+        ar.Seek(PDSEEK_BEGIN, nPageTable + nRecord);
+        oHeader.SerializeToArchive(ar, *this, nPolicy == PD_POLICY_EARLY ? PD_POLICY_EARLY : PD_POLICY_CURRENT_AS_READ);
+        if (ar.Tell() != nHeaderEnd) {
+            TraceFileError("CPDDocument: a page header changed its size");
+            return bWritten;
+        }
+        ar.Seek(PDSEEK_BEGIN, nPos);
+        if (!pPage->GetPDDocument())
+            pPage->SetPDDocument(this);
+        pPage->SerializeToArchive(ar, nPolicy);
+        bWritten = true;
+    }
+    return bWritten;
+}
+
+uint8_t CPDDocument::Save(const wchar_t* lpszPathName, uint8_t nSaveType, const wchar_t* lpszPathName2)
+{
+    if (m_nAppType == kUnsavedAppType || !lpszPathName || !m_pPDDocumentHeader)
+        return 0;
+    if ((nSaveType & 1) && GetVersion() >= PD_CURRENT_LAYOUT_VERSION)
+        return SaveAsOriginal(lpszPathName) ? 1 : 0;
+    if (!IsCompleteForSave())
+        return 0;
+    CPDFileArchive ar;
+    if (!ar.OpenFile(lpszPathName, kOpenReadWrite, kAccessReadWrite) || !ar.Truncate())
+        return 0;
+    SetPathName(lpszPathName2 && (nSaveType & 16) ? lpszPathName2 : lpszPathName);
+    m_pPDDocumentHeader->SerializeToArchive(ar, *this, PD_POLICY_DOCUMENT);
+    const int32_t nPages = ar.Tell();
+    SetPageTableOffset(SaveAllPagesData(ar) ? nPages : -1);
+    const int32_t nShared = ar.Seek(PDSEEK_END, 0);
+    SetSharingObjectOffset(SaveAllShareObjectsData(ar) ? nShared : -1);
+    const int32_t nAnnot = ar.Seek(PDSEEK_END, 0);
+    const bool bAnnot = GetPageTableOffset() != -1 && SaveAnnotationPages(ar, GetPageTableOffset(), nullptr,
+                                                                         PD_POLICY_DOCUMENT);
+    const int32_t nEnd = ar.Seek(PDSEEK_END, 0);
+    m_pPDDocumentHeader->SetDocumentSize(uint32_t(nEnd));
+    SetAnnotationObjectOffset(bAnnot ? nAnnot : -1);
+    ar.Seek(PDSEEK_BEGIN, 0);
+    m_pPDDocumentHeader->SerializeToArchive(ar, *this, PD_POLICY_DOCUMENT);
+    ar.Close();
+    SetModifiedFlag(0);
+    return 1;
+}
+
+uint8_t CPDDocument::SaveAs(const wchar_t* lpszPathName)
+{
+    return Save(lpszPathName, 0, nullptr);
+}
+
+bool CPDDocument::SaveAllPageByEaly(CPDArchive& ar, std::vector<int32_t>& aOffsets)
+{
+    SaveImportingPage();
+    if (IsTempPgxFileEmpty())
+        return false;
+    // Only pages with an entry can have a record: the offsets reach no
+    // further than the highest of them, whatever the header's count says.
+    DWORD nPages = 0;
+    for (int i = 0; i < GetPageOffsetItemCount(); ++i)
+        nPages = std::max<DWORD>(nPages, DWORD(GetPageOffsetItemAt(i)->nPageNo) + 1);
+    nPages = std::min(nPages, GetPageCount());
+    aOffsets.assign(nPages, -1);
+    const int32_t nStart = ar.Tell();
+    int32_t nPrevious = -1;
+    CPDWbPage* pSavedWorking = m_pWorkingPage;
+    for (DWORD n = 0; n < nPages; ++n) {
+        CPDFileArchive pageFile;
+        CPDWbPageHeader oStored;
+        const int32_t nRecord = OpenPageRecord(int(n), pageFile, oStored);
+        if (nRecord < 0)
+            continue;
+        CPDWbPage page(this);
+        page.SetPageNo(65534);
+        m_pWorkingPage = &page;
+        pageFile.Seek(PDSEEK_BEGIN, nRecord);
+        if (!page.SerializeFromArchive(pageFile, PD_POLICY_DOCUMENT)) {
+            m_pWorkingPage = pSavedWorking;
+            continue;
+        }
+        if (CPDWbPageHeader* pHeader = page.GetPDPageHeader()) {
+            pHeader->SetNextPageOffset(-1);
+            pHeader->SetAnnotationOffset(-1);
+        }
+        const int32_t nPos = ar.Seek(PDSEEK_END, 0);
+        if (nPrevious >= 0) {
+            CPDWbPageHeader oPrev;
+            ar.Seek(PDSEEK_BEGIN, nStart + nPrevious);
+            if (oPrev.SerializeFromArchive(ar, *this, PD_POLICY_EARLY)) {
+                oPrev.SetNextPageOffset(nPos - nStart);
+                ar.Seek(PDSEEK_BEGIN, nStart + nPrevious);
+                oPrev.SerializeToArchive(ar, *this, PD_POLICY_EARLY);
+            }
+            ar.Seek(PDSEEK_BEGIN, nPos);
+        }
+        aOffsets[n] = nPos - nStart;
+        page.SerializeToArchive(ar, PD_POLICY_EARLY);
+        nPrevious = nPos - nStart;
+        m_pWorkingPage = pSavedWorking;
+    }
+    ar.Seek(PDSEEK_END, 0);
+    return nPrevious >= 0;
+}
+
+bool CPDDocument::SaveAllShareObjectsByEarly(CPDArchive& ar)
+{
+    if (!DumpObjectTableAvailable() || IsTempFileEmpty())
+        return false;
+    CPDFileArchive shared;
+    if (!OpenTempArchive(m_strTempFilename, shared))
+        return false;
+    const int32_t nStart = ar.Tell();
+    int32_t nPrevious = -1;
+    WalkChain(shared, 0, [&](int32_t nPos, int32_t& nNext) {
+        CPDObjectTable oTable;
+        oTable.SetDocument(this);
+        if (!oTable.ReadTableFromArchive(shared, *this, PD_POLICY_DOCUMENT))
+            return false;
+        nNext = oTable.GetNextObjectTable();
+        if (oTable.GetObjectSet() >= PD_OBJSET_ANIMATION)
+            return true;
+        CPDObjectTable oFull;
+        oFull.SetDocument(this);
+        shared.Seek(PDSEEK_BEGIN, nPos);
+        if (!oFull.SerializeFromArchive(shared, nullptr, PD_POLICY_DOCUMENT))
+            return false;
+        oFull.SetNextObjectTable(-1);
+        const int32_t nOut = ar.Seek(PDSEEK_END, 0);
+        if (nPrevious >= 0) {
+            CPDObjectTable oPrev;
+            oPrev.SetDocument(this);
+            ar.Seek(PDSEEK_BEGIN, nStart + nPrevious);
+            if (oPrev.SerializeTableFromArchive(ar, PD_POLICY_EARLY)) {
+                oPrev.SetNextObjectTable(nOut - nStart);
+                ar.Seek(PDSEEK_BEGIN, nStart + nPrevious);
+                oPrev.SerializeTableToArchive(ar, PD_POLICY_EARLY);
+            }
+            ar.Seek(PDSEEK_BEGIN, nOut);
+        }
+        oFull.SerializeToArchive(ar, PD_POLICY_EARLY);
+        nPrevious = nOut - nStart;
+        return true;
+    });
+    ar.Seek(PDSEEK_END, 0);
+    return nPrevious >= 0;
+}
+
+bool CPDDocument::SaveAsOriginal(const wchar_t* lpszPathName)
+{
+    if (!lpszPathName || !m_pPDDocumentHeader || !IsCompleteForSave())
+        return false;
+    std::unique_ptr<CPDDocumentHeader> pClone(m_pPDDocumentHeader->Clone());
+    CPDFileArchive ar;
+    if (!pClone || !ar.OpenFile(lpszPathName, kOpenReadWrite, kAccessReadWrite) || !ar.Truncate())
+        return false;
+    pClone->SerializeToArchive(ar, *this, PD_POLICY_EARLY);
+    const int32_t nPages = ar.Tell();
+    std::vector<int32_t> aOffsets;
+    const bool bPages = SaveAllPageByEaly(ar, aOffsets);
+    pClone->SetPageTableOffset(bPages ? nPages : -1);
+    const int32_t nShared = ar.Seek(PDSEEK_END, 0);
+    pClone->SetSharingObjectOffset(SaveAllShareObjectsByEarly(ar) ? nShared : -1);
+    const int32_t nAnnot = ar.Seek(PDSEEK_END, 0);
+    const bool bAnnot = bPages && SaveAnnotationPages(ar, nPages, &aOffsets, PD_POLICY_EARLY);
+    const int32_t nEnd = ar.Seek(PDSEEK_END, 0);
+    pClone->SetVersion(13);
+    pClone->SetDocumentSize(uint32_t(nEnd));
+    pClone->SetAnnotationObjectOffset(bAnnot ? nAnnot : -1);
+    ar.Seek(PDSEEK_BEGIN, 0);
+    pClone->SerializeToArchive(ar, *this, PD_POLICY_EARLY);
+    ar.Close();
+    SetModifiedFlag(0);
+    return true;
+}
+
+// --- The importing page ------------------------------------------------------------
+
+CPDWbPage* CPDDocument::NewPage()
+{
+    const DWORD nCount = GetPageCount();
+    if (nCount >= 0xFFFF)
+        return nullptr;
+    auto* pPage = new (std::nothrow) CPDWbPage(this);
+    auto* pItem = new (std::nothrow) tagPDPageOffsetItem;
+    if (!pPage || !pItem) {
+        delete pPage;
+        delete pItem;
+        return nullptr;
+    }
+    pPage->SetPageNo(int(nCount));
+    SetPageCount(nCount + 1);
+    pItem->nPageNo = uint16_t(nCount);
+    pItem->rtPageFrame = pPage->GetPageFrame();
+    pItem->dwPageOffset = -1;
+    if (!AddPageOffsetItem(pItem))
+        delete pItem;
+    if (!GetAnnotationPage(nCount)) {
+        auto* pAnnot = new (std::nothrow) CPDAnnotationPage(this, nCount);
+        if (pAnnot && !AddAnnotationPage(pAnnot))
+            delete pAnnot;
+    }
+    SetImportingPage(pPage);
+    SetModifiedFlag(0);
+    pPage->SetModifiedFlag(1);
+    return pPage;
+}
+
+void CPDDocument::SetImportingPage(CPDWbPage* pPage)
+{
+    if (m_pImportingPage && m_pImportingPage != pPage)
+        SaveImportingPage();
+    m_pImportingPage = pPage;
+    m_pWorkingPage = pPage;
+}
+
+bool CPDDocument::SaveImportingPage()
+{
+    DumpObjectTableAvailable();
+    CPDWbPage* pPage = m_pImportingPage;
+    if (!pPage)
+        return true;
+    bool bDone = true;
+    if (pPage->IsModified()) {
+        // Appended to the page file like a page that arrived.
+        CPDMemArchive ar;
+        pPage->SerializeToArchive(ar, PD_POLICY_DOCUMENT);
+        const DWORD nSize = DWORD(ar.Tell());
+        CPDDataBlock block;
+        bDone = block.Alloc(nSize) == 0 && block.Write(0, ar.GetBuffer(), nSize) == nSize &&
+                SavePageContentDataBlock(&block, pPage->GetPageNo());
+    }
+    if (m_pWorkingPage == pPage)
+        m_pWorkingPage = m_pCurrentPage;
+    m_pImportingPage = nullptr;
+    delete pPage;
+    return bDone;
+}

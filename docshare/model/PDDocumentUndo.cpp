@@ -1,0 +1,69 @@
+// Undo and redo of annotation edits and page rotations, apart from the
+// stacks themselves so that programs which never undo carry no reference to
+// page rotation.
+#include "docshare/common/pdcommon/PDGlobal.h"
+#include "docshare/common/pdcommon/PDRotate.h"
+#include "docshare/model/PDAnnotation.h"
+#include "docshare/model/PDAnnotationPage.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvRemoteView.h"
+
+void CPDDocument::ApplyEntry(CPDObjStack& oFrom, CPDObjStack& oTo, bool bUndo)
+{
+    PDObjAction nAction = PDActCreateObject;
+    int nPageNo = 0;
+    CPDIDObject* pObject = nullptr;
+    if (!PopEntry(oFrom, nAction, nPageNo, pObject) || !pObject)
+        return;
+    // Undo pushes onto redo without the depth limit of its own stack and
+    // redo onto undo with it.
+    auto push = [&](PDObjAction nReverse, CPDIDObject* p) {
+        if (bUndo)
+            PushEntry(oTo, nReverse, nPageNo, p);
+        else
+            PushToUndoStack(nReverse, nPageNo, p);
+    };
+    switch (nAction) {
+    case PDActDeleteObject: {
+        CPDAnnotationPage* pPage = GetAnnotationPage(DWORD(nPageNo));
+        CPDIDObject* pLive =
+            pPage ? pPage->GetAnnotationObjectByID(pObject->GetObjectID(), PDAnnotationNodeOf(pObject)) : nullptr;
+        if (pLive) {
+            RemoveObject(nPageNo, pLive);
+            push(PDActCreateObject, pObject);
+        }
+        delete pObject;
+        break;
+    }
+    case PDActRotatePage: {
+        const int nCurrent = PDRotate::GetCurrentPageDegree();
+        const int nStored = int(pObject->GetObjectID());
+        CDvApp* pApp = PDGlobal::GetApp();
+        CDvRemoteView* pRemote = GetRemoteView();
+        if (IsPresenter() && pApp && pApp->IsOnlineWorkMode() && pRemote)
+            pRemote->OnPageRotation(GetDocID(), nPageNo, nStored, nCurrent);
+        SetPageRotationDegreeByPageID(nPageNo, nStored);
+        pObject->SetObjectID(DWORD(nCurrent));
+        push(PDActRotatePage, pObject);
+        delete pObject;
+        break;
+    }
+    case PDActCreateObject:
+        if (AddObjectToPage(nPageNo, pObject))
+            push(PDActDeleteObject, pObject);
+        else
+            delete pObject;
+        break;
+    }
+}
+
+void CPDDocument::Undo()
+{
+    ApplyEntry(m_undoStack, m_redoStack, true);
+}
+
+void CPDDocument::Redo()
+{
+    ApplyEntry(m_redoStack, m_undoStack, false);
+}

@@ -1,0 +1,160 @@
+// The pointer's label: the participant's name shortened to fit, in a
+// flag-shaped label of the pointer's colour whose tip touches the position,
+// drawn on the view's window.
+#include "docshare/common/pdcommon/PDConvert.h"
+#include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/common/pdcommon/PDRotate.h"
+#include "docshare/gdi/x11/GraphicContext.h"
+#include "docshare/gdi/x11/Mapping.h"
+#include "docshare/gdi/x11/XvAsce.h"
+#include "docshare/model/PDAnnotation.h"
+#include "docshare/viewer/DvApp.h"
+
+#include <X11/Xlib.h>
+
+#include <cstring>
+#include <cwchar>
+#include <new>
+
+namespace {
+
+// Labels wider than this are shortened.
+constexpr int kCutWidth = 80;
+constexpr char kLabelFont[] = "9x15";
+
+// Palette indices whose colours are light: the label text is black on them.
+bool IsLightPaletteColour(int nIndex)
+{
+    return nIndex == 1 || nIndex == 6 || nIndex == 7 || nIndex == 8 || nIndex == 13;
+}
+
+}  // namespace
+
+void CPDPointer::GetTextWidth(void* pPtr, BOOL, const wchar_t* pTextWchar, int* width)
+{
+    char* pUtf8 = pTextWchar ? WcharToUtf8(pTextWchar) : nullptr;
+    if (!pUtf8 || !pPtr || !width) {
+        PDFreeMem(pUtf8);
+        return;
+    }
+    int nDirection = 0, nAscent = 0, nDescent = 0;
+    XCharStruct overall = {};
+    XTextExtents(static_cast<XFontStruct*>(pPtr), pUtf8, int(std::strlen(pUtf8)), &nDirection, &nAscent, &nDescent,
+                 &overall);
+    *width = overall.width;
+    PDFreeMem(pUtf8);
+}
+
+void CPDPointer::SetPointerCutText(void* pPtr, BOOL bHasPangoLayout)
+{
+    if (m_pCutUnicodeText || !m_pUnicodeText)
+        return;
+    DWORD n = m_dwUnicodeTextLength;
+    m_pCutUnicodeText = new (std::nothrow) wchar_t[n + 1];
+    if (!m_pCutUnicodeText)
+        return;
+    std::wmemcpy(m_pCutUnicodeText, m_pUnicodeText, n);
+    m_pCutUnicodeText[n] = L'\0';
+    m_dwCutTextLength = n;
+    int nWidth = 0;
+    GetTextWidth(pPtr, bHasPangoLayout, m_pCutUnicodeText, &nWidth);
+    if (nWidth <= kCutWidth || n < 3)
+        return;
+    m_pCutUnicodeText[n - 1] = m_pCutUnicodeText[n - 2] = m_pCutUnicodeText[n - 3] = L'.';
+    // Shortening stops once only the full stops are left.
+    while (n > 3) {
+        nWidth = 0;
+        GetTextWidth(pPtr, bHasPangoLayout, m_pCutUnicodeText, &nWidth);
+        if (nWidth <= kCutWidth)
+            break;
+        --n;
+        m_pCutUnicodeText[n] = L'\0';
+        m_pCutUnicodeText[n - 3] = L'.';
+    }
+    m_dwCutTextLength = n;
+}
+
+void CPDPointer::Draw(PDGraphicContext* pGC, CPDWbPage*)
+{
+    CGraphicContext* pContext = pGC ? DvGetGraphicContext(*pGC) : nullptr;
+    if (!pContext)
+        return;
+    tagXvAsce& xv = pContext->m_struXvAsce;
+    Display* dpy = xv.dpyOutput;
+    const Window win = xv.winOutput;
+    if (!dpy || !win)
+        return;
+    const HDC hDC = *pGC;
+    const tagPDPoint16 org = PDGetCurrentXWindowRefCoordinate();
+    const int r = PDRotate::GetCurrentPageDegree();
+    const int px = int(SIGNEDTWIPToX(m_struPDPointer.Position.x, hDC));
+    const int py = int(SIGNEDTWIPToY(m_struPDPointer.Position.y, hDC));
+    GC gc = XCreateGC(dpy, win, 0, nullptr);
+    if (!gc)
+        return;
+    XFontStruct* pFont = XLoadQueryFont(dpy, kLabelFont);
+    if (!pFont) {
+        XFreeGC(dpy, gc);
+        return;
+    }
+    XSetFont(dpy, gc, pFont->fid);
+    SetPointerCutText(pFont, 0);
+
+    char* pUtf8 = m_pCutUnicodeText && m_dwCutTextLength ? WcharToUtf8(m_pCutUnicodeText) : nullptr;
+    const int nLen = pUtf8 ? int(std::strlen(pUtf8)) : 0;
+    int w = 40, h = 20;
+    if (nLen > 0) {
+        int nDirection = 0, nAscent = 0, nDescent = 0;
+        XCharStruct overall = {};
+        XTextExtents(pFont, pUtf8, nLen, &nDirection, &nAscent, &nDescent, &overall);
+        h = nAscent + nDescent + 20;
+        w = overall.width + 30;
+    }
+    const int hh = h / 2, hu = (h + 1) / 2;
+    const int32_t x = m_struPDPointer.Position.x, y = m_struPDPointer.Position.y;
+    const HDC hCtx = r == 0 ? hDC : 0;
+    switch (r) {
+    case 0:
+        m_rcBound = {x - XToTWIP(hCtx, w + 13), y - YToTWIP(hCtx, hh), x, y + YToTWIP(hCtx, hh)};
+        break;
+    case 90:
+        m_rcBound = {x - XToTWIP(hCtx, hh), y, x + XToTWIP(hCtx, hu), y + YToTWIP(hCtx, w)};
+        break;
+    case 180:
+        m_rcBound = {x, y - YToTWIP(hCtx, hh), x + XToTWIP(hCtx, w), y + YToTWIP(hCtx, hu)};
+        break;
+    case 270:
+        m_rcBound = {x - XToTWIP(hCtx, hh), y - YToTWIP(hCtx, w), x + XToTWIP(hCtx, hu), y};
+        break;
+    default:
+        break;
+    }
+    const tagPDColor& c = m_struPDPointer.Color;
+    // A page shown rotated keeps the label upright through rotated scratch
+    // pixmaps, which this module does not draw; the extent is kept.
+    if (r == 0) {
+        const int X = px - org.x, Y = py - org.y;
+        XPoint outline[10] = {{short(X), short(Y - 2)},
+                              {short(X - 13), short(Y - hh - 2)},
+                              {short(X - 13), short(Y - hh - 2)},
+                              {short(X - 13), short(Y - hh + 5)},
+                              {short(X - w), short(Y - hh + 5)},
+                              {short(X - w), short(Y + hh - 10)},
+                              {short(X - 13), short(Y + hh - 10)},
+                              {short(X - 13), short(Y + hh - 5)},
+                              {short(X - 13), short(Y + hh - 5)},
+                              {short(X), short(Y - 2)}};
+        XSetForeground(dpy, gc, XGetColor(dpy, &xv.palDefault, c.red, c.green, c.blue));
+        XFillPolygon(dpy, win, gc, outline, 10, Complex, CoordModeOrigin);
+        if (nLen > 0) {
+            const uint32_t clr = uint32_t(c.red) | uint32_t(c.green) << 8 | uint32_t(c.blue) << 16;
+            const bool bBlack = g_palette && IsLightPaletteColour(g_palette->GetColorIndex(clr));
+            XSetForeground(dpy, gc, bBlack ? XGetColor(dpy, &xv.palDefault, 0, 0, 0)
+                                           : XGetColor(dpy, &xv.palDefault, 255, 255, 255));
+            XDrawString(dpy, win, gc, X - w + 8, Y + 3, pUtf8, nLen);
+        }
+    }
+    PDFreeMem(pUtf8);
+    XFreeFont(dpy, pFont);
+    XFreeGC(dpy, gc);
+}

@@ -1,0 +1,196 @@
+// Annotations drawn on X under a private Xvfb, against Pillow's ImageDraw
+// drawing the same figures: a line with both arrow heads, a rectangle given
+// from its bottom-right corner, a check mark turned by a quarter, and the
+// highlighter's AND over a coloured band (every pixel matched within one
+// pixel either way).
+#include "docshare/gdi/tests/GdiX11Fixture.h"
+
+#include "docshare/gdi/x11/Mapping.h"
+#include "docshare/model/PDAnnotation.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr int kTwips = 15;
+
+int16_t Tw(int px)
+{
+    return int16_t(px * kTwips);
+}
+
+class AnnotationDraw : public GdiX11Fixture24 {
+protected:
+    void SetUp() override
+    {
+        GdiX11Fixture24::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_hdc = MemoryContext(kWidth, kHeight, &m_px);
+        // The slide sorter's contexts draw on their own output.
+        DvGetGraphicContext(m_hdc)->m_bSlideSort = 1;
+    }
+    void TearDown() override
+    {
+        if (m_hdc) {
+            DeleteDC(m_hdc);
+            XFreePixmap(m_dpy, m_px);
+        }
+        GdiX11Fixture24::TearDown();
+    }
+
+    HDC m_hdc = 0;
+    Pixmap m_px = 0;
+};
+
+TEST_F(AnnotationDraw, FiguresMatchPillow)
+{
+    Fill(m_px, 0, 180, kWidth, kHeight - 180, 0xC86432);
+    CPDAnnotLine line;
+    line.SetPDAnnotLineStru({2, {Tw(20), Tw(30)}, {Tw(220), Tw(130)}, 30, {0, 0, 255}});
+    line.Draw(&m_hdc, nullptr);
+    CPDAnnotRect rect;
+    rect.SetPDAnnotRectStru({0, {Tw(200), Tw(170), Tw(40), Tw(140)}, 15, {255, 0, 0}});
+    rect.Draw(&m_hdc, nullptr);
+    CPDAnnotCheckMark check;
+    check.SetPDAnnotCheckMarkStru({1, {Tw(300), Tw(80)}, {Tw(240), Tw(20)}, 15, {0, 128, 0}});
+    check.Draw(&m_hdc, nullptr);
+    CPDAnnotHilight marker;
+    marker.SetPDAnnotHilightStru({0, 150, {100, 255, 255}, 2});
+    CPDPointArray pts;
+    pts.Add({20 * kTwips, 210 * kTwips});
+    pts.Add({300 * kTwips, 210 * kTwips});
+    marker.SetPDAnnotHilightData(pts);
+    marker.Draw(&m_hdc, nullptr);
+    // One point draws nothing.
+    CPDAnnotFreeHand dot;
+    dot.SetPDAnnotFreeHandStru({0, 150, {0, 0, 0}, 1});
+    dot.SetPDAnnotFreeHandData(pts);
+    dot.Draw(&m_hdc, nullptr);
+
+    char dir[] = "/tmp/annotdrawXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    const std::string ours = std::string(dir) + "/ours.ppm";
+    const std::vector<uint32_t> px = Pixels(m_px, 0, 0, kWidth, kHeight);
+    FILE* f = fopen(ours.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
+    for (uint32_t p : px) {
+        const unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
+        fwrite(rgb, 1, 3, f);
+    }
+    fclose(f);
+    std::string out;
+    ASSERT_EQ(0, RunPython("../../model/tests/annot_pillow.py", ours, &out)) << out;
+    int nOurs = -1, nRef = -1;
+    ASSERT_EQ(2, sscanf(out.c_str(), "%d %d", &nOurs, &nRef)) << out;
+    EXPECT_EQ(0, nOurs) << "pixels of ours Pillow lacks nearby";
+    // Pillow fills a polygon's vertices, X leaves the pixel of a sharp tip
+    // out: at most the two arrow tips.
+    EXPECT_LE(nRef, 2) << "pixels of Pillow's we lack nearby";
+    std::remove(ours.c_str());
+    rmdir(dir);
+}
+
+// Texts: one line per carriage return, an extent of n + 2 line heights, no
+// line drawn for an empty last segment.
+TEST_F(AnnotationDraw, TextLines)
+{
+    // Outside the slide sorter: on the view's window.
+    DvGetGraphicContext(m_hdc)->m_bSlideSort = 0;
+    Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0xFFFFFF);
+    tagPDAnnotText rec = {};
+    rec.Color = {0, 0, 0};
+    rec.StartPoint = {Tw(20), Tw(20)};
+    rec.FontDescriptor.Height = 240;
+    rec.FontDescriptor.Weight = 400;
+    CPDAnnotText two;
+    two.SetPDAnnotTextStru(rec);
+    two.SetPDAnnotTextExtraData(PDUTF16String(L"Hello\rWorld"));
+    two.Draw(&m_hdc, nullptr);
+    tagPDRect rc = {};
+    two.GetBound(rc);
+    const int nTwoTall = rc.bottom - rc.top;
+    EXPECT_GT(rc.right - rc.left, 0);
+    const std::vector<uint32_t> inked = Pixels(m_win, 0, 0, kWidth, 120);
+    EXPECT_GT(std::count(inked.begin(), inked.end(), Pixel(0, 0, 0)), 20);
+
+    CPDAnnotText one;
+    one.SetPDAnnotTextStru(rec);
+    one.SetPDAnnotTextExtraData(PDUTF16String(L"Hello"));
+    one.Draw(&m_hdc, nullptr);
+    one.GetBound(rc);
+    const int nOneTall = rc.bottom - rc.top;
+    // n + 2 lines: three for two lines, two for one.
+    EXPECT_NEAR(nTwoTall * 2, nOneTall * 3, 30);
+    EXPECT_TRUE(one.HitTest(25, 25, 0));
+}
+
+// The pointer's label on the view's window: the extent, the shortened
+// label, and the text colour by the palette.
+TEST_F(AnnotationDraw, PointerLabels)
+{
+    CGraphicContext context;
+    HDC hWin = WindowContext(context);
+    ASSERT_NE(0u, hWin);
+    Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0xFFFFFF);
+
+    CPDPointer red;
+    red.SetPDPointerStru({{255, 0, 0}, {Tw(200), Tw(60)}, 0});
+    red.SetPDPointerTextData(L"Bob", 3);
+    red.Draw(&hWin, nullptr);
+    XFontStruct* pFont = XLoadQueryFont(m_dpy, "9x15");
+    ASSERT_NE(nullptr, pFont) << "the misc fonts are needed";
+    const int h = pFont->ascent + pFont->descent + 20, w = XTextWidth(pFont, "Bob", 3) + 30;
+    tagPDRect rc = {};
+    red.GetBound(rc);
+    EXPECT_EQ(Tw(200) - XToTWIP(hWin, w + 13), rc.left);
+    EXPECT_EQ(Tw(200), rc.right);
+    EXPECT_EQ(Tw(60) - YToTWIP(hWin, h / 2), rc.top);
+    std::vector<uint32_t> label = Pixels(m_win, 200 - w, 60 - h / 2, w, h);
+    const auto count = [&](uint32_t pixel) { return std::count(label.begin(), label.end(), pixel); };
+    EXPECT_GT(count(Pixel(255, 0, 0)), 200);
+    EXPECT_GT(count(Pixel(255, 255, 255)), 10) << "white text on red";
+
+    Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0x808080);
+    CPDPointer yellow;
+    yellow.SetPDPointerStru({{255, 255, 0}, {Tw(200), Tw(60)}, 0});
+    yellow.SetPDPointerTextData(L"Bob", 3);
+    yellow.Draw(&hWin, nullptr);
+    label = Pixels(m_win, 200 - w, 60 - h / 2, w, h);
+    EXPECT_GT(count(Pixel(0, 0, 0)), 10) << "black text on yellow";
+
+    // A long label ends in three full stops and fits 80 pixels; a later
+    // change of the label keeps the shortened one.
+    CPDPointer longer;
+    longer.SetPDPointerStru({{0, 0, 255}, {Tw(300), Tw(150)}, 0});
+    longer.SetPDPointerTextData(L"Bartholomew Smithers", 20);
+    longer.Draw(&hWin, nullptr);
+    const std::wstring cut = longer.GetPointerCutText();
+    ASSERT_GE(cut.size(), 4u);
+    EXPECT_EQ(L"...", cut.substr(cut.size() - 3));
+    EXPECT_LE(XTextWidth(pFont, std::string(cut.begin(), cut.end()).c_str(), int(cut.size())), 80);
+    // One character more (the fixed font's width) would not fit.
+    EXPECT_GT(XTextWidth(pFont, std::string(cut.begin(), cut.end()).c_str(), int(cut.size())) +
+                  pFont->max_bounds.width,
+              80);
+    longer.SetPDPointerTextData(L"Al", 2);
+    longer.Draw(&hWin, nullptr);
+    EXPECT_EQ(cut, std::wstring(longer.GetPointerCutText()));
+
+    // No label: 40 x 20.
+    CPDPointer bare;
+    bare.SetPDPointerStru({{0, 0, 255}, {Tw(100), Tw(200)}, 0});
+    bare.Draw(&hWin, nullptr);
+    bare.GetBound(rc);
+    EXPECT_EQ(Tw(100) - XToTWIP(hWin, 53), rc.left);
+    EXPECT_EQ(Tw(200) + YToTWIP(hWin, 10), rc.bottom);
+    XFreeFont(m_dpy, pFont);
+    ReleaseWindowContext(hWin, context);
+}
+
+}  // namespace

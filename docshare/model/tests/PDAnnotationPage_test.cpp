@@ -1,0 +1,354 @@
+// Annotation pages (ids, who may add what, table limits, deletion by id and
+// owner, plain and enciphered storage) and the document's object edits with
+// their ten-entry undo and unbounded redo, page rotations included.
+#include <gtest/gtest.h>
+
+#include "base/tests/OXTestSupport.h"
+#include "docshare/model/PDAnnotation.h"
+#include "docshare/model/PDAnnotationPage.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDObjectTable.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/model/tests/PDCryptoDouble.h"
+#include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvRemoteView.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The network view: the local user is node 77; it records the notices.
+class AnnotationRemoteView : public CDvRemoteView {
+public:
+    DWORD GetUserId() override { return 77; }
+    void RequestDocDataFirst(DWORD, int) override {}
+    void CancelRequestSharedData(DWORD) override {}
+    void CancelAllRequestSharedData(DWORD) override {}
+    void ClearCommSharedData(DWORD) override {}
+    void ClearAllCommSharedData(DWORD) override {}
+    void RVN2OnNewDocument(CPDDocument*, uint8_t) override {}
+    bool RVN2OnNewPage(CPDDocument*, int, uint8_t) override { return true; }
+    void OnNewDocument(DWORD) override {}
+    void SetRosterState(int32_t) override {}
+    void OnPageRotation(DWORD, int, int nDegree, int nOld) override { rotations.push_back({nDegree, nOld}); }
+
+    std::vector<std::pair<int, int>> rotations;
+};
+
+// A view that records the notices with whether they carried an object.
+class NoticeView : public CPDView {
+public:
+    NoticeView() : CPDView(PD_VIEW_WB) {}
+    int OnDocNotify(WPARAM w, LPARAM l) override
+    {
+        bool bObject = false;
+        if (w == 10012)
+            bObject = reinterpret_cast<tagNS_OBJDELETE*>(l)->pObject != nullptr;
+        notices.push_back({int(w), bObject});
+        return 0;
+    }
+    std::vector<std::pair<int, bool>> notices;
+};
+
+CPDAnnotLine* NewLine(DWORD dwNode, int16_t x)
+{
+    auto* p = new CPDAnnotLine;
+    p->SetPDAnnotLineStru({0, {x, 0}, {int16_t(x + 1500), 0}, 15, {}});
+    p->SetNodeID(dwNode);
+    return p;
+}
+
+class PDAnnotationPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PDTestUseHome();
+        g_bPDTestCipherEnabled = true;
+        g_nPDTestCipherRefusedLength = 0;
+        m_pSaved = g_pDvApp;
+        g_pDvApp = &m_app;
+        m_app.m_pActiveDoc = m_pDoc.get();
+        m_pDoc->AddView(&m_remote);
+        m_pDoc->AddView(&m_view);
+        m_pPage = new CPDAnnotationPage(m_pDoc.get(), 0);
+        ASSERT_TRUE(m_pDoc->AddAnnotationPage(m_pPage));
+        EXPECT_FALSE(m_pDoc->AddAnnotationPage(m_pPage));
+        CPDAnnotationPage::s_dwAnnotationObjectIndex = 0;
+        CPDAnnotationPage::s_dwPointerObjectIndex = 0;
+    }
+    void TearDown() override
+    {
+        m_pDoc->RemoveView(&m_remote);
+        m_pDoc->RemoveView(&m_view);
+        m_pDoc.reset();
+        g_pDvApp = m_pSaved;
+    }
+
+    CDvApp m_app;
+    CDvApp* m_pSaved = nullptr;
+    AnnotationRemoteView m_remote;
+    NoticeView m_view;
+    std::unique_ptr<CPDDocument> m_pDoc{PDTestNewDocument(14)};
+    CPDAnnotationPage* m_pPage = nullptr;
+};
+
+TEST_F(PDAnnotationPageTest, IdsAndWhoMayAdd)
+{
+    EXPECT_TRUE(m_pPage->IsBlankPage());
+    EXPECT_EQ(1u, m_pPage->AddAnnotationObject(NewLine(77, 0))) << "the module's first local annotation";
+    EXPECT_EQ(1, m_pPage->GetAnnotationTableCount());
+    // Another page of another document goes on with the counter.
+    std::unique_ptr<CPDDocument> pOther(PDTestNewDocument(14));
+    CPDAnnotationPage other(pOther.get(), 3);
+    EXPECT_EQ(2u, other.AddAnnotationObject(NewLine(0, 0)));
+
+    // Another participant's annotation needs its id; with one it is kept.
+    std::unique_ptr<CPDAnnotLine> remote(NewLine(5, 0));
+    EXPECT_EQ(0u, m_pPage->AddAnnotationObject(remote.get()));
+    CPDAnnotLine* pKept = NewLine(5, 0);
+    pKept->SetObjectID(0x123);
+    EXPECT_EQ(0x123u, m_pPage->AddAnnotationObject(pKept));
+    EXPECT_EQ(pKept, m_pPage->GetAnnotationObjectByID(0x123, 5));
+    EXPECT_EQ(nullptr, m_pPage->GetAnnotationObjectByID(0x123, 6));
+    EXPECT_EQ(2u, m_pPage->GetCurrentAnnotationTable()->GetObjectNumber());
+
+    // Pointers: a remote one keeps its id, a local one with an id is refused.
+    auto* pRemotePointer = new CPDPointer;
+    pRemotePointer->SetNodeID(5);
+    pRemotePointer->SetObjectID(7);
+    EXPECT_EQ(7u, m_pPage->AddPointerObject(pRemotePointer));
+    CPDPointer localWithID;
+    localWithID.SetNodeID(77);
+    localWithID.SetObjectID(3);
+    EXPECT_EQ(0u, m_pPage->AddPointerObject(&localWithID));
+    auto* pLocal = new CPDPointer;
+    pLocal->SetNodeID(77);
+    EXPECT_EQ(1u, m_pPage->AddPointerObject(pLocal));
+    EXPECT_TRUE(m_pPage->IsExistAnnotation(0, 0, 5));
+    EXPECT_TRUE(m_pPage->IsExistAnnotation(1, 1, 0));
+    EXPECT_FALSE(m_pPage->IsExistAnnotation(0, 1, 0));
+    EXPECT_TRUE(m_pPage->IsExistAnnotation(0, 3, 77));
+    EXPECT_FALSE(m_pPage->IsExistAnnotation(0, 2, 77)) << "not a panelist";
+    EXPECT_TRUE(m_pPage->DeletePointerByNodeID(5));
+    EXPECT_FALSE(m_pPage->DeletePointerByNodeID(5));
+    EXPECT_TRUE(m_pPage->DeleteLocalPointer(77));
+    EXPECT_EQ(0, m_pPage->GetPointerObjectCount());
+    ASSERT_FALSE(m_view.notices.empty());
+    EXPECT_EQ(10012, m_view.notices.back().first);
+
+    // The device point finds the line under it.
+    EXPECT_EQ(m_pPage->GetAnnotationObjectByID(1, 77), m_pPage->FindObjectFromPoint(50, 3));
+    EXPECT_EQ(nullptr, m_pPage->FindObjectFromPoint(50, 30));
+}
+
+// Tables split when their size and the next estimate pass 32767; tables
+// made in memory count their objects, so they split as well.
+TEST_F(PDAnnotationPageTest, TablesSplitByTheLimit)
+{
+    ASSERT_NE(0u, m_pPage->AddAnnotationObject(NewLine(77, 0)));
+    CPDObjectTable* pFirst = m_pPage->GetCurrentAnnotationTable();
+    pFirst->SetObjectTableSize(32767 - 28);
+    ASSERT_NE(0u, m_pPage->AddAnnotationObject(NewLine(77, 0)));
+    EXPECT_EQ(1, m_pPage->GetAnnotationTableCount()) << "exactly 32767 stays";
+    pFirst->SetObjectTableSize(32767 - 27);
+    const DWORD dwNext = m_pPage->AddAnnotationObject(NewLine(77, 0));
+    EXPECT_EQ(2, m_pPage->GetAnnotationTableCount());
+    EXPECT_EQ(1u, dwNext >> 18) << "the new table's index in the id";
+
+    // Strokes of 200 points each estimate 224 bytes: 146 fit a table.
+    CPDAnnotationPage memory(m_pDoc.get(), 1);
+    for (int i = 0; i < 300; ++i) {
+        auto* p = new CPDAnnotFreeHand;
+        p->SetNodeID(77);
+        p->SetPDAnnotFreeHandStru({0, 15, {}, 200});
+        ASSERT_NE(0u, memory.AddAnnotationObject(p));
+    }
+    EXPECT_EQ(3, memory.GetAnnotationTableCount());
+    EXPECT_EQ(0u, memory.GetAnnotationTableAt(0)->GetObjectTableSize());
+
+    // Deleting a middle table's only object removes it; later ids stay found.
+    CPDAnnotationPage pages(m_pDoc.get(), 2);
+    std::vector<DWORD> ids;
+    for (int t = 0; t < 3; ++t) {
+        ids.push_back(pages.AddAnnotationObject(NewLine(77, int16_t(t))));
+        pages.GetCurrentAnnotationTable()->SetObjectTableSize(32767);
+    }
+    ASSERT_EQ(3, pages.GetAnnotationTableCount());
+    EXPECT_TRUE(pages.DeleteAnnotationObjectByID(ids[1], 77));
+    EXPECT_EQ(2, pages.GetAnnotationTableCount());
+    EXPECT_EQ(1, pages.GetCurrentAnnotationTable() == pages.GetAnnotationTableAt(1) ? 1 : 0);
+    EXPECT_NE(nullptr, pages.GetAnnotationObjectByID(ids[2], 77));
+}
+
+TEST_F(PDAnnotationPageTest, ClearingTheLocalUsersAnnotations)
+{
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(0u, m_pPage->AddAnnotationObject(NewLine(77, int16_t(i))));
+    CPDAnnotationPage panel(m_pDoc.get(), 1);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_NE(0u, panel.AddAnnotationObject(NewLine(77, int16_t(i))));
+    EXPECT_TRUE(panel.ClearPannelistAnnotationTable());
+    EXPECT_EQ(1, panel.GetAnnotationTableCount()) << "not a panelist: nothing done";
+    m_app.SetPanelist(1);
+    EXPECT_TRUE(panel.ClearPannelistAnnotationTable());
+    EXPECT_EQ(1, panel.GetAnnotationTableCount()) << "the empty table stays";
+    EXPECT_EQ(0, panel.GetAnnotationTableAt(0)->GetItemCount());
+
+    m_pDoc->ClearUndoStack();
+    EXPECT_TRUE(m_pPage->ClearMyAnnotationTable());
+    EXPECT_TRUE(m_pPage->IsBlankPage());
+    EXPECT_TRUE(m_pDoc->CanUndo()) << "each cleared annotation can be drawn again";
+}
+
+// Plain storage in both layouts, a pointer list, and the enciphered form of
+// two tables: each header followed by its own records.
+TEST_F(PDAnnotationPageTest, PlainAndEncipheredStorage)
+{
+    for (int t = 0; t < 2; ++t) {
+        ASSERT_NE(0u, m_pPage->AddAnnotationObject(NewLine(77, int16_t(100 * t))));
+        ASSERT_NE(0u, m_pPage->AddAnnotationObject(NewLine(77, int16_t(100 * t + 50))));
+        m_pPage->GetCurrentAnnotationTable()->SetObjectTableSize(32767);
+    }
+    ASSERT_EQ(2, m_pPage->GetAnnotationTableCount());
+    for (uint8_t nPolicy : {PD_POLICY_CURRENT, PD_POLICY_EARLY}) {
+        SCOPED_TRACE(int(nPolicy));
+        CPDMemArchive ar;
+        ASSERT_TRUE(m_pPage->SerializeToArchive(ar, nPolicy));
+        const int32_t nEnd = ar.Tell();
+        ar.Seek(PDSEEK_BEGIN, 0);
+        CPDAnnotationPage back(m_pDoc.get(), 0);
+        ASSERT_TRUE(back.SerializeFromArchive(ar, nPolicy));
+        EXPECT_EQ(nEnd, ar.Tell());
+        ASSERT_EQ(2, back.GetAnnotationTableCount());
+        EXPECT_EQ(2, back.GetAnnotationTableAt(1)->GetItemCount());
+        if (nPolicy == PD_POLICY_CURRENT) {
+            const DWORD dwID = m_pPage->GetAnnotationTableAt(1)->GetItemAt(0)->dwObjectID;
+            EXPECT_NE(nullptr, back.GetAnnotationObjectByID(dwID, 77));
+        }
+    }
+
+    CPDMemArchive enc;
+    ASSERT_TRUE(m_pPage->EncryptToArchive(enc, PD_POLICY_CURRENT));
+    // The second table's header sits right after the first table's records.
+    const std::vector<uint8_t> bytes(enc.GetBuffer(), enc.GetBuffer() + enc.Tell());
+    CPDObjectTable first;
+    first.SetDocument(m_pDoc.get());
+    std::vector<uint8_t> copy(bytes);
+    CPDMemArchive peek(copy.data(), DWORD(copy.size()), 0);
+    ASSERT_TRUE(first.SerializeTableFromArchive(peek, PD_POLICY_CURRENT));
+    EXPECT_EQ(2u, first.GetObjectNumber());
+    EXPECT_NE(-1, first.GetNextObjectTable());
+    peek.Seek(PDSEEK_CUR, int32_t(first.GetObjectTableSize()));
+    CPDObjectTable second;
+    second.SetDocument(m_pDoc.get());
+    ASSERT_TRUE(second.SerializeTableFromArchive(peek, PD_POLICY_CURRENT));
+    EXPECT_EQ(2u, second.GetObjectNumber());
+    EXPECT_EQ(-1, second.GetNextObjectTable());
+    EXPECT_EQ(int32_t(bytes.size()), peek.Tell() + int32_t(second.GetObjectTableSize()));
+    EXPECT_EQ(253, bytes[first.GetHeaderSize() + 2]) << "records are enciphered wrappers";
+
+    CPDMemArchive again(copy.data(), DWORD(copy.size()), 0);
+    CPDAnnotationPage back(m_pDoc.get(), 0);
+    ASSERT_TRUE(back.DecryptFromArchive(again, PD_POLICY_CURRENT));
+    ASSERT_EQ(2, back.GetAnnotationTableCount());
+    EXPECT_EQ(2, back.GetAnnotationTableAt(0)->GetItemCount());
+    EXPECT_EQ(2, back.GetAnnotationTableAt(1)->GetItemCount());
+
+    // Three pointers, plain and enciphered.
+    for (DWORD n = 1; n <= 3; ++n) {
+        auto* p = new CPDPointer;
+        p->SetNodeID(n);
+        p->SetObjectID(10 + n);
+        ASSERT_NE(0u, m_pPage->AddPointerObject(p));
+    }
+    CPDMemArchive plain, cipher;
+    ASSERT_TRUE(m_pPage->SerializePointersToArchive(plain, PD_POLICY_CURRENT));
+    ASSERT_TRUE(m_pPage->EncryptPointersToArchive(cipher, PD_POLICY_CURRENT));
+    plain.Seek(PDSEEK_BEGIN, 0);
+    cipher.Seek(PDSEEK_BEGIN, 0);
+    CPDAnnotationPage pointers(m_pDoc.get(), 0);
+    ASSERT_TRUE(pointers.SerializePointersFromArchive(plain, PD_POLICY_CURRENT));
+    EXPECT_EQ(3, pointers.GetPointerObjectCount());
+    CPDAnnotationPage deciphered(m_pDoc.get(), 0);
+    ASSERT_TRUE(deciphered.DecryptPointersFromArchive(cipher, PD_POLICY_CURRENT));
+    EXPECT_EQ(3, deciphered.GetPointerObjectCount());
+    EXPECT_NE(nullptr, deciphered.GetPointerObjectByID(12, 2));
+}
+
+TEST_F(PDAnnotationPageTest, UndoKeepsTenEntriesAndRedoFollowsIt)
+{
+    auto* pCurrent = new CPDWbPage(m_pDoc.get());
+    pCurrent->SetPageNo(0);
+    m_pDoc->SetCurrentPage(pCurrent, 0);
+    m_pDoc->m_nFocusPagePos = 0;
+    std::vector<DWORD> ids;
+    for (int i = 0; i < 11; ++i)
+        ids.push_back(m_pDoc->AddAnnotationObject(NewLine(77, int16_t(10 * i))));
+    int nUndo = 0;
+    while (m_pDoc->CanUndo()) {
+        m_view.notices.clear();
+        m_pDoc->Undo();
+        ++nUndo;
+        // Removal tells the views twice, the second time without the object.
+        ASSERT_EQ(2u, m_view.notices.size());
+        EXPECT_TRUE(m_view.notices[0].second);
+        EXPECT_FALSE(m_view.notices[1].second);
+    }
+    EXPECT_EQ(10, nUndo);
+    EXPECT_NE(nullptr, m_pPage->GetAnnotationObjectByID(ids[0], 77)) << "the first drawing stays";
+    EXPECT_EQ(nullptr, m_pPage->GetAnnotationObjectByID(ids[1], 77));
+
+    m_view.notices.clear();
+    m_pDoc->Redo();
+    EXPECT_NE(nullptr, m_pPage->GetAnnotationObjectByID(ids[1], 77)) << "the last undone comes back first";
+    ASSERT_FALSE(m_view.notices.empty());
+    EXPECT_EQ(10010, m_view.notices[0].first);
+    EXPECT_TRUE(m_pDoc->CanRedo());
+    m_pDoc->AddAnnotationObject(NewLine(77, 500));
+    EXPECT_FALSE(m_pDoc->CanRedo()) << "drawing after undo empties redo";
+
+    // Pointers leave no entry and do not mark the document.
+    m_pDoc->ClearUndoStack();
+    m_pDoc->SetModifiedFlag(0);
+    auto* pPointer = new CPDPointer;
+    pPointer->SetNodeID(77);
+    m_pDoc->AddAnnotationObject(pPointer);
+    EXPECT_FALSE(m_pDoc->CanUndo());
+    EXPECT_FALSE(m_pDoc->IsModified());
+}
+
+TEST_F(PDAnnotationPageTest, RotationUndoAndRedoSwapTheDegrees)
+{
+    m_pDoc->SetPageCount(1);
+    auto* pPage = new CPDWbPage(m_pDoc.get());
+    pPage->SetPageNo(0);
+    m_pDoc->SetCurrentPage(pPage, 0);
+    m_pDoc->m_dvSessionCtrlContext.SetPresenter(1);
+    m_app.m_bOnlineWorkMode = 1;
+    ASSERT_TRUE(m_pDoc->SetPageRotationDegreeByPageID(0, 90));
+    m_pDoc->PushPageRotationToUndoStack(0, 0);
+    m_pDoc->Undo();
+    EXPECT_EQ(0, pPage->GetPDPageHeader()->GetDocumentRotationDegree());
+    m_pDoc->Redo();
+    EXPECT_EQ(90, pPage->GetPDPageHeader()->GetDocumentRotationDegree());
+    ASSERT_EQ(2u, m_remote.rotations.size());
+    EXPECT_EQ(std::make_pair(0, 90), m_remote.rotations[0]);
+    EXPECT_EQ(std::make_pair(90, 0), m_remote.rotations[1]);
+}
+
+// Object edits on a page number without an annotation page change nothing.
+TEST_F(PDAnnotationPageTest, EditsWithoutAnAnnotationPage)
+{
+    std::unique_ptr<CPDAnnotLine> line(NewLine(77, 0));
+    EXPECT_EQ(1, m_pDoc->AddObjectToPage(-1, line.get()));
+    EXPECT_EQ(0, m_pDoc->AddObjectToPage(5, line.get()));
+    EXPECT_EQ(0, m_pDoc->RemoveObject(5, line.get()));
+    EXPECT_FALSE(m_pDoc->ClearAllAnnotations(5));
+    m_view.notices.clear();
+    EXPECT_TRUE(m_pDoc->ClearAllAnnotations(0));
+    EXPECT_TRUE(m_view.notices.empty()) << "nothing was there";
+}
+
+}  // namespace

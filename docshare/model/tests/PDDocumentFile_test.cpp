@@ -1,0 +1,180 @@
+// Document files: a file made field by field in Python loads, saves and
+// reloads to the same bytes; annotations travel with their pages; the
+// version-13 writer re-encodes everything early; damaged files stop at
+// their damage.
+#include <gtest/gtest.h>
+
+#include "base/tests/OXTestSupport.h"
+#include "docshare/model/PDAnnotation.h"
+#include "docshare/model/PDAnnotationPage.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDStringObject.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/model/tests/PDModelDoubles.h"
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::wstring Wide(const std::string& s)
+{
+    return std::wstring(s.begin(), s.end());
+}
+
+int32_t Le32(const std::vector<uint8_t>& b, size_t at)
+{
+    return int32_t(uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24);
+}
+
+class PDDocumentFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_home = PDTestUseHome();
+        m_hi = m_home + "/hi.dkx";
+        std::string out;
+        ASSERT_EQ(0, OXTestRun("python3 " + std::string(DOCSHARE_MODEL_TEST_DIR) + "/document_hi_file.py " + m_hi,
+                               &out))
+            << out;
+    }
+
+    std::unique_ptr<CPDDocument> Loaded(const std::string& path)
+    {
+        std::unique_ptr<CPDDocument> p(PDTestNewDocument(14));
+        EXPECT_TRUE(p->Load(Wide(path).c_str()));
+        return p;
+    }
+
+    std::string m_home;
+    std::string m_hi;
+};
+
+TEST_F(PDDocumentFileTest, HandMadeFileLoadsAndSavesTheSameBytes)
+{
+    const std::vector<uint8_t> original = ReadAll(m_hi);
+    ASSERT_EQ(204u, original.size());
+    std::unique_ptr<CPDDocument> pDoc = Loaded(m_hi);
+    EXPECT_EQ(1u, pDoc->GetPageCount());
+    EXPECT_EQ(pDoc->GetPDDocumentHeader()->GetHeaderSize(), pDoc->GetPageTableOffset());
+    EXPECT_EQ(1, pDoc->GetPageOffsetItemCount());
+    EXPECT_EQ(1, pDoc->GetAnnotationPageCount());
+    CPDWbPage* pPage = pDoc->LoadPage(0, 0);
+    ASSERT_NE(nullptr, pPage);
+    EXPECT_NE(nullptr, pPage->GetObjectByID(1)) << "the string object";
+
+    const std::string first = m_home + "/first.dkx", second = m_home + "/second.dkx";
+    ASSERT_EQ(1, pDoc->SaveAs(Wide(first).c_str()));
+    EXPECT_EQ(original, ReadAll(first));
+    std::unique_ptr<CPDDocument> pAgain = Loaded(first);
+    ASSERT_EQ(1, pAgain->SaveAs(Wide(second).c_str()));
+    EXPECT_EQ(ReadAll(first), ReadAll(second));
+}
+
+TEST_F(PDDocumentFileTest, AnnotationsTravelInBothLayouts)
+{
+    std::unique_ptr<CPDDocument> pDoc = Loaded(m_hi);
+    CPDAnnotationPage* pAnnot = pDoc->GetAnnotationPage(0);
+    ASSERT_NE(nullptr, pAnnot);
+    auto* pLine = new CPDAnnotLine;
+    pLine->SetPDAnnotLineStru({1, {10, 20}, {300, 400}, 15, {0, 0, 255}});
+    ASSERT_NE(0u, pAnnot->AddAnnotationObject(pLine));
+    const DWORD dwID = pLine->GetObjectID();
+
+    const std::string v14 = m_home + "/annotated.dkx", v13 = m_home + "/early.dkx";
+    ASSERT_EQ(1, pDoc->Save(Wide(v14).c_str(), 0, nullptr));
+    ASSERT_EQ(1, pDoc->Save(Wide(v13).c_str(), 1, nullptr));
+    const std::vector<uint8_t> early = ReadAll(v13);
+    ASSERT_GT(early.size(), 83u);
+    EXPECT_EQ(13, early[4]);
+    EXPECT_EQ(-1, Le32(early, 49)) << "no large objects in a version-13 file";
+    EXPECT_EQ(int32_t(early.size()), Le32(early, 7));
+
+    for (const std::string& path : {v14, v13}) {
+        SCOPED_TRACE(path);
+        std::unique_ptr<CPDDocument> pBack = Loaded(path);
+        EXPECT_EQ(1u, pBack->GetPageCount());
+        CPDAnnotationPage* pPage = pBack->GetAnnotationPage(0);
+        ASSERT_NE(nullptr, pPage);
+        auto* pRead = dynamic_cast<CPDAnnotLine*>(pPage->GetAnnotationObjectByID(dwID, 0));
+        ASSERT_NE(nullptr, pRead);
+        EXPECT_EQ(400, pRead->GetPDAnnotLineStru().EndPoint.y);
+        ASSERT_NE(nullptr, pBack->LoadPage(0, 0));
+        EXPECT_NE(nullptr, pBack->GetCurrentPage()->GetObjectByID(1));
+    }
+}
+
+// Pages the viewer makes itself: each new page is the importing page until
+// the next, and saving stores the last.
+TEST_F(PDDocumentFileTest, ImportedPagesAreSaved)
+{
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    pDoc->SetPageCount(0);
+    for (int n = 0; n < 2; ++n) {
+        CPDWbPage* pPage = pDoc->NewPage();
+        ASSERT_NE(nullptr, pPage);
+        EXPECT_EQ(pPage, pDoc->GetImportingPage());
+        EXPECT_EQ(n, pPage->GetPageNo());
+        auto* pString = new CPDStringObject;
+        tagPDStringObject rec = {};
+        rec.Count = 3;
+        pString->SetPDStringObjectStru(rec);
+        pString->SetPDStringObjectExtraData(n ? "Two" : "One", 0, 3);
+        pPage->AddObject(pString, 1, 0);
+    }
+    EXPECT_EQ(2u, pDoc->GetPageCount());
+    EXPECT_EQ(2, pDoc->GetAnnotationPageCount());
+    const std::string path = m_home + "/imported.dkx";
+    ASSERT_EQ(1, pDoc->SaveAs(Wide(path).c_str()));
+    EXPECT_EQ(nullptr, pDoc->GetImportingPage());
+    std::unique_ptr<CPDDocument> pBack = Loaded(path);
+    EXPECT_EQ(2u, pBack->GetPageCount());
+    EXPECT_EQ(2, pBack->GetPageOffsetItemCount());
+    ASSERT_NE(nullptr, pBack->LoadPage(1, 0));
+    EXPECT_EQ(1, pBack->GetCurrentPage()->GetObjectTableCount());
+}
+
+// Offsets outside the file, a page chain that loops and an annotation
+// offset past the end: the file loads as far as it holds together.
+TEST_F(PDDocumentFileTest, DamagedFilesStopAtTheirDamage)
+{
+    std::vector<uint8_t> b = ReadAll(m_hi);
+    const struct Case {
+        const char* name;
+        size_t at;
+        int32_t value;
+        int pages;
+    } kCases[] = {
+        {"page table outside", 37, 100000, 0},
+        {"negative page table", 37, -5, 0},
+        {"page chain loops to itself", 83 + 69, 0, 1},
+        {"annotations outside", 45, 999999, 1},
+        {"sharing objects outside", 41, 5000, 1},
+        {"large objects outside", 49, 77777, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bad(b);
+        for (int i = 0; i < 4; ++i)
+            bad[c.at + size_t(i)] = uint8_t(uint32_t(c.value) >> (8 * i));
+        const std::string path = m_home + "/bad.dkx";
+        ASSERT_TRUE(OXTestWriteFile(path, bad.data(), bad.size()));
+        std::unique_ptr<CPDDocument> pDoc = Loaded(path);
+        EXPECT_EQ(c.pages, pDoc->GetPageOffsetItemCount());
+    }
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    EXPECT_FALSE(pDoc->Load(nullptr));
+    EXPECT_FALSE(pDoc->Load(Wide(m_home + "/missing.dkx").c_str()));
+    EXPECT_FALSE(pDoc->OpenFile(Wide(m_home + "/missing.dkx").c_str())) << "a failed load is reported";
+}
+
+}  // namespace

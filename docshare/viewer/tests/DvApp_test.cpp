@@ -1,0 +1,37 @@
+// The viewer application's drawing-library start-up on a private Xvfb: the
+// loader is made once and reaches the shipped library; an 8-bit screen
+// with the "RENDER" extension (as Xvfb has) still gets one.
+#include "docshare/gdi/gdiplus/PDGdipLib.h"
+#include "docshare/gdi/tests/GdiX11Fixture.h"
+#include "platform/trvbase/TRVGtkLeaks.h"
+
+namespace {
+
+void ExpectOneLoader(CDvApp& app)
+{
+    EXPECT_EQ(nullptr, app.GetGdipLib());
+    app.LoadGDIPLUS();
+    PDGdipLib* pLib = app.GetGdipLib();
+    ASSERT_NE(nullptr, pLib);
+    EXPECT_NE(nullptr, pLib->GetHandle()) << "the shipped libgdiplus.so did not load";
+    EXPECT_EQ(1u, pLib->m_uFlag);
+    app.LoadGDIPLUS();
+    EXPECT_EQ(pLib, app.GetGdipLib()) << "a second call keeps the one loader";
+}
+
+class DvAppGdiplus24 : public GdiX11Fixture24 {};
+class DvAppGdiplus8 : public GdiX11Fixture8 {};
+
+TEST_F(DvAppGdiplus24, LoadsTheDrawingLibraryOnce)
+{
+    ExpectOneLoader(m_app);
+}
+
+TEST_F(DvAppGdiplus8, EightBitScreenWithRenderStillLoads)
+{
+    int nOpcode = 0, nEvent = 0, nError = 0;
+    ASSERT_TRUE(XQueryExtension(m_dpy, "RENDER", &nOpcode, &nEvent, &nError));
+    ExpectOneLoader(m_app);
+}
+
+}  // namespace
