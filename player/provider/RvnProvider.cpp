@@ -522,7 +522,7 @@ bool CRVNProvider::IsSafeCacheName(const char* szName, WORD wNameLen)
     if (n == 0 || (n < wNameLen && !(n + 1 == wNameLen)))
         return false;
     const std::string name(szName, n);
-    return name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+    return name != "." && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
            name.find("..") == std::string::npos;
 }
 

@@ -152,6 +152,7 @@ public:
     const CCmString& GetUserName() const { return m_strUserName; }
     CRequestList& GetRequestList() { return m_RequestList; }
     CRequestManager* GetRequestManager() const { return m_pRequestManager; }
+    CCmTimerWrapperID* GetCheckTimer() { return &m_CheckTimer; }
 
     // A name of the server's file list that may become a cache file name.
     static bool IsSafeCacheName(const char* szName, WORD wNameLen);

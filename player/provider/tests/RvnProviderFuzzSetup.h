@@ -1,0 +1,47 @@
+// The provider of the fuzz targets: joined online through the session
+// double inside a private working folder (where its cache goes), with the
+// init request sent.
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "player/provider/tests/RvnProviderTestUtil.h"
+#include "toolkit/CmThread.h"
+#include "toolkit/CmThreadManager.h"
+
+namespace feeder_test {
+
+inline CRVNProvider& FuzzProvider(RecordingProviderSink& sink)
+{
+    static CRVNProvider* s_pProvider = [&sink] {
+        char dir[] = "/tmp/rvnfeederfuzz.XXXXXX";
+        if (!mkdtemp(dir) || chdir(dir) != 0)
+            abort();
+        setenv("TORVA_VDQ_HOME", dir, 1);
+        CCmThreadManager::Instance();
+        RvnSetServerSessionFactory(&MakeFakeSession);
+        CRVNProvider* p = new CRVNProvider(&sink);
+        tagRVNSessionInfo info;
+        std::string addr = "127.0.0.1";
+        info.pszAddr = &addr[0];
+        info.dwRecordID = 40;
+        if (p->JoinRVNProvider(info, 0) != 0)
+            abort();
+        p->OnSessionJoin(0, 0, CMmSID(7), CMmSID(8));
+        BYTE init[] = {1, 1, 0};
+        p->DownloadRequest(3, init);
+        return p;
+    }();
+    return *s_pProvider;
+}
+
+// One pass of the main thread's events.
+inline void FuzzHeartBeat()
+{
+    CCmThreadManager::Instance()->GetThread(CCmThreadManager::TT_MAIN)->OnThreadRun();
+}
+
+}  // namespace feeder_test
