@@ -30,5 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     p.GetRequestList().ClearAllRequest();
     sink = RecordingProviderSink();
     FuzzHeartBeat();
+    FuzzRejoin(p);
     return 0;
 }

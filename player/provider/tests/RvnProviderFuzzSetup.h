@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "player/provider/tests/RvnProviderTestUtil.h"
@@ -14,28 +15,45 @@
 
 namespace feeder_test {
 
+// Joins online and sends the init request.
+inline void FuzzJoin(CRVNProvider& p)
+{
+    tagRVNSessionInfo info;
+    std::string addr = "127.0.0.1";
+    info.pszAddr = &addr[0];
+    info.dwRecordID = 40;
+    if (p.JoinRVNProvider(info, 0) != 0)
+        abort();
+    p.OnSessionJoin(0, 0, CMmSID(7), CMmSID(8));
+    BYTE init[] = {1, 1, 0};
+    p.DownloadRequest(3, init);
+}
+
 inline CRVNProvider& FuzzProvider(RecordingProviderSink& sink)
 {
     static CRVNProvider* s_pProvider = [&sink] {
-        char dir[] = "/tmp/rvnfeederfuzz.XXXXXX";
+        static char dir[] = "/tmp/rvnfeederfuzz.XXXXXX";
         if (!mkdtemp(dir) || chdir(dir) != 0)
             abort();
         setenv("TORVA_VDQ_HOME", dir, 1);
+        atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        });
         CCmThreadManager::Instance();
         RvnSetServerSessionFactory(&MakeFakeSession);
         CRVNProvider* p = new CRVNProvider(&sink);
-        tagRVNSessionInfo info;
-        std::string addr = "127.0.0.1";
-        info.pszAddr = &addr[0];
-        info.dwRecordID = 40;
-        if (p->JoinRVNProvider(info, 0) != 0)
-            abort();
-        p->OnSessionJoin(0, 0, CMmSID(7), CMmSID(8));
-        BYTE init[] = {1, 1, 0};
-        p->DownloadRequest(3, init);
+        FuzzJoin(*p);
         return p;
     }();
     return *s_pProvider;
+}
+
+// Leaves (the cache files of the input go) and joins again.
+inline void FuzzRejoin(CRVNProvider& p)
+{
+    p.LeaveRVNProvider(0);
+    FuzzJoin(p);
 }
 
 // One pass of the main thread's events.
