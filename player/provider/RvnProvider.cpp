@@ -426,10 +426,8 @@ void CRVNProvider::OnReceiveData(CMmSID, BYTE, BYTE, WORD, DWORD dwLength, BYTE*
         HandleRawData(mb);
         break;
     case RVN2_PLAY_DATA_INDEX:
-        HandleIndexData(mb, dwLength, pData);
-        break;
     case RVN2_PLAY_DATA_STATIC:
-        HandleStaticData(mb, dwLength, pData);
+        HandleInitData(pData[0] == RVN2_PLAY_DATA_INDEX, mb, dwLength, pData);
         break;
     case RVN2_PLAY_DATA_FILEDESC:
         HandleFileList(mb);
@@ -471,45 +469,35 @@ void CRVNProvider::HandleRawData(CCmMessageBlock& aMb)
     }
 }
 
-void CRVNProvider::HandleIndexData(CCmMessageBlock& aMb, DWORD dwLength, BYTE* pData)
+void CRVNProvider::HandleInitData(bool bIndex, CCmMessageBlock& aMb, DWORD dwLength, BYTE* pData)
 {
     m_pRvnSink->OnPlayRVNData(dwLength, pData);
     m_tInitProgress = RvnNowSeconds();
-    CIndexResponse response(aMb);
-    CM_ASSERTE_RETURN_VOID(response.GetType() != RVN2_PLAY_DATA_BASE);
+    std::unique_ptr<CDataResponse> decoded;
+    if (bIndex)
+        decoded.reset(new (std::nothrow) CIndexResponse(aMb));
+    else
+        decoded.reset(new (std::nothrow) CStaticResponse(aMb));
+    CM_ASSERTE_RETURN_VOID(decoded && decoded->GetType() != RVN2_PLAY_DATA_BASE);
+    const CDataResponse& response = *decoded;
+    DWORD& dwFileID = bIndex ? m_dwIndexFileID : m_dwStaticFileID;
+    DWORD& dwOffset = bIndex ? m_dwIndexOffset : m_dwStaticOffset;
     for (DWORD i = 0; i < response.GetReqCount() && m_pRequestManager; ++i) {
         const tagResponseParam& p = response.GetParam()[i];
-        if (p.m_bSession == CRequestManager::kTelephonyType)
+        // Telephony heads are no part of the index files.
+        if (bIndex && p.m_bSession == CRequestManager::kTelephonyType)
             continue;
-        if (p.m_dwFileID != m_dwIndexFileID) {
-            if (!CheckInitFileLen(m_dwIndexFileID, m_dwIndexOffset))
+        if (p.m_dwFileID != dwFileID) {
+            // Of the static files only the conference file's length is known.
+            if ((bIndex || dwFileID == kConferenceFileID) && !CheckInitFileLen(dwFileID, dwOffset))
                 return;
-            m_dwIndexOffset = kInitFileHead;
-            m_dwIndexFileID = p.m_dwFileID;
+            dwOffset = kInitFileHead;
+            dwFileID = p.m_dwFileID;
         }
-        m_pRequestManager->WriteFileData(p.m_bSession, p.m_dwFileID, CRequestManager::kFileIndex, p.m_pData,
-                                         p.m_dwLength, m_dwIndexOffset);
-        m_dwIndexOffset += p.m_dwLength;
-    }
-}
-
-void CRVNProvider::HandleStaticData(CCmMessageBlock& aMb, DWORD dwLength, BYTE* pData)
-{
-    m_pRvnSink->OnPlayRVNData(dwLength, pData);
-    m_tInitProgress = RvnNowSeconds();
-    CStaticResponse response(aMb);
-    CM_ASSERTE_RETURN_VOID(response.GetType() != RVN2_PLAY_DATA_BASE);
-    for (DWORD i = 0; i < response.GetReqCount() && m_pRequestManager; ++i) {
-        const tagResponseParam& p = response.GetParam()[i];
-        if (p.m_dwFileID != m_dwStaticFileID) {
-            if (m_dwStaticFileID == kConferenceFileID && !CheckInitFileLen(kConferenceFileID, m_dwStaticOffset))
-                return;
-            m_dwStaticOffset = kInitFileHead;
-            m_dwStaticFileID = p.m_dwFileID;
-        }
-        m_pRequestManager->WriteFileData(p.m_bSession, p.m_dwFileID, CRequestManager::kFileStatic, p.m_pData,
-                                         p.m_dwLength, m_dwStaticOffset);
-        m_dwStaticOffset += p.m_dwLength;
+        m_pRequestManager->WriteFileData(p.m_bSession, p.m_dwFileID,
+                                         bIndex ? CRequestManager::kFileIndex : CRequestManager::kFileStatic,
+                                         p.m_pData, p.m_dwLength, dwOffset);
+        dwOffset += p.m_dwLength;
     }
 }
 

@@ -161,8 +161,9 @@ private:
     void ForwardStatus(DWORD dwStatus);
     int CheckInitFileLen(DWORD dwFileID, DWORD dwWrittenLen);
     void HandleRawData(CCmMessageBlock& aMb);
-    void HandleIndexData(CCmMessageBlock& aMb, DWORD dwLength, BYTE* pData);
-    void HandleStaticData(CCmMessageBlock& aMb, DWORD dwLength, BYTE* pData);
+    // Index (bIndex) or static data: to the engine whole, then into the
+    // cache file being filled.
+    void HandleInitData(bool bIndex, CCmMessageBlock& aMb, DWORD dwLength, BYTE* pData);
     void HandleFileList(CCmMessageBlock& aMb);
     void HandleInitDone(DWORD dwLength, BYTE* pData);
     uint32_t JoinOnline();

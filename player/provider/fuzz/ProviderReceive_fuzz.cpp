@@ -17,16 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     std::string req = RawRequest(3, {{20, 20, 72, 64}, {21, 21, 72, 64}});
     p.DownloadRequest(static_cast<uint32_t>(req.size()), reinterpret_cast<uint8_t*>(&req[0]));
-    size_t at = 0;
-    while (at + 2 <= size) {
-        const size_t len = data[at] | (data[at + 1] << 8);
-        at += 2;
-        const size_t take = len < size - at ? len : size - at;
-        // A copy of exactly the response's bytes, valid during the call.
-        std::vector<uint8_t> copy(data + at, data + at + take);
-        p.OnReceiveData(CMmSID(7), 0, 0, 0, static_cast<DWORD>(copy.size()), copy.empty() ? nullptr : copy.data());
-        at += take;
-    }
+    ForEachFramed(data, size, [&p](uint8_t* bytes, DWORD n) { p.OnReceiveData(CMmSID(7), 0, 0, 0, n, bytes); });
     p.GetRequestList().ClearAllRequest();
     sink = RecordingProviderSink();
     FuzzHeartBeat();

@@ -15,15 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CRVNProvider& p = FuzzProvider(sink);
     if (size > (1u << 16))
         return 0;
-    size_t at = 0;
-    while (at + 2 <= size) {
-        const size_t len = data[at] | (data[at + 1] << 8);
-        at += 2;
-        const size_t take = len < size - at ? len : size - at;
-        std::vector<uint8_t> copy(data + at, data + at + take);
-        p.DownloadRequest(static_cast<uint32_t>(copy.size()), copy.empty() ? nullptr : copy.data());
-        at += take;
-    }
+    ForEachFramed(data, size, [&p](uint8_t* bytes, DWORD n) { p.DownloadRequest(n, bytes); });
     RvnSetSecondsClock(&FakeClock);
     g_tNow += 15;
     if (g_pSession) {

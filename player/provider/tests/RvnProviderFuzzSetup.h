@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "player/provider/tests/RvnProviderTestUtil.h"
 #include "toolkit/CmThread.h"
@@ -54,6 +55,22 @@ inline void FuzzRejoin(CRVNProvider& p)
 {
     p.LeaveRVNProvider(0);
     FuzzJoin(p);
+}
+
+// Calls fn(bytes, length) for each piece of the input, a 16-bit length then
+// that many bytes (fewer at the end), each piece in a copy of exactly its bytes.
+template <class Fn>
+void ForEachFramed(const uint8_t* data, size_t size, Fn fn)
+{
+    size_t at = 0;
+    while (at + 2 <= size) {
+        const size_t len = data[at] | (data[at + 1] << 8);
+        at += 2;
+        const size_t take = len < size - at ? len : size - at;
+        std::vector<uint8_t> copy(data + at, data + at + take);
+        fn(copy.empty() ? nullptr : copy.data(), static_cast<DWORD>(copy.size()));
+        at += take;
+    }
 }
 
 // One pass of the main thread's events.

@@ -69,6 +69,14 @@ protected:
         return p.JoinRVNProvider(info, 0);
     }
 
+    // Joined online with the init request sent.
+    void JoinWithInit(CRVNProvider& p, DWORD recordID)
+    {
+        ASSERT_EQ(JoinOnline(p, recordID), 0u);
+        p.OnSessionJoin(0, 0, CMmSID(7), CMmSID(8));
+        ASSERT_EQ(Download(p, std::string("\x01\x01\x00", 3)), 0u);
+    }
+
     void Receive(CRVNProvider& p, std::string bytes)
     {
         p.OnReceiveData(CMmSID(7), 0, 0, 0, static_cast<DWORD>(bytes.size()),
@@ -205,9 +213,7 @@ TEST_F(ProviderFixture, OnlineInitDataAndDownloadsFillTheCache)
     provider_test::OnlineHomeGuard home;
     const std::string folder = home.Dir() + "32/";
     CRVNProvider p(&sink);
-    ASSERT_EQ(JoinOnline(p, 32), 0u);
-    p.OnSessionJoin(0, 0, CMmSID(7), CMmSID(8));
-    ASSERT_EQ(Download(p, std::string("\x01\x01\x00", 3)), 0u);
+    JoinWithInit(p, 32);
     EXPECT_EQ(g_pSession->sent.back(), "010100");
 
     const std::string confHead = FileHeader(0x10000);
@@ -277,9 +283,7 @@ TEST_F(ProviderFixture, StalledDownloadIsCancelledAndReissuedUnderANewNumber)
 {
     provider_test::OnlineHomeGuard home;
     CRVNProvider p(&sink);
-    ASSERT_EQ(JoinOnline(p, 34), 0u);
-    p.OnSessionJoin(0, 0, CMmSID(7), CMmSID(8));
-    ASSERT_EQ(Download(p, std::string("\x01\x01\x00", 3)), 0u);
+    JoinWithInit(p, 34);
     Receive(p, FileList({{20, 4, 20, 72 + 16, FileHeader(0x10000), "raw20"}}));
     Receive(p, std::string("\x01", 1));
     ASSERT_EQ(Download(p, RawRequest(5, {{20, 20, 72, 16}})), 0u);
@@ -313,9 +317,7 @@ TEST_F(ProviderFixture, OverdueInitDataAndShortFilesGive3082)
 {
     provider_test::OnlineHomeGuard home;
     CRVNProvider p(&sink);
-    ASSERT_EQ(JoinOnline(p, 35), 0u);
-    p.OnSessionJoin(0, 0, CMmSID(7), CMmSID(8));
-    ASSERT_EQ(Download(p, std::string("\x01\x01\x00", 3)), 0u);
+    JoinWithInit(p, 35);
     g_tNow += 120;
     p.OnTimer(p.GetCheckTimer());
     EXPECT_TRUE(sink.statuses.empty());
