@@ -12,6 +12,36 @@ constexpr WORD kKeyVersion = 1;
 
 }  // namespace
 
+CNewMultMediaEncrypt::CNewMultMediaEncrypt() = default;
+CNewMultMediaEncrypt::~CNewMultMediaEncrypt() = default;
+
+CmResult CNewMultMediaEncrypt::MultiMediaDataEncrypt(LPBYTE pIn, DWORD dwInLen, LPBYTE& pOut, DWORD& dwOutLen,
+                                                     DWORD dwEncryOffSet)
+{
+    return m_Cipher.MultiMediaDataEncrypt(pIn, dwInLen, pOut, dwOutLen, dwEncryOffSet);
+}
+
+CmResult CNewMultMediaEncrypt::MultiMediaDataDecrypt(LPBYTE pIn, DWORD dwInLen, LPBYTE& pOut, DWORD& dwOutLen,
+                                                     DWORD dwDecryOffSet)
+{
+    return m_Cipher.MultiMediaDataDecrypt(pIn, dwInLen, pOut, dwOutLen, dwDecryOffSet);
+}
+
+CmResult CNewMultMediaEncrypt::Encrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE lpOutData, DWORD& dwOutLength)
+{
+    return m_Cipher.Encrypt(lpInData, dwInLength, lpOutData, dwOutLength);
+}
+
+CmResult CNewMultMediaEncrypt::Decrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE lpOutData, DWORD& dwOutLength)
+{
+    return m_Cipher.Decrypt(lpInData, dwInLength, lpOutData, dwOutLength);
+}
+
+CmResult CNewMultMediaEncrypt::CheckMemSize(DWORD dwInLen, LPBYTE& lpMem, DWORD& dwMemSize)
+{
+    return m_Cipher.CheckMemSize(dwInLen, lpMem, dwMemSize);
+}
+
 CmResult CNewMultMediaEncrypt::Initialize(BYTE keyType, const char* strConfigRN, const char* strHardCodeRN,
                                           DWORD dwConfID, DWORD dwSiteID, DWORD dwMeetingNumber, BOOL bStream,
                                           DWORD dwDefMemSize)
@@ -59,6 +89,19 @@ CmResult CCmDataCryptoHandler::CryptoData(WORD nType, LPBYTE lpInData, int iInDa
 {
     return ::CCmDataCryptoHandler::CryptoData(nType, lpInData, iInDataLength, lpKey, iKeyLength, bEncrypt,
                                               lpOutData, iOutDataLength, bStream, nullptr, 0);
+}
+
+CMediaConfEncrypt::CMediaConfEncrypt() = default;
+CMediaConfEncrypt::~CMediaConfEncrypt() = default;
+
+CmResult CMediaConfEncrypt::Encrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE& lpOutData, DWORD& dwOutLength)
+{
+    return m_Cipher.Encrypt(lpInData, dwInLength, lpOutData, dwOutLength);
+}
+
+CmResult CMediaConfEncrypt::Decrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE& lpOutData, DWORD& dwOutLength)
+{
+    return m_Cipher.Decrypt(lpInData, dwInLength, lpOutData, dwOutLength);
 }
 
 CmResult CMediaConfEncrypt::Initialize(BYTE keyType, const char* strConfigRN, const char* strHardCodeRN,

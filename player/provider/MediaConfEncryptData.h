@@ -14,8 +14,8 @@ namespace rvnfeeder {
 class CM_OS_EXPORT CNewMultMediaEncrypt
 {
 public:
-    CNewMultMediaEncrypt() = default;
-    virtual ~CNewMultMediaEncrypt() = default;
+    CNewMultMediaEncrypt();
+    virtual ~CNewMultMediaEncrypt();
 
     CNewMultMediaEncrypt(const CNewMultMediaEncrypt&) = delete;
     CNewMultMediaEncrypt& operator=(const CNewMultMediaEncrypt&) = delete;
@@ -29,26 +29,11 @@ public:
                        BOOL bStream, DWORD dwDefMemSize);
     CmResult InitialForE2E(BYTE* lpKey, DWORD dwKeyLen, BOOL bStream, DWORD dwDefMemSize);
 
-    CmResult MultiMediaDataEncrypt(LPBYTE pIn, DWORD dwInLen, LPBYTE& pOut, DWORD& dwOutLen, DWORD dwEncryOffSet)
-    {
-        return m_Cipher.MultiMediaDataEncrypt(pIn, dwInLen, pOut, dwOutLen, dwEncryOffSet);
-    }
-    CmResult MultiMediaDataDecrypt(LPBYTE pIn, DWORD dwInLen, LPBYTE& pOut, DWORD& dwOutLen, DWORD dwDecryOffSet)
-    {
-        return m_Cipher.MultiMediaDataDecrypt(pIn, dwInLen, pOut, dwOutLen, dwDecryOffSet);
-    }
-    CmResult Encrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE lpOutData, DWORD& dwOutLength)
-    {
-        return m_Cipher.Encrypt(lpInData, dwInLength, lpOutData, dwOutLength);
-    }
-    CmResult Decrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE lpOutData, DWORD& dwOutLength)
-    {
-        return m_Cipher.Decrypt(lpInData, dwInLength, lpOutData, dwOutLength);
-    }
-    CmResult CheckMemSize(DWORD dwInLen, LPBYTE& lpMem, DWORD& dwMemSize)
-    {
-        return m_Cipher.CheckMemSize(dwInLen, lpMem, dwMemSize);
-    }
+    CmResult MultiMediaDataEncrypt(LPBYTE pIn, DWORD dwInLen, LPBYTE& pOut, DWORD& dwOutLen, DWORD dwEncryOffSet);
+    CmResult MultiMediaDataDecrypt(LPBYTE pIn, DWORD dwInLen, LPBYTE& pOut, DWORD& dwOutLen, DWORD dwDecryOffSet);
+    CmResult Encrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE lpOutData, DWORD& dwOutLength);
+    CmResult Decrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE lpOutData, DWORD& dwOutLength);
+    CmResult CheckMemSize(DWORD dwInLen, LPBYTE& lpMem, DWORD& dwMemSize);
 
 private:
     ::CNewMultMediaEncrypt m_Cipher;
@@ -79,8 +64,8 @@ public:
 class CM_OS_EXPORT CMediaConfEncrypt
 {
 public:
-    CMediaConfEncrypt() = default;
-    virtual ~CMediaConfEncrypt() = default;
+    CMediaConfEncrypt();
+    virtual ~CMediaConfEncrypt();
 
     CMediaConfEncrypt(const CMediaConfEncrypt&) = delete;
     CMediaConfEncrypt& operator=(const CMediaConfEncrypt&) = delete;
@@ -88,14 +73,8 @@ public:
     CmResult Initialize(BYTE keyType, const char* strConfigRN, const char* strHardCodeRN, DWORD dwConfID,
                         DWORD dwSiteID, DWORD dwMeetingNumber, BOOL bStream);
     CmResult Base64(LPBYTE lpInData, DWORD dwInLen, BOOL bEncode, LPBYTE& lpOutData, DWORD& dwOutlength);
-    CmResult Encrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE& lpOutData, DWORD& dwOutLength)
-    {
-        return m_Cipher.Encrypt(lpInData, dwInLength, lpOutData, dwOutLength);
-    }
-    CmResult Decrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE& lpOutData, DWORD& dwOutLength)
-    {
-        return m_Cipher.Decrypt(lpInData, dwInLength, lpOutData, dwOutLength);
-    }
+    CmResult Encrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE& lpOutData, DWORD& dwOutLength);
+    CmResult Decrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE& lpOutData, DWORD& dwOutLength);
 
 private:
     ::CMediaConfEncrypt m_Cipher;
