@@ -254,7 +254,31 @@ TEST_F(ProviderFixture, OnlineInitDataAndDownloadsFillTheCache)
     CRVNProvider q(&local);
     EXPECT_EQ(JoinLocal(q, saved), 0u);
     EXPECT_EQ(local.joins, std::vector<uint32_t>{0});
+    // The downloaded bytes play back from the saved container as they came.
+    std::string init("\x01\x01\x00", 3);
+    ASSERT_EQ(q.PlayRequest(3, reinterpret_cast<uint8_t*>(&init[0])), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return !local.data.empty() && local.data.back() == std::string("\x01", 1); }));
+    local.data.clear();
+    std::string play = RawRequest(2, {{20, 20, 72, 16}});
+    ASSERT_EQ(q.PlayRequest(static_cast<uint32_t>(play.size()), reinterpret_cast<uint8_t*>(&play[0])), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return !local.data.empty(); }));
+    ASSERT_EQ(local.data[0].size(), 17u + 16u);
+    EXPECT_EQ(local.data[0].substr(17), "0123456789abcdef");
     q.LeaveRVNProvider(0);
+}
+
+TEST_F(ProviderFixture, LeavingByOptionThreeGivesOneLeaveNotice)
+{
+    provider_test::OnlineHomeGuard home;
+    CRVNProvider p(&sink);
+    ASSERT_EQ(JoinOnline(p, 36), 0u);
+    p.OnSessionJoin(0, 0, CMmSID(7), CMmSID(8));
+    EXPECT_EQ(p.SetRVNOpt(3, nullptr), 0u);
+    EXPECT_EQ(g_pSession, nullptr);  // left and destroyed at once
+    p.OnSessionLeave(0, 0, CMmSID(7));  // the session's own notice is ignored
+    EXPECT_TRUE(sink.leaves.empty());
+    EXPECT_EQ(p.LeaveRVNProvider(0), 0u);
+    EXPECT_EQ(sink.leaves, std::vector<uint32_t>{0});
 }
 
 TEST_F(ProviderFixture, FileNamesThatWouldLeaveTheCacheFolderAreRefused)
