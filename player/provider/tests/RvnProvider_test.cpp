@@ -244,6 +244,10 @@ TEST_F(ProviderFixture, OnlineInitDataAndDownloadsFillTheCache)
                provider_test::ReadFile(folder + "conf") == confHead + "SSSSSSSSSS";
     }));
 
+    // The cache folder is the record id's under the working folder, private.
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+
     // The cache saved as a container opens locally.
     std::string saved = home.Dir() + "saved.svk";
     EXPECT_EQ(p.RVNSave(&saved[0]), 0u);
