@@ -11,10 +11,12 @@
 #include "player/provider/tests/RequestTestUtil.h"
 #include "player/provider/tests/RvnProviderTestUtil.h"
 #include "session/http/CmHttpProxyInfoGetter.h"
+#include "session/qos/AVSyncController.h"
 
 extern "C" uint32_t CreateRVNProvider(IRVNProviderSink* pSink, IRVNProvider** ppProvider);
 extern "C" void DestroyRVNProvider(IRVNProvider* pProvider);
 extern "C" uint32_t RVNSetHttpProxyServerAddress(const char* szAddr, uint16_t wPort, uint32_t dwType);
+extern "C" uint32_t RVNGetAVSyncController(IMmAVSyncController** ppController);
 extern CCmString Proxies;
 
 using namespace feeder_test;
@@ -120,6 +122,14 @@ TEST_F(ProviderFixture, EntryPointsKeepOneProviderAndTheProxyText)
     EXPECT_EQ(RVNSetHttpProxyServerAddress(nullptr, 0, 0), 0u);
     EXPECT_TRUE(Proxies.empty());
     EXPECT_FALSE(hasProxy());  // the session layer's list is direct only
+
+    // The audio module's A/V sync controller is the process's one.
+    IMmAVSyncController* sync = nullptr;
+    IMmAVSyncController* again = nullptr;
+    EXPECT_EQ(RVNGetAVSyncController(&sync), 0u);
+    EXPECT_EQ(RVNGetAVSyncController(&again), 0u);
+    EXPECT_NE(sync, nullptr);
+    EXPECT_EQ(sync, again);
 }
 
 TEST_F(ProviderFixture, LocalJoinChecksTheVersionAndLeavesTheContainer)
