@@ -3,7 +3,11 @@
 // loop that runs the engine's tick for a while. Every call that reaches a
 // sink is printed, one line each, for the test to compare.
 //
-//   pse_probe FEEDER RVNPSE LOCAL TICKS
+//   pse_probe FEEDER RVNPSE LOCAL TICKS [ADDRESS]
+//
+// A FEEDER without the fake's heartbeat counter (the shipped provider) is
+// given TICKS engine ticks of 20 ms by the clock. ADDRESS is what the engine
+// opens (a container path when LOCAL is 1); 127.0.0.1 by default.
 //
 // FEEDER is loaded first, so the engine's load of "libfeeder.so" binds it;
 // the loop ends once the engine has ticked TICKS times (the feeder counts
@@ -14,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "player/framework/rvn_pfw_interface.h"
 
@@ -28,9 +33,24 @@ struct ProbeFrameworkSink : IRVNPlayPSESink {
         printf("pfw conn %u\n", s);
         closed = closed || s == RVN_PFW_PSE_CONN_STATE_FAIL;
     }
-    RVNBOOL SetInitData(uint32_t t, uint32_t c, uint32_t n, uint8_t*) override
+    RVNBOOL SetInitData(uint32_t t, uint32_t c, uint32_t n, uint8_t* p) override
     {
         printf("pfw init %u %u %u\n", t, c, n);
+        // With PSE_PROBE_TEXT=1 also the blob's runs of four or more
+        // printable characters.
+        const char* text = getenv("PSE_PROBE_TEXT");
+        if (text && text[0] == '1' && p) {
+            std::string run;
+            for (uint32_t i = 0; i <= n; ++i) {
+                if (i < n && p[i] >= 0x20 && p[i] < 0x7F) {
+                    run += static_cast<char>(p[i]);
+                    continue;
+                }
+                if (run.size() >= 4)
+                    printf("pfw text %u %s\n", c, run.c_str());
+                run.clear();
+            }
+        }
         return 1;
     }
     void OnHttpProxyNotifaction(uint32_t f, const char* m) override { printf("pfw proxy %u %s\n", f, m ? m : ""); }
@@ -43,17 +63,27 @@ struct Until {
     uint32_t ticks;
     const ProbeFrameworkSink* pfw;
     int polls;
+    // The shipped provider's statuses may reach the engine's queue after a
+    // close: the run then lasts its ticks.
+    bool stopOnClose;
 };
 
 gboolean Poll(gpointer data)
 {
     Until* u = static_cast<Until*>(data);
     // A closed engine ticks no more. Ten seconds at most.
-    if (u->beats() >= u->ticks || u->pfw->closed || ++u->polls > 2000) {
+    if (u->beats() >= u->ticks || (u->stopOnClose && u->pfw->closed) || ++u->polls > 2000) {
         g_main_loop_quit(u->loop);
         return G_SOURCE_REMOVE;
     }
     return G_SOURCE_CONTINUE;
+}
+
+// The engine's ticks since the first call, by the clock.
+uint32_t ElapsedTicks()
+{
+    static const gint64 s_start = g_get_monotonic_time();
+    return static_cast<uint32_t>((g_get_monotonic_time() - s_start) / 20000);
 }
 
 }  // namespace
@@ -66,11 +96,13 @@ int main(int argc, char** argv)
     }
     setvbuf(stdout, nullptr, _IOLBF, 0);
     void* feeder = dlopen(argv[1], RTLD_NOW | RTLD_GLOBAL);
-    auto beats = feeder ? reinterpret_cast<uint32_t (*)()>(dlsym(feeder, "FakeFeederBeats")) : nullptr;
-    if (!beats) {
+    if (!feeder) {
         fprintf(stderr, "feeder: %s\n", dlerror());
         return 1;
     }
+    auto beats = reinterpret_cast<uint32_t (*)()>(dlsym(feeder, "FakeFeederBeats"));
+    if (!beats)
+        beats = &ElapsedTicks;
     void* module = dlopen(argv[2], RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         fprintf(stderr, "engine: %s\n", dlerror());
@@ -94,17 +126,17 @@ int main(int argc, char** argv)
         return 1;
 
     tagRVNPSESessionInfo info{};
-    char addr[] = "127.0.0.1";
+    std::string addr = argc > 5 ? argv[5] : "127.0.0.1";
     uint8_t ticket[] = {0x54, 0x4b};
     info.dwHeadersize = RVN_PSE_SESSION_INFO_SIZE;
-    info.pszAddr = addr;
+    info.pszAddr = &addr[0];
     info.wPort = 443;
     info.lpTicket = ticket;
     info.dwTicketLen = sizeof ticket;
     printf("open %u\n", ctl->RequestInitData(info, atoi(argv[3])));
 
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    Until until{loop, beats, uint32_t(strtoul(argv[4], nullptr, 10)), &pfw, 0};
+    Until until{loop, beats, uint32_t(strtoul(argv[4], nullptr, 10)), &pfw, 0, beats != &ElapsedTicks};
     g_timeout_add(5, &Poll, &until);
     g_main_loop_run(loop);
     g_main_loop_unref(loop);

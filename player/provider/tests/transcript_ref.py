@@ -5,6 +5,10 @@ cache and checks the saved files byte for byte, and that a save onto a full
 tmpfs reports the device's failure code.
 
 usage: transcript_ref.py <provider_transcript> <golden file>
+       transcript_ref.py --feeder <libfeeder.so> <feeder_transcript> <golden file>
+
+The second form serves the same requests through the shipped library's
+entry points (the save checks need an online cache and are left out).
 """
 import os
 import struct
@@ -95,17 +99,25 @@ def run(cmd, **kw):
 
 
 def main():
-    harness, golden = sys.argv[1], sys.argv[2]
+    feeder = []
+    args = sys.argv[1:]
+    if args[0] == '--feeder':
+        feeder, args = [args[1]], args[2:]
+    harness, golden = args[0], args[1]
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, 'served.svk')
         with open(path, 'wb') as f:
             f.write(container(FILES))
-        got = run([harness, path] + REQUESTS)
+        got = run([harness] + feeder + [path] + REQUESTS)
         with open(golden) as f:
             want = f.read()
         if got.returncode != 0 or got.stdout != want:
             failures.append('transcript differs:\n' + got.stdout + got.stderr)
+        if feeder:
+            for f in failures:
+                print(f)
+            return 1 if failures else 0
 
         saved = os.path.join(tmp, 'saved.svk')
         out = run([harness, '--save', path, saved])

@@ -1,0 +1,83 @@
+// The older interface of the media payload and conference ciphers that
+// libfeeder offers: SHA-1 (MD5 for the conference cipher) keys of version 1
+// and no initialisation vector anywhere, so every AES operation runs from the
+// configured default IV (RVN_CRYPTO_DEFAULT_IV). Each class keeps the older
+// signatures in front of the crypto library's own cipher.
+#pragma once
+
+#include "crypto/MediaConfEncrypt.h"
+#include "crypto/NewMultMediaEncrypt.h"
+#include "toolkit/CmDef.h"
+
+namespace rvnfeeder {
+
+class CM_OS_EXPORT CNewMultMediaEncrypt
+{
+public:
+    CNewMultMediaEncrypt();
+    virtual ~CNewMultMediaEncrypt();
+
+    CNewMultMediaEncrypt(const CNewMultMediaEncrypt&) = delete;
+    CNewMultMediaEncrypt& operator=(const CNewMultMediaEncrypt&) = delete;
+
+    // Key type 1 only: the first 16 bytes of SHA-1 over the random text and
+    // the meeting number, conference id and site id (big-endian). Key type 0
+    // and unknown types give 10001.
+    CmResult Initialize(BYTE keyType, const char* strConfigRN, const char* strHardCodeRN, DWORD dwConfID,
+                        DWORD dwSiteID, DWORD dwMeetingNumber, BOOL bStream, DWORD dwDefMemSize);
+    CmResult InitialEx(BYTE* lpRandomNum, DWORD dwLenRandomNum, DWORD dwConfID, DWORD dwSiteID, DWORD dwMeetingNumber,
+                       BOOL bStream, DWORD dwDefMemSize);
+    CmResult InitialForE2E(BYTE* lpKey, DWORD dwKeyLen, BOOL bStream, DWORD dwDefMemSize);
+
+    CmResult MultiMediaDataEncrypt(LPBYTE pIn, DWORD dwInLen, LPBYTE& pOut, DWORD& dwOutLen, DWORD dwEncryOffSet);
+    CmResult MultiMediaDataDecrypt(LPBYTE pIn, DWORD dwInLen, LPBYTE& pOut, DWORD& dwOutLen, DWORD dwDecryOffSet);
+    CmResult Encrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE lpOutData, DWORD& dwOutLength);
+    CmResult Decrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE lpOutData, DWORD& dwOutLength);
+    CmResult CheckMemSize(DWORD dwInLen, LPBYTE& lpMem, DWORD& dwMemSize);
+
+private:
+    ::CNewMultMediaEncrypt m_Cipher;
+};
+
+// AES into the caller's buffer from the default IV.
+class CM_OS_EXPORT IExtAesCrypto
+{
+public:
+    static CmResult CryptoDataEx(LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength, BOOL bEncrypt,
+                                 LPBYTE& lpOutData, int& iOutDataLength, BOOL bStream);
+    static CmResult CryptoDataBlock(LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength, BOOL bEncrypt,
+                                    LPBYTE& lpOutData, int& iOutDataLength);
+    static CmResult CryptoDataStream(LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength, BOOL bEncrypt,
+                                     LPBYTE& lpOutData, int& iOutDataLength);
+};
+
+// AES into a new array (freed with IRiVirova::Free) from the default IV; algorithm
+// type 0x200 is the only one.
+class CM_OS_EXPORT CCmDataCryptoHandler
+{
+public:
+    static CmResult CryptoData(WORD nType, LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength,
+                               BOOL bEncrypt, LPBYTE& lpOutData, int& iOutDataLength, BOOL bStream);
+};
+
+// The conference cipher with MD5 keys of version 1 and standard Base64.
+class CM_OS_EXPORT CMediaConfEncrypt
+{
+public:
+    CMediaConfEncrypt();
+    virtual ~CMediaConfEncrypt();
+
+    CMediaConfEncrypt(const CMediaConfEncrypt&) = delete;
+    CMediaConfEncrypt& operator=(const CMediaConfEncrypt&) = delete;
+
+    CmResult Initialize(BYTE keyType, const char* strConfigRN, const char* strHardCodeRN, DWORD dwConfID,
+                        DWORD dwSiteID, DWORD dwMeetingNumber, BOOL bStream);
+    CmResult Base64(LPBYTE lpInData, DWORD dwInLen, BOOL bEncode, LPBYTE& lpOutData, DWORD& dwOutlength);
+    CmResult Encrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE& lpOutData, DWORD& dwOutLength);
+    CmResult Decrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE& lpOutData, DWORD& dwOutLength);
+
+private:
+    ::CMediaConfEncrypt m_Cipher;
+};
+
+}  // namespace rvnfeeder

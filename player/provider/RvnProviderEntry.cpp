@@ -1,0 +1,177 @@
+// The exported C entry points of libfeeder: the provider's life, the proxy
+// settings of the session layer, the heartbeat that runs the library's
+// events and timers on the host's thread, and the process-wide A/V sync
+// controller.
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "player/provider/RvnProvider.h"
+#include "session/http/CmHttpAuthInfoGetter.h"
+#include "session/http/CmHttpProxyInfoGetter.h"
+#include "session/qos/AVSyncController.h"
+#include "toolkit/CmThreadManager.h"
+#include "toolkit/CmThreadTask.h"
+#include "toolkit/CmTrace.h"
+
+#define RVN_FEEDER_EXPORT extern "C" __attribute__((visibility("default")))
+
+// The proxy list in the form "PROXY address:port", re-applied at every
+// online join.
+__attribute__((visibility("default"))) CCmString Proxies;
+
+typedef void (*RVNProxyNotifyFn)(int nFlag, const void* pData);
+
+namespace {
+
+CRVNProvider* g_pProvider = nullptr;
+
+// Hands the HTTP layer's credential requests to the host's callback: flag 1
+// with the prompt text ("host:port" LF realm) when credentials are wanted.
+class CProxyNotifyObserver : public ICmObserver
+{
+public:
+    void OnObserve(const char* aTopic, void* aData) override
+    {
+        RVNProxyNotifyFn fn = m_pfn;
+        if (!fn || !aTopic)
+            return;
+        static const char kGet[] = "HttpAuthInfoGetterByUpperLayer_g";
+        if (std::strcmp(aTopic, kGet) == 0 && aData)
+            fn(1, static_cast<CAuthInfoGetterEvent*>(static_cast<ICmEvent*>(aData))->GetShow().c_str());
+    }
+
+    RVNProxyNotifyFn m_pfn = nullptr;
+};
+
+CProxyNotifyObserver g_ProxyObserver;
+
+CmResult ApplyProxyList(const char* szHost, const char* szProxies)
+{
+    CCmHttpProxyInfoGetterByUpperLayer* pGetter = CCmHttpProxyInfoGetterByUpperLayer::Instance();
+    if (!pGetter)
+        return CM_ERROR_FAILURE;
+    CM_INFO_TRACE("RVNSetProxy host = " << (szHost ? szHost : "") << " proxies = " << (szProxies ? szProxies : ""));
+    pGetter->SetProxy(CCmString(szHost), CCmString(szProxies));
+    return CM_OK;
+}
+
+}  // namespace
+
+RVN_FEEDER_EXPORT uint32_t CreateRVNProvider(IRVNProviderSink* pSink, IRVNProvider** ppProvider)
+{
+    if (!ppProvider)
+        return CM_ERROR_FAILURE;
+    if (!g_pProvider)
+        g_pProvider = new (std::nothrow) CRVNProvider(pSink);
+    *ppProvider = g_pProvider;
+    if (!g_pProvider) {
+        CM_ERROR_TRACE("CreateRVNProvider failed!");
+        return CM_ERROR_FAILURE;
+    }
+    CM_INFO_TRACE("CreateRVNProvider provider = " << static_cast<const void*>(g_pProvider)
+                                                  << " sink = " << static_cast<const void*>(pSink));
+    return CM_OK;
+}
+
+RVN_FEEDER_EXPORT void DestroyRVNProvider(IRVNProvider* pProvider)
+{
+    if (!g_pProvider)
+        return;
+    CM_INFO_TRACE("DestroyRVNProvider provider = " << static_cast<const void*>(pProvider));
+    delete pProvider;
+    g_pProvider = nullptr;
+}
+
+RVN_FEEDER_EXPORT uint32_t RVNGetAVSyncController(IMmAVSyncController** ppController)
+{
+    if (!ppController)
+        return CM_ERROR_FAILURE;
+    *ppController = IMmAVSyncController::CreateInstance();
+    return *ppController ? CM_OK : CM_ERROR_FAILURE;
+}
+
+RVN_FEEDER_EXPORT uint32_t RVNRegisterHttpProxyNotifaction(RVNProxyNotifyFn pfn)
+{
+    CCmHttpAuthInfoGetterByUpperLayer* pAuth = CCmHttpAuthInfoGetterByUpperLayer::Instance();
+    if (!pAuth)
+        return CM_ERROR_FAILURE;
+    if (g_ProxyObserver.m_pfn && pfn && g_ProxyObserver.m_pfn != pfn)
+        CM_ASSERTE(!"a second proxy notice callback replaces the first");
+    g_ProxyObserver.m_pfn = pfn;
+    pAuth->RegisterNotifaction(pfn ? &g_ProxyObserver : nullptr);
+    return CM_OK;
+}
+
+RVN_FEEDER_EXPORT uint32_t RVNRegisterProxyRequirement(void* pfnRequire)
+{
+    CCmHttpProxyInfoGetterByUpperLayer* pGetter = CCmHttpProxyInfoGetterByUpperLayer::Instance();
+    if (!pGetter)
+        return CM_ERROR_FAILURE;
+    pGetter->RegisterProxyRequire(reinterpret_cast<CCmHttpProxyInfoGetterByUpperLayer::ProxyRequireFunc>(pfnRequire));
+    return CM_OK;
+}
+
+RVN_FEEDER_EXPORT uint32_t RVNUnregisterProxyRequirement()
+{
+    CCmHttpProxyInfoGetterByUpperLayer* pGetter = CCmHttpProxyInfoGetterByUpperLayer::Instance();
+    if (!pGetter)
+        return CM_ERROR_FAILURE;
+    pGetter->UnRegisterProxyRequire();
+    return CM_OK;
+}
+
+RVN_FEEDER_EXPORT uint32_t RVNSetProxy(const char* szHost, const char* szProxies)
+{
+    return ApplyProxyList(szHost, szProxies);
+}
+
+RVN_FEEDER_EXPORT uint32_t RVNSetHttpProxyServerAddress(const char* szAddr, uint16_t wPort, uint32_t dwType)
+{
+    CM_INFO_TRACE("Global:RVNSetHttpProxyServerAddress aIP = " << (szAddr ? szAddr : "") << ", Port = " << wPort
+                                                               << ", Type = " << dwType);
+    if (szAddr) {
+        char port[8];
+        std::snprintf(port, sizeof(port), "%u", static_cast<unsigned>(wPort));
+        Proxies = CCmString("PROXY ") + szAddr + ":" + port;
+        ApplyProxyList(nullptr, Proxies.c_str());
+    } else {
+        // No proxy: the session layer's list and the kept text both go.
+        Proxies.clear();
+        ApplyProxyList(nullptr, nullptr);
+    }
+    return CM_OK;
+}
+
+RVN_FEEDER_EXPORT uint32_t RVNSetHttpProxyUsernameAndPassword(const char* szUser, const char* szPassword)
+{
+    CCmHttpAuthInfoGetterByUpperLayer* pAuth = CCmHttpAuthInfoGetterByUpperLayer::Instance();
+    if (!pAuth)
+        return CM_ERROR_FAILURE;
+    CM_INFO_TRACE("RVNSetHttpProxyUsernameAndPassword user = *** password = ***");
+    pAuth->SetUserNameAndPassword(CCmString(szUser), CCmString(szPassword), FALSE);
+    return CM_OK;
+}
+
+RVN_FEEDER_EXPORT void RVNTpHeartBeat()
+{
+    // The first call makes the calling thread the toolkit's main thread.
+    CCmThreadManager* pManager = CCmThreadManager::Instance();
+    if (!pManager)
+        return;
+    if (!CCmThreadManager::IsEqualCurrentThread(static_cast<int>(CCmThreadManager::TT_MAIN))) {
+        CM_ASSERTE(!"RVNTpHeartBeat off the main thread");
+        return;
+    }
+    ACmThread* pMain = pManager->GetThread(CCmThreadManager::TT_MAIN);
+    if (pMain)
+        pMain->OnThreadRun();
+}
+
+RVN_FEEDER_EXPORT uint32_t RVNTpCleanup()
+{
+    if (!CCmThreadManager::HaveInstance())
+        return CM_OK;
+    CCmThreadManager::CleanupOnlyOne();
+    return CM_OK;
+}

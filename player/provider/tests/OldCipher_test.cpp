@@ -1,0 +1,153 @@
+// The older cipher interface of libfeeder: keys of version 1 and payloads
+// from the configured default IV, checked against the openssl command line
+// and against the crypto library's own interface.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "crypto/CmCryptoSettings.h"
+#include "crypto/NewMultMediaEncrypt.h"
+#include "player/provider/MediaConfEncryptData.h"
+#include "player/provider/tests/ProviderTestUtil.h"
+#include "player/provider/tests/RvnProviderTestUtil.h"
+
+namespace {
+
+constexpr const char* kIVHex = "0f0e0d0c0b0a09080706050403020100";
+
+std::string Run(const std::string& cmd)
+{
+    FILE* pipe = popen(cmd.c_str(), "r");
+    std::string text;
+    if (!pipe)
+        return text;
+    char buf[4096];
+    size_t n = 0;
+    while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0)
+        text.append(buf, n);
+    EXPECT_EQ(pclose(pipe), 0) << cmd;
+    return text;
+}
+
+std::string Openssl(const std::string& args, const std::string& data)
+{
+    const std::string in = provider_test::TestHome() + "cipher.in";
+    provider_test::WriteFile(in, data);
+    return Run("openssl " + args + " < " + in);
+}
+
+std::string BigEndian(uint32_t v)
+{
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+}
+
+LPBYTE Bytes(std::string& s)
+{
+    return reinterpret_cast<LPBYTE>(&s[0]);
+}
+
+class OldCipherTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv(CM_CRYPTO_DEFAULT_IV_ENV, kIVHex, 1);
+        CCmCryptoSettings::Reload();
+        const std::string material = std::string(kRandom) + BigEndian(kMeeting) + BigEndian(kConf) + BigEndian(kSite);
+        key = Openssl("dgst -sha1 -binary", material).substr(0, 16);
+        ASSERT_EQ(key.size(), 16u);
+    }
+    void TearDown() override
+    {
+        unsetenv(CM_CRYPTO_DEFAULT_IV_ENV);
+        CCmCryptoSettings::Reload();
+    }
+
+    std::string KeyHex() const { return feeder_test::Hex(key); }
+
+    static constexpr const char* kRandom = "meeting-random-text";
+    static constexpr uint32_t kConf = 0x01020304;
+    static constexpr uint32_t kSite = 0x0A0B0C0D;
+    static constexpr uint32_t kMeeting = 0x11223344;
+    std::string key;
+};
+
+TEST_F(OldCipherTest, BlockPayloadsAreAesCbcUnderTheSha1Key)
+{
+    rvnfeeder::CNewMultMediaEncrypt old;
+    ASSERT_EQ(old.Initialize(1, kRandom, nullptr, kConf, kSite, kMeeting, FALSE, 1536), 0);
+    std::string payload = "HEAD" + std::string("sixteen bytes!!!") + "and some more";
+    LPBYTE out = nullptr;
+    DWORD outLen = 0;
+    ASSERT_EQ(old.MultiMediaDataEncrypt(Bytes(payload), static_cast<DWORD>(payload.size()), out, outLen, 4), 0);
+    const std::string sealed(reinterpret_cast<char*>(out), outLen);
+    EXPECT_EQ(sealed.substr(0, 4), "HEAD");
+    ASSERT_EQ((outLen - 4) % 16, 0u);
+    const std::string plain =
+        Openssl("enc -d -aes-128-cbc -nopad -K " + KeyHex() + " -iv " + kIVHex, sealed.substr(4));
+    ASSERT_EQ(plain.size(), outLen - 4);
+    EXPECT_EQ(plain.substr(1, payload.size() - 4), payload.substr(4));
+    // Encrypting that block layout with openssl gives our bytes again.
+    EXPECT_EQ(Openssl("enc -e -aes-128-cbc -nopad -K " + KeyHex() + " -iv " + kIVHex, plain), sealed.substr(4));
+
+    // The crypto library's own interface with key version 1 and no IV
+    // opens it.
+    ::CNewMultMediaEncrypt current;
+    ASSERT_EQ(current.Initialize(1, kRandom, nullptr, kConf, kSite, kMeeting, FALSE, 1536, nullptr, 0, 1), 0);
+    std::string copy = sealed;
+    LPBYTE back = nullptr;
+    DWORD backLen = 0;
+    ASSERT_EQ(current.MultiMediaDataDecrypt(Bytes(copy), outLen, back, backLen, 4), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(back), backLen), payload);
+}
+
+TEST_F(OldCipherTest, StreamPayloadsAreAesOfbAndKeepTheLength)
+{
+    rvnfeeder::CNewMultMediaEncrypt old;
+    std::string random = kRandom;
+    ASSERT_EQ(old.InitialEx(Bytes(random), static_cast<DWORD>(random.size()), kConf, kSite, kMeeting, TRUE, 1536), 0);
+    std::string payload = "xyz" + std::string(37, 'q');
+    LPBYTE out = nullptr;
+    DWORD outLen = 0;
+    ASSERT_EQ(old.MultiMediaDataEncrypt(Bytes(payload), static_cast<DWORD>(payload.size()), out, outLen, 3), 0);
+    ASSERT_EQ(outLen, payload.size());
+    const std::string sealed(reinterpret_cast<char*>(out), outLen);
+    EXPECT_EQ(sealed.substr(3),
+              Openssl("enc -e -aes-128-ofb -nopad -K " + KeyHex() + " -iv " + kIVHex, payload.substr(3)));
+    std::string copy = sealed;
+    LPBYTE back = nullptr;
+    DWORD backLen = 0;
+    ASSERT_EQ(old.MultiMediaDataDecrypt(Bytes(copy), outLen, back, backLen, 3), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(back), backLen), payload);
+}
+
+TEST_F(OldCipherTest, RefusedKeysAndBlockLengths)
+{
+    rvnfeeder::CNewMultMediaEncrypt old;
+    EXPECT_EQ(old.Initialize(0, kRandom, "hard", kConf, kSite, kMeeting, FALSE, 1536), 10001);
+    EXPECT_EQ(old.Initialize(2, kRandom, nullptr, kConf, kSite, kMeeting, FALSE, 1536), 10001);
+    BYTE none = 0;
+    EXPECT_EQ(old.InitialEx(&none, 0, kConf, kSite, kMeeting, FALSE, 1536), 10001);
+
+    std::string in(17, 'a');
+    std::string buf(64, '\0');
+    LPBYTE p = Bytes(buf);
+    int outLen = 0;
+    EXPECT_EQ(rvnfeeder::IExtAesCrypto::CryptoDataBlock(Bytes(in), 17, Bytes(key), 16, TRUE, p, outLen), 10001);
+    std::string five = "hello";
+    EXPECT_EQ(rvnfeeder::IExtAesCrypto::CryptoDataEx(Bytes(five), 5, Bytes(key), 16, TRUE, p, outLen, TRUE), 0);
+    EXPECT_EQ(outLen, 5);
+    EXPECT_EQ(std::string(buf.data(), 5),
+              Openssl("enc -e -aes-128-ofb -nopad -K " + KeyHex() + " -iv " + kIVHex, five));
+    LPBYTE fresh = nullptr;
+    EXPECT_EQ(rvnfeeder::CCmDataCryptoHandler::CryptoData(0x100, Bytes(in), 17, Bytes(key), 16, TRUE, fresh, outLen,
+                                                          FALSE),
+              10008);
+}
+
+}  // namespace

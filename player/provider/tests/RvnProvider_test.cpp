@@ -1,0 +1,379 @@
+// The provider object: its entry points, the local join over a container,
+// and the online road through a recording session double (join, file list,
+// init data, downloads with their completion, stalls, reconnection, leave).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "player/provider/RvnProvider.h"
+#include "player/provider/tests/ProviderTestUtil.h"
+#include "player/provider/tests/RequestTestUtil.h"
+#include "player/provider/tests/RvnProviderTestUtil.h"
+#include "session/http/CmHttpProxyInfoGetter.h"
+#include "session/qos/AVSyncController.h"
+
+extern "C" uint32_t CreateRVNProvider(IRVNProviderSink* pSink, IRVNProvider** ppProvider);
+extern "C" void DestroyRVNProvider(IRVNProvider* pProvider);
+extern "C" uint32_t RVNSetHttpProxyServerAddress(const char* szAddr, uint16_t wPort, uint32_t dwType);
+extern "C" uint32_t RVNGetAVSyncController(IMmAVSyncController** ppController);
+extern CCmString Proxies;
+
+using namespace feeder_test;
+using provider_test::HeartBeat;
+using provider_test::PumpUntil;
+
+namespace {
+
+std::string WriteContainer(const std::string& name, uint32_t version)
+{
+    std::string conf = FileHeader(version) + std::string(10, 'c');
+    std::string stat = FileHeader(version) + std::string(12, 's');
+    const std::string path = provider_test::FreshDir("feeder") + name;
+    provider_test::WriteFile(path, Container({{0x112, conf}, {0x100, stat}}));
+    return path;
+}
+
+class ProviderFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        provider_test::StartThreads();
+        RvnSetServerSessionFactory(&MakeFakeSession);
+        RvnSetSecondsClock(&FakeClock);
+    }
+    void TearDown() override
+    {
+        RvnSetServerSessionFactory(nullptr);
+        RvnSetSecondsClock(nullptr);
+    }
+
+    uint32_t JoinLocal(CRVNProvider& p, std::string path)
+    {
+        tagRVNSessionInfo info;
+        info.pszAddr = &path[0];
+        info.dwRecordID = 9;
+        return p.JoinRVNProvider(info, 1);
+    }
+
+    uint32_t JoinOnline(CRVNProvider& p, DWORD recordID)
+    {
+        tagRVNSessionInfo info;
+        std::string addr = "127.0.0.1";
+        BYTE ticket[] = {0xAB, 0xCD};
+        info.pszAddr = &addr[0];
+        info.wPort = 443;
+        info.cEncryptType = 2;
+        info.lpTicket = ticket;
+        info.dwTicketLen = 2;
+        info.dwRecordID = recordID;
+        return p.JoinRVNProvider(info, 0);
+    }
+
+    // Joined online with the init request sent.
+    void JoinWithInit(CRVNProvider& p, DWORD recordID)
+    {
+        ASSERT_EQ(JoinOnline(p, recordID), 0u);
+        p.OnSessionJoin(0, 0, CMmSID(7), CMmSID(8));
+        ASSERT_EQ(Download(p, std::string("\x01\x01\x00", 3)), 0u);
+    }
+
+    void Receive(CRVNProvider& p, std::string bytes)
+    {
+        p.OnReceiveData(CMmSID(7), 0, 0, 0, static_cast<DWORD>(bytes.size()),
+                        reinterpret_cast<BYTE*>(&bytes[0]));
+    }
+
+    uint32_t Download(CRVNProvider& p, std::string bytes)
+    {
+        return p.DownloadRequest(static_cast<uint32_t>(bytes.size()), reinterpret_cast<uint8_t*>(&bytes[0]));
+    }
+
+    RecordingProviderSink sink;
+};
+
+TEST_F(ProviderFixture, EntryPointsKeepOneProviderAndTheProxyText)
+{
+    RecordingProviderSink other;
+    IRVNProvider* first = nullptr;
+    IRVNProvider* second = nullptr;
+    DestroyRVNProvider(nullptr);  // before any create: nothing
+    ASSERT_EQ(CreateRVNProvider(&sink, &first), 0u);
+    ASSERT_EQ(CreateRVNProvider(&other, &second), 0u);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first->SetRVNOpt(5, nullptr), 10001u);
+    EXPECT_EQ(first->SendRVNData(0, nullptr), 0u);
+    DestroyRVNProvider(first);
+    IRVNProvider* third = nullptr;
+    ASSERT_EQ(CreateRVNProvider(&other, &third), 0u);
+    ASSERT_NE(third, nullptr);
+    DestroyRVNProvider(third);
+
+    EXPECT_EQ(RVNSetHttpProxyServerAddress("10.1.2.3", 8080, 1), 0u);
+    EXPECT_EQ(std::string(Proxies.c_str()), "PROXY 10.1.2.3:8080");
+    auto hasProxy = [] {
+        for (const auto& item : CCmHttpProxyInfoGetterByUpperLayer::Instance()->GetAllItems("ANY"))
+            if (item.first == "10.1.2.3:8080")
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(hasProxy());
+    EXPECT_EQ(RVNSetHttpProxyServerAddress(nullptr, 0, 0), 0u);
+    EXPECT_TRUE(Proxies.empty());
+    EXPECT_FALSE(hasProxy());  // the session layer's list is direct only
+
+    // The audio module's A/V sync controller is the process's one.
+    IMmAVSyncController* sync = nullptr;
+    IMmAVSyncController* again = nullptr;
+    EXPECT_EQ(RVNGetAVSyncController(&sync), 0u);
+    EXPECT_EQ(RVNGetAVSyncController(&again), 0u);
+    EXPECT_NE(sync, nullptr);
+    EXPECT_EQ(sync, again);
+}
+
+TEST_F(ProviderFixture, LocalJoinChecksTheVersionAndLeavesTheContainer)
+{
+    const std::string good = WriteContainer("good.svk", 0x10000);
+    {
+        CRVNProvider p(&sink);
+        ASSERT_EQ(JoinLocal(p, good), 0u);
+        EXPECT_EQ(sink.joins, std::vector<uint32_t>{0});
+        EXPECT_EQ(JoinLocal(p, good), 10001u);  // a second join without a leave
+        void* stamp = nullptr;
+        DWORD value = 0xFFFFFFFF;
+        stamp = &value;
+        EXPECT_EQ(p.GetRVNOpt(1, stamp), 0u);
+        EXPECT_EQ(value, p.GetRequestManager()->GetCBTimeStamp());
+        void* other = &value;
+        EXPECT_EQ(p.GetRVNOpt(7, other), 0u);  // no session: null
+        EXPECT_EQ(other, nullptr);
+        EXPECT_EQ(p.LeaveRVNProvider(0), 0u);
+        EXPECT_TRUE(sink.leaves.empty());
+        EXPECT_TRUE(provider_test::Exists(good));
+        ASSERT_EQ(JoinLocal(p, good), 0u);  // joined again after the leave
+        EXPECT_EQ(p.LeaveRVNProvider(0), 0u);
+    }
+    RecordingProviderSink newer;
+    {
+        CRVNProvider p(&newer);
+        EXPECT_EQ(JoinLocal(p, WriteContainer("newer.svk", 0x10001)), 10001u);
+        EXPECT_EQ(newer.statuses, std::vector<uint32_t>{1003});
+        EXPECT_TRUE(newer.joins.empty());
+    }
+    RecordingProviderSink missing;
+    {
+        CRVNProvider p(&missing);
+        EXPECT_NE(JoinLocal(p, provider_test::TestHome() + "none.svk"), 0u);
+        EXPECT_TRUE(missing.joins.empty());
+        EXPECT_FALSE(missing.statuses.empty());
+    }
+}
+
+TEST_F(ProviderFixture, ResponsesReachTheEngineHeadFirst)
+{
+    CRVNProvider p(&sink);
+    BYTE head[17] = {4, 1, 0};
+    BYTE data[100];
+    for (int i = 0; i < 100; ++i)
+        data[i] = static_cast<BYTE>(i);
+    EXPECT_EQ(p.OnDataReady(117, head, 100, data), 0);
+    ASSERT_EQ(sink.data.size(), 1u);
+    EXPECT_EQ(sink.data[0], std::string(reinterpret_cast<char*>(head), 17) + std::string(reinterpret_cast<char*>(data), 100));
+    p.OnStatus(3058);
+    EXPECT_EQ(sink.statuses, std::vector<uint32_t>{3058});
+}
+
+// The user-info block: name length with its NUL, the name, node 0, then the
+// media session record version 2, type 16, id 0, all big-endian.
+TEST_F(ProviderFixture, OnlineJoinSendsTheUserInfoAndReportsTheFirstJoin)
+{
+    provider_test::OnlineHomeGuard home;
+    CRVNProvider p(&sink);
+    ASSERT_EQ(JoinOnline(p, 31), 0u);
+    ASSERT_NE(g_pSession, nullptr);
+    EXPECT_EQ(g_pSession->joinAddr, "127.0.0.1");
+    EXPECT_EQ(g_pSession->joinTicket, "abcd");
+    EXPECT_EQ(g_pSession->joinRecordID, 31u);
+    const std::string name = p.GetUserName().c_str();
+    EXPECT_EQ(name.rfind("RVNPlayer-", 0), 0u);
+    EXPECT_EQ(g_pSession->joinUserInfo, Hex(std::string{0, static_cast<char>(name.size() + 1)}) + Hex(name) + "00" +
+                                            "00000000" + "0002" + "0010" + "0000");
+    BYTE* info = nullptr;
+    DWORD len = 0;
+    EXPECT_EQ(p.GetUserInfo(info, len), 0);
+    EXPECT_EQ(Hex(info, len), g_pSession->joinUserInfo);
+    delete[] info;
+
+    p.OnSessionJoin(65002, 0, 0, 0);
+    EXPECT_EQ(sink.statuses, std::vector<uint32_t>{65002});
+    EXPECT_TRUE(sink.joins.empty());
+    p.OnSessionJoin(0, 0, CMmSID(7), CMmSID(8));
+    EXPECT_EQ(sink.joins, std::vector<uint32_t>{0});
+
+    void* value = nullptr;
+    EXPECT_EQ(p.GetRVNOpt(7, value), 0u);
+    EXPECT_EQ(g_pSession->options.back(), "get 7");
+    EXPECT_EQ(p.LeaveRVNProvider(0), 0u);
+    EXPECT_EQ(g_pSession, nullptr);
+}
+
+TEST_F(ProviderFixture, OnlineInitDataAndDownloadsFillTheCache)
+{
+    provider_test::OnlineHomeGuard home;
+    const std::string folder = home.Dir() + "32/";
+    CRVNProvider p(&sink);
+    JoinWithInit(p, 32);
+    EXPECT_EQ(g_pSession->sent.back(), "010100");
+
+    const std::string confHead = FileHeader(0x10000);
+    const std::string idxHead = FileHeader(0x10000);
+    const std::string rawHead = FileHeader(0x10000);
+    Receive(p, FileList({{1, 2, 100, 72 + 10, confHead, "conf"},
+                         {20, 1, 20, 72 + 8, idxHead, "idx20"},
+                         {20, 4, 20, 72 + 16, rawHead, "raw20"}}));
+    Receive(p, DataResponse(2, 1, {{20, 20, 1, "IIIIIIII"}}));
+    Receive(p, DataResponse(3, 1, {{1, 100, 1, "SSSSSSSSSS"}}));
+    Receive(p, std::string("\x01", 1));
+    ASSERT_EQ(sink.data.size(), 3u);
+    EXPECT_EQ(sink.data[2], std::string("\x01", 1));
+    EXPECT_TRUE(sink.statuses.empty());
+
+    // One download, answered in two pieces: one notice with its number.
+    ASSERT_EQ(Download(p, RawRequest(7, {{20, 20, 72, 16}})), 0u);
+    EXPECT_EQ(Download(p, RawRequest(7, {{20, 20, 72, 16}})), 3081u);
+    Receive(p, DataResponse(4, 7, {{20, 20, 0, "0123456789"}}));
+    EXPECT_TRUE(sink.notifies.empty());
+    Receive(p, DataResponse(4, 7, {{20, 20, 1, "abcdef"}}));
+    EXPECT_EQ(sink.notifies, std::vector<uint32_t>{7});
+    EXPECT_EQ(p.GetRequestList().Size(), 0u);
+
+    EXPECT_TRUE(PumpUntil([&] {
+        return provider_test::ReadFile(folder + "raw20") == rawHead + "0123456789abcdef" &&
+               provider_test::ReadFile(folder + "idx20") == idxHead + "IIIIIIII" &&
+               provider_test::ReadFile(folder + "conf") == confHead + "SSSSSSSSSS";
+    }));
+
+    // The cache folder is the record id's under the working folder, private.
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+
+    // The cache saved as a container opens locally.
+    std::string saved = home.Dir() + "saved.svk";
+    EXPECT_EQ(p.RVNSave(&saved[0]), 0u);
+    EXPECT_EQ(sink.saves, 0);
+    EXPECT_EQ(p.LeaveRVNProvider(0), 0u);
+    EXPECT_TRUE(PumpUntil([&] { return !std::filesystem::exists(folder + "raw20"); }));
+    RecordingProviderSink local;
+    CRVNProvider q(&local);
+    EXPECT_EQ(JoinLocal(q, saved), 0u);
+    EXPECT_EQ(local.joins, std::vector<uint32_t>{0});
+    // The downloaded bytes play back from the saved container as they came.
+    std::string init("\x01\x01\x00", 3);
+    ASSERT_EQ(q.PlayRequest(3, reinterpret_cast<uint8_t*>(&init[0])), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return !local.data.empty() && local.data.back() == std::string("\x01", 1); }));
+    local.data.clear();
+    std::string play = RawRequest(2, {{20, 20, 72, 16}});
+    ASSERT_EQ(q.PlayRequest(static_cast<uint32_t>(play.size()), reinterpret_cast<uint8_t*>(&play[0])), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return !local.data.empty(); }));
+    ASSERT_EQ(local.data[0].size(), 17u + 16u);
+    EXPECT_EQ(local.data[0].substr(17), "0123456789abcdef");
+    q.LeaveRVNProvider(0);
+}
+
+TEST_F(ProviderFixture, LeavingByOptionThreeGivesOneLeaveNotice)
+{
+    provider_test::OnlineHomeGuard home;
+    CRVNProvider p(&sink);
+    ASSERT_EQ(JoinOnline(p, 36), 0u);
+    p.OnSessionJoin(0, 0, CMmSID(7), CMmSID(8));
+    EXPECT_EQ(p.SetRVNOpt(3, nullptr), 0u);
+    EXPECT_EQ(g_pSession, nullptr);  // left and destroyed at once
+    p.OnSessionLeave(0, 0, CMmSID(7));  // the session's own notice is ignored
+    EXPECT_TRUE(sink.leaves.empty());
+    EXPECT_EQ(p.LeaveRVNProvider(0), 0u);
+    EXPECT_EQ(sink.leaves, std::vector<uint32_t>{0});
+}
+
+TEST_F(ProviderFixture, FileNamesThatWouldLeaveTheCacheFolderAreRefused)
+{
+    provider_test::OnlineHomeGuard home;
+    CRVNProvider p(&sink);
+    ASSERT_EQ(JoinOnline(p, 33), 0u);
+    p.OnSessionJoin(0, 0, CMmSID(7), CMmSID(8));
+    for (const std::string& name : {std::string("../x"), std::string("a/b"), std::string("a\\b"), std::string(".."),
+                                    std::string("a\0b", 3), std::string(".")}) {
+        sink.statuses.clear();
+        Receive(p, FileList({{20, 4, 20, 72 + 16, FileHeader(0x10000), name}}));
+        EXPECT_EQ(sink.statuses, std::vector<uint32_t>{4005}) << Hex(name);
+    }
+    for (int i = 0; i < 20; ++i)
+        HeartBeat();
+    EXPECT_FALSE(std::filesystem::exists(home.Dir() + "x"));
+    EXPECT_FALSE(std::filesystem::exists(home.Dir() + "33/x"));
+    sink.statuses.clear();
+    Receive(p, FileList({{20, 4, 20, 72 + 16, FileHeader(0x10001), "ok"}}));
+    EXPECT_EQ(sink.statuses, std::vector<uint32_t>{1003});
+    p.LeaveRVNProvider(0);
+}
+
+TEST_F(ProviderFixture, StalledDownloadIsCancelledAndReissuedUnderANewNumber)
+{
+    provider_test::OnlineHomeGuard home;
+    CRVNProvider p(&sink);
+    JoinWithInit(p, 34);
+    Receive(p, FileList({{20, 4, 20, 72 + 16, FileHeader(0x10000), "raw20"}}));
+    Receive(p, std::string("\x01", 1));
+    ASSERT_EQ(Download(p, RawRequest(5, {{20, 20, 72, 16}})), 0u);
+    Receive(p, DataResponse(4, 5, {{20, 20, 0, "0123"}}));
+
+    g_tNow += 15;
+    g_pSession->sent.clear();
+    p.OnTimer(p.GetCheckTimer());  // progress since the listing: not expired
+    EXPECT_TRUE(g_pSession->sent.empty());
+    g_tNow += 15;
+    p.OnTimer(p.GetCheckTimer());
+    ASSERT_EQ(g_pSession->sent.size(), 2u);
+    EXPECT_EQ(g_pSession->sent[0], "060500" "01000000" "0500" "01" "14");
+    EXPECT_EQ(g_pSession->sent[1], Hex(RawRequest(1005, {{20, 20, 76, 12}})));
+    Receive(p, DataResponse(4, 1005, {{20, 20, 1, "456789abcdef"}}));
+    EXPECT_EQ(sink.notifies, std::vector<uint32_t>{5});
+
+    // A reconnection after the init data: init status 1, the outstanding
+    // requests again, status 0; later file lists change nothing.
+    ASSERT_EQ(Download(p, RawRequest(6, {{20, 20, 72, 4}})), 0u);
+    g_pSession->sent.clear();
+    p.OnSessionJoin(0, 0, CMmSID(7), CMmSID(8));
+    ASSERT_EQ(g_pSession->sent.size(), 2u);
+    EXPECT_EQ(g_pSession->sent[0], "080101");
+    EXPECT_EQ(g_pSession->sent[1], Hex(RawRequest(6, {{20, 20, 72, 4}})));
+    EXPECT_EQ(sink.statuses.back(), 0u);
+    p.LeaveRVNProvider(0);
+}
+
+TEST_F(ProviderFixture, OverdueInitDataAndShortFilesGive3082)
+{
+    provider_test::OnlineHomeGuard home;
+    CRVNProvider p(&sink);
+    JoinWithInit(p, 35);
+    g_tNow += 120;
+    p.OnTimer(p.GetCheckTimer());
+    EXPECT_TRUE(sink.statuses.empty());
+    g_tNow += 15;
+    p.OnTimer(p.GetCheckTimer());
+    g_tNow += 15;
+    p.OnTimer(p.GetCheckTimer());
+    EXPECT_EQ(sink.statuses, (std::vector<uint32_t>{3082, 3082}));
+
+    // Index file 7 listed with 100 data bytes; only 10 arrive before file 8.
+    sink.statuses.clear();
+    Receive(p, FileList({{20, 1, 7, 172, FileHeader(0x10000), "i7"}, {21, 1, 8, 82, FileHeader(0x10000), "i8"}}));
+    for (int round = 0; round < 3; ++round)
+        Receive(p, DataResponse(2, 1, {{20, 7, 0, std::string(10, 'a')}, {21, 8, 1, std::string(10, 'b')}}));
+    EXPECT_EQ(sink.statuses, (std::vector<uint32_t>{3082, 3082}));  // twice per join
+    Receive(p, std::string("\x01", 1));  // the short file is never taken as complete
+    EXPECT_NE(sink.data.back(), std::string("\x01", 1));
+    p.LeaveRVNProvider(0);
+}
+
+}  // namespace
