@@ -53,11 +53,16 @@ struct PseFuzzEngine {
     CRVNDATAParser* parser = nullptr;
     PseEchoArm arm;
     PseEchoMms mms;
+    // The readers the engine loaded stay held here while the doubles stand in.
+    void* loadedArm = nullptr;
+    void* loadedMms = nullptr;
     PseFuzzEngine()
     {
         ctrl.Initialize(0);
         app = ctrl.GetApp();
         parser = static_cast<CRVNDATAParser*>(app->GetDataParser());
+        loadedArm = *parser->GetARMReaderPointer();
+        loadedMms = *parser->GetMMSReader();
         *parser->GetARMReaderPointer() = &arm;
         *parser->GetMMSReader() = &mms;
         parser->Initialize(nullptr, nullptr);
