@@ -113,13 +113,15 @@ protected:
         return "";
     }
 
-    bool HostHas(const std::string& aNote)
+    size_t HostCount(const std::string& aNote)
     {
+        size_t n = 0;
         for (const std::string& note : m_Host.Notes())
-            if (note == aNote)
-                return true;
-        return false;
+            n += note == aNote;
+        return n;
     }
+
+    bool HostHas(const std::string& aNote) { return HostCount(aNote) > 0; }
 
     bool PumpFor(const std::string& aPrefix, size_t aCount = 1, int aMs = 8000, int64_t aStepUs = 0)
     {
@@ -266,6 +268,52 @@ TEST_F(StreamingJoin, HttpTunnelWhenTcpIsRefused)
     EXPECT_NE(get.find("Expires: Mon, 18 May 1974 00:00:00 GMT"), std::string::npos);
     Pump([&] { return HostHas("connection 2"); }, 2000);
     EXPECT_TRUE(HostHas("connection 2"));
+}
+
+TEST_F(StreamingJoin, ServerCommandsSetTheirRejoin)
+{
+    struct Case
+    {
+        const char* mode;
+        const char* status;
+        long seconds;
+        // The UDP SETUP's refusal already said 19 once.
+        size_t count;
+    } const kCases[] = {{"down", "status 19", 45, 2}, {"cancel", "status 37", 300, 1}, {"close", "status 36", 0, 1}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.mode);
+        InstallClock();
+        Start("200", c.mode);
+        ASSERT_EQ(Join(), CM_OK);
+        ASSERT_TRUE(Pump([&] { return HostCount(c.status) >= c.count; }));
+        const int64_t before = (c.seconds ? c.seconds - 1 : 600) * 1000000LL;
+        CCmTestClock::Advance(before);
+        Pump([] { return false; }, 300);
+        EXPECT_EQ(Count("SSM "), 1u);
+        if (c.seconds) {
+            CCmTestClock::Advance(2000000);
+            EXPECT_TRUE(PumpFor("SSM ", 2));
+        }
+        TearDown();
+        m_Lines.clear();
+        m_Host.Clear();
+    }
+}
+
+TEST_F(StreamingJoin, KeepAliveCarriesAPingEveryTenSeconds)
+{
+    InstallClock();
+    Start("200", "tcponly");
+    ASSERT_EQ(Join(), CM_OK);
+    ASSERT_TRUE(Pump([&] { return m_Host.m_nData >= 3; }));
+    for (int i = 1; i <= 2; ++i) {
+        CCmTestClock::Advance(10 * 1000000LL);
+        ASSERT_TRUE(PumpFor("RTSP OPTIONS", 1 + i));
+    }
+    size_t pings = 0;
+    for (const std::string& line : m_Lines)
+        pings += line.find("RTSP OPTIONS") == 0 && line.find(" PING ") != std::string::npos;
+    EXPECT_EQ(pings, 2u);
 }
 
 } // namespace

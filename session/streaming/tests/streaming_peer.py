@@ -12,6 +12,7 @@ usage: streaming_peer.py SSM_ANSWERS RTSP_MODE
                refuse     501 to DESCRIBE
                tcponly    461 to a UDP SETUP, interleaved media over TCP
                frames     tcponly, then a binary RTCP frame and media in one send
+               down, cancel, close  tcponly, then that RTCP command after the media
 """
 import base64
 import socket
@@ -150,7 +151,11 @@ class Rtsp:
                 fields[k.strip().lower()] = v.strip()
         cseq = fields.get("cseq", "0")
         transport = fields.get("transport", "")
-        say("RTSP %s %s" % (method, transport))
+        say("RTSP %s %s%s" % (method, transport, (" PING " + fields["ping"]) if "ping" in fields else ""))
+        if "ping" in fields:
+            extra_ping = "Ping: %s\r\n" % fields["ping"]
+        else:
+            extra_ping = ""
         extra, body, status = "", "", "200 OK"
         if method == "DESCRIBE":
             if MODE == "refuse":
@@ -159,14 +164,14 @@ class Rtsp:
                 body = "v=0\r\ns=x\r\nm=audio 0 RTP/AVP 0\r\n"
                 extra = "Content-Type: application/sdp\r\nContent-Length: %d\r\n" % len(body)
         elif method == "SETUP":
-            if "TCP" not in transport and MODE in ("tcponly", "frames"):
+            if "TCP" not in transport and MODE in ("tcponly", "frames", "down", "cancel", "close"):
                 status = "461 Unsupported Transport"
             elif "TCP" not in transport:
                 extra = "Session: 5\r\nTransport: RTP/AVP;unicast;client_port=1-2;server_port=%d-%d\r\n" % (
                     udp_port, udp_port + 1)
             else:
                 extra = "Session: 5\r\nTransport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n"
-        self.send(("RTSP/1.0 %s\r\nCSeq: %s\r\n%s\r\n%s" % (status, cseq, extra, body)).encode())
+        self.send(("RTSP/1.0 %s\r\nCSeq: %s\r\n%s%s\r\n%s" % (status, cseq, extra_ping, extra, body)).encode())
         if method == "PLAY" and self.interleaved:
             time.sleep(0.1)
             if MODE == "frames":
@@ -174,6 +179,10 @@ class Rtsp:
             else:
                 for i in range(3):
                     self.send(frame(0, RTP + bytes([i])))
+            command = {"down": b"Streaming down", "cancel": b"Session Canceld", "close": b"Session Close"}.get(MODE)
+            if command:
+                time.sleep(0.1)
+                self.send(frame(1, command))
 
     @property
     def interleaved(self):
@@ -183,7 +192,10 @@ class Rtsp:
 def serve_rtsp(conn):
     peer = Rtsp(conn.sendall)
     while True:
-        data = conn.recv(65536)
+        try:
+            data = conn.recv(65536)
+        except OSError:
+            break
         if not data:
             break
         if b"SETUP" in data and b"TCP" in data:
