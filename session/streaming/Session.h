@@ -51,6 +51,13 @@ typedef enum tagAV_SDP_MEDIA_ENUM
     SDP_red = 117
 } AV_SDP_MEDIA_ENUM;
 
+// The send time stamp and sequence of a ping answer's head: decimal digits,
+// one separator, decimal digits; what is missing reads 0.
+void ReadPingHead(const char* pText, size_t nLength, DWORD& dwTimestamp, DWORD& dwSeq);
+// Which RTCP command the bytes hold from their first "S": 0 "Streaming
+// down", 1 "Session Canceld", 2 "Session Close"; -1 no "S", -2 none.
+int MatchRtcpCommand(const BYTE* pData, DWORD dwLength);
+
 class CSession : public IStreamingSessionInterface,
                  public CCmTimerWrapperIDSink,
                  public IAudioJitterProberSink,

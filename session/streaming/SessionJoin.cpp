@@ -304,6 +304,20 @@ void CSession::OnReceiveFromSSM(const DWORD& dwStatus, CCmMessageBlock* pMsgBlk)
     m_pSsmConnector->Disconnect();
 }
 
+void ReadPingHead(const char* pText, size_t nLength, DWORD& dwTimestamp, DWORD& dwSeq)
+{
+    // Decimal digits, one separator, decimal digits; 32 bits wrap as sent.
+    size_t i = 0;
+    dwTimestamp = 0;
+    dwSeq = 0;
+    for (; i < nLength && pText[i] >= '0' && pText[i] <= '9'; ++i)
+        dwTimestamp = dwTimestamp * 10 + static_cast<DWORD>(pText[i] - '0');
+    if (i >= nLength)
+        return;
+    for (++i; i < nLength && pText[i] >= '0' && pText[i] <= '9'; ++i)
+        dwSeq = dwSeq * 10 + static_cast<DWORD>(pText[i] - '0');
+}
+
 void CSession::OnReceiveHKVResponse(CCmMessageBlock* pMsgBlk)
 {
     CM_ASSERTE_RETURN_VOID(pMsgBlk);
@@ -325,11 +339,7 @@ void CSession::OnReceiveHKVResponse(CCmMessageBlock* pMsgBlk)
             return;
         DWORD dwTimestamp = 0;
         DWORD dwSeq = 0;
-        const char* p = strHead.c_str();
-        char* pEnd = nullptr;
-        dwTimestamp = static_cast<DWORD>(std::strtoul(p, &pEnd, 10));
-        if (pEnd && *pEnd)
-            dwSeq = static_cast<DWORD>(std::strtoul(pEnd + 1, nullptr, 10));
+        ReadPingHead(strHead.data(), strHead.size(), dwTimestamp, dwSeq);
         CPingMcsInfo ping;
         ping.SetSndTimeStamp(dwTimestamp);
         ping.SetSeq(dwSeq);

@@ -17,8 +17,6 @@
 #include "toolkit/CmMessageBlock.h"
 #include "toolkit/CmTestClock.h"
 
-int MatchRtcpCommand(const BYTE* pData, DWORD dwLength);
-
 namespace {
 
 // The program's toolkit environment is registered by SessionJoin_test.cpp.
@@ -249,6 +247,23 @@ TEST(StreamingAnnounce, NineBytesBigEndian)
     EXPECT_EQ(bytes, std::string("\x64\x00\x00\x01\x02\x00\x00\x00\x05", 9));
     EXPECT_EQ(announce.GetPDULength(), 9u);
     EXPECT_EQ(announce.GetType(), 0);
+}
+
+TEST(StreamingPingHead, Reading)
+{
+    struct Case
+    {
+        const char* text;
+        DWORD ts;
+        DWORD seq;
+    } const kCases[] = {{"1700:12", 1700, 12}, {"1700", 1700, 0}, {"", 0, 0}, {"x5", 0, 5}, {"4294967296:1", 0, 1}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        DWORD ts = 9, seq = 9;
+        ReadPingHead(c.text, std::strlen(c.text), ts, seq);
+        EXPECT_EQ(ts, c.ts);
+        EXPECT_EQ(seq, c.seq);
+    }
 }
 
 TEST(StreamingTunnel, AcceptanceBlock)
