@@ -255,7 +255,10 @@ DWORD CHKVConnector::HTTPConnect(const char* lpcAddr, const WORD& wPort)
                            << rv);
         return CM_ERROR_FAILURE;
     }
+    // Both channels keep the URL's port: the GET channel of a direct server
+    // then goes where the POST went, whichever port the ladder used.
     SetDwordOption(m_pHttpPostChannel.Get(), CM_OPT_HTTP_LOCK_ADDRESS, 1);
+    SetDwordOption(m_pHttpGetChannel.Get(), CM_OPT_HTTP_LOCK_ADDRESS, 1);
     rv = m_pHttpPostChannel->AsyncOpen(this);
     if (CM_FAILED(rv)) {
         CM_ERROR_TRACE_THIS("CHKVConnector::HTTPConnect(), AsyncOpen() Failed, cmResult = " << rv);

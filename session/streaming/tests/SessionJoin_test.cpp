@@ -16,7 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "toolkit/CmDef.h"
 #include "session/http/tests/CmTestPeer.h"
+#include "session/http/tests/CmTestSettingsHome.h"
+#include "session/transport/tests/CmProxyTestPeers.h"
 #include "session/streaming/ABSessionThreadProxy.h"
 #include "session/streaming/HKVConnector.h"
 #include "session/streaming/Session.h"
@@ -58,12 +61,18 @@ protected:
     }
 
     // Starts the peer and a session initialised with conference 258.
-    void Start(const std::string& aSsmAnswers, const std::string& aMode, BYTE bMode = 0)
+    void Start(const std::string& aSsmAnswers, const std::string& aMode, BYTE bMode = 0,
+               const std::string& aCert = "")
     {
-        ASSERT_TRUE(m_Peer.Start({CmTestPython(), STREAMING_PEER, aSsmAnswers, aMode}));
+        std::vector<std::string> argv = {CmTestPython(), STREAMING_PEER, aSsmAnswers, aMode};
+        if (!aCert.empty()) {
+            argv.push_back(m_Pki.Cert(aCert));
+            argv.push_back(m_Pki.Key(aCert));
+        }
+        ASSERT_TRUE(m_Peer.Start(argv));
         std::istringstream ports(m_Peer.ReadLine());
         std::string word;
-        ports >> word >> m_wSsm >> m_wRtsp >> m_wTunnel >> m_wUdp;
+        ports >> word >> m_wSsm >> m_wRtsp >> m_wTunnel >> m_wUdp >> m_wTls;
         ASSERT_EQ(word, "PORTS");
         m_pSession = new CSession(nullptr);
         ACmThread* pMain = CCmThreadManager::Instance()->GetThread(CCmThreadManager::TT_MAIN);
@@ -136,7 +145,8 @@ protected:
     CSession* m_pSession = nullptr;
     CCmComAutoPtr<CABSessionThreadProxy> m_pProxy;
     std::vector<std::string> m_Lines;
-    WORD m_wSsm = 0, m_wRtsp = 0, m_wTunnel = 0, m_wUdp = 0;
+    WORD m_wSsm = 0, m_wRtsp = 0, m_wTunnel = 0, m_wUdp = 0, m_wTls = 0;
+    CmTestPki m_Pki;
     CHKVConnector::Ports m_Saved;
 };
 
@@ -235,6 +245,7 @@ TEST_F(StreamingJoin, UnreadableAnswersReportJoinFailed)
         TearDown();
         m_Lines.clear();
         m_Host.Clear();
+        m_Host.m_nData = 0;
     }
 }
 
@@ -297,6 +308,7 @@ TEST_F(StreamingJoin, ServerCommandsSetTheirRejoin)
         TearDown();
         m_Lines.clear();
         m_Host.Clear();
+        m_Host.m_nData = 0;
     }
 }
 
@@ -314,6 +326,40 @@ TEST_F(StreamingJoin, KeepAliveCarriesAPingEveryTenSeconds)
     for (const std::string& line : m_Lines)
         pings += line.find("RTSP OPTIONS") == 0 && line.find(" PING ") != std::string::npos;
     EXPECT_EQ(pings, 2u);
+}
+
+TEST_F(StreamingJoin, HttpsTunnelAfterTheHttpTunnelFails)
+{
+    ASSERT_TRUE(m_Pki.Make());
+    CmTestSettingsHome home;
+    home.WriteSettings("[Tls]\nCaFile=" + m_Pki.Ca() + "\nCheckIpAddress=FALSE\n");
+    struct Case
+    {
+        const char* cert;
+        bool trusted;
+    } const kCases[] = {{"good", true}, {"stranger", false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.cert);
+        Start("tunnel", "tcponly", 0, c.cert);
+        // Nothing listens on the HTTP tunnel's port.
+        CHKVConnector::LadderPorts().wHttp = 1;
+        CHKVConnector::LadderPorts().wHttps = m_wTls;
+        ASSERT_EQ(Join(), CM_OK);
+        if (c.trusted) {
+            ASSERT_TRUE(Pump([&] { return m_Host.m_nData >= 3; }, 15000));
+            Pump([&] { return HostHas("connection 3"); }, 2000);
+            EXPECT_TRUE(HostHas("connection 3"));
+        } else {
+            // The ladder is spent: the session says so and rejoins later.
+            EXPECT_TRUE(Pump([&] { return HostHas("status 19"); }, 15000));
+            EXPECT_EQ(Count("TUNNELPOST"), 0u);
+            EXPECT_EQ(m_Host.m_nData, 0);
+        }
+        TearDown();
+        m_Lines.clear();
+        m_Host.Clear();
+        m_Host.m_nData = 0;
+    }
 }
 
 } // namespace

@@ -4,9 +4,11 @@ streaming server speaking RTSP over TCP and through an HTTP tunnel, its UDP
 media and RTCP ports. What the client sends is printed line by line; the
 first line names the ports.
 
-usage: streaming_peer.py SSM_ANSWERS RTSP_MODE
+usage: streaming_peer.py SSM_ANSWERS RTSP_MODE [CERT KEY]
   SSM_ANSWERS  comma list, one per SSM request: 200, split200, 404, 600,
-               badaddr, gw0 (a gateway with port 0), close200 (no length)
+               badaddr, gw0 (a gateway with port 0), close200 (no length),
+               tunnel (a streaming server whose TCP port refuses)
+  CERT KEY     a TLS tunnel listener as well, the fifth port printed
   RTSP_MODE    udp        SETUP over UDP answered, datagrams after the announce
                silentudp  SETUP over UDP answered, no datagram; TCP then works
                refuse     501 to DESCRIBE
@@ -16,6 +18,7 @@ usage: streaming_peer.py SSM_ANSWERS RTSP_MODE
 """
 import base64
 import socket
+import ssl
 import sys
 import threading
 import time
@@ -253,14 +256,29 @@ def serve_tunnel(conn):
         data += part
 
 
-def tunnel_server():
+def tunnel_server(listener=tunnel, context=None):
     while True:
-        conn, _ = tunnel.accept()
+        conn, _ = listener.accept()
+        if context:
+            try:
+                conn = context.wrap_socket(conn, server_side=True)
+            except (ssl.SSLError, OSError) as error:
+                say("TLSFAIL %s" % error.__class__.__name__)
+                conn.close()
+                continue
         threading.Thread(target=serve_tunnel, args=(conn,), daemon=True).start()
+
+
+tls = listen_tcp()
+if len(sys.argv) > 4:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[3], sys.argv[4])
+    threading.Thread(target=tunnel_server, args=(tls, context), daemon=True).start()
 
 
 for fn in (ssm_server, udp_server, rtcp_server, rtsp_server, tunnel_server):
     threading.Thread(target=fn, daemon=True).start()
-say("PORTS %d %d %d %d" % (ssm.getsockname()[1], rtsp.getsockname()[1], tunnel.getsockname()[1], udp_port))
+say("PORTS %d %d %d %d %d" % (ssm.getsockname()[1], rtsp.getsockname()[1], tunnel.getsockname()[1], udp_port,
+                             tls.getsockname()[1]))
 while True:
     time.sleep(3600)
