@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -62,7 +63,7 @@ protected:
 
     // Starts the peer and a session initialised with conference 258.
     void Start(const std::string& aSsmAnswers, const std::string& aMode, BYTE bMode = 0,
-               const std::string& aCert = "")
+               const std::string& aCert = "", DWORD dwConfID = 258, const char* pszLocation = nullptr)
     {
         std::vector<std::string> argv = {CmTestPython(), STREAMING_PEER, aSsmAnswers, aMode};
         if (!aCert.empty()) {
@@ -79,7 +80,9 @@ protected:
         m_pProxy = new CABSessionThreadProxy(pMain, m_pSession, &m_Host);
         m_pSession->SetSink(m_pProxy.Get());
         ASSERT_EQ(m_pSession->Initialize(reinterpret_cast<LPBYTE>(const_cast<char*>(kTicket)), sizeof(kTicket) - 1,
-                                         nullptr, 0, 0, 0, 258, nullptr, 0, bMode),
+                                         nullptr, 0, 0, 0, dwConfID,
+                                         reinterpret_cast<LPBYTE>(const_cast<char*>(pszLocation)),
+                                         pszLocation ? static_cast<DWORD>(std::strlen(pszLocation)) : 0, bMode),
                   CM_OK);
     }
 
@@ -360,6 +363,61 @@ TEST_F(StreamingJoin, HttpsTunnelAfterTheHttpTunnelFails)
         m_Host.Clear();
         m_Host.m_nData = 0;
     }
+}
+
+TEST_F(StreamingJoin, ThirdGatewayRejoinLeavesTheLocationOut)
+{
+    InstallClock();
+    Start("gwdead", "tcponly", 0, "", 20000, "L7");
+    ASSERT_EQ(Join(), CM_OK);
+    for (size_t n = 2; n <= 4; ++n) {
+        // Each rejoin says 19, and so does each failed gateway.
+        ASSERT_TRUE(Pump([&] { return HostCount("status 19") >= 2 * n - 3; }));
+        CCmTestClock::Advance(20 * 1000000LL);
+        ASSERT_TRUE(PumpFor("SSM ", n));
+    }
+    std::vector<std::string> requests;
+    for (const std::string& line : m_Lines)
+        if (line.compare(0, 4, "SSM ") == 0)
+            requests.push_back(line);
+    ASSERT_EQ(requests.size(), 4u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NE(requests[i].find("&locationid=L7&version="), std::string::npos) << i;
+    EXPECT_EQ(requests[3].find("locationid"), std::string::npos);
+    EXPECT_TRUE(m_pSession->IsForceToDc());
+}
+
+TEST_F(StreamingJoin, GatewayTunnelNamesTheServerBehindIt)
+{
+    ASSERT_TRUE(m_Pki.Make());
+    CmTestSettingsHome home;
+    home.WriteSettings("[Tls]\nCaFile=" + m_Pki.Ca() + "\nCheckIpAddress=FALSE\n");
+    Start("gwtls", "tcponly", 0, "good", 20000);
+    ASSERT_EQ(Join(), CM_OK);
+    ASSERT_TRUE(Pump([&] { return m_Host.m_nData >= 3; }, 15000));
+    const std::string post = First("TUNNELPOST ");
+    const std::string get = First("TUNNELGET ");
+    for (const std::string& head : {post, get}) {
+        EXPECT_NE(head.find("|TRV-Redirection-Address: http://10.1.2.3:554"), std::string::npos) << head;
+        EXPECT_NE(head.find("|TRV-Redirection-Option: 0"), std::string::npos) << head;
+        EXPECT_NE(head.find("|TRV-Location-ID: 0"), std::string::npos) << head;
+    }
+    EXPECT_EQ(m_pSession->GetServerType(), 1);
+}
+
+TEST_F(StreamingJoin, ResetsGiveUpMakeTheKeptUrlHttps)
+{
+    Start("404", "tcponly");
+    ASSERT_EQ(Join(), CM_OK);
+    ASSERT_TRUE(PumpFor("SSM "));
+    ASSERT_NE(m_pSession->GetSsmUrl(), nullptr);
+    EXPECT_EQ(m_pSession->GetSsmUrl()->GetScheme(), "http");
+    m_pSession->OnDisconnect(m_pSession->GetHkvConnector(), 20017);
+    EXPECT_TRUE(m_pSession->IsSSL());
+    ASSERT_NE(m_pSession->GetSsmUrl(), nullptr);
+    EXPECT_EQ(m_pSession->GetSsmUrl()->GetScheme(), "https");
+    EXPECT_EQ(m_pSession->GetSsmUrl()->GetPort(), m_wSsm);
+    EXPECT_TRUE(Pump([&] { return HostHas("status 19"); }, 2000));
 }
 
 } // namespace
