@@ -8,7 +8,8 @@ usage: streaming_peer.py SSM_ANSWERS RTSP_MODE [CERT KEY]
   SSM_ANSWERS  comma list, one per SSM request: 200, split200, 404, 600,
                badaddr, gw0 (a gateway with port 0), close200 (no length),
                tunnel (a streaming server whose TCP port refuses),
-               gwdead (a gateway nobody answers), gwtls (the TLS tunnel as gateway)
+               gwdead (a gateway nobody answers), gwtls (the TLS tunnel as gateway),
+               ext:PORT/PATH (a streaming server elsewhere)
   CERT KEY     a TLS tunnel listener as well, the fifth port printed
   RTSP_MODE    udp        SETUP over UDP answered, datagrams after the announce
                silentudp  SETUP over UDP answered, no datagram; TCP then works
@@ -89,6 +90,9 @@ def ssm_server():
             body = "nothing here"
         elif answer == "gw0":
             body = "rtsp://127.0.0.1:0/&SSLGateway=127.0.0.1:%d&GLW" % tunnel.getsockname()[1]
+        elif answer.startswith("ext:"):
+            # Another streaming server: "ext:PORT/PATH".
+            body = "rtsp://127.0.0.1:%s" % answer[4:]
         elif answer == "gwdead":
             body = "rtsp://127.0.0.1:554/&SSLGateway=127.0.0.1:1&GLW"
         elif answer == "gwtls":
