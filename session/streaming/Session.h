@@ -204,6 +204,8 @@ public:
     bool BuildSsmUrl(const CCmString& server_addr, CCmString& strUrl) const;
 
 private:
+    // Disconnects and tells the sink the join failed; no retry follows.
+    void JoinFailed();
     // Schedules the rejoin timer with a random 10 to 19 seconds.
     void ScheduleRejoin();
     void ScheduleKeepAlive();

@@ -67,6 +67,13 @@ DWORD CSession::GetLocalAddr(ICmTransport* pTransport, CCmInetAddr& LocalAddr)
     return CM_OK;
 }
 
+void CSession::JoinFailed()
+{
+    Disconnect();
+    if (m_pSink.Get())
+        m_pSink->OnSessionStatus(STATUS_JOIN_FAILED);
+}
+
 void CSession::ScheduleRejoin()
 {
     m_pSsmTimer->Schedule(this, CCmTimeValue(static_cast<long>(GetRandomInterval(10, 10)), 0), 0);
@@ -230,17 +237,13 @@ void CSession::OnReceiveFromSSM(const DWORD& dwStatus, CCmMessageBlock* pMsgBlk)
         if (rv != CM_OK) {
             CM_ERROR_TRACE_THIS("CSession::OnReceiveFromSSM(), can't pick new SSM addr, cmResult = " << rv);
             // Nothing more would happen: the caller hears the join failed.
-            Disconnect();
-            if (m_pSink.Get())
-                m_pSink->OnSessionStatus(STATUS_JOIN_FAILED);
+            JoinFailed();
             return;
         }
         const DWORD rvConn = ConnToSSM(pszSSMAddr.get(), CHKVConnector::LadderPorts().wHttp, FALSE);
         CM_ASSERTE(CM_SUCCEEDED(rvConn));
         if (rvConn != CM_OK) {
-            Disconnect();
-            if (m_pSink.Get())
-                m_pSink->OnSessionStatus(STATUS_JOIN_FAILED);
+            JoinFailed();
         }
         return;
     }
@@ -255,9 +258,7 @@ void CSession::OnReceiveFromSSM(const DWORD& dwStatus, CCmMessageBlock* pMsgBlk)
     DWORD rv = GetHkvAddr(pMsgBlk, m_pszHKVAddr, m_wHKVPort);
     if (rv != CM_OK) {
         CM_ERROR_TRACE_THIS("CSession::OnReceiveFromSSM(), GetHKVAddr() Failed, join failed ,dwResult = " << rv);
-        Disconnect();
-        if (m_pSink.Get())
-            m_pSink->OnSessionStatus(STATUS_JOIN_FAILED);
+        JoinFailed();
         return;
     }
     m_pHkvConnector->RenewUUID();
@@ -269,9 +270,7 @@ void CSession::OnReceiveFromSSM(const DWORD& dwStatus, CCmMessageBlock* pMsgBlk)
     } else {
         if (m_wHKVPort == 0) {
             CM_ERROR_TRACE_THIS("CSession::OnReceiveFromSSM, port=" << m_wHKVPort);
-            Disconnect();
-            if (m_pSink.Get())
-                m_pSink->OnSessionStatus(STATUS_JOIN_FAILED);
+            JoinFailed();
             return;
         }
         m_glwHeader.strRedirectAddr = CCmString(m_pszHKVAddr.get()) + ":" + std::to_string(m_wHKVPort);
@@ -289,9 +288,7 @@ void CSession::OnReceiveFromSSM(const DWORD& dwStatus, CCmMessageBlock* pMsgBlk)
     }
     if (rv != CM_OK) {
         CM_ERROR_TRACE_THIS("CSession::OnReceiveFromSSM(), HKV Connect() Failed, join failed ,dwResult = " << rv);
-        Disconnect();
-        if (m_pSink.Get())
-            m_pSink->OnSessionStatus(STATUS_JOIN_FAILED);
+        JoinFailed();
         return;
     }
     const DWORD dwLen = static_cast<DWORD>(m_strFileName.size());

@@ -44,10 +44,7 @@ class StreamingData : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_pSession = new CSession(nullptr);
-        ACmThread* pMain = CCmThreadManager::Instance()->GetThread(CCmThreadManager::TT_MAIN);
-        m_pProxy = new CABSessionThreadProxy(pMain, m_pSession, &m_Host);
-        m_pSession->SetSink(m_pProxy.Get());
+        m_pSession = MakeMainThreadSession(&m_Host, m_pProxy);
         m_Host.m_OnData = [this](LPBYTE lpData, DWORD dwLength) {
             m_Data.emplace_back(reinterpret_cast<const char*>(lpData), dwLength);
         };

@@ -173,10 +173,7 @@ protected:
         std::string word;
         ports >> word >> m_wSsm;
         ASSERT_EQ(word, "PORTS");
-        m_pSession = new CSession(nullptr);
-        ACmThread* pMain = CCmThreadManager::Instance()->GetThread(CCmThreadManager::TT_MAIN);
-        m_pProxy = new CABSessionThreadProxy(pMain, m_pSession, &m_Host);
-        m_pSession->SetSink(m_pProxy.Get());
+        m_pSession = MakeMainThreadSession(&m_Host, m_pProxy);
         m_Host.m_OnData = [this](LPBYTE lpData, DWORD dwLength) {
             m_Packets.emplace_back(reinterpret_cast<const char*>(lpData), dwLength);
             m_Last = std::chrono::steady_clock::now();

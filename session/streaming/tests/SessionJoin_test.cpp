@@ -75,10 +75,7 @@ protected:
         std::string word;
         ports >> word >> m_wSsm >> m_wRtsp >> m_wTunnel >> m_wUdp >> m_wTls;
         ASSERT_EQ(word, "PORTS");
-        m_pSession = new CSession(nullptr);
-        ACmThread* pMain = CCmThreadManager::Instance()->GetThread(CCmThreadManager::TT_MAIN);
-        m_pProxy = new CABSessionThreadProxy(pMain, m_pSession, &m_Host);
-        m_pSession->SetSink(m_pProxy.Get());
+        m_pSession = MakeMainThreadSession(&m_Host, m_pProxy);
         ASSERT_EQ(m_pSession->Initialize(reinterpret_cast<LPBYTE>(const_cast<char*>(kTicket)), sizeof(kTicket) - 1,
                                          nullptr, 0, 0, 0, dwConfID,
                                          reinterpret_cast<LPBYTE>(const_cast<char*>(pszLocation)),
@@ -138,6 +135,15 @@ protected:
     bool PumpFor(const std::string& aPrefix, size_t aCount = 1, int aMs = 8000, int64_t aStepUs = 0)
     {
         return Pump([&] { return Count(aPrefix) >= aCount; }, aMs, aStepUs);
+    }
+
+    // Ends the case of a table, ready for the next.
+    void Restart()
+    {
+        TearDown();
+        m_Lines.clear();
+        m_Host.Clear();
+        m_Host.m_nData = 0;
     }
 
     void InstallClock() { m_pClock.reset(new CCmTestClock::Scope()); }
@@ -245,10 +251,7 @@ TEST_F(StreamingJoin, UnreadableAnswersReportJoinFailed)
         Start(answer, "udp");
         ASSERT_EQ(Join(), CM_OK);
         EXPECT_TRUE(Pump([&] { return HostHas("status 22"); }));
-        TearDown();
-        m_Lines.clear();
-        m_Host.Clear();
-        m_Host.m_nData = 0;
+        Restart();
     }
 }
 
@@ -308,10 +311,7 @@ TEST_F(StreamingJoin, ServerCommandsSetTheirRejoin)
             CCmTestClock::Advance(2000000);
             EXPECT_TRUE(PumpFor("SSM ", 2));
         }
-        TearDown();
-        m_Lines.clear();
-        m_Host.Clear();
-        m_Host.m_nData = 0;
+        Restart();
     }
 }
 
@@ -358,10 +358,7 @@ TEST_F(StreamingJoin, HttpsTunnelAfterTheHttpTunnelFails)
             EXPECT_EQ(Count("TUNNELPOST"), 0u);
             EXPECT_EQ(m_Host.m_nData, 0);
         }
-        TearDown();
-        m_Lines.clear();
-        m_Host.Clear();
-        m_Host.m_nData = 0;
+        Restart();
     }
 }
 
