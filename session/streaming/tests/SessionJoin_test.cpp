@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "toolkit/CmDef.h"
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/http/tests/CmTestPeer.h"
 #include "session/http/tests/CmTestSettingsHome.h"
 #include "session/transport/tests/CmProxyTestPeers.h"
@@ -269,6 +270,9 @@ TEST_F(StreamingJoin, RefusedDescribeRejoinsWithoutLocation)
 
 TEST_F(StreamingJoin, HttpTunnelWhenTcpIsRefused)
 {
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    trace.Clear();
     Start("tunnel", "tcponly");
     CHKVConnector::LadderPorts().wHttp = m_wTunnel;
     ASSERT_EQ(Join(), CM_OK);
@@ -285,6 +289,16 @@ TEST_F(StreamingJoin, HttpTunnelWhenTcpIsRefused)
     EXPECT_NE(get.find("Expires: Mon, 18 May 1974 00:00:00 GMT"), std::string::npos);
     Pump([&] { return HostHas("connection 2"); }, 2000);
     EXPECT_TRUE(HostHas("connection 2"));
+    // Neither the ticket nor the tunnel id reaches a trace line of the
+    // session's own (the HTTP channel's own lines name the path it sends).
+    EXPECT_TRUE(trace.Contains("CHKVConnector::GetGuid()"));
+    for (const TrvTraceRecord& r : trace.Records()) {
+        const std::string text = r.text;
+        if (text.compare(0, 3, "CCm") == 0)
+            continue;
+        EXPECT_EQ(text.find(id), std::string::npos) << text;
+        EXPECT_EQ(text.find(kTicket), std::string::npos) << text;
+    }
 }
 
 TEST_F(StreamingJoin, ServerCommandsSetTheirRejoin)
