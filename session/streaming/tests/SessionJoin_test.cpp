@@ -289,6 +289,15 @@ TEST_F(StreamingJoin, HttpTunnelWhenTcpIsRefused)
     EXPECT_NE(get.find("Expires: Mon, 18 May 1974 00:00:00 GMT"), std::string::npos);
     Pump([&] { return HostHas("connection 2"); }, 2000);
     EXPECT_TRUE(HostHas("connection 2"));
+    // The GET channel rebuilt on the same id; one rebuild at a time.
+    EXPECT_EQ(m_pProxy->RebuildDataTpt(), CM_OK);
+    EXPECT_EQ(m_pSession->GetHkvConnector()->Rebuild(), static_cast<DWORD>(CM_ERROR_FAILURE));
+    ASSERT_TRUE(PumpFor("TUNNELGET ", 2));
+    std::string second;
+    for (const std::string& line : m_Lines)
+        if (line.compare(0, 10, "TUNNELGET ") == 0)
+            second = line;
+    EXPECT_EQ(second.substr(10, 11 + 36), "/SmpDsBhgRl" + id);
     // Neither the ticket nor the tunnel id reaches a trace line of the
     // session's own (the HTTP channel's own lines name the path it sends).
     EXPECT_TRUE(trace.Contains("CHKVConnector::GetGuid()"));
@@ -414,6 +423,31 @@ TEST_F(StreamingJoin, GatewayTunnelNamesTheServerBehindIt)
         EXPECT_NE(head.find("|TRV-Location-ID: 0"), std::string::npos) << head;
     }
     EXPECT_EQ(m_pSession->GetServerType(), 1);
+}
+
+TEST_F(StreamingJoin, UnreachableSsmSwitchesToHttpsAtTheRejoin)
+{
+    InstallClock();
+    Start("200", "tcponly");
+    char host[] = "127.0.0.1";
+    // Nothing listens on port 1.
+    ASSERT_EQ(m_pSession->JoinSession(host, 1), CM_OK);
+    ASSERT_TRUE(Pump([&] { return m_pSession->GetSsmUrl() && !m_pSession->IsSSL(); }, 2000));
+    Pump([] { return false; }, 1000);
+    CCmTestClock::Advance(20 * 1000000LL);
+    EXPECT_TRUE(Pump([&] { return m_pSession->IsSSL(); }));
+    EXPECT_EQ(m_pSession->GetSsmUrl()->GetScheme(), "https");
+    EXPECT_TRUE(HostHas("status 19"));
+}
+
+TEST_F(StreamingJoin, RebuildOverTcpDoesNothing)
+{
+    Start("200", "tcponly");
+    ASSERT_EQ(Join(), CM_OK);
+    ASSERT_TRUE(Pump([&] { return m_Host.m_nData >= 3; }));
+    EXPECT_EQ(m_pProxy->RebuildDataTpt(), CM_OK);
+    Pump([] { return false; }, 200);
+    EXPECT_EQ(Count("RTSPCLOSE"), 1u);
 }
 
 TEST_F(StreamingJoin, ResetsGiveUpMakeTheKeptUrlHttps)
