@@ -3,11 +3,13 @@
 // G.711) in reads of 1400 bytes, through OnRecvDataEx to the host's sink,
 // beside a loop that only finds and copies the frames; the heap allocations
 // per packet of the session's path; and the set-up latency from JoinSession
-// to the first packet against the scripted peer on 127.0.0.1 (UDP).
+// to the first packet against the scripted peer on 127.0.0.1 (UDP); by hand,
+// the resident size over a long stream.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -190,6 +192,62 @@ void BM_JoinToFirstPacket(benchmark::State& state)
         }
     }
 }
+long RssKb()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * 4;
+}
+
+// By hand: RVN_SOAK_SECONDS=600 streams datagrams every 2 ms for that long
+// and reports the resident size after the first minute and at the end.
+void BM_SoakMemory(benchmark::State& state)
+{
+    const char* pszSeconds = std::getenv("RVN_SOAK_SECONDS");
+    if (!pszSeconds) {
+        state.SkipWithError("set RVN_SOAK_SECONDS to run");
+        return;
+    }
+    const long nSeconds = std::atol(pszSeconds);
+    CmTestPeer peer;
+    if (!peer.Start({CmTestPython(), STREAMING_PEER, "200", "stream"})) {
+        state.SkipWithError("no peer");
+        return;
+    }
+    std::istringstream ports(peer.ReadLine());
+    std::string word;
+    int nSsm = 0;
+    ports >> word >> nSsm;
+    for (auto _ : state) {
+        CCountingHost host;
+        CCmComAutoPtr<CABSessionThreadProxy> proxy;
+        CSession* pSession = MakeSession(&host, proxy);
+        char ticket[] = "VGlja2V0";
+        pSession->Initialize(reinterpret_cast<LPBYTE>(ticket), 8, nullptr, 0, 0, 0, 258, nullptr, 0, 0);
+        char address[] = "127.0.0.1";
+        pSession->JoinSession(address, nSsm);
+        const auto start = std::chrono::steady_clock::now();
+        long nFirst = 0;
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(nSeconds)) {
+            HeartBeat();
+            while (!peer.ReadLine(1).empty()) {
+            }
+            if (!nFirst && std::chrono::steady_clock::now() - start > std::chrono::seconds(60))
+                nFirst = RssKb();
+        }
+        state.counters["rss_after_1min_kb"] = static_cast<double>(nFirst);
+        state.counters["rss_end_kb"] = static_cast<double>(RssKb());
+        state.counters["packets"] = static_cast<double>(host.m_nPackets);
+        proxy->Destroy();
+        HeartBeat();
+    }
+}
+BENCHMARK(BM_SoakMemory)->Iterations(1)->Unit(benchmark::kSecond);
+
 BENCHMARK(BM_JoinToFirstPacket)->UseManualTime()->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 

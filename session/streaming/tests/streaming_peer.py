@@ -17,6 +17,7 @@ usage: streaming_peer.py SSM_ANSWERS RTSP_MODE [CERT KEY]
                tcponly    461 to a UDP SETUP, interleaved media over TCP
                frames     tcponly, then a binary RTCP frame and media in one send
                down, cancel, close  tcponly, then that RTCP command after the media
+               stream     udp, with a datagram every 2 ms until stopped
 """
 import base64
 import socket
@@ -121,6 +122,16 @@ def udp_server():
         if MODE == "udp" and len(data) == 9:
             for i in range(3):
                 udp.sendto(RTP + bytes([i]), peer)
+        if MODE == "stream" and len(data) == 9:
+            threading.Thread(target=stream_to, args=(peer,), daemon=True).start()
+
+
+def stream_to(peer):
+    n = 0
+    while True:
+        udp.sendto(RTP + bytes(152) + bytes([n & 0xFF]), peer)
+        n += 1
+        time.sleep(0.002)
 
 
 def rtcp_server():
@@ -178,7 +189,7 @@ class Rtsp:
         elif method == "SETUP":
             if "TCP" not in transport and MODE in ("tcponly", "frames", "down", "cancel", "close"):
                 status = "461 Unsupported Transport"
-            elif "TCP" not in transport:
+            elif "TCP" not in transport:  # udp, silentudp, stream
                 extra = "Session: 5\r\nTransport: RTP/AVP;unicast;client_port=1-2;server_port=%d-%d\r\n" % (
                     udp_port, udp_port + 1)
             else:
