@@ -161,27 +161,43 @@ void BM_PlainReceive(benchmark::State& state)
 }
 BENCHMARK(BM_PlainReceive);
 
+// The scripted peer in aMode; its SSM port in aSsm, 0 when it did not start.
+int StartPeer(CmTestPeer& aPeer, const char* aMode)
+{
+    if (!aPeer.Start({CmTestPython(), STREAMING_PEER, "200", aMode}))
+        return 0;
+    std::istringstream ports(aPeer.ReadLine());
+    std::string word;
+    int nSsm = 0;
+    ports >> word >> nSsm;
+    return nSsm;
+}
+
+// A session that has asked the peer's SSM to join.
+CSession* JoinPeer(CCountingHost* aHost, CCmComAutoPtr<CABSessionThreadProxy>& aProxy, int aSsm)
+{
+    CSession* pSession = MakeSession(aHost, aProxy);
+    char ticket[] = "VGlja2V0";
+    pSession->Initialize(reinterpret_cast<LPBYTE>(ticket), 8, nullptr, 0, 0, 0, 258, nullptr, 0, 0);
+    char address[] = "127.0.0.1";
+    pSession->JoinSession(address, aSsm);
+    return pSession;
+}
+
 // JoinSession to the first datagram: SSM, RTSP over TCP, UDP announce.
 void BM_JoinToFirstPacket(benchmark::State& state)
 {
     CmTestPeer peer;
-    if (!peer.Start({CmTestPython(), STREAMING_PEER, "200", "udp"})) {
+    const int nSsm = StartPeer(peer, "udp");
+    if (!nSsm) {
         state.SkipWithError("no peer");
         return;
     }
-    std::istringstream ports(peer.ReadLine());
-    std::string word;
-    int nSsm = 0;
-    ports >> word >> nSsm;
     for (auto _ : state) {
         CCountingHost host;
         CCmComAutoPtr<CABSessionThreadProxy> proxy;
-        CSession* pSession = MakeSession(&host, proxy);
-        char ticket[] = "VGlja2V0";
-        pSession->Initialize(reinterpret_cast<LPBYTE>(ticket), 8, nullptr, 0, 0, 0, 258, nullptr, 0, 0);
-        char address[] = "127.0.0.1";
         const auto start = std::chrono::steady_clock::now();
-        pSession->JoinSession(address, nSsm);
+        JoinPeer(&host, proxy, nSsm);
         while (host.m_nPackets == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
             HeartBeat();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -192,6 +208,7 @@ void BM_JoinToFirstPacket(benchmark::State& state)
         }
     }
 }
+
 long RssKb()
 {
     long pages = 0, resident = 0;
@@ -214,22 +231,15 @@ void BM_SoakMemory(benchmark::State& state)
     }
     const long nSeconds = std::atol(pszSeconds);
     CmTestPeer peer;
-    if (!peer.Start({CmTestPython(), STREAMING_PEER, "200", "stream"})) {
+    const int nSsm = StartPeer(peer, "stream");
+    if (!nSsm) {
         state.SkipWithError("no peer");
         return;
     }
-    std::istringstream ports(peer.ReadLine());
-    std::string word;
-    int nSsm = 0;
-    ports >> word >> nSsm;
     for (auto _ : state) {
         CCountingHost host;
         CCmComAutoPtr<CABSessionThreadProxy> proxy;
-        CSession* pSession = MakeSession(&host, proxy);
-        char ticket[] = "VGlja2V0";
-        pSession->Initialize(reinterpret_cast<LPBYTE>(ticket), 8, nullptr, 0, 0, 0, 258, nullptr, 0, 0);
-        char address[] = "127.0.0.1";
-        pSession->JoinSession(address, nSsm);
+        JoinPeer(&host, proxy, nSsm);
         const auto start = std::chrono::steady_clock::now();
         long nFirst = 0;
         while (std::chrono::steady_clock::now() - start < std::chrono::seconds(nSeconds)) {
