@@ -7,7 +7,12 @@
 #include <new>
 
 #include "crypto/MediaConfTicketFormat.h"
+#include "session/http/CmChannelManager.h"
 #include "session/streaming/ABSessionThreadProxy.h"
+#include "session/streaming/AudioStreamAcceptor.h"
+#include "session/streaming/HKVConnector.h"
+#include "session/streaming/RTCPConnector.h"
+#include "session/streaming/SSMConnector.h"
 #include "session/transport/CmConnectionManager.h"
 #include "toolkit/CmTrace.h"
 
@@ -35,13 +40,19 @@ CSession::CSession(CABSessionThreadProxy* pSink)
     CM_INFO_TRACE_THIS("CSession::CSession()");
     m_pConnManager = CCmConnectionManager::Instance();
     CM_ASSERTE(m_pConnManager);
+    m_pChannelManager = CCmChannelManager::Instance();
+    CM_ASSERTE(m_pChannelManager);
 
-    m_pSsmTimer.reset(new (std::nothrow) CCmTimerWrapperID());
-    m_pStreamdownTimer.reset(new (std::nothrow) CCmTimerWrapperID());
-    m_pKeepAliveTimer.reset(new (std::nothrow) CCmTimerWrapperID());
-    m_pListenTimer.reset(new (std::nothrow) CCmTimerWrapperID());
-    m_pRTSPClient.reset(new (std::nothrow) CRTSPClient(this, m_pConnManager, nullptr));
-    CM_ASSERTE(m_pRTSPClient);
+    m_pSsmConnector.reset(new CSSMConnector(this, m_pChannelManager));
+    m_pSsmTimer.reset(new CCmTimerWrapperID());
+    m_pStreamdownTimer.reset(new CCmTimerWrapperID());
+    m_pKeepAliveTimer.reset(new CCmTimerWrapperID());
+    m_pListenTimer.reset(new CCmTimerWrapperID());
+    m_pHkvConnector.reset(new CHKVConnector(this, m_pChannelManager, m_pConnManager));
+    m_pAudioStreamAcceptor.reset(new CAudioStreamAcceptor(this, m_pConnManager, m_pChannelManager, nullptr));
+    m_pRTCPConnector.reset(new CRTCPConnector(this, m_pChannelManager, m_pConnManager));
+    m_pRTSPClient.reset(new CRTSPClient(this, m_pConnManager, m_pHkvConnector.get()));
+    m_pHkvConnector->SetRTSPClient(m_pRTSPClient.get());
     m_lpBuffer.reset(new (std::nothrow) BYTE[kReceiveBufferSize]());
     CM_ASSERTE(m_lpBuffer);
     m_lpWritePtr = m_lpBuffer.get();
@@ -50,11 +61,25 @@ CSession::CSession(CABSessionThreadProxy* pSink)
         CM_ASSERTE(m_pJitterProber != NULL);
         CM_ERROR_TRACE_THIS("New jitter prober failed:m_pJitterProber=NULL");
     }
+    m_pRequBuff.reset(new (std::nothrow) char[kRequestBufferSize]());
+    CM_ASSERTE(m_pRequBuff);
 }
 
 CSession::~CSession()
 {
     CM_INFO_TRACE_THIS("CSession::~CSession(),conf id = " << m_dwConfID);
+    // Connectors first: none of them reaches the session once gone.
+    m_pSsmConnector.reset();
+    m_pHkvConnector.reset();
+    m_pAudioStreamAcceptor.reset();
+    m_pRTCPConnector.reset();
+    m_pRTSPClient.reset();
+    m_pSsmTimer.reset();
+    m_pStreamdownTimer.reset();
+    m_pKeepAliveTimer.reset();
+    m_pListenTimer.reset();
+    m_pJitterProber.reset();
+    m_pSink = nullptr;
 }
 
 void CSession::SetSink(CABSessionThreadProxy* pSink)
@@ -122,15 +147,19 @@ int CSession::JoinSession(char* pszAppSvrIP, int iPort)
         CM_ERROR_TRACE_THIS("CSession::JoinSession, UnInitalized, ConfId: " << m_dwConfID);
         return CM_ERROR_NOT_INITIALIZED;
     }
-    // The SSM request and the join sequence behind it are not part of this
-    // build: the join fails and says so.
-    CM_ERROR_TRACE_THIS("CSession::JoinSession(), SSM request not available, join failed,conf id = " << m_dwConfID);
-    return CM_ERROR_FAILURE;
+    return static_cast<int>(ConnToSSM(pszAppSvrIP, static_cast<WORD>(iPort), TRUE));
 }
 
 int CSession::LeaveSession()
 {
     CM_INFO_TRACE_THIS("CSession::LeaveSession(),conf id = " << m_dwConfID);
+    if (m_bConnectToHKV) {
+        ICmTransport* pTransport = nullptr;
+        m_pHkvConnector->GetTransport(pTransport);
+        CM_ASSERTE_RETURN(pTransport, CM_ERROR_FAILURE);
+        char* pBuf = m_pRequBuff.get();
+        m_pRTSPClient->Reject(pBuf, pTransport);
+    }
     Disconnect();
     if (m_pSink.Get())
         m_pSink->OnLeaveSession(LEAVE_REASON_LEFT);
@@ -228,33 +257,9 @@ int CSession::RequireServerData(BOOL /*aNeed*/)
     return CM_OK;
 }
 
-int CSession::RebuildDataTpt()
-{
-    CM_ASSERTE_RETURN(m_pRTSPClient, CM_ERROR_FAILURE);
-    if (!m_bConnectToHKV) {
-        CM_WARNING_TRACE_THIS("CSession::RebuildDataTpt, Connect Not Built");
-        return CM_ERROR_FAILURE;
-    }
-    DWORD dwStatus = 0;
-    m_pRTSPClient->GetRTSPClientStatus(dwStatus);
-    if (dwStatus != CRTSPClient::CMRGC_Playing) {
-        CM_WARNING_TRACE_THIS("CSession::RebuildDataTpt, Error, " << dwStatus);
-        return CM_ERROR_FAILURE;
-    }
-    return CM_OK;
-}
-
 CmResult CSession::GetTicketVersion(LPBYTE strTicket, DWORD dwInLength, BYTE& version)
 {
     return CMediaConfTicketFormat::GetVersion(reinterpret_cast<const char*>(strTicket), dwInLength, version);
-}
-
-void CSession::OnTimer(CCmTimerWrapperID* aId)
-{
-    CM_ASSERTE_RETURN_VOID(aId);
-    // Only the join schedules the timers; none runs before it.
-    CM_WARNING_TRACE_THIS("CSession::OnTimer(), no join under way,conf id = " << m_dwConfID);
-    aId->Cancel();
 }
 
 DWORD CSession::Ping(CPingMcsInfo* /*pPingInfo*/)
@@ -288,6 +293,14 @@ DWORD CSession::Report(CJitterStatusInfo* pReportInfo, BOOL bFullReport)
 DWORD CSession::Disconnect()
 {
     CM_INFO_TRACE_THIS("CSession::Disconnect(),conf id = " << m_dwConfID);
+    if (m_pSsmConnector)
+        m_pSsmConnector->Disconnect();
+    if (m_pHkvConnector)
+        m_pHkvConnector->Disconnect();
+    if (m_pRTCPConnector)
+        m_pRTCPConnector->Disconnect();
+    if (m_pAudioStreamAcceptor)
+        m_pAudioStreamAcceptor->StopListen();
     for (CCmTimerWrapperID* pTimer : {m_pSsmTimer.get(), m_pStreamdownTimer.get(), m_pKeepAliveTimer.get(),
                                       m_pListenTimer.get()}) {
         if (pTimer)
@@ -299,6 +312,7 @@ DWORD CSession::Disconnect()
     m_bIndicateConnectType = FALSE;
     ReSetReadData();
     m_bSwitchConnType = FALSE;
+    m_bAwaitPlayAnswer = FALSE;
     return CM_OK;
 }
 

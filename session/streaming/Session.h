@@ -7,15 +7,32 @@
 #include <array>
 #include <memory>
 
+#include "session/http/CmHttpUrl.h"
 #include "session/streaming/AudioJitterProber.h"
 #include "session/streaming/RTSPClient.h"
 #include "session/streaming/StreamingSessionInterface.h"
+#include "toolkit/CmInetAddr.h"
 #include "toolkit/CmString.h"
 #include "toolkit/CmTimeValue.h"
 #include "toolkit/CmTimerWrapperID.h"
 
 class CABSessionThreadProxy;
+class CAudioStreamAcceptor;
+class CCmChannelManager;
 class CCmConnectionManager;
+class CCmMessageBlock;
+class CHKVConnector;
+class CRTCPConnector;
+class CSSMConnector;
+class ICmTransport;
+
+// Where a GLW gateway is to forward the tunnel; only the address is filled.
+struct GLW_DATA_HEADER
+{
+    CCmString strRedirectAddr;
+    CCmString strLocationId;
+    WORD wRedirectOpt = 0;
+};
 
 // Media types of the SDP offer (32-bit).
 typedef enum tagAV_SDP_MEDIA_ENUM
@@ -33,6 +50,13 @@ typedef enum tagAV_SDP_MEDIA_ENUM
     SDP_ISAC = 103,
     SDP_red = 117
 } AV_SDP_MEDIA_ENUM;
+
+// The send time stamp and sequence of a ping answer's head: decimal digits,
+// one separator, decimal digits; what is missing reads 0.
+void ReadPingHead(const char* pText, size_t nLength, DWORD& dwTimestamp, DWORD& dwSeq);
+// Which RTCP command the bytes hold from their first "S": 0 "Streaming
+// down", 1 "Session Canceld", 2 "Session Close"; -1 no "S", -2 none.
+int MatchRtcpCommand(const BYTE* pData, DWORD dwLength);
 
 class CSession : public IStreamingSessionInterface,
                  public CCmTimerWrapperIDSink,
@@ -73,6 +97,12 @@ public:
         INTERVAL_COUNT = 5
     };
     static constexpr DWORD kReceiveBufferSize = 16384;
+    static constexpr DWORD kRequestBufferSize = 8192;
+    // Interleaved frames: "$", channel, 16-bit big-endian body length.
+    static constexpr DWORD MM_HEADER_LEN = 4;
+    static constexpr DWORD kMaxAudioFrame = 524;
+    static constexpr DWORD kHeaderPartial = 0xFFFFFFFF;
+    static constexpr long kKeepAliveSeconds = 10;
     static constexpr DWORD kDefaultRequiredVer = 0x03040200;
     static constexpr DWORD kDefaultClientVer = 0x001B0000;
     // What the prober is initialised with.
@@ -121,6 +151,33 @@ public:
     // options and the rejoin counter stay.
     DWORD Disconnect();
     void ReSetReadData();
+    // The parts of the join (SSM, streaming server, RTSP, data path, RTCP).
+    DWORD ConnToSSM(const CCmString& server_addr, WORD wPort, BOOL bKeeped);
+    void OnConnect(void* lpPtr, DWORD dwResult);
+    void OnReceiveFromSSM(const DWORD& dwStatus, CCmMessageBlock* pMsgBlk);
+    DWORD GetHkvAddr(CCmMessageBlock* pSSMResponse, std::unique_ptr<char[]>& pszIP, WORD& wPort);
+    void OnReceiveHKVResponse(CCmMessageBlock* pMsgBlk);
+    void OnStartListen(void* lpPtr);
+    DWORD GetLocalAddr(ICmTransport* pTransport, CCmInetAddr& LocalAddr);
+
+    // The received data.
+    void OnRecvDataEx(CCmMessageBlock& _block);
+    void OnReceiveAudioData(CCmMessageBlock* pMsgBlk);
+    BOOL OnDeliveryData(BYTE* pData, DWORD dwDataLen);
+    void OnReceiveRTCPCmd(CCmMessageBlock* pMsgBlk);
+    void OnReceiveAudioDataUDP(CCmMessageBlock* pMsgBlk);
+    static char* FindChrInStr(char* pszSource, int nDest, DWORD dwLen);
+
+    // Recovery.
+    void OnDisconnect(void* lpPtr, DWORD dwReson);
+    void OnResend(void* lpPtr);
+    void OnListenTimeOut(void* lpPtr);
+    void OnRejectByServer();
+    void OnReceiveHKVResponseStatus(long status);
+    DWORD GetRandomInterval(DWORD dwStart, DWORD dwSpan);
+
+    BYTE GetServerType() const { return m_byServerType; }
+    CCmString& GetRedirectAddrAndPort() { return m_glwHeader.strRedirectAddr; }
     // True when the conference id is below 10000.
     BOOL IsConfKTN() const { return m_dwConfID < 10000; }
     DWORD GetSessionID() const { return m_pRTSPClient ? m_pRTSPClient->GetSessionID() : 0; }
@@ -136,8 +193,54 @@ public:
     const CCmString& GetLocationID() const { return m_strLocationID; }
     const char* GetReportText() const { return m_bHaveReport ? m_strReport : nullptr; }
     const CCmTimeValue& GetInterval(int aIndex) const { return m_TimeValue[aIndex]; }
+    CCmHttpUrl* GetSsmUrl() const { return m_pSsmUrl.Get(); }
+    const char* GetHKVAddr() const { return m_pszHKVAddr.get(); }
+    WORD GetHKVPort() const { return m_wHKVPort; }
+    BOOL IsForceToDc() const { return m_bForceToDcTag; }
+    DWORD GetConnectCount() const { return m_dwConnectCount; }
+    CRTSPClient* GetRTSPClient() const { return m_pRTSPClient.get(); }
+    CHKVConnector* GetHkvConnector() const { return m_pHkvConnector.get(); }
+    // The SSM URL text for the current state, as ConnToSSM builds it.
+    bool BuildSsmUrl(const CCmString& server_addr, CCmString& strUrl) const;
 
 private:
+    // Disconnects and tells the sink the join failed; no retry follows.
+    void JoinFailed();
+    // Schedules the rejoin timer with a random 10 to 19 seconds.
+    void ScheduleRejoin();
+    void ScheduleKeepAlive();
+    void InitProber();
+    // Rejoin or stream-down expiry: a new SSM request on the kept URL.
+    void Rejoin(bool bRejoinTimer);
+    void OnKeepAlive();
+    // Streaming server again with the current listen type (after a step-down
+    // or a failed local address).
+    void ReconnectHkv(bool bSwitchToSSL);
+    // Sends the RTSP client's current request on the streaming server.
+    DWORD SendNextRequest();
+    // PLAY answered: the data acceptor, keep-alive and listen timers.
+    void StartDataPath();
+    // Advances a client still waiting for PLAY's answer when data comes.
+    void DataBeforePlayAnswer();
+    void IndicateConnectType(DWORD dwType);
+
+    std::unique_ptr<CSSMConnector> m_pSsmConnector;
+    std::unique_ptr<CHKVConnector> m_pHkvConnector;
+    std::unique_ptr<CAudioStreamAcceptor> m_pAudioStreamAcceptor;
+    std::unique_ptr<CRTCPConnector> m_pRTCPConnector;
+    CCmChannelManager* m_pChannelManager = nullptr;
+    std::unique_ptr<char[]> m_pRequBuff;
+    CCmComAutoPtr<CCmHttpUrl> m_pSsmUrl;
+    CCmInetAddr m_LocalAddr;
+    CCmString m_strLocalIp;
+    WORD m_wHKVPort = 0;
+    WORD m_wAudioDataPort = 0;
+    BYTE m_byServerType = 0;
+    GLW_DATA_HEADER m_glwHeader;
+    CCmString m_strGatewayAddr;
+    WORD m_wGatewayPort = 443;
+    BOOL m_bForceToDcTag = FALSE;
+    BOOL m_bAwaitPlayAnswer = FALSE;
     CCmComAutoPtr<CABSessionThreadProxy> m_pSink;
     std::unique_ptr<CCmTimerWrapperID> m_pSsmTimer;
     std::unique_ptr<CCmTimerWrapperID> m_pStreamdownTimer;

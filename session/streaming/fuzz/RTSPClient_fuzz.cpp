@@ -8,7 +8,7 @@
 
 #include "session/streaming/RTSPClient.h"
 #include "session/streaming/tests/RtspFakeTransport.h"
-#include "toolkit/CmMessageBlock.h"
+#include "session/streaming/fuzz/StreamingFuzzBlocks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -20,18 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<char> request(RTSP_REQUEST_BUFFER_SIZE);
     BYTE* pReceive = receive.data();
     char* pRequest = request.data();
-    size_t at = 0;
-    while (at < size) {
-        // A length byte of 255 stands for a block of 4096 bytes.
-        size_t n = data[at++];
-        if (n == 255)
-            n = 4096;
-        if (n > size - at)
-            n = size - at;
-        std::string bytes(reinterpret_cast<const char*>(data + at), n);
-        at += n;
-        CCmMessageBlock block(static_cast<DWORD>(bytes.size()), bytes.data(), CCmMessageBlock::DONT_DELETE,
-                              static_cast<DWORD>(bytes.size()));
+    ForEachFuzzBlock(data, size, [&](CCmMessageBlock& block) {
         DWORD status = 0;
         client.GetRTSPClientStatus(status);
         DWORD decodeLen = 0;
@@ -45,6 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         if (decodeLen > CRTSPClient::MAX_HELD_RESPONSE)
             abort();
-    }
+    });
     return 0;
 }

@@ -6,6 +6,8 @@
 // behind it. The same proxy on one thread calls straight through.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -325,8 +327,12 @@ TEST_F(ABSessionThreadProxy, DestroyDuringAFloodLeavesNoSinkCallBehind)
         CCmComAutoPtr<CABSessionThreadProxy> pProxy(new CABSessionThreadProxy(pOwner, pSession, &host));
         pSession->SetSink(pProxy.Get());
         pProxy->Initialize(reinterpret_cast<LPBYTE>(ticket), 1, nullptr, 0, 0, 0, 1, nullptr, 0, 9);
-        for (int i = 0; i < round % 4; ++i)
+        // A moment for the flood to start, so that the heartbeats meet it
+        // also on a loaded machine.
+        for (int i = 0; i < round % 4; ++i) {
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
             HeartBeat();
+        }
         pProxy->Destroy();
         host.m_bEnded = true;
         pProxy = nullptr;

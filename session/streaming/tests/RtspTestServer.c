@@ -2,7 +2,10 @@
  * H.264 elementary stream file at one mount path, with a session pool that
  * issues numeric session ids, and prints "PORT <n>" once it listens.
  *
- *   rtsp_test_server CLIP.h264 /MOUNT/PATH
+ *   rtsp_test_server CLIP.h264 /MOUNT/PATH [tcp|any [MTU]]
+ *
+ * "tcp" offers RTP over the RTSP connection only; MTU sets the payloader's
+ * packet size.
  */
 #include <glib.h>
 #include <gst/gst.h>
@@ -39,8 +42,8 @@ static void numeric_pool_init(NumericPool* pool)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: %s CLIP.h264 /MOUNT/PATH\n", argv[0]);
+    if (argc < 3 || argc > 5) {
+        fprintf(stderr, "usage: %s CLIP.h264 /MOUNT/PATH [tcp|any [MTU]]\n", argv[0]);
         return 2;
     }
     gst_init(&argc, &argv);
@@ -53,10 +56,13 @@ int main(int argc, char** argv)
     g_object_unref(pool);
 
     GstRTSPMediaFactory* factory = gst_rtsp_media_factory_new();
+    const char* mtu = argc > 4 ? argv[4] : "1400";
     gchar* launch = g_strdup_printf("( filesrc location=\"%s\" ! h264parse ! rtph264pay name=pay0 pt=96 "
-                                    "config-interval=1 )",
-                                    argv[1]);
+                                    "config-interval=1 mtu=%s )",
+                                    argv[1], mtu);
     gst_rtsp_media_factory_set_launch(factory, launch);
+    if (argc > 3 && g_strcmp0(argv[3], "tcp") == 0)
+        gst_rtsp_media_factory_set_protocols(factory, GST_RTSP_LOWER_TRANS_TCP);
     g_free(launch);
     GstRTSPMountPoints* mounts = gst_rtsp_server_get_mount_points(server);
     gst_rtsp_mount_points_add_factory(mounts, argv[2], factory);

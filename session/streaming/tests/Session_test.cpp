@@ -130,10 +130,7 @@ class StreamingSession : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_pSession = new CSession(nullptr);
-        ACmThread* pMain = CCmThreadManager::Instance()->GetThread(CCmThreadManager::TT_MAIN);
-        m_pProxy = new CABSessionThreadProxy(pMain, m_pSession, &m_Host);
-        m_pSession->SetSink(m_pProxy.Get());
+        m_pSession = MakeMainThreadSession(&m_Host, m_pProxy);
     }
 
     void TearDown() override

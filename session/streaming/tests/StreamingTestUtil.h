@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "session/streaming/ABSessionThreadProxy.h"
 #include "session/streaming/AudioJitterProber.h"
+#include "session/streaming/Session.h"
 #include "session/streaming/StreamingSessionInterface.h"
 #include "toolkit/CmThread.h"
 #include "toolkit/CmThreadManager.h"
@@ -119,3 +121,14 @@ private:
     std::mutex m_Mutex;
     std::vector<std::string> m_Notes;
 };
+
+// A session wired to its proxy on the main thread, as the factory does when
+// not split, with the session itself in reach; aProxy holds the proxy.
+inline CSession* MakeMainThreadSession(IStreamingSessionSink* aHost, CCmComAutoPtr<CABSessionThreadProxy>& aProxy)
+{
+    CSession* pSession = new CSession(nullptr);
+    ACmThread* pMain = CCmThreadManager::Instance()->GetThread(CCmThreadManager::TT_MAIN);
+    aProxy = new CABSessionThreadProxy(pMain, pSession, aHost);
+    pSession->SetSink(aProxy.Get());
+    return pSession;
+}

@@ -1,0 +1,421 @@
+// The streaming session's join: the SSM request and its answer, the
+// connection to the streaming server, the RTSP exchange driven answer by
+// answer, the data path and the RTCP announce.
+#include <cstring>
+
+#include "session/http/CmChannelManager.h"
+#include "session/streaming/ABSessionThreadProxy.h"
+#include "session/streaming/AudioStreamAcceptor.h"
+#include "session/streaming/HKVConnector.h"
+#include "session/streaming/RTCPConnector.h"
+#include "session/streaming/SSMConnector.h"
+#include "session/streaming/Session.h"
+#include "session/streaming/SsmAnswer.h"
+#include "session/streaming/StreamingClientUdpConnection.h"
+#include "session/transport/CmConnectionManager.h"
+#include "toolkit/CmMessageBlock.h"
+#include "toolkit/CmTrace.h"
+
+namespace {
+// The results of the proxy's authorisation that end the join.
+constexpr DWORD kProxyAuthGivenUp = 20019;
+constexpr DWORD kProxyAuthCancelled = 20020;
+} // namespace
+
+bool CSession::BuildSsmUrl(const CCmString& server_addr, CCmString& strUrl) const
+{
+    strUrl = m_bSSL ? "https://" : "http://";
+    strUrl += server_addr;
+    strUrl += "/trvsa.smi?ticket=";
+    strUrl += m_strFileName.c_str();
+    if (!m_bForceToDcTag && !m_strLocationID.empty() && m_strLocationID[0] != 0) {
+        strUrl += "&locationid=";
+        strUrl += m_strLocationID;
+    }
+    if (m_dwRequiredVer != 0) {
+        strUrl += "&version=";
+        strUrl += std::to_string(m_dwRequiredVer);
+    }
+    return true;
+}
+
+DWORD CSession::ConnToSSM(const CCmString& server_addr, WORD wPort, BOOL bKeeped)
+{
+    CM_ASSERTE_RETURN(!m_strFileName.empty(), CM_ERROR_FAILURE);
+    CM_ASSERTE_RETURN(m_pChannelManager, CM_ERROR_FAILURE);
+    CCmString strUrl;
+    BuildSsmUrl(server_addr, strUrl);
+    CCmComAutoPtr<CCmHttpUrl> pTemp;
+    CCmComAutoPtr<CCmHttpUrl>& pUrl = bKeeped ? m_pSsmUrl : pTemp;
+    const CmResult rv = m_pChannelManager->CreateUrl(pUrl.ParaOut(), strUrl);
+    if (CM_FAILED(rv) || !pUrl.Get()) {
+        CM_ERROR_TRACE_THIS("CSession::ConnToSSM, Failed, " << rv);
+        return CM_ERROR_FAILURE;
+    }
+    pUrl->SetPort(wPort);
+    return m_pSsmConnector->Connect(pUrl.Get());
+}
+
+DWORD CSession::GetLocalAddr(ICmTransport* pTransport, CCmInetAddr& LocalAddr)
+{
+    CM_ASSERTE_RETURN(pTransport, CM_ERROR_NOT_INITIALIZED);
+    const CmResult rv = pTransport->GetOption(CM_OPT_TRANSPORT_LOCAL_ADDR, &LocalAddr);
+    if (CM_FAILED(rv)) {
+        CM_ERROR_TRACE_THIS("CSession::GetLocalAddr(), GetOption() Failed, cmResult = " << rv);
+        return CM_ERROR_FAILURE;
+    }
+    return CM_OK;
+}
+
+void CSession::JoinFailed()
+{
+    Disconnect();
+    if (m_pSink.Get())
+        m_pSink->OnSessionStatus(STATUS_JOIN_FAILED);
+}
+
+void CSession::ScheduleRejoin()
+{
+    m_pSsmTimer->Schedule(this, CCmTimeValue(static_cast<long>(GetRandomInterval(10, 10)), 0), 0);
+}
+
+void CSession::ScheduleKeepAlive()
+{
+    m_pKeepAliveTimer->Schedule(this, CCmTimeValue(kKeepAliveSeconds, 0), 0);
+}
+
+void CSession::InitProber()
+{
+    if (m_pJitterProber)
+        m_pJitterProber->Init(this, m_dwConfID, kProberSessionType, 0, m_userID, CCmString(), kPingSeconds,
+                              kReportEvery);
+}
+
+void CSession::ReconnectHkv(bool bSwitchToSSL)
+{
+    m_pKeepAliveTimer->Cancel();
+    m_pListenTimer->Cancel();
+    m_bConnectToHKV = FALSE;
+    m_pHkvConnector->Disconnect();
+    m_bIndicateConnectType = FALSE;
+    if (bSwitchToSSL)
+        m_pHkvConnector->SwitchConnectionTypeSSL();
+    m_pHkvConnector->Connect(m_pszHKVAddr ? m_pszHKVAddr.get() : "", m_wHKVPort);
+}
+
+DWORD CSession::SendNextRequest()
+{
+    ICmTransport* pTransport = nullptr;
+    m_pHkvConnector->GetTransport(pTransport);
+    CM_ASSERTE_RETURN(pTransport, CM_ERROR_FAILURE);
+    char* pBuf = m_pRequBuff.get();
+    return m_pRTSPClient->SendRTSPRequest(pBuf, pTransport, m_strLocalIp.c_str());
+}
+
+void CSession::OnConnect(void* lpPtr, DWORD dwResult)
+{
+    CM_INFO_TRACE_THIS("CSession::OnConnect(),conf id = " << m_dwConfID << ",result = " << dwResult);
+    CM_ASSERTE(lpPtr);
+    if (dwResult == kProxyAuthGivenUp || dwResult == kProxyAuthCancelled) {
+        if (m_pSink.Get())
+            m_pSink->OnJoinSession(1);
+        return;
+    }
+    if (lpPtr && lpPtr == m_pSsmConnector.get()) {
+        if (dwResult != CM_OK) {
+            Disconnect();
+            if (!m_bSSL)
+                m_bSwitchConnType = TRUE;
+            CM_ERROR_TRACE_THIS("CSession::OnConnect(),Failed to connect in SSL( SSM ),join failed ,conf id = "
+                                << m_dwConfID << ", m_bSSL = " << m_bSSL);
+            ScheduleRejoin();
+            return;
+        }
+        m_bConnectToSSM = TRUE;
+        m_pSsmTimer->Cancel();
+        const DWORD dwLen = static_cast<DWORD>(m_strFileName.size());
+        const DWORD rv = m_pSsmConnector->SendData(reinterpret_cast<BYTE*>(&m_strFileName[0]), dwLen);
+        if (rv != CM_OK)
+            CM_ERROR_TRACE_THIS("CSession::OnConnect(), SendData() Failed,conf id = " << m_dwConfID << ",ret = " << rv);
+        // The answer's time-out.
+        ScheduleRejoin();
+        return;
+    }
+    if (lpPtr && lpPtr == m_pHkvConnector.get()) {
+        if (dwResult != CM_OK) {
+            Disconnect();
+            if (m_pSink.Get())
+                m_pSink->OnSessionStatus(STATUS_REJOINING);
+            ScheduleRejoin();
+            return;
+        }
+        m_bConnectToHKV = TRUE;
+        m_pSsmTimer->Cancel();
+        ICmTransport* pTransport = nullptr;
+        m_pHkvConnector->GetTransport(pTransport);
+        CM_ASSERTE_RETURN_VOID(pTransport);
+        const DWORD rvAddr = GetLocalAddr(pTransport, m_LocalAddr);
+        if (rvAddr != CM_OK) {
+            CM_ERROR_TRACE_THIS("CSession::OnConnect(), GetLocalAddr() Failed, dwResult = " << rvAddr);
+            ReconnectHkv(true);
+            return;
+        }
+        m_strLocalIp = m_LocalAddr.GetIpDisplayName();
+        const DWORD rv = SendNextRequest();
+        if (rv != CM_OK) {
+            CM_ERROR_TRACE_THIS("CSession::OnConnect(), SendRTSPRequest() Failed, dwResult = " << rv);
+            return;
+        }
+        ScheduleKeepAlive();
+        InitProber();
+        return;
+    }
+    if (lpPtr && lpPtr == m_pRTCPConnector.get()) {
+        if (dwResult != CM_OK) {
+            Disconnect();
+            ScheduleRejoin();
+            if (m_pSink.Get())
+                m_pSink->OnSessionStatus(STATUS_REJOINING);
+            return;
+        }
+        CStreamingClientUdpConnection announce(m_dwConfID, GetSessionID());
+        CCmMessageBlock* pMsgBlk = announce.GetPDUData();
+        CM_ASSERTE_RETURN_VOID(pMsgBlk);
+        ICmTransport* pTransport = nullptr;
+        m_pRTCPConnector->GetUDPTransport(pTransport);
+        const CmResult rv = pTransport ? pTransport->SendData(*pMsgBlk, nullptr) : CM_ERROR_NOT_INITIALIZED;
+        CM_ASSERTE(CM_SUCCEEDED(rv));
+    }
+}
+
+DWORD CSession::GetHkvAddr(CCmMessageBlock* pSSMResponse, std::unique_ptr<char[]>& pszIP, WORD& wPort)
+{
+    if (!pSSMResponse) {
+        CM_ERROR_TRACE_THIS("CSession::GetHkvAddr, resp=null, conf id = " << m_dwConfID);
+        return CM_ERROR_FAILURE;
+    }
+    const CCmString strText = pSSMResponse->FlattenChained();
+    CM_INFO_TRACE_THIS("CSession::GetHkvAddr, conf_id=" << m_dwConfID);
+    CSsmAnswer answer;
+    const int nParse = ParseSsmAnswer(strText.data(), strText.size(), answer);
+    if (nParse == SSM_ANSWER_NO_SERVER) {
+        CM_ERROR_TRACE_THIS("CSession::GetHkvAddr, error");
+        return CM_ERROR_FAILURE;
+    }
+    if (nParse == SSM_ANSWER_NO_HOST) {
+        CM_ERROR_TRACE_THIS("CSession::GetHkvAddr, get address error");
+        return CM_ERROR_FAILURE;
+    }
+    if (nParse == SSM_ANSWER_BAD_GATEWAY) {
+        CM_ERROR_TRACE_THIS("CCSession::GetHkvAddr, get glwinfo error");
+        return CM_ERROR_FAILURE;
+    }
+    pszIP.reset(new char[answer.strHost.size() + 1]);
+    std::memcpy(pszIP.get(), answer.strHost.c_str(), answer.strHost.size() + 1);
+    wPort = answer.wPort;
+    if (!answer.bGateway) {
+        CM_INFO_TRACE_THIS("CSession::GetHkvAddr, not glw");
+        return CM_OK;
+    }
+    m_byServerType = 1;
+    m_wGatewayPort = answer.wGatewayPort;
+    m_strGatewayAddr = answer.strGatewayHost;
+    CM_INFO_TRACE_THIS("CMmClientSession::PickFromResponse, glwddr=" << m_strGatewayAddr
+                                                                     << ", glwport=" << m_wGatewayPort);
+    return CM_OK;
+}
+
+void CSession::OnReceiveFromSSM(const DWORD& dwStatus, CCmMessageBlock* pMsgBlk)
+{
+    CM_INFO_TRACE_THIS("CSession::OnReceiveFromSSM(),conf id = " << m_dwConfID << ",dwStatus = " << dwStatus);
+    CM_ASSERTE_RETURN_VOID(pMsgBlk);
+    m_pSsmTimer->Cancel();
+    if (dwStatus == 600) {
+        std::unique_ptr<char[]> pszSSMAddr;
+        WORD wPort = 0;
+        const DWORD rv = GetHkvAddr(pMsgBlk, pszSSMAddr, wPort);
+        if (rv != CM_OK) {
+            CM_ERROR_TRACE_THIS("CSession::OnReceiveFromSSM(), can't pick new SSM addr, cmResult = " << rv);
+            // Nothing more would happen: the caller hears the join failed.
+            JoinFailed();
+            return;
+        }
+        const DWORD rvConn = ConnToSSM(pszSSMAddr.get(), CHKVConnector::LadderPorts().wHttp, FALSE);
+        CM_ASSERTE(CM_SUCCEEDED(rvConn));
+        if (rvConn != CM_OK) {
+            JoinFailed();
+        }
+        return;
+    }
+    if (dwStatus != 200) {
+        CM_WARNING_TRACE_THIS("CSession::OnReceiveFromSSM(), SSM Response status != 200, status =  " << dwStatus);
+        Disconnect();
+        ScheduleRejoin();
+        return;
+    }
+    m_bRecvFromSSM = TRUE;
+    m_byServerType = 0;
+    DWORD rv = GetHkvAddr(pMsgBlk, m_pszHKVAddr, m_wHKVPort);
+    if (rv != CM_OK) {
+        CM_ERROR_TRACE_THIS("CSession::OnReceiveFromSSM(), GetHKVAddr() Failed, join failed ,dwResult = " << rv);
+        JoinFailed();
+        return;
+    }
+    m_pHkvConnector->RenewUUID();
+    if (m_bSSL)
+        m_pHkvConnector->SwitchConnectionTypeSSL();
+    if (m_byServerType == 0) {
+        m_dwConnectCount = 0;
+        rv = m_pHkvConnector->Connect(m_pszHKVAddr.get(), m_wHKVPort);
+    } else {
+        if (m_wHKVPort == 0) {
+            CM_ERROR_TRACE_THIS("CSession::OnReceiveFromSSM, port=" << m_wHKVPort);
+            JoinFailed();
+            return;
+        }
+        m_glwHeader.strRedirectAddr = CCmString(m_pszHKVAddr.get()) + ":" + std::to_string(m_wHKVPort);
+        m_pHkvConnector->SwitchConnectionTypeSSL();
+        if (IsConfKTN()) {
+            SetGLWHostFlag(m_strProxyGatewayAddr, TRUE);
+            CM_ASSERTE(m_strGLWLocationId.length() > 0 && m_strProxyGatewayAddr.length() > 0);
+            CCmInetAddr gateway;
+            gateway.Set(m_strProxyGatewayAddr.c_str());
+            rv = m_pHkvConnector->Connect(gateway.GetIpDisplayName().c_str(), gateway.GetPort());
+        } else {
+            SetGLWHostFlag(m_strGatewayAddr + ":" + std::to_string(m_wGatewayPort), TRUE);
+            rv = m_pHkvConnector->Connect(m_strGatewayAddr.c_str(), m_wGatewayPort);
+        }
+    }
+    if (rv != CM_OK) {
+        CM_ERROR_TRACE_THIS("CSession::OnReceiveFromSSM(), HKV Connect() Failed, join failed ,dwResult = " << rv);
+        JoinFailed();
+        return;
+    }
+    const DWORD dwLen = static_cast<DWORD>(m_strFileName.size());
+    rv = m_pRTSPClient->InitRTSPClientMsg(m_pszHKVAddr.get(), m_strFileName.c_str(), dwLen);
+    if (rv != CM_OK) {
+        CM_ERROR_TRACE_THIS("CSession::OnReceiveFromSSM(), InitRTSPClientMsg() Failed, dwResult = " << rv);
+        Disconnect();
+        return;
+    }
+    m_pSsmConnector->Disconnect();
+}
+
+void ReadPingHead(const char* pText, size_t nLength, DWORD& dwTimestamp, DWORD& dwSeq)
+{
+    // Decimal digits, one separator, decimal digits; 32 bits wrap as sent.
+    size_t i = 0;
+    dwTimestamp = 0;
+    dwSeq = 0;
+    for (; i < nLength && pText[i] >= '0' && pText[i] <= '9'; ++i)
+        dwTimestamp = dwTimestamp * 10 + static_cast<DWORD>(pText[i] - '0');
+    if (i >= nLength)
+        return;
+    for (++i; i < nLength && pText[i] >= '0' && pText[i] <= '9'; ++i)
+        dwSeq = dwSeq * 10 + static_cast<DWORD>(pText[i] - '0');
+}
+
+void CSession::OnReceiveHKVResponse(CCmMessageBlock* pMsgBlk)
+{
+    CM_ASSERTE_RETURN_VOID(pMsgBlk);
+    DWORD dwStatus = 0;
+    m_pRTSPClient->GetRTSPClientStatus(dwStatus);
+    BYTE* pBuf = m_lpBuffer.get();
+    DWORD dwDecodeLen = 0;
+    if (dwStatus == CRTSPClient::CMRGC_Playing) {
+        std::string strHead;
+        m_pRTSPClient->ParseRTSPResponse(pMsgBlk, pBuf, dwDecodeLen, strHead);
+        if (m_bAwaitPlayAnswer && dwDecodeLen > 0) {
+            // Data came before PLAY's answer: the answer still opens the
+            // data path.
+            m_bAwaitPlayAnswer = FALSE;
+            StartDataPath();
+            return;
+        }
+        if (strHead.empty())
+            return;
+        DWORD dwTimestamp = 0;
+        DWORD dwSeq = 0;
+        ReadPingHead(strHead.data(), strHead.size(), dwTimestamp, dwSeq);
+        CPingMcsInfo ping;
+        ping.SetSndTimeStamp(dwTimestamp);
+        ping.SetSeq(dwSeq);
+        if (m_pJitterProber)
+            m_pJitterProber->OnReceive(&ping);
+        CM_INFO_TRACE_THIS("[PING]CSession::OnReceiveHKVResponse(), Keep alive, ping received .len="
+                           << strHead.size() << ",dwTimestamp " << dwTimestamp << ",dwSeq " << dwSeq);
+        return;
+    }
+    DWORD dwSvrPort = 0;
+    DWORD rv = m_pRTSPClient->RecvRTSPResponse(pMsgBlk, pBuf, dwDecodeLen, dwSvrPort);
+    if (rv != CM_OK) {
+        // An answer split across reads waits for its rest.
+        if (m_pRTSPClient->IsUnrounded())
+            return;
+        CM_WARNING_TRACE_THIS("CSession::OnReceiveHKVResponse(), RecvRTSPResponse() Failed, dwResult = " << rv);
+        if (rv == 501 && dwStatus == CRTSPClient::CMRGC_Describes)
+            OnRejectByServer();
+        else
+            OnListenTimeOut(nullptr);
+        return;
+    }
+    DWORD dwNew = 0;
+    m_pRTSPClient->GetRTSPClientStatus(dwNew);
+    if (dwNew == CRTSPClient::CMRGC_Play) {
+        if (m_pSink.Get())
+            m_pSink->OnJoinSession(0);
+        m_wAudioDataPort = dwSvrPort ? static_cast<WORD>(dwSvrPort) : m_wHKVPort;
+        m_pAudioStreamAcceptor->SetAddr(m_pszHKVAddr.get());
+        m_pAudioStreamAcceptor->SetPort(m_wAudioDataPort);
+        m_pAudioStreamAcceptor->SetTimeOut(&m_TimeValue[INTERVAL_LISTEN]);
+        m_pAudioStreamAcceptor->SetConfID(m_dwConfID);
+    }
+    if (dwNew == CRTSPClient::CMRGC_Playing) {
+        CM_INFO_TRACE_THIS("CSession::OnReceiveHKVResponse(), rcStatus = " << dwNew);
+        StartDataPath();
+        return;
+    }
+    rv = SendNextRequest();
+    if (rv != CM_OK) {
+        CM_ERROR_TRACE_THIS("CSession::OnReceiveHKVResponse(), SendRTSPRequest() Failed, dwResult = " << rv);
+        OnListenTimeOut(nullptr);
+        return;
+    }
+    ScheduleKeepAlive();
+    InitProber();
+}
+
+void CSession::StartDataPath()
+{
+    DWORD dwListenType = 0;
+    m_pRTSPClient->GetListenType(dwListenType);
+    const DWORD rv = m_pAudioStreamAcceptor->StartListen(dwListenType, m_pszHKVAddr.get(), m_wAudioDataPort);
+    if (rv != CM_OK) {
+        CM_ERROR_TRACE_THIS("CSession::OnReceiveHKVResponse(), StartListen() Failed, dwResult = " << rv);
+        OnListenTimeOut(nullptr);
+        return;
+    }
+    ScheduleKeepAlive();
+    m_pListenTimer->Schedule(this, m_TimeValue[INTERVAL_LISTEN], 0);
+    InitProber();
+    m_dwConnectCount = 0;
+    m_pSsmTimer->Cancel();
+}
+
+void CSession::OnStartListen(void* /*lpPtr*/)
+{
+    CM_INFO_TRACE_THIS("CSession::OnStartListen(),conf id = " << m_dwConfID);
+    DWORD dwType = 0;
+    m_pAudioStreamAcceptor->GetAcceptorType(dwType);
+    if (dwType == 0)
+        return;
+    m_pRTCPConnector->Disconnect();
+    const WORD wPort = static_cast<WORD>(m_wAudioDataPort + 1);
+    if (m_pRTCPConnector->Connect(m_pszHKVAddr ? m_pszHKVAddr.get() : "", wPort, dwType) != CM_OK) {
+        CM_ERROR_TRACE_THIS("CSession::OnStartListen(), Connect() Failed,conf id = " << m_dwConfID);
+        Disconnect();
+        if (m_pSink.Get())
+            m_pSink->OnSessionStatus(STATUS_REJOINING);
+        ScheduleRejoin();
+    }
+}

@@ -1,0 +1,468 @@
+// The streaming session from ticket to playing stream against scripted
+// peers on 127.0.0.1 (tests/streaming_peer.py): the SSM request and its
+// answers, RTSP over TCP and through the HTTP tunnel, the UDP data path
+// with its announce, RTCP, the step-down of the data path and the rejoin
+// timers on a test clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "toolkit/CmDef.h"
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "session/http/tests/CmTestPeer.h"
+#include "session/http/tests/CmTestSettingsHome.h"
+#include "session/transport/tests/CmProxyTestPeers.h"
+#include "session/streaming/ABSessionThreadProxy.h"
+#include "session/streaming/HKVConnector.h"
+#include "session/streaming/Session.h"
+#include "session/streaming/tests/StreamingTestUtil.h"
+#include "toolkit/CmTestClock.h"
+#include "toolkit/tests/CmTestHome.h"
+
+namespace {
+
+::testing::Environment* const s_pHome = ::testing::AddGlobalTestEnvironment(new CmTestHome);
+::testing::Environment* const s_pEnvironment = ::testing::AddGlobalTestEnvironment(new StreamingTestEnvironment);
+
+const char kTicket[] = "VGlja2V0";
+
+class StreamingJoin : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_Saved = CHKVConnector::LadderPorts(); }
+
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            for (const std::string& line : m_Lines)
+                std::printf("peer: %s\n", line.c_str());
+            for (const std::string& note : m_Host.Notes())
+                std::printf("host: %s\n", note.c_str());
+        }
+        if (m_pProxy.Get()) {
+            m_pProxy->Destroy();
+            m_pProxy = nullptr;
+        }
+        Pump([] { return false; }, 100);
+        // Deletions deferred on the test clock's time run before it goes.
+        CCmTestClock::Advance(1000000);
+        Pump([] { return false; }, 50);
+        m_pClock.reset();
+        CHKVConnector::LadderPorts() = m_Saved;
+        m_Peer.Stop();
+    }
+
+    // Starts the peer and a session initialised with conference 258.
+    void Start(const std::string& aSsmAnswers, const std::string& aMode, BYTE bMode = 0,
+               const std::string& aCert = "", DWORD dwConfID = 258, const char* pszLocation = nullptr)
+    {
+        std::vector<std::string> argv = {CmTestPython(), STREAMING_PEER, aSsmAnswers, aMode};
+        if (!aCert.empty()) {
+            argv.push_back(m_Pki.Cert(aCert));
+            argv.push_back(m_Pki.Key(aCert));
+        }
+        ASSERT_TRUE(m_Peer.Start(argv));
+        std::istringstream ports(m_Peer.ReadLine());
+        std::string word;
+        ports >> word >> m_wSsm >> m_wRtsp >> m_wTunnel >> m_wUdp >> m_wTls;
+        ASSERT_EQ(word, "PORTS");
+        m_pSession = MakeMainThreadSession(&m_Host, m_pProxy);
+        ASSERT_EQ(m_pSession->Initialize(reinterpret_cast<LPBYTE>(const_cast<char*>(kTicket)), sizeof(kTicket) - 1,
+                                         nullptr, 0, 0, 0, dwConfID,
+                                         reinterpret_cast<LPBYTE>(const_cast<char*>(pszLocation)),
+                                         pszLocation ? static_cast<DWORD>(std::strlen(pszLocation)) : 0, bMode),
+                  CM_OK);
+    }
+
+    int Join()
+    {
+        char host[] = "127.0.0.1";
+        return m_pSession->JoinSession(host, m_wSsm);
+    }
+
+    // Heartbeats (and aStepUs of test clock per pass, when installed) until
+    // aDone holds or aMs of real time pass; the peer's lines are kept.
+    bool Pump(const std::function<bool()>& aDone, int aMs = 8000, int64_t aStepUs = 0)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(aMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            HeartBeat();
+            for (std::string line = m_Peer.ReadLine(2); !line.empty(); line = m_Peer.ReadLine(0))
+                m_Lines.push_back(line);
+            if (aDone())
+                return true;
+            if (aStepUs)
+                CCmTestClock::Advance(aStepUs);
+        }
+        return aDone();
+    }
+
+    size_t Count(const std::string& aPrefix)
+    {
+        size_t n = 0;
+        for (const std::string& line : m_Lines)
+            n += line.compare(0, aPrefix.size(), aPrefix) == 0;
+        return n;
+    }
+
+    std::string First(const std::string& aPrefix)
+    {
+        for (const std::string& line : m_Lines)
+            if (line.compare(0, aPrefix.size(), aPrefix) == 0)
+                return line;
+        return "";
+    }
+
+    size_t HostCount(const std::string& aNote)
+    {
+        size_t n = 0;
+        for (const std::string& note : m_Host.Notes())
+            n += note == aNote;
+        return n;
+    }
+
+    bool HostHas(const std::string& aNote) { return HostCount(aNote) > 0; }
+
+    bool PumpFor(const std::string& aPrefix, size_t aCount = 1, int aMs = 8000, int64_t aStepUs = 0)
+    {
+        return Pump([&] { return Count(aPrefix) >= aCount; }, aMs, aStepUs);
+    }
+
+    // Ends the case of a table, ready for the next.
+    void Restart()
+    {
+        TearDown();
+        m_Lines.clear();
+        m_Host.Clear();
+        m_Host.m_nData = 0;
+    }
+
+    void InstallClock() { m_pClock.reset(new CCmTestClock::Scope()); }
+
+    std::unique_ptr<CCmTestClock::Scope> m_pClock;
+    CmTestPeer m_Peer;
+    CRecordingHost m_Host;
+    CSession* m_pSession = nullptr;
+    CCmComAutoPtr<CABSessionThreadProxy> m_pProxy;
+    std::vector<std::string> m_Lines;
+    WORD m_wSsm = 0, m_wRtsp = 0, m_wTunnel = 0, m_wUdp = 0, m_wTls = 0;
+    CmTestPki m_Pki;
+    CHKVConnector::Ports m_Saved;
+};
+
+TEST_F(StreamingJoin, UdpStreamFromTicketToData)
+{
+    Start("split200", "udp");
+    ASSERT_EQ(Join(), CM_OK);
+    ASSERT_TRUE(Pump([&] { return m_Host.m_nData >= 3; }));
+    // The request line, byte for byte; the split answer was read whole.
+    EXPECT_EQ(First("SSM "), "SSM GET /trvsa.smi?ticket=VGlja2V0&version=50594304 HTTP/1.1");
+    // Announce on the media port: type 100, conference 258, session 5.
+    EXPECT_EQ(First("UDP "), "UDP 640000010200000005");
+    EXPECT_TRUE(PumpFor("RTCP "));
+    EXPECT_EQ(First("RTCP "), "RTCP 640000010200000005");
+    EXPECT_EQ(Count("RTSP OPTIONS"), 1u);
+    EXPECT_EQ(First("RTSP SETUP").find("RTP/AVP"), 11u);
+    Pump([&] { return HostHas("connection 0"); }, 2000);
+    EXPECT_TRUE(HostHas("join 0"));
+    EXPECT_TRUE(HostHas("connection 0"));
+
+    // Leaving sends TEARDOWN on the control connection.
+    EXPECT_EQ(m_pSession->LeaveSession(), CM_OK);
+    EXPECT_TRUE(PumpFor("RTSP TEARDOWN"));
+    Pump([&] { return HostHas("leave 36"); }, 2000);
+    EXPECT_TRUE(HostHas("leave 36"));
+}
+
+TEST_F(StreamingJoin, AnswerWithoutLengthEndsWithTheConnection)
+{
+    Start("close200", "tcponly");
+    ASSERT_EQ(Join(), CM_OK);
+    EXPECT_TRUE(PumpFor("RTSP OPTIONS"));
+}
+
+TEST_F(StreamingJoin, SilentUdpStepsDownToInterleavedTcp)
+{
+    InstallClock();
+    Start("200", "silentudp");
+    ASSERT_EQ(Join(), CM_OK);
+    ASSERT_TRUE(PumpFor("RTSP PLAY"));
+    ASSERT_TRUE(PumpFor("UDP "));
+    // 45 s without data: TEARDOWN, SETUP over TCP, interleaved media.
+    CCmTestClock::Advance(46 * 1000000LL);
+    ASSERT_TRUE(PumpFor("RTSP TEARDOWN"));
+    ASSERT_TRUE(Pump([&] { return m_Host.m_nData >= 3; }));
+    EXPECT_NE(m_Lines.end(), std::find_if(m_Lines.begin(), m_Lines.end(), [](const std::string& l) {
+                  return l.find("RTSP SETUP RTP/AVP/TCP") == 0;
+              }));
+    Pump([&] { return HostHas("connection 1"); }, 2000);
+    EXPECT_TRUE(HostHas("status 19"));
+    EXPECT_TRUE(HostHas("connection 1"));
+}
+
+TEST_F(StreamingJoin, BinaryRtcpThenMediaInOneRead)
+{
+    Start("200", "frames");
+    ASSERT_EQ(Join(), CM_OK);
+    ASSERT_TRUE(Pump([&] { return m_Host.m_nData >= 1; }));
+}
+
+TEST_F(StreamingJoin, NotFoundRejoinsAfterTenToNineteenSeconds)
+{
+    InstallClock();
+    Start("404,404", "udp");
+    ASSERT_EQ(Join(), CM_OK);
+    ASSERT_TRUE(PumpFor("SSM "));
+    Pump([] { return false; }, 300);
+    CCmTestClock::Advance(9500000);
+    Pump([] { return false; }, 300);
+    EXPECT_EQ(Count("SSM "), 1u);
+    CCmTestClock::Advance(10 * 1000000LL);
+    EXPECT_TRUE(PumpFor("SSM ", 2));
+    // No status for a refusal of the SSM: the rejoin is silent until it runs.
+    EXPECT_TRUE(HostHas("status 19"));
+}
+
+TEST_F(StreamingJoin, ElsewhereAsksTheNextSsmOnTheHttpPort)
+{
+    Start("600,200", "tcponly");
+    CHKVConnector::LadderPorts().wHttp = m_wSsm;
+    ASSERT_EQ(Join(), CM_OK);
+    ASSERT_TRUE(PumpFor("SSM ", 2));
+    EXPECT_TRUE(PumpFor("RTSP OPTIONS"));
+    // The kept URL is the first SSM's.
+    ASSERT_NE(m_pSession->GetSsmUrl(), nullptr);
+    EXPECT_EQ(m_pSession->GetSsmUrl()->GetPort(), m_wSsm);
+}
+
+TEST_F(StreamingJoin, UnreadableAnswersReportJoinFailed)
+{
+    for (const char* answer : {"badaddr", "gw0"}) {
+        SCOPED_TRACE(answer);
+        Start(answer, "udp");
+        ASSERT_EQ(Join(), CM_OK);
+        EXPECT_TRUE(Pump([&] { return HostHas("status 22"); }));
+        Restart();
+    }
+}
+
+TEST_F(StreamingJoin, RefusedDescribeRejoinsWithoutLocation)
+{
+    InstallClock();
+    Start("200", "refuse");
+    ASSERT_EQ(Join(), CM_OK);
+    ASSERT_TRUE(PumpFor("RTSP DESCRIBE"));
+    EXPECT_TRUE(Pump([&] { return HostHas("status 19"); }));
+    EXPECT_TRUE(m_pSession->IsForceToDc());
+    CCmTestClock::Advance(20 * 1000000LL);
+    EXPECT_TRUE(PumpFor("SSM ", 2));
+}
+
+TEST_F(StreamingJoin, HttpTunnelWhenTcpIsRefused)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    trace.Clear();
+    Start("tunnel", "tcponly");
+    CHKVConnector::LadderPorts().wHttp = m_wTunnel;
+    ASSERT_EQ(Join(), CM_OK);
+    // The GET request waits 0.5 s on the session's timer.
+    ASSERT_TRUE(Pump([&] { return m_Host.m_nData >= 3; }, 15000));
+    const std::string post = First("TUNNELPOST ");
+    const std::string get = First("TUNNELGET ");
+    // Paired by a 36-character id that a path carries as it is.
+    const std::string id = post.substr(11, 36);
+    EXPECT_EQ(id.find_first_of("+/="), std::string::npos);
+    EXPECT_EQ(get.substr(10, 11 + 36), "/SmpDsBhgRl" + id);
+    EXPECT_NE(post.find("Content-Length: 6720000"), std::string::npos);
+    EXPECT_NE(post.find("Content-Type: application/x-pncmd"), std::string::npos);
+    EXPECT_NE(get.find("Expires: Mon, 18 May 1974 00:00:00 GMT"), std::string::npos);
+    Pump([&] { return HostHas("connection 2"); }, 2000);
+    EXPECT_TRUE(HostHas("connection 2"));
+    // The GET channel rebuilt on the same id; one rebuild at a time.
+    EXPECT_EQ(m_pProxy->RebuildDataTpt(), CM_OK);
+    EXPECT_EQ(m_pSession->GetHkvConnector()->Rebuild(), static_cast<DWORD>(CM_ERROR_FAILURE));
+    ASSERT_TRUE(PumpFor("TUNNELGET ", 2));
+    std::string second;
+    for (const std::string& line : m_Lines)
+        if (line.compare(0, 10, "TUNNELGET ") == 0)
+            second = line;
+    EXPECT_EQ(second.substr(10, 11 + 36), "/SmpDsBhgRl" + id);
+    // Neither the ticket nor the tunnel id reaches a trace line of the
+    // session's own (the HTTP channel's own lines name the path it sends).
+    EXPECT_TRUE(trace.Contains("CHKVConnector::GetGuid()"));
+    for (const TrvTraceRecord& r : trace.Records()) {
+        const std::string text = r.text;
+        if (text.compare(0, 3, "CCm") == 0)
+            continue;
+        EXPECT_EQ(text.find(id), std::string::npos) << text;
+        EXPECT_EQ(text.find(kTicket), std::string::npos) << text;
+    }
+}
+
+TEST_F(StreamingJoin, ServerCommandsSetTheirRejoin)
+{
+    struct Case
+    {
+        const char* mode;
+        const char* status;
+        long seconds;
+        // The UDP SETUP's refusal already said 19 once.
+        size_t count;
+    } const kCases[] = {{"down", "status 19", 45, 2}, {"cancel", "status 37", 300, 1}, {"close", "status 36", 0, 1}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.mode);
+        InstallClock();
+        Start("200", c.mode);
+        ASSERT_EQ(Join(), CM_OK);
+        ASSERT_TRUE(Pump([&] { return HostCount(c.status) >= c.count; }));
+        const int64_t before = (c.seconds ? c.seconds - 1 : 600) * 1000000LL;
+        CCmTestClock::Advance(before);
+        Pump([] { return false; }, 300);
+        EXPECT_EQ(Count("SSM "), 1u);
+        if (c.seconds) {
+            CCmTestClock::Advance(2000000);
+            EXPECT_TRUE(PumpFor("SSM ", 2));
+        }
+        Restart();
+    }
+}
+
+TEST_F(StreamingJoin, KeepAliveCarriesAPingEveryTenSeconds)
+{
+    InstallClock();
+    Start("200", "tcponly");
+    ASSERT_EQ(Join(), CM_OK);
+    ASSERT_TRUE(Pump([&] { return m_Host.m_nData >= 3; }));
+    for (int i = 1; i <= 2; ++i) {
+        CCmTestClock::Advance(10 * 1000000LL);
+        ASSERT_TRUE(PumpFor("RTSP OPTIONS", 1 + i));
+    }
+    size_t pings = 0;
+    for (const std::string& line : m_Lines)
+        pings += line.find("RTSP OPTIONS") == 0 && line.find(" PING ") != std::string::npos;
+    EXPECT_EQ(pings, 2u);
+}
+
+TEST_F(StreamingJoin, HttpsTunnelAfterTheHttpTunnelFails)
+{
+    ASSERT_TRUE(m_Pki.Make());
+    CmTestSettingsHome home;
+    home.WriteSettings("[Tls]\nCaFile=" + m_Pki.Ca() + "\nCheckIpAddress=FALSE\n");
+    struct Case
+    {
+        const char* cert;
+        bool trusted;
+    } const kCases[] = {{"good", true}, {"stranger", false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.cert);
+        Start("tunnel", "tcponly", 0, c.cert);
+        // Nothing listens on the HTTP tunnel's port.
+        CHKVConnector::LadderPorts().wHttp = 1;
+        CHKVConnector::LadderPorts().wHttps = m_wTls;
+        ASSERT_EQ(Join(), CM_OK);
+        if (c.trusted) {
+            ASSERT_TRUE(Pump([&] { return m_Host.m_nData >= 3; }, 15000));
+            Pump([&] { return HostHas("connection 3"); }, 2000);
+            EXPECT_TRUE(HostHas("connection 3"));
+        } else {
+            // The ladder is spent: the session says so and rejoins later.
+            EXPECT_TRUE(Pump([&] { return HostHas("status 19"); }, 15000));
+            EXPECT_EQ(Count("TUNNELPOST"), 0u);
+            EXPECT_EQ(m_Host.m_nData, 0);
+        }
+        Restart();
+    }
+}
+
+TEST_F(StreamingJoin, ThirdGatewayRejoinLeavesTheLocationOut)
+{
+    InstallClock();
+    Start("gwdead", "tcponly", 0, "", 20000, "L7");
+    ASSERT_EQ(Join(), CM_OK);
+    for (size_t n = 2; n <= 4; ++n) {
+        // Each rejoin says 19, and so does each failed gateway.
+        ASSERT_TRUE(Pump([&] { return HostCount("status 19") >= 2 * n - 3; }));
+        CCmTestClock::Advance(20 * 1000000LL);
+        ASSERT_TRUE(PumpFor("SSM ", n));
+    }
+    std::vector<std::string> requests;
+    for (const std::string& line : m_Lines)
+        if (line.compare(0, 4, "SSM ") == 0)
+            requests.push_back(line);
+    ASSERT_EQ(requests.size(), 4u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NE(requests[i].find("&locationid=L7&version="), std::string::npos) << i;
+    EXPECT_EQ(requests[3].find("locationid"), std::string::npos);
+    EXPECT_TRUE(m_pSession->IsForceToDc());
+}
+
+TEST_F(StreamingJoin, GatewayTunnelNamesTheServerBehindIt)
+{
+    ASSERT_TRUE(m_Pki.Make());
+    CmTestSettingsHome home;
+    home.WriteSettings("[Tls]\nCaFile=" + m_Pki.Ca() + "\nCheckIpAddress=FALSE\n");
+    Start("gwtls", "tcponly", 0, "good", 20000);
+    ASSERT_EQ(Join(), CM_OK);
+    ASSERT_TRUE(Pump([&] { return m_Host.m_nData >= 3; }, 15000));
+    const std::string post = First("TUNNELPOST ");
+    const std::string get = First("TUNNELGET ");
+    for (const std::string& head : {post, get}) {
+        EXPECT_NE(head.find("|TRV-Redirection-Address: http://10.1.2.3:554"), std::string::npos) << head;
+        EXPECT_NE(head.find("|TRV-Redirection-Option: 0"), std::string::npos) << head;
+        EXPECT_NE(head.find("|TRV-Location-ID: 0"), std::string::npos) << head;
+    }
+    EXPECT_EQ(m_pSession->GetServerType(), 1);
+}
+
+TEST_F(StreamingJoin, UnreachableSsmSwitchesToHttpsAtTheRejoin)
+{
+    InstallClock();
+    Start("200", "tcponly");
+    char host[] = "127.0.0.1";
+    // Nothing listens on port 1.
+    ASSERT_EQ(m_pSession->JoinSession(host, 1), CM_OK);
+    ASSERT_TRUE(Pump([&] { return m_pSession->GetSsmUrl() && !m_pSession->IsSSL(); }, 2000));
+    Pump([] { return false; }, 1000);
+    CCmTestClock::Advance(20 * 1000000LL);
+    EXPECT_TRUE(Pump([&] { return m_pSession->IsSSL(); }));
+    EXPECT_EQ(m_pSession->GetSsmUrl()->GetScheme(), "https");
+    EXPECT_TRUE(HostHas("status 19"));
+}
+
+TEST_F(StreamingJoin, RebuildOverTcpDoesNothing)
+{
+    Start("200", "tcponly");
+    ASSERT_EQ(Join(), CM_OK);
+    ASSERT_TRUE(Pump([&] { return m_Host.m_nData >= 3; }));
+    EXPECT_EQ(m_pProxy->RebuildDataTpt(), CM_OK);
+    Pump([] { return false; }, 200);
+    EXPECT_EQ(Count("RTSPCLOSE"), 1u);
+}
+
+TEST_F(StreamingJoin, ResetsGiveUpMakeTheKeptUrlHttps)
+{
+    Start("404", "tcponly");
+    ASSERT_EQ(Join(), CM_OK);
+    ASSERT_TRUE(PumpFor("SSM "));
+    ASSERT_NE(m_pSession->GetSsmUrl(), nullptr);
+    EXPECT_EQ(m_pSession->GetSsmUrl()->GetScheme(), "http");
+    m_pSession->OnDisconnect(m_pSession->GetHkvConnector(), 20017);
+    EXPECT_TRUE(m_pSession->IsSSL());
+    ASSERT_NE(m_pSession->GetSsmUrl(), nullptr);
+    EXPECT_EQ(m_pSession->GetSsmUrl()->GetScheme(), "https");
+    EXPECT_EQ(m_pSession->GetSsmUrl()->GetPort(), m_wSsm);
+    EXPECT_TRUE(Pump([&] { return HostHas("status 19"); }, 2000));
+}
+
+} // namespace

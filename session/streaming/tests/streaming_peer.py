@@ -1,0 +1,304 @@
+#!/usr/bin/python3
+"""Scripted peers of the streaming session on 127.0.0.1: an SSM server, a
+streaming server speaking RTSP over TCP and through an HTTP tunnel, its UDP
+media and RTCP ports. What the client sends is printed line by line; the
+first line names the ports.
+
+usage: streaming_peer.py SSM_ANSWERS RTSP_MODE [CERT KEY]
+  SSM_ANSWERS  comma list, one per SSM request: 200, split200, 404, 600,
+               badaddr, gw0 (a gateway with port 0), close200 (no length),
+               tunnel (a streaming server whose TCP port refuses),
+               gwdead (a gateway nobody answers), gwtls (the TLS tunnel as gateway),
+               ext:PORT/PATH (a streaming server elsewhere)
+  CERT KEY     a TLS tunnel listener as well, the fifth port printed
+  RTSP_MODE    udp        SETUP over UDP answered, datagrams after the announce
+               silentudp  SETUP over UDP answered, no datagram; TCP then works
+               refuse     501 to DESCRIBE
+               tcponly    461 to a UDP SETUP, interleaved media over TCP
+               frames     tcponly, then a binary RTCP frame and media in one send
+               down, cancel, close  tcponly, then that RTCP command after the media
+               stream     udp, with a datagram every 2 ms until stopped
+"""
+import base64
+import socket
+import ssl
+import sys
+import threading
+import time
+
+SSM_ANSWERS = sys.argv[1].split(",")
+MODE = sys.argv[2]
+LOCK = threading.Lock()
+RTP = bytes([0x80, 0x00]) + bytes(range(2, 20))
+
+
+def say(text):
+    with LOCK:
+        sys.stdout.write(text + "\n")
+        sys.stdout.flush()
+
+
+def listen_tcp():
+    s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.bind(("127.0.0.1", 0))
+    s.listen(8)
+    return s
+
+
+def read_head(conn):
+    data = b""
+    while b"\r\n\r\n" not in data:
+        part = conn.recv(4096)
+        if not part:
+            return None, b""
+        data += part
+    head, rest = data.split(b"\r\n\r\n", 1)
+    return head.decode("latin-1"), rest
+
+
+ssm = listen_tcp()
+rtsp = listen_tcp()
+tunnel = listen_tcp()
+udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+udp.bind(("127.0.0.1", 0))
+udp_port = udp.getsockname()[1]
+rtcp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+try:
+    rtcp.bind(("127.0.0.1", udp_port + 1))
+except OSError:
+    rtcp = None
+
+
+def ssm_server():
+    n = 0
+    while True:
+        conn, _ = ssm.accept()
+        head, _ = read_head(conn)
+        if head is None:
+            conn.close()
+            continue
+        say("SSM " + head.split("\r\n")[0])
+        answer = SSM_ANSWERS[min(n, len(SSM_ANSWERS) - 1)]
+        n += 1
+        body = "rtsp://127.0.0.1:%d/x" % rtsp.getsockname()[1]
+        status = "200 OK"
+        if answer == "404":
+            status, body = "404 Not Found", "no"
+        elif answer == "600":
+            status, body = "600 Elsewhere", "rtsp://127.0.0.1/"
+        elif answer == "badaddr":
+            body = "nothing here"
+        elif answer == "gw0":
+            body = "rtsp://127.0.0.1:0/&SSLGateway=127.0.0.1:%d&GLW" % tunnel.getsockname()[1]
+        elif answer.startswith("ext:"):
+            # Another streaming server: "ext:PORT/PATH".
+            body = "rtsp://127.0.0.1:%s" % answer[4:]
+        elif answer == "gwdead":
+            body = "rtsp://127.0.0.1:554/&SSLGateway=127.0.0.1:1&GLW"
+        elif answer == "gwtls":
+            body = "rtsp://10.1.2.3:554/&SSLGateway=127.0.0.1:%d&GLW" % tls.getsockname()[1]
+        elif answer == "tunnel":
+            body = "rtsp://127.0.0.1:1/x"
+        raw = body.encode()
+        if answer == "close200":
+            conn.sendall(b"HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n" + raw[:9])
+            time.sleep(0.2)
+            conn.sendall(raw[9:])
+        elif answer == "split200":
+            conn.sendall(("HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(raw)).encode() + raw[:9])
+            time.sleep(0.3)
+            conn.sendall(raw[9:])
+        else:
+            conn.sendall(("HTTP/1.1 %s\r\nContent-Length: %d\r\n\r\n" % (status, len(raw))).encode() + raw)
+        time.sleep(0.2)
+        conn.close()
+
+
+def udp_server():
+    while True:
+        data, peer = udp.recvfrom(65536)
+        say("UDP " + data.hex())
+        if MODE == "udp" and len(data) == 9:
+            for i in range(3):
+                udp.sendto(RTP + bytes([i]), peer)
+        if MODE == "stream" and len(data) == 9:
+            threading.Thread(target=stream_to, args=(peer,), daemon=True).start()
+
+
+def stream_to(peer):
+    n = 0
+    while True:
+        udp.sendto(RTP + bytes(152) + bytes([n & 0xFF]), peer)
+        n += 1
+        time.sleep(0.002)
+
+
+def rtcp_server():
+    while rtcp:
+        data, _ = rtcp.recvfrom(65536)
+        say("RTCP " + data.hex())
+
+
+def frame(channel, body):
+    return b"$" + bytes([channel]) + len(body).to_bytes(2, "big") + body
+
+
+class Rtsp:
+    """Answers one client's requests; send() writes toward the client."""
+
+    def __init__(self, send):
+        self.send = send
+        self.buf = b""
+
+    def feed(self, data):
+        self.buf += data
+        while b"\r\n\r\n" in self.buf:
+            head, rest = self.buf.split(b"\r\n\r\n", 1)
+            length = 0
+            for line in head.decode("latin-1").split("\r\n"):
+                if line.lower().startswith("content-length:"):
+                    length = int(line.split(":", 1)[1])
+            if len(rest) < length:
+                return
+            self.buf = rest[length:]
+            self.answer(head.decode("latin-1"))
+
+    def answer(self, head):
+        lines = head.split("\r\n")
+        method = lines[0].split(" ")[0]
+        fields = {}
+        for line in lines[1:]:
+            if ":" in line:
+                k, v = line.split(":", 1)
+                fields[k.strip().lower()] = v.strip()
+        cseq = fields.get("cseq", "0")
+        transport = fields.get("transport", "")
+        say("RTSP %s %s%s" % (method, transport, (" PING " + fields["ping"]) if "ping" in fields else ""))
+        if "ping" in fields:
+            extra_ping = "Ping: %s\r\n" % fields["ping"]
+        else:
+            extra_ping = ""
+        extra, body, status = "", "", "200 OK"
+        if method == "DESCRIBE":
+            if MODE == "refuse":
+                status = "501 Not Implemented"
+            else:
+                body = "v=0\r\ns=x\r\nm=audio 0 RTP/AVP 0\r\n"
+                extra = "Content-Type: application/sdp\r\nContent-Length: %d\r\n" % len(body)
+        elif method == "SETUP":
+            if "TCP" not in transport and MODE in ("tcponly", "frames", "down", "cancel", "close"):
+                status = "461 Unsupported Transport"
+            elif "TCP" not in transport:  # udp, silentudp, stream
+                extra = "Session: 5\r\nTransport: RTP/AVP;unicast;client_port=1-2;server_port=%d-%d\r\n" % (
+                    udp_port, udp_port + 1)
+            else:
+                extra = "Session: 5\r\nTransport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n"
+        self.send(("RTSP/1.0 %s\r\nCSeq: %s\r\n%s%s\r\n%s" % (status, cseq, extra_ping, extra, body)).encode())
+        if method == "PLAY" and self.interleaved:
+            time.sleep(0.1)
+            if MODE == "frames":
+                self.send(frame(1, bytes([0x80, 0xc8, 0, 6]) + bytes(24)) + frame(0, RTP + b"\x07"))
+            else:
+                for i in range(3):
+                    self.send(frame(0, RTP + bytes([i])))
+            command = {"down": b"Streaming down", "cancel": b"Session Canceld", "close": b"Session Close"}.get(MODE)
+            if command:
+                time.sleep(0.1)
+                self.send(frame(1, command))
+
+    @property
+    def interleaved(self):
+        return getattr(self, "_tcp", False)
+
+
+def serve_rtsp(conn):
+    peer = Rtsp(conn.sendall)
+    while True:
+        try:
+            data = conn.recv(65536)
+        except OSError:
+            break
+        if not data:
+            break
+        if b"SETUP" in data and b"TCP" in data:
+            peer._tcp = True
+        peer.feed(data)
+    say("RTSPCLOSE")
+
+
+def rtsp_server():
+    while True:
+        conn, _ = rtsp.accept()
+        threading.Thread(target=serve_rtsp, args=(conn,), daemon=True).start()
+
+
+gets = {}
+posts = {}
+
+
+def serve_tunnel(conn):
+    head, rest = read_head(conn)
+    if head is None:
+        return
+    line = head.split("\r\n")[0]
+    method, path = line.split(" ")[:2]
+    tid = path[len("/SmpDsBhgRl"):]
+    if method == "GET":
+        say("TUNNELGET %s %s" % (path, head.replace("\r\n", "|")))
+        conn.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: application/x-rtsp-tunnelled\r\n\r\n")
+        time.sleep(0.05)
+        conn.sendall(b"\x00\x00\x00\x00")
+        gets[tid] = conn
+        return
+    data = rest
+    while b"\r\n" not in data:
+        data += conn.recv(4096)
+    tid, data = data.split(b"\r\n", 1)
+    tid = tid.decode()
+    say("TUNNELPOST %s %s" % (tid, head.replace("\r\n", "|")))
+    for _ in range(200):
+        if tid in gets:
+            break
+        time.sleep(0.05)
+    get = gets[tid]
+    peer = Rtsp(get.sendall)
+    while True:
+        while b"\0" in data:
+            chunk, data = data.split(b"\0", 1)
+            text = base64.b64decode(chunk)
+            if b"SETUP" in text and b"TCP" in text:
+                peer._tcp = True
+            peer.feed(text)
+        part = conn.recv(65536)
+        if not part:
+            break
+        data += part
+
+
+def tunnel_server(listener=tunnel, context=None):
+    while True:
+        conn, _ = listener.accept()
+        if context:
+            try:
+                conn = context.wrap_socket(conn, server_side=True)
+            except (ssl.SSLError, OSError) as error:
+                say("TLSFAIL %s" % error.__class__.__name__)
+                conn.close()
+                continue
+        threading.Thread(target=serve_tunnel, args=(conn,), daemon=True).start()
+
+
+tls = listen_tcp()
+if len(sys.argv) > 4:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[3], sys.argv[4])
+    threading.Thread(target=tunnel_server, args=(tls, context), daemon=True).start()
+
+
+for fn in (ssm_server, udp_server, rtcp_server, rtsp_server, tunnel_server):
+    threading.Thread(target=fn, daemon=True).start()
+say("PORTS %d %d %d %d %d" % (ssm.getsockname()[1], rtsp.getsockname()[1], tunnel.getsockname()[1], udp_port,
+                             tls.getsockname()[1]))
+while True:
+    time.sleep(3600)
