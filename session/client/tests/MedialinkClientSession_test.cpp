@@ -44,7 +44,9 @@ TEST(MedialinkClientSession, ASessionAsksTheKdtThroughTheLibrary)
     ASSERT_EQ(create(8, &sink, pSess, FALSE), CM_OK);
     ASSERT_NE(pSess, nullptr);
     IMmClientSession* pSplit = nullptr;
-    EXPECT_EQ(create(8, &sink, pSplit, TRUE), CM_ERROR_FAILURE);
+    // A split session of the same type lives apart from the unsplit one.
+    ASSERT_EQ(create(8, &sink, pSplit, TRUE), CM_OK);
+    EXPECT_EQ(destroy(8, pSplit), CM_OK);
     DWORD plain = 1;
     ASSERT_EQ(pSess->SetOpt(10, &plain), CM_OK);
     BYTE ticket[] = "LIB";
