@@ -65,31 +65,6 @@ DWORD LengthOf(const CCmString& aText)
 
 typedef CCmThreadProxyEventT<CMmSessionThreadProxy> CProxyEvent;
 
-// A call towards the session: aCall runs with the session on the task
-// thread, its copies captured; without a session nothing is called.
-template <class Call>
-class CCallEvent : public CProxyEvent
-{
-public:
-    CCallEvent(CMmSessionThreadProxy* pProxy, Call&& aCall) : CProxyEvent(pProxy), m_Call(std::move(aCall)) {}
-
-    CmResult OnEventFire() override
-    {
-        CMmClientSession* _p = m_pOwnerThreadProxy.Get() ? m_pOwnerThreadProxy->GetActualSess_u() : nullptr;
-        CM_ASSERTE_RETURN(_p, CM_ERROR_NULL_POINTER);
-        return m_Call(_p);
-    }
-
-private:
-    Call m_Call;
-};
-
-template <class Call>
-ICmEvent* MakeCall(CMmSessionThreadProxy* pProxy, Call&& aCall)
-{
-    return new (std::nothrow) CCallEvent<Call>(pProxy, std::forward<Call>(aCall));
-}
-
 // A control event: aFn runs with the proxy on the thread it was posted to.
 template <class Fn>
 class CControlEvent : public CProxyEvent
@@ -111,6 +86,18 @@ template <class Fn>
 ICmEvent* MakeControl(CMmSessionThreadProxy* pProxy, Fn&& aFn)
 {
     return new (std::nothrow) CControlEvent<Fn>(pProxy, std::forward<Fn>(aFn));
+}
+
+// A call towards the session: aCall runs with the session on the task
+// thread, its copies captured; without a session nothing is called.
+template <class Call>
+ICmEvent* MakeCall(CMmSessionThreadProxy* pProxy, Call&& aCall)
+{
+    return MakeControl(pProxy, [aCall = std::forward<Call>(aCall)](CMmSessionThreadProxy* p) mutable -> CmResult {
+        CMmClientSession* _p = p->GetActualSess_u();
+        CM_ASSERTE_RETURN(_p, CM_ERROR_NULL_POINTER);
+        return aCall(_p);
+    });
 }
 
 // A callback towards the host, in two hops: made on the task thread with

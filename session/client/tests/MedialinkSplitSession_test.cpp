@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "session/client/tests/MedialinkClientLib.h"
 #include "session/client/tests/MmSessionTestHost.h"
 
 namespace {
@@ -15,14 +16,13 @@ const char* const kMedialinkPath = MEDIALINK_LIBRARY;
 
 TEST(MedialinkSplitSession, ASplitSessionReachesTheMcsAndReportsInTheHeartbeat)
 {
-    void* hLib = dlopen(kMedialinkPath, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(hLib, nullptr) << dlerror();
-    auto create = reinterpret_cast<decltype(&MMCreateClientSession)>(dlsym(hLib, "MMCreateClientSession"));
-    auto destroy = reinterpret_cast<decltype(&MMDestroyClientSession)>(dlsym(hLib, "MMDestroyClientSession"));
-    auto beat = reinterpret_cast<decltype(&MmTpHeartBeat)>(dlsym(hLib, "MmTpHeartBeat"));
-    auto cleanup = reinterpret_cast<decltype(&MmTpCleanup)>(dlsym(hLib, "MmTpCleanup"));
-    auto setProxy = reinterpret_cast<decltype(&MmSetProxy)>(dlsym(hLib, "MmSetProxy"));
-    ASSERT_TRUE(create && destroy && beat && cleanup && setProxy);
+    CMedialinkClientLib lib(kMedialinkPath);
+    ASSERT_TRUE(lib.IsLoaded()) << dlerror();
+    auto create = lib.create;
+    auto destroy = lib.destroy;
+    auto beat = lib.beat;
+    auto cleanup = lib.cleanup;
+    auto setProxy = lib.setProxy;
 
     CMmFakeKdt kdt;
     ASSERT_TRUE(kdt.Start());
@@ -78,7 +78,6 @@ TEST(MedialinkSplitSession, ASplitSessionReachesTheMcsAndReportsInTheHeartbeat)
     EXPECT_EQ(voice.Lines(), kOrder);
     EXPECT_TRUE(video.Lines().empty()) << video.Dump();
     cleanup();
-    dlclose(hLib);
 }
 
 } // namespace
