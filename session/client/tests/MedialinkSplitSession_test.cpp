@@ -18,30 +18,25 @@ TEST(MedialinkSplitSession, ASplitSessionReachesTheMcsAndReportsInTheHeartbeat)
 {
     CMedialinkClientLib lib(kMedialinkPath);
     ASSERT_TRUE(lib.IsLoaded()) << dlerror();
-    auto create = lib.create;
-    auto destroy = lib.destroy;
-    auto beat = lib.beat;
-    auto cleanup = lib.cleanup;
-    auto setProxy = lib.setProxy;
 
     CMmFakeKdt kdt;
     ASSERT_TRUE(kdt.Start());
     CMmFakeMcs mcs;
     ASSERT_TRUE(mcs.Start());
     kdt.Answer("200\nhttp://127.0.0.1:" + std::to_string(mcs.Port()) + "/mcs?sequenceid=42");
-    beat(); // this thread becomes the library's main thread
-    ASSERT_EQ(setProxy("", "DIRECT"), CM_OK);
+    lib.beat(); // this thread becomes the library's main thread
+    ASSERT_EQ(lib.setProxy("", "DIRECT"), CM_OK);
 
     CMmRecordingSink voice;
     CMmRecordingSink video;
     IMmClientSession* pVoice = nullptr;
     IMmClientSession* pVideo = nullptr;
     IMmClientSession* pAgain = nullptr;
-    ASSERT_EQ(create(8, &voice, pVoice, TRUE), CM_OK);
+    ASSERT_EQ(lib.create(8, &voice, pVoice, TRUE), CM_OK);
     ASSERT_NE(pVoice, nullptr);
     EXPECT_TRUE(pVoice->GetSplitedTag());
-    ASSERT_EQ(create(4, &video, pVideo, TRUE), CM_OK);
-    EXPECT_EQ(create(8, &voice, pAgain, TRUE), CM_ERROR_FAILURE);
+    ASSERT_EQ(lib.create(4, &video, pVideo, TRUE), CM_OK);
+    EXPECT_EQ(lib.create(8, &voice, pAgain, TRUE), CM_ERROR_FAILURE);
     EXPECT_EQ(pAgain, nullptr);
 
     DWORD plain = 1;
@@ -60,7 +55,7 @@ TEST(MedialinkSplitSession, ASplitSessionReachesTheMcsAndReportsInTheHeartbeat)
     EXPECT_EQ(voice.Lines(), std::vector<std::string>{"userinfo"});
 
     const bool joined = CmTestWaitUntil([&] {
-        beat();
+        lib.beat();
         return voice.Has("join 0 0 1001 2001");
     });
     ASSERT_TRUE(joined) << voice.Dump();
@@ -68,16 +63,16 @@ TEST(MedialinkSplitSession, ASplitSessionReachesTheMcsAndReportsInTheHeartbeat)
                                              "join 0 0 1001 2001"};
     EXPECT_EQ(voice.Lines(), kOrder);
 
-    EXPECT_EQ(destroy(8, pVoice), CM_OK);
+    EXPECT_EQ(lib.destroy(8, pVoice), CM_OK);
     EXPECT_EQ(pVoice, nullptr);
-    EXPECT_EQ(destroy(4, pVideo), CM_OK);
+    EXPECT_EQ(lib.destroy(4, pVideo), CM_OK);
     for (int i = 0; i < 20; ++i) {
-        beat();
+        lib.beat();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(voice.Lines(), kOrder);
     EXPECT_TRUE(video.Lines().empty()) << video.Dump();
-    cleanup();
+    lib.cleanup();
 }
 
 } // namespace
