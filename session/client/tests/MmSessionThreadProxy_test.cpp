@@ -283,13 +283,43 @@ TEST(MmSessionThreadProxy, AfterLeaveNothingComesBackAndDataIsRefused)
         EXPECT_EQ(pSess->SendData(CMmSID(1), 0, 0, 0, 0, 1, data, 0, 0), CM_ERROR_FAILURE);
         EXPECT_EQ(pSess->SendDataNew(CMmSID(1), 0, 0, 0, 0, 1, data, 0, 0, 0), CM_ERROR_FAILURE);
     });
+    TrvTraceDoubleClient trace;
     OnTask([&] {
         ProxyOf(pSess)->OnSessionLeave(0, 0, CMmSID(1));
         ProxyOf(pSess)->OnReceiveData(CMmSID(1), 0, 0, 0, 1, data);
     });
+    EXPECT_TRUE(trace.Contains("CMmSessionThreadProxy::OnSessLeave, Leaved"));
+    EXPECT_TRUE(trace.Contains("CMmSessionThreadProxy::OnRecvData, Leaved"));
     CMmTestHost::Instance().Drain();
     EXPECT_TRUE(sink.Lines().empty()) << sink.Dump();
     DestroySplit(8, pSess);
+}
+
+// Stopped but still held: calls are still posted and find no session; the
+// last reference, wherever it goes, deletes the proxy.
+TEST(MmSessionThreadProxy, CallsAfterStopFindNoSession)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    CMmRecordingSink sink;
+    IMmClientSession* pSess = CreateSplit(8, &sink);
+    ASSERT_NE(pSess, nullptr);
+    MmHost([&] {
+        trace.Clear();
+        pSess->Stop();
+        DWORD value = 5;
+        EXPECT_EQ(pSess->SetOpt(23, &value), CM_OK);
+        EXPECT_EQ(pSess->GetServerVer(), 0u);
+    });
+    OnTask([] {});
+    EXPECT_TRUE(trace.Contains("Assert failed: _p")) << TraceLines(trace, "Assert");
+    EXPECT_TRUE(trace.Contains("CMmSessionThreadProxy, Stoped"));
+    // The type is free for a new split session at once.
+    IMmClientSession* pNext = CreateSplit(8, &sink);
+    ASSERT_NE(pNext, nullptr);
+    MmHost([&] { pSess->ReleaseReference(); });
+    EXPECT_TRUE(trace.Contains("CMmSessionThreadProxy::~CMmSessionThreadProxy"));
+    DestroySplit(8, pNext);
 }
 
 // The peer floods data and notices through the session while the host
