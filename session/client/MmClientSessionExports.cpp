@@ -3,8 +3,11 @@
 // proxy and credential hand-over to the HTTP layer with its notifications.
 #include "session/client/MmClientSessionExports.h"
 
+#include <new>
+
 #include "session/client/MmClientSession.h"
 #include "session/client/MmClientSessionManager.h"
+#include "session/client/MmSessionThreadProxy.h"
 #include "session/http/CmHttpAuthInfoGetter.h"
 #include "session/http/CmHttpProxyInfoGetter.h"
 #include "session/transport/CmConnectionManager.h"
@@ -14,6 +17,7 @@
 
 using _NEWCS_::CMmClientSession;
 using _NEWCS_::CMmClientSessionManager;
+using _NEWCS_::CMmSessionThreadProxy;
 
 namespace {
 
@@ -66,10 +70,15 @@ CmResult MMCreateClientSession(MM_SESSION_TYPE cType, IMmClientSessionSink* pSin
                                                                << ", Splited: " << bSplited
                                                                << ", create_count: " << s_iCreateCount);
     if (bSplited) {
-        // Split sessions need the session thread proxy, which this library
-        // does not carry yet.
-        CM_ERROR_TRACE("Global::MMCreateClientSessionEx, Create Error");
-        return CM_ERROR_FAILURE;
+        auto* pProxy = new (std::nothrow) CMmSessionThreadProxy(cType, pSink);
+        if (!pProxy || !pProxy->IsGood()) {
+            CM_ERROR_TRACE("Global::MMCreateClientSessionEx, Create Error");
+            if (pProxy)
+                pProxy->ReleaseReference();
+            return CM_ERROR_FAILURE;
+        }
+        pClientSession = pProxy;
+        return CM_OK;
     }
     if (!pManager)
         pManager = new CMmClientSessionManager();

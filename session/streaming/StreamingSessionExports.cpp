@@ -1,11 +1,11 @@
 // The two factories libmedialink exports for the streaming session: each
 // hands out the thread proxy over a new session, never the session itself.
-#include <mutex>
 #include <new>
 
 #include "session/streaming/ABSessionThreadProxy.h"
 #include "session/streaming/Session.h"
 #include "session/streaming/StreamingSessionInterface.h"
+#include "session/transport/CmThreadProxyUtil.h"
 #include "toolkit/CmThread.h"
 #include "toolkit/CmThreadManager.h"
 #include "toolkit/CmTrace.h"
@@ -14,18 +14,6 @@ namespace {
 
 // The task thread every split streaming session of the process runs on.
 constexpr int kSplitThreadType = 2001;
-
-// Looks up the shared thread, making it on the first split session; the
-// lock keeps two first calls from making two.
-CmResult GetSplitThread(CCmThreadManager* pManager, ACmThread*& pThread)
-{
-    static std::mutex s_Mutex;
-    std::lock_guard<std::mutex> guard(s_Mutex);
-    pThread = pManager->GetThread(kSplitThreadType);
-    if (pThread)
-        return CM_OK;
-    return pManager->CreateUserTaskThread(pThread, CCmThreadManager::TF_JOINABLE, TRUE, kSplitThreadType);
-}
 
 } // namespace
 
@@ -47,7 +35,8 @@ extern "C" int MMCreateStreamingSessionInstance(IStreamingSessionSink* pSink,
     ACmThread* pThread = nullptr;
     CmResult rvFailure = CM_ERROR_NULL_POINTER;
     if (bSplited) {
-        const CmResult rv = GetSplitThread(pManager, pThread);
+        bool bCreated = false;
+        const CmResult rv = CmGetSharedTaskThread(kSplitThreadType, pThread, bCreated);
         if (rv != CM_OK || !pThread) {
             CM_ERROR_TRACE("Global::CreateStreamingSessionInstance() create AB session Thread failed, rv = " << rv);
             return CM_ERROR_FAILURE;

@@ -3,6 +3,7 @@
 // reference-counted object on the network thread.
 #pragma once
 
+#include <mutex>
 #include <new>
 
 #include "toolkit/CmEventQueueBase.h"
@@ -13,6 +14,26 @@
 inline bool CmIsCurrentThread(ACmThread* aThread)
 {
     return aThread && CCmThreadManager::IsEqualCurrentThread(aThread->GetThreadId());
+}
+
+// The process-wide task thread of aType, made (joinable, with a timer queue)
+// when there is none yet; bCreated tells which. The lock keeps two first
+// callers from making two. The thread lives until the thread manager goes.
+inline CmResult CmGetSharedTaskThread(int aType, ACmThread*& aThread, bool& bCreated)
+{
+    static std::mutex s_Mutex;
+    std::lock_guard<std::mutex> guard(s_Mutex);
+    bCreated = false;
+    aThread = nullptr;
+    CCmThreadManager* pManager = CCmThreadManager::Instance();
+    if (!pManager)
+        return CM_ERROR_NULL_POINTER;
+    aThread = pManager->GetThread(aType);
+    if (aThread)
+        return CM_OK;
+    const CmResult rv = pManager->CreateUserTaskThread(aThread, CCmThreadManager::TF_JOINABLE, TRUE, aType);
+    bCreated = rv == CM_OK && aThread;
+    return rv;
 }
 
 // Posts aEvent to aThread's queue: the post's result. A null event is

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "session/client/tests/MedialinkClientLib.h"
 #include "session/client/tests/MmSessionTestHost.h"
 
 namespace {
@@ -25,14 +26,13 @@ TEST(MedialinkClientSession, EntryPointsAreInTheDynamicTable)
 
 TEST(MedialinkClientSession, ASessionAsksTheKdtThroughTheLibrary)
 {
-    void* hLib = dlopen(kMedialinkPath, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(hLib, nullptr) << dlerror();
-    auto create = reinterpret_cast<decltype(&MMCreateClientSession)>(dlsym(hLib, "MMCreateClientSession"));
-    auto destroy = reinterpret_cast<decltype(&MMDestroyClientSession)>(dlsym(hLib, "MMDestroyClientSession"));
-    auto beat = reinterpret_cast<decltype(&MmTpHeartBeat)>(dlsym(hLib, "MmTpHeartBeat"));
-    auto cleanup = reinterpret_cast<decltype(&MmTpCleanup)>(dlsym(hLib, "MmTpCleanup"));
-    auto setProxy = reinterpret_cast<decltype(&MmSetProxy)>(dlsym(hLib, "MmSetProxy"));
-    ASSERT_TRUE(create && destroy && beat && cleanup && setProxy);
+    CMedialinkClientLib lib(kMedialinkPath);
+    ASSERT_TRUE(lib.IsLoaded()) << dlerror();
+    auto create = lib.create;
+    auto destroy = lib.destroy;
+    auto beat = lib.beat;
+    auto cleanup = lib.cleanup;
+    auto setProxy = lib.setProxy;
 
     CMmFakeKdt kdt;
     ASSERT_TRUE(kdt.Start());
@@ -44,7 +44,9 @@ TEST(MedialinkClientSession, ASessionAsksTheKdtThroughTheLibrary)
     ASSERT_EQ(create(8, &sink, pSess, FALSE), CM_OK);
     ASSERT_NE(pSess, nullptr);
     IMmClientSession* pSplit = nullptr;
-    EXPECT_EQ(create(8, &sink, pSplit, TRUE), CM_ERROR_FAILURE);
+    // A split session of the same type lives apart from the unsplit one.
+    ASSERT_EQ(create(8, &sink, pSplit, TRUE), CM_OK);
+    EXPECT_EQ(destroy(8, pSplit), CM_OK);
     DWORD plain = 1;
     ASSERT_EQ(pSess->SetOpt(10, &plain), CM_OK);
     BYTE ticket[] = "LIB";
@@ -65,7 +67,6 @@ TEST(MedialinkClientSession, ASessionAsksTheKdtThroughTheLibrary)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     cleanup();
-    dlclose(hLib);
 }
 
 } // namespace

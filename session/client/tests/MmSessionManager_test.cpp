@@ -333,7 +333,9 @@ TEST(MmSessionExportsTest, CreateDestroyAndTheSharedManager)
         IMmClientSession* pNull = nullptr;
         EXPECT_EQ(MMDestroyClientSession(4, pNull), CM_ERROR_NULL_POINTER);
         IMmClientSession* pSplit = nullptr;
-        EXPECT_EQ(MMCreateClientSession(8, &sink, pSplit, TRUE), CM_ERROR_FAILURE);
+        ASSERT_EQ(MMCreateClientSession(8, &sink, pSplit, TRUE), CM_OK);
+        EXPECT_TRUE(pSplit->GetSplitedTag());
+        EXPECT_EQ(MMDestroyClientSession(8, pSplit), CM_OK);
         EXPECT_EQ(pSplit, nullptr);
         EXPECT_EQ(MmStartSSR(TRUE, nullptr), CM_ERROR_FAILURE);
         EXPECT_EQ(MmStopSSR(), CM_ERROR_FAILURE);
