@@ -695,6 +695,8 @@ uint32_t CRVNMainFrame::OnHandleCommand(uint32_t nCmdType, uintptr_t nCmdId, uin
         SetURLs(dwCmdSize, lpCmdContent);
         break;
     case RVN_PLAY_UI_WNDTYPE_ACTIVATE:
+        if (m_wMainWindow)
+            gtk_widget_show(m_wMainWindow);
         MakeWindowMaximize();
         MakeWindowOnTop(true);
         break;

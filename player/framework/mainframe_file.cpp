@@ -105,6 +105,9 @@ void CRVNMainFrame::RVNOpenFile(RVNBOOL dwLocal, const tagRVNPSESessionInfo* lpI
         ReOpenFile(true);
     }
     m_dwState |= RVN_FRAME_OPEN;
+    // Playing shows the window; converting keeps it off the screen.
+    if (m_wMainWindow && !RVNConverterMode())
+        gtk_widget_show(m_wMainWindow);
     if (dwLocal) {
         if (m_wStreamState) {
             GdkColor background = m_wStreamState->style->bg[GTK_WIDGET_STATE(m_wStreamState)];

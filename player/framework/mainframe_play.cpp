@@ -188,7 +188,9 @@ void CRVNMainFrame::CPlayLogic::OnTimeReport(uint32_t Param)
     const uint32_t total = BarProgress(bar, gtk_streamstate_get_total_progress);
     if (bar)
         gtk_streamstate_set_play_progress(bar, pos / 100);
-    f.SetTocPlayingIndex(int32_t(dwTime));
+    // Rows hold times from the session start: the play time is given so.
+    if (dwTime > f.m_dwStart)
+        f.SetTocPlayingIndex(int32_t(dwTime - f.m_dwStart));
     // The end: the position reaches the playable total (in tenths), or,
     // converting, passes the conversion's end time.
     const bool over = (converter && endTime && Param > f.m_dwStart + endTime) || (total > 0 && pos / 100 >= total);

@@ -1,0 +1,280 @@
+// The player's main window on a private Xvfb: its window and menus, init
+// data replayed as the engine sends it, the play logic as UI commands, the
+// error outcomes, host time, and bad input from the engine side.
+#include "player/framework/tests/MainFrameSupport.h"
+
+using namespace pfwframe;
+
+
+TEST(MainFrame, EmptyWindowTitleSizeAndMenus)
+{
+    Player p;
+    GtkWidget* window = p.frame->GetMainWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window)), "Lumora");
+    gint w = 0, h = 0;
+    gtk_widget_get_size_request(window, &w, &h);
+    EXPECT_EQ(w, 690);
+    EXPECT_EQ(h, 427);
+    EXPECT_EQ(MenuLabels(p.frame->GetMenuBar()), (std::vector<std::string>{"File", "View", "Info", "Help"}));
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(p.frame->GetCloseMenu()));
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(p.frame->GetPresentationMenu()));
+    // The window is built hidden; the host's activation shows it.
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(window));
+    p.Cmd(RVN_PLAY_UI_WNDTYPE_ACTIVATE, 0, 0);
+    pfwgtk::Pump(100);
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(window));
+    // Unknown command types change nothing.
+    p.Cmd(111, 0, 0);
+    p.Cmd(112, 0, 0);
+    EXPECT_TRUE(p.rec.cmds.empty());
+}
+
+TEST(MainFrame, PlaybackToolsToggleTwiceRestores)
+{
+    Player p;
+    GtkWidget* box = p.frame->GetTimeCode();
+    ASSERT_TRUE(GTK_WIDGET_VISIBLE(box));
+    p.frame->PlayAction(7);
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(box));
+    EXPECT_FALSE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(p.frame->GetPlaybackMenu())));
+    p.frame->PlayAction(7);
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(box));
+    EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(p.frame->GetPlaybackMenu())));
+}
+
+TEST(MainFrame, TimerRunsWhileAnyUserHoldsIt)
+{
+    Player p;
+    EXPECT_EQ(p.frame->CreateTimer(), 1);
+    EXPECT_EQ(p.frame->CreateTimer(), 2);
+    EXPECT_EQ(p.frame->DeleteTimer(), 1);
+    EXPECT_TRUE(p.frame->IsTimerRunning());
+    EXPECT_EQ(p.frame->DeleteTimer(), 0);
+    EXPECT_FALSE(p.frame->IsTimerRunning());
+    EXPECT_EQ(p.frame->DeleteTimer(), 0);
+}
+
+TEST(MainFrame, InitDataFillsTocInfoPageAndTimes)
+{
+    Player p;
+    p.LoadMeeting();
+    pfwgtk::Pump(100);
+    EXPECT_TRUE(p.rec.Has("200 1 1"));
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(p.frame->GetMainWindow())), "Lumora-Quarterly review");
+    EXPECT_EQ(p.frame->GetTotalTime(), 3725000u);
+    EXPECT_EQ(gtk_streamstate_get_total_progress(p.frame->GetStreamState()), 37250u);
+    // Local: everything is there at once.
+    EXPECT_EQ(gtk_streamstate_get_download_progress(p.frame->GetStreamState()), 37250u);
+    // The telephone and sharing times go to the engine.
+    EXPECT_TRUE(p.rec.Has("205 0 5"));
+    EXPECT_TRUE(p.rec.Has("205 0 4"));
+    EXPECT_TRUE(GTK_WIDGET_SENSITIVE(p.frame->GetCloseMenu()));
+    EXPECT_TRUE(GTK_WIDGET_SENSITIVE(p.frame->GetPresentationMenu()));
+
+    CTocWindow* toc = p.Toc();
+    ASSERT_NE(toc, nullptr);
+    toc->SetShowall(true);
+    ASSERT_EQ(toc->GetItemCount(), 4);
+    struct Want {
+        const char* text;
+        const char* time;
+    } const kRows[] = {{"Meeting started", "00:00:00"},
+                       {"Telephone joined", "00:00:10"},
+                       {"Whiteboard opened", "00:01:00"},
+                       {"Meeting ended", "01:02:04"}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_STREQ(toc->GetListItem(i)->szActivity, kRows[i].text);
+        EXPECT_STREQ(toc->GetListItem(i)->szTime, kRows[i].time);
+        EXPECT_TRUE(toc->GetListItem(i)->bEnabled);
+    }
+    EXPECT_STREQ(toc->GetDurationText(), "Total duration: 01:02:05");
+
+    // The info page: topic and the four items, in order.
+    InfoPage* page = p.frame->GetInfoPage().GetPage(0);
+    ASSERT_NE(page, nullptr);
+    EXPECT_STREQ(page->title.name, "Meeting Topic: ");
+    EXPECT_STREQ(page->title.value, "Quarterly review");
+    std::vector<std::string> names;
+    for (GSList* l = page->item_list; l; l = l->next)
+        names.push_back(static_cast<InfoItem*>(l->data)->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Meeting Number: ", "Date: ", "Time: ", "Host: "}));
+}
+
+TEST(MainFrame, InfoPageDrawnAtItsOrigin)
+{
+    Player p;
+    p.LoadMeeting();
+    p.Cmd(RVN_PLAY_UI_WNDTYPE_ACTIVATE, 0, 0);
+    gtk_window_resize(GTK_WINDOW(p.frame->GetMainWindow()), 800, 600);
+    pfwgtk::Pump(300);
+    GtkWidget* view = p.frame->GetInfoView();
+    ASSERT_TRUE(GTK_WIDGET_VISIBLE(view));
+    p.frame->UpdateInfoPage(view, true);
+    pfwgtk::Pump(50);
+    // The topic label starts at (20, 60) in the titles' colour: the first
+    // non-white pixel of the page is there, nothing is drawn above it.
+    GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, view->window, nullptr, 0, 0, 0, 0, 400, 120);
+    ASSERT_NE(shot, nullptr);
+    const int stride = gdk_pixbuf_get_rowstride(shot), nch = gdk_pixbuf_get_n_channels(shot);
+    const guchar* px = gdk_pixbuf_get_pixels(shot);
+    int minX = 1000, minY = 1000;
+    bool blue = false;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const guchar* c = px + y * stride + x * nch;
+            if (c[0] < 200 || c[1] < 200 || c[2] < 200) {
+                minX = std::min(minX, x);
+                minY = std::min(minY, y);
+                blue = blue || (c[2] > c[0] + 60);
+            }
+        }
+    g_object_unref(shot);
+    EXPECT_GE(minX, 20);
+    EXPECT_LE(minX, 23);
+    EXPECT_GE(minY, 60);
+    EXPECT_LE(minY, 66);
+    EXPECT_TRUE(blue);
+}
+
+TEST(MainFrame, PresentationWindowLengthAndSize)
+{
+    struct Case {
+        uint32_t tenths;
+        const char* text;
+    } const kCases[] = {{37250, "1 hour, 2 minutes, 5 seconds"},
+                        {590, "59 seconds"},
+                        {36000, "1 hour, 0 minute, 0 second"},
+                        {72610, "2 hours, 1 minute, 1 second"}};
+    for (const Case& c : kCases)
+        EXPECT_STREQ(CRVNMainFrame::LengthText(c.tenths).c_str(), c.text) << c.tenths;
+
+    Player p;
+    p.LoadMeeting();
+    p.frame->OnPresentation();
+    pfwgtk::Pump(200);
+    CListWindow* list = static_cast<CListWindow*>(p.frame->FindCComponent(1102));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->RowCount(), 3);
+    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(list->GetTreeView()));
+    GtkTreeIter it;
+    ASSERT_TRUE(gtk_tree_model_iter_nth_child(model, &it, nullptr, 2));
+    gchar* value = nullptr;
+    gtk_tree_model_get(model, &it, 1, &value, -1);
+    EXPECT_STREQ(value, "1 hour, 2 minutes, 5 seconds");
+    g_free(value);
+    gint w = 0, h = 0;
+    gtk_window_get_size(GTK_WINDOW(list->GetFloatWindow()->GetMainWindow()), &w, &h);
+    EXPECT_EQ(w, 407);
+    EXPECT_EQ(h, 394);
+}
+
+TEST(PlayLogic, PlayPauseResumeSkipStop)
+{
+    Player p;
+    p.LoadMeeting();
+    auto& logic = p.frame->GetPlayLogic();
+    // Skip while stopped is refused.
+    p.rec.cmds.clear();
+    EXPECT_EQ(logic.PlayCmd(RVN_PLAY_CMDID_SKIP, 20000, 0), 0);
+    EXPECT_TRUE(p.rec.Play().empty());
+    // Data ready with auto play: play at the session start.
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
+    EXPECT_EQ(p.rec.Play(), std::vector<std::string>{"201 1 10000"});
+    EXPECT_TRUE(logic.GetPlayState() & RVN_PLAY_PLAYING);
+    // The bar at 12.3 s into the meeting: play again pauses there, and
+    // resumes there.
+    gtk_streamstate_set_play_progress(p.frame->GetStreamState(), 123);
+    p.rec.cmds.clear();
+    p.frame->PlayAction(0);
+    p.frame->PlayAction(0);
+    EXPECT_EQ(p.rec.Play(), (std::vector<std::string>{"201 2 22300", "201 3 22300"}));
+    // Skip while playing, then data ready re-issues play only.
+    p.rec.cmds.clear();
+    EXPECT_EQ(logic.PlayCmd(RVN_PLAY_CMDID_SKIP, 500000, 0), 1);
+    EXPECT_TRUE(logic.GetPlayState() & RVN_PLAY_SKIP_PENDING);
+    gtk_streamstate_set_play_progress(p.frame->GetStreamState(), 4900);
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
+    EXPECT_EQ(p.rec.Play(), (std::vector<std::string>{"201 5 500000", "201 1 500000"}));
+    EXPECT_FALSE(logic.GetPlayState() & RVN_PLAY_SKIP_PENDING);
+    // The end of the recording stops playing; the recording stays open.
+    p.rec.cmds.clear();
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 10000 + 3725000);
+    EXPECT_EQ(p.rec.Play(), std::vector<std::string>{"201 4 0"});
+    EXPECT_FALSE(p.rec.Has("301 0 0"));
+    EXPECT_TRUE(p.frame->GetState() & RVN_FRAME_OPEN);
+}
+
+TEST(PlayLogic, SkipAtBeginPlaysThenSkips)
+{
+    Player p;
+    p.LoadMeeting();
+    // A partial play range from 60 s: option data before the session data.
+    std::vector<uint8_t> opt;
+    {
+        CRVNOptionInfo o;
+        o.SetOptionData(1, 1, 1, 1, 1, 1, 1, 1, 0, 60000, 600000, 1);
+        TRVMemoryOutputStream out;
+        TRVDataStream ds(out);
+        o.SerializeTo(ds);
+        opt = Bytes(out);
+    }
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 6, 0, opt);
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 1, 0, SessActBlob(1700000000, 10000, 10000 + 3725000, {}));
+    ASSERT_TRUE(p.frame->IsNeedSkipAtBegin());
+    p.rec.cmds.clear();
+    p.frame->GetPlayLogic().PlayCmd(RVN_PLAY_CMDID_PLAY, 5000, 0);
+    EXPECT_EQ(p.rec.Play(), (std::vector<std::string>{"201 1 65000", "201 5 65000"}));
+}
+
+TEST(PlayLogic, DownloadNearTheEndCountsAsWhole)
+{
+    Player p;
+    p.Open();
+    gtk_streamstate_set_total_progress(p.frame->GetStreamState(), 100);
+    gtk_streamstate_set_download_progress(p.frame->GetStreamState(), 0);
+    p.frame->GetPlayLogic().ChangeStatus(4, 9800);
+    EXPECT_EQ(gtk_streamstate_get_download_progress(p.frame->GetStreamState()), 100u);
+}
+
+TEST(PlayLogic, TocClickSkipsOrStopsInTheLastMoment)
+{
+    Player p;
+    p.LoadMeeting();
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
+    CTocWindow* toc = p.Toc();
+    ASSERT_NE(toc, nullptr);
+    toc->SetShowall(true);
+    // Row 2 (60 s in): a skip to its time.
+    p.rec.cmds.clear();
+    p.frame->OnTOCSkip(2, 0);
+    EXPECT_EQ(p.rec.Play(), std::vector<std::string>{"201 5 70000"});
+    // The last row is 0.1 s before the end: playing stops instead.
+    p.rec.cmds.clear();
+    p.frame->OnTOCSkip(3, 0);
+    EXPECT_EQ(p.rec.Play(), std::vector<std::string>{"201 4 0"});
+    // Stopped: a click does nothing.
+    p.rec.cmds.clear();
+    p.frame->OnTOCSkip(2, 0);
+    EXPECT_TRUE(p.rec.Play().empty());
+}
+
+TEST(PlayLogic, TocRowFollowsPlayTime)
+{
+    Player p;
+    p.LoadMeeting();
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
+    CTocWindow* toc = p.Toc();
+    toc->SetShowall(true);
+    toc->SetCurrentIndex(0);
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 10000 + 65000);
+    EXPECT_EQ(toc->GetCurrentIndex(), 2);
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 10000 + 66000);
+    EXPECT_EQ(toc->GetCurrentIndex(), 2);
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 10000 + 15000);
+    EXPECT_EQ(toc->GetCurrentIndex(), 1);
+    // Far past the end: the last row; a disabled target changes nothing.
+    toc->SetCurrentIndex(99);
+    EXPECT_EQ(toc->GetCurrentIndex(), 3);
+}
