@@ -2,6 +2,9 @@
 // bad input from the engine side, and the browser launch with scripts on
 // PATH that log their arguments.
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <fstream>
@@ -316,4 +319,50 @@ TEST(Browser, ArgumentListFallbackAndPings)
     std::string ps;
     pfwgtk::Run({"sh", "-c", "ps -o stat= --ppid " + std::to_string(getpid()) + " | grep -c Z || true"}, &ps);
     EXPECT_EQ(ps, "0\n");
+}
+
+// Under a window manager the window hints and state requests are seen.
+TEST(WindowManager, MotifHintsAndNetWmState)
+{
+    if (!g_find_program_in_path("openbox"))
+        GTEST_SKIP() << "openbox is not installed";
+    gchar* argv[] = {const_cast<gchar*>("openbox"), const_cast<gchar*>("--sm-disable"), nullptr};
+    GPid wm = 0;
+    ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+                              nullptr, nullptr, &wm, nullptr));
+    pfwgtk::Pump(1000);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 300, 200);
+    gtk_widget_show(window);
+    pfwgtk::Pump(300);
+    // Maximised first: the hints below leave the window manager no
+    // maximise function.
+    winutils_set_window_maximize(window->window);
+    pfwgtk::Pump(300);
+    winutils_set_window_decoration(window->window);
+    gboolean net = 5;
+    winutils_window_on_top(GTK_WINDOW(window), TRUE, &net);
+    EXPECT_EQ(net, 1);
+    pfwgtk::Pump(500);
+    std::string out;
+    pfwgtk::Run({"xprop", "-id", pfwgtk::XidOf(window), "_MOTIF_WM_HINTS", "_NET_WM_STATE"}, &out);
+    EXPECT_NE(out.find("0x3, 0x2c, 0x3a, 0x0, 0x0"), std::string::npos) << out;
+    EXPECT_NE(out.find("_NET_WM_STATE_MAXIMIZED_VERT"), std::string::npos) << out;
+    EXPECT_NE(out.find("_NET_WM_STATE_MAXIMIZED_HORZ"), std::string::npos) << out;
+    EXPECT_NE(out.find("_NET_WM_STATE_ABOVE"), std::string::npos) << out;
+    // Taken off the top again: still reported as sent.
+    winutils_window_on_top(GTK_WINDOW(window), FALSE, &net);
+    EXPECT_EQ(net, 1);
+    pfwgtk::Pump(500);
+    pfwgtk::Run({"xprop", "-id", pfwgtk::XidOf(window), "_NET_WM_STATE"}, &out);
+    EXPECT_EQ(out.find("_NET_WM_STATE_ABOVE"), std::string::npos) << out;
+    gint w = 0, h = 0;
+    winutils_screen_get_size(window->window, &w, &h);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 1024);
+    gtk_widget_destroy(window);
+    kill(wm, SIGTERM);
+    int status = 0;
+    waitpid(wm, &status, 0);
+    g_spawn_close_pid(wm);
 }
