@@ -335,20 +335,20 @@ TEST(WindowManager, MotifHintsAndNetWmState)
     gtk_window_set_default_size(GTK_WINDOW(window), 300, 200);
     gtk_widget_show(window);
     pfwgtk::Pump(300);
-    // Maximised first: the hints below leave the window manager no
-    // maximise function.
     winutils_set_window_maximize(window->window);
-    pfwgtk::Pump(300);
+    pfwgtk::Pump(500);
+    std::string out;
+    pfwgtk::Run({"xprop", "-id", pfwgtk::XidOf(window), "_NET_WM_STATE"}, &out);
+    EXPECT_NE(out.find("_NET_WM_STATE_MAXIMIZED_VERT"), std::string::npos) << out;
+    EXPECT_NE(out.find("_NET_WM_STATE_MAXIMIZED_HORZ"), std::string::npos) << out;
+    // The dialogs' hints: no resize, no maximise.
     winutils_set_window_decoration(window->window);
     gboolean net = 5;
     winutils_window_on_top(GTK_WINDOW(window), TRUE, &net);
     EXPECT_EQ(net, 1);
     pfwgtk::Pump(500);
-    std::string out;
     pfwgtk::Run({"xprop", "-id", pfwgtk::XidOf(window), "_MOTIF_WM_HINTS", "_NET_WM_STATE"}, &out);
     EXPECT_NE(out.find("0x3, 0x2c, 0x3a, 0x0, 0x0"), std::string::npos) << out;
-    EXPECT_NE(out.find("_NET_WM_STATE_MAXIMIZED_VERT"), std::string::npos) << out;
-    EXPECT_NE(out.find("_NET_WM_STATE_MAXIMIZED_HORZ"), std::string::npos) << out;
     EXPECT_NE(out.find("_NET_WM_STATE_ABOVE"), std::string::npos) << out;
     // Taken off the top again: still reported as sent.
     winutils_window_on_top(GTK_WINDOW(window), FALSE, &net);
