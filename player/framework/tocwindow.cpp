@@ -57,10 +57,11 @@ bool CTocWindow::CreateObject()
 {
     if (!CComponentUIFloat::CreateObject() || !m_pFloatWin)
         return false;
-    GtkWidget* parent = m_pFloatWin->GetContainer();
+    GtkWidget* parent = m_pFloatWin->GetViewWindow();
     m_wBox = gtk_vbox_new(FALSE, 0);
     GtkWidget* top = gtk_hbox_new(FALSE, 0);
-    gtk_widget_set_size_request(top, -1, 24);
+    // The row never widens the panel past its 257 pixels.
+    gtk_widget_set_size_request(top, 1, 24);
     m_wLabel = gtk_label_new("");
     m_wCheck = gtk_check_button_new_with_label("Show all");
     gtk_box_pack_start(GTK_BOX(top), m_wLabel, FALSE, FALSE, 4);
@@ -80,7 +81,10 @@ bool CTocWindow::CreateObject()
     gtk_box_pack_start(GTK_BOX(row), column, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(row), m_wScroll, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(m_wBox), row, TRUE, TRUE, 0);
-    gtk_box_pack_start(GTK_BOX(parent), m_wBox, TRUE, TRUE, 0);
+    if (GTK_IS_BOX(parent))
+        gtk_box_pack_start(GTK_BOX(parent), m_wBox, TRUE, TRUE, 0);
+    else
+        gtk_container_add(GTK_CONTAINER(parent), m_wBox);
     gtk_widget_show_all(m_wBox);
     gtk_widget_hide(m_wScroll);
 

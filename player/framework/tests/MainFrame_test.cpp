@@ -278,3 +278,30 @@ TEST(PlayLogic, TocRowFollowsPlayTime)
     toc->SetCurrentIndex(99);
     EXPECT_EQ(toc->GetCurrentIndex(), 3);
 }
+
+TEST(TocWindow, PanelPictureRowsAndDuration)
+{
+    Player p;
+    p.LoadMeeting();
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
+    CTocWindow* toc = p.Toc();
+    ASSERT_NE(toc, nullptr);
+    toc->SetShowall(true);
+    toc->SetCurrentIndex(2);
+    toc->Enable(true);
+    GtkWidget* window = toc->GetFloatWindow()->GetMainWindow();
+    gtk_window_move(GTK_WINDOW(window), 0, 0);
+    gtk_window_resize(GTK_WINDOW(window), 257, 408);
+    pfwgtk::Pump(400);
+    EXPECT_LE(pfwgtk::CompareWithReference(window, PFW_REF_DIR, "toc_panel"), 50);
+    // A click on the first row while playing picks it after 300 ms.
+    p.rec.cmds.clear();
+    toc->PickAt(5);
+    pfwgtk::Pump(450);
+    EXPECT_EQ(p.rec.Play(), std::vector<std::string>{"201 5 10000"});
+    // Below the last row: nothing.
+    p.rec.cmds.clear();
+    toc->PickAt(20 * 10);
+    pfwgtk::Pump(400);
+    EXPECT_TRUE(p.rec.Play().empty());
+}
