@@ -96,6 +96,23 @@ std::vector<char*> Argv(const std::vector<std::string>& args)
     return argv;
 }
 
+// The non-empty entries of a colon-separated list.
+std::vector<std::string> SplitColons(const char* text)
+{
+    std::vector<std::string> out;
+    const std::string all(text ? text : "");
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find(':', start);
+        if (end == std::string::npos)
+            end = all.size();
+        if (end > start)
+            out.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
 // Waits for one child by its pid; its exit status, -1 on failure.
 int Reap(pid_t pid)
 {
@@ -140,20 +157,7 @@ void winutils_screen_get_size(GdkWindow*, gint* width, gint* height)
 
 std::vector<std::string> winutils_browser_list()
 {
-    std::vector<std::string> list;
-    const char* setting = getenv("RVN_BROWSER_LIST");
-    if (setting && *setting) {
-        std::string all(setting);
-        size_t start = 0;
-        while (start <= all.size()) {
-            size_t end = all.find(':', start);
-            if (end == std::string::npos)
-                end = all.size();
-            if (end > start)
-                list.push_back(all.substr(start, end - start));
-            start = end + 1;
-        }
-    }
+    std::vector<std::string> list = SplitColons(getenv("RVN_BROWSER_LIST"));
     if (list.empty())
         list = {"mozilla", "firefox", "netscape"};
     return list;
@@ -245,19 +249,8 @@ std::string winutils_find_program(const std::string& name, const std::vector<std
         return std::string();
     if (name.find('/') != std::string::npos)
         return access(name.c_str(), X_OK) == 0 ? name : std::string();
-    std::vector<std::string> dirs;
-    const char* path = getenv("PATH");
-    std::string all(path ? path : "");
-    size_t start = 0;
-    while (start <= all.size()) {
-        size_t end = all.find(':', start);
-        if (end == std::string::npos)
-            end = all.size();
-        // An empty entry would mean the current folder: never searched.
-        if (end > start)
-            dirs.push_back(all.substr(start, end - start));
-        start = end + 1;
-    }
+    // An empty entry would mean the current folder: never searched.
+    std::vector<std::string> dirs = SplitColons(getenv("PATH"));
     dirs.insert(dirs.end(), extra.begin(), extra.end());
     for (const std::string& dir : dirs) {
         std::string full = dir + "/" + name;
