@@ -125,9 +125,9 @@ inline std::vector<uint8_t> ConfBlob(const char* name, const char* key, const ch
 
 // A frame loaded by a UI manager whose framework side records commands.
 struct Player {
-    Player()
+    explicit Player(CRVNMainFrame* own = nullptr)
     {
-        frame = new CRVNMainFrame();
+        frame = own ? own : new CRVNMainFrame();
         mgr.reset(new CRVNUIMgr(frame));
         mgr->SetUICtl(&rec);
         mgr->Init(0);

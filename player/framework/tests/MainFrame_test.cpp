@@ -102,9 +102,31 @@ TEST(MainFrame, InitDataFillsTocInfoPageAndTimes)
     EXPECT_EQ(names, (std::vector<std::string>{"Meeting Number: ", "Date: ", "Time: ", "Host: "}));
 }
 
+namespace {
+
+// Keeps the information page's frame as the converter would get it.
+struct PixFrame : CRVNMainFrame {
+    void SetPixData(uint32_t type, GdkPixdata* pixdata, int, char* title) override
+    {
+        free(title);
+        if (type != 999 || !pixdata)
+            return;
+        width = pixdata->width;
+        height = pixdata->height;
+        stride = pixdata->rowstride;
+        step = (pixdata->pixdata_type & GDK_PIXDATA_COLOR_TYPE_MASK) == GDK_PIXDATA_COLOR_TYPE_RGBA ? 4 : 3;
+        pixels.assign(pixdata->pixel_data, pixdata->pixel_data + size_t(stride) * height);
+    }
+    uint32_t width = 0, height = 0, stride = 0, step = 3;
+    std::vector<uint8_t> pixels;
+};
+
+} // namespace
+
 TEST(MainFrame, InfoPageDrawnAtItsOrigin)
 {
-    Player p;
+    PixFrame* pix = new PixFrame();
+    Player p(pix);
     p.LoadMeeting();
     p.Cmd(RVN_PLAY_UI_WNDTYPE_ACTIVATE, 0, 0);
     gtk_window_resize(GTK_WINDOW(p.frame->GetMainWindow()), 800, 600);
@@ -136,6 +158,17 @@ TEST(MainFrame, InfoPageDrawnAtItsOrigin)
     EXPECT_GE(minY, 60);
     EXPECT_LE(minY, 66);
     EXPECT_TRUE(blue);
+    // The frame of the page: the conversion's size, red and blue swapped,
+    // so the titles' blue sits in the first byte.
+    ASSERT_EQ(pix->width, g_dwConvWidth);
+    ASSERT_EQ(pix->height, g_dwConvHeight);
+    bool swapped = false;
+    for (uint32_t y = 60; y < 80 && !swapped; ++y)
+        for (uint32_t x = 20; x < 200 && !swapped; ++x) {
+            const uint8_t* c = &pix->pixels[size_t(y) * pix->stride + size_t(x) * pix->step];
+            swapped = c[0] > c[2] + 60 && c[0] > 150;
+        }
+    EXPECT_TRUE(swapped);
 }
 
 TEST(MainFrame, PresentationWindowLengthAndSize)
