@@ -135,7 +135,8 @@ def displayed(args):
         case.start("/rec/meeting.qmv")
         check(case.wait_engine("Replayed"), "display: engine asked for init data")
         wid = ""
-        for _ in range(100):
+        # Slow under sanitizers on a loaded machine: up to 30 s.
+        for _ in range(300):
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Lumora$"], env=env,
                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
             if found:
