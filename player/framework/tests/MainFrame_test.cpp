@@ -338,3 +338,98 @@ TEST(TocWindow, PanelPictureRowsAndDuration)
     pfwgtk::Pump(400);
     EXPECT_TRUE(p.rec.Play().empty());
 }
+
+TEST(ComponentViews, SharingTimesSwitchTheContentView)
+{
+    Player p;
+    p.Open();
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 1, 0,
+          SessActBlob(1700000000, 0, 10000, {{4, {1000, 2000, 5000, 6000}}, {21, {3000, 4000}}, {1, {2500, 2600}}}));
+    ASSERT_EQ(p.frame->GetASIndex(), 0);
+    EXPECT_TRUE(p.frame->HasVideo());
+    struct Step {
+        uint32_t time;
+        bool sharing;
+    } const kSteps[] = {{500, false}, {1500, true}, {3000, false}, {5000, true}, {6000, true}, {6001, false}};
+    for (const Step& s : kSteps) {
+        SCOPED_TRACE(s.time);
+        p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, s.time);
+        EXPECT_EQ(bool(p.frame->GetState() & RVN_FRAME_SHARING), s.sharing);
+    }
+    // (The sharing module is not installed here: the view bits change, the
+    // info page stays until a sharing component shows itself.)
+    // The info page asked for by the engine, and back to the content.
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_SHOWINFO, 0, 1);
+    EXPECT_TRUE(p.frame->GetState() & RVN_FRAME_INFO);
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_SHOWINFO, 0, 0);
+    EXPECT_FALSE(p.frame->GetState() & RVN_FRAME_INFO);
+    EXPECT_TRUE(p.frame->GetState() & RVN_FRAME_CONTENT);
+}
+
+TEST(ComponentViews, TableRowsAndLoading)
+{
+    EXPECT_EQ(CCInfoIndex(50), 15);
+    EXPECT_EQ(gccinfo[CCInfoIndex(50)].flag, 0u);
+    EXPECT_STREQ(gccinfo[CCInfoIndex(50)].modulename, "Unknown");
+    EXPECT_STREQ(gccinfo[CCInfoIndex(21)].libname, "librvnvid.so");
+    EXPECT_STREQ(gccinfo[CCInfoIndex(101)].libname, "librvnuser.so");
+    Player p;
+    EXPECT_EQ(p.frame->LoadCComponent(1103, true), nullptr);
+    EXPECT_EQ(p.frame->LoadCComponent(1104, true), nullptr);
+    EXPECT_FALSE(p.frame->IsExistCComponent(1103));
+    // A module that is not installed: nothing registered.
+    EXPECT_EQ(p.frame->LoadCComponent(1, true), nullptr);
+    EXPECT_FALSE(p.frame->IsExistCComponent(1));
+    // The table of contents hidden by the options: made and registered,
+    // but neither on the toolbar nor in the layout.
+    std::vector<uint8_t> opt;
+    {
+        CRVNOptionInfo o;
+        o.SetOptionData(1, 1, 1, 1, 1, 1, 1, 0, 1, 0, 0, 1);
+        TRVMemoryOutputStream out;
+        TRVDataStream ds(out);
+        o.SerializeTo(ds);
+        opt = Bytes(out);
+    }
+    p.Open();
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 6, 0, opt);
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 1, 0, SessActBlob(1700000000, 0, 10000, {}));
+    EXPECT_FALSE(p.frame->GetShowTOC());
+    EXPECT_TRUE(p.frame->IsExistCComponent(1101));
+    EXPECT_EQ(p.frame->GetWindowLayout().GetFloatComponentCount(), 0);
+    // The two-item toggle keeps the check item and the panel together.
+    p.frame->EnableCComponent(1101);
+    EXPECT_TRUE(p.frame->FindCComponent(1101)->IsVisible());
+    p.frame->EnableCComponent(1101);
+    EXPECT_FALSE(p.frame->FindCComponent(1101)->IsVisible());
+    // Closing keeps the frame's own panels and empties the window.
+    p.frame->ReOpenFile(true);
+    EXPECT_TRUE(p.frame->IsExistCComponent(1101));
+    EXPECT_FALSE(p.frame->GetState() & RVN_FRAME_OPEN);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(p.frame->GetMainWindow())), "Lumora");
+    EXPECT_TRUE(p.rec.Has("201 6 1"));
+    EXPECT_TRUE(p.rec.Has("203 0 0"));
+}
+
+TEST(ComponentViews, NewMeetingEndAndReopeningTheSameFile)
+{
+    Player p;
+    p.LoadMeeting();
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 5, 10000 + 4000000);
+    EXPECT_EQ(p.frame->GetEndTime(), 10000u + 4000000u);
+    EXPECT_EQ(p.frame->GetTotalTime(), 4000000u);
+    EXPECT_EQ(gtk_streamstate_get_total_progress(p.frame->GetStreamState()), 40000u);
+    EXPECT_STREQ(p.Toc()->GetDurationText(), "Total duration: 01:06:40");
+    // The same file again: playing restarts, nothing is unloaded.
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
+    p.rec.cmds.clear();
+    p.Open();
+    EXPECT_FALSE(p.rec.Has("203 0 0"));
+    EXPECT_EQ(p.rec.Play(), (std::vector<std::string>{"201 4 0", "201 4 0", "201 1 10000"}));
+    EXPECT_TRUE(p.frame->GetState() & RVN_FRAME_OPEN);
+    // Another file closes the first.
+    p.rec.cmds.clear();
+    p.Open("/rec/other.qmv");
+    EXPECT_TRUE(p.rec.Has("203 0 0"));
+    EXPECT_EQ(p.rec.cmds.back(), "200 1 1");
+}
