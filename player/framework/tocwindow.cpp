@@ -90,6 +90,10 @@ bool CTocWindow::CreateObject()
 
     g_signal_connect(m_wList, "expose-event", G_CALLBACK(OnListExpose), this);
     g_signal_connect(m_wHeader, "expose-event", G_CALLBACK(OnHeaderExpose), this);
+    gtk_widget_add_events(m_wHeader, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+    g_signal_connect(m_wHeader, "button-press-event", G_CALLBACK(OnHeaderButton), this);
+    g_signal_connect(m_wHeader, "button-release-event", G_CALLBACK(OnHeaderButton), this);
+    g_signal_connect(m_wHeader, "motion-notify-event", G_CALLBACK(OnHeaderMove), this);
     g_signal_connect(m_wList, "button-press-event", G_CALLBACK(OnListPress), this);
     g_signal_connect(m_wList, "size-allocate", G_CALLBACK(OnSizeAllocate), this);
     g_signal_connect(m_wCheck, "toggled", G_CALLBACK(OnToggled), this);
@@ -266,7 +270,9 @@ void CTocWindow::Relayout()
         return;
     m_nClientHeight = m_wList->allocation.height;
     m_nClientWidth = m_wList->allocation.width;
-    m_nColumn1Width = std::max(int(MIN_COL_1_WIDTH), m_nClientWidth - m_nColumn2Width);
+    // A width the user dragged stays while it fits.
+    if (!m_bColumnSet || m_nColumn1Width > m_nClientWidth - MIN_COL_2_WIDTH)
+        m_nColumn1Width = std::max(int(MIN_COL_1_WIDTH), m_nClientWidth - m_nColumn2Width);
     GtkAdjustment* adj = GTK_ADJUSTMENT(m_adjustment);
     const int total = GetItemCount() * ITEM_HEIGHT;
     adj->upper = total;
@@ -419,5 +425,74 @@ gboolean CTocWindow::OnListPress(GtkWidget*, GdkEventButton* ev, gpointer data)
 {
     if (ev->button == 1 && ev->type == GDK_BUTTON_PRESS)
         static_cast<CTocWindow*>(data)->PickAt(int(ev->y));
+    return TRUE;
+}
+
+void CTocWindow::DragLine(int x)
+{
+    // An exclusive-or line across header and list: drawn twice, it is gone.
+    for (GtkWidget* w : {m_wHeader, m_wList}) {
+        if (!w || !w->window)
+            continue;
+        GdkGC* gc = gdk_gc_new(w->window);
+        gdk_gc_set_function(gc, GDK_INVERT);
+        gdk_draw_line(w->window, gc, x, 0, x, w->allocation.height);
+        g_object_unref(gc);
+    }
+}
+
+void CTocWindow::HeaderPress(int x)
+{
+    if (x >= m_nColumn1Width - 2 && x <= m_nColumn1Width + 2) {
+        m_bResizing = true;
+        m_nXDrag = -1;
+    }
+}
+
+void CTocWindow::HeaderMotion(int x)
+{
+    if (m_wHeader && m_wHeader->window) {
+        const bool edge = m_bResizing || (x >= m_nColumn1Width - 2 && x <= m_nColumn1Width + 2);
+        GdkCursor* cursor = gdk_cursor_new(edge ? GDK_SB_H_DOUBLE_ARROW : GDK_XTERM);
+        gdk_window_set_cursor(m_wHeader->window, cursor);
+        gdk_cursor_unref(cursor);
+    }
+    if (!m_bResizing || x < MIN_COL_1_WIDTH + 1 || m_nClientWidth - x <= MIN_COL_2_WIDTH)
+        return;
+    if (m_nXDrag >= 0)
+        DragLine(m_nXDrag);
+    m_nXDrag = x;
+    DragLine(m_nXDrag);
+}
+
+void CTocWindow::HeaderRelease(int x)
+{
+    if (!m_bResizing)
+        return;
+    if (m_nXDrag >= 0)
+        DragLine(m_nXDrag);
+    m_bResizing = false;
+    m_nXDrag = -1;
+    m_nColumn1Width = std::max(int(MIN_COL_1_WIDTH), std::min(x, m_nClientWidth - MIN_COL_2_WIDTH));
+    m_nColumn2Width = std::max(int(MIN_COL_2_WIDTH), m_nClientWidth - m_nColumn1Width);
+    m_bColumnSet = true;
+    Redraw();
+}
+
+gboolean CTocWindow::OnHeaderButton(GtkWidget*, GdkEventButton* ev, gpointer data)
+{
+    CTocWindow* self = static_cast<CTocWindow*>(data);
+    if (ev->button != 1)
+        return FALSE;
+    if (ev->type == GDK_BUTTON_PRESS)
+        self->HeaderPress(int(ev->x));
+    else if (ev->type == GDK_BUTTON_RELEASE)
+        self->HeaderRelease(int(ev->x));
+    return TRUE;
+}
+
+gboolean CTocWindow::OnHeaderMove(GtkWidget*, GdkEventMotion* ev, gpointer data)
+{
+    static_cast<CTocWindow*>(data)->HeaderMotion(int(ev->x));
     return TRUE;
 }

@@ -68,6 +68,12 @@ public:
     GtkWidget* GetListArea() const { return m_wList; }
     GtkWidget* GetCheck() const { return m_wCheck; }
     int GetTopRow() const { return m_nTopIdx; }
+    // The column boundary dragged in the header (x within the header).
+    void HeaderPress(int x);
+    void HeaderMotion(int x);
+    void HeaderRelease(int x);
+    int GetColumn1Width() const { return m_nColumn1Width; }
+    bool IsResizing() const { return m_bResizing; }
 
 private:
     void SyncIndex();
@@ -82,6 +88,9 @@ private:
     static void OnScroll(GtkAdjustment*, gpointer data);
     static void OnSizeAllocate(GtkWidget*, GtkAllocation*, gpointer data);
     static gboolean OnPickTimeout(gpointer data);
+    static gboolean OnHeaderButton(GtkWidget*, GdkEventButton* ev, gpointer data);
+    static gboolean OnHeaderMove(GtkWidget*, GdkEventMotion* ev, gpointer data);
+    void DragLine(int x);
 
     CRVNMainFrame* m_pFrame;
     GList* m_pDefaultList = nullptr;
@@ -97,6 +106,9 @@ private:
     uint32_t m_dwDuration = 0;
     bool m_bPlaying = false;
     bool m_bResetting = false;
+    bool m_bResizing = false;
+    int m_nXDrag = -1;
+    bool m_bColumnSet = false;
     SelectCallback m_pSelectCallback = nullptr;
     void* m_pCallbackFrame = nullptr;
     int m_nPickRow = -1;

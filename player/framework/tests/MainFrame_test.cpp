@@ -433,3 +433,34 @@ TEST(ComponentViews, NewMeetingEndAndReopeningTheSameFile)
     EXPECT_TRUE(p.rec.Has("203 0 0"));
     EXPECT_EQ(p.rec.cmds.back(), "200 1 1");
 }
+
+TEST(TocWindow, ColumnBoundaryDragsWithinLimits)
+{
+    Player p;
+    p.LoadMeeting();
+    CTocWindow* toc = p.Toc();
+    ASSERT_NE(toc, nullptr);
+    toc->Enable(true);
+    gtk_window_resize(GTK_WINDOW(toc->GetFloatWindow()->GetMainWindow()), 300, 408);
+    pfwgtk::Pump(300);
+    const int start = toc->GetColumn1Width();
+    ASSERT_GT(start, 150);
+    // A press away from the boundary starts nothing.
+    toc->HeaderPress(start - 10);
+    EXPECT_FALSE(toc->IsResizing());
+    struct Case {
+        int to;
+        int width;
+    } const kCases[] = {{160, 160}, {100, 150}, {1000, 0}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.to);
+        const int from = toc->GetColumn1Width();
+        toc->HeaderPress(from + 1);
+        ASSERT_TRUE(toc->IsResizing());
+        toc->HeaderMotion(c.to);
+        toc->HeaderRelease(c.to);
+        EXPECT_FALSE(toc->IsResizing());
+        const int client = toc->GetListArea()->allocation.width;
+        EXPECT_EQ(toc->GetColumn1Width(), c.width ? c.width : client - 70);
+    }
+}
