@@ -2,6 +2,7 @@
 #include "player/framework/tocwindow.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "player/framework/floatwindow.h"
 #include "player/framework/mainframe.h"
@@ -356,6 +357,7 @@ gboolean CTocWindow::OnListExpose(GtkWidget* widget, GdkEventExpose*, gpointer d
     const int value = self->m_adjustment ? int(GTK_ADJUSTMENT(self->m_adjustment)->value) : 0;
     const int count = self->GetItemCount();
     int top = std::max(0, std::min(value / ITEM_HEIGHT, count - 1));
+    const bool moved = top != self->m_nTopIdx;
     self->m_nTopIdx = top;
     const int current = self->GetCurrentIndex();
     int y = 0;
@@ -365,6 +367,8 @@ gboolean CTocWindow::OnListExpose(GtkWidget* widget, GdkEventExpose*, gpointer d
                       top == current);
     g_object_unref(layout);
     g_object_unref(gc);
+    if (moved)
+        self->ShowConversionPicture(widget, y / ITEM_HEIGHT);
     if (self->m_wLabel)
         gtk_label_set_text(GTK_LABEL(self->m_wLabel), self->GetDurationText());
     return TRUE;
@@ -495,4 +499,42 @@ gboolean CTocWindow::OnHeaderMove(GtkWidget*, GdkEventMotion* ev, gpointer data)
 {
     static_cast<CTocWindow*>(data)->HeaderMotion(int(ev->x));
     return TRUE;
+}
+
+void CTocWindow::ShowConversionPicture(GtkWidget* list, int rows)
+{
+    const int width = 248;
+    const int height = m_nH264Height;
+    const int stride = width * 3;
+    m_rgb.assign(size_t(stride) * size_t(height), 0);
+    for (size_t i = 0; i < m_rgb.size(); i += 3) {
+        m_rgb[i] = 228;
+        m_rgb[i + 1] = 238;
+        m_rgb[i + 2] = 250;
+    }
+    auto copy = [&](GdkPixbuf* pb, int atY, int maxRows) {
+        if (!pb)
+            return;
+        const int n = gdk_pixbuf_get_n_channels(pb), ps = gdk_pixbuf_get_rowstride(pb);
+        const int w = std::min(width, gdk_pixbuf_get_width(pb));
+        const int h = std::min(maxRows, gdk_pixbuf_get_height(pb));
+        const guchar* src = gdk_pixbuf_get_pixels(pb);
+        for (int y = 0; y < h && atY + y < height; ++y)
+            for (int x = 0; x < w; ++x)
+                memcpy(&m_rgb[size_t(atY + y) * stride + size_t(x) * 3], src + size_t(y) * ps + size_t(x) * n, 3);
+        g_object_unref(pb);
+    };
+    // The header picture in the first 22 rows.
+    if (m_wHeader && m_wHeader->window)
+        copy(gdk_pixbuf_get_from_drawable(nullptr, m_wHeader->window, nullptr, 0, 1, 0, 0,
+                                          std::min(width, m_wHeader->allocation.width), 22),
+             0, 22);
+    const int listRows = std::min(height, rows * ITEM_HEIGHT) - 22;
+    if (listRows > 0 && list->window)
+        copy(gdk_pixbuf_get_from_drawable(nullptr, list->window, nullptr, 0, 0, 0, 0,
+                                          std::min(width, list->allocation.width),
+                                          std::min(listRows, list->allocation.height)),
+             22, listRows);
+    if (m_pFrame)
+        m_pFrame->SetRgbData(1101, rgb_t{m_rgb.data(), uint32_t(stride), uint32_t(height), 24, 0, nullptr});
 }

@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "player/framework/component.h"
 
@@ -91,6 +92,10 @@ private:
     static gboolean OnHeaderButton(GtkWidget*, GdkEventButton* ev, gpointer data);
     static gboolean OnHeaderMove(GtkWidget*, GdkEventMotion* ev, gpointer data);
     void DragLine(int x);
+    // The picture of the panel for the conversion (248 pixels wide): the
+    // header, then the visible rows, on the panel colour; handed to the
+    // main window as the frame of type 1101.
+    void ShowConversionPicture(GtkWidget* list, int rows);
 
     CRVNMainFrame* m_pFrame;
     GList* m_pDefaultList = nullptr;
@@ -122,4 +127,5 @@ private:
     GtkWidget* m_wScroll = nullptr;
     GtkObject* m_adjustment = nullptr;
     gchar* m_szDuration = nullptr;
+    std::vector<uint8_t> m_rgb;
 };

@@ -464,3 +464,51 @@ TEST(TocWindow, ColumnBoundaryDragsWithinLimits)
         EXPECT_EQ(toc->GetColumn1Width(), c.width ? c.width : client - 70);
     }
 }
+
+namespace {
+
+struct RgbFrame : CRVNMainFrame {
+    void SetRgbData(uint32_t type, rgb_t frame) override
+    {
+        free(frame.title);
+        if (type != 1101 || !frame.buffer)
+            return;
+        ++count;
+        stride = frame.rowstride;
+        height = frame.height;
+        bpp = frame.bits_per_pixel;
+        pixels.assign(frame.buffer, frame.buffer + size_t(stride) * height);
+    }
+    const uint8_t* At(int x, int y) const { return &pixels[size_t(y) * stride + size_t(x) * 3]; }
+    int count = 0;
+    uint32_t stride = 0, height = 0, bpp = 0;
+    std::vector<uint8_t> pixels;
+};
+
+} // namespace
+
+TEST(TocWindow, ConversionPictureKeepsThePanelColourBelowTheRows)
+{
+    RgbFrame* rgb = new RgbFrame();
+    Player p(rgb);
+    p.LoadMeeting();
+    CTocWindow* toc = p.Toc();
+    ASSERT_NE(toc, nullptr);
+    toc->SetShowall(true);
+    toc->Enable(true);
+    gtk_window_resize(GTK_WINDOW(toc->GetFloatWindow()->GetMainWindow()), 257, 408);
+    pfwgtk::Pump(400);
+    ASSERT_GT(rgb->count, 0);
+    EXPECT_EQ(rgb->stride, 248u * 3);
+    EXPECT_EQ(rgb->height, 544u);  // no video in the recording
+    EXPECT_EQ(rgb->bpp, 24u);
+    // Four rows of 20 pixels: below 22 + 80 - 22 the panel colour stays.
+    const uint8_t* below = rgb->At(100, 300);
+    EXPECT_EQ(below[0], 228);
+    EXPECT_EQ(below[1], 238);
+    EXPECT_EQ(below[2], 250);
+    // The second row's white background (the first is the current one).
+    const uint8_t* row = rgb->At(10, 22 + 20 + 5);
+    EXPECT_EQ(row[0], 255);
+    EXPECT_EQ(row[2], 255);
+}
