@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "player/framework/component.h"
 #include "player/framework/gtkdrawcanvas.h"
@@ -665,7 +666,10 @@ uint32_t CRVNMainFrame::OnHandleCommand(uint32_t nCmdType, uintptr_t nCmdId, uin
                                             : nullptr);
         break;
     case RVN_PLAY_UI_CMDTYPE_GET_ACTPASS: {
-        RVNLoginDialog dialog(m_wMainWindow, reinterpret_cast<const char*>(lpCmdContent));
+        // The text ends at its size, whether or not a zero came with it.
+        const std::string text(lpCmdContent ? reinterpret_cast<const char*>(lpCmdContent) : "",
+                               lpCmdContent ? strnlen(reinterpret_cast<const char*>(lpCmdContent), dwCmdSize) : 0);
+        RVNLoginDialog dialog(m_wMainWindow, text.c_str());
         dialog.GetDialogResult();
         UICommand(RVN_UI_PLAY_WNDTYPE_PROXY, reinterpret_cast<uintptr_t>(dialog.login_name),
                   reinterpret_cast<uintptr_t>(dialog.login_pass), nullptr);
