@@ -143,6 +143,11 @@ def displayed(args):
                 wid = found[0]
                 break
             time.sleep(0.1)
+        if not wid:
+            listing = subprocess.run(["xwininfo", "-root", "-tree"], env=env, stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT, text=True).stdout
+            print("display %s, player running: %s, windows:\n%s" % (display, case.proc.poll() is None,
+                                                                      listing[-1500:]), file=sys.stderr)
         check(wid != "", "display: the main window is shown")
         time.sleep(0.5)
         check(case.proc.poll() is None, "display: the player is still running")
