@@ -331,5 +331,7 @@ void CRVNMainFrame::SetTocPlayState(bool bSelectable)
 void CRVNMainFrame::UpdateDownloadProgress(uint32_t progress)
 {
     if (CTocWindow* toc = static_cast<CTocWindow*>(LoadCComponent(1101, true)))
-        toc->SetDownloadProgress(m_dwStart + progress);
+        // Rows hold their times from the session start, as the download
+        // reports do.
+        toc->SetDownloadProgress(progress);
 }

@@ -512,3 +512,36 @@ TEST(TocWindow, ConversionPictureKeepsThePanelColourBelowTheRows)
     EXPECT_EQ(row[0], 255);
     EXPECT_EQ(row[2], 255);
 }
+
+TEST(TocWindow, OnlineRowsEnabledAsTheDownloadPasses)
+{
+    Player p;
+    tagRVNPSESessionInfo info = {44, const_cast<char*>("rec.example.net"), 443, 2, 0, nullptr, 0, nullptr, 1, 2, 0,
+                                 nullptr};
+    RVNBOOL handled = 0;
+    p.frame->OnHandleCommand(RVN_PLAY_UI_CMDTYPE_SET_NAME, 0, 0, RVN_PSE_SESSION_INFO_SIZE,
+                             reinterpret_cast<uint8_t*>(&info), handled);
+    ASSERT_FALSE(p.frame->IsLocal());
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 1, 0, SessActBlob(1700000000, 10000, 110000, {}));
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 2, 0,
+          TocBlob({{10000, 100, 256, "Meeting started"},
+                   {30000, 100, 257, "Meeting paused"},
+                   {70000, 6, 16, "Whiteboard opened"},
+                   {100000, 1, 0, "Chat"}}));
+    CTocWindow* toc = p.Toc();
+    toc->SetShowall(true);
+    ASSERT_EQ(toc->GetItemCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(toc->GetListItem(i)->bEnabled) << i;
+    EXPECT_EQ(gtk_streamstate_get_download_progress(p.frame->GetStreamState()), 0u);
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 4, 65000);
+    EXPECT_EQ(gtk_streamstate_get_download_progress(p.frame->GetStreamState()), 650u);
+    const bool want[] = {true, false, true, false};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(bool(toc->GetListItem(i)->bEnabled), want[i]) << i;
+    // A row whose data has not arrived: a click does nothing.
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
+    p.rec.cmds.clear();
+    p.frame->OnTOCSkip(3, 0);
+    EXPECT_TRUE(p.rec.Play().empty());
+}
