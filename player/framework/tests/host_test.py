@@ -135,19 +135,26 @@ def displayed(args):
         case.start("/rec/meeting.qmv")
         check(case.wait_engine("Replayed"), "display: engine asked for init data")
         wid = ""
+        state = ""
         # Slow under sanitizers on a loaded machine: up to 30 s.
         for _ in range(300):
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Lumora$"], env=env,
+            found = subprocess.run(["xdotool", "search", "--name", "^Lumora$"], env=env,
                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
-            if found:
-                wid = found[0]
+            for candidate in found:
+                info = subprocess.run(["xwininfo", "-id", candidate], env=env, stdout=subprocess.PIPE,
+                                      stderr=subprocess.DEVNULL, text=True).stdout
+                state = [l.strip() for l in info.splitlines() if "Map State" in l]
+                if state and "IsViewable" in state[0]:
+                    wid = candidate
+                    break
+            if wid:
                 break
             time.sleep(0.1)
         if not wid:
             listing = subprocess.run(["xwininfo", "-root", "-tree"], env=env, stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT, text=True).stdout
-            print("display %s, player running: %s, windows:\n%s" % (display, case.proc.poll() is None,
-                                                                      listing[-1500:]), file=sys.stderr)
+            print("display %s, player running: %s, last state %r, windows:\n%s" %
+                  (display, case.proc.poll() is None, state, listing[-1500:]), file=sys.stderr)
         check(wid != "", "display: the main window is shown")
         time.sleep(0.5)
         check(case.proc.poll() is None, "display: the player is still running")
