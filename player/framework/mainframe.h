@@ -1,26 +1,100 @@
-// The main window object of the framework, so far in least form: it takes
-// the engine's faces, opens the recording the host names through the play
-// control, and reports what the framework tells it (init data, states,
-// play time, errors, links) in the framework's trace log. The player
-// window, its components and its play logic build on it.
+// The player's main window and the owner of everything one opened recording
+// brings with it: the components (one per recorded session type), the
+// player data that arrives as init data, the play state machine, the table
+// of contents and the information page. It talks to the engine only by UI
+// commands through the UI manager and runs on the host's GTK main loop.
 #pragma once
 
 #include <gdk-pixbuf/gdk-pixdata.h>
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 #include "platform/trvbase/TRVString.h"
+#include "player/framework/floatwindow.h"
+#include "player/framework/infopage.h"
 #include "player/framework/pfw_source_info.h"
 #include "player/framework/rvn_ui_mgr.h"
-#include "player/framework/floatwindow.h"
 
 class CComponent;
+class CTocWindow;
+class CRVNSessAct;
+class CRVNTocInfo;
+class CConfInfo;
+class CRVNOptionInfo;
+class CRVNPauseMgr;
+// One time pair of a session activity item.
+struct tagSessWork {
+    uint32_t dwStartTime;
+    uint32_t dwEndTime;
+};
+typedef tagSessWork RVN_SESSWORK;
+
+// The registry of components by type; it does not own them.
+template <typename T>
+class RVNHashTable {
+public:
+    RVNHashTable() : m_table(g_hash_table_new(g_direct_hash, g_direct_equal)) {}
+    ~RVNHashTable() { g_hash_table_destroy(m_table); }
+    RVNHashTable(const RVNHashTable&) = delete;
+    RVNHashTable& operator=(const RVNHashTable&) = delete;
+    void Add(int32_t key, T value) { g_hash_table_insert(m_table, GINT_TO_POINTER(key), value); }
+    T Get(int32_t key) const { return static_cast<T>(g_hash_table_lookup(m_table, GINT_TO_POINTER(key))); }
+    void Remove(int32_t key) { g_hash_table_remove(m_table, GINT_TO_POINTER(key)); }
+    uint32_t GetCount() const { return g_hash_table_size(m_table); }
+
+private:
+    GHashTable* m_table;
+};
+typedef RVNHashTable<CComponent*> ComponetHashTable;
+
+// Frame state bits.
+enum : uint32_t {
+    RVN_FRAME_OPEN = 0x001,
+    RVN_FRAME_ONLINE = 0x002,
+    RVN_FRAME_INFO = 0x004,
+    RVN_FRAME_SHARING = 0x008,
+    RVN_FRAME_CONTENT = 0x100,
+};
+
+// Play state bits of the play logic.
+enum : uint32_t {
+    RVN_PLAY_AUTO = 0x010000,
+    RVN_PLAY_PLAYING = 0x020000,
+    RVN_PLAY_PAUSED = 0x040000,
+    RVN_PLAY_SKIP_PENDING = 0x800000,
+};
+
+// Converter mode: on when H264_END_TIME or TOC_FILE is set. Only then do
+// errors and the recording's end write the conversion's lines and exit.
+bool RVNConverterMode();
+// The host's offset in whole hours from HOST_TIMEZONE: 0 when unset; false
+// (offset 0) for a value that is not a whole number from -24 to 24.
+bool RVNHostTimezone(int& hours);
+// The seconds since the epoch broken down in UTC plus the host offset.
+struct tm RVNHostTime(time_t t, int hours);
 
 class CRVNMainFrame : public IRVNMainFrame {
 public:
-    CRVNMainFrame() = default;
+    class CPlayLogic {
+    public:
+        explicit CPlayLogic(CRVNMainFrame& frame) : m_Mainfrm(frame) {}
+        RVNBOOL SetAutoPlay(bool bAuto);
+        uint32_t GetPlayState() const { return m_playState; }
+        RVNBOOL PlayCmd(uint32_t nCmdId, uint32_t dwOffset, uint32_t lHint);
+        RVNBOOL ChangeStatus(uint32_t dwFlag, uint32_t Param);
+
+    private:
+        uint32_t BarPosition() const;
+        void OnDataReady();
+        void OnTimeReport(uint32_t Param);
+        CRVNMainFrame& m_Mainfrm;
+        uint32_t m_playState = RVN_PLAY_AUTO;
+    };
+
+    CRVNMainFrame();
     ~CRVNMainFrame() override;
     CRVNMainFrame(const CRVNMainFrame&) = delete;
     CRVNMainFrame& operator=(const CRVNMainFrame&) = delete;
@@ -32,10 +106,7 @@ public:
     CRVNUIMgr* GetUIMgr() const { return m_pUIMgr; }
     IRVNCCPSECtl* GetPSECtl() const { return m_pPSECtl; }
     IRVNPlayCCSink* GetPlaySink() const { return m_pPlaySink; }
-    // Opens the recording the session info names (command 200 to the
-    // framework); 1 when there is nothing to open or no manager.
-    uint32_t RVNOpenFile(RVNBOOL bLocal, const tagRVNPSESessionInfo* pInfo);
-    // The text of an error id as the player shows it.
+    // The text of an error id as the player's dialog shows it.
     static TRVString ErrorText(uint32_t dwErrorID);
 
     // The 100 ms frame timer, shared by the components that asked for it;
@@ -43,51 +114,252 @@ public:
     int CreateTimer();
     int DeleteTimer();
     void OnTimer();
-    int GetTimerUses() const { return m_nTimerUses; }
-    // Components of the recording, ticked by the frame timer.
+    int GetTimerUses() const { return m_timer_count; }
+    bool IsTimerRunning() const { return m_timer != 0; }
+    // Components the host keeps outside the table, ticked by the timer too.
     void AddComponent(CComponent* pComponent);
     void RemoveComponent(CComponent* pComponent);
 
-    // Frames and status that modules deliver. The frame buffer behind them
-    // belongs to the converter output; here a frame is only accounted for
-    // and the title the module handed over is freed.
+    // Frames and status that modules deliver. The converter's frame buffer
+    // is not part of the player: a frame is accounted for and its title
+    // freed.
     virtual void SetRgbData(uint32_t type, rgb_t frame);
     virtual void SetPixData(uint32_t type, GdkPixdata* pixdata, int flags, char* title);
     virtual void SetSVSStatus(uint32_t status);
-    uint32_t GetSVSStatus() const { return m_dwSVSStatus; }
-    // Visibility handler of components: places floating panels.
-    virtual void CComponentNotify(CComponent* pComponent, int notify);
+    uint32_t GetSVSStatus() const { return m_nSVSStatus; }
+    // Visibility change of a component (toolbar, stream state, View menu,
+    // content boxes, floating panel placement).
+    virtual void CComponentNotify(CComponent* pComponent, int bcallback);
+    void CComponentNotify(int32_t type, int state);
     virtual void SetUIVolume();
-    // Opens an address in the web browser (RVN_BROWSER, else xdg-open),
-    // started directly with the address as its argument.
+    void GetMute();
+    RVNBOOL SetVolume(int v);
+    void SetMute();
+    // Opens an address in the browser program the host named (else
+    // firefox), started directly with an argument list.
     virtual void OpenURL(const TRVString& url);
 
     bool GetPDFlag() const { return m_bPDFlag; }
     void SetPDFlag(bool flag) { m_bPDFlag = flag; }
     bool HasVideo() const { return m_bHasVideo; }
     void SetHasVideo(bool has) { m_bHasVideo = has; }
-    GtkWidget* GetMainWindow() const { return m_pMainWindow; }
+    GtkWidget* GetMainWindow() const { return m_wMainWindow; }
     void SetMainWindow(GtkWidget* window);
-    CWindowLayout& GetWindowLayout() { return m_layout; }
-    TRVString GetTrainVersion() const { return m_trainVersion; }
-    TRVString GetClientVersion() const { return m_clientVersion; }
+    CWindowLayout& GetWindowLayout() { return *m_pWindowLayout; }
+    TRVString GetTrainVersion() const;
+    TRVString GetClientVersion() const;
     void SetVersions(const TRVString& train, const TRVString& client);
+    uint32_t GetState() const { return m_dwState; }
+    uint32_t GetSessStartTime() const { return m_dwStart; }
+    uint32_t GetOptionStartTime() const { return m_dwOptionStart; }
+    uint32_t GetOptionEndTime() const { return m_dwOptionEnd; }
+    bool IsNeedSkipAtBegin() const { return m_bNeedSkipAtBegin; }
+    CRVNPauseMgr* GetPauseMgr() const { return m_pPauseMgr; }
+    bool IsLocal() const { return !(m_dwState & RVN_FRAME_ONLINE); }
+    CPlayLogic& GetPlayLogic() { return m_playlogic; }
+    RVNBOOL SetAutoPlay(bool bAuto) { return m_playlogic.SetAutoPlay(bAuto); }
+
+    // Widgets, for tests and the components.
+    GtkWidget* GetToolBar() const { return m_wToolBar; }
+    GtkWidget* GetPlayControl() const { return m_wPlayControl; }
+    GtkWidget* GetStreamState() const { return m_wStreamState; }
+    GtkWidget* GetTimeCode() const { return m_wTimeCode; }
+    GtkWidget* GetInfoView() const { return m_wInfoView; }
+    GtkWidget* GetMenuBar() const { return m_wMenuBar; }
+    GtkWidget* GetViewMenu() const { return m_wViewMenu; }
+    GtkWidget* GetFileMenu() const { return m_wFileMenu; }
+    GtkWidget* GetInfoMenu() const { return m_wInfoMenu; }
+    GtkWidget* GetCloseMenu() const { return m_wCloseMenu; }
+    GtkWidget* GetPresentationMenu() const { return m_wPresentationMenu; }
+    GtkWidget* GetPlaybackMenu() const { return m_wPlaybackMenu; }
+    CTocWindow* GetTocWindow() const { return m_pTocWindow; }
+    PFWInfoPageClass& GetInfoPage() { return m_Infopage; }
+    CRVNSessAct* GetSessions() const { return m_pSessions; }
+    CRVNTocInfo* GetTOC() const { return m_pTOC; }
+    CConfInfo* GetConfInfo() const { return m_pConfInfo; }
+    CRVNOptionInfo* GetOptionInfo() const { return m_pOptionInfo; }
+    uint32_t GetTotalTime() const { return m_dwTotalTime; }
+    uint32_t GetEndTime() const { return m_dwEnd; }
+    uint32_t GetBaseTime() const { return m_dwBase; }
+    int32_t GetASIndex() const { return m_nASIndex; }
+    int32_t GetPDIndex() const { return m_nPDIndex; }
+    bool GetShowTOC() const { return m_bShowTOC; }
+    bool GetShowAudioInToc() const { return m_bShowAudioInToc; }
+    uint32_t GetPrevErrId() const { return m_nPrevErrId; }
+    const TRVString& GetHomepageURL() const { return m_szHomepageURL; }
+    const TRVString& GetPlaybackURL1() const { return m_szPlaybackURL1; }
+    const TRVString& GetPlaybackURL2() const { return m_szPlaybackURL2; }
+    const TRVString& GetBrowserExecName() const { return m_szBrowserExecName; }
+    // The last error message shown in a dialog (empty: none).
+    const TRVString& GetLastErrorText() const { return m_szLastError; }
+    GtkWidget* GetErrorDialog() const { return m_wErrorDialog; }
+    CComponent* FindCComponent(int32_t type) const { return cc.Get(type); }
+
+    // Components (table, views).
+    CComponent* LoadCComponent(int32_t type, bool bManger);
+    CComponent* GetCComponent(int32_t type, bool bLoad);
+    bool IsExistCComponent(int32_t type) const { return cc.Get(type) != nullptr; }
+    void EnableCComponent(int32_t type);
+    void EnableCComponent(int32_t type, bool bEnable);
+    void EnableASCComponent();
+    void EnablePDCComponent();
+    void EnableInfoPage(bool bEnable);
+    void ShowView(uint32_t state);
+    void ShowMeetingInfoPage(bool bShow, bool bForce);
+    void SessionActive(uint32_t dwTime);
+    void SetPseSink();
+    void FloatAllPanels(bool bFloat);
+    void ViewMenuActive();
+    void CleanCComponent(bool bUnloadAllCC, bool bOnlyClear);
+
+    // Play.
+    void PlayAction(int index);
+    void UpdateFrame(uint32_t nCmd);
+    void OnTOCSkip(int nIndex, int col);
+    void SetTocPlayingIndex(int32_t nCurrentTime);
+    void SetTocPlayState(bool bSelectable);
+    void UpdateDownloadProgress(uint32_t progress);
+
+    // Init data.
+    void LoadSessAct(uint32_t dwCmdSize, const uint8_t* lpCmdContent);
+    void LoadTOC(uint32_t dwCmdSize, const uint8_t* lpCmdContent);
+    void LoadConf(uint32_t dwCmdSize, const uint8_t* lpCmdContent);
+    void LoadOptionInfo(uint32_t dwCmdSize, const uint8_t* lpCmdContent);
+    void LoadPauseInfo(uint32_t dwCmdSize, const uint8_t* lpCmdContent);
+    void UpdateTocUI();
+    void UpdateDateAndTime();
+    void UpdateMeetingData(uint32_t dwNewEnd);
+    uint32_t OnReturnTelTime(uint32_t dwNum, uint32_t dwInfoSize, const uint8_t* lpTelInfo);
+    uint32_t OnReturnCCTime(uint32_t dwSessionID, uint32_t dwSize, const uint8_t* pBuffer);
+    uint32_t UpdateSATelData(uint32_t dwSessionID, uint32_t dwNum, const tagSessWork* pairs);
+    uint32_t UpdateTOCTelData(uint32_t dwSessionID, uint32_t dwNum, const tagSessWork* pairs);
+    void UpdateCCStatus(uint32_t dwSessionID, bool bStatus);
+    void SetToolBarInfo(uint32_t index, const char* info);
+    // The info page texts of the date and time (for tests).
+    const TRVString& GetDateText() const { return m_szDateText; }
+    const TRVString& GetTimeText() const { return m_szTimeText; }
+
+    // Files, errors, links.
+    void OpenFile();
+    void RVNOpenFile(RVNBOOL dwLocal, const tagRVNPSESessionInfo* lpInfo);
+    void RVNReOpenFile(RVNBOOL dwLocal);
+    void ReOpenFile(bool bClear);
+    void RestoreFrame();
+    static bool IsSameInfo(const CRVNSourceInfo& a, const CRVNSourceInfo& b);
+    void PopupErrorMessage(uint32_t dwErrID);
+    void ContinuePlaybackWithoutAudio();
+    // 0 when the content was read, 1 when it was refused.
+    uint32_t SetURLs(uint32_t dwLen, const uint8_t* lpBuffer);
+
+    // Info menu and page.
+    void OnPresentation();
+    void UpdateInfoPage(GtkWidget* view, bool bClear);
+    // The length text of the presentation window for a length in tenths.
+    static TRVString LengthText(uint32_t tenths);
+
+    void MakeWindowOnTop(bool top);
+    void MakeWindowMaximize();
+    // Exit path of File > Exit and the window's close button.
+    void DialogExitCallback();
 
 private:
-    static gboolean TimerCallback(gpointer data);
+    friend class CPlayLogic;
+    void Init();
+    void Term();
+    void OnCreateUI();
+    void InitColorSet();
+    void SetWindowLayout(CWindowLayout* layout);
+    void CleanFileInfo();
+    void SetTitle(const char* text);
+    void SendPlay(uint32_t cmd, uint32_t value);
+    uint32_t UICommand(uint32_t type, uintptr_t w, uintptr_t l, uint8_t* content);
+    void ShowError(const TRVString& text);
+    void UpdateTotal(uint32_t total);
 
+    static gboolean TimerCallback(gpointer data);
+    static gboolean QuitProgram(GtkWidget*, GdkEvent*, gpointer data);
+    static void MenuModuleViewCallback(GtkWidget* item, gpointer data);
+    static void ToolBarCallback(GtkWidget*, int type, gpointer data);
+    static void StreamStateModuleVisibleCallback(GtkWidget*, int type, gpointer data);
+    static void StreamStateProgressChangedCallback(GtkWidget*, long progress, gpointer data);
+    static void PlayActionCallback(GtkWidget*, int index, gpointer data);
+    static void PaintInfoCallBack(GtkWidget*, gpointer event, gpointer extra, gpointer data);
+    static void OnMenuOpen(GtkWidget*, gpointer data);
+    static void OnMenuClose(GtkWidget*, gpointer data);
+    static void OnMenuExit(GtkWidget*, gpointer data);
+    static void OnMenuPresentation(GtkWidget*, gpointer data);
+    static void OnMenuAbout(GtkWidget*, gpointer data);
+    static void OnViewMenuActivate(GtkWidget*, gpointer data);
+    static void TocSelect(void* frame, int row, int col);
+
+    ComponetHashTable cc;
     CRVNUIMgr* m_pUIMgr = nullptr;
     IRVNCCPSECtl* m_pPSECtl = nullptr;
     IRVNPlayCCSink* m_pPlaySink = nullptr;
+    CRVNSessAct* m_pSessions = nullptr;
+    CRVNTocInfo* m_pTOC = nullptr;
+    CConfInfo* m_pConfInfo = nullptr;
+    CRVNOptionInfo* m_pOptionInfo = nullptr;
+    CRVNPauseMgr* m_pPauseMgr = nullptr;
     CRVNSourceInfo* m_pSInfo = nullptr;
-    guint m_timerId = 0;
-    int m_nTimerUses = 0;
-    std::vector<CComponent*> m_components;
-    uint32_t m_dwSVSStatus = 0;
-    bool m_bPDFlag = true;
+    CRVNSourceInfo* m_pSInfo2 = nullptr;
+    CWindowLayout* m_pWindowLayout = nullptr;
+    PFWInfoPageClass m_Infopage;
+    CTocWindow* m_pTocWindow = nullptr;
+    uint32_t m_nLastDocID = 0;
+    uint32_t m_nLastState = 0;
+    int32_t m_nASIndex = -1;
+    int32_t m_nPDIndex = -1;
+    GtkWidget* m_wMainWindow = nullptr;
+    GtkWidget* m_wMenuBar = nullptr;
+    GtkWidget* m_wToolBar = nullptr;
+    GtkWidget* m_wPlayControl = nullptr;
+    GtkWidget* m_wStreamState = nullptr;
+    GtkWidget* m_wTimeCode = nullptr;
+    GtkWidget* m_wMainView = nullptr;
+    GtkWidget* m_wInfoView = nullptr;
+    GtkWidget* m_wPlaybackMenu = nullptr;
+    GtkWidget* m_wFloatPanelMenu = nullptr;
+    GtkWidget* m_wClosePanelMenu = nullptr;
+    GtkWidget* m_wPresentationMenu = nullptr;
+    GtkWidget* m_wPdBox = nullptr;
+    GtkWidget* m_wPdScrollWin = nullptr;
+    GtkWidget* m_wAsBox = nullptr;
+    GtkWidget* m_wAsPdBox = nullptr;
+    GtkWidget* m_wViewMenu = nullptr;
+    GtkWidget* m_wFileMenu = nullptr;
+    GtkWidget* m_wInfoMenu = nullptr;
+    GtkWidget* m_wCloseMenu = nullptr;
+    GtkWidget* m_wErrorDialog = nullptr;
     bool m_bHasVideo = false;
-    GtkWidget* m_pMainWindow = nullptr;
-    CWindowLayout m_layout;
-    TRVString m_trainVersion;
-    TRVString m_clientVersion;
+    uint32_t m_dwTotalTime = 0;
+    uint32_t m_nSVSStatus = 0;
+    guint m_timer = 0;
+    int m_timer_count = 0;
+    uint32_t m_dwState = 0;
+    bool m_bShowTOC = true;
+    bool m_bShowPList = true;
+    bool m_bShowPlayCtrl = true;
+    bool m_bNeedSkipAtBegin = false;
+    bool m_bFullPlay = true;
+    uint32_t m_dwOptionStart = 0;
+    uint32_t m_dwOptionEnd = 0;
+    uint32_t m_dwStart = 0;
+    uint32_t m_dwEnd = 0;
+    uint32_t m_dwBase = 0;
+    uint32_t m_dwNewEnd = 0;
+    bool m_bPDFlag = true;
+    TRVString m_szHomepageURL;
+    TRVString m_szPlaybackURL1;
+    TRVString m_szPlaybackURL2;
+    TRVString m_szBrowserExecName;
+    TRVString m_szClientVersion;
+    TRVString m_szTrainVersion;
+    TRVString m_szDateText;
+    TRVString m_szTimeText;
+    TRVString m_szLastError;
+    uint32_t m_nPrevErrId = 0;
+    bool m_bShowAudioInToc = true;
+    std::vector<CComponent*> m_components;
+    CPlayLogic m_playlogic;
 };

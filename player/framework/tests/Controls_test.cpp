@@ -368,7 +368,8 @@ TEST(MainFrame, OpensTheRecordingItIsGiven)
     EXPECT_EQ(handled, 1);
     EXPECT_EQ(events, std::vector<std::string>{"ui 200 1 1 44"});
     EXPECT_STREQ(CRVNMainFrame::ErrorText(258).c_str(), LoadString(1313));
-    EXPECT_STREQ(CRVNMainFrame::ErrorText(4).c_str(), "Unknow Error ID = 4");
+    EXPECT_STREQ(CRVNMainFrame::ErrorText(4).c_str(), LoadString(1350));
+    EXPECT_STREQ(CRVNMainFrame::ErrorText(101).c_str(), "Unknow Error ID = 101");
     g_events = nullptr;
 }
 

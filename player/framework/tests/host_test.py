@@ -109,6 +109,75 @@ def b64(data):
     return base64.b64encode(data).decode()
 
 
+def displayed(args):
+    rfd, wfd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            pass_fds=(wfd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(wfd)
+    number = os.read(rfd, 16).decode().strip()
+    os.close(rfd)
+    display = ":" + number
+    sa_item = struct.pack("<3I", 12 + 8, 20, 0) + struct.pack("<2I", 10000, 70000)
+    sa = struct.pack("<6I", 24 + len(sa_item), 1700000000, 10000, 70000, 1, 24) + sa_item
+    rows = [(10000, 100, 256, b"Meeting started"), (40000, 1, 0, b"Chat opened")]
+    body = b"".join(struct.pack("<6I", 24 + len(t), tm, st, ev, 0, 0) + t for tm, st, ev, t in rows)
+    toc = struct.pack("<6I", 24 + len(body), 16, 0, 0, len(rows), 24) + body
+    files = []
+    for name, data in (("sa", sa), ("toc", toc)):
+        path = os.path.join(tempfile.gettempdir(), "pfw_%s_%d.bin" % (name, os.getpid()))
+        with open(path, "wb") as f:
+            f.write(data)
+        files.append(path)
+    case = Case(args, args.stub_pse, "blob:100:5002:%s,blob:100:5001:%s,time:80000" % tuple(files))
+    case.env["DISPLAY"] = display
+    env = dict(os.environ, DISPLAY=display)
+    try:
+        case.start("/rec/meeting.qmv")
+        check(case.wait_engine("Replayed"), "display: engine asked for init data")
+        wid = ""
+        state = ""
+        # Slow under sanitizers on a loaded machine: up to 30 s.
+        for _ in range(300):
+            found = subprocess.run(["xdotool", "search", "--name", "^Lumora$"], env=env,
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
+            for candidate in found:
+                info = subprocess.run(["xwininfo", "-id", candidate], env=env, stdout=subprocess.PIPE,
+                                      stderr=subprocess.DEVNULL, text=True).stdout
+                state = [l.strip() for l in info.splitlines() if "Map State" in l]
+                if state and "IsViewable" in state[0]:
+                    wid = candidate
+                    break
+            if wid:
+                break
+            time.sleep(0.1)
+        if not wid:
+            listing = subprocess.run(["xwininfo", "-root", "-tree"], env=env, stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT, text=True).stdout
+            print("display %s, player running: %s, last state %r, windows:\n%s" %
+                  (display, case.proc.poll() is None, state, listing[-1500:]), file=sys.stderr)
+        check(wid != "", "display: the main window is shown")
+        time.sleep(0.5)
+        check(case.proc.poll() is None, "display: the player is still running")
+        if wid:
+            shot = os.path.join(case.dir, "main.xwd")
+            subprocess.run(["xwd", "-silent", "-id", wid, "-out", shot], env=env, check=False)
+            std = subprocess.run(["convert", "xwd:" + shot, "-format", "%[fx:standard_deviation]", "info:"],
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.strip()
+            check(std != "" and float(std) > 0.01, "display: the window shows something (%r)" % std)
+        rc, out, err = case.stop()
+        check(rc == 0, "display: exit status %d (%s)" % (rc, err[-400:]))
+        check(any("Play Duration 10000 to 70000" in t for t in case.trace()), "display: session activity loaded")
+    finally:
+        if case.proc and case.proc.poll() is None:
+            case.proc.kill()
+            case.proc.wait()
+        xvfb.terminate()
+        xvfb.wait()
+        for path in files:
+            os.remove(path)
+        case.close()
+
+
 def main():
     parser = argparse.ArgumentParser()
     for name in ("rvnplay", "framework", "trvbase", "stub-pse", "stub-nobind", "probe", "trace-reader"):
@@ -191,6 +260,12 @@ def main():
               "option %r: dropped %r" % (length, case.engine_lines()))
         case.close()
     os.remove(params)
+
+    # On a display: the player's window comes up with the replayed
+    # recording's table of contents and stays after the play time passes
+    # the end (playing stops; the process goes on).
+    if shutil.which("Xvfb") and shutil.which("xdotool") and shutil.which("xwd"):
+        displayed(args)
 
     # A host of its own: the notice carries the host's data pointer, the
     # handle is kept without an engine, a remote source given by path names

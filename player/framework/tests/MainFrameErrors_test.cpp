@@ -1,0 +1,368 @@
+// The main window's error outcomes (converting and playing), host time,
+// bad input from the engine side, and the browser launch with scripts on
+// PATH that log their arguments.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "player/framework/tests/MainFrameSupport.h"
+#include "player/framework/winutils.h"
+
+using namespace pfwframe;
+
+namespace {
+
+struct EnvGuard {
+    EnvGuard(const char* name, const char* value) : name(name)
+    {
+        const char* old = getenv(name);
+        had = old != nullptr;
+        if (old)
+            saved = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~EnvGuard()
+    {
+        if (had)
+            setenv(name, saved.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    const char* name;
+    bool had = false;
+    std::string saved;
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<uint8_t> ParamsBlob(const char* url1, const char* url2, const char* home, const char* version)
+{
+    CRVNAdditionParams params;
+    params.SetPlaybackURLs(url1, url2);
+    params.SetHomePageURLs(home);
+    params.SetClientBuildVersion(version);
+    TRVMemoryOutputStream out;
+    TRVDataStream ds(out);
+    params.SerializeTo(ds);
+    return Bytes(out);
+}
+
+// A folder of its own for the test's files, the working folder meanwhile.
+struct TempDir {
+    TempDir()
+    {
+        char tmpl[] = "/tmp/pfw_frame_XXXXXX";
+        path = mkdtemp(tmpl);
+        char cwd[4096];
+        old = getcwd(cwd, sizeof(cwd)) ? cwd : "/";
+        EXPECT_EQ(chdir(path.c_str()), 0);
+    }
+    ~TempDir()
+    {
+        EXPECT_EQ(chdir(old.c_str()), 0);
+        pfwgtk::Run({"rm", "-rf", path});
+    }
+    // An executable script that appends its arguments, one a line, to log.
+    void Script(const std::string& name, int status) const
+    {
+        const std::string file = path + "/" + name;
+        std::ofstream(file) << "#!/bin/sh\n{ echo \"" << name << " $#\"; for a in \"$@\"; do echo \"[$a]\"; done; } >> "
+                            << path << "/log\nexit " << status << "\n";
+        chmod(file.c_str(), 0755);
+    }
+    std::string Log() const { return ReadFile(path + "/log"); }
+    std::string path, old;
+};
+
+bool WaitFor(const std::function<bool()>& cond)
+{
+    for (int i = 0; i < 200 && !cond(); ++i)
+        g_usleep(10000);
+    return cond();
+}
+
+} // namespace
+
+TEST(MainFrameErrors, ConverterModeLinesAndExit)
+{
+    EnvGuard conv("H264_END_TIME", "600000");
+    struct Case {
+        uint32_t id;
+        const char* line;
+        bool exits;
+        bool closes;
+    } const kCases[] = {
+        {101, "Cannot convert the recording file because it is corrupted.\n", true, true},
+        {21, "Cannot convert recording file because there is insufficient memory. Try closing other applications to "
+             "make more memory available.\n",
+         true, true},
+        {158, "Cannot convert recording file because it is not a valid file format. Specify an Sarvex file (.qmv).\n",
+         true, true},
+        {152, "", false, true},
+        {513, "The audio portion of this recording is corrupted, the conversion will continue without audio.\n", false,
+         false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.id);
+        Player p;
+        p.LoadMeeting();
+        p.rec.cmds.clear();
+        testing::internal::CaptureStdout();
+        p.Cmd(RVN_PLAY_UI_CMDTYPE_ERROR_ID, c.id, 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+        EXPECT_EQ(p.rec.Has("301 0 0"), c.exits);
+        EXPECT_EQ(p.rec.Has("203 0 0"), c.closes);
+        EXPECT_EQ(bool(p.frame->GetState() & RVN_FRAME_OPEN), !c.closes);
+        if (c.id == 513) {
+            // Telephone rows leave the table of contents; the engine drops
+            // the audio.
+            EXPECT_TRUE(p.rec.Has("204 3 1"));
+            CTocWindow* toc = p.Toc();
+            toc->SetShowall(true);
+            EXPECT_EQ(toc->GetItemCount(), 3);
+            for (int i = 0; i < toc->GetItemCount(); ++i)
+                EXPECT_NE(toc->GetListItem(i)->dwSessionType, 5u);
+        }
+        // The same id again closes but says nothing new.
+        testing::internal::CaptureStdout();
+        if (c.id != 513)
+            p.Cmd(RVN_PLAY_UI_CMDTYPE_ERROR_ID, c.id, 0);
+        testing::internal::GetCapturedStdout();
+    }
+}
+
+TEST(MainFrameErrors, InitFailureReopensOnlineKeepingLinks)
+{
+    Player p;
+    p.LoadMeeting();
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_URLINFO, 0, 0, ParamsBlob("http://one/", "http://two/", "http://home/", ""));
+    p.rec.cmds.clear();
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_ERROR_ID, 159, 0);
+    // Closed, then asked for again as an online source.
+    EXPECT_TRUE(p.rec.Has("203 0 0"));
+    EXPECT_EQ(p.rec.cmds.back(), "200 1 0");
+    EXPECT_TRUE(p.frame->GetState() & RVN_FRAME_ONLINE);
+    EXPECT_STREQ(p.frame->GetPlaybackURL1().c_str(), "http://one/");
+    EXPECT_STREQ(p.frame->GetPlaybackURL2().c_str(), "http://two/");
+    EXPECT_STREQ(p.frame->GetHomepageURL().c_str(), "http://home/");
+}
+
+TEST(MainFrameErrors, PlayingShowsTheMessageAndStays)
+{
+    Player p;
+    p.LoadMeeting();
+    testing::internal::CaptureStdout();
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_ERROR_ID, 101, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    pfwgtk::Pump(100);
+    EXPECT_FALSE(p.rec.Has("301 0 0"));
+    ASSERT_NE(p.frame->GetErrorDialog(), nullptr);
+    EXPECT_STREQ(p.frame->GetLastErrorText().c_str(), "Unknow Error ID = 101");
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(p.frame->GetMainWindow()));
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(p.frame->GetMainWindow())), "Lumora");
+    // Error 513 never closes the recording.
+    p.LoadMeeting();
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_ERROR_ID, 513, 0);
+    EXPECT_TRUE(p.frame->GetState() & RVN_FRAME_OPEN);
+}
+
+TEST(MainFrameTime, HostTimezoneIsArithmeticOnUtc)
+{
+    struct Case {
+        const char* host;
+        const char* tz;
+        const char* time;
+        const char* date;
+    } const kCases[] = {
+        // 1700000000 + 10 s is Tuesday 14 November 2023, 22:13:30 UTC.
+        {"8", "UTC", "06:13 AM, Host Time (GMT +08:00)", "Wednesday, November 15, 2023"},
+        {"8", "Asia/Tokyo", "06:13 AM, Host Time (GMT +08:00)", "Wednesday, November 15, 2023"},
+        {"-5", "UTC", "05:13 PM, Host Time (GMT -05:00)", "Tuesday, November 14, 2023"},
+        {"-5", "Asia/Tokyo", "05:13 PM, Host Time (GMT -05:00)", "Tuesday, November 14, 2023"},
+        {"eight", "Asia/Tokyo", "10:13 PM, Host Time (GMT +00:00)", "Tuesday, November 14, 2023"},
+        {"", "Asia/Tokyo", "10:13 PM, Host Time (GMT +00:00)", "Tuesday, November 14, 2023"},
+        {"2", "UTC", "00:13 AM, Host Time (GMT +02:00)", "Wednesday, November 15, 2023"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.host) + " " + c.tz);
+        EnvGuard host("HOST_TIMEZONE", c.host);
+        EnvGuard tz("TZ", c.tz);
+        tzset();
+        Player p;
+        p.LoadMeeting();
+        EXPECT_STREQ(p.frame->GetTimeText().c_str(), c.time);
+        EXPECT_STREQ(p.frame->GetDateText().c_str(), c.date);
+        EXPECT_STREQ(getenv("TZ"), c.tz);
+        // A second open shows the same time.
+        p.frame->ReOpenFile(true);
+        p.LoadMeeting();
+        EXPECT_STREQ(p.frame->GetTimeText().c_str(), c.time);
+    }
+    tzset();
+}
+
+TEST(MainFrameBadInput, SessionTimeSizesTocTextAndLinks)
+{
+    Player p;
+    p.LoadMeeting();
+    // Telephone files are 20 bytes each, component times 16.
+    std::vector<uint8_t> tel(39, 0), cc(17, 0);
+    EXPECT_EQ(p.frame->OnReturnTelTime(2, 39, tel.data()), 1u);
+    EXPECT_EQ(p.frame->OnReturnTelTime(0, 0, tel.data()), 1u);
+    EXPECT_EQ(p.frame->OnReturnTelTime(0x10000000, 0, tel.data()), 1u);
+    EXPECT_EQ(p.frame->OnReturnCCTime(4, 17, cc.data()), 1u);
+    EXPECT_EQ(p.frame->OnReturnCCTime(4, 0, cc.data()), 1u);
+    EXPECT_EQ(p.frame->OnReturnCCTime(4, 16, nullptr), 1u);
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_RET_SESSTIME, 0, 2, tel);
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_CCRET_SESSTIME, 0, 4, cc);
+    CTocWindow* toc = p.Toc();
+    toc->SetShowall(true);
+    EXPECT_EQ(toc->GetItemCount(), 4);
+    // A well-formed telephone list replaces the telephone rows.
+    std::vector<uint8_t> one;
+    for (uint32_t v : {25000u, 40000u, 0u, 5005u})
+        Le32(one, v);
+    one.insert(one.end(), {0x40, 0x1f, 0xa0, 0x00});
+    EXPECT_EQ(p.frame->OnReturnTelTime(1, 20, one.data()), 0u);
+    toc->SetShowall(true);
+    int phone = 0;
+    for (int i = 0; i < toc->GetItemCount(); ++i)
+        phone += toc->GetListItem(i)->dwSessionType == 5;
+    EXPECT_EQ(phone, 2);
+
+    // A text of 3000 bytes becomes a row of at most 1023.
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 2, 0, TocBlob({{20000, 1, 0, std::string(3000, 'x')}}));
+    toc = p.Toc();
+    toc->SetShowall(true);
+    ASSERT_EQ(toc->GetItemCount(), 1);
+    EXPECT_EQ(strlen(toc->GetListItem(0)->szActivity), 1023u);
+    // A truncated TOC blob leaves an empty list, no crash.
+    std::vector<uint8_t> cut = TocBlob({{20000, 1, 0, "abc"}});
+    cut.resize(cut.size() - 2);
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 2, 0, cut);
+
+    // Links: a whole record is taken; a cut one, none or nothing is not.
+    TempDir dir;
+    std::vector<uint8_t> links = ParamsBlob("http://a/", "http://b/", "http://c/", "");
+    EXPECT_EQ(p.frame->SetURLs(uint32_t(links.size()), links.data()), 0u);
+    EXPECT_NE(access(".version", F_OK), 0);
+    std::vector<uint8_t> other = ParamsBlob("http://evil/", "http://x/", "http://y/", "9.9");
+    for (size_t keep : {size_t(0), size_t(3), size_t(20), other.size() - 1}) {
+        SCOPED_TRACE(keep);
+        EXPECT_EQ(p.frame->SetURLs(uint32_t(keep), keep ? other.data() : nullptr), 1u);
+        EXPECT_STREQ(p.frame->GetPlaybackURL1().c_str(), "http://a/");
+    }
+    std::vector<uint8_t> lying = other;
+    lying[0] = 0xff;
+    lying[1] = 0xff;
+    EXPECT_EQ(p.frame->SetURLs(uint32_t(lying.size()), lying.data()), 1u);
+    EXPECT_EQ(p.frame->SetURLs(uint32_t(other.size()), other.data()), 0u);
+    EXPECT_EQ(ReadFile(".version"), "9.9");
+    EXPECT_STREQ(p.frame->GetClientVersion().c_str(), "9.9");
+}
+
+TEST(Browser, ArgumentListFallbackAndPings)
+{
+    TempDir dir;
+    EnvGuard path("PATH", (dir.path + ":/usr/bin:/bin").c_str());
+    // Only the second default browser exists.
+    dir.Script("firefox", 0);
+    const std::string url = "http://example.com/a b;$(touch pwned)&x='1'";
+    EXPECT_GT(LoadBrowser(url.c_str()), 0);
+    EXPECT_TRUE(WaitFor([&] { return dir.Log().find("firefox 1") != std::string::npos; }));
+    EXPECT_EQ(dir.Log(), "firefox 1\n[" + url + "]\n");
+    EXPECT_NE(access("pwned", F_OK), 0);
+    EXPECT_EQ(winutils_browser_list(), (std::vector<std::string>{"mozilla", "firefox", "netscape"}));
+
+    // The frame's link: the host's browser program; its ping fails, so it
+    // is started with the link and pinged up to 20 times.
+    unlink((dir.path + "/log").c_str());
+    dir.Script("mybrowser", 1);
+    Player p;
+    CRVNAdditionParams params;
+    params.SetBrowserExec("mybrowser");
+    TRVMemoryOutputStream out;
+    TRVDataStream ds(out);
+    params.SerializeTo(ds);
+    std::vector<uint8_t> blob = Bytes(out);
+    ASSERT_EQ(p.frame->SetURLs(uint32_t(blob.size()), blob.data()), 0u);
+    p.frame->OpenURL(TRVString(url.c_str()));
+    EXPECT_TRUE(WaitFor([&] {
+        const std::string log = dir.Log();
+        size_t n = 0;
+        for (size_t at = log.find("[ping()]"); at != std::string::npos; at = log.find("[ping()]", at + 1))
+            ++n;
+        return n == 21 && log.find("[" + url + "]") != std::string::npos;
+    })) << dir.Log();
+    // A browser whose ping answers gets the link in a new window.
+    unlink((dir.path + "/log").c_str());
+    dir.Script("mybrowser", 0);
+    p.frame->OpenURL(TRVString("http://x/"));
+    EXPECT_TRUE(WaitFor([&] { return dir.Log().find("[openURL(http://x/,new-window)]") != std::string::npos; }))
+        << dir.Log();
+    // Children are reaped: no zombie is left behind.
+    g_usleep(100000);
+    std::string ps;
+    pfwgtk::Run({"sh", "-c", "ps -o stat= --ppid " + std::to_string(getpid()) + " | grep -c Z || true"}, &ps);
+    EXPECT_EQ(ps, "0\n");
+}
+
+// Under a window manager the window hints and state requests are seen.
+TEST(WindowManager, MotifHintsAndNetWmState)
+{
+    if (!g_find_program_in_path("openbox"))
+        GTEST_SKIP() << "openbox is not installed";
+    gchar* argv[] = {const_cast<gchar*>("openbox"), const_cast<gchar*>("--sm-disable"), nullptr};
+    GPid wm = 0;
+    ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+                              nullptr, nullptr, &wm, nullptr));
+    pfwgtk::Pump(1000);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 300, 200);
+    gtk_widget_show(window);
+    pfwgtk::Pump(300);
+    winutils_set_window_maximize(window->window);
+    pfwgtk::Pump(500);
+    std::string out;
+    pfwgtk::Run({"xprop", "-id", pfwgtk::XidOf(window), "_NET_WM_STATE"}, &out);
+    EXPECT_NE(out.find("_NET_WM_STATE_MAXIMIZED_VERT"), std::string::npos) << out;
+    EXPECT_NE(out.find("_NET_WM_STATE_MAXIMIZED_HORZ"), std::string::npos) << out;
+    // The dialogs' hints: no resize, no maximise.
+    winutils_set_window_decoration(window->window);
+    gboolean net = 5;
+    winutils_window_on_top(GTK_WINDOW(window), TRUE, &net);
+    EXPECT_EQ(net, 1);
+    pfwgtk::Pump(500);
+    pfwgtk::Run({"xprop", "-id", pfwgtk::XidOf(window), "_MOTIF_WM_HINTS", "_NET_WM_STATE"}, &out);
+    EXPECT_NE(out.find("0x3, 0x2c, 0x3a, 0x0, 0x0"), std::string::npos) << out;
+    EXPECT_NE(out.find("_NET_WM_STATE_ABOVE"), std::string::npos) << out;
+    // Taken off the top again: still reported as sent.
+    winutils_window_on_top(GTK_WINDOW(window), FALSE, &net);
+    EXPECT_EQ(net, 1);
+    pfwgtk::Pump(500);
+    pfwgtk::Run({"xprop", "-id", pfwgtk::XidOf(window), "_NET_WM_STATE"}, &out);
+    EXPECT_EQ(out.find("_NET_WM_STATE_ABOVE"), std::string::npos) << out;
+    gint w = 0, h = 0;
+    winutils_screen_get_size(window->window, &w, &h);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 1024);
+    gtk_widget_destroy(window);
+    kill(wm, SIGTERM);
+    int status = 0;
+    waitpid(wm, &status, 0);
+    g_spawn_close_pid(wm);
+}

@@ -1,0 +1,547 @@
+// The player's main window on a private Xvfb: its window and menus, init
+// data replayed as the engine sends it, the play logic as UI commands, the
+// error outcomes, host time, and bad input from the engine side.
+#include "player/framework/tests/MainFrameSupport.h"
+
+using namespace pfwframe;
+
+
+TEST(MainFrame, EmptyWindowTitleSizeAndMenus)
+{
+    Player p;
+    GtkWidget* window = p.frame->GetMainWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window)), "Lumora");
+    gint w = 0, h = 0;
+    gtk_widget_get_size_request(window, &w, &h);
+    EXPECT_EQ(w, 690);
+    EXPECT_EQ(h, 427);
+    EXPECT_EQ(MenuLabels(p.frame->GetMenuBar()), (std::vector<std::string>{"File", "View", "Info", "Help"}));
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(p.frame->GetCloseMenu()));
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(p.frame->GetPresentationMenu()));
+    // The window is built hidden; the host's activation shows it.
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(window));
+    p.Cmd(RVN_PLAY_UI_WNDTYPE_ACTIVATE, 0, 0);
+    pfwgtk::Pump(100);
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(window));
+    // Unknown command types change nothing.
+    p.Cmd(111, 0, 0);
+    p.Cmd(112, 0, 0);
+    EXPECT_TRUE(p.rec.cmds.empty());
+}
+
+TEST(MainFrame, PlaybackToolsToggleTwiceRestores)
+{
+    Player p;
+    GtkWidget* box = p.frame->GetTimeCode();
+    ASSERT_TRUE(GTK_WIDGET_VISIBLE(box));
+    p.frame->PlayAction(7);
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(box));
+    EXPECT_FALSE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(p.frame->GetPlaybackMenu())));
+    p.frame->PlayAction(7);
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(box));
+    EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(p.frame->GetPlaybackMenu())));
+}
+
+TEST(MainFrame, TimerRunsWhileAnyUserHoldsIt)
+{
+    Player p;
+    EXPECT_EQ(p.frame->CreateTimer(), 1);
+    EXPECT_EQ(p.frame->CreateTimer(), 2);
+    EXPECT_EQ(p.frame->DeleteTimer(), 1);
+    EXPECT_TRUE(p.frame->IsTimerRunning());
+    EXPECT_EQ(p.frame->DeleteTimer(), 0);
+    EXPECT_FALSE(p.frame->IsTimerRunning());
+    EXPECT_EQ(p.frame->DeleteTimer(), 0);
+}
+
+TEST(MainFrame, InitDataFillsTocInfoPageAndTimes)
+{
+    Player p;
+    p.LoadMeeting();
+    pfwgtk::Pump(100);
+    EXPECT_TRUE(p.rec.Has("200 1 1"));
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(p.frame->GetMainWindow())), "Lumora-Quarterly review");
+    EXPECT_EQ(p.frame->GetTotalTime(), 3725000u);
+    EXPECT_EQ(gtk_streamstate_get_total_progress(p.frame->GetStreamState()), 37250u);
+    // Local: everything is there at once.
+    EXPECT_EQ(gtk_streamstate_get_download_progress(p.frame->GetStreamState()), 37250u);
+    // The telephone and sharing times go to the engine.
+    EXPECT_TRUE(p.rec.Has("205 0 5"));
+    EXPECT_TRUE(p.rec.Has("205 0 4"));
+    EXPECT_TRUE(GTK_WIDGET_SENSITIVE(p.frame->GetCloseMenu()));
+    EXPECT_TRUE(GTK_WIDGET_SENSITIVE(p.frame->GetPresentationMenu()));
+
+    CTocWindow* toc = p.Toc();
+    ASSERT_NE(toc, nullptr);
+    toc->SetShowall(true);
+    ASSERT_EQ(toc->GetItemCount(), 4);
+    struct Want {
+        const char* text;
+        const char* time;
+    } const kRows[] = {{"Meeting started", "00:00:00"},
+                       {"Telephone joined", "00:00:10"},
+                       {"Whiteboard opened", "00:01:00"},
+                       {"Meeting ended", "01:02:04"}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_STREQ(toc->GetListItem(i)->szActivity, kRows[i].text);
+        EXPECT_STREQ(toc->GetListItem(i)->szTime, kRows[i].time);
+        EXPECT_TRUE(toc->GetListItem(i)->bEnabled);
+    }
+    EXPECT_STREQ(toc->GetDurationText(), "Total duration: 01:02:05");
+
+    // The info page: topic and the four items, in order.
+    InfoPage* page = p.frame->GetInfoPage().GetPage(0);
+    ASSERT_NE(page, nullptr);
+    EXPECT_STREQ(page->title.name, "Meeting Topic: ");
+    EXPECT_STREQ(page->title.value, "Quarterly review");
+    std::vector<std::string> names;
+    for (GSList* l = page->item_list; l; l = l->next)
+        names.push_back(static_cast<InfoItem*>(l->data)->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Meeting Number: ", "Date: ", "Time: ", "Host: "}));
+}
+
+namespace {
+
+// Keeps the information page's frame as the converter would get it.
+struct PixFrame : CRVNMainFrame {
+    void SetPixData(uint32_t type, GdkPixdata* pixdata, int, char* title) override
+    {
+        free(title);
+        if (type != 999 || !pixdata)
+            return;
+        width = pixdata->width;
+        height = pixdata->height;
+        stride = pixdata->rowstride;
+        step = (pixdata->pixdata_type & GDK_PIXDATA_COLOR_TYPE_MASK) == GDK_PIXDATA_COLOR_TYPE_RGBA ? 4 : 3;
+        pixels.assign(pixdata->pixel_data, pixdata->pixel_data + size_t(stride) * height);
+    }
+    uint32_t width = 0, height = 0, stride = 0, step = 3;
+    std::vector<uint8_t> pixels;
+};
+
+} // namespace
+
+TEST(MainFrame, InfoPageDrawnAtItsOrigin)
+{
+    PixFrame* pix = new PixFrame();
+    Player p(pix);
+    p.LoadMeeting();
+    p.Cmd(RVN_PLAY_UI_WNDTYPE_ACTIVATE, 0, 0);
+    gtk_window_resize(GTK_WINDOW(p.frame->GetMainWindow()), 800, 600);
+    pfwgtk::Pump(300);
+    GtkWidget* view = p.frame->GetInfoView();
+    ASSERT_TRUE(GTK_WIDGET_VISIBLE(view));
+    p.frame->UpdateInfoPage(view, true);
+    pfwgtk::Pump(50);
+    // The topic label starts at (20, 60) in the titles' colour: the first
+    // non-white pixel of the page is there, nothing is drawn above it.
+    GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, view->window, nullptr, 0, 0, 0, 0, 400, 120);
+    ASSERT_NE(shot, nullptr);
+    const int stride = gdk_pixbuf_get_rowstride(shot), nch = gdk_pixbuf_get_n_channels(shot);
+    const guchar* px = gdk_pixbuf_get_pixels(shot);
+    int minX = 1000, minY = 1000;
+    bool blue = false;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const guchar* c = px + y * stride + x * nch;
+            if (c[0] < 200 || c[1] < 200 || c[2] < 200) {
+                minX = std::min(minX, x);
+                minY = std::min(minY, y);
+                blue = blue || (c[2] > c[0] + 60);
+            }
+        }
+    g_object_unref(shot);
+    EXPECT_GE(minX, 20);
+    EXPECT_LE(minX, 23);
+    EXPECT_GE(minY, 60);
+    EXPECT_LE(minY, 66);
+    EXPECT_TRUE(blue);
+    // The frame of the page: the conversion's size, red and blue swapped,
+    // so the titles' blue sits in the first byte.
+    ASSERT_EQ(pix->width, g_dwConvWidth);
+    ASSERT_EQ(pix->height, g_dwConvHeight);
+    bool swapped = false;
+    for (uint32_t y = 60; y < 80 && !swapped; ++y)
+        for (uint32_t x = 20; x < 200 && !swapped; ++x) {
+            const uint8_t* c = &pix->pixels[size_t(y) * pix->stride + size_t(x) * pix->step];
+            swapped = c[0] > c[2] + 60 && c[0] > 150;
+        }
+    EXPECT_TRUE(swapped);
+}
+
+TEST(MainFrame, PresentationWindowLengthAndSize)
+{
+    struct Case {
+        uint32_t tenths;
+        const char* text;
+    } const kCases[] = {{37250, "1 hour, 2 minutes, 5 seconds"},
+                        {590, "59 seconds"},
+                        {36000, "1 hour, 0 minute, 0 second"},
+                        {72610, "2 hours, 1 minute, 1 second"}};
+    for (const Case& c : kCases)
+        EXPECT_STREQ(CRVNMainFrame::LengthText(c.tenths).c_str(), c.text) << c.tenths;
+
+    Player p;
+    p.LoadMeeting();
+    p.frame->OnPresentation();
+    pfwgtk::Pump(200);
+    CListWindow* list = static_cast<CListWindow*>(p.frame->FindCComponent(1102));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->RowCount(), 3);
+    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(list->GetTreeView()));
+    GtkTreeIter it;
+    ASSERT_TRUE(gtk_tree_model_iter_nth_child(model, &it, nullptr, 2));
+    gchar* value = nullptr;
+    gtk_tree_model_get(model, &it, 1, &value, -1);
+    EXPECT_STREQ(value, "1 hour, 2 minutes, 5 seconds");
+    g_free(value);
+    gint w = 0, h = 0;
+    gtk_window_get_size(GTK_WINDOW(list->GetFloatWindow()->GetMainWindow()), &w, &h);
+    EXPECT_EQ(w, 407);
+    EXPECT_EQ(h, 394);
+}
+
+TEST(PlayLogic, PlayPauseResumeSkipStop)
+{
+    Player p;
+    p.LoadMeeting();
+    auto& logic = p.frame->GetPlayLogic();
+    // Skip while stopped is refused.
+    p.rec.cmds.clear();
+    EXPECT_EQ(logic.PlayCmd(RVN_PLAY_CMDID_SKIP, 20000, 0), 0);
+    EXPECT_TRUE(p.rec.Play().empty());
+    // Data ready with auto play: play at the session start.
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
+    EXPECT_EQ(p.rec.Play(), std::vector<std::string>{"201 1 10000"});
+    EXPECT_TRUE(logic.GetPlayState() & RVN_PLAY_PLAYING);
+    // The bar at 12.3 s into the meeting: play again pauses there, and
+    // resumes there.
+    gtk_streamstate_set_play_progress(p.frame->GetStreamState(), 123);
+    p.rec.cmds.clear();
+    p.frame->PlayAction(0);
+    p.frame->PlayAction(0);
+    EXPECT_EQ(p.rec.Play(), (std::vector<std::string>{"201 2 22300", "201 3 22300"}));
+    // Skip while playing, then data ready re-issues play only.
+    p.rec.cmds.clear();
+    EXPECT_EQ(logic.PlayCmd(RVN_PLAY_CMDID_SKIP, 500000, 0), 1);
+    EXPECT_TRUE(logic.GetPlayState() & RVN_PLAY_SKIP_PENDING);
+    gtk_streamstate_set_play_progress(p.frame->GetStreamState(), 4900);
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
+    EXPECT_EQ(p.rec.Play(), (std::vector<std::string>{"201 5 500000", "201 1 500000"}));
+    EXPECT_FALSE(logic.GetPlayState() & RVN_PLAY_SKIP_PENDING);
+    // The end of the recording stops playing; the recording stays open.
+    p.rec.cmds.clear();
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 10000 + 3725000);
+    EXPECT_EQ(p.rec.Play(), std::vector<std::string>{"201 4 0"});
+    EXPECT_FALSE(p.rec.Has("301 0 0"));
+    EXPECT_TRUE(p.frame->GetState() & RVN_FRAME_OPEN);
+}
+
+TEST(PlayLogic, SkipAtBeginPlaysThenSkips)
+{
+    Player p;
+    p.LoadMeeting();
+    // A partial play range from 60 s: option data before the session data.
+    std::vector<uint8_t> opt;
+    {
+        CRVNOptionInfo o;
+        o.SetOptionData(1, 1, 1, 1, 1, 1, 1, 1, 0, 60000, 600000, 1);
+        TRVMemoryOutputStream out;
+        TRVDataStream ds(out);
+        o.SerializeTo(ds);
+        opt = Bytes(out);
+    }
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 6, 0, opt);
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 1, 0, SessActBlob(1700000000, 10000, 10000 + 3725000, {}));
+    ASSERT_TRUE(p.frame->IsNeedSkipAtBegin());
+    p.rec.cmds.clear();
+    p.frame->GetPlayLogic().PlayCmd(RVN_PLAY_CMDID_PLAY, 5000, 0);
+    EXPECT_EQ(p.rec.Play(), (std::vector<std::string>{"201 1 65000", "201 5 65000"}));
+}
+
+TEST(PlayLogic, DownloadNearTheEndCountsAsWhole)
+{
+    Player p;
+    p.Open();
+    gtk_streamstate_set_total_progress(p.frame->GetStreamState(), 100);
+    gtk_streamstate_set_download_progress(p.frame->GetStreamState(), 0);
+    p.frame->GetPlayLogic().ChangeStatus(4, 9800);
+    EXPECT_EQ(gtk_streamstate_get_download_progress(p.frame->GetStreamState()), 100u);
+}
+
+TEST(PlayLogic, TocClickSkipsOrStopsInTheLastMoment)
+{
+    Player p;
+    p.LoadMeeting();
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
+    CTocWindow* toc = p.Toc();
+    ASSERT_NE(toc, nullptr);
+    toc->SetShowall(true);
+    // Row 2 (60 s in): a skip to its time.
+    p.rec.cmds.clear();
+    p.frame->OnTOCSkip(2, 0);
+    EXPECT_EQ(p.rec.Play(), std::vector<std::string>{"201 5 70000"});
+    // The last row is 0.1 s before the end: playing stops instead.
+    p.rec.cmds.clear();
+    p.frame->OnTOCSkip(3, 0);
+    EXPECT_EQ(p.rec.Play(), std::vector<std::string>{"201 4 0"});
+    // Stopped: a click does nothing.
+    p.rec.cmds.clear();
+    p.frame->OnTOCSkip(2, 0);
+    EXPECT_TRUE(p.rec.Play().empty());
+}
+
+TEST(PlayLogic, TocRowFollowsPlayTime)
+{
+    Player p;
+    p.LoadMeeting();
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
+    CTocWindow* toc = p.Toc();
+    toc->SetShowall(true);
+    toc->SetCurrentIndex(0);
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 10000 + 65000);
+    EXPECT_EQ(toc->GetCurrentIndex(), 2);
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 10000 + 66000);
+    EXPECT_EQ(toc->GetCurrentIndex(), 2);
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 10000 + 15000);
+    EXPECT_EQ(toc->GetCurrentIndex(), 1);
+    // Far past the end: the last row; a disabled target changes nothing.
+    toc->SetCurrentIndex(99);
+    EXPECT_EQ(toc->GetCurrentIndex(), 3);
+}
+
+TEST(TocWindow, PanelPictureRowsAndDuration)
+{
+    Player p;
+    p.LoadMeeting();
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
+    CTocWindow* toc = p.Toc();
+    ASSERT_NE(toc, nullptr);
+    toc->SetShowall(true);
+    toc->SetCurrentIndex(2);
+    toc->Enable(true);
+    GtkWidget* window = toc->GetFloatWindow()->GetMainWindow();
+    gtk_window_move(GTK_WINDOW(window), 0, 0);
+    gtk_window_resize(GTK_WINDOW(window), 257, 408);
+    pfwgtk::Pump(400);
+    EXPECT_LE(pfwgtk::CompareWithReference(window, PFW_REF_DIR, "toc_panel"), 50);
+    // A click on the first row while playing picks it after 300 ms.
+    p.rec.cmds.clear();
+    toc->PickAt(5);
+    pfwgtk::Pump(450);
+    EXPECT_EQ(p.rec.Play(), std::vector<std::string>{"201 5 10000"});
+    // Below the last row: nothing.
+    p.rec.cmds.clear();
+    toc->PickAt(20 * 10);
+    pfwgtk::Pump(400);
+    EXPECT_TRUE(p.rec.Play().empty());
+}
+
+TEST(ComponentViews, SharingTimesSwitchTheContentView)
+{
+    Player p;
+    p.Open();
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 1, 0,
+          SessActBlob(1700000000, 0, 10000, {{4, {1000, 2000, 5000, 6000}}, {21, {3000, 4000}}, {1, {2500, 2600}}}));
+    ASSERT_EQ(p.frame->GetASIndex(), 0);
+    EXPECT_TRUE(p.frame->HasVideo());
+    struct Step {
+        uint32_t time;
+        bool sharing;
+    } const kSteps[] = {{500, false}, {1500, true}, {3000, false}, {5000, true}, {6000, true}, {6001, false}};
+    for (const Step& s : kSteps) {
+        SCOPED_TRACE(s.time);
+        p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, s.time);
+        EXPECT_EQ(bool(p.frame->GetState() & RVN_FRAME_SHARING), s.sharing);
+    }
+    // (The sharing module is not installed here: the view bits change, the
+    // info page stays until a sharing component shows itself.)
+    // The info page asked for by the engine, and back to the content.
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_SHOWINFO, 0, 1);
+    EXPECT_TRUE(p.frame->GetState() & RVN_FRAME_INFO);
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_SHOWINFO, 0, 0);
+    EXPECT_FALSE(p.frame->GetState() & RVN_FRAME_INFO);
+    EXPECT_TRUE(p.frame->GetState() & RVN_FRAME_CONTENT);
+}
+
+TEST(ComponentViews, TableRowsAndLoading)
+{
+    EXPECT_EQ(CCInfoIndex(50), 15);
+    EXPECT_EQ(gccinfo[CCInfoIndex(50)].flag, 0u);
+    EXPECT_STREQ(gccinfo[CCInfoIndex(50)].modulename, "Unknown");
+    EXPECT_STREQ(gccinfo[CCInfoIndex(21)].libname, "librvnvid.so");
+    EXPECT_STREQ(gccinfo[CCInfoIndex(101)].libname, "librvnuser.so");
+    Player p;
+    EXPECT_EQ(p.frame->LoadCComponent(1103, true), nullptr);
+    EXPECT_EQ(p.frame->LoadCComponent(1104, true), nullptr);
+    EXPECT_FALSE(p.frame->IsExistCComponent(1103));
+    // A module that is not installed: nothing registered.
+    EXPECT_EQ(p.frame->LoadCComponent(1, true), nullptr);
+    EXPECT_FALSE(p.frame->IsExistCComponent(1));
+    // The table of contents hidden by the options: made and registered,
+    // but neither on the toolbar nor in the layout.
+    std::vector<uint8_t> opt;
+    {
+        CRVNOptionInfo o;
+        o.SetOptionData(1, 1, 1, 1, 1, 1, 1, 0, 1, 0, 0, 1);
+        TRVMemoryOutputStream out;
+        TRVDataStream ds(out);
+        o.SerializeTo(ds);
+        opt = Bytes(out);
+    }
+    p.Open();
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 6, 0, opt);
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 1, 0, SessActBlob(1700000000, 0, 10000, {}));
+    EXPECT_FALSE(p.frame->GetShowTOC());
+    EXPECT_TRUE(p.frame->IsExistCComponent(1101));
+    EXPECT_EQ(p.frame->GetWindowLayout().GetFloatComponentCount(), 0);
+    // The two-item toggle keeps the check item and the panel together.
+    p.frame->EnableCComponent(1101);
+    EXPECT_TRUE(p.frame->FindCComponent(1101)->IsVisible());
+    p.frame->EnableCComponent(1101);
+    EXPECT_FALSE(p.frame->FindCComponent(1101)->IsVisible());
+    // Closing keeps the frame's own panels and empties the window.
+    p.frame->ReOpenFile(true);
+    EXPECT_TRUE(p.frame->IsExistCComponent(1101));
+    EXPECT_FALSE(p.frame->GetState() & RVN_FRAME_OPEN);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(p.frame->GetMainWindow())), "Lumora");
+    EXPECT_TRUE(p.rec.Has("201 6 1"));
+    EXPECT_TRUE(p.rec.Has("203 0 0"));
+}
+
+TEST(ComponentViews, NewMeetingEndAndReopeningTheSameFile)
+{
+    Player p;
+    p.LoadMeeting();
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 5, 10000 + 4000000);
+    EXPECT_EQ(p.frame->GetEndTime(), 10000u + 4000000u);
+    EXPECT_EQ(p.frame->GetTotalTime(), 4000000u);
+    EXPECT_EQ(gtk_streamstate_get_total_progress(p.frame->GetStreamState()), 40000u);
+    EXPECT_STREQ(p.Toc()->GetDurationText(), "Total duration: 01:06:40");
+    // The same file again: playing restarts, nothing is unloaded.
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
+    p.rec.cmds.clear();
+    p.Open();
+    EXPECT_FALSE(p.rec.Has("203 0 0"));
+    EXPECT_EQ(p.rec.Play(), (std::vector<std::string>{"201 4 0", "201 4 0", "201 1 10000"}));
+    EXPECT_TRUE(p.frame->GetState() & RVN_FRAME_OPEN);
+    // Another file closes the first.
+    p.rec.cmds.clear();
+    p.Open("/rec/other.qmv");
+    EXPECT_TRUE(p.rec.Has("203 0 0"));
+    EXPECT_EQ(p.rec.cmds.back(), "200 1 1");
+}
+
+TEST(TocWindow, ColumnBoundaryDragsWithinLimits)
+{
+    Player p;
+    p.LoadMeeting();
+    CTocWindow* toc = p.Toc();
+    ASSERT_NE(toc, nullptr);
+    toc->Enable(true);
+    gtk_window_resize(GTK_WINDOW(toc->GetFloatWindow()->GetMainWindow()), 300, 408);
+    pfwgtk::Pump(300);
+    const int start = toc->GetColumn1Width();
+    ASSERT_GT(start, 150);
+    // A press away from the boundary starts nothing.
+    toc->HeaderPress(start - 10);
+    EXPECT_FALSE(toc->IsResizing());
+    struct Case {
+        int to;
+        int width;
+    } const kCases[] = {{160, 160}, {100, 150}, {1000, 0}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.to);
+        const int from = toc->GetColumn1Width();
+        toc->HeaderPress(from + 1);
+        ASSERT_TRUE(toc->IsResizing());
+        toc->HeaderMotion(c.to);
+        toc->HeaderRelease(c.to);
+        EXPECT_FALSE(toc->IsResizing());
+        const int client = toc->GetListArea()->allocation.width;
+        EXPECT_EQ(toc->GetColumn1Width(), c.width ? c.width : client - 70);
+    }
+}
+
+namespace {
+
+struct RgbFrame : CRVNMainFrame {
+    void SetRgbData(uint32_t type, rgb_t frame) override
+    {
+        free(frame.title);
+        if (type != 1101 || !frame.buffer)
+            return;
+        ++count;
+        stride = frame.rowstride;
+        height = frame.height;
+        bpp = frame.bits_per_pixel;
+        pixels.assign(frame.buffer, frame.buffer + size_t(stride) * height);
+    }
+    const uint8_t* At(int x, int y) const { return &pixels[size_t(y) * stride + size_t(x) * 3]; }
+    int count = 0;
+    uint32_t stride = 0, height = 0, bpp = 0;
+    std::vector<uint8_t> pixels;
+};
+
+} // namespace
+
+TEST(TocWindow, ConversionPictureKeepsThePanelColourBelowTheRows)
+{
+    RgbFrame* rgb = new RgbFrame();
+    Player p(rgb);
+    p.LoadMeeting();
+    CTocWindow* toc = p.Toc();
+    ASSERT_NE(toc, nullptr);
+    toc->SetShowall(true);
+    toc->Enable(true);
+    gtk_window_resize(GTK_WINDOW(toc->GetFloatWindow()->GetMainWindow()), 257, 408);
+    pfwgtk::Pump(400);
+    ASSERT_GT(rgb->count, 0);
+    EXPECT_EQ(rgb->stride, 248u * 3);
+    EXPECT_EQ(rgb->height, 544u);  // no video in the recording
+    EXPECT_EQ(rgb->bpp, 24u);
+    // Four rows of 20 pixels: below 22 + 80 - 22 the panel colour stays.
+    const uint8_t* below = rgb->At(100, 300);
+    EXPECT_EQ(below[0], 228);
+    EXPECT_EQ(below[1], 238);
+    EXPECT_EQ(below[2], 250);
+    // The second row's white background (the first is the current one).
+    const uint8_t* row = rgb->At(10, 22 + 20 + 5);
+    EXPECT_EQ(row[0], 255);
+    EXPECT_EQ(row[2], 255);
+}
+
+TEST(TocWindow, OnlineRowsEnabledAsTheDownloadPasses)
+{
+    Player p;
+    tagRVNPSESessionInfo info = {44, const_cast<char*>("rec.example.net"), 443, 2, 0, nullptr, 0, nullptr, 1, 2, 0,
+                                 nullptr};
+    RVNBOOL handled = 0;
+    p.frame->OnHandleCommand(RVN_PLAY_UI_CMDTYPE_SET_NAME, 0, 0, RVN_PSE_SESSION_INFO_SIZE,
+                             reinterpret_cast<uint8_t*>(&info), handled);
+    ASSERT_FALSE(p.frame->IsLocal());
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 1, 0, SessActBlob(1700000000, 10000, 110000, {}));
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 2, 0,
+          TocBlob({{10000, 100, 256, "Meeting started"},
+                   {30000, 100, 257, "Meeting paused"},
+                   {70000, 6, 16, "Whiteboard opened"},
+                   {100000, 1, 0, "Chat"}}));
+    CTocWindow* toc = p.Toc();
+    toc->SetShowall(true);
+    ASSERT_EQ(toc->GetItemCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(toc->GetListItem(i)->bEnabled) << i;
+    EXPECT_EQ(gtk_streamstate_get_download_progress(p.frame->GetStreamState()), 0u);
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 4, 65000);
+    EXPECT_EQ(gtk_streamstate_get_download_progress(p.frame->GetStreamState()), 650u);
+    const bool want[] = {true, false, true, false};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(bool(toc->GetListItem(i)->bEnabled), want[i]) << i;
+    // A row whose data has not arrived: a click does nothing.
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
+    p.rec.cmds.clear();
+    p.frame->OnTOCSkip(3, 0);
+    EXPECT_TRUE(p.rec.Play().empty());
+}

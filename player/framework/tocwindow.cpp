@@ -1,0 +1,540 @@
+// The table-of-contents panel.
+#include "player/framework/tocwindow.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "player/framework/floatwindow.h"
+#include "player/framework/mainframe.h"
+#include "player/framework/rvn_toc_info.h"
+#include "player/framework/rvnpfwlog.h"
+
+namespace {
+
+const int kVideoHeight = 22 + 394 - 8;
+const int kPlainHeight = 22 + 576 - 8;
+
+void FreeItem(gpointer data, gpointer)
+{
+    tagListItem* item = static_cast<tagListItem*>(data);
+    g_free(item->szActivity);
+    g_free(item->szTime);
+    g_free(item);
+}
+
+GdkColor Grey(uint16_t v)
+{
+    return GdkColor{0, v, v, v};
+}
+
+bool IsPauseRow(const tagListItem* item)
+{
+    return item->dwSessionType == 100 && item->dwEventType == RVN2_EVENT_MEETING_PAUSE;
+}
+
+} // namespace
+
+void FreeTocList(GList* list)
+{
+    g_list_foreach(list, FreeItem, nullptr);
+    g_list_free(list);
+}
+
+CTocWindow::CTocWindow(uint32_t type, CRVNMainFrame* frame)
+    : CComponentUIFloat(type), m_pFrame(frame), m_nH264Height(frame && frame->HasVideo() ? 362 : 544)
+{
+}
+
+CTocWindow::~CTocWindow()
+{
+    if (m_pickTimer)
+        g_source_remove(m_pickTimer);
+    FreeTocList(m_pDefaultList);
+    FreeTocList(m_pShowallList);
+    g_free(m_szDuration);
+}
+
+bool CTocWindow::CreateObject()
+{
+    if (!CComponentUIFloat::CreateObject() || !m_pFloatWin)
+        return false;
+    GtkWidget* parent = m_pFloatWin->GetViewWindow();
+    m_wBox = gtk_vbox_new(FALSE, 0);
+    GtkWidget* top = gtk_hbox_new(FALSE, 0);
+    // The row never widens the panel past its 257 pixels.
+    gtk_widget_set_size_request(top, 1, 24);
+    m_wLabel = gtk_label_new("");
+    m_wCheck = gtk_check_button_new_with_label("Show all");
+    gtk_box_pack_start(GTK_BOX(top), m_wLabel, FALSE, FALSE, 4);
+    gtk_box_pack_end(GTK_BOX(top), m_wCheck, FALSE, FALSE, 4);
+    gtk_box_pack_start(GTK_BOX(m_wBox), top, FALSE, FALSE, 0);
+
+    GtkWidget* row = gtk_hbox_new(FALSE, 0);
+    GtkWidget* column = gtk_vbox_new(FALSE, 0);
+    m_wHeader = gtk_drawing_area_new();
+    gtk_widget_set_size_request(m_wHeader, -1, HEADER_HEIGHT);
+    m_wList = gtk_drawing_area_new();
+    gtk_widget_add_events(m_wList, GDK_BUTTON_PRESS_MASK | GDK_EXPOSURE_MASK);
+    gtk_box_pack_start(GTK_BOX(column), m_wHeader, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(column), m_wList, TRUE, TRUE, 0);
+    m_adjustment = gtk_adjustment_new(0, 0, 0, 20, 20, 0);
+    m_wScroll = gtk_vscrollbar_new(GTK_ADJUSTMENT(m_adjustment));
+    gtk_box_pack_start(GTK_BOX(row), column, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(row), m_wScroll, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(m_wBox), row, TRUE, TRUE, 0);
+    if (GTK_IS_BOX(parent))
+        gtk_box_pack_start(GTK_BOX(parent), m_wBox, TRUE, TRUE, 0);
+    else
+        gtk_container_add(GTK_CONTAINER(parent), m_wBox);
+    gtk_widget_show_all(m_wBox);
+    gtk_widget_hide(m_wScroll);
+
+    g_signal_connect(m_wList, "expose-event", G_CALLBACK(OnListExpose), this);
+    g_signal_connect(m_wHeader, "expose-event", G_CALLBACK(OnHeaderExpose), this);
+    gtk_widget_add_events(m_wHeader, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+    g_signal_connect(m_wHeader, "button-press-event", G_CALLBACK(OnHeaderButton), this);
+    g_signal_connect(m_wHeader, "button-release-event", G_CALLBACK(OnHeaderButton), this);
+    g_signal_connect(m_wHeader, "motion-notify-event", G_CALLBACK(OnHeaderMove), this);
+    g_signal_connect(m_wList, "button-press-event", G_CALLBACK(OnListPress), this);
+    g_signal_connect(m_wList, "size-allocate", G_CALLBACK(OnSizeAllocate), this);
+    g_signal_connect(m_wCheck, "toggled", G_CALLBACK(OnToggled), this);
+    g_signal_connect(m_adjustment, "value-changed", G_CALLBACK(OnScroll), this);
+    gtk_window_set_default_size(GTK_WINDOW(m_pFloatWin->GetMainWindow()), 257, m_pFrame && m_pFrame->HasVideo()
+                                                                                    ? kVideoHeight
+                                                                                    : kPlainHeight);
+    SetDuration(0);
+    return true;
+}
+
+void CTocWindow::Reset()
+{
+    m_bResetting = true;
+    if (m_adjustment) {
+        GtkAdjustment* adj = GTK_ADJUSTMENT(m_adjustment);
+        adj->upper = 0;
+        gtk_adjustment_set_value(adj, 0);
+        gtk_adjustment_changed(adj);
+    }
+    m_bShowall = true;
+    if (m_wCheck)
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(m_wCheck), FALSE);
+    m_bShowall = false;
+    FreeTocList(m_pDefaultList);
+    FreeTocList(m_pShowallList);
+    m_pDefaultList = m_pShowallList = nullptr;
+    m_nDefaultIndex = m_nShowallIndex = 0;
+    m_nTopIdx = -1;
+    SetDuration(0);
+    Enable(false);
+    if (m_pFloatWin)
+        gtk_window_resize(GTK_WINDOW(m_pFloatWin->GetMainWindow()), 257,
+                          m_pFrame && m_pFrame->HasVideo() ? kVideoHeight : kPlainHeight);
+    m_bResetting = false;
+    Redraw();
+}
+
+void CTocWindow::SetData(GList* pDefault, GList* pShowall)
+{
+    Reset();
+    if (pDefault)
+        m_pDefaultList = pDefault;
+    if (pShowall)
+        m_pShowallList = pShowall;
+    Relayout();
+}
+
+tagListItem* CTocWindow::GetListItem(int row) const
+{
+    if (row < 0)
+        return nullptr;
+    return static_cast<tagListItem*>(g_list_nth_data(GetCurrentList(), guint(row)));
+}
+
+void CTocWindow::SyncIndex()
+{
+    int& cur = m_bShowall ? m_nShowallIndex : m_nDefaultIndex;
+    if (cur < 0) {
+        m_nDefaultIndex = GetDefaultItemCount() - 1;
+        m_nShowallIndex = GetShowallItemCount() - 1;
+        return;
+    }
+    tagListItem* item = GetListItem(cur);
+    if (!item)
+        return;
+    if (!m_bShowall) {
+        int i = 0;
+        for (GList* l = m_pShowallList; l; l = l->next, ++i)
+            if (static_cast<tagListItem*>(l->data)->dwItemID >= item->dwItemID) {
+                m_nShowallIndex = i;
+                return;
+            }
+    } else {
+        int i = 0;
+        for (GList* l = m_pDefaultList; l; l = l->next, ++i)
+            if (static_cast<tagListItem*>(l->data)->dwItemID == item->dwItemID) {
+                m_nDefaultIndex = i;
+                return;
+            }
+    }
+}
+
+void CTocWindow::SetCurrentIndex(int row)
+{
+    const int count = GetItemCount();
+    if (row < 0 || row >= count)
+        row = count - 1;
+    if (row < 0)
+        return;
+    tagListItem* item = GetListItem(row);
+    if (!item || !item->bEnabled)
+        return;
+    const int old = GetCurrentIndex();
+    (m_bShowall ? m_nShowallIndex : m_nDefaultIndex) = row;
+    SyncIndex();
+    // Keep the new row in sight: a page down when it left the page.
+    if (m_adjustment && m_nClientHeight > 0) {
+        GtkAdjustment* adj = GTK_ADJUSTMENT(m_adjustment);
+        const int top = int(adj->value) / ITEM_HEIGHT;
+        const int rows = std::max(1, m_nClientHeight / ITEM_HEIGHT);
+        if (old >= top && old < top + rows && row >= top + rows)
+            Scroll(adj->value + rows * ITEM_HEIGHT);
+    }
+    Redraw();
+}
+
+void CTocWindow::SetDownloadProgress(uint32_t time)
+{
+    GList* lists[2] = {m_bShowall ? m_pDefaultList : m_pShowallList, GetCurrentList()};
+    for (GList* list : lists)
+        for (GList* l = list; l; l = l->next) {
+            tagListItem* item = static_cast<tagListItem*>(l->data);
+            if (item->dwEventTimeSubPause > time)
+                break;
+            if (!IsPauseRow(item))
+                item->bEnabled = TRUE;
+        }
+    m_nTopIdx = -1;
+    Redraw();
+}
+
+void CTocWindow::SetDuration(uint32_t tenths)
+{
+    m_dwDuration = tenths;
+    g_free(m_szDuration);
+    m_szDuration = g_strdup_printf("Total duration: %02d:%02d:%02d", int(tenths / 36000), int(tenths % 36000 / 600),
+                                   int(tenths % 600 / 10));
+    if (m_wLabel)
+        gtk_label_set_text(GTK_LABEL(m_wLabel), m_szDuration);
+}
+
+const char* CTocWindow::GetDurationText() const
+{
+    return m_szDuration ? m_szDuration : "";
+}
+
+void CTocWindow::SetShowall(bool showall)
+{
+    if (m_wCheck)
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(m_wCheck), showall);
+    else
+        m_bShowall = showall;
+}
+
+void CTocWindow::OnToggled(GtkToggleButton* button, gpointer data)
+{
+    CTocWindow* self = static_cast<CTocWindow*>(data);
+    const bool showall = gtk_toggle_button_get_active(button);
+    if (self->m_bResetting) {
+        self->m_bShowall = showall;
+        return;
+    }
+    GtkAdjustment* adj = GTK_ADJUSTMENT(self->m_adjustment);
+    const int top = int(adj->value) / ITEM_HEIGHT;
+    const int rows = std::max(1, self->m_nClientHeight / ITEM_HEIGHT);
+    const int old = self->GetCurrentIndex();
+    const bool wasVisible = old >= top && old <= top + rows;
+    self->m_bShowall = showall;
+    self->Relayout();
+    const int now = self->GetCurrentIndex();
+    const int newTop = int(adj->value) / ITEM_HEIGHT;
+    if (wasVisible && (now < newTop || now >= newTop + rows)) {
+        double value = double(now * ITEM_HEIGHT - self->m_nClientHeight / 2);
+        value = std::max(adj->lower, std::min(value, adj->upper - adj->page_size));
+        self->Scroll(value);
+    }
+    self->Redraw();
+}
+
+void CTocWindow::Relayout()
+{
+    if (!m_wList || !m_adjustment)
+        return;
+    m_nClientHeight = m_wList->allocation.height;
+    m_nClientWidth = m_wList->allocation.width;
+    // A width the user dragged stays while it fits.
+    if (!m_bColumnSet || m_nColumn1Width > m_nClientWidth - MIN_COL_2_WIDTH)
+        m_nColumn1Width = std::max(int(MIN_COL_1_WIDTH), m_nClientWidth - m_nColumn2Width);
+    GtkAdjustment* adj = GTK_ADJUSTMENT(m_adjustment);
+    const int total = GetItemCount() * ITEM_HEIGHT;
+    adj->upper = total;
+    adj->page_size = std::max(1, m_nClientHeight);
+    adj->page_increment = 20;
+    adj->step_increment = 20;
+    if (adj->value > std::max(0.0, adj->upper - adj->page_size))
+        adj->value = std::max(0.0, adj->upper - adj->page_size);
+    gtk_adjustment_changed(adj);
+    if (total > m_nClientHeight && m_nClientHeight > 1)
+        gtk_widget_show(m_wScroll);
+    else
+        gtk_widget_hide(m_wScroll);
+    m_nTopIdx = -1;
+    Redraw();
+}
+
+void CTocWindow::Scroll(double value)
+{
+    if (m_adjustment)
+        gtk_adjustment_set_value(GTK_ADJUSTMENT(m_adjustment), value);
+}
+
+void CTocWindow::OnScroll(GtkAdjustment*, gpointer data)
+{
+    static_cast<CTocWindow*>(data)->Redraw();
+}
+
+void CTocWindow::OnSizeAllocate(GtkWidget*, GtkAllocation* a, gpointer data)
+{
+    CTocWindow* self = static_cast<CTocWindow*>(data);
+    if (a->height != self->m_nClientHeight || a->width != self->m_nClientWidth)
+        self->Relayout();
+}
+
+void CTocWindow::Redraw()
+{
+    if (m_wList)
+        gtk_widget_queue_draw(m_wList);
+    if (m_wHeader)
+        gtk_widget_queue_draw(m_wHeader);
+}
+
+void CTocWindow::DrawRow(GdkDrawable* d, GdkGC* gc, PangoLayout* layout, const tagListItem* item, int y, bool current)
+{
+    GdkColor bg = item->bEnabled ? (current ? GdkColor{0, 0, 0, 0xA000} : Grey(0xFFFF)) : Grey(0xF000);
+    GdkColor fg = item->bEnabled ? (current ? Grey(0xFFFF) : Grey(0)) : Grey(0xC000);
+    GdkColor line = Grey(0xC000);
+    gdk_gc_set_rgb_fg_color(gc, &bg);
+    gdk_draw_rectangle(d, gc, TRUE, 0, y, m_nClientWidth, ITEM_HEIGHT - 1);
+    // Document text rows carry a page mark in front of the text.
+    if (item->dwSessionType == 6 && item->dwEventType == EVENT_PD_DOC_TEXT) {
+        gdk_gc_set_rgb_fg_color(gc, &fg);
+        gdk_draw_rectangle(d, gc, FALSE, 3 + 2, y + 2, 11, 15);
+        gdk_draw_line(d, gc, 3 + 4, y + 7, 3 + 11, y + 7);
+        gdk_draw_line(d, gc, 3 + 4, y + 11, 3 + 11, y + 11);
+    }
+    gdk_gc_set_rgb_fg_color(gc, &fg);
+    GdkRectangle clip = {21, y, std::max(0, m_nColumn1Width - 2 - 21), ITEM_HEIGHT};
+    gdk_gc_set_clip_rectangle(gc, &clip);
+    pango_layout_set_text(layout, item->szActivity ? item->szActivity : "", -1);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    gdk_draw_layout(d, gc, 21, y + (ITEM_HEIGHT - h) / 2, layout);
+    gdk_gc_set_clip_rectangle(gc, nullptr);
+    pango_layout_set_text(layout, item->szTime ? item->szTime : "", -1);
+    gdk_draw_layout(d, gc, m_nColumn1Width + 6, y + (ITEM_HEIGHT - h) / 2, layout);
+    gdk_gc_set_rgb_fg_color(gc, &line);
+    gdk_draw_line(d, gc, m_nColumn1Width, y, m_nColumn1Width, y + ITEM_HEIGHT - 1);
+    gdk_draw_line(d, gc, 0, y + ITEM_HEIGHT - 1, m_nClientWidth, y + ITEM_HEIGHT - 1);
+}
+
+gboolean CTocWindow::OnListExpose(GtkWidget* widget, GdkEventExpose*, gpointer data)
+{
+    CTocWindow* self = static_cast<CTocWindow*>(data);
+    GdkGC* gc = gdk_gc_new(widget->window);
+    GdkColor white = Grey(0xFFFF);
+    gdk_gc_set_rgb_fg_color(gc, &white);
+    gdk_draw_rectangle(widget->window, gc, TRUE, 0, 0, widget->allocation.width, widget->allocation.height);
+    PangoLayout* layout = gtk_widget_create_pango_layout(widget, "");
+    const int value = self->m_adjustment ? int(GTK_ADJUSTMENT(self->m_adjustment)->value) : 0;
+    const int count = self->GetItemCount();
+    int top = std::max(0, std::min(value / ITEM_HEIGHT, count - 1));
+    const bool moved = top != self->m_nTopIdx;
+    self->m_nTopIdx = top;
+    const int current = self->GetCurrentIndex();
+    int y = 0;
+    for (GList* l = g_list_nth(self->GetCurrentList(), guint(top)); l && y < widget->allocation.height;
+         l = l->next, y += ITEM_HEIGHT, ++top)
+        self->DrawRow(widget->window, gc, layout, static_cast<tagListItem*>(l->data), y,
+                      top == current);
+    g_object_unref(layout);
+    g_object_unref(gc);
+    if (moved)
+        self->ShowConversionPicture(widget, y / ITEM_HEIGHT);
+    if (self->m_wLabel)
+        gtk_label_set_text(GTK_LABEL(self->m_wLabel), self->GetDurationText());
+    return TRUE;
+}
+
+gboolean CTocWindow::OnHeaderExpose(GtkWidget* widget, GdkEventExpose*, gpointer data)
+{
+    CTocWindow* self = static_cast<CTocWindow*>(data);
+    GtkStyle* style = widget->style;
+    GdkGC* gc = gdk_gc_new(widget->window);
+    gdk_gc_set_rgb_fg_color(gc, &style->bg[GTK_STATE_NORMAL]);
+    gdk_draw_rectangle(widget->window, gc, TRUE, 0, 0, widget->allocation.width, HEADER_HEIGHT);
+    gdk_gc_set_rgb_fg_color(gc, &style->dark[GTK_STATE_NORMAL]);
+    gdk_draw_line(widget->window, gc, 0, HEADER_HEIGHT - 1, widget->allocation.width, HEADER_HEIGHT - 1);
+    gdk_draw_line(widget->window, gc, self->m_nColumn1Width, 2, self->m_nColumn1Width, HEADER_HEIGHT - 3);
+    PangoLayout* layout = gtk_widget_create_pango_layout(widget, "Activity");
+    gdk_gc_set_rgb_fg_color(gc, &style->fg[GTK_STATE_NORMAL]);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    gdk_draw_layout(widget->window, gc, 6, (HEADER_HEIGHT - h) / 2, layout);
+    pango_layout_set_text(layout, "Time", -1);
+    gdk_draw_layout(widget->window, gc, self->m_nColumn1Width + 6, (HEADER_HEIGHT - h) / 2, layout);
+    g_object_unref(layout);
+    g_object_unref(gc);
+    return TRUE;
+}
+
+void CTocWindow::PickAt(int y)
+{
+    const int value = m_adjustment ? int(GTK_ADJUSTMENT(m_adjustment)->value) : 0;
+    const int row = (y + (value / ITEM_HEIGHT) * ITEM_HEIGHT) / ITEM_HEIGHT;
+    tagListItem* item = GetListItem(row);
+    if (y < 0 || !item || !item->bEnabled)
+        return;
+    if (row == GetCurrentIndex()) {
+        if (m_pSelectCallback)
+            m_pSelectCallback(m_pCallbackFrame, row, 0);
+        return;
+    }
+    SetCurrentIndex(row);
+    // The pick counts after 300 ms, and only while playing.
+    m_nPickRow = row;
+    if (m_pickTimer)
+        g_source_remove(m_pickTimer);
+    m_pickTimer = g_timeout_add(300, OnPickTimeout, this);
+}
+
+gboolean CTocWindow::OnPickTimeout(gpointer data)
+{
+    CTocWindow* self = static_cast<CTocWindow*>(data);
+    self->m_pickTimer = 0;
+    if (self->m_bPlaying && self->m_pSelectCallback)
+        self->m_pSelectCallback(self->m_pCallbackFrame, self->m_nPickRow, 0);
+    return FALSE;
+}
+
+gboolean CTocWindow::OnListPress(GtkWidget*, GdkEventButton* ev, gpointer data)
+{
+    if (ev->button == 1 && ev->type == GDK_BUTTON_PRESS)
+        static_cast<CTocWindow*>(data)->PickAt(int(ev->y));
+    return TRUE;
+}
+
+void CTocWindow::DragLine(int x)
+{
+    // An exclusive-or line across header and list: drawn twice, it is gone.
+    for (GtkWidget* w : {m_wHeader, m_wList}) {
+        if (!w || !w->window)
+            continue;
+        GdkGC* gc = gdk_gc_new(w->window);
+        gdk_gc_set_function(gc, GDK_INVERT);
+        gdk_draw_line(w->window, gc, x, 0, x, w->allocation.height);
+        g_object_unref(gc);
+    }
+}
+
+void CTocWindow::HeaderPress(int x)
+{
+    if (x >= m_nColumn1Width - 2 && x <= m_nColumn1Width + 2) {
+        m_bResizing = true;
+        m_nXDrag = -1;
+    }
+}
+
+void CTocWindow::HeaderMotion(int x)
+{
+    if (m_wHeader && m_wHeader->window) {
+        const bool edge = m_bResizing || (x >= m_nColumn1Width - 2 && x <= m_nColumn1Width + 2);
+        GdkCursor* cursor = gdk_cursor_new(edge ? GDK_SB_H_DOUBLE_ARROW : GDK_XTERM);
+        gdk_window_set_cursor(m_wHeader->window, cursor);
+        gdk_cursor_unref(cursor);
+    }
+    if (!m_bResizing || x < MIN_COL_1_WIDTH + 1 || m_nClientWidth - x <= MIN_COL_2_WIDTH)
+        return;
+    if (m_nXDrag >= 0)
+        DragLine(m_nXDrag);
+    m_nXDrag = x;
+    DragLine(m_nXDrag);
+}
+
+void CTocWindow::HeaderRelease(int x)
+{
+    if (!m_bResizing)
+        return;
+    if (m_nXDrag >= 0)
+        DragLine(m_nXDrag);
+    m_bResizing = false;
+    m_nXDrag = -1;
+    m_nColumn1Width = std::max(int(MIN_COL_1_WIDTH), std::min(x, m_nClientWidth - MIN_COL_2_WIDTH));
+    m_nColumn2Width = std::max(int(MIN_COL_2_WIDTH), m_nClientWidth - m_nColumn1Width);
+    m_bColumnSet = true;
+    Redraw();
+}
+
+gboolean CTocWindow::OnHeaderButton(GtkWidget*, GdkEventButton* ev, gpointer data)
+{
+    CTocWindow* self = static_cast<CTocWindow*>(data);
+    if (ev->button != 1)
+        return FALSE;
+    if (ev->type == GDK_BUTTON_PRESS)
+        self->HeaderPress(int(ev->x));
+    else if (ev->type == GDK_BUTTON_RELEASE)
+        self->HeaderRelease(int(ev->x));
+    return TRUE;
+}
+
+gboolean CTocWindow::OnHeaderMove(GtkWidget*, GdkEventMotion* ev, gpointer data)
+{
+    static_cast<CTocWindow*>(data)->HeaderMotion(int(ev->x));
+    return TRUE;
+}
+
+void CTocWindow::ShowConversionPicture(GtkWidget* list, int rows)
+{
+    const int width = 248;
+    const int height = m_nH264Height;
+    const int stride = width * 3;
+    m_rgb.assign(size_t(stride) * size_t(height), 0);
+    for (size_t i = 0; i < m_rgb.size(); i += 3) {
+        m_rgb[i] = 228;
+        m_rgb[i + 1] = 238;
+        m_rgb[i + 2] = 250;
+    }
+    auto copy = [&](GdkPixbuf* pb, int atY, int maxRows) {
+        if (!pb)
+            return;
+        const int n = gdk_pixbuf_get_n_channels(pb), ps = gdk_pixbuf_get_rowstride(pb);
+        const int w = std::min(width, gdk_pixbuf_get_width(pb));
+        const int h = std::min(maxRows, gdk_pixbuf_get_height(pb));
+        const guchar* src = gdk_pixbuf_get_pixels(pb);
+        for (int y = 0; y < h && atY + y < height; ++y)
+            for (int x = 0; x < w; ++x)
+                memcpy(&m_rgb[size_t(atY + y) * stride + size_t(x) * 3], src + size_t(y) * ps + size_t(x) * n, 3);
+        g_object_unref(pb);
+    };
+    // The header picture in the first 22 rows.
+    if (m_wHeader && m_wHeader->window)
+        copy(gdk_pixbuf_get_from_drawable(nullptr, m_wHeader->window, nullptr, 0, 1, 0, 0,
+                                          std::min(width, m_wHeader->allocation.width), 22),
+             0, 22);
+    const int listRows = std::min(height, rows * ITEM_HEIGHT) - 22;
+    if (listRows > 0 && list->window)
+        copy(gdk_pixbuf_get_from_drawable(nullptr, list->window, nullptr, 0, 0, 0, 0,
+                                          std::min(width, list->allocation.width),
+                                          std::min(listRows, list->allocation.height)),
+             22, listRows);
+    if (m_pFrame)
+        m_pFrame->SetRgbData(1101, rgb_t{m_rgb.data(), uint32_t(stride), uint32_t(height), 24, 0, nullptr});
+}
