@@ -508,3 +508,64 @@ TEST(MmDataTransportTest, ReceivedPdusGoWhereTheirTypeSays)
     b.Receive("ee");
     EXPECT_TRUE(trace.Contains("unknow type = 238"));
 }
+
+// The playback road over a real connection to the fake MCS: TCP and SSL
+// offered after two seconds, SSL finds a plain listener and fails, TCP binds
+// with the 13-byte request 21 and the response 22, and the data PDU 39
+// reaches the router.
+TEST(MmDataTransportTest, PlaybackBindsOverTcpWithTheFakeMcs)
+{
+    CMmFakeMcs mcs;
+    ASSERT_TRUE(mcs.Start());
+    struct CBindingOwner : CRecordingOwner
+    {
+        void OnConnect(CmResult aResult, CMmDataTransport* pTpt) override
+        {
+            CRecordingOwner::OnConnect(aResult, pTpt);
+            if (aResult != CM_OK)
+                return;
+            CMmBindDataChannelRequest req(CMmSID(2001), 0x0A0B0C0D, CMmSID(1001));
+            CCmMessageBlock mb(req.GetLength());
+            req.Encode(mb);
+            pTpt->SendBindRequest(mb);
+        }
+    } owner;
+    CRecordingRouter router;
+    std::unique_ptr<CMmDataTransport> pData;
+    const CCmInetAddr addr("127.0.0.1", mcs.Port());
+    MmHost([&] {
+        pData.reset(new CMmDataTransport(CCmConnectionManager::Instance(), &router, 16, 2, 0));
+        pData->SetDataTpProxy(&owner);
+        ASSERT_EQ(pData->Connect(addr, addr, addr, 0, FORCE_CONNTYPE_NONE, FALSE, CCmString(), 0, GLW_DATA_HEADER()),
+                  CM_OK);
+        EXPECT_EQ(pData->GetStatus(), CMmDataTransport::STATUS_CONNECTING);
+    });
+    const std::string line = mcs.WaitLine("pdu tcp 21 ", 10000);
+    EXPECT_EQ(line, "pdu tcp 21 " + PyHex("struct.pack('>BIII', 21, 2001, 1001, 0x0A0B0C0D)"));
+    ASSERT_TRUE(CmTestWaitUntil([&] {
+        bool ok = false;
+        MmHost([&] { ok = pData->GetStatus() == CMmDataTransport::STATUS_BIND_SENT; });
+        return ok;
+    }));
+    mcs.Command("send " + PyHex("struct.pack('>BiIII', 22, 0, 2001, 1001, 0x0A0B0C0D)"));
+    ASSERT_TRUE(CmTestWaitUntil([&] {
+        bool ok = false;
+        MmHost([&] { ok = pData->HasBinded() != 0; });
+        return ok;
+    }));
+    mcs.Command("send 27aabbcc");
+    ASSERT_TRUE(CmTestWaitUntil([&] {
+        bool ok = false;
+        MmHost([&] { ok = !router.m_Log.empty(); });
+        return ok;
+    }));
+    MmHost([&] {
+        EXPECT_EQ(router.m_Log.front(), "rvn2 aabbcc");
+        BYTE upward = 99;
+        EXPECT_EQ(pData->GetTransptType(upward), CM_OK);
+        EXPECT_EQ(upward, 1); // TCP
+        pData.reset();
+    });
+    EXPECT_EQ(owner.m_Log.front(), "connect 0");
+    MmFlushNetwork();
+}
