@@ -77,6 +77,16 @@ public:
     virtual void OnMcsDownLinkReport(CCmMessageBlock* pmb, BYTE cFlowType, IMmDataTptOwner* pProxy) = 0;
     virtual void OnSendData(IMmDataTptOwner* pProxy, BYTE cFlowType) = 0;
     virtual void OnDataConnInfoToMcs(const MmStConnInfo& conninfo, BYTE cFlowType, IMmDataTptOwner* pProxy) = 0;
+    // Events of a whole proxy: the connect and loss of its data link, and the
+    // bind responses of its main data transport.
+    virtual void OnDataConnect(CmResult /*aResult*/, IMmDataTptOwner* /*pProxy*/) {}
+    virtual void OnDataDisconnect(CmResult /*aReason*/, IMmDataTptOwner* /*pProxy*/) {}
+    virtual void OnMCSBindDataChannel(CCmMessageBlock* /*pmb*/, IMmDataTptOwner* /*pProxy*/,
+                                      CMmDataTransport* /*pDataTpt*/) {}
+    virtual void OnMcsBindRespNew(CCmMessageBlock* /*pmb*/, IMmDataTptOwner* /*pProxy*/,
+                                  CMmDataTransport* /*pDataTpt*/) {}
+    // The command transport of the proxy's transport pair, or null.
+    virtual CMmSessionTransport* FindCmdTptOf(IMmDataTptOwner* /*pProxy*/) { return nullptr; }
 
 protected:
     virtual ~IMmDataLinkRouter() = default;
