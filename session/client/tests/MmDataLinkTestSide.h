@@ -10,6 +10,7 @@
 #include "session/client/MmDataTransportProxy.h"
 #include "session/client/tests/MmSessionTestHost.h"
 #include "session/pdu/MmSessionControlPDU.h"
+#include "session/transport/CmConnectionManager.h"
 
 namespace mmdatalink {
 
@@ -21,6 +22,59 @@ inline std::string Bytes(CCmMessageBlock& aMb)
 {
     return aMb.FlattenChained();
 }
+
+// A network transport that records what is sent and set on it.
+class CFakeTransport : public ICmTransport
+{
+public:
+    DWORD AddReference() override { return ++m_dwRefs; }
+    DWORD ReleaseReference() override { return --m_dwRefs; }
+    CmResult OpenWithSink(ICmTransportSink* aSink) override
+    {
+        m_pSink = aSink;
+        return CM_OK;
+    }
+    ICmTransportSink* GetSink() override { return m_pSink; }
+    CmResult SendData(CCmMessageBlock& aData, CCmTransportParameter* /*aPara*/) override
+    {
+        m_Sent.push_back(HexOf(aData.FlattenChained()));
+        return m_SendResult;
+    }
+    CmResult SetOption(DWORD aCommand, void* aArg) override
+    {
+        std::string value;
+        if (aCommand == CM_OPT_TRANSPORT_CRC_KEY || aCommand == CM_OPT_TRANSPORT_CRC_IV)
+            value = HexOf(*static_cast<CCmString*>(aArg));
+        else
+            value = std::to_string(*static_cast<DWORD*>(aArg));
+        m_Options.push_back(std::to_string(aCommand) + "=" + value);
+        return CM_OK;
+    }
+    CmResult GetOption(DWORD aCommand, void* aArg) override
+    {
+        if (aCommand == CM_OPT_TRANSPORT_TRAN_TYPE) {
+            *static_cast<DWORD*>(aArg) = m_dwType;
+            return CM_OK;
+        }
+        if (aCommand == CM_OPT_TRANSPORT_LOCAL_ADDR) {
+            *static_cast<CCmInetAddr*>(aArg) = CCmInetAddr("127.0.0.1", 5555);
+            return CM_OK;
+        }
+        return CM_ERROR_INVALID_ARG;
+    }
+    CmResult Disconnect(CmResult /*aReason*/) override
+    {
+        m_pSink = nullptr;
+        return CM_OK;
+    }
+
+    DWORD m_dwRefs = 0;
+    DWORD m_dwType = CCmConnectionManager::CTYPE_TCP;
+    CmResult m_SendResult = CM_OK;
+    ICmTransportSink* m_pSink = nullptr;
+    std::vector<std::string> m_Sent;
+    std::vector<std::string> m_Options;
+};
 
 // Stands where the session manager and the session will: sends the bind
 // request when the main transport connects and reports the main bind.
