@@ -359,15 +359,11 @@ void CMmDataTransportProxy::OnDisconnect(CmResult aReason, CMmDataTransport* pDa
                            << ", emtpy=" << empty);
         if (!empty)
             return;
-        Disconnect(CM_OK);
-        m_pRouter->OnDataDisconnect(aReason, this);
-        m_bJoinFine = FALSE;
-        m_ReconnectTimer.Cancel();
-        return;
     }
+    // Disconnect also stops the rebuild timer. The report comes last: the
+    // session may let go of this proxy in it.
     Disconnect(CM_OK);
     m_pRouter->OnDataDisconnect(aReason, this);
-    m_bJoinFine = FALSE;
 }
 
 CmResult CMmDataTransportProxy::Disconnect(CmResult aReason)
