@@ -40,6 +40,25 @@ bool ReadPrefixed(const CCmString& aValue, size_t& aPos, CCmString& aOut)
     return true;
 }
 
+typedef void (IMmDataLinkRouter::*DataHandler)(CCmMessageBlock*, IMmDataTptOwner*);
+
+// The router's handler of a data PDU that goes up as it is.
+DataHandler DataHandlerOf(BYTE cType)
+{
+    switch (cType) {
+    case MM_SESSION_PDU_TYPE_APPLICATION_DATA_RVN2:
+        return &IMmDataLinkRouter::OnMCSRVN2DataReceive;
+    case MM_SESSION_PDU_TYPE_APP_CMD_Q4:
+        return &IMmDataLinkRouter::OnMcsSvcCmdRecv;
+    case MM_SESSION_PDU_TYPE_SVC_ENGINE_DATA:
+        return &IMmDataLinkRouter::OnMcsSvcEngineDataRecv;
+    case MM_SESSION_PDU_ROOMLINK_VIDEO_DATA:
+        return &IMmDataLinkRouter::OnMcsRoomlinkDataRecv;
+    default:
+        return &IMmDataLinkRouter::OnMcsMediaStreamingDataRecv;
+    }
+}
+
 } // namespace
 
 BYTE FlowTypeMatch::FlowType(DWORD dwAppDataType)
@@ -388,30 +407,18 @@ void CMmDataTransport::OnReceive(CCmMessageBlock& Data, ICmTransport* /*pTranspo
             pProxy->OnMCSBindDataChannel(Data, this);
         break;
     case MM_SESSION_PDU_TYPE_APPLICATION_DATA_RVN2:
+    case MM_SESSION_PDU_TYPE_APP_CMD_Q4:
+    case MM_SESSION_PDU_TYPE_SVC_ENGINE_DATA:
+    case MM_SESSION_PDU_ROOMLINK_VIDEO_DATA:
+    case MM_SESSION_PDU_TYPE_APP_MEDIA_STREAMING_DATA:
         if (pRouter)
-            pRouter->OnMCSRVN2DataReceive(&Data, pProxy);
+            (pRouter->*DataHandlerOf(type))(&Data, pProxy);
         break;
     case MM_SESSION_PDU_TYPE_QOS_REPORT:
         break;
     case MM_SESSION_PDU_TYPE_VOIP_DATA_COMBINED_Q4:
         if (pRouter)
             pRouter->OnMCSVoipDataCombinedReceive(&Data, pProxy, this);
-        break;
-    case MM_SESSION_PDU_TYPE_APP_CMD_Q4:
-        if (pRouter)
-            pRouter->OnMcsSvcCmdRecv(&Data, pProxy);
-        break;
-    case MM_SESSION_PDU_TYPE_SVC_ENGINE_DATA:
-        if (pRouter)
-            pRouter->OnMcsSvcEngineDataRecv(&Data, pProxy);
-        break;
-    case MM_SESSION_PDU_ROOMLINK_VIDEO_DATA:
-        if (pRouter)
-            pRouter->OnMcsRoomlinkDataRecv(&Data, pProxy);
-        break;
-    case MM_SESSION_PDU_TYPE_APP_MEDIA_STREAMING_DATA:
-        if (pRouter)
-            pRouter->OnMcsMediaStreamingDataRecv(&Data, pProxy);
         break;
     case MM_SESSION_PDU_TYPE_QOS_CONTROL_PARAM:
         if (pMulti)
