@@ -64,6 +64,19 @@ CMmDataTransportProxy* CseTptPair::DataTptInstance::CreateDataTpt(WORD data_tpt_
     return m_pDataTpt;
 }
 
+void CseTptPair::DataTptInstance::DetachLater()
+{
+    if (m_pDataTpt)
+        m_pDataTpt->DeleteLater();
+    m_pDataTpt = nullptr;
+}
+
+void CseTptPair::DetachDataTptsLater()
+{
+    for (DataTptInstance* pInst : m_data_instances)
+        pInst->DetachLater();
+}
+
 BOOL CseTptPair::DataTptInstance::ReleaseDataTpt(MM_SESSION_TYPE sess_type)
 {
     CM_ASSERTE_RETURN(m_dwRefCount, FALSE);
@@ -163,6 +176,7 @@ void CseTptPair::RelDataTpt(CMmDataTransportProxy* p_data_tpt, MM_SESSION_TYPE s
     if ((*it)->ReleaseDataTpt(sess_type)) {
         DataTptInstance* pInst = *it;
         m_data_instances.erase(it);
+        pInst->DetachLater();
         delete pInst;
     }
 }
@@ -295,6 +309,7 @@ void CseTptManger::ReleaseTptPair(MM_SESSION_TYPE sess_type, CMmCommandTransport
         m_tpt_pairs.erase(it);
         pPair->m_pCmdTpt->DeleteLater();
         pPair->m_pCmdTpt = nullptr;
+        pPair->DetachDataTptsLater();
         delete pPair;
         return;
     }

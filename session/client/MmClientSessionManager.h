@@ -76,6 +76,8 @@ public:
         BOOL ReleaseDataTpt(MM_SESSION_TYPE sess_type);
         DWORD GetAppDataType() const { return m_dwAppDataType; }
         CMmDataTransportProxy* GetThisDataTpt() const { return m_pDataTpt; }
+        // Hands the proxy to a deferred deletion and forgets it.
+        void DetachLater();
 
         DWORD m_dwSessType = 0;
         WORD m_wDataTptPort = 0;
@@ -95,6 +97,8 @@ public:
     BOOL DataTptConsisent(const CMmDataTransportProxy* p_data_tpt) const;
     DWORD GetAllDataTptNums() const { return static_cast<DWORD>(m_data_instances.size()); }
     void ClearDataTpts();
+    // Every proxy of the pair goes the deferred way.
+    void DetachDataTptsLater();
 
     DWORD m_dwSessType = 0;
     CCmString m_mcs_addr;

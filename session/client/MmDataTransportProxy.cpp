@@ -35,6 +35,13 @@ CMmDataTransportProxy::~CMmDataTransportProxy()
     m_pConnectionManager = nullptr;
 }
 
+void CMmDataTransportProxy::DeleteLater()
+{
+    Disconnect(CM_OK);
+    m_pRouter = nullptr;
+    MmDeleteTransportLater(this);
+}
+
 CMmDataTransport* CMmDataTransportProxy::NewDataTp()
 {
     auto* p = new CMmDataTransport(m_pConnectionManager, m_pRouter, m_SessionType, m_dwAppDataType,

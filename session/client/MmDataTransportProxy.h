@@ -33,6 +33,10 @@ public:
                              GLW_DATA_HEADER* pParam);
     void OnTimer(CCmTimerWrapperID* aId) override;
 
+    // Stops every link and report at once; the object goes on this thread's
+    // next timer check (a session may let go of it inside its callbacks).
+    void DeleteLater();
+
     void SetInfo(DWORD sev_id, DWORD conf_id, BOOL bSupportMultiTCP);
     void SendBindRequest(CCmMessageBlock& mess_block);
     void OnDataTptBindSucceed(DWORD sev_id, DWORD conf_id, void* ptr);

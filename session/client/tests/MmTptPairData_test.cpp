@@ -126,3 +126,35 @@ TEST(MmTptPairDataTest, OneProtocolPerPair)
     }
     CMmTestHost::Instance().Drain();
 }
+
+// A session may let go of its data transport inside the report of a failed
+// connect: the proxy stays usable until that report returns.
+TEST(MmTptPairDataTest, ReleaseInsideAConnectReport)
+{
+    struct CReleasingSide : mmdatalink::CSessionSide
+    {
+        void OnDataConnect(CmResult aResult, IMmDataTptOwner* pProxy) override
+        {
+            mmdatalink::CSessionSide::OnDataConnect(aResult, pProxy);
+            m_pReg->ReleaseTptPair(8, m_pCmd, TypeDataTpts{static_cast<CMmDataTransportProxy*>(pProxy)});
+        }
+        CseTptManger* m_pReg = nullptr;
+        CMmCommandTransport* m_pCmd = nullptr;
+    } side;
+    MmHost([&] {
+        CseTptManger reg;
+        BOOL bNew = FALSE;
+        side.m_pReg = &reg;
+        side.m_pCmd = reg.GetCmdTpt(8, "10.0.0.1", 7000, nullptr, bNew, 0);
+        DataTptAtContents at;
+        DWORD forced = 0;
+        ASSERT_EQ(reg.GetDataTpt(8, side.m_pCmd, 9000, 1, &side, at, forced, 0), CM_OK);
+        CMmDataTransportProxy* p = at.front().m_ptpt;
+        const CCmInetAddr nowhere("127.0.0.1", 9);
+        p->Connect(nowhere, nowhere, nowhere, 0, FORCE_CONNTYPE_NONE, FALSE, CCmString(), 0, nullptr);
+        p->GetMainDataTpt()->OnConnectIndication(CM_ERROR_NETWORK_CONNECT_ERROR, nullptr, nullptr);
+        EXPECT_EQ(reg.GetPairCount(), 0u);
+    });
+    EXPECT_EQ(side.Lines(), std::vector<std::string>{"connect " + std::to_string(CM_ERROR_NETWORK_CONNECT_ERROR)});
+    CMmTestHost::Instance().Drain();
+}
