@@ -77,28 +77,33 @@ BYTE FlowTypeMatch::FlowType(DWORD dwAppDataType)
     }
 }
 
+namespace {
+
+void TakeCommonFields(const CMmBindDataChannelResponse& pdu, StMmBindResult& aResult)
+{
+    aResult = StMmBindResult();
+    aResult.cmReturnCode = pdu.GetReturnCode();
+    aResult.userId = pdu.GetUserID();
+    aResult.sessionId = pdu.GetSessionID();
+    aResult.dwConfId = pdu.GetConfID();
+}
+
+} // namespace
+
 CmResult MmDecodeBindResponse(BYTE cType, CCmMessageBlock& msg, StMmBindResult& aResult)
 {
     if (cType == MM_SESSION_PDU_TYPE_BIND_DATA_CHANNEL_RSPN) {
         CMmBindDataChannelResponse pdu;
         if (pdu.Decode(msg) != CM_OK)
             return CM_ERROR_FAILURE;
-        aResult = StMmBindResult();
-        aResult.cmReturnCode = pdu.GetReturnCode();
-        aResult.userId = pdu.GetUserID();
-        aResult.sessionId = pdu.GetSessionID();
-        aResult.dwConfId = pdu.GetConfID();
+        TakeCommonFields(pdu, aResult);
         return CM_OK;
     }
     if (cType == MM_SESSPDU_BIND_DATATPT_RESPNEW) {
         CMmBindDataTptResponseNew pdu;
         if (pdu.Decode(msg) != CM_OK)
             return CM_ERROR_FAILURE;
-        aResult = StMmBindResult();
-        aResult.cmReturnCode = pdu.GetReturnCode();
-        aResult.userId = pdu.GetUserID();
-        aResult.sessionId = pdu.GetSessionID();
-        aResult.dwConfId = pdu.GetConfID();
+        TakeCommonFields(pdu, aResult);
         aResult.bCrcCheck = pdu.IsCrcCheckEnabled();
         aResult.bNewKeyCheck = pdu.IsNewKeyCheckEnabled();
         if (aResult.bNewKeyCheck)
