@@ -7,6 +7,7 @@
 
 #include "session/client/MmClientSession.h"
 #include "session/client/MmCommandTransport.h"
+#include "session/client/MmDataTransportProxy.h"
 #include "session/pdu/MmSessionDataPDU.h"
 #include "session/transport/CmConnectionInterface.h"
 #include "session/transport/CmConnectionManager.h"
@@ -21,6 +22,210 @@ CseTptPair::~CseTptPair()
 {
     delete m_pCmdTpt;
     m_pCmdTpt = nullptr;
+    ClearDataTpts();
+}
+
+CseTptPair::DataTptInstance::~DataTptInstance()
+{
+    CM_INFO_TRACE_THIS("DataTptInstance::~DataTptInstance");
+    delete m_pDataTpt;
+    m_pDataTpt = nullptr;
+}
+
+BOOL CseTptPair::DataTptInstance::ExistedDataTpt(WORD data_tpt_port, MM_SESSION_TYPE sess_type,
+                                                 DWORD app_data_type) const
+{
+    if (m_wDataTptPort != data_tpt_port)
+        return FALSE;
+    if (m_dwSessType & sess_type) {
+        CM_INFO_TRACE_THIS("DataTptInstance::ExistedDataTpt, SessType " << sess_type << ", " << m_dwSessType);
+        return m_bSharedForSameSessionType;
+    }
+    return (app_data_type & m_dwAppDataType) != 0;
+}
+
+CMmDataTransportProxy* CseTptPair::DataTptInstance::ShareDataTpt(MM_SESSION_TYPE sess_type)
+{
+    ++m_dwRefCount;
+    m_dwSessType |= sess_type;
+    return m_pDataTpt;
+}
+
+CMmDataTransportProxy* CseTptPair::DataTptInstance::CreateDataTpt(WORD data_tpt_port, MM_SESSION_TYPE sess_type,
+                                                                  DWORD app_data_type, IMmDataLinkRouter* p_manger,
+                                                                  DWORD dwServerType)
+{
+    m_pDataTpt = new CMmDataTransportProxy(CCmConnectionManager::Instance(), p_manger, sess_type, app_data_type,
+                                           dwServerType);
+    m_wDataTptPort = data_tpt_port;
+    m_dwSessType = sess_type;
+    m_dwRefCount = 1;
+    m_dwAppDataType = app_data_type;
+    return m_pDataTpt;
+}
+
+void CseTptPair::DataTptInstance::DetachLater()
+{
+    if (m_pDataTpt)
+        m_pDataTpt->DeleteLater();
+    m_pDataTpt = nullptr;
+}
+
+void CseTptPair::DetachDataTptsLater()
+{
+    for (DataTptInstance* pInst : m_data_instances)
+        pInst->DetachLater();
+}
+
+BOOL CseTptPair::DataTptInstance::ReleaseDataTpt(MM_SESSION_TYPE sess_type)
+{
+    CM_ASSERTE_RETURN(m_dwRefCount, FALSE);
+    m_dwSessType &= ~static_cast<DWORD>(sess_type);
+    return --m_dwRefCount == 0;
+}
+
+CmResult CseTptPair::GetDataTpt(MM_SESSION_TYPE sess_type, WORD data_tpt_port, DWORD app_data_type,
+                                IMmDataLinkRouter* p_manger, DataTptAtContents& at_contents,
+                                DWORD& forced_conn_type, DWORD dwServerType)
+{
+    if (!at_contents.empty() || app_data_type == 0) {
+        CM_ERROR_TRACE_THIS("CseTptPair::GetDataTpt, Error, " << at_contents.size());
+        return CM_ERROR_FAILURE;
+    }
+    for (DataTptInstance* pInst : m_data_instances) {
+        if (app_data_type == 0)
+            break;
+        if (pInst->ExistedDataTpt(data_tpt_port, sess_type, app_data_type)) {
+            DataTptAt at;
+            at.m_ptpt = pInst->ShareDataTpt(sess_type);
+            at_contents.push_back(at);
+            app_data_type &= ~pInst->GetAppDataType();
+        }
+    }
+    forced_conn_type = 0;
+    if (app_data_type != 0) {
+        for (DataTptInstance* pInst : m_data_instances) {
+            if (pInst->GetThisDataTpt() && pInst->GetThisDataTpt()->GetForceConnType(forced_conn_type))
+                break;
+        }
+    }
+    for (DWORD bit = 0; bit < 32 && app_data_type != 0; ++bit) {
+        const DWORD one = 1u << bit;
+        if (!(app_data_type & one))
+            continue;
+        auto* pInst = new DataTptInstance(m_bSharedForSameSessionType);
+        CMmDataTransportProxy* pProxy = pInst->CreateDataTpt(data_tpt_port, sess_type, one, p_manger, dwServerType);
+        if (!pProxy) {
+            CM_ERROR_TRACE_THIS("CseTptPair::GetDataTpt, Null");
+            delete pInst;
+            return CM_ERROR_FAILURE;
+        }
+        m_data_instances.push_back(pInst);
+        DataTptAt at;
+        at.m_new_created = TRUE;
+        at.m_ptpt = pProxy;
+        at_contents.push_back(at);
+        app_data_type &= ~one;
+    }
+    if (at_contents.empty()) {
+        CM_ERROR_TRACE_THIS("CseTptPair::GetDataTpt, Empty");
+        return CM_ERROR_FAILURE;
+    }
+    return CM_OK;
+}
+
+BOOL CseTptPair::ExistedThisDataTpt(const CMmDataTransportProxy* data_tpt) const
+{
+    for (const DataTptInstance* pInst : m_data_instances) {
+        if (pInst->IsSameDataTpt(data_tpt))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+CMmDataTransportProxy* CseTptPair::find_its_data_tpt(MM_SESS_APPDATA_TYPE app_type) const
+{
+    for (const DataTptInstance* pInst : m_data_instances) {
+        if (pInst->GetAppDataType() == app_type)
+            return pInst->GetThisDataTpt();
+    }
+    return nullptr;
+}
+
+void CseTptPair::ReleaseDataTpt(const TypeDataTpts& rel_tpt_contents, MM_SESSION_TYPE sess_type)
+{
+    for (CMmDataTransportProxy* p : rel_tpt_contents) {
+        if (!p) {
+            CM_ERROR_TRACE_THIS("CseTptPair::ReleaseDataTpt, Null");
+            continue;
+        }
+        RelDataTpt(p, sess_type);
+    }
+}
+
+void CseTptPair::RelDataTpt(CMmDataTransportProxy* p_data_tpt, MM_SESSION_TYPE sess_type)
+{
+    if (!p_data_tpt)
+        return;
+    auto it = std::find_if(m_data_instances.begin(), m_data_instances.end(),
+                           [p_data_tpt](DataTptInstance* p) { return p->IsSameDataTpt(p_data_tpt); });
+    if (it == m_data_instances.end()) {
+        CM_ERROR_TRACE_THIS("CseTptPair::RelDataTpt, Error");
+        return;
+    }
+    if ((*it)->ReleaseDataTpt(sess_type)) {
+        DataTptInstance* pInst = *it;
+        m_data_instances.erase(it);
+        pInst->DetachLater();
+        delete pInst;
+    }
+}
+
+BOOL CseTptPair::DataTptConsisent(const CMmDataTransportProxy* p_data_tpt) const
+{
+    // Bit 0: UDP, bit 1: TCP. A proxy being rebuilt for a protocol change
+    // would be left out; no such rebuild runs in this client.
+    DWORD mask = 3;
+    bool found = false;
+    for (const DataTptInstance* pInst : m_data_instances) {
+        const CMmDataTransportProxy* p = pInst->GetThisDataTpt();
+        if (!p)
+            continue;
+        if (p == p_data_tpt) {
+            found = true;
+            continue;
+        }
+        if (mask == 0)
+            continue;
+        if (p->UdpConnType())
+            mask &= 1;
+        else if (p->TcpConnType())
+            mask &= 2;
+    }
+    if (mask == 0) {
+        CM_ERROR_TRACE_THIS("CseTptPair::DataTptConsisent, data_tpt: " << (const void*)p_data_tpt << ", data_nums: "
+                                                                       << m_data_instances.size()
+                                                                       << ", sess_type: " << m_dwSessType);
+        return FALSE;
+    }
+    if (!found) {
+        CM_ERROR_TRACE_THIS("CseTptPair::DataTptConsisent, not found data_tpt: " << (const void*)p_data_tpt
+                                                                                 << ", sess_type: " << m_dwSessType);
+        return TRUE;
+    }
+    if (p_data_tpt->UdpConnType())
+        mask &= 1;
+    else if (p_data_tpt->TcpConnType())
+        mask &= 2;
+    return mask != 0;
+}
+
+void CseTptPair::ClearDataTpts()
+{
+    CM_INFO_TRACE_THIS("CseTptPair::ClearDataTpts, Size: " << m_data_instances.size());
+    for (DataTptInstance* pInst : m_data_instances)
+        delete pInst;
+    m_data_instances.clear();
 }
 
 BOOL CseTptPair::ExistedCmdTpt(const CCmString& mcs_addr, WORD cmd_port, MM_SESSION_TYPE sess_type)
@@ -83,6 +288,12 @@ CMmCommandTransport* CseTptManger::GetCmdTpt(MM_SESSION_TYPE sess_type, const CC
 
 void CseTptManger::ReleaseTptPair(MM_SESSION_TYPE sess_type, CMmCommandTransport* p_cmd_tpt)
 {
+    ReleaseTptPair(sess_type, p_cmd_tpt, TypeDataTpts());
+}
+
+void CseTptManger::ReleaseTptPair(MM_SESSION_TYPE sess_type, CMmCommandTransport* p_cmd_tpt,
+                                  const TypeDataTpts& tpt_contents)
+{
     if (!p_cmd_tpt) {
         CM_INFO_TRACE("CseTptManger::ReleaseTptPair, Null");
         return;
@@ -98,8 +309,76 @@ void CseTptManger::ReleaseTptPair(MM_SESSION_TYPE sess_type, CMmCommandTransport
         m_tpt_pairs.erase(it);
         pPair->m_pCmdTpt->DeleteLater();
         pPair->m_pCmdTpt = nullptr;
+        pPair->DetachDataTptsLater();
         delete pPair;
+        return;
     }
+    if (tpt_contents.empty())
+        CM_INFO_TRACE("CseTptManger::ReleaseTptPair, Empty");
+    else
+        (*it)->ReleaseDataTpt(tpt_contents, sess_type);
+}
+
+CmResult CseTptManger::GetDataTpt(MM_SESSION_TYPE sess_type, const CMmCommandTransport* p_cmd_tpt,
+                                  WORD data_tpt_port, DWORD app_data_type, IMmDataLinkRouter* p_manger,
+                                  DataTptAtContents& at_contents, DWORD& forced_conn_type, DWORD dwServerType)
+{
+    CM_ASSERTE_RETURN(p_cmd_tpt, CM_ERROR_FAILURE);
+    for (CseTptPair* pPair : m_tpt_pairs) {
+        if (!pPair->IsSameCmdTpt(p_cmd_tpt))
+            continue;
+        const CmResult rv = pPair->GetDataTpt(sess_type, data_tpt_port, app_data_type, p_manger, at_contents,
+                                              forced_conn_type, dwServerType);
+        if (rv != CM_OK)
+            CM_ERROR_TRACE("CseTptManger::GetDataTpt, Error, " << 1);
+        return rv;
+    }
+    CM_ERROR_TRACE("CseTptManger::GetDataTpt, Error, " << 0);
+    return CM_ERROR_FAILURE;
+}
+
+BOOL CseTptManger::DataTptConsisent(const CMmCommandTransport* pCmdTpt, const CMmDataTransportProxy* pDataTpt) const
+{
+    CM_ASSERTE_RETURN(pCmdTpt && pDataTpt, TRUE);
+    const CseTptPair* pPair = FindPair(pCmdTpt);
+    if (!pPair) {
+        CM_ERROR_TRACE("CseTptManger::DataTptConsisent, Error");
+        return TRUE;
+    }
+    return pPair->DataTptConsisent(pDataTpt);
+}
+
+CMmDataTransportProxy* CseTptManger::find_its_data_tpt(const CMmCommandTransport* cmd_tpt,
+                                                       MM_SESS_APPDATA_TYPE app_type) const
+{
+    if (!cmd_tpt || app_type == 0) {
+        CM_ERROR_TRACE("CMmClientSessionManager::find_its_data_tpt, cmd_tpt: " << (const void*)cmd_tpt
+                                                                               << ", apptype: " << app_type);
+        return nullptr;
+    }
+    const CseTptPair* pPair = FindPair(cmd_tpt);
+    return pPair ? pPair->find_its_data_tpt(app_type) : nullptr;
+}
+
+CMmCommandTransport* CseTptManger::find_corresponding_cmd_tpt(const CMmDataTransportProxy* data_tpt) const
+{
+    if (!data_tpt) {
+        CM_ERROR_TRACE("CMmClientSessionManager::find_corresponding_cmd_tpt, datatpt=null");
+        return nullptr;
+    }
+    for (const CseTptPair* pPair : m_tpt_pairs) {
+        if (pPair->ExistedThisDataTpt(data_tpt))
+            return pPair->GetComdTpt();
+    }
+    return nullptr;
+}
+
+DWORD CseTptManger::GetAllDataTptNums() const
+{
+    DWORD n = 0;
+    for (const CseTptPair* pPair : m_tpt_pairs)
+        n += pPair->GetAllDataTptNums();
+    return n;
 }
 
 void CseTptManger::ClearTptPairs()

@@ -17,7 +17,20 @@ namespace _NEWCS_ {
 class CMmClientSession;
 class CMmClientSessionManager;
 class CMmCommandTransport;
+class CMmDataTransportProxy;
 class CMmSessionTransport;
+class IMmDataLinkRouter;
+
+// One data transport handed out by the registry: new ones are the caller's
+// to connect.
+struct DataTptAt
+{
+    BOOL m_new_created = FALSE;
+    CMmDataTransportProxy* m_ptpt = nullptr;
+};
+typedef std::list<DataTptAt> DataTptAtContents;
+// The data transports a session holds.
+typedef std::list<CMmDataTransportProxy*> TypeDataTpts;
 
 // Connection pattern shared by every session of a manager.
 class CsConnPattManger
@@ -45,12 +58,55 @@ public:
     // TRUE when the last holder let go.
     BOOL ReleaseCmdTpt(MM_SESSION_TYPE sess_type);
 
+    // One data transport proxy of the pair and the session types holding it.
+    class DataTptInstance
+    {
+    public:
+        explicit DataTptInstance(BOOL bShared) : m_bSharedForSameSessionType(bShared) {}
+        ~DataTptInstance();
+        DataTptInstance(const DataTptInstance&) = delete;
+        DataTptInstance& operator=(const DataTptInstance&) = delete;
+
+        BOOL ExistedDataTpt(WORD data_tpt_port, MM_SESSION_TYPE sess_type, DWORD app_data_type) const;
+        CMmDataTransportProxy* ShareDataTpt(MM_SESSION_TYPE sess_type);
+        CMmDataTransportProxy* CreateDataTpt(WORD data_tpt_port, MM_SESSION_TYPE sess_type, DWORD app_data_type,
+                                             IMmDataLinkRouter* p_manger, DWORD dwServerType);
+        BOOL IsSameDataTpt(const CMmDataTransportProxy* p) const { return p && p == m_pDataTpt; }
+        // TRUE when the last holder let go.
+        BOOL ReleaseDataTpt(MM_SESSION_TYPE sess_type);
+        DWORD GetAppDataType() const { return m_dwAppDataType; }
+        CMmDataTransportProxy* GetThisDataTpt() const { return m_pDataTpt; }
+        // Hands the proxy to a deferred deletion and forgets it.
+        void DetachLater();
+
+        DWORD m_dwSessType = 0;
+        WORD m_wDataTptPort = 0;
+        CMmDataTransportProxy* m_pDataTpt = nullptr;
+        DWORD m_dwRefCount = 0;
+        BOOL m_bSharedForSameSessionType = FALSE;
+        DWORD m_dwAppDataType = 0;
+    };
+
+    CmResult GetDataTpt(MM_SESSION_TYPE sess_type, WORD data_tpt_port, DWORD app_data_type,
+                        IMmDataLinkRouter* p_manger, DataTptAtContents& at_contents, DWORD& forced_conn_type,
+                        DWORD dwServerType);
+    BOOL ExistedThisDataTpt(const CMmDataTransportProxy* data_tpt) const;
+    CMmDataTransportProxy* find_its_data_tpt(MM_SESS_APPDATA_TYPE app_type) const;
+    void ReleaseDataTpt(const TypeDataTpts& rel_tpt_contents, MM_SESSION_TYPE sess_type);
+    void RelDataTpt(CMmDataTransportProxy* p_data_tpt, MM_SESSION_TYPE sess_type);
+    BOOL DataTptConsisent(const CMmDataTransportProxy* p_data_tpt) const;
+    DWORD GetAllDataTptNums() const { return static_cast<DWORD>(m_data_instances.size()); }
+    void ClearDataTpts();
+    // Every proxy of the pair goes the deferred way.
+    void DetachDataTptsLater();
+
     DWORD m_dwSessType = 0;
     CCmString m_mcs_addr;
     WORD m_wCmdTptPort = 0;
     CMmCommandTransport* m_pCmdTpt = nullptr;
     DWORD m_dwRefCount = 0;
     BOOL m_bSharedForSameSessionType = FALSE;
+    std::list<DataTptInstance*> m_data_instances;
 };
 
 class CseTptManger
@@ -64,6 +120,16 @@ public:
     CMmCommandTransport* GetCmdTpt(MM_SESSION_TYPE sess_type, const CCmString& mcs_addr, WORD cmd_tpt_port,
                                    CMmClientSessionManager* p_manger, BOOL& is_new_created, DWORD dwServerType);
     void ReleaseTptPair(MM_SESSION_TYPE sess_type, CMmCommandTransport* p_cmd_tpt);
+    // Data transports of the pair of p_cmd_tpt; 10001 when none was handed out.
+    CmResult GetDataTpt(MM_SESSION_TYPE sess_type, const CMmCommandTransport* p_cmd_tpt, WORD data_tpt_port,
+                        DWORD app_data_type, IMmDataLinkRouter* p_manger, DataTptAtContents& at_contents,
+                        DWORD& forced_conn_type, DWORD dwServerType);
+    // Lets go of the command transport and of the session's data transports.
+    void ReleaseTptPair(MM_SESSION_TYPE sess_type, CMmCommandTransport* p_cmd_tpt, const TypeDataTpts& tpt_contents);
+    BOOL DataTptConsisent(const CMmCommandTransport* pCmdTpt, const CMmDataTransportProxy* pDataTpt) const;
+    CMmDataTransportProxy* find_its_data_tpt(const CMmCommandTransport* cmd_tpt, MM_SESS_APPDATA_TYPE app_type) const;
+    CMmCommandTransport* find_corresponding_cmd_tpt(const CMmDataTransportProxy* data_tpt) const;
+    DWORD GetAllDataTptNums() const;
     void ClearTptPairs();
     size_t GetPairCount() const { return m_tpt_pairs.size(); }
     const CseTptPair* FindPair(const CMmCommandTransport* p_cmd_tpt) const;

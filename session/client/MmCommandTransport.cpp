@@ -183,33 +183,10 @@ void CMmCommandTransport::OnRecvQosControlPdu(CCmMessageBlock& msg_block)
     CM_ERROR_TRACE_THIS("CMmCommandTransport::OnRecvQosControlPdu, app_type: " << pdu.get_app_data_type());
 }
 
-namespace {
-
-class CMmDeferredDelete : public ICmTimerHandler
-{
-public:
-    explicit CMmDeferredDelete(CMmCommandTransport* pTpt) : m_pTpt(pTpt) {}
-    void OnTimeout(const CCmTimeValue& /*aCurTime*/, void* /*aArg*/) override
-    {
-        delete m_pTpt;
-        delete this;
-    }
-
-private:
-    CMmCommandTransport* m_pTpt;
-};
-
-} // namespace
-
 void CMmCommandTransport::DeleteLater()
 {
     m_pClientSessionManager = nullptr;
-    ICmTimerQueue* pQueue = CmGetCurrentThreadTimerQueue();
-    auto* pDeferred = new CMmDeferredDelete(this);
-    if (!pQueue || pQueue->ScheduleTimer(pDeferred, nullptr, CCmTimeValue(0, 0), 1) != CM_OK) {
-        delete pDeferred;
-        delete this;
-    }
+    MmDeleteTransportLater(this);
 }
 
 void CMmCommandTransport::OnSend(ICmTransport* /*pTransport*/, CCmTransportParameter* /*aPara*/)

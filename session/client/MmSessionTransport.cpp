@@ -3,6 +3,7 @@
 #include "session/client/MmSessionTransport.h"
 
 #include "toolkit/CmMessageBlock.h"
+#include "toolkit/CmTimerWrapperID.h"
 #include "toolkit/CmTrace.h"
 
 namespace _NEWCS_ {
@@ -23,7 +24,31 @@ bool HasControlByte(const CCmString& aText)
     return false;
 }
 
+class CMmDeferredDelete : public ICmTimerHandler
+{
+public:
+    explicit CMmDeferredDelete(CMmSessionTransport* pTpt) : m_pTpt(pTpt) {}
+    void OnTimeout(const CCmTimeValue& /*aCurTime*/, void* /*aArg*/) override
+    {
+        delete m_pTpt;
+        delete this;
+    }
+
+private:
+    CMmSessionTransport* m_pTpt;
+};
+
 } // namespace
+
+void MmDeleteTransportLater(CMmSessionTransport* pTpt)
+{
+    ICmTimerQueue* pQueue = CmGetCurrentThreadTimerQueue();
+    auto* pDeferred = new CMmDeferredDelete(pTpt);
+    if (!pQueue || pQueue->ScheduleTimer(pDeferred, nullptr, CCmTimeValue(0, 0), 1) != CM_OK) {
+        delete pDeferred;
+        delete pTpt;
+    }
+}
 
 BOOL MmBuildGlwPreamble(const GLW_DATA_HEADER& aHeader, BOOL bDMZ, const CCmString& strDMZ, BOOL bKaven,
                         DWORD aMediaDataType, CCmString& aPreamble)

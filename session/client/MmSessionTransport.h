@@ -47,6 +47,13 @@ enum : DWORD
 BOOL MmBuildGlwPreamble(const GLW_DATA_HEADER& aHeader, BOOL bDMZ, const CCmString& strDMZ, BOOL bKaven,
                         DWORD aMediaDataType, CCmString& aPreamble);
 
+class CMmSessionTransport;
+
+// Deletes the transport on this thread's next timer check (at once on a
+// thread without a timer queue): the last session may let go of it from
+// inside one of the transport's own callbacks.
+void MmDeleteTransportLater(CMmSessionTransport* pTpt);
+
 class CMmSessionTransport : public ICmAcceptorConnectorSink, public ICmTransportSink
 {
 public:
