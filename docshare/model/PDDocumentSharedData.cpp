@@ -169,8 +169,12 @@ uint8_t CPDDocument::UpdateSharedDataBlock(DWORD dwEntityID, OXMemHandle hMem)
         bPageFiled = true;
     }
 
-    // 4. Replaying the focus page's pending animation steps belongs to the
-    // animation state, which is not part of the model yet.
+    // 4. Everything the shown document's focus page needs is here: the
+    // animation steps that waited for it are replayed.
+    CDvApp* pApp = PDGlobal::GetApp();
+    if (pApp && pApp->GetActiveDoc() == this &&
+        m_aSharingObjectTables.GetCount() == m_aSharingObjectTableDataBlockItems.GetCount() && IsFocusPageReady())
+        HandleAnimatingStep(m_nFocusPagePos);
 
     // 5. Fonts for what arrived.
     const tagPDPageOffsetItem* pCurrent = GetPageOffsetItemAt(m_nCurPagePos);
@@ -182,9 +186,13 @@ uint8_t CPDDocument::UpdateSharedDataBlock(DWORD dwEntityID, OXMemHandle hMem)
         m_nRefreshPage = m_nFocusPagePos;
         NotifyViews(nullptr, 10043, static_cast<LPARAM>(m_nFocusPagePos));
     }
-    // 7. Invalidating the current page's snapshot during a replay belongs
-    // to page drawing, which is not part of the model yet.
-    (void)nTablePageNo;
+    // 7. During a replay the current page is drawn again in full when what
+    // arrived is part of it.
+    CDvRemoteView* pRemote = GetRemoteView();
+    if (pRemote && pRemote->IsReplay() && m_pCurrentPage) {
+        if ((bFiled && BelongToCurrentPage(dwEntityID)) || nTablePageNo == m_pCurrentPage->GetPageNo())
+            m_pCurrentPage->InvalidSnapShot(0);
+    }
     return bFiled ? 1 : 0;
 }
 
