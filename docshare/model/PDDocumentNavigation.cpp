@@ -233,6 +233,14 @@ void CPDDocument::IntializeSlieStatus()
     m_aSlideStatus.assign(nPages == 0xFFFFFFFF ? 0 : nPages, 1);
 }
 
+void CPDDocument::ResetSlideList()
+{
+    IntializeSlieStatus();
+    m_aActivePageList.clear();
+    m_nActivePageCount = 0;
+    m_nHidePageCount = 0;
+}
+
 bool CPDDocument::SetDestSlideStatus(int nSlide, uint32_t nStatus)
 {
     if (nSlide < 0)
