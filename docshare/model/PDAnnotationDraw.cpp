@@ -1,13 +1,14 @@
 // Annotations drawn straight onto X over a page already drawn: lines with
 // arrow heads, rectangles, ellipses, check and X marks, free-hand and
-// highlighter strokes, and unturned texts. Outside the slide sorter they go
-// to the view's window shifted by the view origin, inside it to the
-// context's output.
+// highlighter strokes, and texts. Outside the slide sorter they go to the
+// view's window shifted by the view origin, inside it to the context's
+// output; turned texts always go to the output.
 #include "docshare/common/pdcommon/PDGraphics.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XUtil.h"
 #include "docshare/gdi/x11/XvAsce.h"
+#include "docshare/model/PDAnnotTurned.h"
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/viewer/DvCheckMark.h"
 
@@ -276,16 +277,23 @@ void CPDAnnotText::Draw(PDGraphicContext* pGC, CPDWbPage*)
     else if (o == 270)
         m_rcBound = {x - XToTWIP(0, nTall), y, x, y + YToTWIP(0, W)};
 
-    // Turned text goes through rotated scratch pixmaps, which this module
-    // does not draw; its extent is kept.
-    if (o == 0) {
-        const XPoint start = Point(t, x, y);
+    // Lines top down from (x0, y0), the first baseline one line down.
+    auto drawLines = [&](Drawable d, int x0, int y0) {
         for (size_t k = 0; k < segments.size(); ++k) {
             if (segments[k].empty())
                 continue;
-            XDrawString(t.dpy, t.d, gc, start.x, start.y + nLine * int(k + 1), segments[k].data(),
-                        int(segments[k].size()));
+            XDrawString(t.dpy, d, gc, x0, y0 + nLine * int(k + 1), segments[k].data(), int(segments[k].size()));
         }
+    };
+    if (o == 0) {
+        const XPoint start = Point(t, x, y);
+        drawLines(t.d, start.x, start.y);
+    } else {
+        // Turned text is written upright into the turned copy of its extent
+        // on the context's output.
+        const tagPDRect rcDevice = {TWIPToX(m_rcBound.left, 0), TWIPToY(m_rcBound.top, 0), TWIPToX(m_rcBound.right, 0),
+                                    TWIPToY(m_rcBound.bottom, 0)};
+        PDDrawTurned(pGC, rcDevice, o, [&](const PDTurnedTarget& turned) { drawLines(turned.d, 0, 0); });
     }
     XFreeGC(t.dpy, gc);
 }

@@ -91,6 +91,16 @@ bool CPDDocument::HandleCommand(int nCmd, LPARAM lParam)
     case 10101:
         NewDocument(static_cast<DWORD>(lParam));
         return true;
+    case 10142:
+        ResetDoc();
+        ClearAllPointers();
+        return true;
+    case 10311:
+        Undo();
+        return true;
+    case 10312:
+        Redo();
+        return true;
     case 10129:
     case 10313:
     case 10324:
@@ -98,6 +108,12 @@ bool CPDDocument::HandleCommand(int nCmd, LPARAM lParam)
     default:
         return false;
     }
+}
+
+void CPDDocument::ResetDoc()
+{
+    if (CPDView* pWbView = GetWbView())
+        pWbView->ResetCurrentTool();
 }
 
 void CPDDocument::NewDocument(DWORD dwDocID)

@@ -287,6 +287,8 @@ public:
     // The network view's local user, 0 without one.
     DWORD GetUserId() const;
     bool IsSlideSort() const;
+    // The whiteboard view's drawing tool back to none.
+    void ResetDoc();
 
     // Annotation pages, object edits and their undo and redo
     // (PDDocumentAnnot.cpp).
@@ -413,6 +415,8 @@ public:
 
     // The slide list: one entry per page, 1 shown, 0 hidden.
     void IntializeSlieStatus();
+    // One shown entry per page and no slide counted yet.
+    void ResetSlideList();
     bool SetDestSlideStatus(int nSlide, uint32_t nStatus);
     bool SetAllSlideToActive(int nCount);
     bool SetAllSlideToHide(int nCount);
@@ -705,6 +709,8 @@ public:
     int m_nActivePageCount = 0;
     int m_nHidePageCount = 0;
     std::vector<tagPDPageTitleItem> m_aPageTitlesItem;
+    // The pages carry names.
+    uint8_t m_bSlideName = 0;
     std::vector<tagPDInfoTextItem> m_aInfoTextItems;
     std::vector<tagPDAnimatingItem*> m_aAnimatingItem;
     std::vector<tagPDAnimatingStatus> m_aAnimatingStatus;

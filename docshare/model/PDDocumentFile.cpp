@@ -3,7 +3,9 @@
 // version-13 layout with every record re-encoded early; pages the viewer
 // makes itself go through the importing page. Offsets and chains
 // read from a file are checked against its size and for loops.
+#include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/common/pdcommon/PDGlobal.h"
+#include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDataBlock.h"
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <cwctype>
 #include <memory>
 #include <new>
@@ -30,6 +33,8 @@ constexpr uint8_t kAccessRead = 1;
 constexpr uint8_t kAccessReadWrite = 3;
 // The application type Save refuses.
 constexpr int kUnsavedAppType = 4;
+// A slide the presentation skips: bit 16 of its page transition's advance mode.
+constexpr uint8_t kHiddenSlide = 16;
 
 void TraceFileError(const char* lpszText)
 {
@@ -128,6 +133,10 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar)
     CPDFileArchive pages;
     if (!OpenTempArchive(m_strTempPgxFilename, pages))
         return false;
+    // Slides, their hidden marks and titles come from this file alone.
+    ResetSlideList();
+    ClearAllPageTitles();
+    m_bSlideName = 0;
     WalkChain(ar, nBase, [&](int32_t nPos, int32_t& nNext) {
         // The record keeps its place relative to the page table, so the
         // chain's offsets hold in the page file as they are.
@@ -136,6 +145,13 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar)
         if (!CopyPageRecord(ar, pages, nRel, false, oHeader)) {
             TraceFileError("CPDDocument: a page record of the file does not read");
             return false;
+        }
+        SetDestSlideStatus(oHeader.GetPageNo(), (oHeader.GetPageTransition().AdvanceMode & kHiddenSlide) ? 0 : 1);
+        if (oHeader.GetPageNameLength() && oHeader.GetPageName()) {
+            wchar_t* pTitle = Utf16ToWchar(oHeader.GetPageName(), oHeader.GetPageNameLength(), 0);
+            if (pTitle && AddPageTitle(oHeader.GetPageNo(), pTitle))
+                m_bSlideName = 1;
+            PDFreeMem(pTitle);
         }
         auto* pItem = new (std::nothrow) tagPDPageOffsetItem;
         if (!pItem)
@@ -520,6 +536,18 @@ CPDWbPage* CPDDocument::NewPage()
         return nullptr;
     }
     pPage->SetPageNo(int(nCount));
+    // A title "label: name" names the page.
+    if (const wchar_t* lpszTitle = GetPageTitle(int(nCount))) {
+        if (const wchar_t* pColon = std::wcschr(lpszTitle, L':')) {
+            const wchar_t* pName = pColon + 1;
+            if (*pName == L' ')
+                ++pName;
+            if (uint16_t* pUnits = WcharToUTF16(pName)) {
+                pPage->SetPageName(pUnits);
+                PDFreeMem(pUnits);
+            }
+        }
+    }
     SetPageCount(nCount + 1);
     pItem->nPageNo = uint16_t(nCount);
     pItem->rtPageFrame = pPage->GetPageFrame();

@@ -7,6 +7,7 @@
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvRemoteView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
@@ -229,8 +230,19 @@ void CPDDocument::ChangeCurrentPageInBackground(uint32_t nParam)
 
 void CPDDocument::IntializeSlieStatus()
 {
+    // Pages are numbered in 16 bits: a larger count from a header is not
+    // believed.
+    constexpr DWORD kMaxPages = 0x10000;
     const DWORD nPages = GetPageCount();
-    m_aSlideStatus.assign(nPages == 0xFFFFFFFF ? 0 : nPages, 1);
+    m_aSlideStatus.assign(nPages == 0xFFFFFFFF ? 0 : std::min(nPages, kMaxPages), 1);
+}
+
+void CPDDocument::ResetSlideList()
+{
+    IntializeSlieStatus();
+    m_aActivePageList.clear();
+    m_nActivePageCount = 0;
+    m_nHidePageCount = 0;
 }
 
 bool CPDDocument::SetDestSlideStatus(int nSlide, uint32_t nStatus)

@@ -1,12 +1,11 @@
-// The document's page file and its pages: appending and reading page
-// records, loading one page into memory, the focus page, and the rotation
+// The document's page file and its pages: the page records' headers,
+// loading one page into memory, the focus page, and the rotation
 // kept in the stored page headers.
 #include "docshare/model/PDDocument.h"
 
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDArchive.h"
-#include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/viewer/DvApp.h"
@@ -57,58 +56,6 @@ bool CPDDocument::RewritePageRecordHeader(CPDArchive& ar, int32_t nOffset, const
     return ar.Write(oOut.GetBuffer(), oOut.GetArchiveSize()) == oOut.GetArchiveSize();
 }
 
-bool CPDDocument::SavePageContentDataBlock(CPDDataBlock* pBlock, int nPageNo)
-{
-    if (!pBlock)
-        return true;
-    const DWORD nSize = pBlock->GetSize();
-    std::unique_ptr<unsigned char[]> pBytes(new (std::nothrow) unsigned char[nSize ? nSize : 1]);
-    if (!pBytes || pBlock->Read(0, pBytes.get(), nSize) != nSize) {
-        TracePageFileError("CPDDocument: the page block cannot be copied");
-        return false;
-    }
-    // The block must be one page record: its header, then the body.
-    CPDMemArchive oBlock(pBytes.get(), nSize, 0);
-    CPDWbPageHeader oHeader;
-    if (!oHeader.SerializeFromArchive(oBlock, *this, PD_POLICY_DOCUMENT) ||
-        uint64_t(oHeader.GetHeaderSize()) + oHeader.GetPageSize() > nSize) {
-        TracePageFileError("CPDDocument: the page block is not a page record");
-        return false;
-    }
-    if (oHeader.GetNextPageOffset() != -1) {
-        const int32_t nEndOfChain = -1;
-        if (!RewritePageRecordHeader(oBlock, 0, &nEndOfChain, nullptr)) {
-            TracePageFileError("CPDDocument: the page block's header cannot be rewritten");
-            return false;
-        }
-    }
-
-    const int hFile = OpenTempFile(m_strTempPgxFilename);
-    if (hFile < 0) {
-        TracePageFileError("CPDDocument: the page file cannot be opened");
-        return false;
-    }
-    CPDFileArchive ar;
-    ar.AttachFile(hFile);
-    // An empty file starts a new chain, whatever was remembered of it.
-    if (ar.GetArchiveSize() == 0)
-        m_nLastPageRecord = -1;
-    const int32_t nEnd = ar.Seek(PDSEEK_END, 0);
-    if (nEnd < 0 || int64_t(nEnd) + nSize > INT32_MAX) {
-        TracePageFileError("CPDDocument: the page file is full");
-        return false;
-    }
-    if (ar.Write(pBytes.get(), nSize) != nSize) {
-        TracePageFileError("CPDDocument: the page record cannot be written");
-        return false;
-    }
-    if (m_nLastPageRecord >= 0 && !RewritePageRecordHeader(ar, m_nLastPageRecord, &nEnd, nullptr))
-        TracePageFileError("CPDDocument: the previous page record cannot be linked");
-    m_nLastPageRecord = nEnd;
-    SetPageOffset(nPageNo, nEnd);
-    return true;
-}
-
 int32_t CPDDocument::OpenPageRecord(int nPageNo, CPDFileArchive& ar, CPDWbPageHeader& oHeader)
 {
     if (nPageNo < 0 || static_cast<int64_t>(nPageNo) > static_cast<int64_t>(GetPageCount()) - 1 ||
@@ -122,31 +69,6 @@ int32_t CPDDocument::OpenPageRecord(int nPageNo, CPDFileArchive& ar, CPDWbPageHe
         return -1;
     ar.Seek(PDSEEK_BEGIN, nOffset);
     return oHeader.SerializeFromArchive(ar, *this, PD_POLICY_DOCUMENT) ? nOffset : -1;
-}
-
-CPDDataBlock* CPDDocument::GetPageContentDataBlock(int nPageNo)
-{
-    CPDFileArchive ar;
-    CPDWbPageHeader oHeader;
-    const int32_t nOffset = OpenPageRecord(nPageNo, ar, oHeader);
-    if (nOffset < 0)
-        return nullptr;
-    const DWORD nBody = oHeader.GetPageSize();
-    const int64_t nBodyStart = int64_t(nOffset) + oHeader.GetHeaderSize();
-    if (nBodyStart + nBody > ar.GetArchiveSize())
-        return nullptr;
-    oHeader.SetNextPageOffset(-1);
-    CPDMemArchive oOut;
-    oHeader.SerializeToArchive(oOut, *this, PD_POLICY_CURRENT_AS_READ);
-    std::vector<unsigned char> aBody(nBody);
-    ar.Seek(PDSEEK_BEGIN, static_cast<int32_t>(nBodyStart));
-    if (nBody > 0 && (ar.Read(aBody.data(), nBody) != nBody || oOut.Write(aBody.data(), nBody) != nBody))
-        return nullptr;
-    const DWORD nRecord = oOut.GetArchiveSize();
-    std::unique_ptr<CPDDataBlock> pBlock(new (std::nothrow) CPDDataBlock);
-    if (!pBlock || pBlock->Alloc(nRecord) != 0 || pBlock->Write(0, oOut.GetBuffer(), nRecord) != nRecord)
-        return nullptr;
-    return pBlock.release();
 }
 
 CPDWbPageHeader* CPDDocument::LoadPageHeader(int nPageNo)

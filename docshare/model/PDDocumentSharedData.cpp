@@ -1,6 +1,6 @@
-// Shared data of a session's document: filing an arrived block with its page
-// or sharing table, which page a block belongs to, clearing the session's
-// copies, and merging the shared fonts.
+// Shared data of a session's document: page records to and from blocks,
+// filing an arrived block with its page or sharing table, which page a block
+// belongs to, clearing the session's copies, and merging the shared fonts.
 #include "docshare/model/PDDocument.h"
 
 #include "docshare/common/pdcommon/PDGlobal.h"
@@ -13,6 +13,7 @@
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvRemoteView.h"
 
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <vector>
@@ -34,7 +35,89 @@ std::vector<unsigned char> CopyBlock(CPDDataBlock& oBlock)
     return aBytes;
 }
 
+void TraceBlockError(const char* lpszText)
+{
+    g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, lpszText);
+}
+
 }  // namespace
+
+bool CPDDocument::SavePageContentDataBlock(CPDDataBlock* pBlock, int nPageNo)
+{
+    if (!pBlock)
+        return true;
+    const DWORD nSize = pBlock->GetSize();
+    std::unique_ptr<unsigned char[]> pBytes(new (std::nothrow) unsigned char[nSize ? nSize : 1]);
+    if (!pBytes || pBlock->Read(0, pBytes.get(), nSize) != nSize) {
+        TraceBlockError("CPDDocument: the page block cannot be copied");
+        return false;
+    }
+    // The block must be one page record: its header, then the body.
+    CPDMemArchive oBlock(pBytes.get(), nSize, 0);
+    CPDWbPageHeader oHeader;
+    if (!oHeader.SerializeFromArchive(oBlock, *this, PD_POLICY_DOCUMENT) ||
+        uint64_t(oHeader.GetHeaderSize()) + oHeader.GetPageSize() > nSize) {
+        TraceBlockError("CPDDocument: the page block is not a page record");
+        return false;
+    }
+    if (oHeader.GetNextPageOffset() != -1) {
+        const int32_t nEndOfChain = -1;
+        if (!RewritePageRecordHeader(oBlock, 0, &nEndOfChain, nullptr)) {
+            TraceBlockError("CPDDocument: the page block's header cannot be rewritten");
+            return false;
+        }
+    }
+
+    const int hFile = OpenTempFile(m_strTempPgxFilename);
+    if (hFile < 0) {
+        TraceBlockError("CPDDocument: the page file cannot be opened");
+        return false;
+    }
+    CPDFileArchive ar;
+    ar.AttachFile(hFile);
+    // An empty file starts a new chain, whatever was remembered of it.
+    if (ar.GetArchiveSize() == 0)
+        m_nLastPageRecord = -1;
+    const int32_t nEnd = ar.Seek(PDSEEK_END, 0);
+    if (nEnd < 0 || int64_t(nEnd) + nSize > INT32_MAX) {
+        TraceBlockError("CPDDocument: the page file is full");
+        return false;
+    }
+    if (ar.Write(pBytes.get(), nSize) != nSize) {
+        TraceBlockError("CPDDocument: the page record cannot be written");
+        return false;
+    }
+    if (m_nLastPageRecord >= 0 && !RewritePageRecordHeader(ar, m_nLastPageRecord, &nEnd, nullptr))
+        TraceBlockError("CPDDocument: the previous page record cannot be linked");
+    m_nLastPageRecord = nEnd;
+    SetPageOffset(nPageNo, nEnd);
+    return true;
+}
+
+CPDDataBlock* CPDDocument::GetPageContentDataBlock(int nPageNo)
+{
+    CPDFileArchive ar;
+    CPDWbPageHeader oHeader;
+    const int32_t nOffset = OpenPageRecord(nPageNo, ar, oHeader);
+    if (nOffset < 0)
+        return nullptr;
+    const DWORD nBody = oHeader.GetPageSize();
+    const int64_t nBodyStart = int64_t(nOffset) + oHeader.GetHeaderSize();
+    if (nBodyStart + nBody > ar.GetArchiveSize())
+        return nullptr;
+    oHeader.SetNextPageOffset(-1);
+    CPDMemArchive oOut;
+    oHeader.SerializeToArchive(oOut, *this, PD_POLICY_CURRENT_AS_READ);
+    std::vector<unsigned char> aBody(nBody);
+    ar.Seek(PDSEEK_BEGIN, static_cast<int32_t>(nBodyStart));
+    if (nBody > 0 && (ar.Read(aBody.data(), nBody) != nBody || oOut.Write(aBody.data(), nBody) != nBody))
+        return nullptr;
+    const DWORD nRecord = oOut.GetArchiveSize();
+    std::unique_ptr<CPDDataBlock> pBlock(new (std::nothrow) CPDDataBlock);
+    if (!pBlock || pBlock->Alloc(nRecord) != 0 || pBlock->Write(0, oOut.GetBuffer(), nRecord) != nRecord)
+        return nullptr;
+    return pBlock.release();
+}
 
 bool CPDDocument::IsEntityOfPage(int nPageNo, DWORD dwEntityID) const
 {
@@ -169,8 +252,12 @@ uint8_t CPDDocument::UpdateSharedDataBlock(DWORD dwEntityID, OXMemHandle hMem)
         bPageFiled = true;
     }
 
-    // 4. Replaying the focus page's pending animation steps belongs to the
-    // animation state, which is not part of the model yet.
+    // 4. Everything the shown document's focus page needs is here: the
+    // animation steps that waited for it are replayed.
+    CDvApp* pApp = PDGlobal::GetApp();
+    if (pApp && pApp->GetActiveDoc() == this &&
+        m_aSharingObjectTables.GetCount() == m_aSharingObjectTableDataBlockItems.GetCount() && IsFocusPageReady())
+        HandleAnimatingStep(m_nFocusPagePos);
 
     // 5. Fonts for what arrived.
     const tagPDPageOffsetItem* pCurrent = GetPageOffsetItemAt(m_nCurPagePos);
@@ -182,9 +269,13 @@ uint8_t CPDDocument::UpdateSharedDataBlock(DWORD dwEntityID, OXMemHandle hMem)
         m_nRefreshPage = m_nFocusPagePos;
         NotifyViews(nullptr, 10043, static_cast<LPARAM>(m_nFocusPagePos));
     }
-    // 7. Invalidating the current page's snapshot during a replay belongs
-    // to page drawing, which is not part of the model yet.
-    (void)nTablePageNo;
+    // 7. During a replay the current page is drawn again in full when what
+    // arrived is part of it.
+    CDvRemoteView* pRemote = GetRemoteView();
+    if (pRemote && pRemote->IsReplay() && m_pCurrentPage) {
+        if ((bFiled && BelongToCurrentPage(dwEntityID)) || nTablePageNo == m_pCurrentPage->GetPageNo())
+            m_pCurrentPage->InvalidSnapShot(0);
+    }
     return bFiled ? 1 : 0;
 }
 

@@ -1,12 +1,13 @@
 // The pointer's label: the participant's name shortened to fit, in a
 // flag-shaped label of the pointer's colour whose tip touches the position,
-// drawn on the view's window.
+// drawn on the view's window, upright on the output of a page shown turned.
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/pdcommon/PDRotate.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XvAsce.h"
+#include "docshare/model/PDAnnotTurned.h"
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/viewer/DvApp.h"
 
@@ -130,10 +131,10 @@ void CPDPointer::Draw(PDGraphicContext* pGC, CPDWbPage*)
         break;
     }
     const tagPDColor& c = m_struPDPointer.Color;
-    // A page shown rotated keeps the label upright through rotated scratch
-    // pixmaps, which this module does not draw; the extent is kept.
-    if (r == 0) {
-        const int X = px - org.x, Y = py - org.y;
+    const uint32_t clr = uint32_t(c.red) | uint32_t(c.green) << 8 | uint32_t(c.blue) << 16;
+    const bool bBlack = g_palette && IsLightPaletteColour(g_palette->GetColorIndex(clr));
+    // The flag with its tip at (X, Y) and the text in it.
+    auto drawLabel = [&](Drawable d, tagXPalette* pal, int X, int Y) {
         XPoint outline[10] = {{short(X), short(Y - 2)},
                               {short(X - 13), short(Y - hh - 2)},
                               {short(X - 13), short(Y - hh - 2)},
@@ -144,15 +145,22 @@ void CPDPointer::Draw(PDGraphicContext* pGC, CPDWbPage*)
                               {short(X - 13), short(Y + hh - 5)},
                               {short(X - 13), short(Y + hh - 5)},
                               {short(X), short(Y - 2)}};
-        XSetForeground(dpy, gc, XGetColor(dpy, &xv.palDefault, c.red, c.green, c.blue));
-        XFillPolygon(dpy, win, gc, outline, 10, Complex, CoordModeOrigin);
+        XSetForeground(dpy, gc, XGetColor(dpy, pal, c.red, c.green, c.blue));
+        XFillPolygon(dpy, d, gc, outline, 10, Complex, CoordModeOrigin);
         if (nLen > 0) {
-            const uint32_t clr = uint32_t(c.red) | uint32_t(c.green) << 8 | uint32_t(c.blue) << 16;
-            const bool bBlack = g_palette && IsLightPaletteColour(g_palette->GetColorIndex(clr));
-            XSetForeground(dpy, gc, bBlack ? XGetColor(dpy, &xv.palDefault, 0, 0, 0)
-                                           : XGetColor(dpy, &xv.palDefault, 255, 255, 255));
-            XDrawString(dpy, win, gc, X - w + 8, Y + 3, pUtf8, nLen);
+            XSetForeground(dpy, gc, bBlack ? XGetColor(dpy, pal, 0, 0, 0) : XGetColor(dpy, pal, 255, 255, 255));
+            XDrawString(dpy, d, gc, X - w + 8, Y + 3, pUtf8, nLen);
         }
+    };
+    if (r == 0) {
+        drawLabel(win, &xv.palDefault, px - org.x, py - org.y);
+    } else {
+        // A page shown turned keeps the label upright: it is drawn into the
+        // turned copy of its extent on the output.
+        const tagPDRect rcDevice = {TWIPToX(m_rcBound.left, 0), TWIPToY(m_rcBound.top, 0), TWIPToX(m_rcBound.right, 0),
+                                    TWIPToY(m_rcBound.bottom, 0)};
+        PDDrawTurned(pGC, rcDevice, r,
+                     [&](const PDTurnedTarget& turned) { drawLabel(turned.d, turned.pal, w, hh); });
     }
     PDFreeMem(pUtf8);
     XFreeFont(dpy, pFont);

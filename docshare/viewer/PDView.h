@@ -33,6 +33,10 @@ public:
     {
     }
 
+    // The whiteboard view puts its drawing manager back to no current tool;
+    // the other views have none.
+    virtual void ResetCurrentTool() {}
+
     // Adds the document once (the list grows by 16 entries); false only
     // when it cannot be added.
     bool AddDoc(CPDDoc* pDoc)

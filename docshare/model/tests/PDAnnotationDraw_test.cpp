@@ -2,11 +2,14 @@
 // drawing the same figures: a line with both arrow heads, a rectangle given
 // from its bottom-right corner, a check mark turned by a quarter, and the
 // highlighter's AND over a coloured band (every pixel matched within one
-// pixel either way).
+// pixel either way); texts and pointer labels kept upright on turned pages.
 #include "docshare/gdi/tests/GdiX11Fixture.h"
 
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/model/PDAnnotation.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/model/PDWbPageHeader.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -191,6 +194,148 @@ TEST_F(AnnotationDraw, PointerLabels)
     EXPECT_EQ(Tw(200) + YToTWIP(hWin, 10), rc.bottom);
     XFreeFont(m_dpy, pFont);
     ReleaseWindowContext(hWin, context);
+}
+
+// The viewer with memory contexts of its page view, for the scratch pixmaps
+// of turned drawings.
+class MemoryApp : public CDvApp {
+public:
+    HDC CreateMemoryGC(void*) override { return CreateCompatibleDC(0); }
+};
+
+// Where pixel (x, y) of an upright w x h drawing lands in the area of the
+// output that a page turned by nDegree shows it in.
+std::pair<int, int> TurnedBack(int nDegree, int x, int y, int w, int h)
+{
+    switch (nDegree) {
+    case 90:
+        return {y, w - 1 - x};
+    case 180:
+        return {w - 1 - x, h - 1 - y};
+    default:
+        return {h - 1 - y, x};
+    }
+}
+
+class TurnedDraw : public AnnotationDraw {
+protected:
+    void SetUp() override
+    {
+        AnnotationDraw::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_memApp.m_pActiveDoc = &m_doc;
+        m_memApp.m_pWbView = &m_view;
+        PDGlobal::SetApp(&m_memApp);
+        ASSERT_TRUE(m_doc.NewDocumentHeader());
+        m_doc.SetPageCount(1);
+        auto* pPage = new CPDWbPage(&m_doc);
+        pPage->SetPageNo(0);
+        m_doc.SetCurrentPage(pPage, 0);
+        m_pHeader = pPage->GetPDPageHeader();
+        ASSERT_NE(nullptr, m_pHeader);
+    }
+
+    // Pixels of the upright drawing that differ from where the turned
+    // drawing put them on the output.
+    int Misplaced(int nDegree, const std::vector<uint32_t>& upright, int w, int h, const std::vector<uint32_t>& area)
+    {
+        const int aw = nDegree == 180 ? w : h;
+        int n = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const std::pair<int, int> at = TurnedBack(nDegree, x, y, w, h);
+                n += upright[size_t(y * w + x)] != area[size_t(at.second * aw + at.first)];
+            }
+        }
+        return n;
+    }
+
+    MemoryApp m_memApp;
+    CPDWbPageHeader* m_pHeader = nullptr;
+};
+
+// A pointer on a page shown turned: its label is drawn upright into a turned
+// copy of its extent on the output, so the output shows the unturned label
+// turned back, pixel for pixel.
+TEST_F(TurnedDraw, PointerLabelStaysUpright)
+{
+    XFontStruct* pFont = XLoadQueryFont(m_dpy, "9x15");
+    ASSERT_NE(nullptr, pFont) << "the misc fonts are needed";
+    const int h = pFont->ascent + pFont->descent + 20, w = XTextWidth(pFont, "Bob", 3) + 30;
+    XFreeFont(m_dpy, pFont);
+    const tagPDPointer rec = {{255, 0, 0}, {Tw(160), Tw(120)}, 0};
+
+    Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0xFFFFFF);
+    CPDPointer upright;
+    upright.SetPDPointerStru(rec);
+    upright.SetPDPointerTextData(L"Bob", 3);
+    upright.Draw(&m_hdc, nullptr);
+    const std::vector<uint32_t> label = Pixels(m_win, 160 - w, 120 - h / 2, w, h);
+    ASSERT_GT(std::count(label.begin(), label.end(), Pixel(255, 0, 0)), 200);
+
+    for (int r : {90, 180, 270}) {
+        SCOPED_TRACE(r);
+        m_pHeader->SetDocumentRotationDegree(r);
+        Fill(m_px, 0, 0, kWidth, kHeight, 0xFFFFFF);
+        CPDPointer turned;
+        turned.SetPDPointerStru(rec);
+        turned.SetPDPointerTextData(L"Bob", 3);
+        turned.Draw(&m_hdc, nullptr);
+        tagPDRect rc = {};
+        turned.GetBound(rc);
+        const int aw = r == 180 ? w : h, ah = r == 180 ? h : w;
+        ASSERT_EQ(aw, TWIPToX(rc.right, 0) - TWIPToX(rc.left, 0));
+        ASSERT_EQ(ah, TWIPToY(rc.bottom, 0) - TWIPToY(rc.top, 0));
+        const std::vector<uint32_t> area = Pixels(m_px, TWIPToX(rc.left, 0), TWIPToY(rc.top, 0), aw, ah);
+        EXPECT_EQ(0, Misplaced(r, label, w, h, area));
+    }
+}
+
+// Text turned by 90, 180 and 270 degrees likewise; a turn that is not a
+// right angle draws nothing.
+TEST_F(TurnedDraw, TurnedTextIsTheUprightTextTurnedBack)
+{
+    tagPDAnnotText rec = {};
+    rec.Color = {0, 0, 160};
+    rec.StartPoint = {Tw(150), Tw(120)};
+    rec.FontDescriptor.Height = 240;
+    rec.FontDescriptor.Weight = 400;
+    for (int o : {90, 180, 270}) {
+        SCOPED_TRACE(o);
+        rec.FontDescriptor.Orientation = int16_t(o * 10);
+        Fill(m_px, 0, 0, kWidth, kHeight, 0xFFFFFF);
+        CPDAnnotText turned;
+        turned.SetPDAnnotTextStru(rec);
+        turned.SetPDAnnotTextExtraData(PDUTF16String(L"Hi\rWorld"));
+        turned.Draw(&m_hdc, nullptr);
+        tagPDRect rc = {};
+        turned.GetBound(rc);
+        const int aw = TWIPToX(rc.right, 0) - TWIPToX(rc.left, 0), ah = TWIPToY(rc.bottom, 0) - TWIPToY(rc.top, 0);
+        ASSERT_GT(aw, 0);
+        ASSERT_GT(ah, 0);
+        const std::vector<uint32_t> area = Pixels(m_px, TWIPToX(rc.left, 0), TWIPToY(rc.top, 0), aw, ah);
+        // The upright text at the same start, in the unturned extent.
+        const int w = o == 180 ? aw : ah, h = o == 180 ? ah : aw;
+        rec.FontDescriptor.Orientation = 0;
+        Fill(m_px, 0, 0, kWidth, kHeight, 0xFFFFFF);
+        CPDAnnotText upright;
+        upright.SetPDAnnotTextStru(rec);
+        upright.SetPDAnnotTextExtraData(PDUTF16String(L"Hi\rWorld"));
+        upright.Draw(&m_hdc, nullptr);
+        const std::vector<uint32_t> text = Pixels(m_px, 150, 120, w, h);
+        ASSERT_GT(std::count(text.begin(), text.end(), Pixel(0, 0, 160)), 20);
+        EXPECT_EQ(0, Misplaced(o, text, w, h, area));
+    }
+
+    rec.FontDescriptor.Orientation = 450;
+    Fill(m_px, 0, 0, kWidth, kHeight, 0xFFFFFF);
+    CPDAnnotText slanted;
+    slanted.SetPDAnnotTextStru(rec);
+    slanted.SetPDAnnotTextExtraData(PDUTF16String(L"Hi"));
+    slanted.Draw(&m_hdc, nullptr);
+    const std::vector<uint32_t> all = Pixels(m_px, 0, 0, kWidth, kHeight);
+    EXPECT_EQ(all.size(), size_t(std::count(all.begin(), all.end(), Pixel(255, 255, 255))));
 }
 
 }  // namespace

@@ -49,7 +49,9 @@ public:
         notices.push_back({int(w), bObject});
         return 0;
     }
+    void ResetCurrentTool() override { ++resets; }
     std::vector<std::pair<int, bool>> notices;
+    int resets = 0;
 };
 
 CPDAnnotLine* NewLine(DWORD dwNode, int16_t x)
@@ -336,6 +338,38 @@ TEST_F(PDAnnotationPageTest, RotationUndoAndRedoSwapTheDegrees)
     ASSERT_EQ(2u, m_remote.rotations.size());
     EXPECT_EQ(std::make_pair(0, 90), m_remote.rotations[0]);
     EXPECT_EQ(std::make_pair(90, 0), m_remote.rotations[1]);
+}
+
+// The viewer's undo, redo and reset commands reach the stacks and pointers.
+TEST_F(PDAnnotationPageTest, UndoRedoAndResetCommands)
+{
+    auto* pCurrent = new CPDWbPage(m_pDoc.get());
+    pCurrent->SetPageNo(0);
+    m_pDoc->SetCurrentPage(pCurrent, 0);
+    m_pDoc->m_nFocusPagePos = 0;
+    const DWORD id = m_pDoc->AddAnnotationObject(NewLine(77, 10));
+    EXPECT_TRUE(m_pDoc->OnCommand(10311, 0));
+    EXPECT_EQ(nullptr, m_pPage->GetAnnotationObjectByID(id, 77));
+    EXPECT_TRUE(m_pDoc->CanRedo());
+    EXPECT_TRUE(m_pDoc->OnCommand(10312, 0));
+    EXPECT_NE(nullptr, m_pPage->GetAnnotationObjectByID(id, 77));
+    EXPECT_TRUE(m_pDoc->CanUndo());
+    // With nothing to undo or redo the commands are still taken.
+    EXPECT_TRUE(m_pDoc->HandleCommand(10312, 0));
+
+    auto* pPointer = new CPDPointer;
+    pPointer->SetNodeID(5);
+    pPointer->SetObjectID(7);
+    ASSERT_EQ(1, m_pDoc->AddObjectToPage(0, pPointer));
+    m_view.notices.clear();
+    EXPECT_TRUE(m_pDoc->OnCommand(10142, 0));
+    EXPECT_EQ(1, m_view.resets);
+    EXPECT_EQ(0, m_pPage->GetPointerObjectCount());
+    EXPECT_NE(nullptr, m_pPage->GetAnnotationObjectByID(id, 77)) << "annotations stay";
+    EXPECT_FALSE(m_pDoc->CanUndo());
+    EXPECT_FALSE(m_pDoc->CanRedo());
+    ASSERT_EQ(1u, m_view.notices.size());
+    EXPECT_EQ(10042, m_view.notices[0].first);
 }
 
 // Object edits on a page number without an annotation page change nothing.

@@ -113,6 +113,60 @@ TEST_F(PDDocumentFileTest, AnnotationsTravelInBothLayouts)
     }
 }
 
+// Page titles and hidden slides come from the page headers and go back
+// with them, in both layouts; a later load forgets the earlier file's.
+TEST_F(PDDocumentFileTest, TitlesAndHiddenSlidesTravelWithThePages)
+{
+    const std::string slides = m_home + "/slides.dkx";
+    std::string out;
+    ASSERT_EQ(0, OXTestRun("python3 " + std::string(DOCSHARE_MODEL_TEST_DIR) + "/document_slides_file.py " + slides,
+                           &out))
+        << out;
+    auto expectSlides = [](CPDDocument& oDoc) {
+        ASSERT_EQ(3u, oDoc.GetPageCount());
+        EXPECT_TRUE(oDoc.IsPresentation());
+        ASSERT_NE(nullptr, oDoc.GetPageTitle(0));
+        EXPECT_EQ(std::wstring(L"Intro"), oDoc.GetPageTitle(0));
+        ASSERT_NE(nullptr, oDoc.GetPageTitle(1));
+        EXPECT_EQ(std::wstring(L"Slide 2: Backup"), oDoc.GetPageTitle(1));
+        EXPECT_EQ(nullptr, oDoc.GetPageTitle(2));
+        EXPECT_EQ(1, oDoc.m_bSlideName);
+        EXPECT_FALSE(oDoc.IsPageHidden(0));
+        EXPECT_TRUE(oDoc.IsPageHidden(1));
+        EXPECT_FALSE(oDoc.IsPageHidden(2));
+        EXPECT_TRUE(oDoc.IsPPTType());
+        EXPECT_EQ(2, oDoc.GetActivePageCount());
+    };
+    const std::vector<uint8_t> original = ReadAll(slides);
+    std::unique_ptr<CPDDocument> pDoc = Loaded(slides);
+    expectSlides(*pDoc);
+
+    const std::string saved = m_home + "/slides-saved.dkx", early = m_home + "/slides-early.dkx";
+    ASSERT_EQ(1, pDoc->SaveAs(Wide(saved).c_str()));
+    EXPECT_EQ(original, ReadAll(saved));
+    ASSERT_EQ(1, pDoc->Save(Wide(early).c_str(), 1, nullptr));
+    for (const std::string& path : {saved, early}) {
+        SCOPED_TRACE(path);
+        std::unique_ptr<CPDDocument> pBack = Loaded(path);
+        expectSlides(*pBack);
+    }
+
+    // Loading the plain file into the same document: no titles, no hidden
+    // slide, nothing counted twice.
+    ASSERT_TRUE(pDoc->Load(Wide(m_hi).c_str()));
+    EXPECT_EQ(nullptr, pDoc->GetPageTitle(0));
+    EXPECT_EQ(0, pDoc->m_bSlideName);
+    EXPECT_FALSE(pDoc->IsPageHidden(0));
+    EXPECT_EQ(1, pDoc->GetActivePageCount());
+
+    // A new page takes the name part of its title.
+    ASSERT_TRUE(pDoc->AddPageTitle(1, L"Slide 2: Summary"));
+    CPDWbPage* pNew = pDoc->NewPage();
+    ASSERT_NE(nullptr, pNew);
+    ASSERT_NE(nullptr, pNew->GetPageName());
+    EXPECT_EQ(std::u16string(u"Summary"), std::u16string(reinterpret_cast<const char16_t*>(pNew->GetPageName())));
+}
+
 // Pages the viewer makes itself: each new page is the importing page until
 // the next, and saving stores the last.
 TEST_F(PDDocumentFileTest, ImportedPagesAreSaved)

@@ -3,6 +3,7 @@
 // requests for what has not arrived, rotation in the stored headers, and
 // clearing the session's copies.
 #include "base/tests/OXTestSupport.h"
+#include "docshare/anim/PDAnimContext.h"
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/format/fonts/FFSpace.h"
 #include "docshare/format/fonts/tests/PfrTestSeed.h"
@@ -393,6 +394,67 @@ TEST_F(PDDocumentPagesTest, FocusPageArrivalNotifiesTheViewsOnce)
     EXPECT_TRUE(view.notices.empty());
     ASSERT_EQ(Deliver(102, PageRecord(*m_pDoc, 2)), 1);
     EXPECT_EQ(view.notices, (std::vector<std::pair<int, int>>{{10043, 2}}));
+    m_pDoc->RemoveView(&view);
+}
+
+// During a replay a block of the current page has its snapshot dropped, so
+// the page is drawn again in full; other pages' blocks leave it.
+TEST_F(PDDocumentPagesTest, ReplayedArrivalRedrawsTheCurrentPage)
+{
+    auto* pPage = new CPDWbPage(m_pDoc.get());
+    pPage->SetPageNo(1);
+    m_pDoc->SetCurrentPage(pPage, 0);
+    m_pDoc->m_nCurPagePos = 1;
+    pPage->SetCurrentSnapShot(77, 0);
+    ASSERT_EQ(Deliver(100, PageRecord(*m_pDoc, 0)), 1);
+    EXPECT_EQ(pPage->GetCurrentSnapShot(), 77u) << "another page's block";
+    ASSERT_EQ(Deliver(101, PageRecord(*m_pDoc, 1)), 1);
+    EXPECT_EQ(pPage->GetCurrentSnapShot(), 77u) << "not replaying";
+    m_view.m_bReplay = 1;
+    EXPECT_EQ(Deliver(999, PageRecord(*m_pDoc, 1)), 0);
+    EXPECT_EQ(pPage->GetCurrentSnapShot(), 77u) << "nothing filed";
+    ASSERT_EQ(Deliver(102, PageRecord(*m_pDoc, 2)), 1);
+    EXPECT_EQ(pPage->GetCurrentSnapShot(), 77u);
+    // A page block of the current page, once more under a new entity.
+    m_pDoc->GetPageOffsetItem(1)->dwEntityID = 201;
+    m_pDoc->GetPageOffsetItem(1)->bReady = 0;
+    ASSERT_EQ(Deliver(201, PageRecord(*m_pDoc, 1)), 1);
+    EXPECT_EQ(pPage->GetCurrentSnapShot(), 0u);
+}
+
+// Once the shown document's focus page is complete, the animation that
+// waited for it is replayed by the page view.
+TEST_F(PDDocumentPagesTest, CompleteFocusPageReplaysItsWaitingAnimation)
+{
+    struct AnimView : CPDView {
+        AnimView() : CPDView(PD_VIEW_WB) {}
+        void OnAnimEventReceive(int nPageNo, int nEvent, CPDAnimContext*, LPARAM) override
+        {
+            events.push_back({nPageNo, nEvent});
+        }
+        std::vector<std::pair<int, int>> events;
+    } view;
+    m_pDoc->AddView(&view);
+    CPDAnimContext context;
+    for (int n : {1, 2}) {
+        context.SetPageNo(n);
+        m_pDoc->OnAnimEventReceive(n, 20, &context, 0, 1);
+    }
+    m_pDoc->m_nFocusPagePos = 2;
+    ASSERT_EQ(Deliver(102, PageRecord(*m_pDoc, 2)), 1);
+    EXPECT_TRUE(view.events.empty()) << "not the shown document";
+    m_app.m_pActiveDoc = m_pDoc.get();
+    // A sharing table still missing holds the replay back.
+    auto* pTable = new tagPDSharingObjectTableDataBlockItem{7, 300, 0};
+    ASSERT_TRUE(m_pDoc->AddSharingObjectTableDataBlockItem(pTable));
+    ASSERT_EQ(Deliver(100, PageRecord(*m_pDoc, 0)), 1);
+    EXPECT_TRUE(view.events.empty());
+    m_pDoc->ClearAllSharingObjectTableDataBlockItems();
+    ASSERT_EQ(Deliver(101, PageRecord(*m_pDoc, 1)), 1);
+    EXPECT_EQ(view.events, (std::vector<std::pair<int, int>>{{2, PD_ANIM_EVENT_REPLAY}}));
+    EXPECT_FALSE(m_pDoc->IsNotPlayedPage(2));
+    EXPECT_TRUE(m_pDoc->IsNotPlayedPage(1));
+    m_app.m_pActiveDoc = nullptr;
     m_pDoc->RemoveView(&view);
 }
 
