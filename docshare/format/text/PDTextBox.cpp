@@ -2,6 +2,8 @@
 // body in the current and early forms.
 #include "docshare/format/text/PDTextObjects.h"
 
+#include "docshare/model/PDShape.h"
+
 #include <algorithm>
 
 void CPDTextBox::SetExtraData(unsigned char* pParagraphData, DWORD dwParagraphDataSize)
@@ -95,4 +97,15 @@ bool CPDTextBox::Do_Read_Early(CPDArchive& arFile)
     const bool bRead = ReadBody(in);
     arFile.Seek(PDSEEK_BEGIN, static_cast<int32_t>(nEnd));
     return bRead;
+}
+
+PDRect* CPDTextBox::GetDisplayBoundRect()
+{
+    const PDRect& r = m_struDisplayBoundRect;
+    if (r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0 && m_pShape) {
+        const PDPoint pos = m_pShape->GetShapePosition();
+        const PDSize size = m_pShape->GetShapeSize();
+        m_struDisplayBoundRect = {pos.x, pos.y, pos.x + size.width, pos.y + size.height};
+    }
+    return &m_struDisplayBoundRect;
 }

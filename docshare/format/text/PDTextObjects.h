@@ -48,6 +48,8 @@ bool PDReadPartItems(PDBodyIn& in, CPDDocument* pDoc, std::vector<std::unique_pt
     return in.Ok();
 }
 
+class CPDShape;
+
 struct tagPDTextBox {
     tagPDRect16 Margin;  // twips between the shape's rectangle and the text
     uint8_t Orientation;
@@ -76,6 +78,31 @@ public:
     // Takes the id buffer (a PDAllocMem block), freeing the one held.
     void SetExtraData(unsigned char* pParagraphData, DWORD dwParagraphDataSize);
     DWORD GetParagraphCount() const { return m_struPDTextBox.ParagraphNum; }
+
+    // The shape that holds the box, bound once (a second call is ignored).
+    void SetShape(CPDShape* pShape)
+    {
+        if (!m_pShape)
+            m_pShape = pShape;
+    }
+    void SetPrintingShape(CPDShape* pShape, CPDWbPage*) { SetShape(pShape); }
+    CPDShape* GetShape() const { return m_pShape; }
+    // The rectangle the box's text covers on the page, kept once set; until
+    // the layout sets it, the holding shape's box.
+    PDRect* GetDisplayBoundRect();
+    PDRect* GetCurrentDisplayBoundRect() { return GetDisplayBoundRect(); }
+    void SetDisplayBoundRect(const PDRect& rc) { m_struDisplayBoundRect = rc; }
+    // The after-animation states of the box's text.
+    void Hide() { m_bIsHidden = 1; }
+    void UnHide() { m_bIsHidden = 0; }
+    bool IsHidden() const { return m_bIsHidden != 0; }
+    void Dim(PDColor crDimColor)
+    {
+        m_bIsDimed = 1;
+        m_crDimColor = crDimColor;
+    }
+    void UnDim() { m_bIsDimed = 0; }
+    bool IsDimed() const { return m_bIsDimed != 0; }
     // The width of the header's size field for n paragraph ids.
     static uint8_t HeaderSizeWidth(DWORD nParagraphs);
 
@@ -94,6 +121,11 @@ private:
     tagPDTextBox m_struPDTextBox = {};
     unsigned char* m_pParagraphData = nullptr;
     DWORD m_dwParagraphDataSize = 0;
+    CPDShape* m_pShape = nullptr;
+    PDRect m_struDisplayBoundRect = {};
+    uint8_t m_bIsHidden = 0;
+    uint8_t m_bIsDimed = 0;
+    PDColor m_crDimColor = {};
 };
 
 
@@ -310,6 +342,9 @@ public:
     const std::vector<IPDUnitText*>& GetStringText() const { return m_aStringText; }
     void SetBulletText(IPDUnitText* pText) { m_pBulletText = pText; }
     IPDUnitText* GetBulletText() const { return m_pBulletText; }
+    // The text box that lays the paragraph out, as bound.
+    void SetTextBox(CPDTextBox* pTextBox) { m_pTextBox = pTextBox; }
+    CPDTextBox* GetTextBox() const { return m_pTextBox; }
     // The characters of the run texts other than the space; kept once counted.
     DWORD GetCharacterCount(CPDWbPage* pPage);
     // Build the word or character units once, when there are run texts.
@@ -344,6 +379,7 @@ private:
     tagPDRect m_struBoundRect = {};
     IPDUnitText* m_pBulletText = nullptr;
     std::vector<IPDUnitText*> m_aStringText;
+    CPDTextBox* m_pTextBox = nullptr;
     DWORD m_dwCharacterCount = 0;
     std::vector<std::unique_ptr<CPDWord>> m_aCPDWord;
     std::vector<std::unique_ptr<CPDCharacter>> m_aCPDCharacter;

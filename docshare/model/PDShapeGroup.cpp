@@ -1,0 +1,776 @@
+// Shape groups: items and their record in both layouts (the current one
+// carries items beyond 255 behind the tags), settings resolved on the page,
+// the mouse and timer decisions, quick-start notices, hiding and dimming
+// after an animation, and the display rectangle of the group.
+#include "docshare/model/PDShapeGroup.h"
+
+#include "docshare/common/pdcommon/PDGlobal.h"
+#include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/format/PDFormatObjects.h"
+#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDShape.h"
+#include "docshare/model/PDWbPage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+IPDShapeGroupPage* g_pGroupPage = nullptr;
+
+constexpr uint16_t kEntryEffectDissolveFirst = 3841;
+constexpr uint16_t kEntryEffectDissolveLast = 3843;
+constexpr uint8_t kAfterEffectHide = 1;
+constexpr uint8_t kAfterEffectDim = 2;
+constexpr uint8_t kAfterEffectHideOnNext = 3;
+constexpr uint8_t kTextLevelAllAtOnce = 16;
+
+bool IsEmpty16(const PDRect16& r)
+{
+    return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;
+}
+
+PDRect UnionRect(const PDRect& a, const PDRect& b)
+{
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+uint64_t RoomTo(CPDArchive& ar, int64_t nEnd)
+{
+    const int64_t n = nEnd - ar.Tell();
+    return n <= 0 ? 0 : std::min<uint64_t>(static_cast<uint64_t>(n), ar.Remaining());
+}
+
+}  // namespace
+
+void CPDShapeGroup::SetPageActions(IPDShapeGroupPage* pActions)
+{
+    g_pGroupPage = pActions;
+}
+
+CPDShapeGroup::CPDShapeGroup()
+{
+    SetObjectType(PD_OBJ_SHAPE_GROUP);
+    m_struPDShapeGroup = {};
+    m_struPDShapeGroup.ActionSettings = PD_NO_OBJECT;
+    m_struPDShapeGroup.AnimationSettings = PD_NO_OBJECT;
+    m_struPDShapeGroup.WebAlternativeText = PD_NO_OBJECT;
+    m_struPDShapeGroup.eSliderType = Slider_None;
+}
+
+CPDShapeGroup::~CPDShapeGroup()
+{
+    DeleteAllShapeItems();
+    if (m_pTags && m_pTags->GetContainer() == this)
+        m_pTags->SetContainer(nullptr);
+}
+
+// ---------------------------------------------------------------- items
+
+bool CPDShapeGroup::AddShapeItem(PDShapeItem* pItem)
+{
+    if (!pItem)
+        return false;
+    if (pItem->pShape)
+        pItem->pShape->SetShapeGroup(this);
+    if (std::find(m_aShapeItems.begin(), m_aShapeItems.end(), pItem) != m_aShapeItems.end())
+        return false;
+    try {
+        m_aShapeItems.push_back(pItem);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool CPDShapeGroup::DeleteShapeItemAt(size_t i)
+{
+    if (i >= m_aShapeItems.size())
+        return false;
+    delete m_aShapeItems[i];
+    m_aShapeItems.erase(m_aShapeItems.begin() + static_cast<std::ptrdiff_t>(i));
+    return true;
+}
+
+void CPDShapeGroup::DeleteAllShapeItems()
+{
+    for (PDShapeItem* pItem : m_aShapeItems) {
+        if (pItem->pShape && pItem->pShape->GetShapeGroup() == this)
+            pItem->pShape->SetShapeGroup(nullptr);
+        delete pItem;
+    }
+    m_aShapeItems.clear();
+}
+
+void CPDShapeGroup::AdjustPositionForReplaceText(PDPoint pos)
+{
+    for (PDShapeItem* pItem : m_aShapeItems) {
+        pItem->ShapePosition.x += pos.x;
+        pItem->ShapePosition.y += pos.y;
+        if (pItem->pShape)
+            pItem->pShape->SetShapePosition(pItem->ShapePosition);
+    }
+}
+
+void CPDShapeGroup::GetNormalBoundRect(PDRect* pRect) const
+{
+    const PDShapeGroup& g = m_struPDShapeGroup;
+    *pRect = {g.ShapeGroupPosition.x, g.ShapeGroupPosition.y, g.ShapeGroupPosition.x + g.ShapeGroupSize.width,
+              g.ShapeGroupPosition.y + g.ShapeGroupSize.height};
+}
+
+CPDShape* CPDShapeGroup::FirstShape() const
+{
+    return m_aShapeItems.empty() ? nullptr : m_aShapeItems[0]->pShape;
+}
+
+// ---------------------------------------------------------------- settings
+
+CPDActionSettings* CPDShapeGroup::GetPDActionSettings()
+{
+    if (!HasActionSettins())
+        return nullptr;
+    if (m_pActionSettings)
+        return m_pActionSettings;
+    CPDWbPage* pPage = m_pPDDocument ? m_pPDDocument->GetCurrentPage() : nullptr;
+    if (pPage)
+        m_pActionSettings = dynamic_cast<CPDActionSettings*>(pPage->GetObjectByID(m_struPDShapeGroup.ActionSettings));
+    return m_pActionSettings;
+}
+
+CPDAnimationSettings* CPDShapeGroup::GetPDAnimationSettings(CPDWbPage* pPage)
+{
+    if (!HasAnimationSettings())
+        return nullptr;
+    if (m_pAnimationSettings)
+        return m_pAnimationSettings;
+    if (!pPage)
+        pPage = m_pPDDocument ? m_pPDDocument->GetCurrentPage() : nullptr;
+    if (pPage)
+        m_pAnimationSettings = dynamic_cast<CPDAnimationSettings*>(
+            pPage->GetObjectByIDandType(m_struPDShapeGroup.AnimationSettings, 85));
+    return m_pAnimationSettings;
+}
+
+uint16_t CPDShapeGroup::GetAnimatingEntryEffect()
+{
+    CPDAnimationSettings* p = GetPDAnimationSettings(nullptr);
+    return p ? p->GetPDAnimationSettingsStru().EntryEffect : 0;
+}
+
+uint32_t CPDShapeGroup::GetAnimationOrder()
+{
+    CPDAnimationSettings* p = GetPDAnimationSettings(nullptr);
+    return p ? p->GetPDAnimationSettingsStru().AnimationOrder : 0;
+}
+
+tagPDTextAnimation CPDShapeGroup::TextAnimation()
+{
+    CPDAnimationSettings* p = GetPDAnimationSettings(nullptr);
+    return p ? p->GetPDAnimationSettingsStru().AdditionalAnimation.TextEffect : tagPDTextAnimation{};
+}
+
+uint32_t CPDShapeGroup::GetPDTextAnimation()
+{
+    const tagPDTextAnimation t = TextAnimation();
+    return static_cast<uint32_t>(t.TextLevelEffect) | (static_cast<uint32_t>(t.TextUnitEffect) << 8) |
+           (static_cast<uint32_t>(t.AnimateTextInReverse) << 16) | (static_cast<uint32_t>(t.AnimateBackground) << 24);
+}
+
+bool CPDShapeGroup::IsAnimationTriggedByTimer()
+{
+    if (m_bOverrideTimerTrigger)
+        return false;
+    CPDAnimationSettings* p = GetPDAnimationSettings(nullptr);
+    return p && p->GetPDAnimationSettingsStru().AdvanceMode == 2;
+}
+
+bool CPDShapeGroup::TimerTrigAnimation(uint32_t dwLastAnimatingTime, uint32_t dwCurrentTime)
+{
+    if (!IsAnimationTriggedByTimer())
+        return false;
+    return dwCurrentTime - dwLastAnimatingTime > GetPDAnimationSettings(nullptr)->GetPDAnimationSettingsStru().AdvanceTime;
+}
+
+void CPDShapeGroup::DisableAnimating()
+{
+    m_bInAnimating = 0;
+    m_bOverrideTimerTrigger = 0;
+    m_bIsAnimatingOver = 1;
+}
+
+// ---------------------------------------------------------------- tags
+
+CPDTags* CPDShapeGroup::GetTags()
+{
+    if (m_struPDShapeGroup.Tags == PD_NO_OBJECT || !m_pPDDocument)
+        return nullptr;
+    if (m_pTags)
+        return m_pTags;
+    CPDWbPage* pPage = m_pPDDocument->GetCurrentPage();
+    if (!pPage)
+        pPage = m_pPDDocument->GetPage(0, 0);
+    if (!pPage)
+        return nullptr;
+    m_pTags = dynamic_cast<CPDTags*>(pPage->GetObjectByIDandType(m_struPDShapeGroup.Tags, 98));
+    if (m_pTags) {
+        m_pTags->SetContainer(this);
+        m_pTags->InitalizeTags();
+    }
+    return m_pTags;
+}
+
+bool CPDShapeGroup::ZpGetProperty(const wchar_t* lpName, PDZpOption eOption, void** pValue)
+{
+    CPDTags* pTags = GetTags();
+    return pTags && pTags->GetProperty(lpName, eOption, pValue);
+}
+
+bool CPDShapeGroup::ZpSetProperty(const wchar_t* lpName, PDZpOption eOption, void* pValue)
+{
+    CPDTags* pTags = GetTags();
+    return pTags && pTags->SetProperty(lpName, eOption, pValue);
+}
+
+bool CPDShapeGroup::Notify(unsigned long nNfc, unsigned long nCtrlID, LPARAM lParam1, LPARAM lParam2)
+{
+    CPDWbPage* pPage = m_pPDDocument ? m_pPDDocument->GetCurrentPage() : nullptr;
+    if (!pPage)
+        return false;
+    m_pCmdDistach = PDGlobal::GetApp();
+    switch (nNfc) {
+    case 1:
+    case 2:
+    case 7:
+    case 8:
+    case 9:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+        if (g_pGroupPage)
+            g_pGroupPage->OnShapeEffect(pPage, this, nNfc, lParam1, lParam2);
+        return true;
+    case 3:
+        OnNamedAction(nCtrlID, lParam1, lParam2);
+        return true;
+    case 4:
+        ShowHandCursor(static_cast<uint8_t>(lParam1));
+        return true;
+    case 5:
+        ShowToolTip(nCtrlID, reinterpret_cast<const wchar_t*>(lParam1), reinterpret_cast<PDPoint*>(lParam2));
+        return true;
+    case 6:
+        HideToolTip(nCtrlID);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- mouse
+
+namespace {
+
+const tagPDActionSetting* ClickAction(CPDActionSettings* p)
+{
+    return p ? &p->m_oMouseClickAction.m_struActionSetting : nullptr;
+}
+
+const tagPDActionSetting* OverAction(CPDActionSettings* p)
+{
+    return p ? &p->m_oMouseOverAction.m_struActionSetting : nullptr;
+}
+
+bool ActionWanted(const tagPDActionSetting* a)
+{
+    return a && a->ActionType != 255 && (a->ActionType != 0 || a->extraAction != 0);
+}
+
+}  // namespace
+
+bool CPDShapeGroup::DoesNeedMouseClick()
+{
+    return ActionWanted(ClickAction(GetPDActionSettings()));
+}
+
+bool CPDShapeGroup::DoesNeedMouseMove()
+{
+    return ActionWanted(OverAction(GetPDActionSettings()));
+}
+
+bool CPDShapeGroup::DoesNeedHighlightWhenMouseOver()
+{
+    CPDActionSettings* p = GetPDActionSettings();
+    return p && ClickAction(p)->ActionType != 255 && (OverAction(p)->extraAction & 0x02);
+}
+
+bool CPDShapeGroup::OnMouseClickAboveShape(CPDWbPage* pPage, void*)
+{
+    const tagPDActionSetting* a = ClickAction(GetPDActionSettings());
+    if (!a || a->ActionType == 0 || a->ActionType == 13)
+        return false;
+    if (g_pGroupPage) {
+        switch (a->ActionType) {
+        case 1: g_pGroupPage->AsyncNextPage(pPage); break;
+        case 2: g_pGroupPage->AsyncPreviousPage(pPage); break;
+        case 3: g_pGroupPage->AsyncSwitchPage(pPage, 0); break;
+        case 4: g_pGroupPage->AsyncSwitchPage(pPage, -1); break;
+        case 5:
+            g_pGroupPage->AsyncSwitchPage(pPage, pPage ? pPage->GetLastViewedSlideIndex() : 0);
+            break;
+        case 6: g_pGroupPage->AsyncEndShow(pPage); break;
+        case 14: g_pGroupPage->AsyncSwitchPage(pPage, static_cast<int>(a->Param)); break;
+        default: break;
+        }
+    }
+    return true;
+}
+
+void CPDShapeGroup::OnMouseMoveAboveShape(CPDWbPage* pPage, void*)
+{
+    const tagPDActionSetting* a = OverAction(GetPDActionSettings());
+    if (!a || !g_pGroupPage)
+        return;
+    switch (a->ActionType) {
+    case 1: g_pGroupPage->AsyncNextPage(pPage); break;
+    case 2: g_pGroupPage->AsyncPreviousPage(pPage); break;
+    case 3: g_pGroupPage->AsyncSwitchPage(pPage, 0); break;
+    case 4: g_pGroupPage->AsyncSwitchPage(pPage, -1); break;
+    case 5: g_pGroupPage->AsyncSwitchPage(pPage, -2); break;
+    case 6: g_pGroupPage->AsyncEndShow(pPage); break;
+    case 14: g_pGroupPage->AsyncSwitchPage(pPage, static_cast<int>(a->Param)); break;
+    default: break;
+    }
+}
+
+// ---------------------------------------------------------------- visibility
+
+bool CPDShapeGroup::IsVisible()
+{
+    if (!HasAnimationSettings() || m_bIsAnimatingOver || m_dwCurrentAnimatingStep != 0)
+        return true;
+    return DoesntAnimateAttachedShape();
+}
+
+void CPDShapeGroup::Hide(CPDWbPage* pPage)
+{
+    if (IsHidden())
+        return;
+    CPDAnimationSettings* p = GetPDAnimationSettings(pPage);
+    if (!p)
+        return;
+    const tagPDAnimationSettings& s = p->GetPDAnimationSettingsStru();
+    if (!(s.AfterEffect == kAfterEffectHide || s.AfterEffect == kAfterEffectHideOnNext ||
+          (s.EntryEffect >= kEntryEffectDissolveFirst && s.EntryEffect <= kEntryEffectDissolveLast)))
+        return;
+    for (PDShapeItem* pItem : m_aShapeItems) {
+        if (!pItem->pShape)
+            continue;
+        pItem->pShape->Hide();
+        if (CPDTextBox* pBox = pItem->pShape->GetCPDTextBox(pPage))
+            pBox->Hide();
+    }
+    if (m_dwCurrentAnimatingStep == GetAnimatingSteps())
+        m_bIsHidden = 1;
+}
+
+void CPDShapeGroup::UnHide(CPDWbPage* pPage)
+{
+    CPDAnimationSettings* p = GetPDAnimationSettings(pPage);
+    if (!p)
+        return;
+    const tagPDAnimationSettings& s = p->GetPDAnimationSettingsStru();
+    if (!(s.AfterEffect == kAfterEffectHide || s.AfterEffect == kAfterEffectHideOnNext ||
+          (s.EntryEffect >= kEntryEffectDissolveFirst && s.EntryEffect <= kEntryEffectDissolveLast)))
+        return;
+    for (PDShapeItem* pItem : m_aShapeItems) {
+        if (!pItem->pShape)
+            continue;
+        pItem->pShape->UnHide();
+        if (CPDTextBox* pBox = pItem->pShape->GetCPDTextBox(pPage))
+            pBox->UnHide();
+    }
+}
+
+void CPDShapeGroup::Dim()
+{
+    if (IsDimed())
+        return;
+    CPDAnimationSettings* p = GetPDAnimationSettings(nullptr);
+    if (!p || p->GetPDAnimationSettingsStru().AfterEffect != kAfterEffectDim)
+        return;
+    const PDColor c = p->GetPDAnimationSettingsStru().DimColor;
+    for (PDShapeItem* pItem : m_aShapeItems) {
+        if (!pItem->pShape)
+            continue;
+        pItem->pShape->Dim(c);
+        if (CPDTextBox* pBox = pItem->pShape->GetCPDTextBox(nullptr))
+            pBox->Dim(c);
+    }
+}
+
+void CPDShapeGroup::UnDim(CPDWbPage* pPage)
+{
+    CPDAnimationSettings* p = GetPDAnimationSettings(pPage);
+    if (!p || p->GetPDAnimationSettingsStru().AfterEffect != kAfterEffectDim)
+        return;
+    for (PDShapeItem* pItem : m_aShapeItems) {
+        if (!pItem->pShape)
+            continue;
+        pItem->pShape->UnDim();
+        if (CPDTextBox* pBox = pItem->pShape->GetCPDTextBox(pPage))
+            pBox->UnDim();
+    }
+}
+
+bool CPDShapeGroup::IsHidden()
+{
+    for (PDShapeItem* pItem : m_aShapeItems) {
+        if (!pItem->pShape)
+            continue;
+        if (!pItem->pShape->IsHidden())
+            return false;
+        CPDTextBox* pBox = pItem->pShape->GetCPDTextBox(nullptr);
+        if (pBox && !pBox->IsHidden())
+            return false;
+    }
+    return true;
+}
+
+bool CPDShapeGroup::IsDimed()
+{
+    for (PDShapeItem* pItem : m_aShapeItems) {
+        if (!pItem->pShape)
+            continue;
+        if (!pItem->pShape->IsDimed())
+            return false;
+        CPDTextBox* pBox = pItem->pShape->GetCPDTextBox(nullptr);
+        if (pBox && !pBox->IsDimed())
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- text animation
+
+bool CPDShapeGroup::IsPureTextBoxAnimation()
+{
+    if (!GetPDAnimationSettings(nullptr) || m_aShapeItems.size() > 1)
+        return false;
+    CPDShape* pShape = FirstShape();
+    return pShape && pShape->HasTextBox() && !pShape->IsVisibleFrame();
+}
+
+bool CPDShapeGroup::HasTextBoxAnimation()
+{
+    if (!GetPDAnimationSettings(nullptr) || m_aShapeItems.size() > 1)
+        return false;
+    CPDShape* pShape = FirstShape();
+    if (!pShape || !pShape->HasTextBox())
+        return false;
+    const tagPDTextAnimation t = TextAnimation();
+    if (!IsPureTextBoxAnimation() && t.AnimateBackground == 0)
+        return true;
+    return !(t.TextLevelEffect == kTextLevelAllAtOnce && t.TextUnitEffect == 0);
+}
+
+bool CPDShapeGroup::DoesntAnimateAttachedShape()
+{
+    return HasTextBoxAnimation() && TextAnimation().AnimateBackground == 0;
+}
+
+CPDTextBox* CPDShapeGroup::GetAnimatingTextBox()
+{
+    CPDShape* pShape = FirstShape();
+    return pShape ? pShape->GetCPDTextBox(nullptr) : nullptr;
+}
+
+uint32_t CPDShapeGroup::GetAnimatingSteps()
+{
+    if (m_dwAnimatingSteps)
+        return m_dwAnimatingSteps;
+    uint32_t n = 1;
+    if (HasTextBoxAnimation()) {
+        CPDTextBox* pBox = GetAnimatingTextBox();
+        // A text box animates paragraph by paragraph.
+        n = pBox ? std::max<uint32_t>(1, pBox->GetParagraphCount()) : 1;
+        const tagPDTextAnimation t = TextAnimation();
+        if (t.TextLevelEffect != kTextLevelAllAtOnce && t.AnimateBackground && FirstShape()->IsVisibleFrame())
+            ++n;
+    }
+    m_dwAnimatingSteps = n;
+    return n;
+}
+
+uint8_t CPDShapeGroup::GetDrawFlag()
+{
+    if (!HasAnimationSettings() || m_bIsAnimatingOver || !HasTextBoxAnimation())
+        return 3;
+    if (IsPureTextBoxAnimation())
+        return 2;
+    if (!m_bInAnimating)
+        return 3;
+    if (m_dwCurrentAnimatingStep > 1 || m_dwCurrentAnimatingChildStep > 1)
+        return 2;
+    if (DoesntAnimateAttachedShape())
+        return 2;
+    return 1;
+}
+
+void CPDShapeGroup::SaveProperties()
+{
+    m_struOrgPosition = m_struPDShapeGroup.ShapeGroupPosition;
+    m_struOrgSize = m_struPDShapeGroup.ShapeGroupSize;
+    m_nOrgRotation = m_struPDShapeGroup.Rotation;
+    m_bIsPropertiesSaved = 1;
+}
+
+void CPDShapeGroup::RestoreProperties()
+{
+    if (!m_bIsPropertiesSaved)
+        return;
+    m_struPDShapeGroup.ShapeGroupPosition = m_struOrgPosition;
+    m_struPDShapeGroup.ShapeGroupSize = m_struOrgSize;
+    m_struPDShapeGroup.Rotation = m_nOrgRotation;
+}
+
+// ---------------------------------------------------------------- rectangles
+
+void CPDShapeGroup::SetDisplayBoundRect()
+{
+    if (!IsEmpty16(m_struPDShapeGroup.DisplayBoundRect))
+        return;
+    PDRect r = {};
+    for (size_t i = 0; i < m_aShapeItems.size(); ++i) {
+        PDShapeItem* pItem = m_aShapeItems[i];
+        if (!pItem->pShape)
+            continue;
+        pItem->pShape->SetShapePosition(pItem->ShapePosition);
+        const PDRect rc = pItem->pShape->GetDisplayBoundRect();
+        r = i == 0 ? rc : UnionRect(r, rc);
+    }
+    m_struPDShapeGroup.DisplayBoundRect = {static_cast<int16_t>(r.left), static_cast<int16_t>(r.top),
+                                           static_cast<int16_t>(r.right), static_cast<int16_t>(r.bottom)};
+}
+
+void CPDShapeGroup::GetDisplayBoundRect(PDRect* pRect, uint8_t bWhole)
+{
+    SetDisplayBoundRect();
+    if (!bWhole && HasTextBoxAnimation()) {
+        if (m_dwCurrentAnimatingStep == 1 && m_dwCurrentAnimatingChildStep == 1 &&
+            TextAnimation().AnimateBackground) {
+            if (CPDShape* pShape = FirstShape())
+                *pRect = pShape->GetShapeDisplayBoundRect();
+            return;
+        }
+        if (CPDTextBox* pBox = GetAnimatingTextBox())
+            *pRect = *pBox->GetCurrentDisplayBoundRect();
+        return;
+    }
+    const PDRect16& r = m_struPDShapeGroup.DisplayBoundRect;
+    *pRect = {r.left, r.top, r.right, r.bottom};
+}
+
+// ---------------------------------------------------------------- drawing
+
+void CPDShapeGroup::Draw(PDGraphicContext* pGC, CPDWbPage* pPage)
+{
+    for (size_t i = 0; i < m_aShapeItems.size(); ++i) {
+        PDShapeItem* pItem = m_aShapeItems[i];
+        if (pItem->pShape)
+            pItem->pShape->Draw(pGC, pItem->ShapePosition, pPage);
+    }
+}
+
+void CPDShapeGroup::Draw(PDGraphicContext* pGC, uint8_t bForceShow, CPDWbPage* pPage)
+{
+    const uint8_t bHidden = m_bIsHidden;
+    const uint8_t bOver = m_bIsAnimatingOver;
+    if (bForceShow) {
+        m_bIsHidden = 0;
+        m_bIsAnimatingOver = 1;
+    }
+    Draw(pGC, pPage);
+    m_bIsHidden = bHidden;
+    m_bIsAnimatingOver = bOver;
+}
+
+// ---------------------------------------------------------------- record
+
+void CPDShapeGroup::WriteCore(CPDArchive& ar)
+{
+    PDShapeGroup& g = m_struPDShapeGroup;
+    // The count written is that of the items that follow in the core.
+    if (m_aShapeItems.size() > 255) {
+        g.nShapeNum = 255;
+        g.Flag |= PD_GROUP_FLAG_MORE_ITEMS;
+    } else {
+        g.nShapeNum = static_cast<uint8_t>(m_aShapeItems.size());
+        g.Flag &= static_cast<uint8_t>(~PD_GROUP_FLAG_MORE_ITEMS);
+    }
+    ar << g.Flag << g.nShapeNum << static_cast<int16_t>(g.ShapeGroupPosition.x)
+       << static_cast<int16_t>(g.ShapeGroupPosition.y) << static_cast<int16_t>(g.ShapeGroupSize.width)
+       << static_cast<int16_t>(g.ShapeGroupSize.height) << g.Rotation << g.nZOrderPosition << g.ActionSettings
+       << g.AnimationSettings << g.WebAlternativeText;
+    if (g.Flag & PD_GROUP_FLAG_BOUND_RECT)
+        ar << g.DisplayBoundRect.left << g.DisplayBoundRect.top << g.DisplayBoundRect.right
+           << g.DisplayBoundRect.bottom;
+    CPDMemArchive oItems;
+    for (size_t i = 0; i < g.nShapeNum; ++i) {
+        const PDShapeItem* pItem = m_aShapeItems[i];
+        oItems << static_cast<int16_t>(pItem->ShapePosition.x) << static_cast<int16_t>(pItem->ShapePosition.y)
+               << (pItem->pShape ? pItem->pShape->GetObjectID() : PD_NO_OBJECT);
+    }
+    if (oItems.Tell() > 0)
+        ar.Write(oItems.GetBuffer(), static_cast<DWORD>(oItems.Tell()));
+}
+
+void CPDShapeGroup::ResolveItem(int32_t x, int32_t y, uint32_t nID, CPDWbPage* pPage)
+{
+    if (!m_pPDDocument)
+        return;
+    if (!pPage)
+        pPage = m_pPDDocument->GetWorkingPage();
+    if (!pPage || CPDIDObject::IsGlobalObject(nID))
+        return;
+    CPDIDObject* pObject = pPage->GetObjectByID(nID);
+    if (!pObject || pObject->GetObjectType() == PD_OBJ_UNKNOWN || pObject->IsUnknownObject())
+        return;
+    CPDShape* pShape = dynamic_cast<CPDShape*>(pObject);
+    if (!pShape)
+        return;
+    PDShapeItem* pItem = new (std::nothrow) PDShapeItem{{x, y}, pShape};
+    if (!pItem)
+        return;
+    if (!AddShapeItem(pItem)) {
+        delete pItem;
+        return;
+    }
+    pShape->SetShapePosition(pItem->ShapePosition);
+    const PDSize s = pShape->GetShapeSize();
+    pShape->SetShapeCentroid({x + (s.width >> 1), y + (s.height >> 1)});
+}
+
+bool CPDShapeGroup::ReadItems(CPDArchive& ar, DWORD nCount, CPDWbPage* pPage)
+{
+    const uint64_t nBytes = static_cast<uint64_t>(nCount) * 8;
+    if (nBytes > ar.Remaining())
+        return false;
+    if (nBytes == 0)
+        return true;
+    unsigned char* pBlock = static_cast<unsigned char*>(PDAllocMem(static_cast<DWORD>(nBytes)));
+    if (!pBlock)
+        return false;
+    ar.Read(pBlock, static_cast<DWORD>(nBytes));
+    CPDMemArchive oItems(pBlock, static_cast<DWORD>(nBytes), 0);
+    for (DWORD i = 0; i < nCount; ++i) {
+        int16_t x = 0;
+        int16_t y = 0;
+        uint32_t nID = 0;
+        oItems >> x >> y >> nID;
+        ResolveItem(x, y, nID, pPage);
+    }
+    PDFreeMem(pBlock);
+    return true;
+}
+
+bool CPDShapeGroup::ReadCore(CPDArchive& ar, CPDWbPage* pPage)
+{
+    PDShapeGroup& g = m_struPDShapeGroup;
+    if (ar.Remaining() < 26)
+        return false;
+    int16_t x = 0;
+    int16_t y = 0;
+    int16_t w = 0;
+    int16_t h = 0;
+    ar >> g.Flag >> g.nShapeNum >> x >> y >> w >> h >> g.Rotation >> g.nZOrderPosition >> g.ActionSettings >>
+        g.AnimationSettings >> g.WebAlternativeText;
+    g.ShapeGroupPosition = {x, y};
+    g.ShapeGroupSize = {w, h};
+    if (g.Flag & PD_GROUP_FLAG_BOUND_RECT) {
+        if (ar.Remaining() < 8)
+            return false;
+        ar >> g.DisplayBoundRect.left >> g.DisplayBoundRect.top >> g.DisplayBoundRect.right >>
+            g.DisplayBoundRect.bottom;
+    }
+    DeleteAllShapeItems();
+    return ReadItems(ar, g.nShapeNum, pPage);
+}
+
+bool CPDShapeGroup::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage* pPage)
+{
+    const int64_t nEnd = static_cast<int64_t>(arFile.Tell()) + std::min<DWORD>(nObjectSize, arFile.Remaining());
+    if (!ReadCore(arFile, pPage))
+        return false;
+    if (RoomTo(arFile, nEnd) >= 4)
+        arFile >> m_struPDShapeGroup.Tags;
+    if (RoomTo(arFile, nEnd) >= 2) {
+        uint16_t nSlider = 0;
+        arFile >> nSlider;
+        if (nSlider <= Slider_Notes)
+            m_struPDShapeGroup.eSliderType = static_cast<SliderType>(nSlider);
+    }
+    if (RoomTo(arFile, nEnd) >= 4) {
+        int32_t nMore = 0;
+        arFile >> nMore;
+        // A count that the record cannot hold is refused before anything is read.
+        if (nMore > 0 && (static_cast<uint64_t>(nMore) * 8 > RoomTo(arFile, nEnd) ||
+                          !ReadItems(arFile, static_cast<DWORD>(nMore), pPage)))
+            return false;
+    }
+    SaveProperties();
+    return true;
+}
+
+bool CPDShapeGroup::Do_Write(CPDArchive& arFile, CPDDoc&)
+{
+    RestoreProperties();
+    SeekObjectHeader(arFile, 4);
+    WriteCore(arFile);
+    const uint16_t nSlider = m_struPDShapeGroup.eSliderType > Slider_Notes ? 0 : m_struPDShapeGroup.eSliderType;
+    arFile << m_struPDShapeGroup.Tags << nSlider;
+    if (m_aShapeItems.size() > m_struPDShapeGroup.nShapeNum) {
+        arFile << static_cast<int32_t>(m_aShapeItems.size() - m_struPDShapeGroup.nShapeNum);
+        for (size_t i = m_struPDShapeGroup.nShapeNum; i < m_aShapeItems.size(); ++i) {
+            const PDShapeItem* pItem = m_aShapeItems[i];
+            arFile << static_cast<int16_t>(pItem->ShapePosition.x) << static_cast<int16_t>(pItem->ShapePosition.y)
+                   << (pItem->pShape ? pItem->pShape->GetObjectID() : PD_NO_OBJECT);
+        }
+    }
+    return true;
+}
+
+bool CPDShapeGroup::Do_Read_Early(CPDArchive& arFile)
+{
+    if (m_oObjectHeader.ReadHeader_Early(arFile) == 0 || arFile.Remaining() < 9)
+        return false;
+    uint8_t nType = 0;
+    uint32_t nSize = 0;
+    uint32_t nID = 0;
+    arFile >> nType >> nSize >> nID;
+    SetObjectType(nType);
+    SetObjectSize(nSize);
+    SetObjectID(nID);
+    if (!ReadCore(arFile, nullptr))
+        return false;
+    SaveProperties();
+    return true;
+}
+
+bool CPDShapeGroup::Do_Write_Early(CPDArchive& arFile)
+{
+    RestoreProperties();
+    const uint8_t nType = GetObjectType() >= 256 ? 0 : static_cast<uint8_t>(GetObjectType());
+    const uint32_t nSize = GetObjectSize();
+    const uint32_t nID = GetObjectID();
+    return WriteEarlyRecord(arFile, 4, [&] {
+        arFile << nType << nSize << nID;
+        WriteCore(arFile);
+        return true;
+    });
+}
