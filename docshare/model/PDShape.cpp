@@ -496,15 +496,11 @@ void CPDShape::InflateDisplayBoundRect(PDRect* pRect)
     InflateByThreeDFormat(pRect);
 }
 
-void CPDShape::InflateByRotation(PDRect* pRect)
+void PDRotateRectBounds(PDRect* pRect, int16_t nRotation, PDPoint ctr)
 {
-    const int16_t r = GetShapeRotation();
-    if (r == 0)
-        return;
-    const float fAngle = static_cast<float>(r * kPi / 1800);
+    const float fAngle = static_cast<float>(nRotation * kPi / 1800);
     const float s = std::sin(fAngle);
     const float c = std::cos(fAngle);
-    const PDPoint ctr = GetShapeCentroid();
     const PDPoint corners[4] = {
         {pRect->left, pRect->top}, {pRect->left, pRect->bottom}, {pRect->right, pRect->bottom},
         {pRect->right, pRect->top}};
@@ -514,13 +510,15 @@ void CPDShape::InflateByRotation(PDRect* pRect)
         const double dy = corners[i].y - ctr.y;
         const int32_t x = TruncHalfUp(ctr.x + dx * c - dy * s);
         const int32_t y = TruncHalfUp(ctr.y + dx * s + dy * c);
-        if (i == 0) {
-            out = {x, y, x, y};
-        } else {
-            out = UnionRect(out, {x, y, x, y});
-        }
+        out = i == 0 ? PDRect{x, y, x, y} : UnionRect(out, {x, y, x, y});
     }
     *pRect = out;
+}
+
+void CPDShape::InflateByRotation(PDRect* pRect)
+{
+    if (GetShapeRotation() != 0)
+        PDRotateRectBounds(pRect, GetShapeRotation(), GetShapeCentroid());
 }
 
 void CPDShape::InflateByLineFormat(PDRect* pRect)

@@ -62,6 +62,9 @@ typedef tagPDDrawingMask PDDrawingMask;
 float PDRotationToWindowsRotation(int16_t nRotation);
 // A stored percentage as a fraction.
 float ConvertPDPercentToPPTPercent(int32_t nPercent);
+// The rectangle becomes the box of its corners turned by the rotation
+// (tenths of a degree) about the centre, each coordinate v + 0.5 truncated.
+void PDRotateRectBounds(PDRect* pRect, int16_t nRotation, PDPoint centre);
 
 class CPDShape : public CPDIDObject {
 public:

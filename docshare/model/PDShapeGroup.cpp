@@ -539,6 +539,35 @@ void CPDShapeGroup::RestoreProperties()
     m_struPDShapeGroup.Rotation = m_nOrgRotation;
 }
 
+PDPoint CPDShapeGroup::GetOrgRefPosition() const
+{
+    return m_bIsPropertiesSaved ? m_struOrgPosition : m_struPDShapeGroup.ShapeGroupPosition;
+}
+
+PDSize CPDShapeGroup::GetOrgRefSize() const
+{
+    return m_bIsPropertiesSaved ? m_struOrgSize : m_struPDShapeGroup.ShapeGroupSize;
+}
+
+int16_t CPDShapeGroup::GetOrgRefRotation() const
+{
+    return m_bIsPropertiesSaved ? m_nOrgRotation : m_struPDShapeGroup.Rotation;
+}
+
+PDPoint CPDShapeGroup::GetOrgAnimCenter() const
+{
+    const PDPoint p = GetOrgRefPosition();
+    const PDSize s = GetOrgRefSize();
+    return {p.x + s.width / 2, p.y + s.height / 2};
+}
+
+PDPoint CPDShapeGroup::GetCurAnimCenter() const
+{
+    const PDPoint p = GetCurRefPosition();
+    const PDSize s = GetCurRefSize();
+    return {p.x + s.width / 2, p.y + s.height / 2};
+}
+
 // ---------------------------------------------------------------- rectangles
 
 void CPDShapeGroup::SetDisplayBoundRect()

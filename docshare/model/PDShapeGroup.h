@@ -170,6 +170,16 @@ public:
     uint8_t GetDrawFlag();
     void SaveProperties();
     void RestoreProperties();
+    // The reference frame of the animated group before and during its
+    // animation, and its centre (position plus half the size).
+    PDPoint GetOrgRefPosition() const;
+    PDPoint GetCurRefPosition() const { return m_struPDShapeGroup.ShapeGroupPosition; }
+    PDSize GetOrgRefSize() const;
+    PDSize GetCurRefSize() const { return m_struPDShapeGroup.ShapeGroupSize; }
+    int16_t GetOrgRefRotation() const;
+    int16_t GetCurRefRotation() const { return m_struPDShapeGroup.Rotation; }
+    PDPoint GetOrgAnimCenter() const;
+    PDPoint GetCurAnimCenter() const;
 
     uint8_t m_bVisibleForZP = 1;
     uint8_t m_bXPVisibleForZP = 1;
