@@ -64,8 +64,6 @@ CPDShapeGroup::CPDShapeGroup()
 CPDShapeGroup::~CPDShapeGroup()
 {
     DeleteAllShapeItems();
-    if (m_pTags && m_pTags->GetContainer() == this)
-        m_pTags->SetContainer(nullptr);
 }
 
 // ---------------------------------------------------------------- items

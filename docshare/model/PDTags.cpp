@@ -381,7 +381,7 @@ bool CPDZpHyperLink::SetParam(const wchar_t* p1, const wchar_t* p2, const wchar_
 {
     m_strCtrlID = Copy(p1);
     m_strURL = Copy(p2);
-    m_strTooltip = p3 ? std::wstring(p3) : m_strURL;
+    m_strTooltip = p3 && *p3 ? std::wstring(p3) : m_strURL;
     return true;
 }
 
