@@ -81,14 +81,6 @@ CPDShape::~CPDShape()
     PDFreeMem(m_struDrawingMask.pBits);
 }
 
-template <typename T>
-void CPDShape::Restore(T*& pCur, T* pOrg)
-{
-    if (pCur && pCur != pOrg)
-        delete pCur;
-    pCur = pOrg;
-}
-
 CPDWbPage* CPDShape::ResolvePage(CPDWbPage* pPage) const
 {
     if (pPage)
@@ -323,6 +315,7 @@ void CPDShape::SaveProperties()
         const PDShapeGroup& g = m_pShapeGroup->GetPDShapeGroupStru();
         m_struOrgRefPosition = g.ShapeGroupPosition;
         m_struOrgRefSize = g.ShapeGroupSize;
+        m_nOrgRefRotation = g.Rotation;
     }
     m_bIsPropertiesSaved = 1;
 }

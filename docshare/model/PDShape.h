@@ -168,6 +168,32 @@ public:
     bool IsPropertiesSaved() const { return m_bIsPropertiesSaved != 0; }
     // Set by the animation engine: the next draw turns about m_struCentroid.
     void SetCustomDraw(uint8_t b) { m_bIsCustomDraw = b; }
+    // The members the animation engine drives; the model's own forms follow
+    // the group's reference frame and redraw the display rectangle.
+    virtual PDRect GetCurDrawingRectXP(uint8_t bWithSkew);
+    virtual PDRect GetOrgDrawingRectXP(void* pAnimObject);
+    virtual PDRect GetCurDrawingRectWithOrgRotation(void* pAnimObject);
+    // Draws at the point, or at the shape's own position for (0, 0).
+    virtual void DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, void* pAnimObject, CPDWbPage* pPage);
+    virtual void Offset(int32_t nXOffset, int32_t nYOffset, void* pAnimObject);
+    virtual void Scale(float fXFactor, float fYFactor, void* pAnimObject);
+    virtual void Rotate(int16_t nRotatedDegree, void* pAnimObject);
+    virtual void AdjustLocation(void* pAnimObject);
+    virtual PDPoint GetOrgRefPosition(void* pAnimObject);
+    virtual PDPoint GetCurRefPosition(void* pAnimObject);
+    virtual PDSize GetOrgRefSize(void* pAnimObject);
+    virtual PDSize GetCurRefSize(void* pAnimObject);
+    virtual int16_t GetOrgRotation() { return m_bIsPropertiesSaved ? m_nOrgRotation : m_struPDShape.Rotation; }
+    virtual int16_t GetOrgRefRotation();
+    virtual int16_t GetCurRefRotation();
+    virtual PDPoint CalcCurAnimCenter(void* pAnimObject);
+    // The colour the engine animates: the solid fill's, one colour.
+    virtual PDColor* GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, void* pAnimObject);
+    virtual void ResetColor(const PDColor* pNewColor, uint32_t nColorCount, uint32_t& nColorsSet, uint16_t nChangeFor,
+                            void* pAnimObject);
+    virtual void OnGrayScale(uint8_t bRestore);
+    // Grows the rectangle by 60 twips on every side.
+    virtual void InflateByError(PDRect* pRect);
 
     bool ReadShapeObjectFromArchive(CPDArchive& arFile, CPDDoc& oDoc, uint8_t nReadPolicy);
     // False when the archive ends inside the core.
@@ -221,6 +247,7 @@ protected:
     PDPoint m_struOrgRefPosition = {};
     PDSize m_struOrgRefSize = {};
     int16_t m_nOrgRotation = 0;
+    int16_t m_nOrgRefRotation = 0;
     uint8_t m_bIsPropertiesSaved = 0;
 
 private:
@@ -228,7 +255,12 @@ private:
     T* Resolve(T*& pCur, T*& pOrg, bool bPresent, uint16_t nType, uint32_t nID, CPDWbPage* pPage, bool bOrg);
     // Drops a private copy and points back at the page's object.
     template <typename T>
-    void Restore(T*& pCur, T* pOrg);
+    static void Restore(T*& pCur, T* pOrg)
+    {
+        if (pCur && pCur != pOrg)
+            delete pCur;
+        pCur = pOrg;
+    }
 };
 
 // A general shape: its own vector drawing as tables of drawing objects.

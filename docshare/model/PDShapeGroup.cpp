@@ -734,14 +734,22 @@ bool CPDShapeGroup::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDW
     const int64_t nEnd = static_cast<int64_t>(arFile.Tell()) + std::min<DWORD>(nObjectSize, arFile.Remaining());
     if (!ReadCore(arFile, pPage))
         return false;
-    if (RoomTo(arFile, nEnd) >= 4)
-        arFile >> m_struPDShapeGroup.Tags;
-    if (RoomTo(arFile, nEnd) >= 2) {
-        uint16_t nSlider = 0;
-        arFile >> nSlider;
-        if (nSlider <= Slider_Notes)
-            m_struPDShapeGroup.eSliderType = static_cast<SliderType>(nSlider);
+    // The optional fields follow one another; the first that does not fit
+    // ends them.
+    m_bMoreCountRead = 0;
+    if (RoomTo(arFile, nEnd) < 4) {
+        SaveProperties();
+        return true;
     }
+    arFile >> m_struPDShapeGroup.Tags;
+    if (RoomTo(arFile, nEnd) < 2) {
+        SaveProperties();
+        return true;
+    }
+    uint16_t nSlider = 0;
+    arFile >> nSlider;
+    if (nSlider <= Slider_Notes)
+        m_struPDShapeGroup.eSliderType = static_cast<SliderType>(nSlider);
     if (RoomTo(arFile, nEnd) >= 4) {
         int32_t nMore = 0;
         arFile >> nMore;
@@ -749,6 +757,8 @@ bool CPDShapeGroup::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDW
         if (nMore > 0 && (static_cast<uint64_t>(nMore) * 8 > RoomTo(arFile, nEnd) ||
                           !ReadItems(arFile, static_cast<DWORD>(nMore), pPage)))
             return false;
+        m_bMoreCountRead = 1;
+        m_nMoreCountRead = nMore;
     }
     SaveProperties();
     return true;
@@ -768,6 +778,10 @@ bool CPDShapeGroup::Do_Write(CPDArchive& arFile, CPDDoc&)
             arFile << static_cast<int16_t>(pItem->ShapePosition.x) << static_cast<int16_t>(pItem->ShapePosition.y)
                    << (pItem->pShape ? pItem->pShape->GetObjectID() : PD_NO_OBJECT);
         }
+    } else if (m_bMoreCountRead) {
+        // A count the record carried stays, so that the bytes behind it are
+        // not taken for one when the record is read again.
+        arFile << (m_nMoreCountRead < 0 ? m_nMoreCountRead : 0);
     }
     return true;
 }

@@ -205,6 +205,9 @@ private:
     uint32_t m_dwCurrentAnimatingChildStep = 0;
     uint8_t m_bOverrideTimerTrigger = 0;
     uint8_t m_bHighlight = 0;
+    // Whether the record read carried the further-item count, and its value.
+    uint8_t m_bMoreCountRead = 0;
+    int32_t m_nMoreCountRead = 0;
     std::vector<PDShapeItem*> m_aShapeItems;
     PDShapeGroup m_struPDShapeGroup;
     CPDActionSettings* m_pActionSettings = nullptr;

@@ -135,7 +135,9 @@ TEST(PDShapeGroup, WriterCountsTheItemsItWritesAndReaderRefusesHugeCounts)
     const Bytes w = PDTestWriteObject(*g, PD_POLICY_CURRENT);
     EXPECT_EQ(w[8], 0x00);  // flag without the bit of further items
     EXPECT_EQ(w[9], 3);
-    EXPECT_EQ(w.size(), 8u + 26 + 3 * 8 + 6);
+    // The further-item count the record carried stays, now 0.
+    EXPECT_EQ(w.size(), 8u + 26 + 3 * 8 + 6 + 4);
+    EXPECT_EQ(Bytes(w.end() - 4, w.end()), Bytes(4, 0));
 
     // A further-item count beyond the record fails the read.
     Bytes b = PDShapeGolden().at("group300");
