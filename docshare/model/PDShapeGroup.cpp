@@ -794,7 +794,9 @@ bool CPDShapeGroup::Do_Read_Early(CPDArchive& arFile)
     uint32_t nSize = 0;
     uint32_t nID = 0;
     arFile >> nType >> nSize >> nID;
-    SetObjectType(nType);
+    // The class stays the one the header named; the body's type byte is
+    // kept as read and written back as it was.
+    m_nEarlyBodyType = nType;
     SetObjectSize(nSize);
     SetObjectID(nID);
     if (!ReadCore(arFile, nullptr))
@@ -806,7 +808,8 @@ bool CPDShapeGroup::Do_Read_Early(CPDArchive& arFile)
 bool CPDShapeGroup::Do_Write_Early(CPDArchive& arFile)
 {
     RestoreProperties();
-    const uint8_t nType = GetObjectType() >= 256 ? 0 : static_cast<uint8_t>(GetObjectType());
+    const uint8_t nType = m_nEarlyBodyType >= 0 ? static_cast<uint8_t>(m_nEarlyBodyType)
+                                                : (GetObjectType() >= 256 ? 0 : static_cast<uint8_t>(GetObjectType()));
     const uint32_t nSize = GetObjectSize();
     const uint32_t nID = GetObjectID();
     return WriteEarlyRecord(arFile, 4, [&] {

@@ -208,6 +208,8 @@ private:
     // Whether the record read carried the further-item count, and its value.
     uint8_t m_bMoreCountRead = 0;
     int32_t m_nMoreCountRead = 0;
+    // The type byte of an early body as read, -1 when none was read.
+    int16_t m_nEarlyBodyType = -1;
     std::vector<PDShapeItem*> m_aShapeItems;
     PDShapeGroup m_struPDShapeGroup;
     CPDActionSettings* m_pActionSettings = nullptr;

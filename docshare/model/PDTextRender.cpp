@@ -290,7 +290,8 @@ void CPDText::Draw(PDGraphicContext* pGC, CPDWbPage* pPage)
     if (!m_pCPDParagraph) {
         // A run of a drawing: once, without effects, at the drawing's zoom.
         CPDFontDescriptor* pDesc = GetFontDescriptor(pPage);
-        const wchar_t* pText = GetString();
+        CPDStringObject* pString = GetStringObject(pPage);
+        const wchar_t* pText = pString ? pString->GetPDString() : nullptr;
         if (!pDesc || !pText)
             return;
         PDTextParameter param = {};
@@ -374,7 +375,8 @@ void CPDText::DrawLayers(PDGraphicContext* pGC, const PDPoint* pTextPosition, ui
     CPDShape* pShape = OwnerShape();
     const bool bCrude = eVariant == kDrawCrude;
     CPDFontDescriptor* pDesc = bCrude ? GetFontDescriptorOrg(pPage) : GetFontDescriptor(pPage);
-    const wchar_t* pText = GetString();
+    CPDStringObject* pString = GetStringObject(pPage);
+    const wchar_t* pText = pString ? pString->GetPDString() : nullptr;
     if (!pBox || !pShape || !pDesc || !pText)
         return;
     // The formats are resolved before drawing.
