@@ -24,12 +24,6 @@ bool IsEmptyRect(const PDRect& r)
     return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;
 }
 
-PDRect UnionRect(const PDRect& a, const PDRect& b)
-{
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
-}
-
 int16_t ClampSize(int32_t v)
 {
     return static_cast<int16_t>(std::max(-32767, std::min(32767, v)));
@@ -463,7 +457,7 @@ void CPDShape::FillDisplayBoundRect(bool bDoubleBox)
     InflateDisplayBoundRect(&m_struShapeDisplayBoundRect);
     if (HasTextBox()) {
         if (CPDTextBox* pTextBox = GetCPDTextBox(nullptr))
-            m_struDisplayBoundRect = UnionRect(m_struShapeDisplayBoundRect, *pTextBox->GetDisplayBoundRect());
+            m_struDisplayBoundRect = PDUnionRect(m_struShapeDisplayBoundRect, *pTextBox->GetDisplayBoundRect());
     } else {
         m_struDisplayBoundRect = m_struShapeDisplayBoundRect;
     }
@@ -503,7 +497,7 @@ void PDRotateRectBounds(PDRect* pRect, int16_t nRotation, PDPoint ctr)
         const double dy = corners[i].y - ctr.y;
         const int32_t x = TruncHalfUp(ctr.x + dx * c - dy * s);
         const int32_t y = TruncHalfUp(ctr.y + dx * s + dy * c);
-        out = i == 0 ? PDRect{x, y, x, y} : UnionRect(out, {x, y, x, y});
+        out = i == 0 ? PDRect{x, y, x, y} : PDUnionRect(out, {x, y, x, y});
     }
     *pRect = out;
 }
@@ -624,7 +618,7 @@ static bool InflateByClassicShadow(const tagPDShadowFormat& s, PDRect* pRect)
     default:
         break;
     }
-    *pRect = UnionRect(*pRect, sh);
+    *pRect = PDUnionRect(*pRect, sh);
     return true;
 }
 

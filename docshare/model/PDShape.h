@@ -210,6 +210,9 @@ protected:
     PDPoint DrawingCentre(PDPoint pos);
     // Hidden while the group is not animating, or invisible.
     bool SkipDrawing();
+    // What an autoshape in a group draws: bit 0 the shape, bit 1 its text.
+    uint8_t PartsToDraw();
+    void DrawOwnTextBox(PDGraphicContext* pGC, CPDWbPage* pPage);
     CPDDocument* Document() const { return m_pPDDocument; }
     CPDWbPage* ResolvePage(CPDWbPage* pPage) const;
     PDRect ShapeBox() const;

@@ -32,12 +32,6 @@ bool IsEmpty16(const PDRect16& r)
     return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;
 }
 
-PDRect UnionRect(const PDRect& a, const PDRect& b)
-{
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
-}
-
 uint64_t RoomTo(CPDArchive& ar, int64_t nEnd)
 {
     const int64_t n = nEnd - ar.Tell();
@@ -355,24 +349,45 @@ bool CPDShapeGroup::IsVisible()
     return DoesntAnimateAttachedShape();
 }
 
+namespace {
+
+// Whether the settings hide the group after its animation.
+bool HidesAfterwards(const tagPDAnimationSettings& s)
+{
+    return s.AfterEffect == kAfterEffectHide || s.AfterEffect == kAfterEffectHideOnNext ||
+           (s.EntryEffect >= kEntryEffectDissolveFirst && s.EntryEffect <= kEntryEffectDissolveLast);
+}
+
+}  // namespace
+
+template <typename F>
+void CPDShapeGroup::ForEachShape(CPDWbPage* pPage, F&& f)
+{
+    for (PDShapeItem* pItem : m_aShapeItems)
+        if (pItem->pShape)
+            f(*pItem->pShape, pItem->pShape->GetCPDTextBox(pPage));
+}
+
+template <typename F>
+bool CPDShapeGroup::AllShapes(F&& f)
+{
+    bool bAll = true;
+    ForEachShape(nullptr, [&](CPDShape& s, CPDTextBox* pBox) { bAll = bAll && f(s, pBox); });
+    return bAll;
+}
+
 void CPDShapeGroup::Hide(CPDWbPage* pPage)
 {
     if (IsHidden())
         return;
     CPDAnimationSettings* p = GetPDAnimationSettings(pPage);
-    if (!p)
+    if (!p || !HidesAfterwards(p->GetPDAnimationSettingsStru()))
         return;
-    const tagPDAnimationSettings& s = p->GetPDAnimationSettingsStru();
-    if (!(s.AfterEffect == kAfterEffectHide || s.AfterEffect == kAfterEffectHideOnNext ||
-          (s.EntryEffect >= kEntryEffectDissolveFirst && s.EntryEffect <= kEntryEffectDissolveLast)))
-        return;
-    for (PDShapeItem* pItem : m_aShapeItems) {
-        if (!pItem->pShape)
-            continue;
-        pItem->pShape->Hide();
-        if (CPDTextBox* pBox = pItem->pShape->GetCPDTextBox(pPage))
+    ForEachShape(pPage, [](CPDShape& s, CPDTextBox* pBox) {
+        s.Hide();
+        if (pBox)
             pBox->Hide();
-    }
+    });
     if (m_dwCurrentAnimatingStep == GetAnimatingSteps())
         m_bIsHidden = 1;
 }
@@ -380,19 +395,13 @@ void CPDShapeGroup::Hide(CPDWbPage* pPage)
 void CPDShapeGroup::UnHide(CPDWbPage* pPage)
 {
     CPDAnimationSettings* p = GetPDAnimationSettings(pPage);
-    if (!p)
+    if (!p || !HidesAfterwards(p->GetPDAnimationSettingsStru()))
         return;
-    const tagPDAnimationSettings& s = p->GetPDAnimationSettingsStru();
-    if (!(s.AfterEffect == kAfterEffectHide || s.AfterEffect == kAfterEffectHideOnNext ||
-          (s.EntryEffect >= kEntryEffectDissolveFirst && s.EntryEffect <= kEntryEffectDissolveLast)))
-        return;
-    for (PDShapeItem* pItem : m_aShapeItems) {
-        if (!pItem->pShape)
-            continue;
-        pItem->pShape->UnHide();
-        if (CPDTextBox* pBox = pItem->pShape->GetCPDTextBox(pPage))
+    ForEachShape(pPage, [](CPDShape& s, CPDTextBox* pBox) {
+        s.UnHide();
+        if (pBox)
             pBox->UnHide();
-    }
+    });
 }
 
 void CPDShapeGroup::Dim()
@@ -403,13 +412,11 @@ void CPDShapeGroup::Dim()
     if (!p || p->GetPDAnimationSettingsStru().AfterEffect != kAfterEffectDim)
         return;
     const PDColor c = p->GetPDAnimationSettingsStru().DimColor;
-    for (PDShapeItem* pItem : m_aShapeItems) {
-        if (!pItem->pShape)
-            continue;
-        pItem->pShape->Dim(c);
-        if (CPDTextBox* pBox = pItem->pShape->GetCPDTextBox(nullptr))
+    ForEachShape(nullptr, [c](CPDShape& s, CPDTextBox* pBox) {
+        s.Dim(c);
+        if (pBox)
             pBox->Dim(c);
-    }
+    });
 }
 
 void CPDShapeGroup::UnDim(CPDWbPage* pPage)
@@ -417,41 +424,21 @@ void CPDShapeGroup::UnDim(CPDWbPage* pPage)
     CPDAnimationSettings* p = GetPDAnimationSettings(pPage);
     if (!p || p->GetPDAnimationSettingsStru().AfterEffect != kAfterEffectDim)
         return;
-    for (PDShapeItem* pItem : m_aShapeItems) {
-        if (!pItem->pShape)
-            continue;
-        pItem->pShape->UnDim();
-        if (CPDTextBox* pBox = pItem->pShape->GetCPDTextBox(pPage))
+    ForEachShape(pPage, [](CPDShape& s, CPDTextBox* pBox) {
+        s.UnDim();
+        if (pBox)
             pBox->UnDim();
-    }
+    });
 }
 
 bool CPDShapeGroup::IsHidden()
 {
-    for (PDShapeItem* pItem : m_aShapeItems) {
-        if (!pItem->pShape)
-            continue;
-        if (!pItem->pShape->IsHidden())
-            return false;
-        CPDTextBox* pBox = pItem->pShape->GetCPDTextBox(nullptr);
-        if (pBox && !pBox->IsHidden())
-            return false;
-    }
-    return true;
+    return AllShapes([](CPDShape& s, CPDTextBox* pBox) { return s.IsHidden() && (!pBox || pBox->IsHidden()); });
 }
 
 bool CPDShapeGroup::IsDimed()
 {
-    for (PDShapeItem* pItem : m_aShapeItems) {
-        if (!pItem->pShape)
-            continue;
-        if (!pItem->pShape->IsDimed())
-            return false;
-        CPDTextBox* pBox = pItem->pShape->GetCPDTextBox(nullptr);
-        if (pBox && !pBox->IsDimed())
-            return false;
-    }
-    return true;
+    return AllShapes([](CPDShape& s, CPDTextBox* pBox) { return s.IsDimed() && (!pBox || pBox->IsDimed()); });
 }
 
 // ---------------------------------------------------------------- text animation
@@ -579,7 +566,7 @@ void CPDShapeGroup::SetDisplayBoundRect()
             continue;
         pItem->pShape->SetShapePosition(pItem->ShapePosition);
         const PDRect rc = pItem->pShape->GetDisplayBoundRect();
-        r = i == 0 ? rc : UnionRect(r, rc);
+        r = i == 0 ? rc : PDUnionRect(r, rc);
     }
     m_struPDShapeGroup.DisplayBoundRect = {static_cast<int16_t>(r.left), static_cast<int16_t>(r.top),
                                            static_cast<int16_t>(r.right), static_cast<int16_t>(r.bottom)};

@@ -192,6 +192,12 @@ private:
     bool ReadItems(CPDArchive& ar, DWORD nCount, CPDWbPage* pPage);
     void ResolveItem(int32_t x, int32_t y, uint32_t nID, CPDWbPage* pPage);
     CPDShape* FirstShape() const;
+    // Calls f(shape, its text box or null) for every item's shape.
+    template <typename F>
+    void ForEachShape(CPDWbPage* pPage, F&& f);
+    // Whether f holds for every item's shape (a group without items: true).
+    template <typename F>
+    bool AllShapes(F&& f);
     tagPDTextAnimation TextAnimation();
 
     uint8_t m_bInAnimating = 0;

@@ -293,6 +293,22 @@ void CPDShapeGeneral::Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPa
 
 // ---------------------------------------------------------------- autoshapes
 
+uint8_t CPDShape::PartsToDraw()
+{
+    if (!m_pShapeGroup || !GetVisibility(nullptr))
+        return 0;
+    uint8_t nParts = m_pShapeGroup->GetDrawFlag();
+    if (m_bIsHidden && !m_pShapeGroup->IsAnimating())
+        nParts &= static_cast<uint8_t>(~1);
+    return nParts;
+}
+
+void CPDShape::DrawOwnTextBox(PDGraphicContext* pGC, CPDWbPage* pPage)
+{
+    if (CPDTextBox* pTextBox = GetCPDTextBox(pPage))
+        pTextBox->Draw(pGC, pPage);
+}
+
 CPDShapeAutoShape::CPDShapeAutoShape()
 {
     SetShapeType(PD_SHAPE_AUTOSHAPE);
@@ -337,12 +353,10 @@ void CPDShapeAutoShape::WriteKindPart(CPDArchive& ar, bool)
 
 void CPDShapeAutoShape::Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage)
 {
-    if (!m_pShapeGroup || !GetVisibility(nullptr))
-        return;
-    const uint8_t nFlag = m_pShapeGroup->GetDrawFlag();
-    if ((nFlag & 1) && !(m_bIsHidden && !m_pShapeGroup->IsAnimating()))
+    const uint8_t nParts = PartsToDraw();
+    if (nParts & 1)
         DrawShape(pGC, ShapePosition, pPage);
-    if (nFlag & 2)
+    if (nParts & 2)
         DrawTextBox(pGC, pPage);
 }
 
@@ -363,8 +377,7 @@ void CPDShapeAutoShape::DrawShape(PDGraphicContext* pGC, PDPoint ShapePosition, 
 
 void CPDShapeAutoShape::DrawTextBox(PDGraphicContext* pGC, CPDWbPage* pPage)
 {
-    if (CPDTextBox* pTextBox = GetCPDTextBox(pPage))
-        pTextBox->Draw(pGC, pPage);
+    DrawOwnTextBox(pGC, pPage);
 }
 
 CPDShapeAutoBoxedShape::CPDShapeAutoBoxedShape()
@@ -387,12 +400,10 @@ void CPDShapeAutoBoxedShape::WriteKindPart(CPDArchive& ar, bool)
 
 void CPDShapeAutoBoxedShape::Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage)
 {
-    if (!m_pShapeGroup || !GetVisibility(nullptr))
-        return;
-    const uint8_t nFlag = m_pShapeGroup->GetDrawFlag();
-    if ((nFlag & 1) && !(m_bIsHidden && !m_pShapeGroup->IsAnimating()))
+    const uint8_t nParts = PartsToDraw();
+    if (nParts & 1)
         DrawShape(pGC, ShapePosition, pPage);
-    if (nFlag & 2)
+    if (nParts & 2)
         DrawTextBox(pGC, pPage);
 }
 
@@ -409,8 +420,7 @@ void CPDShapeAutoBoxedShape::DrawShape(PDGraphicContext* pGC, PDPoint ShapePosit
 
 void CPDShapeAutoBoxedShape::DrawTextBox(PDGraphicContext* pGC, CPDWbPage* pPage)
 {
-    if (CPDTextBox* pTextBox = GetCPDTextBox(pPage))
-        pTextBox->Draw(pGC, pPage);
+    DrawOwnTextBox(pGC, pPage);
 }
 
 // ---------------------------------------------------------------- polyline

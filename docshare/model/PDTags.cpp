@@ -147,6 +147,32 @@ bool CPDTagAction::IsForMe(const wchar_t* lpCtrlID, bool bIdOptional) const
     return EqualsNoCase(m_strCtrlID, lpCtrlID);
 }
 
+bool CPDTagAction::GetFlagOrText(const wchar_t* lpCtrlID, PDZpOption eOption, void** pValue, PDZpOption eTextOption,
+                                 const std::wstring* pText)
+{
+    if (!lpCtrlID || !IsForMe(lpCtrlID, false))
+        return false;
+    if (eOption == PD_ZP_OPTION_STATUS || eOption == PD_ZP_OPTION_VISIBLE) {
+        PutFlag(pValue, eOption == PD_ZP_OPTION_STATUS ? m_bEnabled : m_bVisible);
+        return true;
+    }
+    if (pText && eOption == eTextOption) {
+        if (pValue)
+            *pValue = const_cast<wchar_t*>(pText->c_str());
+        return true;
+    }
+    return false;
+}
+
+bool CPDTagAction::SetEnabled(uint8_t bEnabled)
+{
+    if (bEnabled != m_bEnabled) {
+        m_bEnabled = bEnabled;
+        Send(1, bEnabled, 0);
+    }
+    return true;
+}
+
 bool CPDTagAction::SetVisible(uint8_t bVisible, LPARAM lExtra)
 {
     if (bVisible == m_bVisible)
@@ -168,17 +194,7 @@ bool CPDZpImageButton::SetParam(const wchar_t* p1, const wchar_t* p2, const wcha
 
 bool CPDZpImageButton::GetProperty(const wchar_t* lpCtrlID, PDZpOption eOption, void** pValue)
 {
-    if (!lpCtrlID || !IsForMe(lpCtrlID, false))
-        return false;
-    switch (eOption) {
-    case PD_ZP_OPTION_STATUS: PutFlag(pValue, m_bEnabled); return true;
-    case PD_ZP_OPTION_VISIBLE: PutFlag(pValue, m_bVisible); return true;
-    case PD_ZP_OPTION_TOOLTIP:
-        if (pValue)
-            *pValue = const_cast<wchar_t*>(m_strTooltip.c_str());
-        return true;
-    default: return false;
-    }
+    return GetFlagOrText(lpCtrlID, eOption, pValue, PD_ZP_OPTION_TOOLTIP, &m_strTooltip);
 }
 
 bool CPDZpImageButton::SetProperty(const wchar_t* lpCtrlID, PDZpOption eOption, void* pValue)
@@ -187,12 +203,7 @@ bool CPDZpImageButton::SetProperty(const wchar_t* lpCtrlID, PDZpOption eOption, 
         return false;
     const uint8_t b = FlagOf(pValue);
     switch (eOption) {
-    case PD_ZP_OPTION_STATUS:
-        if (b != m_bEnabled) {
-            m_bEnabled = b;
-            Send(1, b, 0);
-        }
-        return true;
+    case PD_ZP_OPTION_STATUS: return SetEnabled(b);
     case PD_ZP_OPTION_VISIBLE: return SetVisible(b, 0);
     case PD_ZP_OPTION_TOOLTIP: {
         const wchar_t* p = static_cast<const wchar_t*>(pValue);
@@ -301,13 +312,7 @@ void CPDZpTextButton::SendOverColor()
 
 bool CPDZpTextButton::GetProperty(const wchar_t* lpCtrlID, PDZpOption eOption, void** pValue)
 {
-    if (!lpCtrlID || !IsForMe(lpCtrlID, false))
-        return false;
-    switch (eOption) {
-    case PD_ZP_OPTION_STATUS: PutFlag(pValue, m_bEnabled); return true;
-    case PD_ZP_OPTION_VISIBLE: PutFlag(pValue, m_bVisible); return true;
-    default: return false;
-    }
+    return GetFlagOrText(lpCtrlID, eOption, pValue, PD_ZP_OPTION_STATUS, nullptr);
 }
 
 bool CPDZpTextButton::SetProperty(const wchar_t* lpCtrlID, PDZpOption eOption, void* pValue)
@@ -387,17 +392,7 @@ bool CPDZpHyperLink::SetParam(const wchar_t* p1, const wchar_t* p2, const wchar_
 
 bool CPDZpHyperLink::GetProperty(const wchar_t* lpCtrlID, PDZpOption eOption, void** pValue)
 {
-    if (!lpCtrlID || !IsForMe(lpCtrlID, false))
-        return false;
-    switch (eOption) {
-    case PD_ZP_OPTION_STATUS: PutFlag(pValue, m_bEnabled); return true;
-    case PD_ZP_OPTION_VISIBLE: PutFlag(pValue, m_bVisible); return true;
-    case PD_ZP_OPTION_URL:
-        if (pValue)
-            *pValue = const_cast<wchar_t*>(m_strURL.c_str());
-        return true;
-    default: return false;
-    }
+    return GetFlagOrText(lpCtrlID, eOption, pValue, PD_ZP_OPTION_URL, &m_strURL);
 }
 
 bool CPDZpHyperLink::SetProperty(const wchar_t* lpCtrlID, PDZpOption eOption, void* pValue)
@@ -406,12 +401,7 @@ bool CPDZpHyperLink::SetProperty(const wchar_t* lpCtrlID, PDZpOption eOption, vo
         return false;
     const uint8_t b = FlagOf(pValue);
     switch (eOption) {
-    case PD_ZP_OPTION_STATUS:
-        if (b != m_bEnabled) {
-            m_bEnabled = b;
-            Send(1, b, 0);
-        }
-        return true;
+    case PD_ZP_OPTION_STATUS: return SetEnabled(b);
     case PD_ZP_OPTION_URL: {
         const wchar_t* p = static_cast<const wchar_t*>(pValue);
         if (p && *p)
@@ -466,14 +456,11 @@ bool CPDZpCheckBox::SetParam(const wchar_t* p1, const wchar_t* p2, const wchar_t
 
 bool CPDZpCheckBox::GetProperty(const wchar_t* lpCtrlID, PDZpOption eOption, void** pValue)
 {
-    if (!lpCtrlID || !IsForMe(lpCtrlID, false))
-        return false;
-    switch (eOption) {
-    case PD_ZP_OPTION_STATUS: PutFlag(pValue, m_bEnabled); return true;
-    case PD_ZP_OPTION_CHECK: PutFlag(pValue, m_bChecked); return true;
-    case PD_ZP_OPTION_VISIBLE: PutFlag(pValue, m_bVisible); return true;
-    default: return false;
+    if (eOption == PD_ZP_OPTION_CHECK && lpCtrlID && IsForMe(lpCtrlID, false)) {
+        PutFlag(pValue, m_bChecked);
+        return true;
     }
+    return GetFlagOrText(lpCtrlID, eOption, pValue, PD_ZP_OPTION_STATUS, nullptr);
 }
 
 bool CPDZpCheckBox::SetProperty(const wchar_t* lpCtrlID, PDZpOption eOption, void* pValue)

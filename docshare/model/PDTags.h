@@ -95,6 +95,12 @@ protected:
     // answers none.
     bool IsForMe(const wchar_t* lpCtrlID, bool bIdOptional) const;
     bool SetVisible(uint8_t bVisible, LPARAM lExtra);
+    // Stores the flag and tells the group when it changed.
+    bool SetEnabled(uint8_t bEnabled);
+    // The enabled and visible flags, and the one text option the control
+    // answers with a pointer to pText.
+    bool GetFlagOrText(const wchar_t* lpCtrlID, PDZpOption eOption, void** pValue, PDZpOption eTextOption,
+                       const std::wstring* pText);
 
     CPDTag* m_pTag = nullptr;
     std::wstring m_strCtrlID;
