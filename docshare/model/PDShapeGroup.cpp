@@ -203,8 +203,8 @@ CPDTags* CPDShapeGroup::GetTags()
     if (m_pTags)
         return m_pTags;
     CPDWbPage* pPage = m_pPDDocument->GetCurrentPage();
-    if (!pPage)
-        pPage = m_pPDDocument->GetPage(0, 0);
+    if (!pPage && g_pGroupPage)
+        pPage = g_pGroupPage->GetFirstPage(m_pPDDocument);
     if (!pPage)
         return nullptr;
     m_pTags = dynamic_cast<CPDTags*>(pPage->GetObjectByIDandType(m_struPDShapeGroup.Tags, 98));

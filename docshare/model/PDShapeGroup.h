@@ -64,6 +64,9 @@ public:
     virtual void AsyncEndShow(CPDWbPage* pPage) = 0;
     virtual void OnShapeEffect(CPDWbPage* pPage, CPDShapeGroup* pGroup, unsigned long nNfc, LPARAM lParam1,
                                LPARAM lParam2) = 0;
+    // The document's page 0 made current (CPDDocument::GetPage), for tags
+    // asked for while no page is current; null when it cannot be had.
+    virtual CPDWbPage* GetFirstPage(CPDDocument* pDoc) = 0;
 };
 
 class CPDShapeGroup : public CPDIDObject, public CPDTagsContainer {

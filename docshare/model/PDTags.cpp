@@ -56,6 +56,15 @@ void PutFlag(void** pValue, uint8_t b)
         *reinterpret_cast<uint8_t*>(pValue) = b;
 }
 
+// A non-empty text replaces the held one; empty or null is accepted and ignored.
+bool TakeText(std::wstring& held, void* pValue)
+{
+    const wchar_t* p = static_cast<const wchar_t*>(pValue);
+    if (p && *p)
+        held = p;
+    return true;
+}
+
 LPARAM Text(const std::wstring& s)
 {
     return reinterpret_cast<LPARAM>(s.c_str());
@@ -205,12 +214,7 @@ bool CPDZpImageButton::SetProperty(const wchar_t* lpCtrlID, PDZpOption eOption, 
     switch (eOption) {
     case PD_ZP_OPTION_STATUS: return SetEnabled(b);
     case PD_ZP_OPTION_VISIBLE: return SetVisible(b, 0);
-    case PD_ZP_OPTION_TOOLTIP: {
-        const wchar_t* p = static_cast<const wchar_t*>(pValue);
-        if (p && *p)
-            m_strTooltip = p;
-        return true;
-    }
+    case PD_ZP_OPTION_TOOLTIP: return TakeText(m_strTooltip, pValue);
     case PD_ZP_OPTION_HIGHLIGHT:
         if (!m_bVisible)
             return true;
@@ -402,12 +406,7 @@ bool CPDZpHyperLink::SetProperty(const wchar_t* lpCtrlID, PDZpOption eOption, vo
     const uint8_t b = FlagOf(pValue);
     switch (eOption) {
     case PD_ZP_OPTION_STATUS: return SetEnabled(b);
-    case PD_ZP_OPTION_URL: {
-        const wchar_t* p = static_cast<const wchar_t*>(pValue);
-        if (p && *p)
-            m_strURL = p;
-        return true;
-    }
+    case PD_ZP_OPTION_URL: return TakeText(m_strURL, pValue);
     case PD_ZP_OPTION_VISIBLE: return SetVisible(b, 0);
     default: return false;
     }

@@ -49,6 +49,11 @@ public:
     void AsyncPreviousPage(CPDWbPage*) override { calls.push_back("previous"); }
     void AsyncSwitchPage(CPDWbPage*, int n) override { calls.push_back("switch " + std::to_string(n)); }
     void AsyncEndShow(CPDWbPage*) override { calls.push_back("end"); }
+    CPDWbPage* GetFirstPage(CPDDocument*) override
+    {
+        calls.push_back("first page");
+        return nullptr;
+    }
     void OnShapeEffect(CPDWbPage*, CPDShapeGroup*, unsigned long nNfc, LPARAM l1, LPARAM l2) override
     {
         calls.push_back("effect " + std::to_string(nNfc) + " " + std::to_string(l1 == 0 ? 0 : 1) + " " +
