@@ -146,6 +146,9 @@ TEST_F(PDObjectFactoryTest, RecordsWithoutAClassOfTheirOwnRewriteByteIdentical)
         {"encrypted object", Record(253, body)},
         {"unknown 300", Record(300, body)},
         {"shape with an unknown autoshape type", Record(81, ShapeBody(1, 150))},
+        // Too short for the shape core: no shape class can read it.
+        {"shape shorter than its core", Record(81, Bytes(10, 0x01))},
+        {"empty shape", Record(81, {})},
         {"large object", Record(191, Bytes(40, 0x5A))},
         {"empty body", Record(14, {})},
     };
