@@ -7,6 +7,7 @@
 #include "docshare/format/fonts/tests/PfrTestSeed.h"
 #include "docshare/format/text/PDTextObjects.h"
 #include "docshare/gdi/tests/GdiX11Fixture.h"
+#include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/PDTextDraw.h"
 #include "docshare/model/PDPPTRender.h"
@@ -137,6 +138,68 @@ TEST_F(TextRunDrawTest, FontShadowMatchesPillowDrawingTheRunTwice)
 
     PDTestPageClear(&page);
     group.DeleteAllShapeItems();
+    DeleteDC(hdc);
+    XFreePixmap(m_dpy, px);
+}
+
+// The view zoom and origin of the context when the text output was called.
+struct SeenContext {
+    float zoomX;
+    int32_t viewX;
+    uint8_t bCustom;
+};
+std::vector<SeenContext>& Seen()
+{
+    static std::vector<SeenContext> s;
+    return s;
+}
+
+int RecordContext(HDC* pGC, const tagPDPoint&, const tagPDPoint&, tagPDColor, tagPDColor, const PDTextParameter&,
+                  uint8_t bIsCustom, CPDWbPage*)
+{
+    CGraphicContext* p = DvGetGraphicContext(*pGC);
+    Seen().push_back({p->m_viewzoomXFactor, p->m_nViewX, bIsCustom});
+    return 1;
+}
+
+TEST_F(TextRunDrawTest, RunOfADrawingAdjustsTheViewZoomOnlyBeyondFivePercent)
+{
+    CPDWbPage page(&m_doc);
+    std::unique_ptr<CPDStringObject> text(Utf16(L"AB", 0x42));
+    CPDFontDescriptor desc;
+    desc.SetObjectID(0x43);
+    PDTestPageAdd(&page, text.get());
+    PDTestPageAdd(&page, &desc);
+    CPDText run;
+    run.SetPDDocument(&m_doc);
+    PDText r = {};
+    r.Position = {1440, 0};
+    r.CharCount = 2;
+    r.String = 0x42;
+    r.FontDescriptor = 0x43;
+    run.SetPDTextStru(r);
+    Pixmap px = 0;
+    HDC hdc = MemoryContext(kRunW, kRunH, &px);
+    CGraphicContext* pContext = DvGetGraphicContext(hdc);
+    ASSERT_NE(pContext, nullptr);
+    const float fZoom = pContext->m_viewzoomXFactor;
+    const int32_t nViewX = pContext->m_nViewX;
+    PDSetTextDrawer(&RecordContext);
+    Seen().clear();
+    run.m_dXFactor = 1.04;
+    run.Draw(&hdc, &page);
+    run.m_dXFactor = 1.06;
+    run.Draw(&hdc, &page);
+    ASSERT_EQ(Seen().size(), 2u);
+    EXPECT_EQ(Seen()[0].zoomX, fZoom);
+    EXPECT_EQ(Seen()[0].viewX, nViewX);
+    EXPECT_EQ(Seen()[0].bCustom, 1);
+    EXPECT_FLOAT_EQ(Seen()[1].zoomX, static_cast<float>(fZoom / 1.06));
+    EXPECT_NE(Seen()[1].viewX, nViewX);
+    // The context gets its view back.
+    EXPECT_EQ(pContext->m_viewzoomXFactor, fZoom);
+    EXPECT_EQ(pContext->m_nViewX, nViewX);
+    PDTestPageClear(&page);
     DeleteDC(hdc);
     XFreePixmap(m_dpy, px);
 }

@@ -122,10 +122,15 @@ TEST(PDShapeGroup, GoldenGroupsWithItemsBeyond255ReadAndRewriteIdentically)
     EXPECT_EQ(g3->GetPDShapeGroupStru().Tags, 0x40u);
     EXPECT_EQ(g3->GetPDShapeGroupStru().eSliderType, Slider_Shape);
     EXPECT_EQ(PDTestWriteObject(*g3, PD_POLICY_CURRENT), PDShapeGolden().at("group3"));
-    // The early layout reads back what it writes (it has no room for more than 255).
-    std::unique_ptr<CPDIDObject> pEarly(PDTestReadBack(page.Doc(), *g3, PD_POLICY_EARLY));
-    ASSERT_NE(pEarly, nullptr);
-    EXPECT_EQ(static_cast<CPDShapeGroup*>(pEarly.get())->GetItemCount(), 3u);
+    // The early layout (type, size and id again in the body; no tags, slider
+    // or further items).
+    const Bytes& early = PDShapeGolden().at("early_group3");
+    std::unique_ptr<CPDIDObject> pEarly(PDTestReadObject(page.Doc(), early, PD_POLICY_EARLY));
+    auto* ge = dynamic_cast<CPDShapeGroup*>(pEarly.get());
+    ASSERT_NE(ge, nullptr);
+    EXPECT_EQ(ge->GetItemCount(), 3u);
+    EXPECT_EQ(ge->GetObjectType(), PD_OBJ_SHAPE_GROUP);
+    EXPECT_EQ(PDTestWriteObject(*ge, PD_POLICY_EARLY), early);
 }
 
 TEST(PDShapeGroup, WriterCountsTheItemsItWritesAndReaderRefusesHugeCounts)

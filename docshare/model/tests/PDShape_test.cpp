@@ -87,6 +87,13 @@ TEST(PDShape, GoldenRecordsOfEveryKindReadAndRewriteIdentically)
         EXPECT_NE(pEarly, nullptr);
     }
 
+    for (const char* name : {"early_autoshape", "early_picture"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<CPDIDObject> pEarly(PDTestReadObject(page.Doc(), Golden(name), PD_POLICY_EARLY));
+        ASSERT_NE(pEarly, nullptr);
+        EXPECT_EQ(PDTestWriteObject(*pEarly, PD_POLICY_EARLY), Golden(name));
+    }
+
     std::unique_ptr<CPDIDObject> p(PDTestReadObject(page.Doc(), Golden("autoshape"), PD_POLICY_CURRENT));
     auto* pAuto = dynamic_cast<CPDShapeAutoShape*>(p.get());
     ASSERT_NE(pAuto, nullptr);
@@ -425,4 +432,36 @@ TEST(PDShape, GeneralShapeNumbersDrawingObjectsAcrossTables)
     std::unique_ptr<CPDIDObject> p(PDTestReadBack(page.Doc(), g1, PD_POLICY_CURRENT));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(static_cast<CPDShapeGeneral*>(p.get())->GetDrawingObjectTableCount(), 2);
+}
+
+TEST(PDShape, ExtendedShadowJoinsTheOutlineOfTheMovedBox)
+{
+    PDShapePage page(100);
+    auto* pShadow = new CPDShadowFormat;
+    tagPDShadowFormat s = {};
+    s.XMLShadow.valid = 1;
+    s.XMLShadow.shadowType = 0x30;
+    s.XMLShadow.dist = 100;
+    s.XMLShadow.sx = 100;
+    s.XMLShadow.sy = 100;
+    pShadow->SetShadowFormatStru(s);
+    page.Add(pShadow, 0x13);
+    CPDShapeAutoBoxedShape b;
+    b.SetPDDocument(&page.Doc());
+    b.SetShapeSize({1000, 1000});
+    b.SetShapeShadowID(0x13);
+    b.SetShapeFlag(PD_SHAPE_FLAG_SHADOW);
+    const PDRect r = b.GetDisplayBoundRect();
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, 1100);
+    EXPECT_EQ(r.bottom, 1000);
+    // Another extended type leaves the box as it is.
+    pShadow->GetShadowFormatStru().XMLShadow.shadowType = 0x31;
+    CPDShapeAutoBoxedShape c;
+    c.SetPDDocument(&page.Doc());
+    c.SetShapeSize({1000, 1000});
+    c.SetShapeShadowID(0x13);
+    c.SetShapeFlag(PD_SHAPE_FLAG_SHADOW);
+    EXPECT_EQ(c.GetDisplayBoundRect().right, 1000);
 }

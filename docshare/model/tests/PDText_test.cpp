@@ -108,8 +108,9 @@ TEST(PDText, GoldenRecordWithAdvancesReadsAndRewritesIdentically)
     EXPECT_EQ(t->m_crOrgTextColor.blue, 7);
     EXPECT_EQ(t->GetSerializeSize(), 24u + 52);
     EXPECT_EQ(PDTestWriteObject(*t, PD_POLICY_CURRENT), golden);
-    std::unique_ptr<CPDIDObject> pEarly(PDTestReadBack(page.Doc(), *t, PD_POLICY_EARLY));
-    EXPECT_NE(pEarly, nullptr);
+    std::unique_ptr<CPDIDObject> pEarly(PDTestReadObject(page.Doc(), PDShapeGolden().at("early_text"), PD_POLICY_EARLY));
+    ASSERT_NE(pEarly, nullptr);
+    EXPECT_EQ(PDTestWriteObject(*pEarly, PD_POLICY_EARLY), PDShapeGolden().at("early_text"));
 
     // Documents up to version 12 have no usage byte.
     std::unique_ptr<CPDDocument> pOld(PDTestNewDocument(12));

@@ -77,5 +77,24 @@ text_body += struct.pack("<BhIIIIBB", 0x41, -3, 6, 0x61, 0x62, 0x63, 0x12, 9)
 text_body += struct.pack("<6h", 10, 20, 30, 40, 50, -60)
 out["text"] = record(5, text_body, size_width=1)
 
+
+
+def early(code, body, size_width=4, obj_id=7):
+    """Early header: code, flag (size width - 1, 1-byte id), size, id."""
+    fmt = {1: "<B", 4: "<I"}[size_width]
+    flag = {1: 0, 4: 3}[size_width]
+    total = 3 + size_width + len(body)
+    return struct.pack("<BB", code, flag) + struct.pack(fmt, total) + struct.pack("<B", obj_id) + body
+
+
+out["early_autoshape"] = early(81, out["autoshape"][8:])
+out["early_picture"] = early(81, out["picture"][8:])
+# The early group body starts with the type, size and id again, then the core
+# without tags, slider or further items.
+core3 = struct.pack("<BBhhhhhHIII", 0x80, 3, 100, 200, 3000, 4000, 0, 9, NONE, 0x30, NONE)
+core3 += struct.pack("<4h", -5, -6, 3005, 4006) + b"".join(item(i) for i in range(3))
+out["early_group3"] = early(80, struct.pack("<BII", 80, 7 + 9 + len(core3), 7) + core3)
+out["early_text"] = early(5, text_body, size_width=1)
+
 for name, data in out.items():
     print(name, data.hex())
