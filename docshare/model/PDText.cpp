@@ -619,3 +619,30 @@ void CPDText::InializationText()
     m_pCPDTextUnit = nullptr;
     m_bIsPropertiesSaved = 0;
 }
+
+// ---------------------------------------------------------------- unit text
+
+static_assert(sizeof(wchar_t) == sizeof(uint32_t), "wide characters are 32 bits");
+
+const uint32_t* CPDText::GetString(CPDWbPage* pPage)
+{
+    CPDStringObject* p = GetStringObject(pPage);
+    return p ? reinterpret_cast<const uint32_t*>(p->GetPDString()) : nullptr;
+}
+
+int32_t CPDText::GetTextExtent(DWORD n, CPDWbPage* pPage)
+{
+    CPDStringObject* p = GetStringObject(pPage);
+    return GetTextExtent(p ? p->GetPDString() : nullptr, n, pPage);
+}
+
+bool CPDText::IsItalic()
+{
+    CPDFontDescriptor* p = GetFontDescriptor(nullptr);
+    return p && (p->GetPDFontDescriptorStru().Style & kStyleItalic);
+}
+
+void CPDText::Draw(void* pGC, DWORD nFirst, DWORD nCount)
+{
+    Draw(static_cast<PDGraphicContext*>(pGC), nullptr, nFirst, nCount, nullptr);
+}

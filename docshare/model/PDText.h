@@ -6,6 +6,7 @@
 #pragma once
 
 #include "docshare/common/pdcommon/PDUTF16String.h"
+#include "docshare/format/text/PDTextUnits.h"
 #include "docshare/model/PDResource.h"
 
 class CPDStringObject;
@@ -48,7 +49,8 @@ struct tagPDAnimObject {
 };
 typedef tagPDAnimObject PDAnimObject;
 
-class CPDText : public CPDCoreObject {
+// A run is also a text of the text model's word and character units.
+class CPDText : public CPDCoreObject, public IPDUnitText {
 public:
     using CPDCoreObject::Draw;
     CPDText();
@@ -120,7 +122,7 @@ public:
     // Measuring.
     int32_t GetTextExtent(const wchar_t* pString, uint32_t nCharCount, CPDWbPage* pPage);
     PDSize GetOrgSize(CPDWbPage* pPage);
-    PDRect GetBoundRect();
+    PDRect GetBoundRect() override;
     PDRect GetTextRect();
     PDPoint GetOrgCentroid();
 
@@ -174,6 +176,15 @@ public:
                         PDPoint* pShadowPosition, PDColor* pShadowColor, CPDWbPage* pPage);
     bool GetFontShadow(PDGraphicContext* pGC, CPDShape* pCPDShape, const PDPoint* pPosition, PDPoint* pShadowPosition,
                        PDColor* pShadowColor, PDColor bkColor, CPDWbPage* pPage);
+    // The unit text: characters on the page (null: the current page), the
+    // advance of the first n, italic and vertical, a slice drawn in place.
+    const uint32_t* GetString(CPDWbPage* pPage) override;
+    DWORD GetCharCount() override { return m_struPDText.CharCount; }
+    int32_t GetTextExtent(DWORD n, CPDWbPage* pPage) override;
+    bool IsItalic() override;
+    bool IsVertical() override { return (m_struPDText.TextAlign & PD_TEXT_ALIGN_VERTICAL) != 0; }
+    void Draw(void* pGC, DWORD nFirst, DWORD nCount) override;
+
     bool GetFontShadowXML(PDGraphicContext* pGC, CPDShape* pCPDShape, const PDPoint* pPosition,
                           PDPoint* pShadowPosition, PDColor* pShadowColor, CPDWbPage* pPage);
     bool GetFontEmboss(PDGraphicContext* pGC, CPDShape* pCPDShape, const PDPoint* pPosition, PDPoint* pShadowPosition1,
@@ -197,7 +208,6 @@ private:
     CPDFontDescriptor* FaceDescriptor();
     void ClearRects();
     bool HasDeltas() const { return (m_struPDText.MixAndUnicodeAndDeltaAndRtl & PD_TEXT_MIX_DELTA) && m_pDeltaBuffer; }
-    bool IsVertical() const { return (m_struPDText.TextAlign & PD_TEXT_ALIGN_VERTICAL) != 0; }
     int32_t DeltaSum(uint32_t nFrom, uint32_t nTo) const;
     int32_t LineHeight();
     // Paragraph, text box, shape and group: the run's shape when all exist.

@@ -356,7 +356,7 @@ PDRect CPDText::DrawingRect(PDPoint pos, PDSize size, bool bItalic, int16_t nRot
 
 namespace {
 
-bool IsItalic(CPDFontDescriptor* p)
+bool HasItalicStyle(CPDFontDescriptor* p)
 {
     return p && (p->GetPDFontDescriptorStru().Style & kStyleItalic);
 }
@@ -366,21 +366,21 @@ bool IsItalic(CPDFontDescriptor* p)
 PDRect CPDText::GetCurDrawingRectXP(PDAnimObject*)
 {
     SaveProperties(nullptr, 0);
-    return DrawingRect(m_struCurTextPosition, m_struCurSize, IsItalic(GetFontDescriptor(nullptr)), m_nCurRotation,
+    return DrawingRect(m_struCurTextPosition, m_struCurSize, HasItalicStyle(GetFontDescriptor(nullptr)), m_nCurRotation,
                        m_struCurRotationCenter);
 }
 
 PDRect CPDText::GetCurDrawingRectWithOrgRotation(PDAnimObject*)
 {
     SaveProperties(nullptr, 0);
-    return DrawingRect(m_struCurTextPosition, m_struCurSize, IsItalic(GetFontDescriptor(nullptr)), m_nOrgRotation,
+    return DrawingRect(m_struCurTextPosition, m_struCurSize, HasItalicStyle(GetFontDescriptor(nullptr)), m_nOrgRotation,
                        m_struCurRotationCenter);
 }
 
 PDRect CPDText::GetOrgDrawingRectXP(PDAnimObject*)
 {
     SaveProperties(nullptr, 0);
-    return DrawingRect(m_struOrgTextPosition, m_struOrgTextSize, IsItalic(GetFontDescriptorOrg(nullptr)),
+    return DrawingRect(m_struOrgTextPosition, m_struOrgTextSize, HasItalicStyle(GetFontDescriptorOrg(nullptr)),
                        m_nOrgRotation, m_struOrgRotationCenter);
 }
 

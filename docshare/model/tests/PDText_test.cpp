@@ -349,3 +349,28 @@ TEST(PDText, ShapeShadowLayerOfAnEarlyDocument)
     EXPECT_EQ(PDTestTextCalls().size(), 1u);
     PDTestUseTextRecorder(false);
 }
+
+TEST(PDText, RunsServeAsTheTextOfWordUnits)
+{
+    // "AB CD", then a run of the first two characters of the same string:
+    // the second word runs on from one run into the next.
+    PDShapePage page;
+    CPDText* a = NewRun(page, L"AB CD", {10, 10, 10, 10, 10}, {1000, 0}, Descriptor(400));
+    auto* b = page.Add(new CPDText, 0x71);
+    PDText r = a->GetPDTextStru();
+    r.Position = {1050, 0};
+    r.CharCount = 2;
+    r.String = 0x61;
+    b->SetPDTextStru(r);
+    b->SetPDTextExtraData(std::vector<int32_t>{7, 7}.data(), 8);
+    std::vector<IPDUnitText*> texts = {a, b};
+    const auto words = PDBuildWords(texts, nullptr, page.Page());
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0]->GetPieceCount(), 1u);
+    EXPECT_EQ(words[1]->GetPieceCount(), 2u);
+    // The first word covers the advances of A and B.
+    const tagPDRect w = words[0]->GetBoundRect();
+    EXPECT_EQ(w.left, 1000);
+    EXPECT_EQ(w.right, 1020);
+    EXPECT_EQ(a->GetTextExtent(DWORD(3), nullptr), 30);
+}
