@@ -332,7 +332,7 @@ void CPDParagraph::RestoreTextLocation()
 }
 
 void CPDParagraph::ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor,
-                                     tagPDPoint* pRefPoint)
+                                     const tagPDPoint* pRefPoint)
 {
     ForTexts([&](IPDUnitText& t) { t.ResetTextLocation(nXOffset, nYOffset, fXFactor, fYFactor, pRefPoint); });
 }

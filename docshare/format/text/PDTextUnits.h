@@ -53,7 +53,7 @@ public:
     virtual void SaveTextLocation() = 0;
     virtual void RestoreTextLocation() = 0;
     virtual void ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor,
-                                   tagPDPoint* pRefPoint) = 0;
+                                   const tagPDPoint* pRefPoint) = 0;
     virtual void AdjustPositionForReplaceText(const tagPDPoint& offset) = 0;
 };
 

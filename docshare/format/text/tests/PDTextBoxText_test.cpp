@@ -53,7 +53,7 @@ public:
     const uint32_t* GetAdvances() override { return m_aAdvances.empty() ? nullptr : m_aAdvances.data(); }
     void SaveTextLocation() override { m_pLog->push_back("save " + m_strText); }
     void RestoreTextLocation() override { m_pLog->push_back("restore " + m_strText); }
-    void ResetTextLocation(long x, long, float, float, tagPDPoint*) override
+    void ResetTextLocation(long x, long, float, float, const tagPDPoint*) override
     {
         m_pLog->push_back("reset " + m_strText + " " + std::to_string(x));
     }

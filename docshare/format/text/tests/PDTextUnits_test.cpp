@@ -46,7 +46,7 @@ public:
     const uint32_t* GetAdvances() override { return nullptr; }
     void SaveTextLocation() override {}
     void RestoreTextLocation() override {}
-    void ResetTextLocation(long, long, float, float, tagPDPoint*) override {}
+    void ResetTextLocation(long, long, float, float, const tagPDPoint*) override {}
     void AdjustPositionForReplaceText(const tagPDPoint&) override {}
 
     std::vector<uint32_t> m_aChars;
