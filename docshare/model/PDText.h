@@ -82,7 +82,7 @@ public:
     void SetFontDescriptor(CPDFontDescriptor* p);
     void RestoreFontDescriptor();
     CPDParagraph* GetParagraph() const { return m_pCPDParagraph; }
-    void SetParagraph(CPDParagraph* p) { m_pCPDParagraph = p; }
+    void SetParagraph(CPDParagraph* p) override { m_pCPDParagraph = p; }
     void SetTextUnit(CPDTextUnit* p) { m_pCPDTextUnit = p; }
     CPDTextUnit* GetTextUnit() const { return m_pCPDTextUnit; }
     void SetString(const wchar_t* lpString, uint32_t nCharCount);

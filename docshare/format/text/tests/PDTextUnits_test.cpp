@@ -34,6 +34,7 @@ public:
     void AdjustZoomRatio(float, float) override {}
     int32_t GetFontHeight() override { return 100; }
     void SetFirstCharIndex(uint16_t) override {}
+    void SetParagraph(CPDParagraph*) override {}
     void Dim(const tagPDColor&) override {}
     void UnDim() override {}
     void Hide() override {}
