@@ -1,6 +1,6 @@
 // The presentation renderer as the model reaches it: the renderer installs
-// its slide-transition player when it starts; without one no transition
-// runs.
+// its slide-transition player and its drawing back end (PDPPTRender.h) when
+// it starts; without them no transition runs and no shape is drawn.
 #pragma once
 
 #include "docshare/model/PDObject.h"
