@@ -80,8 +80,25 @@ public:
         return 0;
     }
     int RenderPDFillFormat(CPDFillFormat*, CPDDocument*, CPDWbPage*, tagPDPptFillFormat*) override { return 0; }
-    int AnimateShapeGroup(CPDShapeGroup*, uint16_t, PDGraphicContext*, CPDWbPage*, void*) override { return 0; }
+    // A step is recorded with the group's step counters as it plays, and
+    // shown as one last frame through the page's frame callbacks.
+    int AnimateShapeGroup(CPDShapeGroup* pGroup, uint16_t nEntryEffect, PDGraphicContext*, CPDWbPage* pPage,
+                          void* pView) override
+    {
+        steps.push_back({pGroup, nEntryEffect, pGroup->GetCurAnimatingStep(), pGroup->IsAnimating()});
+        pPage->OnBeforeAnimatingOneStepCallback(pGroup, nullptr, pView, 0);
+        PDRect rc = {0, 0, kW, kH};
+        pPage->OnAfterAnimatingOneStepCallback(pGroup, &rc, pView, 6);
+        return 1;
+    }
 
+    struct Step {
+        CPDShapeGroup* pGroup;
+        uint16_t nEffect;
+        uint32_t nStep;
+        bool bAnimating;
+    };
+    std::vector<Step> steps;
     int shapes = 0;
     CPDTextBox* textBox = nullptr;
 };
@@ -119,7 +136,7 @@ protected:
     }
     DWORD Add(CPDIDObject* p, DWORD dwSet = PD_OBJSET_SHAPE) { return m_page->AddObject(p, dwSet, 0); }
 
-    DWORD Fill(PDColor c)
+    DWORD FillFormat(PDColor c)
     {
         auto* p = new CPDFillFormat;
         tagPDFillFormat f = {};
@@ -186,7 +203,20 @@ protected:
 
     // A boxed shape at pos of the size with the fill and text box, alone in
     // a group listed by the page.
-    CPDShapeGroup* Group(PDPoint pos, PDSize size, DWORD dwFill, DWORD dwTextBox, uint16_t z)
+    DWORD Animation(uint32_t nOrder, uint16_t nEffect, uint8_t nAfterEffect)
+    {
+        auto* p = new CPDAnimationSettings;
+        tagPDAnimationSettings a = {};
+        a.AnimationOrder = nOrder;
+        a.EntryEffect = nEffect;
+        a.AfterEffect = nAfterEffect;
+        a.AdditionalAnimation.TextEffect = {16, 0, 0, 1};
+        p->SetPDAnimationSettingsStru(a);
+        return Add(p);
+    }
+
+    CPDShapeGroup* Group(PDPoint pos, PDSize size, DWORD dwFill, DWORD dwTextBox, uint16_t z,
+                         DWORD dwAnimation = PD_NO_OBJECT)
     {
         auto* pShape = new CPDShapeAutoBoxedShape;
         pShape->SetShapeSize(size);
@@ -200,6 +230,7 @@ protected:
         g.ShapeGroupPosition = pos;
         g.ShapeGroupSize = size;
         g.nZOrderPosition = z;
+        g.AnimationSettings = dwAnimation;
         pGroup->SetPDShapeGroupStru(g);
         pGroup->AddShapeItem(new PDShapeItem{pos, pShape});
         pShape->SetShapePosition(pos);
@@ -218,8 +249,8 @@ TEST_F(PDPageShapesTest, APageDrawsItsShapesAndTheirTextInZOrder)
 {
     // Blue 1500 x 1500 twips at (300, 300): pixels 20..120; its text in red
     // at (600, 600): pixel (40, 40). A green shape above it from (1200, 1200).
-    CPDShapeGroup* pLow = Group({300, 300}, {1500, 1500}, Fill({0, 0, 255}), TextBox(L"abc", {600, 600}, {255, 0, 0}), 1);
-    Group({1200, 1200}, {900, 900}, Fill({0, 255, 0}), PD_NO_OBJECT, 2);
+    CPDShapeGroup* pLow = Group({300, 300}, {1500, 1500}, FillFormat({0, 0, 255}), TextBox(L"abc", {600, 600}, {255, 0, 0}), 1);
+    Group({1200, 1200}, {900, 900}, FillFormat({0, 255, 0}), PD_NO_OBJECT, 2);
     ASSERT_EQ(2u, m_page->GetShapeGroupList().size());
     EXPECT_EQ(pLow, m_page->GetShapeGroupList()[0]);
 
@@ -249,7 +280,7 @@ TEST_F(PDPageShapesTest, APageDrawsItsShapesAndTheirTextInZOrder)
 
 TEST_F(PDPageShapesTest, AHiddenGroupIsDrawnOnlyWhenAllAreShown)
 {
-    CPDShapeGroup* pGroup = Group({300, 300}, {1500, 1500}, Fill({0, 0, 255}), PD_NO_OBJECT, 1);
+    CPDShapeGroup* pGroup = Group({300, 300}, {1500, 1500}, FillFormat({0, 0, 255}), PD_NO_OBJECT, 1);
     // Without animation settings a group cannot be hidden by an after-effect;
     // the page's list still draws what the group reports visible.
     EXPECT_TRUE(pGroup->IsVisible());
@@ -257,6 +288,59 @@ TEST_F(PDPageShapesTest, AHiddenGroupIsDrawnOnlyWhenAllAreShown)
     HDC hdc = MemoryContext(kW, kH, &px);
     m_page->Draw(&hdc, 1, 0, m_page);
     EXPECT_EQ(Pixel(0, 0, 255), At(px, 25, 25));
+    DeleteDC(hdc);
+    XFreePixmap(m_dpy, px);
+}
+
+TEST_F(PDPageShapesTest, AnimatedGroupsAppearStepByStepAndHideAfterwards)
+{
+    // Blue first (hides once animated), then green; neither shows before
+    // its step.
+    CPDShapeGroup* pFirst = Group({300, 300}, {1500, 1500}, FillFormat({0, 0, 255}), PD_NO_OBJECT, 1, Animation(1, 0x0301, 1));
+    CPDShapeGroup* pSecond = Group({3000, 300}, {900, 900}, FillFormat({0, 255, 0}), PD_NO_OBJECT, 2, Animation(2, 0x0302, 0));
+    ASSERT_EQ(2u, m_page->GetAnimationShapeGroupList().size());
+    EXPECT_EQ(pFirst, m_page->GetCurrentAnimatingShapeGroup());
+    EXPECT_EQ(1u, pFirst->GetAnimatingSteps());
+    EXPECT_EQ(1, pFirst->GetAfterEffect());
+
+    Pixmap px;
+    HDC hdc = MemoryContext(kW, kH, &px);
+    auto drawVisible = [&] {
+        Fill(px, 0, 0, kW, kH, 0xFFFFFF);
+        m_page->Draw(&hdc, 0, 0, m_page);
+    };
+    drawVisible();
+    EXPECT_EQ(Pixel(255, 255, 255), At(px, 25, 25));
+    EXPECT_EQ(Pixel(255, 255, 255), At(px, 210, 25));
+
+    m_page->StartOneAnimating(&m_view, 0);
+    ASSERT_EQ(1u, m_renderer.steps.size());
+    EXPECT_EQ(pFirst, m_renderer.steps[0].pGroup);
+    EXPECT_EQ(0x0301, m_renderer.steps[0].nEffect);
+    EXPECT_EQ(1u, m_renderer.steps[0].nStep);
+    EXPECT_TRUE(m_renderer.steps[0].bAnimating);
+    EXPECT_TRUE(pFirst->IsAnimatingOver());
+    EXPECT_FALSE(pFirst->IsAnimating());
+    EXPECT_EQ(pSecond, m_page->GetCurrentAnimatingShapeGroup());
+    // Hidden at once by its after-effect: the page shows neither.
+    EXPECT_TRUE(pFirst->IsHidden());
+    drawVisible();
+    EXPECT_EQ(Pixel(255, 255, 255), At(px, 25, 25));
+    EXPECT_EQ(Pixel(255, 255, 255), At(px, 210, 25));
+
+    m_page->StartOneAnimating(&m_view, 0);
+    ASSERT_EQ(2u, m_renderer.steps.size());
+    EXPECT_EQ(0x0302, m_renderer.steps[1].nEffect);
+    EXPECT_EQ(nullptr, m_page->GetCurrentAnimatingShapeGroup());
+    drawVisible();
+    EXPECT_EQ(Pixel(255, 255, 255), At(px, 25, 25));
+    EXPECT_EQ(Pixel(0, 255, 0), At(px, 210, 25));
+
+    // Reset, the group is before its step again and not shown.
+    pFirst->ResetAnimating(m_page);
+    EXPECT_EQ(0u, pFirst->GetCurAnimatingStep());
+    EXPECT_FALSE(pFirst->IsVisible());
+    EXPECT_FALSE(pFirst->IsAnimatingOver());
     DeleteDC(hdc);
     XFreePixmap(m_dpy, px);
 }
