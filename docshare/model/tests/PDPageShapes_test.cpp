@@ -146,9 +146,30 @@ protected:
         return Add(p);
     }
 
-    // A run of the text at pos (twips) in the colour, in a paragraph of a
-    // text box; the text box's id.
-    DWORD TextBox(const wchar_t* text, PDPoint pos, PDColor colour)
+    struct Run {
+        const wchar_t* text;
+        PDPoint pos;  // twips
+    };
+    // A text box of one first-level paragraph per run, in the colour; its id.
+    DWORD TextBox(std::initializer_list<Run> runs, PDColor colour)
+    {
+        std::vector<DWORD> ids;
+        for (const Run& r : runs)
+            ids.push_back(Paragraph(r.text, r.pos, colour));
+        auto* pBox = new CPDTextBox;
+        tagPDTextBox b = {};
+        b.ParagraphNum = static_cast<uint16_t>(ids.size());
+        pBox->SetPDTextBoxStru(b);
+        auto* pIds = static_cast<unsigned char*>(PDAllocMem(static_cast<DWORD>(4 * ids.size())));
+        for (size_t k = 0; k < ids.size(); ++k)
+            for (int i = 0; i < 4; ++i)
+                pIds[4 * k + i] = static_cast<unsigned char>(ids[k] >> (8 * i));
+        pBox->SetExtraData(pIds, static_cast<DWORD>(4 * ids.size()));
+        return Add(pBox);
+    }
+
+    // A paragraph of one run of the text at pos; its id.
+    DWORD Paragraph(const wchar_t* text, PDPoint pos, PDColor colour)
     {
         const uint32_t n = static_cast<uint32_t>(wcslen(text));
         auto* pString = new CPDStringObject;
@@ -188,29 +209,20 @@ protected:
         p.TextRunNum = 1;
         pParagraph->SetPDParagraphStru(p);
         pParagraph->SetExtraData(&run, 1, nullptr, 0);
-        const DWORD dwParagraph = Add(pParagraph);
-
-        auto* pBox = new CPDTextBox;
-        tagPDTextBox b = {};
-        b.ParagraphNum = 1;
-        pBox->SetPDTextBoxStru(b);
-        auto* pIds = static_cast<unsigned char*>(PDAllocMem(4));
-        for (int i = 0; i < 4; ++i)
-            pIds[i] = static_cast<unsigned char>(dwParagraph >> (8 * i));
-        pBox->SetExtraData(pIds, 4);
-        return Add(pBox);
+        return Add(pParagraph);
     }
 
-    // A boxed shape at pos of the size with the fill and text box, alone in
-    // a group listed by the page.
-    DWORD Animation(uint32_t nOrder, uint16_t nEffect, uint8_t nAfterEffect)
+    // A boxed shape at pos of the size with the fill, no outline and the
+    // text box, alone in a group listed by the page.
+    DWORD Animation(uint32_t nOrder, uint16_t nEffect, uint8_t nAfterEffect,
+                    tagPDTextAnimation text = {16, 0, 0, 1})
     {
         auto* p = new CPDAnimationSettings;
         tagPDAnimationSettings a = {};
         a.AnimationOrder = nOrder;
         a.EntryEffect = nEffect;
         a.AfterEffect = nAfterEffect;
-        a.AdditionalAnimation.TextEffect = {16, 0, 0, 1};
+        a.AdditionalAnimation.TextEffect = text;
         p->SetPDAnimationSettingsStru(a);
         return Add(p);
     }
@@ -221,6 +233,9 @@ protected:
         auto* pShape = new CPDShapeAutoBoxedShape;
         pShape->SetShapeSize(size);
         pShape->SetShapeFillID(dwFill);
+        auto* pLine = new CPDStrokeLineFormat;
+        pLine->GetPDStrokeLineFormatStru().FillStyle = 0;
+        pShape->SetShapeStrokeLineID(Add(pLine));
         PDShape s = pShape->GetPDShapeStru();
         s.TextBox = dwTextBox;
         pShape->SetPDShapeStru(s);
@@ -249,7 +264,7 @@ TEST_F(PDPageShapesTest, APageDrawsItsShapesAndTheirTextInZOrder)
 {
     // Blue 1500 x 1500 twips at (300, 300): pixels 20..120; its text in red
     // at (600, 600): pixel (40, 40). A green shape above it from (1200, 1200).
-    CPDShapeGroup* pLow = Group({300, 300}, {1500, 1500}, FillFormat({0, 0, 255}), TextBox(L"abc", {600, 600}, {255, 0, 0}), 1);
+    CPDShapeGroup* pLow = Group({300, 300}, {1500, 1500}, FillFormat({0, 0, 255}), TextBox({{L"abc", {600, 600}}}, {255, 0, 0}), 1);
     Group({1200, 1200}, {900, 900}, FillFormat({0, 255, 0}), PD_NO_OBJECT, 2);
     ASSERT_EQ(2u, m_page->GetShapeGroupList().size());
     EXPECT_EQ(pLow, m_page->GetShapeGroupList()[0]);
@@ -341,6 +356,47 @@ TEST_F(PDPageShapesTest, AnimatedGroupsAppearStepByStepAndHideAfterwards)
     EXPECT_EQ(0u, pFirst->GetCurAnimatingStep());
     EXPECT_FALSE(pFirst->IsVisible());
     EXPECT_FALSE(pFirst->IsAnimatingOver());
+    DeleteDC(hdc);
+    XFreePixmap(m_dpy, px);
+}
+
+TEST_F(PDPageShapesTest, TextAnimatedByParagraphShowsOneParagraphMoreEachStep)
+{
+    // Two first-level paragraphs, red at pixel (40, 40) and (40, 80), over a
+    // blue shape that is not animated itself.
+    CPDShapeGroup* pGroup =
+        Group({300, 300}, {3000, 1800}, FillFormat({0, 0, 255}),
+              TextBox({{L"ab", {600, 600}}, {L"cd", {600, 1200}}}, {255, 0, 0}), 1, Animation(1, 0x0301, 0, {1, 0, 0, 0}));
+    EXPECT_TRUE(pGroup->HasTextBoxAnimation());
+    EXPECT_TRUE(pGroup->DoesntAnimateAttachedShape());
+    EXPECT_EQ(2u, pGroup->GetAnimatingSteps());
+    Pixmap px;
+    HDC hdc = MemoryContext(kW, kH, &px);
+    auto drawVisible = [&] {
+        Fill(px, 0, 0, kW, kH, 0xFFFFFF);
+        g_textCalls = 0;
+        m_page->Draw(&hdc, 0, 0, m_page);
+    };
+    // The shape shows before the text's first step; no text yet.
+    drawVisible();
+    EXPECT_EQ(Pixel(0, 0, 255), At(px, 25, 25));
+    EXPECT_EQ(0, g_textCalls);
+
+    m_page->StartOneAnimating(&m_view, 0);
+    ASSERT_EQ(1u, m_renderer.steps.size());
+    EXPECT_EQ(1u, pGroup->GetCurAnimatingStep());
+    EXPECT_FALSE(pGroup->IsAnimatingOver());
+    EXPECT_EQ(pGroup, m_page->GetCurrentAnimatingShapeGroup());
+    drawVisible();
+    EXPECT_EQ(1, g_textCalls);
+    EXPECT_EQ(Pixel(255, 0, 0), At(px, 42, 42));
+    EXPECT_EQ(Pixel(0, 0, 255), At(px, 42, 82));
+
+    m_page->StartOneAnimating(&m_view, 0);
+    EXPECT_TRUE(pGroup->IsAnimatingOver());
+    drawVisible();
+    EXPECT_EQ(2, g_textCalls);
+    EXPECT_EQ(Pixel(255, 0, 0), At(px, 42, 82));
     DeleteDC(hdc);
     XFreePixmap(m_dpy, px);
 }
