@@ -683,22 +683,13 @@ bool CPDShapeTextBoxLink::HasAnimationSettings()
 tagPDTextAnimation CPDShapeTextBoxLink::GetPDTextAnimation()
 {
     CPDShapeGroup* g = m_pShape->GetShapeGroup();
-    tagPDTextAnimation t = {};
-    if (!g)
-        return t;
-    const uint32_t v = g->GetPDTextAnimation();
-    t.TextLevelEffect = static_cast<uint8_t>(v);
-    t.TextUnitEffect = static_cast<uint8_t>(v >> 8);
-    t.AnimateTextInReverse = static_cast<uint8_t>(v >> 16);
-    t.AnimateBackground = static_cast<uint8_t>(v >> 24);
-    return t;
+    return g ? g->GetTextAnimation() : tagPDTextAnimation{};
 }
 
 uint8_t CPDShapeTextBoxLink::GetAfterEffect()
 {
     CPDShapeGroup* g = m_pShape->GetShapeGroup();
-    CPDAnimationSettings* p = g ? g->GetPDAnimationSettings(nullptr) : nullptr;
-    return p ? p->GetPDAnimationSettingsStru().AfterEffect : 0;
+    return g ? g->GetAfterEffect() : 0;
 }
 
 DWORD CPDShapeTextBoxLink::GetCurrentAnimatingStep()
@@ -734,7 +725,7 @@ bool CPDShapeTextBoxLink::HasTextBoxAnimation()
 bool CPDShapeTextBoxLink::HasCompletedAllAnimatingSteps()
 {
     CPDShapeGroup* g = m_pShape->GetShapeGroup();
-    return g && g->GetCurrentAnimatingStep() >= g->GetAnimatingSteps();
+    return g && g->HasCompletedAllAnimatingSteps();
 }
 
 bool CPDShapeTextBoxLink::IsAnimationTriggedByTimer()

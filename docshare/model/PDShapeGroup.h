@@ -126,6 +126,8 @@ public:
     uint32_t GetAnimationOrder() override;
     uint8_t GetAfterEffect() override;
     uint32_t GetPDTextAnimation();
+    // The text animation of the settings (all zero without them).
+    tagPDTextAnimation GetTextAnimation() override;
     bool IsAnimationTriggedByTimer();
     bool IsTimerTriggered() override { return IsAnimationTriggedByTimer(); }
     bool TimerTrigAnimation(uint32_t dwLastAnimatingTime, uint32_t dwCurrentTime) override;
@@ -235,7 +237,6 @@ private:
     bool FirstItemHasShape() override { return FirstShape() != nullptr; }
     bool FirstShapeHasTextBox() override;
     bool FirstShapeIsVisibleFrame() override;
-    tagPDTextAnimation GetTextAnimation() override;
     uint32_t TextBoxAnimatingSteps(const tagPDTextAnimation& anim) override;
     uint32_t TextBoxAnimatingChildSteps(uint32_t nCurrentStep, const tagPDTextAnimation& anim) override;
     int TextBoxBuildAnimInfo() override;
