@@ -24,6 +24,8 @@ namespace {
 
 // Source documents of the newer presentation format have versions above this.
 constexpr uint8_t kLastClassicSourceVersion = 99;
+// A shape type no class has.
+constexpr uint8_t kNoShapeType = 0xFF;
 
 bool InRange(int v, int nLow, int nHigh)
 {
@@ -209,9 +211,17 @@ CPDIDObject* CPDIDObject::CreateObject(CPDArchive& arFile, CPDDocument& oDoc, ui
     uint8_t nShapeType = 0;
     uint8_t nAutoShapeType = 0;
     if (nType == PD_OBJ_SHAPE) {
+        // A record too short for the shape core cannot be any shape: it is
+        // carried unchanged, and bytes behind it never choose its class.
         CPDObjectHeader oHeader;
-        if (oHeader.ReadObjHeaderFromArchive(arFile, oDoc, nReadPolicy) != 0 && arFile.Remaining() >= 1)
+        const int nHeader = oHeader.ReadObjHeaderFromArchive(arFile, oDoc, nReadPolicy);
+        const uint32_t nSize = oHeader.Get_ObjectSize();
+        const uint32_t nBody = nHeader > 0 && nSize > static_cast<uint32_t>(nHeader) ? nSize - nHeader : 0;
+        nShapeType = kNoShapeType;
+        if (nBody >= PD_SHAPE_CORE_SIZE && arFile.Remaining() >= 1)
             arFile >> nShapeType;
+        if (nShapeType == PD_SHAPE_AUTOSHAPE && nBody < PD_SHAPE_CORE_SIZE + 1)
+            nShapeType = kNoShapeType;
         if (nShapeType == PD_SHAPE_AUTOSHAPE) {
             arFile.Seek(PDSEEK_BEGIN, nStart);
             nAutoShapeType = PeekAutoShapeType(arFile, oDoc, nReadPolicy);

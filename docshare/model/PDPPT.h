@@ -1,6 +1,6 @@
 // The presentation renderer as the model reaches it: the renderer installs
-// its slide-transition player when it starts; without one no transition
-// runs.
+// its slide-transition player and its drawing back end (PDPPTRender.h) when
+// it starts; without them no transition runs and no shape is drawn.
 #pragma once
 
 #include "docshare/model/PDObject.h"
@@ -8,6 +8,16 @@
 #include <cstdint>
 
 class CPDWbPage;
+class CPDFillFormat;
+class CPDStrokeLineFormat;
+class CPDShadowFormat;
+class CPDThreeDFormat;
+class CPDTextBox;
+class CPDShapePicture;
+class CPDShapeMedia;
+class CPDShapeGroup;
+class IPDPPTRenderer;
+struct tagPDPptFillFormat;
 
 class IPDPPT {
 public:
@@ -24,6 +34,38 @@ public:
         return s_pfTransitSlide ? s_pfTransitSlide(pBackgroundGC, pCurrentPageGC, hCurrentPageSnapShot, pPage, pView)
                                 : 0;
     }
+
+    // The drawing back end (PDPPTRender.h); each entry answers 0 and draws
+    // nothing while none is installed.
+    // Installs the back end (null: none); the caller keeps it alive.
+    static void SetRenderer(IPDPPTRenderer* pRenderer);
+    static IPDPPTRenderer* GetRenderer();
+
+    static int RenderPDShapeAutoShape(void* pGC, unsigned char type, unsigned char n, int32_t* data, uint16_t rot,
+                                      PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip,
+                                      unsigned char vflip, CPDFillFormat* pFill, CPDStrokeLineFormat* pLine,
+                                      CPDShadowFormat* pShadow, CPDThreeDFormat* p3D, CPDDocument* pDoc,
+                                      CPDWbPage* pPage, CPDTextBox* pTextBox, PDSize* oSize);
+    static int RenderPDShapeAutoPolyline(void* pGC, uint16_t n, PDPoint16* data, uint16_t rot, PDPoint cent,
+                                         PDPoint pos, PDSize size, unsigned char hflip, unsigned char vflip,
+                                         CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow, CPDThreeDFormat* p3D,
+                                         CPDDocument* pDoc, void* matrix);
+    static int RenderPDShapeAutoFreeform(void* pGC, uint16_t n, PDPoint16* data, unsigned char* seg, uint16_t rot,
+                                         PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip,
+                                         unsigned char vflip, CPDFillFormat* pFill, CPDStrokeLineFormat* pLine,
+                                         CPDShadowFormat* pShadow, CPDThreeDFormat* p3D, CPDDocument* pDoc,
+                                         CPDWbPage* pPage, void* matrix, unsigned char drawFlag);
+    static int RenderPDShapePicture(void* pGC, CPDShapePicture* pPicture, PDPoint pos, PDSize size,
+                                    CPDFillFormat* pFill, CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow,
+                                    CPDDocument* pDoc, CPDWbPage* pPage, float transp, int32_t rot, PDPoint* cent,
+                                    unsigned char hflip, unsigned char vflip);
+    static int RenderPDShapeMedia(void* pGC, CPDShapeMedia* pMedia, PDPoint pos, PDSize size, CPDFillFormat* pFill,
+                                  CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow, CPDDocument* pDoc,
+                                  CPDWbPage* pPage);
+    static int RenderPDFillFormat(CPDFillFormat* pFill, CPDDocument* pDoc, CPDWbPage* pPage,
+                                  tagPDPptFillFormat* pPptFill);
+    static int AnimateShapeGroup(CPDShapeGroup* pGroup, uint16_t nEntryEffect, PDGraphicContext* pGC,
+                                 CPDWbPage* pPage, void* pView);
 
 private:
     static inline PFN_TransitSlide s_pfTransitSlide = nullptr;

@@ -1,9 +1,26 @@
-// Shapes (class code 81) as the object factory creates them, one class per
-// kind chosen by shape type and autoshape type. Until their record bodies
-// are read here, each carries its record through unchanged.
+// Shapes (class code 81): the 24-byte shape core with the ids of its format
+// objects resolved on the page, private format copies while dimmed, hiding
+// after an animation and the display rectangle the painter redraws; and the
+// seven kinds the object factory creates by shape and autoshape type, each
+// with its own part of the record and its drawing through the renderer.
 #pragma once
 
+#include "docshare/format/text/PDTextBoxShape.h"
 #include "docshare/model/PDObject.h"
+
+#include <memory>
+#include <vector>
+
+class CPDFillFormat;
+class CPDStrokeLineFormat;
+class CPDShadowFormat;
+class CPDThreeDFormat;
+class CPDTextBox;
+class CPDShapeGroup;
+class CPDObjectTable;
+class CPDParagraph;
+class CPDTextUnit;
+struct tagPDShadowFormat;
 
 // Shape types of the record's first body byte.
 constexpr uint8_t PD_SHAPE_GENERAL = 0;
@@ -13,15 +30,525 @@ constexpr uint8_t PD_SHAPE_MEDIA = 16;
 // Bytes of the shape core that stands before a kind's own part.
 constexpr DWORD PD_SHAPE_CORE_SIZE = 24;
 
-class CPDShape : public CPDCarriedObject {
+// Flag bits of the shape record.
+constexpr uint8_t PD_SHAPE_FLAG_SHADOW = 0x01;
+constexpr uint8_t PD_SHAPE_FLAG_3D = 0x02;
+constexpr uint8_t PD_SHAPE_FLAG_HFLIP = 0x04;
+constexpr uint8_t PD_SHAPE_FLAG_VFLIP = 0x08;
+constexpr uint8_t PD_SHAPE_FLAG_ORG_OFFSET = 0x10;
+constexpr uint8_t PD_SHAPE_FLAG_INVISIBLE = 0x20;
+constexpr uint8_t PD_SHAPE_FLAG_CLIP = 0x80;
+
+struct tagPDShape {
+    uint8_t ShapeType;
+    uint8_t Flag;
+    PDSize ShapeSize;   // twips
+    int16_t Rotation;   // tenths of a degree
+    uint32_t FillFormat;
+    uint32_t StrokeLineFormat;
+    uint32_t PDShadowOr3D;
+    uint32_t TextBox;
+};
+typedef tagPDShape PDShape;
+
+struct tagPDDrawingMask {
+    uint16_t nWidth;
+    uint16_t nHeight;
+    uint8_t nFlag;
+    unsigned char* pBits;  // owned, PDFreeMem
+};
+typedef tagPDDrawingMask PDDrawingMask;
+
+// Tenths of a degree in radians.
+float PDRotationToWindowsRotation(int16_t nRotation);
+// A stored percentage as a fraction.
+float ConvertPDPercentToPPTPercent(int32_t nPercent);
+// The rectangle becomes the box of its corners turned by the rotation
+// (tenths of a degree) about the centre, each coordinate v + 0.5 truncated.
+void PDRotateRectBounds(PDRect* pRect, int16_t nRotation, PDPoint centre);
+
+class CPDShape;
+
+// What a shape's text box asks of the shape: answered from the shape and
+// from the group that holds it.
+class CPDShapeTextBoxLink final : public IPDTextBoxShape {
 public:
-    CPDShape() { SetObjectType(PD_OBJ_SHAPE); }
+    explicit CPDShapeTextBoxLink(CPDShape* pShape) : m_pShape(pShape) {}
+    CPDShapeTextBoxLink(const CPDShapeTextBoxLink&) = delete;
+    CPDShapeTextBoxLink& operator=(const CPDShapeTextBoxLink&) = delete;
+    CPDShape* Shape() const { return m_pShape; }
+
+    bool HasShapeGroup() override;
+    bool HasAnimationSettings() override;
+    tagPDTextAnimation GetPDTextAnimation() override;
+    uint8_t GetAfterEffect() override;
+    DWORD GetCurrentAnimatingStep() override;
+    DWORD GetCurrentAnimatingChildStep() override;
+    bool IsAnimating() override;
+    bool IsAnimatingOver() override;
+    bool HasTextBoxAnimation() override;
+    bool HasCompletedAllAnimatingSteps() override;
+    bool IsAnimationTriggedByTimer() override;
+    bool IsVisibleFrame() override;
+    int32_t GetShapeRotation() override;
+    tagPDPoint GetShapeCentroid() override;
+    tagPDRect GetShapeRect() override;
+    const tagPDShadowFormat* GetShadowFormat() override;
+
+private:
+    CPDShape* m_pShape;
 };
 
-class CPDShapeGeneral : public CPDShape {};
-class CPDShapeAutoShape : public CPDShape {};
-class CPDShapeAutoBoxedShape : public CPDShape {};
-class CPDShapeAutoPolyline : public CPDShape {};
-class CPDShapeAutoFreeform : public CPDShape {};
-class CPDShapePicture : public CPDShape {};
-class CPDShapeMedia : public CPDShape {};
+class CPDShape : public CPDIDObject {
+    friend class CPDShapeTextBoxLink;
+
+public:
+    // What the shape's text box is handed to reach the shape and its group.
+    IPDTextBoxShape* GetTextBoxLink() { return &m_textBoxLink; }
+    using CPDIDObject::Do_Read;
+    using CPDIDObject::Do_Write;
+    using CPDObject::Draw;
+    CPDShape();
+    ~CPDShape() override;
+
+    DWORD GetSerializeSize() override { return 44; }
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
+    bool Do_Read_Early(CPDArchive& arFile) override;
+    bool Do_Write_Early(CPDArchive& arFile) override;
+
+    virtual void Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage);
+
+    uint8_t GetShapeType() const { return m_struPDShape.ShapeType; }
+    virtual uint8_t GetAutoShapeType() { return 255; }
+    uint8_t GetShapeFlag() const { return m_struPDShape.Flag; }
+    PDPoint GetShapePosition() const { return m_struShapePosition; }
+    PDSize GetShapeSize() const { return m_struPDShape.ShapeSize; }
+    int16_t GetShapeRotation() const { return m_struPDShape.Rotation; }
+    uint32_t GetShapeFillID() const { return m_struPDShape.FillFormat; }
+    uint32_t GetShapeStrokeLineID() const { return m_struPDShape.StrokeLineFormat; }
+    uint32_t GetShapeShadowID() const { return m_struPDShape.PDShadowOr3D; }
+    uint32_t GetShapeThreeDID() const { return m_struPDShape.PDShadowOr3D; }
+    uint32_t GetTextBoxID() const { return m_struPDShape.TextBox; }
+    void SetShapeType(uint8_t n) { m_struPDShape.ShapeType = n; }
+    void SetShapeFlag(uint8_t n) { m_struPDShape.Flag = n; }
+    void SetShapePosition(const PDPoint& pt) { m_struShapePosition = pt; }
+    void SetShapeSize(const PDSize& sz) { m_struPDShape.ShapeSize = sz; }
+    void SetShapeRotation(int16_t n) { m_struPDShape.Rotation = n; }
+    void SetShapeFillID(uint32_t n) { m_struPDShape.FillFormat = n; }
+    void SetShapeStrokeLineID(uint32_t n) { m_struPDShape.StrokeLineFormat = n; }
+    void SetShapeShadowID(uint32_t n) { m_struPDShape.PDShadowOr3D = n; }
+    void SetShapeThreeDID(uint32_t n) { m_struPDShape.PDShadowOr3D = n; }
+    void SetTextBoxID(uint32_t n) { m_struPDShape.TextBox = n; }
+    void SetPDShapeStru(const PDShape& rec) { m_struPDShape = rec; }
+    const PDShape& GetPDShapeStru() const { return m_struPDShape; }
+
+    CPDShapeGroup* GetShapeGroup() const { return m_pShapeGroup; }
+    void SetShapeGroup(CPDShapeGroup* pGroup) { m_pShapeGroup = pGroup; }
+
+    bool IsShapeGeneralClip() const;
+    void SetShapeGeneralClip();
+
+    virtual void Dim(PDColor crDimColor);
+    virtual void UnDim();
+    void SetShapeCentroid(PDPoint pt) { m_struCentroid = pt; }
+    PDPoint GetShapeCentroid() const { return m_struCentroid; }
+    bool IsVisibleFrame();
+
+    bool HasFillFormat() const { return m_struPDShape.FillFormat != PD_NO_OBJECT; }
+    bool HasStrokeLineFormat() const { return m_struPDShape.StrokeLineFormat != PD_NO_OBJECT; }
+    bool HasShadowFormat() const
+    {
+        return m_struPDShape.PDShadowOr3D != PD_NO_OBJECT && (m_struPDShape.Flag & PD_SHAPE_FLAG_SHADOW);
+    }
+    bool HasThreeDFormat() const
+    {
+        return m_struPDShape.PDShadowOr3D != PD_NO_OBJECT && (m_struPDShape.Flag & PD_SHAPE_FLAG_3D);
+    }
+    bool HasTextBox() const { return m_struPDShape.TextBox != PD_NO_OBJECT; }
+
+    virtual void DrawTextBox(PDGraphicContext* pGC, CPDWbPage* pPage);
+
+    CPDFillFormat* GetCPDFillFormat(CPDWbPage* pPage);
+    CPDFillFormat* GetCPDFillFormatOrg(CPDWbPage* pPage);
+    CPDStrokeLineFormat* GetCPDStrokeLineFormat(CPDWbPage* pPage);
+    CPDStrokeLineFormat* GetCPDStrokeLineFormatOrg(CPDWbPage* pPage);
+    CPDShadowFormat* GetCPDShadowFormat(CPDWbPage* pPage);
+    CPDShadowFormat* GetCPDShadowFormatOrg(CPDWbPage* pPage);
+    CPDThreeDFormat* GetCPDThreeDFormat(CPDWbPage* pPage);
+    CPDThreeDFormat* GetCPDThreeDFormatOrg(CPDWbPage* pPage);
+    CPDTextBox* GetCPDTextBox(CPDWbPage* pPage);
+
+    // Display bounds: computed once, while m_struDisplayBoundRect is empty.
+    void SetDisplayBoundRect();
+    virtual PDRect GetDisplayBoundRect();
+    PDRect GetShapeDisplayBoundRect();
+    void InflateDisplayBoundRect(PDRect* pRect);
+    virtual void InflateByRotation(PDRect* pRect);
+    virtual void InflateByLineFormat(PDRect* pRect);
+    virtual void InflateByShadowFormat(PDRect* pRect);
+    virtual void InflateByThreeDFormat(PDRect* pRect);
+
+    void Hide();
+    void UnHide();
+    bool IsDimed() const { return m_bIsDimed != 0; }
+    bool IsHidden() const { return m_bIsHidden != 0; }
+
+    // What the animation engine keeps of a shape before it animates it.
+    virtual void SetVisibility(uint8_t bVisible, void* pAnimObject);
+    virtual bool GetVisibility(void* pAnimObject);
+    virtual void SaveProperties();
+    virtual void RestoreProperties();
+    virtual PDPoint GetOrgAnimCenter();
+    PDPoint GetOrgPosition() const { return m_struOrgPosition; }
+    PDSize GetOrgSize() const { return m_struOrgSize; }
+    bool IsPropertiesSaved() const { return m_bIsPropertiesSaved != 0; }
+    // Set by the animation engine: the next draw turns about m_struCentroid.
+    void SetCustomDraw(uint8_t b) { m_bIsCustomDraw = b; }
+    // The members the animation engine drives; the model's own forms follow
+    // the group's reference frame and redraw the display rectangle.
+    virtual PDRect GetCurDrawingRectXP(uint8_t bWithSkew);
+    virtual PDRect GetOrgDrawingRectXP(void* pAnimObject);
+    virtual PDRect GetCurDrawingRectWithOrgRotation(void* pAnimObject);
+    // Draws at the point, or at the shape's own position for (0, 0).
+    virtual void DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, void* pAnimObject, CPDWbPage* pPage);
+    virtual void Offset(int32_t nXOffset, int32_t nYOffset, void* pAnimObject);
+    virtual void Scale(float fXFactor, float fYFactor, void* pAnimObject);
+    virtual void Rotate(int16_t nRotatedDegree, void* pAnimObject);
+    virtual void AdjustLocation(void* pAnimObject);
+    virtual PDPoint GetOrgRefPosition(void* pAnimObject);
+    virtual PDPoint GetCurRefPosition(void* pAnimObject);
+    virtual PDSize GetOrgRefSize(void* pAnimObject);
+    virtual PDSize GetCurRefSize(void* pAnimObject);
+    virtual int16_t GetOrgRotation() { return m_bIsPropertiesSaved ? m_nOrgRotation : m_struPDShape.Rotation; }
+    virtual int16_t GetOrgRefRotation();
+    virtual int16_t GetCurRefRotation();
+    virtual PDPoint CalcCurAnimCenter(void* pAnimObject);
+    // The colour the engine animates: the solid fill's, one colour.
+    virtual PDColor* GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, void* pAnimObject);
+    virtual void ResetColor(const PDColor* pNewColor, uint32_t nColorCount, uint32_t& nColorsSet, uint16_t nChangeFor,
+                            void* pAnimObject);
+    virtual void OnGrayScale(uint8_t bRestore);
+    // Grows the rectangle by 60 twips on every side.
+    virtual void InflateByError(PDRect* pRect);
+
+    bool ReadShapeObjectFromArchive(CPDArchive& arFile, CPDDoc& oDoc, uint8_t nReadPolicy);
+    // False when the archive ends inside the core.
+    bool ReadShapeCoreData_Early(CPDArchive& arFile);
+    void WriteShapeCoreData_Early(CPDArchive& arFile);
+
+protected:
+    // A kind's own part of the record behind the core; nEnd is the archive
+    // position where the record ends (current layout) or -1 (early layout).
+    virtual bool ReadKindPart(CPDArchive&, bool /*bEarly*/, int64_t /*nEnd*/) { return true; }
+    virtual void WriteKindPart(CPDArchive&, bool /*bEarly*/) {}
+    // The middle of the box (halves truncated toward zero), or the custom
+    // centre once; the result is also the shape's centroid.
+    PDPoint DrawingCentre(PDPoint pos);
+    // Hidden while the group is not animating, or invisible.
+    bool SkipDrawing();
+    // What an autoshape in a group draws: bit 0 the shape, bit 1 its text.
+    uint8_t PartsToDraw();
+    void DrawOwnTextBox(PDGraphicContext* pGC, CPDWbPage* pPage);
+    CPDDocument* Document() const { return m_pPDDocument; }
+    CPDWbPage* ResolvePage(CPDWbPage* pPage) const;
+    PDRect ShapeBox() const;
+    // Fills both display rectangles while they are empty; bDoubleBox grows
+    // the box by half its size on every side first.
+    void FillDisplayBoundRect(bool bDoubleBox);
+
+    CPDShapeGroup* m_pShapeGroup = nullptr;
+    CPDShapeTextBoxLink m_textBoxLink{this};
+    PDShape m_struPDShape;
+    CPDFillFormat* m_pCPDFillFormat = nullptr;
+    CPDStrokeLineFormat* m_pCPDStrokeLineFormat = nullptr;
+    CPDShadowFormat* m_pCPDShadowFormat = nullptr;
+    CPDThreeDFormat* m_pCPDThreeDFormat = nullptr;
+    CPDTextBox* m_pCPDTextBox = nullptr;
+    CPDFillFormat* m_pCPDFillFormatOrg = nullptr;
+    CPDStrokeLineFormat* m_pCPDStrokeLineFormatOrg = nullptr;
+    CPDShadowFormat* m_pCPDShadowFormatOrg = nullptr;
+    CPDThreeDFormat* m_pCPDThreeDFormatOrg = nullptr;
+    PDRect m_struDisplayBoundRect = {};
+    PDRect m_struShapeDisplayBoundRect = {};
+    PDPoint m_struShapePosition = {};
+    PDPoint m_struCentroid = {};
+    uint8_t m_bIsDimed = 0;
+    uint8_t m_bIsHidden = 0;
+    uint8_t m_bIsCustomDraw = 0;
+    uint8_t m_bIsVisible = 1;
+    PDColor m_crTransparencyColor = {};
+    uint8_t m_nAnimStatus = 0;
+    PDDrawingMask m_struDrawingMask = {};
+    float m_fOpacity = 1.0f;
+    int16_t m_aSkew[2] = {};
+    PDPoint m_struOrgPosition = {};
+    PDSize m_struOrgSize = {};
+    PDPoint m_struOrgCentroid = {};
+    PDPoint m_struOrgRefPosition = {};
+    PDSize m_struOrgRefSize = {};
+    int16_t m_nOrgRotation = 0;
+    int16_t m_nOrgRefRotation = 0;
+    uint8_t m_bIsPropertiesSaved = 0;
+
+private:
+    template <typename T>
+    T* Resolve(T*& pCur, T*& pOrg, bool bPresent, uint16_t nType, uint32_t nID, CPDWbPage* pPage, bool bOrg);
+    // Drops a private copy and points back at the page's object.
+    template <typename T>
+    static void Restore(T*& pCur, T* pOrg)
+    {
+        if (pCur && pCur != pOrg)
+            delete pCur;
+        pCur = pOrg;
+    }
+};
+
+// A general shape: its own vector drawing as tables of drawing objects.
+struct tagPDShapeGeneral {
+    uint16_t DrawingObjectTableNum;
+};
+
+class CPDShapeGeneral : public CPDShape {
+public:
+    using CPDShape::Draw;
+    CPDShapeGeneral();
+    ~CPDShapeGeneral() override;
+
+    DWORD GetSerializeSize() override;
+    void Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage) override;
+    // A dimmed group leaves its general shapes as drawn.
+    void Dim(PDColor) override {}
+    void UnDim() override {}
+
+    const tagPDShapeGeneral& GetPDShapeGeneralStru() const { return m_struPDShapeGeneral; }
+    void SetPDShapeGeneralStru(const tagPDShapeGeneral& rec) { m_struPDShapeGeneral = rec; }
+    uint16_t GetDrawingObjectTableCount() const { return static_cast<uint16_t>(m_aDrawingObjectTables.size()); }
+    CPDObjectTable* GetDrawingObjectTableAt(uint16_t i) const;
+    bool AddDrawingObjectTable(CPDObjectTable* pTable);
+    CPDObjectTable* NewDrawingObjectTable();
+    void ClearAllDrawingObjectTables();
+    DWORD GetDrawingObjectID();
+    // The new id, 0 when no item could be made (the object then stays the caller's).
+    DWORD AddDrawingObject(CPDIDObject* pObject);
+    CPDIDObject* GetDrawingObjectByID(DWORD dwID);
+    bool DeleteDrawingObjectByID(DWORD dwID);
+
+    // The counter shared by every general shape that numbers new drawing objects.
+    static uint32_t s_dwGeneralShapeObjectIndex;
+
+protected:
+    bool ReadKindPart(CPDArchive& ar, bool bEarly, int64_t nEnd) override;
+    void WriteKindPart(CPDArchive& ar, bool bEarly) override;
+
+private:
+    std::vector<CPDObjectTable*> m_aDrawingObjectTables;
+    tagPDShapeGeneral m_struPDShapeGeneral = {};
+};
+
+struct tagPDShapeAutoShape {
+    uint8_t AutoShapeType;
+    uint8_t AdjustmentsNum;
+};
+
+class CPDShapeAutoShape : public CPDShape {
+public:
+    using CPDShape::Draw;
+    CPDShapeAutoShape();
+    ~CPDShapeAutoShape() override;
+
+    uint8_t GetAutoShapeType() override { return m_struPDShapeAutoShape.AutoShapeType; }
+    DWORD GetSerializeSize() override { return 44 + 2 + 4 * static_cast<DWORD>(m_struPDShapeAutoShape.AdjustmentsNum); }
+    void Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage) override;
+    void DrawTextBox(PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    PDRect GetDisplayBoundRect() override;
+    virtual void DrawShape(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage);
+
+    const tagPDShapeAutoShape& GetPDShapeAutoShapeStru() const { return m_struPDShapeAutoShape; }
+    void SetPDShapeAutoShapeStru(const tagPDShapeAutoShape& rec) { m_struPDShapeAutoShape = rec; }
+    // Takes ownership of a PDAllocMem buffer of 4-byte values.
+    void SetExtraData(unsigned char* pAdjustmentsData, DWORD dwAdjustmentsDataSize);
+    const unsigned char* GetAdjustmentsData() const { return m_pAdjustmentsData; }
+    DWORD GetAdjustmentsDataSize() const { return m_dwAdjustmentsDataSize; }
+
+protected:
+    bool ReadKindPart(CPDArchive& ar, bool bEarly, int64_t nEnd) override;
+    void WriteKindPart(CPDArchive& ar, bool bEarly) override;
+
+private:
+    tagPDShapeAutoShape m_struPDShapeAutoShape = {};
+    unsigned char* m_pAdjustmentsData = nullptr;
+    DWORD m_dwAdjustmentsDataSize = 0;
+};
+
+struct tagPDShapeAutoBoxedShape {
+    uint8_t AutoShapeType;
+};
+
+class CPDShapeAutoBoxedShape : public CPDShape {
+public:
+    using CPDShape::Draw;
+    CPDShapeAutoBoxedShape();
+
+    uint8_t GetAutoShapeType() override { return m_struPDShapeAutoBoxedShape.AutoShapeType; }
+    DWORD GetSerializeSize() override { return 44 + 1; }
+    void Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage) override;
+    void DrawTextBox(PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    virtual void DrawShape(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage);
+
+    const tagPDShapeAutoBoxedShape& GetPDShapeAutoBoxedShapeStru() const { return m_struPDShapeAutoBoxedShape; }
+    void SetPDShapeAutoBoxedShapeStru(const tagPDShapeAutoBoxedShape& rec) { m_struPDShapeAutoBoxedShape = rec; }
+
+protected:
+    bool ReadKindPart(CPDArchive& ar, bool bEarly, int64_t nEnd) override;
+    void WriteKindPart(CPDArchive& ar, bool bEarly) override;
+
+private:
+    tagPDShapeAutoBoxedShape m_struPDShapeAutoBoxedShape = {};
+};
+
+struct tagPDShapeAutoPolyline {
+    uint8_t AutoShapeType;
+    uint16_t PointNum;
+};
+
+class CPDShapeAutoPolyline : public CPDShape {
+public:
+    using CPDShape::Draw;
+    CPDShapeAutoPolyline();
+    ~CPDShapeAutoPolyline() override;
+
+    uint8_t GetAutoShapeType() override { return m_struPDShapeAutoPolyline.AutoShapeType; }
+    DWORD GetSerializeSize() override { return 44 + 4 + 4 * static_cast<DWORD>(m_struPDShapeAutoPolyline.PointNum); }
+    void Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage) override;
+
+    const tagPDShapeAutoPolyline& GetPDShapeAutoPolylineStru() const { return m_struPDShapeAutoPolyline; }
+    void SetPDShapeAutoPolylineStru(const tagPDShapeAutoPolyline& rec) { m_struPDShapeAutoPolyline = rec; }
+    void SetExtraData(unsigned char* pPointData, DWORD dwPointDataSize);
+    const unsigned char* GetPointData() const { return m_pPointData; }
+    DWORD GetPointDataSize() const { return m_dwPointDataSize; }
+
+protected:
+    bool ReadKindPart(CPDArchive& ar, bool bEarly, int64_t nEnd) override;
+    void WriteKindPart(CPDArchive& ar, bool bEarly) override;
+
+private:
+    tagPDShapeAutoPolyline m_struPDShapeAutoPolyline = {};
+    unsigned char* m_pPointData = nullptr;
+    DWORD m_dwPointDataSize = 0;
+};
+
+struct tagPDShapeAutoFreeform {
+    uint8_t AutoShapeType;
+    uint16_t PointNum;
+};
+
+class CPDShapeAutoFreeform : public CPDShape {
+public:
+    using CPDShape::Draw;
+    CPDShapeAutoFreeform();
+    ~CPDShapeAutoFreeform() override;
+
+    uint8_t GetAutoShapeType() override { return m_struPDShapeAutoFreeform.AutoShapeType; }
+    DWORD GetSerializeSize() override { return 44 + 4 + 5 * static_cast<DWORD>(m_struPDShapeAutoFreeform.PointNum); }
+    void Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage) override;
+    void InflateByShadowFormat(PDRect* pRect) override;
+
+    const tagPDShapeAutoFreeform& GetPDShapeAutoFreeformStru() const { return m_struPDShapeAutoFreeform; }
+    void SetPDShapeAutoFreeformStru(const tagPDShapeAutoFreeform& rec) { m_struPDShapeAutoFreeform = rec; }
+    void SetExtraData(unsigned char* pPointData, DWORD dwPointDataSize, unsigned char* pSegmentTypeData,
+                      DWORD dwSegmentTypeDataSize);
+    // Takes the extended list (PDAllocMem buffers of n points and n types).
+    void SetExtraDataEx(uint32_t nPoints, unsigned char* pPointData, unsigned char* pSegmentTypeData);
+    // The extended list for documents of the newer source format.
+    const unsigned char* GetPointData();
+    DWORD GetPointDataSize();
+    const unsigned char* GetSegmentTypeData() const { return m_pSegmentTypeData; }
+    DWORD GetSegmentTypeDataSize() const { return m_dwSegmentTypeDataSize; }
+    uint32_t GetExPointNum() const { return m_nExPonitNum; }
+
+protected:
+    bool ReadKindPart(CPDArchive& ar, bool bEarly, int64_t nEnd) override;
+    void WriteKindPart(CPDArchive& ar, bool bEarly) override;
+
+private:
+    bool UsesExtendedList();
+    void FreeExtended();
+
+    tagPDShapeAutoFreeform m_struPDShapeAutoFreeform = {};
+    unsigned char* m_pPointData = nullptr;
+    DWORD m_dwPointDataSize = 0;
+    unsigned char* m_pSegmentTypeData = nullptr;
+    DWORD m_dwSegmentTypeDataSize = 0;
+    uint32_t m_nExPonitNum = 0;
+    unsigned char* m_pPointDataEx = nullptr;
+    DWORD m_dwPointDataSizeEx = 0;
+    unsigned char* m_pSegmentTypeDataEx = nullptr;
+    DWORD m_dwSegmentTypeDataSizeEx = 0;
+    int32_t m_deltaX = 0;
+    int32_t m_deltaY = 0;
+};
+
+struct tagPDShapePicture {
+    PDColor TransparencyColor;
+    uint16_t PictureWidth;
+    uint16_t PicturepHeight;
+    int16_t CropLeft;
+    int16_t CropTop;
+    int16_t CropRight;
+    int16_t CropBottom;
+    uint8_t ColorType;
+    uint8_t Brightless;
+    uint8_t Contrast;
+    uint32_t Bitmap;
+};
+
+class CPDShapePicture : public CPDShape {
+public:
+    using CPDShape::Draw;
+    CPDShapePicture();
+
+    DWORD GetSerializeSize() override { return 44 + 24; }
+    void Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage) override;
+
+    const tagPDShapePicture& GetPDShapePictureStru() const { return m_struPDShapePicture; }
+    void SetPDShapePictureStru(const tagPDShapePicture& rec) { m_struPDShapePicture = rec; }
+    void SetParagraph(CPDParagraph* p) { m_pParagraph = p; }
+    void SetTextUnit(CPDTextUnit* p) { m_pTextUnit = p; }
+    float GetCurContrast() const { return m_fCurContrast; }
+
+protected:
+    bool ReadKindPart(CPDArchive& ar, bool bEarly, int64_t nEnd) override;
+    void WriteKindPart(CPDArchive& ar, bool bEarly) override;
+
+private:
+    tagPDShapePicture m_struPDShapePicture = {};
+    uint8_t m_bIsChangingContrast = 0;
+    float m_fCurContrast = 0.5f;
+    CPDParagraph* m_pParagraph = nullptr;
+    CPDTextUnit* m_pTextUnit = nullptr;
+};
+
+struct tagPDShapeMedia {
+    uint8_t MediaType;
+    uint32_t Media;
+};
+
+class CPDShapeMedia : public CPDShape {
+public:
+    using CPDShape::Draw;
+    CPDShapeMedia();
+
+    DWORD GetSerializeSize() override { return 44 + 8; }
+    void Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage) override;
+
+    const tagPDShapeMedia& GetPDShapeMediaStru() const { return m_struPDShapeMedia; }
+    void SetPDShapeMediaStru(const tagPDShapeMedia& rec) { m_struPDShapeMedia = rec; }
+
+protected:
+    bool ReadKindPart(CPDArchive& ar, bool bEarly, int64_t nEnd) override;
+    void WriteKindPart(CPDArchive& ar, bool bEarly) override;
+
+private:
+    tagPDShapeMedia m_struPDShapeMedia = {};
+};

@@ -62,8 +62,14 @@ public:
     void ResetAnimating(CPDWbPage* pPage);
     bool BackOneStep(CPDWbPage* pPage);
     void GotoBeforeLastStepAnimating(CPDWbPage* pPage);
-    // Marks the animation over without playing it.
-    void DisableAnimating() { m_bIsAnimatingOver = 1; }
+    // Marks the animation over without playing it; a step under way and a
+    // timer override end with it.
+    void DisableAnimating()
+    {
+        m_bInAnimating = 0;
+        m_bOverrideTimerTrigger = 0;
+        m_bIsAnimatingOver = 1;
+    }
     void OverrideTimerTigger() { m_bOverrideTimerTrigger = 1; }
     bool IsTimerTriggerOverridden() const { return m_bOverrideTimerTrigger != 0; }
 

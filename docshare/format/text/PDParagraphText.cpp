@@ -53,12 +53,15 @@ void CPDParagraph::SetTextBox(CPDTextBox* pTextBox, CPDWbPage* pPage)
 void CPDParagraph::InitializeText(CPDWbPage* pPage)
 {
     m_pBulletText = FindText(pPage, m_struPDParagraph.ParagraphFormat.BulletFormat.Font);
+    if (m_pBulletText)
+        m_pBulletText->SetParagraph(this);
     m_aStringText.clear();
     for (const auto& pRun : m_aTextRunArray) {
         IPDUnitText* pText = pRun ? FindText(pPage, pRun->m_struTextRun.Font) : nullptr;
         if (!pText)
             continue;
         pText->SetFirstCharIndex(static_cast<uint16_t>(pRun->m_struTextRun.FirstCharIndex));
+        pText->SetParagraph(this);
         m_aStringText.push_back(pText);
     }
     IPDTextBoxShape* pShape = m_pTextBox ? m_pTextBox->GetShape() : nullptr;
@@ -332,7 +335,7 @@ void CPDParagraph::RestoreTextLocation()
 }
 
 void CPDParagraph::ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor,
-                                     tagPDPoint* pRefPoint)
+                                     const tagPDPoint* pRefPoint)
 {
     ForTexts([&](IPDUnitText& t) { t.ResetTextLocation(nXOffset, nYOffset, fXFactor, fYFactor, pRefPoint); });
 }

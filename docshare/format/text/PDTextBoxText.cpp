@@ -372,7 +372,7 @@ void CPDTextBox::RestoreTextLocation()
 }
 
 void CPDTextBox::ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor,
-                                   tagPDPoint* pRefPoint)
+                                   const tagPDPoint* pRefPoint)
 {
     const size_t n = static_cast<uint16_t>(m_aParagraph.size());
     for (size_t i = 0; i < n; ++i)

@@ -80,6 +80,7 @@ public:
     // Takes the id buffer (a PDAllocMem block), freeing the one held.
     void SetExtraData(unsigned char* pParagraphData, DWORD dwParagraphDataSize);
     DWORD GetParagraphCount() const { return m_struPDTextBox.ParagraphNum; }
+
     // The width of the header's size field for n paragraph ids.
     static uint8_t HeaderSizeWidth(DWORD nParagraphs);
 
@@ -130,7 +131,7 @@ public:
     // ---- moves of the texts, passed to every paragraph
     void SaveTextLocation();
     void RestoreTextLocation();
-    void ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor, tagPDPoint* pRefPoint);
+    void ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor, const tagPDPoint* pRefPoint);
     void AdjustPositionForReplaceText(const tagPDPoint& offset);
     void Shadow(void* pGC, tagPDAnimObject* pAnimObject, CPDWbPage* pPage);
 
@@ -527,7 +528,7 @@ public:
     const std::vector<IPDUnitText*>& GetOrgStringText() const { return m_aOrgCPDText; }
     void SaveTextLocation();
     void RestoreTextLocation();
-    void ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor, tagPDPoint* pRefPoint);
+    void ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor, const tagPDPoint* pRefPoint);
 
     DWORD GetSerializeSize() override;
     bool IntializeIDObject(CPDDocument& oDoc) override;

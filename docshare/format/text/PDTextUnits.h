@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class CPDParagraph;
 class CPDWbPage;
 struct tagPDAnimObject;
 
@@ -36,6 +37,9 @@ public:
     virtual int32_t GetFontHeight() = 0;
     // Index of the text's first character in its paragraph.
     virtual void SetFirstCharIndex(uint16_t nIndex) = 0;
+    // The paragraph that binds the text, through which the text finds its
+    // text box, shape and group.
+    virtual void SetParagraph(CPDParagraph* pParagraph) = 0;
     virtual void Dim(const tagPDColor& color) = 0;
     virtual void UnDim() = 0;
     virtual void Hide() = 0;
@@ -53,7 +57,7 @@ public:
     virtual void SaveTextLocation() = 0;
     virtual void RestoreTextLocation() = 0;
     virtual void ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor,
-                                   tagPDPoint* pRefPoint) = 0;
+                                   const tagPDPoint* pRefPoint) = 0;
     virtual void AdjustPositionForReplaceText(const tagPDPoint& offset) = 0;
 };
 

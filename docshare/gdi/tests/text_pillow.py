@@ -7,6 +7,7 @@ Usage: text_pillow.py OURS.ppm PFR TEXT key=value...
   zoom   scale factor                                  angle  escapement, degrees
   fg, bg text and background colour, rrggbb            opaque "ascent,descent,width" (pixels)
   underline "pos,thickness,width" (pixels, pos below the baseline)
+  shadow "dx,dy,rrggbb": the run drawn first in that colour moved by dx, dy
 Pillow renders the run at size x zoom anchored at its left baseline, the
 underline and opaque box are drawn as rectangles; a zoomed run is Pillow's
 run at the font's size scaled about the baseline start (as the output scales
@@ -57,6 +58,11 @@ def main():
         resample = Image.NEAREST if angle % 90 == 0 else Image.BILINEAR
         text_mask = text_mask.rotate(angle, resample=resample, center=(x, y))
     ref.paste(Image.new("RGB", ours.size, bg), mask=box_mask)
+    if "shadow" in opt:
+        sdx, sdy, scol = opt["shadow"].split(",")
+        shadow_mask = Image.new("L", ours.size, 0)
+        shadow_mask.paste(text_mask, (int(sdx), int(sdy)))
+        ref.paste(Image.new("RGB", ours.size, colour(scol)), mask=shadow_mask)
     ref.paste(Image.new("RGB", ours.size, fg), mask=text_mask)
 
     white = Image.new("RGB", ours.size, (255, 255, 255))

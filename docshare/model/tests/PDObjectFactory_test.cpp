@@ -43,7 +43,8 @@ Bytes ShapeBody(uint8_t nShapeType, uint8_t nAutoShapeType)
     Bytes body(24, 0x11);
     body[0] = nShapeType;
     body.push_back(nAutoShapeType);
-    for (uint8_t b : {0x21, 0x22, 0x23})
+    // An autoshape's adjustment count of 0, then bytes its reader leaves.
+    for (uint8_t b : {0x00, 0x22, 0x23})
         body.push_back(b);
     return body;
 }
@@ -140,13 +141,14 @@ TEST_F(PDObjectFactoryTest, RecordsWithoutAClassOfTheirOwnRewriteByteIdentical)
         const char* name;
         Bytes record;
     } const kCases[] = {
-        {"text run", Record(5, body)},
         {"unknown 14", Record(14, body)},
         {"unknown 200", Record(200, body)},
         {"encrypted object", Record(253, body)},
         {"unknown 300", Record(300, body)},
         {"shape with an unknown autoshape type", Record(81, ShapeBody(1, 150))},
-        {"picture shape", Record(81, ShapeBody(13, 0))},
+        // Too short for the shape core: no shape class can read it.
+        {"shape shorter than its core", Record(81, Bytes(10, 0x01))},
+        {"empty shape", Record(81, {})},
         {"large object", Record(191, Bytes(40, 0x5A))},
         {"empty body", Record(14, {})},
     };

@@ -5,7 +5,9 @@
 
 #include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/x11/GraphicContext.h"
+#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/model/PDWbPage.h"
+#include "docshare/model/PDWbPageHeader.h"
 #include "docshare/viewer/DvApp.h"
 
 #include <X11/Xlib.h>
@@ -41,6 +43,22 @@ public:
         ++m_snapshots;
         DeleteDC(h);
         return px;
+    }
+
+    // Makes the application the module's, showing the document in the view,
+    // with a new page 0 of 4800 x 3600 twips (320 x 240 pixels at 96 dpi)
+    // that the caller owns.
+    CPDWbPage* ShowNewPage(CPDDocument* pDoc, CDvWbView* pView)
+    {
+        m_pActiveDoc = pDoc;
+        m_pWbView = pView;
+        PDGlobal::SetApp(this);
+        m_pPage = new CPDWbPage(pDoc);
+        m_pPage->SetPDPageHeader(new CPDWbPageHeader, 1);
+        m_pPage->SetPageNo(0);
+        m_pPage->GetPDPageHeader()->SetPageFrame({0, 0, 4800, 3600});
+        m_pPage->GetPDPageHeader()->SetPageSize(100);
+        return m_pPage;
     }
 
     CPDWbPage* m_pPage = nullptr;

@@ -26,16 +26,7 @@ protected:
         GdiX11Fixture24::SetUp();
         if (HasFatalFailure())
             return;
-        m_viewApp.m_pActiveDoc = &m_doc;
-        m_viewApp.m_pWbView = &m_view;
-        PDGlobal::SetApp(&m_viewApp);
-        m_page = new CPDWbPage(&m_doc);
-        m_page->SetPDPageHeader(new CPDWbPageHeader, 1);
-        m_page->SetPageNo(0);
-        // 320 x 240 pixels at 96 dpi.
-        m_page->GetPDPageHeader()->SetPageFrame({0, 0, 4800, 3600});
-        m_page->GetPDPageHeader()->SetPageSize(100);
-        m_viewApp.m_pPage = m_page;
+        m_page = m_viewApp.ShowNewPage(&m_doc, &m_view);
         m_table = m_page->NewObjectTable(PD_OBJSET_SHAPEGROUP);
         m_page->AddObjectTable(m_table);
     }

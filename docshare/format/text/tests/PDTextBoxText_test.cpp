@@ -41,6 +41,7 @@ public:
     void AdjustZoomRatio(float fx, float) override { m_fZoom = fx; }
     int32_t GetFontHeight() override { return 240; }
     void SetFirstCharIndex(uint16_t n) override { m_nFirst = n; }
+    void SetParagraph(CPDParagraph* p) override { m_pParagraph = p; }
     void Dim(const tagPDColor& c) override { m_nDimRed = c.red, ++m_nDims; }
     void UnDim() override { m_nDimRed = -1; }
     void Hide() override { m_bHidden = true; }
@@ -53,7 +54,7 @@ public:
     const uint32_t* GetAdvances() override { return m_aAdvances.empty() ? nullptr : m_aAdvances.data(); }
     void SaveTextLocation() override { m_pLog->push_back("save " + m_strText); }
     void RestoreTextLocation() override { m_pLog->push_back("restore " + m_strText); }
-    void ResetTextLocation(long x, long, float, float, tagPDPoint*) override
+    void ResetTextLocation(long x, long, float, float, const tagPDPoint*) override
     {
         m_pLog->push_back("reset " + m_strText + " " + std::to_string(x));
     }
@@ -70,6 +71,7 @@ public:
     std::vector<uint32_t> m_aAdvances;
     uint16_t m_nUsage = 0;
     int m_nFirst = -1, m_nDimRed = -1, m_nDims = 0;
+    CPDParagraph* m_pParagraph = nullptr;
     bool m_bHidden = false;
 };
 
@@ -257,6 +259,7 @@ TEST_F(PDTextBoxTextTest, RunsNameTheirTextsOnThePage)
     ASSERT_EQ(p->GetStringText().size(), 1u);
     EXPECT_EQ(p->GetStringText()[0], static_cast<IPDUnitText*>(pText));
     EXPECT_EQ(pText->m_nFirst, 5);
+    EXPECT_EQ(pText->m_pParagraph, p);
     // Word by word: the units are built as the text is bound.
     EXPECT_EQ(p->GetWordUnitCount(), 1u);
     EXPECT_EQ(box->GetWordCount(), 1u);

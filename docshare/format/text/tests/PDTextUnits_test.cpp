@@ -34,6 +34,7 @@ public:
     void AdjustZoomRatio(float, float) override {}
     int32_t GetFontHeight() override { return 100; }
     void SetFirstCharIndex(uint16_t) override {}
+    void SetParagraph(CPDParagraph*) override {}
     void Dim(const tagPDColor&) override {}
     void UnDim() override {}
     void Hide() override {}
@@ -46,7 +47,7 @@ public:
     const uint32_t* GetAdvances() override { return nullptr; }
     void SaveTextLocation() override {}
     void RestoreTextLocation() override {}
-    void ResetTextLocation(long, long, float, float, tagPDPoint*) override {}
+    void ResetTextLocation(long, long, float, float, const tagPDPoint*) override {}
     void AdjustPositionForReplaceText(const tagPDPoint&) override {}
 
     std::vector<uint32_t> m_aChars;

@@ -1,0 +1,227 @@
+// A paragraph's bullet, a text run or a small picture shape, behind one
+// interface that animation and drawing use alike; both adapters pass each
+// operation on to the object they refer to (neither owns it).
+#pragma once
+
+#include "docshare/model/PDText.h"
+
+class CPDShapePicture;
+class CPDParagraph;
+class CPDTextUnit;
+
+enum PD_BULLET_TYPE { PD_TEXT_BULLET = 0, PD_PICTURE_BULLET = 1 };
+
+class IPDBullet {
+public:
+    virtual ~IPDBullet() = default;
+    virtual void SaveLocation() = 0;
+    virtual void RestoreLocation() = 0;
+    virtual void ResetLocation(int32_t nXOffset, int32_t nYOffset, float fXFactor, float fYFactor,
+                               const PDPoint* pRefPoint) = 0;
+    virtual void AdjustZoomRatio(float fXFactor, float fYFactor) = 0;
+    virtual PDRect GetBoundRect() = 0;
+    virtual void Dim(PDColor crDimColor) = 0;
+    virtual void UnDim() = 0;
+    virtual void Hide() = 0;
+    virtual void UnHide() = 0;
+    virtual bool IsDimed() = 0;
+    virtual bool IsHidden() = 0;
+    virtual void SetFactor(double fXFactor, double fYFactor) = 0;
+    virtual void InflateByRotation(PDRect* pRect, int16_t nRotation, PDPoint struCentroid) = 0;
+    virtual void InflateByShadowFormat(PDRect* pRect) = 0;
+    virtual void InflateByError(PDRect* pRect) = 0;
+    virtual PDRect GetCurDrawingRectXP(PDAnimObject* pAnimObject) = 0;
+    virtual PDRect GetOrgDrawingRectXP(PDAnimObject* pAnimObject) = 0;
+    virtual PDRect GetCurDrawingRectWithOrgRotation(PDAnimObject* pAnimObject) = 0;
+    virtual void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage) = 0;
+    virtual void DrawCrude(PDGraphicContext* pGC, PDAnimObject* pAnimObject, CPDWbPage* pPage) = 0;
+    virtual void DrawXP(PDGraphicContext* pGC, PDAnimObject* pAnimObject, CPDWbPage* pPage) = 0;
+    virtual void SaveProperties(CPDWbPage* pPage, uint8_t flag) = 0;
+    virtual void RestoreProperties() = 0;
+    virtual void SetVisibility(uint8_t bVisible, PDAnimObject* pAnimObject) = 0;
+    virtual bool GetVisibility(PDAnimObject* pAnimObject) = 0;
+    virtual void Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject) = 0;
+    virtual PDPoint GetOrgPosition(CPDWbPage* pPage) = 0;
+    virtual PDPoint GetOrgRefPosition(PDAnimObject* pAnimObject) = 0;
+    virtual PDPoint GetCurRefPosition(PDAnimObject* pAnimObject) = 0;
+    virtual void Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject) = 0;
+    virtual PDSize GetOrgSize(CPDWbPage* pPage) = 0;
+    virtual PDSize GetOrgRefSize(PDAnimObject* pAnimObject) = 0;
+    virtual PDSize GetCurRefSize(PDAnimObject* pAnimObject) = 0;
+    virtual void Rotate(int16_t nRotatedDegree, PDAnimObject* pAnimObject) = 0;
+    virtual int16_t GetOrgRotation(CPDWbPage* pPage) = 0;
+    virtual int16_t GetOrgRefRotation(PDAnimObject* pAnimObject) = 0;
+    virtual int16_t GetCurRefRotation(PDAnimObject* pAnimObject) = 0;
+    virtual int16_t GetCurRotation(CPDWbPage* pPage) = 0;
+    virtual PDPoint GetOrgCentroid() = 0;
+    virtual PDPoint GetOrgRotationCenter() = 0;
+    virtual PDPoint GetCurRotationCenter() = 0;
+    virtual PDPoint CalcOrgAnimCenter(PDAnimObject* pAnimObject) = 0;
+    virtual PDPoint CalcCurAnimCenter(PDAnimObject* pAnimObject) = 0;
+    virtual void AdjustPosition(PDPoint& ptPosition, PDAnimObject* pAnimObject) = 0;
+    virtual void AdjustLocation(PDAnimObject* pAnimObject) = 0;
+    virtual void AdjustLocation2(PDAnimObject* pAnimObject) = 0;
+    virtual void ResetColor(PDColor c) = 0;
+    virtual PDColor GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, PDAnimObject* pAnimObject) = 0;
+    virtual void OnGrayScale(uint8_t bRestore) = 0;
+    virtual PDColor GrayScaleColor(PDColor crOrg) = 0;
+    virtual void ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAnimObject) = 0;
+    virtual void ResetFontSize(const PDSize& szSize) = 0;
+    virtual PDSize GetFontSize() = 0;
+    virtual void SetTextUnit(CPDTextUnit* pUnit) = 0;
+    virtual void SetParagraph(CPDParagraph* pParagraph) = 0;
+    virtual PD_BULLET_TYPE BulletType() = 0;
+};
+
+class CPDTextBullet : public IPDBullet {
+public:
+    explicit CPDTextBullet(CPDText& oText) : m_PDText(oText) {}
+    void SaveLocation() override { m_PDText.SaveTextLocation(); }
+    void RestoreLocation() override { m_PDText.RestoreTextLocation(); }
+    void ResetLocation(int32_t nXOffset, int32_t nYOffset, float fXFactor, float fYFactor,
+                       const PDPoint* pRefPoint) override
+    {
+        m_PDText.ResetTextLocation(nXOffset, nYOffset, fXFactor, fYFactor, pRefPoint);
+    }
+    void AdjustZoomRatio(float fXFactor, float fYFactor) override { m_PDText.AdjustZoomRatio(fXFactor, fYFactor); }
+    PDRect GetBoundRect() override { return m_PDText.GetBoundRect(); }
+    void Dim(PDColor c) override { m_PDText.Dim(c); }
+    void UnDim() override { m_PDText.UnDim(); }
+    void Hide() override { m_PDText.Hide(); }
+    void UnHide() override { m_PDText.UnHide(); }
+    bool IsDimed() override { return m_PDText.IsDimed(); }
+    bool IsHidden() override { return m_PDText.IsHidden(); }
+    void SetFactor(double fXFactor, double fYFactor) override
+    {
+        m_PDText.m_dXFactor = fXFactor;
+        m_PDText.m_dYFactor = fYFactor;
+    }
+    void InflateByRotation(PDRect* pRect, int16_t nRotation, PDPoint struCentroid) override
+    {
+        CPDText::InflateByRotation(pRect, nRotation, struCentroid);
+    }
+    void InflateByShadowFormat(PDRect* pRect) override { m_PDText.InflateByShadowFormat(pRect); }
+    void InflateByError(PDRect* pRect) override { m_PDText.InflateByError(pRect); }
+    PDRect GetCurDrawingRectXP(PDAnimObject* p) override { return m_PDText.GetCurDrawingRectXP(p); }
+    PDRect GetOrgDrawingRectXP(PDAnimObject* p) override { return m_PDText.GetOrgDrawingRectXP(p); }
+    PDRect GetCurDrawingRectWithOrgRotation(PDAnimObject* p) override
+    {
+        return m_PDText.GetCurDrawingRectWithOrgRotation(p);
+    }
+    void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* p, CPDWbPage* pPage) override
+    {
+        m_PDText.DrawXP(pGC, bCrudeShow, p, pPage);
+    }
+    void DrawCrude(PDGraphicContext* pGC, PDAnimObject* p, CPDWbPage* pPage) override
+    {
+        m_PDText.DrawCrude(pGC, p, pPage);
+    }
+    void DrawXP(PDGraphicContext* pGC, PDAnimObject* p, CPDWbPage* pPage) override { m_PDText.DrawXP(pGC, p, pPage); }
+    void SaveProperties(CPDWbPage* pPage, uint8_t flag) override { m_PDText.SaveProperties(pPage, flag); }
+    void RestoreProperties() override { m_PDText.RestoreProperties(); }
+    void SetVisibility(uint8_t bVisible, PDAnimObject*) override { m_PDText.m_bIsVisible = bVisible; }
+    bool GetVisibility(PDAnimObject*) override { return m_PDText.m_bIsVisible != 0; }
+    void Offset(int32_t x, int32_t y, PDAnimObject* p) override { m_PDText.Offset(x, y, p); }
+    PDPoint GetOrgPosition(CPDWbPage* pPage) override { return m_PDText.GetOrgPosition(pPage); }
+    PDPoint GetOrgRefPosition(PDAnimObject* p) override { return m_PDText.GetOrgRefPosition(p); }
+    PDPoint GetCurRefPosition(PDAnimObject* p) override { return m_PDText.GetCurRefPosition(p); }
+    void Scale(float x, float y, PDAnimObject* p) override { m_PDText.Scale(x, y, p); }
+    PDSize GetOrgSize(CPDWbPage* pPage) override { return m_PDText.GetOrgSize(pPage); }
+    PDSize GetOrgRefSize(PDAnimObject* p) override { return m_PDText.GetOrgRefSize(p); }
+    PDSize GetCurRefSize(PDAnimObject* p) override { return m_PDText.GetCurRefSize(p); }
+    void Rotate(int16_t n, PDAnimObject* p) override { m_PDText.Rotate(n, p); }
+    int16_t GetOrgRotation(CPDWbPage* pPage) override { return m_PDText.GetOrgRotation(pPage); }
+    int16_t GetOrgRefRotation(PDAnimObject* p) override { return m_PDText.GetOrgRefRotation(p); }
+    int16_t GetCurRefRotation(PDAnimObject* p) override { return m_PDText.GetCurRefRotation(p); }
+    int16_t GetCurRotation(CPDWbPage* pPage) override { return m_PDText.GetCurRotation(pPage); }
+    PDPoint GetOrgCentroid() override { return m_PDText.GetOrgCentroid(); }
+    PDPoint GetOrgRotationCenter() override { return m_PDText.GetOrgRotationCenter(); }
+    PDPoint GetCurRotationCenter() override { return m_PDText.GetCurRotationCenter(); }
+    PDPoint CalcOrgAnimCenter(PDAnimObject* p) override { return m_PDText.CalcOrgAnimCenter(p); }
+    PDPoint CalcCurAnimCenter(PDAnimObject* p) override { return m_PDText.CalcCurAnimCenter(p); }
+    void AdjustPosition(PDPoint& pt, PDAnimObject* p) override { m_PDText.AdjustPosition(pt, p); }
+    void AdjustLocation(PDAnimObject* p) override { m_PDText.AdjustLocation(p); }
+    void AdjustLocation2(PDAnimObject* p) override { m_PDText.AdjustLocation2(p); }
+    void ResetColor(PDColor c) override { m_PDText.ResetColor(c); }
+    PDColor GetCurColor(uint32_t& nColorCount, uint16_t, PDAnimObject*) override
+    {
+        nColorCount = 1;
+        return m_PDText.GetCurColor();
+    }
+    void OnGrayScale(uint8_t bRestore) override { m_PDText.OnGrayScale(bRestore); }
+    PDColor GrayScaleColor(PDColor c) override { return CPDText::GrayScaleColor(c); }
+    void ResetFontSize(float x, float y, PDAnimObject* p) override { m_PDText.ResetFontSize(x, y, p); }
+    void ResetFontSize(const PDSize& sz) override { m_PDText.ResetFontSize(sz); }
+    PDSize GetFontSize() override { return m_PDText.GetFontSize(); }
+    void SetTextUnit(CPDTextUnit* pUnit) override { m_PDText.SetTextUnit(pUnit); }
+    void SetParagraph(CPDParagraph* p) override { m_PDText.SetParagraph(p); }
+    PD_BULLET_TYPE BulletType() override { return PD_TEXT_BULLET; }
+
+private:
+    CPDText& m_PDText;
+};
+
+class CPDPictureBullet : public IPDBullet {
+public:
+    explicit CPDPictureBullet(CPDShapePicture& oPicture) : m_Picture(oPicture) {}
+    // A picture keeps no text location or zoom.
+    void SaveLocation() override {}
+    void RestoreLocation() override {}
+    void ResetLocation(int32_t, int32_t, float, float, const PDPoint*) override {}
+    void AdjustZoomRatio(float, float) override {}
+    PDRect GetBoundRect() override;
+    void Dim(PDColor c) override;
+    void UnDim() override;
+    void Hide() override;
+    void UnHide() override;
+    bool IsDimed() override;
+    bool IsHidden() override;
+    void SetFactor(double, double) override {}
+    void InflateByRotation(PDRect* pRect, int16_t, PDPoint) override;
+    void InflateByShadowFormat(PDRect* pRect) override;
+    void InflateByError(PDRect* pRect) override;
+    PDRect GetCurDrawingRectXP(PDAnimObject* p) override;
+    PDRect GetOrgDrawingRectXP(PDAnimObject* p) override;
+    PDRect GetCurDrawingRectWithOrgRotation(PDAnimObject* p) override;
+    void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* p, CPDWbPage* pPage) override;
+    void DrawCrude(PDGraphicContext*, PDAnimObject*, CPDWbPage*) override {}
+    void DrawXP(PDGraphicContext*, PDAnimObject*, CPDWbPage*) override {}
+    void SaveProperties(CPDWbPage*, uint8_t) override;
+    void RestoreProperties() override;
+    void SetVisibility(uint8_t bVisible, PDAnimObject* p) override;
+    bool GetVisibility(PDAnimObject* p) override;
+    void Offset(int32_t x, int32_t y, PDAnimObject* p) override;
+    PDPoint GetOrgPosition(CPDWbPage*) override;
+    PDPoint GetOrgRefPosition(PDAnimObject* p) override;
+    PDPoint GetCurRefPosition(PDAnimObject* p) override;
+    void Scale(float x, float y, PDAnimObject* p) override;
+    PDSize GetOrgSize(CPDWbPage*) override;
+    PDSize GetOrgRefSize(PDAnimObject* p) override;
+    PDSize GetCurRefSize(PDAnimObject* p) override;
+    void Rotate(int16_t n, PDAnimObject* p) override;
+    int16_t GetOrgRotation(CPDWbPage*) override;
+    int16_t GetOrgRefRotation(PDAnimObject*) override;
+    int16_t GetCurRefRotation(PDAnimObject*) override;
+    int16_t GetCurRotation(CPDWbPage*) override { return 0; }
+    PDPoint GetOrgCentroid() override { return {0, 0}; }
+    PDPoint GetOrgRotationCenter() override { return {0, 0}; }
+    PDPoint GetCurRotationCenter() override { return {0, 0}; }
+    PDPoint CalcOrgAnimCenter(PDAnimObject*) override;
+    PDPoint CalcCurAnimCenter(PDAnimObject* p) override;
+    void AdjustPosition(PDPoint&, PDAnimObject* p) override;
+    void AdjustLocation(PDAnimObject* p) override;
+    void AdjustLocation2(PDAnimObject* p) override;
+    void ResetColor(PDColor c) override;
+    PDColor GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, PDAnimObject* p) override;
+    void OnGrayScale(uint8_t bRestore) override;
+    PDColor GrayScaleColor(PDColor) override { return {0, 0, 0}; }
+    void ResetFontSize(float fXFactor, float fYFactor, PDAnimObject*) override;
+    void ResetFontSize(const PDSize&) override {}
+    PDSize GetFontSize() override;
+    void SetTextUnit(CPDTextUnit* pUnit) override;
+    void SetParagraph(CPDParagraph* pParagraph) override;
+    PD_BULLET_TYPE BulletType() override { return PD_PICTURE_BULLET; }
+
+private:
+    CPDShapePicture& m_Picture;
+};

@@ -1,0 +1,86 @@
+// The presentation renderer's entry points as the shapes and text runs call
+// them, and the two drawing services of the GDI emulation they use (text
+// output through the font space, and drawing-object tables through a
+// rendering context). These live above the document model, so they install
+// themselves behind these entries; without them nothing is drawn.
+#pragma once
+
+#include "docshare/model/PDObject.h"
+#include "docshare/model/PDPPT.h"
+
+class CPDFillFormat;
+class CPDStrokeLineFormat;
+class CPDShadowFormat;
+class CPDThreeDFormat;
+class CPDTextBox;
+class CPDShapePicture;
+class CPDShapeMedia;
+class CPDShapeGroup;
+struct tagPDPptFillFormat;
+
+// The renderer's back end; every result is the renderer's own.
+class IPDPPTRenderer {
+public:
+    virtual ~IPDPPTRenderer() = default;
+    virtual int RenderPDShapeAutoShape(void* pGC, unsigned char type, unsigned char n, int32_t* data, uint16_t rot,
+                                       PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip,
+                                       unsigned char vflip, CPDFillFormat* pFill, CPDStrokeLineFormat* pLine,
+                                       CPDShadowFormat* pShadow, CPDThreeDFormat* p3D, CPDDocument* pDoc,
+                                       CPDWbPage* pPage, CPDTextBox* pTextBox, PDSize* oSize) = 0;
+    virtual int RenderPDShapeAutoPolyline(void* pGC, uint16_t n, PDPoint16* data, uint16_t rot, PDPoint cent,
+                                          PDPoint pos, PDSize size, unsigned char hflip, unsigned char vflip,
+                                          CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow,
+                                          CPDThreeDFormat* p3D, CPDDocument* pDoc, void* matrix) = 0;
+    virtual int RenderPDShapeAutoFreeform(void* pGC, uint16_t n, PDPoint16* data, unsigned char* seg, uint16_t rot,
+                                          PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip,
+                                          unsigned char vflip, CPDFillFormat* pFill, CPDStrokeLineFormat* pLine,
+                                          CPDShadowFormat* pShadow, CPDThreeDFormat* p3D, CPDDocument* pDoc,
+                                          CPDWbPage* pPage, void* matrix, unsigned char drawFlag) = 0;
+    virtual int RenderPDShapePicture(void* pGC, CPDShapePicture* pPicture, PDPoint pos, PDSize size,
+                                     CPDFillFormat* pFill, CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow,
+                                     CPDDocument* pDoc, CPDWbPage* pPage, float transp, int32_t rot, PDPoint* cent,
+                                     unsigned char hflip, unsigned char vflip) = 0;
+    virtual int RenderPDShapeMedia(void* pGC, CPDShapeMedia* pMedia, PDPoint pos, PDSize size, CPDFillFormat* pFill,
+                                   CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow, CPDDocument* pDoc,
+                                   CPDWbPage* pPage) = 0;
+    // Leaves a packed DIB for texture fills in the record (see the record).
+    virtual int RenderPDFillFormat(CPDFillFormat* pFill, CPDDocument* pDoc, CPDWbPage* pPage,
+                                   tagPDPptFillFormat* pPptFill) = 0;
+    virtual int AnimateShapeGroup(CPDShapeGroup* pGroup, uint16_t nEntryEffect, PDGraphicContext* pGC,
+                                  CPDWbPage* pPage, void* pView) = 0;
+};
+
+// The matrix a custom-drawn freeform hands on.
+struct tagDMatrix {
+    int16_t xc;
+    int16_t yc;
+    int32_t xo;
+    int32_t yo;
+    double xs;
+    double ys;
+    double rt;
+};
+
+// A rendered fill: nType says what pData holds (4, 6, 10 and 12: a packed
+// DIB the caller frees with PDFreeMem).
+struct tagPDPptFillFormat {
+    uint8_t nType;
+    void* pData;
+};
+
+class CPDObjectTable;
+struct tagPDTextParameter;
+
+// Draws a text run's characters (the GDI emulation's DrawPDText).
+using PDTextDrawFn = int (*)(HDC* pGC, const tagPDPoint& ptPosition, const tagPDPoint& ptCurRotationCenter,
+                             tagPDColor BkColor, tagPDColor ForeColor, const tagPDTextParameter& struTextParameter,
+                             uint8_t bIsCustom, CPDWbPage* pPage);
+// Draws drawing-object tables through a rendering context built over the
+// graphic context and the page, each with the zoom factors.
+using PDTablesDrawFn = void (*)(PDGraphicContext* pGC, CPDWbPage* pPage, CPDObjectTable* const* ppTables,
+                                size_t nTables, double xFactor, double yFactor);
+void PDSetTextDrawer(PDTextDrawFn pfn);
+PDTextDrawFn PDGetTextDrawer();
+void PDSetTablesDrawer(PDTablesDrawFn pfn);
+PDTablesDrawFn PDGetTablesDrawer();
+

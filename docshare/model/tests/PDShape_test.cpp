@@ -1,0 +1,467 @@
+// Shapes: golden records of every kind read and written back, the core's
+// clamping and flags, drawing through the renderer recorder, the display
+// bounds and dimming with private format copies.
+#include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/format/PDFormatObjects.h"
+#include "docshare/model/PDObjectTable.h"
+#include "docshare/model/PDShape.h"
+#include "docshare/model/PDStringObject.h"
+#include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/model/tests/PDShapeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <typeinfo>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const Bytes& Golden(const char* name)
+{
+    return PDShapeGolden().at(name);
+}
+
+CPDFillFormat* SolidFill(PDColor c)
+{
+    auto* p = new CPDFillFormat;
+    tagPDFillFormat f = {};
+    f.FillType = PD_FILL_COLOR;
+    f.PDFillElement.Color.Color = c;
+    p->SetPDFillFormatStru(f);
+    return p;
+}
+
+CPDStrokeLineFormat* Line(uint16_t nWeight, uint8_t nStyle = 1)
+{
+    auto* p = new CPDStrokeLineFormat;
+    tagPDStrokeLineFormat l = {};
+    l.FillStyle = nStyle;
+    l.LineWeight = nWeight;
+    p->SetPDStrokeLineFormatStru(l);
+    return p;
+}
+
+CPDShadowFormat* Shadow(uint8_t nType, int16_t dx = 0, int16_t dy = 0)
+{
+    auto* p = new CPDShadowFormat;
+    tagPDShadowFormat s = {};
+    s.ShadowType = nType;
+    s.OffsetShadowX = dx;
+    s.OffsetShadowY = dy;
+    s.ShadowColor = {9, 9, 9};
+    p->SetShadowFormatStru(s);
+    return p;
+}
+
+PDShapeItem* Item(CPDShape* p, int32_t x, int32_t y)
+{
+    return new PDShapeItem{{x, y}, p};
+}
+
+}  // namespace
+
+TEST(PDShape, GoldenRecordsOfEveryKindReadAndRewriteIdentically)
+{
+    PDShapePage page(99);
+    struct Case {
+        const char* name;
+        const std::type_info& type;
+    } const kCases[] = {
+        {"general", typeid(CPDShapeGeneral)},       {"autoshape", typeid(CPDShapeAutoShape)},
+        {"boxed", typeid(CPDShapeAutoBoxedShape)},  {"polyline", typeid(CPDShapeAutoPolyline)},
+        {"freeform_ex", typeid(CPDShapeAutoFreeform)}, {"freeform_zero", typeid(CPDShapeAutoFreeform)},
+        {"picture", typeid(CPDShapePicture)},       {"media1", typeid(CPDShapeMedia)},
+        {"media3", typeid(CPDShapeMedia)},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CPDIDObject> p(PDTestReadObject(page.Doc(), Golden(c.name), PD_POLICY_CURRENT));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(typeid(*p), c.type);
+        EXPECT_EQ(PDTestWriteObject(*p, PD_POLICY_CURRENT), Golden(c.name));
+        // The early layout reads back what it writes.
+        std::unique_ptr<CPDIDObject> pEarly(PDTestReadBack(page.Doc(), *p, PD_POLICY_EARLY));
+        EXPECT_NE(pEarly, nullptr);
+    }
+
+    for (const char* name : {"early_autoshape", "early_picture"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<CPDIDObject> pEarly(PDTestReadObject(page.Doc(), Golden(name), PD_POLICY_EARLY));
+        ASSERT_NE(pEarly, nullptr);
+        EXPECT_EQ(PDTestWriteObject(*pEarly, PD_POLICY_EARLY), Golden(name));
+    }
+
+    std::unique_ptr<CPDIDObject> p(PDTestReadObject(page.Doc(), Golden("autoshape"), PD_POLICY_CURRENT));
+    auto* pAuto = dynamic_cast<CPDShapeAutoShape*>(p.get());
+    ASSERT_NE(pAuto, nullptr);
+    EXPECT_EQ(pAuto->GetAutoShapeType(), 5);
+    EXPECT_EQ(pAuto->GetShapeRotation(), -900);
+    ASSERT_EQ(pAuto->GetAdjustmentsDataSize(), 8u);
+    EXPECT_EQ(reinterpret_cast<const int32_t*>(pAuto->GetAdjustmentsData())[1], -21600);
+    EXPECT_EQ(pAuto->GetSerializeSize(), 44u + 2 + 8);
+
+    std::unique_ptr<CPDIDObject> pMedia(PDTestReadObject(page.Doc(), Golden("media3"), PD_POLICY_CURRENT));
+    EXPECT_EQ(static_cast<CPDShapeMedia*>(pMedia.get())->GetPDShapeMediaStru().MediaType, 3);
+
+    std::unique_ptr<CPDIDObject> pGeneral(PDTestReadObject(page.Doc(), Golden("general"), PD_POLICY_CURRENT));
+    auto* pG = static_cast<CPDShape*>(pGeneral.get());
+    EXPECT_TRUE(pG->IsShapeGeneralClip());
+    EXPECT_EQ(pG->GetShapeSize().height, -300);
+}
+
+TEST(PDShape, FreeformExtendedListFollowsTheRecordAndTheSourceVersion)
+{
+    // An older record ends after the segment types: no extended list, and
+    // the current writer adds the count 0.
+    PDShapePage page(99);
+    std::unique_ptr<CPDIDObject> pShort(PDTestReadObject(page.Doc(), Golden("freeform_short"), PD_POLICY_CURRENT));
+    ASSERT_NE(pShort, nullptr);
+    EXPECT_EQ(static_cast<CPDShapeAutoFreeform*>(pShort.get())->GetExPointNum(), 0u);
+    EXPECT_EQ(PDTestWriteObject(*pShort, PD_POLICY_CURRENT), Golden("freeform_zero"));
+
+    // The extended points are the ones drawn and reported from source version 100 on.
+    for (uint8_t nSource : {99, 100}) {
+        SCOPED_TRACE(int(nSource));
+        PDShapePage p2(nSource);
+        PDRenderRecorder rec;
+        std::unique_ptr<CPDIDObject> p(PDTestReadObject(p2.Doc(), Golden("freeform_ex"), PD_POLICY_CURRENT));
+        auto* pFree = dynamic_cast<CPDShapeAutoFreeform*>(p.get());
+        ASSERT_NE(pFree, nullptr);
+        EXPECT_EQ(pFree->GetExPointNum(), 3u);
+        EXPECT_EQ(pFree->GetPointDataSize(), nSource == 100 ? 12u : 8u);
+        pFree->Draw(nullptr, PDPoint{100, 100}, p2.Page());
+        ASSERT_EQ(rec.calls.size(), 1u);
+        EXPECT_EQ(rec.calls[0].n, nSource == 100 ? 3 : 2);
+        EXPECT_EQ(rec.calls[0].values[0], nSource == 100 ? 5 : 1);
+        // Type 202 draws with flag 0.
+        EXPECT_EQ(rec.calls[0].drawFlag, 0);
+    }
+}
+
+TEST(PDShape, DamagedRecordsFailWithoutTakingMemoryForCounts)
+{
+    PDShapePage page;
+    for (const char* name : {"autoshape", "polyline", "freeform_ex", "picture", "media1", "general"}) {
+        SCOPED_TRACE(name);
+        const Bytes& g = Golden(name);
+        // Cut inside the kind part, with the record size patched to match.
+        for (size_t nCut : {size_t(1), size_t(3), size_t(5)}) {
+            if (nCut + 8 + 24 >= g.size())
+                continue;
+            Bytes b(g.begin(), g.end() - static_cast<std::ptrdiff_t>(nCut));
+            b[3] = static_cast<uint8_t>(b.size());
+            std::unique_ptr<CPDIDObject> p(PDTestReadObject(page.Doc(), b, PD_POLICY_CURRENT));
+            EXPECT_EQ(p, nullptr);
+        }
+    }
+    // 65535 points announced with none behind them.
+    Bytes b = Golden("polyline");
+    b[8 + 24 + 1] = 0xFF;
+    b[8 + 24 + 2] = 0xFF;
+    std::unique_ptr<CPDIDObject> p(PDTestReadObject(page.Doc(), b, PD_POLICY_CURRENT));
+    EXPECT_EQ(p, nullptr);
+    // An extended count far beyond the record.
+    Bytes f = Golden("freeform_ex");
+    const size_t nCount = 8 + 24 + 3 + 8 + 2;
+    f[nCount + 3] = 0x7F;
+    p.reset(PDTestReadObject(page.Doc(), f, PD_POLICY_CURRENT));
+    EXPECT_EQ(p, nullptr);
+}
+
+TEST(PDShape, CoreClampsSizesAndWritesShadowIdOnlyWithItsFlag)
+{
+    PDShapePage page;
+    CPDShapeAutoBoxedShape s;
+    s.SetPDDocument(&page.Doc());
+    s.SetShapeSize({40000, -40000});
+    s.SetShapeShadowID(0x13);
+    EXPECT_FALSE(s.HasShadowFormat());
+    EXPECT_FALSE(s.HasThreeDFormat());
+    Bytes w = PDTestWriteObject(s, PD_POLICY_CURRENT);
+    ASSERT_GE(w.size(), 8u + 24);
+    EXPECT_EQ(w[8 + 2] | (w[8 + 3] << 8), 32767);
+    EXPECT_EQ(static_cast<int16_t>(w[8 + 4] | (w[8 + 5] << 8)), -32767);
+    EXPECT_EQ(Bytes(w.begin() + 8 + 16, w.begin() + 8 + 20), Bytes(4, 0xFF));
+
+    s.SetShapeFlag(PD_SHAPE_FLAG_SHADOW | PD_SHAPE_FLAG_3D);
+    EXPECT_TRUE(s.HasShadowFormat());
+    EXPECT_TRUE(s.HasThreeDFormat());
+    // The 3-D lookup asks for a 3-D object under the same id: a shadow there is not one.
+    CPDShadowFormat* pShadow = page.Add(Shadow(4), 0x13);
+    EXPECT_EQ(s.GetCPDShadowFormat(nullptr), pShadow);
+    EXPECT_EQ(s.GetCPDThreeDFormat(nullptr), nullptr);
+    w = PDTestWriteObject(s, PD_POLICY_CURRENT);
+    EXPECT_EQ(w[8 + 16], 0x13);
+
+    // The clip mark exists for general shapes only.
+    s.SetShapeGeneralClip();
+    EXPECT_EQ(s.GetShapeFlag() & PD_SHAPE_FLAG_CLIP, 0);
+    CPDShapeGeneral g;
+    g.SetShapeGeneralClip();
+    EXPECT_TRUE(g.IsShapeGeneralClip());
+}
+
+TEST(PDShape, KindsDrawThroughTheRendererWithTheirArguments)
+{
+    PDShapePage page(99);
+    PDRenderRecorder rec;
+    CPDFillFormat* pFill = page.Add(SolidFill({1, 2, 3}), 0x11);
+    CPDStrokeLineFormat* pLine = page.Add(Line(20), 0x12);
+    CPDShapeGroup* pGroup = page.Add(new CPDShapeGroup, 0x100);
+
+    auto* pAuto = page.Add(new CPDShapeAutoShape, 1);
+    pAuto->SetPDShapeAutoShapeStru({5, 1});
+    auto* pAdj = static_cast<unsigned char*>(PDAllocMem(4));
+    const int32_t v = 1234;
+    std::memcpy(pAdj, &v, 4);
+    pAuto->SetExtraData(pAdj, 4);
+    pAuto->SetShapeSize({1001, 501});
+    pAuto->SetShapeFlag(PD_SHAPE_FLAG_HFLIP);
+    pAuto->SetShapeFillID(0x11);
+    auto* pBoxed = page.Add(new CPDShapeAutoBoxedShape, 2);
+    pBoxed->SetPDShapeAutoBoxedShapeStru({1});
+    pBoxed->SetShapeFlag(PD_SHAPE_FLAG_VFLIP);
+    pBoxed->SetShapeSize({100, 100});
+    auto* pFree = page.Add(new CPDShapeAutoFreeform, 3);
+    pFree->SetPDShapeAutoFreeformStru({203, 0});
+    auto* pPoly = page.Add(new CPDShapeAutoPolyline, 4);
+    pPoly->SetShapeStrokeLineID(0x12);
+    auto* pMedia = page.Add(new CPDShapeMedia, 5);
+    ASSERT_TRUE(pGroup->AddShapeItem(Item(pAuto, 10, 20)));
+    ASSERT_TRUE(pGroup->AddShapeItem(Item(pBoxed, 30, 40)));
+    ASSERT_TRUE(pGroup->AddShapeItem(Item(pFree, 50, 60)));
+    ASSERT_TRUE(pGroup->AddShapeItem(Item(pPoly, 70, 80)));
+    ASSERT_TRUE(pGroup->AddShapeItem(Item(pMedia, 90, 100)));
+    pGroup->Draw(nullptr, page.Page());
+
+    ASSERT_EQ(rec.calls.size(), 5u);
+    const PDPPTCall& a = rec.calls[0];
+    EXPECT_EQ(a.name, "autoshape");
+    EXPECT_EQ(a.type, 5);
+    EXPECT_EQ(a.values, std::vector<int32_t>{1234});
+    // The centre is the middle of the box, halves truncated.
+    EXPECT_EQ(a.cent.x, 10 + 500);
+    EXPECT_EQ(a.cent.y, 20 + 250);
+    EXPECT_EQ(a.hflip, 1);
+    EXPECT_EQ(a.vflip, 0);
+    EXPECT_EQ(a.pFill, pFill);
+    EXPECT_TRUE(a.bOrgSize);
+    const PDPPTCall& b = rec.calls[1];
+    EXPECT_EQ(b.type, 1);
+    EXPECT_EQ(b.n, 0);
+    EXPECT_FALSE(b.bOrgSize);
+    EXPECT_EQ(b.vflip, 1);
+    EXPECT_EQ(rec.calls[2].name, "freeform");
+    EXPECT_EQ(rec.calls[2].drawFlag, 1);
+    EXPECT_FALSE(rec.calls[2].bMatrix);
+    EXPECT_EQ(rec.calls[3].name, "polyline");
+    EXPECT_EQ(rec.calls[3].pLine, pLine);
+    EXPECT_EQ(rec.calls[4].name, "media");
+    EXPECT_EQ(rec.calls[4].pos.x, 90);
+
+    // A hidden shape is not drawn while its group is not animating; an
+    // invisible one not at all.
+    rec.calls.clear();
+    pMedia->Hide();
+    pPoly->SetVisibility(0, nullptr);
+    pGroup->Draw(nullptr, page.Page());
+    EXPECT_EQ(rec.calls.size(), 3u);
+}
+
+TEST(PDShape, PictureInADimmedGroupDrawsAPlainRectangle)
+{
+    PDShapePage page;
+    PDRenderRecorder rec;
+    page.Add(SolidFill({1, 2, 3}), 0x11);
+    page.Add(Line(0), 0x12);
+    CPDShapeGroup* pGroup = page.Add(new CPDShapeGroup, 0x100);
+    auto* pPic = page.Add(new CPDShapePicture, 1);
+    pPic->SetShapeFillID(0x11);
+    pPic->SetShapeStrokeLineID(0x12);
+    pPic->SetShapeRotation(300);
+    pPic->SetShapeSize({200, 100});
+    ASSERT_TRUE(pGroup->AddShapeItem(Item(pPic, 0, 0)));
+    pGroup->Draw(nullptr, page.Page());
+    pPic->Dim({7, 7, 7});
+    EXPECT_TRUE(pGroup->IsDimed());
+    pGroup->Draw(nullptr, page.Page());
+    ASSERT_EQ(rec.calls.size(), 2u);
+    EXPECT_EQ(rec.calls[0].name, "picture");
+    EXPECT_EQ(rec.calls[0].rot, 300);
+    EXPECT_EQ(rec.calls[1].name, "autoshape");
+    EXPECT_EQ(rec.calls[1].type, 1);
+    EXPECT_EQ(rec.calls[1].rot, 0);
+    EXPECT_EQ(rec.calls[1].p3D, nullptr);
+    // The rectangle is drawn with the picture's own (dimmed) fill.
+    ASSERT_NE(rec.calls[1].pFill, nullptr);
+    EXPECT_EQ(static_cast<CPDFillFormat*>(rec.calls[1].pFill)->GetPDFillFormatStru().PDFillElement.Color.Color.red, 7);
+}
+
+TEST(PDShape, DisplayBoundsGrowByShadowLineRotationAndAutoshape60)
+{
+    PDShapePage page;
+    page.Add(Shadow(4), 0x13);
+    page.Add(Line(30), 0x12);
+    struct Case {
+        const char* name;
+        uint8_t nAutoShape;
+        int16_t nRotation;
+        bool bShadow, bLine;
+        PDSize size;
+        PDRect expected;
+    } const kCases[] = {
+        // 1000 x 0.8660254 + 0.5 = 866.53: 866 on every side of the shadow.
+        {"shadow type 4", 1, 0, true, false, {2000, 1000}, {-866, -866, 2866, 1866}},
+        {"line 30", 1, 0, false, true, {2000, 1000}, {-30, -30, 2045, 1045}},
+        {"autoshape 60", 60, 0, false, false, {1000, 500}, {-500, -250, 1500, 750}},
+        {"square turned -900", 1, -900, false, false, {1000, 1000}, {0, 0, 1000, 1000}},
+        // Corners land on v + 0.5 truncated toward zero: -249.5 gives -249.
+        {"box turned 900", 1, 900, false, false, {1000, 500}, {250, -249, 750, 750}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPDShapeAutoShape s;
+        s.SetPDDocument(&page.Doc());
+        s.SetPDShapeAutoShapeStru({c.nAutoShape, 0});
+        s.SetShapeRotation(c.nRotation);
+        s.SetShapeSize(c.size);
+        if (c.bShadow) {
+            s.SetShapeShadowID(0x13);
+            s.SetShapeFlag(PD_SHAPE_FLAG_SHADOW);
+        }
+        if (c.bLine)
+            s.SetShapeStrokeLineID(0x12);
+        const PDRect r = s.GetDisplayBoundRect();
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.right, c.expected.right);
+        EXPECT_EQ(r.bottom, c.expected.bottom);
+        // Computed once: a new size does not change it.
+        s.SetShapeSize({5, 5});
+        EXPECT_EQ(s.GetDisplayBoundRect().right, c.expected.right);
+    }
+    // The base shape has no type-60 growth.
+    CPDShapeAutoBoxedShape b;
+    b.SetShapeSize({1000, 500});
+    EXPECT_EQ(b.GetDisplayBoundRect().right, 1000);
+}
+
+TEST(PDShape, DimTurnsAGradientIntoAPrivateSolidAndUnDimGivesItBack)
+{
+    PDShapePage page;
+    auto* pFill = new CPDFillFormat;
+    tagPDFillFormat f = {};
+    f.FillType = PD_FILL_GRADIENT;
+    pFill->SetPDFillFormatStru(f);
+    page.Add(pFill, 0x11);
+    page.Add(Line(10, 2), 0x12);
+    CPDShapeGroup* pGroup = page.Add(new CPDShapeGroup, 0x100);
+    auto* s = page.Add(new CPDShapeAutoBoxedShape, 1);
+    s->SetShapeFillID(0x11);
+    s->SetShapeStrokeLineID(0x12);
+    ASSERT_TRUE(pGroup->AddShapeItem(Item(s, 0, 0)));
+    s->Dim({200, 0, 0});
+    EXPECT_TRUE(s->IsDimed());
+    CPDFillFormat* pCur = s->GetCPDFillFormat(nullptr);
+    ASSERT_NE(pCur, pFill);
+    EXPECT_EQ(pCur->GetPDFillFormatStru().FillType, PD_FILL_COLOR);
+    EXPECT_EQ(pCur->GetPDFillFormatStru().PDFillElement.Color.Transparency, 0);
+    EXPECT_EQ(pCur->GetPDFillFormatStru().PDFillElement.Color.Color.red, 200);
+    EXPECT_EQ(s->GetCPDStrokeLineFormat(nullptr)->GetPDStrokeLineFormatStru().FillStyle, 1);
+    EXPECT_EQ(pFill->GetPDFillFormatStru().FillType, PD_FILL_GRADIENT);
+    s->UnDim();
+    EXPECT_FALSE(s->IsDimed());
+    EXPECT_EQ(s->GetCPDFillFormat(nullptr), pFill);
+}
+
+TEST(PDShape, UnHideFollowsTheGroupsAfterEffect)
+{
+    for (uint8_t nAfter : {1, 3}) {
+        SCOPED_TRACE(int(nAfter));
+        PDShapePage page;
+        auto* pSettings = new CPDAnimationSettings;
+        tagPDAnimationSettings a = {};
+        a.AfterEffect = nAfter;
+        pSettings->SetPDAnimationSettingsStru(a);
+        page.Add(pSettings, 0x20);
+        CPDShapeGroup* pGroup = page.Add(new CPDShapeGroup, 0x100);
+        PDShapeGroup g = pGroup->GetPDShapeGroupStru();
+        g.AnimationSettings = 0x20;
+        pGroup->SetPDShapeGroupStru(g);
+        auto* s = page.Add(new CPDShapeAutoBoxedShape, 1);
+        ASSERT_TRUE(pGroup->AddShapeItem(Item(s, 0, 0)));
+        s->Hide();
+        EXPECT_TRUE(s->IsHidden());
+        s->UnHide();
+        EXPECT_EQ(s->IsHidden(), nAfter == 1);
+    }
+}
+
+TEST(PDShape, GeneralShapeNumbersDrawingObjectsAcrossTables)
+{
+    PDShapePage page;
+    CPDShapeGeneral g1;
+    CPDShapeGeneral g2;
+    g1.SetPDDocument(&page.Doc());
+    g2.SetPDDocument(&page.Doc());
+    CPDShapeGeneral::s_dwGeneralShapeObjectIndex = 0;
+    auto* pA = new CPDStringObject;
+    const DWORD a = g1.AddDrawingObject(pA);
+    EXPECT_EQ(a, 1u);
+    EXPECT_EQ(g1.GetDrawingObjectTableCount(), 1);
+    // The counter is shared: the other shape's first object gets 2.
+    EXPECT_EQ(g2.AddDrawingObject(new CPDStringObject), 2u);
+    // A table that the object would take past 32768 bytes opens a new one.
+    g1.GetDrawingObjectTableAt(0)->SetObjectTableSize(32768 - 10);
+    const DWORD b = g1.AddDrawingObject(new CPDStringObject);
+    EXPECT_EQ(b >> 18, 1u);
+    EXPECT_EQ(g1.GetDrawingObjectTableCount(), 2);
+    EXPECT_EQ(g1.GetDrawingObjectByID(a), pA);
+    EXPECT_TRUE(g1.DeleteDrawingObjectByID(a));
+    EXPECT_EQ(g1.GetDrawingObjectByID(a), nullptr);
+    EXPECT_TRUE(g1.DeleteDrawingObjectByID(0x7FFFFFFF));
+    // The counter stays in its 18 bits and never reaches the table bits.
+    CPDShapeGeneral::s_dwGeneralShapeObjectIndex = 0x3FFFF;
+    const DWORD c = g1.AddDrawingObject(new CPDStringObject);
+    EXPECT_EQ(c >> 18, 1u);
+    EXPECT_EQ(c & 0x3FFFF, 0u);
+    // The tables read back with the shape.
+    std::unique_ptr<CPDIDObject> p(PDTestReadBack(page.Doc(), g1, PD_POLICY_CURRENT));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(static_cast<CPDShapeGeneral*>(p.get())->GetDrawingObjectTableCount(), 2);
+}
+
+TEST(PDShape, ExtendedShadowJoinsTheOutlineOfTheMovedBox)
+{
+    PDShapePage page(100);
+    auto* pShadow = new CPDShadowFormat;
+    tagPDShadowFormat s = {};
+    s.XMLShadow.valid = 1;
+    s.XMLShadow.shadowType = 0x30;
+    s.XMLShadow.dist = 100;
+    s.XMLShadow.sx = 100;
+    s.XMLShadow.sy = 100;
+    pShadow->SetShadowFormatStru(s);
+    page.Add(pShadow, 0x13);
+    CPDShapeAutoBoxedShape b;
+    b.SetPDDocument(&page.Doc());
+    b.SetShapeSize({1000, 1000});
+    b.SetShapeShadowID(0x13);
+    b.SetShapeFlag(PD_SHAPE_FLAG_SHADOW);
+    const PDRect r = b.GetDisplayBoundRect();
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, 1100);
+    EXPECT_EQ(r.bottom, 1000);
+    // Another extended type leaves the box as it is.
+    pShadow->GetShadowFormatStru().XMLShadow.shadowType = 0x31;
+    CPDShapeAutoBoxedShape c;
+    c.SetPDDocument(&page.Doc());
+    c.SetShapeSize({1000, 1000});
+    c.SetShapeShadowID(0x13);
+    c.SetShapeFlag(PD_SHAPE_FLAG_SHADOW);
+    EXPECT_EQ(c.GetDisplayBoundRect().right, 1000);
+}

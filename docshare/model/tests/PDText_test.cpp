@@ -1,0 +1,376 @@
+// Text runs: the golden record with advances, checks against the record,
+// copies of slices, measuring, font changes on a private descriptor, the
+// geometry that follows an animated frame, and the drawing layers.
+#include "docshare/format/PDFormatObjects.h"
+#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDShape.h"
+#include "docshare/model/PDStringObject.h"
+#include "docshare/model/PDText.h"
+#include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/model/tests/PDShapeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+CPDFontDescriptor* Descriptor(int16_t nHeight, uint8_t nStyle = 0, uint16_t nWeight = 400)
+{
+    auto* p = new CPDFontDescriptor;
+    tagPDFontDescriptor d = p->GetPDFontDescriptorStru();
+    d.Height = nHeight;
+    d.Style = nStyle;
+    d.Weight = nWeight;
+    d.ShadowID = -1;
+    p->SetPDFontDescriptorStru(d);
+    return p;
+}
+
+// A run of the text at (x, y) with the advances, its string and descriptor
+// on the page under ids 0x61 and 0x62.
+CPDText* NewRun(PDShapePage& page, const wchar_t* text, std::vector<int32_t> deltas, PDPoint pos,
+             CPDFontDescriptor* pDesc)
+{
+    auto* pString = new CPDStringObject;
+    Bytes units;
+    for (const wchar_t* p = text; *p; ++p) {
+        units.push_back(static_cast<uint8_t>(*p));
+        units.push_back(0);
+    }
+    const uint32_t n = static_cast<uint32_t>(wcslen(text));
+    pString->SetPDStringObjectStru({1, n});
+    pString->SetPDStringObjectExtraData(units.data(), 1, n);
+    page.Add(pString, 0x61);
+    page.Add(pDesc, 0x62);
+    auto* pText = page.Add(new CPDText, 0x70);
+    PDText r = {};
+    r.Position = pos;
+    r.CharCount = n;
+    r.String = 0x61;
+    r.FontDescriptor = 0x62;
+    r.BackgroundColor = {0xFF, 0xFF, 0xFF};
+    r.ForegroundColor = {0x10, 0x20, 0x30};
+    r.MixAndUnicodeAndDeltaAndRtl = deltas.empty() ? 0 : PD_TEXT_MIX_DELTA;
+    pText->SetPDTextStru(r);
+    pText->m_crOrgTextColor = r.ForegroundColor;
+    if (!deltas.empty())
+        pText->SetPDTextExtraData(deltas.data(), static_cast<DWORD>(deltas.size() * 4));
+    return pText;
+}
+
+// The chain a run draws and animates in: paragraph, text box, shape, group.
+struct Frame {
+    explicit Frame(PDShapePage& page)
+    {
+        pBox = page.Add(new CPDTextBox, 0x80);
+        pShape = page.Add(new CPDShapeAutoBoxedShape, 0x81);
+        pShape->SetShapeSize({1000, 1000});
+        pGroup = page.Add(new CPDShapeGroup, 0x82);
+        PDShapeGroup g = pGroup->GetPDShapeGroupStru();
+        g.ShapeGroupSize = {1000, 1000};
+        pGroup->SetPDShapeGroupStru(g);
+        pGroup->SaveProperties();
+        pGroup->AddShapeItem(new PDShapeItem{{0, 0}, pShape});
+        pBox->SetShape(pShape->GetTextBoxLink());
+        paragraph.SetTextBox(pBox, page.Page());
+    }
+    void Move(PDPoint pos, PDSize size)
+    {
+        PDShapeGroup g = pGroup->GetPDShapeGroupStru();
+        g.ShapeGroupPosition = pos;
+        g.ShapeGroupSize = size;
+        pGroup->SetPDShapeGroupStru(g);
+    }
+    CPDParagraph paragraph;
+    CPDTextBox* pBox;
+    CPDShapeAutoBoxedShape* pShape;
+    CPDShapeGroup* pGroup;
+};
+
+}  // namespace
+
+TEST(PDText, GoldenRecordWithAdvancesReadsAndRewritesIdentically)
+{
+    PDShapePage page;
+    const Bytes& golden = PDShapeGolden().at("text");
+    std::unique_ptr<CPDIDObject> p(PDTestReadObject(page.Doc(), golden, PD_POLICY_CURRENT));
+    auto* t = dynamic_cast<CPDText*>(p.get());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetPDTextStru().Position.y, -2);
+    EXPECT_EQ(t->GetPDTextStru().CharCount, 6u);
+    EXPECT_EQ(t->GetPDTextStru().Usage, 9);
+    EXPECT_EQ(t->GetPDTextStru().ForegroundColor.red, 250);
+    ASSERT_EQ(t->GetDeltaBufferSize(), 24u);
+    EXPECT_EQ(t->GetDeltaBuffer()[5], -60);
+    EXPECT_EQ(t->m_crOrgTextColor.blue, 7);
+    EXPECT_EQ(t->GetSerializeSize(), 24u + 52);
+    EXPECT_EQ(PDTestWriteObject(*t, PD_POLICY_CURRENT), golden);
+    std::unique_ptr<CPDIDObject> pEarly(PDTestReadObject(page.Doc(), PDShapeGolden().at("early_text"), PD_POLICY_EARLY));
+    ASSERT_NE(pEarly, nullptr);
+    EXPECT_EQ(PDTestWriteObject(*pEarly, PD_POLICY_EARLY), PDShapeGolden().at("early_text"));
+
+    // Documents up to version 12 have no usage byte.
+    std::unique_ptr<CPDDocument> pOld(PDTestNewDocument(12));
+    t->SetPDDocument(pOld.get());
+    Bytes record;
+    std::unique_ptr<CPDIDObject> pBack(PDTestReadBack(*pOld, *t, PD_POLICY_CURRENT, &record));
+    EXPECT_EQ(record.size(), golden.size() - 1);
+    ASSERT_NE(pBack, nullptr);
+    EXPECT_EQ(static_cast<CPDText*>(pBack.get())->GetPDTextStru().Font, 0x63u);
+
+    // Advances announced beyond the record are refused before any allocation.
+    Bytes b = golden;
+    b[5 + 4 + 6 + 1 + 2] = 0xFF;
+    b[5 + 4 + 6 + 1 + 2 + 3] = 0x7F;
+    std::unique_ptr<CPDIDObject> pBad(PDTestReadObject(page.Doc(), b, PD_POLICY_CURRENT));
+    EXPECT_EQ(pBad, nullptr);
+}
+
+TEST(PDText, SizeFieldWidthFollowsTheCharacterCount)
+{
+    struct Case {
+        uint32_t nChars;
+        uint8_t nWidth;
+    } const kCases[] = {{0, 1}, {31, 1}, {32, 2}, {4999, 2}, {5000, 4}};
+    for (const Case& c : kCases) {
+        CPDText t;
+        PDText r = {};
+        r.CharCount = c.nChars;
+        t.SetPDTextStru(r);
+        EXPECT_EQ(t.GetSizeWidth(), c.nWidth) << c.nChars;
+    }
+}
+
+TEST(PDText, SliceCloneMovesByTheAdvancesBeforeIt)
+{
+    PDShapePage page;
+    CPDText* t = NewRun(page, L"abcdef", {10, 20, 30, 40, 50, 60}, {1000, 7}, Descriptor(400));
+    std::unique_ptr<CPDText> c(t->Clone(3, 5));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetPDTextStru().Position.x, 1060);
+    EXPECT_EQ(c->GetPDTextStru().CharCount, 3u);
+    ASSERT_EQ(c->GetDeltaBufferSize(), 12u);
+    EXPECT_EQ(c->GetDeltaBuffer()[0], 40);
+    EXPECT_EQ(c->GetDeltaBuffer()[2], 60);
+    EXPECT_STREQ(c->GetString(), L"def");
+    EXPECT_EQ(t->Clone(4, 6), nullptr);
+    EXPECT_EQ(t->Clone(3, 2), nullptr);
+    std::unique_ptr<CPDText> whole(t->Clone());
+    EXPECT_EQ(whole->GetPDTextStru().CharCount, 6u);
+}
+
+TEST(PDText, BoundRectOfAnItalicRun)
+{
+    PDShapePage page;
+    CPDText* t = NewRun(page, L"abcd", {250, 250, 250, 250}, {0, 0}, Descriptor(400, 1));
+    const PDRect r = t->GetBoundRect();
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, 1119);
+    EXPECT_EQ(r.bottom, 500);
+    EXPECT_EQ(t->GetTextRect().right, 1000);
+}
+
+TEST(PDText, FontChangesGoToAPrivateDescriptor)
+{
+    PDShapePage page;
+    CPDFontDescriptor* pShared = Descriptor(400, 0, 700);
+    CPDText* t = NewRun(page, L"ab", {}, {0, 0}, pShared);
+    t->ResetFontName(7);
+    EXPECT_EQ(t->GetFontName(), 7u);
+    EXPECT_EQ(t->GetFontWeight(), 800);
+    EXPECT_EQ(pShared->GetPDFontDescriptorStru().Weight, 700);
+    EXPECT_EQ(t->GetFontDescriptorOrg(nullptr), pShared);
+    t->ResetFontName(PD_NO_OBJECT);
+    EXPECT_EQ(t->GetFontName(), 7u);
+    t->RestoreFontDescriptor();
+    EXPECT_EQ(t->GetFontDescriptor(nullptr), pShared);
+
+    CPDText bare;
+    EXPECT_EQ(bare.GetFontWeight(), 500);
+    EXPECT_EQ(bare.GetFontStyle(0xFF), 0);
+    EXPECT_EQ(bare.GetFontName(), PD_NO_OBJECT);
+
+    t->Dim({1, 1, 1});
+    t->Dim({2, 2, 2});
+    EXPECT_EQ(t->GetCurColor().red, 1);
+    t->UnDim();
+    EXPECT_EQ(t->GetCurColor().red, 0x10);
+}
+
+TEST(PDText, RedrawRectanglesTurnAndGrow)
+{
+    PDRect r = {100, 100, 200, 150};
+    CPDText::InflateByRotation(&r, 900, {150, 125});
+    EXPECT_EQ(r.left, 125);
+    EXPECT_EQ(r.top, 75);
+    EXPECT_EQ(r.right, 175);
+    EXPECT_EQ(r.bottom, 175);
+    r = {100, 100, 200, 150};
+    CPDText::InflateByRotation(&r, 3600, {0, 0});
+    EXPECT_EQ(r.left, 100);
+
+    CPDText t;
+    for (double f : {0.5, 2.0}) {
+        t.m_dXFactor = t.m_dYFactor = f;
+        PDRect e = {0, 0, 10, 10};
+        t.InflateByError(&e);
+        const int32_t m = f < 1 ? 60 : 120;
+        EXPECT_EQ(e.left, -m);
+        EXPECT_EQ(e.bottom, 10 + m);
+    }
+    // A reversed rectangle grows outward too and comes back in order.
+    t.m_dXFactor = t.m_dYFactor = 1.0;
+    PDRect e = {10, 10, 0, 0};
+    t.InflateByError(&e);
+    EXPECT_EQ(e.left, -60);
+    EXPECT_EQ(e.right, 70);
+}
+
+TEST(PDText, GeometryFollowsTheAnimatedFrame)
+{
+    PDShapePage page;
+    Frame frame(page);
+    CPDText* t = NewRun(page, L"abcd", {50, 50, 50, 50}, {100, 300}, Descriptor(400));
+    t->SetParagraph(&frame.paragraph);
+    t->SaveProperties(nullptr, 0);
+    EXPECT_EQ(t->GetOrgRotationCenter().x, 500);
+
+    // Moved by (+500, -200): position and centre follow, factors stay 1.
+    frame.Move({500, -200}, {1000, 1000});
+    t->Offset(0, 0, nullptr);
+    EXPECT_EQ(t->GetPDTextStru().Position.x, 600);
+    EXPECT_EQ(t->GetPDTextStru().Position.y, 100);
+    EXPECT_EQ(t->GetCurRotationCenter().x, 1000);
+    EXPECT_EQ(t->m_dXFactor, 1.0);
+
+    // Twice as wide about the frame's centre (500): 400 left of it becomes
+    // 800, -300, and -300 + 0.5 keeps its integer part -299.
+    frame.Move({0, 0}, {2000, 1000});
+    t->Scale(2, 1, nullptr);
+    EXPECT_EQ(t->GetPDTextStru().Position.x, -299);
+    EXPECT_EQ(t->m_dXFactor, 2.0);
+    EXPECT_EQ(t->GetFontSize().width, 400);
+
+    // Mirrored: the factor is -1 and the run moves left by its width.
+    frame.Move({0, 0}, {-1000, 1000});
+    t->Scale(-1, 1, nullptr);
+    EXPECT_EQ(t->m_dXFactor, -1.0);
+    EXPECT_EQ(t->GetFontSize().width, 200);
+    EXPECT_EQ(t->GetPDTextStru().Position.x, 900 - 200);
+
+    // Writing stores the run where it was before the animation.
+    const Bytes w = PDTestWriteObject(*t, PD_POLICY_CURRENT);
+    EXPECT_EQ(w[5] | (w[6] << 8), 100);
+}
+
+TEST(PDText, EmbossDrawsThreeLayersAndFontShadowOneDevicePixelOff)
+{
+    PDShapePage page;
+    Frame frame(page);
+    PDTestUseTextRecorder(true);
+    CPDText* t = NewRun(page, L"ab", {}, {100, 200}, Descriptor(240, 0x40));
+    t->SetParagraph(&frame.paragraph);
+    t->Draw(nullptr, page.Page());
+    ASSERT_EQ(PDTestTextCalls().size(), 3u);
+    const auto& c = PDTestTextCalls();
+    EXPECT_EQ(c[0].pos.x, 99);
+    EXPECT_EQ(c[1].pos.x, 101);
+    EXPECT_EQ(c[2].pos.x, 100);
+    // Lighter, darker, then the emboss colour itself (the white background).
+    EXPECT_EQ(c[0].colour.red, 255);
+    EXPECT_LT(c[1].colour.red, 255);
+    EXPECT_EQ(c[2].colour.red, 255);
+    EXPECT_EQ(c[2].centre.x, frame.pShape->GetShapeCentroid().x);
+
+    // An early document's font shadow: grey against white, then the body.
+    for (int16_t nHeight : {240, 1000}) {
+        SCOPED_TRACE(nHeight);
+        PDShapePage p2;
+        Frame f2(p2);
+        PDTestUseTextRecorder(true);
+        CPDText* s = NewRun(p2, L"ab", {}, {100, 200}, Descriptor(nHeight, 0x80));
+        s->SetParagraph(&f2.paragraph);
+        s->Draw(nullptr, p2.Page());
+        ASSERT_EQ(PDTestTextCalls().size(), 2u);
+        const int32_t d = nHeight / 1000 + 1;
+        EXPECT_EQ(PDTestTextCalls()[0].pos.x, 100 + d);
+        EXPECT_EQ(PDTestTextCalls()[0].colour.red, 0x80);
+        EXPECT_EQ(PDTestTextCalls()[1].colour.red, 0x10);
+        // A hidden run is not drawn.
+        PDTestTextCalls().clear();
+        s->Hide();
+        s->Draw(nullptr, p2.Page());
+        EXPECT_TRUE(PDTestTextCalls().empty());
+    }
+    PDTestUseTextRecorder(false);
+}
+
+TEST(PDText, ShapeShadowLayerOfAnEarlyDocument)
+{
+    PDShapePage page;
+    Frame frame(page);
+    auto* pShadow = new CPDShadowFormat;
+    tagPDShadowFormat s = {};
+    s.ShadowType = 1;
+    s.OffsetShadowX = 30;
+    s.OffsetShadowY = 40;
+    s.ShadowColor = {1, 2, 3};
+    pShadow->SetShadowFormatStru(s);
+    page.Add(pShadow, 0x90);
+    frame.pShape->SetShapeShadowID(0x90);
+    frame.pShape->SetShapeFlag(PD_SHAPE_FLAG_SHADOW);
+    PDTestUseTextRecorder(true);
+    CPDText* t = NewRun(page, L"ab", {}, {100, 200}, Descriptor(240));
+    t->SetParagraph(&frame.paragraph);
+    t->Draw(nullptr, page.Page());
+    ASSERT_EQ(PDTestTextCalls().size(), 2u);
+    EXPECT_EQ(PDTestTextCalls()[0].pos.x, 130);
+    EXPECT_EQ(PDTestTextCalls()[0].nTransparency, 100);
+    EXPECT_EQ(PDTestTextCalls()[0].colour.blue, 3);
+    EXPECT_EQ(PDTestTextCalls()[1].nTransparency, 0);
+    // A dimmed run draws its shadow in the dimmed colour.
+    PDTestTextCalls().clear();
+    t->Dim({9, 9, 9});
+    t->Draw(nullptr, page.Page());
+    EXPECT_EQ(PDTestTextCalls()[0].colour.blue, 9);
+    // With a solid fill on the shape there is no shape-shadow layer.
+    auto* pFill = new CPDFillFormat;
+    tagPDFillFormat f = {};
+    f.FillType = PD_FILL_COLOR;
+    pFill->SetPDFillFormatStru(f);
+    page.Add(pFill, 0x91);
+    frame.pShape->SetShapeFillID(0x91);
+    PDTestTextCalls().clear();
+    t->Draw(nullptr, page.Page());
+    EXPECT_EQ(PDTestTextCalls().size(), 1u);
+    PDTestUseTextRecorder(false);
+}
+
+TEST(PDText, RunsServeAsTheTextOfWordUnits)
+{
+    // "AB CD", then a run of the first two characters of the same string:
+    // the second word runs on from one run into the next.
+    PDShapePage page;
+    CPDText* a = NewRun(page, L"AB CD", {10, 10, 10, 10, 10}, {1000, 0}, Descriptor(400));
+    auto* b = page.Add(new CPDText, 0x71);
+    PDText r = a->GetPDTextStru();
+    r.Position = {1050, 0};
+    r.CharCount = 2;
+    r.String = 0x61;
+    b->SetPDTextStru(r);
+    b->SetPDTextExtraData(std::vector<int32_t>{7, 7}.data(), 8);
+    std::vector<IPDUnitText*> texts = {a, b};
+    const auto words = PDBuildWords(texts, nullptr, page.Page());
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0]->GetPieceCount(), 1u);
+    EXPECT_EQ(words[1]->GetPieceCount(), 2u);
+    // The first word covers the advances of A and B.
+    const tagPDRect w = words[0]->GetBoundRect();
+    EXPECT_EQ(w.left, 1000);
+    EXPECT_EQ(w.right, 1020);
+    EXPECT_EQ(a->GetTextExtent(DWORD(3), nullptr), 30);
+}
