@@ -23,7 +23,7 @@ std::atomic<CCmTestClock::State*> CCmTestClock::s_pState{nullptr};
 void CCmTestClock::Install(int64_t aTickUs)
 {
     g_State.m_nTickUs.store(aTickUs, std::memory_order_relaxed);
-    g_State.m_nWallOffsetUs = SystemWallUs() - aTickUs;
+    g_State.m_nWallOffsetUs.store(SystemWallUs() - aTickUs, std::memory_order_relaxed);
     s_pState.store(&g_State, std::memory_order_release);
 }
 

@@ -18,7 +18,7 @@ public:
     struct State
     {
         std::atomic<int64_t> m_nTickUs{0};
-        int64_t m_nWallOffsetUs = 0;
+        std::atomic<int64_t> m_nWallOffsetUs{0};
     };
 
     // Takes over the clocks with the tick clock at aTickUs; the wall clock

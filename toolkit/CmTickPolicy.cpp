@@ -30,7 +30,7 @@ PretInitialationTimer::PretInitialationTimer() : m_InitialValue(TickLengthMs()) 
 int64_t timer_policy::now()
 {
     if (const CCmTestClock::State* pTest = CCmTestClock::Current())
-        return pTest->m_nTickUs.load(std::memory_order_acquire) + pTest->m_nWallOffsetUs;
+        return pTest->m_nTickUs.load(std::memory_order_acquire) + pTest->m_nWallOffsetUs.load(std::memory_order_relaxed);
     timeval tv;
     gettimeofday(&tv, nullptr);
     return static_cast<int64_t>(tv.tv_sec) * 1000000 + tv.tv_usec;

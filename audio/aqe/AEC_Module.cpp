@@ -344,7 +344,7 @@ AeResult CAEC_Module::DoAECProcess(CTrvAeMediaBlock* pNetDataBlock, int netLen_m
     }
     if (micSamples > int(m_micScratch.size()) || netSamples > int(m_netScratch.size()))
         return kFailed;
-    const DWORD micVolume = m_pInfoShared ? m_pInfoShared->uMicVolume : 0;
+    const DWORD micVolume = m_pInfoShared ? __atomic_load_n(&m_pInfoShared->uMicVolume, __ATOMIC_RELAXED) : 0;
     TRVAE_TRACE_ABOVE(39, CM_TRACE_LEVEL_INFO,
                       "[AE AQE AEC] CAEC_Module::DoAECProcess Before   MicVolume = " << micVolume << AEC_THIS);
     if (!m_bHasSetDebugInfo) {
@@ -358,7 +358,7 @@ AeResult CAEC_Module::DoAECProcess(CTrvAeMediaBlock* pNetDataBlock, int netLen_m
     if (pNetDataBlock)
         std::memcpy(m_netScratch.data(), pNetDataBlock->GetReadPtr(), size_t(netSamples) * sizeof(float));
     float* err = reinterpret_cast<float*>(pMicDataBlock_result->GetWritePtr());
-    const unsigned volum = m_pInfoShared ? m_pInfoShared->uMicVolume : 1;
+    const unsigned volum = m_pInfoShared ? micVolume : 1;
     const int r = pNetDataBlock ? m_pAEC->process(m_micScratch.data(), m_netScratch.data(), err, micSamples,
                                                   netSamples, volum)
                                 : m_pAEC->process(m_micScratch.data(), nullptr, err, 0, 0, volum);

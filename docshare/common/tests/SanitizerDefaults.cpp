@@ -11,3 +11,11 @@ extern "C" __attribute__((visibility("default"), used)) const char* __asan_defau
 {
     return "intercept_tls_get_addr=0";
 }
+
+// Pango sets fontconfig up on a GLib thread of its own and hands the results
+// over under GLib's futex-based locks, which the thread sanitizer does not
+// see: every read of those results from pango's own code would be reported.
+extern "C" __attribute__((visibility("default"), used)) const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libpangoft2-1.0.so.0\n";
+}
