@@ -7,7 +7,9 @@
 #include FT_FREETYPE_H
 #include FT_PFR_H
 #include FT_ADVANCES_H
+#include FT_OUTLINE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -469,7 +471,24 @@ void FF_CM_SetFilter(FF_CM_Class*, uint32_t, void*, void*) {}
 
 namespace {
 
-// Renders the glyph of the scaler's face into the cache entry.
+// Whether the loaded outline's box stays within a bitmap a glyph of the face's
+// size can have: at most 16 ems a side (and never less than 1024 pixels). A
+// typeface stream whose points lie thousands of ems away would otherwise have
+// gigabytes rasterised and cached for one character.
+bool PlausibleExtent(FT_Face face, FT_GlyphSlot slot)
+{
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
+        return true;
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    const int64_t ppem = std::max<int64_t>({face->size ? face->size->metrics.x_ppem : 0,
+                                            face->size ? face->size->metrics.y_ppem : 0, 64});
+    const int64_t limit = 16 * ppem * 64;  // 26.6
+    return static_cast<int64_t>(box.xMax) - box.xMin <= limit && static_cast<int64_t>(box.yMax) - box.yMin <= limit;
+}
+
+// Renders the glyph of the scaler's face into the cache entry; a glyph whose
+// outline spreads far beyond its size is refused.
 bool RenderInto(T2K* t, uint16_t charCode, bool mono, FF_CM_Class::Glyph& g)
 {
     FT_Face face = Face(t);
@@ -477,6 +496,8 @@ bool RenderInto(T2K* t, uint16_t charCode, bool mono, FF_CM_Class::Glyph& g)
     if (FT_Load_Glyph(face, gi, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0)
         return false;
     FT_GlyphSlot slot = face->glyph;
+    if (!PlausibleExtent(face, slot))
+        return false;
     if (FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0)
         return false;
     g.glyphIndex = static_cast<uint16_t>(gi);

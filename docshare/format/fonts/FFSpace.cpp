@@ -86,11 +86,31 @@ void CFFDynamicFont::ReloadStream(FF_FM_Class* pFM, tsiMemObject* pMemHandler, c
     *pErrCode = FF_ERR_NONE;
     if (!pFM)
         return;
-    Release();
-    if (!Load(pMemHandler, pBuffer, pFile, nSize, pErrCode))
+    // The kit reads the old bytes until it has taken the new ones: they are
+    // released only then, and kept when the new ones are refused.
+    InputStream* pOldIn = m_pIn;
+    uint8_t* pOldBuffer = m_pStreamBuffer;
+    m_pIn = nullptr;
+    m_pStreamBuffer = nullptr;
+    bool bTaken = Load(pMemHandler, pBuffer, pFile, nSize, pErrCode);
+    if (bTaken) {
+        if (FF_FontTypeFromStream(m_pIn, pErrCode) == FF_FONTTYPE_PFR)
+            FF_FM_ReloadTypefaceStream(pFM, m_pIn, nullptr, m_nStreamIndex, pErrCode);
+        else if (m_nStreamIndex != FF_NO_FONT)
+            *pErrCode = FF_ERR_STREAM;  // the kit's fonts of this stream need a typeface
+        bTaken = *pErrCode == FF_ERR_NONE;
+    }
+    if (!bTaken) {
+        if (*pErrCode == FF_ERR_NONE)
+            *pErrCode = FF_ERR_STREAM;
+        Release();
+        m_pIn = pOldIn;
+        m_pStreamBuffer = pOldBuffer;
         return;
-    if (FF_FontTypeFromStream(m_pIn, pErrCode) == FF_FONTTYPE_PFR)
-        FF_FM_ReloadTypefaceStream(pFM, m_pIn, nullptr, m_nStreamIndex, pErrCode);
+    }
+    if (pOldIn)
+        Delete_InputStream(pOldIn, nullptr);
+    delete[] pOldBuffer;
 }
 
 // ---- construction ----

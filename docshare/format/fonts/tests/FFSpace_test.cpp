@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 #include <memory>
@@ -162,6 +163,29 @@ TEST_F(FontSpaceTest, StreamsOfOtherKindsAndBadReloads)
     EXPECT_NE(m_space.GetScaler(), nullptr);
 }
 
+TEST_F(FontSpaceTest, RefusedReloadsKeepTheStreamTheKitReads)
+{
+    CFFSpace space{nullptr};
+    const uint32_t pos = space.FFAddFont(2, Mem(m_upper));
+    ASSERT_NE(pos, 0u);
+    space.FFSetAspectRatio(1.0);
+    const std::vector<uint8_t> text = {'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'};
+    const std::vector<uint8_t> broken = {'P', 'F', 'R', '0', 0, 4};
+    for (const auto* bytes : {&broken, &text}) {
+        EXPECT_FALSE(space.FFReloadFont(2, Mem(*bytes), pos));
+        FFFontDesc_t d = Desc(L"Sans", 20);
+        ASSERT_EQ(space.FFSelectFont(&d), 0);
+        T2K* pScaler = nullptr;
+        int err = 0;
+        FF_CM_RenderGlyph(space.GetGlyphCache(), space.GetCurrentFontCode(), &pScaler, 'Q', 0, 0, 3, 19, &err);
+        ASSERT_EQ(err, 0);
+        ASSERT_NE(pScaler, nullptr);
+        EXPECT_GT(pScaler->height, 0);
+        T2K_PurgeMemory(pScaler, 1, nullptr);
+    }
+    EXPECT_TRUE(space.FFReloadFont(2, Mem(m_upper), pos));
+}
+
 // FreeType at the font's size, unhinted.
 struct FtAtSize {
     FT_Library lib = nullptr;
@@ -226,6 +250,37 @@ TEST_F(FontSpaceTest, KitMeasuresAndRendersAsFreeType)
     EXPECT_GT(nFull, 0);
     T2K_PurgeMemory(pScaler, 1, nullptr);
     EXPECT_EQ(pScaler->baseAddr, nullptr);
+}
+
+TEST_F(FontSpaceTest, GlyphsSpreadFarBeyondTheirSizeAreRefused)
+{
+    // The same face with an outline resolution of 16 units to the em: its
+    // glyphs' points lie about a hundred ems out, a bitmap of tens of
+    // thousands of pixels a side that is refused rather than rasterised.
+    std::vector<uint8_t> wide = m_upper;
+    const uint8_t phys[] = {0, 1, 8, 0, 8, 0};
+    auto at = std::search(wide.begin(), wide.end(), std::begin(phys), std::end(phys));
+    ASSERT_NE(at, wide.end());
+    at[2] = 0;
+    at[3] = 16;
+    CFFSpace space{nullptr};
+    ASSERT_NE(space.FFAddFont(2, Mem(wide)), 0u);
+    space.FFSetAspectRatio(1.0);
+    FFFontDesc_t d = Desc(L"Sans", 24);
+    ASSERT_EQ(space.FFSelectFont(&d), 0);
+    T2K* pScaler = nullptr;
+    int err = 0;
+    FF_CM_RenderGlyph(space.GetGlyphCache(), space.GetCurrentFontCode(), &pScaler, 'Q', 0, 0, 3, 19, &err);
+    EXPECT_EQ(err, FF_ERR_NO_GLYPH);
+
+    // The face as it was still renders at a size far beyond the floor.
+    FFFontDesc_t big = Desc(L"Sans", 400);
+    ASSERT_EQ(m_space.FFSelectFont(&big), 0);
+    FF_CM_RenderGlyph(m_space.GetGlyphCache(), m_space.GetCurrentFontCode(), &pScaler, 'Q', 0, 0, 3, 19, &err);
+    ASSERT_EQ(err, 0);
+    ASSERT_NE(pScaler, nullptr);
+    EXPECT_GT(pScaler->height, 100);
+    T2K_PurgeMemory(pScaler, 1, nullptr);
 }
 
 TEST_F(FontSpaceTest, LayoutOfWidthsAlignmentAndFitting)
