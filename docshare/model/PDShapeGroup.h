@@ -215,6 +215,10 @@ public:
     PDPoint GetOrgAnimCenter() const;
     PDPoint GetCurAnimCenter() const;
 
+    // Greys every item's shape and the texts of its text box, or restores
+    // them (bRestore set).
+    void OnGrayScale(uint8_t bRestore);
+
     uint8_t m_bVisibleForZP = 1;
     uint8_t m_bXPVisibleForZP = 1;
 

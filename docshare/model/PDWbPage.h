@@ -16,6 +16,7 @@ class CPDArchive;
 class CPDDocument;
 class CPDObjectTable;
 class CPDTimeLine;
+class CPDShapeEffect;
 class IPDPageShapeGroup;
 
 // Node and page identity of the viewer.
@@ -220,6 +221,10 @@ public:
     int AsyncSwitchDoc(int nDoc, int nPage);
     int AsyncEndShow();
     int OnMouseEventZp(IPDPageShapeGroup* pGroup, int nMouseEvent, int nMouseButton);
+    // A quick-start control's look change for its group; the page's effect
+    // player is made and started on first use (false when it cannot be).
+    bool OnShapeEffect(void* pShape, unsigned long nNfc, LPARAM lParam1, LPARAM lParam2);
+    CPDShapeEffect* GetShapeEffect() const { return m_pShapeEffect; }
     bool ClearUpCacheData();
     int ZpSetProperty(const wchar_t* lpName, int eOption, void* pValue);
     int ZpGetProperty(const wchar_t* lpName, int eOption, void* pValue);
@@ -233,6 +238,7 @@ public:
 
     // The timeline of the page; -1 while the page owns it itself.
     CPDTimeLine* m_pCPDTimeLine = nullptr;
+    CPDShapeEffect* m_pShapeEffect = nullptr;
     DWORD m_nTimelineID = 0xFFFFFFFF;
     uint8_t m_bThumbnailPage = 0;
     uint8_t m_bPrintPage = 0;
