@@ -227,8 +227,9 @@ protected:
         return Add(p);
     }
 
-    CPDShapeGroup* Group(PDPoint pos, PDSize size, DWORD dwFill, DWORD dwTextBox, uint16_t z,
-                         DWORD dwAnimation = PD_NO_OBJECT)
+    // A boxed shape of the size with the fill, no outline and the text box,
+    // added to the page.
+    CPDShape* BoxedShape(PDSize size, DWORD dwFill, DWORD dwTextBox)
     {
         auto* pShape = new CPDShapeAutoBoxedShape;
         pShape->SetShapeSize(size);
@@ -240,6 +241,13 @@ protected:
         s.TextBox = dwTextBox;
         pShape->SetPDShapeStru(s);
         Add(pShape);
+        return pShape;
+    }
+
+    CPDShapeGroup* Group(PDPoint pos, PDSize size, DWORD dwFill, DWORD dwTextBox, uint16_t z,
+                         DWORD dwAnimation = PD_NO_OBJECT)
+    {
+        CPDShape* pShape = BoxedShape(size, dwFill, dwTextBox);
         auto* pGroup = new CPDShapeGroup;
         PDShapeGroup g = pGroup->GetPDShapeGroupStru();
         g.ShapeGroupPosition = pos;

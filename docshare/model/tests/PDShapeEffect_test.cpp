@@ -118,16 +118,7 @@ protected:
         std::vector<PDColor> c(colours);
         CPDShapeGroup* pGroup = Group(pos, {900, 900}, FillFormat(c[0]), nTextItem == 0 ? dwTextBox : PD_NO_OBJECT, 1);
         for (size_t i = 1; i < c.size(); ++i) {
-            auto* pShape = new CPDShapeAutoBoxedShape;
-            pShape->SetShapeSize({900, 900});
-            pShape->SetShapeFillID(FillFormat(c[i]));
-            auto* pLine = new CPDStrokeLineFormat;
-            pLine->GetPDStrokeLineFormatStru().FillStyle = 0;
-            pShape->SetShapeStrokeLineID(Add(pLine));
-            PDShape s = pShape->GetPDShapeStru();
-            s.TextBox = i == nTextItem ? dwTextBox : PD_NO_OBJECT;
-            pShape->SetPDShapeStru(s);
-            Add(pShape);
+            CPDShape* pShape = BoxedShape({900, 900}, FillFormat(c[i]), i == nTextItem ? dwTextBox : PD_NO_OBJECT);
             pGroup->AddShapeItem(new PDShapeItem{pos, pShape});
             pShape->SetShapePosition(pos);
         }
