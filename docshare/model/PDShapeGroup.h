@@ -203,6 +203,11 @@ public:
     }
     CPDTextBox* GetAnimatingTextBox();
     void SaveProperties();
+    void ResaveProperties()
+    {
+        m_bIsPropertiesSaved = 0;
+        SaveProperties();
+    }
     void RestoreProperties();
     // The reference frame of the animated group before and during its
     // animation, and its centre (position plus half the size).

@@ -10,6 +10,7 @@
 #include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDShapeEffect.h"
 #include "docshare/model/PDStringObject.h"
+#include "docshare/model/PDZpLayout.h"
 
 #include <cstdio>
 #include <new>
@@ -80,6 +81,8 @@ void CPDWbPage::Destroy()
     m_hBackgroundGC = m_hBackgroundTempGC = 0;
     delete m_pShapeEffect;
     m_pShapeEffect = nullptr;
+    delete pZpShapeGroups;
+    pZpShapeGroups = nullptr;
     // A timeline no table owns is the page's own.
     if (m_nTimelineID == 0xFFFFFFFF)
         delete m_pCPDTimeLine;
