@@ -10,6 +10,7 @@
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/PDTags.h"
+#include "docshare/model/PDTextBoxTexts.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/viewer/DvApp.h"
 
@@ -20,33 +21,16 @@ namespace {
 
 CPDShapeEffect::TimeLineMaker g_pTimeLineMaker = nullptr;
 
-template <typename F>
-void ForEachText(CPDTextBox* pBox, F&& f)
-{
-    if (!pBox)
-        return;
-    for (size_t i = 0; i < pBox->GetBoundParagraphCount(); ++i) {
-        CPDParagraph* pParagraph = pBox->GetBoundParagraph(i);
-        if (!pParagraph)
-            continue;
-        if (auto* pBullet = dynamic_cast<CPDText*>(pParagraph->GetBulletText()))
-            f(*pBullet, true);
-        for (IPDUnitText* p : pParagraph->GetStringText())
-            if (auto* pText = dynamic_cast<CPDText*>(p))
-                f(*pText, false);
-    }
-}
-
 void SetTextBoxVisibility(CPDTextBox* pBox, uint8_t bVisible)
 {
-    ForEachText(pBox, [bVisible](CPDText& t, bool) { t.SetVisibility(bVisible); });
+    PDForEachTextBoxText(pBox, [bVisible](CPDText& t, bool) { t.SetVisibility(bVisible); });
 }
 
 // The colours of the box's texts in order (bullets left out).
 std::vector<PDColor> TextBoxColours(CPDTextBox* pBox)
 {
     std::vector<PDColor> out;
-    ForEachText(pBox, [&out](CPDText& t, bool bBullet) {
+    PDForEachTextBoxText(pBox, [&out](CPDText& t, bool bBullet) {
         if (!bBullet)
             out.push_back(t.GetCurColor());
     });
@@ -59,7 +43,7 @@ void ApplyTextBoxColours(CPDTextBox* pBox, const PDColor* pColors, unsigned long
     if (!pColors || !nCount)
         return;
     unsigned long k = 0;
-    ForEachText(pBox, [&](CPDText& t, bool bBullet) {
+    PDForEachTextBoxText(pBox, [&](CPDText& t, bool bBullet) {
         if (bBullet)
             return;
         if (nCount == 1)
@@ -333,7 +317,7 @@ void CPDShapeEffect::RecolourText(CPDTextBox* pBox, PDColor* pColors, unsigned l
     if (!pBox || !pColors || !nCount)
         return;
     const PDColor c = pColors[0];
-    ForEachText(pBox, [&](CPDText& t, bool) {
+    PDForEachTextBoxText(pBox, [&](CPDText& t, bool) {
         if (bRecords) {
             t.ResetColor(c);
         } else {
@@ -369,6 +353,6 @@ void CPDShapeGroup::OnGrayScale(uint8_t bRestore)
         if (!p)
             continue;
         p->OnGrayScale(bRestore);
-        ForEachText(p->GetCPDTextBox(nullptr), [bRestore](CPDText& t, bool) { t.OnGrayScale(bRestore); });
+        PDForEachTextBoxText(p->GetCPDTextBox(nullptr), [bRestore](CPDText& t, bool) { t.OnGrayScale(bRestore); });
     }
 }

@@ -5,6 +5,7 @@
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/PDText.h"
+#include "docshare/model/PDTextBoxTexts.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDZpLayout.h"
 
@@ -151,18 +152,7 @@ void PlaceTextBox(CPDTextBox& box, const tagCentZpPDTextBox& rec, const Placemen
 
 void ResaveTextBox(CPDTextBox* pBox, CPDWbPage* pPage)
 {
-    if (!pBox)
-        return;
-    for (size_t i = 0; i < pBox->GetBoundParagraphCount(); ++i) {
-        CPDParagraph* p = pBox->GetBoundParagraph(i);
-        if (!p)
-            continue;
-        if (CPDText* pBullet = AsText(p->GetBulletText()))
-            pBullet->ResaveProperties(pPage);
-        for (IPDUnitText* t : p->GetStringText())
-            if (CPDText* pText = AsText(t))
-                pText->ResaveProperties(pPage);
-    }
+    PDForEachTextBoxText(pBox, [pPage](CPDText& t, bool) { t.ResaveProperties(pPage); });
 }
 
 }  // namespace
