@@ -198,6 +198,14 @@ public:
     virtual void SetVisibility(uint8_t bVisible, void* pAnimObject);
     virtual bool GetVisibility(void* pAnimObject);
     virtual void SaveProperties();
+    // Takes the current geometry as the saved one anew.
+    void ResaveProperties()
+    {
+        m_bIsPropertiesSaved = 0;
+        SaveProperties();
+    }
+    void SetOrgPosition(PDPoint pt) { m_struOrgPosition = pt; }
+    void SetOrgSize(PDSize sz) { m_struOrgSize = sz; }
     virtual void RestoreProperties();
     virtual PDPoint GetOrgAnimCenter();
     PDPoint GetOrgPosition() const { return m_struOrgPosition; }

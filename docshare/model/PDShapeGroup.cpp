@@ -282,6 +282,8 @@ bool CPDShapeGroup::Notify(unsigned long nNfc, unsigned long nCtrlID, LPARAM lPa
     case 20:
         if (g_pGroupPage)
             g_pGroupPage->OnShapeEffect(pPage, this, nNfc, lParam1, lParam2);
+        else
+            pPage->OnShapeEffect(this, nNfc, lParam1, lParam2);
         return true;
     case 3:
         OnNamedAction(nCtrlID, lParam1, lParam2);

@@ -203,6 +203,11 @@ public:
     }
     CPDTextBox* GetAnimatingTextBox();
     void SaveProperties();
+    void ResaveProperties()
+    {
+        m_bIsPropertiesSaved = 0;
+        SaveProperties();
+    }
     void RestoreProperties();
     // The reference frame of the animated group before and during its
     // animation, and its centre (position plus half the size).
@@ -214,6 +219,10 @@ public:
     int16_t GetCurRefRotation() const { return m_struPDShapeGroup.Rotation; }
     PDPoint GetOrgAnimCenter() const;
     PDPoint GetCurAnimCenter() const;
+
+    // Greys every item's shape and the texts of its text box, or restores
+    // them (bRestore set).
+    void OnGrayScale(uint8_t bRestore);
 
     uint8_t m_bVisibleForZP = 1;
     uint8_t m_bXPVisibleForZP = 1;

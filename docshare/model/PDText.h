@@ -133,6 +133,12 @@ public:
 
     // Geometry under animation.
     void SaveProperties(CPDWbPage* pPage, uint8_t flag);
+    // Takes the current geometry and colour as the saved ones anew.
+    void ResaveProperties(CPDWbPage* pPage)
+    {
+        m_bIsPropertiesSaved = 0;
+        SaveProperties(pPage, 0);
+    }
     int16_t GetOrgRotation(CPDWbPage* pPage);
     int16_t GetCurRotation(CPDWbPage* pPage);
     PDPoint GetOrgRotationCenter();

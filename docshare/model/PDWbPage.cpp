@@ -8,7 +8,9 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDObjectTable.h"
+#include "docshare/model/PDShapeEffect.h"
 #include "docshare/model/PDStringObject.h"
+#include "docshare/model/PDZpLayout.h"
 
 #include <cstdio>
 #include <new>
@@ -77,6 +79,10 @@ void CPDWbPage::Destroy()
     if (m_hBackgroundTempGC)
         DeleteGC(&m_hBackgroundTempGC);
     m_hBackgroundGC = m_hBackgroundTempGC = 0;
+    delete m_pShapeEffect;
+    m_pShapeEffect = nullptr;
+    delete pZpShapeGroups;
+    pZpShapeGroups = nullptr;
     // A timeline no table owns is the page's own.
     if (m_nTimelineID == 0xFFFFFFFF)
         delete m_pCPDTimeLine;

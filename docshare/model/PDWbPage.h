@@ -16,6 +16,8 @@ class CPDArchive;
 class CPDDocument;
 class CPDObjectTable;
 class CPDTimeLine;
+class CPDShapeEffect;
+struct tagCentZpPDShapeGroup;
 class IPDPageShapeGroup;
 
 // Node and page identity of the viewer.
@@ -220,6 +222,18 @@ public:
     int AsyncSwitchDoc(int nDoc, int nPage);
     int AsyncEndShow();
     int OnMouseEventZp(IPDPageShapeGroup* pGroup, int nMouseEvent, int nMouseButton);
+    // A quick-start control's look change for its group; the page's effect
+    // player is made and started on first use (false when it cannot be).
+    bool OnShapeEffect(void* pShape, unsigned long nNfc, LPARAM lParam1, LPARAM lParam2);
+    CPDShapeEffect* GetShapeEffect() const { return m_pShapeEffect; }
+    // Quick-start pages laid out again inside a larger rectangle (twips):
+    // the first call records the page's layout, every call places the
+    // groups centred (backgrounds stretched) from that record.
+    void ZpSetForegroundAndBackground(const PDRect* pRect);
+    // Takes the texts' current positions, less how far the text moved, as
+    // the recorded ones.
+    void ZPRebuildCentralDataStruct();
+    const std::vector<tagCentZpPDShapeGroup>* GetZpLayout() const { return pZpShapeGroups; }
     bool ClearUpCacheData();
     int ZpSetProperty(const wchar_t* lpName, int eOption, void* pValue);
     int ZpGetProperty(const wchar_t* lpName, int eOption, void* pValue);
@@ -233,6 +247,11 @@ public:
 
     // The timeline of the page; -1 while the page owns it itself.
     CPDTimeLine* m_pCPDTimeLine = nullptr;
+    CPDShapeEffect* m_pShapeEffect = nullptr;
+    // The recorded quick-start layout, one record per listed group.
+    std::vector<tagCentZpPDShapeGroup>* pZpShapeGroups = nullptr;
+    // Set when the texts changed: the layout's text records are rebuilt.
+    uint8_t m_bRpdText = 0;
     DWORD m_nTimelineID = 0xFFFFFFFF;
     uint8_t m_bThumbnailPage = 0;
     uint8_t m_bPrintPage = 0;

@@ -6,9 +6,11 @@
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDPageShapeGroup.h"
+#include "docshare/model/PDShapeEffect.h"
 #include "docshare/viewer/DvApp.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -211,4 +213,18 @@ int CPDWbPage::ZpGetProperty(const wchar_t* lpName, int eOption, void* pValue)
         if (p->ZpGetProperty(lpName, eOption, pValue))
             result = 1;
     return result;
+}
+
+bool CPDWbPage::OnShapeEffect(void* pShape, unsigned long nNfc, LPARAM lParam1, LPARAM lParam2)
+{
+    if (!m_pShapeEffect) {
+        m_pShapeEffect = new (std::nothrow) CPDShapeEffect;
+        if (!m_pShapeEffect)
+            return false;
+        m_pShapeEffect->Startup(this);
+    }
+    const int nType = PDShapeEffectTypeOfNotice(nNfc);
+    if (nType >= 0)
+        m_pShapeEffect->OnShapeEffect(pShape, static_cast<PDShapeEfectType>(nType), lParam1, lParam2);
+    return true;
 }

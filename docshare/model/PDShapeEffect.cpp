@@ -1,0 +1,358 @@
+// The page's player of quick-start control effects: each notice changes the
+// control's group (visibility of its items, grey, text colours) and, for
+// the kinds that change what is shown, redraws the group over the page's
+// current snapshot through the effect's own timeline.
+#include "docshare/model/PDShapeEffect.h"
+
+#include "docshare/common/pdcommon/PDGlobal.h"
+#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDShape.h"
+#include "docshare/model/PDShapeGroup.h"
+#include "docshare/model/PDTags.h"
+#include "docshare/model/PDTextBoxTexts.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/viewer/DvApp.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+CPDShapeEffect::TimeLineMaker g_pTimeLineMaker = nullptr;
+
+void SetTextBoxVisibility(CPDTextBox* pBox, uint8_t bVisible)
+{
+    PDForEachTextBoxText(pBox, [bVisible](CPDText& t, bool) { t.SetVisibility(bVisible); });
+}
+
+// The colours of the box's texts in order (bullets left out).
+std::vector<PDColor> TextBoxColours(CPDTextBox* pBox)
+{
+    std::vector<PDColor> out;
+    PDForEachTextBoxText(pBox, [&out](CPDText& t, bool bBullet) {
+        if (!bBullet)
+            out.push_back(t.GetCurColor());
+    });
+    return out;
+}
+
+// One colour for every text, or colour i for text i while there are colours.
+void ApplyTextBoxColours(CPDTextBox* pBox, const PDColor* pColors, unsigned long nCount)
+{
+    if (!pColors || !nCount)
+        return;
+    unsigned long k = 0;
+    PDForEachTextBoxText(pBox, [&](CPDText& t, bool bBullet) {
+        if (bBullet)
+            return;
+        if (nCount == 1)
+            t.ResetColor(pColors[0]);
+        else if (k < nCount)
+            t.ResetColor(pColors[k]);
+        ++k;
+    });
+}
+
+CPDShape* ItemShape(CPDShapeGroup* pGroup, size_t i)
+{
+    PDShapeItem* pItem = pGroup ? pGroup->GetShapeItemAt(i) : nullptr;
+    return pItem ? pItem->pShape : nullptr;
+}
+
+bool SameColour(const PDColor& a, const PDColor& b)
+{
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+}  // namespace
+
+int PDShapeEffectTypeOfNotice(unsigned long nNfc)
+{
+    switch (nNfc) {
+    case 1: return PD_SHAPE_EFECT_TYPE_GRAYSCALE;
+    case 2: return PD_SHAPE_EFECT_TYPE_VISIBLE;
+    case 7: return PD_SHAPE_EFECT_TYPE_MOUSEOVER_I;
+    case 8: return PD_SHAPE_EFECT_TYPE_MOUSEOVER_T;
+    case 9: return PD_SHAPE_EFECT_TYPE_MOUSEOVER_H;
+    case 16: return PD_SHAPE_EFECT_TYPE_CHECKED;
+    case 17: return PD_SHAPE_ENABLE_RESTORE_T;
+    case 18: return PD_SHAPE_ENABLE_RESTORE_H;
+    case 19: return PD_SHAPE_ENABLE_RESTORE_C;
+    case 20: return PD_SHAPE_ENABLE_GRAY_C;
+    default: return -1;
+    }
+}
+
+void CPDShapeEffect::SetTimeLineMaker(TimeLineMaker pMaker)
+{
+    g_pTimeLineMaker = pMaker;
+}
+
+CPDShapeEffect::~CPDShapeEffect()
+{
+    Shutdown();
+}
+
+bool CPDShapeEffect::Startup(void* pPage)
+{
+    if (!pPage)
+        return false;
+    m_pPage = static_cast<CPDWbPage*>(pPage);
+    m_pTimeLine = g_pTimeLineMaker ? g_pTimeLineMaker() : nullptr;
+    if (!m_pTimeLine)
+        return true;
+    m_pTimeLine->SetPDWbPage(m_pPage);
+    m_pTimeLine->InitializeDrawingObjects(m_pPage->GetShapeGroupList());
+    m_pTimeLine->SetRealBackgroundBitmap(m_pPage->GetBackgroundSnapshot());
+    return true;
+}
+
+void CPDShapeEffect::Shutdown()
+{
+    delete m_pTimeLine;
+    m_pTimeLine = nullptr;
+}
+
+void CPDShapeEffect::SetBackgroundBitmap(unsigned long hBitmap)
+{
+    if (m_pTimeLine)
+        m_pTimeLine->SetBackgroundBitmapForZP(static_cast<uint32_t>(hBitmap));
+}
+
+void CPDShapeEffect::SetRealBackgroundBitmap(unsigned long hBitmap)
+{
+    if (m_pTimeLine)
+        m_pTimeLine->SetRealBackgroundBitmap(static_cast<uint32_t>(hBitmap));
+}
+
+void CPDShapeEffect::OnShapeEffect(void* pShape, PDShapeEfectType eType, LPARAM lParam1, LPARAM lParam2)
+{
+    m_pShape = static_cast<CPDShapeGroup*>(pShape);
+    if (!m_pShape || !m_pPage || eType == PD_SHAPE_ENABLE_RESTORE_H)
+        return;
+    auto* pColors = reinterpret_cast<PDColor*>(lParam1);
+    const auto nCount = static_cast<unsigned long>(lParam2);
+    switch (eType) {
+    case PD_SHAPE_ENABLE_RESTORE_T:
+        OnRestoreText(pColors, nCount);
+        return;
+    case PD_SHAPE_ENABLE_RESTORE_C:
+        OnRestoreCheckBox(pColors, nCount);
+        return;
+    case PD_SHAPE_ENABLE_GRAY_C:
+        OnPreParationForGrayScaleCheckBox(pColors, nCount);
+        return;
+    default:
+        break;
+    }
+    PrepareDraw(eType);
+    const auto bFlag = static_cast<uint8_t>(lParam1 & 0xFF);
+    switch (eType) {
+    case PD_SHAPE_EFECT_TYPE_GRAYSCALE: OnGrayScale(bFlag); break;
+    case PD_SHAPE_EFECT_TYPE_VISIBLE: OnVisible(bFlag, lParam2); break;
+    case PD_SHAPE_EFECT_TYPE_MOUSEOVER_I: OnMouseOverImage(bFlag); break;
+    case PD_SHAPE_EFECT_TYPE_MOUSEOVER_T: OnMouseOverText(pColors, nCount); break;
+    case PD_SHAPE_EFECT_TYPE_MOUSEOVER_H: OnMouseOverHyperLink(pColors, nCount); break;
+    case PD_SHAPE_EFECT_TYPE_CHECKED: OnCheck(bFlag); break;
+    default: break;
+    }
+    CPDDocument* pDoc = m_pPage->GetPDDocument();
+    CDvApp* pApp = PDGlobal::GetApp();
+    CPDDocument* pActive = pApp ? pApp->GetActiveDoc() : nullptr;
+    if (pDoc && pActive) {
+        // A page of a document not shown now is drawn in full later.
+        if (pActive->GetDocID() != pDoc->GetDocID())
+            m_pPage->InvalidSnapShot(0);
+        else if (m_pPage->GetCurrentSnapShot())
+            Draw();
+    }
+    FinishDraw();
+}
+
+void CPDShapeEffect::PrepareDraw(PDShapeEfectType eType)
+{
+    if (!m_pPage || !m_pTimeLine || !m_pShape || !m_pPage->GetCurrentSnapShot())
+        return;
+    m_pTimeLine->SetBackgroundBitmapForZP(m_pPage->GetCurrentSnapShot());
+    m_pTimeLine->FinishAnimation();
+    m_pTimeLine->PrepareAnimation();
+    PDRect rc = {};
+    bool bAny = false;
+    for (size_t i = 0; i < m_pShape->GetShapeItemCount(); ++i) {
+        CPDShape* p = ItemShape(m_pShape, i);
+        if (!p)
+            continue;
+        const PDRect r = p->GetCurDrawingRectXP(1);
+        if (!bAny) {
+            rc = r;
+            bAny = true;
+        } else {
+            rc = {std::min(rc.left, r.left), std::min(rc.top, r.top), std::max(rc.right, r.right),
+                  std::max(rc.bottom, r.bottom)};
+        }
+    }
+    m_pTimeLine->AddOneDirtyRect(rc);
+    const bool bText = eType == PD_SHAPE_EFECT_TYPE_MOUSEOVER_T || eType == PD_SHAPE_EFECT_TYPE_MOUSEOVER_H;
+    m_struAnimObj.pShapeGroup = m_pShape;
+    m_struAnimObj.nParagraphIndex = bText ? -3 : -1;
+    m_struAnimObj.nTextUnitIndex = bText ? -1 : 0;
+    m_struAnimObj.nCharIndexFrom = bText ? -1 : 0;
+    m_struAnimObj.nCharIndexTo = bText ? -1 : 0;
+    m_pTimeLine->AddOneAnimObject(&m_struAnimObj);
+}
+
+void CPDShapeEffect::Draw()
+{
+    if (!m_pTimeLine)
+        return;
+    m_pTimeLine->RebuildBackground();
+    m_pTimeLine->UpdateOffscreenFromBackground();
+    m_pTimeLine->DrawAllAnimObjects();
+    m_pTimeLine->DrawAnnotation();
+    m_pTimeLine->UpdateScreenFromOffscreen();
+    m_pTimeLine->UpdateBackgroundFromOffscreen();
+}
+
+void CPDShapeEffect::FinishDraw()
+{
+    if (!m_pTimeLine)
+        return;
+    m_pTimeLine->FinishAnimation();
+    m_pTimeLine->FreeDirtyRects();
+    m_pTimeLine->RemoveOneAnimObject(&m_struAnimObj);
+}
+
+CPDTextBox* CPDShapeEffect::ItemTextBox(size_t nItem) const
+{
+    CPDShape* p = ItemShape(m_pShape, nItem);
+    return p ? p->GetCPDTextBox(nullptr) : nullptr;
+}
+
+void CPDShapeEffect::OnGrayScale(uint8_t bRestore)
+{
+    if (m_pShape)
+        m_pShape->OnGrayScale(bRestore);
+}
+
+void CPDShapeEffect::OnVisible(uint8_t bVisible, LPARAM lParam)
+{
+    if (!m_pShape)
+        return;
+    m_pShape->m_bVisibleForZP = bVisible;
+    if (bVisible && !m_pShape->m_bXPVisibleForZP)
+        return;
+    for (size_t i = 0; i < m_pShape->GetShapeItemCount(); ++i) {
+        CPDShape* p = ItemShape(m_pShape, i);
+        if (!p)
+            continue;
+        p->SetVisibility(bVisible ? 1 : 0, nullptr);
+        SetTextBoxVisibility(p->GetCPDTextBox(nullptr), bVisible ? 1 : 0);
+    }
+    if (bVisible && (lParam & 1))
+        OnCheck(1);
+}
+
+void CPDShapeEffect::OnMouseOverImage(uint8_t bOver)
+{
+    if (m_pShape && m_pShape->GetShapeItemCount() > 1)
+        if (CPDShape* p = ItemShape(m_pShape, 1))
+            p->SetVisibility(bOver, nullptr);
+}
+
+void CPDShapeEffect::OnCheck(uint8_t bChecked)
+{
+    if (m_pShape && m_pShape->GetShapeItemCount() >= 1)
+        if (CPDShape* p = ItemShape(m_pShape, 1))
+            p->SetVisibility(bChecked ? 0 : 1, nullptr);
+}
+
+void CPDShapeEffect::HoverText(PDColor* pColors, unsigned long nCount, bool bButton)
+{
+    CPDTextBox* pBox = ItemTextBox(0);
+    if (!pBox)
+        return;
+    if (nCount == 0) {
+        std::vector<PDColor> saved = TextBoxColours(pBox);
+        if (bButton && !saved.empty() && SameColour(saved[0], pColors[0])) {
+            // The text already shows the hover colour: the button's own
+            // colour is what it returns to.
+            CPDTags* pTags = m_pShape->GetTags();
+            CPDTag* pTag = pTags ? pTags->GetTagAt(0) : nullptr;
+            auto* pButton = pTag ? dynamic_cast<CPDZpTextButton*>(pTag->GetTagAction()) : nullptr;
+            if (pButton && pButton->GetParam2())
+                CPDZpTextButton::StringToColor(pButton->GetParam2(), saved[0]);
+        }
+        // The control keeps the copy (new[]) to restore the text later.
+        CPDTags* pTags = m_pShape->GetTags();
+        if (pTags && !saved.empty()) {
+            auto* pCopy = new (std::nothrow) PDColor[saved.size()];
+            if (pCopy) {
+                std::copy(saved.begin(), saved.end(), pCopy);
+                if (!pTags->OnInternalData(1, pCopy, static_cast<unsigned long>(saved.size())))
+                    delete[] pCopy;
+            }
+        }
+        nCount = 1;
+    }
+    if (bButton && nCount >= 2)
+        nCount = 1;
+    ApplyTextBoxColours(pBox, pColors, nCount);
+}
+
+void CPDShapeEffect::OnMouseOverHyperLink(PDColor* pColors, unsigned long nCount)
+{
+    if (m_pShape && pColors)
+        HoverText(pColors, nCount, false);
+}
+
+void CPDShapeEffect::OnMouseOverText(PDColor* pColors, unsigned long nCount)
+{
+    if (m_pShape && pColors)
+        HoverText(pColors, nCount, true);
+}
+
+void CPDShapeEffect::RecolourText(CPDTextBox* pBox, PDColor* pColors, unsigned long nCount, bool bRecords)
+{
+    if (!pBox || !pColors || !nCount)
+        return;
+    const PDColor c = pColors[0];
+    PDForEachTextBoxText(pBox, [&](CPDText& t, bool) {
+        if (bRecords) {
+            t.ResetColor(c);
+        } else {
+            t.m_crOrgTextColor = c;
+        }
+    });
+}
+
+void CPDShapeEffect::OnRestoreText(PDColor* pColors, unsigned long nCount)
+{
+    if (m_pShape)
+        RecolourText(ItemTextBox(0), pColors, nCount, false);
+}
+
+void CPDShapeEffect::OnRestoreCheckBox(PDColor* pColors, unsigned long nCount)
+{
+    if (m_pShape && m_pShape->GetShapeItemCount() == 3)
+        RecolourText(ItemTextBox(2), pColors, nCount, false);
+}
+
+void CPDShapeEffect::OnPreParationForGrayScaleCheckBox(PDColor* pColors, unsigned long nCount)
+{
+    if (m_pShape && m_pShape->GetShapeItemCount() == 3)
+        RecolourText(ItemTextBox(2), pColors, nCount, true);
+}
+
+// ---------------------------------------------------------------- group
+
+void CPDShapeGroup::OnGrayScale(uint8_t bRestore)
+{
+    for (size_t i = 0; i < GetShapeItemCount(); ++i) {
+        CPDShape* p = ItemShape(this, i);
+        if (!p)
+            continue;
+        p->OnGrayScale(bRestore);
+        PDForEachTextBoxText(p->GetCPDTextBox(nullptr), [bRestore](CPDText& t, bool) { t.OnGrayScale(bRestore); });
+    }
+}
