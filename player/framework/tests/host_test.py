@@ -159,11 +159,19 @@ def displayed(args):
         time.sleep(0.5)
         check(case.proc.poll() is None, "display: the player is still running")
         if wid:
+            # A window just mapped may not be painted yet: look again until it
+            # shows something (up to 30 s on a loaded machine).
             shot = os.path.join(case.dir, "main.xwd")
-            subprocess.run(["xwd", "-silent", "-id", wid, "-out", shot], env=env, check=False)
-            std = subprocess.run(["convert", "xwd:" + shot, "-format", "%[fx:standard_deviation]", "info:"],
-                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.strip()
-            check(std != "" and float(std) > 0.01, "display: the window shows something (%r)" % std)
+            end = time.time() + 30
+            while True:
+                subprocess.run(["xwd", "-silent", "-id", wid, "-out", shot], env=env, check=False)
+                std = subprocess.run(["convert", "xwd:" + shot, "-format", "%[fx:standard_deviation]", "info:"],
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.strip()
+                painted = std != "" and float(std) > 0.01
+                if painted or time.time() > end:
+                    break
+                time.sleep(0.2)
+            check(painted, "display: the window shows something (%r)" % std)
         rc, out, err = case.stop()
         check(rc == 0, "display: exit status %d (%s)" % (rc, err[-400:]))
         check(any("Play Duration 10000 to 70000" in t for t in case.trace()), "display: session activity loaded")
