@@ -114,8 +114,9 @@ def b64(data):
 
 def displayed(args):
     rfd, wfd = os.pipe()
+    xvfb_log = tempfile.TemporaryFile(mode="w+")
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            pass_fds=(wfd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                            pass_fds=(wfd,), stdout=subprocess.DEVNULL, stderr=xvfb_log)
     os.close(wfd)
     number = os.read(rfd, 16).decode().strip()
     os.close(rfd)
@@ -156,8 +157,10 @@ def displayed(args):
         if not wid:
             listing = subprocess.run(["xwininfo", "-root", "-tree"], env=env, stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT, text=True).stdout
-            print("display %s, player running: %s, last state %r, windows:\n%s" %
-                  (display, case.proc.poll() is None, state, listing[-1500:]), file=sys.stderr)
+            xvfb_log.seek(0)
+            print("display %s, player running: %s, Xvfb exit status %r, last state %r, windows:\n%s\nXvfb:\n%s" %
+                  (display, case.proc.poll() is None, xvfb.poll(), state, listing[-1500:], xvfb_log.read()[-1500:]),
+                  file=sys.stderr)
         check(wid != "", "display: the main window is shown")
         time.sleep(0.5)
         check(case.proc.poll() is None, "display: the player is still running")
@@ -184,6 +187,7 @@ def displayed(args):
             case.proc.wait()
         xvfb.terminate()
         xvfb.wait()
+        xvfb_log.close()
         for path in files:
             os.remove(path)
         case.close()
