@@ -15,7 +15,14 @@ extern "C" __attribute__((visibility("default"), used)) const char* __asan_defau
 // Pango sets fontconfig up on a GLib thread of its own and hands the results
 // over under GLib's futex-based locks, which the thread sanitizer does not
 // see: every read of those results from pango's own code would be reported.
+// Only those race reports are dropped; the library's calls stay watched (the
+// sanitizer ignoring them altogether lost the unlock of a GLib lock that pango
+// released, and then reported the next reader of that lock).
+// cairo's X backend takes its device lock and its font lock in one order when
+// drawing and in the other when a font it cached for the display is dropped;
+// both orders are cairo's own, inside single calls of ours on one thread.
 extern "C" __attribute__((visibility("default"), used)) const char* __tsan_default_suppressions()
 {
-    return "called_from_lib:libpangoft2-1.0.so.0\n";
+    return "race:libpangoft2-1.0.so.0\n"
+           "deadlock:libcairo.so.2\n";
 }

@@ -6,6 +6,7 @@
 // fill the gaps with concealment).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -65,6 +66,35 @@ double DeviceSnr(const int16_t* got, const int16_t* want, size_t n)
     return 10 * std::log10(signal / std::max(error, 1.0));
 }
 
+// The stretch from the first to the last non-zero sample.
+void Sounding(const std::vector<int16_t>& aSamples, size_t& aFirst, size_t& aLast)
+{
+    aFirst = 0;
+    aLast = aSamples.size();
+    while (aFirst < aSamples.size() && aSamples[aFirst] == 0)
+        ++aFirst;
+    while (aLast > aFirst && aSamples[aLast - 1] == 0)
+        --aLast;
+}
+
+// Polls the played file until sound has been followed by 100 ms of silence
+// (the engine keeps playing after its last packet), or aLimit passes.
+bool WaitForPlayedOut(std::chrono::seconds aLimit)
+{
+    using namespace trvae_test;
+    const auto deadline = std::chrono::steady_clock::now() + aLimit;
+    for (;;) {
+        const std::vector<int16_t> got = DeviceSamples(ReadFile(PlayFile()));
+        size_t first = 0, last = 0;
+        Sounding(got, first, last);
+        if (last > first && got.size() - last >= 4800)
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 }  // namespace
 
 TEST(TrvAudioGIPSChannelDevice, PcmuSineOnChannelZeroPlaysAsSoxDecodesIt)
@@ -100,14 +130,15 @@ TEST(TrvAudioGIPSChannelDevice, PcmuSineOnChannelZeroPlaysAsSoxDecodesIt)
                     driver.Playback(0, bad->data(), bad->size());
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // The engine plays as fast as the null device takes data, which on a
+        // slow or loaded machine is not much faster than real time: wait until
+        // the tone has played out and silence follows it.
+        ASSERT_TRUE(WaitForPlayedOut(std::chrono::seconds(30)))
+            << ReadFile(PlayFile()).size() / 2 << " samples played";
     }
     const std::vector<int16_t> got = DeviceSamples(ReadFile(PlayFile()));
-    size_t first = 0, last = got.size();
-    while (first < got.size() && got[first] == 0)
-        ++first;
-    while (last > first && got[last - 1] == 0)
-        --last;
+    size_t first = 0, last = 0;
+    Sounding(got, first, last);
     // The jitter buffer may skip part of the first packets of a burst; the
     // rest plays whole, and nothing is added.
     const size_t span = last - first;

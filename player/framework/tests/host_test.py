@@ -52,6 +52,9 @@ class Case:
             "PFW_STUB_LOG": self.log,
             "PFW_STUB_REPLAY": replay,
         })
+        # Under the thread sanitizer: pango's hand-over of fontconfig's results.
+        supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tsan.supp")
+        env["TSAN_OPTIONS"] = ":".join(filter(None, [env.get("TSAN_OPTIONS", ""), "suppressions=" + supp]))
         self.env = env
         self.proc = None
 
@@ -111,8 +114,9 @@ def b64(data):
 
 def displayed(args):
     rfd, wfd = os.pipe()
+    xvfb_log = tempfile.TemporaryFile(mode="w+")
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            pass_fds=(wfd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                            pass_fds=(wfd,), stdout=subprocess.DEVNULL, stderr=xvfb_log)
     os.close(wfd)
     number = os.read(rfd, 16).decode().strip()
     os.close(rfd)
@@ -153,17 +157,27 @@ def displayed(args):
         if not wid:
             listing = subprocess.run(["xwininfo", "-root", "-tree"], env=env, stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT, text=True).stdout
-            print("display %s, player running: %s, last state %r, windows:\n%s" %
-                  (display, case.proc.poll() is None, state, listing[-1500:]), file=sys.stderr)
+            xvfb_log.seek(0)
+            print("display %s, player running: %s, Xvfb exit status %r, last state %r, windows:\n%s\nXvfb:\n%s" %
+                  (display, case.proc.poll() is None, xvfb.poll(), state, listing[-1500:], xvfb_log.read()[-1500:]),
+                  file=sys.stderr)
         check(wid != "", "display: the main window is shown")
         time.sleep(0.5)
         check(case.proc.poll() is None, "display: the player is still running")
         if wid:
+            # A window just mapped may not be painted yet: look again until it
+            # shows something (up to 30 s on a loaded machine).
             shot = os.path.join(case.dir, "main.xwd")
-            subprocess.run(["xwd", "-silent", "-id", wid, "-out", shot], env=env, check=False)
-            std = subprocess.run(["convert", "xwd:" + shot, "-format", "%[fx:standard_deviation]", "info:"],
-                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.strip()
-            check(std != "" and float(std) > 0.01, "display: the window shows something (%r)" % std)
+            end = time.time() + 30
+            while True:
+                subprocess.run(["xwd", "-silent", "-id", wid, "-out", shot], env=env, check=False)
+                std = subprocess.run(["convert", "xwd:" + shot, "-format", "%[fx:standard_deviation]", "info:"],
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.strip()
+                painted = std != "" and float(std) > 0.01
+                if painted or time.time() > end:
+                    break
+                time.sleep(0.2)
+            check(painted, "display: the window shows something (%r)" % std)
         rc, out, err = case.stop()
         check(rc == 0, "display: exit status %d (%s)" % (rc, err[-400:]))
         check(any("Play Duration 10000 to 70000" in t for t in case.trace()), "display: session activity loaded")
@@ -173,6 +187,7 @@ def displayed(args):
             case.proc.wait()
         xvfb.terminate()
         xvfb.wait()
+        xvfb_log.close()
         for path in files:
             os.remove(path)
         case.close()

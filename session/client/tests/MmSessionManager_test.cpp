@@ -45,15 +45,22 @@ TEST(MmSessionManagerTest, SessionsAreNumberedCountedAndRemoved)
         EXPECT_EQ(p1->m_dwSeqOfCreate, 1u);
         EXPECT_EQ(p2->m_dwSeqOfCreate, 2u);
         EXPECT_EQ(man.GetSessionCount(), 2u);
-        CMmClientSession* pGone = p1;
         man.RemoveSession(p1, TRUE);
         EXPECT_EQ(p1, nullptr);
         CMmClientSession* p3 = Add(man, 4);
         EXPECT_EQ(p3->m_dwSeqOfCreate, 3u);
-        CMmClientSession* pStranger = pGone;
+        // A live session this manager does not hold is left alone. (A freed
+        // one's address may already belong to p3, so a stale pointer would
+        // not show this.)
+        CMmClientSessionManager other;
+        CMmClientSession* const pForeign = Add(other, 8);
+        CMmClientSession* pStranger = pForeign;
         man.RemoveSession(pStranger, TRUE);
-        EXPECT_EQ(pStranger, pGone);
+        EXPECT_EQ(pStranger, pForeign);
         EXPECT_EQ(man.GetSessionCount(), 2u);
+        EXPECT_EQ(other.GetSessionCount(), 1u);
+        other.RemoveSession(pStranger, TRUE);
+        EXPECT_EQ(pStranger, nullptr);
 
         // The split owner's form: one session per type.
         CMmClientSession* pSplit = nullptr;

@@ -194,7 +194,9 @@ public:
         }
         return false;
     }
-    bool WaitFor(const std::string& aLine, int aMs = 5000)
+    // Waits for the line; the bound is generous for a loaded machine and only
+    // reached when something is wrong.
+    bool WaitFor(const std::string& aLine, int aMs = 30000)
     {
         return CmTestWaitUntil([&] { return Has(aLine); }, aMs);
     }
@@ -279,7 +281,7 @@ public:
     }
     void Answer(const std::string& aText) { m_Dir.Write("answer", aText); }
     // The next request target, or empty after aMs.
-    std::string NextGet(int aMs = 5000)
+    std::string NextGet(int aMs = 30000)
     {
         for (std::string line = m_Peer.ReadLine(aMs); !line.empty(); line = m_Peer.ReadLine(aMs)) {
             if (line.rfind("GET ", 0) == 0)
@@ -289,7 +291,7 @@ public:
         }
         return std::string();
     }
-    std::string NextRedir(int aMs = 2000)
+    std::string NextRedir(int aMs = 30000)
     {
         if (m_Redirs.empty()) {
             std::string line = m_Peer.ReadLine(aMs);
@@ -337,7 +339,7 @@ public:
         m_Dir.Write("cmd", m_strCmds);
     }
     // Waits for a line starting with aPrefix; the lines before it are kept in Seen().
-    std::string WaitLine(const std::string& aPrefix, int aMs = 5000)
+    std::string WaitLine(const std::string& aPrefix, int aMs = 30000)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(aMs);
         for (;;) {

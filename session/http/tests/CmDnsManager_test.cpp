@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -59,6 +61,30 @@ protected:
     void SetUp() override { CCmThreadManager::CleanupOnlyOne(); }
     void TearDown() override { CCmThreadManager::CleanupOnlyOne(); }
 
+    // Keeps the DNS thread (started by a lookup of a numeric name) busy until
+    // the returned gate is opened: lookups asked meanwhile are still pending,
+    // however fast their answer would come on a machine however loaded.
+    static std::shared_ptr<std::promise<void>> HoldDnsThread()
+    {
+        CCmDnsManager* pDns = CCmDnsManager::Instance();
+        CCmComAutoPtr<CCmDnsRecord> pRecord;
+        CRecordingObserver started;
+        if (pDns->AsyncResolve(pRecord.ParaOut(), "127.0.0.1", &started) == CM_ERROR_WOULD_BLOCK &&
+            !PumpUntil([&] { return started.Count() == 1; }))
+            return nullptr;
+        ACmThread* pDnsThread = CCmThreadManager::Instance()->GetThread(CCmThreadManager::TT_DNS);
+        if (!pDnsThread)
+            return nullptr;
+        auto pGate = std::make_shared<std::promise<void>>();
+        std::shared_future<void> opened = pGate->get_future().share();
+        if (pDnsThread->GetEventQueue()->PostEvent(new CFnEvent([opened] {
+                opened.wait();
+                return CM_OK;
+            })) != CM_OK)
+            return nullptr;
+        return pGate;
+    }
+
     // Runs the main thread's heartbeat until aDone holds.
     template <class Pred>
     static bool PumpUntil(Pred aDone)
@@ -86,10 +112,13 @@ TEST_F(CmDnsManagerTest, ResolvesLocalhostTellsTheObserverThenServesTheCache)
     CRecordingObserver second;
 
     CCmComAutoPtr<CCmDnsRecord> pRecord;
+    std::shared_ptr<std::promise<void>> pHold = HoldDnsThread();
+    ASSERT_NE(pHold, nullptr);
     EXPECT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "localhost", &observer), CM_ERROR_WOULD_BLOCK);
     EXPECT_EQ(pRecord.Get(), nullptr);
     // A second caller for the same name waits for the same lookup.
     EXPECT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "localhost", &second), CM_ERROR_WOULD_BLOCK);
+    pHold->set_value();
     ASSERT_TRUE(PumpUntil([&] { return observer.Count() == 1 && second.Count() == 1; }));
 
     ACmThread* pDnsThread = CCmThreadManager::Instance()->GetThread(CCmThreadManager::TT_DNS);
@@ -291,8 +320,11 @@ TEST_F(CmDnsManagerServed, ConcurrentLookupsShareOneQueryAndFailuresAreAskedAgai
     CRecordingObserver first;
     CRecordingObserver second;
     CCmComAutoPtr<CCmDnsRecord> pRecord;
+    std::shared_ptr<std::promise<void>> pHold = HoldDnsThread();
+    ASSERT_NE(pHold, nullptr);
     EXPECT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "dup.test", &first), CM_ERROR_WOULD_BLOCK);
     EXPECT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "dup.test", &second), CM_ERROR_WOULD_BLOCK);
+    pHold->set_value();
     EXPECT_EQ(Told(first), 0);
     EXPECT_EQ(Told(second), 0);
     ASSERT_TRUE(m_Dns.Sync());
@@ -423,10 +455,13 @@ TEST_F(CmDnsManagerServed, SyncResolveTakesOverAWaitingLookupThatTheDnsThreadThe
     CRecordingObserver busy;
     CRecordingObserver waiting;
     CCmComAutoPtr<CCmDnsRecord> pRecord;
-    // The DNS thread is busy with the first name while the second waits.
+    // The DNS thread is busy while both names wait.
+    std::shared_ptr<std::promise<void>> pHold = HoldDnsThread();
+    ASSERT_NE(pHold, nullptr);
     ASSERT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "slow1.test", &busy), CM_ERROR_WOULD_BLOCK);
     ASSERT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "slow2.test", &waiting), CM_ERROR_WOULD_BLOCK);
     ASSERT_EQ(pDns->SyncResolve(pRecord.ParaOut(), "slow2.test"), CM_OK);
+    pHold->set_value();
     EXPECT_EQ(Addresses(pRecord.Get()), std::vector<std::string>({"10.3.0.1"}));
     // The observer of the taken-over lookup is told once all the same.
     EXPECT_EQ(Told(waiting), 0);

@@ -43,9 +43,16 @@ public:
     CmTestPeer& operator=(const CmTestPeer&) = delete;
 
     // Runs aArgv[0] from the PATH; its standard output comes through ReadLine.
-    // The child inherits no descriptor but its standard streams.
+    // The child inherits no descriptor but its standard streams, and is
+    // killed when the thread that started it ends: a test program that dies
+    // (a sanitizer halting it, a timeout) leaves no peer behind holding the
+    // test runner's output pipe open, which would hang the runner.
     bool Start(const std::vector<std::string>& aArgv)
     {
+        std::vector<std::string> command;
+        if (access("/usr/bin/setpriv", X_OK) == 0)
+            command = {"/usr/bin/setpriv", "--pdeathsig", "KILL", "--"};
+        command.insert(command.end(), aArgv.begin(), aArgv.end());
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0)
             return false;
@@ -54,7 +61,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
         std::vector<char*> argv;
-        for (const std::string& arg : aArgv)
+        for (const std::string& arg : command)
             argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
         const int nRet = posix_spawnp(&m_Pid, argv[0], &actions, nullptr, argv.data(), environ);

@@ -73,12 +73,12 @@ TEST_F(BandwidthEvaluatorTest, TheLastRegisteredMonitorSetsTheMode)
     CFakeMonitor tcp(FALSE);
     CFakeMonitor udp(TRUE);
     Make(100000);
-    const COscillationDamper* pUdpDamper = m_Eva->GetDamper();
+    // Compared by kind, not address: the replaced damper's memory may be reused.
+    EXPECT_NE(dynamic_cast<const CExpopartitionDamper*>(m_Eva->GetDamper()), nullptr);
     EXPECT_EQ(m_Eva->Register(&tcp), CM_OK);
     EXPECT_FALSE(m_Eva->IsUDPMode());
     EXPECT_FLOAT_EQ(m_Eva->GetDecreaseStep(), 0.05f);
     EXPECT_NE(dynamic_cast<const CEquipartitionDamper*>(m_Eva->GetDamper()), nullptr);
-    EXPECT_NE(m_Eva->GetDamper(), pUdpDamper);
 
     EXPECT_EQ(m_Eva->Register(&tcp), CM_ERROR_FAILURE);
     EXPECT_EQ(m_Eva->Register(nullptr), CM_ERROR_INVALID_ARG);
