@@ -283,7 +283,8 @@ inline void PlayMeeting(const std::vector<Bytes>& initDeliveries, const std::vec
     for (uint32_t i = 0; i < toc.GetTocInfoItemCount(); ++i)
         if (toc.GetTocInfoItem(i)->dwSessionType == 6)
             docTimes.push_back(toc.GetTocInfoItem(i)->dwEventTime);
-    EXPECT_EQ(docTimes, (std::vector<uint32_t>{4000, 24000}));
+    // The documents' record times: the player places them on its time line.
+    EXPECT_EQ(docTimes, (std::vector<uint32_t>{5000, 30000}));
     EXPECT_TRUE(Contains(pfw.blobs[5001][0], "Budget.ppt"));
     EXPECT_EQ(pfw.blobs[5007].size(), 1u);
     ASSERT_EQ(pfw.blobs[5008].size(), 1u);

@@ -1,0 +1,220 @@
+#!/usr/bin/env python3
+"""rvnplay over the shipped engine, provider, readers and audio module on the
+meeting writer's container, on a private Xvfb, with ALSA's "default" PCM the
+file plugin over "null" in a private home.
+
+Checks: the table of contents holds the container's events; a click on a
+row skips there; the recording's end stops playing while the process
+stays; the audio module is loaded, gets the recording's audio session and
+opens the playback device.
+
+usage: real_meeting_test.py --rvnplay P --out DIR --fixture meeting.svk --trace-reader R
+(DIR holds libplayerframe.so, rvnpse.so, libfeeder.so, librvnarm.so,
+librvnsess.so, librvnaud.so and what they load.)
+"""
+import argparse
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+KEY = "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4"
+IV = "000102030405060708090a0b0c0d0e0f"
+FAILURES = []
+
+
+def check(cond, what):
+    if not cond:
+        FAILURES.append(what)
+        print("FAIL: " + what, file=sys.stderr)
+
+
+def with_version(svk, version):
+    """The container with its conference file's format version replaced (the
+    provider plays conference files of version 0x10000)."""
+    b = bytearray(svk)
+    count = struct.unpack_from('<I', b, 16)[0]
+    for n in range(count):
+        tag, kind, _, _, _, offset = struct.unpack_from('<HHIIII', b, 24 + 32 * n)
+        if kind == 7 and tag == 0x112:
+            struct.pack_into('<I', b, offset + 8, version)
+    return bytes(b)
+
+
+def trace(args, home):
+    path = os.path.join(home, "logs", "rvn2.log")
+    if not os.path.exists(path):
+        return []
+    out = subprocess.run([sys.executable, args.trace_reader, path, "--key", KEY, "--iv", IV],
+                         stdout=subprocess.PIPE, check=True, text=True).stdout
+    texts = []
+    for line in out.splitlines():
+        fields = line.split()
+        if len(fields) >= 7:
+            texts.append(bytes.fromhex(fields[6]).decode("utf-8", "replace"))
+    return texts
+
+
+def play_times(texts):
+    mark = "OnHandleCommand, play time "
+    return [int(t.split(mark)[1].split()[0]) for t in texts if mark in t]
+
+
+def wait_for(what, timeout):
+    end = time.time() + timeout
+    while time.time() < end:
+        got = what()
+        if got:
+            return got
+        time.sleep(0.1)
+    return None
+
+
+def viewable(env, wid):
+    info = subprocess.run(["xwininfo", "-id", wid], env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, text=True).stdout
+    return "IsViewable" in info
+
+
+def window(env, name):
+    found = subprocess.run(["xdotool", "search", "--name", "^%s$" % name], env=env,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
+    return found[0] if found else None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ("rvnplay", "out", "fixture", "trace-reader"):
+        parser.add_argument("--" + name, required=True)
+    args = parser.parse_args()
+    for name in ("rvnplay", "out", "fixture", "trace_reader"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    for tool in ("Xvfb", "xdotool", "xwininfo"):
+        if not shutil.which(tool):
+            print("missing " + tool, file=sys.stderr)
+            return 1
+
+    tmp = tempfile.mkdtemp(prefix="pfwreal")
+    home = os.path.join(tmp, "home")
+    for sub in ("logs", "conf"):
+        os.makedirs(os.path.join(home, sub), mode=0o700)
+    play_raw = os.path.join(home, "play.raw")
+    with open(os.path.join(home, ".asoundrc"), "w") as f:
+        f.write('pcm.!default {\n  type file\n  slave.pcm "null"\n  file "%s"\n  format "raw"\n}\n' % play_raw)
+    svk = os.path.join(tmp, "meeting.svk")
+    with open(args.fixture, "rb") as f, open(svk, "wb") as o:
+        o.write(with_version(f.read(), 0x10000))
+
+    rfd, wfd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+                            pass_fds=(wfd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(wfd)
+    display = ":" + os.read(rfd, 16).decode().strip()
+    os.close(rfd)
+    xenv = dict(os.environ, DISPLAY=display)
+    env = dict(os.environ)
+    env.pop("LD_LIBRARY_PATH", None)
+    env.update({
+        "DISPLAY": display,
+        "HOME": home,
+        "TORVA_MS_HOME": home,
+        "TORVA_TRACE_KEY": KEY,
+        "TORVA_TRACE_IV": IV,
+        "RVNPLAY_FRAMEWORK": os.path.join(args.out, "libplayerframe.so"),
+    })
+    proc = None
+    try:
+        proc = subprocess.Popen([args.rvnplay, svk], env=env, cwd=tmp, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
+        # The init data in: the recording's span and its table of contents.
+        got = wait_for(lambda: any("TOC Data" in t for t in trace(args, home)), 30)
+        check(got, "the table of contents reached the player")
+        texts = trace(args, home)
+        check(any("Play Duration 1000 to 60000" in t for t in texts), "session activity 1000 to 60000")
+        mark = "UpdateTocUI, row "
+        rows = [t.split(mark)[1].split("|") for t in texts if mark in t]
+        names = [r[1] for r in rows]
+        # The conference's start and end and the document index's two events.
+        check(names == ["Recording Start", "Share Document: Slide 1", "Share Document: Budget.ppt",
+                        "Recording End"], "table of contents rows %r" % rows)
+        # At their record times, shown in play time (without the 5 s pause).
+        check([int(r[2]) for r in rows] == [1000, 5000, 30000, 60000], "rows at record times %r" % rows)
+        check([r[0] for r in rows] == ["00:00:00", "00:00:04", "00:00:24", "00:00:54"], "rows in play time %r" % rows)
+
+        # Shown by its toolbar button, the table of contents lists the rows.
+        main_win = wait_for(lambda: window(xenv, "Lumora-Weekly review"), 20)
+        check(main_win is not None, "the main window is titled by the meeting's topic")
+        toc = window(xenv, "Table of Contents")
+        check(toc is not None, "the table-of-contents window exists")
+        if main_win and toc:
+            subprocess.run(["xdotool", "mousemove", "--window", main_win, "674", "39", "click", "1"], env=xenv)
+            if not wait_for(lambda: viewable(xenv, toc), 5):
+                check(False, "the toolbar's T button shows the table of contents")
+                subprocess.run(["xdotool", "windowmap", toc], env=xenv)
+            subprocess.run(["xdotool", "windowmove", toc, "700", "0"], env=xenv)
+            time.sleep(0.5)
+            before = play_times(trace(args, home))
+            check(before and before[-1] < 20000, "playing from the start %r" % before[-3:])
+            # Rows 20 pixels high under the duration line and the header:
+            # "Budget.ppt", at 30 s of the recording.
+            subprocess.run(["xdotool", "mousemove", "--window", toc, "100", str(56 + 2 * 20 + 4), "click", "1"],
+                           env=xenv)
+            jumped = wait_for(lambda: [t for t in play_times(trace(args, home)) if t >= 29500], 10)
+            check(jumped and jumped[0] < 32000, "a click on a row skips there %r" % (jumped or [])[:3])
+            # Played to the end: the times stop; the process stays.
+            last = None
+            end = time.time() + 40
+            while time.time() < end:
+                times = play_times(trace(args, home))
+                if times and times[-1] >= 59800:
+                    time.sleep(0.5)
+                    last = len(play_times(trace(args, home)))
+                    break
+                time.sleep(0.2)
+            check(last is not None, "played to the end %r" % play_times(trace(args, home))[-3:])
+            time.sleep(2)
+            check(len(play_times(trace(args, home))) == last, "playing stopped at the end")
+            check(proc.poll() is None, "the player stays after the end")
+
+        # The audio module: loaded, given the audio session and its index,
+        # and the file plugin opened as its playback device.
+        texts = trace(args, home)
+        check(any("LoadCComponent, Audio" in t for t in texts), "the audio component is loaded")
+        check(any("SetContainer" in t and "Audio" in t for t in texts), "the audio component is placed")
+        audio_logs = [n for n in os.listdir(home) if n.startswith("trv_audio_")]
+        log = ""
+        for n in audio_logs:
+            with open(os.path.join(home, n), errors="replace") as f:
+                log += f.read()
+        for want in ("RVNInitCCInterface enter", "RVN_PSE_SEND_CC_USER_DATA", "m_dwEndTime = 60000",
+                     "RVN_PSE_SEND_CC_INDEX_DATA", "RVN_PFW_CC_CMD_PLAY"):
+            check(want in log, "the audio module's log has %r" % want)
+        check(os.path.exists(play_raw), "ALSA's file plugin was opened for playback")
+
+        if proc.poll() is None:
+            proc.send_signal(signal.SIGTERM)
+        out, err = proc.communicate(timeout=60)
+        check(proc.returncode == 0, "exit status %d (%s)" % (proc.returncode, err[-600:]))
+    finally:
+        if proc and proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        xvfb.terminate()
+        xvfb.wait()
+        if not FAILURES:
+            shutil.rmtree(tmp, ignore_errors=True)
+        else:
+            print("kept " + tmp, file=sys.stderr)
+    if FAILURES:
+        print("%d failures" % len(FAILURES), file=sys.stderr)
+        return 1
+    print("real meeting checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
