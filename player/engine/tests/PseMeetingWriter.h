@@ -117,6 +117,14 @@ inline Bytes VoipPackets(const std::vector<Bytes>& packets)
     return b;
 }
 
+// A VoIP index point: the 14-byte head with the record's data offset, then
+// the info size 0, the type 16 and an empty text.
+inline Bytes VoipIndexPoint(uint32_t stamp, uint32_t dataOffset)
+{
+    const Bytes tag = PseTag(16, "");
+    return Le().u32(uint32_t(tag.size() + 14)).u32(dataOffset).u16(0).u32(stamp).raw(tag).b;
+}
+
 // Camera video as SVC engine data (type 80, sub type 0), big-endian: record
 // flag, source, channel, send type, session id, payload length and payload.
 inline Bytes CameraFrame(const Bytes& payload)
@@ -152,7 +160,13 @@ struct Meeting {
                          .raw(PseRecord(SessionClosed(20), 55000))
                          .raw(PseRecord(SessionClosed(50), 60000))
                          .b;
-        audioIndex = Le().raw(PseIndexRecord(3000, PseTag(0, ""))).raw(PseIndexRecord(40000, PseTag(0, ""))).b;
+        voip = Le()
+                   .raw(PseRecord(VoipPackets({Bytes(160, 0x11), Bytes(160, 0x22)}), 3000))
+                   .raw(PseRecord(VoipPackets({Bytes(160, 0x33)}), 3040))
+                   .b;
+        // Plain VoIP index points (type 16) at their records' places in the
+        // data file, past its 72-byte header.
+        audioIndex = Le().raw(VoipIndexPoint(3000, 72)).raw(VoipIndexPoint(40000, 72 + uint32_t(voip.size()))).b;
         documentIndex = Le()
                             .raw(PseIndexRecord(5000, PseTag(20, "Slide 1")))
                             .raw(PseIndexRecord(30000, PseTag(20, "Budget.ppt")))
@@ -162,10 +176,6 @@ struct Meeting {
                      .raw(PseRecord(CameraFrame(Bytes(300, 0x44)), 4000))
                      .raw(PseRecord(CameraFrame(Bytes(200, 0x45)), 4066))
                      .b;
-        voip = Le()
-                   .raw(PseRecord(VoipPackets({Bytes(160, 0x11), Bytes(160, 0x22)}), 3000))
-                   .raw(PseRecord(VoipPackets({Bytes(160, 0x33)}), 3040))
-                   .b;
     }
     // The init data in the order the provider sends them, the last saying
     // all are in.
