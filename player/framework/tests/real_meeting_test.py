@@ -6,13 +6,16 @@ file plugin over "null" in a private home.
 Checks: the table of contents holds the container's events; a click on a
 row skips there; the recording's end stops playing while the process
 stays; the audio module is loaded, gets the recording's audio session and
-opens the playback device.
+plays its voice into the file plugin (compared with the tone the meeting
+writer recorded).
 
 usage: real_meeting_test.py --rvnplay P --out DIR --fixture meeting.svk --trace-reader R
 (DIR holds libplayerframe.so, rvnpse.so, libfeeder.so, librvnarm.so,
 librvnsess.so, librvnaud.so and what they load.)
 """
 import argparse
+import array
+import math
 import os
 import shutil
 import signal
@@ -72,6 +75,45 @@ def wait_for(what, timeout):
             return got
         time.sleep(0.1)
     return None
+
+
+def tone(frames):
+    """The meeting writer's voice: 20 ms frames at 8 kHz of a 400 Hz tone
+    whose level rises and falls three times a second."""
+    out = []
+    for n in range(frames * 160):
+        t = n / 8000.0
+        out.append((4000.0 + 3000.0 * math.sin(2 * math.pi * 3 * t)) * math.sin(2 * math.pi * 400 * t))
+    return out
+
+
+def ncc(x, y):
+    sx = math.sqrt(sum(v * v for v in x))
+    sy = math.sqrt(sum(v * v for v in y))
+    return sum(p * q for p, q in zip(x, y)) / (sx * sy) if sx and sy else 0.0
+
+
+def voice_matches(path):
+    """Over "null" the voice engine is not held to real time: each packet
+    comes out at 48 kHz as a burst between silences. The first 20 ms of each
+    of the first bursts, taken at 8 kHz, against the best place in the
+    tone: their correlations."""
+    pcm = array.array("h")
+    with open(path, "rb") as f:
+        pcm.frombytes(f.read(48000 * 2 * 20))
+    ref = tone(45)
+    scores = []
+    i = 0
+    while i + 480 <= len(pcm) and len(scores) < 8:
+        if not any(pcm[i:i + 480]):
+            i += 480
+            continue
+        seg = [pcm[k] for k in range(i, min(len(pcm), i + 6 * 160), 6)]
+        while i + 480 <= len(pcm) and any(pcm[i:i + 480]):
+            i += 480
+        if len(seg) == 160:
+            scores.append(max(ncc(seg, ref[o:o + 160]) for o in range(0, len(ref) - 160)))
+    return scores
 
 
 def viewable(env, wid):
@@ -157,6 +199,13 @@ def main():
                 subprocess.run(["xdotool", "windowmap", toc], env=xenv)
             subprocess.run(["xdotool", "windowmove", toc, "700", "0"], env=xenv)
             time.sleep(0.5)
+            # The voice, played at 3 s into the recording, reached ALSA.
+            got = wait_for(lambda: os.path.exists(play_raw) and os.path.getsize(play_raw) > 48000 * 2 * 20, 10)
+            scores = voice_matches(play_raw) if got else []
+            check(len(scores) >= 4 and sorted(scores)[len(scores) // 2] > 0.8,
+                  "the played voice is the recording's tone %r" % scores)
+            if got:
+                os.truncate(play_raw, 0)
             before = play_times(trace(args, home))
             check(before and before[-1] < 20000, "playing from the start %r" % before[-3:])
             # Rows 20 pixels high under the duration line and the header:
@@ -169,6 +218,9 @@ def main():
             last = None
             end = time.time() + 40
             while time.time() < end:
+                # The file plugin writes silence as fast as it can.
+                if os.path.exists(play_raw):
+                    os.truncate(play_raw, 0)
                 times = play_times(trace(args, home))
                 if times and times[-1] >= 59800:
                     time.sleep(0.5)
