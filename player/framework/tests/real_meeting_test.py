@@ -19,47 +19,20 @@ import math
 import os
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 
-KEY = "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4"
-IV = "000102030405060708090a0b0c0d0e0f"
-FAILURES = []
-
-
-def check(cond, what):
-    if not cond:
-        FAILURES.append(what)
-        print("FAIL: " + what, file=sys.stderr)
-
-
-def with_version(svk, version):
-    """The container with its conference file's format version replaced (the
-    provider plays conference files of version 0x10000)."""
-    b = bytearray(svk)
-    count = struct.unpack_from('<I', b, 16)[0]
-    for n in range(count):
-        tag, kind, _, _, _, offset = struct.unpack_from('<HHIIII', b, 24 + 32 * n)
-        if kind == 7 and tag == 0x112:
-            struct.pack_into('<I', b, offset + 8, version)
-    return bytes(b)
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "provider", "tests"))
+from host_test import FAILURES, IV, KEY, check, read_trace  # noqa: E402
+from feeder_engine_test import with_version  # noqa: E402
 
 
 def trace(args, home):
-    path = os.path.join(home, "logs", "rvn2.log")
-    if not os.path.exists(path):
-        return []
-    out = subprocess.run([sys.executable, args.trace_reader, path, "--key", KEY, "--iv", IV],
-                         stdout=subprocess.PIPE, check=True, text=True).stdout
-    texts = []
-    for line in out.splitlines():
-        fields = line.split()
-        if len(fields) >= 7:
-            texts.append(bytes.fromhex(fields[6]).decode("utf-8", "replace"))
-    return texts
+    return read_trace(args.trace_reader, home)
 
 
 def play_times(texts):
