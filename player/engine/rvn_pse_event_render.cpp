@@ -93,10 +93,9 @@ bool CRVNEventRender::CopytoNew(const tagRVNTOCItem* pItem, const TRVString& tex
 {
     if (!pItem)
         return false;
-    // The contents list the event at its place on the play time line.
-    tagRVNTOCItem item = *pItem;
-    item.dwEventTime = BaseToPlaytime(pItem->dwEventTime);
-    return Insert(m_mapNewEvent, item.dwEventTime, item, text);
+    // Ordered by the event's place on the play time line; the item keeps
+    // its record time, which the player turns into play time itself.
+    return Insert(m_mapNewEvent, BaseToPlaytime(pItem->dwEventTime), *pItem, text);
 }
 
 bool CRVNEventRender::AddTOCItemNew(const tagRVNTOCItem* pItem, const TRVString& text)

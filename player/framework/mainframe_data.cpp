@@ -269,6 +269,7 @@ void CRVNMainFrame::UpdateTocUI()
         row->dwItemID = i;
         row->bEnabled = !(!IsLocal() || (row->dwSessionType == 100 && row->dwEventType == RVN2_EVENT_MEETING_PAUSE));
         if (m_pTOC->NeedShow(src, true)) {
+            RVNPFWLOG("CRVNMainFrame::UpdateTocUI, row %s|%s|%u", row->szTime, text, row->dwEventTime);
             row->bNeedShow = TRUE;
             tagListItem* copy = g_new(tagListItem, 1);
             *copy = *row;

@@ -118,7 +118,7 @@ TEST_F(SessActTest, GoldenBlobs)
                                                   20, 4, 0, 4000, 9000});
     ASSERT_EQ(e.pfw.blobs[5002].size(), 1u);
     EXPECT_EQ(e.pfw.blobs[5002][0], kBlob5002);
-    // The contents: recording start and end in play time, the sessions.
+    // The contents: recording start and end at their record times, the sessions.
     ASSERT_EQ(e.pfw.blobs[5001].size(), 1u);
     TRVMemoryInputStream in(e.pfw.blobs[5001][0].data(), e.pfw.blobs[5001][0].size());
     TRVDataStream ds(in);
@@ -127,8 +127,8 @@ TEST_F(SessActTest, GoldenBlobs)
     std::vector<std::pair<uint32_t, uint32_t>> got;
     for (uint32_t i = 0; i < toc.GetTocInfoItemCount(); ++i)
         got.push_back({toc.GetTocInfoItem(i)->dwSessionType, toc.GetTocInfoItem(i)->dwEventTime});
-    EXPECT_EQ(got.front(), (std::pair<uint32_t, uint32_t>{100, 0}));
-    EXPECT_EQ(got.back(), (std::pair<uint32_t, uint32_t>{100, 8000}));
+    EXPECT_EQ(got.front(), (std::pair<uint32_t, uint32_t>{100, 1000}));
+    EXPECT_EQ(got.back(), (std::pair<uint32_t, uint32_t>{100, 9000}));
     EXPECT_NE(std::find(got.begin(), got.end(), std::pair<uint32_t, uint32_t>{1, 3000}), got.end());
     for (uint32_t absent : {3u, 16u})
         EXPECT_EQ(std::count_if(got.begin(), got.end(), [&](const auto& p) { return p.first == absent; }), 0);
@@ -176,8 +176,9 @@ TEST_F(TocRender, PlayTimeWithoutPauses)
     CRVNTocInfo toc;
     ASSERT_TRUE(toc.SerializeFrom(rd));
     ASSERT_EQ(toc.GetTocInfoItemCount(), 3u);
-    EXPECT_EQ(toc.GetTocInfoItem(1)->dwEventTime, 30000u);
-    EXPECT_EQ(toc.GetTocInfoItem(2)->dwEventTime, 60000u);
+    // Ordered by play time, the items keep their record times.
+    EXPECT_EQ(toc.GetTocInfoItem(1)->dwEventTime, 31000u);
+    EXPECT_EQ(toc.GetTocInfoItem(2)->dwEventTime, 70000u);
 }
 
 TEST_F(TocRender, PausesAndDocumentEvents)

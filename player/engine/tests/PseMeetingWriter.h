@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -117,6 +118,47 @@ inline Bytes VoipPackets(const std::vector<Bytes>& packets)
     return b;
 }
 
+// G.711 µ-law code of a 16-bit sample.
+inline uint8_t MuLaw(int sample)
+{
+    const int sign = sample < 0 ? 0x80 : 0;
+    int magnitude = std::min(sample < 0 ? -sample : sample, 32635) + 0x84;
+    int exponent = 7;
+    for (int mask = 0x4000; !(magnitude & mask) && exponent > 0; mask >>= 1)
+        --exponent;
+    const int mantissa = (magnitude >> (exponent + 3)) & 0x0F;
+    return uint8_t(~(sign | (exponent << 4) | mantissa));
+}
+
+// Recorded voice blocks of the combined form (0xC0 and the frame count,
+// source, sync time stamp, then per frame its length, payload type, time
+// stamp, sequence number and payload), big-endian: µ-law frames (payload
+// type 0) of 20 ms each of a 400 Hz tone rising and falling in level, from
+// frame first on.
+inline Bytes VoiceBlock(uint32_t first, uint32_t frames)
+{
+    Bytes b{uint8_t(0xC0 | frames), 0, 0, 0x5E, 0xED, 0, 0, 0, 0};
+    for (uint32_t f = first; f < first + frames; ++f) {
+        const uint32_t ts = f * 160;
+        b.insert(b.end(), {uint8_t(7 + 160), 0, uint8_t(ts >> 24), uint8_t(ts >> 16), uint8_t(ts >> 8), uint8_t(ts),
+                           uint8_t(f >> 8), uint8_t(f)});
+        for (uint32_t i = 0; i < 160; ++i) {
+            const double t = double(ts + i) / 8000.0;
+            const double level = 4000.0 + 3000.0 * std::sin(2 * M_PI * 3 * t);
+            b.push_back(MuLaw(int(level * std::sin(2 * M_PI * 400 * t))));
+        }
+    }
+    return b;
+}
+
+// A VoIP index point: the 14-byte head with the record's data offset, then
+// the info size 0, the type 16 and an empty text.
+inline Bytes VoipIndexPoint(uint32_t stamp, uint32_t dataOffset)
+{
+    const Bytes tag = PseTag(16, "");
+    return Le().u32(uint32_t(tag.size() + 14)).u32(dataOffset).u16(0).u32(stamp).raw(tag).b;
+}
+
 // Camera video as SVC engine data (type 80, sub type 0), big-endian: record
 // flag, source, channel, send type, session id, payload length and payload.
 inline Bytes CameraFrame(const Bytes& payload)
@@ -152,7 +194,15 @@ struct Meeting {
                          .raw(PseRecord(SessionClosed(20), 55000))
                          .raw(PseRecord(SessionClosed(50), 60000))
                          .b;
-        audioIndex = Le().raw(PseIndexRecord(3000, PseTag(0, ""))).raw(PseIndexRecord(40000, PseTag(0, ""))).b;
+        // 900 ms of voice in three blocks of 15 frames, in records marked
+        // as voice (0x40).
+        voip = Le()
+                   .raw(PseRecord(VoipPackets({VoiceBlock(0, 15), VoiceBlock(15, 15)}), 3000, 0x40))
+                   .raw(PseRecord(VoipPackets({VoiceBlock(30, 15)}), 3600, 0x40))
+                   .b;
+        // Plain VoIP index points (type 16) at their records' places in the
+        // data file, past its 72-byte header.
+        audioIndex = Le().raw(VoipIndexPoint(3000, 72)).raw(VoipIndexPoint(40000, 72 + uint32_t(voip.size()))).b;
         documentIndex = Le()
                             .raw(PseIndexRecord(5000, PseTag(20, "Slide 1")))
                             .raw(PseIndexRecord(30000, PseTag(20, "Budget.ppt")))
@@ -162,10 +212,6 @@ struct Meeting {
                      .raw(PseRecord(CameraFrame(Bytes(300, 0x44)), 4000))
                      .raw(PseRecord(CameraFrame(Bytes(200, 0x45)), 4066))
                      .b;
-        voip = Le()
-                   .raw(PseRecord(VoipPackets({Bytes(160, 0x11), Bytes(160, 0x22)}), 3000))
-                   .raw(PseRecord(VoipPackets({Bytes(160, 0x33)}), 3040))
-                   .b;
     }
     // The init data in the order the provider sends them, the last saying
     // all are in.
@@ -247,9 +293,10 @@ inline void PlayMeeting(const std::vector<Bytes>& initDeliveries, const std::vec
     EXPECT_EQ(app->GetRecordEndTime(), 60000u);
     EXPECT_EQ(app->GetRecordPauseCount(), 1u);
 
-    // Three VoIP packets decoded by the session reader, each a raw record.
+    // Three voice blocks decoded by the session reader, each a raw record
+    // marked as voice.
     const auto raw = std::count_if(audio.pdus.begin(), audio.pdus.end(), [](const PseByteModule::Pdu& p) {
-        return p.type == RVN_PSE_SEND_CC_RAW_DATA && p.bytes.size() == 20 + 160;
+        return p.type == RVN_PSE_SEND_CC_RAW_DATA && p.bytes.size() == 20 + 9 + 15 * 168;
     });
     EXPECT_EQ(raw, 3);
     // The camera frames are buffered for the video module until played.
@@ -283,7 +330,8 @@ inline void PlayMeeting(const std::vector<Bytes>& initDeliveries, const std::vec
     for (uint32_t i = 0; i < toc.GetTocInfoItemCount(); ++i)
         if (toc.GetTocInfoItem(i)->dwSessionType == 6)
             docTimes.push_back(toc.GetTocInfoItem(i)->dwEventTime);
-    EXPECT_EQ(docTimes, (std::vector<uint32_t>{4000, 24000}));
+    // The documents' record times: the player places them on its time line.
+    EXPECT_EQ(docTimes, (std::vector<uint32_t>{5000, 30000}));
     EXPECT_TRUE(Contains(pfw.blobs[5001][0], "Budget.ppt"));
     EXPECT_EQ(pfw.blobs[5007].size(), 1u);
     ASSERT_EQ(pfw.blobs[5008].size(), 1u);

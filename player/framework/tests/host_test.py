@@ -29,6 +29,21 @@ def check(cond, what):
         print("FAIL: " + what, file=sys.stderr)
 
 
+def read_trace(reader, home):
+    """The texts of the framework's trace file in home/logs."""
+    path = os.path.join(home, "logs", "rvn2.log")
+    if not os.path.exists(path):
+        return []
+    out = subprocess.run([sys.executable, reader, path, "--key", KEY, "--iv", IV],
+                         stdout=subprocess.PIPE, check=True, text=True).stdout
+    texts = []
+    for line in out.splitlines():
+        fields = line.split()
+        if len(fields) >= 7:
+            texts.append(bytes.fromhex(fields[6]).decode("utf-8", "replace"))
+    return texts
+
+
 class Case:
     def __init__(self, args, engine, replay=""):
         self.args = args
@@ -89,17 +104,7 @@ class Case:
         return False
 
     def trace(self):
-        path = os.path.join(self.home, "logs", "rvn2.log")
-        if not os.path.exists(path):
-            return []
-        out = subprocess.run([sys.executable, self.args.trace_reader, path, "--key", KEY, "--iv", IV],
-                             stdout=subprocess.PIPE, check=True, text=True).stdout
-        texts = []
-        for line in out.splitlines():
-            fields = line.split()
-            if len(fields) >= 7:
-                texts.append(bytes.fromhex(fields[6]).decode("utf-8", "replace"))
-        return texts
+        return read_trace(self.args.trace_reader, self.home)
 
     def traced(self, text):
         return any(text in t for t in self.trace())

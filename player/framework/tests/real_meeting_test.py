@@ -1,0 +1,245 @@
+#!/usr/bin/env python3
+"""rvnplay over the shipped engine, provider, readers and audio module on the
+meeting writer's container, on a private Xvfb, with ALSA's "default" PCM the
+file plugin over "null" in a private home.
+
+Checks: the table of contents holds the container's events; a click on a
+row skips there; the recording's end stops playing while the process
+stays; the audio module is loaded, gets the recording's audio session and
+plays its voice into the file plugin (compared with the tone the meeting
+writer recorded).
+
+usage: real_meeting_test.py --rvnplay P --out DIR --fixture meeting.svk --trace-reader R
+(DIR holds libplayerframe.so, rvnpse.so, libfeeder.so, librvnarm.so,
+librvnsess.so, librvnaud.so and what they load.)
+"""
+import argparse
+import array
+import math
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "provider", "tests"))
+from host_test import FAILURES, IV, KEY, check, read_trace  # noqa: E402
+from feeder_engine_test import with_version  # noqa: E402
+
+
+def trace(args, home):
+    return read_trace(args.trace_reader, home)
+
+
+def play_times(texts):
+    mark = "OnHandleCommand, play time "
+    return [int(t.split(mark)[1].split()[0]) for t in texts if mark in t]
+
+
+def wait_for(what, timeout):
+    end = time.time() + timeout
+    while time.time() < end:
+        got = what()
+        if got:
+            return got
+        time.sleep(0.1)
+    return None
+
+
+def tone(frames):
+    """The meeting writer's voice: 20 ms frames at 8 kHz of a 400 Hz tone
+    whose level rises and falls three times a second."""
+    out = []
+    for n in range(frames * 160):
+        t = n / 8000.0
+        out.append((4000.0 + 3000.0 * math.sin(2 * math.pi * 3 * t)) * math.sin(2 * math.pi * 400 * t))
+    return out
+
+
+def ncc(x, y):
+    sx = math.sqrt(sum(v * v for v in x))
+    sy = math.sqrt(sum(v * v for v in y))
+    return sum(p * q for p, q in zip(x, y)) / (sx * sy) if sx and sy else 0.0
+
+
+def voice_matches(path):
+    """Over "null" the voice engine is not held to real time: each packet
+    comes out at 48 kHz as a burst between silences. The first 20 ms of each
+    of the first bursts, taken at 8 kHz, against the best place in the
+    tone: their correlations."""
+    pcm = array.array("h")
+    with open(path, "rb") as f:
+        pcm.frombytes(f.read(48000 * 2 * 20))
+    ref = tone(45)
+    scores = []
+    i = 0
+    while i + 480 <= len(pcm) and len(scores) < 8:
+        if not any(pcm[i:i + 480]):
+            i += 480
+            continue
+        seg = [pcm[k] for k in range(i, min(len(pcm), i + 6 * 160), 6)]
+        while i + 480 <= len(pcm) and any(pcm[i:i + 480]):
+            i += 480
+        if len(seg) == 160:
+            scores.append(max(ncc(seg, ref[o:o + 160]) for o in range(0, len(ref) - 160)))
+    return scores
+
+
+def viewable(env, wid):
+    info = subprocess.run(["xwininfo", "-id", wid], env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, text=True).stdout
+    return "IsViewable" in info
+
+
+def window(env, name):
+    found = subprocess.run(["xdotool", "search", "--name", "^%s$" % name], env=env,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
+    return found[0] if found else None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ("rvnplay", "out", "fixture", "trace-reader"):
+        parser.add_argument("--" + name, required=True)
+    args = parser.parse_args()
+    for name in ("rvnplay", "out", "fixture", "trace_reader"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    for tool in ("Xvfb", "xdotool", "xwininfo"):
+        if not shutil.which(tool):
+            print("missing " + tool, file=sys.stderr)
+            return 1
+
+    tmp = tempfile.mkdtemp(prefix="pfwreal")
+    home = os.path.join(tmp, "home")
+    for sub in ("logs", "conf"):
+        os.makedirs(os.path.join(home, sub), mode=0o700)
+    play_raw = os.path.join(home, "play.raw")
+    with open(os.path.join(home, ".asoundrc"), "w") as f:
+        f.write('pcm.!default {\n  type file\n  slave.pcm "null"\n  file "%s"\n  format "raw"\n}\n' % play_raw)
+    svk = os.path.join(tmp, "meeting.svk")
+    with open(args.fixture, "rb") as f, open(svk, "wb") as o:
+        o.write(with_version(f.read(), 0x10000))
+
+    rfd, wfd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+                            pass_fds=(wfd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(wfd)
+    display = ":" + os.read(rfd, 16).decode().strip()
+    os.close(rfd)
+    xenv = dict(os.environ, DISPLAY=display)
+    env = dict(os.environ)
+    env.pop("LD_LIBRARY_PATH", None)
+    env.update({
+        "DISPLAY": display,
+        "HOME": home,
+        "TORVA_MS_HOME": home,
+        "TORVA_TRACE_KEY": KEY,
+        "TORVA_TRACE_IV": IV,
+        "RVNPLAY_FRAMEWORK": os.path.join(args.out, "libplayerframe.so"),
+    })
+    proc = None
+    try:
+        proc = subprocess.Popen([args.rvnplay, svk], env=env, cwd=tmp, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
+        # The init data in: the recording's span and its table of contents.
+        got = wait_for(lambda: any("TOC Data" in t for t in trace(args, home)), 30)
+        check(got, "the table of contents reached the player")
+        texts = trace(args, home)
+        check(any("Play Duration 1000 to 60000" in t for t in texts), "session activity 1000 to 60000")
+        mark = "UpdateTocUI, row "
+        rows = [t.split(mark)[1].split("|") for t in texts if mark in t]
+        names = [r[1] for r in rows]
+        # The conference's start and end and the document index's two events.
+        check(names == ["Recording Start", "Share Document: Slide 1", "Share Document: Budget.ppt",
+                        "Recording End"], "table of contents rows %r" % rows)
+        # At their record times, shown in play time (without the 5 s pause).
+        check([int(r[2]) for r in rows] == [1000, 5000, 30000, 60000], "rows at record times %r" % rows)
+        check([r[0] for r in rows] == ["00:00:00", "00:00:04", "00:00:24", "00:00:54"], "rows in play time %r" % rows)
+
+        # Shown by its toolbar button, the table of contents lists the rows.
+        main_win = wait_for(lambda: window(xenv, "Lumora-Weekly review"), 20)
+        check(main_win is not None, "the main window is titled by the meeting's topic")
+        toc = window(xenv, "Table of Contents")
+        check(toc is not None, "the table-of-contents window exists")
+        if main_win and toc:
+            subprocess.run(["xdotool", "mousemove", "--window", main_win, "674", "39", "click", "1"], env=xenv)
+            if not wait_for(lambda: viewable(xenv, toc), 5):
+                check(False, "the toolbar's T button shows the table of contents")
+                subprocess.run(["xdotool", "windowmap", toc], env=xenv)
+            subprocess.run(["xdotool", "windowmove", toc, "700", "0"], env=xenv)
+            time.sleep(0.5)
+            # The voice, played at 3 s into the recording, reached ALSA.
+            got = wait_for(lambda: os.path.exists(play_raw) and os.path.getsize(play_raw) > 48000 * 2 * 20, 10)
+            scores = voice_matches(play_raw) if got else []
+            check(len(scores) >= 4 and sorted(scores)[len(scores) // 2] > 0.8,
+                  "the played voice is the recording's tone %r" % scores)
+            if got:
+                os.truncate(play_raw, 0)
+            before = play_times(trace(args, home))
+            check(before and before[-1] < 20000, "playing from the start %r" % before[-3:])
+            # Rows 20 pixels high under the duration line and the header:
+            # "Budget.ppt", at 30 s of the recording.
+            subprocess.run(["xdotool", "mousemove", "--window", toc, "100", str(56 + 2 * 20 + 4), "click", "1"],
+                           env=xenv)
+            jumped = wait_for(lambda: [t for t in play_times(trace(args, home)) if t >= 29500], 10)
+            check(jumped and jumped[0] < 32000, "a click on a row skips there %r" % (jumped or [])[:3])
+            # Played to the end: the times stop; the process stays.
+            last = None
+            end = time.time() + 40
+            while time.time() < end:
+                # The file plugin writes silence as fast as it can.
+                if os.path.exists(play_raw):
+                    os.truncate(play_raw, 0)
+                times = play_times(trace(args, home))
+                if times and times[-1] >= 59800:
+                    time.sleep(0.5)
+                    last = len(play_times(trace(args, home)))
+                    break
+                time.sleep(0.2)
+            check(last is not None, "played to the end %r" % play_times(trace(args, home))[-3:])
+            time.sleep(2)
+            check(len(play_times(trace(args, home))) == last, "playing stopped at the end")
+            check(proc.poll() is None, "the player stays after the end")
+
+        # The audio module: loaded, given the audio session and its index,
+        # and the file plugin opened as its playback device.
+        texts = trace(args, home)
+        check(any("LoadCComponent, Audio" in t for t in texts), "the audio component is loaded")
+        check(any("SetContainer" in t and "Audio" in t for t in texts), "the audio component is placed")
+        audio_logs = [n for n in os.listdir(home) if n.startswith("trv_audio_")]
+        log = ""
+        for n in audio_logs:
+            with open(os.path.join(home, n), errors="replace") as f:
+                log += f.read()
+        for want in ("RVNInitCCInterface enter", "RVN_PSE_SEND_CC_USER_DATA", "m_dwEndTime = 60000",
+                     "RVN_PSE_SEND_CC_INDEX_DATA", "RVN_PFW_CC_CMD_PLAY"):
+            check(want in log, "the audio module's log has %r" % want)
+        check(os.path.exists(play_raw), "ALSA's file plugin was opened for playback")
+
+        if proc.poll() is None:
+            proc.send_signal(signal.SIGTERM)
+        out, err = proc.communicate(timeout=60)
+        check(proc.returncode == 0, "exit status %d (%s)" % (proc.returncode, err[-600:]))
+    finally:
+        if proc and proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        xvfb.terminate()
+        xvfb.wait()
+        if not FAILURES:
+            shutil.rmtree(tmp, ignore_errors=True)
+        else:
+            print("kept " + tmp, file=sys.stderr)
+    if FAILURES:
+        print("%d failures" % len(FAILURES), file=sys.stderr)
+        return 1
+    print("real meeting checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
