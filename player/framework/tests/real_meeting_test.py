@@ -118,6 +118,12 @@ def main():
     for sub in ("logs", "conf"):
         os.makedirs(os.path.join(home, sub), mode=0o700)
     play_raw = os.path.join(home, "play.raw")
+    # The audio module writes its own day file while it exists (else its lines
+    # go to the trace library beside it): today's and tomorrow's, for a run
+    # across midnight.
+    for day in (time.time(), time.time() + 86400):
+        name = time.strftime("trv_audio_%Y%m%d.log", time.localtime(day))
+        os.close(os.open(os.path.join(home, name), os.O_WRONLY | os.O_CREAT, 0o600))
     with open(os.path.join(home, ".asoundrc"), "w") as f:
         f.write('pcm.!default {\n  type file\n  slave.pcm "null"\n  file "%s"\n  format "raw"\n}\n' % play_raw)
     svk = os.path.join(tmp, "meeting.svk")
