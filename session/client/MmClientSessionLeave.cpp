@@ -60,7 +60,7 @@ void CMmClientSession::MutexReset()
 {
     CCmMutexGuardT<CCmMutexThread> guard(m_SendMutex);
     if (m_pClientSessionManager && m_pCmdTransport)
-        m_pClientSessionManager->ReleaseTptPair(m_cSessionType, m_pCmdTransport);
+        m_pClientSessionManager->ReleaseTptPair(m_cSessionType, m_pCmdTransport, m_data_tpts);
     m_pCmdTransport = nullptr;
     m_data_tpts.clear();
 }

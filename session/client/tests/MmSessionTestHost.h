@@ -212,7 +212,7 @@ public:
     }
     std::atomic<int> m_nOffHost{0};
 
-private:
+protected:
     void Log(const std::string& aLine)
     {
         if (!CMmTestHost::Instance().OnHost())
