@@ -167,6 +167,31 @@ void CMmClientSession::OnMCSRVN2DataReceive(const CMmApplicationDataPDURVN2* adP
                            reinterpret_cast<BYTE*>(const_cast<char*>(data.data())));
 }
 
+CmResult CMmClientSession::SendCommand(CMmSID ID, MM_SESSION_SEND_TYPE cSendType, DWORD dwLength, BYTE* lpData,
+                                       WORD wNeedRecord)
+{
+    CM_ASSERTE_RETURN(m_pCmdTransport, CM_ERROR_NULL_POINTER);
+    CMmApplicationCommandPduQ4 pdu(m_SessionID, ID, m_dwSessionConfID, cSendType, dwLength, lpData, wNeedRecord);
+    CCmMessageBlock mb(pdu.GetLength());
+    // A command that does not fit its 16-bit length is refused, not cut.
+    if ((!lpData && dwLength) || pdu.Encode(mb) != CM_OK)
+        return CM_ERROR_FAILURE;
+    CCmMutexGuardT<CCmMutexThread> guard(m_SendMutex);
+    CM_ASSERTE_RETURN(m_pCmdTransport, CM_ERROR_NULL_POINTER);
+    return m_pCmdTransport->Send(&mb);
+}
+
+CmResult CMmClientSession::SendPlayCommand(CMmSID ID, MM_SESSION_SEND_TYPE cSendType, DWORD dwLength, BYTE* lpData,
+                                           WORD wNeedRecord)
+{
+    CMmApplicationCommandPDURVN2 pdu(m_SessionID, ID, m_dwSessionConfID, cSendType, dwLength, lpData, wNeedRecord);
+    CCmMessageBlock mb(pdu.GetLength());
+    if ((!lpData && dwLength) || pdu.Encode(mb) != CM_OK)
+        return CM_ERROR_FAILURE;
+    CM_ASSERTE_RETURN(m_pCmdTransport, CM_ERROR_NULL_POINTER);
+    return m_pCmdTransport->Send(&mb);
+}
+
 void CMmClientSession::OnSendData(DWORD flow_type)
 {
     if (m_pSink)

@@ -442,15 +442,6 @@ CmResult CMmClientSession::SendRTCPData(CMmSID, WORD, MM_SESSION_TRAFFIC_TYPE, B
     return CM_ERROR_FAILURE;
 }
 
-CmResult CMmClientSession::SendCommand(CMmSID, MM_SESSION_SEND_TYPE, DWORD, BYTE*, WORD)
-{
-    return CM_ERROR_FAILURE;
-}
-
-CmResult CMmClientSession::SendPlayCommand(CMmSID, MM_SESSION_SEND_TYPE, DWORD, BYTE*, WORD)
-{
-    return CM_ERROR_FAILURE;
-}
 
 CmResult CMmClientSession::ChangeRole(CMmSID, DWORD)
 {

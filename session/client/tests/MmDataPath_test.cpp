@@ -115,6 +115,17 @@ TEST_F(MmDataPathTest, APlaybackSessionBindsItsDataTransportAndReceivesData)
     m_Mcs.Command("senddata " + HexOf("\x27" + Be32(1001) + Be16(5) + "hello"));
     ASSERT_TRUE(sink.WaitFor("data 1001 0 0 0 hello")) << sink.Dump();
     EXPECT_FALSE(sink.Has("data 4711 0 0 0 xyz"));
+
+    // Playback commands go out as type 51 on the command link; media data is
+    // not what a playback session sends.
+    MmHost([&] {
+        BYTE cmd[] = {'p', 'l', 'a', 'y'};
+        EXPECT_EQ(pSess->SendPlayCommand(CMmSID(555), 1, 4, cmd, 1), CM_OK);
+        EXPECT_EQ(pSess->SendPlayCommand(CMmSID(555), 1, 4, nullptr, 1), CM_ERROR_FAILURE);
+        EXPECT_NE(pSess->SendData(CMmSID(555), 1, 1, 0, 0, 4, cmd, 0, 0), CM_OK);
+    });
+    EXPECT_EQ(m_Mcs.WaitLine("pdu tcp 51 "),
+              "pdu tcp 51 " + HexOf("\x33\x01" + Be32(555) + Be32(77) + Be16(1) + Be16(4) + "play" + Be32(1001)));
     EXPECT_EQ(sink.m_nOffHost.load(), 0);
 }
 
