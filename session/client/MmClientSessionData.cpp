@@ -221,38 +221,36 @@ void CMmClientSession::NotifyBadVideoData()
     }
 }
 
-BOOL CMmClientSession::AllDataTptConned() const
+// TRUE when the list is not empty and every entry is there and passes.
+template <class Pred>
+static BOOL EveryDataTpt(const std::list<CMmDataTransportProxy*>& tpts, Pred pred, const char* aWhat,
+                         const void* self)
 {
-    if (m_data_tpts.empty()) {
-        CM_ERROR_TRACE_THIS("CMmClientSession::AllDataTptConned, Empty");
+    if (tpts.empty()) {
+        CM_ERROR_TRACE("CMmClientSession::" << aWhat << ", Empty this=" << self);
         return FALSE;
     }
-    for (CMmDataTransportProxy* p : m_data_tpts) {
+    for (CMmDataTransportProxy* p : tpts) {
         if (!p) {
-            CM_ERROR_TRACE_THIS("CMmClientSession::AllDataTptConned, Null");
+            CM_ERROR_TRACE("CMmClientSession::" << aWhat << ", Null this=" << self);
             return FALSE;
         }
-        if (!p->IsConnected())
+        if (!pred(p))
             return FALSE;
     }
     return TRUE;
 }
 
+BOOL CMmClientSession::AllDataTptConned() const
+{
+    return EveryDataTpt(
+        m_data_tpts, [](CMmDataTransportProxy* p) { return p->IsConnected(); }, "AllDataTptConned", this);
+}
+
 BOOL CMmClientSession::AllDataTptBinded() const
 {
-    if (m_data_tpts.empty()) {
-        CM_ERROR_TRACE_THIS("CMmClientSession::AllDataTptBinded, Empty");
-        return FALSE;
-    }
-    for (CMmDataTransportProxy* p : m_data_tpts) {
-        if (!p) {
-            CM_ERROR_TRACE_THIS("CMmClientSession::AllDataTptBinded, Null");
-            return FALSE;
-        }
-        if (!p->HasBinded())
-            return FALSE;
-    }
-    return TRUE;
+    return EveryDataTpt(
+        m_data_tpts, [](CMmDataTransportProxy* p) { return p->HasBinded(); }, "AllDataTptBinded", this);
 }
 
 BOOL CMmClientSession::IsSameDataTpt(const IMmDataTptOwner* p_tpt) const

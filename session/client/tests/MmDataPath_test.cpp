@@ -16,19 +16,6 @@ using _NEWCS_::CMmClientSession;
 
 ::testing::Environment* const s_pHostEnvironment = ::testing::AddGlobalTestEnvironment(new CMmTestHostEnvironment);
 
-std::string Be32(uint32_t v)
-{
-    char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                 static_cast<char>(v)};
-    return std::string(b, 4);
-}
-
-std::string Be16(uint16_t v)
-{
-    char b[2] = {static_cast<char>(v >> 8), static_cast<char>(v)};
-    return std::string(b, 2);
-}
-
 // Also logs the received data and the data transport kind.
 class CDataSink : public CMmRecordingSink
 {
@@ -111,8 +98,8 @@ TEST_F(MmDataPathTest, APlaybackSessionBindsItsDataTransportAndReceivesData)
     });
 
     // Playback data of this session reaches its sink; another session id does not.
-    m_Mcs.Command("senddata " + HexOf("\x27" + Be32(4711) + Be16(3) + "xyz"));
-    m_Mcs.Command("senddata " + HexOf("\x27" + Be32(1001) + Be16(5) + "hello"));
+    m_Mcs.Command("senddata " + HexOf("\x27" + MmBe32(4711) + MmBe16(3) + "xyz"));
+    m_Mcs.Command("senddata " + HexOf("\x27" + MmBe32(1001) + MmBe16(5) + "hello"));
     ASSERT_TRUE(sink.WaitFor("data 1001 0 0 0 hello")) << sink.Dump();
     EXPECT_FALSE(sink.Has("data 4711 0 0 0 xyz"));
 
@@ -125,7 +112,7 @@ TEST_F(MmDataPathTest, APlaybackSessionBindsItsDataTransportAndReceivesData)
         EXPECT_NE(pSess->SendData(CMmSID(555), 1, 1, 0, 0, 4, cmd, 0, 0), CM_OK);
     });
     EXPECT_EQ(m_Mcs.WaitLine("pdu tcp 51 "),
-              "pdu tcp 51 " + HexOf("\x33\x01" + Be32(555) + Be32(77) + Be16(1) + Be16(4) + "play" + Be32(1001)));
+              "pdu tcp 51 " + HexOf("\x33\x01" + MmBe32(555) + MmBe32(77) + MmBe16(1) + MmBe16(4) + "play" + MmBe32(1001)));
     EXPECT_EQ(sink.m_nOffHost.load(), 0);
 }
 
@@ -136,7 +123,7 @@ TEST_F(MmDataPathTest, ARefusedBindLeavesAndReconnects)
     JoinPlayback(sink);
     EXPECT_EQ(m_Mcs.WaitLine("bind "), "bind 2001 1001 77");
     // Leave request 13 for the joined session, then the loss notice.
-    EXPECT_EQ(m_Mcs.WaitLine("pdu tcp 13"), "pdu tcp 13 " + HexOf("\x0d" + Be32(1001) + Be32(77) + Be32(0)));
+    EXPECT_EQ(m_Mcs.WaitLine("pdu tcp 13"), "pdu tcp 13 " + HexOf("\x0d" + MmBe32(1001) + MmBe32(77) + MmBe32(0)));
     ASSERT_TRUE(sink.WaitFor("leave 65002 65002 1001")) << sink.Dump();
     EXPECT_FALSE(sink.Has("status 1001 55005"));
 }
