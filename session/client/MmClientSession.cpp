@@ -10,6 +10,7 @@
 #include "session/client/ConSecOptBase.h"
 #include "session/client/MmClientSessionManager.h"
 #include "session/client/MmCommandTransport.h"
+#include "session/client/MmDataTransportProxy.h"
 #include "session/client/MmKdtTransport.h"
 #include "session/http/CmChannelManager.h"
 #include "session/http/CmHttpProxyManager.h"
@@ -414,6 +415,31 @@ CmResult CMmClientSession::PickFromResponse(CCmMessageBlock* pmbBlock, char*& ps
     return CM_OK;
 }
 
+void CMmClientSession::ApplyGateway(CCmInetAddr& addr)
+{
+    m_glwHeader = GLW_DATA_HEADER();
+    if (m_byServerType == 1 || m_byServerType == 2) {
+        char port[16];
+        const int n = ConSecOptBase::streamnumber(port, sizeof(port), m_wMCSPort);
+        m_glwHeader.strRedirectAddr = CCmString(m_pszMCSAddr) + ":" + CCmString(port, static_cast<size_t>(n));
+        if (IsKtnConf()) {
+            CM_INFO_TRACE_THIS("CMmClientSession::ApplyGateway, KTN conf. Proxy Gateway addr = "
+                               << m_strProxyGatewayAddr << ",location = " << m_strGLWLocationId
+                               << ",conf id = " << m_dwConfID);
+            CM_ASSERTE(m_strGLWLocationId.length() > 0 && m_strProxyGatewayAddr.length() > 0);
+            m_glwHeader.strLocationId = m_strGLWLocationId;
+            m_glwHeader.wRedirectOpt = 1;
+            addr.Set(m_strProxyGatewayAddr.c_str());
+            CCmHttpProxyManager::SetGLWHostFlag(m_strProxyGatewayAddr, TRUE);
+        } else {
+            m_glwHeader.strLocationId = "0";
+            m_glwHeader.wRedirectOpt = 1;
+            addr.Set(m_strGatewayAddr.c_str(), m_wGatewayPort);
+            CCmHttpProxyManager::SetGLWHostFlag(m_strGatewayAddr, TRUE);
+        }
+    }
+}
+
 void CMmClientSession::OnReceiveKDTResponse(CCmMessageBlock* pmbBlock, int32_t lStatus)
 {
     m_ResponseTimer.Cancel();
@@ -499,27 +525,7 @@ void CMmClientSession::OnReceiveKDTResponse(CCmMessageBlock* pmbBlock, int32_t l
         if (bNew) {
             m_dwSessionStatus = MM_SESS_STATUS_CMD_CONNECTING;
             CCmInetAddr addr(m_pszMCSAddr, m_wMCSPort);
-            m_glwHeader = GLW_DATA_HEADER();
-            if (m_byServerType == 1 || m_byServerType == 2) {
-                char port[16];
-                const int n = ConSecOptBase::streamnumber(port, sizeof(port), m_wMCSPort);
-                m_glwHeader.strRedirectAddr = CCmString(m_pszMCSAddr) + ":" + CCmString(port, static_cast<size_t>(n));
-                if (IsKtnConf()) {
-                    CM_INFO_TRACE_THIS("CMmClientSession::OnReceiveKDTResponse(), KTN conf. Proxy Gateway addr = "
-                                       << m_strProxyGatewayAddr << ",location = " << m_strGLWLocationId
-                                       << ",conf id = " << m_dwConfID);
-                    CM_ASSERTE(m_strGLWLocationId.length() > 0 && m_strProxyGatewayAddr.length() > 0);
-                    m_glwHeader.strLocationId = m_strGLWLocationId;
-                    m_glwHeader.wRedirectOpt = 1;
-                    addr.Set(m_strProxyGatewayAddr.c_str());
-                    CCmHttpProxyManager::SetGLWHostFlag(m_strProxyGatewayAddr, TRUE);
-                } else {
-                    m_glwHeader.strLocationId = "0";
-                    m_glwHeader.wRedirectOpt = 1;
-                    addr.Set(m_strGatewayAddr.c_str(), m_wGatewayPort);
-                    CCmHttpProxyManager::SetGLWHostFlag(m_strGatewayAddr, TRUE);
-                }
-            }
+            ApplyGateway(addr);
             const DWORD dwConnType = EncryptFlagCheckOpt::IsConnPattSSL(m_cEncryptType)
                                          ? FORCE_CONNTYPE_SSL
                                          : (m_pClientSessionManager ? m_pClientSessionManager->GetConnType() : 0);
@@ -579,8 +585,18 @@ void CMmClientSession::OnConnect(CmResult cmResult, void* pTransport)
         return;
     }
     if (cmResult == CM_OK) {
-        // Data transports come with the data path.
-        CM_ERROR_TRACE_THIS("CMmClientSession::OnConnect, Error, p_tpt: " << pTransport);
+        // The manager hands data transports over as their proxies.
+        CMmDataTransportProxy* proxy = nullptr;
+        for (CMmDataTransportProxy* p : m_data_tpts) {
+            if (p && static_cast<void*>(static_cast<CMmSessionTransport*>(p)) == pTransport)
+                proxy = p;
+        }
+        if (!proxy) {
+            CM_ERROR_TRACE_THIS("CMmClientSession::OnConnect, Error, p_tpt: " << pTransport);
+            return;
+        }
+        SendBindChannelRequest(proxy);
+        m_dwSessionStatus = AllDataTptConned() ? MM_SESS_STATUS_BINDING : MM_SESS_STATUS_DATA_CONNECTING;
         return;
     }
     if (cmResult == CM_ERROR_NETWORK_PROXY_AUTH_FAILED || cmResult == CM_ERROR_NETWORK_PROXY_AUTH_CANCELLED) {
@@ -689,8 +705,11 @@ void CMmClientSession::OnMCSSessionJoin(const CMmSessionJoinPDUResponse* sjRespo
         m_pSink->OnSessionJoin(CM_OK, CM_OK, sjResponse->GetSessionID(), sjResponse->GetUserID());
     if (!m_pCmdTransport)
         return;
-    if (!m_data_tpts.empty())
+    if (!m_data_tpts.empty()) {
         CM_ERROR_TRACE_THIS("CMmClientSession::OnMCSSessionJoin, Error, " << m_data_tpts.size());
+        return;
+    }
+    StartDataTpts();
 }
 
 void CMmClientSession::OnMCSSessionStatus(const CMmSessionStatusPUDResponse* ssResponse,

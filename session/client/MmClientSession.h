@@ -24,6 +24,7 @@ class CMmClientSessionManager;
 class CMmCommandTransport;
 class CMmDataTransportProxy;
 class CMmKdtTransport;
+class IMmDataTptOwner;
 
 class CMmClientSession : public IMmClientSession, public CCmTimerWrapperIDSink
 {
@@ -94,6 +95,29 @@ public:
     void OnMcsEncryptInfo(const CMmSessionServerEncryptInfoExPdu* pMcsEncryptInfoPdu, CMmSessionTransport* pTransport);
     CmResult InitEncryptEx(const MmSessionEncryptInfoEx* pMcsEncryptInfo);
 
+    // Data transports: connect, bind and the data routed to this session.
+    // After the join: takes the data transports from the manager and connects
+    // the new ones.
+    void StartDataTpts();
+    void ConnToDataTpt(CMmDataTransportProxy* p_data_tpt, BOOL new_connection, DWORD forced_conn_type);
+    DWORD GetConnType(DWORD recommed_conn_type) const;
+    void SendBindChannelRequest(CMmDataTransportProxy* p_data_tpt);
+    void OnMCSBindDataChannel(const CMmBindDataChannelResponse* bdcResponse, CMmDataTransportProxy* pTransport,
+                              void* ptr);
+    void OnBindSuccess();
+    void OnMCSRVN2DataReceive(const CMmApplicationDataPDURVN2* adPDU, CMmSessionTransport* pTransport);
+    void OnSendData(DWORD flow_type);
+    void OnMcsDownLinkReport(const MmDownLinkNetStatusForSvc& net_status, BYTE adjust_status, DWORD flowtype);
+    void OnDataConnInfoToMcs(const MmStConnInfo& conninfo, DWORD flowtype);
+    // Every 101st undecodable video PDU is reported as 66001.
+    void NotifyBadVideoData();
+    BOOL AllDataTptConned() const;
+    BOOL AllDataTptBinded() const;
+    BOOL IsSameDataTpt(const IMmDataTptOwner* p_tpt) const;
+    CMmDataTransportProxy* GetDataTptByIt(const IMmDataTptOwner* p_tpt) const;
+    CMmDataTransportProxy* GetDataTpt() const { return m_data_tpts.empty() ? nullptr : m_data_tpts.front(); }
+    CMmDataTransportProxy* GetDataTptByAppDataType(DWORD app_data_type) const;
+
     // Loss, reset and reconnect.
     void OnMCSSessionLeave(const CMmSessionLeavePDUResponse* slResponse, CMmSessionTransport* pTransport);
     void OnDisconnect(CmResult cmReason, void* pTransport);
@@ -117,6 +141,9 @@ public:
     CmResult CheckJoinArgs(const char* pszAddr, const BYTE* lpTicket, MM_SESSION_ENCRYPTION_TYPE cEncryptType,
                            const char* aInvalidTrace);
     BOOL BeginJoin(char*& pszExisted);
+    // The command or TCP data address and the gateway header for a server
+    // reached through the gateway (server type 1 or 2).
+    void ApplyGateway(CCmInetAddr& addr);
     std::unique_ptr<CCmString> McsAddrToName(BOOL bExist, const char* pszExisted) const;
 
     // Predicates and accessors.

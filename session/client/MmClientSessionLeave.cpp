@@ -60,7 +60,7 @@ void CMmClientSession::MutexReset()
 {
     CCmMutexGuardT<CCmMutexThread> guard(m_SendMutex);
     if (m_pClientSessionManager && m_pCmdTransport)
-        m_pClientSessionManager->ReleaseTptPair(m_cSessionType, m_pCmdTransport);
+        m_pClientSessionManager->ReleaseTptPair(m_cSessionType, m_pCmdTransport, m_data_tpts);
     m_pCmdTransport = nullptr;
     m_data_tpts.clear();
 }
@@ -442,15 +442,6 @@ CmResult CMmClientSession::SendRTCPData(CMmSID, WORD, MM_SESSION_TRAFFIC_TYPE, B
     return CM_ERROR_FAILURE;
 }
 
-CmResult CMmClientSession::SendCommand(CMmSID, MM_SESSION_SEND_TYPE, DWORD, BYTE*, WORD)
-{
-    return CM_ERROR_FAILURE;
-}
-
-CmResult CMmClientSession::SendPlayCommand(CMmSID, MM_SESSION_SEND_TYPE, DWORD, BYTE*, WORD)
-{
-    return CM_ERROR_FAILURE;
-}
 
 CmResult CMmClientSession::ChangeRole(CMmSID, DWORD)
 {

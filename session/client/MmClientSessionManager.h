@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "session/client/MmClientSessionInterface.h"
+#include "session/client/MmDataTransport.h"
 #include "toolkit/CmString.h"
 
 class CCmMessageBlock;
@@ -19,7 +20,6 @@ class CMmClientSessionManager;
 class CMmCommandTransport;
 class CMmDataTransportProxy;
 class CMmSessionTransport;
-class IMmDataLinkRouter;
 
 // One data transport handed out by the registry: new ones are the caller's
 // to connect.
@@ -138,7 +138,7 @@ private:
     std::list<CseTptPair*> m_tpt_pairs;
 };
 
-class CMmClientSessionManager
+class CMmClientSessionManager : public IMmDataLinkRouter
 {
 public:
     CMmClientSessionManager();
@@ -182,11 +182,42 @@ public:
     void OnMCSBandWidthAdjust(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
     void OnMcsEncryptInfo(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
 
+    // Data PDUs and data-link events of the data transport proxies (the
+    // messages positioned after the type byte).
+    void OnMCSRVN2DataReceive(CCmMessageBlock* pmb, IMmDataTptOwner* pProxy) override;
+    void OnMCSVoipDataCombinedReceive(CCmMessageBlock* pmb, IMmDataTptOwner* pProxy,
+                                      CMmDataTransport* pDataTpt) override;
+    void OnMcsSvcCmdRecv(CCmMessageBlock* pmb, IMmDataTptOwner* pProxy) override;
+    void OnMcsSvcEngineDataRecv(CCmMessageBlock* pmb, IMmDataTptOwner* pProxy) override;
+    void OnMcsRoomlinkDataRecv(CCmMessageBlock* pmb, IMmDataTptOwner* pProxy) override;
+    void OnMcsMediaStreamingDataRecv(CCmMessageBlock* pmb, IMmDataTptOwner* pProxy) override;
+    void OnMcsDownLinkReport(CCmMessageBlock* pmb, BYTE cFlowType, IMmDataTptOwner* pProxy) override;
+    void OnSendData(IMmDataTptOwner* pProxy, BYTE cFlowType) override;
+    void OnDataConnInfoToMcs(const MmStConnInfo& conninfo, BYTE cFlowType, IMmDataTptOwner* pProxy) override;
+    void OnDataConnect(CmResult aResult, IMmDataTptOwner* pProxy) override;
+    void OnDataDisconnect(CmResult aReason, IMmDataTptOwner* pProxy) override;
+    void OnMCSBindDataChannel(CCmMessageBlock* pmb, IMmDataTptOwner* pProxy, CMmDataTransport* pDataTpt) override;
+    void OnMcsBindRespNew(CCmMessageBlock* pmb, IMmDataTptOwner* pProxy, CMmDataTransport* pDataTpt) override;
+    CMmSessionTransport* FindCmdTptOf(IMmDataTptOwner* pProxy) override;
+
+    // The data transports the session manager hands out for a session's
+    // command transport (see CseTptManger::GetDataTpt).
+    CmResult GetDataTpt(MM_SESSION_TYPE sess_type, const CMmCommandTransport* p_cmd_tpt, WORD data_tpt_port,
+                        DWORD app_data_type, DataTptAtContents& at_contents, DWORD& forced_conn_type,
+                        DWORD dwServerType);
+    void ReleaseTptPair(MM_SESSION_TYPE sess_type, CMmCommandTransport* p_cmd_tpt, const TypeDataTpts& tpt_contents);
+
     const std::vector<CMmClientSession*>& Sessions() const { return m_SessionVector; }
 
 private:
     // The first session with this session id on this command transport.
     CMmClientSession* FindBySessionAndCmd(const CMmSID& aSessionID, const CMmSessionTransport* pTransport) const;
+    // The first session with this session id holding this data transport.
+    CMmClientSession* FindBySessionAndData(const CMmSID& aSessionID, const IMmDataTptOwner* pProxy) const;
+    // The sessions holding the data transport, in creation order; a copy,
+    // since a session's handler may add or remove sessions.
+    std::vector<CMmClientSession*> HoldersOf(const IMmDataTptOwner* pProxy) const;
+    BOOL IsAlive(const CMmClientSession* pSess) const;
 
     std::vector<CMmClientSession*> m_SessionVector;
     CseTptManger m_tpt_manger;

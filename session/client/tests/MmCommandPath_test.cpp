@@ -154,9 +154,9 @@ TEST_F(MmCommandPathTest, JoinThroughTheKdtToTheMcsAndShareTheCommandTransport)
         EXPECT_EQ(pMan->GetConnType(), 3u);
         EXPECT_EQ(pMan->GetTptManger().GetPairCount(), 0u);
     });
-    // Without data transports a session counts as not joined yet.
-    EXPECT_EQ(voice.Lines().back(), "join 65002 65002 0 0");
-    EXPECT_EQ(video.Lines().back(), "join 65002 65002 0 0");
+    // Joined sessions with their data transports connecting report a leave.
+    EXPECT_EQ(voice.Lines().back(), "leave 65002 65002 1001");
+    EXPECT_EQ(video.Lines().back(), "leave 65002 65002 1002");
     EXPECT_EQ(voice.m_nOffHost.load() + video.m_nOffHost.load(), 0);
 }
 

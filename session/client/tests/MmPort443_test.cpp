@@ -106,8 +106,9 @@ TEST_F(MmPort443Test, HttpsKdtThenSslToTheMcsAtOnce)
     EXPECT_EQ(mcs.WaitLine("join "), "join 1 8");
     EXPECT_EQ(mcs.Seen()[mcs.Seen().size() - 2].rfind("pdu tls 205 ", 0), 0u);
     ASSERT_TRUE(m_Sink.WaitFor("join 0 0 1001 2001")) << m_Sink.Dump();
+    // The clock stays: from here on the voice data link's candidates (TCP
+    // two seconds after UDP) would connect too.
     MmHost([] {});
-    CCmTestClock::AdvanceMs(5000);
     EXPECT_EQ(mcs.WaitLine("conn ", 500), "");
     EXPECT_EQ(m_Sink.m_nOffHost.load(), 0);
 }

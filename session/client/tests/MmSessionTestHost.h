@@ -214,7 +214,7 @@ public:
     }
     std::atomic<int> m_nOffHost{0};
 
-private:
+protected:
     void Log(const std::string& aLine)
     {
         if (!CMmTestHost::Instance().OnHost())
@@ -367,6 +367,20 @@ private:
     std::string m_strCmds;
     std::vector<std::string> m_Seen;
 };
+
+// Big-endian fields of hand-made PDUs.
+inline std::string MmBe32(uint32_t v)
+{
+    const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+    return std::string(b, 4);
+}
+
+inline std::string MmBe16(uint16_t v)
+{
+    const char b[2] = {static_cast<char>(v >> 8), static_cast<char>(v)};
+    return std::string(b, 2);
+}
 
 inline std::string HexOf(const std::string& aBytes)
 {

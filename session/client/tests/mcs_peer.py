@@ -17,6 +17,10 @@ Commands are lines appended to DIR/cmd, read as they arrive:
                                   (default: 0 1000+seq 2000+seq 0)
   "mode accept|refuse|stall|garbage|drop"  how new and open connections go
   "send HEX"                       one PDU to every open connection
+  "bind RET"                       answer the next bind requests (none by default)
+  "senddata HEX"                   one PDU to every bound data connection
+A bind request (type 21) is answered with a bind response (type 22) of the
+same ids and prints "bind USER SESS CONF".
 """
 import os
 import socket
@@ -46,7 +50,7 @@ while args:
     elif opt == '--bind':
         host = args.pop(0)
 
-state = {'join': (0, None, None, 0), 'mode': 'accept'}
+state = {'join': (0, None, None, 0), 'mode': 'accept', 'bind': None}
 conns = []
 conns_lock = threading.Lock()
 
@@ -56,6 +60,7 @@ class Conn:
         self.sock = sock
         self.kind = kind
         self.received = 0
+        self.bound = False
         self.lock = threading.Lock()
 
     def send_pdu(self, payload):
@@ -93,7 +98,17 @@ def join_answer(pdu):
     ret, sess, user, delta = state['join']
     sess = 1000 + create if sess is None else sess
     user = 2000 + create if user is None else user
-    return struct.pack('>BiIIBIHII', 12, ret, sess, user, stype, 77, 9000, create + delta, 0x03080200)
+    return struct.pack('>BiIIBIHII', 12, ret, sess, user, stype, 77, udp_port, create + delta, 0x03080200)
+
+
+def bind_answer(conn, pdu):
+    if len(pdu) < 13:
+        say('bad-bind %s' % pdu.hex())
+        return None
+    user, sess, conf = struct.unpack_from('>III', pdu, 1)
+    say('bind %d %d %d' % (user, sess, conf))
+    conn.bound = state['bind'] == 0
+    return struct.pack('>BiIII', 22, state['bind'], user, sess, conf)
 
 
 def serve(sock, kind):
@@ -161,7 +176,10 @@ def serve(sock, kind):
                     with conn.lock:
                         conn.received += 9 + length
                     say('pdu %s %d %s' % (kind, payload[0] if payload else -1, payload.hex()))
-                    answer = join_answer(payload) if payload else None
+                    if payload and payload[0] == 21 and state['bind'] is not None:
+                        answer = bind_answer(conn, payload)
+                    else:
+                        answer = join_answer(payload) if payload else None
                     if answer:
                         conn.send_pdu(answer)
                 else:
@@ -213,6 +231,13 @@ def commands():
                             except OSError:
                                 pass
                     state['mode'] = 'accept'
+            elif words[0] == 'bind':
+                state['bind'] = int(words[1])
+            elif words[0] == 'senddata':
+                with conns_lock:
+                    targets = [c for c in conns if c.bound]
+                for c in targets:
+                    c.send_pdu(bytes.fromhex(words[1]))
             elif words[0] == 'send':
                 with conns_lock:
                     targets = list(conns)
@@ -223,6 +248,22 @@ def commands():
         time.sleep(0.01)
 
 
+# The data port of the join answers: a UDP socket that takes and drops what
+# comes, so a data link's UDP candidate waits rather than being refused.
+udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+udp.bind((host, 0))
+udp_port = udp.getsockname()[1]
+
+
+def drain_udp():
+    while True:
+        try:
+            udp.recv(65536)
+        except OSError:
+            return
+
+
+threading.Thread(target=drain_udp, daemon=True).start()
 tcp = socket.socket()
 tcp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 tcp.bind((host, 0))

@@ -1,0 +1,158 @@
+// A recording-playback session carried from the join to its bound data
+// transport against the fake MCS over real TCP: the bind request and
+// response, the ready state, received data through the session manager's
+// routing, and a refused bind sending the session back through a leave.
+#include <gtest/gtest.h>
+
+#include "session/client/MmClientSession.h"
+#include "session/client/MmClientSessionManager.h"
+#include "session/client/MmDataTransportProxy.h"
+#include "session/client/tests/MmSessionTestHost.h"
+#include "toolkit/CmTestClock.h"
+
+namespace {
+
+using _NEWCS_::CMmClientSession;
+
+::testing::Environment* const s_pHostEnvironment = ::testing::AddGlobalTestEnvironment(new CMmTestHostEnvironment);
+
+// Also logs the received data and the data transport kind.
+class CDataSink : public CMmRecordingSink
+{
+public:
+    void OnReceiveData(CMmSID SourceID, MM_SESSION_FLOW_TYPE cFlowType, MM_SEESION_PRIORITY_TYPE cPriority,
+                       WORD wIndex, DWORD dwLength, BYTE* lpData) override
+    {
+        Log("data " + std::to_string(SourceID.GetBuffer()) + " " + std::to_string(cFlowType) + " " +
+            std::to_string(cPriority) + " " + std::to_string(wIndex) + " " +
+            std::string(reinterpret_cast<const char*>(lpData), dwLength));
+    }
+    void OnNotifyDataTransptType(BYTE btBeUdp) override { Log("tpttype " + std::to_string(btBeUdp)); }
+};
+
+class MmDataPathTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Kdt.Start());
+        ASSERT_TRUE(m_Mcs.Start());
+        m_pClock.reset(new CCmTestClock::Scope);
+    }
+    void TearDown() override
+    {
+        MmDestroySessions(m_Sessions);
+        m_pClock.reset();
+    }
+
+    // A playback session joined on the fake MCS, its data transport connecting.
+    IMmClientSession* JoinPlayback(CDataSink& aSink)
+    {
+        IMmClientSession* pSess = MmCreateSession(16, &aSink, 1);
+        EXPECT_NE(pSess, nullptr);
+        m_Sessions.push_back(pSess);
+        m_Kdt.Answer("200\nhttp://127.0.0.1:" + std::to_string(m_Mcs.Port()) + "/mcs?sequenceid=42");
+        MmHost([&] {
+            BYTE ticket[] = "TK";
+            EXPECT_EQ(pSess->JoinSession(const_cast<char*>("127.0.0.1"), m_Kdt.Port(), 0, ticket, 2, nullptr, 0,
+                                         nullptr, 0, 1, 2, 123456),
+                      CM_OK);
+        });
+        EXPECT_TRUE(aSink.WaitFor("status 0 55001")) << aSink.Dump();
+        MmHost([] {});
+        // The TCP command candidate is held back 5 s beside SSL.
+        CCmTestClock::AdvanceMs(5000);
+        EXPECT_NE(m_Mcs.WaitLine("conn tcp"), "");
+        EXPECT_EQ(m_Mcs.WaitLine("join "), "join 1 16");
+        EXPECT_TRUE(aSink.WaitFor("join 0 0 1001 2001")) << aSink.Dump();
+        // The data link of a playback session is TCP, held back 2 s.
+        MmHost([] {});
+        CCmTestClock::AdvanceMs(2000);
+        EXPECT_NE(m_Mcs.WaitLine("conn tcp"), "");
+        return pSess;
+    }
+
+    static CMmClientSession* Impl(IMmClientSession* p) { return static_cast<CMmClientSession*>(p); }
+
+    std::unique_ptr<CCmTestClock::Scope> m_pClock;
+    CMmFakeKdt m_Kdt;
+    CMmFakeMcs m_Mcs;
+    std::vector<IMmClientSession*> m_Sessions;
+};
+
+TEST_F(MmDataPathTest, APlaybackSessionBindsItsDataTransportAndReceivesData)
+{
+    CDataSink sink;
+    m_Mcs.Command("bind 0");
+    IMmClientSession* pSess = JoinPlayback(sink);
+    // Bind request 21: user, session, the conference of the join response.
+    EXPECT_EQ(m_Mcs.WaitLine("bind "), "bind 2001 1001 77");
+    ASSERT_TRUE(sink.WaitFor("status 1001 55005")) << sink.Dump();
+    EXPECT_TRUE(sink.Has("status 1001 55004"));
+    EXPECT_TRUE(sink.Has("tpttype 1")); // TCP
+    MmHost([&] {
+        EXPECT_EQ(Impl(pSess)->m_dwSessionStatus, static_cast<DWORD>(MM_SESS_STATUS_BOUND));
+        ASSERT_EQ(Impl(pSess)->m_data_tpts.size(), 1u);
+        EXPECT_TRUE(Impl(pSess)->m_data_tpts.front()->HasBinded());
+        EXPECT_EQ(Impl(pSess)->m_data_tpts.front()->GetAppDataType(), 1u);
+    });
+
+    // Playback data of this session reaches its sink; another session id does not.
+    m_Mcs.Command("senddata " + HexOf("\x27" + MmBe32(4711) + MmBe16(3) + "xyz"));
+    m_Mcs.Command("senddata " + HexOf("\x27" + MmBe32(1001) + MmBe16(5) + "hello"));
+    ASSERT_TRUE(sink.WaitFor("data 1001 0 0 0 hello")) << sink.Dump();
+    EXPECT_FALSE(sink.Has("data 4711 0 0 0 xyz"));
+
+    // Playback commands go out as type 51 on the command link; media data is
+    // not what a playback session sends.
+    MmHost([&] {
+        BYTE cmd[] = {'p', 'l', 'a', 'y'};
+        EXPECT_EQ(pSess->SendPlayCommand(CMmSID(555), 1, 4, cmd, 1), CM_OK);
+        EXPECT_EQ(pSess->SendPlayCommand(CMmSID(555), 1, 4, nullptr, 1), CM_ERROR_FAILURE);
+        EXPECT_NE(pSess->SendData(CMmSID(555), 1, 1, 0, 0, 4, cmd, 0, 0), CM_OK);
+    });
+    EXPECT_EQ(m_Mcs.WaitLine("pdu tcp 51 "),
+              "pdu tcp 51 " + HexOf("\x33\x01" + MmBe32(555) + MmBe32(77) + MmBe16(1) + MmBe16(4) + "play" + MmBe32(1001)));
+    EXPECT_EQ(sink.m_nOffHost.load(), 0);
+}
+
+TEST_F(MmDataPathTest, ARefusedBindLeavesAndReconnects)
+{
+    CDataSink sink;
+    m_Mcs.Command("bind 5");
+    JoinPlayback(sink);
+    EXPECT_EQ(m_Mcs.WaitLine("bind "), "bind 2001 1001 77");
+    // Leave request 13 for the joined session, then the loss notice.
+    EXPECT_EQ(m_Mcs.WaitLine("pdu tcp 13"), "pdu tcp 13 " + HexOf("\x0d" + MmBe32(1001) + MmBe32(77) + MmBe32(0)));
+    ASSERT_TRUE(sink.WaitFor("leave 65002 65002 1001")) << sink.Dump();
+    EXPECT_FALSE(sink.Has("status 1001 55005"));
+}
+
+TEST_F(MmDataPathTest, AVoiceSessionGoneWhileItsDataLinkConnects)
+{
+    // Voice binds with the extended request over the UDP candidate first; the
+    // session goes before any answer, and its links go with it.
+    CDataSink sink;
+    IMmClientSession* pSess = MmCreateSession(8, &sink, 1);
+    m_Sessions.push_back(pSess);
+    m_Kdt.Answer("200\nhttp://127.0.0.1:" + std::to_string(m_Mcs.Port()) + "/mcs?sequenceid=42");
+    MmHost([&] {
+        BYTE ticket[] = "TK";
+        EXPECT_EQ(pSess->JoinSession(const_cast<char*>("127.0.0.1"), m_Kdt.Port(), 0, ticket, 2, nullptr, 0, nullptr,
+                                     0, 1, 2, 123456),
+                  CM_OK);
+    });
+    ASSERT_TRUE(sink.WaitFor("status 0 55001")) << sink.Dump();
+    MmHost([] {});
+    CCmTestClock::AdvanceMs(5000);
+    ASSERT_TRUE(sink.WaitFor("join 0 0 1001 2001")) << sink.Dump();
+    MmHost([&] {
+        EXPECT_EQ(Impl(pSess)->m_dwSessionStatus, static_cast<DWORD>(MM_SESS_STATUS_DATA_CONNECTING));
+        ASSERT_EQ(Impl(pSess)->m_data_tpts.size(), 1u);
+        EXPECT_EQ(Impl(pSess)->m_data_tpts.front()->GetAppDataType(), 2u);
+    });
+    MmDestroySessions(m_Sessions);
+    EXPECT_FALSE(sink.Has("status 1001 55005"));
+}
+
+} // namespace
