@@ -38,7 +38,14 @@ public:
     {
         CCmConnectorThreadProxy* pProxy = m_pOwnerThreadProxy.Get();
         CM_ASSERTE(CmIsCurrentThread(pProxy->m_pThreadNetwork));
-        pProxy->m_pConActual = nullptr;
+        // A connect still running from an earlier request is cancelled, not
+        // merely let go: a package connector and its client hold each other
+        // until one of them is cancelled.
+        if (pProxy->m_pConActual) {
+            CCmComAutoPtr<ICmConnector> pOld = pProxy->m_pConActual;
+            pProxy->m_pConActual = nullptr;
+            pOld->CancelConnect(CM_OK);
+        }
         CCmConnectionManager* pManager = CCmConnectionManager::Instance();
         const CmResult rv =
             pManager ? pManager->CreateConnectionClient(pProxy->m_Type & ~CCmConnectionManager::CTYPE_INVOKE_MULTITHREAD,
@@ -200,6 +207,15 @@ CCmConnectorThreadProxy::CCmConnectorThreadProxy(DWORD aType, ACmThread* aThread
 CCmConnectorThreadProxy::~CCmConnectorThreadProxy()
 {
     CM_INFO_TRACE_THIS("CCmConnectorThreadProxy::~CCmConnectorThreadProxy");
+    // Deleted on the network thread. A connector still held here is
+    // cancelled before it is let go: a package connector and its client hold
+    // each other until one of them is cancelled, which a proxy stopped by its
+    // connect indication never asked for.
+    if (m_pConActual) {
+        CCmComAutoPtr<ICmConnector> pOld = m_pConActual;
+        m_pConActual = nullptr;
+        pOld->CancelConnect(CM_OK);
+    }
 }
 
 DWORD CCmConnectorThreadProxy::AddReference()
