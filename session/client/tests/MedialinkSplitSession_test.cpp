@@ -1,7 +1,7 @@
 // A split session made through libmedialink as a host loads it: it reaches
 // the fake KDT and then the fake MCS over its command transport from the
 // session task thread, and its callbacks reach the host only when the host
-// pumps the heartbeat.
+// pumps the heartbeat; its commands reach the MCS whole and in order.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -61,6 +61,27 @@ TEST(MedialinkSplitSession, ASplitSessionReachesTheMcsAndReportsInTheHeartbeat)
     ASSERT_TRUE(joined) << voice.Dump();
     const std::vector<std::string> kOrder = {"userinfo", "status 0 55000", "status 0 55001", "status 0 55003",
                                              "join 0 0 1001 2001"};
+    EXPECT_EQ(voice.Lines(), kOrder);
+
+    // 1000 numbered commands from the host thread, each copied into an event
+    // for the session's thread, reach the MCS once each and in the order sent:
+    // type 76, send type, peer, conference, record flag, the counted text and
+    // the session id last.
+    const int kCommands = 1000;
+    for (int i = 0; i < kCommands; ++i) {
+        std::string text = "command " + std::to_string(i);
+        ASSERT_EQ(pVoice->SendCommand(CMmSID(7), 2, static_cast<DWORD>(text.size()),
+                                      reinterpret_cast<BYTE*>(&text[0]), 1),
+                  CM_OK)
+            << i;
+    }
+    for (int i = 0; i < kCommands; ++i) {
+        const std::string text = "command " + std::to_string(i);
+        const std::string expected = std::string("\x4c\x02", 2) + MmBe32(7) + MmBe32(77) + MmBe16(1) +
+                                     MmBe16(static_cast<uint16_t>(text.size())) + text + MmBe32(1001);
+        ASSERT_EQ(mcs.WaitLine("pdu tcp 76 "), "pdu tcp 76 " + HexOf(expected)) << "command " << i;
+    }
+    EXPECT_EQ(mcs.WaitLine("pdu tcp 76 ", 500), "");
     EXPECT_EQ(voice.Lines(), kOrder);
 
     EXPECT_EQ(lib.destroy(8, pVoice), CM_OK);
