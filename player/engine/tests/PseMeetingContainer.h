@@ -11,9 +11,9 @@
 
 namespace pse_meeting {
 
-inline std::string MeetingContainer()
+inline std::string MeetingContainer(uint32_t end = 60000)
 {
-    const Meeting m;
+    const Meeting m(end);
     auto str = [](const Bytes& b) { return std::string(b.begin(), b.end()); };
     const std::string header = rvn_test::RecordingFileHeader(0x10000, 0);
     rvn_test::SvkWriter w;

@@ -173,10 +173,11 @@ inline Bytes CameraFrame(const Bytes& payload)
 // The meeting: recorded 1000 to 60000 with a pause from 20000 to 25000;
 // Ann and Bob, Bob the host; audio from 2000 to 55000 with packets from
 // 3000; camera video from 2200 to 50000 with frames from 4000; a chat
-// session without data; two shared documents.
+// session without data; two shared documents. A later end (past 60000)
+// makes a longer recording: the conference session closes then.
 struct Meeting {
     Bytes conference, audioIndex, documentIndex, voip, videoIndex, camera;
-    Meeting()
+    explicit Meeting(uint32_t end = 60000)
     {
         conference = Le()
                          .raw(PseRecord(Created(), 1000))
@@ -192,7 +193,7 @@ struct Meeting {
                          .raw(PseRecord(SessionClosed(1), 50000))
                          .raw(PseRecord(SessionClosed(21), 50000))
                          .raw(PseRecord(SessionClosed(20), 55000))
-                         .raw(PseRecord(SessionClosed(50), 60000))
+                         .raw(PseRecord(SessionClosed(50), end))
                          .b;
         // 900 ms of voice in three blocks of 15 frames, in records marked
         // as voice (0x40).

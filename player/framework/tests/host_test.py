@@ -117,15 +117,20 @@ def b64(data):
     return base64.b64encode(data).decode()
 
 
-def displayed(args):
+def start_xvfb(screen, stderr=subprocess.DEVNULL):
+    """A private Xvfb of this screen size ("WxHxD"): the process and its display."""
     rfd, wfd = os.pipe()
-    xvfb_log = tempfile.TemporaryFile(mode="w+")
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            pass_fds=(wfd,), stdout=subprocess.DEVNULL, stderr=xvfb_log)
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", screen, "-nolisten", "tcp"],
+                            pass_fds=(wfd,), stdout=subprocess.DEVNULL, stderr=stderr)
     os.close(wfd)
     number = os.read(rfd, 16).decode().strip()
     os.close(rfd)
-    display = ":" + number
+    return xvfb, ":" + number
+
+
+def displayed(args):
+    xvfb_log = tempfile.TemporaryFile(mode="w+")
+    xvfb, display = start_xvfb("1024x768x24", xvfb_log)
     sa_item = struct.pack("<3I", 12 + 8, 20, 0) + struct.pack("<2I", 10000, 70000)
     sa = struct.pack("<6I", 24 + len(sa_item), 1700000000, 10000, 70000, 1, 24) + sa_item
     rows = [(10000, 100, 256, b"Meeting started"), (40000, 1, 0, b"Chat opened")]

@@ -27,7 +27,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "provider", "tests"))
-from host_test import FAILURES, IV, KEY, check, read_trace  # noqa: E402
+from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb  # noqa: E402
 from feeder_engine_test import with_version  # noqa: E402
 
 
@@ -130,12 +130,7 @@ def main():
     with open(args.fixture, "rb") as f, open(svk, "wb") as o:
         o.write(with_version(f.read(), 0x10000))
 
-    rfd, wfd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-                            pass_fds=(wfd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(wfd)
-    display = ":" + os.read(rfd, 16).decode().strip()
-    os.close(rfd)
+    xvfb, display = start_xvfb("1280x800x24")
     xenv = dict(os.environ, DISPLAY=display)
     env = dict(os.environ)
     env.pop("LD_LIBRARY_PATH", None)
