@@ -2,6 +2,7 @@
 #pragma once
 
 #include "docshare/model/PDArchive.h"
+#include "docshare/model/PDDoc.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -69,4 +70,24 @@ void PDFuzzCheckObject(CPDArchive& ar, DWORD nBody, CPDDoc& doc)
     if (static_cast<size_t>(in.Tell()) != body.size() || (obj.Compare(&obj) && !copy.Compare(&obj)) ||
         PDFuzzBodyOf(copy, doc) != body || copy.GetSerializeSize() != obj.GetSerializeSize())
         abort();
+}
+
+// One fuzz input: its first byte picks one of Objects (modulo their count),
+// the rest is the body read and checked by PDFuzzCheckObject; nothing may
+// read past the body.
+template <typename... Objects>
+int PDFuzzOneOf(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    static CPDDoc doc(nullptr);
+    std::vector<uint8_t> bytes(data + 1, data + size);
+    CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+    const DWORD nBody = static_cast<DWORD>(bytes.size());
+    const size_t nPick = data[0] % sizeof...(Objects);
+    size_t i = 0;
+    ((i++ == nPick ? PDFuzzCheckObject<Objects>(ar, nBody, doc) : void()), ...);
+    if (static_cast<size_t>(ar.Tell()) > bytes.size())
+        abort();
+    return 0;
 }

@@ -6,25 +6,8 @@
 #include "docshare/model/PDDoc.h"
 
 #include <cstdint>
-#include <cstdlib>
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0)
-        return 0;
-    static CPDDoc doc(nullptr);
-    std::vector<uint8_t> bytes(data + 1, data + size);
-    CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
-    const DWORD nBody = static_cast<DWORD>(bytes.size());
-    switch (data[0] % 5) {
-    case 0: PDFuzzCheckObject<CPDVectorDraw>(ar, nBody, doc); break;
-    case 1: PDFuzzCheckObject<CPDRegionDraw2>(ar, nBody, doc); break;
-    case 2: PDFuzzCheckObject<CPDClipDraw>(ar, nBody, doc); break;
-    case 3: PDFuzzCheckObject<CPDGraphicsMode>(ar, nBody, doc); break;
-    default: PDFuzzCheckObject<CPDBitmapDraw>(ar, nBody, doc); break;
-    }
-    if (static_cast<size_t>(ar.Tell()) > bytes.size())
-        abort();
-    return 0;
+    return PDFuzzOneOf<CPDVectorDraw, CPDRegionDraw2, CPDClipDraw, CPDGraphicsMode, CPDBitmapDraw>(data, size);
 }
