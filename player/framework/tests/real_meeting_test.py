@@ -69,11 +69,11 @@ def ncc(x, y):
 def voice_matches(path):
     """Over "null" the voice engine is not held to real time: each packet
     comes out at 48 kHz as a burst between silences. The first 20 ms of each
-    of the first bursts, taken at 8 kHz, against the best place in the
+    of the first bursts in the file, taken at 8 kHz, against the best place in the
     tone: their correlations."""
     pcm = array.array("h")
     with open(path, "rb") as f:
-        pcm.frombytes(f.read(48000 * 2 * 20))
+        pcm.frombytes(f.read())
     ref = tone(45)
     scores = []
     i = 0
@@ -175,7 +175,11 @@ def main():
             time.sleep(0.5)
             # The voice, played at 3 s into the recording, reached ALSA.
             got = wait_for(lambda: os.path.exists(play_raw) and os.path.getsize(play_raw) > 48000 * 2 * 20, 10)
-            scores = voice_matches(play_raw) if got else []
+            # On a loaded machine the bursts come slower: wait for four of them.
+            scores = []
+            if got:
+                scores = wait_for(lambda: [s for s in [voice_matches(play_raw)] if len(s) >= 4], 15)
+                scores = scores[0] if scores else voice_matches(play_raw)
             check(len(scores) >= 4 and sorted(scores)[len(scores) // 2] > 0.8,
                   "the played voice is the recording's tone %r" % scores)
             if got:
