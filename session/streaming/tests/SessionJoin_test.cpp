@@ -344,14 +344,15 @@ TEST_F(StreamingJoin, KeepAliveCarriesAPingEveryTenSeconds)
     Start("200", "tcponly");
     ASSERT_EQ(Join(), CM_OK);
     ASSERT_TRUE(Pump([&] { return m_Host.m_nData >= 3; }));
-    for (int i = 1; i <= 2; ++i) {
+    // Counted by their Ping heads: a step down from UDP to TCP on the way
+    // adds a handshake OPTIONS of its own.
+    const std::string ping = "RTSP OPTIONS  PING ";
+    for (size_t i = 1; i <= 2; ++i) {
         CCmTestClock::Advance(10 * 1000000LL);
-        ASSERT_TRUE(PumpFor("RTSP OPTIONS", 1 + i));
+        ASSERT_TRUE(PumpFor(ping, i));
     }
-    size_t pings = 0;
-    for (const std::string& line : m_Lines)
-        pings += line.find("RTSP OPTIONS") == 0 && line.find(" PING ") != std::string::npos;
-    EXPECT_EQ(pings, 2u);
+    Pump([] { return false; }, 300);
+    EXPECT_EQ(Count(ping), 2u);
 }
 
 TEST_F(StreamingJoin, HttpsTunnelAfterTheHttpTunnelFails)
