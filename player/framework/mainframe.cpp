@@ -16,6 +16,8 @@
 #include "player/framework/gtkplaycontrol.h"
 #include "player/framework/gtkrvntoolbar.h"
 #include "player/framework/gtkstreamstate.h"
+#include "player/framework/h264encodeproxy.h"
+#include "player/framework/rgbbuffer.h"
 #include "player/framework/rvn_conf_info.h"
 #include "player/framework/rvn_option.h"
 #include "player/framework/rvn_pause_mgr.h"
@@ -81,15 +83,24 @@ void CRVNMainFrame::Init()
     m_bNeedSkipAtBegin = m_bHasVideo = false;
     m_dwOptionStart = m_dwOptionEnd = m_dwStart = m_dwEnd = m_dwBase = m_dwNewEnd = 0;
     m_nPrevErrId = 0;
+    m_H264JpegVec.clear();
+    m_nJpegIndex = 0;
+    RVNReadConvWindow();
+    // The frame buffer only converts: the player alone never drains it.
+    if (RVNConverterMode() && !m_pRgbBuffer)
+        m_pRgbBuffer = new CRgbBuffer();
 }
 
 CRVNMainFrame::~CRVNMainFrame()
 {
+    CleanupForH264();
     Term();
     if (m_wErrorDialog)
         gtk_widget_destroy(m_wErrorDialog);
     if (m_wMainWindow)
         gtk_widget_destroy(m_wMainWindow);
+    delete m_pRgbBuffer;
+    m_pRgbBuffer = nullptr;
 }
 
 void CRVNMainFrame::Term()
@@ -563,25 +574,6 @@ void CRVNMainFrame::AddComponent(CComponent* pComponent)
 void CRVNMainFrame::RemoveComponent(CComponent* pComponent)
 {
     m_components.erase(std::remove(m_components.begin(), m_components.end(), pComponent), m_components.end());
-}
-
-void CRVNMainFrame::SetRgbData(uint32_t type, rgb_t frame)
-{
-    RVNPFWLOG("CRVNMainFrame::SetRgbData, type=%u %ux%u bpp=%u", type, frame.rowstride, frame.height,
-              frame.bits_per_pixel);
-    free(frame.title);
-}
-
-void CRVNMainFrame::SetPixData(uint32_t type, GdkPixdata* pixdata, int flags, char* title)
-{
-    RVNPFWLOG("CRVNMainFrame::SetPixData, type=%u %ux%u flags=%d", type, pixdata ? pixdata->width : 0,
-              pixdata ? pixdata->height : 0, flags);
-    free(title);
-}
-
-void CRVNMainFrame::SetSVSStatus(uint32_t status)
-{
-    m_nSVSStatus = status;
 }
 
 void CRVNMainFrame::MakeWindowOnTop(bool top)

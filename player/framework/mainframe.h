@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/trvbase/TRVString.h"
@@ -25,6 +27,9 @@ class CRVNTocInfo;
 class CConfInfo;
 class CRVNOptionInfo;
 class CRVNPauseMgr;
+class CRgbBuffer;
+class CH264EncodeProxy;
+struct tagRVNTOCItem;
 // One time pair of a session activity item.
 struct tagSessWork {
     uint32_t dwStartTime;
@@ -76,6 +81,25 @@ bool RVNHostTimezone(int& hours);
 // The seconds since the epoch broken down in UTC plus the host offset.
 struct tm RVNHostTime(time_t t, int hours);
 
+// A converter variable as a decimal number within [min, max]; the default
+// when it is unset, and (with a log line) when it is not such a number.
+uint32_t RVNEnvU32(const char* name, uint32_t def, uint32_t min, uint32_t max);
+// The converter's settings read at each play start.
+struct tagConvSettings {
+    uint32_t fps;
+    uint32_t bitrate; // bit/s
+    std::string file; // output stem; empty when no home directory exists
+};
+tagConvSettings RVNConvSettings();
+// Reads H264_WIDTH, H264_HEIGHT, H264_BEGIN_TIME and H264_END_TIME into the
+// converter's globals.
+void RVNReadConvWindow();
+// Text with the five XML special characters written as entities.
+std::string RVNXmlEscape(const std::string& text);
+// The table-of-contents XML of the items (in order) with the snapshot name
+// stem.
+std::string RVNTocXml(const std::vector<tagRVNTOCItem>& items, const std::string& stem);
+
 class CRVNMainFrame : public IRVNMainFrame {
 public:
     class CPlayLogic {
@@ -120,13 +144,28 @@ public:
     void AddComponent(CComponent* pComponent);
     void RemoveComponent(CComponent* pComponent);
 
-    // Frames and status that modules deliver. The converter's frame buffer
-    // is not part of the player: a frame is accounted for and its title
-    // freed.
+    // Frames and status that modules deliver. In converter mode frames go
+    // to the frame buffer; SetRgbData frees the frame's title, SetPixData
+    // only reads it.
     virtual void SetRgbData(uint32_t type, rgb_t frame);
     virtual void SetPixData(uint32_t type, GdkPixdata* pixdata, int flags, char* title);
     virtual void SetSVSStatus(uint32_t status);
     uint32_t GetSVSStatus() const { return m_nSVSStatus; }
+
+    // Converter drive.
+    void StartH264();
+    void CleanupForH264();
+    void SkipForH264();
+    void CheckSaveJpegFile(uint32_t pos, bool& saveJpeg, uint32_t& jpegTimeStamp);
+    void Sync(uint32_t pos, bool saveJpeg, uint32_t jpegTimeStamp);
+    void UpdateProgress(uint32_t elapsed);
+    void SaveTOC(const char* xmlPath);
+    // The table of contents' conversion branch: the snapshot plan and the
+    // sharing starts with an end time, else the XML export.
+    void ConvertTOC();
+    CRgbBuffer* GetRgbBuffer() const { return m_pRgbBuffer; }
+    CH264EncodeProxy* GetEncodeProxy() const { return m_pEncodeProxy; }
+    const std::vector<std::pair<uint32_t, uint32_t>>& GetJpegPlan() const { return m_H264JpegVec; }
     // Visibility change of a component (toolbar, stream state, View menu,
     // content boxes, floating panel placement).
     virtual void CComponentNotify(CComponent* pComponent, int bcallback);
@@ -361,5 +400,10 @@ private:
     uint32_t m_nPrevErrId = 0;
     bool m_bShowAudioInToc = true;
     std::vector<CComponent*> m_components;
+    CRgbBuffer* m_pRgbBuffer = nullptr;
+    CH264EncodeProxy* m_pEncodeProxy = nullptr;
+    std::vector<std::pair<uint32_t, uint32_t>> m_H264JpegVec;
+    size_t m_nJpegIndex = 0;
+    bool m_bBeginSkipDone = false;
     CPlayLogic m_playlogic;
 };

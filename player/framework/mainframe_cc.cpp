@@ -7,6 +7,7 @@
 #include "player/framework/gtkstreamstate.h"
 #include "player/framework/gtkplaycontrol.h"
 #include "player/framework/mainframe.h"
+#include "player/framework/rgbbuffer.h"
 #include "player/framework/rvn_pfw_command.h"
 #include "player/framework/rvn_sess_act.h"
 #include "player/framework/rvnpfwlog.h"
@@ -195,18 +196,34 @@ void CRVNMainFrame::EnableInfoPage(bool bEnable)
 
 void CRVNMainFrame::ShowView(uint32_t state)
 {
+    // The document view for the frame buffer: repainted, switched to, and a
+    // thumbnail asked for when the view changes from another one.
+    auto documentView = [this](uint32_t from) {
+        if (!m_pRgbBuffer)
+            return;
+        if (CComponentUI* doc = dynamic_cast<CComponentUI*>(cc.Get(6)))
+            doc->PaintView(0, 0, 1, 1, nullptr);
+        m_pRgbBuffer->SwitchView(CRgbBuffer::kViewDocument);
+        if (m_nLastState != from)
+            m_pRgbBuffer->SaveThumbnail(1, 0, 0);
+    };
     switch (state) {
     case 8:
         EnableCComponent(4, true);
         m_dwState |= RVN_FRAME_SHARING;
         EnableCComponent(6, false);
         m_nLastDocID = 0;
+        if (m_pRgbBuffer) {
+            m_pRgbBuffer->SwitchView(CRgbBuffer::kViewSharing);
+            SetSVSStatus(0);
+        }
         break;
     case 256:
         EnableCComponent(6, true);
         m_dwState &= ~RVN_FRAME_SHARING;
         EnableCComponent(4, false);
         m_dwState |= RVN_FRAME_CONTENT;
+        documentView(256);
         break;
     case 4:
         if (!(m_dwState & RVN_FRAME_CONTENT)) {
@@ -216,6 +233,7 @@ void CRVNMainFrame::ShowView(uint32_t state)
             m_dwState &= ~RVN_FRAME_SHARING;
             EnableCComponent(4, false);
             m_nLastDocID = 0;
+            documentView(4);
         }
         break;
     default:
@@ -242,6 +260,12 @@ void CRVNMainFrame::ShowMeetingInfoPage(bool bShow, bool bForce)
                 gtk_widget_hide(m_wPdBox);
             EnableInfoPage(true);
             UpdateInfoPage(m_wInfoView, true);
+            if (m_pRgbBuffer) {
+                m_nLastDocID = 0;
+                m_nLastState = 4;
+                m_pRgbBuffer->SwitchView(CRgbBuffer::kViewInfo);
+                SetSVSStatus(0);
+            }
         }
         return;
     }

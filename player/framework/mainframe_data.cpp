@@ -213,6 +213,8 @@ void CRVNMainFrame::LoadTOC(uint32_t dwCmdSize, const uint8_t* lpCmdContent)
     if (!LoadObject(m_pTOC, dwCmdSize, lpCmdContent, "m_pTOC != NULL"))
         return;
     UpdateTocUI();
+    if (RVNConverterMode())
+        ConvertTOC();
 }
 
 void CRVNMainFrame::UpdateTocUI()

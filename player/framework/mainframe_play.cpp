@@ -2,6 +2,8 @@
 // commands, table-of-contents picks and download progress.
 #include <unistd.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -10,25 +12,16 @@
 #include "player/framework/gtkplaycontrol.h"
 #include "player/framework/gtkrvntoolbar.h"
 #include "player/framework/gtkstreamstate.h"
+#include "player/framework/h264encodeproxy.h"
 #include "player/framework/mainframe.h"
 #include "player/framework/rvn_pause_mgr.h"
 #include "player/framework/rvn_pfw_command.h"
+#include "player/framework/rgbbuffer.h"
 #include "player/framework/rvn_unix_res.h"
 #include "player/framework/rvnpfwlog.h"
 #include "player/framework/tocwindow.h"
 
 namespace {
-
-// The conversion range (ms from the session start); 0 end: none.
-uint32_t EnvMs(const char* name)
-{
-    const char* v = getenv(name);
-    if (!v || !*v)
-        return 0;
-    char* end = nullptr;
-    unsigned long value = strtoul(v, &end, 10);
-    return end && *end == '\0' ? uint32_t(value) : 0;
-}
 
 uint32_t BarProgress(GtkWidget* bar, guint32 (*get)(GtkWidget*))
 {
@@ -165,13 +158,18 @@ RVNBOOL CRVNMainFrame::CPlayLogic::ChangeStatus(uint32_t dwFlag, uint32_t Param)
 void CRVNMainFrame::CPlayLogic::OnDataReady()
 {
     CRVNMainFrame& f = m_Mainfrm;
+    // Once the skip to the conversion's begin was made, play goes on there.
+    const uint32_t skipped = std::max(f.m_dwStart, g_dwBeginTime);
     if (m_playState & RVN_PLAY_AUTO) {
         m_playState &= ~RVN_PLAY_AUTO;
-        PlayCmd(RVN_PLAY_CMDID_PLAY, f.m_dwStart, 0);
+        PlayCmd(RVN_PLAY_CMDID_PLAY, f.m_bBeginSkipDone ? skipped : f.m_dwStart, 0);
     } else if ((m_playState & RVN_PLAY_PLAYING) && (m_playState & RVN_PLAY_SKIP_PENDING)) {
         m_playState &= ~RVN_PLAY_SKIP_PENDING;
         PlayCmd(RVN_PLAY_CMDID_PLAY,
-                f.m_dwStart + BarProgress(f.m_wStreamState, gtk_streamstate_get_play_progress) * 100, m_playState);
+                f.m_bBeginSkipDone
+                    ? skipped
+                    : f.m_dwStart + BarProgress(f.m_wStreamState, gtk_streamstate_get_play_progress) * 100,
+                m_playState);
     }
 }
 
@@ -180,37 +178,58 @@ void CRVNMainFrame::CPlayLogic::OnTimeReport(uint32_t Param)
     CRVNMainFrame& f = m_Mainfrm;
     if (Param < f.m_dwStart)
         return;
+    // Converting from a begin time: one skip there, at the first report
+    // before it while playing.
+    if (!f.m_bBeginSkipDone && Param < g_dwBeginTime && (m_playState & RVN_PLAY_PLAYING)) {
+        f.m_bBeginSkipDone = true;
+        f.SkipForH264();
+        return;
+    }
+    if (Param > g_dwBeginTime)
+        g_dwCurrTime = Param;
     const bool converter = RVNConverterMode();
-    const uint32_t endTime = EnvMs("H264_END_TIME");
     uint32_t dwTime = f.m_pPauseMgr ? f.m_pPauseMgr->ReCalcPlayTimePlusPause(Param, 1) : Param;
     const uint32_t pos = Param - f.m_dwStart;
+    if (converter && g_dwBeginTime <= pos && pos <= g_dwEndTime) {
+        bool saveJpeg = false;
+        uint32_t stamp = 0;
+        f.CheckSaveJpegFile(pos, saveJpeg, stamp);
+        if (f.m_nSVSStatus == 0)
+            f.Sync(pos, saveJpeg, stamp);
+    }
     GtkWidget* bar = f.m_wStreamState;
     const uint32_t total = BarProgress(bar, gtk_streamstate_get_total_progress);
     if (bar)
         gtk_streamstate_set_play_progress(bar, pos / 100);
+    f.UpdateProgress(pos / 100);
     // Rows hold times from the session start: the play time is given so.
     if (dwTime > f.m_dwStart)
         f.SetTocPlayingIndex(int32_t(dwTime - f.m_dwStart));
     // The end: the position reaches the playable total (in tenths), or,
-    // converting, passes the conversion's end time.
-    const bool over = (converter && endTime && Param > f.m_dwStart + endTime) || (total > 0 && pos / 100 >= total);
+    // converting, passes the conversion's end time (at once without one:
+    // the table of contents was exported while loading).
+    const bool over = (converter && Param > f.m_dwStart + g_dwEndTime) || (total > 0 && pos / 100 >= total);
     if (!over || !(m_playState & RVN_PLAY_PLAYING))
         return;
     if (bar)
         gtk_streamstate_set_play_progress(bar, total);
-    f.SetTocPlayingIndex(-1);
     if (!converter) {
+        f.SetTocPlayingIndex(-1);
         // Playing stops at the end; the recording stays open.
         PlayCmd(RVN_PLAY_CMDID_STOP, 0, 0);
         return;
     }
+    f.UpdateProgress(total);
+    f.CleanupForH264();
     fputc('\n', stdout);
     fflush(stdout);
+    f.SetTocPlayingIndex(-1);
     g_usleep(300 * 1000);
     RVNPFWLOG("Stop RVN Player");
     PlayCmd(RVN_PLAY_CMDID_STOP, 0, 0);
     f.ReOpenFile(true);
     f.UICommand(RVN_UI_PLAY_WNDTYPE_EXIT, 0, 0, nullptr);
+    signal(SIGCHLD, SIG_DFL);
 }
 
 void CRVNMainFrame::UpdateFrame(uint32_t nCmd)
@@ -225,6 +244,7 @@ void CRVNMainFrame::UpdateFrame(uint32_t nCmd)
             gtk_rvntoolbar_change_state(m_wToolBar, 101, TRUE);
             gtk_rvntoolbar_change_state(m_wToolBar, 1101, TRUE);
         }
+        StartH264();
         if (m_wPlayControl)
             gtk_set_playcontrol_playstate(m_wPlayControl, 0);
         if (m_wStreamState)
@@ -245,6 +265,7 @@ void CRVNMainFrame::UpdateFrame(uint32_t nCmd)
             gtk_streamstate_enable_drag(m_wStreamState, FALSE);
         }
         ShowMeetingInfoPage(true, true);
+        CleanupForH264();
         if (m_wToolBar)
             gtk_rvntoolbar_reset(m_wToolBar, FALSE);
         break;

@@ -1,0 +1,391 @@
+// The converter's encode thread and its H.264 output over the video
+// engine's transcoder.
+#include "player/framework/h264encodeproxy.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "player/framework/rgbbuffer.h"
+#include "player/framework/rvnpfwlog.h"
+#include "video/engine/MvxClient.h"
+
+namespace {
+
+constexpr int kMaxSide = 16384;
+
+// Whether an Annex-B buffer holds a coded picture (a slice of any kind);
+// parameter sets and SEI alone do not make a frame.
+bool HoldsPicture(const unsigned char* data, uint32_t size)
+{
+    for (uint32_t i = 0; i + 3 < size; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
+            continue;
+        const unsigned type = data[i + 3] & 0x1F;
+        if ((type >= 1 && type <= 5) || type == 20)
+            return true;
+        i += 2;
+    }
+    return false;
+}
+
+} // namespace
+
+// VideoConverter
+
+VideoConverter::~VideoConverter()
+{
+    // The pipeline down first, so that no frame arrives after the close.
+    if (m_pTranscoder)
+        m_pTranscoder->Uninit();
+    CloseFile(false);
+    if (m_pTranscoder)
+        m_pTranscoder->Release();
+    m_pTranscoder = nullptr;
+    if (m_pTransEngine)
+        m_pTransEngine->Release();
+    m_pTransEngine = nullptr;
+    if (m_bMvxInited) {
+        MvxSetExternalTraceSink(nullptr);
+        MvxUninit();
+    }
+    m_bMvxInited = false;
+}
+
+int32_t VideoConverter::OnOutputStatInfo(MvxTransStat*)
+{
+    return 0;
+}
+
+int32_t VideoConverter::Trace(uint32_t, const char*, int32_t)
+{
+    return 0;
+}
+
+int VideoConverter::SetOutputSize(int w, int h)
+{
+    m_iVideoWidth = w;
+    m_iVideoHeight = h;
+    return 0;
+}
+
+int VideoConverter::SetBitrate(int bitrate)
+{
+    m_iBitrate = bitrate;
+    return 0;
+}
+
+int VideoConverter::SetFramerate(int fps)
+{
+    m_iFramerate = fps;
+    return 0;
+}
+
+int VideoConverter::SetFilename(const char* name)
+{
+    if (!name || !*name)
+        return -1;
+    std::lock_guard<std::mutex> lock(m_lock);
+    snprintf(m_chFilename, sizeof(m_chFilename), "%s", name);
+    return 0;
+}
+
+int VideoConverter::Init()
+{
+    if (m_bInited)
+        return 0;
+    // A failed step gives back what the earlier ones took, so that a later
+    // try starts clean and the library's start count stays paired.
+    auto fail = [this](const char* what) {
+        printf("%s\n", what);
+        fflush(stdout);
+        if (m_pTranscoder)
+            m_pTranscoder->Release();
+        m_pTranscoder = nullptr;
+        if (m_pTransEngine)
+            m_pTransEngine->Release();
+        m_pTransEngine = nullptr;
+        if (m_bMvxInited) {
+            MvxSetExternalTraceSink(nullptr);
+            MvxUninit();
+        }
+        m_bMvxInited = false;
+        return -1;
+    };
+    if (MvxInit(0) != 0)
+        return fail("mvx::MvxInit() failed");
+    m_bMvxInited = true;
+    if (MvxCreateTrancoderEngine(&m_pTransEngine) != 0 || !m_pTransEngine)
+        return fail("mvx::MvxCreateTrancoderEngine() failed");
+    if (MvxSetExternalTraceSink(static_cast<IMvxTraceSink*>(this)) != 0)
+        return fail("mvx::MvxSetExternalTraceSink() failed");
+    memset(&m_Params, 0, sizeof(m_Params));
+    if (m_pTransEngine->CreateTranscoder(&m_pTranscoder) != 0 || !m_pTranscoder)
+        return fail("m_pTransEngine->CreateTranscoder() failed");
+    if (m_pTranscoder->GetDefaultTransParams(&m_Params) != 0)
+        return fail("m_pTranscoder->GetDefaultTransParams() failed");
+    m_Params.in_format.video_type = MvxBGR24;
+    m_Params.in_format.width = uint32_t(m_iPicWidth);
+    m_Params.in_format.height = uint32_t(m_iPicHeight);
+    m_Params.in_format.frame_rate = float(m_iFramerate);
+    m_Params.in_format.time_stamp = 0;
+    m_Params.output_num = 1;
+    MvxOutputParam& out = m_Params.output_settings[0];
+    out.type = MvxAVCStream;
+    out.codec_type = videoCodecH264AVC;
+    out.width = uint32_t(m_iVideoWidth);
+    out.height = uint32_t(m_iVideoHeight);
+    out.frame_rate = float(m_iFramerate);
+    out.idr_interval = 60;
+    out.rc_mode = MVX_RC_MODE_CBR;
+    out.bitrate = uint32_t(m_iBitrate);
+    m_Params.resize_mode = STRETCH_METHORD;
+    int mode = MVX_TRANSCODER_MODE_TRANSCODE;
+    if (m_pTranscoder->SetOption(TRASCODER_OPTION_MODE, &mode) != 0)
+        return fail("m_pTranscoder->SetOption() failed");
+    if (m_pTranscoder->Init(&m_Params, static_cast<IMvxTranscoderSink*>(this)) != 0) {
+        m_pTranscoder->Uninit();
+        return fail("m_pTranscoder->Init() failed");
+    }
+    m_bInited = true;
+    return 0;
+}
+
+int VideoConverter::InputData(uint32_t ts, int w, int h, unsigned char* data)
+{
+    if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide || !data || !m_bInited)
+        return -1;
+    MvxFrameFlag flag;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (w != m_iPicWidth || h != m_iPicHeight) {
+            m_iPicWidth = w;
+            m_iPicHeight = h;
+            m_Params.in_format.width = uint32_t(w);
+            m_Params.in_format.height = uint32_t(h);
+        }
+        m_lTimeStamp = ts;
+        // A key frame to begin every pair.
+        flag = (!m_fp && !m_ofp) ? MVX_FRAME_FLAG_IDR : MVX_FRAME_FLAG_NOSETTING;
+    }
+    MvxVideoFormat format = {MvxBGR24, uint32_t(w), uint32_t(h), float(m_iFramerate), ts};
+    // Encoded frames come back through OnOutputData, possibly during this
+    // call: the lock is not held here.
+    return m_pTranscoder->InputData(format, data, uint32_t(w) * uint32_t(h) * 3, flag, false);
+}
+
+int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t size, uint32_t time_stamp,
+                                     MvxFrameFlag)
+{
+    if (!data)
+        return 0;
+    std::lock_guard<std::mutex> lock(m_lock);
+    if ((!m_fp || !m_ofp) && OpenFileLocked() != 0)
+        return 0;
+    fwrite(data, 1, size, m_fp);
+    // The engine hands a key frame's parameter sets over on their own: they
+    // go into the stream at once and into the index with their frame, so
+    // that every index line is one picture.
+    if (!HoldsPicture(data, size)) {
+        m_nHeldBytes += size;
+        return 0;
+    }
+    fprintf(m_ofp, "%lu\t\t%lu\t%lu\n", static_cast<unsigned long>(m_lTimeStamp),
+            static_cast<unsigned long>(time_stamp), static_cast<unsigned long>(size + m_nHeldBytes));
+    m_nHeldBytes = 0;
+    return 0;
+}
+
+int VideoConverter::OpenFile()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return OpenFileLocked();
+}
+
+int VideoConverter::OpenFileLocked()
+{
+    if (!m_chFilename[0])
+        return -1;
+    if (m_fp)
+        fclose(m_fp);
+    if (m_ofp)
+        fclose(m_ofp);
+    m_fp = m_ofp = nullptr;
+    m_nHeldBytes = 0;
+    m_lBeginTs = m_lTimeStamp;
+    char avc[sizeof(m_chFilename) + 32];
+    char off[sizeof(m_chFilename) + 32];
+    snprintf(avc, sizeof(avc), "%s_%lu.avc", m_chFilename, static_cast<unsigned long>(m_lBeginTs));
+    snprintf(off, sizeof(off), "%s_%lu.off", m_chFilename, static_cast<unsigned long>(m_lBeginTs));
+    m_fp = fopen(avc, "w+b");
+    if (!m_fp) {
+        printf("open file failed:[%s]\n", avc);
+        fflush(stdout);
+        return -1;
+    }
+    m_ofp = fopen(off, "w+");
+    if (!m_ofp) {
+        printf("open file failed:[%s]\n", off);
+        fflush(stdout);
+        fclose(m_fp);
+        m_fp = nullptr;
+        unlink(avc);
+        return -1;
+    }
+    return 0;
+}
+
+int VideoConverter::CloseFile(bool bCut)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return CloseFileLocked(bCut);
+}
+
+int VideoConverter::CloseFileLocked(bool bCut)
+{
+    const uint32_t b0 = m_lBeginTs;
+    m_lEndTs = m_lTimeStamp;
+    if (m_lEndTs - m_lBeginTs > 4999)
+        m_lBeginTs += 5000;
+    if (m_lEndTs - m_lBeginTs > 1999)
+        m_lEndTs -= 2000;
+    const unsigned long first = m_lBeginTs;
+    const unsigned long last = bCut ? m_lBeginTs : m_lEndTs;
+    auto finish = [&](FILE*& fp, const char* ext) {
+        if (!fp)
+            return;
+        fclose(fp);
+        fp = nullptr;
+        char from[sizeof(m_chFilename) + 32];
+        char to[sizeof(m_chFilename) + 48];
+        snprintf(from, sizeof(from), "%s_%lu.%s", m_chFilename, static_cast<unsigned long>(b0), ext);
+        snprintf(to, sizeof(to), "%s_%lu_%lu.%s", m_chFilename, first, last, ext);
+        if (rename(from, to) != 0)
+            RVNPFWLOG("VideoConverter::CloseFile, cannot rename %s to %s", from, to);
+    };
+    finish(m_fp, "avc");
+    finish(m_ofp, "off");
+    return 0;
+}
+
+// CH264EncodeProxy
+
+CH264EncodeProxy::CH264EncodeProxy(CRgbBuffer* pRgbBuffer, H264Param& param) : m_pRgbBuffer(pRgbBuffer)
+{
+    RVNPFWLOG("CH264EncodeProxy::CH264EncodeProxy, pRgbBuffer=0x%x", unsigned(uintptr_t(pRgbBuffer)));
+    m_pVideoEncoder = new (std::nothrow) VideoConverter();
+    Initialize(param);
+}
+
+CH264EncodeProxy::~CH264EncodeProxy()
+{
+    Cleanup();
+}
+
+int CH264EncodeProxy::OnSlicesCoded(const unsigned char* data, int length)
+{
+    if (m_pRawFile && data && length > 0)
+        fwrite(data, 1, size_t(length), m_pRawFile);
+    return 0;
+}
+
+int CH264EncodeProxy::Initialize(H264Param& param)
+{
+    if (m_bInitialized)
+        return 1;
+    RVNPFWLOG("CH264EncodeProxy::Initialize, out_file=%s, fps=%d, bitrate=%d, width=%d, height=%d",
+              param.filename ? param.filename : "", int(param.fps), int(param.bitrate), int(param.width),
+              int(param.height));
+    m_bEncoding = false;
+    m_nFrames = 0;
+    if (!m_pVideoEncoder)
+        return 0;
+    m_pVideoEncoder->SetFilename(param.filename);
+    m_pVideoEncoder->SetOutputSize(int(param.width), int(param.height));
+    m_pVideoEncoder->SetBitrate(int(param.bitrate));
+    m_pVideoEncoder->SetFramerate(int(param.fps));
+    if (m_pVideoEncoder->Init() != 0)
+        return 0;
+    m_bWorking = true;
+    m_bEncoding = true;
+    m_nRealElapsed = 0;
+    m_bInitialized = true;
+    try {
+        m_hEncodeThread = std::thread([this] { EncodeThreadFunc(this); });
+    } catch (...) {
+        RVNPFWLOG("CH264EncodeProxy::Initialize, the encode thread does not start");
+        m_bEncoding = false;
+        m_bInitialized = false;
+        return 0;
+    }
+    RVNPFWLOG("CH264EncodeProxy::Initialize, Leave");
+    return 1;
+}
+
+void* CH264EncodeProxy::EncodeThreadFunc(void* self)
+{
+    static_cast<CH264EncodeProxy*>(self)->EncodeThread();
+    return nullptr;
+}
+
+void CH264EncodeProxy::EncodeThread()
+{
+    RVNPFWLOG("CH264EncodeProxy::EncodeThread, Enter");
+    while (m_bEncoding) {
+        Encode();
+        if (!m_bEncoding)
+            break;
+        if (!m_bWorking) {
+            // Stopped by the owner while the frame buffer still runs: what
+            // was queued so far is encoded, then the thread ends.
+            Encode();
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    m_bEncoding = false;
+    RVNPFWLOG("CH264EncodeProxy::EncodeThread, Leave");
+}
+
+int CH264EncodeProxy::Encode()
+{
+    if (!m_bInitialized || !m_pVideoEncoder || !m_pRgbBuffer)
+        return -1;
+    int stop = 0;
+    std::vector<CaptureData*> frames;
+    m_pRgbBuffer->GetData(stop, frames);
+    for (CaptureData* frame : frames) {
+        uint32_t ts = g_dwCurrTime.load(std::memory_order_relaxed);
+        if (m_nLastTimeStamp >= ts)
+            ts = m_nLastTimeStamp + 150;
+        m_pVideoEncoder->InputData(ts, int(frame->getWidth()), int(frame->getHeight()), frame->getData());
+        m_nLastTimeStamp = ts;
+        ++m_nFrames;
+        delete frame;
+    }
+    if (stop == 1)
+        m_bEncoding = false;
+    return 0;
+}
+
+void CH264EncodeProxy::Cleanup()
+{
+    RVNPFWLOG("CH264EncodeProxy::Cleanup Enter");
+    m_bWorking = false;
+    if (m_hEncodeThread.joinable())
+        m_hEncodeThread.join();
+    m_bEncoding = false;
+    if (m_pRawFile)
+        fclose(m_pRawFile);
+    m_pRawFile = nullptr;
+    m_pEncoder = nullptr;
+    delete[] m_pDataBuf;
+    m_pDataBuf = nullptr;
+    delete m_pVideoEncoder;
+    m_pVideoEncoder = nullptr;
+    m_bInitialized = false;
+    RVNPFWLOG("CH264EncodeProxy::Cleanup Leave");
+}

@@ -1,0 +1,134 @@
+// The converter's encoder: a thread that every 50 ms takes the frames the
+// frame buffer queued, stamps them with the playback time and hands them to
+// VideoConverter, which drives one H.264 transcoder of the video engine and
+// writes what it returns into an ".avc" stream and an ".off" frame index.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "video/engine/MvxTranscoder.h"
+
+class CRgbBuffer;
+
+// The start parameters the main frame fills.
+struct H264Param {
+    uint32_t width;
+    uint32_t height;
+    uint32_t fps;
+    uint32_t bitrate; // bit/s
+    const char* filename;
+};
+
+// Receiver of coded slices; only the proxy's raw-output path uses it.
+class ITrvCSEncSink {
+public:
+    virtual int OnSlicesCoded(const unsigned char* data, int length) = 0;
+    virtual ~ITrvCSEncSink() = default;
+};
+
+// One output pair at a time: "<stem>_<begin>.avc" and "<stem>_<begin>.off"
+// while written, "<stem>_<first>_<last>.avc" and ".off" once closed. The
+// index has one line per picture: "<input stamp>\t\t<engine stamp>\t<size>",
+// the size counting the parameter sets written ahead of it.
+class VideoConverter : public IMvxTranscoderSink, public IMvxTraceSink {
+public:
+    VideoConverter() = default;
+    virtual ~VideoConverter();
+    VideoConverter(const VideoConverter&) = delete;
+    VideoConverter& operator=(const VideoConverter&) = delete;
+
+    int32_t OnOutputData(uint32_t output_id, unsigned char* data, uint32_t size, uint32_t time_stamp,
+                         MvxFrameFlag dwFlag) override;
+    int32_t OnOutputStatInfo(MvxTransStat* pStat) override;
+    int32_t Trace(uint32_t trace_level, const char* szInfo, int32_t len) override;
+
+    int SetOutputSize(int w, int h);
+    int SetBitrate(int bitrate);
+    int SetFramerate(int fps);
+    // -1 for a null or empty stem; else kept (at most 4095 characters).
+    int SetFilename(const char* name);
+    // 0 on success or when already set up, -1 (with a line on standard
+    // output) when a step of the set-up fails.
+    int Init();
+    // One BGR24 frame of w x h pixels, rows packed: -1 for a bad argument or
+    // before Init, else the transcoder's result.
+    int InputData(uint32_t ts, int w, int h, unsigned char* data);
+    // Closes and renames the open pair; bCut names it with its begin twice.
+    int CloseFile(bool bCut);
+    int OpenFile();
+
+    // For tests and the probe.
+    const char* GetFilename() const { return m_chFilename; }
+    const MvxTranscoderParams& GetParams() const { return m_Params; }
+    bool IsInited() const { return m_bInited; }
+
+private:
+    int OpenFileLocked();
+    int CloseFileLocked(bool bCut);
+
+    // One lock for the output pair and the stamps: the encode thread's
+    // frames and the GTK thread's CloseFile.
+    std::mutex m_lock;
+    FILE* m_fp = nullptr;
+    FILE* m_ofp = nullptr;
+    bool m_bInited = false;
+    bool m_bMvxInited = false;
+    int m_iBitrate = 1500;
+    int m_iFramerate = 5;
+    int m_iPicWidth = 1024;
+    int m_iPicHeight = 768;
+    int m_iVideoWidth = 1024;
+    int m_iVideoHeight = 768;
+    uint32_t m_lTimeStamp = 0;
+    uint32_t m_lBeginTs = 0;
+    uint32_t m_lEndTs = 0;
+    // Bytes of parameter sets written ahead of the frame they belong to.
+    uint32_t m_nHeldBytes = 0;
+    char m_chFilename[4096] = {};
+    MvxTranscoderParams m_Params = {};
+    IMvxTranscoderEngine* m_pTransEngine = nullptr;
+    IMvxTranscoder* m_pTranscoder = nullptr;
+};
+
+class CH264EncodeProxy : public ITrvCSEncSink {
+public:
+    CH264EncodeProxy(CRgbBuffer* pRgbBuffer, H264Param& param);
+    ~CH264EncodeProxy() override;
+    CH264EncodeProxy(const CH264EncodeProxy&) = delete;
+    CH264EncodeProxy& operator=(const CH264EncodeProxy&) = delete;
+
+    int OnSlicesCoded(const unsigned char* data, int length) override;
+    // 1 when running (also when already), 0 when the converter fails.
+    int Initialize(H264Param& param);
+    void Cleanup();
+    void Sync(uint32_t elapsed) { m_nRealElapsed = elapsed; }
+    VideoConverter* GetVideoConverter() const { return m_pVideoEncoder; }
+    // One pass over the queued frames: -1 when not running, else 0.
+    int Encode();
+    static void* EncodeThreadFunc(void* self);
+
+    bool IsInitialized() const { return m_bInitialized; }
+    bool IsEncoding() const { return m_bEncoding; }
+    uint32_t GetFrames() const { return m_nFrames; }
+    uint32_t GetLastTimeStamp() const { return m_nLastTimeStamp; }
+
+private:
+    void EncodeThread();
+
+    VideoConverter* m_pVideoEncoder = nullptr;
+    CRgbBuffer* m_pRgbBuffer = nullptr;
+    bool m_bInitialized = false;
+    std::atomic<bool> m_bWorking{false};
+    std::atomic<bool> m_bEncoding{false};
+    std::thread m_hEncodeThread;
+    uint32_t m_nLastTimeStamp = 0;
+    std::atomic<uint32_t> m_nRealElapsed{0};
+    std::atomic<uint32_t> m_nFrames{0};
+    FILE* m_pRawFile = nullptr;
+    void* m_pEncoder = nullptr;
+    unsigned char* m_pDataBuf = nullptr;
+};

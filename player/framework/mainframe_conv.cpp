@@ -1,0 +1,360 @@
+// The main frame as a converter: its settings, the encoder's start and stop,
+// module frames into the frame buffer, the progress line and the table of
+// contents as XML.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/OXConfig.h"
+#include "player/framework/component.h"
+#include "player/framework/gtkstreamstate.h"
+#include "player/framework/h264encodeproxy.h"
+#include "player/framework/mainframe.h"
+#include "player/framework/rgbbuffer.h"
+#include "player/framework/rvn_pfw_command.h"
+#include "player/framework/rvn_toc_info.h"
+#include "player/framework/rvnpfwlog.h"
+
+namespace {
+
+// The page-switch event of the document view.
+constexpr uint32_t E_PD_EVENT_SWITCH_PAGE = 23;
+constexpr uint32_t kSharingFileStep = 10000;
+
+// The output stem when H264_FILE is unset: "default" in the home directory.
+std::string DefaultH264File()
+{
+    std::string home;
+    if (const char* h = GetTorvaHomeDir())
+        home = h;
+    if (home.empty()) {
+        char buf[512];
+        if (OXGetFallbackHome(buf, sizeof(buf), 1))
+            home = buf;
+    }
+    if (home.empty())
+        return std::string();
+    if (home.back() != '/')
+        home += '/';
+    return home + "default";
+}
+
+// The number of snapshot lines of a sharing begin at t that ends at end.
+uint32_t SharingFiles(uint32_t t, uint32_t end)
+{
+    const uint32_t n = end > t ? (end - t) / kSharingFileStep : 0;
+    return n ? n : 1;
+}
+
+// The end of the sharing that begins at item i: the first later sharing
+// end, else the last item's time.
+uint32_t SharingEnd(const std::vector<tagRVNTOCItem>& items, size_t i)
+{
+    for (size_t j = i + 1; j < items.size(); ++j)
+        if (items[j].dwSessionType == 4 && items[j].dwEventType == RVN2_EVENT_CC_END)
+            return items[j].dwEventTime;
+    return items.back().dwEventTime;
+}
+
+std::vector<tagRVNTOCItem> TocItems(const CRVNTocInfo& toc)
+{
+    std::vector<tagRVNTOCItem> items;
+    for (uint32_t i = 0; i < toc.GetTocInfoItemCount(); ++i)
+        if (const tagRVNTOCItem* item = toc.GetTocInfoItem(i))
+            items.push_back(*item);
+    return items;
+}
+
+} // namespace
+
+uint32_t RVNEnvU32(const char* name, uint32_t def, uint32_t min, uint32_t max)
+{
+    const char* v = getenv(name);
+    if (!v || !*v)
+        return def;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = strtoull(v, &end, 10);
+    if (errno != 0 || end == v || *end != '\0' || *v == '-' || value < min || value > max) {
+        RVNPFWLOG("%s=%.64s is not a number from %u to %u; %u is used", name, v, min, max, def);
+        return def;
+    }
+    return uint32_t(value);
+}
+
+void RVNReadConvWindow()
+{
+    g_dwConvWidth = RVNEnvU32("H264_WIDTH", 768, 16, 4096);
+    g_dwConvHeight = RVNEnvU32("H264_HEIGHT", 576, 16, 4096);
+    g_dwBeginTime = RVNEnvU32("H264_BEGIN_TIME", 0, 0, UINT32_MAX);
+    g_dwEndTime = RVNEnvU32("H264_END_TIME", 0, 0, UINT32_MAX);
+}
+
+tagConvSettings RVNConvSettings()
+{
+    tagConvSettings s;
+    s.fps = RVNEnvU32("H264_FPS", 4, 1, 60);
+    s.bitrate = RVNEnvU32("H264_BITRATE", 1536, 1, UINT32_MAX / 1024) * 1024;
+    const char* file = getenv("H264_FILE");
+    s.file = file && *file ? std::string(file, strnlen(file, 4095)) : DefaultH264File();
+    return s;
+}
+
+std::string RVNXmlEscape(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
+            break;
+        }
+    }
+    return out;
+}
+
+std::string RVNTocXml(const std::vector<tagRVNTOCItem>& items, const std::string& stem)
+{
+    const std::string name = RVNXmlEscape(stem);
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<module name=\"toc\">\n";
+    char line[128];
+    auto file = [&](uint32_t t) {
+        snprintf(line, sizeof(line), "<file timestamp=\"%d\" name=\"", int32_t(t));
+        xml += line;
+        xml += name;
+        snprintf(line, sizeof(line), "-%d.jpeg\"/>\n", int32_t(t));
+        xml += line;
+    };
+    for (size_t i = 0; i < items.size(); ++i) {
+        const tagRVNTOCItem& it = items[i];
+        snprintf(line, sizeof(line), "<item timestamp=\"%d\" session=\"%d\" type=\"%d\"", int32_t(it.dwEventTime),
+                 int32_t(it.dwSessionType), int32_t(it.dwEventType));
+        xml += line;
+        if (it.dwSessionType == 6 && it.dwEventType == E_PD_EVENT_SWITCH_PAGE) {
+            xml += ">\n";
+            file(it.dwEventTime);
+            xml += "</item>\n";
+        } else if (it.dwSessionType == 4 && it.dwEventType == RVN2_EVENT_CC_BEGIN) {
+            xml += ">\n";
+            const uint32_t n = SharingFiles(it.dwEventTime, SharingEnd(items, i));
+            for (uint32_t j = 0; j < n; ++j)
+                file(it.dwEventTime + j * kSharingFileStep);
+            xml += "</item>\n";
+        } else {
+            xml += "/>\n";
+        }
+    }
+    xml += "</module>\n";
+    return xml;
+}
+
+void CRVNMainFrame::SetRgbData(uint32_t type, rgb_t frame)
+{
+    int hatch = 0;
+    if (type == 4) {
+        m_nSVSStatus = 0;
+        hatch = frame.flags == 1;
+    }
+    if (frame.buffer) {
+        const uint32_t bpp = frame.bits_per_pixel;
+        if (bpp < 24 || bpp > 39) {
+            RVNPFWLOG("CRVNMainFrame::SetRgbData, type=%u: %u bits per pixel are not taken", type, bpp);
+        } else {
+            GdkPixdata pixdata;
+            pixdata.magic = GDK_PIXBUF_MAGIC_NUMBER;
+            pixdata.length = gint32(uint64_t(frame.height) * frame.rowstride + GDK_PIXDATA_HEADER_LENGTH);
+            pixdata.pixdata_type = bpp < 32 ? 0x1010001 : 0x1010002;
+            pixdata.rowstride = frame.rowstride;
+            pixdata.width = frame.rowstride / (bpp / 8);
+            pixdata.height = frame.height;
+            pixdata.pixel_data = frame.buffer;
+            SetPixData(type, &pixdata, int(frame.flags), frame.title);
+        }
+    } else if (m_pRgbBuffer) {
+        if (frame.height == 1) {
+            m_pRgbBuffer->SaveThumbnail(0, 0, hatch);
+        } else if (frame.height == 0) {
+            if (m_nSVSStatus == 0)
+                m_pRgbBuffer->Sync(0, false, 0, hatch);
+        } else {
+            if (g_dwCurrTime > 1499 && m_nLastDocID != 0 && frame.height != m_nLastDocID)
+                m_pRgbBuffer->SaveThumbnail(1, 1, hatch);
+            m_nLastDocID = frame.height;
+        }
+    }
+    free(frame.title);
+}
+
+void CRVNMainFrame::SetPixData(uint32_t type, GdkPixdata* pixdata, int flags, char* title)
+{
+    if (!m_pRgbBuffer)
+        return;
+    if ((type == 101 && !m_bShowPList) || (type == 1101 && !m_bShowTOC))
+        return;
+    m_pRgbBuffer->SetData(type, pixdata, flags, title);
+}
+
+void CRVNMainFrame::SetSVSStatus(uint32_t status)
+{
+    if (m_nSVSStatus == 0 && status == 1 && m_pRgbBuffer) {
+        const bool cut = g_dwBeginTime == 0 && m_pRgbBuffer->GetMeetingInfoOnly();
+        m_pRgbBuffer->SetMeetingInfoOnly(0);
+        if (m_pEncodeProxy && m_pEncodeProxy->GetVideoConverter())
+            m_pEncodeProxy->GetVideoConverter()->CloseFile(cut);
+    }
+    m_nSVSStatus = status;
+}
+
+void CRVNMainFrame::StartH264()
+{
+    delete m_pEncodeProxy;
+    m_pEncodeProxy = nullptr;
+    if (!m_pRgbBuffer)
+        return;
+    const tagConvSettings s = RVNConvSettings();
+    if (s.file.empty()) {
+        printf("no output file: H264_FILE is unset and there is no home directory\n");
+        fflush(stdout);
+    }
+    m_pRgbBuffer->Initialize(int(s.fps));
+    H264Param param = {g_dwConvWidth, g_dwConvHeight, s.fps, s.bitrate, s.file.c_str()};
+    m_pEncodeProxy = new CH264EncodeProxy(m_pRgbBuffer, param);
+}
+
+void CRVNMainFrame::CleanupForH264()
+{
+    RVNPFWLOG("CRVNMainFrame::CleanupForH264, Enter");
+    if (m_pRgbBuffer)
+        m_pRgbBuffer->StopDataThread();
+    delete m_pEncodeProxy;
+    m_pEncodeProxy = nullptr;
+    RVNPFWLOG("CRVNMainFrame::CleanupForH264, Leave");
+}
+
+void CRVNMainFrame::SkipForH264()
+{
+    const uint32_t t = m_dwStart < g_dwBeginTime ? g_dwBeginTime : 0;
+    if (m_wStreamState)
+        gtk_streamstate_set_play_progress(m_wStreamState, t / 100);
+    UpdateProgress(t / 100);
+    m_playlogic.PlayCmd(RVN_PLAY_CMDID_SKIP, t, 0);
+}
+
+void CRVNMainFrame::CheckSaveJpegFile(uint32_t pos, bool& saveJpeg, uint32_t& jpegTimeStamp)
+{
+    while (m_nJpegIndex < m_H264JpegVec.size() && pos >= m_H264JpegVec[m_nJpegIndex].first) {
+        saveJpeg = true;
+        jpegTimeStamp = m_H264JpegVec[m_nJpegIndex].second;
+        ++m_nJpegIndex;
+    }
+}
+
+void CRVNMainFrame::Sync(uint32_t pos, bool, uint32_t jpegTimeStamp)
+{
+    if (m_pEncodeProxy)
+        m_pEncodeProxy->Sync(pos);
+    if (m_pRgbBuffer)
+        m_pRgbBuffer->Sync(pos, false, jpegTimeStamp, 0);
+}
+
+void CRVNMainFrame::UpdateProgress(uint32_t)
+{
+    if (!RVNConverterMode())
+        return;
+    const uint32_t play = m_wStreamState ? gtk_streamstate_get_play_progress(m_wStreamState) : 0;
+    const uint32_t total = m_wStreamState ? gtk_streamstate_get_total_progress(m_wStreamState) : 0;
+    // Nothing to convert yet reads as 0 %.
+    const int percent = total ? int(double(play) * 100.0 / double(total)) : 0;
+    const gchar* desc = m_wStreamState ? gtk_streamstate_get_state_description(m_wStreamState) : nullptr;
+    char pct[16];
+    snprintf(pct, sizeof(pct), "%d%%", percent);
+    printf("\rVideo data conversion %s complete [%s]", pct, desc ? desc : "");
+    fflush(stdout);
+}
+
+void CRVNMainFrame::SaveTOC(const char* xmlPath)
+{
+    if (!m_pTOC) {
+        RVNPFWLOG("CRVNMainFrame::SaveTOC(), m_pTOC is NULL");
+        return;
+    }
+    if (!xmlPath) {
+        RVNPFWLOG("CRVNMainFrame::SaveTOC(), xmlPath is NULL");
+        return;
+    }
+    FILE* f = fopen(xmlPath, "wb");
+    if (!f) {
+        RVNPFWLOG("CRVNMainFrame::SaveTOC(), open file %s failed", xmlPath);
+        return;
+    }
+    RVNPFWLOG("CRVNMainFrame::SaveTOC(), xmlPath = %s", xmlPath);
+    const std::string xml = RVNTocXml(TocItems(*m_pTOC), RVNMp4Stem());
+    const bool ok = fwrite(xml.data(), 1, xml.size(), f) == xml.size();
+    if (fclose(f) != 0 || !ok)
+        RVNPFWLOG("CRVNMainFrame::SaveTOC(), writing %s failed", xmlPath);
+}
+
+void CRVNMainFrame::ConvertTOC()
+{
+    if (!m_pTOC)
+        return;
+    if (g_dwEndTime == 0) {
+        const char* path = getenv("TOC_FILE");
+        if (path && *path)
+            SaveTOC(path);
+        return;
+    }
+    const std::vector<tagRVNTOCItem> items = TocItems(*m_pTOC);
+    m_H264JpegVec.clear();
+    m_nJpegIndex = 0;
+    bool planned = false;
+    uint32_t lastSwitch = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const tagRVNTOCItem& it = items[i];
+        const uint32_t t = it.dwEventTime;
+        if (t < g_dwBeginTime || t > g_dwEndTime)
+            continue;
+        if (it.dwSessionType == 6 && it.dwEventType == E_PD_EVENT_SWITCH_PAGE) {
+            if (planned && t >= lastSwitch && t - lastSwitch <= 199)
+                continue;
+            uint32_t e = items.back().dwEventTime;
+            for (size_t j = i + 1; j < items.size(); ++j)
+                if (items[j].dwSessionType == 4 || items[j].dwSessionType == 6) {
+                    e = items[j].dwEventTime;
+                    break;
+                }
+            e = std::min({e, g_dwEndTime, m_dwTotalTime ? m_dwTotalTime : e});
+            m_H264JpegVec.emplace_back(e > t && e - t > 1000 ? e - 800 : t, t);
+            planned = true;
+            lastSwitch = t;
+        } else if (it.dwSessionType == 4 && it.dwEventType == RVN2_EVENT_CC_BEGIN) {
+            if (m_pRgbBuffer)
+                m_pRgbBuffer->AddASEvent(t);
+            const uint32_t n = SharingFiles(t, SharingEnd(items, i));
+            for (uint32_t j = 0; j < n; ++j) {
+                const uint64_t at = uint64_t(t) + uint64_t(j) * kSharingFileStep;
+                if (at > g_dwEndTime)
+                    break;
+                m_H264JpegVec.emplace_back(uint32_t(at), t);
+            }
+        }
+    }
+}
