@@ -189,8 +189,7 @@ void CRgbBuffer::FreeRow(ComponentData& row)
 
 int CRgbBuffer::Cleanup()
 {
-    if (!m_bInitialized)
-        return 0;
+    // Rows fill before a start too: they are freed either way.
     for (ComponentData& row : arrComponent) {
         FreeRow(row);
         if (row.title_pixbuf)

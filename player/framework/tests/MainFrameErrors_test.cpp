@@ -11,35 +11,14 @@
 #include <sstream>
 
 #include "player/framework/tests/MainFrameSupport.h"
+#include "player/framework/tests/PfwTestSupport.h"
 #include "player/framework/winutils.h"
 
 using namespace pfwframe;
 
 namespace {
 
-struct EnvGuard {
-    EnvGuard(const char* name, const char* value) : name(name)
-    {
-        const char* old = getenv(name);
-        had = old != nullptr;
-        if (old)
-            saved = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvGuard()
-    {
-        if (had)
-            setenv(name, saved.c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    const char* name;
-    bool had = false;
-    std::string saved;
-};
+using EnvGuard = PfwEnvGuard;
 
 std::string ReadFile(const std::string& path)
 {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -59,3 +60,30 @@ inline std::vector<uint8_t> PfwWords(std::initializer_list<uint32_t> words)
             bytes.push_back(uint8_t(w >> (8 * i)));
     return bytes;
 }
+
+// Sets (or, for null, removes) an environment variable for a scope.
+struct PfwEnvGuard {
+    PfwEnvGuard(const char* name, const char* value) : name(name)
+    {
+        const char* old = getenv(name);
+        had = old != nullptr;
+        if (old)
+            saved = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~PfwEnvGuard()
+    {
+        if (had)
+            setenv(name, saved.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    PfwEnvGuard(const PfwEnvGuard&) = delete;
+    PfwEnvGuard& operator=(const PfwEnvGuard&) = delete;
+    const char* name;
+    bool had = false;
+    std::string saved;
+};

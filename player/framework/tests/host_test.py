@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end checks of libplayerframe as its host program loads it.
 
-Each case copies the shipped libplayerframe.so and libtrvbase.so into a
+Each case copies the shipped libplayerframe.so, libtrvbase.so and
+libmvxclient.so into a
 folder of its own, with the logging test engine as rvnpse.so (or without
 one), runs rvnplay on it without a display and reads what the engine was
 asked (its log) and what the user interface was told (the framework's
@@ -50,6 +51,9 @@ class Case:
         self.dir = tempfile.mkdtemp(prefix="pfwhost")
         shutil.copy(args.framework, os.path.join(self.dir, "libplayerframe.so"))
         shutil.copy(args.trvbase, os.path.join(self.dir, "libtrvbase.so"))
+        # The video engine the framework links, from the framework's folder.
+        shutil.copy(os.path.join(os.path.dirname(args.framework), "libmvxclient.so"),
+                    os.path.join(self.dir, "libmvxclient.so"))
         if engine:
             shutil.copy(engine, os.path.join(self.dir, "rvnpse.so"))
         self.home = os.path.join(self.dir, "home")

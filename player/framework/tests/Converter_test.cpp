@@ -1,0 +1,361 @@
+// The converter over the video engine's real encoder: pair names and their
+// stamps, key frames after a close, refused input, the encode thread's
+// stamps and drain; the main frame's converter settings, module frames and
+// the table-of-contents XML.
+#include <gtest/gtest.h>
+
+#include <glob.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "player/framework/component.h"
+#include "player/framework/h264encodeproxy.h"
+#include "player/framework/mainframe.h"
+#include "player/framework/rgbbuffer.h"
+#include "player/framework/rvn_toc_info.h"
+#include "player/framework/tests/PfwTestSupport.h"
+
+namespace {
+
+constexpr int kW = 96;
+constexpr int kH = 64;
+
+struct TempDir {
+    TempDir()
+    {
+        char dir[] = "/tmp/pfwconvXXXXXX";
+        path = mkdtemp(dir) ? dir : "";
+    }
+    ~TempDir() { PfwRun("rm -rf '" + path + "'"); }
+    std::vector<std::string> Glob(const std::string& pattern) const
+    {
+        std::vector<std::string> out;
+        glob_t g;
+        if (glob((path + "/" + pattern).c_str(), 0, nullptr, &g) == 0)
+            for (size_t i = 0; i < g.gl_pathc; ++i)
+                out.push_back(g.gl_pathv[i]);
+        globfree(&g);
+        return out;
+    }
+    std::string path;
+};
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Whether an Annex-B stream begins its first picture with an IDR slice.
+bool FirstPictureIsIdr(const std::string& avc)
+{
+    for (size_t i = 0; i + 3 < avc.size(); ++i)
+        if (avc[i] == 0 && avc[i + 1] == 0 && avc[i + 2] == 1) {
+            const unsigned type = uint8_t(avc[i + 3]) & 0x1F;
+            if (type >= 1 && type <= 5)
+                return type == 5;
+        }
+    return false;
+}
+
+struct Converter {
+    explicit Converter(const std::string& stem)
+    {
+        conv.SetFilename(stem.c_str());
+        conv.SetOutputSize(kW, kH);
+        conv.SetBitrate(256000);
+        conv.SetFramerate(4);
+        px.assign(size_t(kW) * kH * 3, 0x40);
+    }
+    int Frame(uint32_t ts)
+    {
+        for (size_t i = 0; i < px.size(); ++i)
+            px[i] = uint8_t(i + ts / 10);
+        return conv.InputData(ts, kW, kH, px.data());
+    }
+    VideoConverter conv;
+    std::vector<uint8_t> px;
+};
+
+tagRVNTOCItem Item(uint32_t t, uint32_t s, uint32_t e)
+{
+    return tagRVNTOCItem{24, t, s, e, 0, 0};
+}
+
+} // namespace
+
+TEST(VideoConverter, PairNamesFollowTheFramesStamps)
+{
+    TempDir dir;
+    struct Case {
+        std::vector<uint32_t> stamps;
+        bool cut;
+        const char* name;
+    } cases[] = {
+        {{1000, 2000, 5999}, false, "a_1000_3999"},   // under 5000: the begin stays
+        {{1000, 2000, 2999}, false, "a_1000_2999"},   // 1999 apart: as they are
+        {{1000, 4000, 6000}, false, "a_6000_6000"},   // 5000: begin + 5000
+        {{1000, 9000}, false, "a_6000_7000"},         // then the end - 2000
+        {{1000, 7999}, false, "a_6000_7999"},         // 1999 left: the end stays
+        {{1000, 9000}, true, "a_6000_6000"},          // cut: the begin twice
+    };
+    for (const Case& c : cases) {
+        Converter cv(dir.path + "/a");
+        ASSERT_EQ(cv.conv.Init(), 0);
+        for (uint32_t ts : c.stamps)
+            EXPECT_EQ(cv.Frame(ts), 0);
+        EXPECT_EQ(cv.conv.CloseFile(c.cut), 0);
+        const std::string avc = dir.path + "/" + c.name + ".avc";
+        const std::string off = dir.path + "/" + c.name + ".off";
+        EXPECT_TRUE(access(avc.c_str(), F_OK) == 0 && access(off.c_str(), F_OK) == 0) << c.name;
+        const std::string index = ReadAll(off);
+        EXPECT_EQ(std::count(index.begin(), index.end(), '\n'), long(c.stamps.size())) << index;
+        EXPECT_EQ(index.rfind(std::to_string(c.stamps[0]) + "\t\t", 0), 0u) << index;
+        unlink(avc.c_str());
+        unlink(off.c_str());
+    }
+}
+
+TEST(VideoConverter, AfterACloseTheNextPairBeginsWithAKeyFrame)
+{
+    TempDir dir;
+    Converter cv(dir.path + "/k");
+    ASSERT_EQ(cv.conv.Init(), 0);
+    EXPECT_EQ(cv.conv.Init(), 0);
+    for (uint32_t ts = 1000; ts <= 3000; ts += 250)
+        cv.Frame(ts);
+    cv.conv.CloseFile(false);
+    for (uint32_t ts = 3250; ts <= 4000; ts += 250)
+        cv.Frame(ts);
+    cv.conv.CloseFile(false);
+    const std::vector<std::string> first = dir.Glob("k_1000_1000.avc");
+    const std::vector<std::string> second = dir.Glob("k_3250_4000.avc");
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_TRUE(FirstPictureIsIdr(ReadAll(first[0])));
+    EXPECT_TRUE(FirstPictureIsIdr(ReadAll(second[0])));
+    EXPECT_EQ(dir.Glob("*").size(), 4u);
+}
+
+TEST(VideoConverter, RefusedInputAndNamesWriteNothing)
+{
+    TempDir dir;
+    Converter cv(dir.path + "/r");
+    // Before Init.
+    EXPECT_EQ(cv.Frame(1000), -1);
+    ASSERT_EQ(cv.conv.Init(), 0);
+    EXPECT_EQ(cv.conv.InputData(1000, 0, kH, cv.px.data()), -1);
+    EXPECT_EQ(cv.conv.InputData(1000, kW, 0, cv.px.data()), -1);
+    EXPECT_EQ(cv.conv.InputData(1000, kW, kH, nullptr), -1);
+    // Encoded output without data opens nothing.
+    EXPECT_EQ(cv.conv.OnOutputData(0, nullptr, 10, 1000, MVX_FRAME_FLAG_IDR), 0);
+    EXPECT_TRUE(dir.Glob("*").empty());
+    // An empty name keeps the stem.
+    EXPECT_EQ(cv.conv.SetFilename(""), -1);
+    EXPECT_EQ(cv.conv.SetFilename(nullptr), -1);
+    EXPECT_EQ(std::string(cv.conv.GetFilename()), dir.path + "/r");
+    // Without any stem nothing can be opened.
+    VideoConverter none;
+    EXPECT_EQ(none.OpenFile(), -1);
+    // A folder that does not exist: the frame is lost with a message.
+    Converter lost(dir.path + "/no/such/x");
+    ASSERT_EQ(lost.conv.Init(), 0);
+    testing::internal::CaptureStdout();
+    lost.Frame(1000);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("open file failed:[" + dir.path + "/no/such/x_1000.avc]"), std::string::npos) << out;
+}
+
+TEST(VideoConverter, TranscoderParametersAsSet)
+{
+    Converter cv("/tmp/unused");
+    cv.conv.SetBitrate(2048000);
+    ASSERT_EQ(cv.conv.Init(), 0);
+    const MvxTranscoderParams& p = cv.conv.GetParams();
+    EXPECT_EQ(p.in_format.video_type, MvxBGR24);
+    EXPECT_EQ(p.output_num, 1u);
+    EXPECT_EQ(p.output_settings[0].type, MvxAVCStream);
+    EXPECT_EQ(p.output_settings[0].codec_type, videoCodecH264AVC);
+    EXPECT_EQ(p.output_settings[0].width, uint32_t(kW));
+    EXPECT_EQ(p.output_settings[0].height, uint32_t(kH));
+    EXPECT_EQ(p.output_settings[0].idr_interval, 60u);
+    EXPECT_EQ(p.output_settings[0].rc_mode, MVX_RC_MODE_CBR);
+    EXPECT_EQ(p.output_settings[0].bitrate, 2048000u);
+    EXPECT_EQ(p.resize_mode, STRETCH_METHORD);
+}
+
+TEST(H264EncodeProxy, StampsGoForwardAndQueuedFramesAreDrained)
+{
+    TempDir dir;
+    g_dwConvWidth = kW;
+    g_dwConvHeight = kH;
+    g_dwCurrTime = 5000;
+    {
+        CRgbBuffer buffer;
+        buffer.Initialize(4);
+        buffer.SwitchView(CRgbBuffer::kViewInfo);
+        const std::string stem = dir.path + "/p";
+        H264Param param = {uint32_t(kW), uint32_t(kH), 4, 256000, stem.c_str()};
+        CH264EncodeProxy proxy(&buffer, param);
+        ASSERT_TRUE(proxy.IsInitialized());
+        EXPECT_EQ(proxy.Initialize(param), 1);
+        // Four frames at one playback time, then a stop: all are encoded.
+        for (int i = 0; i < 4; ++i)
+            buffer.Sync(0, false, 0, 0);
+        buffer.StopDataThread();
+        for (int i = 0; i < 200 && proxy.IsEncoding(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(proxy.IsEncoding());
+        EXPECT_EQ(proxy.GetFrames(), 4u);
+        EXPECT_EQ(proxy.GetLastTimeStamp(), 5450u);
+        proxy.GetVideoConverter()->CloseFile(false);
+        const std::vector<std::string> off = dir.Glob("p_5000_5450.off");
+        ASSERT_EQ(off.size(), 1u);
+        std::istringstream lines(ReadAll(off[0]));
+        std::vector<uint32_t> stamps;
+        for (std::string line; std::getline(lines, line);)
+            stamps.push_back(uint32_t(std::stoul(line)));
+        EXPECT_EQ(stamps, (std::vector<uint32_t>{5000, 5150, 5300, 5450}));
+    }
+    {
+        // Stopped by its owner while the buffer still runs: no wait.
+        CRgbBuffer buffer;
+        buffer.Initialize(4);
+        const std::string stem = dir.path + "/q";
+        H264Param param = {uint32_t(kW), uint32_t(kH), 4, 256000, stem.c_str()};
+        auto start = std::chrono::steady_clock::now();
+        { CH264EncodeProxy proxy(&buffer, param); }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    }
+    g_dwConvWidth = 768;
+    g_dwConvHeight = 576;
+    g_dwCurrTime = 0;
+}
+
+TEST(ConverterSettings, EnvironmentValues)
+{
+    {
+        PfwEnvGuard a("H264_BITRATE", "2000"), b("H264_FPS", nullptr), c("H264_FILE", "/srv/out/x");
+        const tagConvSettings s = RVNConvSettings();
+        EXPECT_EQ(s.bitrate, 2048000u);
+        EXPECT_EQ(s.fps, 4u);
+        EXPECT_EQ(s.file, "/srv/out/x");
+    }
+    {
+        PfwEnvGuard a("H264_BITRATE", nullptr), b("H264_FPS", "0"), c("H264_FILE", nullptr),
+            d("TORVA_MS_HOME", "/srv/home");
+        const tagConvSettings s = RVNConvSettings();
+        EXPECT_EQ(s.bitrate, 1572864u);
+        EXPECT_EQ(s.fps, 4u);
+        EXPECT_EQ(s.file, "/srv/home/default");
+    }
+    struct Case {
+        const char* value;
+        uint32_t want;
+    } cases[] = {{"1280", 1280}, {"", 768}, {"abc", 768}, {"12x", 768}, {"-640", 768}, {"0", 768},
+                 {"99999999999999999999", 768}, {"4096", 4096}, {"4097", 768}};
+    for (const Case& c : cases) {
+        PfwEnvGuard g("H264_WIDTH", c.value);
+        EXPECT_EQ(RVNEnvU32("H264_WIDTH", 768, 16, 4096), c.want) << c.value;
+    }
+}
+
+TEST(ConverterToc, XmlOfTheSharingExampleEqualsTheGoldenFile)
+{
+    PfwEnvGuard g("MP4_FILE", "/out/rec.mp4");
+    const std::vector<tagRVNTOCItem> items = {Item(12000, 4, 0), Item(33000, 4, 1)};
+    EXPECT_EQ(RVNTocXml(items, RVNMp4Stem()), ReadAll(std::string(PFW_REF_DIR) + "/toc_sharing.xml"));
+    // A page switch has its one snapshot; other items close at once.
+    EXPECT_EQ(RVNTocXml({Item(1000, 100, 256), Item(40000, 6, 23)}, "/out/rec"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<module name=\"toc\">\n"
+              "<item timestamp=\"1000\" session=\"100\" type=\"256\"/>\n"
+              "<item timestamp=\"40000\" session=\"6\" type=\"23\">\n"
+              "<file timestamp=\"40000\" name=\"/out/rec-40000.jpeg\"/>\n</item>\n</module>\n");
+}
+
+TEST(ConverterToc, SharingLinesStemsAndEscaping)
+{
+    auto files = [](const std::vector<tagRVNTOCItem>& items) {
+        const std::string xml = RVNTocXml(items, "s");
+        size_t n = 0;
+        for (size_t p = xml.find("<file "); p != std::string::npos; p = xml.find("<file ", p + 1))
+            ++n;
+        return n;
+    };
+    // Ends: 30 500 one line; none later and last: one; 9 999 one; 20 000 two;
+    // up to the last item without a sharing end.
+    EXPECT_EQ(files({Item(12000, 4, 0), Item(30500, 4, 1)}), 1u);
+    EXPECT_EQ(files({Item(1000, 100, 256), Item(12000, 4, 0)}), 1u);
+    EXPECT_EQ(files({Item(0, 4, 0), Item(9999, 4, 1)}), 1u);
+    EXPECT_EQ(files({Item(0, 4, 0), Item(20000, 4, 1)}), 2u);
+    EXPECT_EQ(files({Item(0, 4, 0), Item(5000, 6, 20), Item(31000, 100, 259)}), 3u);
+    // An end before the begin (out of order) still gives one line.
+    EXPECT_EQ(files({Item(50000, 4, 0), Item(100, 4, 1)}), 1u);
+    struct Case {
+        const char* mp4;
+        const char* stem;
+    } stems[] = {{"/out/rec.mp4", "/out/rec"}, {"/out/rec", "/out/rec"}, {"/out.d/rec", "/out"}, {nullptr, ""}};
+    for (const Case& c : stems) {
+        PfwEnvGuard g("MP4_FILE", c.mp4);
+        EXPECT_EQ(RVNMp4Stem(), c.stem);
+    }
+    EXPECT_EQ(RVNXmlEscape("a\"b'c<d>e&f"), "a&quot;b&apos;c&lt;d&gt;e&amp;f");
+    const std::string xml = RVNTocXml({Item(7, 6, 23)}, "/x/\"q\"");
+    EXPECT_NE(xml.find("name=\"/x/&quot;q&quot;-7.jpeg\""), std::string::npos) << xml;
+}
+
+TEST(ConverterFrames, ModuleFramesReachTheBufferByDepth)
+{
+    PfwEnvGuard end("H264_END_TIME", "30000"), w("H264_WIDTH", "64"), h("H264_HEIGHT", "48");
+    CRVNMainFrame frame;
+    ASSERT_NE(frame.GetRgbBuffer(), nullptr);
+    EXPECT_EQ(g_dwEndTime, 30000u);
+    EXPECT_EQ(g_dwConvWidth, 64u);
+    struct Case {
+        uint32_t bpp;
+        bool stored;
+    } cases[] = {{0, false}, {8, false}, {16, false}, {23, false}, {24, true}, {32, true}, {39, true},
+                 {40, false}, {64, false}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> px(8 * 4 * 6, 0x11);
+        const uint32_t bytes = c.bpp / 8 ? c.bpp / 8 : 1;
+        frame.SetRgbData(6, rgb_t{px.data(), 8 * bytes, 6, c.bpp, 0, strdup("t")});
+        const GdkPixdata* got = frame.GetRgbBuffer()->Row(CRgbBuffer::kRowPD).pix_data;
+        EXPECT_EQ(got != nullptr, c.stored) << c.bpp;
+        if (got) {
+            EXPECT_EQ(got->width, 8u) << c.bpp;
+        }
+        frame.GetRgbBuffer()->SwitchView(CRgbBuffer::kViewInfo);
+        frame.GetRgbBuffer()->Sync(0, false, 0, 0); // frees the document row
+        frame.GetRgbBuffer()->SwitchView(0);
+    }
+    // Without pixels: height 1 and a document id are thumbnail requests,
+    // 0 a capture tick (titles are freed in every case).
+    g_dwCurrTime = 20000;
+    frame.GetRgbBuffer()->SwitchView(CRgbBuffer::kViewInfo);
+    const size_t before = frame.GetRgbBuffer()->QueuedCount();
+    frame.SetRgbData(4, rgb_t{nullptr, 0, 0, 24, 1, strdup("tick")});
+    EXPECT_EQ(frame.GetRgbBuffer()->QueuedCount(), before + 1);
+    frame.SetRgbData(6, rgb_t{nullptr, 0, 1, 24, 0, strdup("thumb")});
+    EXPECT_TRUE(frame.GetRgbBuffer()->IsSaveThumbnailPending());
+    frame.SetRgbData(6, rgb_t{nullptr, 0, 77, 24, 0, nullptr});
+    // Screen video on: no capture ticks.
+    frame.SetSVSStatus(1);
+    frame.SetRgbData(6, rgb_t{nullptr, 0, 0, 24, 0, nullptr});
+    EXPECT_EQ(frame.GetRgbBuffer()->QueuedCount(), before + 1);
+    g_dwCurrTime = 0;
+    g_dwEndTime = 0;
+    g_dwConvWidth = 768;
+    g_dwConvHeight = 576;
+}

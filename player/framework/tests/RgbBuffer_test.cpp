@@ -1,0 +1,295 @@
+// The converter's frame buffer: stored frames, refusals, placeholders,
+// thumbnail moments, the thumbnail list and the queue.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "player/framework/component.h"
+#include "player/framework/rgbbuffer.h"
+#include "player/framework/tests/PfwTestSupport.h"
+
+namespace {
+
+struct Frame {
+    Frame(uint32_t w, uint32_t h, uint32_t bytesPerPixel, uint32_t stride = 0)
+        : px(size_t(stride ? stride : w * bytesPerPixel) * h)
+    {
+        pd = {GDK_PIXBUF_MAGIC_NUMBER, 0, kRgbPixdataType, stride ? stride : w * bytesPerPixel, w, h, px.data()};
+        for (size_t i = 0; i < px.size(); ++i)
+            px[i] = uint8_t(i * 7 + 1);
+    }
+    std::vector<uint8_t> px;
+    GdkPixdata pd;
+};
+
+// The window and time of the converter for one test.
+struct ConvWindow {
+    ConvWindow(uint32_t now = 20000, uint32_t begin = 0, uint32_t end = 0)
+    {
+        g_dwCurrTime = now;
+        g_dwBeginTime = begin;
+        g_dwEndTime = end;
+        g_dwConvWidth = 64;
+        g_dwConvHeight = 48;
+    }
+    ~ConvWindow()
+    {
+        g_dwCurrTime = 0;
+        g_dwBeginTime = g_dwEndTime = 0;
+        g_dwConvWidth = 768;
+        g_dwConvHeight = 576;
+    }
+};
+
+std::vector<CaptureData*> Take(CRgbBuffer& b, int* stop = nullptr)
+{
+    int flag = -1;
+    std::vector<CaptureData*> out;
+    b.GetData(flag, out);
+    if (stop)
+        *stop = flag;
+    return out;
+}
+
+void Free(std::vector<CaptureData*>& v)
+{
+    for (CaptureData* d : v)
+        delete d;
+    v.clear();
+}
+
+} // namespace
+
+TEST(RgbBuffer, FramesOfThreeAndFourBytesArePackedRowByRow)
+{
+    ConvWindow win;
+    struct Case {
+        uint32_t bpp, stride;
+    } cases[] = {{4, 0}, {3, 0}, {3, 3 * 5 + 3}, {4, 4 * 5 + 2}};
+    for (const Case& c : cases) {
+        CRgbBuffer b;
+        Frame f(5, 4, c.bpp, c.stride);
+        b.SetData(6, &f.pd, 0, nullptr);
+        const GdkPixdata* got = b.Row(CRgbBuffer::kRowPD).pix_data;
+        ASSERT_NE(got, nullptr) << c.bpp << "/" << c.stride;
+        EXPECT_EQ(got->rowstride, 15u);
+        EXPECT_EQ(got->pixdata_type, kRgbPixdataType);
+        for (uint32_t y = 0; y < 4; ++y)
+            for (uint32_t x = 0; x < 5; ++x)
+                EXPECT_EQ(0, memcmp(got->pixel_data + y * 15 + x * 3, &f.px[y * f.pd.rowstride + x * c.bpp], 3))
+                    << "bpp " << c.bpp << " stride " << c.stride << " at " << x << "," << y;
+    }
+}
+
+TEST(RgbBuffer, RefusesFramesWithoutSizeOrWithShortRows)
+{
+    ConvWindow win;
+    CRgbBuffer b;
+    Frame ok(8, 8, 3);
+    struct Case {
+        uint32_t w, h, stride;
+        bool pixels;
+    } cases[] = {{0, 8, 24, true}, {8, 0, 24, true}, {8, 8, 23, true}, {8, 8, 0, true}, {8, 8, 24, false},
+                 {kRgbMaxSide + 1, 1, 3 * (kRgbMaxSide + 1), true}};
+    for (const Case& c : cases) {
+        GdkPixdata pd = ok.pd;
+        pd.width = c.w;
+        pd.height = c.h;
+        pd.rowstride = c.stride;
+        if (!c.pixels)
+            pd.pixel_data = nullptr;
+        b.SetData(4, &pd, 0, nullptr);
+        EXPECT_EQ(b.Row(CRgbBuffer::kRowAS).pix_data, nullptr) << c.w << "x" << c.h << "/" << c.stride;
+    }
+    // Other types and null frames are ignored.
+    b.SetData(21, &ok.pd, 0, nullptr);
+    b.SetData(6, nullptr, 0, nullptr);
+    EXPECT_EQ(b.Row(10).pix_data, nullptr);
+    EXPECT_EQ(b.Row(CRgbBuffer::kRowPD).pix_data, nullptr);
+}
+
+TEST(RgbBuffer, ThumbnailPeriodAndListFromTheEnvironment)
+{
+    ConvWindow win(0, 1234);
+    struct Case {
+        const char* value;
+        uint32_t period;
+    } cases[] = {{nullptr, 300}, {"0", 300}, {"-4", 300}, {"x", 300}, {"12", 60}};
+    for (const Case& c : cases) {
+        PfwEnvGuard g("AS_THUMBNAIL_INTERVAL", c.value);
+        CRgbBuffer b;
+        EXPECT_EQ(b.GetASThumbnailFC(), c.period) << (c.value ? c.value : "unset");
+    }
+    char dir[] = "/tmp/rgbbufXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    {
+        PfwEnvGuard g("MP4_FILE", (std::string(dir) + "/rec.v1.mp4").c_str());
+        CRgbBuffer b;
+        EXPECT_STREQ(b.GetName(), (std::string(dir) + "/rec.v1").c_str());
+        EXPECT_STREQ(b.GetDataPath(), (std::string(dir) + "/").c_str());
+        EXPECT_TRUE(b.IsThumbnailListOpen());
+        struct stat st;
+        EXPECT_EQ(stat((std::string(dir) + "/thumbnail_1234.info").c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 0);
+    }
+    {
+        PfwEnvGuard g("MP4_FILE", nullptr);
+        CRgbBuffer b;
+        EXPECT_STREQ(b.GetName(), "");
+        EXPECT_FALSE(b.IsThumbnailListOpen());
+    }
+    unlink((std::string(dir) + "/thumbnail_1234.info").c_str());
+    rmdir(dir);
+}
+
+TEST(RgbBuffer, PlaceholdersWhenAViewHasNoFrame)
+{
+    ConvWindow win;
+    CRgbBuffer b;
+    ASSERT_EQ(b.Initialize(4), 1);
+    b.SwitchView(CRgbBuffer::kViewInfo);
+    b.Sync(0, false, 0, 0);
+    b.SwitchView(CRgbBuffer::kViewSharing);
+    b.Sync(0, false, 0, 0);
+    // No document frame: nothing is queued for the document view.
+    b.SwitchView(CRgbBuffer::kViewDocument);
+    b.Sync(0, false, 0, 0);
+    std::vector<CaptureData*> q = Take(b);
+    ASSERT_EQ(q.size(), 2u);
+    for (CaptureData* d : q) {
+        EXPECT_EQ(d->getWidth(), 64u);
+        EXPECT_EQ(d->getHeight(), 48u);
+        EXPECT_EQ(d->IsSaveJpg(), 0);
+    }
+    EXPECT_EQ(q[0]->getData()[0], 0xFF);
+    EXPECT_FALSE(CRgbBuffer::DummyCheckGreenScreen(64, 48, q[0]->getData()));
+    EXPECT_TRUE(CRgbBuffer::DummyCheckGreenScreen(64, 48, q[1]->getData()));
+    // Ten pixels a side or fewer never count as the placeholder.
+    EXPECT_FALSE(CRgbBuffer::DummyCheckGreenScreen(10, 48, q[1]->getData()));
+    EXPECT_FALSE(CRgbBuffer::DummyCheckGreenScreen(64, 10, q[1]->getData()));
+    // Only information frames so far, then a sharing one.
+    EXPECT_EQ(b.GetMeetingInfoOnly(), 0);
+    Free(q);
+}
+
+TEST(RgbBuffer, DocumentFramesHeldBackAndTheExtraFrameLeavingTheDocument)
+{
+    ConvWindow win(20000);
+    CRgbBuffer b;
+    b.Initialize(4);
+    Frame doc(16, 16, 3);
+    b.SwitchView(CRgbBuffer::kViewDocument);
+    // Bit 1 keeps document frames out and ends a pending moment.
+    b.SaveThumbnail(1, 0, 0);
+    b.SetData(6, &doc.pd, 2, nullptr);
+    b.Sync(0, false, 0, 0);
+    EXPECT_FALSE(b.IsSaveThumbnailPending());
+    std::vector<CaptureData*> q = Take(b);
+    EXPECT_TRUE(q.empty());
+    // A switch moment pending when the view goes to the information page:
+    // one more document frame first, then the page; both other rows freed.
+    b.SetData(6, &doc.pd, 0, nullptr);
+    b.SetData(4, &doc.pd, 0, nullptr);
+    b.SaveThumbnail(1, 0, 0);
+    ASSERT_TRUE(b.IsSaveThumbnailPending());
+    b.SwitchView(CRgbBuffer::kViewInfo);
+    b.Sync(0, false, 0, 0);
+    q = Take(b);
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(q[0]->getWidth(), 16u);
+    EXPECT_EQ(q[1]->getWidth(), 64u);
+    EXPECT_EQ(b.Row(CRgbBuffer::kRowPD).pix_data, nullptr);
+    EXPECT_EQ(b.Row(CRgbBuffer::kRowAS).pix_data, nullptr);
+    EXPECT_FALSE(b.IsSaveThumbnailPending());
+    Free(q);
+}
+
+TEST(RgbBuffer, DocumentThumbnailMomentAfterASwitch)
+{
+    ConvWindow win(20000);
+    CRgbBuffer b;
+    b.Initialize(4);
+    Frame doc(16, 16, 3);
+    b.SwitchView(CRgbBuffer::kViewDocument);
+    b.SetData(6, &doc.pd, 0, "Slide 1");
+    b.SaveThumbnail(1, 0, 0);
+    // Within 1200 ms of the switch the moment waits; past it, it is taken.
+    g_dwCurrTime = 21199;
+    EXPECT_FALSE(b.CheckSaveThumbnail(CRgbBuffer::kRowPD));
+    g_dwCurrTime = 21200;
+    EXPECT_TRUE(b.CheckSaveThumbnail(CRgbBuffer::kRowPD));
+    EXPECT_FALSE(b.IsSaveThumbnailPending());
+    // Not after a switch: a frame with bit 0 takes it at once.
+    b.SaveThumbnail(0, 1, 0);
+    b.SetData(6, &doc.pd, 1, nullptr);
+    EXPECT_FALSE(b.IsSaveThumbnailPending());
+    std::vector<CaptureData*> q = Take(b);
+    EXPECT_EQ(q.size(), 1u);
+    Free(q);
+    // Before the begin time nothing is noted.
+    g_dwBeginTime = 30000;
+    b.SaveThumbnail(1, 0, 0);
+    EXPECT_FALSE(b.IsSaveThumbnailPending());
+}
+
+TEST(RgbBuffer, SharingStartsAreThumbnailsUnlessThePlaceholderShows)
+{
+    ConvWindow win(20000);
+    CRgbBuffer b;
+    b.Initialize(4);
+    Frame as(16, 16, 3);
+    b.AddASEvent(15000);
+    b.AddASEvent(25000);
+    b.SwitchView(CRgbBuffer::kViewSharing);
+    b.SetData(4, &as.pd, 0, nullptr);
+    EXPECT_TRUE(b.CheckSaveThumbnail(CRgbBuffer::kRowAS));
+    EXPECT_STREQ(b.Row(CRgbBuffer::kRowAS).title, "trv${AS_Share_Start}");
+    // The next start is not reached yet; no frame since: no moment.
+    EXPECT_FALSE(b.CheckSaveThumbnail(CRgbBuffer::kRowAS));
+    EXPECT_FALSE(b.CheckASEvent());
+    g_dwCurrTime = 25000;
+    EXPECT_TRUE(b.CheckASEvent());
+    EXPECT_FALSE(b.CheckASEvent());
+}
+
+TEST(RgbBuffer, GetDataSwapsTheQueueAndReportsTheStop)
+{
+    ConvWindow win;
+    CRgbBuffer b;
+    b.Initialize(4);
+    b.SwitchView(CRgbBuffer::kViewInfo);
+    b.Sync(0, false, 0, 0);
+    b.Sync(0, false, 0, 0);
+    int stop = -1;
+    std::vector<CaptureData*> q = Take(b, &stop);
+    EXPECT_EQ(stop, 0);
+    EXPECT_EQ(q.size(), 2u);
+    EXPECT_EQ(b.QueuedCount(), 0u);
+    EXPECT_EQ(b.GetMeetingInfoOnly(), 1);
+    Free(q);
+    b.StopDataThread();
+    q = Take(b, &stop);
+    EXPECT_EQ(stop, 1);
+    // A new start runs again.
+    b.Initialize(4);
+    q = Take(b, &stop);
+    EXPECT_EQ(stop, 0);
+}
+
+TEST(RgbBuffer, BgrToRgbSwapsEveryPixel)
+{
+    uint8_t px[] = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
+    BGR_TO_RGB(px, 8, 2, 3);
+    const uint8_t want[] = {3, 2, 1, 6, 5, 4, 0, 0, 9, 8, 7, 12, 11, 10, 0, 0};
+    EXPECT_EQ(0, memcmp(px, want, sizeof(px)));
+    EXPECT_EQ(CRgbBuffer::SaveData(nullptr, "/tmp/x.jpeg", 50), 1);
+    Frame f(4, 4, 3);
+    EXPECT_EQ(CRgbBuffer::SaveData(&f.pd, nullptr, 50), 2);
+    f.pd.width = 0;
+    EXPECT_EQ(CRgbBuffer::SaveData(&f.pd, "/tmp/x.jpeg", 50), 3);
+}
