@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""rvnplay as a converter over the shipped engine, provider, readers and the
+video engine's encoder, on the meeting writer's container, on a private
+Xvfb.
+
+Conversion: a 10 s window (H264_BEGIN_TIME 5000, H264_END_TIME 15000) at
+640 x 360 and H264_BITRATE 2000 prints "Video data conversion N% complete"
+lines and a newline and exits 0; the renamed ".avc"/".off" pair decodes at
+640 x 360 with one picture per index line; the encoder got 2 048 000 bit/s.
+Export: with no end time and TOC_FILE set, the table of contents is written
+as XML that xmllint accepts, with the container's events, and snapshot
+names from an MP4_FILE holding quotes; the process ends by itself.
+
+usage: converter_test.py --rvnplay P --out DIR --fixture meeting.svk --trace-reader R
+"""
+import argparse
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import xml.dom.minidom
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "provider", "tests"))
+from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb  # noqa: E402
+from feeder_engine_test import with_version  # noqa: E402
+
+
+def prepare(tmp, name, fixture):
+    home = os.path.join(tmp, name)
+    for sub in ("logs", "conf"):
+        os.makedirs(os.path.join(home, sub), mode=0o700)
+    with open(os.path.join(home, ".asoundrc"), "w") as f:
+        f.write('pcm.!default {\n  type file\n  slave.pcm "null"\n  file "/dev/null"\n  format "raw"\n}\n')
+    return home
+
+
+def run_player(args, display, home, svk, extra, timeout):
+    env = dict(os.environ)
+    env.pop("LD_LIBRARY_PATH", None)
+    for var in ("H264_WIDTH", "H264_HEIGHT", "H264_BEGIN_TIME", "H264_END_TIME", "H264_FPS", "H264_BITRATE",
+                "H264_FILE", "MP4_FILE", "TOC_FILE", "AS_THUMBNAIL_INTERVAL"):
+        env.pop(var, None)
+    # The players' own leak reports are not this test's subject.
+    env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1"
+    env.update({
+        "DISPLAY": display,
+        "HOME": home,
+        "TORVA_MS_HOME": home,
+        "TORVA_TRACE_KEY": KEY,
+        "TORVA_TRACE_IV": IV,
+        "RVNPLAY_FRAMEWORK": os.path.join(args.out, "libplayerframe.so"),
+    })
+    env.update(extra)
+    try:
+        # Bytes: the progress lines end in carriage returns.
+        p = subprocess.run([args.rvnplay, svk], env=env, cwd=home, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, timeout=timeout)
+        return p.returncode, p.stdout.decode(errors="replace"), p.stderr.decode(errors="replace")
+    except subprocess.TimeoutExpired as e:
+        out = e.stdout.decode(errors="replace") if isinstance(e.stdout, bytes) else (e.stdout or "")
+        return None, out, "timed out"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ("rvnplay", "out", "fixture", "trace-reader"):
+        parser.add_argument("--" + name, required=True)
+    args = parser.parse_args()
+    for name in ("rvnplay", "out", "fixture", "trace_reader"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    for tool in ("Xvfb", "ffprobe", "xmllint"):
+        if not shutil.which(tool):
+            print("missing " + tool, file=sys.stderr)
+            return 1
+
+    tmp = tempfile.mkdtemp(prefix="pfwconv")
+    svk = os.path.join(tmp, "meeting.svk")
+    with open(args.fixture, "rb") as f, open(svk, "wb") as o:
+        o.write(with_version(f.read(), 0x10000))
+    xvfb, display = start_xvfb("1280x800x24")
+    try:
+        # The conversion of a 10 s window.
+        home = prepare(tmp, "conv", args.fixture)
+        outdir = os.path.join(tmp, "out")
+        os.makedirs(outdir)
+        code, out, err = run_player(args, display, home, svk, {
+            "H264_BEGIN_TIME": "5000", "H264_END_TIME": "15000", "H264_WIDTH": "640", "H264_HEIGHT": "360",
+            "H264_BITRATE": "2000", "H264_FILE": os.path.join(outdir, "conv")}, 90)
+        check(code == 0, "the conversion exits 0 (%r, %s)" % (code, err[-600:]))
+        # Each progress line is rewritten in place; the host's own line on
+        # its exit notice follows the conversion's newline.
+        conv = out.split("\n")[0]
+        lines = [t for t in conv.split("\r") if t]
+        progress = [re.match(r"^Video data conversion (\d+)% complete \[\d\d:\d\d:\d\d/00:00:54\]$", t)
+                    for t in lines]
+        check(len(lines) > 5 and all(progress), "progress lines %r" % (lines[:3] + lines[-2:]))
+        percents = [int(m.group(1)) for m in progress if m]
+        check(percents and all(0 <= v <= 100 for v in percents) and percents[-1] == 100 and
+              percents[-2] >= 25, "the percentage ends at 100 %r" % percents[-5:])
+        check("\n" in out, "a newline ends the conversion %r" % out[-60:])
+        pairs = sorted(glob.glob(os.path.join(outdir, "conv_*_*.avc")))
+        check(len(pairs) >= 1, "a renamed pair %r" % os.listdir(outdir))
+        check(not glob.glob(os.path.join(outdir, "conv_[0-9]*[0-9].avc")) or
+              all(re.search(r"conv_\d+_\d+\.avc$", p) for p in glob.glob(os.path.join(outdir, "*.avc"))),
+              "no pair is left unrenamed %r" % os.listdir(outdir))
+        for avc in pairs:
+            n = len(open(avc[:-4] + ".off").read().splitlines())
+            p = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                                "stream=codec_name,width,height,nb_read_frames", "-of", "csv=p=0", avc],
+                               stdout=subprocess.PIPE, text=True)
+            check(p.stdout.strip() == "h264,640,360,%d" % n and n > 0,
+                  "%s decodes at 640x360 with %d index lines: %r" % (os.path.basename(avc), n, p.stdout.strip()))
+        texts = read_trace(args.trace_reader, home)
+        check(any("CH264EncodeProxy::Initialize, out_file=%s" % os.path.join(outdir, "conv") in t and
+                  "bitrate=2048000" in t and "width=640, height=360" in t for t in texts),
+              "the encoder starts at 2048000 bit/s")
+        check(any("Stop RVN Player" in t for t in texts), "the player stops at the window's end")
+
+        # The table of contents as XML, with quotes in the media name.
+        home = prepare(tmp, "toc", args.fixture)
+        toc = os.path.join(tmp, "toc.xml")
+        mp4 = os.path.join(tmp, 'my "best" & <last> rec.v2.mp4')
+        code, out, err = run_player(args, display, home, svk, {"TOC_FILE": toc, "MP4_FILE": mp4}, 60)
+        check(code == 0, "the export exits 0 (%r, %s)" % (code, err[-600:]))
+        check(os.path.exists(toc), "the XML file is written")
+        if os.path.exists(toc):
+            lint = subprocess.run(["xmllint", "--noout", toc], stderr=subprocess.PIPE, text=True)
+            check(lint.returncode == 0, "xmllint accepts it %s" % lint.stderr)
+            doc = xml.dom.minidom.parse(toc)
+            items = [(int(i.getAttribute("timestamp")), int(i.getAttribute("session")), int(i.getAttribute("type")))
+                     for i in doc.getElementsByTagName("item")]
+            check(items[0] == (1000, 100, 256) and items[-1] == (60000, 100, 259) and
+                  (5000, 6, 20) in items and (30000, 6, 20) in items and
+                  [t for t, _, _ in items] == sorted(t for t, _, _ in items),
+                  "the container's events in order %r" % items)
+            stem = mp4[:mp4.rfind(".")]
+            names = [f.getAttribute("name") for f in doc.getElementsByTagName("file")]
+            check(all(n.startswith(stem + "-") for n in names), "snapshot names from the stem %r" % names)
+        # Without H264_FILE the encoder's stem lies in the base runtime home.
+        texts = read_trace(args.trace_reader, home)
+        check(any("out_file=%s" % os.path.join(home, "default") in t for t in texts),
+              "the default output stem is in the home %r" % [t for t in texts if "out_file" in t])
+        # Without MP4_FILE's folder no thumbnail list lands at the root.
+        home = prepare(tmp, "none", args.fixture)
+        code, out, err = run_player(args, display, home, svk, {"TOC_FILE": os.path.join(tmp, "toc2.xml")}, 60)
+        check(code == 0 and os.path.exists(os.path.join(tmp, "toc2.xml")), "an export without MP4_FILE")
+        check(not os.path.exists("/thumbnail_0.info") or
+              os.path.getmtime("/thumbnail_0.info") < os.path.getmtime(svk), "no thumbnail list at the root")
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+        if not FAILURES:
+            shutil.rmtree(tmp, ignore_errors=True)
+        else:
+            print("kept " + tmp, file=sys.stderr)
+    if FAILURES:
+        print("%d failures" % len(FAILURES), file=sys.stderr)
+        return 1
+    print("converter checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
