@@ -2,6 +2,8 @@
 // SVC NAL header extension that follows it (RFC 6190), on a NAL unit in place.
 #pragma once
 
+#include <cstdint>
+
 #include "video/platform/MvxDef.h"
 
 // nal_buf points at the NAL unit's first header byte; the caller vouches for
@@ -33,4 +35,19 @@ public:
     static void SetQualityId(BYTE* nal_buf, BYTE id) { nal_buf[2] |= static_cast<BYTE>(id & 0x0F); }
     // The id shifted into bits 7-5, cut to 8 bits.
     static void SetTemporalId(BYTE* nal_buf, BYTE id) { nal_buf[3] |= static_cast<BYTE>(id << 5); }
+
+    // Whether an Annex-B buffer of size bytes holds a coded picture (a slice
+    // of any kind, type 1 to 5 or 20); parameter sets and SEI alone do not.
+    static bool HoldsPicture(const BYTE* data, uint32_t size)
+    {
+        for (uint32_t i = 0; i + 3 < size; ++i) {
+            if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
+                continue;
+            const unsigned type = GetNALType(data + i + 3);
+            if ((type >= 1 && type <= 5) || type == 20)
+                return true;
+            i += 2;
+        }
+        return false;
+    }
 };

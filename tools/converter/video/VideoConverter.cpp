@@ -14,6 +14,7 @@
 #include "tools/converter/video/SpliceInfo.h"
 #include "tools/converter/video/VideoEngine.h"
 #include "video/rtp/MvxRtpPacket.h"
+#include "video/rtp/SvcNAL.h"
 
 namespace {
 
@@ -33,21 +34,6 @@ constexpr size_t kLatePacketSearch = 64;
 constexpr uint32_t kStampOrderWindowMs = 600000;
 // Distinct engine error lines shown before the rest are held back.
 constexpr size_t kEngineErrorLines = 100;
-
-// True when an Annex-B unit holds a coded picture (a slice of any kind);
-// parameter sets and SEI alone do not make a frame.
-bool HoldsPicture(const unsigned char* data, uint32_t size)
-{
-    for (uint32_t i = 0; i + 3 < size; ++i) {
-        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
-            continue;
-        const unsigned type = data[i + 3] & 0x1F;
-        if ((type >= 1 && type <= 5) || type == 20)
-            return true;
-        i += 2;
-    }
-    return false;
-}
 
 const char* FlagName(int kind)
 {
@@ -602,7 +588,7 @@ int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t siz
         m_lAvcBytes += static_cast<long>(std::fwrite(data, 1, size, m_fpAvc.get()));
     // The encoder hands a key frame's parameter sets over on their own: they
     // go into the stream at once and into the index with the frame.
-    if (!HoldsPicture(data, size)) {
+    if (!CSvcNAL::HoldsPicture(data, size)) {
         m_dwHeldBytes += size;
         return 0;
     }
