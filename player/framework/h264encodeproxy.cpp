@@ -12,25 +12,11 @@
 #include "player/framework/rgbbuffer.h"
 #include "player/framework/rvnpfwlog.h"
 #include "video/engine/MvxClient.h"
+#include "video/rtp/SvcNAL.h"
 
 namespace {
 
 constexpr int kMaxSide = 16384;
-
-// Whether an Annex-B buffer holds a coded picture (a slice of any kind);
-// parameter sets and SEI alone do not make a frame.
-bool HoldsPicture(const unsigned char* data, uint32_t size)
-{
-    for (uint32_t i = 0; i + 3 < size; ++i) {
-        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
-            continue;
-        const unsigned type = data[i + 3] & 0x1F;
-        if ((type >= 1 && type <= 5) || type == 20)
-            return true;
-        i += 2;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -42,6 +28,11 @@ VideoConverter::~VideoConverter()
     if (m_pTranscoder)
         m_pTranscoder->Uninit();
     CloseFile(false);
+    Release();
+}
+
+void VideoConverter::Release()
+{
     if (m_pTranscoder)
         m_pTranscoder->Release();
     m_pTranscoder = nullptr;
@@ -102,17 +93,7 @@ int VideoConverter::Init()
     auto fail = [this](const char* what) {
         printf("%s\n", what);
         fflush(stdout);
-        if (m_pTranscoder)
-            m_pTranscoder->Release();
-        m_pTranscoder = nullptr;
-        if (m_pTransEngine)
-            m_pTransEngine->Release();
-        m_pTransEngine = nullptr;
-        if (m_bMvxInited) {
-            MvxSetExternalTraceSink(nullptr);
-            MvxUninit();
-        }
-        m_bMvxInited = false;
+        Release();
         return -1;
     };
     if (MvxInit(0) != 0)
@@ -189,7 +170,7 @@ int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t siz
     // The engine hands a key frame's parameter sets over on their own: they
     // go into the stream at once and into the index with their frame, so
     // that every index line is one picture.
-    if (!HoldsPicture(data, size)) {
+    if (!CSvcNAL::HoldsPicture(data, size)) {
         m_nHeldBytes += size;
         return 0;
     }

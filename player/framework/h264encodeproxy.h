@@ -67,6 +67,8 @@ public:
     bool IsInited() const { return m_bInited; }
 
 private:
+    // Gives back the transcoder, the engine and the library's start.
+    void Release();
     int OpenFileLocked();
     int CloseFileLocked(bool bCut);
 
