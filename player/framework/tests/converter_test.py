@@ -13,11 +13,9 @@ names from an MP4_FILE holding quotes; the process ends by itself.
 
 usage: converter_test.py --rvnplay P --out DIR --fixture meeting.svk --trace-reader R
 """
-import argparse
 import glob
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -26,7 +24,7 @@ import xml.dom.minidom
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "provider", "tests"))
-from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb  # noqa: E402
+from host_test import check, meeting_args, player_env, read_trace, start_xvfb, wind_up  # noqa: E402
 from feeder_engine_test import with_version  # noqa: E402
 
 
@@ -40,21 +38,9 @@ def prepare(tmp, name, fixture):
 
 
 def run_player(args, display, home, svk, extra, timeout):
-    env = dict(os.environ)
-    env.pop("LD_LIBRARY_PATH", None)
-    for var in ("H264_WIDTH", "H264_HEIGHT", "H264_BEGIN_TIME", "H264_END_TIME", "H264_FPS", "H264_BITRATE",
-                "H264_FILE", "MP4_FILE", "TOC_FILE", "AS_THUMBNAIL_INTERVAL"):
-        env.pop(var, None)
+    env = player_env(args, display, home)
     # The players' own leak reports are not this test's subject.
     env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1"
-    env.update({
-        "DISPLAY": display,
-        "HOME": home,
-        "TORVA_MS_HOME": home,
-        "TORVA_TRACE_KEY": KEY,
-        "TORVA_TRACE_IV": IV,
-        "RVNPLAY_FRAMEWORK": os.path.join(args.out, "libplayerframe.so"),
-    })
     env.update(extra)
     try:
         # Bytes: the progress lines end in carriage returns.
@@ -67,16 +53,9 @@ def run_player(args, display, home, svk, extra, timeout):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for name in ("rvnplay", "out", "fixture", "trace-reader"):
-        parser.add_argument("--" + name, required=True)
-    args = parser.parse_args()
-    for name in ("rvnplay", "out", "fixture", "trace_reader"):
-        setattr(args, name, os.path.abspath(getattr(args, name)))
-    for tool in ("Xvfb", "ffprobe", "xmllint"):
-        if not shutil.which(tool):
-            print("missing " + tool, file=sys.stderr)
-            return 1
+    args = meeting_args(("Xvfb", "ffprobe", "xmllint"))
+    if not args:
+        return 1
 
     tmp = tempfile.mkdtemp(prefix="pfwconv")
     svk = os.path.join(tmp, "meeting.svk")
@@ -152,17 +131,8 @@ def main():
         check(not os.path.exists("/thumbnail_0.info") or
               os.path.getmtime("/thumbnail_0.info") < os.path.getmtime(svk), "no thumbnail list at the root")
     finally:
-        xvfb.terminate()
-        xvfb.wait()
-        if not FAILURES:
-            shutil.rmtree(tmp, ignore_errors=True)
-        else:
-            print("kept " + tmp, file=sys.stderr)
-    if FAILURES:
-        print("%d failures" % len(FAILURES), file=sys.stderr)
-        return 1
-    print("converter checks passed")
-    return 0
+        status = wind_up(xvfb, tmp, "converter")
+    return status
 
 
 if __name__ == "__main__":

@@ -121,6 +121,55 @@ def b64(data):
     return base64.b64encode(data).decode()
 
 
+def meeting_args(tools):
+    """The options of the tests that play the meeting container (paths made
+    absolute); None, with a line, when one of the tools is missing."""
+    parser = argparse.ArgumentParser()
+    for name in ("rvnplay", "out", "fixture", "trace-reader"):
+        parser.add_argument("--" + name, required=True)
+    args = parser.parse_args()
+    for name in ("rvnplay", "out", "fixture", "trace_reader"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    for tool in tools:
+        if not shutil.which(tool):
+            print("missing " + tool, file=sys.stderr)
+            return None
+    return args
+
+
+def player_env(args, display, home):
+    """rvnplay's environment: this display, home and trace key, the shipped
+    framework, and the converter's variables left out."""
+    env = dict(os.environ)
+    env.pop("LD_LIBRARY_PATH", None)
+    for var in ("H264_WIDTH", "H264_HEIGHT", "H264_BEGIN_TIME", "H264_END_TIME", "H264_FPS", "H264_BITRATE",
+                "H264_FILE", "MP4_FILE", "TOC_FILE", "AS_THUMBNAIL_INTERVAL"):
+        env.pop(var, None)
+    env.update({
+        "DISPLAY": display,
+        "HOME": home,
+        "TORVA_MS_HOME": home,
+        "TORVA_TRACE_KEY": KEY,
+        "TORVA_TRACE_IV": IV,
+        "RVNPLAY_FRAMEWORK": os.path.join(args.out, "libplayerframe.so"),
+    })
+    return env
+
+
+def wind_up(xvfb, tmp, what):
+    """Stops the private Xvfb, removes tmp (kept for a look when a check
+    failed) and gives the test's exit status."""
+    xvfb.terminate()
+    xvfb.wait()
+    if not FAILURES:
+        shutil.rmtree(tmp, ignore_errors=True)
+        print(what + " checks passed")
+        return 0
+    print("kept " + tmp, file=sys.stderr)
+    print("%d failures" % len(FAILURES), file=sys.stderr)
+    return 1
+
+
 def start_xvfb(screen, stderr=subprocess.DEVNULL):
     """A private Xvfb of this screen size ("WxHxD"): the process and its display."""
     rfd, wfd = os.pipe()

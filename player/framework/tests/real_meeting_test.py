@@ -13,11 +13,9 @@ usage: real_meeting_test.py --rvnplay P --out DIR --fixture meeting.svk --trace-
 (DIR holds libplayerframe.so, rvnpse.so, libfeeder.so, librvnarm.so,
 librvnsess.so, librvnaud.so and what they load.)
 """
-import argparse
 import array
 import math
 import os
-import shutil
 import signal
 import subprocess
 import sys
@@ -27,7 +25,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "provider", "tests"))
-from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb  # noqa: E402
+from host_test import check, meeting_args, player_env, read_trace, start_xvfb, wind_up  # noqa: E402
 from feeder_engine_test import with_version  # noqa: E402
 
 
@@ -102,16 +100,9 @@ def window(env, name):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for name in ("rvnplay", "out", "fixture", "trace-reader"):
-        parser.add_argument("--" + name, required=True)
-    args = parser.parse_args()
-    for name in ("rvnplay", "out", "fixture", "trace_reader"):
-        setattr(args, name, os.path.abspath(getattr(args, name)))
-    for tool in ("Xvfb", "xdotool", "xwininfo"):
-        if not shutil.which(tool):
-            print("missing " + tool, file=sys.stderr)
-            return 1
+    args = meeting_args(("Xvfb", "xdotool", "xwininfo"))
+    if not args:
+        return 1
 
     tmp = tempfile.mkdtemp(prefix="pfwreal")
     home = os.path.join(tmp, "home")
@@ -132,16 +123,7 @@ def main():
 
     xvfb, display = start_xvfb("1280x800x24")
     xenv = dict(os.environ, DISPLAY=display)
-    env = dict(os.environ)
-    env.pop("LD_LIBRARY_PATH", None)
-    env.update({
-        "DISPLAY": display,
-        "HOME": home,
-        "TORVA_MS_HOME": home,
-        "TORVA_TRACE_KEY": KEY,
-        "TORVA_TRACE_IV": IV,
-        "RVNPLAY_FRAMEWORK": os.path.join(args.out, "libplayerframe.so"),
-    })
+    env = player_env(args, display, home)
     proc = None
     try:
         proc = subprocess.Popen([args.rvnplay, svk], env=env, cwd=tmp, stdout=subprocess.PIPE,
@@ -233,17 +215,8 @@ def main():
         if proc and proc.poll() is None:
             proc.kill()
             proc.wait()
-        xvfb.terminate()
-        xvfb.wait()
-        if not FAILURES:
-            shutil.rmtree(tmp, ignore_errors=True)
-        else:
-            print("kept " + tmp, file=sys.stderr)
-    if FAILURES:
-        print("%d failures" % len(FAILURES), file=sys.stderr)
-        return 1
-    print("real meeting checks passed")
-    return 0
+        status = wind_up(xvfb, tmp, "real meeting")
+    return status
 
 
 if __name__ == "__main__":
