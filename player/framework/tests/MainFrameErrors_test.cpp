@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 
@@ -344,4 +345,49 @@ TEST(WindowManager, MotifHintsAndNetWmState)
     int status = 0;
     waitpid(wm, &status, 0);
     g_spawn_close_pid(wm);
+}
+
+TEST(MainFrameConverter, BeginSkipProgressCaptureAndEnd)
+{
+    char dir[] = "/tmp/pfwdriveXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string stem = std::string(dir) + "/c";
+    EnvGuard begin("H264_BEGIN_TIME", "30000"), end("H264_END_TIME", "40000"), file("H264_FILE", stem.c_str()),
+        w("H264_WIDTH", "64"), h("H264_HEIGHT", "48");
+    {
+        // No session activity yet: a total of 0 reads as 0 %; a report
+        // before the begin time skips there once.
+        Player p;
+        p.Open();
+        p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
+        ASSERT_NE(p.frame->GetEncodeProxy(), nullptr);
+        p.rec.cmds.clear();
+        testing::internal::CaptureStdout();
+        p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 1000);
+        p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 2000);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.rfind("\rVideo data conversion 0% complete [", 0), 0u) << out;
+        EXPECT_EQ(p.rec.Play(), (std::vector<std::string>{"201 5 30000"}));
+    }
+    {
+        // Inside the window the view is captured and encoded; past its end
+        // the pair is closed, a newline written and the player exits.
+        Player p;
+        p.LoadMeeting();
+        p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
+        testing::internal::CaptureStdout();
+        for (uint32_t t = 45000; t <= 46000; t += 250)
+            p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, t);
+        g_usleep(200 * 1000);
+        p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 10000 + 40001);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("\rVideo data conversion 100% complete ["), std::string::npos) << out;
+        EXPECT_EQ(out.back(), '\n');
+        EXPECT_TRUE(p.rec.Has("301 0 0"));
+        EXPECT_EQ(p.frame->GetEncodeProxy(), nullptr);
+        // Closed and renamed with its first and last stamps.
+        const std::string pairs = PfwRun("ls '" + std::string(dir) + "' | grep -E '^c_[0-9]+_[0-9]+[.](avc|off)$'");
+        EXPECT_EQ(std::count(pairs.begin(), pairs.end(), '\n'), 2) << PfwRun("ls " + std::string(dir));
+    }
+    PfwRun("rm -rf '" + std::string(dir) + "'");
 }
