@@ -120,6 +120,9 @@ def main():
             stem = mp4[:mp4.rfind(".")]
             names = [f.getAttribute("name") for f in doc.getElementsByTagName("file")]
             check(all(n.startswith(stem + "-") for n in names), "snapshot names from the stem %r" % names)
+        golden = os.path.join(HERE, "ref", "toc_sharing.xml")
+        lint = subprocess.run(["xmllint", "--noout", golden], stderr=subprocess.PIPE, text=True)
+        check(lint.returncode == 0, "xmllint accepts the golden sharing example %s" % lint.stderr)
         # Without H264_FILE the encoder's stem lies in the base runtime home.
         texts = read_trace(args.trace_reader, home)
         check(any("out_file=%s" % os.path.join(home, "default") in t for t in texts),
