@@ -357,4 +357,9 @@ void CRVNMainFrame::ConvertTOC()
             }
         }
     }
+    // Passed in time order as the position advances.
+    std::stable_sort(m_H264JpegVec.begin(), m_H264JpegVec.end(),
+                     [](const std::pair<uint32_t, uint32_t>& a, const std::pair<uint32_t, uint32_t>& b) {
+                         return a.first < b.first;
+                     });
 }

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "player/framework/tests/MainFrameSupport.h"
+#include "player/framework/rgbbuffer.h"
 #include "player/framework/tests/PfwTestSupport.h"
 #include "player/framework/winutils.h"
 
@@ -390,4 +391,39 @@ TEST(MainFrameConverter, BeginSkipProgressCaptureAndEnd)
         EXPECT_EQ(std::count(pairs.begin(), pairs.end(), '\n'), 2) << PfwRun("ls " + std::string(dir));
     }
     PfwRun("rm -rf '" + std::string(dir) + "'");
+}
+
+TEST(MainFrameConverter, TableOfContentsPlansSnapshotsAndSharingStarts)
+{
+    EnvGuard begin("H264_BEGIN_TIME", "0"), end("H264_END_TIME", "100000"), w("H264_WIDTH", "64"),
+        h("H264_HEIGHT", "48");
+    Player p;
+    p.Open();
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 2, 0,
+          TocBlob({{1000, 100, 256, "Meeting started"},
+                   {12000, 4, 0, "Sharing"},
+                   {20000, 6, 23, "Page 2"},
+                   {20100, 6, 23, "Page 3"},
+                   {33000, 4, 1, "Sharing ends"},
+                   {50000, 6, 23, "Page 4"},
+                   {90000, 100, 259, "Meeting ended"}}));
+    // Sharing 12 s to 33 s: two snapshots; a page switch followed at once by
+    // another: at its time, the second one within 199 ms left out; the last
+    // page until the last item: 800 ms before it.
+    const std::vector<std::pair<uint32_t, uint32_t>> want = {
+        {12000, 12000}, {20000, 20000}, {22000, 12000}, {89200, 50000}};
+    EXPECT_EQ(p.frame->GetJpegPlan(), want);
+    bool save = false;
+    uint32_t stamp = 0;
+    p.frame->CheckSaveJpegFile(21000, save, stamp);
+    EXPECT_TRUE(save);
+    EXPECT_EQ(stamp, 20000u);
+    save = false;
+    p.frame->CheckSaveJpegFile(21500, save, stamp);
+    EXPECT_FALSE(save);
+    // The sharing start reached the frame buffer.
+    g_dwCurrTime = 12000;
+    EXPECT_TRUE(p.frame->GetRgbBuffer()->CheckASEvent());
+    EXPECT_FALSE(p.frame->GetRgbBuffer()->CheckASEvent());
+    g_dwCurrTime = 0;
 }
