@@ -359,3 +359,22 @@ TEST(ConverterFrames, ModuleFramesReachTheBufferByDepth)
     g_dwConvWidth = 768;
     g_dwConvHeight = 576;
 }
+
+TEST(VideoConverter, FramesOfAnotherSizeAreStretchedToTheOutput)
+{
+    TempDir dir;
+    Converter cv(dir.path + "/s");
+    ASSERT_EQ(cv.conv.Init(), 0);
+    std::vector<uint8_t> big(size_t(200) * 150 * 3, 0x80);
+    for (uint32_t ts = 1000; ts <= 2000; ts += 250)
+        EXPECT_EQ(cv.conv.InputData(ts, 200, 150, big.data()), 0);
+    cv.conv.CloseFile(false);
+    const std::vector<std::string> avc = dir.Glob("s_1000_2000.avc");
+    ASSERT_EQ(avc.size(), 1u);
+    int status = 0;
+    const std::string probe = PfwRun("ffprobe -v error -count_frames -show_entries stream=width,height,nb_read_frames "
+                                     "-of csv=p=0 '" + avc[0] + "' 2>&1", &status);
+    if (status != 0 && probe.find("not found") != std::string::npos)
+        GTEST_SKIP() << "ffprobe is not installed";
+    EXPECT_EQ(probe, std::to_string(kW) + "," + std::to_string(kH) + ",5\n");
+}
