@@ -176,8 +176,16 @@ def start_xvfb(screen, stderr=subprocess.DEVNULL):
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", screen, "-nolisten", "tcp"],
                             pass_fds=(wfd,), stdout=subprocess.DEVNULL, stderr=stderr)
     os.close(wfd)
-    number = os.read(rfd, 16).decode().strip()
+    # Xvfb writes the number and then a newline: closing the pipe before the
+    # newline arrives makes that second write fail and Xvfb exit.
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(rfd, 16)
+        if not chunk:
+            break
+        number += chunk
     os.close(rfd)
+    number = number.decode().strip()
     return xvfb, ":" + number
 
 
