@@ -299,14 +299,17 @@ CMmDataTransport* CMmDataTransportProxy::GetPollTpt()
 {
     const DWORD iCount = static_cast<DWORD>(m_multipleDataList.size());
     CM_ASSERTE_RETURN(iCount > 0, nullptr);
-    const DWORD index = m_dwSendDataIndex % iCount;
-    ++m_dwSendDataIndex;
-    CMmDataTransport* p = m_multipleDataList[index];
-    if (!p->HasBinded()) {
-        CM_WARNING_TRACE_THIS("CMmDataTransportProxy::GetPollTpt, bBind=" << p->HasBinded());
-        return nullptr;
+    // A transport that is no longer bound (being built again in its slot)
+    // is passed over for the next one in turn: its block would be lost.
+    for (DWORD tried = 0; tried < iCount; ++tried) {
+        const DWORD index = m_dwSendDataIndex % iCount;
+        ++m_dwSendDataIndex;
+        CMmDataTransport* p = m_multipleDataList[index];
+        if (p->HasBinded())
+            return p;
+        CM_WARNING_TRACE_THIS("CMmDataTransportProxy::GetPollTpt, bBind=" << p->HasBinded() << ", index=" << index);
     }
-    return p;
+    return nullptr;
 }
 
 CmResult CMmDataTransportProxy::DispatchData(CCmMessageBlock* pData)

@@ -97,6 +97,11 @@ public:
             static_cast<CMmDataTransportProxy*>(pProxy)->SendBindRequest(*m_pBind);
     }
     void OnDataDisconnect(CmResult aReason, IMmDataTptOwner*) override { Log("disconnect " + std::to_string(aReason)); }
+    void OnRebuildResult(const CMmSID& user_id, CmResult res, BYTE conn_by_upper, IMmDataTptOwner*) override
+    {
+        Log("rebuilt " + std::to_string(user_id.GetBuffer()) + " " + std::to_string(res) + " " +
+            std::to_string(conn_by_upper));
+    }
     void OnMCSBindDataChannel(CCmMessageBlock* pmb, IMmDataTptOwner* pProxy, CMmDataTransport* pDataTpt) override
     {
         Bind(MM_SESSION_PDU_TYPE_BIND_DATA_CHANNEL_RSPN, pmb, pProxy, pDataTpt);

@@ -115,6 +115,27 @@ TEST(MmDataTransportProxyTest, MultiTcpSendsInBindOrderAndRebuildsAMissingLinkAf
     EXPECT_EQ(tpts[1].m_Sent, (std::vector<std::string>{"3302", "3306"}));
     EXPECT_EQ(tpts[2].m_Sent, (std::vector<std::string>{"3303", "3307"}));
 
+    // A transport of the bound list that is no longer bound is passed over
+    // for the next one in turn.
+    MmHost([&] { pProxy->GetExtDataTpt(1)->Disconnect(CM_OK); });
+    for (auto& t : tpts)
+        t.m_Sent.clear();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Dispatch(pProxy.get(), Pdu("340" + std::to_string(i))), CM_OK);
+    EXPECT_EQ(tpts[3].m_Sent, (std::vector<std::string>{"3400", "3403"}));
+    EXPECT_EQ(tpts[0].m_Sent, (std::vector<std::string>{"3401"}));
+    EXPECT_EQ(tpts[1].m_Sent, (std::vector<std::string>{"3402"}));
+    EXPECT_TRUE(tpts[2].m_Sent.empty());
+    // Under multi-TCP sending the proxy's own timer rebuilds, not the session.
+    MmHost([&] {
+        CsRebuildSessInfo rebuildInfo;
+        rebuildInfo.m_user_id = 2001;
+        EXPECT_EQ(pProxy->Rebuild(addr, addr, addr, 0, FORCE_CONNTYPE_TCP, 0, nullptr, rebuildInfo, FALSE, CCmString()),
+                  CM_ERROR_FAILURE);
+        EXPECT_FALSE(pProxy->RebuildingByProtChange());
+        EXPECT_FALSE(pProxy->GetMainDataTpt()->IsRebuilding());
+    });
+
     // Losing extended 0 is silent; the slot is rebuilt on the fourth tick.
     MmHost([&] {
         pProxy->GetExtDataTpt(0)->OnDisconnect(CM_ERROR_NETWORK_SOCKET_ERROR, &tpts[1]);
