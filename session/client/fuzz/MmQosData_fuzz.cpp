@@ -5,6 +5,7 @@
 // picks the path; the rest is the PDU (after its type byte for 211 and 213).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "session/client/MmMultipleDataTransport.h"
 #include "session/client/MmRebuildEngine.h"
@@ -49,8 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const uint8_t path = data[0] % 5;
-    CCmMessageBlock mb(static_cast<DWORD>(size - 1), reinterpret_cast<const char*>(data + 1), 0,
-                       static_cast<DWORD>(size - 1));
+    // The field updates write into the bytes: a copy of the input.
+    std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    CCmMessageBlock mb(static_cast<DWORD>(bytes.size()), bytes.data(), 0, static_cast<DWORD>(bytes.size()));
     using _NEWCS_::CMmMultipleDataTransport;
     switch (path) {
     case 0: {

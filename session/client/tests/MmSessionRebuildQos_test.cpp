@@ -9,6 +9,7 @@
 #include <set>
 
 #include "session/client/MmClientSession.h"
+#include "session/client/MmClientSessionManager.h"
 #include "session/client/MmDataTransportProxy.h"
 #include "session/client/MmMultipleDataTransport.h"
 #include "session/client/tests/MmSessionTestHost.h"
@@ -294,6 +295,19 @@ TEST_F(MmSessionRebuildQosTest, ARebuildBindsANewLinkWithoutLosingAPacketAndASil
     });
     EXPECT_EQ(m_Mcs.WaitLine("pdu tcp 51 "), "pdu tcp 51 " + HexOf(Packet(4242)));
     EXPECT_FALSE(sink.Has("leave 65002 65002 1001"));
+
+    // A protocol switch of the TCP link saves "no forced type" in the
+    // manager and makes the session start again.
+    MmHost([&] {
+        MmStRebuildInfo info;
+        info.m_user_id = 2001;
+        info.m_flow_type = 1;
+        info.m_is_switch_protocol = 1;
+        EXPECT_EQ(pSess->RebuildDataTpt(info), CM_OK);
+        EXPECT_EQ(Impl(pSess)->m_pClientSessionManager->GetConnType(), 0u);
+        EXPECT_TRUE(Impl(pSess)->m_data_tpts.empty());
+    });
+    EXPECT_TRUE(sink.Has("leave 65002 65002 1001")) << sink.Dump();
     EXPECT_EQ(sink.m_nOffHost.load(), 0);
 }
 
