@@ -36,17 +36,9 @@ TEST(MmDataRebuildTest, APlaybackLinkIsRebuiltBesideTheOldOne)
     ASSERT_TRUE(mcs.Start());
     mcs.Command("bind 0");
     CSessionSide side;
-    CMmBindDataChannelRequest req(CMmSID(2001), 77, CMmSID(1001));
-    CCmMessageBlock bind(req.GetLength());
-    ASSERT_EQ(req.Encode(bind), CM_OK);
-    side.m_pBind = &bind;
-    std::unique_ptr<CMmDataTransportProxy> pProxy;
+    side.UsePlaybackBind();
     const CCmInetAddr addr("127.0.0.1", mcs.Port());
-    MmHost([&] {
-        pProxy.reset(new CMmDataTransportProxy(CCmConnectionManager::Instance(), &side, 16, 1, 0));
-        pProxy->SetInfo(2001, 77, FALSE);
-        EXPECT_EQ(pProxy->Connect(addr, addr, addr, 0, FORCE_CONNTYPE_NONE, FALSE, CCmString(), 0, nullptr), CM_OK);
-    });
+    std::unique_ptr<CMmDataTransportProxy> pProxy(MmConnectPlaybackProxy(side, addr));
     EXPECT_EQ(mcs.WaitLine("bind "), "bind 2001 1001 77");
     ASSERT_TRUE(side.WaitFor("bind 22 0 0"));
     CMmRebuildEngine* pEngine = nullptr;

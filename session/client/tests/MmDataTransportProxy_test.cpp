@@ -17,19 +17,9 @@ TEST(MmDataTransportProxyTest, PlaybackLinkBindsSendsReceivesAndReportsItsLoss)
     CMmFakeMcs mcs;
     ASSERT_TRUE(mcs.Start());
     CSessionSide side;
-    CMmBindDataChannelRequest req(CMmSID(2001), 77, CMmSID(1001));
-    CCmMessageBlock bind(req.GetLength());
-    ASSERT_EQ(req.Encode(bind), CM_OK);
-    side.m_pBind = &bind;
-    std::unique_ptr<CMmDataTransportProxy> pProxy;
-    const CCmInetAddr addr("127.0.0.1", mcs.Port());
-    MmHost([&] {
-        pProxy.reset(new CMmDataTransportProxy(CCmConnectionManager::Instance(), &side, 16, 1, 0));
-        pProxy->SetInfo(2001, 77, TRUE);
-        CCmString dmz;
-        EXPECT_EQ(pProxy->Connect(addr, addr, addr, 0, FORCE_CONNTYPE_NONE, FALSE, dmz, 0, nullptr), CM_OK);
-        EXPECT_FALSE(pProxy->IsConnected());
-    });
+    side.UsePlaybackBind();
+    std::unique_ptr<CMmDataTransportProxy> pProxy(MmConnectPlaybackProxy(side, CCmInetAddr("127.0.0.1", mcs.Port())));
+    MmHost([&] { EXPECT_FALSE(pProxy->IsConnected()); });
     EXPECT_EQ(mcs.WaitLine("pdu tcp 21 ", 10000), "pdu tcp 21 150000" "07d1000003e90000004d");
     ASSERT_TRUE(side.WaitFor("connect 0"));
     mcs.Command("send 16000000000000" "07d1000003e90000004d");

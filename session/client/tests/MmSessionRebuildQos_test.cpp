@@ -42,43 +42,9 @@ public:
     }
 };
 
-class MmSessionRebuildQosTest : public ::testing::Test
+class MmSessionRebuildQosTest : public CMmFakePeersTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_Kdt.Start());
-        ASSERT_TRUE(m_Mcs.Start());
-        m_pClock.reset(new CCmTestClock::Scope);
-    }
-    void TearDown() override
-    {
-        MmDestroySessions(m_Sessions);
-        m_pClock.reset();
-    }
-
-    // A voice session joined; its data link (UDP at once, TCP 2 s later)
-    // not yet connected.
-    IMmClientSession* JoinVoice(CQosSink& aSink)
-    {
-        IMmClientSession* pSess = MmCreateSession(8, &aSink, 1);
-        EXPECT_NE(pSess, nullptr);
-        m_Sessions.push_back(pSess);
-        m_Kdt.Answer("200\nhttp://127.0.0.1:" + std::to_string(m_Mcs.Port()) + "/mcs?sequenceid=42");
-        MmHost([&] {
-            BYTE ticket[] = "TK";
-            EXPECT_EQ(pSess->JoinSession(const_cast<char*>("127.0.0.1"), m_Kdt.Port(), 0, ticket, 2, nullptr, 0,
-                                         nullptr, 0, 1, 2, 123456),
-                      CM_OK);
-        });
-        EXPECT_TRUE(aSink.WaitFor("status 0 55001")) << aSink.Dump();
-        MmHost([] {});
-        CCmTestClock::AdvanceMs(5000);
-        EXPECT_EQ(m_Mcs.WaitLine("join "), "join 1 8");
-        EXPECT_TRUE(aSink.WaitFor("join 0 0 1001 2001")) << aSink.Dump();
-        return pSess;
-    }
-
     // Moves the clock until the data link's TCP candidate connects.
     void ConnectDataLink()
     {
@@ -88,11 +54,6 @@ protected:
     }
 
     static CMmClientSession* Impl(IMmClientSession* p) { return static_cast<CMmClientSession*>(p); }
-
-    std::unique_ptr<CCmTestClock::Scope> m_pClock;
-    CMmFakeKdt m_Kdt;
-    CMmFakeMcs m_Mcs;
-    std::vector<IMmClientSession*> m_Sessions;
 };
 
 std::string Packet(uint32_t aSeq)
@@ -111,7 +72,7 @@ TEST_F(MmSessionRebuildQosTest, QosSettingsWaitForTheBindAndTheServerReportsReac
 {
     CQosSink sink;
     m_Mcs.Command("bind 0");
-    IMmClientSession* pSess = JoinVoice(sink);
+    IMmClientSession* pSess = JoinOnFakes(8, sink);
     MmHost([&] {
         MmQosControlPara para;
         para.m_dwFlowType = 1;
@@ -195,7 +156,7 @@ TEST_F(MmSessionRebuildQosTest, ARebuildBindsANewLinkWithoutLosingAPacketAndASil
     m_Mcs.Command("bind 0");
     // A server before multi-TCP: one data link, which the session rebuilds.
     m_Mcs.Command("version 0x03070000");
-    IMmClientSession* pSess = JoinVoice(sink);
+    IMmClientSession* pSess = JoinOnFakes(8, sink);
     MmHost([&] {
         // Refused before the bind: the sink hears it without a kind.
         MmStRebuildInfo info;
