@@ -47,6 +47,7 @@ public:
     DWORD GetBuildStatus() const { return m_BuildStatus; }
     BOOL IsTcpConnType() const { return m_IsTcpConnType; }
     DWORD GetIntelTimes() const { return m_dwIntelTimes; }
+    ICmDetectionConnector* GetConnector() const { return m_pConnector.Get(); }
 
 private:
     void IntelOnConn(CmResult aResult);
