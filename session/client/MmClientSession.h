@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "session/client/MmClientSessionInterface.h"
+#include "session/client/MmQosParamSets.h"
 #include "session/client/MmSessionTransport.h"
 #include "session/pdu/MmSessionDataPDU.h"
 #include "toolkit/CmMutex.h"
@@ -62,6 +63,9 @@ public:
     CmResult GetOpt(DWORD dwOptType, void*& lpValue) override;
     BOOL GetSplitedTag() override { return FALSE; }
     CmResult RebuildDataTpt(const MmStRebuildInfo& rebuild_info) override;
+    CmResult SetQosParam(const MmQosControlPara& qos_param, const CMmSID& user_id) override;
+    CmResult ClearQosParam(DWORD flow_type, const CMmSID& user_id) override;
+    CmResult SetQosOption(DWORD flow_type, DWORD opt_type, void* val_opt, DWORD val_buf_len) override;
     void Stop() override;
     void SetServerType(int32_t lServerType) override;
     DWORD GetServerVer() override { return m_dwServerVer; }
@@ -146,6 +150,25 @@ public:
     void ApplyGateway(CCmInetAddr& addr);
     std::unique_ptr<CCmString> McsAddrToName(BOOL bExist, const char* pszExisted) const;
 
+    // QoS settings kept until the data transport they concern is bound, and
+    // the network reports of the data transports.
+    void SetQosControlParaToTpt(CMmDataTransportProxy* p_tpt);
+    // Stopping the session: every proxy forgets this session type's QoS
+    // service, and what is saved goes.
+    void ForgetQos();
+    void OnMcsUplinkNetFeedBack(const UpLinkNetFeedBackInfo& info);
+    void OnMcsDownLinkStatus(DWORD dwDelay, DWORD dwLossRate, DWORD flowtype);
+    size_t GetSavedQosParamCount() const { return m_QosControlParms.size(); }
+    size_t GetSavedQosOptionCount() const { return m_OptionsQos.size(); }
+
+    // Rebuild of the data transports.
+    DWORD RebuildImpl(DWORD app_data_type, BOOL protocol_change, BOOL expected_udp);
+    void ReConnDataTpt(IMmDataTptOwner* pTpt);
+    void OnRebuildResult(CmResult res, BYTE conn_by_upper);
+    CmResult QueryDataTransptType(CMmDataTransportProxy* p_tpt, BYTE& btBeUdp) const;
+    // The UDP, TCP (or gateway) and second TCP addresses of a data connection.
+    void MakeDataAddrs(CCmInetAddr& addrUdp, CCmInetAddr& addrNotUdp, CCmInetAddr& addrNotUdp2);
+
     // Predicates and accessors.
     BOOL IsKaven() const { return m_lServerType == 1; }
     BOOL IsGlwServer() const { return m_byServerType == 1; }
@@ -227,6 +250,16 @@ public:
     StMmRevedInfo m_stRevedInfo;
     DWORD m_dwAppDataType = 0;
     std::list<CMmDataTransportProxy*> m_data_tpts;
+
+    // One saved QoS option.
+    struct QosOptItem
+    {
+        DWORD m_app_type = 0;
+        DWORD m_qos_opt_type = 0;
+        CCmString m_val;
+    };
+    std::list<CsQosParamSets> m_QosControlParms;
+    std::list<QosOptItem> m_OptionsQos;
 };
 
 } // namespace _NEWCS_

@@ -42,6 +42,8 @@ void CMmClientSession::StartDataTpts()
         }
         ConnToDataTpt(at.m_ptpt, at.m_new_created, forced_conn_type);
         m_data_tpts.push_back(at.m_ptpt);
+        if (at.m_ptpt->HasBinded())
+            SetQosControlParaToTpt(at.m_ptpt);
     }
     if (AllDataTptBinded())
         OnBindSuccess();
@@ -57,10 +59,10 @@ void CMmClientSession::ConnToDataTpt(CMmDataTransportProxy* p_data_tpt, BOOL new
     if (!new_connection)
         return;
     m_dwSessionStatus = MM_SESS_STATUS_DATA_CONNECTING;
-    CCmInetAddr addrUdp(m_pszMCSAddr, m_wPortData);
-    CCmInetAddr addrNotUdp(m_pszMCSAddr, m_wMCSPort);
-    CCmInetAddr addrNotUdp2(m_pszMCSAddr, m_wMCSPort);
-    ApplyGateway(addrNotUdp);
+    CCmInetAddr addrUdp;
+    CCmInetAddr addrNotUdp;
+    CCmInetAddr addrNotUdp2;
+    MakeDataAddrs(addrUdp, addrNotUdp, addrNotUdp2);
     const CmResult rv = p_data_tpt->Connect(addrUdp, addrNotUdp, addrNotUdp2, m_cEncryptType, forced_conn_type,
                                             m_bDMZFlag, CCmString(m_strDMZMCSAddr), m_byServerType, &m_glwHeader);
     if (rv != CM_OK)
@@ -117,8 +119,10 @@ void CMmClientSession::OnMCSBindDataChannel(const CMmBindDataChannelResponse* bd
         SilentLeave(0);
         return;
     }
-    if (CMmDataTransportProxy* proxy = GetDataTptByIt(pTransport))
+    if (CMmDataTransportProxy* proxy = GetDataTptByIt(pTransport)) {
         proxy->OnDataTptBindSucceed(m_UserID, m_dwConfID, ptr);
+        SetQosControlParaToTpt(proxy);
+    }
     if (m_dwSessionStatus == MM_SESS_STATUS_BOUND)
         return;
     if (AllDataTptBinded())
@@ -150,6 +154,15 @@ void CMmClientSession::OnBindSuccess()
         BYTE flow = 0;
         p->GetConnInfoFlowType(info, flow);
         OnDataConnInfoToMcs(info, flow);
+    }
+    // What is still saved had no data transport of its type.
+    if (!m_QosControlParms.empty()) {
+        CM_INFO_TRACE_THIS("CMmClientSession::OnBindSuccess, QosParams: " << m_QosControlParms.size());
+        m_QosControlParms.clear();
+    }
+    if (!m_OptionsQos.empty()) {
+        CM_INFO_TRACE_THIS("CMmClientSession::OnBindSuccess, OptNums: " << m_OptionsQos.size());
+        m_OptionsQos.clear();
     }
     m_dwSessionStatus = MM_SESS_STATUS_BOUND;
     if (m_pSink)

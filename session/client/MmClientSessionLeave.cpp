@@ -58,6 +58,7 @@ CmResult CMmClientSession::Disconnect()
 
 void CMmClientSession::MutexReset()
 {
+    ForgetQos();
     CCmMutexGuardT<CCmMutexThread> guard(m_SendMutex);
     if (m_pClientSessionManager && m_pCmdTransport)
         m_pClientSessionManager->ReleaseTptPair(m_cSessionType, m_pCmdTransport, m_data_tpts);
@@ -444,11 +445,6 @@ CmResult CMmClientSession::SendRTCPData(CMmSID, WORD, MM_SESSION_TRAFFIC_TYPE, B
 
 
 CmResult CMmClientSession::ChangeRole(CMmSID, DWORD)
-{
-    return CM_ERROR_FAILURE;
-}
-
-CmResult CMmClientSession::RebuildDataTpt(const MmStRebuildInfo&)
 {
     return CM_ERROR_FAILURE;
 }

@@ -199,6 +199,12 @@ public:
     void OnMCSBindDataChannel(CCmMessageBlock* pmb, IMmDataTptOwner* pProxy, CMmDataTransport* pDataTpt) override;
     void OnMcsBindRespNew(CCmMessageBlock* pmb, IMmDataTptOwner* pProxy, CMmDataTransport* pDataTpt) override;
     CMmSessionTransport* FindCmdTptOf(IMmDataTptOwner* pProxy) override;
+    // Rebuild results and the QoS reports of the data transports.
+    void OnRebuildResult(const CMmSID& user_id, CmResult res, BYTE conn_by_upper, IMmDataTptOwner* pProxy) override;
+    void OnMcsUplinkNetFeedBack(const UpLinkNetFeedBackInfo& uplink_info, IMmDataTptOwner* pProxy) override;
+    void OnMcsDownLinkStatus(DWORD dwDelay, DWORD dwLossRate, DWORD flowtype, IMmDataTptOwner* pProxy) override;
+    // After a protocol switch: every session with a command transport recovers.
+    void AllRebuildImp();
 
     // The data transports the session manager hands out for a session's
     // command transport (see CseTptManger::GetDataTpt).

@@ -72,7 +72,19 @@ void CMmClientSessionManager::OnDataConnect(CmResult aResult, IMmDataTptOwner* p
 {
     CM_INFO_TRACE_THIS("CMmClientSessionManager::OnConnect, result = " << aResult << " bIsCmdTransport = 0"
                                                                        << " pTransport = " << (const void*)pProxy);
-    for (CMmClientSession* pSess : HoldersOf(pProxy)) {
+    const std::vector<CMmClientSession*> holders = HoldersOf(pProxy);
+    // A data link on a protocol that the other links of its command
+    // transport do not use is connected again, unreported.
+    if (aResult == CM_OK && !holders.empty()) {
+        CMmClientSession* pFirst = holders.front();
+        CMmDataTransportProxy* p = pFirst->GetDataTptByIt(pProxy);
+        if (p && !m_tpt_manger.DataTptConsisent(pFirst->GetComdTpt(), p)) {
+            CM_WARNING_TRACE_THIS("CMmClientSessionManager::OnConnect, ReConnDataTpt");
+            pFirst->ReConnDataTpt(pProxy);
+            return;
+        }
+    }
+    for (CMmClientSession* pSess : holders) {
         if (!IsAlive(pSess))
             continue;
         // A session lets go of its data transports when a connect fails.

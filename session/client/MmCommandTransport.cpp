@@ -4,6 +4,7 @@
 
 #include "session/client/ConSecOptBase.h"
 #include "session/client/MmClientSessionManager.h"
+#include "session/client/MmDataTransportProxy.h"
 #include "session/pdu/MmQosControlPDU.h"
 #include "session/transport/CmConnectionManager.h"
 #include "toolkit/CmTimerWrapperID.h"
@@ -178,9 +179,15 @@ void CMmCommandTransport::OnRecvQosControlPdu(CCmMessageBlock& msg_block)
     CMmQosControlPdu pdu;
     const CmResult res = pdu.Decode(msg_block);
     CM_ASSERTE_RETURN_VOID(res == CM_OK);
-    // The data transports that take QoS control come with the data path;
-    // until one serves the type, the PDU is dropped.
-    CM_ERROR_TRACE_THIS("CMmCommandTransport::OnRecvQosControlPdu, app_type: " << pdu.get_app_data_type());
+    CMmDataTransportProxy* pDataTpt =
+        m_pClientSessionManager
+            ? m_pClientSessionManager->GetTptManger().find_its_data_tpt(this, pdu.get_app_data_type())
+            : nullptr;
+    if (!pDataTpt) {
+        CM_ERROR_TRACE_THIS("CMmCommandTransport::OnRecvQosControlPdu, app_type: " << pdu.get_app_data_type());
+        return;
+    }
+    pDataTpt->OnRecvQosControlPduAnother(pdu.get_content());
 }
 
 void CMmCommandTransport::DeleteLater()

@@ -77,6 +77,20 @@ BYTE FlowTypeMatch::FlowType(DWORD dwAppDataType)
     }
 }
 
+DWORD FlowTypeMatch::AppDataType(DWORD dwFlowType)
+{
+    switch (dwFlowType) {
+    case 1:
+        return 2;
+    case 200:
+        return 4;
+    case 201:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
 namespace {
 
 void TakeCommonFields(const CMmBindDataChannelResponse& pdu, StMmBindResult& aResult)
@@ -536,6 +550,8 @@ CmResult CMmDataTransport::GetTransptType(BYTE& cType) const
 CmResult CMmDataTransport::Disconnect(CmResult aReason)
 {
     CM_INFO_TRACE_THIS("CMmDataTransport::Disconnect, " << aReason);
+    // A running rebuild goes with the connection, unreported.
+    IntelDisc(TRUE, CMmSID());
     m_bConnected = FALSE;
     ReSetStatus();
     return CMmSessionTransport::Disconnect(aReason);

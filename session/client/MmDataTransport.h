@@ -17,12 +17,27 @@ class CCmConnectionManager;
 namespace _NEWCS_ {
 
 class CMmDataTransport;
+class CMmRebuildEngine;
+
+// Who binds a rebuilt connection; filled by the session for each rebuild.
+struct CsRebuildSessInfo
+{
+    CMmSID m_user_id;
+    CMmSID m_sess_id;
+    DWORD m_sess_conf_id = 0;
+    DWORD m_client_ver = 0;
+    DWORD m_sess_type = 0;
+    BOOL m_prot_change = FALSE; // the rebuild changes the transport protocol
+};
 
 // Flow type of the reports upward for an application data type: 1 → 8,
 // 2 → 1, 4 → 200, 8 → 201, anything else 0.
 struct FlowTypeMatch
 {
     static BYTE FlowType(DWORD dwAppDataType);
+    // Application data type of a flow type: 1 → 2, 200 → 4, 201 → 8,
+    // anything else 0.
+    static DWORD AppDataType(DWORD dwFlowType);
 };
 
 // The multiple data transport of a proxy, between its data transports and
@@ -87,6 +102,16 @@ public:
                                   CMmDataTransport* /*pDataTpt*/) {}
     // The command transport of the proxy's transport pair, or null.
     virtual CMmSessionTransport* FindCmdTptOf(IMmDataTptOwner* /*pProxy*/) { return nullptr; }
+    // Reports of a proxy's multiple data transport: the peer's view of the
+    // uplink, and the downlink as this client measures it.
+    virtual void OnMcsUplinkNetFeedBack(const UpLinkNetFeedBackInfo& /*uplink_info*/, IMmDataTptOwner* /*pProxy*/) {}
+    virtual void OnMcsDownLinkStatus(DWORD /*dwDelay*/, DWORD /*dwLossRate*/, DWORD /*flowtype*/,
+                                     IMmDataTptOwner* /*pProxy*/) {}
+    // The end of a rebuild of one of the proxy's data transports: 0 or
+    // 10001, and the new connection's kind (0 UDP to 3 SSL) after a
+    // protocol change, else 255.
+    virtual void OnRebuildResult(const CMmSID& /*user_id*/, CmResult /*res*/, BYTE /*conn_by_upper*/,
+                                 IMmDataTptOwner* /*pProxy*/) {}
 
 protected:
     virtual ~IMmDataLinkRouter() = default;
@@ -192,6 +217,23 @@ public:
     // Media data leaves through the proxy.
     CmResult SendMultiMediaData(CCmMessageBlock& /*msg*/) { return CM_OK; }
 
+    // Rebuild: a new connection is opened and bound beside the old one,
+    // which stays in use until the new one takes over.
+    CmResult Rebuild(const CCmInetAddr& addrUdp, const CCmInetAddr& addrTcp, const CCmInetAddr& addrTcp2,
+                     MM_SESSION_ENCRYPTION_TYPE cEncryptType, DWORD dwForceConnType,
+                     MM_SESSION_SERVER_TYPE byServerType, const GLW_DATA_HEADER& glwHeader,
+                     const CsRebuildSessInfo& sess_info, BOOL bDMZ, const CCmString& strDMZ);
+    BOOL RebuildingByProtChange() const;
+    BOOL IsRebuilding() const { return m_pIntelEngine != nullptr; }
+    CMmRebuildEngine* GetRebuildEngine() const { return m_pIntelEngine; }
+    // Called by the engine; both end the rebuild (the data transport may be
+    // gone after a failed protocol-change rebuild).
+    void OnRebuild(ICmDetectionConnector* pConnector, ICmTransport* pTransport, const CMmSID& user_id);
+    void OnRebuildFailed(const CMmSID& user_id);
+    // Ends a rebuild; a user id other than 0 reports the result upward.
+    void IntelDisc(BOOL bDisconnect, const CMmSID& user_id);
+    MM_SESSION_TYPE GetSessionType() const { return m_cSessionType; }
+
 private:
     CmResult AssignConnType(ICmTransport* pTransport);
     void ReSetStatus();
@@ -212,6 +254,7 @@ private:
     CCmString m_bind_mess;
     CCmTimerWrapperID m_bind_timer;
     CMmSessionPDUBase m_BasePDU;
+    CMmRebuildEngine* m_pIntelEngine = nullptr;
 };
 
 } // namespace _NEWCS_

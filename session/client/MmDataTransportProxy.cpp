@@ -24,6 +24,7 @@ CMmDataTransportProxy::CMmDataTransportProxy(CCmConnectionManager* pConnectionMa
       m_dwAppDataType(dwAppType)
 {
     m_dwServerType = dwServerType;
+    m_pMultipleDataTransport = new CMmMultipleDataTransport(this, m_dwAppDataType);
 }
 
 CMmDataTransportProxy::~CMmDataTransportProxy()
@@ -31,8 +32,11 @@ CMmDataTransportProxy::~CMmDataTransportProxy()
     CMmDataTransportProxy::Disconnect(CM_OK);
     m_bJoinFine = FALSE;
     m_ReconnectTimer.Cancel();
+    if (m_pMultipleDataTransport.Get())
+        m_pMultipleDataTransport->ReleaseSink();
     m_pRouter = nullptr;
     m_pConnectionManager = nullptr;
+    m_pMultipleDataTransport = nullptr;
 }
 
 void CMmDataTransportProxy::DeleteLater()
@@ -249,6 +253,8 @@ void CMmDataTransportProxy::OnDataTptBindSucceed(DWORD sev_id, DWORD conf_id, vo
     AddBindDataTpt(pDataTpt);
     if (pDataTpt == m_dataTp) {
         m_dataTp->OnDataTptBindSucceed(CMmSID(sev_id), conf_id);
+        if (m_pMultipleDataTransport.Get())
+            m_pMultipleDataTransport->OnDataTptBindSucceed(sev_id, conf_id, m_dataTp->GetDataTptType());
     } else {
         CM_ERROR_TRACE_THIS("CMmDataTransportProxy::OnDataTptBindSucceed(), m_dataTp=" << (const void*)m_dataTp);
     }
@@ -293,14 +299,17 @@ CMmDataTransport* CMmDataTransportProxy::GetPollTpt()
 {
     const DWORD iCount = static_cast<DWORD>(m_multipleDataList.size());
     CM_ASSERTE_RETURN(iCount > 0, nullptr);
-    const DWORD index = m_dwSendDataIndex % iCount;
-    ++m_dwSendDataIndex;
-    CMmDataTransport* p = m_multipleDataList[index];
-    if (!p->HasBinded()) {
-        CM_WARNING_TRACE_THIS("CMmDataTransportProxy::GetPollTpt, bBind=" << p->HasBinded());
-        return nullptr;
+    // A transport that is no longer bound (being built again in its slot)
+    // is passed over for the next one in turn: its block would be lost.
+    for (DWORD tried = 0; tried < iCount; ++tried) {
+        const DWORD index = m_dwSendDataIndex % iCount;
+        ++m_dwSendDataIndex;
+        CMmDataTransport* p = m_multipleDataList[index];
+        if (p->HasBinded())
+            return p;
+        CM_WARNING_TRACE_THIS("CMmDataTransportProxy::GetPollTpt, bBind=" << p->HasBinded() << ", index=" << index);
     }
-    return p;
+    return nullptr;
 }
 
 CmResult CMmDataTransportProxy::DispatchData(CCmMessageBlock* pData)
@@ -319,10 +328,74 @@ CmResult CMmDataTransportProxy::DispatchCommand(CCmMessageBlock* pData)
     return cmd_tpt->Send(pData);
 }
 
-CmResult CMmDataTransportProxy::SendMultiMediaData(CCmMessageBlock* /*msg_block*/, DWORD /*sess_type*/)
+CmResult CMmDataTransportProxy::SendMultiMediaData(CCmMessageBlock* msg_block, DWORD sess_type)
 {
-    CM_ASSERTE_RETURN(m_pMultipleDataTransport, CM_ERROR_FAILURE);
-    return CM_ERROR_FAILURE;
+    CM_ASSERTE_RETURN(m_pMultipleDataTransport.Get(), CM_ERROR_FAILURE);
+    return m_pMultipleDataTransport->SendMultiMediaData(msg_block, sess_type);
+}
+
+CmResult CMmDataTransportProxy::Rebuild(const CCmInetAddr& MCSAddrUDP, const CCmInetAddr& MCSAddrNotUDP,
+                                        const CCmInetAddr& McsAddrNotUdp_2, MM_SESSION_ENCRYPTION_TYPE cEncryptType,
+                                        DWORD dwForceConnType, DWORD dwServerType, GLW_DATA_HEADER* pGlwHeader,
+                                        const CsRebuildSessInfo& sess_info, BOOL bDMZ, CCmString strDMZ)
+{
+    if (m_bMultiSend) {
+        CM_INFO_TRACE_THIS("CMmDataTransportProxy::Rebuild create Data channel, when multiple tcp, don't need rebuild");
+        return CM_ERROR_FAILURE;
+    }
+    CM_ASSERTE_RETURN(m_dataTp, CM_ERROR_FAILURE);
+    const GLW_DATA_HEADER header = pGlwHeader ? *pGlwHeader : GLW_DATA_HEADER();
+    return m_dataTp->Rebuild(MCSAddrUDP, MCSAddrNotUDP, McsAddrNotUdp_2, cEncryptType, dwForceConnType,
+                             static_cast<MM_SESSION_SERVER_TYPE>(dwServerType), header, sess_info, bDMZ, strDMZ);
+}
+
+BOOL CMmDataTransportProxy::RebuildingByProtChange() const
+{
+    if (m_bMultiSend || !m_dataTp)
+        return FALSE;
+    return m_dataTp->RebuildingByProtChange();
+}
+
+void CMmDataTransportProxy::SetQosControlPara(const CsQosParamSets& qos_param, DWORD sess_type)
+{
+    if (m_pMultipleDataTransport.Get())
+        m_pMultipleDataTransport->SetQosControlPara(qos_param, sess_type);
+}
+
+void CMmDataTransportProxy::SetQosOption(MM_SESSION_TYPE sess_type, DWORD opt_type, void* val_opt)
+{
+    if (m_pMultipleDataTransport.Get())
+        m_pMultipleDataTransport->SetQosOption(sess_type, opt_type, val_opt);
+}
+
+void CMmDataTransportProxy::QosControlReSet(DWORD sess_type)
+{
+    if (m_pMultipleDataTransport.Get())
+        m_pMultipleDataTransport->QosControlReSet(sess_type);
+}
+
+void CMmDataTransportProxy::UnRegisterQosControl(DWORD sess_type)
+{
+    if (m_pMultipleDataTransport.Get())
+        m_pMultipleDataTransport->UnRegisterQosControl(sess_type);
+}
+
+void CMmDataTransportProxy::OnRecvQosControlPduAnother(const CCmString& str_content)
+{
+    if (m_pMultipleDataTransport.Get())
+        m_pMultipleDataTransport->OnRecvQosControlPduAnother(str_content);
+}
+
+void CMmDataTransportProxy::OnMcsUplinkNetFeedBack(const UpLinkNetFeedBackInfo& uplink_info)
+{
+    CM_ASSERTE_RETURN_VOID(NULL != m_pRouter);
+    m_pRouter->OnMcsUplinkNetFeedBack(uplink_info, this);
+}
+
+void CMmDataTransportProxy::OnMcsDownLinkStatus(DWORD dwDelay, DWORD dwLossRate, DWORD flowtype)
+{
+    CM_ASSERTE_RETURN_VOID(NULL != m_pRouter);
+    m_pRouter->OnMcsDownLinkStatus(dwDelay, dwLossRate, flowtype, this);
 }
 
 void CMmDataTransportProxy::OnTimer(CCmTimerWrapperID* aId)
@@ -375,6 +448,8 @@ void CMmDataTransportProxy::OnDisconnect(CmResult aReason, CMmDataTransport* pDa
 
 CmResult CMmDataTransportProxy::Disconnect(CmResult aReason)
 {
+    if (m_pMultipleDataTransport.Get())
+        m_pMultipleDataTransport->Disconnect(aReason);
     Reset();
     m_multipleDataList.clear();
     if (m_dataTp) {

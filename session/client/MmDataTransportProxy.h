@@ -3,16 +3,21 @@
 // multi-TCP sending, up to three extended ones carrying the same data in
 // parallel. Repeats the session's bind request on every extended transport,
 // keeps the bound ones in bind order, spreads outgoing data over them in
-// turn, and rebuilds a missing one from a 5-second timer.
+// turn, and rebuilds a missing one from a 5-second timer. Its multiple data
+// transport stands between it and QoS control.
 #pragma once
 
 #include <vector>
 
 #include "session/client/MmDataTransport.h"
+#include "session/client/MmMultipleDataTransport.h"
 
 namespace _NEWCS_ {
 
-class CMmDataTransportProxy : public CMmSessionTransport, public CCmTimerWrapperIDSink, public IMmDataTptOwner
+class CMmDataTransportProxy : public CMmSessionTransport,
+                              public CCmTimerWrapperIDSink,
+                              public IDataTransportProxy,
+                              public IMmDataTptOwner
 {
 public:
     enum
@@ -48,13 +53,32 @@ public:
     void OnDisconnect(CmResult aReason, CMmDataTransport* pDataTpt) override;
     void OnMCSBindDataChannel(CCmMessageBlock& msg, CMmDataTransport* pDataTpt) override;
     void OnMcsBindRespNew(CCmMessageBlock& msg, CMmDataTransport* pDataTpt) override;
-    IMmMultipleDataTpt* GetMultipleDataTransport() override { return m_pMultipleDataTransport; }
+    IMmMultipleDataTpt* GetMultipleDataTransport() override { return m_pMultipleDataTransport.Get(); }
+    CMmMultipleDataTransport* GetMultipleDataTpt() const { return m_pMultipleDataTransport.Get(); }
     using CMmSessionTransport::OnDisconnect;
 
     // Sending.
-    virtual CmResult DispatchData(CCmMessageBlock* pData);
-    virtual CmResult DispatchCommand(CCmMessageBlock* pData);
+    CmResult DispatchData(CCmMessageBlock* pData) override;
+    CmResult DispatchCommand(CCmMessageBlock* pData) override;
     CmResult SendMultiMediaData(CCmMessageBlock* msg_block, DWORD sess_type);
+
+    // The session's rebuild; under multi-TCP sending the proxy's own timer
+    // rebuilds instead (10001).
+    CmResult Rebuild(const CCmInetAddr& MCSAddrUDP, const CCmInetAddr& MCSAddrNotUDP,
+                     const CCmInetAddr& McsAddrNotUdp_2, MM_SESSION_ENCRYPTION_TYPE cEncryptType,
+                     DWORD dwForceConnType, DWORD dwServerType, GLW_DATA_HEADER* pGlwHeader,
+                     const CsRebuildSessInfo& sess_info, BOOL bDMZ, CCmString strDMZ);
+    BOOL RebuildingByProtChange() const;
+
+    // QoS calls, forwarded to the multiple data transport.
+    void SetQosControlPara(const CsQosParamSets& qos_param, DWORD sess_type);
+    void SetQosOption(MM_SESSION_TYPE sess_type, DWORD opt_type, void* val_opt);
+    void QosControlReSet(DWORD sess_type);
+    void UnRegisterQosControl(DWORD sess_type);
+    void OnRecvQosControlPduAnother(const CCmString& str_content);
+    // Reports of the multiple data transport, passed to the router.
+    void OnMcsUplinkNetFeedBack(const UpLinkNetFeedBackInfo& uplink_info) override;
+    void OnMcsDownLinkStatus(DWORD dwDelay, DWORD dwLossRate, DWORD flowtype) override;
 
     // Queries and options.
     DWORD GetAppDataType() const { return m_dwAppDataType; }
@@ -67,8 +91,8 @@ public:
     BOOL GetForceConnType(DWORD& forced_conn_type) const;
     CmResult GetTransptType(BYTE& btBeUdp) const;
     void GetConnInfoFlowType(MmStConnInfo& conninfo, BYTE& flowtype);
-    virtual CmResult SetOption(DWORD aCommand, void* aArg);
-    virtual CmResult GetOption(DWORD aCommand, void* aArg);
+    CmResult SetOption(DWORD aCommand, void* aArg) override;
+    CmResult GetOption(DWORD aCommand, void* aArg) override;
     BOOL IsMultiSend() const { return m_bMultiSend; }
     size_t GetBoundCount() const { return m_multipleDataList.size(); }
     CMmDataTransport* GetMainDataTpt() const { return m_dataTp; }
@@ -110,9 +134,7 @@ private:
     BOOL m_bSupportMultiTCP = FALSE;
     CCmString m_bind_mess;
     DWORD m_dwSendDataIndex = 0;
-    // The multiple data transport between the data transports and QoS
-    // control; none yet, so media and QoS PDUs take the plain route.
-    IMmMultipleDataTpt* m_pMultipleDataTransport = nullptr;
+    CCmComAutoPtr<CMmMultipleDataTransport> m_pMultipleDataTransport;
     CCmTimerWrapperID m_ReconnectTimer;
     BOOL m_bJoinFine = FALSE;
     int m_iNoEnoughTpCount = 0;

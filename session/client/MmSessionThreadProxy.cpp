@@ -13,6 +13,7 @@
 #include "crypto/MediaConfTicketFormat.h"
 #include "crypto/NewMultMediaEncrypt.h"
 #include "session/client/MmClientSession.h"
+#include "session/client/MmMultipleDataTransport.h"
 #include "session/client/MmClientSessionManager.h"
 #include "session/transport/CmConnectionManager.h"
 #include "session/transport/CmThreadProxyUtil.h"
@@ -244,6 +245,13 @@ struct OnRebuildResArgs
     CMmSID m_user_id;
     CmResult m_res;
     void Deliver(CMmSessionThreadProxy* p) { p->OnRebuildResult_m(m_user_id, m_res); }
+};
+
+struct OnUplinkFeedBackInfoArgs
+{
+    MM_CALLBACK_TEXTS("OnUplinkFeedBackInfoEvt::OnEventFire, Stoped", "OnUplinkNetFeedBack")
+    UpLinkNetFeedBackInfo m_uplink_feedback_info;
+    void Deliver(CMmSessionThreadProxy* p) { p->OnUplinkNetFeedBack_m(m_uplink_feedback_info); }
 };
 
 struct OnDownLinkStatusReportArgs
@@ -957,6 +965,12 @@ void CMmSessionThreadProxy::OnRebuildResult(CMmSID user_id, CmResult res)
         PostUp(this, OnRebuildResArgs{user_id, res}, "OnRebuildResult");
 }
 
+void CMmSessionThreadProxy::OnUplinkNetFeedBack(const UpLinkNetFeedBackInfo& uplink_net_info)
+{
+    if (!DropOnTask("OnUplinkNetFeedBack"))
+        PostUp(this, OnUplinkFeedBackInfoArgs{uplink_net_info}, "OnUplinkNetFeedBack");
+}
+
 void CMmSessionThreadProxy::OnDownlinkStatusRept(const MmDownLinkNetStatusForSvc& net_status, BYTE adjust_status,
                                                  DWORD flowtype)
 {
@@ -1071,6 +1085,12 @@ void CMmSessionThreadProxy::OnRebuildResult_m(CMmSID user_id, CmResult res)
 {
     if (IMmClientSessionSink* pSink = SinkForMain("OnRebuildResult_m", "OnRebuildResult_m"))
         pSink->OnRebuildResult(user_id, res);
+}
+
+void CMmSessionThreadProxy::OnUplinkNetFeedBack_m(const UpLinkNetFeedBackInfo& uplink_net_info)
+{
+    if (IMmClientSessionSink* pSink = SinkForMain("OnUplinkNetFeedBack_m", "OnUplinkNetFeedBack_m"))
+        pSink->OnUplinkNetFeedBack(uplink_net_info);
 }
 
 void CMmSessionThreadProxy::OnDownlinkStatusRept_m(const MmDownLinkNetStatusForSvc& net_status, BYTE adjust_status,

@@ -110,6 +110,7 @@ public:
     void OnDataPathSwitched(BYTE) override {}
     void OnNotifyDataTransptType(BYTE btBeUdp) override;
     void OnRebuildResult(CMmSID user_id, CmResult res) override;
+    void OnUplinkNetFeedBack(const UpLinkNetFeedBackInfo& uplink_net_info) override;
     void OnDownlinkStatusRept(const MmDownLinkNetStatusForSvc& net_status, BYTE adjust_status,
                               DWORD flowtype) override;
     void OnDownLinkStatusEx(DWORD dwDelay, DWORD dwLossRate, DWORD flowtype) override;
@@ -132,6 +133,7 @@ public:
     void OnBandwidthAdjust_m(StRecvStatus* pRecvStatus);
     void OnNotifyDataTransptType_m(BYTE btTptType);
     void OnRebuildResult_m(CMmSID user_id, CmResult res);
+    void OnUplinkNetFeedBack_m(const UpLinkNetFeedBackInfo& uplink_net_info);
     void OnDownlinkStatusRept_m(const MmDownLinkNetStatusForSvc& net_status, BYTE adjust_status, DWORD flowtype);
     void OnDownLinkStatusEx_m(DWORD dwDelay, DWORD dwLossRate, DWORD flowtype);
     void OnSendDataNew_m(DWORD flow_type);

@@ -3,6 +3,7 @@
 // connects and reporting the main bind to the proxy.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -97,6 +98,11 @@ public:
             static_cast<CMmDataTransportProxy*>(pProxy)->SendBindRequest(*m_pBind);
     }
     void OnDataDisconnect(CmResult aReason, IMmDataTptOwner*) override { Log("disconnect " + std::to_string(aReason)); }
+    void OnRebuildResult(const CMmSID& user_id, CmResult res, BYTE conn_by_upper, IMmDataTptOwner*) override
+    {
+        Log("rebuilt " + std::to_string(user_id.GetBuffer()) + " " + std::to_string(res) + " " +
+            std::to_string(conn_by_upper));
+    }
     void OnMCSBindDataChannel(CCmMessageBlock* pmb, IMmDataTptOwner* pProxy, CMmDataTransport* pDataTpt) override
     {
         Bind(MM_SESSION_PDU_TYPE_BIND_DATA_CHANNEL_RSPN, pmb, pProxy, pDataTpt);
@@ -138,7 +144,18 @@ public:
             aMs);
     }
 
+    // Answers the connect with the playback bind request (type 21) of user
+    // 2001 in session 1001, conference 77.
+    void UsePlaybackBind()
+    {
+        CMmBindDataChannelRequest req(CMmSID(2001), 77, CMmSID(1001));
+        m_pOwnBind.reset(new CCmMessageBlock(req.GetLength()));
+        EXPECT_EQ(req.Encode(*m_pOwnBind), CM_OK);
+        m_pBind = m_pOwnBind.get();
+    }
+
     CCmMessageBlock* m_pBind = nullptr;
+    std::unique_ptr<CCmMessageBlock> m_pOwnBind;
     std::mutex m_Mutex;
     std::vector<std::string> m_Log;
 };
@@ -149,6 +166,19 @@ inline std::string Pdu(const std::string& aHex)
     for (size_t i = 0; i + 1 < aHex.size(); i += 2)
         out += static_cast<char>(std::strtoul(aHex.substr(i, 2).c_str(), nullptr, 16));
     return out;
+}
+
+// A playback data link (application data type 1) of the session side,
+// connecting to aAddr.
+inline CMmDataTransportProxy* MmConnectPlaybackProxy(CSessionSide& aSide, const CCmInetAddr& aAddr)
+{
+    CMmDataTransportProxy* pProxy = nullptr;
+    MmHost([&] {
+        pProxy = new CMmDataTransportProxy(CCmConnectionManager::Instance(), &aSide, 16, 1, 0);
+        pProxy->SetInfo(2001, 77, TRUE);
+        EXPECT_EQ(pProxy->Connect(aAddr, aAddr, aAddr, 0, FORCE_CONNTYPE_NONE, FALSE, CCmString(), 0, nullptr), CM_OK);
+    });
+    return pProxy;
 }
 
 inline CmResult Dispatch(CMmDataTransportProxy* pProxy, const std::string& aBytes)

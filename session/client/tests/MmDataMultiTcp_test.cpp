@@ -11,12 +11,14 @@
 #include "session/http/CmHttpProxyManager.h"
 #include "session/transport/CmConnectionManager.h"
 #include "session/transport/CmTransportOpenSsl.h"
+#include "toolkit/CmTestClock.h"
 
 using namespace _NEWCS_;
 using namespace mmdatalink;
 
 TEST(MmDataMultiTcpTest, MultiTcpBindsFourLinksAndSendsInTurn)
 {
+    CCmTestClock::Scope clock;
     CMmTestPki pki;
     ASSERT_TRUE(pki.Make());
     CmTestSettingsHome home;
@@ -66,6 +68,29 @@ TEST(MmDataMultiTcpTest, MultiTcpBindsFourLinksAndSendsInTurn)
         EXPECT_EQ(Dispatch(pProxy.get(), Pdu("3300" + std::to_string(i))), CM_OK);
     for (int i = 0; i < 8; ++i)
         EXPECT_NE(mcs.WaitLine("pdu tls 51 "), "") << i;
+
+    // A lost extended link is built again on the fourth 5 s tick, over TLS,
+    // with the stored bind request.
+    MmHost([&] {
+        pProxy->GetExtDataTpt(0)->OnDisconnect(CM_ERROR_NETWORK_SOCKET_ERROR, nullptr);
+        EXPECT_EQ(pProxy->GetExtDataTpt(0), nullptr);
+        EXPECT_EQ(pProxy->GetBoundCount(), 3u);
+    });
+    EXPECT_EQ(mcs.WaitLine("closed tls"), "closed tls");
+    mcs.Command("bind 0");
+    for (int tick = 1; tick <= 4; ++tick) {
+        MmHost([] {});
+        CCmTestClock::AdvanceMs(5000);
+        MmHost([] {});
+        MmHost([&] { EXPECT_EQ(pProxy->GetExtDataTpt(0) != nullptr, tick == 4) << tick; });
+    }
+    EXPECT_EQ(mcs.WaitLine("pdu tls 210 ", 10000), "pdu tls 210 " + bindHex);
+    ASSERT_TRUE(CmTestWaitUntil([&] {
+        size_t n = 0;
+        MmHost([&] { n = pProxy->GetBoundCount(); });
+        return n == 4;
+    }));
+    MmHost([&] { EXPECT_TRUE(pProxy->GetExtDataTpt(0)->HasBinded()); });
     MmHost([&] { pProxy.reset(); });
     MmFlushNetwork();
     CCmTransportOpenSsl::ResetContext();

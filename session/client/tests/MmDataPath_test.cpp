@@ -30,41 +30,13 @@ public:
     void OnNotifyDataTransptType(BYTE btBeUdp) override { Log("tpttype " + std::to_string(btBeUdp)); }
 };
 
-class MmDataPathTest : public ::testing::Test
+class MmDataPathTest : public CMmFakePeersTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_Kdt.Start());
-        ASSERT_TRUE(m_Mcs.Start());
-        m_pClock.reset(new CCmTestClock::Scope);
-    }
-    void TearDown() override
-    {
-        MmDestroySessions(m_Sessions);
-        m_pClock.reset();
-    }
-
     // A playback session joined on the fake MCS, its data transport connecting.
     IMmClientSession* JoinPlayback(CDataSink& aSink)
     {
-        IMmClientSession* pSess = MmCreateSession(16, &aSink, 1);
-        EXPECT_NE(pSess, nullptr);
-        m_Sessions.push_back(pSess);
-        m_Kdt.Answer("200\nhttp://127.0.0.1:" + std::to_string(m_Mcs.Port()) + "/mcs?sequenceid=42");
-        MmHost([&] {
-            BYTE ticket[] = "TK";
-            EXPECT_EQ(pSess->JoinSession(const_cast<char*>("127.0.0.1"), m_Kdt.Port(), 0, ticket, 2, nullptr, 0,
-                                         nullptr, 0, 1, 2, 123456),
-                      CM_OK);
-        });
-        EXPECT_TRUE(aSink.WaitFor("status 0 55001")) << aSink.Dump();
-        MmHost([] {});
-        // The TCP command candidate is held back 5 s beside SSL.
-        CCmTestClock::AdvanceMs(5000);
-        EXPECT_NE(m_Mcs.WaitLine("conn tcp"), "");
-        EXPECT_EQ(m_Mcs.WaitLine("join "), "join 1 16");
-        EXPECT_TRUE(aSink.WaitFor("join 0 0 1001 2001")) << aSink.Dump();
+        IMmClientSession* pSess = JoinOnFakes(16, aSink);
         // The data link of a playback session is TCP, held back 2 s.
         MmHost([] {});
         CCmTestClock::AdvanceMs(2000);
@@ -73,11 +45,6 @@ protected:
     }
 
     static CMmClientSession* Impl(IMmClientSession* p) { return static_cast<CMmClientSession*>(p); }
-
-    std::unique_ptr<CCmTestClock::Scope> m_pClock;
-    CMmFakeKdt m_Kdt;
-    CMmFakeMcs m_Mcs;
-    std::vector<IMmClientSession*> m_Sessions;
 };
 
 TEST_F(MmDataPathTest, APlaybackSessionBindsItsDataTransportAndReceivesData)
@@ -133,19 +100,7 @@ TEST_F(MmDataPathTest, AVoiceSessionGoneWhileItsDataLinkConnects)
     // Voice binds with the extended request over the UDP candidate first; the
     // session goes before any answer, and its links go with it.
     CDataSink sink;
-    IMmClientSession* pSess = MmCreateSession(8, &sink, 1);
-    m_Sessions.push_back(pSess);
-    m_Kdt.Answer("200\nhttp://127.0.0.1:" + std::to_string(m_Mcs.Port()) + "/mcs?sequenceid=42");
-    MmHost([&] {
-        BYTE ticket[] = "TK";
-        EXPECT_EQ(pSess->JoinSession(const_cast<char*>("127.0.0.1"), m_Kdt.Port(), 0, ticket, 2, nullptr, 0, nullptr,
-                                     0, 1, 2, 123456),
-                  CM_OK);
-    });
-    ASSERT_TRUE(sink.WaitFor("status 0 55001")) << sink.Dump();
-    MmHost([] {});
-    CCmTestClock::AdvanceMs(5000);
-    ASSERT_TRUE(sink.WaitFor("join 0 0 1001 2001")) << sink.Dump();
+    IMmClientSession* pSess = JoinOnFakes(8, sink);
     MmHost([&] {
         EXPECT_EQ(Impl(pSess)->m_dwSessionStatus, static_cast<DWORD>(MM_SESS_STATUS_DATA_CONNECTING));
         ASSERT_EQ(Impl(pSess)->m_data_tpts.size(), 1u);

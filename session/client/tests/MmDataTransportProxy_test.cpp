@@ -17,19 +17,9 @@ TEST(MmDataTransportProxyTest, PlaybackLinkBindsSendsReceivesAndReportsItsLoss)
     CMmFakeMcs mcs;
     ASSERT_TRUE(mcs.Start());
     CSessionSide side;
-    CMmBindDataChannelRequest req(CMmSID(2001), 77, CMmSID(1001));
-    CCmMessageBlock bind(req.GetLength());
-    ASSERT_EQ(req.Encode(bind), CM_OK);
-    side.m_pBind = &bind;
-    std::unique_ptr<CMmDataTransportProxy> pProxy;
-    const CCmInetAddr addr("127.0.0.1", mcs.Port());
-    MmHost([&] {
-        pProxy.reset(new CMmDataTransportProxy(CCmConnectionManager::Instance(), &side, 16, 1, 0));
-        pProxy->SetInfo(2001, 77, TRUE);
-        CCmString dmz;
-        EXPECT_EQ(pProxy->Connect(addr, addr, addr, 0, FORCE_CONNTYPE_NONE, FALSE, dmz, 0, nullptr), CM_OK);
-        EXPECT_FALSE(pProxy->IsConnected());
-    });
+    side.UsePlaybackBind();
+    std::unique_ptr<CMmDataTransportProxy> pProxy(MmConnectPlaybackProxy(side, CCmInetAddr("127.0.0.1", mcs.Port())));
+    MmHost([&] { EXPECT_FALSE(pProxy->IsConnected()); });
     EXPECT_EQ(mcs.WaitLine("pdu tcp 21 ", 10000), "pdu tcp 21 150000" "07d1000003e90000004d");
     ASSERT_TRUE(side.WaitFor("connect 0"));
     mcs.Command("send 16000000000000" "07d1000003e90000004d");
@@ -114,6 +104,27 @@ TEST(MmDataTransportProxyTest, MultiTcpSendsInBindOrderAndRebuildsAMissingLinkAf
     EXPECT_EQ(tpts[0].m_Sent, (std::vector<std::string>{"3301", "3305"}));
     EXPECT_EQ(tpts[1].m_Sent, (std::vector<std::string>{"3302", "3306"}));
     EXPECT_EQ(tpts[2].m_Sent, (std::vector<std::string>{"3303", "3307"}));
+
+    // A transport of the bound list that is no longer bound is passed over
+    // for the next one in turn.
+    MmHost([&] { pProxy->GetExtDataTpt(1)->Disconnect(CM_OK); });
+    for (auto& t : tpts)
+        t.m_Sent.clear();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Dispatch(pProxy.get(), Pdu("340" + std::to_string(i))), CM_OK);
+    EXPECT_EQ(tpts[3].m_Sent, (std::vector<std::string>{"3400", "3403"}));
+    EXPECT_EQ(tpts[0].m_Sent, (std::vector<std::string>{"3401"}));
+    EXPECT_EQ(tpts[1].m_Sent, (std::vector<std::string>{"3402"}));
+    EXPECT_TRUE(tpts[2].m_Sent.empty());
+    // Under multi-TCP sending the proxy's own timer rebuilds, not the session.
+    MmHost([&] {
+        CsRebuildSessInfo rebuildInfo;
+        rebuildInfo.m_user_id = 2001;
+        EXPECT_EQ(pProxy->Rebuild(addr, addr, addr, 0, FORCE_CONNTYPE_TCP, 0, nullptr, rebuildInfo, FALSE, CCmString()),
+                  CM_ERROR_FAILURE);
+        EXPECT_FALSE(pProxy->RebuildingByProtChange());
+        EXPECT_FALSE(pProxy->GetMainDataTpt()->IsRebuilding());
+    });
 
     // Losing extended 0 is silent; the slot is rebuilt on the fourth tick.
     MmHost([&] {

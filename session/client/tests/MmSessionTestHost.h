@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -452,3 +453,49 @@ inline void MmDestroySessions(std::vector<IMmClientSession*>& aSessions)
         MmFlushNetwork();
     }
 }
+
+// Tests of sessions joined on the fake KDT and MCS, on the test clock.
+class CMmFakePeersTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Kdt.Start());
+        ASSERT_TRUE(m_Mcs.Start());
+        m_pClock.reset(new CCmTestClock::Scope);
+    }
+    void TearDown() override
+    {
+        MmDestroySessions(m_Sessions);
+        m_pClock.reset();
+    }
+
+    // A session of aType joined as user 2001 in session 1001; its data
+    // transports are about to connect.
+    IMmClientSession* JoinOnFakes(MM_SESSION_TYPE aType, CMmRecordingSink& aSink)
+    {
+        IMmClientSession* pSess = MmCreateSession(aType, &aSink, 1);
+        EXPECT_NE(pSess, nullptr);
+        m_Sessions.push_back(pSess);
+        m_Kdt.Answer("200\nhttp://127.0.0.1:" + std::to_string(m_Mcs.Port()) + "/mcs?sequenceid=42");
+        MmHost([&] {
+            BYTE ticket[] = "TK";
+            EXPECT_EQ(pSess->JoinSession(const_cast<char*>("127.0.0.1"), m_Kdt.Port(), 0, ticket, 2, nullptr, 0,
+                                         nullptr, 0, 1, 2, 123456),
+                      CM_OK);
+        });
+        EXPECT_TRUE(aSink.WaitFor("status 0 55001")) << aSink.Dump();
+        MmHost([] {});
+        // The TCP command candidate is held back 5 s beside SSL.
+        CCmTestClock::AdvanceMs(5000);
+        EXPECT_NE(m_Mcs.WaitLine("conn tcp"), "");
+        EXPECT_EQ(m_Mcs.WaitLine("join "), "join 1 " + std::to_string(aType));
+        EXPECT_TRUE(aSink.WaitFor("join 0 0 1001 2001")) << aSink.Dump();
+        return pSess;
+    }
+
+    std::unique_ptr<CCmTestClock::Scope> m_pClock;
+    CMmFakeKdt m_Kdt;
+    CMmFakeMcs m_Mcs;
+    std::vector<IMmClientSession*> m_Sessions;
+};

@@ -11,6 +11,7 @@
 
 #include "session/client/MmClientSession.h"
 #include "session/client/MmClientSessionManager.h"
+#include "session/client/MmMultipleDataTransport.h"
 #include "session/client/MmSessionThreadProxy.h"
 #include "session/client/tests/MmSessionTestHost.h"
 
@@ -381,6 +382,34 @@ TEST(MmSessionThreadProxy, DestroyWhileCallbacksAndCallsArePending)
         FlushUp();
         ASSERT_EQ(sink.m_nLate.load(), 0) << "round " << round;
     }
+}
+
+TEST(MmSessionThreadProxy, UplinkFeedbackAndRebuildResultsReachTheHost)
+{
+    class CUplinkSink : public CMmRecordingSink
+    {
+    public:
+        void OnUplinkNetFeedBack(const UpLinkNetFeedBackInfo& info) override
+        {
+            Log("uplink " + std::to_string(info.m_dwJitter) + " " + std::to_string(info.m_dwRtt) + " " +
+                std::to_string(info.m_dwRecvedRate));
+        }
+        void OnRebuildResult(CMmSID user_id, CmResult res) override
+        {
+            Log("rebuild " + std::to_string(user_id.GetBuffer()) + " " + std::to_string(res));
+        }
+    };
+    CUplinkSink sink;
+    IMmClientSession* pSess = CreateSplit(8, &sink);
+    ASSERT_NE(pSess, nullptr);
+    OnTask([&] {
+        ProxyOf(pSess)->OnUplinkNetFeedBack(UpLinkNetFeedBackInfo(0, 30, 12, 5000, 0.025f));
+        ProxyOf(pSess)->OnRebuildResult(CMmSID(2001), CM_OK);
+    });
+    ASSERT_TRUE(sink.WaitFor("rebuild 2001 0")) << sink.Dump();
+    EXPECT_EQ(sink.Lines(), (std::vector<std::string>{"uplink 30 12 5000", "rebuild 2001 0"}));
+    EXPECT_EQ(sink.m_nOffHost.load(), 0);
+    DestroySplit(8, pSess);
 }
 
 } // namespace

@@ -17,10 +17,13 @@ Commands are lines appended to DIR/cmd, read as they arrive:
                                   (default: 0 1000+seq 2000+seq 0)
   "mode accept|refuse|stall|garbage|drop"  how new and open connections go
   "send HEX"                       one PDU to every open connection
-  "bind RET"                       answer the next bind requests (none by default)
+  "bind RET|none"                  answer the next bind requests (none by default)
   "senddata HEX"                   one PDU to every bound data connection
-A bind request (type 21) is answered with a bind response (type 22) of the
-same ids and prints "bind USER SESS CONF".
+  "version N"                      the server version of the next join answers
+                                  (default 0x03080200, which takes multi-TCP)
+A bind request (type 21) prints "bind USER SESS CONF", an extended one (type
+210) "bindex USER SESS CONF APPTYPE FEATURES"; after a "bind" command either
+is answered with a bind response (type 22) of the same ids.
 """
 import os
 import socket
@@ -50,7 +53,7 @@ while args:
     elif opt == '--bind':
         host = args.pop(0)
 
-state = {'join': (0, None, None, 0), 'mode': 'accept', 'bind': None}
+state = {'join': (0, None, None, 0), 'mode': 'accept', 'bind': None, 'version': 0x03080200}
 conns = []
 conns_lock = threading.Lock()
 
@@ -98,7 +101,7 @@ def join_answer(pdu):
     ret, sess, user, delta = state['join']
     sess = 1000 + create if sess is None else sess
     user = 2000 + create if user is None else user
-    return struct.pack('>BiIIBIHII', 12, ret, sess, user, stype, 77, udp_port, create + delta, 0x03080200)
+    return struct.pack('>BiIIBIHII', 12, ret, sess, user, stype, 77, udp_port, create + delta, state['version'])
 
 
 def bind_answer(conn, pdu):
@@ -106,7 +109,13 @@ def bind_answer(conn, pdu):
         say('bad-bind %s' % pdu.hex())
         return None
     user, sess, conf = struct.unpack_from('>III', pdu, 1)
-    say('bind %d %d %d' % (user, sess, conf))
+    if pdu[0] == 210 and len(pdu) >= 25:
+        app, ver, feat = struct.unpack_from('>III', pdu, 13)
+        say('bindex %d %d %d %d %d' % (user, sess, conf, app, feat))
+    else:
+        say('bind %d %d %d' % (user, sess, conf))
+    if state['bind'] is None:
+        return None
     conn.bound = state['bind'] == 0
     return struct.pack('>BiIII', 22, state['bind'], user, sess, conf)
 
@@ -176,7 +185,7 @@ def serve(sock, kind):
                     with conn.lock:
                         conn.received += 9 + length
                     say('pdu %s %d %s' % (kind, payload[0] if payload else -1, payload.hex()))
-                    if payload and payload[0] == 21 and state['bind'] is not None:
+                    if payload and payload[0] in (21, 210):
                         answer = bind_answer(conn, payload)
                     else:
                         answer = join_answer(payload) if payload else None
@@ -232,7 +241,9 @@ def commands():
                                 pass
                     state['mode'] = 'accept'
             elif words[0] == 'bind':
-                state['bind'] = int(words[1])
+                state['bind'] = None if words[1] == 'none' else int(words[1])
+            elif words[0] == 'version':
+                state['version'] = int(words[1], 0)
             elif words[0] == 'senddata':
                 with conns_lock:
                     targets = [c for c in conns if c.bound]
