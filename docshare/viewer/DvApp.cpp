@@ -1,7 +1,9 @@
-// The viewer application's start-up of the drawing library.
+// The viewer application's start-up of the drawing library and its text
+// layout.
 #include "docshare/viewer/DvApp.h"
 
 #include "docshare/gdi/gdiplus/PDGdipLib.h"
+#include "docshare/gdi/gdiplus/PDGdipPango.h"
 
 #include <new>
 
@@ -16,4 +18,7 @@ void CDvApp::LoadGDIPLUS()
             return;
     }
     m_pGdipLib.reset(new (std::nothrow) PDGdipLib());
+    PDGdipPango* pPango = m_pGdipLib ? m_pGdipLib->m_pPangoModule : nullptr;
+    if (pPango && pPango->m_pPangoLayout)
+        m_pPangoText = pPango;
 }

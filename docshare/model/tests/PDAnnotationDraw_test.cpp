@@ -6,6 +6,7 @@
 #include "docshare/gdi/tests/GdiX11Fixture.h"
 
 #include "docshare/gdi/x11/Mapping.h"
+#include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPage.h"
@@ -36,9 +37,12 @@ protected:
         m_hdc = MemoryContext(kWidth, kHeight, &m_px);
         // The slide sorter's contexts draw on their own output.
         DvGetGraphicContext(m_hdc)->m_bSlideSort = 1;
+        // As the view's paint sets it: the whole drawing area.
+        g_drawrect = {0, 0, kWindowWidth, kWindowHeight};
     }
     void TearDown() override
     {
+        g_drawrect = {0, 0, 0, 0};
         if (m_hdc) {
             DeleteDC(m_hdc);
             XFreePixmap(m_dpy, m_px);
@@ -131,6 +135,24 @@ TEST_F(AnnotationDraw, TextLines)
     // n + 2 lines: three for two lines, two for one.
     EXPECT_NEAR(nTwoTall * 2, nOneTall * 3, 30);
     EXPECT_TRUE(one.HitTest(25, 25, 0));
+
+    // Outside the area being repainted nothing is drawn, but the extent is
+    // still laid out.
+    Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0xFFFFFF);
+    g_drawrect = {200, 150, 300, 200};
+    CPDAnnotText outside;
+    outside.SetPDAnnotTextStru(rec);
+    outside.SetPDAnnotTextExtraData(PDUTF16String(L"Hello"));
+    outside.Draw(&m_hdc, nullptr);
+    outside.GetBound(rc);
+    EXPECT_EQ(nOneTall, rc.bottom - rc.top);
+    const std::vector<uint32_t> blank = Pixels(m_win, 0, 0, kWidth, 120);
+    EXPECT_EQ(0, std::count(blank.begin(), blank.end(), Pixel(0, 0, 0)));
+    // Touching its edge is enough.
+    g_drawrect = {TWIPToX(rc.right, 0), TWIPToY(rc.bottom, 0), 300, 200};
+    outside.Draw(&m_hdc, nullptr);
+    const std::vector<uint32_t> touched = Pixels(m_win, 0, 0, kWidth, 120);
+    EXPECT_GT(std::count(touched.begin(), touched.end(), Pixel(0, 0, 0)), 20);
 }
 
 // The pointer's label on the view's window: the extent, the shortened
@@ -290,6 +312,16 @@ TEST_F(TurnedDraw, PointerLabelStaysUpright)
         const std::vector<uint32_t> area = Pixels(m_px, TWIPToX(rc.left, 0), TWIPToY(rc.top, 0), aw, ah);
         EXPECT_EQ(0, Misplaced(r, label, w, h, area));
     }
+
+    // A turned label outside the area being repainted is not drawn.
+    g_drawrect = {0, 0, 20, 20};
+    Fill(m_px, 0, 0, kWidth, kHeight, 0xFFFFFF);
+    CPDPointer hidden;
+    hidden.SetPDPointerStru(rec);
+    hidden.SetPDPointerTextData(L"Bob", 3);
+    hidden.Draw(&m_hdc, nullptr);
+    const std::vector<uint32_t> all = Pixels(m_px, 0, 0, kWidth, kHeight);
+    EXPECT_EQ(all.size(), size_t(std::count(all.begin(), all.end(), Pixel(255, 255, 255))));
 }
 
 // Text turned by 90, 180 and 270 degrees likewise; a turn that is not a
