@@ -247,16 +247,24 @@ protected:
     CPDShapeGroup* Group(PDPoint pos, PDSize size, DWORD dwFill, DWORD dwTextBox, uint16_t z,
                          DWORD dwAnimation = PD_NO_OBJECT)
     {
-        CPDShape* pShape = BoxedShape(size, dwFill, dwTextBox);
+        return GroupOf(BoxedShape(size, dwFill, dwTextBox), pos, size, z, Slider_None, dwAnimation);
+    }
+    // A group at pos of the size holding one shape already on the page,
+    // listed by the page.
+    CPDShapeGroup* GroupOf(CPDShape* pShape, PDPoint pos, PDSize size, uint16_t z, SliderType eSlider = Slider_None,
+                           DWORD dwAnimation = PD_NO_OBJECT)
+    {
+        pShape->SetShapeSize(size);
+        pShape->SetShapePosition(pos);
         auto* pGroup = new CPDShapeGroup;
         PDShapeGroup g = pGroup->GetPDShapeGroupStru();
         g.ShapeGroupPosition = pos;
         g.ShapeGroupSize = size;
         g.nZOrderPosition = z;
+        g.eSliderType = eSlider;
         g.AnimationSettings = dwAnimation;
         pGroup->SetPDShapeGroupStru(g);
         pGroup->AddShapeItem(new PDShapeItem{pos, pShape});
-        pShape->SetShapePosition(pos);
         Add(pGroup, PD_OBJSET_SHAPEGROUP);
         m_page->InitializeShapeGroup();
         return pGroup;

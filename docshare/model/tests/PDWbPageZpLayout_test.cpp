@@ -23,24 +23,6 @@ protected:
     }
     static PDPoint At(CPDShapeGroup* p) { return p->GetPDShapeGroupStru().ShapeGroupPosition; }
 
-    // A group at pos of the size holding one shape, listed by the page.
-    CPDShapeGroup* GroupOf(CPDShape* pShape, PDPoint pos, PDSize size, uint16_t z, SliderType eSlider = Slider_None)
-    {
-        pShape->SetShapeSize(size);
-        pShape->SetShapePosition(pos);
-        Add(pShape);
-        auto* pGroup = new CPDShapeGroup;
-        PDShapeGroup g = pGroup->GetPDShapeGroupStru();
-        g.ShapeGroupPosition = pos;
-        g.ShapeGroupSize = size;
-        g.nZOrderPosition = z;
-        g.eSliderType = eSlider;
-        pGroup->SetPDShapeGroupStru(g);
-        pGroup->AddShapeItem(new PDShapeItem{pos, pShape});
-        Add(pGroup, PD_OBJSET_SHAPEGROUP);
-        m_page->InitializeShapeGroup();
-        return pGroup;
-    }
     static unsigned char* PointBuffer(std::initializer_list<PDPoint16> pts)
     {
         auto* p = static_cast<unsigned char*>(PDAllocMem(static_cast<DWORD>(4 * pts.size())));
@@ -150,12 +132,16 @@ TEST_F(PDWbPageZpLayoutTest, TextThatMovedIsRecordedAgainLessItsMove)
 TEST_F(PDWbPageZpLayoutTest, LinesAndFreeformsMoveWithTheirShapes)
 {
     CPDShapeAutoPolyline* pRule = Line({{300, 600}, {1500, 600}});
+    Add(pRule);
     CPDShapeGroup* pRuleGroup = GroupOf(pRule, {300, 600}, {1200, 0}, 1);
     CPDShapeAutoPolyline* pSlope = Line({{1500, 900}, {300, 600}});
+    Add(pSlope);
     GroupOf(pSlope, {300, 600}, {1200, 300}, 2);
     CPDShapeAutoFreeform* pFree = Freeform(202, {{400, 700}, {800, 700}, {600, 1000}}, {{400, 700}, {800, 1000}});
+    Add(pFree);
     GroupOf(pFree, {400, 700}, {400, 300}, 3);
     CPDShapeAutoFreeform* pBackFree = Freeform(203, {{-200, 0}, {4800, 3600}}, {});
+    Add(pBackFree);
     GroupOf(pBackFree, {0, 0}, {4800, 3600}, 0, Slider_BK);
 
     const PDRect wide = {0, 0, 9600, 3600};  // centring offset 2400 in x
