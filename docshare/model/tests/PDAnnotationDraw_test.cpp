@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -30,6 +31,15 @@ constexpr int kTwips = 15;
 int16_t Tw(int px)
 {
     return int16_t(px * kTwips);
+}
+
+// Gives the pointer its record and label (none for null) and draws it.
+void DrawPointer(CPDPointer& p, HDC& hdc, const tagPDPointer& rec, const wchar_t* pLabel)
+{
+    p.SetPDPointerStru(rec);
+    if (pLabel)
+        p.SetPDPointerTextData(pLabel, DWORD(wcslen(pLabel)));
+    p.Draw(&hdc, nullptr);
 }
 
 class AnnotationDraw : public GdiX11Fixture24 {
@@ -53,6 +63,13 @@ protected:
             XFreePixmap(m_dpy, m_px);
         }
         GdiX11Fixture24::TearDown();
+    }
+
+    // The view's window context over a white window.
+    HDC WhiteWindow(CGraphicContext& context)
+    {
+        Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0xFFFFFF);
+        return WindowContext(context);
     }
 
     HDC m_hdc = 0;
@@ -165,14 +182,11 @@ TEST_F(AnnotationDraw, TextLines)
 TEST_F(AnnotationDraw, PointerLabels)
 {
     CGraphicContext context;
-    HDC hWin = WindowContext(context);
+    HDC hWin = WhiteWindow(context);
     ASSERT_NE(0u, hWin);
-    Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0xFFFFFF);
 
     CPDPointer red;
-    red.SetPDPointerStru({{255, 0, 0}, {Tw(200), Tw(60)}, 0});
-    red.SetPDPointerTextData(L"Bob", 3);
-    red.Draw(&hWin, nullptr);
+    DrawPointer(red, hWin, {{255, 0, 0}, {Tw(200), Tw(60)}, 0}, L"Bob");
     XFontStruct* pFont = XLoadQueryFont(m_dpy, "9x15");
     ASSERT_NE(nullptr, pFont) << "the misc fonts are needed";
     const int h = pFont->ascent + pFont->descent + 20, w = XTextWidth(pFont, "Bob", 3) + 30;
@@ -188,18 +202,14 @@ TEST_F(AnnotationDraw, PointerLabels)
 
     Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0x808080);
     CPDPointer yellow;
-    yellow.SetPDPointerStru({{255, 255, 0}, {Tw(200), Tw(60)}, 0});
-    yellow.SetPDPointerTextData(L"Bob", 3);
-    yellow.Draw(&hWin, nullptr);
+    DrawPointer(yellow, hWin, {{255, 255, 0}, {Tw(200), Tw(60)}, 0}, L"Bob");
     label = Pixels(m_win, 200 - w, 60 - h / 2, w, h);
     EXPECT_GT(count(Pixel(0, 0, 0)), 10) << "black text on yellow";
 
     // A long label ends in three full stops and fits 80 pixels; a later
     // change of the label keeps the shortened one.
     CPDPointer longer;
-    longer.SetPDPointerStru({{0, 0, 255}, {Tw(300), Tw(150)}, 0});
-    longer.SetPDPointerTextData(L"Bartholomew Smithers", 20);
-    longer.Draw(&hWin, nullptr);
+    DrawPointer(longer, hWin, {{0, 0, 255}, {Tw(300), Tw(150)}, 0}, L"Bartholomew Smithers");
     const std::wstring cut = longer.GetPointerCutText();
     ASSERT_GE(cut.size(), 4u);
     EXPECT_EQ(L"...", cut.substr(cut.size() - 3));
@@ -214,8 +224,7 @@ TEST_F(AnnotationDraw, PointerLabels)
 
     // No label: 40 x 20.
     CPDPointer bare;
-    bare.SetPDPointerStru({{0, 0, 255}, {Tw(100), Tw(200)}, 0});
-    bare.Draw(&hWin, nullptr);
+    DrawPointer(bare, hWin, {{0, 0, 255}, {Tw(100), Tw(200)}, 0}, nullptr);
     bare.GetBound(rc);
     EXPECT_EQ(Tw(100) - XToTWIP(hWin, 53), rc.left);
     EXPECT_EQ(Tw(200) + YToTWIP(hWin, 10), rc.bottom);
@@ -295,9 +304,7 @@ TEST_F(TurnedDraw, PointerLabelStaysUpright)
 
     Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0xFFFFFF);
     CPDPointer upright;
-    upright.SetPDPointerStru(rec);
-    upright.SetPDPointerTextData(L"Bob", 3);
-    upright.Draw(&m_hdc, nullptr);
+    DrawPointer(upright, m_hdc, rec, L"Bob");
     const std::vector<uint32_t> label = Pixels(m_win, 160 - w, 120 - h / 2, w, h);
     ASSERT_GT(std::count(label.begin(), label.end(), Pixel(255, 0, 0)), 200);
 
@@ -306,9 +313,7 @@ TEST_F(TurnedDraw, PointerLabelStaysUpright)
         m_pHeader->SetDocumentRotationDegree(r);
         Fill(m_px, 0, 0, kWidth, kHeight, 0xFFFFFF);
         CPDPointer turned;
-        turned.SetPDPointerStru(rec);
-        turned.SetPDPointerTextData(L"Bob", 3);
-        turned.Draw(&m_hdc, nullptr);
+        DrawPointer(turned, m_hdc, rec, L"Bob");
         tagPDRect rc = {};
         turned.GetBound(rc);
         const int aw = r == 180 ? w : h, ah = r == 180 ? h : w;
@@ -322,9 +327,7 @@ TEST_F(TurnedDraw, PointerLabelStaysUpright)
     g_drawrect = {0, 0, 20, 20};
     Fill(m_px, 0, 0, kWidth, kHeight, 0xFFFFFF);
     CPDPointer hidden;
-    hidden.SetPDPointerStru(rec);
-    hidden.SetPDPointerTextData(L"Bob", 3);
-    hidden.Draw(&m_hdc, nullptr);
+    DrawPointer(hidden, m_hdc, rec, L"Bob");
     const std::vector<uint32_t> all = Pixels(m_px, 0, 0, kWidth, kHeight);
     EXPECT_EQ(all.size(), size_t(std::count(all.begin(), all.end(), Pixel(255, 255, 255))));
 }
@@ -426,9 +429,8 @@ protected:
 TEST_F(AnnotationPango, TextLinesMatchPangoView)
 {
     CGraphicContext context;
-    HDC hdc = WindowContext(context);
+    HDC hdc = WhiteWindow(context);
     ASSERT_NE(0u, hdc);
-    Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0xFFFFFF);
     const int screen = DefaultScreen(m_dpy);
     const int nPointTwips = DisplayHeightMM(m_dpy, screen) * 72 / DisplayHeight(m_dpy, screen);
     tagPDAnnotText rec = {};
@@ -462,13 +464,10 @@ TEST_F(AnnotationPango, TextLinesMatchPangoView)
 TEST_F(AnnotationPango, PointerLabelMatchesPangoView)
 {
     CGraphicContext context;
-    HDC hWin = WindowContext(context);
+    HDC hWin = WhiteWindow(context);
     ASSERT_NE(0u, hWin);
-    Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0xFFFFFF);
     CPDPointer red;
-    red.SetPDPointerStru({{255, 0, 0}, {Tw(200), Tw(60)}, 0});
-    red.SetPDPointerTextData(L"Bob", 3);
-    red.Draw(&hWin, nullptr);
+    DrawPointer(red, hWin, {{255, 0, 0}, {Tw(200), Tw(60)}, 0}, L"Bob");
 
     int tw = 0, th = 0;
     const std::string bob = m_dir.Path("bob.png");
@@ -483,9 +482,7 @@ TEST_F(AnnotationPango, PointerLabelMatchesPangoView)
     EXPECT_GE(Psnr(m_win, 200 - w + 5, 60 - (h - 16) / 2 - 3, bob, tw, th), 25.0);
 
     CPDPointer longer;
-    longer.SetPDPointerStru({{0, 0, 255}, {Tw(300), Tw(150)}, 0});
-    longer.SetPDPointerTextData(L"Bartholomew Smithers", 20);
-    longer.Draw(&hWin, nullptr);
+    DrawPointer(longer, hWin, {{0, 0, 255}, {Tw(300), Tw(150)}, 0}, L"Bartholomew Smithers");
     const std::wstring cut = longer.GetPointerCutText();
     ASSERT_GE(cut.size(), 4u);
     ASSERT_LT(cut.size(), 20u);
