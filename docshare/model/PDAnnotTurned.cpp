@@ -4,6 +4,7 @@
 
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDRotate.h"
+#include "docshare/gdi/gdiplus/PDGdipPango.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XUtil.h"
@@ -76,6 +77,19 @@ IPDPangoText* PDAppPango()
 {
     CDvApp* pApp = PDGlobal::GetApp();
     return pApp ? pApp->GetPangoText() : nullptr;
+}
+
+PangoRectangle PDPangoEnd(IPDPangoText* pPango, const char* pUtf8, int nLen)
+{
+    pPango->SetPangoLayoutText(pUtf8, nLen);
+    PangoRectangle end = {0, 0, 0, 0};
+    pPango->GetPangoLayoutIndexPos(nLen, &end);
+    return end;
+}
+
+int PDPangoPixels(int v)
+{
+    return (v + 512) >> 10;
 }
 
 tagPDRect PDDeviceExtent(const tagPDRect& rcTwips)

@@ -5,6 +5,7 @@
 // the test against the area being repainted.
 #pragma once
 
+#include "docshare/gdi/gdiplus/PDGdipFlat.h"
 #include "docshare/model/PDObject.h"
 
 #include <X11/Xlib.h>
@@ -34,6 +35,10 @@ bool PDDrawTurned(PDGraphicContext* pGC, const tagPDRect& rcDevice, int nDegree,
 // The application's text layout helper when the drawing library gave it a
 // layout; null otherwise, and texts are then drawn with X core fonts.
 IPDPangoText* PDAppPango();
+// Where the layout puts the end of the UTF-8 text (pango units), and pango
+// units in whole pixels.
+PangoRectangle PDPangoEnd(IPDPangoText* pPango, const char* pUtf8, int nLen);
+int PDPangoPixels(int v);
 
 // An extent in twips in device pixels, converted without a context.
 tagPDRect PDDeviceExtent(const tagPDRect& rcTwips);

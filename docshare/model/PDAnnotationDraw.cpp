@@ -239,10 +239,7 @@ int SegmentWidth(IPDPangoText* pPango, const std::string& segment, int nCharWidt
 {
     if (!pPango)
         return int(segment.size()) * nCharWidth;
-    pPango->SetPangoLayoutText(segment.data(), int(segment.size()));
-    PangoRectangle end = {0, 0, 0, 0};
-    pPango->GetPangoLayoutIndexPos(int(segment.size()), &end);
-    return (end.x + 512) >> 10;
+    return PDPangoPixels(PDPangoEnd(pPango, segment.data(), int(segment.size())).x);
 }
 
 }  // namespace

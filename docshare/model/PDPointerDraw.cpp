@@ -31,21 +31,6 @@ bool IsLightPaletteColour(int nIndex)
     return nIndex == 1 || nIndex == 6 || nIndex == 7 || nIndex == 8 || nIndex == 13;
 }
 
-// Pango units to pixels.
-int Pixels(int v)
-{
-    return (v + 512) >> 10;
-}
-
-// The position pango gives the end of the UTF-8 text, in pango units.
-PangoRectangle PangoEnd(IPDPangoText* pPango, const char* pUtf8, int nLen)
-{
-    pPango->SetPangoLayoutText(pUtf8, nLen);
-    PangoRectangle end = {0, 0, 0, 0};
-    pPango->GetPangoLayoutIndexPos(nLen, &end);
-    return end;
-}
-
 }  // namespace
 
 void CPDPointer::GetTextWidth(void* pPtr, BOOL bHasPangoLayout, const wchar_t* pTextWchar, int* width)
@@ -57,8 +42,8 @@ void CPDPointer::GetTextWidth(void* pPtr, BOOL bHasPangoLayout, const wchar_t* p
     }
     const int nLen = int(std::strlen(pUtf8));
     if (bHasPangoLayout) {
-        const PangoRectangle end = PangoEnd(static_cast<IPDPangoText*>(pPtr), pUtf8, nLen);
-        *width = Pixels(end.x) + Pixels(end.width);
+        const PangoRectangle end = PDPangoEnd(static_cast<IPDPangoText*>(pPtr), pUtf8, nLen);
+        *width = PDPangoPixels(end.x) + PDPangoPixels(end.width);
     } else {
         int nDirection = 0, nAscent = 0, nDescent = 0;
         XCharStruct overall = {};
@@ -134,9 +119,9 @@ void CPDPointer::Draw(PDGraphicContext* pGC, CPDWbPage*)
     const int nLen = pUtf8 ? int(std::strlen(pUtf8)) : 0;
     int w = 40, h = 20, th = 0;
     if (nLen > 0 && pPango) {
-        const PangoRectangle end = PangoEnd(pPango, pUtf8, nLen);
-        w = Pixels(end.x) + Pixels(end.width) + 30;
-        th = Pixels(end.y) + Pixels(end.height);
+        const PangoRectangle end = PDPangoEnd(pPango, pUtf8, nLen);
+        w = PDPangoPixels(end.x) + PDPangoPixels(end.width) + 30;
+        th = PDPangoPixels(end.y) + PDPangoPixels(end.height);
         h = th + 16;
     } else if (nLen > 0) {
         int nDirection = 0, nAscent = 0, nDescent = 0;
