@@ -1,17 +1,25 @@
 // A generated document of 20 pages, each 24 general shapes (ellipse drawing
 // records with an outline through the shipped drawing library, legacy path
-// triangles on X), drawn off screen at 1280 x 720 on a private Xvfb; beside
+// triangles on X) under three text runs in an embedded PFR font (the real
+// text output), drawn off screen at 1280 x 720 on a private Xvfb; beside
 // it, in the same run, pdftoppm rendering a PDF of the same pages that
-// pycairo writes (pages_pdf.py) at the same size. The resident memory the
-// open document adds is reported with the drawing.
+// pycairo writes (pages_pdf.py) at the same size. The document keeps its
+// pages in its page file and loads each as it is shown, as a viewer turning
+// pages does; the resident memory the open document adds is reported with
+// the drawing.
 #include <benchmark/benchmark.h>
 
 #include "docshare/format/data/PDBrush.h"
 #include "docshare/format/data/PDDrawRecords.h"
 #include "docshare/format/data/PDPen.h"
 #include "docshare/format/data/PDVector.h"
+#include "docshare/format/fonts/FFSpace.h"
+#include "docshare/format/fonts/tests/PfrTestSeed.h"
 #include "docshare/gdi/x11/Mapping.h"
+#include "docshare/gdi/x11/PDTextDraw.h"
 #include "docshare/gdi/x11/PenBrush.h"
+#include "docshare/model/PDArchive.h"
+#include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDObjectTable.h"
@@ -20,14 +28,18 @@
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/PDWbPage.h"
+#include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/model/tests/PDPageBuilder.h"
 #include "docshare/model/tests/PDViewAppDouble.h"
 #include "video/platform/tests/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +48,7 @@ namespace {
 constexpr int kW = 1280, kH = 720, kPages = 20, kCols = 6, kRows = 4;
 constexpr int kCellW = kW * 15 / kCols, kCellH = kH * 15 / kRows;
 constexpr int kShapeW = kCellW - 400, kShapeH = kCellH - 400;
+constexpr int16_t kTextTwips = 480;  // 32 pixels
 
 // The colour of shape i on page k; pages_pdf.py uses the same rule.
 tagPDColor ShapeColour(int k, int i)
@@ -64,13 +77,45 @@ struct Bench {
         XMapWindow(dpy, win);
         XvInitialize(dpy, win);
         app.LoadGDIPLUS();
-        doc.NewDocumentHeader();
-        app.m_pActiveDoc = &doc;
-        PDGlobal::SetApp(&app);
+        PDTestUseHome();
+        // The page records, made on a scratch document.
+        std::vector<std::vector<uint8_t>> records;
+        {
+            std::unique_ptr<CPDDocument> scratch(PDTestNewDocument(14));
+            for (int k = 0; k < kPages; ++k) {
+                std::unique_ptr<CPDWbPage> page(MakePage(scratch.get(), k));
+                CPDMemArchive ar;
+                page->SerializeToArchive(ar, PD_POLICY_DOCUMENT);
+                records.push_back(PDTestBytes(ar));
+            }
+        }
+        // The open document: its pages filed in its page file, one page in
+        // memory at a time; the texts' font is an embedded PFR of capitals.
         const long before = ResidentKiB();
-        for (int k = 0; k < kPages; ++k)
-            pages.push_back(MakePage(k));
+        doc.reset(PDTestNewDocument(14));
+        pfr = PfrLoadSeed("sans_upper");
+        FFDELIVERYSPECS specs;
+        specs.mem.pMem = pfr.data();
+        specs.mem.nSize = uint32_t(pfr.size());
+        if (pfr.empty() || !doc->GetFFSpace() || !doc->GetFFSpace()->FFAddFont(2, specs))
+            std::abort();
+        doc->SetPageCount(kPages);
+        for (int k = 0; k < kPages; ++k) {
+            auto* item = new tagPDPageOffsetItem;
+            item->nPageNo = uint16_t(k);
+            item->dwEntityID = 1000u + uint32_t(k);
+            item->pPageHeader = new CPDWbPageHeader;
+            doc->AddPageOffsetItem(item);
+            CPDDataBlock block;
+            block.Alloc(DWORD(records[size_t(k)].size()));
+            block.Write(0, records[size_t(k)].data(), DWORD(records[size_t(k)].size()));
+            if (!doc->UpdateSharedDataBlock(1000u + uint32_t(k), block.GetHandle()))
+                std::abort();
+        }
         documentKiB = ResidentKiB() - before;
+        app.m_pActiveDoc = doc.get();
+        PDGlobal::SetApp(&app);
+        PDSetTextDrawer(&DrawPDText);
         hdc = CreateCompatibleDC(0);
         SetMapMode(hdc, 8);
         pixmap = CreateCompatibleBitmap(hdc, kW, kH);
@@ -80,39 +125,44 @@ struct Bench {
     {
         DeleteDC(hdc);
         DeleteObject(pixmap);
-        for (CPDWbPage* p : pages)
-            delete p;
+        doc.reset();
         PDSetTablesDrawer(nullptr);
+        PDSetTextDrawer(nullptr);
         PDGlobal::SetApp(nullptr);
         XvUnInitialize(&stru_XvAsce);
         XCloseDisplay(dpy);
     }
 
-    CPDWbPage* MakePage(int k)
+    // Page k: a grid of general shapes under a text box of three lines.
+    static CPDWbPage* MakePage(CPDDocument* pDoc, int k)
     {
-        auto* page = new CPDWbPage(&doc);
+        auto* page = new CPDWbPage(pDoc);
         page->SetPDPageHeader(new CPDWbPageHeader, 1);
         page->SetPageNo(k);
         page->GetPDPageHeader()->SetPageFrame({0, 0, kW * 15, kH * 15});
         page->GetPDPageHeader()->SetPageSize(100);
+        PDPageBuilder build;
+        build.m_page = page;
         for (int i = 0; i < kCols * kRows; ++i) {
             const tagPDColor c = ShapeColour(k, i);
             auto* shape = new CPDShapeGeneral;
-            page->AddObject(shape, PD_OBJSET_SHAPE, 0);
-            shape->AddDrawingObject(i % 2 ? static_cast<CPDIDObject*>(Triangle(c)) : Ellipse(page, c));
-            const PDPoint pos = {(i % kCols) * kCellW + 200, (i / kCols) * kCellH + 200};
-            shape->SetShapeSize({kShapeW, kShapeH});
-            shape->SetShapePosition(pos);
-            auto* group = new CPDShapeGroup;
-            PDShapeGroup g = group->GetPDShapeGroupStru();
-            g.ShapeGroupPosition = pos;
-            g.ShapeGroupSize = {kShapeW, kShapeH};
-            g.nZOrderPosition = uint16_t(i + 1);
-            group->SetPDShapeGroupStru(g);
-            group->AddShapeItem(new PDShapeItem{pos, shape});
-            page->AddObject(group, PD_OBJSET_SHAPEGROUP, 0);
+            build.Add(shape);
+            // Drawing objects are written with the page only when they know
+            // their document.
+            CPDIDObject* record = i % 2 ? static_cast<CPDIDObject*>(Triangle(c)) : Ellipse(page, c);
+            record->SetPDDocument(pDoc);
+            shape->AddDrawingObject(record);
+            build.GroupOf(shape, {(i % kCols) * kCellW + 200, (i / kCols) * kCellH + 200}, {kShapeW, kShapeH},
+                          uint16_t(i + 1));
         }
-        page->InitializeShapeGroup();
+        const DWORD dwFace = build.String(L"Sans");
+        const DWORD dwBox = build.TextBox({{L"QUICK BROWN FOX", {600, 3000}},
+                                           {L"JUMPS OVER", {600, 6000}},
+                                           {L"THE LAZY DOG", {600, 9000}}},
+                                          {0, 0, 0}, dwFace, kTextTwips);
+        CPDShapeGroup* text = build.Group({0, 0}, {kW * 15, kH * 15}, PD_NO_OBJECT, dwBox, uint16_t(kCols * kRows + 1));
+        // A rectangle, so that the page reads it back as a boxed shape.
+        static_cast<CPDShapeAutoBoxedShape*>(text->GetShapeItemAt(0)->pShape)->SetPDShapeAutoBoxedShapeStru({1});
         return page;
     }
 
@@ -159,12 +209,26 @@ struct Bench {
     mvxtest::XvfbServer server;
     Display* dpy = nullptr;
     Window win = 0;
-    CPDDocument doc;
     PDViewAppDouble app{kW, kH};
-    std::vector<CPDWbPage*> pages;
+    std::unique_ptr<CPDDocument> doc;
+    std::vector<uint8_t> pfr;
     long documentKiB = 0;
     HDC hdc = 0;
     uint32_t pixmap = 0;
+
+    // The off-screen picture's pixels (0x00RRGGBB).
+    std::vector<uint32_t> Pixels(int x, int y, int w, int h)
+    {
+        std::vector<uint32_t> out;
+        XImage* img = XGetImage(dpy, pixmap, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+        if (!img)
+            return out;
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                out.push_back(uint32_t(XGetPixel(img, i, j)) & 0xFFFFFF);
+        XDestroyImage(img);
+        return out;
+    }
 };
 
 Bench& TheBench()
@@ -203,20 +267,25 @@ void BM_DrawPagesOffScreen(benchmark::State& state)
     Bench& b = TheBench();
     PDRect all = {0, 0, kW, kH};
     PDColor white = {255, 255, 255};
-    // The first shape's middle must be drawn, or the run measures nothing.
+    // The first shape's middle and the first line of text must be drawn,
+    // or the run measures nothing.
     SolidFill(&b.hdc, &white, &all);
-    b.pages[0]->Draw(&b.hdc);
-    XImage* probe = XGetImage(b.dpy, b.pixmap, (200 + kShapeW / 2) / 15, (200 + kShapeH / 2) / 15, 1, 1, AllPlanes,
-                              ZPixmap);
-    const bool bDrawn = probe && (XGetPixel(probe, 0, 0) & 0xFFFFFF) != 0xFFFFFF;
-    if (probe)
-        XDestroyImage(probe);
-    if (!bDrawn) {
+    if (CPDWbPage* page = b.doc->LoadPage(0, 0))
+        page->Draw(&b.hdc);
+    const std::vector<uint32_t> shape = b.Pixels((200 + kShapeW / 2) / 15, (200 + kShapeH / 2) / 15, 1, 1);
+    const std::vector<uint32_t> text = b.Pixels(40, 3000 / 15, 400, kTextTwips / 15);
+    if (shape.empty() || (shape[0] & 0xFFFFFF) == 0xFFFFFF ||
+        std::count(text.begin(), text.end(), 0u) < 100) {
         state.SkipWithError("the page drew nothing");
         return;
     }
     for (auto _ : state) {
-        for (CPDWbPage* page : b.pages) {
+        for (int k = 0; k < kPages; ++k) {
+            CPDWbPage* page = b.doc->LoadPage(k, 0);
+            if (!page) {
+                state.SkipWithError("a page did not load");
+                break;
+            }
             SolidFill(&b.hdc, &white, &all);
             page->Draw(&b.hdc);
             XSync(b.dpy, False);

@@ -1,7 +1,9 @@
 """Writes with pycairo the 20 pages that PDPagesDraw_bench.cpp draws, as a
 PDF of 960 x 540 points (1280 x 720 pixels at 96 dots per inch): per page a
 6 x 4 grid of shapes, ellipses with a dark blue outline 45 twips wide and
-legacy path triangles, in the benchmark's colours.
+legacy path triangles, in the benchmark's colours, under three lines of
+black capitals 480 twips high (in Sans: the benchmark's embedded font is
+not one cairo reads).
 
   pages_pdf.py OUT.pdf
 """
@@ -43,5 +45,11 @@ for k in range(PAGES):
             cr.set_line_width(45)
             cr.stroke()
         cr.restore()
+    cr.set_source_rgb(0, 0, 0)
+    cr.select_font_face('Sans')
+    cr.set_font_size(480)
+    for (text, y) in (('QUICK BROWN FOX', 3000), ('JUMPS OVER', 6000), ('THE LAZY DOG', 9000)):
+        cr.move_to(600, y)
+        cr.show_text(text)
     cr.show_page()
 surface.finish()
