@@ -9,22 +9,16 @@
 // the drawing.
 #include <benchmark/benchmark.h>
 
-#include "docshare/format/data/PDBrush.h"
-#include "docshare/format/data/PDDrawRecords.h"
-#include "docshare/format/data/PDPen.h"
-#include "docshare/format/data/PDVector.h"
 #include "docshare/format/fonts/FFSpace.h"
 #include "docshare/format/fonts/tests/PfrTestSeed.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/PDTextDraw.h"
-#include "docshare/gdi/x11/PenBrush.h"
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDPPTRender.h"
-#include "docshare/model/PDPath.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/PDWbPage.h"
@@ -145,15 +139,13 @@ struct Bench {
         build.m_page = page;
         for (int i = 0; i < kCols * kRows; ++i) {
             const tagPDColor c = ShapeColour(k, i);
-            auto* shape = new CPDShapeGeneral;
-            build.Add(shape);
-            // Drawing objects are written with the page only when they know
-            // their document.
-            CPDIDObject* record = i % 2 ? static_cast<CPDIDObject*>(Triangle(c)) : Ellipse(page, c);
-            record->SetPDDocument(pDoc);
-            shape->AddDrawingObject(record);
-            build.GroupOf(shape, {(i % kCols) * kCellW + 200, (i / kCols) * kCellH + 200}, {kShapeW, kShapeH},
-                          uint16_t(i + 1));
+            CPDIDObject* record =
+                i % 2 ? static_cast<CPDIDObject*>(PDPageBuilder::Polygon(
+                            {{0, kShapeH}, {kShapeW / 2, 0}, {kShapeW, kShapeH}},
+                            uint32_t(c.blue) << 16 | uint32_t(c.green) << 8 | c.red))
+                      : build.Ellipse({0, 0, kShapeW, kShapeH}, {0, 0, 128, 255}, 45, {c.red, c.green, c.blue, 255});
+            build.General({(i % kCols) * kCellW + 200, (i / kCols) * kCellH + 200}, {kShapeW, kShapeH},
+                          uint16_t(i + 1), {record});
         }
         const DWORD dwFace = build.String(L"Sans");
         const DWORD dwBox = build.TextBox({{L"QUICK BROWN FOX", {600, 3000}},
@@ -164,46 +156,6 @@ struct Bench {
         // A rectangle, so that the page reads it back as a boxed shape.
         static_cast<CPDShapeAutoBoxedShape*>(text->GetShapeItemAt(0)->pShape)->SetPDShapeAutoBoxedShapeStru({1});
         return page;
-    }
-
-    // A legacy path triangle filling the shape's box, in its inline brush.
-    static CPDPath* Triangle(tagPDColor c)
-    {
-        auto* p = new CPDPath;
-        tagPDPath rec = {};
-        rec.OriginalShape = 11;
-        rec.PathModeAndFillAndMixMode = 0x20;
-        rec.Rop2 = 13;
-        rec.Pen = PD_NO_OBJECT;
-        rec.Brush = 0xFE000000u | uint32_t(c.blue) << 16 | uint32_t(c.green) << 8 | c.red;
-        rec.PathControlPoint.PointNumber = 3;
-        rec.PathControlPoint.ControlTypeSize = 3;
-        p->SetPDPathStru(rec);
-        tagPDPoint pts[3] = {{0, kShapeH}, {kShapeW / 2, 0}, {kShapeW, kShapeH}};
-        uint8_t types[3] = {PT_MOVETO, PT_LINETO, PT_LINETO | PT_CLOSEFIGURE};
-        p->SetPDPathExtraData(types, pts, 0);
-        return p;
-    }
-
-    // An ellipse record filling the shape's box in the colour, outlined in
-    // dark blue 45 twips wide; its objects on the page.
-    static CPDVectorDraw* Ellipse(CPDWbPage* page, tagPDColor c)
-    {
-        auto* vector = new CPDVector;
-        auto* ellipse = new CPDEllipse;
-        ellipse->SetRect({0, 0, kShapeW, kShapeH});
-        vector->SetEllipse(ellipse);
-        auto* pen = new CPDPen2;
-        pen->SetColor({0, 0, 128, 255});
-        pen->SetWidth(45);
-        pen->SetMeterLimit(1000);
-        auto* brush = new CPDBrush2;
-        brush->SetColor({c.red, c.green, c.blue, 255});
-        auto* draw = new CPDVectorDraw;
-        draw->SetVectorID(page->AddObject(vector, PD_OBJSET_SHAPE, 0));
-        draw->SetPenID(page->AddObject(pen, PD_OBJSET_SHAPE, 0));
-        draw->SetBrushID(page->AddObject(brush, PD_OBJSET_SHAPE, 0));
-        return draw;
     }
 
     mvxtest::XvfbServer server;

@@ -1,12 +1,19 @@
 // Builds the content of a page for tests and benchmarks: objects added to
 // the page's tables, fills, text boxes of one-run paragraphs, animation
-// settings, boxed shapes and groups of one shape listed by the page.
+// settings, boxed and general shapes with legacy polygons and ellipse
+// records, and groups of one shape listed by the page.
 #pragma once
 
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/format/PDFormatObjects.h"
+#include "docshare/format/data/PDBrush.h"
+#include "docshare/format/data/PDDrawRecords.h"
+#include "docshare/format/data/PDPen.h"
+#include "docshare/format/data/PDVector.h"
 #include "docshare/format/text/PDTextObjects.h"
+#include "docshare/gdi/x11/PenBrush.h"
 #include "docshare/model/PDObjectTable.h"
+#include "docshare/model/PDPath.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/PDStringObject.h"
@@ -164,5 +171,63 @@ public:
         m_page->InitializeShapeGroup();
         return pGroup;
     }
+
+    // A general shape on the page drawing the objects (given the page's
+    // document, so that they are written with it), alone in a group at pos.
+    CPDShapeGroup* General(PDPoint pos, PDSize size, uint16_t z, std::initializer_list<CPDIDObject*> objects,
+                           DWORD dwAnimation = PD_NO_OBJECT)
+    {
+        auto* pShape = new CPDShapeGeneral;
+        Add(pShape);
+        for (CPDIDObject* p : objects) {
+            p->SetPDDocument(m_page->GetPDDocument());
+            pShape->AddDrawingObject(p);
+        }
+        return GroupOf(pShape, pos, size, z, Slider_None, dwAnimation);
+    }
+
+    // A legacy polygon of the points (twips from the shape's corner) filled
+    // with the inline solid brush of the colour (0x00BBGGRR).
+    static CPDPath* Polygon(std::initializer_list<tagPDPoint> pts, uint32_t colour)
+    {
+        auto* p = new CPDPath;
+        tagPDPath rec = {};
+        rec.OriginalShape = 11;
+        rec.PathModeAndFillAndMixMode = 0x20;
+        rec.Rop2 = 13;
+        rec.Pen = PD_NO_OBJECT;
+        rec.Brush = 0xFE000000u | (colour & 0xFFFFFFu);
+        rec.PathControlPoint.PointNumber = uint16_t(pts.size());
+        rec.PathControlPoint.ControlTypeSize = uint16_t(pts.size());
+        p->SetPDPathStru(rec);
+        std::vector<uint8_t> types(pts.size(), PT_LINETO);
+        types.front() = PT_MOVETO;
+        types.back() |= PT_CLOSEFIGURE;
+        std::vector<tagPDPoint> points(pts);
+        p->SetPDPathExtraData(types.data(), points.data(), 0);
+        return p;
+    }
+
+    // A drawing record of an ellipse in the box with the pen and brush, its
+    // objects on the page.
+    CPDVectorDraw* Ellipse(tagPDRect box, tagPDColorAlpha pen, int32_t nPenWidth, tagPDColorAlpha brush)
+    {
+        auto* pVector = new CPDVector;
+        auto* pEllipse = new CPDEllipse;
+        pEllipse->SetRect(box);
+        pVector->SetEllipse(pEllipse);
+        auto* pPen = new CPDPen2;
+        pPen->SetColor(pen);
+        pPen->SetWidth(nPenWidth);
+        pPen->SetMeterLimit(1000);
+        auto* pBrush = new CPDBrush2;
+        pBrush->SetColor(brush);
+        auto* pDraw = new CPDVectorDraw;
+        pDraw->SetVectorID(Add(pVector));
+        pDraw->SetPenID(Add(pPen));
+        pDraw->SetBrushID(Add(pBrush));
+        return pDraw;
+    }
+
     CPDWbPage* m_page = nullptr;
 };

@@ -4,14 +4,8 @@
 // inch, against pycairo drawing the same page from its twip geometry.
 #include <gtest/gtest.h>
 
-#include "docshare/format/data/PDBrush.h"
-#include "docshare/format/data/PDDrawRecords.h"
-#include "docshare/format/data/PDPen.h"
-#include "docshare/format/data/PDVector.h"
 #include "docshare/gdi/gdiplus/PDGdipLib.h"
 #include "docshare/gdi/tests/GdipTestSupport.h"
-#include "docshare/gdi/x11/PenBrush.h"
-#include "docshare/model/PDPath.h"
 #include "docshare/model/tests/PDPageShapesFixture.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 
@@ -34,60 +28,6 @@ protected:
     {
         PDSetTablesDrawer(nullptr);
         PDPageShapesTest::TearDown();
-    }
-
-    // A general shape on the page drawing the objects, in one group at pos.
-    void General(PDPoint pos, PDSize size, uint16_t z, std::initializer_list<CPDIDObject*> objects,
-                 DWORD dwAnimation = PD_NO_OBJECT)
-    {
-        auto* pShape = new CPDShapeGeneral;
-        Add(pShape);
-        for (CPDIDObject* p : objects)
-            ASSERT_NE(0u, pShape->AddDrawingObject(p));
-        GroupOf(pShape, pos, size, z, Slider_None, dwAnimation);
-    }
-
-    // A legacy polygon of the points (twips from the shape's corner) filled
-    // with the inline solid brush (0x00BBGGRR).
-    static CPDPath* Polygon(std::initializer_list<tagPDPoint> pts, uint32_t colour)
-    {
-        auto* p = new CPDPath;
-        tagPDPath rec = {};
-        rec.OriginalShape = 11;
-        rec.PathModeAndFillAndMixMode = 0x20;
-        rec.Rop2 = 13;
-        rec.Pen = PD_NO_OBJECT;
-        rec.Brush = 0xFE000000 | colour;
-        rec.PathControlPoint.PointNumber = uint16_t(pts.size());
-        rec.PathControlPoint.ControlTypeSize = uint16_t(pts.size());
-        p->SetPDPathStru(rec);
-        std::vector<uint8_t> types(pts.size(), PT_LINETO);
-        types.front() = PT_MOVETO;
-        types.back() |= PT_CLOSEFIGURE;
-        std::vector<tagPDPoint> points(pts);
-        p->SetPDPathExtraData(types.data(), points.data(), 0);
-        return p;
-    }
-
-    // A drawing record of an ellipse in the box with the pen and brush,
-    // its objects on the page.
-    CPDVectorDraw* Ellipse(tagPDRect box, tagPDColorAlpha pen, int32_t nPenWidth, tagPDColorAlpha brush)
-    {
-        auto* pVector = new CPDVector;
-        auto* pEllipse = new CPDEllipse;
-        pEllipse->SetRect(box);
-        pVector->SetEllipse(pEllipse);
-        auto* pPen = new CPDPen2;
-        pPen->SetColor(pen);
-        pPen->SetWidth(nPenWidth);
-        pPen->SetMeterLimit(1000);
-        auto* pBrush = new CPDBrush2;
-        pBrush->SetColor(brush);
-        auto* pDraw = new CPDVectorDraw;
-        pDraw->SetVectorID(Add(pVector));
-        pDraw->SetPenID(Add(pPen));
-        pDraw->SetBrushID(Add(pBrush));
-        return pDraw;
     }
 
     // The page's snapshot as its pixels.
