@@ -1,11 +1,13 @@
 // The rotated scratch pixmaps through which turned texts and pointer labels
-// are drawn.
+// are drawn, the application's text layout and the repainted area.
 #include "docshare/model/PDAnnotTurned.h"
 
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDRotate.h"
+#include "docshare/gdi/gdiplus/PDGdipPango.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
+#include "docshare/gdi/x11/XUtil.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/viewer/DvApp.h"
 
@@ -69,4 +71,33 @@ bool PDDrawTurned(PDGraphicContext* pGC, const tagPDRect& rcDevice, int nDegree,
         XFreePixmap(dpy, area);
     DeleteDC(hMem);
     return bDrawn;
+}
+
+IPDPangoText* PDAppPango()
+{
+    CDvApp* pApp = PDGlobal::GetApp();
+    return pApp ? pApp->GetPangoText() : nullptr;
+}
+
+PangoRectangle PDPangoEnd(IPDPangoText* pPango, const char* pUtf8, int nLen)
+{
+    pPango->SetPangoLayoutText(pUtf8, nLen);
+    PangoRectangle end = {0, 0, 0, 0};
+    pPango->GetPangoLayoutIndexPos(nLen, &end);
+    return end;
+}
+
+int PDPangoPixels(int v)
+{
+    return (v + 512) >> 10;
+}
+
+tagPDRect PDDeviceExtent(const tagPDRect& rcTwips)
+{
+    return {TWIPToX(rcTwips.left, 0), TWIPToY(rcTwips.top, 0), TWIPToX(rcTwips.right, 0), TWIPToY(rcTwips.bottom, 0)};
+}
+
+bool PDInDrawRect(const tagPDRect& rcDevice)
+{
+    return IsRectIntersect(rcDevice, g_drawrect) != 0;
 }

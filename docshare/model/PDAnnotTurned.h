@@ -1,8 +1,11 @@
-// Drawing upright onto a part of a page that the view shows turned by a
-// right angle: the part of the context's output is copied into a scratch
-// pixmap, turned, drawn on, turned back and copied back in place.
+// What annotation texts and pointer labels share: drawing upright onto a
+// part of a page that the view shows turned by a right angle (the part of
+// the context's output is copied into a scratch pixmap, turned, drawn on,
+// turned back and copied back in place), the application's text layout and
+// the test against the area being repainted.
 #pragma once
 
+#include "docshare/gdi/gdiplus/PDGdipFlat.h"
 #include "docshare/model/PDObject.h"
 
 #include <X11/Xlib.h>
@@ -10,6 +13,7 @@
 #include <functional>
 
 struct tagXPalette;
+class IPDPangoText;
 
 // What the drawing gets: the turned pixmap, its size and the palette of the
 // whiteboard view's memory context.
@@ -27,3 +31,17 @@ struct PDTurnedTarget {
 // turn that yields no pixmap.
 bool PDDrawTurned(PDGraphicContext* pGC, const tagPDRect& rcDevice, int nDegree,
                   const std::function<void(const PDTurnedTarget&)>& fnDraw);
+
+// The application's text layout helper when the drawing library gave it a
+// layout; null otherwise, and texts are then drawn with X core fonts.
+IPDPangoText* PDAppPango();
+// Where the layout puts the end of the UTF-8 text (pango units), and pango
+// units in whole pixels.
+PangoRectangle PDPangoEnd(IPDPangoText* pPango, const char* pUtf8, int nLen);
+int PDPangoPixels(int v);
+
+// An extent in twips in device pixels, converted without a context.
+tagPDRect PDDeviceExtent(const tagPDRect& rcTwips);
+// Whether the device rectangle meets the area being repainted (`g_drawrect`,
+// edges included).
+bool PDInDrawRect(const tagPDRect& rcDevice);

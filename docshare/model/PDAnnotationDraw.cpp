@@ -1,15 +1,19 @@
 // Annotations drawn straight onto X over a page already drawn: lines with
 // arrow heads, rectangles, ellipses, check and X marks, free-hand and
-// highlighter strokes, and texts. Outside the slide sorter they go to the
+// highlighter strokes, and texts (through the application's pango layout,
+// else X core fonts; only where the view is being repainted). Outside the slide sorter they go to the
 // view's window shifted by the view origin, inside it to the context's
 // output; turned texts always go to the output.
+#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDGraphics.h"
+#include "docshare/gdi/gdiplus/PDGdipPango.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XUtil.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDAnnotTurned.h"
 #include "docshare/model/PDAnnotation.h"
+#include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvCheckMark.h"
 
 #include <X11/Xlib.h>
@@ -223,6 +227,21 @@ int TextFontSize(Display* dpy, int16_t nHeight)
     return divisor > 0 ? std::abs(int(nHeight)) / divisor : std::abs(int(nHeight));
 }
 
+// A record's font weight as pango takes it, held to pango's 100 to 1000.
+PangoWeight PDPangoWeight(int nWeight)
+{
+    return PangoWeight(std::min(std::max(nWeight, 100), 1000));
+}
+
+// A line's width in pixels: where pango puts its end, or its bytes in core
+// font cells.
+int SegmentWidth(IPDPangoText* pPango, const std::string& segment, int nCharWidth)
+{
+    if (!pPango)
+        return int(segment.size()) * nCharWidth;
+    return PDPangoPixels(PDPangoEnd(pPango, segment.data(), int(segment.size())).x);
+}
+
 }  // namespace
 
 void CPDAnnotText::Draw(PDGraphicContext* pGC, CPDWbPage*)
@@ -237,16 +256,30 @@ void CPDAnnotText::Draw(PDGraphicContext* pGC, CPDWbPage*)
         return;
     XCopyGC(t.dpy, t.gc, 0xFFFFFF, gc);
     XSetFunction(t.dpy, gc, GXcopy);
-    XSetLineAttributes(t.dpy, gc, 0, LineSolid, CapButt, JoinMiter);
-    XFontStruct* pFont = GetMatchFont(pContext->m_bSlideSort, TextFontSize(t.dpy, fd.Height), fd.Weight, fd.Style);
-    if (!pFont) {
-        XFreeGC(t.dpy, gc);
-        return;
+    const int nSize = TextFontSize(t.dpy, fd.Height);
+    IPDPangoText* pPango = PDAppPango();
+    int nCharWidth = 0, nLine = 0;
+    if (pPango) {
+        CDvApp* pApp = PDGlobal::GetApp();
+        const double fZoom = pApp && pApp->GetActiveDoc() ? pApp->GetActiveDoc()->GetDocZoomFactor() : 1.0;
+        pPango->SetPangoLayoutAttr(int(nSize * fZoom), PDPangoWeight(fd.Weight),
+                                   fd.Style ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL, const_cast<char*>("Sans"));
+        int nAscent = 0, nDescent = 0, nMaxWidth = 0;
+        pPango->GetPangoLayoutFontInfo(&nAscent, &nDescent, &nMaxWidth);
+        nLine = nAscent + nDescent;
+        nCharWidth = nMaxWidth;
+    } else {
+        XSetLineAttributes(t.dpy, gc, 0, LineSolid, CapButt, JoinMiter);
+        XFontStruct* pFont = GetMatchFont(pContext->m_bSlideSort, nSize, fd.Weight, fd.Style);
+        if (!pFont) {
+            XFreeGC(t.dpy, gc);
+            return;
+        }
+        XSetFont(t.dpy, gc, pFont->fid);
+        nCharWidth = pFont->max_bounds.width;
+        nLine = pFont->ascent + pFont->descent;
+        XFreeFont(t.dpy, pFont);
     }
-    XSetFont(t.dpy, gc, pFont->fid);
-    const int nCharWidth = pFont->max_bounds.width;
-    const int nLine = pFont->ascent + pFont->descent;
-    XFreeFont(t.dpy, pFont);
     XSetForeground(t.dpy, gc, XGetColor(t.dpy, t.pal, m_struPDAnnotText.Color.red, m_struPDAnnotText.Color.green,
                                         m_struPDAnnotText.Color.blue));
 
@@ -263,7 +296,7 @@ void CPDAnnotText::Draw(PDGraphicContext* pGC, CPDWbPage*)
     int W = 0;
     for (size_t k = 0; k < segments.size(); ++k) {
         if (k + 1 < segments.size() || !segments[k].empty())
-            W = std::max(W, int(segments[k].size()) * nCharWidth);
+            W = std::max(W, SegmentWidth(pPango, segments[k], nCharWidth));
     }
     const int32_t x = m_struPDAnnotText.StartPoint.x, y = m_struPDAnnotText.StartPoint.y;
     const int o = fd.Orientation / 10;
@@ -276,13 +309,23 @@ void CPDAnnotText::Draw(PDGraphicContext* pGC, CPDWbPage*)
         m_rcBound = {x - XToTWIP(0, W), y - YToTWIP(0, nTall), x, y};
     else if (o == 270)
         m_rcBound = {x - XToTWIP(0, nTall), y, x, y + YToTWIP(0, W)};
+    const tagPDRect rcDevice = PDDeviceExtent(m_rcBound);
+    if (!PDInDrawRect(rcDevice)) {
+        XFreeGC(t.dpy, gc);
+        return;
+    }
 
-    // Lines top down from (x0, y0), the first baseline one line down.
+    // Lines top down from (x0, y0): pango places a line by its top, a core
+    // font by its baseline, one line lower.
     auto drawLines = [&](Drawable d, int x0, int y0) {
         for (size_t k = 0; k < segments.size(); ++k) {
             if (segments[k].empty())
                 continue;
-            XDrawString(t.dpy, d, gc, x0, y0 + nLine * int(k + 1), segments[k].data(), int(segments[k].size()));
+            if (pPango)
+                pPango->RenderText(d, gc, x0, y0 + nLine * int(k), segments[k].data(), int(segments[k].size()));
+            else
+                XDrawString(t.dpy, d, gc, x0, y0 + nLine * int(k + 1), segments[k].data(),
+                            int(segments[k].size()));
         }
     };
     if (o == 0) {
@@ -291,8 +334,6 @@ void CPDAnnotText::Draw(PDGraphicContext* pGC, CPDWbPage*)
     } else {
         // Turned text is written upright into the turned copy of its extent
         // on the context's output.
-        const tagPDRect rcDevice = {TWIPToX(m_rcBound.left, 0), TWIPToY(m_rcBound.top, 0), TWIPToX(m_rcBound.right, 0),
-                                    TWIPToY(m_rcBound.bottom, 0)};
         PDDrawTurned(pGC, rcDevice, o, [&](const PDTurnedTarget& turned) { drawLines(turned.d, 0, 0); });
     }
     XFreeGC(t.dpy, gc);

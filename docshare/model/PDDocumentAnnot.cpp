@@ -160,6 +160,9 @@ int CPDDocument::RemoveObject(int nPageNo, CPDIDObject* pObject)
         rec.pObject = nullptr;
         NotifyViews(pRemote, 10012, reinterpret_cast<LPARAM>(&rec));
     }
+    CPDView* pSort = GetSortView();
+    if (pSort && GetWbView())
+        pSort->OnObjectDelete(&rec);
     return 1;
 }
 

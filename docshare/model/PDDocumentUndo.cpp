@@ -50,10 +50,16 @@ void CPDDocument::ApplyEntry(CPDObjStack& oFrom, CPDObjStack& oTo, bool bUndo)
         break;
     }
     case PDActCreateObject:
-        if (AddObjectToPage(nPageNo, pObject))
+        if (AddObjectToPage(nPageNo, pObject)) {
             push(PDActDeleteObject, pObject);
-        else
+            // The page view of the shown document draws the object again.
+            CDvApp* pApp = PDGlobal::GetApp();
+            CPDDocument* pShown = pApp ? pApp->GetActiveDoc() : nullptr;
+            if (CPDView* pView = pShown ? pShown->GetWbView() : nullptr)
+                pView->InvalidateClient(nullptr, 0);
+        } else {
             delete pObject;
+        }
         break;
     }
 }

@@ -1,9 +1,11 @@
 // The pointer's label: the participant's name shortened to fit, in a
 // flag-shaped label of the pointer's colour whose tip touches the position,
-// drawn on the view's window, upright on the output of a page shown turned.
+// drawn on the view's window, upright on the output of a page shown turned,
+// its text through the application's pango layout, else an X core font.
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/pdcommon/PDRotate.h"
+#include "docshare/gdi/gdiplus/PDGdipPango.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XvAsce.h"
@@ -31,18 +33,23 @@ bool IsLightPaletteColour(int nIndex)
 
 }  // namespace
 
-void CPDPointer::GetTextWidth(void* pPtr, BOOL, const wchar_t* pTextWchar, int* width)
+void CPDPointer::GetTextWidth(void* pPtr, BOOL bHasPangoLayout, const wchar_t* pTextWchar, int* width)
 {
     char* pUtf8 = pTextWchar ? WcharToUtf8(pTextWchar) : nullptr;
     if (!pUtf8 || !pPtr || !width) {
         PDFreeMem(pUtf8);
         return;
     }
-    int nDirection = 0, nAscent = 0, nDescent = 0;
-    XCharStruct overall = {};
-    XTextExtents(static_cast<XFontStruct*>(pPtr), pUtf8, int(std::strlen(pUtf8)), &nDirection, &nAscent, &nDescent,
-                 &overall);
-    *width = overall.width;
+    const int nLen = int(std::strlen(pUtf8));
+    if (bHasPangoLayout) {
+        const PangoRectangle end = PDPangoEnd(static_cast<IPDPangoText*>(pPtr), pUtf8, nLen);
+        *width = PDPangoPixels(end.x) + PDPangoPixels(end.width);
+    } else {
+        int nDirection = 0, nAscent = 0, nDescent = 0;
+        XCharStruct overall = {};
+        XTextExtents(static_cast<XFontStruct*>(pPtr), pUtf8, nLen, &nDirection, &nAscent, &nDescent, &overall);
+        *width = overall.width;
+    }
     PDFreeMem(pUtf8);
 }
 
@@ -93,18 +100,30 @@ void CPDPointer::Draw(PDGraphicContext* pGC, CPDWbPage*)
     GC gc = XCreateGC(dpy, win, 0, nullptr);
     if (!gc)
         return;
-    XFontStruct* pFont = XLoadQueryFont(dpy, kLabelFont);
-    if (!pFont) {
-        XFreeGC(dpy, gc);
-        return;
+    IPDPangoText* pPango = PDAppPango();
+    XFontStruct* pFont = nullptr;
+    if (pPango) {
+        pPango->SetPangoLayoutAttr(10, PANGO_WEIGHT_BOLD, PANGO_STYLE_NORMAL, const_cast<char*>("Courier"));
+        SetPointerCutText(pPango, 1);
+    } else {
+        pFont = XLoadQueryFont(dpy, kLabelFont);
+        if (!pFont) {
+            XFreeGC(dpy, gc);
+            return;
+        }
+        XSetFont(dpy, gc, pFont->fid);
+        SetPointerCutText(pFont, 0);
     }
-    XSetFont(dpy, gc, pFont->fid);
-    SetPointerCutText(pFont, 0);
 
     char* pUtf8 = m_pCutUnicodeText && m_dwCutTextLength ? WcharToUtf8(m_pCutUnicodeText) : nullptr;
     const int nLen = pUtf8 ? int(std::strlen(pUtf8)) : 0;
-    int w = 40, h = 20;
-    if (nLen > 0) {
+    int w = 40, h = 20, th = 0;
+    if (nLen > 0 && pPango) {
+        const PangoRectangle end = PDPangoEnd(pPango, pUtf8, nLen);
+        w = PDPangoPixels(end.x) + PDPangoPixels(end.width) + 30;
+        th = PDPangoPixels(end.y) + PDPangoPixels(end.height);
+        h = th + 16;
+    } else if (nLen > 0) {
         int nDirection = 0, nAscent = 0, nDescent = 0;
         XCharStruct overall = {};
         XTextExtents(pFont, pUtf8, nLen, &nDirection, &nAscent, &nDescent, &overall);
@@ -149,7 +168,10 @@ void CPDPointer::Draw(PDGraphicContext* pGC, CPDWbPage*)
         XFillPolygon(dpy, d, gc, outline, 10, Complex, CoordModeOrigin);
         if (nLen > 0) {
             XSetForeground(dpy, gc, bBlack ? XGetColor(dpy, pal, 0, 0, 0) : XGetColor(dpy, pal, 255, 255, 255));
-            XDrawString(dpy, d, gc, X - w + 8, Y + 3, pUtf8, nLen);
+            if (pPango)
+                pPango->RenderText(d, gc, X - w + 5, Y - th / 2 - 3, pUtf8, nLen);
+            else
+                XDrawString(dpy, d, gc, X - w + 8, Y + 3, pUtf8, nLen);
         }
     };
     if (r == 0) {
@@ -157,12 +179,14 @@ void CPDPointer::Draw(PDGraphicContext* pGC, CPDWbPage*)
     } else {
         // A page shown turned keeps the label upright: it is drawn into the
         // turned copy of its extent on the output.
-        const tagPDRect rcDevice = {TWIPToX(m_rcBound.left, 0), TWIPToY(m_rcBound.top, 0), TWIPToX(m_rcBound.right, 0),
-                                    TWIPToY(m_rcBound.bottom, 0)};
-        PDDrawTurned(pGC, rcDevice, r,
-                     [&](const PDTurnedTarget& turned) { drawLabel(turned.d, turned.pal, w, hh); });
+        // Only where the view is being repainted.
+        const tagPDRect rcDevice = PDDeviceExtent(m_rcBound);
+        if (PDInDrawRect(rcDevice))
+            PDDrawTurned(pGC, rcDevice, r,
+                         [&](const PDTurnedTarget& turned) { drawLabel(turned.d, turned.pal, w, hh); });
     }
     PDFreeMem(pUtf8);
-    XFreeFont(dpy, pFont);
+    if (pFont)
+        XFreeFont(dpy, pFont);
     XFreeGC(dpy, gc);
 }

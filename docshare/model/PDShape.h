@@ -435,6 +435,9 @@ public:
     void SetExtraData(unsigned char* pPointData, DWORD dwPointDataSize);
     const unsigned char* GetPointData() const { return m_pPointData; }
     DWORD GetPointDataSize() const { return m_dwPointDataSize; }
+    // The points as held (page twips), for placing the line elsewhere;
+    // `*pCount` is how many the record and the buffer both hold.
+    PDPoint16* GetPoints(uint32_t* pCount);
 
 protected:
     bool ReadKindPart(CPDArchive& ar, bool bEarly, int64_t nEnd) override;
@@ -474,6 +477,9 @@ public:
     const unsigned char* GetSegmentTypeData() const { return m_pSegmentTypeData; }
     DWORD GetSegmentTypeDataSize() const { return m_dwSegmentTypeDataSize; }
     uint32_t GetExPointNum() const { return m_nExPonitNum; }
+    // The first or the extended point list as held (page twips), for placing
+    // the freeform elsewhere; `*pCount` is how many points it holds.
+    PDPoint16* GetPoints(bool bExtended, uint32_t* pCount);
 
 protected:
     bool ReadKindPart(CPDArchive& ar, bool bEarly, int64_t nEnd) override;

@@ -440,6 +440,12 @@ void CPDShapeAutoPolyline::SetExtraData(unsigned char* pPointData, DWORD dwPoint
     ReplaceBuffer(m_pPointData, m_dwPointDataSize, pPointData, dwPointDataSize);
 }
 
+PDPoint16* CPDShapeAutoPolyline::GetPoints(uint32_t* pCount)
+{
+    *pCount = m_pPointData ? std::min<uint32_t>(m_struPDShapeAutoPolyline.PointNum, m_dwPointDataSize / 4) : 0;
+    return reinterpret_cast<PDPoint16*>(m_pPointData);
+}
+
 bool CPDShapeAutoPolyline::ReadKindPart(CPDArchive& ar, bool, int64_t nEnd)
 {
     if (RecordRoom(ar, nEnd) < 3)
@@ -534,6 +540,16 @@ const unsigned char* CPDShapeAutoFreeform::GetPointData()
 DWORD CPDShapeAutoFreeform::GetPointDataSize()
 {
     return UsesExtendedList() ? m_dwPointDataSizeEx : m_dwPointDataSize;
+}
+
+PDPoint16* CPDShapeAutoFreeform::GetPoints(bool bExtended, uint32_t* pCount)
+{
+    if (bExtended) {
+        *pCount = m_pPointDataEx ? std::min<uint32_t>(m_nExPonitNum, m_dwPointDataSizeEx / 4) : 0;
+        return reinterpret_cast<PDPoint16*>(m_pPointDataEx);
+    }
+    *pCount = m_pPointData ? std::min<uint32_t>(m_struPDShapeAutoFreeform.PointNum, m_dwPointDataSize / 4) : 0;
+    return reinterpret_cast<PDPoint16*>(m_pPointData);
 }
 
 bool CPDShapeAutoFreeform::ReadKindPart(CPDArchive& ar, bool bEarly, int64_t nEnd)

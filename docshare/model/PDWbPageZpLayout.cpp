@@ -1,6 +1,7 @@
 // Quick-start pages laid out again inside a larger rectangle: the page's
 // layout is recorded once, then every group is centred in the rectangle,
-// and page backgrounds are stretched to it.
+// and page backgrounds are stretched to it; lines and freeforms, which hold
+// page coordinates, move with their shapes.
 #include "docshare/format/text/PDTextObjects.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
@@ -9,7 +10,9 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDZpLayout.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -150,6 +153,58 @@ void PlaceTextBox(CPDTextBox& box, const tagCentZpPDTextBox& rec, const Placemen
     }
 }
 
+// The point lists of line and freeform autoshapes: where they are held,
+// and how many points.
+struct PointLists {
+    PDPoint16* p[2] = {nullptr, nullptr};
+    uint32_t n[2] = {0, 0};
+};
+
+PointLists PointListsOf(CPDShape* pShape)
+{
+    PointLists l;
+    if (auto* pLine = dynamic_cast<CPDShapeAutoPolyline*>(pShape)) {
+        l.p[0] = pLine->GetPoints(&l.n[0]);
+    } else if (auto* pFree = dynamic_cast<CPDShapeAutoFreeform*>(pShape)) {
+        l.p[0] = pFree->GetPoints(false, &l.n[0]);
+        l.p[1] = pFree->GetPoints(true, &l.n[1]);
+    }
+    return l;
+}
+
+void RecordPoints(CPDShape* pShape, tagCentZpPDShape& rec)
+{
+    const PointLists l = PointListsOf(pShape);
+    if (l.p[0])
+        rec.aQsPoints.assign(l.p[0], l.p[0] + l.n[0]);
+    if (l.p[1])
+        rec.aQsPointsEx.assign(l.p[1], l.p[1] + l.n[1]);
+}
+
+int16_t Clamp16(int32_t v)
+{
+    return static_cast<int16_t>(std::min<int32_t>(std::max<int32_t>(v, INT16_MIN), INT16_MAX));
+}
+
+// Line and freeform points are page coordinates: each recorded point goes
+// where the layout puts recorded coordinates, so the figure moves (or, in a
+// page background, stretches) with its shape. Lists that changed length
+// since they were recorded are left alone.
+void PlacePoints(CPDShape* pShape, const tagCentZpPDShape& rec, const Placement& at)
+{
+    const PointLists l = PointListsOf(pShape);
+    const std::vector<PDPoint16>* recorded[2] = {&rec.aQsPoints, &rec.aQsPointsEx};
+    for (int k = 0; k < 2; ++k) {
+        if (!l.p[k] || l.n[k] != recorded[k]->size())
+            continue;
+        for (uint32_t i = 0; i < l.n[k]; ++i) {
+            const PDPoint16 r = (*recorded[k])[i];
+            const PDPoint placed = at.Position({r.x, r.y});
+            l.p[k][i] = {Clamp16(placed.x), Clamp16(placed.y)};
+        }
+    }
+}
+
 void ResaveTextBox(CPDTextBox* pBox, CPDWbPage* pPage)
 {
     PDForEachTextBoxText(pBox, [pPage](CPDText& t, bool) { t.ResaveProperties(pPage); });
@@ -204,6 +259,7 @@ void CPDWbPage::ZpSetForegroundAndBackground(const PDRect* pRect)
                             shapeRec.thisQsPDShapeSize = pShape->GetShapeSize();
                         if (CPDTextBox* pBox = TextBoxOf(pShape))
                             shapeRec.pCentQsPDTextBox = RecordTextBox(*pBox, {0, 0});
+                        RecordPoints(pShape, shapeRec);
                     }
                     rec.pCentQsPDShapes.push_back(std::move(shapeRec));
                 }
@@ -247,6 +303,7 @@ void CPDWbPage::ZpSetForegroundAndBackground(const PDRect* pRect)
             pItem->ShapePosition = pos;
             if (at.background)
                 pShape->SetShapeSize(at.Size(sr.thisQsPDShapeSize));
+            PlacePoints(pShape, sr, at);
             CPDTextBox* pBox = TextBoxOf(pShape);
             if (pBox && sr.pCentQsPDTextBox)
                 PlaceTextBox(*pBox, *sr.pCentQsPDTextBox, at);

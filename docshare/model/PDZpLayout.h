@@ -27,6 +27,10 @@ struct tagCentZpPDShape {
     PDPoint thisQsPDShapePosition = {};
     PDSize thisQsPDShapeSize = {};  // recorded for background groups
     std::unique_ptr<tagCentZpPDTextBox> pCentQsPDTextBox;
+    // The page points of a line or freeform autoshape (the freeform's
+    // extended list apart), placed like the shape's own position.
+    std::vector<PDPoint16> aQsPoints;
+    std::vector<PDPoint16> aQsPointsEx;
 };
 
 struct tagCentZpPDShapeGroup {

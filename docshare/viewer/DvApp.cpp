@@ -1,7 +1,11 @@
-// The viewer application's start-up of the drawing library.
+// The viewer application's start-up of the drawing library: its text
+// layout, and general shapes drawing their records through it.
 #include "docshare/viewer/DvApp.h"
 
 #include "docshare/gdi/gdiplus/PDGdipLib.h"
+#include "docshare/gdi/gdiplus/PDGdipPango.h"
+#include "docshare/gdi/gdiplus/PDRendering.h"
+#include "docshare/model/PDPPTRender.h"
 
 #include <new>
 
@@ -16,4 +20,11 @@ void CDvApp::LoadGDIPLUS()
             return;
     }
     m_pGdipLib.reset(new (std::nothrow) PDGdipLib());
+    if (!m_pGdipLib)
+        return;
+    // General shapes draw their drawing records through the library.
+    PDSetTablesDrawer(&PDDrawTablesThroughRendering);
+    PDGdipPango* pPango = m_pGdipLib->m_pPangoModule;
+    if (pPango && pPango->m_pPangoLayout)
+        m_pPangoText = pPango;
 }

@@ -13,6 +13,7 @@
 #include <memory>
 
 class PDGdipLib;
+class IPDPangoText;
 
 class CDvPalette {
 public:
@@ -116,6 +117,9 @@ public:
     void LoadGDIPLUS();
     // The loader, null before LoadGDIPLUS or when it made none.
     PDGdipLib* GetGdipLib() const { return m_pGdipLib.get(); }
+    // The application's text layout: the loader's pango helper when the
+    // library gave it a layout, else null (texts then use X core fonts).
+    IPDPangoText* GetPangoText() const { return m_pPangoText; }
 
     CPDDoc* m_pInfoDoc = nullptr;
     int m_nFit = 0;
@@ -134,6 +138,8 @@ private:
     // Shared so that the application object can be destroyed where the
     // loader's type is not known; the loader stops and unloads the library.
     std::shared_ptr<PDGdipLib> m_pGdipLib;
+    // Owned by the loader.
+    IPDPangoText* m_pPangoText = nullptr;
 };
 
 // The X layer's colour of a document colour.

@@ -7,6 +7,8 @@
 
 class CPDAnimContext;
 class CPDDoc;
+struct tagNS_OBJDELETE;
+struct tagTSRect16;
 
 // View types: the whiteboard page view, the slide sorter, the network view.
 constexpr int PD_VIEW_WB = 1;
@@ -36,6 +38,12 @@ public:
     // The whiteboard view puts its drawing manager back to no current tool;
     // the other views have none.
     virtual void ResetCurrentTool() {}
+    // The whiteboard view repaints the rectangle (all of its drawing area
+    // for null), at once or deferred; the other views draw nothing.
+    virtual void InvalidateClient(const tagTSRect16* /*pRect*/, BOOL /*bAtonce*/) {}
+    // The slide sorter takes a deleted annotation out of its page images;
+    // the other views learn of deletions through notice 10012.
+    virtual void OnObjectDelete(tagNS_OBJDELETE* /*pParam*/) {}
 
     // Adds the document once (the list grows by 16 entries); false only
     // when it cannot be added.

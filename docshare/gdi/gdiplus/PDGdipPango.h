@@ -7,25 +7,37 @@
 
 #include "docshare/gdi/gdiplus/PDGdipFlat.h"
 
-class PDGdipPango {
+// What texts drawn with the application's layout use of the helper. Pure,
+// so that the document model calls it without linking the adapter.
+class IPDPangoText {
+public:
+    virtual ~IPDPangoText() = default;
+    // Size in points, family such as "Sans" or "Courier".
+    virtual void SetPangoLayoutAttr(int size, PangoWeight weight, PangoStyle style, char* family) = 0;
+    virtual void SetPangoLayoutText(const char* text, int length) = 0;
+    // In device pixels; outputs left alone when nothing answers.
+    virtual void GetPangoLayoutFontInfo(int* ascent, int* descent, int* maxwidth) = 0;
+    // The rectangle of the character at a byte index, in pango units.
+    virtual void GetPangoLayoutIndexPos(int index, PangoRectangle* pos) = 0;
+    // The UTF-8 text in the GC's foreground with the layout's top left
+    // corner at (x, y).
+    virtual void RenderText(Window win, GC gc, int x, int y, const char* text, int length) = 0;
+};
+
+class PDGdipPango : public IPDPangoText {
 public:
     PDGdipPango();
-    virtual ~PDGdipPango();
+    ~PDGdipPango() override;
     PDGdipPango(const PDGdipPango&) = delete;
     PDGdipPango& operator=(const PDGdipPango&) = delete;
 
     void MakePangoLayout();
     void DeletePangoLayout();
-    // Size in points, family such as "Sans" or "Courier".
-    void SetPangoLayoutAttr(int size, PangoWeight weight, PangoStyle style, char* family);
-    void SetPangoLayoutText(const char* text, int length);
-    // In device pixels; outputs left alone when nothing answers.
-    void GetPangoLayoutFontInfo(int* ascent, int* descent, int* maxwidth);
-    // The rectangle of the character at a byte index, in pango units.
-    void GetPangoLayoutIndexPos(int index, PangoRectangle* pos);
-    // The UTF-8 text in the GC's foreground with the layout's top left
-    // corner at (x, y).
-    void RenderText(Window win, GC gc, int x, int y, const char* text, int length);
+    void SetPangoLayoutAttr(int size, PangoWeight weight, PangoStyle style, char* family) override;
+    void SetPangoLayoutText(const char* text, int length) override;
+    void GetPangoLayoutFontInfo(int* ascent, int* descent, int* maxwidth) override;
+    void GetPangoLayoutIndexPos(int index, PangoRectangle* pos) override;
+    void RenderText(Window win, GC gc, int x, int y, const char* text, int length) override;
 
     PDPangoLayout* m_pPangoLayout = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "docshare/format/data/PDVector.h"
 #include "docshare/gdi/gdiplus/PDDrawing.h"
+#include "docshare/model/PDObjectTable.h"
 
 #include <new>
 
@@ -92,4 +93,14 @@ bool CPDRendering::SetDrawingMode(unsigned char uMode, void* pMode)
     if (!m_pDrawing || ((uMode == 5 || uMode == 6) && !pMode))
         return false;
     return m_pDrawing->SetDrawingMode(uMode, pMode);
+}
+
+void PDDrawTablesThroughRendering(PDGraphicContext* pGC, CPDWbPage* pPage, CPDObjectTable* const* ppTables,
+                                  size_t nTables, double xFactor, double yFactor)
+{
+    CPDRendering oRendering(pGC, pPage);
+    for (size_t i = 0; i < nTables; ++i) {
+        if (ppTables[i])
+            ppTables[i]->Draw(oRendering, xFactor, yFactor, pPage);
+    }
 }

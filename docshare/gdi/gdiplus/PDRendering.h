@@ -16,6 +16,7 @@ class CPDBrush2;
 class CPDMatrix;
 class CPDRegion2;
 class CPDBitmap2;
+class CPDObjectTable;
 
 // Deletes a back end (defined with it).
 void PDDeleteDrawing(CPDDrawing* pDrawing);
@@ -51,3 +52,10 @@ public:
     CPDWbPage* m_pPage;
     CPDDrawing* m_pDrawing = nullptr;
 };
+
+// Draws a general shape's drawing-object tables, in order, through one
+// rendering context over the graphic context and the page, each object with
+// the shape's zoom factors: the tables drawer that the document model's
+// general shapes call once it is installed (`PDSetTablesDrawer`).
+void PDDrawTablesThroughRendering(PDGraphicContext* pGC, CPDWbPage* pPage, CPDObjectTable* const* ppTables,
+                                  size_t nTables, double xFactor, double yFactor);

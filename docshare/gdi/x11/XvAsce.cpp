@@ -11,6 +11,7 @@
 tagXvAsce stru_XvAsce;
 Display* g_pDvDisplay = nullptr;
 CDvPalette* g_palette = nullptr;
+tagPDRect g_drawrect = {0, 0, 0, 0};
 XVisualInfo g_xVisualInfo;
 int rShift, rRange, gShift, gRange, bShift, bRange;
 

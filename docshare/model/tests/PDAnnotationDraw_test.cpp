@@ -2,17 +2,24 @@
 // drawing the same figures: a line with both arrow heads, a rectangle given
 // from its bottom-right corner, a check mark turned by a quarter, and the
 // highlighter's AND over a coloured band (every pixel matched within one
-// pixel either way); texts and pointer labels kept upright on turned pages.
-#include "docshare/gdi/tests/GdiX11Fixture.h"
+// pixel either way); texts and pointer labels kept upright on turned pages,
+// and drawn through pango against pango-view.
+#include <gtest/gtest.h>
+
+#include "docshare/gdi/gdiplus/PDGdipPango.h"
+#include "docshare/gdi/tests/GdipTestSupport.h"
 
 #include "docshare/gdi/x11/Mapping.h"
+#include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
+#include "platform/trvbase/TRVGtkLeaks.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -26,6 +33,15 @@ int16_t Tw(int px)
     return int16_t(px * kTwips);
 }
 
+// Gives the pointer its record and label (none for null) and draws it.
+void DrawPointer(CPDPointer& p, HDC& hdc, const tagPDPointer& rec, const wchar_t* pLabel)
+{
+    p.SetPDPointerStru(rec);
+    if (pLabel)
+        p.SetPDPointerTextData(pLabel, DWORD(wcslen(pLabel)));
+    p.Draw(&hdc, nullptr);
+}
+
 class AnnotationDraw : public GdiX11Fixture24 {
 protected:
     void SetUp() override
@@ -36,14 +52,24 @@ protected:
         m_hdc = MemoryContext(kWidth, kHeight, &m_px);
         // The slide sorter's contexts draw on their own output.
         DvGetGraphicContext(m_hdc)->m_bSlideSort = 1;
+        // As the view's paint sets it: the whole drawing area.
+        g_drawrect = {0, 0, kWindowWidth, kWindowHeight};
     }
     void TearDown() override
     {
+        g_drawrect = {0, 0, 0, 0};
         if (m_hdc) {
             DeleteDC(m_hdc);
             XFreePixmap(m_dpy, m_px);
         }
         GdiX11Fixture24::TearDown();
+    }
+
+    // The view's window context over a white window.
+    HDC WhiteWindow(CGraphicContext& context)
+    {
+        Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0xFFFFFF);
+        return WindowContext(context);
     }
 
     HDC m_hdc = 0;
@@ -131,6 +157,24 @@ TEST_F(AnnotationDraw, TextLines)
     // n + 2 lines: three for two lines, two for one.
     EXPECT_NEAR(nTwoTall * 2, nOneTall * 3, 30);
     EXPECT_TRUE(one.HitTest(25, 25, 0));
+
+    // Outside the area being repainted nothing is drawn, but the extent is
+    // still laid out.
+    Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0xFFFFFF);
+    g_drawrect = {200, 150, 300, 200};
+    CPDAnnotText outside;
+    outside.SetPDAnnotTextStru(rec);
+    outside.SetPDAnnotTextExtraData(PDUTF16String(L"Hello"));
+    outside.Draw(&m_hdc, nullptr);
+    outside.GetBound(rc);
+    EXPECT_EQ(nOneTall, rc.bottom - rc.top);
+    const std::vector<uint32_t> blank = Pixels(m_win, 0, 0, kWidth, 120);
+    EXPECT_EQ(0, std::count(blank.begin(), blank.end(), Pixel(0, 0, 0)));
+    // Touching its edge is enough.
+    g_drawrect = {TWIPToX(rc.right, 0), TWIPToY(rc.bottom, 0), 300, 200};
+    outside.Draw(&m_hdc, nullptr);
+    const std::vector<uint32_t> touched = Pixels(m_win, 0, 0, kWidth, 120);
+    EXPECT_GT(std::count(touched.begin(), touched.end(), Pixel(0, 0, 0)), 20);
 }
 
 // The pointer's label on the view's window: the extent, the shortened
@@ -138,14 +182,11 @@ TEST_F(AnnotationDraw, TextLines)
 TEST_F(AnnotationDraw, PointerLabels)
 {
     CGraphicContext context;
-    HDC hWin = WindowContext(context);
+    HDC hWin = WhiteWindow(context);
     ASSERT_NE(0u, hWin);
-    Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0xFFFFFF);
 
     CPDPointer red;
-    red.SetPDPointerStru({{255, 0, 0}, {Tw(200), Tw(60)}, 0});
-    red.SetPDPointerTextData(L"Bob", 3);
-    red.Draw(&hWin, nullptr);
+    DrawPointer(red, hWin, {{255, 0, 0}, {Tw(200), Tw(60)}, 0}, L"Bob");
     XFontStruct* pFont = XLoadQueryFont(m_dpy, "9x15");
     ASSERT_NE(nullptr, pFont) << "the misc fonts are needed";
     const int h = pFont->ascent + pFont->descent + 20, w = XTextWidth(pFont, "Bob", 3) + 30;
@@ -161,18 +202,14 @@ TEST_F(AnnotationDraw, PointerLabels)
 
     Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0x808080);
     CPDPointer yellow;
-    yellow.SetPDPointerStru({{255, 255, 0}, {Tw(200), Tw(60)}, 0});
-    yellow.SetPDPointerTextData(L"Bob", 3);
-    yellow.Draw(&hWin, nullptr);
+    DrawPointer(yellow, hWin, {{255, 255, 0}, {Tw(200), Tw(60)}, 0}, L"Bob");
     label = Pixels(m_win, 200 - w, 60 - h / 2, w, h);
     EXPECT_GT(count(Pixel(0, 0, 0)), 10) << "black text on yellow";
 
     // A long label ends in three full stops and fits 80 pixels; a later
     // change of the label keeps the shortened one.
     CPDPointer longer;
-    longer.SetPDPointerStru({{0, 0, 255}, {Tw(300), Tw(150)}, 0});
-    longer.SetPDPointerTextData(L"Bartholomew Smithers", 20);
-    longer.Draw(&hWin, nullptr);
+    DrawPointer(longer, hWin, {{0, 0, 255}, {Tw(300), Tw(150)}, 0}, L"Bartholomew Smithers");
     const std::wstring cut = longer.GetPointerCutText();
     ASSERT_GE(cut.size(), 4u);
     EXPECT_EQ(L"...", cut.substr(cut.size() - 3));
@@ -187,8 +224,7 @@ TEST_F(AnnotationDraw, PointerLabels)
 
     // No label: 40 x 20.
     CPDPointer bare;
-    bare.SetPDPointerStru({{0, 0, 255}, {Tw(100), Tw(200)}, 0});
-    bare.Draw(&hWin, nullptr);
+    DrawPointer(bare, hWin, {{0, 0, 255}, {Tw(100), Tw(200)}, 0}, nullptr);
     bare.GetBound(rc);
     EXPECT_EQ(Tw(100) - XToTWIP(hWin, 53), rc.left);
     EXPECT_EQ(Tw(200) + YToTWIP(hWin, 10), rc.bottom);
@@ -268,9 +304,7 @@ TEST_F(TurnedDraw, PointerLabelStaysUpright)
 
     Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0xFFFFFF);
     CPDPointer upright;
-    upright.SetPDPointerStru(rec);
-    upright.SetPDPointerTextData(L"Bob", 3);
-    upright.Draw(&m_hdc, nullptr);
+    DrawPointer(upright, m_hdc, rec, L"Bob");
     const std::vector<uint32_t> label = Pixels(m_win, 160 - w, 120 - h / 2, w, h);
     ASSERT_GT(std::count(label.begin(), label.end(), Pixel(255, 0, 0)), 200);
 
@@ -279,9 +313,7 @@ TEST_F(TurnedDraw, PointerLabelStaysUpright)
         m_pHeader->SetDocumentRotationDegree(r);
         Fill(m_px, 0, 0, kWidth, kHeight, 0xFFFFFF);
         CPDPointer turned;
-        turned.SetPDPointerStru(rec);
-        turned.SetPDPointerTextData(L"Bob", 3);
-        turned.Draw(&m_hdc, nullptr);
+        DrawPointer(turned, m_hdc, rec, L"Bob");
         tagPDRect rc = {};
         turned.GetBound(rc);
         const int aw = r == 180 ? w : h, ah = r == 180 ? h : w;
@@ -290,6 +322,14 @@ TEST_F(TurnedDraw, PointerLabelStaysUpright)
         const std::vector<uint32_t> area = Pixels(m_px, TWIPToX(rc.left, 0), TWIPToY(rc.top, 0), aw, ah);
         EXPECT_EQ(0, Misplaced(r, label, w, h, area));
     }
+
+    // A turned label outside the area being repainted is not drawn.
+    g_drawrect = {0, 0, 20, 20};
+    Fill(m_px, 0, 0, kWidth, kHeight, 0xFFFFFF);
+    CPDPointer hidden;
+    DrawPointer(hidden, m_hdc, rec, L"Bob");
+    const std::vector<uint32_t> all = Pixels(m_px, 0, 0, kWidth, kHeight);
+    EXPECT_EQ(all.size(), size_t(std::count(all.begin(), all.end(), Pixel(255, 255, 255))));
 }
 
 // Text turned by 90, 180 and 270 degrees likewise; a turn that is not a
@@ -336,6 +376,122 @@ TEST_F(TurnedDraw, TurnedTextIsTheUprightTextTurnedBack)
     slanted.Draw(&m_hdc, nullptr);
     const std::vector<uint32_t> all = Pixels(m_px, 0, 0, kWidth, kHeight);
     EXPECT_EQ(all.size(), size_t(std::count(all.begin(), all.end(), Pixel(255, 255, 255))));
+}
+
+// Texts and pointer labels through the application's pango layout (the
+// shipped drawing library, started by the viewer application), against
+// pango-view drawing the same lines at 96 dots per inch: each line where its
+// line height puts it, the extent from pango's widths, the label sized and
+// shortened by pango's measure.
+class AnnotationPango : public AnnotationDraw {
+protected:
+    void SetUp() override
+    {
+        AnnotationDraw::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_app.LoadGDIPLUS();
+        ASSERT_NE(nullptr, m_app.GetPangoText()) << "the shipped libgdiplus.so gave no pango layout";
+    }
+
+    // pango-view's picture of the text in the font and colours; its size.
+    bool Reference(const std::string& text, const std::string& font, const std::string& colours,
+                   const std::string& png, int* pW, int* pH)
+    {
+        std::string out;
+        if (RunTool("pango-view --backend=cairo --dpi=96 --margin=0 --font='" + font + "' " + colours +
+                        " -q --output=" + png + " --text='" + text + "'",
+                    &out) != 0) {
+            ADD_FAILURE() << out;
+            return false;
+        }
+        if (RunTool("/usr/bin/python3 -c \"from PIL import Image; print(*Image.open('" + png + "').size)\"", &out) != 0)
+            return false;
+        return sscanf(out.c_str(), "%d %d", pW, pH) == 2;
+    }
+
+    // PSNR of our drawable's area at (x, y) against the reference picture.
+    double Psnr(Drawable d, int x, int y, const std::string& png, int w, int h)
+    {
+        const std::string ours = m_dir.Path("ours.ppm");
+        double psnr = 0, differ = 1;
+        if (!WritePpm(ours, Pixels(d, x, y, w, h), w, h) || !CompareImages(ours, png, 32, &psnr, &differ))
+            return 0;
+        return psnr;
+    }
+
+    GdipTestDir m_dir;
+};
+
+// "Hello" and "World" in Sans 12 on two lines: each line drawn with its top
+// one line height below the last, the extent as wide as the wider line and
+// three line heights high.
+TEST_F(AnnotationPango, TextLinesMatchPangoView)
+{
+    CGraphicContext context;
+    HDC hdc = WhiteWindow(context);
+    ASSERT_NE(0u, hdc);
+    const int screen = DefaultScreen(m_dpy);
+    const int nPointTwips = DisplayHeightMM(m_dpy, screen) * 72 / DisplayHeight(m_dpy, screen);
+    tagPDAnnotText rec = {};
+    rec.Color = {0, 0, 0};
+    rec.StartPoint = {Tw(20), Tw(30)};
+    rec.FontDescriptor.Height = int16_t(12 * nPointTwips);  // 12 points
+    rec.FontDescriptor.Weight = 400;
+    CPDAnnotText text;
+    text.SetPDAnnotTextStru(rec);
+    text.SetPDAnnotTextExtraData(PDUTF16String(L"Hello\rWorld"));
+    text.Draw(&hdc, nullptr);
+
+    int w0 = 0, h0 = 0, w1 = 0, h1 = 0;
+    const std::string hello = m_dir.Path("hello.png"), world = m_dir.Path("world.png");
+    ASSERT_TRUE(Reference("Hello", "Sans 12", "", hello, &w0, &h0));
+    ASSERT_TRUE(Reference("World", "Sans 12", "", world, &w1, &h1));
+    tagPDRect rc = {};
+    text.GetBound(rc);
+    const int nWidth = TWIPToX(rc.right, 0) - TWIPToX(rc.left, 0);
+    const int nLine = (TWIPToY(rc.bottom, 0) - TWIPToY(rc.top, 0)) / 3;
+    EXPECT_NEAR(std::max(w0, w1), nWidth, 1);
+    EXPECT_NEAR(h0, nLine, 2);
+    EXPECT_GE(Psnr(m_win, 20, 30, hello, w0, h0), 30.0);
+    EXPECT_GE(Psnr(m_win, 20, 30 + nLine, world, w1, h1), 30.0);
+    ReleaseWindowContext(hdc, context);
+}
+
+// The pointer's label in bold Courier 10: white text on its red body,
+// the body 30 pixels wider and 16 higher than pango's text, a long name
+// shortened to what pango measures within 80 pixels.
+TEST_F(AnnotationPango, PointerLabelMatchesPangoView)
+{
+    CGraphicContext context;
+    HDC hWin = WhiteWindow(context);
+    ASSERT_NE(0u, hWin);
+    CPDPointer red;
+    DrawPointer(red, hWin, {{255, 0, 0}, {Tw(200), Tw(60)}, 0}, L"Bob");
+
+    int tw = 0, th = 0;
+    const std::string bob = m_dir.Path("bob.png");
+    ASSERT_TRUE(Reference("Bob", "Courier Bold 10", "--foreground=white --background=red", bob, &tw, &th));
+    tagPDRect rc = {};
+    red.GetBound(rc);
+    const int w = TWIPToX(rc.right, 0) - TWIPToX(rc.left, 0) - 13;
+    const int h = TWIPToY(rc.bottom, 0) - TWIPToY(rc.top, 0);
+    EXPECT_NEAR(tw + 30, w, 1);
+    EXPECT_NEAR(th + 16, h, 2);
+    // The text's top left corner: (X - w + 5, Y - th / 2 - 3) from the tip.
+    EXPECT_GE(Psnr(m_win, 200 - w + 5, 60 - (h - 16) / 2 - 3, bob, tw, th), 25.0);
+
+    CPDPointer longer;
+    DrawPointer(longer, hWin, {{0, 0, 255}, {Tw(300), Tw(150)}, 0}, L"Bartholomew Smithers");
+    const std::wstring cut = longer.GetPointerCutText();
+    ASSERT_GE(cut.size(), 4u);
+    ASSERT_LT(cut.size(), 20u);
+    EXPECT_EQ(L"...", cut.substr(cut.size() - 3));
+    int cw = 0, ch = 0;
+    ASSERT_TRUE(Reference(std::string(cut.begin(), cut.end()), "Courier Bold 10", "", m_dir.Path("cut.png"), &cw,
+                          &ch));
+    EXPECT_LE(cw, 81);
+    ReleaseWindowContext(hWin, context);
 }
 
 }  // namespace

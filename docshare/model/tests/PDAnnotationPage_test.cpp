@@ -50,8 +50,18 @@ public:
         return 0;
     }
     void ResetCurrentTool() override { ++resets; }
+    void InvalidateClient(const tagTSRect16* pRect, BOOL) override { wholeRepaints += pRect == nullptr; }
     std::vector<std::pair<int, bool>> notices;
     int resets = 0;
+    int wholeRepaints = 0;
+};
+
+// The slide sorter, recording the deletions handed to it.
+class SortView : public CPDView {
+public:
+    SortView() : CPDView(PD_VIEW_SORT) {}
+    void OnObjectDelete(tagNS_OBJDELETE* p) override { deleted.push_back(*p); }
+    std::vector<tagNS_OBJDELETE> deleted;
 };
 
 CPDAnnotLine* NewLine(DWORD dwNode, int16_t x)
@@ -302,9 +312,12 @@ TEST_F(PDAnnotationPageTest, UndoKeepsTenEntriesAndRedoFollowsIt)
     EXPECT_NE(nullptr, m_pPage->GetAnnotationObjectByID(ids[0], 77)) << "the first drawing stays";
     EXPECT_EQ(nullptr, m_pPage->GetAnnotationObjectByID(ids[1], 77));
 
+    EXPECT_EQ(0, m_view.wholeRepaints) << "removals repaint through their notices";
+
     m_view.notices.clear();
     m_pDoc->Redo();
     EXPECT_NE(nullptr, m_pPage->GetAnnotationObjectByID(ids[1], 77)) << "the last undone comes back first";
+    EXPECT_EQ(1, m_view.wholeRepaints) << "the shown document's page view draws it again";
     ASSERT_FALSE(m_view.notices.empty());
     EXPECT_EQ(10010, m_view.notices[0].first);
     EXPECT_TRUE(m_pDoc->CanRedo());
@@ -319,6 +332,28 @@ TEST_F(PDAnnotationPageTest, UndoKeepsTenEntriesAndRedoFollowsIt)
     m_pDoc->AddAnnotationObject(pPointer);
     EXPECT_FALSE(m_pDoc->CanUndo());
     EXPECT_FALSE(m_pDoc->IsModified());
+}
+
+// A deletion reaches the slide sorter once the other views know of it (with
+// a network view, the record no longer names the object), and only while
+// the page view exists too.
+TEST_F(PDAnnotationPageTest, SorterLearnsOfDeletionsBesideThePageView)
+{
+    SortView sort;
+    m_pDoc->AddView(&sort);
+    m_pDoc->m_nFocusPagePos = 0;
+    const DWORD id = m_pDoc->AddAnnotationObject(NewLine(77, 10));
+    m_pDoc->HandleDeleteObject(0, m_pPage->GetAnnotationObjectByID(id, 77));
+    ASSERT_EQ(1u, sort.deleted.size());
+    EXPECT_EQ(0, sort.deleted[0].nPagePos);
+    EXPECT_EQ(nullptr, sort.deleted[0].pObject);
+    EXPECT_EQ(m_pDoc->GetDocID(), sort.deleted[0].dwDocID);
+
+    m_pDoc->RemoveView(&m_view);
+    const DWORD id2 = m_pDoc->AddAnnotationObject(NewLine(77, 20));
+    m_pDoc->HandleDeleteObject(0, m_pPage->GetAnnotationObjectByID(id2, 77));
+    EXPECT_EQ(1u, sort.deleted.size()) << "no page view, no sorter notice";
+    m_pDoc->RemoveView(&sort);
 }
 
 TEST_F(PDAnnotationPageTest, RotationUndoAndRedoSwapTheDegrees)

@@ -20,6 +20,7 @@
 #include "docshare/model/PDStringObject.h"
 #include "docshare/model/PDText.h"
 #include "docshare/model/PDWbPage.h"
+#include "docshare/model/tests/PDPageBuilder.h"
 #include "docshare/model/tests/PDViewAppDouble.h"
 
 #include <cwchar>
@@ -115,7 +116,7 @@ int PaintText(HDC* pGC, const tagPDPoint& pos, const tagPDPoint&, tagPDColor, ta
     return 1;
 }
 
-class PDPageShapesTest : public GdiX11Fixture24 {
+class PDPageShapesTest : public GdiX11Fixture24, public PDPageBuilder {
 protected:
     void SetUp() override
     {
@@ -134,137 +135,9 @@ protected:
         PDSetTextDrawer(nullptr);
         GdiX11Fixture24::TearDown();
     }
-    DWORD Add(CPDIDObject* p, DWORD dwSet = PD_OBJSET_SHAPE) { return m_page->AddObject(p, dwSet, 0); }
-
-    DWORD FillFormat(PDColor c)
-    {
-        auto* p = new CPDFillFormat;
-        tagPDFillFormat f = {};
-        f.FillType = PD_FILL_COLOR;
-        f.PDFillElement.Color.Color = c;
-        p->SetPDFillFormatStru(f);
-        return Add(p);
-    }
-
-    struct Run {
-        const wchar_t* text;
-        PDPoint pos;  // twips
-    };
-    // A text box of one first-level paragraph per run, in the colour; its id.
-    DWORD TextBox(std::initializer_list<Run> runs, PDColor colour)
-    {
-        std::vector<DWORD> ids;
-        for (const Run& r : runs)
-            ids.push_back(Paragraph(r.text, r.pos, colour));
-        auto* pBox = new CPDTextBox;
-        tagPDTextBox b = {};
-        b.ParagraphNum = static_cast<uint16_t>(ids.size());
-        pBox->SetPDTextBoxStru(b);
-        auto* pIds = static_cast<unsigned char*>(PDAllocMem(static_cast<DWORD>(4 * ids.size())));
-        for (size_t k = 0; k < ids.size(); ++k)
-            for (int i = 0; i < 4; ++i)
-                pIds[4 * k + i] = static_cast<unsigned char>(ids[k] >> (8 * i));
-        pBox->SetExtraData(pIds, static_cast<DWORD>(4 * ids.size()));
-        return Add(pBox);
-    }
-
-    // A paragraph of one run of the text at pos; its id.
-    DWORD Paragraph(const wchar_t* text, PDPoint pos, PDColor colour)
-    {
-        const uint32_t n = static_cast<uint32_t>(wcslen(text));
-        auto* pString = new CPDStringObject;
-        std::vector<uint8_t> units;
-        for (const wchar_t* c = text; *c; ++c) {
-            units.push_back(static_cast<uint8_t>(*c));
-            units.push_back(0);
-        }
-        pString->SetPDStringObjectStru({1, n});
-        pString->SetPDStringObjectExtraData(units.data(), 1, n);
-        const DWORD dwString = Add(pString);
-        auto* pDesc = new CPDFontDescriptor;
-        tagPDFontDescriptor d = pDesc->GetPDFontDescriptorStru();
-        d.Height = 200;
-        d.Weight = 400;
-        d.ShadowID = -1;
-        pDesc->SetPDFontDescriptorStru(d);
-        const DWORD dwDesc = Add(pDesc);
-        auto* pText = new CPDText;
-        PDText r = {};
-        r.Position = pos;
-        r.CharCount = n;
-        r.String = dwString;
-        r.FontDescriptor = dwDesc;
-        r.BackgroundColor = {0xFF, 0xFF, 0xFF};
-        r.ForegroundColor = colour;
-        pText->SetPDTextStru(r);
-        pText->m_crOrgTextColor = colour;
-        const DWORD dwText = Add(pText);
-
-        tagPDTextRun run = {0, n, colour, dwText};
-        auto* pParagraph = new CPDParagraph;
-        tagPDParagraph p = {};
-        p.IndentLevel = 1;
-        p.ParagraphFormat.BulletFormat.Picture = 0xFFFFFFFF;
-        p.ParagraphFormat.BulletFormat.Font = 0xFFFFFFFF;
-        p.TextRunNum = 1;
-        pParagraph->SetPDParagraphStru(p);
-        pParagraph->SetExtraData(&run, 1, nullptr, 0);
-        return Add(pParagraph);
-    }
-
-    // A boxed shape at pos of the size with the fill, no outline and the
-    // text box, alone in a group listed by the page.
-    DWORD Animation(uint32_t nOrder, uint16_t nEffect, uint8_t nAfterEffect,
-                    tagPDTextAnimation text = {16, 0, 0, 1})
-    {
-        auto* p = new CPDAnimationSettings;
-        tagPDAnimationSettings a = {};
-        a.AnimationOrder = nOrder;
-        a.EntryEffect = nEffect;
-        a.AfterEffect = nAfterEffect;
-        a.AdditionalAnimation.TextEffect = text;
-        p->SetPDAnimationSettingsStru(a);
-        return Add(p);
-    }
-
-    // A boxed shape of the size with the fill, no outline and the text box,
-    // added to the page.
-    CPDShape* BoxedShape(PDSize size, DWORD dwFill, DWORD dwTextBox)
-    {
-        auto* pShape = new CPDShapeAutoBoxedShape;
-        pShape->SetShapeSize(size);
-        pShape->SetShapeFillID(dwFill);
-        auto* pLine = new CPDStrokeLineFormat;
-        pLine->GetPDStrokeLineFormatStru().FillStyle = 0;
-        pShape->SetShapeStrokeLineID(Add(pLine));
-        PDShape s = pShape->GetPDShapeStru();
-        s.TextBox = dwTextBox;
-        pShape->SetPDShapeStru(s);
-        Add(pShape);
-        return pShape;
-    }
-
-    CPDShapeGroup* Group(PDPoint pos, PDSize size, DWORD dwFill, DWORD dwTextBox, uint16_t z,
-                         DWORD dwAnimation = PD_NO_OBJECT)
-    {
-        CPDShape* pShape = BoxedShape(size, dwFill, dwTextBox);
-        auto* pGroup = new CPDShapeGroup;
-        PDShapeGroup g = pGroup->GetPDShapeGroupStru();
-        g.ShapeGroupPosition = pos;
-        g.ShapeGroupSize = size;
-        g.nZOrderPosition = z;
-        g.AnimationSettings = dwAnimation;
-        pGroup->SetPDShapeGroupStru(g);
-        pGroup->AddShapeItem(new PDShapeItem{pos, pShape});
-        pShape->SetShapePosition(pos);
-        Add(pGroup, PD_OBJSET_SHAPEGROUP);
-        m_page->InitializeShapeGroup();
-        return pGroup;
-    }
     uint32_t At(Drawable d, int x, int y) { return Pixels(d, x, y, 1, 1).at(0); }
 
     PDViewAppDouble m_viewApp{kW, kH};
-    CPDWbPage* m_page = nullptr;
     FillingRenderer m_renderer;
 };
 

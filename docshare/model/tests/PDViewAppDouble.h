@@ -5,6 +5,7 @@
 
 #include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/x11/GraphicContext.h"
+#include "docshare/gdi/x11/Mapping.h"
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
@@ -36,6 +37,8 @@ public:
     uint32_t CreateSnapShot(void*) override
     {
         HDC h = CreateCompatibleDC(0);
+        // Prepared as the page view prepares its contexts: logical twips.
+        SetMapMode(h, 8);
         const uint32_t px = CreateCompatibleBitmap(h, m_nWidth, m_nHeight);
         SelectObject(h, px);
         if (m_pPage)

@@ -4,6 +4,14 @@
 #include "docshare/model/PDZpLayout.h"
 #include "docshare/model/tests/PDPageShapesFixture.h"
 
+#include <algorithm>
+#include <vector>
+
+bool operator==(const PDPoint16& a, const PDPoint16& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
 namespace {
 
 class PDWbPageZpLayoutTest : public PDPageShapesTest {
@@ -14,6 +22,44 @@ protected:
         return dynamic_cast<CPDText*>(pBox->GetBoundParagraph(0)->GetStringText().at(0));
     }
     static PDPoint At(CPDShapeGroup* p) { return p->GetPDShapeGroupStru().ShapeGroupPosition; }
+
+    static unsigned char* PointBuffer(std::initializer_list<PDPoint16> pts)
+    {
+        auto* p = static_cast<unsigned char*>(PDAllocMem(static_cast<DWORD>(4 * pts.size())));
+        std::copy(pts.begin(), pts.end(), reinterpret_cast<PDPoint16*>(p));
+        return p;
+    }
+    static CPDShapeAutoPolyline* Line(std::initializer_list<PDPoint16> pts)
+    {
+        auto* p = new CPDShapeAutoPolyline;
+        p->SetPDShapeAutoPolylineStru({201, static_cast<uint16_t>(pts.size())});
+        p->SetExtraData(PointBuffer(pts), static_cast<DWORD>(4 * pts.size()));
+        return p;
+    }
+    static CPDShapeAutoFreeform* Freeform(uint8_t nType, std::initializer_list<PDPoint16> pts,
+                                          std::initializer_list<PDPoint16> ex)
+    {
+        auto* p = new CPDShapeAutoFreeform;
+        p->SetPDShapeAutoFreeformStru({nType, static_cast<uint16_t>(pts.size())});
+        auto* pTypes = static_cast<unsigned char*>(PDAllocMem0(static_cast<DWORD>(pts.size())));
+        p->SetExtraData(PointBuffer(pts), static_cast<DWORD>(4 * pts.size()), pTypes, static_cast<DWORD>(pts.size()));
+        if (ex.size())
+            p->SetExtraDataEx(static_cast<uint32_t>(ex.size()), PointBuffer(ex),
+                              static_cast<unsigned char*>(PDAllocMem0(static_cast<DWORD>(ex.size()))));
+        return p;
+    }
+    static std::vector<PDPoint16> Points(CPDShapeAutoPolyline* p)
+    {
+        uint32_t n = 0;
+        PDPoint16* pts = p->GetPoints(&n);
+        return std::vector<PDPoint16>(pts, pts + n);
+    }
+    static std::vector<PDPoint16> Points(CPDShapeAutoFreeform* p, bool bExtended)
+    {
+        uint32_t n = 0;
+        PDPoint16* pts = p->GetPoints(bExtended, &n);
+        return std::vector<PDPoint16>(pts, pts + n);
+    }
     static PDPoint ShapeAt(CPDShapeGroup* p) { return p->GetShapeItemAt(0)->pShape->GetShapePosition(); }
 };
 
@@ -76,6 +122,56 @@ TEST_F(PDWbPageZpLayoutTest, TextThatMovedIsRecordedAgainLessItsMove)
     const tagCentZpPDShapeGroup& rec = m_page->GetZpLayout()->at(0);
     ASSERT_NE(nullptr, rec.pCentQsPDShapes.at(0).pCentQsPDTextBox);
     EXPECT_EQ(450, rec.pCentQsPDShapes[0].pCentQsPDTextBox->pCentQsPDParagraphs.at(0).pCentQsTextPositions.at(0).x);
+}
+
+// Lines and freeforms hold page coordinates: their points go with their
+// shapes, from the recorded layout each time. A line from its position to
+// the right ends at its new position and that moved right by its width; a
+// sloped line keeps its slope; a freeform's two point lists move by the
+// centring offset; in a page background the points stretch with the shapes.
+TEST_F(PDWbPageZpLayoutTest, LinesAndFreeformsMoveWithTheirShapes)
+{
+    CPDShapeAutoPolyline* pRule = Line({{300, 600}, {1500, 600}});
+    Add(pRule);
+    CPDShapeGroup* pRuleGroup = GroupOf(pRule, {300, 600}, {1200, 0}, 1);
+    CPDShapeAutoPolyline* pSlope = Line({{1500, 900}, {300, 600}});
+    Add(pSlope);
+    GroupOf(pSlope, {300, 600}, {1200, 300}, 2);
+    CPDShapeAutoFreeform* pFree = Freeform(202, {{400, 700}, {800, 700}, {600, 1000}}, {{400, 700}, {800, 1000}});
+    Add(pFree);
+    GroupOf(pFree, {400, 700}, {400, 300}, 3);
+    CPDShapeAutoFreeform* pBackFree = Freeform(203, {{-200, 0}, {4800, 3600}}, {});
+    Add(pBackFree);
+    GroupOf(pBackFree, {0, 0}, {4800, 3600}, 0, Slider_BK);
+
+    const PDRect wide = {0, 0, 9600, 3600};  // centring offset 2400 in x
+    m_page->ZpSetForegroundAndBackground(&wide);
+    EXPECT_EQ(2700, At(pRuleGroup).x);
+    const PDPoint pos = pRule->GetShapePosition();
+    EXPECT_EQ((std::vector<PDPoint16>{{int16_t(pos.x), int16_t(pos.y)},
+                                      {int16_t(pos.x + pRule->GetShapeSize().width), int16_t(pos.y)}}),
+              Points(pRule));
+    EXPECT_EQ((std::vector<PDPoint16>{{3900, 900}, {2700, 600}}), Points(pSlope));
+    EXPECT_EQ((std::vector<PDPoint16>{{2800, 700}, {3200, 700}, {3000, 1000}}), Points(pFree, false));
+    EXPECT_EQ((std::vector<PDPoint16>{{2800, 700}, {3200, 1000}}), Points(pFree, true));
+    // The background doubles in x, its negative x raised to 0 first.
+    EXPECT_EQ((std::vector<PDPoint16>{{0, 0}, {9600, 3600}}), Points(pBackFree, false));
+    EXPECT_EQ(9600, pBackFree->GetShapeSize().width);
+
+    // Again from the record: a second, different offset does not add up.
+    const PDRect wider = {0, 0, 6800, 3600};
+    m_page->ZpSetForegroundAndBackground(&wider);
+    EXPECT_EQ((std::vector<PDPoint16>{{1300, 600}, {2500, 600}}), Points(pRule));
+    EXPECT_EQ((std::vector<PDPoint16>{{1400, 700}, {1800, 1000}}), Points(pFree, true));
+    const PDRect narrow = {0, 0, 3000, 3600};
+    m_page->ZpSetForegroundAndBackground(&narrow);
+    EXPECT_EQ((std::vector<PDPoint16>{{1500, 900}, {300, 600}}), Points(pSlope));
+    EXPECT_EQ((std::vector<PDPoint16>{{-200, 0}, {4800, 3600}}), Points(pBackFree, false));
+
+    // Coordinates past the 16-bit range stop at its end.
+    const PDRect huge = {0, 0, 80000, 3600};
+    m_page->ZpSetForegroundAndBackground(&huge);
+    EXPECT_EQ(INT16_MAX, Points(pFree, false).at(0).x);
 }
 
 }  // namespace

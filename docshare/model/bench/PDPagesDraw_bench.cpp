@@ -1,0 +1,252 @@
+// A generated document of 20 pages, each 24 general shapes (ellipse drawing
+// records with an outline through the shipped drawing library, legacy path
+// triangles on X) under three text runs in an embedded PFR font (the real
+// text output), drawn off screen at 1280 x 720 on a private Xvfb; beside
+// it, in the same run, pdftoppm rendering a PDF of the same pages that
+// pycairo writes (pages_pdf.py) at the same size. The document keeps its
+// pages in its page file and loads each as it is shown, as a viewer turning
+// pages does; the resident memory the open document adds is reported with
+// the drawing.
+#include <benchmark/benchmark.h>
+
+#include "docshare/format/fonts/FFSpace.h"
+#include "docshare/format/fonts/tests/PfrTestSeed.h"
+#include "docshare/gdi/x11/Mapping.h"
+#include "docshare/gdi/x11/PDTextDraw.h"
+#include "docshare/model/PDArchive.h"
+#include "docshare/model/PDDataBlock.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDGCEngine.h"
+#include "docshare/model/PDObjectTable.h"
+#include "docshare/model/PDPPTRender.h"
+#include "docshare/model/PDShape.h"
+#include "docshare/model/PDShapeGroup.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/model/tests/PDPageBuilder.h"
+#include "docshare/model/tests/PDViewAppDouble.h"
+#include "video/platform/tests/MvxX11TestSupport.h"
+
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 1280, kH = 720, kPages = 20, kCols = 6, kRows = 4;
+constexpr int kCellW = kW * 15 / kCols, kCellH = kH * 15 / kRows;
+constexpr int kShapeW = kCellW - 400, kShapeH = kCellH - 400;
+constexpr int16_t kTextTwips = 480;  // 32 pixels
+
+// The colour of shape i on page k; pages_pdf.py uses the same rule.
+tagPDColor ShapeColour(int k, int i)
+{
+    return {uint8_t((37 * k + 11 * i) % 256), uint8_t((91 * i + 7 * k) % 256), uint8_t((53 * (k + i)) % 256)};
+}
+
+long ResidentKiB()
+{
+    long pages = 0, resident = 0;
+    FILE* f = fopen("/proc/self/statm", "r");
+    if (f) {
+        if (fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+struct Bench {
+    Bench()
+    {
+        if (!server.Start(24, kW, 1024, 96) || !(dpy = XOpenDisplay(server.Display().c_str())))
+            std::abort();
+        win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, kW, kH, 0, 0, 0);
+        XMapWindow(dpy, win);
+        XvInitialize(dpy, win);
+        app.LoadGDIPLUS();
+        PDTestUseHome();
+        // The page records, made on a scratch document.
+        std::vector<std::vector<uint8_t>> records;
+        {
+            std::unique_ptr<CPDDocument> scratch(PDTestNewDocument(14));
+            for (int k = 0; k < kPages; ++k) {
+                std::unique_ptr<CPDWbPage> page(MakePage(scratch.get(), k));
+                CPDMemArchive ar;
+                page->SerializeToArchive(ar, PD_POLICY_DOCUMENT);
+                records.push_back(PDTestBytes(ar));
+            }
+        }
+        // The open document: its pages filed in its page file, one page in
+        // memory at a time; the texts' font is an embedded PFR of capitals.
+        const long before = ResidentKiB();
+        doc.reset(PDTestNewDocument(14));
+        pfr = PfrLoadSeed("sans_upper");
+        FFDELIVERYSPECS specs;
+        specs.mem.pMem = pfr.data();
+        specs.mem.nSize = uint32_t(pfr.size());
+        if (pfr.empty() || !doc->GetFFSpace() || !doc->GetFFSpace()->FFAddFont(2, specs))
+            std::abort();
+        doc->SetPageCount(kPages);
+        for (int k = 0; k < kPages; ++k) {
+            auto* item = new tagPDPageOffsetItem;
+            item->nPageNo = uint16_t(k);
+            item->dwEntityID = 1000u + uint32_t(k);
+            item->pPageHeader = new CPDWbPageHeader;
+            doc->AddPageOffsetItem(item);
+            CPDDataBlock block;
+            block.Alloc(DWORD(records[size_t(k)].size()));
+            block.Write(0, records[size_t(k)].data(), DWORD(records[size_t(k)].size()));
+            if (!doc->UpdateSharedDataBlock(1000u + uint32_t(k), block.GetHandle()))
+                std::abort();
+        }
+        documentKiB = ResidentKiB() - before;
+        app.m_pActiveDoc = doc.get();
+        PDGlobal::SetApp(&app);
+        PDSetTextDrawer(&DrawPDText);
+        hdc = CreateCompatibleDC(0);
+        SetMapMode(hdc, 8);
+        pixmap = CreateCompatibleBitmap(hdc, kW, kH);
+        SelectObject(hdc, pixmap);
+    }
+    ~Bench()
+    {
+        DeleteDC(hdc);
+        DeleteObject(pixmap);
+        doc.reset();
+        PDSetTablesDrawer(nullptr);
+        PDSetTextDrawer(nullptr);
+        PDGlobal::SetApp(nullptr);
+        XvUnInitialize(&stru_XvAsce);
+        XCloseDisplay(dpy);
+    }
+
+    // Page k: a grid of general shapes under a text box of three lines.
+    static CPDWbPage* MakePage(CPDDocument* pDoc, int k)
+    {
+        auto* page = new CPDWbPage(pDoc);
+        page->SetPDPageHeader(new CPDWbPageHeader, 1);
+        page->SetPageNo(k);
+        page->GetPDPageHeader()->SetPageFrame({0, 0, kW * 15, kH * 15});
+        page->GetPDPageHeader()->SetPageSize(100);
+        PDPageBuilder build;
+        build.m_page = page;
+        for (int i = 0; i < kCols * kRows; ++i) {
+            const tagPDColor c = ShapeColour(k, i);
+            CPDIDObject* record =
+                i % 2 ? static_cast<CPDIDObject*>(PDPageBuilder::Polygon(
+                            {{0, kShapeH}, {kShapeW / 2, 0}, {kShapeW, kShapeH}},
+                            uint32_t(c.blue) << 16 | uint32_t(c.green) << 8 | c.red))
+                      : build.Ellipse({0, 0, kShapeW, kShapeH}, {0, 0, 128, 255}, 45, {c.red, c.green, c.blue, 255});
+            build.General({(i % kCols) * kCellW + 200, (i / kCols) * kCellH + 200}, {kShapeW, kShapeH},
+                          uint16_t(i + 1), {record});
+        }
+        const DWORD dwFace = build.String(L"Sans");
+        const DWORD dwBox = build.TextBox({{L"QUICK BROWN FOX", {600, 3000}},
+                                           {L"JUMPS OVER", {600, 6000}},
+                                           {L"THE LAZY DOG", {600, 9000}}},
+                                          {0, 0, 0}, dwFace, kTextTwips);
+        CPDShapeGroup* text = build.Group({0, 0}, {kW * 15, kH * 15}, PD_NO_OBJECT, dwBox, uint16_t(kCols * kRows + 1));
+        // A rectangle, so that the page reads it back as a boxed shape.
+        static_cast<CPDShapeAutoBoxedShape*>(text->GetShapeItemAt(0)->pShape)->SetPDShapeAutoBoxedShapeStru({1});
+        return page;
+    }
+
+    mvxtest::XvfbServer server;
+    Display* dpy = nullptr;
+    Window win = 0;
+    PDViewAppDouble app{kW, kH};
+    std::unique_ptr<CPDDocument> doc;
+    std::vector<uint8_t> pfr;
+    long documentKiB = 0;
+    HDC hdc = 0;
+    uint32_t pixmap = 0;
+
+    // The off-screen picture's pixels (0x00RRGGBB).
+    std::vector<uint32_t> Pixels(int x, int y, int w, int h)
+    {
+        std::vector<uint32_t> out;
+        XImage* img = XGetImage(dpy, pixmap, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+        if (!img)
+            return out;
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                out.push_back(uint32_t(XGetPixel(img, i, j)) & 0xFFFFFF);
+        XDestroyImage(img);
+        return out;
+    }
+};
+
+Bench& TheBench()
+{
+    static Bench b;
+    return b;
+}
+
+std::string PdfPath()
+{
+    return "/tmp/pdpages_bench_" + std::to_string(getpid()) + ".pdf";
+}
+
+void BM_PdftoppmSamePages(benchmark::State& state)
+{
+    const std::string pdf = PdfPath(), out = "/tmp/pdpages_bench_" + std::to_string(getpid()) + "_png";
+    if (std::system(("/usr/bin/python3 " DOCSHARE_MODEL_BENCH_DIR "/pages_pdf.py " + pdf).c_str()) != 0) {
+        state.SkipWithError("pages_pdf.py failed");
+        return;
+    }
+    const std::string cmd = "pdftoppm -scale-to-x 1280 -scale-to-y 720 -png " + pdf + " " + out;
+    for (auto _ : state) {
+        if (std::system(cmd.c_str()) != 0) {
+            state.SkipWithError("pdftoppm failed");
+            break;
+        }
+    }
+    std::system(("rm -f " + pdf + " " + out + "-*.png").c_str());
+    state.counters["pages_per_s"] = benchmark::Counter(double(kPages) * double(state.iterations()),
+                                                       benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PdftoppmSamePages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_DrawPagesOffScreen(benchmark::State& state)
+{
+    Bench& b = TheBench();
+    PDRect all = {0, 0, kW, kH};
+    PDColor white = {255, 255, 255};
+    // The first shape's middle and the first line of text must be drawn,
+    // or the run measures nothing.
+    SolidFill(&b.hdc, &white, &all);
+    if (CPDWbPage* page = b.doc->LoadPage(0, 0))
+        page->Draw(&b.hdc);
+    const std::vector<uint32_t> shape = b.Pixels((200 + kShapeW / 2) / 15, (200 + kShapeH / 2) / 15, 1, 1);
+    const std::vector<uint32_t> text = b.Pixels(40, 3000 / 15, 400, kTextTwips / 15);
+    if (shape.empty() || (shape[0] & 0xFFFFFF) == 0xFFFFFF ||
+        std::count(text.begin(), text.end(), 0u) < 100) {
+        state.SkipWithError("the page drew nothing");
+        return;
+    }
+    for (auto _ : state) {
+        for (int k = 0; k < kPages; ++k) {
+            CPDWbPage* page = b.doc->LoadPage(k, 0);
+            if (!page) {
+                state.SkipWithError("a page did not load");
+                break;
+            }
+            SolidFill(&b.hdc, &white, &all);
+            page->Draw(&b.hdc);
+            XSync(b.dpy, False);
+        }
+    }
+    state.counters["pages_per_s"] = benchmark::Counter(double(kPages) * double(state.iterations()),
+                                                       benchmark::Counter::kIsRate);
+    state.counters["document_KiB"] = double(b.documentKiB);
+}
+BENCHMARK(BM_DrawPagesOffScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
