@@ -319,10 +319,11 @@ CmResult CMmDataTransportProxy::DispatchCommand(CCmMessageBlock* pData)
     return cmd_tpt->Send(pData);
 }
 
-CmResult CMmDataTransportProxy::SendMultiMediaData(CCmMessageBlock* /*msg_block*/, DWORD /*sess_type*/)
+CmResult CMmDataTransportProxy::SendMultiMediaData(CCmMessageBlock* msg_block, DWORD /*sess_type*/)
 {
-    CM_ASSERTE_RETURN(m_pMultipleDataTransport, CM_ERROR_FAILURE);
-    return CM_ERROR_FAILURE;
+    CM_ASSERTE_RETURN(msg_block, CM_ERROR_FAILURE);
+    // No QoS control stands between: the block goes out as it is.
+    return DispatchData(msg_block);
 }
 
 void CMmDataTransportProxy::OnTimer(CCmTimerWrapperID* aId)

@@ -19,8 +19,14 @@ Commands are lines appended to DIR/cmd, read as they arrive:
   "send HEX"                       one PDU to every open connection
   "bind RET"                       answer the next bind requests (none by default)
   "senddata HEX"                   one PDU to every bound data connection
-A bind request (type 21) is answered with a bind response (type 22) of the
-same ids and prints "bind USER SESS CONF".
+  "relay off|echo|others"          media PDUs (72, 80, 201, 209) on a bound
+                                  data connection go back on it, or to
+                                  every other bound one; a voice PDU gets
+                                  the 4-byte RR value a server inserts
+A bind request (type 21, or 210 with its application data type) is
+answered with a bind response (type 22) of the same ids and prints
+"bind USER SESS CONF"; each PDU on a bound connection also prints
+"on APPTYPE TYPE".
 """
 import os
 import socket
@@ -50,7 +56,8 @@ while args:
     elif opt == '--bind':
         host = args.pop(0)
 
-state = {'join': (0, None, None, 0), 'mode': 'accept', 'bind': None}
+state = {'join': (0, None, None, 0), 'mode': 'accept', 'bind': None, 'relay': 'off'}
+MEDIA_TYPES = (72, 80, 201, 209)
 conns = []
 conns_lock = threading.Lock()
 
@@ -61,6 +68,7 @@ class Conn:
         self.kind = kind
         self.received = 0
         self.bound = False
+        self.app = 0
         self.lock = threading.Lock()
 
     def send_pdu(self, payload):
@@ -108,7 +116,21 @@ def bind_answer(conn, pdu):
     user, sess, conf = struct.unpack_from('>III', pdu, 1)
     say('bind %d %d %d' % (user, sess, conf))
     conn.bound = state['bind'] == 0
+    if pdu[0] == 210 and len(pdu) >= 17:
+        (conn.app,) = struct.unpack_from('>I', pdu, 13)
     return struct.pack('>BiIII', 22, state['bind'], user, sess, conf)
+
+
+def relay(conn, payload):
+    if payload[0] == 72 and len(payload) >= 19:
+        payload = payload[:19] + struct.pack('>I', 0) + payload[19:]
+    if state['relay'] == 'echo':
+        targets = [conn]
+    else:
+        with conns_lock:
+            targets = [c for c in conns if c.bound and c is not conn]
+    for c in targets:
+        c.send_pdu(payload)
 
 
 def serve(sock, kind):
@@ -176,7 +198,12 @@ def serve(sock, kind):
                     with conn.lock:
                         conn.received += 9 + length
                     say('pdu %s %d %s' % (kind, payload[0] if payload else -1, payload.hex()))
-                    if payload and payload[0] == 21 and state['bind'] is not None:
+                    if conn.bound and payload:
+                        say('on %d %d' % (conn.app, payload[0]))
+                        if payload[0] in MEDIA_TYPES and state['relay'] != 'off':
+                            relay(conn, payload)
+                            continue
+                    if payload and payload[0] in (21, 210) and state['bind'] is not None:
                         answer = bind_answer(conn, payload)
                     else:
                         answer = join_answer(payload) if payload else None
@@ -231,6 +258,8 @@ def commands():
                             except OSError:
                                 pass
                     state['mode'] = 'accept'
+            elif words[0] == 'relay':
+                state['relay'] = words[1]
             elif words[0] == 'bind':
                 state['bind'] = int(words[1])
             elif words[0] == 'senddata':
