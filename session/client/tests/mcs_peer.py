@@ -14,8 +14,10 @@ Prints the TCP port (and "tls PORT" with --tls), then one line per event:
   "closed KIND".
 Commands are lines appended to DIR/cmd, read as they arrive:
   "join RET SESS USER [SEQDELTA]"  answer for the next join requests
-                                  (default: 0 1000+seq 2000+seq 0)
-  "mode accept|refuse|stall|garbage|drop"  how new and open connections go
+                                  (default: 0 1000+seq 2000+seq 0);
+                                  "join -" leaves them unanswered
+  "mode accept|refuse|stall|garbage|drop|bye"  how new and open connections
+                                  go (bye: a disconnect message on each)
   "send HEX"                       one PDU to every open connection
   "bind RET"                       answer the next bind requests (none by default)
   "senddata HEX"                   one PDU to every bound data connection
@@ -103,6 +105,8 @@ def join_answer(pdu):
         say('bad-join %s' % pdu.hex())
         return None
     say('join %d %d' % (create, stype))
+    if state['join'] is None:
+        return None
     ret, sess, user, delta = state['join']
     sess = 1000 + create if sess is None else sess
     user = 2000 + create if user is None else user
@@ -245,11 +249,22 @@ def commands():
             words = line.split()
             if not words:
                 continue
-            if words[0] == 'join':
+            if words[0] == 'join' and words[1:] == ['-']:
+                state['join'] = None
+            elif words[0] == 'join':
                 vals = [int(w) for w in words[1:]] + [None] * 4
                 state['join'] = (vals[0], vals[1], vals[2], vals[3] or 0)
             elif words[0] == 'mode':
                 state['mode'] = words[1]
+                if words[1] == 'bye':
+                    with conns_lock:
+                        for c in conns:
+                            with c.lock:
+                                try:
+                                    c.sock.sendall(struct.pack('>BH', 3, 0))
+                                except OSError:
+                                    pass
+                    state['mode'] = 'accept'
                 if words[1] == 'drop':
                     with conns_lock:
                         for c in conns:
