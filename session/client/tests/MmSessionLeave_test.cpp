@@ -100,6 +100,18 @@ TEST_F(MmSessionLeaveTest, LeaveNoticesChannelRequestsAndTheLeaveRequest)
     const DWORD sess = m_Sink.SessionId();
     const DWORD user = m_Sink.UserId();
 
+    // Joined but not bound: no media yet. Commands go on the command link,
+    // unless they do not fit the 16-bit length.
+    MmHost([&] {
+        BYTE b[] = "abc";
+        EXPECT_EQ(pSess->SendData(CMmSID(1), 1, 1, 0, 0, 3, b, 0, 0), CM_ERROR_FAILURE);
+        std::string big(65536, 'c');
+        EXPECT_EQ(pSess->SendCommand(CMmSID(3), 1, 65536, reinterpret_cast<BYTE*>(&big[0]), 0), CM_ERROR_FAILURE);
+        EXPECT_EQ(pSess->SendPlayCommand(CMmSID(3), 1, 65536, reinterpret_cast<BYTE*>(&big[0]), 0), CM_ERROR_FAILURE);
+        EXPECT_EQ(pSess->SendCommand(CMmSID(3), 1, 3, b, 1), CM_OK);
+    });
+    EXPECT_EQ(m_Mcs.WaitLine("pdu tcp 76 "), "pdu tcp 76 " + HexOf(std::string("\x4c\x01", 2) + MmBe32(3) + MmBe32(77) +
+                                                                 MmBe16(1) + MmBe16(3) + "abc" + MmBe32(sess)));
     // Channels for this client only; a role for anybody.
     MmHost([&] {
         EXPECT_EQ(pSess->JoinChannel(CMmSID(user), CMmSID(55), TRUE), CM_OK);
@@ -270,6 +282,7 @@ TEST_F(MmSessionLeaveTest, GarbageOnTheCommandLinkIsTracedAndTheSessionGoesOn)
         m_Mcs.Command(std::string("send ") + hex);
     m_Mcs.Command("send " + HexOf("\x1a" + MmBe32(sess) + MmBe32(77) + "\x05"));
     ASSERT_TRUE(m_Sink.WaitFor("status " + std::to_string(sess) + " 5")) << m_Sink.Dump();
+    EXPECT_TRUE(m_Trace.Contains("Unknow head type = 238"));
     EXPECT_FALSE(m_Sink.Has("leave 65002 65002 " + std::to_string(sess))) << m_Sink.Dump();
 }
 
