@@ -2,6 +2,8 @@
 // session type's form (combined voice 72, video 80, media streaming 209) in
 // one message block and hands it to the data transport of its application
 // data type; voice payloads are enciphered after their clear header.
+#include <memory>
+
 #include "crypto/NewMultMediaEncrypt.h"
 #include "session/client/MmClientSession.h"
 #include "session/client/MmDataTransportProxy.h"
@@ -31,6 +33,16 @@ DWORD AppDataTypeOfFlow(MM_SESSION_FLOW_TYPE flow_type)
     default:
         return 0;
     }
+}
+
+// The PDU in one block of its length; null (traced) when it does not encode.
+template <class Pdu>
+std::unique_ptr<CCmMessageBlock> Encoded(const Pdu& pdu)
+{
+    std::unique_ptr<CCmMessageBlock> mb(new CCmMessageBlock(pdu.GetLength()));
+    const CmResult res = pdu.Encode(*mb);
+    CM_ASSERTE_RETURN(res == CM_OK, nullptr);
+    return mb;
 }
 
 } // namespace
@@ -65,57 +77,46 @@ CmResult CMmClientSession::SendDataNew(CMmSID DestID, MM_SESSION_SEND_TYPE cSend
         return CM_ERROR_FAILURE;
     }
     const BYTE process_flag = static_cast<BYTE>(dwDataFlag & 0xFF);
-    CmResult res = CM_OK;
+    std::unique_ptr<CCmMessageBlock> mb;
+    CMmDataTransportProxy* p_data_tpt = nullptr;
+    // Voice goes out under the send lock, which the reset takes too.
+    std::unique_ptr<CCmMutexGuardT<CCmMutexThread>> guard;
     switch (m_cSessionType) {
     case 8: {
+        guard.reset(new CCmMutexGuardT<CCmMutexThread>(m_SendMutex));
         LPBYTE pPayload = lpData;
         DWORD dwPayload = dwLength;
-        CCmMutexGuardT<CCmMutexThread> guard(m_SendMutex);
         if (m_pDecryption) {
-            LPBYTE pOut = nullptr;
-            DWORD dwOut = 0;
-            res = m_pDecryption->MultiMediaDataEncrypt(lpData, dwLength, pOut, dwOut, kClearVoiceBytes);
+            const CmResult res =
+                m_pDecryption->MultiMediaDataEncrypt(lpData, dwLength, pPayload, dwPayload, kClearVoiceBytes);
             CM_ASSERTE_RETURN(res == CM_OK, CM_ERROR_FAILURE);
-            pPayload = pOut;
-            dwPayload = dwOut;
             DataEncyFlagOpt::SetEncyFlag(wRVNFlag);
         }
         CMmVOIPDataCombinedPDUQ4 pdu(DestID, wRVNFlag, FALSE, wEnergy);
-        res = pdu.AddPacket(pPayload, dwPayload);
+        const CmResult res = pdu.AddPacket(pPayload, dwPayload);
         CM_ASSERTE_RETURN(res == CM_OK, CM_ERROR_FAILURE);
-        CCmMessageBlock mb(pdu.GetLength());
-        res = pdu.Encode(mb);
-        CM_ASSERTE_RETURN(res == CM_OK, CM_ERROR_FAILURE);
-        CMmDataTransportProxy* p_data_tpt = GetDataTpt();
-        CM_ASSERTE_RETURN(p_data_tpt, CM_ERROR_NULL_POINTER);
-        res = p_data_tpt->SendMultiMediaData(&mb, m_cSessionType);
+        mb = Encoded(pdu);
+        p_data_tpt = GetDataTpt();
         break;
     }
-    case 4: {
-        CMmAppDataSvcEngine pdu(wRVNFlag, m_UserID, DestID, cSendType, m_SessionID, lpData,
-                                static_cast<WORD>(dwLength), 1, cFlowType, process_flag);
-        CCmMessageBlock mb(pdu.GetLength());
-        res = pdu.Encode(mb);
-        CM_ASSERTE_RETURN(res == CM_OK, CM_ERROR_FAILURE);
-        CMmDataTransportProxy* p_data_tpt = GetDataTpt();
-        CM_ASSERTE_RETURN(p_data_tpt, CM_ERROR_NULL_POINTER);
-        res = p_data_tpt->SendMultiMediaData(&mb, m_cSessionType);
+    case 4:
+        mb = Encoded(CMmAppDataSvcEngine(wRVNFlag, m_UserID, DestID, cSendType, m_SessionID, lpData,
+                                         static_cast<WORD>(dwLength), 1, cFlowType, process_flag));
+        p_data_tpt = GetDataTpt();
         break;
-    }
-    case 32: {
-        AppMediaStreamingData pdu(wRVNFlag, cFlowType, m_SessionID, m_UserID, DestID, cSendType,
-                                  static_cast<WORD>(dwLength), lpData, process_flag, 0);
-        CCmMessageBlock mb(pdu.GetLength());
-        res = pdu.Encode(mb);
-        CM_ASSERTE_RETURN(res == CM_OK, CM_ERROR_FAILURE);
-        CMmDataTransportProxy* p_data_tpt = GetDataTptByAppDataType(app_data_type);
-        CM_ASSERTE_RETURN(p_data_tpt, CM_ERROR_NULL_POINTER);
-        res = p_data_tpt->SendMultiMediaData(&mb, m_cSessionType);
+    case 32:
+        mb = Encoded(AppMediaStreamingData(wRVNFlag, cFlowType, m_SessionID, m_UserID, DestID, cSendType,
+                                           static_cast<WORD>(dwLength), lpData, process_flag, 0));
+        // The transport of the flow's own type, not of the session's set.
+        p_data_tpt = GetDataTptByAppDataType(app_data_type);
         break;
-    }
     default:
         CM_ASSERTE_RETURN(FALSE, CM_ERROR_FAILURE);
     }
+    if (!mb)
+        return CM_ERROR_FAILURE;
+    CM_ASSERTE_RETURN(p_data_tpt, CM_ERROR_NULL_POINTER);
+    const CmResult res = p_data_tpt->SendMultiMediaData(mb.get(), m_cSessionType);
     CM_ASSERTE_RETURN(res == CM_OK, CM_ERROR_FAILURE);
     return CM_OK;
 }

@@ -12,21 +12,15 @@
 #include "session/client/MmClientSessionManager.h"
 #include "session/client/MmCommandTransport.h"
 #include "session/client/MmDataTransportProxy.h"
+#include "session/client/tests/MmNullSink.h"
+#include "session/client/fuzz/MmFuzzRecords.h"
 #include "toolkit/CmMessageBlock.h"
 
 namespace {
 
-class CReadingSink : public IMmClientSessionSink
+class CReadingSink : public CMmNullSink
 {
 public:
-    CmResult GetUserInfo(BYTE*&, DWORD&) override { return CM_ERROR_FAILURE; }
-    void OnSessionJoin(CmResult, CmResult, CMmSID, CMmSID) override {}
-    void OnSessionLeave(CmResult, CmResult, CMmSID) override {}
-    void OnRosterChanged(MM_SESSION_CHANGE_TYPE, const CMmRosterInfo*, DWORD) override {}
-    void OnChannelJoinConfirm(CmResult, CMmSID) override {}
-    void OnChannelLeaveNotify(CmResult, CMmSID) override {}
-    void OnChannelChanged(MM_SESSION_CHANGE_TYPE, CMmSID, CMmChannelInfo*, DWORD) override {}
-    void OnChannelSubscribe(CMmSID, BOOL) override {}
     void OnReceiveCommand(CMmSID, DWORD dwLength, BYTE* lpData) override { Read(lpData, dwLength); }
     void OnReceiveData(CMmSID, MM_SESSION_FLOW_TYPE, MM_SEESION_PRIORITY_TYPE, WORD, DWORD dwLength,
                        BYTE* lpData) override
@@ -38,9 +32,6 @@ public:
     {
         Read(lpData, dwLength);
     }
-    void OnReceiveRTCPData(CMmSID, MM_SESSION_TRAFFIC_TYPE, WORD, BYTE*) override {}
-    void OnSessionStatus(CMmSID, DWORD) override {}
-    void OnIndicateRR(DWORD) override {}
 
     volatile unsigned m_uSum = 0;
 
@@ -95,16 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     info.m_iv.assign(16, '\x11');
     joined[0].pSess->InitEncryptEx(&info);
     _NEWCS_::IMmDataTptOwner* pOwner = joined[data[0] % 3].pOwner;
-    size_t pos = 1;
-    while (pos < size) {
-        const size_t n = data[pos++];
-        const size_t take = n < size - pos ? n : size - pos;
-        if (take == 0)
-            continue;
-        const BYTE type = data[pos];
-        CCmMessageBlock mb(static_cast<DWORD>(take - 1), reinterpret_cast<const char*>(data + pos + 1), 0,
-                           static_cast<DWORD>(take - 1));
-        pos += take;
+    MmForEachFuzzPdu(data + 1, size - 1, [&](BYTE type, CCmMessageBlock& mb) {
         switch (type) {
         case 72: manager.OnMCSVoipDataCombinedReceive(&mb, pOwner, nullptr); break;
         case 80: manager.OnMcsSvcEngineDataRecv(&mb, pOwner); break;
@@ -112,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 209: manager.OnMcsMediaStreamingDataRecv(&mb, pOwner); break;
         default: break;
         }
-    }
+    });
     for (Joined& j : joined) {
         _NEWCS_::CMmClientSession* pRemove = j.pSess;
         manager.RemoveSession(pRemove, TRUE);

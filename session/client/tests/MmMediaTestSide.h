@@ -80,3 +80,44 @@ inline bool MmJoinUntilBound(IMmClientSession* aSess, CMmMediaSink& aSink, WORD 
     }
     return false;
 }
+
+// A test against a fresh fake KDT and MCS on the test clock; the sessions it
+// made go at the end, before the clock and the sinks.
+class CMmPeerTest : public ::testing::Test
+{
+protected:
+    // aMcsArgs: the fake MCS's options (a TLS listener, a bound address).
+    void StartPeers(const std::vector<std::string>& aMcsArgs = {})
+    {
+        ASSERT_TRUE(m_Trace.IsLoaded());
+        ASSERT_TRUE(m_Kdt.Start());
+        ASSERT_TRUE(m_Mcs.Start(aMcsArgs));
+        m_pClock.reset(new CCmTestClock::Scope);
+    }
+    void TearDown() override
+    {
+        MmDestroySessions(m_Sessions);
+        m_pClock.reset();
+    }
+    // A session of the shared manager (KDT over plain HTTP), kept for the end.
+    IMmClientSession* Create(MM_SESSION_TYPE aType, IMmClientSessionSink& aSink)
+    {
+        IMmClientSession* pSess = MmCreateSession(aType, &aSink, 1);
+        EXPECT_NE(pSess, nullptr);
+        m_Sessions.push_back(pSess);
+        return pSess;
+    }
+    // The KDT names the fake MCS at aHost.
+    void AnswerDirect(const std::string& aHost = "127.0.0.1")
+    {
+        m_Kdt.Answer("200\nhttp://" + aHost + ":" + std::to_string(m_Mcs.Port()) + "/mcs?sequenceid=42");
+    }
+
+    std::unique_ptr<CCmTestClock::Scope> m_pClock;
+    TrvTraceDoubleClient m_Trace;
+    CMmFakeKdt m_Kdt;
+    CMmFakeMcs m_Mcs;
+    // The sinks outlive the sessions: data may still come while they go.
+    CMmMediaSink m_Sinks[3];
+    std::vector<IMmClientSession*> m_Sessions;
+};

@@ -14,34 +14,17 @@ using _NEWCS_::CMmClientSession;
 
 ::testing::Environment* const s_pHostEnvironment = ::testing::AddGlobalTestEnvironment(new CMmTestHostEnvironment);
 
-class MmSessionLeaveTest : public ::testing::Test
+class MmSessionLeaveTest : public CMmPeerTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_Trace.IsLoaded());
-        ASSERT_TRUE(m_Kdt.Start());
-        ASSERT_TRUE(m_Mcs.Start());
-        m_pClock.reset(new CCmTestClock::Scope);
-    }
+    void SetUp() override { StartPeers(); }
     void TearDown() override
     {
-        MmDestroySessions(m_Sessions);
-        m_pClock.reset();
+        CMmPeerTest::TearDown();
         CMmClientSession::SetRandomSource(nullptr);
     }
 
-    IMmClientSession* Create(MM_SESSION_TYPE aType)
-    {
-        IMmClientSession* pSess = MmCreateSession(aType, &m_Sink, 1);
-        EXPECT_NE(pSess, nullptr);
-        m_Sessions.push_back(pSess);
-        return pSess;
-    }
-    void AnswerDirect()
-    {
-        m_Kdt.Answer("200\nhttp://127.0.0.1:" + std::to_string(m_Mcs.Port()) + "/mcs?sequenceid=42");
-    }
+    IMmClientSession* Create(MM_SESSION_TYPE aType) { return CMmPeerTest::Create(aType, m_Sink); }
     void Join(IMmClientSession* pSess)
     {
         MmHost([&] {
@@ -81,12 +64,7 @@ protected:
         EXPECT_NE(m_Kdt.NextGet(), "") << aWhat;
     }
 
-    std::unique_ptr<CCmTestClock::Scope> m_pClock;
-    TrvTraceDoubleClient m_Trace;
-    CMmFakeKdt m_Kdt;
-    CMmFakeMcs m_Mcs;
-    CMmMediaSink m_Sink;
-    std::vector<IMmClientSession*> m_Sessions;
+    CMmMediaSink& m_Sink = m_Sinks[0];
 };
 
 TEST_F(MmSessionLeaveTest, LeaveNoticesChannelRequestsAndTheLeaveRequest)

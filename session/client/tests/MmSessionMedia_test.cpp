@@ -12,30 +12,20 @@ namespace {
 
 ::testing::Environment* const s_pHostEnvironment = ::testing::AddGlobalTestEnvironment(new CMmTestHostEnvironment);
 
-class MmSessionMediaTest : public ::testing::Test
+class MmSessionMediaTest : public CMmPeerTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_Trace.IsLoaded());
-        ASSERT_TRUE(m_Kdt.Start());
-        ASSERT_TRUE(m_Mcs.Start());
-        m_pClock.reset(new CCmTestClock::Scope);
+        StartPeers();
         m_Mcs.Command("bind 0");
         m_Mcs.Command("relay echo");
-        m_Kdt.Answer("200\nhttp://127.0.0.1:" + std::to_string(m_Mcs.Port()) + "/mcs?sequenceid=42");
-    }
-    void TearDown() override
-    {
-        MmDestroySessions(m_Sessions);
-        m_pClock.reset();
+        AnswerDirect();
     }
 
     IMmClientSession* Bound(MM_SESSION_TYPE aType, CMmMediaSink& aSink)
     {
-        IMmClientSession* pSess = MmCreateSession(aType, &aSink, 1);
-        EXPECT_NE(pSess, nullptr);
-        m_Sessions.push_back(pSess);
+        IMmClientSession* pSess = Create(aType, aSink);
         EXPECT_TRUE(MmJoinUntilBound(pSess, aSink, m_Kdt.Port(), 0)) << aSink.Dump();
         return pSess;
     }
@@ -50,17 +40,11 @@ protected:
         });
         return rv;
     }
-
-    std::unique_ptr<CCmTestClock::Scope> m_pClock;
-    TrvTraceDoubleClient m_Trace;
-    CMmFakeKdt m_Kdt;
-    CMmFakeMcs m_Mcs;
-    std::vector<IMmClientSession*> m_Sessions;
 };
 
 TEST_F(MmSessionMediaTest, VoiceGoesOutAsCombinedVoiceAndComesBackPerPacket)
 {
-    CMmMediaSink sink;
+    CMmMediaSink& sink = m_Sinks[0];
     IMmClientSession* pSess = Bound(8, sink);
     ASSERT_EQ(m_Mcs.WaitLine("bind "), "bind " + std::to_string(sink.UserId()) + " " +
                                            std::to_string(sink.SessionId()) + " 77");
@@ -117,7 +101,7 @@ TEST_F(MmSessionMediaTest, VoiceGoesOutAsCombinedVoiceAndComesBackPerPacket)
 
 TEST_F(MmSessionMediaTest, VideoCarriesSourceSessionAndProcessFlag)
 {
-    CMmMediaSink sink;
+    CMmMediaSink& sink = m_Sinks[0];
     IMmClientSession* pSess = Bound(4, sink);
     const DWORD sess = sink.SessionId();
     const DWORD user = sink.UserId();
@@ -145,7 +129,7 @@ TEST_F(MmSessionMediaTest, VideoCarriesSourceSessionAndProcessFlag)
 
 TEST_F(MmSessionMediaTest, StreamingSendsEachFlowOnItsOwnLink)
 {
-    CMmMediaSink sink;
+    CMmMediaSink& sink = m_Sinks[0];
     IMmClientSession* pSess = Bound(32, sink);
     MmHost([&] {
         ASSERT_EQ(MmImpl(pSess)->m_data_tpts.size(), 2u);

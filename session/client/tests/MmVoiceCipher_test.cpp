@@ -16,7 +16,7 @@
 
 namespace {
 
-class MmVoiceCipherTest : public ::testing::Test
+class MmVoiceCipherTest : public CMmPeerTest
 {
 protected:
     void SetUp() override
@@ -26,16 +26,13 @@ protected:
         CCmTransportOpenSsl::ResetContext();
         // Key version 1 carries no IV of its own.
         setenv("RVN_CRYPTO_DEFAULT_IV", "000102030405060708090a0b0c0d0e0f", 1);
-        ASSERT_TRUE(m_Kdt.Start());
-        ASSERT_TRUE(m_Mcs.Start({"--tls", "127.0.0.2", "443", m_Pki.Cert(), m_Pki.Key(), "--bind", "127.0.0.2"}));
-        m_Kdt.Answer("200\nhttp://127.0.0.2:" + std::to_string(m_Mcs.Port()) + "/mcs?sequenceid=42");
+        StartPeers({"--tls", "127.0.0.2", "443", m_Pki.Cert(), m_Pki.Key(), "--bind", "127.0.0.2"});
+        AnswerDirect("127.0.0.2");
         m_Mcs.Command("bind 0");
-        m_pClock.reset(new CCmTestClock::Scope);
     }
     void TearDown() override
     {
-        MmDestroySessions(m_Sessions);
-        m_pClock.reset();
+        CMmPeerTest::TearDown();
         SetServerType_RL(0);
         unsetenv("RVN_CRYPTO_DEFAULT_IV");
         CCmTransportOpenSsl::ResetContext();
@@ -43,9 +40,7 @@ protected:
 
     IMmClientSession* Bound(CMmMediaSink& aSink, int32_t lServerType, BYTE cEncrypt = 2)
     {
-        IMmClientSession* pSess = MmCreateSession(8, &aSink, 1);
-        EXPECT_NE(pSess, nullptr);
-        m_Sessions.push_back(pSess);
+        IMmClientSession* pSess = Create(8, aSink);
         MmHost([&] { pSess->SetServerType(lServerType); });
         EXPECT_TRUE(MmJoinUntilBound(pSess, aSink, m_Kdt.Port(), cEncrypt, "RandomNumberText")) << aSink.Dump();
         return pSess;
@@ -102,17 +97,14 @@ protected:
         ASSERT_TRUE(aSinkB.WaitFor("data 63 1 2 0 " + HexOf("short"))) << aSinkB.Dump();
     }
 
-    std::unique_ptr<CCmTestClock::Scope> m_pClock;
     CMmTestPki m_Pki;
     CmTestSettingsHome m_Home;
-    CMmFakeKdt m_Kdt;
-    CMmFakeMcs m_Mcs;
-    std::vector<IMmClientSession*> m_Sessions;
 };
 
 TEST_F(MmVoiceCipherTest, TwoClientsDecipherEachOtherWithKeyVersionOneAndAnAnnouncedKey)
 {
-    CMmMediaSink a, b;
+    CMmMediaSink& a = m_Sinks[0];
+    CMmMediaSink& b = m_Sinks[1];
     IMmClientSession* pA = Bound(a, 0);
     IMmClientSession* pB = Bound(b, 0);
     Relay();
@@ -146,13 +138,14 @@ TEST_F(MmVoiceCipherTest, TwoClientsDecipherEachOtherWithKeyVersionOneAndAnAnnou
 
 TEST_F(MmVoiceCipherTest, TwoClientsOfTheNewerGenerationUseKeyVersionTwo)
 {
-    CMmMediaSink a, b;
+    CMmMediaSink& a = m_Sinks[0];
+    CMmMediaSink& b = m_Sinks[1];
     IMmClientSession* pA = Bound(a, 1);
     IMmClientSession* pB = Bound(b, 1);
     Relay();
     ASSERT_NO_FATAL_FAILURE(Exchange(pA, a, pB, b));
     // A client of the older generation derives another key: it cannot read them.
-    CMmMediaSink c;
+    CMmMediaSink& c = m_Sinks[2];
     IMmClientSession* pC = Bound(c, 0);
     (void)pC;
     const std::string spoken = "only the newer generation reads this one";
@@ -164,7 +157,7 @@ TEST_F(MmVoiceCipherTest, TwoClientsOfTheNewerGenerationUseKeyVersionTwo)
 
 TEST_F(MmVoiceCipherTest, LinksResetTooOftenSendEveryLaterConnectionOverTls)
 {
-    CMmMediaSink a;
+    CMmMediaSink& a = m_Sinks[0];
     IMmClientSession* pA = Bound(a, 0, 0);
     m_Mcs.WaitLine("nothing more", 300);
     // Unencrypted: the command link took TLS at once, the data link TCP.
