@@ -5,8 +5,12 @@
 // is never answered, garbage on the command link, and the channel requests.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "session/client/MmClientSession.h"
 #include "session/client/tests/MmMediaTestSide.h"
+#include "session/pdu/MmSessionControlPDU.h"
+#include "toolkit/CmMessageBlock.h"
 
 namespace {
 
@@ -262,6 +266,78 @@ TEST_F(MmSessionLeaveTest, GarbageOnTheCommandLinkIsTracedAndTheSessionGoesOn)
     ASSERT_TRUE(m_Sink.WaitFor("status " + std::to_string(sess) + " 5")) << m_Sink.Dump();
     EXPECT_TRUE(m_Trace.Contains("Unknow head type = 238"));
     EXPECT_FALSE(m_Sink.Has("leave 65002 65002 " + std::to_string(sess))) << m_Sink.Dump();
+}
+
+} // namespace
+
+namespace {
+
+// The option table, without a join: what each option stores and gives back.
+TEST_F(MmSessionLeaveTest, OptionsStoreWhatTheyNameAndTheMcsAddressFitsItsBuffer)
+{
+    IMmClientSession* pVoice = Create(8);
+    IMmClientSession* pVideo = Create(4);
+    MmHost([&] {
+        CMmClientSession* p = MmImpl(pVoice);
+        void* out = nullptr;
+        char buf[256];
+        out = buf;
+        EXPECT_EQ(p->GetOpt(6, out), CM_ERROR_FAILURE);
+        EXPECT_EQ(out, nullptr);
+        EXPECT_EQ(p->SetOpt(16, const_cast<char*>("abcde")), CM_OK);
+        EXPECT_EQ(p->m_dwLocationLen, 5u);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(p->m_lpLocationID), 5), "abcde");
+        EXPECT_EQ(p->GetOpt(16, out), CM_OK);
+        EXPECT_EQ(out, static_cast<void*>(p->m_lpLocationID));
+        EXPECT_EQ(p->SetOpt(16, nullptr), CM_ERROR_FAILURE);
+        EXPECT_EQ(p->SetOpt(19, const_cast<char*>("https://gw.example:8443")), CM_OK);
+        EXPECT_EQ(p->m_strProxyGatewayAddr, "gw.example:8443");
+        EXPECT_EQ(p->SetOpt(19, const_cast<char*>("gw:1")), CM_OK);
+        EXPECT_EQ(p->m_strProxyGatewayAddr, "gw:1");
+        DWORD one = 1, two = 2;
+        EXPECT_EQ(p->SetOpt(24, &one), CM_OK);
+        EXPECT_EQ(p->SetOpt(24, &two), CM_OK);
+        EXPECT_EQ(p->m_dwSessFeatures, 3u);
+        // Null values of the reporting options change nothing and pass.
+        for (DWORD opt : {18u, 19u, 22u, 23u, 24u, 25u, 29u, 36u})
+            EXPECT_EQ(p->SetOpt(opt, nullptr), CM_OK) << opt;
+        EXPECT_EQ(p->m_dwSessFeatures, 3u);
+        EXPECT_EQ(p->m_strProxyGatewayAddr, "gw:1");
+        EXPECT_EQ(p->GetOpt(22, out), CM_ERROR_FAILURE);
+        EXPECT_EQ(p->GetOpt(15, out), CM_OK);
+        EXPECT_EQ(out, static_cast<void*>(&p->m_dwHybridSeqId));
+        // The MCS address goes into the caller's 256 bytes, or not at all.
+        p->m_pszMCSAddr = new char[12];
+        std::memcpy(p->m_pszMCSAddr, "192.0.2.77", 11);
+        out = buf;
+        EXPECT_EQ(p->GetOpt(6, out), CM_OK);
+        EXPECT_STREQ(buf, "192.0.2.77");
+        delete[] p->m_pszMCSAddr;
+        p->m_pszMCSAddr = new char[300];
+        std::memset(p->m_pszMCSAddr, 'a', 299);
+        p->m_pszMCSAddr[299] = 0;
+        buf[0] = 0;
+        out = buf;
+        EXPECT_EQ(p->GetOpt(6, out), CM_ERROR_FAILURE);
+        EXPECT_EQ(buf[0], 0);
+    });
+    // A key announcement makes a cipher for an encrypted voice session only;
+    // both sinks hear of it.
+    const std::string iv(16, '\x5a');
+    const std::string body = MmBe32(0) + MmBe32(1) + MmBe16(2) + MmBe32(1) + MmBe16(3) + "RND" + MmBe32(1) +
+                             MmBe16(16) + iv;
+    MmHost([&] {
+        CMmSessionServerEncryptInfoExPdu pdu;
+        CCmMessageBlock mb(static_cast<DWORD>(body.size()), body.data(), 0, static_cast<DWORD>(body.size()));
+        ASSERT_EQ(pdu.Decode(mb), CM_OK);
+        MmImpl(pVoice)->m_cEncryptType = 2;
+        MmImpl(pVideo)->m_cEncryptType = 2;
+        MmImpl(pVoice)->OnMcsEncryptInfo(&pdu, nullptr);
+        MmImpl(pVideo)->OnMcsEncryptInfo(&pdu, nullptr);
+        EXPECT_NE(MmImpl(pVoice)->m_pDecryption, nullptr);
+        EXPECT_EQ(MmImpl(pVideo)->m_pDecryption, nullptr);
+    });
+    EXPECT_EQ(Count("encryptinfo 2 RND"), 2);
 }
 
 } // namespace

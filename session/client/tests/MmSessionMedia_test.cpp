@@ -85,6 +85,13 @@ TEST_F(MmSessionMediaTest, VoiceGoesOutAsCombinedVoiceAndComesBackPerPacket)
     }
     EXPECT_EQ(got, (std::vector<std::string>{"data 56 1 2 0 61", "data 56 1 2 0 6262", "data 56 1 2 0 636363"}));
 
+    // Enciphered voice for a session without a cipher is dropped.
+    std::string flagged = three;
+    flagged[7] = 0x01; // record flag 0x0100
+    m_Mcs.Command("senddata " + HexOf(flagged.replace(2, 4, MmBe32(58))));
+    ASSERT_TRUE(CmTestWaitUntil([&] { return m_Trace.Contains("m_pDecryption"); }));
+    EXPECT_FALSE(sink.Has("data 58 1 2 0 61")) << sink.Dump();
+
     // Garbage on the data link: a voice PDU cut short, one whose second
     // packet runs past its end, and a type nobody knows. Traced, not fatal.
     m_Mcs.Command("senddata 4801");
