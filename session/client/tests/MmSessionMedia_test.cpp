@@ -126,6 +126,15 @@ TEST_F(MmSessionMediaTest, VideoCarriesSourceSessionAndProcessFlag)
     // type, priority, index and tick 0 whatever the PDU carried.
     ASSERT_TRUE(sink.WaitFor("video 66 " + std::to_string(user) + " 0 0 0 " + HexOf(frame) + " 0")) << sink.Dump();
 
+    // Room video (201, version 0) of this session goes to the data slot from
+    // its channel with its flow type; a version the decoder does not know is traced.
+    const std::string room = std::string("\xc9\x00", 2) + MmBe32(sess) + MmBe32(68) + "\x01\xc8" + MmBe16(0) +
+                             MmBe16(0) + MmBe32(0) + MmBe32(9) + MmBe16(3) + "rlv";
+    m_Mcs.Command("senddata " + HexOf(room));
+    ASSERT_TRUE(sink.WaitFor("data 68 200 0 0 " + HexOf("rlv"))) << sink.Dump();
+    m_Mcs.Command("senddata " + HexOf(std::string("\xc9\x07", 2) + room.substr(2)));
+    ASSERT_TRUE(CmTestWaitUntil([&] { return m_Trace.Contains("OnMcsRoomlinkDataRecv, Decode Error"); }));
+
     // Video of another session on this link is not this session's.
     const std::string other = std::string("\x50\x00", 2) + MmBe16(0) + MmBe32(1) + MmBe32(67) + "\x01" + MmBe32(sess + 100) +
                               MmBe16(2) + "zz";
