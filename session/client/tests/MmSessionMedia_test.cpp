@@ -103,6 +103,14 @@ TEST_F(MmSessionMediaTest, VoiceGoesOutAsCombinedVoiceAndComesBackPerPacket)
     EXPECT_TRUE(m_Trace.Contains("OnMCSVoipDataCombinedReceive, Decode Error"));
     ASSERT_EQ(Send(pSess, 57, 1, 1, "still there", 0, 0), CM_OK);
     EXPECT_TRUE(sink.WaitFor("data 57 1 2 0 " + HexOf("still there"))) << sink.Dump();
+
+    // The server ends the data link: the session leaves on the command link
+    // and reconnects.
+    const DWORD sess = sink.SessionId();
+    m_Mcs.Command("mode byedata");
+    EXPECT_EQ(m_Mcs.WaitLine("pdu tcp 13 "), "pdu tcp 13 " + HexOf("\x0d" + MmBe32(sess) + MmBe32(77) + MmBe32(0)));
+    ASSERT_TRUE(sink.WaitFor("leave 65002 65002 " + std::to_string(sess))) << sink.Dump();
+    MmHost([&] { EXPECT_TRUE(MmImpl(pSess)->m_bReconnect); });
     EXPECT_EQ(sink.m_nOffHost.load(), 0);
 }
 

@@ -17,7 +17,8 @@ Commands are lines appended to DIR/cmd, read as they arrive:
                                   (default: 0 1000+seq 2000+seq 0);
                                   "join -" leaves them unanswered
   "mode accept|refuse|stall|garbage|drop|bye"  how new and open connections
-                                  go (bye: a disconnect message on each)
+                                  go (bye: a disconnect message on each,
+                                  byedata: on each bound data connection)
   "send HEX"                       one PDU to every open connection
   "bind RET"                       answer the next bind requests (none by default)
   "senddata HEX"                   one PDU to every bound data connection
@@ -256,9 +257,11 @@ def commands():
                 state['join'] = (vals[0], vals[1], vals[2], vals[3] or 0)
             elif words[0] == 'mode':
                 state['mode'] = words[1]
-                if words[1] == 'bye':
+                if words[1] in ('bye', 'byedata'):
                     with conns_lock:
                         for c in conns:
+                            if words[1] == 'byedata' and not c.bound:
+                                continue
                             with c.lock:
                                 try:
                                     c.sock.sendall(struct.pack('>BH', 3, 0))
