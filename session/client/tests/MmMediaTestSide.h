@@ -58,7 +58,7 @@ inline _NEWCS_::CMmClientSession* MmImpl(IMmClientSession* p)
 // Joins aSess (KDT and MCS already answering) and moves the test clock a
 // second at a time until every data link is bound; false when it never is.
 inline bool MmJoinUntilBound(IMmClientSession* aSess, CMmMediaSink& aSink, WORD wKdtPort, BYTE cEncrypt,
-                             const std::string& aRandom = std::string())
+                             const std::string& aRandom = std::string(), int aSeconds = 20)
 {
     MmHost([&] {
         BYTE ticket[] = "TK";
@@ -69,7 +69,7 @@ inline bool MmJoinUntilBound(IMmClientSession* aSess, CMmMediaSink& aSink, WORD 
     });
     if (!aSink.WaitFor("status 0 55001"))
         return false;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < aSeconds; ++i) {
         // Each second of the clock gets time to take effect on the network.
         CmTestWaitUntil([&] { return aSink.SessionId() != 0; }, 300);
         const DWORD sess = aSink.SessionId();

@@ -184,3 +184,31 @@ TEST_F(MmSessionMediaTest, StreamingSendsEachFlowOnItsOwnLink)
 }
 
 } // namespace
+
+namespace {
+
+// A split voice session: the send goes through the task thread, whose
+// timers see the test clock only at their next real wake-up (hence the
+// longer walk), and the echoed packet comes back.
+TEST_F(MmSessionMediaTest, ASplitVoiceSessionSendsAndReceivesThroughItsThreads)
+{
+    CMmMediaSink& sink = m_Sinks[0];
+    IMmClientSession* pSess = nullptr;
+    MmHost([&] {
+        ASSERT_EQ(MMCreateClientSession(8, &sink, pSess, TRUE), CM_OK);
+        CCmHttpProxyManager::Instance()->InitGetterArray(TRUE);
+        CCmHttpProxyInfoGetterByUpperLayer::Instance()->SetProxy(CCmString(), CCmString("DIRECT"));
+        DWORD plain = 1;
+        pSess->SetOpt(10, &plain);
+    });
+    ASSERT_NE(pSess, nullptr);
+    m_Sessions.push_back(pSess);
+    ASSERT_TRUE(MmJoinUntilBound(pSess, sink, m_Kdt.Port(), 0, std::string(), 60)) << sink.Dump();
+    ASSERT_EQ(Send(pSess, 55, 1, 1, "split voice"), CM_OK);
+    EXPECT_NE(m_Mcs.WaitLine("pdu tcp 72 "), "");
+    // Received data is handed over on the task thread, as the user information is asked.
+    ASSERT_TRUE(sink.WaitFor("data 55 1 2 0 " + HexOf("split voice"))) << sink.Dump();
+    EXPECT_EQ(sink.m_nOffHost.load(), 2);
+}
+
+} // namespace
