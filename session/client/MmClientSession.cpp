@@ -99,6 +99,7 @@ CMmClientSession::CMmClientSession(MM_SESSION_TYPE cSessionType, IMmClientSessio
         break;
     default:
         m_dwAppDataType = 0;
+        CM_ERROR_TRACE_THIS("AssignAppDataType, " << cSessionType);
         break;
     }
 }

@@ -52,6 +52,9 @@ public:
     CmResult SendData(CMmSID DestID, MM_SESSION_SEND_TYPE cSendType, MM_SESSION_FLOW_TYPE cFlowType,
                       MM_SEESION_PRIORITY_TYPE cPriority, WORD wIndex, DWORD dwLength, BYTE* lpData, WORD wRVNFlag,
                       WORD wEnergy) override;
+    CmResult SendDataNew(CMmSID DestID, MM_SESSION_SEND_TYPE cSendType, MM_SESSION_FLOW_TYPE cFlowType,
+                         MM_SEESION_PRIORITY_TYPE cPriority, WORD wIndex, DWORD dwLength, BYTE* lpData,
+                         WORD wRVNFlag, WORD wEnergy, DWORD dwDataFlag) override;
     CmResult SendRTCPData(CMmSID SourceID, WORD wLength, MM_SESSION_TRAFFIC_TYPE cTrafficType, BOOL bIsRR,
                           BYTE* lpData) override;
     CmResult SendCommand(CMmSID ID, MM_SESSION_SEND_TYPE cSendType, DWORD dwLength, BYTE* lpData,
@@ -69,6 +72,9 @@ public:
     void Stop() override;
     void SetServerType(int32_t lServerType) override;
     DWORD GetServerVer() override { return m_dwServerVer; }
+    CmResult GetTicketVersion(BYTE* strTicket, DWORD dwInLength, BYTE& version) override;
+    CmResult CreateIV(BYTE* lpRandomNum, DWORD dwLenRandomNum, DWORD dwConfID, DWORD dwSiteID,
+                      DWORD dwMeetingNumber, BYTE* pIV, DWORD& dwIVLength) override;
     void OnTimer(CCmTimerWrapperID* aId) override;
 
     // Ticket exchange.
@@ -97,6 +103,25 @@ public:
     void OnMCSBandWidthAdjust(const CMmRecvStausRptPDU* pRecvStatPDU, CMmSessionTransport* pTransport);
     void OnMcsRejectUser(const CMmSessionRejectUserPDU* pRejectUserPdu, CMmSessionTransport* pTransport);
     void OnMcsEncryptInfo(const CMmSessionServerEncryptInfoExPdu* pMcsEncryptInfoPdu, CMmSessionTransport* pTransport);
+
+    // Channels and roles: requests on the command transport and the answers.
+    CmResult JoinChannelImpl(CMmSID UserID, CMmSID ChannelID, BOOL bIsSrc);
+    CmResult LeaveChannelImpl(CMmSID UserID, CMmSID ChannelID, DWORD dwReason);
+    void OnChannJoinCfm(CmResult res, CMmSID channel);
+    void OnChannLeaveNfy(CmResult res, CMmSID channel);
+    void OnMCSChannelLeave(const CMmChannelLeavePDUResponse* clResponse, CMmSessionTransport* pTransport);
+
+    // Media data the manager routes to the session; the payload handed to
+    // the sink lives only for the call.
+    void OnMCSDataReceive(const CMmAppDataPduQ4* adPDU, CMmSessionTransport* pTransport);
+    void OnMCSVoipDataCombinedReceive(CMmSID ChannelID, BOOL bFlag, DWORD dwRRNum, const CCmString& pstrData,
+                                      CMmSessionTransport* pTransport);
+    void OnMcsRoomlinkDataRecv(const CMmPduRoomlinkVideoData* p_data, CMmSessionTransport* pTransport);
+    void OnMcsRecvSvcData(CMmAppDataSvcEngine* svc_data);
+    void OnMcsRecvMediaStreamingData(AppMediaStreamingData* media_streaming_data);
+    void OnMCSRtcpDataReceive(const CMmApplicationRTCPDataPDU* arPDU, CMmSessionTransport* pTransport);
+    void OnRecvData(CMmSID SourceID, MM_SESSION_FLOW_TYPE cFlowType, MM_SEESION_PRIORITY_TYPE cPriority, WORD wIndex,
+                    DWORD dwLength, BYTE* lpData);
     CmResult InitEncryptEx(const MmSessionEncryptInfoEx* pMcsEncryptInfo);
 
     // Data transports: connect, bind and the data routed to this session.

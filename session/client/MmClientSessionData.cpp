@@ -284,10 +284,13 @@ CMmDataTransportProxy* CMmClientSession::GetDataTptByIt(const IMmDataTptOwner* p
 
 CMmDataTransportProxy* CMmClientSession::GetDataTptByAppDataType(DWORD app_data_type) const
 {
+    if (m_data_tpts.empty())
+        return nullptr;
     for (CMmDataTransportProxy* p : m_data_tpts) {
         if (p && p->GetAppDataType() == app_data_type)
             return p;
     }
+    CM_ERROR_TRACE_THIS("CMmClientSession::GetDataTpt, " << m_data_tpts.size() << ", AppType: " << m_dwAppDataType);
     return nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include "session/client/MmClientSession.h"
 #include "session/client/MmClientSessionManager.h"
 #include "session/client/MmCommandTransport.h"
+#include "session/client/MmDataTransportProxy.h"
 #include "session/client/MmKdtTransport.h"
 #include "session/http/CmHttpProxyManager.h"
 #include "session/transport/CmConnectionInterface.h"
@@ -19,6 +20,9 @@
 namespace _NEWCS_ {
 
 namespace {
+
+// The size of the buffer GetOpt(6) writes the MCS address into.
+constexpr size_t kMcsAddrBufLen = 256;
 
 int NextRandom(const std::function<int()>& aSource)
 {
@@ -160,6 +164,14 @@ void CMmClientSession::OnDisconnect(CmResult cmReason, void* pTransport)
                        << ", cmd_tpt: " << (const void*)m_pCmdTransport << ", conf id: " << m_dwConfID
                        << ", sess_stat: " << m_dwSessionStatus);
     const BOOL bJoined = !SessionNotJoined();
+    // A lost data link leaves the session on the server too; the command
+    // link may still carry the request.
+    for (CMmDataTransportProxy* p : m_data_tpts) {
+        if (p && pTransport && static_cast<void*>(static_cast<CMmSessionTransport*>(p)) == pTransport) {
+            LeaveFromServer(m_SessionID, 0);
+            break;
+        }
+    }
     MutexReset();
     ReSet(0);
     NotifyLeave(bJoined, cmReason);
@@ -400,8 +412,14 @@ CmResult CMmClientSession::GetOpt(DWORD dwOptType, void*& lpValue)
             lpValue = nullptr;
             return CM_ERROR_FAILURE;
         }
-        if (lpValue)
-            std::memcpy(lpValue, m_pszMCSAddr, std::strlen(m_pszMCSAddr) + 1);
+        {
+            // The caller's buffer holds kMcsAddrBufLen bytes: a longer address
+            // is refused rather than written past it.
+            const size_t len = std::strlen(m_pszMCSAddr) + 1;
+            if (!lpValue || len > kMcsAddrBufLen)
+                return CM_ERROR_FAILURE;
+            std::memcpy(lpValue, m_pszMCSAddr, len);
+        }
         return CM_OK;
     case 10:
         lpValue = &m_dwKTNConnMode;
@@ -418,35 +436,6 @@ CmResult CMmClientSession::GetOpt(DWORD dwOptType, void*& lpValue)
     default:
         return CM_ERROR_FAILURE;
     }
-}
-
-// The channel, data and rebuild operations belong to the data path, which
-// this library does not carry yet: each refuses.
-CmResult CMmClientSession::JoinChannel(CMmSID, CMmSID, BOOL)
-{
-    return CM_ERROR_FAILURE;
-}
-
-CmResult CMmClientSession::LeaveChannel(CMmSID, CMmSID, DWORD)
-{
-    return CM_ERROR_FAILURE;
-}
-
-CmResult CMmClientSession::SendData(CMmSID, MM_SESSION_SEND_TYPE, MM_SESSION_FLOW_TYPE, MM_SEESION_PRIORITY_TYPE,
-                                    WORD, DWORD, BYTE*, WORD, WORD)
-{
-    return CM_ERROR_FAILURE;
-}
-
-CmResult CMmClientSession::SendRTCPData(CMmSID, WORD, MM_SESSION_TRAFFIC_TYPE, BOOL, BYTE*)
-{
-    return CM_ERROR_FAILURE;
-}
-
-
-CmResult CMmClientSession::ChangeRole(CMmSID, DWORD)
-{
-    return CM_ERROR_FAILURE;
 }
 
 } // namespace _NEWCS_

@@ -1,6 +1,7 @@
 // Client session: the server's notices on the command transport that go
 // on to the sink (channels, roster, reports, rejection, encryption
 // announcement).
+#include "crypto/MediaConfTicketFormat.h"
 #include "crypto/NewMultMediaEncrypt.h"
 #include "session/client/MmClientSession.h"
 #include "toolkit/CmTrace.h"
@@ -15,8 +16,7 @@ void CMmClientSession::OnMCSChannelJoin(const CMmChannelJoinPDUResponse* cjRespo
     CM_INFO_TRACE_THIS("CMmClientSession::OnMCSChannelJoin(), Return code = "
                        << code << ", sess_type: " << m_cSessionType << ", conf id: " << m_dwConfID
                        << ", channel id: " << cjResponse->GetChannelID().GetBuffer());
-    if (m_pSink)
-        m_pSink->OnChannelJoinConfirm(code, cjResponse->GetChannelID());
+    OnChannJoinCfm(code, cjResponse->GetChannelID());
 }
 
 void CMmClientSession::OnMCSChannelChange(const CMmChannelChangePDUResponse* ccResponse,
@@ -96,6 +96,18 @@ CmResult CMmClientSession::InitEncryptEx(const MmSessionEncryptInfoEx* pMcsEncry
                                      m_dwMeetingKey, FALSE, 1536,
                                      iv.empty() ? nullptr : reinterpret_cast<LPBYTE>(&iv[0]),
                                      static_cast<int>(iv.size()), pMcsEncryptInfo->m_keyVersion);
+}
+
+CmResult CMmClientSession::CreateIV(BYTE* lpRandomNum, DWORD dwLenRandomNum, DWORD dwConfID, DWORD dwSiteID,
+                                    DWORD dwMeetingNumber, BYTE* pIV, DWORD& dwIVLength)
+{
+    return CNewMultMediaEncrypt::CreateIV(lpRandomNum, dwLenRandomNum, dwConfID, dwSiteID, dwMeetingNumber, pIV,
+                                          dwIVLength);
+}
+
+CmResult CMmClientSession::GetTicketVersion(BYTE* strTicket, DWORD dwInLength, BYTE& version)
+{
+    return CMediaConfTicketFormat::GetVersion(reinterpret_cast<const char*>(strTicket), dwInLength, version);
 }
 
 void CMmClientSession::SetServerType(int32_t lServerType)

@@ -558,9 +558,10 @@ CmResult CMmSessionThreadProxy::SendDataNew(CMmSID DestID, MM_SESSION_SEND_TYPE 
                   CCmString("SendDataEvt"));
 }
 
+// Nothing sends RTCP reports: the caller is told so, as by the session.
 CmResult CMmSessionThreadProxy::SendRTCPData(CMmSID, WORD, MM_SESSION_TRAFFIC_TYPE, BOOL, BYTE*)
 {
-    return CM_OK;
+    return CM_ERROR_FAILURE;
 }
 
 CmResult CMmSessionThreadProxy::SendCommand(CMmSID ID, MM_SESSION_SEND_TYPE cSendType, DWORD dwLength, BYTE* lpData,

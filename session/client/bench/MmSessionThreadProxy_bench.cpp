@@ -10,6 +10,7 @@
 
 #include "session/client/MmClientSessionExports.h"
 #include "session/client/MmSessionThreadProxy.h"
+#include "session/client/tests/MmNullSink.h"
 #include "toolkit/CmEventQueueBase.h"
 #include "toolkit/CmThread.h"
 #include "toolkit/CmThreadManager.h"
@@ -19,26 +20,14 @@ namespace {
 typedef std::chrono::steady_clock Clock;
 
 // Stamps the moment the host hears of each status callback.
-class CLatencySink : public IMmClientSessionSink
+class CLatencySink : public CMmNullSink
 {
 public:
-    CmResult GetUserInfo(BYTE*&, DWORD&) override { return CM_ERROR_FAILURE; }
-    void OnSessionJoin(CmResult, CmResult, CMmSID, CMmSID) override {}
-    void OnSessionLeave(CmResult, CmResult, CMmSID) override {}
-    void OnRosterChanged(MM_SESSION_CHANGE_TYPE, const CMmRosterInfo*, DWORD) override {}
-    void OnChannelJoinConfirm(CmResult, CMmSID) override {}
-    void OnChannelLeaveNotify(CmResult, CMmSID) override {}
-    void OnChannelChanged(MM_SESSION_CHANGE_TYPE, CMmSID, CMmChannelInfo*, DWORD) override {}
-    void OnChannelSubscribe(CMmSID, BOOL) override {}
-    void OnReceiveCommand(CMmSID, DWORD, BYTE*) override {}
-    void OnReceiveData(CMmSID, MM_SESSION_FLOW_TYPE, MM_SEESION_PRIORITY_TYPE, WORD, DWORD, BYTE*) override {}
-    void OnReceiveRTCPData(CMmSID, MM_SESSION_TRAFFIC_TYPE, WORD, BYTE*) override {}
     void OnSessionStatus(CMmSID, DWORD) override
     {
         m_Heard = Clock::now();
         m_bHeard = true;
     }
-    void OnIndicateRR(DWORD) override {}
 
     Clock::time_point m_Heard;
     bool m_bHeard = false;

@@ -10,6 +10,7 @@
 #include "session/client/MmClientSessionManager.h"
 #include "session/client/MmCommandTransport.h"
 #include "session/client/MmDataTransportProxy.h"
+#include "session/client/fuzz/MmFuzzRecords.h"
 #include "toolkit/CmMessageBlock.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -27,16 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (manager.GetDataTpt(16, pSession->m_pCmdTransport, 9000, 1, contents, forced, 0) == CM_OK)
         pSession->m_data_tpts.push_back(contents.front().m_ptpt);
     _NEWCS_::IMmDataTptOwner* pOwner = contents.empty() ? nullptr : contents.front().m_ptpt;
-    size_t pos = 0;
-    while (pos < size) {
-        const size_t n = data[pos++];
-        const size_t take = n < size - pos ? n : size - pos;
-        if (take == 0)
-            continue;
-        const BYTE type = data[pos];
-        CCmMessageBlock mb(static_cast<DWORD>(take - 1), reinterpret_cast<const char*>(data + pos + 1), 0,
-                           static_cast<DWORD>(take - 1));
-        pos += take;
+    MmForEachFuzzPdu(data, size, [&](BYTE type, CCmMessageBlock& mb) {
         switch (type) {
         case 22: manager.OnMCSBindDataChannel(&mb, pOwner, nullptr); break;
         case 215: manager.OnMcsBindRespNew(&mb, pOwner, nullptr); break;
@@ -49,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 212: manager.OnMcsDownLinkReport(&mb, 1, pOwner); break;
         default: break;
         }
-    }
+    });
     _NEWCS_::CMmClientSession* pRemove = pSession;
     manager.RemoveSession(pRemove, TRUE);
     // The input's thread is the main thread: released transports go here.

@@ -7,7 +7,7 @@
 #include "session/client/MmClientSession.h"
 #include "session/client/MmClientSessionManager.h"
 #include "session/client/MmDataTransportProxy.h"
-#include "session/client/tests/MmSessionTestHost.h"
+#include "session/client/tests/MmMediaTestSide.h"
 #include "toolkit/CmTestClock.h"
 
 namespace {
@@ -16,19 +16,7 @@ using _NEWCS_::CMmClientSession;
 
 ::testing::Environment* const s_pHostEnvironment = ::testing::AddGlobalTestEnvironment(new CMmTestHostEnvironment);
 
-// Also logs the received data and the data transport kind.
-class CDataSink : public CMmRecordingSink
-{
-public:
-    void OnReceiveData(CMmSID SourceID, MM_SESSION_FLOW_TYPE cFlowType, MM_SEESION_PRIORITY_TYPE cPriority,
-                       WORD wIndex, DWORD dwLength, BYTE* lpData) override
-    {
-        Log("data " + std::to_string(SourceID.GetBuffer()) + " " + std::to_string(cFlowType) + " " +
-            std::to_string(cPriority) + " " + std::to_string(wIndex) + " " +
-            std::string(reinterpret_cast<const char*>(lpData), dwLength));
-    }
-    void OnNotifyDataTransptType(BYTE btBeUdp) override { Log("tpttype " + std::to_string(btBeUdp)); }
-};
+using CDataSink = CMmMediaSink;
 
 class MmDataPathTest : public CMmFakePeersTest
 {
@@ -67,8 +55,8 @@ TEST_F(MmDataPathTest, APlaybackSessionBindsItsDataTransportAndReceivesData)
     // Playback data of this session reaches its sink; another session id does not.
     m_Mcs.Command("senddata " + HexOf("\x27" + MmBe32(4711) + MmBe16(3) + "xyz"));
     m_Mcs.Command("senddata " + HexOf("\x27" + MmBe32(1001) + MmBe16(5) + "hello"));
-    ASSERT_TRUE(sink.WaitFor("data 1001 0 0 0 hello")) << sink.Dump();
-    EXPECT_FALSE(sink.Has("data 4711 0 0 0 xyz"));
+    ASSERT_TRUE(sink.WaitFor("data 1001 0 0 0 " + HexOf("hello"))) << sink.Dump();
+    EXPECT_FALSE(sink.Has("data 4711 0 0 0 " + HexOf("xyz")));
 
     // Playback commands go out as type 51 on the command link; media data is
     // not what a playback session sends.

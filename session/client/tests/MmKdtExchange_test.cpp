@@ -4,6 +4,8 @@
 // the command connection and the join response of the fake MCS.
 #include <gtest/gtest.h>
 
+#include "crypto/NewMultMediaEncrypt.h"
+
 #include <cstring>
 #include <memory>
 
@@ -314,8 +316,14 @@ TEST_F(MmKdtExchangeTest, ArgumentsAndTestMode)
         IMmClientSession& base = *pVoice;
         EXPECT_EQ(base.SendDataNew(0, 0, 0, 0, 0, 0, nullptr, 0, 0, 0), CM_ERROR_FAILURE);
         EXPECT_EQ(base.SetQosParam(MmQosControlPara(), CMmSID()), CM_ERROR_FAILURE);
+        // The session answers these through the ticket format and the cipher.
         BYTE v = 0;
-        EXPECT_EQ(base.GetTicketVersion(nullptr, 0, v), CM_OK);
+        EXPECT_NE(base.GetTicketVersion(nullptr, 0, v), CM_OK);
+        BYTE iv[16] = {}, ref[16] = {};
+        DWORD ivLen = 16, refLen = 16;
+        EXPECT_EQ(base.CreateIV(nullptr, 0, 1, 2, 3, iv, ivLen), CM_OK);
+        EXPECT_EQ(CNewMultMediaEncrypt::CreateIV(nullptr, 0, 1, 2, 3, ref, refLen), CM_OK);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(iv), ivLen), std::string(reinterpret_cast<char*>(ref), refLen));
     });
     EXPECT_EQ(m_Kdt.NextGet(300), "");
 }

@@ -198,6 +198,8 @@ TEST(MmSessionThreadProxy, CallsReachTheSessionInOrderOnItsThreadWithCopies)
         addr[0] = 'X';
         EXPECT_EQ(pSess->SetOpt(99, &value), CM_ERROR_FAILURE);
         EXPECT_EQ(pSess->SetOpt(23, nullptr), CM_ERROR_FAILURE);
+        // No RTCP report is sent, by the proxy either.
+        EXPECT_EQ(pSess->SendRTCPData(CMmSID(1), 0, 0, TRUE, nullptr), CM_ERROR_FAILURE);
         void* pOut = nullptr;
         EXPECT_EQ(pSess->GetOpt(23, pOut), CM_ERROR_FAILURE);
     });

@@ -14,16 +14,24 @@ Prints the TCP port (and "tls PORT" with --tls), then one line per event:
   "closed KIND".
 Commands are lines appended to DIR/cmd, read as they arrive:
   "join RET SESS USER [SEQDELTA]"  answer for the next join requests
-                                  (default: 0 1000+seq 2000+seq 0)
-  "mode accept|refuse|stall|garbage|drop"  how new and open connections go
+                                  (default: 0 1000+seq 2000+seq 0);
+                                  "join -" leaves them unanswered
+  "mode accept|refuse|stall|garbage|drop|bye"  how new and open connections
+                                  go (bye: a disconnect message on each,
+                                  byedata: on each bound data connection)
   "send HEX"                       one PDU to every open connection
   "bind RET|none"                  answer the next bind requests (none by default)
   "senddata HEX"                   one PDU to every bound data connection
   "version N"                      the server version of the next join answers
                                   (default 0x03080200, which takes multi-TCP)
-A bind request (type 21) prints "bind USER SESS CONF", an extended one (type
-210) "bindex USER SESS CONF APPTYPE FEATURES"; after a "bind" command either
-is answered with a bind response (type 22) of the same ids.
+  "relay off|echo|others"          media PDUs (72, 80, 201, 209) on a bound
+                                  data connection go back on it, or to
+                                  every other bound one; a voice PDU gets
+                                  the 4-byte RR value a server inserts
+A bind request (type 21 or 210) prints "bind USER SESS CONF", an extended one
+(type 210) first "bindex USER SESS CONF APPTYPE FEATURES"; after a "bind" command either
+is answered with a bind response (type 22) of the same ids. Each PDU on a
+bound connection also prints "on APPTYPE TYPE".
 """
 import os
 import socket
@@ -53,7 +61,9 @@ while args:
     elif opt == '--bind':
         host = args.pop(0)
 
-state = {'join': (0, None, None, 0), 'mode': 'accept', 'bind': None, 'version': 0x03080200}
+state = {'join': (0, None, None, 0), 'mode': 'accept', 'bind': None, 'version': 0x03080200,
+         'relay': 'off'}
+MEDIA_TYPES = (72, 80, 201, 209)
 conns = []
 conns_lock = threading.Lock()
 
@@ -64,6 +74,7 @@ class Conn:
         self.kind = kind
         self.received = 0
         self.bound = False
+        self.app = 0
         self.lock = threading.Lock()
 
     def send_pdu(self, payload):
@@ -98,6 +109,8 @@ def join_answer(pdu):
         say('bad-join %s' % pdu.hex())
         return None
     say('join %d %d' % (create, stype))
+    if state['join'] is None:
+        return None
     ret, sess, user, delta = state['join']
     sess = 1000 + create if sess is None else sess
     user = 2000 + create if user is None else user
@@ -112,12 +125,25 @@ def bind_answer(conn, pdu):
     if pdu[0] == 210 and len(pdu) >= 25:
         app, ver, feat = struct.unpack_from('>III', pdu, 13)
         say('bindex %d %d %d %d %d' % (user, sess, conf, app, feat))
-    else:
-        say('bind %d %d %d' % (user, sess, conf))
+    say('bind %d %d %d' % (user, sess, conf))
     if state['bind'] is None:
         return None
     conn.bound = state['bind'] == 0
+    if pdu[0] == 210 and len(pdu) >= 17:
+        (conn.app,) = struct.unpack_from('>I', pdu, 13)
     return struct.pack('>BiIII', 22, state['bind'], user, sess, conf)
+
+
+def relay(conn, payload):
+    if payload[0] == 72 and len(payload) >= 19:
+        payload = payload[:19] + struct.pack('>I', 0) + payload[19:]
+    if state['relay'] == 'echo':
+        targets = [conn]
+    else:
+        with conns_lock:
+            targets = [c for c in conns if c.bound and c is not conn]
+    for c in targets:
+        c.send_pdu(payload)
 
 
 def serve(sock, kind):
@@ -185,6 +211,11 @@ def serve(sock, kind):
                     with conn.lock:
                         conn.received += 9 + length
                     say('pdu %s %d %s' % (kind, payload[0] if payload else -1, payload.hex()))
+                    if conn.bound and payload:
+                        say('on %d %d' % (conn.app, payload[0]))
+                        if payload[0] in MEDIA_TYPES and state['relay'] != 'off':
+                            relay(conn, payload)
+                            continue
                     if payload and payload[0] in (21, 210):
                         answer = bind_answer(conn, payload)
                     else:
@@ -227,11 +258,24 @@ def commands():
             words = line.split()
             if not words:
                 continue
-            if words[0] == 'join':
+            if words[0] == 'join' and words[1:] == ['-']:
+                state['join'] = None
+            elif words[0] == 'join':
                 vals = [int(w) for w in words[1:]] + [None] * 4
                 state['join'] = (vals[0], vals[1], vals[2], vals[3] or 0)
             elif words[0] == 'mode':
                 state['mode'] = words[1]
+                if words[1] in ('bye', 'byedata'):
+                    with conns_lock:
+                        for c in conns:
+                            if words[1] == 'byedata' and not c.bound:
+                                continue
+                            with c.lock:
+                                try:
+                                    c.sock.sendall(struct.pack('>BH', 3, 0))
+                                except OSError:
+                                    pass
+                    state['mode'] = 'accept'
                 if words[1] == 'drop':
                     with conns_lock:
                         for c in conns:
@@ -240,6 +284,8 @@ def commands():
                             except OSError:
                                 pass
                     state['mode'] = 'accept'
+            elif words[0] == 'relay':
+                state['relay'] = words[1]
             elif words[0] == 'bind':
                 state['bind'] = None if words[1] == 'none' else int(words[1])
             elif words[0] == 'version':
