@@ -6,6 +6,7 @@
 
 #include "crypto/NewMultMediaEncrypt.h"
 #include "session/client/MmClientSession.h"
+#include "session/client/MmDataTransport.h"
 #include "session/client/MmDataTransportProxy.h"
 #include "toolkit/CmMessageBlock.h"
 #include "toolkit/CmTrace.h"
@@ -18,22 +19,6 @@ namespace {
 constexpr DWORD kClearVoiceBytes = 17;
 // The video and streaming PDUs carry the payload length in 16 bits.
 constexpr DWORD kMaxPayload = 0xFFFF;
-
-// The application data type that carries a flow type: 1 → 2, 200 → 4,
-// 201 → 8, anything else none.
-DWORD AppDataTypeOfFlow(MM_SESSION_FLOW_TYPE flow_type)
-{
-    switch (flow_type) {
-    case 1:
-        return 2;
-    case 200:
-        return 4;
-    case 201:
-        return 8;
-    default:
-        return 0;
-    }
-}
 
 // The PDU in one block of its length; null (traced) when it does not encode.
 template <class Pdu>
@@ -64,7 +49,7 @@ CmResult CMmClientSession::SendDataNew(CMmSID DestID, MM_SESSION_SEND_TYPE cSend
 {
     if (m_dwSessionStatus != MM_SESS_STATUS_BOUND)
         return CM_ERROR_FAILURE;
-    const DWORD app_data_type = AppDataTypeOfFlow(cFlowType);
+    const DWORD app_data_type = FlowTypeMatch::AppDataType(cFlowType);
     if (app_data_type == 0 || !(app_data_type & m_dwAppDataType)) {
         CM_ERROR_TRACE_THIS("send_data, flow_type, " << cFlowType << ", sess_type: " << m_cSessionType
                                                      << ", app_data_type: " << app_data_type
