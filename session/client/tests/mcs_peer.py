@@ -19,6 +19,11 @@ Commands are lines appended to DIR/cmd, read as they arrive:
   "send HEX"                       one PDU to every open connection
   "bind RET"                       answer the next bind requests (none by default)
   "senddata HEX"                   one PDU to every bound data connection
+With "--app FILE" the Python file FILE is loaded as a module: its
+attach(peer) gets this module (conns, conns_lock, say, state), its
+on_pdu(conn, payload) sees every received PDU the peer does not answer
+(True when it took it), and its command(words) every command line the peer
+does not know.
 A bind request (type 21) is answered with a bind response (type 22) of the
 same ids and prints "bind USER SESS CONF".
 """
@@ -42,6 +47,7 @@ args = sys.argv[1:]
 cmd_dir = args.pop(0)
 tls = None
 host = '127.0.0.1'
+app_path = None
 while args:
     opt = args.pop(0)
     if opt == '--tls':
@@ -49,6 +55,8 @@ while args:
         del args[:4]
     elif opt == '--bind':
         host = args.pop(0)
+    elif opt == '--app':
+        app_path = args.pop(0)
 
 state = {'join': (0, None, None, 0), 'mode': 'accept', 'bind': None}
 conns = []
@@ -178,6 +186,8 @@ def serve(sock, kind):
                     say('pdu %s %d %s' % (kind, payload[0] if payload else -1, payload.hex()))
                     if payload and payload[0] == 21 and state['bind'] is not None:
                         answer = bind_answer(conn, payload)
+                    elif app and payload and app.on_pdu(conn, payload):
+                        answer = None
                     else:
                         answer = join_answer(payload) if payload else None
                     if answer:
@@ -243,6 +253,8 @@ def commands():
                     targets = list(conns)
                 for c in targets:
                     c.send_pdu(bytes.fromhex(words[1]))
+            elif app:
+                app.command(words)
             say('done %s' % words[0])
         done = len(complete)
         time.sleep(0.01)
@@ -264,6 +276,13 @@ def drain_udp():
 
 
 threading.Thread(target=drain_udp, daemon=True).start()
+app = None
+if app_path:
+    import importlib.util
+    spec = importlib.util.spec_from_file_location('mcs_app', app_path)
+    app = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(app)
+    app.attach(sys.modules[__name__])
 tcp = socket.socket()
 tcp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 tcp.bind((host, 0))
