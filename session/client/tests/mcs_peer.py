@@ -19,6 +19,7 @@ Commands are lines appended to DIR/cmd, read as they arrive:
   "send HEX"                       one PDU to every open connection
   "bind RET"                       answer the next bind requests (none by default)
   "senddata HEX"                   one PDU to every bound data connection
+  "keepalive on|off"               answer keep-alives with one (off by default)
 With "--app FILE" the Python file FILE is loaded as a module: its
 attach(peer) gets this module (conns, conns_lock, say, state), its
 on_pdu(conn, payload) sees every received PDU the peer does not answer
@@ -58,7 +59,7 @@ while args:
     elif opt == '--app':
         app_path = args.pop(0)
 
-state = {'join': (0, None, None, 0), 'mode': 'accept', 'bind': None}
+state = {'join': (0, None, None, 0), 'mode': 'accept', 'bind': None, 'keepalive': False}
 conns = []
 conns_lock = threading.Lock()
 
@@ -173,6 +174,9 @@ def serve(sock, kind):
                     if len(buf) < 5:
                         break
                     del buf[:5]
+                    if state['keepalive']:
+                        with conn.lock:
+                            sock.sendall(struct.pack('>BI', 4, conn.received))
                 elif kind_byte in (5, 6):
                     if len(buf) < 9:
                         break
@@ -243,6 +247,8 @@ def commands():
                     state['mode'] = 'accept'
             elif words[0] == 'bind':
                 state['bind'] = int(words[1])
+            elif words[0] == 'keepalive':
+                state['keepalive'] = words[1] == 'on'
             elif words[0] == 'senddata':
                 with conns_lock:
                     targets = [c for c in conns if c.bound]
