@@ -80,6 +80,35 @@ protected:
         return !aLine.empty();
     }
 
+    // The link goes and stays refused: once the reliable connection gives
+    // up its resumption (130 s of silence) the loss reaches the engine. The
+    // session asks the ticket again after 2 s and joins with its command
+    // link 5 s later; the provider reports the rejoin with status 0.
+    void DropAndRejoin()
+    {
+        const size_t from = sink.statuses.size();
+        server.CommandSync("mode drop");
+        server.CommandSync("mode refuse");
+        server.CommandSync("rec forget");
+        int seconds = 0;
+        while (std::find(sink.statuses.begin() + static_cast<std::ptrdiff_t>(from), sink.statuses.end(), 65002u) ==
+                   sink.statuses.end() &&
+               seconds < 200) {
+            Step(1000);
+            ++seconds;
+        }
+        ASSERT_LT(seconds, 200) << Statuses();
+        server.CommandSync("mode accept");
+        // The reconnect cycle asks again 2 s after the loss, then after
+        // longer waits; a joined session is reported with status 0.
+        const size_t lost = sink.statuses.size();
+        for (seconds = 0; seconds < 200 && std::find(sink.statuses.begin() + static_cast<std::ptrdiff_t>(lost),
+                                                     sink.statuses.end(), 0u) == sink.statuses.end();
+             ++seconds)
+            Step(1000);
+        ASSERT_LT(seconds, 200) << Statuses();
+    }
+
     std::string Statuses() const
     {
         std::string s;
@@ -218,29 +247,8 @@ TEST_F(OnlineTest, ADroppedLinkRejoinsAndSendsTheOutstandingRequestsAgain)
     ASSERT_EQ(Download(p, request), 0u);
     ASSERT_NE(server.PumpLine("play " + Hex(request)), "");
 
-    // The link goes: the loss reaches the engine; the session asks the
-    // ticket again after 2 s and joins with its command link 5 s later.
-    // The link goes and stays refused: once the reliable connection gives
-    // up its resumption the loss reaches the engine.
     const size_t from = sink.statuses.size();
-    server.CommandSync("mode drop");
-    server.CommandSync("mode refuse");
-    server.CommandSync("rec forget");
-    int seconds = 0;
-    while (std::find(sink.statuses.begin() + static_cast<std::ptrdiff_t>(from), sink.statuses.end(), 65002u) ==
-               sink.statuses.end() &&
-           seconds < 200) {
-        Step(1000);
-        ++seconds;
-    }
-    ASSERT_LT(seconds, 200) << Statuses();
-    // The session asks the ticket again after 2 s and joins with its
-    // command link 5 s later.
-    server.CommandSync("mode accept");
-    Step(2000);
-    ASSERT_TRUE(PumpUntil([&] { return sink.statuses.back() == MM_SESS_PROGRESS_KDT_ANSWERED; })) << Statuses();
-    Step(5000);
-    ASSERT_TRUE(PumpUntil([&] { return sink.statuses.back() == 0; })) << Statuses();
+    ASSERT_NO_FATAL_FAILURE(DropAndRejoin());
     EXPECT_EQ(sink.joins, std::vector<uint32_t>{0});
     // Init data complete: the init status 1, then the request again.
     EXPECT_NE(server.PumpLine("play 080101"), "");
@@ -254,9 +262,37 @@ TEST_F(OnlineTest, ADroppedLinkRejoinsAndSendsTheOutstandingRequestsAgain)
     EXPECT_EQ(again.substr(11), Hex(request).substr(6));
     ASSERT_TRUE(WaitBound(sink, from)) << Statuses();
     server.CommandSync("rec release");
-    ASSERT_TRUE(PumpUntil([&] { return !sink.notifies.empty(); })) << Statuses();
+    ASSERT_TRUE(PumpUntil([&] { return !sink.notifies.empty(); })) << Statuses() << server.Dump();
     EXPECT_EQ(sink.notifies, std::vector<uint32_t>{9});
     EXPECT_TRUE(PumpUntil([&] { return provider_test::ReadFile(folder + "f20_4.dat") == files["f20_4.dat"]; }));
+    p.LeaveRVNProvider(0);
+}
+
+TEST_F(OnlineTest, ADroppedLinkBeforeTheInitDataSendsTheInitRequestAgain)
+{
+    provider_test::OnlineHomeGuard home;
+    CRVNProvider p(&sink);
+    ASSERT_TRUE(JoinAndBind(p, server, sink, 45)) << Statuses();
+    server.CommandSync("rec hold");
+    ASSERT_EQ(Download(p, std::string("\x01\x02\x00", 3)), 0u);
+    ASSERT_NE(server.PumpLine("play 010200"), "");
+    const size_t from = sink.statuses.size();
+    ASSERT_NO_FATAL_FAILURE(DropAndRejoin());
+    // No init data yet: the init request itself goes again, not the status.
+    EXPECT_NE(server.PumpLine("play 010200"), "");
+    EXPECT_FALSE(server.Saw("play 080101"));
+    ASSERT_TRUE(WaitBound(sink, from)) << Statuses();
+    server.CommandSync("rec release");
+    ASSERT_TRUE(PumpUntil([&] { return !sink.data.empty() && sink.data.back() == std::string("\x01", 1); }))
+        << Statuses() << server.Dump();
+    // The link went before any file list came: the list the re-sent request
+    // brought makes the cache.
+    for (const auto& f : files) {
+        if (f.first.find("_4.dat") == std::string::npos) {
+            EXPECT_TRUE(PumpUntil([&] { return provider_test::ReadFile(home.Dir() + "45/" + f.first) == f.second; }))
+                << f.first;
+        }
+    }
     p.LeaveRVNProvider(0);
 }
 

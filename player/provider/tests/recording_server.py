@@ -17,7 +17,8 @@ file, after "rec"):
   "rec stall"               the next raw-data request gets its first piece
                             only; nothing more of it is ever sent
   "rec hold" / "rec release" / "rec forget"
-                            keep raw-data requests queued / serve them / drop them
+                            keep init and raw-data requests queued / serve
+                            them / drop them
   "rec play HEX"            send the bytes as one play response
 """
 import queue
@@ -84,7 +85,8 @@ def bound_conn(wait=30.0):
     end = time.time() + wait
     while time.time() < end:
         with peer.conns_lock:
-            for c in peer.conns:
+            # The newest: a link the client gave up may not be closed yet.
+            for c in reversed(peer.conns):
                 if c.bound:
                     return c
         time.sleep(0.01)
@@ -158,16 +160,24 @@ def serve_raw(pdu):
 def worker():
     while True:
         pdu = jobs.get()
-        if pdu[0] == 1:
+        if pdu[0] in (1, 4) and opts['hold']:
+            held.append(pdu)
+        elif pdu[0] == 1:
             serve_init(struct.unpack_from('<H', pdu, 1)[0])
         elif pdu[0] == 4:
-            if opts['hold']:
-                held.append(pdu)
-            else:
-                serve_raw(pdu)
+            serve_raw(pdu)
         elif pdu[0] == 'release':
-            while held:
-                serve_raw(held.pop(0))
+            # A request sent again by every rejoin is served once.
+            jobs_once = []
+            for job in held:
+                if job not in jobs_once:
+                    jobs_once.append(job)
+            held.clear()
+            for job in jobs_once:
+                if job[0] == 1:
+                    serve_init(struct.unpack_from('<H', job, 1)[0])
+                else:
+                    serve_raw(job)
         elif pdu[0] == 'forget':
             held.clear()
         elif pdu[0] == 'play':

@@ -262,7 +262,9 @@ def commands():
             elif app:
                 app.command(words)
             say('done %s' % words[0])
-        done = len(complete)
+        # The file is rewritten whole: a read that caught it cut short must
+        # not make the lines after it run twice.
+        done = max(done, len(complete))
         time.sleep(0.01)
 
 
