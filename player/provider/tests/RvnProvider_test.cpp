@@ -104,10 +104,17 @@ TEST_F(ProviderFixture, EntryPointsKeepOneProviderAndTheProxyText)
     EXPECT_EQ(first, second);
     EXPECT_EQ(first->SetRVNOpt(5, nullptr), 10001u);
     EXPECT_EQ(first->SendRVNData(0, nullptr), 0u);
+    // A session factory a test installed stays the online join's.
+    EXPECT_EQ(RvnSetServerSessionFactory(&MakeFakeSession), &MakeFakeSession);
     DestroyRVNProvider(first);
+    // Without one, the library installs its own client media session.
+    RvnSetServerSessionFactory(nullptr);
     IRVNProvider* third = nullptr;
     ASSERT_EQ(CreateRVNProvider(&other, &third), 0u);
     ASSERT_NE(third, nullptr);
+    const RvnServerSessionFactory installed = RvnSetServerSessionFactory(&MakeFakeSession);
+    EXPECT_NE(installed, nullptr);
+    EXPECT_NE(installed, &MakeFakeSession);
     DestroyRVNProvider(third);
 
     EXPECT_EQ(RVNSetHttpProxyServerAddress("10.1.2.3", 8080, 1), 0u);
