@@ -3,9 +3,10 @@
 // with the engine's 20 ms heartbeat: the init request, then one download
 // request per raw-data file named on the command line. Prints "join N",
 // "init done", "notify N" and every status as "status N"; leaves, and says
-// "left" once the cache folder of the record is gone.
+// "left" once the cache folder of the record is gone. Encryption type 2, as
+// the engine joins, takes TLS links.
 //
-//   feeder_online <libfeeder.so> <kdt port> <record id> <data type>:<file id>...
+//   feeder_online <libfeeder.so> <kdt port> <encryption type> <record id> <data type>:<file id>...
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -70,8 +71,9 @@ void PutLe(std::vector<uint8_t>& out, uint32_t v, int n)
 
 int main(int argc, char** argv)
 {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: %s <libfeeder.so> <kdt port> <record id> <type>:<file id>...\n", argv[0]);
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: %s <libfeeder.so> <kdt port> <encryption type> <record id> <type>:<file id>...\n",
+                     argv[0]);
         return 2;
     }
     void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
@@ -109,13 +111,13 @@ int main(int argc, char** argv)
     tagRVNSessionInfo info;
     info.pszAddr = &addr[0];
     info.wPort = static_cast<uint16_t>(std::atoi(argv[2]));
-    info.cEncryptType = 0;  // plain TCP links
+    info.cEncryptType = static_cast<uint8_t>(std::atoi(argv[3]));
     info.lpTicket = ticket;
     info.dwTicketLen = sizeof(ticket);
     info.lpRandomNum = random;
     info.dwRandomNumLen = sizeof(random);
     info.dwSiteID = 2;
-    info.dwRecordID = static_cast<uint32_t>(std::atoi(argv[3]));
+    info.dwRecordID = static_cast<uint32_t>(std::atoi(argv[4]));
     int rc = 0;
     const uint32_t rvJoin = provider->JoinRVNProvider(info, 0);
     if (rvJoin != 0) {
@@ -128,7 +130,7 @@ int main(int argc, char** argv)
         if (provider->DownloadRequest(3, init.data()) != 0 || !tickUntil([&] { return sink.initDone; }))
             rc = 1;
         uint16_t num = 0;
-        for (int i = 4; rc == 0 && i < argc; ++i) {
+        for (int i = 5; rc == 0 && i < argc; ++i) {
             // One entry: the whole file after its 72-byte header.
             const std::string file = argv[i];
             const size_t colon = file.find(':');
@@ -142,7 +144,7 @@ int main(int argc, char** argv)
             if (provider->DownloadRequest(static_cast<uint32_t>(req.size()), req.data()) != 0)
                 rc = 1;
         }
-        const size_t want = static_cast<size_t>(argc - 4);
+        const size_t want = static_cast<size_t>(argc - 5);
         if (rc == 0 && !tickUntil([&] { return sink.notifies >= want; }))
             rc = 1;
         // The cache stays for the caller to compare until it answers.

@@ -4,10 +4,11 @@ against the fake recording server on 127.0.0.1: the fake KDT answers the
 ticket request over HTTPS (a test authority made with the openssl command
 line, trusted through the toolkit's "CaFile" setting), the fake MCS takes
 the playback join and the bind and its recording-server module serves the
-meeting container (conference file set to version 0x10000). The library's
-session asks the KDT on port 443, so the test runs in a user and network
-namespace of its own (unshare), the KDT on 127.0.0.1:443 and the MCS on
-127.0.0.2. The join, the init data, one completion per download, the cache
+meeting container (conference file set to version 0x10000). The provider
+joins with encryption type 2, as the engine does, so its links go over TLS
+to port 443 of the MCS, and the library's session asks the KDT on port 443:
+the test runs in a user and network namespace of its own (unshare), the KDT
+on 127.0.0.1:443 and the MCS on 127.0.0.2 (TLS on 443). The join, the init data, one completion per download, the cache
 equal to the container's files, and the leave removing the cache.
 
 usage: feeder_online_test.py <feeder_online> <libfeeder.so> <kdt_peer.py>
@@ -90,7 +91,7 @@ def main():
                 'openssl req -x509 $ec -keyout ca.key -out ca.pem -days 2 -subj "/CN=Feeder Test CA"'
                 ' -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign;'
                 'openssl req $ec -keyout server.key -out server.csr -subj /CN=localhost;'
-                'printf "subjectAltName=DNS:localhost,IP:127.0.0.1\\n" > san.ext;'
+                'printf "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:127.0.0.2\\n" > san.ext;'
                 'openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -set_serial 7 -days 2'
                 ' -extfile san.ext -out server.pem' % tmp,
                 shell=True, check=True, capture_output=True)
@@ -108,7 +109,8 @@ def main():
                 f.write('bind 0\nkeepalive on\nrec load %s\n' % container)
             mcs_out = os.path.join(tmp, 'mcs.out')
             peers.append(subprocess.Popen(
-                [sys.executable, mcs_peer, cmd_dir, '--app', server, '--bind', '127.0.0.2'],
+                [sys.executable, mcs_peer, cmd_dir, '--app', server, '--bind', '127.0.0.2',
+                 '--tls', '127.0.0.2', '443', os.path.join(tmp, 'server.pem'), os.path.join(tmp, 'server.key')],
                 stdout=open(mcs_out, 'w'), stderr=subprocess.DEVNULL))
             mcs_port = first_line(mcs_out)
             answer = os.path.join(tmp, 'answer')
@@ -124,7 +126,8 @@ def main():
             run = os.path.join(tmp, 'run')
             os.makedirs(run)
             env = dict(os.environ, TORVA_VDQ_HOME=home)
-            proc = subprocess.Popen([prog, feeder, kdt_port, '46', '20:20', '21:21'], cwd=run, env=env,
+            # Encryption type 2, as the engine joins: the links go over TLS.
+            proc = subprocess.Popen([prog, feeder, kdt_port, '2', '46', '20:20', '21:21'], cwd=run, env=env,
                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
             lines = []
             for line in proc.stdout:
@@ -155,6 +158,10 @@ def main():
             with open(kdt_out) as f:
                 if 'GET /' not in f.read():
                     failures.append('no ticket request reached the KDT')
+            with open(mcs_out) as f:
+                mcs_lines = f.read().splitlines()
+            if 'conn tls' not in mcs_lines or 'conn tcp' in mcs_lines:
+                failures.append('the links did not all go over TLS')
             if failures:
                 failures.append('provider said: %s' % lines)
         finally:
