@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "player/engine/rvn_pse_provider.h"
+#include "player/provider/tests/FeederLibrary.h"
 
 namespace {
 
@@ -76,30 +76,20 @@ int main(int argc, char** argv)
                      argv[0]);
         return 2;
     }
-    void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-        std::fprintf(stderr, "cannot load %s: %s\n", argv[1], dlerror());
+    FeederLibrary feeder;
+    if (!feeder.Load(argv[1]))
         return 2;
-    }
-    auto create = reinterpret_cast<CreateRVNProviderFn>(dlsym(lib, "CreateRVNProvider"));
-    auto destroy = reinterpret_cast<DestroyRVNProviderFn>(dlsym(lib, "DestroyRVNProvider"));
-    auto beat = reinterpret_cast<RVNTpHeartBeatFn>(dlsym(lib, "RVNTpHeartBeat"));
-    auto cleanup = reinterpret_cast<RVNTpCleanupFn>(dlsym(lib, "RVNTpCleanup"));
-    if (!create || !destroy || !beat || !cleanup) {
-        std::fprintf(stderr, "libfeeder lacks an entry point\n");
-        return 2;
-    }
-    beat();
+    feeder.beat();
     OnlineSink sink;
     IRVNProvider* provider = nullptr;
-    if (create(&sink, &provider) != 0 || !provider)
+    if (feeder.create(&sink, &provider) != 0 || !provider)
         return 1;
     // The engine's 20 ms idle tick until the condition holds (false after 30 s).
     auto tickUntil = [&](const std::function<bool()>& done) {
         for (int tick = 0; tick < 1500; ++tick) {
             if (done())
                 return true;
-            beat();
+            feeder.beat();
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return done();
@@ -163,7 +153,7 @@ int main(int argc, char** argv)
     if (tickUntil([&] { return stat(folder.c_str(), &st) != 0; }))
         std::printf("left\n");
     std::fflush(stdout);
-    destroy(provider);
-    cleanup();
+    feeder.destroy(provider);
+    feeder.cleanup();
     return rc;
 }
