@@ -156,6 +156,7 @@ uint32_t CRVNProvider::JoinOnline()
     CM_INFO_TRACE_THIS("CRVNProvider::JoinRVNProvider,Timer start");
     m_bFirstOnJoinSession = 1;
     m_bRejoined = 0;
+    m_bFileListTaken = 0;
 
     if (!m_pClientSession) {
         m_pClientSession = g_pfnSessionFactory ? g_pfnSessionFactory(this) : nullptr;
@@ -516,13 +517,17 @@ bool CRVNProvider::IsSafeCacheName(const char* szName, WORD wNameLen)
 
 void CRVNProvider::HandleFileList(CCmMessageBlock& aMb)
 {
-    if (m_bRejoined)
+    // The list a reconnection brings again changes nothing; but when the
+    // link went before any list came, the re-sent init request's list is
+    // the recording's only one.
+    if (m_bRejoined && m_bFileListTaken)
         return;
     CFileListResponse list;
     if (list.Decode(aMb) != 0) {
         CM_ASSERTE(!"file list decode");
         return;
     }
+    m_bFileListTaken = 1;
     const FileListNode* nodes = list.GetFileNodeList();
     for (BYTE i = 0; i < list.GetFileNodeCount() && m_pRequestManager; ++i) {
         const FileListNode& n = nodes[i];

@@ -202,6 +202,9 @@ private:
     std::vector<BYTE> m_UserInfoBlock;
     int m_bFirstOnJoinSession = 1;
     int m_bRejoined = 0;
+    // A file list was taken since the online join; only then does a
+    // reconnection's list change nothing.
+    int m_bFileListTaken = 0;
     CCmString m_strSessionOption;
     CCmTimerWrapperID m_CheckTimer;
     DWORD m_dwLeaveReason = 0;

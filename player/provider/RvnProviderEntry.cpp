@@ -6,7 +6,9 @@
 #include <cstring>
 #include <new>
 
+#include "player/provider/RvnClientSession.h"
 #include "player/provider/RvnProvider.h"
+#include "session/client/MmClientSessionExports.h"
 #include "session/http/CmHttpAuthInfoGetter.h"
 #include "session/http/CmHttpProxyInfoGetter.h"
 #include "session/qos/AVSyncController.h"
@@ -46,14 +48,14 @@ public:
 
 CProxyNotifyObserver g_ProxyObserver;
 
-CmResult ApplyProxyList(const char* szHost, const char* szProxies)
+// The online join's session: a type-16 client media session, with the proxy
+// list the host set re-applied for it.
+IRvnServerSession* CreateFeederSession(CRVNProvider* pProvider)
 {
-    CCmHttpProxyInfoGetterByUpperLayer* pGetter = CCmHttpProxyInfoGetterByUpperLayer::Instance();
-    if (!pGetter)
-        return CM_ERROR_FAILURE;
-    CM_INFO_TRACE("RVNSetProxy host = " << (szHost ? szHost : "") << " proxies = " << (szProxies ? szProxies : ""));
-    pGetter->SetProxy(CCmString(szHost), CCmString(szProxies));
-    return CM_OK;
+    IRvnServerSession* pSession = RvnCreateClientSession(pProvider);
+    if (pSession && !Proxies.empty())
+        MmSetProxy(nullptr, Proxies.c_str());
+    return pSession;
 }
 
 }  // namespace
@@ -62,8 +64,13 @@ RVN_FEEDER_EXPORT uint32_t CreateRVNProvider(IRVNProviderSink* pSink, IRVNProvid
 {
     if (!ppProvider)
         return CM_ERROR_FAILURE;
-    if (!g_pProvider)
+    if (!g_pProvider) {
+        // A session a test installed stays; the library's own otherwise.
+        RvnServerSessionFactory pfnOld = RvnSetServerSessionFactory(&CreateFeederSession);
+        if (pfnOld)
+            RvnSetServerSessionFactory(pfnOld);
         g_pProvider = new (std::nothrow) CRVNProvider(pSink);
+    }
     *ppProvider = g_pProvider;
     if (!g_pProvider) {
         CM_ERROR_TRACE("CreateRVNProvider failed!");
@@ -105,25 +112,17 @@ RVN_FEEDER_EXPORT uint32_t RVNRegisterHttpProxyNotifaction(RVNProxyNotifyFn pfn)
 
 RVN_FEEDER_EXPORT uint32_t RVNRegisterProxyRequirement(void* pfnRequire)
 {
-    CCmHttpProxyInfoGetterByUpperLayer* pGetter = CCmHttpProxyInfoGetterByUpperLayer::Instance();
-    if (!pGetter)
-        return CM_ERROR_FAILURE;
-    pGetter->RegisterProxyRequire(reinterpret_cast<CCmHttpProxyInfoGetterByUpperLayer::ProxyRequireFunc>(pfnRequire));
-    return CM_OK;
+    return static_cast<uint32_t>(MmRegisterProxyRequirement(reinterpret_cast<f_OnProxyRequire>(pfnRequire)));
 }
 
 RVN_FEEDER_EXPORT uint32_t RVNUnregisterProxyRequirement()
 {
-    CCmHttpProxyInfoGetterByUpperLayer* pGetter = CCmHttpProxyInfoGetterByUpperLayer::Instance();
-    if (!pGetter)
-        return CM_ERROR_FAILURE;
-    pGetter->UnRegisterProxyRequire();
-    return CM_OK;
+    return static_cast<uint32_t>(MmUnregisterProxyRequirement());
 }
 
 RVN_FEEDER_EXPORT uint32_t RVNSetProxy(const char* szHost, const char* szProxies)
 {
-    return ApplyProxyList(szHost, szProxies);
+    return static_cast<uint32_t>(MmSetProxy(szHost, szProxies));
 }
 
 RVN_FEEDER_EXPORT uint32_t RVNSetHttpProxyServerAddress(const char* szAddr, uint16_t wPort, uint32_t dwType)
@@ -134,44 +133,29 @@ RVN_FEEDER_EXPORT uint32_t RVNSetHttpProxyServerAddress(const char* szAddr, uint
         char port[8];
         std::snprintf(port, sizeof(port), "%u", static_cast<unsigned>(wPort));
         Proxies = CCmString("PROXY ") + szAddr + ":" + port;
-        ApplyProxyList(nullptr, Proxies.c_str());
+        MmSetProxy(nullptr, Proxies.c_str());
     } else {
         // No proxy: the session layer's list and the kept text both go.
         Proxies.clear();
-        ApplyProxyList(nullptr, nullptr);
+        MmSetProxy(nullptr, nullptr);
     }
     return CM_OK;
 }
 
 RVN_FEEDER_EXPORT uint32_t RVNSetHttpProxyUsernameAndPassword(const char* szUser, const char* szPassword)
 {
-    CCmHttpAuthInfoGetterByUpperLayer* pAuth = CCmHttpAuthInfoGetterByUpperLayer::Instance();
-    if (!pAuth)
-        return CM_ERROR_FAILURE;
-    CM_INFO_TRACE("RVNSetHttpProxyUsernameAndPassword user = *** password = ***");
-    pAuth->SetUserNameAndPassword(CCmString(szUser), CCmString(szPassword), FALSE);
-    return CM_OK;
+    return static_cast<uint32_t>(MmSetHttpProxyUsernameAndPassword(szUser, szPassword));
 }
 
 RVN_FEEDER_EXPORT void RVNTpHeartBeat()
 {
     // The first call makes the calling thread the toolkit's main thread.
-    CCmThreadManager* pManager = CCmThreadManager::Instance();
-    if (!pManager)
-        return;
-    if (!CCmThreadManager::IsEqualCurrentThread(static_cast<int>(CCmThreadManager::TT_MAIN))) {
-        CM_ASSERTE(!"RVNTpHeartBeat off the main thread");
-        return;
-    }
-    ACmThread* pMain = pManager->GetThread(CCmThreadManager::TT_MAIN);
-    if (pMain)
-        pMain->OnThreadRun();
+    MmTpHeartBeat();
 }
 
 RVN_FEEDER_EXPORT uint32_t RVNTpCleanup()
 {
-    if (!CCmThreadManager::HaveInstance())
-        return CM_OK;
-    CCmThreadManager::CleanupOnlyOne();
+    if (CCmThreadManager::HaveInstance())
+        MmTpCleanup();
     return CM_OK;
 }

@@ -5,15 +5,13 @@
 // the form of provider_transcript.
 //
 //   feeder_transcript <libfeeder.so> <container> <request in hex>...
-#include <dlfcn.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "player/engine/rvn_pse_provider.h"
+#include "player/provider/tests/FeederLibrary.h"
 
 namespace {
 
@@ -78,19 +76,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <libfeeder.so> <container> <request in hex>...\n", argv[0]);
         return 2;
     }
-    void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-        std::fprintf(stderr, "cannot load %s: %s\n", argv[1], dlerror());
+    FeederLibrary feeder;
+    if (!feeder.Load(argv[1]))
         return 2;
-    }
-    auto create = reinterpret_cast<CreateRVNProviderFn>(dlsym(lib, "CreateRVNProvider"));
-    auto destroy = reinterpret_cast<DestroyRVNProviderFn>(dlsym(lib, "DestroyRVNProvider"));
-    auto beat = reinterpret_cast<RVNTpHeartBeatFn>(dlsym(lib, "RVNTpHeartBeat"));
-    auto cleanup = reinterpret_cast<RVNTpCleanupFn>(dlsym(lib, "RVNTpCleanup"));
-    if (!create || !destroy || !beat || !cleanup) {
-        std::fprintf(stderr, "libfeeder lacks an entry point\n");
-        return 2;
-    }
     std::vector<std::vector<uint8_t>> requests;
     for (int i = 3; i < argc; ++i) {
         std::vector<uint8_t> pdu;
@@ -101,10 +89,10 @@ int main(int argc, char** argv)
         requests.push_back(pdu);
     }
 
-    beat();
+    feeder.beat();
     TranscriptSink sink;
     IRVNProvider* provider = nullptr;
-    if (create(&sink, &provider) != 0 || !provider)
+    if (feeder.create(&sink, &provider) != 0 || !provider)
         return 1;
     tagRVNSessionInfo info;
     std::string path = argv[2];
@@ -134,7 +122,7 @@ int main(int argc, char** argv)
         int quiet = 0;
         for (int tick = 0; tick < 1000 && quiet < 40; ++tick) {
             const size_t before = sink.lines.size();
-            beat();
+            feeder.beat();
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             quiet = sink.lines.size() == before ? quiet + 1 : 0;
         }
@@ -145,8 +133,8 @@ int main(int argc, char** argv)
         std::printf("a local leave called the sink\n");
         rc = 1;
     }
-    destroy(provider);
-    cleanup();
+    feeder.destroy(provider);
+    feeder.cleanup();
     flush();
     return rc;
 }

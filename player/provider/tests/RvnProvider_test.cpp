@@ -104,10 +104,17 @@ TEST_F(ProviderFixture, EntryPointsKeepOneProviderAndTheProxyText)
     EXPECT_EQ(first, second);
     EXPECT_EQ(first->SetRVNOpt(5, nullptr), 10001u);
     EXPECT_EQ(first->SendRVNData(0, nullptr), 0u);
+    // A session factory a test installed stays the online join's.
+    EXPECT_EQ(RvnSetServerSessionFactory(&MakeFakeSession), &MakeFakeSession);
     DestroyRVNProvider(first);
+    // Without one, the library installs its own client media session.
+    RvnSetServerSessionFactory(nullptr);
     IRVNProvider* third = nullptr;
     ASSERT_EQ(CreateRVNProvider(&other, &third), 0u);
     ASSERT_NE(third, nullptr);
+    const RvnServerSessionFactory installed = RvnSetServerSessionFactory(&MakeFakeSession);
+    EXPECT_NE(installed, nullptr);
+    EXPECT_NE(installed, &MakeFakeSession);
     DestroyRVNProvider(third);
 
     EXPECT_EQ(RVNSetHttpProxyServerAddress("10.1.2.3", 8080, 1), 0u);
@@ -279,6 +286,29 @@ TEST_F(ProviderFixture, OnlineInitDataAndDownloadsFillTheCache)
     ASSERT_EQ(local.data[0].size(), 17u + 16u);
     EXPECT_EQ(local.data[0].substr(17), "0123456789abcdef");
     q.LeaveRVNProvider(0);
+}
+
+TEST_F(ProviderFixture, AReconnectionsFileListCountsOnlyWhenNoneCameBefore)
+{
+    provider_test::OnlineHomeGuard home;
+    const std::string folder = home.Dir() + "37/";
+    CRVNProvider p(&sink);
+    JoinWithInit(p, 37);
+    // The link went before any file list: the init request goes again and
+    // its list makes the cache.
+    p.OnSessionJoin(0, 0, CMmSID(7), CMmSID(8));
+    EXPECT_EQ(g_pSession->sent.back(), "010100");
+    const std::string head = FileHeader(0x10000);
+    Receive(p, FileList({{20, 1, 20, 72 + 4, head, "idx20"}}));
+    Receive(p, DataResponse(2, 1, {{20, 20, 1, "IIII"}}));
+    EXPECT_TRUE(PumpUntil([&] { return provider_test::ReadFile(folder + "idx20") == head + "IIII"; }));
+    // A later reconnection's list changes nothing.
+    p.OnSessionJoin(0, 0, CMmSID(7), CMmSID(8));
+    Receive(p, FileList({{20, 1, 21, 72 + 4, head, "idx21"}}));
+    for (int i = 0; i < 20; ++i)
+        HeartBeat();
+    EXPECT_FALSE(std::filesystem::exists(folder + "idx21"));
+    p.LeaveRVNProvider(0);
 }
 
 TEST_F(ProviderFixture, LeavingByOptionThreeGivesOneLeaveNotice)

@@ -24,6 +24,7 @@ Commands are lines appended to DIR/cmd, read as they arrive:
   "senddata HEX"                   one PDU to every bound data connection
   "version N"                      the server version of the next join answers
                                   (default 0x03080200, which takes multi-TCP)
+  "keepalive on|off"               answer keep-alives with one (off by default)
   "relay off|echo|others"          media PDUs (72, 80, 201, 209) on a bound
                                   data connection go back on it, or to
                                   every other bound one; a voice PDU gets
@@ -32,6 +33,11 @@ A bind request (type 21 or 210) prints "bind USER SESS CONF", an extended one
 (type 210) first "bindex USER SESS CONF APPTYPE FEATURES"; after a "bind" command either
 is answered with a bind response (type 22) of the same ids. Each PDU on a
 bound connection also prints "on APPTYPE TYPE".
+With "--app FILE" the Python file FILE is loaded as a module: its
+attach(peer) gets this module (conns, conns_lock, say, state), its
+on_pdu(conn, payload) sees every received PDU the peer does not answer
+(True when it took it), and its command(words) every command line the peer
+does not know.
 """
 import os
 import socket
@@ -53,6 +59,7 @@ args = sys.argv[1:]
 cmd_dir = args.pop(0)
 tls = None
 host = '127.0.0.1'
+app_path = None
 while args:
     opt = args.pop(0)
     if opt == '--tls':
@@ -60,9 +67,11 @@ while args:
         del args[:4]
     elif opt == '--bind':
         host = args.pop(0)
+    elif opt == '--app':
+        app_path = args.pop(0)
 
 state = {'join': (0, None, None, 0), 'mode': 'accept', 'bind': None, 'version': 0x03080200,
-         'relay': 'off'}
+         'relay': 'off', 'keepalive': False}
 MEDIA_TYPES = (72, 80, 201, 209)
 conns = []
 conns_lock = threading.Lock()
@@ -200,6 +209,9 @@ def serve(sock, kind):
                     if len(buf) < 5:
                         break
                     del buf[:5]
+                    if state['keepalive']:
+                        with conn.lock:
+                            sock.sendall(struct.pack('>BI', 4, conn.received))
                 elif kind_byte in (5, 6):
                     if len(buf) < 9:
                         break
@@ -218,6 +230,8 @@ def serve(sock, kind):
                             continue
                     if payload and payload[0] in (21, 210):
                         answer = bind_answer(conn, payload)
+                    elif app and payload and app.on_pdu(conn, payload):
+                        answer = None
                     else:
                         answer = join_answer(payload) if payload else None
                     if answer:
@@ -290,6 +304,8 @@ def commands():
                 state['bind'] = None if words[1] == 'none' else int(words[1])
             elif words[0] == 'version':
                 state['version'] = int(words[1], 0)
+            elif words[0] == 'keepalive':
+                state['keepalive'] = words[1] == 'on'
             elif words[0] == 'senddata':
                 with conns_lock:
                     targets = [c for c in conns if c.bound]
@@ -300,8 +316,12 @@ def commands():
                     targets = list(conns)
                 for c in targets:
                     c.send_pdu(bytes.fromhex(words[1]))
+            elif app:
+                app.command(words)
             say('done %s' % words[0])
-        done = len(complete)
+        # The file is rewritten whole: a read that caught it cut short must
+        # not make the lines after it run twice.
+        done = max(done, len(complete))
         time.sleep(0.01)
 
 
@@ -321,6 +341,13 @@ def drain_udp():
 
 
 threading.Thread(target=drain_udp, daemon=True).start()
+app = None
+if app_path:
+    import importlib.util
+    spec = importlib.util.spec_from_file_location('mcs_app', app_path)
+    app = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(app)
+    app.attach(sys.modules[__name__])
 tcp = socket.socket()
 tcp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 tcp.bind((host, 0))
