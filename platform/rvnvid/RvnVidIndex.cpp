@@ -38,8 +38,10 @@ uint32_t CRvnVidIndex::Append(uint32_t dwFileId, const uint8_t* pData, uint32_t 
         const uint32_t length = Le32(record);
         if (length < kRecordHead || pos + length > dwLen)
             break;
-        if (length > kEventAt && IsPlainPoint(record[kEventAt])) {
-            points.push_back(Point{Le32(record + 10), Le32(record + 4)});
+        // A point inside the data file's header is no record's.
+        const uint32_t offset = Le32(record + 4);
+        if (length > kEventAt && IsPlainPoint(record[kEventAt]) && offset >= kDataFileHeader) {
+            points.push_back(Point{Le32(record + 10), offset});
             ++taken;
         }
         pos += length;

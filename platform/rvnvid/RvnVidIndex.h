@@ -29,7 +29,8 @@ public:
 
     // Walks the records of one index file (little-endian: record length,
     // data offset, flag, time, then the tag with its event at byte 18) and
-    // keeps its plain points. Key records and records too short for their
+    // keeps its plain points; a point whose offset lies in the data file's
+    // 72-byte header is passed over. Key records and records too short for their
     // event are passed over; a length that runs past the bytes or is below
     // the head ends the walk. Returns the number of points taken.
     uint32_t Append(uint32_t dwFileId, const uint8_t* pData, uint32_t dwLen);

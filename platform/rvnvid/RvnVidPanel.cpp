@@ -22,6 +22,7 @@ namespace {
 constexpr uint32_t kCameraSession = 21;
 // The renderer's display wants a beat at least every 50 ms.
 constexpr unsigned kHeartBeatMs = 40;
+constexpr unsigned kBeatsPerSizeCheck = 5;
 constexpr uint32_t kRtpHeader = 12;
 
 template <class PDU>
@@ -149,8 +150,8 @@ CRvnVidPanel::CRvnVidPanel(unsigned long window) : m_window(window)
     CMvxUnixDisplay* display = GetRenderDisplay();
     display->Lock();
     if (XGetWindowAttributes(display->GetDisplay(), view.window, &attrs)) {
-        view.width = attrs.width;
-        view.height = attrs.height;
+        view.width = m_nWindowWidth = attrs.width;
+        view.height = m_nWindowHeight = attrs.height;
     }
     display->UnLock();
     if (CreateVideoRenderer(&view, &m_pRenderer) != uint32_t(MVX_S_OK)) {
@@ -193,9 +194,29 @@ uint32_t CRvnVidPanel::GetPictureCount() const
 
 int CRvnVidPanel::HeartBeat(void* self)
 {
-    (void)self;
+    auto* panel = static_cast<CRvnVidPanel*>(self);
     X11RenderHeartBeat();
+    // The renderer's view does not hear of its parent's size: the panel
+    // looks a few times a second and has it follow.
+    if (++panel->m_nBeats % kBeatsPerSizeCheck == 0)
+        panel->FollowWindowSize();
     return G_SOURCE_CONTINUE;
+}
+
+void CRvnVidPanel::FollowWindowSize()
+{
+    CMvxUnixDisplay* display = GetRenderDisplay();
+    if (!display || !display->GetDisplay() || !m_pRenderer)
+        return;
+    XWindowAttributes attrs;
+    display->Lock();
+    const bool known = XGetWindowAttributes(display->GetDisplay(), Window(m_window), &attrs) != 0;
+    display->UnLock();
+    if (!known || (attrs.width == m_nWindowWidth && attrs.height == m_nWindowHeight))
+        return;
+    m_nWindowWidth = attrs.width;
+    m_nWindowHeight = attrs.height;
+    m_pRenderer->ReDraw();
 }
 
 void CRvnVidPanel::SetContainer(OnCCNotifyContainer pfNotify, void* pData)

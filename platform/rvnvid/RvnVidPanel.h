@@ -80,6 +80,8 @@ private:
     void SendEmptyRequest(uint32_t dwRequestId, uint32_t dwSessionId, uint32_t dwStartTime, uint32_t dwEndTime);
     static int ResizeOnMainLoop(void* self);
     static int HeartBeat(void* self);
+    // Has the renderer's view follow the panel window's size.
+    void FollowWindowSize();
 
     unsigned long m_window;
     IMvxEngine* m_pEngine = nullptr;
@@ -88,6 +90,9 @@ private:
     CRvnVidDeliverer* m_pDeliverer = nullptr;
     bool m_bRenderInit = false;
     unsigned int m_heartBeat = 0;
+    unsigned int m_nBeats = 0;
+    int m_nWindowWidth = 0;
+    int m_nWindowHeight = 0;
     unsigned int m_resizeSource = 0;
 
     OnCCNotifyContainer m_pfNotify = nullptr;

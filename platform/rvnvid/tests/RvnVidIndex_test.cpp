@@ -45,9 +45,10 @@ TEST(RvnVidIndex, KeepsPlainPointsAndStopsAtABadLength)
 {
     CRvnVidIndex index;
     // A key record (version 4, event 18) with its description, two points of
-    // version 4 and one of the engine's own tag form (event 0).
+    // version 4 and two of the engine's own tag form (event 0).
+    // A point at offset 0 (in the data file's header) is not a record's.
     const VidBytes file = VidJoin({VidRecord(1000, 0, 0x42, 40), VidRecord(1000, 72, 0x40),
-                                   VidRecord(1066, 372, 0x40), VidRecord(1133, 600, 0x00)});
+                                   VidRecord(1066, 372, 0x40), VidRecord(1133, 600, 0x00), VidRecord(1200, 0, 0x00)});
     EXPECT_EQ(index.Append(1000, file.data(), uint32_t(file.size())), 3u);
 
     // A length below the head, or past the bytes, ends the walk there.

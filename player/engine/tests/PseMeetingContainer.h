@@ -4,16 +4,18 @@
 // the document index file, each behind its 72-byte header.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "player/engine/tests/PseMeetingWriter.h"
 #include "tools/converter/tests/RecordingWriter.h"
 
 namespace pse_meeting {
 
-inline std::string MeetingContainer(uint32_t end = 60000)
+// A meeting's files, each behind its 72-byte header, in a container.
+inline std::string PackMeeting(const Meeting& m)
 {
-    const Meeting m(end);
     auto str = [](const Bytes& b) { return std::string(b.begin(), b.end()); };
     const std::string header = rvn_test::RecordingFileHeader(0x10000, 0);
     rvn_test::SvkWriter w;
@@ -24,6 +26,67 @@ inline std::string MeetingContainer(uint32_t end = 60000)
         .File(0x110, 0, header + str(m.camera))
         .File(0x115, 0, header + str(m.documentIndex));
     return w.Build();
+}
+
+inline std::string MeetingContainer(uint32_t end = 60000)
+{
+    return PackMeeting(Meeting(end));
+}
+
+// The meeting with media that plays: the camera as RTP packets of an
+// H.264 stream (Annex-B) at 15 pictures a second from 4000 on, and the voice
+// as 20 ms µ-law frames of the given 8 kHz speech, repeated, from 3000 on,
+// 300 ms to a record. Neither is recorded in the pause (20000 to 25000); the
+// camera stops at its session's close (50000), the voice at 50000 too. Each
+// camera picture has an index point at its first record, each voice record
+// one at its record.
+struct MediaMeeting : Meeting {
+    static constexpr uint32_t kFirstPicture = 4000;
+    static constexpr uint32_t kFirstVoice = 3000;
+    static constexpr uint32_t kMediaEnd = 50000;
+    // The record time of picture i of the stream.
+    static uint32_t PictureTime(uint32_t i) { return kFirstPicture + i * 200 / 3; }
+    static bool InPause(uint32_t t) { return t >= 20000 && t < 25000; }
+
+    MediaMeeting(const std::string& annexB, const std::vector<int16_t>& speech)
+    {
+        camera.clear();
+        videoIndex.clear();
+        rvn_test::RtpPacketizer rtp(98, 0x0CA3E7A5);
+        uint32_t i = 0;
+        for (const std::vector<std::string>& frame : rvn_test::SplitFrames(annexB)) {
+            const uint32_t t = PictureTime(i++);
+            if (t >= kMediaEnd)
+                break;
+            if (InPause(t))
+                continue;
+            Append(videoIndex, CameraIndexPoint(t, 72 + uint32_t(camera.size())));
+            for (size_t u = 0; u < frame.size(); ++u)
+                for (const std::string& p : rtp.Packetize(frame[u], 90000 + t * 90, u + 1 == frame.size()))
+                    Append(camera, PseRecord(CameraPacket(Bytes(p.begin(), p.end())), t));
+        }
+        voip.clear();
+        audioIndex.clear();
+        const size_t n = speech.size();
+        uint32_t frame = 0;
+        for (uint32_t t = kFirstVoice; n && t < kMediaEnd; t += 300) {
+            if (InPause(t))
+                continue;
+            Append(audioIndex, VoipIndexPoint(t, 72 + uint32_t(voip.size())));
+            const Bytes block = VoiceBlockOf(frame, 15, [&](uint32_t s) { return int(speech[s % n]); });
+            Append(voip, PseRecord(VoipPackets({block}), t, 0x40));
+            frame += 15;
+        }
+        Append(audioIndex, VoipIndexPoint(kMediaEnd, 72 + uint32_t(voip.size())));
+    }
+
+private:
+    static void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+};
+
+inline std::string MediaMeetingContainer(const std::string& annexB, const std::vector<int16_t>& speech)
+{
+    return PackMeeting(MediaMeeting(annexB, speech));
 }
 
 }  // namespace pse_meeting
