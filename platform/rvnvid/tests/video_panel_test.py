@@ -29,9 +29,7 @@ import numpy
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "player", "framework", "tests"))
-sys.path.insert(0, os.path.join(ROOT, "player", "provider", "tests"))
 from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb  # noqa: E402
-from feeder_engine_test import with_version  # noqa: E402
 
 WIDTH, HEIGHT, FPS = 320, 240, 15
 SECONDS = 46
@@ -194,10 +192,6 @@ def main():
     speech = numpy.fromfile(speech_path, numpy.int16).astype(numpy.float64)
     svk = os.path.join(tmp, "meeting.svk")
     run([args.writer, svk, cam, speech_path])
-    with open(svk, "rb") as f:
-        data = f.read()
-    with open(svk, "wb") as f:
-        f.write(with_version(data, 0x10000))
     refs = reference_pictures(cam)
     check(len(refs) == SECONDS * FPS, "ffmpeg decodes the recorded stream (%d pictures)" % len(refs))
 

@@ -13,13 +13,15 @@
 
 namespace pse_meeting {
 
-// A meeting's files, each behind its 72-byte header, in a container.
-inline std::string PackMeeting(const Meeting& m)
+// A meeting's files, each behind its 72-byte header, in a container; the
+// conference file's format version is given (the saved-recording provider
+// plays versions up to 0x10000).
+inline std::string PackMeeting(const Meeting& m, uint32_t conferenceVersion = 0x10001)
 {
     auto str = [](const Bytes& b) { return std::string(b.begin(), b.end()); };
     const std::string header = rvn_test::RecordingFileHeader(0x10000, 0);
     rvn_test::SvkWriter w;
-    w.File(0x112, 0, rvn_test::RecordingFileHeader(0x10001, 1000) + str(m.conference))
+    w.File(0x112, 0, rvn_test::RecordingFileHeader(conferenceVersion, 1000) + str(m.conference))
         .File(0x10f, 0, header + str(m.audioIndex))
         .File(0x10e, 0, header + str(m.voip))
         .File(0x111, 0, header + str(m.videoIndex))
@@ -84,9 +86,10 @@ private:
     static void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
 };
 
+// The media meeting, as the player opens it.
 inline std::string MediaMeetingContainer(const std::string& annexB, const std::vector<int16_t>& speech)
 {
-    return PackMeeting(MediaMeeting(annexB, speech));
+    return PackMeeting(MediaMeeting(annexB, speech), 0x10000);
 }
 
 }  // namespace pse_meeting
