@@ -9,6 +9,8 @@ namespace {
 // its four-byte size word.
 constexpr uint32_t kRecordHead = 14;
 constexpr uint32_t kEventAt = 18;
+// A key record's description follows its 32-bit length.
+constexpr uint32_t kKeyAt = kEventAt + 5;
 constexpr uint32_t kDataFileHeader = 72;
 
 uint32_t Le32(const uint8_t* p)
@@ -43,6 +45,8 @@ uint32_t CRvnVidIndex::Append(uint32_t dwFileId, const uint8_t* pData, uint32_t 
         if (length > kEventAt && IsPlainPoint(record[kEventAt]) && offset >= kDataFileHeader) {
             points.push_back(Point{Le32(record + 10), offset});
             ++taken;
+        } else if (length > kEventAt) {
+            TakeKey(record, length);
         }
         pos += length;
     }
@@ -53,6 +57,29 @@ uint32_t CRvnVidIndex::Append(uint32_t dwFileId, const uint8_t* pData, uint32_t 
     if (points.empty())
         m_files.erase(dwFileId);
     return taken;
+}
+
+void CRvnVidIndex::TakeKey(const uint8_t* record, uint32_t length)
+{
+    const uint8_t version = record[kEventAt] & 0xF0;
+    const uint8_t event = uint8_t((record[kEventAt] & 0x0F) + 16);
+    if (!m_key.description.empty() || (event != 18 && event != 20) || (version != 0x40 && version != 0x20))
+        return;
+    if (length < kKeyAt)
+        return;
+    const uint32_t size = Le32(record + kEventAt + 1);
+    if (size == 0 || size > length - kKeyAt)
+        return;
+    m_key.byEvent = event;
+    m_key.description.assign(record + kKeyAt, record + kKeyAt + size);
+}
+
+bool CRvnVidIndex::GetKey(Key& out) const
+{
+    if (m_key.description.empty())
+        return false;
+    out = m_key;
+    return true;
 }
 
 size_t CRvnVidIndex::GetPointCount() const

@@ -19,6 +19,14 @@ public:
         uint32_t dwOffset;
     };
 
+    // The first key record of the index: its event (18, or 20 for the form
+    // with an IV) and the key description it carries.
+    struct Key
+    {
+        uint8_t byEvent = 0;
+        std::vector<uint8_t> description;
+    };
+
     // The ranges of one window and the recording times they cover.
     struct Request
     {
@@ -30,11 +38,18 @@ public:
     // Walks the records of one index file (little-endian: record length,
     // data offset, flag, time, then the tag with its event at byte 18) and
     // keeps its plain points; a point whose offset lies in the data file's
-    // 72-byte header is passed over. Key records and records too short for their
-    // event are passed over; a length that runs past the bytes or is below
-    // the head ends the walk. Returns the number of points taken.
+    // 72-byte header is passed over. The first key record's description is
+    // kept; records too short for their event are passed over; a length
+    // that runs past the bytes or is below the head ends the walk. Returns
+    // the number of points taken.
     uint32_t Append(uint32_t dwFileId, const uint8_t* pData, uint32_t dwLen);
-    void Clear() { m_files.clear(); }
+    void Clear()
+    {
+        m_files.clear();
+        m_key = Key();
+    }
+    // False when no key record of version 2 or 4 carried a description.
+    bool GetKey(Key& out) const;
     bool IsEmpty() const { return m_files.empty(); }
     size_t GetPointCount() const;
 
@@ -47,6 +62,11 @@ public:
     bool GetRequest(uint32_t dwStart, uint32_t dwEnd, uint32_t dwMeetingEnd, Request& out) const;
 
 private:
+    // A key record's description: a 32-bit length after the event byte,
+    // then the description itself.
+    void TakeKey(const uint8_t* record, uint32_t length);
+
     // Points per file, ordered by file id; within a file in time order.
     std::map<uint32_t, std::vector<Point>> m_files;
+    Key m_key;
 };

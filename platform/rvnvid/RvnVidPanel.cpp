@@ -344,6 +344,7 @@ uint32_t CRvnVidPanel::OnDataIndication(uint32_t dwSessionId, uint32_t nCtlCmd, 
                 const uint32_t taken = m_index.Append(pdu->GetFileId(), pdu->GetData(), pdu->GetDataLen());
                 MVX_INFO_TRACE("CRvnVidPanel::OnDataIndication, index of file " << pdu->GetFileId() << ": " << taken
                                                                                 << " points");
+                TakeKey();
             }
             break;
         case RVN_PSE_SEND_CC_RAW_DATA:
@@ -448,8 +449,40 @@ bool CRvnVidPanel::OpenChannel(uint32_t dwSource)
     }
     channel->AppendVideoDeliverer(m_pDeliverer);
     m_pChannel = channel;
+    LendCipher();
     MVX_INFO_TRACE("CRvnVidPanel::OpenChannel, source " << dwSource);
     return true;
+}
+
+void CRvnVidPanel::TakeKey()
+{
+    CRvnVidIndex::Key key;
+    if (m_bKeyTaken || !m_index.GetKey(key))
+        return;
+    m_bKeyTaken = true;
+    std::unique_ptr<CRvnVidCipher> cipher(new (std::nothrow) CRvnVidCipher());
+    const CRvnVidCipher::Result result = cipher ? cipher->SetKey(key.byEvent, key.description) : CRvnVidCipher::KEY_BAD;
+    if (result == CRvnVidCipher::KEY_CLEAR) {
+        MVX_INFO_TRACE("CRvnVidPanel::TakeKey, the camera is not enciphered");
+        return;
+    }
+    if (result != CRvnVidCipher::KEY_OK) {
+        MVX_ERROR_TRACE("CRvnVidPanel::TakeKey, the camera index's key (event "
+                        << int(key.byEvent) << ") cannot be used: enciphered pictures will not decode");
+        return;
+    }
+    MVX_INFO_TRACE("CRvnVidPanel::TakeKey, the camera's pictures are deciphered with the key of event "
+                   << int(key.byEvent));
+    m_pCipher = std::move(cipher);
+    LendCipher();
+}
+
+void CRvnVidPanel::LendCipher()
+{
+    if (!m_pChannel || !m_pCipher)
+        return;
+    m_pChannel->RegisterComponent(MVX_CRYPTION, static_cast<IMvxEncryptSink*>(m_pCipher.get()), nullptr);
+    m_pChannel->SetComponentStatus(MVX_CRYPTION, 1);
 }
 
 void CRvnVidPanel::CloseChannel()

@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
+#include "platform/rvnvid/RvnVidCipher.h"
 #include "platform/rvnvid/RvnVidIndex.h"
 #include "player/framework/rvn_pfw_interface.h"
 
@@ -64,6 +66,7 @@ public:
     uint32_t GetPacketCount() const { return m_dwPackets; }
     uint32_t GetPictureCount() const;
     const CRvnVidIndex& GetIndex() const { return m_index; }
+    const CRvnVidCipher* GetCipher() const { return m_pCipher.get(); }
 
     // Called by the deliverer when a picture of a new size arrives (on the
     // decoding thread); the panel is resized on the main loop.
@@ -73,6 +76,10 @@ private:
     // One recorded RTP packet into the channel of its source.
     void InputPacket(const uint8_t* pRtp, uint32_t dwLen, uint32_t dwTime);
     bool OpenChannel(uint32_t dwSource);
+    // Keys the cipher from the camera index's key record, once, and lends it
+    // to the channel.
+    void TakeKey();
+    void LendCipher();
     void CloseChannel();
     // Drops what the channel holds and waits for the next key picture.
     void RestartStream();
@@ -101,6 +108,9 @@ private:
     IRVNPlayCCSink* m_pPlayCCSink = nullptr;
 
     CRvnVidIndex m_index;
+    // Made when the camera index carries the key of an enciphered recording.
+    std::unique_ptr<CRvnVidCipher> m_pCipher;
+    bool m_bKeyTaken = false;
     uint32_t m_dwStartTime = 0;
     uint32_t m_dwEndTime = 0;
     uint32_t m_dwCurPlayTime = 0;

@@ -50,6 +50,17 @@ TEST(RvnVidIndex, KeepsPlainPointsAndStopsAtABadLength)
     const VidBytes file = VidJoin({VidRecord(1000, 0, 0x42, 40), VidRecord(1000, 72, 0x40),
                                    VidRecord(1066, 372, 0x40), VidRecord(1133, 600, 0x00), VidRecord(1200, 0, 0x00)});
     EXPECT_EQ(index.Append(1000, file.data(), uint32_t(file.size())), 3u);
+    CRvnVidIndex::Key key;
+    ASSERT_TRUE(index.GetKey(key));
+    EXPECT_EQ(key.byEvent, 18);
+    EXPECT_EQ(key.description, VidBytes(40, 0x5A));
+    // A key record of another version, or one whose description runs past
+    // the record, carries no key.
+    for (const VidBytes& bad : {VidRecord(1000, 0, 0x12, 40), VidRecord(1000, 0, 0x44, 0)}) {
+        CRvnVidIndex other;
+        other.Append(1000, bad.data(), uint32_t(bad.size()));
+        EXPECT_FALSE(other.GetKey(key));
+    }
 
     // A length below the head, or past the bytes, ends the walk there.
     struct Case {

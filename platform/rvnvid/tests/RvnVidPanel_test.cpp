@@ -74,9 +74,9 @@ void VidSendPacket(CRvnVidPanel& panel, uint32_t cmd, uint32_t time, const std::
     VidSend(panel, cmd, RVN_PSE_SEND_CC_RAW_DATA, pdu);
 }
 
-// A baseline stream of ffmpeg's test picture with a key picture every
-// `gop` pictures, as RTP packets per picture.
-std::vector<std::vector<std::string>> VidPackets(int frames, int gop)
+// A baseline stream (Annex-B) of ffmpeg's test picture with a key picture
+// every `gop` pictures.
+std::string VidStream(int frames, int gop)
 {
     char path[] = "/tmp/rvnvidXXXXXX";
     const int fd = mkstemp(path);
@@ -90,10 +90,16 @@ std::vector<std::vector<std::string>> VidPackets(int frames, int gop)
     std::stringstream ss;
     ss << in.rdbuf();
     unlink(path);
+    return ss.str();
+}
+
+// That stream as RTP packets per picture.
+std::vector<std::vector<std::string>> VidPackets(int frames, int gop)
+{
     rvn_test::RtpPacketizer rtp(98, 0x11223344);
     std::vector<std::vector<std::string>> out;
     uint32_t ts = 90000;
-    for (const std::vector<std::string>& frame : rvn_test::SplitFrames(ss.str())) {
+    for (const std::vector<std::string>& frame : rvn_test::SplitFrames(VidStream(frames, gop))) {
         std::vector<std::string> packets;
         for (size_t i = 0; i < frame.size(); ++i)
             for (const std::string& p : rtp.Packetize(frame[i], ts, i + 1 == frame.size(), 400))
@@ -190,6 +196,45 @@ TEST_F(RvnVidPanelTest, DecodesRecordedPacketsAndWaitsForAKeyAfterASkip)
     badVersion[0] = 0x40;
     VidSendPacket(*panel, RVN_PSE_CTRL_CMD_DISPLAY_DATA, time, badVersion);
     EXPECT_EQ(panel->HandlePlayCmd(999, 0), RVN_VID_UNKNOWN);
+}
+
+TEST_F(RvnVidPanelTest, DeciphersPicturesWithTheCameraIndexKey)
+{
+    // The stream as the camera sender ciphers it (each unit past its first
+    // bytes), recorded with the key description in the camera index.
+    const std::string annexB = VidStream(6, 10);
+    struct Case {
+        const char* name;
+        rvn_test::KeyDescription key;
+        bool own;  // the index carries the stream's own key
+        uint32_t pictures;
+    } const cases[] = {
+        {"key with its IV", rvn_test::MakeKey(16, 16), true, 6},
+        {"another meeting's key", rvn_test::MakeKey(16, 16), false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        rvn_test::KeyDescription indexKey = c.key;
+        if (!c.own)
+            indexKey.dwMeetingKey ^= 0x5A5A;
+        const std::vector<uint32_t> times{4000, 4066, 4133, 4200, 4266, 4333};
+        const std::vector<rvn_test::CameraRecord> records =
+            rvn_test::MakeCameraRecords(annexB, c.key, std::string(16, '\0'), 'P', times);
+        const rvn_test::CameraRecording rec = rvn_test::WriteCameraRecording(records, indexKey);
+        const std::string index = rec.idx.bytes().substr(72);
+        CPSESendInitPDU pdu;
+        pdu.SetInitInfo(21, 1000, 1);
+        pdu.SetDataInfo(index.data(), uint32_t(index.size()));
+        VidSend(*panel, RVN_PSE_CTRL_CMD_INIT_DATA, RVN_PSE_SEND_CC_INDEX_DATA, pdu);
+        ASSERT_NE(panel->GetCipher(), nullptr);
+        // The session reader hands over the packet behind the record's head.
+        for (const rvn_test::CameraRecord& r : records)
+            VidSendPacket(*panel, RVN_PSE_CTRL_CMD_DISPLAY_DATA, r.ms, r.payload.substr(27));
+        EXPECT_EQ(panel->GetPictureCount(), c.pictures);
+        EXPECT_EQ(panel->GetCipher()->GetRefused() > 0, !c.own);
+    }
 }
 
 }  // namespace
