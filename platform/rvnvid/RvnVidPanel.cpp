@@ -364,17 +364,6 @@ uint32_t CRvnVidPanel::OnDataIndication(uint32_t dwSessionId, uint32_t nCtlCmd, 
     return RVN_VID_OK;
 }
 
-void CRvnVidPanel::SendEmptyRequest(uint32_t dwRequestId, uint32_t dwSessionId, uint32_t dwStartTime,
-                                    uint32_t dwEndTime)
-{
-    if (!m_pCompPSECtl)
-        return;
-    m_pCompPSECtl->OnDataRequest(dwRequestId, dwSessionId, dwStartTime, dwEndTime, RVN_CC_REQUEST_PSE_RAW_DATA, 0,
-                                 nullptr);
-    if (m_bSkipping)
-        m_pCompPSECtl->OnPlayReady(dwSessionId);
-}
-
 uint32_t CRvnVidPanel::NotifyRequestData(uint32_t dwRequestId, uint32_t dwSessionId, uint32_t dwStartTime,
                                          uint32_t dwEndTime, RVNBOOL /*bOnlineDownload*/)
 {
@@ -382,7 +371,7 @@ uint32_t CRvnVidPanel::NotifyRequestData(uint32_t dwRequestId, uint32_t dwSessio
         return RVN_VID_NO_DATA;
     CRvnVidIndex::Request request;
     if (!m_index.GetRequest(dwStartTime, dwEndTime, m_dwEndTime, request)) {
-        SendEmptyRequest(dwRequestId, dwSessionId, dwStartTime, dwEndTime);
+        RVNSendEmptyDataRequest(m_pCompPSECtl, dwRequestId, dwSessionId, dwStartTime, dwEndTime, m_bSkipping);
         return RVN_VID_NO_DATA;
     }
     const uint32_t realStart = std::max(request.dwRealStart, m_dwStartTime);
@@ -391,7 +380,7 @@ uint32_t CRvnVidPanel::NotifyRequestData(uint32_t dwRequestId, uint32_t dwSessio
     TRVMemoryOutputStream out;
     TRVDataStream ds(out);
     if (!pdu.SerializeTo(ds)) {
-        SendEmptyRequest(dwRequestId, dwSessionId, dwStartTime, dwEndTime);
+        RVNSendEmptyDataRequest(m_pCompPSECtl, dwRequestId, dwSessionId, dwStartTime, dwEndTime, m_bSkipping);
         return RVN_VID_NO_DATA;
     }
     MVX_INFO_TRACE("CRvnVidPanel::NotifyRequestData " << dwStartTime << " to " << dwEndTime << ": "

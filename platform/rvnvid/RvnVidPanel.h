@@ -84,7 +84,6 @@ private:
     // Drops what the channel holds and waits for the next key picture.
     void RestartStream();
     void Notify(uint32_t code, uintptr_t param);
-    void SendEmptyRequest(uint32_t dwRequestId, uint32_t dwSessionId, uint32_t dwStartTime, uint32_t dwEndTime);
     static int ResizeOnMainLoop(void* self);
     static int HeartBeat(void* self);
     // Has the renderer's view follow the panel window's size.

@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,20 +24,6 @@ namespace {
 
 constexpr int kWinW = 160;
 constexpr int kWinH = 120;
-
-std::string WinRun(const std::string& cmd)
-{
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 void WinPump(int ms)
 {
@@ -102,9 +87,15 @@ TEST(RvnVidWindow, DrawsTheRecordedPicturesInThePanelWindow)
                            std::string(path))
                               .c_str()),
               0);
-    const std::string stream = WinRun(std::string("cat ") + path);
-    const std::string decoded =
-        WinRun(std::string("ffmpeg -nostdin -v error -i ") + path + " -f rawvideo -pix_fmt rgb24 -");
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(mvxtest::RunCapture({"cat", path}, &bytes), 0);
+    const std::string stream(bytes.begin(), bytes.end());
+    bytes.clear();
+    ASSERT_EQ(mvxtest::RunCapture({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt",
+                                   "rgb24", "-"},
+                                  &bytes),
+              0);
+    const std::string decoded(bytes.begin(), bytes.end());
     unlink(path);
     ASSERT_EQ(decoded.size(), size_t(12 * kWinW * kWinH * 3));
 

@@ -14,7 +14,6 @@ skips the picture there; the played voice is the recording's speech.
 usage: video_panel_test.py --rvnplay P --out DIR --writer W --trace-reader R
 """
 import argparse
-import array
 import os
 import shutil
 import signal
@@ -30,6 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "player", "framework", "tests"))
 from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb  # noqa: E402
+from real_meeting_test import viewable, wait_for, window  # noqa: E402
 
 WIDTH, HEIGHT, FPS = 320, 240, 15
 SECONDS = 46
@@ -98,12 +98,6 @@ def best_match(picture, refs):
     return n, 10 * numpy.log10(255.0 ** 2 / max(float(mse[n]), 1e-9))
 
 
-def windows(env, name):
-    out = subprocess.run(["xdotool", "search", "--name", "^%s$" % name], env=env, stdout=subprocess.PIPE,
-                         stderr=subprocess.DEVNULL, text=True).stdout.split()
-    return out
-
-
 def view_window(env, panel):
     """The renderer's window: the innermost window of the panel of the
     picture's size."""
@@ -121,22 +115,6 @@ def on_screen(env, wid):
         if "Absolute upper-left" in line:
             at[line.split()[2].rstrip(":")] = int(line.split()[-1])
     return at.get("X", 9999) < 1280 - WIDTH and at.get("Y", 9999) < 800 - HEIGHT
-
-
-def viewable(env, wid):
-    info = subprocess.run(["xwininfo", "-id", wid], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                          text=True).stdout
-    return "IsViewable" in info
-
-
-def wait_for(what, timeout):
-    end = time.time() + timeout
-    while time.time() < end:
-        got = what()
-        if got:
-            return got
-        time.sleep(0.1)
-    return None
 
 
 def voice_scores(path, speech):
@@ -243,9 +221,9 @@ def main():
         stop.clear()
         threading.Thread(target=keep_empty, args=(play_raw, stop), daemon=True).start()
 
-        main_win = wait_for(lambda: (windows(xenv, "Lumora-Weekly review") or [None])[0], 20)
+        main_win = wait_for(lambda: window(xenv, "Lumora-Weekly review"), 20)
         check(main_win is not None, "the main window is up")
-        panel = (windows(xenv, "Video") or [None])[0]
+        panel = window(xenv, "Video")
         check(panel is not None, "the video panel exists")
         if main_win and panel:
             # The toolbar's video button, left of the table of contents' one.
@@ -282,7 +260,7 @@ def main():
                       "the picture moves on: %d, then %d (%.1f s later)" % (first, second, taken2 - taken1))
                 # A click on "Budget.ppt" (record time 30000): the picture of
                 # that place, within a second or two of play.
-                toc = (windows(xenv, "Table of Contents") or [None])[0]
+                toc = window(xenv, "Table of Contents")
                 if toc:
                     subprocess.run(["xdotool", "mousemove", "--window", main_win, "674", "39", "click", "1"],
                                    env=xenv)
