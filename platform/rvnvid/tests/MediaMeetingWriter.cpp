@@ -1,10 +1,14 @@
 // Writes the meeting writer's meeting with media that plays: the camera from
 // an H.264 stream and the voice from 8 kHz speech, for the player demo and
 // the panel's end-to-end test.
-// usage: rvnvid_meeting_writer OUT.svk CAMERA.h264 SPEECH.s16
-//   CAMERA.h264: an Annex-B stream of 15 pictures a second (one slice each);
-//   SPEECH.s16: 16-bit little-endian mono samples at 8 kHz.
+// usage: rvnvid_meeting_writer OUT.svk CAMERA.h264 SPEECH.s16 [END_MS]
+//   CAMERA.h264: an Annex-B stream of 15 pictures a second (one slice each),
+//   starting with a key picture; repeated as long as the camera lasts;
+//   SPEECH.s16: 16-bit little-endian mono samples at 8 kHz;
+//   END_MS: the recording's end (at least 60000, the default; camera and
+//   voice stop 10 s before it).
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -27,8 +31,10 @@ bool ReadFile(const char* path, std::string& out)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        fprintf(stderr, "usage: rvnvid_meeting_writer OUT.svk CAMERA.h264 SPEECH.s16\n");
+    char* rest = nullptr;
+    const unsigned long end = argc == 5 ? strtoul(argv[4], &rest, 10) : 60000;
+    if ((argc != 4 && argc != 5) || (rest && *rest) || end < 60000 || end > 0x7fffffffUL) {
+        fprintf(stderr, "usage: rvnvid_meeting_writer OUT.svk CAMERA.h264 SPEECH.s16 [END_MS (at least 60000)]\n");
         return 2;
     }
     std::string annexB, raw;
@@ -44,7 +50,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::ofstream out(argv[1], std::ios::binary);
-    out << pse_meeting::MediaMeetingContainer(annexB, speech);
+    out << pse_meeting::MediaMeetingContainer(annexB, speech, uint32_t(end));
     out.close();
     if (!out) {
         fprintf(stderr, "rvnvid_meeting_writer: cannot write %s\n", argv[1]);

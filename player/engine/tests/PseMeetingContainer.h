@@ -36,32 +36,36 @@ inline std::string MeetingContainer(uint32_t end = 60000)
 }
 
 // The meeting with media that plays: the camera as RTP packets of an
-// H.264 stream (Annex-B) at 15 pictures a second from 4000 on, and the voice
-// as 20 ms µ-law frames of the given 8 kHz speech, repeated, from 3000 on,
-// 300 ms to a record. Neither is recorded in the pause (20000 to 25000); the
-// camera stops at its session's close (50000), the voice at 50000 too. Each
-// camera picture has an index point at its first record, each voice record
-// one at its record.
+// H.264 stream (Annex-B, starting with a key picture) at 15 pictures a
+// second from 4000 on, the stream repeated as long as the camera lasts, and
+// the voice as 20 ms µ-law frames of the given 8 kHz speech, repeated, from
+// 3000 on, 300 ms to a record. Neither is recorded in the pause (20000 to
+// 25000); both stop 10 s before the recording ends (at 50000 for the
+// one-minute meeting), where the camera's session closes. Each camera
+// picture has an index point at its first record, each voice record one at
+// its record.
 struct MediaMeeting : Meeting {
     static constexpr uint32_t kFirstPicture = 4000;
     static constexpr uint32_t kFirstVoice = 3000;
-    static constexpr uint32_t kMediaEnd = 50000;
     // The record time of picture i of the stream.
-    static uint32_t PictureTime(uint32_t i) { return kFirstPicture + i * 200 / 3; }
+    static uint32_t PictureTime(uint32_t i) { return kFirstPicture + uint32_t(uint64_t(i) * 200 / 3); }
     static bool InPause(uint32_t t) { return t >= 20000 && t < 25000; }
 
-    MediaMeeting(const std::string& annexB, const std::vector<int16_t>& speech)
+    MediaMeeting(const std::string& annexB, const std::vector<int16_t>& speech, uint32_t end = 60000)
+        : Meeting(end, end - 10000)
     {
+        const uint32_t mediaEnd = end - 10000;
         camera.clear();
         videoIndex.clear();
         rvn_test::RtpPacketizer rtp(98, 0x0CA3E7A5);
-        uint32_t i = 0;
-        for (const std::vector<std::string>& frame : rvn_test::SplitFrames(annexB)) {
-            const uint32_t t = PictureTime(i++);
-            if (t >= kMediaEnd)
+        const std::vector<std::vector<std::string>> frames = rvn_test::SplitFrames(annexB);
+        for (uint32_t i = 0; !frames.empty(); ++i) {
+            const uint32_t t = PictureTime(i);
+            if (t >= mediaEnd)
                 break;
             if (InPause(t))
                 continue;
+            const std::vector<std::string>& frame = frames[i % frames.size()];
             Append(videoIndex, CameraIndexPoint(t, 72 + uint32_t(camera.size())));
             for (size_t u = 0; u < frame.size(); ++u)
                 for (const std::string& p : rtp.Packetize(frame[u], 90000 + t * 90, u + 1 == frame.size()))
@@ -71,7 +75,7 @@ struct MediaMeeting : Meeting {
         audioIndex.clear();
         const size_t n = speech.size();
         uint32_t frame = 0;
-        for (uint32_t t = kFirstVoice; n && t < kMediaEnd; t += 300) {
+        for (uint32_t t = kFirstVoice; n && t < mediaEnd; t += 300) {
             if (InPause(t))
                 continue;
             Append(audioIndex, VoipIndexPoint(t, 72 + uint32_t(voip.size())));
@@ -79,7 +83,7 @@ struct MediaMeeting : Meeting {
             Append(voip, PseRecord(VoipPackets({block}), t, 0x40));
             frame += 15;
         }
-        Append(audioIndex, VoipIndexPoint(kMediaEnd, 72 + uint32_t(voip.size())));
+        Append(audioIndex, VoipIndexPoint(mediaEnd, 72 + uint32_t(voip.size())));
     }
 
 private:
@@ -87,9 +91,10 @@ private:
 };
 
 // The media meeting, as the player opens it.
-inline std::string MediaMeetingContainer(const std::string& annexB, const std::vector<int16_t>& speech)
+inline std::string MediaMeetingContainer(const std::string& annexB, const std::vector<int16_t>& speech,
+                                         uint32_t end = 60000)
 {
-    return PackMeeting(MediaMeeting(annexB, speech), 0x10000);
+    return PackMeeting(MediaMeeting(annexB, speech, end), 0x10000);
 }
 
 }  // namespace pse_meeting

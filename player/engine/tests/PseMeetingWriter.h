@@ -204,10 +204,12 @@ inline Bytes CameraIndexPoint(uint32_t stamp, uint32_t dataOffset)
 // Ann and Bob, Bob the host; audio from 2000 to 55000 with packets from
 // 3000; camera video from 2200 to 50000 with frames from 4000; a chat
 // session without data; two shared documents. A later end (past 60000)
-// makes a longer recording: the conference session closes then.
+// makes a longer recording: the conference session closes then; a later
+// media end (past 50000) keeps the chat and the camera to it, the audio
+// 5000 longer.
 struct Meeting {
     Bytes conference, audioIndex, documentIndex, voip, videoIndex, camera;
-    explicit Meeting(uint32_t end = 60000)
+    explicit Meeting(uint32_t end = 60000, uint32_t mediaEnd = 50000)
     {
         conference = Le()
                          .raw(PseRecord(Created(), 1000))
@@ -220,9 +222,9 @@ struct Meeting {
                          .raw(PseRecord(SessionCreated(1), 2500))
                          .raw(PseRecord(ConferenceParameter("RSC_PLAYER_STATUS", "RVN_PAUSE"), 20000))
                          .raw(PseRecord(ConferenceParameter("RSC_PLAYER_STATUS", "RVN_PLAY"), 25000))
-                         .raw(PseRecord(SessionClosed(1), 50000))
-                         .raw(PseRecord(SessionClosed(21), 50000))
-                         .raw(PseRecord(SessionClosed(20), 55000))
+                         .raw(PseRecord(SessionClosed(1), mediaEnd))
+                         .raw(PseRecord(SessionClosed(21), mediaEnd))
+                         .raw(PseRecord(SessionClosed(20), mediaEnd + 5000))
                          .raw(PseRecord(SessionClosed(50), end))
                          .b;
         // 900 ms of voice in three blocks of 15 frames, in records marked
