@@ -81,6 +81,28 @@ bool StartsKeyPicture(const uint8_t* p, uint32_t len)
     return type == 5 || type == 7;
 }
 
+// The size of a window on the renderer's display; false, without the
+// process's X error handler stopping it, for a window that is gone.
+bool ReadWindowSize(CMvxUnixDisplay* display, unsigned long window, int& width, int& height)
+{
+    if (!display || !display->GetDisplay() || !window)
+        return false;
+    XWindowAttributes attrs;
+    display->Lock();
+    Display* x = display->GetDisplay();
+    XSync(x, False);
+    XErrorHandler previous = XSetErrorHandler(XErrorRender);
+    const Status ok = XGetWindowAttributes(x, Window(window), &attrs);
+    XSync(x, False);
+    XSetErrorHandler(previous);
+    display->UnLock();
+    if (!ok)
+        return false;
+    width = attrs.width;
+    height = attrs.height;
+    return true;
+}
+
 }  // namespace
 
 // Hands each decoded picture to the renderer and tells the panel when the
@@ -135,8 +157,8 @@ CRvnVidPanel::CRvnVidPanel(unsigned long window) : m_window(window)
         MvxUninit();
         return;
     }
-    m_pDeliverer = new CRvnVidDeliverer(*this);
-    if (!m_window)
+    m_pDeliverer.reset(new (std::nothrow) CRvnVidDeliverer(*this));
+    if (!m_pDeliverer || !m_window)
         return;
     X11RenderInitialize();
     m_bRenderInit = true;
@@ -146,14 +168,12 @@ CRvnVidPanel::CRvnVidPanel(unsigned long window) : m_window(window)
     }
     tagViewInfo view = {};
     view.window = Window(m_window);
-    XWindowAttributes attrs;
-    CMvxUnixDisplay* display = GetRenderDisplay();
-    display->Lock();
-    if (XGetWindowAttributes(display->GetDisplay(), view.window, &attrs)) {
-        view.width = m_nWindowWidth = attrs.width;
-        view.height = m_nWindowHeight = attrs.height;
+    if (!ReadWindowSize(GetRenderDisplay(), m_window, m_nWindowWidth, m_nWindowHeight)) {
+        MVX_ERROR_TRACE("CRvnVidPanel::CRvnVidPanel, no window " << m_window);
+        return;
     }
-    display->UnLock();
+    view.width = m_nWindowWidth;
+    view.height = m_nWindowHeight;
     if (CreateVideoRenderer(&view, &m_pRenderer) != uint32_t(MVX_S_OK)) {
         MVX_ERROR_TRACE("CRvnVidPanel::CRvnVidPanel, no renderer for window " << m_window);
         m_pRenderer = nullptr;
@@ -170,15 +190,19 @@ CRvnVidPanel::~CRvnVidPanel()
     MVX_INFO_TRACE("CRvnVidPanel::~CRvnVidPanel pictures=" << GetPictureCount());
     if (m_heartBeat)
         g_source_remove(m_heartBeat);
-    if (m_resizeSource)
-        g_source_remove(m_resizeSource);
+    {
+        std::lock_guard<std::mutex> guard(m_resizeLock);
+        if (m_resizeSource)
+            g_source_remove(m_resizeSource);
+        m_resizeSource = 0;
+    }
     CloseChannel();
     if (m_pDeliverer)
         m_pDeliverer->SetRenderer(nullptr);
     if (m_pRenderer)
         m_pRenderer->Release();
     m_pRenderer = nullptr;
-    delete m_pDeliverer;
+    m_pDeliverer.reset();
     if (m_bRenderInit)
         X11RenderUninitialize();
     if (m_pEngine) {
@@ -205,17 +229,12 @@ int CRvnVidPanel::HeartBeat(void* self)
 
 void CRvnVidPanel::FollowWindowSize()
 {
-    CMvxUnixDisplay* display = GetRenderDisplay();
-    if (!display || !display->GetDisplay() || !m_pRenderer)
+    int width = 0, height = 0;
+    if (!m_pRenderer || !ReadWindowSize(GetRenderDisplay(), m_window, width, height) ||
+        (width == m_nWindowWidth && height == m_nWindowHeight))
         return;
-    XWindowAttributes attrs;
-    display->Lock();
-    const bool known = XGetWindowAttributes(display->GetDisplay(), Window(m_window), &attrs) != 0;
-    display->UnLock();
-    if (!known || (attrs.width == m_nWindowWidth && attrs.height == m_nWindowHeight))
-        return;
-    m_nWindowWidth = attrs.width;
-    m_nWindowHeight = attrs.height;
+    m_nWindowWidth = width;
+    m_nWindowHeight = height;
     m_pRenderer->ReDraw();
 }
 
@@ -266,13 +285,20 @@ void CRvnVidPanel::OnPictureSize(int width, int height)
         return;
     m_nPictureWidth = width;
     m_nPictureHeight = height;
-    // The framework's windows are the main loop's.
-    g_idle_add(reinterpret_cast<GSourceFunc>(&CRvnVidPanel::ResizeOnMainLoop), this);
+    // The framework's windows are the main loop's; one resize at a time,
+    // removed with the panel.
+    std::lock_guard<std::mutex> guard(m_resizeLock);
+    if (!m_resizeSource)
+        m_resizeSource = g_idle_add(reinterpret_cast<GSourceFunc>(&CRvnVidPanel::ResizeOnMainLoop), this);
 }
 
 int CRvnVidPanel::ResizeOnMainLoop(void* self)
 {
     auto* panel = static_cast<CRvnVidPanel*>(self);
+    {
+        std::lock_guard<std::mutex> guard(panel->m_resizeLock);
+        panel->m_resizeSource = 0;
+    }
     int width = panel->m_nPictureWidth.load();
     int height = panel->m_nPictureHeight.load();
     if (width <= 0 || height <= 0)
@@ -436,7 +462,7 @@ bool CRvnVidPanel::OpenChannel(uint32_t dwSource)
         MVX_ERROR_TRACE("CRvnVidPanel::OpenChannel, no listen channel for source " << dwSource << ", rv=" << rv);
         return false;
     }
-    channel->AppendVideoDeliverer(m_pDeliverer);
+    channel->AppendVideoDeliverer(m_pDeliverer.get());
     m_pChannel = channel;
     LendCipher();
     MVX_INFO_TRACE("CRvnVidPanel::OpenChannel, source " << dwSource);
@@ -478,7 +504,7 @@ void CRvnVidPanel::CloseChannel()
 {
     if (!m_pChannel)
         return;
-    m_pChannel->RemoveVideoDeliverer(m_pDeliverer);
+    m_pChannel->RemoveVideoDeliverer(m_pDeliverer.get());
     m_pChannel->StopReceive();
     m_pChannel->Release();
     m_pChannel = nullptr;

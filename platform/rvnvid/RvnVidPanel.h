@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "platform/rvnvid/RvnVidCipher.h"
 #include "platform/rvnvid/RvnVidIndex.h"
@@ -43,7 +44,7 @@ public:
     CRvnVidPanel& operator=(const CRvnVidPanel&) = delete;
 
     // False when the video engine does not start.
-    bool IsReady() const { return m_pEngine != nullptr; }
+    bool IsReady() const { return m_pEngine && m_pDeliverer; }
 
     void SetContainer(OnCCNotifyContainer pfNotify, void* pData);
     void SetSink(IRVNCCPSECtl* pCtl, IRVNPlayCCSink* pSink);
@@ -93,12 +94,14 @@ private:
     IMvxEngine* m_pEngine = nullptr;
     IMvxVideoListenChannel* m_pChannel = nullptr;
     IMvxVideoRenderer* m_pRenderer = nullptr;
-    CRvnVidDeliverer* m_pDeliverer = nullptr;
+    std::unique_ptr<CRvnVidDeliverer> m_pDeliverer;
     bool m_bRenderInit = false;
     unsigned int m_heartBeat = 0;
     unsigned int m_nBeats = 0;
     int m_nWindowWidth = 0;
     int m_nWindowHeight = 0;
+    // The pending resize on the main loop, 0 for none.
+    std::mutex m_resizeLock;
     unsigned int m_resizeSource = 0;
 
     OnCCNotifyContainer m_pfNotify = nullptr;

@@ -1,7 +1,8 @@
 // The panel with a window on a private Xvfb: recorded packets of an ffmpeg
 // stream are decoded and drawn by the renderer in a child of the panel's
 // window, and what xwd reads there is ffmpeg's own decoding of the same
-// stream; the view follows the window when it grows.
+// stream; the view follows the window when it grows, and a window taken away
+// before the panel goes is no harm.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -143,9 +144,14 @@ TEST(RvnVidWindow, DrawsTheRecordedPicturesInThePanelWindow)
         ASSERT_TRUE(XGetWindowAttributes(host, view, &attrs));
         EXPECT_EQ(attrs.width, 2 * kWinW);
         EXPECT_EQ(attrs.height, 2 * kWinH);
+
+        // The framework may take the window away before the panel: the
+        // panel's look at its size must not stop the process.
+        XDestroyWindow(host, window);
+        XSync(host, False);
+        WinPump(400);
     }
     MvxSetModuleDir(nullptr);
-    XDestroyWindow(host, window);
     XCloseDisplay(host);
 }
 
