@@ -185,12 +185,7 @@ void CAudioCtrl::OnReceivedIndex(uint32_t dwLength, const uint8_t* pData, uint32
 void CAudioCtrl::SendEmptyRequest(uint32_t dwRequestId, uint32_t dwSessionId, uint32_t dwStartTime,
                                   uint32_t dwEndTime)
 {
-    if (!m_pCompPSECtl)
-        return;
-    m_pCompPSECtl->OnDataRequest(dwRequestId, dwSessionId, dwStartTime, dwEndTime, RVN_CC_REQUEST_PSE_RAW_DATA, 0,
-                                 nullptr);
-    if (m_bSkipping)
-        m_pCompPSECtl->OnPlayReady(dwSessionId);
+    RVNSendEmptyDataRequest(m_pCompPSECtl, dwRequestId, dwSessionId, dwStartTime, dwEndTime, m_bSkipping != 0);
 }
 
 uint32_t CAudioCtrl::NotifyRequestData(uint32_t dwRequestId, uint32_t dwSessionId, uint32_t dwStartTime,

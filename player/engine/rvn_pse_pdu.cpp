@@ -400,6 +400,16 @@ int CPSESendRecordVersionPDU::SerializeFrom(TRVDataStream& ds)
 }
 
 // 1100
+void RVNSendEmptyDataRequest(IRVNCCPSECtl* pCtl, uint32_t dwRequestId, uint32_t dwSessionId, uint32_t dwStartTime,
+                             uint32_t dwEndTime, bool bSkipping)
+{
+    if (!pCtl)
+        return;
+    pCtl->OnDataRequest(dwRequestId, dwSessionId, dwStartTime, dwEndTime, RVN_CC_REQUEST_PSE_RAW_DATA, 0, nullptr);
+    if (bSkipping)
+        pCtl->OnPlayReady(dwSessionId);
+}
+
 void CRequestPSERawPDU::SetRequestInfo(uint32_t dwSessionId, uint32_t dwFileCount, const ReqFileInfo* pInfo)
 {
     m_dwSessionId = dwSessionId;

@@ -326,6 +326,12 @@ private:
     ReqFileInfo* m_pFileInfoArray = nullptr;
 };
 
+// A module's answer that it has no data for a window: the empty raw-data
+// request, then, while the module skips, its readiness. Nothing without an
+// engine face.
+void RVNSendEmptyDataRequest(IRVNCCPSECtl* pCtl, uint32_t dwRequestId, uint32_t dwSessionId, uint32_t dwStartTime,
+                             uint32_t dwEndTime, bool bSkipping);
+
 // One serialised record waiting in a session buffer. It owns its bytes,
 // kept with one zero byte after them.
 class CPSEDataBlock {

@@ -88,9 +88,12 @@ MvxPretInitialationTimer::MvxPretInitialationTimer() : m_InitialValue(TickLength
 MvxPretInitialationTimer* MvxPretInitialationTimer::Instance()
 {
     // The local static makes the first creation safe when several threads
-    // read the tick clock for the first time at once.
-    static MvxPretInitialationTimer* const s_instance = (m_sPreTm = new MvxPretInitialationTimer());
-    return s_instance;
+    // read the tick clock for the first time at once. It is an object, not a
+    // heap block: a module that carries the engine and is unloaded leaves
+    // nothing behind.
+    static MvxPretInitialationTimer s_instance;
+    static MvxPretInitialationTimer* const s_published = (m_sPreTm = &s_instance);
+    return s_published;
 }
 
 // ---------------------------------------------------------------------------

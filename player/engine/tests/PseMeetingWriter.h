@@ -133,22 +133,30 @@ inline uint8_t MuLaw(int sample)
 // Recorded voice blocks of the combined form (0xC0 and the frame count,
 // source, sync time stamp, then per frame its length, payload type, time
 // stamp, sequence number and payload), big-endian: µ-law frames (payload
-// type 0) of 20 ms each of a 400 Hz tone rising and falling in level, from
-// frame first on.
-inline Bytes VoiceBlock(uint32_t first, uint32_t frames)
+// type 0) of 20 ms each, frame f of the samples sample(n) for n from f * 160.
+template <typename Sample>
+Bytes VoiceBlockOf(uint32_t first, uint32_t frames, Sample sample)
 {
     Bytes b{uint8_t(0xC0 | frames), 0, 0, 0x5E, 0xED, 0, 0, 0, 0};
     for (uint32_t f = first; f < first + frames; ++f) {
         const uint32_t ts = f * 160;
         b.insert(b.end(), {uint8_t(7 + 160), 0, uint8_t(ts >> 24), uint8_t(ts >> 16), uint8_t(ts >> 8), uint8_t(ts),
                            uint8_t(f >> 8), uint8_t(f)});
-        for (uint32_t i = 0; i < 160; ++i) {
-            const double t = double(ts + i) / 8000.0;
-            const double level = 4000.0 + 3000.0 * std::sin(2 * M_PI * 3 * t);
-            b.push_back(MuLaw(int(level * std::sin(2 * M_PI * 400 * t))));
-        }
+        for (uint32_t i = 0; i < 160; ++i)
+            b.push_back(MuLaw(sample(ts + i)));
     }
     return b;
+}
+
+// The meeting's voice: a 400 Hz tone rising and falling in level three
+// times a second, from frame first on.
+inline Bytes VoiceBlock(uint32_t first, uint32_t frames)
+{
+    return VoiceBlockOf(first, frames, [](uint32_t n) {
+        const double t = double(n) / 8000.0;
+        const double level = 4000.0 + 3000.0 * std::sin(2 * M_PI * 3 * t);
+        return int(level * std::sin(2 * M_PI * 400 * t));
+    });
 }
 
 // A VoIP index point: the 14-byte head with the record's data offset, then
@@ -170,14 +178,38 @@ inline Bytes CameraFrame(const Bytes& payload)
     return b;
 }
 
+// One recorded camera RTP packet as SVC engine data of sub type 1, the
+// form the converter's camera mode reads ("P": the packet's length at 25,
+// the packet at 27), big-endian: record flag 0 (clear), source, channel,
+// send type, session id, the 7-byte feed information, flow type, length and
+// packet.
+inline Bytes CameraPacket(const Bytes& rtp)
+{
+    Bytes b{80, 1, 0, 0, 0, 0, 0, 7, 0, 0, 0x01, 0x15, 1, 0, 0, 0, 21, 0, 0, 0, 0, 0, 0, 0, 200};
+    b.push_back(uint8_t(rtp.size() >> 8));
+    b.push_back(uint8_t(rtp.size()));
+    b.insert(b.end(), rtp.begin(), rtp.end());
+    return b;
+}
+
+// A camera index point (event 16 of version 0x40) at a record's place in
+// the data file.
+inline Bytes CameraIndexPoint(uint32_t stamp, uint32_t dataOffset)
+{
+    const Bytes tag = PseTag(0x40, "");
+    return Le().u32(uint32_t(tag.size() + 14)).u32(dataOffset).u16(0).u32(stamp).raw(tag).b;
+}
+
 // The meeting: recorded 1000 to 60000 with a pause from 20000 to 25000;
 // Ann and Bob, Bob the host; audio from 2000 to 55000 with packets from
 // 3000; camera video from 2200 to 50000 with frames from 4000; a chat
 // session without data; two shared documents. A later end (past 60000)
-// makes a longer recording: the conference session closes then.
+// makes a longer recording: the conference session closes then; a later
+// media end (past 50000) keeps the chat and the camera to it, the audio
+// 5000 longer.
 struct Meeting {
     Bytes conference, audioIndex, documentIndex, voip, videoIndex, camera;
-    explicit Meeting(uint32_t end = 60000)
+    explicit Meeting(uint32_t end = 60000, uint32_t mediaEnd = 50000)
     {
         conference = Le()
                          .raw(PseRecord(Created(), 1000))
@@ -190,9 +222,9 @@ struct Meeting {
                          .raw(PseRecord(SessionCreated(1), 2500))
                          .raw(PseRecord(ConferenceParameter("RSC_PLAYER_STATUS", "RVN_PAUSE"), 20000))
                          .raw(PseRecord(ConferenceParameter("RSC_PLAYER_STATUS", "RVN_PLAY"), 25000))
-                         .raw(PseRecord(SessionClosed(1), 50000))
-                         .raw(PseRecord(SessionClosed(21), 50000))
-                         .raw(PseRecord(SessionClosed(20), 55000))
+                         .raw(PseRecord(SessionClosed(1), mediaEnd))
+                         .raw(PseRecord(SessionClosed(21), mediaEnd))
+                         .raw(PseRecord(SessionClosed(20), mediaEnd + 5000))
                          .raw(PseRecord(SessionClosed(50), end))
                          .b;
         // 900 ms of voice in three blocks of 15 frames, in records marked

@@ -1,0 +1,127 @@
+// The video panel module's control object: it answers the engine's data
+// windows of the camera session from the camera index, turns the recorded
+// camera payloads (RTP packets of H.264) into pictures through a video-engine
+// listen channel, and draws them in the panel's window with the engine's X11
+// renderer. Everything but the deliveries of decoded pictures runs on the
+// host's main loop thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "platform/rvnvid/RvnVidCipher.h"
+#include "platform/rvnvid/RvnVidIndex.h"
+#include "player/framework/rvn_pfw_interface.h"
+
+class IMvxEngine;
+class IMvxVideoListenChannel;
+class IMvxVideoRenderer;
+class CRvnVidDeliverer;
+
+// Results of the module's operations.
+enum
+{
+    RVN_VID_OK = 1,
+    RVN_VID_UNKNOWN = 1001,
+    RVN_VID_NO_DATA = 1005,
+};
+
+// The largest panel the module asks for; a bigger picture is shown scaled.
+constexpr int kRvnVidMaxPanelWidth = 640;
+constexpr int kRvnVidMaxPanelHeight = 480;
+
+class CRvnVidPanel : public IRVNCCPSESink, public IRVNPlayCCCtl
+{
+public:
+    // window: the X window the pictures are drawn in (the panel's canvas);
+    // 0 leaves the panel without a renderer (pictures are decoded only).
+    explicit CRvnVidPanel(unsigned long window);
+    ~CRvnVidPanel() override;
+
+    CRvnVidPanel(const CRvnVidPanel&) = delete;
+    CRvnVidPanel& operator=(const CRvnVidPanel&) = delete;
+
+    // False when the video engine does not start.
+    bool IsReady() const { return m_pEngine && m_pDeliverer; }
+
+    void SetContainer(OnCCNotifyContainer pfNotify, void* pData);
+    void SetSink(IRVNCCPSECtl* pCtl, IRVNPlayCCSink* pSink);
+    // The framework's commands: shown or hidden, tick, expose, resize, origin
+    // and the panel's output size.
+    void OnCommand(uint32_t nCmd, uintptr_t lParam, uintptr_t wParam);
+
+    // IRVNCCPSESink.
+    uint32_t NotifyRequestData(uint32_t dwRequestId, uint32_t dwSessionId, uint32_t dwStartTime, uint32_t dwEndTime,
+                               RVNBOOL bOnlineDownload) override;
+    uint32_t OnDataIndication(uint32_t dwSessionId, uint32_t nCtlCmd, uint32_t nPduType, uint32_t nLen,
+                              const uint8_t* pDataPDU) override;
+    void SetCurPlayTime(uint32_t dwCurrentTime) override { m_dwCurPlayTime = dwCurrentTime; }
+
+    // IRVNPlayCCCtl.
+    RVNBOOL HandlePlayCmd(uint32_t dwCmdID, uint32_t dwPlayTime) override;
+    RVNBOOL HandleCtlInfo(uint32_t dwCtlID, uintptr_t dwCtlParam, uint32_t dwInfoSize, uint8_t* lpCtlInfo) override;
+
+    // What the panel has done, for its tests.
+    uint32_t GetPacketCount() const { return m_dwPackets; }
+    uint32_t GetPictureCount() const;
+    const CRvnVidIndex& GetIndex() const { return m_index; }
+    const CRvnVidCipher* GetCipher() const { return m_pCipher.get(); }
+
+    // Called by the deliverer when a picture of a new size arrives (on the
+    // decoding thread); the panel is resized on the main loop.
+    void OnPictureSize(int width, int height);
+
+private:
+    // One recorded RTP packet into the channel of its source.
+    void InputPacket(const uint8_t* pRtp, uint32_t dwLen, uint32_t dwTime);
+    bool OpenChannel(uint32_t dwSource);
+    // Keys the cipher from the camera index's key record, once, and lends it
+    // to the channel.
+    void TakeKey();
+    void LendCipher();
+    void CloseChannel();
+    // Drops what the channel holds and waits for the next key picture.
+    void RestartStream();
+    void Notify(uint32_t code, uintptr_t param);
+    static int ResizeOnMainLoop(void* self);
+    static int HeartBeat(void* self);
+    // Has the renderer's view follow the panel window's size.
+    void FollowWindowSize();
+
+    unsigned long m_window;
+    IMvxEngine* m_pEngine = nullptr;
+    IMvxVideoListenChannel* m_pChannel = nullptr;
+    IMvxVideoRenderer* m_pRenderer = nullptr;
+    std::unique_ptr<CRvnVidDeliverer> m_pDeliverer;
+    bool m_bRenderInit = false;
+    unsigned int m_heartBeat = 0;
+    unsigned int m_nBeats = 0;
+    int m_nWindowWidth = 0;
+    int m_nWindowHeight = 0;
+    // The pending resize on the main loop, 0 for none.
+    std::mutex m_resizeLock;
+    unsigned int m_resizeSource = 0;
+
+    OnCCNotifyContainer m_pfNotify = nullptr;
+    void* m_pNotifyData = nullptr;
+    IRVNCCPSECtl* m_pCompPSECtl = nullptr;
+    IRVNPlayCCSink* m_pPlayCCSink = nullptr;
+
+    CRvnVidIndex m_index;
+    // Made when the camera index carries the key of an enciphered recording.
+    std::unique_ptr<CRvnVidCipher> m_pCipher;
+    bool m_bKeyTaken = false;
+    uint32_t m_dwStartTime = 0;
+    uint32_t m_dwEndTime = 0;
+    uint32_t m_dwCurPlayTime = 0;
+    uint32_t m_dwSource = 0;
+    bool m_bHaveSource = false;
+    bool m_bWaitKey = true;
+    bool m_bSkipping = false;
+    bool m_bVisible = false;
+    uint32_t m_dwPackets = 0;
+    std::atomic<int> m_nPictureWidth{0};
+    std::atomic<int> m_nPictureHeight{0};
+};

@@ -1,0 +1,257 @@
+#!/usr/bin/env python3
+"""By hand: the player with the video panel on meetings of the meeting
+writer with a 640 x 360 camera (ffmpeg's moving test picture at 15 pictures a
+second, its minute repeated) and espeak-ng speech, on a private Xvfb with
+openbox; ALSA's "default" is the file plugin into a pipe read at a sound
+card's pace (48 kHz, 16-bit stereo), so the voice engine is held to real time.
+
+  start  time from rvnplay's start to the first camera picture decoded, on a
+         one-minute and a one-hour recording (3 s of it are the recording's
+         own: its first picture stands 3 s into play);
+  seek   from a click on the contents row "Budget.ppt" (30 s into the
+         recording) to the key picture there, on both;
+  cpu    processor time of rvnplay per second of play with the panel shown,
+         against ffmpeg decoding the same camera stream and the voice;
+  rss    peak resident size after --rss-seconds of play of a 10-minute and a
+         60-minute recording (expected alike: the player buffers windows,
+         not recordings).
+
+usage: player_bench.py [--tree build/player] [--what start,seek,cpu,rss]
+                       [--cpu-seconds 60] [--rss-seconds 300]
+The tree holds rvnplay and the modules (scripts/demo player builds them in
+build/player) and tests/rvnvid_meeting_writer.
+"""
+import argparse
+import datetime
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.join(HERE, "..", "..", "..")
+sys.path.insert(0, os.path.join(HERE, "..", "tests"))
+sys.path.insert(0, os.path.join(ROOT, "player", "framework", "tests"))
+from video_panel_test import on_screen, start_display, view_window  # noqa: E402
+from real_meeting_test import viewable, wait_for, window  # noqa: E402
+
+FPS = 15
+
+
+def run(cmd):
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+
+def trace_times(path, mark):
+    """Wall times (seconds since the epoch) of the trace lines with mark."""
+    out = []
+    if not os.path.exists(path):
+        return out
+    with open(path, errors="replace") as f:
+        for line in f:
+            if mark in line:
+                stamp = datetime.datetime.strptime(line[:23], "%Y-%m-%d %H:%M:%S.%f")
+                out.append(stamp.timestamp())
+    return out
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def peak_rss_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+class PacedSink(threading.Thread):
+    """Reads the file plugin's pipe at a sound card's pace."""
+
+    def __init__(self, path):
+        super().__init__(daemon=True)
+        self.path = path
+        self.stop = False
+
+    def run(self):
+        fd = os.open(self.path, os.O_RDONLY)
+        start = time.time()
+        read = 0
+        while not self.stop:
+            due = (time.time() - start) * 48000 * 4
+            if read < due:
+                chunk = os.read(fd, min(65536, int(due - read) + 4))
+                if not chunk:
+                    break
+                read += len(chunk)
+            time.sleep(0.01)
+        os.close(fd)
+
+
+class Player:
+    def __init__(self, args, tmp, svk, display):
+        self.home = tempfile.mkdtemp(prefix="home", dir=tmp)
+        os.makedirs(os.path.join(self.home, "logs"), mode=0o700)
+        fifo = os.path.join(self.home, "play.pipe")
+        os.mkfifo(fifo)
+        with open(os.path.join(self.home, ".asoundrc"), "w") as f:
+            f.write('pcm.!default {\n  type file\n  slave.pcm "null"\n  file "%s"\n  format "raw"\n}\n' % fifo)
+        self.sink = PacedSink(fifo)
+        self.sink.start()
+        self.trace = os.path.join(self.home, "trace.txt")
+        self.xenv = dict(os.environ, DISPLAY=display)
+        env = dict(self.xenv, HOME=self.home, TORVA_MS_HOME=self.home, TRVTRACE_FILE=self.trace,
+                   RVNPLAY_FRAMEWORK=os.path.join(args.tree, "out", "libplayerframe.so"))
+        env.pop("LD_LIBRARY_PATH", None)
+        self.log = open(os.path.join(self.home, "rvnplay.log"), "w")
+        self.started = time.time()
+        self.proc = subprocess.Popen([os.path.join(args.tree, "out", "rvnplay"), svk], env=env, cwd=self.home,
+                                     stdout=self.log, stderr=subprocess.STDOUT)
+
+    def first(self, mark, after=0.0, timeout=60):
+        got = wait_for(lambda: [t for t in trace_times(self.trace, mark) if t >= after], timeout)
+        return got[0] if got else None
+
+    def show_panel(self):
+        main = wait_for(lambda: window(self.xenv, "Lumora-Weekly review"), 30)
+        panel = window(self.xenv, "Video")
+        if not main or not panel:
+            return None
+        subprocess.run(["xdotool", "mousemove", "--window", main, "644", "39", "click", "1"], env=self.xenv)
+        wait_for(lambda: viewable(self.xenv, panel), 5)
+        return main
+
+    def click_budget_row(self, main):
+        toc = window(self.xenv, "Table of Contents")
+        if not viewable(self.xenv, toc):
+            subprocess.run(["xdotool", "mousemove", "--window", main, "674", "39", "click", "1"], env=self.xenv)
+            wait_for(lambda: viewable(self.xenv, toc), 5)
+            subprocess.run(["xdotool", "windowmove", toc, "700", "0"], env=self.xenv)
+            time.sleep(0.5)
+        clicked = time.time()
+        subprocess.run(["xdotool", "mousemove", "--window", toc, "100", str(56 + 2 * 20 + 4), "click", "1"],
+                       env=self.xenv)
+        return clicked
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.sink.stop = True
+        self.log.close()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tree", default=os.path.join(ROOT, "build", "player"))
+    parser.add_argument("--what", default="start,seek,cpu,rss")
+    parser.add_argument("--cpu-seconds", type=int, default=60)
+    parser.add_argument("--rss-seconds", type=int, default=300)
+    args = parser.parse_args()
+    args.tree = os.path.abspath(args.tree)
+    what = args.what.split(",")
+    writer = os.path.join(args.tree, "tests", "rvnvid_meeting_writer")
+    for need in (writer, os.path.join(args.tree, "out", "rvnplay"), os.path.join(args.tree, "out", "librvnvid.so")):
+        if not os.path.exists(need):
+            print("missing %s (scripts/demo player builds the tree)" % need, file=sys.stderr)
+            return 1
+
+    tmp = tempfile.mkdtemp(prefix="rvnvidbench")
+    cam = os.path.join(tmp, "camera.h264")
+    run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=%d" % FPS,
+         "-t", "60", "-c:v", "libx264", "-profile:v", "baseline", "-g", str(FPS), "-bf", "0", "-pix_fmt", "yuv420p",
+         "-f", "h264", cam])
+    wav = os.path.join(tmp, "speech.wav")
+    run(["espeak-ng", "-w", wav, "The weekly review goes on while the camera shows its test picture."])
+    speech = os.path.join(tmp, "speech.s16")
+    run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-i", wav, "-ar", "8000", "-ac", "1", "-f", "s16le", speech])
+    meetings = {}
+    for minutes in (1, 10, 60):
+        meetings[minutes] = os.path.join(tmp, "meeting%d.svk" % minutes)
+        run([writer, meetings[minutes], cam, speech, str(minutes * 60000)])
+        print("%2d-minute recording: %d bytes" % (minutes, os.path.getsize(meetings[minutes])))
+
+    log = open(os.path.join(tmp, "xvfb.log"), "w")
+    xvfb, display = start_display(log)
+    xenv = dict(os.environ, DISPLAY=display)
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=xenv, stdout=log, stderr=log)
+    time.sleep(1)
+    try:
+        if "start" in what or "seek" in what:
+            for minutes in (1, 60):
+                p = Player(args, tmp, meetings[minutes], display)
+                try:
+                    first = p.first("picture size")
+                    if "start" in what:
+                        print("start %2d min: first picture %.2f s after rvnplay's start" %
+                              (minutes, first - p.started) if first else "start %2d min: no picture" % minutes)
+                    if "seek" in what and first:
+                        main = p.show_panel()
+                        time.sleep(2)
+                        clicked = p.click_budget_row(main) if main else time.time()
+                        got = p.first("key picture at 30000", clicked, 20)
+                        print("seek  %2d min: key picture at 30 s %.0f ms after the click" %
+                              (minutes, (got - clicked) * 1000) if got else "seek  %2d min: no picture" % minutes)
+                finally:
+                    p.close()
+        if "cpu" in what:
+            p = Player(args, tmp, meetings[10], display)
+            try:
+                p.first("picture size")
+                main = p.show_panel()
+                panel = window(xenv, "Video")
+                view = wait_for(lambda: view_window(xenv, panel), 10) if panel else None
+                if view:
+                    wait_for(lambda: (subprocess.run(["xdotool", "windowmove", panel, "100", "100"], env=xenv),
+                                      time.sleep(0.3), on_screen(xenv, view))[2], 10)
+                c0, t0 = cpu_seconds(p.proc.pid), time.time()
+                time.sleep(args.cpu_seconds)
+                c1, t1 = cpu_seconds(p.proc.pid), time.time()
+                print("cpu   rvnplay: %.1f ms of processor time per second of play (640x360, 15 fps, voice)" %
+                      ((c1 - c0) / (t1 - t0) * 1000))
+            finally:
+                p.close()
+            ff = subprocess.run(["/usr/bin/time", "-f", "%U %S", "ffmpeg", "-nostdin", "-v", "error", "-threads", "1",
+                                 "-i", cam, "-f", "null", "-"], stderr=subprocess.PIPE, text=True).stderr.split()
+            mulaw = os.path.join(tmp, "voice.ul")
+            run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-stream_loop", "-1", "-f", "s16le", "-ar", "8000",
+                 "-ac", "1", "-i", speech, "-t", "60", "-f", "mulaw", mulaw])
+            au = subprocess.run(["/usr/bin/time", "-f", "%U %S", "ffmpeg", "-nostdin", "-v", "error", "-f", "mulaw",
+                                 "-ar", "8000", "-ac", "1", "-i", mulaw, "-ar", "48000", "-ac", "2", "-f", "null", "-"],
+                                stderr=subprocess.PIPE, text=True).stderr.split()
+            print("cpu   ffmpeg:  %.1f ms per second of the camera stream (one thread), %.1f ms per second of voice "
+                  "(u-law to 48 kHz stereo)" % ((float(ff[-2]) + float(ff[-1])) / 60 * 1000,
+                                                (float(au[-2]) + float(au[-1])) / 60 * 1000))
+        if "rss" in what:
+            for minutes in (10, 60):
+                p = Player(args, tmp, meetings[minutes], display)
+                try:
+                    p.first("picture size")
+                    p.show_panel()
+                    time.sleep(args.rss_seconds)
+                    print("rss   %2d min: peak %d KiB after %d s of play" %
+                          (minutes, peak_rss_kib(p.proc.pid), args.rss_seconds))
+                finally:
+                    p.close()
+    finally:
+        wm.terminate()
+        wm.wait()
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(tmp, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,317 @@
+#!/usr/bin/env python3
+"""rvnplay over the shipped engine, provider, readers, audio module and the
+video panel module on the meeting writer's meeting with a camera (ffmpeg's
+moving test picture in H.264 at 320 x 240, 15 pictures a second) and speech
+(espeak-ng), on a private Xvfb with openbox, ALSA's "default" PCM the file
+plugin over "null" in a private home.
+
+Checks: the table of contents holds the meeting's events; the toolbar's video
+button shows the panel, and the panel's picture (an xwd of the renderer's
+window) is a picture of ffmpeg's own decoding of the recorded stream at the
+panel's size (PSNR at least 25 dB), a later one a second on; a click on a row
+skips the picture there; the played voice is the recording's speech.
+
+usage: video_panel_test.py --rvnplay P --out DIR --writer W --trace-reader R
+"""
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+import numpy
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.join(HERE, "..", "..", "..")
+sys.path.insert(0, os.path.join(ROOT, "player", "framework", "tests"))
+from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb  # noqa: E402
+from real_meeting_test import viewable, wait_for, window  # noqa: E402
+
+WIDTH, HEIGHT, FPS = 320, 240, 15
+SECONDS = 46
+# The meeting writer's media: the first picture at record time 4000, one
+# every 1000 / 15 ms; play time is record time less 1000, and less the
+# 5 s pause (20000 to 25000) after it.
+FIRST_PICTURE = 4000
+
+
+def run(cmd, **kw):
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, **kw)
+
+
+def start_display(log):
+    """A private Xvfb that answers: servers started side by side by other
+    tests may take the number this one chose, so it tries again."""
+    for _ in range(5):
+        xvfb, display = start_xvfb("1280x800x24", log)
+        env = dict(os.environ, DISPLAY=display)
+        time.sleep(0.5)
+        if xvfb.poll() is None and subprocess.run(["xprop", "-root"], env=env, stdout=subprocess.DEVNULL,
+                                                  stderr=subprocess.DEVNULL).returncode == 0:
+            return xvfb, display
+        xvfb.terminate()
+        xvfb.wait()
+    return xvfb, display
+
+
+def make_media(tmp):
+    cam = os.path.join(tmp, "camera.h264")
+    run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+         "testsrc2=size=%dx%d:rate=%d" % (WIDTH, HEIGHT, FPS), "-t", str(SECONDS), "-c:v", "libx264",
+         "-profile:v", "baseline", "-g", str(FPS), "-bf", "0", "-pix_fmt", "yuv420p", "-f", "h264", cam])
+    wav = os.path.join(tmp, "speech.wav")
+    run(["espeak-ng", "-w", wav, "The camera shows a moving test picture while we talk about the weekly "
+         "review. The budget numbers look fine this quarter, and the slides follow."])
+    speech = os.path.join(tmp, "speech.s16")
+    run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-i", wav, "-ar", "8000", "-ac", "1", "-f", "s16le", speech])
+    return cam, speech
+
+
+def reference_pictures(cam):
+    """ffmpeg's decoding of the recorded stream at the panel's size, RGB."""
+    raw = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", cam, "-s", "%dx%d" % (WIDTH, HEIGHT),
+                          "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], check=True, stdout=subprocess.PIPE).stdout
+    return numpy.frombuffer(raw, numpy.uint8).reshape(-1, HEIGHT, WIDTH, 3).astype(numpy.float32)
+
+
+SHOTS = []
+
+
+def shot(env, wid):
+    """The window's pixels as RGB (xwd, read by ImageMagick); the dumps are
+    kept for a look when a check fails."""
+    xwd = subprocess.run(["xwd", "-silent", "-id", wid], env=env, check=True, stdout=subprocess.PIPE).stdout
+    SHOTS.append(xwd)
+    rgb = subprocess.run(["convert", "xwd:-", "-depth", "8", "rgb:-"], input=xwd, check=True,
+                         stdout=subprocess.PIPE).stdout
+    return numpy.frombuffer(rgb, numpy.uint8).reshape(HEIGHT, WIDTH, 3).astype(numpy.float32)
+
+
+def best_match(picture, refs):
+    """The reference picture nearest to this one: its number and PSNR."""
+    mse = ((refs - picture) ** 2).mean(axis=(1, 2, 3))
+    n = int(mse.argmin())
+    return n, 10 * numpy.log10(255.0 ** 2 / max(float(mse[n]), 1e-9))
+
+
+def view_window(env, panel):
+    """The renderer's window: the innermost window of the panel of the
+    picture's size."""
+    tree = subprocess.run(["xwininfo", "-tree", "-id", panel], env=env, stdout=subprocess.PIPE, text=True).stdout
+    found = [line.split()[0] for line in tree.splitlines()
+             if line.strip().startswith("0x") and " %dx%d+" % (WIDTH, HEIGHT) in line]
+    return found[-1] if found else None
+
+
+def on_screen(env, wid):
+    info = subprocess.run(["xwininfo", "-id", wid], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          text=True).stdout
+    at = {}
+    for line in info.splitlines():
+        if "Absolute upper-left" in line:
+            at[line.split()[2].rstrip(":")] = int(line.split()[-1])
+    return at.get("X", 9999) < 1280 - WIDTH and at.get("Y", 9999) < 800 - HEIGHT
+
+
+def voice_scores(path, speech):
+    """Each voice packet comes out of "null" at 48 kHz as a burst between
+    silences: the first 20 ms of each of the first bursts, taken at 8 kHz,
+    against the best place in the speech (normalised correlation)."""
+    pcm = numpy.fromfile(path, numpy.int16).astype(numpy.float64)
+    ref = numpy.concatenate([speech, speech[:160]])
+    windows_ = numpy.lib.stride_tricks.sliding_window_view(ref, 160)
+    norms = numpy.sqrt((windows_ ** 2).sum(axis=1))
+    scores = []
+    i = 0
+    while i + 480 <= len(pcm) and len(scores) < 12:
+        if not pcm[i:i + 480].any():
+            i += 480
+            continue
+        seg = pcm[i:i + 960:6]
+        while i + 480 <= len(pcm) and pcm[i:i + 480].any():
+            i += 480
+        energy = numpy.sqrt((seg ** 2).sum())
+        if len(seg) == 160 and energy > 2000:
+            ncc = windows_.dot(seg) / numpy.maximum(norms * energy, 1e-9)
+            scores.append(float(ncc.max()))
+    return scores
+
+
+def keep_empty(path, stop):
+    while not stop.wait(0.5):
+        if os.path.exists(path):
+            os.truncate(path, 0)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ("rvnplay", "out", "writer", "trace-reader"):
+        parser.add_argument("--" + name, required=True)
+    args = parser.parse_args()
+    for name in ("rvnplay", "out", "writer", "trace_reader"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    for tool in ("Xvfb", "openbox", "xprop", "xdotool", "xwininfo", "xwd", "convert", "ffmpeg", "espeak-ng"):
+        if not shutil.which(tool):
+            print("missing " + tool, file=sys.stderr)
+            return 1
+
+    tmp = tempfile.mkdtemp(prefix="rvnvid")
+    home = os.path.join(tmp, "home")
+    for sub in ("logs", "conf"):
+        os.makedirs(os.path.join(home, sub), mode=0o700)
+    play_raw = os.path.join(home, "play.raw")
+    with open(os.path.join(home, ".asoundrc"), "w") as f:
+        f.write('pcm.!default {\n  type file\n  slave.pcm "null"\n  file "%s"\n  format "raw"\n}\n' % play_raw)
+    cam, speech_path = make_media(tmp)
+    speech = numpy.fromfile(speech_path, numpy.int16).astype(numpy.float64)
+    svk = os.path.join(tmp, "meeting.svk")
+    run([args.writer, svk, cam, speech_path])
+    refs = reference_pictures(cam)
+    check(len(refs) == SECONDS * FPS, "ffmpeg decodes the recorded stream (%d pictures)" % len(refs))
+
+    xvfb_log = open(os.path.join(tmp, "xvfb.log"), "w")
+    xvfb, display = start_display(xvfb_log)
+    xenv = dict(os.environ, DISPLAY=display)
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=xenv, stdout=xvfb_log, stderr=xvfb_log)
+    # Managing once it names itself on the root window.
+    check(wait_for(lambda: "window id" in subprocess.run(
+        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=xenv, stdout=subprocess.PIPE,
+        stderr=subprocess.DEVNULL, text=True).stdout, 10), "openbox manages the display")
+    trace_file = os.path.join(tmp, "trace.txt")
+    env = dict(os.environ)
+    env.pop("LD_LIBRARY_PATH", None)
+    env.update({
+        "DISPLAY": display,
+        "HOME": home,
+        "TORVA_MS_HOME": home,
+        "TORVA_TRACE_KEY": KEY,
+        "TORVA_TRACE_IV": IV,
+        "TRVTRACE_FILE": trace_file,
+        "RVNPLAY_FRAMEWORK": os.path.join(args.out, "libplayerframe.so"),
+    })
+    proc = None
+    stop = threading.Event()
+    stop.set()
+    try:
+        # Its output goes to files: a full pipe would stop the player.
+        out_path = os.path.join(tmp, "rvnplay.out")
+        with open(out_path, "w") as out:
+            proc = subprocess.Popen([args.rvnplay, svk], env=env, cwd=tmp, stdout=out, stderr=subprocess.STDOUT)
+        got = wait_for(lambda: any("TOC Data" in t for t in read_trace(args.trace_reader, home)), 30)
+        check(got, "the table of contents reached the player")
+        texts = read_trace(args.trace_reader, home)
+        mark = "UpdateTocUI, row "
+        rows = [t.split(mark)[1].split("|") for t in texts if mark in t]
+        check([r[1] for r in rows] == ["Recording Start", "Share Document: Slide 1", "Share Document: Budget.ppt",
+                                       "Recording End"], "table of contents rows %r" % rows)
+        check([int(r[2]) for r in rows] == [1000, 5000, 30000, 60000], "rows at record times %r" % rows)
+
+        # The voice reached ALSA and is the recording's speech.
+        got = wait_for(lambda: os.path.exists(play_raw) and os.path.getsize(play_raw) > 48000 * 2 * 20, 15)
+        scores = wait_for(lambda: [s for s in [voice_scores(play_raw, speech)] if len(s) >= 6], 15) if got else None
+        scores = scores[0] if scores else (voice_scores(play_raw, speech) if got else [])
+        check(len(scores) >= 6 and sorted(scores)[len(scores) // 2] > 0.8,
+              "the played voice is the recording's speech %r" % scores)
+        # The file plugin writes silence as fast as it can: kept empty from
+        # here on.
+        stop.clear()
+        threading.Thread(target=keep_empty, args=(play_raw, stop), daemon=True).start()
+
+        main_win = wait_for(lambda: window(xenv, "Lumora-Weekly review"), 20)
+        check(main_win is not None, "the main window is up")
+        panel = window(xenv, "Video")
+        check(panel is not None, "the video panel exists")
+        if main_win and panel:
+            # The toolbar's video button, left of the table of contents' one.
+            subprocess.run(["xdotool", "mousemove", "--window", main_win, "644", "39", "click", "1"], env=xenv)
+            shown = wait_for(lambda: viewable(xenv, panel), 5)
+            check(shown, "the toolbar's video button shows the panel")
+            if not shown:
+                subprocess.run(["xdotool", "windowmap", panel], env=xenv)
+            view = wait_for(lambda: view_window(xenv, panel), 10)
+            check(view is not None, "the panel holds the renderer's %dx%d window" % (WIDTH, HEIGHT))
+
+            # The layout places panels along the right screen edge, this one
+            # partly beyond it (it grew to the picture's size): it is moved
+            # onto the screen, where xwd sees all of it.
+            def moved():
+                subprocess.run(["xdotool", "windowmove", panel, "100", "100"], env=xenv)
+                time.sleep(0.3)
+                return on_screen(xenv, view)
+            check(view and wait_for(moved, 10), "the panel moves onto the screen")
+            if view:
+                time.sleep(1.0)
+                taken1 = time.time()
+                first_shot = shot(xenv, view)
+                time.sleep(1.0)
+                taken2 = time.time()
+                second_shot = shot(xenv, view)
+                first, psnr1 = best_match(first_shot, refs)
+                second, psnr2 = best_match(second_shot, refs)
+                check(psnr1 >= 25 and psnr2 >= 25,
+                      "the panel shows pictures of the stream: %.1f dB, %.1f dB" % (psnr1, psnr2))
+                # About 15 pictures on, give or take the player's pace.
+                expected = (taken2 - taken1) * FPS
+                check(expected / 2 <= second - first <= expected * 2 + 5,
+                      "the picture moves on: %d, then %d (%.1f s later)" % (first, second, taken2 - taken1))
+                # A click on "Budget.ppt" (record time 30000): the picture of
+                # that place, within a second or two of play.
+                toc = window(xenv, "Table of Contents")
+                if toc:
+                    subprocess.run(["xdotool", "mousemove", "--window", main_win, "674", "39", "click", "1"],
+                                   env=xenv)
+                    wait_for(lambda: viewable(xenv, toc), 5)
+                    subprocess.run(["xdotool", "windowmove", toc, "700", "0"], env=xenv)
+                    time.sleep(0.5)
+                    subprocess.run(["xdotool", "mousemove", "--window", toc, "100", str(56 + 2 * 20 + 4), "click",
+                                    "1"], env=xenv)
+                    target = (30000 - FIRST_PICTURE) * FPS // 1000
+
+                    def at_target():
+                        n, p = best_match(shot(xenv, view), refs)
+                        return (n, p) if p >= 25 and target - 5 <= n <= target + 45 else None
+                    jumped = wait_for(at_target, 10)
+                    check(jumped, "a row click skips the picture to %d (%r)" % (target, best_match(
+                        shot(xenv, view), refs)))
+                else:
+                    check(False, "the table-of-contents window exists")
+        with open(trace_file, errors="replace") as f:
+            log = f.read()
+        check("picture size 320x240, panel 320x240" in log, "the panel took the picture's size")
+
+        proc.send_signal(signal.SIGTERM)
+        proc.wait(timeout=60)
+        with open(out_path, errors="replace") as f:
+            err = f.read()
+        check(proc.returncode == 0, "exit status %d (%s)" % (proc.returncode, err[-600:]))
+    finally:
+        if proc and proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        stop.set()
+        if os.path.exists(play_raw):
+            os.remove(play_raw)
+        wm.terminate()
+        wm.wait()
+        xvfb.terminate()
+        xvfb.wait()
+        if not FAILURES:
+            shutil.rmtree(tmp, ignore_errors=True)
+        else:
+            for n, xwd in enumerate(SHOTS[:3] + SHOTS[-1:]):
+                with open(os.path.join(tmp, "shot%d.xwd" % n), "wb") as f:
+                    f.write(xwd)
+            print("kept " + tmp, file=sys.stderr)
+    if FAILURES:
+        print("%d failures" % len(FAILURES), file=sys.stderr)
+        return 1
+    print("video panel checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
