@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "video/platform/MvxUtil.h"
 
@@ -198,8 +199,12 @@ int32_t xtoa_trv<long long>(long long value, char* buf, int size)
 CMvxTrace* CMvxTrace::instance()
 {
     // A function-local static is built once, under the compiler's own guard,
-    // and published only after construction has finished.
-    static CMvxTrace* const s_ptrace = new CMvxTrace();
+    // and published only after construction has finished. It lives in the
+    // library's own storage, not on the heap, and is never destroyed: a
+    // module that carries the engine and is unloaded takes it along instead
+    // of leaving an unreachable block behind.
+    alignas(CMvxTrace) static unsigned char s_storage[sizeof(CMvxTrace)];
+    static CMvxTrace* const s_ptrace = new (s_storage) CMvxTrace();
     return s_ptrace;
 }
 
