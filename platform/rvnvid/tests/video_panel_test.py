@@ -11,7 +11,13 @@ window) is a picture of ffmpeg's own decoding of the recorded stream at the
 panel's size (PSNR at least 25 dB), a later one a second on; a click on a row
 skips the picture there; the played voice is the recording's speech.
 
+With --online, the same meeting is not opened as a file: the fake recording
+server serves it (player/provider/tests/recording_peers.py, in a namespace
+of the test's own) and rvnplay joins it from its launch parameters as an
+online recording, record 46 at the fake KDT; the same checks follow.
+
 usage: video_panel_test.py --rvnplay P --out DIR --writer W --trace-reader R
+           [--online KDT_PEER MCS_PEER RECORDING_SERVER]
 """
 import argparse
 import os
@@ -30,6 +36,9 @@ ROOT = os.path.join(HERE, "..", "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "player", "framework", "tests"))
 from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb  # noqa: E402
 from real_meeting_test import viewable, wait_for, window  # noqa: E402
+
+sys.path.insert(0, os.path.join(ROOT, "player", "provider", "tests"))
+from recording_peers import RecordingPeers, enter_namespace, playable  # noqa: E402
 
 WIDTH, HEIGHT, FPS = 320, 240, 15
 SECONDS = 46
@@ -141,6 +150,17 @@ def voice_scores(path, speech):
     return scores
 
 
+def online_params(tmp, kdt_port, record):
+    """The host's launch texts for an online recording: run mode 1 (play),
+    the KDT's address and port, encryption type 2, ticket, random number,
+    site and record, not local, no options, proxies or URLs."""
+    items = ["1", "127.0.0.1", kdt_port, "2", "TICKET", "6", "RANDOM", "6", "2", str(record), "0"] + [""] * 11
+    path = os.path.join(tmp, "launch.txt")
+    with open(path, "w") as f:
+        f.write("\n".join(items) + "\n")
+    return path
+
+
 def keep_empty(path, stop):
     while not stop.wait(0.5):
         if os.path.exists(path):
@@ -151,7 +171,11 @@ def main():
     parser = argparse.ArgumentParser()
     for name in ("rvnplay", "out", "writer", "trace-reader"):
         parser.add_argument("--" + name, required=True)
+    parser.add_argument("--online", nargs=3, metavar=("KDT_PEER", "MCS_PEER", "RECORDING_SERVER"))
     args = parser.parse_args()
+    if args.online:
+        args.online = [os.path.abspath(p) for p in args.online]
+        enter_namespace()
     for name in ("rvnplay", "out", "writer", "trace_reader"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
     for tool in ("Xvfb", "openbox", "xprop", "xdotool", "xwininfo", "xwd", "convert", "ffmpeg", "espeak-ng"):
@@ -170,6 +194,14 @@ def main():
     speech = numpy.fromfile(speech_path, numpy.int16).astype(numpy.float64)
     svk = os.path.join(tmp, "meeting.svk")
     run([args.writer, svk, cam, speech_path])
+    peers = None
+    if args.online:
+        with open(svk, "rb") as f:
+            served = playable(f.read())
+        with open(svk, "wb") as f:
+            f.write(served)
+        peers = RecordingPeers(tmp, svk, *args.online)
+        peers.trust(home)
     refs = reference_pictures(cam)
     check(len(refs) == SECONDS * FPS, "ffmpeg decodes the recorded stream (%d pictures)" % len(refs))
 
@@ -188,6 +220,7 @@ def main():
         "DISPLAY": display,
         "HOME": home,
         "TORVA_MS_HOME": home,
+        "TORVA_VDQ_HOME": home,
         "TORVA_TRACE_KEY": KEY,
         "TORVA_TRACE_IV": IV,
         "TRVTRACE_FILE": trace_file,
@@ -200,7 +233,8 @@ def main():
         # Its output goes to files: a full pipe would stop the player.
         out_path = os.path.join(tmp, "rvnplay.out")
         with open(out_path, "w") as out:
-            proc = subprocess.Popen([args.rvnplay, svk], env=env, cwd=tmp, stdout=out, stderr=subprocess.STDOUT)
+            what = ["--params", online_params(tmp, peers.kdt_port, 46)] if peers else [svk]
+            proc = subprocess.Popen([args.rvnplay] + what, env=env, cwd=tmp, stdout=out, stderr=subprocess.STDOUT)
         got = wait_for(lambda: any("TOC Data" in t for t in read_trace(args.trace_reader, home)), 30)
         check(got, "the table of contents reached the player")
         texts = read_trace(args.trace_reader, home)
@@ -288,6 +322,14 @@ def main():
         with open(out_path, errors="replace") as f:
             err = f.read()
         check(proc.returncode == 0, "exit status %d (%s)" % (proc.returncode, err[-600:]))
+        if peers:
+            check(peers.ticket_asked(), "the ticket request reached the KDT")
+            check("conn tls" in peers.mcs_lines(), "the player's links reached the MCS over TLS")
+            served = [l for l in peers.mcs_lines() if l.startswith("served ")]
+            check(len(served) >= 2, "the server sent the camera and voice data (%r)" % served)
+            check(any("RVNOpenFile, Online, 127.0.0.1" in t for t in read_trace(args.trace_reader, home)),
+                  "the player opened an online recording")
+            check(not os.path.exists(os.path.join(tmp, "46")), "the online cache is gone after the player")
     finally:
         if proc and proc.poll() is None:
             proc.kill()
@@ -295,6 +337,8 @@ def main():
         stop.set()
         if os.path.exists(play_raw):
             os.remove(play_raw)
+        if peers:
+            peers.stop()
         wm.terminate()
         wm.wait()
         xvfb.terminate()

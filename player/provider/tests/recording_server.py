@@ -122,7 +122,9 @@ def file_list():
 
 def serve_init(num):
     send_play(file_list())
-    for ftype, rtype in ((1, 2), (2, 3)):
+    # Static data, then index data, as a saved recording gives them: the
+    # engine learns its sessions from the static data first.
+    for ftype, rtype in ((2, 3), (1, 2)):
         with lock:
             chosen = [f for f in files if f['ftype'] == ftype]
         for f in chosen:
