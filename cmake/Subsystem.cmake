@@ -1,7 +1,8 @@
 # Helpers that keep every folder's CMakeLists a few lines long.
 #
 #   add_subsystem_library(<name> SOURCES ... [DEPS ...] [SYSTEM_LIBS ...])
-#   add_subsystem_tests(<name> SOURCES ... [DEPS ...] [LABELS ...] [OPTIMIZED])
+#   add_subsystem_tests(<name> SOURCES ... [DEPS ...] [LABELS ...] [OPTIMIZED]
+#                       [OPTIMIZED_SOURCES ...])
 #   add_fuzz_target(<name> SOURCES ... [DEPS ...] CORPUS <dir>)
 #   add_subsystem_benchmark(<name> SOURCES ... [DEPS ...])
 #   add_deliverable_shared(<name> [OUTPUT_NAME n] LIBS ... [SYSTEM_LIBS ...])
@@ -18,7 +19,9 @@ include_guard(GLOBAL)
 # code is compiled unoptimised (sanitizers and debug information stay), which
 # takes a third of the time GoogleTest's templates need at -O2; the libraries
 # they exercise keep the build type's optimisation. A test program whose own
-# code must run fast says OPTIMIZED.
+# code must run fast says OPTIMIZED; one whose only hot code is in a few
+# sources (a signal measure, say) names them as OPTIMIZED_SOURCES instead,
+# which are compiled alone with the build type's optimisation.
 set(RVN_TEST_CODE_OPTIONS -O0 CACHE STRING
   "Compile options of test and fuzz replay code, after the build type's")
 
@@ -274,14 +277,21 @@ endfunction()
 # ${RVN_TEST_DIR}, where the recording trace double stands under the name
 # the libraries load, so tests can see what was traced.
 function(add_subsystem_tests name)
-  cmake_parse_arguments(A "OPTIMIZED" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "OPTIMIZED" "TIMEOUT" "SOURCES;OPTIMIZED_SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT RVN_BUILD_TESTS)
     return()
   endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 60)
   endif()
-  add_executable(${name} ${A_SOURCES})
+  add_executable(${name} ${A_SOURCES} ${A_OPTIMIZED_SOURCES})
+  if(A_OPTIMIZED_SOURCES)
+    string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+    string(REGEX MATCH "-O[0-9sgz]*" level "${CMAKE_CXX_FLAGS_${config}}")
+    if(level)
+      set_source_files_properties(${A_OPTIMIZED_SOURCES} PROPERTIES COMPILE_OPTIONS ${level})
+    endif()
+  endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${RVN_WARNING_FLAGS})
   _rvn_test_code(${name} "${A_OPTIMIZED}")
