@@ -1,7 +1,8 @@
 # Helpers that keep every folder's CMakeLists a few lines long.
 #
 #   add_subsystem_library(<name> SOURCES ... [DEPS ...] [SYSTEM_LIBS ...])
-#   add_subsystem_tests(<name> SOURCES ... [DEPS ...] [LABELS ...] [OPTIMIZED])
+#   add_subsystem_tests(<name> SOURCES ... [DEPS ...] [LABELS ...] [OPTIMIZED]
+#                       [OPTIMIZED_SOURCES ...])
 #   add_fuzz_target(<name> SOURCES ... [DEPS ...] CORPUS <dir>)
 #   add_subsystem_benchmark(<name> SOURCES ... [DEPS ...])
 #   add_deliverable_shared(<name> [OUTPUT_NAME n] LIBS ... [SYSTEM_LIBS ...])
@@ -18,7 +19,9 @@ include_guard(GLOBAL)
 # code is compiled unoptimised (sanitizers and debug information stay), which
 # takes a third of the time GoogleTest's templates need at -O2; the libraries
 # they exercise keep the build type's optimisation. A test program whose own
-# code must run fast says OPTIMIZED.
+# code must run fast says OPTIMIZED; one whose only hot code is in a few
+# sources (a signal measure, say) names them as OPTIMIZED_SOURCES instead,
+# which are compiled alone with the build type's optimisation.
 set(RVN_TEST_CODE_OPTIONS -O0 CACHE STRING
   "Compile options of test and fuzz replay code, after the build type's")
 
@@ -26,6 +29,58 @@ function(_rvn_test_code target optimized)
   if(NOT optimized)
     target_compile_options(${target} PRIVATE ${RVN_TEST_CODE_OPTIONS})
   endif()
+endfunction()
+
+# The same for the folders' own helpers of their tests (programs that dump
+# what a library decoded for a script to check, fakes, stubs and doubles a
+# test loads): every target of the tree whose sources all sit in a "tests"
+# folder, unless it is a test program (add_subsystem_tests decides those).
+function(_rvn_test_helpers dir)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(program ${target} RVN_TEST_PROGRAM)
+    if(program OR NOT type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    set(helper FALSE)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "\\$<")
+        continue()
+      endif()
+      get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${dir}")
+      if(NOT source MATCHES "/tests/")
+        set(helper FALSE)
+        break()
+      endif()
+      set(helper TRUE)
+    endforeach()
+    if(helper)
+      get_target_property(options ${target} COMPILE_OPTIONS)
+      if(NOT options OR NOT "${RVN_TEST_CODE_OPTIONS}" IN_LIST options)
+        set_property(TARGET ${target} APPEND PROPERTY COMPILE_OPTIONS ${RVN_TEST_CODE_OPTIONS})
+      endif()
+    endif()
+  endforeach()
+  get_property(subdirectories DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    _rvn_test_helpers("${subdirectory}")
+  endforeach()
+endfunction()
+
+# Whether a source has settings of its own in a folder (definitions,
+# options, include folders), or is generated there: such a source is
+# compiled on its own, not in a batch or a program made elsewhere.
+function(_rvn_source_has_settings source dir out)
+  set(found FALSE)
+  foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES GENERATED ${ARGN})
+    get_source_file_property(value "${source}" DIRECTORY "${dir}" ${property})
+    if(value)
+      set(found TRUE)
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
 # A test program's sources are compiled in batches of up to eight, one
@@ -36,11 +91,72 @@ endfunction()
 # compile definitions or options is compiled alone. GCC's warning about
 # classes deriving from a type of an anonymous namespace in an included file
 # (a fixture, in a batch) is meant for headers and stays off here.
+#
+# The batch files are written here rather than by CMake's UNITY_BUILD, whose
+# files name each source by its absolute path: a clone in another folder
+# would then hash different batch files and miss ccache's direct mode on
+# every one of them. Ours name the sources from the repository root, which
+# is on every test program's include path. The batches are made once every
+# folder is read, so sources a folder adds to the program later are in them.
 set(RVN_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per translation unit (0: all, 1: none)")
 
 function(_rvn_test_batches target)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RVN_TEST_UNITY_BATCH})
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _rvn_test_batch_files [[${target}]])")
+endfunction()
+
+function(_rvn_test_batch_files target)
+  if(RVN_TEST_UNITY_BATCH EQUAL 1)
+    return()
+  endif()
+  get_target_property(dir ${target} SOURCE_DIR)
+  get_target_property(bin ${target} BINARY_DIR)
+  get_target_property(sources ${target} SOURCES)
+  set(kept "")
+  set(batch "")
+  set(batches "")
+  set(count 0)
+  set(index 0)
+  # Flushes the batch in progress into a file of its own.
+  macro(_rvn_flush)
+    if(count GREATER 0)
+      set(file "${bin}/${target}_batch${index}.cpp")
+      string(REPLACE ";" "\n" lines "${batch}")
+      file(CONFIGURE OUTPUT "${file}" CONTENT "/* test sources compiled as one unit */\n${lines}\n" @ONLY)
+      list(APPEND batches "${file}")
+      math(EXPR index "${index} + 1")
+      set(batch "")
+      set(count 0)
+    endif()
+  endmacro()
+  foreach(source IN LISTS sources)
+    set(alone TRUE)
+    if(NOT source MATCHES "\\$<" AND source MATCHES "\\.(cpp|cc|cxx)$")
+      get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${dir}")
+      file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${path}")
+      set(alone FALSE)
+      if(relative MATCHES "^\\.\\./" OR IS_ABSOLUTE "${relative}")
+        set(alone TRUE)
+      endif()
+      _rvn_source_has_settings("${path}" "${dir}" settings SKIP_UNITY_BUILD_INCLUDE HEADER_FILE_ONLY EXTERNAL_OBJECT)
+      if(settings)
+        set(alone TRUE)
+      endif()
+    endif()
+    if(alone)
+      list(APPEND kept "${source}")
+      continue()
+    endif()
+    list(APPEND batch "#include \"${relative}\"")
+    math(EXPR count "${count} + 1")
+    if(RVN_TEST_UNITY_BATCH GREATER 0 AND count EQUAL RVN_TEST_UNITY_BATCH)
+      _rvn_flush()
+    endif()
+  endforeach()
+  _rvn_flush()
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${batches})
 endfunction()
 
 # A compile definition that gives a test program a location in the source or
@@ -112,6 +228,7 @@ function(_rvn_test_paths target)
   list(REMOVE_DUPLICATES lines)
   list(JOIN lines "\n" content)
   file(GENERATE OUTPUT "$<TARGET_FILE:${target}>.paths" CONTENT "${content}\n")
+  set_property(TARGET ${target} PROPERTY RVN_TEST_PATHS "${content}\n")
   if(NOT TARGET rvn_test_paths)
     add_library(rvn_test_paths STATIC ${PROJECT_SOURCE_DIR}/cmake/TestPaths.cpp)
     target_include_directories(rvn_test_paths PRIVATE ${PROJECT_SOURCE_DIR})
@@ -171,19 +288,27 @@ endfunction()
 # ${RVN_TEST_DIR}, where the recording trace double stands under the name
 # the libraries load, so tests can see what was traced.
 function(add_subsystem_tests name)
-  cmake_parse_arguments(A "OPTIMIZED" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "OPTIMIZED" "TIMEOUT" "SOURCES;OPTIMIZED_SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT RVN_BUILD_TESTS)
     return()
   endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 60)
   endif()
-  add_executable(${name} ${A_SOURCES})
+  add_executable(${name} ${A_SOURCES} ${A_OPTIMIZED_SOURCES})
+  if(A_OPTIMIZED_SOURCES)
+    string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+    string(REGEX MATCH "-O[0-9sgz]*" level "${CMAKE_CXX_FLAGS_${config}}")
+    if(level)
+      set_source_files_properties(${A_OPTIMIZED_SOURCES} PROPERTIES COMPILE_OPTIONS ${level})
+    endif()
+  endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${RVN_WARNING_FLAGS})
   _rvn_test_code(${name} "${A_OPTIMIZED}")
-  _rvn_test_batches(${name})
+  set_target_properties(${name} PROPERTIES RVN_TEST_PROGRAM TRUE)
   _rvn_test_paths_later(${name})
+  _rvn_test_batches(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RVN_TEST_DIR})
   if(TARGET trvtrace_recording)
     add_dependencies(${name} trvtrace_recording)
@@ -194,6 +319,9 @@ endfunction()
 # A libFuzzer target. Built with clang and -DRVN_FUZZ=ON it is a real fuzzer
 # (scripts/fuzz runs it); in every other build it is a replay program over its
 # seed corpus that CTest runs, so the seeds stay green in the ordinary tests.
+# Replay programs of one folder that differ only in their own sources are
+# linked as one program once every folder is read (see _rvn_join_replays);
+# <name>_replay stays a target that the folder may add to before then.
 function(add_fuzz_target name)
   cmake_parse_arguments(A "" "CORPUS" "SOURCES;DEPS" ${ARGN})
   if(RVN_FUZZ)
@@ -209,12 +337,177 @@ function(add_fuzz_target name)
     target_compile_options(${name}_replay PRIVATE ${RVN_WARNING_FLAGS})
     _rvn_test_code(${name}_replay FALSE)
     _rvn_test_paths_later(${name}_replay)
-    set_target_properties(${name}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RVN_TEST_DIR})
-    add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${A_CORPUS}
+    # The sources that define the entry point; the target's other sources
+    # (test doubles, say) are shared with the rest of the program.
+    set(own "")
+    foreach(source IN LISTS A_SOURCES)
+      get_filename_component(source "${source}" ABSOLUTE)
+      if(EXISTS "${source}")
+        file(STRINGS "${source}" entry REGEX "LLVMFuzzerTestOneInput" LIMIT_COUNT 1)
+        if(entry)
+          list(APPEND own "${source}")
+        endif()
+      endif()
+    endforeach()
+    set_target_properties(${name}_replay PROPERTIES
+      RUNTIME_OUTPUT_DIRECTORY ${RVN_TEST_DIR}
+      RVN_FUZZ_NAME ${name}
+      RVN_FUZZ_OWN_SOURCES "${own}"
+      RVN_REPLAY_PROGRAM ${RVN_TEST_DIR}/${name}_replay)
+    set_property(GLOBAL APPEND PROPERTY RVN_FUZZ_REPLAYS ${name}_replay)
+    add_test(NAME fuzz_replay.${name}
+             COMMAND $<TARGET_PROPERTY:${name}_replay,RVN_REPLAY_PROGRAM> --target=${name} ${A_CORPUS}
              WORKING_DIRECTORY ${RVN_TEST_DIR})
     set_tests_properties(fuzz_replay.${name} PROPERTIES TIMEOUT 120 LABELS fuzz)
   endif()
 endfunction()
+
+# What a replay program is built from and with, apart from its own sources:
+# replay programs of one folder whose descriptions are equal can be one.
+set(_RVN_REPLAY_PROPERTIES LINK_LIBRARIES COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FEATURES
+  INCLUDE_DIRECTORIES LINK_OPTIONS LINK_DIRECTORIES LINK_DEPENDS BUILD_RPATH INSTALL_RPATH
+  SKIP_BUILD_RPATH MANUALLY_ADDED_DEPENDENCIES LINK_LIBRARY_OVERRIDE RVN_TEST_PATHS)
+
+function(_rvn_replay_description target out_description out_common)
+  get_target_property(dir ${target} SOURCE_DIR)
+  get_target_property(own ${target} RVN_FUZZ_OWN_SOURCES)
+  get_target_property(sources ${target} SOURCES)
+  set(common "")
+  set(description "${dir}")
+  if(NOT own)
+    string(APPEND description "|alone:${target}")
+  endif()
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\$<")
+      get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${dir}")
+    endif()
+    if(source IN_LIST own)
+      # A target's own source compiled with its own settings, or shared
+      # with another target, keeps the target a program of its own.
+      _rvn_source_has_settings("${source}" "${dir}" settings)
+      if(settings)
+        string(APPEND description "|alone:${target}")
+      endif()
+      get_property(user GLOBAL PROPERTY "_RVN_REPLAY_SOURCE:${source}")
+      if(user AND NOT user STREQUAL target)
+        string(APPEND description "|alone:${target}")
+      endif()
+      set_property(GLOBAL PROPERTY "_RVN_REPLAY_SOURCE:${source}" ${target})
+    elseif(NOT source STREQUAL "${PROJECT_SOURCE_DIR}/cmake/FuzzReplayMain.cpp")
+      # The joined program is made at the top: settings the folder gave a
+      # shared source would not reach it there.
+      _rvn_source_has_settings("${source}" "${dir}" settings)
+      if(settings)
+        string(APPEND description "|alone:${target}")
+      endif()
+      list(APPEND common "${source}")
+    endif()
+  endforeach()
+  string(APPEND description "|sources:${common}")
+  foreach(property IN LISTS _RVN_REPLAY_PROPERTIES)
+    get_target_property(value ${target} ${property})
+    string(APPEND description "|${property}:${value}")
+  endforeach()
+  set(${out_description} "${description}" PARENT_SCOPE)
+  set(${out_common} "${common}" PARENT_SCOPE)
+endfunction()
+
+# Links the replay programs of a folder that are described alike as one
+# program per description: each fuzz target's entry point is compiled under
+# its own name, and the program's first argument picks one. That saves a
+# link, and a compile of the replay main and of the folder's test support,
+# per fuzz target. The single programs stay targets, left out of "all".
+function(_rvn_join_replays)
+  get_property(replays GLOBAL PROPERTY RVN_FUZZ_REPLAYS)
+  set(keys "")
+  foreach(target IN LISTS replays)
+    _rvn_replay_description(${target} description common)
+    string(SHA1 key "${description}")
+    if(NOT key IN_LIST keys)
+      list(APPEND keys ${key})
+      set(common_${key} "${common}")
+      set(members_${key} "")
+    endif()
+    list(APPEND members_${key} ${target})
+  endforeach()
+  foreach(key IN LISTS keys)
+    set(members ${members_${key}})
+    list(LENGTH members count)
+    if(count LESS 2)
+      continue()
+    endif()
+    list(GET members 0 first)
+    get_target_property(dir ${first} SOURCE_DIR)
+    file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${dir}")
+    string(MAKE_C_IDENTIFIER "${folder}" program)
+    set(program "${program}_fuzz_replays")
+    set(number 2)
+    set(base "${program}")
+    while(TARGET ${program})
+      set(program "${base}${number}")
+      math(EXPR number "${number} + 1")
+    endwhile()
+    get_target_property(bin ${first} BINARY_DIR)
+    set(declarations "")
+    set(entries "")
+    set(objects "")
+    get_target_property(libraries ${first} LINK_LIBRARIES)
+    # Usage requirements for the entry objects: the same libraries, plainly.
+    string(REGEX REPLACE "\\$<LINK_LIBRARY:[A-Z_]+,([^>]*)>" "\\1" plain "${libraries}")
+    foreach(member IN LISTS members)
+      get_target_property(name ${member} RVN_FUZZ_NAME)
+      get_target_property(own ${member} RVN_FUZZ_OWN_SOURCES)
+      string(MAKE_C_IDENTIFIER "rvn_fuzz_entry_${name}" symbol)
+      add_library(${member}_entry OBJECT EXCLUDE_FROM_ALL ${own})
+      foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FEATURES INCLUDE_DIRECTORIES)
+        get_target_property(value ${first} ${property})
+        if(value)
+          set_property(TARGET ${member}_entry PROPERTY ${property} "${value}")
+        endif()
+      endforeach()
+      target_compile_definitions(${member}_entry PRIVATE LLVMFuzzerTestOneInput=${symbol})
+      target_link_libraries(${member}_entry PRIVATE ${plain})
+      set_property(TARGET ${member}_entry PROPERTY POSITION_INDEPENDENT_CODE ON)
+      list(APPEND objects "$<TARGET_OBJECTS:${member}_entry>")
+      string(APPEND declarations "extern \"C\" int ${symbol}(const uint8_t* data, size_t size);\n")
+      string(APPEND entries " \\\n    {\"${name}\", ${symbol}},")
+      set_target_properties(${member} PROPERTIES EXCLUDE_FROM_ALL TRUE
+        RVN_REPLAY_PROGRAM ${RVN_TEST_DIR}/${program})
+    endforeach()
+    set(main "${bin}/${program}_main.cpp")
+    file(CONFIGURE OUTPUT "${main}" CONTENT
+"// Replays the seed corpora of several fuzz targets of ${folder}.
+#include <cstddef>
+#include <cstdint>
+${declarations}#define RVN_FUZZ_REPLAY_ENTRIES${entries}
+#include \"cmake/FuzzReplayMain.cpp\"
+" @ONLY)
+    add_executable(${program} ${common_${key}} ${main} ${objects})
+    foreach(property IN LISTS _RVN_REPLAY_PROPERTIES ITEMS RUNTIME_OUTPUT_DIRECTORY POSITION_INDEPENDENT_CODE)
+      get_target_property(value ${first} ${property})
+      if(NOT value STREQUAL "value-NOTFOUND" AND NOT property STREQUAL "MANUALLY_ADDED_DEPENDENCIES")
+        set_property(TARGET ${program} PROPERTY ${property} "${value}")
+      endif()
+    endforeach()
+    get_target_property(dependencies ${first} MANUALLY_ADDED_DEPENDENCIES)
+    if(dependencies)
+      add_dependencies(${program} ${dependencies})
+    endif()
+    target_include_directories(${program} PRIVATE ${PROJECT_SOURCE_DIR})
+    get_target_property(paths ${first} RVN_TEST_PATHS)
+    if(paths)
+      file(GENERATE OUTPUT "$<TARGET_FILE:${program}>.paths" CONTENT "${paths}")
+    endif()
+  endforeach()
+endfunction()
+
+# After every folder's deferred calls (this one runs first and queues the
+# join behind them).
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL
+  cmake_language DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _rvn_join_replays)
+if(RVN_BUILD_TESTS)
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _rvn_test_helpers ${PROJECT_SOURCE_DIR})
+endif()
 
 # A Google Benchmark program, never run by CTest; built in trees without
 # sanitizers (RVN_BUILD_BENCHMARKS), with the build type's optimisation.

@@ -25,6 +25,13 @@ rvn_jobs() {
     nproc 2>/dev/null || echo 2
 }
 
+# CTest entries run side by side: twice the cores, since many entries spend
+# much of their time waiting (on a peer, a private X server, a timer or a
+# child program) rather than computing. RVN_TEST_JOBS overrides.
+rvn_test_jobs() {
+    echo "${RVN_TEST_JOBS:-$(( $(rvn_jobs) * 2 ))}"
+}
+
 # One compiler cache for every clone: paths under the clone's root are hashed
 # relative to it, the build directory is left out of the hash, and objects
 # name their sources relative to the root (CMakeLists.txt maps them), so a

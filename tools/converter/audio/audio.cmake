@@ -13,15 +13,14 @@ set_target_properties(rvntool PROPERTIES INSTALL_RPATH "\$ORIGIN")
 # rvntool.
 add_subsystem_tests(converter_audio_tests
   SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/tests/AudioTestMedia.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/AudioTestRecording.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/AudioMode_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/AudioConfig_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/RecordingWriter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/ConverterTestUtil.cpp
-  DEPS converter audio_codecs OpenSSL::Crypto
   # The frequency and correlation measures run optimised.
-  OPTIMIZED
+  OPTIMIZED_SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/AudioTestMedia.cpp
+  DEPS converter audio_codecs OpenSSL::Crypto
   TIMEOUT 300)
 if(TARGET converter_audio_tests)
   target_compile_definitions(converter_audio_tests PRIVATE RVNTOOL_PATH="$<TARGET_FILE:rvntool>")
