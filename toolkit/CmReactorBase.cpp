@@ -332,6 +332,11 @@ CmResult CCmReactorBase::Close()
 {
     // Nothing may be queued into a reactor whose loop is gone.
     CCmEventQueueBase::Stop();
+    // Timers already due when the loop ended still fire, once: above all the
+    // deferred deletions of objects released in the loop's last turn, which
+    // would otherwise be dropped with the queue.
+    if (m_pTimerQueue)
+        m_pTimerQueue->CheckExpire(nullptr);
     delete m_pTimerQueue;
     m_pTimerQueue = nullptr;
     m_EhRepository.Close();

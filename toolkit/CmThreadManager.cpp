@@ -164,6 +164,11 @@ void CCmThreadManager::CleanupOnlyOne()
                          << static_cast<unsigned long>(GetThreadSelfId()));
         return;
     }
+    // Objects released since the host's last heartbeat wait for the main
+    // thread's next timer check to be deleted: give them that check before
+    // the queue goes.
+    if (auto* pBeat = dynamic_cast<CCmThreadHeartBeat*>(pMain))
+        pBeat->FireDueTimers();
 
     const CmUpperLayerHooks hooks = GetUpperLayerHooks();
     CM_INFO_TRACE("CCmThreadManager::CleanupOnlyOne reset proxy CCmHttpProxyInfoGetterByUpperLayer event");

@@ -117,6 +117,12 @@ ICmTimerQueue* CCmThreadHeartBeat::GetTimerQueue()
     return m_pTimerQueue;
 }
 
+void CCmThreadHeartBeat::FireDueTimers()
+{
+    if (m_pTimerQueue)
+        m_pTimerQueue->CheckExpire(nullptr);
+}
+
 CmResult CCmThreadHeartBeat::DoHeartBeat()
 {
     if (m_pTimerQueue)

@@ -88,6 +88,9 @@ public:
 
     // Due timers first, then every event queued at that moment; never blocks.
     CmResult DoHeartBeat();
+    // Due timers only: the clean-up's last pass, so that objects released
+    // since the host's last heartbeat are still deleted (deferred deletions).
+    void FireDueTimers();
 
 private:
     CCmEventQueueUsingMutex m_EventQueue;

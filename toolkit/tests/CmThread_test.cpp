@@ -315,6 +315,30 @@ TEST_F(CmThreadTest, LastReleaseDeletesOnTheNextTimerCheckNotInsideTheRelease)
     EXPECT_FALSE(bDeleted);
     HeartBeat();
     EXPECT_TRUE(bDeleted);
+
+    // Released with no heartbeat or loop turn left: the clean-up still
+    // deletes it, on the main thread (a host that cleans up right after
+    // letting go) and on the network thread (released in the loop's last
+    // turn, just before the stop).
+    for (const bool bOnNetwork : {false, true}) {
+        SCOPED_TRACE(bOnNetwork ? "network thread" : "main thread");
+        bool bLate = false;
+        CObject* pLate = new CObject(&bLate);
+        pLate->AddReference();
+        if (bOnNetwork) {
+            ACmThread* pNetwork = Manager()->GetThread(CCmThreadManager::TT_NETWORK);
+            ASSERT_NE(pNetwork, nullptr);
+            ASSERT_EQ(RunOn(pNetwork->GetEventQueue(), [pLate, pNetwork] {
+                          pLate->ReleaseReference();
+                          return pNetwork->Stop();
+                      }),
+                      CM_OK);
+        } else {
+            pLate->ReleaseReference();
+        }
+        CCmThreadManager::CleanupOnlyOne();
+        EXPECT_TRUE(bLate);
+    }
 }
 
 struct CSingletonA
