@@ -328,11 +328,17 @@ TEST_F(CmThreadTest, LastReleaseDeletesOnTheNextTimerCheckNotInsideTheRelease)
         if (bOnNetwork) {
             ACmThread* pNetwork = Manager()->GetThread(CCmThreadManager::TT_NETWORK);
             ASSERT_NE(pNetwork, nullptr);
-            ASSERT_EQ(RunOn(pNetwork->GetEventQueue(), [pLate, pNetwork] {
+            // Posted, not sent: a sender would still be waiting on the
+            // thread that this event stops.
+            std::promise<void> released;
+            ASSERT_EQ(pNetwork->GetEventQueue()->PostEvent(new CFnEvent([pLate, pNetwork, &released] {
                           pLate->ReleaseReference();
-                          return pNetwork->Stop();
-                      }),
+                          const CmResult rv = pNetwork->Stop();
+                          released.set_value();
+                          return rv;
+                      })),
                       CM_OK);
+            released.get_future().wait();
         } else {
             pLate->ReleaseReference();
         }
