@@ -18,11 +18,15 @@ extern "C" __attribute__((visibility("default"), used)) const char* __asan_defau
 // Only those race reports are dropped; the library's calls stay watched (the
 // sanitizer ignoring them altogether lost the unlock of a GLib lock that pango
 // released, and then reported the next reader of that lock).
+// The same hand-over reaches us through the drawing library too: its layout
+// calls copy font names that fontconfig made on pango's thread, and only the
+// fontconfig allocation names the library in such a report.
 // cairo's X backend takes its device lock and its font lock in one order when
 // drawing and in the other when a font it cached for the display is dropped;
 // both orders are cairo's own, inside single calls of ours on one thread.
 extern "C" __attribute__((visibility("default"), used)) const char* __tsan_default_suppressions()
 {
     return "race:libpangoft2-1.0.so.0\n"
+           "race:libfontconfig.so.1\n"
            "deadlock:libcairo.so.2\n";
 }
