@@ -83,6 +83,22 @@ protected:
         AnswerDirect();
     }
 
+    // Asks the fake KDT for the MCS; the clock is the caller's to walk.
+    void StartJoin(IMmClientSession* pSess)
+    {
+        MmHost([&] {
+            BYTE ticket[] = "TK";
+            EXPECT_EQ(pSess->JoinSession(const_cast<char*>("127.0.0.1"), m_Kdt.Port(), 0, ticket, 2, nullptr, 0,
+                                         nullptr, 0, 4321, 2, 123456),
+                      CM_OK);
+        });
+    }
+    static bool Bound(CMmMediaSink& aSink)
+    {
+        const DWORD sess = aSink.SessionId();
+        return sess && aSink.Has("status " + std::to_string(sess) + " 55005");
+    }
+
     // Declared after the base's members: they outlive the sessions, which
     // go in TearDown.
     CVoiceCountSink m_PlainSink;
@@ -114,26 +130,16 @@ TEST_F(MmSplitVoiceQosTest, SplitAndUnsplitSendVoiceWithQosForTenSeconds)
     ASSERT_NE(pSplit, nullptr);
     m_Sessions.push_back(pSplit);
     // Both join at once and the clock walks until both are bound.
-    for (IMmClientSession* pSess : {pPlain, pSplit}) {
-        MmHost([&] {
-            BYTE ticket[] = "TK";
-            EXPECT_EQ(pSess->JoinSession(const_cast<char*>("127.0.0.1"), m_Kdt.Port(), 0, ticket, 2, nullptr, 0,
-                                         nullptr, 0, 4321, 2, 123456),
-                      CM_OK);
-        });
-    }
-    auto bound = [](CVoiceCountSink& aSink) {
-        const DWORD sess = aSink.SessionId();
-        return sess && aSink.Has("status " + std::to_string(sess) + " 55005");
-    };
+    StartJoin(pPlain);
+    StartJoin(pSplit);
     // The clock keeps to real time: the links' keep-alive timers wake on
     // real time and would find a clock run ahead silent too long.
-    for (int i = 0; i < 600 && !(bound(plainSink) && bound(splitSink)); ++i) {
+    for (int i = 0; i < 600 && !(Bound(plainSink) && Bound(splitSink)); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         CCmTestClock::AdvanceMs(100);
     }
-    ASSERT_TRUE(bound(plainSink)) << plainSink.Dump();
-    ASSERT_TRUE(bound(splitSink)) << splitSink.Dump();
+    ASSERT_TRUE(Bound(plainSink)) << plainSink.Dump();
+    ASSERT_TRUE(Bound(splitSink)) << splitSink.Dump();
 
     // QoS for voice on both, at a rate the frames keep well below.
     MmQosControlPara para;
@@ -243,22 +249,13 @@ TEST_F(MmSplitVoiceQosTest, DestroyWhileThePeerFloodsMediaAndNotices)
             pSess->SetOpt(10, &plain);
         });
         ASSERT_NE(pSess, nullptr);
-        MmHost([&] {
-            BYTE ticket[] = "TK";
-            EXPECT_EQ(pSess->JoinSession(const_cast<char*>("127.0.0.1"), m_Kdt.Port(), 0, ticket, 2, nullptr, 0,
-                                         nullptr, 0, 4321, 2, 123456),
-                      CM_OK);
-        });
+        StartJoin(pSess);
         // A quick walk of the clock to the bind.
-        auto bound = [&] {
-            const DWORD sess = pSink->SessionId();
-            return sess && pSink->Has("status " + std::to_string(sess) + " 55005");
-        };
-        for (int i = 0; i < 400 && !bound(); ++i) {
+        for (int i = 0; i < 400 && !Bound(*pSink); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             CCmTestClock::AdvanceMs(500);
         }
-        ASSERT_TRUE(bound()) << pSink->Dump();
+        ASSERT_TRUE(Bound(*pSink)) << pSink->Dump();
         MmQosControlPara para;
         para.m_dwFlowType = 1;
         para.m_dwProcessFlag = 1; // sent at once
