@@ -98,6 +98,32 @@ private:
     CmResult m_Reason;
 };
 
+// An address asked off the network thread: the socket under the transport
+// belongs to the network thread, which closes and reconnects it, so the
+// question runs there while the caller waits (the answer is written into
+// the caller's value, alive until the wait ends).
+class CCmTransportProxyEventGetAddr : public CCmTransportProxyEventBase
+{
+public:
+    CCmTransportProxyEventGetAddr(CCmTransportThreadProxy* aProxy, DWORD aCommand, void* aArg)
+        : CCmTransportProxyEventBase(aProxy), m_Command(aCommand), m_pArg(aArg)
+    {
+    }
+
+    CmResult OnEventFire() override
+    {
+        CM_ASSERTE(CmIsCurrentThread(m_pOwnerThreadProxy->m_pThreadNetwork));
+        ICmTransport* pActual = m_pOwnerThreadProxy->m_pTransportActual.Get();
+        if (!pActual)
+            return CM_ERROR_NULL_POINTER;
+        return pActual->GetOption(m_Command, m_pArg);
+    }
+
+private:
+    DWORD m_Command;
+    void* m_pArg;
+};
+
 // An option value copied off the caller's thread: the string of 144 and 145,
 // else the 32-bit value every other option points at; a null argument stays null.
 class CCmTransportProxyEventSetOption : public CCmTransportProxyEventBase
@@ -450,6 +476,14 @@ CmResult CCmTransportThreadProxy::GetOption(DWORD aCommand, void* aArg)
         CM_ASSERTE_RETURN(aArg, CM_ERROR_INVALID_ARG);
         *static_cast<ICmTransport**>(aArg) = m_pTransportActual.Get();
         return CM_OK;
+    case CM_OPT_TRANSPORT_LOCAL_ADDR:
+    case CM_OPT_TRANSPORT_PEER_ADDR: {
+        if (OnNetworkThread())
+            return m_pTransportActual->GetOption(aCommand, aArg);
+        ICmEvent* pEvent = new (std::nothrow) CCmTransportProxyEventGetAddr(this, aCommand, aArg);
+        CM_ASSERTE_RETURN(pEvent, CM_ERROR_OUT_OF_MEMORY);
+        return m_pThreadNetwork->GetEventQueue()->SendEvent(pEvent);
+    }
     default:
         return m_pTransportActual->GetOption(aCommand, aArg);
     }

@@ -67,6 +67,7 @@ private:
     friend class CCmTransportProxyEventSendData;
     friend class CCmTransportProxyEventDisconnect;
     friend class CCmTransportProxyEventSetOption;
+    friend class CCmTransportProxyEventGetAddr;
     friend class CCmTransportProxyEventOnReceive;
     friend class CCmTransportProxyEventOnSend;
     friend class CCmTransportProxyEventOnDisconnect;

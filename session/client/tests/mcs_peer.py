@@ -25,6 +25,8 @@ Commands are lines appended to DIR/cmd, read as they arrive:
   "version N"                      the server version of the next join answers
                                   (default 0x03080200, which takes multi-TCP)
   "keepalive on|off"               answer keep-alives with one (off by default)
+  "quiet on|off"                   media PDUs print no lines (a test that
+                                  floods media need not read them all)
   "relay off|echo|others"          media PDUs (72, 80, 201, 209) on a bound
                                   data connection go back on it, or to
                                   every other bound one; a voice PDU gets
@@ -71,7 +73,7 @@ while args:
         app_path = args.pop(0)
 
 state = {'join': (0, None, None, 0), 'mode': 'accept', 'bind': None, 'version': 0x03080200,
-         'relay': 'off', 'keepalive': False}
+         'relay': 'off', 'keepalive': False, 'quiet': 'off'}
 MEDIA_TYPES = (72, 80, 201, 209)
 conns = []
 conns_lock = threading.Lock()
@@ -222,9 +224,12 @@ def serve(sock, kind):
                     del buf[:9 + length]
                     with conn.lock:
                         conn.received += 9 + length
-                    say('pdu %s %d %s' % (kind, payload[0] if payload else -1, payload.hex()))
+                    quiet = state['quiet'] == 'on' and payload and payload[0] in MEDIA_TYPES
+                    if not quiet:
+                        say('pdu %s %d %s' % (kind, payload[0] if payload else -1, payload.hex()))
                     if conn.bound and payload:
-                        say('on %d %d' % (conn.app, payload[0]))
+                        if not quiet:
+                            say('on %d %d' % (conn.app, payload[0]))
                         if payload[0] in MEDIA_TYPES and state['relay'] != 'off':
                             relay(conn, payload)
                             continue
@@ -298,6 +303,8 @@ def commands():
                             except OSError:
                                 pass
                     state['mode'] = 'accept'
+            elif words[0] == 'quiet':
+                state['quiet'] = words[1]
             elif words[0] == 'relay':
                 state['relay'] = words[1]
             elif words[0] == 'bind':

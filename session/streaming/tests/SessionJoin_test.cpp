@@ -466,4 +466,51 @@ TEST_F(StreamingJoin, ResetsGiveUpMakeTheKeptUrlHttps)
     EXPECT_TRUE(Pump([&] { return HostHas("status 19"); }, 2000));
 }
 
+// A split session on the shared thread, destroyed while the server streams
+// a datagram every 2 ms at it and after a number of them that varies with
+// the round: once Destroy has returned no sink call starts, and the host's
+// sink goes at once. RVN_FLOOD_ROUNDS sets the rounds, 20 by default.
+TEST_F(StreamingJoin, SplitSessionDestroyedWhileTheServerStreams)
+{
+    const char* pRounds = std::getenv("RVN_FLOOD_ROUNDS");
+    const int kRounds = pRounds ? std::atoi(pRounds) : 20;
+    int nFlooded = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        CmTestPeer peer;
+        ASSERT_TRUE(peer.Start({CmTestPython(), STREAMING_PEER, "200", "stream"}));
+        std::istringstream ports(peer.ReadLine());
+        std::string word;
+        int nSsm = 0;
+        ports >> word >> nSsm;
+        ASSERT_EQ(word, "PORTS");
+        std::unique_ptr<CRecordingHost> pHost(new CRecordingHost);
+        CCmComAutoPtr<IStreamingSessionInterface> pSession;
+        ASSERT_EQ(MMCreateStreamingSessionInstance(pHost.get(), pSession, TRUE), CM_OK);
+        ASSERT_EQ(pSession->Initialize(reinterpret_cast<LPBYTE>(const_cast<char*>(kTicket)), sizeof(kTicket) - 1,
+                                       nullptr, 0, 0, 0, 258, nullptr, 0, 0),
+                  CM_OK);
+        char host[] = "127.0.0.1";
+        ASSERT_EQ(pSession->JoinSession(host, nSsm), CM_OK);
+        const int nWanted = round % 4 * 25;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (pHost->m_nData < nWanted && std::chrono::steady_clock::now() < deadline) {
+            HeartBeat();
+            while (!peer.ReadLine(1).empty()) {
+            }
+        }
+        nFlooded += pHost->m_nData >= nWanted ? 1 : 0;
+        EXPECT_EQ(pSession->Destroy(), CM_OK);
+        pHost->m_bEnded = true;
+        pSession = nullptr;
+        for (int i = 0; i < 5; ++i)
+            HeartBeat();
+        ASSERT_EQ(pHost->m_nAfterEnd.load(), 0) << "round " << round;
+        // Data comes on the session's thread.
+        EXPECT_TRUE(pHost->m_nData == 0 || pHost->m_bDataOffMain) << "round " << round;
+    }
+    // The stream reached its mark before the destroy (a loaded machine may
+    // keep the peer from it now and then).
+    EXPECT_GE(nFlooded, kRounds * 3 / 4);
+}
+
 } // namespace
