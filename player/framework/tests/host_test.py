@@ -153,6 +153,13 @@ def player_env(args, display, home):
         "TORVA_TRACE_IV": IV,
         "RVNPLAY_FRAMEWORK": os.path.join(args.out, "libplayerframe.so"),
     })
+    # The player loads and unloads modules whose libraries (pango, fontconfig,
+    # the codecs) keep dynamic thread-local data; the address sanitizer's own
+    # record of those blocks goes stale across the unloads and its leak scan
+    # at exit can then crash on a freed one. glibc keeps the blocks on the heap
+    # with the thread pointing at them, so the scan sees them without it.
+    asan = env.get("ASAN_OPTIONS", "")
+    env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "intercept_tls_get_addr=0"
     return env
 
 
