@@ -321,7 +321,9 @@ TEST(MmSessionThreadProxy, CallsAfterStopFindNoSession)
     IMmClientSession* pNext = CreateSplit(8, &sink);
     ASSERT_NE(pNext, nullptr);
     MmHost([&] { pSess->ReleaseReference(); });
-    EXPECT_TRUE(trace.Contains("CMmSessionThreadProxy::~CMmSessionThreadProxy"));
+    // A call still on its way back from the task thread may hold the last
+    // reference for a moment: the proxy goes with it.
+    EXPECT_TRUE(CmTestWaitUntil([&] { return trace.Contains("CMmSessionThreadProxy::~CMmSessionThreadProxy"); }, 5000));
     DestroySplit(8, pNext);
 }
 
