@@ -46,42 +46,6 @@ void OnNetwork(const std::function<void()>& aFn)
         }));
 }
 
-bool ReadExactly(int aFd, char* aBuf, size_t aLen)
-{
-    for (size_t got = 0; got < aLen;) {
-        const ssize_t n = read(aFd, aBuf + got, aLen - got);
-        if (n <= 0)
-            return false;
-        got += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool WriteAll(int aFd, const char* aBuf, size_t aLen)
-{
-    for (size_t put = 0; put < aLen;) {
-        const ssize_t n = write(aFd, aBuf + put, aLen - put);
-        if (n <= 0)
-            return false;
-        put += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-void Put32(char* p, uint32_t v)
-{
-    p[0] = static_cast<char>(v >> 24);
-    p[1] = static_cast<char>(v >> 16);
-    p[2] = static_cast<char>(v >> 8);
-    p[3] = static_cast<char>(v);
-}
-
-uint32_t Get32(const char* p)
-{
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return (uint32_t{u[0]} << 24) | (uint32_t{u[1]} << 16) | (uint32_t{u[2]} << 8) | u[3];
-}
-
 // A 160-byte combined voice PDU with its sequence and tick zero.
 std::string Voice()
 {
@@ -97,7 +61,7 @@ std::string Frame(const std::string& aPdu)
 {
     std::string frame(kFrameHead, '\0');
     frame[0] = 6;
-    Put32(&frame[5], static_cast<uint32_t>(aPdu.size()));
+    CmTestPut32(&frame[5], static_cast<uint32_t>(aPdu.size()));
     return frame + aPdu;
 }
 
@@ -106,35 +70,35 @@ std::string Frame(const std::string& aPdu)
 bool CountingPeer(int aFd, uint32_t aCount)
 {
     char req[8];
-    if (!ReadExactly(aFd, req, sizeof(req)))
+    if (!CmTestReadExactly(aFd, req, sizeof(req)))
         return false;
     const char resp[8] = {2, 0, 0, 0, 0, 0, 1, req[7]};
-    if (!WriteAll(aFd, resp, sizeof(resp)))
+    if (!CmTestWriteAll(aFd, resp, sizeof(resp)))
         return false;
     std::vector<char> buf(1 << 16);
     uint64_t received = 0;
     uint64_t acked = 0;
     for (uint32_t n = 0; n < aCount;) {
         char head[kFrameHead];
-        if (!ReadExactly(aFd, head, 1))
+        if (!CmTestReadExactly(aFd, head, 1))
             return false;
         if (head[0] == 4) {
-            if (!ReadExactly(aFd, head + 1, 4))
+            if (!CmTestReadExactly(aFd, head + 1, 4))
                 return false;
             continue;
         }
-        if (!ReadExactly(aFd, head + 1, kFrameHead - 1))
+        if (!CmTestReadExactly(aFd, head + 1, kFrameHead - 1))
             return false;
-        const uint32_t len = Get32(head + 5);
-        if (len > buf.size() || !ReadExactly(aFd, buf.data(), len))
+        const uint32_t len = CmTestGet32(head + 5);
+        if (len > buf.size() || !CmTestReadExactly(aFd, buf.data(), len))
             return false;
         received += kFrameHead + len;
         if (len && static_cast<BYTE>(buf[0]) == 72)
             ++n;
         if (received - acked >= 65536) {
             char ack[5] = {4};
-            Put32(ack + 1, static_cast<uint32_t>(received));
-            if (!WriteAll(aFd, ack, sizeof(ack)))
+            CmTestPut32(ack + 1, static_cast<uint32_t>(received));
+            if (!CmTestWriteAll(aFd, ack, sizeof(ack)))
                 return false;
             acked = received;
         }
@@ -263,7 +227,7 @@ void BM_VoiceReceivedThroughMonitor(benchmark::State& state)
         CMmDataTransportProxy* pProxy = OpenLink(router, fdListen, wPort, fdPeer);
         char req[8];
         const char resp[8] = {2, 0, 0, 0, 0, 0, 1, 1};
-        if (fdPeer < 0 || !ReadExactly(fdPeer, req, sizeof(req)) || !WriteAll(fdPeer, resp, sizeof(resp)) ||
+        if (fdPeer < 0 || !CmTestReadExactly(fdPeer, req, sizeof(req)) || !CmTestWriteAll(fdPeer, resp, sizeof(resp)) ||
             !WaitConnected(router)) {
             state.SkipWithError("no data link");
             close(fdListen);
@@ -288,7 +252,7 @@ void BM_VoiceReceivedThroughMonitor(benchmark::State& state)
         const uint64_t nBefore = CmAllocationCount();
         const auto start = Clock::now();
         for (uint32_t i = 0; i < kPdus / 1000; ++i)
-            WriteAll(fdPeer, frames.data(), frames.size());
+            CmTestWriteAll(fdPeer, frames.data(), frames.size());
         const auto deadline = Clock::now() + std::chrono::seconds(60);
         while (router.m_nVoice < kPdus && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -313,19 +277,14 @@ void BM_BareSocketSend(benchmark::State& state)
     for (auto _ : state) {
         uint16_t wPort = 0;
         const int fdListen = CmTestListenLoopback(wPort);
-        const int fdClient = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr = {};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(wPort);
-        connect(fdClient, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+        const int fdClient = CmTestConnectLoopback(wPort);
         const int fdPeer = accept(fdListen, nullptr, nullptr);
         std::atomic<bool> bPeerOk{false};
         std::thread counter([&] { bPeerOk = CountingPeer(fdPeer, kPdus); });
         char req[8] = {1, 0, 0, 0, 0, 0, 0, 1};
         char resp[8];
-        WriteAll(fdClient, req, sizeof(req));
-        ReadExactly(fdClient, resp, sizeof(resp));
+        CmTestWriteAll(fdClient, req, sizeof(req));
+        CmTestReadExactly(fdClient, resp, sizeof(resp));
         std::thread drain([&] {
             char buf[4096];
             while (read(fdClient, buf, sizeof(buf)) > 0) {
@@ -334,7 +293,7 @@ void BM_BareSocketSend(benchmark::State& state)
         const std::string one = Frame(Voice());
         const auto start = Clock::now();
         for (uint32_t i = 0; i < kPdus; ++i)
-            WriteAll(fdClient, one.data(), one.size());
+            CmTestWriteAll(fdClient, one.data(), one.size());
         counter.join();
         const double secs = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(secs);
@@ -353,12 +312,7 @@ void BM_BareSocketReceive(benchmark::State& state)
     for (auto _ : state) {
         uint16_t wPort = 0;
         const int fdListen = CmTestListenLoopback(wPort);
-        const int fdClient = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr = {};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(wPort);
-        connect(fdClient, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+        const int fdClient = CmTestConnectLoopback(wPort);
         const int fdPeer = accept(fdListen, nullptr, nullptr);
         std::string frames;
         const std::string one = Frame(Voice());
@@ -370,17 +324,17 @@ void BM_BareSocketReceive(benchmark::State& state)
             std::vector<char> buf(64 * 1024);
             for (;;) {
                 char head[kFrameHead];
-                if (!ReadExactly(fdClient, head, kFrameHead))
+                if (!CmTestReadExactly(fdClient, head, kFrameHead))
                     return;
-                const uint32_t len = Get32(head + 5);
-                if (len > buf.size() || !ReadExactly(fdClient, buf.data(), len))
+                const uint32_t len = CmTestGet32(head + 5);
+                if (len > buf.size() || !CmTestReadExactly(fdClient, buf.data(), len))
                     return;
                 if (++nGot == kPdus)
                     return;
             }
         });
         for (uint32_t i = 0; i < kPdus / 1000; ++i)
-            WriteAll(fdPeer, frames.data(), frames.size());
+            CmTestWriteAll(fdPeer, frames.data(), frames.size());
         reader.join();
         const double secs = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(secs);

@@ -43,31 +43,6 @@ void RlbOnNetwork(std::function<void()> aFn)
         }));
 }
 
-bool RlbReadExactly(int aFd, char* aBuf, size_t aLen)
-{
-    for (size_t got = 0; got < aLen;) {
-        const ssize_t n = read(aFd, aBuf + got, aLen - got);
-        if (n <= 0)
-            return false;
-        got += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-void RlbPut32(char* p, uint32_t v)
-{
-    p[0] = static_cast<char>(v >> 24);
-    p[1] = static_cast<char>(v >> 16);
-    p[2] = static_cast<char>(v >> 8);
-    p[3] = static_cast<char>(v);
-}
-
-uint32_t RlbGet32(const char* p)
-{
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return (uint32_t{u[0]} << 24) | (uint32_t{u[1]} << 16) | (uint32_t{u[2]} << 8) | u[3];
-}
-
 // The peer's side: reads aTotal payload bytes, plain or in data packets.
 void RlbPeer(int aFd, uint64_t aTotal, bool aReliable)
 {
@@ -82,7 +57,7 @@ void RlbPeer(int aFd, uint64_t aTotal, bool aReliable)
         return;
     }
     char req[8];
-    if (!RlbReadExactly(aFd, req, sizeof(req)))
+    if (!CmTestReadExactly(aFd, req, sizeof(req)))
         return;
     char resp[8] = {2, 0, 0, 0, 0, 0, 1, 1};
     if (write(aFd, resp, sizeof(resp)) != sizeof(resp))
@@ -91,23 +66,23 @@ void RlbPeer(int aFd, uint64_t aTotal, bool aReliable)
     uint64_t acked = 0;
     for (uint64_t payload = 0; payload < aTotal;) {
         char head[9];
-        if (!RlbReadExactly(aFd, head, 1))
+        if (!CmTestReadExactly(aFd, head, 1))
             return;
         if (head[0] == 4) {
-            if (!RlbReadExactly(aFd, head + 1, 4))
+            if (!CmTestReadExactly(aFd, head + 1, 4))
                 return;
             continue;
         }
-        if (!RlbReadExactly(aFd, head + 1, 8))
+        if (!CmTestReadExactly(aFd, head + 1, 8))
             return;
-        const uint32_t len = RlbGet32(head + 5);
-        if (!RlbReadExactly(aFd, buf.data(), len))
+        const uint32_t len = CmTestGet32(head + 5);
+        if (!CmTestReadExactly(aFd, buf.data(), len))
             return;
         payload += len;
         received += 9 + len;
         if (received - acked >= 65536) {
             char ack[5] = {4};
-            RlbPut32(ack + 1, static_cast<uint32_t>(received));
+            CmTestPut32(ack + 1, static_cast<uint32_t>(received));
             if (write(aFd, ack, sizeof(ack)) != sizeof(ack))
                 return;
             acked = received;
