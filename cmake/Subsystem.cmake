@@ -24,10 +24,25 @@ include_guard(GLOBAL)
 # which are compiled alone with the build type's optimisation.
 set(RVN_TEST_CODE_OPTIONS -O0 CACHE STRING
   "Compile options of test and fuzz replay code, after the build type's")
+# With UndefinedBehaviorSanitizer, unoptimised code pays most for the checks
+# made at every pointer use (null, alignment, dynamic type): in test code
+# they sit in each inlined GoogleTest, GoogleMock and standard library
+# template and take a third of its compile time. Test code leaves them out;
+# the libraries it exercises keep every check.
+set(RVN_TEST_CODE_UBSAN_SKIP null,alignment,vptr CACHE STRING
+  "UndefinedBehaviorSanitizer checks left out of test and fuzz replay code (empty: none)")
+set(RVN_TEST_CODE_FLAGS ${RVN_TEST_CODE_OPTIONS})
+if(RVN_SANITIZE AND RVN_SANITIZE_DEBUG_INFO)
+  # Full debug information where it costs little (see CMakeLists.txt).
+  list(APPEND RVN_TEST_CODE_FLAGS -g)
+endif()
+if(RVN_SANITIZE MATCHES "undefined" AND RVN_TEST_CODE_UBSAN_SKIP)
+  list(APPEND RVN_TEST_CODE_FLAGS -fno-sanitize=${RVN_TEST_CODE_UBSAN_SKIP})
+endif()
 
 function(_rvn_test_code target optimized)
   if(NOT optimized)
-    target_compile_options(${target} PRIVATE ${RVN_TEST_CODE_OPTIONS})
+    target_compile_options(${target} PRIVATE ${RVN_TEST_CODE_FLAGS})
   endif()
 endfunction()
 
@@ -58,8 +73,9 @@ function(_rvn_test_helpers dir)
     endforeach()
     if(helper)
       get_target_property(options ${target} COMPILE_OPTIONS)
-      if(NOT options OR NOT "${RVN_TEST_CODE_OPTIONS}" IN_LIST options)
-        set_property(TARGET ${target} APPEND PROPERTY COMPILE_OPTIONS ${RVN_TEST_CODE_OPTIONS})
+      list(GET RVN_TEST_CODE_FLAGS 0 first)
+      if(NOT options OR NOT first IN_LIST options)
+        set_property(TARGET ${target} APPEND PROPERTY COMPILE_OPTIONS ${RVN_TEST_CODE_FLAGS})
       endif()
     endif()
   endforeach()

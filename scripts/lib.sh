@@ -40,6 +40,11 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/rvn-ccache}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 export CCACHE_BASEDIR=$RVN_ROOT
 export CCACHE_NOHASHDIR=1
+# A miss runs the compiler alone: ccache takes the headers from the
+# dependency file the compiler writes for ninja anyway instead of running the
+# preprocessor first (a fifth of a second for each test batch). Hits are
+# direct-mode hits, as before.
+export CCACHE_DEPEND=${CCACHE_DEPEND:-1}
 
 # Counts this run's compilations apart from whatever else uses the cache.
 rvn_ccache_log_start() {
