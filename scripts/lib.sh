@@ -43,8 +43,8 @@ export CCACHE_NOHASHDIR=1
 # A miss runs the compiler alone: ccache takes the headers from the
 # dependency file the compiler writes for ninja anyway instead of running the
 # preprocessor first (a fifth of a second for each test batch). Hits are
-# direct-mode hits, as before.
-export CCACHE_DEPEND=${CCACHE_DEPEND:-1}
+# direct-mode hits, as before. CCACHE_NODEPEND=true turns this off.
+[ -n "${CCACHE_NODEPEND:-}" ] || export CCACHE_DEPEND=${CCACHE_DEPEND:-true}
 
 # Counts this run's compilations apart from whatever else uses the cache.
 rvn_ccache_log_start() {
