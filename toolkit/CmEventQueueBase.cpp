@@ -86,9 +86,9 @@ CmResult CCmEventQueueBase::SendEvent(ICmEvent* aEvent)
     }
     CmResult rv = PostEvent(pSync, EPRIORITY_NORMAL);
     if (rv != CM_OK) {
-        // The refusal destroyed the wrapped event through the wrapper's first
-        // OnDestorySelf; the wrapper itself is ours to free.
-        delete pSync;
+        // The refusal destroyed the wrapped event and let go of the queue's
+        // side; letting go of ours frees the wrapper.
+        pSync->ReleaseSender();
         return rv;
     }
     return pSync->WaitResultAndDeleteThis();
@@ -261,7 +261,7 @@ CCmEventSynchronous::CCmEventSynchronous(ICmEvent* aEventPost, CCmEventQueueBase
       m_pEventPost(aEventPost),
       m_Result(CM_ERROR_NOT_AVAILABLE),
       m_pEventQueue(aEventQueue),
-      m_bHasDestoryed(FALSE),
+      m_nHolders(2),
       m_bSignalled(FALSE),
       m_SendEvent(FALSE, FALSE)
 {
@@ -271,8 +271,6 @@ CCmEventSynchronous::CCmEventSynchronous(ICmEvent* aEventPost, CCmEventQueueBase
 
 CmResult CCmEventSynchronous::OnEventFire()
 {
-    if (m_bHasDestoryed)
-        return CM_OK;
     m_Result = m_pEventPost ? m_pEventPost->OnEventFire() : CM_ERROR_NULL_POINTER;
     m_bSignalled.store(TRUE, std::memory_order_release);
     m_SendEvent.Signal();
@@ -281,32 +279,35 @@ CmResult CCmEventSynchronous::OnEventFire()
 
 void CCmEventSynchronous::OnDestorySelf()
 {
-    if (m_bHasDestoryed) {
-        delete this;
-        return;
-    }
-    m_bHasDestoryed = TRUE;
     if (m_pEventPost) {
         m_pEventPost->OnDestorySelf();
         m_pEventPost = nullptr;
     }
-    // Destroyed unfired (the owner's loop ended with it still queued): the
-    // sender would otherwise wait for ever. It wakes with CM_ERROR_NOT_AVAILABLE
-    // and hands the wrapper back, whose refusal or second pass frees it.
+    // Destroyed unfired (the owner's loop ended with it still queued, or the
+    // post was refused): the sender would otherwise wait for ever. It wakes
+    // with CM_ERROR_NOT_AVAILABLE.
     if (!m_bSignalled.load(std::memory_order_relaxed)) {
         m_bSignalled.store(TRUE, std::memory_order_release);
         m_SendEvent.Signal();
     }
+    Release();
 }
 
 CCmEventSynchronous::~CCmEventSynchronous()
 {
     if (m_pEventPost)
         m_pEventPost->OnDestorySelf();
-    if (!m_bHasDestoryed && !m_bSignalled.load(std::memory_order_relaxed)) {
-        m_bSignalled.store(TRUE, std::memory_order_release);
-        m_SendEvent.Signal();
-    }
+}
+
+void CCmEventSynchronous::Release()
+{
+    if (m_nHolders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+void CCmEventSynchronous::ReleaseSender()
+{
+    Release();
 }
 
 CmResult CCmEventSynchronous::WaitResultAndDeleteThis()
@@ -316,9 +317,10 @@ CmResult CCmEventSynchronous::WaitResultAndDeleteThis()
         rv = m_SendEvent.Wait();
     if (rv != CM_OK) {
         CM_WARNING_TRACE_THIS("CCmEventSynchronous::WaitResultAndDeleteThis, m_SendEvent.Wait() failed!");
+        Release();
         return rv;
     }
     const CmResult rvEvent = m_Result;
-    m_pEventQueue->PostEvent(this, ICmEventQueue::EPRIORITY_NORMAL);
+    Release();
     return rvEvent;
 }

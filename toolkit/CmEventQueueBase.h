@@ -142,27 +142,35 @@ private:
     CCmConditionVariableThread m_Condition;
 };
 
-// Carries a sent event to the owner thread and its result back. It is always
-// freed on the owner's side (or by a refusing post), never by the sender
-// while the owner may still touch it.
+// Carries a sent event to the owner thread and its result back. Two sides
+// hold it: the queue, until it destroys it (after firing it, or unfired,
+// or on refusing it), and the sender, until it has the result. Whichever
+// lets go last frees it, so neither frees it while the other may still
+// touch it (the owner's thread may still be in OnDestorySelf when the
+// sender wakes).
 class CM_OS_EXPORT CCmEventSynchronous : public ICmEvent
 {
 public:
     CCmEventSynchronous(ICmEvent* aEventPost, CCmEventQueueBase* aEventQueue);
 
     CmResult OnEventFire() override;
+    // The queue's side lets go: destroys the wrapped event and wakes a
+    // sender that is still waiting.
     void OnDestorySelf() override;
     ~CCmEventSynchronous() override;
 
-    // Sender side, after a successful post: waits for the result and hands
-    // the wrapper back to the queue for destruction.
+    // Sender side, after a successful post: waits for the result and lets go.
     CmResult WaitResultAndDeleteThis();
+    // Sender side, after a refused post: lets go without waiting.
+    void ReleaseSender();
 
 private:
+    void Release();
+
     ICmEvent* m_pEventPost;
     CmResult m_Result;
     CCmEventQueueBase* m_pEventQueue;
-    BOOL m_bHasDestoryed;
+    std::atomic<int> m_nHolders;
     // Set before the sender is signalled; the sender waits for it rather than
     // for a single wake-up, which may come spuriously.
     std::atomic<BOOL> m_bSignalled;

@@ -128,8 +128,7 @@ TEST(CmEventQueueTest, SendFromAnotherThreadReturnsAfterTheOwnerRanEverythingBef
         EXPECT_EQ(order, (std::vector<int>{1, 2}));
     }
     // The owner destroys the sent event after waking the sender, so this is
-    // checked once the owner has ended; the wrapper came back to the owner
-    // and was freed there, and nothing is left.
+    // checked once the owner has ended; nothing is left queued.
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(queue.GetPendingEventsCount(), 0u);
 }
@@ -199,6 +198,42 @@ TEST(CmEventQueueTest, SenderIsReleasedWhenItsEventIsDestroyedUnfired)
     EXPECT_EQ(sent.get(), CM_ERROR_NOT_AVAILABLE);
     EXPECT_FALSE(bFired);
     EXPECT_EQ(destroyed, 1);
+}
+
+// A sent event whose handler stops its own queue (its thread's last turn):
+// the sender wakes while the owner is still letting go of the wrapper. Each
+// side lets go exactly once and the wrapped event is destroyed once, with no
+// race between them (run many times for the sanitizers to see one).
+TEST(CmEventQueueTest, SentEventThatStopsItsQueueIsFreedOnceWhoeverLetsGoLast)
+{
+    for (int round = 0; round < 300; ++round) {
+        CCmEventQueueUsingConditionVariable queue;
+        std::atomic<bool> stop{false};
+        std::promise<void> ready;
+        std::thread owner([&] {
+            queue.Reset2CurrentThreadId();
+            ready.set_value();
+            while (!stop) {
+                CCmEventQueueBase::EventsType events;
+                CCmTimeValue tvWait(0, 200000);
+                if (queue.PopOrWaitPendingEvents(events, &tvWait) == CM_OK)
+                    queue.ProcessEvents(events);
+            }
+        });
+        ready.get_future().wait();
+        std::atomic<int> destroyed{0};
+        EXPECT_EQ(queue.SendEvent(new CFnEvent(
+                      [&] {
+                          queue.Stop();
+                          stop = true;
+                          return 10001;
+                      },
+                      &destroyed)),
+                  10001);
+        owner.join();
+        ASSERT_EQ(destroyed, 1) << "round " << round;
+        EXPECT_EQ(queue.GetPendingEventsCount(), 0u);
+    }
 }
 
 TEST(CmEventQueueTest, PopTakesAtMostTheMaximumOldestFirst)
