@@ -261,6 +261,7 @@ CCmEventSynchronous::CCmEventSynchronous(ICmEvent* aEventPost, CCmEventQueueBase
       m_pEventPost(aEventPost),
       m_Result(CM_ERROR_NOT_AVAILABLE),
       m_pEventQueue(aEventQueue),
+      m_bHasDestoryed(FALSE),
       m_nHolders(2),
       m_bSignalled(FALSE),
       m_SendEvent(FALSE, FALSE)
@@ -271,6 +272,9 @@ CCmEventSynchronous::CCmEventSynchronous(ICmEvent* aEventPost, CCmEventQueueBase
 
 CmResult CCmEventSynchronous::OnEventFire()
 {
+    // The hand-back fires again: nothing to do.
+    if (m_bHasDestoryed.load(std::memory_order_acquire))
+        return CM_OK;
     m_Result = m_pEventPost ? m_pEventPost->OnEventFire() : CM_ERROR_NULL_POINTER;
     m_bSignalled.store(TRUE, std::memory_order_release);
     m_SendEvent.Signal();
@@ -279,6 +283,11 @@ CmResult CCmEventSynchronous::OnEventFire()
 
 void CCmEventSynchronous::OnDestorySelf()
 {
+    // Every call after the first is the sender's hand-back.
+    if (m_bHasDestoryed.exchange(TRUE, std::memory_order_acq_rel)) {
+        Release();
+        return;
+    }
     if (m_pEventPost) {
         m_pEventPost->OnDestorySelf();
         m_pEventPost = nullptr;
@@ -321,6 +330,9 @@ CmResult CCmEventSynchronous::WaitResultAndDeleteThis()
         return rv;
     }
     const CmResult rvEvent = m_Result;
-    Release();
+    // Handed back to the owner's queue (which also wakes its loop); the
+    // hand-back's destruction there, or a stopped queue's refusal here, lets
+    // go of our side.
+    m_pEventQueue->PostEvent(this, ICmEventQueue::EPRIORITY_NORMAL);
     return rvEvent;
 }

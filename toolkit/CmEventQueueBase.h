@@ -143,23 +143,24 @@ private:
 };
 
 // Carries a sent event to the owner thread and its result back. Two sides
-// hold it: the queue, until it destroys it (after firing it, or unfired,
-// or on refusing it), and the sender, until it has the result. Whichever
-// lets go last frees it, so neither frees it while the other may still
-// touch it (the owner's thread may still be in OnDestorySelf when the
-// sender wakes).
+// hold it: the queue, until its first OnDestorySelf (after firing it, or
+// unfired, or on refusing it), and the sender, until the wrapper it hands
+// back to the queue with the result taken is destroyed there (or refused at
+// once by a stopped queue). Whichever lets go last frees it, so neither
+// frees it while the other may still touch it: a handler that stops its own
+// queue has the sender's hand-back refused, on the sender's thread, while
+// the owner may still be destroying the wrapped event.
 class CM_OS_EXPORT CCmEventSynchronous : public ICmEvent
 {
 public:
     CCmEventSynchronous(ICmEvent* aEventPost, CCmEventQueueBase* aEventQueue);
 
     CmResult OnEventFire() override;
-    // The queue's side lets go: destroys the wrapped event and wakes a
-    // sender that is still waiting.
     void OnDestorySelf() override;
     ~CCmEventSynchronous() override;
 
-    // Sender side, after a successful post: waits for the result and lets go.
+    // Sender side, after a successful post: waits for the result and hands
+    // the wrapper back to the queue, which lets go of the sender's side.
     CmResult WaitResultAndDeleteThis();
     // Sender side, after a refused post: lets go without waiting.
     void ReleaseSender();
@@ -170,6 +171,9 @@ private:
     ICmEvent* m_pEventPost;
     CmResult m_Result;
     CCmEventQueueBase* m_pEventQueue;
+    // Whether the queue's first OnDestorySelf (which destroys the wrapped
+    // event) has begun.
+    std::atomic<BOOL> m_bHasDestoryed;
     std::atomic<int> m_nHolders;
     // Set before the sender is signalled; the sender waits for it rather than
     // for a single wake-up, which may come spuriously.
