@@ -176,8 +176,8 @@ function(_rvn_test_batch_files target)
 endfunction()
 
 # A compile definition that gives a test program a location in the source or
-# build tree (NAME="${CMAKE_CURRENT_SOURCE_DIR}/tests", NAME="$<TARGET_FILE:t>")
-# would make its objects differ from clone to clone and miss the compiler
+# build tree (NAME="${CMAKE_CURRENT_SOURCE_DIR}/tests", NAME="$<TARGET_FILE:t>",
+# NAME="$<TARGET_FILE_DIR:t>") would make its objects differ from clone to clone and miss the compiler
 # cache. Once every folder is read, such definitions of test programs and
 # fuzz replays become rvn_test_path("NAME") (cmake/TestPaths.h), and the
 # values go to "<program>.paths" beside the program, which reads them at run
@@ -192,7 +192,7 @@ function(_rvn_split_path_definitions definitions kept_var lines_var)
       set(value "${CMAKE_MATCH_2}")
       string(FIND "${value}" "${PROJECT_SOURCE_DIR}/" in_source)
       string(FIND "${value}" "${PROJECT_BINARY_DIR}/" in_build)
-      string(FIND "${value}" "$<TARGET_FILE:" built_file)
+      string(FIND "${value}" "$<TARGET_FILE" built_file)
       if(in_source EQUAL 0 OR in_build EQUAL 0 OR built_file EQUAL 0)
         list(APPEND lines "${name}=${value}")
         list(APPEND kept "${name}=rvn_test_path(\"${name}\")")
