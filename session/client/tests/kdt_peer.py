@@ -13,6 +13,7 @@ import http.server
 import socket
 import ssl
 import sys
+import threading
 import time
 
 args = sys.argv[1:]
@@ -27,6 +28,9 @@ while args:
         cert = (args.pop(0), args.pop(0))
 
 
+log_lock = threading.Lock()
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = 'HTTP/1.1'
 
@@ -34,8 +38,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def do_GET(self):
-        print('GET %s' % self.path, flush=True)
-        print('redir %s' % (self.headers.get('X-TRV-Redirection-Address') or '-'), flush=True)
+        # Requests are served on threads of their own: each one's lines go
+        # out whole, never interleaved with another's.
+        with log_lock:
+            sys.stdout.write('GET %s\nredir %s\n' % (self.path, self.headers.get('X-TRV-Redirection-Address') or '-'))
+            sys.stdout.flush()
         with open(answer_file, 'rb') as f:
             first, _, body = f.read().partition(b'\n')
         first = first.strip().decode()
