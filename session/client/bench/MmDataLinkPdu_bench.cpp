@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "session/client/MmDataTransportProxy.h"
+#include "session/client/tests/MmNullDataRouter.h"
 #include "session/transport/CmConnectionManager.h"
 #include "session/transport/tests/CmTestListen.h"
 #include "toolkit/CmMessageBlock.h"
@@ -107,18 +108,10 @@ bool CountingPeer(int aFd, uint32_t aCount)
 }
 
 // Counts the voice PDUs that reach the router.
-class CCountingRouter : public IMmDataLinkRouter
+class CCountingRouter : public CMmNullDataRouter
 {
 public:
-    void OnMCSRVN2DataReceive(CCmMessageBlock*, IMmDataTptOwner*) override {}
     void OnMCSVoipDataCombinedReceive(CCmMessageBlock*, IMmDataTptOwner*, CMmDataTransport*) override { ++m_nVoice; }
-    void OnMcsSvcCmdRecv(CCmMessageBlock*, IMmDataTptOwner*) override {}
-    void OnMcsSvcEngineDataRecv(CCmMessageBlock*, IMmDataTptOwner*) override {}
-    void OnMcsRoomlinkDataRecv(CCmMessageBlock*, IMmDataTptOwner*) override {}
-    void OnMcsMediaStreamingDataRecv(CCmMessageBlock*, IMmDataTptOwner*) override {}
-    void OnMcsDownLinkReport(CCmMessageBlock*, BYTE, IMmDataTptOwner*) override {}
-    void OnSendData(IMmDataTptOwner*, BYTE) override {}
-    void OnDataConnInfoToMcs(const MmStConnInfo&, BYTE, IMmDataTptOwner*) override {}
     void OnDataConnect(CmResult aResult, IMmDataTptOwner*) override { m_nConnect = aResult == CM_OK ? 1 : 2; }
 
     std::atomic<uint32_t> m_nVoice{0};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "session/client/MmDataTransportProxy.h"
+#include "session/client/tests/MmNullDataRouter.h"
 #include "session/client/tests/MmSessionTestHost.h"
 #include "session/pdu/MmSessionControlPDU.h"
 #include "session/transport/CmConnectionManager.h"
@@ -79,18 +80,10 @@ public:
 
 // Stands where the session manager and the session will: sends the bind
 // request when the main transport connects and reports the main bind.
-class CSessionSide : public IMmDataLinkRouter
+class CSessionSide : public CMmNullDataRouter
 {
 public:
     void OnMCSRVN2DataReceive(CCmMessageBlock* pmb, IMmDataTptOwner*) override { Log("rvn2 " + HexOf(Bytes(*pmb))); }
-    void OnMCSVoipDataCombinedReceive(CCmMessageBlock*, IMmDataTptOwner*, CMmDataTransport*) override {}
-    void OnMcsSvcCmdRecv(CCmMessageBlock*, IMmDataTptOwner*) override {}
-    void OnMcsSvcEngineDataRecv(CCmMessageBlock*, IMmDataTptOwner*) override {}
-    void OnMcsRoomlinkDataRecv(CCmMessageBlock*, IMmDataTptOwner*) override {}
-    void OnMcsMediaStreamingDataRecv(CCmMessageBlock*, IMmDataTptOwner*) override {}
-    void OnMcsDownLinkReport(CCmMessageBlock*, BYTE, IMmDataTptOwner*) override {}
-    void OnSendData(IMmDataTptOwner*, BYTE) override {}
-    void OnDataConnInfoToMcs(const MmStConnInfo&, BYTE, IMmDataTptOwner*) override {}
     void OnDataConnect(CmResult aResult, IMmDataTptOwner* pProxy) override
     {
         Log("connect " + std::to_string(aResult));
