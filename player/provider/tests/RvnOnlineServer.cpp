@@ -32,23 +32,10 @@ bool RecordingServer::Start(const std::string& container)
 {
     if (!m_Kdt.Start() || !m_Mcs.Start({"--app", RECORDING_SERVER}))
         return false;
-    Command("bind 0");
-    Command("keepalive on");
-    Command("rec load " + container);
+    if (!Command("bind 0") || !Command("keepalive on") || !Command("rec load " + container))
+        return false;
     m_Kdt.Answer("200\nhttp://127.0.0.1:" + std::to_string(m_Mcs.Port()) + "/mcs?sequenceid=42");
     return true;
-}
-
-void RecordingServer::CommandSync(const std::string& aLine)
-{
-    Command(aLine);
-    for (;;) {
-        size_t done = 0;
-        for (const std::string& line : m_Mcs.Seen())
-            done += line.rfind("done ", 0) == 0 ? 1 : 0;
-        if (done >= m_nCommands || m_Mcs.WaitLine("done ").empty())
-            return;
-    }
 }
 
 std::string RecordingServer::PumpLine(const std::string& aPrefix, int aMs)

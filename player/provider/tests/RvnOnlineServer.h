@@ -20,14 +20,11 @@ class RecordingServer
 public:
     // Both peers started, binds answered, the container's files served.
     bool Start(const std::string& container);
-    void Command(const std::string& aLine)
-    {
-        m_Mcs.Command(aLine);
-        ++m_nCommands;
-    }
+    // The command, once the server took it.
+    bool Command(const std::string& aLine) { return m_Mcs.Command(aLine); }
     // The command, once the server took it and every one before it (the
     // server's lines up to then are passed by).
-    void CommandSync(const std::string& aLine);
+    void CommandSync(const std::string& aLine) { m_Mcs.CommandSync(aLine); }
     // The server's next line that starts with aPrefix, or empty after aMs.
     std::string WaitLine(const std::string& aPrefix, int aMs = 30000) { return m_Mcs.WaitLine(aPrefix, aMs); }
     // The same while the heartbeat runs (the provider takes what the server
@@ -58,7 +55,6 @@ public:
 private:
     CMmFakeKdt m_Kdt;
     CMmFakeMcs m_Mcs;
-    size_t m_nCommands = 0;
 };
 
 // Moves the test clock by aMs, wakes the network thread (its select sleeps

@@ -334,25 +334,53 @@ public:
         return m_wPort != 0;
     }
     WORD TlsPort() const { return m_wTlsPort; }
-    void Command(const std::string& aLine)
+    // Appends a command and waits until the peer has taken it (its "done"
+    // line), so that what the client does next meets the new setting. The
+    // peer reads its command file every few milliseconds: without the wait a
+    // client quick enough could be answered by the old one. Lines the peer
+    // printed meanwhile stay for the next WaitLine.
+    bool Command(const std::string& aLine, int aMs = 30000)
     {
         m_strCmds += aLine + "\n";
+        ++m_nCommands;
         m_Dir.Write("cmd", m_strCmds);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(aMs);
+        while (m_nDone < m_nCommands) {
+            const std::string line = ReadFromPeer(deadline);
+            if (line.empty())
+                return false;
+            m_Backlog.push_back(line);
+            m_nBacklogDone += IsDone(line) ? 1 : 0;
+        }
+        return true;
+    }
+    // The command, with the lines the peer printed up to its "done" passed
+    // by (they stay in Seen()).
+    bool CommandSync(const std::string& aLine, int aMs = 30000)
+    {
+        if (!Command(aLine, aMs))
+            return false;
+        while (!m_Backlog.empty() && m_nBacklogDone > 0) {
+            m_nBacklogDone -= IsDone(m_Backlog.front()) ? 1 : 0;
+            m_Backlog.pop_front();
+        }
+        return true;
     }
     // Waits for a line starting with aPrefix; the lines before it are kept in Seen().
     std::string WaitLine(const std::string& aPrefix, int aMs = 30000)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(aMs);
         for (;;) {
-            const int left = static_cast<int>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                    .count());
-            if (left <= 0)
-                return std::string();
-            const std::string line = m_Peer.ReadLine(left);
+            std::string line;
+            if (!m_Backlog.empty()) {
+                line = m_Backlog.front();
+                m_Backlog.pop_front();
+                m_nBacklogDone -= IsDone(line) ? 1 : 0;
+            } else {
+                line = ReadFromPeer(deadline);
+            }
             if (line.empty())
                 return std::string();
-            m_Seen.push_back(line);
             if (line.rfind(aPrefix, 0) == 0)
                 return line;
         }
@@ -365,7 +393,31 @@ private:
     CmTestPeer m_Peer;
     WORD m_wPort = 0;
     WORD m_wTlsPort = 0;
+    static bool IsDone(const std::string& aLine) { return aLine.rfind("done ", 0) == 0; }
+    // The peer's next line (kept in Seen(), its "done" counted), or empty
+    // once aDeadline passed.
+    std::string ReadFromPeer(std::chrono::steady_clock::time_point aDeadline)
+    {
+        const int left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(aDeadline - std::chrono::steady_clock::now())
+                .count());
+        if (left <= 0)
+            return std::string();
+        const std::string line = m_Peer.ReadLine(left);
+        if (line.empty())
+            return line;
+        m_Seen.push_back(line);
+        m_nDone += IsDone(line) ? 1 : 0;
+        return line;
+    }
+
     std::string m_strCmds;
+    size_t m_nCommands = 0;
+    size_t m_nDone = 0;
+    // Lines read while a command was waited for, not yet handed to WaitLine,
+    // and how many of them are "done" lines.
+    std::deque<std::string> m_Backlog;
+    size_t m_nBacklogDone = 0;
     std::vector<std::string> m_Seen;
 };
 
