@@ -178,9 +178,11 @@ def wind_up(xvfb, tmp, what):
 
 
 def start_xvfb(screen, stderr=subprocess.DEVNULL):
-    """A private Xvfb of this screen size ("WxHxD"): the process and its display."""
+    """A private Xvfb of this screen size ("WxHxD"): the process and its display.
+    It does not reset when its last client goes: a client connecting while
+    it resets (the window manager after a first probe) would be refused."""
     rfd, wfd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", screen, "-nolisten", "tcp"],
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
                             pass_fds=(wfd,), stdout=subprocess.DEVNULL, stderr=stderr)
     os.close(wfd)
     # Xvfb writes the number and then a newline: closing the pipe before the
