@@ -41,10 +41,7 @@ TEST(MedialinkSplitSession, ASplitSessionReachesTheMcsAndReportsInTheHeartbeat)
 
     DWORD plain = 1;
     ASSERT_EQ(pVoice->SetOpt(10, &plain), CM_OK);
-    BYTE ticket[] = "TK";
-    ASSERT_EQ(pVoice->JoinSession(const_cast<char*>("127.0.0.1"), kdt.Port(), 0, ticket, 2, nullptr, 0, nullptr, 0, 1,
-                                  2, 123456),
-              CM_OK);
+    ASSERT_EQ(MmJoinWithTicket(pVoice, kdt.Port()), CM_OK);
     // The session connects on its own thread, heartbeat or not (TCP after
     // the held-back SSL candidate to port 443 finds nobody).
     EXPECT_EQ(kdt.NextGet(), "/trvma.smi?ticket=TK&mcsip=&version=50594304");

@@ -62,12 +62,7 @@ protected:
 
     void Join(IMmClientSession* pSess, DWORD dwConfID = 123456)
     {
-        MmHost([&] {
-            BYTE ticket[] = "TK";
-            ASSERT_EQ(pSess->JoinSession(const_cast<char*>("127.0.0.1"), m_Kdt.Port(), 0, ticket, 2, nullptr, 0,
-                                         nullptr, 0, 1, 2, dwConfID),
-                      CM_OK);
-        });
+        MmHost([&] { ASSERT_EQ(MmJoinWithTicket(pSess, m_Kdt.Port(), 1, dwConfID), CM_OK); });
     }
 
     void AnswerDirect()

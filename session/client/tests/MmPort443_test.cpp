@@ -70,13 +70,8 @@ protected:
     {
         m_pSess = MmCreateSession(aType, &m_Sink, 0);
         ASSERT_NE(m_pSess, nullptr);
-        MmHost([&] {
-            BYTE ticket[] = "TK";
-            // The port named is not the one used: an HTTPS KDT is reached on 443.
-            ASSERT_EQ(m_pSess->JoinSession(const_cast<char*>("127.0.0.1"), 8443, 0, ticket, 2, nullptr, 0, nullptr,
-                                           0, 1, 2, 123456),
-                      CM_OK);
-        });
+        // The port named is not the one used: an HTTPS KDT is reached on 443.
+        MmHost([&] { ASSERT_EQ(MmJoinWithTicket(m_pSess, 8443), CM_OK); });
     }
 
     // Lives until the sessions are gone: what they left on a timer goes on this clock.

@@ -31,12 +31,7 @@ protected:
     IMmClientSession* Create(MM_SESSION_TYPE aType) { return CMmPeerTest::Create(aType, m_Sink); }
     void Join(IMmClientSession* pSess)
     {
-        MmHost([&] {
-            BYTE ticket[] = "TK";
-            ASSERT_EQ(pSess->JoinSession(const_cast<char*>("127.0.0.1"), m_Kdt.Port(), 0, ticket, 2, nullptr, 0,
-                                         nullptr, 0, 1, 2, 123456),
-                      CM_OK);
-        });
+        MmHost([&] { ASSERT_EQ(MmJoinWithTicket(pSess, m_Kdt.Port()), CM_OK); });
     }
     // Moves the clock a second at a time (each second given time to act on
     // the network) until aDone holds; false after aSeconds.

@@ -472,6 +472,16 @@ inline void MmHost(const std::function<void()>& aFn)
     CMmTestHost::Instance().Run(aFn);
 }
 
+// Asks the KDT on 127.0.0.1:wKdtPort for the session's MCS with the ticket
+// "TK" (site 2, conference dwConfID); the join's result.
+inline CmResult MmJoinWithTicket(IMmClientSession* pSess, WORD wKdtPort, DWORD dwMeetingKey = 1,
+                                 DWORD dwConfID = 123456)
+{
+    BYTE ticket[] = "TK";
+    return pSess->JoinSession(const_cast<char*>("127.0.0.1"), wKdtPort, 0, ticket, 2, nullptr, 0, nullptr, 0,
+                              dwMeetingKey, 2, dwConfID);
+}
+
 // A session in the shared manager with direct connections; option 10 (plain
 // HTTP to the KDT) as asked.
 inline IMmClientSession* MmCreateSession(MM_SESSION_TYPE aType, IMmClientSessionSink* aSink, DWORD dwPlainHttp)
@@ -530,12 +540,7 @@ protected:
         EXPECT_NE(pSess, nullptr);
         m_Sessions.push_back(pSess);
         m_Kdt.Answer("200\nhttp://127.0.0.1:" + std::to_string(m_Mcs.Port()) + "/mcs?sequenceid=42");
-        MmHost([&] {
-            BYTE ticket[] = "TK";
-            EXPECT_EQ(pSess->JoinSession(const_cast<char*>("127.0.0.1"), m_Kdt.Port(), 0, ticket, 2, nullptr, 0,
-                                         nullptr, 0, 1, 2, 123456),
-                      CM_OK);
-        });
+        MmHost([&] { EXPECT_EQ(MmJoinWithTicket(pSess, m_Kdt.Port()), CM_OK); });
         EXPECT_TRUE(aSink.WaitFor("status 0 55001")) << aSink.Dump();
         MmHost([] {});
         // The TCP command candidate is held back 5 s beside SSL.

@@ -86,12 +86,28 @@ protected:
     // Asks the fake KDT for the MCS; the clock is the caller's to walk.
     void StartJoin(IMmClientSession* pSess)
     {
+        MmHost([&] { EXPECT_EQ(MmJoinWithTicket(pSess, m_Kdt.Port(), 4321), CM_OK); });
+    }
+    // A split voice session asking its KDT over plain HTTP, kept for the
+    // end unless aKeep is false.
+    IMmClientSession* CreateSplit(CMmMediaSink& aSink, bool aKeep = true)
+    {
+        IMmClientSession* pSess = nullptr;
         MmHost([&] {
-            BYTE ticket[] = "TK";
-            EXPECT_EQ(pSess->JoinSession(const_cast<char*>("127.0.0.1"), m_Kdt.Port(), 0, ticket, 2, nullptr, 0,
-                                         nullptr, 0, 4321, 2, 123456),
-                      CM_OK);
+            ASSERT_EQ(MMCreateClientSession(8, &aSink, pSess, TRUE), CM_OK);
+            DWORD plain = 1;
+            pSess->SetOpt(10, &plain);
         });
+        if (pSess && aKeep)
+            m_Sessions.push_back(pSess);
+        return pSess;
+    }
+    // The server's view of the uplink (jitter 30, rate 5000), as a
+    // "senddata" command.
+    static std::string UplinkView()
+    {
+        return "senddata " + HexOf("\xd3" + std::string(1, '\0') + MmBe32(30) + MmBe16(25) + MmBe32(1000) +
+                                   MmBe32(10) + MmBe32(5000));
     }
     static bool Bound(CMmMediaSink& aSink)
     {
@@ -121,14 +137,8 @@ TEST_F(MmSplitVoiceQosTest, SplitAndUnsplitSendVoiceWithQosForTenSeconds)
     CVoiceCountSink& plainSink = m_PlainSink;
     CVoiceCountSink& splitSink = m_SplitSink;
     IMmClientSession* pPlain = Create(8, plainSink);
-    IMmClientSession* pSplit = nullptr;
-    MmHost([&] {
-        ASSERT_EQ(MMCreateClientSession(8, &splitSink, pSplit, TRUE), CM_OK);
-        DWORD plain = 1;
-        pSplit->SetOpt(10, &plain);
-    });
+    IMmClientSession* pSplit = CreateSplit(splitSink);
     ASSERT_NE(pSplit, nullptr);
-    m_Sessions.push_back(pSplit);
     // Both join at once and the clock walks until both are bound.
     StartJoin(pPlain);
     StartJoin(pSplit);
@@ -187,10 +197,9 @@ TEST_F(MmSplitVoiceQosTest, SplitAndUnsplitSendVoiceWithQosForTenSeconds)
     EXPECT_EQ(splitSink.FramesFrom(2), 0u);
     EXPECT_EQ(plainSink.Strange(), 0);
     EXPECT_EQ(splitSink.Strange(), 0);
-    // The server's view of the uplink (jitter 30, rate 5000; the QoS
-    // services would slow down on it, hence only now).
-    m_Mcs.Command("senddata " + HexOf("\xd3" + std::string(1, '\0') + MmBe32(30) + MmBe16(25) + MmBe32(1000) +
-                                      MmBe32(10) + MmBe32(5000)));
+    // The server's view of the uplink (the QoS services would slow down on
+    // it, hence only now).
+    m_Mcs.Command(UplinkView());
     ASSERT_TRUE(plainSink.WaitFor("uplink 30 5000 host")) << plainSink.Dump();
     ASSERT_TRUE(splitSink.WaitFor("uplink 30 5000 host")) << splitSink.Dump();
     EXPECT_FALSE(splitSink.Has("uplink 30 5000 off-host"));
@@ -237,17 +246,10 @@ TEST_F(MmSplitVoiceQosTest, DestroyWhileThePeerFloodsMediaAndNotices)
     m_Mcs.Command("relay echo");
     const char* pRounds = std::getenv("RVN_FLOOD_ROUNDS");
     const int kRounds = pRounds ? std::atoi(pRounds) : 10;
-    // The server's uplink view and a command, on every link: notices.
-    const std::string uplink = HexOf("\xd3" + std::string(1, '\0') + MmBe32(30) + MmBe16(25) + MmBe32(1000) +
-                                     MmBe32(10) + MmBe32(5000));
     for (int round = 0; round < kRounds; ++round) {
         std::unique_ptr<CLateMediaSink> pSink(new CLateMediaSink);
-        IMmClientSession* pSess = nullptr;
-        MmHost([&] {
-            ASSERT_EQ(MMCreateClientSession(8, pSink.get(), pSess, TRUE), CM_OK);
-            DWORD plain = 1;
-            pSess->SetOpt(10, &plain);
-        });
+        // Destroyed by the test itself.
+        IMmClientSession* pSess = CreateSplit(*pSink, false);
         ASSERT_NE(pSess, nullptr);
         StartJoin(pSess);
         // A quick walk of the clock to the bind.
@@ -266,7 +268,8 @@ TEST_F(MmSplitVoiceQosTest, DestroyWhileThePeerFloodsMediaAndNotices)
             for (int i = 0; i < 200; ++i)
                 pSess->SendData(CMmSID(55), 1, 1, 3, 9, 160, reinterpret_cast<BYTE*>(&frame[0]), 0, 0);
         });
-        m_Mcs.Command("senddata " + uplink);
+        // The server's uplink view and a command, on every link: notices.
+        m_Mcs.Command(UplinkView());
         m_Mcs.Command("send " + HexOf("\x4c\x02" + MmBe32(7) + MmBe32(77) + MmBe16(0) + MmBe16(3) + "cmd" +
                                       MmBe32(pSink->SessionId())));
         // The echoes are on their way: destroy after a number of them that
