@@ -205,6 +205,16 @@ void CAudioAEChannel::ResetPlaybackChannel()
 
 void CAudioAEChannel::OnRecvData(const BYTE* lpData, DWORD dwLength, BYTE channelID)
 {
+    Feed(lpData, dwLength, channelID, nullptr);
+}
+
+void CAudioAEChannel::OnRecvDataAt(const BYTE* lpData, DWORD dwLength, BYTE channelID, DWORD dwArrivalMs)
+{
+    Feed(lpData, dwLength, channelID, &dwArrivalMs);
+}
+
+void CAudioAEChannel::Feed(const BYTE* lpData, DWORD dwLength, BYTE channelID, const DWORD* pArrivalMs)
+{
     if (channelID >= AE_CHANNEL_SLOTS || m_bStopPlayback)
         return;
     StartPlayBack(channelID);
@@ -213,7 +223,10 @@ void CAudioAEChannel::OnRecvData(const BYTE* lpData, DWORD dwLength, BYTE channe
              m_iChannelId[channelID]);
     if (m_TrvAudioEngine == nullptr)
         return;
-    m_TrvAudioEngine->ReceivedRTPPacket(m_iChannelId[channelID], lpData, dwLength);
+    if (pArrivalMs)
+        m_TrvAudioEngine->ReceivedRTPPacketAt(m_iChannelId[channelID], lpData, dwLength, *pArrivalMs);
+    else
+        m_TrvAudioEngine->ReceivedRTPPacket(m_iChannelId[channelID], lpData, dwLength);
     unsigned int level = 0;
     m_TrvAudioEngine->GetOutputSpeechLevel(level);
     OX_TRACE(kDetail, "[trvaudioengine]::GetOutputSpeechLevel %u", level);

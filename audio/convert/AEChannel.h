@@ -56,6 +56,9 @@ public:
     void ResetPlaybackChannel();
     // Plays one RTP packet on slot channelID, starting the slot first.
     void OnRecvData(const BYTE* lpData, DWORD dwLength, BYTE channelID);
+    // The same for a packet that arrived at dwArrivalMs of the engine's pull
+    // clock: the slot then plays on that time line.
+    void OnRecvDataAt(const BYTE* lpData, DWORD dwLength, BYTE channelID, DWORD dwArrivalMs);
     bool GetPlayBackRawData(unsigned char* buffer, int bufferSize, int& outSize);
     BOOL GetPlaybackDelay(int channelID, DWORD& delay);
     bool EnableExternalProcess(bool bEnabled);
@@ -88,6 +91,8 @@ public:
 
 private:
     void Construct(CAudioRVNConvertCtrl* session);
+    // One packet to a slot, with its arrival on the pull clock or without.
+    void Feed(const BYTE* lpData, DWORD dwLength, BYTE channelID, const DWORD* pArrivalMs);
     bool Made(int slot) const { return slot >= 0 && slot < m_iCurrentChannelNum; }
 
     AEChannelEngineMaker m_maker;

@@ -50,6 +50,11 @@ public:
     virtual void OnDataFinished(DWORD startTime, DWORD endTime, std::vector<_time_span_t>& pausetimevector,
                                 bool isVoip) = 0;
     virtual bool GetRawDataBuffer(char*& data, int& len) = 0;
+    // After the last window: plays what is still queued and reads the mixed
+    // PCM back up to endTime (the windows' time line), so that the next
+    // GetRawDataBuffer hands out the rest of the output, which then ends
+    // exactly at endTime.
+    virtual void OnDataEnd(DWORD endTime, std::vector<_time_span_t>& pausetimevector, bool isVoip) = 0;
 };
 
 // Highest number of streams MixStream takes at once.

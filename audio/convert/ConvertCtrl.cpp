@@ -1,5 +1,6 @@
 #include "audio/convert/ConvertCtrl.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -9,9 +10,17 @@ namespace {
 constexpr DWORD kStepMs = 60;
 constexpr DWORD kReadBackLagMs = 240;
 constexpr int kPullBlockBytes = 960;
-constexpr int kPullsPerStep = 6;
+constexpr DWORD kPullMs = 10;
 constexpr DWORD kDataFileHeader = 72;
 constexpr int kRtpHeader = 12;
+// Bytes of 16 kHz 16-bit mono output a millisecond.
+constexpr int64_t kOutputBytesPerMs = 32;
+// The engine mixes at 16 kHz and hands out 48 kHz, which comes back to 16 kHz
+// here: the resamplers delay the output by 48 samples (3 ms, found by placing
+// noise bursts and finding them again), which the output drops at its start
+// and reads on for at its end.
+constexpr int64_t kPathDelayBytes = 48 * 2;
+constexpr DWORD kPathDelayMs = 3;
 
 bool InPause(const _time_span_t& pause, DWORD time) { return pause.t1 <= time && time <= pause.t2; }
 
@@ -34,6 +43,9 @@ void CAudioRVNConvertCtrl::Construct(const AEChannelEngineMaker* maker)
     if (m_pGIPSChannel)
         m_pGIPSChannel->Open();
     m_pIndexMng = new (std::nothrow) CIndexManager();
+    // Only the library's own engine has the path delay; an engine a test
+    // hands in has its own timing.
+    m_llPathDelayLeft = maker ? 0 : kPathDelayBytes;
     m_bConvertBufferInitilized = ClearConvertBuffer();
     m_resultBuffer.assign(CONVERT_BUFFER_SIZE, 0);
 }
@@ -245,7 +257,7 @@ bool CAudioRVNConvertCtrl::NotifyRequestData(DWORD sessionType, DWORD dwStartTim
 void CAudioRVNConvertCtrl::OnDataIndication(DWORD sessionType, DWORD timestamp, char* data, int length)
 {
     if (sessionType == RVN_SESSION_VOIP) {
-        m_dataBufferVoIP.Append(data, length, RVN_SESSION_VOIP, timestamp);
+        m_dataBufferVoIP.InsertByTime(data, length, RVN_SESSION_VOIP, timestamp);
     } else if (sessionType == RVN_SESSION_TEL) {
         DWORD frameSize = 0, frequence = 0, codec = 0;
         if (!m_pIndexMng || !m_pIndexMng->GetWAVInfo(frameSize, frequence, codec)) {
@@ -267,11 +279,67 @@ void CAudioRVNConvertCtrl::OnDataFinished(DWORD startTime, DWORD endTime, std::v
     (void)ConvertFunc(startTime, endTime, pausetimevector, isVoip);
 }
 
+void CAudioRVNConvertCtrl::TakePauses(const std::vector<_time_span_t>& pausetimevector, bool isVoip)
+{
+    m_bSkipPauses = isVoip;
+    m_pauses.clear();
+    if (!isVoip)
+        return;
+    std::vector<_time_span_t> sorted(pausetimevector);
+    std::sort(sorted.begin(), sorted.end(), [](const _time_span_t& a, const _time_span_t& b) { return a.t1 < b.t1; });
+    for (const _time_span_t& p : sorted) {
+        if (p.t2 <= p.t1)
+            continue;
+        if (!m_pauses.empty() && p.t1 <= m_pauses.back().t2)
+            m_pauses.back().t2 = std::max(m_pauses.back().t2, p.t2);
+        else
+            m_pauses.push_back(p);
+    }
+}
+
+DWORD CAudioRVNConvertCtrl::OutputTime(DWORD time) const
+{
+    if (time <= m_dwOrigin)
+        return 0;
+    DWORD paused = 0;
+    for (const _time_span_t& p : m_pauses) {
+        const DWORD from = std::max(p.t1, m_dwOrigin);
+        const DWORD to = std::min(p.t2, time);
+        if (to > from)
+            paused += to - from;
+    }
+    return time - m_dwOrigin - paused;
+}
+
+bool CAudioRVNConvertCtrl::PullUntil(DWORD outputMs)
+{
+    while (m_pGIPSChannel && m_dwPulledMs + kPullMs <= outputMs) {
+        const int room = CONVERT_BUFFER_SIZE - m_convertBufferWritePtr + m_convertBufferReadPtr;
+        int got = 0;
+        if (room > kPullBlockBytes) {
+            if (m_pGIPSChannel->GetPlayBackRawData(
+                    reinterpret_cast<unsigned char*>(m_convertBuffer.data() + m_convertBufferWritePtr), room, got) &&
+                got > 0 && got <= room)
+                m_convertBufferWritePtr += got;
+        } else {
+            // Ten seconds collected without being taken: the block is read
+            // (the engine's clock moves on) and dropped.
+            unsigned char scratch[2048] = {};
+            m_pGIPSChannel->GetPlayBackRawData(scratch, sizeof scratch, got);
+        }
+        m_dwPulledMs += kPullMs;
+    }
+    return true;
+}
+
 BOOL CAudioRVNConvertCtrl::ConvertFunc(DWORD beginTime, DWORD endTime, std::vector<_time_span_t>& pausetimevector,
                                        bool isVoip)
 {
-    if (m_BufferTimestamp == 0xFFFFFFFF)
+    if (m_BufferTimestamp == 0xFFFFFFFF) {
         m_BufferTimestamp = m_ConvertTimestamp = beginTime;
+        m_dwOrigin = beginTime;
+    }
+    TakePauses(pausetimevector, isVoip);
     if (m_convertBufferWritePtr == m_convertBufferReadPtr)
         m_bConvertBufferInitilized = ClearConvertBuffer();
     if (!m_bConvertBufferInitilized)
@@ -292,26 +360,35 @@ BOOL CAudioRVNConvertCtrl::ConvertFunc(DWORD beginTime, DWORD endTime, std::vect
                 continue;
             }
         }
-        if (m_BufferTimestamp - m_ConvertTimestamp >= kReadBackLagMs) {
-            m_ConvertTimestamp += kStepMs;
-            for (int i = 0; i < kPullsPerStep && m_pGIPSChannel; ++i) {
-                int room = CONVERT_BUFFER_SIZE - m_convertBufferWritePtr + m_convertBufferReadPtr;
-                int got = 0;
-                if (room > kPullBlockBytes) {
-                    if (m_pGIPSChannel->GetPlayBackRawData(
-                            reinterpret_cast<unsigned char*>(m_convertBuffer.data() + m_convertBufferWritePtr), room,
-                            got) &&
-                        got > 0 && got <= room)
-                        m_convertBufferWritePtr += got;
-                } else {
-                    unsigned char scratch[2048] = {};
-                    m_pGIPSChannel->GetPlayBackRawData(scratch, sizeof scratch, got);
-                }
-            }
+        // The read-back trails the play position by the lag, on the output's
+        // time line: every packet played has reached the engine before the
+        // output reaches its time.
+        const DWORD played = OutputTime(m_BufferTimestamp) + kStepMs;
+        if (played >= kReadBackLagMs) {
+            PullUntil(played - kReadBackLagMs);
+            m_ConvertTimestamp = m_BufferTimestamp + kStepMs - kReadBackLagMs;
         }
         m_BufferTimestamp += kStepMs;
     }
     return 1;
+}
+
+void CAudioRVNConvertCtrl::OnDataEnd(DWORD endTime, std::vector<_time_span_t>& pausetimevector, bool isVoip)
+{
+    if (m_BufferTimestamp == 0xFFFFFFFF)
+        return;
+    // What is queued up to the end is played, then the output is read back
+    // to the end itself: no read-back lag is left unread.
+    ConvertFunc(m_BufferTimestamp, endTime, pausetimevector, isVoip);
+    // The steps stop short of the end by up to a step: its last blocks too.
+    PlayDataFromBuffer(m_dataBufferTele, endTime, pausetimevector, isVoip);
+    PlayDataFromBuffer(m_dataBufferVoIP, endTime, pausetimevector, isVoip);
+    const DWORD end = OutputTime(endTime);
+    // Beyond the path's delay the resamplers hold a few samples back: a
+    // little more is read than the end needs, and the output is cut there.
+    PullUntil(end + kPathDelayMs + 2 * kPullMs);
+    m_ConvertTimestamp = endTime;
+    m_llOutputEnd = static_cast<int64_t>(end) * kOutputBytesPerMs;
 }
 
 void CAudioRVNConvertCtrl::PlayDataFromBuffer(CAudioRVNDataTable& dataBuffer, DWORD currentTimestamp,
@@ -343,6 +420,7 @@ void CAudioRVNConvertCtrl::PlayDataFromBuffer(CAudioRVNDataTable& dataBuffer, DW
         if (!due)
             return;
         const BYTE* bytes = reinterpret_cast<const BYTE*>(block->data);
+        m_dwArrival = OutputTime(block->timeStamp);
         if (block->type == RVN_SESSION_VOIP) {
             OnReceivedVoice(static_cast<DWORD>(block->dataLen), bytes);
         } else if (block->type == RVN_SESSION_TEL) {
@@ -366,11 +444,24 @@ bool CAudioRVNConvertCtrl::GetRawDataBuffer(char*& data, int& len)
     if (!m_bConvertBufferInitilized)
         return false;
     data = m_resultBuffer.data() + m_convertBufferReadPtr;
-    len = n / 3;
     std::memset(m_resultBuffer.data(), 0, m_resultBuffer.size());
-    m_resample.resample(reinterpret_cast<short*>(m_convertBuffer.data() + m_convertBufferReadPtr), n / 2,
-                        reinterpret_cast<short*>(data), n / 6);
+    // The resampler filters across calls: what it writes now lags what it was
+    // given by its filter's half length, and only what it wrote goes out (a
+    // third of the input would put a few samples of silence at the first
+    // call's end and shift everything after them).
+    const int written = m_resample.resample(reinterpret_cast<short*>(m_convertBuffer.data() + m_convertBufferReadPtr),
+                                            n / 2, reinterpret_cast<short*>(data), n / 6);
+    len = std::max(0, written) * 2;
     m_convertBufferWritePtr = m_convertBufferReadPtr = 0;
+    const int64_t drop = std::min<int64_t>(len, m_llPathDelayLeft);
+    data += drop;
+    len -= static_cast<int>(drop);
+    m_llPathDelayLeft -= drop;
+    // The last pull reads whole 10 ms; the output ends where the recording
+    // does.
+    if (m_llOutputEnd >= 0 && m_llHandedOut + len > m_llOutputEnd)
+        len = static_cast<int>(std::max<int64_t>(0, m_llOutputEnd - m_llHandedOut));
+    m_llHandedOut += len;
     return true;
 }
 
@@ -426,15 +517,26 @@ int CAudioRVNConvertCtrl::RenewChannelId(DWORD dwUserId)
 
 void CAudioRVNConvertCtrl::PlayVoice(int iChannelID, BYTE* voipData, DWORD length)
 {
+    // The engine's clock counts the output read back: a block arrives at its
+    // place on the output's time line.
     if (m_pGIPSChannel)
-        m_pGIPSChannel->OnRecvData(voipData, length, static_cast<BYTE>(iChannelID));
+        m_pGIPSChannel->OnRecvDataAt(voipData, length, static_cast<BYTE>(iChannelID), m_dwArrival);
+}
+
+DWORD CAudioRVNConvertCtrl::PlainRtpSender(DWORD ssrc)
+{
+    if (!m_bPlainRtpSeen) {
+        m_bPlainRtpSeen = true;
+        m_dwPlainRtpSsrc = ssrc;
+    }
+    return ssrc == m_dwPlainRtpSsrc ? VOIP_PLAIN_RTP_SENDER : ssrc;
 }
 
 void CAudioRVNConvertCtrl::OnReceivedVoice(DWORD dwDataLen, const BYTE* pData)
 {
     if (pData == nullptr || dwDataLen == 0)
         return;
-    BYTE first[VOIP_PACKET_BUFFER] = {};
+    BYTE first[VOIP_PLAIN_RTP_MAX] = {};
     BYTE second[VOIP_PACKET_BUFFER] = {};
     int firstLen = 0, secondLen = 0;
     DWORD sender = 0, timestamp = 0;
@@ -455,7 +557,8 @@ void CAudioRVNConvertCtrl::OnReceivedVoice(DWORD dwDataLen, const BYTE* pData)
     case 0x8:
         ok = CVoipUnpack::UnPackVoipData_RTP(pData, shortLen, first, firstLen, second, secondLen, sender, timestamp,
                                              sequence, payloadType);
-        sender = VOIP_PLAIN_RTP_SENDER;
+        // Senders of this form talking at once each keep a slot of their own.
+        sender = PlainRtpSender(sender);
         break;
     case 0xB:
         ok = CVoipUnpack::UnPack2VoipData_Ex(pData, shortLen, first, firstLen, second, secondLen, sender, timestamp,
@@ -474,13 +577,14 @@ void CAudioRVNConvertCtrl::OnReceivedVoice(DWORD dwDataLen, const BYTE* pData)
         // The distance is taken across the 32-bit wrap: a stream whose
         // times wrap goes on, only a jump of more than 1000 either way
         // restarts the slot.
+        // Playing on the output's time line, the engine starts a new talk
+        // spurt at its own time; restarting the slot would drop what it still
+        // holds of the sender's last packets, which the read-back has not
+        // reached yet.
         const int32_t step = static_cast<int32_t>(now - last);
-        if (last != 0 && (step > 1000 || step < -1000)) {
+        if (last != 0 && (step > 1000 || step < -1000))
             OX_TRACE(20, "lastplayback timestamp %d current timestamp %d, need to restart channel",
                      static_cast<int>(last), static_cast<int>(now));
-            if (m_pGIPSChannel)
-                m_pGIPSChannel->ResetOneChannel(slot);
-        }
         for (int i = 0; i < packet.ValidFrameNumber && i < 4; ++i) {
             if (packet.FrameSize[i] != 0)
                 PlayVoice(slot, reinterpret_cast<BYTE*>(packet.FrameData[i]), packet.FrameSize[i]);
@@ -496,9 +600,8 @@ void CAudioRVNConvertCtrl::OnReceivedVoice(DWORD dwDataLen, const BYTE* pData)
         return;
     int slot = GetChannelId(sender);
     ChannelInfo& info = m_channelInfo[slot];
-    if (info.wLastPackLen == 16 && info.wLastSeq != 0 && sequence > info.wLastSeq && sequence - info.wLastSeq > 10 &&
-        m_pGIPSChannel)
-        m_pGIPSChannel->ResetOneChannel(slot);
+    // A jump of the numbering starts a new spurt on the engine's time line
+    // by itself; the slot is not restarted (that would drop what it holds).
     info.wLastSeq = sequence;
     info.wLastPackLen = static_cast<WORD>(secondLen);
     PlayVoice(slot, first, static_cast<DWORD>(firstLen));

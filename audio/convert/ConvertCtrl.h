@@ -4,6 +4,7 @@
 // from 48 kHz to 16 kHz.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "audio/convert/AEChannel.h"
@@ -55,6 +56,7 @@ public:
     void OnDataFinished(DWORD startTime, DWORD endTime, std::vector<_time_span_t>& pausetimevector,
                         bool isVoip) override;
     bool GetRawDataBuffer(char*& data, int& len) override;
+    void OnDataEnd(DWORD endTime, std::vector<_time_span_t>& pausetimevector, bool isVoip) override;
 
     BOOL ConvertFunc(DWORD beginTime, DWORD endTime, std::vector<_time_span_t>& pausetimevector, bool isVoip);
     void PlayDataFromBuffer(CAudioRVNDataTable& dataBuffer, DWORD currentTimestamp,
@@ -68,9 +70,16 @@ public:
     // owns it. Null on failure.
     CRTPPacket* BuildRTPPacket(DWORD dwLen, const BYTE* pData);
 
+    // Where a recording time stands in the output, in ms from its start: the
+    // first window's start is 0, and for VoIP alone the paused stretches
+    // before the time are left out.
+    DWORD OutputTime(DWORD time) const;
+
     // State for callers and tests.
     DWORD GetPlayPosition() const { return m_BufferTimestamp; }
     DWORD GetReadBackPosition() const { return m_ConvertTimestamp; }
+    // Milliseconds of mixed output read back from the engine.
+    DWORD GetPulledMs() const { return m_dwPulledMs; }
     const ChannelInfo& GetSenderSlot(int slot) const { return m_channelInfo[slot]; }
     CAudioAEChannel* GetEngineChannel() { return m_pGIPSChannel; }
     CIndexManager* GetIndexManager() { return m_pIndexMng; }
@@ -79,6 +88,15 @@ public:
 
 private:
     void Construct(const AEChannelEngineMaker* maker);
+    // Takes the pauses of the windows (merged and in time order) and whether
+    // they are left out.
+    void TakePauses(const std::vector<_time_span_t>& pausetimevector, bool isVoip);
+    // Reads the engine's mixed output back, 10 ms a pull, until outputMs of
+    // it has been read.
+    bool PullUntil(DWORD outputMs);
+    // The sender id of a plain RTP packet: the first sender seen keeps the
+    // form's fixed id, every other source its own.
+    DWORD PlainRtpSender(DWORD ssrc);
     int AssignSlot(DWORD dwUserId, int skip);
     void ClearSlot(int slot);
     bool ClearConvertBuffer();
@@ -101,4 +119,21 @@ private:
     int m_convertBufferWritePtr = 0;
     int m_convertBufferReadPtr = 0;
     CtrvResample m_resample;
+
+    // The output's time line: the first window's start, the pauses left
+    // out, what has been read back, and the arrival on the engine's clock of
+    // the block being played.
+    DWORD m_dwOrigin = 0;
+    std::vector<_time_span_t> m_pauses;
+    bool m_bSkipPauses = false;
+    DWORD m_dwPulledMs = 0;
+    DWORD m_dwArrival = 0;
+    // Bytes of 16 kHz output handed out, and where the output ends once
+    // OnDataEnd has said so (negative before).
+    int64_t m_llHandedOut = 0;
+    int64_t m_llOutputEnd = -1;
+    // Bytes still to drop at the output's start: the engine path's delay.
+    int64_t m_llPathDelayLeft = 0;
+    DWORD m_dwPlainRtpSsrc = 0;
+    bool m_bPlainRtpSeen = false;
 };

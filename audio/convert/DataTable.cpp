@@ -1,6 +1,7 @@
 #include "audio/convert/DataTable.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <new>
 
@@ -15,6 +16,16 @@ CAudioRVNDataTable::~CAudioRVNDataTable()
 
 BOOL CAudioRVNDataTable::Append(void* data, int dataLen, DWORD type, DWORD timestamp)
 {
+    return Queue(data, dataLen, type, timestamp, false);
+}
+
+BOOL CAudioRVNDataTable::InsertByTime(void* data, int dataLen, DWORD type, DWORD timestamp)
+{
+    return Queue(data, dataLen, type, timestamp, true);
+}
+
+BOOL CAudioRVNDataTable::Queue(void* data, int dataLen, DWORD type, DWORD timestamp, bool byTime)
+{
     if (dataLen <= 0 || data == nullptr)
         return 0;
     char* copy = static_cast<char*>(std::malloc(static_cast<size_t>(dataLen)));
@@ -22,8 +33,13 @@ BOOL CAudioRVNDataTable::Append(void* data, int dataLen, DWORD type, DWORD times
         return 0;
     std::memcpy(copy, data, static_cast<size_t>(dataLen));
     TableGuard guard(m_tableMutex);
+    // Blocks mostly come in time order: the place is looked for from the back.
+    auto at = m_buffer.end();
+    if (byTime)
+        while (at != m_buffer.begin() && std::prev(at)->timeStamp > timestamp)
+            --at;
     try {
-        m_buffer.push_back(tagDataInfo{copy, dataLen, type, timestamp});
+        m_buffer.insert(at, tagDataInfo{copy, dataLen, type, timestamp});
     } catch (const std::bad_alloc&) {
         std::free(copy);
         return 0;

@@ -1,6 +1,6 @@
-// The converter's first-in, first-out queues of recorded data blocks: the
-// caller's data indications are copied in at the back and the conversion
-// loop takes them from the front in arrival order.
+// The converter's queues of recorded data blocks: the caller's data
+// indications are copied in at the back (or at their time's place) and the
+// conversion loop takes them from the front.
 #pragma once
 
 #include <list>
@@ -31,6 +31,10 @@ public:
     // no memory was had (nothing is queued then).
     BOOL Append(void* data, int dataLen, DWORD type, DWORD timestamp);
     BOOL Append(void* data, int dataLen, DWORD type) { return Append(data, dataLen, type, 0); }
+    // The same, queued behind every block of its time or earlier and ahead of
+    // the later ones: blocks read from several files, or out of order, still
+    // leave in time order.
+    BOOL InsertByTime(void* data, int dataLen, DWORD type, DWORD timestamp);
 
     // The front block, kept by the table until RemoveFirst; null when empty.
     DataInfo* First();
@@ -44,6 +48,8 @@ public:
     void RemoveAll();
 
 private:
+    BOOL Queue(void* data, int dataLen, DWORD type, DWORD timestamp, bool byTime);
+
     std::list<tagDataInfo> m_buffer;
     CCmMutexThreadRecursive m_tableMutex;
 };

@@ -79,8 +79,7 @@ BOOL CVoipUnpack::UnPackVoipData_RTP(const BYTE* src, WORD srcLen, BYTE* first, 
         OX_TRACE(0, "voip package size error");
         return 0;
     }
-    // The packet buffer holds 120 bytes; a longer record is refused.
-    if (first == nullptr || !PacketLengthFits(srcLen))
+    if (first == nullptr || srcLen > VOIP_PLAIN_RTP_MAX)
         return 0;
     secondLen = 0;
     firstLen = srcLen;
@@ -186,4 +185,43 @@ BOOL CVoipUnpack::UnPackVoipData_V1(const BYTE* src, int srcLen, tagVoIPPacket_V
         pos += n + 1;
     }
     return 1;
+}
+
+bool CVoipUnpack::RecordPlays(const BYTE* src, DWORD srcLen)
+{
+    if (src == nullptr || srcLen == 0)
+        return false;
+    BYTE first[VOIP_PLAIN_RTP_MAX];
+    BYTE second[VOIP_PACKET_BUFFER];
+    int firstLen = 0, secondLen = 0;
+    DWORD sender = 0, timestamp = 0;
+    WORD sequence = 0;
+    BYTE payloadType = 0;
+    const WORD shortLen = srcLen > 0xFFFF ? 0 : static_cast<WORD>(srcLen);
+    switch (src[0] >> 4) {
+    case 0x0:
+        return UnPack2VoipData(src, srcLen, first, firstLen, second, secondLen, sender, sequence) == 1;
+    case 0x8:
+        return UnPackVoipData_RTP(src, shortLen, first, firstLen, second, secondLen, sender, timestamp, sequence,
+                                  payloadType) != 0;
+    case 0xA:
+    case 0xB: {
+        const int count = src[0] & 0x0F;
+        return (count == 1 || count == 2) &&
+               UnPack2VoipData_Ex(src, shortLen, first, firstLen, second, secondLen, sender, timestamp, sequence,
+                                  payloadType) != 0;
+    }
+    case 0xC: {
+        tagVoIPPacket_V1 packet{};
+        const int len = srcLen > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(srcLen);
+        if (!UnPackVoipData_V1(src, len, packet) || packet.ValidFrameNumber == 0)
+            return false;
+        for (int i = 0; i < packet.ValidFrameNumber && i < 4; ++i)
+            if (packet.FrameSize[i] == 0)
+                return false;
+        return true;
+    }
+    default:
+        return false;
+    }
 }

@@ -7,6 +7,10 @@
 
 // Size of each packet buffer the unpackers fill (first and second packet).
 constexpr int VOIP_PACKET_BUFFER = 120;
+// The largest plain RTP record: one datagram's payload. A 20 ms G.711 packet
+// (172 bytes) is as ordinary as a short Opus one, so this form is not held to
+// the paired forms' 120 bytes.
+constexpr int VOIP_PLAIN_RTP_MAX = 1500;
 
 // Results of the pair-form unpacker besides 1 (unpacked) and 0 (copy failed).
 constexpr int VOIP_PAIR_TOO_SHORT = 1003;
@@ -32,7 +36,8 @@ struct CVoipUnpack
     // shorter than its two packets.
     static int UnPack2VoipData(const BYTE* src, DWORD srcLen, BYTE* first, int& firstLen, BYTE* second,
                                int& secondLen, DWORD& userID, WORD& wSeq);
-    // Plain RTP form: the record as one packet (12 to 120 bytes).
+    // Plain RTP form: the record as one packet (12 to VOIP_PLAIN_RTP_MAX
+    // bytes; first holds that many).
     static BOOL UnPackVoipData_RTP(const BYTE* src, WORD srcLen, BYTE* first, int& firstLen, BYTE* second,
                                    int& secondLen, DWORD& userID, DWORD& timestamp, WORD& sequence,
                                    BYTE& playloadType);
@@ -43,4 +48,7 @@ struct CVoipUnpack
     // Multi-frame form: up to four frames; a frame that would reach past the
     // record's end ends the walk (the frames before it stay).
     static BOOL UnPackVoipData_V1(const BYTE* src, int srcLen, tagVoIPPacket_V1& VoIPPacket);
+    // Whether a record unpacks whole in its form: every packet or frame it
+    // announces is there and of a size its form allows.
+    static bool RecordPlays(const BYTE* src, DWORD srcLen);
 };

@@ -140,8 +140,8 @@ int32_t CTrvAERTPSample::SetPayloadType(uint8_t ucPayload)
 
 CAudioJitterBuffer::CAudioJitterBuffer()
     : m_mapNodes(512),
-      m_sampleMap(std::less<uint32_t>(),
-                  CTrvAeNodeAllocator<std::pair<const uint32_t, CTrvAERTPSample*>>(&m_mapNodes))
+      m_sampleMap(std::less<uint64_t>(),
+                  CTrvAeNodeAllocator<std::pair<const uint64_t, CTrvAERTPSample*>>(&m_mapNodes))
 {
     if (CreateITrvJitterPolicy(&m_pInternalPolicy) != 0 || !m_pInternalPolicy) {
         m_pInternalPolicy = nullptr;
@@ -284,10 +284,10 @@ bool CAudioJitterBuffer::SetPayloadTiming(uint32_t ulPayloadType, uint32_t ulPay
 
 void CAudioJitterBuffer::StoreSample(const BYTE* pData, uint32_t ulLen, uint16_t usSequence, uint32_t ulTimestamp,
                                      uint8_t ucPayload, bool bHaveRtpHeader, uint32_t ulNow, uint32_t ulEst,
-                                     uint32_t ulKey, bool bPrimary)
+                                     uint64_t ulKey, bool bPrimary)
 {
     CTrvAERTPSample* pSample = new CTrvAERTPSample(pData, ulLen, usSequence, ulTimestamp, ucPayload, bHaveRtpHeader,
-                                                   ulNow, ulEst, ulKey, bPrimary);
+                                                   ulNow, ulEst, static_cast<uint32_t>(ulKey), bPrimary);
     m_sampleMap.emplace(ulKey, pSample);
     if (static_cast<int32_t>(ulEst - m_ulMaxEstPlayTime) > 0)
         m_ulMaxEstPlayTime = ulEst;
@@ -319,7 +319,7 @@ int32_t CAudioJitterBuffer::InputPrimaryPacket(const BYTE* pData, uint32_t ulLen
     uint32_t ulTimestamp = 0;
     uint8_t ucPayload = 0;
     uint32_t ulSsrc = 0;
-    uint32_t ulKey = 0;
+    uint64_t ulKey = 0;
 
     if (!bHaveRtpHeader) {
         ulKey = ++m_ulInsertMapSeq;
@@ -344,7 +344,9 @@ int32_t CAudioJitterBuffer::InputPrimaryPacket(const BYTE* pData, uint32_t ulLen
                 nJumpLimit = nScaled;
         }
         const int32_t nJump = static_cast<int16_t>(static_cast<uint16_t>(usSequence - m_usPreRecvFrameSeq));
-        if (!m_sampleMap.empty() && std::abs(nJump) >= nJumpLimit) {
+        // On the time line packets keep their places by time: nothing stored
+        // is thrown away for a new sender or numbering.
+        if (!m_bTimeline && !m_sampleMap.empty() && std::abs(nJump) >= nJumpLimit) {
             AJB_TRACE(CM_TRACE_LEVEL_WARNING, "reset jitter buffer! minutes since last reset:"
                                                   << (ulNow - m_ulLastResetTC) / 60000u << ", rtpSequence:" << usSequence
                                                   << ", previous:" << m_usPreRecvFrameSeq);
@@ -361,11 +363,13 @@ int32_t CAudioJitterBuffer::InputPrimaryPacket(const BYTE* pData, uint32_t ulLen
             AJB_TRACE(CM_TRACE_LEVEL_WARNING, "CAudioJitterBuffer::InputPrimaryPacket, ssrc:"
                                                   << ulSsrc << ", last ssrc:" << m_ulLastSSRCid.load() << ", so reset!");
             m_nAdjustPlayTime = 0;
-            Empty();
+            if (!m_bTimeline)
+                Empty();
             m_bHasPlayed = false;
             m_usLastPlaySeq = 0;
             m_ulLastResetTC = ulNow;
             m_ulLastSSRCid = ulSsrc;
+            m_bAnchored = false;
         }
 
         if (static_cast<int32_t>(ucPayload) != m_payLoadType) {
@@ -377,7 +381,9 @@ int32_t CAudioJitterBuffer::InputPrimaryPacket(const BYTE* pData, uint32_t ulLen
             m_nAdjustPlayTime = 0;
             m_bFirstFrameComing = false;
             m_ulLastResetTC = ulNow;
-            Empty();
+            if (!m_bTimeline)
+                Empty();
+            m_bAnchored = false;
             m_bHasPlayed = false;
             m_usLastPlaySeq = 0;
             AJB_TRACE(CM_TRACE_LEVEL_WARNING, "payload:" << (uint32_t)ucPayload << " changed");
@@ -414,13 +420,18 @@ int32_t CAudioJitterBuffer::InputPrimaryPacket(const BYTE* pData, uint32_t ulLen
             }
         }
         ulKey = m_ulInsertMapSeq;
+        if (m_bTimeline) {
+            NoteTimestampClock(usSequence, ulTimestamp, static_cast<uint32_t>(nLen - nHeader));
+            ulEst = TimelinePlayTime(ulTimestamp, true);
+            ulKey = (static_cast<uint64_t>(ulEst) << 32) | ++m_ulTimelineCount;
+        }
     }
 
-    uint32_t ulSameKey = 0;
+    uint64_t ulSameKey = 0;
     FindSameTimestamp(ulTimestamp, ulSameKey, true);
 
     const int32_t nBehind = static_cast<int16_t>(static_cast<uint16_t>(usSequence - m_usLastPlaySeq));
-    if (m_sampleMap.count(ulKey) || (m_bHasPlayed && nBehind >= -9 && nBehind <= -1)) {
+    if (m_sampleMap.count(ulKey) || (!m_bTimeline && m_bHasPlayed && nBehind >= -9 && nBehind <= -1)) {
         AJB_TRACE(CM_TRACE_LEVEL_WARNING, "not input this packet, rtpSequence:"
                                               << usSequence << ", key:" << ulKey << ", last play seq:" << m_usLastPlaySeq);
     } else {
@@ -432,7 +443,7 @@ int32_t CAudioJitterBuffer::InputPrimaryPacket(const BYTE* pData, uint32_t ulLen
                 for (int32_t i = 0; i < nRemove; ++i)
                     RemoveFirstPacket();
             }
-        } else if (static_cast<int32_t>(ulEst - ulNow) < m_nMinDelay) {
+        } else if (!m_bTimeline && static_cast<int32_t>(ulEst - ulNow) < m_nMinDelay) {
             ulEst = ulNow + static_cast<uint32_t>(m_nMinDelay);
             AJB_TRACE_ABOVE(29, CM_TRACE_LEVEL_INFO, "CAudioJitterBuffer::InputPrimaryPacket, estimate raised to "
                                                          << ulEst);
@@ -480,11 +491,15 @@ int32_t CAudioJitterBuffer::InputRedPacket(const BYTE* pData, uint32_t ulLen, bo
 
     const uint16_t usSequence = RTP_Frame::get_sequence_number(pData, nLen);
     const uint32_t ulTimestamp = RTP_Frame::get_timestamp(pData, nLen);
-    uint32_t ulSameKey = 0;
+    uint64_t ulSameKey = 0;
     if (FindSameTimestamp(ulTimestamp, ulSameKey, false))
         return 0;
 
-    const uint32_t ulKey = m_ulInsertMapSeq + static_cast<uint32_t>(KeyDistance(usSequence, ulTimestamp));
+    uint64_t ulKey = m_ulInsertMapSeq + static_cast<uint32_t>(KeyDistance(usSequence, ulTimestamp));
+    if (m_bTimeline) {
+        ulEst = TimelinePlayTime(ulTimestamp, false);
+        ulKey = (static_cast<uint64_t>(ulEst) << 32) | ++m_ulTimelineCount;
+    }
     const int32_t nAhead = static_cast<int16_t>(static_cast<uint16_t>(usSequence - m_usLastPlaySeq));
     if (!m_sampleMap.count(ulKey) && nAhead >= 1) {
         StoreSample(pData, ulLen, usSequence, ulTimestamp, ucPayload, true, ulNow, ulEst, ulKey, false);
@@ -561,6 +576,71 @@ CTrvAERTPSample* CAudioJitterBuffer::GetOutputPacket(TRVAE_AJB_GET_FRAME_TYPE& t
     return pOut;
 }
 
+void CAudioJitterBuffer::SetArrivalTime(uint32_t arrivalMs)
+{
+    m_bTimeline = true;
+    m_ulArrival = arrivalMs;
+}
+
+void CAudioJitterBuffer::NoteTimestampClock(uint16_t usSequence, uint32_t ulTimestamp, uint32_t ulPayloadLen)
+{
+    // G.722 is specified on an 8000 Hz RTP clock, but many senders count its
+    // 16000 Hz samples. One payload byte is one tick of the 8000 Hz clock:
+    // the step between two packets of the stream tells which clock it runs.
+    const uint32_t ulPrevLen = m_ulPrevPayloadLen;
+    m_ulPrevPayloadLen = ulPayloadLen;
+    if (m_payLoadType != TRVAE_AUDIO_PAYLOAD_TYPE_G722 || ulPrevLen == 0 || ulPrevLen != ulPayloadLen)
+        return;
+    const int32_t nSeq = static_cast<int16_t>(static_cast<uint16_t>(usSequence - m_usPreRecvFrameSeq));
+    const int64_t nTicks = static_cast<int32_t>(ulTimestamp - m_ulPreRecvFrameTimestamp);
+    if (nSeq == 0 || nSeq < -3 || nSeq > 3)
+        return;
+    uint32_t ulInterval = m_ulTimestampInterval10ms;
+    if (nTicks == static_cast<int64_t>(nSeq) * ulPrevLen)
+        ulInterval = 80;
+    else if (nTicks == static_cast<int64_t>(nSeq) * 2 * ulPrevLen)
+        ulInterval = 160;
+    if (ulInterval != m_ulTimestampInterval10ms) {
+        AJB_TRACE(CM_TRACE_LEVEL_INFO, "G.722 RTP clock of " << ulInterval * 100 << " Hz");
+        m_ulTimestampInterval10ms = ulInterval;
+        m_bAnchored = false;
+    }
+}
+
+uint32_t CAudioJitterBuffer::TimelinePlayTime(uint32_t ulTimestamp, bool bMayStartSpurt)
+{
+    if (m_bAnchored && m_ulTimestampInterval10ms != 0) {
+        const int64_t nTicks = static_cast<int32_t>(ulTimestamp - m_ulAnchorTimestamp);
+        const int64_t nAt = static_cast<int64_t>(m_ulAnchorArrival) + nTicks * 10 / m_ulTimestampInterval10ms;
+        const int64_t nOff = nAt - static_cast<int64_t>(m_ulArrival);
+        if (!bMayStartSpurt || (nOff <= kTimelineReanchorMs && nOff >= -kTimelineReanchorMs))
+            return static_cast<uint32_t>(nAt);
+    }
+    if (!bMayStartSpurt)
+        return m_ulArrival;
+    m_bAnchored = true;
+    m_ulAnchorArrival = m_ulArrival;
+    m_ulAnchorTimestamp = ulTimestamp;
+    return m_ulArrival;
+}
+
+CTrvAERTPSample* CAudioJitterBuffer::PeekTimed()
+{
+    return m_sampleMap.empty() ? nullptr : m_sampleMap.begin()->second;
+}
+
+CTrvAERTPSample* CAudioJitterBuffer::TakeTimed()
+{
+    if (m_sampleMap.empty())
+        return nullptr;
+    CTrvAERTPSample* pSample = m_sampleMap.begin()->second;
+    m_sampleMap.erase(m_sampleMap.begin());
+    m_usLastPlaySeq = pSample->GetRTPSequence();
+    m_bHasPlayed = true;
+    NoteBufferSize();
+    return pSample;
+}
+
 int32_t CAudioJitterBuffer::GetPacketDataCopy(uint16_t nStartedSequnce, tagTrvAEFecRecoveStruct* pFecRecoveStruct,
                                               uint32_t ulStructNum)
 {
@@ -601,7 +681,7 @@ int32_t CAudioJitterBuffer::GetPacketDataCopy(uint16_t nStartedSequnce, tagTrvAE
     return 0;
 }
 
-bool CAudioJitterBuffer::FindSameTimestamp(uint32_t ulTimestamp, uint32_t& ulKey, bool bRemove)
+bool CAudioJitterBuffer::FindSameTimestamp(uint32_t ulTimestamp, uint64_t& ulKey, bool bRemove)
 {
     ulKey = 0;
     for (auto it = m_sampleMap.begin(); it != m_sampleMap.end(); ++it) {

@@ -186,23 +186,43 @@ public:
     // Replaces the wall clock (null restores it); tests drive time with it.
     void SetClock(ClockFn pfnClock, void* pContext);
 
+    // Time-line playout (the engine's ReceivedRTPPacketAt): the next packet
+    // put in arrived at arrivalMs of the clock, and from now on the buffer
+    // keeps its packets by play time: a talk spurt's first packet at its
+    // arrival, the others at their RTP distance from it, a packet whose
+    // distance and arrival disagree by more than kTimelineReanchorMs starting
+    // a spurt of its own.
+    static const int32_t kTimelineReanchorMs = 120;
+    void SetArrivalTime(uint32_t arrivalMs);
+    bool OnTimeline() const { return m_bTimeline; }
+    // The stored packet due first, left in the buffer or taken out of it (the
+    // caller's to delete); null when none is stored.
+    CTrvAERTPSample* PeekTimed();
+    CTrvAERTPSample* TakeTimed();
+    // The RTP sequence number of the packet taken last, and whether one was.
+    uint16_t GetLastPlayedSeq() const { return m_usLastPlaySeq; }
+    // The frame length of the stream in ms.
+    uint32_t GetFrameInterval() const { return m_ulFrameInterVal; }
+
     CAudioJitterBuffer(const CAudioJitterBuffer&) = delete;
     CAudioJitterBuffer& operator=(const CAudioJitterBuffer&) = delete;
 
 private:
-    typedef std::map<uint32_t, CTrvAERTPSample*, std::less<uint32_t>,
-                     CTrvAeNodeAllocator<std::pair<const uint32_t, CTrvAERTPSample*>>>
+    // Keyed by unwrapped sequence number, or on the time line by play time
+    // and arrival.
+    typedef std::map<uint64_t, CTrvAERTPSample*, std::less<uint64_t>,
+                     CTrvAeNodeAllocator<std::pair<const uint64_t, CTrvAERTPSample*>>>
         TrvAESampleMap;
 
     int32_t InputPrimaryPacket(const BYTE* pData, uint32_t ulLen, bool bHaveRtpHeader);
     int32_t InputRedPacket(const BYTE* pData, uint32_t ulLen, bool bHaveRtpHeader);
-    bool FindSameTimestamp(uint32_t ulTimestamp, uint32_t& ulKey, bool bRemove);
+    bool FindSameTimestamp(uint32_t ulTimestamp, uint64_t& ulKey, bool bRemove);
     // Key distance of a sequence number from the key, the timestamp deciding
     // the direction of a sequence wrap.
     int32_t KeyDistance(uint16_t usSequence, uint32_t ulTimestamp) const;
     bool SetPayloadTiming(uint32_t ulPayloadType, uint32_t ulPayloadLen);
     void StoreSample(const BYTE* pData, uint32_t ulLen, uint16_t usSequence, uint32_t ulTimestamp, uint8_t ucPayload,
-                     bool bHaveRtpHeader, uint32_t ulNow, uint32_t ulEst, uint32_t ulKey, bool bPrimary);
+                     bool bHaveRtpHeader, uint32_t ulNow, uint32_t ulEst, uint64_t ulKey, bool bPrimary);
     void NoteBufferSize();
     void InformPoliciesOfDelay();
 
@@ -248,6 +268,18 @@ private:
 
     ClockFn m_pfnClock = nullptr;
     void* m_pClockContext = nullptr;
+
+    // Time-line playout.
+    uint32_t TimelinePlayTime(uint32_t ulTimestamp, bool bMayStartSpurt);
+    // Learns the RTP clock of a stream whose codec is sent on two clocks.
+    void NoteTimestampClock(uint16_t usSequence, uint32_t ulTimestamp, uint32_t ulPayloadLen);
+    uint32_t m_ulPrevPayloadLen = 0;
+    bool m_bTimeline = false;
+    uint32_t m_ulArrival = 0;
+    bool m_bAnchored = false;
+    uint32_t m_ulAnchorArrival = 0;
+    uint32_t m_ulAnchorTimestamp = 0;
+    uint32_t m_ulTimelineCount = 0;
 };
 
 extern "C" {

@@ -1,5 +1,6 @@
 #include "audio/engine/TrvAePlaybackChannel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -134,8 +135,119 @@ AeResult CTrvAePlaybackChannel::InputRtpData(const void* pData, unsigned int len
     return TRVAE_SUCCESS;
 }
 
+AeResult CTrvAePlaybackChannel::InputRtpDataAt(const void* pData, unsigned int length, uint32_t arrivalMs)
+{
+    if (m_pJitterBuffer)
+        m_pJitterBuffer->SetArrivalTime(arrivalMs);
+    return InputRtpData(pData, length);
+}
+
+int64_t CTrvAePlaybackChannel::TimedSamples(int64_t ms) const
+{
+    return ms * static_cast<int64_t>(m_waveFormat.nSamplesPerSec) / 1000;
+}
+
+void CTrvAePlaybackChannel::AppendTimed(const short* pSamples, size_t n)
+{
+    if (m_nTimedRead > 0 && m_nTimedRead == m_timedPcm.size()) {
+        m_timedPcm.clear();
+        m_nTimedRead = 0;
+    }
+    m_timedPcm.insert(m_timedPcm.end(), pSamples, pSamples + n);
+}
+
+void CTrvAePlaybackChannel::AppendTimedSilence(size_t n)
+{
+    if (m_nTimedRead > 0 && m_nTimedRead == m_timedPcm.size()) {
+        m_timedPcm.clear();
+        m_nTimedRead = 0;
+    }
+    m_timedPcm.insert(m_timedPcm.end(), n, 0);
+    m_bTimedAfterPacket = false;
+}
+
+AeResult CTrvAePlaybackChannel::PrepareTimed(DWORD dwRequireLen)
+{
+    // The pull covers the 10 ms of the clock before its present value; what
+    // was made ahead in earlier pulls stands first.
+    const int64_t nPullStart = TimedSamples(static_cast<int64_t>(m_pJitterBuffer->GetCurrentMs()) - 10);
+    const size_t nWanted = dwRequireLen / 2;
+    for (int n = 0; n < kMaxFramesPerPull; ++n) {
+        const size_t nHeld = m_timedPcm.size() - m_nTimedRead;
+        if (nHeld >= nWanted)
+            break;
+        const CTrvAERTPSample* pHead = m_pJitterBuffer->PeekTimed();
+        if (!pHead) {
+            CTrvAeMediaBlock* pBlock = nullptr;
+            if (m_bTimedAfterPacket)
+                DecodeSilence(pBlock);
+            if (pBlock) {
+                AppendTimed(reinterpret_cast<const short*>(pBlock->GetReadPtr()), pBlock->GetLeftLength() / 2);
+                pBlock->Release();
+                m_bTimedAfterPacket = false;
+                continue;
+            }
+            AppendTimedSilence(nWanted - nHeld);
+            break;
+        }
+        // Samples from the end of what is made to the head's play time,
+        // counted on the clock's 32-bit circle.
+        const int64_t nPlayAt =
+            nPullStart + TimedSamples(static_cast<int32_t>(pHead->GetEstimatedPlaybackTime() -
+                                                           (m_pJitterBuffer->GetCurrentMs() - 10)));
+        const int64_t nGap = nPlayAt - (nPullStart + static_cast<int64_t>(nHeld));
+        if (nGap > 0) {
+            const size_t nFill = static_cast<size_t>(std::min<int64_t>(nGap, static_cast<int64_t>(nWanted - nHeld)));
+            // A packet missing right after one that played is concealed
+            // where the codec can; a pause between talk spurts stays silent.
+            const uint16_t usMissing = static_cast<uint16_t>(pHead->GetRTPSequence() - m_pJitterBuffer->GetLastPlayedSeq() - 1);
+            const int64_t nFrame = TimedSamples(m_pJitterBuffer->GetFrameInterval());
+            CTrvAeMediaBlock* pBlock = nullptr;
+            bool bConcealed = false;
+            if (m_bTimedAfterPacket && usMissing > 0 && usMissing <= 3 && nGap <= nFrame * usMissing + nFrame / 2) {
+                DoDecodePlc(pBlock, FALSE);
+                bConcealed = pBlock && pBlock->GetLeftLength() > 0;
+            }
+            // A decoder's resampler still holds the end of the last packet:
+            // silence through it brings that end out in its place.
+            if (!bConcealed && m_bTimedAfterPacket) {
+                if (pBlock)
+                    pBlock->Release();
+                DecodeSilence(pBlock);
+            }
+            const size_t nMade = pBlock ? pBlock->GetLeftLength() / 2 : 0;
+            if (nMade > 0) {
+                const size_t nTake = std::min(nMade, static_cast<size_t>(nGap));
+                AppendTimed(reinterpret_cast<const short*>(pBlock->GetReadPtr()), nTake);
+                m_bTimedAfterPacket = bConcealed && nTake == nMade;
+            } else {
+                AppendTimedSilence(nFill);
+            }
+            if (pBlock)
+                pBlock->Release();
+            continue;
+        }
+        CTrvAERTPSample* pSample = m_pJitterBuffer->TakeTimed();
+        CTrvAeMediaBlock* pBlock = nullptr;
+        DoDecode(pSample, pBlock);
+        delete pSample;
+        if (!pBlock)
+            continue;
+        // A packet due before the end of what is made overlaps it: its
+        // overlapping start goes, so that what follows keeps its time.
+        const size_t nMade = pBlock->GetLeftLength() / 2;
+        const size_t nSkip = static_cast<size_t>(std::min<int64_t>(-nGap, static_cast<int64_t>(nMade)));
+        AppendTimed(reinterpret_cast<const short*>(pBlock->GetReadPtr()) + nSkip, nMade - nSkip);
+        m_bTimedAfterPacket = nMade > nSkip;
+        pBlock->Release();
+    }
+    return TRVAE_SUCCESS;
+}
+
 AeResult CTrvAePlaybackChannel::PrepareRawData(DWORD dwRequireLen)
 {
+    if (m_pJitterBuffer && m_pJitterBuffer->OnTimeline())
+        return PrepareTimed(dwRequireLen);
     if (!m_pJitterBuffer || !m_pSpeedTSM)
         return TRVAE_SUCCESS;
     for (int n = 0; n < kMaxFramesPerPull &&
@@ -173,12 +285,24 @@ AeResult CTrvAePlaybackChannel::GetRawData(BYTE*& pData, unsigned int requiredLe
 {
     pData = nullptr;
     pMediaBlock = nullptr;
-    if (!m_pSpeedTSM || requiredLength == 0 || requiredLength > kBlockSize)
+    const bool bTimed = m_pJitterBuffer && m_pJitterBuffer->OnTimeline();
+    if ((!m_pSpeedTSM && !bTimed) || requiredLength == 0 || requiredLength > kBlockSize)
         return TRVAE_SUCCESS;
     CTrvAeMediaBlock* pBlock = NewBlock();
     if (!pBlock || !pBlock->GetWritePtr()) {
         if (pBlock)
             pBlock->Release();
+        return TRVAE_SUCCESS;
+    }
+    if (bTimed) {
+        const size_t nWanted = requiredLength / 2;
+        const size_t nHeld = std::min(nWanted, m_timedPcm.size() - m_nTimedRead);
+        std::memcpy(pBlock->GetWritePtr(), m_timedPcm.data() + m_nTimedRead, nHeld * 2);
+        std::memset(pBlock->GetWritePtr() + nHeld * 2, 0, (nWanted - nHeld) * 2);
+        m_nTimedRead += nHeld;
+        pBlock->AdvanceWritePtr(requiredLength);
+        pData = const_cast<BYTE*>(pBlock->GetReadPtr());
+        pMediaBlock = pBlock;
         return TRVAE_SUCCESS;
     }
     const int ms = m_waveFormat.nSamplesPerSec
@@ -209,6 +333,9 @@ AeResult CTrvAePlaybackChannel::ClearBufferedData()
         m_pJitterBuffer->Empty();
         m_pJitterBuffer->Reset();
     }
+    m_timedPcm.clear();
+    m_nTimedRead = 0;
+    m_bTimedAfterPacket = false;
     m_MBlist.CleanList();
     return TRVAE_SUCCESS;
 }
@@ -255,6 +382,11 @@ AeResult CTrvAePlaybackChannel::DoDecode(CTrvAERTPSample* pSample, CTrvAeMediaBl
         pPayload += nHeader;
         ulLen -= static_cast<uint32_t>(nHeader);
     }
+    return DecodePayload(pPayload, ulLen, pBlock);
+}
+
+AeResult CTrvAePlaybackChannel::DecodePayload(const BYTE* pPayload, uint32_t ulLen, CTrvAeMediaBlock*& pBlock)
+{
     pBlock = NewBlock();
     if (!pBlock)
         return TRVAE_ERROR_MISSING;
@@ -265,6 +397,18 @@ AeResult CTrvAePlaybackChannel::DoDecode(CTrvAERTPSample* pSample, CTrvAeMediaBl
     if (ulDecoded <= pBlock->GetWriteSpace())
         pBlock->AdvanceWritePtr(ulDecoded);
     return TRVAE_SUCCESS;
+}
+
+void CTrvAePlaybackChannel::DecodeSilence(CTrvAeMediaBlock*& pBlock)
+{
+    pBlock = nullptr;
+    // 10 ms of the silence code of an 8 kHz G.711 stream.
+    BYTE silence[80];
+    if (!m_pAudioCodec || (m_CodecType.pltype != TRVAE_AUDIO_PAYLOAD_TYPE_G711_ULAW &&
+                           m_CodecType.pltype != TRVAE_AUDIO_PAYLOAD_TYPE_G711_ALAW))
+        return;
+    std::memset(silence, m_CodecType.pltype == TRVAE_AUDIO_PAYLOAD_TYPE_G711_ULAW ? 0xFF : 0xD5, sizeof(silence));
+    DecodePayload(silence, sizeof(silence), pBlock);
 }
 
 AeResult CTrvAePlaybackChannel::DoDecodePlc(CTrvAeMediaBlock*& pBlock, BOOL bCNG)

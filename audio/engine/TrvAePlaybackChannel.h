@@ -7,6 +7,8 @@
 #include "audio/engine/AudioJitterBuffer.h"
 #include "audio/engine/TrvAeAudioChannel.h"
 
+#include <vector>
+
 class CTrvAePlaybackChannel : public CTrvAeAudioChannel
 {
 public:
@@ -18,6 +20,9 @@ public:
     int GetType() const override { return TRVAE_AUDIO_CHANNEL_PLAYBACK; }
 
     AeResult InputRtpData(const void* pData, unsigned int length);
+    // A packet that arrived at arrivalMs of the engine's pull clock: the
+    // channel plays on the time line from then on (ReceivedRTPPacketAt).
+    AeResult InputRtpDataAt(const void* pData, unsigned int length, uint32_t arrivalMs);
     AeResult PrepareRawData(DWORD dwRequireLen);
     AeResult GetRawData(BYTE*& pData, unsigned int requiredLength, CTrvAeMediaBlock*& pMediaBlock);
     DWORD GetChannelDelay();
@@ -33,7 +38,18 @@ public:
     CAudioJitterBuffer* GetJitterBuffer() { return m_pJitterBuffer; }
 
 private:
+    // Time-line playout: fills the channel's PCM up to dwRequireLen bytes
+    // past the start of the pull, each packet at its play time.
+    AeResult PrepareTimed(DWORD dwRequireLen);
+    void AppendTimed(const short* pSamples, size_t n);
+    void AppendTimedSilence(size_t n);
+    // Samples of the pull clock's ms at the channel's rate.
+    int64_t TimedSamples(int64_t ms) const;
+
     AeResult DoDecode(CTrvAERTPSample* pSample, CTrvAeMediaBlock*& pBlock);
+    AeResult DecodePayload(const BYTE* pPayload, uint32_t ulLen, CTrvAeMediaBlock*& pBlock);
+    // 10 ms of silence through a G.711 decoder; no block for other codecs.
+    void DecodeSilence(CTrvAeMediaBlock*& pBlock);
     AeResult DoDecodePlc(CTrvAeMediaBlock*& pBlock, BOOL bCNG);
     AeResult DoZero(CTrvAeMediaBlock*& pBlock);
     // Rebuilds one block of a received packet as an RTP packet of its own
@@ -54,4 +70,10 @@ private:
     std::unique_ptr<tagTrvAERedStruct> m_receiveRedStruct;
     DWORD m_dwAverageBufferSize = 120;
     BYTE m_rebuild[RTP_Frame::kHeaderSize + TRVAE_RED_BLOCK_SIZE * 2] = {};
+    // Time-line playout: PCM made ahead of the pulls (from m_nTimedRead on),
+    // and whether its end is the end of a decoded packet (a lost packet
+    // after it is concealed rather than left silent).
+    std::vector<short> m_timedPcm;
+    size_t m_nTimedRead = 0;
+    bool m_bTimedAfterPacket = false;
 };

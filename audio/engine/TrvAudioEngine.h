@@ -257,6 +257,16 @@ public:
     virtual int EnableRedCoding(int channelID, BOOL enable) = 0;
     virtual int SetWriteDebugInfo(BOOL enable) = 0;
     virtual int GetPlayBackRawData(unsigned char* buffer, int bufferSize, int& outSize) = 0;
+    // Engines without a sound device only (10000 otherwise): the packet
+    // arrived at arrivalMs of the pull clock, which counts the milliseconds
+    // of mixed playback handed out by GetPlayBackRawData (10 a call) since
+    // the engine was made. A channel fed this way plays on that time line
+    // instead of adapting to arrival jitter: a talk spurt's first packet from
+    // its arrival, the others at their RTP distance from it (again from its
+    // arrival when the two disagree by more than 120 ms), silence where
+    // nothing is due, a lost packet concealed where the codec can, at normal
+    // speed, nothing dropped that arrives before its time has passed.
+    virtual int ReceivedRTPPacketAt(int channel, const void* data, unsigned int length, uint32_t arrivalMs) = 0;
 };
 
 #define TRVAE_DEVICE_MODE_SYSTEM 0

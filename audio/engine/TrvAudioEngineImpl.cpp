@@ -661,13 +661,28 @@ void CTrvAudioEngineImpl::ClearPlaybackBufferData()
 
 int CTrvAudioEngineImpl::ReceivedRTPPacket(int channel, const void* data, unsigned int length)
 {
+    return DeliverRtp(channel, data, length, nullptr);
+}
+
+int CTrvAudioEngineImpl::ReceivedRTPPacketAt(int channel, const void* data, unsigned int length, uint32_t arrivalMs)
+{
+    if (!IsNoDevice())
+        return ReportBadChannel(TRVAE_ERROR_NOT_PROVIDED, channel, "ReceivedRTPPacketAt needs the pull clock");
+    return DeliverRtp(channel, data, length, &arrivalMs);
+}
+
+int CTrvAudioEngineImpl::DeliverRtp(int channel, const void* data, unsigned int length, const uint32_t* pArrivalMs)
+{
     if (!data || length == 0)
         return ReportBadChannel(TRVAE_ERROR_MISSING, channel, "(data && length)");
     const int seq = GetPlaybackChannelSeq(channel);
     if (seq < 0)
         return ReportBadChannel(TRVAE_ERROR_BAD_CHANNEL, channel, "(iSeq!= 0xFFFFFFFF)");
     CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_PlaybackChannelMutex);
-    return m_pPlaybackChannel[seq] ? m_pPlaybackChannel[seq]->InputRtpData(data, length) : TRVAE_SUCCESS;
+    CTrvAePlaybackChannel* pChannel = m_pPlaybackChannel[seq];
+    if (!pChannel)
+        return TRVAE_SUCCESS;
+    return pArrivalMs ? pChannel->InputRtpDataAt(data, length, *pArrivalMs) : pChannel->InputRtpData(data, length);
 }
 
 int CTrvAudioEngineImpl::GetPlayBackRawData(unsigned char* buffer, int bufferSize, int& outSize)

@@ -83,6 +83,7 @@ public:
     int EnableRedCoding(int channelID, BOOL enable) override;
     int SetWriteDebugInfo(BOOL enable) override;
     int GetPlayBackRawData(unsigned char* buffer, int bufferSize, int& outSize) override;
+    int ReceivedRTPPacketAt(int channel, const void* data, unsigned int length, uint32_t arrivalMs) override;
 
     // IInfoCollector
     int SetErrorMessage(int errCode, const char* errorMessage, int channelID) override;
@@ -108,6 +109,9 @@ public:
     CTRVAE_AQE* QualityEngine() const { return m_pAQE; }
 
 private:
+    // One received packet to a playback channel, with its arrival on the
+    // pull clock or without.
+    int DeliverRtp(int channel, const void* data, unsigned int length, const uint32_t* pArrivalMs);
     // Undoes every part Init built, in the order Terminate takes them down.
     void TearDown();
     void CleanAllChannel();

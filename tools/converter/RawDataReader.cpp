@@ -159,6 +159,20 @@ void RawDataReader::reportOnce(int64_t pos, const std::string& text)
         std::printf("%s\n", text.c_str());
 }
 
+bool RawDataReader::peekRecordTime(int64_t pos, DWORD& timestamp)
+{
+    if (!m_fp || pos < kRecordingHeaderSize || pos + static_cast<int64_t>(kDataRecordHead) > m_llSize)
+        return false;
+    const int64_t back = ftello(m_fp.get());
+    BYTE head[kDataRecordHead];
+    const bool got = fseeko(m_fp.get(), pos, SEEK_SET) == 0 && std::fread(head, 1, sizeof(head), m_fp.get()) == sizeof(head);
+    if (back < 0 || fseeko(m_fp.get(), back, SEEK_SET) != 0)
+        return false;
+    if (got)
+        timestamp = rvntool::ReadDword(head + 4);
+    return got;
+}
+
 int64_t RawDataReader::getCurrPos() const
 {
     return m_fp ? m_llPos : -1;

@@ -50,6 +50,9 @@ public:
     // kSessionStop ends the reading (with 1: the handler reports why).
     int read(ISessionHandler* handler, int64_t offset, int64_t length);
     int readAll(ISessionHandler* handler);
+    // The time field of the record head at pos, read without moving the
+    // reader; false when no whole head stands there.
+    bool peekRecordTime(int64_t pos, DWORD& timestamp);
     // -1 when the file could not be opened.
     int64_t getDataSize() const { return m_llSize; }
     // The file offset after the record just read; -1 without a file.

@@ -203,9 +203,14 @@ bool RawIndexReader::encryptEngineInitial(int event)
                          keyInfo.dwMeetingKey, 0, kCipherBufferSize, withIV ? keyInfo.iv : nullptr,
                          withIV ? static_cast<int>(keyInfo.dwIVLen) : 0, withIV ? 2 : 1) != CM_OK)
         return false;
+    return KeyFindsIV(withIV, keyInfo.dwIVLen);
+}
+
+bool KeyFindsIV(bool withIV, DWORD ivLength)
+{
     // Without an IV of its own the cipher falls back to the configured default
     // one; without that every payload would fail to decrypt.
-    if (withIV && keyInfo.dwIVLen == CM_CRYPTO_AES_IV_LEN)
+    if (withIV && ivLength == CM_CRYPTO_AES_IV_LEN)
         return true;
     BYTE iv[CM_CRYPTO_AES_IV_LEN];
     const CmResult rv = CCmCryptoSettings::GetDefaultAesIV(iv);

@@ -54,3 +54,9 @@ private:
     std::unique_ptr<BYTE[]> m_pData;
     DWORD m_dwSize;
 };
+
+// Whether a media payload cipher keyed by a key description finds its IV: the
+// description's own 16-byte one (withIV), or else the configured default IV.
+// Without one it prints a line naming the setting that is missing or
+// malformed.
+bool KeyFindsIV(bool withIV, DWORD ivLength);

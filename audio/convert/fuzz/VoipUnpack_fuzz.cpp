@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     std::vector<BYTE> copy(data, data + size);
     const BYTE* src = copy.empty() ? nullptr : copy.data();
-    BYTE first[VOIP_PACKET_BUFFER];
+    BYTE first[VOIP_PLAIN_RTP_MAX];
     BYTE second[VOIP_PACKET_BUFFER];
     int firstLen = 0, secondLen = 0;
     DWORD user = 0, ts = 0;
@@ -22,5 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CVoipUnpack::UnPack2VoipData_Ex(src, WORD(size), first, firstLen, second, secondLen, user, ts, seq, pt);
     tagVoIPPacket_V1 v;
     CVoipUnpack::UnPackVoipData_V1(src, int(size), v);
+    CVoipUnpack::RecordPlays(src, DWORD(size));
     return 0;
 }

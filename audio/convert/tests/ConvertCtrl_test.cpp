@@ -1,6 +1,7 @@
 // The conversion driver against an engine double: the 60 ms step loop and
-// its read-back lag, due blocks and pauses, sender slots, restarts on stream
-// jumps, telephone frames and their packets, and request planning.
+// its read-back lag, due blocks and pauses, the output's time line and end,
+// sender slots, stream jumps, telephone frames and their packets, and
+// request planning.
 #include "audio/convert/ConvertCtrl.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,9 @@ TEST(ConvertCtrl, FirstWindowPullsThirteenStepsAndTrailsBy240)
     char* data = nullptr;
     int len = -1;
     ASSERT_TRUE(ctrl.GetRawDataBuffer(data, len));
-    EXPECT_EQ(len, 24960);  // 13 x 60 ms of 16 kHz 16-bit PCM
+    // 13 x 60 ms of 16 kHz 16-bit PCM, less the 6 samples the resampler's
+    // filter still holds (they come out with the next call).
+    EXPECT_EQ(len, 24960 - 12);
     ASSERT_NE(data, nullptr);
     // Nothing collected since: true and empty.
     EXPECT_TRUE(ctrl.GetRawDataBuffer(data, len));
@@ -138,10 +141,41 @@ TEST(ConvertCtrl, PauseDropsVoipBlocksAndSkipsPullsOnlyForVoip)
         ctrl.OnDataFinished(5000, 9100, pauses, isVoip);
         EXPECT_TRUE(ctrl.VoipQueue().IsEmpty());
         EXPECT_EQ(PacketsOnSlot(ctrl, 0), isVoip ? 1 : 4);
-        // Steps 5000 to 8960 lie in the pause; with VoIP only the steps at
-        // 9020 and 9080 read back.
-        EXPECT_EQ(ctrl.GetReadBackPosition(), isVoip ? 5120u : 8900u);
+        // Steps 5000 to 8960 lie in the pause. With VoIP only, the output
+        // (which leaves the pause out) holds 80 ms after the steps at 9020
+        // and 9080, less than the lag: nothing is read back yet. Played
+        // through, the read-back trails by the lag.
+        EXPECT_EQ(ctrl.GetReadBackPosition(), isVoip ? 5000u : 8900u);
+        EXPECT_EQ(ctrl.GetPulledMs(), isVoip ? 0u : 3900u);
     }
+}
+
+TEST(ConvertCtrl, BlocksArriveAtTheirPlaceOnTheOutputAndTheOutputEndsAtTheEnd)
+{
+    CAudioRVNConvertCtrl ctrl(&kCtrlDouble);
+    ctrl.OnInitFinished();
+    // Blocks out of order, and one inside the pause.
+    for (DWORD t : {1500u, 1000u, 5100u, 3000u}) {
+        std::vector<char> r = PlainRtp(static_cast<WORD>(t), 1);
+        ctrl.OnDataIndication(RVN_SESSION_VOIP, t, r.data(), static_cast<int>(r.size()));
+    }
+    std::vector<_time_span_t> pauses = {{2000, 5000}};
+    ctrl.OnDataFinished(1000, 6000, pauses, true);
+    std::vector<uint32_t> arrivals;  // of the packets with bytes
+    for (const auto& a : g_ctrlDouble->arrivals)
+        if (!g_ctrlDouble->packets[a.first].second.empty())
+            arrivals.push_back(a.second);
+    // 5100 lies 4100 after the start, 3 s of it paused.
+    EXPECT_EQ(arrivals, (std::vector<uint32_t>{0, 500, 1100}));
+    EXPECT_EQ(ctrl.OutputTime(3500), 1000u);  // inside the pause: where it began
+    // The end reads the lag out and cuts the output at the recording's end.
+    ctrl.OnDataEnd(6017, pauses, true);
+    int total = 0;
+    char* data = nullptr;
+    int len = 0;
+    while (ctrl.GetRawDataBuffer(data, len) && len > 0)
+        total += len;
+    EXPECT_EQ(total, 2017 * 32);
 }
 
 TEST(ConvertCtrl, SenderSlotsAssignReuseAndTakeOverTheLeastRecent)
@@ -240,27 +274,42 @@ std::string ReadTshark(const std::string& pcap)
     return text;
 }
 
-TEST(ConvertCtrl, StreamJumpsRestartTheSendersSlot)
+TEST(ConvertCtrl, PlainRtpSendersTalkingAtOnceHaveSlotsOfTheirOwn)
 {
     CAudioRVNConvertCtrl ctrl(&kCtrlDouble);
     ctrl.OnInitFinished();
+    for (DWORD ssrc : {7u, 9u, 7u}) {
+        std::vector<char> r = PlainRtp(1, ssrc);
+        ctrl.OnReceivedVoice(static_cast<DWORD>(r.size()), reinterpret_cast<const BYTE*>(r.data()));
+    }
+    // The first keeps the form's fixed sender id.
+    EXPECT_EQ(ctrl.GetSenderSlot(0).dwUserID, VOIP_PLAIN_RTP_SENDER);
+    EXPECT_EQ(ctrl.GetSenderSlot(1).dwUserID, 9u);
+    EXPECT_EQ(PacketsOnSlot(ctrl, 0), 2);
+    EXPECT_EQ(PacketsOnSlot(ctrl, 1), 1);
+}
+
+TEST(ConvertCtrl, StreamJumpsKeepWhatTheSendersSlotHolds)
+{
+    // On the output's time line a jump starts a new talk spurt by itself: a
+    // restart of the slot would drop the packets the engine still holds.
+    CAudioRVNConvertCtrl ctrl(&kCtrlDouble);
+    ctrl.OnInitFinished();
     const int id0 = ctrl.GetEngineChannel()->GetSlotChannelId(0);
-    // Pair form with a 16-byte second packet: 2001 -> 2011 keeps the slot,
-    // 2011 -> 2023 (more than 10 ahead) restarts it.
+    const int before0 = Restarts(id0);
     std::vector<BYTE> r = PairRecord(1000, 0x00);
     ctrl.OnReceivedVoice(static_cast<DWORD>(r.size()), r.data());
     EXPECT_EQ(ctrl.GetSenderSlot(0).wLastSeq, 2001);
     EXPECT_EQ(ctrl.GetSenderSlot(0).wLastPackLen, 16);
-    int before = Restarts(id0);
-    r = PairRecord(1005, 0x00);
-    ctrl.OnReceivedVoice(static_cast<DWORD>(r.size()), r.data());
-    EXPECT_EQ(Restarts(id0), before);
-    r = PairRecord(1011, 0x00);
-    ctrl.OnReceivedVoice(static_cast<DWORD>(r.size()), r.data());
-    EXPECT_EQ(Restarts(id0), before + 1);
+    for (WORD seq : {1005, 1011}) {
+        r = PairRecord(seq, 0x00);
+        ctrl.OnReceivedVoice(static_cast<DWORD>(r.size()), r.data());
+    }
+    EXPECT_EQ(ctrl.GetSenderSlot(0).wLastSeq, 2023);
+    EXPECT_EQ(Restarts(id0), before0);
     EXPECT_EQ(PacketsOnSlot(ctrl, 0), 6);
 
-    // Multi-frame sender 0x55: time 10000 -> 10900 keeps, -> 12000 restarts.
+    // Multi-frame sender 0x55: its time field jumps, wraps and falls back.
     auto multi = [&](DWORD time) {
         std::vector<BYTE> m = {0xC1, 0, 0, 0, 0x55, static_cast<BYTE>(time >> 24), static_cast<BYTE>(time >> 16),
                                static_cast<BYTE>(time >> 8), static_cast<BYTE>(time), 20, 0, 0, 0, 0, 1, 0, 5};
@@ -271,19 +320,12 @@ TEST(ConvertCtrl, StreamJumpsRestartTheSendersSlot)
     multi(10000);
     const int id1 = ctrl.GetEngineChannel()->GetSlotChannelId(1);
     EXPECT_EQ(ctrl.GetSenderSlot(1).dwUserID, 0x55u);
-    before = Restarts(id1);
-    multi(10900);
-    EXPECT_EQ(Restarts(id1), before);
-    multi(12000);
-    EXPECT_EQ(Restarts(id1), before + 1);
-    EXPECT_EQ(PacketsOnSlot(ctrl, 1), 3);
-    // Times that wrap past 2^32 are a step of 512, not a jump back.
-    multi(0xFFFFFF00u);
-    before = Restarts(id1);
-    multi(0x100);
-    EXPECT_EQ(Restarts(id1), before);
-    multi(0xFFFFF000u);
-    EXPECT_EQ(Restarts(id1), before + 1);
+    const int before1 = Restarts(id1);
+    for (DWORD time : {10900u, 12000u, 0xFFFFFF00u, 0x100u, 0xFFFFF000u})
+        multi(time);
+    EXPECT_EQ(ctrl.GetSenderSlot(1).dwLastPlayTimeStamp, 0xFFFFF000u);
+    EXPECT_EQ(Restarts(id1), before1);
+    EXPECT_EQ(PacketsOnSlot(ctrl, 1), 6);
 
     // Form 0x9 is no recorded form: nothing plays.
     size_t packets = g_ctrlDouble->packets.size();

@@ -43,6 +43,13 @@ public:
         packets.push_back({id, std::vector<unsigned char>(bytes, bytes + length)});
         return 0;
     }
+    // The arrival times of packets handed in with one, by their place in packets.
+    std::vector<std::pair<size_t, uint32_t>> arrivals;
+    int ReceivedRTPPacketAt(int id, const void* data, unsigned int length, uint32_t arrivalMs) override
+    {
+        arrivals.push_back({packets.size(), arrivalMs});
+        return ReceivedRTPPacket(id, data, length);
+    }
     int GetOutputSpeechLevel(unsigned int& level) override { level = 0; return 0; }
     int GetCurrentPlaybackDelay(int id, uint32_t& delay) override { Note("Delay", id); delay = 40; return 0; }
     int SetExternalMediaProcessing(TRVAE_ProcessingTypes, int, bool enable, ITrvMediaProcess*) override

@@ -152,6 +152,19 @@ TEST(IndexTable, OffsetLookup)
     EXPECT_EQ(before.offset, 0xFFFFFFFFu);
     EXPECT_EQ(before.start, 0xAAAAu);
 
+    // The key record stands at the first data record's time and offset: a
+    // window ending there still spans that record.
+    CIndexTable keyed(3);
+    Append(keyed, PyBytes("out = rec(19, 1000, 72, key1(1, 2, 3, 4, b'k')) + rec(16, 1000, 72) + rec(16, 1010, 90) + "
+                          "rec(16, 1020, 108)"));
+    for (DWORD t : {1000u, 1005u}) {
+        const Range r = Lookup(keyed, t);
+        EXPECT_EQ(r.offset, 72u);
+        EXPECT_EQ(r.len, 18u);
+        EXPECT_EQ(r.start, 1000u);
+        EXPECT_EQ(r.end, 1010u);
+    }
+
     CIndexTable one(2);
     Append(one, PyBytes("out = rec(16, 4000, 77)"));
     for (DWORD t : {0u, 4000u, 90000u}) {

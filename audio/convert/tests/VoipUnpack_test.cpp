@@ -28,7 +28,7 @@ DWORD TsOf(const BYTE* p)
 
 struct Unpacked
 {
-    BYTE first[VOIP_PACKET_BUFFER] = {};
+    BYTE first[VOIP_PLAIN_RTP_MAX] = {};
     BYTE second[VOIP_PACKET_BUFFER] = {};
     int firstLen = 0, secondLen = 0;
     DWORD user = 0, ts = 0;
@@ -88,7 +88,7 @@ TEST(VoipUnpack, PairFormSplitsIntoTwoAdjacentPackets)
               VOIP_PAIR_SHORTER_THAN_PACKETS);
 }
 
-TEST(VoipUnpack, PlainRtpIsTakenWholeUpToTheBuffer)
+TEST(VoipUnpack, PlainRtpIsTakenWholeUpToADatagram)
 {
     Unpacked u;
     std::vector<BYTE> rec = Header(0x88, 77, 9, 4444);
@@ -101,9 +101,15 @@ TEST(VoipUnpack, PlainRtpIsTakenWholeUpToTheBuffer)
     EXPECT_EQ(u.user, 4444u);
     EXPECT_FALSE(CVoipUnpack::UnPackVoipData_RTP(rec.data(), 11, u.first, u.firstLen, u.second, u.secondLen, u.user,
                                                  u.ts, u.seq, u.pt));
-    rec.resize(121);
-    EXPECT_FALSE(CVoipUnpack::UnPackVoipData_RTP(rec.data(), 121, u.first, u.firstLen, u.second, u.secondLen, u.user,
-                                                 u.ts, u.seq, u.pt));
+    // A 20 ms G.711 packet is taken whole; a record beyond one datagram is not.
+    rec.resize(172, 0x55);
+    ASSERT_TRUE(CVoipUnpack::UnPackVoipData_RTP(rec.data(), 172, u.first, u.firstLen, u.second, u.secondLen, u.user,
+                                                u.ts, u.seq, u.pt));
+    EXPECT_EQ(u.firstLen, 172);
+    EXPECT_EQ(u.first[171], 0x55);
+    rec.resize(VOIP_PLAIN_RTP_MAX + 1);
+    EXPECT_FALSE(CVoipUnpack::UnPackVoipData_RTP(rec.data(), WORD(rec.size()), u.first, u.firstLen, u.second,
+                                                 u.secondLen, u.user, u.ts, u.seq, u.pt));
 }
 
 TEST(VoipUnpack, CountedFormsTable)

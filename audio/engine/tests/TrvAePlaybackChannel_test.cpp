@@ -174,3 +174,52 @@ TEST_F(PlaybackEngine, HooksSeeOneChannelAndTheMix)
     uint32_t delay = 1;
     EXPECT_EQ(m_pEngine->GetCurrentPlaybackDelay(1, delay), TRVAE_ERROR_CHANNEL_STATE);
 }
+
+// Timed packets play on the pull clock's time line: a spurt from its first
+// packet's arrival, on by RTP time through arrival jitter, the next spurt
+// from its own arrival; silence between.
+TEST_F(PlaybackEngine, TimedPacketsPlayAtTheirPlaceOnThePullClock)
+{
+    const int channel = m_pEngine->CreatePlaybackChannel();
+    ASSERT_GE(channel, 0);
+    ASSERT_EQ(m_pEngine->StartPlayback(channel), 0);
+    // Five packets of 20 ms from 100 ms, the third 15 ms late; then, after a
+    // jump of the RTP time, three more from 500 ms.
+    const struct
+    {
+        uint16_t seq;
+        uint32_t arrival;
+    } kPackets[] = {{1, 100}, {2, 120}, {3, 155}, {4, 160}, {5, 180}, {40, 500}, {41, 520}, {42, 540}};
+    for (const auto& p : kPackets) {
+        const std::vector<BYTE> packet = UlawPacket(p.seq);
+        ASSERT_EQ(m_pEngine->ReceivedRTPPacketAt(channel, packet.data(), static_cast<unsigned int>(packet.size()),
+                                                 p.arrival),
+                  0);
+    }
+    // 48 kHz mono out: 1 ms is 48 samples.
+    std::vector<int16_t> out;
+    unsigned char buf[960];
+    for (int i = 0; i < 70; ++i) {
+        int got = 0;
+        ASSERT_EQ(m_pEngine->GetPlayBackRawData(buf, sizeof(buf), got), 0);
+        ASSERT_EQ(got, 960);
+        const int16_t* s = reinterpret_cast<const int16_t*>(buf);
+        out.insert(out.end(), s, s + 480);
+    }
+    // Loudness of each 2 ms.
+    auto loud = [&](int fromMs) {
+        double sum = 0;
+        for (int i = fromMs * 48; i < (fromMs + 2) * 48; ++i)
+            sum += std::abs(out[static_cast<size_t>(i)]);
+        return sum / 96 > 1000;
+    };
+    // The engine's 16-to-48 kHz path delays everything alike by under 3 ms.
+    EXPECT_FALSE(loud(90));
+    for (int ms = 104; ms < 198; ms += 2)
+        EXPECT_TRUE(loud(ms)) << ms << " ms";
+    for (int ms = 206; ms < 494; ms += 2)
+        EXPECT_FALSE(loud(ms)) << ms << " ms";
+    for (int ms = 504; ms < 558; ms += 2)
+        EXPECT_TRUE(loud(ms)) << ms << " ms";
+    EXPECT_FALSE(loud(566));
+}

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
 #include "tools/converter/RVNTool.h"
@@ -95,10 +97,24 @@ bool RVNTool::parseJson(const char* path, rvn_audio_rawdata_s& record)
     // from it would write a silent output and report success.
     // The caller names the system's reason (errno) for a file that does
     // not open.
+    struct stat st;
+    if (::stat(path, &st) != 0)
+        return false;
+    if (!S_ISREG(st.st_mode)) {
+        std::printf("audio configuration %s is not a regular file\n", path);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
-    const json root = json::parse(in, nullptr, false);
+    json root;
+    try {
+        root = json::parse(in, nullptr, false);
+    } catch (const std::exception&) {
+        // A read that fails midway (an I/O error) leaves nothing to parse.
+        root = json(json::value_t::discarded);
+    }
     if (root.is_discarded() || !root.is_object()) {
         std::printf("audio configuration %s is not a JSON object\n", path);
         errno = EINVAL;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "audio/convert/VoipUnpack.h"
 #include "tools/converter/FilePtr.h"
 #include "tools/converter/RawIndexReader.h"
 #include "tools/converter/ToolLog.h"
@@ -24,6 +25,20 @@ constexpr int64_t kPcmBytesPerMs = 32;
 constexpr size_t kSilencePiece = 19200000;  // 600 s of 16 kHz 16-bit mono
 constexpr WORD kWavALaw = 6;
 constexpr WORD kWavMuLaw = 7;
+// Packets of a session deciphered to try its key before anything is written.
+constexpr DWORD kKeyProbePackets = 64;
+// A record time may stray this far outside the span of the index points
+// around the record.
+constexpr DWORD kIndexSpanSlackMs = 200;
+// A record whose time is this far from the record before it, while the
+// record after it is not, carries a damaged time.
+constexpr DWORD kNeighbourJumpMs = 500;
+constexpr DWORD kRecordHead = 10;
+
+DWORD Distance(DWORD a, DWORD b)
+{
+    return a > b ? a - b : b - a;
+}
 
 DWORD Le32(const BYTE* p)
 {
@@ -167,8 +182,36 @@ int VOIPSessionHandler::init()
         std::printf("OnInitIndexVoIP done but got an error key for encrypt.\n");
         return 1;
     }
+    if (!KeyFindsIV(withIV, m_keyInfo.dwIVLen))
+        return 1;
     std::printf("Successfully get key from index file!\n");
     return 0;
+}
+
+void VOIPSessionHandler::startProbe(DWORD packets)
+{
+    m_dwProbeLimit = packets;
+    m_dwProbed = 0;
+    m_dwProbedGood = 0;
+}
+
+bool VOIPSessionHandler::probeOne(BYTE* packet, DWORD length)
+{
+    LPBYTE out = nullptr;
+    DWORD outLen = 0;
+    if (m_pCipher->MultiMediaDataDecrypt(packet, length, out, outLen, kClearPrefix) != 0 || !out)
+        return false;
+    const std::vector<BYTE> plain(out, out + outLen);
+    if (!CVoipUnpack::RecordPlays(plain.data(), outLen))
+        return false;
+    // The sender's cipher pads with zero bytes; another key's deciphering
+    // leaves other bytes there, and ciphering it again does not give back
+    // what the recording holds.
+    LPBYTE again = nullptr;
+    DWORD againLen = 0;
+    return m_pCipher->MultiMediaDataEncrypt(const_cast<BYTE*>(plain.data()), outLen, again, againLen, kClearPrefix) ==
+               0 &&
+           again && againLen == length && std::memcmp(again, packet, length) == 0;
 }
 
 DWORD VOIPSessionHandler::consume(WORD type, DWORD timestamp, BYTE* data, DWORD length)
@@ -189,6 +232,8 @@ DWORD VOIPSessionHandler::consume(WORD type, DWORD timestamp, BYTE* data, DWORD 
         readOnePack(timestamp, data + pos + 4, n);
         pos += 4 + n;
     }
+    if (m_dwProbeLimit != 0 && m_dwProbed >= m_dwProbeLimit)
+        return kSessionStop;
     return pos > length ? 0 : pos;
 }
 
@@ -196,6 +241,14 @@ DWORD VOIPSessionHandler::readOnePack(DWORD timestamp, BYTE* packet, DWORD lengt
 {
     if (length == 0)
         return 0;
+    if (m_dwProbeLimit != 0) {
+        // Packets whose ciphered part is empty tell nothing of the key.
+        if (m_pCipher && length > kClearPrefix && m_dwProbed < m_dwProbeLimit) {
+            ++m_dwProbed;
+            m_dwProbedGood += probeOne(packet, length) ? 1 : 0;
+        }
+        return length;
+    }
     BYTE* bytes = packet;
     DWORD size = length;
     if (m_pCipher) {
@@ -297,34 +350,145 @@ int AudioConverter::initVoip()
         voip.reader.reset(new RawDataReader(source.datPath.c_str()));
         if (voip.reader->init() != 0)
             return RVN_EXIT_FAILED;
-        voip.reader->setRecordPoints(index.getRecordPoints());
+        voip.points = index.getRecordPoints();
+        std::sort(voip.points.begin(), voip.points.end(),
+                  [](const rvntool::CRecordPoint& a, const rvntool::CRecordPoint& b) { return a.offset < b.offset; });
+        voip.reader->setRecordPoints(voip.points);
         // The windows show the progress; each read covers one window only.
         voip.reader->setShowProgress(false);
         voip.handler.reset(new VOIPSessionHandler(m_pConverter, keyInfo));
         if (voip.handler->init() != 0)
+            return RVN_EXIT_NO_KEY;
+        if (!keyDeciphers(voip, source.datPath))
             return RVN_EXIT_NO_KEY;
         m_voipSources.push_back(std::move(voip));
     }
     return RVN_EXIT_OK;
 }
 
-void AudioConverter::readVoip(const tagReqAudioFileInfo& request)
+bool AudioConverter::keyDeciphers(VoipSource& source, const std::string& path)
 {
-    if (request.dwFileId == 0 || request.dwFileId > m_voipSources.size()) {
-        RVN_LOCATION();
-        std::printf("error fileid!%u\n", request.dwFileId);
-        return;
+    if (!source.handler->encrypted())
+        return true;
+    source.handler->startProbe(kKeyProbePackets);
+    source.reader->read(source.handler.get(), rvntool::kRecordingHeaderSize,
+                        source.reader->getDataSize() - rvntool::kRecordingHeaderSize);
+    source.handler->endProbe();
+    const DWORD tried = source.handler->probed();
+    const DWORD good = source.handler->probedGood();
+    if (tried == 0 || good > tried / 2)
+        return true;
+    RVN_LOCATION();
+    std::printf("the key from the index file does not decipher %s: %u of its first %u packets refused.\n",
+                path.c_str(), tried - good, tried);
+    return false;
+}
+
+// Between a source's reader and its session handler: records up to the
+// window's end go through, the first later one stops the reading (the next
+// window starts with it), and a record whose time cannot be right is dropped
+// with a line: it would hold back or misplace everything after it.
+class AudioConverter::CTimeGate : public ISessionHandler
+{
+public:
+    CTimeGate(VoipSource& source, DWORD until) : m_source(source), m_dwUntil(until) {}
+
+    DWORD consume(WORD type, DWORD timestamp, BYTE* data, DWORD length) override
+    {
+        const int64_t start = m_source.reader->getCurrPos() - kRecordHead - length;
+        if (!plausible(start, timestamp))
+            return length;
+        if (timestamp > m_dwUntil) {
+            m_llResume = start;
+            return kSessionStop;
+        }
+        m_source.anyTaken = true;
+        m_source.lastTime = timestamp;
+        return m_source.handler->consume(type, timestamp, data, length);
     }
-    VoipSource& source = m_voipSources[request.dwFileId - 1];
-    // A request of length 0 reads to the end of the file: the stretch after
-    // the index's last point.
-    int64_t length = request.dwLength;
-    if (length == 0)
-        length = source.reader->getDataSize() - static_cast<int64_t>(request.dwOffset);
-    if (length <= 0)
+
+    // Where the next window starts reading; -1 when the file was read to
+    // its end.
+    int64_t resume() const { return m_llResume; }
+
+private:
+    bool plausible(int64_t start, DWORD timestamp)
+    {
+        // The index points around the record bound its time.
+        const std::vector<rvntool::CRecordPoint>& points = m_source.points;
+        const auto after = std::upper_bound(points.begin(), points.end(), start,
+                                            [](int64_t at, const rvntool::CRecordPoint& p) { return at < p.offset; });
+        if (after != points.begin()) {
+            const DWORD from = std::prev(after)->timestamp;
+            const bool bounded = after != points.end() && after->timestamp >= from;
+            if (timestamp + kIndexSpanSlackMs < from ||
+                (bounded && timestamp > after->timestamp + kIndexSpanSlackMs)) {
+                report(start, timestamp, "outside the span of the index points around it");
+                return false;
+            }
+        }
+        // Where the index says nothing, the records around it do.
+        if (m_source.anyTaken && Distance(timestamp, m_source.lastTime) > kNeighbourJumpMs) {
+            DWORD following = 0;
+            if (m_source.reader->peekRecordTime(m_source.reader->getCurrPos(), following) &&
+                Distance(following, m_source.lastTime) <= kNeighbourJumpMs) {
+                report(start, timestamp, "far from the records before and after it");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    static void report(int64_t start, DWORD timestamp, const char* why)
+    {
+        std::printf("VoIP record at %lld has the time %u, %s: dropped.\n", static_cast<long long>(start), timestamp,
+                    why);
+    }
+
+    VoipSource& m_source;
+    DWORD m_dwUntil;
+    int64_t m_llResume = -1;
+};
+
+void AudioConverter::readVoipUntil(VoipSource& source, DWORD until)
+{
+    if (source.ended)
         return;
-    if (source.reader->read(source.handler.get(), request.dwOffset, length) == 0)
+    CTimeGate gate(source, until);
+    if (source.reader->read(&gate, source.next, source.reader->getDataSize() - source.next) == 0)
         RVN_DIAG("error occurs while handling voip files.\n");
+    source.next = gate.resume();
+    source.ended = source.next < 0;
+}
+
+bool AudioConverter::writeOutput()
+{
+    char* pcm = nullptr;
+    int size = 0;
+    m_pConverter->GetRawDataBuffer(pcm, size);
+    if (!pcm || size <= 0)
+        return true;
+    if (std::fwrite(pcm, 1, static_cast<size_t>(size), m_out.get()) != static_cast<size_t>(size)) {
+        std::printf("write fails on %s: %s\n", m_strOutName.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::printf("#### write PCM data: len=%d\n", size);
+    return true;
+}
+
+bool AudioConverter::convertUpTo(DWORD windowStart, DWORD windowEnd, bool skipPauses)
+{
+    // A window between two index points far apart would collect more PCM
+    // than the converter holds: it goes in pieces of a window each.
+    DWORD piece = windowStart;
+    do {
+        piece = windowEnd - piece > kWindowMs ? piece + kWindowMs : windowEnd;
+        std::printf("OnDataFinished for %d - %d\n", static_cast<int>(windowStart), static_cast<int>(piece));
+        m_pConverter->OnDataFinished(windowStart, piece, m_pause.getPauseVector(), skipPauses);
+        if (!writeOutput())
+            return false;
+    } while (piece < windowEnd);
+    return true;
 }
 
 int AudioConverter::start()
@@ -333,37 +497,38 @@ int AudioConverter::start()
     const bool any = m_config.recordingEnd > m_config.recordingStart;
     std::printf("%" PRId64 ", %" PRId64 ". offset 0 to %d\n", m_config.recordingStart, m_config.recordingEnd,
                 static_cast<int>(total));
+    if (!any) {
+        RVN_DIAG("the recording's end does not lie after its start: nothing to convert.");
+        return RVN_EXIT_FAILED;
+    }
     const bool haveVoip = !m_voipSources.empty();
     const bool haveWav = !m_wavReaders.empty();
+    // Pauses are skipped only for recordings of VoIP alone.
+    const bool skipPauses = haveVoip && !haveWav;
     tagReqAudioFileInfo requests[kRequestRoom] = {};
-    rvntool::CFilePtr out;
-    std::string outName;
     rvntool::CProgress progress;
-    bool first = true;
     uint64_t cur = 0;
-    while (any && cur < total) {
+    while (cur < total) {
         progress.Show(static_cast<double>(cur), static_cast<double>(total));
         const DWORD from = static_cast<DWORD>(cur);
         const DWORD to = static_cast<DWORD>(std::min<uint64_t>(cur + kWindowMs, total));
         DWORD ws = 0xFFFFFFFF;
         DWORD we = 0;
-        bool skipPauses = false;
         if (haveVoip) {
-            skipPauses = true;
+            // The plan gives the window's span on the index points; each
+            // session is read on, in order, to its end.
             DWORD realFrom = from, realTo = to;
             int count = kRequestRoom;
             m_pConverter->NotifyRequestData(RVN_SESSION_VOIP, from, to, realFrom, realTo, requests, count);
             std::printf("VOIP NotifyRequest[%d] [%d]-[%d] ==> [%d][%d]\n", static_cast<int>(total),
                         static_cast<int>(from), static_cast<int>(to), static_cast<int>(realFrom),
                         static_cast<int>(realTo));
-            for (int i = 0; i < count && i < kRequestRoom; ++i)
-                readVoip(requests[i]);
             ws = realFrom;
             we = realTo;
+            for (VoipSource& source : m_voipSources)
+                readVoipUntil(source, we);
         }
         if (haveWav) {
-            // Pauses are skipped only for recordings of VoIP alone.
-            skipPauses = false;
             DWORD realFrom = from, realTo = to;
             int count = kRequestRoom;
             // The telephone plan covers at least what the VoIP plan does: the
@@ -385,42 +550,32 @@ int AudioConverter::start()
             ws = std::min(ws, realFrom);
             we = std::max(we, realTo);
         }
-        std::printf("OnDataFinished for %d - %d\n", static_cast<int>(ws), static_cast<int>(we));
-        m_pConverter->OnDataFinished(ws, we, m_pause.getPauseVector(), skipPauses);
-        char* pcm = nullptr;
-        int size = 0;
-        m_pConverter->GetRawDataBuffer(pcm, size);
-        if (first) {
-            first = false;
-            outName = m_strPrefix + "_" + std::to_string(static_cast<int32_t>(ws)) + ".pcm";
-            out = rvntool::OpenOutputFile(outName, false);
-            std::printf("Preparing starting output pcm file[%s] for the conversion...\n", outName.c_str());
-            if (!out) {
-                std::printf("fopen fails on %s: %s\n", outName.c_str(), std::strerror(errno));
+        if (!m_out) {
+            m_strOutName = m_strPrefix + "_" + std::to_string(static_cast<int32_t>(ws)) + ".pcm";
+            m_out = rvntool::OpenOutputFile(m_strOutName, false);
+            std::printf("Preparing starting output pcm file[%s] for the conversion...\n", m_strOutName.c_str());
+            if (!m_out) {
+                std::printf("fopen fails on %s: %s\n", m_strOutName.c_str(), std::strerror(errno));
                 return RVN_EXIT_OUTPUT;
             }
         }
-        if (pcm && size > 0) {
-            if (std::fwrite(pcm, 1, static_cast<size_t>(size), out.get()) != static_cast<size_t>(size)) {
-                std::printf("write fails on %s: %s\n", outName.c_str(), std::strerror(errno));
-                return RVN_EXIT_OUTPUT;
-            }
-            std::printf("#### write PCM data: len=%d\n", size);
-        }
+        if (we >= ws && !convertUpTo(ws, we, skipPauses))
+            return RVN_EXIT_OUTPUT;
         // The converter's real end lies at or after the window's start; a
         // plan that would not move on goes to the next window.
         const uint64_t next = static_cast<uint64_t>(we) + 1;
         cur = next > cur ? next : static_cast<uint64_t>(to) + 1;
     }
+    // The read-back lag is read out: the output holds the recording to its
+    // end.
+    m_pConverter->OnDataEnd(total, m_pause.getPauseVector(), skipPauses);
+    if (!writeOutput())
+        return RVN_EXIT_OUTPUT;
     std::printf("progress 100%%\n");
     std::fflush(stdout);
-    if (!any) {
-        RVN_DIAG("the recording's end does not lie after its start: nothing to convert.");
-        return RVN_EXIT_FAILED;
-    }
-    FILE* fp = out.release();
+    FILE* fp = m_out.release();
     if (std::fclose(fp) != 0) {
-        std::printf("write fails on %s: %s\n", outName.c_str(), std::strerror(errno));
+        std::printf("write fails on %s: %s\n", m_strOutName.c_str(), std::strerror(errno));
         return RVN_EXIT_OUTPUT;
     }
     return RVN_EXIT_OK;

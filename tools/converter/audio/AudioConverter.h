@@ -11,6 +11,7 @@
 #include "audio/convert/AudioConvert.h"
 #include "crypto/NewMultMediaEncrypt.h"
 #include "tools/converter/DataHandler.h"
+#include "tools/converter/FilePtr.h"
 #include "tools/converter/PauseTime.h"
 #include "tools/converter/RawDataReader.h"
 #include "tools/converter/audio/AudioConfig.h"
@@ -62,15 +63,32 @@ class VOIPSessionHandler : public ISessionHandler
 public:
     VOIPSessionHandler(IRVNAudioConvert* converter, const tagEncrypt_key_info& keyInfo);
 
-    // 0, or 1 when the cipher refuses the key.
+    // 0, or 1 when the cipher refuses the key or finds no IV (a line names
+    // the setting).
     int init();
     DWORD consume(WORD type, DWORD timestamp, BYTE* data, DWORD length) override;
     DWORD readOnePack(DWORD timestamp, BYTE* packet, DWORD length);
 
+    // Trying the key: while probing, packets are deciphered and checked
+    // instead of handed to the converter, and consume asks the reader to stop
+    // once `packets` of them were tried.
+    void startProbe(DWORD packets);
+    void endProbe() { m_dwProbeLimit = 0; }
+    DWORD probed() const { return m_dwProbed; }
+    DWORD probedGood() const { return m_dwProbedGood; }
+    bool encrypted() const { return m_pCipher != nullptr; }
+
 private:
+    // Whether a deciphered packet is what the sender's cipher made: its
+    // padding as the cipher writes it and a record form the converter plays.
+    bool probeOne(BYTE* packet, DWORD length);
+
     IRVNAudioConvert* m_pConverter;
     tagEncrypt_key_info m_keyInfo;
     std::unique_ptr<CNewMultMediaEncrypt> m_pCipher;
+    DWORD m_dwProbeLimit = 0;
+    DWORD m_dwProbed = 0;
+    DWORD m_dwProbedGood = 0;
 };
 
 class AudioConverter : public IDataHandler
@@ -89,15 +107,32 @@ public:
     int start() override;
 
 private:
+    // A VoIP session is read once, in file order, a window at a time: each
+    // window takes the records up to its end and leaves the next one for the
+    // following window.
     struct VoipSource
     {
         std::unique_ptr<RawDataReader> reader;
         std::unique_ptr<VOIPSessionHandler> handler;
+        std::vector<rvntool::CRecordPoint> points;  // the index's records, by offset
+        int64_t next = rvntool::kRecordingHeaderSize;  // the first record not taken
+        bool ended = false;
+        bool anyTaken = false;
+        DWORD lastTime = 0;  // of the record taken last
     };
+    class CTimeGate;
 
     bool initWav();
     int initVoip();
-    void readVoip(const tagReqAudioFileInfo& request);
+    // Whether the session's key deciphers the packets at the start of its
+    // data file; false after a line saying it does not.
+    bool keyDeciphers(VoipSource& source, const std::string& path);
+    // Hands the source's records with times up to until to the converter.
+    void readVoipUntil(VoipSource& source, DWORD until);
+    // Plays what is queued up to windowEnd in pieces of a window at most and
+    // writes what comes back; false when the output cannot be written.
+    bool convertUpTo(DWORD windowStart, DWORD windowEnd, bool skipPauses);
+    bool writeOutput();
 
     rvn_audio_rawdata_s m_config;
     std::string m_strPrefix;
@@ -105,6 +140,8 @@ private:
     IRVNAudioConvert* m_pConverter = nullptr;
     std::vector<std::unique_ptr<SimpleWavReader>> m_wavReaders;
     std::vector<VoipSource> m_voipSources;
+    rvntool::CFilePtr m_out;
+    std::string m_strOutName;
 };
 
 // The output of a recording without audio sources: "<prefix>_0.pcm" of

@@ -16,6 +16,7 @@ add_subsystem_tests(converter_audio_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/AudioTestRecording.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/AudioMode_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/AudioConfig_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/AudioDamage_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/RecordingWriter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/ConverterTestUtil.cpp
   # The frequency and correlation measures run optimised.

@@ -160,6 +160,16 @@ void DatWriter::TruncatedRecord(uint16_t type, uint32_t timestamp, uint32_t clai
     m_out.le32(claimedLength).le32(timestamp).le16(type).raw(present);
 }
 
+void DatWriter::SetTime(uint32_t offset, uint32_t timestamp)
+{
+    std::string bytes = m_out.str();
+    ByteWriter time;
+    time.le32(timestamp);
+    bytes.replace(offset + 4, 4, time.str());
+    m_out = ByteWriter();
+    m_out.raw(bytes);
+}
+
 void DatWriter::Save(const std::string& path) const
 {
     SaveBytes(path, bytes());
@@ -501,7 +511,12 @@ void VoipRecording::Add(uint32_t ms, const std::vector<std::string>& records)
     m_dwLastMs = ms;
 }
 
-void VoipRecording::Save(const std::string& idxPath, const std::string& datPath) const
+void VoipRecording::Restamp(size_t n, uint32_t ms)
+{
+    dat.SetTime(m_points.at(n).second, ms);
+}
+
+void VoipRecording::Save(const std::string& idxPath, const std::string& datPath, uint32_t indexUntilMs) const
 {
     IdxWriter idx;
     const uint32_t first = m_points.empty() ? 0 : m_points.front().first;
@@ -509,8 +524,10 @@ void VoipRecording::Save(const std::string& idxPath, const std::string& datPath)
                ByteWriter().le32(static_cast<uint32_t>(m_key.Encode().size())).raw(m_key.Encode()).str(),
                static_cast<uint32_t>(kFileHeader));
     for (const auto& point : m_points)
-        idx.Point(point.first, point.second);
-    idx.Point(m_dwLastMs + 1, static_cast<uint32_t>(dat.bytes().size()));
+        if (point.first <= indexUntilMs)
+            idx.Point(point.first, point.second);
+    if (indexUntilMs == UINT32_MAX)
+        idx.Point(m_dwLastMs + 1, static_cast<uint32_t>(dat.bytes().size()));
     idx.Save(idxPath);
     dat.Save(datPath);
 }

@@ -89,6 +89,8 @@ public:
     uint32_t Record(uint16_t type, uint32_t timestamp, const std::string& payload);
     // A record head whose length claims more than follows it.
     void TruncatedRecord(uint16_t type, uint32_t timestamp, uint32_t claimedLength, const std::string& present);
+    // Rewrites the time field of the record at offset (a damaged record time).
+    void SetTime(uint32_t offset, uint32_t timestamp);
 
     const std::string& bytes() const { return m_out.str(); }
     void Save(const std::string& path) const;
@@ -338,7 +340,12 @@ public:
     void Add(uint32_t ms, const std::vector<std::string>& records);
     // Encrypted as the recording would carry it (unchanged when clear).
     std::string Protect(const std::string& record) const;
-    void Save(const std::string& idxPath, const std::string& datPath) const;
+    // The n-th data record's time field becomes ms; its index point keeps
+    // the time it was added with.
+    void Restamp(size_t n, uint32_t ms);
+    // indexUntilMs cuts the index short: it names only the data records up
+    // to that time and no end point, as an index that stopped being written.
+    void Save(const std::string& idxPath, const std::string& datPath, uint32_t indexUntilMs = UINT32_MAX) const;
 
     DatWriter dat;
 

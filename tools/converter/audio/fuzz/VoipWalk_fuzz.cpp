@@ -28,6 +28,7 @@ public:
     }
     void OnDataFinished(DWORD, DWORD, std::vector<_time_span_t>&, bool) override {}
     bool GetRawDataBuffer(char*&, int&) override { return false; }
+    void OnDataEnd(DWORD, std::vector<_time_span_t>&, bool) override {}
 
     size_t total = 0;
 };

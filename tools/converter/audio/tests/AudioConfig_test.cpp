@@ -35,6 +35,7 @@ public:
     }
     void OnDataFinished(DWORD, DWORD, std::vector<_time_span_t>&, bool) override {}
     bool GetRawDataBuffer(char*&, int&) override { return false; }
+    void OnDataEnd(DWORD, std::vector<_time_span_t>&, bool) override {}
 
     std::vector<std::string> packets;
 };
@@ -141,7 +142,7 @@ TEST(AudioVoipWalkTest, WriterFormsMatchTheUnpackers)
     auto be32 = [](const BYTE* p) {
         return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | static_cast<uint32_t>(p[3]);
     };
-    BYTE first[VOIP_PACKET_BUFFER], second[VOIP_PACKET_BUFFER];
+    BYTE first[VOIP_PLAIN_RTP_MAX], second[VOIP_PACKET_BUFFER];
     int l1 = 0, l2 = 0;
     DWORD user = 0, ts = 0;
     WORD seq = 0;

@@ -97,8 +97,8 @@ AudioRun Convert(const std::string& dir, const std::string& config, const std::v
     return result;
 }
 
-// Output samples lag the recording by the converter's read-back of 240 ms.
-constexpr int kLagMs = 240;
+// Output sample n holds the recording's audio of the file name's start + n.
+constexpr int kLagMs = 0;
 
 // Each sender's slot: its frequency, and its correlation with ffmpeg's
 // decoding of its payloads. shiftMs moves slots earlier (pauses).
@@ -108,7 +108,7 @@ void CheckSlots(const AudioRun& run, double minCorrelation, const std::vector<in
     for (int k : senders) {
         const Sender& s = Senders()[static_cast<size_t>(k)];
         SCOPED_TRACE(s.name);
-        const int start = s.startMs - shiftMs - run.startMs - kLagMs;
+        const int start = s.startMs - shiftMs - run.startMs + kLagMs;
         const std::vector<int16_t> slot = Slice(run.pcm, start + 300, 700);
         if (s.hz > 0) {
             EXPECT_NEAR(DominantHz(slot), s.hz, 5);
@@ -145,8 +145,8 @@ TEST(AudioModeTest, SixSendersClearAndEncryptedGiveTheSamePcm)
     EXPECT_NE(encrypted.out.find("Successfully get key from index file!"), std::string::npos);
     // The first window starts where the recorded audio does.
     EXPECT_EQ(clear.pcmName, "out_4000.pcm");
-    // Covered time, less the read-back lag.
-    EXPECT_NEAR(static_cast<double>(clear.pcm.size()) / 16, kRecordingMs - clear.startMs, kLagMs);
+    // The covered time, to the recording's end.
+    EXPECT_EQ(clear.pcm.size(), static_cast<size_t>(kRecordingMs - clear.startMs) * 16);
     EXPECT_TRUE(clear.pcm == encrypted.pcm);
     CheckSlots(clear, 0.9);
 }
@@ -170,7 +170,7 @@ TEST(AudioModeTest, LostReorderedAndWrappedPackets)
     const AudioRun run = Convert(dir, Config(kRecordingStart, kRecordingStart + kRecordingMs, {"voip_1000"}));
     ASSERT_EQ(run.status, 0) << run.out.substr(0, 3000);
     EXPECT_EQ(run.pcmName, "out_4000.pcm");
-    EXPECT_NEAR(static_cast<double>(run.pcm.size()) / 16, kRecordingMs - run.startMs, kLagMs);
+    EXPECT_EQ(run.pcm.size(), static_cast<size_t>(kRecordingMs - run.startMs) * 16);
     CheckSlots(run, 0.9, {1, 2, 4, 5});
     // Lost packets are concealed: the tone stays, the waveform suffers.
     CheckSlots(run, 0.5, {0, 3});
@@ -225,7 +225,7 @@ TEST(AudioModeTest, PausesAreSkippedForVoipAloneAndPlayWithAWav)
     CheckSlots(both, 0.9);
     const double voipEnd = voip.startMs + voip.pcm.size() / 16.0;
     const double bothEnd = both.startMs + both.pcm.size() / 16.0;
-    EXPECT_NEAR(bothEnd - voipEnd, 4000, kLagMs);
+    EXPECT_EQ(bothEnd - voipEnd, 4000);
 }
 
 TEST(AudioModeTest, WithoutSourcesTheOutputIsSilence)
@@ -297,6 +297,12 @@ TEST(AudioModeTest, RefusedInputsNameTheirCause)
     }
     // Four arguments are one too many.
     EXPECT_EQ(RunRvntool({"a", "audiocfg.json", "out", "x", "y"}, dir).status, 1);
+    // A folder given as the configuration.
+    std::filesystem::create_directories(dir + "/config.d");
+    const ToolRun folder = RunRvntool({"a", "config.d", dir + "/out"}, dir);
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_NE(folder.err.find("bad input json!\n: Is a directory"), std::string::npos) << folder.err;
+    EXPECT_NE(folder.out.find("is not a regular file"), std::string::npos) << folder.out;
 }
 
 }  // namespace

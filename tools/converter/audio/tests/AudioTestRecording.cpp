@@ -91,7 +91,8 @@ std::vector<Sender> MakeSixSenders(const std::string& dir, int ms)
 }
 
 void WriteSenderRecording(const std::string& dir, const KeyDescription& key, const std::string& name,
-                          const std::vector<Sender>& senders, const std::function<Damage(int)>& damage)
+                          const std::vector<Sender>& senders, const std::function<Damage(int)>& damage,
+                          uint32_t indexUntilMs)
 {
     Timed all;
     for (int k = 0; k < static_cast<int>(senders.size()); ++k) {
@@ -109,7 +110,7 @@ void WriteSenderRecording(const std::string& dir, const KeyDescription& key, con
             same.push_back(all[i].second);
         rec.Add(ms, same);
     }
-    rec.Save(dir + "/" + name + ".idx", dir + "/" + name + ".dat");
+    rec.Save(dir + "/" + name + ".idx", dir + "/" + name + ".dat", indexUntilMs);
 }
 
 }  // namespace rvn_test

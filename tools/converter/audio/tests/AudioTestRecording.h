@@ -37,8 +37,10 @@ struct Sender
 std::vector<Sender> MakeSixSenders(const std::string& dir, int ms);
 
 // Writes the senders (sender k in the form of kind k) as <name>.idx and
-// <name>.dat in dir; damage, when given, is asked per sender index.
+// <name>.dat in dir; damage, when given, is asked per sender index. An index
+// cut short names the records up to indexUntilMs only.
 void WriteSenderRecording(const std::string& dir, const KeyDescription& key, const std::string& name,
-                          const std::vector<Sender>& senders, const std::function<Damage(int)>& damage = nullptr);
+                          const std::vector<Sender>& senders, const std::function<Damage(int)>& damage = nullptr,
+                          uint32_t indexUntilMs = UINT32_MAX);
 
 }  // namespace rvn_test
