@@ -281,7 +281,6 @@ void CAudioRVNConvertCtrl::OnDataFinished(DWORD startTime, DWORD endTime, std::v
 
 void CAudioRVNConvertCtrl::TakePauses(const std::vector<_time_span_t>& pausetimevector, bool isVoip)
 {
-    m_bSkipPauses = isVoip;
     m_pauses.clear();
     if (!isVoip)
         return;
@@ -311,7 +310,7 @@ DWORD CAudioRVNConvertCtrl::OutputTime(DWORD time) const
     return time - m_dwOrigin - paused;
 }
 
-bool CAudioRVNConvertCtrl::PullUntil(DWORD outputMs)
+void CAudioRVNConvertCtrl::PullUntil(DWORD outputMs)
 {
     while (m_pGIPSChannel && m_dwPulledMs + kPullMs <= outputMs) {
         const int room = CONVERT_BUFFER_SIZE - m_convertBufferWritePtr + m_convertBufferReadPtr;
@@ -329,7 +328,6 @@ bool CAudioRVNConvertCtrl::PullUntil(DWORD outputMs)
         }
         m_dwPulledMs += kPullMs;
     }
-    return true;
 }
 
 BOOL CAudioRVNConvertCtrl::ConvertFunc(DWORD beginTime, DWORD endTime, std::vector<_time_span_t>& pausetimevector,

@@ -88,12 +88,12 @@ public:
 
 private:
     void Construct(const AEChannelEngineMaker* maker);
-    // Takes the pauses of the windows (merged and in time order) and whether
-    // they are left out.
+    // Takes the pauses of the windows (merged and in time order) when they
+    // are left out.
     void TakePauses(const std::vector<_time_span_t>& pausetimevector, bool isVoip);
     // Reads the engine's mixed output back, 10 ms a pull, until outputMs of
     // it has been read.
-    bool PullUntil(DWORD outputMs);
+    void PullUntil(DWORD outputMs);
     // The sender id of a plain RTP packet: the first sender seen keeps the
     // form's fixed id, every other source its own.
     DWORD PlainRtpSender(DWORD ssrc);
@@ -125,7 +125,6 @@ private:
     // the block being played.
     DWORD m_dwOrigin = 0;
     std::vector<_time_span_t> m_pauses;
-    bool m_bSkipPauses = false;
     DWORD m_dwPulledMs = 0;
     DWORD m_dwArrival = 0;
     // Bytes of 16 kHz output handed out, and where the output ends once

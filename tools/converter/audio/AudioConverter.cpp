@@ -479,8 +479,10 @@ bool AudioConverter::writeOutput()
 bool AudioConverter::convertUpTo(DWORD windowStart, DWORD windowEnd, bool skipPauses)
 {
     // A window between two index points far apart would collect more PCM
-    // than the converter holds: it goes in pieces of a window each.
-    DWORD piece = windowStart;
+    // than the converter holds: it goes in pieces of a window each, from
+    // where the last window's play stopped (a window past the index's end
+    // starts at its last point, long played).
+    DWORD piece = std::max(windowStart, m_dwPlayedTo);
     do {
         piece = windowEnd - piece > kWindowMs ? piece + kWindowMs : windowEnd;
         std::printf("OnDataFinished for %d - %d\n", static_cast<int>(windowStart), static_cast<int>(piece));
@@ -488,6 +490,7 @@ bool AudioConverter::convertUpTo(DWORD windowStart, DWORD windowEnd, bool skipPa
         if (!writeOutput())
             return false;
     } while (piece < windowEnd);
+    m_dwPlayedTo = std::max(m_dwPlayedTo, windowEnd);
     return true;
 }
 

@@ -142,6 +142,7 @@ private:
     std::vector<VoipSource> m_voipSources;
     rvntool::CFilePtr m_out;
     std::string m_strOutName;
+    DWORD m_dwPlayedTo = 0;  // the end of the last window played
 };
 
 // The output of a recording without audio sources: "<prefix>_0.pcm" of

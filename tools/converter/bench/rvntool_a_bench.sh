@@ -67,10 +67,11 @@ print(f"{seconds} s of recording ({produced} ms of PCM): best {best:.2f} s CPU, 
       f"{statistics.median(cpus):.2f} s on core {cpu}: {speed:.0f}x real time")
 failed = speed < 100 and "slower than 100x real time"
 
-r = paired.run_pairs(("index cut at %s s" % cut_seconds, f"{cut}/rvntool.log", command(cut)),
+cut_name = "index cut at %s s" % cut_seconds
+r = paired.run_pairs((cut_name, f"{cut}/rvntool.log", command(cut)),
                      ("full index", f"{d}/rvntool.log", command(d)), runs, cpu,
-                     before_each=lambda name: (clean(cut), clean(d)))
-print(paired.describe("index cut at %s s" % cut_seconds, "full index", r))
+                     before_each=lambda name: clean(cut if name == cut_name else d))
+print(paired.describe(cut_name, "full index", r))
 cut_pcm = glob.glob(f"{cut}/out_*.pcm")[0]
 if os.path.getsize(cut_pcm) != os.path.getsize(pcm):
     failed = "the cut index gave an output of another length"
