@@ -12,6 +12,8 @@ namespace {
 // Frames one pull may take from the jitter buffer before it gives up: a
 // modifier that takes nothing must not hold the pulling thread.
 const int kMaxFramesPerPull = 64;
+// Samples already read that the time-line buffer keeps at most.
+const size_t kTimedCompactSamples = 4096;
 }  // namespace
 
 CTrvAePlaybackChannel::CTrvAePlaybackChannel(int iChannelID, const TRVWAVEFORMAT& format)
@@ -147,21 +149,25 @@ int64_t CTrvAePlaybackChannel::TimedSamples(int64_t ms) const
     return ms * static_cast<int64_t>(m_waveFormat.nSamplesPerSec) / 1000;
 }
 
-void CTrvAePlaybackChannel::AppendTimed(const short* pSamples, size_t n)
+void CTrvAePlaybackChannel::CompactTimed()
 {
-    if (m_nTimedRead > 0 && m_nTimedRead == m_timedPcm.size()) {
-        m_timedPcm.clear();
+    // What was read goes once all of it is, or once it is more than a few
+    // frames: the buffer keeps its size however the pulls and frames fall.
+    if (m_nTimedRead > 0 && (m_nTimedRead == m_timedPcm.size() || m_nTimedRead >= kTimedCompactSamples)) {
+        m_timedPcm.erase(m_timedPcm.begin(), m_timedPcm.begin() + static_cast<std::ptrdiff_t>(m_nTimedRead));
         m_nTimedRead = 0;
     }
+}
+
+void CTrvAePlaybackChannel::AppendTimed(const short* pSamples, size_t n)
+{
+    CompactTimed();
     m_timedPcm.insert(m_timedPcm.end(), pSamples, pSamples + n);
 }
 
 void CTrvAePlaybackChannel::AppendTimedSilence(size_t n)
 {
-    if (m_nTimedRead > 0 && m_nTimedRead == m_timedPcm.size()) {
-        m_timedPcm.clear();
-        m_nTimedRead = 0;
-    }
+    CompactTimed();
     m_timedPcm.insert(m_timedPcm.end(), n, 0);
     m_bTimedAfterPacket = false;
 }

@@ -41,6 +41,7 @@ private:
     // Time-line playout: fills the channel's PCM up to dwRequireLen bytes
     // past the start of the pull, each packet at its play time.
     AeResult PrepareTimed(DWORD dwRequireLen);
+    void CompactTimed();
     void AppendTimed(const short* pSamples, size_t n);
     void AppendTimedSilence(size_t n);
     // Samples of the pull clock's ms at the channel's rate.
