@@ -253,6 +253,8 @@ private:
     BOOL m_bAwaitPlayAnswer = FALSE;
     // Keep-alive expiries since the handshake last moved on.
     DWORD m_dwHandshakeStalls = 0;
+    // The last keep-alive was refused because the server reads nothing.
+    BOOL m_bKeepAliveRefused = FALSE;
     // Full rejoins since the last PLAY after every data path failed; the
     // second such failure ends the session.
     DWORD m_dwLadderRejoins = 0;

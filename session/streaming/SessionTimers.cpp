@@ -99,10 +99,21 @@ void CSession::OnKeepAlive()
     if (m_bHaveReport) {
         std::snprintf(szReport, sizeof(szReport), "%s", m_strReport);
         pszReport = szReport;
-        m_bHaveReport = FALSE;
     }
     char* pBuf = m_pRequBuff.get();
     const CmResult cmResult = m_pRTSPClient->SendOptionRequest(pBuf, pTransport, pszPing, pszReport);
+    if (cmResult == CM_ERROR_WOULD_BLOCK) {
+        // A server that stopped reading refuses every keep-alive until it
+        // reads again (or the listen time-out acts): said once, and the
+        // report waits for a keep-alive that goes out.
+        if (!m_bKeepAliveRefused)
+            CM_WARNING_TRACE_THIS("CSession::OnTimer(), the server takes no keep-alive,conf id = " << m_dwConfID);
+        m_bKeepAliveRefused = TRUE;
+        return;
+    }
+    m_bKeepAliveRefused = FALSE;
+    if (pszReport && CM_SUCCEEDED(cmResult))
+        m_bHaveReport = FALSE;
     CM_ASSERTE(CM_SUCCEEDED(cmResult));
 }
 
