@@ -137,7 +137,8 @@ protected:
         m_Saved = CHKVConnector::LadderPorts();
         m_strDir = CmTestHome::Dir();
         const char* pSeconds = std::getenv("RVN_INTEROP_SECONDS");
-        const std::string seconds = std::to_string(pSeconds && std::atoi(pSeconds) > 0 ? std::atoi(pSeconds) : 4);
+        m_nSeconds = pSeconds && std::atoi(pSeconds) > 0 ? std::atoi(pSeconds) : 4;
+        const std::string seconds = std::to_string(m_nSeconds);
         // Pictures big enough that the payloader fills its packets.
         m_strClip = m_strDir + "/interop" + seconds + "s.h264";
         if (ReadAll(m_strClip).empty()) {
@@ -222,7 +223,8 @@ protected:
     void ReceiveTheClip()
     {
         ASSERT_TRUE(Pump([this] { return !m_Packets.empty(); }, 15000));
-        Pump([this] { return std::chrono::steady_clock::now() - m_Last > std::chrono::milliseconds(1500); }, 20000);
+        Pump([this] { return std::chrono::steady_clock::now() - m_Last > std::chrono::milliseconds(1500); },
+             (m_nSeconds + 20) * 1000);
     }
 
     void CheckNalUnits()
@@ -265,6 +267,8 @@ protected:
     std::chrono::steady_clock::time_point m_Last, m_First, m_Joined;
     std::string m_strDir, m_strClip;
     WORD m_wServer = 0, m_wSsm = 0;
+    // The clip's length in seconds.
+    int m_nSeconds = 4;
     CHKVConnector::Ports m_Saved;
 };
 
@@ -274,7 +278,10 @@ TEST_F(StreamingInterop, UdpVideoAndAudioAtTheServersDefaults)
     StartSsm(m_wServer);
     ReceiveTheClip();
     ASSERT_FALSE(m_Packets.empty());
-    EXPECT_LT(m_First - m_Joined, std::chrono::seconds(2));
+    const long nFirstMs = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(m_First - m_Joined).count());
+    std::printf("first packet %ld ms after the join\n", nFirstMs);
+    EXPECT_LT(nFirstMs, 2000);
     EXPECT_TRUE(HostHas("join 0"));
     EXPECT_TRUE(HostHas("connection 0"));
     EXPECT_FALSE(HostHas("status 19"));
