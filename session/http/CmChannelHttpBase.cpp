@@ -13,12 +13,6 @@ const DWORD kDefaultSendBufMaxLen = 0x100000;
 // The HTTP type bits of the transport type option.
 const DWORD kHttpTransportType = 0x30;
 
-// The transport took part of the data and keeps the rest for later.
-bool IsPartialSend(CmResult aResult)
-{
-    return aResult == CM_ERROR_PARTIAL_DATA || aResult == CM_ERROR_WOULD_BLOCK;
-}
-
 } // namespace
 
 CCmChannelHttpBase::CCmChannelHttpBase(ICmTransport* aTransport)
@@ -72,7 +66,7 @@ CmResult CCmChannelHttpBase::SendData_i(CCmMessageBlock& aData)
         const CmResult rv = m_pTransport->SendData(aData, nullptr);
         if (rv == CM_OK)
             return CM_OK;
-        if (!IsPartialSend(rv))
+        if (!CmIsSendPending(rv))
             return rv;
         if (aData.GetChainedLength() > 0)
             m_pMbSendBuf = aData.DuplicateChained();
@@ -86,7 +80,7 @@ CmResult CCmChannelHttpBase::SendData_i(CCmMessageBlock& aData)
     }
     const CmResult rv = m_pTransport->SendData(*m_pMbSendBuf, nullptr);
     m_pMbSendBuf = m_pMbSendBuf->ReclaimGarbage();
-    if (rv != CM_OK && !IsPartialSend(rv))
+    if (rv != CM_OK && !CmIsSendPending(rv))
         return rv;
     return CM_OK;
 }

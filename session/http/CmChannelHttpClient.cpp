@@ -165,7 +165,10 @@ CmResult CCmChannelHttpClient::SetRequestMethod_i(const CCmHttpAtom& aMethod)
         uri.resize(fragment);
     m_RequestHeader.SetRequestURI(uri);
     m_RequestHeader.SetHeader(CCmHttpAtomList::Host, m_pUrl->GetNameAndPort(FALSE), FALSE);
-    return m_RequestHeader.SetMethod(aMethod) ? CM_OK : CM_ERROR_FAILURE;
+    if (!m_RequestHeader.SetMethod(aMethod))
+        return CM_ERROR_FAILURE;
+    m_ParserResponse.m_bAnswersConnect = IsSameAtom(aMethod, CCmHttpAtomList::Connect) ? TRUE : FALSE;
+    return CM_OK;
 }
 
 CmResult CCmChannelHttpClient::AsyncOpen(ICmChannelSink* aSink)

@@ -11,7 +11,10 @@
 
 const char* const CCmHttpHeaderArray::s_szHttpHeaderNewLine = "\r\n";
 
-CCmHttpHeaderArray::CCmHttpHeaderArray() : m_bHaveAllHeaders(FALSE), m_bHaveFirstLine(FALSE), m_dwHeaderLines(0) {}
+CCmHttpHeaderArray::CCmHttpHeaderArray()
+    : m_bHaveAllHeaders(FALSE), m_bHaveFirstLine(FALSE), m_dwHeaderLines(0), m_bContentLengthConflict(FALSE)
+{
+}
 
 CCmHttpHeaderArray::~CCmHttpHeaderArray() = default;
 
@@ -138,6 +141,14 @@ BOOL CCmHttpHeaderArray::ParseHeaderLine(const char* aLine, CCmHttpAtom* aAtom, 
     CCmString strValue;
     if (atom.get()) {
         strValue = pSep + 1;
+        if (atom.get() == CCmHttpAtomList::Content_Length.get()) {
+            CCmString strTrimmed(strValue);
+            TrimString(strTrimmed, CCmIsSpace());
+            CEntry* pEntry = nullptr;
+            LookupEntry(atom, pEntry);
+            if (strTrimmed.empty() || (pEntry && pEntry->m_strValue != strTrimmed))
+                m_bContentLengthConflict = TRUE;
+        }
         SetHeader(atom, strValue, TRUE);
     }
     if (aAtom)
@@ -149,6 +160,8 @@ BOOL CCmHttpHeaderArray::ParseHeaderLine(const char* aLine, CCmHttpAtom* aAtom, 
 
 CmResult CCmHttpHeaderArray::GetContentLengthChecked(DWORD& aLength)
 {
+    if (m_bContentLengthConflict)
+        return CM_ERROR_FAILURE;
     CCmString strValue;
     if (!GetHeader(CCmHttpAtomList::Content_Length, strValue))
         return CM_ERROR_NOT_FOUND;
@@ -188,6 +201,7 @@ BOOL CCmHttpHeaderArray::Clear()
     m_bHaveAllHeaders = FALSE;
     m_bHaveFirstLine = FALSE;
     m_dwHeaderLines = 0;
+    m_bContentLengthConflict = FALSE;
     return TRUE;
 }
 

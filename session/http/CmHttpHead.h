@@ -62,7 +62,9 @@ public:
     // plain decimal within 0 to 2^31 - 1.
     int32_t GetContentLength();
     // CM_OK with the value; CM_ERROR_NOT_FOUND when absent; CM_ERROR_FAILURE
-    // when the value is not a plain decimal within 0 to 2^32 - 1.
+    // when the value is not a plain decimal within 0 to 2^32 - 1, and when
+    // the parsed head had an empty one or two that disagree (a message
+    // framed two ways cannot be read safely).
     CmResult GetContentLengthChecked(DWORD& aLength);
 
     // Appends "name: value\r\n" per entry, in array order.
@@ -77,6 +79,8 @@ protected:
     BOOL m_bHaveFirstLine;
     std::vector<CEntry> m_Headers;
     DWORD m_dwHeaderLines;
+    // A parsed Content-Length line was empty or disagreed with an earlier one.
+    BOOL m_bContentLengthConflict;
 };
 
 class CCmHttpRequestHead : public CCmHttpHeaderArray

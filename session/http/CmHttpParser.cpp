@@ -3,7 +3,6 @@
 
 #include <strings.h>
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -11,24 +10,28 @@
 
 namespace {
 
-// The start of a chain's readable bytes, short enough for a trace line.
-CCmString DataForTrace(const CCmMessageBlock& aData)
+// Whether a Transfer-Encoding value ends in the chunked coding, which alone
+// frames the body (the codings before it apply to the content).
+bool EndsChunked(const CCmString& aCodings)
 {
-    const DWORD kShown = 128;
-    CCmString strText;
-    for (const CCmMessageBlock* pMb = &aData; pMb && strText.size() < kShown; pMb = pMb->GetNext()) {
-        const DWORD dwTake = std::min<DWORD>(pMb->GetTopLevelLength(), kShown - static_cast<DWORD>(strText.size()));
-        strText.append(pMb->GetTopLevelReadPtr(), dwTake);
-    }
-    return strText;
+    const size_t comma = aCodings.rfind(',');
+    CCmString strLast = comma == CCmString::npos ? aCodings : CCmString(aCodings.substr(comma + 1));
+    const size_t semicolon = strLast.find(';');
+    if (semicolon != CCmString::npos)
+        strLast.resize(semicolon);
+    const size_t first = strLast.find_first_not_of(" \t");
+    if (first == CCmString::npos)
+        return false;
+    strLast = strLast.substr(first, strLast.find_last_not_of(" \t") - first + 1);
+    return strcasecmp(strLast.c_str(), "chunked") == 0;
 }
 
 }  // namespace
 
 template <class HeadType>
 CCmHttpParserT<HeadType>::CCmHttpParserT(HeadType& aHeader)
-    : m_bSkipContentLength(FALSE), m_Header(aHeader), m_bStartFired(FALSE), m_bFinished(FALSE),
-      m_dwContentLength(0), m_dwContentRead(0), m_dwHeadBytes(0), m_dwMaxBody(CM_HTTP_MAX_BODY)
+    : m_bSkipContentLength(FALSE), m_bAnswersConnect(FALSE), m_Header(aHeader), m_bStartFired(FALSE),
+      m_bFinished(FALSE), m_dwContentLength(0), m_dwContentRead(0), m_dwHeadBytes(0), m_dwMaxBody(CM_HTTP_MAX_BODY)
 {
     Clear();
 }
@@ -61,8 +64,9 @@ CmResult CCmHttpParserT<HeadType>::Analyse(CCmMessageBlock& aData)
     if (!m_Header.HaveAllHeaders()) {
         rv = ParseHead(aData);
         if (rv != CM_OK) {
-            CM_ERROR_TRACE_THIS("CCmHttpParserT::Analyse parseHead failed, rv = " << rv << " aData = "
-                                                                                  << DataForTrace(aData));
+            // What was received stays out of the trace: it may be a body.
+            CM_ERROR_TRACE_THIS("CCmHttpParserT::Analyse parseHead failed, rv = "
+                                << rv << " len = " << aData.GetChainedLength());
             return rv;
         }
         rv = CM_ERROR_PARTIAL_DATA;
@@ -71,10 +75,10 @@ CmResult CCmHttpParserT<HeadType>::Analyse(CCmMessageBlock& aData)
         rv = HandleContent(aData);
         if (rv == CM_ERROR_PARTIAL_DATA)
             CM_INFO_TRACE_THIS("CCmHttpParserT::Analyse part of content handle, rv = "
-                               << rv << " aData = " << DataForTrace(aData));
+                               << rv << " len = " << aData.GetChainedLength());
         else if (rv != CM_OK)
             CM_ERROR_TRACE_THIS("CCmHttpParserT::Analyse HandleContent failed, rv = "
-                                << rv << " aData = " << DataForTrace(aData));
+                                << rv << " len = " << aData.GetChainedLength());
     }
     return rv;
 }
@@ -114,12 +118,29 @@ CmResult CCmHttpParserT<HeadType>::ParseHead(CCmMessageBlock& aData)
             if (!m_Header.ParseLine(m_strLineBuf))
                 return CM_ERROR_FAILURE;
             m_strLineBuf.clear();
+            if (m_Header.HaveAllHeaders() && IsInterim()) {
+                // "100 Continue", "103 Early Hints" and the like come before
+                // the answer: the head that follows is the one to read.
+                CM_INFO_TRACE_THIS("CCmHttpParserT::ParseHead, interim answer " << m_Header.GetStatus()
+                                                                               << " passed over");
+                m_Header.Clear();
+                m_dwHeadBytes = 0;
+                continue;
+            }
             if (m_Header.HaveAllHeaders())
                 break;
         }
     }
     aData.AdvanceChainedReadPtr(dwTaken);
     return CM_OK;
+}
+
+template <class HeadType>
+BOOL CCmHttpParserT<HeadType>::IsInterim() const
+{
+    // 101 ends the exchange (it answers an upgrade this client never asks for).
+    const int32_t nStatus = m_Header.GetStatus();
+    return nStatus >= 100 && nStatus < 200 && nStatus != 101;
 }
 
 template <class HeadType>
@@ -132,14 +153,16 @@ template <class HeadType>
 CmResult CCmHttpParserT<HeadType>::StartContent()
 {
     m_bStartFired = TRUE;
-    // A status that never has a body ends with its head, whatever it announces.
-    if (m_Header.HasNoBody()) {
+    // A status that never has a body ends with its head, whatever it
+    // announces; so does a proxy's success answer to CONNECT, after which
+    // the bytes are the tunnel's.
+    const int32_t nStatus = m_Header.GetStatus();
+    if (m_Header.HasNoBody() || (m_bAnswersConnect && nStatus >= 200 && nStatus < 300)) {
         m_dwContentLength = 0;
         return CM_OK;
     }
     CCmString strCoding;
-    if (m_Header.GetHeader(CCmHttpAtomList::Transfer_Encoding, strCoding) &&
-        strcasecmp(strCoding.c_str(), "chunked") == 0) {
+    if (m_Header.GetHeader(CCmHttpAtomList::Transfer_Encoding, strCoding) && EndsChunked(strCoding)) {
         CM_ASSERTE(!m_pChunkedDecoder);
         m_pChunkedDecoder.reset(new (std::nothrow) CCmHttpChunkedDecoder());
         if (!m_pChunkedDecoder)
@@ -150,7 +173,8 @@ CmResult CCmHttpParserT<HeadType>::StartContent()
     DWORD dwLength = 0;
     const CmResult rv = m_Header.GetContentLengthChecked(dwLength);
     if (rv == CM_ERROR_FAILURE) {
-        CM_ERROR_TRACE_THIS("CCmHttpParserT::HandleContent, Content-Length is not a decimal within 32 bits");
+        CM_ERROR_TRACE_THIS("CCmHttpParserT::HandleContent, Content-Length is not one decimal within 32 bits "
+                            "(empty, or repeated with another value)");
         return CM_ERROR_FAILURE;
     }
     if (rv == CM_OK) {

@@ -52,11 +52,16 @@ public:
     // body is not chunked is complete with its head, and its body stays in
     // the blocks; a chunked body is handed out piece by piece.
     BOOL m_bSkipContentLength;
+    // Set by the owner while the request is a CONNECT: a 2xx answer to it
+    // has no body, whatever its head announces.
+    BOOL m_bAnswersConnect;
 
 private:
     // Decides how the body ends, once per response.
     CmResult StartContent();
     BOOL CollectsBody() const;
+    // An informational (1xx) head that another head follows.
+    BOOL IsInterim() const;
 
     HeadType& m_Header;
     CCmString m_strLineBuf;

@@ -154,7 +154,7 @@ class CAudioJitterProber
 public:
     // Pings per statistics window and per full report.
     static constexpr DWORD kWindow = 6;
-    // The delay sample of a ping without an echo, and the largest one.
+    // The largest delay sample.
     static constexpr DWORD kMaxDelay = 10000;
 
     CAudioJitterProber();
@@ -183,6 +183,7 @@ public:
     static BYTE FoldSessionType(DWORD dwSessType);
 
 private:
+    // Takes the round trip of an echo into the window's figures.
     DWORD Calculate(const CPingMcsInfo* newinfo);
     DWORD Report();
 
@@ -193,5 +194,8 @@ private:
     DWORD m_dwReportEvery;
     BOOL m_bInited;
     BOOL m_bLastPingRcved;
+    // Echoes taken in the current window: a window without one has no
+    // delay or jitter figure to give.
+    DWORD m_dwSamples;
     int m_ConnectType;
 };

@@ -1,10 +1,13 @@
 // The stream's data connection and the sink of its transport.
 #include "session/streaming/AudioStreamAcceptor.h"
 
+#include <unistd.h>
+
 #include <memory>
 
 #include "session/streaming/Session.h"
 #include "session/streaming/StreamingClientUdpConnection.h"
+#include "session/transport/CmBoundUdpSockets.h"
 #include "session/transport/CmConnectionManager.h"
 #include "toolkit/CmMessageBlock.h"
 #include "toolkit/CmTrace.h"
@@ -126,6 +129,7 @@ CAudioStreamAcceptor::~CAudioStreamAcceptor()
     if (m_pUDPConnector.Get())
         m_pUDPConnector->CancelConnect(CM_OK);
     m_pUDPConnector = nullptr;
+    ReleaseReservation();
 }
 
 DWORD CAudioStreamAcceptor::SetAddr(const char* lpcAddr)
@@ -204,7 +208,16 @@ DWORD CAudioStreamAcceptor::StartUDPListen(const char* lpcAddr, const WORD& wPor
         return CM_ERROR_FAILURE;
     }
     m_Addr.Set(lpcAddr ? lpcAddr : "", wPort);
-    m_pUDPConnector->AsycConnect(this, m_Addr, nullptr, nullptr);
+    // The media comes to the port SETUP offered, whose socket holds what
+    // arrived since: the connector takes that socket over.
+    const bool bReserved = m_ReservedSocket.GetHandle() != CM_INVALID_HANDLE &&
+                           m_ReservedSocket.GetLocalAddr(m_ReservedLocal) == 0;
+    if (bReserved) {
+        CCmBoundUdpSockets::Deposit(m_ReservedLocal, m_ReservedSocket.GetHandle());
+        m_ReservedSocket.SetHandle(CM_INVALID_HANDLE);
+    }
+    m_ReservedSocket.Close();
+    m_pUDPConnector->AsycConnect(this, m_Addr, nullptr, bReserved ? &m_ReservedLocal : nullptr);
     return CM_OK;
 }
 
@@ -214,9 +227,37 @@ DWORD CAudioStreamAcceptor::StopListen()
     return Reset();
 }
 
+void CAudioStreamAcceptor::ReleaseReservation()
+{
+    m_ReservedSocket.Close();
+    // A socket handed over that no connector took is closed here.
+    if (m_ReservedLocal.GetPort() != 0) {
+        const CM_HANDLE hdLeft = CCmBoundUdpSockets::Take(m_ReservedLocal);
+        if (hdLeft != CM_INVALID_HANDLE)
+            ::close(hdLeft);
+        m_ReservedLocal = CCmInetAddr();
+    }
+}
+
+WORD CAudioStreamAcceptor::ReserveUdpPort(const char* lpcLocalIp)
+{
+    ReleaseReservation();
+    CCmInetAddr local;
+    if (!lpcLocalIp || local.Set(lpcLocalIp, 0) != CM_OK || !local.IsResolved() ||
+        m_ReservedSocket.Open(local) == -1 || m_ReservedSocket.GetLocalAddr(local) == -1) {
+        CM_ERROR_TRACE_THIS("CAudioStreamAcceptor::ReserveUdpPort(), no UDP port on "
+                            << (lpcLocalIp ? lpcLocalIp : ""));
+        m_ReservedSocket.Close();
+        return 0;
+    }
+    CM_INFO_TRACE_THIS("CAudioStreamAcceptor::ReserveUdpPort(),port = " << local.GetPort());
+    return local.GetPort();
+}
+
 DWORD CAudioStreamAcceptor::Reset()
 {
     CM_INFO_TRACE_THIS("CAudioStreamAcceptor::Reset()");
+    ReleaseReservation();
     CTcpUdpTransportSink* pSink = m_pTcpUdpSink;
     m_pTcpUdpSink = nullptr;
     delete pSink;

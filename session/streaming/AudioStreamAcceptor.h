@@ -7,6 +7,7 @@
 #include "session/transport/CmConnectionInterface.h"
 #include "toolkit/CmInetAddr.h"
 #include "toolkit/CmReferenceControl.h"
+#include "toolkit/CmSocket.h"
 #include "toolkit/CmTimerWrapperID.h"
 
 class CSession;
@@ -66,6 +67,10 @@ public:
     DWORD StartListen(const DWORD& dwType, const char* lpcAddr, const WORD& wPort);
     DWORD StopListen();
     DWORD Reset();
+    // Binds a UDP socket on the local address lpcLocalIp for the media that
+    // a UDP SETUP asks the server to send there; the next UDP start
+    // connects from it. The bound port, 0 when none could be bound.
+    WORD ReserveUdpPort(const char* lpcLocalIp);
 
     void OnConnectIndication(CmResult aResult, ICmTransport* pTransport, ICmAcceptorConnectorId* aRequestID) override;
     void OnTimer(CCmTimerWrapperID* aId) override;
@@ -79,12 +84,18 @@ public:
 
 private:
     DWORD StartUDPListen(const char* lpcAddr, const WORD& wPort);
+    // Closes a port reserved for a SETUP and not taken over.
+    void ReleaseReservation();
 
     CSession* m_pSession;
     CCmConnectionManager* m_pConnManager;
     CCmChannelManager* m_pChannelManager;
     CCmComAutoPtr<ICmConnector> m_pUDPConnector;
     CCmInetAddr m_Addr;
+    // Holds the port a SETUP offered until the UDP start hands it over.
+    CCmSocketUdp m_ReservedSocket;
+    // Where the handed-over socket is bound, until a reset.
+    CCmInetAddr m_ReservedLocal;
     CCmTimerWrapperID m_Timer;
     CCmTimeValue* m_pTimeValue;
     DWORD m_ctConnectType;

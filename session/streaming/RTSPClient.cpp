@@ -36,7 +36,7 @@ const char* SetupTypeName(DWORD dwListenType)
 
 CRTSPClient::CRTSPClient(IRtspClientSession* pSession, CCmConnectionManager* /*pConnManager*/,
                          ICmAcceptorConnectorSink* /*pSink*/)
-    : m_dwActualBufLen(0), m_rsStatus(RECV_INIT), m_rcStatus(CMRGC_Option), m_dwRTSPSessionID(0), m_dwRequestSeq(1),
+    : m_dwActualBufLen(0), m_rsStatus(RECV_INIT), m_rcStatus(CMRGC_Option), m_dwRequestSeq(1),
       m_dwListenType(CMRGT_UDP), m_pSession(pSession),
       m_pEncryption(new CMediaConfEncrypt())
 {
@@ -66,7 +66,7 @@ CmResult CRTSPClient::ResetRTSPStatus()
 {
     CM_INFO_TRACE_THIS("CRTSPClient::ResetRTSPStatus()");
     m_dwRequestSeq = 1;
-    m_dwRTSPSessionID = 0;
+    m_strRTSPSessionID.clear();
     m_dwActualBufLen = 0;
     m_rcStatus = CMRGC_Option;
     return CM_OK;
@@ -112,7 +112,11 @@ CmResult CRTSPClient::SendBlock(char* pData, DWORD dwLen, ICmTransport* pTranspo
     }
     CCmMessageBlock block(dwLen, pData, CCmMessageBlock::DONT_DELETE, dwLen);
     rvSend = pTransport->SendData(block, nullptr);
-    return rvSend == CM_OK ? CM_OK : CM_ERROR_FAILURE;
+    if (rvSend == CM_OK)
+        return CM_OK;
+    // The server is not reading: the request was not taken, which is not
+    // a broken connection.
+    return CmIsSendPending(rvSend) ? CM_ERROR_WOULD_BLOCK : CM_ERROR_FAILURE;
 }
 
 CmResult CRTSPClient::TypeAndSend(char* pData, DWORD dwLen, ICmTransport* pTransport, const char* pszTypeFailure,
@@ -126,14 +130,14 @@ CmResult CRTSPClient::TypeAndSend(char* pData, DWORD dwLen, ICmTransport* pTrans
         return CM_ERROR_FAILURE;
     }
     const CmResult rvBlock = SendBlock(pData, dwLen, pTransport, dwType, rvSend);
-    if (rvBlock != CM_OK && rvSend != CM_OK)
+    if (rvBlock != CM_OK && rvSend != CM_OK && rvBlock != CM_ERROR_WOULD_BLOCK)
         CM_ERROR_TRACE_THIS(pszSendFailure << rvSend);
     return rvBlock;
 }
 
 CmResult CRTSPClient::SendRTSPRequest(char*& pData, ICmTransport* pTransport, const char* pszLocalIP)
 {
-    if (m_dwRTSPSessionID != 0 && m_rcStatus == CMRGC_Playing) {
+    if (!m_strRTSPSessionID.empty() && m_rcStatus == CMRGC_Playing) {
         CM_WARNING_TRACE_THIS("CRTSPClient::SendRTSPRequest(), Playing...");
         return CM_ERROR_FAILURE;
     }
@@ -181,18 +185,24 @@ CmResult CRTSPClient::SendRTSPRequest(char*& pData, ICmTransport* pTransport, co
         }
         CM_INFO_TRACE_THIS("CRTSPClient::SendRTSPRequest(), CMRGC_Setup, listen type = "
                            << SetupTypeName(m_dwListenType));
-        if (m_dwListenType == CMRGT_UDP)
-            rv = m_pRtspMsg->EncodeSetup(pData, dwLen, m_dwRequestSeq, 2000, pszLocalIP, nullptr, FALSE, 0);
-        else
+        if (m_dwListenType == CMRGT_UDP) {
+            const WORD wPort = m_pSession ? m_pSession->GetClientUdpPort() : 0;
+            if (wPort == 0) {
+                CM_ERROR_TRACE_THIS("CRTSPClient::SendRTSPRequest(), CMRGC_Setup, no local UDP port");
+                return CM_ERROR_FAILURE;
+            }
+            rv = m_pRtspMsg->EncodeSetup(pData, dwLen, m_dwRequestSeq, wPort, pszLocalIP, nullptr, FALSE, 0);
+        } else {
             rv = m_pRtspMsg->EncodeSetup(pData, dwLen, m_dwRequestSeq, 0, pszLocalIP, nullptr, TRUE, 0);
+        }
         break;
     case CMRGC_Play:
         CM_INFO_TRACE_THIS("CRTSPClient::SendRTSPRequest(), CMRGC_Play");
-        if (m_dwRTSPSessionID == 0) {
+        if (m_strRTSPSessionID.empty()) {
             CM_ERROR_TRACE_THIS("CRTSPClient::SendRTSPRequest(), CMRGC_Play, Session ID = 0");
             return CM_ERROR_FAILURE;
         }
-        rv = m_pRtspMsg->EncodePlay(pData, dwLen, m_dwRequestSeq, m_dwRTSPSessionID, nullptr);
+        rv = m_pRtspMsg->EncodePlay(pData, dwLen, m_dwRequestSeq, m_strRTSPSessionID, nullptr);
         break;
     default:
         CM_ERROR_TRACE_THIS("CRTSPClient::SendRTSPRequest(), Unknow status");
@@ -206,7 +216,7 @@ CmResult CRTSPClient::SendRTSPRequest(char*& pData, ICmTransport* pTransport, co
     CmResult rvSend = CM_OK;
     rv = SendBlock(pData, dwLen, pTransport, dwType, rvSend);
     if (rv != CM_OK) {
-        if (rvSend != CM_OK)
+        if (rvSend != CM_OK && rv != CM_ERROR_WOULD_BLOCK)
             CM_ERROR_TRACE_THIS("CRTSPClient::SendRTSPRequest(), SendData() Failed, cmResult = " << rvSend);
         return rv;
     }
@@ -240,8 +250,8 @@ CmResult CRTSPClient::SendRequest(char*& pData, ICmTransport* pTransport, DWORD 
     DWORD dwLen = 0;
     const CmResult rvEncode =
         dwType == CMRGC_PAUSE
-            ? m_pRtspMsg->EncodePause(pData, dwLen, m_dwRequestSeq, m_dwRTSPSessionID)
-            : m_pRtspMsg->EncodePlay(pData, dwLen, m_dwRequestSeq, m_dwRTSPSessionID, nullptr);
+            ? m_pRtspMsg->EncodePause(pData, dwLen, m_dwRequestSeq, m_strRTSPSessionID)
+            : m_pRtspMsg->EncodePlay(pData, dwLen, m_dwRequestSeq, m_strRTSPSessionID, nullptr);
     if (rvEncode != CM_OK)
         return RTSP_ERROR_BUILD;
     CmResult rvSend = CM_OK;
@@ -259,12 +269,12 @@ CmResult CRTSPClient::Reject(char*& pData, ICmTransport* pTransport)
     CmResult rvCheck = CheckSend(pData, pTransport, "CRTSPClient::Reject()");
     if (rvCheck != CM_OK)
         return rvCheck;
-    if (m_dwRTSPSessionID == 0) {
+    if (m_strRTSPSessionID.empty()) {
         CM_ERROR_TRACE_THIS("CRTSPClient::SendRTSPRequest(), CMRGC_Teardown, Session ID = 0");
         return CM_ERROR_FAILURE;
     }
     DWORD dwLen = 0;
-    if (m_pRtspMsg->EncodeTeardown(pData, dwLen, m_dwRequestSeq, m_dwRTSPSessionID) != CM_OK) {
+    if (m_pRtspMsg->EncodeTeardown(pData, dwLen, m_dwRequestSeq, m_strRTSPSessionID) != CM_OK) {
         CM_ERROR_TRACE_THIS("CRTSPClient::Reject(), Encode msg Failed");
         return CM_ERROR_FAILURE;
     }
@@ -309,7 +319,7 @@ CmResult CRTSPClient::Reassemble(CCmMessageBlock* pRecvBlk, BYTE* pBuf, DWORD& d
             ReSet();
             if (!bPlaying) {
                 if (m_rcStatus == CMRGC_Setup) {
-                    m_dwRTSPSessionID = m_pRtspMsg->GetSessionId();
+                    m_strRTSPSessionID = m_pRtspMsg->GetSessionId();
                     if (m_pRtspMsg->IsTransportUdp())
                         *pSvrPort = m_pRtspMsg->GetServerPort();
                 }
@@ -385,6 +395,13 @@ CmResult CRTSPClient::SwitchListenType(const DWORD& dwListenType)
     CM_ASSERTE((dwListenType > CMRGT_NONE) && (dwListenType <= CMRGT_UDP));
     m_dwListenType = dwListenType;
     return SwitchListenType();
+}
+
+DWORD CRTSPClient::GetSessionID() const
+{
+    if (m_strRTSPSessionID.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return CRtspClientMessage::LeadingNumber(m_strRTSPSessionID);
 }
 
 void CRTSPClient::ReSet()

@@ -27,6 +27,9 @@ public:
     virtual DWORD GetRequiredVer() = 0;
     virtual DWORD GetClientVer() = 0;
     virtual DWORD GetSessFeatures() = 0;
+    // The local port that a UDP SETUP offers: a socket bound there takes
+    // the media. 0 when none could be bound.
+    virtual WORD GetClientUdpPort() = 0;
 
     virtual ~IRtspClientSession() {}
 };
@@ -105,7 +108,12 @@ public:
     CmResult SwitchRTSPClientStatus();
     CmResult SwitchListenType();
     CmResult SwitchListenType(const DWORD& dwListenType);
-    DWORD GetSessionID() const { return m_dwRTSPSessionID; }
+    // The server's session id as its requests carry it back; empty before
+    // SETUP succeeded.
+    const std::string& GetSessionIdText() const { return m_strRTSPSessionID; }
+    // Its value when it is a decimal number, which the 32-bit announce
+    // fields carry; 0 for the text ids most servers give.
+    DWORD GetSessionID() const;
     bool IsUnrounded() const { return m_rsStatus == RECV_UNROUNDED; }
     void ReSet();
     CmResult TestListen(const char* pszLocalIP, WORD& wPort);
@@ -128,7 +136,7 @@ private:
     DWORD m_dwActualBufLen;
     DWORD m_rsStatus;
     DWORD m_rcStatus;
-    DWORD m_dwRTSPSessionID;
+    std::string m_strRTSPSessionID;
     DWORD m_dwRequestSeq;
     DWORD m_dwListenType;
     IRtspClientSession* m_pSession;

@@ -1,6 +1,9 @@
 // Requests of the RTSP client and decoding of the server's responses.
 #include "session/streaming/RtspClientMessage.h"
 
+#include <strings.h>
+
+#include <cctype>
 #include <cstring>
 
 #include "session/streaming/RtspMsg.h"
@@ -16,17 +19,31 @@ bool IsPathByte(unsigned char c)
     return strchr("\"%<>?#\\^`{|}[]", c) == nullptr;
 }
 
-// The leading decimal number of a header value, 0 when it starts otherwise.
-DWORD LeadingNumber(const std::string& aText)
+// Text that a request line or header carries as it stands: visible ASCII.
+bool IsVisibleText(const std::string& aText)
 {
-    DWORD value = 0;
-    for (char c : aText) {
-        if (c < '0' || c > '9')
-            break;
-        value = value * 10u + static_cast<DWORD>(c - '0');
+    for (char ch : aText) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c >= 0x7F)
+            return false;
     }
-    return value;
+    return true;
 }
+
+// The host and path of an "rtsp://" URL; false for any other text.
+bool SplitRtspUrl(const std::string& aUrl, std::string& aHost, std::string& aPath)
+{
+    const size_t kScheme = 7;
+    if (aUrl.size() <= kScheme || strncasecmp(aUrl.c_str(), "rtsp://", kScheme) != 0)
+        return false;
+    const size_t slash = aUrl.find('/', kScheme);
+    aHost = aUrl.substr(kScheme, slash == std::string::npos ? std::string::npos : slash - kScheme);
+    aPath = slash == std::string::npos ? std::string() : aUrl.substr(slash + 1);
+    return !aHost.empty();
+}
+
+// The largest session id a request carries back.
+constexpr size_t kMaxSessionId = 256;
 
 // The common end of every encoder: the request text into the caller's buffer.
 CmResult WriteRequest(RtspRequest& aRequest, char*& lpData, DWORD& dwDataLen, DWORD dwBufSize)
@@ -65,13 +82,95 @@ std::string CRtspClientMessage::EscapePath(const std::string& aPath)
     return out;
 }
 
-CRtspClientMessage::CRtspClientMessage() : m_ServerPort(0), m_dwSessionId(0), m_dwCseq(0), m_bIsUdp(1)
+DWORD CRtspClientMessage::LeadingNumber(const std::string& aText)
+{
+    DWORD value = 0;
+    for (char c : aText) {
+        if (c < '0' || c > '9')
+            break;
+        value = value * 10u + static_cast<DWORD>(c - '0');
+    }
+    return value;
+}
+
+std::string CRtspClientMessage::SessionIdOf(const std::string& aValue)
+{
+    std::string id = aValue.substr(0, aValue.find(';'));
+    const size_t first = id.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::string();
+    id = id.substr(first, id.find_last_not_of(" \t") - first + 1);
+    if (id.size() > kMaxSessionId || !IsVisibleText(id))
+        return std::string();
+    return id;
+}
+
+std::string CRtspClientMessage::FirstMediaControl(const std::string& aSdp)
+{
+    bool bInMedia = false;
+    size_t pos = 0;
+    while (pos < aSdp.size()) {
+        size_t end = aSdp.find('\n', pos);
+        if (end == std::string::npos)
+            end = aSdp.size();
+        std::string line = aSdp.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.compare(0, 2, "m=") == 0) {
+            if (bInMedia)
+                break;
+            bInMedia = true;
+        } else if (bInMedia && line.compare(0, 10, "a=control:") == 0) {
+            std::string control = line.substr(10);
+            const size_t first = control.find_first_not_of(" \t");
+            if (first == std::string::npos)
+                return std::string();
+            control = control.substr(first, control.find_last_not_of(" \t") - first + 1);
+            return control == "*" ? std::string() : control;
+        }
+    }
+    return std::string();
+}
+
+bool CRtspClientMessage::ResolveControl(const std::string& aControl, const std::string& aContentBase,
+                                        const std::string& aHost, const std::string& aPath, std::string& aOutHost,
+                                        std::string& aOutPath)
+{
+    if (aControl.empty())
+        return false;
+    std::string host;
+    std::string path;
+    if (!SplitRtspUrl(aControl, host, path)) {
+        // Another scheme cannot be reached on this connection.
+        if (aControl.find("://") != std::string::npos)
+            return false;
+        if (!SplitRtspUrl(aContentBase, host, path)) {
+            host = aHost;
+            path = aPath;
+        }
+        if (aControl[0] == '/') {
+            path = aControl.substr(1);
+        } else {
+            while (!path.empty() && path.back() == '/')
+                path.pop_back();
+            path = path.empty() ? aControl : path + "/" + aControl;
+        }
+    }
+    if (host.empty() || host == "*" || !IsVisibleText(host) || !IsVisibleText(path))
+        return false;
+    aOutHost = host;
+    aOutPath = path;
+    return true;
+}
+
+CRtspClientMessage::CRtspClientMessage() : m_ServerPort(0), m_dwCseq(0), m_bIsUdp(1)
 {
     CCmT120FuncTracer tracer("RtspClientMessage::RtspClientMessage");
 }
 
 CRtspClientMessage::CRtspClientMessage(const char* lpcHostAddr, const char* szUrl, DWORD dwLengthOfUrl)
-    : m_ServerPort(0), m_dwSessionId(0), m_dwCseq(0), m_bIsUdp(1)
+    : m_ServerPort(0), m_dwCseq(0), m_bIsUdp(1)
 {
     CCmT120FuncTracer tracer("RtspClientMessage::RtspClientMessage");
     CM_ASSERTE(NULL != lpcHostAddr);
@@ -148,8 +247,13 @@ CmResult CRtspClientMessage::EncodeSetup(char*& lpData, DWORD& dwDataLen, const 
     if (uClientUdpPort == 0 && !bHasTcp)
         return CM_ERROR_INVALID_ARG;
     RtspSetupMsg request(dwCseq);
-    request.SetHost(m_stHost);
-    request.SetFilePath(EscapePath(szUrl ? std::string(szUrl) : m_stUrl));
+    if (!szUrl && !m_strSetupHost.empty()) {
+        request.SetHost(m_strSetupHost);
+        request.SetFilePath(m_strSetupPath);
+    } else {
+        request.SetHost(m_stHost);
+        request.SetFilePath(EscapePath(szUrl ? std::string(szUrl) : m_stUrl));
+    }
     RtspTransportSpec spec;
     spec.m_Destination = szClientIP;
     if (uClientUdpPort != 0) {
@@ -171,39 +275,40 @@ CmResult CRtspClientMessage::EncodeSetup(char*& lpData, DWORD& dwDataLen, const 
 
 // PLAY, PAUSE and TEARDOWN: the request line, "CSeq" and "Session".
 template <class Request>
-CmResult CRtspClientMessage::EncodeSessionRequest(char*& lpData, DWORD& dwDataLen, DWORD dwCseq, DWORD dwSessionId,
-                                                  const char* szUrl, DWORD dwBufSize)
+CmResult CRtspClientMessage::EncodeSessionRequest(char*& lpData, DWORD& dwDataLen, DWORD dwCseq,
+                                                  const std::string& strSessionId, const char* szUrl,
+                                                  DWORD dwBufSize)
 {
     CM_ASSERTE(NULL != lpData);
     CM_ASSERTE(0 < dwCseq);
-    CM_ASSERTE(0 < dwSessionId);
+    CM_ASSERTE(!strSessionId.empty());
     if (!lpData)
         return CM_ERROR_NULL_POINTER;
-    Request request(dwCseq, dwSessionId);
+    Request request(dwCseq, strSessionId);
     request.SetHost(m_stHost);
     request.SetFilePath(EscapePath(szUrl ? std::string(szUrl) : m_stUrl));
     return WriteRequest(request, lpData, dwDataLen, dwBufSize);
 }
 
 CmResult CRtspClientMessage::EncodePlay(char*& lpData, DWORD& dwDataLen, const DWORD& dwCseq,
-                                        const DWORD& dwSessionId, const char* szUrl, DWORD dwBufSize)
+                                        const std::string& strSessionId, const char* szUrl, DWORD dwBufSize)
 {
     CCmT120FuncTracer tracer("RtspClientMessage::EncodePlay");
-    return EncodeSessionRequest<RtspPlayMsg>(lpData, dwDataLen, dwCseq, dwSessionId, szUrl, dwBufSize);
+    return EncodeSessionRequest<RtspPlayMsg>(lpData, dwDataLen, dwCseq, strSessionId, szUrl, dwBufSize);
 }
 
 CmResult CRtspClientMessage::EncodePause(char*& lpData, DWORD& dwDataLen, const DWORD& dwCseq,
-                                         const DWORD& dwSessionId, DWORD dwBufSize)
+                                         const std::string& strSessionId, DWORD dwBufSize)
 {
     CCmT120FuncTracer tracer("RtspClientMessage::EncodePause");
-    return EncodeSessionRequest<RtspPauseMsg>(lpData, dwDataLen, dwCseq, dwSessionId, nullptr, dwBufSize);
+    return EncodeSessionRequest<RtspPauseMsg>(lpData, dwDataLen, dwCseq, strSessionId, nullptr, dwBufSize);
 }
 
 CmResult CRtspClientMessage::EncodeTeardown(char*& lpData, DWORD& dwDataLen, const DWORD& dwCseq,
-                                            const DWORD& dwSessionId, DWORD dwBufSize)
+                                            const std::string& strSessionId, DWORD dwBufSize)
 {
     CCmT120FuncTracer tracer("RtspClientMessage::EncodeTeardown");
-    return EncodeSessionRequest<RtspTeardownMsg>(lpData, dwDataLen, dwCseq, dwSessionId, nullptr, dwBufSize);
+    return EncodeSessionRequest<RtspTeardownMsg>(lpData, dwDataLen, dwCseq, strSessionId, nullptr, dwBufSize);
 }
 
 DWORD CRtspClientMessage::Decode(const void* szResponseData, DWORD dwDataLen, DWORD& dwByteDecoded,
@@ -224,8 +329,20 @@ DWORD CRtspClientMessage::Decode(const void* szResponseData, DWORD dwDataLen, DW
     if (!pResponse)
         return 0;
     const DWORD status = pResponse->GetStatusCode();
-    m_dwSessionId = LeadingNumber(pResponse->GetSessionId());
+    m_strSessionId = SessionIdOf(pResponse->GetSessionId());
     m_dwCseq = LeadingNumber(pResponse->GetCSeq());
+    // A session description names the stream SETUP asks for; without a
+    // usable control URL SETUP names the presentation.
+    std::string strType = pResponse->GetContentType();
+    for (char& ch : strType)
+        ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+    if (status >= 200 && status < 300 && !pResponse->GetMsgBody().empty() &&
+        strType.find("application/sdp") != std::string::npos) {
+        m_strSetupHost.clear();
+        m_strSetupPath.clear();
+        ResolveControl(FirstMediaControl(pResponse->GetMsgBody()), pResponse->GetContentBase(), m_stHost,
+                       EscapePath(m_stUrl), m_strSetupHost, m_strSetupPath);
+    }
     RtspTransportSpec* pUdp = pResponse->GetTransport(TRANS_UDP);
     if (pUdp) {
         m_ServerPort = pUdp->m_ServerPortA;

@@ -45,11 +45,13 @@ public:
     CmResult EncodeSetup(char*& lpData, DWORD& dwDataLen, const DWORD& dwCseq, DWORD uClientUdpPort,
                          const char* szClientIP, const char* szUrl, BOOL bHasTcp, DWORD uClientTcpPort,
                          DWORD dwBufSize = RTSP_REQUEST_BUFFER_SIZE);
-    CmResult EncodePlay(char*& lpData, DWORD& dwDataLen, const DWORD& dwCseq, const DWORD& dwSessionId,
+    // SETUP without a path of its own names the stream that the last
+    // session description gave a control URL for, else the presentation.
+    CmResult EncodePlay(char*& lpData, DWORD& dwDataLen, const DWORD& dwCseq, const std::string& strSessionId,
                         const char* szUrl, DWORD dwBufSize = RTSP_REQUEST_BUFFER_SIZE);
-    CmResult EncodePause(char*& lpData, DWORD& dwDataLen, const DWORD& dwCseq, const DWORD& dwSessionId,
+    CmResult EncodePause(char*& lpData, DWORD& dwDataLen, const DWORD& dwCseq, const std::string& strSessionId,
                          DWORD dwBufSize = RTSP_REQUEST_BUFFER_SIZE);
-    CmResult EncodeTeardown(char*& lpData, DWORD& dwDataLen, const DWORD& dwCseq, const DWORD& dwSessionId,
+    CmResult EncodeTeardown(char*& lpData, DWORD& dwDataLen, const DWORD& dwCseq, const std::string& strSessionId,
                             DWORD dwBufSize = RTSP_REQUEST_BUFFER_SIZE);
 
     // The status code of a complete response at the start of the text, else
@@ -59,7 +61,9 @@ public:
     DWORD DecodePingResponse(const void* szResponseData, DWORD dwDataLen, DWORD& dwByteDecoded, std::string& ping);
 
     DWORD GetServerPort() const { return m_ServerPort; }
-    DWORD GetSessionId() const { return m_dwSessionId; }
+    // The Session header of the last decoded response up to its ";", empty
+    // when it had none or one no request may carry back.
+    const std::string& GetSessionId() const { return m_strSessionId; }
     DWORD GetCseq() const { return m_dwCseq; }
     BOOL IsTransportUdp() const { return m_bIsUdp; }
 
@@ -67,17 +71,37 @@ public:
     // path (controls, space, "%", "?", "#", the other delimiters and bytes
     // from 0x80) become "%XX"; the rest, "/" included, stays as it is.
     static std::string EscapePath(const std::string& aPath);
+    // The leading decimal number of a header value (32 bits wrap), 0 when
+    // it starts otherwise.
+    static DWORD LeadingNumber(const std::string& aText);
+    // The session id a Session header value names: the text before its
+    // first ";" without blanks around it; empty when that is empty, longer
+    // than 256 bytes or holds anything but visible ASCII.
+    static std::string SessionIdOf(const std::string& aValue);
+    // The control URL of the first media of a session description (empty
+    // when it has none, or names the whole presentation with "*").
+    static std::string FirstMediaControl(const std::string& aSdp);
+    // Where a control URL points: an absolute "rtsp://" URL as it stands,
+    // a relative one below aContentBase when that is an absolute URL, else
+    // below the presentation at aHost and aPath. False (outputs untouched)
+    // for a URL that a request line cannot carry.
+    static bool ResolveControl(const std::string& aControl, const std::string& aContentBase,
+                               const std::string& aHost, const std::string& aPath, std::string& aOutHost,
+                               std::string& aOutPath);
 
 private:
     template <class Request>
-    CmResult EncodeSessionRequest(char*& lpData, DWORD& dwDataLen, DWORD dwCseq, DWORD dwSessionId, const char* szUrl,
-                                  DWORD dwBufSize);
+    CmResult EncodeSessionRequest(char*& lpData, DWORD& dwDataLen, DWORD dwCseq, const std::string& strSessionId,
+                                  const char* szUrl, DWORD dwBufSize);
     DWORD Decode(const void* szResponseData, DWORD dwDataLen, DWORD& dwByteDecoded, std::string* pPing);
 
     std::string m_stHost;
     std::string m_stUrl;
+    // The stream SETUP names, from the last session description.
+    std::string m_strSetupHost;
+    std::string m_strSetupPath;
     DWORD m_ServerPort;
-    DWORD m_dwSessionId;
+    std::string m_strSessionId;
     DWORD m_dwCseq;
     BOOL m_bIsUdp;
 };

@@ -431,9 +431,9 @@ void RtspMsg::AppendCSeqHdr(DWORD aCSeq)
     AppendLine("CSeq", std::to_string(aCSeq));
 }
 
-void RtspMsg::AppendSessionId(DWORD aSessionId)
+void RtspMsg::AppendSessionId(const std::string& aSessionId)
 {
-    AppendLine("Session", std::to_string(aSessionId));
+    AppendLine("Session", aSessionId);
 }
 
 void RtspMsg::AppendBlocksizeHdr(DWORD aBlocksize)
@@ -594,21 +594,21 @@ RtspSetupMsg::RtspSetupMsg(DWORD aCSeq)
     AppendCSeqHdr(aCSeq);
 }
 
-RtspPlayMsg::RtspPlayMsg(DWORD aCSeq, DWORD aSessionId)
+RtspPlayMsg::RtspPlayMsg(DWORD aCSeq, const std::string& aSessionId)
 {
     m_Method = RTSP_PLAY_MTHD;
     AppendCSeqHdr(aCSeq);
     AppendSessionId(aSessionId);
 }
 
-RtspPauseMsg::RtspPauseMsg(DWORD aCSeq, DWORD aSessionId)
+RtspPauseMsg::RtspPauseMsg(DWORD aCSeq, const std::string& aSessionId)
 {
     m_Method = RTSP_PAUSE_MTHD;
     AppendCSeqHdr(aCSeq);
     AppendSessionId(aSessionId);
 }
 
-RtspTeardownMsg::RtspTeardownMsg(DWORD aCSeq, DWORD aSessionId)
+RtspTeardownMsg::RtspTeardownMsg(DWORD aCSeq, const std::string& aSessionId)
 {
     m_Method = RTSP_TEARDOWN_MTHD;
     AppendCSeqHdr(aCSeq);

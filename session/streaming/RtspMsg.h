@@ -224,7 +224,7 @@ public:
     void AppendTransportSpec(RtspTransportSpec* aSpec);
     void AppendTransportHdr(RtspTransportSpec* aSpec);
     void AppendCSeqHdr(DWORD aCSeq);
-    void AppendSessionId(DWORD aSessionId);
+    void AppendSessionId(const std::string& aSessionId);
     void AppendBlocksizeHdr(DWORD aBlocksize);
     void AppendAcceptHdr(const std::string& aAccept);
     void AppendPingHdr(const std::string& aPing);
@@ -343,7 +343,7 @@ class RtspPlayMsg : public RtspRequest
 {
 public:
     RtspPlayMsg() {}
-    RtspPlayMsg(DWORD aCSeq, DWORD aSessionId);
+    RtspPlayMsg(DWORD aCSeq, const std::string& aSessionId);
     ~RtspPlayMsg() override {}
     using RtspRequest::GetMethod;
     virtual DWORD GetMethod() const { return RTSP_PLAY_MTHD; }
@@ -353,7 +353,7 @@ class RtspPauseMsg : public RtspRequest
 {
 public:
     RtspPauseMsg() {}
-    RtspPauseMsg(DWORD aCSeq, DWORD aSessionId);
+    RtspPauseMsg(DWORD aCSeq, const std::string& aSessionId);
     ~RtspPauseMsg() override {}
     using RtspRequest::GetMethod;
     virtual DWORD GetMethod() const { return RTSP_PAUSE_MTHD; }
@@ -363,7 +363,7 @@ class RtspTeardownMsg : public RtspRequest
 {
 public:
     RtspTeardownMsg() {}
-    RtspTeardownMsg(DWORD aCSeq, DWORD aSessionId);
+    RtspTeardownMsg(DWORD aCSeq, const std::string& aSessionId);
     ~RtspTeardownMsg() override {}
     using RtspRequest::GetMethod;
     virtual DWORD GetMethod() const { return RTSP_TEARDOWN_MTHD; }

@@ -30,9 +30,9 @@ bool StartsWith(const char* pszText, const char* pszPrefix)
 
 CSession::CSession(CABSessionThreadProxy* pSink)
     : m_pSink(pSink), m_pConnManager(nullptr), m_lpWritePtr(nullptr), m_dwWriteLen(0), m_dwLeftLen(0),
-      m_wPacketLen(0), m_bInit(FALSE), m_bIndicateConnectType(FALSE), m_bSSL(FALSE), m_bConnectToSSM(FALSE),
-      m_bConnectToHKV(FALSE), m_bRecvFromSSM(FALSE), m_dwConfID(0), m_bEncryption(FALSE), m_dwConnectCount(0),
-      m_bHaveReport(FALSE), m_bSwitchConnType(FALSE), m_MediaType(SDP_TORVA_V1_AB),
+      m_wPacketLen(0), m_bSkipFrame(FALSE), m_bInit(FALSE), m_bIndicateConnectType(FALSE), m_bSSL(FALSE),
+      m_bConnectToSSM(FALSE), m_bConnectToHKV(FALSE), m_bRecvFromSSM(FALSE), m_dwConfID(0), m_bEncryption(FALSE),
+      m_dwConnectCount(0), m_bHaveReport(FALSE), m_bSwitchConnType(FALSE), m_MediaType(SDP_TORVA_V1_AB),
       m_dwRequiredVer(kDefaultRequiredVer), m_dwClientVer(kDefaultClientVer), m_userID(0), m_dwSessFeatures(0)
 {
     std::memset(m_strReport, 0, sizeof(m_strReport));
@@ -147,6 +147,9 @@ int CSession::JoinSession(char* pszAppSvrIP, int iPort)
         CM_ERROR_TRACE_THIS("CSession::JoinSession, UnInitalized, ConfId: " << m_dwConfID);
         return CM_ERROR_NOT_INITIALIZED;
     }
+    m_dwLadderRejoins = 0;
+    m_dwLossRejoins = 0;
+    m_tvPlaying = CCmTimeValue();
     return static_cast<int>(ConnToSSM(pszAppSvrIP, static_cast<WORD>(iPort), TRUE));
 }
 
@@ -321,5 +324,6 @@ void CSession::ReSetReadData()
     m_dwWriteLen = 0;
     m_dwLeftLen = 0;
     m_wPacketLen = 0;
+    m_bSkipFrame = FALSE;
     m_lpWritePtr = m_lpBuffer.get();
 }

@@ -96,13 +96,20 @@ public:
         INTERVAL_UNUSED = 4,
         INTERVAL_COUNT = 5
     };
-    static constexpr DWORD kReceiveBufferSize = 16384;
-    static constexpr DWORD kRequestBufferSize = 8192;
     // Interleaved frames: "$", channel, 16-bit big-endian body length.
     static constexpr DWORD MM_HEADER_LEN = 4;
-    static constexpr DWORD kMaxAudioFrame = 524;
+    // Room for the longest interleaved frame (a stock server sends RTP of
+    // its path's MTU, far above what this client's own server used).
+    static constexpr DWORD kReceiveBufferSize = MM_HEADER_LEN + 0xFFFF;
+    static constexpr DWORD kRequestBufferSize = 8192;
     static constexpr DWORD kHeaderPartial = 0xFFFFFFFF;
     static constexpr long kKeepAliveSeconds = 10;
+    // Keep-alive periods without an answer that moves the handshake on
+    // before the data path counts as failed.
+    static constexpr DWORD kHandshakeStallTicks = 2;
+    // The first wait before rejoining a server that dropped the connection;
+    // each further loss doubles it up to the rejoin interval.
+    static constexpr int32_t kLossRejoinFirstSeconds = 2;
     static constexpr DWORD kDefaultRequiredVer = 0x03040200;
     static constexpr DWORD kDefaultClientVer = 0x001B0000;
     // What the prober is initialised with.
@@ -145,6 +152,7 @@ public:
     DWORD GetRequiredVer() override { return m_dwRequiredVer; }
     DWORD GetClientVer() override { return m_dwClientVer; }
     DWORD GetSessFeatures() override { return m_dwSessFeatures; }
+    WORD GetClientUdpPort() override;
 
     // The common reset of every recovery: connections down, timers off,
     // phase flags and the frame reassembly cleared. Ticket, addresses,
@@ -209,6 +217,8 @@ private:
     // Schedules the rejoin timer with a random 10 to 19 seconds.
     void ScheduleRejoin();
     void ScheduleKeepAlive();
+    // The rejoin after a lost connection, sooner the first times.
+    void ScheduleLossRejoin();
     void InitProber();
     // Rejoin or stream-down expiry: a new SSM request on the kept URL.
     void Rejoin(bool bRejoinTimer);
@@ -241,6 +251,17 @@ private:
     WORD m_wGatewayPort = 443;
     BOOL m_bForceToDcTag = FALSE;
     BOOL m_bAwaitPlayAnswer = FALSE;
+    // Keep-alive expiries since the handshake last moved on.
+    DWORD m_dwHandshakeStalls = 0;
+    // The last keep-alive was refused because the server reads nothing.
+    BOOL m_bKeepAliveRefused = FALSE;
+    // Full rejoins since the last PLAY after every data path failed; the
+    // second such failure ends the session.
+    DWORD m_dwLadderRejoins = 0;
+    // Rejoins after lost connections since the wait last started afresh.
+    DWORD m_dwLossRejoins = 0;
+    // When PLAY was last answered; zero before.
+    CCmTimeValue m_tvPlaying;
     CCmComAutoPtr<CABSessionThreadProxy> m_pSink;
     std::unique_ptr<CCmTimerWrapperID> m_pSsmTimer;
     std::unique_ptr<CCmTimerWrapperID> m_pStreamdownTimer;
@@ -255,6 +276,9 @@ private:
     DWORD m_dwWriteLen;
     DWORD m_dwLeftLen;
     WORD m_wPacketLen;
+    // The current frame is on a channel this client did not set up: its
+    // body is passed over, not kept.
+    BOOL m_bSkipFrame;
 
     std::array<CCmTimeValue, INTERVAL_COUNT> m_TimeValue;
 

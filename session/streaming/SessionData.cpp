@@ -177,24 +177,33 @@ void CSession::OnReceiveAudioData(CCmMessageBlock* pMsgBlk)
         }
 
         if (m_dwLeftLen == 0 || m_dwLeftLen == kHeaderPartial) {
-            // A whole header is held: check it.
+            // A whole header is held: its length frames the body whatever
+            // the channel, so a frame this client does not take is passed
+            // over alone and the rest of the read stays in step.
             const BYTE byChannel = pBuf[1];
             m_wPacketLen = static_cast<WORD>((pBuf[2] << 8) | pBuf[3]);
-            const bool bValid = (byChannel == 0 && m_wPacketLen > 0 && m_wPacketLen <= kMaxAudioFrame) ||
-                                (byChannel == 1 && m_wPacketLen > 0 &&
-                                 m_wPacketLen <= kReceiveBufferSize - MM_HEADER_LEN);
-            if (!bValid) {
-                CM_ERROR_TRACE_THIS("CSession::OnRecvData, Invalid Packet: " << static_cast<unsigned>(byChannel)
-                                                                            << ", PackLen: " << m_wPacketLen);
-                ReSetReadData();
-                pMsgBlk->AdvanceTopLevelReadPtr(pMsgBlk->GetTopLevelLength());
-                break;
+            if (m_wPacketLen == 0 || byChannel > 1) {
+                CM_WARNING_TRACE_THIS("CSession::OnRecvData, Invalid Packet: " << static_cast<unsigned>(byChannel)
+                                                                              << ", PackLen: " << m_wPacketLen);
+                if (m_wPacketLen == 0) {
+                    ReSetReadData();
+                    continue;
+                }
+                m_bSkipFrame = TRUE;
             }
             m_dwLeftLen = m_wPacketLen;
         }
         // Body bytes: as many as are missing or as the read holds.
         const DWORD dwRest = pMsgBlk->GetTopLevelLength();
         dwBody = dwRest < m_dwLeftLen ? dwRest : m_dwLeftLen;
+        if (m_bSkipFrame) {
+            m_dwLeftLen -= dwBody;
+            pMsgBlk->AdvanceTopLevelReadPtr(dwBody);
+            if (m_dwLeftLen != 0)
+                break;
+            ReSetReadData();
+            continue;
+        }
         CM_ASSERTE_RETURN_VOID(static_cast<DWORD>(m_wPacketLen) + MM_HEADER_LEN >= m_dwWriteLen + dwBody);
         std::memcpy(pBuf + m_dwWriteLen, pMsgBlk->GetTopLevelReadPtr(), dwBody);
         m_dwWriteLen += dwBody;

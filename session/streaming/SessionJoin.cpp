@@ -81,7 +81,13 @@ void CSession::ScheduleRejoin()
 
 void CSession::ScheduleKeepAlive()
 {
+    m_dwHandshakeStalls = 0;
     m_pKeepAliveTimer->Schedule(this, CCmTimeValue(kKeepAliveSeconds, 0), 0);
+}
+
+WORD CSession::GetClientUdpPort()
+{
+    return m_pAudioStreamAcceptor->ReserveUdpPort(m_strLocalIp.c_str());
 }
 
 void CSession::InitProber()
@@ -143,6 +149,14 @@ void CSession::OnConnect(void* lpPtr, DWORD dwResult)
     }
     if (lpPtr && lpPtr == m_pHkvConnector.get()) {
         if (dwResult != CM_OK) {
+            // The server took connections and then failed every data path;
+            // after the full rejoin it cannot even be reached: it is gone.
+            if (m_dwLadderRejoins > 0) {
+                CM_ERROR_TRACE_THIS("CSession::OnConnect(), streaming server lost, join failed,conf id = "
+                                    << m_dwConfID);
+                JoinFailed();
+                return;
+            }
             Disconnect();
             if (m_pSink.Get())
                 m_pSink->OnSessionStatus(STATUS_REJOINING);
@@ -362,8 +376,6 @@ void CSession::OnReceiveHKVResponse(CCmMessageBlock* pMsgBlk)
     DWORD dwNew = 0;
     m_pRTSPClient->GetRTSPClientStatus(dwNew);
     if (dwNew == CRTSPClient::CMRGC_Play) {
-        if (m_pSink.Get())
-            m_pSink->OnJoinSession(0);
         m_wAudioDataPort = dwSvrPort ? static_cast<WORD>(dwSvrPort) : m_wHKVPort;
         m_pAudioStreamAcceptor->SetAddr(m_pszHKVAddr.get());
         m_pAudioStreamAcceptor->SetPort(m_wAudioDataPort);
@@ -399,7 +411,13 @@ void CSession::StartDataPath()
     m_pListenTimer->Schedule(this, m_TimeValue[INTERVAL_LISTEN], 0);
     InitProber();
     m_dwConnectCount = 0;
+    m_dwLadderRejoins = 0;
+    m_tvPlaying = CCmTimeValue::GetTimeOfDay();
     m_pSsmTimer->Cancel();
+    // Joined once the stream plays: before PLAY is answered nothing says
+    // the server will serve this client.
+    if (m_pSink.Get())
+        m_pSink->OnJoinSession(0);
 }
 
 void CSession::OnStartListen(void* /*lpPtr*/)

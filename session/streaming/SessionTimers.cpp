@@ -68,6 +68,13 @@ void CSession::OnKeepAlive()
     m_pRTSPClient->GetRTSPClientStatus(dwStatus);
     if (dwStatus != CRTSPClient::CMRGC_Playing) {
         CM_WARNING_TRACE_THIS("CSession::OnTimer, status: " << dwStatus);
+        // A server that accepts and then answers nothing usable (silence,
+        // an endless body, a text that never ends) would hold the session
+        // here for good: after a bound it is a failed data path.
+        if (++m_dwHandshakeStalls >= kHandshakeStallTicks) {
+            CM_WARNING_TRACE_THIS("CSession::OnTimer, no answer moved the handshake on,conf id = " << m_dwConfID);
+            OnListenTimeOut(nullptr);
+        }
         return;
     }
     ICmTransport* pTransport = nullptr;
@@ -92,10 +99,21 @@ void CSession::OnKeepAlive()
     if (m_bHaveReport) {
         std::snprintf(szReport, sizeof(szReport), "%s", m_strReport);
         pszReport = szReport;
-        m_bHaveReport = FALSE;
     }
     char* pBuf = m_pRequBuff.get();
     const CmResult cmResult = m_pRTSPClient->SendOptionRequest(pBuf, pTransport, pszPing, pszReport);
+    if (cmResult == CM_ERROR_WOULD_BLOCK) {
+        // A server that stopped reading refuses every keep-alive until it
+        // reads again (or the listen time-out acts): said once, and the
+        // report waits for a keep-alive that goes out.
+        if (!m_bKeepAliveRefused)
+            CM_WARNING_TRACE_THIS("CSession::OnTimer(), the server takes no keep-alive,conf id = " << m_dwConfID);
+        m_bKeepAliveRefused = TRUE;
+        return;
+    }
+    m_bKeepAliveRefused = FALSE;
+    if (pszReport && CM_SUCCEEDED(cmResult))
+        m_bHaveReport = FALSE;
     CM_ASSERTE(CM_SUCCEEDED(cmResult));
 }
 
@@ -132,11 +150,20 @@ void CSession::OnListenTimeOut(void* /*lpPtr*/)
                                      static_cast<DWORD>(m_strFileName.size()));
     m_pRTSPClient->SwitchListenType(dwType);
     m_bAwaitPlayAnswer = FALSE;
-    if (m_pSink.Get())
-        m_pSink->OnSessionStatus(STATUS_REJOINING);
     DWORD dwNew = 0;
     m_pRTSPClient->GetListenType(dwNew);
+    if (dwNew == CMRGT_NONE && m_dwLadderRejoins > 0) {
+        // Every data path failed again after a full rejoin: this server
+        // will not serve the stream, and trying on would never end.
+        CM_ERROR_TRACE_THIS("CSession::OnListenTimeOut, every data path failed twice, join failed,conf id = "
+                            << m_dwConfID);
+        JoinFailed();
+        return;
+    }
+    if (m_pSink.Get())
+        m_pSink->OnSessionStatus(STATUS_REJOINING);
     if (dwNew == CMRGT_NONE) {
+        ++m_dwLadderRejoins;
         Disconnect();
         ScheduleRejoin();
         m_bConnectToSSM = FALSE;
@@ -174,10 +201,26 @@ void CSession::OnDisconnect(void* lpPtr, DWORD dwReson)
         if (m_pSsmUrl.Get())
             ConnToSSM(m_pSsmUrl->GetHostName(), m_pSsmUrl->GetPort(), TRUE);
     } else {
-        m_pSsmTimer->Schedule(this, m_TimeValue[INTERVAL_REJOIN], 0);
+        ScheduleLossRejoin();
     }
     if (m_pSink.Get())
         m_pSink->OnSessionStatus(STATUS_REJOINING);
+}
+
+void CSession::ScheduleLossRejoin()
+{
+    // A stream that played for a whole rejoin interval starts the waits
+    // afresh; a server that keeps dropping it is asked ever less often.
+    const CCmTimeValue tvNow = CCmTimeValue::GetTimeOfDay();
+    if (m_tvPlaying != CCmTimeValue() && tvNow - m_tvPlaying >= m_TimeValue[INTERVAL_REJOIN])
+        m_dwLossRejoins = 0;
+    m_tvPlaying = CCmTimeValue();
+    int32_t lSeconds = m_TimeValue[INTERVAL_REJOIN].GetSec();
+    if (m_dwLossRejoins < 16 && (kLossRejoinFirstSeconds << m_dwLossRejoins) < lSeconds)
+        lSeconds = kLossRejoinFirstSeconds << m_dwLossRejoins;
+    ++m_dwLossRejoins;
+    CM_INFO_TRACE_THIS("CSession::OnDisconnect(), rejoin in " << lSeconds << " s,conf id = " << m_dwConfID);
+    m_pSsmTimer->Schedule(this, CCmTimeValue(lSeconds, 0), 0);
 }
 
 void CSession::OnRejectByServer()

@@ -139,13 +139,20 @@ public:
     virtual CmResult GetOption(DWORD aCommand, void* aArg) = 0;
 };
 
+// A send result that asks the sender to wait for OnSend, not a failure.
+inline bool CmIsSendPending(CmResult aResult)
+{
+    return aResult == CM_ERROR_PARTIAL_DATA || aResult == CM_ERROR_WOULD_BLOCK;
+}
+
 class CM_OS_EXPORT ICmTransportSink
 {
 public:
     // The block belongs to the transport and is valid only during the call;
     // a sink that keeps data duplicates it.
     virtual void OnReceive(CCmMessageBlock& aData, ICmTransport* aTrptId, CCmTransportParameter* aPara = nullptr) = 0;
-    // The transport takes data again after a CM_ERROR_PARTIAL_DATA.
+    // The transport takes data again after a CM_ERROR_PARTIAL_DATA or a
+    // CM_ERROR_WOULD_BLOCK.
     virtual void OnSend(ICmTransport* aTrptId, CCmTransportParameter* aPara = nullptr) = 0;
     // The connection ended without Disconnect; the transport has forgotten
     // the sink already and calls it no more.
@@ -160,10 +167,11 @@ public:
     // CM_ERROR_INVALID_ARG for null; on an open transport only the sink is replaced.
     virtual CmResult OpenWithSink(ICmTransportSink* aSink) = 0;
     virtual ICmTransportSink* GetSink() = 0;
-    // 0 when the whole chain was taken; CM_ERROR_PARTIAL_DATA when part or
-    // none of it was (the read position stands on the first byte not
-    // taken, and OnSend follows); CM_ERROR_NOT_INITIALIZED without a socket;
-    // CM_ERROR_NETWORK_SOCKET_ERROR on a socket failure.
+    // 0 when the whole chain was taken; CM_ERROR_PARTIAL_DATA when part of
+    // it was (the read position stands on the first byte not taken) and
+    // CM_ERROR_WOULD_BLOCK when none was, because the peer is not taking
+    // data: OnSend follows either; CM_ERROR_NOT_INITIALIZED without a
+    // socket; CM_ERROR_NETWORK_SOCKET_ERROR on a socket failure.
     virtual CmResult SendData(CCmMessageBlock& aData, CCmTransportParameter* aPara = nullptr) = 0;
     virtual CmResult SetOption(DWORD aCommand, void* aArg) = 0;
     virtual CmResult GetOption(DWORD aCommand, void* aArg) = 0;

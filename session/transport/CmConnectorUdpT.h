@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include "session/transport/CmBoundUdpSockets.h"
 #include "session/transport/CmConnectionInterface.h"
 #include "session/transport/CmConnectorResolve.h"
 #include "toolkit/CmInetAddr.h"
@@ -63,7 +64,13 @@ public:
         else if (m_addrLocal.GetType() != pTarget->GetType())
             return -1;
 
-        if (sockPeer.Open(m_addrLocal) == -1) {
+        // A socket bound ahead for this local address (its port was offered
+        // to the peer already) is used as it is.
+        const CM_HANDLE hdBound =
+            m_addrLocal.GetPort() != 0 ? CCmBoundUdpSockets::Take(m_addrLocal) : CM_INVALID_HANDLE;
+        if (hdBound != CM_INVALID_HANDLE) {
+            sockPeer.SetHandle(hdBound);
+        } else if (sockPeer.Open(m_addrLocal) == -1) {
             CM_WARNING_TRACE_THIS("CCmConnectorUdpT::Connect, m_Socket.Open() failed! addr="
                                   << m_addrLocal.GetIpDisplayName() << " port=" << m_addrLocal.GetPort()
                                   << "err=" << errno);

@@ -195,6 +195,13 @@ void CCmConnectorWrapper::AsycConnect(ICmAcceptorConnectorSink* aSink, const CCm
     CM_ASSERTE(m_bClosed);
     m_bClosed = FALSE;
 
+    // A peer that takes the connection and then says nothing would hold a
+    // handshake (TLS, a proxy's answer) for good: a caller that names no
+    // bound gets one. A UDP "connect" waits for nobody.
+    CCmTimeValue tvDefault(kDefaultConnectTimeoutSec, 0);
+    if (!aTimeout && CM_BIT_DISABLED(m_Type, CCmConnectionManager::CTYPE_UDP))
+        aTimeout = &tvDefault;
+
     CM_INFO_TRACE_THIS("CCmConnectorWrapper::AsycConnect, addr=" << aAddrPeer.GetIpDisplayName()
                        << " port=" << aAddrPeer.GetPort() << " m_Type=" << m_Type
                        << " m_pConnector6=" << static_cast<const void*>(m_pConnector6)

@@ -22,6 +22,8 @@ class CCmConnectorWrapper : public ICmConnector,
                             public ICmObserver
 {
 public:
+    static constexpr int32_t kDefaultConnectTimeoutSec = 60;
+
     CCmConnectorWrapper();
     ~CCmConnectorWrapper() override;
 
@@ -29,6 +31,8 @@ public:
     // The last release deletes the wrapper at once.
     DWORD ReleaseReference() override;
     BOOL IsConnector() override;
+    // Without aTimeout a connection other than UDP is given up after
+    // kDefaultConnectTimeoutSec.
     void AsycConnect(ICmAcceptorConnectorSink* aSink, const CCmInetAddr& aAddrPeer, CCmTimeValue* aTimeout = nullptr,
                      CCmInetAddr* aAddrLocal = nullptr) override;
     // No indication follows.

@@ -173,12 +173,6 @@ SSL_CTX* CCmTransportOpenSsl::GetContext_i()
         TraceOpenSslError("CCmTransportOpenSsl::InitSsl, SSL_CTX_new() failed!", nullptr);
         return nullptr;
     }
-    // The older server generation speaks TLS 1.0: allowed, never required.
-    if (IsKaven_RL()) {
-        SSL_CTX_set_security_level(pCtx, 0);
-        SSL_CTX_set_min_proto_version(pCtx, TLS1_VERSION);
-        SSL_CTX_set_cipher_list(pCtx, "DEFAULT:@SECLEVEL=0");
-    }
     SSL_CTX_set_mode(pCtx, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     if (SSL_CTX_set_default_verify_paths(pCtx) != 1)
         TraceOpenSslError("CCmTransportOpenSsl::InitSsl, SSL_CTX_set_default_verify_paths() failed!", nullptr);
@@ -214,6 +208,19 @@ int CCmTransportOpenSsl::InitSsl(DWORD aType, const CCmString& aHost)
     if (!m_pSsl) {
         TraceOpenSslError("CCmTransportOpenSsl::InitSsl, SSL_new() failed!", this);
         return -1;
+    }
+    // The older server generation speaks TLS 1.0: allowed, never required,
+    // and only on the connections made while the process talks to it; the
+    // shared context keeps the library's defaults for every other one.
+    if (IsKaven_RL()) {
+        SSL_set_security_level(m_pSsl, 0);
+        if (SSL_set_min_proto_version(m_pSsl, TLS1_VERSION) != 1 ||
+            SSL_set_cipher_list(m_pSsl, "DEFAULT:@SECLEVEL=0") != 1) {
+            TraceOpenSslError("CCmTransportOpenSsl::InitSsl, the older protocol settings failed!", this);
+            SSL_free(m_pSsl);
+            m_pSsl = nullptr;
+            return -1;
+        }
     }
     if (!aHost.empty()) {
         X509_VERIFY_PARAM* pParam = SSL_get0_param(m_pSsl);
@@ -425,7 +432,7 @@ CmResult CCmTransportOpenSsl::SendData(CCmMessageBlock& aData, CCmTransportParam
         if (m_pSink && CM_BIT_ENABLED(m_pReactor->GetProperty(), ICmReactor::PROPERTY_WRITE_ON_DEMAND))
             m_pReactor->RegisterHandler(this, READ_MASK | WRITE_MASK);
         m_bNeedOnSend = TRUE;
-        return CM_ERROR_PARTIAL_DATA;
+        return CM_ERROR_WOULD_BLOCK;
     }
     TraceOpenSslError("CCCmTransportOpenSsl::SendData, SSL_write() failed!", this);
     return CM_ERROR_NETWORK_SOCKET_ERROR;

@@ -34,7 +34,9 @@ public:
 
     // Makes the connection object for connection type aType (4 or 8) and
     // the peer aHost (a name is checked against the certificate's names, an
-    // address text against its IP entries; empty: no name check). 0 or -1.
+    // address text against its IP entries; empty: no name check). With the
+    // server-generation flag set, this connection alone also accepts
+    // TLS 1.0 and security level 0. 0 or -1.
     int InitSsl(DWORD aType, const CCmString& aHost);
     SSL* GetSslPtr() { return m_pSsl; }
     // Reads ciphertext into the receive buffer: 1 when the read left space,
@@ -54,7 +56,8 @@ public:
     static void TraceOpenSslError(const char* aFuncName, const void* pThis);
     static int VerifyCallback(int aOk, X509_STORE_CTX* aCtx);
     // Frees the shared context; the next InitSsl makes a new one from the
-    // settings and the server-generation flag of that moment.
+    // settings of that moment. The server-generation flag is read by each
+    // InitSsl for its own connection.
     static void ResetContext();
 
 private:

@@ -1,5 +1,5 @@
-// TCP transport: one writev per send over the caller's chain, one 16 KiB
-// read per reactor callback or receive event.
+// TCP transport: one writev per send over the caller's chain; 16 KiB reads,
+// a bounded burst of them per reactor callback.
 #include "session/transport/CmTransportTcp.h"
 
 #include <netinet/in.h>
@@ -121,7 +121,7 @@ CmResult CCmTransportTcp::SendData(CCmMessageBlock& aData, CCmTransportParameter
     if (m_pSink && CM_BIT_ENABLED(m_pReactor->GetProperty(), ICmReactor::PROPERTY_WRITE_ON_DEMAND))
         m_pReactor->RegisterHandler(this, READ_MASK | WRITE_MASK);
     m_bNeedOnSend = TRUE;
-    return CM_ERROR_PARTIAL_DATA;
+    return nSent > 0 ? CM_ERROR_PARTIAL_DATA : CM_ERROR_WOULD_BLOCK;
 }
 
 int CCmTransportTcp::OnOutput(CM_HANDLE /*aFd*/)
@@ -156,17 +156,28 @@ int CCmTransportTcp::OnInput(CM_HANDLE /*aFd*/)
         if (m_SocketTcp.GetHandle() == CM_INVALID_HANDLE || !m_pSink)
             return 0;
     }
-    const int nRecv = Recv_i(s_szRecvBuf, kRecvBufferSize);
-    if (nRecv <= 0)
-        return nRecv;
-
-    // Laid over the shared buffer: no copy, valid only during the call.
-    CCmMessageBlock mbOn(static_cast<DWORD>(nRecv), s_szRecvBuf, CCmMessageBlock::DONT_DELETE,
-                         static_cast<DWORD>(nRecv));
-    CM_ASSERTE(m_pSink);
-    if (m_pSink)
-        m_pSink->OnReceive(mbOn, this, nullptr);
-    return nRecv == static_cast<int>(kRecvBufferSize) ? 0 : -2;
+    // Reads one buffer after another while the socket fills them, each handed
+    // on at once; a burst is bounded so that other sockets get their turn,
+    // and what is left then brings the reactor back (the registration stays
+    // readable).
+    CCmComAutoPtr<CCmTransportTcp> pKeep(this);
+    for (DWORD i = 0; i < kReadsPerInput; ++i) {
+        const int nRecv = RecvOnce_i(s_szRecvBuf, kRecvBufferSize);
+        if (nRecv <= 0)
+            return nRecv;
+        // Laid over the shared buffer: no copy, valid only during the call.
+        CCmMessageBlock mbOn(static_cast<DWORD>(nRecv), s_szRecvBuf, CCmMessageBlock::DONT_DELETE,
+                             static_cast<DWORD>(nRecv));
+        CM_ASSERTE(m_pSink);
+        if (m_pSink)
+            m_pSink->OnReceive(mbOn, this, nullptr);
+        if (nRecv < static_cast<int>(kRecvBufferSize))
+            return -2;
+        // The sink may have closed this transport or let it go.
+        if (m_SocketTcp.GetHandle() == CM_INVALID_HANDLE || !m_pSink)
+            return 0;
+    }
+    return 0;
 }
 
 void CCmTransportTcp::PutBack(const char* aData, DWORD aLen)
@@ -196,13 +207,28 @@ CM_HANDLE CCmTransportTcp::DetachHandle(CCmString& aPutBack)
     return hd;
 }
 
-int CCmTransportTcp::Recv_i(char* aBuf, DWORD aLen)
+int CCmTransportTcp::RecvOnce_i(char* aBuf, DWORD aLen)
 {
     CM_ASSERTE_RETURN(aBuf && aLen > 0, -1);
     const int nRecv = m_SocketTcp.Recv(aBuf, aLen);
+    if (nRecv > 0)
+        return nRecv;
+    if (nRecv == 0)
+        return -1;
     const int nErr = errno;
-    const bool bWouldBlock = nRecv < 0 && (nErr == EAGAIN || nErr == EWOULDBLOCK);
-    if (bWouldBlock || nRecv == static_cast<int>(aLen)) {
+    if (nErr == EAGAIN || nErr == EWOULDBLOCK)
+        return -2;
+    CM_WARNING_TRACE_THIS("CCmTransportTcp::Recv_i, recv() failed! fd=" << m_SocketTcp.GetHandle()
+                          << " err=" << nErr);
+    errno = nErr;
+    return -1;
+}
+
+int CCmTransportTcp::Recv_i(char* aBuf, DWORD aLen)
+{
+    const int nRecv = RecvOnce_i(aBuf, aLen);
+    if (nRecv == -2 || nRecv == static_cast<int>(aLen)) {
+        const int nErr = errno;
         int nWaiting = 0;
         if (m_SocketTcp.Control(FIONREAD, &nWaiting) == -1) {
             CM_ERROR_TRACE_THIS("CCmTransportTcp::Recv_i can not access FIONREAD");
@@ -213,17 +239,8 @@ int CCmTransportTcp::Recv_i(char* aBuf, DWORD aLen)
             if (pEvent)
                 pQueue->PostEvent(pEvent, ICmEventQueue::EPRIORITY_NORMAL);
         }
-        if (bWouldBlock)
-            return -2;
-    }
-    if (nRecv < 0) {
-        CM_WARNING_TRACE_THIS("CCmTransportTcp::Recv_i, recv() failed! fd=" << m_SocketTcp.GetHandle()
-                              << " err=" << nErr);
         errno = nErr;
-        return -1;
     }
-    if (nRecv == 0)
-        return -1;
     return nRecv;
 }
 

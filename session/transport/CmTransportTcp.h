@@ -17,8 +17,9 @@ public:
     ~CCmTransportTcp() override;
 
     CM_HANDLE GetHandle() const override;
-    // 0 after a full buffer (more may wait), -2 when the socket is drained,
-    // -1 on an error or the peer's close.
+    // Reads up to kReadsPerInput buffers, each handed to the sink: 0 when
+    // they were all full (more may wait), -2 when the socket is drained, -1
+    // on an error or the peer's close.
     int OnInput(CM_HANDLE aFd = CM_INVALID_HANDLE) override;
     int OnOutput(CM_HANDLE aFd = CM_INVALID_HANDLE) override;
 
@@ -35,6 +36,8 @@ public:
     // Byte count (> 0), -1 on an error or the peer's close, -2 would block.
     // Comes back through a receive event while the socket holds more.
     int Recv_i(char* aBuf, DWORD aLen);
+    // One read, nothing posted: as Recv_i.
+    int RecvOnce_i(char* aBuf, DWORD aLen);
     // Bytes taken (0 also when the socket would block), -1 on an error.
     int Send_i(const char* aBuf, DWORD aLen);
 
@@ -50,6 +53,8 @@ public:
     // The process-wide buffers, used on the network thread only.
     static constexpr DWORD kIovMax = 1024;
     static constexpr DWORD kRecvBufferSize = 16384;
+    // Reads one input callback makes at most (1 MiB).
+    static constexpr DWORD kReadsPerInput = 64;
 
 protected:
     // Posts a receive event when put-back bytes wait for an open sink.

@@ -347,7 +347,7 @@ CmResult CCmTransportThreadProxy::SendData(CCmMessageBlock& aData, CCmTransportP
     if (aPara)
         aPara->m_dwHaveSent = 0;
     if (m_bIsBufferFull.load(std::memory_order_relaxed))
-        return CM_ERROR_PARTIAL_DATA;
+        return CM_ERROR_WOULD_BLOCK;
     if (dwTotal == 0)
         return CM_OK;
     if (OnNetworkThread())
@@ -361,7 +361,7 @@ CmResult CCmTransportThreadProxy::SendData(CCmMessageBlock& aData, CCmTransportP
     CmResult rv = CmPostToThread(m_pThreadNetwork, pEvent);
     if (rv != CM_OK) {
         CM_ERROR_TRACE_THIS("CCmTransportThreadProxy::SendData, PostEvent() failed!");
-        CM_ASSERTE(rv != CM_ERROR_PARTIAL_DATA);
+        CM_ASSERTE(!CmIsSendPending(rv));
         return rv;
     }
     rv = aData.AdvanceChainedReadPtr(dwTotal);
@@ -390,7 +390,7 @@ CmResult CCmTransportThreadProxy::Send_i(CCmMessageBlock* aData, CCmTransportPar
         }
         // A caller on the network thread hears of a broken transport at
         // once; its chain stays its own.
-        if (!aIsDuplicated && rv != CM_ERROR_PARTIAL_DATA) {
+        if (!aIsDuplicated && !CmIsSendPending(rv)) {
             CM_ERROR_TRACE_THIS("CCmTransportThreadProxy::Send_i, SendData() failed. rvSend=" << rv);
             return rv;
         }
@@ -415,7 +415,7 @@ CmResult CCmTransportThreadProxy::Send_i(CCmMessageBlock* aData, CCmTransportPar
         m_SendBuffer.emplace_back(pQueued, aPara);
         if (rvSend != CM_OK) {
             m_bIsBufferFull.store(TRUE, std::memory_order_relaxed);
-            if (rvSend != CM_ERROR_PARTIAL_DATA)
+            if (!CmIsSendPending(rvSend))
                 CM_ERROR_TRACE_THIS("CCmTransportThreadProxy::Send_i, SendData() failed. rvSend=" << rvSend);
             return CM_OK;
         }
@@ -438,7 +438,7 @@ CmResult CCmTransportThreadProxy::Send_i(CCmMessageBlock* aData, CCmTransportPar
     }
 
     CM_ASSERTE(CM_FAILED(rvSend));
-    if (rvSend != CM_ERROR_PARTIAL_DATA)
+    if (!CmIsSendPending(rvSend))
         CM_ERROR_TRACE_THIS("CCmTransportThreadProxy::Send_i, SendData() failed. rvSend=" << rvSend);
     m_bIsBufferFull.store(TRUE, std::memory_order_relaxed);
     return CM_OK;

@@ -24,7 +24,7 @@ constexpr DWORD kSocketBufferSize = 0xFFFF;
 }  // namespace
 
 CCmTransportUdp::CCmTransportUdp(ICmReactor* pReactor, const CCmInetAddr& aAddrSend)
-    : CCmTransportBase(pReactor), m_AddrSend(aAddrSend)
+    : CCmTransportBase(pReactor), m_AddrSend(aAddrSend), m_bRefused(FALSE)
 {
     CM_INFO_TRACE_THIS("CCmTransportUdp::CCmTransportUdp");
 }
@@ -85,16 +85,26 @@ CmResult CCmTransportUdp::SendData(CCmMessageBlock& aData, CCmTransportParameter
     DWORD dwOffered = 0;
     for (DWORD i = 0; i < dwFill; ++i)
         dwOffered += static_cast<DWORD>(s_aIov[i].iov_len);
-    int nSend = -1;
-    if (dwOffered == dwLen) {
-        nSend = m_SocketUdp.SendV(s_aIov, dwFill);
-    } else if (dwLen <= kFlattenBufferSize) {
+    DWORD dwPieces = dwFill;
+    if (dwOffered != dwLen && dwLen <= kFlattenBufferSize) {
         // More pieces than one gather write takes: the datagram goes out
         // whole from a copy, never cut after the first pieces.
         aData.Peek(s_szFlattenBuf, dwLen, 0);
         s_aIov[0].iov_base = s_szFlattenBuf;
         s_aIov[0].iov_len = dwLen;
-        nSend = m_SocketUdp.SendV(s_aIov, 1);
+        dwPieces = 1;
+    }
+    int nSend = -1;
+    if (dwOffered == dwLen || dwPieces == 1) {
+        nSend = m_SocketUdp.SendV(s_aIov, dwPieces);
+        // A port-unreachable answer to an earlier datagram is reported on
+        // this call, which then sent nothing: the error is spent, so the
+        // datagram goes out again at once (a peer that restarts answers
+        // the next one).
+        if (nSend < 0 && errno == ECONNREFUSED) {
+            NoteRefused_i();
+            nSend = m_SocketUdp.SendV(s_aIov, dwPieces);
+        }
     } else {
         errno = EMSGSIZE;
     }
@@ -124,6 +134,7 @@ int CCmTransportUdp::OnInput(CM_HANDLE /*aFd*/)
         return 0;
     }
     if (nRecv > 0) {
+        m_bRefused = FALSE;
         OnReceiveCallback(s_szRecvBuf, static_cast<DWORD>(nRecv));
         return 0;
     }
@@ -133,8 +144,25 @@ int CCmTransportUdp::OnInput(CM_HANDLE /*aFd*/)
         return 0;
     }
     const int nErr = errno;
+    // On a connected socket a port-unreachable answer from the peer (it
+    // is not there yet, or is restarting) surfaces here; the link itself
+    // is whole and the next datagram may well arrive.
+    if (nErr == ECONNREFUSED) {
+        NoteRefused_i();
+        return 0;
+    }
     CM_WARNING_TRACE_THIS("CCmTransportUdp::OnInput, Recv() failed! nRecv=" << nRecv << " err=" << nErr);
     return nErr == EAGAIN || nErr == EWOULDBLOCK ? 0 : -1;
+}
+
+void CCmTransportUdp::NoteRefused_i()
+{
+    // Once per episode: a peer that stays away refuses every datagram.
+    if (m_bRefused)
+        return;
+    m_bRefused = TRUE;
+    CM_WARNING_TRACE_THIS("CCmTransportUdp, the peer refused a datagram (port unreachable), addr="
+                          << m_AddrSend.GetIpDisplayName() << " port=" << m_AddrSend.GetPort());
 }
 
 void CCmTransportUdp::OnReceiveCallback(char* aData, DWORD aLen)

@@ -1,6 +1,8 @@
 // The datagram transport to one peer: every SendData is one datagram to it,
 // every datagram from it one OnReceive. A send goes out whole or not at all;
-// a refused one (CM_ERROR_PARTIAL_DATA) is a lost datagram, and no OnSend follows.
+// a refused one (CM_ERROR_PARTIAL_DATA) is a lost datagram, and no OnSend
+// follows. A port-unreachable answer of the peer is transient: it neither
+// loses the next datagram nor closes the transport.
 #pragma once
 
 #include "session/transport/CmTransportBase.h"
@@ -36,6 +38,11 @@ public:
     static constexpr DWORD kFlattenBufferSize = 65536;
 
 protected:
+    // Traces the first port-unreachable answer of an episode.
+    void NoteRefused_i();
+
     CCmSocketUdp m_SocketUdp;
     CCmInetAddr m_AddrSend;
+    // The peer refused datagrams and none came from it since.
+    BOOL m_bRefused;
 };

@@ -46,10 +46,9 @@ CmResult CLenPkgConn::SendData(CCmMessageBlock& aData, CCmTransportParameter* aP
         CM_ERROR_TRACE_THIS("CLenPkgConn::SendData CM_ERROR_NOT_AVAILABLE");
         return CM_ERROR_NOT_AVAILABLE;
     }
-    if (m_pmbLocSendData) {
-        CM_ASSERTE(m_pmbLocSendData->GetChainedLength() > 0);
-        return CM_ERROR_PARTIAL_DATA;
-    }
+    // The last packet is still going out: nothing more is taken.
+    if (m_pmbLocSendData)
+        return CM_ERROR_WOULD_BLOCK;
     const DWORD dwDataLen = aData.GetChainedLength();
     if (dwDataLen == 0) {
         CM_ASSERTE(dwDataLen > 0);

@@ -88,7 +88,7 @@ CmResult CPkgConn::SendData(CCmMessageBlock& aData, CCmTransportParameter* aPara
     // One packet at a time: the next is taken once the last went out whole.
     rv = PkgPush(m_pITransport.Get(), m_pmbLocSendData);
     if (rv != CM_OK)
-        return rv;
+        return CmIsSendPending(rv) ? CM_ERROR_WOULD_BLOCK : rv;
     CCmMessageBlock* pEncoded = nullptr;
     rv = EncodeDataPDU(aData, pEncoded, FALSE);
     if (rv != CM_OK)
@@ -156,7 +156,7 @@ CmResult CPkgConn::SendKeepAlive()
         m_pmbLocSendData = mb.DuplicateChained();
         rv = m_pmbLocSendData ? PkgPush(m_pITransport.Get(), m_pmbLocSendData) : CM_ERROR_OUT_OF_MEMORY;
     }
-    if (rv != CM_OK && rv != CM_ERROR_PARTIAL_DATA) {
+    if (rv != CM_OK && !CmIsSendPending(rv)) {
         CM_WARNING_TRACE_THIS("CPkgConn::SendKeepAlive, failed!");
         return rv;
     }

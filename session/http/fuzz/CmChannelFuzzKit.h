@@ -1,6 +1,9 @@
 // What the channel fuzzers share: a client channel that takes a transport
-// as a connection would hand it over, and the feeding of a response cut
-// into blocks whose sizes come from the input.
+// as a connection would hand it over, the feeding of a response cut into
+// blocks whose sizes come from the input, and the end of an input, which
+// runs the deletions the toolkit defers to the thread's next timer check.
+// No socket and no thread per input: each input frees what it made, so the
+// fuzzer never has to look for leaks between inputs.
 #pragma once
 
 #include <algorithm>
@@ -11,6 +14,8 @@
 
 #include "session/http/CmChannelHttpClient.h"
 #include "toolkit/CmMessageBlock.h"
+#include "toolkit/CmThread.h"
+#include "toolkit/CmThreadManager.h"
 
 class CFuzzChannel : public CCmChannelHttpClient
 {
@@ -47,5 +52,15 @@ inline void CmFuzzFeedResponse(const uint8_t* aData, size_t aSize, CCmChannelHtt
                            static_cast<DWORD>(len));
         static_cast<CCmChannelHttpBase*>(aChannel)->OnReceive(mb, aTransport, nullptr);
         pos += len;
+    }
+}
+
+// Runs the main thread's due timers and events: what the input released is
+// deleted before the next input.
+inline void CmFuzzRunDeferred()
+{
+    if (CCmThreadManager* pManager = CCmThreadManager::Instance()) {
+        if (ACmThread* pMain = pManager->GetThread(CCmThreadManager::TT_MAIN))
+            pMain->OnThreadRun();
     }
 }

@@ -97,5 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
                        [&] { return sink.m_nDisconnects == 0 && !transport.m_bClosed; });
     pChannel->Disconnect(CM_OK);
     pChannel->ReleaseReference();
+    CmFuzzRunDeferred();
     return 0;
 }

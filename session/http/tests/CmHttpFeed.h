@@ -63,13 +63,15 @@ struct CmHttpFeedResult
 
 // Feeds aRaw in the given cuts until the response completes or fails.
 // In skip mode every CM_OK of an unfinished chunked body is delivered too.
+// aConnect: the response answers a CONNECT.
 inline CmHttpFeedResult CmHttpFeed(const std::string& aRaw, const CmHttpCuts& aCuts, BOOL aSkip = FALSE,
-                                   CCmHttpResponseHead* aHead = nullptr)
+                                   CCmHttpResponseHead* aHead = nullptr, BOOL aConnect = FALSE)
 {
     CCmHttpResponseHead head;
     CCmHttpResponseHead& rHead = aHead ? *aHead : head;
     CCmHttpParserT<CCmHttpResponseHead> parser(rHead);
     parser.m_bSkipContentLength = aSkip;
+    parser.m_bAnswersConnect = aConnect;
     CRecordingSink sink;
     CmHttpFeedResult out;
     size_t pos = 0;

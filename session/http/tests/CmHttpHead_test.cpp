@@ -495,6 +495,7 @@ TEST(CmHttpHeadTest, ContentLengthAndPersistence)
         {"negative", "HTTP/1.1 200 OK", "Content-Length: -1", -1, CM_ERROR_FAILURE, 0, false},
         {"trailing junk", "HTTP/1.1 200 OK", "Content-Length: 12abc", -1, CM_ERROR_FAILURE, 0, false},
         {"list", "HTTP/1.1 200 OK", "Content-Length: 1, 1", -1, CM_ERROR_FAILURE, 0, false},
+        {"empty", "HTTP/1.1 200 OK", "Content-Length:", -1, CM_ERROR_FAILURE, 0, false},
         {"absent", "HTTP/1.1 200 OK", nullptr, -1, CM_ERROR_NOT_FOUND, 0, false},
         {"204 has none", "HTTP/1.1 204 No Content", "Content-Length: 100", 0, 0, 0, false},
         {"304 has none", "HTTP/1.1 304 Not Modified", "Content-Length: 100", 0, 0, 0, false},

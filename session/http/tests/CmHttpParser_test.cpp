@@ -206,8 +206,20 @@ TEST_F(CmHttpParserTest, EndOfBodyTable)
          true, "abcdefghi", "tail"},
         {"chunked with a bad length", kHead200 + "Content-Length: -1\r\nTransfer-Encoding: chunked\r\n\r\n" +
                                           kNineLetters, FALSE, true, "abcdefghi", ""},
-        {"coding list is not chunked", kHead200 + "Transfer-Encoding: gzip, chunked\r\n\r\n4\r\nabcd", FALSE,
-         false, "4\r\nabcd", ""},
+        // Chunked is the last coding when it frames the body.
+        {"coding list ending in chunked", kHead200 + "Transfer-Encoding: gzip, chunked\r\n\r\n" + kNineLetters,
+         FALSE, true, "abcdefghi", ""},
+        {"chunked before another coding", kHead200 + "Transfer-Encoding: chunked, gzip\r\n\r\n4\r\nabcd",
+         FALSE, false, "4\r\nabcd", ""},
+        // Informational answers come before the answer.
+        {"100 Continue first", "HTTP/1.1 100 Continue\r\n\r\n" + kHead200 + "Content-Length: 2\r\n\r\nok",
+         FALSE, true, "ok", ""},
+        {"103 Early Hints first",
+         "HTTP/1.1 103 Early Hints\r\nLink: </s.css>; rel=preload\r\n\r\nHTTP/1.1 100 Continue\r\n\r\n" +
+             kHead200 + "Content-Length: 3\r\n\r\nyes",
+         FALSE, true, "yes", ""},
+        {"same length twice", kHead200 + "Content-Length: 2\r\nContent-Length: 2\r\n\r\nok", FALSE, true,
+         "ok", ""},
         {"until close", kHead200 + "\r\nsome body", FALSE, false, "some body", ""},
         {"http/1.0 until close", "HTTP/1.0 200 OK\r\n\r\nold", FALSE, false, "old", ""},
         {"bare LF head", "HTTP/1.1 200 OK\nContent-Length: 2\n\nok", FALSE, true, "ok", ""},
@@ -375,9 +387,18 @@ TEST_F(CmHttpParserTest, HostileInputFailsAtOnce)
         std::string raw;
         const char* trace;
     } const kCases[] = {
-        {"length -1", kHead200 + "Content-Length: -1\r\n\r\nabc", "Content-Length is not a decimal"},
+        {"length -1", kHead200 + "Content-Length: -1\r\n\r\nabc", "Content-Length is not one decimal"},
         {"length beyond 32 bits", kHead200 + "Content-Length: 99999999999\r\n\r\nabc",
-         "Content-Length is not a decimal"},
+         "Content-Length is not one decimal"},
+        // A body framed two ways, or by nothing, cannot be told from the
+        // next answer.
+        {"two lengths", kHead200 + "Content-Length: 3\r\nContent-Length: 30\r\n\r\nabc",
+         "Content-Length is not one decimal"},
+        {"two lengths, the same last",
+         kHead200 + "Content-Length: 3\r\nContent-Length: 4\r\nContent-Length: 3\r\n\r\nabc",
+         "Content-Length is not one decimal"},
+        {"empty length", kHead200 + "Content-Length:\r\n\r\nabc", "Content-Length is not one decimal"},
+        {"blank length", kHead200 + "Content-Length:   \r\n\r\nabc", "Content-Length is not one decimal"},
         {"length above the body bound", kHead200 + "Content-Length: 100000000\r\n\r\nabc",
          "Content-Length 100000000 is above"},
         {"chunk size beyond 32 bits", kHead200 + "Transfer-Encoding: chunked\r\n\r\nffffffffff\r\n",
@@ -416,6 +437,54 @@ TEST_F(CmHttpParserTest, HostileInputFailsAtOnce)
             }
             EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 2000);
         }
+    }
+}
+
+TEST_F(CmHttpParserTest, AnswersToConnectHaveNoBody)
+{
+    struct Case
+    {
+        const char* name;
+        std::string raw;
+        bool finished;
+        std::string body;
+        std::string leftover;
+    } const kCases[] = {
+        // After a 2xx the bytes are the tunnel's, whatever the head says.
+        {"chunked", kHead200 + "Transfer-Encoding: chunked\r\n\r\n\x16\x03\x01", true, "", "\x16\x03\x01"},
+        {"length beyond 32 bits", kHead200 + "Content-Length: 99999999999\r\n\r\nSSH-2.0", true, "", "SSH-2.0"},
+        {"two lengths", "HTTP/1.0 200 Connection established\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n",
+         true, "", ""},
+        {"after 100 Continue", "HTTP/1.1 100 Continue\r\n\r\n" + kHead200 + "Content-Length: 5\r\n\r\nbytes", true,
+         "", "bytes"},
+        // A refusal's body is read as any other.
+        {"407 body", "HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 4\r\n\r\ndeny", true,
+         "deny", ""},
+    };
+    for (const Case& c : kCases) {
+        for (const auto& cuts : {CmHttpWhole(c.raw.size()), CmHttpByteByByte(c.raw.size())}) {
+            SCOPED_TRACE(std::string(c.name) + (cuts.size() == 1 ? ", whole" : ", byte by byte"));
+            const CmHttpFeedResult out = CmHttpFeed(c.raw, cuts, TRUE, nullptr, TRUE);
+            EXPECT_EQ(out.nResult, CM_OK);
+            EXPECT_EQ(out.bFinished, c.finished);
+            EXPECT_EQ(out.strBody, c.body);
+            if (cuts.size() == 1) {
+                EXPECT_EQ(out.strLeftover, c.leftover);
+            }
+        }
+    }
+}
+
+TEST_F(CmHttpParserTest, BodiesStayOutOfTraces)
+{
+    const std::string kSecret = "ticket=SECRET-BODY-42";
+    const std::string kChunked = kHead200 + "Transfer-Encoding: chunked\r\n\r\n";
+    for (const std::string& raw : {kHead200 + "Content-Length: 100\r\n\r\n" + kSecret, kChunked + "15\r\n" + kSecret,
+                                   kChunked + "zz\r\n" + kSecret, "HTTP/9.9 200 OK\r\n\r\n" + kSecret}) {
+        SCOPED_TRACE(raw);
+        m_Trace.Clear();
+        CmHttpFeed(raw, CmHttpBlocksOf(raw.size(), 40));
+        EXPECT_FALSE(m_Trace.Contains("SECRET-BODY"));
     }
 }
 

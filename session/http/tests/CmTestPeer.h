@@ -116,6 +116,8 @@ public:
     {
         if (m_Pid > 0) {
             kill(m_Pid, SIGTERM);
+            // A peer a test stopped takes the signal once it runs again.
+            kill(m_Pid, SIGCONT);
             int status = 0;
             waitpid(m_Pid, &status, 0);
             m_Pid = -1;
@@ -127,6 +129,13 @@ public:
     }
 
     bool IsRunning() const { return m_Pid > 0 && waitpid(m_Pid, nullptr, WNOHANG) == 0; }
+
+    // Sends aSignal to the child (SIGSTOP: a peer that stops answering).
+    void Signal(int aSignal)
+    {
+        if (m_Pid > 0)
+            kill(m_Pid, aSignal);
+    }
 
 private:
     pid_t m_Pid = -1;

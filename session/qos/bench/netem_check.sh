@@ -66,9 +66,18 @@ else
     MODE=relay
     echo "no netem qdisc in this kernel: delay and loss from netem_relay.py, rate limit from tbf"
     ip netns exec "$NS_S" tc qdisc add dev veth_qs root tbf rate "$RATE" burst 10kb latency 200ms
-    ip netns exec "$NS_R" python3 "$(dirname "$(readlink -f "$0")")/netem_relay.py" \
+    # The system's Python, not whichever one the caller's PATH finds first;
+    # the driver starts only once the relay listens (a slow interpreter
+    # start would lose the first datagrams to an ICMP refusal).
+    ip netns exec "$NS_R" /usr/bin/python3 "$(dirname "$(readlink -f "$0")")/netem_relay.py" \
         "$IP_R:6000" 127.0.0.1:6001 "127.0.0.1:$PORT" 40 0.02 &
     PIDS+=($!)
+    for _ in $(seq 100); do
+        ip netns exec "$NS_R" ss -Hnul "sport = :6000" | grep -q . && break
+        sleep 0.1
+    done
+    ip netns exec "$NS_R" ss -Hnul "sport = :6000" | grep -q . ||
+        { echo "netem_relay.py did not start listening on $IP_R:6000" >&2; exit 1; }
     SEND_PEER="$IP_R:6000"
     RECV_LOCAL="127.0.0.1:$PORT"
     RECV_PEER=127.0.0.1:6001

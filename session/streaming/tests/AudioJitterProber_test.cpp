@@ -105,17 +105,36 @@ TEST_F(AudioJitterProber, DelayAndJitterFollowTheEchoes)
     EXPECT_EQ(c.dwAvgJitter, 67u);
 }
 
-TEST_F(AudioJitterProber, UnansweredPingIsLostWithTheLargestSample)
+TEST_F(AudioJitterProber, UnansweredPingIsLostWithoutAFigure)
 {
     Echo(100);
     m_Prober.GetPingInfo();
     EXPECT_EQ(m_Sink.m_Reports.size(), 1u);
     CPingMcsInfo* pThird = m_Prober.GetPingInfo();
-    // The interim report of the loss came before ping 3 was stamped.
-    ASSERT_EQ(m_Sink.m_Reports.size(), 2u);
+    // The loss is counted, with no made-up delay and no report of its own.
     EXPECT_EQ(pThird->GetSeq(), 3u);
+    ASSERT_EQ(m_Sink.m_Reports.size(), 1u);
+    CPingMcsInfo echo;
+    echo.SetSeq(3);
+    echo.SetSndTimeStamp(pThird->GetSndTimeStamp());
+    CCmTestClock::AdvanceMs(200);
+    EXPECT_EQ(m_Prober.OnReceive(&echo), 0u);
+    ASSERT_EQ(m_Sink.m_Reports.size(), 2u);
     EXPECT_EQ(m_Sink.m_Reports[1].dwLost, 1u);
-    EXPECT_EQ(m_Sink.m_Reports[1].dwCurDelay, CAudioJitterProber::kMaxDelay);
+    EXPECT_EQ(m_Sink.m_Reports[1].dwAvgDelay, 120u);
+    EXPECT_EQ(m_Sink.m_Reports[1].dwMaxDelay, 200u);
+}
+
+TEST_F(AudioJitterProber, ServerThatNeverEchoesGetsNoReport)
+{
+    for (int i = 0; i < 13; ++i)
+        ASSERT_NE(m_Prober.GetPingInfo(), nullptr);
+    EXPECT_TRUE(m_Sink.m_Reports.empty());
+    // The first echo after the silence starts the figures from itself.
+    Echo(40);
+    ASSERT_EQ(m_Sink.m_Reports.size(), 1u);
+    EXPECT_EQ(m_Sink.m_Reports[0].dwAvgDelay, 40u);
+    EXPECT_EQ(m_Sink.m_Reports[0].dwMinDelay, 40u);
 }
 
 TEST_F(AudioJitterProber, SampleEdges)
@@ -160,10 +179,8 @@ TEST_F(AudioJitterProber, SeventhPingDeliversTheFullReportThenResets)
     const size_t nBefore = m_Sink.m_Reports.size();
     CPingMcsInfo* pSeventh = m_Prober.GetPingInfo();
     EXPECT_EQ(pSeventh->GetSeq(), 7u);
-    ASSERT_EQ(m_Sink.m_Reports.size(), nBefore + 2);
-    const CReportSeen& loss = m_Sink.m_Reports[nBefore];
-    EXPECT_FALSE(loss.bFull);
-    const CReportSeen& full = m_Sink.m_Reports[nBefore + 1];
+    ASSERT_EQ(m_Sink.m_Reports.size(), nBefore + 1);
+    const CReportSeen full = m_Sink.m_Reports[nBefore];
     EXPECT_TRUE(full.bFull);
     EXPECT_EQ(full.dwSent, 6u);
     EXPECT_EQ(full.dwLost, 1u);
@@ -192,6 +209,10 @@ TEST_F(AudioJitterProber, ReinitRestartsTheSequenceAndCountsTheOpenPing)
     CPingMcsInfo* pPing = m_Prober.GetPingInfo();
     EXPECT_EQ(pPing->GetSeq(), 1u);
     EXPECT_EQ(pPing->GetConfID(), 259u);
+    CPingMcsInfo answer;
+    answer.SetSeq(1);
+    answer.SetSndTimeStamp(pPing->GetSndTimeStamp());
+    EXPECT_EQ(m_Prober.OnReceive(&answer), 0u);
     EXPECT_EQ(m_Sink.m_Reports.back().dwLost, 1u);
 
     m_Prober.UnInit();

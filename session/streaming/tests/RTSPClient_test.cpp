@@ -87,6 +87,7 @@ protected:
         }
         ASSERT_EQ(static_cast<DWORD>(CRTSPClient::CMRGC_Playing), Status());
         ASSERT_EQ(4242u, m_Client.GetSessionID());
+        ASSERT_EQ("4242", m_Client.GetSessionIdText());
     }
 
     CRtspFakeSession m_Session;
@@ -264,6 +265,36 @@ TEST_F(RtspClientTest, UdpSetupAndTheServerPort)
                              &port));
     EXPECT_EQ(554u, port);
     EXPECT_EQ(12u, m_Client.GetSessionID());
+
+    // The port offered is the one the session bound; without one the SETUP
+    // is not sent.
+    m_Client.ResetRTSPStatus();
+    ASSERT_EQ(CM_OK, Receive(Ok(1) + Ok(2)));
+    m_Session.m_wUdpPort = 40610;
+    ASSERT_EQ(CM_OK, Send());
+    EXPECT_NE(std::string::npos, m_Transport.m_Sent.back().find(";client_port=40610-40611;"));
+    const size_t nSent = m_Transport.m_Sent.size();
+    m_Session.m_wUdpPort = 0;
+    EXPECT_EQ(CM_ERROR_FAILURE, Send());
+    EXPECT_EQ(nSent, m_Transport.m_Sent.size());
+}
+
+TEST_F(RtspClientTest, TextSessionIdsGoBackAsGiven)
+{
+    // A stock server's session id, which no number holds.
+    m_Client.SwitchListenType(CRTSPClient::CMRGT_UDP);
+    for (int cseq = 1; cseq <= 4; ++cseq) {
+        ASSERT_EQ(CM_OK, Send());
+        ASSERT_EQ(CM_OK, Receive(Ok(cseq, cseq == 3 ? "Session: 3nbzvGv5Jq9Tn3Ts;timeout=60\r\n" : "")));
+    }
+    EXPECT_EQ(static_cast<DWORD>(CRTSPClient::CMRGC_Playing), Status());
+    EXPECT_EQ("3nbzvGv5Jq9Tn3Ts", m_Client.GetSessionIdText());
+    EXPECT_EQ(0u, m_Client.GetSessionID());
+    EXPECT_NE(std::string::npos, m_Transport.m_Sent.back().find("PLAY "));
+    EXPECT_NE(std::string::npos, m_Transport.m_Sent.back().find("\r\nSession: 3nbzvGv5Jq9Tn3Ts\r\n"));
+    ASSERT_EQ(CM_OK, m_Client.Reject(m_pRequest, &m_Transport));
+    EXPECT_EQ(0u, m_Transport.m_Sent.back().find("TEARDOWN "));
+    EXPECT_NE(std::string::npos, m_Transport.m_Sent.back().find("\r\nSession: 3nbzvGv5Jq9Tn3Ts\r\n"));
 }
 
 TEST_F(RtspClientTest, TunnelsAndTlsSendBase64AndAskForTcp)
@@ -317,6 +348,12 @@ TEST_F(RtspClientTest, FailuresLeaveTheStateAsItWas)
     m_Transport.m_rvGetOption = CM_OK;
     m_Transport.m_rvSend = 20001;
     EXPECT_EQ(CM_ERROR_FAILURE, Send());
+    // A server that reads nothing is not a broken connection.
+    for (const CmResult rvPending : {CM_ERROR_WOULD_BLOCK, CM_ERROR_PARTIAL_DATA}) {
+        m_Transport.m_rvSend = rvPending;
+        EXPECT_EQ(CM_ERROR_WOULD_BLOCK, Send());
+        EXPECT_EQ(CM_ERROR_WOULD_BLOCK, m_Client.SendOptionRequest(m_pRequest, &m_Transport, "1:1", nullptr));
+    }
     EXPECT_TRUE(m_Transport.m_Sent.empty());
     m_Transport.m_rvSend = CM_OK;
     ASSERT_EQ(CM_OK, Send());

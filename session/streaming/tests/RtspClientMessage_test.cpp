@@ -45,7 +45,8 @@ TEST(RtspClientMessage, RequestsByteForByte)
     CRtspClientMessage builder("10.1.2.3:554", "tkt", 3);
     CRtspClientMessage emptyPath("10.1.2.3:554", "", 0);
     ClientInfoEx info = {3, 0x01020304, 0x80000001};
-    const DWORD one = 1, two = 2, five = 5, sid = 42;
+    const DWORD one = 1, two = 2, five = 5;
+    const std::string sid = "42";
 
     struct Case
     {
@@ -114,7 +115,8 @@ TEST(RtspClientMessage, TheTicketTravelsAsAPathSegment)
     // so a ticket can neither end the request line nor add a header.
     const std::string ticket = std::string("ab+/=_-.~:@!$&'()*,;") + "\r\nX: y %?#\x01\x7F\xC3\xA9\"<>\\^`{|}[]";
     CRtspClientMessage builder("h", ticket.data(), static_cast<DWORD>(ticket.size()));
-    const DWORD one = 1, sid = 9;
+    const DWORD one = 1;
+    const std::string sid = "9";
     Encoded got = EncodeInto([&](char*& p, DWORD& n, DWORD b) { return builder.EncodePlay(p, n, one, sid, nullptr, b); });
     ASSERT_EQ(CM_OK, got.rv);
     EXPECT_EQ("PLAY rtsp://h/ab+/=_-.~:@!$&'()*,;%0D%0AX:%20y%20%25%3F%23%01%7F%C3%A9%22%3C%3E%5C%5E%60%7B%7C%7D%5B%5D"
@@ -129,7 +131,8 @@ TEST(RtspClientMessage, TheTicketTravelsAsAPathSegment)
 TEST(RtspClientMessage, RequestsThatDoNotFitOrLackArgumentsAreRefused)
 {
     CRtspClientMessage builder("h", "t", 1);
-    const DWORD one = 1, sid = 9;
+    const DWORD one = 1;
+    const std::string sid = "9";
     // 31 bytes and the zero byte fit 32, not 31.
     EXPECT_EQ(CM_OK, EncodeInto([&](char*& p, DWORD& n, DWORD b) {
                   return builder.EncodeOptions(p, n, one, "*", nullptr, nullptr, b);
@@ -168,7 +171,8 @@ TEST(RtspClientMessage, DecodingRemembersSessionCSeqAndServerPort)
         DWORD used = 0;
         EXPECT_EQ(f.status, builder.DecodeResponse(text.data(), static_cast<DWORD>(text.size()), used));
         EXPECT_EQ(f.text.size(), used);
-        EXPECT_EQ(strtoul(f.session, nullptr, 10), builder.GetSessionId());
+        const std::string session = f.session;
+        EXPECT_EQ(session.substr(0, session.find(';')), builder.GetSessionId());
         EXPECT_EQ(strtoul(f.cseq, nullptr, 10), builder.GetCseq());
         EXPECT_EQ(f.udpServerPort != 0, builder.IsTransportUdp() != 0);
         if (f.udpServerPort != 0) {
@@ -197,4 +201,85 @@ TEST(RtspClientMessage, DecodingRemembersSessionCSeqAndServerPort)
     EXPECT_EQ("1700000000|12", ping);
     EXPECT_EQ(200u, builder.DecodePingResponse(plain.data(), static_cast<DWORD>(plain.size()), used, ping));
     EXPECT_EQ("", ping);
+}
+
+TEST(RtspClientMessage, SessionIdsAreTextUpToTheirParameters)
+{
+    struct Case
+    {
+        const char* value;
+        const char* id;
+    } const kCases[] = {
+        {"42", "42"},
+        {"2003036947", "2003036947"},
+        // A stock server's id and its time-out parameter.
+        {"3nbzvGv5Jq9Tn3Ts;timeout=60", "3nbzvGv5Jq9Tn3Ts"},
+        {"  x-y_z.1$+  ;timeout=5", "x-y_z.1$+"},
+        {"", ""},
+        {";timeout=60", ""},
+        {"a\x01b", ""},
+        {"\xC3\xA9", ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(c.id, CRtspClientMessage::SessionIdOf(c.value));
+    }
+    EXPECT_EQ("", CRtspClientMessage::SessionIdOf(std::string(257, 'a')));
+    EXPECT_EQ(std::string(256, 'a'), CRtspClientMessage::SessionIdOf(std::string(256, 'a')));
+}
+
+TEST(RtspClientMessage, SetupNamesTheFirstStreamOfTheDescription)
+{
+    struct Case
+    {
+        const char* name;
+        const char* control;
+        const char* base;
+        const char* host;
+        const char* path;
+    } const kCases[] = {
+        {"relative below the base", "stream=0", "rtsp://127.0.0.1:38449/VGlj+2V0=/", "127.0.0.1:38449",
+         "VGlj+2V0=/stream=0"},
+        {"relative without a base", "trackID=1", "", "10.1.2.3:554", "tkt/trackID=1"},
+        {"absolute", "rtsp://media.example:8554/live/track2", "rtsp://x/", "media.example:8554", "live/track2"},
+        {"absolute path", "/other/track", "rtsp://h:1/a/b", "h:1", "other/track"},
+        {"base without a path", "s1", "RTSP://h:2", "h:2", "s1"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string host = "unset", path = "unset";
+        ASSERT_TRUE(CRtspClientMessage::ResolveControl(c.control, c.base, "10.1.2.3:554", "tkt", host, path));
+        EXPECT_EQ(c.host, host);
+        EXPECT_EQ(c.path, path);
+    }
+    // Nothing a request line cannot carry, and no other scheme.
+    for (const char* control : {"", "a b", "http://h/x", "rtsp://", "x\r\nY: z"}) {
+        SCOPED_TRACE(control);
+        std::string host = "unset", path = "unset";
+        EXPECT_FALSE(CRtspClientMessage::ResolveControl(control, "", "h", "p", host, path));
+        EXPECT_EQ("unset", host);
+    }
+    EXPECT_EQ("stream=0", CRtspClientMessage::FirstMediaControl("v=0\r\na=control:*\r\nm=video 0 RTP/AVP 96\r\n"
+                                                                "a=control:stream=0\r\nm=audio 0 RTP/AVP 0\r\n"
+                                                                "a=control:stream=1\r\n"));
+    EXPECT_EQ("", CRtspClientMessage::FirstMediaControl("v=0\na=control:x\nm=audio 0 RTP/AVP 0\n"));
+    EXPECT_EQ("", CRtspClientMessage::FirstMediaControl("m=audio 0 RTP/AVP 0\na=control: * \n"));
+
+    // The GStreamer server's description of a presentation with video and
+    // audio: SETUP names its first stream, PLAY the presentation.
+    const std::string describe =
+        "RTSP/1.0 200 OK\r\nCSeq: 2\r\nContent-Type: application/sdp\r\n"
+        "Content-Base: rtsp://127.0.0.1:38449/tkt/\r\nContent-Length: 104\r\n\r\n"
+        "v=0\r\na=control:*\r\nm=video 0 RTP/AVP 96\r\na=control:stream=0\r\n"
+        "m=audio 0 RTP/AVP 97\r\na=control:stream=1\r\n\r\n";
+    CRtspClientMessage builder("10.1.2.3:554", "tkt", 3);
+    DWORD used = 0;
+    ASSERT_EQ(200u, builder.DecodeResponse(describe.data(), static_cast<DWORD>(describe.size()), used));
+    const DWORD three = 3;
+    Encoded got = EncodeInto([&](char*& p, DWORD& n, DWORD b) {
+        return builder.EncodeSetup(p, n, three, 0, "10.0.0.2", nullptr, TRUE, 0, b);
+    });
+    EXPECT_EQ(0u, got.text.find("SETUP rtsp://127.0.0.1:38449/tkt/stream=0 RTSP/1.0\r\n")) << got.text;
+    got = EncodeInto([&](char*& p, DWORD& n, DWORD b) { return builder.EncodePlay(p, n, three, "s", nullptr, b); });
+    EXPECT_EQ(0u, got.text.find("PLAY rtsp://10.1.2.3:554/tkt RTSP/1.0\r\n")) << got.text;
 }

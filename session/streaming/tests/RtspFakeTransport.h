@@ -56,6 +56,8 @@ public:
     DWORD GetRequiredVer() override { return 2; }
     DWORD GetClientVer() override { return 5; }
     DWORD GetSessFeatures() override { return 3; }
+    WORD GetClientUdpPort() override { return m_wUdpPort; }
 
     DWORD m_dwMediaType = 0;
+    WORD m_wUdpPort = 2000;
 };

@@ -1,9 +1,9 @@
 // The RTSP client against a real server: a GStreamer RTSP server on
-// 127.0.0.1 serving an ffmpeg-made H.264 clip, reached through the
-// connection manager's TCP connector. The client gets 200 to OPTIONS,
-// DESCRIBE, SETUP (RTP over TCP, and over UDP with the server's port
-// taken), PLAY, a keep-alive OPTIONS and TEARDOWN, and media arrives
-// interleaved; ffprobe reads the same stream.
+// 127.0.0.1 at its defaults (text session ids) serving an ffmpeg-made H.264
+// clip, reached through the connection manager's TCP connector. The client
+// gets 200 to OPTIONS, DESCRIBE, SETUP (RTP over TCP, and over UDP with the
+// server's port taken), PLAY, a keep-alive OPTIONS and TEARDOWN, and media
+// arrives interleaved; ffprobe reads the same stream.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,6 +18,7 @@
 #include "session/transport/tests/CmTransportTestUtil.h"
 #include "toolkit/CmInetAddr.h"
 #include "toolkit/CmMessageBlock.h"
+#include "toolkit/CmSocket.h"
 #include "toolkit/tests/CmTestHome.h"
 
 namespace {
@@ -36,6 +37,17 @@ public:
     DWORD GetRequiredVer() override { return 1; }
     DWORD GetClientVer() override { return 1; }
     DWORD GetSessFeatures() override { return 0; }
+    // A bound socket takes what the server sends to the offered port.
+    WORD GetClientUdpPort() override
+    {
+        CCmInetAddr local("127.0.0.1", 0);
+        if (m_Socket.Open(local) == -1 || m_Socket.GetLocalAddr(local) == -1)
+            return 0;
+        return local.GetPort();
+    }
+
+private:
+    CCmSocketUdp m_Socket;
 };
 
 // Drives the client from the transport's events on the user thread, as the
@@ -219,7 +231,8 @@ protected:
             << "connect indications " << m_Connect.m_nIndications << ", reason " << m_Connect.m_nReason
             << ", answers:\n" << m_Driver.Text();
         ASSERT_EQ(CM_OK, m_Driver.m_nFailure) << m_Driver.Text();
-        ASSERT_NE(0u, m_Driver.m_Client.GetSessionID());
+        // The server's own session ids are text.
+        ASSERT_FALSE(m_Driver.m_Client.GetSessionIdText().empty());
     }
 
     // A keep-alive OPTIONS and TEARDOWN in the playing state: six answers

@@ -24,7 +24,7 @@ CCmComAutoPtr<RtspMsg> ParseWhole(const std::string& aText)
 
 TEST(RtspMsgModel, RequestsEncodeTheirLinesOnce)
 {
-    RtspPlayMsg play(5, 42);
+    RtspPlayMsg play(5, "42");
     play.SetHost("h:554");
     play.SetFilePath("a");
     const std::string kPlay = "PLAY rtsp://h:554/a RTSP/1.0\r\nCSeq: 5\r\nSession: 42\r\n\r\n";
@@ -37,10 +37,12 @@ TEST(RtspMsgModel, RequestsEncodeTheirLinesOnce)
     options.SetHost("*");
     EXPECT_EQ("OPTIONS * RTSP/1.0\r\nCSeq: 1\r\n\r\n", options.Encode());
 
-    // CSeq and Session are unsigned: 2^31 and above stay positive.
-    RtspTeardownMsg teardown(0x80000000u, 0xFFFFFFFFu);
+    // CSeq is unsigned: 2^31 and above stay positive. Session is the
+    // server's text.
+    RtspTeardownMsg teardown(0x80000000u, "3nbzvGv5Jq9Tn3Ts");
     teardown.SetHost("h");
-    EXPECT_EQ("TEARDOWN rtsp://h RTSP/1.0\r\nCSeq: 2147483648\r\nSession: 4294967295\r\n\r\n", teardown.Encode());
+    EXPECT_EQ("TEARDOWN rtsp://h RTSP/1.0\r\nCSeq: 2147483648\r\nSession: 3nbzvGv5Jq9Tn3Ts\r\n\r\n",
+              teardown.Encode());
 }
 
 TEST(RtspMsgModel, BodyHeadersCloseTheHeaders)

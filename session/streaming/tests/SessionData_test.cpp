@@ -86,10 +86,16 @@ TEST_F(StreamingData, FramesAcrossReads)
         {"split in the body", {one.substr(0, 9), one.substr(9)}, {16}},
         {"two in one read", {one + Frame(0, Rtp(20))}, {16, 20}},
         {"second split", {one + one.substr(0, 6), one.substr(6)}, {16, 16}},
-        {"524 accepted", {Frame(0, Rtp(524))}, {524}},
-        {"525 refused", {Frame(0, Rtp(525)) + one}, {}},
-        {"channel 2", {Frame(2, Rtp(16))}, {}},
-        {"length 0", {Frame(0, "")}, {}},
+        // A stock server's packets at its default MTU, and the largest a
+        // frame can carry.
+        {"612 then five", {Frame(0, Rtp(612)) + one + one + one + one + one}, {612, 16, 16, 16, 16, 16}},
+        {"65535 split", {Frame(0, Rtp(65535)).substr(0, 30000), Frame(0, Rtp(65535)).substr(30000) + one},
+         {65535, 16}},
+        // Frames of a channel not set up, and empty ones, pass alone.
+        {"channel 2 passed over", {Frame(2, Rtp(700)) + one}, {16}},
+        {"channel 3 across reads", {Frame(3, Rtp(700)).substr(0, 100), Frame(3, Rtp(700)).substr(100) + one},
+         {16}},
+        {"length 0", {Frame(0, "") + one}, {16}},
         {"12 bytes dropped", {Frame(0, Rtp(12))}, {}},
         {"13 bytes delivered", {Frame(0, Rtp(13))}, {13}},
         {"0x90 dropped", {Frame(0, Rtp(13, static_cast<char>(0x90)))}, {}},
@@ -108,7 +114,7 @@ TEST_F(StreamingData, FramesAcrossReads)
         ASSERT_EQ(m_Data.size(), c.lengths.size());
         for (size_t i = 0; i < c.lengths.size(); ++i)
             EXPECT_EQ(m_Data[i].size(), c.lengths[i]);
-        // An invalid header leaves the next read at a frame start.
+        // Every case leaves the next read at a frame start.
         Read(one);
         EXPECT_EQ(m_Data.size(), c.lengths.size() + 1);
     }

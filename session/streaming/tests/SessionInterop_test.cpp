@@ -1,17 +1,21 @@
-// The streaming session against Debian's GStreamer RTSP server: a Python SSM
-// names the server, which serves a 10 s libx264 clip at 500-byte packets with
-// numeric session ids. Offering RTP over TCP only, the session's UDP SETUP
-// is refused and it steps down to interleaved TCP; offering UDP too, the
-// server sends to the client port the SETUP named, no datagram reaches the
-// session and the listen time-out steps it down the same way. The RTP the
-// sink gets, written to a pcap file and depacketised by GStreamer, carries
-// the served file's NAL units byte for byte. The server's HTTP tunnel wants
-// a session cookie this client does not send: forced there, the session
-// fails over and says it is rejoining.
+// The streaming session against Debian's GStreamer RTSP server at its
+// defaults (text session ids, the payloader's own packet size of about
+// 1400 bytes, UDP and TCP offered): a Python SSM names the server, which
+// serves a libx264 clip (RVN_INTEROP_SECONDS long, 4 s by default) and, in
+// the presentation with two streams, a live tone after it. Over UDP the media
+// reaches the port SETUP offered at once; offering RTP over TCP only, the
+// server refuses the UDP SETUP and the session steps down to interleaved
+// TCP. The RTP the sink gets, written to a pcap file and depacketised by
+// GStreamer, carries the served file's NAL units byte for byte. A server
+// that stops answering ends the session with a final notice. The server's
+// HTTP tunnel wants a session cookie this client does not send: forced
+// there, the session fails over and says it is rejoining.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -132,13 +136,17 @@ protected:
         ASSERT_FALSE(server.empty()) << "libgstrtspserver-1.0-dev is not installed (scripts/packages.txt lists it)";
         m_Saved = CHKVConnector::LadderPorts();
         m_strDir = CmTestHome::Dir();
-        m_strClip = m_strDir + "/interop10s.h264";
+        const char* pSeconds = std::getenv("RVN_INTEROP_SECONDS");
+        m_nSeconds = pSeconds && std::atoi(pSeconds) > 0 ? std::atoi(pSeconds) : 4;
+        const std::string seconds = std::to_string(m_nSeconds);
+        // Pictures big enough that the payloader fills its packets.
+        m_strClip = m_strDir + "/interop" + seconds + "s.h264";
         if (ReadAll(m_strClip).empty()) {
-            ASSERT_EQ(0, std::system(("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=10 -t 10 "
-                                      "-c:v libx264 -pix_fmt yuv420p -f h264 '" +
-                                      m_strClip + "'")
+            ASSERT_EQ(0, std::system(("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=320x240:rate=10 -t " +
+                                      seconds + " -c:v libx264 -pix_fmt yuv420p -f h264 '" + m_strClip + "'")
                                          .c_str()));
         }
+
     }
 
     void TearDown() override
@@ -158,9 +166,12 @@ protected:
         m_Server.Stop();
     }
 
-    void StartServer(const char* aProtocols)
+    // The server with options of RtspTestServer.c; none: its defaults.
+    void StartServer(const std::vector<std::string>& aOptions)
     {
-        ASSERT_TRUE(m_Server.Start({RTSP_TEST_SERVER, m_strClip, std::string("/") + kTicket, aProtocols, "500"}));
+        std::vector<std::string> argv = {RTSP_TEST_SERVER, m_strClip, std::string("/") + kTicket};
+        argv.insert(argv.end(), aOptions.begin(), aOptions.end());
+        ASSERT_TRUE(m_Server.Start(argv));
         const std::string line = m_Server.ReadLine();
         ASSERT_EQ(0u, line.find("PORT ")) << line;
         m_wServer = static_cast<WORD>(std::atoi(line.c_str() + 5));
@@ -177,11 +188,14 @@ protected:
         m_Host.m_OnData = [this](LPBYTE lpData, DWORD dwLength) {
             m_Packets.emplace_back(reinterpret_cast<const char*>(lpData), dwLength);
             m_Last = std::chrono::steady_clock::now();
+            if (m_Packets.size() == 1)
+                m_First = m_Last;
         };
         ASSERT_EQ(m_pSession->Initialize(reinterpret_cast<LPBYTE>(const_cast<char*>(kTicket)), sizeof(kTicket) - 1,
                                          nullptr, 0, 0, 0, 20000, nullptr, 0, 0),
                   CM_OK);
         char host[] = "127.0.0.1";
+        m_Joined = std::chrono::steady_clock::now();
         ASSERT_EQ(m_pSession->JoinSession(host, m_wSsm), CM_OK);
     }
 
@@ -209,14 +223,18 @@ protected:
     void ReceiveTheClip()
     {
         ASSERT_TRUE(Pump([this] { return !m_Packets.empty(); }, 15000));
-        Pump([this] { return std::chrono::steady_clock::now() - m_Last > std::chrono::milliseconds(1500); }, 20000);
+        Pump([this] { return std::chrono::steady_clock::now() - m_Last > std::chrono::milliseconds(1500); },
+             (m_nSeconds + 20) * 1000);
     }
 
     void CheckNalUnits()
     {
         ASSERT_GT(m_Packets.size(), 20u);
+        // The server's packets run to its packet size, far above 524 bytes.
+        size_t nLargest = 0;
         for (const std::string& packet : m_Packets)
-            ASSERT_LE(packet.size(), 524u);
+            nLargest = std::max(nLargest, packet.size());
+        EXPECT_GT(nLargest, 1000u);
         const std::string pcap = m_strDir + "/interop.pcap";
         const std::string out = m_strDir + "/interop-out.h264";
         std::ofstream(pcap, std::ios::binary) << Pcap(m_Packets);
@@ -232,6 +250,10 @@ protected:
         ASSERT_EQ(got.size(), served.size());
         for (size_t i = 0; i < served.size(); ++i)
             ASSERT_EQ(got[i], served[i]) << "NAL unit " << i;
+        // Which parameter set comes first depends on where the stream is
+        // joined.
+        std::sort(gotParams.begin(), gotParams.end());
+        std::sort(servedParams.begin(), servedParams.end());
         EXPECT_EQ(gotParams, servedParams);
     }
 
@@ -242,15 +264,33 @@ protected:
     CSession* m_pSession = nullptr;
     CCmComAutoPtr<CABSessionThreadProxy> m_pProxy;
     std::vector<std::string> m_Packets;
-    std::chrono::steady_clock::time_point m_Last;
+    std::chrono::steady_clock::time_point m_Last, m_First, m_Joined;
     std::string m_strDir, m_strClip;
     WORD m_wServer = 0, m_wSsm = 0;
+    // The clip's length in seconds.
+    int m_nSeconds = 4;
     CHKVConnector::Ports m_Saved;
 };
 
+TEST_F(StreamingInterop, UdpVideoAndAudioAtTheServersDefaults)
+{
+    StartServer({"audio"});
+    StartSsm(m_wServer);
+    ReceiveTheClip();
+    ASSERT_FALSE(m_Packets.empty());
+    const long nFirstMs = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(m_First - m_Joined).count());
+    std::printf("first packet %ld ms after the join\n", nFirstMs);
+    EXPECT_LT(nFirstMs, 2000);
+    EXPECT_TRUE(HostHas("join 0"));
+    EXPECT_TRUE(HostHas("connection 0"));
+    EXPECT_FALSE(HostHas("status 19"));
+    CheckNalUnits();
+}
+
 TEST_F(StreamingInterop, TcpOnlyServerStepsTheSessionDown)
 {
-    StartServer("tcp");
+    StartServer({"tcp"});
     StartSsm(m_wServer);
     ReceiveTheClip();
     EXPECT_TRUE(HostHas("status 19"));
@@ -258,25 +298,35 @@ TEST_F(StreamingInterop, TcpOnlyServerStepsTheSessionDown)
     CheckNalUnits();
 }
 
-TEST_F(StreamingInterop, UdpThatNeverArrivesTimesOutToTcp)
+TEST_F(StreamingInterop, AServerThatStopsAnsweringEndsTheSession)
 {
     m_pClock.reset(new CCmTestClock::Scope());
-    StartServer("any");
+    StartServer({"tcp"});
     StartSsm(m_wServer);
-    ASSERT_TRUE(Pump([this] { return HostHas("join 0"); }, 10000));
-    Pump([] { return false; }, 500);
-    EXPECT_TRUE(m_Packets.empty());
-    CCmTestClock::Advance(46 * 1000000LL);
-    ReceiveTheClip();
-    EXPECT_TRUE(HostHas("status 19"));
-    EXPECT_TRUE(HostHas("connection 1"));
-    EXPECT_FALSE(HostHas("connection 0"));
+    ASSERT_TRUE(Pump([this] { return !m_Packets.empty(); }, 15000));
+    m_Server.Signal(SIGSTOP);
+    // The listen time-out, a bounded wait for each answer on every data
+    // path, one full rejoin and the same again: then the session says the
+    // join failed and stops.
+    int nSeconds = 0;
+    for (; nSeconds < 600 && !HostHas("status 22"); nSeconds += 5) {
+        Pump([] { return false; }, 30);
+        CCmTestClock::Advance(5 * 1000000LL);
+    }
+    EXPECT_TRUE(HostHas("status 22"));
+    EXPECT_LE(nSeconds, 360);
+    m_Host.Clear();
+    for (int i = 0; i < 20; ++i) {
+        Pump([] { return false; }, 20);
+        CCmTestClock::Advance(60 * 1000000LL);
+    }
+    EXPECT_TRUE(m_Host.Notes().empty());
 }
 
 TEST_F(StreamingInterop, CookieTunnelFailsOverAndSaysSo)
 {
     m_pClock.reset(new CCmTestClock::Scope());
-    StartServer("tcp");
+    StartServer({"tcp"});
     // Nothing listens where the server is named; its port is the tunnel's.
     CHKVConnector::LadderPorts().wHttp = m_wServer;
     CHKVConnector::LadderPorts().wHttps = 1;

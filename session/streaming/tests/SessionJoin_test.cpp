@@ -167,14 +167,19 @@ TEST_F(StreamingJoin, UdpStreamFromTicketToData)
     ASSERT_TRUE(Pump([&] { return m_Host.m_nData >= 3; }));
     // The request line, byte for byte; the split answer was read whole.
     EXPECT_EQ(First("SSM "), "SSM GET /trvsa.smi?ticket=VGlja2V0&version=50594304 HTTP/1.1");
-    // Announce on the media port: type 100, conference 258, session 5.
+    // Announce on the media port: type 100, conference 258, session 5,
+    // from the port the SETUP offered (where the server sends the media).
     EXPECT_EQ(First("UDP "), "UDP 640000010200000005");
+    const std::string setup = First("RTSP SETUP");
+    const size_t at = setup.find("client_port=");
+    ASSERT_NE(at, std::string::npos) << setup;
+    EXPECT_EQ(First("UDPFROM "), "UDPFROM " + std::to_string(std::atoi(setup.c_str() + at + 12)));
     EXPECT_TRUE(PumpFor("RTCP "));
     EXPECT_EQ(First("RTCP "), "RTCP 640000010200000005");
     EXPECT_EQ(Count("RTSP OPTIONS"), 1u);
     EXPECT_EQ(First("RTSP SETUP").find("RTP/AVP"), 11u);
     Pump([&] { return HostHas("connection 0"); }, 2000);
-    EXPECT_TRUE(HostHas("join 0"));
+    EXPECT_EQ(HostCount("join 0"), 1u);
     EXPECT_TRUE(HostHas("connection 0"));
 
     // Leaving sends TEARDOWN on the control connection.
@@ -464,6 +469,141 @@ TEST_F(StreamingJoin, ResetsGiveUpMakeTheKeptUrlHttps)
     EXPECT_EQ(m_pSession->GetSsmUrl()->GetScheme(), "https");
     EXPECT_EQ(m_pSession->GetSsmUrl()->GetPort(), m_wSsm);
     EXPECT_TRUE(Pump([&] { return HostHas("status 19"); }, 2000));
+}
+
+// Servers that take the connection and then answer nothing the handshake
+// can use: each data path is given up after a bounded wait, and after every
+// path failed twice (once more after a full rejoin) the session says the
+// join failed and stops, instead of waiting or reconnecting for good.
+TEST_F(StreamingJoin, AnswersThatNeverComeEndTheJoin)
+{
+    for (const char* mode : {"silent", "hugelen", "barelf", "http"}) {
+        SCOPED_TRACE(mode);
+        InstallClock();
+        Start("200", mode);
+        ASSERT_EQ(Join(), CM_OK);
+        ASSERT_TRUE(PumpFor("RTSP OPTIONS"));
+        // Two keep-alive periods without progress: the next data path is
+        // tried on a new connection.
+        int nSeconds = 0;
+        for (; nSeconds < 30 && Count("RTSP OPTIONS") < 2; nSeconds += 5) {
+            Pump([] { return false; }, 20);
+            CCmTestClock::Advance(5 * 1000000LL);
+        }
+        EXPECT_TRUE(PumpFor("RTSP OPTIONS", 2));
+        EXPECT_GE(nSeconds, 20);
+        EXPECT_TRUE(HostHas("status 19"));
+        for (; nSeconds < 400 && !HostHas("status 22"); nSeconds += 5) {
+            Pump([] { return false; }, 20);
+            CCmTestClock::Advance(5 * 1000000LL);
+        }
+        EXPECT_TRUE(HostHas("status 22"));
+        EXPECT_LE(nSeconds, 250);
+        // Four data paths, twice, then nothing more.
+        EXPECT_EQ(Count("RTSP OPTIONS"), 8u);
+        EXPECT_EQ(Count("SSM "), 2u);
+        for (int i = 0; i < 10; ++i) {
+            Pump([] { return false; }, 20);
+            CCmTestClock::Advance(60 * 1000000LL);
+        }
+        EXPECT_EQ(Count("RTSP OPTIONS"), 8u);
+        EXPECT_EQ(Count("SSM "), 2u);
+        EXPECT_FALSE(HostHas("join 0"));
+        Restart();
+    }
+}
+
+// A presentation with video and audio and the text session id stock
+// servers give: SETUP names the first stream, PLAY carries the id back, and
+// the join is reported once, when PLAY is answered.
+TEST_F(StreamingJoin, TextSessionIdAndAStreamOfAPresentation)
+{
+    Start("200", "textav");
+    ASSERT_EQ(Join(), CM_OK);
+    ASSERT_TRUE(Pump([&] { return m_Host.m_nData >= 3; }));
+    std::vector<std::string> setups, plays;
+    for (const std::string& line : m_Lines) {
+        if (line.compare(0, 14, "RTSPURL SETUP ") == 0)
+            setups.push_back(line);
+        if (line.compare(0, 13, "RTSPURL PLAY ") == 0)
+            plays.push_back(line);
+    }
+    ASSERT_FALSE(setups.empty());
+    for (const std::string& line : setups)
+        EXPECT_NE(line.find("/VGlja2V0/stream=0 "), std::string::npos) << line;
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_NE(plays[0].find(" SESSION 3nbzvGv5Jq9Tn3Ts"), std::string::npos) << plays[0];
+    Pump([&] { return HostHas("connection 1"); }, 2000);
+    EXPECT_EQ(HostCount("join 0"), 1u);
+}
+
+// Frames of a stock server's size: a 612-byte frame and five more in one
+// read all arrive.
+TEST_F(StreamingJoin, LongInterleavedFramesArriveWithTheRest)
+{
+    std::vector<size_t> sizes;
+    m_Host.m_OnData = [&](LPBYTE, DWORD dwLength) { sizes.push_back(dwLength); };
+    Start("200", "bigframe");
+    ASSERT_EQ(Join(), CM_OK);
+    ASSERT_TRUE(Pump([&] { return sizes.size() >= 6; }));
+    EXPECT_EQ(sizes, (std::vector<size_t>{612, 21, 21, 21, 21, 21}));
+}
+
+// A server that drops the connection while playing: the first rejoin comes
+// 2 s later, the next after 4 s.
+TEST_F(StreamingJoin, DroppedStreamRejoinsSoonThenLessOften)
+{
+    InstallClock();
+    Start("200", "dropplay");
+    ASSERT_EQ(Join(), CM_OK);
+    // Each round: the UDP SETUP refused and its connection closed, then the
+    // TCP one, closed by the server after three frames.
+    size_t nRound = 1;
+    const auto RoundDone = [&] {
+        return m_Host.m_nData >= static_cast<int>(3 * nRound) && Count("RTSPCLOSE") >= 2 * nRound;
+    };
+    ASSERT_TRUE(Pump(RoundDone));
+    Pump([] { return false; }, 200);
+    for (const int64_t nWait : {2, 4}) {
+        const size_t nSsm = Count("SSM ");
+        CCmTestClock::Advance((nWait - 1) * 1000000LL);
+        Pump([] { return false; }, 300);
+        EXPECT_EQ(Count("SSM "), nSsm) << nWait;
+        CCmTestClock::Advance(1100000);
+        ASSERT_TRUE(PumpFor("SSM ", nSsm + 1)) << nWait;
+        ++nRound;
+        ASSERT_TRUE(Pump(RoundDone)) << nWait;
+        Pump([] { return false; }, 200);
+    }
+}
+
+// Keep-alive pings a server does not echo give no delay figure: no report
+// reaches the host, where one that echoes them gives both kinds.
+TEST_F(StreamingJoin, UnansweredPingsReportNoDelay)
+{
+    for (const char* mode : {"noecho", "tcponly"}) {
+        SCOPED_TRACE(mode);
+        InstallClock();
+        Start("200", mode);
+        ASSERT_EQ(Join(), CM_OK);
+        ASSERT_TRUE(Pump([&] { return m_Host.m_nData >= 3; }));
+        const std::string ping = "RTSP OPTIONS  PING ";
+        for (size_t i = 1; i <= 7; ++i) {
+            CCmTestClock::Advance(10 * 1000000LL);
+            ASSERT_TRUE(PumpFor(ping, i));
+            Pump([] { return false; }, 50);
+        }
+        bool bInterim = false, bFull = false;
+        for (const std::string& note : m_Host.Notes()) {
+            EXPECT_EQ(note.find("avgdelay=10000"), std::string::npos) << note;
+            bInterim = bInterim || note.compare(0, 8, "event 2 ") == 0;
+            bFull = bFull || note.compare(0, 8, "event 1 ") == 0;
+        }
+        const bool bEchoed = std::string(mode) == "tcponly";
+        EXPECT_EQ(bInterim, bEchoed);
+        EXPECT_EQ(bFull, bEchoed);
+        Restart();
+    }
 }
 
 // A split session on the shared thread, destroyed while the server streams

@@ -18,6 +18,16 @@ usage: streaming_peer.py SSM_ANSWERS RTSP_MODE [CERT KEY]
                frames     tcponly, then a binary RTCP frame and media in one send
                down, cancel, close  tcponly, then that RTCP command after the media
                stream     udp, with a datagram every 2 ms until stopped
+               silent, hugelen, barelf, http
+                          OPTIONS never answered, answered with a body
+                          that never ends, with bare LF lines, or as HTTP
+               textav     a presentation with video and audio whose SETUP
+                          must name a stream (404 for the presentation),
+                          a text session id that PLAY must carry back
+               bigframe   tcponly, media of a 612-byte frame and five more
+                          in one send
+               dropplay   tcponly, the connection closed after the media
+               noecho     tcponly, keep-alive pings not echoed
 """
 import base64
 import socket
@@ -119,6 +129,7 @@ def udp_server():
     while True:
         data, peer = udp.recvfrom(65536)
         say("UDP " + data.hex())
+        say("UDPFROM %d" % peer[1])
         if MODE == "udp" and len(data) == 9:
             for i in range(3):
                 udp.sendto(RTP + bytes([i]), peer)
@@ -167,6 +178,7 @@ class Rtsp:
     def answer(self, head):
         lines = head.split("\r\n")
         method = lines[0].split(" ")[0]
+        url = lines[0].split(" ")[1] if len(lines[0].split(" ")) > 1 else ""
         fields = {}
         for line in lines[1:]:
             if ":" in line:
@@ -175,30 +187,59 @@ class Rtsp:
         cseq = fields.get("cseq", "0")
         transport = fields.get("transport", "")
         say("RTSP %s %s%s" % (method, transport, (" PING " + fields["ping"]) if "ping" in fields else ""))
-        if "ping" in fields:
+        say("RTSPURL %s %s SESSION %s" % (method, url, fields.get("session", "-")))
+        if MODE == "silent":
+            return
+        if MODE == "hugelen":
+            self.send(("RTSP/1.0 200 OK\r\nCSeq: %s\r\nContent-Length: 4294967297\r\n\r\nxx" % cseq).encode())
+            return
+        if MODE == "barelf":
+            self.send(("RTSP/1.0 200 OK\nCSeq: %s\n\n" % cseq).encode())
+            return
+        if MODE == "http":
+            self.send(("HTTP/1.1 200 OK\r\nCSeq: %s\r\nContent-Length: 0\r\n\r\n" % cseq).encode())
+            return
+        if "ping" in fields and MODE != "noecho":
             extra_ping = "Ping: %s\r\n" % fields["ping"]
         else:
             extra_ping = ""
+        tcp_only = MODE in ("tcponly", "frames", "down", "cancel", "close", "textav", "bigframe", "dropplay",
+                            "noecho")
+        session = "3nbzvGv5Jq9Tn3Ts" if MODE == "textav" else "5"
         extra, body, status = "", "", "200 OK"
         if method == "DESCRIBE":
             if MODE == "refuse":
                 status = "501 Not Implemented"
+            elif MODE == "textav":
+                body = ("v=0\r\ns=x\r\na=control:*\r\nm=video 0 RTP/AVP 96\r\na=control:stream=0\r\n"
+                        "m=audio 0 RTP/AVP 0\r\na=control:stream=1\r\n")
+                extra = "Content-Type: application/sdp\r\nContent-Base: %s/\r\nContent-Length: %d\r\n" % (
+                    url, len(body))
             else:
                 body = "v=0\r\ns=x\r\nm=audio 0 RTP/AVP 0\r\n"
                 extra = "Content-Type: application/sdp\r\nContent-Length: %d\r\n" % len(body)
         elif method == "SETUP":
-            if "TCP" not in transport and MODE in ("tcponly", "frames", "down", "cancel", "close"):
+            if MODE == "textav" and not url.endswith("/stream=0"):
+                status = "404 Not Found"
+            elif "TCP" not in transport and tcp_only:
                 status = "461 Unsupported Transport"
             elif "TCP" not in transport:  # udp, silentudp, stream
                 extra = "Session: 5\r\nTransport: RTP/AVP;unicast;client_port=1-2;server_port=%d-%d\r\n" % (
                     udp_port, udp_port + 1)
             else:
-                extra = "Session: 5\r\nTransport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n"
+                extra = "Session: %s;timeout=60\r\nTransport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n" % session
+        elif method == "PLAY" and fields.get("session") != session:
+            status = "454 Session Not Found"
         self.send(("RTSP/1.0 %s\r\nCSeq: %s\r\n%s%s\r\n%s" % (status, cseq, extra_ping, extra, body)).encode())
-        if method == "PLAY" and self.interleaved:
+        if "ping" in fields and self.interleaved:
+            # The stream goes on: one frame per keep-alive.
+            self.send(frame(0, RTP + b"\x09"))
+        if method == "PLAY" and self.interleaved and status.startswith("200"):
             time.sleep(0.1)
             if MODE == "frames":
                 self.send(frame(1, bytes([0x80, 0xc8, 0, 6]) + bytes(24)) + frame(0, RTP + b"\x07"))
+            elif MODE == "bigframe":
+                self.send(frame(0, RTP + bytes(592)) + b"".join(frame(0, RTP + bytes([i])) for i in range(5)))
             else:
                 for i in range(3):
                     self.send(frame(0, RTP + bytes([i])))
@@ -206,6 +247,9 @@ class Rtsp:
             if command:
                 time.sleep(0.1)
                 self.send(frame(1, command))
+            if MODE == "dropplay":
+                time.sleep(0.1)
+                raise ConnectionAbortedError()
 
     @property
     def interleaved(self):
@@ -223,7 +267,11 @@ def serve_rtsp(conn):
             break
         if b"SETUP" in data and b"TCP" in data:
             peer._tcp = True
-        peer.feed(data)
+        try:
+            peer.feed(data)
+        except ConnectionAbortedError:
+            conn.close()
+            break
     say("RTSPCLOSE")
 
 

@@ -1,8 +1,11 @@
 // 1 GiB over loopback TCP three ways in one run: a plain socket copy between
 // two threads (the reference), sending through CCmTransportTcp to a plain
-// reader, and receiving through CCmTransportTcp from a plain writer. The
-// transport runs on the toolkit's network thread as in the system. Counters
-// report allocations per SendData and per received 16 KiB.
+// reader, and receiving through CCmTransportTcp from a plain writer. Every
+// reader reads the transport's block size (16 KiB) and every writer offers
+// 64 KiB pieces, so the ratios compare the transport's own cost. The
+// transport runs on the toolkit's network thread as in the system.
+// Counters report allocations per SendData and per received 16 KiB, and
+// each transport run its throughput as a share of the plain copy's.
 #include <benchmark/benchmark.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
@@ -34,6 +38,27 @@ namespace {
 
 constexpr uint64_t kTotal = 1ull << 30;
 constexpr size_t kPiece = 64 * 1024;
+
+// Each way is timed this often and its best run counts: on a shared
+// machine a single run may lose its cores to others at any moment.
+constexpr int kRuns = 3;
+
+// Seconds the plain copy's best run took to move kTotal, set by the first
+// benchmark.
+double s_dPlainSeconds = 0;
+
+double SecondsSince(std::chrono::steady_clock::time_point aStart)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - aStart).count();
+}
+
+// The best run's throughput as a share of the plain copy's best.
+void ReportVsPlain(benchmark::State& aState, double aSeconds)
+{
+    aState.counters["best_s"] = aSeconds;
+    if (s_dPlainSeconds > 0 && aSeconds > 0)
+        aState.counters["vs_plain"] = s_dPlainSeconds / aSeconds;
+}
 
 ACmThread* Network()
 {
@@ -65,7 +90,7 @@ void SetBuffers(int aFd)
 
 void ReadAll(int aFd, uint64_t aTotal)
 {
-    std::vector<char> buf(kPiece);
+    std::vector<char> buf(CCmTransportTcp::kRecvBufferSize);
     for (uint64_t got = 0; got < aTotal;) {
         const ssize_t n = read(aFd, buf.data(), buf.size());
         if (n <= 0)
@@ -141,26 +166,34 @@ private:
 
 void BM_PlainSocketCopy(benchmark::State& state)
 {
+    double dBest = 0;
     for (auto _ : state) {
-        WORD wPort = 0;
-        const int fdListen = Listen(wPort);
-        const int fdOut = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr = {};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(wPort);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connect(fdOut, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-        const int fdIn = accept(fdListen, nullptr, nullptr);
-        SetBuffers(fdOut);
-        SetBuffers(fdIn);
-        std::thread reader(ReadAll, fdIn, kTotal);
-        WriteAll(fdOut, kTotal);
-        reader.join();
-        close(fdOut);
-        close(fdIn);
-        close(fdListen);
+        for (int run = 0; run < kRuns; ++run) {
+            WORD wPort = 0;
+            const int fdListen = Listen(wPort);
+            const int fdOut = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in addr = {};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(wPort);
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            connect(fdOut, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+            const int fdIn = accept(fdListen, nullptr, nullptr);
+            SetBuffers(fdOut);
+            SetBuffers(fdIn);
+            const auto start = std::chrono::steady_clock::now();
+            std::thread reader(ReadAll, fdIn, kTotal);
+            WriteAll(fdOut, kTotal);
+            reader.join();
+            const double dSeconds = SecondsSince(start);
+            dBest = run == 0 || dSeconds < dBest ? dSeconds : dBest;
+            close(fdOut);
+            close(fdIn);
+            close(fdListen);
+        }
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotal));
+    s_dPlainSeconds = dBest;
+    state.counters["best_s"] = dBest;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kRuns * kTotal));
 }
 
 // Sends one chain of 16 pieces of 64 KiB again and again, resuming after
@@ -210,20 +243,27 @@ void BM_TransportSend(benchmark::State& state)
 {
     uint64_t nAllocations = 0;
     uint64_t nCalls = 0;
+    double dBest = 0;
     for (auto _ : state) {
-        CSender sender;
-        CPair pair;
-        const int fd = pair.Open(&sender);
-        std::thread reader(ReadAll, fd, kTotal);
-        const uint64_t nBefore = CmAllocationCount();
-        OnNetwork([&] { sender.Pump(pair.Transport()); });
-        reader.join();
-        nAllocations += CmAllocationCount() - nBefore;
-        nCalls += sender.m_nSendCalls;
-        pair.Close();
-        close(fd);
+        for (int run = 0; run < kRuns; ++run) {
+            CSender sender;
+            CPair pair;
+            const int fd = pair.Open(&sender);
+            const auto start = std::chrono::steady_clock::now();
+            std::thread reader(ReadAll, fd, kTotal);
+            const uint64_t nBefore = CmAllocationCount();
+            OnNetwork([&] { sender.Pump(pair.Transport()); });
+            reader.join();
+            const double dSeconds = SecondsSince(start);
+            dBest = run == 0 || dSeconds < dBest ? dSeconds : dBest;
+            nAllocations += CmAllocationCount() - nBefore;
+            nCalls += sender.m_nSendCalls;
+            pair.Close();
+            close(fd);
+        }
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotal));
+    ReportVsPlain(state, dBest);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kRuns * kTotal));
     state.counters["allocs_per_send"] = static_cast<double>(nAllocations) / static_cast<double>(nCalls ? nCalls : 1);
     state.counters["sends"] = static_cast<double>(nCalls);
 }
@@ -261,20 +301,27 @@ void BM_TransportReceive(benchmark::State& state)
 {
     uint64_t nAllocations = 0;
     uint64_t nReceives = 0;
+    double dBest = 0;
     for (auto _ : state) {
-        CReceiver receiver;
-        CPair pair;
-        const int fd = pair.Open(&receiver);
-        const uint64_t nBefore = CmAllocationCount();
-        std::thread writer(WriteAll, fd, kTotal);
-        receiver.Wait();
-        writer.join();
-        nAllocations += CmAllocationCount() - nBefore;
-        nReceives += receiver.m_nReceives;
-        pair.Close();
-        close(fd);
+        for (int run = 0; run < kRuns; ++run) {
+            CReceiver receiver;
+            CPair pair;
+            const int fd = pair.Open(&receiver);
+            const uint64_t nBefore = CmAllocationCount();
+            const auto start = std::chrono::steady_clock::now();
+            std::thread writer(WriteAll, fd, kTotal);
+            receiver.Wait();
+            const double dSeconds = SecondsSince(start);
+            dBest = run == 0 || dSeconds < dBest ? dSeconds : dBest;
+            writer.join();
+            nAllocations += CmAllocationCount() - nBefore;
+            nReceives += receiver.m_nReceives;
+            pair.Close();
+            close(fd);
+        }
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotal));
+    ReportVsPlain(state, dBest);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kRuns * kTotal));
     state.counters["allocs_per_receive"] =
         static_cast<double>(nAllocations) / static_cast<double>(nReceives ? nReceives : 1);
 }

@@ -148,7 +148,7 @@ private:
             const DWORD before = m_pBlock->GetChainedLength();
             const CmResult rv = m_pTransport->SendData(*m_pBlock);
             m_nSent += before - m_pBlock->GetChainedLength();
-            if (rv == CM_ERROR_PARTIAL_DATA)
+            if (CmIsSendPending(rv))
                 return;
             if (rv != CM_OK) {
                 OnDisconnect(rv, nullptr);

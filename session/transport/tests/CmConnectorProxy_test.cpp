@@ -96,6 +96,22 @@ TEST_F(CmConnectorProxyTest, AnHttpTunnelCarriesAnEcho)
     EXPECT_EQ(run.Type(), CCmConnectionManager::CTYPE_TCP);
 }
 
+TEST_F(CmConnectorProxyTest, ATunnelOpensWhateverItsAnswerAnnounces)
+{
+    // A success answer to CONNECT has no body; informational answers come
+    // before it.
+    for (const char* mode : {"chunked", "hugelen", "continue"}) {
+        SCOPED_TRACE(mode);
+        CmTestPeer proxy;
+        const WORD port = StartScriptPeer(proxy, kHttpProxy, {mode, std::to_string(m_wEcho)});
+        UseProxies(Proxy("PROXY", port));
+        CTestTypeConnect run;
+        ASSERT_EQ(run.Run(CCmConnectionManager::CTYPE_TCP_WITH_BROWER_PROXY, CCmInetAddr("127.0.0.1", m_wEcho)),
+                  CM_OK);
+        EXPECT_TRUE(run.Echo("0\r\n\r\n", "0\r\n\r\n"));
+    }
+}
+
 TEST_F(CmConnectorProxyTest, WithoutATunnelTheConnectionGoesToTheProxyItself)
 {
     // The echo server stands for the proxy: whatever is sent reaches it as is.

@@ -21,8 +21,10 @@
 #include "session/http/CmDnsQuery.h"
 #include "session/transport/CmConnectorWrapper.h"
 #include "session/transport/CmNetPriority.h"
+#include "session/transport/tests/CmTestListen.h"
 #include "session/transport/tests/CmTransportTestUtil.h"
 #include "toolkit/CmInetAddr.h"
+#include "toolkit/CmTestClock.h"
 
 namespace {
 
@@ -337,6 +339,33 @@ TEST_F(CmConnectorWrapperTest, TheTimeOutCountsFromTheStartAndSurvivesAFamilyTha
     EXPECT_LT(attempt.ElapsedMs(), 3000);
     // Both inner connectors are closed: the IPv6 start never comes.
     EXPECT_EQ(get_net_priority("race.test"), -400);
+}
+
+TEST_F(CmConnectorWrapperTest, ATlsPeerThatNeverAnswersEndsAtTheDefaultBound)
+{
+    // The kernel takes the connection; nobody ever answers the handshake.
+    uint16_t wPort = 0;
+    const int fdListen = CmTestListenLoopback(wPort);
+    ASSERT_GE(fdListen, 0);
+    {
+        CCmTestClock::Scope clock;
+        // Locked: a TLS connection keeps the port given instead of 443.
+        CCmInetAddr peer("127.0.0.1", wPort);
+        peer.Lock();
+        CAttempt attempt;
+        attempt.Start(CCmConnectionManager::CTYPE_SSL_DIRECT, peer);
+        EXPECT_FALSE(CmTestWaitUntil([&] { return attempt.m_Connect.m_nIndications > 0; }, 300));
+        CCmTestClock::Advance((CCmConnectorWrapper::kDefaultConnectTimeoutSec - 1) * 1000000LL);
+        FlushNetwork();
+        EXPECT_FALSE(CmTestWaitUntil([&] { return attempt.m_Connect.m_nIndications > 0; }, 300));
+        CCmTestClock::Advance(2 * 1000000LL);
+        FlushNetwork();
+        ASSERT_TRUE(attempt.Wait());
+        EXPECT_EQ(attempt.m_Connect.m_nReason, CM_ERROR_NETWORK_CONNECT_TIMEOUT);
+        FlushNetwork();
+        EXPECT_EQ(attempt.m_Connect.m_nIndications, 1);
+    }
+    close(fdListen);
 }
 
 TEST_F(CmConnectorWrapperTest, ADnsServerSilentPastTheTimeOutEndsInOneTimeOut)

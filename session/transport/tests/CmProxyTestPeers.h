@@ -134,7 +134,9 @@ while True:
 // "tunnel" answers 200 and splices to 127.0.0.1 at the port given second
 // (whatever the request names); "extra" does the same with "early" sent
 // right after the answer in the same write; "dead" answers 200 and closes
-// (the close travelling with the answer);
+// (the close travelling with the answer); "chunked", "hugelen" and
+// "continue" tunnel like "tunnel" after an answer that announces a chunked
+// or 99999999999-byte body, or comes after 100 and 103 answers;
 // "basic" wants "Proxy-Authorization: Basic" with the credentials given
 // third (407 otherwise, keeping the connection); "silent" never answers;
 // "refuse" closes at once; a number answers that status.
@@ -177,7 +179,12 @@ def serve(c):
             c.sendall(b'HTTP/1.1 200 Connection established\r\n\r\n')
             c.shutdown(socket.SHUT_WR); time.sleep(1); c.close(); return
         u = socket.create_connection(('127.0.0.1', target))
-        c.sendall(b'HTTP/1.1 200 Connection established\r\n\r\n' + (b'early' if mode == 'extra' else b''))
+        answer = {'chunked': b'HTTP/1.1 200 Connection established\r\nTransfer-Encoding: chunked\r\n\r\n',
+                  'hugelen': b'HTTP/1.1 200 Connection established\r\nContent-Length: 99999999999\r\n\r\n',
+                  'continue': b'HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n'
+                              b'HTTP/1.1 200 Connection established\r\n\r\n'}.get(
+            mode, b'HTTP/1.1 200 Connection established\r\n\r\n')
+        c.sendall(answer + (b'early' if mode == 'extra' else b''))
         if buf: u.sendall(buf)
         threading.Thread(target=pipe, args=(u, c), daemon=True).start()
         pipe(c, u)

@@ -212,23 +212,35 @@ TEST_F(CmTransportOpenSslTest, TlsOneZeroIsRefusedWithoutTheServerGenerationFlag
 
 TEST_F(CmTransportOpenSslTest, TlsOneZeroIsSpokenWithTheServerGenerationFlag)
 {
-    SetServerType_RL(1);
-    CCmTransportOpenSsl::ResetContext();
     CmTestPeer server;
     const WORD port = StartTls10Server(server, m_Pki);
     ASSERT_NE(port, 0);
-    CTestTypeConnect run;
-    const CmResult rv = run.Run(CCmConnectionManager::CTYPE_SSL_DIRECT, LockedAddr("localhost", port));
-    SetServerType_RL(0);
-    CCmTransportOpenSsl::ResetContext();
-    ASSERT_EQ(rv, CM_OK);
-    // s_server -rev answers each line reversed.
-    OnNetwork([&] {
-        std::string text = "abc\n";
-        CCmMessageBlock mb(static_cast<DWORD>(text.size()), text.data(), 0, static_cast<DWORD>(text.size()));
-        EXPECT_EQ(run.Transport()->SendData(mb), CM_OK);
-    });
-    ASSERT_TRUE(CmTestWaitUntil([&] { return run.m_Sink.Received().find("cba") != std::string::npos; }));
+    // The setting belongs to the connections made while the flag is set:
+    // one made before and one made after it refuse TLS 1.0, in the same
+    // process and with the same shared context.
+    {
+        CTestTypeConnect before;
+        EXPECT_EQ(before.Run(CCmConnectionManager::CTYPE_SSL_DIRECT, LockedAddr("localhost", port)),
+                  CM_ERROR_NETWORK_SOCKET_ERROR);
+    }
+    SetServerType_RL(1);
+    {
+        CTestTypeConnect run;
+        const CmResult rv = run.Run(CCmConnectionManager::CTYPE_SSL_DIRECT, LockedAddr("localhost", port));
+        SetServerType_RL(0);
+        ASSERT_EQ(rv, CM_OK);
+        // s_server -rev answers each line reversed.
+        OnNetwork([&] {
+            std::string text = "abc\n";
+            CCmMessageBlock mb(static_cast<DWORD>(text.size()), text.data(), 0, static_cast<DWORD>(text.size()));
+            EXPECT_EQ(run.Transport()->SendData(mb), CM_OK);
+        });
+        ASSERT_TRUE(CmTestWaitUntil([&] { return run.m_Sink.Received().find("cba") != std::string::npos; }));
+    }
+    // s_server serves one connection at a time: the next once this one went.
+    CTestTypeConnect after;
+    EXPECT_EQ(after.Run(CCmConnectionManager::CTYPE_SSL_DIRECT, LockedAddr("localhost", port)),
+              CM_ERROR_NETWORK_SOCKET_ERROR);
 }
 
 } // namespace

@@ -86,6 +86,36 @@ TEST_F(CmTransportTcpTest, ChainLongerThanOneWritevGoesOutAfterOneOnSend)
     EXPECT_EQ(m_Sink.m_nSends, 1);
 }
 
+TEST_F(CmTransportTcpTest, APeerThatReadsNothingGetsWouldBlock)
+{
+    // The server never reads: the socket buffers fill, the last send that
+    // takes anything is partial, and the next takes nothing.
+    ConnectToEcho("stall");
+    auto blocks = MakeChain(16, 64 * 1024);
+    CCmMessageBlock& chain = *blocks.front();
+    CmResult rv = CM_OK;
+    DWORD dwTaken = 0;
+    size_t nSends = 0;
+    OnNetwork([&] {
+        for (; nSends < 1000; ++nSends) {
+            const DWORD dwBefore = chain.GetChainedLength();
+            CCmTransportParameter para;
+            rv = Transport()->SendData(chain, &para);
+            dwTaken = dwBefore - chain.GetChainedLength();
+            if (rv == CM_ERROR_WOULD_BLOCK)
+                break;
+            if (rv == CM_OK) {
+                chain.RewindChained();
+                for (auto& pBlock : blocks)
+                    pBlock->AdvanceTopLevelWritePtr(64 * 1024);
+            }
+        }
+    });
+    EXPECT_EQ(rv, CM_ERROR_WOULD_BLOCK);
+    EXPECT_EQ(dwTaken, 0u);
+    EXPECT_LT(nSends, 1000u);
+}
+
 TEST_F(CmTransportTcpTest, PartialSendsResumeAtTheFirstUnsentByte)
 {
     ConnectToEcho();

@@ -145,11 +145,12 @@ TEST_F(CmTransportUdpTest, DatagramsThroughSocatEcho)
 class CPlainUdpPeer
 {
 public:
-    CPlainUdpPeer()
+    explicit CPlainUdpPeer(WORD aPort = 0)
     {
         m_Fd = socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in addr = {};
         addr.sin_family = AF_INET;
+        addr.sin_port = htons(aPort);
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof(addr);
         bind(m_Fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
@@ -206,6 +207,36 @@ TEST_F(CmTransportUdpTest, OversizedAndEmptyDatagramsNeitherCutNorClose)
     // 2000 pieces are one datagram too.
     ASSERT_EQ(Send(2000, 6, 11), CM_OK);
     EXPECT_EQ(peer.Receive(), ChainBytes(12000, 11));
+}
+
+TEST_F(CmTransportUdpTest, APeerThatRestartsIsReachedAgain)
+{
+    std::unique_ptr<CPlainUdpPeer> pPeer(new CPlainUdpPeer);
+    const WORD wPort = pPeer->m_wPort;
+    ConnectTo(wPort);
+    ASSERT_EQ(Send(1, 5, 0), CM_OK);
+    ASSERT_EQ(pPeer->Receive(), ChainBytes(5));
+
+    // The peer goes: each datagram draws a port-unreachable answer, which
+    // the connected socket reports on its next call.
+    m_Trace.Clear();
+    pPeer.reset();
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(Send(1, 5, i), CM_OK) << i;
+        FlushNetwork();
+    }
+    EXPECT_EQ(m_Sink.m_nDisconnects, 0);
+    EXPECT_TRUE(m_Trace.Contains("the peer refused a datagram"));
+
+    // Back on the same port: the link goes on both ways.
+    pPeer.reset(new CPlainUdpPeer(wPort));
+    ASSERT_EQ(pPeer->m_wPort, wPort);
+    ASSERT_EQ(Send(1, 7, 1), CM_OK);
+    EXPECT_EQ(pPeer->Receive(), ChainBytes(7, 1));
+    pPeer->Reply("again");
+    ASSERT_TRUE(WaitFor([&] { return m_Sink.m_nReceives == 1; }));
+    EXPECT_EQ(m_Sink.Received(), "again");
+    EXPECT_EQ(m_Sink.m_nDisconnects, 0);
 }
 
 TEST_F(CmTransportUdpTest, OptionTable)

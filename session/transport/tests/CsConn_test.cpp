@@ -255,7 +255,7 @@ TEST(CsConnTest, FullSendBufferOwesOneOnSend)
     DWORD sent = 99;
     ASSERT_EQ(CM_OK, conn.Send(std::string(991, 'a'), &sent));
     EXPECT_EQ(991u, sent);
-    EXPECT_EQ(CM_ERROR_PARTIAL_DATA, conn.Send("b", &sent));
+    EXPECT_EQ(CM_ERROR_WOULD_BLOCK, conn.Send("b", &sent));
     EXPECT_EQ(0u, sent);
     EXPECT_EQ(0, conn.m_Upper.m_nOnSend);
     conn.Feed(KeepAlive(1000));

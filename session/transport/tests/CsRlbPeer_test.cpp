@@ -95,7 +95,7 @@ protected:
             const std::string m = RlbMessage(m_nSent, kMessageLen);
             CCmMessageBlock mb(static_cast<DWORD>(m.size()), m.data(), 0, static_cast<DWORD>(m.size()));
             const CmResult rv = m_Connect.m_pTransport->SendData(mb);
-            if (rv == CM_ERROR_PARTIAL_DATA)
+            if (CmIsSendPending(rv))
                 return;
             if (rv != CM_OK) {
                 m_nSendError = rv;
@@ -269,7 +269,7 @@ TEST(CsPkgSocketTest, ASlowPeerRefusesWholeMessagesUntilOnSend)
                 dwLeft = mb.GetChainedLength();
             }
         });
-        ASSERT_EQ(rvLast, CM_ERROR_PARTIAL_DATA);
+        ASSERT_EQ(rvLast, CM_ERROR_WOULD_BLOCK);
         EXPECT_EQ(dwLeft, message.size());
         EXPECT_GT(nTaken, 0);
         EXPECT_EQ(run.m_Sink.m_nSends.load(), 0);
