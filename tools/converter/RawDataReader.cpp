@@ -52,14 +52,14 @@ int RawDataReader::init()
     m_readBuffer.Attach(m_fp.get());
     if (!m_fp) {
         RVN_LOCATION();
-        std::printf("error file open %s\n", m_strPath.c_str());
+        rvntool::FailLine("error file open " + m_strPath);
         return 1;
     }
     struct stat info;
     if (fstat(fileno(m_fp.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
         m_fp.reset();
         RVN_LOCATION();
-        std::printf("error file open %s: not a regular file\n", m_strPath.c_str());
+        rvntool::FailLine("error file open " + m_strPath + ": not a regular file");
         return 1;
     }
     if (fseeko(m_fp.get(), 0, SEEK_END) == 0)
@@ -76,14 +76,14 @@ void RawDataReader::setMode(int mode, const char* prefix)
         return;
     m_strSplitName = std::string(prefix) + ".dat";
     if (m_strSplitName.size() >= kSplitNameMax) {
-        std::printf("split file name %s is too long; no split file is written.\n", m_strSplitName.c_str());
+        rvntool::FailLine("split file name " + m_strSplitName + " is too long; no split file is written.");
         m_strSplitName.clear();
         m_bSplitFailed = true;
         return;
     }
     m_fpSplit = rvntool::OpenOutputFile(m_strSplitName, false);
     if (!m_fpSplit) {
-        std::printf("cannot create split file %s: %s\n", m_strSplitName.c_str(), std::strerror(errno));
+        rvntool::FailLine("cannot create split file " + m_strSplitName + ": " + std::strerror(errno));
         m_bSplitFailed = true;
     }
 }
@@ -93,14 +93,26 @@ void RawDataReader::setRecordPoints(std::vector<rvntool::CRecordPoint> points)
     std::stable_sort(points.begin(), points.end(),
                      [](const rvntool::CRecordPoint& a, const rvntool::CRecordPoint& b) { return a.offset < b.offset; });
     m_vecPoints.clear();
+    size_t beyond = 0;
     for (const rvntool::CRecordPoint& point : points) {
         if (point.offset < kRecordingHeaderSize)
             continue;
+        if (m_llSize >= 0 && point.offset + static_cast<int64_t>(kDataRecordHead) > m_llSize) {
+            ++beyond;
+            continue;
+        }
         if (!m_vecPoints.empty() && m_vecPoints.back().offset == point.offset)
             continue;
         m_vecPoints.push_back(point);
     }
     m_vecPointState.assign(m_vecPoints.size(), 0);
+    // The data file was cut short (a recording that ended badly, a copy that
+    // did not finish): what it holds converts, and the user hears of the
+    // rest once.
+    if (beyond > 0)
+        rvntool::Warn("the index file places " + std::to_string(beyond) + " records past the end of " + m_strPath +
+                      " (" + std::to_string(m_llSize) +
+                      " bytes): the data file is cut short; what it holds is converted.");
 }
 
 bool RawDataReader::pointHolds(size_t i)
@@ -188,7 +200,8 @@ void RawDataReader::splitWriteFailed()
     if (m_bSplitWriteFailed)
         return;
     m_bSplitWriteFailed = true;
-    std::printf("write to split file failed: %s; the split data is incomplete.\n", std::strerror(errno));
+    rvntool::FailLine(std::string("write to split file failed: ") + std::strerror(errno) +
+                      "; the split data is incomplete.");
 }
 
 bool RawDataReader::splitFailed()
@@ -212,15 +225,15 @@ void RawDataReader::openNextSplit()
     const int written = std::snprintf(name, sizeof(name), "%s_%d_.dat", m_strSplitName.c_str(), m_nSplitCounter);
     ++m_nSplitCounter;
     if (written < 0 || static_cast<size_t>(written) >= sizeof(name)) {
-        std::printf("split file name of %s is too long; records are not copied until the next split.\n",
-                    m_strSplitName.c_str());
+        rvntool::FailLine("split file name of " + m_strSplitName +
+                          " is too long; records are not copied until the next split.");
         m_bSplitFailed = true;
         return;
     }
     m_fpSplit = rvntool::OpenOutputFile(name, false);
     if (!m_fpSplit) {
-        std::printf("cannot create split file %s: %s; records are not copied until the next split.\n", name,
-                    std::strerror(errno));
+        rvntool::FailLine(std::string("cannot create split file ") + name + ": " + std::strerror(errno) +
+                          "; records are not copied until the next split.");
         m_bSplitFailed = true;
     }
 }
@@ -245,7 +258,7 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
     if (m_llSize <= offset)
         return 1;
     if (offset < 0 || fseeko(m_fp.get(), offset, SEEK_SET) != 0) {
-        std::printf("cannot seek to %lld in %s\n", static_cast<long long>(offset), m_strPath.c_str());
+        rvntool::FailLine("cannot seek to " + std::to_string(offset) + " in " + m_strPath);
         return 0;
     }
     rvntool::CProgress progress;
@@ -292,6 +305,7 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
 
         if (!reservePayload(payloadLen)) {
             std::perror("malloc failed!");
+            rvntool::NoteFailure("no memory for a record of " + std::to_string(payloadLen) + " bytes");
             return 0;
         }
         BYTE* payload = m_pPayload.get();
@@ -322,7 +336,7 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
 
 int RawDataReader::readFailed(int64_t pos)
 {
-    std::printf("reading %s failed at %lld: %s\n", m_strPath.c_str(), static_cast<long long>(pos),
-                std::ferror(m_fp.get()) ? std::strerror(errno) : "the file ended early");
+    rvntool::FailLine("reading " + m_strPath + " failed at " + std::to_string(pos) + ": " +
+                      (std::ferror(m_fp.get()) ? std::strerror(errno) : "the file ended early"));
     return 0;
 }

@@ -57,13 +57,13 @@ int RawIndexReader::init()
     rvntool::CFilePtr fp(std::fopen(m_strPath.c_str(), "rb"));
     if (!fp) {
         RVN_LOCATION();
-        std::printf("error file input[%s].\n", m_strPath.c_str());
+        rvntool::FailLine("error file input[" + m_strPath + "].");
         return 1;
     }
     struct stat info;
     if (fstat(fileno(fp.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
         RVN_LOCATION();
-        std::printf("error file input[%s]: not a regular file.\n", m_strPath.c_str());
+        rvntool::FailLine("error file input[" + m_strPath + "]: not a regular file.");
         return 1;
     }
     long long size = -1;
@@ -71,8 +71,8 @@ int RawIndexReader::init()
         size = ftello(fp.get());
     if (size > kMaxIndexFileSize) {
         RVN_LOCATION();
-        std::printf("index file %s holds %lld bytes, more than an index file can; not loaded.\n",
-                    m_strPath.c_str(), size);
+        rvntool::FailLine("index file " + m_strPath + " holds " + std::to_string(size) +
+                          " bytes, more than an index file can; not loaded.");
         return 1;
     }
     std::unique_ptr<BYTE[]> data;
@@ -80,7 +80,7 @@ int RawIndexReader::init()
         data.reset(new (std::nothrow) BYTE[static_cast<size_t>(size)]);
     if (size < 0 || (size > 0 && !data) || fseeko(fp.get(), 0, SEEK_SET) != 0 ||
         std::fread(data.get(), 1, static_cast<size_t>(size), fp.get()) != static_cast<size_t>(size)) {
-        RVN_DIAG("malloc failed while load index data");
+        RVN_FAIL("malloc failed while load index data");
         return 1;
     }
     m_pData = std::move(data);
@@ -211,15 +211,17 @@ bool RawIndexReader::encryptEngineInitial(int event)
     const CmResult rv = CCmCryptoSettings::GetDefaultAesIV(iv);
     OPENSSL_cleanse(iv, sizeof(iv));
     if (rv == CM_ERROR_INVALID_ARG) {
-        std::printf("the key description carries no 16-byte IV and the configured default IV (environment "
-                    "variable " CM_CRYPTO_DEFAULT_IV_ENV " or key " CM_CRYPTO_DEFAULT_IV_KEY " of section "
-                    "[" CM_CRYPTO_SETTINGS_SECTION "] in torva.cfg) is malformed: it must be 32 hexadecimal "
-                    "digits.\n");
+        m_strKeyRefusal = "the key description carries no 16-byte IV and the configured default IV (environment "
+                          "variable " CM_CRYPTO_DEFAULT_IV_ENV " or key " CM_CRYPTO_DEFAULT_IV_KEY " of section "
+                          "[" CM_CRYPTO_SETTINGS_SECTION "] in torva.cfg) is malformed: it must be 32 hexadecimal "
+                          "digits.";
     } else if (rv != CM_OK) {
-        std::printf("the key description carries no 16-byte IV and no default IV is configured: set the "
-                    "environment variable " CM_CRYPTO_DEFAULT_IV_ENV " or the key " CM_CRYPTO_DEFAULT_IV_KEY
-                    " of section [" CM_CRYPTO_SETTINGS_SECTION "] in torva.cfg.\n");
+        m_strKeyRefusal = "the key description carries no 16-byte IV and no default IV is configured: set the "
+                          "environment variable " CM_CRYPTO_DEFAULT_IV_ENV " or the key " CM_CRYPTO_DEFAULT_IV_KEY
+                          " of section [" CM_CRYPTO_SETTINGS_SECTION "] in torva.cfg.";
     }
+    if (rv != CM_OK)
+        std::printf("%s\n", m_strKeyRefusal.c_str());
     return rv == CM_OK;
 }
 

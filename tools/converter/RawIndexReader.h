@@ -40,6 +40,9 @@ public:
     tagEncrypt_key_info* readForKey();
     bool decodeEncryptInfo(int event, const BYTE* data, int& length);
     bool encryptEngineInitial(int event);
+    // Why the last key description that decoded could not be used, when the
+    // configuration is to blame; empty otherwise.
+    const std::string& keyRefusal() const { return m_strKeyRefusal; }
     // The data offsets and times the index records name, in index order, as
     // far as the records can be walked; offsets inside the header are left
     // out. They are only claims: the data reader checks each before use.
@@ -53,4 +56,5 @@ private:
     tagEncrypt_key_info keyInfo;
     std::unique_ptr<BYTE[]> m_pData;
     DWORD m_dwSize;
+    std::string m_strKeyRefusal;
 };

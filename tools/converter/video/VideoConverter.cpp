@@ -251,7 +251,7 @@ void VideoConverter::outputError(const char* what, const char* name)
     // One line for the first failure; later ones follow from it.
     if (!m_bOutputFailed) {
         RVN_LOCATION();
-        std::printf("%s %s failed: %s\n", what, name, std::strerror(errno));
+        rvntool::FailLine(std::string(what) + " " + name + " failed: " + std::strerror(errno));
     }
     m_bOutputFailed = true;
 }
@@ -263,7 +263,7 @@ int VideoConverter::init(tagEncrypt_key_info* keyInfo)
     if (keyInfo->bEncryption == 0)
         m_encrypt.isEncrypt(0);
     if (keyInfo->dwRandomNumLen > sizeof(m_abyRandomNum)) {
-        RVN_DIAG("m_keyInfo->dwRandomNumLen > ENCRYPT_RANDOM_NUM_LEN!");
+        RVN_FAIL("m_keyInfo->dwRandomNumLen > ENCRYPT_RANDOM_NUM_LEN!");
         return VIDEO_E_FAILED;
     }
     m_dwMeetingKey = keyInfo->dwMeetingKey;
@@ -272,7 +272,7 @@ int VideoConverter::init(tagEncrypt_key_info* keyInfo)
     m_wRandomNumLen = keyInfo->dwRandomNumLen;
     std::memcpy(m_abyRandomNum, keyInfo->pRandomNum, m_wRandomNumLen);
     if (keyInfo->dwIVLen > IV_LENGTH) {
-        RVN_DIAG("m_keyInfo->dwIVLen > IV_LENGTH!");
+        RVN_FAIL("m_keyInfo->dwIVLen > IV_LENGTH!");
         return VIDEO_E_FAILED;
     }
     m_dwIVLen = keyInfo->dwIVLen;
@@ -282,7 +282,7 @@ int VideoConverter::init(tagEncrypt_key_info* keyInfo)
     const CVideoEngineApi& api = GetVideoEngineApi();
     if (!m_bEngineStarted) {
         if (api.pfnInit(0) != 0) {
-            RVN_DIAG("mvx::MvxInit(0) failed!");
+            RVN_FAIL("mvx::MvxInit(0) failed!");
             return VIDEO_E_ENGINE;
         }
         m_bEngineStarted = true;
@@ -292,7 +292,7 @@ int VideoConverter::init(tagEncrypt_key_info* keyInfo)
         m_bTraceSink = true;
     if (!m_pEngine && (api.pfnCreateEngine(&m_pEngine) != 0 || !m_pEngine)) {
         m_pEngine = nullptr;
-        RVN_DIAG("mvx::MvxInit(0) failed!");
+        RVN_FAIL("mvx::MvxInit(0) failed!");
         return VIDEO_E_ENGINE;
     }
     return 0;
@@ -309,14 +309,14 @@ int VideoConverter::init_params(int mode, int height, int width)
         return 0;
     }
     if (!m_pEngine || m_pEngine->CreateTranscoder(&m_pTranscoder) != 0 || !m_pTranscoder) {
-        RVN_DIAG("CreateTranscoder failed!");
+        RVN_FAIL("CreateTranscoder failed!");
         if (m_pTranscoder)
             m_pTranscoder->Release();
         m_pTranscoder = nullptr;
         return VIDEO_E_ENGINE;
     }
     if (m_pTranscoder->GetDefaultTransParams(&m_params) != 0) {
-        RVN_DIAG("GetDefaultTransParams failed!");
+        RVN_FAIL("GetDefaultTransParams failed!");
         m_pTranscoder->Release();
         m_pTranscoder = nullptr;
         return VIDEO_E_ENGINE;
@@ -357,13 +357,13 @@ int VideoConverter::init_params(int mode, int height, int width)
     case MVX_S_OK:
         return 0;
     case MVX_E_NODECODER:
-        RVN_DIAG("video decoding does not start (decoder or bit-stream extractor module)");
+        RVN_FAIL("video decoding does not start (decoder or bit-stream extractor module)");
         return VIDEO_E_DECODER;
     case MVX_E_NOENCODER:
-        RVN_DIAG("video encoding does not start (encoder module)");
+        RVN_FAIL("video encoding does not start (encoder module)");
         return VIDEO_E_ENCODER;
     default:
-        RVN_DIAG(("the transcoder does not start, result " + std::to_string(result)).c_str());
+        RVN_FAIL("the transcoder does not start, result " + std::to_string(result));
         return VIDEO_E_ENGINE;
     }
 }
@@ -471,7 +471,7 @@ int VideoConverter::switch_new_outfile(bool reinit)
             const bool created = m_fpAvc != nullptr;
             closeFiles();
             if (created)
-                std::remove(m_szAvcName.c_str());
+                rvntool::RemoveOutput(m_szAvcName);
             m_szAvcName.clear();
             m_szOffName.clear();
             return -1;
@@ -500,9 +500,9 @@ int VideoConverter::rename_file()
         return -1;
     if (m_dwLastTs < m_dwFirstTs) {
         if (!m_szAvcName.empty())
-            std::remove(m_szAvcName.c_str());
+            rvntool::RemoveOutput(m_szAvcName);
         if (!m_szOffName.empty())
-            std::remove(m_szOffName.c_str());
+            rvntool::RemoveOutput(m_szOffName);
         return -1;
     }
     if (!m_fpAvc || !m_fpOff)
@@ -514,10 +514,10 @@ int VideoConverter::rename_file()
     std::snprintf(times, sizeof(times), "_%" PRIu32 "_%" PRIu32, m_dwFirstTs, m_dwLastTs);
     const std::string closedAvc = m_szPrefix + times + ".avc";
     const std::string closedOff = m_szPrefix + times + ".off";
-    if (std::rename(m_szAvcName.c_str(), closedAvc.c_str()) != 0)
+    if (!rvntool::MoveOutput(m_szAvcName, closedAvc))
         return -1;
-    if (std::rename(m_szOffName.c_str(), closedOff.c_str()) != 0) {
-        std::remove(closedAvc.c_str());
+    if (!rvntool::MoveOutput(m_szOffName, closedOff)) {
+        rvntool::RemoveOutput(closedAvc);
         return -1;
     }
     m_szAvcName = closedAvc;

@@ -53,13 +53,13 @@ int VideoRawHandler::runPass(SVCSessionHandler& session, int mode, const char* i
 {
     const int rv = session.init(mode, m_pDataReader.get());
     if (rv == 1) {
-        std::printf("%s\n", initFailure);
+        rvntool::FailLine(initFailure);
         return RVN_EXIT_SETUP;
     }
     if (rv != 0)
         return rv;
     if (!m_pDataReader->readAll(&session)) {
-        RVN_DIAG("read video raw data failed.");
+        RVN_FAIL("read video raw data failed.");
         return 1;
     }
     session.finish();
@@ -113,7 +113,7 @@ int SVCSessionHandler::init(int mode, RawDataReader* reader)
     if (KeyDeciphersNothing(*m_pConverter))
         return RVN_EXIT_NO_KEY;
     if (m_pConverter->getScaleByStat(m_nHeight, m_nWidth, true) != 0) {
-        RVN_DIAG("cannot run as OUTPUT_DATA mode since cannot get height and width!");
+        RVN_FAIL("cannot run as OUTPUT_DATA mode since cannot get height and width!");
         return RVN_EXIT_NO_PICTURE;
     }
     if (m_pConverter->init_params(OUTPUT_DATA, m_nHeight, m_nWidth) != 0)
