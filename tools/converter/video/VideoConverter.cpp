@@ -32,6 +32,10 @@ constexpr size_t kPendingFrameLimit = 4096;
 // late packet of a frame that a later frame has already followed).
 constexpr size_t kLatePacketSearch = 64;
 constexpr uint32_t kStampOrderWindowMs = 600000;
+// How far a frame's arrival may lie off its RTP time before the times start
+// over, and how many starts are remembered for the frames still pending.
+constexpr int64_t kTimeBaseJumpMs = 2000;
+constexpr size_t kTimeBaseLimit = 64;
 // Distinct engine error lines shown before the rest are held back.
 constexpr size_t kEngineErrorLines = 100;
 
@@ -196,10 +200,12 @@ void VideoConverter::noteFrame(const BYTE* data, DWORD length, DWORD time)
     // stamp and stamps its output with that time in milliseconds; stream
     // data keeps the time it is fed with.
     uint32_t stamp = time;
+    uint32_t rtp = 0;
     if (m_nKind != VIDEO_KIND_RL) {
         if (!data || length < kRtpHeader)
             return;
-        stamp = CMvxRtpPacket::get_timestamp(data) / 90;
+        rtp = CMvxRtpPacket::get_timestamp(data);
+        stamp = rtp / 90;
     }
     if (m_bHaveLastFrame && m_lastFrame.stamp == stamp)
         return;
@@ -208,9 +214,49 @@ void VideoConverter::noteFrame(const BYTE* data, DWORD length, DWORD time)
         if (m_pendingFrames[m_pendingFrames.size() - 1 - i].stamp == stamp)
             return;
     }
-    m_pendingFrames.push_back(CFrameTime{stamp, time});
+    // Camera frames take their times from their RTP times; the other kinds
+    // carry the recording times of their first payloads.
+    const uint32_t base = m_nKind == VIDEO_KIND_CAMERA ? noteTimeBase(rtp, time) : 0;
+    m_pendingFrames.push_back(CFrameTime{stamp, rtp, base, time});
     if (m_pendingFrames.size() > kPendingFrameLimit)
         m_pendingFrames.pop_front();
+}
+
+uint32_t VideoConverter::noteTimeBase(uint32_t rtp, DWORD time)
+{
+    // A frame's first packet comes at its own time plus however late the
+    // network let it be: the earliest arrival against the RTP clock is the
+    // truest, and the base follows it down. An arrival far off the base
+    // (both ways) is no delay but a new start of the times: a pause left
+    // out, a sender that started over.
+    if (!m_bNewTimeBase && !m_timeBases.empty()) {
+        CTimeBase& b = m_timeBases.back();
+        const int64_t predicted = b.time + static_cast<int32_t>(rtp - b.rtp) / 90;
+        const int64_t late = static_cast<int64_t>(time) - predicted;
+        if (late >= -kTimeBaseJumpMs && late <= kTimeBaseJumpMs) {
+            if (late < 0)
+                b.time += late;
+            return b.id;
+        }
+    }
+    m_bNewTimeBase = false;
+    m_timeBases.push_back(CTimeBase{m_dwNextTimeBase++, rtp, static_cast<int64_t>(time)});
+    if (m_timeBases.size() > kTimeBaseLimit)
+        m_timeBases.pop_front();
+    return m_timeBases.back().id;
+}
+
+DWORD VideoConverter::timeOf(const CFrameTime& frame) const
+{
+    if (m_nKind != VIDEO_KIND_CAMERA)
+        return frame.time;
+    for (const CTimeBase& b : m_timeBases) {
+        if (b.id != frame.base)
+            continue;
+        const int64_t t = b.time + static_cast<int32_t>(frame.rtp - b.rtp) / 90;
+        return t < 0 ? 0 : t > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<DWORD>(t);
+    }
+    return frame.time;
 }
 
 DWORD VideoConverter::frameTime(uint32_t stamp)
@@ -219,6 +265,7 @@ DWORD VideoConverter::frameTime(uint32_t stamp)
         if (m_pendingFrames[i].stamp != stamp)
             continue;
         m_lastFrame = m_pendingFrames[i];
+        m_lastFrame.time = timeOf(m_lastFrame);
         m_bHaveLastFrame = true;
         // Frames fed before it with an older stamp were lost in the
         // transcoder; one whose first packet came before those of an older
@@ -424,6 +471,17 @@ int VideoConverter::inputData(DWORD time, BYTE* data, DWORD length, bool refresh
                                     refresh);
 }
 
+int VideoConverter::inputReference(BYTE* data, DWORD length)
+{
+    if (!m_pTranscoder || m_nMode != OUTPUT_DATA || m_nKind == VIDEO_KIND_RL)
+        return 1;
+    m_bTranscoderFed = true;
+    MvxVideoFormat format = {};
+    format.video_type = MvxRTPStream;
+    format.time_stamp = m_dwCurTs;
+    return m_pTranscoder->InputData(format, data, length, MVX_FRAME_FLAG_DECODE_ONLY, false);
+}
+
 int VideoConverter::switch_new_outfile(bool reinit)
 {
     char number[32];
@@ -478,6 +536,12 @@ int VideoConverter::switch_new_outfile(bool reinit)
         }
     }
     return result;
+}
+
+void VideoConverter::drain()
+{
+    if (m_pTranscoder)
+        m_pTranscoder->Flush();
 }
 
 void VideoConverter::flush(bool flushTranscoder)

@@ -149,17 +149,28 @@ DWORD SVCSessionHandler::consume(WORD /*type*/, DWORD time, BYTE* data, DWORD le
                     static_cast<int>(length));
         return 0;
     }
-    if (m_pauseTime.is_skipped(time))
+    const bool paused = m_pauseTime.is_skipped(time);
+    // Paused records are left out of the output, but the frames after the
+    // pause may refer to them: the output pass decodes them as references.
+    if (paused && m_nMode != OUTPUT_DATA)
         return 0;
+    const DWORD pausedBefore = m_dwPausedTime;
     update_paused_time(time);
+    if (m_pConverter && m_dwPausedTime != pausedBefore)
+        m_pConverter->newTimeBase();
     const DWORD t = m_dwPausedTime > time ? time : time - m_dwPausedTime;
     if (m_nMode == OUTPUT_DATA && check_skip(t))
-        return length;
+        return paused ? 0 : length;
 
     CCameraRecord record;
     if (ParseCameraRecord(data, length, record) != RVN_RECORD_OK) {
         std::printf("camera record with len=%d is shorter than its RTP length. Skipped!\n",
                     static_cast<int>(length));
+        return 0;
+    }
+    if (paused) {
+        if (m_pConverter)
+            m_pConverter->inputReference(record.pRtp, record.dwRtpLength);
         return 0;
     }
     if (record.byForm == 'G')
@@ -182,7 +193,14 @@ DWORD SVCSessionHandler::consume(WORD /*type*/, DWORD time, BYTE* data, DWORD le
 
 bool SVCSessionHandler::check_skip(DWORD t)
 {
-    return rvntool::SpliceCheckSkip(m_pReader, m_splice, m_szPrefix, "S_V_C", t, m_vecSplitTs, m_bSpliceGaveUp);
+    // A run that has written no frame yet has the frames it holds for late
+    // packets come out now: the first of them writes this run's flag, which
+    // the other runs wait for as this one waits for theirs.
+    return rvntool::SpliceCheckSkip(m_pReader, m_splice, m_szPrefix, "S_V_C", t, m_vecSplitTs, m_bSpliceGaveUp,
+                                    [this] {
+                                        if (m_pConverter && m_pConverter->getFrameCount() == 0)
+                                            m_pConverter->drain();
+                                    });
 }
 
 int SVCSessionHandler::load_split_ts()
