@@ -166,7 +166,7 @@ public:
     // its packets can still be on the way. What arrived of it by then is
     // decoded, a unit cut short by a lost packet included. The frames still
     // in assembly go at Flush.
-    static constexpr uint32_t kTranscodeReorderMs = 1000;
+    static constexpr uint32_t kTranscodeReorderMs = 2000;
     // Frames a synchronous transcoding channel holds at most, whatever the
     // time stamps say.
     static constexpr size_t kTranscodeFrameLimit = 512;
