@@ -17,10 +17,10 @@
 
 namespace {
 
+using rvntool::kIndexRecordHead;
 using rvntool::kRecordingHeaderSize;
 using rvntool::ReadDword;
 
-constexpr DWORD kIndexRecordHead = 19;
 // Index files of the longest meetings stay far below this; anything larger
 // is not an index file.
 constexpr long long kMaxIndexFileSize = 1LL << 30;
@@ -225,6 +225,64 @@ bool RawIndexReader::encryptEngineInitial(int event)
     return rv == CM_OK;
 }
 
+namespace rvntool {
+
+bool ReadIndexHead(const BYTE* head, DWORD& recordLength, CRecordPoint& point)
+{
+    recordLength = ReadDword(head);
+    point.offset = ReadDword(head + 4);
+    point.timestamp = ReadDword(head + 10);
+    return recordLength >= kIndexRecordHead;
+}
+
+}  // namespace rvntool
+
+namespace {
+
+// Reads the points of an index file from the file, one record head at a
+// time through a buffer of the file's own.
+class CIndexPointFile : public rvntool::IRecordPointSource
+{
+public:
+    explicit CIndexPointFile(const std::string& path) : m_strPath(path) { Rewind(); }
+
+    void Rewind() override
+    {
+        m_fp.reset();
+        m_fp.reset(std::fopen(m_strPath.c_str(), "rb"));
+        m_buffer.Attach(m_fp.get());
+        m_bEnd = !m_fp || fseeko(m_fp.get(), kRecordingHeaderSize, SEEK_SET) != 0;
+    }
+
+    bool Next(rvntool::CRecordPoint& point) override
+    {
+        BYTE head[kIndexRecordHead];
+        while (!m_bEnd && std::fread(head, 1, sizeof(head), m_fp.get()) == sizeof(head)) {
+            DWORD length = 0;
+            rvntool::CRecordPoint read;
+            // A length shorter than the head leads nowhere: its point is the
+            // last.
+            if (!rvntool::ReadIndexHead(head, length, read) ||
+                fseeko(m_fp.get(), static_cast<off_t>(length - kIndexRecordHead), SEEK_CUR) != 0)
+                m_bEnd = true;
+            if (read.offset >= kRecordingHeaderSize) {
+                point = read;
+                return true;
+            }
+        }
+        m_bEnd = true;
+        return false;
+    }
+
+private:
+    std::string m_strPath;
+    rvntool::CFileBuffer m_buffer;  // before m_fp: it outlives the file
+    rvntool::CFilePtr m_fp;
+    bool m_bEnd = true;
+};
+
+}  // namespace
+
 std::vector<rvntool::CRecordPoint> RawIndexReader::getRecordPoints() const
 {
     std::vector<rvntool::CRecordPoint> points;
@@ -232,14 +290,25 @@ std::vector<rvntool::CRecordPoint> RawIndexReader::getRecordPoints() const
     const uint64_t size = file ? m_dwSize : 0;
     uint64_t pos = kRecordingHeaderSize;
     while (pos + kIndexRecordHead <= size) {
-        const DWORD recordLen = ReadDword(file + pos);
-        const DWORD offset = ReadDword(file + pos + 4);
-        if (offset >= kRecordingHeaderSize)
-            points.push_back({static_cast<int64_t>(offset), ReadDword(file + pos + 10)});
-        // A length shorter than the head cannot lead to the next record.
-        if (recordLen < kIndexRecordHead)
+        DWORD recordLen = 0;
+        rvntool::CRecordPoint point;
+        const bool more = rvntool::ReadIndexHead(file + pos, recordLen, point);
+        if (point.offset >= kRecordingHeaderSize)
+            points.push_back(point);
+        if (!more)
             break;
         pos += recordLen;
     }
     return points;
+}
+
+std::unique_ptr<rvntool::IRecordPointSource> RawIndexReader::streamRecordPoints() const
+{
+    return std::unique_ptr<rvntool::IRecordPointSource>(new CIndexPointFile(m_strPath));
+}
+
+void RawIndexReader::releaseData()
+{
+    m_pData.reset();
+    m_dwSize = 0;
 }

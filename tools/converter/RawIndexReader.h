@@ -47,6 +47,12 @@ public:
     // far as the records can be walked; offsets inside the header are left
     // out. They are only claims: the data reader checks each before use.
     std::vector<rvntool::CRecordPoint> getRecordPoints() const;
+    // The index file's points read from the file as they are asked for, so
+    // that a long recording's index is not held whole.
+    std::unique_ptr<rvntool::IRecordPointSource> streamRecordPoints() const;
+    // Lets go of the loaded file once the key is read and nothing else of
+    // it is needed: getIndexData and getRecordPoints then give nothing.
+    void releaseData();
 
 private:
     bool isKeyEvent(int event) const;

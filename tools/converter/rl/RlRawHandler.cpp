@@ -111,7 +111,7 @@ int RlRawHandler::init()
         return 1;
     if (m_pDataReader->init() != 0)
         return 1;
-    m_pDataReader->setRecordPoints(m_pIndexReader->getRecordPoints());
+    m_pDataReader->setRecordIndex(*m_pIndexReader);
     return 0;
 }
 

@@ -98,7 +98,7 @@ int SVSRawHandler::init()
     m_keyDesc = *key;
     if (m_pDataReader->init() != 0)
         return 1;
-    m_pDataReader->setRecordPoints(m_pIndexReader->getRecordPoints());
+    m_pDataReader->setRecordIndex(*m_pIndexReader);
     return 0;
 }
 
