@@ -58,5 +58,5 @@ for seconds in $lengths; do
     done
 done
 for loss in 0 1; do
-    python3 -c "print(f'$loss % loss: the highest peak lies {100 * ($highest[$loss] / $lowest[$loss] - 1):.1f} % above the lowest')"
+    python3 -c "print(f'$loss % loss: the highest peak lies {100 * (${highest[$loss]} / ${lowest[$loss]} - 1):.1f} % above the lowest')"
 done
