@@ -58,12 +58,11 @@ CEncodedFrame::CEncodedFrame(IMvxEncodedFrameOwner* pOwner, uint32_t dwTimeStamp
       m_nPackets(0),
       m_usLowestPacket(usSeq),
       m_usHighestPacket(usSeq),
-      m_bHoldsKey(false),
-      m_bLowestStartsUnit(false)
+      m_bHoldsKey(false)
 {
 }
 
-void CEncodedFrame::NotePacket(uint32_t dwRtpTimeStamp, uint16_t usSeq, bool bStartsUnit)
+void CEncodedFrame::NotePacket(uint32_t dwRtpTimeStamp, uint16_t usSeq)
 {
     // A frame has one time stamp; two only where two fall into one
     // millisecond.
@@ -71,12 +70,9 @@ void CEncodedFrame::NotePacket(uint32_t dwRtpTimeStamp, uint16_t usSeq, bool bSt
         m_vecRtpTimeStamps.push_back(dwRtpTimeStamp);
     if (m_nPackets == 0) {
         m_usLowestPacket = m_usHighestPacket = usSeq;
-        m_bLowestStartsUnit = bStartsUnit;
     } else {
-        if (static_cast<int16_t>(usSeq - m_usLowestPacket) < 0) {
+        if (static_cast<int16_t>(usSeq - m_usLowestPacket) < 0)
             m_usLowestPacket = usSeq;
-            m_bLowestStartsUnit = bStartsUnit;
-        }
         if (static_cast<int16_t>(usSeq - m_usHighestPacket) > 0)
             m_usHighestPacket = usSeq;
     }

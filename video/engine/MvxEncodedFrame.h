@@ -110,12 +110,9 @@ public:
 
     // A recorded RTP packet of this frame came in (a synchronous transcoding
     // channel notes each before its units are rebuilt): its 90 kHz time
-    // stamp, sequence number and whether its payload begins a NAL unit.
-    // Tells which time stamps the frame's units carry and which packet
-    // numbers it spans.
-    void NotePacket(uint32_t dwRtpTimeStamp, uint16_t usSeq, bool bStartsUnit);
-    // Whether the lowest packet noted begins a NAL unit.
-    bool LowestStartsUnit() const { return m_bLowestStartsUnit; }
+    // stamp and sequence number. Tells which time stamps the frame's units
+    // carry and which packet numbers it spans.
+    void NotePacket(uint32_t dwRtpTimeStamp, uint16_t usSeq);
 
     const std::vector<uint32_t>& GetRtpTimeStamps() const { return m_vecRtpTimeStamps; }
     // Whether packets were noted, and the lowest one.
@@ -145,7 +142,6 @@ private:
     uint16_t m_usLowestPacket;
     uint16_t m_usHighestPacket;
     bool m_bHoldsKey;
-    bool m_bLowestStartsUnit;
 };
 
 // A channel's frames being assembled, newest first: a frame stands in front

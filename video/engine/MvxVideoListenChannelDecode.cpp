@@ -253,14 +253,14 @@ void CMvxVideoListenChannel::DecodeAndRender(bool brob)
 bool CMvxVideoListenChannel::IsWholeFrame(const CEncodedFrame* pFrame) const
 {
     // Every packet from the one after the last frame handed on up to the
-    // frame's last arrived; of the stream's first frame, every packet from
-    // one that begins a unit.
+    // frame's last arrived. Before the stream's first frame nothing can be
+    // missed: its packets read before the reading began (a run's share of a
+    // spliced recording that begins inside a frame) never come.
     if (!pFrame || !pFrame->HasPackets() || !pFrame->IsGapFree())
         return false;
     uint16_t handedOn = 0;
-    if (!m_listFrame.HandedOnSeq(handedOn))
-        return pFrame->LowestStartsUnit();
-    return pFrame->GetLowestPacketSeq() == static_cast<uint16_t>(handedOn + 1);
+    return !m_listFrame.HandedOnSeq(handedOn) ||
+           pFrame->GetLowestPacketSeq() == static_cast<uint16_t>(handedOn + 1);
 }
 
 void CMvxVideoListenChannel::PrepareDecode(CEncodedFrame* pFrame)

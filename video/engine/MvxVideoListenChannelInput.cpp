@@ -209,17 +209,7 @@ void CMvxVideoListenChannel::NoteRecordedPacket(const unsigned char* pData, uint
         pFrame = m_listFrame.Insert(std::move(pNew));
         NoteFrameCount();
     }
-    // A single unit, an aggregation or the first fragment of a unit begins
-    // one; the headers travel in clear.
-    uint32_t header = MVX_RTP_FIXED_HEADER_SIZE + 4 * (pData[0] & 0x0F);
-    if ((pData[0] & 0x10) && header + 4 <= dwSize)
-        header += 4 + 4 * ((static_cast<uint32_t>(pData[header + 2]) << 8) | pData[header + 3]);
-    bool startsUnit = false;
-    if (header + 2 <= dwSize) {
-        const int type = pData[header] & 0x1F;
-        startsUnit = (type >= 1 && type <= 24) || (type == 28 && (pData[header + 1] & 0x80) != 0);
-    }
-    pFrame->NotePacket(rtp, seq, startsUnit);
+    pFrame->NotePacket(rtp, seq);
 }
 
 bool CMvxVideoListenChannel::IsFrameDue()

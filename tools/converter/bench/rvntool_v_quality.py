@@ -139,12 +139,12 @@ def score(args, gop, damage, width, height, seconds, src_y, clean_mse):
 
     times, pictures = convert(args, folder, width, height)
     ours = mse(shown(times, pictures, converted_ms, grey), src_y[kept])
-    (y, stamps) = luma(decode(os.path.join(folder, "standard.ivf"), []), width, height)
-    theirs = mse(shown(stamps, list(y), [frame_ms[f] for f in kept], grey), src_y[kept])
-    if clean_mse is not None:
-        theirs = theirs + clean_mse[kept]
     out_frames = set(times)
     left_out = sum(1 for t in converted_ms if t not in out_frames)
+    if clean_mse is None:
+        return psnr(ours), None, left_out, ours
+    (y, stamps) = luma(decode(os.path.join(folder, "standard.ivf"), []), width, height)
+    theirs = mse(shown(stamps, list(y), [frame_ms[f] for f in kept], grey), src_y[kept]) + clean_mse[kept]
     return psnr(ours), psnr(theirs), left_out, ours
 
 
@@ -161,7 +161,7 @@ def main():
     parser.add_argument("--check", action="store_true")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
-    width, height, seconds = (160, 96, 10) if args.small else (640, 360, 20)
+    width, height, seconds = (160, 96, 8) if args.small else (640, 360, 20)
 
     print(f"{width}x{height}, {seconds} s at {FPS} fps; Y-PSNR in dB per source frame, mean / 10th percentile")
     print(f"{'row':42} {'rvntool v':>15} {'ffmpeg':>15} {'left out':>9}")
