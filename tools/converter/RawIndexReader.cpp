@@ -203,10 +203,13 @@ bool RawIndexReader::encryptEngineInitial(int event)
                          keyInfo.dwMeetingKey, 0, kCipherBufferSize, withIV ? keyInfo.iv : nullptr,
                          withIV ? static_cast<int>(keyInfo.dwIVLen) : 0, withIV ? 2 : 1) != CM_OK)
         return false;
-    return KeyFindsIV(withIV, keyInfo.dwIVLen);
+    if (KeyFindsIV(withIV, keyInfo.dwIVLen, m_strKeyRefusal))
+        return true;
+    std::printf("%s\n", m_strKeyRefusal.c_str());
+    return false;
 }
 
-bool KeyFindsIV(bool withIV, DWORD ivLength)
+bool KeyFindsIV(bool withIV, DWORD ivLength, std::string& refusal)
 {
     // Without an IV of its own the cipher falls back to the configured default
     // one; without that every payload would fail to decrypt.
@@ -216,17 +219,15 @@ bool KeyFindsIV(bool withIV, DWORD ivLength)
     const CmResult rv = CCmCryptoSettings::GetDefaultAesIV(iv);
     OPENSSL_cleanse(iv, sizeof(iv));
     if (rv == CM_ERROR_INVALID_ARG) {
-        m_strKeyRefusal = "the key description carries no 16-byte IV and the configured default IV (environment "
-                          "variable " CM_CRYPTO_DEFAULT_IV_ENV " or key " CM_CRYPTO_DEFAULT_IV_KEY " of section "
-                          "[" CM_CRYPTO_SETTINGS_SECTION "] in torva.cfg) is malformed: it must be 32 hexadecimal "
-                          "digits.";
+        refusal = "the key description carries no 16-byte IV and the configured default IV (environment "
+                  "variable " CM_CRYPTO_DEFAULT_IV_ENV " or key " CM_CRYPTO_DEFAULT_IV_KEY " of section "
+                  "[" CM_CRYPTO_SETTINGS_SECTION "] in torva.cfg) is malformed: it must be 32 hexadecimal "
+                  "digits.";
     } else if (rv != CM_OK) {
-        m_strKeyRefusal = "the key description carries no 16-byte IV and no default IV is configured: set the "
-                          "environment variable " CM_CRYPTO_DEFAULT_IV_ENV " or the key " CM_CRYPTO_DEFAULT_IV_KEY
-                          " of section [" CM_CRYPTO_SETTINGS_SECTION "] in torva.cfg.";
+        refusal = "the key description carries no 16-byte IV and no default IV is configured: set the "
+                  "environment variable " CM_CRYPTO_DEFAULT_IV_ENV " or the key " CM_CRYPTO_DEFAULT_IV_KEY
+                  " of section [" CM_CRYPTO_SETTINGS_SECTION "] in torva.cfg.";
     }
-    if (rv != CM_OK)
-        std::printf("%s\n", m_strKeyRefusal.c_str());
     return rv == CM_OK;
 }
 

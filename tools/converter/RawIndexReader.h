@@ -67,6 +67,6 @@ private:
 
 // Whether a media payload cipher keyed by a key description finds its IV: the
 // description's own 16-byte one (withIV), or else the configured default IV.
-// Without one it prints a line naming the setting that is missing or
+// Without one, refusal receives a line naming the setting that is missing or
 // malformed.
-bool KeyFindsIV(bool withIV, DWORD ivLength);
+bool KeyFindsIV(bool withIV, DWORD ivLength, std::string& refusal);
