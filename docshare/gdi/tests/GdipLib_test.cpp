@@ -19,6 +19,8 @@
 
 #include <dlfcn.h>
 
+#include <climits>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -118,6 +120,71 @@ TEST_F(GdipLibNoDisplay, LibraryThatDoesNotStartIsTriedAgain)
     counts(&starts, &shutdowns);
     EXPECT_EQ(1, shutdowns);
     dlclose(again);
+}
+
+// The functions the loader requires of the library, as its trace line
+// lists them when they are missing.
+constexpr char kLacksAll[] =
+    " lacks render_text make_pango_layout delete_pango_layout get_pangolayout_font_info set_pango_layout_attr "
+    "set_pango_layout_text get_pango_layout_index_to_pos GdipLoadImageFromBuffer";
+
+size_t LacksAllLines()
+{
+    return CountOf(PDTestModuleTrace(), OXTestHex(kLacksAll, sizeof(kLacksAll) - 1));
+}
+
+// The distribution's library has none of the additions: refused with one
+// line, not bound, and not searched for again.
+TEST(GdipLibPlacement, LibraryWithoutTheAdditionsIsRefused)
+{
+    const size_t before = LacksAllLines();
+    PDGdipSetLibName("libgdiplus.so.0");
+    std::unique_ptr<PDGdipLib> lib(new PDGdipLib());
+    EXPECT_EQ(nullptr, lib->m_hGdiPlusLib);
+    EXPECT_EQ(nullptr, lib->m_pPangoModule);
+    EXPECT_EQ(nullptr, lib->GetHandle());
+    EXPECT_EQ(0u, lib->m_uFlag);
+    for (void* slot : gfGDIPLUSTable)
+        EXPECT_EQ(nullptr, slot);
+    EXPECT_EQ(before + 1, LacksAllLines());
+    lib.reset();
+    PDGdipSetLibName(nullptr);
+}
+
+// Where the loader finds the library: in a module with the run path $ORIGIN
+// (as modules ship) it binds the library beside the module, also when the
+// caller's search path puts the distribution's library first; in a program
+// without run path and nothing beside it, the search finds the
+// distribution's library, which is refused with a line naming what it lacks.
+TEST(GdipLibPlacement, LoaderBindsTheLibraryBesideItsModule)
+{
+    const std::string probe = GDIP_PROBE;
+    const std::string module = GDIP_PROBE_MODULE_FILE;
+    const std::string beside = module.substr(0, module.rfind('/')) + "/libgdiplus.so";
+    // Only where the library comes from is watched here: what the refused
+    // library allocates when it loads is not the probe's to free.
+    const std::string env = "ASAN_OPTIONS=detect_leaks=0:intercept_tls_get_addr=0 ";
+    struct Case {
+        const char* name;
+        std::string command;
+        std::string result;
+    } const kCases[] = {
+        {"module, search path on /usr/lib", env + "LD_LIBRARY_PATH=/usr/lib " + probe + " " + module, beside},
+        {"module", env + probe + " " + module, beside},
+        {"program", env + probe, "refused"},
+        {"program, search path on /usr/lib", env + "LD_LIBRARY_PATH=/usr/lib " + probe, "refused"},
+    };
+    const size_t before = LacksAllLines();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        ASSERT_EQ(0, OXTestRun(c.command, &out)) << out;
+        EXPECT_EQ(c.result + "\n", out);
+    }
+    EXPECT_EQ(before + 2, LacksAllLines());
+    char achReal[PATH_MAX];
+    ASSERT_NE(nullptr, realpath(beside.c_str(), achReal));
+    EXPECT_EQ(std::string(DOCSHARE_OUT_DIR) + "/libgdiplus.so", achReal);
 }
 
 TEST_F(GdipLibNoDisplay, ValueMappings)
