@@ -4,6 +4,7 @@
 
 #include "docshare/common/image/PDImageEngine.h"
 #include "docshare/common/image/PDJpegAdapter.h"
+#include "docshare/common/image/PDPictureLimit.h"
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/format/data/PDBitmapMatrix.h"
 #include "docshare/format/data/PDBrush.h"
@@ -492,16 +493,13 @@ PDGdipBrush* CPDDrawing::CreateGdipTextureBrush(CPDBrush2* pBrush, CPDWbPage* pP
     CPDTextureBrush* t = pBrush->GetTextureBrush();
     if (!t)
         return nullptr;
-    uint8_t* pixels = nullptr;
-    std::unique_ptr<PDGdipImage> image(CreateGdipImage(t->GetBitmap(pPage), &pixels));
+    std::unique_ptr<PDGdipImage> image(CreateGdipImage(t->GetBitmap(pPage)));
     PDGdipTextureBrush* b = nullptr;
     if (image) {
         b = new (std::nothrow) PDGdipTextureBrush(image.get(), GdipWrapMode(t->GetWrapMode()));
         if (b && t->IsThereTransform())
             SetMatrix(b, t->GetTransform(pPage));
     }
-    image.reset();
-    std::free(pixels);
     return b;
 }
 
@@ -591,47 +589,56 @@ PDGdipPen* CPDDrawing::CreateGdipPen(const CPDPen2* pPenConst, CPDWbPage* pPage)
 
 // --- Images -----------------------------------------------------------------------
 
-PDGdipImage* CPDDrawing::CreateGdipImage(const CPDBitmap2* pBitmapConst, uint8_t** ppPixels)
+// The rows a gzip-coded memory bitmap or a JPEG stream decodes to (none when
+// they do not), bounded by what a page shows and, for the gzip stream, by
+// what its bytes can inflate to.
+tagPDDecodedBitmap CPDDrawing::DecodeBitmap(CPDBitmap2* pBitmap)
 {
-    CPDBitmap2* pBitmap = const_cast<CPDBitmap2*>(pBitmapConst);
-    *ppPixels = nullptr;
-    if (!pBitmap || !pBitmap->GetBits() || pBitmap->GetBitsSize() == 0)
-        return nullptr;
-    const int width = pBitmap->GetSize().width;
-    const int height = pBitmap->GetSize().height;
+    tagPDDecodedBitmap d;
     if (pBitmap->IsMemoryBitmap()) {
+        const int width = pBitmap->GetSize().width;
+        const int height = pBitmap->GetSize().height;
         const PixelFormat format = GdipPixelFormat(pBitmap->GetPixelFormat());
         const uint64_t stride = pBitmap->GetStride();
         // Rows shorter than the format's pixels, or fewer bytes than the
         // rows, would be read past their end by the library.
         if (width <= 0 || height <= 0 || stride * 8 < uint64_t(width) * uint64_t(BitsPerPixel(format)) ||
-            stride * uint64_t(height) > 0x7FFFFFFF)
-            return nullptr;
-        uint8_t* rows = ZipDecompress(pBitmap->GetBits(), pBitmap->GetBitsSize(), DWORD(stride * uint64_t(height)));
-        if (!rows)
-            return nullptr;
-        PDGdipImage* image = new (std::nothrow) PDGdipImage();
-        if (!image) {
-            std::free(rows);
-            return nullptr;
-        }
-        image->LoadImageFromScan0(width, height, int(stride), format, rows);
-        *ppPixels = rows;
-        return image;
+            stride * uint64_t(height) > 0x7FFFFFFF || !PDPictureFits(width, height, "memory bitmap"))
+            return d;
+        d.pRows = ZipDecompress(pBitmap->GetBits(), pBitmap->GetBitsSize(), DWORD(stride * uint64_t(height)));
+        d.nWidth = width;
+        d.nHeight = height;
+        d.nStride = int32_t(stride);
+        d.nFormat = format;
+        return d;
     }
-    if (pBitmap->GetType() == PD_BMP_JPEG) {
-        int stride = 0, w = 0, h = 0;
-        uint8_t* rows = JpegDecompressBitmapForGDIPLUS(pBitmap->GetBits(), pBitmap->GetBitsSize(), &stride, &w, &h);
-        if (!rows)
+    int stride = 0, w = 0, h = 0;
+    d.pRows = JpegDecompressBitmapForGDIPLUS(pBitmap->GetBits(), pBitmap->GetBitsSize(), &stride, &w, &h);
+    d.nWidth = w;
+    d.nHeight = h;
+    d.nStride = stride;
+    // Four bytes a pixel: blue, green, red and one the format ignores.
+    d.nFormat = Format32bppRgb;
+    return d;
+}
+
+PDGdipImage* CPDDrawing::CreateGdipImage(const CPDBitmap2* pBitmapConst)
+{
+    CPDBitmap2* pBitmap = const_cast<CPDBitmap2*>(pBitmapConst);
+    if (!pBitmap || !pBitmap->GetBits() || pBitmap->GetBitsSize() == 0)
+        return nullptr;
+    if (pBitmap->IsMemoryBitmap() || pBitmap->GetType() == PD_BMP_JPEG) {
+        // Decoded once and kept with the bitmap, for this draw and the next.
+        const tagPDDecodedBitmap* d = pBitmap->GetDecoded();
+        if (!d) {
+            pBitmap->KeepDecoded(DecodeBitmap(pBitmap));
+            d = pBitmap->GetDecoded();
+        }
+        if (!d || !d->pRows)
             return nullptr;
         PDGdipImage* image = new (std::nothrow) PDGdipImage();
-        if (!image) {
-            std::free(rows);
-            return nullptr;
-        }
-        // Four bytes a pixel: blue, green, red and one the format ignores.
-        image->LoadImageFromScan0(w, h, stride, Format32bppRgb, rows);
-        *ppPixels = rows;
+        if (image)
+            image->LoadImageFromScan0(d->nWidth, d->nHeight, d->nStride, PixelFormat(d->nFormat), d->pRows);
         return image;
     }
     std::unique_ptr<PDGdipImage> image(new (std::nothrow) PDGdipImage());
@@ -643,16 +650,12 @@ PDGdipImage* CPDDrawing::CreateGdipImage(const CPDBitmap2* pBitmapConst, uint8_t
 bool CPDDrawing::DrawImage(const CPDBitmap2* pBitmap, const tagPDPoint& UL, const tagPDPoint& UR,
                            const tagPDPoint& LL, const tagPDPoint& OrgPosition, const tagPDSize& OrgSize)
 {
-    uint8_t* pixels = nullptr;
-    std::unique_ptr<PDGdipImage> image(CreateGdipImage(pBitmap, &pixels));
+    std::unique_ptr<PDGdipImage> image(CreateGdipImage(pBitmap));
     if (!image)
         return false;
     const GpPoint pts[3] = {PointOf(UL), PointOf(UR), PointOf(LL)};
-    const GpStatus st = m_oGraphics.DrawImage(image.get(), pts, 3, OrgPosition.x, OrgPosition.y, OrgSize.width,
-                                              OrgSize.height, UnitPixel, nullptr);
-    image.reset();
-    std::free(pixels);
-    return st == Ok;
+    return m_oGraphics.DrawImage(image.get(), pts, 3, OrgPosition.x, OrgPosition.y, OrgSize.width, OrgSize.height,
+                                 UnitPixel, nullptr) == Ok;
 }
 
 // --- Vectors ------------------------------------------------------------------------

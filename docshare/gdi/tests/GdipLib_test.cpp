@@ -323,7 +323,9 @@ TEST_F(GdipLibTest, StoredValuesReachTheLibraryScaled)
     ASSERT_EQ(Ok, smoothing(rendering.m_pDrawing->m_oGraphics.m_pGraphics, &mode));
     EXPECT_EQ(SmoothingModeNone, mode);
 
-    // A gzip-coded memory bitmap of pixel format code 20, 32 x 8 pixels.
+    // A gzip-coded memory bitmap of pixel format code 20, 32 x 8 pixels:
+    // inflated once and kept with the bitmap for the next draw, again only
+    // once the bitmap changes.
     const std::vector<uint8_t> rows(32 * 4 * 8, 0x80);
     DWORD zipped = 0;
     uint8_t* z = ZipCompress(rows.data(), DWORD(rows.size()), &zipped);
@@ -335,19 +337,45 @@ TEST_F(GdipLibTest, StoredValuesReachTheLibraryScaled)
     bitmap.SetStride(128);
     ASSERT_TRUE(bitmap.SetBits(zipped, z));
     free(z);
-    uint8_t* pixels = nullptr;
-    std::unique_ptr<PDGdipImage> image(rendering.m_pDrawing->CreateGdipImage(&bitmap, &pixels));
+    std::unique_ptr<PDGdipImage> image(rendering.m_pDrawing->CreateGdipImage(&bitmap));
     ASSERT_NE(nullptr, image);
     EXPECT_EQ(Format32bppArgb, image->GetPixelFormat());
     EXPECT_EQ(32u, image->GetWidth());
     image.reset();
-    free(pixels);
+    ASSERT_NE(nullptr, bitmap.GetDecoded());
+    const uint8_t* kept = bitmap.GetDecoded()->pRows;
+    ASSERT_NE(nullptr, kept);
+    image.reset(rendering.m_pDrawing->CreateGdipImage(&bitmap));
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(kept, bitmap.GetDecoded()->pRows);
+    image.reset();
 
     // Rows that the stride cannot hold, and fewer bytes than the rows: no image.
     bitmap.SetStride(124);
-    EXPECT_EQ(nullptr, rendering.m_pDrawing->CreateGdipImage(&bitmap, &pixels));
+    EXPECT_EQ(nullptr, rendering.m_pDrawing->CreateGdipImage(&bitmap));
     bitmap.SetStride(132);
-    EXPECT_EQ(nullptr, rendering.m_pDrawing->CreateGdipImage(&bitmap, &pixels));
+    EXPECT_EQ(nullptr, rendering.m_pDrawing->CreateGdipImage(&bitmap));
+
+    // Sizes the record claims but cannot be: more pixels than a page shows,
+    // and rows its few bytes cannot inflate to. Refused with a trace line,
+    // before any memory is taken for them.
+    struct Hostile {
+        const char* name;
+        int32_t w, h;
+        uint32_t stride;
+        const char* line;
+    } const kHostile[] = {
+        {"beyond a page", 16384, 16384, 65536, "memory bitmap: 16384 x 16384 pixels is more than a page shows"},
+        {"beyond the record", 4096, 4096, 16384, "bytes cannot inflate to 67108864"},
+    };
+    for (const Hostile& c : kHostile) {
+        SCOPED_TRACE(c.name);
+        const size_t before = CountOf(PDTestModuleTrace(), OXTestHex(c.line, strlen(c.line)));
+        bitmap.SetSize(tagPDSize{c.w, c.h});
+        bitmap.SetStride(c.stride);
+        EXPECT_EQ(nullptr, rendering.m_pDrawing->CreateGdipImage(&bitmap));
+        EXPECT_EQ(before + 1, CountOf(PDTestModuleTrace(), OXTestHex(c.line, strlen(c.line))));
+    }
     DeleteDC(hdc);
     XFreePixmap(m_dpy, px);
 }
@@ -388,8 +416,7 @@ TEST_F(GdipLibTest, JpegAndEncodedBitmapsBecomeImages)
         CPDBitmap2 bitmap;
         bitmap.SetType(c.type);
         ASSERT_TRUE(bitmap.SetBits(uint32_t(bytes.size()), bytes.data()));
-        uint8_t* pixels = nullptr;
-        std::unique_ptr<PDGdipImage> image(rendering.m_pDrawing->CreateGdipImage(&bitmap, &pixels));
+        std::unique_ptr<PDGdipImage> image(rendering.m_pDrawing->CreateGdipImage(&bitmap));
         ASSERT_NE(nullptr, image);
         EXPECT_EQ(c.width, image->GetWidth());
         ARGB v = 0;
@@ -397,10 +424,9 @@ TEST_F(GdipLibTest, JpegAndEncodedBitmapsBecomeImages)
         for (int shift = 0; shift < 32; shift += 8)
             EXPECT_NEAR(int((c.color >> shift) & 0xFF), int((v >> shift) & 0xFF), c.tolerance) << std::hex << v;
         image.reset();
-        free(pixels);
         // Cut short, neither decodes.
         bitmap.SetBits(20, bytes.data());
-        EXPECT_EQ(nullptr, rendering.m_pDrawing->CreateGdipImage(&bitmap, &pixels));
+        EXPECT_EQ(nullptr, rendering.m_pDrawing->CreateGdipImage(&bitmap));
     }
     DeleteDC(hdc);
     XFreePixmap(m_dpy, px);
