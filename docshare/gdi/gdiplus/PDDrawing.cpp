@@ -14,6 +14,8 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/viewer/DvApp.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -83,6 +85,28 @@ double DocumentZoom()
 int BitsPerPixel(PixelFormat f)
 {
     return (f >> 8) & 0xFF;
+}
+
+// The arrow of a custom cap; null for a path cap or no cap.
+CPDArrowCap* ArrowOf(CPDCustomLineCap* pCap)
+{
+    return pCap && pCap->IsThereArrowCap() ? pCap->GetArrowCap() : nullptr;
+}
+
+// The custom caps of a pen's start and end (null where there is none).
+void CustomCapsOf(const CPDPen2* pPenConst, CPDCustomLineCap* apCaps[2])
+{
+    CPDPen2* pPen = const_cast<CPDPen2*>(pPenConst);
+    CPDLineCap* caps = pPen && pPen->IsThereLineCap() ? pPen->GetLineCap() : nullptr;
+    apCaps[0] = caps && caps->IsThereStartCustomCap() ? caps->GetStartCustomCap() : nullptr;
+    apCaps[1] = caps && caps->IsThereEndCustomCap() ? caps->GetEndCustomCap() : nullptr;
+}
+
+bool HasArrowCap(const CPDPen2* pPen)
+{
+    CPDCustomLineCap* caps[2];
+    CustomCapsOf(pPen, caps);
+    return ArrowOf(caps[0]) || ArrowOf(caps[1]);
 }
 
 }  // namespace
@@ -542,6 +566,11 @@ void CPDDrawing::SetCustomLineCap(PDGdipPen* pPen, CPDCustomLineCap* pCap, bool 
 
 PDGdipPen* CPDDrawing::CreateGdipPen(const CPDPen2* pPenConst, CPDWbPage* pPage)
 {
+    return BuildPen(pPenConst, pPage, false);
+}
+
+PDGdipPen* CPDDrawing::BuildPen(const CPDPen2* pPenConst, CPDWbPage* pPage, bool bArrowsApart)
+{
     CPDPen2* pPen = const_cast<CPDPen2*>(pPenConst);
     if (!pPen)
         return nullptr;
@@ -570,12 +599,19 @@ PDGdipPen* CPDDrawing::CreateGdipPen(const CPDPen2* pPenConst, CPDWbPage* pPage)
         pen->SetDashOffset(REAL(dash->GetDashOffset()));
     }
     if (CPDLineCap* caps = pPen->IsThereLineCap() ? pPen->GetLineCap() : nullptr) {
-        if (caps->IsThereStartCustomCap() && caps->GetStartCustomCap())
-            SetCustomLineCap(pen, caps->GetStartCustomCap(), true);
+        CPDCustomLineCap* start = caps->IsThereStartCustomCap() ? caps->GetStartCustomCap() : nullptr;
+        CPDCustomLineCap* end = caps->IsThereEndCustomCap() ? caps->GetEndCustomCap() : nullptr;
+        // An arrow drawn apart leaves its end of the stroke flat.
+        if (bArrowsApart && ArrowOf(start))
+            pen->SetStartCap(LineCapFlat);
+        else if (start)
+            SetCustomLineCap(pen, start, true);
         else
             pen->SetStartCap(GdipLineCap(caps->GetStartCapStyle()));
-        if (caps->IsThereEndCustomCap() && caps->GetEndCustomCap())
-            SetCustomLineCap(pen, caps->GetEndCustomCap(), false);
+        if (bArrowsApart && ArrowOf(end))
+            pen->SetEndCap(LineCapFlat);
+        else if (end)
+            SetCustomLineCap(pen, end, false);
         else
             pen->SetEndCap(GdipLineCap(caps->GetEndCapStyle()));
     }
@@ -660,6 +696,74 @@ bool CPDDrawing::DrawImage(const CPDBitmap2* pBitmap, const tagPDPoint& UL, cons
 
 // --- Vectors ------------------------------------------------------------------------
 
+// The library draws an arrow cap as a path stroked with the pen, dashes
+// and all: a dashed line ends in a notched blob. The renderer draws the
+// arrow itself instead, as a polygon filled (or, for an open arrow,
+// outlined with the pen undashed) the way polygon fills are drawn, and the
+// dashes end where the arrow's middle begins. Sizes are in pen widths times
+// the cap's width scale, the tip at the line's end.
+GpStatus CPDDrawing::StrokeWithArrows(const CPDPen2* pPenData, CPDWbPage* pPage, std::vector<GpPoint> pts)
+{
+    std::unique_ptr<PDGdipPen> pen(BuildPen(pPenData, pPage, true));
+    if (!pen || pts.size() < 2)
+        return GenericError;
+    CPDCustomLineCap* caps[2];
+    CustomCapsOf(pPenData, caps);
+    struct Head {
+        std::vector<GpPoint> polygon;
+        bool filled;
+    };
+    std::vector<Head> heads;
+    const double width = const_cast<CPDPen2*>(pPenData)->GetWidth();
+    for (int e = 0; e < 2; ++e) {
+        CPDArrowCap* arrow = ArrowOf(caps[e]);
+        if (!arrow)
+            continue;
+        const size_t tip = e ? pts.size() - 1 : 0;
+        // The direction comes from the nearest point that differs from the tip.
+        size_t from = tip;
+        for (size_t i = 1; i < pts.size(); ++i) {
+            const size_t k = e ? tip - i : tip + i;
+            if (pts[k].X != pts[tip].X || pts[k].Y != pts[tip].Y) {
+                from = k;
+                break;
+            }
+        }
+        if (from == tip)
+            continue;
+        const double dx = pts[tip].X - pts[from].X, dy = pts[tip].Y - pts[from].Y;
+        const double len = std::hypot(dx, dy);
+        const double ux = dx / len, uy = dy / len;
+        const double unit = width * caps[e]->GetWidthStyle() * 0.01;
+        const double height = arrow->GetHeight() * unit, half = arrow->GetWidth() * unit / 2;
+        const double middle = height - arrow->GetMiddleInset() * unit;
+        const double tx = pts[tip].X, ty = pts[tip].Y;
+        auto at = [&](double back, double side) {
+            return GpPoint{int(std::lround(tx - ux * back - uy * side)), int(std::lround(ty - uy * back + ux * side))};
+        };
+        heads.push_back({{at(0, 0), at(height, half), at(middle, 0), at(height, -half)}, arrow->GetFillState() != 0});
+        const double cut = std::min(std::max(middle, 0.0), len);
+        pts[tip] = at(cut, 0);
+    }
+    GpStatus st = m_oGraphics.DrawLines(pen.get(), pts.data(), int(pts.size()));
+    if (heads.empty())
+        return st;
+    CPDPen2* pPen = const_cast<CPDPen2*>(pPenData);
+    std::unique_ptr<PDGdipBrush> brush(pPen->GetStyle() == 0
+                                           ? new (std::nothrow) PDGdipSolidBrush(GdipColor(pPen->GetColor()))
+                                           : CreateGdipBrush(pPen->GetBrush(pPage), pPage));
+    pen->SetDashStyle(DashStyleSolid);
+    for (const Head& h : heads) {
+        const GpStatus s = h.filled ? (brush ? m_oGraphics.FillPolygon(brush.get(), h.polygon.data(),
+                                                                       int(h.polygon.size()), FillModeAlternate)
+                                             : GenericError)
+                                    : m_oGraphics.DrawPolygon(pen.get(), h.polygon.data(), int(h.polygon.size()));
+        if (st == Ok)
+            st = s;
+    }
+    return st;
+}
+
 bool CPDDrawing::DrawVector(CPDVector* pVector, const CPDPen2* pPenData, const CPDBrush2* pBrushData,
                             CPDWbPage* pPage)
 {
@@ -668,7 +772,9 @@ bool CPDDrawing::DrawVector(CPDVector* pVector, const CPDPen2* pPenData, const C
                        kind == PD_VEC_PIE || kind == PD_VEC_POLYGON || kind == PD_VEC_RECT || kind == PD_VEC_RECTS;
     if (kind > PD_VEC_RECTS || (!fills && !pPenData))
         return false;
-    std::unique_ptr<PDGdipPen> pen(CreateGdipPen(pPenData, pPage));
+    // Lines draw their arrows themselves (StrokeWithArrows).
+    const bool lineArrows = (kind == PD_VEC_LINE || kind == PD_VEC_LINES) && HasArrowCap(pPenData);
+    std::unique_ptr<PDGdipPen> pen(lineArrows ? nullptr : CreateGdipPen(pPenData, pPage));
     std::unique_ptr<PDGdipBrush> brush(fills ? CreateGdipBrush(pBrushData, pPage) : nullptr);
     // The last operation's status decides; none ran: false.
     GpStatus st = GenericError;
@@ -700,11 +806,14 @@ bool CPDDrawing::DrawVector(CPDVector* pVector, const CPDPen2* pPenData, const C
     case PD_VEC_LINES: {
         CPDPointList* l = kind == PD_VEC_BEZIERS ? static_cast<CPDPointList*>(pVector->GetBeziers())
                                                  : static_cast<CPDPointList*>(pVector->GetLines());
-        if (!l || !l->GetPoints() || !pen)
+        if (!l || !l->GetPoints() || (!pen && !lineArrows))
             break;
         const std::vector<GpPoint> pts = PointsOf(l->GetPoints(), l->GetPointsNum());
-        stroke(kind == PD_VEC_BEZIERS ? m_oGraphics.DrawBeziers(pen.get(), pts.data(), int(pts.size()))
-                                      : m_oGraphics.DrawLines(pen.get(), pts.data(), int(pts.size())));
+        if (lineArrows)
+            stroke(StrokeWithArrows(pPenData, pPage, pts));
+        else
+            stroke(kind == PD_VEC_BEZIERS ? m_oGraphics.DrawBeziers(pen.get(), pts.data(), int(pts.size()))
+                                          : m_oGraphics.DrawLines(pen.get(), pts.data(), int(pts.size())));
         break;
     }
     case PD_VEC_CLOSED_CURVE: {
@@ -743,9 +852,10 @@ bool CPDDrawing::DrawVector(CPDVector* pVector, const CPDPen2* pPenData, const C
     }
     case PD_VEC_LINE: {
         CPDLine* l = pVector->GetLine();
-        if (!l || !pen)
+        if (!l || (!pen && !lineArrows))
             break;
-        stroke(m_oGraphics.DrawLine(pen.get(), PointOf(l->GetLine().Point[0]), PointOf(l->GetLine().Point[1])));
+        const GpPoint a = PointOf(l->GetLine().Point[0]), b = PointOf(l->GetLine().Point[1]);
+        stroke(lineArrows ? StrokeWithArrows(pPenData, pPage, {a, b}) : m_oGraphics.DrawLine(pen.get(), a, b));
         break;
     }
     case PD_VEC_PATH: {
