@@ -158,11 +158,18 @@ BENCHMARK(BM_ShapeDirect)->Unit(benchmark::kMillisecond);
 
 // A page-sized rectangle filled with the texture of the memory bitmap
 // through the renderer (which keeps the inflated bitmap with its object),
-// and beside it in each iteration the same fill made directly from the
-// bitmap's rows: "ratio" is the renderer over the direct fill.
+// and beside it in each iteration the same library calls made directly from
+// the bitmap's rows, under the renderer's modes and its mapping of twips to
+// this display's pixels: "ratio" is the renderer over the direct fill.
 void BM_Texture(benchmark::State& state)
 {
     Page& p = ThePage();
+    float fh = 1, fv = 1;
+    {
+        CPDRendering r(&p.hdc, nullptr);
+        fh = r.m_pDrawing->m_fhFactor;
+        fv = r.m_pDrawing->m_fvFactor;
+    }
     PDBenchRunPair(
         state, 0,
         [&] {
@@ -178,12 +185,20 @@ void BM_Texture(benchmark::State& state)
         [&] {
             GpGraphics* g = nullptr;
             gfGdipCreateFromXDrawable(p.pixmap, p.dpy, &g);
+            PDGDIP_FN(GdipSetPixelOffsetMode)(g, PixelOffsetModeHighQuality);
+            PDGDIP_FN(GdipSetSmoothingMode)(g, SmoothingModeHighQuality);
+            PDGDIP_FN(GdipSetInterpolationMode)(g, InterpolationModeHighQuality);
+            PDGDIP_FN(GdipSetCompositingQuality)(g, CompositingQualityHighQuality);
+            const GpMatrix base{fh, 0, 0, fv, 0, 0};
+            PDGDIP_FN(GdipSetWorldTransform)(g, &base);
             GpImage* image = nullptr;
             PDGDIP_FN(GdipCreateBitmapFromScan0)(kW, kH, kW * 4, Format32bppArgb,
                                                  reinterpret_cast<uint8_t*>(p.texels.data()), &image);
             GpBrush* brush = nullptr;
             PDGDIP_FN(GdipCreateTexture)(image, WrapModeTile, &brush);
-            PDGDIP_FN(GdipFillRectangleI)(g, brush, 0, 0, kW, kH);
+            const GpMatrix scale{15, 0, 0, 15, 0, 0};
+            PDGDIP_FN(GdipSetTextureTransform)(brush, &scale);
+            PDGDIP_FN(GdipFillRectangleI)(g, brush, 0, 0, kW * 15, kH * 15);
             PDGDIP_FN(GdipDeleteBrush)(brush);
             PDGDIP_FN(GdipDisposeImage)(image);
             PDGDIP_FN(GdipDeleteGraphics)(g);
