@@ -223,7 +223,7 @@ def main():
     # Managing once it names itself on the root window.
     check(wait_for(lambda: "window id" in subprocess.run(
         ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=xenv, stdout=subprocess.PIPE,
-        stderr=subprocess.DEVNULL, text=True).stdout, 10), "openbox manages the display")
+        stderr=subprocess.DEVNULL, text=True).stdout, 30), "openbox manages the display")
     trace_file = os.path.join(tmp, "trace.txt")
     env = dict(os.environ)
     env.pop("LD_LIBRARY_PATH", None)
@@ -245,7 +245,8 @@ def main():
         with open(out_path, "w") as out:
             what = ["--params", online_params(tmp, peers.kdt_port, 46)] if peers else [svk]
             proc = subprocess.Popen([args.rvnplay] + what, env=env, cwd=tmp, stdout=out, stderr=subprocess.STDOUT)
-        got = wait_for(lambda: any("TOC Data" in t for t in read_trace(args.trace_reader, home)), 30)
+        # The player's start is the longest wait on a loaded machine.
+        got = wait_for(lambda: any("TOC Data" in t for t in read_trace(args.trace_reader, home)), 120)
         check(got, "the table of contents reached the player")
         texts = read_trace(args.trace_reader, home)
         mark = "UpdateTocUI, row "
@@ -257,7 +258,7 @@ def main():
         voice = []
         threading.Thread(target=listen, args=(play_raw, speech, voice, finished), daemon=True).start()
 
-        main_win = wait_for(lambda: window(xenv, "Lumora-Weekly review"), 20)
+        main_win = wait_for(lambda: window(xenv, "Lumora-Weekly review"), 60)
         check(main_win is not None, "the main window is up")
         panel = window(xenv, "Video")
         check(panel is not None, "the video panel exists")

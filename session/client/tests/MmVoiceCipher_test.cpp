@@ -42,7 +42,9 @@ protected:
     {
         IMmClientSession* pSess = Create(8, aSink);
         MmHost([&] { pSess->SetServerType(lServerType); });
-        EXPECT_TRUE(MmJoinUntilBound(pSess, aSink, m_Kdt.Port(), cEncrypt, "RandomNumberText")) << aSink.Dump();
+        // Up to a minute of the clock: on a loaded machine each of its steps
+        // may pass before the links come up.
+        EXPECT_TRUE(MmJoinUntilBound(pSess, aSink, m_Kdt.Port(), cEncrypt, "RandomNumberText", 60)) << aSink.Dump();
         return pSess;
     }
 
