@@ -90,10 +90,13 @@ def reference_pictures(cam):
 SHOTS = []
 
 
-def shot(env, wid):
-    """The window's pixels as RGB (xwd, read by ImageMagick); the dumps are
-    kept for a look when a check fails."""
+def shot(env, wid, when=None):
+    """The window's pixels as RGB (xwd, read by ImageMagick), and in `when`
+    the time the picture was taken (reading it takes long on a loaded
+    machine); the dumps are kept for a look when a check fails."""
     xwd = subprocess.run(["xwd", "-silent", "-id", wid], env=env, check=True, stdout=subprocess.PIPE).stdout
+    if when is not None:
+        when.append(time.time())
     SHOTS.append(xwd)
     rgb = subprocess.run(["convert", "xwd:-", "-depth", "8", "rgb:-"], input=xwd, check=True,
                          stdout=subprocess.PIPE).stdout
@@ -308,7 +311,10 @@ def main():
                     wait_for(lambda: viewable(xenv, toc), 5)
                     subprocess.run(["xdotool", "windowmove", toc, "700", "0"], env=xenv)
                     time.sleep(0.5)
-                    row, record = (2, 30000) if second < 150 else (1, 5000)
+                    # Where play stands just before the click.
+                    when = []
+                    before, _ = best_match(shot(xenv, view, when), refs)
+                    row, record = (2, 30000) if before < 150 else (1, 5000)
                     target = (record - FIRST_PICTURE) * FPS // 1000
                     clicked = time.time()
                     subprocess.run(["xdotool", "mousemove", "--window", toc, "100", str(56 + row * 20 + 4), "click",
@@ -316,16 +322,16 @@ def main():
                     seen = []
 
                     def at_target():
-                        n, p = best_match(shot(xenv, view), refs)
-                        now = time.time()
-                        seen.append((n, round(p, 1), round(now - clicked, 1)))
-                        played = FPS * (now - clicked)
-                        unclicked = second - 5 <= n <= second + FPS * (now - taken2) + 45
+                        taken = []
+                        n, p = best_match(shot(xenv, view, taken), refs)
+                        seen.append((n, round(p, 1), round(taken[0] - clicked, 1)))
+                        played = FPS * (taken[0] - clicked)
+                        unclicked = before - 5 <= n <= before + FPS * (taken[0] - when[0]) + 45
                         return (n, p) if p >= 25 and target - 5 <= n <= target + 45 + played and not unclicked \
                             else None
                     jumped = wait_for(at_target, 20)
                     check(jumped, "a row click skips the picture to %d, not on from %d (seen %r)" % (
-                        target, second, seen))
+                        target, before, seen))
                 else:
                     check(False, "the table-of-contents window exists")
         with open(trace_file, errors="replace") as f:
