@@ -90,10 +90,13 @@ def reference_pictures(cam):
 SHOTS = []
 
 
-def shot(env, wid):
-    """The window's pixels as RGB (xwd, read by ImageMagick); the dumps are
-    kept for a look when a check fails."""
+def shot(env, wid, when=None):
+    """The window's pixels as RGB (xwd, read by ImageMagick), and in `when`
+    the time the picture was taken (reading it takes long on a loaded
+    machine); the dumps are kept for a look when a check fails."""
     xwd = subprocess.run(["xwd", "-silent", "-id", wid], env=env, check=True, stdout=subprocess.PIPE).stdout
+    if when is not None:
+        when.append(time.time())
     SHOTS.append(xwd)
     rgb = subprocess.run(["convert", "xwd:-", "-depth", "8", "rgb:-"], input=xwd, check=True,
                          stdout=subprocess.PIPE).stdout
@@ -167,6 +170,17 @@ def keep_empty(path, stop):
             os.truncate(path, 0)
 
 
+def listen(play_raw, speech, scores, finished):
+    """The voice checks, beside the picture checks (which must see the
+    meeting while it plays): the first bursts' scores into `scores`, then
+    the file kept empty, since the file plugin writes silence as fast as it
+    can, until `finished`."""
+    got = wait_for(lambda: os.path.exists(play_raw) and os.path.getsize(play_raw) > 48000 * 2 * 20, 30)
+    found = wait_for(lambda: [s for s in [voice_scores(play_raw, speech)] if len(s) >= 6], 30) if got else None
+    scores.append(found[0] if found else (voice_scores(play_raw, speech) if got else []))
+    keep_empty(play_raw, finished)
+
+
 def main():
     parser = argparse.ArgumentParser()
     for name in ("rvnplay", "out", "writer", "trace-reader"):
@@ -212,7 +226,7 @@ def main():
     # Managing once it names itself on the root window.
     check(wait_for(lambda: "window id" in subprocess.run(
         ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=xenv, stdout=subprocess.PIPE,
-        stderr=subprocess.DEVNULL, text=True).stdout, 10), "openbox manages the display")
+        stderr=subprocess.DEVNULL, text=True).stdout, 30), "openbox manages the display")
     trace_file = os.path.join(tmp, "trace.txt")
     env = dict(os.environ)
     env.pop("LD_LIBRARY_PATH", None)
@@ -227,15 +241,15 @@ def main():
         "RVNPLAY_FRAMEWORK": os.path.join(args.out, "libplayerframe.so"),
     })
     proc = None
-    stop = threading.Event()
-    stop.set()
+    finished = threading.Event()
     try:
         # Its output goes to files: a full pipe would stop the player.
         out_path = os.path.join(tmp, "rvnplay.out")
         with open(out_path, "w") as out:
             what = ["--params", online_params(tmp, peers.kdt_port, 46)] if peers else [svk]
             proc = subprocess.Popen([args.rvnplay] + what, env=env, cwd=tmp, stdout=out, stderr=subprocess.STDOUT)
-        got = wait_for(lambda: any("TOC Data" in t for t in read_trace(args.trace_reader, home)), 30)
+        # The player's start is the longest wait on a loaded machine.
+        got = wait_for(lambda: any("TOC Data" in t for t in read_trace(args.trace_reader, home)), 120)
         check(got, "the table of contents reached the player")
         texts = read_trace(args.trace_reader, home)
         mark = "UpdateTocUI, row "
@@ -244,18 +258,10 @@ def main():
                                        "Recording End"], "table of contents rows %r" % rows)
         check([int(r[2]) for r in rows] == [1000, 5000, 30000, 60000], "rows at record times %r" % rows)
 
-        # The voice reached ALSA and is the recording's speech.
-        got = wait_for(lambda: os.path.exists(play_raw) and os.path.getsize(play_raw) > 48000 * 2 * 20, 15)
-        scores = wait_for(lambda: [s for s in [voice_scores(play_raw, speech)] if len(s) >= 6], 15) if got else None
-        scores = scores[0] if scores else (voice_scores(play_raw, speech) if got else [])
-        check(len(scores) >= 6 and sorted(scores)[len(scores) // 2] > 0.8,
-              "the played voice is the recording's speech %r" % scores)
-        # The file plugin writes silence as fast as it can: kept empty from
-        # here on.
-        stop.clear()
-        threading.Thread(target=keep_empty, args=(play_raw, stop), daemon=True).start()
+        voice = []
+        threading.Thread(target=listen, args=(play_raw, speech, voice, finished), daemon=True).start()
 
-        main_win = wait_for(lambda: window(xenv, "Lumora-Weekly review"), 20)
+        main_win = wait_for(lambda: window(xenv, "Lumora-Weekly review"), 60)
         check(main_win is not None, "the main window is up")
         panel = window(xenv, "Video")
         check(panel is not None, "the video panel exists")
@@ -292,8 +298,12 @@ def main():
                 expected = (taken2 - taken1) * FPS
                 check(expected / 2 <= second - first <= expected * 2 + 5,
                       "the picture moves on: %d, then %d (%.1f s later)" % (first, second, taken2 - taken1))
-                # A click on "Budget.ppt" (record time 30000): the picture of
-                # that place, within a second or two of play.
+                # A click on the row far from the picture shown: "Budget.ppt"
+                # (record time 30000) early in the meeting, "Slide 1" (5000)
+                # later. The picture of that place follows, play going on
+                # from there (at most at its own pace, whatever the time the
+                # pictures take to be seen on a loaded machine), and not
+                # where play would have been without the click.
                 toc = window(xenv, "Table of Contents")
                 if toc:
                     subprocess.run(["xdotool", "mousemove", "--window", main_win, "674", "39", "click", "1"],
@@ -301,21 +311,36 @@ def main():
                     wait_for(lambda: viewable(xenv, toc), 5)
                     subprocess.run(["xdotool", "windowmove", toc, "700", "0"], env=xenv)
                     time.sleep(0.5)
-                    subprocess.run(["xdotool", "mousemove", "--window", toc, "100", str(56 + 2 * 20 + 4), "click",
+                    # Where play stands just before the click.
+                    when = []
+                    before, _ = best_match(shot(xenv, view, when), refs)
+                    row, record = (2, 30000) if before < 150 else (1, 5000)
+                    target = (record - FIRST_PICTURE) * FPS // 1000
+                    clicked = time.time()
+                    subprocess.run(["xdotool", "mousemove", "--window", toc, "100", str(56 + row * 20 + 4), "click",
                                     "1"], env=xenv)
-                    target = (30000 - FIRST_PICTURE) * FPS // 1000
+                    seen = []
 
                     def at_target():
-                        n, p = best_match(shot(xenv, view), refs)
-                        return (n, p) if p >= 25 and target - 5 <= n <= target + 45 else None
-                    jumped = wait_for(at_target, 10)
-                    check(jumped, "a row click skips the picture to %d (%r)" % (target, best_match(
-                        shot(xenv, view), refs)))
+                        taken = []
+                        n, p = best_match(shot(xenv, view, taken), refs)
+                        seen.append((n, round(p, 1), round(taken[0] - clicked, 1)))
+                        played = FPS * (taken[0] - clicked)
+                        unclicked = before - 5 <= n <= before + FPS * (taken[0] - when[0]) + 45
+                        return (n, p) if p >= 25 and target - 5 <= n <= target + 45 + played and not unclicked \
+                            else None
+                    jumped = wait_for(at_target, 20)
+                    check(jumped, "a row click skips the picture to %d, not on from %d (seen %r)" % (
+                        target, before, seen))
                 else:
                     check(False, "the table-of-contents window exists")
         with open(trace_file, errors="replace") as f:
             log = f.read()
         check("picture size 320x240, panel 320x240" in log, "the panel took the picture's size")
+        scores = wait_for(lambda: voice, 60)
+        scores = scores[0] if scores else []
+        check(len(scores) >= 6 and sorted(scores)[len(scores) // 2] > 0.8,
+              "the played voice is the recording's speech %r" % scores)
 
         proc.send_signal(signal.SIGTERM)
         proc.wait(timeout=60)
@@ -334,7 +359,7 @@ def main():
         if proc and proc.poll() is None:
             proc.kill()
             proc.wait()
-        stop.set()
+        finished.set()
         if os.path.exists(play_raw):
             os.remove(play_raw)
         if peers:
