@@ -604,10 +604,11 @@ uint32_t CRVNMainFrame::OnHandleCommand(uint32_t nCmdType, uintptr_t nCmdId, uin
         }
         break;
     case RVN_PLAY_UI_CMDTYPE_INIT_DATA: {
-        static const char* const kNames[] = {nullptr, "Session Active Data", "TOC Data", "Conference Information",
-                                             nullptr, nullptr, "Play Option", "Pause Option"};
+        static const char* const kNames[] = {nullptr,       "Session Active Data", "TOC Data", "Conference Information",
+                                             nullptr,       nullptr,               "Play Option", "Pause Option",
+                                             nullptr,       "Problem"};
         RVNPFWLOG("CRVNMainFrame::OnHandleCommand, nCmdId=%d. %u bytes %s", int(nCmdId), dwCmdSize,
-                  nCmdId >= 1 && nCmdId <= 7 && kNames[nCmdId] ? kNames[nCmdId] : "(not used)");
+                  nCmdId >= 1 && nCmdId <= 9 && kNames[nCmdId] ? kNames[nCmdId] : "(not used)");
         switch (nCmdId) {
         case 1:
             LoadSessAct(dwCmdSize, lpCmdContent);
@@ -623,6 +624,10 @@ uint32_t CRVNMainFrame::OnHandleCommand(uint32_t nCmdType, uintptr_t nCmdId, uin
             break;
         case 7:
             LoadPauseInfo(dwCmdSize, lpCmdContent);
+            break;
+        case RVN_CONN_CMDID_PROBLEM:
+            if (lpCmdContent && dwCmdSize)
+                ReportProblem(TRVString(std::string(reinterpret_cast<const char*>(lpCmdContent), dwCmdSize).c_str()));
             break;
         default:
             break;

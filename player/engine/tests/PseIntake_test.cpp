@@ -170,13 +170,19 @@ TEST(PseSink, ReadersAndKinds)
     // The same inside a chat record is buffered with the record's time.
     EXPECT_EQ(e.Parse(PseDelivery(3, 2, {{1, 0, 0, PseRecord(Payload(4), 5)}})), 0);
     EXPECT_EQ(e.parser->IsEmptySession(1), 0);
-    // A decoding failure the reader caught is reported as 3058 (error 28)
-    // to the framework with the next statuses.
+    // A record the reader could not decode is left out: the framework hears
+    // of it once, as a problem text, and the recording stays open.
     e.arm.during = nullptr;
     e.arm.result = RVNARM_DECODE_ERROR;
-    EXPECT_EQ(e.Parse(PseDelivery(3, 3, {{100, 0, 0, PseRecord(Payload(4), 5)}})), 0);
+    std::vector<uint8_t> two = PseRecord(Payload(4), 5);
+    const std::vector<uint8_t> second = PseRecord(Payload(4), 6);
+    two.insert(two.end(), second.begin(), second.end());
+    EXPECT_EQ(e.Parse(PseDelivery(3, 3, {{100, 0, 0, two}})), 0);
     e.Tick();
-    EXPECT_EQ(e.pfw.With("error"), std::vector<std::string>{"error 28"});
+    EXPECT_TRUE(e.pfw.With("error").empty());
+    ASSERT_EQ(e.pfw.blobs[RVN_PFW_PSE_INIT_DATA_TYPE_PROBLEM].size(), 1u);
+    const std::vector<uint8_t>& text = e.pfw.blobs[RVN_PFW_PSE_INIT_DATA_TYPE_PROBLEM][0];
+    EXPECT_NE(std::string(text.begin(), text.end()).find("cannot be read and is left out"), std::string::npos);
 }
 
 // A resource with a parameter of the given bytes.
