@@ -210,6 +210,34 @@ std::vector<uint8_t> Text(const std::string& s)
     return std::vector<uint8_t>(s.begin(), s.end());
 }
 
+TEST(PseSink, ARecordCutShortGivesTheSessionReaderItsFront)
+{
+    PseIntakeEngine e;
+    e.Register({20, 21, 1});
+    struct Case {
+        const char* name;
+        uint32_t session;
+        size_t keep;        // bytes of the record's 40-byte payload there (0: 6 of its head)
+        size_t handedOver;  // reader calls
+    } const kCases[] = {
+        {"voice cut inside its payload", 20, 25, 2},
+        {"camera cut inside its payload", 21, 1, 2},
+        {"voice cut inside the head", 20, 0, 1},
+        // T.120 records are decoded whole or not at all.
+        {"chat cut inside its payload", 1, 25, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        e.mms.sessions.clear();
+        std::vector<uint8_t> records = PseRecord(Payload(8), 5);
+        const std::vector<uint8_t> cut = PseRecord(Payload(40), 6);
+        const size_t present = c.keep ? 10 + c.keep : 6;
+        records.insert(records.end(), cut.begin(), cut.begin() + present);
+        EXPECT_EQ(e.Parse(PseDelivery(3, 4, {{uint8_t(c.session), 0, 1, records}})), 0);
+        EXPECT_EQ(e.mms.sessions.size(), c.handedOver);
+    }
+}
+
 TEST(PseSink, ConferenceParameters)
 {
     PseLogCapture log;
