@@ -28,19 +28,13 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "player", "framework", "tests"))
-from host_test import IV, KEY, read_trace, start_xvfb  # noqa: E402
+from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb  # noqa: E402
 from real_meeting_test import wait_for  # noqa: E402
+from video_panel_test import make_media, run  # noqa: E402
 
-FAILURES = []
 DIALOG_WITHIN = 10.0
 # Container tags of the writer's files.
 CONFERENCE, VOICE, VOICE_INDEX = 0x112, 0x10E, 0x10F
-
-
-def check(cond, what):
-    if not cond:
-        FAILURES.append(what)
-        print("FAIL: " + what, file=sys.stderr, flush=True)
 
 
 def files_of(svk):
@@ -110,19 +104,8 @@ CASES = [
 ]
 
 
-def run(cmd):
-    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-
-
 def make_meeting(tmp, writer):
-    cam = os.path.join(tmp, "camera.h264")
-    run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=15", "-t",
-         "46", "-c:v", "libx264", "-profile:v", "baseline", "-g", "15", "-bf", "0", "-pix_fmt", "yuv420p", "-f",
-         "h264", cam])
-    wav = os.path.join(tmp, "speech.wav")
-    run(["espeak-ng", "-w", wav, "The camera shows a moving test picture while we talk about the weekly review."])
-    speech = os.path.join(tmp, "speech.s16")
-    run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-i", wav, "-ar", "8000", "-ac", "1", "-f", "s16le", speech])
+    cam, speech = make_media(tmp)
     svk = os.path.join(tmp, "meeting.svk")
     run([writer, svk, cam, speech])
     with open(svk, "rb") as f:
