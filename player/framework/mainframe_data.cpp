@@ -323,9 +323,10 @@ void CRVNMainFrame::UpdateDateAndTime()
     TRVString date;
     date.Printf("%s, %s %02d, %04d", LoadString(1290 + uint32_t(tm.tm_wday)), LoadString(1270 + uint32_t(tm.tm_mon)),
                 tm.tm_mday, tm.tm_year + 1900);
-    const int hour = tm.tm_hour > 12 ? tm.tm_hour - 12 : tm.tm_hour;
+    bool pm = false;
+    const int hour = RVNTwelveHour(tm.tm_hour, &pm);
     TRVString clock;
-    clock.Printf("%02d:%02d %s, %s", hour, tm.tm_min, LoadString(tm.tm_hour >= 12 ? 1257 : 1256), zone.c_str());
+    clock.Printf("%02d:%02d %s, %s", hour, tm.tm_min, LoadString(pm ? 1257 : 1256), zone.c_str());
     m_szDateText = date;
     m_szTimeText = clock;
     const char* dateLabel = getenv("RS_DATELABEL");

@@ -231,7 +231,9 @@ TEST(MainFrameTime, HostTimezoneIsArithmeticOnUtc)
         {"-5", "Asia/Tokyo", "05:13 PM, Host Time (GMT -05:00)", "Tuesday, November 14, 2023"},
         {"eight", "Asia/Tokyo", "10:13 PM, Host Time (GMT +00:00)", "Tuesday, November 14, 2023"},
         {"", "Asia/Tokyo", "10:13 PM, Host Time (GMT +00:00)", "Tuesday, November 14, 2023"},
-        {"2", "UTC", "00:13 AM, Host Time (GMT +02:00)", "Wednesday, November 15, 2023"},
+        // Midnight and noon are 12 on the 12-hour clock.
+        {"2", "UTC", "12:13 AM, Host Time (GMT +02:00)", "Wednesday, November 15, 2023"},
+        {"-10", "UTC", "12:13 PM, Host Time (GMT -10:00)", "Tuesday, November 14, 2023"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.host) + " " + c.tz);
