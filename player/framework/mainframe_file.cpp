@@ -90,6 +90,7 @@ void CRVNMainFrame::RVNOpenFile(RVNBOOL dwLocal, const tagRVNPSESessionInfo* lpI
     m_bFullPlay = true;
     m_bShowAudioInToc = true;
     m_nPrevErrId = 0;
+    m_bTocShown = false;
     if (!lpInfo || !lpInfo->pszAddr) {
         RVNPFWLOG("CRVNMainFrame::RVNOpenFile, no recording named (local=%d)", int(dwLocal));
         return;
@@ -166,6 +167,7 @@ void CRVNMainFrame::RVNReOpenFile(RVNBOOL dwLocal)
     m_dwState |= RVN_FRAME_OPEN | RVN_FRAME_ONLINE;
     m_bShowAudioInToc = true;
     m_nPrevErrId = 0;
+    m_bTocShown = false;
     UICommand(RVN_UI_PLAY_CMDTYPE_INITDATA, uintptr_t(dwLocal), 1,
               reinterpret_cast<uint8_t*>(&m_pSInfo2->GetSessionInfo()));
 }
@@ -341,6 +343,7 @@ void CRVNMainFrame::PopupErrorMessage(uint32_t dwErrID)
             GtkWidget* ask = gtk_message_dialog_new(GTK_WINDOW(m_wMainWindow), GTK_DIALOG_DESTROY_WITH_PARENT,
                                                     GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, "%s",
                                                     LoadString(1411));
+            winutils_keep_in_workarea(ask);
             g_signal_connect(ask, "response", G_CALLBACK(OnAudioAnswer), this);
             gtk_widget_show(ask);
         } else {

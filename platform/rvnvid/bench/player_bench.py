@@ -124,7 +124,8 @@ class Player:
         panel = window(self.xenv, "Video")
         if not main or not panel:
             return None
-        subprocess.run(["xdotool", "mousemove", "--window", main, "644", "39", "click", "1"], env=self.xenv)
+        # The video button: the only one while the contents show.
+        subprocess.run(["xdotool", "mousemove", "--window", main, "674", "39", "click", "1"], env=self.xenv)
         wait_for(lambda: viewable(self.xenv, panel), 5)
         return main
 

@@ -319,8 +319,9 @@ def main():
         panel = window(xenv, "Video")
         check(panel is not None, "the video panel exists")
         if main_win and panel:
-            # The toolbar's video button, left of the table of contents' one.
-            subprocess.run(["xdotool", "mousemove", "--window", main_win, "644", "39", "click", "1"], env=xenv)
+            # The toolbar's video button, the only one left: the table of
+            # contents shows by itself.
+            subprocess.run(["xdotool", "mousemove", "--window", main_win, "674", "39", "click", "1"], env=xenv)
             shown = wait_for(lambda: viewable(xenv, panel), 5)
             check(shown, "the toolbar's video button shows the panel")
             if not shown:
@@ -355,9 +356,7 @@ def main():
                 # that place, within a second or two of play.
                 toc = window(xenv, "Table of Contents")
                 if toc:
-                    subprocess.run(["xdotool", "mousemove", "--window", main_win, "674", "39", "click", "1"],
-                                   env=xenv)
-                    wait_for(lambda: viewable(xenv, toc), 5)
+                    check(wait_for(lambda: viewable(xenv, toc), 5), "the table of contents shows by itself")
                     subprocess.run(["xdotool", "windowmove", toc, "700", "0"], env=xenv)
                     time.sleep(0.5)
                     subprocess.run(["xdotool", "mousemove", "--window", toc, "100", str(56 + 2 * 20 + 4), "click",
