@@ -211,18 +211,66 @@ int32_t Yuv420PairWalk(int width, int height, const uint8_t* pSrc, uint8_t* pDst
     return MVX_S_OK;
 }
 
-// A 4:2:0 frame through the look-up tables, DstBpp bytes per pixel.
+// The terms of YuvFormula by plane value, so that a pixel costs additions
+// and shifts only, with the formula's results bit for bit: the 16 MB
+// tables indexed by all three values at once missed the cache on nearly
+// every pixel.
+struct YuvTerms
+{
+    int32_t y[256];
+    int32_t rv[256];
+    int32_t gu[256];
+    int32_t gv[256];
+    int32_t bu[256];
+};
+
+const YuvTerms& Terms()
+{
+    static const YuvTerms terms = [] {
+        YuvTerms t;
+        for (int32_t i = 0; i < 256; ++i) {
+            const int32_t c = (i - 128) * 256 / 224;
+            t.y[i] = ((i - 16) * 256 / 219) * 65536 + 32768;
+            t.rv[i] = 91881 * c;
+            t.gu[i] = -22544 * c;
+            t.gv[i] = -46792 * c;
+            t.bu[i] = 116129 * c;
+        }
+        return t;
+    }();
+    return terms;
+}
+
+// A 4:2:0 frame through the formula's terms, DstBpp bytes per pixel: two
+// rows at a time, so that each chroma pair's terms serve its four pixels.
 template <int DstBpp, class Pixel>
 int32_t Yuv420Walk(int width, int height, const uint8_t* pSrc, uint8_t* pDst, Pixel pixel)
 {
-    return Yuv420PairWalk<2 * DstBpp>(width, height, pSrc, pDst,
-                                      [pixel, lut = Luts()](uint8_t y0, uint8_t y1, uint8_t u, uint8_t v, uint8_t* d) {
-                                          const uint32_t uv = uint32_t(u) * 256 + v;
-                                          const uint32_t i0 = uint32_t(y0) * 65536 + uv;
-                                          const uint32_t i1 = uint32_t(y1) * 65536 + uv;
-                                          pixel(lut.r[i0], lut.g[i0], lut.b[i0], d);
-                                          pixel(lut.r[i1], lut.g[i1], lut.b[i1], d + DstBpp);
-                                      });
+    if (!FrameOk(width, height, pSrc, pDst, kEvenSides))
+        return MVX_E_INVALIDARG;
+    const YuvTerms& t = Terms();
+    const size_t w = size_t(width);
+    const uint8_t* pU = pSrc + w * size_t(height);
+    const uint8_t* pV = pU + w * size_t(height) / 4;
+    for (int row = 0; row < height; row += 2) {
+        const uint8_t* y0 = pSrc + size_t(row) * w;
+        const uint8_t* y1 = y0 + w;
+        const uint8_t* u = pU + size_t(row / 2) * (w / 2);
+        const uint8_t* v = pV + size_t(row / 2) * (w / 2);
+        uint8_t* d0 = pDst + size_t(row) * w * DstBpp;
+        uint8_t* d1 = d0 + w * DstBpp;
+        for (size_t x = 0; x < w / 2; ++x) {
+            const int32_t r = t.rv[v[x]], g = t.gu[u[x]] + t.gv[v[x]], b = t.bu[u[x]];
+            auto put = [&](int32_t a, uint8_t* d) {
+                pixel(Clamp255((a + r) >> 16), Clamp255((a + g) >> 16), Clamp255((a + b) >> 16), d);
+            };
+            put(t.y[y0[2 * x]], d0 + 2 * x * DstBpp);
+            put(t.y[y0[2 * x + 1]], d0 + (2 * x + 1) * DstBpp);
+            put(t.y[y1[2 * x]], d1 + 2 * x * DstBpp);
+            put(t.y[y1[2 * x + 1]], d1 + (2 * x + 1) * DstBpp);
+        }
+    }
+    return MVX_S_OK;
 }
 
 // 4:2:0 planes into packed 4:2:2 with Y0, U, Y1, V at the given positions.
