@@ -9,7 +9,10 @@ Checks: the table of contents holds the meeting's events; the toolbar's video
 button shows the panel, and the panel's picture (an xwd of the renderer's
 window) is a picture of ffmpeg's own decoding of the recorded stream at the
 panel's size (PSNR at least 25 dB), a later one a second on; a click on a row
-skips the picture there; the played voice is the recording's speech.
+skips the picture there; the played voice is the recording's speech. Then
+played to the end: silence while stopped, and played again, a row click
+shows the picture of its place; no timer goes to a thread without a timer
+queue.
 
 With --online, the same meeting is not opened as a file: the fake recording
 server serves it (player/provider/tests/recording_peers.py, in a namespace
@@ -181,6 +184,62 @@ def listen(play_raw, speech, scores, finished):
     keep_empty(play_raw, finished)
 
 
+def panel_commands(trace_file, cmd):
+    with open(trace_file, errors="replace") as f:
+        return f.read().count("CRvnVidPanel::HandlePlayCmd cmd=%d," % cmd)
+
+
+def second_play_through(xenv, main_win, toc, view, refs, play_raw, keeping_empty, trace_file):
+    """Played to the end (from a click near the end of the progress bar):
+    silence while stopped; played again, a row click shows the picture of
+    its place."""
+    stops = panel_commands(trace_file, 4)
+    # The bar runs from x 125 to 683 of the main window, at y 413.
+    subprocess.run(["xdotool", "mousemove", "--window", main_win, str(125 + int(558 * 0.93)), "413", "click", "1"],
+                   env=xenv)
+    check(wait_for(lambda: panel_commands(trace_file, 4) > stops, 30), "the recording plays to its end and stops")
+    # Stopped: the file plugin gets no sample above -60 dBFS (|s| > 32).
+    keeping_empty.set()
+    if os.path.exists(play_raw):
+        os.truncate(play_raw, 0)
+    peak = 0
+    end = time.time() + 10
+    while time.time() < end:
+        time.sleep(0.5)
+        if os.path.exists(play_raw):
+            pcm = numpy.fromfile(play_raw, numpy.int16)
+            os.truncate(play_raw, 0)
+            if len(pcm):
+                peak = max(peak, int(numpy.abs(pcm.astype(numpy.int32)).max()))
+    check(peak <= 32, "silence while stopped (peak sample %d)" % peak)
+    keeping_empty.clear()
+    threading.Thread(target=keep_empty, args=(play_raw, keeping_empty), daemon=True).start()
+
+    plays = panel_commands(trace_file, 1)
+    # The play button, left in the play control.
+    subprocess.run(["xdotool", "mousemove", "--window", main_win, "15", "383", "click", "1"], env=xenv)
+    check(wait_for(lambda: panel_commands(trace_file, 1) > plays, 10), "play again from the start")
+    time.sleep(2)
+
+    def keys():
+        with open(trace_file, errors="replace") as f:
+            return f.read().count("CRvnVidPanel::InputPacket, key picture at 30000")
+    before = keys()
+    subprocess.run(["xdotool", "mousemove", "--window", toc, "100", str(56 + 2 * 20 + 4), "click", "1"], env=xenv)
+    clicked = time.time()
+    # Slower under a sanitizer on a loaded machine than the player's 1.5 s
+    # (bench/player_bench.py measures that on the release tree).
+    check(wait_for(lambda: keys() > before, 10), "played again, a row click reaches the key picture at 30 s")
+    print("second play-through: the key picture at 30 s %.1f s after the click" % (time.time() - clicked))
+    target = (30000 - FIRST_PICTURE) * FPS // 1000
+
+    def at_target():
+        n, p = best_match(shot(xenv, view), refs)
+        return (n, p) if p >= 25 and target - 5 <= n <= target + 90 else None
+    check(wait_for(at_target, 6), "played again, the panel shows the pictures from %d on (%r)" % (
+        target, best_match(shot(xenv, view), refs)))
+
+
 def main():
     parser = argparse.ArgumentParser()
     for name in ("rvnplay", "out", "writer", "trace-reader"):
@@ -241,7 +300,7 @@ def main():
         "RVNPLAY_FRAMEWORK": os.path.join(args.out, "libplayerframe.so"),
     })
     proc = None
-    finished = threading.Event()
+    stop = threading.Event()
     try:
         # Its output goes to files: a full pipe would stop the player.
         out_path = os.path.join(tmp, "rvnplay.out")
@@ -259,15 +318,16 @@ def main():
         check([int(r[2]) for r in rows] == [1000, 5000, 30000, 60000], "rows at record times %r" % rows)
 
         voice = []
-        threading.Thread(target=listen, args=(play_raw, speech, voice, finished), daemon=True).start()
+        threading.Thread(target=listen, args=(play_raw, speech, voice, stop), daemon=True).start()
 
         main_win = wait_for(lambda: window(xenv, "Lumora-Weekly review"), 60)
         check(main_win is not None, "the main window is up")
         panel = window(xenv, "Video")
         check(panel is not None, "the video panel exists")
         if main_win and panel:
-            # The toolbar's video button, left of the table of contents' one.
-            subprocess.run(["xdotool", "mousemove", "--window", main_win, "644", "39", "click", "1"], env=xenv)
+            # The toolbar's video button, the only one left: the table of
+            # contents shows by itself.
+            subprocess.run(["xdotool", "mousemove", "--window", main_win, "674", "39", "click", "1"], env=xenv)
             shown = wait_for(lambda: viewable(xenv, panel), 5)
             check(shown, "the toolbar's video button shows the panel")
             if not shown:
@@ -306,9 +366,7 @@ def main():
                 # where play would have been without the click.
                 toc = window(xenv, "Table of Contents")
                 if toc:
-                    subprocess.run(["xdotool", "mousemove", "--window", main_win, "674", "39", "click", "1"],
-                                   env=xenv)
-                    wait_for(lambda: viewable(xenv, toc), 5)
+                    check(wait_for(lambda: viewable(xenv, toc), 5), "the table of contents shows by itself")
                     subprocess.run(["xdotool", "windowmove", toc, "700", "0"], env=xenv)
                     time.sleep(0.5)
                     # Where play stands just before the click.
@@ -332,6 +390,10 @@ def main():
                     jumped = wait_for(at_target, 20)
                     check(jumped, "a row click skips the picture to %d, not on from %d (seen %r)" % (
                         target, before, seen))
+                    # The voice checks are done before the recording is
+                    # played to its end.
+                    wait_for(lambda: voice, 60)
+                    second_play_through(xenv, main_win, toc, view, refs, play_raw, stop, trace_file)
                 else:
                     check(False, "the table-of-contents window exists")
         with open(trace_file, errors="replace") as f:
@@ -341,6 +403,8 @@ def main():
         scores = scores[0] if scores else []
         check(len(scores) >= 6 and sorted(scores)[len(scores) // 2] > 0.8,
               "the played voice is the recording's speech %r" % scores)
+        # The audio module's jitter buffers are made on its playback thread.
+        check("suppport TimerQueue" not in log, "no timer is scheduled on a thread without a timer queue")
 
         proc.send_signal(signal.SIGTERM)
         proc.wait(timeout=60)
@@ -359,7 +423,7 @@ def main():
         if proc and proc.poll() is None:
             proc.kill()
             proc.wait()
-        finished.set()
+        stop.set()
         if os.path.exists(play_raw):
             os.remove(play_raw)
         if peers:

@@ -144,15 +144,14 @@ def main():
         check([int(r[2]) for r in rows] == [1000, 5000, 30000, 60000], "rows at record times %r" % rows)
         check([r[0] for r in rows] == ["00:00:00", "00:00:04", "00:00:24", "00:00:54"], "rows in play time %r" % rows)
 
-        # Shown by its toolbar button, the table of contents lists the rows.
+        # Shown by itself, the table of contents lists the rows.
         main_win = wait_for(lambda: window(xenv, "Lumora-Weekly review"), 60)
         check(main_win is not None, "the main window is titled by the meeting's topic")
         toc = window(xenv, "Table of Contents")
         check(toc is not None, "the table-of-contents window exists")
         if main_win and toc:
-            subprocess.run(["xdotool", "mousemove", "--window", main_win, "674", "39", "click", "1"], env=xenv)
             if not wait_for(lambda: viewable(xenv, toc), 5):
-                check(False, "the toolbar's T button shows the table of contents")
+                check(False, "the table of contents shows by itself")
                 subprocess.run(["xdotool", "windowmap", toc], env=xenv)
             subprocess.run(["xdotool", "windowmove", toc, "700", "0"], env=xenv)
             time.sleep(0.5)
