@@ -125,12 +125,28 @@ def problem_dialog(env):
     return None
 
 
-def voice_played(path):
-    if not os.path.exists(path):
-        return False
-    with open(path, "rb") as f:
-        data = f.read()
-    return any(struct.unpack_from("<%dh" % (len(data) // 2), data))
+class VoiceWatch:
+    """Whether a sample above zero reached the file plugin's output. The
+    plugin writes silence as fast as it can, hundreds of megabytes a minute:
+    each look reads only what came since the last one."""
+
+    def __init__(self, path):
+        self.path, self.seen = path, 0
+
+    def played(self):
+        if not os.path.exists(self.path):
+            return False
+        with open(self.path, "rb") as f:
+            f.seek(self.seen)
+            while True:
+                data = f.read(1 << 22)
+                if not data:
+                    return False
+                whole = len(data) & ~1
+                self.seen += whole
+                if data[:whole].strip(b"\0"):
+                    return True
+                f.seek(self.seen)
 
 
 def run_case(case, args, meeting):
@@ -186,7 +202,7 @@ def run_case(case, args, meeting):
               "%s: the problem dialog within %.0f s of the window (%r after %.1f s)" %
               (what, DIALOG_WITHIN, dialog, time.time() - started))
         if "voice" in case.plays:
-            check(wait_for(lambda: voice_played(play_raw), case.voice_wait), "%s: the voice plays" % what)
+            check(wait_for(VoiceWatch(play_raw).played, case.voice_wait), "%s: the voice plays" % what)
         if "video" in case.plays:
             def pictured():
                 if not os.path.exists(trace_file):

@@ -189,7 +189,7 @@ def panel_commands(trace_file, cmd):
         return f.read().count("CRvnVidPanel::HandlePlayCmd cmd=%d," % cmd)
 
 
-def second_play_through(xenv, main_win, toc, view, refs, play_raw, keeping_empty, trace_file):
+def second_play_through(xenv, main_win, toc, panel, refs, play_raw, keeping_empty, trace_file):
     """Played to the end (from a click near the end of the progress bar):
     silence while stopped; played again, a row click shows the picture of
     its place."""
@@ -233,11 +233,18 @@ def second_play_through(xenv, main_win, toc, view, refs, play_raw, keeping_empty
     print("second play-through: the key picture at 30 s %.1f s after the click" % (time.time() - clicked))
     target = (30000 - FIRST_PICTURE) * FPS // 1000
 
+    seen = []
+
     def at_target():
-        n, p = best_match(shot(xenv, view), refs)
+        # The fresh channel may draw into a renderer window of its own.
+        view = view_window(xenv, panel)
+        try:
+            n, p = best_match(shot(xenv, view), refs) if view else (None, 0)
+        except subprocess.CalledProcessError:
+            return None
+        seen.append((n, round(p, 1)))
         return (n, p) if p >= 25 and target - 5 <= n <= target + 90 else None
-    check(wait_for(at_target, 6), "played again, the panel shows the pictures from %d on (%r)" % (
-        target, best_match(shot(xenv, view), refs)))
+    check(wait_for(at_target, 6), "played again, the panel shows the pictures from %d on (seen %r)" % (target, seen))
 
 
 def main():
@@ -393,7 +400,7 @@ def main():
                     # The voice checks are done before the recording is
                     # played to its end.
                     wait_for(lambda: voice, 60)
-                    second_play_through(xenv, main_win, toc, view, refs, play_raw, stop, trace_file)
+                    second_play_through(xenv, main_win, toc, panel, refs, play_raw, stop, trace_file)
                 else:
                     check(False, "the table-of-contents window exists")
         with open(trace_file, errors="replace") as f:

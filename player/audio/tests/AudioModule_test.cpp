@@ -6,6 +6,7 @@
 // speech (µ-law and Opus) plays into that file, which is compared with
 // sox's and libopus's decoding.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -96,22 +97,66 @@ struct Burst
     std::vector<int16_t> pcm8;
 };
 
-std::vector<Burst> Bursts(const std::vector<int16_t>& pcm)
+// Gathers the bursts of the file ALSA's file plugin writes. Over "null" the
+// plugin writes silence as fast as it can, gigabytes a minute: each look
+// reads only what came since the last one and gives the disk back.
+class BurstReader
 {
-    std::vector<Burst> out;
-    size_t start = SIZE_MAX;
-    for (size_t i = 0; i + 480 <= pcm.size(); i += 480) {
-        const bool sounding =
-            std::any_of(pcm.begin() + long(i), pcm.begin() + long(i + 480), [](int16_t s) { return s != 0; });
-        if (sounding && start == SIZE_MAX)
-            start = i;
-        if (!sounding && start != SIZE_MAX) {
-            out.push_back(Burst{Every6th(pcm, start, i)});
-            start = SIZE_MAX;
+public:
+    explicit BurstReader(const std::string& path) : m_path(path) {}
+
+    // Takes what the file gained; the bursts closed so far.
+    const std::vector<Burst>& Update()
+    {
+        const int fd = open(m_path.c_str(), O_RDWR);
+        if (fd < 0)
+            return m_bursts;
+        std::vector<char> buf(1 << 20);
+        for (;;) {
+            const ssize_t n = pread(fd, buf.data(), buf.size(), static_cast<off_t>(m_offset));
+            if (n <= 0)
+                break;
+            m_offset += static_cast<size_t>(n);
+            m_pending.append(buf.data(), static_cast<size_t>(n));
+            size_t at = 0;
+            for (; at + 960 <= m_pending.size(); at += 960)
+                TakeChunk(m_pending.data() + at);
+            m_pending.erase(0, at);
+            fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(m_offset));
+        }
+        close(fd);
+        return m_bursts;
+    }
+
+private:
+    // One 10 ms piece (480 samples at 48 kHz).
+    void TakeChunk(const char* bytes)
+    {
+        int16_t pcm[480];
+        bool sounding = false;
+        for (size_t i = 0; i < 480; ++i) {
+            pcm[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                          (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+            sounding = sounding || pcm[i] != 0;
+        }
+        if (sounding) {
+            m_open = true;
+            for (size_t i = 0; i < 480; i += 6)
+                m_current.pcm8.push_back(pcm[i]);
+        } else if (m_open) {
+            m_bursts.push_back(std::move(m_current));
+            m_current = Burst{};
+            m_open = false;
         }
     }
-    return out;
-}
+
+    std::string m_path;
+    size_t m_offset = 0;
+    std::string m_pending;
+    std::vector<Burst> m_bursts;
+    Burst m_current;
+    bool m_open = false;
+};
 
 // The bursts with speech the checks need at least.
 constexpr size_t kLeastSpeaking = 6;
@@ -207,7 +252,7 @@ protected:
 
     // Plays the stream through the module's entry points as the engine and
     // the framework would hand it over, and gives what reached ALSA.
-    static std::vector<int16_t> Play(const Stream& stream)
+    static std::vector<Burst> Play(const Stream& stream)
     {
         using namespace trvae_test;
         WriteFile(PlayFile(), "");
@@ -277,9 +322,10 @@ protected:
         const auto drained = std::chrono::milliseconds(30 * packets + 600);
         size_t speaking = 0;
         Clock::time_point changed = start;
+        BurstReader reader(PlayFile());
         while (Clock::now() - start < drained * 30) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            const std::vector<Burst> bursts = Bursts(Samples(ReadFile(PlayFile())));
+            const std::vector<Burst>& bursts = reader.Update();
             const size_t n = size_t(std::count_if(bursts.begin(), bursts.end(), Speaks));
             if (n != speaking) {
                 speaking = n;
@@ -291,7 +337,7 @@ protected:
         }
         m.onSetContainer(h, nullptr, nullptr);
         m.deleteInstance(h);
-        return Samples(ReadFile(PlayFile()));
+        return reader.Update();
     }
 
     // Over "null" the kit is not held to real time: each packet comes out
@@ -300,10 +346,9 @@ protected:
     // match the speech (48 kHz) must match it closely, at lags in
     // recording order: of the bursts with speech, at least `share` (in
     // tenths) must match better than `least`.
-    static void ExpectBurstsOf(const std::vector<int16_t>& played, const std::vector<int16_t>& want, double least,
+    static void ExpectBurstsOf(const std::vector<Burst>& bursts, const std::vector<int16_t>& want, double least,
                                size_t share)
     {
-        const std::vector<Burst> bursts = Bursts(played);
         const std::vector<int16_t> want8 = Every6th(want);
         size_t speaking = 0;
         std::vector<size_t> lags;
