@@ -109,6 +109,158 @@ bool HasArrowCap(const CPDPen2* pPen)
     return ArrowOf(caps[0]) || ArrowOf(caps[1]);
 }
 
+// The curved figures whose arrow caps the renderer draws itself are
+// flattened here, in page units (twips), into polylines whose chords are
+// about 8 units: well under a device pixel at any zoom the viewer offers,
+// and short enough that the last chord gives the arrow the curve's
+// direction at its end.
+constexpr double kChord = 8.0;
+
+void AppendPoint(std::vector<GpPoint>& out, double x, double y)
+{
+    const GpPoint p{int(std::lround(x)), int(std::lround(y))};
+    if (out.empty() || out.back().X != p.X || out.back().Y != p.Y)
+        out.push_back(p);
+}
+
+void AppendBezier(std::vector<GpPoint>& out, const double (&x)[4], const double (&y)[4])
+{
+    const double len = std::hypot(x[1] - x[0], y[1] - y[0]) + std::hypot(x[2] - x[1], y[2] - y[1]) +
+                       std::hypot(x[3] - x[2], y[3] - y[2]);
+    const int n = std::clamp(int(len / kChord) + 1, 4, 1024);
+    AppendPoint(out, x[0], y[0]);
+    for (int i = 1; i <= n; ++i) {
+        const double t = double(i) / n, u = 1 - t;
+        const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+        AppendPoint(out, a * x[0] + b * x[1] + c * x[2] + d * x[3], a * y[0] + b * y[1] + c * y[2] + d * y[3]);
+    }
+}
+
+void AppendBezier(std::vector<GpPoint>& out, const GpPoint& p0, const GpPoint& p1, const GpPoint& p2,
+                  const GpPoint& p3)
+{
+    AppendBezier(out, {double(p0.X), double(p1.X), double(p2.X), double(p3.X)},
+                 {double(p0.Y), double(p1.Y), double(p2.Y), double(p3.Y)});
+}
+
+// Cubic Béziers sharing their ends: 3n + 1 points.
+std::vector<GpPoint> BeziersPolyline(const std::vector<GpPoint>& pts)
+{
+    std::vector<GpPoint> out;
+    if (pts.size() < 4 || (pts.size() - 1) % 3 != 0)
+        return out;
+    for (size_t i = 0; i + 3 < pts.size(); i += 3)
+        AppendBezier(out, pts[i], pts[i + 1], pts[i + 2], pts[i + 3]);
+    return out;
+}
+
+// An arc of the ellipse in `rc`, its angles in degrees measured as the
+// drawing library measures them: the direction of the ray from the centre,
+// clockwise on the page; the sweep is held to one turn.
+std::vector<GpPoint> ArcPolyline(const GpRect& rc, double startDeg, double sweepDeg)
+{
+    std::vector<GpPoint> out;
+    if (rc.Width <= 0 || rc.Height <= 0 || !std::isfinite(startDeg) || !std::isfinite(sweepDeg))
+        return out;
+    sweepDeg = std::clamp(sweepDeg, -360.0, 360.0);
+    const double rx = rc.Width / 2.0, ry = rc.Height / 2.0, cx = rc.X + rx, cy = rc.Y + ry;
+    const double kPi = 3.14159265358979323846;
+    // The ellipse's own parameter of the ray at `deg`, kept within half a
+    // turn of the ray's angle so that a sweep past 180 degrees runs on.
+    auto parameter = [&](double deg) {
+        const double a = deg * kPi / 180;
+        double phi = std::atan2(rx * std::sin(a), ry * std::cos(a));
+        phi += 2 * kPi * std::round((a - phi) / (2 * kPi));
+        return phi;
+    };
+    const double from = parameter(startDeg), to = parameter(startDeg + sweepDeg);
+    const int n = std::clamp(int(std::fabs(to - from) * std::max(rx, ry) / kChord) + 1, 4, 4096);
+    for (int i = 0; i <= n; ++i) {
+        const double phi = from + (to - from) * i / n;
+        AppendPoint(out, cx + rx * std::cos(phi), cy + ry * std::sin(phi));
+    }
+    return out;
+}
+
+// An open cardinal spline through `pts` with `tension`, the `segments`
+// segments from point `offset`, as the library makes it of Béziers: each
+// point's tangent is tension / 3 of the chord between its neighbours (the
+// point itself at the ends). Arguments the library refuses give nothing.
+std::vector<GpPoint> CurvePolyline(const std::vector<GpPoint>& pts, int offset, int segments, double tension)
+{
+    std::vector<GpPoint> out;
+    const int n = int(pts.size());
+    if (n < 2 || offset < 0 || segments < 1 || offset + segments > n - 1 || !std::isfinite(tension))
+        return out;
+    const double k = tension / 3;
+    std::vector<double> tx(static_cast<size_t>(n)), ty(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const int r = std::min(i + 1, n - 1), l = std::max(i - 1, 0);
+        tx[size_t(i)] = k * (pts[size_t(r)].X - pts[size_t(l)].X);
+        ty[size_t(i)] = k * (pts[size_t(r)].Y - pts[size_t(l)].Y);
+    }
+    for (int i = offset; i < offset + segments; ++i) {
+        const GpPoint& a = pts[size_t(i)];
+        const GpPoint& b = pts[size_t(i + 1)];
+        AppendBezier(out, {double(a.X), a.X + tx[size_t(i)], b.X - tx[size_t(i + 1)], double(b.X)},
+                     {double(a.Y), a.Y + ty[size_t(i)], b.Y - ty[size_t(i + 1)], double(b.Y)});
+    }
+    return out;
+}
+
+// The figures of a path (points with the library's point types: 0 a
+// figure's start, 1 a line, 3 a Bézier point, 0x80 closing the figure),
+// each flattened. A Bézier short of its three points ends its figure there.
+struct Figure
+{
+    std::vector<GpPoint> points;
+    bool closed = false;
+};
+
+std::vector<Figure> PathFigures(const std::vector<GpPoint>& pts, const uint8_t* types)
+{
+    std::vector<Figure> out;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const uint8_t kind = types[i] & 0x07;
+        if (kind == 0 || out.empty() || out.back().closed)
+            out.emplace_back();
+        Figure& f = out.back();
+        if (kind == 3 && !f.points.empty() && i + 2 < pts.size() && (types[i + 1] & 0x07) == 3 &&
+            (types[i + 2] & 0x07) == 3) {
+            AppendBezier(f.points, f.points.back(), pts[i], pts[i + 1], pts[i + 2]);
+            i += 2;
+        } else {
+            AppendPoint(f.points, pts[i].X, pts[i].Y);
+        }
+        if (types[i] & 0x80)
+            f.closed = true;
+    }
+    return out;
+}
+
+// Shortens a polyline by `cut`, measured along it, at its end (or start);
+// its other end remains, doubled when nothing else does.
+void TrimFigure(std::vector<GpPoint>& pts, bool atEnd, double cut)
+{
+    if (!atEnd)
+        std::reverse(pts.begin(), pts.end());
+    while (cut > 0 && pts.size() >= 2) {
+        const GpPoint a = pts[pts.size() - 2], b = pts.back();
+        const double seg = std::hypot(double(b.X - a.X), double(b.Y - a.Y));
+        if (seg > cut) {
+            const double f = (seg - cut) / seg;
+            pts.back() = GpPoint{int(std::lround(a.X + (b.X - a.X) * f)), int(std::lround(a.Y + (b.Y - a.Y) * f))};
+            break;
+        }
+        cut -= seg;
+        pts.pop_back();
+    }
+    if (pts.size() == 1)
+        pts.push_back(pts[0]);
+    if (!atEnd)
+        std::reverse(pts.begin(), pts.end());
+}
+
 }  // namespace
 
 // --- Value mappings ----------------------------------------------------------
@@ -715,6 +867,9 @@ GpStatus CPDDrawing::StrokeWithArrows(const CPDPen2* pPenData, CPDWbPage* pPage,
     };
     std::vector<Head> heads;
     const double width = const_cast<CPDPen2*>(pPenData)->GetWidth();
+    // Both arrows stand on the figure as given; the stroke is shortened
+    // after.
+    double cuts[2] = {0, 0};
     for (int e = 0; e < 2; ++e) {
         CPDArrowCap* arrow = ArrowOf(caps[e]);
         if (!arrow)
@@ -742,9 +897,10 @@ GpStatus CPDDrawing::StrokeWithArrows(const CPDPen2* pPenData, CPDWbPage* pPage,
             return GpPoint{int(std::lround(tx - ux * back - uy * side)), int(std::lround(ty - uy * back + ux * side))};
         };
         heads.push_back({{at(0, 0), at(height, half), at(middle, 0), at(height, -half)}, arrow->GetFillState() != 0});
-        const double cut = std::min(std::max(middle, 0.0), len);
-        pts[tip] = at(cut, 0);
+        cuts[e] = std::max(middle, 0.0);
     }
+    for (int e = 0; e < 2; ++e)
+        TrimFigure(pts, e == 1, cuts[e]);
     GpStatus st = m_oGraphics.DrawLines(pen.get(), pts.data(), int(pts.size()));
     if (heads.empty())
         return st;
@@ -764,6 +920,34 @@ GpStatus CPDDrawing::StrokeWithArrows(const CPDPen2* pPenData, CPDWbPage* pPage,
     return st;
 }
 
+// A path's figures under a pen with arrow caps: an open figure ends in its
+// arrows (StrokeWithArrows); a closed one has no ends and is outlined whole.
+GpStatus CPDDrawing::StrokePathWithArrows(const CPDPen2* pPenData, CPDWbPage* pPage, CPDGraphicsPath* pPath)
+{
+    CPDPathData* data = pPath ? pPath->GetPathData() : nullptr;
+    if (!data || !data->GetPoints() || !data->GetTypes())
+        return GenericError;
+    const std::vector<GpPoint> pts = PointsOf(data->GetPoints(), data->GetPointsCount());
+    GpStatus st = Ok;
+    std::unique_ptr<PDGdipPen> outline;
+    for (const Figure& f : PathFigures(pts, data->GetTypes())) {
+        if (f.points.size() < 2)
+            continue;
+        GpStatus s = GenericError;
+        if (!f.closed) {
+            s = StrokeWithArrows(pPenData, pPage, f.points);
+        } else {
+            if (!outline)
+                outline.reset(BuildPen(pPenData, pPage, true));
+            if (outline)
+                s = m_oGraphics.DrawPolygon(outline.get(), f.points.data(), int(f.points.size()));
+        }
+        if (st == Ok)
+            st = s;
+    }
+    return st;
+}
+
 bool CPDDrawing::DrawVector(CPDVector* pVector, const CPDPen2* pPenData, const CPDBrush2* pBrushData,
                             CPDWbPage* pPage)
 {
@@ -772,9 +956,14 @@ bool CPDDrawing::DrawVector(CPDVector* pVector, const CPDPen2* pPenData, const C
                        kind == PD_VEC_PIE || kind == PD_VEC_POLYGON || kind == PD_VEC_RECT || kind == PD_VEC_RECTS;
     if (kind > PD_VEC_RECTS || (!fills && !pPenData))
         return false;
-    // Lines draw their arrows themselves (StrokeWithArrows).
-    const bool lineArrows = (kind == PD_VEC_LINE || kind == PD_VEC_LINES) && HasArrowCap(pPenData);
-    std::unique_ptr<PDGdipPen> pen(lineArrows ? nullptr : CreateGdipPen(pPenData, pPage));
+    // Open figures draw their arrows themselves (StrokeWithArrows): lines
+    // as they are, curves, arcs and paths flattened.
+    const bool arrowsApart = (kind == PD_VEC_LINE || kind == PD_VEC_LINES || kind == PD_VEC_ARC ||
+                              kind == PD_VEC_BEZIER || kind == PD_VEC_BEZIERS || kind == PD_VEC_CURVE ||
+                              kind == PD_VEC_PATH) &&
+                             HasArrowCap(pPenData);
+    std::unique_ptr<PDGdipPen> pen(arrowsApart ? nullptr : CreateGdipPen(pPenData, pPage));
+    const bool stroking = pen || arrowsApart;
     std::unique_ptr<PDGdipBrush> brush(fills ? CreateGdipBrush(pBrushData, pPage) : nullptr);
     // The last operation's status decides; none ran: false.
     GpStatus st = GenericError;
@@ -787,30 +976,39 @@ bool CPDDrawing::DrawVector(CPDVector* pVector, const CPDPen2* pPenData, const C
     switch (kind) {
     case PD_VEC_ARC: {
         CPDArc2* a = pVector->GetArc();
-        if (!a || !pen)
+        if (!a || !stroking)
             break;
         const tagPDArc2& arc = a->GetArc();
-        stroke(m_oGraphics.DrawArc(pen.get(), RectOf(arc.BoundRectangle), arc.StartAngle * 0.01f,
-                                   arc.SweepAngle * 0.01f));
+        if (arrowsApart)
+            stroke(StrokeWithArrows(pPenData, pPage,
+                                    ArcPolyline(RectOf(arc.BoundRectangle), arc.StartAngle * 0.01f,
+                                                arc.SweepAngle * 0.01f)));
+        else
+            stroke(m_oGraphics.DrawArc(pen.get(), RectOf(arc.BoundRectangle), arc.StartAngle * 0.01f,
+                                       arc.SweepAngle * 0.01f));
         break;
     }
     case PD_VEC_BEZIER: {
         CPDBezier* b = pVector->GetBezier();
-        if (!b || !pen)
+        if (!b || !stroking)
             break;
         const tagPDPoint* p = b->GetBezier().ControlPoint;
-        stroke(m_oGraphics.DrawBezier(pen.get(), PointOf(p[0]), PointOf(p[1]), PointOf(p[2]), PointOf(p[3])));
+        if (arrowsApart)
+            stroke(StrokeWithArrows(pPenData, pPage,
+                                    BeziersPolyline({PointOf(p[0]), PointOf(p[1]), PointOf(p[2]), PointOf(p[3])})));
+        else
+            stroke(m_oGraphics.DrawBezier(pen.get(), PointOf(p[0]), PointOf(p[1]), PointOf(p[2]), PointOf(p[3])));
         break;
     }
     case PD_VEC_BEZIERS:
     case PD_VEC_LINES: {
         CPDPointList* l = kind == PD_VEC_BEZIERS ? static_cast<CPDPointList*>(pVector->GetBeziers())
                                                  : static_cast<CPDPointList*>(pVector->GetLines());
-        if (!l || !l->GetPoints() || (!pen && !lineArrows))
+        if (!l || !l->GetPoints() || !stroking)
             break;
         const std::vector<GpPoint> pts = PointsOf(l->GetPoints(), l->GetPointsNum());
-        if (lineArrows)
-            stroke(StrokeWithArrows(pPenData, pPage, pts));
+        if (arrowsApart)
+            stroke(StrokeWithArrows(pPenData, pPage, kind == PD_VEC_BEZIERS ? BeziersPolyline(pts) : pts));
         else
             stroke(kind == PD_VEC_BEZIERS ? m_oGraphics.DrawBeziers(pen.get(), pts.data(), int(pts.size()))
                                           : m_oGraphics.DrawLines(pen.get(), pts.data(), int(pts.size())));
@@ -829,11 +1027,16 @@ bool CPDDrawing::DrawVector(CPDVector* pVector, const CPDPen2* pPenData, const C
     }
     case PD_VEC_CURVE: {
         CPDCurve* c = pVector->GetCurve();
-        if (!c || !c->GetPoints() || !pen)
+        if (!c || !c->GetPoints() || !stroking)
             break;
         const std::vector<GpPoint> pts = PointsOf(c->GetPoints(), c->GetPointsNum());
-        stroke(m_oGraphics.DrawCurve(pen.get(), pts.data(), int(pts.size()), int(c->GetOffset()),
-                                     int(c->GetSegmentsNum()), c->GetTension() * 0.01f));
+        if (arrowsApart)
+            stroke(StrokeWithArrows(pPenData, pPage,
+                                    CurvePolyline(pts, int(c->GetOffset()), int(c->GetSegmentsNum()),
+                                                  c->GetTension() * 0.01f)));
+        else
+            stroke(m_oGraphics.DrawCurve(pen.get(), pts.data(), int(pts.size()), int(c->GetOffset()),
+                                         int(c->GetSegmentsNum()), c->GetTension() * 0.01f));
         break;
     }
     case PD_VEC_ELLIPSE:
@@ -852,10 +1055,10 @@ bool CPDDrawing::DrawVector(CPDVector* pVector, const CPDPen2* pPenData, const C
     }
     case PD_VEC_LINE: {
         CPDLine* l = pVector->GetLine();
-        if (!l || (!pen && !lineArrows))
+        if (!l || !stroking)
             break;
         const GpPoint a = PointOf(l->GetLine().Point[0]), b = PointOf(l->GetLine().Point[1]);
-        stroke(lineArrows ? StrokeWithArrows(pPenData, pPage, {a, b}) : m_oGraphics.DrawLine(pen.get(), a, b));
+        stroke(arrowsApart ? StrokeWithArrows(pPenData, pPage, {a, b}) : m_oGraphics.DrawLine(pen.get(), a, b));
         break;
     }
     case PD_VEC_PATH: {
@@ -866,6 +1069,8 @@ bool CPDDrawing::DrawVector(CPDVector* pVector, const CPDPen2* pPenData, const C
             fill(m_oGraphics.FillPath(brush.get(), path.get()));
         if (pen)
             stroke(m_oGraphics.DrawPath(pen.get(), path.get()));
+        if (arrowsApart)
+            stroke(StrokePathWithArrows(pPenData, pPage, pVector->GetPath()));
         break;
     }
     case PD_VEC_PIE: {

@@ -87,5 +87,6 @@ private:
     // bArrowsApart: arrow caps are left to StrokeWithArrows.
     PDGdipPen* BuildPen(const CPDPen2* pPen, CPDWbPage* pPage, bool bArrowsApart);
     GpStatus StrokeWithArrows(const CPDPen2* pPen, CPDWbPage* pPage, std::vector<GpPoint> pts);
+    GpStatus StrokePathWithArrows(const CPDPen2* pPen, CPDWbPage* pPage, CPDGraphicsPath* pPath);
     static tagPDDecodedBitmap DecodeBitmap(CPDBitmap2* pBitmap);
 };

@@ -75,14 +75,51 @@ CPDBitmap2* MemoryBitmap(int w, int h, const std::vector<uint32_t>& argb)
     return bm;
 }
 
-// A dashed line 60 twips wide with a filled arrow of 3 x 3 pen widths at its
-// end, from (600, 1500) to (1800, 1500).
-bool DrawDashedArrow(CPDRendering& r)
+// The figures that end in a dashed arrow: each ends at (1800, 1500) heading
+// along +x, as `cairo_page.py arrow KIND` draws them.
+void SetArrowFigure(CPDVector& v, const std::string& kind)
+{
+    if (kind == "line") {
+        CPDLine* l = new CPDLine();
+        l->SetLine(tagPDLine{{{600, 1500}, {1800, 1500}}});
+        v.SetLine(l);
+    } else if (kind == "arc") {
+        // A quarter of the circle about (1800, 2100), from its left to its top.
+        CPDArc2* a = new CPDArc2();
+        a->SetArc(tagPDArc2{{1200, 1500, 2400, 2700}, 18000, 9000});
+        v.SetArc(a);
+    } else if (kind == "bezier") {
+        CPDBezier* b = new CPDBezier();
+        b->SetBezier(tagPDBezier2{{{600, 1500}, {1000, 1000}, {1400, 1500}, {1800, 1500}}});
+        v.SetBezier(b);
+    } else if (kind == "curve") {
+        // The last three segments of four, at tension 0.5.
+        const tagPDPoint pts[] = {{300, 1800}, {600, 1500}, {1200, 1200}, {1500, 1500}, {1800, 1500}};
+        CPDCurve* c = new CPDCurve();
+        c->SetPoints(5, pts);
+        c->SetOffset(1);
+        c->SetSegmentsNum(3);
+        c->SetTension(50);
+        v.SetCurve(c);
+    } else if (kind == "path") {
+        // A closed square, then an open figure: a line and a Bézier.
+        const tagPDPoint pts[] = {{300, 300}, {900, 300}, {900, 900}, {300, 900},
+                                  {300, 1500}, {600, 1500}, {1000, 1000}, {1400, 1500}, {1800, 1500}};
+        const uint8_t types[] = {0, 1, 1, 0x81, 0, 1, 3, 3, 3};
+        CPDPathData* d = new CPDPathData();
+        d->SetPoints(9, pts, types);
+        CPDGraphicsPath* path = new CPDGraphicsPath();
+        path->SetPathData(d);
+        v.SetPath(path);
+    }
+}
+
+// A dashed figure 60 twips wide with a filled arrow of 3 x 3 pen widths at
+// its end, (1800, 1500); the line runs from (600, 1500).
+bool DrawDashedArrow(CPDRendering& r, const std::string& kind = "line")
 {
     CPDVector line;
-    CPDLine* l = new CPDLine();
-    l->SetLine(tagPDLine{{{600, 1500}, {1800, 1500}}});
-    line.SetLine(l);
+    SetArrowFigure(line, kind);
     std::unique_ptr<CPDPen2> dashed(SolidPen(Rgba(0, 0, 0), 60));
     CPDDash* dash = new CPDDash();
     dash->SetDashStyle(1);
@@ -230,32 +267,36 @@ TEST_F(GdipRenderTest, PageOfRecordsMatchesCairo)
     XFreePixmap(m_dpy, px);
 }
 
-// The arrow that ends a dashed line is a whole triangle as cairo draws it
+// The arrow that ends a dashed figure is a whole triangle as cairo draws it
 // (the library stroked it with the pen's dashes, a notched blob), and the
-// dashes stop at its base: compared where the arrow stands.
-TEST_F(GdipRenderTest, DashedLineEndsInAWholeArrow)
+// dashes stop at its base, measured along the figure: compared where the
+// arrow stands, for lines, arcs, Béziers, curves and paths.
+TEST_F(GdipRenderTest, DashedFiguresEndInAWholeArrow)
 {
-    Pixmap px;
-    HDC hdc = Page(100, 50, &px);
-    {
-        CPDRendering r(&hdc, m_page.get());
-        EXPECT_TRUE(DrawDashedArrow(r));
+    for (const char* kind : {"line", "arc", "bezier", "curve", "path"}) {
+        SCOPED_TRACE(kind);
+        Pixmap px;
+        HDC hdc = Page(100, 50, &px);
+        {
+            CPDRendering r(&hdc, m_page.get());
+            EXPECT_TRUE(DrawDashedArrow(r, kind));
+        }
+        // The arrow spans x 208 to 220 and y 144 to 156 in device pixels.
+        const int x = 196, y = 136, w = 32, h = 28;
+        GdipTestDir dir;
+        ASSERT_TRUE(WritePpm(dir.Path("ours.ppm"), Pixels(px, x, y, w, h), w, h));
+        std::string out;
+        ASSERT_EQ(0, RunPython("cairo_page.py", dir.Path("ref.png") + " arrow " + kind + " " + std::to_string(x) +
+                                                    " " + std::to_string(y) + " " + std::to_string(w) + " " +
+                                                    std::to_string(h),
+                               &out))
+            << out;
+        double psnr = 0, differ = 1;
+        ASSERT_TRUE(CompareImages(dir.Path("ours.ppm"), dir.Path("ref.png"), 32, &psnr, &differ));
+        EXPECT_LE(differ, 0.03) << "PSNR " << psnr;
+        DeleteDC(hdc);
+        XFreePixmap(m_dpy, px);
     }
-    // The arrow spans x 208 to 220 and y 144 to 156 in device pixels.
-    const int x = 196, y = 136, w = 32, h = 28;
-    GdipTestDir dir;
-    ASSERT_TRUE(WritePpm(dir.Path("ours.ppm"), Pixels(px, x, y, w, h), w, h));
-    std::string out;
-    ASSERT_EQ(0, RunPython("cairo_page.py", dir.Path("ref.png") + " arrow " + std::to_string(x) + " " +
-                                                std::to_string(y) + " " + std::to_string(w) + " " +
-                                                std::to_string(h),
-                           &out))
-        << out;
-    double psnr = 0, differ = 1;
-    ASSERT_TRUE(CompareImages(dir.Path("ours.ppm"), dir.Path("ref.png"), 32, &psnr, &differ));
-    EXPECT_LE(differ, 0.03) << "PSNR " << psnr;
-    DeleteDC(hdc);
-    XFreePixmap(m_dpy, px);
 }
 
 // The renderer's stored values against the same figure drawn with the

@@ -3,8 +3,10 @@ draws through the renderer, in device pixels: 96 dots per inch (15 twips to
 the pixel) and the view origin at (100, 50).
 
   cairo_page.py OUT.png                 the whole page
-  cairo_page.py OUT.png arrow X Y W H   the dashed arrow alone, the W x H
-                                        pixels from (X, Y)
+  cairo_page.py OUT.png arrow KIND X Y W H
+                                        the dashed figure KIND (line, arc,
+                                        bezier, curve, path) that ends in an
+                                        arrow, the W x H pixels from (X, Y)
 """
 import math
 import sys
@@ -50,15 +52,77 @@ cr.set_line_width(45)
 cr.stroke()
 
 
-def dashed_arrow(cr):
-    """Dashed line 60 twips wide (dash 3, gap 1 in pen widths) ending in a
-    filled arrow of 3 x 3 pen widths whose tip is the line's end."""
+def bezier(p0, p1, p2, p3, n=400):
+    out = []
+    for i in range(n + 1):
+        t = i / n
+        u = 1 - t
+        out.append(tuple(u * u * u * a + 3 * u * u * t * b + 3 * u * t * t * c + t * t * t * d
+                         for a, b, c, d in zip(p0, p1, p2, p3)))
+    return out
+
+
+def figure(kind):
+    """The figure as a fine polyline in twips, ending at (1800, 1500)
+    heading along +x."""
+    if kind == 'line':
+        return [(600, 1500), (1800, 1500)]
+    if kind == 'arc':
+        # A quarter of the circle about (1800, 2100) from its left to its
+        # top, clockwise on the page.
+        return [(1800 + 600 * math.cos(a), 2100 + 600 * math.sin(a))
+                for a in (math.pi + i * math.pi / 2 / 400 for i in range(401))]
+    if kind == 'bezier':
+        return bezier((600, 1500), (1000, 1000), (1400, 1500), (1800, 1500))
+    if kind == 'path':
+        # The open figure of the path: a line, then the Bézier.
+        return [(300, 1500)] + bezier((600, 1500), (1000, 1000), (1400, 1500), (1800, 1500))
+    if kind == 'curve':
+        # A cardinal spline at tension 0.5, its last three segments of four:
+        # each point's tangent is a sixth of the chord between its
+        # neighbours.
+        p = [(300, 1800), (600, 1500), (1200, 1200), (1500, 1500), (1800, 1500)]
+
+        def tangent(i):
+            r, s = p[min(i + 1, len(p) - 1)], p[max(i - 1, 0)]
+            return ((r[0] - s[0]) / 6, (r[1] - s[1]) / 6)
+        out = []
+        for i in range(1, 4):
+            ta, tb = tangent(i), tangent(i + 1)
+            seg = bezier(p[i], (p[i][0] + ta[0], p[i][1] + ta[1]), (p[i + 1][0] - tb[0], p[i + 1][1] - tb[1]),
+                         p[i + 1])
+            out += seg if not out else seg[1:]
+        return out
+    raise SystemExit('no figure ' + kind)
+
+
+def trimmed(points, cut):
+    """The polyline shortened by `cut` along it at its end."""
+    points = list(points)
+    while cut > 0 and len(points) >= 2:
+        (ax, ay), (bx, by) = points[-2], points[-1]
+        seg = math.hypot(bx - ax, by - ay)
+        if seg > cut:
+            f = (seg - cut) / seg
+            points[-1] = (ax + (bx - ax) * f, ay + (by - ay) * f)
+            break
+        cut -= seg
+        points.pop()
+    return points
+
+
+def dashed_arrow(cr, kind='line'):
+    """Dashed figure 60 twips wide (dash 3, gap 1 in pen widths) ending in a
+    filled arrow of 3 x 3 pen widths whose tip is the figure's end, the
+    dashes ending at its base."""
     doc(cr)
     cr.set_source_rgb(0, 0, 0)
     cr.set_line_width(60)
     cr.set_dash([180, 60])
-    cr.move_to(600, 1500)
-    cr.line_to(1800 - 180, 1500)
+    points = trimmed(figure(kind), 180)
+    cr.move_to(*points[0])
+    for p in points[1:]:
+        cr.line_to(*p)
     cr.stroke()
     cr.set_dash([])
     cr.move_to(1800, 1500)
@@ -69,8 +133,9 @@ def dashed_arrow(cr):
 
 
 if len(sys.argv) > 2 and sys.argv[2] == 'arrow':
-    x, y, w, h = (int(v) for v in sys.argv[3:7])
-    dashed_arrow(cr)
+    kind = sys.argv[3]
+    x, y, w, h = (int(v) for v in sys.argv[4:8])
+    dashed_arrow(cr, kind)
     crop = cairo.ImageSurface(cairo.FORMAT_RGB24, w, h)
     cc = cairo.Context(crop)
     cc.set_source_surface(surface, -x, -y)
