@@ -29,6 +29,15 @@ inline int32_t PDPptRound(double v)
     return GemRound(v);
 }
 
+// Points far beyond any drawable (X takes 16-bit coordinates) are held
+// where the stroke arithmetic downstream stays within 32 bits.
+inline POINT PDPptHeld(POINT p)
+{
+    constexpr int32_t kLimit = 1 << 24;
+    auto hold = [](int32_t v) { return v < -kLimit ? -kLimit : (v > kLimit ? kLimit : v); };
+    return {hold(p.x), hold(p.y)};
+}
+
 inline GemIntPoint* PDGem(POINT* p)
 {
     return reinterpret_cast<GemIntPoint*>(p);

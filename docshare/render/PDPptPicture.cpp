@@ -122,8 +122,11 @@ tagPDPptPicture RenderPDBitmapIDXML(uint32_t nBitmapID, CPDDocument* pDoc, CPDWb
         return {};
     const uint8_t nCompression = pBmp->GetPDBitmapStru().BitmapCompression;
     bool bDecode;
+    // Raw rows (coding 0) are decoded too: passed through they would be
+    // taken for a packed DIB, which the record's coding 0 promises.
     if (pDoc && pDoc->GetOriginalDocVersion() > 99)
-        bDecode = nCompression == 8 || nCompression == 16 || (nCompression >= 48 && nCompression <= 51);
+        bDecode = nCompression == 0 || nCompression == 8 || nCompression == 16 ||
+                  (nCompression >= 48 && nCompression <= 51);
     else
         bDecode = nCompression != 9;
     return bDecode ? Decode(*pBmp) : PassThrough(*pBmp, nCompression);

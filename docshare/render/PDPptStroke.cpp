@@ -32,6 +32,19 @@ tagTSColorRGB RGBOf(uint32_t cr)
     return {uint8_t(cr), uint8_t(cr >> 8), uint8_t(cr >> 16)};
 }
 
+// A copy of the points held near the drawable, point 0 appended again for
+// a closed outline.
+std::vector<POINT> HeldCopy(const POINT* pts, DWORD n, bool bClose)
+{
+    std::vector<POINT> out;
+    out.reserve(size_t(n) + 1);
+    for (DWORD i = 0; i < n; ++i)
+        out.push_back(PDPptHeld(pts[i]));
+    if (bClose && n > 0)
+        out.push_back(out[0]);
+    return out;
+}
+
 // The weight check; false refuses the stroke.
 template <typename Line>
 bool CheckWeight(Line* pLine)
@@ -131,6 +144,8 @@ void DrawPart(HDC hDC, const POINT* pts, DWORD n, const Part& part, const tagPDP
     if (!bBezier) {
         Dash9xSingleLine(hDC, p, count, part.width, line.crForeColor, runs, nRuns, bRound, bClosed);
     } else if (tagXvAsce* t = PDPptTarget(hDC)) {
+        const std::vector<POINT> held = HeldCopy(p, count, false);
+        p = held.data();
         tagTSPen pen = {0, PDPenWidthByte(part.width), 2, 1, {0, 0, 0}};
         const tagTSColorRGB c = RGBOf(line.crForeColor);
         pen.color = {c.red, c.green, c.blue};
@@ -358,9 +373,7 @@ BOOL Dash9xSingleLine(HDC hDC, const POINT* pPointData, DWORD nPointNum, uint32_
     tagXvAsce* t = PDPptTarget(hDC);
     if (!t)
         return 0;
-    std::vector<POINT> pts(pPointData, pPointData + nPointNum);
-    if (bClosed)
-        pts.push_back(pPointData[0]);
+    std::vector<POINT> pts = HeldCopy(pPointData, nPointNum, bClosed);
     PDPptSetForeground(*t, crColor);
     if (!bRound) {
         XSetLineAttributes(t->dpyOutput, t->gc, nWidth, LineSolid, CapNotLast, JoinMiter);
@@ -414,7 +427,7 @@ BOOL StrokeWindowsLineEx(HDC hDC, const POINT* pPointData, DWORD nPointNum, tagP
     if (!t)
         return 0;
     const uint32_t w = uint32_t(PDPptRound(pLine->fWeight));
-    std::vector<POINT> pts(pPointData, pPointData + nPointNum);
+    std::vector<POINT> pts = HeldCopy(pPointData, nPointNum, false);
     if (!bClosed)
         PlaceArrowheadsEx(hDC, pts.data(), int(pts.size()), pLine, w);
     PDPptSetForeground(*t, pLine->crForeColor);
@@ -435,9 +448,7 @@ BOOL DashLineEx(HDC hDC, const POINT* pPointData, DWORD nPointNum, BOOL bClosed,
 {
     if (!pPointData || nPointNum == 0 || nPointNum > DWORD(kGemMaxVertices))
         return 0;
-    std::vector<POINT> pts(pPointData, pPointData + nPointNum);
-    if (bClosed)
-        pts.push_back(pPointData[0]);
+    std::vector<POINT> pts = HeldCopy(pPointData, nPointNum, bClosed);
     CustomDash dash;
     dash.dots1 = nDots1;
     dash.dots2 = nDots2;

@@ -2,9 +2,8 @@
 // Xvfb through the shipped path: the viewer application starts (drawing
 // library and renderer), the page draws its groups, the renderer converts
 // and dispatches each shape, and the fills, strokes, shadows and
-// translucent fills draw on X. The autoshape family's painters are not
-// part of this renderer: a small stand-in follows their order (shadow,
-// fill, outline) for rectangles, ellipses and polygons. The page is
+// translucent fills draw on X, with a stand-in for the autoshape family's
+// painters (PDPptStandInPainters.h). The page is
 // compared with pycairo drawing the same twip geometry without
 // antialiasing.
 #include <gtest/gtest.h>
@@ -13,9 +12,7 @@
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/model/tests/PDPageBuilder.h"
 #include "docshare/model/tests/PDViewAppDouble.h"
-#include "docshare/render/PDPptFill.h"
-#include "docshare/render/PDPptShadow.h"
-#include "docshare/render/PDPptStroke.h"
+#include "docshare/render/tests/PDPptStandInPainters.h"
 #include "docshare/shapes/PDShapeDrawers.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 
@@ -24,69 +21,6 @@
 
 namespace {
 
-bool NoLine(const tagPDPptLineFormat* l)
-{
-    return l->nDashStyle == -2 && l->nPattern == -2;
-}
-
-bool NoFill(const tagPDPptFillFormat* f)
-{
-    return f->nType == -2 || f->nType == 5;
-}
-
-bool LegacyShadow(const tagPDPptShadowFormat* s)
-{
-    return s && !s->XMLShadow.valid && s->nType != -2 && s->nType != 255;
-}
-
-BOOL PlayPolygon(HDC h, DWORD n, POINT* pts, float rot, POINT c, POINT pos, SIZE size, BOOL hf, BOOL vf,
-                 tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine, tagPDPptShadowFormat* pShadow,
-                 tagPDPptThreeDFormat* p3D)
-{
-    if (LegacyShadow(pShadow))
-        ShadowWindowsPolygon(h, pts, n, pos, size, pFill, pLine, pShadow, rot, &c);
-    if (p3D && p3D->nPresetThreeDFormat)
-        return 1;
-    std::vector<POINT> outline(pts, pts + n);
-    if (!NoFill(pFill))
-        FillWindowsPolygon(h, outline.data(), n, pos, size, pFill, rot, &c, uint8_t(hf), uint8_t(vf));
-    if (!NoLine(pLine))
-        StrokeWindowsPolygon(h, pts, n, pLine, rot, &c);
-    return 1;
-}
-
-BOOL PlayRectangle(HDC h, RECT r, float rot, POINT c, POINT pos, SIZE size, BOOL hf, BOOL vf, tagPDPptFillFormat* pFill,
-                   tagPDPptLineFormat* pLine, tagPDPptShadowFormat* pShadow, tagPDPptThreeDFormat* p3D)
-{
-    POINT pts[4] = {{r.left, r.top}, {r.left, r.bottom}, {r.right, r.bottom}, {r.right, r.top}};
-    return PlayPolygon(h, 4, pts, rot, c, pos, size, hf, vf, pFill, pLine, pShadow, p3D);
-}
-
-BOOL PlayEllipse(HDC h, RECT r, float rot, POINT c, POINT pos, SIZE size, BOOL hf, BOOL vf, tagPDPptFillFormat* pFill,
-                 tagPDPptLineFormat* pLine, tagPDPptShadowFormat* pShadow, tagPDPptThreeDFormat*)
-{
-    if (LegacyShadow(pShadow))
-        ShadowWindowsEllipse(h, r, pos, size, pFill, pLine, pShadow, rot, &c);
-    if (!NoFill(pFill))
-        FillWindowsEllipse(h, r, pos, size, pFill, rot, &c, uint8_t(hf), uint8_t(vf));
-    if (!NoLine(pLine))
-        StrokeWindowsEllipse(h, r, pLine, rot, &c);
-    return 1;
-}
-
-// A diamond: the middles of the box's sides.
-tagPDPoint* Diamond(uint8_t, tagPDRect r, uint8_t, float*, uint8_t, uint8_t, DWORD* pn, SIZE*)
-{
-    auto* p = static_cast<tagPDPoint*>(PDAllocMem(4 * sizeof(tagPDPoint)));
-    const int32_t mx = r.left + (r.right - r.left) / 2, my = r.top + (r.bottom - r.top) / 2;
-    p[0] = {mx, r.top};
-    p[1] = {r.right, my};
-    p[2] = {mx, r.bottom};
-    p[3] = {r.left, my};
-    *pn = 4;
-    return p;
-}
-
 class PDPptPage : public GdiX11Fixture24, public PDPageBuilder {
 protected:
     void SetUp() override
@@ -94,12 +28,7 @@ protected:
         GdiX11Fixture24::SetUp();
         if (HasFatalFailure())
             return;
-        tagPDShapeDrawers d = {};
-        d.WindowsPlayPolygon = PlayPolygon;
-        d.WindowsPlayRectangle = PlayRectangle;
-        d.WindowsPlayEllipse = PlayEllipse;
-        d.GetAdjPolygon = Diamond;
-        PDSetShapeDrawers(&d);
+        PDPptInstallStandInPainters();
     }
     void TearDown() override
     {

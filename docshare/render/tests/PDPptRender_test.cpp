@@ -365,12 +365,19 @@ TEST_F(PDPptPictures, ResolvedBitmaps)
     EXPECT_EQ(5, p.pPictureData[40 + 1024 + 5]);
     PDFreeMem(p.pPictureData);
 
-    // Documents of the XML format decode only their own codings.
+    // Documents of the XML format keep the codings their fills decode
+    // themselves; raw rows still become a packed DIB, which coding 0 means.
     m_doc.GetPDDocumentHeader()->SetOriginalDocVersion(100);
     p = RenderPDBitmapIDXML(grey, &m_doc, m_page);
     EXPECT_EQ(0, p.nPictureCompression);
-    EXPECT_EQ(8, p.nPictureDataSize);
+    EXPECT_EQ(40 + 1024 + 2 * 4, p.nPictureDataSize);
     PDFreeMem(p.pPictureData);
+    const DWORD rle = Bitmap(3, 2, 8, 1, {2, 7, 0, 1});
+    p = RenderPDBitmapIDXML(rle, &m_doc, m_page);
+    EXPECT_EQ(1, p.nPictureCompression);
+    EXPECT_EQ(4, p.nPictureDataSize);
+    PDFreeMem(p.pPictureData);
+    EXPECT_EQ(nullptr, RenderPDBitmapID(rle, &m_doc, m_page).pPictureData);
 
     // A colour table beside a 24-bit picture is no palette.
     const DWORD rgb = Bitmap(1, 1, 24, 0, {1, 2, 3, 0}, {9, 9, 9});
