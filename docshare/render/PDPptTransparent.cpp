@@ -107,6 +107,35 @@ BOOL TransparentFillAlpha(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, u
     if (!img)
         return 0;
     const int w = img->width, h = img->height;
+    const int32_t alpha = std::max(0, std::min(PDPptTrunc(double(fTransparency) * 1024.0 + 0.5), 1024));
+    const int32_t delta = 1024 - alpha;
+    // Blue, green, red: the byte order of the 24-bit rows and of 32-bit
+    // pixels of an 8-8-8 visual in least-significant-byte-first order.
+    const int32_t colour[3] = {int32_t((crColor >> 16) & 0xFF) * delta, int32_t((crColor >> 8) & 0xFF) * delta,
+                               int32_t(crColor & 0xFF) * delta};
+    auto blend = [&](uint8_t* row, int step) {
+        for (int x = 0; x < w; ++x, row += step)
+            for (int c = 0; c < 3; ++c)
+                row[c] = uint8_t((row[c] * alpha + colour[c]) >> 10);
+    };
+    auto put = [&](XImage* out) {
+        SelectClipRgn(hDC, hFillRgn);
+        XSetFunction(t->dpyOutput, t->gc, GXcopy);
+        XPutImage(t->dpyOutput, XvGetOutput(t), t->gc, out, 0, 0, at.x, at.y, unsigned(w), unsigned(h));
+        SelectClipRgn(hDC, 0);
+    };
+    // The usual true-colour picture is blended where it was read; any
+    // other goes through a 24-bit copy.
+    // Images of pixmaps carry no channel masks: the module's visual has them.
+    if (img->bits_per_pixel == 32 && img->depth == 24 && img->byte_order == LSBFirst &&
+        g_xVisualInfo.red_mask == 0xFF0000 && g_xVisualInfo.green_mask == 0xFF00 &&
+        g_xVisualInfo.blue_mask == 0xFF) {
+        for (int y = 0; y < h; ++y)
+            blend(reinterpret_cast<uint8_t*>(img->data) + size_t(y) * size_t(img->bytes_per_line), 4);
+        put(img);
+        XDestroyImage(img);
+        return 1;
+    }
     uint8_t* bits = nullptr;
     const int rc = CreateDIB24FromXImage(t->dpyOutput, &t->palDefault, w, h, img->bits_per_pixel,
                                          reinterpret_cast<const uint8_t*>(img->data), &bits, img->bytes_per_line, 0,
@@ -114,18 +143,9 @@ BOOL TransparentFillAlpha(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, u
     XDestroyImage(img);
     if (rc != DIB_OK || !bits)
         return 0;
-    const int32_t alpha = std::max(0, std::min(PDPptTrunc(double(fTransparency) * 1024.0 + 0.5), 1024));
-    const int32_t delta = 1024 - alpha;
-    // Blue, green, red in the rows' byte order.
-    const int32_t colour[3] = {int32_t((crColor >> 16) & 0xFF) * delta, int32_t((crColor >> 8) & 0xFF) * delta,
-                               int32_t(crColor & 0xFF) * delta};
     const size_t stride = size_t(PDDibStride(24, w));
-    for (int y = 0; y < h; ++y) {
-        uint8_t* p = bits + stride * size_t(y);
-        for (int x = 0; x < w; ++x, p += 3)
-            for (int c = 0; c < 3; ++c)
-                p[c] = uint8_t((p[c] * alpha + colour[c]) >> 10);
-    }
+    for (int y = 0; y < h; ++y)
+        blend(bits + stride * size_t(y), 3);
     XImage* out = nullptr;
     const tagTSColor black = {0, 0, 0};
     if (XImageFromTsDIB(t->dpyOutput, &t->palDefault, w, h, 24, black, black, nullptr, bits, &out, -1, 0) != DIB_OK ||
@@ -134,11 +154,8 @@ BOOL TransparentFillAlpha(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, u
         return 0;
     }
     PDFreeMem(bits);
-    SelectClipRgn(hDC, hFillRgn);
-    XSetFunction(t->dpyOutput, t->gc, GXcopy);
-    XPutImage(t->dpyOutput, XvGetOutput(t), t->gc, out, 0, 0, at.x, at.y, unsigned(w), unsigned(h));
+    put(out);
     XDestroyImage(out);
-    SelectClipRgn(hDC, 0);
     return 1;
 }
 

@@ -122,6 +122,22 @@ TEST_F(PDPptDraw, AlphaAndDither)
     DeleteObject(rgn);
 }
 
+// A 16-bit screen blends through a 24-bit copy of the box.
+class PDPptDraw16 : public GdiX11Fixture16 {};
+
+TEST_F(PDPptDraw16, AlphaThroughA24BitCopy)
+{
+    Pixmap px = 0;
+    const HDC hdc = MemoryContext(64, 64, &px);
+    const ULONG rgn = CreateRectRgn(8, 8, 40, 40);
+    EXPECT_EQ(1, TransparentFill(hdc, rgn, {8, 8}, {32, 32}, 0x000000, 0.5f, 2));
+    EXPECT_EQ(Pixel(127, 127, 127), Pixels(px, 20, 20, 1, 1).at(0));
+    EXPECT_EQ(Pixel(255, 255, 255), Pixels(px, 40, 40, 1, 1).at(0));
+    DeleteObject(rgn);
+    DeleteDC(hdc);
+    XFreePixmap(m_dpy, px);
+}
+
 TEST_F(PDPptDraw, DashesAndWeights)
 {
     // Dash dot dot at width 2 starts with 8w.
