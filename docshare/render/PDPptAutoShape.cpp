@@ -9,7 +9,7 @@
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/render/PDPptMath.h"
-#include "docshare/render/PDPptRecords.h"
+#include "docshare/render/PDPptFormats.h"
 #include "docshare/render/PDPptUnits.h"
 #include "docshare/shapes/PDShapeDrawers.h"
 #include "docshare/viewer/DvApp.h"

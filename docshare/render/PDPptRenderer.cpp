@@ -3,7 +3,7 @@
 
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/render/PDPptAutoShape.h"
-#include "docshare/render/PDPptRecords.h"
+#include "docshare/render/PDPptFormats.h"
 
 namespace {
 

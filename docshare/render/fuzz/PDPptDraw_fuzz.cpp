@@ -15,7 +15,7 @@
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/render/PDPptAutoShape.h"
 #include "docshare/render/PDPptFill.h"
-#include "docshare/render/PDPptRecords.h"
+#include "docshare/render/PDPptFormats.h"
 #include "docshare/render/PDPptShadow.h"
 #include "docshare/render/PDPptStroke.h"
 #include "docshare/render/PDPptTransparent.h"

@@ -9,7 +9,7 @@
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/model/PDResource.h"
 #include "docshare/render/PDPptAutoShape.h"
-#include "docshare/render/PDPptRecords.h"
+#include "docshare/render/PDPptFormats.h"
 #include "docshare/render/PDPptRenderer.h"
 #include "docshare/render/PDPptShade.h"
 #include "docshare/render/PDPptTransparent.h"

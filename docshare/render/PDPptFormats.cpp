@@ -1,5 +1,5 @@
 // Builders of the fill, line, shadow and 3-D render records.
-#include "docshare/render/PDPptRecords.h"
+#include "docshare/render/PDPptFormats.h"
 
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/format/PDFormatObjects.h"
