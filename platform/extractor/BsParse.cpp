@@ -57,6 +57,51 @@ private:
     bool m_bGood = true;
 };
 
+// Writes fixed-width and Exp-Golomb fields, most significant bit first.
+class CBitWriter
+{
+public:
+    void U(uint32_t value, int bits)
+    {
+        for (int i = bits - 1; i >= 0; --i)
+            Bit((value >> i) & 1u);
+    }
+
+    void Ue(uint32_t value)
+    {
+        const uint64_t v = uint64_t{value} + 1;
+        int bits = 0;
+        while ((v >> bits) > 1)
+            ++bits;
+        U(0, bits);
+        for (int i = bits; i >= 0; --i)
+            Bit(static_cast<uint32_t>((v >> i) & 1u));
+    }
+
+    // The stop bit and the zeros to the byte's end.
+    void Trailing()
+    {
+        Bit(1);
+        while (m_nBits % 8 != 0)
+            Bit(0);
+    }
+
+    const std::vector<uint8_t>& Bytes() const { return m_Bytes; }
+
+private:
+    void Bit(uint32_t b)
+    {
+        if (m_nBits % 8 == 0)
+            m_Bytes.push_back(0);
+        if (b)
+            m_Bytes.back() |= static_cast<uint8_t>(0x80 >> (m_nBits % 8));
+        ++m_nBits;
+    }
+
+    std::vector<uint8_t> m_Bytes;
+    size_t m_nBits = 0;
+};
+
 // The NAL unit's bytes without emulation prevention bytes.
 std::vector<uint8_t> ToRbsp(const uint8_t* p, size_t n)
 {
@@ -72,6 +117,21 @@ std::vector<uint8_t> ToRbsp(const uint8_t* p, size_t n)
         out.push_back(p[i]);
     }
     return out;
+}
+
+// The RBSP as NAL unit bytes: an emulation prevention byte after two zeros
+// that a byte of 3 or less follows.
+void FromRbsp(const std::vector<uint8_t>& rbsp, std::vector<uint8_t>& out)
+{
+    int zeros = 0;
+    for (const uint8_t b : rbsp) {
+        if (zeros >= 2 && b <= 3) {
+            out.push_back(3);
+            zeros = 0;
+        }
+        out.push_back(b);
+        zeros = b == 0 ? zeros + 1 : 0;
+    }
 }
 
 bool SkipScalingList(CBitReader& br, int size)
@@ -175,12 +235,14 @@ bool ParseSps(const uint8_t* p, size_t n, CSpsInfo& out)
                     return false;
         }
     }
-    br.Ue(); // log2_max_frame_num_minus4
+    const uint32_t log2MaxFrameNum = br.Ue() + 4;
     const uint32_t pocType = br.Ue();
+    uint32_t log2MaxPocLsb = 0;
+    bool deltaAlwaysZero = false;
     if (pocType == 0) {
-        br.Ue();
+        log2MaxPocLsb = br.Ue() + 4;
     } else if (pocType == 1) {
-        br.U(1);
+        deltaAlwaysZero = br.U(1) != 0;
         br.Se();
         br.Se();
         const uint32_t cycle = br.Ue();
@@ -191,7 +253,7 @@ bool ParseSps(const uint8_t* p, size_t n, CSpsInfo& out)
     } else if (pocType != 2) {
         return false;
     }
-    br.Ue(); // max_num_ref_frames
+    const uint32_t maxNumRefFrames = br.Ue();
     br.U(1);
     const uint32_t widthMbs = br.Ue() + 1;
     const uint32_t heightUnits = br.Ue() + 1;
@@ -203,7 +265,8 @@ bool ParseSps(const uint8_t* p, size_t n, CSpsInfo& out)
     if (br.U(1))
         for (uint32_t& c : crop)
             c = br.Ue();
-    if (!br.Good() || widthMbs > 1024 || heightUnits > 1024)
+    if (!br.Good() || widthMbs > 1024 || heightUnits > 1024 || log2MaxFrameNum > 16 || log2MaxPocLsb > 16 ||
+        maxNumRefFrames > 16)
         return false;
 
     const uint32_t chromaArrayType = separatePlanes ? 0 : chromaFormat;
@@ -215,7 +278,17 @@ bool ParseSps(const uint8_t* p, size_t n, CSpsInfo& out)
     const int64_t height = int64_t{heightUnits} * 16 * (2 - frameMbsOnly) - cropY * (int64_t{crop[2]} + crop[3]);
     if (width <= 0 || height <= 0)
         return false;
-    out = {id, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+    out = {id,
+           static_cast<int32_t>(width),
+           static_cast<int32_t>(height),
+           log2MaxFrameNum,
+           pocType,
+           log2MaxPocLsb,
+           deltaAlwaysZero,
+           maxNumRefFrames,
+           frameMbsOnly != 0,
+           separatePlanes,
+           widthMbs * heightUnits * (2 - frameMbsOnly)};
     return true;
 }
 
@@ -231,6 +304,108 @@ bool ParsePpsIds(const uint8_t* p, size_t n, uint32_t& ppsId, uint32_t& spsId)
         return false;
     ppsId = pps;
     spsId = sps;
+    return true;
+}
+
+bool ParsePps(const uint8_t* p, size_t n, CPpsInfo& out)
+{
+    if (!p || n < 2)
+        return false;
+    const std::vector<uint8_t> rbsp = ToRbsp(p, n);
+    CBitReader br(rbsp, 1);
+    CPpsInfo pps{};
+    pps.id = br.Ue();
+    pps.spsId = br.Ue();
+    pps.cabac = br.U(1) != 0;
+    pps.bottomFieldPicOrder = br.U(1) != 0;
+    pps.sliceGroups = br.Ue() + 1;
+    if (!br.Good() || pps.id > 255 || pps.spsId > 31 || pps.sliceGroups > 8)
+        return false;
+    // The slice group map is not needed: such a stream gets no picture
+    // written (MakeSkipPicture), and the fields after it are not read.
+    if (pps.sliceGroups == 1) {
+        br.Ue(); // num_ref_idx_l0_default_active_minus1
+        br.Ue();
+        pps.weightedPred = br.U(1) != 0;
+        br.U(2); // weighted_bipred_idc
+        br.Se(); // pic_init_qp_minus26
+        br.Se();
+        br.Se(); // chroma_qp_index_offset
+        pps.deblockingControl = br.U(1) != 0;
+        br.U(1); // constrained_intra_pred_flag
+        pps.redundantPicCnt = br.U(1) != 0;
+    }
+    if (!br.Good())
+        return false;
+    out = pps;
+    return true;
+}
+
+bool ParseSliceHeader(const uint8_t* p, size_t n, const CSpsInfo& sps, const CPpsInfo& pps, CSliceInfo& out)
+{
+    CNalHeader h;
+    if (!ReadNalHeader(p, n, h) || (h.type != 1 && h.type != 5) || n < 2)
+        return false;
+    // As in ParseSlicePpsId: the fields read fit in the first 64 bytes.
+    const size_t kSliceHeaderBytes = 64;
+    const std::vector<uint8_t> rbsp = ToRbsp(p, n < kSliceHeaderBytes ? n : kSliceHeaderBytes);
+    CBitReader br(rbsp, 1);
+    CSliceInfo s{};
+    s.nalRefIdc = static_cast<uint8_t>((p[0] >> 5) & 3);
+    s.idr = h.type == 5;
+    s.firstMb = br.Ue();
+    br.Ue(); // slice_type
+    s.ppsId = br.Ue();
+    if (!br.Good() || s.ppsId != pps.id || pps.spsId != sps.id)
+        return false;
+    if (sps.separateColourPlanes)
+        br.U(2);
+    s.frameNum = br.U(static_cast<int>(sps.log2MaxFrameNum));
+    if (!sps.frameMbsOnly && br.U(1)) // field_pic_flag
+        br.U(1);                      // bottom_field_flag
+    if (s.idr)
+        br.Ue(); // idr_pic_id
+    if (sps.pocType == 0)
+        s.pocLsb = br.U(static_cast<int>(sps.log2MaxPocLsb));
+    if (!br.Good())
+        return false;
+    out = s;
+    return true;
+}
+
+bool MakeSkipPicture(const CSpsInfo& sps, const CPpsInfo& pps, uint32_t frameNum, uint32_t pocLsb,
+                     std::vector<uint8_t>& out)
+{
+    if (pps.cabac || pps.sliceGroups != 1 || pps.weightedPred || !sps.frameMbsOnly || sps.separateColourPlanes ||
+        pps.spsId != sps.id || sps.mbCount == 0)
+        return false;
+    CBitWriter w;
+    w.U(0x40 | 1, 8); // nal_ref_idc 2, a non-IDR slice
+    w.Ue(0);          // first_mb_in_slice
+    w.Ue(5);          // slice_type: P, and so are all slices of the picture
+    w.Ue(pps.id);
+    w.U(frameNum & ((1u << sps.log2MaxFrameNum) - 1), static_cast<int>(sps.log2MaxFrameNum));
+    if (sps.pocType == 0) {
+        w.U(pocLsb & ((1u << sps.log2MaxPocLsb) - 1), static_cast<int>(sps.log2MaxPocLsb));
+        if (pps.bottomFieldPicOrder)
+            w.Ue(0); // delta_pic_order_cnt_bottom, se(v) 0
+    } else if (sps.pocType == 1 && !sps.deltaPicOrderAlwaysZero) {
+        w.Ue(0);
+        if (pps.bottomFieldPicOrder)
+            w.Ue(0);
+    }
+    if (pps.redundantPicCnt)
+        w.Ue(0);
+    w.U(0, 1); // num_ref_idx_active_override_flag
+    w.U(0, 1); // ref_pic_list_modification_flag_l0
+    w.U(0, 1); // adaptive_ref_pic_marking_mode_flag: sliding window
+    w.Ue(0);   // slice_qp_delta, se(v) 0
+    if (pps.deblockingControl)
+        w.Ue(1); // disable_deblocking_filter_idc: nothing to filter
+    w.Ue(sps.mbCount); // mb_skip_run: every macroblock
+    w.Trailing();
+    out.assign({0, 0, 0, 1});
+    FromRbsp(w.Bytes(), out);
     return true;
 }
 

@@ -1,7 +1,9 @@
-// Parsing pieces of the bit-stream extractor: Annex B NAL unit splitting,
-// H.264/SVC NAL headers, SPS and subset SPS (picture size with cropping),
-// the ids of PPS and slice headers. Every reader checks lengths and leaves
-// its outputs untouched on failure.
+// Parsing pieces of the bit-stream extractor and the decoder module: Annex B
+// NAL unit splitting, H.264/SVC NAL headers, SPS and subset SPS (picture
+// size with cropping, and the fields slice headers depend on), PPS, the
+// start of slice headers; and the one picture the decoder module writes, a
+// predicted picture of skipped macroblocks. Every reader checks lengths and
+// leaves its outputs untouched on failure.
 #pragma once
 
 #include <cstddef>
@@ -42,12 +44,55 @@ struct CSpsInfo
     uint32_t id;
     int32_t width;  // after cropping
     int32_t height; // after cropping
+    uint32_t log2MaxFrameNum;
+    uint32_t pocType;
+    uint32_t log2MaxPocLsb;   // of POC type 0
+    bool deltaPicOrderAlwaysZero;  // of POC type 1
+    uint32_t maxNumRefFrames;
+    bool frameMbsOnly;
+    bool separateColourPlanes;
+    uint32_t mbCount;         // macroblocks of a frame
 };
 // p and n hold the whole NAL unit of type 7 or 15, header included.
 bool ParseSps(const uint8_t* p, size_t n, CSpsInfo& out);
 
 // The ids a PPS (type 8) starts with.
 bool ParsePpsIds(const uint8_t* p, size_t n, uint32_t& ppsId, uint32_t& spsId);
+
+// The fields of a PPS (type 8) that slice headers depend on.
+struct CPpsInfo
+{
+    uint32_t id;
+    uint32_t spsId;
+    bool cabac;
+    bool bottomFieldPicOrder;
+    uint32_t sliceGroups;
+    bool weightedPred;
+    bool deblockingControl;
+    bool redundantPicCnt;
+};
+bool ParsePps(const uint8_t* p, size_t n, CPpsInfo& out);
+
+// The start of a slice header (NAL types 1 and 5) up to its picture order
+// count, with the SPS and PPS it names.
+struct CSliceInfo
+{
+    uint8_t nalRefIdc;
+    bool idr;
+    uint32_t firstMb;
+    uint32_t ppsId;
+    uint32_t frameNum;
+    uint32_t pocLsb;  // of POC type 0, else 0
+};
+bool ParseSliceHeader(const uint8_t* p, size_t n, const CSpsInfo& sps, const CPpsInfo& pps, CSliceInfo& out);
+
+// A reference P picture of frame number frameNum (and POC LSB pocLsb) whose
+// macroblocks are all skipped: decoded, it is a copy of the last reference
+// picture. One CAVLC slice behind a 4-byte start code. False for what it
+// cannot be written for: CABAC, slice groups, weighted prediction, fields,
+// separate colour planes.
+bool MakeSkipPicture(const CSpsInfo& sps, const CPpsInfo& pps, uint32_t frameNum, uint32_t pocLsb,
+                     std::vector<uint8_t>& out);
 
 // The PPS id of a slice (types 1, 5 and 20).
 bool ParseSlicePpsId(const uint8_t* p, size_t n, uint32_t& ppsId);

@@ -29,6 +29,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/gormdec/GapFill.h"
 #include "platform/gormdec/WelsBridge.h"
 #include "video/codec/MvxGormVP.h"
 #include "video/codec/MvxSvcDecoderApi.h"
@@ -108,6 +109,7 @@ public:
             GormWelsClose(m_pWels);
         m_pWels = nullptr;
         DropUntaken();
+        m_GapFill.Reset();
         m_bLastWasNoSource = false;
         m_bEndOfStream = false;
         m_bDecodedClean = false;
@@ -271,6 +273,7 @@ private:
         if (iSrcLen <= 0)
             return dsInvalidArgument;
         m_bEndOfStream = false;
+        FillGap(pSrc, iSrcLen);
         GormWelsPicture pic{};
         int got = 0;
         unsigned s = GormWelsDecode(m_pWels, pSrc, iSrcLen, &pic, &got);
@@ -284,6 +287,21 @@ private:
         if (got && KeepPicture(s) && !Queue(pic, m_Ready.empty()))
             s |= dsOutOfMemory;
         return State(s);
+    }
+
+    // Decodes a copy of the last reference picture for each frame number
+    // lost before the unit (GapFill.h). Nobody sees them: their pictures are
+    // drawn out of OpenH264 and dropped.
+    void FillGap(const unsigned char* pSrc, int32_t iSrcLen)
+    {
+        m_GapFill.Before(pSrc, static_cast<size_t>(iSrcLen), m_Fill);
+        for (const std::vector<uint8_t>& picture : m_Fill) {
+            GormWelsPicture pic{};
+            int got = 0;
+            GormWelsDecode(m_pWels, picture.data(), static_cast<int>(picture.size()), &pic, &got);
+            if (!got)
+                GormWelsFlush(m_pWels, &pic, &got);
+        }
     }
 
     // OpenH264 conceals a picture that has nothing to refer to with a grey
@@ -394,6 +412,8 @@ private:
     }
 
     GormWelsDecoder* m_pWels = nullptr;
+    CGormGapFill m_GapFill;
+    std::vector<std::vector<uint8_t>> m_Fill;
     std::deque<CGormPicture> m_Ready;
     std::vector<CGormPicture> m_Spare;
     CGormPicture m_Current;

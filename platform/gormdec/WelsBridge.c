@@ -50,7 +50,10 @@ int GormWelsOpen(GormWelsDecoder** ppDecoder, int bSvc, int bConceal)
     (*d->pWels)->SetOption(d->pWels, DECODER_OPTION_TRACE_LEVEL, &quiet);
     SDecodingParam param;
     memset(&param, 0, sizeof(param));
-    param.eEcActiveIdc = bConceal ? ERROR_CON_SLICE_COPY : ERROR_CON_DISABLE;
+    /* Lost slices are filled from the reference picture along the motion
+     * of their neighbours, and a lost key frame does not stop decoding: the
+     * pictures after it are concealed from the pictures before. */
+    param.eEcActiveIdc = bConceal ? ERROR_CON_SLICE_MV_COPY_CROSS_IDR : ERROR_CON_DISABLE;
     param.sVideoProperty.size = sizeof(param.sVideoProperty);
     param.sVideoProperty.eVideoBsType = bSvc ? VIDEO_BITSTREAM_SVC : VIDEO_BITSTREAM_AVC;
     if ((*d->pWels)->Initialize(d->pWels, &param) != 0) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/convert/AudioConvert.h"
+#include "tools/converter/ToolLog.h"
 
 namespace {
 
@@ -258,10 +259,15 @@ int RVNAudioMixer::start()
         std::printf("point:%d\n", static_cast<int>(m_points[i]));
     std::printf("will generate a PCM start from %d to %d\n", static_cast<int>(m_dwEarliest),
                 static_cast<int>(m_dwLatest));
+    // Every file was refused: an empty mix would pass for a mix of nothing.
+    if (m_nTracks == 0) {
+        rvntool::FailLine("no PCM file to mix: every file given was refused.");
+        return RVN_EXIT_FAILED;
+    }
     const std::string name = m_strPrefix + "_" + std::to_string(static_cast<int>(m_dwEarliest)) + ".pcm";
     m_fpOut = rvntool::OpenOutputFile(name, false);
     if (!m_fpOut) {
-        std::printf("create output file %s failed: %s\n", name.c_str(), std::strerror(errno));
+        rvntool::FailLine("create output file " + name + " failed: " + std::strerror(errno));
         return RVN_EXIT_OUTPUT;
     }
     // One block of output and two of sources serve every window: a window
@@ -274,7 +280,7 @@ int RVNAudioMixer::start()
     std::unique_ptr<BYTE[]> out, a, b;
     if (blockBytes > 0 &&
         (!(out = Allocate(blockBytes)) || !(a = Allocate(blockBytes)) || !(b = Allocate(blockBytes)))) {
-        std::printf("mix error for malloc -1\n");
+        rvntool::FailLine("mix error for malloc -1");
         return -1;
     }
     for (int i = 0; i + 1 < m_nPoints; ++i) {
@@ -286,19 +292,26 @@ int RVNAudioMixer::start()
             const DWORD to = q - from > kBlockMs ? from + kBlockMs : q;
             const size_t size = static_cast<size_t>(to - from) * RVN_PCM_BYTES_PER_MS;
             if (!mixBlock(playing, count, size, out.get(), a.get(), b.get())) {
-                std::printf("mix error from %d to %d at chanel %d\n", static_cast<int>(p), static_cast<int>(q), i);
+                rvntool::FailLine("mix error from " + std::to_string(static_cast<int>(p)) + " to " +
+                                  std::to_string(static_cast<int>(q)) + " at chanel " + std::to_string(i));
                 return -1;
             }
             const size_t written = std::fwrite(out.get(), 1, size, m_fpOut.get());
             if (written < size) {
-                std::printf("mix error when write output file since %d!=%d\n", static_cast<int>(written),
-                            static_cast<int>(size));
+                rvntool::FailLine("mix error when write output file since " +
+                                  std::to_string(static_cast<int>(written)) +
+                                  "!=" + std::to_string(static_cast<int>(size)));
                 return -1;
             }
             from = to;
         }
         for (int k = 0; k < count; ++k)
             m_tracks[playing[k]]->cursor += q - p;
+    }
+    // A full disk may only show when the buffer is written out.
+    if (std::fflush(m_fpOut.get()) != 0) {
+        rvntool::FailLine("write output file " + name + " failed: " + std::strerror(errno));
+        return -1;
     }
     return 0;
 }

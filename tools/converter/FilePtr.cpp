@@ -4,10 +4,37 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <new>
 
 namespace rvntool {
+
+namespace {
+
+// The tool is single-threaded; a conversion opens a few files per output
+// pair, so the list stays short.
+std::vector<std::string>& Outputs()
+{
+    static std::vector<std::string> s_outputs;
+    return s_outputs;
+}
+
+void Remember(const std::string& name)
+{
+    std::vector<std::string>& outputs = Outputs();
+    if (std::find(outputs.begin(), outputs.end(), name) == outputs.end())
+        outputs.push_back(name);
+}
+
+void Forget(const std::string& name)
+{
+    std::vector<std::string>& outputs = Outputs();
+    outputs.erase(std::remove(outputs.begin(), outputs.end(), name), outputs.end());
+}
+
+}  // namespace
 
 CFilePtr OpenOutputFile(const std::string& name, bool exclusive)
 {
@@ -21,7 +48,35 @@ CFilePtr OpenOutputFile(const std::string& name, bool exclusive)
         close(fd);
         errno = saved;
     }
+    // The file exists (and is this run's) from the open on.
+    Remember(name);
     return fp;
+}
+
+bool MoveOutput(const std::string& from, const std::string& to)
+{
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        return false;
+    Forget(to);
+    std::replace(Outputs().begin(), Outputs().end(), from, to);
+    return true;
+}
+
+void RemoveOutput(const std::string& name)
+{
+    std::remove(name.c_str());
+    Forget(name);
+}
+
+std::vector<std::string> DiscardOutputs()
+{
+    std::vector<std::string> removed;
+    for (const std::string& name : Outputs()) {
+        if (std::remove(name.c_str()) == 0)
+            removed.push_back(name);
+    }
+    Outputs().clear();
+    return removed;
 }
 
 bool CFileBuffer::Attach(FILE* fp)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace rvntool {
 
@@ -21,6 +22,16 @@ using CFilePtr = std::unique_ptr<FILE, CFileCloser>;
 // with errno telling why, when it cannot be opened: the caller reports it
 // with the name.
 CFilePtr OpenOutputFile(const std::string& name, bool exclusive);
+
+// The files OpenOutputFile created or emptied for this run are remembered
+// under their current names: a run that fails removes them (DiscardOutputs),
+// so that a file named like a finished output always comes from a run that
+// finished. MoveOutput renames one (false, with errno, when the rename
+// fails) and RemoveOutput deletes one; both keep the record in step.
+bool MoveOutput(const std::string& from, const std::string& to);
+void RemoveOutput(const std::string& name);
+// Removes every remembered file that is still there; the names removed.
+std::vector<std::string> DiscardOutputs();
 
 // A large stdio buffer for a file read or written in long runs, so that it
 // takes a few large system calls instead of one per 4 KiB. The buffer must

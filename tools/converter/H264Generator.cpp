@@ -7,6 +7,7 @@
 #include "tools/converter/FilePtr.h"
 #include "tools/converter/SVSGenerator.h"
 #include "tools/converter/TextNumber.h"
+#include "tools/converter/ToolLog.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ int H264Generator::Generate()
     generator.SetOutputPrefix(m_strPrefix.c_str());
     rvntool::CFilePtr list(std::fopen(m_strConfFile.c_str(), "r"));
     if (!list) {
-        std::printf("span list %s cannot be opened.\n", m_strConfFile.c_str());
+        rvntool::FailLine("span list " + m_strConfFile + " cannot be opened.");
         return -1;
     }
     if (!generator.IsLoaded())
@@ -60,7 +61,9 @@ int H264Generator::Generate()
             ++failed;
     }
     // Spans asked for and not written are a failure, not an empty success.
-    if (spans > 0 && !generator.IsLoaded())
+    if (spans > 0 && !generator.IsLoaded()) {
+        rvntool::NoteFailure("filler sample " + m_strSample + " is not usable: no filler is written.");
         return RVN_EXIT_FAILED;
+    }
     return failed > 0 ? RVN_EXIT_OUTPUT : RVN_EXIT_OK;
 }

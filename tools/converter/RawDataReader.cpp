@@ -52,14 +52,14 @@ int RawDataReader::init()
     m_readBuffer.Attach(m_fp.get());
     if (!m_fp) {
         RVN_LOCATION();
-        std::printf("error file open %s\n", m_strPath.c_str());
+        rvntool::FailLine("error file open " + m_strPath);
         return 1;
     }
     struct stat info;
     if (fstat(fileno(m_fp.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
         m_fp.reset();
         RVN_LOCATION();
-        std::printf("error file open %s: not a regular file\n", m_strPath.c_str());
+        rvntool::FailLine("error file open " + m_strPath + ": not a regular file");
         return 1;
     }
     if (fseeko(m_fp.get(), 0, SEEK_END) == 0)
@@ -76,62 +76,136 @@ void RawDataReader::setMode(int mode, const char* prefix)
         return;
     m_strSplitName = std::string(prefix) + ".dat";
     if (m_strSplitName.size() >= kSplitNameMax) {
-        std::printf("split file name %s is too long; no split file is written.\n", m_strSplitName.c_str());
+        rvntool::FailLine("split file name " + m_strSplitName + " is too long; no split file is written.");
         m_strSplitName.clear();
         m_bSplitFailed = true;
         return;
     }
     m_fpSplit = rvntool::OpenOutputFile(m_strSplitName, false);
     if (!m_fpSplit) {
-        std::printf("cannot create split file %s: %s\n", m_strSplitName.c_str(), std::strerror(errno));
+        rvntool::FailLine("cannot create split file " + m_strSplitName + ": " + std::strerror(errno));
         m_bSplitFailed = true;
     }
 }
 
+namespace {
+
+// Points handed in whole, in data order, each offset once.
+class CPointList : public rvntool::IRecordPointSource
+{
+public:
+    explicit CPointList(std::vector<rvntool::CRecordPoint> points) : m_points(std::move(points))
+    {
+        std::stable_sort(m_points.begin(), m_points.end(),
+                         [](const rvntool::CRecordPoint& a, const rvntool::CRecordPoint& b) {
+                             return a.offset < b.offset;
+                         });
+    }
+    void Rewind() override { m_next = 0; }
+    bool Next(rvntool::CRecordPoint& point) override
+    {
+        if (m_next >= m_points.size())
+            return false;
+        point = m_points[m_next++];
+        return true;
+    }
+
+private:
+    std::vector<rvntool::CRecordPoint> m_points;
+    size_t m_next = 0;
+};
+
+}  // namespace
+
 void RawDataReader::setRecordPoints(std::vector<rvntool::CRecordPoint> points)
 {
-    std::stable_sort(points.begin(), points.end(),
-                     [](const rvntool::CRecordPoint& a, const rvntool::CRecordPoint& b) { return a.offset < b.offset; });
-    m_vecPoints.clear();
-    for (const rvntool::CRecordPoint& point : points) {
-        if (point.offset < kRecordingHeaderSize)
-            continue;
-        if (!m_vecPoints.empty() && m_vecPoints.back().offset == point.offset)
-            continue;
-        m_vecPoints.push_back(point);
-    }
-    m_vecPointState.assign(m_vecPoints.size(), 0);
+    setRecordPoints(std::unique_ptr<rvntool::IRecordPointSource>(new CPointList(std::move(points))));
 }
 
-bool RawDataReader::pointHolds(size_t i)
+void RawDataReader::setRecordPoints(std::unique_ptr<rvntool::IRecordPointSource> points)
 {
-    if (m_vecPointState[i] == 0) {
-        const rvntool::CRecordPoint& point = m_vecPoints[i];
+    m_pPoints = std::move(points);
+    size_t beyond = 0;
+    rvntool::CRecordPoint point;
+    for (m_pPoints->Rewind(); m_pPoints->Next(point);) {
+        if (m_llSize >= 0 && point.offset + static_cast<int64_t>(kDataRecordHead) > m_llSize)
+            ++beyond;
+    }
+    rewindPoints();
+    // The data file was cut short (a recording that ended badly, a copy that
+    // did not finish): what it holds converts, and the user hears of the
+    // rest once.
+    if (beyond > 0)
+        rvntool::Warn("the index file places " + std::to_string(beyond) + " records past the end of " + m_strPath +
+                      " (" + std::to_string(m_llSize) +
+                      " bytes): the data file is cut short; what it holds is converted.");
+}
+
+void RawDataReader::setRecordIndex(RawIndexReader& index)
+{
+    setRecordPoints(index.streamRecordPoints());
+    index.releaseData();
+}
+
+void RawDataReader::rewindPoints()
+{
+    m_window.clear();
+    m_llPointFloor = -1;
+    m_llLastPoint = -1;
+    m_bPointsEnd = !m_pPoints;
+    if (m_pPoints)
+        m_pPoints->Rewind();
+}
+
+void RawDataReader::dropPoints(int64_t pos)
+{
+    m_llPointFloor = std::max(m_llPointFloor, pos);
+    while (!m_window.empty() && m_window.front().point.offset <= pos)
+        m_window.pop_front();
+}
+
+void RawDataReader::takePoints(int64_t upTo)
+{
+    while (!m_bPointsEnd && (m_window.empty() || m_window.back().point.offset <= upTo)) {
+        rvntool::CRecordPoint point;
+        if (!m_pPoints->Next(point)) {
+            m_bPointsEnd = true;
+            break;
+        }
+        // Points behind the reading, out of data order or named twice are
+        // of no use; nor is one past the end of the file.
+        if (point.offset <= m_llPointFloor || point.offset <= m_llLastPoint || point.offset < kRecordingHeaderSize ||
+            point.offset + static_cast<int64_t>(kDataRecordHead) > m_llSize)
+            continue;
+        m_llLastPoint = point.offset;
+        m_window.push_back(CWindowPoint{point, 0});
+    }
+}
+
+bool RawDataReader::pointHolds(CWindowPoint& w)
+{
+    if (w.state == 0) {
         BYTE head[kDataRecordHead];
-        const bool holds = m_fp && point.offset + static_cast<int64_t>(sizeof(head)) <= m_llSize &&
-                           pread(fileno(m_fp.get()), head, sizeof(head), point.offset) ==
+        const bool holds = m_fp &&
+                           pread(fileno(m_fp.get()), head, sizeof(head), w.point.offset) ==
                                static_cast<ssize_t>(sizeof(head)) &&
-                           rvntool::ReadDword(head + 4) == point.timestamp;
-        m_vecPointState[i] = holds ? 1 : -1;
+                           rvntool::ReadDword(head + 4) == w.point.timestamp;
+        w.state = holds ? 1 : -1;
     }
-    return m_vecPointState[i] > 0;
-}
-
-size_t RawDataReader::firstPointAfter(int64_t pos) const
-{
-    return static_cast<size_t>(
-        std::upper_bound(m_vecPoints.begin(), m_vecPoints.end(), pos,
-                         [](int64_t at, const rvntool::CRecordPoint& point) { return at < point.offset; }) -
-        m_vecPoints.begin());
+    return w.state > 0;
 }
 
 int64_t RawDataReader::nextPoint(int64_t pos)
 {
-    for (size_t i = firstPointAfter(pos); i < m_vecPoints.size(); ++i) {
-        if (pointHolds(i))
-            return m_vecPoints[i].offset;
+    dropPoints(pos);
+    for (;;) {
+        takePoints(pos);
+        if (m_window.empty())
+            return -1;
+        if (pointHolds(m_window.front()))
+            return m_window.front().point.offset;
+        m_window.pop_front();
     }
-    return -1;
 }
 
 bool RawDataReader::isDamaged(int64_t pos, int64_t end, std::string& why)
@@ -144,9 +218,13 @@ bool RawDataReader::isDamaged(int64_t pos, int64_t end, std::string& why)
         why = "more than a record can hold";
         return true;
     }
-    for (size_t i = firstPointAfter(pos); i < m_vecPoints.size() && m_vecPoints[i].offset < end; ++i) {
-        if (pointHolds(i)) {
-            why = "runs over the record the index places at " + std::to_string(m_vecPoints[i].offset);
+    dropPoints(pos);
+    takePoints(end);
+    for (CWindowPoint& w : m_window) {
+        if (w.point.offset >= end)
+            break;
+        if (pointHolds(w)) {
+            why = "runs over the record the index places at " + std::to_string(w.point.offset);
             return true;
         }
     }
@@ -202,7 +280,8 @@ void RawDataReader::splitWriteFailed()
     if (m_bSplitWriteFailed)
         return;
     m_bSplitWriteFailed = true;
-    std::printf("write to split file failed: %s; the split data is incomplete.\n", std::strerror(errno));
+    rvntool::FailLine(std::string("write to split file failed: ") + std::strerror(errno) +
+                      "; the split data is incomplete.");
 }
 
 bool RawDataReader::splitFailed()
@@ -226,15 +305,15 @@ void RawDataReader::openNextSplit()
     const int written = std::snprintf(name, sizeof(name), "%s_%d_.dat", m_strSplitName.c_str(), m_nSplitCounter);
     ++m_nSplitCounter;
     if (written < 0 || static_cast<size_t>(written) >= sizeof(name)) {
-        std::printf("split file name of %s is too long; records are not copied until the next split.\n",
-                    m_strSplitName.c_str());
+        rvntool::FailLine("split file name of " + m_strSplitName +
+                          " is too long; records are not copied until the next split.");
         m_bSplitFailed = true;
         return;
     }
     m_fpSplit = rvntool::OpenOutputFile(name, false);
     if (!m_fpSplit) {
-        std::printf("cannot create split file %s: %s; records are not copied until the next split.\n", name,
-                    std::strerror(errno));
+        rvntool::FailLine(std::string("cannot create split file ") + name + ": " + std::strerror(errno) +
+                          "; records are not copied until the next split.");
         m_bSplitFailed = true;
     }
 }
@@ -258,8 +337,11 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
         return 0;
     if (m_llSize <= offset)
         return 1;
+    // A pass that starts over reads the index's points from the first again.
+    if (offset <= m_llPointFloor)
+        rewindPoints();
     if (offset < 0 || fseeko(m_fp.get(), offset, SEEK_SET) != 0) {
-        std::printf("cannot seek to %lld in %s\n", static_cast<long long>(offset), m_strPath.c_str());
+        rvntool::FailLine("cannot seek to " + std::to_string(offset) + " in " + m_strPath);
         return 0;
     }
     rvntool::CProgress progress;
@@ -306,6 +388,7 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
 
         if (!reservePayload(payloadLen)) {
             std::perror("malloc failed!");
+            rvntool::NoteFailure("no memory for a record of " + std::to_string(payloadLen) + " bytes");
             return 0;
         }
         BYTE* payload = m_pPayload.get();
@@ -336,7 +419,7 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
 
 int RawDataReader::readFailed(int64_t pos)
 {
-    std::printf("reading %s failed at %lld: %s\n", m_strPath.c_str(), static_cast<long long>(pos),
-                std::ferror(m_fp.get()) ? std::strerror(errno) : "the file ended early");
+    rvntool::FailLine("reading " + m_strPath + " failed at " + std::to_string(pos) + ": " +
+                      (std::ferror(m_fp.get()) ? std::strerror(errno) : "the file ended early"));
     return 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "tools/converter/DataHandler.h"
 #include "tools/converter/FilePtr.h"
+#include "tools/converter/RawIndexReader.h"
 #include "tools/converter/RecordBytes.h"
 
 // Reader modes.
@@ -40,10 +42,17 @@ public:
     int init();
     // Mode 2 creates the first split file "<prefix>.dat" at once.
     void setMode(int mode, const char* prefix);
-    // The record starts the index file names (RawIndexReader::getRecordPoints);
-    // each is trusted only once the data file shows a record head with the
-    // same time there.
+    // The record starts the index file names (RawIndexReader); each is
+    // trusted only once the data file shows a record head with the same time
+    // there. The reader holds only those just ahead of its reading, so a
+    // source that reads them from the index file as they are asked for keeps
+    // its memory the same however long the recording.
     void setRecordPoints(std::vector<rvntool::CRecordPoint> points);
+    void setRecordPoints(std::unique_ptr<rvntool::IRecordPointSource> points);
+    // The points of the index file read from the file as they are needed;
+    // the index reader lets go of its copy of the file, which nothing needs
+    // any more once the key is read.
+    void setRecordIndex(RawIndexReader& index);
     // Feeds the records in [offset, offset + length) of the file to handler:
     // 1, or 0 when the file cannot be read or memory runs out. Damaged
     // records are skipped as described above; a handler answering
@@ -72,13 +81,24 @@ private:
     // Whether a record from pos to end (exclusive) is damaged; why names the
     // reason for the report.
     bool isDamaged(int64_t pos, int64_t end, std::string& why);
+    // A record start of the index, and what reading the data file showed of
+    // it: 0 not looked at, 1 holds, -1 does not.
+    struct CWindowPoint
+    {
+        rvntool::CRecordPoint point;
+        signed char state;
+    };
     // The first trusted record start after pos; -1 when there is none.
     int64_t nextPoint(int64_t pos);
-    // Whether the index's record start at index i shows a record head of the
-    // index's time (checked once).
-    bool pointHolds(size_t i);
-    // The index of the first record start after pos.
-    size_t firstPointAfter(int64_t pos) const;
+    // Whether the data file shows a record head of the index's time there
+    // (checked once).
+    bool pointHolds(CWindowPoint& w);
+    // The points from the first again.
+    void rewindPoints();
+    // Lets go of the points at or before pos; the reading has passed them.
+    void dropPoints(int64_t pos);
+    // Takes points into the window until one lies beyond upTo.
+    void takePoints(int64_t upTo);
     void reportOnce(int64_t pos, const std::string& text);
     // Reports a read that failed at pos: 0.
     int readFailed(int64_t pos);
@@ -102,10 +122,13 @@ private:
     bool m_bSplitNeedsHeader;
     bool m_bSplitWriteFailed;
     bool m_bSplitFailed;
-    // Record starts of the index, sorted by offset, with what reading the data
-    // file showed of each: 0 not looked at, 1 holds, -1 does not.
-    std::vector<rvntool::CRecordPoint> m_vecPoints;
-    std::vector<signed char> m_vecPointState;
+    // The index's record starts, and those of them after the reading's
+    // position up to just beyond the record being read.
+    std::unique_ptr<rvntool::IRecordPointSource> m_pPoints;
+    std::deque<CWindowPoint> m_window;
+    int64_t m_llPointFloor = -1;
+    int64_t m_llLastPoint = -1;
+    bool m_bPointsEnd = true;
     // Damaged records already reported.
     std::set<int64_t> m_setReported;
     // One payload buffer for the whole run, grown to the largest record.

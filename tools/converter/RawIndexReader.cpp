@@ -17,10 +17,10 @@
 
 namespace {
 
+using rvntool::kIndexRecordHead;
 using rvntool::kRecordingHeaderSize;
 using rvntool::ReadDword;
 
-constexpr DWORD kIndexRecordHead = 19;
 // Index files of the longest meetings stay far below this; anything larger
 // is not an index file.
 constexpr long long kMaxIndexFileSize = 1LL << 30;
@@ -57,13 +57,13 @@ int RawIndexReader::init()
     rvntool::CFilePtr fp(std::fopen(m_strPath.c_str(), "rb"));
     if (!fp) {
         RVN_LOCATION();
-        std::printf("error file input[%s].\n", m_strPath.c_str());
+        rvntool::FailLine("error file input[" + m_strPath + "].");
         return 1;
     }
     struct stat info;
     if (fstat(fileno(fp.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
         RVN_LOCATION();
-        std::printf("error file input[%s]: not a regular file.\n", m_strPath.c_str());
+        rvntool::FailLine("error file input[" + m_strPath + "]: not a regular file.");
         return 1;
     }
     long long size = -1;
@@ -71,8 +71,8 @@ int RawIndexReader::init()
         size = ftello(fp.get());
     if (size > kMaxIndexFileSize) {
         RVN_LOCATION();
-        std::printf("index file %s holds %lld bytes, more than an index file can; not loaded.\n",
-                    m_strPath.c_str(), size);
+        rvntool::FailLine("index file " + m_strPath + " holds " + std::to_string(size) +
+                          " bytes, more than an index file can; not loaded.");
         return 1;
     }
     std::unique_ptr<BYTE[]> data;
@@ -80,7 +80,7 @@ int RawIndexReader::init()
         data.reset(new (std::nothrow) BYTE[static_cast<size_t>(size)]);
     if (size < 0 || (size > 0 && !data) || fseeko(fp.get(), 0, SEEK_SET) != 0 ||
         std::fread(data.get(), 1, static_cast<size_t>(size), fp.get()) != static_cast<size_t>(size)) {
-        RVN_DIAG("malloc failed while load index data");
+        RVN_FAIL("malloc failed while load index data");
         return 1;
     }
     m_pData = std::move(data);
@@ -203,10 +203,13 @@ bool RawIndexReader::encryptEngineInitial(int event)
                          keyInfo.dwMeetingKey, 0, kCipherBufferSize, withIV ? keyInfo.iv : nullptr,
                          withIV ? static_cast<int>(keyInfo.dwIVLen) : 0, withIV ? 2 : 1) != CM_OK)
         return false;
-    return KeyFindsIV(withIV, keyInfo.dwIVLen);
+    if (KeyFindsIV(withIV, keyInfo.dwIVLen, m_strKeyRefusal))
+        return true;
+    std::printf("%s\n", m_strKeyRefusal.c_str());
+    return false;
 }
 
-bool KeyFindsIV(bool withIV, DWORD ivLength)
+bool KeyFindsIV(bool withIV, DWORD ivLength, std::string& refusal)
 {
     // Without an IV of its own the cipher falls back to the configured default
     // one; without that every payload would fail to decrypt.
@@ -216,17 +219,75 @@ bool KeyFindsIV(bool withIV, DWORD ivLength)
     const CmResult rv = CCmCryptoSettings::GetDefaultAesIV(iv);
     OPENSSL_cleanse(iv, sizeof(iv));
     if (rv == CM_ERROR_INVALID_ARG) {
-        std::printf("the key description carries no 16-byte IV and the configured default IV (environment "
-                    "variable " CM_CRYPTO_DEFAULT_IV_ENV " or key " CM_CRYPTO_DEFAULT_IV_KEY " of section "
-                    "[" CM_CRYPTO_SETTINGS_SECTION "] in torva.cfg) is malformed: it must be 32 hexadecimal "
-                    "digits.\n");
+        refusal = "the key description carries no 16-byte IV and the configured default IV (environment "
+                  "variable " CM_CRYPTO_DEFAULT_IV_ENV " or key " CM_CRYPTO_DEFAULT_IV_KEY " of section "
+                  "[" CM_CRYPTO_SETTINGS_SECTION "] in torva.cfg) is malformed: it must be 32 hexadecimal "
+                  "digits.";
     } else if (rv != CM_OK) {
-        std::printf("the key description carries no 16-byte IV and no default IV is configured: set the "
-                    "environment variable " CM_CRYPTO_DEFAULT_IV_ENV " or the key " CM_CRYPTO_DEFAULT_IV_KEY
-                    " of section [" CM_CRYPTO_SETTINGS_SECTION "] in torva.cfg.\n");
+        refusal = "the key description carries no 16-byte IV and no default IV is configured: set the "
+                  "environment variable " CM_CRYPTO_DEFAULT_IV_ENV " or the key " CM_CRYPTO_DEFAULT_IV_KEY
+                  " of section [" CM_CRYPTO_SETTINGS_SECTION "] in torva.cfg.";
     }
     return rv == CM_OK;
 }
+
+namespace rvntool {
+
+bool ReadIndexHead(const BYTE* head, DWORD& recordLength, CRecordPoint& point)
+{
+    recordLength = ReadDword(head);
+    point.offset = ReadDword(head + 4);
+    point.timestamp = ReadDword(head + 10);
+    return recordLength >= kIndexRecordHead;
+}
+
+}  // namespace rvntool
+
+namespace {
+
+// Reads the points of an index file from the file, one record head at a
+// time through a buffer of the file's own.
+class CIndexPointFile : public rvntool::IRecordPointSource
+{
+public:
+    explicit CIndexPointFile(const std::string& path) : m_strPath(path) { Rewind(); }
+
+    void Rewind() override
+    {
+        m_fp.reset();
+        m_fp.reset(std::fopen(m_strPath.c_str(), "rb"));
+        m_buffer.Attach(m_fp.get());
+        m_bEnd = !m_fp || fseeko(m_fp.get(), kRecordingHeaderSize, SEEK_SET) != 0;
+    }
+
+    bool Next(rvntool::CRecordPoint& point) override
+    {
+        BYTE head[kIndexRecordHead];
+        while (!m_bEnd && std::fread(head, 1, sizeof(head), m_fp.get()) == sizeof(head)) {
+            DWORD length = 0;
+            rvntool::CRecordPoint read;
+            // A length shorter than the head leads nowhere: its point is the
+            // last.
+            if (!rvntool::ReadIndexHead(head, length, read) ||
+                fseeko(m_fp.get(), static_cast<off_t>(length - kIndexRecordHead), SEEK_CUR) != 0)
+                m_bEnd = true;
+            if (read.offset >= kRecordingHeaderSize) {
+                point = read;
+                return true;
+            }
+        }
+        m_bEnd = true;
+        return false;
+    }
+
+private:
+    std::string m_strPath;
+    rvntool::CFileBuffer m_buffer;  // before m_fp: it outlives the file
+    rvntool::CFilePtr m_fp;
+    bool m_bEnd = true;
+};
+
+}  // namespace
 
 std::vector<rvntool::CRecordPoint> RawIndexReader::getRecordPoints() const
 {
@@ -235,14 +296,25 @@ std::vector<rvntool::CRecordPoint> RawIndexReader::getRecordPoints() const
     const uint64_t size = file ? m_dwSize : 0;
     uint64_t pos = kRecordingHeaderSize;
     while (pos + kIndexRecordHead <= size) {
-        const DWORD recordLen = ReadDword(file + pos);
-        const DWORD offset = ReadDword(file + pos + 4);
-        if (offset >= kRecordingHeaderSize)
-            points.push_back({static_cast<int64_t>(offset), ReadDword(file + pos + 10)});
-        // A length shorter than the head cannot lead to the next record.
-        if (recordLen < kIndexRecordHead)
+        DWORD recordLen = 0;
+        rvntool::CRecordPoint point;
+        const bool more = rvntool::ReadIndexHead(file + pos, recordLen, point);
+        if (point.offset >= kRecordingHeaderSize)
+            points.push_back(point);
+        if (!more)
             break;
         pos += recordLen;
     }
     return points;
+}
+
+std::unique_ptr<rvntool::IRecordPointSource> RawIndexReader::streamRecordPoints() const
+{
+    return std::unique_ptr<rvntool::IRecordPointSource>(new CIndexPointFile(m_strPath));
+}
+
+void RawIndexReader::releaseData()
+{
+    m_pData.reset();
+    m_dwSize = 0;
 }

@@ -40,10 +40,19 @@ public:
     tagEncrypt_key_info* readForKey();
     bool decodeEncryptInfo(int event, const BYTE* data, int& length);
     bool encryptEngineInitial(int event);
+    // Why the last key description that decoded could not be used, when the
+    // configuration is to blame; empty otherwise.
+    const std::string& keyRefusal() const { return m_strKeyRefusal; }
     // The data offsets and times the index records name, in index order, as
     // far as the records can be walked; offsets inside the header are left
     // out. They are only claims: the data reader checks each before use.
     std::vector<rvntool::CRecordPoint> getRecordPoints() const;
+    // The index file's points read from the file as they are asked for, so
+    // that a long recording's index is not held whole.
+    std::unique_ptr<rvntool::IRecordPointSource> streamRecordPoints() const;
+    // Lets go of the loaded file once the key is read and nothing else of
+    // it is needed: getIndexData and getRecordPoints then give nothing.
+    void releaseData();
 
 private:
     bool isKeyEvent(int event) const;
@@ -53,10 +62,11 @@ private:
     tagEncrypt_key_info keyInfo;
     std::unique_ptr<BYTE[]> m_pData;
     DWORD m_dwSize;
+    std::string m_strKeyRefusal;
 };
 
 // Whether a media payload cipher keyed by a key description finds its IV: the
 // description's own 16-byte one (withIV), or else the configured default IV.
-// Without one it prints a line naming the setting that is missing or
+// Without one, refusal receives a line naming the setting that is missing or
 // malformed.
-bool KeyFindsIV(bool withIV, DWORD ivLength);
+bool KeyFindsIV(bool withIV, DWORD ivLength, std::string& refusal);

@@ -30,4 +30,21 @@ struct CRecordPoint
     DWORD timestamp;
 };
 
+// Where those points come from: handed out one at a time, from the first
+// again after Rewind.
+class IRecordPointSource
+{
+public:
+    virtual ~IRecordPointSource() = default;
+    virtual void Rewind() = 0;
+    // The next point; false after the last.
+    virtual bool Next(CRecordPoint& point) = 0;
+};
+
+// An index record's head (19 bytes): its length (the next record follows
+// that many bytes on) and the point it names. False for a length shorter
+// than the head, which cannot lead to a next record.
+bool ReadIndexHead(const BYTE* head, DWORD& recordLength, CRecordPoint& point);
+constexpr DWORD kIndexRecordHead = 19;
+
 }  // namespace rvntool

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "tools/converter/TextNumber.h"
+#include "tools/converter/ToolLog.h"
 
 namespace {
 
@@ -132,11 +133,11 @@ int SVSGenerator::Generate(DWORD begin, DWORD end)
     rvntool::CFilePtr off = rvntool::OpenOutputFile(offName, false);
     rvntool::CFilePtr avc = off ? rvntool::OpenOutputFile(avcName, false) : nullptr;
     if (!avc) {
-        std::printf("cannot create the filler pair file %s: %s\n", (off ? avcName : offName).c_str(),
-                    std::strerror(errno));
+        rvntool::FailLine("cannot create the filler pair file " + (off ? avcName : offName) + ": " +
+                          std::strerror(errno));
         if (off) {
             off.reset();
-            std::remove(offName.c_str());
+            rvntool::RemoveOutput(offName);
         }
         return 0;
     }
@@ -155,8 +156,9 @@ int SVSGenerator::Generate(DWORD begin, DWORD end)
         ok = false;
     if (!ok) {
         std::printf("fwrite failed\n");
-        std::remove(offName.c_str());
-        std::remove(avcName.c_str());
+        rvntool::NoteFailure("writing the filler pair " + avcName + " failed");
+        rvntool::RemoveOutput(offName);
+        rvntool::RemoveOutput(avcName);
         return 0;
     }
     return 1;

@@ -1,9 +1,11 @@
 // rvntool's located diagnostics and progress line.
 #include "tools/converter/ToolLog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace rvntool {
 
@@ -15,7 +17,45 @@ const char* BaseName(const char* file)
     return slash ? slash + 1 : file;
 }
 
+std::string& FailureCause()
+{
+    static std::string s_cause;
+    return s_cause;
+}
+
+std::vector<std::string>& Warnings()
+{
+    static std::vector<std::string> s_warnings;
+    return s_warnings;
+}
+
 }  // namespace
+
+void NoteFailure(const std::string& cause)
+{
+    if (FailureCause().empty())
+        FailureCause() = cause;
+}
+
+void Warn(const std::string& text)
+{
+    std::printf("%s\n", text.c_str());
+    if (std::find(Warnings().begin(), Warnings().end(), text) == Warnings().end())
+        Warnings().push_back(text);
+}
+
+void ReportEnd(int status)
+{
+    std::fflush(stdout);
+    if (status == 0) {
+        for (const std::string& warning : Warnings())
+            std::fprintf(stderr, "rvntool: %s\n", warning.c_str());
+    } else if (FailureCause().empty()) {
+        std::fprintf(stderr, "rvntool: failed with status %d\n", status & 0xFF);
+    } else {
+        std::fprintf(stderr, "rvntool: %s\n", FailureCause().c_str());
+    }
+}
 
 void Diag(const char* file, int line, const char* message)
 {
@@ -25,6 +65,18 @@ void Diag(const char* file, int line, const char* message)
 void Location(const char* file, int line)
 {
     std::printf("[%s:%d]", BaseName(file), line);
+}
+
+void FailDiag(const char* file, int line, const std::string& message)
+{
+    Diag(file, line, message.c_str());
+    NoteFailure(message);
+}
+
+void FailLine(const std::string& text)
+{
+    std::printf("%s\n", text.c_str());
+    NoteFailure(text);
 }
 
 CProgress::~CProgress()

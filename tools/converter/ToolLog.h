@@ -1,11 +1,14 @@
 // How rvntool reports: located diagnostics and plain lines on standard
-// output, the progress of a record loop on standard error.
+// output, the progress of a record loop on standard error, and the one line
+// on standard error that names why a run failed.
 #pragma once
 
 #include <string>
 
 // "[file:line] message\n"
 #define RVN_DIAG(message) rvntool::Diag(__FILE__, __LINE__, message)
+// The same, and the message noted as the cause of the run's failure.
+#define RVN_FAIL(message) rvntool::FailDiag(__FILE__, __LINE__, message)
 // "[file:line]" alone, for the messages that follow it as a line of their own.
 #define RVN_LOCATION() rvntool::Location(__FILE__, __LINE__)
 
@@ -13,6 +16,20 @@ namespace rvntool {
 
 void Diag(const char* file, int line, const char* message);
 void Location(const char* file, int line);
+void FailDiag(const char* file, int line, const std::string& message);
+// A plain line on standard output, noted as the cause of the run's failure.
+void FailLine(const std::string& text);
+
+// Notes why the run fails. The first cause noted is the one said: what goes
+// wrong after a failure is most often its consequence.
+void NoteFailure(const std::string& cause);
+// A warning that does not fail the run: a line on standard output now, and
+// one on standard error when the run ends well.
+void Warn(const std::string& text);
+// Says on standard error how a run that ended with status went: for a
+// failure one line with its cause (or the status when none was noted), for a
+// success a line per warning.
+void ReportEnd(int status);
 
 // "progress %.2f%\r" for a loop that has done part of total. The line is
 // only rewritten when its figure changes, and the rewrites are written out

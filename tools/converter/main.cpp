@@ -1,8 +1,12 @@
 // rvntool's entry: the mode letter, the tool object, the exit status.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "toolkit/CmAtomicOperation.h"
+#include "tools/converter/FilePtr.h"
 #include "tools/converter/RVNTool.h"
+#include "tools/converter/ToolLog.h"
 #include "tools/converter/rl/T120Trace.h"
 
 int main(int argc, char** argv)
@@ -26,12 +30,29 @@ int main(int argc, char** argv)
         return 1;
     }
     int status = 1;
+    bool ran = false;
     {
         RVNTool tool(mode);
-        if (!tool.parse_args(argc - 2, argv + 2))
+        if (!tool.parse_args(argc - 2, argv + 2)) {
             printUsage();
-        else
+        } else {
             status = tool.process();
+            ran = true;
+        }
     }
+    // The handler is gone, and with it every file it had open: what a failed
+    // run wrote is removed, so that nothing named like a finished output is
+    // left that is not one.
+    if (ran && status != 0) {
+        const std::vector<std::string> removed = rvntool::DiscardOutputs();
+        if (!removed.empty()) {
+            std::string names;
+            for (const std::string& name : removed)
+                names += (names.empty() ? "" : ", ") + name;
+            std::printf("the run failed: removed the files it wrote: %s\n", names.c_str());
+        }
+    }
+    if (ran)
+        rvntool::ReportEnd(status);
     return status;
 }

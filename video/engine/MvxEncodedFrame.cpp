@@ -2,6 +2,7 @@
 // the channel's newest-first list of pictures.
 #include "video/engine/MvxEncodedFrame.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -53,8 +54,39 @@ CEncodedFrame::CEncodedFrame(IMvxEncodedFrameOwner* pOwner, uint32_t dwTimeStamp
       m_dwPlayTime(0),
       m_bPlayTimeSet(false),
       m_bOversize(false),
-      m_usLastSeq(usSeq)
+      m_usLastSeq(usSeq),
+      m_nPackets(0),
+      m_usLowestPacket(usSeq),
+      m_usHighestPacket(usSeq),
+      m_bHoldsKey(false)
 {
+}
+
+void CEncodedFrame::NotePacket(uint32_t dwRtpTimeStamp, uint16_t usSeq)
+{
+    // A frame has one time stamp; two only where two fall into one
+    // millisecond.
+    if (std::find(m_vecRtpTimeStamps.begin(), m_vecRtpTimeStamps.end(), dwRtpTimeStamp) == m_vecRtpTimeStamps.end())
+        m_vecRtpTimeStamps.push_back(dwRtpTimeStamp);
+    if (m_nPackets == 0) {
+        m_usLowestPacket = m_usHighestPacket = usSeq;
+    } else {
+        if (static_cast<int16_t>(usSeq - m_usLowestPacket) < 0)
+            m_usLowestPacket = usSeq;
+        if (static_cast<int16_t>(usSeq - m_usHighestPacket) > 0)
+            m_usHighestPacket = usSeq;
+    }
+    ++m_nPackets;
+    if (static_cast<int16_t>(usSeq - m_usLastSeq) > 0)
+        m_usLastSeq = usSeq;
+}
+
+bool CEncodedFrame::IsGapFree() const
+{
+    // A packet the recorder wrote twice counts twice: never fewer packets
+    // than numbers when none is missing.
+    const uint32_t span = static_cast<uint16_t>(m_usHighestPacket - m_usLowestPacket);
+    return m_nPackets > 0 && m_nPackets >= span + 1;
 }
 
 CEncodedFrame::~CEncodedFrame() = default;
@@ -104,6 +136,9 @@ int32_t CEncodedFrame::Cache(const unsigned char* pData, uint32_t dwLen, uint16_
     MVX_ASSERTE_RETURN(pLayer, MVX_E_OUTOFMEMORY);
     pLayer->SetSeqId(uiSeq);
     m_lstLayers.insert(pos, std::move(pLayer));
+    // Start code, then the NAL header.
+    if ((pData[4] & 0x1F) == 5)
+        m_bHoldsKey = true;
     m_dwLen += dwLen;
     if (static_cast<int16_t>(uiSeq - m_usLastSeq) > 0)
         m_usLastSeq = uiSeq;
@@ -182,8 +217,7 @@ int32_t CEncodedFrameList::CachePiece(IMvxEncodedFrameOwner* pOwner, uint32_t dw
                               << ",this=" << (void*)this);
             return MVX_S_FALSE;
         }
-        const uint16_t behind = static_cast<uint16_t>(m_usHandedOnSeq - usSeq);
-        if (m_bHandedOnSeq && behind != 0 && behind < kOvertakenWindow) {
+        if (IsOvertaken(usSeq)) {
             MVX_WARNING_TRACE("CEncodedFrameList::CachePiece, frame overtaken by a later frame already handed on, "
                               "dropped"
                               << ", time_stamp=" << dwTimeStamp << ", seq=" << usSeq << ", len=" << dwLen
@@ -224,6 +258,12 @@ bool CEncodedFrameList::Remove(CEncodedFrame* pFrame, bool bHandedOn)
         }
     }
     return false;
+}
+
+bool CEncodedFrameList::IsOvertaken(uint16_t usSeq) const
+{
+    const uint16_t behind = static_cast<uint16_t>(m_usHandedOnSeq - usSeq);
+    return m_bHandedOnSeq && behind != 0 && behind < kOvertakenWindow;
 }
 
 bool CEncodedFrameList::WasHandedOn(uint32_t dwTimeStamp) const

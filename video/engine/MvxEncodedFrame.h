@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <list>
 #include <memory>
+#include <vector>
 
 #include "video/engine/MvxSample.h"
 #include "video/platform/MvxDef.h"
@@ -107,6 +108,22 @@ public:
     // Whether the piece that created this frame precedes usSeq, wrap-aware.
     bool IsOlderThan(uint16_t usSeq) const { return static_cast<int16_t>(m_ulSeq - usSeq) < 0; }
 
+    // A recorded RTP packet of this frame came in (a synchronous transcoding
+    // channel notes each before its units are rebuilt): its 90 kHz time
+    // stamp and sequence number. Tells which time stamps the frame's units
+    // carry and which packet numbers it spans.
+    void NotePacket(uint32_t dwRtpTimeStamp, uint16_t usSeq);
+
+    const std::vector<uint32_t>& GetRtpTimeStamps() const { return m_vecRtpTimeStamps; }
+    // Whether packets were noted, and the lowest one.
+    bool HasPackets() const { return m_nPackets > 0; }
+    uint16_t GetLowestPacketSeq() const { return m_usLowestPacket; }
+    uint16_t GetHighestPacketSeq() const { return m_usHighestPacket; }
+    // Every number from the lowest to the highest packet noted arrived.
+    bool IsGapFree() const;
+    // A piece of an IDR picture was cached.
+    bool HoldsKey() const { return m_bHoldsKey; }
+
 private:
     typedef std::list<std::unique_ptr<CEncodedLayer>> LayerList;
 
@@ -120,6 +137,11 @@ private:
     bool m_bPlayTimeSet;
     bool m_bOversize;
     uint16_t m_usLastSeq;
+    std::vector<uint32_t> m_vecRtpTimeStamps;
+    uint32_t m_nPackets;
+    uint16_t m_usLowestPacket;
+    uint16_t m_usHighestPacket;
+    bool m_bHoldsKey;
 };
 
 // A channel's frames being assembled, newest first: a frame stands in front
@@ -168,6 +190,15 @@ public:
     bool Remove(CEncodedFrame* pFrame, bool bHandedOn);
     iterator Erase(iterator it) { return m_list.erase(it); }
     bool WasHandedOn(uint32_t dwTimeStamp) const;
+    // The highest sequence number handed on; false when nothing was.
+    bool HandedOnSeq(uint16_t& usSeq) const
+    {
+        usSeq = m_usHandedOnSeq;
+        return m_bHandedOnSeq;
+    }
+    // Whether a frame whose first piece or packet is usSeq comes too late:
+    // a later frame was handed on before it.
+    bool IsOvertaken(uint16_t usSeq) const;
     // Destroys every frame and forgets what was handed on (a new source).
     void Clear();
 

@@ -27,7 +27,10 @@ enum MvxFrameFlag : int32_t
     MVX_FRAME_FLAG_NOSETTING = 0,
     // An IDR frame; on input, a request that the next encoded frame be one.
     MVX_FRAME_FLAG_IDR = 1,
-    MVX_FRAME_FLAG_RAW_OUTPUT = 2
+    MVX_FRAME_FLAG_RAW_OUTPUT = 2,
+    // On RTP input: the packet's frame is decoded as a reference for the
+    // frames after it and gives no output (a stretch the user left out).
+    MVX_FRAME_FLAG_DECODE_ONLY = 4
 };
 
 enum MvxRCMode : int32_t

@@ -1,10 +1,20 @@
 // Transcoder engine and transcoder pipelines.
 #include "video/engine/MvxTranscoderPipeline.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "video/engine/MvxClient.h"
+#include "video/rtp/MvxRtpPacket.h"
+
+namespace {
+
+// Frames fed as references only that the transcoder remembers until they
+// are decoded.
+constexpr size_t kDecodeOnlyMemory = 256;
+
+}  // namespace
 
 CMvxTranscoderEngine::CMvxTranscoderEngine()
 {
@@ -247,6 +257,8 @@ int32_t CMvxTranscoder::BuildTranscodingPipeline()
     if (m_DataType == 0) {
         m_pListenChannel->RegisterComponent(MVX_CRYPTION, m_pEncryption, nullptr);
         m_pListenChannel->SetComponentStatus(MVX_CRYPTION, 1);
+        // Told of each frame before it is decoded (OnFrameDecoding).
+        m_pListenChannel->SetListenChannelSink(this);
         m_pListenChannel->SetConfigParams(&m_ListenChannelParams);
     }
     return MVX_S_OK;
@@ -310,6 +322,15 @@ int32_t CMvxTranscoder::InputData(MvxVideoFormat& format, unsigned char* data, u
             m_pProcessing->Process(format, data, size, format, nullptr, 0);
         }
     } else if (m_DataType == 0 && m_pListenChannel) {
+        if (format.video_type == MvxRTPStream && dwFlag == MVX_FRAME_FLAG_DECODE_ONLY && data &&
+            size >= MVX_RTP_FIXED_HEADER_SIZE) {
+            const uint32_t ms = CMvxRtpPacket::get_timestamp(data) / 90;
+            if (std::find(m_DecodeOnlyFrames.begin(), m_DecodeOnlyFrames.end(), ms) == m_DecodeOnlyFrames.end()) {
+                m_DecodeOnlyFrames.push_back(ms);
+                if (m_DecodeOnlyFrames.size() > kDecodeOnlyMemory)
+                    m_DecodeOnlyFrames.pop_front();
+            }
+        }
         if (format.video_type == MvxRTPStream) {
             if (bRefresh)
                 m_pListenChannel->SetMeetingType(1);
@@ -467,6 +488,27 @@ int32_t CMvxTranscoder::OnDecodedFrame(video_frame_struct_ videotype, unsigned c
 
 int32_t CMvxTranscoder::OnListenParameterChanged(uint32_t /*dwSrc*/, uint32_t /*dwType*/, uint32_t /*dwValue*/)
 {
+    return MVX_S_OK;
+}
+
+int32_t CMvxTranscoder::OnFrameDecoding(uint32_t dwTimeStamp, bool bKeyAfterLoss)
+{
+    std::deque<uint32_t>::iterator it = std::find(m_DecodeOnlyFrames.begin(), m_DecodeOnlyFrames.end(), dwTimeStamp);
+    if (it != m_DecodeOnlyFrames.end()) {
+        m_DecodeOnlyFrames.erase(it);
+        m_bLeftOut = true;
+        return MVX_S_FALSE;
+    }
+    // The encoder's last picture is far from this one, or damaged where the
+    // source's key frame is whole again: a key frame costs more bits than a
+    // predicted one, but has no error to carry on.
+    if ((bKeyAfterLoss || m_bLeftOut) && m_pSrcChannel) {
+        MVX_INFO_TRACE("CMvxTranscoder::OnFrameDecoding, key frame at time_stamp=" << dwTimeStamp
+                                                                                 << (bKeyAfterLoss ? " after a loss"
+                                                                                                   : " after a gap"));
+        m_pSrcChannel->ForceKeyFrame();
+    }
+    m_bLeftOut = false;
     return MVX_S_OK;
 }
 

@@ -3,6 +3,7 @@
 // routed into the head and the output of the tail handed to the user's sink.
 #pragma once
 
+#include <deque>
 #include <list>
 
 #include "video/codec/MvxVideoProcessing.h"
@@ -87,6 +88,10 @@ public:
     int32_t OnDecodedFrame(video_frame_struct_ videotype, unsigned char* data, uint32_t dwLen,
                            bool bOutput) override;
     int32_t OnListenParameterChanged(uint32_t dwSrc, uint32_t dwType, uint32_t dwValue) override;
+    // Leaves out the pictures of frames fed as references only, and has the
+    // encoder start over with a key frame where the source does after a
+    // loss, and at the first picture after frames left out.
+    int32_t OnFrameDecoding(uint32_t dwTimeStamp, bool bKeyAfterLoss) override;
 
     int32_t SetPriority(MvxTransPriority& priority);
     int32_t GetPriority(MvxTransPriority& priority);
@@ -114,4 +119,10 @@ private:
     MvxTransStat m_TransStat;
     int32_t m_TransMode = MVX_TRANSCODER_MODE_TRANSCODE;
     MvxAppType m_dwAppType;
+    // Times (ms) of the frames fed as references only and not yet decoded,
+    // the newest last; a few hundred at most, since each goes when its frame
+    // is decoded and frames never decoded age out.
+    std::deque<uint32_t> m_DecodeOnlyFrames;
+    // A frame was left out since the last picture went to the encoder.
+    bool m_bLeftOut = false;
 };

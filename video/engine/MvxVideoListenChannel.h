@@ -60,6 +60,12 @@ public:
     virtual int32_t OnDecodedFrame(video_frame_struct_ videotype, unsigned char* data, uint32_t dwLen,
                                    bool bOutput) = 0;
     virtual int32_t OnListenParameterChanged(uint32_t dwSrc, uint32_t dwType, uint32_t dwValue) = 0;
+    // A synchronous transcoding channel is about to decode the frame of
+    // dwTimeStamp (ms), on the caller's thread; bKeyAfterLoss: a whole key
+    // frame after frames were lost or damaged since the key frame before.
+    // MVX_S_FALSE decodes the frame as a reference for the frames after it
+    // without delivering its picture.
+    virtual int32_t OnFrameDecoding(uint32_t /*dwTimeStamp*/, bool /*bKeyAfterLoss*/) { return MVX_S_OK; }
 
 protected:
     ~IMvxVideoListenChannelNotifySink() = default;
@@ -154,11 +160,16 @@ class CMvxVideoListenChannel : public IMvxVideoListenChannel,
                                public IMvxEncodedFrameOwner
 {
 public:
-    // Frames begun after the oldest before a synchronous transcoding channel
-    // hands it on: recorded packets may come reordered across frames, and a
-    // frame goes on only once none of its packets can still be on the way.
-    // The frames still in assembly go at Flush.
-    static constexpr size_t kTranscodeReorderFrames = 8;
+    // How much later in RTP time the stream must have gone on before a
+    // synchronous transcoding channel hands a frame on: recorded packets may
+    // come reordered across frames, and a frame goes on only once none of
+    // its packets can still be on the way. What arrived of it by then is
+    // decoded, a unit cut short by a lost packet included. The frames still
+    // in assembly go at Flush.
+    static constexpr uint32_t kTranscodeReorderMs = 2000;
+    // Frames a synchronous transcoding channel holds at most, whatever the
+    // time stamps say.
+    static constexpr size_t kTranscodeFrameLimit = 512;
 
     // pAlloc (referenced) feeds the decoder; pMonitor may be null.
     CMvxVideoListenChannel(IMvxEngine* pEngine, uint32_t uSourceID, IMvxRtpMonitor* pMonitor, MvxAppType dwAppType,
@@ -261,6 +272,8 @@ public:
     bool IsDataEncrypted(const unsigned char* data, uint32_t len) const;
     bool IsPlayControlEnabled() const { return m_pPlayControl && m_bPlayControlEnabled; }
     bool IsInSyncMode() const { return m_lctm == Mvx_LCTM_Sync; }
+    // The converter's channel: recorded packets on the caller's thread.
+    bool IsSyncTranscoding() const { return m_dwAppType == MVX_TRANSCODING_APP && m_lctm == Mvx_LCTM_Sync; }
     void DoDeliverImage(IMvxVideoSample* pSample) { CDelivererMgr::DoDeliverImage(pSample); }
 
     // Loss recovery and feedback.
@@ -286,9 +299,22 @@ private:
     // A new RTP session for the current source id, replacing the old one.
     int32_t CreateRtpSession();
     // The time the RTP session is given with a packet (its 5 s expiry runs
-    // on it): the wall clock, or for a synchronous transcoding channel the
-    // time the packet was recorded, which never goes back.
-    uint32_t SessionClock(uint32_t dwRecvTime);
+    // on it): the wall clock, or for a synchronous transcoding channel a
+    // clock of the recorded stream that never goes back (see
+    // MvxVideoListenChannelInput.cpp).
+    uint32_t SessionClock(uint32_t dwRecvTime, const unsigned char* pData);
+    // A synchronous transcoding channel notes each recorded packet in its
+    // frame before the RTP session rebuilds units from it, and hands on the
+    // frames that are due after it.
+    void NoteRecordedPacket(const unsigned char* pData, uint32_t dwSize);
+    bool IsFrameDue();
+    // Whether every packet of the frame arrived, from the one after the
+    // last frame handed on.
+    bool IsWholeFrame(const CEncodedFrame* pFrame) const;
+    // The decoder's picture of a frame about to be decoded: delivered or
+    // kept as a reference only, and whether a whole key frame follows a
+    // loss.
+    void PrepareDecode(CEncodedFrame* pFrame);
     void DestroyRtpSession();
     // Whether the frame (of timestamp ts, play time held by the caller) may
     // be decoded or rendered now; the lock of the sync controller is taken.
@@ -378,6 +404,15 @@ private:
     bool m_bFrameNeedPlayControl;
     uint32_t m_dwRecordedClock = 0;
     bool m_bRecordedClock = false;
+    uint32_t m_dwClockRecvTime = 0;
+    uint32_t m_dwClockRtpTime = 0;
+    // The newest 90 kHz RTP time a synchronous transcoding channel saw.
+    uint32_t m_dwNewestRtp = 0;
+    bool m_bNewestRtp = false;
+    // Frames were lost or damaged since the last whole key frame.
+    bool m_bLossSinceKey = false;
+    // The picture of the frame being decoded stays undelivered.
+    bool m_bDecodeOnly = false;
     std::list<FrameData> m_listDecodedFrames;
     std::list<FrameDataPlayControl> m_listPlayControlDecodedFrames;
 

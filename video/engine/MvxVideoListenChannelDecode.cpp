@@ -13,6 +13,7 @@ namespace {
 
 // Start code and the first 12 bytes of the NAL unit stay clear.
 const uint32_t kClearPrefix = 16;
+const uint32_t kCipherBlock = 16;
 const uint32_t kLoneFrameHoldMs = 1000;
 const uint32_t kStaleFrameMs = 10000;
 const int32_t kPlayAheadMs = 15;
@@ -47,15 +48,20 @@ void CMvxVideoListenChannel::OnRTPReceivedIndication(CMvxRtpPacket& packet)
     int size = packet.get_payload_size();
     if (size <= 0)
         return;
-    if (packet.get_packet_type() != PKT_TYPE_COMPLETE) {
+    if (size < 5)
+        return;
+    int nalType = payload[4] & 0x1F;
+    // A unit cut short by a lost packet reaches a synchronous transcoding
+    // channel when its frame goes on. Of a picture slice, the macroblocks
+    // before the cut decode and the decoder conceals the rest, as a
+    // standard decoder does; any other unit cut short is of no use.
+    const bool broken = packet.get_packet_type() != PKT_TYPE_COMPLETE;
+    if (broken && !(IsSyncTranscoding() && (nalType == 1 || nalType == 5))) {
         MVX_WARNING_TRACE("CMvxVideoListenChannel::OnRTPReceivedIndication,packet is not complete,seqence="
                           << packet.get_sequence_number() << ",payload_size=" << packet.get_packet_size()
                           << ", time_stamp=" << packet.get_timestamp() / 90);
         return;
     }
-    if (size < 5)
-        return;
-    int nalType = payload[4] & 0x1F;
     // Per-unit lines stay above the default level: one comparison each.
     MVX_STATE_TRACE("CMvxVideoListenChannel::OnRTPReceivedIndication Nal type = " << nalType);
 
@@ -77,10 +83,17 @@ void CMvxVideoListenChannel::OnRTPReceivedIndication(CMvxRtpPacket& packet)
     unsigned char* unit = payload;
     uint32_t unitLen = static_cast<uint32_t>(size);
     if (IsDataEncrypted(payload, unitLen)) {
+        // The cipher takes whole blocks: of a unit cut short, the blocks
+        // that arrived whole.
+        uint32_t cipherLen = unitLen - kClearPrefix;
+        if (broken) {
+            cipherLen -= cipherLen % kCipherBlock;
+            if (cipherLen == 0)
+                return;
+        }
         unsigned char* pClear = nullptr;
         int clearLen = 0;
-        int32_t rv = m_pEncryptEngine->Decrypt(payload + kClearPrefix, static_cast<int>(unitLen - kClearPrefix),
-                                               &pClear, clearLen);
+        int32_t rv = m_pEncryptEngine->Decrypt(payload + kClearPrefix, static_cast<int>(cipherLen), &pClear, clearLen);
         if (rv != MVX_S_OK || !pClear || clearLen <= 0) {
             MvxTraceAssertion(__FILE__, __LINE__, "(rv == MVX_S_OK && pClear && clearLen > 0)");
             if (pClear)
@@ -111,7 +124,10 @@ void CMvxVideoListenChannel::OnRTPReceivedIndication(CMvxRtpPacket& packet)
     if (rv == MVX_E_OUTOFMEMORY)
         MvxTraceAssertion(__FILE__, __LINE__, "(pFrame)");
     NoteFrameCount();
-    DecodeAndRender(false);
+    // A synchronous transcoding channel hands its frames on by time, after
+    // each packet (MvxVideoListenChannelInput.cpp).
+    if (!IsSyncTranscoding())
+        DecodeAndRender(false);
 }
 
 CEncodedFrame* CMvxVideoListenChannel::GetFirstReadyFrame(bool bforcesubmit)
@@ -122,14 +138,14 @@ CEncodedFrame* CMvxVideoListenChannel::GetFirstReadyFrame(bool bforcesubmit)
     if (m_dwAppType == MVX_TRANSCODING_APP) {
         // On the caller's thread recorded input comes faster than real time,
         // so the wall-clock hold below would cut a frame at a moment that has
-        // nothing to do with the stream: frames go by the stream's own order
-        // (kTranscodeReorderFrames), the rest at Flush. The split modes have
-        // no Flush: there a later frame having begun completes the older
-        // one, and a lone frame keeps the hold.
+        // nothing to do with the stream: frames go by the stream's own time
+        // (kTranscodeReorderMs), the rest at Flush. The split modes have no
+        // Flush: there a later frame having begun completes the older one,
+        // and a lone frame keeps the hold.
         if (bforcesubmit)
             return pOldest;
         if (m_lctm == Mvx_LCTM_Sync)
-            return m_listFrame.size() > kTranscodeReorderFrames ? pOldest : nullptr;
+            return IsFrameDue() ? pOldest : nullptr;
         if (m_listFrame.size() >= 2)
             return pOldest;
     }
@@ -185,6 +201,16 @@ void CMvxVideoListenChannel::DecodeAndRender(bool brob)
         MvxTraceAssertion(__FILE__, __LINE__, "(m_FrameBlockSize > 0)");
         return;
     }
+    if (IsSyncTranscoding()) {
+        PrepareDecode(pFrame);
+        if (pFrame->GetLayerCount() == 0 && !pFrame->IsOversize()) {
+            MVX_WARNING_TRACE("CMvxVideoListenChannel::DecodeAndRender, no unit of the frame arrived, time_stamp="
+                              << ts << ",this=" << static_cast<void*>(this));
+            m_listFrame.Remove(pFrame, true);
+            NoteFrameCount();
+            return;
+        }
+    }
     if (pFrame->IsOversize()) {
         MVX_ERROR_TRACE("CMvxVideoListenChannel::DecodeAndRender, access unit of more than "
                         << CEncodedFrame::kMaxLength << " bytes refused, time_stamp=" << ts
@@ -221,6 +247,42 @@ void CMvxVideoListenChannel::DecodeAndRender(bool brob)
         m_bFrameNeedPlayControl = true;
         m_pDecoder->DecodeFrame(ts, m_pFrameBlock.get(), static_cast<int>(len));
     }
+    m_bDecodeOnly = false;
+}
+
+bool CMvxVideoListenChannel::IsWholeFrame(const CEncodedFrame* pFrame) const
+{
+    // Every packet from the one after the last frame handed on up to the
+    // frame's last arrived. Before the stream's first frame nothing can be
+    // missed: its packets read before the reading began (a run's share of a
+    // spliced recording that begins inside a frame) never come.
+    if (!pFrame || !pFrame->HasPackets() || !pFrame->IsGapFree())
+        return false;
+    uint16_t handedOn = 0;
+    return !m_listFrame.HandedOnSeq(handedOn) ||
+           pFrame->GetLowestPacketSeq() == static_cast<uint16_t>(handedOn + 1);
+}
+
+void CMvxVideoListenChannel::PrepareDecode(CEncodedFrame* pFrame)
+{
+    // Units still waiting for a lost packet can no longer be completed:
+    // what arrived of them joins the frame now.
+    if (m_pRtpStack) {
+        for (const uint32_t rtp : std::vector<uint32_t>(pFrame->GetRtpTimeStamps()))
+            m_pRtpStack->ForceHandover(rtp);
+    }
+    // A key frame that is whole after a loss lets the owner start over where
+    // the source does.
+    const bool whole = IsWholeFrame(pFrame);
+    bool keyAfterLoss = false;
+    if (!whole) {
+        m_bLossSinceKey = true;
+    } else if (pFrame->HoldsKey()) {
+        keyAfterLoss = m_bLossSinceKey;
+        m_bLossSinceKey = false;
+    }
+    IMvxVideoListenChannelNotifySink* pSink = m_pNotifySink.load(std::memory_order_acquire);
+    m_bDecodeOnly = pSink && pSink->OnFrameDecoding(pFrame->GetTimeStamp(), keyAfterLoss) == MVX_S_FALSE;
 }
 
 bool CMvxVideoListenChannel::GrowFrameBlock(uint32_t dwNeeded)
@@ -271,6 +333,10 @@ void CMvxVideoListenChannel::DeliverPicture(IMvxVideoSample* pSample, uint32_t d
 
 void CMvxVideoListenChannel::OnDecoded(int iColorSpace, uint32_t time_stamp, int width, int height, void* sample)
 {
+    // A frame decoded as a reference only: the decoder keeps it, nobody
+    // else sees it.
+    if (m_bDecodeOnly && sample)
+        return;
     if (iColorSpace == videoFormatAVC) {
         video_frame_struct_ format{MvxAVCStream, static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0.0f,
                                    time_stamp};

@@ -20,6 +20,9 @@ int32_t CMvxVideoListenChannel::OnMessage(MvxCodecMessageType, void*)
 
 int32_t CMvxVideoListenChannel::OnKeyFrameLost()
 {
+    // The decoder met damage: the next whole key frame starts over.
+    if (IsSyncTranscoding())
+        m_bLossSinceKey = true;
     MVX_ASSERTE_RETURN(m_pEngine, MVX_E_POINTER);
     uint32_t now = Now();
     if (m_dwLastKFL == 0) {

@@ -1,6 +1,8 @@
 // The listen channel's way in: packet checks and SSRC handling, the hand-over
 // rings to the data pump thread in the split modes, the data pump step, and
 // the buffered-span check that switches the temporal-layer drop levels.
+#include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "video/engine/MvxVideoListenChannel.h"
@@ -77,6 +79,7 @@ int32_t CMvxVideoListenChannel::InputPacket(unsigned char* data, int len, uint32
                 DrainFrames("CMvxVideoListenChannel::InputPacket, MVX_TRANSCODING_APP, force decode last ssrc");
                 m_listFrame.Clear();
                 NoteFrameCount();
+                m_bNewestRtp = false;
                 SetSourceID(ulSSRC);
                 if (CreateRtpSession() != MVX_S_OK)
                     return MVX_E_POINTER;
@@ -128,26 +131,117 @@ int32_t CMvxVideoListenChannel::InputReceivedData(uint32_t dwType, uint32_t dwRe
             return MVX_S_OK;
         }
         MVX_ASSERTE_RETURN(m_pRtpStack, MVX_E_POINTER);
-        return m_pRtpStack->InputReceivedData(pData, static_cast<int>(dwSize), SessionClock(dwRecvTime));
+        const uint32_t clock = SessionClock(dwRecvTime, pData);
+        if (!IsSyncTranscoding())
+            return m_pRtpStack->InputReceivedData(pData, static_cast<int>(dwSize), clock);
+        NoteRecordedPacket(pData, dwSize);
+        const int32_t rv = m_pRtpStack->InputReceivedData(pData, static_cast<int>(dwSize), clock);
+        // Every frame this packet made due goes on; DecodeAndRender takes
+        // one at a time, and removes it.
+        for (size_t before = m_listFrame.size(); IsFrameDue(); before = m_listFrame.size()) {
+            DecodeAndRender(false);
+            if (m_listFrame.size() >= before)
+                break;
+        }
+        return rv;
     }
     m_bFrameNeedPlayControl = false;
     MVX_ASSERTE_RETURN(m_pDecoder, MVX_E_POINTER);
     return m_pDecoder->DecodeFrame(dwRecvTime, pData, static_cast<int>(dwSize));
 }
 
-uint32_t CMvxVideoListenChannel::SessionClock(uint32_t dwRecvTime)
+uint32_t CMvxVideoListenChannel::SessionClock(uint32_t dwRecvTime, const unsigned char* pData)
 {
     // Recorded packets are read far faster than they were received: by the
     // wall clock a fast pass would keep every packet of a long recording
-    // until its end. The recording's own times keep the session to the last
-    // five seconds of the stream whatever the speed.
-    if (m_dwAppType != MVX_TRANSCODING_APP || m_lctm != Mvx_LCTM_Sync)
+    // until its end. A clock of the recorded stream keeps the session to the
+    // last five seconds of the stream whatever the speed. It moves on by how
+    // far the recorded times or the RTP times move on, whichever is more,
+    // and never back: the times a converter passes stand still or go back
+    // after a pause it leaves out, while the stream's RTP times go on; and a
+    // stream whose RTP times stand still still has its recorded times. An
+    // RTP jump of more than ten seconds is a new start, not time gone by.
+    if (!IsSyncTranscoding())
         return Now();
-    if (!m_bRecordedClock || static_cast<int32_t>(dwRecvTime - m_dwRecordedClock) > 0) {
-        m_dwRecordedClock = dwRecvTime;
+    const uint32_t rtp = CMvxRtpPacket::get_timestamp(pData);
+    if (!m_bRecordedClock) {
         m_bRecordedClock = true;
+        m_dwRecordedClock = m_dwClockRecvTime = dwRecvTime;
+        m_dwClockRtpTime = rtp;
+        return m_dwRecordedClock;
     }
+    const int32_t byRecord = static_cast<int32_t>(dwRecvTime - m_dwClockRecvTime);
+    if (byRecord > 0)
+        m_dwClockRecvTime = dwRecvTime;
+    const int32_t byRtp = static_cast<int32_t>(rtp - m_dwClockRtpTime) / 90;
+    const int32_t kRestartMs = 10000;
+    if (byRtp > 0 || byRtp < -kRestartMs)
+        m_dwClockRtpTime = rtp;
+    const int32_t step = std::max(byRecord, byRtp <= kRestartMs ? byRtp : 0);
+    if (step > 0)
+        m_dwRecordedClock += static_cast<uint32_t>(step);
     return m_dwRecordedClock;
+}
+
+void CMvxVideoListenChannel::NoteRecordedPacket(const unsigned char* pData, uint32_t dwSize)
+{
+    // Parity packets number themselves apart from the media.
+    if (dwSize < MVX_RTP_FIXED_HEADER_SIZE || CMvxRtpPacket::get_payload_type(pData) != m_dwPayloadType)
+        return;
+    const uint32_t rtp = CMvxRtpPacket::get_timestamp(pData);
+    const uint16_t seq = CMvxRtpPacket::get_sequence_number(pData);
+    // The newest time only goes forward, but a jump back of more than ten
+    // seconds is the stream starting over, not a late packet.
+    const int32_t ahead = static_cast<int32_t>(rtp - m_dwNewestRtp);
+    if (!m_bNewestRtp || ahead > 0 || ahead < -10000 * 90) {
+        m_dwNewestRtp = rtp;
+        m_bNewestRtp = true;
+    }
+    const uint32_t ms = rtp / 90;
+    CEncodedFrame* pFrame = m_listFrame.Find(ms);
+    if (!pFrame) {
+        // A packet of a frame already handed on: its units are dropped as
+        // they come.
+        if (m_listFrame.WasHandedOn(ms) || m_listFrame.IsOvertaken(seq))
+            return;
+        std::unique_ptr<CEncodedFrame> pNew(new (std::nothrow) CEncodedFrame(this, ms, seq));
+        MVX_ASSERTE_RETURN_VOID(pNew);
+        pFrame = m_listFrame.Insert(std::move(pNew));
+        NoteFrameCount();
+    }
+    pFrame->NotePacket(rtp, seq);
+}
+
+bool CMvxVideoListenChannel::IsFrameDue()
+{
+    if (m_listFrame.empty())
+        return false;
+    if (m_listFrame.size() > kTranscodeFrameLimit)
+        return true;
+    // A frame known whole has nothing left to wait for: every packet from
+    // the one after the frame before to its last arrived, and the next frame
+    // begins with the packet after that.
+    CEncodedFrame* pOldest = m_listFrame.Oldest();
+    if (m_listFrame.size() >= 2 && IsWholeFrame(pOldest)) {
+        const CEncodedFrame* pNext = std::prev(m_listFrame.end(), 2)->get();
+        if (pNext->HasPackets() &&
+            pNext->GetLowestPacketSeq() == static_cast<uint16_t>(pOldest->GetHighestPacketSeq() + 1))
+            return true;
+    }
+    if (!m_bNewestRtp)
+        return false;
+    // The oldest frame goes once any frame lies the window away from the
+    // newest time: in a stream of ordinary times that is the oldest frame
+    // itself; one of a stray time does not hold up the rest.
+    const int32_t window = static_cast<int32_t>(kTranscodeReorderMs);
+    for (const std::unique_ptr<CEncodedFrame>& pFrame : m_listFrame) {
+        const std::vector<uint32_t>& stamps = pFrame->GetRtpTimeStamps();
+        const uint32_t rtp = stamps.empty() ? pFrame->GetTimeStamp() * 90 : stamps.front();
+        const int32_t age = static_cast<int32_t>(m_dwNewestRtp - rtp) / 90;
+        if (age >= window || age <= -window)
+            return true;
+    }
+    return false;
 }
 
 int32_t CMvxVideoListenChannel::CreateCircleBuffer(std::unique_ptr<CDirectArrayBase>& pList, uint32_t dwBlockSize,

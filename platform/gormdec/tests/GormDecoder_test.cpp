@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -269,6 +271,78 @@ TEST_F(GormDecoderTest, ImmediateSlotsHandOutPictures)
     EXPECT_EQ(w, 176);
     unsigned char* planes[3] = {packed.data(), packed.data() + 176 * 144, packed.data() + 176 * 144 * 5 / 4};
     EXPECT_EQ(PictureMd5(planes, 176, 144, 176, 88), s.md5s[0]);
+}
+
+// A picture lost from the stream: the next picture refers to the lost one
+// and those before it by index, and a standard decoder stands a copy of the
+// last picture in for each one lost. The module does the same, so every
+// picture after a loss is ffmpeg's decoding of the same damaged stream (which
+// outputs no picture for the ones lost) but for a rounding here and there;
+// without the stand-ins the references slip and the pictures come some 25 dB
+// away. A CABAC stream, for which no stand-in is written, still decodes.
+TEST_F(GormDecoderTest, LostPicturesAreStoodInForAsFfmpegDoes)
+{
+    struct Case
+    {
+        const char* name;
+        const char* profile;
+        bool filled;
+    } const kCases[] = {{"baseline", "baseline", true}, {"high", "high", false}};
+    const std::vector<size_t> lost = {3, 7, 8};
+    const int w = 176, h = 144;
+    CScratchDir dir;
+    ASSERT_TRUE(dir.Ok());
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // Three reference pictures (libx264's default), one key picture.
+        const std::string es = dir / "g.h264", damaged = dir / "d.h264", yuv = dir / "d.yuv";
+        const std::string enc = std::string("ffmpeg -y -f lavfi -i testsrc2=size=176x144:rate=25 -frames:v 14 -c:v "
+                                            "libx264 -pix_fmt yuv420p -bf 0 -g 100 -x264-params aud=1 -profile:v ") +
+                                c.profile + " -f h264 " + es;
+        ASSERT_TRUE(gormtest::Run(enc)) << enc;
+        const std::vector<std::vector<uint8_t>> units = gormtest::SplitAccessUnits(gormtest::ReadFile(es));
+        ASSERT_EQ(units.size(), 14u);
+        std::vector<std::vector<uint8_t>> kept;
+        std::vector<uint8_t> stream;
+        for (size_t i = 0; i < units.size(); ++i) {
+            if (std::find(lost.begin(), lost.end(), i) != lost.end())
+                continue;
+            kept.push_back(units[i]);
+            stream.insert(stream.end(), units[i].begin(), units[i].end());
+        }
+        gormtest::WriteFile(damaged, stream);
+        const std::string dec = "ffmpeg -y -threads 1 -i " + damaged + " -f rawvideo -pix_fmt yuv420p " + yuv;
+        ASSERT_TRUE(gormtest::Run(dec)) << dec;
+        const std::vector<uint8_t> theirs = gormtest::ReadFile(yuv);
+        const size_t picture = w * h * 3 / 2;
+        ASSERT_EQ(theirs.size(), kept.size() * picture);
+
+        ASSERT_EQ(Start(VIDEO_BITSTREAM_AVC), 0);
+        unsigned char* planes[3] = {};
+        BufferInfo info{};
+        for (size_t i = 0; i < kept.size(); ++i) {
+            SCOPED_TRACE(i);
+            m_pDec->DecodeFrame2(kept[i].data(), static_cast<int32_t>(kept[i].size()), planes, &info);
+            EXPECT_EQ(m_pDec->DecodeFrame2(nullptr, 0, planes, &info), 0);
+            // Without stand-ins OpenH264 gives none for a CABAC picture whose
+            // references slipped; the decoder stays usable.
+            if (!c.filled && i >= lost.front())
+                continue;
+            ASSERT_EQ(info.buffer_status, 1) << "every unit after a loss gives its picture";
+            const SysMemBuffer& b = info.UsrData.system_buffer;
+            ASSERT_EQ(b.width, w);
+            double squares = 0;
+            for (int r = 0; r < h; ++r) {
+                for (int x = 0; x < w; ++x) {
+                    const double d = planes[0][r * b.stride[0] + x] - theirs[i * picture + r * w + x];
+                    squares += d * d;
+                }
+            }
+            const double psnr = squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * w * h / squares);
+            EXPECT_GT(psnr, 60) << "Y-PSNR against ffmpeg's picture";
+        }
+        EXPECT_EQ(m_pDec->Uninitialize(), 0);
+    }
 }
 
 TEST_F(GormDecoderTest, OptionsAndRefusals)

@@ -182,8 +182,11 @@ int VOIPSessionHandler::init()
         std::printf("OnInitIndexVoIP done but got an error key for encrypt.\n");
         return 1;
     }
-    if (!KeyFindsIV(withIV, m_keyInfo.dwIVLen))
+    std::string refusal;
+    if (!KeyFindsIV(withIV, m_keyInfo.dwIVLen, refusal)) {
+        rvntool::FailLine(refusal);
         return 1;
+    }
     std::printf("Successfully get key from index file!\n");
     return 0;
 }
@@ -379,8 +382,8 @@ bool AudioConverter::keyDeciphers(VoipSource& source, const std::string& path)
     if (tried == 0 || good > tried / 2)
         return true;
     RVN_LOCATION();
-    std::printf("the key from the index file does not decipher %s: %u of its first %u packets refused.\n",
-                path.c_str(), tried - good, tried);
+    rvntool::FailLine("the key from the index file does not decipher " + path + ": " + std::to_string(tried - good) +
+                      " of its first " + std::to_string(tried) + " packets refused.");
     return false;
 }
 

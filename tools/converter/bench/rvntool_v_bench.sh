@@ -28,7 +28,7 @@ rvn_install_packages
 
 cmake -S "$RVN_ROOT" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
-    -DRVN_BUILD_TESTS=OFF -DRVN_BUILD_BENCHMARKS=ON >/dev/null
+    -DRVN_BUILD_TESTS=ON -DRVN_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$tree" -j "$(rvn_jobs)" --target rvntool rvn_sample_recording rvn_codec_floor rvn_codec_loop \
     mvxclient gormdec gormenc gormvp extractor
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Run by hand: peak memory of `rvntool v` on 640x360 camera recordings of
 # 60 s, 600 s and 1800 s, clean and with 1 % of the packets lost. The peak
-# should not grow with the length of the recording nor with the loss.
+# should not grow with the length of the recording nor with the loss: the
+# last line gives how far apart the peaks of each loss lie (within 10 %).
 #   tools/converter/bench/rvntool_v_memory.sh [folder] [lengths] [cpu]
 # Each run is pinned to one core (default 1).
 set -euo pipefail
@@ -17,7 +18,7 @@ rvn_install_packages
 
 cmake -S "$RVN_ROOT" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
-    -DRVN_BUILD_TESTS=OFF -DRVN_BUILD_BENCHMARKS=ON >/dev/null
+    -DRVN_BUILD_TESTS=ON -DRVN_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$tree" -j "$(rvn_jobs)" --target rvntool rvn_sample_recording mvxclient \
     gormdec gormenc gormvp extractor
 
@@ -34,6 +35,7 @@ PY
 }
 
 printf '%-8s %-6s %8s %8s %12s %10s\n' length loss frames out "peak MiB" "wall s"
+declare -A lowest highest
 for seconds in $lengths; do
     for loss in 0 1; do
         dir="$out/${seconds}s-loss$loss"
@@ -51,5 +53,10 @@ for seconds in $lengths; do
         frames=$(grep -o '[0-9]* frames' "$dir/recording.txt" | cut -d' ' -f1)
         written=$(cat "$dir"/conv/camera_*.off | wc -l)
         printf '%-8s %-6s %8s %8s %12s %10s\n' "${seconds}s" "$loss%" "$frames" "$written" "$rss" "$wall"
+        lowest[$loss]=$(python3 -c "print(min(float('${lowest[$loss]:-$rss}'), $rss))")
+        highest[$loss]=$(python3 -c "print(max(float('${highest[$loss]:-$rss}'), $rss))")
     done
+done
+for loss in 0 1; do
+    python3 -c "print(f'$loss % loss: the highest peak lies {100 * (${highest[$loss]} / ${lowest[$loss]} - 1):.1f} % above the lowest')"
 done

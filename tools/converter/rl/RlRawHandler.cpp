@@ -111,7 +111,7 @@ int RlRawHandler::init()
         return 1;
     if (m_pDataReader->init() != 0)
         return 1;
-    m_pDataReader->setRecordPoints(m_pIndexReader->getRecordPoints());
+    m_pDataReader->setRecordIndex(*m_pIndexReader);
     return 0;
 }
 
@@ -120,17 +120,17 @@ int RlRawHandler::start()
     RlSessionHandler session(m_szPrefix.c_str(), m_nHeight, m_nWidth);
     if (m_szArg == kRlResolutionWord) {
         if (session.init(OUTPUT_STAT_INFO, m_pDataReader.get()) != 0) {
-            std::printf("init RLSession hanler failed\n");
+            rvntool::FailLine("init RLSession hanler failed");
             return RVN_EXIT_SETUP;
         }
         if (!m_pDataReader->readAll(&session)) {
-            RVN_DIAG("read RL raw data failed.");
+            RVN_FAIL("read RL raw data failed.");
             return 1;
         }
         int height = 0;
         int width = 0;
         if (session.getScaleByStat(height, width) != 0) {
-            RVN_DIAG("cannot run as OUTPUT_DATA mode since cannot get height and width!");
+            RVN_FAIL("cannot run as OUTPUT_DATA mode since cannot get height and width!");
             return RVN_EXIT_NO_PICTURE;
         }
         session.finish();
@@ -140,20 +140,20 @@ int RlRawHandler::start()
         rvntool::CFilePtr fp = rvntool::OpenOutputFile(path, false);
         if (!fp) {
             RVN_LOCATION();
-            std::printf("create output file %s failed: %s\n", path.c_str(), std::strerror(errno));
+            rvntool::FailLine("create output file " + path + " failed: " + std::strerror(errno));
             return RVN_EXIT_OUTPUT;
         }
     } else {
         const int rv = session.init(OUTPUT_DATA, m_pDataReader.get());
         if (rv == 1) {
-            std::printf("init Rl raw handler failed!\n");
+            rvntool::FailLine("init Rl raw handler failed!");
             return 1;
         }
         if (rv != 0)
             return rv;
         std::printf("starting transcoding...\n");
         if (!m_pDataReader->readAll(&session)) {
-            RVN_DIAG("read rl raw data failed.\n");
+            RVN_FAIL("read rl raw data failed.\n");
             return 1;
         }
         session.finish();
@@ -197,7 +197,7 @@ int RlSessionHandler::init(int mode, RawDataReader* reader)
     if (!m_pConverter) {
         m_pConverter.reset(new VideoConverter(VIDEO_KIND_RL, m_szPrefix.c_str(), 0, 0));
         if (m_pConverter->init(&m_keyDesc) != 0) {
-            RVN_DIAG("VideoConverter init failed.");
+            RVN_FAIL("VideoConverter init failed.");
             m_pConverter.reset();
             return 1;
         }
@@ -209,11 +209,11 @@ int RlSessionHandler::init(int mode, RawDataReader* reader)
         return 0;
     }
     if (m_pConverter->init_params(OUTPUT_DATA, m_nHeight, m_nWidth) != 0) {
-        RVN_DIAG("init_params failed");
+        RVN_FAIL("init_params failed");
         return 1;
     }
     if (m_pConverter->switch_new_outfile(true) != 0) {
-        RVN_DIAG("VideoConverter switch_new_outfile failed.");
+        RVN_FAIL("VideoConverter switch_new_outfile failed.");
         return m_pConverter->outputFailed() ? RVN_EXIT_OUTPUT : 1;
     }
     return 0;
@@ -221,6 +221,14 @@ int RlSessionHandler::init(int mode, RawDataReader* reader)
 
 int RlSessionHandler::result() const
 {
+    // A recording without a room-video payload (another session's, or no
+    // recording at all) converts to nothing: that is no success. A run of a
+    // spliced conversion may find its share empty.
+    if (m_nMode == OUTPUT_DATA && m_nFailure == 0 && m_dwFed == 0 && m_splice.total < 2) {
+        RVN_LOCATION();
+        rvntool::FailLine("no room-video payload in the recording: nothing was converted.");
+        return RVN_EXIT_NO_PICTURE;
+    }
     return OutputPassResult(m_nFailure, m_nMode == OUTPUT_DATA ? m_pConverter.get() : nullptr, m_dwFed);
 }
 

@@ -201,17 +201,19 @@ TEST(AudioMixer, RunsCheckedAgainstAPythonMix)
     }
 }
 
-TEST(AudioMixer, RunsWithoutUsableTracks)
+// Nothing to mix is a failure: no output, and one line that says so.
+TEST(AudioMixer, FailsWithoutUsableTracks)
 {
     const std::string dir = NewTestDir("mixer_none");
     rvn_test::ToolRun run = RunRvntool({"m", dir + "/mix"}, dir);
     EXPECT_EQ(run.status, 1);
     MakePcm(dir + "/abc.pcm", 10, 10, 3);
     run = RunRvntool({"m", dir + "/mix", dir + "/abc.pcm", dir + "/gone_5.pcm"}, dir);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("cannot be recognized"), std::string::npos);
     EXPECT_NE(run.out.find("cannot be read"), std::string::npos);
-    EXPECT_EQ(FileSize(dir + "/mix_-1.pcm"), 0);
+    EXPECT_EQ(run.err, "rvntool: no PCM file to mix: every file given was refused.\n");
+    EXPECT_EQ(FileSize(dir + "/mix_-1.pcm"), -1);
 }
 
 TEST(AudioMixer, SameFileTwiceIsMixedWithItself)

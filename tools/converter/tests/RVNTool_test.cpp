@@ -44,7 +44,7 @@ TEST(RVNToolCommandLineTest, ExitStatusTable)
         {"s with four arguments", {"s", "x.idx", "x.dat", "out", "640"}, 1, true, false},
         {"s with its five arguments", {"screen", "x.idx", "x.dat", "out", "640", "480"}, 1, false, false},
         {"m with only the prefix", {"m", "out"}, 1, true, false},
-        {"m whose only file is refused still runs", {"mix", "out", "a_0.pcm"}, 0, false, false},
+        {"m whose only file is refused fails", {"mix", "out", "a_0.pcm"}, 1, false, false},
         {"t with five arguments", {"t", "x.idx", "x.dat", "out", "getdata", "720"}, 1, true, false},
         {"t with six arguments", {"t", "x.idx", "x.dat", "out", "getdata", "720", "1280"}, 1, false, false},
         {"t with four arguments", {"t", "x.idx", "x.dat", "out", "resolution"}, 1, false, false},
@@ -56,11 +56,14 @@ TEST(RVNToolCommandLineTest, ExitStatusTable)
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out.rfind(kUsageFirstLine, 0) == 0, c.usage) << run.out;
         EXPECT_EQ(run.out.find(kNotReady) != std::string::npos, c.notReady) << run.out;
-        // The audio mode names a configuration it cannot read on standard error.
-        if (c.args.empty() || c.args[0] != "audio")
+        // The audio mode names a configuration it cannot read on standard
+        // error; a run that fails says why there in one line.
+        if (!c.args.empty() && c.args[0] == "audio")
+            EXPECT_EQ(run.err, "bad input json!\n: No such file or directory\n");
+        else if (c.usage)
             EXPECT_EQ(run.err, "");
         else
-            EXPECT_EQ(run.err, "bad input json!\n: No such file or directory\n");
+            EXPECT_TRUE(run.err.rfind("rvntool: ", 0) == 0 && run.err.find('\n') == run.err.size() - 1) << run.err;
     }
 }
 

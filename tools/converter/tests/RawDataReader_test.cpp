@@ -215,29 +215,46 @@ TEST_F(RawDataReaderTest, DamagedRecordIsSkippedThroughTheIndex)
             for (int b = 0; b < 4; ++b)
                 bytes[at + b] = static_cast<char>(c.length >> (8 * b));
         }
-        const std::string path = NewTestDir("damaged") + "/damaged.dat";
+        const std::string dir = NewTestDir("damaged");
+        const std::string path = dir + "/damaged.dat";
         WriteFile(path, bytes);
+        // The same points in an index file, read from it as the reading goes.
+        IdxWriter idx;
+        for (const rvntool::CRecordPoint& point : points)
+            idx.Point(point.timestamp, static_cast<uint32_t>(point.offset));
+        idx.Save(dir + "/damaged.idx");
 
-        m_reader.reset(new RawDataReader(path.c_str()));
-        ASSERT_EQ(m_reader->init(), 0);
-        // Unsorted and with a point in the header: the reader sorts and drops.
-        points.push_back({10, 0});
-        std::reverse(points.begin(), points.end());
-        m_reader->setRecordPoints(points);
-        RecordingHandler handler;
-        m_output.Start();
-        // Two passes, as mode v makes: the damage is reported once.
-        EXPECT_EQ(m_reader->readAll(&handler), 1);
-        EXPECT_EQ(m_reader->readAll(&handler), 1);
-        m_output.Stop();
+        for (const bool fromIndex : {false, true}) {
+            SCOPED_TRACE(fromIndex ? "points read from the index file" : "points handed in");
+            m_reader.reset(new RawDataReader(path.c_str()));
+            ASSERT_EQ(m_reader->init(), 0);
+            RawIndexReader index((dir + "/damaged.idx").c_str(), RVN_SESSION_CAMERA);
+            if (fromIndex) {
+                ASSERT_EQ(index.init(), 0);
+                m_reader->setRecordIndex(index);
+            } else {
+                // Unsorted and with a point in the header: the reader sorts
+                // and drops.
+                std::vector<rvntool::CRecordPoint> unsorted = points;
+                unsorted.push_back({10, 0});
+                std::reverse(unsorted.begin(), unsorted.end());
+                m_reader->setRecordPoints(unsorted);
+            }
+            RecordingHandler handler;
+            m_output.Start();
+            // Two passes, as mode v makes: the damage is reported once.
+            EXPECT_EQ(m_reader->readAll(&handler), 1);
+            EXPECT_EQ(m_reader->readAll(&handler), 1);
+            m_output.Stop();
 
-        std::vector<int> got;
-        for (const RecordingHandler::Record& r : handler.m_records)
-            got.push_back(static_cast<int>(r.timestamp) - 100);
-        std::vector<int> expected = c.delivered;
-        expected.insert(expected.end(), c.delivered.begin(), c.delivered.end());
-        EXPECT_EQ(got, expected);
-        EXPECT_EQ(m_output.out(), c.message.empty() ? "" : c.message + "\n");
+            std::vector<int> got;
+            for (const RecordingHandler::Record& r : handler.m_records)
+                got.push_back(static_cast<int>(r.timestamp) - 100);
+            std::vector<int> expected = c.delivered;
+            expected.insert(expected.end(), c.delivered.begin(), c.delivered.end());
+            EXPECT_EQ(got, expected);
+            EXPECT_EQ(m_output.out(), c.message.empty() ? "" : c.message + "\n");
+        }
     }
 }
 

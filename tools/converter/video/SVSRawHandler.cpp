@@ -98,7 +98,7 @@ int SVSRawHandler::init()
     m_keyDesc = *key;
     if (m_pDataReader->init() != 0)
         return 1;
-    m_pDataReader->setRecordPoints(m_pIndexReader->getRecordPoints());
+    m_pDataReader->setRecordIndex(*m_pIndexReader);
     return 0;
 }
 
@@ -107,14 +107,14 @@ int SVSRawHandler::start()
     SVSSessionHandler session(&m_keyDesc, m_szPrefix.c_str(), m_nHeight, m_nWidth);
     const int rv = session.init(0, m_pDataReader.get());
     if (rv == 1) {
-        std::printf("init SVS raw handler failed!\n");
+        rvntool::FailLine("init SVS raw handler failed!");
         return 1;
     }
     if (rv != 0)
         return rv;
     std::printf("starting transcoding...\n");
     if (!m_pDataReader->readAll(&session)) {
-        RVN_DIAG("read video raw data failed.\n");
+        RVN_FAIL("read video raw data failed.\n");
         return 1;
     }
     session.finish();
@@ -166,11 +166,11 @@ int SVSSessionHandler::init(int mode, RawDataReader* reader)
     if (!m_pConverter) {
         m_pConverter.reset(new VideoConverter(VIDEO_KIND_SVS, m_szPrefix.c_str(), m_nHeight, m_nWidth));
         if (m_pConverter->init(&m_keyDesc) != 0) {
-            RVN_DIAG("VideoConverter init failed.");
+            RVN_FAIL("VideoConverter init failed.");
             return 1;
         }
         if (m_pConverter->switch_new_outfile(true) != 0) {
-            RVN_DIAG("VideoConverter switch_new_outfile failed.");
+            RVN_FAIL("VideoConverter switch_new_outfile failed.");
             return m_pConverter->outputFailed() ? RVN_EXIT_OUTPUT : 1;
         }
     }
@@ -179,7 +179,7 @@ int SVSSessionHandler::init(int mode, RawDataReader* reader)
         // Audio before the first start action goes to files of the prefix.
         m_pAudio->new_outputs(m_szPrefix.c_str());
         if (m_pAudio->init(&m_keyDesc) != 0) {
-            RVN_DIAG("VideoConverter init failed.");
+            RVN_FAIL("VideoConverter init failed.");
             return 1;
         }
     }

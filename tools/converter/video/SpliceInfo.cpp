@@ -107,7 +107,7 @@ bool ListFlagTimes(const std::string& dir, const char* flag, std::vector<DWORD>&
 }
 
 bool SpliceCheckSkip(const RawDataReader* reader, const CSpliceRun& run, const std::string& prefix, const char* flag,
-                     DWORD t, std::vector<DWORD>& times, bool& gaveUp)
+                     DWORD t, std::vector<DWORD>& times, bool& gaveUp, const std::function<void()>& beforeWaiting)
 {
     bool skip = false;
     if (SpliceDecidedBySlice(reader, run, skip))
@@ -120,6 +120,8 @@ bool SpliceCheckSkip(const RawDataReader* reader, const CSpliceRun& run, const s
     const size_t needed = static_cast<size_t>(run.total);
     const std::string dir = PrefixDir(prefix.c_str());
     int reloads = 0;
+    if (times.size() < needed && beforeWaiting)
+        beforeWaiting();
     while (times.size() < needed && reloads < kSpliceReloads) {
         ListFlagTimes(dir, flag, times);
         ++reloads;

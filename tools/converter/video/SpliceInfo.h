@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,11 @@ bool ListFlagTimes(const std::string& dir, const char* flag, std::vector<DWORD>&
 // that the reader just read. Beyond this run's slice it waits (polling the
 // flag files into times) until every run has left its flag, and gives up for
 // good (gaveUp) after about three minutes; then the record is this run's
-// unless the next run's output begins at or before t.
+// unless the next run's output begins at or before t. Before it waits it
+// calls beforeWaiting (when set): the others wait for this run's flag too,
+// which the run writes with its first frame out.
 bool SpliceCheckSkip(const RawDataReader* reader, const CSpliceRun& run, const std::string& prefix, const char* flag,
-                     DWORD t, std::vector<DWORD>& times, bool& gaveUp);
+                     DWORD t, std::vector<DWORD>& times, bool& gaveUp,
+                     const std::function<void()>& beforeWaiting = std::function<void()>());
 
 }  // namespace rvntool

@@ -32,6 +32,10 @@ constexpr size_t kPendingFrameLimit = 4096;
 // late packet of a frame that a later frame has already followed).
 constexpr size_t kLatePacketSearch = 64;
 constexpr uint32_t kStampOrderWindowMs = 600000;
+// How far a frame's arrival may lie off its RTP time before the times start
+// over, and how many starts are remembered for the frames still pending.
+constexpr int64_t kTimeBaseJumpMs = 2000;
+constexpr size_t kTimeBaseLimit = 64;
 // Distinct engine error lines shown before the rest are held back.
 constexpr size_t kEngineErrorLines = 100;
 
@@ -196,10 +200,12 @@ void VideoConverter::noteFrame(const BYTE* data, DWORD length, DWORD time)
     // stamp and stamps its output with that time in milliseconds; stream
     // data keeps the time it is fed with.
     uint32_t stamp = time;
+    uint32_t rtp = 0;
     if (m_nKind != VIDEO_KIND_RL) {
         if (!data || length < kRtpHeader)
             return;
-        stamp = CMvxRtpPacket::get_timestamp(data) / 90;
+        rtp = CMvxRtpPacket::get_timestamp(data);
+        stamp = rtp / 90;
     }
     if (m_bHaveLastFrame && m_lastFrame.stamp == stamp)
         return;
@@ -208,9 +214,49 @@ void VideoConverter::noteFrame(const BYTE* data, DWORD length, DWORD time)
         if (m_pendingFrames[m_pendingFrames.size() - 1 - i].stamp == stamp)
             return;
     }
-    m_pendingFrames.push_back(CFrameTime{stamp, time});
+    // Camera frames take their times from their RTP times; the other kinds
+    // carry the recording times of their first payloads.
+    const uint32_t base = m_nKind == VIDEO_KIND_CAMERA ? noteTimeBase(rtp, time) : 0;
+    m_pendingFrames.push_back(CFrameTime{stamp, rtp, base, time});
     if (m_pendingFrames.size() > kPendingFrameLimit)
         m_pendingFrames.pop_front();
+}
+
+uint32_t VideoConverter::noteTimeBase(uint32_t rtp, DWORD time)
+{
+    // A frame's first packet comes at its own time plus however late the
+    // network let it be: the earliest arrival against the RTP clock is the
+    // truest, and the base follows it down. An arrival far off the base
+    // (both ways) is no delay but a new start of the times: a pause left
+    // out, a sender that started over.
+    if (!m_bNewTimeBase && !m_timeBases.empty()) {
+        CTimeBase& b = m_timeBases.back();
+        const int64_t predicted = b.time + static_cast<int32_t>(rtp - b.rtp) / 90;
+        const int64_t late = static_cast<int64_t>(time) - predicted;
+        if (late >= -kTimeBaseJumpMs && late <= kTimeBaseJumpMs) {
+            if (late < 0)
+                b.time += late;
+            return b.id;
+        }
+    }
+    m_bNewTimeBase = false;
+    m_timeBases.push_back(CTimeBase{m_dwNextTimeBase++, rtp, static_cast<int64_t>(time)});
+    if (m_timeBases.size() > kTimeBaseLimit)
+        m_timeBases.pop_front();
+    return m_timeBases.back().id;
+}
+
+DWORD VideoConverter::timeOf(const CFrameTime& frame) const
+{
+    if (m_nKind != VIDEO_KIND_CAMERA)
+        return frame.time;
+    for (const CTimeBase& b : m_timeBases) {
+        if (b.id != frame.base)
+            continue;
+        const int64_t t = b.time + static_cast<int32_t>(frame.rtp - b.rtp) / 90;
+        return t < 0 ? 0 : t > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<DWORD>(t);
+    }
+    return frame.time;
 }
 
 DWORD VideoConverter::frameTime(uint32_t stamp)
@@ -219,6 +265,7 @@ DWORD VideoConverter::frameTime(uint32_t stamp)
         if (m_pendingFrames[i].stamp != stamp)
             continue;
         m_lastFrame = m_pendingFrames[i];
+        m_lastFrame.time = timeOf(m_lastFrame);
         m_bHaveLastFrame = true;
         // Frames fed before it with an older stamp were lost in the
         // transcoder; one whose first packet came before those of an older
@@ -251,7 +298,7 @@ void VideoConverter::outputError(const char* what, const char* name)
     // One line for the first failure; later ones follow from it.
     if (!m_bOutputFailed) {
         RVN_LOCATION();
-        std::printf("%s %s failed: %s\n", what, name, std::strerror(errno));
+        rvntool::FailLine(std::string(what) + " " + name + " failed: " + std::strerror(errno));
     }
     m_bOutputFailed = true;
 }
@@ -263,7 +310,7 @@ int VideoConverter::init(tagEncrypt_key_info* keyInfo)
     if (keyInfo->bEncryption == 0)
         m_encrypt.isEncrypt(0);
     if (keyInfo->dwRandomNumLen > sizeof(m_abyRandomNum)) {
-        RVN_DIAG("m_keyInfo->dwRandomNumLen > ENCRYPT_RANDOM_NUM_LEN!");
+        RVN_FAIL("m_keyInfo->dwRandomNumLen > ENCRYPT_RANDOM_NUM_LEN!");
         return VIDEO_E_FAILED;
     }
     m_dwMeetingKey = keyInfo->dwMeetingKey;
@@ -272,7 +319,7 @@ int VideoConverter::init(tagEncrypt_key_info* keyInfo)
     m_wRandomNumLen = keyInfo->dwRandomNumLen;
     std::memcpy(m_abyRandomNum, keyInfo->pRandomNum, m_wRandomNumLen);
     if (keyInfo->dwIVLen > IV_LENGTH) {
-        RVN_DIAG("m_keyInfo->dwIVLen > IV_LENGTH!");
+        RVN_FAIL("m_keyInfo->dwIVLen > IV_LENGTH!");
         return VIDEO_E_FAILED;
     }
     m_dwIVLen = keyInfo->dwIVLen;
@@ -282,7 +329,7 @@ int VideoConverter::init(tagEncrypt_key_info* keyInfo)
     const CVideoEngineApi& api = GetVideoEngineApi();
     if (!m_bEngineStarted) {
         if (api.pfnInit(0) != 0) {
-            RVN_DIAG("mvx::MvxInit(0) failed!");
+            RVN_FAIL("mvx::MvxInit(0) failed!");
             return VIDEO_E_ENGINE;
         }
         m_bEngineStarted = true;
@@ -292,7 +339,7 @@ int VideoConverter::init(tagEncrypt_key_info* keyInfo)
         m_bTraceSink = true;
     if (!m_pEngine && (api.pfnCreateEngine(&m_pEngine) != 0 || !m_pEngine)) {
         m_pEngine = nullptr;
-        RVN_DIAG("mvx::MvxInit(0) failed!");
+        RVN_FAIL("mvx::MvxInit(0) failed!");
         return VIDEO_E_ENGINE;
     }
     return 0;
@@ -309,14 +356,14 @@ int VideoConverter::init_params(int mode, int height, int width)
         return 0;
     }
     if (!m_pEngine || m_pEngine->CreateTranscoder(&m_pTranscoder) != 0 || !m_pTranscoder) {
-        RVN_DIAG("CreateTranscoder failed!");
+        RVN_FAIL("CreateTranscoder failed!");
         if (m_pTranscoder)
             m_pTranscoder->Release();
         m_pTranscoder = nullptr;
         return VIDEO_E_ENGINE;
     }
     if (m_pTranscoder->GetDefaultTransParams(&m_params) != 0) {
-        RVN_DIAG("GetDefaultTransParams failed!");
+        RVN_FAIL("GetDefaultTransParams failed!");
         m_pTranscoder->Release();
         m_pTranscoder = nullptr;
         return VIDEO_E_ENGINE;
@@ -357,13 +404,13 @@ int VideoConverter::init_params(int mode, int height, int width)
     case MVX_S_OK:
         return 0;
     case MVX_E_NODECODER:
-        RVN_DIAG("video decoding does not start (decoder or bit-stream extractor module)");
+        RVN_FAIL("video decoding does not start (decoder or bit-stream extractor module)");
         return VIDEO_E_DECODER;
     case MVX_E_NOENCODER:
-        RVN_DIAG("video encoding does not start (encoder module)");
+        RVN_FAIL("video encoding does not start (encoder module)");
         return VIDEO_E_ENCODER;
     default:
-        RVN_DIAG(("the transcoder does not start, result " + std::to_string(result)).c_str());
+        RVN_FAIL("the transcoder does not start, result " + std::to_string(result));
         return VIDEO_E_ENGINE;
     }
 }
@@ -424,6 +471,17 @@ int VideoConverter::inputData(DWORD time, BYTE* data, DWORD length, bool refresh
                                     refresh);
 }
 
+int VideoConverter::inputReference(BYTE* data, DWORD length)
+{
+    if (!m_pTranscoder || m_nMode != OUTPUT_DATA || m_nKind == VIDEO_KIND_RL)
+        return 1;
+    m_bTranscoderFed = true;
+    MvxVideoFormat format = {};
+    format.video_type = MvxRTPStream;
+    format.time_stamp = m_dwCurTs;
+    return m_pTranscoder->InputData(format, data, length, MVX_FRAME_FLAG_DECODE_ONLY, false);
+}
+
 int VideoConverter::switch_new_outfile(bool reinit)
 {
     char number[32];
@@ -471,13 +529,19 @@ int VideoConverter::switch_new_outfile(bool reinit)
             const bool created = m_fpAvc != nullptr;
             closeFiles();
             if (created)
-                std::remove(m_szAvcName.c_str());
+                rvntool::RemoveOutput(m_szAvcName);
             m_szAvcName.clear();
             m_szOffName.clear();
             return -1;
         }
     }
     return result;
+}
+
+void VideoConverter::drain()
+{
+    if (m_pTranscoder)
+        m_pTranscoder->Flush();
 }
 
 void VideoConverter::flush(bool flushTranscoder)
@@ -500,9 +564,9 @@ int VideoConverter::rename_file()
         return -1;
     if (m_dwLastTs < m_dwFirstTs) {
         if (!m_szAvcName.empty())
-            std::remove(m_szAvcName.c_str());
+            rvntool::RemoveOutput(m_szAvcName);
         if (!m_szOffName.empty())
-            std::remove(m_szOffName.c_str());
+            rvntool::RemoveOutput(m_szOffName);
         return -1;
     }
     if (!m_fpAvc || !m_fpOff)
@@ -514,10 +578,10 @@ int VideoConverter::rename_file()
     std::snprintf(times, sizeof(times), "_%" PRIu32 "_%" PRIu32, m_dwFirstTs, m_dwLastTs);
     const std::string closedAvc = m_szPrefix + times + ".avc";
     const std::string closedOff = m_szPrefix + times + ".off";
-    if (std::rename(m_szAvcName.c_str(), closedAvc.c_str()) != 0)
+    if (!rvntool::MoveOutput(m_szAvcName, closedAvc))
         return -1;
-    if (std::rename(m_szOffName.c_str(), closedOff.c_str()) != 0) {
-        std::remove(closedAvc.c_str());
+    if (!rvntool::MoveOutput(m_szOffName, closedOff)) {
+        rvntool::RemoveOutput(closedAvc);
         return -1;
     }
     m_szAvcName = closedAvc;

@@ -96,11 +96,20 @@ public:
     int init_params(int mode, int height, int width);
     // The transcoder's InputData result; in split mode 0 or kVideoSplitHere.
     int inputData(DWORD time, BYTE* data, DWORD length, bool refresh);
+    // An RTP payload of a frame that is decoded as a reference for the
+    // frames after it and written nowhere (a stretch the user paused): the
+    // transcoder's InputData result, 1 without a transcoder.
+    int inputReference(BYTE* data, DWORD length);
+    // The times fed from now on count afresh: the caller's times jumped (a
+    // pause left out).
+    void newTimeBase() { m_bNewTimeBase = true; }
     // Closes the current pair and opens the next: 0, the init_params result
     // when the transcoder is re-created, or -1 when the new pair's files
     // cannot be created (reported; outputFailed() then stays true).
     int switch_new_outfile(bool reinit);
     void flush(bool flushTranscoder);
+    // Has the transcoder hand on every frame it holds, into the open pair.
+    void drain();
     // Moves the open pair to its closed names: 0 or -1.
     int rename_file();
     // The most frequent decoded picture size: 0, or VIDEO_E_NO_PICTURE when
@@ -127,11 +136,24 @@ public:
 
 private:
     // A frame fed to the transcoder and not yet out: the time stamp the
-    // transcoder gives its output, and the time of its first payload.
+    // transcoder gives its output, its RTP time stamp and the time base it
+    // counts from, and the time of its first payload.
     struct CFrameTime
     {
         uint32_t stamp;
+        uint32_t rtp;
+        uint32_t base;
         DWORD time;
+    };
+    // A frame's time is its RTP time counted from a base: a recording time
+    // and the RTP time it goes with. Under reordering a frame's first packet
+    // may come after packets of later frames; its own RTP time still places
+    // it.
+    struct CTimeBase
+    {
+        uint32_t id;
+        uint32_t rtp;
+        int64_t time;
     };
 
     void releaseTranscoder();
@@ -143,6 +165,10 @@ private:
     void noteFrame(const BYTE* data, DWORD length, DWORD time);
     // The time of the frame the transcoder stamped with stamp.
     DWORD frameTime(uint32_t stamp);
+    // The base of a new frame of RTP time rtp whose first payload came at
+    // time.
+    uint32_t noteTimeBase(uint32_t rtp, DWORD time);
+    DWORD timeOf(const CFrameTime& frame) const;
 
     IMvxTranscoderEngine* m_pEngine;
     IMvxTranscoder* m_pTranscoder;
@@ -204,6 +230,9 @@ private:
     // last at Flush), often after more payloads were fed; each output frame
     // takes its own time from here, not the time of the payload fed last.
     std::deque<CFrameTime> m_pendingFrames;
-    CFrameTime m_lastFrame = {0, 0};
+    CFrameTime m_lastFrame = {0, 0, 0, 0};
     bool m_bHaveLastFrame = false;
+    std::deque<CTimeBase> m_timeBases;
+    uint32_t m_dwNextTimeBase = 0;
+    bool m_bNewTimeBase = true;
 };

@@ -33,7 +33,7 @@ int VideoRawHandler::init()
     m_keyDesc = *key;
     if (m_pDataReader->init() != 0)
         return 1;
-    m_pDataReader->setRecordPoints(m_pIndexReader->getRecordPoints());
+    m_pDataReader->setRecordIndex(*m_pIndexReader);
     return 0;
 }
 
@@ -53,13 +53,13 @@ int VideoRawHandler::runPass(SVCSessionHandler& session, int mode, const char* i
 {
     const int rv = session.init(mode, m_pDataReader.get());
     if (rv == 1) {
-        std::printf("%s\n", initFailure);
+        rvntool::FailLine(initFailure);
         return RVN_EXIT_SETUP;
     }
     if (rv != 0)
         return rv;
     if (!m_pDataReader->readAll(&session)) {
-        RVN_DIAG("read video raw data failed.");
+        RVN_FAIL("read video raw data failed.");
         return 1;
     }
     session.finish();
@@ -113,7 +113,7 @@ int SVCSessionHandler::init(int mode, RawDataReader* reader)
     if (KeyDeciphersNothing(*m_pConverter))
         return RVN_EXIT_NO_KEY;
     if (m_pConverter->getScaleByStat(m_nHeight, m_nWidth, true) != 0) {
-        RVN_DIAG("cannot run as OUTPUT_DATA mode since cannot get height and width!");
+        RVN_FAIL("cannot run as OUTPUT_DATA mode since cannot get height and width!");
         return RVN_EXIT_NO_PICTURE;
     }
     if (m_pConverter->init_params(OUTPUT_DATA, m_nHeight, m_nWidth) != 0)
@@ -149,17 +149,28 @@ DWORD SVCSessionHandler::consume(WORD /*type*/, DWORD time, BYTE* data, DWORD le
                     static_cast<int>(length));
         return 0;
     }
-    if (m_pauseTime.is_skipped(time))
+    const bool paused = m_pauseTime.is_skipped(time);
+    // Paused records are left out of the output, but the frames after the
+    // pause may refer to them: the output pass decodes them as references.
+    if (paused && m_nMode != OUTPUT_DATA)
         return 0;
+    const DWORD pausedBefore = m_dwPausedTime;
     update_paused_time(time);
+    if (m_pConverter && m_dwPausedTime != pausedBefore)
+        m_pConverter->newTimeBase();
     const DWORD t = m_dwPausedTime > time ? time : time - m_dwPausedTime;
     if (m_nMode == OUTPUT_DATA && check_skip(t))
-        return length;
+        return paused ? 0 : length;
 
     CCameraRecord record;
     if (ParseCameraRecord(data, length, record) != RVN_RECORD_OK) {
         std::printf("camera record with len=%d is shorter than its RTP length. Skipped!\n",
                     static_cast<int>(length));
+        return 0;
+    }
+    if (paused) {
+        if (m_pConverter)
+            m_pConverter->inputReference(record.pRtp, record.dwRtpLength);
         return 0;
     }
     if (record.byForm == 'G')
@@ -182,7 +193,14 @@ DWORD SVCSessionHandler::consume(WORD /*type*/, DWORD time, BYTE* data, DWORD le
 
 bool SVCSessionHandler::check_skip(DWORD t)
 {
-    return rvntool::SpliceCheckSkip(m_pReader, m_splice, m_szPrefix, "S_V_C", t, m_vecSplitTs, m_bSpliceGaveUp);
+    // A run that has written no frame yet has the frames it holds for late
+    // packets come out now: the first of them writes this run's flag, which
+    // the other runs wait for as this one waits for theirs.
+    return rvntool::SpliceCheckSkip(m_pReader, m_splice, m_szPrefix, "S_V_C", t, m_vecSplitTs, m_bSpliceGaveUp,
+                                    [this] {
+                                        if (m_pConverter && m_pConverter->getFrameCount() == 0)
+                                            m_pConverter->drain();
+                                    });
 }
 
 int SVCSessionHandler::load_split_ts()

@@ -87,8 +87,12 @@ int ParseSvsAppRecord(const BYTE* data, DWORD length, CSvsAppRecord& out)
 const tagEncrypt_key_info* ReadKey(RawIndexReader& reader, const char* noKeyMessage)
 {
     const tagEncrypt_key_info* key = reader.readForKey();
-    if (!key)
+    if (!key) {
         std::printf("%s\n", noKeyMessage);
+        // The configuration may be to blame rather than the recording.
+        const std::string& refusal = reader.keyRefusal();
+        rvntool::NoteFailure(refusal.empty() ? std::string(noKeyMessage) : noKeyMessage + (" " + refusal));
+    }
     return key;
 }
 
@@ -99,8 +103,8 @@ bool KeyDeciphersNothing(const VideoConverter& converter)
     if (refused == 0 || refused <= tried / 2)
         return false;
     RVN_LOCATION();
-    std::printf("the key from the index file does not decipher this recording: %u of %u payloads refused.\n",
-                refused, tried);
+    rvntool::FailLine("the key from the index file does not decipher this recording: " + std::to_string(refused) +
+                      " of " + std::to_string(tried) + " payloads refused.");
     return true;
 }
 
@@ -113,6 +117,7 @@ int OutputPassResult(int failure, const VideoConverter* converter, DWORD fed)
     if (!converter || fed == 0 || converter->getFrameCount() != 0)
         return 0;
     RVN_LOCATION();
-    std::printf("the transcoder was given %u payloads and returned no frame: nothing was converted.\n", fed);
+    rvntool::FailLine("the transcoder was given " + std::to_string(fed) +
+                      " payloads and returned no frame: nothing was converted.");
     return RVN_EXIT_NO_PICTURE;
 }

@@ -262,7 +262,9 @@ TEST_F(ListenInteropTest, SyncTranscodingChannelHandsOnEveryAccessUnit)
     CMvxVideoListenChannel* ch = NewChannel(decoder);
     ASSERT_EQ(MVX_S_OK, ch->StartReceive(MvxAVCStream, videoCodecH264AVC, Mvx_LCTM_Sync));
     Feed(ch, packets);
-    EXPECT_EQ(static_cast<size_t>(kFrames) - CMvxVideoListenChannel::kTranscodeReorderFrames, decoder->FrameCount());
+    // A frame whose packets all came goes on once the next begins; the last
+    // waits for Flush.
+    EXPECT_EQ(static_cast<size_t>(kFrames) - 1, decoder->FrameCount());
     ch->Flush();
     ExpectAccessUnits(*decoder);
     EXPECT_EQ(kSsrc, ch->GetSourceID());

@@ -215,8 +215,9 @@ TEST_F(ListenChannelTest, ArrivalOrdersGiveTheSameFrames)
             const Unit& u = units[static_cast<size_t>(i)];
             ASSERT_EQ(MVX_S_OK, Feed(u.seq, 9000u * static_cast<uint32_t>(u.frame + 1), u.nal));
         }
-        // Frames wait until enough later ones have begun, or for Flush.
-        EXPECT_EQ(0u, decoder->FrameCount());
+        // A frame goes on once every packet up to the next frame's first has
+        // come; the last waits for Flush.
+        EXPECT_EQ(2u, decoder->FrameCount());
         EXPECT_EQ(MVX_S_OK, channel->Flush());
         ASSERT_EQ(3u, decoder->FrameCount());
         for (int f = 0; f < 3; ++f) {
@@ -260,7 +261,7 @@ TEST_F(ListenChannelTest, NewSsrcDrainsTheOldStreamFirst)
     Start();
     Feed(10, 9000, MakeNal(0x65, 20, 1));
     Feed(11, 18000, MakeNal(0x41, 20, 2));
-    EXPECT_EQ(0u, decoder->FrameCount());
+    EXPECT_EQ(1u, decoder->FrameCount());
     Feed(500, 9000, MakeNal(0x65, 20, 3), 0x55667788);
     // The old stream's last frame went out; the new stream's frame waits,
     // though it shares a timestamp with a frame already handed on.
@@ -318,35 +319,46 @@ TEST_F(ListenChannelTest, TranscodingChannelNeverCutsAFrameInAssembly)
         EXPECT_EQ(expected[f], decoder->frames[f]) << f;
 }
 
-// A synchronous transcoding channel hands a frame on once more than
-// kTranscodeReorderFrames later frames have begun, so a packet reordered
-// across frames still finds its own; a frame overtaken by one already handed
-// on is dropped, not decoded out of order.
-TEST_F(ListenChannelTest, TranscodingChannelWaitsOutReorderingAcrossFrames)
+// A synchronous transcoding channel hands a frame on once every packet up to
+// the next frame's first has come, or else once the stream's RTP time has
+// gone kTranscodeReorderMs past it: a packet reordered across frames still
+// finds its own, and a frame overtaken by one already handed on is dropped,
+// not decoded out of order.
+TEST_F(ListenChannelTest, TranscodingChannelWaitsOutReorderingByTime)
 {
     Start();
-    const uint32_t window = static_cast<uint32_t>(CMvxVideoListenChannel::kTranscodeReorderFrames);
-    uint16_t seq = 200;
-    for (uint32_t f = 0; f < window; ++f) {
-        Feed(seq++, 3000 * (f + 1), MakeNal(f == 0 ? 0x65 : 0x41, 20, static_cast<unsigned char>(f)));
+    const uint32_t frameTicks = 3000;
+    const uint32_t window = CMvxVideoListenChannel::kTranscodeReorderMs * 90 / frameTicks;
+    // The second packet of the first frame comes late, after later frames.
+    Feed(200, frameTicks, MakeNal(0x65, 20, 0));
+    for (uint32_t f = 1; f < window; ++f) {
+        Feed(static_cast<uint16_t>(201 + f), frameTicks * (f + 1), MakeNal(0x41, 20, static_cast<unsigned char>(f)));
         EXPECT_EQ(0u, decoder->FrameCount()) << f;
     }
-    // A late piece of the oldest frame still joins it; one more frame and
-    // the oldest goes.
-    Feed(seq++, 3000, MakeNal(0x41, 21, 0xEE));
-    EXPECT_EQ(0u, decoder->FrameCount());
-    Feed(seq++, 3000 * (window + 1), MakeNal(0x41, 20, 0x77));
-    ASSERT_EQ(1u, decoder->FrameCount());
+    Feed(201, frameTicks, MakeNal(0x41, 21, 0xEE));
+    // Whole now, and so is every frame after it but the last.
+    ASSERT_EQ(static_cast<size_t>(window - 1), decoder->FrameCount());
     std::vector<unsigned char> first = WithStartCode(MakeNal(0x65, 20, 0));
     const std::vector<unsigned char> late = WithStartCode(MakeNal(0x41, 21, 0xEE));
     first.insert(first.end(), late.begin(), late.end());
     EXPECT_EQ(first, decoder->frames[0]);
 
+    // A packet that never comes: the frames after it wait for it until the
+    // stream has gone the window past the frame before it.
+    uint16_t seq = static_cast<uint16_t>(201 + window + 1);
+    const uint32_t from = frameTicks * (window + 1);
+    for (uint32_t f = 0; f + 1 < window; ++f) {
+        Feed(seq++, from + frameTicks * f, MakeNal(0x41, 20, static_cast<unsigned char>(f)));
+        EXPECT_EQ(static_cast<size_t>(window - 1), decoder->FrameCount()) << f;
+    }
+    Feed(seq++, from + frameTicks * (window + 1), MakeNal(0x41, 20, 0x77));
+    EXPECT_LT(static_cast<size_t>(window - 1), decoder->FrameCount());
+
     // A frame whose only piece comes after the frame it precedes went on.
+    const size_t pending = channel->GetPendingFrameCount();
     Feed(150, 1500, MakeNal(0x41, 20, 0x55));
-    EXPECT_EQ(window, channel->GetPendingFrameCount());
+    EXPECT_EQ(pending, channel->GetPendingFrameCount());
     channel->Flush();
-    ASSERT_EQ(static_cast<size_t>(window + 1), decoder->FrameCount());
     for (size_t i = 1; i < decoder->stamps.size(); ++i)
         EXPECT_GT(decoder->stamps[i], decoder->stamps[i - 1]);
 }

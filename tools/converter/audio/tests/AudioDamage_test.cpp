@@ -186,6 +186,7 @@ struct Output
 {
     int status = -1;
     std::string out;
+    std::string err;
     std::string name;
     std::vector<int16_t> pcm;
 };
@@ -230,6 +231,7 @@ Output Convert(const std::string& dir, const Case& c)
     Output result;
     result.status = run.status;
     result.out = run.out;
+    result.err = run.err;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
         if (name.rfind("out_", 0) == 0) {
@@ -481,6 +483,9 @@ TEST(AudioDamageTest, KeysThatCannotDecipherEndTheRun)
         const Output run = Convert(dir, c);
         EXPECT_EQ(run.status, 2) << run.out.substr(0, 4000);
         EXPECT_NE(run.out.find(k.says), std::string::npos) << run.out.substr(0, 4000);
+        // The one line on standard error names the cause too.
+        EXPECT_EQ(run.err.rfind("rvntool: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(k.says), std::string::npos) << run.err;
         EXPECT_EQ(run.name, "");
     }
 }

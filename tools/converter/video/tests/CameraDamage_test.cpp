@@ -36,7 +36,7 @@ constexpr int kSearch = 6;
 // A picture this close to a source frame still shows it recognisably.
 constexpr double kRecognisablePsnr = 25.0;
 // The receiving channel's reorder window.
-constexpr size_t kReorderFrames = CMvxVideoListenChannel::kTranscodeReorderFrames;
+constexpr int64_t kReorderMs = CMvxVideoListenChannel::kTranscodeReorderMs;
 
 // A libx264 stream of ffmpeg's test picture (no B-frames, a key frame every
 // gop frames) and its frames as ffmpeg decodes them.
@@ -213,8 +213,9 @@ void Apply(const Case& c, std::vector<CameraRecord>& records, std::vector<std::p
 // What the camera handler passes on to the converter, frame by frame.
 struct Model
 {
-    std::vector<int64_t> time;  // the frame's time (its first packet's), -1 when none went on
-    std::vector<bool> whole;     // every packet went on, before any packet of a later frame
+    std::vector<int64_t> time;  // the frame's time (its RTP time, less the pauses before it), -1 when no
+                                // packet of it went on to be written
+    std::vector<bool> whole;     // every packet went on in time, paused ones as references
     std::vector<bool> decodable; // whole, after a whole key frame
     std::vector<bool> clean;     // decodable, and so is every frame back to its key frame
 };
@@ -237,27 +238,27 @@ Model Simulate(const std::vector<CameraRecord>& original, const std::vector<Came
             if (p.second <= r.ms)
                 paused += p.second - p.first;
         }
-        if (skipped)
-            continue;
-        const uint32_t t = paused > r.ms ? r.ms : r.ms - paused;
-        if (t < lastAccepted)
-            continue;
-        lastAccepted = t;
         const size_t f = static_cast<size_t>(r.frame);
-        if (m.time[f] < 0)
-            m.time[f] = t;
+        // Paused packets go on as references only, whatever their time.
+        if (!skipped) {
+            const uint32_t t = paused > r.ms ? r.ms : r.ms - paused;
+            if (t < lastAccepted)
+                continue;
+            lastAccepted = t;
+            if (m.time[f] < 0)
+                m.time[f] = static_cast<int64_t>(FrameMs(r.frame)) - paused;
+        }
         ++fed[f];
         order.push_back(r.frame);
     }
-    // The receiving channel hands its oldest frame on once more than its
-    // reorder window of frames has begun after it; a packet of a frame
-    // handed on, or of a frame overtaken by one, is lost there. Frames are
-    // taken to begin with their first packet (the channel waits for a whole
-    // NAL unit), which only ever hands a frame on too early here.
+    // The receiving channel hands its oldest frame on once the stream's RTP
+    // time has gone a reorder window past a frame; a packet of a frame
+    // handed on, or of a frame overtaken by one, is lost there.
     m.whole.assign(static_cast<size_t>(frames), false);
     std::vector<int> late(static_cast<size_t>(frames), 0);
     std::set<int> open;
     int handedOn = -1;
+    int newest = -1;
     for (const int f : order) {
         const size_t i = static_cast<size_t>(f);
         if (f <= handedOn) {
@@ -265,7 +266,8 @@ Model Simulate(const std::vector<CameraRecord>& original, const std::vector<Came
             continue;
         }
         open.insert(f);
-        if (open.size() > kReorderFrames) {
+        newest = std::max(newest, f);
+        while (!open.empty() && static_cast<int64_t>(newest - *open.begin()) * kFrameMs >= kReorderMs) {
             handedOn = std::max(handedOn, *open.begin());
             open.erase(open.begin());
         }
@@ -385,7 +387,7 @@ TEST_P(CameraDamageTest, EveryDecodableFrameComesOutOnceInOrderWithItsOwnTimeAnd
     }
     EXPECT_GT(cleanChecked, 0);
     for (size_t f = 0; f < static_cast<size_t>(c.frames); ++f) {
-        if (model.decodable[f]) {
+        if (model.decodable[f] && model.time[f] >= 0) {
             EXPECT_TRUE(std::find(named.begin(), named.end(), static_cast<int>(f)) != named.end())
                 << "decodable frame " << f << " is missing";
         }
@@ -414,10 +416,14 @@ TEST(CameraSpliceTest, ThreeRunsCoverEveryFrameOnce)
     rec.idx.Save(dir + "/cam.idx");
     rec.dat.Save(dir + "/cam.dat");
 
+    // A run writes its flag at its first frame out, which in so short a
+    // recording is only at the end of its pass (the receiving channel holds
+    // a second of frames): the others wait for it, polling every 100 ms for
+    // up to 18 s, which a loaded machine needs under the sanitizers.
     std::string runs = "cd '" + dir + "' && (";
     for (int n = 1; n <= 3; ++n) {
         const std::string number = std::to_string(n);
-        runs += "(SPLICE_NUM=" + number + " TOTAL_SPLICE=3 RVNTOOL_SPLICE_POLL_MS=20 '" + std::string(RVNTOOL_PATH) +
+        runs += "(SPLICE_NUM=" + number + " TOTAL_SPLICE=3 RVNTOOL_SPLICE_POLL_MS=100 '" + std::string(RVNTOOL_PATH) +
                 "' v cam.idx cam.dat cam >run" + number + ".log 2>&1; echo $? >status" + number + ") & ";
     }
     runs += "wait)";

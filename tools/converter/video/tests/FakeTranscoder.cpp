@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "tools/converter/tests/RecordingWriter.h"
@@ -80,6 +81,9 @@ public:
         const uint32_t key = format.video_type == MvxSVCStream ? format.time_stamp : RtpTimestamp(data) / 90;
         if (m_bFrameDone && key != m_doneKey)
             emitDone();
+        // A frame decoded as a reference only gives no output.
+        if (dwFlag == MVX_FRAME_FLAG_DECODE_ONLY)
+            m_decodeOnly.insert(key);
         const std::string payload(reinterpret_cast<char*>(data) + 12, size - 12);
         const uint8_t type = static_cast<uint8_t>(payload[0]) & 0x1F;
         if (type == kNalFuA && payload.size() >= 2) {
@@ -174,6 +178,8 @@ private:
 
     void frameDone(uint32_t key)
     {
+        if (m_decodeOnly.erase(key) > 0)
+            return;
         if (m_mode == MVX_TRANSCODER_MODE_EXTRACT) {
             if (m_width == 0)
                 return;
@@ -216,6 +222,7 @@ private:
     size_t m_next = 0;
     // A frame whose last packet came and that has not gone on yet.
     bool m_bFrameDone = false;
+    std::set<uint32_t> m_decodeOnly;
     uint32_t m_doneKey = 0;
 };
 

@@ -1,7 +1,8 @@
 // The built rvntool over the real video engine and its modules, on camera
 // recordings that cannot be converted: each failure ends with one line
-// naming its cause and a non-zero status, never with empty output and
-// status 0; and damaged record lengths cost only their own frame.
+// naming its cause on standard error and a non-zero status, never with empty
+// output and status 0, and leaves no file named like a finished output; and
+// damaged record lengths cost only their own frame.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include "crypto/CmCryptoSettings.h"
 #include "tools/converter/DataHandler.h"
+#include "tools/converter/rl/RlRawHandler.h"
 #include "tools/converter/tests/ConverterTestUtil.h"
 #include "tools/converter/tests/RecordingWriter.h"
 #include "tools/converter/video/tests/VideoTestRecordings.h"
@@ -24,6 +26,27 @@ constexpr int kFrames = 10;
 bool Contains(const std::string& text, const std::string& piece)
 {
     return text.find(piece) != std::string::npos;
+}
+
+// The lines of standard error, without the progress lines that a carriage
+// return overwrites.
+std::vector<std::string> ErrorLines(const std::string& err)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < err.size()) {
+        size_t end = err.find('\n', at);
+        if (end == std::string::npos)
+            end = err.size();
+        std::string line = err.substr(at, end - at);
+        const size_t cr = line.rfind('\r');
+        if (cr != std::string::npos)
+            line = line.substr(cr + 1);
+        if (!line.empty())
+            lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
 }
 
 // Lines of text holding piece.
@@ -154,10 +177,102 @@ TEST_P(ToolFailureCaseTest, EndsWithALineAndItsStatus)
         shown = shown || Contains(run.out, line);
     EXPECT_TRUE(shown) << run.out;
     EXPECT_TRUE(ListPairs(dir, "out").empty());
+    const std::vector<std::string> errors = ErrorLines(run.err);
+    ASSERT_EQ(errors.size(), 1u) << run.err;
+    bool named = false;
+    for (const std::string& line : c.lines)
+        named = named || Contains(errors[0], line);
+    EXPECT_TRUE(named) << errors[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ToolFailureCaseTest, ::testing::ValuesIn(kFailureCases),
                          [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// Runs of the other modes, and runs that failed after writing: one line on
+// standard error names the failure, and nothing named like a finished output
+// is left. A data file cut short of its index still converts, and says so.
+struct OutputCase
+{
+    const char* name;
+    std::vector<std::string> args;
+    void (*prepare)(const std::string& dir);
+    int status;
+    const char* error;      // in the one line on standard error
+    const char* finished;   // names of finished outputs begin so
+    int finishedLeft;       // how many the run leaves
+};
+
+void Pcm(const std::string& dir, const char* name)
+{
+    WriteFile(dir + "/" + name, std::string(3200, '\x01'));
+}
+
+void RoomVideoOf(const std::string& dir, const std::string& bytes)
+{
+    IdxWriter().Point(100, 72).Save(dir + "/rl.idx");
+    WriteFile(dir + "/rl.dat", bytes);
+}
+
+const OutputCase kOutputCases[] = {
+    {"MixOfAMissingFile", {"m", "mix", "missing_100.pcm"}, nullptr, RVN_EXIT_FAILED, "no PCM file to mix", "mix_",
+     0},
+    {"MixOfANameWithoutOffset", {"m", "mix", "nooffset.pcm"}, [](const std::string& dir) { Pcm(dir, "nooffset.pcm"); },
+     RVN_EXIT_FAILED, "no PCM file to mix", "mix_", 0},
+    {"MixOfOneGoodFile", {"m", "mix", "missing_100.pcm", "a_200.pcm"},
+     [](const std::string& dir) { Pcm(dir, "a_200.pcm"); }, RVN_EXIT_OK, nullptr, "mix_200.pcm", 1},
+    {"RoomVideoOfGarbage", {"t", "rl.idx", "rl.dat", "rl", "getdata"},
+     [](const std::string& dir) {
+         std::string garbage(5000, '\0');
+         for (size_t i = 0; i < garbage.size(); ++i)
+             garbage[i] = static_cast<char>(i * 131 + 7);
+         RoomVideoOf(dir, garbage);
+     },
+     RVN_EXIT_NO_PICTURE, "no room-video payload in the recording", "rl_", 0},
+    {"RoomVideoOfACameraRecording", {"t", "cam.idx", "cam.dat", "rl", "getdata"}, nullptr, RVN_EXIT_NO_PICTURE,
+     "no room-video payload in the recording", "rl_", 0},
+    {"RoomVideoResolutionOfACameraRecording", {"t", "cam.idx", "cam.dat", "rl", kRlResolutionWord}, nullptr,
+     RVN_EXIT_NO_PICTURE, "cannot get height and width", "resolution_", 0},
+    // The pair is written before the flag file is refused.
+    {"CameraFlagRefused", {"v", "cam.idx", "cam.dat", "out"},
+     [](const std::string& dir) { ASSERT_EQ(0, symlink("victim", (dir + "/S_V_C-100").c_str())); }, RVN_EXIT_OUTPUT,
+     "create flag file ./S_V_C-100 failed", "out_", 0},
+    {"SplitWithoutKey", {"p", "nokey.idx", "cam.dat", "part"},
+     [](const std::string& dir) { IdxWriter().Point(100, 72).Save(dir + "/nokey.idx"); }, RVN_EXIT_NO_KEY,
+     "get key from index file failed!", "part", 0},
+    {"DataFileCutShort", {"v", "cam.idx", "cut.dat", "out"},
+     [](const std::string& dir) {
+         const std::string bytes = ReadFile(dir + "/cam.dat");
+         WriteFile(dir + "/cut.dat", bytes.substr(0, bytes.size() * 2 / 3));
+     },
+     RVN_EXIT_OK, "records past the end of cut.dat", "out_", 2},
+};
+
+class OutputFailureTest : public ToolFailureTest, public ::testing::WithParamInterface<OutputCase>
+{
+};
+
+TEST_P(OutputFailureTest, OneLineOnStandardErrorAndNoFinishedNameLeft)
+{
+    const OutputCase& c = GetParam();
+    const std::string dir = NewTestDir(std::string("output_failures_") + c.name);
+    Save(dir);
+    if (c.prepare)
+        c.prepare(dir);
+    const ToolRun run = RunRvntool(c.args, dir);
+    EXPECT_EQ(run.status, c.status) << run.out;
+    const std::vector<std::string> errors = ErrorLines(run.err);
+    if (c.error) {
+        ASSERT_EQ(errors.size(), 1u) << run.err;
+        EXPECT_EQ(errors[0].rfind("rvntool: ", 0), 0u) << errors[0];
+        EXPECT_TRUE(Contains(errors[0], c.error)) << errors[0];
+    } else {
+        EXPECT_TRUE(errors.empty()) << run.err;
+    }
+    EXPECT_EQ(static_cast<int>(ListFiles(dir, c.finished).size()), c.finishedLeft) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputFailureTest, ::testing::ValuesIn(kOutputCases),
+                         [](const ::testing::TestParamInfo<OutputCase>& info) { return info.param.name; });
 
 // As root, permission bits do not keep a folder from being written; the
 // read-only folder is tried where they do.

@@ -1,0 +1,86 @@
+// The gap filler of the decoder module; see GapFill.h.
+#include "platform/gormdec/GapFill.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint8_t kNalSlice = 1;
+constexpr uint8_t kNalIdr = 5;
+constexpr uint8_t kNalSps = 7;
+constexpr uint8_t kNalPps = 8;
+constexpr uint8_t kNalSliceExt = 20;
+// Parameter sets kept: as many ids as the standard allows.
+constexpr size_t kMaxSps = 32;
+constexpr size_t kMaxPps = 256;
+
+}  // namespace
+
+void CGormGapFill::Reset()
+{
+    m_Sps.clear();
+    m_Pps.clear();
+    m_bHavePrev = false;
+    m_bLayered = false;
+}
+
+void CGormGapFill::Before(const uint8_t* au, size_t n, std::vector<std::vector<uint8_t>>& fill)
+{
+    fill.clear();
+    std::vector<gormext::CNalSpan> nals;
+    if (!gormext::SplitNalUnits(au, n, nals))
+        return;
+    const uint8_t* slice = nullptr;
+    size_t sliceLen = 0;
+    for (const gormext::CNalSpan& nal : nals) {
+        const uint8_t* p = au + nal.header;
+        const size_t len = nal.end - nal.header;
+        gormext::CNalHeader h;
+        if (!gormext::ReadNalHeader(p, len, h))
+            continue;
+        if (h.type == kNalSps) {
+            gormext::CSpsInfo sps;
+            if (gormext::ParseSps(p, len, sps) && (m_Sps.size() < kMaxSps || m_Sps.count(sps.id)))
+                m_Sps[sps.id] = sps;
+        } else if (h.type == kNalPps) {
+            gormext::CPpsInfo pps;
+            if (gormext::ParsePps(p, len, pps) && (m_Pps.size() < kMaxPps || m_Pps.count(pps.id)))
+                m_Pps[pps.id] = pps;
+        } else if (h.type == kNalSliceExt) {
+            m_bLayered = true;
+        } else if ((h.type == kNalSlice || h.type == kNalIdr) && !slice) {
+            slice = p;
+            sliceLen = len;
+        }
+    }
+    uint32_t ppsId = 0;
+    if (!slice || !gormext::ParseSlicePpsId(slice, sliceLen, ppsId) || !m_Pps.count(ppsId))
+        return;
+    const gormext::CPpsInfo& pps = m_Pps[ppsId];
+    if (!m_Sps.count(pps.spsId))
+        return;
+    const gormext::CSpsInfo& sps = m_Sps[pps.spsId];
+    gormext::CSliceInfo s;
+    if (!gormext::ParseSliceHeader(slice, sliceLen, sps, pps, s))
+        return;
+
+    const uint32_t maxFrameNum = 1u << sps.log2MaxFrameNum;
+    if (m_bHavePrev && !s.idr && !m_bLayered) {
+        const uint32_t gap = (s.frameNum + maxFrameNum - m_PrevRefFrameNum - 1) % maxFrameNum;
+        // A frame number equal to the last reference's follows a picture no
+        // other refers to; no gap then.
+        const uint32_t missing = s.frameNum == m_PrevRefFrameNum ? 0 : std::min(gap, sps.maxNumRefFrames);
+        for (uint32_t k = 0; k < missing; ++k) {
+            std::vector<uint8_t> picture;
+            const uint32_t frameNum = (s.frameNum + maxFrameNum - missing + k) % maxFrameNum;
+            if (!gormext::MakeSkipPicture(sps, pps, frameNum, m_PrevPocLsb + 2 * (k + 1), picture))
+                break;
+            fill.push_back(picture);
+        }
+    }
+    if (s.nalRefIdc != 0 || s.idr) {
+        m_bHavePrev = true;
+        m_PrevRefFrameNum = s.frameNum;
+        m_PrevPocLsb = s.pocLsb;
+    }
+}

@@ -1,0 +1,38 @@
+// Pictures for the frame numbers a damaged stream skips, as a standard
+// decoder makes them. OpenH264 decodes a picture that follows a gap in frame
+// numbers against the references it has, so each reference index of the
+// picture lands one picture further back than its encoder meant for every
+// picture lost. A standard decoder first puts a copy of the last reference
+// picture in place of each one missing (H.264 8.2.5.2 with the copy a
+// decoder conceals with): the indices then land on the pictures meant, or
+// on copies of the picture before a lost one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "platform/extractor/BsParse.h"
+
+class CGormGapFill
+{
+public:
+    // The pictures to decode before the access unit au: an all-skip
+    // picture (a copy of the last reference picture) for each frame number
+    // missing before it, no more than the pictures the stream refers back
+    // to. Notes the parameter sets and the unit's frame number for the next.
+    void Before(const uint8_t* au, size_t n, std::vector<std::vector<uint8_t>>& fill);
+    // A new stream: nothing of the last is remembered.
+    void Reset();
+
+private:
+    std::map<uint32_t, gormext::CSpsInfo> m_Sps;
+    std::map<uint32_t, gormext::CPpsInfo> m_Pps;
+    bool m_bHavePrev = false;
+    uint32_t m_PrevRefFrameNum = 0;
+    uint32_t m_PrevPocLsb = 0;
+    // Scalable streams (NAL type 20) are left as they are: a picture of the
+    // base layer alone would not stand for the lost ones.
+    bool m_bLayered = false;
+};
