@@ -384,6 +384,24 @@ TEST_F(PDPptPictures, ResolvedBitmaps)
     p = RenderPDBitmapID(rgb, &m_doc, m_page);
     EXPECT_EQ(40 + 4, p.nPictureDataSize);
     PDFreeMem(p.pPictureData);
+
+    // Headers no DIB can carry give no picture.
+    struct Hostile {
+        const char* name;
+        uint16_t w, h;
+        uint8_t bits;
+        std::vector<uint8_t> data;
+    } const kHostile[] = {
+        {"bit count 0", 2, 2, 0, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"bit count 33", 1, 1, 33, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"zero width", 0, 2, 8, {1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    for (const Hostile& c : kHostile) {
+        SCOPED_TRACE(c.name);
+        p = RenderPDBitmapID(Bitmap(c.w, c.h, c.bits, 0, c.data), &m_doc, m_page);
+        EXPECT_EQ(nullptr, p.pPictureData);
+        EXPECT_EQ(0, p.nPictureDataSize);
+    }
 }
 
 // ---------------------------------------------------------------- dispatch
