@@ -7,6 +7,7 @@
 
 #include "docshare/model/PDObject.h"
 #include "docshare/model/PDPPT.h"
+#include "docshare/model/PDPptRecords.h"
 
 class CPDFillFormat;
 class CPDStrokeLineFormat;
@@ -16,7 +17,6 @@ class CPDTextBox;
 class CPDShapePicture;
 class CPDShapeMedia;
 class CPDShapeGroup;
-struct tagPDPptFillFormat;
 
 // The renderer's back end; every result is the renderer's own.
 class IPDPPTRenderer {
@@ -43,7 +43,8 @@ public:
     virtual int RenderPDShapeMedia(void* pGC, CPDShapeMedia* pMedia, PDPoint pos, PDSize size, CPDFillFormat* pFill,
                                    CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow, CPDDocument* pDoc,
                                    CPDWbPage* pPage) = 0;
-    // Leaves a packed DIB for texture fills in the record (see the record).
+    // Stores the fill's render record; the caller frees the block the
+    // record owns (PDPptFillOwnedBlock) with PDFreeMem.
     virtual int RenderPDFillFormat(CPDFillFormat* pFill, CPDDocument* pDoc, CPDWbPage* pPage,
                                    tagPDPptFillFormat* pPptFill) = 0;
     virtual int AnimateShapeGroup(CPDShapeGroup* pGroup, uint16_t nEntryEffect, PDGraphicContext* pGC,
@@ -59,13 +60,6 @@ struct tagDMatrix {
     double xs;
     double ys;
     double rt;
-};
-
-// A rendered fill: nType says what pData holds (4, 6, 10 and 12: a packed
-// DIB the caller frees with PDFreeMem).
-struct tagPDPptFillFormat {
-    uint8_t nType;
-    void* pData;
 };
 
 class CPDObjectTable;

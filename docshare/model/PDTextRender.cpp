@@ -261,15 +261,19 @@ bool CPDText::GetFontEmboss(PDGraphicContext* pGC, CPDShape* pShape, const PDPoi
     case 4: {
         tagPDPptFillFormat ppt = {};
         IPDPPT::RenderPDFillFormat(pFill, m_pPDDocument, pPage, &ppt);
-        if (!ppt.pData)
+        const tagPDPptPicture& pic = ppt.PDPptFillElement.struTextureFill.struPicture;
+        // Only a decoded picture is a packed DIB.
+        if (ppt.nType != PD_PPT_FILL_TEXTURE || !pic.pPictureData || pic.nPictureCompression != 0) {
+            PDFreeMem(PDPptFillOwnedBlock(ppt));
             return false;
-        const BITMAPINFO* pBmi = static_cast<const BITMAPINFO*>(ppt.pData);
+        }
+        const BITMAPINFO* pBmi = reinterpret_cast<const BITMAPINFO*>(pic.pPictureData);
         const uint16_t nBits = pBmi->bmiHeader.biBitCount;
         const uint32_t nColors =
             nBits <= 8 ? (pBmi->bmiHeader.biClrUsed ? pBmi->bmiHeader.biClrUsed : (1u << nBits)) : 0;
-        const uint8_t* pBits = static_cast<const uint8_t*>(ppt.pData) + pBmi->bmiHeader.biSize + 4 * nColors;
+        const uint8_t* pBits = pic.pPictureData + pBmi->bmiHeader.biSize + 4 * nColors;
         const uint32_t v = AverageDIBColor(pBmi, pBits);
-        PDFreeMem(ppt.pData);
+        PDFreeMem(pic.pPictureData);
         c = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16)};
         break;
     }

@@ -1,11 +1,13 @@
-// The viewer application's start-up of the drawing library: its text
-// layout, and general shapes drawing their records through it.
+// The viewer application's start-up of the drawing library (its text
+// layout, and general shapes drawing their records through it) and of the
+// presentation renderer.
 #include "docshare/viewer/DvApp.h"
 
 #include "docshare/gdi/gdiplus/PDGdipLib.h"
 #include "docshare/gdi/gdiplus/PDGdipPango.h"
 #include "docshare/gdi/gdiplus/PDRendering.h"
 #include "docshare/model/PDPPTRender.h"
+#include "docshare/render/PDPptRenderer.h"
 
 #include <new>
 
@@ -27,4 +29,11 @@ void CDvApp::LoadGDIPLUS()
     PDGdipPango* pPango = m_pGdipLib->m_pPangoModule;
     if (pPango && pPango->m_pPangoLayout)
         m_pPangoText = pPango;
+}
+
+int CDvApp::Initialize()
+{
+    LoadGDIPLUS();
+    IPDPPT::SetRenderer(PDGetPPTRenderer());
+    return 1;
 }

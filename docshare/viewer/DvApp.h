@@ -111,6 +111,9 @@ public:
     // The application context's online work mode.
     bool IsOnlineWorkMode() const { return m_bOnlineWorkMode != 0; }
 
+    // Starts the viewer's drawing: the drawing library (LoadGDIPLUS) and the
+    // presentation renderer behind the renderer entry (IPDPPT). 1.
+    int Initialize();
     // Creates the one drawing-library loader, unless the module's display
     // has an 8-bit default screen without the "RENDER" extension; a loader
     // already made is kept. Lives in the viewer library (docshare_viewer).

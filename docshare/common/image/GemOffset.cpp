@@ -263,23 +263,25 @@ GemIntPoint* GetShadowPoint(const GemIntPoint* pPointData, int nPointNum, uint8_
         }
         shadow[i] = s;
     }
+    // Types other than an outer or an inner shadow are not moved; sums
+    // saturate at 32 bits.
     const GemIntPoint O = shadow[0];
-    GemIntPoint T = {0, O.y};
+    GemIntPoint T = O;
     if (shadowType == 48)
-        T.x = O.x + dist;
+        T.x = trunc32(double(O.x) + dist);
     else if (shadowType == 49)
-        T.x = O.x - dist;
+        T.x = trunc32(double(O.x) - dist);
     GemIntPoint* moved = RotatePolygonToPolygon(&T, 1, &O, dir);
     if (!moved) {
         std::free(rotated);
         std::free(shadow);
         return nullptr;
     }
-    const int32_t mx = moved[0].x - O.x, my = moved[0].y - O.y;
+    const double mx = double(moved[0].x) - O.x, my = double(moved[0].y) - O.y;
     std::free(moved);
     for (int i = 0; i < nPointNum; ++i) {
-        shadow[i].x += mx;
-        shadow[i].y += my;
+        shadow[i].x = trunc32(shadow[i].x + mx);
+        shadow[i].y = trunc32(shadow[i].y + my);
     }
     std::free(rotated);
     return shadow;

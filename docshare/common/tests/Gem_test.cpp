@@ -505,6 +505,10 @@ TEST(GemOffset, ParallelsAndShadows)
     const GemIntPoint anchor = {0, 0};
     EXPECT_EQ("0,0 3,0 1,2", Text(Take(GetShadowPoint(tri, 3, 48, 7, 0.5f, 0.5f, 0, 0, 0, 0, 0, nullptr, &anchor), 3)))
         << "scaling truncates";
+    // Neither an outer nor an inner shadow: not moved; far moves saturate.
+    EXPECT_EQ("0,0 6,0 3,4", Text(Take(GetShadowPoint(tri, 3, 50, 7, 1, 1, 0, 0, 10, 0, 0, nullptr, nullptr), 3)));
+    const GemIntPoint far[1] = {{2147483000, 0}};
+    EXPECT_EQ("2147483647,0", Text(Take(GetShadowPoint(far, 1, 48, 7, 1, 1, 0, 0, 100000, 0, 0, nullptr, nullptr), 1)));
 }
 
 }  // namespace

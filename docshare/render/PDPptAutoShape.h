@@ -1,0 +1,30 @@
+// The autoshape dispatch: one preset autoshape of a page converted from
+// twips to device pixels with its render records, then drawn by the
+// geometry builder and painter of its type from the autoshape family's
+// table (docshare/shapes/PDShapeDrawers.h).
+#pragma once
+
+#include "docshare/common/pdcommon/PDDef.h"
+#include "docshare/model/PDObject.h"
+
+#include <cstdint>
+
+class CPDFillFormat;
+class CPDStrokeLineFormat;
+class CPDShadowFormat;
+class CPDThreeDFormat;
+class CPDDocument;
+class CPDWbPage;
+class CPDTextBox;
+
+// 1 when the shape was handled (drawn, or nothing to draw), 0 on failure
+// (no adjust array, or a geometry builder that gave no outline). The
+// context's state is restored before returning; a hatch fill's distance in
+// pixels is left in its fill format object.
+uint8_t RenderPDShapeAutoShape(PDGraphicContext* pGC, uint8_t nAutoShapeType, uint8_t nAdjustmentsNum,
+                               const int32_t* pAdjustmentsData, uint16_t nRotation, tagPDPoint struCentroid,
+                               tagPDPoint struShapePosition, tagPDSize struShapeSize, uint8_t bHorizontalFlip,
+                               uint8_t bVerticalFlip, CPDFillFormat* pCPDFillFormat,
+                               CPDStrokeLineFormat* pCPDLineFormat, CPDShadowFormat* pCPDShadowFormat,
+                               CPDThreeDFormat* pCPDThreeDFormat, CPDDocument* pDoc, CPDWbPage* pPage,
+                               CPDTextBox* pCPDTextBox, const tagPDSize* struShapeSizeOrgnl);

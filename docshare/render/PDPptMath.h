@@ -1,0 +1,83 @@
+// Helpers every part of the renderer shares: saturating conversions of
+// floating-point results to 32-bit device geometry (hostile records must
+// not make a conversion overflow), the geometry library's records over GDI
+// points, owners of its C-heap arrays, and the X output of a context.
+#pragma once
+
+#include "docshare/common/image/gembase.h"
+#include "docshare/gdi/x11/DvWinTypes.h"
+#include "docshare/gdi/x11/GraphicContext.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+static_assert(sizeof(GemIntPoint) == sizeof(POINT), "geometry points are GDI points");
+static_assert(sizeof(GemIntSize) == sizeof(SIZE), "geometry sizes are GDI sizes");
+
+// Toward zero, held to 32 bits; NaN gives 0.
+inline int32_t PDPptTrunc(double v)
+{
+    if (!(v > -2147483648.0 && v < 2147483647.0))
+        return v > 0 ? INT32_MAX : (v < 0 ? INT32_MIN : 0);
+    return int32_t(v);
+}
+
+// Half away from zero, held to 32 bits.
+inline int32_t PDPptRound(double v)
+{
+    return GemRound(v);
+}
+
+// Points far beyond any drawable (X takes 16-bit coordinates) are held
+// where the stroke arithmetic downstream stays within 32 bits.
+inline POINT PDPptHeld(POINT p)
+{
+    constexpr int32_t kLimit = 1 << 24;
+    auto hold = [](int32_t v) { return v < -kLimit ? -kLimit : (v > kLimit ? kLimit : v); };
+    return {hold(p.x), hold(p.y)};
+}
+
+inline GemIntPoint* PDGem(POINT* p)
+{
+    return reinterpret_cast<GemIntPoint*>(p);
+}
+
+inline const GemIntPoint* PDGem(const POINT* p)
+{
+    return reinterpret_cast<const GemIntPoint*>(p);
+}
+
+inline POINT* PDPoints(GemIntPoint* p)
+{
+    return reinterpret_cast<POINT*>(p);
+}
+
+// An arc, pie or chord of the ellipse in the rectangle between two points.
+inline GemIntArc8 PDPptArc(const RECT& r, POINT a, POINT b, bool bClockwise)
+{
+    return {r.left, r.top, r.right, r.bottom, a.x, a.y, b.x, b.y, uint8_t(bClockwise ? 1 : 0)};
+}
+
+// Owners of the geometry library's arrays (freed with free).
+struct PDPptFree {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using PDPptOwned = std::unique_ptr<T, PDPptFree>;
+
+// The X output of a context; null without a display or graphic context.
+inline tagXvAsce* PDPptTarget(HDC hDC)
+{
+    CGraphicContext* pGC = DvGetGraphicContext(hDC);
+    if (!pGC || !pGC->m_struXvAsce.dpyOutput || !pGC->m_struXvAsce.gc)
+        return nullptr;
+    return &pGC->m_struXvAsce;
+}
+
+// Sets the context's foreground to the palette pixel of a COLORREF.
+inline void PDPptSetForeground(tagXvAsce& t, uint32_t cr)
+{
+    XSetForeground(t.dpyOutput, t.gc,
+                   XGetColor(t.dpyOutput, &t.palDefault, uint8_t(cr), uint8_t(cr >> 8), uint8_t(cr >> 16)));
+}

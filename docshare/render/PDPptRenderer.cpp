@@ -1,0 +1,65 @@
+// The IPDPPTRenderer of the presentation renderer.
+#include "docshare/render/PDPptRenderer.h"
+
+#include "docshare/model/PDPPTRender.h"
+#include "docshare/render/PDPptAutoShape.h"
+#include "docshare/render/PDPptFormats.h"
+
+namespace {
+
+class CPDPPTRenderer : public IPDPPTRenderer {
+public:
+    int RenderPDShapeAutoShape(void* pGC, unsigned char type, unsigned char n, int32_t* data, uint16_t rot,
+                               PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip, unsigned char vflip,
+                               CPDFillFormat* pFill, CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow,
+                               CPDThreeDFormat* p3D, CPDDocument* pDoc, CPDWbPage* pPage, CPDTextBox* pTextBox,
+                               PDSize* oSize) override
+    {
+        return ::RenderPDShapeAutoShape(static_cast<PDGraphicContext*>(pGC), type, n, data, rot, cent, pos, size,
+                                        hflip, vflip, pFill, pLine, pShadow, p3D, pDoc, pPage, pTextBox, oSize) == 1;
+    }
+
+    // Freeforms, polylines, pictures and media shapes, and the legacy
+    // entry effects, are drawn by parts of the renderer still to come:
+    // nothing is drawn.
+    int RenderPDShapeAutoPolyline(void*, uint16_t, PDPoint16*, uint16_t, PDPoint, PDPoint, PDSize, unsigned char,
+                                  unsigned char, CPDStrokeLineFormat*, CPDShadowFormat*, CPDThreeDFormat*,
+                                  CPDDocument*, void*) override
+    {
+        return 1;
+    }
+    int RenderPDShapeAutoFreeform(void*, uint16_t, PDPoint16*, unsigned char*, uint16_t, PDPoint, PDPoint, PDSize,
+                                  unsigned char, unsigned char, CPDFillFormat*, CPDStrokeLineFormat*,
+                                  CPDShadowFormat*, CPDThreeDFormat*, CPDDocument*, CPDWbPage*, void*,
+                                  unsigned char) override
+    {
+        return 1;
+    }
+    int RenderPDShapePicture(void*, CPDShapePicture*, PDPoint, PDSize, CPDFillFormat*, CPDStrokeLineFormat*,
+                             CPDShadowFormat*, CPDDocument*, CPDWbPage*, float, int32_t, PDPoint*, unsigned char,
+                             unsigned char) override
+    {
+        return 1;
+    }
+    int RenderPDShapeMedia(void*, CPDShapeMedia*, PDPoint, PDSize, CPDFillFormat*, CPDStrokeLineFormat*,
+                           CPDShadowFormat*, CPDDocument*, CPDWbPage*) override
+    {
+        return 1;
+    }
+    int RenderPDFillFormat(CPDFillFormat* pFill, CPDDocument* pDoc, CPDWbPage* pPage,
+                           tagPDPptFillFormat* pPptFill) override
+    {
+        if (pPptFill)
+            *pPptFill = ::RenderPDFillFormat(pFill, pDoc, pPage);
+        return 1;
+    }
+    int AnimateShapeGroup(CPDShapeGroup*, uint16_t, PDGraphicContext*, CPDWbPage*, void*) override { return 1; }
+};
+
+}  // namespace
+
+IPDPPTRenderer* PDGetPPTRenderer()
+{
+    static CPDPPTRenderer s_renderer;
+    return &s_renderer;
+}

@@ -1,0 +1,447 @@
+// The renderer's drawing on a private Xvfb (depth 24): translucent fills by
+// alpha and dither, strokes measured as pixel runs, arrowheads against the
+// X fill of their expected outline, compound lines, region and pattern
+// fills, legacy shadows through a recording polygon painter, and regions
+// handed to the shipped drawing library.
+#include <gtest/gtest.h>
+
+#include "docshare/gdi/gdiplus/PDGdipObjects.h"
+#include "docshare/gdi/tests/GdipTestSupport.h"
+#include "docshare/gdi/x11/Region.h"
+#include "docshare/render/PDPptFill.h"
+#include "docshare/render/PDPptShadow.h"
+#include "docshare/render/PDPptStroke.h"
+#include "docshare/render/PDPptTransparent.h"
+#include "docshare/shapes/PDShapeDrawers.h"
+#include "platform/trvbase/TRVGtkLeaks.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 320, kH = 240;
+
+class PDPptDraw : public GdipX11Fixture {
+protected:
+    void SetUp() override
+    {
+        GdipX11Fixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_hdc = MemoryContext(kW, kH, &m_px);
+    }
+    void TearDown() override
+    {
+        if (m_hdc) {
+            DeleteDC(m_hdc);
+            XFreePixmap(m_dpy, m_px);
+        }
+        GdipX11Fixture::TearDown();
+    }
+
+    uint32_t At(int x, int y) { return Pixels(m_px, x, y, 1, 1).at(0); }
+    // The painted (not white) pixels of a row from x0 as alternating run
+    // lengths, starting with a painted run.
+    std::vector<int> Runs(int y, int x0, int x1)
+    {
+        const std::vector<uint32_t> row = Pixels(m_px, x0, y, x1 - x0, 1);
+        const uint32_t white = Pixel(255, 255, 255);
+        std::vector<int> runs;
+        bool painted = true;
+        int n = 0;
+        for (uint32_t p : row) {
+            if ((p != white) == painted) {
+                ++n;
+                continue;
+            }
+            runs.push_back(n);
+            painted = !painted;
+            n = 1;
+        }
+        runs.push_back(n);
+        return runs;
+    }
+
+    tagPDPptLineFormat Line(int32_t dash, int32_t style, float weight)
+    {
+        tagPDPptLineFormat l = {};
+        l.nDashStyle = dash;
+        l.nStyle = style;
+        l.nPattern = -2;
+        l.fWeight = weight;
+        l.nBeginArrowheadStyle = l.nEndArrowheadStyle = -2;
+        return l;
+    }
+
+    HDC m_hdc = 0;
+    Pixmap m_px = 0;
+};
+
+TEST_F(PDPptDraw, AlphaAndDither)
+{
+    const ULONG rgn = CreateRectRgn(10, 10, 50, 50);
+    // Half black over white: (255 x 512) >> 10 on every channel.
+    EXPECT_EQ(1, TransparentFill(m_hdc, rgn, {10, 10}, {40, 40}, 0x000000, 0.5f, 2));
+    EXPECT_EQ(Pixel(127, 127, 127), At(10, 10));
+    EXPECT_EQ(Pixel(127, 127, 127), At(49, 49));
+    EXPECT_EQ(Pixel(255, 255, 255), At(50, 50));
+
+    // Dither 0.5: x + y odd within the box takes the colour.
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    EXPECT_EQ(1, TransparentFill(m_hdc, rgn, {10, 10}, {40, 40}, 0x0000FF, 0.5f, 0));
+    const uint32_t red = Pixel(255, 0, 0), white = Pixel(255, 255, 255);
+    const std::vector<uint32_t> box = Pixels(m_px, 10, 10, 40, 40);
+    int wrong = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            wrong += box[size_t(y * 40 + x)] != ((x + y) % 2 ? red : white);
+    EXPECT_EQ(0, wrong);
+
+    // Dither 0.25: the box's rows alternate fully coloured and 0x55.
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    EXPECT_EQ(1, TransparentFill(m_hdc, rgn, {10, 10}, {40, 40}, 0x0000FF, 0.25f, 1));
+    EXPECT_EQ(std::vector<int>({40, 1}), Runs(10, 10, 51));
+    EXPECT_EQ(std::vector<int>({0, 1, 1, 1, 1, 1, 1, 1, 1, 1}), std::vector<int>(Runs(11, 10, 19)));
+
+    // Method 3 draws nothing; others are refused.
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    EXPECT_EQ(1, TransparentFill(m_hdc, rgn, {10, 10}, {40, 40}, 0x000000, 0.5f, 3));
+    EXPECT_EQ(0, TransparentFill(m_hdc, rgn, {10, 10}, {40, 40}, 0x000000, 0.5f, 4));
+    EXPECT_EQ(white, At(20, 20));
+    // A solid fill with a transparency blends; without, it covers.
+    tagPDPptColorFill c = {0, 0, 0x000000, 0.5f};
+    EXPECT_EQ(1, SolidWindowsRegion(m_hdc, rgn, {10, 10}, {40, 40}, &c));
+    EXPECT_EQ(Pixel(127, 127, 127), At(20, 20));
+    c.fTransparency = 0;
+    EXPECT_EQ(1, SolidWindowsRegion(m_hdc, rgn, {10, 10}, {40, 40}, &c));
+    EXPECT_EQ(Pixel(0, 0, 0), At(20, 20));
+    DeleteObject(rgn);
+}
+
+// A 16-bit screen blends through a 24-bit copy of the box.
+class PDPptDraw16 : public GdiX11Fixture16 {};
+
+TEST_F(PDPptDraw16, AlphaThroughA24BitCopy)
+{
+    Pixmap px = 0;
+    const HDC hdc = MemoryContext(64, 64, &px);
+    const ULONG rgn = CreateRectRgn(8, 8, 40, 40);
+    EXPECT_EQ(1, TransparentFill(hdc, rgn, {8, 8}, {32, 32}, 0x000000, 0.5f, 2));
+    EXPECT_EQ(Pixel(127, 127, 127), Pixels(px, 20, 20, 1, 1).at(0));
+    EXPECT_EQ(Pixel(255, 255, 255), Pixels(px, 40, 40, 1, 1).at(0));
+    DeleteObject(rgn);
+    DeleteDC(hdc);
+    XFreePixmap(m_dpy, px);
+}
+
+TEST_F(PDPptDraw, DashesAndWeights)
+{
+    // Dash dot dot at width 2 starts with 8w.
+    tagPDPptLineFormat l = Line(6, 1, 2.0f);
+    const POINT h[2] = {{10, 50}, {200, 50}};
+    EXPECT_EQ(1, StrokeWindowsPolyline(m_hdc, h, 2, &l, 0.0f, nullptr));
+    std::vector<int> runs = Runs(50, 10, 90);
+    runs.resize(6);
+    EXPECT_EQ(std::vector<int>({16, 6, 2, 6, 2, 6}), runs);
+
+    // A custom dash of two 10-pixel dots and one of 30, 5 apart.
+    tagPDPptLineFormatEx x = {};
+    x.nDashStyle = 9;
+    x.nStyle = 1;
+    x.nPattern = -2;
+    x.fWeight = 1.0f;
+    x.LineDashDots1 = 2;
+    x.LineDashDotsLen1 = 10;
+    x.LineDashDots2 = 1;
+    x.LineDashDotsLen2 = 30;
+    x.LineDashDistance = 5;
+    const POINT h2[2] = {{10, 80}, {300, 80}};
+    EXPECT_EQ(1, StrokeWindowsPolylineEx(m_hdc, h2, 2, &x, 0.0f, nullptr));
+    runs = Runs(80, 10, 150);
+    runs.resize(12);
+    EXPECT_EQ(std::vector<int>({10, 5, 10, 5, 30, 5, 10, 5, 10, 5, 30, 5}), runs);
+    // The extended record draws preset dashes solid.
+    x.nDashStyle = 4;
+    const POINT h3[2] = {{10, 90}, {100, 90}};
+    EXPECT_EQ(1, StrokeWindowsPolylineEx(m_hdc, h3, 2, &x, 0.0f, nullptr));
+    EXPECT_EQ(std::vector<int>({90, 1}), Runs(90, 10, 101));
+
+    // Weights: below 1 written back as 1; 1584 is the most.
+    tagPDPptLineFormat thin = Line(1, 1, 0.4f);
+    const POINT v[2] = {{250, 100}, {250, 110}};
+    EXPECT_EQ(1, StrokeWindowsPolyline(m_hdc, v, 2, &thin, 0.0f, nullptr));
+    EXPECT_EQ(1.0f, thin.fWeight);
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    tagPDPptLineFormat heavy = Line(1, 1, 1584.5f);
+    EXPECT_EQ(0, StrokeWindowsPolyline(m_hdc, v, 2, &heavy, 0.0f, nullptr));
+    heavy.fWeight = -3.0f;
+    EXPECT_EQ(0, StrokeWindowsPolyline(m_hdc, v, 2, &heavy, 0.0f, nullptr));
+    heavy.fWeight = std::nanf("");
+    EXPECT_EQ(0, StrokeWindowsPolyline(m_hdc, v, 2, &heavy, 0.0f, nullptr));
+    EXPECT_EQ(Pixel(255, 255, 255), At(250, 105));
+    heavy.fWeight = 1584.0f;
+    EXPECT_EQ(1, StrokeWindowsPolyline(m_hdc, v, 2, &heavy, 0.0f, nullptr));
+    // No line at all: nothing drawn, no failure.
+    tagPDPptLineFormat none = Line(-2, 1, 1.0f);
+    EXPECT_EQ(1, StrokeWindowsPolyline(m_hdc, v, 2, &none, 0.0f, nullptr));
+}
+
+TEST_F(PDPptDraw, CompoundLinesAndPullBack)
+{
+    // Thin-thin at weight 6: two 2-pixel lines 2 pixels either side.
+    tagPDPptLineFormat l = Line(1, 2, 6.0f);
+    const POINT h[2] = {{20, 100}, {200, 100}};
+    EXPECT_EQ(1, StrokeWindowsPolyline(m_hdc, h, 2, &l, 0.0f, nullptr));
+    const std::vector<uint32_t> column = Pixels(m_px, 100, 95, 1, 10);
+    const uint32_t w = Pixel(255, 255, 255);
+    std::string painted;
+    for (uint32_t p : column)
+        painted += p == w ? '.' : '#';
+    EXPECT_EQ("..##..##..", painted);
+
+    // A triangle arrowhead (length code 2) at weight 3 pulls the line end
+    // back 5 pixels; the tip stays.
+    tagPDPptLineFormat a = Line(1, 1, 3.0f);
+    a.nEndArrowheadStyle = 2;
+    a.nEndArrowheadLength = 2;
+    a.nEndArrowheadWidth = 2;
+    POINT pts[2] = {{20, 200}, {120, 200}};
+    EXPECT_EQ(1, StrokeWindowsLine(m_hdc, pts, 2, &a, 0));
+    EXPECT_EQ(115, pts[1].x);
+    EXPECT_EQ(Pixel(0, 0, 0), At(119, 200));
+}
+
+TEST_F(PDPptDraw, ArrowheadOutlines)
+{
+    // Draws the arrowhead and the expected outline on a second pixmap with
+    // X's own polygon fill; they must match pixel for pixel.
+    auto expect = [&](const char* name, int code, int len, int width, uint32_t weight, POINT start, POINT tip,
+                      std::vector<XPoint> outline) {
+        SCOPED_TRACE(name);
+        Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+        tagTSBrush brush = {};
+        EXPECT_EQ(1, StrokeWindowsArrowhead(m_hdc, start, tip, weight, &brush, code, len, width));
+        Pixmap ref = XCreatePixmap(m_dpy, m_win, kW, kH, unsigned(stru_XvAsce.visualDepth));
+        Fill(ref, 0, 0, kW, kH, 0xFFFFFF);
+        GC gc = XCreateGC(m_dpy, ref, 0, nullptr);
+        XSetForeground(m_dpy, gc, Pixel(0, 0, 0));
+        XFillPolygon(m_dpy, ref, gc, outline.data(), int(outline.size()), Complex, CoordModeOrigin);
+        XFreeGC(m_dpy, gc);
+        EXPECT_EQ(Pixels(ref, 0, 0, kW, kH), Pixels(m_px, 0, 0, kW, kH));
+        XFreePixmap(m_dpy, ref);
+    };
+    // Code 2 at weight 4, length 1, width 3: L = 8, W = 20.
+    expect("triangle", 2, 1, 3, 4, {20, 60}, {100, 60}, {{92, 50}, {92, 70}, {100, 60}});
+    // Turned onto a line going up: the back edge is horizontal.
+    expect("triangle up", 2, 1, 3, 4, {100, 200}, {100, 100}, {{90, 108}, {110, 108}, {100, 100}});
+    // Code 17 (size 10): a diamond whose front corner is the tip.
+    expect("diamond", 17, 0, 10, 1, {20, 60}, {100, 60}, {{90, 60}, {95, 65}, {100, 60}, {95, 55}});
+    // Code 8 (size 10): a bar of 10 x 10 behind the tip.
+    expect("bar", 8, 0, 10, 1, {20, 60}, {100, 60}, {{90, 55}, {90, 65}, {100, 65}, {100, 55}});
+
+    tagTSBrush brush = {};
+    EXPECT_EQ(0, StrokeWindowsArrowhead(m_hdc, {0, 0}, {10, 0}, 3, &brush, 19, 1, 1));
+    EXPECT_EQ(0, StrokeWindowsArrowhead(m_hdc, {0, 0}, {10, 0}, 3, &brush, 2, 4, 1));
+    EXPECT_EQ(0, StrokeWindowsArrowhead(m_hdc, {0, 0}, {10, 0}, 3, &brush, 1, 1, 1));
+    // No direction: refused, except the circle, which draws nothing.
+    EXPECT_EQ(0, StrokeWindowsArrowhead(m_hdc, {10, 0}, {10, 0}, 3, &brush, 2, 1, 1));
+    EXPECT_EQ(1, StrokeWindowsArrowhead(m_hdc, {10, 0}, {10, 0}, 3, &brush, 16, 0, 10));
+}
+
+TEST_F(PDPptDraw, CentredArrowheadOnExtendedLine)
+{
+    // Code 7, size 10, centred: the tip moves 7 pixels out, the line ends
+    // 12 pixels before the moved tip.
+    tagPDPptLineFormatEx x = {};
+    x.nDashStyle = 1;
+    x.nStyle = 1;
+    x.nPattern = -2;
+    x.fWeight = 1.0f;
+    x.nEndArrowheadStyle = 7;
+    x.nEndArrowheadLength = 1;
+    x.nEndArrowheadWidth = 10;
+    x.nBeginArrowheadStyle = -2;
+    POINT pts[2] = {{20, 150}, {200, 150}};
+    EXPECT_EQ(1, PlaceArrowheadsEx(m_hdc, pts, 2, &x, 1));
+    EXPECT_EQ(195, pts[1].x);
+    // The arrowhead: L = 15, W = 10, tip at 207.
+    EXPECT_EQ(Pixel(0, 0, 0), At(206, 150));
+    EXPECT_EQ(Pixel(255, 255, 255), At(208, 150));
+    EXPECT_EQ(Pixel(0, 0, 0), At(193, 146));
+}
+
+TEST_F(PDPptDraw, RegionAndPatternFills)
+{
+    tagPDPptFillFormat f = {};
+    f.nType = 1;
+    f.PDPptFillElement.struColorFill.crForeColor = 0x00FF00;
+    EXPECT_EQ(1, FillWindowsRectangle(m_hdc, {10, 20, 60, 50}, {10, 20}, {50, 30}, &f, 0.0f, nullptr, 0, 0));
+    EXPECT_EQ(std::vector<int>({50, 1}), Runs(30, 10, 61));
+    EXPECT_EQ(Pixel(0, 255, 0), At(10, 20));
+    EXPECT_EQ(Pixel(255, 255, 255), At(10, 50));
+
+    // Pattern 7 (checkerboard) from the drawable's origin, also on a turned
+    // shape; unknown patterns fail.
+    f.nType = 2;
+    f.PDPptFillElement.struPatternFill = {7, 0x000000, 0xFFFFFF};
+    EXPECT_EQ(1, FillWindowsRectangle(m_hdc, {100, 100, 200, 200}, {100, 100}, {100, 100}, &f, 0.3f, nullptr, 0, 0));
+    const uint32_t black = Pixel(0, 0, 0);
+    // The top stored row (0x55) has its set bits at odd x.
+    EXPECT_EQ(black, At(151, 150));
+    EXPECT_EQ(Pixel(255, 255, 255), At(150, 150));
+    EXPECT_EQ(black, At(150, 151));
+    f.PDPptFillElement.struPatternFill.nPattern = 49;
+    EXPECT_EQ(0, FillWindowsRectangle(m_hdc, {100, 100, 200, 200}, {100, 100}, {100, 100}, &f, 0.0f, nullptr, 0, 0));
+
+    // Hatches and unknown types draw nothing and succeed.
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    for (int32_t type : {7, 8, 0, 15, -1, 5, -2}) {
+        f.nType = type;
+        EXPECT_EQ(1, FillWindowsRectangle(m_hdc, {0, 0, 100, 100}, {0, 0}, {100, 100}, &f, 0.0f, nullptr, 0, 0))
+            << type;
+    }
+    EXPECT_EQ(Pixel(255, 255, 255), At(50, 50));
+
+    // In twips the caller's points come back in pixels.
+    SetMapMode(m_hdc, 8);
+    f.nType = 1;
+    POINT pts[3] = {{150, 150}, {1500, 150}, {150, 1500}};
+    EXPECT_EQ(1, FillWindowsPolygon(m_hdc, pts, 3, {150, 150}, {1350, 1350}, &f, 0.0f, nullptr, 0, 0));
+    EXPECT_EQ(100, pts[1].x);
+    SetMapMode(m_hdc, 1);
+    EXPECT_EQ(0u, CreatePolygonRegion(m_hdc, pts, 1, {0, 0}, {1, 1}, &f, 0.0f, nullptr));
+}
+
+// A polygon painter that records what the legacy shadows hand it.
+struct ShadowCopy {
+    std::vector<POINT> pts;
+    uint32_t fillColour;
+    int32_t fillType;
+    int32_t lineDash;
+    uint32_t lineColour;
+};
+std::vector<ShadowCopy> g_copies;
+
+BOOL RecordPolygon(HDC, DWORD n, POINT* pts, float, POINT, POINT, SIZE, BOOL, BOOL, tagPDPptFillFormat* pFill,
+                   tagPDPptLineFormat* pLine, tagPDPptShadowFormat* pShadow, tagPDPptThreeDFormat* p3D)
+{
+    EXPECT_EQ(nullptr, pShadow);
+    EXPECT_EQ(nullptr, p3D);
+    g_copies.push_back({std::vector<POINT>(pts, pts + n), pFill->PDPptFillElement.struColorFill.crForeColor,
+                        pFill->nType, pLine->nDashStyle, pLine->crForeColor});
+    return 1;
+}
+
+TEST_F(PDPptDraw, LegacyShadows)
+{
+    tagPDShapeDrawers d = {};
+    d.WindowsPlayPolygon = RecordPolygon;
+    PDSetShapeDrawers(&d);
+    g_copies.clear();
+    const POINT box[4] = {{10, 10}, {10, 50}, {60, 50}, {60, 10}};
+    tagPDPptFillFormat fill = {};
+    fill.nType = 1;
+    fill.PDPptFillElement.struColorFill.crForeColor = 0x0000FF;
+    tagPDPptLineFormat line = Line(1, 1, 1.0f);
+    tagPDPptShadowFormat s = {};
+    s.nType = 2;
+    s.fOffsetX = 3.5f;
+    s.fOffsetY = -2.5f;
+    s.crForeColor = 0x808080;
+    EXPECT_EQ(1, ShadowWindowsPolygon(m_hdc, box, 4, {10, 10}, {50, 40}, &fill, &line, &s, 0.0f, nullptr));
+    ASSERT_EQ(1u, g_copies.size());
+    EXPECT_EQ(14, g_copies[0].pts[0].x);
+    EXPECT_EQ(7, g_copies[0].pts[0].y);
+    EXPECT_EQ(0x808080u, g_copies[0].fillColour);
+    // A solid shadow has no outline.
+    EXPECT_EQ(-2, g_copies[0].lineDash);
+
+    // Type 13: two copies, the one twice as far first.
+    g_copies.clear();
+    s.nType = 13;
+    EXPECT_EQ(1, ShadowWindowsPolygon(m_hdc, box, 4, {10, 10}, {50, 40}, &fill, &line, &s, 0.0f, nullptr));
+    ASSERT_EQ(2u, g_copies.size());
+    EXPECT_EQ(18, g_copies[0].pts[0].x);
+    EXPECT_EQ(4, g_copies[0].pts[0].y);
+    EXPECT_EQ(14, g_copies[1].pts[0].x);
+    EXPECT_EQ(0x808080u, g_copies[1].fillColour);
+
+    // Type 20 mirrors about the bottom edge, then moves.
+    int copies = 0;
+    s.nType = 20;
+    POINT* p = ShadowPoints(box, 4, {10, 10}, {50, 40}, &s, 0.0f, nullptr, &copies);
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(1, copies);
+    EXPECT_EQ(14, p[0].x);
+    EXPECT_EQ(2 * 50 - 3 - 10, p[0].y);
+    std::free(p);
+    s.nType = 21;
+    EXPECT_EQ(nullptr, ShadowPoints(box, 4, {10, 10}, {50, 40}, &s, 0.0f, nullptr, &copies));
+    EXPECT_EQ(0, ShadowWindowsPolygon(m_hdc, box, 4, {10, 10}, {50, 40}, &fill, &line, &s, 0.0f, nullptr));
+
+    // A shape filled with "background" keeps an outline in the shadow colour.
+    g_copies.clear();
+    s.nType = 2;
+    fill.nType = 5;
+    EXPECT_EQ(1, ShadowWindowsPolygon(m_hdc, box, 4, {10, 10}, {50, 40}, &fill, &line, &s, 0.0f, nullptr));
+    ASSERT_EQ(1u, g_copies.size());
+    EXPECT_EQ(-2, g_copies[0].fillType);
+    EXPECT_EQ(1, g_copies[0].lineDash);
+    EXPECT_EQ(0x808080u, g_copies[0].lineColour);
+    PDSetShapeDrawers(nullptr);
+}
+
+TEST_F(PDPptDraw, XmlShadowsNeedAFill)
+{
+    const POINT box[4] = {{10, 10}, {10, 50}, {60, 50}, {60, 10}};
+    tagPDPptFillFormat none = {};
+    none.nType = -2;
+    tagPDPptShadowFormat s = {};
+    s.XMLShadow.valid = 1;
+    s.XMLShadow.shadowType = '0';
+    s.XMLShadow.sx = s.XMLShadow.sy = 1.0f;
+    s.XMLShadow.dist = 20;
+    s.XMLShadow.algn = 4;
+    s.XMLShadow.transparency = 0.5f;
+    EXPECT_EQ(1, WindowsRenderPolygonShadow(m_hdc, box, 4, {10, 10}, {50, 40}, &none, nullptr, &s, 0.0f, nullptr));
+    EXPECT_EQ(Pixel(255, 255, 255), At(40, 40));
+    // An outer shadow of a filled shape, 20 pixels to the right, half black.
+    tagPDPptFillFormat fill = {};
+    fill.nType = 1;
+    EXPECT_EQ(1, WindowsRenderPolygonShadow(m_hdc, box, 4, {10, 10}, {50, 40}, &fill, nullptr, &s, 0.0f, nullptr));
+    EXPECT_EQ(Pixel(127, 127, 127), At(70, 30));
+    EXPECT_EQ(Pixel(255, 255, 255), At(20, 30));
+}
+
+TEST_F(PDPptDraw, RegionThroughTheDrawingLibrary)
+{
+    ASSERT_NE(nullptr, m_lib->GetHandle()) << "the shipped libgdiplus.so did not load";
+    const POINT tri[3] = {{20, 20}, {200, 40}, {60, 180}};
+    const ULONG rgn = CreatePolygonRgn(tri, 3, 0);
+    std::unique_ptr<PDGdipRegion> gp(ConvertX11RegiontoGpRegion(rgn));
+    ASSERT_NE(nullptr, gp);
+    {
+        PDGdipGraphics g(m_hdc);
+        PDGdipSolidBrush brush(0xFF000000);
+        EXPECT_EQ(Ok, g.FillRegion(&brush, gp.get()));
+    }
+    XSync(m_dpy, False);
+    // The same region filled by X.
+    Pixmap ref = XCreatePixmap(m_dpy, m_win, kW, kH, unsigned(stru_XvAsce.visualDepth));
+    Fill(ref, 0, 0, kW, kH, 0xFFFFFF);
+    GC gc = XCreateGC(m_dpy, ref, 0, nullptr);
+    XSetRegion(m_dpy, gc, DvGetRegion(rgn));
+    XSetForeground(m_dpy, gc, Pixel(0, 0, 0));
+    XFillRectangle(m_dpy, ref, gc, 0, 0, kW, kH);
+    XFreeGC(m_dpy, gc);
+    EXPECT_EQ(Pixels(ref, 0, 0, kW, kH), Pixels(m_px, 0, 0, kW, kH));
+    XFreePixmap(m_dpy, ref);
+    DeleteObject(rgn);
+    EXPECT_EQ(nullptr, ConvertX11RegiontoGpRegion(0));
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// Pages of autoshapes drawn by the page into its snapshot on a private
+// Xvfb through the shipped path: the viewer application starts (drawing
+// library and renderer), the page draws its groups, the renderer converts
+// and dispatches each shape, and the fills, strokes, shadows and
+// translucent fills draw on X, with a stand-in for the autoshape family's
+// painters (PDPptStandInPainters.h). The page is
+// compared with pycairo drawing the same twip geometry without
+// antialiasing.
+#include <gtest/gtest.h>
+
+#include "docshare/gdi/tests/GdipTestSupport.h"
+#include "docshare/model/PDPPTRender.h"
+#include "docshare/model/tests/PDPageBuilder.h"
+#include "docshare/model/tests/PDViewAppDouble.h"
+#include "docshare/render/tests/PDPptStandInPainters.h"
+#include "docshare/shapes/PDShapeDrawers.h"
+#include "platform/trvbase/TRVGtkLeaks.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class PDPptPage : public GdiX11Fixture24, public PDPageBuilder {
+protected:
+    void SetUp() override
+    {
+        GdiX11Fixture24::SetUp();
+        if (HasFatalFailure())
+            return;
+        PDPptInstallStandInPainters();
+    }
+    void TearDown() override
+    {
+        PDSetShapeDrawers(nullptr);
+        IPDPPT::SetRenderer(nullptr);
+        PDSetTablesDrawer(nullptr);
+        GdiX11Fixture24::TearDown();
+    }
+
+    // A page of the view's size in twips, the viewer started.
+    void ShowPage(PDViewAppDouble& app, uint16_t nWidthTwips, uint16_t nHeightTwips)
+    {
+        m_page = app.ShowNewPage(&m_doc, &m_view);
+        m_page->GetPDPageHeader()->SetPageFrame({0, 0, nWidthTwips, nHeightTwips});
+        m_doc.SetCurrentPage(m_page, 0);
+        ASSERT_EQ(1, app.Initialize());
+        ASSERT_NE(nullptr, IPDPPT::GetRenderer());
+    }
+
+    DWORD Line(PDColor c, uint16_t nWeight)
+    {
+        auto* p = new CPDStrokeLineFormat;
+        tagPDStrokeLineFormat& l = p->GetPDStrokeLineFormatStru();
+        l.FillStyle = 1;
+        l.LineDashStyle = 1;
+        l.LineStyle = 1;
+        l.LineWeight = nWeight;
+        l.PDLineFillPattern.FillColor = {c, 0};
+        return Add(p);
+    }
+
+    DWORD Fill(PDColor c, uint8_t nTransparency = 0)
+    {
+        auto* p = new CPDFillFormat;
+        tagPDFillFormat f = {};
+        f.FillType = PD_FILL_COLOR;
+        f.PDFillElement.Color = {c, nTransparency};
+        p->SetPDFillFormatStru(f);
+        return Add(p);
+    }
+
+    // An autoshape of the type in a group of its own.
+    CPDShape* Shape(uint8_t type, PDPoint pos, PDSize size, uint16_t z, DWORD dwFill, DWORD dwLine)
+    {
+        auto* pShape = new CPDShapeAutoBoxedShape;
+        pShape->SetPDShapeAutoBoxedShapeStru({type});
+        pShape->SetShapeFillID(dwFill);
+        pShape->SetShapeStrokeLineID(dwLine);
+        Add(pShape);
+        GroupOf(pShape, pos, size, z);
+        return pShape;
+    }
+
+    std::vector<uint32_t> Snapshot(int w, int h)
+    {
+        m_page->InvalidSnapShot(0);
+        m_page->CreateSnapShot(&m_view);
+        const uint32_t px = m_page->GetCurrentSnapShot();
+        return px ? Pixels(px, 0, 0, w, h) : std::vector<uint32_t>();
+    }
+
+    // The screen's pixels per twip, as the conversions take them.
+    std::string Scale()
+    {
+        const int s = DefaultScreen(m_dpy);
+        const double kx = DisplayWidth(m_dpy, s) * 25.4 / (DisplayWidthMM(m_dpy, s) * 1440.0);
+        const double ky = DisplayHeight(m_dpy, s) * 25.4 / (DisplayHeightMM(m_dpy, s) * 1440.0);
+        return std::to_string(kx) + " " + std::to_string(ky);
+    }
+};
+
+// Rectangles with a legacy shadow and a translucent one, an ellipse, a
+// diamond, a turned rectangle and an outline, against render_page_cairo.py.
+TEST_F(PDPptPage, PageOfAutoshapesMatchesCairo)
+{
+    constexpr int kW = 480, kH = 360;
+    PDViewAppDouble app(kW, kH);
+    ShowPage(app, 7200, 5400);
+    CPDShape* red = Shape(1, {600, 450}, {1800, 1200}, 1, Fill({255, 0, 0}), PD_NO_OBJECT);
+    auto* pShadow = new CPDShadowFormat;
+    pShadow->GetShadowFormatStru().ShadowType = 2;
+    pShadow->GetShadowFormatStru().OffsetShadowX = 90;
+    pShadow->GetShadowFormatStru().OffsetShadowY = 90;
+    pShadow->GetShadowFormatStru().ShadowColor = {128, 128, 128};
+    red->SetShapeShadowID(Add(pShadow));
+    PDShape rec = red->GetPDShapeStru();
+    rec.Flag |= PD_SHAPE_FLAG_SHADOW;
+    red->SetPDShapeStru(rec);
+    Shape(1, {1200, 1200}, {1200, 300}, 2, Fill({0, 0, 0}, 50), PD_NO_OBJECT);
+    Shape(9, {3300, 300}, {3300, 2400}, 3, Fill({0, 255, 0}), PD_NO_OBJECT);
+    Shape(4, {600, 2700}, {1500, 1200}, 4, Fill({0, 0, 255}), PD_NO_OBJECT);
+    Shape(1, {2700, 3600}, {1200, 900}, 5, Fill({255, 255, 0}), PD_NO_OBJECT)->SetShapeRotation(300);
+    auto* pNoFill = new CPDFillFormat;
+    Shape(1, {4800, 3900}, {900, 900}, 6, Add(pNoFill), Line({0, 0, 0}, 45));
+
+    const std::vector<uint32_t> page = Snapshot(kW, kH);
+    ASSERT_EQ(size_t(kW * kH), page.size());
+    GdipTestDir dir;
+    ASSERT_TRUE(WritePpm(dir.Path("ours.ppm"), page, kW, kH));
+    std::string out;
+    EXPECT_EQ(0, RunPython("render_page_cairo.py", dir.Path("ours.ppm") + " " + Scale(), &out)) << out;
+    EXPECT_EQ(Pixel(0, 255, 0), page[size_t(100 * kW + 330)]);
+}
+
+// A stroke reaches the far side of a wide page: nothing clips it to the
+// 1200 x 1000 pixels of another screen.
+TEST_F(PDPptPage, StrokeToTheRightEdgeOfAWidePage)
+{
+    constexpr int kW = 1280, kH = 720;
+    PDViewAppDouble app(kW, kH);
+    const int s = DefaultScreen(m_dpy);
+    const double k = DisplayWidth(m_dpy, s) * 25.4 / (DisplayWidthMM(m_dpy, s) * 1440.0);
+    ShowPage(app, uint16_t(kW / k), uint16_t(kH / k));
+    auto* pNoFill = new CPDFillFormat;
+    // From x = 10 to x = 1270 pixels, 40 pixels high, 3 pixels wide.
+    Shape(1, {int32_t(10 / k + 0.5), int32_t(300 / k + 0.5)}, {int32_t(1260 / k + 0.5), int32_t(40 / k + 0.5)}, 1,
+          Add(pNoFill), Line({0, 0, 0}, uint16_t(3 / k + 0.5)));
+    const std::vector<uint32_t> page = Snapshot(kW, kH);
+    ASSERT_EQ(size_t(kW * kH), page.size());
+    const uint32_t black = Pixel(0, 0, 0);
+    int painted = 0;
+    for (int y = 295; y < 345; ++y)
+        painted += page[size_t(y * kW + 1270)] == black;
+    EXPECT_GE(painted, 38) << "the right edge at x = 1270";
+    EXPECT_EQ(black, page[size_t(300 * kW + 1200)]);
+}
+
+}  // namespace

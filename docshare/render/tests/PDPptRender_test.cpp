@@ -1,0 +1,712 @@
+// The renderer's arithmetic without a display: unit and value conversions,
+// the render records built from format objects, shaded fills and pattern
+// and dither tiles (against a table Python builds), bitmaps resolved into
+// packed DIBs, and the autoshape dispatch through a recording table of
+// painters.
+#include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/format/PDFormatObjects.h"
+#include "docshare/gdi/tests/GdipTestSupport.h"
+#include "docshare/model/PDPPTRender.h"
+#include "docshare/model/PDResource.h"
+#include "docshare/render/PDPptAutoShape.h"
+#include "docshare/render/PDPptFormats.h"
+#include "docshare/render/PDPptRenderer.h"
+#include "docshare/render/PDPptShade.h"
+#include "docshare/render/PDPptTransparent.h"
+#include "docshare/render/PDPptUnits.h"
+#include "docshare/render/tests/PDPptRenderTestSupport.h"
+#include "docshare/shapes/PDShapeDrawers.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(PDPptValues, ConvertersAndMatrix)
+{
+    EXPECT_EQ(0.0f, ConvertPDRotationToWindowsRotation(0));
+    // The factor 0.00174533 in single precision, not pi / 2.
+    EXPECT_EQ(1.570797f, ConvertPDRotationToWindowsRotation(900));
+    EXPECT_NE(float(M_PI / 2), ConvertPDRotationToWindowsRotation(900));
+    EXPECT_EQ(0x00563412u, ConvertPDColorToWindowsColor({0x12, 0x34, 0x56}));
+    EXPECT_FLOAT_EQ(0.5f, ConvertPDTransparencyToWindowsTransparency(50));
+    EXPECT_FLOAT_EQ(0.25f, ConvertPDAdjustmentToPPTAdjustment(2500000));
+    EXPECT_FLOAT_EQ(0.4f, PDPercentToPPTPercent(40));
+
+    tagDMatrix m = {};
+    m.xs = 1.0;
+    m.ys = 2.0;
+    m.xc = 10;
+    m.yc = 10;
+    POINT p = {10, 14};
+    DMatrixPoints(&p, 1, &m);
+    EXPECT_EQ(10, p.x);
+    EXPECT_EQ(18, p.y);
+    // 0.4 x -8 + 0.5 = -2.7, truncated toward zero.
+    tagDMatrix t = {};
+    t.xs = 0.4;
+    t.ys = 1.0;
+    POINT q = {-8, 5};
+    DMatrixPoints(&q, 1, &t);
+    EXPECT_EQ(-2, q.x);
+    EXPECT_EQ(5, q.y);
+}
+
+class PDPptUnits : public PDPptPageFixture {};
+
+TEST_F(PDPptUnits, LengthsKeepOrLoseTheirSign)
+{
+    // Without a display: 96 dots per inch, 15 twips to the pixel.
+    LONG w = -1500;
+    EXPECT_EQ(1, PDWidthLPtoDP(m_hdc, &w));
+    EXPECT_EQ(100, w);
+    const int16_t w16 = -1500;
+    EXPECT_EQ(-100, PDWidth16LPtoDP(m_hdc, &w16));
+    SIZE sz = {-1500, 300};
+    PDSizeLPtoDP(m_hdc, &sz);
+    EXPECT_EQ(100, sz.cx);
+    EXPECT_EQ(20, sz.cy);
+    // 70000 twips keep their low 16 bits: 4464 twips, 297.6 pixels.
+    EXPECT_EQ(298, PDLow16WidthLPtoDP(m_hdc, 70000));
+    RECT r = {150, 300, 450, 600};
+    PDRectLPtoDP(m_hdc, &r);
+    EXPECT_EQ(10, r.left);
+    EXPECT_EQ(40, r.bottom);
+    EXPECT_EQ(1, PDRectLPtoDP(m_hdc, nullptr));
+
+    SetMapMode(m_hdc, 1);
+    tagPDSize s = {123, 45};
+    const SIZE same = PDSizeLPtoDP(m_hdc, &s);
+    EXPECT_EQ(123, same.cx);
+    EXPECT_EQ(45, same.cy);
+}
+
+TEST_F(PDPptUnits, FillRecords)
+{
+    CPDFillFormat fill;
+    tagPDFillFormat f = {};
+    for (uint8_t type : {0, 5, 8, 15, 200}) {
+        f.FillType = type;
+        fill.SetPDFillFormatStru(f);
+        EXPECT_EQ(-2, RenderPDFillFormat(&fill, &m_doc, m_page).nType) << int(type);
+    }
+    EXPECT_EQ(-2, RenderPDFillFormat(nullptr, &m_doc, m_page).nType);
+
+    f.FillType = PD_FILL_COLOR;
+    f.PDFillElement.Color = {{0x12, 0x34, 0x56}, 50};
+    fill.SetPDFillFormatStru(f);
+    tagPDPptFillFormat r = RenderPDFillFormat(&fill, &m_doc, m_page);
+    EXPECT_EQ(1, r.nType);
+    EXPECT_EQ(0x563412u, r.PDPptFillElement.struColorFill.crForeColor);
+    EXPECT_FLOAT_EQ(0.5f, r.PDPptFillElement.struColorFill.fTransparency);
+
+    // An XML gradient: linear keeps its angle, any other style its path.
+    tagPDgs stops[2] = {{{255, 0, 0}, 20, 0}, {{0, 0, 255}, 0, 100}};
+    f = {};
+    f.FillType = PD_FILL_XML_GRADIENT;
+    f.PDFillElement.XMLGradFill.GradientStyle = PD_XML_GRADIENT_LINEAR;
+    f.PDFillElement.XMLGradFill.tileRect = {1, 2, 3, 4};
+    f.PDFillElement.XMLGradFill.gradientMode.lin.ang = 5400000;
+    f.PDFillElement.XMLGradFill.gsCount = 2;
+    f.PDFillElement.XMLGradFill.pGs = stops;
+    fill.SetPDFillFormatStru(f);
+    r = RenderPDFillFormat(&fill, &m_doc, m_page);
+    const tagPDPptXMLGradFill& g = r.PDPptFillElement.struPptXMLGradFill;
+    EXPECT_EQ(5400000, g.gradientMode.lin.ang);
+    // Copied by name: left, right, top, bottom.
+    EXPECT_EQ(1, g.tileRect.left);
+    EXPECT_EQ(3, g.tileRect.right);
+    EXPECT_EQ(2, g.tileRect.top);
+    ASSERT_EQ(2, g.gsCount);
+    EXPECT_EQ(0x0000FFu, g.pGs[0].Color);
+    EXPECT_FLOAT_EQ(0.2f, g.pGs[0].Transparency);
+    EXPECT_EQ(100, g.pGs[1].Position);
+    EXPECT_EQ(g.pGs, PDPptFillOwnedBlock(r));
+    PDFreeMem(PDPptFillOwnedBlock(r));
+
+    f.PDFillElement.XMLGradFill.GradientStyle = 18;
+    f.PDFillElement.XMLGradFill.gradientMode.path.filltoRect = {10, 20, 30, 40};
+    fill.SetPDFillFormatStru(f);
+    r = RenderPDFillFormat(&fill, &m_doc, m_page);
+    EXPECT_EQ(30, r.PDPptFillElement.struPptXMLGradFill.gradientMode.path.filltoRect.right);
+    PDFreeMem(PDPptFillOwnedBlock(r));
+
+    // An XML picture keeps its transparency as a byte.
+    f = {};
+    f.FillType = PD_FILL_XML_PICTURE;
+    f.PDFillElement.XMLPicFill.PictrueID = 0xFFFFFFFF;
+    f.PDFillElement.XMLPicFill.Transparency = 40;
+    f.PDFillElement.XMLPicFill.dstFillType = 1;
+    f.PDFillElement.XMLPicFill.dstFill.stretch = {-5, 6, -7, 8};
+    fill.SetPDFillFormatStru(f);
+    r = RenderPDFillFormat(&fill, &m_doc, m_page);
+    EXPECT_EQ(40, r.PDPptFillElement.struPptXMLPicFill.Transparency);
+    EXPECT_EQ(-5, r.PDPptFillElement.struPptXMLPicFill.dstFill.stretch.left);
+    EXPECT_EQ(-7, r.PDPptFillElement.struPptXMLPicFill.dstFill.stretch.top);
+    EXPECT_EQ(nullptr, PDPptFillOwnedBlock(r));
+}
+
+TEST_F(PDPptUnits, LineShadowAndThreeDRecords)
+{
+    CPDStrokeLineFormat line;
+    tagPDStrokeLineFormat& s = line.GetPDStrokeLineFormatStru();
+    s.FillStyle = 1;
+    s.LineDashStyle = 4;
+    s.LineStyle = 2;
+    s.LineWeight = 45;
+    s.PDLineFillPattern.FillColor = {{0, 0, 255}, 50};
+    tagPDPptLineFormat l = RenderPDLineFormat(m_hdc, &line, &m_doc);
+    EXPECT_EQ(4, l.nDashStyle);
+    EXPECT_EQ(-2, l.nPattern);
+    EXPECT_FLOAT_EQ(0.5f, l.fTransparency);
+    EXPECT_FLOAT_EQ(3.0f, l.fWeight);
+    EXPECT_EQ(0xFF0000u, l.crForeColor);
+    EXPECT_EQ(-2, l.nBeginArrowheadStyle);
+    EXPECT_FLOAT_EQ(45.0f, RenderPDLineFormat(&line, &m_doc).fWeight);
+
+    s.FillStyle = 2;
+    s.PDLineFillPattern.FillPattern = {7, {1, 2, 3}, {4, 5, 6}};
+    l = RenderPDLineFormat(m_hdc, &line, &m_doc);
+    EXPECT_EQ(-2, l.nDashStyle);
+    EXPECT_EQ(7, l.nPattern);
+    EXPECT_EQ(0x060504u, l.crBackColor);
+
+    // No visible line still carries its style, weight and arrowheads.
+    s.FillStyle = 0;
+    s.LineArrowhead = 1;
+    line.SetLineArrowhead(tagPDLineArrowhead{2, 1, 3, 5, 2, 2});
+    l = RenderPDLineFormat(m_hdc, &line, &m_doc);
+    EXPECT_EQ(-2, l.nDashStyle);
+    EXPECT_EQ(-2, l.nPattern);
+    EXPECT_EQ(2, l.nStyle);
+    EXPECT_EQ(2, l.nBeginArrowheadStyle);
+    EXPECT_EQ(3, l.nBeginArrowheadWidth);
+    EXPECT_EQ(5, l.nEndArrowheadStyle);
+
+    // Line style 6: centre flags and sizes in pixels; a custom dash.
+    s.LineStyle = 6;
+    line.SetLineArrowhead(tagPDLineArrowheadEx{7, 150, 1, 16, 300, 0});
+    line.SetLineDash(tagPDLineDash{1, 2, 150, 1, 70000, 75});
+    const tagPDPptLineFormatEx x = RenderPDLineFormatEx(m_hdc, &line, &m_doc);
+    EXPECT_EQ(7, x.nBeginArrowheadStyle);
+    EXPECT_EQ(1, x.nBeginArrowheadLength);
+    EXPECT_EQ(10, x.nBeginArrowheadWidth);
+    EXPECT_EQ(0, x.nEndArrowheadLength);
+    EXPECT_EQ(20, x.nEndArrowheadWidth);
+    EXPECT_EQ(2, x.LineDashDots1);
+    EXPECT_EQ(10, x.LineDashDotsLen1);
+    EXPECT_EQ(298, x.LineDashDotsLen2);
+    EXPECT_EQ(5, x.LineDashDistance);
+
+    CPDShadowFormat shadow;
+    tagPDShadowFormat& sh = shadow.GetShadowFormatStru();
+    sh.ShadowType = 2;
+    sh.OffsetShadowX = 45;
+    sh.OffsetShadowY = -30;
+    sh.Transparency = 25;
+    sh.XMLShadow.dir = 900;
+    sh.XMLShadow.sx = 150;
+    const tagPDPptShadowFormat rs = RenderPDShadowFormat(m_hdc, &shadow, &m_doc);
+    EXPECT_EQ(2, rs.nType);
+    EXPECT_FLOAT_EQ(3.0f, rs.fOffsetX);
+    EXPECT_FLOAT_EQ(-2.0f, rs.fOffsetY);
+    EXPECT_FLOAT_EQ(0.25f, rs.fTransparency);
+    EXPECT_EQ(1.570797f, rs.XMLShadow.dir);
+    EXPECT_FLOAT_EQ(1.5f, rs.XMLShadow.sx);
+    EXPECT_EQ(-2, RenderPDShadowFormat(m_hdc, nullptr, &m_doc).nType);
+
+    CPDThreeDFormat threeD;
+    threeD.GetPDThreeDFormatStru().ThreeDType = 3;
+    threeD.GetPDThreeDFormatStru().Depth = 300;
+    const tagPDPptThreeDFormat r3 = RenderPDThreeDFormat(m_hdc, &threeD, &m_doc);
+    EXPECT_EQ(3, r3.nPresetThreeDFormat);
+    EXPECT_FLOAT_EQ(20.0f, r3.fDepth);
+    EXPECT_EQ(0, RenderPDThreeDFormat(m_hdc, nullptr, &m_doc).nPresetThreeDFormat);
+}
+
+tagPDPptFillFormat SolidOf(uint32_t cr, float t)
+{
+    tagPDPptFillFormat f = {};
+    f.nType = 1;
+    f.PDPptFillElement.struColorFill.crForeColor = cr;
+    f.PDPptFillElement.struColorFill.fTransparency = t;
+    return f;
+}
+
+TEST(PDPptShade, ShadedFills)
+{
+    const tagPDPptFillFormat red = SolidOf(0x0000FF, 0.25f);
+    // 255 x 0.6 in extended precision is 152.999..., truncated.
+    tagPDPptFillFormat r = AdjustFillFormat(&red, -5);
+    EXPECT_EQ(1, r.nType);
+    EXPECT_EQ(0x000098u, r.PDPptFillElement.struColorFill.crForeColor);
+    EXPECT_FLOAT_EQ(0.25f, r.PDPptFillElement.struColorFill.fTransparency);
+    EXPECT_EQ(0x6666FEu, AdjustFillFormat(&red, 5).PDPptFillElement.struColorFill.crForeColor);
+    const tagPDPptFillFormat white = SolidOf(0xFFFFFF, 0);
+    EXPECT_EQ(0xFFFFFFu, AdjustFillFormat(&white, 3).PDPptFillElement.struColorFill.crForeColor);
+    for (int level : {-4, 4, 6, -6})
+        EXPECT_EQ(0u, AdjustFillFormat(&white, level).PDPptFillElement.struColorFill.crForeColor) << level;
+
+    tagPDPptFillFormat none = {};
+    none.nType = -2;
+    tagPDPptFillFormat background = {};
+    background.nType = 5;
+    for (int level = -5; level <= 5; ++level) {
+        EXPECT_EQ(-2, AdjustFillFormat(&none, level).nType);
+        EXPECT_EQ(-2, AdjustFillFormat(&background, level).nType);
+    }
+
+    tagPDPptFillFormat preset = {};
+    preset.nType = 3;
+    preset.PDPptFillElement.struGradientFill.nGradientColorType = 3;
+    preset.PDPptFillElement.struGradientFill.PDPptGradient.GradientPreset.nPresetGradientType = 23;
+    EXPECT_EQ(0xFFFFFFu, BaseFillColor(&preset));
+    preset.PDPptFillElement.struGradientFill.PDPptGradient.GradientPreset.nPresetGradientType = 2;
+    EXPECT_EQ(0u, BaseFillColor(&preset));
+    // A picture's base is white; its level -5 face is 152, 152, 152.
+    tagPDPptFillFormat picture = {};
+    picture.nType = 6;
+    EXPECT_EQ(0x989898u, AdjustFillFormat(&picture, -5).PDPptFillElement.struColorFill.crForeColor);
+    // A texture whose data are not a DIB stands for white.
+    tagPDPptFillFormat texture = {};
+    texture.nType = 4;
+    uint8_t jpeg[8] = {0xFF, 0xD8};
+    texture.PDPptFillElement.struTextureFill.struPicture = {0, 0, 0, 0, 4, 4, 24, 2, 8, jpeg};
+    EXPECT_EQ(0xFFFFFFu, BaseFillColor(&texture));
+}
+
+// Every pattern and dither tile, written for render_tables.py to compare
+// with the tables it builds itself.
+TEST(PDPptShade, PatternAndDitherTilesMatchPython)
+{
+    EXPECT_EQ(nullptr, CreatePDPatternPackedDIB(0, 0, 0));
+    EXPECT_EQ(nullptr, CreatePDPatternPackedDIB(49, 0, 0));
+    EXPECT_EQ(nullptr, CreateTransPackedDIB(65));
+    GdipTestDir dir;
+    const std::string path = dir.Path("tiles.bin");
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    for (DWORD n = 1; n <= 48; ++n) {
+        uint8_t* p = CreatePDPatternPackedDIB(n, 0x123456, 0xABCDEF);
+        ASSERT_NE(nullptr, p);
+        fwrite(p, 1, 80, f);
+        PDFreeMem(p);
+    }
+    for (int n = 0; n <= 64; ++n) {
+        uint8_t* p = CreateTransPackedDIB(uint8_t(n));
+        ASSERT_NE(nullptr, p);
+        fwrite(p, 1, 80, f);
+        PDFreeMem(p);
+    }
+    fclose(f);
+    std::string out;
+    EXPECT_EQ(0, RunPython("render_tables.py", path, &out)) << out;
+    // Pattern 7 is the 50 % checkerboard.
+    uint8_t* p = CreatePDPatternPackedDIB(7, 0, 0);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(i % 2 ? 0x55 : 0xAA, p[48 + 4 * i]);
+    PDFreeMem(p);
+    EXPECT_EQ(16, PDDitherLevel(0.25f));
+    EXPECT_EQ(64, PDDitherLevel(7.0f));
+    EXPECT_EQ(0, PDDitherLevel(-1.0f));
+}
+
+class PDPptPictures : public PDPptPageFixture {
+protected:
+    DWORD Bitmap(uint16_t w, uint16_t h, uint8_t bits, uint8_t compression, std::vector<uint8_t> data,
+                 std::vector<uint8_t> table = {})
+    {
+        auto* p = new CPDBitmap;
+        p->SetPDBitmapStru({w, h, bits, compression, uint8_t(table.size() / 3), uint32_t(data.size())});
+        auto* pTable = table.empty() ? nullptr : static_cast<unsigned char*>(PDAllocMem(DWORD(table.size())));
+        if (pTable)
+            std::memcpy(pTable, table.data(), table.size());
+        auto* pBits = static_cast<unsigned char*>(PDAllocMem(DWORD(data.size())));
+        std::memcpy(pBits, data.data(), data.size());
+        p->SetPDBitmapExtraData(pTable, DWORD(table.size()), pBits, DWORD(data.size()));
+        return Add(p);
+    }
+};
+
+TEST_F(PDPptPictures, ResolvedBitmaps)
+{
+    const tagPDPptPicture none = RenderPDBitmapID(0xFFFFFFFF, nullptr, nullptr);
+    EXPECT_EQ(nullptr, none.pPictureData);
+    EXPECT_EQ(0, none.nPictureDataSize);
+    EXPECT_EQ(nullptr, RenderPDBitmapID(12345, &m_doc, m_page).pPictureData);
+
+    // Stored coding 9 passes through: as 2, or as 9 for the XML fills.
+    const DWORD png = Bitmap(4, 4, 24, 9, {0x89, 'P', 'N', 'G'});
+    tagPDPptPicture p = RenderPDBitmapID(png, &m_doc, m_page);
+    EXPECT_EQ(2, p.nPictureCompression);
+    EXPECT_EQ(4, p.nPictureDataSize);
+    PDFreeMem(p.pPictureData);
+    p = RenderPDBitmapIDXML(png, &m_doc, nullptr);
+    EXPECT_EQ(9, p.nPictureCompression);
+    ASSERT_NE(nullptr, p.pPictureData);
+    EXPECT_EQ('P', p.pPictureData[1]);
+    PDFreeMem(p.pPictureData);
+
+    // An 8-bit picture 3 wide: header, 256 palette entries, rows of 4.
+    const DWORD grey = Bitmap(3, 2, 8, 0, {1, 2, 3, 0, 4, 5, 6, 0}, {10, 20, 30, 40, 50, 60});
+    p = RenderPDBitmapID(grey, &m_doc, m_page);
+    ASSERT_NE(nullptr, p.pPictureData);
+    EXPECT_EQ(40 + 1024 + 2 * 4, p.nPictureDataSize);
+    EXPECT_EQ(0, p.nPictureCompression);
+    EXPECT_EQ(8, p.nPictureBitCount);
+    // Palette entries blue, green, red; the ones past the table are black.
+    EXPECT_EQ(30, p.pPictureData[40]);
+    EXPECT_EQ(10, p.pPictureData[42]);
+    EXPECT_EQ(40, p.pPictureData[46]);
+    EXPECT_EQ(0, p.pPictureData[40 + 4 * 2 + 2]);
+    EXPECT_EQ(5, p.pPictureData[40 + 1024 + 5]);
+    PDFreeMem(p.pPictureData);
+
+    // Documents of the XML format keep the codings their fills decode
+    // themselves; raw rows still become a packed DIB, which coding 0 means.
+    m_doc.GetPDDocumentHeader()->SetOriginalDocVersion(100);
+    p = RenderPDBitmapIDXML(grey, &m_doc, m_page);
+    EXPECT_EQ(0, p.nPictureCompression);
+    EXPECT_EQ(40 + 1024 + 2 * 4, p.nPictureDataSize);
+    PDFreeMem(p.pPictureData);
+    const DWORD rle = Bitmap(3, 2, 8, 1, {2, 7, 0, 1});
+    p = RenderPDBitmapIDXML(rle, &m_doc, m_page);
+    EXPECT_EQ(1, p.nPictureCompression);
+    EXPECT_EQ(4, p.nPictureDataSize);
+    PDFreeMem(p.pPictureData);
+    EXPECT_EQ(nullptr, RenderPDBitmapID(rle, &m_doc, m_page).pPictureData);
+
+    // A colour table beside a 24-bit picture is no palette.
+    const DWORD rgb = Bitmap(1, 1, 24, 0, {1, 2, 3, 0}, {9, 9, 9});
+    p = RenderPDBitmapID(rgb, &m_doc, m_page);
+    EXPECT_EQ(40 + 4, p.nPictureDataSize);
+    PDFreeMem(p.pPictureData);
+
+    // Headers no DIB can carry give no picture.
+    struct Hostile {
+        const char* name;
+        uint16_t w, h;
+        uint8_t bits;
+        std::vector<uint8_t> data;
+    } const kHostile[] = {
+        {"bit count 0", 2, 2, 0, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"bit count 33", 1, 1, 33, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"zero width", 0, 2, 8, {1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    for (const Hostile& c : kHostile) {
+        SCOPED_TRACE(c.name);
+        p = RenderPDBitmapID(Bitmap(c.w, c.h, c.bits, 0, c.data), &m_doc, m_page);
+        EXPECT_EQ(nullptr, p.pPictureData);
+        EXPECT_EQ(0, p.nPictureDataSize);
+    }
+}
+
+// ---------------------------------------------------------------- dispatch
+
+struct DrawerCall {
+    std::string name;
+    BOOL hflip = 0;
+    BOOL vflip = 0;
+    RECT rect = {};
+    DWORD n = 0;
+    int32_t gradientStyle = 0;
+    POINT position = {};
+    SIZE size = {};
+};
+std::vector<DrawerCall> g_calls;
+bool g_noPolygon = false;
+
+template <typename Line>
+void Record(const char* name, POINT pos, SIZE size, BOOL hf, BOOL vf, tagPDPptFillFormat* pFill, RECT rect = {},
+            DWORD n = 0, Line* = nullptr)
+{
+    DrawerCall c;
+    c.name = name;
+    c.hflip = hf;
+    c.vflip = vf;
+    c.rect = rect;
+    c.n = n;
+    c.gradientStyle = pFill->PDPptFillElement.struGradientFill.nGradientStyle;
+    c.position = pos;
+    c.size = size;
+    g_calls.push_back(c);
+}
+
+#define PLAIN_ARGS                                                                                             \
+    float, POINT, POINT pos, SIZE size, BOOL hf, BOOL vf, tagPDPptFillFormat *pFill, tagPDPptLineFormat *, \
+        tagPDPptShadowFormat *, tagPDPptThreeDFormat *
+#define EX_ARGS                                                                                                \
+    float, POINT, POINT pos, SIZE size, BOOL hf, BOOL vf, tagPDPptFillFormat *pFill, tagPDPptLineFormatEx *, \
+        tagPDPptShadowFormat *, tagPDPptThreeDFormat *
+#define RECORD(name) Record<tagPDPptLineFormat>(name, pos, size, hf, vf, pFill)
+
+tagPDShapeDrawers RecordingDrawers()
+{
+    tagPDShapeDrawers d = {};
+    d.GetAdjPolygon = [](uint8_t, tagPDRect r, uint8_t, float*, uint8_t, uint8_t, DWORD* pn, SIZE*) -> tagPDPoint* {
+        if (g_noPolygon)
+            return nullptr;
+        auto* p = static_cast<tagPDPoint*>(PDAllocMem(4 * sizeof(tagPDPoint)));
+        p[0] = {r.left, r.top};
+        p[1] = {r.left, r.bottom};
+        p[2] = {r.right, r.bottom};
+        p[3] = {r.right, r.top};
+        *pn = 4;
+        return p;
+    };
+    d.GetAdjRoundRect = [](uint8_t, tagPDRect, uint8_t, float*, uint8_t, uint8_t, DWORD* w, DWORD* h, SIZE*) {
+        *w = 7;
+        *h = 9;
+    };
+    d.GetAdjCube = [](tagPDRect r, uint8_t, float*, uint8_t, uint8_t, tagPDRect* b, int32_t* w, int32_t* h, SIZE*) {
+        *b = r;
+        *w = 3;
+        *h = 4;
+    };
+    d.GetAdjCan = [](tagPDRect, uint8_t, float*, uint8_t, uint8_t, tagPDRect*, int32_t*) {
+        g_calls.push_back({"GetAdjCan"});
+    };
+    d.GetAdjSingleBracket = [](uint8_t, tagPDRect, uint8_t, float*, uint8_t hf, uint8_t, int32_t* w, int32_t* h) {
+        DrawerCall c;
+        c.name = "GetAdjSingleBracket";
+        c.hflip = hf;
+        g_calls.push_back(c);
+        *w = 1;
+        *h = 2;
+    };
+    d.GetAdjPlaque = [](tagPDRect, uint8_t, float*, uint8_t, uint8_t, int32_t* w, int32_t* h, SIZE*) {
+        *w = 5;
+        *h = 5;
+    };
+    d.WindowsPlayRectangle = [](HDC, RECT r, PLAIN_ARGS) -> BOOL {
+        Record<tagPDPptLineFormat>("Rectangle", pos, size, hf, vf, pFill, r);
+        return 1;
+    };
+    d.WindowsPlayRectangleEx = [](HDC, RECT r, EX_ARGS) -> BOOL {
+        Record<tagPDPptLineFormatEx>("RectangleEx", pos, size, hf, vf, pFill, r);
+        return 1;
+    };
+    d.WindowsPlayEllipse = [](HDC, RECT r, PLAIN_ARGS) -> BOOL {
+        Record<tagPDPptLineFormat>("Ellipse", pos, size, hf, vf, pFill, r);
+        return 1;
+    };
+    d.WindowsPlayPolygon = [](HDC, DWORD n, POINT*, PLAIN_ARGS) -> BOOL {
+        Record<tagPDPptLineFormat>("Polygon", pos, size, hf, vf, pFill, {}, n);
+        return 1;
+    };
+    d.WindowsPlayPolygonEx = [](HDC, DWORD n, POINT*, EX_ARGS) -> BOOL {
+        Record<tagPDPptLineFormatEx>("PolygonEx", pos, size, hf, vf, pFill, {}, n);
+        return 1;
+    };
+    d.WindowsPlayPolygon2Ex = [](HDC, DWORD n, POINT*, EX_ARGS) -> BOOL {
+        Record<tagPDPptLineFormatEx>("Polygon2Ex", pos, size, hf, vf, pFill, {}, n);
+        return 1;
+    };
+    d.WindowsPlayRoundRectangle = [](HDC, RECT r, DWORD, DWORD, PLAIN_ARGS) -> BOOL {
+        Record<tagPDPptLineFormat>("RoundRectangle", pos, size, hf, vf, pFill, r);
+        return 1;
+    };
+    d.WindowsPlayCube = [](HDC, RECT, DWORD, DWORD, PLAIN_ARGS) -> BOOL {
+        RECORD("Cube");
+        return 1;
+    };
+    d.WindowsPlayCubeXML = [](HDC, RECT, DWORD, DWORD, PLAIN_ARGS) -> BOOL {
+        RECORD("CubeXML");
+        return 1;
+    };
+    d.WindowsPlaySingleBracket = [](HDC, DWORD, DWORD, PLAIN_ARGS) -> BOOL {
+        RECORD("SingleBracket");
+        return 1;
+    };
+    d.WindowsPlayPlaque = [](HDC, DWORD, DWORD, PLAIN_ARGS) -> BOOL {
+        RECORD("Plaque");
+        return 1;
+    };
+    d.WindowsPlayCan = [](HDC, BYTE, float*, PLAIN_ARGS) -> BOOL {
+        RECORD("Can");
+        return 1;
+    };
+    return d;
+}
+
+class PDPptDispatch : public PDPptPageFixture {
+protected:
+    void SetUp() override
+    {
+        PDPptPageFixture::SetUp();
+        const tagPDShapeDrawers d = RecordingDrawers();
+        PDSetShapeDrawers(&d);
+        g_calls.clear();
+        g_noPolygon = false;
+    }
+    void TearDown() override
+    {
+        PDSetShapeDrawers(nullptr);
+        PDPptPageFixture::TearDown();
+    }
+
+    // Draws a 1500 x 750 twip shape at (3000, 1500) of the type.
+    uint8_t Draw(uint8_t type, std::vector<int32_t> adjust = {}, PDSize size = {1500, 750}, uint8_t hflip = 0)
+    {
+        PDGraphicContext gc = m_hdc;
+        return RenderPDShapeAutoShape(&gc, type, uint8_t(adjust.size()), adjust.empty() ? nullptr : adjust.data(), 0,
+                                      {3000, 1500}, {3000, 1500}, size, hflip, 0, m_pFill, m_pLine, nullptr, nullptr,
+                                      &m_doc, m_page, nullptr, nullptr);
+    }
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> out;
+        for (const DrawerCall& c : g_calls)
+            out.push_back(c.name);
+        return out;
+    }
+
+    CPDFillFormat* m_pFill = nullptr;
+    CPDStrokeLineFormat* m_pLine = nullptr;
+};
+
+TEST_F(PDPptDispatch, PaintersByTypeAndVariant)
+{
+    struct Case {
+        const char* name;
+        uint8_t type;
+        std::vector<int32_t> adjust;
+        uint8_t version;
+        bool extended;
+        std::vector<std::string> calls;
+    } const kCases[] = {
+        {"rectangle", 1, {}, 0, false, {"Rectangle"}},
+        {"rectangle, extended line", 61, {}, 0, true, {"RectangleEx"}},
+        {"can, extended line: nothing", 13, {}, 0, true, {"GetAdjCan"}},
+        {"can", 13, {}, 0, false, {"GetAdjCan", "Can"}},
+        {"cube at version 99", 14, {}, 99, false, {"Cube"}},
+        {"cube at version 100", 14, {}, 100, false, {"CubeXML"}},
+        {"plaque at 0.01 is a rectangle", 28, {100000}, 0, false, {"Rectangle"}},
+        {"plaque at 0.0101", 28, {101000}, 0, false, {"Plaque"}},
+        {"plaque without values is a rectangle", 28, {}, 0, false, {"Rectangle"}},
+        {"polygon group", 4, {}, 0, false, {"Polygon"}},
+        {"polygon group, extended line", 4, {}, 0, true, {"Polygon2Ex"}},
+        {"pentagon, extended line", 51, {}, 0, true, {"PolygonEx"}},
+        {"oval", 73, {}, 0, false, {"Ellipse"}},
+        {"rounded rectangle", 5, {}, 0, false, {"RoundRectangle"}},
+        {"type 0", 0, {}, 0, false, {}},
+        {"type 106", 106, {}, 0, false, {}},
+        {"type 107", 107, {}, 0, false, {}},
+        {"type 108", 108, {}, 0, false, {}},
+        {"type 137", 137, {}, 0, false, {}},
+        {"type 200", 200, {}, 0, false, {}},
+        {"type 229", 229, {}, 0, false, {}},
+    };
+    CPDStrokeLineFormat line;
+    line.GetPDStrokeLineFormatStru().FillStyle = 1;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g_calls.clear();
+        m_doc.GetPDDocumentHeader()->SetOriginalDocVersion(c.version);
+        line.GetPDStrokeLineFormatStru().LineStyle = c.extended ? 6 : 1;
+        m_pLine = &line;
+        const int depth = SaveDepth();
+        EXPECT_EQ(1, Draw(c.type, c.adjust));
+        EXPECT_EQ(c.calls, Names());
+        // The context comes back in twips at its old depth.
+        EXPECT_EQ(8u, GetMapMode(m_hdc));
+        EXPECT_EQ(depth, SaveDepth());
+    }
+}
+
+TEST_F(PDPptDispatch, PlacementFlipsAndGradientRepair)
+{
+    // A box 1440 twips wide to the left of x = 3000: 96 pixels at x = 104,
+    // mirrored.
+    EXPECT_EQ(1, Draw(1, {}, {-1440, 750}));
+    ASSERT_EQ(1u, g_calls.size());
+    EXPECT_EQ(104, g_calls[0].position.x);
+    EXPECT_EQ(96, g_calls[0].size.cx);
+    EXPECT_EQ(1, g_calls[0].hflip);
+    EXPECT_EQ(104, g_calls[0].rect.left);
+    EXPECT_EQ(200, g_calls[0].rect.right);
+
+    // A right bracket is the left one mirrored: the geometry sees no flip.
+    g_calls.clear();
+    EXPECT_EQ(1, Draw(30));
+    ASSERT_EQ(2u, g_calls.size());
+    EXPECT_EQ(0, g_calls[0].hflip);
+    EXPECT_EQ("SingleBracket", g_calls[1].name);
+    EXPECT_EQ(1, g_calls[1].hflip);
+
+    // Gradient style 7 reaches the diamond's plain painter as 9, the right
+    // arrow's as 7.
+    CPDFillFormat fill;
+    tagPDFillFormat f = {};
+    f.FillType = PD_FILL_GRADIENT;
+    f.PDFillElement.Gradient.GradientStyle = 7;
+    fill.SetPDFillFormatStru(f);
+    m_pFill = &fill;
+    g_calls.clear();
+    Draw(4);
+    Draw(33);
+    ASSERT_EQ(2u, g_calls.size());
+    EXPECT_EQ(9, g_calls[0].gradientStyle);
+    EXPECT_EQ(7, g_calls[1].gradientStyle);
+
+    // Zero size draws nothing and leaves the context alone.
+    g_calls.clear();
+    SetMapMode(m_hdc, 7);
+    EXPECT_EQ(1, Draw(1, {}, {0, 750}));
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(7u, GetMapMode(m_hdc));
+}
+
+TEST_F(PDPptDispatch, FailuresAndHatchDistance)
+{
+    // No outline from the geometry: failure, the context restored.
+    g_noPolygon = true;
+    EXPECT_EQ(0, Draw(7));
+    EXPECT_EQ(8u, GetMapMode(m_hdc));
+    EXPECT_EQ(0, SaveDepth());
+
+    // The hatch distance in pixels stays in the fill format object.
+    CPDFillFormat fill;
+    tagPDFillFormat f = {};
+    f.FillType = PD_FILL_HATCH;
+    f.PDFillElement.Hatch.Distance = 300;
+    fill.SetPDFillFormatStru(f);
+    m_pFill = &fill;
+    EXPECT_EQ(1, Draw(1));
+    EXPECT_EQ(20, fill.GetPDFillFormatStru().PDFillElement.Hatch.DPDistance);
+
+    // Without painters nothing is drawn, and that is no failure.
+    PDSetShapeDrawers(nullptr);
+    g_noPolygon = false;
+    EXPECT_EQ(1, Draw(4));
+    EXPECT_EQ(1, Draw(28, {200000}));
+}
+
+TEST_F(PDPptDispatch, RendererEntry)
+{
+    IPDPPT::SetRenderer(nullptr);
+    PDGraphicContext gc = m_hdc;
+    EXPECT_EQ(0, IPDPPT::RenderPDShapeAutoShape(&gc, 1, 0, nullptr, 0, {}, {0, 0}, {150, 150}, 0, 0, nullptr,
+                                                nullptr, nullptr, nullptr, &m_doc, m_page, nullptr, nullptr));
+    IPDPPT::SetRenderer(PDGetPPTRenderer());
+    EXPECT_EQ(1, IPDPPT::RenderPDShapeAutoShape(&gc, 1, 0, nullptr, 0, {}, {0, 0}, {150, 150}, 0, 0, nullptr,
+                                                nullptr, nullptr, nullptr, &m_doc, m_page, nullptr, nullptr));
+    g_noPolygon = true;
+    EXPECT_EQ(0, IPDPPT::RenderPDShapeAutoShape(&gc, 7, 0, nullptr, 0, {}, {0, 0}, {150, 150}, 0, 0, nullptr,
+                                                nullptr, nullptr, nullptr, &m_doc, m_page, nullptr, nullptr));
+    EXPECT_EQ(1, IPDPPT::RenderPDShapeMedia(&gc, nullptr, {}, {}, nullptr, nullptr, nullptr, &m_doc, m_page));
+    EXPECT_EQ(1, IPDPPT::RenderPDFillFormat(nullptr, &m_doc, m_page, nullptr));
+    CPDFillFormat fill;
+    tagPDFillFormat f = {};
+    f.FillType = PD_FILL_COLOR;
+    fill.SetPDFillFormatStru(f);
+    tagPDPptFillFormat r = {};
+    EXPECT_EQ(1, IPDPPT::RenderPDFillFormat(&fill, &m_doc, m_page, &r));
+    EXPECT_EQ(1, r.nType);
+    IPDPPT::SetRenderer(nullptr);
+}
+
+}  // namespace

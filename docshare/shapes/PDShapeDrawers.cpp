@@ -1,0 +1,18 @@
+// The installed table of autoshape geometry builders and painters.
+#include "docshare/shapes/PDShapeDrawers.h"
+
+namespace {
+
+tagPDShapeDrawers g_struDrawers = {};
+
+}  // namespace
+
+const tagPDShapeDrawers& PDGetShapeDrawers()
+{
+    return g_struDrawers;
+}
+
+void PDSetShapeDrawers(const tagPDShapeDrawers* pDrawers)
+{
+    g_struDrawers = pDrawers ? *pDrawers : tagPDShapeDrawers{};
+}
