@@ -116,3 +116,78 @@ TEST(TsWire, BrushPatternTravelsUnconverted)
 }
 
 }  // namespace
+
+namespace {
+
+template <class Pdu>
+std::vector<uint8_t> Encode(const Pdu& pdu)
+{
+    std::vector<uint8_t> out(Pdu::GetPDUSize());
+    TSMemArchive ar(out.data(), uint32_t(out.size()));
+    EXPECT_EQ(pdu.SerializeTo(ar), Pdu::GetPDUSize());
+    return out;
+}
+
+// Field offsets of the connection PDUs, written and read back.
+TEST(TsWire, ConnectionPdusHaveTheirFieldOffsets)
+{
+    TSUpdateWindowPDU window{};
+    window.shareDataHeader.shareID = 0x01020304;
+    window.applicationID = 0x0506;
+    window.windowID = 0x0708090A;
+    window.windowFlag = 0x0B;
+    window.windowRect = {-1, 2, 300, -400};
+    const std::vector<uint8_t> w = Bytes().u32(0x01020304).u16(0x0506).u32(0x0708090A).u8(0x0B).u16(0xFFFF).u16(2).u16(300).u16(
+        uint16_t(-400));
+    EXPECT_EQ(Encode(window), w);
+    TSUpdateWindowPDU back{};
+    back.SerializeFrom(w.data());
+    EXPECT_EQ(back.windowID, window.windowID);
+    EXPECT_EQ(back.windowRect.bottom, -400);
+
+    TSAscePDU join{};
+    join.shareDataHeader.shareID = 7;
+    join.userIdentifyAndAction = 16 | 2;
+    join.userNameLength = 5;
+    join.capibilityLength = 187;
+    EXPECT_EQ(Encode(join), Bytes().u32(7).u8(18).u8(5).u16(187).get());
+    EXPECT_EQ(join.GetTotalSize(), 8u + 5 + 187);
+
+    TSControlCommandPDU command{};
+    command.shareDataHeader.shareID = 1;
+    command.command = 3;
+    command.cmdParam1 = 4;
+    command.cmdParam2 = 0xA0B0C0D0;
+    EXPECT_EQ(Encode(command), Bytes().u32(1).u8(3).u8(4).u32(0xA0B0C0D0).get());
+
+    TSApplicationPDU unhost{};
+    unhost.action = 1;
+    unhost.applicationID = 0x1234;
+    EXPECT_EQ(Encode(unhost), Bytes().u32(0).u8(1).u16(0x1234).u8(0).get());
+    EXPECT_EQ(unhost.GetTotalSize(), 8u);
+}
+
+// Mask sizes of pointer shapes sent whole: rows padded to 4 bytes, and
+// sizes that cannot wrap for the largest shape.
+TEST(TsWire, PointerShapeSizes)
+{
+    const struct {
+        uint16_t width, height, clrbits;
+        uint64_t andSize, xorSize;
+    } cases[] = {
+        {32, 32, 24, 128, 3072},
+        {33, 1, 1, 8, 8},
+        {65535, 65535, 32, 8192ull * 65535, 65535ull * 4 * 65535},
+    };
+    for (const auto& c : cases) {
+        TSChangeColorBitsPointerPDU p{};
+        p.width = c.width;
+        p.height = c.height;
+        p.clrbits = c.clrbits;
+        EXPECT_EQ(p.GetAndSize(), c.andSize) << c.width;
+        EXPECT_EQ(p.GetXorSize(), c.xorSize) << c.width;
+        EXPECT_EQ(p.GetTotalSize(), 14 + c.andSize + c.xorSize) << c.width;
+    }
+}
+
+}  // namespace
