@@ -17,16 +17,6 @@ struct tagTSPen {
 };
 typedef tagTSPen TSPen;
 
-struct tagTSBrush {
-    uint8_t originX;
-    uint8_t originY;
-    uint8_t style;
-    uint8_t hatch;
-    tagTSColorRGB color;
-    uint8_t pattern[8];
-};
-typedef tagTSBrush TSBrush;
-
 struct tagTSBitmapPattern {
     int width;
     int height;

@@ -1,0 +1,58 @@
+// The dispatcher and its table of handlers by PDU type.
+#include "appshare/protocol/tshapi/TsRcvDispatch.h"
+
+#include "appshare/protocol/tshapi/TsHooks.h"
+#include "appshare/protocol/tshapi/TsPduTypes.h"
+
+#include <array>
+
+namespace appshare {
+
+namespace {
+
+// Types without a handler are dropped without a trace: those the stream
+// defines as dropped on receipt (150, 151, 180, 183, 199, every unused
+// number) and, until their receivers are built, the connection, drawing,
+// input, annotation, console and transfer families and the key-frame
+// blits.
+constexpr std::array<PFN_TSH_RECEIVE, 256> MakeTypeTable()
+{
+    std::array<PFN_TSH_RECEIVE, 256> t{};
+    t[kTSUpdateRegionOrder] = TShRcvUpdateRegionOrder;
+    t[kTSCacheBitmapOrder] = TShRcvCacheBitmapOrder;
+    t[kTSCacheBrushOrder] = TShRcvCacheBrushOrder;
+    t[kTSCachePenOrder] = TShRcvCachePenOrder;
+    t[kTSCacheColorOrder] = TShRcvCacheColorOrder;
+    t[kTSCacheColorTableOrder] = TShRcvCacheColorTableOrder;
+    t[kTSUpdateMonoPointerPdu] = TShRcvUpdateMonoPointer;
+    t[kTSUpdateColorPointerPdu] = TShRcvUpdateColorPointer;
+    t[kTSUpdateFontPdu] = TShRcvUpdateFont;
+    t[kTSUpdateStringPdu] = TShRcvUpdateString;
+    t[kTSUpdateFontFaceNamePdu] = TShRcvUpdateFontFaceName;
+    t[kTSUpdateDeltaXPdu] = TShRcvUpdateDeltaX;
+    t[kTSNewCacheBitmapOrder] = TShRcvNewCacheBitmapOrder;
+    return t;
+}
+
+constexpr std::array<PFN_TSH_RECEIVE, 256> kTypeTable = MakeTypeTable();
+
+}  // namespace
+
+PFN_TSH_RECEIVE TShReceiveHandler(uint8_t packetNumber)
+{
+    return kTypeTable[packetNumber];
+}
+
+int32_t TShReceiveDataCallBack(LPTsAsce pAsce, uint8_t packetNumber, const uint8_t* lpData, int32_t nDataLen,
+                               uint32_t dwPduID)
+{
+    if (!lpData || nDataLen <= 0) {
+        TShDebugTrace("TShReceiveDataCallBack invalid argument");
+        return 0;
+    }
+    if (PFN_TSH_RECEIVE pfnReceive = kTypeTable[packetNumber])
+        pfnReceive(pAsce, lpData, nDataLen, dwPduID);
+    return 0;
+}
+
+}  // namespace appshare
