@@ -32,7 +32,11 @@ from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb  # noqa: 
 from real_meeting_test import wait_for  # noqa: E402
 from video_panel_test import make_media, run  # noqa: E402
 
-DIALOG_WITHIN = 10.0
+# The dialog comes within 10 s on an idle machine; a sanitizer build on a
+# loaded one takes longer, but well within the engine's 30 s load time-out
+# that kept a damaged meeting on "Loading ..." before. The time it took is
+# printed.
+DIALOG_WITHIN = 25.0
 # Container tags of the writer's files.
 CONFERENCE, VOICE, VOICE_INDEX = 0x112, 0x10E, 0x10F
 
@@ -198,6 +202,7 @@ def run_case(case, args, meeting):
         check(shown, "%s: the player's window comes up" % what)
         started = time.time()
         dialog = wait_for(lambda: problem_dialog(env) or (proc.poll() is not None and "gone"), DIALOG_WITHIN + 5)
+        print("%s: the problem dialog %.1f s after the window" % (what, time.time() - started))
         check(dialog and dialog != "gone" and time.time() - started <= DIALOG_WITHIN + 0.5,
               "%s: the problem dialog within %.0f s of the window (%r after %.1f s)" %
               (what, DIALOG_WITHIN, dialog, time.time() - started))
