@@ -189,21 +189,20 @@ bool OxAppendParamLine(std::string& strOut, const char* pchName, const char* pch
 
 bool OxReadLine(FILE* pFile, char* pchLine, size_t nSize, bool* pbTooLong)
 {
+    // Byte by byte rather than fgets: a NUL inside a line must not hide
+    // where the line ends (the text stops at the NUL, the line at "\n").
     *pbTooLong = false;
-    if (!std::fgets(pchLine, static_cast<int>(nSize), pFile))
-        return false;
-    size_t nLen = std::strlen(pchLine);
-    if (nLen > 0 && pchLine[nLen - 1] == '\n') {
-        pchLine[nLen - 1] = '\0';
-        return true;
-    }
-    // No "\n": either the file's last line or a line that did not fit.
-    int c = std::fgetc(pFile);
+    size_t nLen = 0;
+    int c = std::getc(pFile);
     if (c == EOF)
-        return true;
-    *pbTooLong = true;
-    while (c != EOF && c != '\n')
-        c = std::fgetc(pFile);
+        return false;
+    for (; c != EOF && c != '\n'; c = std::getc(pFile)) {
+        if (nLen + 1 < nSize)
+            pchLine[nLen++] = static_cast<char>(c);
+        else
+            *pbTooLong = true;
+    }
+    pchLine[nLen] = '\0';
     return true;
 }
 

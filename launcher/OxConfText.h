@@ -59,4 +59,5 @@ void OxCheckProxyStream(FILE* pFile, char* pchProxyType, char* pchProxyHttpIP, c
 
 // Reads one line of at most nSize - 1 characters, its "\n" dropped; a longer
 // line is consumed whole and reported through *pbTooLong. False at the end.
+// A NUL inside the line ends its text, not the line.
 bool OxReadLine(FILE* pFile, char* pchLine, size_t nSize, bool* pbTooLong);

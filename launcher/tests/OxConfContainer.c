@@ -14,6 +14,7 @@
 #include "launcher/oxconfapi.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <glib.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -141,6 +142,9 @@ int main(int argc, char** argv)
             g_values[g_count++] = eq + 1;
         }
     }
+    /* A descriptor a browser would leave open: the player must not get it. */
+    if (open("/dev/null", O_RDONLY) < 0)
+        return 2;
     printf("container pid=%d ppid=%d\n", (int)getpid(), (int)getppid());
     fflush(stdout);
 

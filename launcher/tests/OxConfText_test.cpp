@@ -66,6 +66,8 @@ TEST(OxConfText, PreferenceLines)
         {"too long a line is skipped whole",
          "user_pref(\"network.proxy.type\", 1);" + std::string(3000, ' ') + "\n", "", "", "", "", ""},
         {"no final newline", "user_pref(\"network.proxy.ssl_port\", 8443)", "", "", "", "", "8443"},
+        {"NUL inside a line", std::string("user_pref(\"network.proxy.type\", 3);\0x\nuser_pref(\"network.proxy.ssl\", \"s\");\n", 75),
+         "3", "", "", "s", ""},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -86,7 +88,7 @@ TEST(OxConfText, ParameterReader)
         "beta=a=b\n"
         "alpha = second\n"
         "\tgamma\t=\t\n"
-        "Delta = case\n" +
+        "Delta = case\n" + std::string("eps = 5\0junk\n", 13) + "zeta = 6\n" +
         std::string(64, 'n') + " = too long a name\n" + "long = " + std::string(3000, 'x') + "\n" + "last = 1";
     struct Case {
         const char* name;
@@ -95,7 +97,7 @@ TEST(OxConfText, ParameterReader)
     } const kCases[] = {
         {"alpha", true, "one"},  {"beta", true, "a=b"},     {"gamma", true, ""}, {"delta", false, ""},
         {"Delta", true, "case"}, {"noequals", false, ""},   {"long", false, ""}, {"last", true, "1"},
-        {"missing", false, ""},
+        {"eps", true, "5"},      {"zeta", true, "6"},       {"missing", false, ""},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,8 @@
 /* Stands in for rvnplay where the launcher starts it: writes what it was
-   started with (its arguments, process id, parent, the parameter file's
-   mode and text) to the file or FIFO named by RVN_STUB_OUT, then "end". */
+   started with (its open descriptors, arguments, process id, parent, the
+   parameter file's mode and text) to the file named by RVN_STUB_OUT, then
+   "end". */
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -9,13 +11,29 @@
 
 int main(int argc, char** argv)
 {
+    /* Before this program opens anything itself. */
+    char fds[256] = "";
+    size_t used = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir) {
+        struct dirent* entry;
+        while ((entry = readdir(dir)) != NULL) {
+            if (entry->d_name[0] == '.' || atoi(entry->d_name) == dirfd(dir))
+                continue;
+            used += (size_t)snprintf(fds + used, used < sizeof fds ? sizeof fds - used : 0, "%s%s",
+                                     used ? "," : "", entry->d_name);
+            if (used >= sizeof fds)
+                break;
+        }
+        closedir(dir);
+    }
     const char* out = getenv("RVN_STUB_OUT");
     if (!out)
         return 1;
     FILE* f = fopen(out, "w");
     if (!f)
         return 1;
-    fprintf(f, "pid=%d\nppid=%d\nargc=%d\n", (int)getpid(), (int)getppid(), argc);
+    fprintf(f, "fds=%s\npid=%d\nppid=%d\nargc=%d\n", fds, (int)getpid(), (int)getppid(), argc);
     for (int i = 0; i < argc; ++i)
         fprintf(f, "argv=%s\n", argv[i]);
     struct stat st;

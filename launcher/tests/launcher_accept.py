@@ -171,6 +171,8 @@ class LauncherTest(unittest.TestCase):
             self.assertNotEqual(int(rec["ppid"]), run.pid)
             self.assertNotEqual(pid, run.pid)
             self.assertEqual(rec["mode"], "600")
+            # Only the standard streams reach the player.
+            self.assertEqual(sorted(int(fd) for fd in rec["fds"].split(",")), [0, 1, 2])
             self.assertEqual(rec["file"], [
                 "HbtProductRoot = apps", "HbtProductVersion = 1.0", "meeting = 4242",
                 "browserexecname = " + os.path.join(self.tmp, "ff", "firefox"),
@@ -256,12 +258,15 @@ class LauncherTest(unittest.TestCase):
             last = int(f.read())
         with open("/proc/sys/kernel/pid_max") as f:
             pid_max = int(f.read())
-        for pid in range(last + 1, min(last + 4000, pid_max)):
+        # Ids wrap from pid_max to 300.
+        planted = [last + 1 + n for n in range(4000)]
+        planted = [p if p < pid_max else 300 + p - pid_max for p in planted]
+        for pid in planted:
             os.symlink(victim, os.path.join(self.inst, "torvaparameters.txt%d" % pid))
         run = self.run_container(self.ROOT, home=self.home)
         self.expect_one_notice(run)
         pid = int(run.record["pid"])
-        self.assertTrue(last < pid < last + 4000, "the player's pid %d was not planted" % pid)
+        self.assertIn(pid, planted, "the player's pid %d was not planted" % pid)
         self.assertEqual(os.path.getsize(victim), 0)
         self.assertTrue(run.traced("StartRvn ===> parameter file not written, errno = 40"))
 
