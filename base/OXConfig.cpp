@@ -20,8 +20,6 @@ constexpr char kUnit[] = "oxconfig";
 constexpr size_t kLineSize = 2048;
 constexpr size_t kValueSize = 256;
 
-char g_achCurrentEnv[kOXConfigPathSize] = "TORVA_MS_HOME";
-
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -54,26 +52,6 @@ bool ParseDecimal(const char* lpszText, int* pnValue)
     return true;
 }
 
-// Opens a configuration file for reading, refusing anything but a regular
-// file so that a FIFO cannot stall the caller.
-FILE* OpenConfigFile(const char* lpszFile)
-{
-    if (!lpszFile || !*lpszFile)
-        return nullptr;
-    int fd = ::open(lpszFile, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    FILE* pFile = fdopen(fd, "r");
-    if (!pFile)
-        ::close(fd);
-    return pFile;
-}
-
 // Removes one pair of matching quotes around the value and trims again.
 char* Unquote(char* lpszValue)
 {
@@ -86,51 +64,6 @@ char* Unquote(char* lpszValue)
 }
 
 }  // namespace
-
-void OXInitConfig(const char* lpszEnvName)
-{
-    if (lpszEnvName && std::strlen(lpszEnvName) <= kOXConfigPathSize - 2)
-        UnixnlStrCpy(g_achCurrentEnv, sizeof(g_achCurrentEnv), lpszEnvName);
-}
-
-void SetTorvaHomeEnv(const char* lpszEnvName)
-{
-    if (lpszEnvName)
-        UnixnlStrCpy(g_achCurrentEnv, sizeof(g_achCurrentEnv), lpszEnvName);
-}
-
-char* GetTorvaHomeDir()
-{
-    return std::getenv(g_achCurrentEnv);
-}
-
-int OXGetPrivateHome(const char* lpszBase, char* lpszBuf, size_t nSize, int bCreate)
-{
-    if (!lpszBuf || nSize == 0)
-        return 0;
-    lpszBuf[0] = '\0';
-    char achPath[kOXConfigPathSize];
-    const uid_t uid = geteuid();
-    int n = std::snprintf(achPath, sizeof(achPath), "%s/torva-%u", lpszBase, static_cast<unsigned>(uid));
-    if (n < 0 || static_cast<size_t>(n) >= sizeof(achPath) || static_cast<size_t>(n) >= nSize)
-        return 0;
-    if (bCreate && mkdir(achPath, S_IRWXU) != 0 && errno != EEXIST)
-        return 0;
-    // The base is sticky (/tmp): once the folder is ours as a real directory,
-    // nobody else can replace it.
-    struct stat st;
-    if (lstat(achPath, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid)
-        return 0;
-    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0 && chmod(achPath, S_IRWXU) != 0)
-        return 0;
-    std::memcpy(lpszBuf, achPath, static_cast<size_t>(n) + 1);
-    return 1;
-}
-
-int OXGetFallbackHome(char* lpszBuf, size_t nSize, int bCreate)
-{
-    return OXGetPrivateHome("/tmp", lpszBuf, nSize, bCreate);
-}
 
 char* GetTorvaConfigFileName(char* lpszBuf)
 {
@@ -218,7 +151,7 @@ uint32_t GetPrivateProfileString(const char* lpszSection, const char* lpszKey, c
 {
     if (!lpszBuf || dwSize == 0)
         return 0;
-    FILE* pFile = OpenConfigFile(lpszFile);
+    FILE* pFile = OXOpenRegularFile(lpszFile);
     int bFound = pFile && ReadIni(pFile, lpszSection, lpszKey, lpszBuf, dwSize);
     if (pFile)
         std::fclose(pFile);
@@ -230,7 +163,7 @@ uint32_t GetPrivateProfileString(const char* lpszSection, const char* lpszKey, c
 int GetPrivateProfileInt(const char* lpszSection, const char* lpszKey, int nDefault, const char* lpszFile)
 {
     char achValue[kValueSize];
-    FILE* pFile = OpenConfigFile(lpszFile);
+    FILE* pFile = OXOpenRegularFile(lpszFile);
     int bFound = pFile && ReadIni(pFile, lpszSection, lpszKey, achValue, sizeof(achValue));
     if (pFile)
         std::fclose(pFile);

@@ -51,3 +51,6 @@ OX_EXPORT char* TrimString(char* lpszString);
 int OXGetPrivateHome(const char* lpszBase, char* lpszBuf, size_t nSize, int bCreate);
 // The same under "/tmp".
 int OXGetFallbackHome(char* lpszBuf, size_t nSize, int bCreate);
+// Opens a file for reading only when it is a regular file, so that a FIFO
+// cannot stall the caller; null otherwise.
+FILE* OXOpenRegularFile(const char* lpszFile);

@@ -1,0 +1,2 @@
+user_pref("network.proxy.http", "unterminated);
+user_pref("network.proxy.type"

@@ -1,0 +1,340 @@
+#!/usr/bin/env python3
+"""The shipped oxconfshell.so as a browser plug-in container loads it: the C
+container (oxconf_container) is started from a copy named like a browser
+program, in a temporary HOME with a browser profile, and the launcher starts
+either the recording stand-in of rvnplay or the real rvnplay from the
+install folder. Every run waits for the container's output pipes to close,
+which the detached player holds until it ends."""
+import argparse
+import os
+import re
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+ARGS = None
+LINE = re.compile(r"^\[\d{4}/\d\d/\d\d \d\d:\d\d:\d\d:\d{3} PID = (\d+) TID = \d+\]->(.*)$")
+
+
+class Launch:
+    """One container run: its output, events, the stand-in's record, the
+    trace lines it added."""
+
+    def __init__(self, proc, out, err, record, trace):
+        self.returncode = proc.returncode
+        self.out = out
+        self.err = err
+        self.record = record
+        self.trace = trace
+        m = re.search(r"container pid=(\d+)", out)
+        self.pid = int(m.group(1)) if m else None
+        self.events = re.findall(r"event type=(-?\d+) param=(-?\d+) after=([\d.]+)", out)
+
+    def traced(self, text):
+        return [msg for _, msg in self.trace if text in msg]
+
+
+class LauncherTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="oxconf")
+        self.home = os.path.join(self.tmp, "home")
+        self.torva = os.path.join(self.tmp, "torva")
+        os.makedirs(self.home)
+        os.makedirs(self.torva)
+        # The day's log exists, so the launcher traces into it.
+        self.log = os.path.join(self.torva, time.strftime("trv_audio_%Y%m%d.log"))
+        fd = os.open(self.log, os.O_CREAT | os.O_WRONLY, 0o600)
+        os.close(fd)
+        self.inst = os.path.join(self.home, "apps", "1.0")
+        os.makedirs(self.inst)
+        self.stub_out = os.path.join(self.tmp, "stub.txt")
+        self.player(ARGS.stub)
+        self.browser = self.browser_copy("ff", "firefox-bin", extra=["firefox"])
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def player(self, program):
+        path = os.path.join(self.inst, "rvnplay")
+        if os.path.lexists(path):
+            os.unlink(path)
+        os.symlink(program, path)
+
+    def browser_copy(self, folder, name, extra=()):
+        """A copy of the container under a browser program's name, with
+        executable files beside it."""
+        d = os.path.join(self.tmp, folder)
+        os.makedirs(d, exist_ok=True)
+        path = os.path.join(d, name)
+        shutil.copy(ARGS.container, path)
+        for other in extra:
+            with open(os.path.join(d, other), "w") as f:
+                f.write("#!/bin/sh\n")
+            os.chmod(os.path.join(d, other), 0o755)
+        return path
+
+    def profile(self, name, pid, prefs):
+        d = os.path.join(self.home, ".mozilla", "firefox", name)
+        os.makedirs(d)
+        os.symlink("127.0.0.1:+%d" % pid, os.path.join(d, "lock"))
+        with open(os.path.join(d, "prefs.js"), "w") as f:
+            f.write(prefs)
+
+    def run_container(self, params, options=(), home=None, browser=None, lock=None):
+        """Runs the container; lock(pid) is called with the container's pid
+        before it launches."""
+        env = dict(os.environ)
+        env["TORVA_MS_HOME"] = self.torva
+        env["RVN_STUB_OUT"] = self.stub_out
+        if home is None:
+            env.pop("HOME", None)
+        else:
+            env["HOME"] = home
+        if os.path.exists(self.stub_out):
+            os.unlink(self.stub_out)
+        start = os.path.getsize(self.log) if os.path.isfile(self.log) else 0
+        argv = [browser or self.browser, ARGS.library, "--go-on-stdin", *options]
+        argv += ["%s=%s" % kv for kv in params]
+        proc = subprocess.Popen(argv, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
+        if lock:
+            lock(proc.pid)
+        # The pipes close when the container and the player it started end.
+        out, err = proc.communicate("go\n", timeout=60)
+        record = None
+        if os.path.exists(self.stub_out):
+            record = {"argv": [], "file": []}
+            in_file = False
+            with open(self.stub_out) as f:
+                text = f.read()
+            for line in text.splitlines():
+                if in_file:
+                    if line == "end":
+                        break
+                    record["file"].append(line)
+                elif line == "file:":
+                    in_file = True
+                elif line.startswith("argv="):
+                    record["argv"].append(line[5:])
+                else:
+                    key, _, value = line.partition("=")
+                    record[key] = value
+        trace = []
+        if os.path.isfile(self.log) and not os.path.islink(self.log):
+            with open(self.log) as f:
+                f.seek(start)
+                for line in f.read().splitlines():
+                    m = LINE.match(line)
+                    self.assertIsNotNone(m, "trace line %r" % line)
+                    trace.append((int(m.group(1)), m.group(2)))
+        run = Launch(proc, out, err, record, trace)
+        self.assertEqual(run.returncode, 0, err)
+        self.assertNotIn("Sanitizer", err)
+        return run
+
+    def expect_one_notice(self, run):
+        self.assertEqual(len(run.events), 1, run.out)
+        kind, param, after = run.events[0]
+        self.assertEqual((kind, param), ("0", "0"))
+        # A 20 ms GLib timeout added as the launch returns.
+        self.assertGreaterEqual(float(after), 20.0)
+        self.assertLess(float(after), 5000.0)
+
+    ROOT = [("HbtProductRoot", "apps"), ("HbtProductVersion", "1.0")]
+    MANUAL = ('user_pref("network.proxy.type", 1);\n'
+              'user_pref("network.proxy.http", "10.0.0.8");\n'
+              'user_pref("network.proxy.http_port", 3128);\n'
+              'user_pref("network.proxy.ssl", "tls.example");\n'
+              'user_pref("network.proxy.ssl_port", 8443);\n')
+
+    def test_launch_twice(self):
+        self.profile("ours.default", os.getpid(), self.MANUAL)
+        self.profile("other.default", 999999, 'user_pref("network.proxy.http", "6.6.6.6");\n')
+        params = self.ROOT + [("meeting", "4242"),
+                              ("note", "x\nproxyhttpip = 6.6.6.6"),
+                              ("browserexecname", "/tmp/evil"),
+                              ("bad name", "v")]
+        pids = set()
+        for _ in range(2):
+            run = self.run_container(params, home=self.home)
+            self.expect_one_notice(run)
+            rec = run.record
+            self.assertIsNotNone(rec, run.err)
+            pid = int(rec["pid"])
+            pids.add(pid)
+            param_file = os.path.join(self.inst, "torvaparameters.txt%d" % pid)
+            self.assertEqual(rec["argv"], ["rvnplay", "--online", param_file, self.inst])
+            self.assertNotEqual(int(rec["ppid"]), run.pid)
+            self.assertNotEqual(pid, run.pid)
+            self.assertEqual(rec["mode"], "600")
+            # Only the standard streams reach the player.
+            self.assertEqual(sorted(int(fd) for fd in rec["fds"].split(",")), [0, 1, 2])
+            self.assertEqual(rec["file"], [
+                "HbtProductRoot = apps", "HbtProductVersion = 1.0", "meeting = 4242",
+                "browserexecname = " + os.path.join(self.tmp, "ff", "firefox"),
+                "proxyhttpip = 10.0.0.8", "proxyhttpport = 3128",
+                "proxyhttpsip = tls.example", "proxyhttpsport = 8443"])
+            # The grandchild traced under the player's pid, the rest under the container's.
+            self.assertIn((pid, "StartRvn ===> achParamFileName = " + param_file), run.trace)
+            self.assertIn((pid, "StartRvn ===> achFilePath = " + self.inst), run.trace)
+            self.assertIn((run.pid, "StartRvn ===> wait for child process exit"), run.trace)
+            self.assertIn((run.pid, "TimerProc ===> g_pfnEventHandler, XOxConfExit"), run.trace)
+            self.assertEqual(len(run.traced("StartRvn ===> child process exit")), 1)
+            self.assertTrue(run.traced("browserexecname skipped"))
+            self.assertTrue(run.traced("note skipped"))
+            self.assertTrue(run.traced("bad name skipped"))
+        self.assertEqual(len(pids), 2)
+
+    def test_real_rvnplay(self):
+        # The landed player takes no --online: it says so and ends; the
+        # launch around it is the same.
+        self.player(ARGS.rvnplay)
+        for n in range(2):
+            run = self.run_container(self.ROOT + [("meeting", "7")], home=self.home)
+            self.expect_one_notice(run)
+            self.assertIn("usage: rvnplay", run.err)
+            files = sorted(f for f in os.listdir(self.inst) if f.startswith("torvaparameters.txt"))
+            self.assertEqual(len(files), n + 1)
+            pid = int(files[-1][len("torvaparameters.txt"):]) if n == 0 else None
+            if pid is not None:
+                self.assertNotEqual(pid, run.pid)
+                self.assertIn((pid, "StartRvn ===> achShellFileName = " + self.inst + "/rvnplay"), run.trace)
+            path = os.path.join(self.inst, files[0])
+            self.assertEqual(stat.S_IMODE(os.lstat(path).st_mode), 0o600)
+            with open(path) as f:
+                self.assertIn("meeting = 7\n", f.read())
+
+    def test_install_folder(self):
+        cases = [
+            (None, [], "/.torva"),
+            ("/home/ann", [], "/home/ann/.torva"),
+            ("/home/ann/", self.ROOT, "/home/ann/apps/1.0"),
+            ("/home/ann", [("HbtProductRoot", "apps")], "/home/ann/apps"),
+            ("/home/ann", [("HbtProductVersion", "3")], "/home/ann/.torva/3"),
+        ]
+        for home, params, folder in cases:
+            with self.subTest(home=home, params=params):
+                run = self.run_container(params, home=home)
+                self.expect_one_notice(run)
+                self.assertTrue(run.traced("StartRvn ===> achFilePath = " + folder))
+                self.assertTrue(run.traced("StartRvn ===> achShellFileName = " + folder + "/rvnplay"))
+                self.assertTrue(run.traced("StartRvn ===> execl fail, errno = 2"))
+
+    def test_hostile_roots(self):
+        cases = [
+            [("HbtProductRoot", "..")],
+            [("HbtProductRoot", "a/b")],
+            [("HbtProductRoot", "x\n")],
+            [("HbtProductRoot", "apps"), ("HbtProductVersion", "../..")],
+            [("HbtProductRoot", "r" * 300)],
+        ]
+        for params in cases:
+            with self.subTest(params=params):
+                run = self.run_container(params, home=self.home)
+                self.expect_one_notice(run)
+                self.assertIsNone(run.record)
+                self.assertTrue(run.traced("StartRvn ===> nothing started"))
+                self.assertFalse(run.traced("wait for child process exit"))
+        self.assertEqual([f for f in os.listdir(self.inst) if f != "rvnplay"], [])
+
+    def test_planted_links(self):
+        victim = os.path.join(self.tmp, "victim")
+        open(victim, "w").close()
+        # At the log: the launcher traces nothing rather than follow it.
+        os.unlink(self.log)
+        os.symlink(victim, self.log)
+        run = self.run_container(self.ROOT, home=self.home)
+        self.expect_one_notice(run)
+        self.assertIsNotNone(run.record)
+        self.assertEqual(os.path.getsize(victim), 0)
+        os.unlink(self.log)
+        open(self.log, "w").close()
+        # At every parameter file name the next process ids could take.
+        with open("/proc/sys/kernel/ns_last_pid") as f:
+            last = int(f.read())
+        with open("/proc/sys/kernel/pid_max") as f:
+            pid_max = int(f.read())
+        # Ids wrap from pid_max to 300.
+        planted = [last + 1 + n for n in range(4000)]
+        planted = [p if p < pid_max else 300 + p - pid_max for p in planted]
+        for pid in planted:
+            os.symlink(victim, os.path.join(self.inst, "torvaparameters.txt%d" % pid))
+        run = self.run_container(self.ROOT, home=self.home)
+        self.expect_one_notice(run)
+        pid = int(run.record["pid"])
+        self.assertIn(pid, planted, "the player's pid %d was not planted" % pid)
+        self.assertEqual(os.path.getsize(victim), 0)
+        self.assertTrue(run.traced("StartRvn ===> parameter file not written, errno = 40"))
+
+    def test_profiles(self):
+        http_only = 'user_pref("network.proxy.http", "10.0.0.8");\nuser_pref("network.proxy.http_port", 80);\n'
+        cases = [
+            ("lock names the container", "self", 1, http_only, ["proxyhttpip = 10.0.0.8", "proxyhttpport = 80"]),
+            ("lock names its parent", "parent", 1, http_only, ["proxyhttpip = 10.0.0.8", "proxyhttpport = 80"]),
+            ("lock names another", "other", 1, http_only, []),
+            ("type 0", "parent", 0, self.MANUAL, []),
+            ("type 2", "parent", 2, self.MANUAL, []),
+            ("type 4", "parent", 4, self.MANUAL, []),
+            ("type 5", "parent", 5, self.MANUAL, []),
+            ("port line before host", "parent", 1,
+             'user_pref("network.proxy.http_port", 81);\nuser_pref("network.proxy.http", "h");\n',
+             ["proxyhttpip = h", "proxyhttpport = 81"]),
+            ("host cut to 256", "parent", 1, 'user_pref("network.proxy.http", "%s");\n' % ("h" * 300),
+             ["proxyhttpip = " + "h" * 256, "proxyhttpport = "]),
+        ]
+        for name, who, kind, prefs, lines in cases:
+            with self.subTest(name):
+                shutil.rmtree(os.path.join(self.home, ".mozilla"), ignore_errors=True)
+                prefs = prefs + 'user_pref("network.proxy.type", %d);\n' % kind
+
+                def lock(pid, who=who, prefs=prefs):
+                    target = {"self": pid, "parent": os.getpid(), "other": 999999}[who]
+                    self.profile("p.default", target, prefs)
+
+                run = self.run_container(self.ROOT, home=self.home, lock=lock)
+                proxy = [l for l in run.record["file"] if l.startswith("proxy")]
+                self.assertEqual(proxy, lines)
+
+    def test_browser_commands(self):
+        web = self.browser_copy("web", "browser-bin")
+        moz = self.browser_copy("moz", "mozilla-bin", extra=["run-mozilla.sh", "mozilla-xremote-client"])
+        cases = [
+            (web, ["browserexecname = browser"], True),
+            (moz, ["browserclientname = " + os.path.join(self.tmp, "moz", "mozilla-xremote-client"),
+                   "browserexecname = " + os.path.join(self.tmp, "moz", "run-mozilla.sh") + " " + moz], False),
+        ]
+        for browser, lines, unknown in cases:
+            with self.subTest(browser=browser):
+                run = self.run_container(self.ROOT, home=self.home, browser=browser)
+                self.assertEqual([l for l in run.record["file"] if l.startswith("browser")], lines)
+                self.assertEqual(bool(run.traced("StartRvn ===> Unknown browser")), unknown)
+
+    def test_notice(self):
+        # A handler set after the notice fired is never called; a destroy or
+        # an unload within 20 ms leaves no notice to fire into unloaded code.
+        for option in ["--handler-late", "--destroy-early", "--unload-early"]:
+            with self.subTest(option):
+                run = self.run_container(self.ROOT, options=[option, "--wait", "200"], home=self.home)
+                self.assertEqual(run.events, [])
+                self.assertIn("done events=0", run.out)
+                self.assertIsNotNone(run.record)
+        run = self.run_container(self.ROOT, options=["--no-table"], home=self.home)
+        self.expect_one_notice(run)
+        self.assertTrue(run.traced("StartRvn ===> achFilePath = " + self.home + "/.torva"))
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    for name in ["container", "library", "stub", "rvnplay"]:
+        parser.add_argument("--" + name, required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
