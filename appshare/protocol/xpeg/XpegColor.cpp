@@ -57,31 +57,83 @@ void DownSample(tagimginfo* img, uint8_t* const main[3], int g)
     }
 }
 
+// Triangle filter of one output line: s_x = 3 C[x] + N[x] over the
+// downsampled width w, each s_x giving two outputs weighted 3:1 with its
+// neighbour.
+template <typename Form>
+struct Fancy {
+    const uint8_t* c;
+    const uint8_t* n;
+    uint8_t* out;
+
+    int S(int x) const { return 3 * Form::Get(c[x]) + Form::Get(n[x]); }
+
+    void Middle(int from, int to) const
+    {
+        for (int x = from; x < to; ++x) {
+            int cur = S(x);
+            out[2 * x] = Form::Put((3 * cur + S(x - 1) + 8) >> 4);
+            out[2 * x + 1] = Form::Put((3 * cur + S(x + 1) + 7) >> 4);
+        }
+    }
+
+    void Ends(int w) const
+    {
+        int s0 = S(0);
+        out[0] = Form::Put((4 * s0 + 8) >> 4);
+        if (w == 1) {
+            out[1] = Form::Put((4 * s0 + 7) >> 4);
+            return;
+        }
+        out[1] = Form::Put((3 * s0 + S(1) + 7) >> 4);
+        int last = S(w - 1);
+        out[2 * w - 2] = Form::Put((3 * last + S(w - 2) + 8) >> 4);
+        out[2 * w - 1] = Form::Put((4 * last + 7) >> 4);
+    }
+};
+
 template <typename Form>
 void FancyLine(const uint8_t* c, const uint8_t* n, int w, uint8_t* out)
 {
-    auto s = [&](int x) { return 3 * Form::Get(c[x]) + Form::Get(n[x]); };
-    if (w == 1) {
-        int s0 = s(0);
-        out[0] = Form::Put((4 * s0 + 8) >> 4);
-        out[1] = Form::Put((4 * s0 + 7) >> 4);
-        return;
-    }
-    int prev = s(0), cur = prev, next = s(1);
-    out[0] = Form::Put((4 * cur + 8) >> 4);
-    out[1] = Form::Put((3 * cur + next + 7) >> 4);
-    for (int x = 1; x < w - 1; ++x) {
-        prev = cur;
-        cur = next;
-        next = s(x + 1);
-        out[2 * x] = Form::Put((3 * cur + prev + 8) >> 4);
-        out[2 * x + 1] = Form::Put((3 * cur + next + 7) >> 4);
-    }
-    prev = cur;
-    cur = next;
-    out[2 * w - 2] = Form::Put((3 * cur + prev + 8) >> 4);
-    out[2 * w - 1] = Form::Put((4 * cur + 7) >> 4);
+    Fancy<Form> f{c, n, out};
+    f.Ends(w);
+    f.Middle(1, w - 1);
 }
+
+#if defined(__SSE2__)
+inline __m128i LoadSigned8(const uint8_t* p)
+{
+    __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return _mm_srai_epi16(_mm_unpacklo_epi8(v, v), 8);
+}
+
+inline __m128i ColumnSums(const uint8_t* c, const uint8_t* n)
+{
+    __m128i cv = LoadSigned8(c);
+    return _mm_add_epi16(_mm_add_epi16(cv, _mm_add_epi16(cv, cv)), LoadSigned8(n));
+}
+
+// Signed samples, 8 columns a step; the reads stay inside the w samples.
+template <>
+void FancyLine<Signed>(const uint8_t* c, const uint8_t* n, int w, uint8_t* out)
+{
+    Fancy<Signed> f{c, n, out};
+    f.Ends(w);
+    int x = 1;
+    const __m128i eight = _mm_set1_epi16(8), seven = _mm_set1_epi16(7);
+    for (; x + 8 <= w - 1; x += 8) {
+        __m128i prev = ColumnSums(c + x - 1, n + x - 1);
+        __m128i cur = ColumnSums(c + x, n + x);
+        __m128i next = ColumnSums(c + x + 1, n + x + 1);
+        __m128i cur3 = _mm_add_epi16(cur, _mm_add_epi16(cur, cur));
+        __m128i even = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(cur3, prev), eight), 4);
+        __m128i odd = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(cur3, next), seven), 4);
+        __m128i both = _mm_packs_epi16(_mm_unpacklo_epi16(even, odd), _mm_unpackhi_epi16(even, odd));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x), both);
+    }
+    f.Middle(x, w - 1);
+}
+#endif
 
 template <typename Form>
 void UpSample(tagimginfo* img, const XpegUpsampleRows& rows, bool replicateNarrow)

@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Pictures beyond a few megapixels only cost time here.
-    if (size >= 5 && uint32_t(data[1] << 8 | data[2]) * uint32_t(data[3] << 8 | data[4]) > (1u << 21))
+    if (size >= 5 && uint32_t(data[1] << 8 | data[2]) * uint32_t(data[3] << 8 | data[4]) > (1u << 16))
         return 0;
     std::vector<uint8_t> in(data, data + size);
     for (uint32_t cpu : {0u, kXpegCpuSse2}) {

@@ -378,3 +378,43 @@ TEST(XpegCodecTest, JpegModeRefusesDamagedFiles)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XpegCodecTest, HollowBordersKeepTheCodedChroma)
+{
+    CodecPath plain(false);
+    // Two MCU rows of a flat colour; one of them hollow.
+    for (bool topHollow : {true, false}) {
+        SCOPED_TRACE(topHollow ? "top hollow" : "bottom hollow");
+        Picture p = MakePicture(Kind::Flat, 16, 32);
+        std::vector<uint8_t> table(2 * 4, 0);
+        for (int i = 0; i < 4; ++i)
+            table[(topHollow ? 0 : 4) + i] = 1;
+        Decoded d = Decompress(Compress(p, 90, table.data()), 16, 32);
+        ASSERT_NE(d, nullptr);
+        // The coded row's line at the border keeps its colour.
+        uint32_t row = topHollow ? 16 : 15;
+        const uint8_t* px = d.get() + 4 * (size_t(31 - row) * 16 + 5);
+        EXPECT_NEAR(px[2], 200, 3);
+        EXPECT_NEAR(px[1], 120, 3);
+        EXPECT_NEAR(px[0], 40, 3);
+    }
+}
+
+TEST(XpegCodecTest, VersionOneStreamCarriesABitmap)
+{
+    CodecPath plain(false);
+    Picture p = MakePicture(Kind::Photo, 32, 16);
+    uint8_t table[8] = {0, 1, 1, 0, 0, 0, 1, 0};
+    std::vector<uint8_t> v2 = Compress(p, 75, table);
+    ASSERT_EQ(v2[5] & 16, 0);  // header, length byte (L - 1), L - 1 bytes
+    size_t l = v2[6] + 1u;
+    std::vector<uint8_t> v1 = {1, 0, 32, 0, 16, 0x62};  // 0110 0010
+    v1.insert(v1.end(), v2.begin() + long(6 + l), v2.end());
+    Decoded a = Decompress(v2, 32, 16), b = Decompress(v1, 32, 16);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(std::memcmp(a.get(), b.get(), 32 * 16 * 4), 0);
+}
+
+}  // namespace
