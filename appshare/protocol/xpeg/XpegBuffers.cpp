@@ -45,7 +45,6 @@ void clear_all_bufs(tagxpegbufs* bufs, int bClearOutBuf, int bClearLargeBuf)
         bufs->m_pMainBuf1[c] = nullptr;
     }
     bufs->m_pHTMarksLine[0] = bufs->m_pHTMarksLine[1] = nullptr;
-    bufs->m_pMainBuf = nullptr;
     bufs->m_pMCUBufs = nullptr;
     bufs->m_dwCurLBufPos = 0;
     if (bClearOutBuf) {
@@ -114,7 +113,6 @@ int reallocate_large_buf(tagxpegbufs* bufs, int W, int bCompression, int bSubSam
         bufs->m_pMainBuf0[c] = main + c * 16 * W;
         bufs->m_pMainBuf1[c] = bCompression ? nullptr : main + (3 + c) * 16 * W;
     }
-    bufs->m_pMainBuf = bufs->m_pMainBuf0;
     uint8_t* colour = xpeg_carve(bufs, s.colorbufsize);
     for (int c = 0; c < 3; ++c)
         bufs->m_pColorBuf[c] = colour + c * 2 * W;

@@ -16,7 +16,6 @@ struct tagxpegbufs {
     uint8_t* m_pOneLargeBuf;
     uint32_t m_dwLargeBufSize;
     uint32_t m_dwCurLBufPos;
-    uint8_t** m_pMainBuf;
     uint8_t* m_pMainBuf0[3];
     uint8_t* m_pMainBuf1[3];
     uint8_t* m_pHTMarksLine[2];

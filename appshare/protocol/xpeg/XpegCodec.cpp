@@ -72,10 +72,7 @@ bool init_pass(tagxpegmgr* mgr, bool compression, bool optCode)
     clear_all_bufs(img.m_pXpgBufs, 0, 0);
     img.m_dwImgWidth = width;
     img.m_dwImgHeight = height;
-    img.m_nQuality = mgr->m_nQuality;
     img.m_bOptCode = optCode;
-    img.m_bCompression = compression;
-    img.m_bSubSampling = 1;
     img.m_pHollowTbl = mgr->m_pHollowTab;
     img.m_bHollowTbl = mgr->m_pHollowTab != nullptr;
     img.m_nBlocksPerLine = int32_t((width + 7) / 8);
@@ -101,14 +98,12 @@ bool init_pass(tagxpegmgr* mgr, bool compression, bool optCode)
     mcu.m_pMainBuf = mcu.m_pMainBufX[0];
     mcu.m_pHTblMarksX[0] = bufs->m_pHTMarksLine[0];
     mcu.m_pHTblMarksX[1] = bufs->m_pHTMarksLine[1];
-    mcu.m_pHTblMarks = mcu.m_pHTblMarksX[0];
     if (!init_color_tables(compression, &mgr->m_xpgColorTbls, bufs))
         return false;
     tagcolormgr& cm = img.m_xpegColorMgr;
     cm = tagcolormgr{};
     for (int c = 0; c < 3; ++c)
         cm.m_pClrBuf[c] = bufs->m_pColorBuf[c];
-    cm.m_dwClrBufLen = img.m_xpgCompt[0].m_dwWidthInBlks * 8u;
     cm.m_dwExtClrBufLen = img.m_dwWidthAligned;
     cm.m_pRangeLimTbl = mgr->m_xpgColorTbls.m_pRangeLimTblCur;
     cm.m_pRGBYCCClrTbl = mgr->m_xpgColorTbls.m_pRGB2YCCClrTbl;
@@ -116,7 +111,6 @@ bool init_pass(tagxpegmgr* mgr, bool compression, bool optCode)
     cm.m_pYCC2RGBCbBlueTbl = mgr->m_xpgColorTbls.m_pYCC2RGBCbBlueTbl;
     cm.m_pYCC2RGBCrGreenTbl = mgr->m_xpgColorTbls.m_pYCC2RGBCrGreenTbl;
     cm.m_pYCC2RGBCbGreenTbl = mgr->m_xpgColorTbls.m_pYCC2RGBCbGreenTbl;
-    cm.m_bCompression = compression;
     mgr->m_pFDct = optCode ? do_forward_dct_asm : do_forward_dct;
     mgr->m_pIDct = optCode ? do_inverse_dct_asm : do_inverse_dct;
     init_quant_tbls(&mgr->m_xpgQuantMgr, mgr->m_nQuality, compression, optCode);
@@ -346,10 +340,8 @@ void decompress_lines(tagxpegmgr* mgr, uint8_t* picture)
                                   first + 2 == height};
             up(&img, rows);
             cm.m_dwColorBufIdx = 0;
-            for (uint32_t l = first; l < first + 2 && l < height; ++l) {
+            for (uint32_t l = first; l < first + 2 && l < height; ++l)
                 toRgb(picture + size_t(height - 1 - l) * lineBytes, width, &cm);
-                img.m_nCurLine = l + 1;
-            }
         }
     }
 }
@@ -756,7 +748,6 @@ void init_quant_tbls(tagquantmgr* q, int quality, int bCompression, int bOptCode
         q->m_pQuantTbl[t] = q->REAL_QUANT_TBL[t];
     }
     q->m_LastScaleFactor = s;
-    q->m_bCompression = uint16_t(bCompression);
 }
 
 uint8_t* DLCXpegCompress(tagXpegSetting* setting, uint8_t* pInBuf, uint32_t* dwOutSize)

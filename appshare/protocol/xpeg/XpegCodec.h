@@ -11,7 +11,6 @@ struct tagquantmgr {
     int32_t REAL_QUANT_TBL[3][64];  // natural order
     int32_t* m_pQuantTbl[3];
     uint16_t m_LastScaleFactor;
-    uint16_t m_bCompression;
 };
 
 struct tagxpegmgr {

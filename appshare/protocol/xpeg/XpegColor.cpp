@@ -179,7 +179,6 @@ void YccToRgbPlain(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8
 int init_color_tables(int bCompression, tagColorTbls* tbls, tagxpegbufs* bufs)
 {
     *tbls = tagColorTbls{};
-    tbls->m_bCompression = bCompression;
     if (bCompression) {
         int32_t* t = reinterpret_cast<int32_t*>(xpeg_carve(bufs, kXpegRgb2YccTblsSize));
         if (!t)

@@ -13,7 +13,6 @@ struct tagColorTbls {
     int32_t* m_pYCC2RGBCbBlueTbl;
     int32_t* m_pYCC2RGBCrGreenTbl;
     int32_t* m_pYCC2RGBCbGreenTbl;
-    int32_t m_bCompression;
 };
 
 // Places and fills the compression or decompression tables in the large buffer.

@@ -178,6 +178,9 @@ struct Emitter {
                     return false;
                 r -= 16;
             }
+            // The tables code magnitudes of up to 10 bits; a rounding
+            // excess on the vector path is held at the largest.
+            c = c > 1023 ? 1023 : c < -1023 ? -1023 : c;
             int mag = c < 0 ? -c : c;
             n = NumberBits(mag);
             int sym = (r << 4) + n;

@@ -36,22 +36,15 @@ struct tagmcubuf {
 
 struct tagmcumgr {
     uint8_t* m_pMainBufX[2][3];
-    uint8_t** m_pMainBuf;
-    int32_t m_nWhichBuf;
+    uint8_t** m_pMainBuf;  // the set compression fills
     uint8_t* m_pHTblMarksX[2];
-    uint8_t* m_pHTblMarks;
-    int32_t m_bMainBufFull;
-    int32_t m_nRowGroup;
 };
 
 // Colour workers' view of the buffers (plain samples are unsigned, SSE2
 // samples signed: value - 128).
 struct tagcolormgr {
     uint8_t* m_pClrBuf[3];
-    uint32_t m_dwClrBufLen;
     uint32_t m_dwExtClrBufLen;
-    uint8_t** m_pOutBuf;
-    uint8_t** m_pLastOutBuf;
     uint32_t m_dwColorBufIdx;
     const uint8_t* m_pRangeLimTbl;  // from its position 256
     const int32_t* m_pRGBYCCClrTbl;
@@ -59,14 +52,12 @@ struct tagcolormgr {
     const int32_t* m_pYCC2RGBCbBlueTbl;
     const int32_t* m_pYCC2RGBCrGreenTbl;
     const int32_t* m_pYCC2RGBCbGreenTbl;
-    int32_t m_bCompression;
 };
 
 struct tagimginfo {
     int32_t m_nMCUsPerRow, m_nTotMCURows;
     uint32_t m_dwImgWidth, m_dwWidthAligned, m_dwImgHeight;
-    int32_t m_nQuality, m_bOptCode;
-    uint32_t m_nCurLine;
+    int32_t m_bOptCode;
     const uint8_t* m_pInBuf;
     uint32_t m_dwInBufLen, m_dwInOffset;
     const uint8_t* m_pHollowTbl;
@@ -78,7 +69,6 @@ struct tagimginfo {
     int32_t m_nBlocksPerLine, m_nBlocksPerColumn;
     int32_t m_nBlocksInMCU;
     uint32_t m_dwRealOutLen;
-    int32_t m_bSubSampling, m_bCompression;
     tagcomponentinfo m_xpgCompt[3];
     tagmcumgr m_xpgMCU;
     tagcolormgr m_xpegColorMgr;

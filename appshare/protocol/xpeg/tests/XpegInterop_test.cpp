@@ -166,6 +166,42 @@ TEST(XpegJpegModeTables, MatchCjpegByteForByte)
               std::vector<uint8_t>(theirs.begin() + long(c), theirs.begin() + long(d) + 14));
 }
 
+// The reader takes the file's own tables, and the writer writes the tables
+// it codes with: files of either side at a quality other than 75 (and with
+// optimised Huffman tables) decode alike in djpeg and here.
+TEST(XpegJpegModeTables, OwnTablesAtAnyQuality)
+{
+    Picture p = MakePicture(Kind::Photo, 40, 33, 9);
+    std::string ppm = InteropDir() + "q40_src.ppm";
+    xpegtest::WritePpm(p, ppm);
+    struct Case {
+        const char* name;
+        bool ours;
+        const char* options;
+    } const kCases[] = {{"cjpeg_q40_optimized", false, "-quality 40 -optimize"},
+                        {"cjpeg_q90", false, "-quality 90"},
+                        {"ours_q40", true, ""}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string jpg = InteropDir() + c.name + ".jpg";
+        if (c.ours) {
+            tagXpegSetting s = xpegtest::SettingFor(p, 40);
+            uint32_t len = 0;
+            uint8_t* out = DLCJpegCompress(&s, p.pixels.data(), &len);
+            ASSERT_NE(out, nullptr);
+            WriteFile(jpg, out, len);
+        } else {
+            RunCommand(std::string("cjpeg ") + c.options + " -outfile '" + jpg + "' '" + ppm + "'");
+        }
+        std::vector<uint8_t> file = ReadFile(jpg);
+        uint32_t size = 0, w = 0, h = 0;
+        std::unique_ptr<uint8_t, InteropFree> ours(
+            DLCJpegDecompress(file.data(), uint32_t(file.size()), &size, &w, &h));
+        ASSERT_NE(ours, nullptr);
+        EXPECT_LE(xpegtest::MaxDiffRgb(ours.get(), Djpeg(jpg, 40, 33), 40, 33), 1);
+    }
+}
+
 // The entropy-coded data of an xpeg stream (every block coded: an even
 // block grid and an all-zero table) is baseline JPEG data: behind a JFIF
 // header built from the stream's quality, djpeg decodes it as we do.
