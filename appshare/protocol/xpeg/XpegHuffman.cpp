@@ -203,19 +203,26 @@ struct BitReader {
     uint64_t buf;
     int bits;
 
+    // The next input byte, or -1 at the end (read here rather than through
+    // read_byte: this is the decoder's innermost loop).
+    int NextByte()
+    {
+        return img->m_dwInOffset < img->m_dwInBufLen ? img->m_pInBuf[img->m_dwInOffset++] : -1;
+    }
+
     void Fill()
     {
         while (bits <= 56) {
             if (img->unread_marker)
                 return;  // Peek supplies zero bits from here on
-            int c = read_byte(img);
+            int c = NextByte();
             if (c < 0) {
                 img->unread_marker = 0xD9;
                 continue;
             }
             if (c == 0xFF) {
                 do {
-                    c = read_byte(img);
+                    c = NextByte();
                 } while (c == 0xFF);
                 if (c != 0) {
                     img->unread_marker = c < 0 ? 0xD9 : c;
