@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -22,12 +23,17 @@ struct InteropFree {
     void operator()(uint8_t* p) const { DLCXpegMemFree(p); }
 };
 
+// A folder of this run's files, removed when the program ends.
 std::string InteropDir()
 {
     static const std::string dir = [] {
         std::string d = testing::TempDir() + "xpeg_interop_" + std::to_string(getpid());
         std::string cmd = "mkdir -p '" + d + "'";
         EXPECT_EQ(std::system(cmd.c_str()), 0);
+        // The path outlives the string, which is gone before exit handlers run.
+        static char removeAtExit[4096];
+        std::snprintf(removeAtExit, sizeof removeAtExit, "%s", d.c_str());
+        std::atexit([] { std::filesystem::remove_all(removeAtExit); });
         return d + "/";
     }();
     return dir;
