@@ -1,0 +1,420 @@
+// xpeg stream layout, hollow blocks, the plain and SSE2 paths, and refusal of
+// damaged streams and files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "appshare/protocol/xpeg/Xpeg.h"
+#include "appshare/protocol/xpeg/XpegBuffers.h"
+#include "appshare/protocol/xpeg/XpegCodec.h"
+#include "appshare/protocol/xpeg/tests/XpegTestPictures.h"
+
+namespace {
+
+using xpegtest::Kind;
+using xpegtest::MakePicture;
+using xpegtest::Picture;
+using xpegtest::SettingFor;
+
+struct PictureFree {
+    void operator()(uint8_t* p) const { DLCXpegMemFree(p); }
+};
+using Decoded = std::unique_ptr<uint8_t, PictureFree>;
+
+// Sets the processor flags for one test and puts them back.
+class CodecPath {
+public:
+    explicit CodecPath(bool sse2) : saved_(g_cpu) { g_cpu = sse2 ? kXpegCpuSse2 : 0; }
+    ~CodecPath() { g_cpu = saved_; }
+
+private:
+    uint32_t saved_;
+};
+
+std::vector<uint8_t> Compress(Picture& p, uint32_t quality, uint8_t* hollow = nullptr)
+{
+    tagXpegSetting s = SettingFor(p, quality, hollow);
+    uint32_t len = 0;
+    uint8_t* out = DLCXpegCompress(&s, p.pixels.data(), &len);
+    EXPECT_NE(out, nullptr);
+    return out ? std::vector<uint8_t>(out, out + len) : std::vector<uint8_t>{};
+}
+
+Decoded Decompress(std::vector<uint8_t> stream, uint32_t width, uint32_t height)
+{
+    uint32_t size = 0;
+    Decoded d(DLCXpegDecompress(stream.data(), uint32_t(stream.size()), &size));
+    EXPECT_NE(d, nullptr);
+    if (d) {
+        EXPECT_EQ(size, 4 * width * height);
+    }
+    return d;
+}
+
+// Largest channel difference, and how many channel values differ by more
+// than `limit`.
+int MaxDiff(const uint8_t* a, const uint8_t* b, uint32_t width, uint32_t height, int limit = 255,
+            size_t* over = nullptr)
+{
+    int worst = 0;
+    for (size_t i = 0; i < size_t(width) * height; ++i)
+        for (int c = 0; c < 3; ++c) {
+            int d = std::abs(int(a[4 * i + c]) - int(b[4 * i + c]));
+            worst = std::max(worst, d);
+            if (over && d > limit)
+                ++*over;
+        }
+    return worst;
+}
+
+TEST(XpegCodecTest, StreamHeaderAndSectionForms)
+{
+    CodecPath plain(false);
+    struct Case {
+        const char* name;
+        uint32_t width, height;
+        bool checker;          // a table that does not compress
+        size_t qualityOffset;  // where the quality byte stands
+        std::vector<uint8_t> section;
+    } const kCases[] = {
+        {"1x1: the header byte alone", 1, 1, false, 6, {0x52}},
+        {"N = 2040: one-byte length", 320, 408, true, 5 + 1 + 1 + 255, {0x00, 0xFF}},
+        {"N = 2041: 16-bit length", 104, 1256, true, 5 + 1 + 2 + 256, {0x00, 0x01, 0x01}},
+        {"N = 12288: compressed", 768, 1024, false, 6, {0x52}},
+        {"N = 12290: bitmap", 80, 9832, false, 5 + 1537, {0x00, 0x00}},
+        {"N = 65536: no section", 2048, 2048, false, 5, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Picture p = MakePicture(Kind::Flat, c.width, c.height);
+        uint32_t n = ((c.width + 7) / 8) * ((c.height + 7) / 8);
+        std::vector<uint8_t> table(n);
+        for (uint32_t i = 0; c.checker && i < n; ++i)
+            table[i] = i & 1;
+        std::vector<uint8_t> s = Compress(p, 80, table.data());
+        ASSERT_GT(s.size(), c.qualityOffset + 2);
+        const uint8_t head[] = {2, uint8_t(c.width >> 8), uint8_t(c.width), uint8_t(c.height >> 8), uint8_t(c.height)};
+        EXPECT_EQ(std::memcmp(s.data(), head, 5), 0);
+        EXPECT_EQ(std::vector<uint8_t>(s.begin() + 5, s.begin() + 5 + c.section.size()), c.section);
+        EXPECT_EQ(s[c.qualityOffset], 80);
+        EXPECT_EQ(s[s.size() - 2], 0xFF);
+        EXPECT_EQ(s.back(), 0xD9);
+        Decoded d = Decompress(s, c.width, c.height);
+        ASSERT_NE(d, nullptr);
+        const uint8_t* mid = d.get() + 4 * (size_t(c.height / 2) * c.width + c.width / 2);
+        EXPECT_NEAR(mid[2], 200, 2);
+        EXPECT_NEAR(mid[1], 120, 2);
+        EXPECT_NEAR(mid[0], 40, 2);
+        if (c.checker) {
+            // Hollow blocks get the fixed mid-grey fill.
+            const uint8_t* hollow = d.get() + 4 * (size_t(c.height - 1) * c.width + 8 + 3);
+            EXPECT_NEAR(hollow[1], 153, 40);
+        }
+    }
+}
+
+TEST(XpegCodecTest, AllHollowPictureCodesNothing)
+{
+    CodecPath plain(false);
+    Picture p = MakePicture(Kind::Photo, 40, 24);
+    std::vector<uint8_t> table(5 * 3, 1);
+    std::vector<uint8_t> s = Compress(p, 75, table.data());
+    EXPECT_EQ(s, (std::vector<uint8_t>{2, 0, 40, 0, 24, 0x58, 75, 0xFF, 0xD9}));
+    Decoded d = Decompress(s, 40, 24);
+    ASSERT_NE(d, nullptr);
+    // One fixed fill everywhere.
+    for (size_t i = 1; i < 40 * 24; ++i)
+        ASSERT_EQ(std::memcmp(d.get(), d.get() + 4 * i, 4), 0) << i;
+}
+
+TEST(XpegCodecTest, CodedBlocksDecodeAsInAFullEncode)
+{
+    for (bool sse2 : {false, true}) {
+        SCOPED_TRACE(sse2 ? "sse2" : "plain");
+        CodecPath path(sse2);
+        Picture p = MakePicture(Kind::Photo, 64, 48);
+        std::vector<uint8_t> none(8 * 6, 0), left(8 * 6, 0);
+        for (int r = 0; r < 6; ++r)
+            for (int c = 0; c < 4; ++c)
+                left[r * 8 + c] = 1;
+        Decoded full = Decompress(Compress(p, 75, none.data()), 64, 48);
+        std::vector<uint8_t> partial = Compress(p, 75, left.data());
+        Decoded part = Decompress(partial, 64, 48);
+        ASSERT_TRUE(full && part);
+        // Columns from 34 on are untouched by the fill's chroma neighbour.
+        for (uint32_t y = 0; y < 48; ++y)
+            for (uint32_t x = 34; x < 64; ++x)
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(full.get()[4 * (y * 64 + x) + c], part.get()[4 * (y * 64 + x) + c])
+                        << x << "," << y;
+    }
+}
+
+TEST(XpegCodecTest, OneCodedLuminanceBlockCodesBothChromaBlocks)
+{
+    CodecPath plain(false);
+    Picture p = MakePicture(Kind::Gradient, 16, 16);
+    uint8_t none[4] = {0, 0, 0, 0}, one[4] = {1, 1, 1, 0};
+    Decoded full = Decompress(Compress(p, 90, none), 16, 16);
+    Decoded part = Decompress(Compress(p, 90, one), 16, 16);
+    ASSERT_TRUE(full && part);
+    // The bottom-right block (memory rows 0..7, columns 8..15) is coded in
+    // both; its chroma too.
+    for (uint32_t row = 0; row < 8; ++row)
+        EXPECT_EQ(std::memcmp(full.get() + 4 * (row * 16 + 8), part.get() + 4 * (row * 16 + 8), 32), 0) << row;
+}
+
+TEST(XpegCodecTest, SmallAndOddSizesRoundTripOnBothPaths)
+{
+    struct Size {
+        uint32_t width, height;
+    } const kSizes[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}, {3, 5}, {17, 3}, {24, 17}, {33, 31}, {100, 18}};
+    for (bool sse2 : {false, true})
+        for (const Size& sz : kSizes) {
+            SCOPED_TRACE(testing::Message() << (sse2 ? "sse2 " : "plain ") << sz.width << "x" << sz.height);
+            CodecPath path(sse2);
+            Picture p = MakePicture(Kind::Gradient, sz.width, sz.height);
+            Decoded d = Decompress(Compress(p, 90), sz.width, sz.height);
+            ASSERT_NE(d, nullptr);
+            EXPECT_GE(xpegtest::Psnr(p, d.get()), 30.0);
+        }
+}
+
+TEST(XpegCodecTest, Sse2PathAgreesWithThePlainPath)
+{
+    Picture p = MakePicture(Kind::Photo, 67, 45);
+    std::vector<uint8_t> stream;
+    Decoded viaPlain, viaSse2;
+    {
+        CodecPath sse2(true);
+        stream = Compress(p, 75);
+        viaSse2 = Decompress(stream, 67, 45);
+    }
+    {
+        CodecPath plain(false);
+        viaPlain = Decompress(stream, 67, 45);
+    }
+    ASSERT_TRUE(viaPlain && viaSse2);
+    // The two inverse transforms differ by up to 1 in a sample, which blue's
+    // factor of 1.772 on chroma can make 3 in a rare channel value.
+    size_t over = 0;
+    EXPECT_LE(MaxDiff(viaPlain.get(), viaSse2.get(), 67, 45, 2, &over), 3);
+    EXPECT_LE(over * 1000, 67u * 45 * 3);
+    EXPECT_GE(xpegtest::Psnr(p, viaSse2.get()), 32.0);
+    // Byte 3 of every pixel is 0 on both paths.
+    for (size_t i = 0; i < 67 * 45; ++i)
+        ASSERT_EQ(viaPlain.get()[4 * i + 3] | viaSse2.get()[4 * i + 3], 0);
+}
+
+TEST(XpegCodecTest, WhiteAndBlackSamplesOfBothForms)
+{
+    tagxpegbufs bufs{};
+    ASSERT_EQ(reallocate_large_buf(&bufs, 64, 1, 1, 0, 0), 1);
+    tagColorTbls tbls;
+    ASSERT_EQ(init_color_tables(1, &tbls, &bufs), 1);
+    tagcolormgr cm{};
+    for (int c = 0; c < 3; ++c)
+        cm.m_pClrBuf[c] = bufs.m_pColorBuf[c];
+    cm.m_dwExtClrBufLen = 64;
+    cm.m_pRGBYCCClrTbl = tbls.m_pRGB2YCCClrTbl;
+    alignas(16) uint8_t line[64];
+    struct Case {
+        uint8_t value;
+        uint8_t plain[3];
+        int8_t sse2[3];
+    } const kCases[] = {{255, {255, 128, 128}, {127, 0, 0}}, {0, {0, 128, 128}, {-128, 0, 0}}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(int(c.value));
+        std::memset(line, c.value, sizeof line);
+        cm.m_dwColorBufIdx = 0;
+        rgb_to_ycc(line, 16, &cm);
+        cm.m_dwColorBufIdx = 64;
+        rgb_to_ycc_opt(line, 16, &cm);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(cm.m_pClrBuf[k][0], c.plain[k]);
+            EXPECT_EQ(int8_t(cm.m_pClrBuf[k][64 + 15]), c.sse2[k]);
+        }
+    }
+    xpeg_free(bufs.m_pOneLargeBuf);
+}
+
+TEST(XpegCodecTest, QualityScaleAndTables)
+{
+    EXPECT_EQ(get_quality_scale(75), 50);
+    EXPECT_EQ(get_quality_scale(10), 500);
+    EXPECT_EQ(get_quality_scale(0), 5000);
+    EXPECT_EQ(get_quality_scale(300), 0);
+    tagquantmgr q;
+    init_quant_tbls(&q, 75, 0, 0);
+    EXPECT_EQ(q.REAL_QUANT_TBL[0][0], 8);   // (16 x 50 + 50) / 100
+    EXPECT_EQ(q.REAL_QUANT_TBL[2][63], 50);
+    init_quant_tbls(&q, 100, 1, 0);
+    EXPECT_EQ(q.REAL_QUANT_TBL[1][0], 8);   // clamped to 1, times 8
+}
+
+TEST(XpegCodecTest, SecondCallReplacesTheFirstResultAndQualityIsClamped)
+{
+    CodecPath plain(false);
+    Picture a = MakePicture(Kind::Flat, 16, 16), b = MakePicture(Kind::Text, 48, 16);
+    tagXpegSetting sa = SettingFor(a, 300), sb = SettingFor(b, 75);
+    uint32_t la = 0, lb = 0;
+    uint8_t* ra = DLCXpegCompress(&sa, a.pixels.data(), &la);
+    ASSERT_NE(ra, nullptr);
+    EXPECT_EQ(ra[6], 100);  // the quality the tables were built from
+    uint8_t* rb = DLCXpegCompress(&sb, b.pixels.data(), &lb);
+    ASSERT_NE(rb, nullptr);
+    EXPECT_EQ(rb[2], 48);
+    EXPECT_EQ(ra, rb);
+}
+
+TEST(XpegCodecTest, CompressRefusesBadSettings)
+{
+    Picture p = MakePicture(Kind::Flat, 16, 16);
+    struct Case {
+        const char* name;
+        uint32_t width, height, lineBytes;
+    } const kCases[] = {{"zero width", 0, 16, 64}, {"zero height", 16, 0, 64}, {"lines overlap", 16, 16, 60},
+                        {"too wide", 65536, 1, 4 * 65536}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        tagXpegSetting s = SettingFor(p, 75);
+        s.dwWidth = c.width;
+        s.dwHeight = c.height;
+        s.dwLineBytes = c.lineBytes;
+        uint32_t len = 7;
+        EXPECT_EQ(DLCXpegCompress(&s, p.pixels.data(), &len), nullptr);
+        EXPECT_EQ(len, 7u);
+    }
+}
+
+TEST(XpegCodecTest, DecompressRefusesDamagedHeaders)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } const kCases[] = {
+        {"empty", {}},
+        {"version 3", {3, 0, 8, 0, 8, 0x52, 75, 0xFF, 0xD9}},
+        {"version 0xFF", {0xFF, 0, 8, 0, 8, 0x52, 75, 0xFF, 0xD9}},
+        {"cut width", {2, 0}},
+        {"zero width", {2, 0, 0, 0, 8, 0x52, 75, 0xFF, 0xD9}},
+        {"zero height", {2, 0, 8, 0, 0, 0x52, 75, 0xFF, 0xD9}},
+        {"no section", {2, 0, 8, 0, 8}},
+        {"no quality", {2, 0, 8, 0, 8, 0x52}},
+        {"record past the input", {2, 0, 64, 0, 64, 0x42, 5, 1, 2}},
+        {"record over 1600 bytes", {2, 0x02, 0x00, 0x02, 0x00, 0x42, 0x06, 0x41}},
+        {"bitmap section cut", {1, 0, 64, 0, 64, 0xFF, 0xFF}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> b = c.bytes;
+        uint32_t size = 7;
+        EXPECT_EQ(DLCXpegDecompress(b.data(), uint32_t(b.size()), &size), nullptr);
+        EXPECT_EQ(size, 7u);
+    }
+}
+
+TEST(XpegCodecTest, DamagedEntropyDataStillGivesAPicture)
+{
+    CodecPath plain(false);
+    // An even block grid, so that the stream codes every block.
+    Picture p = MakePicture(Kind::Photo, 48, 32);
+    std::vector<uint8_t> s = Compress(p, 75);
+    std::vector<uint8_t> cut(s.begin(), s.begin() + s.size() / 2);
+    EXPECT_NE(Decompress(cut, 48, 32), nullptr);
+    std::vector<uint8_t> marker = s;
+    marker[s.size() / 2] = 0xFF;
+    marker[s.size() / 2 + 1] = 0xD0;
+    EXPECT_NE(Decompress(marker, 48, 32), nullptr);
+    // A version 0 stream (no section, no quality) of the same entropy data.
+    std::vector<uint8_t> v0 = {0, 0, 48, 0, 32};
+    v0.insert(v0.end(), s.begin() + 7, s.end());
+    Decoded d0 = Decompress(v0, 48, 32);
+    ASSERT_NE(d0, nullptr);
+    EXPECT_GE(xpegtest::Psnr(p, d0.get()), 30.0);
+}
+
+TEST(XpegCodecTest, JpegModeRefusesDamagedFiles)
+{
+    CodecPath plain(false);
+    Picture p = MakePicture(Kind::Gradient, 24, 17);
+    tagXpegSetting s = SettingFor(p, 75);
+    uint32_t len = 0;
+    uint8_t* out = DLCJpegCompress(&s, p.pixels.data(), &len);
+    ASSERT_NE(out, nullptr);
+    const std::vector<uint8_t> file(out, out + len);
+    // Offsets of the fixed header: APP0 at 2, DQT at 20 and 89, SOF0 at 158.
+    struct Case {
+        const char* name;
+        size_t at;
+        std::vector<uint8_t> bytes;  // written at `at`; empty: cut there
+    } const kCases[] = {
+        {"no SOI", 0, {0x00}},
+        {"APP0 version 1.02", 2 + 4 + 5, {0x01, 0x02}},
+        {"precision 12", 158 + 4, {12}},
+        {"no SOF0 (SOF2)", 158 + 1, {0xC2}},
+        {"segment past the input", 20 + 2, {0xFF, 0xF0}},
+        {"cut in the DHT", 200, {}},
+        {"table id 5", 20 + 4, {0x05}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> f = file;
+        if (c.bytes.empty())
+            f.resize(c.at);
+        else
+            std::copy(c.bytes.begin(), c.bytes.end(), f.begin() + long(c.at));
+        uint32_t size = 0, w = 0, h = 0;
+        EXPECT_EQ(DLCJpegDecompress(f.data(), uint32_t(f.size()), &size, &w, &h), nullptr);
+    }
+    std::vector<uint8_t> f = file;
+    uint32_t size = 0, w = 0, h = 0;
+    Decoded d(DLCJpegDecompress(f.data(), uint32_t(f.size()), &size, &w, &h));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(w, 24u);
+    EXPECT_EQ(h, 17u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XpegCodecTest, HollowBordersKeepTheCodedChroma)
+{
+    CodecPath plain(false);
+    // Two MCU rows of a flat colour; one of them hollow.
+    for (bool topHollow : {true, false}) {
+        SCOPED_TRACE(topHollow ? "top hollow" : "bottom hollow");
+        Picture p = MakePicture(Kind::Flat, 16, 32);
+        std::vector<uint8_t> table(2 * 4, 0);
+        for (int i = 0; i < 4; ++i)
+            table[(topHollow ? 0 : 4) + i] = 1;
+        Decoded d = Decompress(Compress(p, 90, table.data()), 16, 32);
+        ASSERT_NE(d, nullptr);
+        // The coded row's line at the border keeps its colour.
+        uint32_t row = topHollow ? 16 : 15;
+        const uint8_t* px = d.get() + 4 * (size_t(31 - row) * 16 + 5);
+        EXPECT_NEAR(px[2], 200, 3);
+        EXPECT_NEAR(px[1], 120, 3);
+        EXPECT_NEAR(px[0], 40, 3);
+    }
+}
+
+TEST(XpegCodecTest, VersionOneStreamCarriesABitmap)
+{
+    CodecPath plain(false);
+    Picture p = MakePicture(Kind::Photo, 32, 16);
+    uint8_t table[8] = {0, 1, 1, 0, 0, 0, 1, 0};
+    std::vector<uint8_t> v2 = Compress(p, 75, table);
+    ASSERT_EQ(v2[5] & 16, 0);  // header, length byte (L - 1), L - 1 bytes
+    size_t l = v2[6] + 1u;
+    std::vector<uint8_t> v1 = {1, 0, 32, 0, 16, 0x62};  // 0110 0010
+    v1.insert(v1.end(), v2.begin() + long(6 + l), v2.end());
+    Decoded a = Decompress(v2, 32, 16), b = Decompress(v1, 32, 16);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(std::memcmp(a.get(), b.get(), 32 * 16 * 4), 0);
+}
+
+}  // namespace
