@@ -19,6 +19,7 @@
 
 namespace {
 
+const uint32_t kStatisticsTickMs = 1000;
 const uint32_t kNoPacketSinceReport = 5555;
 const int32_t kMinJumpLimit = 100;
 const int32_t kAdjustLimit = 200;
@@ -147,14 +148,12 @@ CAudioJitterBuffer::CAudioJitterBuffer()
         m_pInternalPolicy = nullptr;
         AJB_TRACE(CM_TRACE_LEVEL_ERROR, "can't create jitter buffer policy!");
     }
-    m_TimerForPrintInfo.Schedule(this, CCmTimeValue(1.0), 0);
     AJB_TRACE(CM_TRACE_LEVEL_INFO, "CAudioJitterBuffer::CAudioJitterBuffer,  leave!");
 }
 
 CAudioJitterBuffer::~CAudioJitterBuffer()
 {
     AJB_TRACE(CM_TRACE_LEVEL_INFO, "~CAudioJitterBuffer,  begin!");
-    m_TimerForPrintInfo.Cancel();
     delete[] m_pPayloadInfo;
     m_pPayloadInfo = nullptr;
     if (m_pInternalPolicy)
@@ -518,6 +517,13 @@ CTrvAERTPSample* CAudioJitterBuffer::GetOutputPacket(TRVAE_AJB_GET_FRAME_TYPE& t
         return nullptr;
 
     const uint32_t ulNow = GetCurrentMs();
+    if (!m_bStatisticsTickSet) {
+        m_bStatisticsTickSet = true;
+        m_ulLastStatisticsTick = ulNow;
+    } else if (ulNow - m_ulLastStatisticsTick >= kStatisticsTickMs) {
+        m_ulLastStatisticsTick = ulNow;
+        OnStatisticsTick();
+    }
     CTrvAERTPSample* pOut = nullptr;
     if (!m_sampleMap.empty()) {
         CTrvAERTPSample* pHead = m_sampleMap.begin()->second;
@@ -810,19 +816,19 @@ int32_t CAudioJitterBuffer::Reset()
     return 0;
 }
 
-void CAudioJitterBuffer::OnTimer(CCmTimerWrapperID* /*aId*/)
+void CAudioJitterBuffer::OnStatisticsTick()
 {
     m_ulTotalStatisticsBufferSize.fetch_add(m_BufferSizeInfo.ulCurrentBufferSize.load());
-    const uint32_t ulTicks = m_ulTimerCount.fetch_add(1) + 1;
+    const uint32_t ulTicks = m_ulStatisticsTicks.fetch_add(1) + 1;
     if (ulTicks % 5 != 0 || m_ulLastSSRCid == 0 || m_BufferSizeInfo.ulMinBufferSize.load() == kNoPacketSinceReport)
         return;
-    AJB_TRACE_ABOVE(29, CM_TRACE_LEVEL_INFO, "CAudioJitterBuffer::OnTimer, BuffIno, ssrc :"
+    AJB_TRACE_ABOVE(29, CM_TRACE_LEVEL_INFO, "CAudioJitterBuffer::OnStatisticsTick, BuffIno, ssrc :"
                                                  << m_ulLastSSRCid.load() << ", max:" << m_BufferSizeInfo.ulMaxBufferSize.load()
                                                  << ", min:" << m_BufferSizeInfo.ulMinBufferSize.load()
                                                  << ", average:" << m_ulTotalStatisticsBufferSize.load() / ulTicks
                                                  << ", m_ulAverageDelay:" << m_ulAverageDelay.load());
     m_ulTotalStatisticsBufferSize.store(0);
-    m_ulTimerCount.store(0);
+    m_ulStatisticsTicks.store(0);
     m_BufferSizeInfo.ulMinBufferSize.store(kNoPacketSinceReport);
     m_BufferSizeInfo.ulMaxBufferSize.store(0);
     m_BufferSizeInfo.ulCurrentBufferSize.store(0);

@@ -13,7 +13,6 @@
 #include "audio/engine/TrvAJBPolicy.h"
 #include "audio/engine/TrvAeFreeList.h"
 #include "audio/engine/TrvAudioEngine.h"
-#include "toolkit/CmTimerWrapperID.h"
 
 enum TRVAE_AJB_GET_FRAME_TYPE
 {
@@ -152,7 +151,7 @@ public:
     virtual int32_t Reset() = 0;
 };
 
-class CAudioJitterBuffer : public ITrvAdaptiveJitterBuffer, public CCmTimerWrapperIDSink
+class CAudioJitterBuffer : public ITrvAdaptiveJitterBuffer
 {
 public:
     // The buffer's clock: wall-clock milliseconds, wrapping at 2^32.
@@ -177,8 +176,11 @@ public:
     int32_t GetEstimationDelay() override;
     int32_t Reset() override;
 
-    // The statistics timer: every fifth tick reports the stored counts.
-    void OnTimer(CCmTimerWrapperID* aId) override;
+    // The statistics step, once a second of playout (GetOutputPacket runs
+    // it): every fifth step reports the stored counts. The buffer is made and
+    // pulled on threads of its owner's that need not have a timer queue, so
+    // its own pull is its clock.
+    void OnStatisticsTick();
 
     // The policy's target delay in ms.
     uint32_t GetOptBufferSize() const { return m_ulAverageDelay; }
@@ -253,9 +255,10 @@ private:
     uint32_t m_ulMapLastEstPlayTime = 0;
     uint32_t m_ulLastResetTC = 0;
     uint32_t m_ulContinuePlayPLCCount = 0;
-    CCmTimerWrapperID m_TimerForPrintInfo;
+    uint32_t m_ulLastStatisticsTick = 0;
+    bool m_bStatisticsTickSet = false;
     tagBufferSizeInfo m_BufferSizeInfo;
-    std::atomic<uint32_t> m_ulTimerCount{0};
+    std::atomic<uint32_t> m_ulStatisticsTicks{0};
     std::atomic<uint32_t> m_ulTotalStatisticsBufferSize{0};
     std::atomic<uint32_t> m_ulAverageDelay{30};
     bool m_bFirstPlayed = false;

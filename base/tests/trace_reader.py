@@ -4,8 +4,11 @@
 Checks the file header and every record header, and prints one line per
 record: "R <pid> <seconds> <milliseconds> <record length>", followed, for the
 records it deciphers, by " <module hex> <text hex>". String areas are
-deciphered with the openssl command line (AES-256-CBC, no padding, the
-chaining restarting from the vector in each record).
+AES-256-CBC without padding, the chaining restarting from the vector in each
+record: one run of the openssl command line deciphers the blocks of all of
+them (ECB), and each block is then joined with the cipher block before it,
+or with the vector at a record's start, as CBC does. (A run per record cost
+a test reading a long trace many seconds on a loaded machine.)
 
 usage: trace_reader.py FILE [--key HEX --iv HEX] [--every N]
 Exit status 1 and a message on standard error when the file is malformed.
@@ -24,11 +27,20 @@ def fail(message):
     sys.exit(1)
 
 
-def decipher(area, key, iv):
-    result = subprocess.run(
-        ["openssl", "enc", "-d", "-aes-256-cbc", "-nopad", "-K", key, "-iv", iv],
-        input=area, stdout=subprocess.PIPE, check=True)
-    return result.stdout
+def decipher_all(areas, key, iv):
+    """The plain text of each CBC area, all through one openssl run."""
+    blocks = subprocess.run(["openssl", "enc", "-d", "-aes-256-ecb", "-nopad", "-K", key],
+                            input=b"".join(areas), stdout=subprocess.PIPE, check=True).stdout
+    vector = bytes.fromhex(iv)
+    plains = []
+    at = 0
+    for area in areas:
+        n = len(area)
+        chain = vector + area[:n - 16]
+        mixed = int.from_bytes(blocks[at:at + n], "big") ^ int.from_bytes(chain, "big")
+        plains.append(mixed.to_bytes(n, "big"))
+        at += n
+    return plains
 
 
 def main():
@@ -49,8 +61,8 @@ def main():
     if zero1 != bytes(16) or zero2 != bytes(12):
         fail("file header padding not zero")
 
+    records = []
     pos = HEADER.size
-    index = 0
     while pos < len(data):
         if len(data) - pos < RECORD.size:
             fail("short record header at %d" % pos)
@@ -64,10 +76,16 @@ def main():
             fail("bad record length %d at %d" % (length, pos))
         if moff != 48 or loff <= moff or toff != loff + 1 or toff >= length or millis > 999:
             fail("bad string offsets at %d" % pos)
+        records.append((pos, length, pid, seconds, millis, moff, loff, toff))
+        pos += length
+
+    chosen = [i for i in range(len(records)) if args.key and i % args.every == 0]
+    plains = dict(zip(chosen, decipher_all([data[records[i][0] + 48:records[i][0] + records[i][1]]
+                                            for i in chosen], args.key, args.iv) if chosen else []))
+    for index, (pos, length, pid, seconds, millis, moff, loff, toff) in enumerate(records):
         line = "R %d %d %d %d" % (pid, seconds, millis, length)
-        if args.key and index % args.every == 0:
-            plain = decipher(data[pos + 48:pos + length], args.key, args.iv)
-            record = bytes(48) + plain
+        if index in plains:
+            record = bytes(48) + plains[index]
             module = record[moff:loff - 1]
             if record[loff - 1] != 0 or record[loff] != 0:
                 fail("level string not empty at %d" % pos)
@@ -76,9 +94,7 @@ def main():
                 fail("string area padding not zero at %d" % pos)
             line += " %s %s" % (module.hex() or "-", record[toff:end].hex() or "-")
         print(line)
-        pos += length
-        index += 1
-    print("records %d" % index)
+    print("records %d" % len(records))
 
 
 if __name__ == "__main__":

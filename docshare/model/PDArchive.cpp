@@ -515,6 +515,43 @@ void CPDMemArchive::AdjustArchiveSize()
         m_dwArchiveSize = static_cast<DWORD>(m_lCurrentPos);
 }
 
+namespace {
+
+// Large enough that a page record or an object table costs a system call or
+// two, small enough for several archives open at once.
+constexpr uint32_t kFileBufferSize = 64 * 1024;
+
+// All n bytes through pread or pwrite, short only at the end of the file or
+// on an error; the count done.
+template <typename Byte, typename Call>
+int64_t TransferAt(int hFile, Byte* p, int64_t n, int64_t nAt, Call call)
+{
+    int64_t nDone = 0;
+    while (nDone < n) {
+        const ssize_t k = call(hFile, p + nDone, size_t(n - nDone), off_t(nAt + nDone));
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k <= 0)
+            break;
+        nDone += k;
+    }
+    return nDone;
+}
+
+int64_t ReadAt(int hFile, unsigned char* p, int64_t n, int64_t nAt)
+{
+    return TransferAt(hFile, p, n, nAt, pread);
+}
+
+int64_t WriteAt(int hFile, const unsigned char* p, int64_t n, int64_t nAt)
+{
+    return TransferAt(hFile, p, n, nAt, pwrite);
+}
+
+}  // namespace
+
+thread_local CPDFileArchive* CPDFileArchive::t_pFirstOpen = nullptr;
+
 CPDFileArchive::CPDFileArchive()
 {
     m_ArchiveType = PD_ARCHIVE_FILE;
@@ -553,80 +590,266 @@ bool CPDFileArchive::OpenFile(const wchar_t* lpFileName, DWORD dwCreationDesc, u
     if (*lpszName)
         m_hFile = open(lpszName, nFlags | O_CLOEXEC, mode);
     PDFreeMem(lpszName);
-    if (m_hFile < 0)
+    if (m_hFile < 0) {
         m_hFile = -1;
-    return m_hFile != -1;
+        return false;
+    }
+    Opened();
+    return true;
+}
+
+bool CPDFileArchive::AttachFile(int hFile)
+{
+    if (m_hFile != -1 || hFile < 0)
+        return false;
+    m_hFile = hFile;
+    Opened();
+    return true;
+}
+
+void CPDFileArchive::Opened()
+{
+    struct stat st;
+    m_bIdentified = fstat(m_hFile, &st) == 0;
+    m_nDevice = m_bIdentified ? st.st_dev : 0;
+    m_nInode = m_bIdentified ? st.st_ino : 0;
+    const int nFlags = fcntl(m_hFile, F_GETFL);
+    m_bWritable = nFlags != -1 && (nFlags & O_ACCMODE) != O_RDONLY;
+    const off_t nPos = lseek(m_hFile, 0, SEEK_CUR);
+    m_nPos = nPos < 0 ? 0 : nPos;
+    Forget();
+    m_nFileSize = -1;
+    m_bStale = false;
+    m_bFailed = false;
+    m_pNextOpen = t_pFirstOpen;
+    m_pPrevOpen = nullptr;
+    if (t_pFirstOpen)
+        t_pFirstOpen->m_pPrevOpen = this;
+    t_pFirstOpen = this;
 }
 
 void CPDFileArchive::Close()
 {
-    if (m_hFile != -1)
-        close(m_hFile);
+    if (m_hFile == -1)
+        return;
+    WriteBack();
+    (m_pPrevOpen ? m_pPrevOpen->m_pNextOpen : t_pFirstOpen) = m_pNextOpen;
+    if (m_pNextOpen)
+        m_pNextOpen->m_pPrevOpen = m_pPrevOpen;
+    m_pPrevOpen = m_pNextOpen = nullptr;
+    close(m_hFile);
     m_hFile = -1;
+    Forget();
+    m_pBuffer.reset();
 }
 
-DWORD CPDFileArchive::Write(const unsigned char* lpData, DWORD dwLength)
+bool CPDFileArchive::Flush()
 {
-    if (m_hFile == -1 || !lpData)
-        return 0;
-    DWORD dwDone = 0;
-    while (dwDone < dwLength) {
-        ssize_t n = write(m_hFile, lpData + dwDone, dwLength - dwDone);
-        if (n < 0 && errno == EINTR)
+    if (m_hFile != -1)
+        WriteBack();
+    return !m_bFailed;
+}
+
+void CPDFileArchive::FlushAll()
+{
+    for (CPDFileArchive* p = t_pFirstOpen; p; p = p->m_pNextOpen)
+        p->WriteBack();
+}
+
+void CPDFileArchive::Forget()
+{
+    m_nBufferAt = 0;
+    m_nBuffered = 0;
+    m_nDirtyFrom = 0;
+    m_nDirtyTo = 0;
+}
+
+bool CPDFileArchive::SameFile(const CPDFileArchive& other) const
+{
+    return &other != this && m_bIdentified && other.m_bIdentified && m_nDevice == other.m_nDevice &&
+           m_nInode == other.m_nInode;
+}
+
+void CPDFileArchive::ShareFile(bool bWriting)
+{
+    for (CPDFileArchive* p = t_pFirstOpen; p; p = p->m_pNextOpen) {
+        if (!SameFile(*p))
             continue;
-        if (n <= 0)
-            break;
-        dwDone += static_cast<DWORD>(n);
+        p->WriteBack();
+        if (bWriting)
+            p->m_bStale = true;
     }
-    return dwDone;
+}
+
+void CPDFileArchive::DropIfStale()
+{
+    if (!m_bStale)
+        return;
+    // Another archive changed the file: what this one read may be old. It
+    // holds nothing unwritten, since the other wrote only after this one
+    // wrote back.
+    Forget();
+    m_nFileSize = -1;
+    m_bStale = false;
+}
+
+bool CPDFileArchive::WriteBack()
+{
+    if (!Dirty())
+        return true;
+    const int64_t nAt = m_nBufferAt + m_nDirtyFrom;
+    const int64_t n = m_nDirtyTo - m_nDirtyFrom;
+    const bool bOk = WriteAt(m_hFile, m_pBuffer.get() + m_nDirtyFrom, n, nAt) == n;
+    if (bOk) {
+        m_nDirtyFrom = m_nDirtyTo = 0;
+        if (m_nFileSize >= 0)
+            m_nFileSize = std::max(m_nFileSize, nAt + n);
+    } else {
+        // The buffer no longer tells what the file holds.
+        m_bFailed = true;
+        Forget();
+        m_nFileSize = -1;
+    }
+    return bOk;
+}
+
+bool CPDFileArchive::Fill()
+{
+    if (!m_pBuffer)
+        m_pBuffer.reset(new (std::nothrow) unsigned char[kFileBufferSize]);
+    if (!m_pBuffer)
+        return false;
+    Forget();
+    m_nBufferAt = m_nPos;
+    m_nBuffered = uint32_t(ReadAt(m_hFile, m_pBuffer.get(), kFileBufferSize, m_nPos));
+    return m_nBuffered > 0;
+}
+
+int64_t CPDFileArchive::Size()
+{
+    DropIfStale();
+    if (m_nFileSize < 0) {
+        ShareFile(false);
+        struct stat st;
+        m_nFileSize = fstat(m_hFile, &st) == 0 ? st.st_size : 0;
+    }
+    // Bytes written past the file's end and still buffered count too.
+    return std::max(m_nFileSize, m_nBuffered ? m_nBufferAt + m_nBuffered : 0);
 }
 
 DWORD CPDFileArchive::Read(unsigned char* lpData, DWORD dwLength)
 {
     if (m_hFile == -1 || !lpData)
         return 0;
+    DropIfStale();
     DWORD dwDone = 0;
     while (dwDone < dwLength) {
-        ssize_t n = read(m_hFile, lpData + dwDone, dwLength - dwDone);
-        if (n < 0 && errno == EINTR)
+        if (m_nBuffered && m_nPos >= m_nBufferAt && m_nPos < m_nBufferAt + m_nBuffered) {
+            const uint32_t nOff = uint32_t(m_nPos - m_nBufferAt);
+            const uint32_t k = std::min<uint32_t>(dwLength - dwDone, m_nBuffered - nOff);
+            std::memcpy(lpData + dwDone, m_pBuffer.get() + nOff, k);
+            dwDone += k;
+            m_nPos += k;
             continue;
-        if (n <= 0)
+        }
+        WriteBack();
+        ShareFile(false);
+        if (dwLength - dwDone >= kFileBufferSize) {
+            // Large blocks go straight to the caller.
+            const int64_t k = ReadAt(m_hFile, lpData + dwDone, dwLength - dwDone, m_nPos);
+            dwDone += DWORD(k);
+            m_nPos += k;
             break;
-        dwDone += static_cast<DWORD>(n);
+        }
+        if (!Fill()) {
+            // No buffer to be had: the rest unbuffered.
+            if (!m_pBuffer) {
+                const int64_t k = ReadAt(m_hFile, lpData + dwDone, dwLength - dwDone, m_nPos);
+                dwDone += DWORD(k);
+                m_nPos += k;
+            }
+            break;
+        }
+    }
+    return dwDone;
+}
+
+DWORD CPDFileArchive::Write(const unsigned char* lpData, DWORD dwLength)
+{
+    if (m_hFile == -1 || !lpData || !m_bWritable)
+        return 0;
+    DropIfStale();
+    DWORD dwDone = 0;
+    while (dwDone < dwLength) {
+        // A write continues the buffered bytes or lands inside them; any
+        // other starts the buffer afresh where it lands.
+        const bool bInBuffer = m_pBuffer && m_nPos >= m_nBufferAt && m_nPos <= m_nBufferAt + m_nBuffered &&
+                               m_nPos < m_nBufferAt + kFileBufferSize;
+        if (!bInBuffer) {
+            WriteBack();
+            if (!m_pBuffer)
+                m_pBuffer.reset(new (std::nothrow) unsigned char[kFileBufferSize]);
+            if (dwLength - dwDone >= kFileBufferSize || !m_pBuffer) {
+                ShareFile(true);
+                Forget();
+                const int64_t k = WriteAt(m_hFile, lpData + dwDone, dwLength - dwDone, m_nPos);
+                m_bFailed = m_bFailed || k < int64_t(dwLength - dwDone);
+                if (m_nFileSize >= 0)
+                    m_nFileSize = std::max(m_nFileSize, m_nPos + k);
+                dwDone += DWORD(k);
+                m_nPos += k;
+                break;
+            }
+            Forget();
+            m_nBufferAt = m_nPos;
+        }
+        if (!Dirty())
+            ShareFile(true);
+        const uint32_t nOff = uint32_t(m_nPos - m_nBufferAt);
+        const uint32_t k = std::min<uint32_t>(dwLength - dwDone, kFileBufferSize - nOff);
+        std::memcpy(m_pBuffer.get() + nOff, lpData + dwDone, k);
+        m_nDirtyFrom = Dirty() ? std::min(m_nDirtyFrom, nOff) : nOff;
+        m_nDirtyTo = std::max(m_nDirtyTo, nOff + k);
+        m_nBuffered = std::max(m_nBuffered, nOff + k);
+        dwDone += k;
+        m_nPos += k;
     }
     return dwDone;
 }
 
 int32_t CPDFileArchive::Seek(CPDSeekType type, int32_t lPos)
 {
-    int nWhence;
-    if (type == PDSEEK_BEGIN)
-        nWhence = SEEK_SET;
-    else if (type == PDSEEK_CUR)
-        nWhence = SEEK_CUR;
-    else if (type == PDSEEK_END)
-        nWhence = SEEK_END;
-    else
+    if (type != PDSEEK_BEGIN && type != PDSEEK_CUR && type != PDSEEK_END)
         return 0;
-    return static_cast<int32_t>(lseek(m_hFile, lPos, nWhence));
+    if (m_hFile == -1)
+        return -1;
+    const int64_t nBase = type == PDSEEK_BEGIN ? 0 : (type == PDSEEK_CUR ? m_nPos : Size());
+    // As lseek: a position before the start is refused and nothing moves;
+    // one past the end is allowed.
+    if (nBase + lPos < 0)
+        return -1;
+    m_nPos = nBase + lPos;
+    return static_cast<int32_t>(m_nPos);
 }
 
 int32_t CPDFileArchive::Tell()
 {
-    return static_cast<int32_t>(lseek(m_hFile, 0, SEEK_CUR));
+    return m_hFile == -1 ? -1 : static_cast<int32_t>(m_nPos);
 }
 
 DWORD CPDFileArchive::GetArchiveSize()
 {
-    off_t nPos = lseek(m_hFile, 0, SEEK_CUR);
-    if (nPos < 0)
-        return 0;
-    off_t nEnd = lseek(m_hFile, 0, SEEK_END);
-    lseek(m_hFile, nPos, SEEK_SET);
-    return nEnd < 0 ? 0 : static_cast<DWORD>(nEnd);
+    return m_hFile == -1 ? 0 : static_cast<DWORD>(Size());
 }
 
 bool CPDFileArchive::Truncate()
 {
-    return m_hFile != -1 && ftruncate(m_hFile, 0) == 0;
+    if (m_hFile == -1)
+        return false;
+    // What this archive wrote before is cut with the rest; what the others
+    // hold goes to the file first, to be cut as well.
+    Forget();
+    ShareFile(true);
+    m_nFileSize = -1;
+    return ftruncate(m_hFile, 0) == 0;
 }

@@ -6,8 +6,11 @@
 #include "docshare/common/pdcommon/PDDef.h"
 #include "docshare/common/pdcommon/PDMem.h"
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 enum CPDSeekType {
     PDSEEK_BEGIN = 0,
@@ -176,7 +179,13 @@ private:
     void Empty();
 };
 
-// An archive over an open file descriptor (-1 while closed).
+// An archive over an open file descriptor (-1 while closed). Reads and
+// writes go through a buffer of the archive's own, so that the many small
+// fields of a document cost no system call each. The open file archives of
+// a thread keep one view of each file: before one of them reads the file or
+// starts writing to it, the others on the same file write back what they
+// hold and drop what they read. Archives over one file are used on one
+// thread.
 class CPDFileArchive : public CPDArchive {
 public:
     CPDFileArchive();
@@ -195,17 +204,53 @@ public:
     // taken as the open flags. A created file is owner-read (nAccess 1),
     // owner-write (2) or owner-read-write. False when a file is already open.
     bool OpenFile(const wchar_t* lpFileName, DWORD dwCreationDesc, unsigned char nAccess);
+    // Writes back what is buffered, then closes; a failure to write back can
+    // only be seen through Flush before.
     void Close();
     bool IsOpen() const { return m_hFile != -1; }
     // Takes over an open descriptor; false when a file is already open.
-    bool AttachFile(int hFile)
-    {
-        if (m_hFile != -1 || hFile < 0)
-            return false;
-        m_hFile = hFile;
-        return true;
-    }
+    bool AttachFile(int hFile);
+    // Writes back what the archive holds for the file: false when the file
+    // refused any of the bytes written since it was opened.
+    bool Flush();
+    // Writes back what every file archive of this thread holds, so that the
+    // files can be looked at by name.
+    static void FlushAll();
 
 protected:
     int m_hFile = -1;
+
+private:
+    void Opened();
+    void Forget();
+    bool Dirty() const { return m_nDirtyTo > m_nDirtyFrom; }
+    bool SameFile(const CPDFileArchive& other) const;
+    // Has the other archives on this file write back what they hold, and
+    // (bWriting) forget what they read, since this one is about to change it.
+    void ShareFile(bool bWriting);
+    void DropIfStale();
+    bool WriteBack();
+    bool Fill();
+    int64_t Size();
+
+    std::unique_ptr<unsigned char[]> m_pBuffer;
+    int64_t m_nPos = 0;
+    // The buffer holds the file's bytes from m_nBufferAt on, m_nBuffered of
+    // them; those from m_nDirtyFrom to m_nDirtyTo are not in the file yet.
+    int64_t m_nBufferAt = 0;
+    uint32_t m_nBuffered = 0;
+    uint32_t m_nDirtyFrom = 0;
+    uint32_t m_nDirtyTo = 0;
+    // The file's size, -1 while not known.
+    int64_t m_nFileSize = -1;
+    dev_t m_nDevice = 0;
+    ino_t m_nInode = 0;
+    bool m_bIdentified = false;
+    bool m_bWritable = false;
+    bool m_bStale = false;
+    bool m_bFailed = false;
+    // The open file archives of this thread, newest first.
+    static thread_local CPDFileArchive* t_pFirstOpen;
+    CPDFileArchive* m_pPrevOpen = nullptr;
+    CPDFileArchive* m_pNextOpen = nullptr;
 };

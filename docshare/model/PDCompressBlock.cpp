@@ -127,7 +127,7 @@ bool PDCompress::DecompressFileFromArchive(CPDArchive& ar, const wchar_t* lpPath
     if (bOk && pData)
         bOk = file.Write(pData, dwSize) == dwSize;
     delete[] pData;
-    return bOk;
+    return bOk && file.Flush();
 }
 
 bool PDCompress::CompressFileToArchive(CPDArchive& ar, const wchar_t* lpPathname)

@@ -172,6 +172,10 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar)
         nNext = oHeader.GetNextPageOffset();
         return true;
     });
+    if (!pages.Flush()) {
+        TraceFileError("CPDDocument: the page file cannot be written");
+        return false;
+    }
     return true;
 }
 
@@ -188,6 +192,10 @@ bool CPDDocument::LoadAllShareObjectsData(CPDArchive& ar)
     WalkChain(ar, nBase, [&](int32_t nPos, int32_t& nNext) {
         return CopyTableRecord(ar, nPos, shared, nPos - nBase, nNext);
     });
+    if (!shared.Flush()) {
+        TraceFileError("CPDDocument: the shared-object file cannot be written");
+        return false;
+    }
     return true;
 }
 
@@ -387,6 +395,10 @@ uint8_t CPDDocument::Save(const wchar_t* lpszPathName, uint8_t nSaveType, const 
     SetAnnotationObjectOffset(bAnnot ? nAnnot : -1);
     ar.Seek(PDSEEK_BEGIN, 0);
     m_pPDDocumentHeader->SerializeToArchive(ar, *this, PD_POLICY_DOCUMENT);
+    if (!ar.Flush()) {
+        TraceFileError("CPDDocument: the document file cannot be written");
+        return 0;
+    }
     ar.Close();
     SetModifiedFlag(0);
     return 1;
@@ -516,6 +528,10 @@ bool CPDDocument::SaveAsOriginal(const wchar_t* lpszPathName)
     pClone->SetAnnotationObjectOffset(bAnnot ? nAnnot : -1);
     ar.Seek(PDSEEK_BEGIN, 0);
     pClone->SerializeToArchive(ar, *this, PD_POLICY_EARLY);
+    if (!ar.Flush()) {
+        TraceFileError("CPDDocument: the document file cannot be written");
+        return false;
+    }
     ar.Close();
     SetModifiedFlag(0);
     return true;

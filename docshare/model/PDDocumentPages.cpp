@@ -222,7 +222,7 @@ bool CPDDocument::SetPageRotationDegreeByPageID(int nPageNo, int nDegree)
         CPDFileArchive ar;
         ar.AttachFile(hFile);
         const int32_t nOffset = GetStoredPageOffset(nPageNo);
-        if (nOffset >= 0 && !RewritePageRecordHeader(ar, nOffset, nullptr, &nDegree))
+        if (nOffset >= 0 && (!RewritePageRecordHeader(ar, nOffset, nullptr, &nDegree) || !ar.Flush()))
             TracePageFileError("CPDDocument: the stored page's rotation cannot be changed");
         SetModifiedFlag(1);
     }

@@ -81,12 +81,15 @@ bool CPDDocument::IsTempPgxFileExist() const
 
 bool CPDDocument::IsTempFileEmpty() const
 {
+    // The file's size by name counts what archives still hold for it.
+    CPDFileArchive::FlushAll();
     struct stat st;
     return !StatRegular(m_strTempFilename, st) || st.st_size == 0;
 }
 
 bool CPDDocument::IsTempPgxFileEmpty() const
 {
+    CPDFileArchive::FlushAll();
     struct stat st;
     return !StatRegular(m_strTempPgxFilename, st) || st.st_size == 0;
 }
@@ -185,6 +188,10 @@ bool CPDDocument::AppendTableRecord(CPDObjectTable& oTable)
             ar.Seek(PDSEEK_BEGIN, nLast);
             oLast.SerializeTableToArchive(ar, PD_POLICY_CURRENT_AS_READ);
         }
+    }
+    if (!ar.Flush()) {
+        g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, "CPDDocument: the shared-object file cannot be written");
+        return false;
     }
     m_aTableRecords.push_back({oTable.GetObjectTableID(), nEnd});
     return true;

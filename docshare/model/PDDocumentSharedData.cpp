@@ -89,6 +89,10 @@ bool CPDDocument::SavePageContentDataBlock(CPDDataBlock* pBlock, int nPageNo)
     }
     if (m_nLastPageRecord >= 0 && !RewritePageRecordHeader(ar, m_nLastPageRecord, &nEnd, nullptr))
         TraceBlockError("CPDDocument: the previous page record cannot be linked");
+    if (!ar.Flush()) {
+        TraceBlockError("CPDDocument: the page record cannot be written");
+        return false;
+    }
     m_nLastPageRecord = nEnd;
     SetPageOffset(nPageNo, nEnd);
     return true;

@@ -515,7 +515,10 @@ void CRvnVidPanel::CloseChannel()
 
 void CRvnVidPanel::RestartStream()
 {
-    if (m_pChannel)
-        m_pChannel->Reset();
+    // The channel's reset renews its decoder only: its frame assembly still
+    // remembers the last packets it handed on and drops, as overtaken, every
+    // packet a little behind them, which a stream played again or skipped
+    // back to is. The next packet opens a fresh channel.
+    CloseChannel();
     m_bWaitKey = true;
 }

@@ -82,7 +82,8 @@ private:
     void TakeKey();
     void LendCipher();
     void CloseChannel();
-    // Drops what the channel holds and waits for the next key picture.
+    // Drops the channel with what it holds; the next packet opens a new one,
+    // which waits for a key picture.
     void RestartStream();
     void Notify(uint32_t code, uintptr_t param);
     static int ResizeOnMainLoop(void* self);

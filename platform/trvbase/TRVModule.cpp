@@ -2,6 +2,7 @@
 #include "platform/trvbase/TRVModule.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -31,17 +32,33 @@ TRVModule::~TRVModule()
 bool TRVModule::Load(const char* lpszFileName)
 {
     Unload();
-    if (!lpszFileName || !*lpszFileName)
+    m_strLoadError.clear();
+    if (!lpszFileName || !*lpszFileName) {
+        m_strLoadError = "no library named";
         return false;
+    }
     m_hLib = dlopen(lpszFileName, RTLD_NOW | RTLD_LOCAL);
     // A bare name the system loader did not find is looked for beside this
     // library (its run path says the same, but a sanitizer's dlopen wrapper
     // searches as if it were the caller).
     if (!m_hLib && !std::strchr(lpszFileName, '/')) {
+        const char* first = dlerror();
+        const std::string why = first ? first : "";
         std::string folder = OwnFolder();
         if (!folder.empty())
             m_hLib = dlopen((folder + lpszFileName).c_str(), RTLD_NOW | RTLD_LOCAL);
+        // The search beside this library says more when the library is
+        // there but cannot be loaded; else the system loader's search does.
+        if (!m_hLib) {
+            const char* second = dlerror();
+            m_strLoadError = second && access((folder + lpszFileName).c_str(), F_OK) == 0 ? second : why;
+        }
+    } else if (!m_hLib) {
+        const char* why = dlerror();
+        m_strLoadError = why ? why : "";
     }
+    if (!m_hLib && m_strLoadError.empty())
+        m_strLoadError = "the system loader gave no reason";
     return m_hLib != nullptr;
 }
 

@@ -1,6 +1,8 @@
 // Loader of shared libraries by file name, through the system loader.
 #pragma once
 
+#include <string>
+
 #include "platform/trvbase/TRVBaseDef.h"
 
 class TRV_EXPORT TRVModule {
@@ -20,7 +22,11 @@ public:
     // The address of an export, null when absent or when nothing is loaded.
     void* GetSymbol(const char* lpszName) const;
     void Unload();
+    // Why the last Load failed, as the system loader said it (empty after
+    // a load that succeeded).
+    const std::string& GetLoadError() const { return m_strLoadError; }
 
 private:
     void* m_hLib = nullptr;
+    std::string m_strLoadError;
 };

@@ -126,6 +126,8 @@ public:
     void DestroyPlaybackThread();
     void SyncPlayback(uint32_t dwNow);
     void CheckAudioQueue(uint32_t dwNow);
+    // The queue drain step: 20 ms with a telephone session list, else 30 ms.
+    uint32_t DrainStepMs() const;
     void RefreshVolume(uint32_t dwNow);
 
     // State the tests and the thread read.

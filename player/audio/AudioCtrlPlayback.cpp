@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kLoopMs = 10;
 constexpr uint32_t kStartPollMs = 5;
 constexpr uint32_t kVolumePollMs = 400;
 constexpr uint32_t kMaxDrainSteps = 3;
@@ -80,7 +79,10 @@ void CAudioCtrl::Playback()
         }
         if (m_pfnLoopStep)
             m_pfnLoopStep(now);
-        Sleep(kLoopMs);
+        // One pass a drain step: the queues move a step at a time and the
+        // driver's timer step is state only, so waking more often costs
+        // processor time and plays nothing sooner.
+        Sleep(DrainStepMs());
     }
     m_bPlaybackThreadRunning = 0;
 }
@@ -153,9 +155,14 @@ void CAudioCtrl::SyncPlayback(uint32_t dwNow)
     }
 }
 
+uint32_t CAudioCtrl::DrainStepMs() const
+{
+    return m_bTelSessionInfo ? 20 : 30;
+}
+
 void CAudioCtrl::CheckAudioQueue(uint32_t dwNow)
 {
-    const uint32_t step = m_bTelSessionInfo ? 20 : 30;
+    const uint32_t step = DrainStepMs();
     const uint32_t elapsed = dwNow - m_dwLastQueueTick;
     const uint32_t steps = elapsed >= kMaxDrainSteps * step ? kMaxDrainSteps : elapsed / step;
     if (steps == 0)

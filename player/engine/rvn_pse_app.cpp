@@ -70,6 +70,7 @@ bool MapProviderStatus(uint32_t dwCode, uint32_t& dwValue)
         {RVN_PSE_EVENT_PROVIDER_JOINED, RVN_PSE_EVENT_PROVIDER_JOINED, RVN_PSE_EVENT_PROVIDER_JOINED},
         {RVN_PSE_EVENT_PROVIDER_JOIN_FAILED, RVN_PSE_EVENT_PROVIDER_JOIN_FAILED,
          RVN_PSE_EVENT_PROVIDER_JOIN_FAILED},
+        {RVN_PROVIDER_STATUS_PROBLEM, RVN_PROVIDER_STATUS_PROBLEM, RVN_PSE_EVENT_PROVIDER_PROBLEM},
     };
     for (const Range& r : kRanges) {
         if (dwCode >= r.first && dwCode <= r.last) {
@@ -314,7 +315,16 @@ uint32_t CRVNPSEApp::JoinRVNProvider(const tagRVNPSESessionInfo& info, int bLoca
         SetWorkStatus(RVN_PSE_STATUS_JOINING);
         if (m_pCtrl)
             m_pCtrl->SetConnectState(RVN_PFW_PSE_CONN_STATE_INIT);
-        dwResult = m_pSCCMgr->JoinRVNProvider(join, bLocal);
+        // A library the engine could not load is said at every open; one
+        // without which nothing plays closes the recording at once instead
+        // of leaving it loading for good.
+        bool bFatal = false;
+        for (const CRVNPSESCCMgr::LoadProblem& problem : m_pSCCMgr->GetLoadProblems()) {
+            ReportProblem(problem.text, problem.bFatal);
+            bFatal = bFatal || problem.bFatal;
+        }
+        if (!bFatal)
+            dwResult = m_pSCCMgr->JoinRVNProvider(join, bLocal);
     }
     StartTimer();
     return dwResult;
@@ -360,6 +370,10 @@ void CRVNPSEApp::DrainProviderStatus()
             bJoined = true;
         } else if (dwValue == RVN_PSE_EVENT_PROVIDER_JOIN_FAILED) {
             SetWorkStatus(RVN_PSE_STATUS_CLOSING);
+        } else if (dwValue == RVN_PSE_EVENT_PROVIDER_PROBLEM) {
+            std::string text;
+            while (m_pSCCMgr && m_pSCCMgr->TakeProviderProblem(text))
+                ReportProblem(text, false);
         } else {
             ReportError(dwValue);
             if (IsCloseCode(dwValue))
@@ -371,6 +385,15 @@ void CRVNPSEApp::DrainProviderStatus()
         if (m_pReqMgr)
             m_pReqMgr->RequestInitData();
     }
+}
+
+void CRVNPSEApp::ReportProblem(const std::string& text, bool bFatal)
+{
+    RVNPseLog(3, "Problem%s: %s", bFatal ? " (the recording closes)" : "", text.c_str());
+    SendPDUToPFW(APPSVR_PROTOCOLTYPE_RVN2_CONF, RVN_PFW_PSE_INIT_DATA_TYPE_PROBLEM, uint32_t(text.size()),
+                 reinterpret_cast<const uint8_t*>(text.data()));
+    if (bFatal)
+        SetWorkStatus(RVN_PSE_STATUS_CLOSING);
 }
 
 void CRVNPSEApp::ReportError(uint32_t dwCode)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "player/engine/rvn_pse_buffer.h"
@@ -37,6 +38,8 @@ enum {
 // Engine events queued beside the mapped provider codes.
 constexpr uint32_t RVN_PSE_EVENT_PROVIDER_JOINED = 110001;
 constexpr uint32_t RVN_PSE_EVENT_PROVIDER_JOIN_FAILED = 110002;
+// The provider has problem texts for the user (RVN_PROVIDER_STATUS_PROBLEM).
+constexpr uint32_t RVN_PSE_EVENT_PROVIDER_PROBLEM = 110003;
 // Reported when telephony parameters are missing after the init data.
 constexpr uint32_t RVN_ERROR_CODE_AUDIO_INVALID = 513;
 constexpr uint32_t RVN_PSE_TICK_MS = 20;
@@ -67,6 +70,10 @@ public:
     void RemoveAudioSession();
     uint32_t GetCurrentPlayTime(int bReport);
     void SetBrowserType(uint32_t) {}
+
+    // Tells the framework, and so the user, of a problem the engine met;
+    // a fatal one closes the recording (nothing of it can be played).
+    void ReportProblem(const std::string& text, bool bFatal);
 
     // From any thread.
     void SetProviderStatus(uint32_t dwCode);

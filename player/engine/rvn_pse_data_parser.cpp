@@ -1,5 +1,6 @@
 #include "player/engine/rvn_pse_data_parser.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -10,7 +11,6 @@
 namespace {
 
 constexpr uint32_t kNoConfInfo = 4006;
-constexpr uint32_t kArmDecodeFailed = 3058;
 constexpr uint32_t kTelephonySession = 5;
 constexpr uint32_t kDocShareCache = 99;
 constexpr uint32_t kRecordHead = 10;
@@ -25,6 +25,12 @@ uint32_t Le32(const uint8_t* p)
 uint16_t Le16(const uint8_t* p)
 {
     return uint16_t(p[0] | p[1] << 8);
+}
+
+// Sessions whose records the session data reader decodes packet by packet.
+bool IsSessionReaderData(uint32_t dwSessionType)
+{
+    return dwSessionType == 20 || dwSessionType == 21 || dwSessionType == 51;
 }
 
 // One item of an index or raw delivery.
@@ -276,6 +282,14 @@ int CRVNDATAParser::HandleSessionData(uint32_t dwSessionType, const uint8_t* lpD
                       "Error! HandleSessionData : the Actual length is bigger than total, Actual len = %u,total len "
                       "= %u, sessionid = %u",
                       L, dwLeft, dwSessionType);
+            // A record cut short (the recording ends inside it) still holds
+            // whole packets of voice or video at its front: the session
+            // reader takes what decodes and stops at the cut.
+            if (dwLeft > kRecordHead && IsSessionReaderData(dwSessionType)) {
+                m_record.assign(lpData + kRecordHead, lpData + dwLeft);
+                m_sink.HandleSessionData(dwSessionType, m_record.data(), dwLeft - kRecordHead, Le32(lpData + 4),
+                                         Le16(lpData + 8), nEnd);
+            }
             break;
         }
         const uint32_t dwStamp = Le32(lpData + 4);
@@ -284,7 +298,7 @@ int CRVNDATAParser::HandleSessionData(uint32_t dwSessionType, const uint8_t* lpD
         dwLeft -= L + kRecordHead;
         lpData += L + kRecordHead;
         nResult = m_sink.HandleSessionData(dwSessionType, m_record.data(), L, dwStamp, wWord, dwLeft < 1 ? nEnd : 0);
-        CheckArmParseResult(nResult);
+        CheckArmParseResult(nResult, dwStamp);
         CalculateMaxTimeStamp(dwStamp, 0);
     }
     return nResult;
@@ -312,7 +326,7 @@ static int WalkRecords(CRVNDATAParser& parser, std::vector<uint8_t>& record, con
         dwLeft -= L + kRecordHead;
         lpData += L + kRecordHead;
         nResult = handle(record.data(), L, dwStamp);
-        parser.CheckArmParseResult(nResult);
+        parser.CheckArmParseResult(nResult, dwStamp);
         parser.CalculateMaxTimeStamp(dwStamp, 0);
     }
     return nResult;
@@ -424,21 +438,43 @@ int CRVNDATAParser::LoadCCByPFW()
     }
     m_pApp->CheckOptionAndPauseInfo();
     if (PackConfInfoToPFW()) {
-        if (m_pSessActMgr)
-            m_pSessActMgr->PrepareSAInfo();
+        // Without a session that has data the framework loads no module and
+        // the engine would wait for them for good.
+        if (m_pSessActMgr && !m_pSessActMgr->PrepareSAInfo())
+            m_pApp->ReportProblem("Nothing of this recording can be played: its conference data names no session "
+                                  "that has recorded data (the conference data may be damaged).",
+                                  true);
         return 0;
     }
+    m_pApp->ReportProblem("The recording cannot be played: its conference data holds no record of the meeting "
+                          "(the conference data may be damaged).",
+                          false);
     m_pApp->SetProviderStatus(kNoConfInfo);
     return 1;
 }
 
-void CRVNDATAParser::CheckArmParseResult(int32_t nResult)
+void CRVNDATAParser::CheckArmParseResult(int32_t nResult, uint32_t dwStamp)
 {
     if (nResult != RVNARM_DECODE_ERROR)
         return;
-    RVNPseLog(3, "Arm parse result error, exception catched!");
-    if (m_pApp)
-        m_pApp->SetProviderStatus(kArmDecodeFailed);
+    RVNPseLog(3, "Arm parse result error, exception catched! time stamp = %u", dwStamp);
+    // One damaged record does not stop the recording: the reader left it
+    // out and the rest plays.
+    if (!m_pApp || m_bUndecodableTold)
+        return;
+    m_bUndecodableTold = true;
+    const uint32_t dwStart = m_pApp->GetRecordStartTime();
+    char szText[256];
+    if (dwStart && dwStamp >= dwStart)
+        snprintf(szText, sizeof szText,
+                 "A damaged record of the recording, %u:%02u into it, cannot be read and is left out; what it "
+                 "held (an event, a participant or shared content) is missing. The rest plays.",
+                 (dwStamp - dwStart) / 60000, (dwStamp - dwStart) / 1000 % 60);
+    else
+        snprintf(szText, sizeof szText,
+                 "A damaged record of the recording cannot be read and is left out; what it held (an event, a "
+                 "participant or shared content) is missing. The rest plays.");
+    m_pApp->ReportProblem(szText, false);
 }
 
 void CRVNDATAParser::CalculateMaxTimeStamp(uint32_t dwTime, int bUpdateMeeting)
@@ -505,6 +541,7 @@ void CRVNDATAParser::ClearConfDataInfo()
     m_hostChanges.clear();
     ClearRVNTokenTime();
     m_bAllInitData = 0;
+    m_bUndecodableTold = false;
     m_dwMaxTimeStamp = 0;
     m_strRecordVersion = TRVString();
     m_pSessActMgr.reset();

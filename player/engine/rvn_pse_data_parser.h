@@ -103,7 +103,9 @@ public:
     void SetRecordVersion(const TRVString& s) { m_strRecordVersion = s; }
     const TRVString& GetRecordVersion() const { return m_strRecordVersion; }
     TRVString GetHostNameByID(uint32_t dwNodeId) const;
-    void CheckArmParseResult(int32_t nResult);
+    // A record the conference reader could not decode (of the record time
+    // dwStamp) is left out and told of once per recording.
+    void CheckArmParseResult(int32_t nResult, uint32_t dwStamp);
     void CalculateMaxTimeStamp(uint32_t dwTime, int bUpdateMeeting);
     uint32_t GetMaxTimeStamp() const { return m_dwMaxTimeStamp; }
     size_t GetRosterCount() const { return m_roster.size(); }
@@ -151,6 +153,7 @@ private:
     CRVNPSESCCMgr* m_pSCCMgr = nullptr;
     CRVNArmDataParser m_sink;
     int m_bAllInitData = 0;
+    bool m_bUndecodableTold = false;
     std::vector<RosterEntry> m_roster;
     uint32_t m_dwMaxTimeStamp = 0;
     std::unique_ptr<CPSETeleMgr> m_pTeleMgr;

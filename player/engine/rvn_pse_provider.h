@@ -51,6 +51,15 @@ public:
     virtual void OnRVNSave(uint32_t dwResult) = 0;
 };
 
+// A provider status beside the file layer's and the session's: the provider
+// met something the user must hear of (data missing or damaged) and plays
+// on; the engine takes the texts one by one with GetRVNOpt.
+constexpr uint32_t RVN_PROVIDER_STATUS_PROBLEM = 3090;
+// GetRVNOpt option: pValue becomes the oldest problem text not yet taken (a
+// C string that stays the provider's until the next call), null when none
+// is left.
+constexpr uint32_t RVN_PROVIDER_OPT_PROBLEM = 5;
+
 // The provider's notice callback for its HTTP proxy layer.
 typedef void (*RVNHttpProxyNotifyFn)(uint32_t dwFlag, const char* szMsg);
 

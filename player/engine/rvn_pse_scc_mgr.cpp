@@ -30,11 +30,15 @@ void KeepLoaded(std::unique_ptr<TRVModule>& module)
     kept.push_back(std::move(module));
 }
 
-std::unique_ptr<TRVModule> LoadModule(const char* name)
+// Null, with the loader's reason in why, when the library does not load.
+std::unique_ptr<TRVModule> LoadModule(const char* name, std::string& why)
 {
     std::unique_ptr<TRVModule> module(new (std::nothrow) TRVModule);
-    if (module && !module->Load(name))
+    why = module ? "" : "no memory";
+    if (module && !module->Load(name)) {
+        why = module->GetLoadError();
         module.reset();
+    }
     return module;
 }
 
@@ -90,24 +94,53 @@ int CRVNPSESCCMgr::Initialize(IPSEDataParser* pParser)
     m_pSink.reset(new (std::nothrow) CRVNPSESCCCtrl(this));
     if (!m_pSink)
         return 0;
+    m_loadProblems.clear();
     if (!LoadProvider()) {
         RVNPseLog(3, "Error! Load provider fail!");
+        NoteLoadProblem(m_pProviderModule, RVN_PSE_PROVIDER_LIBRARY, "CreateRVNProvider", false, true,
+                        "no recording can be opened");
         return 0;
     }
     if (!LoadArmReader()) {
         RVNPseLog(3, "Error! Load armreader fail!");
+        NoteLoadProblem(m_pArmModule, RVN_PSE_ARM_LIBRARY, "CreateRVNARMInst", m_pParser != nullptr, true,
+                        "the recording's conference data cannot be read, so the recording cannot be played");
         return 0;
     }
     if (!LoadSessionReader()) {
         RVNPseLog(3, "Error! Load mmsreader fail!");
+        NoteLoadProblem(m_pMmsModule, RVN_PSE_MMS_LIBRARY, "CreateMmSessionReader", m_pParser != nullptr, false,
+                        "the recording plays without its voice and camera video");
         return 0;
     }
     return 1;
 }
 
+void CRVNPSESCCMgr::NoteLoadProblem(const std::unique_ptr<TRVModule>& module, const char* library, const char* entry,
+                                    bool bMade, bool bFatal, const char* without)
+{
+    std::string why;
+    if (!module)
+        why = "cannot be loaded (" + m_strLoadError + ")";
+    else if (!module->GetSymbol(entry))
+        why = std::string("lacks its entry point ") + entry;
+    else
+        why = bMade ? "could not make its object" : "cannot be used";
+    m_loadProblems.push_back({bFatal, std::string("The player's library ") + library + " " + why + ": " + without + "."});
+}
+
+bool CRVNPSESCCMgr::TakeProviderProblem(std::string& text)
+{
+    void* value = nullptr;
+    if (!m_pProvider || m_pProvider->GetRVNOpt(RVN_PROVIDER_OPT_PROBLEM, value) != 0 || !value)
+        return false;
+    text = static_cast<const char*>(value);
+    return true;
+}
+
 int CRVNPSESCCMgr::LoadProvider()
 {
-    m_pProviderModule = LoadModule(RVN_PSE_PROVIDER_LIBRARY);
+    m_pProviderModule = LoadModule(RVN_PSE_PROVIDER_LIBRARY, m_strLoadError);
     auto create = Bind<CreateRVNProviderFn>(m_pProviderModule, "CreateRVNProvider");
     if (!create || create(m_pSink.get(), &m_pProvider) != 0)
         return 0;
@@ -124,14 +157,14 @@ int CRVNPSESCCMgr::LoadProvider()
 
 int CRVNPSESCCMgr::LoadArmReader()
 {
-    m_pArmModule = LoadModule(RVN_PSE_ARM_LIBRARY);
+    m_pArmModule = LoadModule(RVN_PSE_ARM_LIBRARY, m_strLoadError);
     auto create = Bind<CreateRVNARMInstFn>(m_pArmModule, "CreateRVNARMInst");
     return create && m_pParser && create(m_pParser->GetARMReaderPointer()) == 0;
 }
 
 int CRVNPSESCCMgr::LoadSessionReader()
 {
-    m_pMmsModule = LoadModule(RVN_PSE_MMS_LIBRARY);
+    m_pMmsModule = LoadModule(RVN_PSE_MMS_LIBRARY, m_strLoadError);
     auto create = Bind<CreateMmSessionReaderFn>(m_pMmsModule, "CreateMmSessionReader");
     return create && m_pParser && create(m_pParser->GetMMSReader()) == 0;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/trvbase/TRVModule.h"
 #include "platform/trvbase/TRVTimer.h"
@@ -72,6 +74,16 @@ public:
     void SetBrowserType(uint32_t dwType);
     int IsProviderConnected() const { return m_bConnected; }
     int HasProvider() const { return m_pProvider != nullptr; }
+    // A library that could not be used, told as the user reads it; fatal
+    // when no recording can be played without it.
+    struct LoadProblem {
+        bool bFatal;
+        std::string text;
+    };
+    const std::vector<LoadProblem>& GetLoadProblems() const { return m_loadProblems; }
+    // The provider's next problem text (RVN_PROVIDER_STATUS_PROBLEM); false
+    // when it has none left.
+    bool TakeProviderProblem(std::string& text);
 
     // Routed from the provider's sink.
     void OnRVNProviderJoin(uint32_t dwResult);
@@ -86,7 +98,14 @@ private:
     int LoadArmReader();
     int LoadSessionReader();
 
+    // Notes why a library of this role could not be used.
+    void NoteLoadProblem(const std::unique_ptr<TRVModule>& module, const char* library, const char* entry, bool bMade,
+                         bool bFatal, const char* without);
+
     CRVNPSEApp* m_pApp;
+    std::vector<LoadProblem> m_loadProblems;
+    // The loader's reason of the last library that did not load.
+    std::string m_strLoadError;
     std::unique_ptr<CRVNPSESCCCtrl> m_pSink;
     IRVNProvider* m_pProvider = nullptr;
     IPSEDataParser* m_pParser = nullptr;

@@ -202,13 +202,14 @@ bool CPSESessActMgr::PrepareSAInfo()
     }
     for (uint32_t dwType : kept)
         CheckSADataInfoMap(dwType);
-    if (m_mapSAInfo.empty())
+    const bool bAny = !m_mapSAInfo.empty();
+    if (!bAny)
         RVNPseLog(3, "Error! No SA info!");
     if (!PackSAdataToPFW())
         RVNPseLog(3, "Error! Pack SA info error!");
     if (!PackTOCdataToPFW())
         RVNPseLog(3, "Error! Pack TOC info error!");
-    return true;
+    return bAny;
 }
 
 bool CPSESessActMgr::PackSAdataToPFW()

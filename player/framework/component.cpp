@@ -74,6 +74,22 @@ void CComponent::InitPrivateInterface()
     m_fpOnSetContainer = reinterpret_cast<RVNOnSetContainerProc>(m_Impl.GetProcessAddress("RVNOnSetContainer"));
 }
 
+bool CComponent::InsertModule(uintptr_t wParam, uintptr_t lParam)
+{
+    if (m_Impl.InsertObject(wParam, lParam, GetLibPath())) {
+        InitPrivateInterface();
+        return true;
+    }
+    RVNPFWLOG("InsertObject error %s", GetModuleName());
+    if (m_pMainFrame) {
+        TRVString text;
+        text.Printf("The %s module %s %s: the recording plays without it.", GetModuleName(), GetLibPath(),
+                    m_Impl.GetInsertError().c_str());
+        m_pMainFrame->ReportProblem(text);
+    }
+    return false;
+}
+
 void CComponent::OnCommand(uint32_t command, intptr_t lParam, uintptr_t wParam)
 {
     if (m_fpOnCommandInstance)

@@ -74,6 +74,9 @@ public:
     virtual bool OnCCNotify(uint32_t, uintptr_t) { return false; }
 
     void InitPrivateInterface();
+    // Loads the module library and makes its instance with these creation
+    // arguments; a module that cannot be used is reported to the user.
+    bool InsertModule(uintptr_t wParam, uintptr_t lParam);
     // lParam is pointer-sized: commands 20 to 22 carry a record's address.
     void OnCommand(uint32_t command, intptr_t lParam, uintptr_t wParam);
     void SetContainer(bool set);

@@ -51,16 +51,9 @@ bool CComponentUIFloat::CreateObject()
         return false;
     m_pView = m_pFloatWin->GetViewWindow();
     bool result = true;
-    if (m_flag & CC_FLAG_MODULE) {
-        if (kind == 2)
-            result = m_Impl.InsertObject(CanvasDisplay(m_pView), CanvasXid(m_pView), GetLibPath());
-        else
-            result = m_Impl.InsertObject(reinterpret_cast<uintptr_t>(m_pView), 0, GetLibPath());
-        if (result)
-            InitPrivateInterface();
-        else
-            RVNPFWLOG("InsertObject error %s", GetModuleName());
-    }
+    if (m_flag & CC_FLAG_MODULE)
+        result = kind == 2 ? InsertModule(CanvasDisplay(m_pView), CanvasXid(m_pView))
+                           : InsertModule(reinterpret_cast<uintptr_t>(m_pView), 0);
     if (m_flag & CC_FLAG_FLOAT) {
         const GdkColor& colour = gccinfo[CCInfoIndex(int32_t(m_sessionid))].color;
         TRVString line;
@@ -224,12 +217,7 @@ void CListWindow::Reset()
 
 bool CAudio::CreateObject()
 {
-    const bool loaded = m_Impl.InsertObject(0, 0, GetLibPath());
-    if (loaded)
-        InitPrivateInterface();
-    else
-        RVNPFWLOG("InsertObject error\n");
-    return loaded;
+    return InsertModule(0, 0);
 }
 
 bool CAudio::OnCCNotify(uint32_t code, uintptr_t param)
@@ -251,23 +239,13 @@ void CAS::Enable(bool visible)
 bool CAS::CreateObject()
 {
     RVNPFWLOG("CAS::CreateObject, 0x%p, %s", static_cast<void*>(m_pView), GetLibPath() ? GetLibPath() : "(null)");
-    const bool loaded = m_Impl.InsertObject(0, reinterpret_cast<uintptr_t>(m_pView), GetLibPath());
-    if (loaded)
-        InitPrivateInterface();
-    else
-        RVNPFWLOG("InsertObject error\n");
-    return loaded;
+    return InsertModule(0, reinterpret_cast<uintptr_t>(m_pView));
 }
 
 bool PDCComponentUI::CreateObject()
 {
     RVNPFWLOG("PDCComponentUI::CreateObject ()");
-    const bool loaded = m_Impl.InsertObject(CanvasDisplay(m_pView), CanvasXid(m_pView), GetLibPath());
-    if (loaded)
-        InitPrivateInterface();
-    else
-        RVNPFWLOG("InsertObject error");
-    return loaded;
+    return InsertModule(CanvasDisplay(m_pView), CanvasXid(m_pView));
 }
 
 void PDCComponentUI::Enable(bool visible)

@@ -111,10 +111,16 @@ void rvntoolbar_init(GTypeInstance* instance, gpointer)
     tb->date = Label();
     tb->split1 = gtk_vseparator_new();
     tb->time = Label();
-    for (GtkWidget* w : {tb->number, tb->split0, tb->date, tb->split1, tb->time}) {
+    for (GtkWidget* w : {tb->number, tb->split0, tb->date, tb->split1}) {
         gtk_box_pack_start(box, w, FALSE, FALSE, 0);
         gtk_widget_show(w);
     }
+    // The last text takes what the panel buttons leave and ends in "..."
+    // where it does not fit (its tooltip has all of it): the buttons never
+    // cover it.
+    gtk_label_set_ellipsize(GTK_LABEL(tb->time), PANGO_ELLIPSIZE_END);
+    gtk_misc_set_alignment(GTK_MISC(tb->time), 0.0f, 0.5f);
+    gtk_box_pack_start(box, tb->time, TRUE, TRUE, 0);
     tb->toolbox = gtk_hbox_new(FALSE, 0);
     gtk_box_pack_end(box, tb->toolbox, FALSE, FALSE, 0);
     gtk_widget_show(tb->toolbox);
@@ -305,6 +311,8 @@ void gtk_rvntoolbar_set_date(GtkWidget* widget, const gchar* text)
 
 void gtk_rvntoolbar_set_time(GtkWidget* widget, const gchar* text)
 {
-    if (GtkRvnToolBar* tb = Checked(widget))
+    if (GtkRvnToolBar* tb = Checked(widget)) {
         gtk_label_set_text(GTK_LABEL(tb->time), text);
+        gtk_widget_set_tooltip_text(tb->time, text && *text ? text : nullptr);
+    }
 }

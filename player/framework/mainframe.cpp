@@ -190,6 +190,10 @@ void CRVNMainFrame::OnCreateUI()
     m_wMainWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(m_wMainWindow), LoadString(700));
     gtk_widget_set_size_request(m_wMainWindow, 690, 427);
+    // At the work area's left: the side panels line its right edge.
+    const GdkRectangle area = winutils_work_area(nullptr);
+    gtk_window_move(GTK_WINDOW(m_wMainWindow), area.x, area.y);
+    winutils_keep_in_workarea(m_wMainWindow);
     gtk_widget_add_events(m_wMainWindow, GDK_PROPERTY_CHANGE_MASK);
     g_signal_connect(m_wMainWindow, "delete_event", G_CALLBACK(QuitProgram), this);
     g_object_set_data(G_OBJECT(m_wMainWindow), "rvnwindow", this);
@@ -604,10 +608,11 @@ uint32_t CRVNMainFrame::OnHandleCommand(uint32_t nCmdType, uintptr_t nCmdId, uin
         }
         break;
     case RVN_PLAY_UI_CMDTYPE_INIT_DATA: {
-        static const char* const kNames[] = {nullptr, "Session Active Data", "TOC Data", "Conference Information",
-                                             nullptr, nullptr, "Play Option", "Pause Option"};
+        static const char* const kNames[] = {nullptr,       "Session Active Data", "TOC Data", "Conference Information",
+                                             nullptr,       nullptr,               "Play Option", "Pause Option",
+                                             nullptr,       "Problem"};
         RVNPFWLOG("CRVNMainFrame::OnHandleCommand, nCmdId=%d. %u bytes %s", int(nCmdId), dwCmdSize,
-                  nCmdId >= 1 && nCmdId <= 7 && kNames[nCmdId] ? kNames[nCmdId] : "(not used)");
+                  nCmdId >= 1 && nCmdId <= 9 && kNames[nCmdId] ? kNames[nCmdId] : "(not used)");
         switch (nCmdId) {
         case 1:
             LoadSessAct(dwCmdSize, lpCmdContent);
@@ -623,6 +628,10 @@ uint32_t CRVNMainFrame::OnHandleCommand(uint32_t nCmdType, uintptr_t nCmdId, uin
             break;
         case 7:
             LoadPauseInfo(dwCmdSize, lpCmdContent);
+            break;
+        case RVN_CONN_CMDID_PROBLEM:
+            if (lpCmdContent && dwCmdSize)
+                ReportProblem(TRVString(std::string(reinterpret_cast<const char*>(lpCmdContent), dwCmdSize).c_str()));
             break;
         default:
             break;

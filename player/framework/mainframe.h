@@ -64,6 +64,9 @@ enum : uint32_t {
     RVN_FRAME_CONTENT = 0x100,
 };
 
+// The window role of the dialog that lists the problems the player met.
+constexpr char kProblemDialogRole[] = "rvn-problem";
+
 // Play state bits of the play logic.
 enum : uint32_t {
     RVN_PLAY_AUTO = 0x010000,
@@ -229,7 +232,8 @@ public:
     const TRVString& GetPlaybackURL1() const { return m_szPlaybackURL1; }
     const TRVString& GetPlaybackURL2() const { return m_szPlaybackURL2; }
     const TRVString& GetBrowserExecName() const { return m_szBrowserExecName; }
-    // The last error message shown in a dialog (empty: none).
+    // The last problem reported (empty: none); the dialog that lists the
+    // problems carries the window role kProblemDialogRole.
     const TRVString& GetLastErrorText() const { return m_szLastError; }
     GtkWidget* GetErrorDialog() const { return m_wErrorDialog; }
     CComponent* FindCComponent(int32_t type) const { return cc.Get(type); }
@@ -286,6 +290,13 @@ public:
     void RestoreFrame();
     static bool IsSameInfo(const CRVNSourceInfo& a, const CRVNSourceInfo& b);
     void PopupErrorMessage(uint32_t dwErrID);
+    // Tells the user of a problem the player met (a module or file that
+    // cannot be used, damaged data): one dialog lists every problem not yet
+    // dismissed; converting, the text goes to standard error. Always logged.
+    void ReportProblem(const TRVString& text);
+    // The text shown for an engine error id: for a saved recording's file
+    // errors, the file and the cause, then the general text.
+    TRVString ErrorMessage(uint32_t dwErrID) const;
     void ContinuePlaybackWithoutAudio();
     // 0 when the content was read, 1 when it was refused.
     uint32_t SetURLs(uint32_t dwLen, const uint8_t* lpBuffer);
@@ -312,7 +323,7 @@ private:
     void SetTitle(const char* text);
     void SendPlay(uint32_t cmd, uint32_t value);
     uint32_t UICommand(uint32_t type, uintptr_t w, uintptr_t l, uint8_t* content);
-    void ShowError(const TRVString& text);
+    static void ProblemDialogGone(GtkWidget*, gpointer data);
     void UpdateTotal(uint32_t total);
 
     static gboolean TimerCallback(gpointer data);
@@ -377,6 +388,8 @@ private:
     int m_timer_count = 0;
     uint32_t m_dwState = 0;
     bool m_bShowTOC = true;
+    // The table of contents showed by itself for the recording open.
+    bool m_bTocShown = false;
     bool m_bShowPList = true;
     bool m_bShowPlayCtrl = true;
     bool m_bNeedSkipAtBegin = false;
@@ -397,6 +410,7 @@ private:
     TRVString m_szDateText;
     TRVString m_szTimeText;
     TRVString m_szLastError;
+    std::vector<std::string> m_problems;
     uint32_t m_nPrevErrId = 0;
     bool m_bShowAudioInToc = true;
     std::vector<CComponent*> m_components;

@@ -288,8 +288,14 @@ void CRVNMainFrame::UpdateTocUI()
         FreeTocList(showall);
         return;
     }
+    // New rows hide the panel; it shows again as it was, and shows by
+    // itself the first time a recording's contents arrive.
+    const bool show = toc->IsVisible() || (!m_bTocShown && m_bShowTOC && showall && !RVNConverterMode());
+    m_bTocShown = true;
     toc->SetData(defaults, showall);
     toc->SetDuration(m_wStreamState ? gtk_streamstate_get_total_progress(m_wStreamState) : m_dwTotalTime / 100);
+    if (show)
+        EnableCComponent(1101, true);
 }
 
 void CRVNMainFrame::LoadConf(uint32_t dwCmdSize, const uint8_t* lpCmdContent)
@@ -323,9 +329,10 @@ void CRVNMainFrame::UpdateDateAndTime()
     TRVString date;
     date.Printf("%s, %s %02d, %04d", LoadString(1290 + uint32_t(tm.tm_wday)), LoadString(1270 + uint32_t(tm.tm_mon)),
                 tm.tm_mday, tm.tm_year + 1900);
-    const int hour = tm.tm_hour > 12 ? tm.tm_hour - 12 : tm.tm_hour;
+    bool pm = false;
+    const int hour = RVNTwelveHour(tm.tm_hour, &pm);
     TRVString clock;
-    clock.Printf("%02d:%02d %s, %s", hour, tm.tm_min, LoadString(tm.tm_hour >= 12 ? 1257 : 1256), zone.c_str());
+    clock.Printf("%02d:%02d %s, %s", hour, tm.tm_min, LoadString(pm ? 1257 : 1256), zone.c_str());
     m_szDateText = date;
     m_szTimeText = clock;
     const char* dateLabel = getenv("RS_DATELABEL");

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/trvbase/TRVFileDLG.h"
 #include "platform/trvbase/TRVStream.h"
@@ -89,6 +90,7 @@ void CRVNMainFrame::RVNOpenFile(RVNBOOL dwLocal, const tagRVNPSESessionInfo* lpI
     m_bFullPlay = true;
     m_bShowAudioInToc = true;
     m_nPrevErrId = 0;
+    m_bTocShown = false;
     if (!lpInfo || !lpInfo->pszAddr) {
         RVNPFWLOG("CRVNMainFrame::RVNOpenFile, no recording named (local=%d)", int(dwLocal));
         return;
@@ -165,6 +167,7 @@ void CRVNMainFrame::RVNReOpenFile(RVNBOOL dwLocal)
     m_dwState |= RVN_FRAME_OPEN | RVN_FRAME_ONLINE;
     m_bShowAudioInToc = true;
     m_nPrevErrId = 0;
+    m_bTocShown = false;
     UICommand(RVN_UI_PLAY_CMDTYPE_INITDATA, uintptr_t(dwLocal), 1,
               reinterpret_cast<uint8_t*>(&m_pSInfo2->GetSessionInfo()));
 }
@@ -227,19 +230,82 @@ void CRVNMainFrame::RestoreFrame()
         EnableMenuItem(m_wPlaybackMenu, m_wTimeCode && GTK_WIDGET_VISIBLE(m_wTimeCode) ? 0x8 : 0, -2);
 }
 
-void CRVNMainFrame::ShowError(const TRVString& text)
+void CRVNMainFrame::ReportProblem(const TRVString& text)
 {
+    if (text.Len() == 0)
+        return;
+    RVNPFWLOG("CRVNMainFrame::ReportProblem, %s", text.c_str());
     m_szLastError = text;
+    for (const std::string& shown : m_problems)
+        if (shown == text.c_str())
+            return;
+    m_problems.push_back(text.c_str());
+    if (RVNConverterMode()) {
+        // Converting: standard output carries the conversion's own lines.
+        fprintf(stderr, "%s\n", text.c_str());
+        return;
+    }
     if (!m_wMainWindow)
         return;
-    if (m_wErrorDialog)
-        gtk_widget_destroy(m_wErrorDialog);
+    // One dialog says everything the player knows is wrong; a later problem
+    // joins what it shows.
+    std::string all;
+    for (const std::string& line : m_problems)
+        all += (all.empty() ? "" : "\n\n") + line;
+    if (m_wErrorDialog) {
+        g_object_set(m_wErrorDialog, "text", all.c_str(), nullptr);
+        gtk_window_present(GTK_WINDOW(m_wErrorDialog));
+        return;
+    }
     m_wErrorDialog = gtk_message_dialog_new(GTK_WINDOW(m_wMainWindow), GTK_DIALOG_DESTROY_WITH_PARENT,
-                                            GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", text.c_str());
+                                            GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", all.c_str());
     gtk_window_set_title(GTK_WINDOW(m_wErrorDialog), LoadString(700));
+    gtk_window_set_role(GTK_WINDOW(m_wErrorDialog), kProblemDialogRole);
+    winutils_keep_in_workarea(m_wErrorDialog);
     g_signal_connect(m_wErrorDialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
-    g_signal_connect(m_wErrorDialog, "destroy", G_CALLBACK(gtk_widget_destroyed), &m_wErrorDialog);
+    g_signal_connect(m_wErrorDialog, "destroy", G_CALLBACK(ProblemDialogGone), this);
     gtk_widget_show(m_wErrorDialog);
+}
+
+void CRVNMainFrame::ProblemDialogGone(GtkWidget*, gpointer data)
+{
+    auto* frame = static_cast<CRVNMainFrame*>(data);
+    frame->m_wErrorDialog = nullptr;
+    frame->m_problems.clear();
+}
+
+TRVString CRVNMainFrame::ErrorMessage(uint32_t dwErrID) const
+{
+    // The file errors of a saved recording name the file and the cause; the
+    // general text follows.
+    const char* cause = nullptr;
+    switch (dwErrID) {
+    case 101:
+        cause = "it does not exist, or a folder on its path does not exist";
+        break;
+    case 102:
+        cause = "it is not a recording file: its header or index does not hold together";
+        break;
+    case 103:
+        cause = "there is no space left on the device";
+        break;
+    case 104:
+        cause = "permission to read it, or a folder on its path, was denied";
+        break;
+    case 105:
+        cause = "its name is not an absolute path the player can use";
+        break;
+    default:
+        break;
+    }
+    const tagRVNPSESessionInfo* info = m_pSInfo2 ? &m_pSInfo2->GetSessionInfo() : nullptr;
+    TRVString text;
+    if (cause && info && m_pSInfo2->IsLocal() && info->pszAddr)
+        text.Printf("The recording file \"%s\" cannot be opened: %s.\n\n%s", info->pszAddr, cause,
+                    ErrorText(dwErrID).c_str());
+    else
+        text = ErrorText(dwErrID);
+    return text;
 }
 
 namespace {
@@ -277,6 +343,7 @@ void CRVNMainFrame::PopupErrorMessage(uint32_t dwErrID)
             GtkWidget* ask = gtk_message_dialog_new(GTK_WINDOW(m_wMainWindow), GTK_DIALOG_DESTROY_WITH_PARENT,
                                                     GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, "%s",
                                                     LoadString(1411));
+            winutils_keep_in_workarea(ask);
             g_signal_connect(ask, "response", G_CALLBACK(OnAudioAnswer), this);
             gtk_widget_show(ask);
         } else {
@@ -298,7 +365,7 @@ void CRVNMainFrame::PopupErrorMessage(uint32_t dwErrID)
     if (!converter) {
         // Playing: the recording is closed already; the message is shown
         // and the window stays.
-        ShowError(ErrorText(dwErrID));
+        ReportProblem(ErrorMessage(dwErrID));
         return;
     }
     fputs(line, stdout);

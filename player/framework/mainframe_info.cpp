@@ -199,9 +199,10 @@ void CRVNMainFrame::OnPresentation()
         int hours = 0;
         RVNHostTimezone(hours);
         const struct tm tm = RVNHostTime(time_t(s / 1000) + time_t(m_dwBase), hours);
-        const int hour = tm.tm_hour > 12 ? tm.tm_hour - 12 : tm.tm_hour;
+        bool pm = false;
+        const int hour = RVNTwelveHour(tm.tm_hour, &pm);
         when.Printf("%02d/%02d/%04d %02d:%02d %s", tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900, hour, tm.tm_min,
-                    LoadString(tm.tm_hour >= 12 ? 1257 : 1256));
+                    LoadString(pm ? 1257 : 1256));
         const uint32_t pause = m_pPauseMgr ? m_pPauseMgr->GetTotalPauseTime(1) / 100 : 0;
         if (d > pause)
             d -= pause;

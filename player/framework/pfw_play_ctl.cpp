@@ -299,6 +299,7 @@ bool CRVNPfwPlayCtl::OnHandleInitData(uint32_t dwClass, uint32_t dwCode, uint32_
         case RVN_PFW_PSE_INIT_DATA_TYPE_ROSTERCHG: sub = RVN_CONN_CMDID_ROSTERCHG; break;
         case RVN_PFW_PSE_INIT_DATA_TYPE_PAUSE: sub = RVN_CONN_CMDID_PAUSEINFO; break;
         case RVN_PFW_PSE_INIT_DATA_TYPE_RECORD_VERSION: sub = RVN_CONN_CMDID_RECVER; break;
+        case RVN_PFW_PSE_INIT_DATA_TYPE_PROBLEM: sub = RVN_CONN_CMDID_PROBLEM; break;
         default: break;
         }
     } else if (dwClass == APPSVR_PROTOCOLTYPE_RVN2_OPTION && dwCode == RVN_PFW_PSE_INIT_DATA_TYPE_OPTION) {

@@ -8,13 +8,18 @@ CRVNContainer::~CRVNContainer()
 
 bool CRVNContainer::InsertObject(uintptr_t wParam, uintptr_t lParam, const char* lpszLibPath)
 {
-    if (!lpszLibPath)
+    m_strInsertError.clear();
+    if (!lpszLibPath) {
+        m_strInsertError = "has no library named";
         return false;
+    }
     // A second insert replaces the module held so far.
     if (m_hComponent)
         RemoveObject();
-    if (!Load(lpszLibPath) || !IsLoaded())
+    if (!Load(lpszLibPath) || !IsLoaded()) {
+        m_strInsertError = "cannot be loaded (" + GetLoadError() + ")";
         return false;
+    }
     if (!m_pfnNewInstance)
         m_pfnNewInstance = reinterpret_cast<RVNNewInstanceProc>(GetSymbol("RVNNewInstance"));
     if (!m_pfnDeleteInstance)
@@ -22,6 +27,9 @@ bool CRVNContainer::InsertObject(uintptr_t wParam, uintptr_t lParam, const char*
     if (m_pfnNewInstance && m_pfnDeleteInstance)
         m_hComponent = m_pfnNewInstance(wParam, lParam);
     if (!m_hComponent) {
+        m_strInsertError = m_pfnNewInstance && m_pfnDeleteInstance
+                               ? "could not make its instance"
+                               : "lacks its entry point RVNNewInstance or RVNDeleteInstance";
         Unload();
         m_pfnNewInstance = nullptr;
         m_pfnDeleteInstance = nullptr;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/trvbase/TRVModule.h"
 #include "player/framework/rvn_pfw_interface.h"
@@ -17,8 +18,11 @@ public:
     void RemoveObject();
     void* GetComponentHandle() const { return m_hComponent; }
     void* GetProcessAddress(const char* lpszName) const;
+    // Why the last InsertObject failed, worded to follow the library's name.
+    const std::string& GetInsertError() const { return m_strInsertError; }
 
 private:
+    std::string m_strInsertError;
     void* m_hComponent = nullptr;
     RVNNewInstanceProc m_pfnNewInstance = nullptr;
     RVNDeleteInstanceProc m_pfnDeleteInstance = nullptr;

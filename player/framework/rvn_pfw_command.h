@@ -46,6 +46,7 @@ enum {
     RVN_CONN_CMDID_OPTIONINFO = 6,
     RVN_CONN_CMDID_PAUSEINFO = 7,
     RVN_CONN_CMDID_RECVER = 8,
+    RVN_CONN_CMDID_PROBLEM = 9,
 };
 // Commands of the user interface to the framework.
 enum {

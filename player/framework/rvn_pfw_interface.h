@@ -145,6 +145,9 @@ enum {
     RVN_PFW_PSE_INIT_DATA_TYPE_OPTION = 5006,
     RVN_PFW_PSE_INIT_DATA_TYPE_PAUSE = 5007,
     RVN_PFW_PSE_INIT_DATA_TYPE_RECORD_VERSION = 5008,
+    // Not a blob of the recording: a problem the engine met that the user
+    // must hear of, as UTF-8 text without a terminator (class 100).
+    RVN_PFW_PSE_INIT_DATA_TYPE_PROBLEM = 5009,
 };
 // Module play commands and further module commands.
 enum {

@@ -10,7 +10,6 @@ namespace {
 constexpr uint32_t kSessMeeting = 100;
 constexpr uint32_t kSessAS = 4;
 constexpr uint32_t kSessPD = 6;
-constexpr uint32_t PM_HOUR = 12;
 constexpr uint32_t SECOND_UNIT = 1000;
 constexpr uint32_t MIN_UNIT = 60;
 constexpr uint32_t HOUR_UNIT = 3600;
@@ -331,11 +330,9 @@ bool CRVNTocInfo::GetEventGMString(uint32_t nIndex, TRVString& out) const
         struct tm local;
         if (!localtime_r(&t, &local))
             return false;
-        uint32_t hour = uint32_t(local.tm_hour);
-        if (hour <= PM_HOUR)
-            out.Printf(LoadString(1643), int(hour), local.tm_min);
-        else
-            out.Printf(LoadString(1642), int(hour - PM_HOUR), local.tm_min);
+        bool pm = false;
+        const int hour = RVNTwelveHour(local.tm_hour, &pm);
+        out.Printf(LoadString(pm ? 1642 : 1643), hour, local.tm_min);
         return true;
     }
     uint32_t begin = GetBeginTime();

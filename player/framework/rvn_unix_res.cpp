@@ -361,3 +361,11 @@ TRVString Ansi2TRVString(const char* lpszText, uint32_t)
 {
     return TRVString(lpszText);
 }
+
+int RVNTwelveHour(int hour24, bool* pPm)
+{
+    if (pPm)
+        *pPm = hour24 >= 12;
+    const int hour = hour24 % 12;
+    return hour == 0 ? 12 : hour;
+}

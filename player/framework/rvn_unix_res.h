@@ -23,6 +23,10 @@ const char* LoadString(uint32_t nID);
 // terminator; nothing for a null buffer or a negative nMax.
 void LoadString(uint32_t nID, char* lpszBuffer, int32_t nMax);
 
+// A 24-hour clock hour (0 to 23) as the player shows it, on the 12-hour
+// clock: 12 for midnight and for noon; *pPm is set from noon on.
+int RVNTwelveHour(int hour24, bool* pPm);
+
 class CRVNResModule {
 public:
     CRVNResModule() {}

@@ -8,11 +8,17 @@
 #include "player/framework/mainframe.h"
 #include "player/framework/rvn_toc_info.h"
 #include "player/framework/rvnpfwlog.h"
+#include "player/framework/winutils.h"
 
 namespace {
 
 const int kVideoHeight = 22 + 394 - 8;
 const int kPlainHeight = 22 + 576 - 8;
+const int kPanelWidth = 257;
+// Where a row's title starts (past the document icon), and the room of the
+// scroll bar and the borders beside the columns.
+const int kTitleLeft = 21;
+const int kScrollRoom = 24;
 
 void FreeItem(gpointer data, gpointer)
 {
@@ -99,7 +105,7 @@ bool CTocWindow::CreateObject()
     g_signal_connect(m_wList, "size-allocate", G_CALLBACK(OnSizeAllocate), this);
     g_signal_connect(m_wCheck, "toggled", G_CALLBACK(OnToggled), this);
     g_signal_connect(m_adjustment, "value-changed", G_CALLBACK(OnScroll), this);
-    gtk_window_set_default_size(GTK_WINDOW(m_pFloatWin->GetMainWindow()), 257, m_pFrame && m_pFrame->HasVideo()
+    gtk_window_set_default_size(GTK_WINDOW(m_pFloatWin->GetMainWindow()), kPanelWidth, m_pFrame && m_pFrame->HasVideo()
                                                                                     ? kVideoHeight
                                                                                     : kPlainHeight);
     SetDuration(0);
@@ -127,7 +133,7 @@ void CTocWindow::Reset()
     SetDuration(0);
     Enable(false);
     if (m_pFloatWin)
-        gtk_window_resize(GTK_WINDOW(m_pFloatWin->GetMainWindow()), 257,
+        gtk_window_resize(GTK_WINDOW(m_pFloatWin->GetMainWindow()), kPanelWidth,
                           m_pFrame && m_pFrame->HasVideo() ? kVideoHeight : kPlainHeight);
     m_bResetting = false;
     Redraw();
@@ -140,7 +146,33 @@ void CTocWindow::SetData(GList* pDefault, GList* pShowall)
         m_pDefaultList = pDefault;
     if (pShowall)
         m_pShowallList = pShowall;
+    // The panel as wide as its longest title needs (an activity such as
+    // "Share Document: Budget.ppt" would be cut at the 257 pixels of
+    // before), up to half the work area.
+    const int width = std::max(kPanelWidth, std::min(WidthForTitles(), winutils_work_area(nullptr).width / 2));
+    if (m_pFloatWin && width > kPanelWidth)
+        gtk_window_resize(GTK_WINDOW(m_pFloatWin->GetMainWindow()), width,
+                          m_pFrame && m_pFrame->HasVideo() ? kVideoHeight : kPlainHeight);
     Relayout();
+}
+
+int CTocWindow::WidthForTitles() const
+{
+    if (!m_wList)
+        return kPanelWidth;
+    int widest = 0;
+    PangoLayout* layout = gtk_widget_create_pango_layout(m_wList, "");
+    for (GList* it = m_pShowallList; it; it = it->next) {
+        const tagListItem* item = static_cast<const tagListItem*>(it->data);
+        int w = 0, h = 0;
+        pango_layout_set_text(layout, item && item->szActivity ? item->szActivity : "", -1);
+        pango_layout_get_pixel_size(layout, &w, &h);
+        widest = std::max(widest, w);
+    }
+    g_object_unref(layout);
+    // The row's icon margin and the clip's, the time column, the scroll bar
+    // and the borders.
+    return kTitleLeft + widest + 8 + m_nColumn2Width + kScrollRoom;
 }
 
 tagListItem* CTocWindow::GetListItem(int row) const
@@ -332,12 +364,12 @@ void CTocWindow::DrawRow(GdkDrawable* d, GdkGC* gc, PangoLayout* layout, const t
         gdk_draw_line(d, gc, 3 + 4, y + 11, 3 + 11, y + 11);
     }
     gdk_gc_set_rgb_fg_color(gc, &fg);
-    GdkRectangle clip = {21, y, std::max(0, m_nColumn1Width - 2 - 21), ITEM_HEIGHT};
+    GdkRectangle clip = {kTitleLeft, y, std::max(0, m_nColumn1Width - 2 - kTitleLeft), ITEM_HEIGHT};
     gdk_gc_set_clip_rectangle(gc, &clip);
     pango_layout_set_text(layout, item->szActivity ? item->szActivity : "", -1);
     int w = 0, h = 0;
     pango_layout_get_pixel_size(layout, &w, &h);
-    gdk_draw_layout(d, gc, 21, y + (ITEM_HEIGHT - h) / 2, layout);
+    gdk_draw_layout(d, gc, kTitleLeft, y + (ITEM_HEIGHT - h) / 2, layout);
     gdk_gc_set_clip_rectangle(gc, nullptr);
     pango_layout_set_text(layout, item->szTime ? item->szTime : "", -1);
     gdk_draw_layout(d, gc, m_nColumn1Width + 6, y + (ITEM_HEIGHT - h) / 2, layout);

@@ -155,6 +155,90 @@ void winutils_screen_get_size(GdkWindow*, gint* width, gint* height)
         *height = screen ? gdk_screen_get_height(screen) : 0;
 }
 
+GdkRectangle winutils_work_area(GdkScreen* screen)
+{
+    if (!screen)
+        screen = gdk_screen_get_default();
+    GdkRectangle area = {0, 0, screen ? gdk_screen_get_width(screen) : 0, screen ? gdk_screen_get_height(screen) : 0};
+    if (!screen)
+        return area;
+    // The window manager's work area of the current desktop leaves out its
+    // panels and docks; without one the whole screen is the work area.
+    GdkWindow* root = gdk_screen_get_root_window(screen);
+    Display* display = GDK_WINDOW_XDISPLAY(root);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom workarea = XInternAtom(display, "_NET_WORKAREA", False);
+    if (XGetWindowProperty(display, GDK_WINDOW_XID(root), workarea, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
+        type == XA_CARDINAL && format == 32 && count >= 4 && data) {
+        // Format 32 comes as longs, whatever their width.
+        const long* v = reinterpret_cast<const long*>(data);
+        if (v[2] > 0 && v[3] > 0) {
+            area.x = int(v[0]);
+            area.y = int(v[1]);
+            area.width = int(v[2]);
+            area.height = int(v[3]);
+        }
+    }
+    if (data)
+        XFree(data);
+    return area;
+}
+
+namespace {
+
+// The shift that brings [start, start + length) inside [lo, lo + room): to
+// its start when it does not fit.
+int IntoRange(int start, int length, int lo, int room)
+{
+    if (start + length > lo + room)
+        return lo + room - length > lo ? lo + room - length - start : lo - start;
+    return start < lo ? lo - start : 0;
+}
+
+gboolean KeepInWorkArea(GtkWidget* widget, GdkEvent*, gpointer)
+{
+    if (!widget->window || !GTK_WIDGET_VISIBLE(widget))
+        return FALSE;
+    const GdkRectangle area = winutils_work_area(gtk_widget_get_screen(widget));
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(widget->window, &frame);
+    if (area.width <= 0 || area.height <= 0 || frame.width <= 0 || frame.height <= 0)
+        return FALSE;
+    GtkWindow* window = GTK_WINDOW(widget);
+    // A window larger than the work area gives up its excess first.
+    gint width = 0, height = 0;
+    gtk_window_get_size(window, &width, &height);
+    const int overW = frame.width - area.width, overH = frame.height - area.height;
+    if ((overW > 0 && width - overW > 0) || (overH > 0 && height - overH > 0)) {
+        gtk_window_resize(window, overW > 0 ? width - overW : width, overH > 0 ? height - overH : height);
+        frame.width -= overW > 0 ? overW : 0;
+        frame.height -= overH > 0 ? overH : 0;
+    }
+    const int dx = IntoRange(frame.x, frame.width, area.x, area.width);
+    const int dy = IntoRange(frame.y, frame.height, area.y, area.height);
+    if (dx || dy) {
+        gint x = 0, y = 0;
+        gtk_window_get_position(window, &x, &y);
+        gtk_window_move(window, x + dx, y + dy);
+    }
+    return FALSE;
+}
+
+} // namespace
+
+void winutils_keep_in_workarea(GtkWidget* window)
+{
+    if (!window || !GTK_IS_WINDOW(window) || g_object_get_data(G_OBJECT(window), "winutils-workarea"))
+        return;
+    g_object_set_data(G_OBJECT(window), "winutils-workarea", GINT_TO_POINTER(1));
+    g_signal_connect(window, "map-event", G_CALLBACK(KeepInWorkArea), nullptr);
+    g_signal_connect(window, "configure-event", G_CALLBACK(KeepInWorkArea), nullptr);
+}
+
 std::vector<std::string> winutils_browser_list()
 {
     std::vector<std::string> list = SplitColons(getenv("RVN_BROWSER_LIST"));

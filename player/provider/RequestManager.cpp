@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "player/engine/rvn_pse_provider.h"
 #include "player/provider/PlayFileHandler.h"
 #include "player/provider/WriteFileHandler.h"
 #include "toolkit/CmLittleEndian.h"
@@ -135,6 +136,86 @@ void CRequestManager::ReportStatus(DWORD dwStatus)
         m_pSink->OnStatus(dwStatus);
 }
 
+std::string CRequestManager::DataName(WORD wDataType)
+{
+    switch (wDataType) {
+    case 1:
+        return "chat";
+    case 4:
+        return "application sharing";
+    case 5:
+        return "telephone audio";
+    case 6:
+    case 99:
+        return "shared documents";
+    case 20:
+        return "voice";
+    case 21:
+        return "camera video";
+    case 51:
+        return "second camera video";
+    case 100:
+        return "conference data";
+    default:
+        return "session " + std::to_string(wDataType) + " data";
+    }
+}
+
+std::string CRequestManager::FileText(WORD wDataType, DWORD dwFileID, bool bIndex) const
+{
+    // The container by its name alone: the user opened it and knows where.
+    const size_t slash = m_strContainer.rfind('/');
+    const std::string where = m_strContainer.empty()
+                                  ? std::string()
+                                  : " in " + m_strContainer.substr(slash == std::string::npos ? 0 : slash + 1);
+    return std::string(bIndex ? "The index of the " : "The ") + DataName(wDataType) + " (file " +
+           std::to_string(dwFileID) + where + ")";
+}
+
+void CRequestManager::NoteProblem(DWORD dwFileID, const std::string& text)
+{
+    CM_ERROR_TRACE_THIS("CRequestManager::NoteProblem, " << text.c_str());
+    if (!m_ProblemFiles.insert(dwFileID).second)
+        return;
+    m_Problems.push_back(text);
+    ReportStatus(RVN_PROVIDER_STATUS_PROBLEM);
+}
+
+void CRequestManager::NoteMissingData(WORD wDataType, DWORD dwFileID, DWORD dwOffset, DWORD dwAsked, DWORD dwGot)
+{
+    const std::string name = DataName(wDataType);
+    const tagFileDescriber* pFile = nullptr;
+    for (const tagFileDescriber& d : m_FileDesc)
+        if (d.m_dwFileID == dwFileID && d.m_bFileType == kFileRaw)
+            pFile = &d;
+    if (!pFile) {
+        NoteProblem(dwFileID, FileText(wDataType, dwFileID, false) +
+                                  " is not in the recording: what its index points to cannot be played.");
+        return;
+    }
+    const DWORD dwFileSize = pFile->m_dwDataSize;
+    if (dwOffset >= dwFileSize) {
+        NoteProblem(dwFileID, FileText(wDataType, dwFileID, false) + " has an index entry that points past its end, to byte " +
+                                  std::to_string(dwOffset) + " of its " + std::to_string(dwFileSize) +
+                                  " bytes. That part of the " + name + " cannot be played; the rest plays.");
+        return;
+    }
+    NoteProblem(dwFileID, FileText(wDataType, dwFileID, false) + " is cut short: " +
+                              (dwGot ? "only " + std::to_string(dwGot) + " of the " : std::string("none of the ")) +
+                              std::to_string(dwAsked) + " bytes its index points to at byte " +
+                              std::to_string(dwOffset) + (dwGot == 1 ? " is" : " are") +
+                              " there. What is there plays; the " + name + " that is missing cannot be played.");
+}
+
+bool CRequestManager::TakeProblem(std::string& text)
+{
+    if (m_Problems.empty())
+        return false;
+    text = m_Problems.front();
+    m_Problems.pop_front();
+    return true;
+}
+
 int CRequestManager::SetCommand(DWORD dwCommand, void* pData)
 {
     CM_INFO_TRACE_THIS("CRequestManger::SetCommand(),RecordId=" << m_dwRecordID << ",dwCommand=" << dwCommand
@@ -164,6 +245,7 @@ int CRequestManager::SetCommand(DWORD dwCommand, void* pData)
             ReportStatus(REQMGR_STATUS_NO_FILE_HANDLER);
             return CM_ERROR_FAILURE;
         }
+        m_strContainer = pszPath;
         const CmResult rv = m_Filehandle->OpenDownloadedFile(CCmString(pszPath), m_FileDesc);
         if (rv != CM_OK) {
             CM_ERROR_TRACE_THIS("CRequestManager::SetCommand() :OpenDwonloadFile failed,FileName=" << pszPath);

@@ -9,6 +9,8 @@
 #include <deque>
 #include <list>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "player/provider/CacheFileManager.h"
@@ -250,6 +252,21 @@ public:
     // Keeps the non-private static records at the front; their total length.
     static DWORD RemovePrivate(DWORD dwLength, BYTE* pData);
 
+    // What RepairRecords left out: dwSkipped bytes in all, the first at
+    // dwFirstAt; bTail when the last span reached the end.
+    struct RecordRepair
+    {
+        DWORD dwSkipped = 0;
+        DWORD dwFirstAt = 0;
+        bool bTail = false;
+    };
+    // Index (bIndex) or static records with their framing checked: where a
+    // head is broken (its size runs past the data), the bytes up to the
+    // first later place from which whole records reach exactly the end are
+    // left out. The good records are kept in order at the front; their
+    // total length.
+    static DWORD RepairRecords(bool bIndex, BYTE* pData, DWORD dwLength, RecordRepair& aRepair);
+
     // Index (bIndex) or static data cut into batches of whole records of at
     // most 8192 bytes, one response each; stops at a refused response.
     // Returns the bytes consumed; bComplete once the closing response went.
@@ -258,6 +275,12 @@ public:
 
     int SendResponse(BYTE bReqType, WORD wReqNum, BYTE bSessionType, DWORD dwFileID, BYTE bIsEnd, DWORD dwDataLen,
                      const BYTE* pData);
+
+    // The oldest problem text for the user not yet taken (status 3090 told
+    // of it); false when none is left.
+    bool TakeProblem(std::string& text);
+    // What the user reads for a session type's data ("voice", ...).
+    static std::string DataName(WORD wDataType);
 
     // IFileOpSink
     void OnFileOpStatus(CCacheFileManager::LinkType aLinkType, CCacheFileManager::OpType aOpType,
@@ -342,6 +365,14 @@ private:
     int WriteFileEntry(DWORD hFile, size_t nFile, WORD wTag, DWORD dwSequence, DWORD& dwEntryOffset,
                        DWORD& dwDataOffset);
     void ReportStatus(DWORD dwStatus);
+    // "The voice (file 20 in meeting.svk)", or "The index of the ...".
+    std::string FileText(WORD wDataType, DWORD dwFileID, bool bIndex) const;
+    // Keeps a problem text for the user and tells the sink (status 3090);
+    // each file is spoken of once.
+    void NoteProblem(DWORD dwFileID, const std::string& text);
+    // Data of a file that the recording does not hold: asked for dwAsked
+    // bytes at dwOffset, dwGot were there.
+    void NoteMissingData(WORD wDataType, DWORD dwFileID, DWORD dwOffset, DWORD dwAsked, DWORD dwGot);
 
     int m_nMode;
     int m_bDownload;
@@ -371,6 +402,10 @@ private:
     std::vector<std::pair<WORD, DWORD>> m_HeadReads;
     // The first failure of a container build after its file was opened.
     int m_nBuildResult = 0;
+    // The container's path (local mode), for the problem texts.
+    std::string m_strContainer;
+    std::deque<std::string> m_Problems;
+    std::set<DWORD> m_ProblemFiles;
 };
 
 // Drives every request manager of the process on one 30 ms timer.

@@ -16,8 +16,88 @@ namespace {
 // Static records: u32 payload length, u32 time stamp, u16 type, payload.
 constexpr DWORD kStaticRecordHead = 10;
 constexpr WORD kPrivateRecord = 0x0002;
+// Index records: u32 size of the whole record, u32 data offset, u16 info,
+// u32 time stamp, then the tag.
+constexpr DWORD kIndexRecordHead = 14;
+// How many record heads a search for the records after a damaged span may
+// read: a long file of small records is not searched to its end.
+constexpr DWORD kRepairSteps = 1u << 22;
+
+// The size of the record at dwPos, or 0 where no record fits.
+DWORD RecordSizeAt(bool bIndex, const BYTE* pData, DWORD dwPos, DWORD dwLength)
+{
+    const DWORD dwLeft = dwLength - dwPos;
+    if (dwLeft < (bIndex ? kIndexRecordHead : kStaticRecordHead))
+        return 0;
+    const uint64_t llSize = bIndex ? uint64_t(ReadDword(pData + dwPos))
+                                   : uint64_t(ReadDword(pData + dwPos)) + kStaticRecordHead;
+    if (llSize > dwLeft || (bIndex && llSize < kIndexRecordHead))
+        return 0;
+    return static_cast<DWORD>(llSize);
+}
+
+DWORD RecordTimeAt(bool bIndex, const BYTE* pData, DWORD dwPos)
+{
+    return ReadDword(pData + dwPos + (bIndex ? 10 : 4));
+}
+
+// Whether the records from dwPos follow one another exactly to the end, in
+// the order of their time stamps (a recording writes them as they come), the
+// first not older than dwAfter; each head read counts against dwSteps.
+bool ChainsToEnd(bool bIndex, const BYTE* pData, DWORD dwPos, DWORD dwLength, DWORD dwAfter, DWORD& dwSteps)
+{
+    DWORD dwTime = dwAfter;
+    while (dwPos < dwLength) {
+        if (dwSteps == 0)
+            return false;
+        --dwSteps;
+        const DWORD dwSize = RecordSizeAt(bIndex, pData, dwPos, dwLength);
+        if (dwSize == 0 || RecordTimeAt(bIndex, pData, dwPos) < dwTime)
+            return false;
+        dwTime = RecordTimeAt(bIndex, pData, dwPos);
+        dwPos += dwSize;
+    }
+    return true;
+}
 
 }  // namespace
+
+DWORD CRequestManager::RepairRecords(bool bIndex, BYTE* pData, DWORD dwLength, RecordRepair& aRepair)
+{
+    aRepair = RecordRepair();
+    if (!pData)
+        return 0;
+    DWORD dwSteps = kRepairSteps;
+    DWORD dwRead = 0;
+    DWORD dwKept = 0;
+    DWORD dwLastTime = 0;
+    while (dwRead < dwLength) {
+        const DWORD dwSize = RecordSizeAt(bIndex, pData, dwRead, dwLength);
+        if (dwSize) {
+            if (dwKept != dwRead)
+                std::memmove(pData + dwKept, pData + dwRead, dwSize);
+            dwLastTime = RecordTimeAt(bIndex, pData, dwKept);
+            dwKept += dwSize;
+            dwRead += dwSize;
+            continue;
+        }
+        // A broken head: the records go on at the first later place from
+        // which whole records in time order reach exactly the end. None:
+        // the rest is lost.
+        DWORD dwNext = dwRead + 1;
+        for (; dwNext < dwLength && dwSteps; ++dwNext)
+            if (ChainsToEnd(bIndex, pData, dwNext, dwLength, dwLastTime, dwSteps))
+                break;
+        if (dwNext >= dwLength || !dwSteps)
+            dwNext = dwLength;
+        if (!aRepair.dwSkipped)
+            aRepair.dwFirstAt = dwRead;
+        aRepair.dwSkipped += dwNext - dwRead;
+        aRepair.bTail = dwNext == dwLength;
+        dwRead = dwNext;
+    }
+    return dwKept;
+}
 
 int CRequestManager::ReadLocalStatic()
 {
@@ -173,6 +253,24 @@ void CRequestManager::OnInitDataReady(unsigned char* pData, DWORD dwLength, cons
     }
     if (!pData)
         dwLength = 0;
+    if (!bHead) {
+        const std::string file = FileText(aDataInfo.m_wDataType, aDataInfo.m_dwFileID, !bStatic);
+        const DWORD dwAsked = aDataInfo.m_dwDataSize;
+        if (dwLength == 0 && dwAsked)
+            NoteProblem(aDataInfo.m_dwFileID, file + " is missing: none of its " + std::to_string(dwAsked) +
+                                                  " bytes are there, so nothing it holds can be played.");
+        else if (dwLength < dwAsked)
+            NoteProblem(aDataInfo.m_dwFileID, file + " is cut short: only " + std::to_string(dwLength) + " of its " +
+                                                  std::to_string(dwAsked) +
+                                                  " bytes are there. What they hold plays; the rest is missing.");
+        RecordRepair repair;
+        dwLength = RepairRecords(!bStatic, pData, dwLength, repair);
+        if (repair.dwSkipped)
+            NoteProblem(aDataInfo.m_dwFileID,
+                        file + " is damaged: " + std::to_string(repair.dwSkipped) + " bytes from byte " +
+                            std::to_string(kFileHeaderLen + repair.dwFirstAt) + (repair.bTail ? " to its end" : "") +
+                            " do not hold whole records and are left out. The rest plays.");
+    }
     if (bStatic)
         dwLength = RemovePrivate(dwLength, pData);
     pInfo->m_bSession = static_cast<BYTE>(aDataInfo.m_wDataType);

@@ -73,11 +73,13 @@ int CRequestManager::AppendStreamReq(DWORD dwPduLen, const BYTE* pReqPdu)
                                       << pReq->m_dwLength << ",dwOffset=" << pReq->m_dwOffset
                                       << "FileLen=" << pFile->m_dwDataSize);
                 pReq->m_dwLeftLen = dwAvail;
+                NoteMissingData(pReq->m_bSession, pReq->m_dwFileID, pReq->m_dwOffset, pReq->m_dwLength, dwAvail);
             }
         } else if (pReq->m_dwLength == 0 || pReq->m_dwLength > kCheckedLength) {
             pReq->m_dwLeftLen = 0;
             CM_WARNING_TRACE_THIS("CRequestManager::AppendStreamReq(), not found in m_FileDesc,"
                                   << "FileId = " << pReq->m_dwFileID << ",m_dwLeftLen = " << pReq->m_dwLeftLen);
+            NoteMissingData(pReq->m_bSession, pReq->m_dwFileID, pReq->m_dwOffset, pReq->m_dwLength, 0);
         }
 
         CReqQueue<CStreamReq>* pQueue = nullptr;
@@ -158,6 +160,7 @@ int CRequestManager::ReadStreamData(CStreamReq& aReq)
         aReq.m_bReading = 0;
         CM_ERROR_TRACE_THIS("CRequestManager::ReadStreamData():ReadData failed6,ReqnNum="
                             << aReq.m_wReqNum << ",offset=" << aReq.m_dwCurOffset << ",size=" << dwSize);
+        NoteMissingData(aReq.m_bSession, aReq.m_dwFileID, aReq.m_dwCurOffset, aReq.m_dwLeftLen, 0);
         // Answered with an empty response in its turn.
         aReq.m_dwLeftLen = 0;
     }
@@ -266,6 +269,7 @@ void CRequestManager::OnStreamDataReady(unsigned char* pData, DWORD dwLength, co
     } else {
         CM_ERROR_TRACE_THIS("CRequestManager::OnClientRawDataReady():cann't read all data"
                             << ",aDataInfo.m_dwDataSize=" << aDataInfo.m_dwDataSize << ",dwLen=" << dwLength);
+        NoteMissingData(pReq->m_bSession, pReq->m_dwFileID, pReq->m_dwCurOffset, pReq->m_dwLeftLen, dwLength);
         pReq->m_dwLeftLen = 0;
     }
     delete[] pReq->m_pBuffer;

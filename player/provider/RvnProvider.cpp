@@ -236,6 +236,11 @@ uint32_t CRVNProvider::SetRVNOpt(uint32_t dwOption, void* pValue)
 
 uint32_t CRVNProvider::GetRVNOpt(uint32_t dwOption, void*& pValue)
 {
+    if (dwOption == RVN_PROVIDER_OPT_PROBLEM) {
+        const bool bAny = m_pRequestManager && m_pRequestManager->TakeProblem(m_strProblem);
+        pValue = bAny ? const_cast<char*>(m_strProblem.c_str()) : nullptr;
+        return CM_OK;
+    }
     if (dwOption == 1) {
         // Without an open recording there is no time stamp to give.
         CM_ASSERTE_RETURN(m_pRequestManager && pValue, CM_ERROR_FAILURE);

@@ -9,6 +9,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "player/engine/rvn_pse_provider.h"
@@ -184,6 +185,8 @@ private:
 
     int m_bLocalMode = 0;
     IRVNProviderSink* m_pRvnSink;
+    // The problem text last handed out by GetRVNOpt; it stays until the next.
+    std::string m_strProblem;
     IRvnServerSession* m_pClientSession = nullptr;
     CRequestManager* m_pRequestManager = nullptr;
     CRequestManagerCtrl* m_pRequestCtrl = nullptr;

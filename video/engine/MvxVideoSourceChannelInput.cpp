@@ -137,9 +137,14 @@ int32_t CMvxVideoSourceChannel::InputMediaFrame(MvxVideoFormat& format, unsigned
                 CMvxMutexGuardT<CMvxMutex> updateGuard(m_cUpdateEncodeParamMutex);
                 changed = UpdateParamStatus(&m_EncodeParam, &param);
                 m_EncodeParam = param;
-                m_pEncoder->SetEncodeParam(&param, 1);
                 m_bUpdateEncodeParam = false;
             }
+            // Not under the flag's lock: the encoder takes its own, and what it
+            // sends reaches the encode controller, which raises the flag under
+            // the controller's lock; holding the flag's lock here closed that
+            // circle (a deadlock of this thread and one updating the
+            // controller). A change raised meanwhile is taken at the next frame.
+            m_pEncoder->SetEncodeParam(&param, 1);
             IMvxVideoSourceChannelNotifySink* pSink = m_pSourceChannelNotifySink;
             if (changed && pSink)
                 pSink->OnSourceParameterChanged(m_uClientID, MVX_SOURCE_CHANNEL_ENCODED_PARAMETER,

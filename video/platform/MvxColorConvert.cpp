@@ -11,6 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "video/platform/MvxPalette.h"
 
 namespace {
@@ -211,18 +215,129 @@ int32_t Yuv420PairWalk(int width, int height, const uint8_t* pSrc, uint8_t* pDst
     return MVX_S_OK;
 }
 
-// A 4:2:0 frame through the look-up tables, DstBpp bytes per pixel.
+// YuvFormula split by plane value. The luma term is a whole number of
+// 65536ths, so each colour is the luma's part plus a chroma part of one
+// pair, shifted apart: a pixel costs one addition and a clamp per colour,
+// with the formula's results bit for bit. (The 16 MB tables indexed by all
+// three values at once missed the cache on nearly every pixel.)
+struct YuvTerms
+{
+    int16_t y[256];
+    int16_t rv[256];
+    int16_t bu[256];
+    int32_t gu[256];
+    int32_t gv[256];
+};
+
+const YuvTerms& Terms()
+{
+    static const YuvTerms terms = [] {
+        YuvTerms t;
+        for (int32_t i = 0; i < 256; ++i) {
+            const int32_t c = (i - 128) * 256 / 224;
+            t.y[i] = int16_t((i - 16) * 256 / 219);
+            t.rv[i] = int16_t((91881 * c + 32768) >> 16);
+            t.bu[i] = int16_t((116129 * c + 32768) >> 16);
+            t.gu[i] = -22544 * c;
+            t.gv[i] = -46792 * c;
+        }
+        return t;
+    }();
+    return terms;
+}
+
+// One row of colour planes from a luma row and its chroma parts (one per
+// pixel); from x on, x being where a vector pass left off.
+void YuvRowScalar(size_t x, size_t w, const uint8_t* y, const int16_t* cr, const int16_t* cg, const int16_t* cb,
+                  uint8_t* r, uint8_t* g, uint8_t* b)
+{
+    const YuvTerms& t = Terms();
+    for (; x < w; ++x) {
+        const int32_t a = t.y[y[x]];
+        r[x] = Clamp255(a + cr[x]);
+        g[x] = Clamp255(a + cg[x]);
+        b[x] = Clamp255(a + cb[x]);
+    }
+}
+
+#if defined(__SSE2__)
+// Sixteen pixels a step. The luma part (y - 16) * 256 / 219, truncated
+// toward zero, is |y - 16| * 256 * 38305 / 2^23 with the sign put back,
+// exact for every luma value; the pack's saturation is the clamp.
+void YuvRow(size_t w, const uint8_t* y, const int16_t* cr, const int16_t* cg, const int16_t* cb, uint8_t* r,
+            uint8_t* g, uint8_t* b)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i sixteen = _mm_set1_epi16(16);
+    const __m128i factor = _mm_set1_epi16(int16_t(38305));
+    auto luma = [&](__m128i v) {
+        const __m128i d = _mm_sub_epi16(v, sixteen);
+        const __m128i sign = _mm_srai_epi16(d, 15);
+        const __m128i k = _mm_sub_epi16(_mm_xor_si128(d, sign), sign);
+        const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(_mm_slli_epi16(k, 8), factor), 7);
+        return _mm_sub_epi16(_mm_xor_si128(q, sign), sign);
+    };
+    auto plane = [](__m128i lo, __m128i hi, const int16_t* c, uint8_t* out) {
+        const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+        const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_packus_epi16(_mm_add_epi16(lo, c0), _mm_add_epi16(hi, c1)));
+    };
+    size_t x = 0;
+    for (; x + 16 <= w; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x));
+        const __m128i lo = luma(_mm_unpacklo_epi8(v, zero));
+        const __m128i hi = luma(_mm_unpackhi_epi8(v, zero));
+        plane(lo, hi, cr + x, r + x);
+        plane(lo, hi, cg + x, g + x);
+        plane(lo, hi, cb + x, b + x);
+    }
+    YuvRowScalar(x, w, y, cr, cg, cb, r, g, b);
+}
+#else
+void YuvRow(size_t w, const uint8_t* y, const int16_t* cr, const int16_t* cg, const int16_t* cb, uint8_t* r,
+            uint8_t* g, uint8_t* b)
+{
+    YuvRowScalar(0, w, y, cr, cg, cb, r, g, b);
+}
+#endif
+
+// A 4:2:0 frame through the formula's parts, DstBpp bytes per pixel: a row
+// pair's chroma parts once, then each row's colour planes, then pixel lays
+// them out.
 template <int DstBpp, class Pixel>
 int32_t Yuv420Walk(int width, int height, const uint8_t* pSrc, uint8_t* pDst, Pixel pixel)
 {
-    return Yuv420PairWalk<2 * DstBpp>(width, height, pSrc, pDst,
-                                      [pixel, lut = Luts()](uint8_t y0, uint8_t y1, uint8_t u, uint8_t v, uint8_t* d) {
-                                          const uint32_t uv = uint32_t(u) * 256 + v;
-                                          const uint32_t i0 = uint32_t(y0) * 65536 + uv;
-                                          const uint32_t i1 = uint32_t(y1) * 65536 + uv;
-                                          pixel(lut.r[i0], lut.g[i0], lut.b[i0], d);
-                                          pixel(lut.r[i1], lut.g[i1], lut.b[i1], d + DstBpp);
-                                      });
+    if (!FrameOk(width, height, pSrc, pDst, kEvenSides))
+        return MVX_E_INVALIDARG;
+    const YuvTerms& t = Terms();
+    const size_t w = size_t(width);
+    const uint8_t* pU = pSrc + w * size_t(height);
+    const uint8_t* pV = pU + w * size_t(height) / 4;
+    std::vector<int16_t> parts(3 * w);
+    int16_t* cr = parts.data();
+    int16_t* cg = cr + w;
+    int16_t* cb = cg + w;
+    std::vector<uint8_t> planes(3 * w);
+    uint8_t* r = planes.data();
+    uint8_t* g = r + w;
+    uint8_t* b = g + w;
+    for (int row = 0; row < height; ++row) {
+        if (row % 2 == 0) {
+            const uint8_t* u = pU + size_t(row / 2) * (w / 2);
+            const uint8_t* v = pV + size_t(row / 2) * (w / 2);
+            for (size_t x = 0; x < w / 2; ++x) {
+                cr[2 * x] = cr[2 * x + 1] = t.rv[v[x]];
+                cg[2 * x] = cg[2 * x + 1] = int16_t((t.gu[u[x]] + t.gv[v[x]] + 32768) >> 16);
+                cb[2 * x] = cb[2 * x + 1] = t.bu[u[x]];
+            }
+        }
+        YuvRow(w, pSrc + size_t(row) * w, cr, cg, cb, r, g, b);
+        uint8_t* d = pDst + size_t(row) * w * DstBpp;
+        for (size_t x = 0; x < w; ++x, d += DstBpp)
+            pixel(r[x], g[x], b[x], d);
+    }
+    return MVX_S_OK;
 }
 
 // 4:2:0 planes into packed 4:2:2 with Y0, U, Y1, V at the given positions.
@@ -397,7 +512,29 @@ int32_t BGR24_to_RGB24(int width, int height, const uint8_t* pSrc, uint8_t* pDst
 MVX_PACKED(RGB24_to_RGB32, 3, 4, d[0] = 0; d[1] = s[0]; d[2] = s[1]; d[3] = s[2])
 MVX_PACKED(BGR24_to_RGB32, 3, 4, d[0] = 0; d[1] = s[2]; d[2] = s[1]; d[3] = s[0])
 MVX_PACKED(RGB24_to_BGR32, 3, 4, d[0] = s[2]; d[1] = s[1]; d[2] = s[0]; d[3] = 0)
-MVX_PACKED(BGR24_to_BGR32, 3, 4, d[0] = s[0]; d[1] = s[1]; d[2] = s[2]; d[3] = 0)
+// The X visual's own layout, once a picture: a word a pixel, read four
+// bytes for three and the fourth cleared, but for the last pixel, whose
+// fourth byte lies past the frame.
+int32_t BGR24_to_BGR32(int width, int height, const uint8_t* pSrc, uint8_t* pDst)
+{
+    if (!FrameOk(width, height, pSrc, pDst, kAnySides))
+        return MVX_E_INVALIDARG;
+    constexpr uint32_t kColours = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 0x00FFFFFFu : 0xFFFFFF00u;
+    const size_t count = size_t(width) * size_t(height);
+    for (size_t i = 0; i + 1 < count; ++i) {
+        uint32_t word;
+        memcpy(&word, pSrc + 3 * i, 4);
+        word &= kColours;
+        memcpy(pDst + 4 * i, &word, 4);
+    }
+    const uint8_t* s = pSrc + 3 * (count - 1);
+    uint8_t* d = pDst + 4 * (count - 1);
+    d[0] = s[0];
+    d[1] = s[1];
+    d[2] = s[2];
+    d[3] = 0;
+    return MVX_S_OK;
+}
 MVX_PACKED(RGB24_to_RGB16, 3, 2, PutWordLE(d, uint32_t(s[0] >> 3) << 11 | uint32_t(s[1] >> 2) << 5 | s[2] >> 3))
 MVX_PACKED(BGR24_to_RGB16, 3, 2, PutWordLE(d, uint32_t(s[2] >> 3) << 11 | uint32_t(s[1] >> 2) << 5 | s[0] >> 3))
 MVX_PACKED(RGB24_to_BGR16, 3, 2, PutWordLE(d, uint32_t(s[2] >> 3) << 11 | uint32_t(s[1] >> 2) << 5 | s[0] >> 3))

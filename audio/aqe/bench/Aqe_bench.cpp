@@ -17,6 +17,7 @@
 #include "audio/aqe/TorvaClientVad.h"
 #include "audio/aqe/TrvResample.h"
 #include "audio/engine/tests/TrvAeAllocCount.h"
+#include "cmake/BenchMediaTime.h"
 
 namespace {
 
@@ -36,10 +37,9 @@ std::vector<short> Voice(int rate, int n)
     return x;
 }
 
-void SetRealTime(benchmark::State& state, double secondsPerIteration)
+void SetRealTime(benchmark::State& state, const BenchMediaTime& media, double secondsPerIteration)
 {
-    state.counters["x_realtime"] =
-        benchmark::Counter(secondsPerIteration * (double)state.iterations(), benchmark::Counter::kIsRate);
+    media.SetMultiple(state, "x_realtime", secondsPerIteration * (double)state.iterations());
 }
 
 void BM_Resample(benchmark::State& state)
@@ -48,11 +48,12 @@ void BM_Resample(benchmark::State& state)
     trvaqe::CtrvResample rs(in, out);
     const std::vector<short> x = Voice(in, in / 100);
     std::vector<short> y(out / 100);
+    const BenchMediaTime media;
     for (auto _ : state) {
         rs.resample(const_cast<short*>(x.data()), in / 100, y.data(), out / 100);
         benchmark::DoNotOptimize(y.data());
     }
-    SetRealTime(state, 0.01);
+    SetRealTime(state, media, 0.01);
 }
 BENCHMARK(BM_Resample)->Args({48000, 16000})->Args({16000, 48000})->Args({44100, 16000})->Args({8000, 16000});
 
@@ -62,11 +63,12 @@ void BM_Vad(benchmark::State& state)
     CTorvaClientVad vad;
     const std::vector<short> x = Voice(rate, 240 * 100);
     size_t at = 0;
+    const BenchMediaTime media;
     for (auto _ : state) {
         benchmark::DoNotOptimize(vad.Vad_Process(&x[at], 240));
         at = (at + 240) % x.size();
     }
-    SetRealTime(state, 240.0 / rate);
+    SetRealTime(state, media, 240.0 / rate);
 }
 BENCHMARK(BM_Vad)->Arg(8000)->Arg(16000);
 
@@ -77,6 +79,7 @@ void BM_SpeedM60s(benchmark::State& state)
     const std::vector<short> x = Voice(16000, 16000 * 60);
     std::vector<short> out(960);
     ISpeedM* s = CreateISpeedMInst(16000);
+    const BenchMediaTime media;
     for (auto _ : state) {
         s->Reset();
         for (size_t at = 0; at + 320 <= x.size(); at += 320) {
@@ -86,7 +89,7 @@ void BM_SpeedM60s(benchmark::State& state)
         }
     }
     DeleteISpeedMInst(s);
-    SetRealTime(state, 60.0);
+    SetRealTime(state, media, 60.0);
 }
 BENCHMARK(BM_SpeedM60s)->Unit(benchmark::kMillisecond);
 
@@ -129,13 +132,12 @@ void BM_SpeakerPathFront(benchmark::State& state)
         oneBlock();
     const bool bCounting = TrvAeAllocCount::Available();
     const uint64_t before = TrvAeAllocCount::Count();
+    const BenchMediaTime media;
     for (auto _ : state)
         oneBlock();
     const uint64_t allocations = TrvAeAllocCount::Count() - before;
     state.counters["allocs_per_block"] =
         bCounting ? static_cast<double>(allocations) / static_cast<double>(state.iterations()) : -1.0;
-    // Seconds per block over 10 ms, in per cent: the time over 0.1 ms a block.
-    state.counters["pct_of_block"] = benchmark::Counter(1e-4 * (double)state.iterations(),
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    media.SetShare(state, "pct_of_block", 0.01 * (double)state.iterations());
 }
 BENCHMARK(BM_SpeakerPathFront);

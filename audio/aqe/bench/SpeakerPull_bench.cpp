@@ -10,6 +10,7 @@
 
 #include "audio/aqe/TrvAeAQE.h"
 #include "audio/device/TrvAeAudioPlayback.h"
+#include "cmake/BenchMediaTime.h"
 
 namespace {
 
@@ -50,13 +51,13 @@ void BM_RawPullThroughSpeakerPath(benchmark::State& state)
     playback.SetAQE(&aqe);
     std::vector<unsigned char> out(960);
     int outSize = 0;
+    const BenchMediaTime media;
     for (auto _ : state) {
         playback.GetPlayBackRawData(out.data(), 960, outSize);
         benchmark::DoNotOptimize(out.data());
     }
     // 10 ms of audio per pull.
-    state.counters["x_realtime"] =
-        benchmark::Counter(0.01 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    media.SetMultiple(state, "x_realtime", 0.01 * static_cast<double>(state.iterations()));
     aqe.StopWork();
     aqe.RemoveSinkPlaybackData(&playback);
     aqe.Unload();

@@ -10,6 +10,7 @@
 
 #include "audio/codecs/TrvAeCodec.h"
 #include "audio/engine/tests/TrvAeAllocCount.h"
+#include "cmake/BenchMediaTime.h"
 
 namespace {
 
@@ -89,14 +90,14 @@ void Frames(benchmark::State& state, uint32_t row, bool decode)
 
     const bool counting = TrvAeAllocCount::Available();
     const uint64_t before = TrvAeAllocCount::Count();
+    const BenchMediaTime media;
     for (auto _ : state)
         benchmark::DoNotOptimize(decode ? decodeOne() : encodeOne());
     const uint64_t allocations = TrvAeAllocCount::Count() - before;
     state.counters["allocs_per_frame"] =
         counting ? static_cast<double>(allocations) / static_cast<double>(state.iterations()) : -1.0;
-    // Seconds per frame over the frame's 20 ms, in percent: time / (frames / 5000).
-    state.counters["real_time_percent"] = benchmark::Counter(static_cast<double>(state.iterations()) / 5000.0,
-                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // 20 ms frames.
+    media.SetShare(state, "real_time_percent", 0.02 * static_cast<double>(state.iterations()));
     DestroyTrvAECodecInstance(codec);
 }
 

@@ -12,6 +12,7 @@
 #include "audio/engine/TrvAudioEngineImpl.h"
 #include "audio/engine/tests/TrvAeAllocCount.h"
 #include "audio/engine/tests/TrvAeRtpHeader.h"
+#include "cmake/BenchMediaTime.h"
 
 namespace {
 
@@ -108,13 +109,14 @@ void BM_RawPullSixChannels(benchmark::State& state)
     const bool bCounting = TrvAeAllocCount::Available();
     const uint64_t before = TrvAeAllocCount::Count();
     const uint64_t firstPull = pulls;
+    const BenchMediaTime media;
     for (auto _ : state)
         step();
     const double n = static_cast<double>(pulls - firstPull);
     state.counters["allocs_per_pull"] =
         bCounting ? static_cast<double>(TrvAeAllocCount::Count() - before) / n : -1.0;
     // 10 ms of audio per pull.
-    state.counters["x_realtime"] = benchmark::Counter(0.01 * n, benchmark::Counter::kIsRate);
+    media.SetMultiple(state, "x_realtime", 0.01 * n);
     DeleteAudioEngineInst(e);
 }
 

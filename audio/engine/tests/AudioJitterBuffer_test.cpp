@@ -350,9 +350,36 @@ TEST_F(AudioJitterBufferTest, BufferedTimeAndStatistics)
     trace.Clear();
     SetAudioEngineTraceLevel(30);
     for (int i = 0; i < 5; ++i)
-        m_buffer.OnTimer(nullptr);
+        m_buffer.OnStatisticsTick();
     SetAudioEngineTraceLevel(0);
-    EXPECT_TRUE(trace.Contains("[AJB buffer]:CAudioJitterBuffer::OnTimer, BuffIno, ssrc :24301, max:5, min:1"));
+    EXPECT_TRUE(trace.Contains("[AJB buffer]:CAudioJitterBuffer::OnStatisticsTick, BuffIno, ssrc :24301, max:5, min:1"));
+}
+
+TEST_F(AudioJitterBufferTest, StatisticsFollowThePlayoutWithoutATimerQueue)
+{
+    // Made and pulled on this test's thread, which has no timer queue: the
+    // report comes every fifth second of pulls all the same, and nothing
+    // complains of a missing queue.
+    TrvTraceDoubleClient trace;
+    trace.Clear();
+    SetAudioEngineTraceLevel(30);
+    CAudioJitterBuffer buffer;
+    buffer.SetClock([](void* ctx) { return *static_cast<uint32_t*>(ctx); }, &m_now);
+    uint16_t seq = 100;
+    auto play = [&](int ms) {
+        for (int t = 0; t < ms; t += 20, m_now += 20) {
+            const std::vector<BYTE> b = Rtp(G711(seq++));
+            buffer.InputPacket(b.data(), static_cast<uint32_t>(b.size()), true, true);
+            TRVAE_AJB_GET_FRAME_TYPE type;
+            delete buffer.GetOutputPacket(type);
+        }
+    };
+    play(4900);
+    EXPECT_FALSE(trace.Contains("CAudioJitterBuffer::OnStatisticsTick, BuffIno"));
+    play(200);
+    SetAudioEngineTraceLevel(0);
+    EXPECT_TRUE(trace.Contains("[AJB buffer]:CAudioJitterBuffer::OnStatisticsTick, BuffIno, ssrc :24301"));
+    EXPECT_FALSE(trace.Contains("TimerQueue"));
 }
 
 TEST_F(AudioJitterBufferTest, FactoriesRefuseNull)

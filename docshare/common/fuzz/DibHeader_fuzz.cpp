@@ -1,6 +1,7 @@
 // Packed DIBs from outside bytes (header, palette or bit-field masks, rows or
 // run-length data): only DIBs that the check passes go on to the readers,
-// which must then stay inside the block.
+// which must then stay inside the block. The check bounds the claimed size
+// (run-length data may claim any): nothing here bounds it further.
 #include "docshare/common/image/PDBitmapCodec.h"
 #include "docshare/common/image/PDColorSpace.h"
 #include "docshare/common/image/PDImageScale.h"
@@ -21,8 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BITMAPINFO* bmi = reinterpret_cast<BITMAPINFO*>(aligned.data());
     uint8_t* bits = reinterpret_cast<uint8_t*>(aligned.data()) + offset;
     const BITMAPINFOHEADER h = bmi->bmiHeader;
-    if (int64_t(h.biWidth) * (h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight) > (1 << 20))
-        return 0;
     AverageDIBColor(bmi, bits);
     if (h.biCompression == 1 || h.biCompression == 2) {
         BITMAPINFOHEADER rle = h;

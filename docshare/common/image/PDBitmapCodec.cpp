@@ -5,6 +5,7 @@
 #include "docshare/common/image/PDDibRows.h"
 #include "docshare/common/image/PDImageEngine.h"
 #include "docshare/common/image/PDJpegAdapter.h"
+#include "docshare/common/image/PDPictureLimit.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -251,7 +252,9 @@ uint8_t* DecodeRLE(BITMAPINFOHEADER* bmi, const uint8_t* bits, bool bRle4)
         return nullptr;
     const int width = bmi->biWidth, height = bmi->biHeight;
     const uint32_t size = PDDibSize(bmi->biBitCount, width, height);
-    if (size == 0)
+    // The rows are made before the runs are read: a few bytes of runs may
+    // claim any size.
+    if (size == 0 || !PDPictureFits(width, height, "run-length DIB"))
         return nullptr;
     const uint32_t dataSize = bmi->biSizeImage;
     uint8_t* out = static_cast<uint8_t*>(std::calloc(size, 1));
@@ -321,7 +324,7 @@ int DecompressBitmap(int Width, int Height, int BitCount, const tagPDColor* Colo
     *rawColorTableSize = 0;
     *rawBits = nullptr;
     *rawBitsSize = 0;
-    if (!Bits)
+    if (!Bits || !PDPictureFits(Width, Height, "bitmap record"))
         return 1;
     DWORD size = PDDibSize(BitCount, Width, Height);
     uint8_t* rows = nullptr;
@@ -524,7 +527,7 @@ bool PDCheckPackedDIB(const uint8_t* pData, uint64_t nSize, uint64_t* pBitsOffse
         return false;
     const int64_t height = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
     const uint32_t rows = PDDibSize(h.biBitCount, h.biWidth, height);
-    if (rows == 0)
+    if (rows == 0 || !PDPictureFits(h.biWidth, height, "DIB"))
         return false;
     uint64_t offset = sizeof(BITMAPINFOHEADER) + (h.biBitCount <= 8 ? 4 * uint64_t(PaletteEntries(h)) : 0);
     uint64_t need = rows;

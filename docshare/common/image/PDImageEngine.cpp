@@ -4,10 +4,12 @@
 
 #include "docshare/common/image/PDDibRows.h"
 #include "docshare/common/pdcommon/PDOS.h"
+#include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/gdi/x11/DvModulePath.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 #include <jpeglib.h>
@@ -24,6 +26,8 @@ tagPngModule g_PngModule;
 namespace {
 
 PFN_PNGBLIT g_pfnPngBlit = nullptr;
+// Deflate's largest expansion: a 258-byte match in about two bits.
+constexpr uint64_t kDeflateMostPerByte = 1032;
 
 }  // namespace
 
@@ -171,6 +175,14 @@ uint8_t* ZipDecompress(const uint8_t* lpCompressedBits, DWORD CompressedBitsSize
         return nullptr;
     if (uint64_t(UncompressedBitsSize) + 64 > kPDMaxImageBytes)
         return nullptr;
+    // Deflate makes no more than 1032 bytes of one: a larger size is not what
+    // the stream holds, and is not allocated.
+    if (uint64_t(UncompressedBitsSize) > uint64_t(CompressedBitsSize) * kDeflateMostPerByte) {
+        const std::string line = "ZipDecompress: " + std::to_string(CompressedBitsSize) +
+                                 " bytes cannot inflate to " + std::to_string(UncompressedBitsSize);
+        g_traceObjZivArirad.TraceString(PD_TRACE_INFO, line.c_str());
+        return nullptr;
+    }
     DWORD dwSize = UncompressedBitsSize + 64;
     uint8_t* out = static_cast<uint8_t*>(std::malloc(dwSize));
     if (!out)

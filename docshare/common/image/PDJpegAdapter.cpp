@@ -5,6 +5,7 @@
 
 #include "docshare/common/image/PDDibRows.h"
 #include "docshare/common/image/PDImageEngine.h"
+#include "docshare/common/image/PDPictureLimit.h"
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -134,7 +135,7 @@ uint8_t* Decode(const uint8_t* data, DWORD size, int nBitCount, bool bGdiPlus, i
     const uint32_t w = cinfo.image_width, h = cinfo.image_height;
     const uint64_t rowStride = bGdiPlus ? uint64_t(w + 32) * 4 : PDDibStride(nBitCount, w);
     const uint64_t blockSize = bGdiPlus ? rowStride * h : PDDibStride(nBitCount, uint64_t(w) + 32) * h;
-    if (w == 0 || h == 0 || blockSize > kPDMaxImageBytes) {
+    if (!PDPictureFits(w, h, "JPEG picture") || blockSize > kPDMaxImageBytes) {
         g_JpegModule.jpeg_destroy_decompress(&cinfo);
         return nullptr;
     }

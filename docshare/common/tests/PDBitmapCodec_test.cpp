@@ -6,6 +6,7 @@
 #include "docshare/common/image/PDJpegAdapter.h"
 
 #include "docshare/common/tests/ImageTestUtil.h"
+#include "docshare/model/tests/PDModelDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -418,6 +419,76 @@ TEST(PackedDib, Checks)
         }
     }
     EXPECT_FALSE(PDCheckPackedDIB(nullptr, 100, nullptr));
+}
+
+size_t CountOf(const std::string& text, const char* needle)
+{
+    const std::string hex = OXTestHex(needle, strlen(needle));
+    size_t n = 0;
+    for (size_t pos = text.find(hex); pos != std::string::npos; pos = text.find(hex, pos + 1))
+        ++n;
+    return n;
+}
+
+// Sizes that a few outside bytes claim and no page could show: refused
+// before any pixel memory is taken (2.1 GB, 1 GiB, 8 GB and 2 GiB here),
+// each with a trace line.
+TEST_F(BitmapCodec, HostileSizesAreRefusedBeforeAllocating)
+{
+    const size_t before = CountOf(PDTestModuleTrace(), "pixels is more than a page shows");
+    // 3.4 KB of run-length data for 46000 x 46000 pixels of 8 bits.
+    std::vector<uint8_t> runs;
+    for (int i = 0; i < 1700; ++i)
+        runs.insert(runs.end(), {0xFF, uint8_t(i)});
+    runs.insert(runs.end(), {0, 1});
+    const std::vector<uint8_t> rle = PackedDib(46000, 46000, 8, 1, std::vector<uint32_t>(256), runs);
+    uint64_t offset = 0;
+    EXPECT_FALSE(PDCheckPackedDIB(rle.data(), rle.size(), &offset));
+    BITMAPINFOHEADER h;
+    memcpy(&h, rle.data(), sizeof(h));
+    EXPECT_EQ(nullptr, DecodeRLE8Bitmap(&h, rle.data() + 40 + 1024));
+
+    // A record of 16 bytes whose rows would be 16384 x 16384 x 4 bytes.
+    const std::vector<uint8_t> bytes(16, 0x55);
+    int bits = 0;
+    tagPDColor* table = nullptr;
+    DWORD tableSize = 0, size = 0;
+    uint8_t* rows = nullptr;
+    EXPECT_EQ(1, DecompressBitmap(16384, 16384, 32, nullptr, 0, bytes.data(), DWORD(bytes.size()), kPDCodecRaw,
+                                  &bits, &table, &tableSize, &rows, &size));
+    EXPECT_EQ(nullptr, rows);
+
+    // A JPEG whose frame header claims 46000 x 46000.
+    const std::string jpg = Scratch("huge_frame.jpg");
+    ASSERT_EQ(0, Shell("convert -size 8x8 xc:orange -quality 80 " + jpg));
+    std::vector<uint8_t> stream = Bytes(jpg);
+    bool patched = false;
+    for (size_t i = 2; i + 9 < stream.size() && !patched; ++i)
+        if (stream[i] == 0xFF && (stream[i + 1] == 0xC0 || stream[i + 1] == 0xC2)) {
+            stream[i + 5] = stream[i + 7] = 46000 >> 8;
+            stream[i + 6] = stream[i + 8] = 46000 & 0xFF;
+            patched = true;
+        }
+    ASSERT_TRUE(patched);
+    int w = 0, hh = 0;
+    EXPECT_EQ(1, ReadHeaderInfoFromJpg(stream.data(), DWORD(stream.size()), &w, &hh));
+    EXPECT_EQ(46000, w);
+    EXPECT_EQ(nullptr, JpegDecompressBitmap(stream.data(), DWORD(stream.size()), 24));
+    EXPECT_EQ(before + 4, CountOf(PDTestModuleTrace(), "pixels is more than a page shows"));
+
+    // A gzip stream of a hundred bytes cannot inflate to 2 GiB, whatever the
+    // record says.
+    std::vector<uint8_t> zeros(100000, 0);
+    DWORD zipped = 0;
+    uint8_t* z = ZipCompress(zeros.data(), DWORD(zeros.size()), &zipped);
+    ASSERT_NE(nullptr, z);
+    EXPECT_LT(zipped, 1000u);
+    EXPECT_EQ(nullptr, ZipDecompress(z, zipped, 0x7FFFFF00u));
+    uint8_t* back = ZipDecompress(z, zipped, DWORD(zeros.size()));
+    EXPECT_NE(nullptr, back);
+    free(back);
+    free(z);
+    EXPECT_EQ(1u, CountOf(PDTestModuleTrace(), "cannot inflate to 2147483392"));
 }
 
 }  // namespace

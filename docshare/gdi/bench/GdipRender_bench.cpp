@@ -1,11 +1,12 @@
 // A shape of 200 vector records (ellipses, rectangles and lines with solid
 // pens and brushes) and a 1024 x 768 texture fill, each drawn through the
 // renderer and, beside it, with the same library calls made directly on the
-// distribution's libgdiplus; on a private Xvfb of depth 24, each iteration
-// ending with an X round trip. By hand: --benchmark_repetitions=100 gives
-// the 100 draws.
+// distribution's libgdiplus (the texture's pair in one benchmark, with the
+// ratio); on a private Xvfb of depth 24, each iteration ending with an X
+// round trip. By hand: --benchmark_repetitions=100 gives the 100 draws.
 #include <benchmark/benchmark.h>
 
+#include "docshare/common/bench/PDBenchPair.h"
 #include "docshare/common/image/PDImageEngine.h"
 #include "docshare/format/data/PDBitmapMatrix.h"
 #include "docshare/format/data/PDBrush.h"
@@ -155,51 +156,55 @@ void BM_ShapeDirect(benchmark::State& state)
 }
 BENCHMARK(BM_ShapeDirect)->Unit(benchmark::kMillisecond);
 
-// A page-sized rectangle filled with the texture of the memory bitmap,
-// which the renderer inflates again for each request.
-void BM_TextureThroughRenderer(benchmark::State& state)
+// A page-sized rectangle filled with the texture of the memory bitmap
+// through the renderer (which keeps the inflated bitmap with its object),
+// and beside it in each iteration the same library calls made directly from
+// the bitmap's rows, under the renderer's modes and its mapping of twips to
+// this display's pixels: "ratio" is the renderer over the direct fill.
+void BM_Texture(benchmark::State& state)
 {
     Page& p = ThePage();
-    CPDBrush2 texture;
-    CPDTextureBrush* t = new CPDTextureBrush(&texture);
-    texture.SetTextureBrush(t);
-    CPDVector rect;
-    CPDRect* rc = new CPDRect();
-    rc->SetRect(tagPDRect{0, 0, kW * 15, kH * 15});
-    rect.SetRect(rc);
-    for (auto _ : state) {
+    float fh = 1, fv = 1;
+    {
         CPDRendering r(&p.hdc, nullptr);
-        uint8_t* pixels = nullptr;
-        std::unique_ptr<PDGdipImage> image(r.m_pDrawing->CreateGdipImage(&p.bitmap, &pixels));
-        PDGdipTextureBrush brush(image.get(), WrapModeTile);
-        const GpMatrix scale{15, 0, 0, 15, 0, 0};
-        brush.SetTransform(&scale);
-        benchmark::DoNotOptimize(r.m_pDrawing->m_oGraphics.FillRectangle(&brush, 0, 0, kW * 15, kH * 15));
-        image.reset();
-        free(pixels);
-        XSync(p.dpy, False);
+        fh = r.m_pDrawing->m_fhFactor;
+        fv = r.m_pDrawing->m_fvFactor;
     }
+    PDBenchRunPair(
+        state, 0,
+        [&] {
+            CPDRendering r(&p.hdc, nullptr);
+            std::unique_ptr<PDGdipImage> image(r.m_pDrawing->CreateGdipImage(&p.bitmap));
+            PDGdipTextureBrush brush(image.get(), WrapModeTile);
+            const GpMatrix scale{15, 0, 0, 15, 0, 0};
+            brush.SetTransform(&scale);
+            benchmark::DoNotOptimize(r.m_pDrawing->m_oGraphics.FillRectangle(&brush, 0, 0, kW * 15, kH * 15));
+            image.reset();
+            XSync(p.dpy, False);
+        },
+        [&] {
+            GpGraphics* g = nullptr;
+            gfGdipCreateFromXDrawable(p.pixmap, p.dpy, &g);
+            PDGDIP_FN(GdipSetPixelOffsetMode)(g, PixelOffsetModeHighQuality);
+            PDGDIP_FN(GdipSetSmoothingMode)(g, SmoothingModeHighQuality);
+            PDGDIP_FN(GdipSetInterpolationMode)(g, InterpolationModeHighQuality);
+            PDGDIP_FN(GdipSetCompositingQuality)(g, CompositingQualityHighQuality);
+            const GpMatrix base{fh, 0, 0, fv, 0, 0};
+            PDGDIP_FN(GdipSetWorldTransform)(g, &base);
+            GpImage* image = nullptr;
+            PDGDIP_FN(GdipCreateBitmapFromScan0)(kW, kH, kW * 4, Format32bppArgb,
+                                                 reinterpret_cast<uint8_t*>(p.texels.data()), &image);
+            GpBrush* brush = nullptr;
+            PDGDIP_FN(GdipCreateTexture)(image, WrapModeTile, &brush);
+            const GpMatrix scale{15, 0, 0, 15, 0, 0};
+            PDGDIP_FN(GdipSetTextureTransform)(brush, &scale);
+            PDGDIP_FN(GdipFillRectangleI)(g, brush, 0, 0, kW * 15, kH * 15);
+            PDGDIP_FN(GdipDeleteBrush)(brush);
+            PDGDIP_FN(GdipDisposeImage)(image);
+            PDGDIP_FN(GdipDeleteGraphics)(g);
+            XSync(p.dpy, False);
+        });
 }
-BENCHMARK(BM_TextureThroughRenderer)->Unit(benchmark::kMillisecond);
-
-void BM_TextureDirect(benchmark::State& state)
-{
-    Page& p = ThePage();
-    for (auto _ : state) {
-        GpGraphics* g = nullptr;
-        gfGdipCreateFromXDrawable(p.pixmap, p.dpy, &g);
-        GpImage* image = nullptr;
-        PDGDIP_FN(GdipCreateBitmapFromScan0)(kW, kH, kW * 4, Format32bppArgb,
-                                             reinterpret_cast<uint8_t*>(p.texels.data()), &image);
-        GpBrush* brush = nullptr;
-        PDGDIP_FN(GdipCreateTexture)(image, WrapModeTile, &brush);
-        PDGDIP_FN(GdipFillRectangleI)(g, brush, 0, 0, kW, kH);
-        PDGDIP_FN(GdipDeleteBrush)(brush);
-        PDGDIP_FN(GdipDisposeImage)(image);
-        PDGDIP_FN(GdipDeleteGraphics)(g);
-        XSync(p.dpy, False);
-    }
-}
-BENCHMARK(BM_TextureDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Texture)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,11 +1,13 @@
 // DIBs of any size, bit count and stride into X images of a 16-bit screen,
 // and X image memory back into 24-bit DIBs, on a private Xvfb.
+#include "docshare/common/image/PDPictureLimit.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/DIBImage.h"
 #include "video/platform/tests/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -27,21 +29,29 @@ Display* TheDisplay()
 
 }  // namespace
 
-// Input: width, height (signed bytes), bit count, stride (signed 16-bit),
-// order and byte-order flags, then the pixel bytes.
+// Input: width and height (signed 16-bit, little-endian), bit count (signed
+// byte), stride (a signed byte: -128 for the default stride, else the
+// difference from it), order and byte-order flags, then the pixel bytes.
+// Sizes reach past the X limit and the picture limit: the rows the call may
+// read are provided up to the picture limit, and past it only the input's
+// bytes, which a call that reads despite refusing would overrun.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 7)
+    if (size < 8)
         return 0;
     Display* dpy = TheDisplay();
-    const int w = int8_t(data[0]), h = int8_t(data[1]), bits = int8_t(data[2]);
-    const int stride = int16_t(data[3] | data[4] << 8);
-    const int order = data[5] & 1, lsb = data[5] & 2;
-    data += 6;
-    size -= 6;
-    // The bits the call may read: the rows at the stride the call will use.
-    const int used = stride < 0 ? (w * (bits > 0 ? bits : 1) + 31) / 32 * 4 : stride;
-    const size_t need = size_t(used > 0 ? used : 0) * size_t(h > 0 ? h : 0);
+    const int w = int16_t(data[0] | data[1] << 8), h = int16_t(data[2] | data[3] << 8), bits = int8_t(data[4]);
+    const int delta = int8_t(data[5]);
+    const int order = data[6] & 1, lsb = data[6] & 2;
+    data += 7;
+    size -= 7;
+    const int64_t defaultStride = (int64_t(w) * (bits > 0 ? bits : 1) + 31) / 32 * 4;
+    const int stride = delta == -128 ? -1 : int(std::max<int64_t>(0, defaultStride + delta));
+    // Depths past 32 bits are refused before any row is read.
+    const int readBits = bits > 32 ? 32 : (bits > 0 ? bits : 1);
+    const int64_t used = stride < 0 ? (int64_t(w) * readBits + 31) / 32 * 4 : stride;
+    const bool fits = w > 0 && h > 0 && uint64_t(w) * uint64_t(h) <= kPDMaxPicturePixels;
+    const size_t need = fits ? size_t(used) * size_t(h) : 0;
     std::vector<uint8_t> bits8(std::max(need, size));
     std::memcpy(bits8.data(), data, size);
     tagTSColorRGB table[256];
@@ -54,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         XDestroyImage(img);
     uint8_t* out = nullptr;
     if (CreateDIB24FromXImage(dpy, &stru_XvAsce.palDefault, w, h, bits, bits8.data(), &out,
-                              stride < 0 ? used : stride, order, lsb) == 0)
+                              stride < 0 ? int(used) : stride, order, lsb) == 0)
         PDFreeMem(out);
     return 0;
 }

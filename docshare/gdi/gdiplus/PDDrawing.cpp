@@ -4,6 +4,7 @@
 
 #include "docshare/common/image/PDImageEngine.h"
 #include "docshare/common/image/PDJpegAdapter.h"
+#include "docshare/common/image/PDPictureLimit.h"
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/format/data/PDBitmapMatrix.h"
 #include "docshare/format/data/PDBrush.h"
@@ -13,6 +14,8 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/viewer/DvApp.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -82,6 +85,28 @@ double DocumentZoom()
 int BitsPerPixel(PixelFormat f)
 {
     return (f >> 8) & 0xFF;
+}
+
+// The arrow of a custom cap; null for a path cap or no cap.
+CPDArrowCap* ArrowOf(CPDCustomLineCap* pCap)
+{
+    return pCap && pCap->IsThereArrowCap() ? pCap->GetArrowCap() : nullptr;
+}
+
+// The custom caps of a pen's start and end (null where there is none).
+void CustomCapsOf(const CPDPen2* pPenConst, CPDCustomLineCap* apCaps[2])
+{
+    CPDPen2* pPen = const_cast<CPDPen2*>(pPenConst);
+    CPDLineCap* caps = pPen && pPen->IsThereLineCap() ? pPen->GetLineCap() : nullptr;
+    apCaps[0] = caps && caps->IsThereStartCustomCap() ? caps->GetStartCustomCap() : nullptr;
+    apCaps[1] = caps && caps->IsThereEndCustomCap() ? caps->GetEndCustomCap() : nullptr;
+}
+
+bool HasArrowCap(const CPDPen2* pPen)
+{
+    CPDCustomLineCap* caps[2];
+    CustomCapsOf(pPen, caps);
+    return ArrowOf(caps[0]) || ArrowOf(caps[1]);
 }
 
 }  // namespace
@@ -492,16 +517,13 @@ PDGdipBrush* CPDDrawing::CreateGdipTextureBrush(CPDBrush2* pBrush, CPDWbPage* pP
     CPDTextureBrush* t = pBrush->GetTextureBrush();
     if (!t)
         return nullptr;
-    uint8_t* pixels = nullptr;
-    std::unique_ptr<PDGdipImage> image(CreateGdipImage(t->GetBitmap(pPage), &pixels));
+    std::unique_ptr<PDGdipImage> image(CreateGdipImage(t->GetBitmap(pPage)));
     PDGdipTextureBrush* b = nullptr;
     if (image) {
         b = new (std::nothrow) PDGdipTextureBrush(image.get(), GdipWrapMode(t->GetWrapMode()));
         if (b && t->IsThereTransform())
             SetMatrix(b, t->GetTransform(pPage));
     }
-    image.reset();
-    std::free(pixels);
     return b;
 }
 
@@ -544,6 +566,11 @@ void CPDDrawing::SetCustomLineCap(PDGdipPen* pPen, CPDCustomLineCap* pCap, bool 
 
 PDGdipPen* CPDDrawing::CreateGdipPen(const CPDPen2* pPenConst, CPDWbPage* pPage)
 {
+    return BuildPen(pPenConst, pPage, false);
+}
+
+PDGdipPen* CPDDrawing::BuildPen(const CPDPen2* pPenConst, CPDWbPage* pPage, bool bArrowsApart)
+{
     CPDPen2* pPen = const_cast<CPDPen2*>(pPenConst);
     if (!pPen)
         return nullptr;
@@ -572,12 +599,19 @@ PDGdipPen* CPDDrawing::CreateGdipPen(const CPDPen2* pPenConst, CPDWbPage* pPage)
         pen->SetDashOffset(REAL(dash->GetDashOffset()));
     }
     if (CPDLineCap* caps = pPen->IsThereLineCap() ? pPen->GetLineCap() : nullptr) {
-        if (caps->IsThereStartCustomCap() && caps->GetStartCustomCap())
-            SetCustomLineCap(pen, caps->GetStartCustomCap(), true);
+        CPDCustomLineCap* start = caps->IsThereStartCustomCap() ? caps->GetStartCustomCap() : nullptr;
+        CPDCustomLineCap* end = caps->IsThereEndCustomCap() ? caps->GetEndCustomCap() : nullptr;
+        // An arrow drawn apart leaves its end of the stroke flat.
+        if (bArrowsApart && ArrowOf(start))
+            pen->SetStartCap(LineCapFlat);
+        else if (start)
+            SetCustomLineCap(pen, start, true);
         else
             pen->SetStartCap(GdipLineCap(caps->GetStartCapStyle()));
-        if (caps->IsThereEndCustomCap() && caps->GetEndCustomCap())
-            SetCustomLineCap(pen, caps->GetEndCustomCap(), false);
+        if (bArrowsApart && ArrowOf(end))
+            pen->SetEndCap(LineCapFlat);
+        else if (end)
+            SetCustomLineCap(pen, end, false);
         else
             pen->SetEndCap(GdipLineCap(caps->GetEndCapStyle()));
     }
@@ -591,47 +625,56 @@ PDGdipPen* CPDDrawing::CreateGdipPen(const CPDPen2* pPenConst, CPDWbPage* pPage)
 
 // --- Images -----------------------------------------------------------------------
 
-PDGdipImage* CPDDrawing::CreateGdipImage(const CPDBitmap2* pBitmapConst, uint8_t** ppPixels)
+// The rows a gzip-coded memory bitmap or a JPEG stream decodes to (none when
+// they do not), bounded by what a page shows and, for the gzip stream, by
+// what its bytes can inflate to.
+tagPDDecodedBitmap CPDDrawing::DecodeBitmap(CPDBitmap2* pBitmap)
 {
-    CPDBitmap2* pBitmap = const_cast<CPDBitmap2*>(pBitmapConst);
-    *ppPixels = nullptr;
-    if (!pBitmap || !pBitmap->GetBits() || pBitmap->GetBitsSize() == 0)
-        return nullptr;
-    const int width = pBitmap->GetSize().width;
-    const int height = pBitmap->GetSize().height;
+    tagPDDecodedBitmap d;
     if (pBitmap->IsMemoryBitmap()) {
+        const int width = pBitmap->GetSize().width;
+        const int height = pBitmap->GetSize().height;
         const PixelFormat format = GdipPixelFormat(pBitmap->GetPixelFormat());
         const uint64_t stride = pBitmap->GetStride();
         // Rows shorter than the format's pixels, or fewer bytes than the
         // rows, would be read past their end by the library.
         if (width <= 0 || height <= 0 || stride * 8 < uint64_t(width) * uint64_t(BitsPerPixel(format)) ||
-            stride * uint64_t(height) > 0x7FFFFFFF)
-            return nullptr;
-        uint8_t* rows = ZipDecompress(pBitmap->GetBits(), pBitmap->GetBitsSize(), DWORD(stride * uint64_t(height)));
-        if (!rows)
-            return nullptr;
-        PDGdipImage* image = new (std::nothrow) PDGdipImage();
-        if (!image) {
-            std::free(rows);
-            return nullptr;
-        }
-        image->LoadImageFromScan0(width, height, int(stride), format, rows);
-        *ppPixels = rows;
-        return image;
+            stride * uint64_t(height) > 0x7FFFFFFF || !PDPictureFits(width, height, "memory bitmap"))
+            return d;
+        d.pRows = ZipDecompress(pBitmap->GetBits(), pBitmap->GetBitsSize(), DWORD(stride * uint64_t(height)));
+        d.nWidth = width;
+        d.nHeight = height;
+        d.nStride = int32_t(stride);
+        d.nFormat = format;
+        return d;
     }
-    if (pBitmap->GetType() == PD_BMP_JPEG) {
-        int stride = 0, w = 0, h = 0;
-        uint8_t* rows = JpegDecompressBitmapForGDIPLUS(pBitmap->GetBits(), pBitmap->GetBitsSize(), &stride, &w, &h);
-        if (!rows)
+    int stride = 0, w = 0, h = 0;
+    d.pRows = JpegDecompressBitmapForGDIPLUS(pBitmap->GetBits(), pBitmap->GetBitsSize(), &stride, &w, &h);
+    d.nWidth = w;
+    d.nHeight = h;
+    d.nStride = stride;
+    // Four bytes a pixel: blue, green, red and one the format ignores.
+    d.nFormat = Format32bppRgb;
+    return d;
+}
+
+PDGdipImage* CPDDrawing::CreateGdipImage(const CPDBitmap2* pBitmapConst)
+{
+    CPDBitmap2* pBitmap = const_cast<CPDBitmap2*>(pBitmapConst);
+    if (!pBitmap || !pBitmap->GetBits() || pBitmap->GetBitsSize() == 0)
+        return nullptr;
+    if (pBitmap->IsMemoryBitmap() || pBitmap->GetType() == PD_BMP_JPEG) {
+        // Decoded once and kept with the bitmap, for this draw and the next.
+        const tagPDDecodedBitmap* d = pBitmap->GetDecoded();
+        if (!d) {
+            pBitmap->KeepDecoded(DecodeBitmap(pBitmap));
+            d = pBitmap->GetDecoded();
+        }
+        if (!d || !d->pRows)
             return nullptr;
         PDGdipImage* image = new (std::nothrow) PDGdipImage();
-        if (!image) {
-            std::free(rows);
-            return nullptr;
-        }
-        // Four bytes a pixel: blue, green, red and one the format ignores.
-        image->LoadImageFromScan0(w, h, stride, Format32bppRgb, rows);
-        *ppPixels = rows;
+        if (image)
+            image->LoadImageFromScan0(d->nWidth, d->nHeight, d->nStride, PixelFormat(d->nFormat), d->pRows);
         return image;
     }
     std::unique_ptr<PDGdipImage> image(new (std::nothrow) PDGdipImage());
@@ -643,19 +686,83 @@ PDGdipImage* CPDDrawing::CreateGdipImage(const CPDBitmap2* pBitmapConst, uint8_t
 bool CPDDrawing::DrawImage(const CPDBitmap2* pBitmap, const tagPDPoint& UL, const tagPDPoint& UR,
                            const tagPDPoint& LL, const tagPDPoint& OrgPosition, const tagPDSize& OrgSize)
 {
-    uint8_t* pixels = nullptr;
-    std::unique_ptr<PDGdipImage> image(CreateGdipImage(pBitmap, &pixels));
+    std::unique_ptr<PDGdipImage> image(CreateGdipImage(pBitmap));
     if (!image)
         return false;
     const GpPoint pts[3] = {PointOf(UL), PointOf(UR), PointOf(LL)};
-    const GpStatus st = m_oGraphics.DrawImage(image.get(), pts, 3, OrgPosition.x, OrgPosition.y, OrgSize.width,
-                                              OrgSize.height, UnitPixel, nullptr);
-    image.reset();
-    std::free(pixels);
-    return st == Ok;
+    return m_oGraphics.DrawImage(image.get(), pts, 3, OrgPosition.x, OrgPosition.y, OrgSize.width, OrgSize.height,
+                                 UnitPixel, nullptr) == Ok;
 }
 
 // --- Vectors ------------------------------------------------------------------------
+
+// The library draws an arrow cap as a path stroked with the pen, dashes
+// and all: a dashed line ends in a notched blob. The renderer draws the
+// arrow itself instead, as a polygon filled (or, for an open arrow,
+// outlined with the pen undashed) the way polygon fills are drawn, and the
+// dashes end where the arrow's middle begins. Sizes are in pen widths times
+// the cap's width scale, the tip at the line's end.
+GpStatus CPDDrawing::StrokeWithArrows(const CPDPen2* pPenData, CPDWbPage* pPage, std::vector<GpPoint> pts)
+{
+    std::unique_ptr<PDGdipPen> pen(BuildPen(pPenData, pPage, true));
+    if (!pen || pts.size() < 2)
+        return GenericError;
+    CPDCustomLineCap* caps[2];
+    CustomCapsOf(pPenData, caps);
+    struct Head {
+        std::vector<GpPoint> polygon;
+        bool filled;
+    };
+    std::vector<Head> heads;
+    const double width = const_cast<CPDPen2*>(pPenData)->GetWidth();
+    for (int e = 0; e < 2; ++e) {
+        CPDArrowCap* arrow = ArrowOf(caps[e]);
+        if (!arrow)
+            continue;
+        const size_t tip = e ? pts.size() - 1 : 0;
+        // The direction comes from the nearest point that differs from the tip.
+        size_t from = tip;
+        for (size_t i = 1; i < pts.size(); ++i) {
+            const size_t k = e ? tip - i : tip + i;
+            if (pts[k].X != pts[tip].X || pts[k].Y != pts[tip].Y) {
+                from = k;
+                break;
+            }
+        }
+        if (from == tip)
+            continue;
+        const double dx = pts[tip].X - pts[from].X, dy = pts[tip].Y - pts[from].Y;
+        const double len = std::hypot(dx, dy);
+        const double ux = dx / len, uy = dy / len;
+        const double unit = width * caps[e]->GetWidthStyle() * 0.01;
+        const double height = arrow->GetHeight() * unit, half = arrow->GetWidth() * unit / 2;
+        const double middle = height - arrow->GetMiddleInset() * unit;
+        const double tx = pts[tip].X, ty = pts[tip].Y;
+        auto at = [&](double back, double side) {
+            return GpPoint{int(std::lround(tx - ux * back - uy * side)), int(std::lround(ty - uy * back + ux * side))};
+        };
+        heads.push_back({{at(0, 0), at(height, half), at(middle, 0), at(height, -half)}, arrow->GetFillState() != 0});
+        const double cut = std::min(std::max(middle, 0.0), len);
+        pts[tip] = at(cut, 0);
+    }
+    GpStatus st = m_oGraphics.DrawLines(pen.get(), pts.data(), int(pts.size()));
+    if (heads.empty())
+        return st;
+    CPDPen2* pPen = const_cast<CPDPen2*>(pPenData);
+    std::unique_ptr<PDGdipBrush> brush(pPen->GetStyle() == 0
+                                           ? new (std::nothrow) PDGdipSolidBrush(GdipColor(pPen->GetColor()))
+                                           : CreateGdipBrush(pPen->GetBrush(pPage), pPage));
+    pen->SetDashStyle(DashStyleSolid);
+    for (const Head& h : heads) {
+        const GpStatus s = h.filled ? (brush ? m_oGraphics.FillPolygon(brush.get(), h.polygon.data(),
+                                                                       int(h.polygon.size()), FillModeAlternate)
+                                             : GenericError)
+                                    : m_oGraphics.DrawPolygon(pen.get(), h.polygon.data(), int(h.polygon.size()));
+        if (st == Ok)
+            st = s;
+    }
+    return st;
+}
 
 bool CPDDrawing::DrawVector(CPDVector* pVector, const CPDPen2* pPenData, const CPDBrush2* pBrushData,
                             CPDWbPage* pPage)
@@ -665,7 +772,9 @@ bool CPDDrawing::DrawVector(CPDVector* pVector, const CPDPen2* pPenData, const C
                        kind == PD_VEC_PIE || kind == PD_VEC_POLYGON || kind == PD_VEC_RECT || kind == PD_VEC_RECTS;
     if (kind > PD_VEC_RECTS || (!fills && !pPenData))
         return false;
-    std::unique_ptr<PDGdipPen> pen(CreateGdipPen(pPenData, pPage));
+    // Lines draw their arrows themselves (StrokeWithArrows).
+    const bool lineArrows = (kind == PD_VEC_LINE || kind == PD_VEC_LINES) && HasArrowCap(pPenData);
+    std::unique_ptr<PDGdipPen> pen(lineArrows ? nullptr : CreateGdipPen(pPenData, pPage));
     std::unique_ptr<PDGdipBrush> brush(fills ? CreateGdipBrush(pBrushData, pPage) : nullptr);
     // The last operation's status decides; none ran: false.
     GpStatus st = GenericError;
@@ -697,11 +806,14 @@ bool CPDDrawing::DrawVector(CPDVector* pVector, const CPDPen2* pPenData, const C
     case PD_VEC_LINES: {
         CPDPointList* l = kind == PD_VEC_BEZIERS ? static_cast<CPDPointList*>(pVector->GetBeziers())
                                                  : static_cast<CPDPointList*>(pVector->GetLines());
-        if (!l || !l->GetPoints() || !pen)
+        if (!l || !l->GetPoints() || (!pen && !lineArrows))
             break;
         const std::vector<GpPoint> pts = PointsOf(l->GetPoints(), l->GetPointsNum());
-        stroke(kind == PD_VEC_BEZIERS ? m_oGraphics.DrawBeziers(pen.get(), pts.data(), int(pts.size()))
-                                      : m_oGraphics.DrawLines(pen.get(), pts.data(), int(pts.size())));
+        if (lineArrows)
+            stroke(StrokeWithArrows(pPenData, pPage, pts));
+        else
+            stroke(kind == PD_VEC_BEZIERS ? m_oGraphics.DrawBeziers(pen.get(), pts.data(), int(pts.size()))
+                                          : m_oGraphics.DrawLines(pen.get(), pts.data(), int(pts.size())));
         break;
     }
     case PD_VEC_CLOSED_CURVE: {
@@ -740,9 +852,10 @@ bool CPDDrawing::DrawVector(CPDVector* pVector, const CPDPen2* pPenData, const C
     }
     case PD_VEC_LINE: {
         CPDLine* l = pVector->GetLine();
-        if (!l || !pen)
+        if (!l || (!pen && !lineArrows))
             break;
-        stroke(m_oGraphics.DrawLine(pen.get(), PointOf(l->GetLine().Point[0]), PointOf(l->GetLine().Point[1])));
+        const GpPoint a = PointOf(l->GetLine().Point[0]), b = PointOf(l->GetLine().Point[1]);
+        stroke(lineArrows ? StrokeWithArrows(pPenData, pPage, {a, b}) : m_oGraphics.DrawLine(pen.get(), a, b));
         break;
     }
     case PD_VEC_PATH: {

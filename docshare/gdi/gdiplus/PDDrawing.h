@@ -8,12 +8,15 @@
 #include "docshare/gdi/gdiplus/PDGdipObjects.h"
 #include "docshare/model/PDObject.h"
 
+#include <vector>
+
 class CPDPen2;
 class CPDBrush2;
 class CPDMatrix;
 class CPDRegion2;
 class CPDRegionUnit;
 class CPDBitmap2;
+struct tagPDDecodedBitmap;
 class CPDGraphicsPath;
 class CPDCustomLineCap;
 class CPDVector;
@@ -48,9 +51,10 @@ public:
     PDGdipPath* CreateGdipGraphicsPath(CPDGraphicsPath* pPath);
     PDGdipRegion* CreateGdipRegion(const CPDRegion2* pRegion);
     PDGdipRegion* CreateGdipRegion(CPDRegionUnit* pUnit);
-    // The decoded rows come back through *ppPixels, the caller's to free
-    // after the image is gone.
-    PDGdipImage* CreateGdipImage(const CPDBitmap2* pBitmap, uint8_t** ppPixels);
+    // A gzip-coded memory bitmap or a JPEG stream is decoded once and kept
+    // with the bitmap: the image reads those rows, and must be gone before
+    // the bitmap changes or goes.
+    PDGdipImage* CreateGdipImage(const CPDBitmap2* pBitmap);
 
     // Document values to the library's enumerations.
     static int GdipFillMode(uint8_t v);
@@ -80,4 +84,8 @@ private:
     PDGdipBrush* CreateGdipPathGradientBrush(CPDBrush2* pBrush, CPDWbPage* pPage);
     PDGdipBrush* CreateGdipTextureBrush(CPDBrush2* pBrush, CPDWbPage* pPage);
     void SetCustomLineCap(PDGdipPen* pPen, CPDCustomLineCap* pCap, bool bStart);
+    // bArrowsApart: arrow caps are left to StrokeWithArrows.
+    PDGdipPen* BuildPen(const CPDPen2* pPen, CPDWbPage* pPage, bool bArrowsApart);
+    GpStatus StrokeWithArrows(const CPDPen2* pPen, CPDWbPage* pPage, std::vector<GpPoint> pts);
+    static tagPDDecodedBitmap DecodeBitmap(CPDBitmap2* pBitmap);
 };

@@ -120,7 +120,9 @@ constexpr int PixelOffsetModeHighQuality = 2;
 constexpr int PixelOffsetModeNone = 3;
 constexpr int InterpolationModeHighQuality = 2;
 constexpr int CompositingQualityHighQuality = 2;
+constexpr int DashStyleSolid = 0;
 constexpr int DashStyleCustom = 5;
+constexpr int LineCapFlat = 0;
 
 // Pixel formats.
 constexpr PixelFormat Format1bppIndexed = 0x30101;

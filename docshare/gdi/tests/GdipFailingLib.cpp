@@ -1,6 +1,18 @@
 // A drawing library whose start fails: it exports GdiplusStartup (refusing,
-// and counting the tries), GdiplusShutdown and one drawing function.
+// and counting the tries), GdiplusShutdown, one drawing function and the
+// names of the eight functions the loader requires of the library.
 #include <cstdint>
+
+#define GDIP_FAILING_ADDITION(name) \
+    extern "C" __attribute__((visibility("default"))) int name() { return 1; }
+GDIP_FAILING_ADDITION(render_text)
+GDIP_FAILING_ADDITION(make_pango_layout)
+GDIP_FAILING_ADDITION(delete_pango_layout)
+GDIP_FAILING_ADDITION(get_pangolayout_font_info)
+GDIP_FAILING_ADDITION(set_pango_layout_attr)
+GDIP_FAILING_ADDITION(set_pango_layout_text)
+GDIP_FAILING_ADDITION(get_pango_layout_index_to_pos)
+GDIP_FAILING_ADDITION(GdipLoadImageFromBuffer)
 
 namespace {
 int g_starts = 0;

@@ -19,6 +19,8 @@
 
 #include <dlfcn.h>
 
+#include <climits>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -118,6 +120,71 @@ TEST_F(GdipLibNoDisplay, LibraryThatDoesNotStartIsTriedAgain)
     counts(&starts, &shutdowns);
     EXPECT_EQ(1, shutdowns);
     dlclose(again);
+}
+
+// The functions the loader requires of the library, as its trace line
+// lists them when they are missing.
+constexpr char kLacksAll[] =
+    " lacks render_text make_pango_layout delete_pango_layout get_pangolayout_font_info set_pango_layout_attr "
+    "set_pango_layout_text get_pango_layout_index_to_pos GdipLoadImageFromBuffer";
+
+size_t LacksAllLines()
+{
+    return CountOf(PDTestModuleTrace(), OXTestHex(kLacksAll, sizeof(kLacksAll) - 1));
+}
+
+// The distribution's library has none of the additions: refused with one
+// line, not bound, and not searched for again.
+TEST(GdipLibPlacement, LibraryWithoutTheAdditionsIsRefused)
+{
+    const size_t before = LacksAllLines();
+    PDGdipSetLibName("libgdiplus.so.0");
+    std::unique_ptr<PDGdipLib> lib(new PDGdipLib());
+    EXPECT_EQ(nullptr, lib->m_hGdiPlusLib);
+    EXPECT_EQ(nullptr, lib->m_pPangoModule);
+    EXPECT_EQ(nullptr, lib->GetHandle());
+    EXPECT_EQ(0u, lib->m_uFlag);
+    for (void* slot : gfGDIPLUSTable)
+        EXPECT_EQ(nullptr, slot);
+    EXPECT_EQ(before + 1, LacksAllLines());
+    lib.reset();
+    PDGdipSetLibName(nullptr);
+}
+
+// Where the loader finds the library: in a module with the run path $ORIGIN
+// (as modules ship) it binds the library beside the module, also when the
+// caller's search path puts the distribution's library first; in a program
+// without run path and nothing beside it, the search finds the
+// distribution's library, which is refused with a line naming what it lacks.
+TEST(GdipLibPlacement, LoaderBindsTheLibraryBesideItsModule)
+{
+    const std::string probe = GDIP_PROBE;
+    const std::string module = GDIP_PROBE_MODULE_FILE;
+    const std::string beside = module.substr(0, module.rfind('/')) + "/libgdiplus.so";
+    // Only where the library comes from is watched here: what the refused
+    // library allocates when it loads is not the probe's to free.
+    const std::string env = "ASAN_OPTIONS=detect_leaks=0:intercept_tls_get_addr=0 ";
+    struct Case {
+        const char* name;
+        std::string command;
+        std::string result;
+    } const kCases[] = {
+        {"module, search path on /usr/lib", env + "LD_LIBRARY_PATH=/usr/lib " + probe + " " + module, beside},
+        {"module", env + probe + " " + module, beside},
+        {"program", env + probe, "refused"},
+        {"program, search path on /usr/lib", env + "LD_LIBRARY_PATH=/usr/lib " + probe, "refused"},
+    };
+    const size_t before = LacksAllLines();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        ASSERT_EQ(0, OXTestRun(c.command, &out)) << out;
+        EXPECT_EQ(c.result + "\n", out);
+    }
+    EXPECT_EQ(before + 2, LacksAllLines());
+    char achReal[PATH_MAX];
+    ASSERT_NE(nullptr, realpath(beside.c_str(), achReal));
+    EXPECT_EQ(std::string(DOCSHARE_OUT_DIR) + "/libgdiplus.so", achReal);
 }
 
 TEST_F(GdipLibNoDisplay, ValueMappings)
@@ -256,7 +323,9 @@ TEST_F(GdipLibTest, StoredValuesReachTheLibraryScaled)
     ASSERT_EQ(Ok, smoothing(rendering.m_pDrawing->m_oGraphics.m_pGraphics, &mode));
     EXPECT_EQ(SmoothingModeNone, mode);
 
-    // A gzip-coded memory bitmap of pixel format code 20, 32 x 8 pixels.
+    // A gzip-coded memory bitmap of pixel format code 20, 32 x 8 pixels:
+    // inflated once and kept with the bitmap for the next draw, again only
+    // once the bitmap changes.
     const std::vector<uint8_t> rows(32 * 4 * 8, 0x80);
     DWORD zipped = 0;
     uint8_t* z = ZipCompress(rows.data(), DWORD(rows.size()), &zipped);
@@ -268,19 +337,45 @@ TEST_F(GdipLibTest, StoredValuesReachTheLibraryScaled)
     bitmap.SetStride(128);
     ASSERT_TRUE(bitmap.SetBits(zipped, z));
     free(z);
-    uint8_t* pixels = nullptr;
-    std::unique_ptr<PDGdipImage> image(rendering.m_pDrawing->CreateGdipImage(&bitmap, &pixels));
+    std::unique_ptr<PDGdipImage> image(rendering.m_pDrawing->CreateGdipImage(&bitmap));
     ASSERT_NE(nullptr, image);
     EXPECT_EQ(Format32bppArgb, image->GetPixelFormat());
     EXPECT_EQ(32u, image->GetWidth());
     image.reset();
-    free(pixels);
+    ASSERT_NE(nullptr, bitmap.GetDecoded());
+    const uint8_t* kept = bitmap.GetDecoded()->pRows;
+    ASSERT_NE(nullptr, kept);
+    image.reset(rendering.m_pDrawing->CreateGdipImage(&bitmap));
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(kept, bitmap.GetDecoded()->pRows);
+    image.reset();
 
     // Rows that the stride cannot hold, and fewer bytes than the rows: no image.
     bitmap.SetStride(124);
-    EXPECT_EQ(nullptr, rendering.m_pDrawing->CreateGdipImage(&bitmap, &pixels));
+    EXPECT_EQ(nullptr, rendering.m_pDrawing->CreateGdipImage(&bitmap));
     bitmap.SetStride(132);
-    EXPECT_EQ(nullptr, rendering.m_pDrawing->CreateGdipImage(&bitmap, &pixels));
+    EXPECT_EQ(nullptr, rendering.m_pDrawing->CreateGdipImage(&bitmap));
+
+    // Sizes the record claims but cannot be: more pixels than a page shows,
+    // and rows its few bytes cannot inflate to. Refused with a trace line,
+    // before any memory is taken for them.
+    struct Hostile {
+        const char* name;
+        int32_t w, h;
+        uint32_t stride;
+        const char* line;
+    } const kHostile[] = {
+        {"beyond a page", 16384, 16384, 65536, "memory bitmap: 16384 x 16384 pixels is more than a page shows"},
+        {"beyond the record", 4096, 4096, 16384, "bytes cannot inflate to 67108864"},
+    };
+    for (const Hostile& c : kHostile) {
+        SCOPED_TRACE(c.name);
+        const size_t before = CountOf(PDTestModuleTrace(), OXTestHex(c.line, strlen(c.line)));
+        bitmap.SetSize(tagPDSize{c.w, c.h});
+        bitmap.SetStride(c.stride);
+        EXPECT_EQ(nullptr, rendering.m_pDrawing->CreateGdipImage(&bitmap));
+        EXPECT_EQ(before + 1, CountOf(PDTestModuleTrace(), OXTestHex(c.line, strlen(c.line))));
+    }
     DeleteDC(hdc);
     XFreePixmap(m_dpy, px);
 }
@@ -321,8 +416,7 @@ TEST_F(GdipLibTest, JpegAndEncodedBitmapsBecomeImages)
         CPDBitmap2 bitmap;
         bitmap.SetType(c.type);
         ASSERT_TRUE(bitmap.SetBits(uint32_t(bytes.size()), bytes.data()));
-        uint8_t* pixels = nullptr;
-        std::unique_ptr<PDGdipImage> image(rendering.m_pDrawing->CreateGdipImage(&bitmap, &pixels));
+        std::unique_ptr<PDGdipImage> image(rendering.m_pDrawing->CreateGdipImage(&bitmap));
         ASSERT_NE(nullptr, image);
         EXPECT_EQ(c.width, image->GetWidth());
         ARGB v = 0;
@@ -330,10 +424,9 @@ TEST_F(GdipLibTest, JpegAndEncodedBitmapsBecomeImages)
         for (int shift = 0; shift < 32; shift += 8)
             EXPECT_NEAR(int((c.color >> shift) & 0xFF), int((v >> shift) & 0xFF), c.tolerance) << std::hex << v;
         image.reset();
-        free(pixels);
         // Cut short, neither decodes.
         bitmap.SetBits(20, bytes.data());
-        EXPECT_EQ(nullptr, rendering.m_pDrawing->CreateGdipImage(&bitmap, &pixels));
+        EXPECT_EQ(nullptr, rendering.m_pDrawing->CreateGdipImage(&bitmap));
     }
     DeleteDC(hdc);
     XFreePixmap(m_dpy, px);

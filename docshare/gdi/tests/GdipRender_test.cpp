@@ -75,6 +75,32 @@ CPDBitmap2* MemoryBitmap(int w, int h, const std::vector<uint32_t>& argb)
     return bm;
 }
 
+// A dashed line 60 twips wide with a filled arrow of 3 x 3 pen widths at its
+// end, from (600, 1500) to (1800, 1500).
+bool DrawDashedArrow(CPDRendering& r)
+{
+    CPDVector line;
+    CPDLine* l = new CPDLine();
+    l->SetLine(tagPDLine{{{600, 1500}, {1800, 1500}}});
+    line.SetLine(l);
+    std::unique_ptr<CPDPen2> dashed(SolidPen(Rgba(0, 0, 0), 60));
+    CPDDash* dash = new CPDDash();
+    dash->SetDashStyle(1);
+    dashed->SetLineDash(dash);
+    CPDLineCap* caps = new CPDLineCap();
+    CPDCustomLineCap* arrowCap = new CPDCustomLineCap();
+    CPDArrowCap* arrow = new CPDArrowCap();
+    arrow->SetFillState(1);
+    arrow->SetWidth(3);
+    arrow->SetHeight(3);
+    arrowCap->SetArrowCap(arrow);
+    arrowCap->SetWidthStyle(100);
+    caps->SetEndCapStyle(PD_CAP_CUSTOM);
+    caps->SetEndCustomCap(arrowCap);
+    dashed->SetLineCap(caps);
+    return r.DrawVector(&line, dashed.get(), nullptr, nullptr, nullptr);
+}
+
 class GdipRenderTest : public GdipX11Fixture {
 protected:
     void SetUp() override
@@ -120,27 +146,7 @@ TEST_F(GdipRenderTest, PageOfRecordsMatchesCairo)
         std::unique_ptr<CPDBrush2> red(SolidBrush(Rgba(255, 0, 0)));
         EXPECT_TRUE(r.DrawVector(ellipse.get(), blue.get(), red.get(), nullptr, nullptr));
 
-        // Dashed line with an arrow at its end.
-        CPDVector line;
-        CPDLine* l = new CPDLine();
-        l->SetLine(tagPDLine{{{600, 1500}, {1800, 1500}}});
-        line.SetLine(l);
-        std::unique_ptr<CPDPen2> dashed(SolidPen(Rgba(0, 0, 0), 60));
-        CPDDash* dash = new CPDDash();
-        dash->SetDashStyle(1);
-        dashed->SetLineDash(dash);
-        CPDLineCap* caps = new CPDLineCap();
-        CPDCustomLineCap* arrowCap = new CPDCustomLineCap();
-        CPDArrowCap* arrow = new CPDArrowCap();
-        arrow->SetFillState(1);
-        arrow->SetWidth(3);
-        arrow->SetHeight(3);
-        arrowCap->SetArrowCap(arrow);
-        arrowCap->SetWidthStyle(100);
-        caps->SetEndCapStyle(PD_CAP_CUSTOM);
-        caps->SetEndCustomCap(arrowCap);
-        dashed->SetLineCap(caps);
-        EXPECT_TRUE(r.DrawVector(&line, dashed.get(), nullptr, nullptr, nullptr));
+        EXPECT_TRUE(DrawDashedArrow(r));
 
         // Linear gradient with a triangular blend.
         std::unique_ptr<CPDVector> gradRect(RectVector(PD_VEC_RECT, -1200, 1050, 300, 1800));
@@ -220,6 +226,34 @@ TEST_F(GdipRenderTest, PageOfRecordsMatchesCairo)
     double psnr = 0, differ = 1;
     ASSERT_TRUE(CompareImages(dir.Path("ours.ppm"), dir.Path("ref.png"), 32, &psnr, &differ));
     EXPECT_LE(differ, 0.02) << "PSNR " << psnr;
+    DeleteDC(hdc);
+    XFreePixmap(m_dpy, px);
+}
+
+// The arrow that ends a dashed line is a whole triangle as cairo draws it
+// (the library stroked it with the pen's dashes, a notched blob), and the
+// dashes stop at its base: compared where the arrow stands.
+TEST_F(GdipRenderTest, DashedLineEndsInAWholeArrow)
+{
+    Pixmap px;
+    HDC hdc = Page(100, 50, &px);
+    {
+        CPDRendering r(&hdc, m_page.get());
+        EXPECT_TRUE(DrawDashedArrow(r));
+    }
+    // The arrow spans x 208 to 220 and y 144 to 156 in device pixels.
+    const int x = 196, y = 136, w = 32, h = 28;
+    GdipTestDir dir;
+    ASSERT_TRUE(WritePpm(dir.Path("ours.ppm"), Pixels(px, x, y, w, h), w, h));
+    std::string out;
+    ASSERT_EQ(0, RunPython("cairo_page.py", dir.Path("ref.png") + " arrow " + std::to_string(x) + " " +
+                                                std::to_string(y) + " " + std::to_string(w) + " " +
+                                                std::to_string(h),
+                           &out))
+        << out;
+    double psnr = 0, differ = 1;
+    ASSERT_TRUE(CompareImages(dir.Path("ours.ppm"), dir.Path("ref.png"), 32, &psnr, &differ));
+    EXPECT_LE(differ, 0.03) << "PSNR " << psnr;
     DeleteDC(hdc);
     XFreePixmap(m_dpy, px);
 }

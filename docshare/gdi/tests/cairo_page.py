@@ -2,7 +2,9 @@
 draws through the renderer, in device pixels: 96 dots per inch (15 twips to
 the pixel) and the view origin at (100, 50).
 
-  cairo_page.py OUT.png
+  cairo_page.py OUT.png                 the whole page
+  cairo_page.py OUT.png arrow X Y W H   the dashed arrow alone, the W x H
+                                        pixels from (X, Y)
 """
 import math
 import sys
@@ -47,21 +49,36 @@ cr.set_source_rgb(0, 0, 1)
 cr.set_line_width(45)
 cr.stroke()
 
-# Dashed line 60 twips wide (dash 3, gap 1 in pen widths) ending in a
-# filled arrow of 3 x 3 pen widths whose tip is the line's end.
-doc(cr)
-cr.set_source_rgb(0, 0, 0)
-cr.set_line_width(60)
-cr.set_dash([180, 60])
-cr.move_to(600, 1500)
-cr.line_to(1800 - 180, 1500)
-cr.stroke()
-cr.set_dash([])
-cr.move_to(1800, 1500)
-cr.line_to(1800 - 180, 1500 - 90)
-cr.line_to(1800 - 180, 1500 + 90)
-cr.close_path()
-cr.fill()
+
+def dashed_arrow(cr):
+    """Dashed line 60 twips wide (dash 3, gap 1 in pen widths) ending in a
+    filled arrow of 3 x 3 pen widths whose tip is the line's end."""
+    doc(cr)
+    cr.set_source_rgb(0, 0, 0)
+    cr.set_line_width(60)
+    cr.set_dash([180, 60])
+    cr.move_to(600, 1500)
+    cr.line_to(1800 - 180, 1500)
+    cr.stroke()
+    cr.set_dash([])
+    cr.move_to(1800, 1500)
+    cr.line_to(1800 - 180, 1500 - 90)
+    cr.line_to(1800 - 180, 1500 + 90)
+    cr.close_path()
+    cr.fill()
+
+
+if len(sys.argv) > 2 and sys.argv[2] == 'arrow':
+    x, y, w, h = (int(v) for v in sys.argv[3:7])
+    dashed_arrow(cr)
+    crop = cairo.ImageSurface(cairo.FORMAT_RGB24, w, h)
+    cc = cairo.Context(crop)
+    cc.set_source_surface(surface, -x, -y)
+    cc.paint()
+    crop.write_to_png(sys.argv[1])
+    sys.exit(0)
+
+dashed_arrow(cr)
 
 # Linear gradient red -> blue -> red (triangular blend, focus 0.5).
 doc(cr)

@@ -2,6 +2,7 @@
 #include "docshare/gdi/x11/DIBImage.h"
 
 #include "base/OXTrace.h"
+#include "docshare/common/image/PDPictureLimit.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/gdi/x11/DibConvert.h"
@@ -215,7 +216,7 @@ int XImageFromTsDIB(Display* display, tagXPalette* pCTable, int nWidth, int nHei
         return DIB_BAD_ARGUMENT;
     *pImage = nullptr;
     if (nWidth <= 0 || nHeight <= 0 || nWidth > kMaxSide || nHeight > kMaxSide || nBitsPerPixel < 0 ||
-        !lpTsBits)
+        !lpTsBits || !PDPictureFits(nWidth, nHeight, "XImageFromTsDIB"))
         return DIB_BAD_ARGUMENT;
     const int bits = nBitsPerPixel == 0 ? 1 : nBitsPerPixel;
     const bool supported = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
@@ -276,7 +277,8 @@ int CreateDIB24FromXImage(Display* display, tagXPalette* pCTable, int nWidth, in
     if (!pOutBits)
         return DIB_BAD_ARGUMENT;
     *pOutBits = nullptr;
-    if (nWidth <= 0 || nHeight <= 0 || nWidth > kMaxSide || nHeight > kMaxSide || !lpTsBits)
+    if (nWidth <= 0 || nHeight <= 0 || nWidth > kMaxSide || nHeight > kMaxSide || !lpTsBits ||
+        !PDPictureFits(nWidth, nHeight, "CreateDIB24FromXImage"))
         return DIB_BAD_ARGUMENT;
     const XVisualInfo& vi = g_xVisualInfo;
     // A 5-5-5 visual stores its pixels in 16-bit units.

@@ -2,13 +2,13 @@
 // and 64 KiB writes), and of compressed blocks through the compression module
 // against zlib called directly (10 MB). Each benchmark times both in the same
 // run and reports ours, the reference ("ref_ms") and their ratio.
+#include "docshare/common/bench/PDBenchPair.h"
 #include "docshare/common/pdcommon/PDCompress.h"
 #include "docshare/model/PDArchive.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -18,38 +18,9 @@ constexpr size_t kArchiveBytes = 50u << 20;
 constexpr size_t kCompressBytes = 10u << 20;
 constexpr size_t kChunk = 64u << 10;
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Times ours and the reference once per iteration; ours is the benchmark's
-// time, the reference and the ratio are counters.
-template <typename Ours, typename Reference>
-void RunPair(benchmark::State& state, size_t nBytes, Ours&& ours, Reference&& reference)
-{
-    double dOurs = 0;
-    double dRef = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        ours();
-        const double d = Seconds(start);
-        dOurs += d;
-        state.SetIterationTime(d);
-        start = Clock::now();
-        reference();
-        dRef += Seconds(start);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(nBytes));
-    state.counters["ref_ms"] = benchmark::Counter(dRef * 1000.0 / static_cast<double>(state.iterations()));
-    state.counters["ratio"] = benchmark::Counter(dRef > 0 ? dOurs / dRef : 0.0);
-}
-
 void BM_MemArchiveByteWrites(benchmark::State& state)
 {
-    RunPair(
+    PDBenchRunPair(
         state, kArchiveBytes,
         [] {
             CPDMemArchive ar;
@@ -69,7 +40,7 @@ BENCHMARK(BM_MemArchiveByteWrites)->UseManualTime()->Iterations(3)->Unit(benchma
 void BM_MemArchiveChunkWrites(benchmark::State& state)
 {
     std::vector<uint8_t> chunk(kChunk, 0x5A);
-    RunPair(
+    PDBenchRunPair(
         state, kArchiveBytes,
         [&chunk] {
             CPDMemArchive ar;
@@ -133,7 +104,7 @@ void BM_CompressedBlockRoundTrip(benchmark::State& state)
         return;
     }
     DWORD dwStored = 0;
-    RunPair(
+    PDBenchRunPair(
         state, kCompressBytes,
         [&] {
             CPDMemArchive ar;

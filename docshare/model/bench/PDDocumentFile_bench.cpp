@@ -1,7 +1,9 @@
 // A 300-page annotated document file (five annotations a page) loaded into
-// a document and saved again, beside plain reads and writes of the same
-// bytes. Counters: the file's size (kB) and the process's peak resident
+// a document and saved again, beside a plain read and write of the same
+// bytes in the same run. Counters: the copy's time (ref_ms), load and save
+// over it (ratio), the file's size (kB) and the process's peak resident
 // memory (kB). Run by hand.
+#include "docshare/common/bench/PDBenchPair.h"
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDataBlock.h"
@@ -91,41 +93,40 @@ long FileKB(const std::string& path)
     return n / 1024;
 }
 
+// The file's bytes read and written again whole, through stdio: what
+// loading and saving cannot beat.
+void PlainCopy(const std::string& path, const std::string& out)
+{
+    std::vector<unsigned char> bytes(size_t(FileKB(path) + 1) * 1024);
+    FILE* in = std::fopen(path.c_str(), "rb");
+    const size_t n = in ? std::fread(bytes.data(), 1, bytes.size(), in) : 0;
+    if (in)
+        std::fclose(in);
+    FILE* f = std::fopen(out.c_str(), "wb");
+    if (f) {
+        std::fwrite(bytes.data(), 1, n, f);
+        std::fclose(f);
+    }
+    benchmark::DoNotOptimize(n);
+}
+
+// Loading and saving, with the plain copy of the same file timed beside it
+// in each iteration: "ratio" is load and save over the copy.
 void BM_LoadAndSave(benchmark::State& state)
 {
     const std::string& path = FilePath();
     const std::wstring out = Wide(path + ".saved");
-    for (auto _ : state) {
-        std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
-        benchmark::DoNotOptimize(pDoc->Load(Wide(path).c_str()));
-        benchmark::DoNotOptimize(pDoc->SaveAs(out.c_str()));
-    }
+    PDBenchRunPair(
+        state, 0,
+        [&] {
+            std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+            benchmark::DoNotOptimize(pDoc->Load(Wide(path).c_str()));
+            benchmark::DoNotOptimize(pDoc->SaveAs(out.c_str()));
+        },
+        [&] { PlainCopy(path, path + ".copied"); });
     state.counters["file_kB"] = double(FileKB(path));
     state.counters["peak_kB"] = double(PeakKB());
 }
-BENCHMARK(BM_LoadAndSave)->Unit(benchmark::kMillisecond);
-
-void BM_PlainReadWrite(benchmark::State& state)
-{
-    const std::string& path = FilePath();
-    const std::string out = path + ".copied";
-    std::vector<unsigned char> bytes;
-    for (auto _ : state) {
-        FILE* in = std::fopen(path.c_str(), "rb");
-        bytes.assign(size_t(FileKB(path) + 1) * 1024, 0);
-        const size_t n = in ? std::fread(bytes.data(), 1, bytes.size(), in) : 0;
-        if (in)
-            std::fclose(in);
-        FILE* f = std::fopen(out.c_str(), "wb");
-        if (f) {
-            std::fwrite(bytes.data(), 1, n, f);
-            std::fclose(f);
-        }
-        benchmark::DoNotOptimize(n);
-    }
-    state.counters["file_kB"] = double(FileKB(path));
-    state.counters["peak_kB"] = double(PeakKB());
-}
-BENCHMARK(BM_PlainReadWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndSave)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,8 +2,9 @@
 // records with an outline through the shipped drawing library, legacy path
 // triangles on X) under three text runs in an embedded PFR font (the real
 // text output), drawn off screen at 1280 x 720 on a private Xvfb; beside
-// it, in the same run, pdftoppm rendering a PDF of the same pages that
-// pycairo writes (pages_pdf.py) at the same size. The document keeps its
+// it, in the same run, pdftoppm rasterising a PDF of the same pages that
+// pycairo writes (pages_pdf.py) at the same size into PPM files (plain
+// pixels: PNG output would spend most of pdftoppm's time compressing). The document keeps its
 // pages in its page file and loads each as it is shown, as a viewer turning
 // pages does; the resident memory the open document adds is reported with
 // the drawing.
@@ -196,19 +197,19 @@ std::string PdfPath()
 
 void BM_PdftoppmSamePages(benchmark::State& state)
 {
-    const std::string pdf = PdfPath(), out = "/tmp/pdpages_bench_" + std::to_string(getpid()) + "_png";
+    const std::string pdf = PdfPath(), out = "/tmp/pdpages_bench_" + std::to_string(getpid()) + "_ppm";
     if (std::system(("/usr/bin/python3 " DOCSHARE_MODEL_BENCH_DIR "/pages_pdf.py " + pdf).c_str()) != 0) {
         state.SkipWithError("pages_pdf.py failed");
         return;
     }
-    const std::string cmd = "pdftoppm -scale-to-x 1280 -scale-to-y 720 -png " + pdf + " " + out;
+    const std::string cmd = "pdftoppm -scale-to-x 1280 -scale-to-y 720 " + pdf + " " + out;
     for (auto _ : state) {
         if (std::system(cmd.c_str()) != 0) {
             state.SkipWithError("pdftoppm failed");
             break;
         }
     }
-    std::system(("rm -f " + pdf + " " + out + "-*.png").c_str());
+    std::system(("rm -f " + pdf + " " + out + "-*.ppm").c_str());
     state.counters["pages_per_s"] = benchmark::Counter(double(kPages) * double(state.iterations()),
                                                        benchmark::Counter::kIsRate);
 }

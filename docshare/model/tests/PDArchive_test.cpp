@@ -419,4 +419,91 @@ TEST(CPDFileArchive, OpenModesAndSizes)
     EXPECT_FALSE(missing.OpenFile(WidePath(OXTestHome() + "/missing.bin").c_str(), 3, 1));
 }
 
+// Two archives over one file, each with its buffer: what one writes the
+// other reads, also where it had read the old bytes before, and the file's
+// size by name counts what is still buffered. Blocks larger than the buffer
+// pass by it, and bytes that land past the end leave a hole of zeros.
+TEST(CPDFileArchive, ArchivesOverOneFileSeeEachOthersBytes)
+{
+    const std::string path = OXTestHome() + "/shared_file.bin";
+    const std::wstring wide = WidePath(path);
+    CPDFileArchive writer;
+    ASSERT_TRUE(writer.OpenFile(wide.c_str(), 1, 3));
+    ASSERT_TRUE(writer.Truncate());
+    for (uint32_t i = 0; i < 1000; ++i)
+        writer << i;
+    CPDFileArchive reader;
+    ASSERT_TRUE(reader.OpenFile(wide.c_str(), 3, 1));
+    EXPECT_EQ(reader.GetArchiveSize(), 4000u);
+    uint32_t v = 0;
+    reader.Seek(PDSEEK_BEGIN, 400);
+    reader >> v;
+    EXPECT_EQ(v, 100u);
+
+    // The reader holds those bytes now; the writer changes them and appends.
+    writer.Seek(PDSEEK_BEGIN, 400);
+    writer << 0xCAFEF00Du;
+    writer.Seek(PDSEEK_END, 0);
+    writer << 0x12345678u;
+    reader.Seek(PDSEEK_BEGIN, 400);
+    reader >> v;
+    EXPECT_EQ(v, 0xCAFEF00Du);
+    EXPECT_EQ(reader.GetArchiveSize(), 4004u);
+    reader.Seek(PDSEEK_END, -4);
+    reader >> v;
+    EXPECT_EQ(v, 0x12345678u);
+
+    // A block larger than the buffer, written past the end.
+    std::vector<unsigned char> big(200000);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<unsigned char>(i * 7);
+    EXPECT_EQ(writer.Seek(PDSEEK_BEGIN, 5000), 5000);
+    EXPECT_EQ(writer.Write(big.data(), DWORD(big.size())), big.size());
+    writer << static_cast<uint8_t>(0xEE);
+    struct stat st;
+    CPDFileArchive::FlushAll();
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 205001);
+    std::vector<unsigned char> back(big.size() + 1001);
+    reader.Seek(PDSEEK_BEGIN, 4000);
+    ASSERT_EQ(reader.Read(back.data(), DWORD(back.size())), back.size());
+    EXPECT_EQ(std::vector<unsigned char>(back.begin() + 4, back.begin() + 1000), std::vector<unsigned char>(996, 0));
+    EXPECT_TRUE(std::equal(big.begin(), big.end(), back.begin() + 1000));
+    EXPECT_EQ(back.back(), 0xEE);
+    EXPECT_EQ(reader.Read(back.data(), 1), 0u);
+    EXPECT_TRUE(writer.Flush());
+
+    // Truncation through another archive cuts what the writer still held.
+    writer.Seek(PDSEEK_BEGIN, 0);
+    writer << 1u;
+    CPDFileArchive cutter;
+    ASSERT_TRUE(cutter.OpenFile(wide.c_str(), 1, 3));
+    EXPECT_TRUE(cutter.Truncate());
+    EXPECT_EQ(writer.GetArchiveSize(), 0u);
+    EXPECT_EQ(reader.GetArchiveSize(), 0u);
+    writer.Close();
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+}
+
+// Bytes the file refuses show in Flush, and a read-only archive takes no
+// bytes at all.
+TEST(CPDFileArchive, RefusedBytesAreReported)
+{
+    CPDFileArchive full;
+    ASSERT_TRUE(full.OpenFile(L"/dev/full", 1, 3));
+    full << 7u;
+    EXPECT_FALSE(full.Flush());
+    EXPECT_FALSE(full.Flush());
+
+    const std::string path = OXTestHome() + "/read_only.bin";
+    ASSERT_TRUE(OXTestWriteFile(path, "abcd", 4));
+    CPDFileArchive ro;
+    ASSERT_TRUE(ro.OpenFile(WidePath(path).c_str(), 3, 1));
+    EXPECT_EQ(ro.Write(reinterpret_cast<const unsigned char*>("xy"), 2), 0u);
+    EXPECT_TRUE(ro.Flush());
+    EXPECT_EQ(ro.Seek(PDSEEK_CUR, -1), -1);
+    EXPECT_EQ(ro.Tell(), 0);
+}
+
 }  // namespace

@@ -9,9 +9,13 @@ card's pace (48 kHz, 16-bit stereo), so the voice engine is held to real time.
          one-minute and a one-hour recording (3 s of it are the recording's
          own: its first picture stands 3 s into play);
   seek   from a click on the contents row "Budget.ppt" (30 s into the
-         recording) to the key picture there, on both;
+         recording) to the key picture there, on both; on the one-minute
+         recording again once it has played to its end and been started
+         anew with the play button (a second play-through);
   cpu    processor time of rvnplay per second of play with the panel shown,
-         against ffmpeg decoding the same camera stream and the voice;
+         side by side with ffmpeg decoding the same camera stream (one
+         thread) and the voice (u-law to 48 kHz stereo), measured before and
+         after the player, and the ratio of the two;
   rss    peak resident size after --rss-seconds of play of a 10-minute and a
          60-minute recording (expected alike: the player buffers windows,
          not recordings).
@@ -124,7 +128,8 @@ class Player:
         panel = window(self.xenv, "Video")
         if not main or not panel:
             return None
-        subprocess.run(["xdotool", "mousemove", "--window", main, "644", "39", "click", "1"], env=self.xenv)
+        # The video button: the only one while the contents show.
+        subprocess.run(["xdotool", "mousemove", "--window", main, "674", "39", "click", "1"], env=self.xenv)
         wait_for(lambda: viewable(self.xenv, panel), 5)
         return main
 
@@ -140,6 +145,27 @@ class Player:
                        env=self.xenv)
         return clicked
 
+    def commands(self, cmd):
+        if not os.path.exists(self.trace):
+            return 0
+        with open(self.trace, errors="replace") as f:
+            return f.read().count("CRvnVidPanel::HandlePlayCmd cmd=%d," % cmd)
+
+    def play_to_end_and_again(self, main):
+        """From a click near the end of the progress bar (x 125 to 683 of
+        the main window, at y 413) to the stop at the end, then the play
+        button; whether both happened."""
+        stops, plays = self.commands(4), self.commands(1)
+        subprocess.run(["xdotool", "mousemove", "--window", main, str(125 + int(558 * 0.93)), "413", "click", "1"],
+                       env=self.xenv)
+        if not wait_for(lambda: self.commands(4) > stops, 30):
+            return False
+        subprocess.run(["xdotool", "mousemove", "--window", main, "15", "383", "click", "1"], env=self.xenv)
+        if not wait_for(lambda: self.commands(1) > plays, 10):
+            return False
+        time.sleep(4)
+        return True
+
     def close(self):
         if self.proc.poll() is None:
             self.proc.terminate()
@@ -150,6 +176,22 @@ class Player:
                 self.proc.wait()
         self.sink.stop = True
         self.log.close()
+
+
+def ffmpeg_cpu(tmp, cam, speech):
+    """ffmpeg's processor time per second of the camera stream (one thread)
+    and of the voice (u-law to 48 kHz stereo), in ms."""
+    def timed(cmd):
+        out = subprocess.run(["/usr/bin/time", "-f", "%U %S"] + cmd, stderr=subprocess.PIPE, text=True).stderr.split()
+        return (float(out[-2]) + float(out[-1])) / 60 * 1000
+    mulaw = os.path.join(tmp, "voice.ul")
+    if not os.path.exists(mulaw):
+        run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-stream_loop", "-1", "-f", "s16le", "-ar", "8000",
+             "-ac", "1", "-i", speech, "-t", "60", "-f", "mulaw", mulaw])
+    camera = timed(["ffmpeg", "-nostdin", "-v", "error", "-threads", "1", "-i", cam, "-f", "null", "-"])
+    voice = timed(["ffmpeg", "-nostdin", "-v", "error", "-f", "mulaw", "-ar", "8000", "-ac", "1", "-i", mulaw,
+                   "-ar", "48000", "-ac", "2", "-f", "null", "-"])
+    return camera, voice
 
 
 def main():
@@ -203,13 +245,22 @@ def main():
                         got = p.first("key picture at 30000", clicked, 20)
                         print("seek  %2d min: key picture at 30 s %.0f ms after the click" %
                               (minutes, (got - clicked) * 1000) if got else "seek  %2d min: no picture" % minutes)
+                        if minutes == 1 and main and p.play_to_end_and_again(main):
+                            clicked = p.click_budget_row(main)
+                            got = p.first("key picture at 30000", clicked, 20)
+                            print("seek   1 min, played again after its end: key picture at 30 s %.0f ms after the "
+                                  "click" % ((got - clicked) * 1000) if got else
+                                  "seek   1 min, played again after its end: no picture")
+                        elif minutes == 1:
+                            print("seek   1 min: did not play to its end and again")
                 finally:
                     p.close()
         if "cpu" in what:
+            before = ffmpeg_cpu(tmp, cam, speech)
             p = Player(args, tmp, meetings[10], display)
             try:
                 p.first("picture size")
-                main = p.show_panel()
+                p.show_panel()
                 panel = window(xenv, "Video")
                 view = wait_for(lambda: view_window(xenv, panel), 10) if panel else None
                 if view:
@@ -218,21 +269,15 @@ def main():
                 c0, t0 = cpu_seconds(p.proc.pid), time.time()
                 time.sleep(args.cpu_seconds)
                 c1, t1 = cpu_seconds(p.proc.pid), time.time()
-                print("cpu   rvnplay: %.1f ms of processor time per second of play (640x360, 15 fps, voice)" %
-                      ((c1 - c0) / (t1 - t0) * 1000))
+                player = (c1 - c0) / (t1 - t0) * 1000
             finally:
                 p.close()
-            ff = subprocess.run(["/usr/bin/time", "-f", "%U %S", "ffmpeg", "-nostdin", "-v", "error", "-threads", "1",
-                                 "-i", cam, "-f", "null", "-"], stderr=subprocess.PIPE, text=True).stderr.split()
-            mulaw = os.path.join(tmp, "voice.ul")
-            run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-stream_loop", "-1", "-f", "s16le", "-ar", "8000",
-                 "-ac", "1", "-i", speech, "-t", "60", "-f", "mulaw", mulaw])
-            au = subprocess.run(["/usr/bin/time", "-f", "%U %S", "ffmpeg", "-nostdin", "-v", "error", "-f", "mulaw",
-                                 "-ar", "8000", "-ac", "1", "-i", mulaw, "-ar", "48000", "-ac", "2", "-f", "null", "-"],
-                                stderr=subprocess.PIPE, text=True).stderr.split()
-            print("cpu   ffmpeg:  %.1f ms per second of the camera stream (one thread), %.1f ms per second of voice "
-                  "(u-law to 48 kHz stereo)" % ((float(ff[-2]) + float(ff[-1])) / 60 * 1000,
-                                                (float(au[-2]) + float(au[-1])) / 60 * 1000))
+            after = ffmpeg_cpu(tmp, cam, speech)
+            camera = (before[0] + after[0]) / 2
+            voice = (before[1] + after[1]) / 2
+            print("cpu   ms of processor time per second of play (640x360, 15 fps, voice):")
+            print("cpu   rvnplay %.1f | ffmpeg %.1f (camera %.1f + voice %.1f) | ratio %.2f" %
+                  (player, camera + voice, camera, voice, player / (camera + voice)))
         if "rss" in what:
             for minutes in (10, 60):
                 p = Player(args, tmp, meetings[minutes], display)

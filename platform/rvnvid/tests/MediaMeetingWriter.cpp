@@ -1,6 +1,8 @@
 // Writes the meeting writer's meeting with media that plays: the camera from
-// an H.264 stream and the voice from 8 kHz speech, for the player demo and
-// the panel's end-to-end test.
+// an H.264 stream and the voice from 8 kHz speech, for the player demo, the
+// panel's end-to-end tests and its benchmark. The camera and voice records
+// go to the output as they are made: an hour-long meeting is never held in
+// memory, only its indexes are.
 // usage: rvnvid_meeting_writer OUT.svk CAMERA.h264 SPEECH.s16 [END_MS]
 //   CAMERA.h264: an Annex-B stream of 15 pictures a second (one slice each),
 //   starting with a key picture; repeated as long as the camera lasts;
@@ -10,11 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "player/engine/tests/PseMeetingContainer.h"
 
 namespace {
+
+using pse_meeting::Bytes;
 
 bool ReadFile(const char* path, std::string& out)
 {
@@ -25,6 +30,134 @@ bool ReadFile(const char* path, std::string& out)
     ss << in.rdbuf();
     out = ss.str();
     return bool(in) || in.eof();
+}
+
+// One data file written as its records come, to an unnamed temporary file;
+// its length counts the 72-byte file header that leads it in the container.
+class DataFile
+{
+public:
+    DataFile() : m_file(std::tmpfile(), &std::fclose) {}
+    bool Ok() const { return m_file && !std::ferror(m_file.get()); }
+    // Where the next record starts in the contained file.
+    uint32_t Offset() const { return 72 + m_dwBytes; }
+    uint32_t Length() const { return 72 + m_dwBytes; }
+    void Append(const Bytes& record)
+    {
+        if (m_file && std::fwrite(record.data(), 1, record.size(), m_file.get()) != record.size())
+            m_bFailed = true;
+        m_dwBytes += uint32_t(record.size());
+    }
+    // Its bytes after the header, to out.
+    bool CopyTo(std::FILE* out)
+    {
+        if (!m_file || m_bFailed || std::fflush(m_file.get()) != 0 || std::fseek(m_file.get(), 0, SEEK_SET) != 0)
+            return false;
+        char buffer[1 << 16];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, m_file.get())) > 0)
+            if (std::fwrite(buffer, 1, n, out) != n)
+                return false;
+        return !std::ferror(m_file.get());
+    }
+
+private:
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> m_file;
+    uint32_t m_dwBytes = 0;
+    bool m_bFailed = false;
+};
+
+void Append(Bytes& to, const Bytes& more)
+{
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+constexpr uint32_t kFirstPicture = 4000;
+constexpr uint32_t kFirstVoice = 3000;
+
+// The record time of picture i of the stream.
+uint32_t PictureTime(uint32_t i)
+{
+    return kFirstPicture + uint32_t(uint64_t(i) * 200 / 3);
+}
+
+bool InPause(uint32_t t)
+{
+    return t >= 20000 && t < 25000;
+}
+
+// The camera as RTP packets of the stream, 15 pictures a second from 4000
+// on, repeated as long as the camera lasts; each picture has an index point
+// at its first record.
+void WriteCamera(const std::string& annexB, uint32_t mediaEnd, DataFile& camera, Bytes& index)
+{
+    rvn_test::RtpPacketizer rtp(98, 0x0CA3E7A5);
+    const std::vector<std::vector<std::string>> frames = rvn_test::SplitFrames(annexB);
+    for (uint32_t i = 0; !frames.empty(); ++i) {
+        const uint32_t t = PictureTime(i);
+        if (t >= mediaEnd)
+            break;
+        if (InPause(t))
+            continue;
+        const std::vector<std::string>& frame = frames[i % frames.size()];
+        Append(index, pse_meeting::CameraIndexPoint(t, camera.Offset()));
+        for (size_t u = 0; u < frame.size(); ++u)
+            for (const std::string& p : rtp.Packetize(frame[u], 90000 + t * 90, u + 1 == frame.size()))
+                camera.Append(PseRecord(pse_meeting::CameraPacket(Bytes(p.begin(), p.end())), t));
+    }
+}
+
+// The voice as 20 ms µ-law frames of the speech, repeated, from 3000 on,
+// 300 ms to a record, each record with an index point and one more at the
+// end.
+void WriteVoice(const std::vector<int16_t>& speech, uint32_t mediaEnd, DataFile& voip, Bytes& index)
+{
+    const size_t n = speech.size();
+    uint32_t frame = 0;
+    for (uint32_t t = kFirstVoice; n && t < mediaEnd; t += 300) {
+        if (InPause(t))
+            continue;
+        Append(index, pse_meeting::VoipIndexPoint(t, voip.Offset()));
+        const Bytes block = pse_meeting::VoiceBlockOf(frame, 15, [&](uint32_t s) { return int(speech[s % n]); });
+        voip.Append(PseRecord(pse_meeting::VoipPackets({block}), t, 0x40));
+        frame += 15;
+    }
+    Append(index, pse_meeting::VoipIndexPoint(mediaEnd, voip.Offset()));
+}
+
+// The meeting (its conference and document index as the engine tests'
+// meeting, the camera and voice of the media) as a saved-recording
+// container whose conference file the player opens (version 0x10000).
+bool WriteMeeting(const char* path, const std::string& annexB, const std::vector<int16_t>& speech, uint32_t end)
+{
+    const uint32_t mediaEnd = end - 10000;
+    const pse_meeting::Meeting meeting(end, mediaEnd);
+    DataFile voip, camera;
+    Bytes audioIndex, videoIndex;
+    WriteVoice(speech, mediaEnd, voip, audioIndex);
+    WriteCamera(annexB, mediaEnd, camera, videoIndex);
+    if (!voip.Ok() || !camera.Ok())
+        return false;
+
+    auto str = [](const Bytes& b) { return std::string(b.begin(), b.end()); };
+    const std::string header = rvn_test::RecordingFileHeader(0x10000, 0);
+    const std::string conference = rvn_test::RecordingFileHeader(0x10000, 1000) + str(meeting.conference);
+    const std::string audio = header + str(audioIndex);
+    const std::string video = header + str(videoIndex);
+    const std::string documents = header + str(meeting.documentIndex);
+    rvn_test::SvkWriter w;
+    w.File(0x112, 0, conference)
+        .File(0x10f, 0, audio)
+        .Extent(0x10e, 0, voip.Length())
+        .File(0x111, 0, video)
+        .Extent(0x110, 0, camera.Length())
+        .File(0x115, 0, documents);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(path, "wb"), &std::fclose);
+    auto put = [&](const std::string& s) { return std::fwrite(s.data(), 1, s.size(), out.get()) == s.size(); };
+    bool ok = out && put(w.Head()) && put(conference) && put(audio) && put(header) && voip.CopyTo(out.get()) &&
+              put(video) && put(header) && camera.CopyTo(out.get()) && put(documents);
+    ok = ok && std::fflush(out.get()) == 0;
+    return ok && std::fclose(out.release()) == 0;
 }
 
 }  // namespace
@@ -45,14 +178,12 @@ int main(int argc, char** argv)
     std::vector<int16_t> speech(raw.size() / 2);
     for (size_t i = 0; i < speech.size(); ++i)
         speech[i] = int16_t(uint16_t(uint8_t(raw[2 * i])) | uint16_t(uint8_t(raw[2 * i + 1])) << 8);
+    raw.clear();
     if (annexB.empty() || speech.empty()) {
         fprintf(stderr, "rvnvid_meeting_writer: no pictures or no speech\n");
         return 1;
     }
-    std::ofstream out(argv[1], std::ios::binary);
-    out << pse_meeting::MediaMeetingContainer(annexB, speech, uint32_t(end));
-    out.close();
-    if (!out) {
+    if (!WriteMeeting(argv[1], annexB, speech, uint32_t(end))) {
         fprintf(stderr, "rvnvid_meeting_writer: cannot write %s\n", argv[1]);
         return 1;
     }

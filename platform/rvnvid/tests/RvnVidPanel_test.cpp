@@ -198,6 +198,29 @@ TEST_F(RvnVidPanelTest, DecodesRecordedPacketsAndWaitsForAKeyAfterASkip)
     EXPECT_EQ(panel->HandlePlayCmd(999, 0), RVN_VID_UNKNOWN);
 }
 
+TEST_F(RvnVidPanelTest, PlaysAgainAfterTheEndAndSkipsBack)
+{
+    const std::vector<std::vector<std::string>> frames = VidPackets(20, 10);
+    ASSERT_EQ(frames.size(), 20u);
+    auto play = [&](size_t from, size_t to, uint32_t cmd) {
+        for (size_t f = from; f < to; ++f)
+            for (const std::string& p : frames[f])
+                VidSendPacket(*panel, cmd, 4000 + uint32_t(f) * 66, p);
+    };
+    // Played to the end and stopped there.
+    play(0, 20, RVN_PSE_CTRL_CMD_DISPLAY_DATA);
+    EXPECT_EQ(panel->GetPictureCount(), 20u);
+    EXPECT_EQ(panel->HandlePlayCmd(RVN_PFW_CC_CMD_STOP, 0), RVN_VID_OK);
+    // Played again from the start: the same packets once more.
+    EXPECT_EQ(panel->HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 1000), RVN_VID_OK);
+    play(0, 15, RVN_PSE_CTRL_CMD_DISPLAY_DATA);
+    EXPECT_EQ(panel->GetPictureCount(), 35u);
+    // A skip back to the key picture at 10, behind what was shown last.
+    EXPECT_EQ(panel->HandlePlayCmd(RVN_PFW_CC_CMD_SKIP, 4660), RVN_VID_OK);
+    play(10, 13, RVN_PSE_CTRL_CMD_BUFFER_DATA);
+    EXPECT_EQ(panel->GetPictureCount(), 38u);
+}
+
 TEST_F(RvnVidPanelTest, DeciphersPicturesWithTheCameraIndexKey)
 {
     // The stream as the camera sender ciphers it (each unit past its first

@@ -9,7 +9,10 @@ Checks: the table of contents holds the meeting's events; the toolbar's video
 button shows the panel, and the panel's picture (an xwd of the renderer's
 window) is a picture of ffmpeg's own decoding of the recorded stream at the
 panel's size (PSNR at least 25 dB), a later one a second on; a click on a row
-skips the picture there; the played voice is the recording's speech.
+skips the picture there; the played voice is the recording's speech. Then
+played to the end: silence while stopped, and played again, a row click
+shows the picture of its place; no timer goes to a thread without a timer
+queue.
 
 With --online, the same meeting is not opened as a file: the fake recording
 server serves it (player/provider/tests/recording_peers.py, in a namespace
@@ -90,10 +93,13 @@ def reference_pictures(cam):
 SHOTS = []
 
 
-def shot(env, wid):
-    """The window's pixels as RGB (xwd, read by ImageMagick); the dumps are
-    kept for a look when a check fails."""
+def shot(env, wid, when=None):
+    """The window's pixels as RGB (xwd, read by ImageMagick), and in `when`
+    the time the picture was taken (reading it takes long on a loaded
+    machine); the dumps are kept for a look when a check fails."""
     xwd = subprocess.run(["xwd", "-silent", "-id", wid], env=env, check=True, stdout=subprocess.PIPE).stdout
+    if when is not None:
+        when.append(time.time())
     SHOTS.append(xwd)
     rgb = subprocess.run(["convert", "xwd:-", "-depth", "8", "rgb:-"], input=xwd, check=True,
                          stdout=subprocess.PIPE).stdout
@@ -167,6 +173,73 @@ def keep_empty(path, stop):
             os.truncate(path, 0)
 
 
+def listen(play_raw, speech, scores, finished):
+    """The voice checks, beside the picture checks (which must see the
+    meeting while it plays): the first bursts' scores into `scores`, then
+    the file kept empty, since the file plugin writes silence as fast as it
+    can, until `finished`."""
+    got = wait_for(lambda: os.path.exists(play_raw) and os.path.getsize(play_raw) > 48000 * 2 * 20, 30)
+    found = wait_for(lambda: [s for s in [voice_scores(play_raw, speech)] if len(s) >= 6], 30) if got else None
+    scores.append(found[0] if found else (voice_scores(play_raw, speech) if got else []))
+    keep_empty(play_raw, finished)
+
+
+def panel_commands(trace_file, cmd):
+    with open(trace_file, errors="replace") as f:
+        return f.read().count("CRvnVidPanel::HandlePlayCmd cmd=%d," % cmd)
+
+
+def second_play_through(xenv, main_win, toc, view, refs, play_raw, keeping_empty, trace_file):
+    """Played to the end (from a click near the end of the progress bar):
+    silence while stopped; played again, a row click shows the picture of
+    its place."""
+    stops = panel_commands(trace_file, 4)
+    # The bar runs from x 125 to 683 of the main window, at y 413.
+    subprocess.run(["xdotool", "mousemove", "--window", main_win, str(125 + int(558 * 0.93)), "413", "click", "1"],
+                   env=xenv)
+    check(wait_for(lambda: panel_commands(trace_file, 4) > stops, 30), "the recording plays to its end and stops")
+    # Stopped: the file plugin gets no sample above -60 dBFS (|s| > 32).
+    keeping_empty.set()
+    if os.path.exists(play_raw):
+        os.truncate(play_raw, 0)
+    peak = 0
+    end = time.time() + 10
+    while time.time() < end:
+        time.sleep(0.5)
+        if os.path.exists(play_raw):
+            pcm = numpy.fromfile(play_raw, numpy.int16)
+            os.truncate(play_raw, 0)
+            if len(pcm):
+                peak = max(peak, int(numpy.abs(pcm.astype(numpy.int32)).max()))
+    check(peak <= 32, "silence while stopped (peak sample %d)" % peak)
+    keeping_empty.clear()
+    threading.Thread(target=keep_empty, args=(play_raw, keeping_empty), daemon=True).start()
+
+    plays = panel_commands(trace_file, 1)
+    # The play button, left in the play control.
+    subprocess.run(["xdotool", "mousemove", "--window", main_win, "15", "383", "click", "1"], env=xenv)
+    check(wait_for(lambda: panel_commands(trace_file, 1) > plays, 10), "play again from the start")
+    time.sleep(2)
+
+    def keys():
+        with open(trace_file, errors="replace") as f:
+            return f.read().count("CRvnVidPanel::InputPacket, key picture at 30000")
+    before = keys()
+    subprocess.run(["xdotool", "mousemove", "--window", toc, "100", str(56 + 2 * 20 + 4), "click", "1"], env=xenv)
+    clicked = time.time()
+    # Slower under a sanitizer on a loaded machine than the player's 1.5 s
+    # (bench/player_bench.py measures that on the release tree).
+    check(wait_for(lambda: keys() > before, 10), "played again, a row click reaches the key picture at 30 s")
+    print("second play-through: the key picture at 30 s %.1f s after the click" % (time.time() - clicked))
+    target = (30000 - FIRST_PICTURE) * FPS // 1000
+
+    def at_target():
+        n, p = best_match(shot(xenv, view), refs)
+        return (n, p) if p >= 25 and target - 5 <= n <= target + 90 else None
+    check(wait_for(at_target, 6), "played again, the panel shows the pictures from %d on (%r)" % (
+        target, best_match(shot(xenv, view), refs)))
+
+
 def main():
     parser = argparse.ArgumentParser()
     for name in ("rvnplay", "out", "writer", "trace-reader"):
@@ -212,7 +285,7 @@ def main():
     # Managing once it names itself on the root window.
     check(wait_for(lambda: "window id" in subprocess.run(
         ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=xenv, stdout=subprocess.PIPE,
-        stderr=subprocess.DEVNULL, text=True).stdout, 10), "openbox manages the display")
+        stderr=subprocess.DEVNULL, text=True).stdout, 30), "openbox manages the display")
     trace_file = os.path.join(tmp, "trace.txt")
     env = dict(os.environ)
     env.pop("LD_LIBRARY_PATH", None)
@@ -228,14 +301,14 @@ def main():
     })
     proc = None
     stop = threading.Event()
-    stop.set()
     try:
         # Its output goes to files: a full pipe would stop the player.
         out_path = os.path.join(tmp, "rvnplay.out")
         with open(out_path, "w") as out:
             what = ["--params", online_params(tmp, peers.kdt_port, 46)] if peers else [svk]
             proc = subprocess.Popen([args.rvnplay] + what, env=env, cwd=tmp, stdout=out, stderr=subprocess.STDOUT)
-        got = wait_for(lambda: any("TOC Data" in t for t in read_trace(args.trace_reader, home)), 30)
+        # The player's start is the longest wait on a loaded machine.
+        got = wait_for(lambda: any("TOC Data" in t for t in read_trace(args.trace_reader, home)), 120)
         check(got, "the table of contents reached the player")
         texts = read_trace(args.trace_reader, home)
         mark = "UpdateTocUI, row "
@@ -244,24 +317,17 @@ def main():
                                        "Recording End"], "table of contents rows %r" % rows)
         check([int(r[2]) for r in rows] == [1000, 5000, 30000, 60000], "rows at record times %r" % rows)
 
-        # The voice reached ALSA and is the recording's speech.
-        got = wait_for(lambda: os.path.exists(play_raw) and os.path.getsize(play_raw) > 48000 * 2 * 20, 15)
-        scores = wait_for(lambda: [s for s in [voice_scores(play_raw, speech)] if len(s) >= 6], 15) if got else None
-        scores = scores[0] if scores else (voice_scores(play_raw, speech) if got else [])
-        check(len(scores) >= 6 and sorted(scores)[len(scores) // 2] > 0.8,
-              "the played voice is the recording's speech %r" % scores)
-        # The file plugin writes silence as fast as it can: kept empty from
-        # here on.
-        stop.clear()
-        threading.Thread(target=keep_empty, args=(play_raw, stop), daemon=True).start()
+        voice = []
+        threading.Thread(target=listen, args=(play_raw, speech, voice, stop), daemon=True).start()
 
-        main_win = wait_for(lambda: window(xenv, "Lumora-Weekly review"), 20)
+        main_win = wait_for(lambda: window(xenv, "Lumora-Weekly review"), 60)
         check(main_win is not None, "the main window is up")
         panel = window(xenv, "Video")
         check(panel is not None, "the video panel exists")
         if main_win and panel:
-            # The toolbar's video button, left of the table of contents' one.
-            subprocess.run(["xdotool", "mousemove", "--window", main_win, "644", "39", "click", "1"], env=xenv)
+            # The toolbar's video button, the only one left: the table of
+            # contents shows by itself.
+            subprocess.run(["xdotool", "mousemove", "--window", main_win, "674", "39", "click", "1"], env=xenv)
             shown = wait_for(lambda: viewable(xenv, panel), 5)
             check(shown, "the toolbar's video button shows the panel")
             if not shown:
@@ -292,30 +358,53 @@ def main():
                 expected = (taken2 - taken1) * FPS
                 check(expected / 2 <= second - first <= expected * 2 + 5,
                       "the picture moves on: %d, then %d (%.1f s later)" % (first, second, taken2 - taken1))
-                # A click on "Budget.ppt" (record time 30000): the picture of
-                # that place, within a second or two of play.
+                # A click on the row far from the picture shown: "Budget.ppt"
+                # (record time 30000) early in the meeting, "Slide 1" (5000)
+                # later. The picture of that place follows, play going on
+                # from there (at most at its own pace, whatever the time the
+                # pictures take to be seen on a loaded machine), and not
+                # where play would have been without the click.
                 toc = window(xenv, "Table of Contents")
                 if toc:
-                    subprocess.run(["xdotool", "mousemove", "--window", main_win, "674", "39", "click", "1"],
-                                   env=xenv)
-                    wait_for(lambda: viewable(xenv, toc), 5)
+                    check(wait_for(lambda: viewable(xenv, toc), 5), "the table of contents shows by itself")
                     subprocess.run(["xdotool", "windowmove", toc, "700", "0"], env=xenv)
                     time.sleep(0.5)
-                    subprocess.run(["xdotool", "mousemove", "--window", toc, "100", str(56 + 2 * 20 + 4), "click",
+                    # Where play stands just before the click.
+                    when = []
+                    before, _ = best_match(shot(xenv, view, when), refs)
+                    row, record = (2, 30000) if before < 150 else (1, 5000)
+                    target = (record - FIRST_PICTURE) * FPS // 1000
+                    clicked = time.time()
+                    subprocess.run(["xdotool", "mousemove", "--window", toc, "100", str(56 + row * 20 + 4), "click",
                                     "1"], env=xenv)
-                    target = (30000 - FIRST_PICTURE) * FPS // 1000
+                    seen = []
 
                     def at_target():
-                        n, p = best_match(shot(xenv, view), refs)
-                        return (n, p) if p >= 25 and target - 5 <= n <= target + 45 else None
-                    jumped = wait_for(at_target, 10)
-                    check(jumped, "a row click skips the picture to %d (%r)" % (target, best_match(
-                        shot(xenv, view), refs)))
+                        taken = []
+                        n, p = best_match(shot(xenv, view, taken), refs)
+                        seen.append((n, round(p, 1), round(taken[0] - clicked, 1)))
+                        played = FPS * (taken[0] - clicked)
+                        unclicked = before - 5 <= n <= before + FPS * (taken[0] - when[0]) + 45
+                        return (n, p) if p >= 25 and target - 5 <= n <= target + 45 + played and not unclicked \
+                            else None
+                    jumped = wait_for(at_target, 20)
+                    check(jumped, "a row click skips the picture to %d, not on from %d (seen %r)" % (
+                        target, before, seen))
+                    # The voice checks are done before the recording is
+                    # played to its end.
+                    wait_for(lambda: voice, 60)
+                    second_play_through(xenv, main_win, toc, view, refs, play_raw, stop, trace_file)
                 else:
                     check(False, "the table-of-contents window exists")
         with open(trace_file, errors="replace") as f:
             log = f.read()
         check("picture size 320x240, panel 320x240" in log, "the panel took the picture's size")
+        scores = wait_for(lambda: voice, 60)
+        scores = scores[0] if scores else []
+        check(len(scores) >= 6 and sorted(scores)[len(scores) // 2] > 0.8,
+              "the played voice is the recording's speech %r" % scores)
+        # The audio module's jitter buffers are made on its playback thread.
+        check("suppport TimerQueue" not in log, "no timer is scheduled on a thread without a timer queue")
 
         proc.send_signal(signal.SIGTERM)
         proc.wait(timeout=60)

@@ -212,8 +212,12 @@ TEST(TRVModule, LoadsFindsAndUnloads)
     TRVModule mod;
     EXPECT_EQ(mod.GetSymbol("TrvProbeAnswer"), nullptr);
     EXPECT_FALSE(mod.Load("no-such-module.so"));
+    // The loader's own words, naming the library.
+    EXPECT_NE(mod.GetLoadError().find("no-such-module.so"), std::string::npos) << mod.GetLoadError();
     EXPECT_FALSE(mod.Load(nullptr));
+    EXPECT_FALSE(mod.GetLoadError().empty());
     ASSERT_TRUE(mod.Load(TRV_TEST_MODULE));
+    EXPECT_EQ(mod.GetLoadError(), "");
     auto fn = reinterpret_cast<int (*)()>(mod.GetSymbol("TrvProbeAnswer"));
     ASSERT_NE(fn, nullptr);
     EXPECT_EQ(fn(), 42);

@@ -2,7 +2,8 @@
 // µ-law voice (30 ms packets) of five users, delivered ahead as the engine
 // delivers it and paced by the thread against a sync point, decoded by the
 // system kit and played through ALSA's file plugin at a sound card's pace
-// (PacedAlsa.h). Reports the histogram of the loop's period (10 ms meant),
+// (PacedAlsa.h). Reports the histogram of the loop's period (the queue drain
+// step meant, 30 ms without a telephone session),
 // the thread's CPU share and the device's xruns. Run by hand:
 // player/audio/bench/five_channels.sh.
 #include <benchmark/benchmark.h>
@@ -86,6 +87,7 @@ void BM_AudioCtrlFiveSpeakers(benchmark::State& state)
 {
     ScopedPacedBackend paced;
     const uint32_t seconds = static_cast<uint32_t>(state.range(0));
+    uint32_t stepUs = 0;
     for (auto _ : state) {
         g_periodsUs.clear();
         g_lastUs = 0;
@@ -93,6 +95,7 @@ void BM_AudioCtrlFiveSpeakers(benchmark::State& state)
         env.pchLibraryDir = "/nonexistent";
         env.pfnLoopStep = &OnLoopStep;
         CAudioCtrl ctrl(nullptr, env);
+        stepUs = ctrl.DrainStepMs() * 1000;
         CPSESendUserPDU user;
         user.SetTimes(0, 1000, 1000 + 1000 * seconds, 1000, 0);
         Deliver(ctrl, RVN_PSE_SEND_CC_USER_DATA, Record(user));
@@ -125,8 +128,9 @@ void BM_AudioCtrlFiveSpeakers(benchmark::State& state)
     state.counters["period_p50_ms"] = at(0.5);
     state.counters["period_p99_ms"] = at(0.99);
     state.counters["period_max_ms"] = p.back() / 1000.0;
-    const uint32_t edges[] = {10500, 11000, 12000, 15000, 20000};
-    const char* names[] = {"le_10.5ms", "le_11ms", "le_12ms", "le_15ms", "le_20ms"};
+    state.counters["step_ms"] = stepUs / 1000.0;
+    const uint32_t edges[] = {stepUs + 500, stepUs + 1000, stepUs + 2000, stepUs + 5000, stepUs + 10000};
+    const char* names[] = {"le_step+0.5ms", "le_step+1ms", "le_step+2ms", "le_step+5ms", "le_step+10ms"};
     for (size_t i = 0; i < 5; ++i)
         state.counters[names[i]] =
             static_cast<double>(std::upper_bound(p.begin(), p.end(), edges[i]) - p.begin()) / double(p.size());

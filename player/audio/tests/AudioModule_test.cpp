@@ -113,18 +113,38 @@ std::vector<Burst> Bursts(const std::vector<int16_t>& pcm)
     return out;
 }
 
+// The bursts with speech the checks need at least.
+constexpr size_t kLeastSpeaking = 6;
+// A 30 ms window (at 8 kHz) of a burst, in steps of 10 ms, carries speech
+// when its energy reaches this.
+constexpr size_t kWin = 240;
+constexpr double kSpeechEnergy = 1e6;
+
+double Energy(const std::vector<int16_t>& burst, size_t off)
+{
+    double xx = 0;
+    for (size_t k = 0; k < kWin; ++k)
+        xx += double(burst[off + k]) * burst[off + k];
+    return xx;
+}
+
+bool Speaks(const Burst& b)
+{
+    for (size_t off = 0; off + kWin <= b.pcm8.size(); off += 80)
+        if (Energy(b.pcm8, off) >= kSpeechEnergy)
+            return true;
+    return false;
+}
+
 // The best normalised cross-correlation of a 30 ms window of a burst that
 // carries speech (windows in steps of 10 ms) with the recorded speech, over
 // every lag, and the lag; -1 for a burst of near silence.
 double BestWindow(const std::vector<int16_t>& burst, const std::vector<int16_t>& want, size_t* lagOut)
 {
-    constexpr size_t kWin = 240;
     double best = -1;
     for (size_t off = 0; off + kWin <= burst.size(); off += 80) {
-        double xx = 0;
-        for (size_t k = 0; k < kWin; ++k)
-            xx += double(burst[off + k]) * burst[off + k];
-        if (xx < 1e6)
+        const double xx = Energy(burst, off);
+        if (xx < kSpeechEnergy)
             continue;
         best = std::max(best, 0.0);
         double ww = 0;
@@ -248,8 +268,27 @@ protected:
             raw.SetDataInfo(block.data(), static_cast<uint32_t>(block.size()));
             Deliver(sink, RVN_PSE_SEND_CC_RAW_DATA, PseRecordBytes(raw));
         }
-        // The drain step is 30 ms a packet.
-        std::this_thread::sleep_for(std::chrono::milliseconds(30 * packets + 600));
+        // The drain step is 30 ms a packet. A slowed run (the thread
+        // sanitizer's, a loaded machine) takes longer: played at least that
+        // long, then until the bursts with speech stop coming, once there
+        // are as many as the checks need.
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point start = Clock::now();
+        const auto drained = std::chrono::milliseconds(30 * packets + 600);
+        size_t speaking = 0;
+        Clock::time_point changed = start;
+        while (Clock::now() - start < drained * 30) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const std::vector<Burst> bursts = Bursts(Samples(ReadFile(PlayFile())));
+            const size_t n = size_t(std::count_if(bursts.begin(), bursts.end(), Speaks));
+            if (n != speaking) {
+                speaking = n;
+                changed = Clock::now();
+            }
+            if (Clock::now() - start >= drained && speaking >= kLeastSpeaking &&
+                Clock::now() - changed >= std::chrono::seconds(1))
+                break;
+        }
         m.onSetContainer(h, nullptr, nullptr);
         m.deleteInstance(h);
         return Samples(ReadFile(PlayFile()));
@@ -276,7 +315,7 @@ protected:
                 lags.push_back(lag);
         }
         // About 100 ms a burst over the second or so of speech.
-        EXPECT_GE(speaking, 6u);
+        EXPECT_GE(speaking, kLeastSpeaking);
         EXPECT_GE(lags.size(), speaking * share / 10);
         // The longest run of lags in order, not necessarily adjacent.
         std::vector<size_t> longest(lags.size(), 1);

@@ -2,7 +2,8 @@
 // that soname so the engine's load by bare name finds it once a test has
 // loaded it by path. It logs every call it gets and, on each heartbeat,
 // plays the next action of its script on the engine's sink: "join N",
-// "status N", "data HEX", "notify N", "proxy N TEXT", "idle". The script
+// "status N", "data HEX", "notify N", "proxy N TEXT", "problem TEXT" (kept
+// for GetRVNOpt and raised as status 3090), "idle". The script
 // comes from FakeFeederQueue or from FAKE_FEEDER_SCRIPT (actions split by
 // ";"); FAKE_FEEDER_JOIN gives the join's result; FAKE_FEEDER_STDOUT=1 also
 // prints the log.
@@ -26,6 +27,8 @@ RVNHttpProxyNotifyFn g_proxy = nullptr;
 uint32_t g_joinResult = 0;
 uint32_t g_tokenTime = 0;
 uint32_t g_beats = 0;
+std::deque<std::string> g_problems;
+std::string g_problemTaken;
 
 void Log(const std::string& line)
 {
@@ -85,6 +88,14 @@ struct FakeProvider : IRVNProvider {
     {
         if (o == 1 && v)
             *static_cast<uint32_t*>(v) = g_tokenTime;
+        if (o == RVN_PROVIDER_OPT_PROBLEM) {
+            v = nullptr;
+            if (!g_problems.empty()) {
+                g_problemTaken = g_problems.front();
+                g_problems.pop_front();
+                v = &g_problemTaken[0];
+            }
+        }
         return 0;
     }
 };
@@ -120,6 +131,9 @@ void Play(const std::string& action)
         g_sink->OnRVNProviderJoin(n);
     } else if (verb == "status") {
         g_sink->OnRVNProviderStatus(n);
+    } else if (verb == "problem") {
+        g_problems.push_back(arg);
+        g_sink->OnRVNProviderStatus(RVN_PROVIDER_STATUS_PROBLEM);
     } else if (verb == "notify") {
         g_sink->OnRVNDownloadNotify(n);
     } else if (verb == "data") {
@@ -216,6 +230,7 @@ FAKE_EXPORT void FakeFeederReset(uint32_t joinResult, uint32_t tokenTime)
 {
     g_log.clear();
     g_script.clear();
+    g_problems.clear();
     g_joinResult = joinResult;
     g_tokenTime = tokenTime;
 }

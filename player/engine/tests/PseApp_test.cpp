@@ -31,6 +31,9 @@ TEST(PseProviderCodes, EachCodeReportsAndClosesAsMapped)
         {"65006 closes", "status 65006", {"error 156", "conn 3003"}, 1},
         {"joined", "join 0", {"conn 3002", "data 4001 0"}, 3},
         {"join failed", "join 1", {"conn 3003"}, 1},
+        // The text goes to the framework as class 100, code 5009; nothing
+        // closes.
+        {"a problem is told and plays on", "problem The voice is cut short.", {"init 100 5009 23"}, 2},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

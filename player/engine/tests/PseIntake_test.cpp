@@ -170,13 +170,19 @@ TEST(PseSink, ReadersAndKinds)
     // The same inside a chat record is buffered with the record's time.
     EXPECT_EQ(e.Parse(PseDelivery(3, 2, {{1, 0, 0, PseRecord(Payload(4), 5)}})), 0);
     EXPECT_EQ(e.parser->IsEmptySession(1), 0);
-    // A decoding failure the reader caught is reported as 3058 (error 28)
-    // to the framework with the next statuses.
+    // A record the reader could not decode is left out: the framework hears
+    // of it once, as a problem text, and the recording stays open.
     e.arm.during = nullptr;
     e.arm.result = RVNARM_DECODE_ERROR;
-    EXPECT_EQ(e.Parse(PseDelivery(3, 3, {{100, 0, 0, PseRecord(Payload(4), 5)}})), 0);
+    std::vector<uint8_t> two = PseRecord(Payload(4), 5);
+    const std::vector<uint8_t> second = PseRecord(Payload(4), 6);
+    two.insert(two.end(), second.begin(), second.end());
+    EXPECT_EQ(e.Parse(PseDelivery(3, 3, {{100, 0, 0, two}})), 0);
     e.Tick();
-    EXPECT_EQ(e.pfw.With("error"), std::vector<std::string>{"error 28"});
+    EXPECT_TRUE(e.pfw.With("error").empty());
+    ASSERT_EQ(e.pfw.blobs[RVN_PFW_PSE_INIT_DATA_TYPE_PROBLEM].size(), 1u);
+    const std::vector<uint8_t>& text = e.pfw.blobs[RVN_PFW_PSE_INIT_DATA_TYPE_PROBLEM][0];
+    EXPECT_NE(std::string(text.begin(), text.end()).find("cannot be read and is left out"), std::string::npos);
 }
 
 // A resource with a parameter of the given bytes.
@@ -202,6 +208,34 @@ struct PseResource {
 std::vector<uint8_t> Text(const std::string& s)
 {
     return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+TEST(PseSink, ARecordCutShortGivesTheSessionReaderItsFront)
+{
+    PseIntakeEngine e;
+    e.Register({20, 21, 1});
+    struct Case {
+        const char* name;
+        uint32_t session;
+        size_t keep;        // bytes of the record's 40-byte payload there (0: 6 of its head)
+        size_t handedOver;  // reader calls
+    } const kCases[] = {
+        {"voice cut inside its payload", 20, 25, 2},
+        {"camera cut inside its payload", 21, 1, 2},
+        {"voice cut inside the head", 20, 0, 1},
+        // T.120 records are decoded whole or not at all.
+        {"chat cut inside its payload", 1, 25, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        e.mms.sessions.clear();
+        std::vector<uint8_t> records = PseRecord(Payload(8), 5);
+        const std::vector<uint8_t> cut = PseRecord(Payload(40), 6);
+        const size_t present = c.keep ? 10 + c.keep : 6;
+        records.insert(records.end(), cut.begin(), cut.begin() + present);
+        EXPECT_EQ(e.Parse(PseDelivery(3, 4, {{uint8_t(c.session), 0, 1, records}})), 0);
+        EXPECT_EQ(e.mms.sessions.size(), c.handedOver);
+    }
 }
 
 TEST(PseSink, ConferenceParameters)

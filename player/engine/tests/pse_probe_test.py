@@ -52,10 +52,12 @@ def main():
                  HEAD[:4] + ["feeder join 127.0.0.1 1 type 2 ticket 544b", "open 0", "pfw conn 3002",
                              "pfw data 4001 0", "feeder play 010100"] + TAIL))
     # All init data delivered: without the conference information the
-    # parser does not have yet, the engine reports 4006 as 106.
+    # parser does not have yet, the engine says so in a problem text (its
+    # 120 bytes as class 100, code 5009) and reports 4006 as 106.
     runs.append(("init data without conference information", ("join 0;data 01", "1", "12"),
                  HEAD[:4] + ["feeder join 127.0.0.1 1 type 2 ticket 544b", "open 0", "pfw conn 3002",
-                             "pfw data 4001 0", "feeder play 010100", "pfw error 106"] + TAIL))
+                             "pfw data 4001 0", "feeder play 010100", "pfw init 100 5009 120",
+                             "pfw error 106"] + TAIL))
     failures = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
         results = [(name, want, pool.submit(run, args, *params)) for name, params, want in runs]

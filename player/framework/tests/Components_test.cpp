@@ -14,6 +14,7 @@
 #include "player/framework/floatwindow.h"
 #include "player/framework/mainframe.h"
 #include "player/framework/tests/GtkTestSupport.h"
+#include "player/framework/winutils.h"
 
 namespace {
 
@@ -351,8 +352,11 @@ TEST(WindowLayout, PanelsLandInColumnsAlongTheRightEdge)
             panel->Enable(true);
         pfwgtk::Pump(100);
         EXPECT_EQ(frame.GetWindowLayout().GetVisibleFloatComponentCount(), c.panels);
+        // A row too low for the panel's 394 pixels with its frame (20 and 4)
+        // rises to end in the screen.
         const int h = (946 - 66) / c.share;
-        const std::pair<int, int> expected = {1278 - c.column * (257 + 8) - 2, 66 + c.row * h + 25};
+        const std::pair<int, int> expected = {1278 - c.column * (257 + 8) - 2,
+                                              std::min(66 + c.row * h + 25, 1024 - 394 - 20 - 4)};
         EXPECT_EQ(WindowPosition(*panels[c.index]), expected);
         // Hidden where it was placed: not moved; its slot empties.
         panels[c.index]->Enable(false);
@@ -366,16 +370,52 @@ TEST(WindowLayout, PanelsLandInColumnsAlongTheRightEdge)
     }
 }
 
+namespace {
+
+// One side panel of the type, laid out and shown.
+struct ShownPanel {
+    RecordingFrame frame;
+    CComponentUIFloat panel;
+    explicit ShownPanel(uint32_t type) : panel(type)
+    {
+        panel.SetMainFrame(&frame);
+        panel.SetFlag(0x300);
+        EXPECT_TRUE(panel.CreateObject());
+        frame.GetWindowLayout().RegisterFloatComponent(&panel);
+        panel.Enable(true);
+        pfwgtk::Pump(100);
+    }
+};
+
+}  // namespace
+
+TEST(WindowLayout, APanelThatGrowsPastTheScreenEdgeComesBack)
+{
+    // The video panel grows to its picture at the right edge where the
+    // layout placed it for 257 pixels: it is moved back onto the screen.
+    ShownPanel shown(21);
+    GtkWindow* window = GTK_WINDOW(shown.panel.GetFloatWindow()->GetMainWindow());
+    const GdkRectangle area = winutils_work_area(nullptr);
+    gtk_window_resize(window, 400, 500);
+    pfwgtk::Pump(200);
+    gint x = 0, y = 0, w = 0, h = 0;
+    gtk_window_get_position(window, &x, &y);
+    gtk_window_get_size(window, &w, &h);
+    EXPECT_EQ(w, 400);
+    EXPECT_LE(x + w, area.x + area.width);
+    EXPECT_LE(y + h, area.y + area.height);
+    // Moved past the bottom: back in as well.
+    gtk_window_move(window, 100, area.height - 50);
+    pfwgtk::Pump(200);
+    gtk_window_get_position(window, &x, &y);
+    EXPECT_LE(y + h, area.y + area.height);
+}
+
 TEST(WindowLayout, MovedPanelReturnsToItsPlaceAndCloseHides)
 {
-    RecordingFrame frame;
-    CComponentUIFloat panel(1);
-    panel.SetMainFrame(&frame);
-    panel.SetFlag(0x300);
-    ASSERT_TRUE(panel.CreateObject());
-    frame.GetWindowLayout().RegisterFloatComponent(&panel);
-    panel.Enable(true);
-    pfwgtk::Pump(50);
+    ShownPanel shown(1);
+    CComponentUIFloat& panel = shown.panel;
+    RecordingFrame& frame = shown.frame;
     gtk_window_move(GTK_WINDOW(panel.GetFloatWindow()->GetMainWindow()), 100, 120);
     pfwgtk::Pump(100);
     panel.Enable(false);

@@ -152,13 +152,68 @@ TEST(MainFrameErrors, PlayingShowsTheMessageAndStays)
     pfwgtk::Pump(100);
     EXPECT_FALSE(p.rec.Has("301 0 0"));
     ASSERT_NE(p.frame->GetErrorDialog(), nullptr);
-    EXPECT_STREQ(p.frame->GetLastErrorText().c_str(), "Unknow Error ID = 101");
+    // The file and the cause, then the general text.
+    EXPECT_STREQ(p.frame->GetLastErrorText().c_str(),
+                 "The recording file \"/rec/meeting.qmv\" cannot be opened: it does not exist, or a folder on its "
+                 "path does not exist.\n\nUnknow Error ID = 101");
     EXPECT_TRUE(GTK_WIDGET_VISIBLE(p.frame->GetMainWindow()));
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(p.frame->GetMainWindow())), "Lumora");
     // Error 513 never closes the recording.
     p.LoadMeeting();
     p.Cmd(RVN_PLAY_UI_CMDTYPE_ERROR_ID, 513, 0);
     EXPECT_TRUE(p.frame->GetState() & RVN_FRAME_OPEN);
+}
+
+std::vector<uint8_t> TextBytes(const std::string& s)
+{
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+TEST(MainFrameErrors, ProblemsShareOneDialogThatStaysOnScreen)
+{
+    Player p;
+    p.LoadMeeting();
+    pfwgtk::Pump(50);
+    // The meeting's application sharing module is not at hand: dismissed.
+    if (GtkWidget* loaded = p.frame->GetErrorDialog())
+        gtk_dialog_response(GTK_DIALOG(loaded), GTK_RESPONSE_OK);
+    pfwgtk::Pump(50);
+    ASSERT_EQ(p.frame->GetErrorDialog(), nullptr);
+    // The engine's problem text (class 100, code 5009) and a second one.
+    const std::string first = "The voice (file 20) is incomplete.";
+    const std::string second = "The player's library librvnsess.so cannot be loaded.";
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, RVN_CONN_CMDID_PROBLEM, 0, TextBytes(first));
+    pfwgtk::Pump(50);
+    GtkWidget* dialog = p.frame->GetErrorDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_STREQ(gtk_window_get_role(GTK_WINDOW(dialog)), kProblemDialogRole);
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, RVN_CONN_CMDID_PROBLEM, 0, TextBytes(second));
+    // The same text again adds nothing.
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, RVN_CONN_CMDID_PROBLEM, 0, TextBytes(first));
+    pfwgtk::Pump(50);
+    EXPECT_EQ(p.frame->GetErrorDialog(), dialog);
+    gchar* text = nullptr;
+    g_object_get(dialog, "text", &text, nullptr);
+    EXPECT_EQ(std::string(text ? text : ""), first + "\n\n" + second);
+    g_free(text);
+    // Inside the screen, and the recording plays on.
+    gint x = 0, y = 0, w = 0, h = 0;
+    gtk_window_get_position(GTK_WINDOW(dialog), &x, &y);
+    gtk_window_get_size(GTK_WINDOW(dialog), &w, &h);
+    const GdkRectangle area = winutils_work_area(nullptr);
+    EXPECT_GE(x, area.x);
+    EXPECT_LE(x + w, area.x + area.width);
+    EXPECT_LE(y + h, area.y + area.height);
+    EXPECT_TRUE(p.frame->GetState() & RVN_FRAME_OPEN);
+    // Dismissed, a new problem opens a dialog of its own.
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    pfwgtk::Pump(50);
+    EXPECT_EQ(p.frame->GetErrorDialog(), nullptr);
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, RVN_CONN_CMDID_PROBLEM, 0, TextBytes(first));
+    ASSERT_NE(p.frame->GetErrorDialog(), nullptr);
+    g_object_get(p.frame->GetErrorDialog(), "text", &text, nullptr);
+    EXPECT_EQ(std::string(text ? text : ""), first);
+    g_free(text);
 }
 
 TEST(MainFrameTime, HostTimezoneIsArithmeticOnUtc)
@@ -176,7 +231,9 @@ TEST(MainFrameTime, HostTimezoneIsArithmeticOnUtc)
         {"-5", "Asia/Tokyo", "05:13 PM, Host Time (GMT -05:00)", "Tuesday, November 14, 2023"},
         {"eight", "Asia/Tokyo", "10:13 PM, Host Time (GMT +00:00)", "Tuesday, November 14, 2023"},
         {"", "Asia/Tokyo", "10:13 PM, Host Time (GMT +00:00)", "Tuesday, November 14, 2023"},
-        {"2", "UTC", "00:13 AM, Host Time (GMT +02:00)", "Wednesday, November 15, 2023"},
+        // Midnight and noon are 12 on the 12-hour clock.
+        {"2", "UTC", "12:13 AM, Host Time (GMT +02:00)", "Wednesday, November 15, 2023"},
+        {"-10", "UTC", "12:13 PM, Host Time (GMT -10:00)", "Tuesday, November 14, 2023"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.host) + " " + c.tz);

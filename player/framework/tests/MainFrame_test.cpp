@@ -2,6 +2,7 @@
 // data replayed as the engine sends it, the play logic as UI commands, the
 // error outcomes, host time, and bad input from the engine side.
 #include "player/framework/tests/MainFrameSupport.h"
+#include "player/framework/winutils.h"
 
 using namespace pfwframe;
 
@@ -90,6 +91,8 @@ TEST(MainFrame, InitDataFillsTocInfoPageAndTimes)
         EXPECT_TRUE(toc->GetListItem(i)->bEnabled);
     }
     EXPECT_STREQ(toc->GetDurationText(), "Total duration: 01:02:05");
+    // The contents show by themselves with the first rows of a recording.
+    EXPECT_TRUE(toc->IsVisible());
 
     // The info page: topic and the four items, in order.
     InfoPage* page = p.frame->GetInfoPage().GetPage(0);
@@ -432,6 +435,39 @@ TEST(ComponentViews, NewMeetingEndAndReopeningTheSameFile)
     p.Open("/rec/other.qmv");
     EXPECT_TRUE(p.rec.Has("203 0 0"));
     EXPECT_EQ(p.rec.cmds.back(), "200 1 1");
+}
+
+TEST(TocWindow, PanelWidensToItsLongestTitleWithinTheWorkArea)
+{
+    Player p;
+    p.LoadMeeting();
+    CTocWindow* toc = p.Toc();
+    ASSERT_NE(toc, nullptr);
+    GtkWidget* window = toc->GetFloatWindow()->GetMainWindow();
+    pfwgtk::Pump(200);
+    gint narrow = 0;
+    gtk_window_get_size(GTK_WINDOW(window), &narrow, nullptr);
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 2, 0,
+          TocBlob({{10000, 100, 256, "Meeting started"},
+                   {70000, 6, 16, "Share Document: Budget for the second half of the year.ppt"},
+                   {10000 + 3724900, 100, 259, "Meeting ended"}}));
+    pfwgtk::Pump(200);
+    gint wide = 0;
+    gtk_window_get_size(GTK_WINDOW(window), &wide, nullptr);
+    EXPECT_GT(wide, narrow);
+    EXPECT_LE(wide, winutils_work_area(nullptr).width / 2);
+    // The title's column holds the whole title.
+    PangoLayout* layout = gtk_widget_create_pango_layout(
+        toc->GetListArea(), "Share Document: Budget for the second half of the year.ppt");
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    g_object_unref(layout);
+    EXPECT_GE(toc->GetColumn1Width(), 21 + w);
+    // It stayed shown, and in the screen.
+    EXPECT_TRUE(toc->IsVisible());
+    gint x = 0;
+    gtk_window_get_position(GTK_WINDOW(window), &x, nullptr);
+    EXPECT_LE(x + wide, winutils_work_area(nullptr).width);
 }
 
 TEST(TocWindow, ColumnBoundaryDragsWithinLimits)

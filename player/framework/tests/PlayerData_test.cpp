@@ -139,6 +139,27 @@ TEST(TocInfo, TimeTextsAndOptionRange)
     EXPECT_FALSE(toc.GetEventGMString(9, text));
     ASSERT_TRUE(toc.GetEventGMString(0, text));
     EXPECT_TRUE(text.Find("AM") > 0 || text.Find("PM") > 0) << text.c_str();
+    // Midnight and noon (the base time and the second in the local time)
+    // are 12 on the 12-hour clock.
+    struct Clock {
+        int hour;
+        const char* text;
+    } const kClocks[] = {{0, "12:05 AM"}, {1, "1:05 AM"}, {11, "11:05 AM"}, {12, "12:05 PM"}, {13, "1:05 PM"},
+                         {23, "11:05 PM"}};
+    for (const Clock& c : kClocks) {
+        SCOPED_TRACE(c.text);
+        struct tm local = {};
+        local.tm_year = 123;
+        local.tm_mday = 14;
+        local.tm_hour = c.hour;
+        local.tm_min = 5;
+        local.tm_isdst = -1;
+        CRVNTocInfo at;
+        at.SetTOCBaseTime(uint32_t(mktime(&local)));
+        ASSERT_TRUE(Add(at, 0, 100, RVN2_EVENT_MEETING_BEGIN));
+        ASSERT_TRUE(at.GetEventGMString(0, text));
+        EXPECT_STREQ(text.c_str(), c.text);
+    }
 
     toc.SetOption(2000, 600000);
     toc.ReallocOptionEvents();

@@ -92,6 +92,26 @@ TEST(Toolbar, TypeWithoutPictureAndThePicture)
     EXPECT_EQ(pfwgtk::CompareWithReference(bar.window, PFW_REF_DIR, "toolbar"), 0);
 }
 
+TEST(Toolbar, TheButtonsNeverCoverTheTexts)
+{
+    Bar bar;
+    gtk_rvntoolbar_set_number(bar.tb, "Meeting Number: 123 456 789");
+    gtk_rvntoolbar_set_date(bar.tb, "Date: Thursday, January 01, 1970");
+    const char* kTime = "Time: 12:16 AM, Host Time (GMT +00:00)";
+    gtk_rvntoolbar_set_time(bar.tb, kTime);
+    for (int type : {21, 1101})
+        gtk_rvntoolbar_set_visible(bar.tb, type, TRUE);
+    gtk_window_resize(GTK_WINDOW(bar.window), 500, 26);
+    pfwgtk::Pump(100);
+    // The time gives way (its end is "..."; the tooltip has it all).
+    GtkRvnToolBar* tb = GTK_RVNTOOLBAR(bar.tb);
+    EXPECT_LE(tb->time->allocation.x + tb->time->allocation.width, tb->toolbox->allocation.x);
+    EXPECT_EQ(pango_layout_is_ellipsized(gtk_label_get_layout(GTK_LABEL(tb->time))), TRUE);
+    gchar* tip = gtk_widget_get_tooltip_text(tb->time);
+    EXPECT_STREQ(tip, kTime);
+    g_free(tip);
+}
+
 TEST(WidgetGallery, EachWidgetComesUpAlone)
 {
     EXPECT_EQ(pfwgtk::Run({PFW_GALLERY, "all", "--ms", "150"}), 0);

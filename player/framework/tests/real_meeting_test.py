@@ -129,7 +129,8 @@ def main():
         proc = subprocess.Popen([args.rvnplay, svk], env=env, cwd=tmp, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True)
         # The init data in: the recording's span and its table of contents.
-        got = wait_for(lambda: any("TOC Data" in t for t in trace(args, home)), 30)
+        # The player's start is the longest wait on a loaded machine.
+        got = wait_for(lambda: any("TOC Data" in t for t in trace(args, home)), 120)
         check(got, "the table of contents reached the player")
         texts = trace(args, home)
         check(any("Play Duration 1000 to 60000" in t for t in texts), "session activity 1000 to 60000")
@@ -143,15 +144,14 @@ def main():
         check([int(r[2]) for r in rows] == [1000, 5000, 30000, 60000], "rows at record times %r" % rows)
         check([r[0] for r in rows] == ["00:00:00", "00:00:04", "00:00:24", "00:00:54"], "rows in play time %r" % rows)
 
-        # Shown by its toolbar button, the table of contents lists the rows.
-        main_win = wait_for(lambda: window(xenv, "Lumora-Weekly review"), 20)
+        # Shown by itself, the table of contents lists the rows.
+        main_win = wait_for(lambda: window(xenv, "Lumora-Weekly review"), 60)
         check(main_win is not None, "the main window is titled by the meeting's topic")
         toc = window(xenv, "Table of Contents")
         check(toc is not None, "the table-of-contents window exists")
         if main_win and toc:
-            subprocess.run(["xdotool", "mousemove", "--window", main_win, "674", "39", "click", "1"], env=xenv)
             if not wait_for(lambda: viewable(xenv, toc), 5):
-                check(False, "the toolbar's T button shows the table of contents")
+                check(False, "the table of contents shows by itself")
                 subprocess.run(["xdotool", "windowmap", toc], env=xenv)
             subprocess.run(["xdotool", "windowmove", toc, "700", "0"], env=xenv)
             time.sleep(0.5)

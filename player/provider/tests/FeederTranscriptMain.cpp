@@ -46,11 +46,14 @@ public:
             std::snprintf(line, sizeof(line), "bad length %u of %u", Le(p + 13, 4), n);
         lines.push_back(line);
     }
-    void OnRVNProviderStatus(uint32_t dwStatus) override { lines.push_back("status=" + std::to_string(dwStatus)); }
+    // Shown after the responses of the same request, as the request
+    // manager's own harness shows them.
+    void OnRVNProviderStatus(uint32_t dwStatus) override { statuses.push_back("status=" + std::to_string(dwStatus)); }
     void OnRVNDownloadNotify(uint32_t) override {}
     void OnRVNSave(uint32_t) override {}
 
     std::vector<std::string> lines;
+    std::vector<std::string> statuses;
     std::vector<uint32_t> joins;
     int leaves = 0;
 };
@@ -105,9 +108,12 @@ int main(int argc, char** argv)
         rc = 1;
     }
     size_t shown = 0;
+    size_t shownStatuses = 0;
     auto flush = [&]() {
         for (; shown < sink.lines.size(); ++shown)
             std::printf("%s\n", sink.lines[shown].c_str());
+        for (; shownStatuses < sink.statuses.size(); ++shownStatuses)
+            std::printf("%s\n", sink.statuses[shownStatuses].c_str());
     };
     flush();
     for (std::vector<uint8_t>& pdu : requests) {
@@ -121,10 +127,10 @@ int main(int argc, char** argv)
         // The engine's 20 ms idle tick, until 40 ticks in a row bring nothing.
         int quiet = 0;
         for (int tick = 0; tick < 1000 && quiet < 40; ++tick) {
-            const size_t before = sink.lines.size();
+            const size_t before = sink.lines.size() + sink.statuses.size();
             feeder.beat();
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            quiet = sink.lines.size() == before ? quiet + 1 : 0;
+            quiet = sink.lines.size() + sink.statuses.size() == before ? quiet + 1 : 0;
         }
         flush();
     }

@@ -257,3 +257,75 @@ TEST(InitBatchTest, RemovePrivateKeepsTheOtherRecordsInOrder)
     huge[0] = huge[1] = huge[2] = huge[3] = '\xff';
     EXPECT_EQ(CRequestManager::RemovePrivate(static_cast<DWORD>(huge.size()), reinterpret_cast<BYTE*>(&huge[0])), 0u);
 }
+
+namespace {
+
+// A static record (u32 payload length, u32 time, u16 type, payload) and an
+// index record (u32 whole size, u32 data offset, u16 info, u32 time, tag).
+std::string TimedRecord(uint32_t time, const std::string& payload)
+{
+    std::string rec = DataRecord(0, payload);
+    for (int b = 0; b < 4; ++b)
+        rec[4 + b] = static_cast<char>(time >> (8 * b));
+    return rec;
+}
+
+std::string TimedIndexRecord(uint32_t time, const std::string& tag)
+{
+    std::string rec(14, '\0');
+    const uint32_t size = static_cast<uint32_t>(14 + tag.size());
+    for (int b = 0; b < 4; ++b) {
+        rec[b] = static_cast<char>(size >> (8 * b));
+        rec[10 + b] = static_cast<char>(time >> (8 * b));
+    }
+    return rec + tag;
+}
+
+}  // namespace
+
+TEST(InitBatchTest, RepairRecordsLeavesOutDamagedSpans)
+{
+    const std::string a = TimedRecord(1000, "created"), b = TimedRecord(1500, "roster"),
+                      c = TimedRecord(2000, "session"), d = TimedRecord(60000, "end");
+    std::string broken = b;
+    broken[3] = '\x7f';  // its length now runs past everything
+    const std::string junk = "\x01\x02\x03\x04\x05\x06\x07\x08\x09";
+    const std::string older = TimedRecord(500, "older");
+    const std::string i1 = TimedIndexRecord(3000, "one"), i2 = TimedIndexRecord(4000, "two"),
+                      i3 = TimedIndexRecord(5000, "three");
+    std::string badIndex = i2;
+    badIndex[0] = 5;  // shorter than an index head
+    struct Case
+    {
+        const char* name;
+        bool index;
+        std::string in, out;
+        DWORD skipped, at;
+        bool tail;
+    } const kCases[] = {
+        {"whole records", false, a + b + c + d, a + b + c + d, 0, 0, false},
+        {"a broken head in the middle", false, a + broken + c + d, a + c + d, DWORD(b.size()), DWORD(a.size()), false},
+        {"bytes between records", false, a + junk + b + c, a + b + c, DWORD(junk.size()), DWORD(a.size()), false},
+        {"cut short at the end", false, a + b + c.substr(0, 7), a + b, 7, DWORD(a.size() + b.size()), true},
+        // Records after the damage that go back in time are not the
+        // recording's: the rest is lost.
+        {"no later place in time order", false, d + junk + older + a, d, DWORD(junk.size() + older.size() + a.size()),
+         DWORD(d.size()), true},
+        {"index records", true, i1 + badIndex + i3, i1 + i3, DWORD(i2.size()), DWORD(i1.size()), false},
+        {"nothing", false, "", "", 0, 0, false},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        std::string buf = k.in;
+        CRequestManager::RecordRepair repair;
+        const DWORD kept = CRequestManager::RepairRecords(k.index, reinterpret_cast<BYTE*>(&buf[0]),
+                                                          static_cast<DWORD>(buf.size()), repair);
+        ASSERT_LE(kept, buf.size());
+        EXPECT_EQ(buf.substr(0, kept), k.out);
+        EXPECT_EQ(repair.dwSkipped, k.skipped);
+        if (k.skipped) {
+            EXPECT_EQ(repair.dwFirstAt, k.at);
+            EXPECT_EQ(repair.bTail, k.tail);
+        }
+    }
+}

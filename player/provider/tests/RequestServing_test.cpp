@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "player/engine/rvn_pse_provider.h"
 #include "player/provider/RequestManager.h"
 #include "player/provider/tests/ProviderTestUtil.h"
 #include "player/provider/tests/RequestTestUtil.h"
@@ -164,6 +165,42 @@ TEST_F(ServingTest, StreamRangeTable)
         const std::string& file = c.entry.session == 4 ? m_rec.raw4 : m_rec.raw20;
         EXPECT_EQ(r.data, c.len ? file.substr(c.from, c.len) : std::string());
         ++num;
+    }
+}
+
+TEST_F(ServingTest, MissingDataIsToldOncePerFile)
+{
+    StreamReady();
+    struct Case
+    {
+        const char* name;
+        RawEntry entry;
+        const char* says;  // null: nothing is missing
+    } const kCases[] = {
+        {"a range inside", {20, 20, 100, 50}, nullptr},
+        {"an offset past the end", {20, 20, 20000, 5},
+         "The voice (file 20 in served.svk) has an index entry that points past its end, to byte 20000 of its 10072 "
+         "bytes."},
+        {"the same file again", {20, 20, 10000, 500}, nullptr},
+        {"a range past another file's end", {4, 4, 500, 100},
+         "The application sharing (file 4 in served.svk) is cut short: only 72 of the 100 bytes its index points to "
+         "at byte 500 are there."},
+        {"an unknown file", {20, 999, 72, 0}, "The voice (file 999 in served.svk) is not in the recording"},
+    };
+    WORD num = 30;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_sink.statuses.clear();
+        ASSERT_EQ(Append(*m_manager, RawRequest(num++, {c.entry})), 0);
+        ASSERT_TRUE(TickUntilIdle(*m_manager));
+        std::string text;
+        EXPECT_EQ(m_manager->TakeProblem(text), c.says != nullptr) << text;
+        EXPECT_EQ(m_sink.statuses.size(), c.says ? 1u : 0u);
+        if (c.says) {
+            EXPECT_NE(text.find(c.says), std::string::npos) << text;
+            EXPECT_EQ(m_sink.statuses[0], RVN_PROVIDER_STATUS_PROBLEM);
+        }
+        EXPECT_FALSE(m_manager->TakeProblem(text));
     }
 }
 

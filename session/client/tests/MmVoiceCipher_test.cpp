@@ -42,7 +42,9 @@ protected:
     {
         IMmClientSession* pSess = Create(8, aSink);
         MmHost([&] { pSess->SetServerType(lServerType); });
-        EXPECT_TRUE(MmJoinUntilBound(pSess, aSink, m_Kdt.Port(), cEncrypt, "RandomNumberText")) << aSink.Dump();
+        // Up to a minute of the clock: on a loaded machine each of its steps
+        // may pass before the links come up.
+        EXPECT_TRUE(MmJoinUntilBound(pSess, aSink, m_Kdt.Port(), cEncrypt, "RandomNumberText", 60)) << aSink.Dump();
         return pSess;
     }
 
@@ -158,22 +160,34 @@ TEST_F(MmVoiceCipherTest, TwoClientsOfTheNewerGenerationUseKeyVersionTwo)
 TEST_F(MmVoiceCipherTest, LinksResetTooOftenSendEveryLaterConnectionOverTls)
 {
     CMmMediaSink& a = m_Sinks[0];
+    const int64_t start = CCmTestClock::Current()->m_nTickUs.load();
     IMmClientSession* pA = Bound(a, 0, 0);
+    // The join moves the test clock on while it waits; on a loaded machine
+    // it may pass the 5 s for which a TCP command link is held back beside
+    // TLS before TLS came up, and then either may carry the join.
+    const bool raced = CCmTestClock::Current()->m_nTickUs.load() - start >= 5000000;
     m_Mcs.WaitLine("nothing more", 300);
-    // Unencrypted: the command link took TLS at once, the data link TCP.
-    int tcp = 0;
-    for (const std::string& line : m_Mcs.Seen())
-        tcp += line == "conn tcp";
-    EXPECT_EQ(tcp, 1);
+    // Unencrypted: the command link (the join) took TLS at once, the data
+    // link (its bind) TCP.
+    bool joinTls = false, joinTcp = false, bindTcp = false;
+    for (const std::string& line : m_Mcs.Seen()) {
+        joinTls = joinTls || line.rfind("pdu tls 205 ", 0) == 0 || line.rfind("pdu tls 49 ", 0) == 0;
+        joinTcp = joinTcp || line.rfind("pdu tcp 205 ", 0) == 0 || line.rfind("pdu tcp 49 ", 0) == 0;
+        bindTcp = bindTcp || line.rfind("pdu tcp 21 ", 0) == 0 || line.rfind("pdu tcp 210 ", 0) == 0;
+    }
+    EXPECT_TRUE(joinTls || (raced && joinTcp));
+    EXPECT_TRUE(raced || !joinTcp);
+    EXPECT_TRUE(bindTcp);
     TrvTraceDoubleClient trace;
     // The server cuts the links again and again; each comes back a second
-    // later, until the reliable connection gives up with 20017.
+    // later, until the reliable connection gives up with 20017. (The waits
+    // end with the lines; their length only counts on a loaded machine.)
     for (int i = 0; i < 12 && !trace.Contains("GotoSSL"); ++i) {
         m_Mcs.Command("mode drop");
-        m_Mcs.WaitLine("closed ", 2000);
+        m_Mcs.WaitLine("closed ", 10000);
         MmHost([] {});
         CCmTestClock::AdvanceMs(1000);
-        m_Mcs.WaitLine("conn ", 2000);
+        m_Mcs.WaitLine("conn ", 10000);
     }
     ASSERT_TRUE(trace.Contains("GotoSSL")) << TraceLines(trace, "OnDisconnect");
     ASSERT_TRUE(a.WaitFor("leave 65002 65002 " + std::to_string(a.SessionId()))) << a.Dump();

@@ -644,6 +644,12 @@ SvkWriter& SvkWriter::File(uint16_t tag, uint32_t sequence, const std::string& b
     return *this;
 }
 
+SvkWriter& SvkWriter::Extent(uint16_t tag, uint32_t sequence, uint32_t length)
+{
+    m_entries.push_back({tag, 7, sequence, length, 0, true, std::string()});
+    return *this;
+}
+
 SvkWriter& SvkWriter::Group(uint16_t tag, uint32_t files)
 {
     m_entries.push_back({tag, 3, 0, 1, files, false, std::string()});
@@ -671,13 +677,22 @@ uint32_t SvkWriter::FileOffset(size_t n) const
 
 std::string SvkWriter::Build(uint32_t indexMode, uint32_t createTime) const
 {
+    std::string out = Head(indexMode, createTime);
+    for (const Entry& e : m_entries)
+        out += e.bytes;
+    return out;
+}
+
+std::string SvkWriter::Head(uint32_t indexMode, uint32_t createTime) const
+{
     const uint32_t count = static_cast<uint32_t>(m_entries.size());
-    std::string data;
+    uint32_t dataLength = 0;
     std::vector<uint32_t> offsets;
     const uint32_t dataStart = 24 + 32 * count;
     for (const Entry& e : m_entries) {
-        offsets.push_back(e.file ? dataStart + static_cast<uint32_t>(data.size()) : e.offset);
-        data += e.bytes;
+        offsets.push_back(e.file ? dataStart + dataLength : e.offset);
+        if (e.file)
+            dataLength += e.length;
     }
     // Slot of each entry: in order, or the first then the rest reversed.
     std::vector<uint32_t> slot(count);
@@ -685,8 +700,7 @@ std::string SvkWriter::Build(uint32_t indexMode, uint32_t createTime) const
         slot[i] = indexMode == 1 && i > 0 ? count - i : i;
 
     ByteWriter w;
-    w.le16(2).le16(0).le32(createTime).le32(dataStart + static_cast<uint32_t>(data.size())).le32(0).le32(count).le32(
-        indexMode);
+    w.le16(2).le16(0).le32(createTime).le32(dataStart + dataLength).le32(0).le32(count).le32(indexMode);
     std::vector<std::string> slots(count);
     for (uint32_t i = 0; i < count; ++i) {
         const Entry& e = m_entries[i];
@@ -701,7 +715,6 @@ std::string SvkWriter::Build(uint32_t indexMode, uint32_t createTime) const
     }
     for (const std::string& one : slots)
         w.raw(one);
-    w.raw(data);
     return w.str();
 }
 

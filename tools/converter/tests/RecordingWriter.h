@@ -114,10 +114,16 @@ class SvkWriter
 {
 public:
     SvkWriter& File(uint16_t tag, uint32_t sequence, const std::string& bytes);
+    // A file of this length whose bytes the caller writes after Head(), in
+    // entry order with the others: a long recording need not be in memory.
+    SvkWriter& Extent(uint16_t tag, uint32_t sequence, uint32_t length);
     SvkWriter& Group(uint16_t tag, uint32_t files);
     // An entry slot left zero (tag 0); in index mode 1 it ends the chain.
     SvkWriter& Blank();
 
+    // The container's header and entry table: what comes before the files.
+    std::string Head(uint32_t indexMode = 0, uint32_t createTime = 0x5F000000) const;
+    // Head() and the files' bytes (an Extent's bytes are the caller's).
     std::string Build(uint32_t indexMode = 0, uint32_t createTime = 0x5F000000) const;
     // Where the n-th file's bytes start in the built container.
     uint32_t FileOffset(size_t n) const;

@@ -7,6 +7,7 @@
 
 #include "video/codec/MvxAudioResample.h"
 #include "video/codec/MvxG722.h"
+#include "cmake/BenchMediaTime.h"
 
 namespace {
 
@@ -25,11 +26,12 @@ void BM_G722Encode(benchmark::State& state)
     codec.Initialize();
     void* out = nullptr;
     int outLen = 0;
+    const BenchMediaTime media;
     for (auto _ : state) {
         codec.EncodeFrame(pcm.data(), 640, &out, outLen);
         benchmark::DoNotOptimize(out);
     }
-    state.counters["x_realtime"] = benchmark::Counter(0.02 * state.iterations(), benchmark::Counter::kIsRate);
+    media.SetMultiple(state, "x_realtime", 0.02 * state.iterations());
 }
 BENCHMARK(BM_G722Encode);
 
@@ -42,11 +44,12 @@ void BM_G722Decode(benchmark::State& state)
     int outLen = 0;
     codec.EncodeFrame(pcm.data(), 640, &out, outLen);
     std::vector<unsigned char> code((unsigned char*)out, (unsigned char*)out + outLen);
+    const BenchMediaTime media;
     for (auto _ : state) {
         codec.DecodeFrame(code.data(), (int)code.size(), &out, outLen);
         benchmark::DoNotOptimize(out);
     }
-    state.counters["x_realtime"] = benchmark::Counter(0.02 * state.iterations(), benchmark::Counter::kIsRate);
+    media.SetMultiple(state, "x_realtime", 0.02 * state.iterations());
 }
 BENCHMARK(BM_G722Decode);
 
@@ -60,11 +63,12 @@ void BM_Resample(benchmark::State& state)
     pre.SetFormat(&in, &out);
     void* outData = nullptr;
     int outLen = 0;
+    const BenchMediaTime media;
     for (auto _ : state) {
         pre.DoProcess(pcm.data(), (int)pcm.size(), &outData, outLen);
         benchmark::DoNotOptimize(outData);
     }
-    state.counters["x_realtime"] = benchmark::Counter(0.01 * state.iterations(), benchmark::Counter::kIsRate);
+    media.SetMultiple(state, "x_realtime", 0.01 * state.iterations());
 }
 BENCHMARK(BM_Resample)->Arg(8000)->Arg(44100)->Arg(48000);
 

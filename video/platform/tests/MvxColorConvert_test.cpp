@@ -44,6 +44,52 @@ TEST_F(MvxColorConvert, YuvFormulaVectors)
     }
 }
 
+TEST_F(MvxColorConvert, Frames420AgreeWithTheFormulaForEveryLumaAndChroma)
+{
+    // Every luma value with every value of one chroma plane (the other at a
+    // few values): 4:2:0 frames of 2 x 2 blocks, each block one chroma pair
+    // and four luma values, converted whole, against the formula's table.
+    // Frames 512 pixels wide go by whole vector steps, 530 wide end each row
+    // in pixels after the last step.
+    std::vector<uint8_t> ys, us, vs;
+    for (int other : {0, 16, 77, 128, 200, 255})
+        for (int c = 0; c < 256; ++c)
+            for (int y = 0; y < 256; y += 4) {
+                ys.insert(ys.end(), {uint8_t(y), uint8_t(y + 1), uint8_t(y + 2), uint8_t(y + 3)});
+                us.insert(us.end(), {uint8_t(c), uint8_t(other)});
+                vs.insert(vs.end(), {uint8_t(other), uint8_t(c)});
+            }
+    for (int rowBlocks : {256, 265}) {
+        const int rows = (int(us.size()) + rowBlocks - 1) / rowBlocks;
+        const int width = 2 * rowBlocks, height = 2 * rows;
+        std::vector<uint8_t> frame(size_t(width) * height * 3 / 2, 128);
+        uint8_t* pU = frame.data() + size_t(width) * height;
+        uint8_t* pV = pU + size_t(width) * height / 4;
+        std::vector<uint32_t> index(size_t(width) * height, 128 * 65536 + 128 * 256 + 128);
+        for (size_t b = 0; b < us.size(); ++b) {
+            const size_t bx = b % size_t(rowBlocks), by = b / size_t(rowBlocks);
+            pU[by * size_t(rowBlocks) + bx] = us[b];
+            pV[by * size_t(rowBlocks) + bx] = vs[b];
+            const uint8_t* four = &ys[b / 2 * 4];
+            for (int k = 0; k < 4; ++k) {
+                const size_t at = (2 * by + size_t(k / 2)) * size_t(width) + 2 * bx + size_t(k % 2);
+                frame[at] = four[k];
+                index[at] = uint32_t(four[k]) * 65536 + uint32_t(us[b]) * 256 + vs[b];
+            }
+        }
+        std::vector<uint8_t> bgr(size_t(width) * height * 3), bgra(size_t(width) * height * 4);
+        ASSERT_EQ(MVX_S_OK, YUV420P_to_BGR24(width, height, frame.data(), bgr.data()));
+        ASSERT_EQ(MVX_S_OK, YUV420P_to_BGR32(width, height, frame.data(), bgra.data()));
+        size_t wrong = 0;
+        for (size_t i = 0; i < index.size(); ++i) {
+            const uint8_t want[3] = {MvxLutB()[index[i]], MvxLutG()[index[i]], MvxLutR()[index[i]]};
+            wrong += std::memcmp(&bgr[i * 3], want, 3) != 0 || std::memcmp(&bgra[i * 4], want, 3) != 0 ||
+                     bgra[i * 4 + 3];
+        }
+        EXPECT_EQ(wrong, 0u) << width << " pixels wide";
+    }
+}
+
 TEST_F(MvxColorConvert, ScalarHelpers)
 {
     EXPECT_EQ(3, limitx(2.5));
@@ -137,6 +183,15 @@ TEST_F(MvxColorConvert, PackedLayouts)
         ASSERT_EQ(MVX_S_OK, c.proc(1, 1, c.src, out.data()));
         EXPECT_EQ(c.expected, out);
     }
+    // The X visual's layout goes a word a pixel: every pixel of a frame
+    // keeps its own bytes, the last one too.
+    std::vector<uint8_t> bgr(5 * 3 * 3), bgra(5 * 3 * 4, 0xEE), want;
+    for (size_t i = 0; i < bgr.size(); ++i)
+        bgr[i] = uint8_t(i + 1);
+    for (size_t i = 0; i < bgr.size(); i += 3)
+        want.insert(want.end(), {bgr[i], bgr[i + 1], bgr[i + 2], 0});
+    ASSERT_EQ(MVX_S_OK, BGR24_to_BGR32(5, 3, bgr.data(), bgra.data()));
+    EXPECT_EQ(want, bgra);
 }
 
 // A 2x2 I420 frame of one colour (Y 81, U 90, V 240: red 254,0,0) in every

@@ -12,15 +12,15 @@
 #include "audio/aqe/aec/FilterBank.h"
 #include "audio/aqe/aec/SubbandAdap.h"
 #include "audio/engine/tests/TrvAeAllocCount.h"
+#include "cmake/BenchMediaTime.h"
 
 namespace {
 
-void FrameCounters(benchmark::State& state, uint64_t allocations, bool counting)
+void FrameCounters(benchmark::State& state, const BenchMediaTime& media, uint64_t allocations, bool counting)
 {
     state.counters["allocs_per_frame"] =
         counting ? static_cast<double>(allocations) / static_cast<double>(state.iterations()) : -1.0;
-    state.counters["pct_of_frame"] = benchmark::Counter(1e-4 * (double)state.iterations(),
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    media.SetShare(state, "pct_of_frame", 0.01 * (double)state.iterations());
 }
 
 // One analysis of a 10 ms frame and one synthesis of the spectrum.
@@ -35,12 +35,13 @@ void BM_FilterBank(benchmark::State& state)
         in[i] = 0.3f * std::sin(0.05f * i) + 0.1f * std::sin(1.3f * i);
     const bool counting = TrvAeAllocCount::Available();
     const uint64_t before = TrvAeAllocCount::Count();
+    const BenchMediaTime media;
     for (auto _ : state) {
         ana.analyse_process(in.data(), spec.data());
         syn.Synth_process(spec.data(), out.data());
         benchmark::DoNotOptimize(out.data());
     }
-    FrameCounters(state, TrvAeAllocCount::Count() - before, counting);
+    FrameCounters(state, media, TrvAeAllocCount::Count() - before, counting);
 }
 BENCHMARK(BM_FilterBank)->Arg(16000)->Arg(48000);
 
@@ -59,13 +60,14 @@ void BM_DelayAndDoubleTalk(benchmark::State& state)
     }
     const bool counting = TrvAeAllocCount::Available();
     const uint64_t before = TrvAeAllocCount::Count();
+    const BenchMediaTime media;
     for (auto _ : state) {
         spk = far;
         benchmark::DoNotOptimize(est.DelayEstimation(mic.data(), spk.data()));
         benchmark::DoNotOptimize(low.process(spk.data(), mic.data(), 1));
         benchmark::DoNotOptimize(high.process(spk.data(), mic.data(), 1));
     }
-    FrameCounters(state, TrvAeAllocCount::Count() - before, counting);
+    FrameCounters(state, media, TrvAeAllocCount::Count() - before, counting);
 }
 BENCHMARK(BM_DelayAndDoubleTalk)->Arg(16000)->Arg(48000);
 
@@ -85,11 +87,12 @@ void BM_SubbandAdap(benchmark::State& state)
     d.farVAD = 1;
     const bool counting = TrvAeAllocCount::Available();
     const uint64_t before = TrvAeAllocCount::Count();
+    const BenchMediaTime media;
     for (auto _ : state) {
         adap.process(far.data(), mic.data(), err.data(), est.data(), 2, d);
         benchmark::DoNotOptimize(err.data());
     }
-    FrameCounters(state, TrvAeAllocCount::Count() - before, counting);
+    FrameCounters(state, media, TrvAeAllocCount::Count() - before, counting);
 }
 BENCHMARK(BM_SubbandAdap)->Arg(16000)->Arg(48000);
 
@@ -107,12 +110,13 @@ void BM_Canceller(benchmark::State& state)
     }
     const bool counting = TrvAeAllocCount::Available();
     const uint64_t before = TrvAeAllocCount::Count();
+    const BenchMediaTime media;
     for (auto _ : state) {
         farCopy = far;
         micCopy = mic;
         benchmark::DoNotOptimize(aec.process(micCopy.data(), farCopy.data(), out.data(), n, n, 0));
     }
-    FrameCounters(state, TrvAeAllocCount::Count() - before, counting);
+    FrameCounters(state, media, TrvAeAllocCount::Count() - before, counting);
 }
 BENCHMARK(BM_Canceller)->Arg(16000)->Arg(48000);
 
