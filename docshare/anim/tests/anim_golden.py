@@ -12,6 +12,12 @@ them.
                                  records name each other by id) or "early"
                                  (one early timeline body); fails on bytes
                                  that do not parse exactly
+  anim_golden.py document FILE [cut]
+                                 writes a one-page document file (through
+                                 docshare/model/tests/document_slides_file.py)
+                                 whose page holds the scenario's table and
+                                 its strings; with "cut" the timeline record
+                                 ends before its second interactive sequence
 
 The scenario: a main sequence of two effects and two interactive sequences,
 with every behaviour kind, a motion path and key points."""
@@ -218,10 +224,11 @@ def current_records(first_id=1):
     return out
 
 
-def table(records, set_code, table_id, page_no=0):
-    """A current object table: header (23 bytes) and its records."""
+def table(records, set_code, table_id, page_no=0, next_table=-1):
+    """A current object table: header (23 bytes) and its records; next_table
+    is where the page's next table starts in its page record, -1 for none."""
     body = b"".join(records)
-    return struct.pack("<BIIIHHHi", 23, len(records), len(body), set_code, 0, table_id, page_no, -1) + body
+    return struct.pack("<BIIIHHHi", 23, len(records), len(body), set_code, 0, table_id, page_no, next_table) + body
 
 
 def string_object(obj_id, text):
@@ -467,7 +474,28 @@ def dump_current(data):
     return lines
 
 
+def document(cut):
+    import os
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "model", "tests"))
+    sys.dont_write_bytecode = True
+    import document_slides_file
+    records = current_records()
+    if cut:
+        timeline = records[0]
+        header_size = timeline[0]
+        obj_id = struct.unpack_from("<B", timeline, header_size - 1)[0]
+        records[0] = record(128, obj_id, timeline[header_size:-4], 4)
+    name = "Animated"
+    first = table(records, 256, 0, next_table=document_slides_file.head_size(name) + len(table(records, 256, 0)))
+    tables = first + table([string_object(i, t) for i, t in STRINGS], 16, 1)
+    return document_slides_file.document([(name, 0, tables)])
+
+
 def main():
+    if len(sys.argv) in (3, 4) and sys.argv[1] == "document":
+        with open(sys.argv[2], "wb") as f:
+            f.write(document(len(sys.argv) == 4 and sys.argv[3] == "cut"))
+        return
     if len(sys.argv) == 4 and sys.argv[1] == "dump":
         with open(sys.argv[2], "rb") as f:
             data = f.read()
