@@ -5,6 +5,7 @@
 #include "docshare/anim/tests/PDAnimTestSupport.h"
 
 #include "docshare/anim/PDTimeLine.h"
+#include "docshare/model/PDFrameSync.h"
 #include "docshare/model/PDObjectTable.h"
 
 #include <gtest/gtest.h>
@@ -28,14 +29,17 @@ protected:
         m_pTimeLine->SetMainSequence(m_pMain);
     }
 
-    // An effect on the group (or on nothing) at the end of the main sequence.
-    CPDEffect* Effect(tagPDEffect r, bool bOnGroup = true)
+    // An effect on the group (or on nothing) at the end of the sequence
+    // (the main one by default).
+    CPDEffect* Effect(tagPDEffect r, bool bOnGroup = true, CPDSequence* pSequence = nullptr)
     {
+        if (!pSequence)
+            pSequence = m_pMain;
         r.Shape = bOnGroup ? m_nGroupID : PD_ANIM_NO_ID;
-        auto* p = new CPDEffect(m_pMain);
+        auto* p = new CPDEffect(pSequence);
         p->SetPDDocument(&m_page.Doc());
         p->SetPDEffectStru(r);
-        m_pMain->AddEffect(p);
+        pSequence->AddEffect(p);
         return p;
     }
 
@@ -435,4 +439,48 @@ TEST_F(PDEffectPlay, KindsWithoutATypedBehaviourDoNothing)
     pEffect->OnMonitorTimer(nullptr, 1000, &m_rcSlide, m_pTimeLine.get());
     EXPECT_EQ(pEffect->GetActivedBehaviorCount(), 2);
     EXPECT_TRUE(m_recorder.calls.empty());
+}
+
+// Leaving the page: an effect still playing is saved as pending with its
+// time, at least 1 ms even when its trigger tick is not yet past; a
+// sequence whose only effect repeats to the end of the slide saves its
+// next-to-click index with time 0.
+TEST_F(PDEffectPlay, ContextOfALeftPage)
+{
+    tagPDEffect r = Plain();
+    r.Index = 4;
+    r.Timing.RepeatCount = PD_REPEAT_UNTIL_END_OF_SLIDE;
+    CPDEffect* pEndless = Effect(r);
+    r = Plain();
+    r.Index = 5;
+    r.Timing.TriggerType = 2;
+    Effect(r);
+    m_pMain->BuildInTriggerEffects(pEndless);
+    ASSERT_EQ(m_pMain->GetInTriggerEffectCount(), 2);
+    m_pMain->SetTriggerTick(PDGetTickCount() + 3600000u);
+
+    auto* pSecond = new CPDSequence(m_pTimeLine.get());
+    pSecond->SetPDDocument(&m_page.Doc());
+    m_pTimeLine->AddInteractiveSequence(pSecond);
+    r = Plain();
+    r.Index = 9;
+    r.Timing.RepeatCount = PD_REPEAT_UNTIL_END_OF_SLIDE;
+    pSecond->BuildInTriggerEffects(Effect(r, true, pSecond));
+
+    const CPDAnimContext* c = m_pTimeLine->SaveAnimContext();
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->GetSequenceStatusCount(), 2u);
+    const tagSequenceStatus& main = c->GetSequenceStatusAt(0)->GetPDSequenceStatusStru();
+    EXPECT_EQ(main.nSequenceIndex, 0);
+    EXPECT_EQ(main.nTriggerEffectIndex, 5);
+    EXPECT_EQ(main.nPersistTime, 1u);
+    const tagSequenceStatus& second = c->GetSequenceStatusAt(1)->GetPDSequenceStatusStru();
+    EXPECT_EQ(second.nSequenceIndex, 1);
+    EXPECT_EQ(second.nTriggerEffectIndex, -1);
+    EXPECT_EQ(second.nPersistTime, 0u);
+    ASSERT_EQ(c->GetEffectStatusCount(), 1u);
+    const tagPDEffectStatus& pending = c->GetEffectStatusAt(0)->GetPDEffectStatusStru();
+    EXPECT_EQ(pending.nEffectIndex, 5);
+    EXPECT_EQ(pending.bAnimated, 0);
+    EXPECT_EQ(pending.nPersistTime, 1u);
 }
