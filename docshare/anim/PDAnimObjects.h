@@ -1,67 +1,8 @@
-// The animation engine's timeline, sequences, effects and behaviours as
-// the object factory creates them.
-// Until their record bodies are read here, each carries its record
-// through unchanged.
+// The animation engine's objects of the document format: timeline,
+// sequences and effects (object types 128 to 130), behaviours (131) and
+// typed behaviours (132 to 139), with the registration that gives them to
+// the document model's object factory.
 #pragma once
 
-#include "docshare/model/PDObject.h"
-
-class CPDTimeLine : public CPDCarriedObject {
-public:
-    CPDTimeLine() { SetObjectType(128); }
-};
-
-class CPDSequence : public CPDCarriedObject {
-public:
-    CPDSequence() { SetObjectType(129); }
-};
-
-class CPDEffect : public CPDCarriedObject {
-public:
-    CPDEffect() { SetObjectType(130); }
-};
-
-class CPDAnimationBehavior : public CPDCarriedObject {
-public:
-    CPDAnimationBehavior() { SetObjectType(131); }
-};
-
-class CPDMotionEffect : public CPDCarriedObject {
-public:
-    CPDMotionEffect() { SetObjectType(132); }
-};
-
-class CPDColorEffect : public CPDCarriedObject {
-public:
-    CPDColorEffect() { SetObjectType(133); }
-};
-
-class CPDScaleEffect : public CPDCarriedObject {
-public:
-    CPDScaleEffect() { SetObjectType(134); }
-};
-
-class CPDRotationEffect : public CPDCarriedObject {
-public:
-    CPDRotationEffect() { SetObjectType(135); }
-};
-
-class CPDPropertyEffect : public CPDCarriedObject {
-public:
-    CPDPropertyEffect() { SetObjectType(136); }
-};
-
-class CPDCommandEffect : public CPDCarriedObject {
-public:
-    CPDCommandEffect() { SetObjectType(137); }
-};
-
-class CPDFilterEffect : public CPDCarriedObject {
-public:
-    CPDFilterEffect() { SetObjectType(138); }
-};
-
-class CPDSetEffect : public CPDCarriedObject {
-public:
-    CPDSetEffect() { SetObjectType(139); }
-};
+#include "docshare/anim/PDAnimBehavior.h"
+#include "docshare/anim/PDTimeLine.h"

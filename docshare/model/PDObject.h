@@ -224,6 +224,12 @@ public:
     static CPDIDObject* CreateObject(CPDArchive& arFile, CPDDocument& oDoc, uint8_t nReadPolicy, CPDWbPage* pPage);
     static CPDIDObject* CreateShapeObject(uint8_t nShapeType, uint8_t nAutoSHapeType);
     static CPDIDObject* CreatePptxShapeObject(uint8_t nShapeType, uint8_t nAutoSHapeType);
+    // Classes of higher layers (the animation engine's) reach the factory
+    // by registering a maker for their class code; a code without a class
+    // or maker stays a placeholder that carries its record. Registration
+    // happens at start-up, before any document is read.
+    typedef CPDIDObject* (*PDObjectMaker)();
+    static void RegisterObjectMaker(uint16_t nObjectType, PDObjectMaker pMaker);
 
 protected:
     // Patches the size of the record written from nStart to the position,

@@ -2,7 +2,6 @@
 // code names, bound to the document; shapes are chosen by the shape type and
 // autoshape type at the start of their body. Codes without a class become
 // placeholders that carry their record through unchanged.
-#include "docshare/anim/PDAnimObjects.h"
 #include "docshare/format/PDFormatObjects.h"
 #include "docshare/format/data/PDDataObjects.h"
 #include "docshare/format/text/PDTextObjects.h"
@@ -85,6 +84,13 @@ bool IsNoObjectCode(uint16_t nCode)
     return nCode == 13 || InRange(nCode, 44, 46) || nCode == 49 || nCode == 94 || nCode == 95;
 }
 
+// Makers registered by higher layers, by class code.
+CPDIDObject::PDObjectMaker& RegisteredMaker(uint8_t nCode)
+{
+    static CPDIDObject::PDObjectMaker s_aMakers[256] = {};
+    return s_aMakers[nCode];
+}
+
 // The class of a code of the table other than the shapes and the group; null
 // for a code without a class.
 CPDIDObject* NewTableObject(uint16_t nCode)
@@ -137,21 +143,14 @@ CPDIDObject* NewTableObject(uint16_t nCode)
     case 91: return new (std::nothrow) CPDRuler;
     case 92: return new (std::nothrow) CPDParagraph;
     case 98: return new (std::nothrow) CPDTags;
-    case 128: return new (std::nothrow) CPDTimeLine;
-    case 129: return new (std::nothrow) CPDSequence;
-    case 130: return new (std::nothrow) CPDEffect;
-    case 131: return new (std::nothrow) CPDAnimationBehavior;
-    case 132: return new (std::nothrow) CPDMotionEffect;
-    case 133: return new (std::nothrow) CPDColorEffect;
-    case 134: return new (std::nothrow) CPDScaleEffect;
-    case 135: return new (std::nothrow) CPDRotationEffect;
-    case 136: return new (std::nothrow) CPDPropertyEffect;
-    case 137: return new (std::nothrow) CPDCommandEffect;
-    case 138: return new (std::nothrow) CPDFilterEffect;
-    case 139: return new (std::nothrow) CPDSetEffect;
     case PD_OBJ_LARGE: return new (std::nothrow) CPDLargeObject;
-    default: return nullptr;
+    default: break;
     }
+    if (nCode <= 0xFF) {
+        if (CPDIDObject::PDObjectMaker pMaker = RegisteredMaker(static_cast<uint8_t>(nCode)))
+            return pMaker();
+    }
+    return nullptr;
 }
 
 // The autoshape type of a shape record at the position: the byte behind the
@@ -171,6 +170,12 @@ uint8_t PeekAutoShapeType(CPDArchive& ar, CPDDoc& oDoc, uint8_t nReadPolicy)
 }
 
 }  // namespace
+
+void CPDIDObject::RegisterObjectMaker(uint16_t nObjectType, PDObjectMaker pMaker)
+{
+    if (nObjectType <= 0xFF)
+        RegisteredMaker(static_cast<uint8_t>(nObjectType)) = pMaker;
+}
 
 CPDIDObject* CPDIDObject::CreateShapeObject(uint8_t nShapeType, uint8_t nAutoSHapeType)
 {

@@ -3,7 +3,6 @@
 #include "docshare/model/PDWbPage.h"
 
 
-#include "docshare/anim/PDAnimObjects.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDGCEngine.h"

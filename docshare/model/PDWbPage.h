@@ -15,7 +15,6 @@
 class CPDArchive;
 class CPDDocument;
 class CPDObjectTable;
-class CPDTimeLine;
 class CPDShapeEffect;
 struct tagCentZpPDShapeGroup;
 class IPDPageShapeGroup;
@@ -36,6 +35,17 @@ constexpr uint16_t PD_PAGE_DEFAULT_HEIGHT = 15840;
 constexpr DWORD PD_PAGE_COMPRESS_THRESHOLD = 1024;
 // Deflate expands at most about 1032 times.
 constexpr uint64_t PD_PAGE_INFLATE_RATIO = 1032;
+
+// What the page asks of its animation timeline. The animation engine's
+// timeline is one; the page reaches it only through these, so the model does
+// not link the engine.
+class CPDPageTimeLine : public CPDIDObject {
+public:
+    virtual void SetPDWbPage(CPDWbPage* pPage) = 0;
+    // Resolves the ids of the timeline's sequences, effects and behaviours
+    // on its page, or registers there those it holds itself.
+    virtual bool InitializeObject(CPDDocument& oDoc) = 0;
+};
 
 class CPDWbPage : public CPDObject {
 public:
@@ -245,8 +255,9 @@ public:
         return m_aCurrentHighZOrderVisibleShapeGroupList;
     }
 
-    // The timeline of the page; -1 while the page owns it itself.
-    CPDTimeLine* m_pCPDTimeLine = nullptr;
+    // The timeline of the page; the page owns it while m_nTimelineID is
+    // 0xFFFFFFFF, a table of the page otherwise.
+    CPDPageTimeLine* m_pCPDTimeLine = nullptr;
     CPDShapeEffect* m_pShapeEffect = nullptr;
     // The recorded quick-start layout, one record per listed group.
     std::vector<tagCentZpPDShapeGroup>* pZpShapeGroups = nullptr;
@@ -286,6 +297,8 @@ protected:
     bool FindLocalItem(DWORD dwObjectID, CPDObjectTable*& pTable, int& nItem) const;
     bool Do_Write(CPDArchive& arFile, bool bEarly);
     bool Do_Read(CPDArchive& arFile, bool bEarly);
+    // The early timeline that follows the tables of an early page body.
+    void ReadEarlyTimeLine(CPDArchive& arBody);
     bool IsEarlyLayout(uint8_t nPolicy) const;
 
     CPDDocument* m_pPDDocument;

@@ -2,7 +2,6 @@
 // tables, gzip-compressed when that saves bytes; and the page's thumbnail.
 #include "docshare/model/PDWbPage.h"
 
-#include "docshare/anim/PDAnimObjects.h"
 #include "docshare/common/pdcommon/PDCompress.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDArchive.h"
@@ -124,9 +123,19 @@ bool CPDWbPage::Do_Write(CPDArchive& arFile, bool bEarly)
         }
     }
     if (bEarly && m_pPDPageHeader) {
-        // The timeline's early form is not written here: a reader must not
-        // expect one behind the tables.
-        m_pPDPageHeader->SetTimeLineFlag(false);
+        // The early timeline follows the tables; without a table a reader
+        // could not tell where it starts, and a page without shapes has
+        // nothing to animate.
+        bool bTimeLine = false;
+        if (m_pCPDTimeLine && !aStored.empty()) {
+            if (!m_pCPDTimeLine->GetPDDocument())
+                m_pCPDTimeLine->SetPDDocument(m_pPDDocument);
+            const int32_t nTimeLine = oScratch.Tell();
+            bTimeLine = m_pCPDTimeLine->Do_Write_Early(oScratch);
+            if (!bTimeLine)
+                oScratch.Seek(PDSEEK_BEGIN, nTimeLine);
+        }
+        m_pPDPageHeader->SetTimeLineFlag(bTimeLine);
     }
 
     const int32_t nEnd = oScratch.Tell();
@@ -236,7 +245,7 @@ bool CPDWbPage::Do_Read(CPDArchive& arFile, bool bEarly)
             nPos = nNextPos;
         }
         if (bEarly && pHeader->GetTimeLineFlag())
-            TracePageError("the early timeline behind the tables is not read");
+            ReadEarlyTimeLine(oBody);
     }
 
     if (!bEarly && !m_bSkipAnimation) {
@@ -246,9 +255,14 @@ bool CPDWbPage::Do_Read(CPDArchive& arFile, bool bEarly)
                 continue;
             for (int j = 0; j < pTable->GetItemCount(); ++j) {
                 CPDIDObject* pObject = pTable->GetItemAt(j)->pObject;
-                if (pObject && pObject->GetObjectType() == kTimeLineType) {
-                    m_pCPDTimeLine = static_cast<CPDTimeLine*>(pObject);
+                CPDPageTimeLine* pTimeLine =
+                    pObject && pObject->GetObjectType() == kTimeLineType ? dynamic_cast<CPDPageTimeLine*>(pObject)
+                                                                        : nullptr;
+                if (pTimeLine) {
+                    m_pCPDTimeLine = pTimeLine;
                     m_nTimelineID = pObject->GetObjectID();
+                    pTimeLine->SetPDWbPage(this);
+                    pTimeLine->InitializeObject(*m_pPDDocument);
                     break;
                 }
             }
@@ -259,6 +273,29 @@ bool CPDWbPage::Do_Read(CPDArchive& arFile, bool bEarly)
         InitializeShapeGroup();
     InitNotesShapeGroup();
     return true;
+}
+
+void CPDWbPage::ReadEarlyTimeLine(CPDArchive& arBody)
+{
+    CPDIDObject* pObject = CPDIDObject::CreateIDObject(*m_pPDDocument, kTimeLineType, 0, 0, this);
+    CPDPageTimeLine* pTimeLine = dynamic_cast<CPDPageTimeLine*>(pObject);
+    if (!pTimeLine) {
+        delete pObject;
+        TracePageError("no timeline class reads the early timeline behind the tables");
+        return;
+    }
+    pTimeLine->SetPDWbPage(this);
+    if (!pTimeLine->Do_Read_Early(arBody)) {
+        delete pTimeLine;
+        TracePageError("the early timeline behind the tables does not read");
+        return;
+    }
+    pTimeLine->InitializeObject(*m_pPDDocument);
+    m_pCPDTimeLine = pTimeLine;
+    // Once registered the page's table owns it.
+    m_nTimelineID = AddObject(pTimeLine, PD_OBJSET_ANIMATION, 0);
+    if (m_nTimelineID == 0)
+        m_nTimelineID = 0xFFFFFFFF;
 }
 
 const std::string& CPDWbPage::GetThumbnailImageFileName()

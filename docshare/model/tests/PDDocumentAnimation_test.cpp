@@ -18,7 +18,7 @@ public:
     AnimView() : CPDView(PD_VIEW_WB) {}
     void OnAnimEventReceive(int nPageNo, int nEvent, CPDAnimContext* pContext, LPARAM lParam) override
     {
-        events.push_back({nPageNo, nEvent, pContext ? pContext->m_aEffectStatus.size() : 99, lParam});
+        events.push_back({nPageNo, nEvent, pContext ? pContext->GetEffectStatusCount() : 99, lParam});
     }
     int OnDocNotify(WPARAM w, LPARAM l) override
     {
@@ -128,16 +128,17 @@ TEST_F(PDDocumentAnimationTest, ContextsPerPageAndTheirReplay)
     m_doc.AddView(&view);
     CPDAnimContext first, second;
     first.SetPageNo(2);
-    first.m_aEffectStatus = {1};
+    first.AddOneEffectStatus(new CPDEffectStatus({0, 1, 0, 0}));
     second.SetPageNo(2);
-    second.m_aEffectStatus = {1, 2};
+    second.AddOneEffectStatus(new CPDEffectStatus({0, 1, 0, 0}));
+    second.AddOneEffectStatus(new CPDEffectStatus({0, 2, 1, 0}));
     // A page number equal to the page count stores nothing.
     m_doc.SetAnimContext(&first, 4);
     EXPECT_FALSE(m_doc.IsThisPageExistForAnim(2));
     m_doc.SetAnimContext(&first, 2);
     m_doc.SetAnimContext(&second, 2);
     ASSERT_NE(nullptr, m_doc.GetAnimContext(2));
-    EXPECT_EQ(2u, m_doc.GetAnimContext(2)->m_aEffectStatus.size());
+    EXPECT_EQ(2u, m_doc.GetAnimContext(2)->GetEffectStatusCount());
     EXPECT_NE(&second, m_doc.GetAnimContext(2));
     m_doc.SetAnimContext(nullptr, 1);
     EXPECT_TRUE(m_doc.IsThisPageExistForAnim(1));

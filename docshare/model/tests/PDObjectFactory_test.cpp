@@ -1,7 +1,6 @@
 // The object factory: classes by code and by shape and autoshape type, the
 // codes without an object, placeholders that carry their records through
 // byte for byte, the older factory, and the large object.
-#include "docshare/anim/PDAnimObjects.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDrawOp.h"
 #include "docshare/model/PDLargeObject.h"
@@ -66,7 +65,7 @@ TEST_F(PDObjectFactoryTest, ClassesByCode)
         {6, typeid(CPDClip)},              {7, typeid(CPDAlphaBlend)},   {32, typeid(CPDPen)},
         {33, typeid(CPDBrush)},            {34, typeid(CPDBitmap)},      {35, typeid(CPDRegion)},
         {48, typeid(CPDStringObject)},     {80, typeid(CPDShapeGroup)},  {88, typeid(CPDSound)},
-        {89, typeid(CPDVideo)},            {128, typeid(CPDTimeLine)},   {139, typeid(CPDSetEffect)},
+        {89, typeid(CPDVideo)},            {128, typeid(CPDUnknownObject)}, {139, typeid(CPDUnknownObject)},
         {191, typeid(CPDLargeObject)},     {14, typeid(CPDUnknownObject)}, {72, typeid(CPDUnknownObject)},
         {253, typeid(CPDUnknownObject)},   {300, typeid(CPDUnknownObject)},
     };
@@ -81,6 +80,24 @@ TEST_F(PDObjectFactoryTest, ClassesByCode)
     }
     for (uint16_t code : {13, 44, 45, 46, 49, 94, 95})
         EXPECT_EQ(CPDIDObject::CreateIDObject(*m_pDoc, code, 0, 0, nullptr), nullptr) << code;
+}
+
+// A higher layer's class reaches the factory through its maker, for codes
+// the model has no class for; the model's own classes stay its own.
+TEST_F(PDObjectFactoryTest, RegisteredMakersServeCodesWithoutAClass)
+{
+    struct Registered : CPDCarriedObject {};
+    CPDIDObject::RegisterObjectMaker(130, []() -> CPDIDObject* { return new Registered; });
+    CPDIDObject::RegisterObjectMaker(48, []() -> CPDIDObject* { return new Registered; });
+    std::unique_ptr<CPDIDObject> pRegistered(CPDIDObject::CreateIDObject(*m_pDoc, 130, 0, 0, nullptr));
+    std::unique_ptr<CPDIDObject> pString(CPDIDObject::CreateIDObject(*m_pDoc, 48, 0, 0, nullptr));
+    CPDIDObject::RegisterObjectMaker(130, nullptr);
+    CPDIDObject::RegisterObjectMaker(48, nullptr);
+    std::unique_ptr<CPDIDObject> pAfter(CPDIDObject::CreateIDObject(*m_pDoc, 130, 0, 0, nullptr));
+    EXPECT_EQ(typeid(*pRegistered), typeid(Registered));
+    EXPECT_EQ(pRegistered->GetPDDocument(), m_pDoc.get());
+    EXPECT_EQ(typeid(*pString), typeid(CPDStringObject));
+    EXPECT_EQ(typeid(*pAfter), typeid(CPDUnknownObject));
 }
 
 TEST_F(PDObjectFactoryTest, ShapeClassesByShapeAndAutoshapeType)

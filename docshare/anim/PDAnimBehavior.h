@@ -1,0 +1,409 @@
+// Behaviours (object type 131) and the typed behaviours attached to them
+// (132 to 139): their records in both layouts, how they find each other by
+// id, copying and comparison; a behaviour's timing and run state, the part
+// of the shape it animates, and its animate, flush and revert steps.
+#pragma once
+
+#include "docshare/anim/PDAnimRecords.h"
+#include "docshare/anim/PDTiming.h"
+#include "docshare/model/PDArray.h"
+#include "docshare/model/PDObject.h"
+#include "docshare/model/PDText.h"
+
+#include <cstdint>
+#include <memory>
+#include <new>
+
+class CPDAnimationBehavior;
+class CPDEffect;
+class CPDTimeLine;
+class CPDWbPage;
+
+struct PDMemFree {
+    void operator()(void* p) const { PDFreeMem(p); }
+};
+
+// The base of the typed behaviours: the link back to their behaviour and
+// the body that both layouts share. In the current layout a typed
+// behaviour is a page object of its own; in the early one its body follows
+// its behaviour's.
+class CPDBehaviorEffect : public CPDIDObject {
+public:
+    using CPDIDObject::Do_Read;
+    using CPDIDObject::Do_Write;
+    ~CPDBehaviorEffect() override = default;
+
+    void SetPDAnimationBehavior(CPDAnimationBehavior* p) { m_pCPDAnimationBehavior = p; }
+    CPDAnimationBehavior* GetPDAnimationBehavior() const { return m_pCPDAnimationBehavior; }
+    // The page of the behaviour's effect, else the document's current page.
+    CPDWbPage* GetOwnPage() const;
+
+    // A copy with the same owner, document and record; null when memory
+    // runs out.
+    virtual CPDBehaviorEffect* Clone() const = 0;
+    // The body; false, with the record unchanged, when it passes the end.
+    virtual bool ReadBody(PDBodyIn& in, bool bEarly) = 0;
+    virtual void WriteBody(CPDArchive& ar, bool bEarly) = 0;
+
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
+    bool Do_Read_Early(CPDArchive& arFile) override;
+    bool Do_Write_Early(CPDArchive& arFile) override;
+
+protected:
+    CPDBehaviorEffect(uint16_t nObjectType, CPDAnimationBehavior* pOwner);
+    // Width of the object-size field of the current header.
+    virtual uint8_t HeaderSizeWidth() const { return 1; }
+    // Gives the clone the document and the owner.
+    CPDBehaviorEffect* Adopted(CPDBehaviorEffect* pClone) const;
+
+    CPDAnimationBehavior* m_pCPDAnimationBehavior = nullptr;
+};
+
+// Field readers, writers, comparisons and size estimates of the plain
+// typed records.
+namespace pdanim {
+void ReadRecord(PDBodyIn& in, tagPDColorEffect& r);
+void WriteRecord(CPDArchive& ar, const tagPDColorEffect& r);
+bool RecordEqual(const tagPDColorEffect& a, const tagPDColorEffect& b);
+DWORD RecordEstimate(const tagPDColorEffect& r);
+void ReadRecord(PDBodyIn& in, tagPDScaleEffect& r);
+void WriteRecord(CPDArchive& ar, const tagPDScaleEffect& r);
+bool RecordEqual(const tagPDScaleEffect& a, const tagPDScaleEffect& b);
+DWORD RecordEstimate(const tagPDScaleEffect& r);
+void ReadRecord(PDBodyIn& in, tagPDRotationEffect& r);
+void WriteRecord(CPDArchive& ar, const tagPDRotationEffect& r);
+bool RecordEqual(const tagPDRotationEffect& a, const tagPDRotationEffect& b);
+DWORD RecordEstimate(const tagPDRotationEffect& r);
+void ReadRecord(PDBodyIn& in, tagPDCommandEffect& r);
+void WriteRecord(CPDArchive& ar, const tagPDCommandEffect& r);
+bool RecordEqual(const tagPDCommandEffect& a, const tagPDCommandEffect& b);
+DWORD RecordEstimate(const tagPDCommandEffect& r);
+void ReadRecord(PDBodyIn& in, tagPDFilterEffect& r);
+void WriteRecord(CPDArchive& ar, const tagPDFilterEffect& r);
+bool RecordEqual(const tagPDFilterEffect& a, const tagPDFilterEffect& b);
+DWORD RecordEstimate(const tagPDFilterEffect& r);
+void ReadRecord(PDBodyIn& in, tagPDSetEffect& r);
+void WriteRecord(CPDArchive& ar, const tagPDSetEffect& r);
+bool RecordEqual(const tagPDSetEffect& a, const tagPDSetEffect& b);
+DWORD RecordEstimate(const tagPDSetEffect& r);
+}  // namespace pdanim
+
+// A typed behaviour whose body is its record alone; equal records compare
+// equal within one object type.
+template <typename Record, uint16_t kObjectType>
+class CPDRecordEffect : public CPDBehaviorEffect {
+public:
+    DWORD GetSerializeSize() override { return pdanim::RecordEstimate(m_struRecord); }
+    bool Compare(CPDObject* pObject) override
+    {
+        auto* pOther = dynamic_cast<CPDRecordEffect*>(pObject);
+        return pOther && pOther->GetObjectType() == GetObjectType() &&
+               pdanim::RecordEqual(m_struRecord, pOther->m_struRecord);
+    }
+    bool ReadBody(PDBodyIn& in, bool) override
+    {
+        Record r = m_struRecord;
+        pdanim::ReadRecord(in, r);
+        if (!in.Ok())
+            return false;
+        m_struRecord = r;
+        return true;
+    }
+    void WriteBody(CPDArchive& ar, bool) override { pdanim::WriteRecord(ar, m_struRecord); }
+
+protected:
+    explicit CPDRecordEffect(CPDAnimationBehavior* pOwner) : CPDBehaviorEffect(kObjectType, pOwner) {}
+    template <typename Derived>
+    CPDBehaviorEffect* CloneAs() const
+    {
+        auto* p = new (std::nothrow) Derived(m_pCPDAnimationBehavior);
+        if (p)
+            p->m_struRecord = m_struRecord;
+        return Adopted(p);
+    }
+
+    Record m_struRecord = {};
+};
+
+class CPDColorEffect : public CPDRecordEffect<tagPDColorEffect, PD_OBJ_COLOR> {
+public:
+    explicit CPDColorEffect(CPDAnimationBehavior* pOwner = nullptr) : CPDRecordEffect(pOwner) {}
+    void SetPDColorEffectStru(const tagPDColorEffect& r) { m_struRecord = r; }
+    const tagPDColorEffect& GetPDColorEffectStru() const { return m_struRecord; }
+    CPDBehaviorEffect* Clone() const override;
+};
+
+class CPDScaleEffect : public CPDRecordEffect<tagPDScaleEffect, PD_OBJ_SCALE> {
+public:
+    explicit CPDScaleEffect(CPDAnimationBehavior* pOwner = nullptr) : CPDRecordEffect(pOwner) {}
+    void SetPDScaleEffectStru(const tagPDScaleEffect& r) { m_struRecord = r; }
+    const tagPDScaleEffect& GetPDScaleEffectStru() const { return m_struRecord; }
+    CPDBehaviorEffect* Clone() const override;
+};
+
+class CPDRotationEffect : public CPDRecordEffect<tagPDRotationEffect, PD_OBJ_ROTATION> {
+public:
+    explicit CPDRotationEffect(CPDAnimationBehavior* pOwner = nullptr) : CPDRecordEffect(pOwner) {}
+    void SetPDRotationEffectStru(const tagPDRotationEffect& r) { m_struRecord = r; }
+    const tagPDRotationEffect& GetPDRotationEffectStru() const { return m_struRecord; }
+    CPDBehaviorEffect* Clone() const override;
+};
+
+class CPDCommandEffect : public CPDRecordEffect<tagPDCommandEffect, PD_OBJ_COMMAND> {
+public:
+    explicit CPDCommandEffect(CPDAnimationBehavior* pOwner = nullptr) : CPDRecordEffect(pOwner) {}
+    void SetPDCommandEffectStru(const tagPDCommandEffect& r) { m_struRecord = r; }
+    const tagPDCommandEffect& GetPDCommandEffectStru() const { return m_struRecord; }
+    CPDBehaviorEffect* Clone() const override;
+};
+
+class CPDFilterEffect : public CPDRecordEffect<tagPDFilterEffect, PD_OBJ_FILTER> {
+public:
+    explicit CPDFilterEffect(CPDAnimationBehavior* pOwner = nullptr) : CPDRecordEffect(pOwner) {}
+    void SetPDFilterEffectStru(const tagPDFilterEffect& r) { m_struRecord = r; }
+    const tagPDFilterEffect& GetPDFilterEffectStru() const { return m_struRecord; }
+    CPDBehaviorEffect* Clone() const override;
+};
+
+class CPDSetEffect : public CPDRecordEffect<tagPDSetEffect, PD_OBJ_SET> {
+public:
+    explicit CPDSetEffect(CPDAnimationBehavior* pOwner = nullptr) : CPDRecordEffect(pOwner) {}
+    void SetPDSetEffectStru(const tagPDSetEffect& r) { m_struRecord = r; }
+    const tagPDSetEffect& GetPDSetEffectStru() const { return m_struRecord; }
+    // The text of a formula or string To, from the page's string objects.
+    const char* GetToString();
+    CPDBehaviorEffect* Clone() const override;
+
+private:
+    CPDIDObject* m_pToString = nullptr;
+};
+
+class CPDMotionEffect;
+
+// The path of a motion behaviour: its point count, then the points (x, y
+// i16 each) and one segment kind byte per point, which the motion
+// behaviour holds. Nested with a 4-byte size field in the current layout.
+class CPDMotionPath : public CPDFormatPart {
+public:
+    explicit CPDMotionPath(CPDMotionEffect& oMotionEffect) : m_oMotionEffect(oMotionEffect) {}
+    void WriteCore(CPDArchive& ar) override;
+    void ReadCore(PDBodyIn& in) override;
+
+    CPDMotionEffect& m_oMotionEffect;
+
+protected:
+    uint8_t HeaderSizeWidth() const override { return 4; }
+};
+
+class CPDMotionEffect : public CPDBehaviorEffect {
+public:
+    explicit CPDMotionEffect(CPDAnimationBehavior* pOwner = nullptr);
+    ~CPDMotionEffect() override = default;
+
+    void SetPDMotionEffectStru(const tagPDMotionEffect& r) { m_struPDMotionEffect = r; }
+    const tagPDMotionEffect& GetPDMotionEffectStru() const { return m_struPDMotionEffect; }
+    // Takes the buffers (from PDAllocMem; either may be null) in place of
+    // the held ones; sizes are in bytes (4 per point, 1 per kind).
+    void SetPathData(tagPDPoint16* pPoints, DWORD nPointsSize, uint8_t* pKinds, DWORD nKindsSize);
+    const tagPDPoint16* GetPathPointData() const { return m_pPathPointData.get(); }
+    DWORD GetPathPointDataSize() const { return m_nPathPointDataSize; }
+    const uint8_t* GetPathSegmentTypeData() const { return m_pPathSegmentTypeData.get(); }
+    DWORD GetPathSegmentTypeDataSize() const { return m_nPathSegmentTypeDataSize; }
+
+    DWORD GetSerializeSize() override { return 38 + 5 * DWORD(m_struPDMotionEffect.Path.PointNum); }
+    bool IntializeIDObject(CPDDocument& oDoc) override;
+    CPDBehaviorEffect* Clone() const override;
+    bool ReadBody(PDBodyIn& in, bool bEarly) override;
+    void WriteBody(CPDArchive& ar, bool bEarly) override;
+
+protected:
+    uint8_t HeaderSizeWidth() const override { return 4; }
+
+private:
+    friend class CPDMotionPath;
+
+    tagPDMotionEffect m_struPDMotionEffect = {};
+    CPDMotionPath m_oMotionPath{*this};
+    std::unique_ptr<tagPDPoint16, PDMemFree> m_pPathPointData;
+    DWORD m_nPathPointDataSize = 0;
+    std::unique_ptr<uint8_t, PDMemFree> m_pPathSegmentTypeData;
+    DWORD m_nPathSegmentTypeDataSize = 0;
+};
+
+class CPDPropertyEffect;
+
+// One key point of a property behaviour, nested in its record.
+class CPDAnimationPoint : public CPDFormatPart {
+public:
+    explicit CPDAnimationPoint(CPDPropertyEffect* pOwner = nullptr) : m_pCPDPropertyEffect(pOwner) {}
+
+    void SetPDAnimationPointStru(const tagPDAnimationPoint& r) { m_struPDAnimationPoint = r; }
+    const tagPDAnimationPoint& GetPDAnimationPointStru() const { return m_struPDAnimationPoint; }
+    void SetPDPropertyEffect(CPDPropertyEffect* p) { m_pCPDPropertyEffect = p; }
+    CPDPropertyEffect* GetPDPropertyEffect() const { return m_pCPDPropertyEffect; }
+    DWORD GetSerializeSize() override { return 18 + sizeofPDVariant(m_struPDAnimationPoint.Value); }
+    // The formula's text; null for Formula 0 or 0xFFFFFFFF or no such string.
+    const char* GetFormula();
+    // The text of a formula Value; null otherwise.
+    const char* GetValueString();
+    CPDAnimationPoint* Clone() const;
+
+    void WriteCore(CPDArchive& ar) override;
+    void ReadCore(PDBodyIn& in) override;
+
+private:
+    CPDWbPage* GetOwnPage() const;
+
+    tagPDAnimationPoint m_struPDAnimationPoint = {};
+    CPDPropertyEffect* m_pCPDPropertyEffect;
+    CPDIDObject* m_pFormulaString = nullptr;
+    CPDIDObject* m_pValueString = nullptr;
+};
+
+class CPDPropertyEffect : public CPDBehaviorEffect {
+public:
+    explicit CPDPropertyEffect(CPDAnimationBehavior* pOwner = nullptr);
+    ~CPDPropertyEffect() override;
+
+    void SetPDPropertyEffectStru(const tagPDPropertyEffect& r) { m_struPDPropertyEffect = r; }
+    const tagPDPropertyEffect& GetPDPropertyEffectStru() const { return m_struPDPropertyEffect; }
+    // Appends a point the behaviour then owns; PointsNum stays as it is.
+    bool AddAnimationPoint(CPDAnimationPoint* pPoint);
+    // Any index below the count reaches its point.
+    CPDAnimationPoint* GetAnimationPointAt(uint16_t nIndex) const;
+    int GetAnimationPointCount() const { return m_aAnimationPoints.GetCount(); }
+    const char* GetFromString();
+    const char* GetToString();
+
+    DWORD GetSerializeSize() override;
+    bool IntializeIDObject(CPDDocument& oDoc) override;
+    CPDBehaviorEffect* Clone() const override;
+    bool ReadBody(PDBodyIn& in, bool bEarly) override;
+    void WriteBody(CPDArchive& ar, bool bEarly) override;
+
+protected:
+    uint8_t HeaderSizeWidth() const override { return 4; }
+
+private:
+    void DestroyAnimationPoints();
+
+    tagPDPropertyEffect m_struPDPropertyEffect = {};
+    CPDArrayBase<CPDAnimationPoint*, 16> m_aAnimationPoints;
+    CPDIDObject* m_pFromString = nullptr;
+    CPDIDObject* m_pToString = nullptr;
+};
+
+// What one kind of typed behaviour does to its target at a progress from
+// 0.0 to 1.0; -1.0 puts back what it changed. The engine's parts for the
+// typed behaviours install one per kind.
+class IPDBehaviorAnimator {
+public:
+    virtual ~IPDBehaviorAnimator() = default;
+    virtual void Animate(CPDBehaviorEffect& oTyped, PDGraphicContext* pGC, float fPercent, tagPDRect* pBackgroundRect,
+                         CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject) = 0;
+};
+
+class CPDAnimationBehavior : public CPDIDObject {
+public:
+    using CPDIDObject::Do_Read;
+    using CPDIDObject::Do_Write;
+    explicit CPDAnimationBehavior(CPDEffect* pEffect = nullptr);
+    ~CPDAnimationBehavior() override;
+
+    // How each kind animates (1 to 8); null for none.
+    static void SetAnimator(uint8_t nType, IPDBehaviorAnimator* pAnimator);
+
+    void SetPDAnimationBehaviorStru(const tagPDAnimationBehavior& r) { m_struPDAnimationBehavior = r; }
+    const tagPDAnimationBehavior& GetPDAnimationBehaviorStru() const { return m_struPDAnimationBehavior; }
+    void SetPDEffect(CPDEffect* p) { m_pCPDEffect = p; }
+    CPDEffect* GetPDEffect() const { return m_pCPDEffect; }
+    // Attaches a typed behaviour, which the behaviour owns until it is
+    // registered on the page.
+    void SetBehaviorEffect(CPDBehaviorEffect* p);
+    CPDBehaviorEffect* GetBehaviorEffect() const { return m_pCPDBehaviorEffect; }
+    void SetAnimUnitIndex(uint32_t n) { m_nAnimUnitIndex = n; }
+    uint32_t GetAnimUnitIndex() const { return m_nAnimUnitIndex; }
+    void SetTriggerTick(uint32_t n) { m_nTriggerTick = n; }
+    uint32_t GetTriggerTick() const { return m_nTriggerTick; }
+    void DelayTriggerTick(uint32_t n) { m_nTriggerTick += n; }
+    uint8_t IsInAnimating() const { return m_bIsInAnimating; }
+    uint8_t IsAnimated() const { return m_bIsAnimated; }
+    uint8_t IsReversing() const { return m_bIsReversing; }
+    int32_t GetRepeatIndex() const { return m_nRepeatIndex; }
+    void ResetTiming(const tagPDTiming& t) { m_struPDAnimationBehavior.Timing = t; }
+    // With bToggle the direction is exclusive-ored with bValue, else set.
+    void SetReverse(uint8_t bValue, uint8_t bToggle)
+    {
+        m_bIsReversing = bToggle ? uint8_t(m_bIsReversing ^ bValue) : bValue;
+    }
+    // The effect's page, else the document's current page.
+    CPDWbPage* GetOwnPage() const;
+    // A copy for text unit nUnitIndex with a fresh, unregistered copy of the
+    // typed behaviour; null when memory runs out.
+    CPDAnimationBehavior* Clone(uint32_t nUnitIndex) const;
+    // Links the typed behaviour by its id once the page's objects exist, or
+    // registers on the page the one it holds. Always true.
+    bool InitializeObject(CPDDocument& oDoc);
+
+    DWORD GetSerializeSize() override;
+    bool IntializeIDObject(CPDDocument& oDoc) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
+    bool Do_Read_Early(CPDArchive& arFile) override;
+    bool Do_Write_Early(CPDArchive& arFile) override;
+    // The early body within its effect's; false when it passes the end or
+    // names no typed behaviour.
+    bool ReadEarlyBody(PDBodyIn& in);
+
+    // Run state.
+    int32_t GetOneDuration();
+    int32_t GetTotalDuration();
+    int32_t GetTotalRepeatCount();
+    uint8_t TimerTrigAnimation(uint32_t nPersistTime);
+    uint8_t TimerEndAnimation(int32_t nPersistTime, uint8_t& bHasMoreBehavior, uint8_t& bNextIsReverse);
+    void ResetAnimating();
+    void FinishAnimating();
+    void RestoreAnimContext(uint32_t nPersistTime, uint32_t nRestoreTick);
+    void InitializeVisibility(uint8_t bVisible, CPDTimeLine* pTimeLine);
+    // The part of the shape this behaviour animates, resolved once.
+    PDAnimObject* GetAnimObject();
+    void ReleaseAnimObject();
+
+    // One value for the typed behaviour (-1.0 reverts it); always 0.
+    uint8_t Animate(PDGraphicContext* pGC, float fPercent, tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine);
+    uint8_t OnAnimateTimer(PDGraphicContext* pGC, uint32_t nTickCount, tagPDRect* pBackgroundRect,
+                           CPDTimeLine* pTimeLine);
+    // The final state the effect's whole duration leaves it in.
+    void Flush(PDGraphicContext* pGC, tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine, int32_t nEffectDuration);
+    void Revert(PDGraphicContext* pGC, tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine);
+
+private:
+    bool OwnsBehaviorEffect() const { return m_struPDAnimationBehavior.BehaviorEffectID == PD_ANIM_NO_ID; }
+    void DropBehaviorEffect();
+    // Registers the held typed behaviour on the page; the page then owns it.
+    void RegisterBehaviorEffect();
+    // Where this behaviour starts within its effect's time.
+    int64_t StartTime();
+    void SetTargetStatus(uint8_t nStatus, uint8_t bTrue);
+
+    tagPDAnimationBehavior m_struPDAnimationBehavior = {};
+    CPDTiming m_oTiming{m_struPDAnimationBehavior.Timing};
+    CPDBehaviorEffect* m_pCPDBehaviorEffect = nullptr;
+    CPDEffect* m_pCPDEffect;
+    uint32_t m_nAnimUnitIndex = 0;
+    std::unique_ptr<PDAnimObject> m_pPDAnimObject;
+    uint32_t m_nTriggerTick = 0;
+    uint8_t m_bIsInAnimating = 0;
+    uint8_t m_bIsAnimated = 0;
+    int32_t m_nOneDuration = PD_ANIM_NOT_COMPUTED;
+    int32_t m_nTotalDuration = PD_ANIM_NOT_COMPUTED;
+    int32_t m_nTotalRepeatCount = PD_ANIM_NOT_COMPUTED;
+    int32_t m_nRepeatIndex = 0;
+    uint8_t m_bIsReversing = 0;
+};
+
+// A new typed behaviour of a behaviour kind (1 to 8); null otherwise.
+CPDBehaviorEffect* PDNewBehaviorEffect(uint8_t nType, CPDAnimationBehavior* pOwner);
+// Both present and equal in all five fields.
+bool IdenticalAnimObject(const PDAnimObject* p1, const PDAnimObject* p2);

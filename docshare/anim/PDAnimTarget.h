@@ -1,0 +1,62 @@
+// What the animation engine asks of the shape group it animates. The
+// descriptor of an animated part (tagPDAnimObject) holds the group's page
+// object; a group takes part in timing, status and visibility once its
+// object offers this interface, and is passed over otherwise.
+#pragma once
+
+#include "docshare/common/pdcommon/PDDef.h"
+#include "docshare/model/PDObject.h"
+#include "docshare/model/PDText.h"
+
+#include <cstdint>
+
+// Status bits of an animated part.
+constexpr uint8_t PD_ANIM_STATUS_MASK = 1;
+constexpr uint8_t PD_ANIM_STATUS_OPACITY = 2;
+constexpr uint8_t PD_ANIM_STATUS_SKEW = 4;
+constexpr uint8_t PD_ANIM_STATUS_RUNNING = 8;
+constexpr uint8_t PD_ANIM_STATUS_FINISHED = 16;
+
+class IPDAnimTarget {
+public:
+    virtual ~IPDAnimTarget() = default;
+
+    // Structure of the group and of its text.
+    virtual uint8_t GetShapeNum() = 0;
+    virtual bool HasTextBox() = 0;
+    virtual DWORD GetWordCount() = 0;
+    virtual DWORD GetCharacterCount() = 0;
+    virtual DWORD GetWordCountAtParagraph(int32_t nParagraph) = 0;
+    virtual DWORD GetCharacterCountAtParagraph(int32_t nParagraph) = 0;
+    // Characters of word nWord of a paragraph.
+    virtual void GetCharIndicesByWordIndexInParagraph(int32_t nParagraph, int32_t nWord, int32_t& nFrom,
+                                                      int32_t& nTo) = 0;
+    // The paragraph of a word counted over the whole text; nWordIndex
+    // becomes the word's index within that paragraph.
+    virtual int32_t GetParagraphIndexByWordIndex(int32_t& nWordIndex) = 0;
+    // Characters, within its paragraph, of a word counted over the whole text.
+    virtual void GetCharIndicesByWordIndex(int32_t nWord, int32_t& nFrom, int32_t& nTo) = 0;
+    // The same for a character: nCharIndex becomes its index within its
+    // paragraph.
+    virtual int32_t GetParagraphIndexByCharIndex(int32_t& nCharIndex) = 0;
+    virtual int32_t GetCharIndexInParagraphByCharIndex(int32_t nCharIndex) = 0;
+
+    // Animation state of the part the descriptor selects.
+    virtual void SetAnimStatus(uint8_t nAnimStatus, uint8_t bTrue, PDAnimObject* pAnimObject) = 0;
+    virtual uint8_t GetAnimStatus(uint8_t nAnimStatus, PDAnimObject* pAnimObject) = 0;
+    virtual void ResetOpacity(float fOpacity, PDAnimObject* pAnimObject) = 0;
+    virtual void SetVisibility(uint8_t bVisible, PDAnimObject* pAnimObject) = 0;
+    // The group's visibility of its own, and whether the timeline shows it.
+    virtual uint8_t GetVisibleForZP() = 0;
+    virtual void SetXPVisibleForZP(uint8_t bVisible) = 0;
+    // The part's current drawing rectangle, twips.
+    virtual tagPDRect GetCurDrawingRectXP(PDAnimObject* pAnimObject, uint8_t bWithSkew) = 0;
+};
+
+// The interface of the descriptor's group, or null.
+inline IPDAnimTarget* PDAnimTargetOf(const PDAnimObject* pAnimObject)
+{
+    if (!pAnimObject || !pAnimObject->pShapeGroup)
+        return nullptr;
+    return dynamic_cast<IPDAnimTarget*>(static_cast<CPDIDObject*>(pAnimObject->pShapeGroup));
+}

@@ -1,0 +1,309 @@
+// The animation timeline of a page: a main sequence played by clicks and
+// timing and interactive sequences started by trigger shapes, each a list
+// of effects made of behaviours. Timeline (object type 128), sequence (129)
+// and effect (130) in the current layout, where they name each other by
+// object id, and in the early one, where they are nested; effect timing,
+// the animation context the timeline records, and the effect's monitor,
+// animate, flush and revert steps.
+#pragma once
+
+#include "docshare/anim/PDAnimBehavior.h"
+#include "docshare/anim/PDAnimContext.h"
+#include "docshare/anim/PDAnimRecords.h"
+#include "docshare/anim/PDTiming.h"
+#include "docshare/anim/PDTimingHelper.h"
+#include "docshare/model/PDArray.h"
+#include "docshare/model/PDText.h"
+#include "docshare/model/PDWbPage.h"
+
+#include <cstdint>
+#include <memory>
+
+class CPDSequence;
+class CPDEffect;
+
+// Animation events a timeline sends, and those that carry a context.
+constexpr uint8_t PD_ANIM_EVENT_STEP_FORWARD = 129;
+constexpr uint8_t PD_ANIM_EVENT_STEP_BACK = 130;
+constexpr uint8_t PD_ANIM_EVENT_TRIGGER = 131;
+constexpr uint8_t PD_ANIM_EVENT_PAST_LAST = 132;
+constexpr uint8_t PD_ANIM_EVENT_RESTORED = 133;
+constexpr uint8_t PD_ANIM_EVENT_EFFECT_STATUS = 134;
+// Carries a context but is ignored where it arrives.
+constexpr uint8_t PD_ANIM_EVENT_IGNORED = 135;
+constexpr uint8_t PD_ANIM_EVENT_FLUSHED = 136;
+bool PDAnimEventCarriesContext(uint8_t nEventType);
+
+// Record types of CPDTimeLine::RecordEffectStatus.
+constexpr uint8_t PD_RECORD_ADD = 1;
+constexpr uint8_t PD_RECORD_PENDING = 2;
+constexpr uint8_t PD_RECORD_FINISHED = 3;
+constexpr uint8_t PD_RECORD_REMOVE = 4;
+
+// The effect duration that marks an effect without end.
+constexpr uint32_t PD_INDEFINITE_DURATION = 1048575000;
+
+// Where the presenter's animation events go: the layer that builds the
+// animation-event message installs it (the context is the message's
+// stored form, CPDAnimContext::SerializeToArchive).
+class IPDAnimEventSender {
+public:
+    virtual ~IPDAnimEventSender() = default;
+    virtual void OnAnimEventSend(CPDDocument& oDoc, int nPageNo, uint8_t nEventType, const CPDAnimContext* pContext,
+                                 uint32_t nParam) = 0;
+};
+
+class CPDTimeLine : public CPDPageTimeLine {
+public:
+    using CPDIDObject::Do_Read;
+    using CPDIDObject::Do_Write;
+    CPDTimeLine();
+    explicit CPDTimeLine(CPDWbPage* pPage);
+    ~CPDTimeLine() override;
+
+    static void SetAnimEventSender(IPDAnimEventSender* pSender);
+
+    void SetPDTimeLineStru(const tagPDTimeLine& r) { m_struPDTimeLine = r; }
+    const tagPDTimeLine& GetPDTimeLineStru() const { return m_struPDTimeLine; }
+    // The timeline takes a main sequence it may own (see the ownership rules
+    // of the id lists).
+    void SetMainSequence(CPDSequence* p) { m_pMainSequence = p; }
+    CPDSequence* GetMainSequence() const { return m_pMainSequence; }
+    void AddInteractiveSequence(CPDSequence* p);
+    CPDSequence* GetInteractiveSequenceAt(uint8_t nIndex) const;
+    int GetInteractiveSequenceCount() const { return m_aInteractiveSequences.GetCount(); }
+    void SetPDWbPage(CPDWbPage* pPage) override;
+    CPDWbPage* GetPDWbPage() const { return m_pCPDWbPage; }
+    // The timeline's page, else the document's current page.
+    CPDWbPage* GetOwnPage() const;
+    // Global numbers: 0 the main sequence, 1 + i interactive sequence i (i
+    // without a main sequence).
+    CPDSequence* GetSequenceByGlobalID(uint16_t nSequenceIndex) const;
+    int32_t GetGlobalIDBySequence(const CPDSequence* pSequence) const;
+    bool HasAnimationExist(uint8_t bNext) const;
+    bool SetInterSequenceIDs(const uint32_t* pID, uint32_t nIDCount);
+    const CPDAnimIDList& GetInterSequenceIDs() const { return m_aInterSequenceIDs; }
+    bool InitializeObject(CPDDocument& oDoc) override;
+
+    DWORD GetSerializeSize() override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
+    // The early body: no headers, sequences, effects and behaviours nested.
+    bool Do_Read_Early(CPDArchive& arFile) override;
+    bool Do_Write_Early(CPDArchive& arFile) override;
+
+    // The animation context.
+    CPDAnimContext* GetAnimContext() const { return m_pAnimContext.get(); }
+    void RecordSequenceStatus(CPDSequence* pSequence, int32_t nTriggerEffectIndex, uint32_t nPersistTime);
+    void RecordEffectStatus(CPDEffect* pEffect, CPDSequence* pSequence, uint8_t nRecordType, uint32_t nPersistTime);
+    // Records what the sequences were doing at leaving; the context.
+    CPDAnimContext* SaveAnimContext();
+    // Hands the event to the page's document for the presenter; false.
+    bool OnAnimEventSend(uint8_t nEventType, const CPDAnimContext* pAnimContext, uint32_t nParam);
+    // The document stores an empty context for the page.
+    void OnAnimEventClearAnimContext(int nPageNo);
+
+    // Rectangles to recompose, clipped to the page.
+    void AddOneDirtyRect(const tagPDRect* pRect);
+    void FreeDirtyRects() { m_aDirtyRects.RemoveAll(); }
+    int GetDirtyRectCount() const { return m_aDirtyRects.GetCount(); }
+    tagPDRect GetDirtyRectAt(int i) const { return m_aDirtyRects[i]; }
+
+private:
+    void InitializeSerialize();
+    bool ReadEarlyBody(PDBodyIn& in);
+    // Registers a sequence the timeline holds on its page; the id, or
+    // PD_ANIM_NO_ID when it cannot be.
+    uint32_t Register(CPDSequence* pSequence);
+    void DeleteOwnedSequences();
+    void StoreContextOnPage();
+
+    tagPDTimeLine m_struPDTimeLine = {0, PD_ANIM_NO_ID, 0};
+    CPDAnimIDList m_aInterSequenceIDs;
+    CPDSequence* m_pMainSequence = nullptr;
+    CPDArrayBase<CPDSequence*, 16> m_aInteractiveSequences;
+    CPDWbPage* m_pCPDWbPage = nullptr;
+    CPDArrayBase<tagPDRect, 16> m_aDirtyRects;
+    std::unique_ptr<CPDAnimContext> m_pAnimContext;
+};
+
+class CPDSequence : public CPDIDObject {
+public:
+    using CPDIDObject::Do_Read;
+    using CPDIDObject::Do_Write;
+    explicit CPDSequence(CPDTimeLine* pTimeLine = nullptr);
+    ~CPDSequence() override;
+
+    void SetPDSequenceStru(const tagPDSequence& r) { m_struPDSequence = r; }
+    const tagPDSequence& GetPDSequenceStru() const { return m_struPDSequence; }
+    void AddEffect(CPDEffect* p);
+    CPDEffect* GetEffectAt(uint16_t nIndex) const;
+    int GetEffectCount() const { return m_aEffects.GetCount(); }
+    void SetPDTimeLine(CPDTimeLine* p) { m_pCPDTimeLine = p; }
+    CPDTimeLine* GetPDTimeLine() const { return m_pCPDTimeLine; }
+    CPDWbPage* GetOwnPage() const;
+    bool IsMainSequence() const;
+    bool SetEffectIDs(const uint32_t* pID, uint32_t nIDCount);
+    const CPDAnimIDList& GetEffectIDs() const { return m_aEffectIDs; }
+    bool InitializeObject(CPDDocument& oDoc);
+
+    DWORD GetSerializeSize() override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
+    bool Do_Read_Early(CPDArchive& arFile) override;
+    bool Do_Write_Early(CPDArchive& arFile) override;
+    bool ReadEarlyBody(PDBodyIn& in);
+
+    // Playing state.
+    int32_t GetNextToClickEffectIndex() const { return m_nNextToClickEffectIndex; }
+    // Stores the index and records it in the timeline's context.
+    void SetNextToClickEffectIndex(int32_t nIndex);
+    void SetTriggerTick(uint32_t n) { m_nTriggerTick = n; }
+    uint32_t GetTriggerTick() const { return m_nTriggerTick; }
+    // The effects that start together with pEffect: it, the after-previous
+    // effects behind effects without end, then the with-previous ones.
+    void BuildInTriggerEffects(CPDEffect* pEffect);
+    int GetInTriggerEffectCount() const { return m_aInTriggerEffects.GetCount(); }
+    CPDEffect* GetInTriggerEffectAt(int i) const { return m_aInTriggerEffects[i]; }
+    // The status this sequence leaves with (a waiting effect and its time,
+    // or the next-to-click index).
+    void SaveSequenceStatus(uint32_t nExitTick);
+    // Records the unfinished effects it was playing with their time.
+    void RecordPendEffects(uint32_t nExitTick);
+
+private:
+    uint32_t Register(CPDEffect* pEffect);
+    void DeleteOwnedEffects();
+    uint32_t PersistTime(uint32_t nExitTick) const;
+
+    tagPDSequence m_struPDSequence = {0};
+    CPDAnimIDList m_aEffectIDs;
+    CPDArrayBase<CPDEffect*, 16> m_aEffects;
+    CPDTimeLine* m_pCPDTimeLine;
+    CPDArrayBase<CPDEffect*, 16> m_aInTriggerEffects;
+    uint8_t m_bIsInAnimating = 0;
+    uint32_t m_nTriggerTick = 0;
+    int32_t m_nNextToClickEffectIndex = -1;
+};
+
+class CPDEffect : public CPDIDObject {
+public:
+    using CPDIDObject::Do_Read;
+    using CPDIDObject::Do_Write;
+    explicit CPDEffect(CPDSequence* pSequence = nullptr);
+    ~CPDEffect() override;
+
+    void SetPDEffectStru(const tagPDEffect& r) { m_struPDEffect = r; }
+    const tagPDEffect& GetPDEffectStru() const { return m_struPDEffect; }
+    void AddBehavior(CPDAnimationBehavior* p);
+    CPDAnimationBehavior* GetBehaviorAt(uint16_t nIndex) const;
+    int GetBehaviorCount() const { return m_aBehaviors.GetCount(); }
+    // Behaviours the effect makes itself (one copy per text unit); owned.
+    bool AddExtraBehavior(CPDAnimationBehavior* p);
+    int GetExtraBehaviorCount() const { return m_aExtraBehaviors.GetCount(); }
+    void SetPDSequence(CPDSequence* p) { m_pCPDSequence = p; }
+    CPDSequence* GetPDSequence() const { return m_pCPDSequence; }
+    CPDWbPage* GetOwnPage() const;
+    CPDTimeLine* GetTimeLine() const;
+    bool IsBelongtoMainSequence() const;
+    bool SetBehaviorIDs(const uint32_t* pID, uint32_t nIDCount);
+    const CPDAnimIDList& GetBehaviorIDs() const { return m_aBehaviorIDs; }
+    bool InitializeObject(CPDDocument& oDoc);
+
+    DWORD GetSerializeSize() override { return 75 + 4 * DWORD(m_struPDEffect.BehaviorsNum); }
+    bool IntializeIDObject(CPDDocument& oDoc) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
+    bool Do_Read_Early(CPDArchive& arFile) override;
+    bool Do_Write_Early(CPDArchive& arFile) override;
+    bool ReadEarlyBody(PDBodyIn& in);
+
+    // Queries.
+    bool IsTriggeredOnClick() const;
+    bool IsTriggeredWithPrevious() const { return m_struPDEffect.Timing.TriggerType == 2; }
+    bool IsTriggeredAfterPrevious() const { return m_struPDEffect.Timing.TriggerType == 3; }
+    void ChangeTriggerToOnClick() { m_bIsChangedTriggerToOnClick = 1; }
+    uint8_t IsInAnimating() const { return m_bIsInAnimating; }
+    uint8_t IsAnimated() const { return m_bIsAnimated; }
+    uint8_t IsReversing() const { return m_bIsReversing; }
+    void SetReverse(uint8_t bIsReversing, uint8_t bAccumulate)
+    {
+        m_bIsReversing = bAccumulate ? uint8_t(m_bIsReversing ^ bIsReversing) : bIsReversing;
+    }
+    bool IsMotionEffect() const;
+    bool IsInitialVisible() const;
+    bool IsInInitialTrigger() const;
+    // What the effect animates, resolved once; null without a target.
+    PDAnimObject* GetAnimObject();
+    // Text units animated one after another (1 at least with a target).
+    uint32_t GetAnimUnitCount();
+
+    // Timing, cached on first request.
+    int32_t GetOneDuration();
+    int32_t GetTotalDuration(uint8_t bIgnoreInfiniteRepeat);
+    int32_t GetTotalRepeatCount();
+
+    // Run state.
+    uint32_t GetTriggerTick() const { return m_nTriggerTick; }
+    // Starts the effect at the tick: every behaviour back to its start.
+    void SetTriggerTick(uint32_t nTick);
+    bool AddOneActiveBehavior(CPDAnimationBehavior* p);
+    void RemoveOneActiveBehavior(CPDAnimationBehavior* p);
+    int GetActiveBehaviorCount() const { return m_aActiveBehaviors.GetCount(); }
+    uint16_t GetActivedBehaviorCount() const { return m_nActivedBehaviorCount; }
+    void FinishAnimating(uint8_t bFinishChild);
+    void ResetAnimating(uint8_t bResetChild);
+    // Hide and show the target as its after-effect; true when that changed
+    // something.
+    bool Hide(CPDTimeLine* pTimeLine);
+    bool UnHide(CPDTimeLine* pTimeLine);
+
+    // Per tick: start, repeat and end behaviours; step the active ones.
+    uint8_t OnMonitorTimer(PDGraphicContext* pGC, uint32_t nTickCount, tagPDRect* pBackgroundRect,
+                           CPDTimeLine* pTimeLine);
+    uint8_t OnAnimateTimer(PDGraphicContext* pGC, uint32_t nTickCount, tagPDRect* pBackgroundRect,
+                           CPDTimeLine* pTimeLine);
+    // The final state at once, and back to the state before it played.
+    void Flush(PDGraphicContext* pGC, tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine, uint8_t bNeedAnimate);
+    void Revert(PDGraphicContext* pGC, tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine, uint8_t bNeedAnimate);
+
+private:
+    // Behaviours then extra behaviours.
+    int CombinedCount() const { return m_aBehaviors.GetCount() + m_aExtraBehaviors.GetCount(); }
+    CPDAnimationBehavior* CombinedAt(int i) const;
+    uint32_t Register(CPDAnimationBehavior* pBehavior);
+    void DeleteOwnedBehaviors();
+    // The effect's timing over its text units.
+    CPDTimingHelper Helper();
+    // One more plain pass for the types that animate the shape after its text.
+    int32_t ExtraPass();
+    void RecordStatus(uint8_t nRecordType);
+    void ShowTarget(bool bShow, CPDTimeLine* pTimeLine);
+
+    tagPDEffect m_struPDEffect = {};
+    CPDTiming m_oTiming{m_struPDEffect.Timing};
+    CPDEffectParameters m_oEffectParameters{m_struPDEffect.EffectParameters};
+    CPDEffectInformation m_oEffectInformation{m_struPDEffect.EffectInformation};
+    CPDAnimIDList m_aBehaviorIDs;
+    CPDArrayBase<CPDAnimationBehavior*, 16> m_aBehaviors;
+    CPDSequence* m_pCPDSequence;
+    CPDArrayBase<CPDAnimationBehavior*, 16> m_aExtraBehaviors;
+    uint32_t m_nAnimUnitCount = 0;
+    std::unique_ptr<PDAnimObject> m_pPDAnimObject;
+    CPDArrayBase<CPDAnimationBehavior*, 16> m_aActiveBehaviors;
+    uint8_t m_bIsInAnimating = 0;
+    uint8_t m_bIsAnimated = 0;
+    uint8_t m_bIsChangedTriggerToOnClick = 0;
+    uint16_t m_nActivedBehaviorCount = 0;
+    uint32_t m_nTriggerTick = 0;
+    int32_t m_nOneDuration = PD_ANIM_NOT_COMPUTED;
+    int32_t m_nTotalDuration = PD_ANIM_NOT_COMPUTED;
+    int32_t m_nTotalRepeatCount = PD_ANIM_NOT_COMPUTED;
+    int32_t m_nRepeatIndex = 0;
+    uint8_t m_bIsReversing = 0;
+    uint8_t m_bDimOrHideHandled = 0;
+};
+
+// Gives the document model the engine's classes for object types 128 to
+// 139. Called once at start-up, before any document is read.
+void PDAnimRegisterObjects();

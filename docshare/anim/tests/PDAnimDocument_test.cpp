@@ -1,0 +1,103 @@
+// The shipped path: a document file whose page holds the scenario's
+// animation tables (written by anim_golden.py through the model's document
+// writer) loads through CPDDocument with its timeline linked, saves
+// byte-identical, saves early and loads back the same timeline; a file
+// whose timeline record is cut short is refused with a trace line.
+#include "docshare/anim/tests/PDAnimTestSupport.h"
+
+#include "base/tests/OXTestSupport.h"
+#include "docshare/anim/PDTimeLine.h"
+#include "docshare/model/tests/PDModelDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::vector<uint8_t> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::wstring Wide(const std::string& s)
+{
+    return std::wstring(s.begin(), s.end());
+}
+
+std::string WriteDocument(const std::string& name, const char* lpszVariant = "")
+{
+    const std::string path = PDTestUseHome() + "/" + name;
+    std::string out;
+    EXPECT_EQ(OXTestRun("python3 " + std::string(DOCSHARE_ANIM_TEST_DIR) + "/anim_golden.py document " + path +
+                            " " + lpszVariant,
+                        &out),
+              0)
+        << out;
+    return path;
+}
+
+CPDTimeLine* PageTimeLine(CPDDocument& oDoc)
+{
+    CPDWbPage* pPage = oDoc.LoadPage(0, 0);
+    if (!pPage)
+        return nullptr;
+    return dynamic_cast<CPDTimeLine*>(pPage->m_pCPDTimeLine);
+}
+
+}  // namespace
+
+TEST(PDAnimDocument, LoadsSavesAndSavesEarly)
+{
+    PDAnimPage scenario;
+    std::unique_ptr<CPDTimeLine> pBuilt(PDAnimBuildScenario(scenario.Doc()));
+    const std::string path = WriteDocument("animated.dkx");
+    const std::vector<uint8_t> original = ReadFile(path);
+    ASSERT_FALSE(original.empty());
+
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    ASSERT_TRUE(pDoc->Load(Wide(path).c_str()));
+    CPDTimeLine* pTimeLine = PageTimeLine(*pDoc);
+    ASSERT_NE(pTimeLine, nullptr);
+    PDAnimExpectSameTimeline(*pBuilt, *pTimeLine);
+    ASSERT_NE(pTimeLine->GetMainSequence(), nullptr);
+    EXPECT_STREQ(static_cast<CPDPropertyEffect*>(
+                     pTimeLine->GetMainSequence()->GetEffectAt(1)->GetBehaviorAt(1)->GetBehaviorEffect())
+                     ->GetToString(),
+                 "Arial");
+
+    // Saved twice, and from a second load of the saved file: the same bytes.
+    const std::string saved = PDTestUseHome() + "/animated-saved.dkx";
+    const std::string again = PDTestUseHome() + "/animated-again.dkx";
+    ASSERT_EQ(pDoc->SaveAs(Wide(saved).c_str()), 1);
+    EXPECT_EQ(ReadFile(saved), original);
+    std::unique_ptr<CPDDocument> pBack(PDTestNewDocument(14));
+    ASSERT_TRUE(pBack->Load(Wide(saved).c_str()));
+    ASSERT_NE(PageTimeLine(*pBack), nullptr);
+    ASSERT_EQ(pBack->SaveAs(Wide(again).c_str()), 1);
+    EXPECT_EQ(ReadFile(again), original);
+
+    // The early layout carries the timeline behind the page's tables.
+    const std::string early = PDTestUseHome() + "/animated-early.dkx";
+    ASSERT_EQ(pDoc->Save(Wide(early).c_str(), 1, nullptr), 1);
+    std::unique_ptr<CPDDocument> pEarly(PDTestNewDocument(13));
+    ASSERT_TRUE(pEarly->Load(Wide(early).c_str()));
+    CPDTimeLine* pEarlyTimeLine = PageTimeLine(*pEarly);
+    ASSERT_NE(pEarlyTimeLine, nullptr);
+    PDAnimExpectSameTimeline(*pBuilt, *pEarlyTimeLine);
+}
+
+TEST(PDAnimDocument, CutTimelineIsRefusedWithATraceLine)
+{
+    const std::string path = WriteDocument("animated-cut.dkx", "cut");
+    const size_t nTraced = PDTestModuleTrace().size();
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    ASSERT_TRUE(pDoc->Load(Wide(path).c_str()));
+    EXPECT_NE(pDoc->LoadPage(0, 0), nullptr) << "the page itself still loads";
+    EXPECT_EQ(PageTimeLine(*pDoc), nullptr);
+    EXPECT_NE(PDTestModuleTrace().find(OXTestHex(kPDObjectReadError, strlen(kPDObjectReadError)), nTraced),
+              std::string::npos);
+}

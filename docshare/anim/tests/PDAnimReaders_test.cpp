@@ -1,0 +1,415 @@
+// Readers of the timeline's records on damaged and unusual input: bodies
+// cut anywhere, counts beyond the body, ids of the wrong type, behaviour
+// kinds without a typed behaviour; and the record rules both layouts keep.
+#include "docshare/anim/tests/PDAnimTestSupport.h"
+
+#include "base/tests/OXTestSupport.h"
+#include "docshare/model/PDObjectTable.h"
+#include "docshare/model/tests/PDModelDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+namespace {
+
+// The records of a current table, each as its bytes.
+std::vector<std::vector<uint8_t>> Records(const std::vector<uint8_t>& table)
+{
+    std::vector<std::vector<uint8_t>> out;
+    size_t at = PD_OBJECT_TABLE_HEADER;
+    while (at + 4 < table.size()) {
+        const uint8_t nWidth = (table[at + 1] & 3) + 1;
+        uint32_t nSize = 0;
+        for (uint8_t i = 0; i < nWidth; ++i)
+            nSize |= uint32_t(table[at + 3 + i]) << (8 * i);
+        out.emplace_back(table.begin() + at, table.begin() + at + nSize);
+        at += nSize;
+    }
+    return out;
+}
+
+// The record cut to n bytes, its size field saying so.
+std::vector<uint8_t> Cut(const std::vector<uint8_t>& record, size_t n)
+{
+    std::vector<uint8_t> out(record.begin(), record.begin() + n);
+    const uint8_t nWidth = (out[1] & 3) + 1;
+    for (uint8_t i = 0; i < nWidth; ++i)
+        out[3 + i] = static_cast<uint8_t>(n >> (8 * i));
+    return out;
+}
+
+template <typename T>
+T* Find(CPDWbPage* pPage, int nSkip = 0)
+{
+    for (int i = 0; i < pPage->GetObjectTableCount(); ++i) {
+        CPDObjectTable* pTable = pPage->GetObjectTableAt(i);
+        for (int j = 0; j < pTable->GetItemCount(); ++j) {
+            if (auto* p = dynamic_cast<T*>(pTable->GetItemAt(j)->pObject)) {
+                if (nSkip-- == 0)
+                    return p;
+            }
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// Every record of the scenario cut anywhere inside its body is refused
+// with the framing's trace line, except a property behaviour that ends
+// right after its point count, which keeps no points.
+TEST(PDAnimReaders, BodiesCutAnywhereAreRefused)
+{
+    PDAnimPage page;
+    const std::vector<std::vector<uint8_t>> records = Records(PDAnimGolden().at("table_current"));
+    ASSERT_EQ(records.size(), 28u);
+    int nRefused = 0;
+    for (const std::vector<uint8_t>& record : records) {
+        const uint8_t nHeader = record[0];
+        const uint8_t nType = record[2];
+        SCOPED_TRACE(int(nType));
+        // Cuts at the start, inside and at the end of each body (the fuzz
+        // targets go through every byte); each refusal writes a trace line.
+        const size_t nBody = record.size() - nHeader;
+        std::set<size_t> cuts = {nHeader, nHeader + 1u, nHeader + nBody / 3, nHeader + 2 * nBody / 3,
+                                 record.size() - 2, record.size() - 1, size_t(nHeader) + 15};
+        for (size_t n : cuts) {
+            if (n < nHeader || n >= record.size())
+                continue;
+            std::unique_ptr<CPDIDObject> p(PDTestReadObject(page.Doc(), Cut(record, n), PD_POLICY_CURRENT));
+            const bool bPropertyWithoutPoints = nType == PD_OBJ_PROPERTY && record.size() > n + 12 &&
+                                                n == size_t(nHeader) + 2 + 5 + 5 + 1 + 2;
+            EXPECT_EQ(p != nullptr, bPropertyWithoutPoints) << "cut at " << n;
+            nRefused += p == nullptr;
+            if (p && bPropertyWithoutPoints) {
+                auto* pProperty = dynamic_cast<CPDPropertyEffect*>(p.get());
+                ASSERT_NE(pProperty, nullptr);
+                EXPECT_EQ(pProperty->GetPDPropertyEffectStru().PointsNum, 3);
+                EXPECT_EQ(pProperty->GetAnimationPointCount(), 0);
+                // Written back as read: the count stays, no points follow.
+                EXPECT_EQ(PDTestWriteObject(*pProperty, PD_POLICY_CURRENT), Cut(record, n));
+            }
+        }
+        std::unique_ptr<CPDIDObject> pWhole(PDTestReadObject(page.Doc(), record, PD_POLICY_CURRENT));
+        ASSERT_NE(pWhole, nullptr);
+        EXPECT_EQ(PDTestWriteObject(*pWhole, PD_POLICY_CURRENT), record);
+        // Bytes behind the body travel with the record.
+        std::vector<uint8_t> longer = record;
+        longer.insert(longer.end(), {0xA5, 0x5A});
+        longer = Cut(longer, longer.size());
+        std::unique_ptr<CPDIDObject> pLonger(PDTestReadObject(page.Doc(), longer, PD_POLICY_CURRENT));
+        ASSERT_NE(pLonger, nullptr);
+        EXPECT_EQ(PDTestWriteObject(*pLonger, PD_POLICY_CURRENT), longer);
+    }
+    EXPECT_GT(nRefused, 150);
+    EXPECT_NE(PDTestModuleTrace().find(OXTestHex(kPDObjectReadError, strlen(kPDObjectReadError))),
+              std::string::npos);
+}
+
+TEST(PDAnimReaders, EarlyBodiesCutOrOverCountedAreRefused)
+{
+    PDAnimPage page;
+    const std::vector<uint8_t>& golden = PDAnimGolden().at("timeline_early");
+    for (size_t n = 0; n < golden.size(); ++n) {
+        std::vector<uint8_t> cut(golden.begin(), golden.begin() + n);
+        CPDTimeLine timeline(page.Page());
+        timeline.SetPDDocument(&page.Doc());
+        CPDMemArchive ar(cut.data(), static_cast<DWORD>(cut.size()), 0);
+        EXPECT_FALSE(timeline.Do_Read_Early(ar)) << n;
+    }
+    // Counts far beyond the body: sequences, effects, behaviours, points.
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } const kCases[] = {
+        {"interactive sequences", {0, 0, 0, 0xFF}},
+        {"effects", {0, 1, 0, 0, 0xFF, 0xFF}},
+        {"behaviours of an effect", [] {
+             std::vector<uint8_t> b = {0, 1, 0, 0, 1, 0};
+             b.resize(b.size() + 83, 0);
+             b.push_back(0xFF);
+             b.push_back(0xFF);
+             return b;
+         }()},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = c.bytes;
+        CPDTimeLine timeline(page.Page());
+        timeline.SetPDDocument(&page.Doc());
+        CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+        EXPECT_FALSE(timeline.Do_Read_Early(ar));
+    }
+    // A main effect count of 0 makes no main sequence, whatever follows.
+    std::vector<uint8_t> noMain = {0, 0, 0, 1, 0, 0};
+    CPDTimeLine timeline(page.Page());
+    timeline.SetPDDocument(&page.Doc());
+    CPDMemArchive ar(noMain.data(), static_cast<DWORD>(noMain.size()), 0);
+    ASSERT_TRUE(timeline.Do_Read_Early(ar));
+    EXPECT_EQ(timeline.GetMainSequence(), nullptr);
+    ASSERT_EQ(timeline.GetInteractiveSequenceCount(), 1);
+    EXPECT_EQ(timeline.GetSequenceByGlobalID(0), timeline.GetInteractiveSequenceAt(0));
+    EXPECT_EQ(timeline.GetGlobalIDBySequence(timeline.GetInteractiveSequenceAt(0)), 0);
+    EXPECT_EQ(timeline.GetSequenceByGlobalID(1), nullptr);
+}
+
+// Behaviour kinds: 0 or above 8 have no typed behaviour. The current layout
+// reads such a behaviour without one; the early layout refuses it, and an
+// early writer leaves it out.
+TEST(PDAnimReaders, BehaviourKindsWithoutATypedBehaviour)
+{
+    PDAnimPage page;
+    for (uint8_t nKind : {0, 9, 200}) {
+        SCOPED_TRACE(int(nKind));
+        CPDAnimationBehavior behaviour;
+        behaviour.SetPDDocument(&page.Doc());
+        behaviour.SetPDAnimationBehaviorStru({0, 0, PDAnimTiming(), nKind, 0x21});
+        const std::vector<uint8_t> record = PDTestWriteObject(behaviour, PD_POLICY_CURRENT);
+        std::unique_ptr<CPDIDObject> p(PDTestReadObject(page.Doc(), record, PD_POLICY_CURRENT));
+        ASSERT_NE(p, nullptr);
+        auto* pRead = static_cast<CPDAnimationBehavior*>(p.get());
+        pRead->InitializeObject(page.Doc());
+        EXPECT_EQ(pRead->GetBehaviorEffect(), nullptr);
+        EXPECT_EQ(pRead->GetPDAnimationBehaviorStru().BehaviorEffectID, 0x21u);
+
+        CPDMemArchive early;
+        EXPECT_FALSE(behaviour.Do_Write_Early(early));
+        std::vector<uint8_t> bytes = PDAnimBytes(early);
+        bytes.insert(bytes.end(), {1, 2, 3, 4, 5, 6});
+        CPDMemArchive in(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+        CPDAnimationBehavior earlyRead;
+        EXPECT_FALSE(earlyRead.Do_Read_Early(in));
+    }
+
+    // An effect whose second behaviour has none writes one behaviour early.
+    CPDTimeLine* pTimeLine = PDAnimBuildScenario(page.Doc());
+    std::unique_ptr<CPDTimeLine> pOwn(pTimeLine);
+    CPDEffect* pEffect = pTimeLine->GetMainSequence()->GetEffectAt(0);
+    auto* pBare = new CPDAnimationBehavior(pEffect);
+    pBare->SetPDAnimationBehaviorStru({0, 0, PDAnimTiming(), 0, PD_ANIM_NO_ID});
+    pEffect->AddBehavior(pBare);
+    CPDMemArchive ar;
+    ASSERT_TRUE(pTimeLine->Do_Write_Early(ar));
+    EXPECT_EQ(PDAnimBytes(ar), PDAnimGolden().at("timeline_early"));
+}
+
+// Ids that name nothing or an object of another type leave the parent
+// without that child; the lists are shorter and every access checks.
+TEST(PDAnimReaders, IdsOfTheWrongTypeAreSkipped)
+{
+    PDAnimPage page;
+    ASSERT_TRUE(page.AddTable(PDAnimGolden().at("table_current")));
+    CPDTimeLine* pTimeLine = page.LinkTimeLine();
+    ASSERT_NE(pTimeLine, nullptr);
+    CPDEffect* pFirst = pTimeLine->GetMainSequence()->GetEffectAt(0);
+    const uint32_t nEffectID = pFirst->GetObjectID();
+    const uint32_t nSequenceID = pTimeLine->GetMainSequence()->GetObjectID();
+    const uint32_t nColourID = pFirst->GetBehaviorAt(1)->GetPDAnimationBehaviorStru().BehaviorEffectID;
+
+    const uint32_t aEffects[] = {nSequenceID, 0x3FFFF, nEffectID};
+    ASSERT_TRUE(pTimeLine->GetMainSequence()->SetEffectIDs(aEffects, 3));
+    const uint32_t aBehaviours[] = {nEffectID, pFirst->GetBehaviorIDs().GetAt(2)};
+    ASSERT_TRUE(pFirst->SetBehaviorIDs(aBehaviours, 2));
+    tagPDAnimationBehavior motion = pFirst->GetBehaviorAt(0)->GetPDAnimationBehaviorStru();
+    CPDAnimationBehavior* pMotion = pFirst->GetBehaviorAt(0);
+    motion.BehaviorEffectID = nColourID;
+    pMotion->SetPDAnimationBehaviorStru(motion);
+    pMotion->InitializeObject(page.Doc());
+    EXPECT_EQ(pMotion->GetBehaviorEffect(), nullptr) << "a colour behaviour is no motion behaviour";
+
+    tagPDTimeLine r = pTimeLine->GetPDTimeLineStru();
+    r.MainSequenceID = nEffectID;
+    pTimeLine->SetPDTimeLineStru(r);
+    pTimeLine->InitializeObject(page.Doc());
+    EXPECT_EQ(pTimeLine->GetMainSequence(), nullptr);
+    EXPECT_FALSE(pTimeLine->HasAnimationExist(1));
+    EXPECT_EQ(pTimeLine->GetInteractiveSequenceCount(), 2);
+
+    r.MainSequenceID = nSequenceID;
+    pTimeLine->SetPDTimeLineStru(r);
+    pTimeLine->InitializeObject(page.Doc());
+    CPDSequence* pMain = pTimeLine->GetMainSequence();
+    ASSERT_NE(pMain, nullptr);
+    ASSERT_EQ(pMain->GetEffectCount(), 1);
+    EXPECT_EQ(pMain->GetEffectAt(1), nullptr);
+    ASSERT_EQ(pFirst->GetBehaviorCount(), 1);
+    EXPECT_EQ(pFirst->GetBehaviorAt(1), nullptr);
+}
+
+TEST(PDAnimReaders, RecordRules)
+{
+    PDAnimPage page;
+    // RepeatCount 0 is read as -2 and written so, in both layouts.
+    tagPDEffect r = {};
+    r.Shape = 0x11;
+    r.Timing = PDAnimTiming();
+    r.Timing.RepeatCount = 0;
+    CPDEffect effect;
+    effect.SetPDDocument(&page.Doc());
+    effect.SetPDEffectStru(r);
+    std::unique_ptr<CPDIDObject> p(PDTestReadObject(page.Doc(), PDTestWriteObject(effect, PD_POLICY_CURRENT),
+                                                    PD_POLICY_CURRENT));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(static_cast<CPDEffect*>(p.get())->GetPDEffectStru().Timing.RepeatCount, -2);
+    CPDMemArchive early;
+    ASSERT_TRUE(effect.Do_Write_Early(early));
+    std::vector<uint8_t> bytes = PDAnimBytes(early);
+    CPDEffect earlyRead;
+    CPDMemArchive in(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+    ASSERT_TRUE(earlyRead.Do_Read_Early(in));
+    EXPECT_EQ(earlyRead.GetPDEffectStru().Timing.RepeatCount, -2);
+
+    // A motion path without points has no point or kind bytes.
+    CPDMotionEffect motion;
+    motion.SetPDDocument(&page.Doc());
+    motion.SetPDMotionEffectStru({1, 2, 3, 4, 5, 6, {0}});
+    CPDMemArchive m;
+    motion.WriteBody(m, true);
+    EXPECT_EQ(PDAnimBytes(m).size(), 24u + 2u);
+    EXPECT_EQ(PDTestWriteObject(motion, PD_POLICY_CURRENT).size(), 11u + 24u + 8u + 2u);
+
+    // Estimates of the serialised sizes.
+    EXPECT_EQ(motion.GetSerializeSize(), 38u);
+    CPDTimeLine* pTimeLine = PDAnimBuildScenario(page.Doc());
+    std::unique_ptr<CPDTimeLine> pOwn(pTimeLine);
+    CPDSequence* pMain = pTimeLine->GetMainSequence();
+    CPDEffect* pFirst = pMain->GetEffectAt(0);
+    EXPECT_EQ(pFirst->GetSerializeSize(), 75u + 4 * 3);
+    EXPECT_EQ(pFirst->GetBehaviorAt(0)->GetSerializeSize(), 19u + 46 + 38 + 5 * 3);
+    EXPECT_EQ(pFirst->GetBehaviorAt(1)->GetSerializeSize(), 19u + 46 + 26);
+    EXPECT_EQ(pMain->GetSerializeSize(), 14u + 87 + 87);
+    const DWORD nProperty = 17 + 5 + 5 + (18 + 5) + (18 + 5) + (18 + 3);
+    EXPECT_EQ(pMain->GetEffectAt(1)->GetBehaviorAt(1)->GetBehaviorEffect()->GetSerializeSize(), nProperty);
+
+    // Key points beyond index 255 are reached.
+    CPDPropertyEffect property;
+    for (int i = 0; i < 300; ++i) {
+        auto* pPoint = new CPDAnimationPoint(&property);
+        pPoint->SetPDAnimationPointStru({uint16_t(i % 101), MakePDVariant(PD_VT_WORD, uint32_t(i)), 0});
+        ASSERT_TRUE(property.AddAnimationPoint(pPoint));
+    }
+    ASSERT_NE(property.GetAnimationPointAt(299), nullptr);
+    EXPECT_EQ(GetWordFromPDVariant(property.GetAnimationPointAt(299)->GetPDAnimationPointStru().Value), 299);
+    EXPECT_EQ(property.GetAnimationPointAt(300), nullptr);
+}
+
+// Strings named by key points and values come from the page's string
+// objects; a formula id of all ones is no formula.
+TEST(PDAnimReaders, FormulasAndStringsFromThePage)
+{
+    PDAnimPage page;
+    ASSERT_TRUE(page.AddTable(PDAnimGolden().at("table_current")));
+    ASSERT_TRUE(page.AddTable(PDAnimGolden().at("table_strings")));
+    CPDTimeLine* pTimeLine = page.LinkTimeLine();
+    ASSERT_NE(pTimeLine, nullptr);
+    auto* pProperty = dynamic_cast<CPDPropertyEffect*>(
+        pTimeLine->GetMainSequence()->GetEffectAt(1)->GetBehaviorAt(1)->GetBehaviorEffect());
+    ASSERT_NE(pProperty, nullptr);
+    EXPECT_EQ(pProperty->GetFromString(), nullptr) << "a real value";
+    ASSERT_NE(pProperty->GetToString(), nullptr);
+    EXPECT_STREQ(pProperty->GetToString(), "Arial");
+    EXPECT_EQ(pProperty->GetAnimationPointAt(0)->GetFormula(), nullptr);
+    ASSERT_NE(pProperty->GetAnimationPointAt(1)->GetFormula(), nullptr);
+    EXPECT_STREQ(pProperty->GetAnimationPointAt(1)->GetFormula(), "sin(#ppt_t)");
+    EXPECT_STREQ(pProperty->GetAnimationPointAt(1)->GetValueString(), "#ppt_x+0.5");
+    EXPECT_EQ(pProperty->GetAnimationPointAt(2)->GetValueString(), nullptr);
+
+    CPDAnimationPoint point(pProperty);
+    point.SetPDAnimationPointStru({10, MakePDVariant(PD_VT_FLOAT, 0), PD_ANIM_NO_ID});
+    CPDMemArchive ar;
+    point.WriteCore(ar);
+    std::vector<uint8_t> bytes = PDAnimBytes(ar);
+    CPDAnimationPoint back(pProperty);
+    CPDMemArchive in(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+    ASSERT_TRUE(back.Do_Read_Early(in));
+    EXPECT_EQ(back.GetPDAnimationPointStru().Formula, 0u);
+    EXPECT_EQ(back.GetFormula(), nullptr);
+}
+
+// A copy for a text unit has a typed behaviour of its own, not on the page;
+// destroying it leaves the original's alone.
+TEST(PDAnimReaders, CloneOfARegisteredBehaviour)
+{
+    PDAnimPage page;
+    ASSERT_TRUE(page.AddTable(PDAnimGolden().at("table_current")));
+    CPDTimeLine* pTimeLine = page.LinkTimeLine();
+    ASSERT_NE(pTimeLine, nullptr);
+    CPDAnimationBehavior* pOriginal = pTimeLine->GetMainSequence()->GetEffectAt(1)->GetBehaviorAt(1);
+    CPDBehaviorEffect* pTyped = pOriginal->GetBehaviorEffect();
+    ASSERT_NE(pTyped, nullptr);
+    ASSERT_NE(pOriginal->GetPDAnimationBehaviorStru().BehaviorEffectID, PD_ANIM_NO_ID);
+    {
+        std::unique_ptr<CPDAnimationBehavior> pCopy(pOriginal->Clone(3));
+        ASSERT_NE(pCopy, nullptr);
+        EXPECT_EQ(pCopy->GetPDAnimationBehaviorStru().BehaviorEffectID, PD_ANIM_NO_ID);
+        EXPECT_EQ(pCopy->GetAnimUnitIndex(), 3u);
+        EXPECT_EQ(pCopy->GetPDEffect(), pOriginal->GetPDEffect());
+        ASSERT_NE(pCopy->GetBehaviorEffect(), nullptr);
+        EXPECT_NE(pCopy->GetBehaviorEffect(), pTyped);
+        EXPECT_EQ(pCopy->GetBehaviorEffect()->GetPDAnimationBehavior(), pCopy.get());
+        EXPECT_EQ(static_cast<CPDPropertyEffect*>(pCopy->GetBehaviorEffect())->GetAnimationPointCount(), 3);
+    }
+    EXPECT_EQ(pOriginal->GetBehaviorEffect(), pTyped);
+    EXPECT_EQ(pTyped->GetPDAnimationBehavior(), pOriginal);
+    EXPECT_EQ(page.WriteTable(PD_OBJSET_ANIMATION), PDAnimGolden().at("table_current"));
+}
+
+TEST(PDAnimReaders, EffectQueries)
+{
+    PDAnimPage page;
+    CPDTimeLine* pTimeLine = PDAnimBuildScenario(page.Doc());
+    std::unique_ptr<CPDTimeLine> pOwn(pTimeLine);
+    CPDSequence* pMain = pTimeLine->GetMainSequence();
+    CPDEffect* pFirst = pMain->GetEffectAt(0);
+    CPDEffect* pSecond = pMain->GetEffectAt(1);
+    CPDEffect* pTrigger = pTimeLine->GetInteractiveSequenceAt(0)->GetEffectAt(0);
+    EXPECT_TRUE(pFirst->IsTriggeredOnClick());
+    EXPECT_TRUE(pTrigger->IsTriggeredOnClick());
+    EXPECT_TRUE(pSecond->IsTriggeredWithPrevious());
+    EXPECT_TRUE(pFirst->IsBelongtoMainSequence());
+    EXPECT_FALSE(pTrigger->IsBelongtoMainSequence());
+    EXPECT_FALSE(pSecond->IsInInitialTrigger()) << "an on-click effect comes before it";
+    EXPECT_EQ(pTimeLine->GetGlobalIDBySequence(pMain), 0);
+    EXPECT_EQ(pTimeLine->GetGlobalIDBySequence(pTimeLine->GetInteractiveSequenceAt(1)), 2);
+    CPDSequence stray;
+    EXPECT_EQ(pTimeLine->GetGlobalIDBySequence(&stray), -1);
+    EXPECT_EQ(pTimeLine->GetSequenceByGlobalID(3), nullptr);
+    EXPECT_TRUE(pTimeLine->HasAnimationExist(1));
+    EXPECT_FALSE(pTimeLine->HasAnimationExist(0));
+
+    struct Case {
+        uint16_t nType;
+        uint8_t nExit;
+        bool bVisible;
+    } const kCases[] = {{90, 0, true}, {10, 0, false}, {10, 1, true}, {52, 0, true}, {53, 0, false},
+                        {54, 0, true}, {30001, 0, true}, {0, 0, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.nType);
+        tagPDEffect r = {};
+        r.EffectType = c.nType;
+        r.Exit = c.nExit;
+        CPDEffect effect;
+        effect.SetPDEffectStru(r);
+        EXPECT_EQ(effect.IsInitialVisible(), c.bVisible);
+        EXPECT_EQ(effect.IsMotionEffect(), c.nType == 90);
+    }
+    // A custom effect made of one motion behaviour is a motion effect.
+    tagPDEffect r = pFirst->GetPDEffectStru();
+    r.EffectType = 0;
+    CPDEffect custom;
+    custom.SetPDEffectStru(r);
+    auto* pMotion = new CPDAnimationBehavior(&custom);
+    pMotion->SetPDAnimationBehaviorStru({0, 0, PDAnimTiming(), PD_BEHAVIOR_MOTION, PD_ANIM_NO_ID});
+    custom.AddBehavior(pMotion);
+    EXPECT_TRUE(custom.IsMotionEffect());
+    EXPECT_TRUE(custom.IsInitialVisible());
+
+    // With previous at the start of the main sequence: starts by itself.
+    tagPDEffect first = pFirst->GetPDEffectStru();
+    first.Timing.TriggerType = 3;
+    pFirst->SetPDEffectStru(first);
+    EXPECT_TRUE(pSecond->IsInInitialTrigger());
+    EXPECT_TRUE(pFirst->IsInInitialTrigger());
+}

@@ -1,0 +1,135 @@
+// Shared pieces of the animation engine's tests: the golden records of
+// anim_golden.py, the same scenario built in memory, field-by-field
+// comparison of timelines, a page to put them on, a shape group that
+// records what the engine asks of it, and a recording animator.
+#pragma once
+
+#include "docshare/anim/PDAnimObjects.h"
+#include "docshare/anim/PDAnimTarget.h"
+#include "docshare/model/PDArchive.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDWbPage.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// name -> bytes of every golden record.
+const std::map<std::string, std::vector<uint8_t>>& PDAnimGolden();
+// A golden text (the reader's structure of the golden tables).
+std::string PDAnimGoldenText(const std::string& name);
+// The structure anim_golden.py reads from the bytes ("current" or "early").
+std::string PDAnimPythonDump(const std::vector<uint8_t>& bytes, const char* lpszLayout);
+
+// A document with one current page (number 0) of the given page count.
+class PDAnimPage {
+public:
+    explicit PDAnimPage(uint8_t nVersion = 14);
+    CPDDocument& Doc() { return *m_pDoc; }
+    CPDWbPage* Page() { return m_pPage; }
+    // Reads a current object table into the page.
+    bool AddTable(const std::vector<uint8_t>& bytes);
+    // The page's first table of the set, written in the current layout.
+    std::vector<uint8_t> WriteTable(uint32_t nSet);
+    // The timeline of the page's animation tables, linked; null when none.
+    CPDTimeLine* LinkTimeLine();
+
+private:
+    std::unique_ptr<CPDDocument> m_pDoc;
+    CPDWbPage* m_pPage;
+};
+
+// The scenario of anim_golden.py built in memory; the caller owns it.
+CPDTimeLine* PDAnimBuildScenario(CPDDocument& oDoc);
+// Every stored field of two timelines and what they hold, ids aside.
+void PDAnimExpectSameTimeline(CPDTimeLine& a, CPDTimeLine& b);
+std::vector<uint8_t> PDAnimBytes(CPDMemArchive& ar);
+// A timing of 1000 ms on click, one pass at normal speed.
+tagPDTiming PDAnimTiming();
+
+// A shape group of the page that records the engine's requests. Its text
+// has paragraphs of m_aWords words and m_aChars characters; word w of the
+// whole text spans characters 100 + w to 200 + w of its paragraph, word w
+// of paragraph p characters 10p + w to 10p + w + 1.
+class PDAnimTestGroup : public CPDIDObject, public IPDAnimTarget {
+public:
+    PDAnimTestGroup() { SetObjectType(80); }
+    uint8_t GetShapeNum() override { return m_nShapes; }
+    bool HasTextBox() override { return m_bTextBox; }
+    DWORD GetWordCount() override;
+    DWORD GetCharacterCount() override;
+    DWORD GetWordCountAtParagraph(int32_t p) override { return p >= 0 && size_t(p) < m_aWords.size() ? m_aWords[p] : 0; }
+    DWORD GetCharacterCountAtParagraph(int32_t p) override
+    {
+        return p >= 0 && size_t(p) < m_aChars.size() ? m_aChars[p] : 0;
+    }
+    void GetCharIndicesByWordIndexInParagraph(int32_t p, int32_t w, int32_t& nFrom, int32_t& nTo) override
+    {
+        nFrom = 10 * p + w;
+        nTo = 10 * p + w + 1;
+    }
+    int32_t GetParagraphIndexByWordIndex(int32_t& w) override { return Locate(m_aWords, w); }
+    void GetCharIndicesByWordIndex(int32_t w, int32_t& nFrom, int32_t& nTo) override
+    {
+        nFrom = 100 + w;
+        nTo = 200 + w;
+    }
+    int32_t GetParagraphIndexByCharIndex(int32_t& c) override { return Locate(m_aChars, c); }
+    int32_t GetCharIndexInParagraphByCharIndex(int32_t c) override
+    {
+        Locate(m_aChars, c);
+        return c;
+    }
+    void SetAnimStatus(uint8_t n, uint8_t bTrue, PDAnimObject*) override
+    {
+        m_nStatus = bTrue ? uint8_t(m_nStatus | n) : uint8_t(m_nStatus & ~n);
+    }
+    uint8_t GetAnimStatus(uint8_t n, PDAnimObject*) override { return m_nStatus & n; }
+    void ResetOpacity(float f, PDAnimObject*) override
+    {
+        m_fOpacity = f;
+        SetAnimStatus(PD_ANIM_STATUS_OPACITY, f != 1.0f, nullptr);
+    }
+    void SetVisibility(uint8_t b, PDAnimObject*) override { m_bVisible = b; }
+    uint8_t GetVisibleForZP() override { return m_bVisibleForZP; }
+    void SetXPVisibleForZP(uint8_t b) override { m_bXPVisibleForZP = b; }
+    tagPDRect GetCurDrawingRectXP(PDAnimObject*, uint8_t) override { return m_rcDrawing; }
+
+    uint8_t m_nShapes = 1;
+    bool m_bTextBox = true;
+    std::vector<DWORD> m_aWords = {3, 2};
+    std::vector<DWORD> m_aChars = {10, 6};
+    uint8_t m_nStatus = 0;
+    float m_fOpacity = 1.0f;
+    uint8_t m_bVisible = 1;
+    uint8_t m_bVisibleForZP = 1;
+    uint8_t m_bXPVisibleForZP = 1;
+    tagPDRect m_rcDrawing = {100, 100, 400, 300};
+
+private:
+    // The paragraph of unit n counted over the text; n becomes its index
+    // within the paragraph.
+    static int32_t Locate(const std::vector<DWORD>& aCounts, int32_t& n);
+};
+
+// One call of a typed behaviour's animation.
+struct PDAnimCall {
+    uint16_t nObjectType;
+    float fPercent;
+    PDAnimObject object;
+};
+
+// Records every call for every kind while it lives.
+class PDAnimRecorder : public IPDBehaviorAnimator {
+public:
+    PDAnimRecorder();
+    ~PDAnimRecorder() override;
+    void Animate(CPDBehaviorEffect& oTyped, PDGraphicContext*, float fPercent, tagPDRect*, CPDTimeLine*,
+                 PDAnimObject* pAnimObject) override
+    {
+        calls.push_back({oTyped.GetObjectType(), fPercent, *pAnimObject});
+    }
+    std::vector<PDAnimCall> calls;
+};
