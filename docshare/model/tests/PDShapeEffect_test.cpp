@@ -24,7 +24,9 @@ public:
     ~RecordingTimeLine() override
     {
         g_pTimeLine = nullptr;
-        if (m_off)
+        // The page, and with it this time line, can outlive the fixture's
+        // display, whose closing freed the pixmap already.
+        if (m_off && g_pDisplay)
             XFreePixmap(g_pDisplay, m_off);
     }
     void SetPDWbPage(CPDWbPage* p) override { m_pPage = p, Log("page"); }
@@ -106,6 +108,7 @@ protected:
         if (g_screen)
             XFreePixmap(m_dpy, g_screen);
         g_screen = 0;
+        g_pDisplay = nullptr;
         PDPageShapesTest::TearDown();
     }
 
