@@ -8,7 +8,6 @@
 #include "video/engine/MvxVideoSourceChannel.h"
 
 namespace {
-const uint32_t kEngineTimerMs = 30;
 const int kSdesUserLength = 512;
 } // namespace
 
@@ -53,9 +52,6 @@ int32_t CMvxEngineImp::Initialize()
         MVX_ERROR_TRACE("CMvxVideoSession::Initialize,MvxCreateRtpMonitorManager failed" << ",this=" << (void*)this);
     }
 
-    m_pTimer = new (std::nothrow) CMvxTimer();
-    if (m_pTimer)
-        m_pTimer->Schedule(this, MVX_::CCmTimeValue(0, kEngineTimerMs * 1000), 0);
     m_bInitialized = true;
     return MVX_S_OK;
 }
@@ -65,11 +61,6 @@ void CMvxEngineImp::Uninitialize()
     if (!m_bInitialized)
         return;
     MVX_INFO_TRACE("CMvxEngineImp::Uninitialize begin.");
-    if (m_pTimer) {
-        m_pTimer->Cancel();
-        delete m_pTimer;
-        m_pTimer = nullptr;
-    }
     DelAllChannels();
     if (m_pRtcpController) {
         m_pRtcpController->Release();
@@ -80,8 +71,6 @@ void CMvxEngineImp::Uninitialize()
     MVX_INFO_TRACE("CMvxEngineImp::Uninitialize end");
     m_bInitialized = false;
 }
-
-void CMvxEngineImp::OnTimer(CMvxTimer* /*aTimer*/) {}
 
 int32_t CMvxEngineImp::GetVersion(int& major, int& minor)
 {

@@ -10,7 +10,6 @@
 #include "video/engine/MvxUnixCapPerf.h"
 #include "video/engine/MvxVideoListenChannel.h"
 #include "video/platform/MvxMutex.h"
-#include "video/platform/MvxTimer.h"
 #include "video/rtp/MvxClientRtcpController.h"
 #include "video/rtp/MvxEngineInterface.h"
 #include "video/rtp/MvxRtpMonitorManager.h"
@@ -26,7 +25,6 @@ protected:
 class CMvxEngineImp : public IMvxEngine,
                       public IMvxListenChannelHost,
                       public IMvxRtpMonitorManagerSink,
-                      public CMvxTimerSink,
                       public CKbUnknown
 {
 public:
@@ -63,10 +61,6 @@ public:
     // user's RTCP transport.
     int32_t SendRtcpPacket(unsigned char* data, int len, bool bReliable) override;
 
-    // The 30 ms engine timer has nothing to do; it keeps the timer thread
-    // that the channels' feedback expects running.
-    void OnTimer(CMvxTimer* aTimer) override;
-
     // IMvxListenChannelHost: what the listen channels call on the engine
     // that created them.
     int32_t OnKeyFrameLost(int iSrcID) override;
@@ -94,7 +88,6 @@ private:
     IMvxRtpMonitorManager* m_pRtpMonitorMnanger = nullptr;
     IMvxTransportSink* m_pRTCPTransportSink = nullptr;
     IMvxEngineStatusSink* m_pStatusSink = nullptr;
-    CMvxTimer* m_pTimer = nullptr;
     bool m_bInitialized = false;
     bool m_bRtcpEnabled = false;
     uint32_t m_ulLastTimeOfSdes = 0;

@@ -13,6 +13,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 #include "video/platform/MvxPalette.h"
@@ -302,10 +303,91 @@ void YuvRow(size_t w, const uint8_t* y, const int16_t* cr, const int16_t* cg, co
 }
 #endif
 
+#if defined(__SSE2__)
+// Byte shuffles are SSSE3: the vector paths below run where the processor
+// has it and are chosen once.
+bool HaveSsse3()
+{
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+
+// For output vector k of 48 interleaved bytes and plane c, where each byte
+// comes from (0x80: from another plane, zero).
+struct Interleave3Masks
+{
+    alignas(16) uint8_t m[3][3][16];
+};
+
+const Interleave3Masks& Masks3()
+{
+    static const Interleave3Masks masks = [] {
+        Interleave3Masks t;
+        for (int k = 0; k < 3; ++k)
+            for (int c = 0; c < 3; ++c)
+                for (int j = 0; j < 16; ++j)
+                    t.m[k][c][j] = (16 * k + j) % 3 == c ? uint8_t((16 * k + j) / 3) : 0x80;
+        return t;
+    }();
+    return masks;
+}
+
+// Sixteen pixels a step: three planes into 3-byte pixels, p0's byte first.
+// Returns how many pixels it laid out.
+__attribute__((target("ssse3"))) size_t Interleave3Ssse3(size_t w, const uint8_t* p0, const uint8_t* p1,
+                                                         const uint8_t* p2, uint8_t* d)
+{
+    const Interleave3Masks& t = Masks3();
+    __m128i m[3][3];
+    for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 3; ++c)
+            m[k][c] = _mm_load_si128(reinterpret_cast<const __m128i*>(t.m[k][c]));
+    size_t x = 0;
+    for (; x + 16 <= w; x += 16, d += 48) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0 + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1 + x));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p2 + x));
+        for (int k = 0; k < 3; ++k) {
+            const __m128i out = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, m[k][0]), _mm_shuffle_epi8(b, m[k][1])),
+                                             _mm_shuffle_epi8(c, m[k][2]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * k), out);
+        }
+    }
+    return x;
+}
+
+// Four pixels a step from 3 bytes to a word with the fourth byte cleared;
+// each load reads 16 bytes, so it stops where fewer than that are left.
+__attribute__((target("ssse3"))) size_t Widen3To4Ssse3(size_t count, const uint8_t* s, uint8_t* d)
+{
+    const __m128i mask = _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
+    size_t i = 0;
+    for (; 3 * i + 16 <= 3 * count; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_shuffle_epi8(v, mask));
+    }
+    return i;
+}
+#endif
+
+// Lays out w pixels of colour planes as 3-byte pixels, p0's byte first;
+// nullptr where the layout has no such fast path.
+using Interleave3Fn = size_t (*)(size_t, const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*);
+
+Interleave3Fn Interleave3()
+{
+#if defined(__SSE2__)
+    if (HaveSsse3())
+        return Interleave3Ssse3;
+#endif
+    return nullptr;
+}
+
 // A 4:2:0 frame through the formula's parts, DstBpp bytes per pixel: a row
 // pair's chroma parts once, then each row's colour planes, then pixel lays
-// them out.
-template <int DstBpp, class Pixel>
+// them out (three-byte layouts from RgbOrder: 0 red first, 1 blue first, -1
+// neither, through the vector interleave where there is one).
+template <int DstBpp, class Pixel, int RgbOrder = -1>
 int32_t Yuv420Walk(int width, int height, const uint8_t* pSrc, uint8_t* pDst, Pixel pixel)
 {
     if (!FrameOk(width, height, pSrc, pDst, kEvenSides))
@@ -319,6 +401,8 @@ int32_t Yuv420Walk(int width, int height, const uint8_t* pSrc, uint8_t* pDst, Pi
     int16_t* cg = cr + w;
     int16_t* cb = cg + w;
     std::vector<uint8_t> planes(3 * w);
+    static_assert(RgbOrder < 0 || DstBpp == 3, "the interleave lays out three bytes a pixel");
+    const Interleave3Fn interleave = RgbOrder >= 0 ? Interleave3() : nullptr;
     uint8_t* r = planes.data();
     uint8_t* g = r + w;
     uint8_t* b = g + w;
@@ -334,7 +418,12 @@ int32_t Yuv420Walk(int width, int height, const uint8_t* pSrc, uint8_t* pDst, Pi
         }
         YuvRow(w, pSrc + size_t(row) * w, cr, cg, cb, r, g, b);
         uint8_t* d = pDst + size_t(row) * w * DstBpp;
-        for (size_t x = 0; x < w; ++x, d += DstBpp)
+        size_t x = 0;
+        if (RgbOrder >= 0 && interleave) {
+            x = RgbOrder == 0 ? interleave(w, r, g, b, d) : interleave(w, b, g, r, d);
+            d += x * DstBpp;
+        }
+        for (; x < w; ++x, d += DstBpp)
             pixel(r[x], g[x], b[x], d);
     }
     return MVX_S_OK;
@@ -521,7 +610,12 @@ int32_t BGR24_to_BGR32(int width, int height, const uint8_t* pSrc, uint8_t* pDst
         return MVX_E_INVALIDARG;
     constexpr uint32_t kColours = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 0x00FFFFFFu : 0xFFFFFF00u;
     const size_t count = size_t(width) * size_t(height);
-    for (size_t i = 0; i + 1 < count; ++i) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    if (HaveSsse3())
+        i = Widen3To4Ssse3(count, pSrc, pDst);
+#endif
+    for (; i + 1 < count; ++i) {
         uint32_t word;
         memcpy(&word, pSrc + 3 * i, 4);
         word &= kColours;
@@ -580,15 +674,16 @@ int32_t YUV422P_to_BGR24(int width, int height, const uint8_t* pSrc, uint8_t* pD
     return Yuv422Walk<2, 1, 0>(width, height, pSrc, pDst);
 }
 
-#define MVX_YUV420(name, dstBpp, body)                                                                \
+#define MVX_YUV420_ORDERED(name, dstBpp, order, body)                                                 \
     int32_t name(int width, int height, const uint8_t* pSrc, uint8_t* pDst)                           \
     {                                                                                                 \
-        return Yuv420Walk<dstBpp>(width, height, pSrc, pDst,                                          \
-                                  [](uint8_t r, uint8_t g, uint8_t b, uint8_t* d) { body; });         \
+        auto pixel = [](uint8_t r, uint8_t g, uint8_t b, uint8_t* d) { body; };                       \
+        return Yuv420Walk<dstBpp, decltype(pixel), order>(width, height, pSrc, pDst, pixel);           \
     }
+#define MVX_YUV420(name, dstBpp, body) MVX_YUV420_ORDERED(name, dstBpp, -1, body)
 
-MVX_YUV420(YUV420P_to_RGB24, 3, d[0] = r; d[1] = g; d[2] = b)
-MVX_YUV420(YUV420P_to_BGR24, 3, d[0] = b; d[1] = g; d[2] = r)
+MVX_YUV420_ORDERED(YUV420P_to_RGB24, 3, 0, d[0] = r; d[1] = g; d[2] = b)
+MVX_YUV420_ORDERED(YUV420P_to_BGR24, 3, 1, d[0] = b; d[1] = g; d[2] = r)
 MVX_YUV420(YUV420P_to_RGB32, 4, d[0] = r; d[1] = g; d[2] = b; d[3] = 0)
 MVX_YUV420(YUV420P_to_BGR32, 4, d[0] = b; d[1] = g; d[2] = r; d[3] = 0)
 MVX_YUV420(YUV420P_to_RGB16, 2, PutWordLE(d, uint32_t(b >> 3) << 11 | uint32_t(g >> 2) << 5 | r >> 3))
@@ -597,6 +692,7 @@ MVX_YUV420(YUV420P_to_RGB15, 2, PutWordLE(d, uint32_t(b >> 3) << 10 | uint32_t(g
 MVX_YUV420(YUV420P_to_BGR15, 2, PutWordLE(d, uint32_t(r >> 3) << 10 | uint32_t(g >> 3) << 5 | b >> 3))
 MVX_YUV420(YUV420P_to_BGR8, 1, d[0] = Bgr8Pixel(r, g, b))
 #undef MVX_YUV420
+#undef MVX_YUV420_ORDERED
 
 int32_t YUV420P_to_I420(int width, int height, const uint8_t* pSrc, uint8_t* pDst)
 {

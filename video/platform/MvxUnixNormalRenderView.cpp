@@ -163,7 +163,7 @@ bool CMvxUnixNormalRenderView::HasOutputImage()
 
 void CMvxUnixNormalRenderView::FillOutputImage()
 {
-    MvxConvertToPitch(m_pfunConvtForRender, m_scaleFrame.width, m_scaleFrame.height, m_scaleFrame.data,
+    MvxConvertToPitch(m_pfunConvtForRender, m_scaleFrame.width, m_scaleFrame.height, WorkingPixels(),
                       reinterpret_cast<uint8_t*>(m_pXImage->data), m_pXImage->bits_per_pixel / 8,
                       m_pXImage->bytes_per_line);
 }

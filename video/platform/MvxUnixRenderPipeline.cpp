@@ -321,10 +321,17 @@ int CMvxUnixRenderView::RenderPicture()
 
 void CMvxUnixRenderView::RenderImage()
 {
+    m_bWorkingIsPicture = false;
     if (!m_convtFrame.data || !m_scaleFrame.data)
         return;
     const int W = m_scaleFrame.width;
     const int H = m_scaleFrame.height;
+    // A picture the window's size with no overlay is shown as it is: a copy
+    // of it a picture would change nothing.
+    if (m_convtFrame.width == W && m_convtFrame.height == H && m_mapRenderBmp.empty()) {
+        m_bWorkingIsPicture = true;
+        return;
+    }
     const MvxLetterbox box = MvxComputeLetterbox(m_convtFrame.ratio, m_scaleFrame.ratio, W, H);
     unsigned char* temp = nullptr;
     if (box.bars)

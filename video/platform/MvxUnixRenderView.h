@@ -99,6 +99,11 @@ public:
     void Config(VideoFrame* frame);
     void Config(unsigned int nFOURCC_S, unsigned int nFOURCC_I);
     void RenderImage();
+    // The pixels the output image is made from (see m_bWorkingIsPicture).
+    const unsigned char* WorkingPixels() const
+    {
+        return m_bWorkingIsPicture ? m_convtFrame.data : m_scaleFrame.data;
+    }
     void SetBackground(unsigned long colour);
     void BlendAllPicture();
     int BlendPicture(DWORD dwID, MMD_BMP_RENDER_STRUCT* pPicData);
@@ -159,6 +164,10 @@ protected:
 
     VideoFrame m_convtFrame;
     VideoFrame m_scaleFrame;
+    // Whether the working frame's pixels are the converted picture's own
+    // (same size, nothing laid over it): the output is then converted from
+    // the picture and the working frame is not copied to.
+    bool m_bWorkingIsPicture = false;
     ViewInfo m_viewInfo;
     CMvxUnixDisplay* m_pDisplay;
     pFunConv m_pfunConvtForRender;

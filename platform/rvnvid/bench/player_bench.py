@@ -3,7 +3,8 @@
 writer with a 640 x 360 camera (ffmpeg's moving test picture at 15 pictures a
 second, its minute repeated) and espeak-ng speech, on a private Xvfb with
 openbox; ALSA's "default" is the file plugin into a pipe read at a sound
-card's pace (48 kHz, 16-bit stereo), so the voice engine is held to real time.
+card's pace (the format the voice engine opens, from the plugin's WAV
+header), so the voice engine is held to real time.
 
   start  time from rvnplay's start to the first camera picture decoded, on a
          one-minute and a one-hour recording (3 s of it are the recording's
@@ -77,19 +78,39 @@ def peak_rss_kib(pid):
 
 
 class PacedSink(threading.Thread):
-    """Reads the file plugin's pipe at a sound card's pace."""
+    """Reads the file plugin's pipe at the pace of a sound card playing the
+    format the voice engine opened, which the plugin's WAV header gives."""
 
     def __init__(self, path):
         super().__init__(daemon=True)
         self.path = path
         self.stop = False
+        self.rate = 48000 * 4
+
+    def header(self, fd):
+        head = b""
+        while len(head) < 44:
+            chunk = os.read(fd, 44 - len(head))
+            if not chunk:
+                return False
+            head += chunk
+        if head[:4] == b"RIFF" and head[8:16] == b"WAVEfmt ":
+            channels = int.from_bytes(head[22:24], "little")
+            rate = int.from_bytes(head[24:28], "little")
+            bits = int.from_bytes(head[34:36], "little")
+            if channels and rate and bits:
+                self.rate = rate * channels * bits // 8
+        return True
 
     def run(self):
         fd = os.open(self.path, os.O_RDONLY)
+        if not self.header(fd):
+            os.close(fd)
+            return
         start = time.time()
         read = 0
         while not self.stop:
-            due = (time.time() - start) * 48000 * 4
+            due = (time.time() - start) * self.rate
             if read < due:
                 chunk = os.read(fd, min(65536, int(due - read) + 4))
                 if not chunk:
@@ -106,7 +127,7 @@ class Player:
         fifo = os.path.join(self.home, "play.pipe")
         os.mkfifo(fifo)
         with open(os.path.join(self.home, ".asoundrc"), "w") as f:
-            f.write('pcm.!default {\n  type file\n  slave.pcm "null"\n  file "%s"\n  format "raw"\n}\n' % fifo)
+            f.write('pcm.!default {\n  type file\n  slave.pcm "null"\n  file "%s"\n  format "wav"\n}\n' % fifo)
         self.sink = PacedSink(fifo)
         self.sink.start()
         self.trace = os.path.join(self.home, "trace.txt")

@@ -510,6 +510,31 @@ TEST_F(ListenChannelTest, DecodedPicturesAndExtractedUnitsGoOut)
     EXPECT_EQ(80u, sink.formats[1].time_stamp);
 }
 
+// A started channel's status timer runs once a sink listens: a lost key
+// frame reaches a sink set after the start from the timer's own thread.
+TEST_F(ListenChannelTest, TheStatusTimerRunsOnceASinkListens)
+{
+    Start();
+    struct CountingSink : RecordingNotifySink
+    {
+        std::atomic<int> lost{0};
+        int32_t OnKeyFrameLost(uint32_t) override
+        {
+            ++lost;
+            return 0;
+        }
+    } sink;
+    g_now = 1000;
+    ASSERT_EQ(MVX_S_OK, channel->OnKeyFrameLost());
+    channel->SetListenChannelSink(&sink);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (sink.lost.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(1, sink.lost.load());
+    // The stop cancels the timer before the sink goes.
+    channel->StopReceive();
+}
+
 // The feedback side on a channel that is not started, so that nothing but
 // the test calls the status timer.
 TEST_F(ListenChannelTest, FeedbackIsRateLimitedAndReportedByTheStatusTimer)

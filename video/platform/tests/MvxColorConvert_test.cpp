@@ -194,6 +194,38 @@ TEST_F(MvxColorConvert, PackedLayouts)
     EXPECT_EQ(want, bgra);
 }
 
+// Frames wide enough for the vector paths, with rows that do not end on a
+// step: every pixel as the one-pixel rules have it.
+TEST_F(MvxColorConvert, WideFramesMatchThePixelRules)
+{
+    std::mt19937 random(20261218);
+    for (int width : {2, 16, 38, 530}) {
+        SCOPED_TRACE(width);
+        const int height = 6;
+        const size_t pixels = size_t(width) * height;
+        std::vector<uint8_t> bgr(pixels * 3), bgra(pixels * 4, 0xEE), want;
+        for (uint8_t& b : bgr)
+            b = uint8_t(random());
+        for (size_t i = 0; i < bgr.size(); i += 3)
+            want.insert(want.end(), {bgr[i], bgr[i + 1], bgr[i + 2], 0});
+        ASSERT_EQ(MVX_S_OK, BGR24_to_BGR32(width, height, bgr.data(), bgra.data()));
+        EXPECT_EQ(want, bgra);
+
+        std::vector<uint8_t> frame(pixels * 3 / 2);
+        for (uint8_t& b : frame)
+            b = uint8_t(random());
+        std::vector<uint8_t> viaBgr(pixels * 3), viaRgb(pixels * 3), viaBgra(pixels * 4);
+        ASSERT_EQ(MVX_S_OK, YUV420P_to_BGR24(width, height, frame.data(), viaBgr.data()));
+        ASSERT_EQ(MVX_S_OK, YUV420P_to_RGB24(width, height, frame.data(), viaRgb.data()));
+        ASSERT_EQ(MVX_S_OK, YUV420P_to_BGR32(width, height, frame.data(), viaBgra.data()));
+        size_t wrong = 0;
+        for (size_t i = 0; i < pixels; ++i)
+            wrong += viaBgr[3 * i] != viaRgb[3 * i + 2] || viaBgr[3 * i + 1] != viaRgb[3 * i + 1] ||
+                     viaBgr[3 * i + 2] != viaRgb[3 * i] || std::memcmp(&viaBgr[3 * i], &viaBgra[4 * i], 3) != 0;
+        EXPECT_EQ(0u, wrong);
+    }
+}
+
 // A 2x2 I420 frame of one colour (Y 81, U 90, V 240: red 254,0,0) in every
 // 4:2:0 target layout, and the packed 4:2:2 members on a pair of that colour.
 TEST_F(MvxColorConvert, Yuv420AndYuv422Layouts)

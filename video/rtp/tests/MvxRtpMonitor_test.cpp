@@ -347,6 +347,21 @@ TEST_F(MonitorTest, PacketsWithoutTheCongestionElement)
     }
 }
 
+TEST_F(MonitorTest, AStreamWithoutExtensionsIsReportedOnce)
+{
+    PacketSpec noGcc;
+    noGcc.hasGcc = false;
+    Bytes plain = MakeRtp(noGcc);
+    plain[0] = 0x80;
+    RecordingTraceSink trace;
+    for (int i = 0; i < 5; ++i) {
+        Bytes b = plain;
+        EXPECT_EQ(0, m_monitor->InputReceivedRtpData(b.data(), static_cast<int>(b.size()), 1000 + i));
+    }
+    EXPECT_EQ(1u, trace.Matching("Assert failed: (extdata)").size());
+    EXPECT_EQ(5u, m_manager.m_calls.size());
+}
+
 TEST(MvxCongestStatusTest, LossOverridesDelay)
 {
     struct Case
