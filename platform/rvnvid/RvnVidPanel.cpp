@@ -20,10 +20,11 @@
 namespace {
 
 constexpr uint32_t kCameraSession = 21;
-// The renderer's display wants a beat at least every 50 ms; a beat comes
-// 40 ms after the last one at the soonest.
-constexpr gint64 kBeatSoonestUs = 40000;
-constexpr gint64 kBeatLatestUs = 50000;
+// The renderer's display wants a beat at least every 50 ms. The beat is a
+// GLib timeout rather than a source of our own that could ride the loop's
+// other wake-ups: a removed source can outlive this module's unloading in
+// the main loop's hands, and its functions would then be gone.
+constexpr unsigned kHeartBeatMs = 40;
 constexpr unsigned kBeatsPerSizeCheck = 5;
 constexpr uint32_t kRtpHeader = 12;
 
@@ -81,62 +82,6 @@ bool StartsKeyPicture(const uint8_t* p, uint32_t len)
         type = nal[1] & 0x1F;
     }
     return type == 5 || type == 7;
-}
-
-// The panel's heartbeat rides on the main loop's other wake-ups (the
-// engine's 20 ms tick while a meeting plays): it runs in the first pass of
-// the loop at least 40 ms after the last beat, and wakes the loop itself
-// only when nothing else has for 50 ms. A timer of its own would add a
-// wake-up of the main thread 25 times a second.
-struct BeatSource
-{
-    GSource source;
-    gint64 last;
-    GSourceFunc beat;
-    void* data;
-};
-
-gint64 SinceLastBeat(GSource* source)
-{
-    return g_get_monotonic_time() - reinterpret_cast<BeatSource*>(source)->last;
-}
-
-gboolean BeatPrepare(GSource* source, gint* timeout)
-{
-    const gint64 since = SinceLastBeat(source);
-    if (since >= kBeatSoonestUs) {
-        *timeout = 0;
-        return TRUE;
-    }
-    *timeout = int((kBeatLatestUs - since + 999) / 1000);
-    return FALSE;
-}
-
-gboolean BeatCheck(GSource* source)
-{
-    return SinceLastBeat(source) >= kBeatSoonestUs;
-}
-
-gboolean BeatDispatch(GSource* source, GSourceFunc, gpointer)
-{
-    auto* beat = reinterpret_cast<BeatSource*>(source);
-    beat->last = g_get_monotonic_time();
-    return beat->beat(beat->data);
-}
-
-GSourceFuncs g_beatFuncs = {BeatPrepare, BeatCheck, BeatDispatch, nullptr, nullptr, nullptr};
-
-// The beat's source on the main loop; its id removes it.
-guint AddHeartBeat(GSourceFunc beat, void* data)
-{
-    GSource* source = g_source_new(&g_beatFuncs, sizeof(BeatSource));
-    auto* state = reinterpret_cast<BeatSource*>(source);
-    state->last = g_get_monotonic_time();
-    state->beat = beat;
-    state->data = data;
-    const guint id = g_source_attach(source, nullptr);
-    g_source_unref(source);
-    return id;
 }
 
 // The size of a window on the renderer's display; false, without the
@@ -240,7 +185,7 @@ CRvnVidPanel::CRvnVidPanel(unsigned long window) : m_window(window)
     uint32_t black = 0;
     m_pRenderer->SetBKColor(&black);
     m_pDeliverer->SetRenderer(m_pRenderer);
-    m_heartBeat = AddHeartBeat(reinterpret_cast<GSourceFunc>(&CRvnVidPanel::HeartBeat), this);
+    m_heartBeat = g_timeout_add(kHeartBeatMs, reinterpret_cast<GSourceFunc>(&CRvnVidPanel::HeartBeat), this);
 }
 
 CRvnVidPanel::~CRvnVidPanel()

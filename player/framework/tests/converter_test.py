@@ -46,7 +46,11 @@ def run_player(args, display, home, svk, extra, timeout):
         # Bytes: the progress lines end in carriage returns.
         p = subprocess.run([args.rvnplay, svk], env=env, cwd=home, stdout=subprocess.PIPE,
                            stderr=subprocess.PIPE, timeout=timeout)
-        return p.returncode, p.stdout.decode(errors="replace"), p.stderr.decode(errors="replace")
+        err = p.stderr.decode(errors="replace")
+        # Whole beside the run, for a look when a check fails.
+        with open(os.path.join(home, "player.err"), "w") as f:
+            f.write(err)
+        return p.returncode, p.stdout.decode(errors="replace"), err
     except subprocess.TimeoutExpired as e:
         out = e.stdout.decode(errors="replace") if isinstance(e.stdout, bytes) else (e.stdout or "")
         return None, out, "timed out"
