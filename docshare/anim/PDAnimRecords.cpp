@@ -5,9 +5,7 @@
 #include "docshare/format/PDFormatObjects.h"
 #include "docshare/model/PDArchive.h"
 
-#include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -31,25 +29,6 @@ float FloatOf(const tagPDVariant& v)
 }
 
 }  // namespace
-
-int32_t PDTruncFloat(double f)
-{
-    if (!(f > -2147483649.0 && f < 2147483648.0))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(f);
-}
-
-int32_t PDRoundHalfAway(double f)
-{
-    if (std::isnan(f))
-        return 0;
-    const double r = std::round(f);
-    if (r >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (r <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(r);
-}
 
 uint8_t PDVariantValueBytes(uint8_t vt)
 {

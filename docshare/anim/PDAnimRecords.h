@@ -5,6 +5,7 @@
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
+#include "docshare/model/PDAnimGeometry.h"
 #include "docshare/model/PDWbPageHeader.h"
 
 #include <cstdint>
@@ -158,11 +159,6 @@ bool PDVariantEqual(const tagPDVariant& a, const tagPDVariant& b);
 bool SerializePDVariantFromArchive(tagPDVariant& v, PDBodyIn& in);
 void SerializePDVariantToArchive(const tagPDVariant& v, CPDArchive& ar);
 
-// A float truncated toward zero into 32 bits; NaN and values outside the
-// range give INT32_MIN, as the processor's truncating conversion does.
-int32_t PDTruncFloat(double f);
-// Halves away from zero, saturated to 32 bits.
-int32_t PDRoundHalfAway(double f);
 
 // Behaviour records.
 struct tagPDAnimationBehavior {

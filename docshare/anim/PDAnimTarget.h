@@ -5,17 +5,11 @@
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
+#include "docshare/model/PDAnimSelect.h"
 #include "docshare/model/PDObject.h"
 #include "docshare/model/PDText.h"
 
 #include <cstdint>
-
-// Status bits of an animated part.
-constexpr uint8_t PD_ANIM_STATUS_MASK = 1;
-constexpr uint8_t PD_ANIM_STATUS_OPACITY = 2;
-constexpr uint8_t PD_ANIM_STATUS_SKEW = 4;
-constexpr uint8_t PD_ANIM_STATUS_RUNNING = 8;
-constexpr uint8_t PD_ANIM_STATUS_FINISHED = 16;
 
 class IPDAnimTarget {
 public:

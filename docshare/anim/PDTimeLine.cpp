@@ -3,7 +3,7 @@
 // registration with the document model's object factory.
 #include "docshare/anim/PDTimeLine.h"
 
-#include "docshare/anim/PDAnimGeometry.h"
+#include "docshare/model/PDAnimGeometry.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/model/PDObjectTable.h"

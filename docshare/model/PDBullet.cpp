@@ -2,6 +2,8 @@
 // apart from those a picture has no counterpart for.
 #include "docshare/model/PDBullet.h"
 
+#include "docshare/common/pdcommon/PDMem.h"
+
 #include "docshare/model/PDShape.h"
 
 PDRect CPDPictureBullet::GetBoundRect()
@@ -189,8 +191,10 @@ void CPDPictureBullet::ResetColor(PDColor c)
 
 PDColor CPDPictureBullet::GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, PDAnimObject* p)
 {
-    const PDColor* c = m_Picture.GetCurColor(nColorCount, nGetFor, p);
-    return c ? *c : PDColor{0, 0, 0};
+    PDColor* c = m_Picture.GetCurColor(nColorCount, nGetFor, p);
+    const PDColor first = c ? *c : PDColor{0, 0, 0};
+    PDFreeMem(c);
+    return first;
 }
 
 void CPDPictureBullet::OnGrayScale(uint8_t bRestore)

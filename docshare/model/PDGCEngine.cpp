@@ -454,6 +454,21 @@ int MaskRotateBitmap(PDGraphicContext* pDestGC, PDGraphicContext* pSrcGC, float 
     return MaskRotateBitmap24(pDestGC, pSrcGC, fDegree, pDrawingRect, pBackgroundRect, crMask);
 }
 
+uint8_t* PDReadArea24(PDGraphicContext* pGC, int w, int h)
+{
+    const HDC hdc = HandleOf(pGC);
+    CGraphicContext* pCtx = DvGetGraphicContext(hdc);
+    if (!pCtx || w <= 0 || h <= 0 || PDDibStride(24, w) * uint64_t(h) + 10 >= kPDMaxImageBytes)
+        return nullptr;
+    // A memory context may know no display of its own: the viewer's serves.
+    tagXvAsce& as = pCtx->m_struXvAsce.dpyOutput ? pCtx->m_struXvAsce : stru_XvAsce;
+    const Drawable onto = XvGetOutput(&as);
+    if (!as.dpyOutput || !onto)
+        return nullptr;
+    DeviceMode mode(hdc);
+    return ReadArea24(hdc, as.dpyOutput, onto, as.visualDepth, &as.palDefault, w, h);
+}
+
 int MaskRotateBitmap24(PDGraphicContext* pDestGC, PDGraphicContext* pSrcGC, float fDegree, PDRect* pDrawingRect,
                        PDRect* pBackgroundRect, PDColor crMask)
 {

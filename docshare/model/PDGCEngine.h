@@ -52,6 +52,9 @@ int AlphaBlend(PDGraphicContext* pDestGC, PDGraphicContext* pSrcGC, PDRect* pBle
 // bit keeps the destination) to the rectangle's corner.
 int MaskBitmap(PDGraphicContext* pDestGC, PDGraphicContext* pSrcGC, PDRect* pMaskRect, uint16_t nMaskWidth,
                uint16_t nMaskHeight, const uint8_t* pMaskBits, uint8_t nReveal);
+// The w x h pixels at (0, 0) of the context in device pixels, as a
+// bottom-up 24-bit DIB's rows (PDAllocMem, the caller's); null on failure.
+uint8_t* PDReadArea24(PDGraphicContext* pGC, int w, int h);
 // Rotates the drawing held in the destination by fDegree, keys out the mask
 // colour and lays it centred over the background read from the source; the
 // result goes back into the destination at 0, 0.

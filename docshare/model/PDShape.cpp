@@ -5,6 +5,7 @@
 
 #include "docshare/common/image/gembase.h"
 #include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/model/PDAnimGeometry.h"
 #include "docshare/format/PDFormatObjects.h"
 #include "docshare/format/text/PDTextObjects.h"
 #include "docshare/model/PDDocument.h"
@@ -72,7 +73,6 @@ CPDShape::~CPDShape()
     Restore(m_pCPDStrokeLineFormat, m_pCPDStrokeLineFormatOrg);
     Restore(m_pCPDShadowFormat, m_pCPDShadowFormatOrg);
     Restore(m_pCPDThreeDFormat, m_pCPDThreeDFormatOrg);
-    PDFreeMem(m_struDrawingMask.pBits);
 }
 
 CPDWbPage* CPDShape::ResolvePage(CPDWbPage* pPage) const
@@ -297,6 +297,9 @@ bool CPDShape::GetVisibility(void*)
     return m_bIsVisible != 0;
 }
 
+// The reference frame of a shape is its group's original rectangle, and its
+// reference rotation counts from zero. A shape outside a group (a picture
+// bullet) keeps its own originals but no frame, so placing it moves nothing.
 void CPDShape::SaveProperties()
 {
     if (m_bIsPropertiesSaved)
@@ -304,13 +307,11 @@ void CPDShape::SaveProperties()
     m_struOrgPosition = m_struShapePosition;
     m_struOrgSize = m_struPDShape.ShapeSize;
     m_nOrgRotation = m_struPDShape.Rotation;
-    m_struOrgCentroid = m_struCentroid;
     if (m_pShapeGroup) {
-        const PDShapeGroup& g = m_pShapeGroup->GetPDShapeGroupStru();
-        m_struOrgRefPosition = g.ShapeGroupPosition;
-        m_struOrgRefSize = g.ShapeGroupSize;
-        m_nOrgRefRotation = g.Rotation;
+        m_struOrgRefPosition = m_struCurRefPosition = m_pShapeGroup->GetOrgRefPosition(nullptr);
+        m_struOrgRefSize = m_struCurRefSize = m_pShapeGroup->GetOrgRefSize(nullptr);
     }
+    m_nOrgRefRotation = m_nCurRefRotation = 0;
     m_bIsPropertiesSaved = 1;
 }
 
@@ -323,11 +324,16 @@ void CPDShape::RestoreProperties()
     m_struPDShape.Rotation = m_nOrgRotation;
 }
 
+// Cached at the first request; a centre at (0, 0) is computed anew.
 PDPoint CPDShape::GetOrgAnimCenter()
 {
-    const PDPoint pos = m_bIsPropertiesSaved ? m_struOrgPosition : m_struShapePosition;
-    const PDSize size = m_bIsPropertiesSaved ? m_struOrgSize : m_struPDShape.ShapeSize;
-    return {pos.x + (size.width >> 1), pos.y + (size.height >> 1)};
+    if (m_struOrgCentroid.x == 0 && m_struOrgCentroid.y == 0) {
+        SaveProperties();
+        const PDPoint pos = m_bIsPropertiesSaved ? m_struOrgPosition : m_struShapePosition;
+        const PDSize size = m_bIsPropertiesSaved ? m_struOrgSize : m_struPDShape.ShapeSize;
+        m_struOrgCentroid = Centroid(&pos, &size);
+    }
+    return m_struOrgCentroid;
 }
 
 void CPDShape::Draw(PDGraphicContext*, PDPoint, CPDWbPage*) {}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "docshare/format/text/PDTextBoxShape.h"
+#include "docshare/model/PDAnimSelect.h"
 #include "docshare/model/PDObject.h"
 
 #include <memory>
@@ -37,6 +38,8 @@ constexpr uint8_t PD_SHAPE_FLAG_HFLIP = 0x04;
 constexpr uint8_t PD_SHAPE_FLAG_VFLIP = 0x08;
 constexpr uint8_t PD_SHAPE_FLAG_ORG_OFFSET = 0x10;
 constexpr uint8_t PD_SHAPE_FLAG_INVISIBLE = 0x20;
+// A group's colour change stops at the first shape that carries it.
+constexpr uint8_t PD_SHAPE_FLAG_KEEP_COLOR = 0x40;
 constexpr uint8_t PD_SHAPE_FLAG_CLIP = 0x80;
 
 struct tagPDShape {
@@ -51,13 +54,6 @@ struct tagPDShape {
 };
 typedef tagPDShape PDShape;
 
-struct tagPDDrawingMask {
-    uint16_t nWidth;
-    uint16_t nHeight;
-    uint8_t nFlag;
-    unsigned char* pBits;  // owned, PDFreeMem
-};
-typedef tagPDDrawingMask PDDrawingMask;
 
 // Tenths of a degree in radians.
 float PDRotationToWindowsRotation(int16_t nRotation);
@@ -66,6 +62,9 @@ float ConvertPDPercentToPPTPercent(int32_t nPercent);
 // The rectangle becomes the box of its corners turned by the rotation
 // (tenths of a degree) about the centre, each coordinate v + 0.5 truncated.
 void PDRotateRectBounds(PDRect* pRect, int16_t nRotation, PDPoint centre);
+// Turns the point about the centre by tenths of a degree, rounding half away
+// from zero.
+void PDTurnAbout(PDPoint* pPoint, PDPoint centre, int16_t nRotation);
 
 class CPDShape;
 
@@ -99,7 +98,7 @@ private:
     CPDShape* m_pShape;
 };
 
-class CPDShape : public CPDIDObject {
+class CPDShape : public CPDIDObject, protected CPDAnimPartState {
     friend class CPDShapeTextBoxLink;
 
 public:
@@ -231,14 +230,55 @@ public:
     virtual int16_t GetOrgRotation() { return m_bIsPropertiesSaved ? m_nOrgRotation : m_struPDShape.Rotation; }
     virtual int16_t GetOrgRefRotation();
     virtual int16_t GetCurRefRotation();
+    virtual PDPoint GetCurAnimCenter();
+    // The anchor of the shape's placement for a target.
+    virtual PDPoint CalcOrgAnimCenter(void* pAnimObject);
     virtual PDPoint CalcCurAnimCenter(void* pAnimObject);
-    // The colour the engine animates: the solid fill's, one colour.
+    // The colours of the slots the flags name (0x01 fill, 0x02 line, 0x04
+    // shadow, 0x08 3-D, 0x40/0x80 fill fore- and background, 0x100/0x200
+    // line fore- and background) in that order, the sentinel where a slot
+    // has no single colour; PDAllocMem, the caller frees it. Null when empty.
     virtual PDColor* GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, void* pAnimObject);
     virtual void ResetColor(const PDColor* pNewColor, uint32_t nColorCount, uint32_t& nColorsSet, uint16_t nChangeFor,
                             void* pAnimObject);
+    // The colours available from pNewColor; bAdvance: one colour a slot
+    // (else the one colour paints every slot). Slots past the list keep
+    // their colours.
+    void ResetColorRun(const PDColor* pNewColor, uint32_t nColorCount, bool bAdvance, uint32_t& nColorsSet,
+                       uint16_t nChangeFor);
+    // Scaling follows into private copies: the line's weight, the fill as
+    // it is.
+    virtual void ScaleLine(float fXFactor, float fYFactor);
+    virtual void ScaleFill(float fXFactor, float fYFactor);
+    // Bit 1 the fill, bit 2 the line, each made solid with the transparency.
+    virtual void ResetTransparency(uint8_t nTransparency, uint8_t nChangeFor, PDAnimObject* pAnimObject);
+    // The fill's (bit 1) or else the line's (bit 2) transparency; 100 without.
+    virtual uint8_t GetCurTransparency(uint8_t nGetFor, PDAnimObject* pAnimObject);
     virtual void OnGrayScale(uint8_t bRestore);
-    // Grows the rectangle by 60 twips on every side.
+    // Grows the rectangle by 90 twips on every side, upside-down axes too,
+    // and normalises it.
     virtual void InflateByError(PDRect* pRect);
+    // The bounds of the rectangle turned about the centre; whole turns leave
+    // it as it is.
+    virtual void InflateByRotationXP(PDRect* pRect, int16_t nRotation, PDPoint& struCentroid);
+
+    // Status, opacity, skew, reveal mask and key colour of the shape itself
+    // (the group decides which parts a target reaches).
+    virtual void SetAnimStatus(uint8_t nAnimStatus, uint8_t bTrue, PDAnimObject* pAnimObject);
+    virtual uint8_t GetAnimStatus(uint8_t nAnimStatus, PDAnimObject* pAnimObject);
+    virtual uint8_t GetAnimStatus(PDAnimObject* pAnimObject);
+    // Sized from the original drawing rectangle in device pixels; a shape
+    // that has bits keeps them.
+    virtual void InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject);
+    virtual void UninitializeDrawingMask(PDAnimObject* pAnimObject);
+    virtual void SetDrawingMask(PDDrawingMask& struDrawingMask, PDAnimObject* pAnimObject);
+    virtual PDDrawingMask GetDrawingMask(PDAnimObject* pAnimObject);
+    virtual void ResetOpacity(float fOpacity, PDAnimObject* pAnimObject);
+    virtual float GetOpacity(PDAnimObject* pAnimObject);
+    virtual void ResetSkew(int16_t nSkewX, int16_t nSkewY, PDAnimObject* pAnimObject);
+    // The shape's two skew values, horizontal then vertical.
+    virtual int16_t* GetSkew(PDAnimObject* pAnimObject);
+    virtual PDColor GetTransparencyColor(PDGraphicContext* pGC, PDAnimObject* pAnimObject);
 
     bool ReadShapeObjectFromArchive(CPDArchive& arFile, CPDDoc& oDoc, uint8_t nReadPolicy);
     // False when the archive ends inside the core.
@@ -261,6 +301,14 @@ protected:
     CPDDocument* Document() const { return m_pPDDocument; }
     CPDWbPage* ResolvePage(CPDWbPage* pPage) const;
     PDRect ShapeBox() const;
+    PDPoint CurrentCentroid() const;
+    // The shape's own copy of a format, made at the first change; null when
+    // the copy cannot be made.
+    template <typename T>
+    static T* PrivateCopy(T*& pCur, T* pOrg);
+    // The current drawing rectangle grown from a starting box.
+    PDRect CurDrawingRectFrom(PDRect r, uint8_t bWithSkew);
+    void InflateByFormats(PDRect* pRect);
     // Fills both display rectangles while they are empty; bDoubleBox grows
     // the box by half its size on every side first.
     void FillDisplayBoundRect(bool bDoubleBox);
@@ -285,11 +333,6 @@ protected:
     uint8_t m_bIsHidden = 0;
     uint8_t m_bIsCustomDraw = 0;
     uint8_t m_bIsVisible = 1;
-    PDColor m_crTransparencyColor = {};
-    uint8_t m_nAnimStatus = 0;
-    PDDrawingMask m_struDrawingMask = {};
-    float m_fOpacity = 1.0f;
-    int16_t m_aSkew[2] = {};
     PDPoint m_struOrgPosition = {};
     PDSize m_struOrgSize = {};
     PDPoint m_struOrgCentroid = {};
@@ -297,6 +340,11 @@ protected:
     PDSize m_struOrgRefSize = {};
     int16_t m_nOrgRotation = 0;
     int16_t m_nOrgRefRotation = 0;
+    uint8_t m_BackupFillType = 0;
+    uint8_t m_BackupLineType = 0;
+    PDPoint m_struCurRefPosition = {};
+    PDSize m_struCurRefSize = {};
+    int16_t m_nCurRefRotation = 0;
     uint8_t m_bIsPropertiesSaved = 0;
 
 private:
@@ -370,6 +418,14 @@ public:
     void Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage) override;
     void DrawTextBox(PDGraphicContext* pGC, CPDWbPage* pPage) override;
     PDRect GetDisplayBoundRect() override;
+    // Starts from the box grown for a callout's leader points.
+    PDRect GetCurDrawingRectXP(uint8_t bWithSkew) override;
+    // The box; preset 60 doubled about its centre; callouts grown to hold
+    // their leader points (legacy or XML numbering by the document's
+    // original version). Always 1.
+    uint8_t CalculateRealDrawingRect(PDRect& rcDrawingRect);
+    void CalculateForCallout(PDRect& rcDrawingRect);
+    void CalculateForCalloutXML(PDRect& rcDrawingRect);
     virtual void DrawShape(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage);
 
     const tagPDShapeAutoShape& GetPDShapeAutoShapeStru() const { return m_struPDShapeAutoShape; }

@@ -2,39 +2,153 @@
 // the reference frame of its group (moved, scaled about the frame and turned
 // with it), reports the rectangles to redraw and the solid colour it shows.
 #include "docshare/common/image/PDColorSpace.h"
+#include "docshare/common/image/gembase.h"
+#include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/format/PDFormatObjects.h"
+#include "docshare/model/PDAnimGeometry.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
 
-PDRect CPDShape::GetCurDrawingRectXP(uint8_t)
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool IsFullTurns(int16_t nRotation)
 {
-    PDRect r = ShapeBox();
-    InflateByLineFormat(&r);
-    InflateByShadowFormat(&r);
-    InflateByRotation(&r);
-    return r;
+    return nRotation % 3600 == 0;
+}
+
+}  // namespace
+
+void CPDShape::InflateByRotationXP(PDRect* pRect, int16_t nRotation, PDPoint& struCentroid)
+{
+    if (pRect && !IsFullTurns(nRotation))
+        PDRotateRectBounds(pRect, nRotation, struCentroid);
+}
+
+void CPDShape::InflateByFormats(PDRect* pRect)
+{
+    InflateByLineFormat(pRect);
+    InflateByShadowFormat(pRect);
+    InflateByThreeDFormat(pRect);
+}
+
+// General shapes (metafile drawings) carry their rotation in their records:
+// only the current rectangle turns them.
+PDRect CPDShape::GetCurDrawingRectXP(uint8_t bWithSkew)
+{
+    return CurDrawingRectFrom(ShapeBox(), bWithSkew);
+}
+
+PDRect CPDShape::CurDrawingRectFrom(PDRect r, uint8_t bWithSkew)
+{
+    InflateByError(&r);
+    PDPoint c = CurrentCentroid();
+    InflateByRotationXP(&r, m_struPDShape.Rotation, c);
+    if (GetShapeType() != PD_SHAPE_GENERAL)
+        InflateByFormats(&r);
+    return bWithSkew ? RectSkewXTenths(r, m_aSkew[0]) : r;
 }
 
 PDRect CPDShape::GetOrgDrawingRectXP(void*)
 {
+    SaveProperties();
     const PDPoint p = m_bIsPropertiesSaved ? m_struOrgPosition : m_struShapePosition;
     const PDSize s = m_bIsPropertiesSaved ? m_struOrgSize : m_struPDShape.ShapeSize;
     PDRect r = {p.x, p.y, p.x + s.width, p.y + s.height};
-    InflateByLineFormat(&r);
-    InflateByShadowFormat(&r);
-    if (GetOrgRotation() != 0)
-        PDRotateRectBounds(&r, GetOrgRotation(), {p.x + (s.width >> 1), p.y + (s.height >> 1)});
+    InflateByError(&r);
+    if (GetShapeType() != PD_SHAPE_GENERAL) {
+        InflateByFormats(&r);
+        PDPoint c = Centroid(&p, &s);
+        InflateByRotationXP(&r, GetOrgRotation(), c);
+    }
     return r;
 }
 
 PDRect CPDShape::GetCurDrawingRectWithOrgRotation(void*)
 {
     PDRect r = ShapeBox();
-    InflateByLineFormat(&r);
-    InflateByShadowFormat(&r);
-    if (GetOrgRotation() != 0)
-        PDRotateRectBounds(&r, GetOrgRotation(), GetShapeCentroid());
+    InflateByError(&r);
+    if (GetShapeType() != PD_SHAPE_GENERAL) {
+        InflateByFormats(&r);
+        PDPoint c = CurrentCentroid();
+        InflateByRotationXP(&r, GetOrgRotation(), c);
+    }
     return r;
+}
+
+PDPoint CPDShape::CurrentCentroid() const
+{
+    return Centroid(&m_struShapePosition, &m_struPDShape.ShapeSize);
+}
+
+void CPDShape::SetAnimStatus(uint8_t nAnimStatus, uint8_t bTrue, PDAnimObject*)
+{
+    StoreStatus(nAnimStatus, bTrue);
+}
+
+uint8_t CPDShape::GetAnimStatus(uint8_t nAnimStatus, PDAnimObject*)
+{
+    return StatusBits(nAnimStatus);
+}
+
+uint8_t CPDShape::GetAnimStatus(PDAnimObject*)
+{
+    return m_nAnimStatus;
+}
+
+void CPDShape::InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject)
+{
+    if (m_struDrawingMask.pMaskBits)
+        return;
+    PDRect r = GetOrgDrawingRectXP(pAnimObject);
+    if (PDRectLPtoDP(pGC, &r))
+        PDInitDrawingMask(m_struDrawingMask, r, bReveal);
+}
+
+void CPDShape::UninitializeDrawingMask(PDAnimObject*)
+{
+    PDFreeDrawingMask(m_struDrawingMask);
+}
+
+void CPDShape::SetDrawingMask(PDDrawingMask& struDrawingMask, PDAnimObject*)
+{
+    PDTakeDrawingMask(m_struDrawingMask, struDrawingMask);
+}
+
+PDDrawingMask CPDShape::GetDrawingMask(PDAnimObject*)
+{
+    return m_struDrawingMask;
+}
+
+void CPDShape::ResetOpacity(float fOpacity, PDAnimObject*)
+{
+    StoreOpacity(fOpacity);
+}
+
+float CPDShape::GetOpacity(PDAnimObject*)
+{
+    return m_fOpacity;
+}
+
+void CPDShape::ResetSkew(int16_t nSkewX, int16_t nSkewY, PDAnimObject*)
+{
+    StoreSkew(nSkewX, nSkewY);
+}
+
+int16_t* CPDShape::GetSkew(PDAnimObject*)
+{
+    return m_aSkew;
+}
+
+PDColor CPDShape::GetTransparencyColor(PDGraphicContext*, PDAnimObject*)
+{
+    return KeyColor();
 }
 
 void CPDShape::DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t, void*, CPDWbPage* pPage)
@@ -42,104 +156,402 @@ void CPDShape::DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t, void*, CPDWbPa
     Draw(pGC, (pt.x == 0 && pt.y == 0) ? m_struShapePosition : pt, pPage);
 }
 
-void CPDShape::Offset(int32_t, int32_t, void* pAnimObject)
+// The reference frame is absolute: each call replaces the last one's
+// displacement, factor or angle.
+void CPDShape::Offset(int32_t nXOffset, int32_t nYOffset, void* pAnimObject)
 {
     SaveProperties();
+    m_struCurRefPosition = {m_struOrgRefPosition.x + nXOffset, m_struOrgRefPosition.y + nYOffset};
     AdjustLocation(pAnimObject);
 }
 
-void CPDShape::Scale(float, float, void* pAnimObject)
+void CPDShape::Scale(float fXFactor, float fYFactor, void* pAnimObject)
 {
     SaveProperties();
+    m_struCurRefSize = {PDTruncFloat(m_struOrgRefSize.width * static_cast<double>(fXFactor) + 0.5),
+                        PDTruncFloat(m_struOrgRefSize.height * static_cast<double>(fYFactor) + 0.5)};
+    AdjustLocation(pAnimObject);
+    ScaleLine(fXFactor, fYFactor);
+    ScaleFill(fXFactor, fYFactor);
+}
+
+void CPDShape::Rotate(int16_t nRotatedDegree, void* pAnimObject)
+{
+    SaveProperties();
+    m_nCurRefRotation = static_cast<int16_t>(m_nOrgRefRotation + nRotatedDegree);
     AdjustLocation(pAnimObject);
 }
 
-void CPDShape::Rotate(int16_t, void* pAnimObject)
+void PDTurnAbout(PDPoint* pPoint, PDPoint centre, int16_t nRotation)
 {
-    SaveProperties();
-    AdjustLocation(pAnimObject);
+    GemIntPoint pt = {pPoint->x, pPoint->y};
+    const GemIntPoint c = {centre.x, centre.y};
+    RotateOnePointByDegree32(&pt, &c, nRotation * 0.00174533);
+    *pPoint = {pt.x, pt.y};
 }
 
+// The shape keeps its place inside its group's frame: a scaled frame scales
+// the shape's offset and size about the anchor, a turned frame turns the
+// shape about its own centre while that centre orbits the animation centre.
 void CPDShape::AdjustLocation(void* pAnimObject)
 {
-    const PDPoint R0 = GetOrgRefPosition(pAnimObject);
-    const PDPoint R1 = GetCurRefPosition(pAnimObject);
-    const PDSize S0 = GetOrgRefSize(pAnimObject);
-    const PDSize S1 = GetCurRefSize(pAnimObject);
+    const PDSize S0 = m_struOrgRefSize;
+    const PDSize S1 = m_struCurRefSize;
     if (S0.width == 0 || S0.height == 0)
         return;
-    const double kx = static_cast<double>(S1.width) / S0.width;
-    const double ky = static_cast<double>(S1.height) / S0.height;
-    m_struShapePosition = {static_cast<int32_t>(R1.x + (m_struOrgPosition.x - R0.x) * kx),
-                           static_cast<int32_t>(R1.y + (m_struOrgPosition.y - R0.y) * ky)};
-    m_struPDShape.ShapeSize = {static_cast<int32_t>(m_struOrgSize.width * kx),
-                               static_cast<int32_t>(m_struOrgSize.height * ky)};
-    m_struPDShape.Rotation =
-        static_cast<int16_t>(m_nOrgRotation + GetCurRefRotation() - GetOrgRefRotation());
+    const PDPoint R0 = m_struOrgRefPosition;
+    const PDPoint R1 = m_struCurRefPosition;
+    if (S1.width != S0.width || S1.height != S0.height) {
+        const PDPoint a = CalcOrgAnimCenter(pAnimObject);
+        const double W0 = S0.width, H0 = S0.height, W1 = S1.width, H1 = S1.height;
+        m_struShapePosition = {
+            PDRoundHalfAway(R1.x + (W0 - W1) * (a.x - R0.x) / W0 + W1 * (m_struOrgPosition.x - R0.x) / W0),
+            PDRoundHalfAway(R1.y + (H0 - H1) * (a.y - R0.y) / H0 + H1 * (m_struOrgPosition.y - R0.y) / H0)};
+        m_struPDShape.ShapeSize = {PDRoundHalfAway(m_struOrgSize.width * W1 / W0),
+                                   PDRoundHalfAway(m_struOrgSize.height * H1 / H0)};
+    } else {
+        m_struShapePosition = {R1.x + m_struOrgPosition.x - R0.x, R1.y + m_struOrgPosition.y - R0.y};
+        m_struPDShape.ShapeSize = m_struOrgSize;
+    }
+    m_struPDShape.Rotation = static_cast<int16_t>(m_nCurRefRotation + m_nOrgRotation - m_nOrgRefRotation);
+    const int16_t d = static_cast<int16_t>(m_struPDShape.Rotation - m_nOrgRotation);
+    if (d % 3600 == 0)
+        return;
+    const PDPoint A = CalcCurAnimCenter(pAnimObject);
+    const PDPoint C = CurrentCentroid();
+    if (C.x == A.x && C.y == A.y)
+        return;
+    PDPoint turned = C;
+    PDTurnAbout(&turned, A, d);
+    m_struShapePosition.x += turned.x - C.x;
+    m_struShapePosition.y += turned.y - C.y;
 }
 
 PDPoint CPDShape::GetOrgRefPosition(void*)
 {
-    return m_bIsPropertiesSaved ? m_struOrgRefPosition
-                                : (m_pShapeGroup ? m_pShapeGroup->GetOrgRefPosition() : PDPoint{});
+    SaveProperties();
+    return m_struOrgRefPosition;
 }
 
 PDPoint CPDShape::GetCurRefPosition(void*)
 {
-    return m_pShapeGroup ? m_pShapeGroup->GetCurRefPosition() : m_struOrgRefPosition;
+    SaveProperties();
+    return m_struCurRefPosition;
 }
 
 PDSize CPDShape::GetOrgRefSize(void*)
 {
-    return m_bIsPropertiesSaved ? m_struOrgRefSize : (m_pShapeGroup ? m_pShapeGroup->GetOrgRefSize() : PDSize{});
+    SaveProperties();
+    return m_struOrgRefSize;
 }
 
 PDSize CPDShape::GetCurRefSize(void*)
 {
-    return m_pShapeGroup ? m_pShapeGroup->GetCurRefSize() : m_struOrgRefSize;
+    SaveProperties();
+    return m_struCurRefSize;
 }
 
 int16_t CPDShape::GetOrgRefRotation()
 {
-    return m_bIsPropertiesSaved ? m_nOrgRefRotation : (m_pShapeGroup ? m_pShapeGroup->GetOrgRefRotation() : 0);
+    SaveProperties();
+    return m_nOrgRefRotation;
 }
 
 int16_t CPDShape::GetCurRefRotation()
 {
-    return m_pShapeGroup ? m_pShapeGroup->GetCurRefRotation() : m_nOrgRefRotation;
+    SaveProperties();
+    return m_nCurRefRotation;
 }
 
-PDPoint CPDShape::CalcCurAnimCenter(void*)
+PDPoint CPDShape::GetCurAnimCenter()
 {
-    const PDPoint p = m_struShapePosition;
-    const PDSize s = m_struPDShape.ShapeSize;
-    return {p.x + (s.width >> 1), p.y + (s.height >> 1)};
+    const PDPoint c = GetOrgAnimCenter();
+    return {c.x + m_struCurRefPosition.x - m_struOrgRefPosition.x, c.y + m_struCurRefPosition.y - m_struOrgRefPosition.y};
 }
 
-PDColor* CPDShape::GetCurColor(uint32_t& nColorCount, uint16_t, void*)
+// A whole group turns and scales about the group's centre, the shapes alone
+// each about their own; the text targets do not move the shape.
+PDPoint CPDShape::CalcOrgAnimCenter(void* pAnimObject)
+{
+    const auto* p = static_cast<const PDAnimObject*>(pAnimObject);
+    if (PDIsWholeGroup(p))
+        return m_pShapeGroup ? m_pShapeGroup->GetOrgAnimCenter() : PDPoint{};
+    return PDIsAnimShape(p) ? GetOrgAnimCenter() : PDPoint{};
+}
+
+PDPoint CPDShape::CalcCurAnimCenter(void* pAnimObject)
+{
+    const auto* p = static_cast<const PDAnimObject*>(pAnimObject);
+    if (PDIsWholeGroup(p))
+        return m_pShapeGroup ? m_pShapeGroup->GetCurAnimCenter() : PDPoint{};
+    return PDIsAnimShape(p) ? GetCurAnimCenter() : PDPoint{};
+}
+
+namespace {
+
+bool IsSentinel(const PDColor& c)
+{
+    return c.red == PD_ANIM_SENTINEL_COLOR.red && c.green == PD_ANIM_SENTINEL_COLOR.green &&
+           c.blue == PD_ANIM_SENTINEL_COLOR.blue;
+}
+
+bool SameColor(const PDColor& a, const PDColor& b)
+{
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+bool IsPatternFill(uint8_t nType)
+{
+    return nType == PD_FILL_PATTERN || nType == PD_FILL_PATTERN_EX;
+}
+
+// The colour of a fill's foreground (0x40) or background (0x80) slot, or
+// null when the fill has none there. Pattern and extended pattern share
+// their colours' places.
+PDColor* FillSlotColor(PDFillFormat& f, bool bBackground, bool bForWriting)
+{
+    const uint8_t t = f.FillType;
+    if (IsPatternFill(t))
+        return bBackground ? &f.PDFillElement.Pattern.BackgroundColor : &f.PDFillElement.Pattern.ForegroundColor;
+    if (t == PD_FILL_GRADIENT) {
+        tagPDGradientFill& g = f.PDFillElement.Gradient;
+        if (g.GradientType == 2)
+            return bBackground ? &g.PDGradient.GradientTwoColor.GradientColor2
+                               : &g.PDGradient.GradientTwoColor.GradientColor1;
+        if (g.GradientType == 1 && (!bBackground || bForWriting))
+            return &g.PDGradient.GradientOneColor.GradientColor;
+        return nullptr;
+    }
+    if (t == PD_FILL_GRADIENT_EX) {
+        tagPDGradientFillEx& g = f.PDFillElement.GradientEx;
+        if (g.GradientType == 2)
+            return bBackground ? &g.EndColor : &g.StartColor;
+        if (g.GradientType == 1 && (!bBackground || bForWriting))
+            return &g.StartColor;
+        return nullptr;
+    }
+    if (t == PD_FILL_COLOR && !bBackground)
+        return &f.PDFillElement.Color.Color;
+    return nullptr;
+}
+
+}  // namespace
+
+// The colours follow the fixed slot order, so a list read with some flags
+// can be interpolated and written back with the same flags slot for slot.
+PDColor* CPDShape::GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, void*)
 {
     nColorCount = 0;
+    std::vector<PDColor> a;
     CPDFillFormat* pFill = GetCPDFillFormat(nullptr);
-    if (!pFill || pFill->GetPDFillFormatStru().FillType != PD_FILL_COLOR)
-        return nullptr;
-    nColorCount = 1;
-    return &pFill->GetPDFillFormatStru().PDFillElement.Color.Color;
+    CPDStrokeLineFormat* pLine = GetCPDStrokeLineFormat(nullptr);
+    if ((nGetFor & 0x01) && pFill) {
+        PDFillFormat& f = pFill->GetPDFillFormatStru();
+        if (f.FillType == PD_FILL_COLOR)
+            a.push_back(f.PDFillElement.Color.Color);
+        else if (f.FillType == PD_FILL_XML_GRADIENT && f.PDFillElement.XMLGradFill.gsCount > 0 &&
+                 f.PDFillElement.XMLGradFill.pGs)
+            a.push_back(f.PDFillElement.XMLGradFill.pGs[0].Color);
+        else
+            a.push_back(PD_ANIM_SENTINEL_COLOR);
+    }
+    if ((nGetFor & 0x02) && pLine) {
+        const PDStrokeLineFormat& l = pLine->GetPDStrokeLineFormatStru();
+        a.push_back(l.FillStyle == 1 ? l.PDLineFillPattern.FillColor.Color : PD_ANIM_SENTINEL_COLOR);
+    }
+    if (nGetFor & 0x04) {
+        if (CPDShadowFormat* pShadow = GetCPDShadowFormat(nullptr))
+            a.push_back(pShadow->GetShadowFormatStru().ShadowColor);
+    }
+    if ((nGetFor & 0x08) && GetCPDThreeDFormat(nullptr))
+        a.push_back(PD_ANIM_SENTINEL_COLOR);
+    if ((nGetFor & 0x40) && pFill && pFill->GetPDFillFormatStru().FillType < PD_FILL_PICTURE_EX) {
+        if (const PDColor* c = FillSlotColor(pFill->GetPDFillFormatStru(), false, false))
+            a.push_back(*c);
+    }
+    if ((nGetFor & 0x80) && pFill) {
+        if (const PDColor* c = FillSlotColor(pFill->GetPDFillFormatStru(), true, false))
+            a.push_back(*c);
+    }
+    if ((nGetFor & 0x100) && pLine) {
+        const PDStrokeLineFormat& l = pLine->GetPDStrokeLineFormatStru();
+        if (l.FillStyle == 1)
+            a.push_back(l.PDLineFillPattern.FillColor.Color);
+        else if (l.FillStyle == 2)
+            a.push_back(l.PDLineFillPattern.FillPattern.ForegroundColor);
+    }
+    if ((nGetFor & 0x200) && pLine && pLine->GetPDStrokeLineFormatStru().FillStyle == 2)
+        a.push_back(pLine->GetPDStrokeLineFormatStru().PDLineFillPattern.FillPattern.BackgroundColor);
+    return PDAllocColorList(a, nColorCount);
 }
 
-void CPDShape::ResetColor(const PDColor* pNewColor, uint32_t nColorCount, uint32_t& nColorsSet, uint16_t, void*)
+template <typename T>
+T* CPDShape::PrivateCopy(T*& pCur, T* pOrg)
+{
+    if (pCur && pCur == pOrg) {
+        if (T* pCopy = pCur->Clone())
+            pCur = pCopy;
+        else
+            return nullptr;
+    }
+    return pCur;
+}
+
+// The document's formats are never edited: a slot writes into the shape's
+// private copy, and the sentinel colour puts the document's object back.
+void CPDShape::ResetColor(const PDColor* pNewColor, uint32_t nColorCount, uint32_t& nColorsSet, uint16_t nChangeFor,
+                          void*)
+{
+    ResetColorRun(pNewColor, nColorCount, nColorCount > 1, nColorsSet, nChangeFor);
+}
+
+void CPDShape::ResetColorRun(const PDColor* pNewColor, uint32_t nColorCount, bool bAdvance, uint32_t& nColorsSet,
+                             uint16_t nChangeFor)
 {
     nColorsSet = 0;
-    CPDFillFormat* pFill = GetCPDFillFormat(nullptr);
-    if (!pNewColor || nColorCount == 0 || !pFill || pFill->GetPDFillFormatStru().FillType != PD_FILL_COLOR)
+    if (!pNewColor)
         return;
-    if (pFill == m_pCPDFillFormatOrg) {
-        pFill = pFill->Clone();
-        if (!pFill)
-            return;
-        m_pCPDFillFormat = pFill;
+    uint32_t k = 0;
+    // Hands out the slot's colour, or null once the list is used up.
+    auto next = [&]() -> const PDColor* {
+        if (k >= nColorCount)
+            return nullptr;
+        const PDColor* c = &pNewColor[k];
+        if (bAdvance)
+            ++k;
+        nColorsSet = std::max<uint32_t>(nColorsSet, bAdvance ? k : 1);
+        return c;
+    };
+    if ((nChangeFor & 0x01) && GetCPDFillFormat(nullptr)) {
+        CPDFillFormat* pFill = PrivateCopy(m_pCPDFillFormat, m_pCPDFillFormatOrg);
+        const PDColor* c = next();
+        if (pFill && c && (pFill->GetPDFillFormatStru().FillType != PD_FILL_NONE || (nChangeFor & 0x1000))) {
+            const PDFillFormat* pOrg = m_pCPDFillFormatOrg ? &m_pCPDFillFormatOrg->GetPDFillFormatStru() : nullptr;
+            const bool bOrgFirstStop = pOrg && pOrg->FillType == PD_FILL_XML_GRADIENT &&
+                                       pOrg->PDFillElement.XMLGradFill.gsCount > 0 &&
+                                       pOrg->PDFillElement.XMLGradFill.pGs &&
+                                       SameColor(*c, pOrg->PDFillElement.XMLGradFill.pGs[0].Color);
+            if ((IsSentinel(*c) || bOrgFirstStop) && m_pCPDFillFormatOrg) {
+                Restore(m_pCPDFillFormat, m_pCPDFillFormatOrg);
+            } else {
+                PDFillFormat& f = pFill->GetPDFillFormatStru();
+                if (f.FillType != PD_FILL_COLOR) {
+                    m_BackupFillType = f.FillType;
+                    f.FillType = PD_FILL_COLOR;
+                    f.PDFillElement.Color.Transparency = 0;
+                }
+                f.PDFillElement.Color.Color = *c;
+            }
+        }
     }
-    pFill->GetPDFillFormatStru().PDFillElement.Color.Color = pNewColor[0];
-    nColorsSet = 1;
+    if ((nChangeFor & 0x02) && GetCPDStrokeLineFormat(nullptr)) {
+        CPDStrokeLineFormat* pLine = PrivateCopy(m_pCPDStrokeLineFormat, m_pCPDStrokeLineFormatOrg);
+        const PDColor* c = next();
+        if (pLine && c && (pLine->GetPDStrokeLineFormatStru().FillStyle != 0 || (nChangeFor & 0x2000))) {
+            if (IsSentinel(*c) && m_pCPDStrokeLineFormatOrg) {
+                Restore(m_pCPDStrokeLineFormat, m_pCPDStrokeLineFormatOrg);
+            } else {
+                PDStrokeLineFormat& l = pLine->GetPDStrokeLineFormatStru();
+                if (l.FillStyle != 1) {
+                    m_BackupLineType = l.FillStyle;
+                    l.FillStyle = 1;
+                    l.PDLineFillPattern.FillColor.Transparency = 0;
+                }
+                l.PDLineFillPattern.FillColor.Color = *c;
+            }
+        }
+    }
+    if ((nChangeFor & 0x04) && GetCPDShadowFormat(nullptr)) {
+        CPDShadowFormat* pShadow = PrivateCopy(m_pCPDShadowFormat, m_pCPDShadowFormatOrg);
+        const PDColor* c = next();
+        if (pShadow && c)
+            pShadow->GetShadowFormatStru().ShadowColor = *c;
+    }
+    if ((nChangeFor & 0x08) && GetCPDThreeDFormat(nullptr)) {
+        PrivateCopy(m_pCPDThreeDFormat, m_pCPDThreeDFormatOrg);
+        next();
+    }
+    if ((nChangeFor & 0x40) && GetCPDFillFormat(nullptr) &&
+        m_pCPDFillFormat->GetPDFillFormatStru().FillType < PD_FILL_PICTURE_EX) {
+        CPDFillFormat* pFill = PrivateCopy(m_pCPDFillFormat, m_pCPDFillFormatOrg);
+        if (PDColor* pSlot = pFill ? FillSlotColor(pFill->GetPDFillFormatStru(), false, true) : nullptr)
+            if (const PDColor* c = next())
+                *pSlot = *c;
+    }
+    if ((nChangeFor & 0x80) && GetCPDFillFormat(nullptr)) {
+        CPDFillFormat* pFill = PrivateCopy(m_pCPDFillFormat, m_pCPDFillFormatOrg);
+        PDColor* pSlot = pFill && pFill->GetPDFillFormatStru().FillType != PD_FILL_COLOR
+                             ? FillSlotColor(pFill->GetPDFillFormatStru(), true, true)
+                             : nullptr;
+        if (pSlot)
+            if (const PDColor* c = next())
+                *pSlot = *c;
+    }
+    if ((nChangeFor & 0x100) && GetCPDStrokeLineFormat(nullptr)) {
+        CPDStrokeLineFormat* pLine = PrivateCopy(m_pCPDStrokeLineFormat, m_pCPDStrokeLineFormatOrg);
+        PDStrokeLineFormat* l = pLine ? &pLine->GetPDStrokeLineFormatStru() : nullptr;
+        PDColor* pSlot = !l                  ? nullptr
+                         : l->FillStyle == 1 ? &l->PDLineFillPattern.FillColor.Color
+                         : l->FillStyle == 2 ? &l->PDLineFillPattern.FillPattern.ForegroundColor
+                                             : nullptr;
+        if (pSlot)
+            if (const PDColor* c = next())
+                *pSlot = *c;
+    }
+    if ((nChangeFor & 0x200) && GetCPDStrokeLineFormat(nullptr)) {
+        CPDStrokeLineFormat* pLine = PrivateCopy(m_pCPDStrokeLineFormat, m_pCPDStrokeLineFormatOrg);
+        if (pLine && pLine->GetPDStrokeLineFormatStru().FillStyle == 2)
+            if (const PDColor* c = next())
+                pLine->GetPDStrokeLineFormatStru().PDLineFillPattern.FillPattern.BackgroundColor = *c;
+    }
+}
+
+// The weight follows the area's factor, from the document's weight so that
+// scaling stays absolute; a weight scaled away keeps the default 15.
+void CPDShape::ScaleLine(float fXFactor, float fYFactor)
+{
+    if (!GetCPDStrokeLineFormat(nullptr))
+        return;
+    CPDStrokeLineFormat* pLine = PrivateCopy(m_pCPDStrokeLineFormat, m_pCPDStrokeLineFormatOrg);
+    if (!pLine || !m_pCPDStrokeLineFormatOrg)
+        return;
+    const double w = std::sqrt(std::fabs(static_cast<double>(fXFactor) * fYFactor)) *
+                     m_pCPDStrokeLineFormatOrg->GetPDStrokeLineFormatStru().LineWeight;
+    const int32_t n = PDRoundHalfAway(w);
+    pLine->GetPDStrokeLineFormatStru().LineWeight = static_cast<uint16_t>(n == 0 ? 15 : n);
+}
+
+void CPDShape::ScaleFill(float, float)
+{
+    if (GetCPDFillFormat(nullptr))
+        PrivateCopy(m_pCPDFillFormat, m_pCPDFillFormatOrg);
+}
+
+void CPDShape::ResetTransparency(uint8_t nTransparency, uint8_t nChangeFor, PDAnimObject*)
+{
+    if ((nChangeFor & 1) && GetCPDFillFormat(nullptr)) {
+        if (CPDFillFormat* pFill = PrivateCopy(m_pCPDFillFormat, m_pCPDFillFormatOrg)) {
+            pFill->GetPDFillFormatStru().FillType = PD_FILL_COLOR;
+            pFill->GetPDFillFormatStru().PDFillElement.Color.Transparency = nTransparency;
+        }
+    }
+    if ((nChangeFor & 2) && GetCPDStrokeLineFormat(nullptr)) {
+        if (CPDStrokeLineFormat* pLine = PrivateCopy(m_pCPDStrokeLineFormat, m_pCPDStrokeLineFormatOrg)) {
+            pLine->GetPDStrokeLineFormatStru().FillStyle = 1;
+            pLine->GetPDStrokeLineFormatStru().PDLineFillPattern.FillColor.Transparency = nTransparency;
+        }
+    }
+}
+
+uint8_t CPDShape::GetCurTransparency(uint8_t nGetFor, PDAnimObject*)
+{
+    if (nGetFor & 1)
+        if (CPDFillFormat* pFill = GetCPDFillFormat(nullptr))
+            return pFill->GetPDFillFormatStru().PDFillElement.Color.Transparency;
+    if (nGetFor & 2)
+        if (CPDStrokeLineFormat* pLine = GetCPDStrokeLineFormat(nullptr))
+            return pLine->GetPDStrokeLineFormatStru().PDLineFillPattern.FillColor.Transparency;
+    return 100;
 }
 
 void CPDShape::OnGrayScale(uint8_t bRestore)
@@ -148,20 +560,148 @@ void CPDShape::OnGrayScale(uint8_t bRestore)
         Restore(m_pCPDFillFormat, m_pCPDFillFormatOrg);
         return;
     }
-    uint32_t n = 0;
-    const PDColor* c = GetCurColor(n, 0, nullptr);
-    if (!c)
+    CPDFillFormat* pFill = GetCPDFillFormat(nullptr);
+    if (!pFill || pFill->GetPDFillFormatStru().FillType != PD_FILL_COLOR)
         return;
-    PDColor grey = {};
-    GrayScaleColor8(c->red, c->green, c->blue, &grey.red, &grey.green, &grey.blue);
-    uint32_t nSet = 0;
-    ResetColor(&grey, 1, nSet, 0, nullptr);
+    pFill = PrivateCopy(m_pCPDFillFormat, m_pCPDFillFormatOrg);
+    if (!pFill)
+        return;
+    PDColor& c = pFill->GetPDFillFormatStru().PDFillElement.Color.Color;
+    GrayScaleColor8(c.red, c.green, c.blue, &c.red, &c.green, &c.blue);
 }
 
 void CPDShape::InflateByError(PDRect* pRect)
 {
-    pRect->left -= 60;
-    pRect->top -= 60;
-    pRect->right += 60;
-    pRect->bottom += 60;
+    if (!pRect)
+        return;
+    const int32_t dx = pRect->left <= pRect->right ? 90 : -90;
+    const int32_t dy = pRect->top <= pRect->bottom ? 90 : -90;
+    pRect->left -= dx;
+    pRect->right += dx;
+    pRect->top -= dy;
+    pRect->bottom += dy;
+    PDNormalizeRect(pRect);
+}
+
+PDRect CPDShapeAutoShape::GetCurDrawingRectXP(uint8_t bWithSkew)
+{
+    PDRect r = {};
+    CalculateRealDrawingRect(r);
+    return CurDrawingRectFrom(r, bWithSkew);
+}
+
+namespace {
+
+// Preset 60 paints around its box.
+constexpr uint8_t kAutoShapeAroundBox = 60;
+
+// The adjustment values as fractions of the box; empty when the shape has
+// none. Only values the buffer holds are read.
+std::vector<float> AdjustmentFractions(const unsigned char* pData, DWORD nBytes, uint8_t nCount)
+{
+    std::vector<float> a;
+    const DWORD n = std::min<DWORD>(nCount, nBytes / 4);
+    for (DWORD i = 0; i < n; ++i) {
+        int32_t v = 0;
+        std::memcpy(&v, pData + 4 * i, 4);
+        a.push_back(static_cast<float>(static_cast<double>(v) / 10000000.0));
+    }
+    return a;
+}
+
+// Grows the box to hold the points: fractions of the box, or (for the
+// unmatched legacy leader) absolute points.
+void GrowToHold(PDRect& rc, const std::vector<PDPoint>& aPoints)
+{
+    PDRect r = rc;
+    PDNormalizeRect(&r);
+    for (const PDPoint& p : aPoints) {
+        r.left = std::min(r.left, p.x);
+        r.top = std::min(r.top, p.y);
+        r.right = std::max(r.right, p.x);
+        r.bottom = std::max(r.bottom, p.y);
+    }
+    rc = r;
+}
+
+PDPoint LeaderPoint(const PDRect& rc, float fx, float fy)
+{
+    const int32_t w = rc.right - rc.left;
+    const int32_t h = rc.bottom - rc.top;
+    return {rc.left + PDRoundHalfAway(static_cast<double>(w * fx)), rc.top + PDRoundHalfAway(static_cast<double>(h * fy))};
+}
+
+// The callout family of a type (0 to 3 in the order of the tables), or -1.
+int CalloutFamily(uint8_t nType)
+{
+    return nType >= 109 && nType <= 124 ? (nType - 109) % 4 : -1;
+}
+
+}  // namespace
+
+uint8_t CPDShapeAutoShape::CalculateRealDrawingRect(PDRect& rcDrawingRect)
+{
+    rcDrawingRect = ShapeBox();
+    if (m_struPDShapeAutoShape.AutoShapeType == kAutoShapeAroundBox) {
+        const int32_t dx = (rcDrawingRect.right - rcDrawingRect.left) / 2;
+        const int32_t dy = (rcDrawingRect.bottom - rcDrawingRect.top) / 2;
+        rcDrawingRect = {rcDrawingRect.left - dx, rcDrawingRect.top - dy, rcDrawingRect.right + dx,
+                         rcDrawingRect.bottom + dy};
+        return 1;
+    }
+    if (!m_pPDDocument)
+        return 1;
+    if (m_pPDDocument->GetOriginalDocVersion() > 99)
+        CalculateForCalloutXML(rcDrawingRect);
+    else
+        CalculateForCallout(rcDrawingRect);
+    return 1;
+}
+
+void CPDShapeAutoShape::CalculateForCallout(PDRect& rcDrawingRect)
+{
+    const int nFamily = CalloutFamily(m_struPDShapeAutoShape.AutoShapeType);
+    if (nFamily < 0)
+        return;
+    const std::vector<float> a =
+        AdjustmentFractions(m_pAdjustmentsData, m_dwAdjustmentsDataSize, m_struPDShapeAutoShape.AdjustmentsNum);
+    const size_t nWant = nFamily == 0 ? 4 : 2 * static_cast<size_t>(nFamily + 1);
+    if (a.size() != nWant || m_struPDShapeAutoShape.AdjustmentsNum != nWant)
+        return;
+    std::vector<PDPoint> aPoints;
+    if (nFamily == 0) {
+        // A straight leader: a vertical or a horizontal pair, else the two
+        // points stay at the page origin.
+        PDPoint p1 = {}, p2 = {};
+        if (a[0] == a[2]) {
+            p1 = LeaderPoint(rcDrawingRect, a[0], a[3]);
+            p2 = LeaderPoint(rcDrawingRect, a[0], a[1]);
+        }
+        if (a[1] == a[3]) {
+            p1 = LeaderPoint(rcDrawingRect, a[0], a[1]);
+            p2 = LeaderPoint(rcDrawingRect, a[2], a[1]);
+        }
+        aPoints = {p1, p2};
+    } else {
+        for (size_t i = 0; i + 1 < a.size(); i += 2)
+            aPoints.push_back(LeaderPoint(rcDrawingRect, a[i], a[i + 1]));
+    }
+    GrowToHold(rcDrawingRect, aPoints);
+}
+
+void CPDShapeAutoShape::CalculateForCalloutXML(PDRect& rcDrawingRect)
+{
+    const int nFamily = CalloutFamily(m_struPDShapeAutoShape.AutoShapeType);
+    if (nFamily < 0 || nFamily == 3)
+        return;
+    const std::vector<float> a =
+        AdjustmentFractions(m_pAdjustmentsData, m_dwAdjustmentsDataSize, m_struPDShapeAutoShape.AdjustmentsNum);
+    const size_t nWant = 2 * static_cast<size_t>(nFamily + 2);
+    if (a.size() != nWant || m_struPDShapeAutoShape.AdjustmentsNum != nWant)
+        return;
+    std::vector<PDPoint> aPoints;
+    // The XML presets store each point y first.
+    for (size_t i = 0; i + 1 < a.size(); i += 2)
+        aPoints.push_back(LeaderPoint(rcDrawingRect, a[i + 1], a[i]));
+    GrowToHold(rcDrawingRect, aPoints);
 }

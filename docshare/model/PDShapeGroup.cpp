@@ -546,11 +546,14 @@ void CPDShapeGroup::AnimateChildStep(uint16_t nEntryEffect, PDGraphicContext* pG
     IPDPPT::AnimateShapeGroup(this, nEntryEffect, pGC, pPage, pView);
 }
 
+// Saved once: the original and the reference frame start as the record.
 void CPDShapeGroup::SaveProperties()
 {
-    m_struOrgPosition = m_struPDShapeGroup.ShapeGroupPosition;
-    m_struOrgSize = m_struPDShapeGroup.ShapeGroupSize;
-    m_nOrgRotation = m_struPDShapeGroup.Rotation;
+    if (m_bIsPropertiesSaved)
+        return;
+    m_struOrgPosition = m_struCurRefPosition = m_struPDShapeGroup.ShapeGroupPosition;
+    m_struOrgSize = m_struCurRefSize = m_struPDShapeGroup.ShapeGroupSize;
+    m_nOrgRotation = m_nCurRefRotation = m_struPDShapeGroup.Rotation;
     m_bIsPropertiesSaved = 1;
 }
 
@@ -576,20 +579,6 @@ PDSize CPDShapeGroup::GetOrgRefSize() const
 int16_t CPDShapeGroup::GetOrgRefRotation() const
 {
     return m_bIsPropertiesSaved ? m_nOrgRotation : m_struPDShapeGroup.Rotation;
-}
-
-PDPoint CPDShapeGroup::GetOrgAnimCenter() const
-{
-    const PDPoint p = GetOrgRefPosition();
-    const PDSize s = GetOrgRefSize();
-    return {p.x + s.width / 2, p.y + s.height / 2};
-}
-
-PDPoint CPDShapeGroup::GetCurAnimCenter() const
-{
-    const PDPoint p = GetCurRefPosition();
-    const PDSize s = GetCurRefSize();
-    return {p.x + s.width / 2, p.y + s.height / 2};
 }
 
 // ---------------------------------------------------------------- rectangles
@@ -764,12 +753,12 @@ bool CPDShapeGroup::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDW
     // ends them.
     m_bMoreCountRead = 0;
     if (RoomTo(arFile, nEnd) < 4) {
-        SaveProperties();
+        ResaveProperties();
         return true;
     }
     arFile >> m_struPDShapeGroup.Tags;
     if (RoomTo(arFile, nEnd) < 2) {
-        SaveProperties();
+        ResaveProperties();
         return true;
     }
     uint16_t nSlider = 0;
@@ -786,7 +775,7 @@ bool CPDShapeGroup::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDW
         m_bMoreCountRead = 1;
         m_nMoreCountRead = nMore;
     }
-    SaveProperties();
+    ResaveProperties();
     return true;
 }
 
@@ -827,7 +816,7 @@ bool CPDShapeGroup::Do_Read_Early(CPDArchive& arFile)
     SetObjectID(nID);
     if (!ReadCore(arFile, nullptr))
         return false;
-    SaveProperties();
+    ResaveProperties();
     return true;
 }
 

@@ -5,6 +5,7 @@
 // the early and current layouts (items beyond 255 follow the current one).
 #pragma once
 
+#include "docshare/model/PDAnimSelect.h"
 #include "docshare/model/PDObject.h"
 #include "docshare/model/PDPageShapeGroup.h"
 #include "docshare/model/PDShapeGroupAnimation.h"
@@ -76,7 +77,8 @@ public:
 class CPDShapeGroup : public CPDIDObject,
                       public CPDTagsContainer,
                       public IPDPageShapeGroup,
-                      public CPDShapeGroupAnimation {
+                      public CPDShapeGroupAnimation,
+                      protected CPDAnimPartState {
 public:
     using CPDIDObject::Do_Read;
     using CPDIDObject::Do_Write;
@@ -217,12 +219,80 @@ public:
     PDSize GetCurRefSize() const { return m_struPDShapeGroup.ShapeGroupSize; }
     int16_t GetOrgRefRotation() const;
     int16_t GetCurRefRotation() const { return m_struPDShapeGroup.Rotation; }
-    PDPoint GetOrgAnimCenter() const;
-    PDPoint GetCurAnimCenter() const;
+    // The centre of the shapes' original union (turned with an originally
+    // turned group), cached at the first request; the current one moves
+    // with the reference frame.
+    PDPoint GetOrgAnimCenter();
+    PDPoint GetCurAnimCenter();
 
     // Greys every item's shape and the texts of its text box, or restores
     // them (bRestore set).
     void OnGrayScale(uint8_t bRestore);
+
+    // The animation target interface. A whole-group target keeps status,
+    // opacity, skew, mask and key colour on the group; a shapes-only target
+    // reaches the first shape; text targets reach nothing here yet, so the
+    // getters give their defaults for them.
+    void SetVisibility(uint8_t bVisible, PDAnimObject* pAnimObject);
+    // Whether every part the target reaches is visible (1 when none is).
+    uint8_t GetVisibility(PDAnimObject* pAnimObject);
+    void SetAnimStatus(uint8_t nAnimStatus, uint8_t bTrue, PDAnimObject* pAnimObject);
+    uint8_t GetAnimStatus(uint8_t nAnimStatus, PDAnimObject* pAnimObject);
+    uint8_t GetAnimStatus(PDAnimObject* pAnimObject);
+    void ResetOpacity(float fOpacity, PDAnimObject* pAnimObject);
+    float GetOpacity(PDAnimObject* pAnimObject);
+    void ResetSkew(int16_t nSkewX, int16_t nSkewY, PDAnimObject* pAnimObject);
+    // The reached part's two skew values, or null.
+    int16_t* GetSkew(PDAnimObject* pAnimObject);
+    void InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject);
+    void UninitializeDrawingMask(PDAnimObject* pAnimObject);
+    void SetDrawingMask(PDDrawingMask& struDrawingMask, PDAnimObject* pAnimObject);
+    PDDrawingMask GetDrawingMask(PDAnimObject* pAnimObject);
+    PDColor GetTransparencyColor(PDGraphicContext* pGC, PDAnimObject* pAnimObject);
+
+    // Placement. The setters are absolute (a second call replaces the
+    // first): the reference frame becomes the original one moved, scaled or
+    // turned, and the group and its shapes are placed from it.
+    void Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject);
+    void ResetPosition(int32_t nNewXPos, int32_t nNewYPos, PDAnimObject* pAnimObject);
+    void Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
+    // A zero original side counts as 1.
+    void ResetSize(int32_t nNewWidth, int32_t nNewHeight, PDAnimObject* pAnimObject);
+    void Rotate(int32_t nRotatedDegree, PDAnimObject* pAnimObject);
+    void ResetRotation(int16_t nNewDegree, PDAnimObject* pAnimObject) { Rotate(nNewDegree, pAnimObject); }
+    // The record from the reference frame: scaled about the frame's centre
+    // and turned about the animation centre.
+    void AdjustLocation(PDAnimObject* pAnimObject);
+    // Whole group: the group's saved and reference values; a shapes target:
+    // the first shape's; otherwise zero.
+    PDPoint GetOrgPosition(PDAnimObject* pAnimObject);
+    PDSize GetOrgSize(PDAnimObject* pAnimObject);
+    PDPoint GetOrgRefPosition(PDAnimObject* pAnimObject);
+    PDPoint GetCurRefPosition(PDAnimObject* pAnimObject);
+    PDSize GetOrgRefSize(PDAnimObject* pAnimObject);
+    PDSize GetCurRefSize(PDAnimObject* pAnimObject);
+    int16_t GetOrgRefRotation(PDAnimObject* pAnimObject);
+    int16_t GetCurRefRotation(PDAnimObject* pAnimObject);
+    PDRect GetOrgBoundRectXP();
+    PDRect GetCurBoundRectXP();
+
+    // The shapes' colour lists one after another (PDAllocMem, the caller
+    // frees it), and written back in the same order; with 0x400 a group of
+    // more than one shape gives and takes nothing.
+    PDColor* GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, PDAnimObject* pAnimObject);
+    void ResetColor(const PDColor* pNewColor, uint32_t nColorCount, uint16_t nChangeFor, PDAnimObject* pAnimObject);
+
+    // Every shape's fill or line transparency; the first shape's answers.
+    void ResetTransparency(uint8_t nTransparency, uint8_t nChangeFor, PDAnimObject* pAnimObject);
+    uint8_t GetCurTransparency(uint8_t nGetFor, PDAnimObject* pAnimObject);
+
+    // Drawing rectangles, twips: the union over the shapes, a shape whose
+    // rectangle is all zero starting the union afresh.
+    PDRect GetOrgDrawingRectXP();
+    PDRect GetCurDrawingRectXP(uint8_t bWithSkew);
+    PDRect GetCurDrawingRectXP(PDAnimObject* pAnimObject, uint8_t bWithSkew);
+    PDRect GetCurDrawingRectWithOrgRotation();
+    PDRect GetCurDrawingRectWithOrgRotation(PDAnimObject* pAnimObject);
 
     uint8_t m_bVisibleForZP = 1;
     uint8_t m_bXPVisibleForZP = 1;
@@ -235,6 +305,11 @@ private:
     bool ReadItems(CPDArchive& ar, DWORD nCount, CPDWbPage* pPage);
     void ResolveItem(int32_t x, int32_t y, uint32_t nID, CPDWbPage* pPage);
     CPDShape* FirstShape() const;
+    // The first shape when the target names the shapes but not the whole
+    // group; null otherwise.
+    CPDShape* TargetShape(const PDAnimObject* pAnimObject) const;
+    template <typename T, typename F>
+    T SavedQuery(const PDAnimObject* pAnimObject, const T& whole, F&& fromShape);
     // Calls f(shape, its text box or null) for every item's shape.
     template <typename F>
     void ForEachShape(CPDWbPage* pPage, F&& f);
@@ -268,10 +343,12 @@ private:
     CPDActionSettings* m_pActionSettings = nullptr;
     CPDAnimationSettings* m_pAnimationSettings = nullptr;
     CPDTags* m_pTags = nullptr;
-    uint8_t m_nStatus = 0;
-    float m_fOpacity = 1.0f;
     PDPoint m_struOrgPosition = {};
     PDSize m_struOrgSize = {};
+    PDPoint m_struOrgCentroid = {};
+    PDPoint m_struCurRefPosition = {};
+    PDSize m_struCurRefSize = {};
     int16_t m_nOrgRotation = 0;
+    int16_t m_nCurRefRotation = 0;
     uint8_t m_bIsPropertiesSaved = 0;
 };

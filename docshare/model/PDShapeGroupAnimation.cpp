@@ -33,6 +33,8 @@ PFN_PDRandom g_pfRandom = SystemRandom;
 
 void PDSetRandomSource(PFN_PDRandom pfn) { g_pfRandom = pfn ? pfn : SystemRandom; }
 
+int PDRandom() { return g_pfRandom(); }
+
 bool CPDShapeGroupAnimation::IsPureTextBoxAnimation()
 {
     return HasAnimationSettings() && GetItemCount() <= 1 && FirstItemHasShape() && FirstShapeHasTextBox() &&

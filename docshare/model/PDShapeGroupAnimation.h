@@ -22,6 +22,8 @@ extern const uint16_t aAnimationEntryEffect[PD_RANDOM_ENTRY_EFFECT_COUNT];
 // restores it).
 typedef int (*PFN_PDRandom)();
 void PDSetRandomSource(PFN_PDRandom pfn);
+// The next number of that source (slide transitions draw from it too).
+int PDRandom();
 
 // Draw flags of GetDrawFlag.
 constexpr uint8_t PD_DRAW_SHAPE = 1;

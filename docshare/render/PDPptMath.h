@@ -5,6 +5,7 @@
 #pragma once
 
 #include "docshare/common/image/gembase.h"
+#include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/x11/DvWinTypes.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 
@@ -65,6 +66,51 @@ struct PDPptFree {
 };
 template <typename T>
 using PDPptOwned = std::unique_ptr<T, PDPptFree>;
+
+// A region handle destroyed on the way out.
+struct PDPptRgn {
+    explicit PDPptRgn(ULONG handle = 0) : h(handle) {}
+    ~PDPptRgn()
+    {
+        if (h)
+            DeleteObject(h);
+    }
+    PDPptRgn(const PDPptRgn&) = delete;
+    PDPptRgn& operator=(const PDPptRgn&) = delete;
+    ULONG h;
+};
+
+// A context compatible with another, with a w x h bitmap of its own
+// selected; both released with the object. Ok() false when either could
+// not be made.
+class PDPptWorkDC {
+public:
+    PDPptWorkDC(HDC hdc, int32_t w, int32_t h)
+    {
+        m_hDC = CreateCompatibleDC(hdc);
+        if (m_hDC)
+            m_hBitmap = CreateCompatibleBitmap(hdc, w, h);
+        if (m_hBitmap)
+            m_hOld = SelectObject(m_hDC, m_hBitmap);
+    }
+    ~PDPptWorkDC()
+    {
+        if (m_hBitmap) {
+            SelectObject(m_hDC, m_hOld);
+            DeleteObject(m_hBitmap);
+        }
+        if (m_hDC)
+            DeleteDC(m_hDC);
+    }
+    PDPptWorkDC(const PDPptWorkDC&) = delete;
+    PDPptWorkDC& operator=(const PDPptWorkDC&) = delete;
+    bool Ok() const { return m_hBitmap != 0; }
+    HDC m_hDC = 0;
+
+private:
+    ULONG m_hBitmap = 0;
+    ULONG m_hOld = 0;
+};
 
 // The X output of a context; null without a display or graphic context.
 inline tagXvAsce* PDPptTarget(HDC hDC)

@@ -3,6 +3,7 @@
 
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/render/PDPptAutoShape.h"
+#include "docshare/render/PDPptEntryEffect.h"
 #include "docshare/render/PDPptFormats.h"
 
 namespace {
@@ -19,9 +20,8 @@ public:
                                         hflip, vflip, pFill, pLine, pShadow, p3D, pDoc, pPage, pTextBox, oSize) == 1;
     }
 
-    // Freeforms, polylines, pictures and media shapes, and the legacy
-    // entry effects, are drawn by parts of the renderer still to come:
-    // nothing is drawn.
+    // Freeforms, polylines, pictures and media shapes are drawn by parts of
+    // the renderer still to come: nothing is drawn.
     int RenderPDShapeAutoPolyline(void*, uint16_t, PDPoint16*, uint16_t, PDPoint, PDPoint, PDSize, unsigned char,
                                   unsigned char, CPDStrokeLineFormat*, CPDShadowFormat*, CPDThreeDFormat*,
                                   CPDDocument*, void*) override
@@ -53,7 +53,11 @@ public:
             *pPptFill = ::RenderPDFillFormat(pFill, pDoc, pPage);
         return 1;
     }
-    int AnimateShapeGroup(CPDShapeGroup*, uint16_t, PDGraphicContext*, CPDWbPage*, void*) override { return 1; }
+    int AnimateShapeGroup(CPDShapeGroup* pGroup, uint16_t nEntryEffect, PDGraphicContext* pGC, CPDWbPage* pPage,
+                          void* pView) override
+    {
+        return ::AnimateShapeGroup(pGroup, nEntryEffect, pGC, pPage, pView) == 1;
+    }
 };
 
 }  // namespace

@@ -23,18 +23,7 @@ namespace {
 template <typename T>
 using Owned = PDPptOwned<T>;
 
-// A region handle destroyed on the way out.
-struct Rgn {
-    explicit Rgn(ULONG handle = 0) : h(handle) {}
-    ~Rgn()
-    {
-        if (h)
-            DeleteObject(h);
-    }
-    Rgn(const Rgn&) = delete;
-    Rgn& operator=(const Rgn&) = delete;
-    ULONG h;
-};
+using Rgn = PDPptRgn;
 
 bool HasFill(const tagPDPptFillFormat* pFill)
 {

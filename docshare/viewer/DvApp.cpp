@@ -8,6 +8,8 @@
 #include "docshare/gdi/gdiplus/PDRendering.h"
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/render/PDPptRenderer.h"
+#include "docshare/render/PDPptTransition.h"
+#include "docshare/shapes/PDShapeFamily.h"
 
 #include <new>
 
@@ -35,5 +37,7 @@ int CDvApp::Initialize()
 {
     LoadGDIPLUS();
     IPDPPT::SetRenderer(PDGetPPTRenderer());
+    IPDPPT::SetTransitSlide(TransitSlide);
+    PDInstallShapeFamily();
     return 1;
 }

@@ -1,7 +1,7 @@
 // Record bodies, typed values and contexts against the bytes anim_golden.py
 // packs from the record tables; the context's rules for its statuses; the
 // geometry helpers.
-#include "docshare/anim/PDAnimGeometry.h"
+#include "docshare/model/PDAnimGeometry.h"
 #include "docshare/anim/tests/PDAnimTestSupport.h"
 
 #include "docshare/format/PDFormatObjects.h"

@@ -67,7 +67,7 @@ TEST(PDBullet, PictureBulletPassesOnWithItsExceptions)
     EXPECT_EQ(b.GrayScaleColor({200, 200, 200}).red, 0);
     PDRect r = {0, 0, 10, 10};
     b.InflateByError(&r);
-    EXPECT_EQ(r.left, -60);
+    EXPECT_EQ(r.left, -90);
 }
 
 TEST(PDBullet, TextBulletPassesOnToItsRun)

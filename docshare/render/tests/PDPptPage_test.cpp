@@ -1,9 +1,9 @@
 // Pages of autoshapes drawn by the page into its snapshot on a private
 // Xvfb through the shipped path: the viewer application starts (drawing
-// library and renderer), the page draws its groups, the renderer converts
-// and dispatches each shape, and the fills, strokes, shadows and
-// translucent fills draw on X, with a stand-in for the autoshape family's
-// painters (PDPptStandInPainters.h). The page is
+// library, renderer and the autoshape family), the page draws its groups,
+// the renderer converts and dispatches each shape to the family's
+// builders and painters, and the fills, strokes, shadows and translucent
+// fills draw on X. The page is
 // compared with pycairo drawing the same twip geometry without
 // antialiasing.
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/model/tests/PDPageBuilder.h"
 #include "docshare/model/tests/PDViewAppDouble.h"
-#include "docshare/render/tests/PDPptStandInPainters.h"
 #include "docshare/shapes/PDShapeDrawers.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 
@@ -26,9 +25,6 @@ protected:
     void SetUp() override
     {
         GdiX11Fixture24::SetUp();
-        if (HasFatalFailure())
-            return;
-        PDPptInstallStandInPainters();
     }
     void TearDown() override
     {
@@ -154,6 +150,33 @@ TEST_F(PDPptPage, StrokeToTheRightEdgeOfAWidePage)
         painted += page[size_t(y * kW + 1270)] == black;
     EXPECT_GE(painted, 38) << "the right edge at x = 1270";
     EXPECT_EQ(black, page[size_t(300 * kW + 1200)]);
+}
+
+// The renderer the viewer installs plays a group's legacy entry effects on
+// the page: the group ends drawn in the working picture, and a motion
+// effect leaves its geometry as it was.
+TEST_F(PDPptPage, EntryEffectsDrawTheGroupThroughThePage)
+{
+    constexpr int kW = 320, kH = 240;
+    PDViewAppDouble app(kW, kH);
+    ShowPage(app, 4800, 3600);
+    CPDShape* red = Shape(1, {1500, 750}, {1500, 1200}, 1, Fill({255, 0, 0}), PD_NO_OBJECT);
+    CPDShapeGroup* pGroup = red->GetShapeGroup();
+    ASSERT_NE(nullptr, pGroup);
+    for (uint16_t code : {0x0B03, 0x0601, 0x0501, 0x0701, 0x0D01, 0x0D11, 0x0D1D}) {
+        SCOPED_TRACE(code);
+        Pixmap px;
+        HDC hdc = MemoryContext(kW, kH, &px);
+        SetMapMode(hdc, 8);
+        PDGraphicContext gc = hdc;
+        EXPECT_EQ(1, IPDPPT::AnimateShapeGroup(pGroup, code, &gc, m_page, nullptr));
+        EXPECT_EQ(8u, GetMapMode(hdc));
+        EXPECT_EQ(1500, pGroup->GetPDShapeGroupStru().ShapeGroupPosition.x);
+        EXPECT_EQ(1500, red->GetShapeSize().width);
+        EXPECT_EQ(Pixel(255, 0, 0), Pixels(px, 150, 90, 1, 1).at(0));
+        DeleteDC(hdc);
+        XFreePixmap(m_dpy, px);
+    }
 }
 
 }  // namespace

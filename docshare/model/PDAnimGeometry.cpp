@@ -1,14 +1,14 @@
 // Geometry helpers of the animation engine over the image library's
 // rotation and hit-point helpers.
-#include "docshare/anim/PDAnimGeometry.h"
+#include "docshare/model/PDAnimGeometry.h"
 
-#include "docshare/anim/PDAnimRecords.h"
 #include "docshare/common/image/PDColorSpace.h"
 #include "docshare/common/image/gembase.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -21,6 +21,25 @@ int32_t Grow(double fSlope, int32_t nSide)
 }
 
 }  // namespace
+
+int32_t PDTruncFloat(double f)
+{
+    if (!(f > -2147483649.0 && f < 2147483648.0))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(f);
+}
+
+int32_t PDRoundHalfAway(double f)
+{
+    if (std::isnan(f))
+        return 0;
+    const double r = std::round(f);
+    if (r >= 2147483647.0)
+        return std::numeric_limits<int32_t>::max();
+    if (r <= -2147483648.0)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(r);
+}
 
 bool RectIntersect(const tagPDRect& a, const tagPDRect& b)
 {
@@ -73,6 +92,19 @@ tagPDRect RectSkewX(const tagPDRect* pRect, float fDegree)
     tagPDRect r = *pRect;
     r.right += Grow(std::tan(fDegree * kRadiansPerDegree), pRect->bottom - pRect->top);
     return r;
+}
+
+tagPDRect RectSkewXTenths(const tagPDRect& r, int16_t nSkewX)
+{
+    return nSkewX % 3600 == 0 ? r : RectSkewX(&r, nSkewX / 10.0f);
+}
+
+void PDNormalizeRect(tagPDRect* pRect)
+{
+    if (pRect->left > pRect->right)
+        std::swap(pRect->left, pRect->right);
+    if (pRect->top > pRect->bottom)
+        std::swap(pRect->top, pRect->bottom);
 }
 
 tagPDRect RectSkewY(const tagPDRect* pRect, float fDegree)

@@ -1,0 +1,71 @@
+// Slide transitions: the page's change from the old picture to the new one,
+// composed in the working picture and handed to the page frame by frame.
+// The renderer installs TransitSlide as IPDPPT's transition player.
+#pragma once
+
+#include "docshare/model/PDObject.h"
+
+#include <cstdint>
+
+class CPDWbPage;
+
+// The codes a random transition picks from.
+constexpr int PD_TRANSITION_RANDOM_COUNT = 53;
+extern const uint16_t aTransitionEntryEffect[PD_TRANSITION_RANDOM_COUNT];
+
+// Frame flags the page reads: show, show and put the old picture back,
+// show and finish, finish without showing.
+constexpr uint32_t PD_TRANSIT_SHOW = 0;
+constexpr uint32_t PD_TRANSIT_RESTORE = 1;
+constexpr uint32_t PD_TRANSIT_FINISH = 6;
+constexpr uint32_t PD_TRANSIT_FINISH_HIDDEN = 14;
+
+// Where the frames go: the page's step callback on the shipped path.
+typedef int (*PFN_PDTransitShow)(void* pSink, PDRect* pRect, uint32_t uFlags);
+
+// One transition to play. The contexts are in device pixels (mode 1); the
+// new page's picture stands at (0, 0) of pCurrentPageGC.
+struct tagPDTransitPlay {
+    PDGraphicContext* pBackgroundGC;
+    PDGraphicContext* pCurrentPageGC;
+    // The screen's context, which the shaped reveals clip.
+    PDGraphicContext hScreenGC;
+    uint16_t nEntryEffect;
+    uint8_t nTransitionSpeed;
+    PDRect rcSlide;
+    PFN_PDTransitShow pfnShow;
+    void* pSink;
+};
+
+// Nominal duration in seconds: 0.9 for speed 1, 0.7 for 2, else 0.5.
+float GetTimeProcess(int32_t nTransitionSpeed, uint16_t nEntryEffect);
+
+// The code played for a page's code: a random one of the table for 513.
+uint16_t PDResolveTransitionEffect(uint16_t nEntryEffect);
+
+// Plays one transition to its end, blocking; 1 when it ran to the end, 0
+// when the code is not played or a resource failed (then without the
+// finishing frame).
+uint8_t PDPlayTransition(const tagPDTransitPlay& play);
+
+// The page's transition from the snapshot selected into pBackgroundGC to
+// the picture in pCurrentPageGC; 0 when a handle or the page is missing,
+// else 1 once played.
+int TransitSlide(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, uint32_t hCurrentPageBitmap,
+                 CPDWbPage* pCurPage, void* pView);
+
+// The wedge's and the wheel's circle about (cx, cy) of radius R: the
+// centre, 361 points a degree apart clockwise from straight up (the last
+// repeating the first), the first again and 30 copies of the centre.
+constexpr int PD_TRANSITION_CIRCLE_POINTS = 393;
+void PDTransitionCircleTable(int32_t cx, int32_t cy, int32_t R, PDPoint* pPoints);
+
+// A unit of the count not drawn yet, drawn at random from the page's
+// random source and marked in the flags (a byte per unit); -1 when all are.
+int64_t PDPickUndrawn(uint8_t* pFlags, uint32_t nCount);
+
+// How the transitions wait for their next step: a sleep of that many
+// milliseconds unless replaced (null restores it), so tests can move a
+// replaced tick source instead.
+typedef void (*PFN_PDTransitWait)(uint32_t nMilliseconds);
+void PDSetTransitionWait(PFN_PDTransitWait pfn);

@@ -1,0 +1,270 @@
+// Legacy entry effects played into a recording sink: frames, rectangles and
+// flags by code and by the group's number of child steps.
+#include <gtest/gtest.h>
+
+#include "docshare/model/PDShape.h"
+#include "docshare/model/PDShapeGroup.h"
+#include "docshare/model/PDShapeGroupAnimation.h"
+#include "docshare/render/PDPptEntryEffect.h"
+
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace {
+
+struct EffectShown {
+    PDRect rc;
+    uint32_t flags;
+};
+
+class RecordingSink : public IPDEffectSink {
+public:
+    void DrawGroup() override { ++draws; }
+    void DrawHigherGroups(PDRect) override { ++highers; }
+    void Show(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) override
+    {
+        shown.push_back({{x, y, x + cx, y + cy}, flags});
+    }
+    void EndFrame() override { ++frames; }
+    void HideGroup() override { ++hides; }
+
+    int draws = 0, highers = 0, frames = 0, hides = 0;
+    std::vector<EffectShown> shown;
+};
+
+// A random source stuck on one value.
+int StuckRandom() { return 3; }
+
+class PDPptEntryEffectTest : public ::testing::Test {
+protected:
+    void TearDown() override { PDSetRandomSource(nullptr); }
+    RecordingSink Play(uint16_t code, uint32_t childSteps, PDPoint pos, PDSize size)
+    {
+        RecordingSink sink;
+        m_result = PDPlayEntryEffect({nullptr, code, childSteps, pos, size, {0, 0, 9600, 7200}}, sink);
+        return sink;
+    }
+    uint8_t m_result = 0;
+};
+
+TEST_F(PDPptEntryEffectTest, FramesByCodeAndChildSteps)
+{
+    struct Case {
+        const char* name;
+        uint16_t code;
+        uint32_t childSteps;
+        int frames;
+        int shownPerFrame;
+    } const kCases[] = {
+        {"appear", 0x0101, 1, 0, 0},       {"wipe", 0x0B01, 1, 20, 1},
+        {"wipe, child steps", 0x0B03, 2, 10, 1}, {"split", 0x0E01, 1, 26, 2},
+        {"split, child steps", 0x0E04, 3, 13, 2}, {"strips", 0x0A05, 1, 21, 0},
+        {"blinds", 0x0301, 1, 9, 6},       {"blinds, child steps", 0x0302, 2, 4, 6},
+        {"checkerboard", 0x0401, 1, 17, 17 * 6}, {"checkerboard, child steps", 0x0401, 2, 17, 5 * 6},
+        {"checkerboard down", 0x0402, 2, 17, 6 * 4}, {"box", 0x0C01, 1, 14, 1},
+        {"box in", 0x0C02, 2, 7, 4},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const RecordingSink s = Play(c.code, c.childSteps, {1000, 500}, {2000, 1200});
+        EXPECT_EQ(1, m_result);
+        EXPECT_EQ(1, s.draws);
+        EXPECT_EQ(c.frames, s.frames);
+        if (c.shownPerFrame) {
+            EXPECT_EQ(size_t(c.frames * c.shownPerFrame + 1), s.shown.size());
+        }
+        const EffectShown& last = s.shown.back();
+        EXPECT_EQ(PD_EFFECT_END, last.flags);
+        EXPECT_TRUE(last.rc.left == 1000 && last.rc.top == 500 && last.rc.right == 3000 && last.rc.bottom == 1700);
+        for (size_t i = 0; i + 1 < s.shown.size(); ++i)
+            ASSERT_EQ(PD_EFFECT_SHOW, s.shown[i].flags);
+    }
+}
+
+// Wipe from the left: strips of nearest(w / 20) + 1 side by side.
+TEST_F(PDPptEntryEffectTest, WipeStripsFollowEachOther)
+{
+    const RecordingSink s = Play(0x0B03, 1, {1000, 500}, {2000, 1200});
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(1000 + 101 * i, s.shown[size_t(i)].rc.left);
+        EXPECT_EQ(101, s.shown[size_t(i)].rc.right - s.shown[size_t(i)].rc.left);
+        EXPECT_EQ(1201, s.shown[size_t(i)].rc.bottom - s.shown[size_t(i)].rc.top);
+    }
+}
+
+TEST_F(PDPptEntryEffectTest, RandomUnits)
+{
+    // Dissolve on 100 x 50: cells of 15 in a 7 x 4 grid, each once.
+    RecordingSink s = Play(0x0601, 1, {0, 0}, {100, 50});
+    ASSERT_EQ(29u, s.shown.size());
+    std::set<std::pair<int, int>> cells;
+    for (size_t i = 0; i + 1 < s.shown.size(); ++i) {
+        EXPECT_EQ(15, s.shown[i].rc.right - s.shown[i].rc.left);
+        cells.insert({s.shown[i].rc.left, s.shown[i].rc.top});
+    }
+    EXPECT_EQ(28u, cells.size());
+    EXPECT_EQ(28, s.frames);
+    // Random bars on 80 units: 10 distinct rows, even from a stuck source.
+    PDSetRandomSource(StuckRandom);
+    s = Play(0x0901, 1, {0, 0}, {300, 80});
+    ASSERT_EQ(11u, s.shown.size());
+    std::set<int> rows;
+    for (size_t i = 0; i < 10; ++i)
+        rows.insert(s.shown[i].rc.top);
+    EXPECT_EQ(10u, rows.size());
+    // Under 8 units: no row before the whole group.
+    EXPECT_EQ(1u, Play(0x0902, 1, {0, 0}, {7, 80}).shown.size());
+}
+
+TEST_F(PDPptEntryEffectTest, CodesOutsideTheTablePlayNothing)
+{
+    for (uint16_t code : {0x0000, 0x0201, 0x0F05, 0x0D1E, 0x9000, 0x9003}) {
+        SCOPED_TRACE(code);
+        const RecordingSink s = Play(code, 1, {0, 0}, {100, 100});
+        EXPECT_EQ(0, m_result);
+        EXPECT_EQ(0, s.draws);
+        EXPECT_TRUE(s.shown.empty());
+    }
+}
+
+// Groups turned inside out by the 16-bit cut and empty groups end.
+TEST_F(PDPptEntryEffectTest, DegenerateGroupsEnd)
+{
+    for (PDSize size : {PDSize{0, 0}, PDSize{-32768, -200}, PDSize{32767, 1}, PDSize{-5, 32767}})
+        for (uint16_t code : {0x0601, 0x0901, 0x0902, 0x0A01, 0x0B02, 0x0C01, 0x0C02, 0x0E03, 0x0301, 0x0402}) {
+            SCOPED_TRACE(::testing::Message() << code << " " << size.width << "x" << size.height);
+            const RecordingSink s = Play(code, 1, {-32768, 32767}, size);
+            ASSERT_FALSE(s.shown.empty());
+            EXPECT_EQ(PD_EFFECT_END, s.shown.back().flags);
+        }
+}
+
+// A group of two boxed shapes whose geometry the motion effects move.
+class MovingSink : public RecordingSink {
+public:
+    explicit MovingSink(CPDShapeGroup* pGroup) : m_pGroup(pGroup) {}
+    CPDShapeGroup* MovableGroup() override { return m_pGroup; }
+    void DrawGroup() override
+    {
+        RecordingSink::DrawGroup();
+        groupX.push_back(m_pGroup->GetPDShapeGroupStru().ShapeGroupPosition.x);
+        firstShapeX.push_back(m_pGroup->GetShapeItemAt(0)->ShapePosition.x);
+    }
+    void RebuildBackground(PDRect, uint32_t flags) override { rebuilds.push_back(flags); }
+
+    std::vector<int32_t> groupX, firstShapeX;
+    std::vector<uint32_t> rebuilds;
+
+private:
+    CPDShapeGroup* m_pGroup;
+};
+
+class PDPptGroupMotionTest : public ::testing::Test {
+protected:
+    void SetUp() override { Place({1000, 500}, {2000, 1200}); }
+    void TearDown() override
+    {
+        for (auto& s : m_shapes)
+            s->SetShapeGroup(nullptr);
+    }
+    void Place(PDPoint pos, PDSize size)
+    {
+        PDShapeGroup rec = m_group.GetPDShapeGroupStru();
+        rec.nShapeNum = 2;
+        rec.ShapeGroupPosition = pos;
+        rec.ShapeGroupSize = size;
+        m_group.SetPDShapeGroupStru(rec);
+        if (m_group.GetItemCount() == 0)
+            for (auto& s : m_shapes)
+                m_group.AddShapeItem(new PDShapeItem{{0, 0}, s.get()});
+        m_group.GetShapeItemAt(0)->ShapePosition = pos;
+        m_group.GetShapeItemAt(1)->ShapePosition = {pos.x + size.width / 2, pos.y};
+        m_shapes[0]->SetShapeSize({size.width / 2, size.height});
+        m_shapes[1]->SetShapeSize({size.width - size.width / 2, size.height / 2});
+    }
+    MovingSink Play(uint16_t code, PDPoint pos, PDSize size, uint32_t childSteps = 1)
+    {
+        MovingSink sink(&m_group);
+        PDPlayEntryEffect({nullptr, code, childSteps, pos, size, {0, 0, 9600, 7200}}, sink);
+        return sink;
+    }
+    // Record, item positions and shape sizes.
+    std::vector<int32_t> Geometry()
+    {
+        const PDShapeGroup& r = m_group.GetPDShapeGroupStru();
+        std::vector<int32_t> g = {r.nShapeNum, r.ShapeGroupPosition.x, r.ShapeGroupPosition.y,
+                                  r.ShapeGroupSize.width, r.ShapeGroupSize.height};
+        for (size_t i = 0; i < 2; ++i) {
+            const PDShapeItem* it = m_group.GetShapeItemAt(i);
+            g.insert(g.end(), {it->ShapePosition.x, it->ShapePosition.y, it->pShape->GetShapeSize().width,
+                               it->pShape->GetShapeSize().height});
+        }
+        return g;
+    }
+
+    std::unique_ptr<CPDShapeAutoBoxedShape> m_shapes[2] = {std::make_unique<CPDShapeAutoBoxedShape>(),
+                                                            std::make_unique<CPDShapeAutoBoxedShape>()};
+    CPDShapeGroup m_group;
+};
+
+TEST_F(PDPptGroupMotionTest, FlyFromTheRightStartsNearTheSlideEdge)
+{
+    const MovingSink s = Play(0x0D03, {1000, 500}, {2000, 1200});
+    ASSERT_EQ(14u, s.groupX.size());
+    EXPECT_EQ(8986, s.groupX.front());  // nearest(1000 - 13 x (1000 - 9600) / 14)
+    EXPECT_EQ(8986, s.firstShapeX.front());
+    EXPECT_EQ(1000, s.groupX.back());
+    EXPECT_EQ(6u, s.shown.back().flags);
+    EXPECT_EQ(100u, Play(0x0D0D, {1000, 500}, {2000, 1200}).groupX.size());
+    EXPECT_EQ(50u, Play(0x0D0D, {1000, 500}, {2000, 1200}, 2).groupX.size());
+}
+
+TEST_F(PDPptGroupMotionTest, EveryMotionEffectRestoresTheGroup)
+{
+    struct Case {
+        uint16_t code;
+        size_t frames;
+    } const kCases[] = {{0x0D01, 14}, {0x0D08, 14}, {0x0D09, 14}, {0x0D0C, 14}, {0x0D10, 100}, {0x0D11, 6},
+                        {0x0D12, 6},  {0x0D13, 6},  {0x0D14, 6},  {0x0D15, 6},  {0x0D16, 6},   {0x0D17, 12},
+                        {0x0D1B, 12}, {0x0D1C, 75}, {0x0D1D, 27}};
+    const std::vector<int32_t> saved = Geometry();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.code);
+        const MovingSink s = Play(c.code, {1000, 500}, {2000, 1200});
+        EXPECT_EQ(c.frames, s.shown.size());
+        EXPECT_EQ(6u, s.shown.back().flags);
+        EXPECT_EQ(saved, Geometry());
+        for (size_t i = 0; i + 1 < s.shown.size(); ++i)
+            ASSERT_EQ(1u, s.shown[i].flags);
+    }
+    // Stretch from the bottom rebuilds under the group after all frames but
+    // the last; the other stretches do not.
+    EXPECT_EQ(11u, Play(0x0D1B, {1000, 500}, {2000, 1200}).rebuilds.size());
+    EXPECT_TRUE(Play(0x0D17, {1000, 500}, {2000, 1200}).rebuilds.empty());
+    EXPECT_TRUE(Play(0x9001, {1000, 500}, {2000, 1200}).shown.empty());
+}
+
+// Groups of no size, and groups whose 16-bit cut wraps, play without a
+// fault; the scaling effects draw only their last frame for no size.
+TEST_F(PDPptGroupMotionTest, EmptyAndFarGroupsPlay)
+{
+    Place({0, 0}, {0, 0});
+    for (uint16_t code = 0x0D01; code <= 0x0D1D; ++code) {
+        SCOPED_TRACE(code);
+        const MovingSink s = Play(code, {0, 0}, {0, 0});
+        ASSERT_FALSE(s.shown.empty());
+        if (code >= 0x0D11 && code != 0x0D1D) {
+            EXPECT_EQ(1u, s.shown.size());
+        }
+    }
+    Place({32000, 32000}, {3000, 3000});
+    const std::vector<int32_t> saved = Geometry();
+    for (uint16_t code = 0x0D01; code <= 0x0D1D; ++code) {
+        SCOPED_TRACE(code);
+        Play(code, {32000, 32000}, {int16_t(uint16_t(3000)), 3000});
+        EXPECT_EQ(saved, Geometry());
+    }
+}
+
+}  // namespace

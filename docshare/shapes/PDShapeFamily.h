@@ -1,0 +1,165 @@
+// The autoshape family: geometry builders (GetAdj...) that turn a shape's
+// box, adjust values and flips into outline points or corner sizes, and
+// painters (WindowsPlay...) that lay down a shape's shadow, fill and
+// outline through the presentation renderer's helpers. PDInstallShapeFamily
+// puts them into the renderer's table (PDShapeDrawers.h).
+#pragma once
+
+#include "docshare/shapes/PDShapeDrawers.h"
+
+#include <cstdint>
+
+// Fills the renderer's table with every builder and painter of the family.
+void PDInstallShapeFamily();
+
+// Half away from zero, held to 32 bits.
+int32_t PDShapeRound(double v);
+
+// True when the shape carries at least nNeeded adjust values; otherwise a
+// trace line names the shape and the builder gives no geometry.
+bool PDShapeHasAdjust(const char* pszShape, uint8_t nAdj, const float* pAdj, uint8_t nNeeded);
+
+// The dispatcher and the outline builders of the basic polygons.
+tagPDPoint* GetAdjPolygon(uint8_t nType, PD_ADJ_COMMON, DWORD* pPointNum, SIZE* pOrgnl);
+tagPDPoint* GetAdjParallelogram(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjTrapezoid(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjDiamond(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjOctagon(PD_ADJ_COMMON, DWORD* pPointNum, SIZE* pOrgnl);
+tagPDPoint* GetAdjIsoscelesTriangle(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjRightTriangle(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjHexagon(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjCross(PD_ADJ_COMMON, DWORD* pPointNum, SIZE* pOrgnl);
+tagPDPoint* GetAdjRegularPentagon(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjLightingBoltPolygon(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjRectangularCallout(PD_ADJ_COMMON, DWORD* pPointNum);
+// The rounded callout's pointer triangle and the cloud callout's three
+// bubbles (largest first); nothing draws them.
+tagPDPoint* GetAdjRoundedRectangularCallout(PD_ADJ_COMMON);
+void GetAdjCloudCallout(PD_ADJ_COMMON, tagPDRect* pBubble1, tagPDRect* pBubble2, tagPDRect* pBubble3);
+tagPDPoint* GetAdjDecision(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjData(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjPreparation(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjManualInput(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjManualOperation(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjOffpageConnector(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjCard(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjCollate(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjExtract(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjMerge(PD_ADJ_COMMON, DWORD* pPointNum);
+
+// Corner sizes, insets and arc points.
+void GetAdjRoundRect(uint8_t nType, PD_ADJ_COMMON, DWORD* pEllipseWidth, DWORD* pEllipseHeight, SIZE* pOrgnl);
+void GetAdjBevel(uint8_t nType, PD_ADJ_COMMON, DWORD* pDistance);
+void GetAdjArc(PD_ADJ_COMMON, tagPDRect* pEllipse, tagPDPoint* pStart, tagPDPoint* pEnd);
+
+// Depths and corner sizes of the shaded and bracketed shapes.
+void GetAdjCube(PD_ADJ_COMMON, tagPDRect* pBase, int32_t* pWidth, int32_t* pHeight, SIZE* pOrgnl);
+void GetAdjDoubleBracket(PD_ADJ_COMMON, int32_t* pEllipseWidth, int32_t* pEllipseHeight, SIZE* pOrgnl);
+void GetAdjDoubleBrace(PD_ADJ_COMMON, int32_t* pEllipseWidth, int32_t* pEllipseHeight, SIZE* pOrgnl);
+void GetAdjPlaque(PD_ADJ_COMMON, int32_t* pEllipseWidth, int32_t* pEllipseHeight, SIZE* pOrgnl);
+void GetAdjSingleBracket(uint8_t nType, PD_ADJ_COMMON, int32_t* pEllipseWidth, int32_t* pEllipseHeight);
+void GetAdjSingleBrace(uint8_t nType, PD_ADJ_COMMON, int32_t* pEllipseWidth, int32_t* pEllipseHeight,
+                       int32_t* pHeight);
+
+// The common painters.
+BOOL WindowsPlayPolygon(HDC hDC, DWORD nPointNum, POINT* pPointData, PD_PLAY_COMMON);
+BOOL WindowsPlayPolygonEx(HDC hDC, DWORD nPointNum, POINT* pPointData, PD_PLAY_COMMON_EX);
+BOOL WindowsPlayPolygon2Ex(HDC hDC, DWORD nPointNum, POINT* pPointData, PD_PLAY_COMMON_EX);
+BOOL WindowsPlayRectangle(HDC hDC, RECT rtlRect, PD_PLAY_COMMON);
+BOOL WindowsPlayRectangleEx(HDC hDC, RECT rtlRect, PD_PLAY_COMMON_EX);
+BOOL WindowsPlayRoundRectangle(HDC hDC, RECT rtlRect, DWORD nEllipseWidth, DWORD nEllipseHeight, PD_PLAY_COMMON);
+BOOL WindowsPlayRoundRectangleEx(HDC hDC, RECT rtlRect, DWORD nEllipseWidth, DWORD nEllipseHeight,
+                                 PD_PLAY_COMMON_EX);
+
+// Ellipses and the pieces of one.
+BOOL WindowsPlayEllipse(HDC hDC, RECT rtlEllipse, PD_PLAY_COMMON);
+BOOL WindowsPlayEllipseEx(HDC hDC, RECT rtlEllipse, PD_PLAY_COMMON_EX);
+BOOL WindowsPlayArc(HDC hDC, RECT rtlEllipse, POINT ptStart, POINT ptEnd, PD_PLAY_COMMON, BOOL bIsClockwise);
+BOOL WindowsPlayArcEx(HDC hDC, RECT rtlEllipse, POINT ptStart, POINT ptEnd, PD_PLAY_COMMON_EX);
+BOOL WindowsPlayPie(HDC hDC, RECT rtlEllipse, POINT ptStart, POINT ptEnd, PD_PLAY_COMMON);
+BOOL WindowsPlayPieEx(HDC hDC, RECT rtlEllipse, POINT ptStart, POINT ptEnd, PD_PLAY_COMMON_EX);
+BOOL WindowsPlayChord(HDC hDC, RECT rtlEllipse, POINT ptStart, POINT ptEnd, PD_PLAY_COMMON);
+BOOL WindowsPlayChordEx(HDC hDC, RECT rtlEllipse, POINT ptStart, POINT ptEnd, PD_PLAY_COMMON_EX);
+
+// Shaded shapes.
+BOOL WindowsPlayCan(HDC hDC, BYTE nAdj, float* pAdj, PD_PLAY_COMMON);
+BOOL WindowsPlayCube(HDC hDC, RECT rtlBase, DWORD nWidth, DWORD nHeight, PD_PLAY_COMMON);
+BOOL WindowsPlayCubeXML(HDC hDC, RECT rtlBase, DWORD nWidth, DWORD nHeight, PD_PLAY_COMMON);
+BOOL WindowsPlayBevel(HDC hDC, DWORD nDistance, PD_PLAY_COMMON, SIZE* pOrgnl);
+BOOL WindowsPlayFoldedCorner(HDC hDC, BYTE nAdj, float* pAdj, PD_PLAY_COMMON);
+BOOL WindowsPlayFoldedCornerXML(HDC hDC, BYTE nAdj, float* pAdj, PD_PLAY_COMMON);
+
+// Brackets, braces and the plaque.
+BOOL WindowsPlayDoubleBracket(HDC hDC, DWORD nEllipseWidth, DWORD nEllipseHeight, PD_PLAY_COMMON);
+BOOL WindowsPlayDoubleBrace(HDC hDC, DWORD nEllipseWidth, DWORD nEllipseHeight, PD_PLAY_COMMON);
+BOOL WindowsPlayPlaque(HDC hDC, DWORD nEllipseWidth, DWORD nEllipseHeight, PD_PLAY_COMMON);
+BOOL WindowsPlaySingleBracket(HDC hDC, DWORD nEllipseWidth, DWORD nEllipseHeight, PD_PLAY_COMMON);
+BOOL WindowsPlaySingleBrace(HDC hDC, DWORD nEllipseWidth, DWORD nEllipseHeight, DWORD nHeight, PD_PLAY_COMMON);
+BOOL WindowsPlaySingleBraceXML(HDC hDC, DWORD nEllipseWidth, DWORD nEllipseHeight, DWORD nHeight, PD_PLAY_COMMON);
+
+// Line callouts and captions.
+tagPDPoint* GetAdjPolyPolyline(uint8_t nType, PD_ADJ_COMMON, DWORD** ppPointNum, DWORD* pCount);
+void GetAdjCaption(uint8_t nType, PD_ADJ_COMMON, DWORD* pEllipseWidth, DWORD* pEllipseHeight);
+BOOL WindowsPlayBorderCallout(HDC hDC, POINT* pPolyPolyline, DWORD* pPolylineNum, DWORD nCount, PD_PLAY_COMMON);
+BOOL WindowsPlayBorderCalloutEx(HDC hDC, POINT* pPolyPolyline, DWORD* pPolylineNum, DWORD nCount, PD_PLAY_COMMON_EX);
+BOOL WindowsPlayNoBorderCallout(HDC hDC, POINT* pPolyPolyline, DWORD* pPolylineNum, DWORD nCount, PD_PLAY_COMMON);
+BOOL WindowsPlayNoBorderCalloutEx(HDC hDC, POINT* pPolyPolyline, DWORD* pPolylineNum, DWORD nCount,
+                                  PD_PLAY_COMMON_EX);
+BOOL WindowsPlayBorderCaption(HDC hDC, POINT* pPolyPolyline, DWORD* pPolylineNum, DWORD nCount, PD_PLAY_COMMON);
+BOOL WindowsPlayBorderCaptionEx(HDC hDC, POINT* pPolyPolyline, DWORD* pPolylineNum, DWORD nCount, PD_PLAY_COMMON_EX);
+BOOL WindowsPlayRoundedCaption(HDC hDC, POINT* pPolyPolyline, DWORD* pPolylineNum, DWORD nCount, DWORD nEllipseWidth,
+                               DWORD nEllipseHeight, PD_PLAY_COMMON);
+BOOL WindowsPlayRoundedCaptionEx(HDC hDC, POINT* pPolyPolyline, DWORD* pPolylineNum, DWORD nCount,
+                                 DWORD nEllipseWidth, DWORD nEllipseHeight, PD_PLAY_COMMON_EX);
+
+// The measure and the connectors' paths (16-bit points that wrap).
+tagPDPoint* GetAdjMeasure(PD_ADJ_COMMON, float fRotation, DWORD* pPointNum);
+BOOL WindowsPlayMeasure(HDC hDC, DWORD nPointNum, POINT* pPointData, float fRotation, POINT ptCentroid,
+                        POINT ptPosition, SIZE szSize, BOOL bHorizontalFlip, BOOL bVerticalFlip,
+                        tagPDPptLineFormat* pLine, tagPDPptShadowFormat* pShadow, tagPDPptThreeDFormat* p3D);
+BOOL WindowsPlayMeasureEx(HDC hDC, DWORD nPointNum, POINT* pPointData, float fRotation, POINT ptCentroid,
+                          POINT ptPosition, SIZE szSize, BOOL bHorizontalFlip, BOOL bVerticalFlip,
+                          tagPDPptLineFormatEx* pLine, tagPDPptShadowFormat* pShadow, tagPDPptThreeDFormat* p3D);
+tagPDPoint16* GetAdjStraightConnector(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint16* GetAdjElbowConnector(PD_ADJ_COMMON, float fRotation, DWORD* pPointNum);
+
+// Open lines: the leader of callouts, inner strokes of flowchart symbols.
+BOOL WindowsPlayPolyline(HDC hDC, DWORD nPointNum, POINT* pPointData, float fRotation, POINT ptCentroid,
+                         POINT ptPosition, SIZE szSize, BOOL bHorizontalFlip, BOOL bVerticalFlip,
+                         tagPDPptLineFormat* pLine, tagPDPptShadowFormat* pShadow, tagPDPptThreeDFormat* p3D);
+BOOL WindowsPlayPolylineEx(HDC hDC, DWORD nPointNum, POINT* pPointData, float fRotation, POINT ptCentroid,
+                           POINT ptPosition, SIZE szSize, BOOL bHorizontalFlip, BOOL bVerticalFlip,
+                           tagPDPptLineFormatEx* pLine, tagPDPptShadowFormat* pShadow, tagPDPptThreeDFormat* p3D);
+
+// Flowchart symbols drawn from their box alone.
+BOOL WindowsPlayPredefinedProcess(HDC hDC, PD_PLAY_COMMON);
+BOOL WindowsPlayInternalStorage(HDC hDC, PD_PLAY_COMMON);
+BOOL WindowsPlayInternalStorageXML(HDC hDC, PD_PLAY_COMMON);
+BOOL WindowsPlayDocument(HDC hDC, PD_PLAY_COMMON);
+BOOL WindowsPlayMultidocument(HDC hDC, PD_PLAY_COMMON);
+BOOL WindowsPlayPunchedTape(HDC hDC, PD_PLAY_COMMON);
+BOOL WindowsPlaySummingJunction(HDC hDC, PD_PLAY_COMMON);
+BOOL WindowsPlayOr(HDC hDC, PD_PLAY_COMMON);
+BOOL WindowsPlaySort(HDC hDC, PD_PLAY_COMMON);
+BOOL WindowsPlayStoredData(HDC hDC, PD_PLAY_COMMON);
+BOOL WindowsPlayDelay(HDC hDC, PD_PLAY_COMMON);
+BOOL WindowsPlaySequentialAccessStorage(HDC hDC, PD_PLAY_COMMON);
+BOOL WindowsPlayMagneticDisk(HDC hDC, PD_PLAY_COMMON);
+BOOL WindowsPlayDirectAccessStorage(HDC hDC, PD_PLAY_COMMON);
+BOOL WindowsPlayDisplay(HDC hDC, PD_PLAY_COMMON);
+
+// The donut, moon, heart, sun and smiley face.
+void GetAdjSmileyFace(PD_ADJ_COMMON, tagPDRect* pFace, tagPDRect* pLeftEye, tagPDRect* pRightEye, tagPDRect* pMouth,
+                      tagPDPoint* pMouthStart, tagPDPoint* pMouthEnd);
+BOOL WindowsPlaySmileyFace(HDC hDC, RECT rtlFace, RECT rtlLeftEye, RECT rtlRightEye, RECT rtlMouth,
+                           POINT ptMouthStart, POINT ptMouthEnd, PD_PLAY_COMMON);
+void GetAdjMoon(PD_ADJ_COMMON, int32_t* pLength);
+BOOL WindowsPlayMoon(HDC hDC, DWORD nLength, PD_PLAY_COMMON);
+BOOL WindowsPlayHeartPolygon(HDC hDC, PD_PLAY_COMMON);
+BOOL WindowsPlaySun(HDC hDC, BYTE nAdj, float* pAdj, PD_PLAY_COMMON);
+BOOL WindowsPlayBlockArc(HDC hDC, BYTE nAdj, float* pAdj, PD_PLAY_COMMON);
+void GetAdjNoSymbol(PD_ADJ_COMMON, tagPDRect* pExternal, tagPDRect* pInternal, float* pAngle);
+BOOL WindowsPlayNoSymbol(HDC hDC, RECT rtlExternal, RECT rtlInternal, float fAngle, PD_PLAY_COMMON,
+                         float fAdjustRatio);
+void GetAdjDonut(PD_ADJ_COMMON, tagPDRect* pExternal, tagPDRect* pInternal);
+BOOL WindowsPlayDonut(HDC hDC, RECT rtlExternal, RECT rtlInternal, PD_PLAY_COMMON);

@@ -1,0 +1,225 @@
+// Autoshape records drawn by their page on a private Xvfb through the
+// shipped path: the viewer application starts (renderer and the autoshape
+// family), the page draws its groups, the renderer converts each record
+// and the family's builders and painters draw it. The page is compared
+// with pycairo filling the same outlines (shapes_page_cairo.py).
+#include <gtest/gtest.h>
+
+#include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/gdi/tests/GdipTestSupport.h"
+#include "docshare/model/PDPPTRender.h"
+#include "docshare/model/tests/PDPageBuilder.h"
+#include "docshare/model/tests/PDViewAppDouble.h"
+#include "docshare/shapes/PDShapeDrawers.h"
+#include "platform/trvbase/TRVGtkLeaks.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class PDShapePage : public GdiX11Fixture24, public PDPageBuilder {
+protected:
+    void TearDown() override
+    {
+        PDSetShapeDrawers(nullptr);
+        IPDPPT::SetRenderer(nullptr);
+        PDSetTablesDrawer(nullptr);
+        GdiX11Fixture24::TearDown();
+    }
+
+    void ShowPage(PDViewAppDouble& app, uint16_t nWidthTwips, uint16_t nHeightTwips)
+    {
+        m_page = app.ShowNewPage(&m_doc, &m_view);
+        m_page->GetPDPageHeader()->SetPageFrame({0, 0, nWidthTwips, nHeightTwips});
+        m_doc.SetCurrentPage(m_page, 0);
+        ASSERT_EQ(1, app.Initialize());
+        ASSERT_NE(nullptr, IPDPPT::GetRenderer());
+    }
+
+    DWORD Fill(PDColor c)
+    {
+        auto* p = new CPDFillFormat;
+        tagPDFillFormat f = {};
+        f.FillType = PD_FILL_COLOR;
+        f.PDFillElement.Color = {c, 0};
+        p->SetPDFillFormatStru(f);
+        return Add(p);
+    }
+
+    // A preset autoshape with its adjust values (fractions, recorded in
+    // ten-millionths) in a group of its own, filled and without outline.
+    CPDShape* Shape(uint8_t type, std::vector<double> adj, PDPoint pos, PDSize size, uint16_t z, PDColor c,
+                    DWORD dwLine = PD_NO_OBJECT)
+    {
+        auto* pShape = new CPDShapeAutoShape;
+        pShape->SetPDShapeAutoShapeStru({type, uint8_t(adj.size())});
+        if (!adj.empty()) {
+            auto* pData = static_cast<unsigned char*>(PDAllocMem(DWORD(4 * adj.size())));
+            for (size_t i = 0; i < adj.size(); ++i) {
+                const int32_t v = int32_t(adj[i] * 10000000.0);
+                std::memcpy(pData + 4 * i, &v, 4);
+            }
+            pShape->SetExtraData(pData, DWORD(4 * adj.size()));
+        }
+        pShape->SetShapeFillID(Fill(c));
+        pShape->SetShapeStrokeLineID(dwLine);
+        Add(pShape);
+        // Drawn at the size it was made at.
+        pShape->SetOrgSize(size);
+        GroupOf(pShape, pos, size, z);
+        return pShape;
+    }
+
+    std::vector<uint32_t> Snapshot(int w, int h)
+    {
+        m_page->InvalidSnapShot(0);
+        m_page->CreateSnapShot(&m_view);
+        const uint32_t px = m_page->GetCurrentSnapShot();
+        return px ? Pixels(px, 0, 0, w, h) : std::vector<uint32_t>();
+    }
+
+    std::string Scale()
+    {
+        const int s = DefaultScreen(m_dpy);
+        const double kx = DisplayWidth(m_dpy, s) * 25.4 / (DisplayWidthMM(m_dpy, s) * 1440.0);
+        const double ky = DisplayHeight(m_dpy, s) * 25.4 / (DisplayHeightMM(m_dpy, s) * 1440.0);
+        return std::to_string(kx) + " " + std::to_string(ky);
+    }
+};
+
+// One shape of each drawn kind in a colour of its own; the geometry (twips)
+// is repeated in shapes_page_cairo.py.
+TEST_F(PDShapePage, SolidShapesMatchCairoOutlines)
+{
+    constexpr int kW = 400, kH = 300;
+    PDViewAppDouble app(kW, kH);
+    ShowPage(app, 6000, 4500);
+    Shape(1, {}, {300, 300}, {1200, 900}, 1, {255, 0, 0});
+    Shape(2, {0.25}, {1800, 300}, {1500, 900}, 2, {0, 255, 0});
+    Shape(4, {}, {3600, 300}, {1500, 900}, 3, {0, 0, 255});
+    Shape(5, {0.1667}, {300, 1500}, {1500, 900}, 4, {255, 255, 0});
+    Shape(9, {}, {2100, 1500}, {1500, 1050}, 5, {255, 0, 255});
+    Shape(224, {-0.9, 0}, {3900, 1500}, {1500, 1200}, 6, {0, 255, 255});
+    Shape(28, {0.01}, {300, 2850}, {1200, 1200}, 7, {128, 0, 0});
+    Shape(8, {}, {1800, 2850}, {1200, 1200}, 8, {0, 0, 128});
+    Shape(22, {}, {3300, 2850}, {1500, 1500}, 9, {0, 128, 0});
+    // Too few adjust values: no outline, nothing drawn.
+    Shape(2, {}, {5200, 300}, {600, 600}, 10, {128, 128, 0});
+
+    const std::vector<uint32_t> page = Snapshot(kW, kH);
+    ASSERT_EQ(size_t(kW * kH), page.size());
+    GdipTestDir dir;
+    ASSERT_TRUE(WritePpm(dir.Path("ours.ppm"), page, kW, kH));
+    std::string out;
+    EXPECT_EQ(0, RunPython("shapes_page_cairo.py", dir.Path("ours.ppm") + " " + Scale(), &out)) << out;
+}
+
+// Shapes that build their own outline about the centre of rotation, shaded
+// faces included: each shape's silhouette (every pixel it paints) against
+// pycairo filling the outline.
+TEST_F(PDShapePage, ShadedAndBracketedSilhouettesMatchCairo)
+{
+    constexpr int kW = 400, kH = 300;
+    PDViewAppDouble app(kW, kH);
+    ShowPage(app, 6000, 4500);
+    const PDColor c = {200, 100, 50};
+    Shape(13, {0.25}, {300, 300}, {1200, 1500}, 1, c);
+    Shape(14, {0.25}, {1800, 300}, {1500, 1200}, 2, c);
+    Shape(15, {0.125}, {3600, 300}, {1500, 1200}, 3, c);
+    Shape(26, {0.1667}, {2100, 2250}, {1500, 1200}, 4, c);
+    Shape(28, {0.1667}, {3900, 2250}, {1500, 1200}, 5, c);
+    Shape(84, {}, {300, 2250}, {1500, 1200}, 6, c);
+    Shape(18, {0.25}, {2100, 3600}, {1200, 750}, 7, c);
+
+    const std::vector<uint32_t> page = Snapshot(kW, kH);
+    ASSERT_EQ(size_t(kW * kH), page.size());
+    GdipTestDir dir;
+    ASSERT_TRUE(WritePpm(dir.Path("ours.ppm"), page, kW, kH));
+    std::string out;
+    EXPECT_EQ(0, RunPython("shapes_page_cairo.py", dir.Path("ours.ppm") + " " + Scale() + " silhouettes", &out))
+        << out;
+}
+
+// A recorded width of -W draws what +W draws flipped and moved left by W.
+TEST_F(PDShapePage, NegativeWidthIsTheFlippedShape)
+{
+    constexpr int kW = 200, kH = 150;
+    std::vector<uint32_t> pages[2];
+    for (int k = 0; k < 2; ++k) {
+        PDViewAppDouble app(kW, kH);
+        ShowPage(app, 3000, 2250);
+        CPDShape* p = k == 0 ? Shape(8, {}, {1500, 300}, {-1200, 1500}, 1, {0, 0, 255})
+                             : Shape(8, {}, {300, 300}, {1200, 1500}, 1, {0, 0, 255});
+        if (k == 1) {
+            PDShape rec = p->GetPDShapeStru();
+            rec.Flag |= PD_SHAPE_FLAG_HFLIP;
+            p->SetPDShapeStru(rec);
+        }
+        pages[k] = Snapshot(kW, kH);
+        ASSERT_EQ(size_t(kW * kH), pages[k].size());
+    }
+    EXPECT_EQ(pages[0], pages[1]);
+    size_t blue = 0;
+    for (uint32_t px : pages[1])
+        blue += px == Pixel(0, 0, 255);
+    EXPECT_GT(blue, 3000u);
+    // Flipped, the right angle is at the bottom right.
+    EXPECT_EQ(Pixel(0, 0, 255), pages[1][size_t(115 * kW + 95)]);
+    EXPECT_NE(Pixel(0, 0, 255), pages[1][size_t(115 * kW + 22)]);
+}
+
+// Every id 0-255 on one page of cells, filled and outlined, with the plain
+// line, the extended line style and in a document of version 100: a cell
+// is painted exactly when the id has a drawer in that variant. Ids 106-108,
+// 137 and the unknown ones draw nothing.
+TEST_F(PDShapePage, EveryIdDrawsAsItsVariantSays)
+{
+    auto drawn = [](int t, int variant) {
+        const bool plain = (t >= 1 && t <= 32) || (t >= 61 && t <= 88) ||
+                           t == 105 || (t >= 109 && t <= 124) || (t >= 224 && t <= 228);
+        if (variant != 1)
+            return plain;
+        const bool ex = (t >= 2 && t <= 12 && t != 9) || t == 22 || t == 63 || t == 64 || (t >= 70 && t <= 72) ||
+                        t == 74 || t == 75 || t == 79 || t == 81 || t == 82 || t == 105 || t == 1 || t == 61 ||
+                        t == 5 || t == 62 || t == 69 || t == 9 || t == 73 || t == 25 || (t >= 224 && t <= 228) ||
+                        (t >= 109 && t <= 124);
+        return ex;
+    };
+    for (int variant = 0; variant < 3; ++variant) {
+        // Cells of 40 x 60 pixels for shapes of 30 x 20: room for the parts
+        // some shapes draw outside their box with these values.
+        constexpr int kW = 640, kH = 960;
+        PDViewAppDouble app(kW, kH);
+        ShowPage(app, 9600, 14400);
+        if (variant == 2) {
+            m_doc.SetOriginalDocVersion(100);
+            ASSERT_EQ(100, m_doc.GetOriginalDocVersion());
+        }
+        auto* pLine = new CPDStrokeLineFormat;
+        tagPDStrokeLineFormat& l = pLine->GetPDStrokeLineFormatStru();
+        l.FillStyle = 1;
+        l.LineDashStyle = 1;
+        l.LineStyle = variant == 1 ? PD_LINE_STYLE_ARROWHEAD_EX : 1;
+        l.LineWeight = 15;
+        l.PDLineFillPattern.FillColor = {{0, 0, 0}, 0};
+        const DWORD dwLine = Add(pLine);
+        for (int t = 0; t < 256; ++t)
+            Shape(uint8_t(t), {0.1, 0.5, 0.25, 0.75, 0.5, 0.5, 0.1, 0.25, 0.25},
+                  {int32_t(75 + (t % 16) * 600), int32_t(300 + (t / 16) * 900)}, {450, 300}, uint16_t(t + 1),
+                  {200, 100, 50}, dwLine);
+        const std::vector<uint32_t> page = Snapshot(kW, kH);
+        ASSERT_EQ(size_t(kW * kH), page.size());
+        for (int t = 0; t < 256; ++t) {
+            const int x0 = (t % 16) * 40, y0 = (t / 16) * 60;
+            int painted = 0;
+            for (int y = y0; y < y0 + 60; ++y)
+                for (int x = x0; x < x0 + 40; ++x)
+                    painted += page[size_t(y * kW + x)] != Pixel(255, 255, 255);
+            EXPECT_EQ(drawn(t, variant), painted > 0) << "id " << t << ", variant " << variant;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+"""Fills with pycairo, antialiasing off, the outlines of the autoshapes
+that PDShapePage_test.cpp draws through its page, worked out here from the
+shapes' definitions, and compares each colour with ours.
+
+  shapes_page_cairo.py OURS.ppm KX KY [silhouettes]
+
+The second page (silhouettes) holds shapes built about their centre of
+rotation with shaded faces; there every pixel a shape paints counts, in
+the box of the shape widened by three pixels.
+
+Boxes convert as the renderer converts them (position rounded half away
+from zero, size truncated after adding a half). Integer coordinates are
+the middles of their pixels as in X; cairo samples pixel middles, so the
+shapes move by a hair under half a pixel. Each shape must overlap its
+reference by 98 % (intersection over union; the donut's thin ring 95 %)
+with every differing pixel on an edge of the reference; the shape
+recorded without its adjust value must not be drawn at all.
+"""
+import math
+import sys
+
+import cairo
+import numpy as np
+
+W, H = 400, 300
+
+
+def rnd(v):
+    return int(v + 0.5) if v > 0 else -int(0.5 - v)
+
+
+def box(k, pos, size):
+    l, t = rnd(pos[0] * k[0]), rnd(pos[1] * k[1])
+    return l, t, l + int(size[0] * k[0] + 0.5), t + int(size[1] * k[1] + 0.5)
+
+
+def read_ppm(path):
+    data = open(path, 'rb').read()
+    parts = data.split(b'\n', 3)
+    w, h = map(int, parts[1].split())
+    return np.frombuffer(parts[3], np.uint8).reshape(h, w, 3).astype(int)
+
+
+def f32(v):
+    return float(np.float32(v))
+
+
+def blank():
+    """A white surface without antialiasing, integer coordinates in the
+    middles of their pixels (ties as X breaks them)."""
+    surface = cairo.ImageSurface(cairo.FORMAT_RGB24, W, H)
+    cr = cairo.Context(surface)
+    cr.set_antialias(cairo.ANTIALIAS_NONE)
+    cr.set_tolerance(0.001)
+    cr.set_source_rgb(1, 1, 1)
+    cr.paint()
+    cr.translate(0.5 - 1 / 256.0, 0.5 - 1 / 256.0)
+    return surface, cr
+
+
+def draw(k):
+    surface, cr = blank()
+
+    def fill(rgb):
+        cr.set_source_rgb(rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0)
+        cr.fill()
+
+    def polygon(pts, rgb):
+        cr.move_to(*pts[0])
+        for p in pts[1:]:
+            cr.line_to(*p)
+        cr.close_path()
+        fill(rgb)
+
+    def quarter(cx, cy, rx, ry, a0, a1):
+        cr.save()
+        cr.translate(cx, cy)
+        cr.scale(rx, ry)
+        cr.arc(0, 0, 1, a0, a1)
+        cr.restore()
+
+    # Rectangle and the plaque whose first value is not above 0.01.
+    for pos, size, rgb in [((300, 300), (1200, 900), (255, 0, 0)), ((300, 2850), (1200, 1200), (128, 0, 0))]:
+        l, t, r, b = box(k, pos, size)
+        polygon([(l, t), (l, b), (r, b), (r, t)], rgb)
+    # Parallelogram, a0 = 0.25.
+    l, t, r, b = box(k, (1800, 300), (1500, 900))
+    w, a = r - l, f32(0.25)
+    polygon([(rnd(l + w * a), t), (r, t), (rnd(l + w * (1 - a)), b), (l, b)], (0, 255, 0))
+    # Diamond.
+    l, t, r, b = box(k, (3600, 300), (1500, 900))
+    mx, my = (l + r) >> 1, (t + b) >> 1
+    polygon([(mx, t), (l, my), (mx, b), (r, my)], (0, 0, 255))
+    # Rounded rectangle: corner ellipses of round(2 min(w, h) a0) pixels.
+    l, t, r, b = box(k, (300, 1500), (1500, 900))
+    e = rnd(2 * min(r - l, b - t) * f32(0.1667)) / 2.0
+    quarter(l + e, t + e, e, e, math.pi, 1.5 * math.pi)
+    quarter(r - e, t + e, e, e, 1.5 * math.pi, 2 * math.pi)
+    quarter(r - e, b - e, e, e, 0, 0.5 * math.pi)
+    quarter(l + e, b - e, e, e, 0.5 * math.pi, math.pi)
+    cr.close_path()
+    fill((255, 255, 0))
+    # Ellipse.
+    l, t, r, b = box(k, (2100, 1500), (1500, 1050))
+    quarter((l + r) / 2.0, (t + b) / 2.0, (r - l) / 2.0, (b - t) / 2.0, 0, 2 * math.pi)
+    fill((255, 0, 255))
+    # Pie from 90 degrees (top) clockwise to 0 (right): the upper right quarter.
+    l, t, r, b = box(k, (3900, 1500), (1500, 1200))
+    cx, cy = (l + r) / 2.0, (t + b) / 2.0
+    cr.move_to(cx, cy)
+    quarter(cx, cy, (r - l) / 2.0, (b - t) / 2.0, -0.5 * math.pi, 0)
+    cr.close_path()
+    fill((0, 255, 255))
+    # Right triangle, right angle bottom left.
+    l, t, r, b = box(k, (1800, 2850), (1200, 1200))
+    polygon([(l, t), (l, b), (r, b)], (0, 0, 128))
+    # Lightning bolt.
+    l, t, r, b = box(k, (3300, 2850), (1500, 1500))
+    bolt = [(1 - 0.618, 0), (0.596, 0.281), (0.514, 0.314), (0.765, 0.556), (0.684, 0.596), (1, 1),
+            (0.467, 0.693), (0.566, 0.645), (0.236, 0.452), (0.349, 0.387), (0, 0.177)]
+    polygon([(rnd(l + (r - l) * f32(fx)), rnd(t + (b - t) * f32(fy))) for fx, fy in bolt], (0, 128, 0))
+    surface.flush()
+    data = np.frombuffer(surface.get_data(), np.uint8).reshape(H, surface.get_stride())[:, :W * 4]
+    bgra = data.reshape(H, W, 4).astype(int)
+    return np.stack([bgra[:, :, 2], bgra[:, :, 1], bgra[:, :, 0]], axis=2)
+
+
+def centre(k, pos, size):
+    return rnd((pos[0] + size[0] // 2) * k[0]), rnd((pos[1] + size[1] // 2) * k[1])
+
+
+SILHOUETTES = [('can', (300, 300), (1200, 1500), 0.25), ('cube', (1800, 300), (1500, 1200), 0.25),
+               ('bevel', (3600, 300), (1500, 1200), 0.125), ('double bracket', (2100, 2250), (1500, 1200), 0.1667),
+               ('plaque', (3900, 2250), (1500, 1200), 0.1667), ('delay', (300, 2250), (1500, 1200), 0),
+               ('donut', (2100, 3600), (1200, 750), 0.25)]
+
+
+def draw_silhouettes(k):
+    """One image per shape, the shape black on white, about its centre."""
+    images = []
+    for name, pos, size, a0 in SILHOUETTES:
+        surface, cr = blank()
+        cx, cy = centre(k, pos, size)
+        cr.translate(cx, cy)
+        cr.set_source_rgb(0, 0, 0)
+        l, t, r, b = box(k, pos, size)
+        w, h = r - l, b - t
+        hx, hy = w / 2.0, h / 2.0
+        X0, X1, Y0, Y1 = rnd(-hx), rnd(hx), rnd(-hy), rnd(hy)
+        a = f32(a0)
+
+        def ell(x0, y0, x1, y1, a_from, a_to, negative=False):
+            cr.save()
+            cr.translate((x0 + x1) / 2.0, (y0 + y1) / 2.0)
+            cr.scale(max(abs(x1 - x0), 1e-9) / 2.0, max(abs(y1 - y0), 1e-9) / 2.0)
+            (cr.arc_negative if negative else cr.arc)(0, 0, 1, a_from, a_to)
+            cr.restore()
+
+        if name == 'can':
+            yt, yb = rnd((0.5 * a - 0.5) * h), rnd((-0.5 * a + 0.5) * h)
+            ell(X0, Y0, X1, 2 * yt - Y0, 0, 2 * math.pi)
+            cr.fill()
+            cr.move_to(X0, yt)
+            ell(X0, 2 * yb - Y1, X1, Y1, math.pi, 0, negative=True)
+            cr.line_to(X1, yt)
+            cr.close_path()
+        elif name == 'cube':
+            d = rnd(min(w, h) * a)
+            pts = [(rnd(d - hx), Y0), (X0, rnd(d - hy)), (X0, Y1), (rnd(hx - d), Y1), (X1, rnd(hy - d)), (X1, Y0)]
+            cr.move_to(*pts[0])
+            for p in pts[1:]:
+                cr.line_to(*p)
+            cr.close_path()
+        elif name == 'donut':
+            cr.set_fill_rule(cairo.FILL_RULE_EVEN_ODD)
+            ell(X0, Y0, X1, Y1, 0, 2 * math.pi)
+            cr.close_path()
+            il, it = rnd(l + w * a) - l + X0, rnd(t + h * a) - t + Y0
+            ir, ib = rnd(l + w * (1 - a)) - l + X0, rnd(t + h * (1 - a)) - t + Y0
+            cr.new_sub_path()
+            ell(il, it, ir, ib, 0, 2 * math.pi)
+            cr.close_path()
+        elif name == 'delay':
+            w2, h2 = rnd(0.5 * w), rnd(0.5 * h)
+            cr.move_to(0, -h2)
+            ell(-w2, -h2, w2, h2, -0.5 * math.pi, 0.5 * math.pi)
+            cr.line_to(-w2, h2)
+            cr.line_to(-w2, -h2)
+            cr.close_path()
+        elif name == 'bevel':
+            cr.move_to(X0, Y0)
+            for p in [(X0, Y1), (X1, Y1), (X1, Y0)]:
+                cr.line_to(*p)
+            cr.close_path()
+        else:
+            e = 2 * rnd(min(w, h) * a)
+            hw, hh = e >> 1, e >> 1
+            if name == 'double bracket':
+                ell(X0, Y0, X0 + 2 * hw, Y0 + 2 * hh, math.pi, 1.5 * math.pi)
+                ell(X1 - 2 * hw, Y0, X1, Y0 + 2 * hh, 1.5 * math.pi, 2 * math.pi)
+                ell(X1 - 2 * hw, Y1 - 2 * hh, X1, Y1, 0, 0.5 * math.pi)
+                ell(X0, Y1 - 2 * hh, X0 + 2 * hw, Y1, 0.5 * math.pi, math.pi)
+            else:
+                ell(X0 - hw, Y0 - hh, X0 + hw, Y0 + hh, 0, 0.5 * math.pi)
+                ell(X0 - hw, Y1 - hh, X0 + hw, Y1 + hh, -0.5 * math.pi, 0)
+                ell(X1 - hw, Y1 - hh, X1 + hw, Y1 + hh, math.pi, 1.5 * math.pi)
+                ell(X1 - hw, Y0 - hh, X1 + hw, Y0 + hh, 0.5 * math.pi, math.pi)
+            cr.close_path()
+        cr.fill()
+        surface.flush()
+        data = np.frombuffer(surface.get_data(), np.uint8).reshape(H, surface.get_stride())[:, :W * 4]
+        images.append((name, (l - 3, t - 3, r + 3, b + 3), data.reshape(H, W, 4)[:, :, 0] == 0))
+    return images
+
+
+def silhouettes(ours, k):
+    failed = False
+    painted = np.any(ours != 255, axis=2)
+    for name, (l, t, r, b), ref in draw_silhouettes(k):
+        region = np.zeros_like(ref)
+        region[max(t, 0):b, max(l, 0):r] = True
+        a, b_ = painted & region, ref & region
+        union = (a | b_).sum()
+        iou = (a & b_).sum() / union if union else 0.0
+        off_edge = ((a != b_) & ~edges(b_)).sum()
+        # A ring has two edges for its area: its overlap is held to 95 %, with
+        # every differing pixel on an edge like the others.
+        ok = b_.sum() > 0 and iou >= (0.95 if name == 'donut' else 0.98) and off_edge == 0
+        print('%-20s %5d px, ours %5d, overlap %.4f, %d differing off an edge%s'
+              % (name, b_.sum(), a.sum(), iou, off_edge, '' if ok else '  FAILED'))
+        failed = failed or not ok
+    return 1 if failed else 0
+
+
+def mask(img, rgb):
+    return np.all(img == np.array(rgb), axis=2)
+
+
+def edges(m):
+    padded = np.pad(m, 1, mode='edge')
+    window = [padded[1 + dy:1 + dy + m.shape[0], 1 + dx:1 + dx + m.shape[1]]
+              for dy in (-1, 0, 1) for dx in (-1, 0, 1)]
+    return np.logical_or.reduce(window) & ~np.logical_and.reduce(window)
+
+
+def main(ours_path, kx, ky, page='solid'):
+    ours = read_ppm(ours_path)
+    if page == 'silhouettes':
+        return silhouettes(ours, (float(kx), float(ky)))
+    ref = draw((float(kx), float(ky)))
+    classes = [('rectangle', (255, 0, 0)), ('parallelogram', (0, 255, 0)), ('diamond', (0, 0, 255)),
+               ('rounded rectangle', (255, 255, 0)), ('ellipse', (255, 0, 255)), ('pie', (0, 255, 255)),
+               ('plaque as rectangle', (128, 0, 0)), ('right triangle', (0, 0, 128)),
+               ('lightning bolt', (0, 128, 0))]
+    failed = False
+    for name, rgb in classes:
+        a, b = mask(ours, rgb), mask(ref, rgb)
+        union = (a | b).sum()
+        iou = (a & b).sum() / union if union else 0.0
+        off_edge = ((a != b) & ~edges(b)).sum()
+        ok = b.sum() > 0 and iou >= 0.98 and off_edge == 0
+        print('%-20s %5d px, ours %5d, overlap %.4f, %d differing off an edge%s'
+              % (name, b.sum(), a.sum(), iou, off_edge, '' if ok else '  FAILED'))
+        failed = failed or not ok
+    stray = mask(ours, (128, 128, 0)).sum()
+    print('shape without its adjust value: %d px%s' % (stray, '' if stray == 0 else '  FAILED'))
+    return 1 if failed or stray else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(*sys.argv[1:5]))
