@@ -26,14 +26,17 @@ void RecordCall(DWORD dwTimerId, void* pdata)
     g_calls.push_back({dwTimerId, pdata});
 }
 
-// Heartbeats every step for the given time on the calling thread.
-void Beat(milliseconds total, milliseconds step)
+// Heartbeats on the calling thread, total / step of them, each after a
+// sleep of at least step: a loaded machine stretches the time between them
+// but never skips one. Answers the time taken, in milliseconds.
+long Beat(milliseconds total, milliseconds step)
 {
-    auto end = Clock::now() + total;
-    while (Clock::now() < end) {
-        TimerHeartBeat();
+    const auto start = Clock::now();
+    for (long i = total / step; i > 0; --i) {
         std::this_thread::sleep_for(step);
+        TimerHeartBeat();
     }
+    return long(std::chrono::duration_cast<milliseconds>(Clock::now() - start).count());
 }
 
 class MvxUnixTimerMgrTest : public ::testing::Test
@@ -55,10 +58,10 @@ TEST_F(MvxUnixTimerMgrTest, FiresOnlyOnTheThreadThatSetIt)
     other.join();
     EXPECT_TRUE(g_calls.empty()) << "another thread's heartbeat polls another manager";
 
-    Beat(milliseconds(200), milliseconds(5));
-    // About every 20 to 25 ms; loose bounds for a loaded machine.
-    EXPECT_GE(g_calls.size(), 3u);
-    EXPECT_LE(g_calls.size(), 10u);
+    const long elapsed = Beat(milliseconds(200), milliseconds(5));
+    // Every 20 ms at most, and at the latest on the fourth poll 5 ms apart.
+    EXPECT_GE(g_calls.size(), 9u);
+    EXPECT_LE(g_calls.size(), size_t(elapsed / 20 + 1));
     for (const Call& call : g_calls) {
         EXPECT_EQ(call.id, 10u);
         EXPECT_EQ(call.data, &object);
