@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -225,29 +226,31 @@ TEST(ArmTraceFile, WrapsAtMaximumSize)
     const std::string path = OXTestHome() + "/logs/arm_wrap.log";
     unlink(path.c_str());
     rvnarm::CTraceFile file(path.c_str(), 300, 0);
+    // Lines until one wraps: how many fit depends on the widths of the
+    // process and thread ids in them.
     std::vector<long> offsets;
-    for (int i = 0; i < 6; ++i) {
-        file.Write("M", "L", ("line" + std::to_string(i)).c_str());
+    size_t wrapAt = 0;
+    for (int i = 0; i < 20 && wrapAt == 0; ++i) {
+        char achText[16];
+        std::snprintf(achText, sizeof(achText), "line%02d", i);
+        file.Write("M", "L", achText);
         offsets.push_back(std::stol(ReadAll(path).substr(0, 31)));
+        if (i > 0 && offsets[i] < offsets[i - 1])
+            wrapAt = size_t(i);
     }
     // Each line is the same length; the line that finds the offset at 300 or
     // beyond cuts the file there and lands at 32.
     const long lLine = offsets[0] - 32;
     ASSERT_GT(lLine, 40);
-    size_t wrapAt = 0;
-    for (size_t i = 1; i < offsets.size(); ++i) {
-        if (offsets[i] < offsets[i - 1]) {
-            wrapAt = i;
-            break;
-        }
-    }
-    ASSERT_NE(0u, wrapAt);
+    ASSERT_GE(wrapAt, 2u);
     EXPECT_GE(offsets[wrapAt - 1], 300);
     EXPECT_LT(offsets[wrapAt - 2], 300);
     EXPECT_EQ(32 + lLine, offsets[wrapAt]);
     const std::string text = ReadAll(path);
     EXPECT_EQ(static_cast<size_t>(offsets[wrapAt - 1]), text.size()) << "cut at the old offset";
-    EXPECT_NE(std::string::npos, text.find("M:L:line" + std::to_string(wrapAt) + "\n" + rvnarm::kArmTraceMarker));
+    char achLast[16];
+    std::snprintf(achLast, sizeof(achLast), "line%02zu", wrapAt);
+    EXPECT_NE(std::string::npos, text.find("M:L:" + std::string(achLast) + "\n" + rvnarm::kArmTraceMarker));
 }
 
 TEST(ArmTraceFile, FilteredLevelKeepsOffset)
