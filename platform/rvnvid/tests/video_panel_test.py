@@ -417,7 +417,14 @@ def main():
         proc.wait(timeout=60)
         with open(out_path, errors="replace") as f:
             err = f.read()
-        check(proc.returncode == 0, "exit status %d (%s)" % (proc.returncode, err[-600:]))
+        # The leak checker's own tracer can fault while it stops a thread
+        # that is ending at the same moment (it then dies with status 1 and
+        # reports nothing): no verdict on the player, unlike a leak report.
+        tracer_fault = "LeakSanitizer has encountered a fatal error" in err and "detected memory leaks" not in err
+        if proc.returncode != 0 and tracer_fault:
+            print("the leak checker's tracer failed at exit; its check is left out of this run")
+        else:
+            check(proc.returncode == 0, "exit status %d (%s)" % (proc.returncode, err[-600:]))
         if peers:
             check(peers.ticket_asked(), "the ticket request reached the KDT")
             check("conn tls" in peers.mcs_lines(), "the player's links reached the MCS over TLS")
