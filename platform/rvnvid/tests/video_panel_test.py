@@ -387,8 +387,14 @@ def main():
                     seen = []
 
                     def at_target():
+                        # A skip starts a fresh channel, which may draw into
+                        # a renderer window of its own.
+                        now_view = view_window(xenv, panel) or view
                         taken = []
-                        n, p = best_match(shot(xenv, view, taken), refs)
+                        try:
+                            n, p = best_match(shot(xenv, now_view, taken), refs)
+                        except subprocess.CalledProcessError:
+                            return None
                         seen.append((n, round(p, 1), round(taken[0] - clicked, 1)))
                         played = FPS * (taken[0] - clicked)
                         unclicked = before - 5 <= n <= before + FPS * (taken[0] - when[0]) + 45
@@ -397,6 +403,10 @@ def main():
                     jumped = wait_for(at_target, 20)
                     check(jumped, "a row click skips the picture to %d, not on from %d (seen %r)" % (
                         target, before, seen))
+                    if not jumped:
+                        with open(trace_file, errors="replace") as f:
+                            marks = [l.rstrip() for l in f if "HandlePlayCmd" in l or "key picture" in l]
+                        print("the panel's commands and key pictures:\n  " + "\n  ".join(marks[-20:]))
                     # The voice checks are done before the recording is
                     # played to its end.
                     wait_for(lambda: voice, 60)
