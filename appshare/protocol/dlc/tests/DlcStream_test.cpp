@@ -361,6 +361,92 @@ TEST_F(DlcStream, PaletteMode)
     EXPECT_FALSE(Out(DLCCompress(12, 40, 8, 24, p.bits(), 75, 1, 1, &bits, &size)));
 }
 
+// Failures of the gzip engine are failures: a Compress that answers an error
+// (with a small size) leaves the stored copy; a Decompress that answers an
+// error leaves no part.
+int FailingGzip(unsigned char*, unsigned char*, uint32_t, uint32_t* pdwOutSize)
+{
+    *pdwOutSize = 1;
+    return -1;
+}
+
+TEST(DlcGzip, EngineFailuresAreHonoured)
+{
+    TShareHooks hooks{};
+    hooks.pfnGZipCompress = FailingGzip;
+    hooks.pfnGZipDecompress = FailingGzip;
+    TShareSetHooks(&hooks);
+    ASSERT_EQ(DLCInitialize(), 1);
+    Bitmap p{16, 4, std::vector<uint32_t>(64, 0x00102030)};
+    uint32_t size = 0, zipped = 0;
+    Out s = Compress(11, p, 100, 1, 1, &size);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s.get()[13], kDlcStored);
+    EXPECT_EQ(DLCZipCompress(p.bits(), 256, &zipped), nullptr);
+    uint8_t bytes[8] = {};
+    EXPECT_EQ(DLCZipDecompress(bytes, 8, 256), nullptr);
+    // A gzip part whose engine fails is absent.
+    std::vector<uint8_t> stream(size_t(23) + 8, 0);
+    stream[0] = 31;
+    stream[8] = 16;
+    stream[10] = 4;
+    stream[13] = kDlcGzip;
+    stream[14] = 8;
+    EXPECT_FALSE(Out(DLCDecompress(stream.data(), 31, 16 * 4 * 4, 1, 1, 0, 0)));
+    // Without an engine, nothing is zipped either.
+    TShareSetHooks(nullptr);
+    EXPECT_EQ(DLCZipCompress(p.bits(), 256, &zipped), nullptr);
+    DLCUninitialize();
+}
+
+// More keys than the colour map holds: answers dropped and found again give
+// the same palette colours as the mapping itself.
+TEST(DlcPalette, ColourMapPastItsPool)
+{
+    const uint32_t kKeys = 1500, w = kKeys * 2, h = 3;
+    Bitmap p{w, h, std::vector<uint32_t>(size_t(w) * h)};
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint32_t k = (x / 2 * 7919 + y * 104729) % kKeys;
+            p.pixels[size_t(y) * w + x] = (k * 0x2F1B3u) & 0xF8FCF8;
+        }
+    uint32_t size = 0;
+    Out s = Compress(12, p, 75, 1, 1, &size);
+    ASSERT_TRUE(s);
+    Out out(DLCDecompress(s.get(), size, w * h * 4, 1, 1, 0, 0));
+    ASSERT_TRUE(out);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            ASSERT_EQ(At24(out.get(), w, x, y), CPictureConverter::MatchColorFor8Bits(p.pixels[size_t(y) * w + x]))
+                << x << "," << y;
+}
+
+TEST(DlcMask, FlatAreasAreLossless)
+{
+    // White with a black frame and a noisy square: the mask keeps the frame
+    // and the white, not the noise.
+    const uint32_t w = 64, h = 48;
+    std::vector<uint32_t> px(w * h, 0xFFFFFF);
+    std::mt19937 rng(3);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            if (x == 0 || y == 0 || x == w - 1 || y == h - 1)
+                px[y * w + x] = 0;
+            else if (x >= 20 && x < 44 && y >= 12 && y < 36)
+                px[y * w + x] = rng() & 0xFFFFFF;
+        }
+    std::vector<uint8_t> mask(w * h, 7);
+    ASSERT_EQ(DLCGetLosslessImageMask(px.data(), int(w), int(h), mask.data()), 1);
+    EXPECT_EQ(mask[0], 1);
+    EXPECT_EQ(mask[5 * w + 5], 1);
+    uint32_t lossyInSquare = 0;
+    for (uint32_t y = 13; y < 35; ++y)
+        for (uint32_t x = 21; x < 43; ++x)
+            lossyInSquare += mask[y * w + x] == 0;
+    EXPECT_EQ(lossyInSquare, 22u * 22u);
+    EXPECT_EQ(DLCGetLosslessImageMask(nullptr, int(w), int(h), mask.data()), 0);
+}
+
 TEST(DlcPictureDivider, BlockWeights)
 {
     EXPECT_EQ(g_WeightByBlockSize[6], 867u);
