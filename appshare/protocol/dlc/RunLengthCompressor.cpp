@@ -1,6 +1,8 @@
 // Run lengths of the DLC lossless coder.
 #include "appshare/protocol/dlc/RunLengthCompressor.h"
 
+#include <array>
+
 namespace appshare {
 
 namespace {
@@ -8,6 +10,18 @@ namespace {
 // Golomb bits: fixed LPS share 2^(-11/8), MPS 0.
 constexpr int32_t kGolombShift = -11;
 constexpr int32_t kGolombAdjust = -8;
+
+// k of every run length: the bits of its truncated binary code.
+const std::array<uint8_t, kMaxRunLength + 1>& QuickTable()
+{
+    static const std::array<uint8_t, kMaxRunLength + 1> table = [] {
+        std::array<uint8_t, kMaxRunLength + 1> t{};
+        for (uint32_t n = 0; n <= kMaxRunLength; ++n)
+            t[n] = uint8_t(CRunLengthCompressor::BitsOfRun(n));
+        return t;
+    }();
+    return table;
+}
 
 }  // namespace
 
@@ -21,8 +35,6 @@ uint32_t CRunLengthCompressor::BitsOfRun(uint32_t n)
 
 CRunLengthCompressor::CRunLengthCompressor(CMQCoder* pCoder) : m_pCoder(pCoder)
 {
-    for (uint32_t n = 0; n <= kMaxRunLength; ++n)
-        m_quickTable[n] = uint8_t(BitsOfRun(n));
     Initialize();
 }
 
@@ -56,7 +68,7 @@ int CRunLengthCompressor::PredictRunLength(uint32_t* argPWidth, uint32_t argImag
         ++i;
     uint32_t curRun = i - x;
     *argPWidth = i;
-    uint32_t k = m_quickTable[prevRun];
+    uint32_t k = QuickTable()[prevRun];
     TPriorityTableIndex* ctx = &m_sameLengthContext[k][argIndex & 3];
     *pMatched = curRun == prevRun;
     if (*pMatched)
@@ -74,7 +86,7 @@ int CRunLengthCompressor::DecodePredictRunLength(uint32_t* argPWidth, uint32_t a
 {
     uint32_t x = *argPWidth;
     uint32_t prevRun = RunAbove(x, argImageWidth, argLineReader->m_pPrevLineBits);
-    uint32_t k = m_quickTable[prevRun];
+    uint32_t k = QuickTable()[prevRun];
     TPriorityTableIndex* ctx = &m_sameLengthContext[k][argIndex & 3];
     uint32_t bit = 0;
     if (!m_pCoder->DecompressOneBit(ctx, &bit, 0))

@@ -52,7 +52,6 @@ private:
     static uint32_t RunAbove(uint32_t x, uint32_t width, const uint32_t* above);
 
     CMQCoder* m_pCoder;
-    uint8_t m_quickTable[kMaxRunLength + 1];
     TPriorityTableIndex m_sameLengthContext[15][4];
 };
 

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -290,19 +289,30 @@ std::vector<Sequence> ReadSequences(const std::string& path)
     std::string line;
     while (std::getline(in, line)) {
         Sequence s;
-        size_t eq = line.find('=');
-        std::stringstream ops(line.substr(0, eq));
-        std::string op;
-        while (std::getline(ops, op, ';')) {
+        const char* p = line.c_str();
+        while (*p && *p != '=') {
             Op o{};
-            std::istringstream f(op);
-            f >> o.kind >> o.a >> o.b >> o.c >> o.d;
+            o.kind = *p++;
+            int64_t* fields[] = {&o.a, &o.b, &o.c, &o.d};
+            for (int64_t* f : fields) {
+                char* end = nullptr;
+                long long v = std::strtoll(p, &end, 10);
+                if (end == p)
+                    break;
+                *f = v;
+                p = end;
+            }
             s.ops.push_back(o);
+            if (*p == ';')
+                ++p;
         }
-        std::string hex = line.substr(eq + 1);
-        for (size_t i = 0; i + 1 < hex.size(); i += 2)
-            s.bytes.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
-        out.push_back(s);
+        if (*p == '=')
+            ++p;
+        for (; p[0] && p[1]; p += 2) {
+            char hex[3] = {p[0], p[1], 0};
+            s.bytes.push_back(uint8_t(std::strtoul(hex, nullptr, 16)));
+        }
+        out.push_back(std::move(s));
     }
     return out;
 }
