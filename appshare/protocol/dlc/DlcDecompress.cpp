@@ -320,10 +320,6 @@ uint8_t* DLCDecompressEx(uint8_t* lpInData, uint32_t dwInSize, uint32_t Uncompre
 {
     if (!pImageInfo)
         return nullptr;
-    // A record whose size the stream cannot hold can never match it.
-    if (!pImageInfo->dwWidth || !pImageInfo->dwHeight || pImageInfo->dwWidth > 0xFFFF ||
-        pImageInfo->dwHeight > 0xFFFF)
-        return nullptr;
     return DLCDecompressInternal(lpInData, dwInSize, UncompressedBitsSize, bShowLossless, bShowLossy,
                                  int(pImageInfo->dwWidth), int(pImageInfo->dwHeight));
 }

@@ -213,6 +213,12 @@ TEST_F(DlcStream, HeaderCases)
     EXPECT_FALSE(Out(DLCDecompressEx(stored.data(), 31, 8, 1, 1, &info)));
     info.dwHeight = 1;
     EXPECT_TRUE(Out(DLCDecompressEx(stored.data(), 31, 8, 1, 1, &info)));
+    // A record of 0 x 0 asks for no check.
+    info.dwWidth = info.dwHeight = 0;
+    EXPECT_TRUE(Out(DLCDecompressEx(stored.data(), 31, 8, 1, 1, &info)));
+    info.dwWidth = 0x10002;
+    EXPECT_FALSE(Out(DLCDecompressEx(stored.data(), 31, 8, 1, 1, &info)));
+    EXPECT_FALSE(Out(DLCDecompressEx(stored.data(), 31, 8, 1, 1, nullptr)));
     EXPECT_TRUE(Out(DLCDecompress(stored.data(), 31, 8, 1, 1, 99, 99)));
 }
 
