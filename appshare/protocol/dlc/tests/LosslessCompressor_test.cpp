@@ -125,6 +125,81 @@ TEST(LosslessCompressor, RoundTrips)
     }
 }
 
+// The decisions the coder takes, in the order the model describes them,
+// written out with the coder and the tree directly: any other order or
+// context would give other bytes.
+struct Reference {
+    CMQCoder coder;
+    CColorTreeCompressor tree{&coder};
+    CRunLengthCompressor runs{&coder};
+    TPriorityTableIndex horizontal[4], vertical;
+    std::vector<uint8_t> bytes;
+
+    explicit Reference(uint32_t colors)
+    {
+        EXPECT_EQ(coder.StartCompress(64), 1);
+        tree.Initialize();
+        tree.SetTotalColors(colors);
+        const uint8_t head[2] = {2, uint8_t(colors)};
+        EXPECT_EQ(coder.Write(head, 2), 1);
+    }
+    void Bit(TPriorityTableIndex* ctx, uint32_t bit) { EXPECT_EQ(coder.CompressOneBit(ctx, bit, 0), 1); }
+    void Color(uint32_t c) { EXPECT_EQ(tree.CompressOneColor(c), 1); }
+    std::vector<uint8_t> Finish()
+    {
+        EXPECT_EQ(coder.FinishCompress(), 1);
+        std::vector<uint8_t> out(coder.Buffer().GetDataLength());
+        std::unique_ptr<uint8_t[]> p(coder.Buffer().HandOverBuffer());
+        std::copy(p.get(), p.get() + out.size(), out.begin());
+        return out;
+    }
+};
+
+TEST(LosslessCompressor, ModelDecisionsInOrder)
+{
+    // One colour, 5 x 3: the table; line 0 the colour (every tree level now
+    // decided) and equal-to-left bits; line 1 equal-to-above and
+    // equal-to-left; line 2 equal-to-above, pixel 1 equal to pixel 0, then
+    // one run of 3 as long as the run above.
+    {
+        const uint32_t c = 0x336699;
+        Reference r(1);
+        r.Color(c);
+        r.Color(c);
+        for (int x = 1; x < 5; ++x)
+            r.Bit(&r.horizontal[3], 1);
+        r.Bit(&r.vertical, 1);
+        for (int x = 1; x < 5; ++x)
+            r.Bit(&r.horizontal[3], 1);
+        r.Bit(&r.vertical, 1);
+        r.Bit(&r.horizontal[3], 1);
+        CLineReader lines;
+        std::vector<uint32_t> flat(5, c);
+        lines.CopyOneLineImage(flat.data());
+        lines.CopyOneLineImage(flat.data());
+        uint32_t x = 2;
+        int matched = 0;
+        ASSERT_EQ(r.runs.PredictRunLength(&x, 5, &lines, 3, &matched), 1);
+        EXPECT_EQ(matched, 1);
+        EXPECT_EQ(Encode(Flat(5, 3, c)), r.Finish());
+    }
+    // Two colours on one line, A B B: pixel 1 differs from its left (context
+    // 3: positions below 0 count as pixel 0), A has no pairs yet, so B goes
+    // through the tree; pixel 2 equals its left, in context 2 (pixel 0
+    // differs from pixel 1 but equals pixel -1).
+    {
+        const uint32_t a = 0x000010, b = 0x000011;
+        Reference r(2);
+        r.Color(a);
+        r.Color(b);
+        r.Color(a);
+        r.Bit(&r.horizontal[3], 0);
+        r.Color(b);
+        r.Bit(&r.horizontal[2], 1);
+        EXPECT_EQ(Encode(Picture{3, 1, {a, b, b}}), r.Finish());
+    }
+}
+
 TEST(LosslessCompressor, ManyNeighbourPairsOutrunThePool)
 {
     // 4096 colours in a line of distinct neighbours: over 3000 pairs, so the
