@@ -132,8 +132,7 @@ struct Reference {
     CMQCoder coder;
     CColorTreeCompressor tree{&coder};
     CRunLengthCompressor runs{&coder};
-    TPriorityTableIndex horizontal[4], vertical;
-    std::vector<uint8_t> bytes;
+    TPriorityTableIndex horizontal[4], vertical, adjacent[256], above;
 
     explicit Reference(uint32_t colors)
     {
@@ -197,6 +196,33 @@ TEST(LosslessCompressor, ModelDecisionsInOrder)
         r.Color(b);
         r.Bit(&r.horizontal[2], 1);
         EXPECT_EQ(Encode(Picture{3, 1, {a, b, b}}), r.Finish());
+    }
+    // 5 x 3, lines 0 and 1 of A, line 2 A B A A A: pixel 1 through the tree
+    // (its pair is new); pixel 2 by the neighbourhood model: not its left
+    // (context 128 + 8), then the pixel above; pixel 3 equal to its left
+    // (context 128); the last pixel equal to its left (context 1).
+    {
+        const uint32_t a = 0x000010, b = 0x000011;
+        Reference r(2);
+        r.Color(a);
+        r.Color(b);
+        r.Color(a);
+        for (int line = 0; line < 2; ++line) {
+            if (line)
+                r.Bit(&r.vertical, 1);
+            for (int x = 1; x < 5; ++x)
+                r.Bit(&r.horizontal[3], 1);
+        }
+        r.Bit(&r.vertical, 1);
+        r.Bit(&r.horizontal[3], 0);
+        r.Color(b);
+        r.Bit(&r.adjacent[128 + 8], 0);
+        r.Bit(&r.above, 1);
+        r.Bit(&r.adjacent[128], 1);
+        r.Bit(&r.horizontal[1], 1);
+        Picture p = Flat(5, 3, a);
+        p.pixels[11] = b;
+        EXPECT_EQ(Encode(p), r.Finish());
     }
 }
 
