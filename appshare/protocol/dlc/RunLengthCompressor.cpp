@@ -1,0 +1,138 @@
+// Run lengths of the DLC lossless coder.
+#include "appshare/protocol/dlc/RunLengthCompressor.h"
+
+#include <array>
+
+namespace appshare {
+
+namespace {
+
+// Golomb bits: fixed LPS share 2^(-11/8), MPS 0.
+constexpr int32_t kGolombShift = -11;
+constexpr int32_t kGolombAdjust = -8;
+
+// k of every run length: the bits of its truncated binary code.
+const std::array<uint8_t, kMaxRunLength + 1>& QuickTable()
+{
+    static const std::array<uint8_t, kMaxRunLength + 1> table = [] {
+        std::array<uint8_t, kMaxRunLength + 1> t{};
+        for (uint32_t n = 0; n <= kMaxRunLength; ++n)
+            t[n] = uint8_t(CRunLengthCompressor::BitsOfRun(n));
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+uint32_t CRunLengthCompressor::BitsOfRun(uint32_t n)
+{
+    uint32_t k = 0;
+    while (n > (1u << k))
+        ++k;
+    return k;
+}
+
+CRunLengthCompressor::CRunLengthCompressor(CMQCoder* pCoder) : m_pCoder(pCoder)
+{
+    Initialize();
+}
+
+void CRunLengthCompressor::Initialize()
+{
+    for (auto& row : m_sameLengthContext)
+        for (auto& c : row)
+            c = TPriorityTableIndex();
+}
+
+uint32_t CRunLengthCompressor::RunAbove(uint32_t x, uint32_t width, const uint32_t* above)
+{
+    uint32_t c = above[x];
+    uint32_t end = width - x > kMaxRunLength ? x + kMaxRunLength : width;
+    uint32_t j = x + 1;
+    while (j < end && above[j] == c)
+        ++j;
+    return j - x;
+}
+
+int CRunLengthCompressor::PredictRunLength(uint32_t* argPWidth, uint32_t argImageWidth,
+                                           const CLineReader* argLineReader, uint32_t argIndex, int* pMatched)
+{
+    uint32_t x = *argPWidth;
+    const uint32_t* above = argLineReader->m_pPrevLineBits;
+    const uint32_t* cur = argLineReader->m_pLineBits;
+    uint32_t prevRun = RunAbove(x, argImageWidth, above);
+    uint32_t c = above[x];
+    uint32_t i = x;
+    while (i < x + prevRun && cur[i] == c)
+        ++i;
+    uint32_t curRun = i - x;
+    *argPWidth = i;
+    uint32_t k = QuickTable()[prevRun];
+    TPriorityTableIndex* ctx = &m_sameLengthContext[k][argIndex & 3];
+    *pMatched = curRun == prevRun;
+    if (*pMatched)
+        return m_pCoder->CompressOneBit(ctx, 1, 0);
+    if (!m_pCoder->CompressOneBit(ctx, 0, 0))
+        return 0;
+    if (!k)
+        return 1;
+    uint32_t n = curRun > (prevRun - 1) / 2 ? 2 * (prevRun - curRun) - 1 : 2 * curRun;
+    return GolombEncoder(k, prevRun, n);
+}
+
+int CRunLengthCompressor::DecodePredictRunLength(uint32_t* argPWidth, uint32_t argImageWidth,
+                                                 const CLineReader* argLineReader, uint32_t argIndex, int* pMatched)
+{
+    uint32_t x = *argPWidth;
+    uint32_t prevRun = RunAbove(x, argImageWidth, argLineReader->m_pPrevLineBits);
+    uint32_t k = QuickTable()[prevRun];
+    TPriorityTableIndex* ctx = &m_sameLengthContext[k][argIndex & 3];
+    uint32_t bit = 0;
+    if (!m_pCoder->DecompressOneBit(ctx, &bit, 0))
+        return 0;
+    uint32_t curRun = prevRun;
+    if (!bit) {
+        uint32_t n = 0;
+        if (k && !GolombDecoder(k, prevRun, &n))
+            return 0;
+        curRun = (n & 1) ? prevRun - (n + 1) / 2 : n / 2;
+    }
+    *pMatched = curRun == prevRun;
+    *argPWidth = x + curRun;
+    return 1;
+}
+
+int CRunLengthCompressor::GolombEncoder(uint32_t argNumofBits, uint32_t argM, uint32_t argN)
+{
+    uint32_t t = (1u << argNumofBits) - argM;
+    uint32_t bits = argNumofBits - 1, value = argN;
+    if (argN >= t) {
+        bits = argNumofBits;
+        value = argN + t;
+    }
+    for (uint32_t b = bits; b-- > 0;)
+        if (!m_pCoder->CompressOneBit2((value >> b) & 1, kGolombShift, kGolombAdjust, 0))
+            return 0;
+    return 1;
+}
+
+int CRunLengthCompressor::GolombDecoder(uint32_t argNumofBits, uint32_t argM, uint32_t* argPN)
+{
+    uint32_t t = (1u << argNumofBits) - argM;
+    uint32_t n = 0, bit = 0;
+    for (uint32_t b = 0; b + 1 < argNumofBits; ++b) {
+        if (!m_pCoder->DecompressOneBit2(&bit, kGolombShift, kGolombAdjust, 0))
+            return 0;
+        n = 2 * n + bit;
+    }
+    if (n >= t) {
+        if (!m_pCoder->DecompressOneBit2(&bit, kGolombShift, kGolombAdjust, 0))
+            return 0;
+        n = 2 * n + bit - t;
+    }
+    *argPN = n;
+    return 1;
+}
+
+}  // namespace appshare
