@@ -5,17 +5,56 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
+
+// The suites of this program run side by side as separate processes over
+// the one module beside it: each holds this lock while it adds and removes
+// the module, so that none maps a file another is rewriting.
+class ModuleFolderLock
+{
+public:
+    explicit ModuleFolderLock(const std::filesystem::path& folder)
+        : m_fd(open((folder / ".module.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600))
+    {
+        if (m_fd >= 0)
+            flock(m_fd, LOCK_EX);
+    }
+    ~ModuleFolderLock()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+
+private:
+    int m_fd;
+};
+
+// Puts the built module beside the program under a fresh name and renames
+// it into place: a file some process still maps is never rewritten.
+std::error_code PlaceModule(const std::filesystem::path& beside)
+{
+    std::error_code ec;
+    const std::filesystem::path temp = beside.string() + ".new";
+    std::filesystem::copy_file(std::filesystem::path(DOCSHARE_OUT_DIR) / "oxgzip.so", temp,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec)
+        std::filesystem::rename(temp, beside, ec);
+    return ec;
+}
 
 TEST(CCompressEngine, TriesTheLoadAgainUntilTheModuleIsThere)
 {
     const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
     const std::filesystem::path beside = folder / "oxgzip.so";
+    const ModuleFolderLock lock(folder);
     std::error_code ec;
     std::filesystem::remove(beside, ec);
 
@@ -27,8 +66,7 @@ TEST(CCompressEngine, TriesTheLoadAgainUntilTheModuleIsThere)
     EXPECT_FALSE(PDCompress::CanCompress());
     EXPECT_EQ(PDCompress::Compress(data.data(), out.data(), 4000, &dwOut), -1);
 
-    std::filesystem::copy_file(std::filesystem::path(DOCSHARE_OUT_DIR) / "oxgzip.so", beside,
-                               std::filesystem::copy_options::overwrite_existing, ec);
+    ec = PlaceModule(beside);
     ASSERT_FALSE(ec) << ec.message();
     dwOut = static_cast<DWORD>(out.size());
     EXPECT_EQ(PDCompress::Compress(data.data(), out.data(), 4000, &dwOut), 0);
@@ -46,14 +84,14 @@ TEST(ImageEngine, ReportsTheFirstMissingModule)
 {
     const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
     const std::filesystem::path beside = folder / "oxgzip.so";
+    const ModuleFolderLock lock(folder);
     std::error_code ec;
     std::filesystem::remove(beside, ec);
     EXPECT_EQ(1, InitImageEngine(nullptr));
     EXPECT_EQ(nullptr, g_ZipModule.hModule);
     EXPECT_EQ(0, DestroyImageEngine());
 
-    std::filesystem::copy_file(std::filesystem::path(DOCSHARE_OUT_DIR) / "oxgzip.so", beside,
-                               std::filesystem::copy_options::overwrite_existing, ec);
+    ec = PlaceModule(beside);
     ASSERT_FALSE(ec) << ec.message();
     EXPECT_EQ(2, InitImageEngine(nullptr));
     EXPECT_NE(nullptr, g_ZipModule.hModule);
