@@ -306,6 +306,10 @@ def main():
         "TRVTRACE_FILE": trace_file,
         "RVNPLAY_FRAMEWORK": os.path.join(args.out, "libplayerframe.so"),
     })
+    # The address sanitizer's dynamic thread-local bookkeeping goes stale
+    # across the player's module unloads and can crash the leak scan at exit.
+    asan = env.get("ASAN_OPTIONS", "")
+    env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "intercept_tls_get_addr=0"
     proc = None
     stop = threading.Event()
     try:
