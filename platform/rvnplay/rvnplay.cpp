@@ -68,6 +68,66 @@ std::string FrameworkPath()
     return dir.substr(0, dir.rfind('/') + 1) + "libplayerframe.so";
 }
 
+// True while a window of this process is on the screen.
+bool AnyWindowShown()
+{
+    GList* windows = gtk_window_list_toplevels();
+    bool shown = false;
+    for (GList* w = windows; w && !shown; w = w->next)
+        shown = GTK_WIDGET_VISIBLE(GTK_WIDGET(w->data));
+    g_list_free(windows);
+    return shown;
+}
+
+gboolean QuitWhenNoWindow(gpointer data)
+{
+    if (!AnyWindowShown())
+        g_main_loop_quit(static_cast<GMainLoop*>(data));
+    return G_SOURCE_CONTINUE;
+}
+
+// Runs the loop while a window is shown (the framework's problem dialog when
+// it could not start): the user reads why, then closes it; a signal ends the
+// wait too.
+void WaitForWindows(GMainLoop* loop, bool haveDisplay)
+{
+    if (!haveDisplay || !AnyWindowShown())
+        return;
+    guint poll = g_timeout_add(200, QuitWhenNoWindow, loop);
+    g_main_loop_run(loop);
+    g_source_remove(poll);
+}
+
+gboolean QuitLoop(gpointer data)
+{
+    g_main_loop_quit(static_cast<GMainLoop*>(data));
+    return G_SOURCE_CONTINUE;
+}
+
+// The framework library cannot be used: said on standard error and, with a
+// display, in a dialog of the same role as the framework's problem dialog.
+void ReportStartProblem(const std::string& text, bool haveDisplay)
+{
+    std::fprintf(stderr, "rvnplay: %s\n", text.c_str());
+    if (!haveDisplay)
+        return;
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GtkDialogFlags(0), GTK_MESSAGE_ERROR, GTK_BUTTONS_OK,
+                                               "The player cannot start: %s.\n\nPlease reinstall the player.",
+                                               text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), "Lumora");
+    gtk_window_set_role(GTK_WINDOW(dialog), "rvn-problem");
+    g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_hide), nullptr);
+    gtk_widget_show(dialog);
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    guint term = g_unix_signal_add(SIGTERM, QuitLoop, loop);
+    guint intr = g_unix_signal_add(SIGINT, QuitLoop, loop);
+    WaitForWindows(loop, haveDisplay);
+    g_source_remove(term);
+    g_source_remove(intr);
+    g_main_loop_unref(loop);
+    gtk_widget_destroy(dialog);
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: rvnplay FILE | rvnplay --params FILE\n");
@@ -101,13 +161,14 @@ int main(int argc, char** argv)
         items.resize(kLaunchItems);
     }
 
-    if (!gtk_init_check(&argc, &argv))
+    const bool haveDisplay = gtk_init_check(&argc, &argv);
+    if (!haveDisplay)
         std::fprintf(stderr, "rvnplay: no display, running without windows\n");
 
     std::string library = FrameworkPath();
     void* lib = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
-        std::fprintf(stderr, "rvnplay: cannot load %s: %s\n", library.c_str(), dlerror());
+        ReportStartProblem("cannot load " + library + ": " + dlerror(), haveDisplay);
         return 1;
     }
     auto newInstance = reinterpret_cast<RVNPfwNewInstanceProc>(dlsym(lib, "RVNNewInstance"));
@@ -115,8 +176,8 @@ int main(int argc, char** argv)
     auto setParams = reinterpret_cast<RVN2SetControlParamsProc>(dlsym(lib, "RVN2_SetControlParams"));
     auto setParams2 = reinterpret_cast<RVN2SetControlParams2Proc>(dlsym(lib, "RVN2_SetControlParams2"));
     if (!newInstance || !deleteInstance || !setParams || !setParams2) {
-        std::fprintf(stderr, "rvnplay: %s lacks the framework's entry points\n", library.c_str());
         dlclose(lib);
+        ReportStartProblem(library + " lacks the framework's entry points", haveDisplay);
         return 1;
     }
 
@@ -130,6 +191,8 @@ int main(int argc, char** argv)
     if (!handle || host.exitNoticed) {
         std::fprintf(stderr, "rvnplay: the player could not start\n");
         status = 1;
+        // The framework's dialog says why; it stays until it is closed.
+        WaitForWindows(host.loop, haveDisplay);
     } else {
         if (params) {
             const char* p[kLaunchItems];

@@ -15,6 +15,7 @@
 #include "player/framework/gtkrvntoolbar.h"
 #include "player/framework/gtkstreamstate.h"
 #include "player/framework/mainframe.h"
+#include "player/framework/pfw_pse_ctl.h"
 #include "player/framework/rvn_addition_params.h"
 #include "player/framework/rvn_pfw_command.h"
 #include "player/framework/rvn_unix_res.h"
@@ -245,7 +246,9 @@ void CRVNMainFrame::ReportProblem(const TRVString& text)
         fprintf(stderr, "%s\n", text.c_str());
         return;
     }
-    if (!m_wMainWindow)
+    // Before the main window (the engine could not be loaded, say) the
+    // dialog stands alone, on a display the host opened.
+    if (!m_wMainWindow && !gdk_display_get_default())
         return;
     // One dialog says everything the player knows is wrong; a later problem
     // joins what it shows.
@@ -257,7 +260,8 @@ void CRVNMainFrame::ReportProblem(const TRVString& text)
         gtk_window_present(GTK_WINDOW(m_wErrorDialog));
         return;
     }
-    m_wErrorDialog = gtk_message_dialog_new(GTK_WINDOW(m_wMainWindow), GTK_DIALOG_DESTROY_WITH_PARENT,
+    m_wErrorDialog = gtk_message_dialog_new(m_wMainWindow ? GTK_WINDOW(m_wMainWindow) : nullptr,
+                                            m_wMainWindow ? GTK_DIALOG_DESTROY_WITH_PARENT : GtkDialogFlags(0),
                                             GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", all.c_str());
     gtk_window_set_title(GTK_WINDOW(m_wErrorDialog), LoadString(700));
     gtk_window_set_role(GTK_WINDOW(m_wErrorDialog), kProblemDialogRole);
@@ -300,7 +304,10 @@ TRVString CRVNMainFrame::ErrorMessage(uint32_t dwErrID) const
     }
     const tagRVNPSESessionInfo* info = m_pSInfo2 ? &m_pSInfo2->GetSessionInfo() : nullptr;
     TRVString text;
-    if (cause && info && m_pSInfo2->IsLocal() && info->pszAddr)
+    if ((dwErrID == RVN_ERROR_CODE_LOADPSE || dwErrID == RVN_ERROR_CODE_INITPSE) && !RVNPseLoadError().empty())
+        text.Printf("The playback engine %s cannot be loaded: %s.\n\n%s", RVN_PSE_LIBRARY, RVNPseLoadError().c_str(),
+                    ErrorText(dwErrID).c_str());
+    else if (cause && info && m_pSInfo2->IsLocal() && info->pszAddr)
         text.Printf("The recording file \"%s\" cannot be opened: %s.\n\n%s", info->pszAddr, cause,
                     ErrorText(dwErrID).c_str());
     else

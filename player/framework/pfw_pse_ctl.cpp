@@ -6,6 +6,21 @@
 #include "player/framework/rvn_pfw_command.h"
 #include "player/framework/rvnpfwlog.h"
 
+namespace {
+
+std::string& PseLoadError()
+{
+    static std::string s_error;
+    return s_error;
+}
+
+}  // namespace
+
+const std::string& RVNPseLoadError()
+{
+    return PseLoadError();
+}
+
 CRVNPfwPseCtl::CRVNPfwPseCtl(CRVNPfwMgr* pPfwMgr) : m_pPfwMgr(pPfwMgr) {}
 
 CRVNPfwPseCtl::~CRVNPfwPseCtl()
@@ -19,12 +34,16 @@ uint32_t CRVNPfwPseCtl::Initialize()
     if (!InsertPSE()) {
         RVNLog("RVN_PFW", 2, "RVN_PFW: PFW MODULE ERROR: Load rvnpse.dll fail\n");
         RVNPFWLOG("CRVNPfwPseCtl::Initialize, cannot load %s", RVN_PSE_LIBRARY);
+        PseLoadError() = m_container.GetInsertError();
         error = RVN_ERROR_CODE_LOADPSE;
     } else if (!InitPSEHandle()) {
         RVNLog("RVN_PFW", 2, "RVN_PFW: PFW MODULE ERROR: Init rvnpse.dll Fail\n");
         RVNPFWLOG("CRVNPfwPseCtl::Initialize, cannot bind %s", RVN_PSE_LIBRARY);
+        PseLoadError() = "does not offer the engine's entry points";
         error = RVN_ERROR_CODE_INITPSE;
     }
+    if (!error)
+        PseLoadError().clear();
     if (error && m_pPfwMgr)
         m_pPfwMgr->SetErrorCode(error);
     return error;

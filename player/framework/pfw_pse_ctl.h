@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "player/framework/rvn_cnt.h"
 #include "player/framework/rvn_pfw_interface.h"
@@ -11,6 +12,10 @@ class CRVNPfwMgr;
 class CRVNPfwPlayCtl;
 
 constexpr char RVN_PSE_LIBRARY[] = "rvnpse.so";
+
+// Why the engine last failed to load or bind, for the user's dialog; empty
+// while it has not failed.
+const std::string& RVNPseLoadError();
 
 class CRVNPfwPseCtl : public IRVNPlayPSESink {
 public:

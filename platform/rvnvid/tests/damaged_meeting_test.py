@@ -17,6 +17,7 @@ import argparse
 import concurrent.futures
 import os
 import random
+import re
 import shutil
 import signal
 import struct
@@ -84,10 +85,11 @@ class Case:
     locked); says: words of the dialog's text; plays: what must play
     ("voice", "video"), or "closes" when nothing can."""
 
-    def __init__(self, name, says, plays, damage=None, without=None, path=None, locked=False, voice_wait=20):
+    def __init__(self, name, says, plays, damage=None, without=None, path=None, locked=False, voice_wait=20,
+                 window=True):
         self.name, self.says, self.plays = name, says, plays
         self.damage, self.without, self.path, self.locked = damage, without, path, locked
-        self.voice_wait = voice_wait
+        self.voice_wait, self.window = voice_wait, window
 
 
 CASES = [
@@ -103,6 +105,11 @@ CASES = [
     Case("no session reader", ["librvnsess.so", "cannot be loaded"], [], without="librvnsess.so"),
     Case("no audio module", ["librvnaud.so", "cannot be loaded"], ["video"], without="librvnaud.so"),
     Case("no video module", ["librvnvid.so", "cannot be loaded"], ["voice"], without="librvnvid.so"),
+    # Without the engine or the framework nothing can play: the dialog comes
+    # alone, before any player window, and stays until it is closed.
+    Case("no playback engine", ["rvnpse.so", "cannot be loaded"], [], without="rvnpse.so", window=False),
+    Case("no player framework", ["libplayerframe.so", "cannot load"], [], without="libplayerframe.so",
+         window=False),
     Case("a missing file", ["does not exist"], ["closes"], path="gone/meeting.svk"),
     Case("an unreadable folder", ["permission", "was denied"], ["closes"], path="locked/meeting.svk", locked=True),
 ]
@@ -196,10 +203,11 @@ def run_case(case, args, meeting):
     try:
         # Counted from the main window: a sanitizer build on a loaded machine
         # takes seconds to come up at all.
-        shown = wait_for(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Lumora"],
-                                                env=env, stdout=subprocess.PIPE,
-                                                stderr=subprocess.DEVNULL).stdout.strip(), 30)
-        check(shown, "%s: the player's window comes up" % what)
+        if case.window:
+            shown = wait_for(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Lumora"],
+                                                    env=env, stdout=subprocess.PIPE,
+                                                    stderr=subprocess.DEVNULL).stdout.strip(), 30)
+            check(shown, "%s: the player's window comes up" % what)
         started = time.time()
         dialog = wait_for(lambda: problem_dialog(env) or (proc.poll() is not None and "gone"), DIALOG_WITHIN + 5)
         print("%s: the problem dialog %.1f s after the window" % (what, time.time() - started))
@@ -221,8 +229,14 @@ def run_case(case, args, meeting):
             proc.wait(timeout=60)
         except subprocess.TimeoutExpired:
             check(False, "%s: the player leaves at SIGTERM" % what)
-        texts = read_trace(args.trace_reader, home)
+        texts = read_trace(args.trace_reader, home) if os.path.isdir(os.path.join(home, "logs")) else []
         shown = [t for t in texts if t.startswith("CRVNMainFrame::ReportProblem, ")]
+        if not case.window:
+            # Without the framework the host program's own dialog says it,
+            # as its standard error does.
+            log.flush()
+            with open(os.path.join(tmp, "rvnplay.out"), errors="replace") as f:
+                shown += [l for l in f if l.startswith("rvnplay: ")]
         check(any(all(word in t for word in case.says) for t in shown),
               "%s: the dialog names the cause %r (%r)" % (what, case.says, shown))
         if "closes" in case.plays:
@@ -262,7 +276,9 @@ def main():
     # A few players side by side: each case waits on its player far more
     # than it computes.
     with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
-        for future in [pool.submit(run_case, c, args, meeting) for c in CASES]:
+        # RVN_DAMAGE_CASES picks cases by name (a regular expression).
+        picked = [c for c in CASES if re.search(os.environ.get("RVN_DAMAGE_CASES", ""), c.name)]
+        for future in [pool.submit(run_case, c, args, meeting) for c in picked]:
             future.result()
     if FAILURES:
         print("%d failures" % len(FAILURES), file=sys.stderr)

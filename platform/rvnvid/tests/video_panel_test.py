@@ -198,12 +198,13 @@ def second_play_through(xenv, main_win, toc, panel, refs, play_raw, keeping_empt
     subprocess.run(["xdotool", "mousemove", "--window", main_win, str(125 + int(558 * 0.93)), "413", "click", "1"],
                    env=xenv)
     check(wait_for(lambda: panel_commands(trace_file, 4) > stops, 30), "the recording plays to its end and stops")
-    # Stopped: the file plugin gets no sample above -60 dBFS (|s| > 32).
+    # Stopped: the file plugin gets no sample above -60 dBFS (|s| > 32) for
+    # 30 s.
     keeping_empty.set()
     if os.path.exists(play_raw):
         os.truncate(play_raw, 0)
     peak = 0
-    end = time.time() + 10
+    end = time.time() + 30
     while time.time() < end:
         time.sleep(0.5)
         if os.path.exists(play_raw):
