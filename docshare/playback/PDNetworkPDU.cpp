@@ -234,8 +234,20 @@ int CPDNetworkPDU::ReadBody(CPDArchive& arBody, int32_t nCanRead)
     CPDFieldReader reader(arBody, nCanRead);
     Exchange(reader, false);
     m_nBodyRead = reader.Consumed();
-    m_nBodySkipped = reader.SkipRest();
-    return reader.Result();
+    reader.SkipRest();
+    m_nReadResult = reader.Result();
+    return m_nReadResult;
+}
+
+int CPDNetworkPDU::ReadBodyThroughClass(CPDArchive& arBody, int32_t nCanRead)
+{
+    m_nBodyRead = 0;
+    m_nReadResult = PD_PDU_OK;
+    const bool bRead = Do_Read(arBody, nCanRead);
+    m_nBodySkipped = nCanRead > 0 && uint32_t(nCanRead) > m_nBodyRead ? uint32_t(nCanRead) - m_nBodyRead : 0;
+    if (bRead)
+        return PD_PDU_OK;
+    return m_nReadResult != PD_PDU_OK ? m_nReadResult : PD_PDU_BAD_BODY;
 }
 
 bool CPDNetworkPDU::Do_Read_Early(CPDArchive& arFile)
@@ -353,7 +365,7 @@ int CPDNetworkPDU::ReadFromArchive(CPDArchive& arFile)
         (m_struPDNetworkPDU.EncryptionFlag & PD_PDU_BODY_ENCIPHERED)) {
         nResult = DecryptPduDataFromArchive(body, nCanRead) ? PD_PDU_OK : PD_PDU_NOT_DECIPHERED;
     } else {
-        nResult = ReadBody(body, nCanRead);
+        nResult = ReadBodyThroughClass(body, nCanRead);
     }
     arFile.Seek(PDSEEK_BEGIN, nBodyAt + nCanRead);
     return nResult;
@@ -441,7 +453,7 @@ bool CPDNetworkPDU::DecryptPduDataFromArchive(CPDArchive& arFile, int32_t nEncry
         return false;
     }
     CPDMemArchive plain(pOut, nOut, 0);
-    const int nResult = ReadBody(plain, int32_t(nOut));
+    const int nResult = ReadBodyThroughClass(plain, int32_t(nOut));
     CPDCrypto::FreeData(pOut);
     return nResult == PD_PDU_OK;
 }

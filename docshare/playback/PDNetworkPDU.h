@@ -176,6 +176,8 @@ public:
 protected:
     // Reads the current-form body from an archive holding exactly its bytes.
     int ReadBody(CPDArchive& arBody, int32_t nCanRead);
+    // Do_Read of the class, with its result and the bytes it passed over.
+    int ReadBodyThroughClass(CPDArchive& arBody, int32_t nCanRead);
 
 private:
     int ReadHeader(CPDArchive& arFile, int32_t& nCanRead);
@@ -183,6 +185,7 @@ private:
     uint32_t m_nBodyRead = 0;
     uint32_t m_nBodySkipped = 0;
     uint32_t m_nBodyLength = 0;
+    int m_nReadResult = PD_PDU_OK;
 };
 
 // The IO that reads a body: nCanRead < 0 reads the early form (no groups,
