@@ -69,10 +69,15 @@ void InitCryptoEngine()
 
 void* LoadCryptoEngine()
 {
+    return LoadCryptoEngineFrom(kCryptoModule);
+}
+
+void* LoadCryptoEngineFrom(const char* lpszModule)
+{
     if (g_CryptoEngine.hModule)
         FreeCryptoEngine();
     InitCryptoEngine();
-    void* h = dlopen(kCryptoModule, RTLD_LAZY);
+    void* h = lpszModule ? dlopen(lpszModule, RTLD_LAZY) : nullptr;
     if (!h) {
         g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, "LoadCryptoEngine, crypto module not found");
         return nullptr;

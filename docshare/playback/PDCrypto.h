@@ -46,6 +46,8 @@ void InitCryptoEngine();
 // beside the module) with its three entries; null, with the record clear,
 // when the module or any entry is missing.
 void* LoadCryptoEngine();
+// The same with another module file (a path or a bare name).
+void* LoadCryptoEngineFrom(const char* lpszModule);
 // Closes the module and clears the record.
 void FreeCryptoEngine();
 // The module's entries, guarded: PD_CRYPTO_NO_MODULE without touching the
