@@ -311,8 +311,11 @@ json Describe(const tagPDPduFrame& frame)
     return j;
 }
 
-int Decode(const std::vector<uint8_t>& bytes, json& out, size_t& nWhole)
+// The PDUs read whole; with pOut also their descriptions.
+int Decode(const std::vector<uint8_t>& bytes, json* pOut, size_t& nWhole)
 {
+    json dummy;
+    json& out = pOut ? *pOut : dummy;
     out = json::array();
     nWhole = 0;
     int nStatus = 0;
@@ -320,8 +323,16 @@ int Decode(const std::vector<uint8_t>& bytes, json& out, size_t& nWhole)
     tagPDPduFrame frame;
     while (frames.Next(frame)) {
         if (!frame.pPdu) {
-            out.push_back({{"result", ResultName(frame.nResult)}});
+            if (pOut)
+                out.push_back({{"result", ResultName(frame.nResult)}});
             nStatus = 1;
+            continue;
+        }
+        if (!pOut) {
+            if (frame.nResult == PD_PDU_OK)
+                ++nWhole;
+            else
+                nStatus = 1;
             continue;
         }
         json j = Describe(frame);
@@ -431,7 +442,7 @@ int Run(int argc, char** argv)
         }
         json out;
         size_t nWhole = 0;
-        const int nStatus = Decode(bytes, out, nWhole);
+        const int nStatus = Decode(bytes, mode == "count" ? nullptr : &out, nWhole);
         if (mode == "count")
             std::cout << nWhole << "\n";
         else
