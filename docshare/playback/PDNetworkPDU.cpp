@@ -363,7 +363,8 @@ int CPDNetworkPDU::ReadFromArchive(CPDArchive& arFile)
     CPDMemArchive body(pBody, DWORD(nCanRead), 0);
     if (m_struPDNetworkPDU.ProtocolVersion >= PD_PDU_FIRST_FLAG_VERSION &&
         (m_struPDNetworkPDU.EncryptionFlag & PD_PDU_BODY_ENCIPHERED)) {
-        nResult = DecryptPduDataFromArchive(body, nCanRead) ? PD_PDU_OK : PD_PDU_NOT_DECIPHERED;
+        m_nReadResult = PD_PDU_NOT_DECIPHERED;
+        nResult = DecryptPduDataFromArchive(body, nCanRead) ? PD_PDU_OK : m_nReadResult;
     } else {
         nResult = ReadBodyThroughClass(body, nCanRead);
     }
@@ -455,5 +456,7 @@ bool CPDNetworkPDU::DecryptPduDataFromArchive(CPDArchive& arFile, int32_t nEncry
     CPDMemArchive plain(pOut, nOut, 0);
     const int nResult = ReadBodyThroughClass(plain, int32_t(nOut));
     CPDCrypto::FreeData(pOut);
+    // A deciphered body that does not read says why.
+    m_nReadResult = nResult;
     return nResult == PD_PDU_OK;
 }

@@ -5,6 +5,8 @@
 #include "docshare/anim/PDAnimContext.h"
 #include "docshare/model/PDArray.h"
 #include "docshare/model/PDDataBlock.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDWbPageHeader.h"
 #include "docshare/playback/PDNetworkPDU.h"
 #include "docshare/viewer/DvPageContext.h"
 
@@ -303,20 +305,7 @@ public:
     uint16_t m_nRVNRecordFlag = 0;
 };
 
-struct tagSoundEffect {
-    uint8_t SoundEffectType;
-    uint32_t Sound;
-};
-
-struct tagPDTransition {
-    uint8_t AdvanceMode;
-    uint32_t AdvanceTime;
-    uint8_t TransitionSpeed;
-    uint16_t EntryEffect;
-    uint8_t LoopSoundUntilNext;
-    tagSoundEffect SoundEffect;
-};
-
+// The transition record is the page header's (tagPDTransition).
 struct tagPDPageTransitionPDU {
     uint32_t PageID;
     uint32_t DocumentID;
@@ -335,15 +324,7 @@ public:
     tagPDPageTransitionPDU m_struPDPageTransitionPDU = {};
 };
 
-struct tagPDAnimationEventPDU {
-    uint8_t Action;
-    uint32_t PageID;
-    uint32_t DocumentID;
-    uint32_t ShapeGroupID;
-    uint32_t Param;
-    uint32_t Param1;
-};
-
+// The record is the document's (tagPDAnimationEventPDU), which its notices carry.
 class CPDAnimationEventPDU : public CPDNetworkPDU {
 public:
     CPDAnimationEventPDU() { SetPDUType(PD_PDU_TYPE_ANIMATIONEVENT); }
