@@ -218,6 +218,30 @@ TEST(PDNetworkPDU, BodyLengthsOfTheFamily)
     std::unique_ptr<CPDNetworkPDU> infoBack = Read(withBlock);
     EXPECT_EQ(static_cast<CPDRvnInfo*>(infoBack.get())->GetDataBlock().GetSize(), 100u);
 
+    // An animation event of protocol version 1 has no Param1 in the early
+    // form; one of version 2 has.
+    CPDAnimationEventPDU anim(tagPDAnimationEventPDU{130, 1, 2, 3, 4, 5});
+    anim.SetProtocolVersion(1);
+    EXPECT_EQ(Write(anim, PD_POLICY_EARLY).size(), 7u + 17);
+    anim.SetProtocolVersion(2);
+    EXPECT_EQ(Write(anim, PD_POLICY_EARLY).size(), 7u + 21);
+
+    // Course material shares type 2; its strings go as UTF-16LE with their
+    // byte counts, and its readers read nothing.
+    CPDCourseMaterialPdu course;
+    course.SetDocID(0x50001);
+    course.SetFileName(u"a.ppt");
+    const Bytes material = Write(course);
+    ASSERT_EQ(material.size(), 16u + 4 + 4 + 4 + 10 + 4);
+    EXPECT_EQ(U32At(material, 24), 10u);
+    EXPECT_EQ(material[28], 'a');
+    EXPECT_EQ(material[29], 0);
+    CPDCourseMaterialPdu courseBack;
+    CPDMemArchive courseAr(const_cast<uint8_t*>(material.data()), DWORD(material.size()), 0);
+    EXPECT_EQ(courseBack.ReadFromArchive(courseAr), PD_PDU_OK);
+    EXPECT_EQ(courseBack.GetDocID(), 0u);
+    EXPECT_EQ(courseAr.Tell(), int32_t(material.size()));
+
     // A begin-import PDU read from the archive keeps document id 0.
     CPDBeginImportFilePdu import;
     import.SetFilename(u"deck.ppt");
