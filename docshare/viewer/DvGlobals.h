@@ -62,5 +62,10 @@ void DeleteFile(const wchar_t* wchFileName);
 BOOL FileExists(const wchar_t* lpszPath);
 // The first u32 of the file (its signature); 0 when it cannot be read.
 uint32_t GetFileInfo(const char* lpszFileName);
+// Paints the banner for media playback cannot show, centred on (x, y) of the
+// context's output (shifted by its viewport origin); the bitmap in *hBmp
+// (0 at first, the caller's to free) keeps the banner between calls.
+// Nothing when no bitmap can be made.
+void PlayMediaNoSupport(HDC hDC, int x, int y, HBITMAP* hBmp);
 // The module's directory with a trailing "/": 0, or -1 for no buffer.
 int DvGetDllModulePath(char* Path, int PathSize);
