@@ -134,13 +134,20 @@ void CPDFieldReader::AnimContext(const char*, std::unique_ptr<CPDAnimContext>& p
     if (m_nResult != PD_PDU_OK)
         return;
     std::unique_ptr<CPDAnimContext> pRead(new (std::nothrow) CPDAnimContext);
-    if (!pRead) {
+    const uint32_t nLeft = Left();
+    std::unique_ptr<uint8_t[]> body(new (std::nothrow) uint8_t[nLeft ? nLeft : 1]);
+    if (!pRead || !body) {
         Fail(PD_PDU_NO_MEMORY);
         return;
     }
-    // The context's own reader checks its counts against the archive, which
-    // here holds the body alone.
-    if (Left() < m_ar.Remaining() || !pRead->SerializeFromArchive(m_ar)) {
+    // The context's own reader checks its counts against its archive, which
+    // holds what is left of the body and nothing beyond.
+    const int32_t nAt = m_ar.Tell();
+    m_ar.Read(body.get(), nLeft);
+    CPDMemArchive ar(body.get(), nLeft, 0);
+    const bool bRead = pRead->SerializeFromArchive(ar);
+    m_ar.Seek(PDSEEK_BEGIN, nAt + (bRead ? ar.Tell() : int32_t(nLeft)));
+    if (!bRead) {
         Fail(PD_PDU_BAD_BODY);
         return;
     }
@@ -391,9 +398,10 @@ bool CPDNetworkPDU::SerializeToArchive(CPDArchive& arFile, CPDDoc* pDoc, uint8_t
     // An enciphered body is made before anything is written: a body the
     // cipher refuses is never sent in the clear, and no part of the PDU is
     // left behind.
-    CPDMemArchive cipher;
+    std::unique_ptr<CPDMemArchive> pCipher;
     if (h.EncryptionFlag & PD_PDU_BODY_ENCIPHERED) {
-        if (!EncryptPduDataToArchive(cipher)) {
+        pCipher.reset(new (std::nothrow) CPDMemArchive);
+        if (!pCipher || !EncryptPduDataToArchive(*pCipher)) {
             TracePdu("SerializeToArchive, body not enciphered, PDU dropped", *this);
             return false;
         }
@@ -401,8 +409,8 @@ bool CPDNetworkPDU::SerializeToArchive(CPDArchive& arFile, CPDDoc* pDoc, uint8_t
     const int32_t nStart = arFile.Tell();
     const uint8_t nHeader = SeekPDUHeader(arFile);
     if (h.EncryptionFlag & PD_PDU_BODY_ENCIPHERED) {
-        if (cipher.GetArchiveSize())
-            arFile.Write(cipher.GetBuffer(), cipher.GetArchiveSize());
+        if (pCipher->GetArchiveSize())
+            arFile.Write(pCipher->GetBuffer(), pCipher->GetArchiveSize());
     } else {
         Do_Write(arFile);
     }

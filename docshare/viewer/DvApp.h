@@ -7,6 +7,7 @@
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/viewer/PDView.h"
 
 #include <X11/Xlib.h>
 
@@ -70,9 +71,12 @@ struct tagNS_LAYOUTPAGE {
     int32_t nFitMode;
 };
 
-class CDvApp {
+// The viewer application is the frame of its views: a command goes to the
+// active view first, then to the application's own handler.
+class CDvApp : public CPDFrame {
 public:
-    virtual ~CDvApp() = default;
+    CDvApp() { SetApp(this); }
+    ~CDvApp() override = default;
 
     CPDDocument* GetActiveDoc() const { return m_pActiveDoc; }
     CDvWbView* GetWbView() const { return m_pWbView; }
@@ -81,10 +85,9 @@ public:
     virtual bool IsInfoDoc(CPDDoc* pDoc) { return pDoc != nullptr && pDoc == m_pInfoDoc; }
     // The slide sorter is never shown in this module.
     virtual bool IsSlideSort() { return false; }
-    // The command entry the documents use (page layout, fit mode, page data
-    // arrived, application type); the viewer handles them, the base takes
-    // none.
-    virtual bool OnCommand(int /*nCmd*/, LPARAM /*lParam*/) { return false; }
+    // Documents send their commands (page layout, fit mode, page data
+    // arrived, application type) through the frame's OnCommand; the base
+    // application handles none.
     virtual void SetFit(int nFit) { m_nFit = nFit; }
 
     // Graphic contexts and snapshots of the whiteboard view; 0 (and
