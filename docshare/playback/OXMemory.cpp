@@ -96,8 +96,10 @@ bool Grow()
     return true;
 }
 
-int Transfer(const char* lpszName, OXMemHandle mem_handle, DWORD dwOffset, void* lpHeader, DWORD* dwLength,
-             bool bRead)
+// The frame of every call on a handle: the table must exist and the handle
+// name an entry in use; f runs on it with the table locked.
+template <typename F>
+int WithItem(const char* lpszName, OXMemHandle mem_handle, F f)
 {
     if (!IsInitialized()) {
         Trace("::%s, not init yet.", lpszName);
@@ -107,19 +109,27 @@ int Transfer(const char* lpszName, OXMemHandle mem_handle, DWORD dwOffset, void*
     MemFileItem* p = GetFileItem(mem_handle);
     if (!p)
         return OXMEM_UNKNOWN_HANDLE;
-    const DWORD nLength = dwLength ? *dwLength : 0;
-    if (!dwLength || uint64_t(dwOffset) + nLength > p->size || (nLength && !lpHeader)) {
-        Trace("::%s, length incorrect; handle=%u, dwOffset=%u, dwLength=%u, size=%u", lpszName, unsigned(mem_handle),
-              unsigned(dwOffset), unsigned(nLength), unsigned(p->size));
-        return OXMEM_OUT_OF_RANGE;
-    }
-    if (nLength) {
-        if (bRead)
-            std::memcpy(lpHeader, p->buf + dwOffset, nLength);
-        else
-            std::memcpy(p->buf + dwOffset, lpHeader, nLength);
-    }
-    return OXMEM_OK;
+    return f(*p);
+}
+
+int Transfer(const char* lpszName, OXMemHandle mem_handle, DWORD dwOffset, void* lpHeader, DWORD* dwLength,
+             bool bRead)
+{
+    return WithItem(lpszName, mem_handle, [&](MemFileItem& item) {
+        const DWORD nLength = dwLength ? *dwLength : 0;
+        if (!dwLength || uint64_t(dwOffset) + nLength > item.size || (nLength && !lpHeader)) {
+            Trace("::%s, length incorrect; handle=%u, dwOffset=%u, dwLength=%u, size=%u", lpszName,
+                  unsigned(mem_handle), unsigned(dwOffset), unsigned(nLength), unsigned(item.size));
+            return OXMEM_OUT_OF_RANGE;
+        }
+        if (nLength) {
+            if (bRead)
+                std::memcpy(lpHeader, item.buf + dwOffset, nLength);
+            else
+                std::memcpy(item.buf + dwOffset, lpHeader, nLength);
+        }
+        return OXMEM_OK;
+    });
 }
 
 }  // namespace
@@ -155,50 +165,32 @@ int OXMemoryAlloc(DWORD dwSize, OXMemHandle* mem_handle)
 
 int OXMemoryAddRef(OXMemHandle mem_handle)
 {
-    if (!IsInitialized()) {
-        Trace("::OXMemoryAddRef, not init yet.");
-        return OXMEM_NOT_INITIALISED;
-    }
-    std::lock_guard<std::mutex> lock(g_hMutex);
-    MemFileItem* p = GetFileItem(mem_handle);
-    if (!p)
-        return OXMEM_UNKNOWN_HANDLE;
-    ++p->ref;
-    return OXMEM_OK;
+    return WithItem("OXMemoryAddRef", mem_handle, [](MemFileItem& item) {
+        ++item.ref;
+        return OXMEM_OK;
+    });
 }
 
 int OXMemoryRelease(OXMemHandle mem_handle)
 {
-    if (!IsInitialized()) {
-        Trace("::OXMemoryRelease, not init yet.");
-        return OXMEM_NOT_INITIALISED;
-    }
-    std::lock_guard<std::mutex> lock(g_hMutex);
-    MemFileItem* p = GetFileItem(mem_handle);
-    if (!p)
-        return OXMEM_UNKNOWN_HANDLE;
-    if (--p->ref == 0) {
-        std::free(p->buf);
-        p->buf = nullptr;
-        p->size = 0;
-        PushFree(p->handle);
-    }
-    return OXMEM_OK;
+    return WithItem("OXMemoryRelease", mem_handle, [](MemFileItem& item) {
+        if (--item.ref == 0) {
+            std::free(item.buf);
+            item.buf = nullptr;
+            item.size = 0;
+            PushFree(item.handle);
+        }
+        return OXMEM_OK;
+    });
 }
 
 int OXMemoryGetSize(OXMemHandle mem_handle, DWORD* dwSize)
 {
-    if (!IsInitialized()) {
-        Trace("::OXMemoryGetSize, not init yet.");
-        return OXMEM_NOT_INITIALISED;
-    }
-    std::lock_guard<std::mutex> lock(g_hMutex);
-    MemFileItem* p = GetFileItem(mem_handle);
-    if (!p)
-        return OXMEM_UNKNOWN_HANDLE;
-    if (dwSize)
-        *dwSize = p->size;
-    return OXMEM_OK;
+    return WithItem("OXMemoryGetSize", mem_handle, [dwSize](MemFileItem& item) {
+        if (dwSize)
+            *dwSize = item.size;
+        return OXMEM_OK;
+    });
 }
 
 int OXMemoryRead(OXMemHandle mem_handle, DWORD dwOffset, void* lpHeader, DWORD* dwLength)
