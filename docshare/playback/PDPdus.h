@@ -573,6 +573,12 @@ public:
     uint32_t GetDocID(int nIndex) const;
     void SetPDPreDownloadInfoPDUStru(const tagPDPreDownloadInfoPDU& s) { m_struPDPreDownloadInfoPDU = s; }
     const tagPDPreDownloadInfoPDU& GetPDPreDownloadInfoPDUStru() const { return m_struPDPreDownloadInfoPDU; }
+    PD_PDU_FIELD(uint16_t, Method, m_struPDPreDownloadInfoPDU.Method)
+    PD_PDU_FIELD(int16_t, DocCount, m_struPDPreDownloadInfoPDU.DocCount)
+    PD_PDU_FIELD(uint32_t, Param1, m_struPDPreDownloadInfoPDU.Param1)
+    PD_PDU_FIELD(uint32_t, Param2, m_struPDPreDownloadInfoPDU.Param2)
+    PD_PDU_FIELD(uint32_t, Param3, m_struPDPreDownloadInfoPDU.Param3)
+    PD_PDU_FIELD(uint32_t, Param4, m_struPDPreDownloadInfoPDU.Param4)
     tagPDPreDownloadInfoPDU m_struPDPreDownloadInfoPDU = {};
     CPDPduBuffer m_pDocID;
 };
@@ -599,6 +605,16 @@ public:
     bool SetDocDate(const uint8_t* p);
     void SetPDPreDownloadDocPDUStru(const tagPDPreDownloadDocPDU& s) { m_struPDPreDownloadDocPDU = s; }
     const tagPDPreDownloadDocPDU& GetPDPreDownloadDocPDUStru() const { return m_struPDPreDownloadDocPDU; }
+    PD_PDU_FIELD(uint16_t, Method, m_struPDPreDownloadDocPDU.Method)
+    PD_PDU_FIELD(uint32_t, DocID, m_struPDPreDownloadDocPDU.DocID)
+    PD_PDU_FIELD(uint32_t, SenderID, m_struPDPreDownloadDocPDU.SenderID)
+    PD_PDU_FIELD(uint32_t, DocSize, m_struPDPreDownloadDocPDU.DocSize)
+    PD_PDU_FIELD(int16_t, DocTitleLen, m_struPDPreDownloadDocPDU.DocTitleLen)
+    PD_PDU_FIELD(int16_t, DocDateLen, m_struPDPreDownloadDocPDU.DocDateLen)
+    PD_PDU_FIELD(uint32_t, Param1, m_struPDPreDownloadDocPDU.Param1)
+    PD_PDU_FIELD(uint32_t, Param2, m_struPDPreDownloadDocPDU.Param2)
+    PD_PDU_FIELD(uint32_t, Param3, m_struPDPreDownloadDocPDU.Param3)
+    PD_PDU_FIELD(uint32_t, Param4, m_struPDPreDownloadDocPDU.Param4)
     tagPDPreDownloadDocPDU m_struPDPreDownloadDocPDU = {};
     CPDPduBuffer m_pDocTitle;
     CPDPduBuffer m_pDocDate;
@@ -684,6 +700,13 @@ public:
     const CPDPduBuffer& GetBuffer() const { return m_pBuffer; }
     void SetPDGeneralPDUStru(const tagPDGeneralPDU& s) { m_struPDGeneralPDU = s; }
     const tagPDGeneralPDU& GetPDGeneralPDUStru() const { return m_struPDGeneralPDU; }
+    PD_PDU_FIELD(uint16_t, Method, m_struPDGeneralPDU.Method)
+    PD_PDU_FIELD(uint16_t, Purpose, m_struPDGeneralPDU.Purpose)
+    PD_PDU_FIELD(uint32_t, Param1, m_struPDGeneralPDU.Param1)
+    PD_PDU_FIELD(uint32_t, Param2, m_struPDGeneralPDU.Param2)
+    PD_PDU_FIELD(uint32_t, Param3, m_struPDGeneralPDU.Param3)
+    PD_PDU_FIELD(uint32_t, Param4, m_struPDGeneralPDU.Param4)
+    PD_PDU_FIELD(int32_t, BufferLen, m_struPDGeneralPDU.BufferLen)
     tagPDGeneralPDU m_struPDGeneralPDU = {};
     CPDPduBuffer m_pBuffer;
 };

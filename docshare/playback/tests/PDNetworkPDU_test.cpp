@@ -103,11 +103,11 @@ const std::vector<ClassCase>& Classes()
         {"anim event 132", [] { auto* p = new CPDAnimEventPDU; p->SetAction(132); return p; }, 17},
         {"anim event 133", [] { auto* p = new CPDAnimEventPDU; p->SetAction(133); std::unique_ptr<CPDAnimContext> c(Context()); p->SetAnimContext(c.get()); return p; }, 17 + 8 + 10 + 4 + 9},
         {"slide status", [] { auto* p = new CPDSlideStatusPdu; const uint16_t u[3] = {1, 2, 3}; p->SetSlideStatus(u, 3); p->SetRecordCount(3); return p; }, 15},
-        {"predownload info", [] { auto* p = new CPDPreDownloadInfoPDU; p->m_struPDPreDownloadInfoPDU.DocCount = 2; const uint32_t ids[2] = {7, 8}; p->SetDocID(ids); return p; }, 28},
-        {"predownload doc", [] { auto* p = new CPDPreDownloadDocPDU; p->m_struPDPreDownloadDocPDU.DocTitleLen = 2; p->SetDocTitle(reinterpret_cast<const uint8_t*>("hi")); return p; }, 36},
+        {"predownload info", [] { auto* p = new CPDPreDownloadInfoPDU; p->SetDocCount(2); const uint32_t ids[2] = {7, 8}; p->SetDocID(ids); return p; }, 28},
+        {"predownload doc", [] { auto* p = new CPDPreDownloadDocPDU; p->SetDocTitleLen(2); p->SetDocTitle(reinterpret_cast<const uint8_t*>("hi")); return p; }, 36},
         {"document settings", [] { auto* p = new CPDDocumentSettingsPDU; p->SetDocumentID(5); p->SetEnableAnimation(1); return p; }, 5},
         {"recording information", [] { auto* p = new CPDRvnInfo; p->m_struRvnInfo.nType = 1; return p; }, 32},
-        {"general", [] { auto* p = new CPDGeneralPDU; p->m_struPDGeneralPDU.BufferLen = 3; p->SetBuffer(reinterpret_cast<const uint8_t*>("abc")); return p; }, 27},
+        {"general", [] { auto* p = new CPDGeneralPDU; p->SetBufferLen(3); p->SetBuffer(reinterpret_cast<const uint8_t*>("abc")); return p; }, 27},
     };
     return kClasses;
 }
