@@ -84,6 +84,42 @@ def run(dvpdu, *args):
     return p.returncode, p.stdout, p.stderr
 
 
+KEY = "2b7e151628aed2a6abf7158809cf4f3c"
+IV = "000102030405060708090a0b0c0d0e0f"
+
+
+def enciphered(dvpdu, work):
+    """A laser-pointer PDU enciphered by dvpdu through the crypto module: its
+    body opens with openssl, dvpdu reads it back with the key, and without
+    the key shows it raw and says so."""
+    failures = []
+    d = {"type": 22, "encryption": 1, "fields": {"Action": 2, "DocumentID": 65537, "PageID": 3, "X": -5, "Y": 77,
+                                                 "Param": 9}}
+    desc, path = os.path.join(work, "cipher.json"), os.path.join(work, "cipher.pdu")
+    with open(desc, "w") as f:
+        json.dump([d], f)
+    rc, _, err = run(dvpdu, "encode", desc, path, "--key", KEY, "--iv", IV)
+    if rc != 0:
+        return [f"enciphering: exit {rc}: {err}"]
+    with open(path, "rb") as f:
+        wire = f.read()
+    plain = pdu_tables.encode([dict(d, encryption=0)])[16:]
+    body = wire[16:]
+    opened = subprocess.run(["openssl", "enc", "-d", "-aes-128-cbc", "-nopad", "-K", KEY, "-iv", IV],
+                            input=body, capture_output=True).stdout
+    if len(body) % 16 or opened != plain + bytes(len(body) - len(plain)):
+        failures.append(f"openssl opened {opened.hex()} for {plain.hex()}")
+    rc, out, _ = run(dvpdu, "decode", path, "--key", KEY, "--iv", IV)
+    got = json.loads(out) if out else [{}]
+    if rc != 0 or got[0].get("fields") != describe(dict(d, encryption=0))["fields"]:
+        failures.append(f"deciphered: exit {rc}, {got}")
+    rc, out, _ = run(dvpdu, "decode", path)
+    got = json.loads(out) if out else [{}]
+    if rc != 1 or got[0].get("result") != "not_deciphered" or got[0].get("raw") != body.hex():
+        failures.append(f"without the key: exit {rc}, {got}")
+    return failures
+
+
 def main():
     dvpdu, work = sys.argv[1], sys.argv[2]
     os.makedirs(work, exist_ok=True)
@@ -134,6 +170,8 @@ def main():
     if rc != 0 or [g.get("skipped") for g in got] != [6, 6, 6] or \
             [g["fields"] for g in got] != [describe(d)["fields"] for d in CASES[:3]]:
         failures.append(f"longer bodies: exit {rc}, {got}")
+
+    failures += enciphered(dvpdu, work)
 
     for f in failures:
         print("FAIL:", f)
