@@ -7,6 +7,7 @@
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/viewer/PDView.h"
 
 #include <X11/Xlib.h>
 
@@ -15,24 +16,29 @@
 class PDGdipLib;
 class IPDPangoText;
 
-class CDvPalette {
+// The module's annotation and pointer colours (COLORREF, 0x00BBGGRR) in a
+// fixed order: colour sets are indexes into it, and the pointer drawing picks
+// its label colour by the index.
+class CDvPalette : public CPDObject {
 public:
-    CDvPalette() = default;
-    virtual ~CDvPalette() = default;
-
-    // The index of the colour (0x00BBGGRR) in the annotation palette; -1
-    // when absent.
-    int GetColorIndex(uint32_t clr) const
+    CDvPalette()
     {
         static const uint32_t kDefault[] = {0x0000FF, 0x00FF00, 0xFF0000, 0x000080, 0x008000, 0x800000,
                                             0x00FFFF, 0xFF00FF, 0xFFFF00, 0x008080, 0x800080, 0x808000,
                                             0x808080, 0xC0C0C0, 0x000000, 0xC86D1C};
-        for (int i = 0; i < int(sizeof(kDefault) / sizeof(kDefault[0])); ++i) {
-            if (kDefault[i] == clr)
-                return i;
-        }
-        return -1;
+        for (uint32_t clr : kDefault)
+            m_aColors.Add(clr, 1);
     }
+    ~CDvPalette() override = default;
+
+    // The colour at the index; 0 (black) outside the table.
+    uint32_t GetColor(int nIndex) const { return m_aColors[nIndex]; }
+    // The index of the first entry of the colour; -1 when absent.
+    int GetColorIndex(uint32_t clr) const { return m_aColors.GetIndex(clr); }
+    int GetCount() const { return m_aColors.GetCount(); }
+
+private:
+    CPDArrayBase<uint32_t, 16> m_aColors;
 };
 
 class CDvWbView {
@@ -65,9 +71,12 @@ struct tagNS_LAYOUTPAGE {
     int32_t nFitMode;
 };
 
-class CDvApp {
+// The viewer application is the frame of its views: a command goes to the
+// active view first, then to the application's own handler.
+class CDvApp : public CPDFrame {
 public:
-    virtual ~CDvApp() = default;
+    CDvApp() { SetApp(this); }
+    ~CDvApp() override = default;
 
     CPDDocument* GetActiveDoc() const { return m_pActiveDoc; }
     CDvWbView* GetWbView() const { return m_pWbView; }
@@ -76,10 +85,9 @@ public:
     virtual bool IsInfoDoc(CPDDoc* pDoc) { return pDoc != nullptr && pDoc == m_pInfoDoc; }
     // The slide sorter is never shown in this module.
     virtual bool IsSlideSort() { return false; }
-    // The command entry the documents use (page layout, fit mode, page data
-    // arrived, application type); the viewer handles them, the base takes
-    // none.
-    virtual bool OnCommand(int /*nCmd*/, LPARAM /*lParam*/) { return false; }
+    // Documents send their commands (page layout, fit mode, page data
+    // arrived, application type) through the frame's OnCommand; the base
+    // application handles none.
     virtual void SetFit(int nFit) { m_nFit = nFit; }
 
     // Graphic contexts and snapshots of the whiteboard view; 0 (and

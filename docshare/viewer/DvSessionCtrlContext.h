@@ -1,25 +1,62 @@
-// Presenter and rights state of a shared document: whether the local side
-// presents, and the rights granted to each side.
+// Presenter and rights state of the shared documents: whether the local side
+// presents, and the rights masks of the presenter and of every other
+// participant. The values are class-wide: every document's context shows the
+// same rights; privilege messages replace a whole mask.
 #pragma once
+
+#include "docshare/model/PDArchive.h"
+#include "docshare/model/PDObject.h"
 
 #include <cstdint>
 
-class CDvSessionCtrlContext {
+// Rights bits the viewer tests.
+constexpr uint32_t DV_RIGHT_SAVE = 0x2;
+constexpr uint32_t DV_RIGHT_KEYBOARD = 0x100;
+constexpr uint32_t DV_RIGHT_MOUSE = 0x10000;
+
+class CDvSessionCtrlContext : public CPDObject {
 public:
-    bool IsPresenter() const { return m_bPresenter != 0; }
-    void SetPresenter(uint8_t bPresenter) { m_bPresenter = bPresenter; }
-    // True when all the right bits are granted to the side (presenter or not).
-    bool CanDo(uint8_t bPresenterSide, uint32_t nRights) const
+    // Grants the presenter every right; the others' mask stays.
+    CDvSessionCtrlContext()
     {
-        return (m_aRights[bPresenterSide ? 1 : 0] & nRights) == nRights;
+        m_nAuxObjectDataID = PD_NO_OBJECT;
+        SetCanDo(1, 0xFFFFFFFF, 1);
     }
-    void SetCanDo(uint8_t bPresenterSide, uint32_t nRights, uint8_t bEnable)
+
+    static bool IsPresenter() { return s_bPresenter != 0; }
+    static void SetPresenter(uint8_t bPresenter) { s_bPresenter = bPresenter; }
+    // True when every bit of dwWhat is granted to the side.
+    static bool CanDo(uint8_t bPresenter, uint32_t dwWhat) { return (Mask(bPresenter) & dwWhat) == dwWhat; }
+    // Grants (bEnable) or withdraws the bits in the side's mask.
+    static void SetCanDo(uint8_t bPresenter, uint32_t dwWhat, uint8_t bEnable)
     {
-        uint32_t& n = m_aRights[bPresenterSide ? 1 : 0];
-        n = bEnable ? (n | nRights) : (n & ~nRights);
+        uint32_t& n = Mask(bPresenter);
+        n = bEnable ? (n | dwWhat) : (n & ~dwWhat);
+    }
+    static uint32_t GetPresenterFlags() { return s_dwPresenterFlags; }
+    static uint32_t GetClientFlags() { return s_dwClientFlags; }
+
+    // The presenter mask, then the others' mask.
+    bool SerializeToArchive(CPDArchive& ar) const
+    {
+        ar << s_dwPresenterFlags << s_dwClientFlags;
+        return true;
+    }
+    // A presenting side keeps its own presenter mask.
+    bool SerializeFromArchive(CPDArchive& ar)
+    {
+        uint32_t dwPresenter = 0, dwClient = 0;
+        ar >> dwPresenter >> dwClient;
+        if (!IsPresenter())
+            s_dwPresenterFlags = dwPresenter;
+        s_dwClientFlags = dwClient;
+        return true;
     }
 
 private:
-    uint8_t m_bPresenter = 0;
-    uint32_t m_aRights[2] = {0, 0};
+    static uint32_t& Mask(uint8_t bPresenter) { return bPresenter ? s_dwPresenterFlags : s_dwClientFlags; }
+
+    static inline uint8_t s_bPresenter = 0;
+    static inline uint32_t s_dwPresenterFlags = 0;
+    static inline uint32_t s_dwClientFlags = 0;
 };

@@ -126,6 +126,7 @@ TEST_F(PDDocumentAnimationTest, ContextsPerPageAndTheirReplay)
     AnimView view;
     view.AddDoc(&m_doc);
     m_doc.AddView(&view);
+    view.SetMasterDoc(&m_doc);
     CPDAnimContext first, second;
     first.SetPageNo(2);
     first.AddOneEffectStatus(new CPDEffectStatus({0, 1, 0, 0}));

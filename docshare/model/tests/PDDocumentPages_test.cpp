@@ -435,6 +435,7 @@ TEST_F(PDDocumentPagesTest, CompleteFocusPageReplaysItsWaitingAnimation)
         std::vector<std::pair<int, int>> events;
     } view;
     m_pDoc->AddView(&view);
+    view.SetMasterDoc(m_pDoc.get());
     CPDAnimContext context;
     for (int n : {1, 2}) {
         context.SetPageNo(n);

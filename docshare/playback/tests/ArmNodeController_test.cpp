@@ -1,0 +1,118 @@
+// The module's node controller against a recording player layer.
+#include "docshare/playback/ArmNodeController.h"
+#include "docshare/playback/PDCrypto.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string>& Calls()
+{
+    static std::vector<std::string> s_calls;
+    return s_calls;
+}
+
+void Record(const std::string& s)
+{
+    Calls().push_back(s);
+}
+
+const tagArmRequests kRecording = {
+    [](int16_t pri, uint32_t n, const uint8_t* d) {
+        Record("send " + std::to_string(pri) + " " + std::string(reinterpret_cast<const char*>(d), n));
+    },
+    [](uint32_t ch, int32_t u, int16_t pri, uint32_t n, const uint8_t* d) {
+        Record("send_ex " + std::to_string(ch) + " " + std::to_string(u) + " " + std::to_string(pri) + " " +
+               std::string(reinterpret_cast<const char*>(d), n));
+    },
+    [](uint32_t e, uint32_t n, const uint8_t* d) {
+        Record("cache_set " + std::to_string(e) + " " + std::string(reinterpret_cast<const char*>(d), n));
+    },
+    [](uint32_t e, uint32_t g, uint32_t n, const uint8_t* d) {
+        Record("cache_set_ex " + std::to_string(e) + " " + std::to_string(g) + " " +
+               std::string(reinterpret_cast<const char*>(d), n));
+    },
+    [](uint32_t e) { Record("retrieve " + std::to_string(e)); },
+    [](uint32_t e) { Record("retrieve_first " + std::to_string(e)); },
+    [](uint32_t e) { Record("cancel " + std::to_string(e)); },
+    [](uint32_t g) { Record("cancel_all " + std::to_string(g)); },
+    [](uint32_t e) { Record("clear " + std::to_string(e)); },
+    [](uint32_t g) { Record("clear_all " + std::to_string(g)); },
+    []() -> ArmHandle { return 77; },
+};
+
+TEST(C_IArmNodeController, HandsDataAndSharedDataToThePlayerLayer)
+{
+    Calls().clear();
+    C_IArmNodeController arm;
+    arm.SetRequests(&kRecording);
+    const uint8_t data[] = {'a', 'b', 'c'};
+    EXPECT_EQ(arm.ApeSendData(1, 0xFFFFFFFF, 2, data, 3, 0, 0), 0);
+    EXPECT_EQ(arm.ApeSendData(1, 5, 3, data, 3, 1, 0), 0);
+    EXPECT_EQ(arm.ApeSendData(1, 5, 3, nullptr, 3, 1, 0), 0);
+    EXPECT_EQ(arm.ApeSendData(1, 5, 3, data, 0, 1, 0), 0);
+
+    OXMemHandle h = 0;
+    ASSERT_EQ(OXMemoryAlloc(2, &h), OXMEM_OK);
+    uint8_t xy[2] = {'x', 'y'};
+    DWORD len = 2;
+    ASSERT_EQ(OXMemoryWrite(h, 0, xy, &len), OXMEM_OK);
+    EXPECT_EQ(arm.ApeSendSharedData(1, 9, h, 0), 0);
+    EXPECT_EQ(arm.ApeSendSharedData(1, 9, h, 4), 0);
+    EXPECT_EQ(OXMemoryRelease(h), OXMEM_OK);
+    EXPECT_EQ(arm.ApeSendSharedData(1, 9, h, 0), OXMEM_UNKNOWN_HANDLE);
+
+    arm.ApeRequestSharedData(1, 10, nullptr);
+    arm.ApeRequestSharedDataFirst(1, 11);
+    arm.ApeCancelRequestSharedData(1, 12);
+    arm.ApeCancelAllRequestSharedDatas(1, 13);
+    arm.ApeDeleteSharedData(1, 14);
+    arm.ApeDeleteAllSharedData(1, 15);
+    ArmHandle handle = 0;
+    EXPECT_EQ(arm.AllocHandle(&handle), 0);
+    EXPECT_EQ(handle, 77u);
+
+    const std::vector<std::string> want = {
+        "send 2 abc", "send_ex 5 1 3 abc", "cache_set 9 xy", "cache_set_ex 9 4 xy", "retrieve 10",
+        "retrieve_first 11", "cancel 12", "cancel_all 13", "clear 14", "clear_all 15"};
+    EXPECT_EQ(Calls(), want);
+
+    // Without the player layer's functions nothing is asked.
+    arm.SetRequests(nullptr);
+    Calls().clear();
+    EXPECT_EQ(arm.ApeSendData(1, 5, 3, data, 3, 1, 0), 0);
+    EXPECT_EQ(arm.AllocHandle(&handle), 0);
+    EXPECT_EQ(handle, 0u);
+    EXPECT_TRUE(Calls().empty());
+}
+
+// Whole-PDU encryption of the conference transport goes to the node
+// controller's Config as -211 / -212 with {ape handle, 4}.
+class ConfigRecorder : public C_IArmNodeController {
+public:
+    int32_t Config(int32_t type, void* data) override
+    {
+        const uint32_t* p = static_cast<const uint32_t*>(data);
+        seen.push_back({type, p[0], p[1]});
+        return 0;
+    }
+    std::vector<std::vector<int64_t>> seen;
+};
+
+TEST(C_IArmNodeController, EncryptEntirePDUConfiguresTheController)
+{
+    ConfigRecorder arm;
+    CPDCrypto::EncryptEntirePDU(true);
+    CPDCrypto::SetArmEngine(&arm, 31);
+    EXPECT_EQ(CPDCrypto::GetArmEngine(), &arm);
+    CPDCrypto::EncryptEntirePDU(true);
+    CPDCrypto::EncryptEntirePDU(false);
+    CPDCrypto::SetArmEngine(nullptr, 0);
+    const std::vector<std::vector<int64_t>> want = {{-211, 31, 4}, {-212, 31, 4}};
+    EXPECT_EQ(arm.seen, want);
+}
+
+}  // namespace
