@@ -23,6 +23,9 @@ const uint8_t kXpegStdChrominanceQuant[64] = {
 namespace {
 
 constexpr uint32_t kMaxSide = 65535;
+// The largest picture a stream may ask the reader for: 8192 x 8192 pixels
+// (256 MiB of output). A header of a few bytes must not claim gigabytes.
+constexpr uint64_t kMaxDecodedPixels = uint64_t(8192) * 8192;
 constexpr uint32_t kMaxHollowBlocks = 65535;
 constexpr uint32_t kMaxCompressedHollowBlocks = 12288;
 constexpr uint32_t kMaxShortLengthBlocks = 2040;
@@ -559,9 +562,10 @@ uint8_t* decompress_body(tagxpegmgr* mgr, bool opt, uint32_t* outSize, Tables ta
     tagimginfo& img = mgr->m_xpgImg;
     const uint8_t* in = img.m_pInBuf;
     uint32_t inLen = img.m_dwInBufLen, offset = img.m_dwInOffset;
-    uint64_t size = uint64_t(mgr->m_dwImgWidth) * mgr->m_dwImgHeight * 4;
-    if (size > 0xffffffffu)
+    const uint64_t pixels = uint64_t(mgr->m_dwImgWidth) * mgr->m_dwImgHeight;
+    if (pixels > kMaxDecodedPixels)
         return nullptr;
+    const uint64_t size = pixels * 4;
     bool ok = init_pass(mgr, false, opt) && tables(mgr) && start_pass_huff_decoder(&img);
     uint8_t* picture = ok ? static_cast<uint8_t*>(xpeg_malloc(uint32_t(size))) : nullptr;
     if (picture) {

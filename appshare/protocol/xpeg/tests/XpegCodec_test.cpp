@@ -306,6 +306,10 @@ TEST(XpegCodecTest, DecompressRefusesDamagedHeaders)
         {"record past the input", {2, 0, 64, 0, 64, 0x42, 5, 1, 2}},
         {"record over 1600 bytes", {2, 0x02, 0x00, 0x02, 0x00, 0x42, 0x06, 0x41}},
         {"bitmap section cut", {1, 0, 64, 0, 64, 0xFF, 0xFF}},
+        // 8193 x 8192 pixels, and the largest a header can name: a few
+        // bytes never ask for gigabytes.
+        {"over 8192 x 8192", {0, 0x20, 0x01, 0x20, 0x00, 0xFF, 0xD9}},
+        {"65535 x 65535", {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xD9}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
