@@ -286,9 +286,26 @@ void CheckBursts(const Case& c, const Output& run)
         const Talker& t = c.talkers[k];
         for (size_t b = 0; b < t.bursts.size(); ++b) {
             const Burst& burst = t.bursts[b];
-            if (InPause(c, burst) ||
-                std::find(c.damaged.begin(), c.damaged.end(), std::make_pair(k, b)) != c.damaged.end())
+            if (InPause(c, burst))
                 continue;
+            if (std::find(c.damaged.begin(), c.damaged.end(), std::make_pair(k, b)) != c.damaged.end()) {
+                // The damaged record alone may be lost: every other 10 ms of
+                // its burst is heard within 5 ms of its place.
+                SCOPED_TRACE("damaged burst " + std::to_string(b) + " of talker " + std::to_string(k));
+                const int at = OutputSample(c, burst.startMs);
+                const int lostFrom = int(kBurst5Record % (200 / kFrameMs)) * kFrameMs * 16;
+                for (int seg = 0; seg + 160 <= burst.ms * 16; seg += 160) {
+                    if (seg + 160 > lostFrom && seg < lostFrom + kFrameMs * 16)
+                        continue;
+                    const int from = at + seg - 80, to = at + seg + 160 + 80;
+                    ASSERT_GE(from, 0);
+                    ASSERT_LE(to, static_cast<int>(run.pcm.size())) << "the output ends before the burst";
+                    const std::vector<int16_t> part(expected.begin() + at + seg, expected.begin() + at + seg + 160);
+                    const std::vector<int16_t> hay(run.pcm.begin() + from, run.pcm.begin() + to);
+                    EXPECT_GE(BestCorrelation(hay, part), 0.8) << "10 ms at " << seg / 16 << " ms into the burst";
+                }
+                continue;
+            }
             SCOPED_TRACE("talker " + std::to_string(k) + " burst " + std::to_string(b) + " at " +
                          std::to_string(burst.startMs) + " ms");
             const int at = OutputSample(c, burst.startMs);
