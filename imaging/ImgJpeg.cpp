@@ -370,8 +370,7 @@ uint8_t* ImgJpegEncode(const ImgJpegFunctions& jpeg, const ImgJpegOptions& optio
                        int nQuality, uint32_t* pSize)
 {
     if (!EncoderBound(jpeg) || !source.lpRows || !pSize || source.nWidth == 0 || source.nHeight == 0 ||
-        source.nWidth > JPEG_MAX_DIMENSION || source.nHeight > JPEG_MAX_DIMENSION ||
-        (!source.pfnLine && source.nStride < uint64_t(source.nWidth) * 3))
+        source.nWidth > JPEG_MAX_DIMENSION || source.nHeight > JPEG_MAX_DIMENSION)
         return nullptr;
     jpeg_compress_struct cinfo;
     ImgJpegError jerr;
@@ -407,10 +406,12 @@ uint8_t* ImgJpegEncode(const ImgJpegFunctions& jpeg, const ImgJpegOptions& optio
         jpeg.jpeg_set_quality(&cinfo, nQuality, TRUE);
     jpeg.jpeg_start_compress(&cinfo, TRUE);
     // Room for 32 pixels more than the width, and never less than one row.
+    // Rows shorter than three bytes a pixel leave the rest of the line
+    // cleared: libjpeg reads the whole width.
     uint64_t lineBytes = (uint64_t(source.nWidth) * 24 + kEncodeLineSpare) / 32 * 4;
     if (lineBytes < source.nStride)
         lineBytes = source.nStride;
-    line = static_cast<uint8_t*>(std::malloc(size_t(lineBytes)));
+    line = static_cast<uint8_t*>(std::calloc(size_t(lineBytes), 1));
     if (!line) {
         std::free(dest.out);
         jpeg.jpeg_destroy_compress(&cinfo);

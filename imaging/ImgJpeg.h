@@ -55,9 +55,10 @@ bool ImgJpegDecode(const ImgJpegFunctions& jpeg, const ImgJpegOptions& options, 
 bool ImgJpegReadSize(const ImgJpegFunctions& jpeg, const ImgJpegOptions& options, const uint8_t* lpData,
                      uint32_t nSize, uint32_t* pWidth, uint32_t* pHeight);
 
-// Bottom-up rows to be coded, nStride bytes apart. Without pfnLine the
-// first nWidth * 3 bytes of each row go to libjpeg as they stand (three
-// bytes a pixel, whatever the rows' own depth); with it, pfnLine writes the
+// Bottom-up rows to be coded, nStride bytes apart. Without pfnLine each row
+// goes to libjpeg as it stands, read as nWidth pixels of three bytes
+// whatever the rows' own depth (a row shorter than that is followed by
+// zeros); with it, pfnLine writes the
 // RGB line of JPEG scan line nScanLine (row nHeight - 1 - nScanLine) into a
 // line of nLineBytes bytes.
 struct ImgJpegSource {

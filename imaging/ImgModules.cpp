@@ -45,6 +45,31 @@ void Bind(void* hModule, const char* lpszName, Fn* pSlot)
 
 }  // namespace
 
+void ImgBindZipCoders(void* hModule, ImgZipModule* pModule)
+{
+    Bind(hModule, "Compress", &pModule->Compress);
+    Bind(hModule, "Decompress", &pModule->Decompress);
+}
+
+void ImgBindJpegFunctions(void* h, ImgJpegFunctions* f)
+{
+    Bind(h, "jpeg_std_error", &f->jpeg_std_error);
+    Bind(h, "jpeg_CreateCompress", &f->jpeg_CreateCompress);
+    Bind(h, "jpeg_destroy_compress", &f->jpeg_destroy_compress);
+    Bind(h, "jpeg_stdio_dest", &f->jpeg_stdio_dest);
+    Bind(h, "jpeg_set_defaults", &f->jpeg_set_defaults);
+    Bind(h, "jpeg_set_quality", &f->jpeg_set_quality);
+    Bind(h, "jpeg_start_compress", &f->jpeg_start_compress);
+    Bind(h, "jpeg_write_scanlines", &f->jpeg_write_scanlines);
+    Bind(h, "jpeg_finish_compress", &f->jpeg_finish_compress);
+    Bind(h, "jpeg_CreateDecompress", &f->jpeg_CreateDecompress);
+    Bind(h, "jpeg_destroy_decompress", &f->jpeg_destroy_decompress);
+    Bind(h, "jpeg_read_header", &f->jpeg_read_header);
+    Bind(h, "jpeg_start_decompress", &f->jpeg_start_decompress);
+    Bind(h, "jpeg_read_scanlines", &f->jpeg_read_scanlines);
+    Bind(h, "jpeg_finish_decompress", &f->jpeg_finish_decompress);
+}
+
 bool ImgLoadZipModule(ImgZipModule* pModule)
 {
     ImgFreeModuleRecord(pModule);
@@ -52,8 +77,7 @@ bool ImgLoadZipModule(ImgZipModule* pModule)
     if (!h)
         return false;
     pModule->hModule = h;
-    Bind(h, "Compress", &pModule->Compress);
-    Bind(h, "Decompress", &pModule->Decompress);
+    ImgBindZipCoders(h, pModule);
     return true;
 }
 
@@ -64,20 +88,6 @@ bool ImgLoadJpegModule(ImgJpegModule* pModule)
     if (!h)
         return false;
     pModule->hModule = h;
-    Bind(h, "jpeg_std_error", &pModule->jpeg_std_error);
-    Bind(h, "jpeg_CreateCompress", &pModule->jpeg_CreateCompress);
-    Bind(h, "jpeg_destroy_compress", &pModule->jpeg_destroy_compress);
-    Bind(h, "jpeg_stdio_dest", &pModule->jpeg_stdio_dest);
-    Bind(h, "jpeg_set_defaults", &pModule->jpeg_set_defaults);
-    Bind(h, "jpeg_set_quality", &pModule->jpeg_set_quality);
-    Bind(h, "jpeg_start_compress", &pModule->jpeg_start_compress);
-    Bind(h, "jpeg_write_scanlines", &pModule->jpeg_write_scanlines);
-    Bind(h, "jpeg_finish_compress", &pModule->jpeg_finish_compress);
-    Bind(h, "jpeg_CreateDecompress", &pModule->jpeg_CreateDecompress);
-    Bind(h, "jpeg_destroy_decompress", &pModule->jpeg_destroy_decompress);
-    Bind(h, "jpeg_read_header", &pModule->jpeg_read_header);
-    Bind(h, "jpeg_start_decompress", &pModule->jpeg_start_decompress);
-    Bind(h, "jpeg_read_scanlines", &pModule->jpeg_read_scanlines);
-    Bind(h, "jpeg_finish_decompress", &pModule->jpeg_finish_decompress);
+    ImgBindJpegFunctions(h, pModule);
     return true;
 }

@@ -57,6 +57,11 @@ void* ImgOpenModule(const char* lpszName);
 // An entry point of a library opened above, or null.
 void* ImgModuleEntry(void* hModule, const char* lpszName);
 
+// Fills the table with the entry points of an opened library (one it lacks
+// stays null), for owners that open the modules themselves.
+void ImgBindZipCoders(void* hModule, ImgZipModule* pModule);
+void ImgBindJpegFunctions(void* hModule, ImgJpegFunctions* pFunctions);
+
 // Empties the table, releasing a library it held, then loads "oxgzip.so" or
 // "oxjpeg.so" into it: true when the library opened (an entry point it lacks
 // stays null), false with the table empty.
