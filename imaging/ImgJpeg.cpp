@@ -329,7 +329,7 @@ bool ImgJpegDecode(const ImgJpegFunctions& jpeg, const ImgJpegOptions& options, 
         jpeg.jpeg_destroy_decompress(&cinfo);
         return false;
     }
-    // Rows keep what the block holds where a stream ends early, so the block
+    // The rows' filler bytes and the spare room are never written: the block
     // starts cleared.
     out = static_cast<uint8_t*>(std::calloc(size_t(blockSize), 1));
     if (!out || !jpeg.jpeg_start_decompress(&cinfo)) {

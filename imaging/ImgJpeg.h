@@ -12,9 +12,9 @@
 
 struct ImgJpegOptions {
     // Where the stream's bytes run out: true hands libjpeg an end-of-image
-    // marker, so that a cut stream decodes to the rows it holds (the rest
-    // stay cleared); false leaves libjpeg without data, and the operation
-    // fails.
+    // marker, so that a cut stream still gives every row (those past the
+    // cut as libjpeg makes them of no data); false leaves libjpeg without
+    // data, and the operation fails.
     bool bEndCutStream;
     // The largest block of rows the decoder allocates, and of a stream the
     // encoder writes.
