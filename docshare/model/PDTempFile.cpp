@@ -1,7 +1,7 @@
 // The module's private temporary folder and files.
 #include "docshare/model/PDTempFile.h"
 
-#include "docshare/gdi/x11/DvModulePath.h"
+#include "imaging/DvModulePath.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

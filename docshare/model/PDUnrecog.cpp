@@ -5,7 +5,7 @@
 #include "docshare/model/PDUnrecog.h"
 
 #include "docshare/common/pdcommon/PDConvert.h"
-#include "docshare/gdi/x11/DvModulePath.h"
+#include "imaging/DvModulePath.h"
 #include "docshare/gdi/x11/XUtil.h"
 #include "docshare/model/PDDoc.h"
 #include "docshare/model/PDTempFile.h"

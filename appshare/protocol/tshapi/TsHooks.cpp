@@ -91,6 +91,11 @@ const TShJpegHooks& TShJpeg()
     return g_jpeg;
 }
 
+const TShJpegHooks* TShOwnerJpeg()
+{
+    return g_hooks.pJpeg;
+}
+
 void HandleFlushTShareBuffer(tagTsAsce* pAsce)
 {
     if (!g_hooks.pfnFlushBuffers) {

@@ -5,20 +5,23 @@
 #pragma once
 
 #include "base/OXTrace.h"
+#include "imaging/ImgModules.h"
 
 #include <cstdint>
 
 namespace appshare {
 
 struct tagTsAsce;
-struct TShJpegHooks;
+
+// The JPEG module's functions (the image library's table; TsJpegHooks.h
+// brings libjpeg's declarations with it).
+typedef ImgJpegFunctions TShJpegHooks;
 
 // Failed checks go to the base runtime's assertion log with our file and
 // line; the caller goes on with its fallback.
 #define TSH_ASSERT(text) ::OXAssert((text), __FILE__, __LINE__)
 
-typedef int (*PFN_TSH_GZIP)(unsigned char* lpInData, unsigned char* lpOutData, uint32_t dwInSize,
-                            uint32_t* pdwOutSize);
+typedef PFN_IMG_ZIPCODER PFN_TSH_GZIP;
 
 struct TShareHooks {
     // One formatted debug message (at most 1023 characters, no line end);
@@ -48,6 +51,9 @@ int TsGZipDecompress(unsigned char* lpInData, unsigned char* lpOutData, uint32_t
 // The JPEG functions, every entry callable: a missing one does nothing and
 // answers null or 0.
 const TShJpegHooks& TShJpeg();
+// The JPEG functions as the owner filled them (a missing one null); null
+// when the owner has no JPEG module.
+const TShJpegHooks* TShOwnerJpeg();
 
 // Has the owner send the buffers; asserts "pXhAsce" and does nothing when no
 // owner flush is installed.

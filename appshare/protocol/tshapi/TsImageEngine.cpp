@@ -1,10 +1,141 @@
-// The DLC and PNG tables of the engine.
+// The engine's image tables and the JPEG and zip operations: the image
+// library's, with the engine's choices.
 #include "appshare/protocol/tshapi/TsImageEngine.h"
+
+#include "appshare/protocol/tshapi/TsHooks.h"
+#include "imaging/ImgJpeg.h"
+#include "imaging/ImgZip.h"
 
 namespace appshare {
 
+ImgJpegFunctions g_jMod = {};
+uint32_t g_hJpegEngine = 0;
+ImgZipModule g_ZipModule = {};
 DLCModule g_DLCModule = {};
 PNGModule g_pngEngine = {};
+
+namespace {
+
+// The zip table's handle: the functions are the owner's forwarders.
+char g_achZipForwarders[] = "gzip forwarders";
+
+void OnJpegError()
+{
+    TShDebugTrace("Jpeg encounters an error");
+    TSH_ASSERT("0");
+}
+
+void TraceZip(const char* lpszLine)
+{
+    TShDebugTrace("%s", lpszLine);
+}
+
+// A stream cut short fails instead of decoding what it holds.
+const ImgJpegOptions kJpegOptions = {
+    false,              // bEndCutStream
+    kTsMaxBitmapBytes,  // nMaxBlockBytes
+    nullptr,            // pfnPictureFits
+    OnJpegError,        // pfnOnError
+};
+
+// The block inflates to exactly its size; the probe takes the middle 32 rows
+// of a bitmap of 5 rows or more.
+const ImgZipOptions kZipOptions = {
+    kTsMaxBitmapBytes,  // nMaxBytes
+    0,                  // nInflateSlack
+    TraceZip,           // pfnTrace
+    5,                  // nProbeMinHeight
+    false,              // bProbeScaledBand
+    false,              // bProbeRatioPlusOne
+};
+
+}  // namespace
+
+void InitJpegEngine()
+{
+    const TShJpegHooks* pOwner = TShOwnerJpeg();
+    g_jMod = pOwner ? *pOwner : ImgJpegFunctions{};
+    g_hJpegEngine = 1;
+}
+
+void FreeJpegEngine()
+{
+    g_hJpegEngine = 0;
+}
+
+int InitZipEngine()
+{
+    g_ZipModule.hModule = g_achZipForwarders;
+    g_ZipModule.Compress = TsGZipCompress;
+    g_ZipModule.Decompress = TsGZipDecompress;
+    return 1;
+}
+
+void FreeZipEngine()
+{
+    g_ZipModule = {};
+}
+
+uint8_t* JpegCompressBitmap(const uint8_t* lpRawBitmapBits, int nBitmapWidth, int nBitmapHeight, int nBitCount,
+                            const uint32_t*, int quality, uint32_t* uCompressedSize)
+{
+    if (!g_hJpegEngine || nBitmapWidth < 1 || nBitmapHeight < 1 || nBitCount < 1 || nBitCount > 32)
+        return nullptr;
+    ImgJpegSource source{};
+    source.lpRows = lpRawBitmapBits;
+    source.nWidth = uint32_t(nBitmapWidth);
+    source.nHeight = uint32_t(nBitmapHeight);
+    source.nStride = (uint64_t(nBitmapWidth) * uint64_t(nBitCount) + 31) / 32 * 4;
+    return ImgJpegEncode(g_jMod, kJpegOptions, source, quality, uCompressedSize);
+}
+
+uint8_t* JpegDecompressBitmap(const uint8_t* lpCompressedBits, uint32_t CompressedBitsSize, int nBitCount)
+{
+    ImgJpegPicture picture{};
+    if (!g_hJpegEngine || !ImgJpegDecode(g_jMod, kJpegOptions, lpCompressedBits, CompressedBitsSize, kImgJpegDibRows,
+                                         nBitCount, &picture))
+        return nullptr;
+    return picture.lpRows;
+}
+
+uint8_t* ZipCompress(const uint8_t* lpUncompressedBits, uint32_t UncompressedBitsSize, uint32_t* pCompressedSize)
+{
+    if (!lpUncompressedBits) {
+        TSH_ASSERT("lpUncompressedBits");
+        return nullptr;
+    }
+    if (!UncompressedBitsSize) {
+        TSH_ASSERT("UncompressedBitsSize");
+        return nullptr;
+    }
+    if (!pCompressedSize) {
+        TSH_ASSERT("pCompressedSize");
+        return nullptr;
+    }
+    return ImgZipCompress(g_ZipModule, kZipOptions, lpUncompressedBits, UncompressedBitsSize, pCompressedSize);
+}
+
+uint8_t* ZipDecompress(const uint8_t* lpCompressedBits, uint32_t CompressedBitsSize, uint32_t UncompressedBitsSize)
+{
+    if (!lpCompressedBits) {
+        TSH_ASSERT("lpCompressedBits");
+        return nullptr;
+    }
+    if (!CompressedBitsSize) {
+        TSH_ASSERT("CompressedBitsSize");
+        return nullptr;
+    }
+    if (!UncompressedBitsSize) {
+        TSH_ASSERT("UncompressedBitsSize");
+        return nullptr;
+    }
+    return ImgZipDecompress(g_ZipModule, kZipOptions, lpCompressedBits, CompressedBitsSize, UncompressedBitsSize);
+}
+
+uint32_t TestZipIsAcceptable(const uint8_t* lpBitmapBits, int bitmapWidth, int bitmapHeight, int bitmapBitsPerPixel)
+{
+    return ImgZipProbe(g_ZipModule, kZipOptions, lpBitmapBits, bitmapWidth, bitmapHeight, bitmapBitsPerPixel);
+}
 
 int InitDLCEngine()
 {

@@ -6,47 +6,18 @@
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
+#include "imaging/ImgModules.h"
 
-#include <cstddef>
-#include <cstdio>
-
-// libjpeg's objects, named here without its header: its "boolean" is an
-// int and its JDIMENSION an unsigned int (checked where the slots are bound).
-struct jpeg_compress_struct;
-struct jpeg_decompress_struct;
-struct jpeg_error_mgr;
-
-typedef int (*PFN_ZIPCODER)(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize);
+typedef PFN_IMG_ZIPCODER PFN_ZIPCODER;
 typedef int (*PFN_PNG12DRAW)(HDC hdc, int left, int top, int right, int bottom, int cropleft, int croptop,
                              int cropright, int cropbottom, float rotation, const uint8_t* pngdata, DWORD pngsize,
                              int colortype, BOOL bHorzFlip, BOOL bVertFlip);
 typedef int (*PFN_GIFDRAW)(HDC hdc, int left, int top, int right, int bottom, float rotation,
                            const uint8_t* gifdata, DWORD gifsize, DWORD TimeTick);
 
-struct tagZipModule {
-    void* hModule;
-    PFN_ZIPCODER Compress;
-    PFN_ZIPCODER Decompress;
-};
-
-struct tagJpegModule {
-    void* hModule;
-    struct jpeg_error_mgr* (*jpeg_std_error)(struct jpeg_error_mgr*);
-    void (*jpeg_CreateCompress)(struct jpeg_compress_struct*, int, size_t);
-    void (*jpeg_destroy_compress)(struct jpeg_compress_struct*);
-    void (*jpeg_stdio_dest)(struct jpeg_compress_struct*, FILE*);
-    void (*jpeg_set_defaults)(struct jpeg_compress_struct*);
-    void (*jpeg_set_quality)(struct jpeg_compress_struct*, int, int);
-    void (*jpeg_start_compress)(struct jpeg_compress_struct*, int);
-    unsigned int (*jpeg_write_scanlines)(struct jpeg_compress_struct*, unsigned char**, unsigned int);
-    void (*jpeg_finish_compress)(struct jpeg_compress_struct*);
-    void (*jpeg_CreateDecompress)(struct jpeg_decompress_struct*, int, size_t);
-    void (*jpeg_destroy_decompress)(struct jpeg_decompress_struct*);
-    int (*jpeg_read_header)(struct jpeg_decompress_struct*, int);
-    int (*jpeg_start_decompress)(struct jpeg_decompress_struct*);
-    unsigned int (*jpeg_read_scanlines)(struct jpeg_decompress_struct*, unsigned char**, unsigned int);
-    int (*jpeg_finish_decompress)(struct jpeg_decompress_struct*);
-};
+// The gzip and JPEG modules' tables, the image library's.
+typedef ImgZipModule tagZipModule;
+typedef ImgJpegModule tagJpegModule;
 
 // The blit the drawing module draws through: ARGB rows, top row first.
 typedef int (*PFN_PNGBLIT)(HDC hdc, int x, int y, int width, int height, const uint32_t* argb);

@@ -1,7 +1,7 @@
-// JPEG streams in memory through the libjpeg functions bound from "oxjpeg.so":
-// a memory source, a growing memory destination, an error manager that
-// returns control to the adapter, and the pixel conversions between DIB rows
-// and JPEG scan lines.
+// JPEG streams in memory through the libjpeg functions bound from "oxjpeg.so"
+// (the image library's JPEG operations, with the module's choices: a cut
+// stream decodes to the rows it holds, and DIB rows of any depth are
+// converted to RGB for the encoder).
 #pragma once
 
 #include "docshare/common/image/PDImageEngine.h"
@@ -36,24 +36,7 @@ uint8_t* JpegCompressBitmap(const uint8_t* lpRawBitmapBits, int nBitmapWidth, in
 int PDJpegDecodeToRows(const uint8_t* lpCompressedBits, DWORD CompressedBitsSize, int nBitCount,
                        uint8_t** ppRows, int* pWidth, int* pHeight);
 
-// libjpeg callbacks of the memory source and destination.
-void JpegInitBitmapSrc(struct jpeg_decompress_struct* cinfo);
-int JpegReadBitmapSrc(struct jpeg_decompress_struct* cinfo);
-void JpegSkipBitmapSrcData(struct jpeg_decompress_struct* cinfo, long count);
-int JpegRestartBitmapSrc(struct jpeg_decompress_struct* cinfo, int desired);
-void JpegTermBitmapSrc(struct jpeg_decompress_struct* cinfo);
-void JpegInitBitmapDest(struct jpeg_compress_struct* cinfo);
-int JpegEmptyBitmapDest(struct jpeg_compress_struct* cinfo);
-void JpegTermBitmapDest(struct jpeg_compress_struct* cinfo);
-// Installs PDJpegErrorExit as the fatal-error handler over jpeg_std_error's defaults.
-void PDJpegSetErrorMgr(struct jpeg_error_mgr* err);
-// Jumps back to the operation that libjpeg was running for.
-void PDJpegErrorExit(struct jpeg_common_struct* cinfo);
-
 // One JPEG line from DIB row (height - 1 - scan line): RGB triples.
 void ConvertWindowsDIBtoTrueColorJpegDIB(const uint8_t* lpRawBitmapBits, uint8_t* lpJpegBitmapBits, int nScanLineNo,
                                          int nBitmapWidth, int nBitmapHeight, int nBitCount,
                                          const tagJpegColorRGB* colorTable);
-// One decoded line (scan line counted from 1) into DIB row (height - scan line).
-void ConvertJpegDIBtoWindowsDIB(struct jpeg_decompress_struct* cinfo, const uint8_t* lpJpegBitmapBits, uint8_t* lpRawBitmapBits,
-                                int nScanLineNo, int nBitmapWidth, int nBitmapHeight, int nBitCount);

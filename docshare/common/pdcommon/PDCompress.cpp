@@ -3,7 +3,7 @@
 #include "docshare/common/pdcommon/PDCompress.h"
 
 #include "docshare/common/pdcommon/PDOS.h"
-#include "docshare/gdi/x11/DvModulePath.h"
+#include "imaging/DvModulePath.h"
 
 namespace {
 

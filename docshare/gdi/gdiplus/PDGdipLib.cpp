@@ -4,7 +4,7 @@
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/gdi/gdiplus/PDGdipFlat.h"
 #include "docshare/gdi/gdiplus/PDGdipPango.h"
-#include "docshare/gdi/x11/DvModulePath.h"
+#include "imaging/DvModulePath.h"
 
 #include <dlfcn.h>
 #include <link.h>

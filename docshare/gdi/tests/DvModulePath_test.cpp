@@ -1,6 +1,6 @@
 // Home-directory paths under different HOME values, and the library file
 // name handed to the loader.
-#include "docshare/gdi/x11/DvModulePath.h"
+#include "imaging/DvModulePath.h"
 
 #include "base/OXConfig.h"
 

@@ -2,7 +2,7 @@
 // file, module and library paths, and the viewer's core font on Xvfb.
 #include "docshare/gdi/tests/GdiX11Fixture.h"
 
-#include "docshare/gdi/x11/DvModulePath.h"
+#include "imaging/DvModulePath.h"
 #include "docshare/gdi/x11/XUtil.h"
 
 #include <dlfcn.h>

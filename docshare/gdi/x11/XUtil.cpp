@@ -2,7 +2,7 @@
 // byte order.
 #include "docshare/gdi/x11/XUtil.h"
 
-#include "docshare/gdi/x11/DvModulePath.h"
+#include "imaging/DvModulePath.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/viewer/DvApp.h"
 

@@ -1,28 +1,31 @@
 // The DLC table reaches the codec: a picture round-trips through its
 // entries, gzip included (the shipped oxgzip.so behind the owner's table);
-// the PNG table stays empty.
+// the PNG table stays empty. The JPEG and zip engines over the shipped
+// oxjpeg.so and oxgzip.so, started as the module start does, checked
+// against djpeg and Python's gzip module.
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/tshapi/TsImageEngine.h"
+#include "appshare/protocol/tshapi/tests/TsTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
 #include <vector>
 
 using namespace appshare;
 
 namespace {
 
-TEST(TsImageEngine, DlcTableRoundTrips)
+// The DLC table started, a picture both ways through it, the table freed.
+void ExpectDlcTableRoundTrips()
 {
-    void* gzip = dlopen(TSH_OXGZIP, RTLD_NOW);
-    ASSERT_NE(gzip, nullptr) << dlerror();
-    TShareHooks hooks{};
-    hooks.pfnGZipCompress = reinterpret_cast<PFN_TSH_GZIP>(dlsym(gzip, "Compress"));
-    hooks.pfnGZipDecompress = reinterpret_cast<PFN_TSH_GZIP>(dlsym(gzip, "Decompress"));
-    TShareSetHooks(&hooks);
-
     ASSERT_EQ(InitDLCEngine(), 1);
     EXPECT_EQ(g_DLCModule.hModule, 1u);
     EXPECT_EQ(g_DLCModule.Free, nullptr);
@@ -52,6 +55,17 @@ TEST(TsImageEngine, DlcTableRoundTrips)
     EXPECT_EQ(g_DLCModule.GetClrTable(12)[0], 0u);
     FreeDLCEngine();
     EXPECT_EQ(g_DLCModule.hModule, 0u);
+}
+
+TEST(TsImageEngine, DlcTableRoundTrips)
+{
+    void* gzip = dlopen(TSH_OXGZIP, RTLD_NOW);
+    ASSERT_NE(gzip, nullptr) << dlerror();
+    TShareHooks hooks{};
+    hooks.pfnGZipCompress = reinterpret_cast<PFN_TSH_GZIP>(dlsym(gzip, "Compress"));
+    hooks.pfnGZipDecompress = reinterpret_cast<PFN_TSH_GZIP>(dlsym(gzip, "Decompress"));
+    TShareSetHooks(&hooks);
+    ExpectDlcTableRoundTrips();
     TShareSetHooks(nullptr);
     dlclose(gzip);
 }
@@ -63,6 +77,327 @@ TEST(TsImageEngine, PngTableStaysEmpty)
     EXPECT_EQ(g_pngEngine.hModule, 0u);
     EXPECT_EQ(g_pngEngine.DIBtoPNG, nullptr);
     FreePNGEngine();
+}
+
+// The module start: the shipped modules opened, their entry points handed to
+// the engine as the owner's table, the JPEG and zip engines started.
+class TsEngines : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_gzip = dlopen(TSH_OXGZIP, RTLD_NOW);
+        m_jpeg = dlopen(TSH_OXJPEG, RTLD_NOW);
+        ASSERT_NE(m_gzip, nullptr) << dlerror();
+        ASSERT_NE(m_jpeg, nullptr) << dlerror();
+        ImgZipModule gzip{};
+        ImgBindZipCoders(m_gzip, &gzip);
+        ImgBindJpegFunctions(m_jpeg, &m_jpegTable);
+        TShareHooks hooks{};
+        hooks.pfnTrace = [](const char* line) { appshare_test::Traces().emplace_back(line); };
+        hooks.pfnGZipCompress = gzip.Compress;
+        hooks.pfnGZipDecompress = gzip.Decompress;
+        hooks.pJpeg = &m_jpegTable;
+        TShareSetHooks(&hooks);
+        InitJpegEngine();
+        ASSERT_EQ(InitZipEngine(), 1);
+        appshare_test::ClearTraces();
+    }
+    void TearDown() override
+    {
+        FreeJpegEngine();
+        FreeZipEngine();
+        TShareSetHooks(nullptr);
+        if (m_jpeg)
+            dlclose(m_jpeg);
+        if (m_gzip)
+            dlclose(m_gzip);
+    }
+
+    // A file of the test's own that is removed with the test.
+    std::string TempFile(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        const std::string path = ::testing::TempDir() + "tsengines_" + std::to_string(getpid()) + "_" + name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        m_files.push_back(path);
+        return path;
+    }
+    ~TsEngines() override
+    {
+        for (const std::string& f : m_files)
+            std::remove(f.c_str());
+    }
+
+private:
+    void* m_gzip = nullptr;
+    void* m_jpeg = nullptr;
+    TShJpegHooks m_jpegTable{};
+    std::vector<std::string> m_files;
+};
+
+std::vector<uint8_t> Output(const std::string& command)
+{
+    std::vector<uint8_t> out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    uint8_t buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
+        out.insert(out.end(), buf, buf + n);
+    pclose(p);
+    return out;
+}
+
+// The pixels of a binary PPM (P6, 255) as bytes, or nothing.
+std::vector<uint8_t> PpmPixels(const std::vector<uint8_t>& ppm, int w, int h)
+{
+    const std::string head = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    if (ppm.size() != head.size() + size_t(w) * h * 3 || std::string(ppm.begin(), ppm.begin() + head.size()) != head)
+        return {};
+    return std::vector<uint8_t>(ppm.begin() + head.size(), ppm.end());
+}
+
+uint32_t Stride(int bits, int w)
+{
+    return uint32_t((w * bits + 31) / 32 * 4);
+}
+
+// A flat picture of 10 x 6 pixels of 24 bits, its bytes b0 b1 b2 per pixel,
+// the two filler bytes of each row something else. Channel values sit in the
+// middle of a 5-bit step, so that the coding's loss does not move the 16-bit
+// form.
+TEST_F(TsEngines, JpegTakesTheRowBytesAsTheyStand)
+{
+    const int w = 10, h = 6;
+    const uint8_t cases[][3] = {{0x24, 0x84, 0xE4}, {0xF4, 0x14, 0x64}, {0x04, 0x04, 0xFC}, {0x9C, 0xDC, 0x3C}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c[0]) << " " << int(c[1]) << " " << int(c[2]));
+        std::vector<uint8_t> rows(Stride(24, w) * h, 0xAA);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                std::copy(c, c + 3, rows.begin() + y * Stride(24, w) + x * 3);
+        uint32_t size = 0;
+        uint8_t* jpeg = JpegCompressBitmap(rows.data(), w, h, 24, nullptr, 90, &size);
+        ASSERT_NE(jpeg, nullptr);
+        const std::vector<uint8_t> stream(jpeg, jpeg + size);
+        TShFreeMem(jpeg);
+
+        // djpeg reads the stream's RGB as the row's bytes in their order.
+        const std::vector<uint8_t> rgb = PpmPixels(Output("djpeg -pnm " + TempFile("flat.jpg", stream)), w, h);
+        ASSERT_EQ(rgb.size(), size_t(w) * h * 3);
+        for (size_t i = 0; i < rgb.size(); ++i)
+            ASSERT_NEAR(rgb[i], c[i % 3], 2) << i;
+
+        // Decoded as DIB rows, each pixel's bytes come back reversed.
+        for (int bits : {24, 32, 16}) {
+            SCOPED_TRACE(bits);
+            uint8_t* dib = JpegDecompressBitmap(stream.data(), uint32_t(stream.size()), bits);
+            ASSERT_NE(dib, nullptr);
+            for (int y = 0; y < h; ++y) {
+                const uint8_t* p = dib + y * Stride(bits, w);
+                for (int x = 0; x < w; ++x) {
+                    if (bits == 16) {
+                        const unsigned word = p[2 * x] | p[2 * x + 1] << 8;
+                        EXPECT_EQ(word, unsigned((c[0] >> 3) << 10 | (c[1] >> 3) << 5 | (c[2] >> 3))) << x;
+                        continue;
+                    }
+                    const uint8_t* q = p + x * (bits / 8);
+                    EXPECT_NEAR(q[0], c[2], 2);
+                    EXPECT_NEAR(q[1], c[1], 2);
+                    EXPECT_NEAR(q[2], c[0], 2);
+                    if (bits == 32) {
+                        EXPECT_EQ(q[3], 0);
+                    }
+                }
+            }
+            TShFreeMem(dib);
+        }
+    }
+}
+
+// Sources of less than three bytes a pixel: the rest of each line is coded
+// as zeros, never as what the heap held. A 16-bit row of width 10 is 20
+// bytes: pixels 7 to 9 (bytes 21 to 29) come out black.
+TEST_F(TsEngines, JpegOfShortRowsCodesZerosPastThem)
+{
+    const int w = 10, h = 8;
+    std::vector<uint8_t> rows(Stride(16, w) * h, 0xC4);
+    uint32_t size = 0;
+    uint8_t* jpeg = JpegCompressBitmap(rows.data(), w, h, 16, nullptr, 100, &size);
+    ASSERT_NE(jpeg, nullptr);
+    const std::vector<uint8_t> stream(jpeg, jpeg + size);
+    TShFreeMem(jpeg);
+    const std::vector<uint8_t> rgb = PpmPixels(Output("djpeg -pnm " + TempFile("short.jpg", stream)), w, h);
+    ASSERT_EQ(rgb.size(), size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y) {
+        EXPECT_NEAR(rgb[(y * w + 3) * 3], 0xC4, 8) << y;
+        EXPECT_NEAR(rgb[(y * w + 9) * 3 + 2], 0, 8) << y;
+    }
+}
+
+// A stream cut anywhere before its end gives null (the source has no more
+// data, it supplies no end of image); a broken one traces and asserts.
+TEST_F(TsEngines, JpegCutOrBrokenGivesNull)
+{
+    const int w = 40, h = 64;
+    std::vector<uint8_t> rows(Stride(24, w) * h);
+    std::mt19937 rng(7);
+    for (uint8_t& b : rows)
+        b = uint8_t(rng());
+    uint32_t size = 0;
+    uint8_t* jpeg = JpegCompressBitmap(rows.data(), w, h, 24, nullptr, 75, &size);
+    ASSERT_NE(jpeg, nullptr);
+    uint8_t* whole = JpegDecompressBitmap(jpeg, size, 24);
+    EXPECT_NE(whole, nullptr);
+    TShFreeMem(whole);
+    for (uint32_t cut : {20u, size / 2, size - 40}) {
+        SCOPED_TRACE(cut);
+        EXPECT_EQ(JpegDecompressBitmap(jpeg, cut, 24), nullptr);
+    }
+    EXPECT_TRUE(appshare_test::Traces().empty());
+
+    std::vector<uint8_t> broken(jpeg, jpeg + size);
+    broken[2] = 0xFF;  // an end of image right after the start: no picture
+    broken[3] = 0xD9;
+    EXPECT_EQ(JpegDecompressBitmap(broken.data(), uint32_t(broken.size()), 24), nullptr);
+    EXPECT_TRUE(appshare_test::Traced("Jpeg encounters an error"));
+    EXPECT_EQ(appshare_test::LastAssertedTexts(1), std::vector<std::string>{"0"});
+    // Bit counts the rows have no form for.
+    EXPECT_EQ(JpegDecompressBitmap(jpeg, size, 8), nullptr);
+    TShFreeMem(jpeg);
+
+    // Without the engine started, or without the owner's module.
+    FreeJpegEngine();
+    EXPECT_EQ(JpegCompressBitmap(rows.data(), w, h, 24, nullptr, 75, &size), nullptr);
+    TShareHooks none{};
+    TShareSetHooks(&none);
+    InitJpegEngine();
+    EXPECT_EQ(JpegCompressBitmap(rows.data(), w, h, 24, nullptr, 75, &size), nullptr);
+}
+
+// A block Python's gzip module made inflates to its bytes; ours inflates in
+// Python; a changed byte, a changed check sum, a cut stream or another size
+// fail.
+TEST_F(TsEngines, ZipAgreesWithPythonAndRefusesCorruptBlocks)
+{
+    std::vector<uint8_t> rows;
+    for (int i = 0; i < 20000; ++i)
+        rows.push_back(uint8_t(i % 251 < 200 ? 0xFF : i));
+    const std::string raw = TempFile("rows.bin", rows);
+    const std::vector<uint8_t> python =
+        Output("python3 -c \"import gzip,sys; sys.stdout.buffer.write(gzip.compress(open('" + raw + "','rb').read()))\"");
+    ASSERT_GT(python.size(), 18u);
+    uint8_t* back = ZipDecompress(python.data(), uint32_t(python.size()), uint32_t(rows.size()));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(back, back + rows.size()), rows);
+    TShFreeMem(back);
+
+    uint32_t zsize = 0;
+    uint8_t* z = ZipCompress(rows.data(), uint32_t(rows.size()), &zsize);
+    ASSERT_NE(z, nullptr);
+    const std::vector<uint8_t> ours(z, z + zsize);
+    TShFreeMem(z);
+    EXPECT_EQ(Output("python3 -c \"import gzip,sys; sys.stdout.buffer.write(gzip.decompress(open('" +
+                  TempFile("ours.gz", ours) + "','rb').read()))\""),
+              rows);
+
+    struct Case {
+        const char* what;
+        size_t at;
+        int size;
+        int32_t sizeDelta;
+    };
+    const Case cases[] = {
+        {"deflate byte", ours.size() / 2, 0, 0},
+        {"check sum", ours.size() - 6, 0, 0},
+        {"cut", 0, int(ours.size()) - 9, 0},
+        {"one byte more asked", 0, 0, 1},
+        {"one byte fewer asked", 0, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bad = ours;
+        if (c.at)
+            bad[c.at] ^= 0x5A;
+        const uint32_t n = c.size ? uint32_t(c.size) : uint32_t(bad.size());
+        EXPECT_EQ(ZipDecompress(bad.data(), n, uint32_t(int64_t(rows.size()) + c.sizeDelta)), nullptr);
+    }
+
+    // Noise that does not shrink, and arguments that are not there.
+    std::vector<uint8_t> noise(1000);
+    std::mt19937 rng(3);
+    for (uint8_t& b : noise)
+        b = uint8_t(rng());
+    EXPECT_EQ(ZipCompress(noise.data(), uint32_t(noise.size()), &zsize), nullptr);
+    EXPECT_EQ(ZipCompress(nullptr, 10, &zsize), nullptr);
+    EXPECT_EQ(ZipCompress(rows.data(), 0, &zsize), nullptr);
+    EXPECT_EQ(ZipCompress(rows.data(), 10, nullptr), nullptr);
+    EXPECT_EQ(appshare_test::LastAssertedTexts(3),
+              (std::vector<std::string>{"lpUncompressedBits", "UncompressedBitsSize", "pCompressedSize"}));
+    EXPECT_EQ(ZipDecompress(ours.data(), uint32_t(ours.size()), 0), nullptr);
+    EXPECT_EQ(appshare_test::LastAssertedTexts(1), std::vector<std::string>{"UncompressedBitsSize"});
+
+    // Without the owner's gzip module.
+    TShareHooks none{};
+    TShareSetHooks(&none);
+    EXPECT_EQ(ZipCompress(rows.data(), uint32_t(rows.size()), &zsize), nullptr);
+    EXPECT_EQ(ZipDecompress(ours.data(), uint32_t(ours.size()), uint32_t(rows.size())), nullptr);
+}
+
+// The probe: too small to test, then the ratio of the middle 32 rows (the
+// whole bitmap under 32 rows) as Python's gzip module sizes them, 0 below 11
+// (below 8 under 32 rows).
+TEST_F(TsEngines, TestZipIsAcceptableOnTheMiddleRows)
+{
+    struct Case {
+        const char* what;
+        int width, height, bits;
+        int period;  // rows repeat a random pattern of this many bytes; 0: noise
+    };
+    const Case cases[] = {
+        {"4 rows", 400, 4, 24, 0},
+        {"100 rows of 8 bytes", 2, 100, 32, 0},
+        {"noise", 100, 100, 32, 0},
+        {"flat", 100, 100, 32, 1},
+        {"short period", 100, 100, 32, 24},
+        {"longer period", 100, 100, 32, 600},
+        {"20 rows, short period", 100, 20, 32, 24},
+        {"20 rows, longer period", 100, 20, 32, 600},
+        {"16-bit, 300 rows", 333, 300, 16, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t stride = Stride(c.bits, c.width);
+        std::vector<uint8_t> bits(size_t(stride) * c.height);
+        std::mt19937 rng(11);
+        std::vector<uint8_t> pattern(c.period ? c.period : bits.size());
+        for (uint8_t& b : pattern)
+            b = uint8_t(rng());
+        for (size_t i = 0; i < bits.size(); ++i)
+            bits[i] = pattern[i % pattern.size()];
+        const uint32_t got = TestZipIsAcceptable(bits.data(), c.width, c.height, c.bits);
+        const int rows = c.height < 32 ? c.height : 32;
+        const size_t band = size_t(stride) * rows;
+        if (c.height < 5 || band <= 1024) {
+            EXPECT_EQ(got, 1u);
+            continue;
+        }
+        const std::vector<uint8_t> sample(bits.begin() + size_t((c.height - rows) / 2) * stride,
+                                          bits.begin() + size_t((c.height - rows) / 2) * stride + band);
+        const std::vector<uint8_t> gz = Output("python3 -c \"import gzip,sys; sys.stdout.buffer.write(gzip.compress(open('" +
+                                            TempFile("band.bin", sample) + "','rb').read()))\"");
+        ASSERT_FALSE(gz.empty());
+        const uint32_t ratio = gz.size() > band ? 0 : uint32_t(band / gz.size());
+        const uint32_t least = c.height > 31 ? 11 : 8;
+        EXPECT_EQ(got, ratio >= least ? ratio : 0u) << "band " << band << " gzip " << gz.size();
+    }
+}
+
+// The DLC table round-trips beside the JPEG and zip engines, its gzip parts
+// through the same forwarders.
+TEST_F(TsEngines, DlcTableRoundTripsBesideThem)
+{
+    ExpectDlcTableRoundTrips();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Home-directory paths, the module's directory and loaded library paths.
-#include "docshare/gdi/x11/DvModulePath.h"
+#include "imaging/DvModulePath.h"
 
 #include "base/OXConfig.h"
 

@@ -1,0 +1,441 @@
+// The JPEG operations over a table of libjpeg functions. libjpeg reports a
+// fatal error through the error manager, which jumps back to the operation
+// so that it can release what it holds.
+#include "imaging/ImgJpeg.h"
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kIoBufferSize = 4096;
+constexpr size_t kDestStep = 65536;
+// Spare room of the coder's scan lines: 32 pixels of 3 bytes, rounded as the
+// rows are (the decoder's line keeps 20 of them).
+constexpr uint64_t kEncodeLineSpare = 799;
+constexpr uint64_t kDecodeLineSpare = 607;
+
+struct ImgJpegSrc {
+    jpeg_source_mgr pub;
+    const JOCTET* data;
+    size_t size;
+    size_t offset;
+    bool bEndCutStream;
+    JOCTET buffer[kIoBufferSize];
+};
+
+struct ImgJpegDest {
+    jpeg_destination_mgr pub;
+    JOCTET* out;
+    size_t capacity;
+    size_t freeSpace;
+    uint64_t maxBytes;
+    JOCTET work[kIoBufferSize];
+};
+
+struct ImgJpegError {
+    jpeg_error_mgr pub;
+    void (*pfnOnError)();
+    jmp_buf jump;
+};
+
+const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+
+uint64_t Stride(int nBitCount, uint64_t nWidth)
+{
+    return (nWidth * uint64_t(nBitCount) + 31) / 32 * 4;
+}
+
+bool DecoderBound(const ImgJpegFunctions& f)
+{
+    return f.jpeg_std_error && f.jpeg_CreateDecompress && f.jpeg_destroy_decompress && f.jpeg_read_header &&
+           f.jpeg_start_decompress && f.jpeg_read_scanlines && f.jpeg_finish_decompress;
+}
+
+bool EncoderBound(const ImgJpegFunctions& f)
+{
+    return f.jpeg_std_error && f.jpeg_CreateCompress && f.jpeg_destroy_compress && f.jpeg_set_defaults &&
+           f.jpeg_set_quality && f.jpeg_start_compress && f.jpeg_write_scanlines && f.jpeg_finish_compress;
+}
+
+void ErrorExit(j_common_ptr cinfo)
+{
+    ImgJpegError* err = reinterpret_cast<ImgJpegError*>(cinfo->err);
+    if (err->pfnOnError)
+        err->pfnOnError();
+    longjmp(err->jump, 1);
+}
+
+// The library's error manager with the fatal exit returning to us; false
+// when the table's jpeg_std_error gave none.
+bool SetErrorMgr(const ImgJpegFunctions& f, const ImgJpegOptions& options, ImgJpegError* err)
+{
+    if (!f.jpeg_std_error(&err->pub))
+        return false;
+    err->pub.error_exit = ErrorExit;
+    err->pfnOnError = options.pfnOnError;
+    return true;
+}
+
+void InitSource(j_decompress_ptr cinfo)
+{
+    cinfo->src->next_input_byte = nullptr;
+    cinfo->src->bytes_in_buffer = 0;
+}
+
+boolean FillSource(j_decompress_ptr cinfo)
+{
+    ImgJpegSrc* src = reinterpret_cast<ImgJpegSrc*>(cinfo->src);
+    const size_t remaining = src->size - src->offset;
+    if (remaining == 0) {
+        if (!src->bEndCutStream) {
+            src->pub.next_input_byte = nullptr;
+            src->pub.bytes_in_buffer = 0;
+            return FALSE;
+        }
+        // A stream cut short ends the image here instead of failing it.
+        std::memcpy(src->buffer, kEndOfImage, sizeof(kEndOfImage));
+        src->pub.next_input_byte = src->buffer;
+        src->pub.bytes_in_buffer = sizeof(kEndOfImage);
+        return TRUE;
+    }
+    const size_t n = remaining < kIoBufferSize ? remaining : kIoBufferSize;
+    std::memcpy(src->buffer, src->data + src->offset, n);
+    src->offset += n;
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = n;
+    return TRUE;
+}
+
+// Skips within the block first, then in the stream (never past its end).
+void SkipSource(j_decompress_ptr cinfo, long count)
+{
+    if (count <= 0)
+        return;
+    ImgJpegSrc* src = reinterpret_cast<ImgJpegSrc*>(cinfo->src);
+    if (size_t(count) <= src->pub.bytes_in_buffer) {
+        src->pub.next_input_byte += count;
+        src->pub.bytes_in_buffer -= size_t(count);
+        return;
+    }
+    const size_t rest = size_t(count) - src->pub.bytes_in_buffer;
+    src->offset += rest < src->size - src->offset ? rest : src->size - src->offset;
+    src->pub.next_input_byte = nullptr;
+    src->pub.bytes_in_buffer = 0;
+}
+
+void TermSource(j_decompress_ptr) {}
+
+void SetMemorySource(j_decompress_ptr cinfo, ImgJpegSrc* src, const uint8_t* data, uint32_t size, bool bEnd)
+{
+    std::memset(&src->pub, 0, sizeof(src->pub));
+    src->pub.init_source = InitSource;
+    src->pub.fill_input_buffer = FillSource;
+    src->pub.skip_input_data = SkipSource;
+    src->pub.resync_to_restart = [](j_decompress_ptr, int) -> boolean { return TRUE; };
+    src->pub.term_source = TermSource;
+    src->data = data;
+    src->size = size;
+    src->offset = 0;
+    src->bEndCutStream = bEnd;
+    cinfo->src = &src->pub;
+}
+
+void InitDest(j_compress_ptr cinfo)
+{
+    ImgJpegDest* dest = reinterpret_cast<ImgJpegDest*>(cinfo->dest);
+    dest->pub.next_output_byte = dest->work;
+    dest->pub.free_in_buffer = kIoBufferSize;
+}
+
+bool GrowDest(ImgJpegDest* dest, size_t by)
+{
+    if (dest->capacity + by > dest->maxBytes)
+        return false;
+    JOCTET* p = static_cast<JOCTET*>(std::realloc(dest->out, dest->capacity + by));
+    if (!p)
+        return false;
+    dest->out = p;
+    dest->capacity += by;
+    dest->freeSpace += by;
+    return true;
+}
+
+boolean EmptyDest(j_compress_ptr cinfo)
+{
+    ImgJpegDest* dest = reinterpret_cast<ImgJpegDest*>(cinfo->dest);
+    if (dest->freeSpace < kIoBufferSize && !GrowDest(dest, kDestStep))
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    std::memcpy(dest->out + (dest->capacity - dest->freeSpace), dest->work, kIoBufferSize);
+    dest->freeSpace -= kIoBufferSize;
+    dest->pub.next_output_byte = dest->work;
+    dest->pub.free_in_buffer = kIoBufferSize;
+    return TRUE;
+}
+
+void TermDest(j_compress_ptr cinfo)
+{
+    ImgJpegDest* dest = reinterpret_cast<ImgJpegDest*>(cinfo->dest);
+    const size_t n = kIoBufferSize - dest->pub.free_in_buffer;
+    if (n > dest->freeSpace && !GrowDest(dest, n))
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    std::memcpy(dest->out + (dest->capacity - dest->freeSpace), dest->work, n);
+    dest->freeSpace -= n;
+}
+
+// Blue, green, red of pixel x of a decoded line.
+inline void DecodedPixel(j_decompress_ptr cinfo, const uint8_t* line, uint32_t x, uint8_t bgr[3])
+{
+    switch (cinfo->out_color_space) {
+    case JCS_GRAYSCALE:
+        bgr[0] = bgr[1] = bgr[2] = line[x];
+        return;
+    case JCS_CMYK: {
+        const uint8_t* p = line + size_t(x) * 4;
+        const unsigned c = p[0], m = p[1], y = p[2], k = p[3];
+        if (cinfo->saw_Adobe_marker) {
+            bgr[0] = uint8_t(y * k / 255);
+            bgr[1] = uint8_t(m * k / 255);
+            bgr[2] = uint8_t(c * k / 255);
+        } else {
+            bgr[0] = uint8_t((255 - y) * (255 - k) / 255);
+            bgr[1] = uint8_t((255 - m) * (255 - k) / 255);
+            bgr[2] = uint8_t((255 - c) * (255 - k) / 255);
+        }
+        return;
+    }
+    default: {
+        const uint8_t* p = line + size_t(x) * 3;
+        bgr[0] = p[2];
+        bgr[1] = p[1];
+        bgr[2] = p[0];
+        return;
+    }
+    }
+}
+
+// Decoded line nScanLine (counted from 1) into its row of the picture.
+void StoreLine(j_decompress_ptr cinfo, const uint8_t* line, uint32_t nScanLine, ImgJpegLayout layout,
+               int nBitCount, const ImgJpegPicture& pic)
+{
+    const uint32_t n = cinfo->output_width < pic.nWidth ? cinfo->output_width : pic.nWidth;
+    uint8_t bgr[3];
+    if (layout == kImgJpegTopDownBgra) {
+        uint8_t* d = pic.lpRows + uint64_t(nScanLine - 1) * pic.nStride;
+        for (uint32_t x = 0; x < n; ++x, d += 4) {
+            DecodedPixel(cinfo, line, x, bgr);
+            d[0] = bgr[0];
+            d[1] = bgr[1];
+            d[2] = bgr[2];
+            d[3] = 255;
+        }
+        return;
+    }
+    // The first decoded line is the last row in memory; exactly the width:
+    // a pixel more would run into the neighbouring row.
+    uint8_t* d = pic.lpRows + pic.nStride * uint64_t(pic.nHeight - nScanLine);
+    for (uint32_t x = 0; x < n; ++x) {
+        DecodedPixel(cinfo, line, x, bgr);
+        if (nBitCount == 16) {
+            const unsigned word = (bgr[0] >> 3) | ((bgr[1] >> 3) << 5) | ((bgr[2] >> 3) << 10);
+            d[0] = uint8_t(word);
+            d[1] = uint8_t(word >> 8);
+            d += 2;
+            continue;
+        }
+        d[0] = bgr[0];
+        d[1] = bgr[1];
+        d[2] = bgr[2];
+        if (nBitCount == 32) {
+            d[3] = 0;
+            d += 4;
+        } else {
+            d += 3;
+        }
+    }
+}
+
+}  // namespace
+
+bool ImgJpegReadSize(const ImgJpegFunctions& jpeg, const ImgJpegOptions& options, const uint8_t* lpData,
+                     uint32_t nSize, uint32_t* pWidth, uint32_t* pHeight)
+{
+    if (!DecoderBound(jpeg) || !lpData || !pWidth || !pHeight)
+        return false;
+    jpeg_decompress_struct cinfo;
+    ImgJpegError jerr;
+    ImgJpegSrc src;
+    if (!SetErrorMgr(jpeg, options, &jerr))
+        return false;
+    cinfo.err = &jerr.pub;
+    if (setjmp(jerr.jump)) {
+        jpeg.jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg.jpeg_CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof(cinfo));
+    SetMemorySource(&cinfo, &src, lpData, nSize, options.bEndCutStream);
+    const bool bRead = jpeg.jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK;
+    const uint32_t w = cinfo.image_width, h = cinfo.image_height;
+    jpeg.jpeg_destroy_decompress(&cinfo);
+    if (!bRead || w == 0 || h == 0)
+        return false;
+    *pWidth = w;
+    *pHeight = h;
+    return true;
+}
+
+bool ImgJpegDecode(const ImgJpegFunctions& jpeg, const ImgJpegOptions& options, const uint8_t* lpData,
+                   uint32_t nSize, ImgJpegLayout layout, int nBitCount, ImgJpegPicture* pPicture)
+{
+    if (!DecoderBound(jpeg) || !lpData || nSize == 0 || !pPicture)
+        return false;
+    if (layout == kImgJpegDibRows && nBitCount != 16 && nBitCount != 24 && nBitCount != 32)
+        return false;
+    jpeg_decompress_struct cinfo;
+    ImgJpegError jerr;
+    ImgJpegSrc src;
+    uint8_t* volatile out = nullptr;
+    uint8_t* volatile line = nullptr;
+    if (!SetErrorMgr(jpeg, options, &jerr))
+        return false;
+    cinfo.err = &jerr.pub;
+    if (setjmp(jerr.jump)) {
+        std::free(line);
+        std::free(out);
+        jpeg.jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg.jpeg_CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof(cinfo));
+    SetMemorySource(&cinfo, &src, lpData, nSize, options.bEndCutStream);
+    if (jpeg.jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK ||
+        (cinfo.out_color_space != JCS_GRAYSCALE && cinfo.out_color_space != JCS_RGB &&
+         cinfo.out_color_space != JCS_CMYK)) {
+        jpeg.jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    ImgJpegPicture pic{};
+    pic.nWidth = cinfo.image_width;
+    pic.nHeight = cinfo.image_height;
+    pic.nStride = layout == kImgJpegTopDownBgra ? uint64_t(pic.nWidth + 32) * 4 : Stride(nBitCount, pic.nWidth);
+    const uint64_t blockSize = layout == kImgJpegTopDownBgra
+                                   ? pic.nStride * pic.nHeight
+                                   : Stride(nBitCount, uint64_t(pic.nWidth) + 32) * pic.nHeight;
+    if ((options.pfnPictureFits && !options.pfnPictureFits(pic.nWidth, pic.nHeight, "JPEG picture")) ||
+        blockSize > options.nMaxBlockBytes) {
+        jpeg.jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    // The rows' filler bytes and the spare room are never written: the block
+    // starts cleared.
+    out = static_cast<uint8_t*>(std::calloc(size_t(blockSize), 1));
+    if (!out || !jpeg.jpeg_start_decompress(&cinfo)) {
+        std::free(out);
+        jpeg.jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    pic.lpRows = out;
+    const size_t lineSize = cinfo.out_color_space == JCS_CMYK
+                                ? size_t(cinfo.output_components) * cinfo.output_width
+                                : size_t((uint64_t(cinfo.output_width) * 24 + kDecodeLineSpare) / 32 * 4);
+    line = static_cast<uint8_t*>(std::malloc(lineSize));
+    if (!line) {
+        std::free(out);
+        jpeg.jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = line;
+        // No row is a source without data: the stream was cut.
+        if (jpeg.jpeg_read_scanlines(&cinfo, &row, 1) == 0) {
+            std::free(line);
+            std::free(out);
+            jpeg.jpeg_destroy_decompress(&cinfo);
+            return false;
+        }
+        StoreLine(&cinfo, line, cinfo.output_scanline, layout, nBitCount, pic);
+    }
+    std::free(line);
+    line = nullptr;
+    jpeg.jpeg_finish_decompress(&cinfo);
+    jpeg.jpeg_destroy_decompress(&cinfo);
+    *pPicture = pic;
+    return true;
+}
+
+uint8_t* ImgJpegEncode(const ImgJpegFunctions& jpeg, const ImgJpegOptions& options, const ImgJpegSource& source,
+                       int nQuality, uint32_t* pSize)
+{
+    if (!EncoderBound(jpeg) || !source.lpRows || !pSize || source.nWidth == 0 || source.nHeight == 0 ||
+        source.nWidth > JPEG_MAX_DIMENSION || source.nHeight > JPEG_MAX_DIMENSION)
+        return nullptr;
+    jpeg_compress_struct cinfo;
+    ImgJpegError jerr;
+    ImgJpegDest dest;
+    uint8_t* volatile line = nullptr;
+    if (!SetErrorMgr(jpeg, options, &jerr))
+        return nullptr;
+    dest.out = static_cast<JOCTET*>(std::malloc(kDestStep));
+    if (!dest.out)
+        return nullptr;
+    dest.capacity = kDestStep;
+    dest.freeSpace = kDestStep;
+    dest.maxBytes = options.nMaxBlockBytes < UINT32_MAX ? options.nMaxBlockBytes : UINT32_MAX;
+    cinfo.err = &jerr.pub;
+    if (setjmp(jerr.jump)) {
+        std::free(line);
+        std::free(dest.out);
+        jpeg.jpeg_destroy_compress(&cinfo);
+        return nullptr;
+    }
+    jpeg.jpeg_CreateCompress(&cinfo, JPEG_LIB_VERSION, sizeof(cinfo));
+    std::memset(&dest.pub, 0, sizeof(dest.pub));
+    dest.pub.init_destination = InitDest;
+    dest.pub.empty_output_buffer = EmptyDest;
+    dest.pub.term_destination = TermDest;
+    cinfo.dest = &dest.pub;
+    cinfo.image_width = source.nWidth;
+    cinfo.image_height = source.nHeight;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg.jpeg_set_defaults(&cinfo);
+    if (nQuality >= 0)
+        jpeg.jpeg_set_quality(&cinfo, nQuality, TRUE);
+    jpeg.jpeg_start_compress(&cinfo, TRUE);
+    // Room for 32 pixels more than the width, and never less than one row.
+    // Rows shorter than three bytes a pixel leave the rest of the line
+    // cleared: libjpeg reads the whole width.
+    uint64_t lineBytes = (uint64_t(source.nWidth) * 24 + kEncodeLineSpare) / 32 * 4;
+    if (lineBytes < source.nStride)
+        lineBytes = source.nStride;
+    line = static_cast<uint8_t*>(std::calloc(size_t(lineBytes), 1));
+    if (!line) {
+        std::free(dest.out);
+        jpeg.jpeg_destroy_compress(&cinfo);
+        return nullptr;
+    }
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const uint32_t scan = cinfo.next_scanline;
+        if (source.pfnLine)
+            source.pfnLine(source, scan, line, lineBytes);
+        else
+            std::memcpy(line, source.lpRows + source.nStride * uint64_t(source.nHeight - 1 - scan),
+                        size_t(source.nStride));
+        JSAMPROW row = line;
+        // A row not taken would be offered again for ever.
+        if (jpeg.jpeg_write_scanlines(&cinfo, &row, 1) == 0) {
+            std::free(line);
+            std::free(dest.out);
+            jpeg.jpeg_destroy_compress(&cinfo);
+            return nullptr;
+        }
+    }
+    jpeg.jpeg_finish_compress(&cinfo);
+    jpeg.jpeg_destroy_compress(&cinfo);
+    std::free(line);
+    *pSize = uint32_t(dest.capacity - dest.freeSpace);
+    return dest.out;
+}

@@ -1,0 +1,253 @@
+// The image library's operations under the options each caller takes, over
+// the shipped oxjpeg.so and oxgzip.so: a cut JPEG stream decodes to its rows
+// or fails, a picture over the bound is refused before its rows are made, a
+// table whose coder takes no row ends the operation, the inflation slack and
+// the probe's band and ratio.
+#include "imaging/ImgJpeg.h"
+#include "imaging/ImgZip.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ImgEngine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_jpegLib = dlopen(IMG_OXJPEG, RTLD_NOW);
+        m_zipLib = dlopen(IMG_OXGZIP, RTLD_NOW);
+        ASSERT_NE(m_jpegLib, nullptr) << dlerror();
+        ASSERT_NE(m_zipLib, nullptr) << dlerror();
+        ImgBindJpegFunctions(m_jpegLib, &jpeg);
+        ImgBindZipCoders(m_zipLib, &zip);
+        zip.hModule = m_zipLib;
+        s_errors = 0;
+    }
+    void TearDown() override
+    {
+        if (m_jpegLib)
+            dlclose(m_jpegLib);
+        if (m_zipLib)
+            dlclose(m_zipLib);
+    }
+
+    // A picture of colour ramps under a texture (so that most of its stream
+    // is picture, not tables), bottom-up rows of 24 bits.
+    static std::vector<uint8_t> Ramps(uint32_t w, uint32_t h)
+    {
+        const uint32_t stride = (w * 24 + 31) / 32 * 4;
+        std::vector<uint8_t> rows(size_t(stride) * h);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                uint8_t* p = &rows[y * stride + x * 3];
+                p[0] = uint8_t(x * 5);
+                p[1] = uint8_t(y * 3);
+                p[2] = uint8_t((x * 7919 + y * 104729) * 2654435761u >> 24);
+            }
+        return rows;
+    }
+
+    std::vector<uint8_t> Encode(uint32_t w, uint32_t h)
+    {
+        const std::vector<uint8_t> rows = Ramps(w, h);
+        ImgJpegSource source{};
+        source.lpRows = rows.data();
+        source.nWidth = w;
+        source.nHeight = h;
+        source.nStride = (w * 24 + 31) / 32 * 4;
+        uint32_t size = 0;
+        uint8_t* s = ImgJpegEncode(jpeg, kFails, source, 90, &size);
+        EXPECT_NE(s, nullptr);
+        std::vector<uint8_t> out(s, s ? s + size : s);
+        std::free(s);
+        return out;
+    }
+
+    static void CountError() { ++s_errors; }
+    static int s_errors;
+
+    ImgJpegFunctions jpeg{};
+    ImgZipModule zip{};
+    const ImgJpegOptions kEnds = {true, 1ull << 30, nullptr, CountError};
+    const ImgJpegOptions kFails = {false, 1ull << 30, nullptr, CountError};
+
+private:
+    void* m_jpegLib = nullptr;
+    void* m_zipLib = nullptr;
+};
+
+int ImgEngine::s_errors = 0;
+
+// Cut after the rows of its first MCU band: with an end of image supplied
+// every row is decoded, the upper ones as in the whole stream; without it
+// the operation fails. Neither is a libjpeg error.
+TEST_F(ImgEngine, CutStreamDecodesOrFailsAsAsked)
+{
+    const uint32_t w = 48, h = 64;
+    const std::vector<uint8_t> stream = Encode(w, h);
+    ImgJpegPicture whole{}, cut{};
+    ASSERT_TRUE(ImgJpegDecode(jpeg, kFails, stream.data(), uint32_t(stream.size()), kImgJpegDibRows, 24, &whole));
+    const uint32_t cutSize = uint32_t(stream.size() * 6 / 10);
+    EXPECT_FALSE(ImgJpegDecode(jpeg, kFails, stream.data(), cutSize, kImgJpegDibRows, 24, &cut));
+    ASSERT_TRUE(ImgJpegDecode(jpeg, kEnds, stream.data(), cutSize, kImgJpegDibRows, 24, &cut));
+    ASSERT_EQ(cut.nStride, whole.nStride);
+    // The top 8 rows (the last 8 in memory) are those of the whole stream;
+    // the bottom row (the first) is what libjpeg makes of blocks without
+    // data: mid grey.
+    const size_t top = size_t(h - 8) * whole.nStride;
+    EXPECT_EQ(0, std::memcmp(cut.lpRows + top, whole.lpRows + top, 8 * whole.nStride));
+    EXPECT_EQ(std::vector<uint8_t>(cut.lpRows, cut.lpRows + w * 3), std::vector<uint8_t>(w * 3, 0x80));
+    EXPECT_EQ(s_errors, 0);
+    std::free(whole.lpRows);
+    std::free(cut.lpRows);
+}
+
+// A header that claims 65000 x 65000 pixels is refused by the bound before
+// anything is allocated (the sanitizer's allocator would stop the test), or
+// by the caller's own check, which hears of it.
+TEST_F(ImgEngine, PictureOverTheBoundIsRefused)
+{
+    std::vector<uint8_t> stream = Encode(16, 16);
+    size_t sof = 2;
+    while (sof + 9 < stream.size() && !(stream[sof] == 0xFF && stream[sof + 1] == 0xC0))
+        ++sof;
+    ASSERT_LT(sof + 9, stream.size());
+    for (size_t i : {sof + 5, sof + 7}) {
+        stream[i] = 0xFD;
+        stream[i + 1] = 0xE8;
+    }
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(ImgJpegReadSize(jpeg, kFails, stream.data(), uint32_t(stream.size()), &w, &h));
+    EXPECT_EQ(w, 65000u);
+    EXPECT_EQ(h, 65000u);
+    ImgJpegPicture pic{};
+    for (ImgJpegLayout layout : {kImgJpegDibRows, kImgJpegTopDownBgra})
+        EXPECT_FALSE(ImgJpegDecode(jpeg, kEnds, stream.data(), uint32_t(stream.size()), layout, 32, &pic));
+    static int64_t s_asked = 0;
+    ImgJpegOptions fits = kEnds;
+    fits.nMaxBlockBytes = UINT64_MAX;
+    fits.pfnPictureFits = [](int64_t pw, int64_t ph, const char*) {
+        s_asked = pw * ph;
+        return false;
+    };
+    EXPECT_FALSE(ImgJpegDecode(jpeg, fits, stream.data(), uint32_t(stream.size()), kImgJpegDibRows, 24, &pic));
+    EXPECT_EQ(s_asked, 65000ll * 65000ll);
+}
+
+// libjpeg's fatal errors end the operation through the error manager, and
+// the caller hears of each; a table without a function it needs, or whose
+// coder takes or gives no row, ends it without a call that could not return.
+TEST_F(ImgEngine, FailuresEndTheOperation)
+{
+    std::vector<uint8_t> stream = Encode(16, 16);
+    stream[2] = 0xFF;
+    stream[3] = 0xD9;  // an end of image before any picture
+    ImgJpegPicture pic{};
+    EXPECT_FALSE(ImgJpegDecode(jpeg, kFails, stream.data(), uint32_t(stream.size()), kImgJpegDibRows, 24, &pic));
+    EXPECT_EQ(s_errors, 1);
+
+    const std::vector<uint8_t> rows = Ramps(16, 16);
+    ImgJpegSource source{};
+    source.lpRows = rows.data();
+    source.nWidth = 16;
+    source.nHeight = 16;
+    source.nStride = 48;
+    uint32_t size = 0;
+    ImgJpegFunctions lacking = jpeg;
+    lacking.jpeg_set_quality = nullptr;
+    EXPECT_EQ(ImgJpegEncode(lacking, kFails, source, 90, &size), nullptr);
+    ImgJpegFunctions stuck = jpeg;
+    stuck.jpeg_write_scanlines = [](jpeg_compress_struct*, unsigned char**, unsigned int) { return 0u; };
+    EXPECT_EQ(ImgJpegEncode(stuck, kFails, source, 90, &size), nullptr);
+
+    const std::vector<uint8_t> good = Encode(16, 16);
+    stuck = jpeg;
+    stuck.jpeg_read_scanlines = [](jpeg_decompress_struct*, unsigned char**, unsigned int) { return 0u; };
+    EXPECT_FALSE(ImgJpegDecode(stuck, kEnds, good.data(), uint32_t(good.size()), kImgJpegDibRows, 24, &pic));
+    EXPECT_EQ(s_errors, 1);
+}
+
+std::vector<uint8_t> Gzip(const ImgZipModule& zip, const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> out(data.size() + 4096);
+    uint32_t n = uint32_t(out.size());
+    EXPECT_EQ(zip.Compress(const_cast<uint8_t*>(data.data()), out.data(), uint32_t(data.size()), &n), 0);
+    out.resize(n);
+    return out;
+}
+
+// A stream holding 10 bytes more than asked: taken with room to spare,
+// refused without; a size deflate cannot make of the stream is refused
+// before anything is allocated, with a line that says so.
+TEST_F(ImgEngine, InflationSlackAndBound)
+{
+    const std::vector<uint8_t> data(1010, 0x61);
+    const std::vector<uint8_t> gz = Gzip(zip, data);
+    ImgZipOptions options{};
+    options.nMaxBytes = 1ull << 30;
+    static std::vector<std::string> s_lines;
+    options.pfnTrace = [](const char* line) { s_lines.emplace_back(line); };
+    for (uint32_t slack : {0u, 9u, 10u, 64u}) {
+        SCOPED_TRACE(slack);
+        options.nInflateSlack = slack;
+        uint8_t* out = ImgZipDecompress(zip, options, gz.data(), uint32_t(gz.size()), 1000);
+        EXPECT_EQ(out != nullptr, slack >= 10);
+        std::free(out);
+    }
+    EXPECT_TRUE(s_lines.empty());
+    EXPECT_EQ(ImgZipDecompress(zip, options, gz.data(), uint32_t(gz.size()), uint32_t(gz.size()) * 1032 + 1), nullptr);
+    EXPECT_EQ(s_lines, std::vector<std::string>{"ZipDecompress: " + std::to_string(gz.size()) +
+                                                " bytes cannot inflate to " + std::to_string(gz.size() * 1032 + 1)});
+}
+
+// The probe's choices side by side on the same bitmaps: the smallest height
+// tested, the band, and the ratio's divisor.
+TEST_F(ImgEngine, ProbeChoices)
+{
+    ImgZipOptions engine{};
+    engine.nMaxBytes = 1ull << 30;
+    engine.nProbeMinHeight = 5;
+    ImgZipOptions scaled = engine;
+    scaled.nProbeMinHeight = 0;
+    scaled.bProbeScaledBand = true;
+    scaled.bProbeRatioPlusOne = true;
+
+    // Four rows of noise, 4800 bytes: too low to test, or tested and refused.
+    std::mt19937 rng(5);
+    std::vector<uint8_t> noise(4 * 1200);
+    for (uint8_t& b : noise)
+        b = uint8_t(rng());
+    EXPECT_EQ(ImgZipProbe(zip, engine, noise.data(), 400, 4, 24), 1u);
+    EXPECT_EQ(ImgZipProbe(zip, scaled, noise.data(), 400, 4, 24), 0u);
+
+    // 400 rows of 400 bytes, flat but for noise in the middle 32 rows: the
+    // 32-row band sees only noise, the 50-row band (an eighth) some flat rows.
+    std::vector<uint8_t> bits(400 * 400, 0x33);
+    for (size_t i = 184 * 400; i < 216 * 400; ++i)
+        bits[i] = uint8_t(rng());
+    EXPECT_EQ(ImgZipProbe(zip, engine, bits.data(), 100, 400, 32), 0u);
+    const std::vector<uint8_t> band(bits.begin() + 175 * 400, bits.begin() + 225 * 400);
+    const uint32_t ratio = uint32_t(band.size() / (Gzip(zip, band).size() + 1));
+    EXPECT_EQ(ImgZipProbe(zip, scaled, bits.data(), 100, 400, 32), ratio >= 11 ? ratio : 0u);
+
+    // A flat band: the divisor's extra byte shows in the ratio.
+    const std::vector<uint8_t> flat(400 * 40, 0x33);
+    const size_t gz = Gzip(zip, std::vector<uint8_t>(400 * 32, 0x33)).size();
+    EXPECT_EQ(ImgZipProbe(zip, engine, flat.data(), 100, 40, 32), 400 * 32 / gz);
+    ImgZipOptions plusOne = engine;
+    plusOne.bProbeRatioPlusOne = true;
+    EXPECT_EQ(ImgZipProbe(zip, plusOne, flat.data(), 100, 40, 32), 400 * 32 / (gz + 1));
+
+    // Without a coder nothing pays off.
+    EXPECT_EQ(ImgZipProbe(ImgZipModule{}, engine, flat.data(), 100, 40, 32), 0u);
+}
+
+}  // namespace
