@@ -5,8 +5,8 @@
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/common/pdcommon/PDUTF16String.h"
-#include "docshare/gdi/x11/DvModulePath.h"
 #include "docshare/gdi/x11/XvAsce.h"
+#include "imaging/DvModulePath.h"
 
 #include <fcntl.h>
 #include <unistd.h>
