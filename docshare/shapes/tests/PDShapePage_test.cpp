@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -68,6 +69,30 @@ protected:
         Add(pShape);
         // Drawn at the size it was made at.
         pShape->SetOrgSize(size);
+        GroupOf(pShape, pos, size, z);
+        return pShape;
+    }
+
+    // A freeform of a newer document: its extended list of (x, y, code)
+    // entries in page twips, filled in the colour, without outline.
+    CPDShape* Freeform(std::initializer_list<std::tuple<int16_t, int16_t, uint8_t>> entries, PDPoint pos, PDSize size,
+                       uint16_t z, PDColor c, bool bHFlip)
+    {
+        auto* pShape = new CPDShapeAutoFreeform;
+        pShape->SetPDShapeAutoFreeformStru({203, 0});
+        const uint32_t n = uint32_t(entries.size());
+        auto* pPoints = static_cast<PDPoint16*>(PDAllocMem(4 * n));
+        auto* pCodes = static_cast<unsigned char*>(PDAllocMem(n));
+        uint32_t i = 0;
+        for (const auto& [x, y, code] : entries) {
+            pPoints[i] = {x, y};
+            pCodes[i++] = code;
+        }
+        pShape->SetExtraDataEx(n, reinterpret_cast<unsigned char*>(pPoints), pCodes);
+        pShape->SetShapeFillID(Fill(c));
+        if (bHFlip)
+            pShape->SetShapeFlag(PD_SHAPE_FLAG_HFLIP);
+        Add(pShape);
         GroupOf(pShape, pos, size, z);
         return pShape;
     }
@@ -140,6 +165,36 @@ TEST_F(PDShapePage, ShadedAndBracketedSilhouettesMatchCairo)
     std::string out;
     EXPECT_EQ(0, RunPython("shapes_page_cairo.py", dir.Path("ours.ppm") + " " + Scale() + " silhouettes", &out))
         << out;
+}
+
+// Freeforms of a newer document: one path of two nested squares fills as
+// a ring (the sub-paths combine by exclusive or), the same flipped is
+// mirrored about the box's centre, and a path whose no-fill entry is set
+// paints nothing; against pycairo filling the squares even-odd.
+TEST_F(PDShapePage, FreeformSubPathsFillEvenOdd)
+{
+    constexpr int kW = 400, kH = 300;
+    PDViewAppDouble app(kW, kH);
+    ShowPage(app, 6000, 4500);
+    m_doc.SetOriginalDocVersion(100);
+    Freeform({{0, 0, 7}, {0, 0, 1}, {0, 0, 0}, {0, 0, 1},
+              {600, 600, 2}, {3000, 600, 0}, {3000, 2400, 0}, {600, 2400, 0},
+              {1200, 1050, 2}, {2100, 1050, 0}, {2100, 1800, 0}, {1200, 1800, 0}, {0, 0, 8}},
+             {600, 600}, {2400, 1800}, 1, {0, 0, 255}, false);
+    Freeform({{0, 0, 7}, {0, 0, 1}, {0, 0, 0}, {0, 0, 1},
+              {3300, 600, 2}, {5700, 600, 0}, {5700, 2400, 0}, {3300, 2400, 0},
+              {3900, 1050, 2}, {4800, 1050, 0}, {4800, 1800, 0}, {3900, 1800, 0}, {0, 0, 8}},
+             {3300, 600}, {2400, 1800}, 2, {0, 255, 0}, true);
+    Freeform({{0, 0, 7}, {0, 0, 1}, {0, 0, 0}, {0, 0, 0},
+              {600, 2700, 2}, {2100, 2700, 0}, {2100, 3900, 0}, {600, 3900, 0}, {0, 0, 8}},
+             {600, 2700}, {1500, 1200}, 3, {255, 0, 0}, false);
+
+    const std::vector<uint32_t> page = Snapshot(kW, kH);
+    ASSERT_EQ(size_t(kW * kH), page.size());
+    GdipTestDir dir;
+    ASSERT_TRUE(WritePpm(dir.Path("ours.ppm"), page, kW, kH));
+    std::string out;
+    EXPECT_EQ(0, RunPython("shapes_page_cairo.py", dir.Path("ours.ppm") + " " + Scale() + " freeforms", &out)) << out;
 }
 
 // A recorded width of -W draws what +W draws flipped and moved left by W.

@@ -2,11 +2,14 @@
 that PDShapePage_test.cpp draws through its page, worked out here from the
 shapes' definitions, and compares each colour with ours.
 
-  shapes_page_cairo.py OURS.ppm KX KY [silhouettes]
+  shapes_page_cairo.py OURS.ppm KX KY [silhouettes | freeforms]
 
 The second page (silhouettes) holds shapes built about their centre of
 rotation with shaded faces; there every pixel a shape paints counts, in
 the box of the shape widened by three pixels.
+
+The third page (freeforms) holds two rings of nested squares filled
+even-odd, the second mirrored about its box's centre.
 
 Boxes convert as the renderer converts them (position rounded half away
 from zero, size truncated after adding a half). Integer coordinates are
@@ -232,6 +235,57 @@ def silhouettes(ours, k):
     return 1 if failed else 0
 
 
+def freeforms(ours, k):
+    """Two rings of nested squares (page twips), the second mirrored about
+    its box's centre; the path without fill must not be painted. A hole
+    painted over would cost a ring a sixth of its overlap."""
+    surface, cr = blank()
+    cr.set_fill_rule(cairo.FILL_RULE_EVEN_ODD)
+
+    def px(x, y):
+        return rnd(x * k[0]), rnd(y * k[1])
+
+    def ring(dx, rgb, mirror_about=None):
+        for sq in [((600, 600), (3000, 2400)), ((1200, 1050), (2100, 1800))]:
+            (l, t), (r, b) = px(sq[0][0] + dx, sq[0][1]), px(sq[1][0] + dx, sq[1][1])
+            pts = [(l, t), (r, t), (r, b), (l, b)]
+            if mirror_about is not None:
+                pts = [(2 * mirror_about - x, y) for x, y in pts]
+            cr.move_to(*pts[0])
+            for p in pts[1:]:
+                cr.line_to(*p)
+            cr.close_path()
+        cr.set_source_rgb(rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0)
+        cr.fill()
+
+    ring(0, (0, 0, 255))
+    ring(2700, (0, 255, 0), mirror_about=rnd((3300 + 2400 // 2) * k[0]))
+    surface.flush()
+    data = np.frombuffer(surface.get_data(), np.uint8).reshape(H, surface.get_stride())[:, :W * 4]
+    bgra = data.reshape(H, W, 4).astype(int)
+    ref = np.stack([bgra[:, :, 2], bgra[:, :, 1], bgra[:, :, 0]], axis=2)
+    failed = compare(ours, ref, [('ring', (0, 0, 255)), ('flipped ring', (0, 255, 0))])
+    stray = mask(ours, (255, 0, 0)).sum()
+    print('path without fill: %d px%s' % (stray, '' if stray == 0 else '  FAILED'))
+    return 1 if failed or stray else 0
+
+
+def compare(ours, ref, classes):
+    """Each colour's overlap with the reference, 98 % at least, every
+    differing pixel on an edge of the reference; True when one fails."""
+    failed = False
+    for name, rgb in classes:
+        a, b = mask(ours, rgb), mask(ref, rgb)
+        union = (a | b).sum()
+        iou = (a & b).sum() / union if union else 0.0
+        off_edge = ((a != b) & ~edges(b)).sum()
+        ok = b.sum() > 0 and iou >= 0.98 and off_edge == 0
+        print('%-20s %5d px, ours %5d, overlap %.4f, %d differing off an edge%s'
+              % (name, b.sum(), a.sum(), iou, off_edge, '' if ok else '  FAILED'))
+        failed = failed or not ok
+    return failed
+
+
 def mask(img, rgb):
     return np.all(img == np.array(rgb), axis=2)
 
@@ -247,21 +301,14 @@ def main(ours_path, kx, ky, page='solid'):
     ours = read_ppm(ours_path)
     if page == 'silhouettes':
         return silhouettes(ours, (float(kx), float(ky)))
+    if page == 'freeforms':
+        return freeforms(ours, (float(kx), float(ky)))
     ref = draw((float(kx), float(ky)))
     classes = [('rectangle', (255, 0, 0)), ('parallelogram', (0, 255, 0)), ('diamond', (0, 0, 255)),
                ('rounded rectangle', (255, 255, 0)), ('ellipse', (255, 0, 255)), ('pie', (0, 255, 255)),
                ('plaque as rectangle', (128, 0, 0)), ('right triangle', (0, 0, 128)),
                ('lightning bolt', (0, 128, 0))]
-    failed = False
-    for name, rgb in classes:
-        a, b = mask(ours, rgb), mask(ref, rgb)
-        union = (a | b).sum()
-        iou = (a & b).sum() / union if union else 0.0
-        off_edge = ((a != b) & ~edges(b)).sum()
-        ok = b.sum() > 0 and iou >= 0.98 and off_edge == 0
-        print('%-20s %5d px, ours %5d, overlap %.4f, %d differing off an edge%s'
-              % (name, b.sum(), a.sum(), iou, off_edge, '' if ok else '  FAILED'))
-        failed = failed or not ok
+    failed = compare(ours, ref, classes)
     stray = mask(ours, (128, 128, 0)).sum()
     print('shape without its adjust value: %d px%s' % (stray, '' if stray == 0 else '  FAILED'))
     return 1 if failed or stray else 0
