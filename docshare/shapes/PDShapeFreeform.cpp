@@ -15,6 +15,7 @@
 #include "docshare/render/PDPptShadow.h"
 #include "docshare/render/PDPptStroke.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -22,16 +23,19 @@
 namespace {
 
 // A polyline that grows by doubling; PDAllocMem memory handed out as is.
+// It holds no more points than the renderer's fills and shadows take: a
+// curve flattened far beyond the page (its points scaled by an animation)
+// fails instead of growing without bound.
 class Polyline {
 public:
     ~Polyline() { PDFreeMem(m_p); }
 
     bool Add(POINT pt)
     {
+        if (m_n == DWORD(kGemMaxVertices))
+            return false;
         if (m_n == m_cap) {
-            const DWORD cap = m_cap ? m_cap * 2 : 16;
-            if (cap <= m_cap || cap > (DWORD(1) << 26))
-                return false;
+            const DWORD cap = std::min<DWORD>(m_cap ? m_cap * 2 : 16, DWORD(kGemMaxVertices));
             auto* p = static_cast<POINT*>(PDReallocMem(m_p, cap * DWORD(sizeof(POINT))));
             if (!p)
                 return false;

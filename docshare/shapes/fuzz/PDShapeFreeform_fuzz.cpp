@@ -1,7 +1,7 @@
 // The freeform walk of newer documents and the three flattening rules on
 // hostile lists: entries of (x, y, code) as a freeform records them, the
 // coordinates widened by a shift from the first byte so that curves reach
-// far beyond a page. The walk's paths must lie inside the list, start at a
+// as far beyond a page as an animation's scale can take them. The walk's paths must lie inside the list, start at a
 // 7, end at an 8 and follow one another; the sub-paths of a path must
 // cover it exactly; every point a flattening hands out is read.
 #include "docshare/common/pdcommon/PDMem.h"
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    const unsigned shift = data[0] & 15;
+    const unsigned shift = data[0] % 11;
     const DWORD n = DWORD(std::min<size_t>((size - 1) / 5, 4096));
     std::vector<POINT> pts(n);
     std::vector<LONG> codes(n);

@@ -92,7 +92,9 @@ TEST(PDShapeFreeform, CodeSequencesFlatten)
     }
 }
 
-TEST(PDShapeFreeform, EmptyListIsAnEmptyPolyline)
+// An empty list is an empty polyline; one that would hold more points
+// than the renderer's fills and shadows take fails instead of growing on.
+TEST(PDShapeFreeform, EmptyAndOversizedLists)
 {
     POINT* p = reinterpret_cast<POINT*>(1);
     DWORD n = 7;
@@ -100,6 +102,17 @@ TEST(PDShapeFreeform, EmptyListIsAnEmptyPolyline)
     EXPECT_EQ(nullptr, p);
     EXPECT_EQ(0u, n);
     EXPECT_EQ(0, PDFlattenFreeform(PD_FREEFORM_PLAIN, 3, nullptr, nullptr, &p, &n));
+
+    std::vector<POINT> pts(kGemMaxVertices);
+    for (size_t i = 0; i < pts.size(); ++i)
+        pts[i] = {LONG(i % 1000), LONG(i / 1000)};
+    std::vector<LONG> codes(pts.size(), 0);
+    // All of them fit; closed on its first point, the extended form's do not.
+    EXPECT_EQ(1, PDFlattenFreeform(PD_FREEFORM_PLAIN, DWORD(pts.size()), pts.data(), codes.data(), &p, &n));
+    EXPECT_EQ(DWORD(kGemMaxVertices), n);
+    PDFreeMem(p);
+    EXPECT_EQ(0, PDFlattenFreeform(PD_FREEFORM_EX, DWORD(pts.size()), pts.data(), codes.data(), &p, &n));
+    EXPECT_EQ(nullptr, p);
 }
 
 // Paths as (start, first point, end, no line, no fill, sub-paths).
