@@ -39,6 +39,19 @@ protected:
         ASSERT_NE(nullptr, IPDPPT::GetRenderer());
     }
 
+    // A solid line of one pixel in the colour.
+    DWORD Line(PDColor c)
+    {
+        auto* pLine = new CPDStrokeLineFormat;
+        tagPDStrokeLineFormat& l = pLine->GetPDStrokeLineFormatStru();
+        l.FillStyle = 1;
+        l.LineDashStyle = 1;
+        l.LineStyle = 1;
+        l.LineWeight = 15;
+        l.PDLineFillPattern.FillColor = {c, 0};
+        return Add(pLine);
+    }
+
     DWORD Fill(PDColor c)
     {
         auto* p = new CPDFillFormat;
@@ -157,6 +170,7 @@ TEST_F(PDShapePage, ShadedAndBracketedSilhouettesMatchCairo)
     Shape(28, {0.1667}, {3900, 2250}, {1500, 1200}, 5, c);
     Shape(84, {}, {300, 2250}, {1500, 1200}, 6, c);
     Shape(18, {0.25}, {2100, 3600}, {1200, 750}, 7, c);
+    Shape(16, {0.5}, {300, 3600}, {1500, 750}, 8, c);
 
     const std::vector<uint32_t> page = Snapshot(kW, kH);
     ASSERT_EQ(size_t(kW * kH), page.size());
@@ -195,6 +209,24 @@ TEST_F(PDShapePage, FreeformSubPathsFillEvenOdd)
     ASSERT_TRUE(WritePpm(dir.Path("ours.ppm"), page, kW, kH));
     std::string out;
     EXPECT_EQ(0, RunPython("shapes_page_cairo.py", dir.Path("ours.ppm") + " " + Scale() + " freeforms", &out)) << out;
+}
+
+// A bordered line callout (109): its box filled and outlined, its leader
+// stroked from the box's left side to a point outside it, against pycairo
+// filling the box and drawing the leader.
+TEST_F(PDShapePage, LineCalloutBoxAndLeaderMatchCairo)
+{
+    constexpr int kW = 400, kH = 300;
+    PDViewAppDouble app(kW, kH);
+    ShowPage(app, 6000, 4500);
+    Shape(109, {0, 0.5, -0.75, 1.5}, {1500, 1500}, {1500, 900}, 1, {255, 0, 0}, Line({0, 0, 0}));
+
+    const std::vector<uint32_t> page = Snapshot(kW, kH);
+    ASSERT_EQ(size_t(kW * kH), page.size());
+    GdipTestDir dir;
+    ASSERT_TRUE(WritePpm(dir.Path("ours.ppm"), page, kW, kH));
+    std::string out;
+    EXPECT_EQ(0, RunPython("shapes_page_cairo.py", dir.Path("ours.ppm") + " " + Scale() + " callout", &out)) << out;
 }
 
 // A recorded width of -W draws what +W draws flipped and moved left by W.
