@@ -11,12 +11,11 @@
 #include <benchmark/benchmark.h>
 
 #include "docshare/format/PDFormatObjects.h"
-#include "docshare/gdi/x11/GraphicContext.h"
+#include "docshare/gdi/tests/GdiX11BenchTarget.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/render/PDPptAutoShape.h"
 #include "docshare/shapes/PDShapeFamily.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
 
@@ -116,14 +115,7 @@ constexpr int kKindCount = int(sizeof(kKinds) / sizeof(kKinds[0]));
 struct Slide {
     Slide()
     {
-        if (!server.Start(24, 1280, 1024, 96) || !(dpy = XOpenDisplay(server.Display().c_str())))
-            std::abort();
-        win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, kW, kH, 0, 0, 0);
-        XvInitialize(dpy, win);
-        pixmap = XCreatePixmap(dpy, win, kW, kH, 24);
-        hdc = CreateCompatibleDC(0);
-        SelectObject(hdc, ULONG(pixmap));
-        SetMapMode(hdc, 8);
+        SetMapMode(target.hdc, 8);
         PDInstallShapeFamily();
         tagPDShapeDrawers d = PDGetShapeDrawers();
         g_pfnOutline = d.GetAdjPolygon;
@@ -142,16 +134,7 @@ struct Slide {
         l.LineWeight = 15;
         l.PDLineFillPattern.FillColor = {{0, 0, 0}, 0};
     }
-    ~Slide()
-    {
-        PDSetShapeDrawers(nullptr);
-        DeleteDC(hdc);
-        XFreePixmap(dpy, pixmap);
-        XvUnInitialize(&stru_XvAsce);
-        XDestroyWindow(dpy, win);
-        XCloseDisplay(dpy);
-        g_pDvDisplay = nullptr;
-    }
+    ~Slide() { PDSetShapeDrawers(nullptr); }
 
     // Shape i of the 500: a cell of 25 columns by 20 rows (twips at 15 to
     // the pixel), the kinds in turn.
@@ -161,17 +144,13 @@ struct Slide {
         const PDPoint pos = {300 + (i % 25) * 600, 300 + (i / 25) * 570};
         const PDSize size = {450, 420};
         const PDPoint c = {pos.x + size.width / 2, pos.y + size.height / 2};
-        PDGraphicContext gc = hdc;
+        PDGraphicContext gc = target.hdc;
         RenderPDShapeAutoShape(&gc, k.type, uint8_t(k.adjust.size()), k.adjust.empty() ? nullptr : k.adjust.data(), 0,
                                c, pos, size, 0, 0, fill.get(), line.get(), nullptr, nullptr, &doc, nullptr, nullptr,
                                nullptr);
     }
 
-    mvxtest::XvfbServer server;
-    Display* dpy = nullptr;
-    Window win = 0;
-    Pixmap pixmap = 0;
-    HDC hdc = 0;
+    GdiX11BenchTarget target{kW, kH};
     CPDDocument doc;
     std::unique_ptr<CPDFillFormat> fill;
     std::unique_ptr<CPDStrokeLineFormat> line;
@@ -203,7 +182,7 @@ void BM_FiveHundredShapes(benchmark::State& state)
     for (auto _ : state) {
         for (int i = 0; i < 500; ++i)
             s.Draw(i);
-        XSync(s.dpy, False);
+        XSync(s.target.dpy, False);
     }
     state.counters["shapes/s"] = benchmark::Counter(500.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -232,7 +211,7 @@ void BM_OneKind(benchmark::State& state)
         g_counting = false;
         allocations += g_allocations;
         outline += g_outlineAllocations;
-        XSync(s.dpy, False);
+        XSync(s.target.dpy, False);
     }
     state.counters["allocs/shape"] = double(allocations) / double(state.iterations());
     state.counters["outline allocs/shape"] = double(outline) / double(state.iterations());

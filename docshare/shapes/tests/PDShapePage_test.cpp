@@ -118,6 +118,20 @@ protected:
         return px ? Pixels(px, 0, 0, w, h) : std::vector<uint32_t>();
     }
 
+    // The page's 400 x 300 snapshot against the pycairo page of the mode
+    // (empty: the solid shapes); the script's report on failure.
+    void CompareWithCairo(const std::string& mode)
+    {
+        constexpr int kW = 400, kH = 300;
+        const std::vector<uint32_t> page = Snapshot(kW, kH);
+        ASSERT_EQ(size_t(kW * kH), page.size());
+        GdipTestDir dir;
+        ASSERT_TRUE(WritePpm(dir.Path("ours.ppm"), page, kW, kH));
+        std::string out;
+        EXPECT_EQ(0, RunPython("shapes_page_cairo.py", dir.Path("ours.ppm") + " " + Scale() + " " + mode, &out))
+            << out;
+    }
+
     std::string Scale()
     {
         const int s = DefaultScreen(m_dpy);
@@ -146,12 +160,7 @@ TEST_F(PDShapePage, SolidShapesMatchCairoOutlines)
     // Too few adjust values: no outline, nothing drawn.
     Shape(2, {}, {5200, 300}, {600, 600}, 10, {128, 128, 0});
 
-    const std::vector<uint32_t> page = Snapshot(kW, kH);
-    ASSERT_EQ(size_t(kW * kH), page.size());
-    GdipTestDir dir;
-    ASSERT_TRUE(WritePpm(dir.Path("ours.ppm"), page, kW, kH));
-    std::string out;
-    EXPECT_EQ(0, RunPython("shapes_page_cairo.py", dir.Path("ours.ppm") + " " + Scale(), &out)) << out;
+    CompareWithCairo("");
 }
 
 // Shapes that build their own outline about the centre of rotation, shaded
@@ -172,13 +181,7 @@ TEST_F(PDShapePage, ShadedAndBracketedSilhouettesMatchCairo)
     Shape(18, {0.25}, {2100, 3600}, {1200, 750}, 7, c);
     Shape(16, {0.5}, {300, 3600}, {1500, 750}, 8, c);
 
-    const std::vector<uint32_t> page = Snapshot(kW, kH);
-    ASSERT_EQ(size_t(kW * kH), page.size());
-    GdipTestDir dir;
-    ASSERT_TRUE(WritePpm(dir.Path("ours.ppm"), page, kW, kH));
-    std::string out;
-    EXPECT_EQ(0, RunPython("shapes_page_cairo.py", dir.Path("ours.ppm") + " " + Scale() + " silhouettes", &out))
-        << out;
+    CompareWithCairo("silhouettes");
 }
 
 // Freeforms of a newer document: one path of two nested squares fills as
@@ -203,12 +206,7 @@ TEST_F(PDShapePage, FreeformSubPathsFillEvenOdd)
               {600, 2700, 2}, {2100, 2700, 0}, {2100, 3900, 0}, {600, 3900, 0}, {0, 0, 8}},
              {600, 2700}, {1500, 1200}, 3, {255, 0, 0}, false);
 
-    const std::vector<uint32_t> page = Snapshot(kW, kH);
-    ASSERT_EQ(size_t(kW * kH), page.size());
-    GdipTestDir dir;
-    ASSERT_TRUE(WritePpm(dir.Path("ours.ppm"), page, kW, kH));
-    std::string out;
-    EXPECT_EQ(0, RunPython("shapes_page_cairo.py", dir.Path("ours.ppm") + " " + Scale() + " freeforms", &out)) << out;
+    CompareWithCairo("freeforms");
 }
 
 // A bordered line callout (109): its box filled and outlined, its leader
@@ -221,12 +219,7 @@ TEST_F(PDShapePage, LineCalloutBoxAndLeaderMatchCairo)
     ShowPage(app, 6000, 4500);
     Shape(109, {0, 0.5, -0.75, 1.5}, {1500, 1500}, {1500, 900}, 1, {255, 0, 0}, Line({0, 0, 0}));
 
-    const std::vector<uint32_t> page = Snapshot(kW, kH);
-    ASSERT_EQ(size_t(kW * kH), page.size());
-    GdipTestDir dir;
-    ASSERT_TRUE(WritePpm(dir.Path("ours.ppm"), page, kW, kH));
-    std::string out;
-    EXPECT_EQ(0, RunPython("shapes_page_cairo.py", dir.Path("ours.ppm") + " " + Scale() + " callout", &out)) << out;
+    CompareWithCairo("callout");
 }
 
 // A recorded width of -W draws what +W draws flipped and moved left by W.
