@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "docshare/format/PDFormatObjects.h"
-#include "docshare/gdi/tests/GdiX11BenchTarget.h"
+#include "docshare/gdi/tests/GdiX11PixmapTarget.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/Region.h"
 #include "docshare/model/PDDocument.h"
@@ -97,7 +97,7 @@ struct Slide {
     }
     ~Slide() { PDSetShapeDrawers(nullptr); }
 
-    GdiX11BenchTarget target{kW, kH};
+    GdiX11PixmapTarget target{kW, kH};
     CPDDocument doc;
     std::unique_ptr<CPDFillFormat> red, green, blue, half, none;
     std::unique_ptr<CPDStrokeLineFormat> outline, dashed, noLine;

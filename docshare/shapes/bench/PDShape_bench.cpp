@@ -11,7 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "docshare/format/PDFormatObjects.h"
-#include "docshare/gdi/tests/GdiX11BenchTarget.h"
+#include "docshare/gdi/tests/GdiX11PixmapTarget.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/render/PDPptAutoShape.h"
@@ -150,7 +150,7 @@ struct Slide {
                                nullptr);
     }
 
-    GdiX11BenchTarget target{kW, kH};
+    GdiX11PixmapTarget target{kW, kH};
     CPDDocument doc;
     std::unique_ptr<CPDFillFormat> fill;
     std::unique_ptr<CPDStrokeLineFormat> line;

@@ -1,7 +1,8 @@
-// A drawing target for benchmarks: a private Xvfb of depth 24 (1280 x 1024
-// at 96 dots per inch, so 15 twips to the pixel), a window the GDI
-// emulation is started on, and a pixmap of the given size selected into a
-// memory device context. The program stops when the server cannot start.
+// A drawing target for benchmarks and fuzz targets: a private Xvfb of
+// depth 24 (1280 x 1024 at 96 dots per inch, so 15 twips to the pixel), a
+// window the GDI emulation is started on, and a pixmap of the given size
+// selected into a memory device context. The program stops when the server
+// cannot start.
 #pragma once
 
 #include "docshare/gdi/x11/GraphicContext.h"
@@ -12,8 +13,8 @@
 
 #include <cstdlib>
 
-struct GdiX11BenchTarget {
-    GdiX11BenchTarget(int w, int h)
+struct GdiX11PixmapTarget {
+    GdiX11PixmapTarget(int w, int h)
     {
         if (!server.Start(24, 1280, 1024, 96) || !(dpy = XOpenDisplay(server.Display().c_str())))
             std::abort();
@@ -23,7 +24,7 @@ struct GdiX11BenchTarget {
         hdc = CreateCompatibleDC(0);
         SelectObject(hdc, ULONG(pixmap));
     }
-    ~GdiX11BenchTarget()
+    ~GdiX11PixmapTarget()
     {
         DeleteDC(hdc);
         XFreePixmap(dpy, pixmap);
@@ -32,8 +33,8 @@ struct GdiX11BenchTarget {
         XCloseDisplay(dpy);
         g_pDvDisplay = nullptr;
     }
-    GdiX11BenchTarget(const GdiX11BenchTarget&) = delete;
-    GdiX11BenchTarget& operator=(const GdiX11BenchTarget&) = delete;
+    GdiX11PixmapTarget(const GdiX11PixmapTarget&) = delete;
+    GdiX11PixmapTarget& operator=(const GdiX11PixmapTarget&) = delete;
 
     mvxtest::XvfbServer server;
     Display* dpy = nullptr;
