@@ -86,14 +86,15 @@ protected:
         return pShape;
     }
 
-    // A freeform of a newer document: its extended list of (x, y, code)
-    // entries in page twips, filled in the colour, without outline.
+    // A freeform: its list of (x, y, code) entries in page twips, the
+    // extended list of a newer document or the first list of an older one,
+    // filled in the colour, without outline.
     CPDShape* Freeform(std::initializer_list<std::tuple<int16_t, int16_t, uint8_t>> entries, PDPoint pos, PDSize size,
-                       uint16_t z, PDColor c, bool bHFlip)
+                       uint16_t z, PDColor c, bool bHFlip, bool bNewer = true)
     {
         auto* pShape = new CPDShapeAutoFreeform;
-        pShape->SetPDShapeAutoFreeformStru({203, 0});
         const uint32_t n = uint32_t(entries.size());
+        pShape->SetPDShapeAutoFreeformStru({203, uint16_t(bNewer ? 0 : n)});
         auto* pPoints = static_cast<PDPoint16*>(PDAllocMem(4 * n));
         auto* pCodes = static_cast<unsigned char*>(PDAllocMem(n));
         uint32_t i = 0;
@@ -101,7 +102,10 @@ protected:
             pPoints[i] = {x, y};
             pCodes[i++] = code;
         }
-        pShape->SetExtraDataEx(n, reinterpret_cast<unsigned char*>(pPoints), pCodes);
+        if (bNewer)
+            pShape->SetExtraDataEx(n, reinterpret_cast<unsigned char*>(pPoints), pCodes);
+        else
+            pShape->SetExtraData(reinterpret_cast<unsigned char*>(pPoints), 4 * n, pCodes, n);
         pShape->SetShapeFillID(Fill(c));
         if (bHFlip)
             pShape->SetShapeFlag(PD_SHAPE_FLAG_HFLIP);
@@ -207,6 +211,19 @@ TEST_F(PDShapePage, FreeformSubPathsFillEvenOdd)
              {600, 2700}, {1500, 1200}, 3, {255, 0, 0}, false);
 
     CompareWithCairo("freeforms");
+}
+
+// A freeform of an older document: a straight side, then a cubic back
+// towards the start (its codes recorded one place on, as such documents
+// keep them), filled as one polygon, against pycairo's curve.
+TEST_F(PDShapePage, OlderFreeformWithACurveMatchesCairo)
+{
+    constexpr int kW = 400, kH = 300;
+    PDViewAppDouble app(kW, kH);
+    ShowPage(app, 6000, 4500);
+    Freeform({{600, 600, 0}, {3600, 600, 1}, {4500, 2400, 1}, {1500, 3900, 1}, {600, 2400, 0}}, {600, 600},
+             {3900, 3300}, 1, {0, 0, 255}, false, false);
+    CompareWithCairo("older");
 }
 
 // A bordered line callout (109): its box filled and outlined, its leader

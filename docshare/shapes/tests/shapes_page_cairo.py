@@ -2,7 +2,7 @@
 that PDShapePage_test.cpp draws through its page, worked out here from the
 shapes' definitions, and compares each colour with ours.
 
-  shapes_page_cairo.py OURS.ppm KX KY [silhouettes | freeforms | callout]
+  shapes_page_cairo.py OURS.ppm KX KY [silhouettes | freeforms | older | callout]
 
 The second page (silhouettes) holds shapes built about their centre of
 rotation with shaded faces; there every pixel a shape paints counts, in
@@ -13,7 +13,8 @@ leader are compared as one silhouette, its fill by colour and its leader
 outside the box pixel for pixel within one pixel.
 
 The third page (freeforms) holds two rings of nested squares filled
-even-odd, the second mirrored about its box's centre.
+even-odd, the second mirrored about its box's centre; the older page one
+freeform of a straight side and a cubic.
 
 Boxes convert as the renderer converts them (position rounded half away
 from zero, size truncated after adding a half). Integer coordinates are
@@ -318,6 +319,24 @@ def freeforms(ours, k):
     return 1 if failed or stray else 0
 
 
+def older(ours, k):
+    """The older document's freeform: from the first point straight to the
+    second, a cubic through the third and fourth to the fifth, closed."""
+    surface, cr = blank()
+    p = [(rnd(x * k[0]), rnd(y * k[1])) for x, y in [(600, 600), (3600, 600), (4500, 2400), (1500, 3900), (600, 2400)]]
+    cr.move_to(*p[0])
+    cr.line_to(*p[1])
+    cr.curve_to(*p[2], *p[3], *p[4])
+    cr.close_path()
+    cr.set_source_rgb(0, 0, 1)
+    cr.fill()
+    surface.flush()
+    data = np.frombuffer(surface.get_data(), np.uint8).reshape(H, surface.get_stride())[:, :W * 4]
+    bgra = data.reshape(H, W, 4).astype(int)
+    ref = np.stack([bgra[:, :, 2], bgra[:, :, 1], bgra[:, :, 0]], axis=2)
+    return 1 if compare(ours, ref, [('older freeform', (0, 0, 255))]) else 0
+
+
 def callout(ours, k):
     """The bordered line callout: its box (red, outlined in black) and its
     leader (black) from (l, t + h/2) to (l - 0.75 w, t + 1.5 h)."""
@@ -400,6 +419,8 @@ def main(ours_path, kx, ky, page='solid'):
         return freeforms(ours, (float(kx), float(ky)))
     if page == 'callout':
         return callout(ours, (float(kx), float(ky)))
+    if page == 'older':
+        return older(ours, (float(kx), float(ky)))
     ref = draw((float(kx), float(ky)))
     classes = [('rectangle', (255, 0, 0)), ('parallelogram', (0, 255, 0)), ('diamond', (0, 0, 255)),
                ('rounded rectangle', (255, 255, 0)), ('ellipse', (255, 0, 255)), ('pie', (0, 255, 255)),
