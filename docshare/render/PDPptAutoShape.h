@@ -16,6 +16,7 @@ class CPDThreeDFormat;
 class CPDDocument;
 class CPDWbPage;
 class CPDTextBox;
+struct tagDMatrix;
 
 // 1 when the shape was handled (drawn, or nothing to draw), 0 on failure
 // (no adjust array, or a geometry builder that gave no outline). The
@@ -28,3 +29,14 @@ uint8_t RenderPDShapeAutoShape(PDGraphicContext* pGC, uint8_t nAutoShapeType, ui
                                CPDStrokeLineFormat* pCPDLineFormat, CPDShadowFormat* pCPDShadowFormat,
                                CPDThreeDFormat* pCPDThreeDFormat, CPDDocument* pDoc, CPDWbPage* pPage,
                                CPDTextBox* pCPDTextBox, const tagPDSize* struShapeSizeOrgnl);
+
+// A freeform: 0 for no points or no memory, else 1 (drawn, or nothing to
+// draw). The matrix, when given, is rewritten in device pixels and radians
+// and moves the points; the context's state is restored before returning.
+uint8_t RenderPDShapeAutoFreeform(PDGraphicContext* pGC, uint16_t nPointNum, const tagPDPoint16* pPointData,
+                                  const uint8_t* pSegmentTypeData, uint16_t nRotation, tagPDPoint struCentroid,
+                                  tagPDPoint struShapePosition, tagPDSize struShapeSize, uint8_t bHorizontalFlip,
+                                  uint8_t bVerticalFlip, CPDFillFormat* pCPDFillFormat,
+                                  CPDStrokeLineFormat* pCPDLineFormat, CPDShadowFormat* pCPDShadowFormat,
+                                  CPDThreeDFormat* pCPDThreeDFormat, CPDDocument* pDoc, CPDWbPage* pPage,
+                                  tagDMatrix* pDMatrix);

@@ -20,18 +20,22 @@ public:
                                         hflip, vflip, pFill, pLine, pShadow, p3D, pDoc, pPage, pTextBox, oSize) == 1;
     }
 
-    // Freeforms, polylines, pictures and media shapes are drawn by parts of
-    // the renderer still to come: nothing is drawn.
+    int RenderPDShapeAutoFreeform(void* pGC, uint16_t n, PDPoint16* data, unsigned char* seg, uint16_t rot,
+                                  PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip, unsigned char vflip,
+                                  CPDFillFormat* pFill, CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow,
+                                  CPDThreeDFormat* p3D, CPDDocument* pDoc, CPDWbPage* pPage, void* matrix,
+                                  unsigned char) override
+    {
+        return ::RenderPDShapeAutoFreeform(static_cast<PDGraphicContext*>(pGC), n, data, seg, rot, cent, pos, size,
+                                           hflip, vflip, pFill, pLine, pShadow, p3D, pDoc, pPage,
+                                           static_cast<tagDMatrix*>(matrix)) == 1;
+    }
+
+    // Polylines, pictures and media shapes are drawn by parts of the
+    // renderer still to come: nothing is drawn.
     int RenderPDShapeAutoPolyline(void*, uint16_t, PDPoint16*, uint16_t, PDPoint, PDPoint, PDSize, unsigned char,
                                   unsigned char, CPDStrokeLineFormat*, CPDShadowFormat*, CPDThreeDFormat*,
                                   CPDDocument*, void*) override
-    {
-        return 1;
-    }
-    int RenderPDShapeAutoFreeform(void*, uint16_t, PDPoint16*, unsigned char*, uint16_t, PDPoint, PDPoint, PDSize,
-                                  unsigned char, unsigned char, CPDFillFormat*, CPDStrokeLineFormat*,
-                                  CPDShadowFormat*, CPDThreeDFormat*, CPDDocument*, CPDWbPage*, void*,
-                                  unsigned char) override
     {
         return 1;
     }

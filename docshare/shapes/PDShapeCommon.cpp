@@ -438,5 +438,9 @@ void PDInstallShapeFamily()
     d.WindowsPlayPunchedTape = WindowsPlayPunchedTape;
     d.GetAdjNoSymbol = GetAdjNoSymbol;
     d.WindowsPlayNoSymbol = WindowsPlayNoSymbol;
+    d.WindowsPlayFreeform = WindowsPlayFreeform;
+    d.WindowsPlayFreeformEx = WindowsPlayFreeformEx;
+    d.WindowsPlayFreeformV2 = WindowsPlayFreeformV2;
+    d.WindowsPlayFreeformExV2 = WindowsPlayFreeformExV2;
     PDSetShapeDrawers(&d);
 }

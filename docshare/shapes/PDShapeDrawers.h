@@ -80,6 +80,10 @@ typedef BOOL (*PFN_PlayRoundedCaption)(HDC hDC, POINT* pPolyPolyline, DWORD* pPo
                                        DWORD nEllipseWidth, DWORD nEllipseHeight, PD_PLAY_COMMON);
 typedef BOOL (*PFN_PlayRoundedCaptionEx)(HDC hDC, POINT* pPolyPolyline, DWORD* pPolylineNum, DWORD nCount,
                                          DWORD nEllipseWidth, DWORD nEllipseHeight, PD_PLAY_COMMON_EX);
+// Freeforms: points with one segment code each.
+typedef BOOL (*PFN_PlayFreeform)(HDC hDC, DWORD nPointNum, POINT* pPointData, LONG* pSegmentTypeData, PD_PLAY_COMMON);
+typedef BOOL (*PFN_PlayFreeformEx)(HDC hDC, DWORD nPointNum, POINT* pPointData, LONG* pSegmentTypeData,
+                                   PD_PLAY_COMMON_EX);
 typedef BOOL (*PFN_PlayMeasure)(HDC hDC, DWORD nPointNum, POINT* pPointData, float fRotation, POINT ptCentroid,
                                 POINT ptPosition, SIZE szSize, BOOL bHorizontalFlip, BOOL bVerticalFlip,
                                 tagPDPptLineFormat* pLine, tagPDPptShadowFormat* pShadow, tagPDPptThreeDFormat* p3D);
@@ -193,6 +197,12 @@ struct tagPDShapeDrawers {
     PFN_PlayRoundedCaptionEx WindowsPlayRoundedCaptionEx;
     PFN_PlayMeasure WindowsPlayMeasure;
     PFN_PlayMeasureEx WindowsPlayMeasureEx;
+
+    // Freeforms: one path (older documents) or several (newer ones).
+    PFN_PlayFreeform WindowsPlayFreeform;
+    PFN_PlayFreeformEx WindowsPlayFreeformEx;
+    PFN_PlayFreeform WindowsPlayFreeformV2;
+    PFN_PlayFreeformEx WindowsPlayFreeformExV2;
 
     // Action buttons: the custom one, then home, help, information, back or
     // previous, forward or next, beginning, end, return, document, sound

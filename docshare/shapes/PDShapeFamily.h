@@ -163,3 +163,46 @@ BOOL WindowsPlayNoSymbol(HDC hDC, RECT rtlExternal, RECT rtlInternal, float fAng
                          float fAdjustRatio);
 void GetAdjDonut(PD_ADJ_COMMON, tagPDRect* pExternal, tagPDRect* pInternal);
 BOOL WindowsPlayDonut(HDC hDC, RECT rtlExternal, RECT rtlInternal, PD_PLAY_COMMON);
+
+// Freeforms. The flattening rules: PLAIN for the single-path painter (any
+// non-zero code may start a curve), XML for the sub-paths of newer
+// documents (code 1 starts a curve, 6 ends the list, others are skipped),
+// EX under the extended line style (every non-zero code starts a curve;
+// the polyline closes on its first point). The polyline is a new PDAllocMem
+// array (null and 0 for an empty list); 0 when a curve or the polyline
+// cannot be made.
+enum { PD_FREEFORM_PLAIN = 0, PD_FREEFORM_XML = 1, PD_FREEFORM_EX = 2 };
+BOOL PDFlattenFreeform(int nKind, DWORD nPointNum, const POINT* pPointData, const LONG* pSegmentTypeData,
+                       POINT** ppPolyline, DWORD* pPolylineNum);
+
+// One path of a newer document's list: its 7 at nStart, its points from
+// nFirst (nStart + 4) up to its 8 at nEnd, and the entries that take its
+// outline and its fill away.
+struct tagPDFreeformPath {
+    DWORD nStart;
+    DWORD nFirst;
+    DWORD nEnd;
+    bool bNoLine;
+    bool bNoFill;
+};
+// The complete paths of the list, at most nMax, in order. The walk ends at
+// the first bad marker: an 8 with no 7 open, a 7 whose four leading
+// entries run past the list, a 7 met before the open path's 8, or a path
+// left open at the end; the paths before it are kept.
+DWORD PDWalkFreeformPaths(DWORD nPointNum, const LONG* pSegmentTypeData, tagPDFreeformPath* pPaths, DWORD nMax);
+// The sub-paths of a path: split at every code 2 after its first point.
+DWORD PDFreeformSubPathCount(const tagPDFreeformPath& path, const LONG* pSegmentTypeData);
+DWORD PDFreeformSubPathEnd(const LONG* pSegmentTypeData, DWORD nBegin, DWORD nEnd);
+
+BOOL WindowsPlayFreeform(HDC hDC, DWORD nPointNum, POINT* pPointData, LONG* pSegmentTypeData, PD_PLAY_COMMON);
+BOOL WindowsPlayFreeformEx(HDC hDC, DWORD nPointNum, POINT* pPointData, LONG* pSegmentTypeData, PD_PLAY_COMMON_EX);
+BOOL WindowsPlayFreeformV2(HDC hDC, DWORD nPointNum, POINT* pPointData, LONG* pSegmentTypeData, PD_PLAY_COMMON);
+BOOL WindowsPlayFreeformExV2(HDC hDC, DWORD nPointNum, POINT* pPointData, LONG* pSegmentTypeData, PD_PLAY_COMMON_EX);
+// The sub-path builders of the multi-path painters: the flattened polyline
+// (the caller's, freed with PDFreeMem) and the fill region (the caller's
+// too), nothing drawn except, for the extended one, the legacy shadow. The
+// plain one mirrors the points in place about the centre by the flips.
+BOOL WindowsPlayFreeformXML(HDC hDC, DWORD nPointNum, POINT* pPointData, LONG* pSegmentTypeData, PD_PLAY_COMMON,
+                            POINT** pPDPolyLine, DWORD* nPDPolyNum, ULONG* hFillRgn);
+BOOL WindowsPlayFreeformExXML(HDC hDC, DWORD nPointNum, POINT* pPointData, LONG* pSegmentTypeData, PD_PLAY_COMMON_EX,
+                              POINT** pPDPolyLine, DWORD* nPDPolyNum, ULONG* hFillRgn);

@@ -8,14 +8,13 @@
 #include <benchmark/benchmark.h>
 
 #include "docshare/format/PDFormatObjects.h"
-#include "docshare/gdi/x11/GraphicContext.h"
+#include "docshare/gdi/tests/GdiX11PixmapTarget.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/Region.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/render/PDPptAutoShape.h"
 #include "docshare/render/PDPptTransparent.h"
 #include "docshare/render/tests/PDPptStandInPainters.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
 
@@ -68,14 +67,7 @@ struct Shape {
 struct Slide {
     Slide()
     {
-        if (!server.Start(24, 1280, 1024, 96) || !(dpy = XOpenDisplay(server.Display().c_str())))
-            std::abort();
-        win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, kW, kH, 0, 0, 0);
-        XvInitialize(dpy, win);
-        pixmap = XCreatePixmap(dpy, win, kW, kH, 24);
-        hdc = CreateCompatibleDC(0);
-        SelectObject(hdc, ULONG(pixmap));
-        SetMapMode(hdc, 8);
+        SetMapMode(target.hdc, 8);
         PDPptInstallStandInPainters();
         red.reset(Solid({220, 40, 40}, 0));
         green.reset(Solid({40, 180, 40}, 0));
@@ -103,22 +95,9 @@ struct Slide {
             }
         }
     }
-    ~Slide()
-    {
-        PDSetShapeDrawers(nullptr);
-        DeleteDC(hdc);
-        XFreePixmap(dpy, pixmap);
-        XvUnInitialize(&stru_XvAsce);
-        XDestroyWindow(dpy, win);
-        XCloseDisplay(dpy);
-        g_pDvDisplay = nullptr;
-    }
+    ~Slide() { PDSetShapeDrawers(nullptr); }
 
-    mvxtest::XvfbServer server;
-    Display* dpy = nullptr;
-    Window win = 0;
-    Pixmap pixmap = 0;
-    HDC hdc = 0;
+    GdiX11PixmapTarget target{kW, kH};
     CPDDocument doc;
     std::unique_ptr<CPDFillFormat> red, green, blue, half, none;
     std::unique_ptr<CPDStrokeLineFormat> outline, dashed, noLine;
@@ -157,12 +136,12 @@ void BM_FiftyShapes(benchmark::State& state)
     Slide& s = TheSlide();
     for (auto _ : state) {
         for (const Shape& sh : s.shapes) {
-            PDGraphicContext gc = s.hdc;
+            PDGraphicContext gc = s.target.hdc;
             const PDPoint c = {sh.pos.x + sh.size.width / 2, sh.pos.y + sh.size.height / 2};
             RenderPDShapeAutoShape(&gc, sh.type, 0, nullptr, sh.rotation, c, sh.pos, sh.size, 0, 0, sh.fill, sh.line,
                                    sh.shadow, nullptr, &s.doc, nullptr, nullptr, nullptr);
         }
-        XSync(s.dpy, False);
+        XSync(s.target.dpy, False);
     }
 }
 BENCHMARK(BM_FiftyShapes)->Unit(benchmark::kMillisecond);
@@ -170,14 +149,14 @@ BENCHMARK(BM_FiftyShapes)->Unit(benchmark::kMillisecond);
 void BM_WholeSlideAlpha(benchmark::State& state)
 {
     Slide& s = TheSlide();
-    SetMapMode(s.hdc, 1);
+    SetMapMode(s.target.hdc, 1);
     const ULONG rgn = CreateRectRgn(0, 0, kW, kH);
     for (auto _ : state) {
-        TransparentFill(s.hdc, rgn, {0, 0}, {kW, kH}, 0x000000, 0.5f, 2);
-        XSync(s.dpy, False);
+        TransparentFill(s.target.hdc, rgn, {0, 0}, {kW, kH}, 0x000000, 0.5f, 2);
+        XSync(s.target.dpy, False);
     }
     DeleteObject(rgn);
-    SetMapMode(s.hdc, 8);
+    SetMapMode(s.target.hdc, 8);
 }
 BENCHMARK(BM_WholeSlideAlpha)->Unit(benchmark::kMillisecond);
 

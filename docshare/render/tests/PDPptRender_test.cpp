@@ -418,6 +418,20 @@ struct DrawerCall {
 };
 std::vector<DrawerCall> g_calls;
 bool g_noPolygon = false;
+// What the last freeform painter was given.
+std::vector<LONG> g_codes;
+std::vector<std::pair<int32_t, int32_t>> g_points;
+POINT g_centroid = {};
+
+void RecordFreeform(const char* name, DWORD n, const POINT* pts, const LONG* codes, POINT centroid)
+{
+    g_calls.push_back({name});
+    g_codes.assign(codes, codes + n);
+    g_points.clear();
+    for (DWORD i = 0; i < n; ++i)
+        g_points.push_back({pts[i].x, pts[i].y});
+    g_centroid = centroid;
+}
 
 template <typename Line>
 void Record(const char* name, POINT pos, SIZE size, BOOL hf, BOOL vf, tagPDPptFillFormat* pFill, RECT rect = {},
@@ -529,6 +543,17 @@ tagPDShapeDrawers RecordingDrawers()
         RECORD("Can");
         return 1;
     };
+#define FREEFORM_PAINTER(slot, name, LINE)                                                                    \
+    d.slot = [](HDC, DWORD n, POINT* pts, LONG* codes, float, POINT c, POINT, SIZE, BOOL, BOOL,              \
+                tagPDPptFillFormat*, LINE*, tagPDPptShadowFormat*, tagPDPptThreeDFormat*) -> BOOL {           \
+        RecordFreeform(name, n, pts, codes, c);                                                               \
+        return 1;                                                                                             \
+    }
+    FREEFORM_PAINTER(WindowsPlayFreeform, "Freeform", tagPDPptLineFormat);
+    FREEFORM_PAINTER(WindowsPlayFreeformEx, "FreeformEx", tagPDPptLineFormatEx);
+    FREEFORM_PAINTER(WindowsPlayFreeformV2, "FreeformV2", tagPDPptLineFormat);
+    FREEFORM_PAINTER(WindowsPlayFreeformExV2, "FreeformExV2", tagPDPptLineFormatEx);
+#undef FREEFORM_PAINTER
     return d;
 }
 
@@ -683,6 +708,73 @@ TEST_F(PDPptDispatch, FailuresAndHatchDistance)
     g_noPolygon = false;
     EXPECT_EQ(1, Draw(4));
     EXPECT_EQ(1, Draw(28, {200000}));
+}
+
+// Freeforms: the painter by version and line, the codes as the painter
+// sees them (older documents with the plain line record them one place
+// on), the points in pixels moved by the animation matrix.
+TEST_F(PDPptDispatch, FreeformPaintersCodesAndMatrix)
+{
+    const tagPDPoint16 pts[] = {{0, 0}, {150, 0}, {150, 150}};
+    const uint8_t seg[] = {0, 1, 3};
+    CPDStrokeLineFormat line;
+    line.GetPDStrokeLineFormatStru().FillStyle = 1;
+    m_pLine = &line;
+    auto draw = [&](uint16_t n, tagDMatrix* m) {
+        PDGraphicContext gc = m_hdc;
+        return RenderPDShapeAutoFreeform(&gc, n, pts, seg, 0, {750, 750}, {0, 0}, {150, 150}, 0, 0, m_pFill, m_pLine,
+                                         nullptr, nullptr, &m_doc, m_page, m);
+    };
+    struct Case {
+        uint8_t version;
+        bool extended;
+        const char* painter;
+        std::vector<LONG> codes;
+    } const kCases[] = {
+        {0, false, "Freeform", {2, 0, 1}},
+        {99, true, "FreeformEx", {0, 1, 3}},
+        {100, false, "FreeformV2", {0, 1, 3}},
+        {100, true, "FreeformExV2", {0, 1, 3}},
+    };
+    const std::vector<std::pair<int32_t, int32_t>> pixels = {{0, 0}, {10, 0}, {10, 10}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.painter);
+        g_calls.clear();
+        m_doc.GetPDDocumentHeader()->SetOriginalDocVersion(c.version);
+        line.GetPDStrokeLineFormatStru().LineStyle = c.extended ? 6 : 1;
+        EXPECT_EQ(1, draw(3, nullptr));
+        EXPECT_EQ(std::vector<std::string>{c.painter}, Names());
+        EXPECT_EQ(c.codes, g_codes);
+        EXPECT_EQ(pixels, g_points);
+        EXPECT_EQ(50, g_centroid.x);
+        EXPECT_EQ(8u, GetMapMode(m_hdc));
+        EXPECT_EQ(0, SaveDepth());
+    }
+
+    // The matrix: offset 150 twips (10 pixels) right, then twice as wide
+    // about x = 0; the centre of the scaling turns the shape. It is left
+    // in pixels.
+    m_doc.GetPDDocumentHeader()->SetOriginalDocVersion(0);
+    line.GetPDStrokeLineFormatStru().LineStyle = 1;
+    tagDMatrix m = {0, 15, 150, 0, 2.0, 1.0, 0.0};
+    EXPECT_EQ(1, draw(3, &m));
+    const std::vector<std::pair<int32_t, int32_t>> moved = {{20, 0}, {40, 0}, {40, 10}};
+    EXPECT_EQ(moved, g_points);
+    EXPECT_EQ(10, m.xo);
+    EXPECT_EQ(1, m.yc);
+    EXPECT_EQ(0, g_centroid.x);
+    EXPECT_EQ(1, g_centroid.y);
+    // The identity changes nothing.
+    tagDMatrix identity = {5, 5, 0, 0, 1.0, 1.0, 0.0};
+    EXPECT_EQ(1, draw(3, &identity));
+    EXPECT_EQ(pixels, g_points);
+    EXPECT_EQ(50, g_centroid.x);
+
+    // No points: failure, nothing drawn, the context untouched.
+    g_calls.clear();
+    EXPECT_EQ(0, draw(0, nullptr));
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(8u, GetMapMode(m_hdc));
 }
 
 TEST_F(PDPptDispatch, RendererEntry)

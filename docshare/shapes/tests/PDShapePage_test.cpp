@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -36,6 +37,19 @@ protected:
         m_doc.SetCurrentPage(m_page, 0);
         ASSERT_EQ(1, app.Initialize());
         ASSERT_NE(nullptr, IPDPPT::GetRenderer());
+    }
+
+    // A solid line of one pixel in the colour.
+    DWORD Line(PDColor c)
+    {
+        auto* pLine = new CPDStrokeLineFormat;
+        tagPDStrokeLineFormat& l = pLine->GetPDStrokeLineFormatStru();
+        l.FillStyle = 1;
+        l.LineDashStyle = 1;
+        l.LineStyle = 1;
+        l.LineWeight = 15;
+        l.PDLineFillPattern.FillColor = {c, 0};
+        return Add(pLine);
     }
 
     DWORD Fill(PDColor c)
@@ -72,12 +86,54 @@ protected:
         return pShape;
     }
 
+    // A freeform: its list of (x, y, code) entries in page twips, the
+    // extended list of a newer document or the first list of an older one,
+    // filled in the colour, without outline.
+    CPDShape* Freeform(std::initializer_list<std::tuple<int16_t, int16_t, uint8_t>> entries, PDPoint pos, PDSize size,
+                       uint16_t z, PDColor c, bool bHFlip, bool bNewer = true)
+    {
+        auto* pShape = new CPDShapeAutoFreeform;
+        const uint32_t n = uint32_t(entries.size());
+        pShape->SetPDShapeAutoFreeformStru({203, uint16_t(bNewer ? 0 : n)});
+        auto* pPoints = static_cast<PDPoint16*>(PDAllocMem(4 * n));
+        auto* pCodes = static_cast<unsigned char*>(PDAllocMem(n));
+        uint32_t i = 0;
+        for (const auto& [x, y, code] : entries) {
+            pPoints[i] = {x, y};
+            pCodes[i++] = code;
+        }
+        if (bNewer)
+            pShape->SetExtraDataEx(n, reinterpret_cast<unsigned char*>(pPoints), pCodes);
+        else
+            pShape->SetExtraData(reinterpret_cast<unsigned char*>(pPoints), 4 * n, pCodes, n);
+        pShape->SetShapeFillID(Fill(c));
+        if (bHFlip)
+            pShape->SetShapeFlag(PD_SHAPE_FLAG_HFLIP);
+        Add(pShape);
+        GroupOf(pShape, pos, size, z);
+        return pShape;
+    }
+
     std::vector<uint32_t> Snapshot(int w, int h)
     {
         m_page->InvalidSnapShot(0);
         m_page->CreateSnapShot(&m_view);
         const uint32_t px = m_page->GetCurrentSnapShot();
         return px ? Pixels(px, 0, 0, w, h) : std::vector<uint32_t>();
+    }
+
+    // The page's 400 x 300 snapshot against the pycairo page of the mode
+    // (empty: the solid shapes); the script's report on failure.
+    void CompareWithCairo(const std::string& mode)
+    {
+        constexpr int kW = 400, kH = 300;
+        const std::vector<uint32_t> page = Snapshot(kW, kH);
+        ASSERT_EQ(size_t(kW * kH), page.size());
+        GdipTestDir dir;
+        ASSERT_TRUE(WritePpm(dir.Path("ours.ppm"), page, kW, kH));
+        std::string out;
+        EXPECT_EQ(0, RunPython("shapes_page_cairo.py", dir.Path("ours.ppm") + " " + Scale() + " " + mode, &out))
+            << out;
     }
 
     std::string Scale()
@@ -108,12 +164,7 @@ TEST_F(PDShapePage, SolidShapesMatchCairoOutlines)
     // Too few adjust values: no outline, nothing drawn.
     Shape(2, {}, {5200, 300}, {600, 600}, 10, {128, 128, 0});
 
-    const std::vector<uint32_t> page = Snapshot(kW, kH);
-    ASSERT_EQ(size_t(kW * kH), page.size());
-    GdipTestDir dir;
-    ASSERT_TRUE(WritePpm(dir.Path("ours.ppm"), page, kW, kH));
-    std::string out;
-    EXPECT_EQ(0, RunPython("shapes_page_cairo.py", dir.Path("ours.ppm") + " " + Scale(), &out)) << out;
+    CompareWithCairo("");
 }
 
 // Shapes that build their own outline about the centre of rotation, shaded
@@ -132,14 +183,60 @@ TEST_F(PDShapePage, ShadedAndBracketedSilhouettesMatchCairo)
     Shape(28, {0.1667}, {3900, 2250}, {1500, 1200}, 5, c);
     Shape(84, {}, {300, 2250}, {1500, 1200}, 6, c);
     Shape(18, {0.25}, {2100, 3600}, {1200, 750}, 7, c);
+    Shape(16, {0.5}, {300, 3600}, {1500, 750}, 8, c);
 
-    const std::vector<uint32_t> page = Snapshot(kW, kH);
-    ASSERT_EQ(size_t(kW * kH), page.size());
-    GdipTestDir dir;
-    ASSERT_TRUE(WritePpm(dir.Path("ours.ppm"), page, kW, kH));
-    std::string out;
-    EXPECT_EQ(0, RunPython("shapes_page_cairo.py", dir.Path("ours.ppm") + " " + Scale() + " silhouettes", &out))
-        << out;
+    CompareWithCairo("silhouettes");
+}
+
+// Freeforms of a newer document: one path of two nested squares fills as
+// a ring (the sub-paths combine by exclusive or), the same flipped is
+// mirrored about the box's centre, and a path whose no-fill entry is set
+// paints nothing; against pycairo filling the squares even-odd.
+TEST_F(PDShapePage, FreeformSubPathsFillEvenOdd)
+{
+    constexpr int kW = 400, kH = 300;
+    PDViewAppDouble app(kW, kH);
+    ShowPage(app, 6000, 4500);
+    m_doc.SetOriginalDocVersion(100);
+    Freeform({{0, 0, 7}, {0, 0, 1}, {0, 0, 0}, {0, 0, 1},
+              {600, 600, 2}, {3000, 600, 0}, {3000, 2400, 0}, {600, 2400, 0},
+              {1200, 1050, 2}, {2100, 1050, 0}, {2100, 1800, 0}, {1200, 1800, 0}, {0, 0, 8}},
+             {600, 600}, {2400, 1800}, 1, {0, 0, 255}, false);
+    Freeform({{0, 0, 7}, {0, 0, 1}, {0, 0, 0}, {0, 0, 1},
+              {3300, 600, 2}, {5700, 600, 0}, {5700, 2400, 0}, {3300, 2400, 0},
+              {3900, 1050, 2}, {4800, 1050, 0}, {4800, 1800, 0}, {3900, 1800, 0}, {0, 0, 8}},
+             {3300, 600}, {2400, 1800}, 2, {0, 255, 0}, true);
+    Freeform({{0, 0, 7}, {0, 0, 1}, {0, 0, 0}, {0, 0, 0},
+              {600, 2700, 2}, {2100, 2700, 0}, {2100, 3900, 0}, {600, 3900, 0}, {0, 0, 8}},
+             {600, 2700}, {1500, 1200}, 3, {255, 0, 0}, false);
+
+    CompareWithCairo("freeforms");
+}
+
+// A freeform of an older document: a straight side, then a cubic back
+// towards the start (its codes recorded one place on, as such documents
+// keep them), filled as one polygon, against pycairo's curve.
+TEST_F(PDShapePage, OlderFreeformWithACurveMatchesCairo)
+{
+    constexpr int kW = 400, kH = 300;
+    PDViewAppDouble app(kW, kH);
+    ShowPage(app, 6000, 4500);
+    Freeform({{600, 600, 0}, {3600, 600, 1}, {4500, 2400, 1}, {1500, 3900, 1}, {600, 2400, 0}}, {600, 600},
+             {3900, 3300}, 1, {0, 0, 255}, false, false);
+    CompareWithCairo("older");
+}
+
+// A bordered line callout (109): its box filled and outlined, its leader
+// stroked from the box's left side to a point outside it, against pycairo
+// filling the box and drawing the leader.
+TEST_F(PDShapePage, LineCalloutBoxAndLeaderMatchCairo)
+{
+    constexpr int kW = 400, kH = 300;
+    PDViewAppDouble app(kW, kH);
+    ShowPage(app, 6000, 4500);
+    Shape(109, {0, 0.5, -0.75, 1.5}, {1500, 1500}, {1500, 900}, 1, {255, 0, 0}, Line({0, 0, 0}));
+
+    CompareWithCairo("callout");
 }
 
 // A recorded width of -W draws what +W draws flipped and moved left by W.

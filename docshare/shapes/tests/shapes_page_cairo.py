@@ -2,11 +2,19 @@
 that PDShapePage_test.cpp draws through its page, worked out here from the
 shapes' definitions, and compares each colour with ours.
 
-  shapes_page_cairo.py OURS.ppm KX KY [silhouettes]
+  shapes_page_cairo.py OURS.ppm KX KY [silhouettes | freeforms | older | callout]
 
 The second page (silhouettes) holds shapes built about their centre of
 rotation with shaded faces; there every pixel a shape paints counts, in
 the box of the shape widened by three pixels.
+
+The callout page holds a bordered line callout: its box, outline and
+leader are compared as one silhouette, its fill by colour and its leader
+outside the box pixel for pixel within one pixel.
+
+The third page (freeforms) holds two rings of nested squares filled
+even-odd, the second mirrored about its box's centre; the older page one
+freeform of a straight side and a cubic.
 
 Boxes convert as the renderer converts them (position rounded half away
 from zero, size truncated after adding a half). Integer coordinates are
@@ -132,12 +140,14 @@ def centre(k, pos, size):
 SILHOUETTES = [('can', (300, 300), (1200, 1500), 0.25), ('cube', (1800, 300), (1500, 1200), 0.25),
                ('bevel', (3600, 300), (1500, 1200), 0.125), ('double bracket', (2100, 2250), (1500, 1200), 0.1667),
                ('plaque', (3900, 2250), (1500, 1200), 0.1667), ('delay', (300, 2250), (1500, 1200), 0),
-               ('donut', (2100, 3600), (1200, 750), 0.25)]
+               ('donut', (2100, 3600), (1200, 750), 0.25), ('folded corner', (300, 3600), (1500, 750), 0.5)]
 
 
 def draw_silhouettes(k):
-    """One image per shape, the shape black on white, about its centre."""
+    """One image per shape, the shape black on white, about its centre;
+    the shaded face of the folded corner on an image of its own."""
     images = []
+    faces = {}
     for name, pos, size, a0 in SILHOUETTES:
         surface, cr = blank()
         cx, cy = centre(k, pos, size)
@@ -187,6 +197,33 @@ def draw_silhouettes(k):
             cr.line_to(-w2, h2)
             cr.line_to(-w2, -h2)
             cr.close_path()
+        elif name == 'folded corner':
+            # The body with its bottom right corner cut, and the fold through
+            # its five points (fitted by a curve in ours, straight here).
+            s2, s3 = (rnd((a - 0.5) * w), Y1), (X1, rnd((a - 0.5) * h))
+            for p in [(X0, Y0), (X0, Y1), s2, s3, (X1, Y0)]:
+                cr.line_to(*p)
+            cr.close_path()
+            cr.fill()
+            fold = [(rnd((-0.74 * (1 - a) + 0.5) * w), rnd((a - 0.4714) * h)),
+                    (rnd((-0.6171 * (1 - a) + 0.5) * w), rnd((a - 0.4357) * h)),
+                    (rnd((-0.4829 * (1 - a) + 0.5) * w), rnd((a - 0.4271) * h)),
+                    (rnd((-0.2486 * (1 - a) + 0.5) * w), rnd((a - 0.45) * h)), s3]
+            cr.move_to(*s2)
+            for p in fold:
+                cr.line_to(*p)
+            cr.close_path()
+            face, fcr = blank()
+            fcr.translate(cx, cy)
+            fcr.set_source_rgb(0, 0, 0)
+            fcr.move_to(*s2)
+            for p in fold:
+                fcr.line_to(*p)
+            fcr.close_path()
+            fcr.fill()
+            face.flush()
+            fdata = np.frombuffer(face.get_data(), np.uint8).reshape(H, face.get_stride())[:, :W * 4]
+            faces[name] = fdata.reshape(H, W, 4)[:, :, 0] == 0
         elif name == 'bevel':
             cr.move_to(X0, Y0)
             for p in [(X0, Y1), (X1, Y1), (X1, Y0)]:
@@ -209,14 +246,14 @@ def draw_silhouettes(k):
         cr.fill()
         surface.flush()
         data = np.frombuffer(surface.get_data(), np.uint8).reshape(H, surface.get_stride())[:, :W * 4]
-        images.append((name, (l - 3, t - 3, r + 3, b + 3), data.reshape(H, W, 4)[:, :, 0] == 0))
+        images.append((name, (l - 3, t - 3, r + 3, b + 3), data.reshape(H, W, 4)[:, :, 0] == 0, faces.get(name)))
     return images
 
 
 def silhouettes(ours, k):
     failed = False
     painted = np.any(ours != 255, axis=2)
-    for name, (l, t, r, b), ref in draw_silhouettes(k):
+    for name, (l, t, r, b), ref, face in draw_silhouettes(k):
         region = np.zeros_like(ref)
         region[max(t, 0):b, max(l, 0):r] = True
         a, b_ = painted & region, ref & region
@@ -229,7 +266,138 @@ def silhouettes(ours, k):
         print('%-20s %5d px, ours %5d, overlap %.4f, %d differing off an edge%s'
               % (name, b_.sum(), a.sum(), iou, off_edge, '' if ok else '  FAILED'))
         failed = failed or not ok
+        if face is not None:
+            # The fold, in a shade of the fill: every pixel of the shape
+            # neither white nor the fill's own colour. Ours bends through
+            # the fold's points where the reference runs straight: a
+            # differing pixel may lie two pixels off the reference's edge.
+            shaded = a & ~mask(ours, (200, 100, 50))
+            union = (shaded | face).sum()
+            iou = (shaded & face).sum() / union if union else 0.0
+            near = edges(face)
+            near = near | edges(near)
+            off_edge = ((shaded != face) & ~near).sum()
+            ok = face.sum() > 0 and iou >= 0.9 and off_edge == 0
+            print('%-20s %5d px, ours %5d, overlap %.4f, %d differing off an edge%s'
+                  % (name + ' fold', face.sum(), shaded.sum(), iou, off_edge, '' if ok else '  FAILED'))
+            failed = failed or not ok
     return 1 if failed else 0
+
+
+def freeforms(ours, k):
+    """Two rings of nested squares (page twips), the second mirrored about
+    its box's centre; the path without fill must not be painted. A hole
+    painted over would cost a ring a sixth of its overlap."""
+    surface, cr = blank()
+    cr.set_fill_rule(cairo.FILL_RULE_EVEN_ODD)
+
+    def px(x, y):
+        return rnd(x * k[0]), rnd(y * k[1])
+
+    def ring(dx, rgb, mirror_about=None):
+        for sq in [((600, 600), (3000, 2400)), ((1200, 1050), (2100, 1800))]:
+            (l, t), (r, b) = px(sq[0][0] + dx, sq[0][1]), px(sq[1][0] + dx, sq[1][1])
+            pts = [(l, t), (r, t), (r, b), (l, b)]
+            if mirror_about is not None:
+                pts = [(2 * mirror_about - x, y) for x, y in pts]
+            cr.move_to(*pts[0])
+            for p in pts[1:]:
+                cr.line_to(*p)
+            cr.close_path()
+        cr.set_source_rgb(rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0)
+        cr.fill()
+
+    ring(0, (0, 0, 255))
+    ring(2700, (0, 255, 0), mirror_about=rnd((3300 + 2400 // 2) * k[0]))
+    surface.flush()
+    data = np.frombuffer(surface.get_data(), np.uint8).reshape(H, surface.get_stride())[:, :W * 4]
+    bgra = data.reshape(H, W, 4).astype(int)
+    ref = np.stack([bgra[:, :, 2], bgra[:, :, 1], bgra[:, :, 0]], axis=2)
+    failed = compare(ours, ref, [('ring', (0, 0, 255)), ('flipped ring', (0, 255, 0))])
+    stray = mask(ours, (255, 0, 0)).sum()
+    print('path without fill: %d px%s' % (stray, '' if stray == 0 else '  FAILED'))
+    return 1 if failed or stray else 0
+
+
+def older(ours, k):
+    """The older document's freeform: from the first point straight to the
+    second, a cubic through the third and fourth to the fifth, closed."""
+    surface, cr = blank()
+    p = [(rnd(x * k[0]), rnd(y * k[1])) for x, y in [(600, 600), (3600, 600), (4500, 2400), (1500, 3900), (600, 2400)]]
+    cr.move_to(*p[0])
+    cr.line_to(*p[1])
+    cr.curve_to(*p[2], *p[3], *p[4])
+    cr.close_path()
+    cr.set_source_rgb(0, 0, 1)
+    cr.fill()
+    surface.flush()
+    data = np.frombuffer(surface.get_data(), np.uint8).reshape(H, surface.get_stride())[:, :W * 4]
+    bgra = data.reshape(H, W, 4).astype(int)
+    ref = np.stack([bgra[:, :, 2], bgra[:, :, 1], bgra[:, :, 0]], axis=2)
+    return 1 if compare(ours, ref, [('older freeform', (0, 0, 255))]) else 0
+
+
+def callout(ours, k):
+    """The bordered line callout: its box (red, outlined in black) and its
+    leader (black) from (l, t + h/2) to (l - 0.75 w, t + 1.5 h)."""
+    l, t, r, b = box(k, (1500, 1500), (1500, 900))
+    w, h = r - l, b - t
+    p0 = (l + rnd(w * f32(0)), t + rnd(h * f32(0.5)))
+    p1 = (l + rnd(w * f32(-0.75)), t + rnd(h * f32(1.5)))
+    surface, cr = blank()
+    cr.set_source_rgb(0, 0, 0)
+    cr.set_line_width(1)
+    cr.move_to(*p0)
+    cr.line_to(*p1)
+    cr.stroke()
+    surface.flush()
+    data = np.frombuffer(surface.get_data(), np.uint8).reshape(H, surface.get_stride())[:, :W * 4]
+    leader = data.reshape(H, W, 4)[:, :, 0] == 0
+    inside = np.zeros((H, W), bool)
+    inside[t:b + 1, l:r + 1] = True
+    painted = np.any(ours != 255, axis=2)
+    failed = False
+    # The whole callout: the box with its outline on its four sides (the
+    # right and bottom ones a pixel past the fill), and the leader.
+    ref = inside | leader
+    union = (painted | ref).sum()
+    iou = (painted & ref).sum() / union
+    off_edge = ((painted != ref) & ~edges(ref)).sum()
+    ok = iou >= 0.98 and off_edge == 0
+    print('%-20s %5d px, ours %5d, overlap %.4f, %d differing off an edge%s'
+          % ('callout', ref.sum(), painted.sum(), iou, off_edge, '' if ok else '  FAILED'))
+    failed = failed or not ok
+    # The box's fill: inside its outline.
+    fill = np.zeros((H, W), bool)
+    fill[t + 1:b, l + 1:r] = True
+    failed = compare(ours, np.where(fill[:, :, None], np.array([255, 0, 0]), 255), [('callout box', (255, 0, 0))]) \
+        or failed
+    # The leader outside the box: every pixel of ours within a pixel of the
+    # reference line and the other way round.
+    ours_leader = mask(ours, (0, 0, 0)) & ~inside
+    ref_leader = leader & ~inside
+    near_ref, near_ours = ref_leader | edges(ref_leader), ours_leader | edges(ours_leader)
+    stray, missed = (ours_leader & ~near_ref).sum(), (ref_leader & ~near_ours).sum()
+    ok = ref_leader.sum() > 20 and stray == 0 and missed == 0
+    print('%-20s %5d px, ours %5d, %d of ours off it, %d of it missed%s'
+          % ('leader', ref_leader.sum(), ours_leader.sum(), stray, missed, '' if ok else '  FAILED'))
+    return 1 if failed or not ok else 0
+
+
+def compare(ours, ref, classes):
+    """Each colour's overlap with the reference, 98 % at least, every
+    differing pixel on an edge of the reference; True when one fails."""
+    failed = False
+    for name, rgb in classes:
+        a, b = mask(ours, rgb), mask(ref, rgb)
+        union = (a | b).sum()
+        iou = (a & b).sum() / union if union else 0.0
+        off_edge = ((a != b) & ~edges(b)).sum()
+        ok = b.sum() > 0 and iou >= 0.98 and off_edge == 0
+        print('%-20s %5d px, ours %5d, overlap %.4f, %d differing off an edge%s'
+              % (name, b.sum(), a.sum(), iou, off_edge, '' if ok else '  FAILED'))
+        failed = failed or not ok
+    return failed
 
 
 def mask(img, rgb):
@@ -247,21 +415,18 @@ def main(ours_path, kx, ky, page='solid'):
     ours = read_ppm(ours_path)
     if page == 'silhouettes':
         return silhouettes(ours, (float(kx), float(ky)))
+    if page == 'freeforms':
+        return freeforms(ours, (float(kx), float(ky)))
+    if page == 'callout':
+        return callout(ours, (float(kx), float(ky)))
+    if page == 'older':
+        return older(ours, (float(kx), float(ky)))
     ref = draw((float(kx), float(ky)))
     classes = [('rectangle', (255, 0, 0)), ('parallelogram', (0, 255, 0)), ('diamond', (0, 0, 255)),
                ('rounded rectangle', (255, 255, 0)), ('ellipse', (255, 0, 255)), ('pie', (0, 255, 255)),
                ('plaque as rectangle', (128, 0, 0)), ('right triangle', (0, 0, 128)),
                ('lightning bolt', (0, 128, 0))]
-    failed = False
-    for name, rgb in classes:
-        a, b = mask(ours, rgb), mask(ref, rgb)
-        union = (a | b).sum()
-        iou = (a & b).sum() / union if union else 0.0
-        off_edge = ((a != b) & ~edges(b)).sum()
-        ok = b.sum() > 0 and iou >= 0.98 and off_edge == 0
-        print('%-20s %5d px, ours %5d, overlap %.4f, %d differing off an edge%s'
-              % (name, b.sum(), a.sum(), iou, off_edge, '' if ok else '  FAILED'))
-        failed = failed or not ok
+    failed = compare(ours, ref, classes)
     stray = mask(ours, (128, 128, 0)).sum()
     print('shape without its adjust value: %d px%s' % (stray, '' if stray == 0 else '  FAILED'))
     return 1 if failed or stray else 0

@@ -1,0 +1,21 @@
+// The calls a recording double of the renderer's helpers has seen
+// (PDRenderRecorder.cpp), in order.
+#pragma once
+
+#include "docshare/gdi/x11/DvWinTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct tagPDRenderCall {
+    std::string name;
+    int32_t nFillType = 99;   // 99: no fill record given
+    int32_t nDashStyle = 99;  // 99: no line record given
+    int32_t nBeginArrowhead = 99;
+    int32_t nEndArrowhead = 99;
+    bool bShadow = false;
+    DWORD nPoints = 0;  // points (paths for the freeform shadow) given
+};
+
+std::vector<tagPDRenderCall>& PDRenderCalls();

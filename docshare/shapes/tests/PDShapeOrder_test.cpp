@@ -1,0 +1,281 @@
+// The order in which the family's painters lay a shape down, seen through a
+// recording double of the renderer's helpers (PDRenderRecorder.cpp): which
+// shadow goes under the fill and which over it, where a 3-D preset stops
+// the painter, which fill and line records take a step away, and what a
+// painter gives back of the records it changes while it draws.
+#include <gtest/gtest.h>
+
+#include "docshare/shapes/PDShapeFamily.h"
+#include "docshare/shapes/tests/PDRenderRecorder.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// Shadow records: the extended outer or inner shadow (with a legacy type
+// set too, which the plain painters must then ignore), the legacy shadow
+// alone, and none.
+enum ShadowKind { kOuter, kInner, kLegacy, kNone };
+
+tagPDPptShadowFormat Shadow(ShadowKind k)
+{
+    tagPDPptShadowFormat s = {};
+    s.nType = k == kNone ? -2 : 1;
+    s.XMLShadow.valid = k == kOuter || k == kInner;
+    s.XMLShadow.shadowType = k == kInner ? '1' : '0';
+    return s;
+}
+
+// The painters under test on one square (a freeform's list holds one path
+// of two sub-paths for the newer documents' forms).
+enum Painter { kPolygon, kPolygon2Ex, kPolygonEx, kRectangle, kRoundRect, kRoundRectEx, kFreeform, kFreeformEx,
+               kFreeformV2, kFreeformExV2 };
+
+struct Records {
+    tagPDPptFillFormat fill = {};
+    tagPDPptLineFormat line = {};
+    tagPDPptLineFormatEx lineEx = {};
+    tagPDPptShadowFormat shadow = {};
+    tagPDPptThreeDFormat threeD = {};
+
+    Records()
+    {
+        fill.nType = 1;
+        line.nDashStyle = lineEx.nDashStyle = 1;
+        line.fWeight = lineEx.fWeight = 1;
+    }
+};
+
+std::vector<LONG> g_codes;
+
+void Paint(Painter p, Records& r, std::vector<LONG> codes = {7, 1, 0, 1, 2, 0, 0, 0, 2, 0, 0, 0, 8})
+{
+    POINT square[] = {{0, 0}, {0, 40}, {40, 40}, {40, 0}};
+    std::vector<POINT> list(codes.size(), POINT{10, 10});
+    for (size_t i = 4; i + 1 < list.size(); ++i)
+        list[i] = square[i % 4];
+    g_codes = codes;
+    const POINT c = {20, 20}, pos = {0, 0};
+    const SIZE size = {40, 40};
+    const RECT box = {0, 0, 40, 40};
+    PDRenderCalls().clear();
+    switch (p) {
+    case kPolygon:
+        WindowsPlayPolygon(0, 4, square, 0, c, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD);
+        break;
+    case kPolygon2Ex:
+        WindowsPlayPolygon2Ex(0, 4, square, 0, c, pos, size, 0, 0, &r.fill, &r.lineEx, &r.shadow, &r.threeD);
+        break;
+    case kPolygonEx:
+        WindowsPlayPolygonEx(0, 4, square, 0, c, pos, size, 0, 0, &r.fill, &r.lineEx, &r.shadow, &r.threeD);
+        break;
+    case kRectangle:
+        WindowsPlayRectangle(0, box, 0, c, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD);
+        break;
+    case kRoundRect:
+        WindowsPlayRoundRectangle(0, box, 8, 8, 0, c, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD);
+        break;
+    case kRoundRectEx:
+        WindowsPlayRoundRectangleEx(0, box, 8, 8, 0, c, pos, size, 0, 0, &r.fill, &r.lineEx, &r.shadow, &r.threeD);
+        break;
+    case kFreeform: {
+        LONG flat[] = {0, 0, 0, 0};
+        WindowsPlayFreeform(0, 4, square, flat, 0, c, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD);
+        break;
+    }
+    case kFreeformEx: {
+        LONG flat[] = {0, 0, 0, 0};
+        WindowsPlayFreeformEx(0, 4, square, flat, 0, c, pos, size, 0, 0, &r.fill, &r.lineEx, &r.shadow, &r.threeD);
+        break;
+    }
+    case kFreeformV2:
+        WindowsPlayFreeformV2(0, DWORD(list.size()), list.data(), g_codes.data(), 0, c, pos, size, 0, 0, &r.fill,
+                              &r.line, &r.shadow, &r.threeD);
+        break;
+    case kFreeformExV2:
+        WindowsPlayFreeformExV2(0, DWORD(list.size()), list.data(), g_codes.data(), 0, c, pos, size, 0, 0, &r.fill,
+                                &r.lineEx, &r.shadow, &r.threeD);
+        break;
+    }
+}
+
+Names Calls()
+{
+    Names out;
+    for (const tagPDRenderCall& c : PDRenderCalls())
+        out.push_back(c.name);
+    return out;
+}
+
+TEST(PDShapeOrder, ShadowsAroundTheFillAndTheThreeDStop)
+{
+    const std::string fill = "FillWindowsPolygon", xml = "WindowsRenderPolygonShadow";
+    const std::string rgn = "CreatePolygonRegion", ffShadow = "WindowsRenderFreeformShadow";
+    const std::string fillRgn = "FillWindowsRegion", line = "StrokeWindowsPolyline", lineEx = "StrokeWindowsPolylineEx";
+    struct Case {
+        const char* name;
+        Painter painter;
+        ShadowKind shadow;
+        bool threeD;
+        Names want;
+    } const kCases[] = {
+        {"polygon, outer", kPolygon, kOuter, false, {xml, fill, "StrokeWindowsPolygon"}},
+        {"polygon, outer, 3-D", kPolygon, kOuter, true, {xml}},
+        {"polygon, inner", kPolygon, kInner, false, {fill, xml, "StrokeWindowsPolygon"}},
+        {"polygon, inner, 3-D: nothing", kPolygon, kInner, true, {}},
+        {"polygon, legacy", kPolygon, kLegacy, false, {"ShadowWindowsPolygon", fill, "StrokeWindowsPolygon"}},
+        {"polygon, legacy, 3-D", kPolygon, kLegacy, true, {"ShadowWindowsPolygon"}},
+        {"polygon, none", kPolygon, kNone, false, {fill, "StrokeWindowsPolygon"}},
+        {"rectangle: the polygon's order", kRectangle, kInner, false, {fill, xml, "StrokeWindowsPolygon"}},
+        {"extended polygon, outer: legacy", kPolygon2Ex, kOuter, false,
+         {"ShadowWindowsPolygonEx", fill, "StrokeWindowsPolygonEx"}},
+        {"extended polygon, inner: legacy under", kPolygon2Ex, kInner, false,
+         {"ShadowWindowsPolygonEx", fill, "StrokeWindowsPolygonEx"}},
+        {"extended polygon, 3-D", kPolygon2Ex, kInner, true, {"ShadowWindowsPolygonEx"}},
+        {"extended polygon, none", kPolygonEx, kNone, false, {fill, "StrokeWindowsPolygonEx"}},
+        {"extended polygon (arrows), legacy, 3-D", kPolygonEx, kLegacy, true, {"ShadowWindowsPolygonEx"}},
+        {"rounded rectangle, outer", kRoundRect, kOuter, false,
+         {"ShadowWindowsRoundRect", "FillWindowsRoundRect", "StrokeWindowsRoundRect"}},
+        {"rounded rectangle, inner", kRoundRect, kInner, false,
+         {"FillWindowsRoundRect", "ShadowWindowsRoundRect", "StrokeWindowsRoundRect"}},
+        {"rounded rectangle, inner, 3-D: nothing", kRoundRect, kInner, true, {}},
+        {"rounded rectangle, legacy, 3-D", kRoundRect, kLegacy, true, {"ShadowWindowsRoundRect"}},
+        {"extended rounded rectangle, inner: legacy under", kRoundRectEx, kInner, false,
+         {"ShadowWindowsRoundRectEx", "FillWindowsRoundRect", "StrokeWindowsRoundRectEx"}},
+        {"freeform: legacy only", kFreeform, kOuter, false, {"ShadowWindowsPolygon", fill, line}},
+        {"freeform, 3-D", kFreeform, kLegacy, true, {"ShadowWindowsPolygon"}},
+        {"freeform, none", kFreeform, kNone, false, {fill, line}},
+        {"extended freeform", kFreeformEx, kInner, false, {"ShadowWindowsPolygonEx", fill, lineEx}},
+        {"multi-path, outer", kFreeformV2, kOuter, false, {rgn, rgn, ffShadow, fillRgn, line, line}},
+        {"multi-path, inner", kFreeformV2, kInner, false, {rgn, rgn, fillRgn, ffShadow, line, line}},
+        {"multi-path, legacy: none drawn", kFreeformV2, kLegacy, false, {rgn, rgn, fillRgn, line, line}},
+        {"multi-path, outer, 3-D: the shadow alone", kFreeformV2, kOuter, true, {ffShadow}},
+        {"multi-path, inner, 3-D: the shadow alone", kFreeformV2, kInner, true, {ffShadow}},
+        {"multi-path, legacy, 3-D: nothing", kFreeformV2, kLegacy, true, {}},
+        {"extended multi-path: legacy per sub-path, filled at its 8", kFreeformExV2, kOuter, false,
+         {"ShadowWindowsPolygonEx", rgn, "ShadowWindowsPolygonEx", rgn, fillRgn, lineEx, lineEx}},
+        {"extended multi-path, 3-D", kFreeformExV2, kLegacy, true,
+         {"ShadowWindowsPolygonEx", "ShadowWindowsPolygonEx"}},
+        {"extended multi-path, none", kFreeformExV2, kNone, false, {rgn, rgn, fillRgn, lineEx, lineEx}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Records r;
+        r.shadow = Shadow(c.shadow);
+        r.threeD.nPresetThreeDFormat = c.threeD ? 3 : 0;
+        Paint(c.painter, r);
+        EXPECT_EQ(c.want, Calls());
+    }
+}
+
+TEST(PDShapeOrder, FillAndLineRecordsThatTakeAStepAway)
+{
+    const std::string fill = "FillWindowsPolygon", stroke = "StrokeWindowsPolygon";
+    struct Case {
+        const char* name;
+        Painter painter;
+        int32_t fillType, dash, pattern;
+        Names want;
+    } const kCases[] = {
+        {"fill -2", kPolygon, -2, 1, 0, {stroke}},
+        {"fill 5", kPolygon, 5, 1, 0, {stroke}},
+        {"fill 5, extended", kPolygon2Ex, 5, 1, 0, {"StrokeWindowsPolygonEx"}},
+        {"dash -2 with a pattern: stroked", kPolygon, 1, -2, 0, {fill, stroke}},
+        {"dash and pattern -2: no outline", kPolygon, 1, -2, -2, {fill}},
+        {"dash and pattern -2, rounded rectangle", kRoundRect, 1, -2, -2, {"FillWindowsRoundRect"}},
+        {"dash and pattern -2, extended", kRoundRectEx, 5, -2, -2, {}},
+        {"freeform, fill -2", kFreeform, -2, 1, 0, {"StrokeWindowsPolyline"}},
+        {"freeform, dash and pattern -2", kFreeform, 1, -2, -2, {fill}},
+        {"multi-path, fill 5: no regions", kFreeformV2, 5, 1, 0, {"StrokeWindowsPolyline", "StrokeWindowsPolyline"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Records r;
+        r.shadow = Shadow(kNone);
+        r.fill.nType = c.fillType;
+        r.line.nDashStyle = r.lineEx.nDashStyle = c.dash;
+        r.line.nPattern = r.lineEx.nPattern = c.pattern;
+        Paint(c.painter, r);
+        EXPECT_EQ(c.want, Calls());
+        // The stroke is given the record's own dash.
+        for (const tagPDRenderCall& call : PDRenderCalls()) {
+            if (call.name.find("Stroke") == 0) {
+                EXPECT_EQ(c.dash, call.nDashStyle);
+            }
+        }
+    }
+}
+
+// A path's no-line (entry s + 1) and no-fill (s + 3) entries apply to that
+// path only; the records come back as they were given.
+TEST(PDShapeOrder, MultiPathEntriesTakeOutlineAndFillOfOnePath)
+{
+    const std::vector<LONG> codes = {7, 1, 0, 0, 2, 0, 0, 0, 8, 7, 0, 0, 1, 2, 0, 0, 0, 8};
+    const std::string rgn = "CreatePolygonRegion", fillRgn = "FillWindowsRegion";
+    struct Case {
+        const char* name;
+        Painter painter;
+        int32_t pattern;
+        Names want;
+    } const kCases[] = {
+        // The first path has no fill; the second no outline, which its
+        // pattern -2 makes final.
+        {"pattern -2", kFreeformV2, -2, {rgn, fillRgn, "StrokeWindowsPolyline"}},
+        {"pattern 0: the second path is stroked after all", kFreeformV2, 0,
+         {rgn, fillRgn, "StrokeWindowsPolyline", "StrokeWindowsPolyline"}},
+        {"extended, pattern -2", kFreeformExV2, -2, {rgn, fillRgn, "StrokeWindowsPolylineEx"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Records r;
+        r.shadow = Shadow(kNone);
+        r.line.nPattern = r.lineEx.nPattern = c.pattern;
+        Paint(c.painter, r, codes);
+        EXPECT_EQ(c.want, Calls());
+        // The region is made with the second path's own fill.
+        for (const tagPDRenderCall& call : PDRenderCalls()) {
+            if (call.name == rgn) {
+                EXPECT_EQ(1, call.nFillType);
+            }
+        }
+        EXPECT_EQ(1, r.fill.nType);
+        EXPECT_EQ(1, r.line.nDashStyle);
+        EXPECT_EQ(1, r.lineEx.nDashStyle);
+    }
+}
+
+// The measure strokes its guides without arrowheads and its dimension line
+// (the last pair of points) with the record's own, which it then gives back.
+TEST(PDShapeOrder, MeasureArrowheadsOnTheDimensionLineOnly)
+{
+    POINT pts[6] = {{0, -10}, {0, 20}, {100, 20}, {100, -10}, {0, 0}, {100, 0}};
+    for (bool bEx : {false, true}) {
+        SCOPED_TRACE(bEx ? "extended" : "plain");
+        tagPDPptLineFormat line = {};
+        tagPDPptLineFormatEx lineEx = {};
+        line.nDashStyle = lineEx.nDashStyle = 1;
+        line.nBeginArrowheadStyle = lineEx.nBeginArrowheadStyle = 2;
+        line.nEndArrowheadStyle = lineEx.nEndArrowheadStyle = 3;
+        tagPDPptThreeDFormat flat = {};
+        PDRenderCalls().clear();
+        if (bEx)
+            WindowsPlayMeasureEx(0, 6, pts, 0, {50, 5}, {0, 0}, {100, 30}, 0, 0, &lineEx, nullptr, &flat);
+        else
+            WindowsPlayMeasure(0, 6, pts, 0, {50, 5}, {0, 0}, {100, 30}, 0, 0, &line, nullptr, &flat);
+        const std::vector<tagPDRenderCall>& calls = PDRenderCalls();
+        ASSERT_EQ(3u, calls.size());
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(bEx ? "StrokeWindowsPolylineEx" : "StrokeWindowsPolyline", calls[i].name);
+            EXPECT_EQ(2u, calls[i].nPoints);
+            EXPECT_EQ(i == 2 ? 2 : -2, calls[i].nBeginArrowhead) << i;
+            EXPECT_EQ(i == 2 ? 3 : -2, calls[i].nEndArrowhead) << i;
+        }
+        EXPECT_EQ(2, bEx ? lineEx.nBeginArrowheadStyle : line.nBeginArrowheadStyle);
+        EXPECT_EQ(3, bEx ? lineEx.nEndArrowheadStyle : line.nEndArrowheadStyle);
+    }
+}
+
+}  // namespace
