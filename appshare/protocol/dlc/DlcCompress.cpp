@@ -3,6 +3,7 @@
 // maps the picture to the fixed 8-bit palette and codes all of it
 // losslessly; quality 100 stores the picture through gzip.
 #include "appshare/protocol/dlc/Dlc.h"
+#include "appshare/protocol/dlc/DlcBlock.h"
 
 #include "appshare/protocol/dlc/LosslessCompressor.h"
 #include "appshare/protocol/dlc/PictureConverter.h"
@@ -18,17 +19,7 @@ namespace appshare {
 
 namespace {
 
-struct BlockFree {
-    void operator()(uint8_t* p) const { dlc_free(p); }
-};
-using Block = std::unique_ptr<uint8_t, BlockFree>;
-
-Block NewBlock(uint64_t size)
-{
-    if (size > 0xFFFFFFFFu - 128)
-        return nullptr;
-    return Block(static_cast<uint8_t*>(dlc_malloc(uint32_t(size))));
-}
+using Block = appshare::DlcBlock;
 
 void PutLe32(uint8_t* p, uint32_t v)
 {
@@ -162,7 +153,7 @@ uint8_t* CombineAllParts(const Parts& p, uint32_t width, uint32_t height, uint32
 {
     uint32_t l = p.lossless ? p.losslessSize : 0, y = p.lossy ? p.lossySize : 0;
     uint64_t total = uint64_t(l) + y + kDlcHeaderSize;
-    Block out = NewBlock(total);
+    Block out = appshare::NewDlcBlock(total);
     if (!out)
         return nullptr;
     uint8_t* o = out.get();
@@ -192,8 +183,8 @@ uint8_t* GZipLosslessCompress(const DLCImageInfo* img, const DLCColorInfo* clr, 
 {
     uint32_t w = img->dwWidth, h = img->dwHeight;
     uint32_t line24 = DlcLineBytes24(w);
-    Block lines24 = NewBlock(uint64_t(line24) * h);
-    Block pixels32 = NewBlock(uint64_t(w) * h * 4);
+    Block lines24 = appshare::NewDlcBlock(uint64_t(line24) * h);
+    Block pixels32 = appshare::NewDlcBlock(uint64_t(w) * h * 4);
     if (!lines24 || !pixels32)
         return nullptr;
     CPictureConverter converter;
@@ -231,7 +222,7 @@ uint8_t* CompressPalette(const DLCImageInfo* img, const DLCColorInfo* clr, uint8
                          uint32_t* pdwOutSize)
 {
     uint32_t w = img->dwWidth, h = img->dwHeight;
-    Block picture = NewBlock(uint64_t(w) * h * 4);
+    Block picture = appshare::NewDlcBlock(uint64_t(w) * h * 4);
     CPictureConverter converter;
     converter.Initialize(clr, img, w * 4);
     if (!picture || !converter.ConvertImageFor8BitMode(img->pImageBits, picture.get()))
@@ -261,7 +252,7 @@ uint8_t* CompressTrueColor(const DLCImageInfo* img, const DLCColorInfo* clr, int
     uint32_t w = img->dwWidth, h = img->dwHeight;
     uint32_t exWidth = (w + 15) & ~15u;
     // Always a copy: the caller's pixels stay as they are.
-    Block picture = NewBlock(uint64_t(h) * exWidth * 4);
+    Block picture = appshare::NewDlcBlock(uint64_t(h) * exWidth * 4);
     CPictureConverter converter;
     converter.Initialize(clr, img, exWidth * 4);
     if (!picture)
@@ -281,7 +272,7 @@ uint8_t* CompressTrueColor(const DLCImageInfo* img, const DLCColorInfo* clr, int
             !divider.RetrieveColorList(w, h, pixels, exWidth * 4, &collector, img->cTransparentColor))
             return nullptr;
         parts.special = collector.GetColorNotFoundInList();
-        layerBlock = NewBlock((uint64_t(h) * exWidth + 16) * 4);
+        layerBlock = appshare::NewDlcBlock((uint64_t(h) * exWidth + 16) * 4);
         if (!layerBlock)
             return nullptr;
         layer = reinterpret_cast<uint32_t*>(layerBlock.get() + 64);

@@ -2,6 +2,7 @@
 // the lossless pixels over the lossy picture; and the codec's start, memory
 // blocks, gzip functions and line conversions.
 #include "appshare/protocol/dlc/Dlc.h"
+#include "appshare/protocol/dlc/DlcBlock.h"
 
 #include "appshare/protocol/dlc/LosslessCompressor.h"
 #include "appshare/protocol/tshapi/TsHooks.h"
@@ -26,17 +27,7 @@ uint16_t Le16(const uint8_t* p)
     return uint16_t(p[0] | p[1] << 8);
 }
 
-struct BlockFree {
-    void operator()(uint8_t* p) const { dlc_free(p); }
-};
-using Block = std::unique_ptr<uint8_t, BlockFree>;
-
-Block NewBlock(uint64_t size)
-{
-    if (size > 0xFFFFFFFFu - 128)
-        return nullptr;
-    return Block(static_cast<uint8_t*>(dlc_malloc(uint32_t(size))));
-}
+using Block = appshare::DlcBlock;
 
 struct Header {
     uint32_t total, special;
@@ -92,7 +83,7 @@ Block DecodePart(const Header& h, uint8_t mode, const uint8_t* part, uint32_t si
     case kDlcStored: {
         if (picture32 > uncompressedSize || size < picture32)
             return nullptr;
-        Block out = NewBlock(uncompressedSize);
+        Block out = appshare::NewDlcBlock(uncompressedSize);
         if (!out) {
             *pFailed = true;
             return nullptr;
@@ -108,7 +99,7 @@ Block DecodePart(const Header& h, uint8_t mode, const uint8_t* part, uint32_t si
         Block inflated(DlcZipInflate(part, size, uncompressedSize, &produced));
         if (!inflated || produced < picture24)
             return nullptr;
-        Block out = NewBlock(picture32);
+        Block out = appshare::NewDlcBlock(picture32);
         if (!out) {
             *pFailed = true;
             return nullptr;
@@ -119,7 +110,7 @@ Block DecodePart(const Header& h, uint8_t mode, const uint8_t* part, uint32_t si
     case kDlcLossless: {
         if (!lossless)
             return nullptr;
-        Block out = NewBlock(picture32);
+        Block out = appshare::NewDlcBlock(picture32);
         std::unique_ptr<appshare::CLosslessCompressor> coder(new (std::nothrow) appshare::CLosslessCompressor());
         uint32_t* pixelsOut = reinterpret_cast<uint32_t*>(out.get());
         if (!out || !coder || !coder->StartDecompress(h.width, h.height, part, size) ||
@@ -197,7 +188,7 @@ uint8_t* DLCZipCompress(uint8_t* lpUncompressedBits, uint32_t UncompressedBitsSi
     if (!lpUncompressedBits || UncompressedBitsSize > 0xFFFFFFFFu - 4096 - 128)
         return nullptr;
     uint32_t capacity = UncompressedBitsSize + 4096;
-    Block out = NewBlock(capacity);
+    Block out = appshare::NewDlcBlock(capacity);
     if (!out) {
         TSH_ASSERT("lpCompressedBits");
         return nullptr;
@@ -223,7 +214,7 @@ uint8_t* DlcZipInflate(const uint8_t* lpCompressedBits, uint32_t CompressedBitsS
         TSH_ASSERT("UncompressedBitsSize");
     if (!lpCompressedBits || !CompressedBitsSize || !capacity)
         return nullptr;
-    Block out = NewBlock(capacity);
+    Block out = appshare::NewDlcBlock(capacity);
     if (!out) {
         TSH_ASSERT("lpUncompressedBits");
         return nullptr;
@@ -286,7 +277,7 @@ uint8_t* DLCDecompressInternal(uint8_t* lpInData, uint32_t dwInSize, uint32_t Un
     if (!DecodeParts(lpInData, dwInSize, UncompressedBitsSize, bShowLossless, bShowLossy, &h, &lossless, &lossy))
         return nullptr;
     uint32_t line = DlcLineBytes24(h.width);
-    Block out = NewBlock(uint64_t(line) * h.height);
+    Block out = appshare::NewDlcBlock(uint64_t(line) * h.height);
     if (!out)
         return nullptr;
     if (!lossless || !lossy) {
