@@ -411,7 +411,9 @@ TEST_F(MmKdtExchangeTest, ARedirectAsksTheNamedKdt)
 {
     CMmFakeKdt other;
     ASSERT_TRUE(other.Start());
-    other.Answer("404\n");
+    // The named KDT keeps the request unanswered: the session still joins
+    // when it is looked at (an answer could end the join first).
+    other.Answer("silence\n");
     IMmClientSession* pSess = Create(8);
     m_Kdt.Answer("600\nhttp://127.0.0.1:" + std::to_string(other.Port()) + "/next");
     ASSERT_EQ(Join(pSess, "T"), CM_OK);
