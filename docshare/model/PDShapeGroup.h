@@ -284,6 +284,35 @@ public:
 
     // Every shape's fill or line transparency; the first shape's answers.
     void ResetTransparency(uint8_t nTransparency, uint8_t nChangeFor, PDAnimObject* pAnimObject);
+
+    // ---- the text of a group of one shape: unit splitting and numbering
+    // over the first shape's text box (nothing, zero or -1 for a group of
+    // several shapes or without a text box)
+    void InitializeTextXP(int32_t nParagraph, uint8_t nTextUnitEffect);
+    uint32_t GetParagraphCountXP();
+    uint32_t GetWordCountXP();
+    uint32_t GetWordCountAtParagraphXP(int32_t nParagraph);
+    uint32_t GetCharacterCountXP();
+    uint32_t GetCharacterCountAtParagraphXP(int32_t nParagraph);
+    int32_t GetParagraphIndexByWordIndex(int32_t& nWord);
+    int32_t GetParagraphIndexByCharIndex(int32_t& nIndex);
+    void GetCharIndexInParagraphByCharIndex(int32_t& nIndex);
+    void GetCharIndicesByWordIndex(int32_t nWord, int32_t& nFrom, int32_t& nTo);
+    void GetCharIndicesByWordIndexInParagraph(int32_t nParagraph, int32_t nWord, int32_t& nFrom, int32_t& nTo);
+    bool HasAnyTextBox();
+    // Font changes of the first shape's text (setters only in a group of
+    // one shape); lists are PDAllocMem, freed by the caller.
+    uint32_t* GetFontName(uint32_t& nFontCount, uint8_t bForBulletOnly, PDAnimObject* pAnimObject);
+    void ResetFontName(const uint32_t* pFontName, uint32_t nFontCount, uint8_t bForBulletOnly,
+                       PDAnimObject* pAnimObject);
+    uint16_t* GetFontWeight(uint32_t& nWeightCount, PDAnimObject* pAnimObject);
+    void ResetFontWeight(const uint16_t* pWeight, uint32_t nWeightCount, PDAnimObject* pAnimObject);
+    uint8_t GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject);
+    void ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject* pAnimObject);
+    void ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
+    // The size of a text target is its reference size.
+    PDSize GetFontSize(PDAnimObject* pAnimObject) { return GetCurRefSize(pAnimObject); }
+    PDSize GetOrgFontSize(PDAnimObject* pAnimObject) { return GetOrgRefSize(pAnimObject); }
     uint8_t GetCurTransparency(uint8_t nGetFor, PDAnimObject* pAnimObject);
 
     // Drawing rectangles, twips: the union over the shapes, a shape whose
@@ -308,8 +337,16 @@ private:
     // The first shape when the target names the shapes but not the whole
     // group; null otherwise.
     CPDShape* TargetShape(const PDAnimObject* pAnimObject) const;
-    template <typename T, typename F>
-    T SavedQuery(const PDAnimObject* pAnimObject, const T& whole, F&& fromShape);
+    // The first shape's text box for a target that selects text but not
+    // the whole group.
+    CPDTextBox* TargetTextBox(const PDAnimObject* pAnimObject) const;
+    // The first shape's text box when the group record counts one shape
+    // (bAtMostOne: at most one).
+    CPDTextBox* SingleTextBox(bool bAtMostOne) const;
+    template <typename FShape, typename FText>
+    void FanOut(const PDAnimObject* pAnimObject, FShape&& fShape, FText&& fText);
+    template <typename T, typename F, typename FText>
+    T SavedQuery(const PDAnimObject* pAnimObject, const T& whole, F&& fromShape, FText&& fromText);
     // Calls f(shape, its text box or null) for every item's shape.
     template <typename F>
     void ForEachShape(CPDWbPage* pPage, F&& f);

@@ -4,6 +4,7 @@
 #include "docshare/common/image/gembase.h"
 #include "docshare/format/PDFormatObjects.h"
 #include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDAnimSelect.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/PDStringObject.h"
@@ -26,11 +27,6 @@ bool WholeTurns(int32_t nRotation)
 int32_t RoundHalfAway(double v)
 {
     return static_cast<int32_t>(std::lround(v));
-}
-
-PDPoint RectCentre(const PDRect& r)
-{
-    return {r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2};
 }
 
 }  // namespace
@@ -116,68 +112,53 @@ PDPoint CPDText::GetOrgPosition(CPDWbPage* pPage)
     return m_struOrgTextPosition;
 }
 
-PDPoint CPDText::GetOrgRefPosition(PDAnimObject*)
-{
-    CPDShapeGroup* g = GroupOf(OwnerShape());
-    return g ? g->GetOrgRefPosition() : PDPoint{};
-}
-
-PDPoint CPDText::GetCurRefPosition(PDAnimObject*)
-{
-    CPDShapeGroup* g = GroupOf(OwnerShape());
-    return g ? g->GetCurRefPosition() : PDPoint{};
-}
-
-PDSize CPDText::GetOrgRefSize(PDAnimObject*)
-{
-    CPDShapeGroup* g = GroupOf(OwnerShape());
-    return g ? g->GetOrgRefSize() : PDSize{};
-}
-
-PDSize CPDText::GetCurRefSize(PDAnimObject*)
-{
-    CPDShapeGroup* g = GroupOf(OwnerShape());
-    return g ? g->GetCurRefSize() : PDSize{};
-}
-
-int16_t CPDText::GetOrgRefRotation(PDAnimObject*)
-{
-    CPDShapeGroup* g = GroupOf(OwnerShape());
-    return g ? g->GetOrgRefRotation() : 0;
-}
-
-int16_t CPDText::GetCurRefRotation(PDAnimObject*)
-{
-    CPDShapeGroup* g = GroupOf(OwnerShape());
-    return g ? g->GetCurRefRotation() : 0;
-}
-
 namespace {
 
-// The animated part's centre: the group, the text box, or (for a paragraph
-// or one of its units) the paragraph's box.
-PDPoint AnimCenter(CPDParagraph* pParagraph, CPDTextBox* pBox, CPDShapeGroup* pGroup, const PDAnimObject* pAnim,
-                   bool bOrg)
+// A target that moves the whole group (or its shapes) moves a run with the
+// group's frame; any other target with its text box's, paragraph's or
+// unit's.
+bool FollowsGroup(const PDAnimObject* pAnimObject)
 {
-    if (!pParagraph || !pBox || !pGroup)
-        return {};
-    if (!pAnim || pAnim->nParagraphIndex == -1)
-        return bOrg ? pGroup->GetOrgAnimCenter() : pGroup->GetCurAnimCenter();
-    if (pAnim->nParagraphIndex == -3)
-        return RectCentre(pBox->GetDisplayBoundRect());
-    return RectCentre(pParagraph->GetCachedBoundRect());
+    return PDIsAnimShape(pAnimObject);
 }
 
 }  // namespace
 
+// The frame a run follows for a target: the group's, or the text level's
+// the target names.
+#define PD_TEXT_REF_GETTER(Type, Name)                                  \
+    Type CPDText::Name(PDAnimObject* pAnimObject)                        \
+    {                                                                    \
+        CPDTextBox* pBox = OwnerTextBox();                               \
+        CPDShapeGroup* g = GroupOf(OwnerShape());                        \
+        if (!g)                                                          \
+            return Type{};                                               \
+        if (FollowsGroup(pAnimObject))                                   \
+            return g->Name();                                            \
+        return pBox->Name(pAnimObject);                                  \
+    }
+PD_TEXT_REF_GETTER(PDPoint, GetOrgRefPosition)
+PD_TEXT_REF_GETTER(PDPoint, GetCurRefPosition)
+PD_TEXT_REF_GETTER(PDSize, GetOrgRefSize)
+PD_TEXT_REF_GETTER(PDSize, GetCurRefSize)
+PD_TEXT_REF_GETTER(int16_t, GetOrgRefRotation)
+PD_TEXT_REF_GETTER(int16_t, GetCurRefRotation)
+#undef PD_TEXT_REF_GETTER
+
 PDPoint CPDText::CalcOrgAnimCenter(PDAnimObject* pAnimObject)
 {
-    return AnimCenter(m_pCPDParagraph, OwnerTextBox(), GroupOf(OwnerShape()), pAnimObject, true);
+    CPDShapeGroup* g = GroupOf(OwnerShape());
+    if (!g)
+        return {};
+    return FollowsGroup(pAnimObject) ? g->GetOrgAnimCenter() : OwnerTextBox()->CalcOrgAnimCenter(pAnimObject);
 }
 
 PDPoint CPDText::CalcCurAnimCenter(PDAnimObject* pAnimObject)
 {
-    return AnimCenter(m_pCPDParagraph, OwnerTextBox(), GroupOf(OwnerShape()), pAnimObject, false);
+    CPDShapeGroup* g = GroupOf(OwnerShape());
+    if (!g)
+        return {};
+    return FollowsGroup(pAnimObject) ? g->GetCurAnimCenter() : OwnerTextBox()->CalcCurAnimCenter(pAnimObject);
 }
 
 void CPDText::Offset(int32_t, int32_t, PDAnimObject* pAnimObject)
