@@ -1,0 +1,549 @@
+// Text as an animation target: paragraphs cut into word and letter units,
+// word and character numbering across a text box, and the text levels
+// reached through a shape group (geometry, state, visibility, colours and
+// fonts), over real runs, paragraphs, text boxes, shapes and groups on a page.
+#include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/format/text/PDTextAnimParts.h"
+#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDAnimSelect.h"
+#include "docshare/model/PDShape.h"
+#include "docshare/model/PDShapeGroup.h"
+#include "docshare/model/PDStringObject.h"
+#include "docshare/model/PDText.h"
+#include "docshare/model/tests/PDShapeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr PDColor kRed = {0xFF, 0, 0};
+constexpr PDColor kGreen = {0, 0xFF, 0};
+constexpr PDColor kBlue = {0, 0, 0xFF};
+
+struct RunSpec {
+    const wchar_t* text;
+    bool bRtl = false;
+    PDColor colour = {0x10, 0x20, 0x30};
+};
+using ParagraphSpec = std::vector<RunSpec>;
+
+// A page holding one group of one boxed shape (1000 x 500 at (1000, 2000))
+// whose text box holds the paragraphs; each run advances 100 twips a
+// character and starts 10000 twips below the one before it.
+class TextPage {
+public:
+    explicit TextPage(const std::vector<ParagraphSpec>& aParagraphs, PDSize groupSize = {1000, 500})
+    {
+        std::vector<uint32_t> aParagraphIds;
+        int32_t y = 2000;
+        for (const ParagraphSpec& p : aParagraphs) {
+            std::vector<tagPDTextRun> aRuns;
+            for (const RunSpec& r : p) {
+                aRuns.push_back({0, static_cast<uint32_t>(wcslen(r.text)), r.colour, Run(r, {1000, y})});
+                y += 10000;
+            }
+            auto* pParagraph = new CPDParagraph;
+            tagPDParagraph rec = {};
+            rec.ParagraphFormat.BulletFormat.Picture = 0xFFFFFFFF;
+            rec.ParagraphFormat.BulletFormat.Font = 0xFFFFFFFF;
+            rec.TextRunNum = static_cast<uint16_t>(aRuns.size());
+            pParagraph->SetPDParagraphStru(rec);
+            pParagraph->SetExtraData(aRuns.data(), static_cast<DWORD>(aRuns.size()), nullptr, 0);
+            aParagraphIds.push_back(Add(pParagraph));
+        }
+        auto* pBox = new CPDTextBox;
+        tagPDTextBox b = {};
+        b.ParagraphNum = static_cast<uint16_t>(aParagraphIds.size());
+        pBox->SetPDTextBoxStru(b);
+        auto* pIds = static_cast<unsigned char*>(PDAllocMem(static_cast<DWORD>(4 * aParagraphIds.size() + 1)));
+        for (size_t k = 0; k < aParagraphIds.size(); ++k)
+            for (int i = 0; i < 4; ++i)
+                pIds[4 * k + i] = static_cast<unsigned char>(aParagraphIds[k] >> (8 * i));
+        pBox->SetExtraData(pIds, static_cast<DWORD>(4 * aParagraphIds.size()));
+        const uint32_t nBox = Add(pBox);
+
+        shape = m_page.Add(new CPDShapeAutoBoxedShape, m_nNextId++);
+        shape->SetShapeSize(groupSize);
+        shape->SetShapePosition({1000, 2000});
+        shape->SetTextBoxID(nBox);
+        group = m_page.Add(new CPDShapeGroup, m_nNextId++);
+        PDShapeGroup g = {};
+        g.nShapeNum = 1;
+        g.ShapeGroupPosition = {1000, 2000};
+        g.ShapeGroupSize = groupSize;
+        group->SetPDShapeGroupStru(g);
+        group->AddShapeItem(new PDShapeItem{{1000, 2000}, shape});
+        box = shape->GetCPDTextBox(nullptr);
+    }
+
+    CPDParagraph* Paragraph(size_t i) const { return box ? box->GetBoundParagraph(i) : nullptr; }
+
+    CPDShape* shape = nullptr;
+    CPDShapeGroup* group = nullptr;
+    CPDTextBox* box = nullptr;
+
+private:
+    uint32_t Add(CPDIDObject* p) { return m_page.Add(p, m_nNextId++)->GetObjectID(); }
+
+    uint32_t Run(const RunSpec& r, PDPoint pos)
+    {
+        const uint32_t n = static_cast<uint32_t>(wcslen(r.text));
+        auto* pString = new CPDStringObject;
+        std::vector<uint8_t> units;
+        for (const wchar_t* c = r.text; *c; ++c) {
+            units.push_back(static_cast<uint8_t>(*c));
+            units.push_back(static_cast<uint8_t>(*c >> 8));
+        }
+        pString->SetPDStringObjectStru({1, n});
+        pString->SetPDStringObjectExtraData(units.data(), 1, n);
+        auto* pDesc = new CPDFontDescriptor;
+        tagPDFontDescriptor d = pDesc->GetPDFontDescriptorStru();
+        d.Height = 200;
+        d.Weight = 400;
+        d.ShadowID = -1;
+        pDesc->SetPDFontDescriptorStru(d);
+        auto* pText = new CPDText;
+        PDText t = {};
+        t.Position = pos;
+        t.CharCount = n;
+        t.String = Add(pString);
+        t.FontDescriptor = Add(pDesc);
+        t.ForegroundColor = r.colour;
+        t.MixAndUnicodeAndDeltaAndRtl = static_cast<uint8_t>(PD_TEXT_MIX_DELTA | (r.bRtl ? PD_TEXT_MIX_RTL : 0));
+        pText->SetPDTextStru(t);
+        pText->m_crOrgTextColor = r.colour;
+        std::vector<int32_t> advances(n, 100);
+        pText->SetPDTextExtraData(advances.data(), n * 4);
+        return Add(pText);
+    }
+
+    PDShapePage m_page;
+    uint32_t m_nNextId = 0x100;
+};
+
+std::wstring TextOf(CPDText& t)
+{
+    const uint32_t* s = t.GetString(nullptr);
+    return s ? std::wstring(s, s + t.GetCharCount()) : std::wstring();
+}
+
+// Each unit as the texts of its cut runs.
+std::vector<std::vector<std::wstring>> Units(CPDParagraph& p)
+{
+    std::vector<std::vector<std::wstring>> a;
+    for (size_t i = 0; i < p.GetTextUnitCount(); ++i) {
+        CPDTextUnit* u = p.GetTextUnit(static_cast<int32_t>(i));
+        std::vector<std::wstring> pieces;
+        for (size_t k = 0; k < u->GetTextCount(); ++k)
+            pieces.push_back(TextOf(*u->GetText(k)));
+        a.push_back(pieces);
+    }
+    return a;
+}
+
+PDAnimObject TextTarget(CPDShapeGroup* g, int32_t nParagraph, int32_t nUnit = -1)
+{
+    return {g, nParagraph, nUnit, nUnit < 0 ? -1 : 0, nUnit < 0 ? -1 : 0};
+}
+
+bool SameRgb(const PDColor& a, const PDColor& b)
+{
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+}  // namespace
+
+TEST(PDTextUnit, SplittingTable)
+{
+    using Units_ = std::vector<std::vector<std::wstring>>;
+    struct Case {
+        const char* name;
+        ParagraphSpec runs;
+        uint8_t nMode;
+        Units_ units;
+    } const kCases[] = {
+        {"word: one run", {{L"Hello world"}}, PD_TEXT_UNIT_WORD, {{L"Hello"}, {L" world"}}},
+        {"word: two spaces", {{L"a  b"}}, PD_TEXT_UNIT_WORD, {{L"a"}, {L"  b"}}},
+        {"word: leading spaces", {{L"  ab cd"}}, PD_TEXT_UNIT_WORD, {{L"  ab"}, {L" cd"}}},
+        {"word: trailing spaces", {{L"ab  "}}, PD_TEXT_UNIT_WORD, {{L"ab"}}},
+        {"word: font change inside a word", {{L"Hel"}, {L"lo world"}}, PD_TEXT_UNIT_WORD,
+         {{L"Hel", L"lo"}, {L" world"}}},
+        {"word: space opens the next run", {{L"Hello"}, {L" world"}}, PD_TEXT_UNIT_WORD, {{L"Hello", L" world"}}},
+        {"word: a run of spaces separates", {{L"Hello"}, {L" "}, {L"world"}}, PD_TEXT_UNIT_WORD,
+         {{L"Hello"}, {L"world"}}},
+        {"word: tabs belong to words", {{L"a\tb c"}}, PD_TEXT_UNIT_WORD, {{L"a\tb"}, {L" c"}}},
+        {"word: only spaces", {{L"   "}}, PD_TEXT_UNIT_WORD, {{}}},
+        {"word: no runs", {}, PD_TEXT_UNIT_WORD, {{}}},
+        {"letter: a b", {{L"a b"}}, PD_TEXT_UNIT_LETTER, {{L"a"}, {L" b"}}},
+        {"letter: right to left", {{L"ab c", true}}, PD_TEXT_UNIT_LETTER, {{L"c"}, {L"b "}, {L"a"}}},
+        {"letter: across runs", {{L"ab "}, {L" c"}}, PD_TEXT_UNIT_LETTER, {{L"a"}, {L"b"}, {L" c"}}},
+        {"letter: only spaces", {{L"  "}}, PD_TEXT_UNIT_LETTER, {{}}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TextPage tp(c.runs.empty() ? std::vector<ParagraphSpec>{{}} : std::vector<ParagraphSpec>{c.runs});
+        CPDParagraph* p = tp.Paragraph(0);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->GetAnimUnitCount(c.nMode), c.units.size());
+        EXPECT_EQ(Units(*p), c.units);
+        // The cut runs know their unit and are the paragraph's text array,
+        // in cutting order.
+        std::vector<CPDText*> aCut;
+        for (size_t i = 0; i < p->GetTextUnitCount(); ++i) {
+            CPDTextUnit* u = p->GetTextUnit(static_cast<int32_t>(i));
+            for (size_t k = 0; k < u->GetTextCount(); ++k) {
+                EXPECT_EQ(u->GetText(k)->GetTextUnit(), u);
+                aCut.push_back(u->GetText(k));
+            }
+        }
+        if (!aCut.empty()) {
+            EXPECT_EQ(p->GetTextArray(), aCut);
+        }
+    }
+}
+
+TEST(PDTextUnit, CutRunsStartWhereTheirCharactersStood)
+{
+    TextPage tp({{{L"ab cd"}}});
+    CPDParagraph* p = tp.Paragraph(0);
+    p->InitializeTextXP(PD_TEXT_UNIT_WORD);
+    ASSERT_EQ(p->GetTextUnitCount(), 2u);
+    // 100 twips a character: " cd" starts two characters in.
+    EXPECT_EQ(p->GetTextUnit(1)->GetText(0)->GetPDTextStru().Position.x, 1200);
+    EXPECT_EQ(p->GetTextUnit(0)->GetText(0)->GetPDTextStru().Position.x, 1000);
+}
+
+TEST(PDTextUnit, TheFirstSplitDecidesAndACountPastTheStringIsCut)
+{
+    TextPage tp({{{L"ab cd"}}});
+    CPDParagraph* p = tp.Paragraph(0);
+    EXPECT_EQ(p->GetAnimUnitCount(PD_TEXT_UNIT_WORD), 2u);
+    p->InitializeTextXP(PD_TEXT_UNIT_LETTER);
+    EXPECT_EQ(p->GetAnimUnitCount(PD_TEXT_UNIT_LETTER), 2u);
+    p->UninitializeTextXP();
+    EXPECT_EQ(p->GetTextUnitCount(), 0u);
+    EXPECT_EQ(p->GetAnimUnitCount(PD_TEXT_UNIT_LETTER), 4u);
+    // Other modes split nothing.
+    TextPage other({{{L"ab"}}});
+    EXPECT_EQ(other.Paragraph(0)->GetAnimUnitCount(0), 0u);
+
+    // A run whose count claims more characters than its string holds is
+    // read to the end of the string only.
+    TextPage longer({{{L"ab c"}}});
+    auto* pRun = dynamic_cast<CPDText*>(longer.Paragraph(0)->GetStringText()[0]);
+    PDText r = pRun->GetPDTextStru();
+    r.CharCount = 400;
+    pRun->SetPDTextStru(r);
+    EXPECT_EQ(longer.Paragraph(0)->GetCharacterCount(nullptr), 3u);
+    EXPECT_EQ(longer.Paragraph(0)->GetAnimUnitCount(PD_TEXT_UNIT_LETTER), 3u);
+}
+
+TEST(PDTextUnit, WordAndCharacterNumbersAcrossParagraphs)
+{
+    // Words: "Hello" " world" | "a" "  b" " cd" | "  x"; non-space
+    // characters: 10 | 4 | 1.
+    TextPage tp({{{L"Hello world"}}, {{L"a  b cd"}}, {{L"  x"}}});
+    CPDTextBox* b = tp.box;
+    ASSERT_NE(b, nullptr);
+    struct Case {
+        int32_t n;
+        int32_t nWordParagraph, nWordLocal;
+        int32_t nCharParagraph, nCharLocal;
+    } const kCases[] = {
+        {0, 0, 0, 0, 0}, {1, 0, 1, 0, 1}, {2, 1, 0, 0, 2}, {4, 1, 2, 0, 4}, {5, 2, 0, 0, 5},
+        {6, -1, 6, 0, 6}, {10, -1, 10, 1, 0}, {13, -1, 13, 1, 3}, {14, -1, 14, 2, 0}, {15, -1, 15, -1, 15},
+        {-1, -1, -1, -1, -1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.n);
+        int32_t w = c.n;
+        EXPECT_EQ(b->GetParagraphIndexByWordIndex(w), c.nWordParagraph);
+        EXPECT_EQ(w, c.nWordLocal);
+        int32_t k = c.n;
+        EXPECT_EQ(b->GetParagraphIndexByCharIndex(k), c.nCharParagraph);
+        EXPECT_EQ(k, c.nCharLocal);
+        int32_t k2 = c.n;
+        b->GetCharIndexInParagraphByCharIndex(k2);
+        EXPECT_EQ(k2, c.nCharLocal);
+    }
+    // The group answers the same for its one shape.
+    int32_t w = 3;
+    EXPECT_EQ(tp.group->GetParagraphIndexByWordIndex(w), 1);
+    EXPECT_EQ(w, 1);
+    EXPECT_EQ(tp.group->GetWordCountXP(), 6u);
+    EXPECT_EQ(tp.group->GetParagraphCountXP(), 3u);
+}
+
+TEST(PDTextUnit, CharacterIndexesOfWords)
+{
+    struct Case {
+        const char* name;
+        ParagraphSpec runs;
+        int32_t nWord;
+        int32_t nFrom, nTo;
+    } const kCases[] = {
+        {"first word", {{L"ab cd  ef"}}, 0, 0, 1},
+        {"middle word", {{L"ab cd  ef"}}, 1, 2, 3},
+        {"last word", {{L"ab cd  ef"}}, 2, 4, 5},
+        {"past the last gives the last", {{L"ab cd  ef"}}, 9, 4, 5},
+        {"a word does not run on between runs", {{L"Hel"}, {L"lo world"}}, 1, 3, 4},
+        {"leading spaces", {{L"  x yz"}}, 1, 1, 2},
+        {"no text: from 0, to untouched", {{L"   "}}, 0, 0, 77},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TextPage tp({c.runs});
+        int32_t nFrom = 55;
+        int32_t nTo = 77;
+        tp.Paragraph(0)->GetCharIndicesByWordIndex(c.nWord, nFrom, nTo);
+        EXPECT_EQ(nFrom, c.nFrom);
+        EXPECT_EQ(nTo, c.nTo);
+    }
+    // Text-box-wide word numbers; past the text the indexes stay.
+    TextPage tp({{{L"ab"}}, {{L"x yz"}}});
+    int32_t nFrom = -5;
+    int32_t nTo = -5;
+    tp.box->GetCharIndicesByWordIndex(2, nFrom, nTo);
+    EXPECT_EQ(nFrom, 1);
+    EXPECT_EQ(nTo, 2);
+    nFrom = nTo = -5;
+    tp.box->GetCharIndicesByWordIndex(3, nFrom, nTo);
+    EXPECT_EQ(nFrom, -5);
+    tp.group->GetCharIndicesByWordIndexInParagraph(7, 0, nFrom, nTo);
+    EXPECT_EQ(nFrom, -5);
+}
+
+TEST(PDTextUnit, WhichTargetsConcernAllOfTheText)
+{
+    PDAnimObject whole = {nullptr, -1, -1, -1, -1};
+    PDAnimObject shapes = {nullptr, -2, -1, -1, -1};
+    PDAnimObject text = {nullptr, -3, -1, -1, -1};
+    PDAnimObject paragraph = {nullptr, 0, -1, -1, -1};
+    PDAnimObject unit = {nullptr, 0, 2, 5, 7};
+    EXPECT_TRUE(CPDTextBox::IsAnimAllParagraph(nullptr));
+    EXPECT_TRUE(CPDTextBox::IsAnimAllParagraph(&whole));
+    EXPECT_TRUE(CPDTextBox::IsAnimAllParagraph(&text));
+    EXPECT_FALSE(CPDTextBox::IsAnimAllParagraph(&shapes));
+    EXPECT_FALSE(CPDTextBox::IsAnimAllParagraph(&paragraph));
+    EXPECT_TRUE(CPDTextBox::IsAnimAllParagraph(std::vector<PDAnimObject*>{}));
+    EXPECT_TRUE(CPDTextBox::IsAnimAllParagraph(std::vector<PDAnimObject*>{nullptr, &shapes}));
+    EXPECT_FALSE(CPDTextBox::IsAnimAllParagraph(std::vector<PDAnimObject*>{&shapes, &paragraph}));
+    EXPECT_TRUE(PDIsAnimAllText(nullptr));
+    EXPECT_TRUE(PDIsAnimAllText(&paragraph));
+    EXPECT_FALSE(PDIsAnimAllText(&unit));
+    EXPECT_TRUE(PDIsAnimOneTextUnit(&unit));
+}
+
+TEST(PDTextTarget, OffsetsAreAbsoluteAtEveryTextLevel)
+{
+    TextPage tp({{{L"ab cd"}}, {{L"xy"}}});
+    CPDParagraph* p0 = tp.Paragraph(0);
+    CPDParagraph* p1 = tp.Paragraph(1);
+    p0->InitializeTextXP(PD_TEXT_UNIT_WORD);
+    auto* run1 = dynamic_cast<CPDText*>(p1->GetStringText()[0]);
+    const PDPoint groupPos = tp.group->GetPDShapeGroupStru().ShapeGroupPosition;
+
+    // One paragraph: its frame and runs move, the other paragraph and the
+    // group stay.
+    PDAnimObject para1 = TextTarget(tp.group, 1);
+    tp.group->Offset(100, 0, &para1);
+    tp.group->Offset(50, 0, &para1);
+    EXPECT_EQ(tp.group->GetCurRefPosition(&para1).x, tp.group->GetOrgRefPosition(&para1).x + 50);
+    EXPECT_EQ(run1->GetPDTextStru().Position.x, 1050);
+    EXPECT_EQ(p0->GetCurRefPosition(nullptr).x, p0->GetOrgRefPosition(nullptr).x);
+    EXPECT_EQ(tp.group->GetPDShapeGroupStru().ShapeGroupPosition.x, groupPos.x);
+    EXPECT_EQ(tp.shape->GetShapePosition().x, 1000);
+
+    // One unit: only its cut run moves.
+    PDAnimObject unit1 = TextTarget(tp.group, 0, 1);
+    tp.group->Offset(0, 30, &unit1);
+    CPDTextUnit* u0 = p0->GetTextUnit(0);
+    CPDTextUnit* u1 = p0->GetTextUnit(1);
+    EXPECT_EQ(u1->GetText(0)->GetPDTextStru().Position.y, 2030);
+    EXPECT_EQ(u0->GetText(0)->GetPDTextStru().Position.y, 2000);
+    EXPECT_EQ(tp.group->GetCurRefPosition(&unit1).y, u1->GetOrgRefPosition(nullptr).y + 30);
+
+    // All of the text (-3): every paragraph follows, the shape stays.
+    PDAnimObject text = TextTarget(tp.group, PD_ANIM_TEXT_ONLY);
+    tp.group->Offset(-200, 0, &text);
+    EXPECT_EQ(run1->GetPDTextStru().Position.x, 800);
+    EXPECT_EQ(u0->GetText(0)->GetPDTextStru().Position.x, 800);
+    EXPECT_EQ(tp.shape->GetShapePosition().x, 1000);
+    EXPECT_EQ(tp.box->GetCurRefPosition(&text).x, tp.box->GetOrgRefPosition(&text).x - 200);
+
+    // A paragraph index past the last reaches nothing and answers zero.
+    PDAnimObject far = TextTarget(tp.group, 9);
+    tp.group->Offset(999, 999, &far);
+    EXPECT_EQ(tp.group->GetCurRefPosition(&far).x, 0);
+    EXPECT_EQ(run1->GetPDTextStru().Position.x, 800);
+}
+
+TEST(PDTextTarget, UnitsAndParagraphsRoundNegativeScalesDifferently)
+{
+    TextPage tp({{{L"ab"}}}, {3, 10});
+    CPDParagraph* p = tp.Paragraph(0);
+    p->InitializeTextXP(PD_TEXT_UNIT_WORD);
+    PDAnimObject unit = TextTarget(tp.group, 0, 0);
+    PDAnimObject para = TextTarget(tp.group, 0);
+    tp.group->Scale(-1.5f, 1.0f, &unit);
+    tp.group->Scale(-1.5f, 1.0f, &para);
+    EXPECT_EQ(p->GetTextUnit(0)->GetCurRefSize(nullptr).width, -5);  // -4.5 away from zero
+    EXPECT_EQ(tp.group->GetCurRefSize(&para).width, -4);          // -4.5 + 0.5 cut
+    tp.group->Rotate(900, &para);
+    EXPECT_EQ(tp.group->GetCurRefRotation(&para), 900);
+    tp.group->Rotate(450, &para);
+    EXPECT_EQ(tp.group->GetCurRefRotation(&para), 450);
+    EXPECT_EQ(tp.group->GetOrgRefRotation(&para), 0);
+}
+
+TEST(PDTextTarget, StatusOpacitySkewAndKeyColourStayAtTheirLevel)
+{
+    TextPage tp({{{L"ab cd"}}, {{L"xy"}}});
+    tp.Paragraph(0)->InitializeTextXP(PD_TEXT_UNIT_WORD);
+    PDAnimObject text = TextTarget(tp.group, PD_ANIM_TEXT_ONLY);
+    PDAnimObject para0 = TextTarget(tp.group, 0);
+    PDAnimObject para1 = TextTarget(tp.group, 1);
+    PDAnimObject unit1 = TextTarget(tp.group, 0, 1);
+    PDAnimObject unit7 = TextTarget(tp.group, 0, 7);
+
+    tp.group->ResetOpacity(0.999f, &para0);
+    EXPECT_EQ(tp.group->GetOpacity(&para0), 0.999f);
+    EXPECT_EQ(tp.group->GetAnimStatus(PD_ANIM_STATUS_OPACITY, &para0), PD_ANIM_STATUS_OPACITY);
+    EXPECT_EQ(tp.group->GetOpacity(&para1), 1.0f);
+    EXPECT_EQ(tp.group->GetOpacity(&text), 1.0f);
+    tp.group->ResetOpacity(0.25f, &text);
+    EXPECT_EQ(tp.group->GetAnimStatus(&para1), 0);
+    tp.group->ResetOpacity(1.0f, &para0);
+    EXPECT_EQ(tp.group->GetAnimStatus(PD_ANIM_STATUS_OPACITY, &para0), 0);
+    // The whole group keeps its own.
+    EXPECT_EQ(tp.group->GetOpacity(nullptr), 1.0f);
+
+    tp.group->ResetSkew(0, 5, &unit1);
+    EXPECT_EQ(tp.group->GetAnimStatus(PD_ANIM_STATUS_SKEW, &unit1), PD_ANIM_STATUS_SKEW);
+    ASSERT_NE(tp.group->GetSkew(&unit1), nullptr);
+    EXPECT_EQ(tp.group->GetSkew(&unit1)[1], 5);
+    tp.group->ResetSkew(0, 0, &unit1);
+    EXPECT_EQ(tp.group->GetAnimStatus(&unit1), 0);
+    EXPECT_EQ(tp.group->GetSkew(&unit7), nullptr);
+    EXPECT_EQ(tp.group->GetOpacity(&unit7), 1.0f);
+
+    tp.group->SetAnimStatus(PD_ANIM_STATUS_RUNNING, 1, &unit1);
+    EXPECT_EQ(tp.group->GetAnimStatus(&unit1), PD_ANIM_STATUS_RUNNING);
+    EXPECT_EQ(tp.group->GetAnimStatus(&para0), 0);
+
+    EXPECT_TRUE(SameRgb(tp.group->GetTransparencyColor(nullptr, &unit1), PD_ANIM_SENTINEL_COLOR));
+    EXPECT_TRUE(SameRgb(tp.Paragraph(0)->GetTextUnit(1)->m_crTransparencyColor, PD_ANIM_SENTINEL_COLOR));
+    EXPECT_TRUE(SameRgb(tp.Paragraph(0)->m_crTransparencyColor, PDColor{}));
+}
+
+TEST(PDTextTarget, VisibilityLivesInTheRuns)
+{
+    TextPage tp({{{L"ab"}, {L"cd"}}, {{L"xy"}}});
+    PDAnimObject text = TextTarget(tp.group, PD_ANIM_TEXT_ONLY);
+    PDAnimObject para0 = TextTarget(tp.group, 0);
+    PDAnimObject para1 = TextTarget(tp.group, 1);
+    PDAnimObject shapes = TextTarget(tp.group, PD_ANIM_SHAPES_ONLY);
+    tp.group->SetVisibility(0, &para1);
+    EXPECT_EQ(tp.group->GetVisibility(&para1), 0);
+    EXPECT_EQ(tp.group->GetVisibility(&para0), 1);
+    EXPECT_EQ(tp.group->GetVisibility(&text), 0);
+    EXPECT_EQ(tp.group->GetVisibility(&shapes), 1);
+    EXPECT_EQ(tp.group->GetVisibility(nullptr), 0);
+    EXPECT_TRUE(tp.shape->GetVisibility(nullptr));
+
+    // One hidden run of two hides the paragraph, though text still shows.
+    dynamic_cast<CPDText*>(tp.Paragraph(0)->GetStringText()[1])->m_bIsVisible = 0;
+    EXPECT_EQ(tp.box->GetVisibility(&para0), 0);
+    EXPECT_EQ(tp.Paragraph(0)->GetVisibleForXP(), 1);
+    EXPECT_EQ(tp.Paragraph(1)->GetVisibleForXP(), 0);
+    tp.group->SetVisibility(1, nullptr);
+    EXPECT_EQ(tp.group->GetVisibility(nullptr), 1);
+}
+
+TEST(PDTextTarget, ColourListsRoundTripOverShapesAndText)
+{
+    TextPage tp({{{L"ab", false, kRed}, {L"cd", false, kGreen}}, {{L"xy", false, kBlue}}});
+    PDAnimObject text = TextTarget(tp.group, PD_ANIM_TEXT_ONLY);
+    uint32_t n = 0;
+    PDColor* p = tp.group->GetCurColor(n, PD_TEXT_COLOR_TEXT, &text);
+    ASSERT_EQ(n, 3u);
+    EXPECT_TRUE(SameRgb(p[0], kRed));
+    EXPECT_TRUE(SameRgb(p[1], kGreen));
+    EXPECT_TRUE(SameRgb(p[2], kBlue));
+    // Written back rotated, each run takes its own.
+    const PDColor rotated[] = {kBlue, kRed, kGreen};
+    tp.group->ResetColor(rotated, 3, PD_TEXT_COLOR_TEXT, &text);
+    PDFreeMem(p);
+    p = tp.group->GetCurColor(n, PD_TEXT_COLOR_TEXT, &text);
+    ASSERT_EQ(n, 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(SameRgb(p[i], rotated[i])) << i;
+    PDFreeMem(p);
+    // One colour goes to every run; a paragraph target reaches its own.
+    tp.group->ResetColor(&kGreen, 1, PD_TEXT_COLOR_TEXT, &text);
+    PDAnimObject para1 = TextTarget(tp.group, 1);
+    tp.group->ResetColor(&kRed, 1, PD_TEXT_COLOR_TEXT, &para1);
+    p = tp.group->GetCurColor(n, PD_TEXT_COLOR_TEXT, nullptr);
+    ASSERT_EQ(n, 3u);
+    EXPECT_TRUE(SameRgb(p[0], kGreen));
+    EXPECT_TRUE(SameRgb(p[2], kRed));
+    PDFreeMem(p);
+    // Flags that select nothing give no list.
+    EXPECT_EQ(tp.group->GetCurColor(n, 0x20, &text), nullptr);
+    EXPECT_EQ(n, 0u);
+    // A list shorter than the runs leaves the rest as they are.
+    const PDColor two[] = {kBlue, kBlue};
+    tp.group->ResetColor(two, 2, PD_TEXT_COLOR_TEXT, &text);
+    p = tp.group->GetCurColor(n, PD_TEXT_COLOR_TEXT, &text);
+    ASSERT_EQ(n, 3u);
+    EXPECT_TRUE(SameRgb(p[1], kBlue));
+    EXPECT_TRUE(SameRgb(p[2], kRed));
+    PDFreeMem(p);
+}
+
+TEST(PDTextTarget, FontsReachTheRunsOfTheNamedLevel)
+{
+    TextPage tp({{{L"ab cd"}}, {{L"xy"}}});
+    tp.Paragraph(0)->InitializeTextXP(PD_TEXT_UNIT_WORD);
+    PDAnimObject text = TextTarget(tp.group, PD_ANIM_TEXT_ONLY);
+    PDAnimObject unit1 = TextTarget(tp.group, 0, 1);
+    const uint16_t bold[] = {700};
+    tp.group->ResetFontWeight(bold, 1, &unit1);
+    uint32_t n = 0;
+    uint16_t* w = tp.group->GetFontWeight(n, &text);
+    ASSERT_EQ(n, 3u);  // two cut runs, then paragraph 1's run
+    EXPECT_EQ(w[0], 400);
+    EXPECT_EQ(w[1], 700);
+    EXPECT_EQ(w[2], 400);
+    PDFreeMem(w);
+    tp.group->ResetFontStyle(8, 8, &text);
+    EXPECT_EQ(tp.group->GetFontStyle(8, &unit1), 8);
+    EXPECT_EQ(tp.group->GetFontStyle(8, &text), 8);
+    uint32_t* names = tp.group->GetFontName(n, 1, &text);
+    EXPECT_EQ(names, nullptr);  // no bullet texts
+    EXPECT_EQ(n, 0u);
+}
+
+TEST(PDTextTarget, TextOperationsNeedAGroupOfOneShape)
+{
+    TextPage tp({{{L"ab cd"}}});
+    PDShapeGroup g = tp.group->GetPDShapeGroupStru();
+    g.nShapeNum = 2;
+    tp.group->SetPDShapeGroupStru(g);
+    int32_t w = 0;
+    EXPECT_EQ(tp.group->GetParagraphIndexByWordIndex(w), -1);
+    EXPECT_EQ(tp.group->GetWordCountXP(), 0u);
+    const uint16_t bold[] = {700};
+    PDAnimObject text = TextTarget(tp.group, PD_ANIM_TEXT_ONLY);
+    tp.group->ResetFontWeight(bold, 1, &text);
+    uint32_t n = 0;
+    uint16_t* p = tp.group->GetFontWeight(n, &text);
+    ASSERT_EQ(n, 1u);
+    EXPECT_EQ(p[0], 400);
+    PDFreeMem(p);
+}
