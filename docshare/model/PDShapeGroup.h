@@ -205,6 +205,8 @@ public:
     }
     CPDTextBox* GetAnimatingTextBox();
     void SaveProperties();
+    // The group's, then every shape's and every text box's.
+    void SaveAllProperties() override;
     void ResaveProperties()
     {
         m_bIsPropertiesSaved = 0;
@@ -362,7 +364,6 @@ private:
     uint32_t TextBoxAnimatingChildSteps(uint32_t nCurrentStep, const tagPDTextAnimation& anim) override;
     int TextBoxBuildAnimInfo() override;
     int TextBoxClearAnimInfo() override;
-    void SaveAllProperties() override;
     void OnStepBegins(CPDWbPage* pPage, void* pView) override;
     void AnimateChildStep(uint16_t nEntryEffect, PDGraphicContext* pGC, CPDWbPage* pPage, void* pView) override;
     void UnDimGroup(CPDWbPage* pPage) override { UnDim(pPage); }

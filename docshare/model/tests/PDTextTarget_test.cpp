@@ -6,6 +6,7 @@
 #include "docshare/format/text/PDTextAnimParts.h"
 #include "docshare/format/text/PDTextObjects.h"
 #include "docshare/model/PDAnimSelect.h"
+#include "docshare/model/PDArchive.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/PDStringObject.h"
@@ -82,13 +83,23 @@ public:
     }
 
     CPDParagraph* Paragraph(size_t i) const { return box ? box->GetBoundParagraph(i) : nullptr; }
+    CPDWbPage* Page() { return m_page.Page(); }
+    uint32_t Add(CPDIDObject* p) { return m_page.Add(p, m_nNextId++)->GetObjectID(); }
+    // Every run of the text box's own paragraphs.
+    std::vector<CPDText*> Runs() const
+    {
+        std::vector<CPDText*> a;
+        for (size_t i = 0; box && i < box->GetBoundParagraphCount(); ++i)
+            for (IPDUnitText* t : box->GetBoundParagraph(i)->GetStringText())
+                a.push_back(dynamic_cast<CPDText*>(t));
+        return a;
+    }
 
     CPDShape* shape = nullptr;
     CPDShapeGroup* group = nullptr;
     CPDTextBox* box = nullptr;
 
 private:
-    uint32_t Add(CPDIDObject* p) { return m_page.Add(p, m_nNextId++)->GetObjectID(); }
 
     uint32_t Run(const RunSpec& r, PDPoint pos)
     {
@@ -546,4 +557,67 @@ TEST(PDTextTarget, TextOperationsNeedAGroupOfOneShape)
     ASSERT_EQ(n, 1u);
     EXPECT_EQ(p[0], 400);
     PDFreeMem(p);
+}
+
+namespace {
+
+std::vector<uint8_t> PageBytes(CPDWbPage* pPage)
+{
+    CPDMemArchive ar;
+    EXPECT_NE(pPage->SerializeToArchive(ar, PD_POLICY_CURRENT), 0);
+    return std::vector<uint8_t>(ar.GetBuffer(), ar.GetBuffer() + ar.GetArchiveSize());
+}
+
+}  // namespace
+
+TEST(PDTextTarget, APageSavedAfterAnAnimatedRunIsTheSameBytes)
+{
+    TextPage tp({{{L"ab cd", false, kRed}, {L"ef", false, kGreen}}, {{L"xy", false, kBlue}}});
+    // A gradient fill and a red line, the page's own objects.
+    auto* pFill = new CPDFillFormat;
+    tagPDFillFormat f = {};
+    f.FillType = PD_FILL_GRADIENT;
+    f.PDFillElement.Gradient.GradientType = 2;
+    f.PDFillElement.Gradient.PDGradient.GradientTwoColor.GradientColor1 = {10, 20, 30};
+    f.PDFillElement.Gradient.PDGradient.GradientTwoColor.GradientColor2 = {40, 50, 60};
+    pFill->SetPDFillFormatStru(f);
+    tp.shape->SetShapeFillID(tp.Add(pFill));
+    auto* pLine = new CPDStrokeLineFormat;
+    tagPDStrokeLineFormat l = {};
+    l.FillStyle = 1;
+    l.LineWeight = 10;
+    l.PDLineFillPattern.FillColor.Color = kRed;
+    pLine->SetPDStrokeLineFormatStru(l);
+    tp.shape->SetShapeStrokeLineID(tp.Add(pLine));
+    const std::vector<uint8_t> before = PageBytes(tp.Page());
+    ASSERT_GT(before.size(), 100u);
+
+    tp.group->SaveAllProperties();
+    tp.group->InitializeTextXP(0, PD_TEXT_UNIT_WORD);
+    PDAnimObject text = TextTarget(tp.group, PD_ANIM_TEXT_ONLY);
+    PDAnimObject para1 = TextTarget(tp.group, 1);
+    PDAnimObject unit1 = TextTarget(tp.group, 0, 1);
+    for (int step = 1; step <= 10; ++step) {
+        tp.group->Offset(30 * step, -20 * step, nullptr);
+        tp.group->Scale(1.0f + 0.1f * step, 0.5f + 0.05f * step, nullptr);
+        tp.group->Rotate(90 * step, nullptr);
+        tp.group->Offset(10 * step, 0, &text);
+        tp.group->Scale(2.0f, 1.0f, &para1);
+        tp.group->Rotate(-45 * step, &unit1);
+        tp.group->ResetOpacity(0.1f * step, &para1);
+        tp.group->ResetSkew(static_cast<int16_t>(10 * step), 0, &unit1);
+        tp.group->SetVisibility(step & 1, &text);
+        const PDColor colours[] = {{0, 255, 0}, {0, 0, 255}, {1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+        tp.group->ResetColor(colours, 6, 0x01 | 0x02 | PD_TEXT_COLOR_TEXT, nullptr);
+        const uint16_t bold[] = {700};
+        tp.group->ResetFontWeight(bold, 1, &text);
+        tp.group->ResetFontStyle(8, 8, &unit1);
+    }
+    // The run changed what is drawn: the group, its shape and the runs
+    // stand elsewhere, the shape draws private formats.
+    EXPECT_EQ(tp.group->GetPDShapeGroupStru().ShapeGroupPosition.x, 800);
+    EXPECT_NE(tp.Runs()[2]->GetPDTextStru().Position.x, 1000);
+    EXPECT_NE(tp.shape->GetCPDFillFormat(nullptr), pFill);
+    // Writing puts the originals back; no document object was edited.
+    EXPECT_EQ(PageBytes(tp.Page()), before);
 }
