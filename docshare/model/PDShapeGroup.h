@@ -30,6 +30,8 @@ enum SliderType : uint16_t {
 };
 
 // Flag bits of the group record.
+// The group carries a transparency fill.
+constexpr uint8_t PD_GROUP_FLAG_TRANSPARENCY_FILL = 0x20;
 constexpr uint8_t PD_GROUP_FLAG_MORE_ITEMS = 0x40;
 constexpr uint8_t PD_GROUP_FLAG_BOUND_RECT = 0x80;
 
@@ -238,6 +240,15 @@ public:
     void SetVisibility(uint8_t bVisible, PDAnimObject* pAnimObject);
     // Whether every part the target reaches is visible (1 when none is).
     uint8_t GetVisibility(PDAnimObject* pAnimObject);
+    // Whether anything of the group shows: a visible shape that draws more
+    // than an empty text frame, or whose text box shows text.
+    uint8_t GetVisibleForXP();
+    bool HasTransparencyFill() const { return (m_struPDShapeGroup.Flag & PD_GROUP_FLAG_TRANSPARENCY_FILL) != 0; }
+    void SetTransparencyFlag(uint8_t bHas)
+    {
+        m_struPDShapeGroup.Flag = static_cast<uint8_t>(bHas ? m_struPDShapeGroup.Flag | PD_GROUP_FLAG_TRANSPARENCY_FILL
+                                                            : m_struPDShapeGroup.Flag & ~PD_GROUP_FLAG_TRANSPARENCY_FILL);
+    }
     void SetAnimStatus(uint8_t nAnimStatus, uint8_t bTrue, PDAnimObject* pAnimObject);
     uint8_t GetAnimStatus(uint8_t nAnimStatus, PDAnimObject* pAnimObject);
     uint8_t GetAnimStatus(PDAnimObject* pAnimObject);

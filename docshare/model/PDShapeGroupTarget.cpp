@@ -89,6 +89,19 @@ uint8_t CPDShapeGroup::GetVisibility(PDAnimObject* pAnimObject)
     return bVisible;
 }
 
+uint8_t CPDShapeGroup::GetVisibleForXP()
+{
+    for (PDShapeItem* pItem : m_aShapeItems) {
+        CPDShape* s = pItem->pShape;
+        if (!s || !s->GetVisibility(nullptr))
+            continue;
+        CPDTextBox* pBox = TextBoxOf(s);
+        if (s->GetAutoShapeType() != 1 || s->IsVisibleFrame() || !pBox || pBox->GetVisibleForXP())
+            return 1;
+    }
+    return 0;
+}
+
 void CPDShapeGroup::SetAnimStatus(uint8_t nAnimStatus, uint8_t bTrue, PDAnimObject* pAnimObject)
 {
     if (PDIsWholeGroup(pAnimObject))

@@ -39,8 +39,7 @@ CPDTextBox* CPDText::OwnerTextBox() const
 CPDShape* CPDText::OwnerShape() const
 {
     CPDTextBox* pBox = OwnerTextBox();
-    CPDShapeTextBoxLink* pLink = pBox ? dynamic_cast<CPDShapeTextBoxLink*>(pBox->GetShape()) : nullptr;
-    return pLink ? pLink->Shape() : nullptr;
+    return pBox ? pBox->GetOwnerShape() : nullptr;
 }
 
 namespace {
@@ -114,28 +113,30 @@ PDPoint CPDText::GetOrgPosition(CPDWbPage* pPage)
 
 namespace {
 
-// A target that moves the whole group (or its shapes) moves a run with the
-// group's frame; any other target with its text box's, paragraph's or
-// unit's.
-bool FollowsGroup(const PDAnimObject* pAnimObject)
-{
-    return PDIsAnimShape(pAnimObject);
-}
+// The frame a run follows for a target, resolved once: a target that moves
+// the whole group (or its shapes) moves a run with the group's frame, any
+// other target with its text box's, paragraph's or unit's.
+struct RunFrame {
+    CPDShapeGroup* pGroup;
+    CPDTextBox* pBox;
+    PDAnimObject* pAnimObject;
+
+    template <typename T>
+    T Read(T (CPDShapeGroup::*fromGroup)() const, T (CPDTextBox::*fromText)(PDAnimObject*)) const
+    {
+        if (!pGroup)
+            return T{};
+        return PDIsAnimShape(pAnimObject) ? (pGroup->*fromGroup)() : (pBox->*fromText)(pAnimObject);
+    }
+};
 
 }  // namespace
 
-// The frame a run follows for a target: the group's, or the text level's
-// the target names.
-#define PD_TEXT_REF_GETTER(Type, Name)                                  \
-    Type CPDText::Name(PDAnimObject* pAnimObject)                        \
-    {                                                                    \
-        CPDTextBox* pBox = OwnerTextBox();                               \
-        CPDShapeGroup* g = GroupOf(OwnerShape());                        \
-        if (!g)                                                          \
-            return Type{};                                               \
-        if (FollowsGroup(pAnimObject))                                   \
-            return g->Name();                                            \
-        return pBox->Name(pAnimObject);                                  \
+#define PD_TEXT_REF_GETTER(Type, Name)                                                  \
+    Type CPDText::Name(PDAnimObject* pAnimObject)                                        \
+    {                                                                                    \
+        const RunFrame f = {GroupOf(OwnerShape()), OwnerTextBox(), pAnimObject};         \
+        return f.Read<Type>(&CPDShapeGroup::Name, &CPDTextBox::Name);                    \
     }
 PD_TEXT_REF_GETTER(PDPoint, GetOrgRefPosition)
 PD_TEXT_REF_GETTER(PDPoint, GetCurRefPosition)
@@ -150,7 +151,7 @@ PDPoint CPDText::CalcOrgAnimCenter(PDAnimObject* pAnimObject)
     CPDShapeGroup* g = GroupOf(OwnerShape());
     if (!g)
         return {};
-    return FollowsGroup(pAnimObject) ? g->GetOrgAnimCenter() : OwnerTextBox()->CalcOrgAnimCenter(pAnimObject);
+    return PDIsAnimShape(pAnimObject) ? g->GetOrgAnimCenter() : OwnerTextBox()->CalcOrgAnimCenter(pAnimObject);
 }
 
 PDPoint CPDText::CalcCurAnimCenter(PDAnimObject* pAnimObject)
@@ -158,7 +159,7 @@ PDPoint CPDText::CalcCurAnimCenter(PDAnimObject* pAnimObject)
     CPDShapeGroup* g = GroupOf(OwnerShape());
     if (!g)
         return {};
-    return FollowsGroup(pAnimObject) ? g->GetCurAnimCenter() : OwnerTextBox()->CalcCurAnimCenter(pAnimObject);
+    return PDIsAnimShape(pAnimObject) ? g->GetCurAnimCenter() : OwnerTextBox()->CalcCurAnimCenter(pAnimObject);
 }
 
 void CPDText::Offset(int32_t, int32_t, PDAnimObject* pAnimObject)
@@ -222,10 +223,11 @@ void CPDText::AdjustLocation2(PDAnimObject* pAnimObject)
 
 void CPDText::AdjustGeometry(PDAnimObject* pAnimObject, bool bFontSize)
 {
-    const PDPoint R0 = GetOrgRefPosition(pAnimObject);
-    const PDPoint R1 = GetCurRefPosition(pAnimObject);
-    const PDSize S0 = GetOrgRefSize(pAnimObject);
-    const PDSize S1 = GetCurRefSize(pAnimObject);
+    const RunFrame f = {GroupOf(OwnerShape()), OwnerTextBox(), pAnimObject};
+    const PDPoint R0 = f.Read<PDPoint>(&CPDShapeGroup::GetOrgRefPosition, &CPDTextBox::GetOrgRefPosition);
+    const PDPoint R1 = f.Read<PDPoint>(&CPDShapeGroup::GetCurRefPosition, &CPDTextBox::GetCurRefPosition);
+    const PDSize S0 = f.Read<PDSize>(&CPDShapeGroup::GetOrgRefSize, &CPDTextBox::GetOrgRefSize);
+    const PDSize S1 = f.Read<PDSize>(&CPDShapeGroup::GetCurRefSize, &CPDTextBox::GetCurRefSize);
     if (S0.width == 0 || S0.height == 0)
         return;
     if (S1.width == S0.width && S1.height == S0.height) {
@@ -258,8 +260,8 @@ void CPDText::AdjustGeometry(PDAnimObject* pAnimObject, bool bFontSize)
         ScaleAxis(m_struOrgTextSize.width, m_dXFactor, m_struCurSize.width, m_struCurTextPosition.x);
         ScaleAxis(m_struOrgTextSize.height, m_dYFactor, m_struCurSize.height, m_struCurTextPosition.y);
     }
-    const int16_t A0 = GetOrgRefRotation(pAnimObject);
-    const int16_t A1 = GetCurRefRotation(pAnimObject);
+    const int16_t A0 = f.Read<int16_t>(&CPDShapeGroup::GetOrgRefRotation, &CPDTextBox::GetOrgRefRotation);
+    const int16_t A1 = f.Read<int16_t>(&CPDShapeGroup::GetCurRefRotation, &CPDTextBox::GetCurRefRotation);
     m_nCurRotation = static_cast<int16_t>(A1 + m_nOrgRotation - A0);
     const int32_t nChange = m_nCurRotation - m_nOrgRotation;
     if (!WholeTurns(nChange)) {

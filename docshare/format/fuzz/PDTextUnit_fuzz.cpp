@@ -8,14 +8,8 @@
 // text, and the group's text operations over any target read nothing
 // outside.
 #include "docshare/common/pdcommon/PDMem.h"
-#include "docshare/format/text/PDTextAnimParts.h"
 #include "docshare/format/text/PDTextObjects.h"
-#include "docshare/model/PDDocument.h"
-#include "docshare/model/PDShape.h"
-#include "docshare/model/PDShapeGroup.h"
-#include "docshare/model/PDStringObject.h"
-#include "docshare/model/PDWbPage.h"
-#include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/model/tests/PDTextTestPage.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -42,52 +36,6 @@ void Check(bool b)
 {
     if (!b)
         abort();
-}
-
-struct Page {
-    Page()
-    {
-        doc.reset(PDTestNewDocument(14));
-        page = new CPDWbPage(doc.get());
-        doc->SetCurrentPage(page, 0);
-    }
-    ~Page()
-    {
-        PDTestPageClear(page);
-        objects.clear();
-    }
-    uint32_t Add(CPDIDObject* p)
-    {
-        p->SetPDDocument(doc.get());
-        p->SetObjectID(nNext++);
-        objects.emplace_back(p);
-        PDTestPageAdd(page, p);
-        return p->GetObjectID();
-    }
-    std::unique_ptr<CPDDocument> doc;
-    CPDWbPage* page;
-    std::vector<std::unique_ptr<CPDIDObject>> objects;
-    uint32_t nNext = 0x100;
-};
-
-uint32_t Run(Page& pg, const std::vector<uint8_t>& utf16, uint32_t nUnits, uint32_t nCount, bool bRtl)
-{
-    auto* pString = new CPDStringObject;
-    pString->SetPDStringObjectStru({1, nUnits});
-    pString->SetPDStringObjectExtraData(utf16.data(), 1, nUnits);
-    auto* pDesc = new CPDFontDescriptor;
-    tagPDFontDescriptor d = pDesc->GetPDFontDescriptorStru();
-    d.Height = 200;
-    d.ShadowID = -1;
-    pDesc->SetPDFontDescriptorStru(d);
-    auto* pText = new CPDText;
-    PDText t = {};
-    t.CharCount = nCount;
-    t.String = pg.Add(pString);
-    t.FontDescriptor = pg.Add(pDesc);
-    t.MixAndUnicodeAndDeltaAndRtl = bRtl ? PD_TEXT_MIX_RTL : 0;
-    pText->SetPDTextStru(t);
-    return pg.Add(pText);
 }
 
 std::vector<uint32_t> NonSpace(const uint32_t* s, uint32_t n)
@@ -152,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t nParagraphs = 1 + (in.U8() & 3);
     const size_t nRuns = in.U8() & 15;
 
-    Page pg;
+    PDTextTestPage pg;
     std::vector<std::vector<tagPDTextRun>> aRuns(nParagraphs);
     for (size_t r = 0; r < nRuns && !in.Empty(); ++r) {
         const uint8_t h = in.U8();
@@ -162,40 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             utf16.push_back(in.U8());
         // The count may claim more characters than the string holds.
         const uint32_t nCount = (h & 0x40) ? nUnits + (in.U8() & 7) : nUnits;
-        aRuns[h % nParagraphs].push_back({0, nCount, {}, Run(pg, utf16, nUnits, nCount, h & 0x80)});
+        aRuns[h % nParagraphs].push_back(
+            {0, nCount, {}, pg.Run(utf16.data(), nUnits, nCount, {0, static_cast<int32_t>(100 * r)}, h & 0x80, {})});
     }
     std::vector<uint32_t> aIds;
-    for (const auto& runs : aRuns) {
-        auto* p = new CPDParagraph;
-        tagPDParagraph rec = {};
-        rec.ParagraphFormat.BulletFormat.Picture = 0xFFFFFFFF;
-        rec.ParagraphFormat.BulletFormat.Font = 0xFFFFFFFF;
-        rec.TextRunNum = static_cast<uint16_t>(runs.size());
-        p->SetPDParagraphStru(rec);
-        p->SetExtraData(runs.data(), static_cast<DWORD>(runs.size()), nullptr, 0);
-        aIds.push_back(pg.Add(p));
-    }
-    auto* pBox = new CPDTextBox;
-    tagPDTextBox b = {};
-    b.ParagraphNum = static_cast<uint16_t>(aIds.size());
-    pBox->SetPDTextBoxStru(b);
-    auto* pIds = static_cast<unsigned char*>(PDAllocMem(static_cast<DWORD>(4 * aIds.size())));
-    for (size_t k = 0; k < aIds.size(); ++k)
-        for (int i = 0; i < 4; ++i)
-            pIds[4 * k + i] = static_cast<unsigned char>(aIds[k] >> (8 * i));
-    pBox->SetExtraData(pIds, static_cast<DWORD>(4 * aIds.size()));
-    const uint32_t nBox = pg.Add(pBox);
-    auto* pShape = new CPDShapeAutoBoxedShape;
-    pg.Add(pShape);
-    pShape->SetShapeSize({1000, 500});
-    pShape->SetTextBoxID(nBox);
-    auto* pGroup = new CPDShapeGroup;
-    pg.Add(pGroup);
-    PDShapeGroup g = {};
-    g.nShapeNum = 1;
-    g.ShapeGroupSize = {1000, 500};
-    pGroup->SetPDShapeGroupStru(g);
-    pGroup->AddShapeItem(new PDShapeItem{{0, 0}, pShape});
+    for (const auto& runs : aRuns)
+        aIds.push_back(pg.Paragraph(runs));
+    CPDShape* pShape = pg.Shape({0, 0}, {1000, 500}, pg.TextBox(aIds));
+    CPDShapeGroup* pGroup = pg.Group({0, 0}, {1000, 500}, {pShape});
     CPDTextBox* pBound = pShape->GetCPDTextBox(nullptr);
     Check(pBound != nullptr);
 

@@ -122,15 +122,12 @@ void CPDParagraph::GetCharIndicesByWordIndex(int32_t nWord, int32_t& nFrom, int3
     PDCharIndicesByWord(SplitItems(), nWord, nFrom, nTo);
 }
 
-std::vector<CPDText*> CPDParagraph::GetTextArray() const
+void CPDParagraph::SyncOwnRuns()
 {
-    if (!m_aCPDText.empty())
-        return m_aCPDText;
-    std::vector<CPDText*> a;
+    m_aOwnRuns.clear();
     for (IPDUnitText* p : m_aStringText)
         if (auto* pText = dynamic_cast<CPDText*>(p))
-            a.push_back(pText);
-    return a;
+            m_aOwnRuns.push_back(pText);
 }
 
 CPDText* CPDParagraph::BulletRun() const
@@ -185,13 +182,8 @@ PDPoint CPDParagraph::GetOrgPosition(CPDWbPage* pPage)
 PDSize CPDParagraph::GetOrgSize()
 {
     // Measured over the paragraph's own runs, never the cut ones.
-    if (m_struOrgSize.width == 0 && m_struOrgSize.height == 0) {
-        std::vector<CPDText*> aOwn;
-        for (IPDUnitText* p : m_aStringText)
-            if (auto* pText = dynamic_cast<CPDText*>(p))
-                aOwn.push_back(pText);
-        m_struOrgSize = PDTextPartsOrgSize(m_pBullet.get(), aOwn);
-    }
+    if (m_struOrgSize.width == 0 && m_struOrgSize.height == 0)
+        m_struOrgSize = PDTextPartsOrgSize(m_pBullet.get(), m_aOwnRuns);
     return m_struOrgSize;
 }
 
@@ -492,7 +484,7 @@ uint8_t CPDParagraph::GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject)
     }
     if (CPDText* pRun = BulletRun())
         return pRun->GetFontStyle(nStyles);
-    const std::vector<CPDText*> a = GetTextArray();
+    const std::vector<CPDText*>& a = GetTextArray();
     return a.empty() ? 0 : a.front()->GetFontStyle(nStyles);
 }
 

@@ -66,6 +66,7 @@ void CPDParagraph::InitializeText(CPDWbPage* pPage)
         pText->SetParagraph(this);
         m_aStringText.push_back(pText);
     }
+    SyncOwnRuns();
     // Units may hold the bullet: it is made once.
     if (!m_pBullet && HasBullet()) {
         m_pBullet = CreateBullet(m_struPDParagraph.ParagraphFormat.BulletFormat.BulletType, pPage);
@@ -323,6 +324,7 @@ int CPDParagraph::DeleteTextByUsageID(IPDUnitText* pKeep, uint16_t nUsage, CPDWb
         delete p;
         ++nDeleted;
     }
+    SyncOwnRuns();
     return nDeleted;
 }
 

@@ -101,6 +101,8 @@ public:
     // are left out.
     void InitializeParagraph(CPDWbPage* pPage = nullptr);
     IPDTextBoxShape* GetShape() const { return m_pShape; }
+    // The model's shape behind the link, found once for each link.
+    CPDShape* GetOwnerShape();
     size_t GetBoundParagraphCount() const { return m_aParagraph.size(); }
     CPDParagraph* GetBoundParagraph(size_t i) const { return i < m_aParagraph.size() ? m_aParagraph[i] : nullptr; }
 
@@ -307,6 +309,8 @@ private:
     unsigned char* m_pParagraphData = nullptr;
     DWORD m_dwParagraphDataSize = 0;
     IPDTextBoxShape* m_pShape = nullptr;
+    IPDTextBoxShape* m_pOwnerLink = nullptr;
+    CPDShape* m_pOwnerShape = nullptr;
     std::vector<CPDParagraph*> m_aParagraph;  // owned by the page
     bool m_bIsBuildPragraphs = false;
     std::vector<DWORD> m_aCurAnimParagraphs;
@@ -529,7 +533,11 @@ public:
     const tagPDRect& GetCachedBoundRect() const { return m_struBoundRect; }
 
     // The run texts (owned by the page) and the bullet text, as bound.
-    void AddText(IPDUnitText* pText) { m_aStringText.push_back(pText); }
+    void AddText(IPDUnitText* pText)
+    {
+        m_aStringText.push_back(pText);
+        SyncOwnRuns();
+    }
     const std::vector<IPDUnitText*>& GetStringText() const { return m_aStringText; }
     void SetBulletText(IPDUnitText* pText) { m_pBulletText = pText; }
     IPDUnitText* GetBulletText() const { return m_pBulletText; }
@@ -636,7 +644,7 @@ public:
     CPDTextUnit* TargetUnit(const PDAnimObject* pAnimObject) const;
     void GetCharIndicesByWordIndex(int32_t nWord, int32_t& nFrom, int32_t& nTo);
     // The cut runs once split, else the paragraph's own runs.
-    std::vector<CPDText*> GetTextArray() const;
+    const std::vector<CPDText*>& GetTextArray() const { return m_aCPDText.empty() ? m_aOwnRuns : m_aCPDText; }
     // The paragraph's bullet object (owned), made from the bullet format
     // when the runs are bound.
     IPDBullet* GetBullet() const { return m_pBullet.get(); }
@@ -699,6 +707,8 @@ public:
     bool Do_Write_Early(CPDArchive& arFile) override;
 
 private:
+    // Keeps the run list of the run texts that are document runs.
+    void SyncOwnRuns();
     // The runs as the splitting reads them.
     std::vector<tagPDSplitItem> SplitItems() const;
     void ApplyCuts(const std::vector<tagPDTextCut>& aCuts);
@@ -736,6 +746,7 @@ private:
     std::vector<std::unique_ptr<CPDCharacter>> m_aCPDCharacter;
     std::unique_ptr<IPDBullet> m_pBullet;
     std::vector<CPDText*> m_aCPDText;  // cut runs in cutting order; the units own them
+    std::vector<CPDText*> m_aOwnRuns;  // the run texts that are runs
     std::vector<std::unique_ptr<CPDTextUnit>> m_aCPDTextUnit;
 };
 

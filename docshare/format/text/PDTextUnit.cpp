@@ -144,10 +144,19 @@ bool PDIsAnimAllText(const PDAnimObject* pAnimObject)
 
 // ---------------------------------------------------------------- levels
 
+CPDShape* CPDTextBox::GetOwnerShape()
+{
+    if (m_pOwnerLink != m_pShape) {
+        auto* pLink = dynamic_cast<CPDShapeTextBoxLink*>(m_pShape);
+        m_pOwnerShape = pLink ? pLink->Shape() : nullptr;
+        m_pOwnerLink = m_pShape;
+    }
+    return m_pOwnerShape;
+}
+
 CPDShape* PDTextBoxShape(CPDTextBox* pTextBox)
 {
-    auto* pLink = pTextBox ? dynamic_cast<CPDShapeTextBoxLink*>(pTextBox->GetShape()) : nullptr;
-    return pLink ? pLink->Shape() : nullptr;
+    return pTextBox ? pTextBox->GetOwnerShape() : nullptr;
 }
 
 CPDShapeGroup* PDTextBoxGroup(CPDTextBox* pTextBox)

@@ -9,9 +9,8 @@
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
-#include "docshare/model/PDStringObject.h"
 #include "docshare/model/PDText.h"
-#include "docshare/model/tests/PDShapeTestSupport.h"
+#include "docshare/model/tests/PDTextTestPage.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +32,8 @@ struct RunSpec {
 };
 using ParagraphSpec = std::vector<RunSpec>;
 
-// A page holding one group of one boxed shape (1000 x 500 at (1000, 2000))
-// whose text box holds the paragraphs; each run advances 100 twips a
-// character and starts 10000 twips below the one before it.
+// One group of one boxed shape (1000 x 500 at (1000, 2000)) whose text box
+// holds the paragraphs; each run starts 10000 twips below the one before.
 class TextPage {
 public:
     explicit TextPage(const std::vector<ParagraphSpec>& aParagraphs, PDSize groupSize = {1000, 500})
@@ -45,46 +43,20 @@ public:
         for (const ParagraphSpec& p : aParagraphs) {
             std::vector<tagPDTextRun> aRuns;
             for (const RunSpec& r : p) {
-                aRuns.push_back({0, static_cast<uint32_t>(wcslen(r.text)), r.colour, Run(r, {1000, y})});
+                const uint32_t n = static_cast<uint32_t>(wcslen(r.text));
+                aRuns.push_back({0, n, r.colour, m_page.Run(r.text, {1000, y}, r.bRtl, r.colour)});
                 y += 10000;
             }
-            auto* pParagraph = new CPDParagraph;
-            tagPDParagraph rec = {};
-            rec.ParagraphFormat.BulletFormat.Picture = 0xFFFFFFFF;
-            rec.ParagraphFormat.BulletFormat.Font = 0xFFFFFFFF;
-            rec.TextRunNum = static_cast<uint16_t>(aRuns.size());
-            pParagraph->SetPDParagraphStru(rec);
-            pParagraph->SetExtraData(aRuns.data(), static_cast<DWORD>(aRuns.size()), nullptr, 0);
-            aParagraphIds.push_back(Add(pParagraph));
+            aParagraphIds.push_back(m_page.Paragraph(aRuns));
         }
-        auto* pBox = new CPDTextBox;
-        tagPDTextBox b = {};
-        b.ParagraphNum = static_cast<uint16_t>(aParagraphIds.size());
-        pBox->SetPDTextBoxStru(b);
-        auto* pIds = static_cast<unsigned char*>(PDAllocMem(static_cast<DWORD>(4 * aParagraphIds.size() + 1)));
-        for (size_t k = 0; k < aParagraphIds.size(); ++k)
-            for (int i = 0; i < 4; ++i)
-                pIds[4 * k + i] = static_cast<unsigned char>(aParagraphIds[k] >> (8 * i));
-        pBox->SetExtraData(pIds, static_cast<DWORD>(4 * aParagraphIds.size()));
-        const uint32_t nBox = Add(pBox);
-
-        shape = m_page.Add(new CPDShapeAutoBoxedShape, m_nNextId++);
-        shape->SetShapeSize(groupSize);
-        shape->SetShapePosition({1000, 2000});
-        shape->SetTextBoxID(nBox);
-        group = m_page.Add(new CPDShapeGroup, m_nNextId++);
-        PDShapeGroup g = {};
-        g.nShapeNum = 1;
-        g.ShapeGroupPosition = {1000, 2000};
-        g.ShapeGroupSize = groupSize;
-        group->SetPDShapeGroupStru(g);
-        group->AddShapeItem(new PDShapeItem{{1000, 2000}, shape});
+        shape = m_page.Shape({1000, 2000}, groupSize, m_page.TextBox(aParagraphIds));
+        group = m_page.Group({1000, 2000}, groupSize, {shape});
         box = shape->GetCPDTextBox(nullptr);
     }
 
     CPDParagraph* Paragraph(size_t i) const { return box ? box->GetBoundParagraph(i) : nullptr; }
     CPDWbPage* Page() { return m_page.Page(); }
-    uint32_t Add(CPDIDObject* p) { return m_page.Add(p, m_nNextId++)->GetObjectID(); }
+    uint32_t Add(CPDIDObject* p) { return m_page.Add(p); }
     // Every run of the text box's own paragraphs.
     std::vector<CPDText*> Runs() const
     {
@@ -100,41 +72,7 @@ public:
     CPDTextBox* box = nullptr;
 
 private:
-
-    uint32_t Run(const RunSpec& r, PDPoint pos)
-    {
-        const uint32_t n = static_cast<uint32_t>(wcslen(r.text));
-        auto* pString = new CPDStringObject;
-        std::vector<uint8_t> units;
-        for (const wchar_t* c = r.text; *c; ++c) {
-            units.push_back(static_cast<uint8_t>(*c));
-            units.push_back(static_cast<uint8_t>(*c >> 8));
-        }
-        pString->SetPDStringObjectStru({1, n});
-        pString->SetPDStringObjectExtraData(units.data(), 1, n);
-        auto* pDesc = new CPDFontDescriptor;
-        tagPDFontDescriptor d = pDesc->GetPDFontDescriptorStru();
-        d.Height = 200;
-        d.Weight = 400;
-        d.ShadowID = -1;
-        pDesc->SetPDFontDescriptorStru(d);
-        auto* pText = new CPDText;
-        PDText t = {};
-        t.Position = pos;
-        t.CharCount = n;
-        t.String = Add(pString);
-        t.FontDescriptor = Add(pDesc);
-        t.ForegroundColor = r.colour;
-        t.MixAndUnicodeAndDeltaAndRtl = static_cast<uint8_t>(PD_TEXT_MIX_DELTA | (r.bRtl ? PD_TEXT_MIX_RTL : 0));
-        pText->SetPDTextStru(t);
-        pText->m_crOrgTextColor = r.colour;
-        std::vector<int32_t> advances(n, 100);
-        pText->SetPDTextExtraData(advances.data(), n * 4);
-        return Add(pText);
-    }
-
-    PDShapePage m_page;
-    uint32_t m_nNextId = 0x100;
+    PDTextTestPage m_page;
 };
 
 std::wstring TextOf(CPDText& t)
@@ -455,14 +393,14 @@ TEST(PDTextTarget, StatusOpacitySkewAndKeyColourStayAtTheirLevel)
 TEST(PDTextTarget, VisibilityLivesInTheRuns)
 {
     TextPage tp({{{L"ab"}, {L"cd"}}, {{L"xy"}}});
-    PDAnimObject text = TextTarget(tp.group, PD_ANIM_TEXT_ONLY);
     PDAnimObject para0 = TextTarget(tp.group, 0);
     PDAnimObject para1 = TextTarget(tp.group, 1);
     PDAnimObject shapes = TextTarget(tp.group, PD_ANIM_SHAPES_ONLY);
     tp.group->SetVisibility(0, &para1);
     EXPECT_EQ(tp.group->GetVisibility(&para1), 0);
     EXPECT_EQ(tp.group->GetVisibility(&para0), 1);
-    EXPECT_EQ(tp.group->GetVisibility(&text), 0);
+    PDAnimObject all = TextTarget(tp.group, PD_ANIM_TEXT_ONLY);
+    EXPECT_EQ(tp.group->GetVisibility(&all), 0);
     EXPECT_EQ(tp.group->GetVisibility(&shapes), 1);
     EXPECT_EQ(tp.group->GetVisibility(nullptr), 0);
     EXPECT_TRUE(tp.shape->GetVisibility(nullptr));
@@ -474,6 +412,16 @@ TEST(PDTextTarget, VisibilityLivesInTheRuns)
     EXPECT_EQ(tp.Paragraph(1)->GetVisibleForXP(), 0);
     tp.group->SetVisibility(1, nullptr);
     EXPECT_EQ(tp.group->GetVisibility(nullptr), 1);
+
+    // A rectangle without fill or outline shows only through its text.
+    dynamic_cast<CPDShapeAutoBoxedShape*>(tp.shape)->SetPDShapeAutoBoxedShapeStru({1});
+    ASSERT_FALSE(tp.shape->IsVisibleFrame());
+    EXPECT_EQ(tp.group->GetVisibleForXP(), 1);
+    PDAnimObject text = TextTarget(tp.group, PD_ANIM_TEXT_ONLY);
+    tp.group->SetVisibility(0, &text);
+    EXPECT_EQ(tp.group->GetVisibleForXP(), 0);
+    tp.group->SetVisibility(1, &para1);
+    EXPECT_EQ(tp.group->GetVisibleForXP(), 1);
 }
 
 TEST(PDTextTarget, ColourListsRoundTripOverShapesAndText)
