@@ -24,6 +24,7 @@ namespace {
 constexpr PDColor kRed = {0xFF, 0, 0};
 constexpr PDColor kGreen = {0, 0xFF, 0};
 constexpr PDColor kBlue = {0, 0, 0xFF};
+constexpr PDColor kBulletColour = {9, 9, 9};
 
 struct RunSpec {
     const wchar_t* text;
@@ -36,7 +37,9 @@ using ParagraphSpec = std::vector<RunSpec>;
 // holds the paragraphs; each run starts 10000 twips below the one before.
 class TextPage {
 public:
-    explicit TextPage(const std::vector<ParagraphSpec>& aParagraphs, PDSize groupSize = {1000, 500})
+    // With a bullet text, every paragraph gets a text bullet of it.
+    explicit TextPage(const std::vector<ParagraphSpec>& aParagraphs, PDSize groupSize = {1000, 500},
+                      const wchar_t* pBullet = nullptr)
     {
         std::vector<uint32_t> aParagraphIds;
         int32_t y = 2000;
@@ -47,7 +50,10 @@ public:
                 aRuns.push_back({0, n, r.colour, m_page.Run(r.text, {1000, y}, r.bRtl, r.colour)});
                 y += 10000;
             }
-            aParagraphIds.push_back(m_page.Paragraph(aRuns));
+            if (pBullet)
+                aParagraphIds.push_back(m_page.Paragraph(aRuns, 1, m_page.Run(pBullet, {800, y - 10000}, false, kBulletColour)));
+            else
+                aParagraphIds.push_back(m_page.Paragraph(aRuns));
         }
         shape = m_page.Shape({1000, 2000}, groupSize, m_page.TextBox(aParagraphIds));
         group = m_page.Group({1000, 2000}, groupSize, {shape});
@@ -568,4 +574,138 @@ TEST(PDTextTarget, APageSavedAfterAnAnimatedRunIsTheSameBytes)
     EXPECT_NE(tp.shape->GetCPDFillFormat(nullptr), pFill);
     // Writing puts the originals back; no document object was edited.
     EXPECT_EQ(PageBytes(tp.Page()), before);
+}
+
+TEST(PDTextTarget, DrawingRectanglesOfTheNamedLevel)
+{
+    TextPage tp({{{L"ab cd"}, {L"   "}}, {{L"xy"}}});
+    CPDParagraph* p0 = tp.Paragraph(0);
+    p0->InitializeTextXP(PD_TEXT_UNIT_WORD);
+    PDAnimObject whole = TextTarget(tp.group, PD_ANIM_WHOLE_GROUP);
+    PDAnimObject text = TextTarget(tp.group, PD_ANIM_TEXT_ONLY);
+    PDAnimObject para0 = TextTarget(tp.group, 0);
+    PDAnimObject para1 = TextTarget(tp.group, 1);
+    PDAnimObject unit0 = TextTarget(tp.group, 0, 0);
+    PDAnimObject unit5 = TextTarget(tp.group, 0, 5);
+
+    const PDRect r0 = tp.group->GetCurDrawingRectXP(&para0, 0);
+    const PDRect r1 = tp.group->GetCurDrawingRectXP(&para1, 0);
+    ASSERT_TRUE(IsNotNullRect(r0));
+    // A paragraph covers its runs; all of the text covers the paragraphs.
+    const std::vector<CPDText*>& cut = p0->GetTextArray();
+    ASSERT_EQ(cut.size(), 2u);
+    EXPECT_TRUE(RectEqual(r0, RectOr(cut[0]->GetCurDrawingRectXP(nullptr), cut[1]->GetCurDrawingRectXP(nullptr))));
+    EXPECT_TRUE(RectEqual(tp.group->GetCurDrawingRectXP(&text, 0), RectOr(r0, r1)));
+    EXPECT_TRUE(RectEqual(tp.group->GetCurDrawingRectXP(&unit0, 0), cut[0]->GetCurDrawingRectXP(nullptr)));
+    // The whole object is measured by the group; the text box has nothing
+    // for it, nor for a unit that does not exist.
+    EXPECT_FALSE(IsNotNullRect(tp.box->GetCurDrawingRectXP(&whole, 0)));
+    EXPECT_FALSE(IsNotNullRect(tp.group->GetCurDrawingRectXP(&unit5, 0)));
+    EXPECT_FALSE(IsNotNullRect(tp.group->GetCurDrawingRectWithOrgRotation(&unit5)));
+
+    // A skew of 45 degrees either way moves the right edge by the height; a
+    // whole turn does not widen.
+    for (int16_t nSkew : {450, -450}) {
+        tp.group->ResetSkew(nSkew, 0, &para1);
+        const PDRect s = tp.group->GetCurDrawingRectXP(&para1, 1);
+        EXPECT_EQ(s.right - r1.right, r1.bottom - r1.top) << nSkew;
+        EXPECT_EQ(s.left, r1.left);
+    }
+    tp.group->ResetSkew(3600, 0, &para1);
+    EXPECT_TRUE(RectEqual(tp.group->GetCurDrawingRectXP(&para1, 1), r1));
+
+    // A paragraph of spaces only has one unit without runs and no rectangle.
+    TextPage spaces({{{L"   "}}});
+    spaces.Paragraph(0)->InitializeTextXP(PD_TEXT_UNIT_LETTER);
+    ASSERT_EQ(spaces.Paragraph(0)->GetTextUnitCount(), 1u);
+    EXPECT_FALSE(IsNotNullRect(spaces.Paragraph(0)->GetTextUnit(0)->GetCurDrawingRectXP(nullptr, 1)));
+    EXPECT_TRUE(RectEqual(tp.group->GetOrgDrawingRectXP(), tp.shape->GetOrgDrawingRectXP(nullptr)));
+}
+
+TEST(PDTextTarget, MasksAreOwnedByTheirLevel)
+{
+    TextPage tp({{{L"ab cd"}}});
+    tp.Paragraph(0)->InitializeTextXP(PD_TEXT_UNIT_WORD);
+    PDAnimObject para0 = TextTarget(tp.group, 0);
+    PDAnimObject unit1 = TextTarget(tp.group, 0, 1);
+    PDAnimObject unit9 = TextTarget(tp.group, 0, 9);
+    auto Mask = [](uint16_t w, uint16_t h) {
+        PDDrawingMask m = {w, h, PD_MASK_FLAG_REVEAL,
+                           static_cast<unsigned char*>(PDAllocMem(PDDrawingMaskBytes(w, h)))};
+        return m;
+    };
+    PDDrawingMask a = Mask(17, 10);
+    tp.group->SetDrawingMask(a, &unit1);
+    EXPECT_EQ(tp.group->GetDrawingMask(&unit1).pMaskBits, a.pMaskBits);
+    EXPECT_EQ(tp.group->GetDrawingMask(&unit1).nMaskWidth, 17);
+    // A second mask replaces (and frees) the first; the paragraph keeps its own.
+    PDDrawingMask b = Mask(4, 4);
+    tp.group->SetDrawingMask(b, &unit1);
+    EXPECT_EQ(tp.group->GetDrawingMask(&unit1).pMaskBits, b.pMaskBits);
+    EXPECT_EQ(tp.group->GetDrawingMask(&para0).pMaskBits, nullptr);
+    // A unit that does not exist answers with its paragraph's record and
+    // takes nothing.
+    PDDrawingMask c = Mask(2, 2);
+    tp.group->SetDrawingMask(c, &para0);
+    EXPECT_EQ(tp.group->GetDrawingMask(&unit9).pMaskBits, c.pMaskBits);
+    tp.group->UninitializeDrawingMask(&unit1);
+    const PDDrawingMask gone = tp.group->GetDrawingMask(&unit1);
+    EXPECT_EQ(gone.pMaskBits, nullptr);
+    EXPECT_EQ(gone.nMaskWidth, 0);
+    EXPECT_EQ(gone.nMaskFlag & PD_MASK_FLAG_REVEAL, 0);
+    // The paragraph's bits go with the paragraph (the leak check sees it).
+}
+
+TEST(PDTextTarget, TheBulletGoesWithTheFirstUnitThatGetsText)
+{
+    TextPage tp({{{L"  ab", false, kRed}, {L"cd ef", false, kGreen}}, {{L"   "}}}, {1000, 500}, L"*");
+    CPDParagraph* p0 = tp.Paragraph(0);
+    CPDParagraph* p1 = tp.Paragraph(1);
+    ASSERT_NE(p0->GetBullet(), nullptr);
+    ASSERT_TRUE(p0->HasBullet());
+    p0->InitializeTextXP(PD_TEXT_UNIT_WORD);
+    p1->InitializeTextXP(PD_TEXT_UNIT_WORD);
+    ASSERT_EQ(p0->GetTextUnitCount(), 2u);
+    EXPECT_EQ(p0->GetTextUnit(0)->GetBullet(), p0->GetBullet());
+    EXPECT_EQ(p0->GetTextUnit(1)->GetBullet(), nullptr);
+    // Only spaces: the one unit never gets the bullet.
+    ASSERT_EQ(p1->GetTextUnitCount(), 1u);
+    EXPECT_EQ(p1->GetTextUnit(0)->GetBullet(), nullptr);
+
+    // Colours: the bullet's first, then the runs'.
+    PDAnimObject para0 = TextTarget(tp.group, 0);
+    PDAnimObject unit0 = TextTarget(tp.group, 0, 0);
+    uint32_t n = 0;
+    // "  ab" runs on into "cd": the units are "  ab" + "cd" and " ef".
+    PDColor* c = tp.group->GetCurColor(n, PD_TEXT_COLOR_TEXT | PD_TEXT_COLOR_BULLET, &para0);
+    ASSERT_EQ(n, 4u);
+    EXPECT_TRUE(SameRgb(c[0], kBulletColour));
+    EXPECT_TRUE(SameRgb(c[1], kRed));
+    EXPECT_TRUE(SameRgb(c[2], kGreen));
+    EXPECT_TRUE(SameRgb(c[3], kGreen));
+    PDFreeMem(c);
+    c = tp.group->GetCurColor(n, PD_TEXT_COLOR_TEXT | PD_TEXT_COLOR_BULLET, &unit0);
+    ASSERT_EQ(n, 3u);  // the bullet, "  ab" and "cd"
+    PDFreeMem(c);
+    const PDColor three[] = {kBlue, kGreen, kRed};
+    tp.group->ResetColor(three, 3, PD_TEXT_COLOR_TEXT | PD_TEXT_COLOR_BULLET, &unit0);
+    c = tp.group->GetCurColor(n, PD_TEXT_COLOR_TEXT | PD_TEXT_COLOR_BULLET, &unit0);
+    ASSERT_EQ(n, 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(SameRgb(c[i], three[i])) << i;
+    PDFreeMem(c);
+
+    // The bullet hides with its unit; underlining leaves the bullet alone.
+    tp.group->SetVisibility(0, &unit0);
+    EXPECT_EQ(p0->GetBullet()->GetVisibility(nullptr), false);
+    EXPECT_EQ(tp.group->GetVisibility(&para0), 0);
+    tp.group->ResetFontStyle(8, 8, &para0);
+    EXPECT_EQ(p0->GetTextUnit(1)->GetFontStyle(8), 8);
+    auto* pBulletRun = dynamic_cast<CPDText*>(p0->GetBulletText());
+    ASSERT_NE(pBulletRun, nullptr);
+    EXPECT_EQ(pBulletRun->GetFontStyle(8), 0);
+    uint32_t nNames = 0;
+    uint32_t* pNames = tp.group->GetFontName(nNames, 0, &para0);
+    EXPECT_EQ(nNames, 4u);  // the bullet's, then the three cut runs'
+    PDFreeMem(pNames);
 }

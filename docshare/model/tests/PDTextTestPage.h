@@ -84,13 +84,16 @@ public:
         return Run(units.data(), n, n, pos, bRtl, colour);
     }
 
-    // A paragraph naming the runs (id and character count each); its id.
-    uint32_t Paragraph(const std::vector<tagPDTextRun>& aRuns)
+    // A paragraph naming the runs (id and character count each) and, with
+    // a bullet type, the bullet's run; its id.
+    uint32_t Paragraph(const std::vector<tagPDTextRun>& aRuns, uint8_t nBulletType = 0,
+                       uint32_t nBulletRun = 0xFFFFFFFF)
     {
         auto* p = new CPDParagraph;
         tagPDParagraph rec = {};
+        rec.ParagraphFormat.BulletFormat.BulletType = nBulletType;
         rec.ParagraphFormat.BulletFormat.Picture = 0xFFFFFFFF;
-        rec.ParagraphFormat.BulletFormat.Font = 0xFFFFFFFF;
+        rec.ParagraphFormat.BulletFormat.Font = nBulletRun;
         rec.TextRunNum = static_cast<uint16_t>(aRuns.size());
         p->SetPDParagraphStru(rec);
         p->SetExtraData(aRuns.data(), static_cast<DWORD>(aRuns.size()), nullptr, 0);
