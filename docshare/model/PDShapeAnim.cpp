@@ -382,7 +382,7 @@ PDColor* CPDShape::GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, void*)
     }
     if ((nGetFor & 0x200) && pLine && pLine->GetPDStrokeLineFormatStru().FillStyle == 2)
         a.push_back(pLine->GetPDStrokeLineFormatStru().PDLineFillPattern.FillPattern.BackgroundColor);
-    return PDAllocColorList(a, nColorCount);
+    return PDAllocList(a, nColorCount);
 }
 
 template <typename T>

@@ -465,7 +465,7 @@ PDColor* CPDShapeGroup::GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, PDA
             PDFreeMem(p);
         },
         [&](CPDTextBox& b) { b.GetCurColor(a, nGetFor, pAnimObject); });
-    return PDAllocColorList(a, nColorCount);
+    return PDAllocList(a, nColorCount);
 }
 
 // Each part takes its colours from where the parts before it stopped, so a
@@ -605,32 +605,12 @@ bool CPDShapeGroup::HasAnyTextBox()
     return false;
 }
 
-namespace {
-
-// A list handed out with PDAllocMem; null with a count of 0 when empty or
-// out of memory.
-template <typename T>
-T* AllocList(const std::vector<T>& a, uint32_t& nCount)
-{
-    nCount = 0;
-    if (a.empty())
-        return nullptr;
-    auto* p = static_cast<T*>(PDAllocMem(static_cast<DWORD>(a.size() * sizeof(T))));
-    if (!p)
-        return nullptr;
-    std::copy(a.begin(), a.end(), p);
-    nCount = static_cast<uint32_t>(a.size());
-    return p;
-}
-
-}  // namespace
-
 uint32_t* CPDShapeGroup::GetFontName(uint32_t& nFontCount, uint8_t bForBulletOnly, PDAnimObject* pAnimObject)
 {
     std::vector<uint32_t> a;
     if (CPDTextBox* b = PDIsAnimText(pAnimObject) ? TextBoxOf(FirstShape()) : nullptr)
         b->GetFontName(a, bForBulletOnly, pAnimObject);
-    return AllocList(a, nFontCount);
+    return PDAllocList(a, nFontCount);
 }
 
 void CPDShapeGroup::ResetFontName(const uint32_t* pFontName, uint32_t nFontCount, uint8_t bForBulletOnly,
@@ -647,7 +627,7 @@ uint16_t* CPDShapeGroup::GetFontWeight(uint32_t& nWeightCount, PDAnimObject* pAn
     std::vector<uint16_t> a;
     if (CPDTextBox* b = PDIsAnimText(pAnimObject) ? TextBoxOf(FirstShape()) : nullptr)
         b->GetFontWeight(a, pAnimObject);
-    return AllocList(a, nWeightCount);
+    return PDAllocList(a, nWeightCount);
 }
 
 void CPDShapeGroup::ResetFontWeight(const uint16_t* pWeight, uint32_t nWeightCount, PDAnimObject* pAnimObject)

@@ -235,11 +235,8 @@ PD_PARAGRAPH_REF_GETTER(int16_t, GetCurRefRotation, m_nCurRefRotation)
 void CPDParagraph::Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject)
 {
     SaveProperties();
-    if (!PDIsAnimAllText(pAnimObject)) {
-        if (CPDTextUnit* pUnit = TargetUnit(pAnimObject))
-            pUnit->Offset(nXOffset, nYOffset, pAnimObject);
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.Offset(nXOffset, nYOffset, pAnimObject); }))
         return;
-    }
     OffsetReference(nXOffset, nYOffset);
     PDTextPartsOffset(m_pBullet.get(), GetTextArray(), nXOffset, nYOffset, pAnimObject);
 }
@@ -247,11 +244,8 @@ void CPDParagraph::Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAni
 void CPDParagraph::Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject)
 {
     SaveProperties();
-    if (!PDIsAnimAllText(pAnimObject)) {
-        if (CPDTextUnit* pUnit = TargetUnit(pAnimObject))
-            pUnit->Scale(fXFactor, fYFactor, pAnimObject);
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.Scale(fXFactor, fYFactor, pAnimObject); }))
         return;
-    }
     ScaleReference(fXFactor, fYFactor, false);
     PDTextPartsScale(m_pBullet.get(), GetTextArray(), fXFactor, fYFactor, pAnimObject);
 }
@@ -259,11 +253,8 @@ void CPDParagraph::Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObje
 void CPDParagraph::Rotate(int32_t nRotatedDegree, PDAnimObject* pAnimObject)
 {
     SaveProperties();
-    if (!PDIsAnimAllText(pAnimObject)) {
-        if (CPDTextUnit* pUnit = TargetUnit(pAnimObject))
-            pUnit->Rotate(nRotatedDegree, pAnimObject);
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.Rotate(nRotatedDegree, pAnimObject); }))
         return;
-    }
     RotateReference(nRotatedDegree);
     PDTextPartsRotate(m_pBullet.get(), GetTextArray(), nRotatedDegree, pAnimObject);
 }
@@ -271,11 +262,8 @@ void CPDParagraph::Rotate(int32_t nRotatedDegree, PDAnimObject* pAnimObject)
 void CPDParagraph::ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAnimObject)
 {
     SaveProperties();
-    if (!PDIsAnimAllText(pAnimObject)) {
-        if (CPDTextUnit* pUnit = TargetUnit(pAnimObject))
-            pUnit->ResetFontSize(fXFactor, fYFactor, pAnimObject);
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.ResetFontSize(fXFactor, fYFactor, pAnimObject); }))
         return;
-    }
     ScaleReference(fXFactor, fYFactor, false);
     PDTextPartsFontSize(m_pBullet.get(), GetTextArray(), fXFactor, fYFactor, pAnimObject);
 }
@@ -314,11 +302,8 @@ PDRect CPDParagraph::GetCurDrawingRectWithOrgRotation(PDAnimObject* pAnimObject)
 
 void CPDParagraph::SetVisibility(uint8_t bVisible, PDAnimObject* pAnimObject)
 {
-    if (!PDIsAnimAllText(pAnimObject)) {
-        if (CPDTextUnit* pUnit = TargetUnit(pAnimObject))
-            pUnit->SetVisibility(bVisible, pAnimObject);
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.SetVisibility(bVisible, pAnimObject); }))
         return;
-    }
     PDTextPartsSetVisibility(m_pBullet.get(), GetTextArray(), bVisible, pAnimObject);
 }
 
@@ -351,11 +336,8 @@ CPDAnimPartState* CPDParagraph::TargetState(const PDAnimObject* pAnimObject)
 
 void CPDParagraph::InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject)
 {
-    if (!PDIsAnimAllText(pAnimObject)) {
-        if (CPDTextUnit* pUnit = TargetUnit(pAnimObject))
-            pUnit->InitializeDrawingMask(pGC, bReveal, pAnimObject);
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.InitializeDrawingMask(pGC, bReveal, pAnimObject); }))
         return;
-    }
     PDRect r = GetOrgDrawingRectXP(pAnimObject);
     // The whole paragraph's flag becomes exactly the reveal bit.
     PDFreeDrawingMask(m_struDrawingMask);
@@ -368,11 +350,8 @@ void CPDParagraph::InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal,
 
 void CPDParagraph::GetCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor, PDAnimObject* pAnimObject)
 {
-    if (!PDIsAnimAllText(pAnimObject)) {
-        if (CPDTextUnit* pUnit = TargetUnit(pAnimObject))
-            pUnit->GetCurColor(aColors, nGetFor, pAnimObject);
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.GetCurColor(aColors, nGetFor, pAnimObject); }))
         return;
-    }
     if ((nGetFor & PD_TEXT_COLOR_BULLET) && m_pBullet) {
         uint32_t n = 0;
         aColors.push_back(m_pBullet->GetCurColor(n, nGetFor, pAnimObject));
@@ -388,11 +367,8 @@ void CPDParagraph::ResetColor(const PDColor* pColors, uint32_t nCount, uint32_t&
     nUsed = 0;
     if (!pColors)
         return;
-    if (!PDIsAnimAllText(pAnimObject)) {
-        if (CPDTextUnit* pUnit = TargetUnit(pAnimObject))
-            pUnit->ResetColor(pColors, nCount, nUsed, nChangeFor, pAnimObject);
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.ResetColor(pColors, nCount, nUsed, nChangeFor, pAnimObject); }))
         return;
-    }
     if ((nChangeFor & PD_TEXT_COLOR_BULLET) && m_pBullet)
         if (const PDColor* c = PDTakeValue(pColors, nCount, nUsed))
             m_pBullet->ResetColor(*c);
@@ -404,19 +380,15 @@ void CPDParagraph::ResetColor(const PDColor* pColors, uint32_t nCount, uint32_t&
 
 void CPDParagraph::OnGrayScale(uint8_t bRestore)
 {
-    if (m_pBullet)
-        m_pBullet->OnGrayScale(bRestore);
-    for (CPDText* p : GetTextArray())
-        p->OnGrayScale(bRestore);
+    PDForTextParts(
+        m_pBullet.get(), GetTextArray(), [&](IPDBullet& b) { b.OnGrayScale(bRestore); },
+        [&](CPDText& t) { t.OnGrayScale(bRestore); });
 }
 
 void CPDParagraph::GetFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly, PDAnimObject* pAnimObject)
 {
-    if (!PDIsAnimAllText(pAnimObject)) {
-        if (CPDTextUnit* pUnit = TargetUnit(pAnimObject))
-            pUnit->GetFontName(aNames, bBulletOnly);
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.GetFontName(aNames, bBulletOnly); }))
         return;
-    }
     if (CPDText* pRun = BulletRun())
         aNames.push_back(pRun->GetFontName());
     if (!bBulletOnly)
@@ -430,11 +402,8 @@ void CPDParagraph::ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32
     nUsed = 0;
     if (!pNames)
         return;
-    if (!PDIsAnimAllText(pAnimObject)) {
-        if (CPDTextUnit* pUnit = TargetUnit(pAnimObject))
-            pUnit->ResetFontName(pNames, nCount, nUsed, bBulletOnly);
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.ResetFontName(pNames, nCount, nUsed, bBulletOnly); }))
         return;
-    }
     if (CPDText* pRun = BulletRun())
         if (const uint32_t* n = PDTakeValue(pNames, nCount, nUsed))
             pRun->ResetFontName(*n);
@@ -446,11 +415,8 @@ void CPDParagraph::ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32
 
 void CPDParagraph::GetFontWeight(std::vector<uint16_t>& aWeights, PDAnimObject* pAnimObject)
 {
-    if (!PDIsAnimAllText(pAnimObject)) {
-        if (CPDTextUnit* pUnit = TargetUnit(pAnimObject))
-            pUnit->GetFontWeight(aWeights);
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.GetFontWeight(aWeights); }))
         return;
-    }
     if (CPDText* pRun = BulletRun())
         aWeights.push_back(pRun->GetFontWeight());
     for (CPDText* p : GetTextArray())
@@ -463,11 +429,8 @@ void CPDParagraph::ResetFontWeight(const uint16_t* pWeights, uint32_t nCount, ui
     nUsed = 0;
     if (!pWeights)
         return;
-    if (!PDIsAnimAllText(pAnimObject)) {
-        if (CPDTextUnit* pUnit = TargetUnit(pAnimObject))
-            pUnit->ResetFontWeight(pWeights, nCount, nUsed);
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.ResetFontWeight(pWeights, nCount, nUsed); }))
         return;
-    }
     if (CPDText* pRun = BulletRun())
         if (const uint16_t* w = PDTakeValue(pWeights, nCount, nUsed))
             pRun->ResetFontWeight(*w);
@@ -490,11 +453,8 @@ uint8_t CPDParagraph::GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject)
 
 void CPDParagraph::ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject* pAnimObject)
 {
-    if (!PDIsAnimAllText(pAnimObject)) {
-        if (CPDTextUnit* pUnit = TargetUnit(pAnimObject))
-            pUnit->ResetFontStyle(nValue, nStyles);
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.ResetFontStyle(nValue, nStyles); }))
         return;
-    }
     // The bullet is never underlined.
     constexpr uint8_t kUnderline = 0x08;
     if (CPDText* pRun = BulletRun())

@@ -75,40 +75,48 @@ PDSize PDTextPartsOrgSize(IPDBullet* pBullet, const Texts& aTexts)
     return {r.right - r.left, r.bottom - r.top};
 }
 
+// f over the bullet, then g over every run.
+template <typename Texts, typename FBullet, typename FText>
+void PDForTextParts(IPDBullet* pBullet, const Texts& aTexts, FBullet&& fBullet, FText&& fText)
+{
+    if (pBullet)
+        fBullet(*pBullet);
+    for (const auto& p : aTexts)
+        fText(PDTextOf(p));
+}
+
+// A move of the level passed to its bullet and runs.
 template <typename Texts>
 void PDTextPartsOffset(IPDBullet* pBullet, const Texts& aTexts, int32_t x, int32_t y, PDAnimObject* pAnimObject)
 {
-    if (pBullet)
-        pBullet->Offset(x, y, pAnimObject);
-    for (const auto& p : aTexts)
-        PDTextOf(p).Offset(x, y, pAnimObject);
+    PDForTextParts(
+        pBullet, aTexts, [&](IPDBullet& b) { b.Offset(x, y, pAnimObject); },
+        [&](CPDText& t) { t.Offset(x, y, pAnimObject); });
 }
 
 template <typename Texts>
 void PDTextPartsScale(IPDBullet* pBullet, const Texts& aTexts, float fx, float fy, PDAnimObject* pAnimObject)
 {
-    if (pBullet)
-        pBullet->Scale(fx, fy, pAnimObject);
-    for (const auto& p : aTexts)
-        PDTextOf(p).Scale(fx, fy, pAnimObject);
+    PDForTextParts(
+        pBullet, aTexts, [&](IPDBullet& b) { b.Scale(fx, fy, pAnimObject); },
+        [&](CPDText& t) { t.Scale(fx, fy, pAnimObject); });
 }
 
 template <typename Texts>
 void PDTextPartsRotate(IPDBullet* pBullet, const Texts& aTexts, int32_t nAngle, PDAnimObject* pAnimObject)
 {
-    if (pBullet)
-        pBullet->Rotate(static_cast<int16_t>(nAngle), pAnimObject);
-    for (const auto& p : aTexts)
-        PDTextOf(p).Rotate(static_cast<int16_t>(nAngle), pAnimObject);
+    const auto a = static_cast<int16_t>(nAngle);
+    PDForTextParts(
+        pBullet, aTexts, [&](IPDBullet& b) { b.Rotate(a, pAnimObject); },
+        [&](CPDText& t) { t.Rotate(a, pAnimObject); });
 }
 
 template <typename Texts>
 void PDTextPartsFontSize(IPDBullet* pBullet, const Texts& aTexts, float fx, float fy, PDAnimObject* pAnimObject)
 {
-    if (pBullet)
-        pBullet->ResetFontSize(fx, fy, pAnimObject);
-    for (const auto& p : aTexts)
-        PDTextOf(p).ResetFontSize(fx, fy, pAnimObject);
+    PDForTextParts(
+        pBullet, aTexts, [&](IPDBullet& b) { b.ResetFontSize(fx, fy, pAnimObject); },
+        [&](CPDText& t) { t.ResetFontSize(fx, fy, pAnimObject); });
 }
 
 enum class PDTextRectKind { kCurrent, kOriginal, kCurrentOrgRotation };
@@ -144,10 +152,9 @@ PDRect PDTextPartsRect(IPDBullet* pBullet, const Texts& aTexts, PDAnimObject* pA
 template <typename Texts>
 void PDTextPartsSetVisibility(IPDBullet* pBullet, const Texts& aTexts, uint8_t bVisible, PDAnimObject* pAnimObject)
 {
-    if (pBullet)
-        pBullet->SetVisibility(bVisible, pAnimObject);
-    for (const auto& p : aTexts)
-        PDTextOf(p).m_bIsVisible = bVisible;
+    PDForTextParts(
+        pBullet, aTexts, [&](IPDBullet& b) { b.SetVisibility(bVisible, pAnimObject); },
+        [&](CPDText& t) { t.m_bIsVisible = bVisible; });
 }
 
 // 0 as soon as the bullet or one run is hidden.

@@ -462,22 +462,29 @@ PDColor CPDTextBox::GetTransparencyColor(PDGraphicContext*, PDAnimObject* pAnimO
 // ---------------------------------------------------------------- colours and fonts
 
 // For all of the text, each paragraph in order takes the values from where
-// the one before it stopped; otherwise only the named paragraph.
-template <typename F>
-static void WriteBack(CPDTextBox& box, const PDAnimObject* pAnimObject, uint32_t nCount, uint32_t& nUsed, F&& f)
+// the one before it stopped, and is handed only the values left, so it never
+// reads past the list; otherwise only the named paragraph takes them.
+template <typename T, typename F>
+static void WriteBack(CPDTextBox& box, const PDAnimObject* pAnimObject, const T* pValues, uint32_t nCount,
+                      uint32_t& nUsed, F&& f)
 {
     nUsed = 0;
+    if (!pValues)
+        return;
     if (!CPDTextBox::IsAnimAllParagraph(pAnimObject)) {
         if (CPDParagraph* p = box.TargetParagraph(pAnimObject))
-            f(*p, 0u, nUsed);
+            f(*p, pValues, nCount, nUsed);
         return;
     }
     for (size_t i = 0; i < box.GetBoundParagraphCount(); ++i) {
         CPDParagraph* p = box.GetBoundParagraph(i);
-        if (!p)
+        if (!p || (nCount > 1 && nUsed >= nCount))
             continue;
         uint32_t nHere = 0;
-        f(*p, nCount > 1 ? nUsed : 0u, nHere);
+        if (nCount > 1)
+            f(*p, pValues + nUsed, nCount - nUsed, nHere);
+        else
+            f(*p, pValues, nCount, nHere);
         nUsed += nHere;
     }
 }
@@ -500,19 +507,13 @@ void CPDTextBox::GetCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor, PD
     ReadOut(*this, pAnimObject, [&](CPDParagraph& p) { p.GetCurColor(aColors, nGetFor, pAnimObject); });
 }
 
-// A paragraph is handed only the values left, so it never reads past the
-// list.
 void CPDTextBox::ResetColor(const PDColor* pColors, uint32_t nCount, uint32_t& nUsed, uint16_t nChangeFor,
                             PDAnimObject* pAnimObject)
 {
-    if (!pColors) {
-        nUsed = 0;
-        return;
-    }
-    WriteBack(*this, pAnimObject, nCount, nUsed, [&](CPDParagraph& p, uint32_t nFrom, uint32_t& nHere) {
-        if (nCount <= 1 || nFrom < nCount)
-            p.ResetColor(pColors + nFrom, nCount <= 1 ? nCount : nCount - nFrom, nHere, nChangeFor, pAnimObject);
-    });
+    WriteBack(*this, pAnimObject, pColors, nCount, nUsed,
+              [&](CPDParagraph& p, const PDColor* v, uint32_t n, uint32_t& nHere) {
+                  p.ResetColor(v, n, nHere, nChangeFor, pAnimObject);
+              });
 }
 
 void CPDTextBox::OnGrayScale(uint8_t bRestore)
@@ -530,14 +531,10 @@ void CPDTextBox::GetFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly,
 void CPDTextBox::ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32_t& nUsed, uint8_t bBulletOnly,
                                PDAnimObject* pAnimObject)
 {
-    if (!pNames) {
-        nUsed = 0;
-        return;
-    }
-    WriteBack(*this, pAnimObject, nCount, nUsed, [&](CPDParagraph& p, uint32_t nFrom, uint32_t& nHere) {
-        if (nCount <= 1 || nFrom < nCount)
-            p.ResetFontName(pNames + nFrom, nCount <= 1 ? nCount : nCount - nFrom, nHere, bBulletOnly, pAnimObject);
-    });
+    WriteBack(*this, pAnimObject, pNames, nCount, nUsed,
+              [&](CPDParagraph& p, const uint32_t* v, uint32_t n, uint32_t& nHere) {
+                  p.ResetFontName(v, n, nHere, bBulletOnly, pAnimObject);
+              });
 }
 
 void CPDTextBox::GetFontWeight(std::vector<uint16_t>& aWeights, PDAnimObject* pAnimObject)
@@ -548,14 +545,10 @@ void CPDTextBox::GetFontWeight(std::vector<uint16_t>& aWeights, PDAnimObject* pA
 void CPDTextBox::ResetFontWeight(const uint16_t* pWeights, uint32_t nCount, uint32_t& nUsed,
                                  PDAnimObject* pAnimObject)
 {
-    if (!pWeights) {
-        nUsed = 0;
-        return;
-    }
-    WriteBack(*this, pAnimObject, nCount, nUsed, [&](CPDParagraph& p, uint32_t nFrom, uint32_t& nHere) {
-        if (nCount <= 1 || nFrom < nCount)
-            p.ResetFontWeight(pWeights + nFrom, nCount <= 1 ? nCount : nCount - nFrom, nHere, pAnimObject);
-    });
+    WriteBack(*this, pAnimObject, pWeights, nCount, nUsed,
+              [&](CPDParagraph& p, const uint16_t* v, uint32_t n, uint32_t& nHere) {
+                  p.ResetFontWeight(v, n, nHere, pAnimObject);
+              });
 }
 
 uint8_t CPDTextBox::GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject)

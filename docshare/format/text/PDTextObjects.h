@@ -707,6 +707,17 @@ public:
     bool Do_Write_Early(CPDArchive& arFile) override;
 
 private:
+    // A target naming one unit goes to that unit (to none when it does not
+    // exist): true then, false for the whole paragraph.
+    template <typename F>
+    bool ToUnit(const PDAnimObject* pAnimObject, F&& f)
+    {
+        if (PDIsAnimAllText(pAnimObject))
+            return false;
+        if (CPDTextUnit* pUnit = TargetUnit(pAnimObject))
+            f(*pUnit);
+        return true;
+    }
     // Keeps the run list of the run texts that are document runs.
     void SyncOwnRuns();
     // The runs as the splitting reads them.

@@ -267,41 +267,20 @@ PDPoint CPDTextUnit::GetCurAnimCenter()
     return CurAnimCenter(GetOrgAnimCenter());
 }
 
-PDPoint CPDTextUnit::GetOrgRefPosition(PDAnimObject*)
-{
-    SaveProperties();
-    return m_struOrgRefPosition;
-}
-
-PDPoint CPDTextUnit::GetCurRefPosition(PDAnimObject*)
-{
-    SaveProperties();
-    return m_struCurRefPosition;
-}
-
-PDSize CPDTextUnit::GetOrgRefSize(PDAnimObject*)
-{
-    SaveProperties();
-    return m_struOrgRefSize;
-}
-
-PDSize CPDTextUnit::GetCurRefSize(PDAnimObject*)
-{
-    SaveProperties();
-    return m_struCurRefSize;
-}
-
-int16_t CPDTextUnit::GetOrgRefRotation(PDAnimObject*)
-{
-    SaveProperties();
-    return m_nOrgRefRotation;
-}
-
-int16_t CPDTextUnit::GetCurRefRotation(PDAnimObject*)
-{
-    SaveProperties();
-    return m_nCurRefRotation;
-}
+// Saves first, then the unit's own field.
+#define PD_UNIT_REF_GETTER(Type, Name, Field)        \
+    Type CPDTextUnit::Name(PDAnimObject*)             \
+    {                                                 \
+        SaveProperties();                             \
+        return Field;                                 \
+    }
+PD_UNIT_REF_GETTER(PDPoint, GetOrgRefPosition, m_struOrgRefPosition)
+PD_UNIT_REF_GETTER(PDPoint, GetCurRefPosition, m_struCurRefPosition)
+PD_UNIT_REF_GETTER(PDSize, GetOrgRefSize, m_struOrgRefSize)
+PD_UNIT_REF_GETTER(PDSize, GetCurRefSize, m_struCurRefSize)
+PD_UNIT_REF_GETTER(int16_t, GetOrgRefRotation, m_nOrgRefRotation)
+PD_UNIT_REF_GETTER(int16_t, GetCurRefRotation, m_nCurRefRotation)
+#undef PD_UNIT_REF_GETTER
 
 void CPDTextUnit::Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject)
 {
@@ -388,7 +367,9 @@ void CPDTextUnit::ResetColor(const PDColor* pColors, uint32_t nCount, uint32_t& 
 
 void CPDTextUnit::OnGrayScale(uint8_t bRestore)
 {
-    ForParts([&](IPDBullet& b) { b.OnGrayScale(bRestore); }, [&](CPDText& t) { t.OnGrayScale(bRestore); });
+    PDForTextParts(
+        m_pBullet, m_aCPDText, [&](IPDBullet& b) { b.OnGrayScale(bRestore); },
+        [&](CPDText& t) { t.OnGrayScale(bRestore); });
 }
 
 void CPDTextUnit::GetFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly)

@@ -167,16 +167,6 @@ public:
     CPDAnimPartState& State() { return *this; }
     void InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject);
 
-    // The unit's bullet and its runs, in order.
-    template <typename FBullet, typename FText>
-    void ForParts(FBullet&& fBullet, FText&& fText)
-    {
-        if (m_pBullet)
-            fBullet(*m_pBullet);
-        for (const auto& p : m_aCPDText)
-            fText(*p);
-    }
-
 private:
     CPDParagraph* m_pCPDParagraph;
     std::vector<std::unique_ptr<CPDText>> m_aCPDText;
