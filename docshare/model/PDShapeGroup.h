@@ -298,6 +298,12 @@ public:
     // Every shape's fill or line transparency; the first shape's answers.
     void ResetTransparency(uint8_t nTransparency, uint8_t nChangeFor, PDAnimObject* pAnimObject);
 
+    // ---- faces and shadow of a group of one shape, for the shapes targets
+    void FaceOff(uint8_t nAttribute, uint8_t bOn, PDAnimObject* pAnimObject);
+    uint8_t GetFace(uint8_t nAttribute, PDAnimObject* pAnimObject);
+    PDShadowFormat GetCurShadowFormat(PDAnimObject* pAnimObject);
+    void ResetShadowFormat(const PDShadowFormat& struShadow, uint8_t nChangeType, PDAnimObject* pAnimObject);
+
     // ---- the text of a group of one shape: unit splitting and numbering
     // over the first shape's text box (nothing, zero or -1 for a group of
     // several shapes or without a text box)
@@ -356,6 +362,9 @@ private:
     // The first shape's text box when the group record counts one shape
     // (bAtMostOne: at most one).
     CPDTextBox* SingleTextBox(bool bAtMostOne) const;
+    // The first shape of a group of one shape, for a target that selects
+    // the shapes.
+    CPDShape* SingleShape(const PDAnimObject* pAnimObject) const;
     template <typename FShape, typename FText>
     void FanOut(const PDAnimObject* pAnimObject, FShape&& fShape, FText&& fText);
     template <typename T, typename F, typename FText>

@@ -517,6 +517,37 @@ uint8_t CPDShapeGroup::GetCurTransparency(uint8_t nGetFor, PDAnimObject* pAnimOb
     return p ? p->GetCurTransparency(nGetFor, pAnimObject) : 100;
 }
 
+// ---------------------------------------------------------------- faces
+
+CPDShape* CPDShapeGroup::SingleShape(const PDAnimObject* pAnimObject) const
+{
+    return m_struPDShapeGroup.nShapeNum == 1 && PDIsAnimShape(pAnimObject) ? FirstShape() : nullptr;
+}
+
+void CPDShapeGroup::FaceOff(uint8_t nAttribute, uint8_t bOn, PDAnimObject* pAnimObject)
+{
+    if (CPDShape* s = SingleShape(pAnimObject))
+        s->FaceOffAttribute(nAttribute, bOn, pAnimObject);
+}
+
+uint8_t CPDShapeGroup::GetFace(uint8_t nAttribute, PDAnimObject* pAnimObject)
+{
+    CPDShape* s = SingleShape(pAnimObject);
+    return s ? s->GetFace(nAttribute, pAnimObject) : 0;
+}
+
+PDShadowFormat CPDShapeGroup::GetCurShadowFormat(PDAnimObject* pAnimObject)
+{
+    CPDShape* s = SingleShape(pAnimObject);
+    return s ? s->GetCurShadowFormat() : PDShadowFormat{};
+}
+
+void CPDShapeGroup::ResetShadowFormat(const PDShadowFormat& struShadow, uint8_t nChangeType, PDAnimObject* pAnimObject)
+{
+    if (CPDShape* s = SingleShape(pAnimObject))
+        s->ResetShadowFormat(struShadow, nChangeType);
+}
+
 // ---------------------------------------------------------------- text
 
 CPDTextBox* CPDShapeGroup::SingleTextBox(bool bAtMostOne) const
