@@ -36,6 +36,10 @@ constexpr uint8_t PD_SHAPE_FLAG_SHADOW = 0x01;
 constexpr uint8_t PD_SHAPE_FLAG_3D = 0x02;
 // The id of a format that exists only while the page animates.
 constexpr uint32_t PD_RUNTIME_FORMAT = 0xFFFFFFFE;
+// Picture attributes an animation changes.
+constexpr uint8_t PD_PICTURE_ATTR_CONTRAST = 1;
+constexpr uint8_t PD_PICTURE_ATTR_BRIGHTNESS = 2;
+constexpr uint8_t PD_PICTURE_ATTR_COLOR_TYPE = 8;
 constexpr uint8_t PD_SHAPE_FLAG_HFLIP = 0x04;
 constexpr uint8_t PD_SHAPE_FLAG_VFLIP = 0x08;
 constexpr uint8_t PD_SHAPE_FLAG_ORG_OFFSET = 0x10;
@@ -256,7 +260,11 @@ public:
     virtual void ResetTransparency(uint8_t nTransparency, uint8_t nChangeFor, PDAnimObject* pAnimObject);
     // The fill's (bit 1) or else the line's (bit 2) transparency; 100 without.
     virtual uint8_t GetCurTransparency(uint8_t nGetFor, PDAnimObject* pAnimObject);
+    // Lines and fills greyed in private copies (solid and pattern colours,
+    // picture fills to their grey mode), or the document's formats again.
     virtual void OnGrayScale(uint8_t bRestore);
+    void GrayScaleFill(uint8_t bRestore);
+    void GrayScaleLine(uint8_t bRestore);
     // Faces: 1 fill, 2 line, 3 shadow, 4 3-D. Switching a face off keeps its
     // type aside in a private copy; switching it on gives it back, or makes
     // the default format when the shape has none.
@@ -632,6 +640,16 @@ public:
     void SetParagraph(CPDParagraph* p) { m_pParagraph = p; }
     void SetTextUnit(CPDTextUnit* p) { m_pTextUnit = p; }
     float GetCurContrast() const { return m_fCurContrast; }
+    bool IsChangingContrast() const { return m_bIsChangingContrast != 0; }
+    // Also turns the picture to its grey colour mode, or back.
+    void OnGrayScale(uint8_t bRestore) override;
+    // Contrast (bit 1), brightness (2) and colour mode (8, written with the
+    // transparent-background bit 0x10), each a byte of the picture record.
+    void ResetPictureAtrr(uint32_t nValue, uint8_t nChangeFor);
+    // A contrast the renderer applies while it changes.
+    void SetPictureContrast(float fValue);
+    // Contrast, else brightness, else (without bit 4) the colour mode; 0.
+    uint32_t GetCurPictureAtrr(uint8_t nGetFor);
 
 protected:
     bool ReadKindPart(CPDArchive& ar, bool bEarly, int64_t nEnd) override;

@@ -554,20 +554,110 @@ uint8_t CPDShape::GetCurTransparency(uint8_t nGetFor, PDAnimObject*)
     return 100;
 }
 
-void CPDShape::OnGrayScale(uint8_t bRestore)
+namespace {
+
+void Grey(PDColor& c)
+{
+    GrayScaleColor8(c.red, c.green, c.blue, &c.red, &c.green, &c.blue);
+}
+
+// A picture's colour mode written with the transparent-background bit.
+constexpr uint8_t kPictureColorBackground = 0x10;
+constexpr uint8_t kPictureGreyMode = 2;
+
+}  // namespace
+
+// Restoring drops the private copy; greying turns the fill's colours grey in
+// one, pictures to their grey mode.
+void CPDShape::GrayScaleFill(uint8_t bRestore)
 {
     if (bRestore) {
         RestoreFormat(m_pCPDFillFormat, m_pCPDFillFormatOrg);
         return;
     }
-    CPDFillFormat* pFill = GetCPDFillFormat(nullptr);
-    if (!pFill || pFill->GetPDFillFormatStru().FillType != PD_FILL_COLOR)
+    if (!GetCPDFillFormat(nullptr))
         return;
-    pFill = PrivateCopy(m_pCPDFillFormat, m_pCPDFillFormatOrg);
+    CPDFillFormat* pFill = PrivateCopy(m_pCPDFillFormat, m_pCPDFillFormatOrg);
     if (!pFill)
         return;
-    PDColor& c = pFill->GetPDFillFormatStru().PDFillElement.Color.Color;
-    GrayScaleColor8(c.red, c.green, c.blue, &c.red, &c.green, &c.blue);
+    tagPDFillFormat& f = pFill->GetPDFillFormatStru();
+    switch (f.FillType) {
+    case PD_FILL_COLOR:
+        Grey(f.PDFillElement.Color.Color);
+        break;
+    case PD_FILL_PATTERN:
+        Grey(f.PDFillElement.Pattern.ForegroundColor);
+        Grey(f.PDFillElement.Pattern.BackgroundColor);
+        break;
+    case PD_FILL_PICTURE_EX:
+        f.PDFillElement.PictureEx.ColorType = kPictureColorBackground | kPictureGreyMode;
+        break;
+    case PD_FILL_XML_PICTURE:
+        f.PDFillElement.XMLPicFill.effectType = kPictureGreyMode;
+        break;
+    default:
+        break;
+    }
+}
+
+void CPDShape::GrayScaleLine(uint8_t bRestore)
+{
+    if (bRestore) {
+        RestoreFormat(m_pCPDStrokeLineFormat, m_pCPDStrokeLineFormatOrg);
+        return;
+    }
+    if (!GetCPDStrokeLineFormat(nullptr))
+        return;
+    CPDStrokeLineFormat* pLine = PrivateCopy(m_pCPDStrokeLineFormat, m_pCPDStrokeLineFormatOrg);
+    if (!pLine)
+        return;
+    tagPDStrokeLineFormat& l = pLine->GetPDStrokeLineFormatStru();
+    if (l.FillStyle == 1) {
+        Grey(l.PDLineFillPattern.FillColor.Color);
+    } else if (l.FillStyle == 2) {
+        Grey(l.PDLineFillPattern.FillPattern.ForegroundColor);
+        Grey(l.PDLineFillPattern.FillPattern.BackgroundColor);
+    }
+}
+
+void CPDShape::OnGrayScale(uint8_t bRestore)
+{
+    GrayScaleLine(bRestore);
+    GrayScaleFill(bRestore);
+}
+
+void CPDShapePicture::OnGrayScale(uint8_t bRestore)
+{
+    CPDShape::OnGrayScale(bRestore);
+    ResetPictureAtrr(bRestore ? 0 : kPictureGreyMode, PD_PICTURE_ATTR_COLOR_TYPE);
+}
+
+void CPDShapePicture::ResetPictureAtrr(uint32_t nValue, uint8_t nChangeFor)
+{
+    m_bIsChangingContrast = 0;
+    if (nChangeFor & PD_PICTURE_ATTR_CONTRAST)
+        m_struPDShapePicture.Contrast = static_cast<uint8_t>(nValue);
+    if (nChangeFor & PD_PICTURE_ATTR_BRIGHTNESS)
+        m_struPDShapePicture.Brightless = static_cast<uint8_t>(nValue);
+    if (nChangeFor & PD_PICTURE_ATTR_COLOR_TYPE)
+        m_struPDShapePicture.ColorType = static_cast<uint8_t>(nValue | kPictureColorBackground);
+}
+
+void CPDShapePicture::SetPictureContrast(float fValue)
+{
+    m_bIsChangingContrast = 1;
+    m_fCurContrast = fValue;
+}
+
+uint32_t CPDShapePicture::GetCurPictureAtrr(uint8_t nGetFor)
+{
+    if (nGetFor & PD_PICTURE_ATTR_CONTRAST)
+        return m_struPDShapePicture.Contrast;
+    if (nGetFor & PD_PICTURE_ATTR_BRIGHTNESS)
+        return m_struPDShapePicture.Brightless;
+    if (!(nGetFor & 4) && (nGetFor & PD_PICTURE_ATTR_COLOR_TYPE))
+        return m_struPDShapePicture.ColorType;
+    return 0;
 }
 
 void CPDShape::InflateByError(PDRect* pRect)

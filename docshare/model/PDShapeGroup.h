@@ -303,6 +303,10 @@ public:
     uint8_t GetFace(uint8_t nAttribute, PDAnimObject* pAnimObject);
     PDShadowFormat GetCurShadowFormat(PDAnimObject* pAnimObject);
     void ResetShadowFormat(const PDShadowFormat& struShadow, uint8_t nChangeType, PDAnimObject* pAnimObject);
+    // Picture attributes of a group of one picture.
+    void ResetPictureAtrr(uint32_t nValue, uint8_t nChangeFor, PDAnimObject* pAnimObject);
+    void ResetPictureContrast(float fValue, PDAnimObject* pAnimObject);
+    uint32_t GetCurPictureAtrr(uint8_t nGetFor, PDAnimObject* pAnimObject);
 
     // ---- the text of a group of one shape: unit splitting and numbering
     // over the first shape's text box (nothing, zero or -1 for a group of

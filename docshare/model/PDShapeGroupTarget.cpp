@@ -548,6 +548,25 @@ void CPDShapeGroup::ResetShadowFormat(const PDShadowFormat& struShadow, uint8_t 
         s->ResetShadowFormat(struShadow, nChangeType);
 }
 
+// Autoshapes and boxed shapes take picture attributes without effect.
+void CPDShapeGroup::ResetPictureAtrr(uint32_t nValue, uint8_t nChangeFor, PDAnimObject* pAnimObject)
+{
+    if (auto* p = dynamic_cast<CPDShapePicture*>(SingleShape(pAnimObject)))
+        p->ResetPictureAtrr(nValue, nChangeFor);
+}
+
+void CPDShapeGroup::ResetPictureContrast(float fValue, PDAnimObject* pAnimObject)
+{
+    if (auto* p = dynamic_cast<CPDShapePicture*>(SingleShape(pAnimObject)))
+        p->SetPictureContrast(fValue);
+}
+
+uint32_t CPDShapeGroup::GetCurPictureAtrr(uint8_t nGetFor, PDAnimObject* pAnimObject)
+{
+    auto* p = dynamic_cast<CPDShapePicture*>(SingleShape(pAnimObject));
+    return p ? p->GetCurPictureAtrr(nGetFor) : 0;
+}
+
 // ---------------------------------------------------------------- text
 
 CPDTextBox* CPDShapeGroup::SingleTextBox(bool bAtMostOne) const

@@ -685,3 +685,53 @@ TEST(PDShapeGroupTarget, AShapeWithoutShadowGetsTheDefaultGreyOne)
     g->SetPDShapeGroupStru(two);
     EXPECT_EQ(g->GetFace(3, nullptr), 0);
 }
+
+TEST(PDShapeGroupTarget, GreyScaleInPrivateCopiesAndPictureAttributes)
+{
+    FormattedShape fs;
+    // A two-colour pattern fill and the solid red line turn grey in copies.
+    tagPDFillFormat f = {};
+    f.FillType = PD_FILL_PATTERN;
+    f.PDFillElement.Pattern.ForegroundColor = {255, 0, 0};
+    f.PDFillElement.Pattern.BackgroundColor = {0, 0, 255};
+    fs.fill->SetPDFillFormatStru(f);
+    fs.s->OnGrayScale(0);
+    const tagPDFillFormat& g = fs.s->GetCPDFillFormat(nullptr)->GetPDFillFormatStru();
+    auto IsGrey = [](const PDColor& c) { return c.red == c.green && c.green == c.blue; };
+    EXPECT_TRUE(IsGrey(g.PDFillElement.Pattern.ForegroundColor));
+    EXPECT_TRUE(IsGrey(g.PDFillElement.Pattern.BackgroundColor));
+    EXPECT_FALSE(Same(g.PDFillElement.Pattern.ForegroundColor, g.PDFillElement.Pattern.BackgroundColor));
+    EXPECT_TRUE(IsGrey(fs.s->GetCPDStrokeLineFormat(nullptr)->GetPDStrokeLineFormatStru().PDLineFillPattern.FillColor.Color));
+    EXPECT_TRUE(Same(fs.fill->GetPDFillFormatStru().PDFillElement.Pattern.ForegroundColor, {255, 0, 0}));
+    EXPECT_TRUE(Same(fs.line->GetPDStrokeLineFormatStru().PDLineFillPattern.FillColor.Color, FormattedShape::kRed));
+    fs.s->OnGrayScale(1);
+    EXPECT_EQ(fs.s->GetCPDFillFormat(nullptr), fs.fill);
+    EXPECT_EQ(fs.s->GetCPDStrokeLineFormat(nullptr), fs.line);
+
+    // A picture greys to colour mode 18 and back to 16 (the transparent
+    // background bit on top); contrast wins over the colour mode, bit 4
+    // hides it.
+    PDShapePage page;
+    auto* pic = page.Add(new CPDShapePicture, 1);
+    auto* grp = page.Add(new CPDShapeGroup, 0x100);
+    PDShapeGroup r = {};
+    r.nShapeNum = 1;
+    grp->SetPDShapeGroupStru(r);
+    grp->AddShapeItem(new PDShapeItem{{0, 0}, pic});
+    pic->OnGrayScale(0);
+    EXPECT_EQ(pic->GetPDShapePictureStru().ColorType, 18);
+    pic->OnGrayScale(1);
+    EXPECT_EQ(pic->GetPDShapePictureStru().ColorType, 16);
+    grp->ResetPictureAtrr(70, PD_PICTURE_ATTR_CONTRAST | PD_PICTURE_ATTR_BRIGHTNESS, nullptr);
+    EXPECT_EQ(grp->GetCurPictureAtrr(PD_PICTURE_ATTR_CONTRAST | PD_PICTURE_ATTR_COLOR_TYPE, nullptr), 70u);
+    EXPECT_EQ(grp->GetCurPictureAtrr(PD_PICTURE_ATTR_COLOR_TYPE, nullptr), 16u);
+    EXPECT_EQ(grp->GetCurPictureAtrr(4 | PD_PICTURE_ATTR_COLOR_TYPE, nullptr), 0u);
+    grp->ResetPictureContrast(0.75f, nullptr);
+    EXPECT_TRUE(pic->IsChangingContrast());
+    EXPECT_EQ(pic->GetCurContrast(), 0.75f);
+    PDAnimObject text = Target(grp, PD_ANIM_TEXT_ONLY);
+    grp->ResetPictureAtrr(5, PD_PICTURE_ATTR_CONTRAST, &text);
+    EXPECT_EQ(grp->GetCurPictureAtrr(PD_PICTURE_ATTR_CONTRAST, nullptr), 70u);
+    grp->ResetPictureAtrr(5, PD_PICTURE_ATTR_CONTRAST, nullptr);
+    EXPECT_FALSE(pic->IsChangingContrast());
+}
