@@ -42,19 +42,6 @@ bool PDIsAnimText(const std::vector<PDAnimObject*>& aExcludeAnimObjects)
     return NoneClaims(aExcludeAnimObjects, PD_ANIM_TEXT_ONLY);
 }
 
-PDColor* PDAllocColorList(const std::vector<PDColor>& aColors, uint32_t& nColorCount)
-{
-    nColorCount = 0;
-    if (aColors.empty())
-        return nullptr;
-    auto* p = static_cast<PDColor*>(PDAllocMem(static_cast<DWORD>(aColors.size() * sizeof(PDColor))));
-    if (!p)
-        return nullptr;
-    std::copy(aColors.begin(), aColors.end(), p);
-    nColorCount = static_cast<uint32_t>(aColors.size());
-    return p;
-}
-
 DWORD PDDrawingMaskBytes(uint32_t nWidth, uint32_t nHeight)
 {
     const uint32_t nRow = ((nWidth + 15) >> 3) & ~1u;

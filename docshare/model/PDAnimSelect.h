@@ -4,8 +4,10 @@
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
+#include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/model/PDText.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -27,9 +29,22 @@ constexpr int32_t PD_ANIM_NOTHING = -4;
 // restores the original format), and the key colour of off-screen drawing.
 constexpr PDColor PD_ANIM_SENTINEL_COLOR = {250, 255, 250};
 
-// A colour list as the target operations hand it out: PDAllocMem, freed by
-// the caller; null with a count of 0 when empty or out of memory.
-PDColor* PDAllocColorList(const std::vector<PDColor>& aColors, uint32_t& nColorCount);
+// A value list (colours, font names, weights) as the target operations hand
+// it out: PDAllocMem, freed by the caller; null with a count of 0 when empty
+// or out of memory.
+template <typename T>
+T* PDAllocList(const std::vector<T>& aValues, uint32_t& nCount)
+{
+    nCount = 0;
+    if (aValues.empty())
+        return nullptr;
+    auto* p = static_cast<T*>(PDAllocMem(static_cast<DWORD>(aValues.size() * sizeof(T))));
+    if (!p)
+        return nullptr;
+    std::copy(aValues.begin(), aValues.end(), p);
+    nCount = static_cast<uint32_t>(aValues.size());
+    return p;
+}
 
 // A null target is the whole group.
 bool PDIsAnimShape(const PDAnimObject* pAnimObject);

@@ -261,9 +261,9 @@ void CPDShape::UnDim()
         return;
     if (GroupHoldsBackground(m_pShapeGroup))
         return;
-    Restore(m_pCPDFillFormat, m_pCPDFillFormatOrg);
-    Restore(m_pCPDStrokeLineFormat, m_pCPDStrokeLineFormatOrg);
-    Restore(m_pCPDShadowFormat, m_pCPDShadowFormatOrg);
+    RestoreFormat(m_pCPDFillFormat, m_pCPDFillFormatOrg);
+    RestoreFormat(m_pCPDStrokeLineFormat, m_pCPDStrokeLineFormatOrg);
+    RestoreFormat(m_pCPDShadowFormat, m_pCPDShadowFormatOrg);
     m_bIsDimed = 0;
 }
 
@@ -379,11 +379,15 @@ bool CPDShape::ReadShapeCoreData_Early(CPDArchive& ar)
 
 void CPDShape::WriteShapeCoreData_Early(CPDArchive& ar)
 {
-    const bool bShadowOr3D = (m_struPDShape.Flag & (PD_SHAPE_FLAG_SHADOW | PD_SHAPE_FLAG_3D)) != 0;
-    ar << m_struPDShape.ShapeType << m_struPDShape.Flag << ClampSize(m_struPDShape.ShapeSize.width)
-       << ClampSize(m_struPDShape.ShapeSize.height) << m_struPDShape.Rotation << m_struPDShape.FillFormat
-       << m_struPDShape.StrokeLineFormat << (bShadowOr3D ? m_struPDShape.PDShadowOr3D : PD_NO_OBJECT)
-       << m_struPDShape.TextBox;
+    // Run-time formats are not the document's: its own ids are written.
+    const uint8_t nFlag = m_bHasDocumentIds ? m_nDocumentFlag : m_struPDShape.Flag;
+    const uint32_t nFill = m_bHasDocumentIds ? m_aDocumentIds[0] : m_struPDShape.FillFormat;
+    const uint32_t nLine = m_bHasDocumentIds ? m_aDocumentIds[1] : m_struPDShape.StrokeLineFormat;
+    const uint32_t nShadowOr3D = m_bHasDocumentIds ? m_aDocumentIds[2] : m_struPDShape.PDShadowOr3D;
+    const bool bShadowOr3D = (nFlag & (PD_SHAPE_FLAG_SHADOW | PD_SHAPE_FLAG_3D)) != 0;
+    ar << m_struPDShape.ShapeType << nFlag << ClampSize(m_struPDShape.ShapeSize.width)
+       << ClampSize(m_struPDShape.ShapeSize.height) << m_struPDShape.Rotation << nFill << nLine
+       << (bShadowOr3D ? nShadowOr3D : PD_NO_OBJECT) << m_struPDShape.TextBox;
 }
 
 bool CPDShape::ReadShapeObjectFromArchive(CPDArchive& ar, CPDDoc& oDoc, uint8_t nReadPolicy)

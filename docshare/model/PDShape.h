@@ -34,6 +34,12 @@ constexpr DWORD PD_SHAPE_CORE_SIZE = 24;
 // Flag bits of the shape record.
 constexpr uint8_t PD_SHAPE_FLAG_SHADOW = 0x01;
 constexpr uint8_t PD_SHAPE_FLAG_3D = 0x02;
+// The id of a format that exists only while the page animates.
+constexpr uint32_t PD_RUNTIME_FORMAT = 0xFFFFFFFE;
+// Picture attributes an animation changes.
+constexpr uint8_t PD_PICTURE_ATTR_CONTRAST = 1;
+constexpr uint8_t PD_PICTURE_ATTR_BRIGHTNESS = 2;
+constexpr uint8_t PD_PICTURE_ATTR_COLOR_TYPE = 8;
 constexpr uint8_t PD_SHAPE_FLAG_HFLIP = 0x04;
 constexpr uint8_t PD_SHAPE_FLAG_VFLIP = 0x08;
 constexpr uint8_t PD_SHAPE_FLAG_ORG_OFFSET = 0x10;
@@ -254,7 +260,36 @@ public:
     virtual void ResetTransparency(uint8_t nTransparency, uint8_t nChangeFor, PDAnimObject* pAnimObject);
     // The fill's (bit 1) or else the line's (bit 2) transparency; 100 without.
     virtual uint8_t GetCurTransparency(uint8_t nGetFor, PDAnimObject* pAnimObject);
+    // Lines and fills greyed in private copies (solid and pattern colours,
+    // picture fills to their grey mode), or the document's formats again.
     virtual void OnGrayScale(uint8_t bRestore);
+    void GrayScaleFill(uint8_t bRestore);
+    void GrayScaleLine(uint8_t bRestore);
+    // Faces: 1 fill, 2 line, 3 shadow, 4 3-D. Switching a face off keeps its
+    // type aside in a private copy; switching it on gives it back, or makes
+    // the default format when the shape has none.
+    void FaceOffAttribute(uint8_t nAttribute, uint8_t bOn, PDAnimObject* pAnimObject);
+    void FaceOff(uint8_t nAttribute, PDAnimObject* pAnimObject);
+    void FaceOn(uint8_t nAttribute, PDAnimObject* pAnimObject);
+    uint8_t GetFace(uint8_t nAttribute, PDAnimObject* pAnimObject);
+    // Default formats that exist only while the page animates (once each,
+    // only where the shape has none); the record names them with
+    // PD_RUNTIME_FORMAT and is written with the document's own ids.
+    void NewFillFormat();
+    void NewLineFormat();
+    void NewShadowFormat();
+    void NewThreeDFormat();
+    // Drop a private copy and point back at the document's format; a
+    // run-time format stays.
+    void RestoreFillFormat() { RestoreFormat(m_pCPDFillFormat, m_pCPDFillFormatOrg); }
+    void RestoreLineFormat() { RestoreFormat(m_pCPDStrokeLineFormat, m_pCPDStrokeLineFormatOrg); }
+    void RestoreShadowFormat() { RestoreFormat(m_pCPDShadowFormat, m_pCPDShadowFormatOrg); }
+    void RestoreThreeDFormat() { RestoreFormat(m_pCPDThreeDFormat, m_pCPDThreeDFormatOrg); }
+    // The current shadow record (all zero without a shadow), and changes to
+    // it in a private copy: ChangeType 1 type, 2 colour, 4 x offset, 8 y
+    // offset, 16 transparency.
+    PDShadowFormat GetCurShadowFormat();
+    void ResetShadowFormat(const PDShadowFormat& struShadow, uint8_t nChangeType);
     // Grows the rectangle by 90 twips on every side, upside-down axes too,
     // and normalises it.
     virtual void InflateByError(PDRect* pRect);
@@ -342,6 +377,17 @@ protected:
     int16_t m_nOrgRefRotation = 0;
     uint8_t m_BackupFillType = 0;
     uint8_t m_BackupLineType = 0;
+    uint8_t m_BackupShadowType = 0;
+    uint8_t m_BackupThreeDType = 0;
+    uint8_t m_bIsNewFillFormat = 0;
+    uint8_t m_bIsNewLineFormat = 0;
+    uint8_t m_bIsNewShadowFormat = 0;
+    uint8_t m_bIsNewThreeDFormat = 0;
+    // The record's format ids and flag as the document has them, kept when
+    // a run-time format first takes an id's place.
+    uint8_t m_bHasDocumentIds = 0;
+    uint32_t m_aDocumentIds[3] = {};
+    uint8_t m_nDocumentFlag = 0;
     PDPoint m_struCurRefPosition = {};
     PDSize m_struCurRefSize = {};
     int16_t m_nCurRefRotation = 0;
@@ -350,6 +396,14 @@ protected:
 private:
     template <typename T>
     T* Resolve(T*& pCur, T*& pOrg, bool bPresent, uint16_t nType, uint32_t nID, CPDWbPage* pPage, bool bOrg);
+    template <typename T>
+    static void RestoreFormat(T*& pCur, T* pOrg)
+    {
+        if (pOrg && pCur != pOrg)
+            Restore(pCur, pOrg);
+    }
+    // Keeps the record's ids and flag as the document has them, once.
+    void KeepDocumentIds();
     // Drops a private copy and points back at the page's object.
     template <typename T>
     static void Restore(T*& pCur, T* pOrg)
@@ -586,6 +640,16 @@ public:
     void SetParagraph(CPDParagraph* p) { m_pParagraph = p; }
     void SetTextUnit(CPDTextUnit* p) { m_pTextUnit = p; }
     float GetCurContrast() const { return m_fCurContrast; }
+    bool IsChangingContrast() const { return m_bIsChangingContrast != 0; }
+    // Also turns the picture to its grey colour mode, or back.
+    void OnGrayScale(uint8_t bRestore) override;
+    // Contrast (bit 1), brightness (2) and colour mode (8, written with the
+    // transparent-background bit 0x10), each a byte of the picture record.
+    void ResetPictureAtrr(uint32_t nValue, uint8_t nChangeFor);
+    // A contrast the renderer applies while it changes.
+    void SetPictureContrast(float fValue);
+    // Contrast, else brightness, else (without bit 4) the colour mode; 0.
+    uint32_t GetCurPictureAtrr(uint8_t nGetFor);
 
 protected:
     bool ReadKindPart(CPDArchive& ar, bool bEarly, int64_t nEnd) override;

@@ -382,7 +382,7 @@ PDColor* CPDShape::GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, void*)
     }
     if ((nGetFor & 0x200) && pLine && pLine->GetPDStrokeLineFormatStru().FillStyle == 2)
         a.push_back(pLine->GetPDStrokeLineFormatStru().PDLineFillPattern.FillPattern.BackgroundColor);
-    return PDAllocColorList(a, nColorCount);
+    return PDAllocList(a, nColorCount);
 }
 
 template <typename T>
@@ -432,7 +432,7 @@ void CPDShape::ResetColorRun(const PDColor* pNewColor, uint32_t nColorCount, boo
                                        pOrg->PDFillElement.XMLGradFill.pGs &&
                                        SameColor(*c, pOrg->PDFillElement.XMLGradFill.pGs[0].Color);
             if ((IsSentinel(*c) || bOrgFirstStop) && m_pCPDFillFormatOrg) {
-                Restore(m_pCPDFillFormat, m_pCPDFillFormatOrg);
+                RestoreFormat(m_pCPDFillFormat, m_pCPDFillFormatOrg);
             } else {
                 PDFillFormat& f = pFill->GetPDFillFormatStru();
                 if (f.FillType != PD_FILL_COLOR) {
@@ -449,7 +449,7 @@ void CPDShape::ResetColorRun(const PDColor* pNewColor, uint32_t nColorCount, boo
         const PDColor* c = next();
         if (pLine && c && (pLine->GetPDStrokeLineFormatStru().FillStyle != 0 || (nChangeFor & 0x2000))) {
             if (IsSentinel(*c) && m_pCPDStrokeLineFormatOrg) {
-                Restore(m_pCPDStrokeLineFormat, m_pCPDStrokeLineFormatOrg);
+                RestoreFormat(m_pCPDStrokeLineFormat, m_pCPDStrokeLineFormatOrg);
             } else {
                 PDStrokeLineFormat& l = pLine->GetPDStrokeLineFormatStru();
                 if (l.FillStyle != 1) {
@@ -554,20 +554,110 @@ uint8_t CPDShape::GetCurTransparency(uint8_t nGetFor, PDAnimObject*)
     return 100;
 }
 
-void CPDShape::OnGrayScale(uint8_t bRestore)
+namespace {
+
+void Grey(PDColor& c)
+{
+    GrayScaleColor8(c.red, c.green, c.blue, &c.red, &c.green, &c.blue);
+}
+
+// A picture's colour mode written with the transparent-background bit.
+constexpr uint8_t kPictureColorBackground = 0x10;
+constexpr uint8_t kPictureGreyMode = 2;
+
+}  // namespace
+
+// Restoring drops the private copy; greying turns the fill's colours grey in
+// one, pictures to their grey mode.
+void CPDShape::GrayScaleFill(uint8_t bRestore)
 {
     if (bRestore) {
-        Restore(m_pCPDFillFormat, m_pCPDFillFormatOrg);
+        RestoreFormat(m_pCPDFillFormat, m_pCPDFillFormatOrg);
         return;
     }
-    CPDFillFormat* pFill = GetCPDFillFormat(nullptr);
-    if (!pFill || pFill->GetPDFillFormatStru().FillType != PD_FILL_COLOR)
+    if (!GetCPDFillFormat(nullptr))
         return;
-    pFill = PrivateCopy(m_pCPDFillFormat, m_pCPDFillFormatOrg);
+    CPDFillFormat* pFill = PrivateCopy(m_pCPDFillFormat, m_pCPDFillFormatOrg);
     if (!pFill)
         return;
-    PDColor& c = pFill->GetPDFillFormatStru().PDFillElement.Color.Color;
-    GrayScaleColor8(c.red, c.green, c.blue, &c.red, &c.green, &c.blue);
+    tagPDFillFormat& f = pFill->GetPDFillFormatStru();
+    switch (f.FillType) {
+    case PD_FILL_COLOR:
+        Grey(f.PDFillElement.Color.Color);
+        break;
+    case PD_FILL_PATTERN:
+        Grey(f.PDFillElement.Pattern.ForegroundColor);
+        Grey(f.PDFillElement.Pattern.BackgroundColor);
+        break;
+    case PD_FILL_PICTURE_EX:
+        f.PDFillElement.PictureEx.ColorType = kPictureColorBackground | kPictureGreyMode;
+        break;
+    case PD_FILL_XML_PICTURE:
+        f.PDFillElement.XMLPicFill.effectType = kPictureGreyMode;
+        break;
+    default:
+        break;
+    }
+}
+
+void CPDShape::GrayScaleLine(uint8_t bRestore)
+{
+    if (bRestore) {
+        RestoreFormat(m_pCPDStrokeLineFormat, m_pCPDStrokeLineFormatOrg);
+        return;
+    }
+    if (!GetCPDStrokeLineFormat(nullptr))
+        return;
+    CPDStrokeLineFormat* pLine = PrivateCopy(m_pCPDStrokeLineFormat, m_pCPDStrokeLineFormatOrg);
+    if (!pLine)
+        return;
+    tagPDStrokeLineFormat& l = pLine->GetPDStrokeLineFormatStru();
+    if (l.FillStyle == 1) {
+        Grey(l.PDLineFillPattern.FillColor.Color);
+    } else if (l.FillStyle == 2) {
+        Grey(l.PDLineFillPattern.FillPattern.ForegroundColor);
+        Grey(l.PDLineFillPattern.FillPattern.BackgroundColor);
+    }
+}
+
+void CPDShape::OnGrayScale(uint8_t bRestore)
+{
+    GrayScaleLine(bRestore);
+    GrayScaleFill(bRestore);
+}
+
+void CPDShapePicture::OnGrayScale(uint8_t bRestore)
+{
+    CPDShape::OnGrayScale(bRestore);
+    ResetPictureAtrr(bRestore ? 0 : kPictureGreyMode, PD_PICTURE_ATTR_COLOR_TYPE);
+}
+
+void CPDShapePicture::ResetPictureAtrr(uint32_t nValue, uint8_t nChangeFor)
+{
+    m_bIsChangingContrast = 0;
+    if (nChangeFor & PD_PICTURE_ATTR_CONTRAST)
+        m_struPDShapePicture.Contrast = static_cast<uint8_t>(nValue);
+    if (nChangeFor & PD_PICTURE_ATTR_BRIGHTNESS)
+        m_struPDShapePicture.Brightless = static_cast<uint8_t>(nValue);
+    if (nChangeFor & PD_PICTURE_ATTR_COLOR_TYPE)
+        m_struPDShapePicture.ColorType = static_cast<uint8_t>(nValue | kPictureColorBackground);
+}
+
+void CPDShapePicture::SetPictureContrast(float fValue)
+{
+    m_bIsChangingContrast = 1;
+    m_fCurContrast = fValue;
+}
+
+uint32_t CPDShapePicture::GetCurPictureAtrr(uint8_t nGetFor)
+{
+    if (nGetFor & PD_PICTURE_ATTR_CONTRAST)
+        return m_struPDShapePicture.Contrast;
+    if (nGetFor & PD_PICTURE_ATTR_BRIGHTNESS)
+        return m_struPDShapePicture.Brightless;
+    if (!(nGetFor & 4) && (nGetFor & PD_PICTURE_ATTR_COLOR_TYPE))
+        return m_struPDShapePicture.ColorType;
+    return 0;
 }
 
 void CPDShape::InflateByError(PDRect* pRect)
@@ -704,4 +794,263 @@ void CPDShapeAutoShape::CalculateForCalloutXML(PDRect& rcDrawingRect)
     for (size_t i = 0; i + 1 < a.size(); i += 2)
         aPoints.push_back(LeaderPoint(rcDrawingRect, a[i + 1], a[i]));
     GrowToHold(rcDrawingRect, aPoints);
+}
+
+// ---------------------------------------------------------------- faces and default formats
+
+void CPDShape::KeepDocumentIds()
+{
+    if (m_bHasDocumentIds)
+        return;
+    m_aDocumentIds[0] = m_struPDShape.FillFormat;
+    m_aDocumentIds[1] = m_struPDShape.StrokeLineFormat;
+    m_aDocumentIds[2] = m_struPDShape.PDShadowOr3D;
+    m_nDocumentFlag = m_struPDShape.Flag;
+    m_bHasDocumentIds = 1;
+}
+
+namespace {
+
+// Makes a default format under the run-time id, once, where there is none.
+template <typename T, typename FInit>
+T* NewFormat(T*& pCur, T*& pOrg, uint8_t& bIsNew, CPDDocument* pDoc, FInit&& init)
+{
+    if (pCur || bIsNew)
+        return nullptr;
+    T* p = new (std::nothrow) T;
+    if (!p)
+        return nullptr;
+    p->SetPDDocument(pDoc);
+    init(*p);
+    pCur = p;
+    pOrg = nullptr;
+    bIsNew = 1;
+    return p;
+}
+
+constexpr PDColor kDefaultFillColor = {187, 224, 227};
+
+}  // namespace
+
+void CPDShape::NewFillFormat()
+{
+    GetCPDFillFormat(nullptr);
+    KeepDocumentIds();
+    if (NewFormat(m_pCPDFillFormat, m_pCPDFillFormatOrg, m_bIsNewFillFormat, Document(), [](CPDFillFormat& f) {
+            tagPDFillFormat r = {};
+            r.FillType = PD_FILL_COLOR;
+            r.PDFillElement.Color.Color = kDefaultFillColor;
+            r.PDFillElement.Color.Transparency = 100;
+            f.SetPDFillFormatStru(r);
+        }))
+        m_struPDShape.FillFormat = PD_RUNTIME_FORMAT;
+}
+
+void CPDShape::NewLineFormat()
+{
+    GetCPDStrokeLineFormat(nullptr);
+    KeepDocumentIds();
+    if (NewFormat(m_pCPDStrokeLineFormat, m_pCPDStrokeLineFormatOrg, m_bIsNewLineFormat, Document(),
+                  [](CPDStrokeLineFormat& f) {
+                      tagPDStrokeLineFormat r = {};
+                      r.FillStyle = 1;
+                      r.LineDashStyle = 1;
+                      r.LineStyle = 1;
+                      r.LineWeight = 15;
+                      r.PDLineFillPattern.FillColor.Transparency = 100;
+                      f.SetPDStrokeLineFormatStru(r);
+                  }))
+        m_struPDShape.StrokeLineFormat = PD_RUNTIME_FORMAT;
+}
+
+// Shadow and 3-D share one id: the other is looked up before the id changes.
+void CPDShape::NewShadowFormat()
+{
+    GetCPDShadowFormat(nullptr);
+    GetCPDThreeDFormat(nullptr);
+    KeepDocumentIds();
+    if (NewFormat(m_pCPDShadowFormat, m_pCPDShadowFormatOrg, m_bIsNewShadowFormat, Document(), [](CPDShadowFormat& f) {
+            tagPDShadowFormat r = {};
+            r.ShadowType = 1;
+            r.Transparency = 100;
+            r.ShadowColor = {128, 128, 128};
+            f.SetShadowFormatStru(r);
+        })) {
+        m_struPDShape.PDShadowOr3D = PD_RUNTIME_FORMAT;
+        m_struPDShape.Flag |= PD_SHAPE_FLAG_SHADOW;
+    }
+}
+
+void CPDShape::NewThreeDFormat()
+{
+    GetCPDShadowFormat(nullptr);
+    GetCPDThreeDFormat(nullptr);
+    KeepDocumentIds();
+    if (NewFormat(m_pCPDThreeDFormat, m_pCPDThreeDFormatOrg, m_bIsNewThreeDFormat, Document(),
+                  [](CPDThreeDFormat& f) {
+                      tagPDThreeDFormat r = {};
+                      r.ThreeDType = 1;
+                      r.LightingDirection = 1;
+                      r.LightingSoftness = 2;
+                      r.Material = 1;
+                      r.ExtrusionColorType = 1;
+                      r.ExtrusionDirection = 1;
+                      r.ExtrusionColor = kDefaultFillColor;
+                      f.SetPDThreeDFormatStru(r);
+                  })) {
+        m_struPDShape.PDShadowOr3D = PD_RUNTIME_FORMAT;
+        m_struPDShape.Flag |= PD_SHAPE_FLAG_3D;
+    }
+}
+
+namespace {
+
+// The type field of each face's record.
+uint8_t& FaceType(CPDFillFormat& f)
+{
+    return f.GetPDFillFormatStru().FillType;
+}
+uint8_t& FaceType(CPDStrokeLineFormat& f)
+{
+    return f.GetPDStrokeLineFormatStru().FillStyle;
+}
+uint8_t& FaceType(CPDShadowFormat& f)
+{
+    return f.GetShadowFormatStru().ShadowType;
+}
+uint8_t& FaceType(CPDThreeDFormat& f)
+{
+    return f.GetPDThreeDFormatStru().ThreeDType;
+}
+
+// Off: the type goes aside in a private copy. On: a private copy whose type
+// is off gets its type back.
+template <typename T, typename FCopy>
+void SwitchFace(T* pCurrent, T* pOrg, uint8_t& nBackup, bool bOn, FCopy&& privateCopy)
+{
+    if (!bOn) {
+        if (!pCurrent)
+            return;
+        T* p = privateCopy();
+        if (p && FaceType(*p) != 0) {
+            nBackup = FaceType(*p);
+            FaceType(*p) = 0;
+        }
+    } else if (pCurrent && pCurrent != pOrg && FaceType(*pCurrent) == 0) {
+        FaceType(*pCurrent) = nBackup;
+    }
+}
+
+}  // namespace
+
+void CPDShape::FaceOffAttribute(uint8_t nAttribute, uint8_t bOn, PDAnimObject* pAnimObject)
+{
+    if (bOn)
+        FaceOn(nAttribute, pAnimObject);
+    else
+        FaceOff(nAttribute, pAnimObject);
+}
+
+void CPDShape::FaceOff(uint8_t nAttribute, PDAnimObject*)
+{
+    switch (nAttribute) {
+    case 1:
+        SwitchFace(GetCPDFillFormat(nullptr), m_pCPDFillFormatOrg, m_BackupFillType, false,
+                   [&] { return PrivateCopy(m_pCPDFillFormat, m_pCPDFillFormatOrg); });
+        break;
+    case 2:
+        SwitchFace(GetCPDStrokeLineFormat(nullptr), m_pCPDStrokeLineFormatOrg, m_BackupLineType, false,
+                   [&] { return PrivateCopy(m_pCPDStrokeLineFormat, m_pCPDStrokeLineFormatOrg); });
+        break;
+    case 3:
+        SwitchFace(GetCPDShadowFormat(nullptr), m_pCPDShadowFormatOrg, m_BackupShadowType, false,
+                   [&] { return PrivateCopy(m_pCPDShadowFormat, m_pCPDShadowFormatOrg); });
+        break;
+    case 4:
+        SwitchFace(GetCPDThreeDFormat(nullptr), m_pCPDThreeDFormatOrg, m_BackupThreeDType, false,
+                   [&] { return PrivateCopy(m_pCPDThreeDFormat, m_pCPDThreeDFormatOrg); });
+        break;
+    default:
+        break;
+    }
+}
+
+void CPDShape::FaceOn(uint8_t nAttribute, PDAnimObject*)
+{
+    auto none = [] { return nullptr; };
+    switch (nAttribute) {
+    case 1:
+        if (!GetCPDFillFormat(nullptr))
+            NewFillFormat();
+        SwitchFace<CPDFillFormat>(m_pCPDFillFormat, m_pCPDFillFormatOrg, m_BackupFillType, true, none);
+        break;
+    case 2:
+        if (!GetCPDStrokeLineFormat(nullptr))
+            NewLineFormat();
+        SwitchFace<CPDStrokeLineFormat>(m_pCPDStrokeLineFormat, m_pCPDStrokeLineFormatOrg, m_BackupLineType, true,
+                                        none);
+        break;
+    case 3:
+        if (!GetCPDShadowFormat(nullptr))
+            NewShadowFormat();
+        SwitchFace<CPDShadowFormat>(m_pCPDShadowFormat, m_pCPDShadowFormatOrg, m_BackupShadowType, true, none);
+        break;
+    case 4:
+        if (!GetCPDThreeDFormat(nullptr))
+            NewThreeDFormat();
+        SwitchFace<CPDThreeDFormat>(m_pCPDThreeDFormat, m_pCPDThreeDFormatOrg, m_BackupThreeDType, true, none);
+        break;
+    default:
+        break;
+    }
+}
+
+uint8_t CPDShape::GetFace(uint8_t nAttribute, PDAnimObject*)
+{
+    switch (nAttribute) {
+    case 1: {
+        CPDFillFormat* p = GetCPDFillFormat(nullptr);
+        return p && FaceType(*p) != 0;
+    }
+    case 2: {
+        CPDStrokeLineFormat* p = GetCPDStrokeLineFormat(nullptr);
+        return p && FaceType(*p) != 0;
+    }
+    case 3: {
+        CPDShadowFormat* p = GetCPDShadowFormat(nullptr);
+        return p && FaceType(*p) != 0;
+    }
+    case 4: {
+        CPDThreeDFormat* p = GetCPDThreeDFormat(nullptr);
+        return p && FaceType(*p) != 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+PDShadowFormat CPDShape::GetCurShadowFormat()
+{
+    CPDShadowFormat* p = GetCPDShadowFormat(nullptr);
+    return p ? p->GetShadowFormatStru() : PDShadowFormat{};
+}
+
+void CPDShape::ResetShadowFormat(const PDShadowFormat& struShadow, uint8_t nChangeType)
+{
+    if (!GetCPDShadowFormat(nullptr))
+        return;
+    CPDShadowFormat* p = PrivateCopy(m_pCPDShadowFormat, m_pCPDShadowFormatOrg);
+    if (!p)
+        return;
+    tagPDShadowFormat& r = p->GetShadowFormatStru();
+    if (nChangeType & 1)
+        r.ShadowType = struShadow.ShadowType;
+    if (nChangeType & 2)
+        r.ShadowColor = struShadow.ShadowColor;
+    if (nChangeType & 4)
+        r.OffsetShadowX = struShadow.OffsetShadowX;
+    if (nChangeType & 8)
+        r.OffsetShadowY = struShadow.OffsetShadowY;
+    if (nChangeType & 16)
+        r.Transparency = struShadow.Transparency;
 }

@@ -530,8 +530,10 @@ void CPDShapeGroup::SaveAllProperties()
     SaveProperties();
     ForEachShape(nullptr, [](CPDShape& s, CPDTextBox* pBox) {
         s.SaveProperties();
-        if (pBox)
+        if (pBox) {
             pBox->SaveTextLocation();
+            pBox->SaveProperties(nullptr);
+        }
     });
 }
 

@@ -30,6 +30,8 @@ enum SliderType : uint16_t {
 };
 
 // Flag bits of the group record.
+// The group carries a transparency fill.
+constexpr uint8_t PD_GROUP_FLAG_TRANSPARENCY_FILL = 0x20;
 constexpr uint8_t PD_GROUP_FLAG_MORE_ITEMS = 0x40;
 constexpr uint8_t PD_GROUP_FLAG_BOUND_RECT = 0x80;
 
@@ -205,6 +207,8 @@ public:
     }
     CPDTextBox* GetAnimatingTextBox();
     void SaveProperties();
+    // The group's, then every shape's and every text box's.
+    void SaveAllProperties() override;
     void ResaveProperties()
     {
         m_bIsPropertiesSaved = 0;
@@ -236,6 +240,15 @@ public:
     void SetVisibility(uint8_t bVisible, PDAnimObject* pAnimObject);
     // Whether every part the target reaches is visible (1 when none is).
     uint8_t GetVisibility(PDAnimObject* pAnimObject);
+    // Whether anything of the group shows: a visible shape that draws more
+    // than an empty text frame, or whose text box shows text.
+    uint8_t GetVisibleForXP();
+    bool HasTransparencyFill() const { return (m_struPDShapeGroup.Flag & PD_GROUP_FLAG_TRANSPARENCY_FILL) != 0; }
+    void SetTransparencyFlag(uint8_t bHas)
+    {
+        m_struPDShapeGroup.Flag = static_cast<uint8_t>(bHas ? m_struPDShapeGroup.Flag | PD_GROUP_FLAG_TRANSPARENCY_FILL
+                                                            : m_struPDShapeGroup.Flag & ~PD_GROUP_FLAG_TRANSPARENCY_FILL);
+    }
     void SetAnimStatus(uint8_t nAnimStatus, uint8_t bTrue, PDAnimObject* pAnimObject);
     uint8_t GetAnimStatus(uint8_t nAnimStatus, PDAnimObject* pAnimObject);
     uint8_t GetAnimStatus(PDAnimObject* pAnimObject);
@@ -284,6 +297,45 @@ public:
 
     // Every shape's fill or line transparency; the first shape's answers.
     void ResetTransparency(uint8_t nTransparency, uint8_t nChangeFor, PDAnimObject* pAnimObject);
+
+    // ---- faces and shadow of a group of one shape, for the shapes targets
+    void FaceOff(uint8_t nAttribute, uint8_t bOn, PDAnimObject* pAnimObject);
+    uint8_t GetFace(uint8_t nAttribute, PDAnimObject* pAnimObject);
+    PDShadowFormat GetCurShadowFormat(PDAnimObject* pAnimObject);
+    void ResetShadowFormat(const PDShadowFormat& struShadow, uint8_t nChangeType, PDAnimObject* pAnimObject);
+    // Picture attributes of a group of one picture.
+    void ResetPictureAtrr(uint32_t nValue, uint8_t nChangeFor, PDAnimObject* pAnimObject);
+    void ResetPictureContrast(float fValue, PDAnimObject* pAnimObject);
+    uint32_t GetCurPictureAtrr(uint8_t nGetFor, PDAnimObject* pAnimObject);
+
+    // ---- the text of a group of one shape: unit splitting and numbering
+    // over the first shape's text box (nothing, zero or -1 for a group of
+    // several shapes or without a text box)
+    void InitializeTextXP(int32_t nParagraph, uint8_t nTextUnitEffect);
+    uint32_t GetParagraphCountXP();
+    uint32_t GetWordCountXP();
+    uint32_t GetWordCountAtParagraphXP(int32_t nParagraph);
+    uint32_t GetCharacterCountXP();
+    uint32_t GetCharacterCountAtParagraphXP(int32_t nParagraph);
+    int32_t GetParagraphIndexByWordIndex(int32_t& nWord);
+    int32_t GetParagraphIndexByCharIndex(int32_t& nIndex);
+    void GetCharIndexInParagraphByCharIndex(int32_t& nIndex);
+    void GetCharIndicesByWordIndex(int32_t nWord, int32_t& nFrom, int32_t& nTo);
+    void GetCharIndicesByWordIndexInParagraph(int32_t nParagraph, int32_t nWord, int32_t& nFrom, int32_t& nTo);
+    bool HasAnyTextBox();
+    // Font changes of the first shape's text (setters only in a group of
+    // one shape); lists are PDAllocMem, freed by the caller.
+    uint32_t* GetFontName(uint32_t& nFontCount, uint8_t bForBulletOnly, PDAnimObject* pAnimObject);
+    void ResetFontName(const uint32_t* pFontName, uint32_t nFontCount, uint8_t bForBulletOnly,
+                       PDAnimObject* pAnimObject);
+    uint16_t* GetFontWeight(uint32_t& nWeightCount, PDAnimObject* pAnimObject);
+    void ResetFontWeight(const uint16_t* pWeight, uint32_t nWeightCount, PDAnimObject* pAnimObject);
+    uint8_t GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject);
+    void ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject* pAnimObject);
+    void ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
+    // The size of a text target is its reference size.
+    PDSize GetFontSize(PDAnimObject* pAnimObject) { return GetCurRefSize(pAnimObject); }
+    PDSize GetOrgFontSize(PDAnimObject* pAnimObject) { return GetOrgRefSize(pAnimObject); }
     uint8_t GetCurTransparency(uint8_t nGetFor, PDAnimObject* pAnimObject);
 
     // Drawing rectangles, twips: the union over the shapes, a shape whose
@@ -308,8 +360,19 @@ private:
     // The first shape when the target names the shapes but not the whole
     // group; null otherwise.
     CPDShape* TargetShape(const PDAnimObject* pAnimObject) const;
-    template <typename T, typename F>
-    T SavedQuery(const PDAnimObject* pAnimObject, const T& whole, F&& fromShape);
+    // The first shape's text box for a target that selects text but not
+    // the whole group.
+    CPDTextBox* TargetTextBox(const PDAnimObject* pAnimObject) const;
+    // The first shape's text box when the group record counts one shape
+    // (bAtMostOne: at most one).
+    CPDTextBox* SingleTextBox(bool bAtMostOne) const;
+    // The first shape of a group of one shape, for a target that selects
+    // the shapes.
+    CPDShape* SingleShape(const PDAnimObject* pAnimObject) const;
+    template <typename FShape, typename FText>
+    void FanOut(const PDAnimObject* pAnimObject, FShape&& fShape, FText&& fText);
+    template <typename T, typename F, typename FText>
+    T SavedQuery(const PDAnimObject* pAnimObject, const T& whole, F&& fromShape, FText&& fromText);
     // Calls f(shape, its text box or null) for every item's shape.
     template <typename F>
     void ForEachShape(CPDWbPage* pPage, F&& f);
@@ -325,7 +388,6 @@ private:
     uint32_t TextBoxAnimatingChildSteps(uint32_t nCurrentStep, const tagPDTextAnimation& anim) override;
     int TextBoxBuildAnimInfo() override;
     int TextBoxClearAnimInfo() override;
-    void SaveAllProperties() override;
     void OnStepBegins(CPDWbPage* pPage, void* pView) override;
     void AnimateChildStep(uint16_t nEntryEffect, PDGraphicContext* pGC, CPDWbPage* pPage, void* pView) override;
     void UnDimGroup(CPDWbPage* pPage) override { UnDim(pPage); }

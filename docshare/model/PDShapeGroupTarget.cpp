@@ -2,6 +2,7 @@
 // target reaches, the state it keeps for a whole-group target, and the
 // rectangles its animated drawing covers.
 #include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/format/text/PDTextObjects.h"
 #include "docshare/model/PDAnimGeometry.h"
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDShape.h"
@@ -40,23 +41,65 @@ CPDShape* CPDShapeGroup::TargetShape(const PDAnimObject* pAnimObject) const
     return PDIsAnimShape(pAnimObject) && !PDIsWholeGroup(pAnimObject) ? FirstShape() : nullptr;
 }
 
+namespace {
+
+CPDTextBox* TextBoxOf(CPDShape* pShape)
+{
+    return pShape && pShape->HasTextBox() ? pShape->GetCPDTextBox(nullptr) : nullptr;
+}
+
+}  // namespace
+
+CPDTextBox* CPDShapeGroup::TargetTextBox(const PDAnimObject* pAnimObject) const
+{
+    return PDIsAnimText(pAnimObject) && !PDIsWholeGroup(pAnimObject) ? TextBoxOf(FirstShape()) : nullptr;
+}
+
+// Every shape the target selects, and after each its text box when the
+// target selects text.
+template <typename FShape, typename FText>
+void CPDShapeGroup::FanOut(const PDAnimObject* pAnimObject, FShape&& fShape, FText&& fText)
+{
+    const bool bShape = PDIsAnimShape(pAnimObject);
+    const bool bText = PDIsAnimText(pAnimObject);
+    for (PDShapeItem* pItem : m_aShapeItems) {
+        if (!pItem->pShape)
+            continue;
+        if (bShape)
+            fShape(*pItem->pShape);
+        if (bText)
+            if (CPDTextBox* pBox = TextBoxOf(pItem->pShape))
+                fText(*pBox);
+    }
+}
+
 void CPDShapeGroup::SetVisibility(uint8_t bVisible, PDAnimObject* pAnimObject)
 {
-    if (!PDIsAnimShape(pAnimObject))
-        return;
-    for (PDShapeItem* pItem : m_aShapeItems)
-        if (pItem->pShape)
-            pItem->pShape->SetVisibility(bVisible, pAnimObject);
+    FanOut(
+        pAnimObject, [&](CPDShape& s) { s.SetVisibility(bVisible, pAnimObject); },
+        [&](CPDTextBox& b) { b.SetVisibility(bVisible, pAnimObject); });
 }
 
 uint8_t CPDShapeGroup::GetVisibility(PDAnimObject* pAnimObject)
 {
-    if (!PDIsAnimShape(pAnimObject))
-        return 1;
-    for (PDShapeItem* pItem : m_aShapeItems)
-        if (pItem->pShape && !pItem->pShape->GetVisibility(pAnimObject))
-            return 0;
-    return 1;
+    uint8_t bVisible = 1;
+    FanOut(
+        pAnimObject, [&](CPDShape& s) { bVisible = bVisible && s.GetVisibility(pAnimObject); },
+        [&](CPDTextBox& b) { bVisible = bVisible && b.GetVisibility(pAnimObject); });
+    return bVisible;
+}
+
+uint8_t CPDShapeGroup::GetVisibleForXP()
+{
+    for (PDShapeItem* pItem : m_aShapeItems) {
+        CPDShape* s = pItem->pShape;
+        if (!s || !s->GetVisibility(nullptr))
+            continue;
+        CPDTextBox* pBox = TextBoxOf(s);
+        if (s->GetAutoShapeType() != 1 || s->IsVisibleFrame() || !pBox || pBox->GetVisibleForXP())
+            return 1;
+    }
+    return 0;
 }
 
 void CPDShapeGroup::SetAnimStatus(uint8_t nAnimStatus, uint8_t bTrue, PDAnimObject* pAnimObject)
@@ -65,14 +108,18 @@ void CPDShapeGroup::SetAnimStatus(uint8_t nAnimStatus, uint8_t bTrue, PDAnimObje
         StoreStatus(nAnimStatus, bTrue);
     else if (CPDShape* p = TargetShape(pAnimObject))
         p->SetAnimStatus(nAnimStatus, bTrue, pAnimObject);
+    else if (CPDTextBox* b = TargetTextBox(pAnimObject))
+        b->SetAnimStatus(nAnimStatus, bTrue, pAnimObject);
 }
 
 uint8_t CPDShapeGroup::GetAnimStatus(uint8_t nAnimStatus, PDAnimObject* pAnimObject)
 {
     if (PDIsWholeGroup(pAnimObject))
         return StatusBits(nAnimStatus);
-    CPDShape* p = TargetShape(pAnimObject);
-    return p ? p->GetAnimStatus(nAnimStatus, pAnimObject) : 0;
+    if (CPDShape* p = TargetShape(pAnimObject))
+        return p->GetAnimStatus(nAnimStatus, pAnimObject);
+    CPDTextBox* b = TargetTextBox(pAnimObject);
+    return b ? b->GetAnimStatus(nAnimStatus, pAnimObject) : 0;
 }
 
 uint8_t CPDShapeGroup::GetAnimStatus(PDAnimObject* pAnimObject)
@@ -86,14 +133,18 @@ void CPDShapeGroup::ResetOpacity(float fOpacity, PDAnimObject* pAnimObject)
         StoreOpacity(fOpacity);
     else if (CPDShape* p = TargetShape(pAnimObject))
         p->ResetOpacity(fOpacity, pAnimObject);
+    else if (CPDTextBox* b = TargetTextBox(pAnimObject))
+        b->ResetOpacity(fOpacity, pAnimObject);
 }
 
 float CPDShapeGroup::GetOpacity(PDAnimObject* pAnimObject)
 {
     if (PDIsWholeGroup(pAnimObject))
         return m_fOpacity;
-    CPDShape* p = TargetShape(pAnimObject);
-    return p ? p->GetOpacity(pAnimObject) : 1.0f;
+    if (CPDShape* p = TargetShape(pAnimObject))
+        return p->GetOpacity(pAnimObject);
+    CPDTextBox* b = TargetTextBox(pAnimObject);
+    return b ? b->GetOpacity(pAnimObject) : 1.0f;
 }
 
 void CPDShapeGroup::ResetSkew(int16_t nSkewX, int16_t nSkewY, PDAnimObject* pAnimObject)
@@ -102,14 +153,18 @@ void CPDShapeGroup::ResetSkew(int16_t nSkewX, int16_t nSkewY, PDAnimObject* pAni
         StoreSkew(nSkewX, nSkewY);
     else if (CPDShape* p = TargetShape(pAnimObject))
         p->ResetSkew(nSkewX, nSkewY, pAnimObject);
+    else if (CPDTextBox* b = TargetTextBox(pAnimObject))
+        b->ResetSkew(nSkewX, nSkewY, pAnimObject);
 }
 
 int16_t* CPDShapeGroup::GetSkew(PDAnimObject* pAnimObject)
 {
     if (PDIsWholeGroup(pAnimObject))
         return m_aSkew;
-    CPDShape* p = TargetShape(pAnimObject);
-    return p ? p->GetSkew(pAnimObject) : nullptr;
+    if (CPDShape* p = TargetShape(pAnimObject))
+        return p->GetSkew(pAnimObject);
+    CPDTextBox* b = TargetTextBox(pAnimObject);
+    return b ? b->GetSkew(pAnimObject) : nullptr;
 }
 
 void CPDShapeGroup::InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject)
@@ -122,6 +177,8 @@ void CPDShapeGroup::InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal
             PDInitDrawingMask(m_struDrawingMask, r, bReveal);
     } else if (CPDShape* p = TargetShape(pAnimObject)) {
         p->InitializeDrawingMask(pGC, bReveal, pAnimObject);
+    } else if (CPDTextBox* b = TargetTextBox(pAnimObject)) {
+        b->InitializeDrawingMask(pGC, bReveal, pAnimObject);
     }
 }
 
@@ -131,6 +188,8 @@ void CPDShapeGroup::UninitializeDrawingMask(PDAnimObject* pAnimObject)
         PDFreeDrawingMask(m_struDrawingMask);
     else if (CPDShape* p = TargetShape(pAnimObject))
         p->UninitializeDrawingMask(pAnimObject);
+    else if (CPDTextBox* b = TargetTextBox(pAnimObject))
+        b->UninitializeDrawingMask(pAnimObject);
 }
 
 void CPDShapeGroup::SetDrawingMask(PDDrawingMask& struDrawingMask, PDAnimObject* pAnimObject)
@@ -139,20 +198,26 @@ void CPDShapeGroup::SetDrawingMask(PDDrawingMask& struDrawingMask, PDAnimObject*
         PDTakeDrawingMask(m_struDrawingMask, struDrawingMask);
     else if (CPDShape* p = TargetShape(pAnimObject))
         p->SetDrawingMask(struDrawingMask, pAnimObject);
+    else if (CPDTextBox* b = TargetTextBox(pAnimObject))
+        b->SetDrawingMask(struDrawingMask, pAnimObject);
 }
 
 PDDrawingMask CPDShapeGroup::GetDrawingMask(PDAnimObject* pAnimObject)
 {
-    CPDShape* p = PDIsWholeGroup(pAnimObject) ? nullptr : TargetShape(pAnimObject);
-    return p ? p->GetDrawingMask(pAnimObject) : m_struDrawingMask;
+    if (CPDShape* p = TargetShape(pAnimObject))
+        return p->GetDrawingMask(pAnimObject);
+    CPDTextBox* b = TargetTextBox(pAnimObject);
+    return b ? b->GetDrawingMask(pAnimObject) : m_struDrawingMask;
 }
 
 PDColor CPDShapeGroup::GetTransparencyColor(PDGraphicContext* pGC, PDAnimObject* pAnimObject)
 {
     if (PDIsWholeGroup(pAnimObject))
         return KeyColor();
-    CPDShape* p = TargetShape(pAnimObject);
-    return p ? p->GetTransparencyColor(pGC, pAnimObject) : PD_ANIM_SENTINEL_COLOR;
+    if (CPDShape* p = TargetShape(pAnimObject))
+        return p->GetTransparencyColor(pGC, pAnimObject);
+    CPDTextBox* b = TargetTextBox(pAnimObject);
+    return b ? b->GetTransparencyColor(pGC, pAnimObject) : PD_ANIM_SENTINEL_COLOR;
 }
 
 PDRect CPDShapeGroup::GetOrgDrawingRectXP()
@@ -184,6 +249,8 @@ PDRect CPDShapeGroup::GetCurDrawingRectXP(PDAnimObject* pAnimObject, uint8_t bWi
         r = GetCurDrawingRectXP(0);
     else if (CPDShape* p = TargetShape(pAnimObject))
         r = p->GetCurDrawingRectXP(0);
+    else if (CPDTextBox* b = TargetTextBox(pAnimObject))
+        r = b->GetCurDrawingRectXP(pAnimObject, 0);
     if (bWithSkew) {
         const int16_t* pSkew = GetSkew(pAnimObject);
         if (pSkew)
@@ -197,7 +264,9 @@ PDRect CPDShapeGroup::GetCurDrawingRectWithOrgRotation(PDAnimObject* pAnimObject
     if (PDIsWholeGroup(pAnimObject))
         return GetCurDrawingRectWithOrgRotation();
     CPDShape* p = TargetShape(pAnimObject);
-    PDRect r = p ? p->GetCurDrawingRectWithOrgRotation(pAnimObject) : PDRect{};
+    CPDTextBox* b = p ? nullptr : TargetTextBox(pAnimObject);
+    PDRect r = p ? p->GetCurDrawingRectWithOrgRotation(pAnimObject)
+                 : b ? b->GetCurDrawingRectWithOrgRotation(pAnimObject) : PDRect{};
     PDNormalizeRect(&r);
     return r;
 }
@@ -205,13 +274,13 @@ PDRect CPDShapeGroup::GetCurDrawingRectWithOrgRotation(PDAnimObject* pAnimObject
 void CPDShapeGroup::Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject)
 {
     SaveProperties();
-    if (!PDIsAnimShape(pAnimObject))
-        return;
-    m_struCurRefPosition = {m_struOrgPosition.x + nXOffset, m_struOrgPosition.y + nYOffset};
-    AdjustLocation(pAnimObject);
-    for (PDShapeItem* pItem : m_aShapeItems)
-        if (pItem->pShape)
-            pItem->pShape->Offset(nXOffset, nYOffset, pAnimObject);
+    if (PDIsAnimShape(pAnimObject)) {
+        m_struCurRefPosition = {m_struOrgPosition.x + nXOffset, m_struOrgPosition.y + nYOffset};
+        AdjustLocation(pAnimObject);
+    }
+    FanOut(
+        pAnimObject, [&](CPDShape& s) { s.Offset(nXOffset, nYOffset, pAnimObject); },
+        [&](CPDTextBox& b) { b.Offset(nXOffset, nYOffset, pAnimObject); });
 }
 
 void CPDShapeGroup::ResetPosition(int32_t nNewXPos, int32_t nNewYPos, PDAnimObject* pAnimObject)
@@ -223,14 +292,14 @@ void CPDShapeGroup::ResetPosition(int32_t nNewXPos, int32_t nNewYPos, PDAnimObje
 void CPDShapeGroup::Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject)
 {
     SaveProperties();
-    if (!PDIsAnimShape(pAnimObject))
-        return;
-    m_struCurRefSize = {PDRoundHalfAway(m_struOrgSize.width * static_cast<double>(fXFactor)),
-                        PDRoundHalfAway(m_struOrgSize.height * static_cast<double>(fYFactor))};
-    AdjustLocation(pAnimObject);
-    for (PDShapeItem* pItem : m_aShapeItems)
-        if (pItem->pShape)
-            pItem->pShape->Scale(fXFactor, fYFactor, pAnimObject);
+    if (PDIsAnimShape(pAnimObject)) {
+        m_struCurRefSize = {PDRoundHalfAway(m_struOrgSize.width * static_cast<double>(fXFactor)),
+                            PDRoundHalfAway(m_struOrgSize.height * static_cast<double>(fYFactor))};
+        AdjustLocation(pAnimObject);
+    }
+    FanOut(
+        pAnimObject, [&](CPDShape& s) { s.Scale(fXFactor, fYFactor, pAnimObject); },
+        [&](CPDTextBox& b) { b.Scale(fXFactor, fYFactor, pAnimObject); });
 }
 
 void CPDShapeGroup::ResetSize(int32_t nNewWidth, int32_t nNewHeight, PDAnimObject* pAnimObject)
@@ -243,13 +312,13 @@ void CPDShapeGroup::ResetSize(int32_t nNewWidth, int32_t nNewHeight, PDAnimObjec
 void CPDShapeGroup::Rotate(int32_t nRotatedDegree, PDAnimObject* pAnimObject)
 {
     SaveProperties();
-    if (!PDIsAnimShape(pAnimObject))
-        return;
-    m_nCurRefRotation = static_cast<int16_t>(m_nOrgRotation + nRotatedDegree);
-    AdjustLocation(pAnimObject);
-    for (PDShapeItem* pItem : m_aShapeItems)
-        if (pItem->pShape)
-            pItem->pShape->Rotate(static_cast<int16_t>(nRotatedDegree), pAnimObject);
+    if (PDIsAnimShape(pAnimObject)) {
+        m_nCurRefRotation = static_cast<int16_t>(m_nOrgRotation + nRotatedDegree);
+        AdjustLocation(pAnimObject);
+    }
+    FanOut(
+        pAnimObject, [&](CPDShape& s) { s.Rotate(static_cast<int16_t>(nRotatedDegree), pAnimObject); },
+        [&](CPDTextBox& b) { b.Rotate(nRotatedDegree, pAnimObject); });
 }
 
 void CPDShapeGroup::AdjustLocation(PDAnimObject*)
@@ -278,55 +347,66 @@ void CPDShapeGroup::AdjustLocation(PDAnimObject*)
 }
 
 // Saves first; the whole group answers from its own fields, a shapes
-// target from the first shape, anything else with zero.
-template <typename T, typename F>
-T CPDShapeGroup::SavedQuery(const PDAnimObject* pAnimObject, const T& whole, F&& fromShape)
+// target from the first shape, a text target from the first shape's text
+// box, anything else with zero.
+template <typename T, typename F, typename FText>
+T CPDShapeGroup::SavedQuery(const PDAnimObject* pAnimObject, const T& whole, F&& fromShape, FText&& fromText)
 {
     SaveProperties();
     if (PDIsWholeGroup(pAnimObject))
         return whole;
-    CPDShape* p = TargetShape(pAnimObject);
-    return p ? fromShape(*p) : T{};
+    if (CPDShape* p = TargetShape(pAnimObject))
+        return fromShape(*p);
+    CPDTextBox* b = TargetTextBox(pAnimObject);
+    return b ? fromText(*b) : T{};
 }
 
 PDPoint CPDShapeGroup::GetOrgPosition(PDAnimObject* pAnimObject)
 {
-    return SavedQuery(pAnimObject, m_struOrgPosition, [&](CPDShape& s) { return s.GetOrgPosition(); });
+    return SavedQuery(pAnimObject, m_struOrgPosition, [&](CPDShape& s) { return s.GetOrgPosition(); },
+                      [&](CPDTextBox& b) { return b.GetOrgPosition(pAnimObject); });
 }
 
 PDSize CPDShapeGroup::GetOrgSize(PDAnimObject* pAnimObject)
 {
-    return SavedQuery(pAnimObject, m_struOrgSize, [&](CPDShape& s) { return s.GetOrgSize(); });
+    return SavedQuery(pAnimObject, m_struOrgSize, [&](CPDShape& s) { return s.GetOrgSize(); },
+                      [&](CPDTextBox& b) { return b.GetOrgSize(pAnimObject); });
 }
 
 PDPoint CPDShapeGroup::GetOrgRefPosition(PDAnimObject* pAnimObject)
 {
-    return SavedQuery(pAnimObject, m_struOrgPosition, [&](CPDShape& s) { return s.GetOrgRefPosition(pAnimObject); });
+    return SavedQuery(pAnimObject, m_struOrgPosition, [&](CPDShape& s) { return s.GetOrgRefPosition(pAnimObject); },
+                      [&](CPDTextBox& b) { return b.GetOrgRefPosition(pAnimObject); });
 }
 
 PDPoint CPDShapeGroup::GetCurRefPosition(PDAnimObject* pAnimObject)
 {
-    return SavedQuery(pAnimObject, m_struCurRefPosition, [&](CPDShape& s) { return s.GetCurRefPosition(pAnimObject); });
+    return SavedQuery(pAnimObject, m_struCurRefPosition, [&](CPDShape& s) { return s.GetCurRefPosition(pAnimObject); },
+                      [&](CPDTextBox& b) { return b.GetCurRefPosition(pAnimObject); });
 }
 
 PDSize CPDShapeGroup::GetOrgRefSize(PDAnimObject* pAnimObject)
 {
-    return SavedQuery(pAnimObject, m_struOrgSize, [&](CPDShape& s) { return s.GetOrgRefSize(pAnimObject); });
+    return SavedQuery(pAnimObject, m_struOrgSize, [&](CPDShape& s) { return s.GetOrgRefSize(pAnimObject); },
+                      [&](CPDTextBox& b) { return b.GetOrgRefSize(pAnimObject); });
 }
 
 PDSize CPDShapeGroup::GetCurRefSize(PDAnimObject* pAnimObject)
 {
-    return SavedQuery(pAnimObject, m_struCurRefSize, [&](CPDShape& s) { return s.GetCurRefSize(pAnimObject); });
+    return SavedQuery(pAnimObject, m_struCurRefSize, [&](CPDShape& s) { return s.GetCurRefSize(pAnimObject); },
+                      [&](CPDTextBox& b) { return b.GetCurRefSize(pAnimObject); });
 }
 
 int16_t CPDShapeGroup::GetOrgRefRotation(PDAnimObject* pAnimObject)
 {
-    return SavedQuery(pAnimObject, m_nOrgRotation, [&](CPDShape& s) { return s.GetOrgRefRotation(); });
+    return SavedQuery(pAnimObject, m_nOrgRotation, [&](CPDShape& s) { return s.GetOrgRefRotation(); },
+                      [&](CPDTextBox& b) { return b.GetOrgRefRotation(pAnimObject); });
 }
 
 int16_t CPDShapeGroup::GetCurRefRotation(PDAnimObject* pAnimObject)
 {
-    return SavedQuery(pAnimObject, m_nCurRefRotation, [&](CPDShape& s) { return s.GetCurRefRotation(); });
+    return SavedQuery(pAnimObject, m_nCurRefRotation, [&](CPDShape& s) { return s.GetCurRefRotation(); },
+                      [&](CPDTextBox& b) { return b.GetCurRefRotation(pAnimObject); });
 }
 
 PDRect CPDShapeGroup::GetOrgBoundRectXP()
@@ -373,37 +453,52 @@ PDPoint CPDShapeGroup::GetCurAnimCenter()
 PDColor* CPDShapeGroup::GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, PDAnimObject* pAnimObject)
 {
     nColorCount = 0;
-    if (((nGetFor & 0x400) && m_aShapeItems.size() > 1) || !PDIsAnimShape(pAnimObject))
+    if ((nGetFor & 0x400) && m_aShapeItems.size() > 1)
         return nullptr;
     std::vector<PDColor> a;
-    for (PDShapeItem* pItem : m_aShapeItems) {
-        if (!pItem->pShape)
-            continue;
-        uint32_t n = 0;
-        PDColor* p = pItem->pShape->GetCurColor(n, nGetFor, pAnimObject);
-        a.insert(a.end(), p, p + (p ? n : 0));
-        PDFreeMem(p);
-    }
-    return PDAllocColorList(a, nColorCount);
+    FanOut(
+        pAnimObject,
+        [&](CPDShape& s) {
+            uint32_t n = 0;
+            PDColor* p = s.GetCurColor(n, nGetFor, pAnimObject);
+            a.insert(a.end(), p, p + (p ? n : 0));
+            PDFreeMem(p);
+        },
+        [&](CPDTextBox& b) { b.GetCurColor(a, nGetFor, pAnimObject); });
+    return PDAllocList(a, nColorCount);
 }
 
-// Each shape takes its colours from where the shapes before it stopped, so a
-// list read with the same flags writes back slot for slot.
+// Each part takes its colours from where the parts before it stopped, so a
+// list read with the same flags writes back slot for slot; a part is handed
+// only the colours left.
 void CPDShapeGroup::ResetColor(const PDColor* pNewColor, uint32_t nColorCount, uint16_t nChangeFor,
                                PDAnimObject* pAnimObject)
 {
-    if (!pNewColor || ((nChangeFor & 0x400) && m_aShapeItems.size() > 1) || !PDIsAnimShape(pAnimObject))
+    if (!pNewColor || ((nChangeFor & 0x400) && m_aShapeItems.size() > 1))
         return;
+    const bool bShape = PDIsAnimShape(pAnimObject);
+    const bool bText = PDIsAnimText(pAnimObject);
+    const bool bMany = nColorCount > 1;
     uint32_t nUsed = 0;
     for (PDShapeItem* pItem : m_aShapeItems) {
         if (!pItem->pShape)
             continue;
         if (pItem->pShape->GetShapeFlag() & PD_SHAPE_FLAG_KEEP_COLOR)
             break;
-        uint32_t nSet = 0;
-        pItem->pShape->ResetColorRun(pNewColor + nUsed, nColorCount - nUsed, nColorCount > 1, nSet, nChangeFor);
-        if (nColorCount > 1)
-            nUsed += nSet;
+        if (bShape) {
+            uint32_t nSet = 0;
+            pItem->pShape->ResetColorRun(pNewColor + nUsed, nColorCount - nUsed, bMany, nSet, nChangeFor);
+            if (bMany)
+                nUsed += nSet;
+        }
+        CPDTextBox* pBox = bText ? TextBoxOf(pItem->pShape) : nullptr;
+        if (pBox && (!bMany || nUsed < nColorCount)) {
+            uint32_t nSet = 0;
+            pBox->ResetColor(pNewColor + nUsed, bMany ? nColorCount - nUsed : nColorCount, nSet, nChangeFor,
+                             pAnimObject);
+            if (bMany)
+                nUsed += nSet;
+        }
     }
 }
 
@@ -420,4 +515,193 @@ uint8_t CPDShapeGroup::GetCurTransparency(uint8_t nGetFor, PDAnimObject* pAnimOb
 {
     CPDShape* p = PDIsAnimShape(pAnimObject) ? FirstShape() : nullptr;
     return p ? p->GetCurTransparency(nGetFor, pAnimObject) : 100;
+}
+
+// ---------------------------------------------------------------- faces
+
+CPDShape* CPDShapeGroup::SingleShape(const PDAnimObject* pAnimObject) const
+{
+    return m_struPDShapeGroup.nShapeNum == 1 && PDIsAnimShape(pAnimObject) ? FirstShape() : nullptr;
+}
+
+void CPDShapeGroup::FaceOff(uint8_t nAttribute, uint8_t bOn, PDAnimObject* pAnimObject)
+{
+    if (CPDShape* s = SingleShape(pAnimObject))
+        s->FaceOffAttribute(nAttribute, bOn, pAnimObject);
+}
+
+uint8_t CPDShapeGroup::GetFace(uint8_t nAttribute, PDAnimObject* pAnimObject)
+{
+    CPDShape* s = SingleShape(pAnimObject);
+    return s ? s->GetFace(nAttribute, pAnimObject) : 0;
+}
+
+PDShadowFormat CPDShapeGroup::GetCurShadowFormat(PDAnimObject* pAnimObject)
+{
+    CPDShape* s = SingleShape(pAnimObject);
+    return s ? s->GetCurShadowFormat() : PDShadowFormat{};
+}
+
+void CPDShapeGroup::ResetShadowFormat(const PDShadowFormat& struShadow, uint8_t nChangeType, PDAnimObject* pAnimObject)
+{
+    if (CPDShape* s = SingleShape(pAnimObject))
+        s->ResetShadowFormat(struShadow, nChangeType);
+}
+
+// Autoshapes and boxed shapes take picture attributes without effect.
+void CPDShapeGroup::ResetPictureAtrr(uint32_t nValue, uint8_t nChangeFor, PDAnimObject* pAnimObject)
+{
+    if (auto* p = dynamic_cast<CPDShapePicture*>(SingleShape(pAnimObject)))
+        p->ResetPictureAtrr(nValue, nChangeFor);
+}
+
+void CPDShapeGroup::ResetPictureContrast(float fValue, PDAnimObject* pAnimObject)
+{
+    if (auto* p = dynamic_cast<CPDShapePicture*>(SingleShape(pAnimObject)))
+        p->SetPictureContrast(fValue);
+}
+
+uint32_t CPDShapeGroup::GetCurPictureAtrr(uint8_t nGetFor, PDAnimObject* pAnimObject)
+{
+    auto* p = dynamic_cast<CPDShapePicture*>(SingleShape(pAnimObject));
+    return p ? p->GetCurPictureAtrr(nGetFor) : 0;
+}
+
+// ---------------------------------------------------------------- text
+
+CPDTextBox* CPDShapeGroup::SingleTextBox(bool bAtMostOne) const
+{
+    const uint8_t n = m_struPDShapeGroup.nShapeNum;
+    if (bAtMostOne ? n > 1 : n != 1)
+        return nullptr;
+    return TextBoxOf(FirstShape());
+}
+
+void CPDShapeGroup::InitializeTextXP(int32_t nParagraph, uint8_t nTextUnitEffect)
+{
+    if (CPDTextBox* b = SingleTextBox(true))
+        b->InitializeTextXP(nParagraph, nTextUnitEffect);
+}
+
+uint32_t CPDShapeGroup::GetParagraphCountXP()
+{
+    CPDTextBox* b = SingleTextBox(true);
+    return b ? static_cast<uint32_t>(b->GetBoundParagraphCount()) : 0;
+}
+
+uint32_t CPDShapeGroup::GetWordCountXP()
+{
+    CPDTextBox* b = SingleTextBox(true);
+    uint32_t n = 0;
+    for (size_t i = 0; b && i < b->GetBoundParagraphCount(); ++i)
+        n += b->GetAnimUnitCountAtParagraphEx(static_cast<int32_t>(i), PD_TEXT_UNIT_WORD);
+    return n;
+}
+
+uint32_t CPDShapeGroup::GetWordCountAtParagraphXP(int32_t nParagraph)
+{
+    CPDTextBox* b = SingleTextBox(true);
+    return b ? b->GetAnimUnitCountAtParagraphEx(nParagraph, PD_TEXT_UNIT_WORD) : 0;
+}
+
+uint32_t CPDShapeGroup::GetCharacterCountXP()
+{
+    CPDTextBox* b = SingleTextBox(true);
+    return b ? b->GetCharacterCount() : 0;
+}
+
+uint32_t CPDShapeGroup::GetCharacterCountAtParagraphXP(int32_t nParagraph)
+{
+    CPDTextBox* b = SingleTextBox(true);
+    return b ? b->GetCharacterCountAtParagraph(nParagraph) : 0;
+}
+
+int32_t CPDShapeGroup::GetParagraphIndexByWordIndex(int32_t& nWord)
+{
+    CPDTextBox* b = SingleTextBox(true);
+    return b ? b->GetParagraphIndexByWordIndex(nWord) : -1;
+}
+
+int32_t CPDShapeGroup::GetParagraphIndexByCharIndex(int32_t& nIndex)
+{
+    CPDTextBox* b = SingleTextBox(true);
+    return b ? b->GetParagraphIndexByCharIndex(nIndex) : -1;
+}
+
+void CPDShapeGroup::GetCharIndexInParagraphByCharIndex(int32_t& nIndex)
+{
+    if (CPDTextBox* b = SingleTextBox(true))
+        b->GetCharIndexInParagraphByCharIndex(nIndex);
+}
+
+void CPDShapeGroup::GetCharIndicesByWordIndex(int32_t nWord, int32_t& nFrom, int32_t& nTo)
+{
+    if (CPDTextBox* b = SingleTextBox(true))
+        b->GetCharIndicesByWordIndex(nWord, nFrom, nTo);
+}
+
+void CPDShapeGroup::GetCharIndicesByWordIndexInParagraph(int32_t nParagraph, int32_t nWord, int32_t& nFrom,
+                                                         int32_t& nTo)
+{
+    if (CPDTextBox* b = SingleTextBox(true))
+        b->GetCharIndicesByWordIndexInParagraph(nParagraph, nWord, nFrom, nTo);
+}
+
+bool CPDShapeGroup::HasAnyTextBox()
+{
+    for (PDShapeItem* pItem : m_aShapeItems)
+        if (pItem->pShape && pItem->pShape->HasTextBox())
+            return true;
+    return false;
+}
+
+uint32_t* CPDShapeGroup::GetFontName(uint32_t& nFontCount, uint8_t bForBulletOnly, PDAnimObject* pAnimObject)
+{
+    std::vector<uint32_t> a;
+    if (CPDTextBox* b = PDIsAnimText(pAnimObject) ? TextBoxOf(FirstShape()) : nullptr)
+        b->GetFontName(a, bForBulletOnly, pAnimObject);
+    return PDAllocList(a, nFontCount);
+}
+
+void CPDShapeGroup::ResetFontName(const uint32_t* pFontName, uint32_t nFontCount, uint8_t bForBulletOnly,
+                                  PDAnimObject* pAnimObject)
+{
+    CPDTextBox* b = PDIsAnimText(pAnimObject) ? SingleTextBox(false) : nullptr;
+    uint32_t nUsed = 0;
+    if (b && pFontName)
+        b->ResetFontName(pFontName, nFontCount, nUsed, bForBulletOnly, pAnimObject);
+}
+
+uint16_t* CPDShapeGroup::GetFontWeight(uint32_t& nWeightCount, PDAnimObject* pAnimObject)
+{
+    std::vector<uint16_t> a;
+    if (CPDTextBox* b = PDIsAnimText(pAnimObject) ? TextBoxOf(FirstShape()) : nullptr)
+        b->GetFontWeight(a, pAnimObject);
+    return PDAllocList(a, nWeightCount);
+}
+
+void CPDShapeGroup::ResetFontWeight(const uint16_t* pWeight, uint32_t nWeightCount, PDAnimObject* pAnimObject)
+{
+    CPDTextBox* b = PDIsAnimText(pAnimObject) ? SingleTextBox(false) : nullptr;
+    uint32_t nUsed = 0;
+    if (b && pWeight)
+        b->ResetFontWeight(pWeight, nWeightCount, nUsed, pAnimObject);
+}
+
+uint8_t CPDShapeGroup::GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject)
+{
+    CPDTextBox* b = PDIsAnimText(pAnimObject) ? TextBoxOf(FirstShape()) : nullptr;
+    return b ? b->GetFontStyle(nStyles, pAnimObject) : 0;
+}
+
+void CPDShapeGroup::ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject* pAnimObject)
+{
+    if (CPDTextBox* b = PDIsAnimText(pAnimObject) ? SingleTextBox(false) : nullptr)
+        b->ResetFontStyle(nValue, nStyles, pAnimObject);
+}
+
+void CPDShapeGroup::ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAnimObject)
+{
+    if (CPDTextBox* b = PDIsAnimText(pAnimObject) ? SingleTextBox(false) : nullptr)
+        b->ResetFontSize(fXFactor, fYFactor, pAnimObject);
 }

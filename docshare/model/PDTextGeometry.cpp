@@ -4,6 +4,7 @@
 #include "docshare/common/image/gembase.h"
 #include "docshare/format/PDFormatObjects.h"
 #include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDAnimSelect.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/PDStringObject.h"
@@ -28,11 +29,6 @@ int32_t RoundHalfAway(double v)
     return static_cast<int32_t>(std::lround(v));
 }
 
-PDPoint RectCentre(const PDRect& r)
-{
-    return {r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2};
-}
-
 }  // namespace
 
 CPDTextBox* CPDText::OwnerTextBox() const
@@ -43,8 +39,7 @@ CPDTextBox* CPDText::OwnerTextBox() const
 CPDShape* CPDText::OwnerShape() const
 {
     CPDTextBox* pBox = OwnerTextBox();
-    CPDShapeTextBoxLink* pLink = pBox ? dynamic_cast<CPDShapeTextBoxLink*>(pBox->GetShape()) : nullptr;
-    return pLink ? pLink->Shape() : nullptr;
+    return pBox ? pBox->GetOwnerShape() : nullptr;
 }
 
 namespace {
@@ -116,68 +111,55 @@ PDPoint CPDText::GetOrgPosition(CPDWbPage* pPage)
     return m_struOrgTextPosition;
 }
 
-PDPoint CPDText::GetOrgRefPosition(PDAnimObject*)
-{
-    CPDShapeGroup* g = GroupOf(OwnerShape());
-    return g ? g->GetOrgRefPosition() : PDPoint{};
-}
-
-PDPoint CPDText::GetCurRefPosition(PDAnimObject*)
-{
-    CPDShapeGroup* g = GroupOf(OwnerShape());
-    return g ? g->GetCurRefPosition() : PDPoint{};
-}
-
-PDSize CPDText::GetOrgRefSize(PDAnimObject*)
-{
-    CPDShapeGroup* g = GroupOf(OwnerShape());
-    return g ? g->GetOrgRefSize() : PDSize{};
-}
-
-PDSize CPDText::GetCurRefSize(PDAnimObject*)
-{
-    CPDShapeGroup* g = GroupOf(OwnerShape());
-    return g ? g->GetCurRefSize() : PDSize{};
-}
-
-int16_t CPDText::GetOrgRefRotation(PDAnimObject*)
-{
-    CPDShapeGroup* g = GroupOf(OwnerShape());
-    return g ? g->GetOrgRefRotation() : 0;
-}
-
-int16_t CPDText::GetCurRefRotation(PDAnimObject*)
-{
-    CPDShapeGroup* g = GroupOf(OwnerShape());
-    return g ? g->GetCurRefRotation() : 0;
-}
-
 namespace {
 
-// The animated part's centre: the group, the text box, or (for a paragraph
-// or one of its units) the paragraph's box.
-PDPoint AnimCenter(CPDParagraph* pParagraph, CPDTextBox* pBox, CPDShapeGroup* pGroup, const PDAnimObject* pAnim,
-                   bool bOrg)
-{
-    if (!pParagraph || !pBox || !pGroup)
-        return {};
-    if (!pAnim || pAnim->nParagraphIndex == -1)
-        return bOrg ? pGroup->GetOrgAnimCenter() : pGroup->GetCurAnimCenter();
-    if (pAnim->nParagraphIndex == -3)
-        return RectCentre(pBox->GetDisplayBoundRect());
-    return RectCentre(pParagraph->GetCachedBoundRect());
-}
+// The frame a run follows for a target, resolved once: a target that moves
+// the whole group (or its shapes) moves a run with the group's frame, any
+// other target with its text box's, paragraph's or unit's.
+struct RunFrame {
+    CPDShapeGroup* pGroup;
+    CPDTextBox* pBox;
+    PDAnimObject* pAnimObject;
+
+    template <typename T>
+    T Read(T (CPDShapeGroup::*fromGroup)() const, T (CPDTextBox::*fromText)(PDAnimObject*)) const
+    {
+        if (!pGroup)
+            return T{};
+        return PDIsAnimShape(pAnimObject) ? (pGroup->*fromGroup)() : (pBox->*fromText)(pAnimObject);
+    }
+};
 
 }  // namespace
 
+#define PD_TEXT_REF_GETTER(Type, Name)                                                  \
+    Type CPDText::Name(PDAnimObject* pAnimObject)                                        \
+    {                                                                                    \
+        const RunFrame f = {GroupOf(OwnerShape()), OwnerTextBox(), pAnimObject};         \
+        return f.Read<Type>(&CPDShapeGroup::Name, &CPDTextBox::Name);                    \
+    }
+PD_TEXT_REF_GETTER(PDPoint, GetOrgRefPosition)
+PD_TEXT_REF_GETTER(PDPoint, GetCurRefPosition)
+PD_TEXT_REF_GETTER(PDSize, GetOrgRefSize)
+PD_TEXT_REF_GETTER(PDSize, GetCurRefSize)
+PD_TEXT_REF_GETTER(int16_t, GetOrgRefRotation)
+PD_TEXT_REF_GETTER(int16_t, GetCurRefRotation)
+#undef PD_TEXT_REF_GETTER
+
 PDPoint CPDText::CalcOrgAnimCenter(PDAnimObject* pAnimObject)
 {
-    return AnimCenter(m_pCPDParagraph, OwnerTextBox(), GroupOf(OwnerShape()), pAnimObject, true);
+    CPDShapeGroup* g = GroupOf(OwnerShape());
+    if (!g)
+        return {};
+    return PDIsAnimShape(pAnimObject) ? g->GetOrgAnimCenter() : OwnerTextBox()->CalcOrgAnimCenter(pAnimObject);
 }
 
 PDPoint CPDText::CalcCurAnimCenter(PDAnimObject* pAnimObject)
 {
-    return AnimCenter(m_pCPDParagraph, OwnerTextBox(), GroupOf(OwnerShape()), pAnimObject, false);
+    CPDShapeGroup* g = GroupOf(OwnerShape());
+    if (!g)
+        return {};
+    return PDIsAnimShape(pAnimObject) ? g->GetCurAnimCenter() : OwnerTextBox()->CalcCurAnimCenter(pAnimObject);
 }
 
 void CPDText::Offset(int32_t, int32_t, PDAnimObject* pAnimObject)
@@ -241,10 +223,11 @@ void CPDText::AdjustLocation2(PDAnimObject* pAnimObject)
 
 void CPDText::AdjustGeometry(PDAnimObject* pAnimObject, bool bFontSize)
 {
-    const PDPoint R0 = GetOrgRefPosition(pAnimObject);
-    const PDPoint R1 = GetCurRefPosition(pAnimObject);
-    const PDSize S0 = GetOrgRefSize(pAnimObject);
-    const PDSize S1 = GetCurRefSize(pAnimObject);
+    const RunFrame f = {GroupOf(OwnerShape()), OwnerTextBox(), pAnimObject};
+    const PDPoint R0 = f.Read<PDPoint>(&CPDShapeGroup::GetOrgRefPosition, &CPDTextBox::GetOrgRefPosition);
+    const PDPoint R1 = f.Read<PDPoint>(&CPDShapeGroup::GetCurRefPosition, &CPDTextBox::GetCurRefPosition);
+    const PDSize S0 = f.Read<PDSize>(&CPDShapeGroup::GetOrgRefSize, &CPDTextBox::GetOrgRefSize);
+    const PDSize S1 = f.Read<PDSize>(&CPDShapeGroup::GetCurRefSize, &CPDTextBox::GetCurRefSize);
     if (S0.width == 0 || S0.height == 0)
         return;
     if (S1.width == S0.width && S1.height == S0.height) {
@@ -277,8 +260,8 @@ void CPDText::AdjustGeometry(PDAnimObject* pAnimObject, bool bFontSize)
         ScaleAxis(m_struOrgTextSize.width, m_dXFactor, m_struCurSize.width, m_struCurTextPosition.x);
         ScaleAxis(m_struOrgTextSize.height, m_dYFactor, m_struCurSize.height, m_struCurTextPosition.y);
     }
-    const int16_t A0 = GetOrgRefRotation(pAnimObject);
-    const int16_t A1 = GetCurRefRotation(pAnimObject);
+    const int16_t A0 = f.Read<int16_t>(&CPDShapeGroup::GetOrgRefRotation, &CPDTextBox::GetOrgRefRotation);
+    const int16_t A1 = f.Read<int16_t>(&CPDShapeGroup::GetCurRefRotation, &CPDTextBox::GetCurRefRotation);
     m_nCurRotation = static_cast<int16_t>(A1 + m_nOrgRotation - A0);
     const int32_t nChange = m_nCurRotation - m_nOrgRotation;
     if (!WholeTurns(nChange)) {

@@ -290,11 +290,32 @@ GemIntPoint* RotateCopy(const GemIntPoint* point, int point_num, const GemIntPoi
 
 }  // namespace
 
+namespace {
+
+struct SinCos {
+    double degree;
+    double c;
+    double s;
+};
+
+// An animation frame turns many points by one angle in a row: the last
+// angle's cosine and sine are kept.
+const SinCos& SinCosOf(double degree)
+{
+    thread_local SinCos last = {0, 1, 0};
+    if (last.degree != degree)
+        last = {degree, std::cos(degree), std::sin(degree)};
+    return last;
+}
+
+}  // namespace
+
 void RotateOnePointByDegree32(GemIntPoint* point, const GemIntPoint* center_point, double degree)
 {
     if (!point || !center_point || degree == 0 || Same(*point, *center_point))
         return;
-    *point = RotateWith(*point, *center_point, std::cos(degree), std::sin(degree));
+    const SinCos& t = SinCosOf(degree);
+    *point = RotateWith(*point, *center_point, t.c, t.s);
 }
 
 void RotateOnePointByDegree(GemIntPoint16* point, const GemIntPoint16* center_point, double degree)

@@ -2,6 +2,8 @@
 // runs, in the current and early forms.
 #include "docshare/format/text/PDTextObjects.h"
 
+#include "docshare/model/PDBullet.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -337,7 +339,8 @@ DWORD CPDParagraph::GetCharacterCount(CPDWbPage* pPage)
         const uint32_t* s = pText ? pText->GetString(pPage) : nullptr;
         if (!s)
             continue;
-        for (DWORD i = 0, nChars = pText->GetCharCount(); i < nChars; ++i)
+        // A count past the end of the string stops at its end.
+        for (DWORD i = 0, nChars = pText->GetCharCount(); i < nChars && s[i] != 0; ++i)
             n += s[i] != 0x20;
     }
     m_dwCharacterCount = n;

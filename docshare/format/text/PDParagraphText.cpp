@@ -2,6 +2,8 @@
 // rectangle, drawing (zoom-placed when asked) and its dim and hide state.
 #include "docshare/format/text/PDTextObjects.h"
 
+#include "docshare/model/PDBullet.h"
+
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPage.h"
 
@@ -63,6 +65,13 @@ void CPDParagraph::InitializeText(CPDWbPage* pPage)
         pText->SetFirstCharIndex(static_cast<uint16_t>(pRun->m_struTextRun.FirstCharIndex));
         pText->SetParagraph(this);
         m_aStringText.push_back(pText);
+    }
+    SyncOwnRuns();
+    // Units may hold the bullet: it is made once.
+    if (!m_pBullet && HasBullet()) {
+        m_pBullet = CreateBullet(m_struPDParagraph.ParagraphFormat.BulletFormat.BulletType, pPage);
+        if (m_pBullet)
+            m_pBullet->SetParagraph(this);
     }
     IPDTextBoxShape* pShape = m_pTextBox ? m_pTextBox->GetShape() : nullptr;
     if (!pShape || !pShape->HasShapeGroup() || !pShape->HasAnimationSettings())
@@ -315,6 +324,7 @@ int CPDParagraph::DeleteTextByUsageID(IPDUnitText* pKeep, uint16_t nUsage, CPDWb
         delete p;
         ++nDeleted;
     }
+    SyncOwnRuns();
     return nDeleted;
 }
 

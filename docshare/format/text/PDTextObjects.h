@@ -6,6 +6,7 @@
 
 #include "docshare/format/PDFormatObjects.h"
 #include "docshare/format/text/PDTextBoxShape.h"
+#include "docshare/format/text/PDTextUnit.h"
 #include "docshare/format/text/PDTextUnits.h"
 
 #include "docshare/common/pdcommon/PDMem.h"
@@ -64,7 +65,7 @@ struct tagPDTextBox {
 
 // The text frame of a shape (type 90): its margins, layout bytes and the
 // ids of its paragraphs.
-class CPDTextBox : public CPDIDObject {
+class CPDTextBox : public CPDIDObject, public CPDTextAnimLevel {
 public:
     using CPDIDObject::Do_Read;
     using CPDIDObject::Do_Write;
@@ -100,6 +101,8 @@ public:
     // are left out.
     void InitializeParagraph(CPDWbPage* pPage = nullptr);
     IPDTextBoxShape* GetShape() const { return m_pShape; }
+    // The model's shape behind the link, found once for each link.
+    CPDShape* GetOwnerShape();
     size_t GetBoundParagraphCount() const { return m_aParagraph.size(); }
     CPDParagraph* GetBoundParagraph(size_t i) const { return i < m_aParagraph.size() ? m_aParagraph[i] : nullptr; }
 
@@ -111,6 +114,93 @@ public:
     DWORD GetCharacterCount();
     DWORD GetWordCountAtParagraph(long nIndex);
     DWORD GetCharacterCountAtParagraph(long nIndex);
+
+    // ---- animation units and their numbering (PDTextBoxAnim.cpp)
+    // Splits the paragraph of that index, or every paragraph for a negative
+    // index, by the mode (PD_TEXT_UNIT_WORD or _LETTER) unless it has units.
+    void InitializeTextXP(int32_t nParagraph, uint8_t nMode);
+    // 0 for an index outside the paragraphs.
+    DWORD GetAnimUnitCountAtParagraphEx(int32_t nParagraph, uint8_t nMode);
+    // Whether a target concerns all of the text (no target, -1 or -3).
+    static bool IsAnimAllParagraph(const PDAnimObject* pAnimObject);
+    // Whether a list leaves every paragraph alone: empty, or only shapes
+    // targets (-2).
+    static bool IsAnimAllParagraph(const std::vector<PDAnimObject*>& aAnimObjects);
+    // The paragraph holding text-box-wide word (character) number n, with n
+    // made paragraph-local; -1 with n unchanged past the last one or for a
+    // negative n. Words are the paragraphs' word units.
+    int32_t GetParagraphIndexByWordIndex(int32_t& nWord);
+    int32_t GetParagraphIndexByCharIndex(int32_t& nIndex);
+    void GetCharIndexInParagraphByCharIndex(int32_t& nIndex);
+    // The paragraph-local character indexes of a text-box-wide word; left
+    // unchanged past the text.
+    void GetCharIndicesByWordIndex(int32_t nWord, int32_t& nFrom, int32_t& nTo);
+    void GetCharIndicesByWordIndexInParagraph(int32_t nParagraph, int32_t nWord, int32_t& nFrom, int32_t& nTo);
+    // The paragraph a target names; null for all of the text or an index
+    // outside the paragraphs.
+    CPDParagraph* TargetParagraph(const PDAnimObject* pAnimObject) const;
+
+    // ---- the text box as an animation target (PDTextBoxAnim.cpp): for all
+    // of the text its own state, passed to every paragraph where it moves or
+    // changes the runs; otherwise the named paragraph's.
+    void SaveProperties(CPDWbPage* pPage);
+    void RestoreProperties() {}
+    PDPoint GetOrgPosition(CPDWbPage* pPage);
+    PDSize GetOrgSize();
+    int16_t GetOrgRotation();
+    PDPoint GetOrgPosition(PDAnimObject* pAnimObject);
+    PDSize GetOrgSize(PDAnimObject* pAnimObject);
+    PDPoint GetOrgAnimCenter();
+    PDPoint GetCurAnimCenter();
+    PDPoint GetOrgRefPosition(PDAnimObject* pAnimObject);
+    PDPoint GetCurRefPosition(PDAnimObject* pAnimObject);
+    PDSize GetOrgRefSize(PDAnimObject* pAnimObject);
+    PDSize GetCurRefSize(PDAnimObject* pAnimObject);
+    int16_t GetOrgRefRotation(PDAnimObject* pAnimObject);
+    int16_t GetCurRefRotation(PDAnimObject* pAnimObject);
+    void Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject);
+    void Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
+    void Rotate(int32_t nRotatedDegree, PDAnimObject* pAnimObject);
+    void ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
+    // Where a run should turn and scale about for a target: the text box's,
+    // paragraph's or unit's centre.
+    PDPoint CalcOrgAnimCenter(PDAnimObject* pAnimObject);
+    PDPoint CalcCurAnimCenter(PDAnimObject* pAnimObject);
+
+    PDRect GetCurDrawingRectXP(uint8_t bWithSkew);
+    PDRect GetCurDrawingRectXP(PDAnimObject* pAnimObject, uint8_t bWithSkew);
+    PDRect GetOrgDrawingRectXP();
+    PDRect GetCurDrawingRectWithOrgRotation();
+    PDRect GetCurDrawingRectWithOrgRotation(PDAnimObject* pAnimObject);
+
+    void SetVisibility(uint8_t bVisible, PDAnimObject* pAnimObject);
+    uint8_t GetVisibility(PDAnimObject* pAnimObject);
+    uint8_t GetVisibleForXP();
+    void SetAnimStatus(uint8_t nAnimStatus, uint8_t bTrue, PDAnimObject* pAnimObject);
+    uint8_t GetAnimStatus(uint8_t nAnimStatus, PDAnimObject* pAnimObject);
+    uint8_t GetAnimStatus(PDAnimObject* pAnimObject) { return GetAnimStatus(0xFF, pAnimObject); }
+    void ResetOpacity(float fOpacity, PDAnimObject* pAnimObject);
+    float GetOpacity(PDAnimObject* pAnimObject);
+    void ResetSkew(int16_t nSkewX, int16_t nSkewY, PDAnimObject* pAnimObject);
+    int16_t* GetSkew(PDAnimObject* pAnimObject);
+    void InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject);
+    void UninitializeDrawingMask(PDAnimObject* pAnimObject);
+    void SetDrawingMask(PDDrawingMask& struDrawingMask, PDAnimObject* pAnimObject);
+    PDDrawingMask GetDrawingMask(PDAnimObject* pAnimObject);
+    PDColor GetTransparencyColor(PDGraphicContext* pGC, PDAnimObject* pAnimObject);
+
+    // Value lists are appended to the vectors given.
+    void GetCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor, PDAnimObject* pAnimObject);
+    void ResetColor(const PDColor* pColors, uint32_t nCount, uint32_t& nUsed, uint16_t nChangeFor,
+                    PDAnimObject* pAnimObject);
+    void OnGrayScale(uint8_t bRestore);
+    void GetFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly, PDAnimObject* pAnimObject);
+    void ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32_t& nUsed, uint8_t bBulletOnly,
+                       PDAnimObject* pAnimObject);
+    void GetFontWeight(std::vector<uint16_t>& aWeights, PDAnimObject* pAnimObject);
+    void ResetFontWeight(const uint16_t* pWeights, uint32_t nCount, uint32_t& nUsed, PDAnimObject* pAnimObject);
+    uint8_t GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject);
+    void ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject* pAnimObject);
 
     // ---- drawing
     void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override { DrawTextBox(pGC, pPage); }
@@ -219,6 +309,8 @@ private:
     unsigned char* m_pParagraphData = nullptr;
     DWORD m_dwParagraphDataSize = 0;
     IPDTextBoxShape* m_pShape = nullptr;
+    IPDTextBoxShape* m_pOwnerLink = nullptr;
+    CPDShape* m_pOwnerShape = nullptr;
     std::vector<CPDParagraph*> m_aParagraph;  // owned by the page
     bool m_bIsBuildPragraphs = false;
     std::vector<DWORD> m_aCurAnimParagraphs;
@@ -418,7 +510,7 @@ public:
 // One paragraph of a text box (type 92): where its text sits, its format
 // with the bullet, the runs naming the texts that draw its characters and
 // its text data.
-class CPDParagraph : public CPDIDObject {
+class CPDParagraph : public CPDIDObject, public CPDTextAnimLevel {
 public:
     using CPDIDObject::Do_Read;
     using CPDIDObject::Do_Write;
@@ -441,7 +533,11 @@ public:
     const tagPDRect& GetCachedBoundRect() const { return m_struBoundRect; }
 
     // The run texts (owned by the page) and the bullet text, as bound.
-    void AddText(IPDUnitText* pText) { m_aStringText.push_back(pText); }
+    void AddText(IPDUnitText* pText)
+    {
+        m_aStringText.push_back(pText);
+        SyncOwnRuns();
+    }
     const std::vector<IPDUnitText*>& GetStringText() const { return m_aStringText; }
     void SetBulletText(IPDUnitText* pText) { m_pBulletText = pText; }
     IPDUnitText* GetBulletText() const { return m_pBulletText; }
@@ -530,6 +626,79 @@ public:
     void RestoreTextLocation();
     void ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor, const tagPDPoint* pRefPoint);
 
+    // ---- animation units (PDParagraphAnim.cpp)
+    // Build the unit list; only while it is empty. Without runs the
+    // paragraph has one empty unit.
+    void SplitTextByWord();
+    void SplitTextByCharacter();
+    // Splits by the mode unless there are units: the first split decides
+    // whether the units are words or letters.
+    void InitializeTextXP(uint8_t nMode);
+    void UninitializeTextXP();
+    // The units, split by the mode first when there are none.
+    DWORD GetAnimUnitCount(uint8_t nMode);
+    size_t GetTextUnitCount() const { return m_aCPDTextUnit.size(); }
+    CPDTextUnit* GetTextUnit(int32_t nIndex) const;
+    // The unit a target names; null for the whole paragraph or an index
+    // outside the units.
+    CPDTextUnit* TargetUnit(const PDAnimObject* pAnimObject) const;
+    void GetCharIndicesByWordIndex(int32_t nWord, int32_t& nFrom, int32_t& nTo);
+    // The cut runs once split, else the paragraph's own runs.
+    const std::vector<CPDText*>& GetTextArray() const { return m_aCPDText.empty() ? m_aOwnRuns : m_aCPDText; }
+    // The paragraph's bullet object (owned), made from the bullet format
+    // when the runs are bound.
+    IPDBullet* GetBullet() const { return m_pBullet.get(); }
+    bool HasBullet() const;
+    // A text bullet (types 1 and 2) over the bullet text or a picture bullet
+    // (type 3) over the picture the format names; null otherwise.
+    std::unique_ptr<IPDBullet> CreateBullet(int32_t nType, CPDWbPage* pPage);
+
+    // ---- the paragraph as an animation target: for the whole paragraph
+    // its own state, passed to its bullet and runs where it moves or
+    // changes them; otherwise the named unit's.
+    void SaveProperties();
+    void RestoreProperties() {}
+    PDPoint GetOrgPosition(CPDWbPage* pPage);
+    PDSize GetOrgSize();
+    PDPoint GetOrgPosition(PDAnimObject* pAnimObject);
+    PDSize GetOrgSize(PDAnimObject* pAnimObject);
+    PDPoint GetOrgAnimCenter();
+    PDPoint GetCurAnimCenter();
+    PDPoint GetOrgRefPosition(PDAnimObject* pAnimObject);
+    PDPoint GetCurRefPosition(PDAnimObject* pAnimObject);
+    PDSize GetOrgRefSize(PDAnimObject* pAnimObject);
+    PDSize GetCurRefSize(PDAnimObject* pAnimObject);
+    int16_t GetOrgRefRotation(PDAnimObject* pAnimObject);
+    int16_t GetCurRefRotation(PDAnimObject* pAnimObject);
+    void Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject);
+    void Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
+    void Rotate(int32_t nRotatedDegree, PDAnimObject* pAnimObject);
+    void ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
+
+    PDRect GetCurDrawingRectXP(PDAnimObject* pAnimObject, uint8_t bWithSkew);
+    PDRect GetOrgDrawingRectXP(PDAnimObject* pAnimObject);
+    PDRect GetCurDrawingRectWithOrgRotation(PDAnimObject* pAnimObject);
+
+    void SetVisibility(uint8_t bVisible, PDAnimObject* pAnimObject);
+    uint8_t GetVisibility(PDAnimObject* pAnimObject);
+    uint8_t GetVisibleForXP();
+    // The part state of the level a target names (the paragraph's own for
+    // the whole paragraph); null for a unit outside the units.
+    CPDAnimPartState* TargetState(const PDAnimObject* pAnimObject);
+    void InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject);
+
+    void GetCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor, PDAnimObject* pAnimObject);
+    void ResetColor(const PDColor* pColors, uint32_t nCount, uint32_t& nUsed, uint16_t nChangeFor,
+                    PDAnimObject* pAnimObject);
+    void OnGrayScale(uint8_t bRestore);
+    void GetFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly, PDAnimObject* pAnimObject);
+    void ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32_t& nUsed, uint8_t bBulletOnly,
+                       PDAnimObject* pAnimObject);
+    void GetFontWeight(std::vector<uint16_t>& aWeights, PDAnimObject* pAnimObject);
+    void ResetFontWeight(const uint16_t* pWeights, uint32_t nCount, uint32_t& nUsed, PDAnimObject* pAnimObject);
+    uint8_t GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject);
+    void ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject* pAnimObject);
+
     DWORD GetSerializeSize() override;
     bool IntializeIDObject(CPDDocument& oDoc) override;
     bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
@@ -538,6 +707,24 @@ public:
     bool Do_Write_Early(CPDArchive& arFile) override;
 
 private:
+    // A target naming one unit goes to that unit (to none when it does not
+    // exist): true then, false for the whole paragraph.
+    template <typename F>
+    bool ToUnit(const PDAnimObject* pAnimObject, F&& f)
+    {
+        if (PDIsAnimAllText(pAnimObject))
+            return false;
+        if (CPDTextUnit* pUnit = TargetUnit(pAnimObject))
+            f(*pUnit);
+        return true;
+    }
+    // Keeps the run list of the run texts that are document runs.
+    void SyncOwnRuns();
+    // The runs as the splitting reads them.
+    std::vector<tagPDSplitItem> SplitItems() const;
+    void ApplyCuts(const std::vector<tagPDTextCut>& aCuts);
+    // The bullet text as a run, when it is one.
+    CPDText* BulletRun() const;
     // The counts written are those of the runs and text data written.
     void WriteBody(CPDArchive& ar, bool bEarly);
     bool ReadTextData(PDBodyIn& in);
@@ -568,6 +755,10 @@ private:
     DWORD m_dwCharacterCount = 0;
     std::vector<std::unique_ptr<CPDWord>> m_aCPDWord;
     std::vector<std::unique_ptr<CPDCharacter>> m_aCPDCharacter;
+    std::unique_ptr<IPDBullet> m_pBullet;
+    std::vector<CPDText*> m_aCPDText;  // cut runs in cutting order; the units own them
+    std::vector<CPDText*> m_aOwnRuns;  // the run texts that are runs
+    std::vector<std::unique_ptr<CPDTextUnit>> m_aCPDTextUnit;
 };
 
 // No tag name marks a conference or an ITFN text in this module.

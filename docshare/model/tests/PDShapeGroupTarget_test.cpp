@@ -604,3 +604,134 @@ TEST(PDShapeGroupTarget, GroupColourListsRunShapeAfterShape)
 }
 
 }  // namespace
+
+TEST(PDShapeGroupTarget, FacesSwitchInPrivateCopiesAndDefaultsExistOnlyWhileAnimating)
+{
+    FormattedShape fs;
+    // Off, then on: the gradient comes back on the private copy; restoring
+    // returns to the document's fill, which never changed.
+    fs.s->FaceOffAttribute(1, 0, nullptr);
+    EXPECT_EQ(fs.s->GetFace(1, nullptr), 0);
+    EXPECT_NE(fs.s->GetCPDFillFormat(nullptr), fs.fill);
+    EXPECT_EQ(fs.fill->GetPDFillFormatStru().FillType, PD_FILL_GRADIENT);
+    fs.s->FaceOffAttribute(1, 1, nullptr);
+    EXPECT_EQ(fs.s->GetCPDFillFormat(nullptr)->GetPDFillFormatStru().FillType, PD_FILL_GRADIENT);
+    EXPECT_EQ(fs.s->GetFace(1, nullptr), 1);
+    fs.s->RestoreFillFormat();
+    EXPECT_EQ(fs.s->GetCPDFillFormat(nullptr), fs.fill);
+    EXPECT_EQ(fs.s->GetFace(9, nullptr), 0);
+
+    // A shape without 3-D gets the default one on the shadow's shared id;
+    // the shadow stays reachable, restoring keeps the run-time 3-D, and the
+    // record is written with the document's ids.
+    const std::vector<uint8_t> before = PDTestWriteObject(*fs.s, PD_POLICY_CURRENT);
+    ASSERT_EQ(fs.s->GetFace(4, nullptr), 0);
+    fs.s->FaceOn(4, nullptr);
+    ASSERT_EQ(fs.s->GetFace(4, nullptr), 1);
+    const tagPDThreeDFormat& d = fs.s->GetCPDThreeDFormat(nullptr)->GetPDThreeDFormatStru();
+    EXPECT_EQ(d.LightingSoftness, 2);
+    EXPECT_TRUE(Same(d.ExtrusionColor, {187, 224, 227}));
+    EXPECT_EQ(fs.s->GetPDShapeStru().PDShadowOr3D, PD_RUNTIME_FORMAT);
+    EXPECT_EQ(fs.s->GetCPDShadowFormat(nullptr), fs.shadow);
+    fs.s->RestoreThreeDFormat();
+    EXPECT_EQ(fs.s->GetFace(4, nullptr), 1);
+    EXPECT_EQ(PDTestWriteObject(*fs.s, PD_POLICY_CURRENT), before);
+
+    // The shadow: its record, changed field by field in a private copy.
+    PDShadowFormat sh = fs.s->GetCurShadowFormat();
+    EXPECT_TRUE(Same(sh.ShadowColor, {128, 128, 128}));
+    sh.ShadowColor = {1, 2, 3};
+    sh.OffsetShadowX = 40;
+    sh.ShadowType = 9;
+    fs.s->ResetShadowFormat(sh, 2 | 4);
+    EXPECT_TRUE(Same(fs.s->GetCurShadowFormat().ShadowColor, {1, 2, 3}));
+    EXPECT_EQ(fs.s->GetCurShadowFormat().OffsetShadowX, 40);
+    EXPECT_EQ(fs.s->GetCurShadowFormat().ShadowType, 1);
+    EXPECT_TRUE(Same(fs.shadow->GetShadowFormatStru().ShadowColor, {128, 128, 128}));
+    fs.s->RestoreShadowFormat();
+    EXPECT_EQ(fs.s->GetCPDShadowFormat(nullptr), fs.shadow);
+}
+
+TEST(PDShapeGroupTarget, AShapeWithoutShadowGetsTheDefaultGreyOne)
+{
+    PDShapePage page;
+    auto* s = page.Add(new CPDShapeAutoBoxedShape, 1);
+    EXPECT_TRUE(Same(s->GetCurShadowFormat().ShadowColor, {0, 0, 0}));
+    auto* g = page.Add(new CPDShapeGroup, 0x100);
+    PDShapeGroup r = {};
+    r.nShapeNum = 1;
+    g->SetPDShapeGroupStru(r);
+    g->AddShapeItem(new PDShapeItem{{0, 0}, s});
+    PDAnimObject text = Target(g, PD_ANIM_TEXT_ONLY);
+    g->FaceOff(3, 1, &text);  // a text target reaches no face
+    EXPECT_EQ(g->GetFace(3, nullptr), 0);
+    g->FaceOff(3, 1, nullptr);
+    EXPECT_EQ(g->GetFace(3, nullptr), 1);
+    const PDShadowFormat sh = g->GetCurShadowFormat(nullptr);
+    EXPECT_EQ(sh.ShadowType, 1);
+    EXPECT_EQ(sh.Transparency, 100);
+    EXPECT_TRUE(Same(sh.ShadowColor, {128, 128, 128}));
+    EXPECT_EQ(s->GetPDShapeStru().PDShadowOr3D, PD_RUNTIME_FORMAT);
+    s->RestoreShadowFormat();
+    EXPECT_EQ(g->GetFace(3, nullptr), 1);
+    // Switched off and on again, the run-time shadow keeps its type.
+    g->FaceOff(3, 0, nullptr);
+    EXPECT_EQ(g->GetFace(3, nullptr), 0);
+    g->FaceOff(3, 1, nullptr);
+    EXPECT_EQ(g->GetFace(3, nullptr), 1);
+    // A group of two shapes reaches no face.
+    PDShapeGroup two = g->GetPDShapeGroupStru();
+    two.nShapeNum = 2;
+    g->SetPDShapeGroupStru(two);
+    EXPECT_EQ(g->GetFace(3, nullptr), 0);
+}
+
+TEST(PDShapeGroupTarget, GreyScaleInPrivateCopiesAndPictureAttributes)
+{
+    FormattedShape fs;
+    // A two-colour pattern fill and the solid red line turn grey in copies.
+    tagPDFillFormat f = {};
+    f.FillType = PD_FILL_PATTERN;
+    f.PDFillElement.Pattern.ForegroundColor = {255, 0, 0};
+    f.PDFillElement.Pattern.BackgroundColor = {0, 0, 255};
+    fs.fill->SetPDFillFormatStru(f);
+    fs.s->OnGrayScale(0);
+    const tagPDFillFormat& g = fs.s->GetCPDFillFormat(nullptr)->GetPDFillFormatStru();
+    auto IsGrey = [](const PDColor& c) { return c.red == c.green && c.green == c.blue; };
+    EXPECT_TRUE(IsGrey(g.PDFillElement.Pattern.ForegroundColor));
+    EXPECT_TRUE(IsGrey(g.PDFillElement.Pattern.BackgroundColor));
+    EXPECT_FALSE(Same(g.PDFillElement.Pattern.ForegroundColor, g.PDFillElement.Pattern.BackgroundColor));
+    EXPECT_TRUE(IsGrey(fs.s->GetCPDStrokeLineFormat(nullptr)->GetPDStrokeLineFormatStru().PDLineFillPattern.FillColor.Color));
+    EXPECT_TRUE(Same(fs.fill->GetPDFillFormatStru().PDFillElement.Pattern.ForegroundColor, {255, 0, 0}));
+    EXPECT_TRUE(Same(fs.line->GetPDStrokeLineFormatStru().PDLineFillPattern.FillColor.Color, FormattedShape::kRed));
+    fs.s->OnGrayScale(1);
+    EXPECT_EQ(fs.s->GetCPDFillFormat(nullptr), fs.fill);
+    EXPECT_EQ(fs.s->GetCPDStrokeLineFormat(nullptr), fs.line);
+
+    // A picture greys to colour mode 18 and back to 16 (the transparent
+    // background bit on top); contrast wins over the colour mode, bit 4
+    // hides it.
+    PDShapePage page;
+    auto* pic = page.Add(new CPDShapePicture, 1);
+    auto* grp = page.Add(new CPDShapeGroup, 0x100);
+    PDShapeGroup r = {};
+    r.nShapeNum = 1;
+    grp->SetPDShapeGroupStru(r);
+    grp->AddShapeItem(new PDShapeItem{{0, 0}, pic});
+    pic->OnGrayScale(0);
+    EXPECT_EQ(pic->GetPDShapePictureStru().ColorType, 18);
+    pic->OnGrayScale(1);
+    EXPECT_EQ(pic->GetPDShapePictureStru().ColorType, 16);
+    grp->ResetPictureAtrr(70, PD_PICTURE_ATTR_CONTRAST | PD_PICTURE_ATTR_BRIGHTNESS, nullptr);
+    EXPECT_EQ(grp->GetCurPictureAtrr(PD_PICTURE_ATTR_CONTRAST | PD_PICTURE_ATTR_COLOR_TYPE, nullptr), 70u);
+    EXPECT_EQ(grp->GetCurPictureAtrr(PD_PICTURE_ATTR_COLOR_TYPE, nullptr), 16u);
+    EXPECT_EQ(grp->GetCurPictureAtrr(4 | PD_PICTURE_ATTR_COLOR_TYPE, nullptr), 0u);
+    grp->ResetPictureContrast(0.75f, nullptr);
+    EXPECT_TRUE(pic->IsChangingContrast());
+    EXPECT_EQ(pic->GetCurContrast(), 0.75f);
+    PDAnimObject text = Target(grp, PD_ANIM_TEXT_ONLY);
+    grp->ResetPictureAtrr(5, PD_PICTURE_ATTR_CONTRAST, &text);
+    EXPECT_EQ(grp->GetCurPictureAtrr(PD_PICTURE_ATTR_CONTRAST, nullptr), 70u);
+    grp->ResetPictureAtrr(5, PD_PICTURE_ATTR_CONTRAST, nullptr);
+    EXPECT_FALSE(pic->IsChangingContrast());
+}

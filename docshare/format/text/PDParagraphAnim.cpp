@@ -1,0 +1,464 @@
+// A paragraph under animation: its word or letter units cut from its runs,
+// its bullet object, and the target operations for the whole paragraph or
+// one of its units.
+#include "docshare/format/text/PDTextAnimParts.h"
+#include "docshare/format/text/PDTextObjects.h"
+
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDGCEngine.h"
+#include "docshare/model/PDShape.h"
+#include "docshare/model/PDShapeGroup.h"
+#include "docshare/model/PDWbPage.h"
+
+#include <cwchar>
+
+namespace {
+
+constexpr uint32_t kNoPicture = 0xFFFFFFFF;
+constexpr DWORD kPictureType = 3;
+
+// How many characters of a run can be read: its count, cut at the end of
+// its string.
+uint32_t ReadableCount(const uint32_t* pChars, uint32_t nCount)
+{
+    uint32_t n = 0;
+    while (n < nCount && pChars[n] != 0)
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+std::vector<tagPDSplitItem> CPDParagraph::SplitItems() const
+{
+    std::vector<tagPDSplitItem> a;
+    a.reserve(m_aStringText.size());
+    for (IPDUnitText* p : m_aStringText) {
+        auto* pText = dynamic_cast<CPDText*>(p);
+        const uint32_t* s = pText ? pText->GetString(nullptr) : nullptr;
+        const uint32_t n = s ? ReadableCount(s, pText->GetCharCount()) : 0;
+        const bool bRtl = pText && (pText->GetPDTextStru().MixAndUnicodeAndDeltaAndRtl & PD_TEXT_MIX_RTL);
+        a.push_back({s, n, bRtl});
+    }
+    return a;
+}
+
+void CPDParagraph::ApplyCuts(const std::vector<tagPDTextCut>& aCuts)
+{
+    CPDTextUnit* pCurrent = m_aCPDTextUnit.back().get();
+    bool bBulletGiven = false;
+    for (const tagPDTextCut& c : aCuts) {
+        auto* pSource = dynamic_cast<CPDText*>(m_aStringText[c.nItem]);
+        std::unique_ptr<CPDText> pPiece(pSource ? pSource->Clone(c.nFrom, c.nTo) : nullptr);
+        if (!pPiece)
+            continue;
+        if (c.bNewUnit) {
+            m_aCPDTextUnit.push_back(std::make_unique<CPDTextUnit>(this));
+            pCurrent = m_aCPDTextUnit.back().get();
+        }
+        if (m_pBullet && !bBulletGiven) {
+            m_pBullet->SetTextUnit(pCurrent);
+            pCurrent->SetBullet(m_pBullet.get());
+            bBulletGiven = true;
+        }
+        m_aCPDText.push_back(pPiece.get());
+        pCurrent->AddText(std::move(pPiece));
+    }
+}
+
+void CPDParagraph::SplitTextByWord()
+{
+    if (!m_aCPDTextUnit.empty())
+        return;
+    m_aCPDTextUnit.push_back(std::make_unique<CPDTextUnit>(this));
+    ApplyCuts(PDPlanWordCuts(SplitItems()));
+}
+
+void CPDParagraph::SplitTextByCharacter()
+{
+    if (!m_aCPDTextUnit.empty())
+        return;
+    m_aCPDTextUnit.push_back(std::make_unique<CPDTextUnit>(this));
+    ApplyCuts(PDPlanLetterCuts(SplitItems()));
+}
+
+void CPDParagraph::InitializeTextXP(uint8_t nMode)
+{
+    if (!m_aCPDTextUnit.empty())
+        return;
+    if (nMode == PD_TEXT_UNIT_WORD)
+        SplitTextByWord();
+    else if (nMode == PD_TEXT_UNIT_LETTER)
+        SplitTextByCharacter();
+}
+
+void CPDParagraph::UninitializeTextXP()
+{
+    m_aCPDText.clear();
+    m_aCPDText.shrink_to_fit();
+    m_aCPDTextUnit.clear();
+    m_aCPDTextUnit.shrink_to_fit();
+}
+
+DWORD CPDParagraph::GetAnimUnitCount(uint8_t nMode)
+{
+    InitializeTextXP(nMode);
+    return static_cast<DWORD>(m_aCPDTextUnit.size());
+}
+
+CPDTextUnit* CPDParagraph::GetTextUnit(int32_t nIndex) const
+{
+    return nIndex >= 0 && static_cast<size_t>(nIndex) < m_aCPDTextUnit.size() ? m_aCPDTextUnit[nIndex].get()
+                                                                                : nullptr;
+}
+
+CPDTextUnit* CPDParagraph::TargetUnit(const PDAnimObject* pAnimObject) const
+{
+    return PDIsAnimAllText(pAnimObject) ? nullptr : GetTextUnit(pAnimObject->nTextUnitIndex);
+}
+
+void CPDParagraph::GetCharIndicesByWordIndex(int32_t nWord, int32_t& nFrom, int32_t& nTo)
+{
+    PDCharIndicesByWord(SplitItems(), nWord, nFrom, nTo);
+}
+
+void CPDParagraph::SyncOwnRuns()
+{
+    m_aOwnRuns.clear();
+    for (IPDUnitText* p : m_aStringText)
+        if (auto* pText = dynamic_cast<CPDText*>(p))
+            m_aOwnRuns.push_back(pText);
+}
+
+CPDText* CPDParagraph::BulletRun() const
+{
+    return dynamic_cast<CPDText*>(m_pBulletText);
+}
+
+bool CPDParagraph::HasBullet() const
+{
+    const uint8_t t = m_struPDParagraph.ParagraphFormat.BulletFormat.BulletType;
+    return t >= 1 && t <= 3;
+}
+
+std::unique_ptr<IPDBullet> CPDParagraph::CreateBullet(int32_t nType, CPDWbPage* pPage)
+{
+    if (nType == 1 || nType == 2) {
+        CPDText* pRun = BulletRun();
+        return pRun ? std::make_unique<CPDTextBullet>(*pRun) : nullptr;
+    }
+    if (nType != 3)
+        return nullptr;
+    const uint32_t dwPicture = m_struPDParagraph.ParagraphFormat.BulletFormat.Picture;
+    if (dwPicture == kNoPicture)
+        return nullptr;
+    if (!pPage && GetPDDocument())
+        pPage = GetPDDocument()->GetCurrentPage();
+    CPDIDObject* pObject = pPage ? pPage->GetObjectByID(dwPicture) : nullptr;
+    auto* pPicture = pObject && pObject->GetObjectType() == kPictureType ? dynamic_cast<CPDShapePicture*>(pObject)
+                                                                          : nullptr;
+    CPDShapeGroup* pGroup = PDTextBoxGroup(m_pTextBox);
+    if (!pPicture || !pGroup)
+        return nullptr;
+    pPicture->SetShapeGroup(pGroup);
+    pPicture->SetShapePosition(m_struPDParagraph.BoundPosition);
+    return std::make_unique<CPDPictureBullet>(*pPicture);
+}
+
+// ---------------------------------------------------------------- geometry
+
+void CPDParagraph::SaveProperties()
+{
+    SaveReference(PDTextBoxGroup(m_pTextBox));
+}
+
+PDPoint CPDParagraph::GetOrgPosition(CPDWbPage* pPage)
+{
+    if (m_struOrgPosition.x == 0 && m_struOrgPosition.y == 0)
+        m_struOrgPosition = PDTextPartsOrgPosition(m_pBullet.get(), GetTextArray(), pPage);
+    return m_struOrgPosition;
+}
+
+PDSize CPDParagraph::GetOrgSize()
+{
+    // Measured over the paragraph's own runs, never the cut ones.
+    if (m_struOrgSize.width == 0 && m_struOrgSize.height == 0)
+        m_struOrgSize = PDTextPartsOrgSize(m_pBullet.get(), m_aOwnRuns);
+    return m_struOrgSize;
+}
+
+PDPoint CPDParagraph::GetOrgPosition(PDAnimObject* pAnimObject)
+{
+    CPDWbPage* const pNoPage = nullptr;
+    if (PDIsAnimAllText(pAnimObject))
+        return GetOrgPosition(pNoPage);
+    CPDTextUnit* pUnit = TargetUnit(pAnimObject);
+    return pUnit ? pUnit->GetOrgPosition() : PDPoint{};
+}
+
+PDSize CPDParagraph::GetOrgSize(PDAnimObject* pAnimObject)
+{
+    if (PDIsAnimAllText(pAnimObject))
+        return GetOrgSize();
+    CPDTextUnit* pUnit = TargetUnit(pAnimObject);
+    return pUnit ? pUnit->GetOrgSize() : PDSize{};
+}
+
+PDPoint CPDParagraph::GetOrgAnimCenter()
+{
+    CPDWbPage* const pNoPage = nullptr;
+    return OrgAnimCenter(GetOrgPosition(pNoPage), GetOrgSize(), PDTextBoxShape(m_pTextBox));
+}
+
+PDPoint CPDParagraph::GetCurAnimCenter()
+{
+    return CurAnimCenter(GetOrgAnimCenter());
+}
+
+// Saves first; one unit answers for itself, anything else (the whole
+// paragraph, a unit outside the units) with the paragraph's own value.
+#define PD_PARAGRAPH_REF_GETTER(Type, Name, Field)                     \
+    Type CPDParagraph::Name(PDAnimObject* pAnimObject)                  \
+    {                                                                   \
+        SaveProperties();                                               \
+        CPDTextUnit* pUnit = TargetUnit(pAnimObject);                   \
+        return pUnit ? pUnit->Name(pAnimObject) : Field;                \
+    }
+PD_PARAGRAPH_REF_GETTER(PDPoint, GetOrgRefPosition, m_struOrgRefPosition)
+PD_PARAGRAPH_REF_GETTER(PDPoint, GetCurRefPosition, m_struCurRefPosition)
+PD_PARAGRAPH_REF_GETTER(PDSize, GetOrgRefSize, m_struOrgRefSize)
+PD_PARAGRAPH_REF_GETTER(PDSize, GetCurRefSize, m_struCurRefSize)
+PD_PARAGRAPH_REF_GETTER(int16_t, GetOrgRefRotation, m_nOrgRefRotation)
+PD_PARAGRAPH_REF_GETTER(int16_t, GetCurRefRotation, m_nCurRefRotation)
+#undef PD_PARAGRAPH_REF_GETTER
+
+void CPDParagraph::Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject)
+{
+    SaveProperties();
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.Offset(nXOffset, nYOffset, pAnimObject); }))
+        return;
+    OffsetReference(nXOffset, nYOffset);
+    PDTextPartsOffset(m_pBullet.get(), GetTextArray(), nXOffset, nYOffset, pAnimObject);
+}
+
+void CPDParagraph::Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject)
+{
+    SaveProperties();
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.Scale(fXFactor, fYFactor, pAnimObject); }))
+        return;
+    ScaleReference(fXFactor, fYFactor, false);
+    PDTextPartsScale(m_pBullet.get(), GetTextArray(), fXFactor, fYFactor, pAnimObject);
+}
+
+void CPDParagraph::Rotate(int32_t nRotatedDegree, PDAnimObject* pAnimObject)
+{
+    SaveProperties();
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.Rotate(nRotatedDegree, pAnimObject); }))
+        return;
+    RotateReference(nRotatedDegree);
+    PDTextPartsRotate(m_pBullet.get(), GetTextArray(), nRotatedDegree, pAnimObject);
+}
+
+void CPDParagraph::ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAnimObject)
+{
+    SaveProperties();
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.ResetFontSize(fXFactor, fYFactor, pAnimObject); }))
+        return;
+    ScaleReference(fXFactor, fYFactor, false);
+    PDTextPartsFontSize(m_pBullet.get(), GetTextArray(), fXFactor, fYFactor, pAnimObject);
+}
+
+// ---------------------------------------------------------------- rectangles
+
+PDRect CPDParagraph::GetCurDrawingRectXP(PDAnimObject* pAnimObject, uint8_t bWithSkew)
+{
+    if (!PDIsAnimAllText(pAnimObject)) {
+        CPDTextUnit* pUnit = TargetUnit(pAnimObject);
+        return pUnit ? pUnit->GetCurDrawingRectXP(pAnimObject, 0) : PDRect{};
+    }
+    const PDRect r = PDTextPartsRect(m_pBullet.get(), GetTextArray(), pAnimObject, PDTextRectKind::kCurrent);
+    return bWithSkew ? RectSkewXTenths(r, m_aSkew[0]) : r;
+}
+
+PDRect CPDParagraph::GetOrgDrawingRectXP(PDAnimObject* pAnimObject)
+{
+    if (!PDIsAnimAllText(pAnimObject)) {
+        CPDTextUnit* pUnit = TargetUnit(pAnimObject);
+        return pUnit ? pUnit->GetOrgDrawingRectXP(pAnimObject) : PDRect{};
+    }
+    return PDTextPartsRect(m_pBullet.get(), GetTextArray(), pAnimObject, PDTextRectKind::kOriginal);
+}
+
+PDRect CPDParagraph::GetCurDrawingRectWithOrgRotation(PDAnimObject* pAnimObject)
+{
+    if (!PDIsAnimAllText(pAnimObject)) {
+        CPDTextUnit* pUnit = TargetUnit(pAnimObject);
+        return pUnit ? pUnit->GetCurDrawingRectWithOrgRotation(pAnimObject) : PDRect{};
+    }
+    return PDTextPartsRect(m_pBullet.get(), GetTextArray(), pAnimObject, PDTextRectKind::kCurrentOrgRotation);
+}
+
+// ---------------------------------------------------------------- visibility and state
+
+void CPDParagraph::SetVisibility(uint8_t bVisible, PDAnimObject* pAnimObject)
+{
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.SetVisibility(bVisible, pAnimObject); }))
+        return;
+    PDTextPartsSetVisibility(m_pBullet.get(), GetTextArray(), bVisible, pAnimObject);
+}
+
+uint8_t CPDParagraph::GetVisibility(PDAnimObject* pAnimObject)
+{
+    if (!PDIsAnimAllText(pAnimObject)) {
+        CPDTextUnit* pUnit = TargetUnit(pAnimObject);
+        return pUnit ? pUnit->GetVisibility(pAnimObject) : 1;
+    }
+    return PDTextPartsVisibility(m_pBullet.get(), GetTextArray(), pAnimObject);
+}
+
+uint8_t CPDParagraph::GetVisibleForXP()
+{
+    if (m_pBullet && m_pBullet->GetVisibility(nullptr))
+        return 1;
+    for (CPDText* p : GetTextArray())
+        if (p->m_bIsVisible)
+            return 1;
+    return 0;
+}
+
+CPDAnimPartState* CPDParagraph::TargetState(const PDAnimObject* pAnimObject)
+{
+    if (PDIsAnimAllText(pAnimObject))
+        return this;
+    CPDTextUnit* pUnit = TargetUnit(pAnimObject);
+    return pUnit ? &pUnit->State() : nullptr;
+}
+
+void CPDParagraph::InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject)
+{
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.InitializeDrawingMask(pGC, bReveal, pAnimObject); }))
+        return;
+    PDRect r = GetOrgDrawingRectXP(pAnimObject);
+    // The whole paragraph's flag becomes exactly the reveal bit.
+    PDFreeDrawingMask(m_struDrawingMask);
+    m_struDrawingMask = {};
+    if (PDRectLPtoDP(pGC, &r))
+        PDInitDrawingMask(m_struDrawingMask, r, bReveal);
+}
+
+// ---------------------------------------------------------------- colours and fonts
+
+void CPDParagraph::GetCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor, PDAnimObject* pAnimObject)
+{
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.GetCurColor(aColors, nGetFor, pAnimObject); }))
+        return;
+    if ((nGetFor & PD_TEXT_COLOR_BULLET) && m_pBullet) {
+        uint32_t n = 0;
+        aColors.push_back(m_pBullet->GetCurColor(n, nGetFor, pAnimObject));
+    }
+    if (nGetFor & PD_TEXT_COLOR_TEXT)
+        for (CPDText* p : GetTextArray())
+            aColors.push_back(p->GetCurColor());
+}
+
+void CPDParagraph::ResetColor(const PDColor* pColors, uint32_t nCount, uint32_t& nUsed, uint16_t nChangeFor,
+                              PDAnimObject* pAnimObject)
+{
+    nUsed = 0;
+    if (!pColors)
+        return;
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.ResetColor(pColors, nCount, nUsed, nChangeFor, pAnimObject); }))
+        return;
+    if ((nChangeFor & PD_TEXT_COLOR_BULLET) && m_pBullet)
+        if (const PDColor* c = PDTakeValue(pColors, nCount, nUsed))
+            m_pBullet->ResetColor(*c);
+    if (nChangeFor & PD_TEXT_COLOR_TEXT)
+        for (CPDText* p : GetTextArray())
+            if (const PDColor* c = PDTakeValue(pColors, nCount, nUsed))
+                p->ResetColor(*c);
+}
+
+void CPDParagraph::OnGrayScale(uint8_t bRestore)
+{
+    PDForTextParts(
+        m_pBullet.get(), GetTextArray(), [&](IPDBullet& b) { b.OnGrayScale(bRestore); },
+        [&](CPDText& t) { t.OnGrayScale(bRestore); });
+}
+
+void CPDParagraph::GetFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly, PDAnimObject* pAnimObject)
+{
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.GetFontName(aNames, bBulletOnly); }))
+        return;
+    if (CPDText* pRun = BulletRun())
+        aNames.push_back(pRun->GetFontName());
+    if (!bBulletOnly)
+        for (CPDText* p : GetTextArray())
+            aNames.push_back(p->GetFontName());
+}
+
+void CPDParagraph::ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32_t& nUsed, uint8_t bBulletOnly,
+                                 PDAnimObject* pAnimObject)
+{
+    nUsed = 0;
+    if (!pNames)
+        return;
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.ResetFontName(pNames, nCount, nUsed, bBulletOnly); }))
+        return;
+    if (CPDText* pRun = BulletRun())
+        if (const uint32_t* n = PDTakeValue(pNames, nCount, nUsed))
+            pRun->ResetFontName(*n);
+    if (!bBulletOnly)
+        for (CPDText* p : GetTextArray())
+            if (const uint32_t* n = PDTakeValue(pNames, nCount, nUsed))
+                p->ResetFontName(*n);
+}
+
+void CPDParagraph::GetFontWeight(std::vector<uint16_t>& aWeights, PDAnimObject* pAnimObject)
+{
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.GetFontWeight(aWeights); }))
+        return;
+    if (CPDText* pRun = BulletRun())
+        aWeights.push_back(pRun->GetFontWeight());
+    for (CPDText* p : GetTextArray())
+        aWeights.push_back(p->GetFontWeight());
+}
+
+void CPDParagraph::ResetFontWeight(const uint16_t* pWeights, uint32_t nCount, uint32_t& nUsed,
+                                   PDAnimObject* pAnimObject)
+{
+    nUsed = 0;
+    if (!pWeights)
+        return;
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.ResetFontWeight(pWeights, nCount, nUsed); }))
+        return;
+    if (CPDText* pRun = BulletRun())
+        if (const uint16_t* w = PDTakeValue(pWeights, nCount, nUsed))
+            pRun->ResetFontWeight(*w);
+    for (CPDText* p : GetTextArray())
+        if (const uint16_t* w = PDTakeValue(pWeights, nCount, nUsed))
+            p->ResetFontWeight(*w);
+}
+
+uint8_t CPDParagraph::GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject)
+{
+    if (!PDIsAnimAllText(pAnimObject)) {
+        CPDTextUnit* pUnit = TargetUnit(pAnimObject);
+        return pUnit ? pUnit->GetFontStyle(nStyles) : 0;
+    }
+    if (CPDText* pRun = BulletRun())
+        return pRun->GetFontStyle(nStyles);
+    const std::vector<CPDText*>& a = GetTextArray();
+    return a.empty() ? 0 : a.front()->GetFontStyle(nStyles);
+}
+
+void CPDParagraph::ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject* pAnimObject)
+{
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.ResetFontStyle(nValue, nStyles); }))
+        return;
+    // The bullet is never underlined.
+    constexpr uint8_t kUnderline = 0x08;
+    if (CPDText* pRun = BulletRun())
+        pRun->ResetFontStyle(nValue, static_cast<uint8_t>(nStyles & ~kUnderline));
+    for (CPDText* p : GetTextArray())
+        p->ResetFontStyle(nValue, nStyles);
+}

@@ -1,0 +1,569 @@
+// A text box under animation: word and character numbering across its
+// paragraphs, and the target operations for all of its text or one
+// paragraph (and, through the paragraph, one unit).
+#include "docshare/format/text/PDTextAnimParts.h"
+#include "docshare/format/text/PDTextObjects.h"
+
+#include "docshare/model/PDGCEngine.h"
+#include "docshare/model/PDShape.h"
+#include "docshare/model/PDShapeGroup.h"
+
+void CPDTextBox::InitializeTextXP(int32_t nParagraph, uint8_t nMode)
+{
+    if (nParagraph < 0) {
+        for (CPDParagraph* p : m_aParagraph)
+            if (p)
+                p->InitializeTextXP(nMode);
+    } else if (CPDParagraph* p = GetBoundParagraph(static_cast<size_t>(nParagraph))) {
+        p->InitializeTextXP(nMode);
+    }
+}
+
+DWORD CPDTextBox::GetAnimUnitCountAtParagraphEx(int32_t nParagraph, uint8_t nMode)
+{
+    if (nParagraph < 0 || static_cast<DWORD>(nParagraph) >= GetParagraphCount())
+        return 0;
+    CPDParagraph* p = GetBoundParagraph(static_cast<size_t>(nParagraph));
+    return p ? p->GetAnimUnitCount(nMode) : 0;
+}
+
+bool CPDTextBox::IsAnimAllParagraph(const PDAnimObject* pAnimObject)
+{
+    return !pAnimObject || pAnimObject->nParagraphIndex == PD_ANIM_WHOLE_GROUP ||
+           pAnimObject->nParagraphIndex == PD_ANIM_TEXT_ONLY;
+}
+
+bool CPDTextBox::IsAnimAllParagraph(const std::vector<PDAnimObject*>& aAnimObjects)
+{
+    for (const PDAnimObject* p : aAnimObjects)
+        if (p && p->nParagraphIndex != PD_ANIM_SHAPES_ONLY)
+            return false;
+    return true;
+}
+
+namespace {
+
+// The paragraph where running number n falls, n made local to it; -1 past
+// the last one.
+template <typename Count>
+int32_t LocateRunning(const std::vector<CPDParagraph*>& aParagraphs, int32_t& n, Count&& count)
+{
+    if (n < 0)
+        return -1;
+    int64_t nBefore = 0;
+    for (size_t i = 0; i < aParagraphs.size(); ++i) {
+        if (!aParagraphs[i])
+            continue;
+        const int64_t nHere = count(*aParagraphs[i]);
+        if (nBefore + nHere > n) {
+            n = static_cast<int32_t>(n - nBefore);
+            return static_cast<int32_t>(i);
+        }
+        nBefore += nHere;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int32_t CPDTextBox::GetParagraphIndexByWordIndex(int32_t& nWord)
+{
+    return LocateRunning(m_aParagraph, nWord, [](CPDParagraph& p) { return p.GetAnimUnitCount(PD_TEXT_UNIT_WORD); });
+}
+
+int32_t CPDTextBox::GetParagraphIndexByCharIndex(int32_t& nIndex)
+{
+    return LocateRunning(m_aParagraph, nIndex, [](CPDParagraph& p) { return p.GetCharacterCount(nullptr); });
+}
+
+void CPDTextBox::GetCharIndexInParagraphByCharIndex(int32_t& nIndex)
+{
+    GetParagraphIndexByCharIndex(nIndex);
+}
+
+void CPDTextBox::GetCharIndicesByWordIndex(int32_t nWord, int32_t& nFrom, int32_t& nTo)
+{
+    const int32_t nParagraph = GetParagraphIndexByWordIndex(nWord);
+    if (nParagraph >= 0)
+        m_aParagraph[nParagraph]->GetCharIndicesByWordIndex(nWord, nFrom, nTo);
+}
+
+void CPDTextBox::GetCharIndicesByWordIndexInParagraph(int32_t nParagraph, int32_t nWord, int32_t& nFrom,
+                                                      int32_t& nTo)
+{
+    if (nParagraph < 0)
+        return;
+    if (CPDParagraph* p = GetBoundParagraph(static_cast<size_t>(nParagraph)))
+        p->GetCharIndicesByWordIndex(nWord, nFrom, nTo);
+}
+
+CPDParagraph* CPDTextBox::TargetParagraph(const PDAnimObject* pAnimObject) const
+{
+    if (IsAnimAllParagraph(pAnimObject) || pAnimObject->nParagraphIndex < 0)
+        return nullptr;
+    return GetBoundParagraph(static_cast<size_t>(pAnimObject->nParagraphIndex));
+}
+
+// ---------------------------------------------------------------- geometry
+
+void CPDTextBox::SaveProperties(CPDWbPage* pPage)
+{
+    if (m_bIsPropertiesSaved || !PDTextBoxGroup(this))
+        return;
+    m_struOrgPosition = GetOrgPosition(pPage);
+    m_struOrgSize = GetOrgSize();
+    m_nOrgRotation = GetOrgRotation();
+    SaveReference(PDTextBoxGroup(this));
+    for (CPDParagraph* p : m_aParagraph)
+        if (p)
+            p->SaveProperties();
+}
+
+PDPoint CPDTextBox::GetOrgPosition(CPDWbPage* pPage)
+{
+    PDPoint r = {};
+    bool bFirst = true;
+    for (CPDParagraph* p : m_aParagraph) {
+        const PDPoint q = p ? p->GetOrgPosition(pPage) : PDPoint{};
+        r = bFirst ? q : PDPoint{std::min(r.x, q.x), std::min(r.y, q.y)};
+        bFirst = false;
+    }
+    return r;
+}
+
+PDSize CPDTextBox::GetOrgSize()
+{
+    CPDWbPage* const pNoPage = nullptr;
+    PDRect r = {};
+    for (CPDParagraph* p : m_aParagraph)
+        if (p)
+            PDGrowBounds(r, p->GetOrgPosition(pNoPage), p->GetOrgSize());
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+int16_t CPDTextBox::GetOrgRotation()
+{
+    CPDShape* pShape = PDTextBoxShape(this);
+    return pShape ? pShape->GetOrgRotation() : 0;
+}
+
+PDPoint CPDTextBox::GetOrgPosition(PDAnimObject* pAnimObject)
+{
+    SaveProperties(nullptr);
+    if (IsAnimAllParagraph(pAnimObject))
+        return m_struOrgPosition;
+    CPDParagraph* p = TargetParagraph(pAnimObject);
+    return p ? p->GetOrgPosition(pAnimObject) : PDPoint{};
+}
+
+PDSize CPDTextBox::GetOrgSize(PDAnimObject* pAnimObject)
+{
+    SaveProperties(nullptr);
+    if (IsAnimAllParagraph(pAnimObject))
+        return m_struOrgSize;
+    CPDParagraph* p = TargetParagraph(pAnimObject);
+    return p ? p->GetOrgSize(pAnimObject) : PDSize{};
+}
+
+PDPoint CPDTextBox::GetOrgAnimCenter()
+{
+    CPDWbPage* const pNoPage = nullptr;
+    return OrgAnimCenter(GetOrgPosition(pNoPage), GetOrgSize(), PDTextBoxShape(this));
+}
+
+PDPoint CPDTextBox::GetCurAnimCenter()
+{
+    return CurAnimCenter(GetOrgAnimCenter());
+}
+
+PDPoint CPDTextBox::CalcOrgAnimCenter(PDAnimObject* pAnimObject)
+{
+    if (IsAnimAllParagraph(pAnimObject))
+        return GetOrgAnimCenter();
+    CPDParagraph* p = TargetParagraph(pAnimObject);
+    CPDTextUnit* pUnit = p ? p->TargetUnit(pAnimObject) : nullptr;
+    return pUnit ? pUnit->GetOrgAnimCenter() : p ? p->GetOrgAnimCenter() : PDPoint{};
+}
+
+PDPoint CPDTextBox::CalcCurAnimCenter(PDAnimObject* pAnimObject)
+{
+    if (IsAnimAllParagraph(pAnimObject))
+        return GetCurAnimCenter();
+    CPDParagraph* p = TargetParagraph(pAnimObject);
+    CPDTextUnit* pUnit = p ? p->TargetUnit(pAnimObject) : nullptr;
+    return pUnit ? pUnit->GetCurAnimCenter() : p ? p->GetCurAnimCenter() : PDPoint{};
+}
+
+// The original reference frame is the group's at every level.
+PDPoint CPDTextBox::GetOrgRefPosition(PDAnimObject*)
+{
+    SaveProperties(nullptr);
+    return m_struOrgRefPosition;
+}
+
+PDSize CPDTextBox::GetOrgRefSize(PDAnimObject*)
+{
+    SaveProperties(nullptr);
+    return m_struOrgRefSize;
+}
+
+int16_t CPDTextBox::GetOrgRefRotation(PDAnimObject*)
+{
+    SaveProperties(nullptr);
+    return m_nOrgRefRotation;
+}
+
+// Saves first; all of the text answers with the text box's own value, a
+// paragraph for itself (or its unit), an index outside with zero.
+#define PD_TEXTBOX_CUR_GETTER(Type, Name, Field)                        \
+    Type CPDTextBox::Name(PDAnimObject* pAnimObject)                     \
+    {                                                                    \
+        SaveProperties(nullptr);                                         \
+        if (IsAnimAllParagraph(pAnimObject))                             \
+            return Field;                                                \
+        CPDParagraph* p = TargetParagraph(pAnimObject);                  \
+        return p ? p->Name(pAnimObject) : Type{};                        \
+    }
+PD_TEXTBOX_CUR_GETTER(PDPoint, GetCurRefPosition, m_struCurRefPosition)
+PD_TEXTBOX_CUR_GETTER(PDSize, GetCurRefSize, m_struCurRefSize)
+PD_TEXTBOX_CUR_GETTER(int16_t, GetCurRefRotation, m_nCurRefRotation)
+#undef PD_TEXTBOX_CUR_GETTER
+
+// Saves first; for all of the text the text box's own frame changes and
+// every paragraph follows, otherwise only the named paragraph.
+template <typename Own, typename Down>
+static void MoveText(CPDTextBox& box, const PDAnimObject* pAnimObject, Own&& own, Down&& down)
+{
+    box.SaveProperties(nullptr);
+    if (!CPDTextBox::IsAnimAllParagraph(pAnimObject)) {
+        if (CPDParagraph* p = box.TargetParagraph(pAnimObject))
+            down(*p);
+        return;
+    }
+    own();
+    for (size_t i = 0; i < box.GetBoundParagraphCount(); ++i)
+        if (CPDParagraph* p = box.GetBoundParagraph(i))
+            down(*p);
+}
+
+void CPDTextBox::Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject)
+{
+    MoveText(
+        *this, pAnimObject, [&] { OffsetReference(nXOffset, nYOffset); },
+        [&](CPDParagraph& p) { p.Offset(nXOffset, nYOffset, pAnimObject); });
+}
+
+void CPDTextBox::Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject)
+{
+    MoveText(
+        *this, pAnimObject, [&] { ScaleReference(fXFactor, fYFactor, false); },
+        [&](CPDParagraph& p) { p.Scale(fXFactor, fYFactor, pAnimObject); });
+}
+
+void CPDTextBox::Rotate(int32_t nRotatedDegree, PDAnimObject* pAnimObject)
+{
+    MoveText(
+        *this, pAnimObject, [&] { RotateReference(nRotatedDegree); },
+        [&](CPDParagraph& p) { p.Rotate(nRotatedDegree, pAnimObject); });
+}
+
+void CPDTextBox::ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAnimObject)
+{
+    MoveText(
+        *this, pAnimObject, [&] { ScaleReference(fXFactor, fYFactor, false); },
+        [&](CPDParagraph& p) { p.ResetFontSize(fXFactor, fYFactor, pAnimObject); });
+}
+
+// ---------------------------------------------------------------- rectangles
+
+namespace {
+
+template <typename F>
+PDRect UnionOfParagraphs(const std::vector<CPDParagraph*>& aParagraphs, F&& rectOf)
+{
+    PDRect u = {};
+    for (CPDParagraph* p : aParagraphs) {
+        if (!p)
+            continue;
+        const bool bFirst = !IsNotNullRect(u);
+        const PDRect r = rectOf(*p, bFirst);
+        u = bFirst ? r : RectOr(u, r);
+    }
+    return u;
+}
+
+}  // namespace
+
+PDRect CPDTextBox::GetCurDrawingRectXP(uint8_t bWithSkew)
+{
+    const PDRect r = UnionOfParagraphs(m_aParagraph, [&](CPDParagraph& p, bool bFirst) {
+        return p.GetCurDrawingRectXP(nullptr, bFirst ? 0 : bWithSkew);
+    });
+    return bWithSkew ? RectSkewXTenths(r, m_aSkew[0]) : r;
+}
+
+PDRect CPDTextBox::GetCurDrawingRectXP(PDAnimObject* pAnimObject, uint8_t bWithSkew)
+{
+    PDRect r = {};
+    if (!pAnimObject || pAnimObject->nParagraphIndex == PD_ANIM_TEXT_ONLY)
+        r = GetCurDrawingRectXP(0);
+    else if (CPDParagraph* p = TargetParagraph(pAnimObject))
+        r = p->GetCurDrawingRectXP(pAnimObject, 0);
+    if (bWithSkew)
+        if (const int16_t* pSkew = GetSkew(pAnimObject))
+            r = RectSkewXTenths(r, pSkew[0]);
+    return r;
+}
+
+PDRect CPDTextBox::GetOrgDrawingRectXP()
+{
+    return UnionOfParagraphs(m_aParagraph, [](CPDParagraph& p, bool) { return p.GetOrgDrawingRectXP(nullptr); });
+}
+
+PDRect CPDTextBox::GetCurDrawingRectWithOrgRotation()
+{
+    return UnionOfParagraphs(m_aParagraph,
+                             [](CPDParagraph& p, bool) { return p.GetCurDrawingRectWithOrgRotation(nullptr); });
+}
+
+PDRect CPDTextBox::GetCurDrawingRectWithOrgRotation(PDAnimObject* pAnimObject)
+{
+    if (IsAnimAllParagraph(pAnimObject))
+        return GetCurDrawingRectWithOrgRotation();
+    CPDParagraph* p = TargetParagraph(pAnimObject);
+    return p ? p->GetCurDrawingRectWithOrgRotation(pAnimObject) : PDRect{};
+}
+
+// ---------------------------------------------------------------- visibility and state
+
+void CPDTextBox::SetVisibility(uint8_t bVisible, PDAnimObject* pAnimObject)
+{
+    if (!IsAnimAllParagraph(pAnimObject)) {
+        if (CPDParagraph* p = TargetParagraph(pAnimObject))
+            p->SetVisibility(bVisible, pAnimObject);
+        return;
+    }
+    for (CPDParagraph* p : m_aParagraph)
+        if (p)
+            p->SetVisibility(bVisible, pAnimObject);
+}
+
+uint8_t CPDTextBox::GetVisibility(PDAnimObject* pAnimObject)
+{
+    if (!IsAnimAllParagraph(pAnimObject)) {
+        CPDParagraph* p = TargetParagraph(pAnimObject);
+        return p ? p->GetVisibility(pAnimObject) : 1;
+    }
+    for (CPDParagraph* p : m_aParagraph)
+        if (p && !p->GetVisibility(pAnimObject))
+            return 0;
+    return 1;
+}
+
+uint8_t CPDTextBox::GetVisibleForXP()
+{
+    for (CPDParagraph* p : m_aParagraph)
+        if (p && p->GetVisibleForXP())
+            return 1;
+    return 0;
+}
+
+namespace {
+
+// The part state of the level a target names: the text box's own for all
+// of the text; null where the paragraph or unit does not exist.
+CPDAnimPartState* StateOf(CPDTextBox& box, CPDAnimPartState& own, const PDAnimObject* pAnimObject)
+{
+    if (CPDTextBox::IsAnimAllParagraph(pAnimObject))
+        return &own;
+    CPDParagraph* p = box.TargetParagraph(pAnimObject);
+    return p ? p->TargetState(pAnimObject) : nullptr;
+}
+
+}  // namespace
+
+void CPDTextBox::SetAnimStatus(uint8_t nAnimStatus, uint8_t bTrue, PDAnimObject* pAnimObject)
+{
+    if (CPDAnimPartState* s = StateOf(*this, *this, pAnimObject))
+        s->StoreStatus(nAnimStatus, bTrue);
+}
+
+uint8_t CPDTextBox::GetAnimStatus(uint8_t nAnimStatus, PDAnimObject* pAnimObject)
+{
+    CPDAnimPartState* s = StateOf(*this, *this, pAnimObject);
+    return s ? s->StatusBits(nAnimStatus) : 0;
+}
+
+void CPDTextBox::ResetOpacity(float fOpacity, PDAnimObject* pAnimObject)
+{
+    if (CPDAnimPartState* s = StateOf(*this, *this, pAnimObject))
+        s->StoreOpacity(fOpacity);
+}
+
+float CPDTextBox::GetOpacity(PDAnimObject* pAnimObject)
+{
+    CPDAnimPartState* s = StateOf(*this, *this, pAnimObject);
+    return s ? s->m_fOpacity : 1.0f;
+}
+
+void CPDTextBox::ResetSkew(int16_t nSkewX, int16_t nSkewY, PDAnimObject* pAnimObject)
+{
+    if (CPDAnimPartState* s = StateOf(*this, *this, pAnimObject))
+        s->StoreSkew(nSkewX, nSkewY);
+}
+
+int16_t* CPDTextBox::GetSkew(PDAnimObject* pAnimObject)
+{
+    CPDAnimPartState* s = StateOf(*this, *this, pAnimObject);
+    return s ? s->m_aSkew : nullptr;
+}
+
+void CPDTextBox::InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject)
+{
+    if (!IsAnimAllParagraph(pAnimObject)) {
+        if (CPDParagraph* p = TargetParagraph(pAnimObject))
+            p->InitializeDrawingMask(pGC, bReveal, pAnimObject);
+        return;
+    }
+    PDRect r = GetOrgDrawingRectXP();
+    if (PDRectLPtoDP(pGC, &r))
+        PDInitDrawingMask(m_struDrawingMask, r, bReveal);
+}
+
+void CPDTextBox::UninitializeDrawingMask(PDAnimObject* pAnimObject)
+{
+    if (CPDAnimPartState* s = StateOf(*this, *this, pAnimObject))
+        PDFreeDrawingMask(s->m_struDrawingMask);
+}
+
+void CPDTextBox::SetDrawingMask(PDDrawingMask& struDrawingMask, PDAnimObject* pAnimObject)
+{
+    if (CPDAnimPartState* s = StateOf(*this, *this, pAnimObject))
+        PDTakeDrawingMask(s->m_struDrawingMask, struDrawingMask);
+}
+
+PDDrawingMask CPDTextBox::GetDrawingMask(PDAnimObject* pAnimObject)
+{
+    CPDAnimPartState* s = StateOf(*this, *this, pAnimObject);
+    if (s)
+        return s->m_struDrawingMask;
+    // A missing unit gives its paragraph's record, a missing paragraph the
+    // text box's.
+    CPDParagraph* p = TargetParagraph(pAnimObject);
+    return p ? p->m_struDrawingMask : m_struDrawingMask;
+}
+
+PDColor CPDTextBox::GetTransparencyColor(PDGraphicContext*, PDAnimObject* pAnimObject)
+{
+    CPDAnimPartState* s = StateOf(*this, *this, pAnimObject);
+    return s ? s->KeyColor() : PD_ANIM_SENTINEL_COLOR;
+}
+
+// ---------------------------------------------------------------- colours and fonts
+
+// For all of the text, each paragraph in order takes the values from where
+// the one before it stopped, and is handed only the values left, so it never
+// reads past the list; otherwise only the named paragraph takes them.
+template <typename T, typename F>
+static void WriteBack(CPDTextBox& box, const PDAnimObject* pAnimObject, const T* pValues, uint32_t nCount,
+                      uint32_t& nUsed, F&& f)
+{
+    nUsed = 0;
+    if (!pValues)
+        return;
+    if (!CPDTextBox::IsAnimAllParagraph(pAnimObject)) {
+        if (CPDParagraph* p = box.TargetParagraph(pAnimObject))
+            f(*p, pValues, nCount, nUsed);
+        return;
+    }
+    for (size_t i = 0; i < box.GetBoundParagraphCount(); ++i) {
+        CPDParagraph* p = box.GetBoundParagraph(i);
+        if (!p || (nCount > 1 && nUsed >= nCount))
+            continue;
+        uint32_t nHere = 0;
+        if (nCount > 1)
+            f(*p, pValues + nUsed, nCount - nUsed, nHere);
+        else
+            f(*p, pValues, nCount, nHere);
+        nUsed += nHere;
+    }
+}
+
+template <typename F>
+static void ReadOut(CPDTextBox& box, const PDAnimObject* pAnimObject, F&& f)
+{
+    if (!CPDTextBox::IsAnimAllParagraph(pAnimObject)) {
+        if (CPDParagraph* p = box.TargetParagraph(pAnimObject))
+            f(*p);
+        return;
+    }
+    for (size_t i = 0; i < box.GetBoundParagraphCount(); ++i)
+        if (CPDParagraph* p = box.GetBoundParagraph(i))
+            f(*p);
+}
+
+void CPDTextBox::GetCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor, PDAnimObject* pAnimObject)
+{
+    ReadOut(*this, pAnimObject, [&](CPDParagraph& p) { p.GetCurColor(aColors, nGetFor, pAnimObject); });
+}
+
+void CPDTextBox::ResetColor(const PDColor* pColors, uint32_t nCount, uint32_t& nUsed, uint16_t nChangeFor,
+                            PDAnimObject* pAnimObject)
+{
+    WriteBack(*this, pAnimObject, pColors, nCount, nUsed,
+              [&](CPDParagraph& p, const PDColor* v, uint32_t n, uint32_t& nHere) {
+                  p.ResetColor(v, n, nHere, nChangeFor, pAnimObject);
+              });
+}
+
+void CPDTextBox::OnGrayScale(uint8_t bRestore)
+{
+    for (CPDParagraph* p : m_aParagraph)
+        if (p)
+            p->OnGrayScale(bRestore);
+}
+
+void CPDTextBox::GetFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly, PDAnimObject* pAnimObject)
+{
+    ReadOut(*this, pAnimObject, [&](CPDParagraph& p) { p.GetFontName(aNames, bBulletOnly, pAnimObject); });
+}
+
+void CPDTextBox::ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32_t& nUsed, uint8_t bBulletOnly,
+                               PDAnimObject* pAnimObject)
+{
+    WriteBack(*this, pAnimObject, pNames, nCount, nUsed,
+              [&](CPDParagraph& p, const uint32_t* v, uint32_t n, uint32_t& nHere) {
+                  p.ResetFontName(v, n, nHere, bBulletOnly, pAnimObject);
+              });
+}
+
+void CPDTextBox::GetFontWeight(std::vector<uint16_t>& aWeights, PDAnimObject* pAnimObject)
+{
+    ReadOut(*this, pAnimObject, [&](CPDParagraph& p) { p.GetFontWeight(aWeights, pAnimObject); });
+}
+
+void CPDTextBox::ResetFontWeight(const uint16_t* pWeights, uint32_t nCount, uint32_t& nUsed,
+                                 PDAnimObject* pAnimObject)
+{
+    WriteBack(*this, pAnimObject, pWeights, nCount, nUsed,
+              [&](CPDParagraph& p, const uint16_t* v, uint32_t n, uint32_t& nHere) {
+                  p.ResetFontWeight(v, n, nHere, pAnimObject);
+              });
+}
+
+uint8_t CPDTextBox::GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject)
+{
+    if (!IsAnimAllParagraph(pAnimObject)) {
+        CPDParagraph* p = TargetParagraph(pAnimObject);
+        return p ? p->GetFontStyle(nStyles, pAnimObject) : 0;
+    }
+    for (CPDParagraph* p : m_aParagraph)
+        if (p)
+            return p->GetFontStyle(nStyles, pAnimObject);
+    return 0;
+}
+
+void CPDTextBox::ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject* pAnimObject)
+{
+    ReadOut(*this, pAnimObject, [&](CPDParagraph& p) { p.ResetFontStyle(nValue, nStyles, pAnimObject); });
+}

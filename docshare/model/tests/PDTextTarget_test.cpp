@@ -1,0 +1,711 @@
+// Text as an animation target: paragraphs cut into word and letter units,
+// word and character numbering across a text box, and the text levels
+// reached through a shape group (geometry, state, visibility, colours and
+// fonts), over real runs, paragraphs, text boxes, shapes and groups on a page.
+#include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/format/text/PDTextAnimParts.h"
+#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDAnimSelect.h"
+#include "docshare/model/PDArchive.h"
+#include "docshare/model/PDShape.h"
+#include "docshare/model/PDShapeGroup.h"
+#include "docshare/model/PDText.h"
+#include "docshare/model/tests/PDTextTestPage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr PDColor kRed = {0xFF, 0, 0};
+constexpr PDColor kGreen = {0, 0xFF, 0};
+constexpr PDColor kBlue = {0, 0, 0xFF};
+constexpr PDColor kBulletColour = {9, 9, 9};
+
+struct RunSpec {
+    const wchar_t* text;
+    bool bRtl = false;
+    PDColor colour = {0x10, 0x20, 0x30};
+};
+using ParagraphSpec = std::vector<RunSpec>;
+
+// One group of one boxed shape (1000 x 500 at (1000, 2000)) whose text box
+// holds the paragraphs; each run starts 10000 twips below the one before.
+class TextPage {
+public:
+    // With a bullet text, every paragraph gets a text bullet of it.
+    explicit TextPage(const std::vector<ParagraphSpec>& aParagraphs, PDSize groupSize = {1000, 500},
+                      const wchar_t* pBullet = nullptr)
+    {
+        std::vector<uint32_t> aParagraphIds;
+        int32_t y = 2000;
+        for (const ParagraphSpec& p : aParagraphs) {
+            std::vector<tagPDTextRun> aRuns;
+            for (const RunSpec& r : p) {
+                const uint32_t n = static_cast<uint32_t>(wcslen(r.text));
+                aRuns.push_back({0, n, r.colour, m_page.Run(r.text, {1000, y}, r.bRtl, r.colour)});
+                y += 10000;
+            }
+            if (pBullet)
+                aParagraphIds.push_back(m_page.Paragraph(aRuns, 1, m_page.Run(pBullet, {800, y - 10000}, false, kBulletColour)));
+            else
+                aParagraphIds.push_back(m_page.Paragraph(aRuns));
+        }
+        shape = m_page.Shape({1000, 2000}, groupSize, m_page.TextBox(aParagraphIds));
+        group = m_page.Group({1000, 2000}, groupSize, {shape});
+        box = shape->GetCPDTextBox(nullptr);
+    }
+
+    CPDParagraph* Paragraph(size_t i) const { return box ? box->GetBoundParagraph(i) : nullptr; }
+    CPDWbPage* Page() { return m_page.Page(); }
+    uint32_t Add(CPDIDObject* p) { return m_page.Add(p); }
+    // Every run of the text box's own paragraphs.
+    std::vector<CPDText*> Runs() const
+    {
+        std::vector<CPDText*> a;
+        for (size_t i = 0; box && i < box->GetBoundParagraphCount(); ++i)
+            for (IPDUnitText* t : box->GetBoundParagraph(i)->GetStringText())
+                a.push_back(dynamic_cast<CPDText*>(t));
+        return a;
+    }
+
+    CPDShape* shape = nullptr;
+    CPDShapeGroup* group = nullptr;
+    CPDTextBox* box = nullptr;
+
+private:
+    PDTextTestPage m_page;
+};
+
+std::wstring TextOf(CPDText& t)
+{
+    const uint32_t* s = t.GetString(nullptr);
+    return s ? std::wstring(s, s + t.GetCharCount()) : std::wstring();
+}
+
+// Each unit as the texts of its cut runs.
+std::vector<std::vector<std::wstring>> Units(CPDParagraph& p)
+{
+    std::vector<std::vector<std::wstring>> a;
+    for (size_t i = 0; i < p.GetTextUnitCount(); ++i) {
+        CPDTextUnit* u = p.GetTextUnit(static_cast<int32_t>(i));
+        std::vector<std::wstring> pieces;
+        for (size_t k = 0; k < u->GetTextCount(); ++k)
+            pieces.push_back(TextOf(*u->GetText(k)));
+        a.push_back(pieces);
+    }
+    return a;
+}
+
+PDAnimObject TextTarget(CPDShapeGroup* g, int32_t nParagraph, int32_t nUnit = -1)
+{
+    return {g, nParagraph, nUnit, nUnit < 0 ? -1 : 0, nUnit < 0 ? -1 : 0};
+}
+
+bool SameRgb(const PDColor& a, const PDColor& b)
+{
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+}  // namespace
+
+TEST(PDTextUnit, SplittingTable)
+{
+    using Units_ = std::vector<std::vector<std::wstring>>;
+    struct Case {
+        const char* name;
+        ParagraphSpec runs;
+        uint8_t nMode;
+        Units_ units;
+    } const kCases[] = {
+        {"word: one run", {{L"Hello world"}}, PD_TEXT_UNIT_WORD, {{L"Hello"}, {L" world"}}},
+        {"word: two spaces", {{L"a  b"}}, PD_TEXT_UNIT_WORD, {{L"a"}, {L"  b"}}},
+        {"word: leading spaces", {{L"  ab cd"}}, PD_TEXT_UNIT_WORD, {{L"  ab"}, {L" cd"}}},
+        {"word: trailing spaces", {{L"ab  "}}, PD_TEXT_UNIT_WORD, {{L"ab"}}},
+        {"word: font change inside a word", {{L"Hel"}, {L"lo world"}}, PD_TEXT_UNIT_WORD,
+         {{L"Hel", L"lo"}, {L" world"}}},
+        {"word: space opens the next run", {{L"Hello"}, {L" world"}}, PD_TEXT_UNIT_WORD, {{L"Hello", L" world"}}},
+        {"word: a run of spaces separates", {{L"Hello"}, {L" "}, {L"world"}}, PD_TEXT_UNIT_WORD,
+         {{L"Hello"}, {L"world"}}},
+        {"word: tabs belong to words", {{L"a\tb c"}}, PD_TEXT_UNIT_WORD, {{L"a\tb"}, {L" c"}}},
+        {"word: only spaces", {{L"   "}}, PD_TEXT_UNIT_WORD, {{}}},
+        {"word: no runs", {}, PD_TEXT_UNIT_WORD, {{}}},
+        {"letter: a b", {{L"a b"}}, PD_TEXT_UNIT_LETTER, {{L"a"}, {L" b"}}},
+        {"letter: right to left", {{L"ab c", true}}, PD_TEXT_UNIT_LETTER, {{L"c"}, {L"b "}, {L"a"}}},
+        {"letter: across runs", {{L"ab "}, {L" c"}}, PD_TEXT_UNIT_LETTER, {{L"a"}, {L"b"}, {L" c"}}},
+        {"letter: only spaces", {{L"  "}}, PD_TEXT_UNIT_LETTER, {{}}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TextPage tp(c.runs.empty() ? std::vector<ParagraphSpec>{{}} : std::vector<ParagraphSpec>{c.runs});
+        CPDParagraph* p = tp.Paragraph(0);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->GetAnimUnitCount(c.nMode), c.units.size());
+        EXPECT_EQ(Units(*p), c.units);
+        // The cut runs know their unit and are the paragraph's text array,
+        // in cutting order.
+        std::vector<CPDText*> aCut;
+        for (size_t i = 0; i < p->GetTextUnitCount(); ++i) {
+            CPDTextUnit* u = p->GetTextUnit(static_cast<int32_t>(i));
+            for (size_t k = 0; k < u->GetTextCount(); ++k) {
+                EXPECT_EQ(u->GetText(k)->GetTextUnit(), u);
+                aCut.push_back(u->GetText(k));
+            }
+        }
+        if (!aCut.empty()) {
+            EXPECT_EQ(p->GetTextArray(), aCut);
+        }
+    }
+}
+
+TEST(PDTextUnit, CutRunsStartWhereTheirCharactersStood)
+{
+    TextPage tp({{{L"ab cd"}}});
+    CPDParagraph* p = tp.Paragraph(0);
+    p->InitializeTextXP(PD_TEXT_UNIT_WORD);
+    ASSERT_EQ(p->GetTextUnitCount(), 2u);
+    // 100 twips a character: " cd" starts two characters in.
+    EXPECT_EQ(p->GetTextUnit(1)->GetText(0)->GetPDTextStru().Position.x, 1200);
+    EXPECT_EQ(p->GetTextUnit(0)->GetText(0)->GetPDTextStru().Position.x, 1000);
+}
+
+TEST(PDTextUnit, TheFirstSplitDecidesAndACountPastTheStringIsCut)
+{
+    TextPage tp({{{L"ab cd"}}});
+    CPDParagraph* p = tp.Paragraph(0);
+    EXPECT_EQ(p->GetAnimUnitCount(PD_TEXT_UNIT_WORD), 2u);
+    p->InitializeTextXP(PD_TEXT_UNIT_LETTER);
+    EXPECT_EQ(p->GetAnimUnitCount(PD_TEXT_UNIT_LETTER), 2u);
+    p->UninitializeTextXP();
+    EXPECT_EQ(p->GetTextUnitCount(), 0u);
+    EXPECT_EQ(p->GetAnimUnitCount(PD_TEXT_UNIT_LETTER), 4u);
+    // Other modes split nothing.
+    TextPage other({{{L"ab"}}});
+    EXPECT_EQ(other.Paragraph(0)->GetAnimUnitCount(0), 0u);
+
+    // A run whose count claims more characters than its string holds is
+    // read to the end of the string only.
+    TextPage longer({{{L"ab c"}}});
+    auto* pRun = dynamic_cast<CPDText*>(longer.Paragraph(0)->GetStringText()[0]);
+    PDText r = pRun->GetPDTextStru();
+    r.CharCount = 400;
+    pRun->SetPDTextStru(r);
+    EXPECT_EQ(longer.Paragraph(0)->GetCharacterCount(nullptr), 3u);
+    EXPECT_EQ(longer.Paragraph(0)->GetAnimUnitCount(PD_TEXT_UNIT_LETTER), 3u);
+}
+
+TEST(PDTextUnit, WordAndCharacterNumbersAcrossParagraphs)
+{
+    // Words: "Hello" " world" | "a" "  b" " cd" | "  x"; non-space
+    // characters: 10 | 4 | 1.
+    TextPage tp({{{L"Hello world"}}, {{L"a  b cd"}}, {{L"  x"}}});
+    CPDTextBox* b = tp.box;
+    ASSERT_NE(b, nullptr);
+    struct Case {
+        int32_t n;
+        int32_t nWordParagraph, nWordLocal;
+        int32_t nCharParagraph, nCharLocal;
+    } const kCases[] = {
+        {0, 0, 0, 0, 0}, {1, 0, 1, 0, 1}, {2, 1, 0, 0, 2}, {4, 1, 2, 0, 4}, {5, 2, 0, 0, 5},
+        {6, -1, 6, 0, 6}, {10, -1, 10, 1, 0}, {13, -1, 13, 1, 3}, {14, -1, 14, 2, 0}, {15, -1, 15, -1, 15},
+        {-1, -1, -1, -1, -1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.n);
+        int32_t w = c.n;
+        EXPECT_EQ(b->GetParagraphIndexByWordIndex(w), c.nWordParagraph);
+        EXPECT_EQ(w, c.nWordLocal);
+        int32_t k = c.n;
+        EXPECT_EQ(b->GetParagraphIndexByCharIndex(k), c.nCharParagraph);
+        EXPECT_EQ(k, c.nCharLocal);
+        int32_t k2 = c.n;
+        b->GetCharIndexInParagraphByCharIndex(k2);
+        EXPECT_EQ(k2, c.nCharLocal);
+    }
+    // The group answers the same for its one shape.
+    int32_t w = 3;
+    EXPECT_EQ(tp.group->GetParagraphIndexByWordIndex(w), 1);
+    EXPECT_EQ(w, 1);
+    EXPECT_EQ(tp.group->GetWordCountXP(), 6u);
+    EXPECT_EQ(tp.group->GetParagraphCountXP(), 3u);
+}
+
+TEST(PDTextUnit, CharacterIndexesOfWords)
+{
+    struct Case {
+        const char* name;
+        ParagraphSpec runs;
+        int32_t nWord;
+        int32_t nFrom, nTo;
+    } const kCases[] = {
+        {"first word", {{L"ab cd  ef"}}, 0, 0, 1},
+        {"middle word", {{L"ab cd  ef"}}, 1, 2, 3},
+        {"last word", {{L"ab cd  ef"}}, 2, 4, 5},
+        {"past the last gives the last", {{L"ab cd  ef"}}, 9, 4, 5},
+        {"a word does not run on between runs", {{L"Hel"}, {L"lo world"}}, 1, 3, 4},
+        {"leading spaces", {{L"  x yz"}}, 1, 1, 2},
+        {"no text: from 0, to untouched", {{L"   "}}, 0, 0, 77},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TextPage tp({c.runs});
+        int32_t nFrom = 55;
+        int32_t nTo = 77;
+        tp.Paragraph(0)->GetCharIndicesByWordIndex(c.nWord, nFrom, nTo);
+        EXPECT_EQ(nFrom, c.nFrom);
+        EXPECT_EQ(nTo, c.nTo);
+    }
+    // Text-box-wide word numbers; past the text the indexes stay.
+    TextPage tp({{{L"ab"}}, {{L"x yz"}}});
+    int32_t nFrom = -5;
+    int32_t nTo = -5;
+    tp.box->GetCharIndicesByWordIndex(2, nFrom, nTo);
+    EXPECT_EQ(nFrom, 1);
+    EXPECT_EQ(nTo, 2);
+    nFrom = nTo = -5;
+    tp.box->GetCharIndicesByWordIndex(3, nFrom, nTo);
+    EXPECT_EQ(nFrom, -5);
+    tp.group->GetCharIndicesByWordIndexInParagraph(7, 0, nFrom, nTo);
+    EXPECT_EQ(nFrom, -5);
+}
+
+TEST(PDTextUnit, WhichTargetsConcernAllOfTheText)
+{
+    PDAnimObject whole = {nullptr, -1, -1, -1, -1};
+    PDAnimObject shapes = {nullptr, -2, -1, -1, -1};
+    PDAnimObject text = {nullptr, -3, -1, -1, -1};
+    PDAnimObject paragraph = {nullptr, 0, -1, -1, -1};
+    PDAnimObject unit = {nullptr, 0, 2, 5, 7};
+    EXPECT_TRUE(CPDTextBox::IsAnimAllParagraph(nullptr));
+    EXPECT_TRUE(CPDTextBox::IsAnimAllParagraph(&whole));
+    EXPECT_TRUE(CPDTextBox::IsAnimAllParagraph(&text));
+    EXPECT_FALSE(CPDTextBox::IsAnimAllParagraph(&shapes));
+    EXPECT_FALSE(CPDTextBox::IsAnimAllParagraph(&paragraph));
+    EXPECT_TRUE(CPDTextBox::IsAnimAllParagraph(std::vector<PDAnimObject*>{}));
+    EXPECT_TRUE(CPDTextBox::IsAnimAllParagraph(std::vector<PDAnimObject*>{nullptr, &shapes}));
+    EXPECT_FALSE(CPDTextBox::IsAnimAllParagraph(std::vector<PDAnimObject*>{&shapes, &paragraph}));
+    EXPECT_TRUE(PDIsAnimAllText(nullptr));
+    EXPECT_TRUE(PDIsAnimAllText(&paragraph));
+    EXPECT_FALSE(PDIsAnimAllText(&unit));
+    EXPECT_TRUE(PDIsAnimOneTextUnit(&unit));
+}
+
+TEST(PDTextTarget, OffsetsAreAbsoluteAtEveryTextLevel)
+{
+    TextPage tp({{{L"ab cd"}}, {{L"xy"}}});
+    CPDParagraph* p0 = tp.Paragraph(0);
+    CPDParagraph* p1 = tp.Paragraph(1);
+    p0->InitializeTextXP(PD_TEXT_UNIT_WORD);
+    auto* run1 = dynamic_cast<CPDText*>(p1->GetStringText()[0]);
+    const PDPoint groupPos = tp.group->GetPDShapeGroupStru().ShapeGroupPosition;
+
+    // One paragraph: its frame and runs move, the other paragraph and the
+    // group stay.
+    PDAnimObject para1 = TextTarget(tp.group, 1);
+    tp.group->Offset(100, 0, &para1);
+    tp.group->Offset(50, 0, &para1);
+    EXPECT_EQ(tp.group->GetCurRefPosition(&para1).x, tp.group->GetOrgRefPosition(&para1).x + 50);
+    EXPECT_EQ(run1->GetPDTextStru().Position.x, 1050);
+    EXPECT_EQ(p0->GetCurRefPosition(nullptr).x, p0->GetOrgRefPosition(nullptr).x);
+    EXPECT_EQ(tp.group->GetPDShapeGroupStru().ShapeGroupPosition.x, groupPos.x);
+    EXPECT_EQ(tp.shape->GetShapePosition().x, 1000);
+
+    // One unit: only its cut run moves.
+    PDAnimObject unit1 = TextTarget(tp.group, 0, 1);
+    tp.group->Offset(0, 30, &unit1);
+    CPDTextUnit* u0 = p0->GetTextUnit(0);
+    CPDTextUnit* u1 = p0->GetTextUnit(1);
+    EXPECT_EQ(u1->GetText(0)->GetPDTextStru().Position.y, 2030);
+    EXPECT_EQ(u0->GetText(0)->GetPDTextStru().Position.y, 2000);
+    EXPECT_EQ(tp.group->GetCurRefPosition(&unit1).y, u1->GetOrgRefPosition(nullptr).y + 30);
+
+    // All of the text (-3): every paragraph follows, the shape stays.
+    PDAnimObject text = TextTarget(tp.group, PD_ANIM_TEXT_ONLY);
+    tp.group->Offset(-200, 0, &text);
+    EXPECT_EQ(run1->GetPDTextStru().Position.x, 800);
+    EXPECT_EQ(u0->GetText(0)->GetPDTextStru().Position.x, 800);
+    EXPECT_EQ(tp.shape->GetShapePosition().x, 1000);
+    EXPECT_EQ(tp.box->GetCurRefPosition(&text).x, tp.box->GetOrgRefPosition(&text).x - 200);
+
+    // A paragraph index past the last reaches nothing and answers zero.
+    PDAnimObject far = TextTarget(tp.group, 9);
+    tp.group->Offset(999, 999, &far);
+    EXPECT_EQ(tp.group->GetCurRefPosition(&far).x, 0);
+    EXPECT_EQ(run1->GetPDTextStru().Position.x, 800);
+}
+
+TEST(PDTextTarget, UnitsAndParagraphsRoundNegativeScalesDifferently)
+{
+    TextPage tp({{{L"ab"}}}, {3, 10});
+    CPDParagraph* p = tp.Paragraph(0);
+    p->InitializeTextXP(PD_TEXT_UNIT_WORD);
+    PDAnimObject unit = TextTarget(tp.group, 0, 0);
+    PDAnimObject para = TextTarget(tp.group, 0);
+    tp.group->Scale(-1.5f, 1.0f, &unit);
+    tp.group->Scale(-1.5f, 1.0f, &para);
+    EXPECT_EQ(p->GetTextUnit(0)->GetCurRefSize(nullptr).width, -5);  // -4.5 away from zero
+    EXPECT_EQ(tp.group->GetCurRefSize(&para).width, -4);          // -4.5 + 0.5 cut
+    tp.group->Rotate(900, &para);
+    EXPECT_EQ(tp.group->GetCurRefRotation(&para), 900);
+    tp.group->Rotate(450, &para);
+    EXPECT_EQ(tp.group->GetCurRefRotation(&para), 450);
+    EXPECT_EQ(tp.group->GetOrgRefRotation(&para), 0);
+}
+
+TEST(PDTextTarget, StatusOpacitySkewAndKeyColourStayAtTheirLevel)
+{
+    TextPage tp({{{L"ab cd"}}, {{L"xy"}}});
+    tp.Paragraph(0)->InitializeTextXP(PD_TEXT_UNIT_WORD);
+    PDAnimObject text = TextTarget(tp.group, PD_ANIM_TEXT_ONLY);
+    PDAnimObject para0 = TextTarget(tp.group, 0);
+    PDAnimObject para1 = TextTarget(tp.group, 1);
+    PDAnimObject unit1 = TextTarget(tp.group, 0, 1);
+    PDAnimObject unit7 = TextTarget(tp.group, 0, 7);
+
+    tp.group->ResetOpacity(0.999f, &para0);
+    EXPECT_EQ(tp.group->GetOpacity(&para0), 0.999f);
+    EXPECT_EQ(tp.group->GetAnimStatus(PD_ANIM_STATUS_OPACITY, &para0), PD_ANIM_STATUS_OPACITY);
+    EXPECT_EQ(tp.group->GetOpacity(&para1), 1.0f);
+    EXPECT_EQ(tp.group->GetOpacity(&text), 1.0f);
+    tp.group->ResetOpacity(0.25f, &text);
+    EXPECT_EQ(tp.group->GetAnimStatus(&para1), 0);
+    tp.group->ResetOpacity(1.0f, &para0);
+    EXPECT_EQ(tp.group->GetAnimStatus(PD_ANIM_STATUS_OPACITY, &para0), 0);
+    // The whole group keeps its own.
+    EXPECT_EQ(tp.group->GetOpacity(nullptr), 1.0f);
+
+    tp.group->ResetSkew(0, 5, &unit1);
+    EXPECT_EQ(tp.group->GetAnimStatus(PD_ANIM_STATUS_SKEW, &unit1), PD_ANIM_STATUS_SKEW);
+    ASSERT_NE(tp.group->GetSkew(&unit1), nullptr);
+    EXPECT_EQ(tp.group->GetSkew(&unit1)[1], 5);
+    tp.group->ResetSkew(0, 0, &unit1);
+    EXPECT_EQ(tp.group->GetAnimStatus(&unit1), 0);
+    EXPECT_EQ(tp.group->GetSkew(&unit7), nullptr);
+    EXPECT_EQ(tp.group->GetOpacity(&unit7), 1.0f);
+
+    tp.group->SetAnimStatus(PD_ANIM_STATUS_RUNNING, 1, &unit1);
+    EXPECT_EQ(tp.group->GetAnimStatus(&unit1), PD_ANIM_STATUS_RUNNING);
+    EXPECT_EQ(tp.group->GetAnimStatus(&para0), 0);
+
+    EXPECT_TRUE(SameRgb(tp.group->GetTransparencyColor(nullptr, &unit1), PD_ANIM_SENTINEL_COLOR));
+    EXPECT_TRUE(SameRgb(tp.Paragraph(0)->GetTextUnit(1)->m_crTransparencyColor, PD_ANIM_SENTINEL_COLOR));
+    EXPECT_TRUE(SameRgb(tp.Paragraph(0)->m_crTransparencyColor, PDColor{}));
+}
+
+TEST(PDTextTarget, VisibilityLivesInTheRuns)
+{
+    TextPage tp({{{L"ab"}, {L"cd"}}, {{L"xy"}}});
+    PDAnimObject para0 = TextTarget(tp.group, 0);
+    PDAnimObject para1 = TextTarget(tp.group, 1);
+    PDAnimObject shapes = TextTarget(tp.group, PD_ANIM_SHAPES_ONLY);
+    tp.group->SetVisibility(0, &para1);
+    EXPECT_EQ(tp.group->GetVisibility(&para1), 0);
+    EXPECT_EQ(tp.group->GetVisibility(&para0), 1);
+    PDAnimObject all = TextTarget(tp.group, PD_ANIM_TEXT_ONLY);
+    EXPECT_EQ(tp.group->GetVisibility(&all), 0);
+    EXPECT_EQ(tp.group->GetVisibility(&shapes), 1);
+    EXPECT_EQ(tp.group->GetVisibility(nullptr), 0);
+    EXPECT_TRUE(tp.shape->GetVisibility(nullptr));
+
+    // One hidden run of two hides the paragraph, though text still shows.
+    dynamic_cast<CPDText*>(tp.Paragraph(0)->GetStringText()[1])->m_bIsVisible = 0;
+    EXPECT_EQ(tp.box->GetVisibility(&para0), 0);
+    EXPECT_EQ(tp.Paragraph(0)->GetVisibleForXP(), 1);
+    EXPECT_EQ(tp.Paragraph(1)->GetVisibleForXP(), 0);
+    tp.group->SetVisibility(1, nullptr);
+    EXPECT_EQ(tp.group->GetVisibility(nullptr), 1);
+
+    // A rectangle without fill or outline shows only through its text.
+    dynamic_cast<CPDShapeAutoBoxedShape*>(tp.shape)->SetPDShapeAutoBoxedShapeStru({1});
+    ASSERT_FALSE(tp.shape->IsVisibleFrame());
+    EXPECT_EQ(tp.group->GetVisibleForXP(), 1);
+    PDAnimObject text = TextTarget(tp.group, PD_ANIM_TEXT_ONLY);
+    tp.group->SetVisibility(0, &text);
+    EXPECT_EQ(tp.group->GetVisibleForXP(), 0);
+    tp.group->SetVisibility(1, &para1);
+    EXPECT_EQ(tp.group->GetVisibleForXP(), 1);
+}
+
+TEST(PDTextTarget, ColourListsRoundTripOverShapesAndText)
+{
+    TextPage tp({{{L"ab", false, kRed}, {L"cd", false, kGreen}}, {{L"xy", false, kBlue}}});
+    PDAnimObject text = TextTarget(tp.group, PD_ANIM_TEXT_ONLY);
+    uint32_t n = 0;
+    PDColor* p = tp.group->GetCurColor(n, PD_TEXT_COLOR_TEXT, &text);
+    ASSERT_EQ(n, 3u);
+    EXPECT_TRUE(SameRgb(p[0], kRed));
+    EXPECT_TRUE(SameRgb(p[1], kGreen));
+    EXPECT_TRUE(SameRgb(p[2], kBlue));
+    // Written back rotated, each run takes its own.
+    const PDColor rotated[] = {kBlue, kRed, kGreen};
+    tp.group->ResetColor(rotated, 3, PD_TEXT_COLOR_TEXT, &text);
+    PDFreeMem(p);
+    p = tp.group->GetCurColor(n, PD_TEXT_COLOR_TEXT, &text);
+    ASSERT_EQ(n, 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(SameRgb(p[i], rotated[i])) << i;
+    PDFreeMem(p);
+    // One colour goes to every run; a paragraph target reaches its own.
+    tp.group->ResetColor(&kGreen, 1, PD_TEXT_COLOR_TEXT, &text);
+    PDAnimObject para1 = TextTarget(tp.group, 1);
+    tp.group->ResetColor(&kRed, 1, PD_TEXT_COLOR_TEXT, &para1);
+    p = tp.group->GetCurColor(n, PD_TEXT_COLOR_TEXT, nullptr);
+    ASSERT_EQ(n, 3u);
+    EXPECT_TRUE(SameRgb(p[0], kGreen));
+    EXPECT_TRUE(SameRgb(p[2], kRed));
+    PDFreeMem(p);
+    // Flags that select nothing give no list.
+    EXPECT_EQ(tp.group->GetCurColor(n, 0x20, &text), nullptr);
+    EXPECT_EQ(n, 0u);
+    // A list shorter than the runs leaves the rest as they are.
+    const PDColor two[] = {kBlue, kBlue};
+    tp.group->ResetColor(two, 2, PD_TEXT_COLOR_TEXT, &text);
+    p = tp.group->GetCurColor(n, PD_TEXT_COLOR_TEXT, &text);
+    ASSERT_EQ(n, 3u);
+    EXPECT_TRUE(SameRgb(p[1], kBlue));
+    EXPECT_TRUE(SameRgb(p[2], kRed));
+    PDFreeMem(p);
+}
+
+TEST(PDTextTarget, FontsReachTheRunsOfTheNamedLevel)
+{
+    TextPage tp({{{L"ab cd"}}, {{L"xy"}}});
+    tp.Paragraph(0)->InitializeTextXP(PD_TEXT_UNIT_WORD);
+    PDAnimObject text = TextTarget(tp.group, PD_ANIM_TEXT_ONLY);
+    PDAnimObject unit1 = TextTarget(tp.group, 0, 1);
+    const uint16_t bold[] = {700};
+    tp.group->ResetFontWeight(bold, 1, &unit1);
+    uint32_t n = 0;
+    uint16_t* w = tp.group->GetFontWeight(n, &text);
+    ASSERT_EQ(n, 3u);  // two cut runs, then paragraph 1's run
+    EXPECT_EQ(w[0], 400);
+    EXPECT_EQ(w[1], 700);
+    EXPECT_EQ(w[2], 400);
+    PDFreeMem(w);
+    tp.group->ResetFontStyle(8, 8, &text);
+    EXPECT_EQ(tp.group->GetFontStyle(8, &unit1), 8);
+    EXPECT_EQ(tp.group->GetFontStyle(8, &text), 8);
+    uint32_t* names = tp.group->GetFontName(n, 1, &text);
+    EXPECT_EQ(names, nullptr);  // no bullet texts
+    EXPECT_EQ(n, 0u);
+}
+
+TEST(PDTextTarget, TextOperationsNeedAGroupOfOneShape)
+{
+    TextPage tp({{{L"ab cd"}}});
+    PDShapeGroup g = tp.group->GetPDShapeGroupStru();
+    g.nShapeNum = 2;
+    tp.group->SetPDShapeGroupStru(g);
+    int32_t w = 0;
+    EXPECT_EQ(tp.group->GetParagraphIndexByWordIndex(w), -1);
+    EXPECT_EQ(tp.group->GetWordCountXP(), 0u);
+    const uint16_t bold[] = {700};
+    PDAnimObject text = TextTarget(tp.group, PD_ANIM_TEXT_ONLY);
+    tp.group->ResetFontWeight(bold, 1, &text);
+    uint32_t n = 0;
+    uint16_t* p = tp.group->GetFontWeight(n, &text);
+    ASSERT_EQ(n, 1u);
+    EXPECT_EQ(p[0], 400);
+    PDFreeMem(p);
+}
+
+namespace {
+
+std::vector<uint8_t> PageBytes(CPDWbPage* pPage)
+{
+    CPDMemArchive ar;
+    EXPECT_NE(pPage->SerializeToArchive(ar, PD_POLICY_CURRENT), 0);
+    return std::vector<uint8_t>(ar.GetBuffer(), ar.GetBuffer() + ar.GetArchiveSize());
+}
+
+}  // namespace
+
+TEST(PDTextTarget, APageSavedAfterAnAnimatedRunIsTheSameBytes)
+{
+    TextPage tp({{{L"ab cd", false, kRed}, {L"ef", false, kGreen}}, {{L"xy", false, kBlue}}});
+    // A gradient fill and a red line, the page's own objects.
+    auto* pFill = new CPDFillFormat;
+    tagPDFillFormat f = {};
+    f.FillType = PD_FILL_GRADIENT;
+    f.PDFillElement.Gradient.GradientType = 2;
+    f.PDFillElement.Gradient.PDGradient.GradientTwoColor.GradientColor1 = {10, 20, 30};
+    f.PDFillElement.Gradient.PDGradient.GradientTwoColor.GradientColor2 = {40, 50, 60};
+    pFill->SetPDFillFormatStru(f);
+    tp.shape->SetShapeFillID(tp.Add(pFill));
+    auto* pLine = new CPDStrokeLineFormat;
+    tagPDStrokeLineFormat l = {};
+    l.FillStyle = 1;
+    l.LineWeight = 10;
+    l.PDLineFillPattern.FillColor.Color = kRed;
+    pLine->SetPDStrokeLineFormatStru(l);
+    tp.shape->SetShapeStrokeLineID(tp.Add(pLine));
+    const std::vector<uint8_t> before = PageBytes(tp.Page());
+    ASSERT_GT(before.size(), 100u);
+
+    tp.group->SaveAllProperties();
+    tp.group->InitializeTextXP(0, PD_TEXT_UNIT_WORD);
+    PDAnimObject text = TextTarget(tp.group, PD_ANIM_TEXT_ONLY);
+    PDAnimObject para1 = TextTarget(tp.group, 1);
+    PDAnimObject unit1 = TextTarget(tp.group, 0, 1);
+    for (int step = 1; step <= 10; ++step) {
+        tp.group->Offset(30 * step, -20 * step, nullptr);
+        tp.group->Scale(1.0f + 0.1f * step, 0.5f + 0.05f * step, nullptr);
+        tp.group->Rotate(90 * step, nullptr);
+        tp.group->Offset(10 * step, 0, &text);
+        tp.group->Scale(2.0f, 1.0f, &para1);
+        tp.group->Rotate(-45 * step, &unit1);
+        tp.group->ResetOpacity(0.1f * step, &para1);
+        tp.group->ResetSkew(static_cast<int16_t>(10 * step), 0, &unit1);
+        tp.group->SetVisibility(step & 1, &text);
+        const PDColor colours[] = {{0, 255, 0}, {0, 0, 255}, {1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+        tp.group->ResetColor(colours, 6, 0x01 | 0x02 | PD_TEXT_COLOR_TEXT, nullptr);
+        const uint16_t bold[] = {700};
+        tp.group->ResetFontWeight(bold, 1, &text);
+        tp.group->ResetFontStyle(8, 8, &unit1);
+    }
+    // The run changed what is drawn: the group, its shape and the runs
+    // stand elsewhere, the shape draws private formats.
+    EXPECT_EQ(tp.group->GetPDShapeGroupStru().ShapeGroupPosition.x, 800);
+    EXPECT_NE(tp.Runs()[2]->GetPDTextStru().Position.x, 1000);
+    EXPECT_NE(tp.shape->GetCPDFillFormat(nullptr), pFill);
+    // Writing puts the originals back; no document object was edited.
+    EXPECT_EQ(PageBytes(tp.Page()), before);
+}
+
+TEST(PDTextTarget, DrawingRectanglesOfTheNamedLevel)
+{
+    TextPage tp({{{L"ab cd"}, {L"   "}}, {{L"xy"}}});
+    CPDParagraph* p0 = tp.Paragraph(0);
+    p0->InitializeTextXP(PD_TEXT_UNIT_WORD);
+    PDAnimObject whole = TextTarget(tp.group, PD_ANIM_WHOLE_GROUP);
+    PDAnimObject text = TextTarget(tp.group, PD_ANIM_TEXT_ONLY);
+    PDAnimObject para0 = TextTarget(tp.group, 0);
+    PDAnimObject para1 = TextTarget(tp.group, 1);
+    PDAnimObject unit0 = TextTarget(tp.group, 0, 0);
+    PDAnimObject unit5 = TextTarget(tp.group, 0, 5);
+
+    const PDRect r0 = tp.group->GetCurDrawingRectXP(&para0, 0);
+    const PDRect r1 = tp.group->GetCurDrawingRectXP(&para1, 0);
+    ASSERT_TRUE(IsNotNullRect(r0));
+    // A paragraph covers its runs; all of the text covers the paragraphs.
+    const std::vector<CPDText*>& cut = p0->GetTextArray();
+    ASSERT_EQ(cut.size(), 2u);
+    EXPECT_TRUE(RectEqual(r0, RectOr(cut[0]->GetCurDrawingRectXP(nullptr), cut[1]->GetCurDrawingRectXP(nullptr))));
+    EXPECT_TRUE(RectEqual(tp.group->GetCurDrawingRectXP(&text, 0), RectOr(r0, r1)));
+    EXPECT_TRUE(RectEqual(tp.group->GetCurDrawingRectXP(&unit0, 0), cut[0]->GetCurDrawingRectXP(nullptr)));
+    // The whole object is measured by the group; the text box has nothing
+    // for it, nor for a unit that does not exist.
+    EXPECT_FALSE(IsNotNullRect(tp.box->GetCurDrawingRectXP(&whole, 0)));
+    EXPECT_FALSE(IsNotNullRect(tp.group->GetCurDrawingRectXP(&unit5, 0)));
+    EXPECT_FALSE(IsNotNullRect(tp.group->GetCurDrawingRectWithOrgRotation(&unit5)));
+
+    // A skew of 45 degrees either way moves the right edge by the height; a
+    // whole turn does not widen.
+    for (int16_t nSkew : {450, -450}) {
+        tp.group->ResetSkew(nSkew, 0, &para1);
+        const PDRect s = tp.group->GetCurDrawingRectXP(&para1, 1);
+        EXPECT_EQ(s.right - r1.right, r1.bottom - r1.top) << nSkew;
+        EXPECT_EQ(s.left, r1.left);
+    }
+    tp.group->ResetSkew(3600, 0, &para1);
+    EXPECT_TRUE(RectEqual(tp.group->GetCurDrawingRectXP(&para1, 1), r1));
+
+    // A paragraph of spaces only has one unit without runs and no rectangle.
+    TextPage spaces({{{L"   "}}});
+    spaces.Paragraph(0)->InitializeTextXP(PD_TEXT_UNIT_LETTER);
+    ASSERT_EQ(spaces.Paragraph(0)->GetTextUnitCount(), 1u);
+    EXPECT_FALSE(IsNotNullRect(spaces.Paragraph(0)->GetTextUnit(0)->GetCurDrawingRectXP(nullptr, 1)));
+    EXPECT_TRUE(RectEqual(tp.group->GetOrgDrawingRectXP(), tp.shape->GetOrgDrawingRectXP(nullptr)));
+}
+
+TEST(PDTextTarget, MasksAreOwnedByTheirLevel)
+{
+    TextPage tp({{{L"ab cd"}}});
+    tp.Paragraph(0)->InitializeTextXP(PD_TEXT_UNIT_WORD);
+    PDAnimObject para0 = TextTarget(tp.group, 0);
+    PDAnimObject unit1 = TextTarget(tp.group, 0, 1);
+    PDAnimObject unit9 = TextTarget(tp.group, 0, 9);
+    auto Mask = [](uint16_t w, uint16_t h) {
+        PDDrawingMask m = {w, h, PD_MASK_FLAG_REVEAL,
+                           static_cast<unsigned char*>(PDAllocMem(PDDrawingMaskBytes(w, h)))};
+        return m;
+    };
+    PDDrawingMask a = Mask(17, 10);
+    tp.group->SetDrawingMask(a, &unit1);
+    EXPECT_EQ(tp.group->GetDrawingMask(&unit1).pMaskBits, a.pMaskBits);
+    EXPECT_EQ(tp.group->GetDrawingMask(&unit1).nMaskWidth, 17);
+    // A second mask replaces (and frees) the first; the paragraph keeps its own.
+    PDDrawingMask b = Mask(4, 4);
+    tp.group->SetDrawingMask(b, &unit1);
+    EXPECT_EQ(tp.group->GetDrawingMask(&unit1).pMaskBits, b.pMaskBits);
+    EXPECT_EQ(tp.group->GetDrawingMask(&para0).pMaskBits, nullptr);
+    // A unit that does not exist answers with its paragraph's record and
+    // takes nothing.
+    PDDrawingMask c = Mask(2, 2);
+    tp.group->SetDrawingMask(c, &para0);
+    EXPECT_EQ(tp.group->GetDrawingMask(&unit9).pMaskBits, c.pMaskBits);
+    tp.group->UninitializeDrawingMask(&unit1);
+    const PDDrawingMask gone = tp.group->GetDrawingMask(&unit1);
+    EXPECT_EQ(gone.pMaskBits, nullptr);
+    EXPECT_EQ(gone.nMaskWidth, 0);
+    EXPECT_EQ(gone.nMaskFlag & PD_MASK_FLAG_REVEAL, 0);
+    // The paragraph's bits go with the paragraph (the leak check sees it).
+}
+
+TEST(PDTextTarget, TheBulletGoesWithTheFirstUnitThatGetsText)
+{
+    TextPage tp({{{L"  ab", false, kRed}, {L"cd ef", false, kGreen}}, {{L"   "}}}, {1000, 500}, L"*");
+    CPDParagraph* p0 = tp.Paragraph(0);
+    CPDParagraph* p1 = tp.Paragraph(1);
+    ASSERT_NE(p0->GetBullet(), nullptr);
+    ASSERT_TRUE(p0->HasBullet());
+    p0->InitializeTextXP(PD_TEXT_UNIT_WORD);
+    p1->InitializeTextXP(PD_TEXT_UNIT_WORD);
+    ASSERT_EQ(p0->GetTextUnitCount(), 2u);
+    EXPECT_EQ(p0->GetTextUnit(0)->GetBullet(), p0->GetBullet());
+    EXPECT_EQ(p0->GetTextUnit(1)->GetBullet(), nullptr);
+    // Only spaces: the one unit never gets the bullet.
+    ASSERT_EQ(p1->GetTextUnitCount(), 1u);
+    EXPECT_EQ(p1->GetTextUnit(0)->GetBullet(), nullptr);
+
+    // Colours: the bullet's first, then the runs'.
+    PDAnimObject para0 = TextTarget(tp.group, 0);
+    PDAnimObject unit0 = TextTarget(tp.group, 0, 0);
+    uint32_t n = 0;
+    // "  ab" runs on into "cd": the units are "  ab" + "cd" and " ef".
+    PDColor* c = tp.group->GetCurColor(n, PD_TEXT_COLOR_TEXT | PD_TEXT_COLOR_BULLET, &para0);
+    ASSERT_EQ(n, 4u);
+    EXPECT_TRUE(SameRgb(c[0], kBulletColour));
+    EXPECT_TRUE(SameRgb(c[1], kRed));
+    EXPECT_TRUE(SameRgb(c[2], kGreen));
+    EXPECT_TRUE(SameRgb(c[3], kGreen));
+    PDFreeMem(c);
+    c = tp.group->GetCurColor(n, PD_TEXT_COLOR_TEXT | PD_TEXT_COLOR_BULLET, &unit0);
+    ASSERT_EQ(n, 3u);  // the bullet, "  ab" and "cd"
+    PDFreeMem(c);
+    const PDColor three[] = {kBlue, kGreen, kRed};
+    tp.group->ResetColor(three, 3, PD_TEXT_COLOR_TEXT | PD_TEXT_COLOR_BULLET, &unit0);
+    c = tp.group->GetCurColor(n, PD_TEXT_COLOR_TEXT | PD_TEXT_COLOR_BULLET, &unit0);
+    ASSERT_EQ(n, 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(SameRgb(c[i], three[i])) << i;
+    PDFreeMem(c);
+
+    // The bullet hides with its unit; underlining leaves the bullet alone.
+    tp.group->SetVisibility(0, &unit0);
+    EXPECT_EQ(p0->GetBullet()->GetVisibility(nullptr), false);
+    EXPECT_EQ(tp.group->GetVisibility(&para0), 0);
+    tp.group->ResetFontStyle(8, 8, &para0);
+    EXPECT_EQ(p0->GetTextUnit(1)->GetFontStyle(8), 8);
+    auto* pBulletRun = dynamic_cast<CPDText*>(p0->GetBulletText());
+    ASSERT_NE(pBulletRun, nullptr);
+    EXPECT_EQ(pBulletRun->GetFontStyle(8), 0);
+    uint32_t nNames = 0;
+    uint32_t* pNames = tp.group->GetFontName(nNames, 0, &para0);
+    EXPECT_EQ(nNames, 4u);  // the bullet's, then the three cut runs'
+    PDFreeMem(pNames);
+}
