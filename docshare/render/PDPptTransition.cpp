@@ -639,7 +639,9 @@ uint8_t TransitCircleOut(CPDTransit& t)
     });
     if (!ok)
         return 0;
-    t.Finish();
+    // The full ellipse passes through the slide's corners, whose pixels
+    // X leaves outside it: the finish shows the whole new page.
+    t.Finish(PD_TRANSIT_FINISH);
     return 1;
 }
 
@@ -732,6 +734,31 @@ BITMAPINFO Dib24Header(uint32_t w, uint32_t h)
 
 // The new page grows out of the centre turning ten degrees a step, drawn
 // straight onto the screen.
+// The screen's context in device pixels while an image transition draws on
+// it: the page keeps it in page units, which would shrink the pictures and
+// regions given in pixels to a corner of the slide.
+class CPDScreenPixels {
+public:
+    explicit CPDScreenPixels(HDC hDC) : m_hDC(hDC), m_bSaved(hDC && GetMapMode(hDC) != 1)
+    {
+        if (m_bSaved) {
+            SaveDC(m_hDC);
+            SetMapMode(m_hDC, 1);
+        }
+    }
+    ~CPDScreenPixels()
+    {
+        if (m_bSaved)
+            RestoreDC(m_hDC, -1);
+    }
+    CPDScreenPixels(const CPDScreenPixels&) = delete;
+    CPDScreenPixels& operator=(const CPDScreenPixels&) = delete;
+
+private:
+    HDC m_hDC;
+    bool m_bSaved;
+};
+
 uint8_t TransitNewsFlash(CPDTransit& t)
 {
     const HDC hScreen = t.m_play.hScreenGC;
@@ -747,6 +774,7 @@ uint8_t TransitNewsFlash(CPDTransit& t)
     t.Frames(36, 37, [&](double f, double) {
         if (!ok)
             return;
+        CPDScreenPixels pixels(hScreen);
         int32_t cw = t.w, ch = t.h, px = 0, py = 0;
         float fRotateRadian = 0;
         if (f < 36) {
@@ -805,6 +833,7 @@ uint8_t TransitFade(CPDTransit& t)
     const HDC hScreen = t.m_play.hScreenGC;
     CGraphicContext* pBack = DvGetGraphicContext(*t.m_play.pBackgroundGC);
     if (pBack && pBack->m_struXvAsce.visualDepth == 8) {
+        CPDScreenPixels pixels(hScreen);
         BitBlt(hScreen, t.left, t.top, t.w, t.h, *t.m_play.pCurrentPageGC, t.left, t.top, SRCCOPY, 0);
         t.CopyNewPage();
         t.Finish();
@@ -822,6 +851,7 @@ uint8_t TransitFade(CPDTransit& t)
     // A frame that cannot be composed still counts, so the fade ends.
     t.Frames(11, 11, [&](double f, double) {
         const float fTransparency = f < 10 ? float(f / 10) : 1.0f;
+        CPDScreenPixels pixels(hScreen);
         if (AdjustTransparencyWithColor(0, &back, pTrans, fTransparency) == 1)
             SetDIBitsToDevice(hScreen, t.left, t.top, DWORD(t.w), DWORD(t.h), 0, 0, 0, UINT(t.h), pTrans->pBits,
                               &bmi, 0);

@@ -223,6 +223,8 @@ int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, ta
     return 0;
 }
 
+// Draws on the context's output: the window of a window context, the
+// selected pixmap of a memory one.
 int StretchDIBits(HDC hDC, int XDest, int YDest, int nDestWidth, int nDestHeight, int XSrc, int YSrc,
                   int nSrcWidth, int nSrcHeight, const void* lpBits, const BITMAPINFO* lpBitsInfo, UINT, DWORD)
 {
@@ -249,7 +251,7 @@ int StretchDIBits(HDC hDC, int XDest, int YDest, int nDestWidth, int nDestHeight
     if (nSrcWidth > bih.biWidth || nSrcHeight > bih.biHeight)
         return 0;
     if (nDestWidth == nSrcWidth && nDestHeight == nSrcHeight) {
-        XBlt(t.dpyOutput, t.gc, t.pxOutput, t.pxTempOutput, &t.palDefault, short(XDest), short(YDest),
+        XBlt(t.dpyOutput, t.gc, XvGetOutput(&t), t.pxTempOutput, &t.palDefault, short(XDest), short(YDest),
              short(nDestWidth), short(nDestHeight), 0xCC, short(XSrc), short(YSrc), black, white, nullptr, 0, 0, 0,
              nullptr, short(bih.biWidth), short(bih.biHeight), uint8_t(bits), pTable, data);
         return 1;
@@ -266,7 +268,7 @@ int StretchDIBits(HDC hDC, int XDest, int YDest, int nDestWidth, int nDestHeight
         std::free(scaled);
         return 0;
     }
-    XBlt(t.dpyOutput, t.gc, t.pxOutput, t.pxTempOutput, &t.palDefault, short(XDest), short(YDest),
+    XBlt(t.dpyOutput, t.gc, XvGetOutput(&t), t.pxTempOutput, &t.palDefault, short(XDest), short(YDest),
          short(scaledWidth), short(nDestHeight), 0xCC, short(XSrc), short(YSrc), black, white, nullptr, 0, 0, 0,
          nullptr, short(scaledWidth), short(nDestHeight), uint8_t(scaledBits), nullptr, scaled);
     std::free(scaledTable);
