@@ -109,6 +109,7 @@ public:
         CPDTransitClock clock(m_play.nTransitionSpeed, fSteps);
         while (clock.Actual() < fEndCount) {
             const double f = clock.WaitForStep();
+            ++m_nFrames;
             frame(f, f - clock.Actual());
             clock.SetActual(f);
         }
@@ -122,6 +123,7 @@ public:
         double drawn = 0;
         while (more(drawn)) {
             const double f = clock.WaitForStep();
+            ++m_nFrames;
             while (drawn < f && more(drawn))
                 if (unit(int64_t(drawn)))
                     drawn += 1;
@@ -130,6 +132,8 @@ public:
     }
 
     tagPDTransitPlay m_play;
+    // Frames the clock has let through so far.
+    uint32_t m_nFrames = 0;
     const int32_t left, top, right, bottom, w, h;
     const uint16_t code;
 };
@@ -921,8 +925,10 @@ void PDTransitionCircleTable(int32_t cx, int32_t cy, int32_t R, PDPoint* p)
         p[i] = p[0];
 }
 
-uint8_t PDPlayTransition(const tagPDTransitPlay& play)
+uint8_t PDPlayTransition(const tagPDTransitPlay& play, uint32_t* pFrames)
 {
+    if (pFrames)
+        *pFrames = 0;
     if (!play.pBackgroundGC || !play.pCurrentPageGC || !play.pfnShow)
         return 0;
     CPDTransit t(play);
@@ -958,10 +964,14 @@ uint8_t PDPlayTransition(const tagPDTransitPlay& play)
         {0x0F14, 0x0F14, [](CPDTransit& x) { return TransitWheelSpoke(x, 38, 4); }},
         {0x0F15, 0x0F15, [](CPDTransit& x) { return TransitWheelSpoke(x, 50, 8); }},
     };
+    const Entry* pEntry = nullptr;
     for (const Entry& e : kTable)
-        if (play.nEntryEffect >= e.first && play.nEntryEffect <= e.last)
-            return e.pfn(t);
-    return TransitNone(t);
+        if (!pEntry && play.nEntryEffect >= e.first && play.nEntryEffect <= e.last)
+            pEntry = &e;
+    const uint8_t result = pEntry ? pEntry->pfn(t) : TransitNone(t);
+    if (pFrames)
+        *pFrames = t.m_nFrames;
+    return result;
 }
 
 namespace {

@@ -416,7 +416,8 @@ def effect_frame(d, args):
             share = 1.0 if frame == steps - 1 else f32(np.float32(steps - 1 - frame) / np.float32(10))
             shaded = np.where(dither_mask(share, W, H)[:, :, None], 0, group)
             put(0, 0, W, H, shaded, 0, 0)
-            name += ' (shading %.1f)' % share
+            if frame == j - 1:
+                name += ' (shading %.1f)' % share
         else:
             print('%s: no model' % name)
             return False
