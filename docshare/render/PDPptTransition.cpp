@@ -82,6 +82,30 @@ private:
     double m_fActualCycleCount = 0;
 };
 
+// A context in device pixels for the guard's life (its state saved when its
+// mode was another).
+class CPDDevicePixels {
+public:
+    explicit CPDDevicePixels(HDC hDC) : m_hDC(hDC), m_bSaved(hDC && GetMapMode(hDC) != 1)
+    {
+        if (m_bSaved) {
+            SaveDC(m_hDC);
+            SetMapMode(m_hDC, 1);
+        }
+    }
+    ~CPDDevicePixels()
+    {
+        if (m_bSaved)
+            RestoreDC(m_hDC, -1);
+    }
+    CPDDevicePixels(const CPDDevicePixels&) = delete;
+    CPDDevicePixels& operator=(const CPDDevicePixels&) = delete;
+
+private:
+    HDC m_hDC;
+    bool m_bSaved;
+};
+
 // One transition under way: the slide, the contexts and the frame sink.
 class CPDTransit {
 public:
@@ -738,31 +762,6 @@ BITMAPINFO Dib24Header(uint32_t w, uint32_t h)
 
 // The new page grows out of the centre turning ten degrees a step, drawn
 // straight onto the screen.
-// The screen's context in device pixels while an image transition draws on
-// it: the page keeps it in page units, which would shrink the pictures and
-// regions given in pixels to a corner of the slide.
-class CPDScreenPixels {
-public:
-    explicit CPDScreenPixels(HDC hDC) : m_hDC(hDC), m_bSaved(hDC && GetMapMode(hDC) != 1)
-    {
-        if (m_bSaved) {
-            SaveDC(m_hDC);
-            SetMapMode(m_hDC, 1);
-        }
-    }
-    ~CPDScreenPixels()
-    {
-        if (m_bSaved)
-            RestoreDC(m_hDC, -1);
-    }
-    CPDScreenPixels(const CPDScreenPixels&) = delete;
-    CPDScreenPixels& operator=(const CPDScreenPixels&) = delete;
-
-private:
-    HDC m_hDC;
-    bool m_bSaved;
-};
-
 uint8_t TransitNewsFlash(CPDTransit& t)
 {
     const HDC hScreen = t.m_play.hScreenGC;
@@ -778,7 +777,9 @@ uint8_t TransitNewsFlash(CPDTransit& t)
     t.Frames(36, 37, [&](double f, double) {
         if (!ok)
             return;
-        CPDScreenPixels pixels(hScreen);
+        // The page keeps its screen context in page units, which would shrink
+        // the picture and the region given in pixels into a corner.
+        CPDDevicePixels pixels(hScreen);
         int32_t cw = t.w, ch = t.h, px = 0, py = 0;
         float fRotateRadian = 0;
         if (f < 36) {
@@ -837,7 +838,7 @@ uint8_t TransitFade(CPDTransit& t)
     const HDC hScreen = t.m_play.hScreenGC;
     CGraphicContext* pBack = DvGetGraphicContext(*t.m_play.pBackgroundGC);
     if (pBack && pBack->m_struXvAsce.visualDepth == 8) {
-        CPDScreenPixels pixels(hScreen);
+        CPDDevicePixels pixels(hScreen);
         BitBlt(hScreen, t.left, t.top, t.w, t.h, *t.m_play.pCurrentPageGC, t.left, t.top, SRCCOPY, 0);
         t.CopyNewPage();
         t.Finish();
@@ -855,7 +856,7 @@ uint8_t TransitFade(CPDTransit& t)
     // A frame that cannot be composed still counts, so the fade ends.
     t.Frames(11, 11, [&](double f, double) {
         const float fTransparency = f < 10 ? float(f / 10) : 1.0f;
-        CPDScreenPixels pixels(hScreen);
+        CPDDevicePixels pixels(hScreen);
         if (AdjustTransparencyWithColor(0, &back, pTrans, fTransparency) == 1)
             SetDIBitsToDevice(hScreen, t.left, t.top, DWORD(t.w), DWORD(t.h), 0, 0, 0, UINT(t.h), pTrans->pBits,
                               &bmi, 0);
@@ -987,16 +988,6 @@ int ShowOnPage(void* pSink, PDRect* pRect, uint32_t uFlags)
     return s->pPage->OnAfterTransitingOneStepCallback(pRect, s->pView, uFlags);
 }
 
-// Device pixels for the call; true when the context's state was saved.
-bool EnterDevicePixels(PDGraphicContext* pGC)
-{
-    if (GetMapMode(*pGC) == 1)
-        return false;
-    SaveDC(*pGC);
-    SetMapMode(*pGC, 1);
-    return true;
-}
-
 }  // namespace
 
 int TransitSlide(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, uint32_t hCurrentPageBitmap,
@@ -1006,8 +997,7 @@ int TransitSlide(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPage
         return 0;
     RECT rc = {0, 0, pCurPage->GetPageWidth(), pCurPage->GetPageHeight()};
     PDRectLPtoDP(*pBackgroundGC, &rc);
-    const bool bBackgroundMapModeChanged = EnterDevicePixels(pBackgroundGC);
-    const bool bCurrentPageMapModeChanged = EnterDevicePixels(pCurrentPageGC);
+    const CPDDevicePixels currentPagePixels(*pCurrentPageGC), backgroundPixels(*pBackgroundGC);
     tagPageSink sink = {pCurPage, pView};
     tagPDTransitPlay play = {};
     play.pBackgroundGC = pBackgroundGC;
@@ -1022,9 +1012,5 @@ int TransitSlide(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPage
     play.pfnShow = ShowOnPage;
     play.pSink = &sink;
     PDPlayTransition(play);
-    if (bBackgroundMapModeChanged)
-        RestoreDC(*pBackgroundGC, -1);
-    if (bCurrentPageMapModeChanged)
-        RestoreDC(*pCurrentPageGC, -1);
     return 1;
 }

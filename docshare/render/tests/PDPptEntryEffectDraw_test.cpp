@@ -6,9 +6,9 @@
 // (transition_frames.py).
 #include <gtest/gtest.h>
 
-#include "docshare/gdi/tests/GdipTestSupport.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/render/PDPptEntryEffect.h"
+#include "docshare/render/tests/PDPptFrameModel.h"
 
 #include <cstdio>
 #include <functional>
@@ -183,12 +183,8 @@ TEST_F(PDPptEntryEffectDraw, MidEffectScreensMatchTheModel)
         EXPECT_EQ(int(c.frames.size()), written);
     }
     XFreePixmap(m_dpy, screen);
-    FILE* f = fopen(dir.Path("frames.txt").c_str(), "w");
-    ASSERT_NE(nullptr, f);
-    fputs(list.c_str(), f);
-    fclose(f);
     std::string out;
-    EXPECT_EQ(0, RunPython("transition_frames.py", dir.Path(""), &out)) << out;
+    EXPECT_EQ(0, RunFrameModel(dir, list, &out)) << out;
 }
 
 TEST_F(PDPptEntryEffectDraw, CoverAndUncoverEndWithTheGroupInPlace)

@@ -7,13 +7,13 @@
 // (transition_frames.py).
 #include <gtest/gtest.h>
 
-#include "docshare/gdi/tests/GdipTestSupport.h"
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/model/PDPPT.h"
 #include "docshare/model/PDShapeGroupAnimation.h"
 #include "docshare/model/tests/PDViewAppDouble.h"
 #include "docshare/playback/RDOutput.h"
 #include "docshare/render/PDPptTransition.h"
+#include "docshare/render/tests/PDPptFrameModel.h"
 
 #include <cstdio>
 #include <cstring>
@@ -255,12 +255,8 @@ TEST_F(PDPptTransitionPage, MidTransitionFramesMatchTheModel)
     }
     ASSERT_TRUE(WritePpm(dir.Path("old.ppm"), m_old, kW, kH));
     ASSERT_TRUE(WritePpm(dir.Path("new.ppm"), m_new, kW, kH));
-    FILE* f = fopen(dir.Path("frames.txt").c_str(), "w");
-    ASSERT_NE(nullptr, f);
-    fputs(list.c_str(), f);
-    fclose(f);
     std::string out;
-    EXPECT_EQ(0, RunPython("transition_frames.py", dir.Path(""), &out)) << out;
+    EXPECT_EQ(0, RunFrameModel(dir, list, &out)) << out;
 }
 
 }  // namespace

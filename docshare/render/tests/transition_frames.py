@@ -33,18 +33,8 @@ import sys
 
 import numpy as np
 
+from render_page_cairo import read_ppm, rnd as nearest
 from render_tables import DITHER, rows_of
-
-
-def read_ppm(path):
-    data = open(path, 'rb').read()
-    parts = data.split(b'\n', 3)
-    w, h = map(int, parts[1].split())
-    return np.frombuffer(parts[3], np.uint8).reshape(h, w, 3).astype(int)
-
-
-def nearest(v):
-    return int(v + 0.5) if v > 0 else -int(0.5 - v)
 
 
 def f32(v):
