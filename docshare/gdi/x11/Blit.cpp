@@ -224,7 +224,8 @@ int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, ta
 }
 
 // Draws on the context's output: the window of a window context, the
-// selected pixmap of a memory one.
+// selected pixmap of a memory one. What reaches the output window reaches
+// the frame buffer too.
 int StretchDIBits(HDC hDC, int XDest, int YDest, int nDestWidth, int nDestHeight, int XSrc, int YSrc,
                   int nSrcWidth, int nSrcHeight, const void* lpBits, const BITMAPINFO* lpBitsInfo, UINT, DWORD)
 {
@@ -254,6 +255,7 @@ int StretchDIBits(HDC hDC, int XDest, int YDest, int nDestWidth, int nDestHeight
         XBlt(t.dpyOutput, t.gc, XvGetOutput(&t), t.pxTempOutput, &t.palDefault, short(XDest), short(YDest),
              short(nDestWidth), short(nDestHeight), 0xCC, short(XSrc), short(YSrc), black, white, nullptr, 0, 0, 0,
              nullptr, short(bih.biWidth), short(bih.biHeight), uint8_t(bits), pTable, data);
+        RD_MirrorWindow(t.dpyOutput, XvGetOutput(&t), XDest, YDest, nDestWidth, nDestHeight);
         return 1;
     }
     int scaledWidth = nDestWidth;
@@ -271,6 +273,7 @@ int StretchDIBits(HDC hDC, int XDest, int YDest, int nDestWidth, int nDestHeight
     XBlt(t.dpyOutput, t.gc, XvGetOutput(&t), t.pxTempOutput, &t.palDefault, short(XDest), short(YDest),
          short(scaledWidth), short(nDestHeight), 0xCC, short(XSrc), short(YSrc), black, white, nullptr, 0, 0, 0,
          nullptr, short(scaledWidth), short(nDestHeight), uint8_t(scaledBits), nullptr, scaled);
+    RD_MirrorWindow(t.dpyOutput, XvGetOutput(&t), XDest, YDest, scaledWidth, nDestHeight);
     std::free(scaledTable);
     std::free(scaled);
     return 1;

@@ -179,6 +179,19 @@ protected:
         EXPECT_EQ(0, wrongSnap) << "snapshot";
     }
 
+    // Pixels where the output's frame buffer differs from those given.
+    int DiffersFromOutput(const std::vector<uint32_t>& px)
+    {
+        int n = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                uint32_t v;
+                memcpy(&v, m_output.m_pRGBBuffer + size_t(y) * size_t(m_output.m_nStride) + size_t(x) * 4, 4);
+                n += (v & 0xFFFFFF) != (px[size_t(y * kW + x)] & 0xFFFFFF);
+            }
+        return n;
+    }
+
     TwipsViewApp m_viewApp{kW, kH};
     CPDWbPage* m_page = nullptr;
     COutputRGB m_output{kW, kH, 32};
@@ -243,7 +256,14 @@ TEST_F(PDPptTransitionPage, MidTransitionFramesMatchTheModel)
             for (int frames : c.frames)
                 if (n == frames + 1) {
                     const std::string name = std::to_string(c.code) + "_" + std::to_string(frames) + ".ppm";
-                    ASSERT_TRUE(WritePpm(dir.Path(name), Pixels(m_win, 0, 0, kW, kH), kW, kH));
+                    const std::vector<uint32_t> win = Pixels(m_win, 0, 0, kW, kH);
+                    ASSERT_TRUE(WritePpm(dir.Path(name), win, kW, kH));
+                    // The output's frame buffer holds what the window shows
+                    // (the circle's clip reaches only the window: the page
+                    // mirrors the whole rectangle it copies).
+                    if (c.code != 0x0F05) {
+                        EXPECT_EQ(0, DiffersFromOutput(win)) << "the output's frame buffer after " << frames;
+                    }
                     list += prefix + std::to_string(frames) + " " + name + "\n";
                     ++written;
                 }
