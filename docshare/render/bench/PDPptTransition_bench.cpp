@@ -12,6 +12,8 @@
 #include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
+#include "docshare/model/PDShape.h"
+#include "docshare/model/PDShapeGroup.h"
 #include "docshare/render/PDPptEntryEffect.h"
 #include "docshare/render/PDPptTransition.h"
 #include "video/platform/tests/MvxX11TestSupport.h"
@@ -135,6 +137,50 @@ private:
     int m_nUnit;
 };
 
+// The group the motion effects move: two boxed shapes side by side, the
+// group at (1500, 1500), 7500 x 4500 page units (500 x 300 pixels); drawn as
+// a box copied from the new page at its place, the background put back from
+// the new page too. Made once, kept to the end of the program.
+CPDShapeGroup& MovingGroup()
+{
+    static CPDShapeGroup* pGroup = [] {
+        auto* g = new CPDShapeGroup;
+        PDShapeGroup rec = g->GetPDShapeGroupStru();
+        rec.nShapeNum = 2;
+        rec.ShapeGroupPosition = {1500, 1500};
+        rec.ShapeGroupSize = {7500, 4500};
+        g->SetPDShapeGroupStru(rec);
+        for (int i = 0; i < 2; ++i) {
+            auto* pShape = new CPDShapeAutoBoxedShape;
+            pShape->SetShapeSize({3750, 4500});
+            g->AddShapeItem(new PDShapeItem{{1500 + 3750 * i, 1500}, pShape});
+        }
+        return g;
+    }();
+    return *pGroup;
+}
+
+class MovingSink : public ScreenSink {
+public:
+    MovingSink() : ScreenSink(15) {}
+    CPDShapeGroup* MovableGroup() override { return &MovingGroup(); }
+    void DrawGroup() override
+    {
+        Screens& s = TheScreens();
+        const PDShapeGroup& r = MovingGroup().GetPDShapeGroupStru();
+        const PDShapeItem* pFirst = MovingGroup().GetShapeItemAt(0);
+        const PDSize z = pFirst->pShape->GetShapeSize();
+        BitBlt(s.dc[0], pFirst->ShapePosition.x / 15, pFirst->ShapePosition.y / 15, 2 * z.width / 15,
+               z.height / 15, s.dc[1], r.ShapeGroupPosition.x / 15, r.ShapeGroupPosition.y / 15, SRCCOPY, 0);
+    }
+    void RebuildBackground(PDRect rc, uint32_t) override
+    {
+        Screens& s = TheScreens();
+        BitBlt(s.dc[0], rc.left / 15, rc.top / 15, (rc.right - rc.left) / 15 + 1, (rc.bottom - rc.top) / 15 + 1,
+               s.dc[1], rc.left / 15, rc.top / 15, SRCCOPY, 0);
+    }
+};
+
 void BM_EntryEffect(benchmark::State& state)
 {
     Screens& s = TheScreens();  // the server started outside the timing
@@ -148,7 +194,10 @@ void BM_EntryEffect(benchmark::State& state)
     double seconds = 0;
     int frames = 0;
     for (auto _ : state) {
-        ScreenSink sink(bPicture && code != 0x0F01 ? 1 : 15);
+        const bool bMotion = code >= 0x0D01 && code <= 0x0D1D;
+        MovingSink moving;
+        ScreenSink still(bPicture && code != 0x0F01 ? 1 : 15);
+        ScreenSink& sink = bMotion ? moving : still;
         const auto start = std::chrono::steady_clock::now();
         PDPlayEntryEffect({&gc, code, 1, {1500, 1500}, {7500, 4500}, {0, 0, kW * 15, kH * 15}}, sink);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -157,10 +206,12 @@ void BM_EntryEffect(benchmark::State& state)
     SetMapMode(s.dc[0], 1);
     state.counters["ms_per_frame"] = 1000 * seconds / frames;
 }
-// Reveals and the picture effects. Target: 20 ms a frame or less.
+// Reveals, the picture effects and the motion effects (fly, crawl, zoom,
+// stretch and the two last ones). Target: 20 ms a frame or less.
 BENCHMARK(BM_EntryEffect)
     ->Arg(0x0B01)->Arg(0x0E01)->Arg(0x0A01)->Arg(0x0301)->Arg(0x0401)->Arg(0x0C01)->Arg(0x0601)
     ->Arg(0x0501)->Arg(0x0805)->Arg(0x0701)->Arg(0x0F01)
+    ->Arg(0x0D03)->Arg(0x0D10)->Arg(0x0D11)->Arg(0x0D17)->Arg(0x0D1C)->Arg(0x0D1D)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
