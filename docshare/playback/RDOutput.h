@@ -124,6 +124,31 @@ inline void RD_XCopyArea(Display* dpy, Drawable src, Drawable dst, GC gc, int sr
     XDestroyImage(image);
 }
 
+// Pictures put into the output window (DIB blits) reach the frame buffer as
+// the window shows them, its clip applied: the window's pixels of the
+// rectangle, cut to the window, are read back.
+inline void RD_MirrorWindow(Display* dpy, Drawable dst, int x, int y, int w, int h)
+{
+    if (!dst || dst != g_winID || !g_outputRGB || w <= 0 || h <= 0)
+        return;
+    Window root;
+    int gx, gy;
+    unsigned ww, wh, border, depth;
+    if (!XGetGeometry(dpy, dst, &root, &gx, &gy, &ww, &wh, &border, &depth))
+        return;
+    const int64_t x0 = x < 0 ? 0 : x, y0 = y < 0 ? 0 : y;
+    const int64_t x1 = int64_t(x) + w < int64_t(ww) ? int64_t(x) + w : int64_t(ww);
+    const int64_t y1 = int64_t(y) + h < int64_t(wh) ? int64_t(y) + h : int64_t(wh);
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    XImage* image = SafeXGetImage(dpy, dst, int(x0), int(y0), unsigned(x1 - x0), unsigned(y1 - y0), AllPlanes, ZPixmap);
+    if (!image)
+        return;
+    g_outputRGB->SetPDRGBData(reinterpret_cast<uint8_t*>(image->data), int(x0), int(y0), int(x1 - x0), int(y1 - y0),
+                              image);
+    XDestroyImage(image);
+}
+
 // Notices of the viewer to the container: 770 carries a 32-bit value in a
 // memory archive for notice 100, 769 sends 120, 1281 two values for 121,
 // 99999999 sends 902 with the size.

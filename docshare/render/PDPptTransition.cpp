@@ -82,6 +82,30 @@ private:
     double m_fActualCycleCount = 0;
 };
 
+// A context in device pixels for the guard's life (its state saved when its
+// mode was another).
+class CPDDevicePixels {
+public:
+    explicit CPDDevicePixels(HDC hDC) : m_hDC(hDC), m_bSaved(hDC && GetMapMode(hDC) != 1)
+    {
+        if (m_bSaved) {
+            SaveDC(m_hDC);
+            SetMapMode(m_hDC, 1);
+        }
+    }
+    ~CPDDevicePixels()
+    {
+        if (m_bSaved)
+            RestoreDC(m_hDC, -1);
+    }
+    CPDDevicePixels(const CPDDevicePixels&) = delete;
+    CPDDevicePixels& operator=(const CPDDevicePixels&) = delete;
+
+private:
+    HDC m_hDC;
+    bool m_bSaved;
+};
+
 // One transition under way: the slide, the contexts and the frame sink.
 class CPDTransit {
 public:
@@ -109,6 +133,7 @@ public:
         CPDTransitClock clock(m_play.nTransitionSpeed, fSteps);
         while (clock.Actual() < fEndCount) {
             const double f = clock.WaitForStep();
+            ++m_nFrames;
             frame(f, f - clock.Actual());
             clock.SetActual(f);
         }
@@ -122,6 +147,7 @@ public:
         double drawn = 0;
         while (more(drawn)) {
             const double f = clock.WaitForStep();
+            ++m_nFrames;
             while (drawn < f && more(drawn))
                 if (unit(int64_t(drawn)))
                     drawn += 1;
@@ -130,6 +156,8 @@ public:
     }
 
     tagPDTransitPlay m_play;
+    // Frames the clock has let through so far.
+    uint32_t m_nFrames = 0;
     const int32_t left, top, right, bottom, w, h;
     const uint16_t code;
 };
@@ -639,7 +667,9 @@ uint8_t TransitCircleOut(CPDTransit& t)
     });
     if (!ok)
         return 0;
-    t.Finish();
+    // The full ellipse passes through the slide's corners, whose pixels
+    // X leaves outside it: the finish shows the whole new page.
+    t.Finish(PD_TRANSIT_FINISH);
     return 1;
 }
 
@@ -747,6 +777,9 @@ uint8_t TransitNewsFlash(CPDTransit& t)
     t.Frames(36, 37, [&](double f, double) {
         if (!ok)
             return;
+        // The page keeps its screen context in page units, which would shrink
+        // the picture and the region given in pixels into a corner.
+        CPDDevicePixels pixels(hScreen);
         int32_t cw = t.w, ch = t.h, px = 0, py = 0;
         float fRotateRadian = 0;
         if (f < 36) {
@@ -805,6 +838,7 @@ uint8_t TransitFade(CPDTransit& t)
     const HDC hScreen = t.m_play.hScreenGC;
     CGraphicContext* pBack = DvGetGraphicContext(*t.m_play.pBackgroundGC);
     if (pBack && pBack->m_struXvAsce.visualDepth == 8) {
+        CPDDevicePixels pixels(hScreen);
         BitBlt(hScreen, t.left, t.top, t.w, t.h, *t.m_play.pCurrentPageGC, t.left, t.top, SRCCOPY, 0);
         t.CopyNewPage();
         t.Finish();
@@ -822,6 +856,7 @@ uint8_t TransitFade(CPDTransit& t)
     // A frame that cannot be composed still counts, so the fade ends.
     t.Frames(11, 11, [&](double f, double) {
         const float fTransparency = f < 10 ? float(f / 10) : 1.0f;
+        CPDDevicePixels pixels(hScreen);
         if (AdjustTransparencyWithColor(0, &back, pTrans, fTransparency) == 1)
             SetDIBitsToDevice(hScreen, t.left, t.top, DWORD(t.w), DWORD(t.h), 0, 0, 0, UINT(t.h), pTrans->pBits,
                               &bmi, 0);
@@ -891,8 +926,10 @@ void PDTransitionCircleTable(int32_t cx, int32_t cy, int32_t R, PDPoint* p)
         p[i] = p[0];
 }
 
-uint8_t PDPlayTransition(const tagPDTransitPlay& play)
+uint8_t PDPlayTransition(const tagPDTransitPlay& play, uint32_t* pFrames)
 {
+    if (pFrames)
+        *pFrames = 0;
     if (!play.pBackgroundGC || !play.pCurrentPageGC || !play.pfnShow)
         return 0;
     CPDTransit t(play);
@@ -928,10 +965,14 @@ uint8_t PDPlayTransition(const tagPDTransitPlay& play)
         {0x0F14, 0x0F14, [](CPDTransit& x) { return TransitWheelSpoke(x, 38, 4); }},
         {0x0F15, 0x0F15, [](CPDTransit& x) { return TransitWheelSpoke(x, 50, 8); }},
     };
+    const Entry* pEntry = nullptr;
     for (const Entry& e : kTable)
-        if (play.nEntryEffect >= e.first && play.nEntryEffect <= e.last)
-            return e.pfn(t);
-    return TransitNone(t);
+        if (!pEntry && play.nEntryEffect >= e.first && play.nEntryEffect <= e.last)
+            pEntry = &e;
+    const uint8_t result = pEntry ? pEntry->pfn(t) : TransitNone(t);
+    if (pFrames)
+        *pFrames = t.m_nFrames;
+    return result;
 }
 
 namespace {
@@ -947,16 +988,6 @@ int ShowOnPage(void* pSink, PDRect* pRect, uint32_t uFlags)
     return s->pPage->OnAfterTransitingOneStepCallback(pRect, s->pView, uFlags);
 }
 
-// Device pixels for the call; true when the context's state was saved.
-bool EnterDevicePixels(PDGraphicContext* pGC)
-{
-    if (GetMapMode(*pGC) == 1)
-        return false;
-    SaveDC(*pGC);
-    SetMapMode(*pGC, 1);
-    return true;
-}
-
 }  // namespace
 
 int TransitSlide(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, uint32_t hCurrentPageBitmap,
@@ -966,8 +997,7 @@ int TransitSlide(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPage
         return 0;
     RECT rc = {0, 0, pCurPage->GetPageWidth(), pCurPage->GetPageHeight()};
     PDRectLPtoDP(*pBackgroundGC, &rc);
-    const bool bBackgroundMapModeChanged = EnterDevicePixels(pBackgroundGC);
-    const bool bCurrentPageMapModeChanged = EnterDevicePixels(pCurrentPageGC);
+    const CPDDevicePixels currentPagePixels(*pCurrentPageGC), backgroundPixels(*pBackgroundGC);
     tagPageSink sink = {pCurPage, pView};
     tagPDTransitPlay play = {};
     play.pBackgroundGC = pBackgroundGC;
@@ -982,9 +1012,5 @@ int TransitSlide(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPage
     play.pfnShow = ShowOnPage;
     play.pSink = &sink;
     PDPlayTransition(play);
-    if (bBackgroundMapModeChanged)
-        RestoreDC(*pBackgroundGC, -1);
-    if (bCurrentPageMapModeChanged)
-        RestoreDC(*pCurrentPageGC, -1);
     return 1;
 }

@@ -45,8 +45,9 @@ uint16_t PDResolveTransitionEffect(uint16_t nEntryEffect);
 
 // Plays one transition to its end, blocking; 1 when it ran to the end, 0
 // when the code is not played or a resource failed (then without the
-// finishing frame).
-uint8_t PDPlayTransition(const tagPDTransitPlay& play);
+// finishing frame). The frames the clock let through (each a step or a
+// catch-up of several) go to *pFrames when given.
+uint8_t PDPlayTransition(const tagPDTransitPlay& play, uint32_t* pFrames = nullptr);
 
 // The page's transition from the snapshot selected into pBackgroundGC to
 // the picture in pCurrentPageGC; 0 when a handle or the page is missing,

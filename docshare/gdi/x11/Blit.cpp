@@ -223,6 +223,9 @@ int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, ta
     return 0;
 }
 
+// Draws on the context's output: the window of a window context, the
+// selected pixmap of a memory one. What reaches the output window reaches
+// the frame buffer too.
 int StretchDIBits(HDC hDC, int XDest, int YDest, int nDestWidth, int nDestHeight, int XSrc, int YSrc,
                   int nSrcWidth, int nSrcHeight, const void* lpBits, const BITMAPINFO* lpBitsInfo, UINT, DWORD)
 {
@@ -249,9 +252,10 @@ int StretchDIBits(HDC hDC, int XDest, int YDest, int nDestWidth, int nDestHeight
     if (nSrcWidth > bih.biWidth || nSrcHeight > bih.biHeight)
         return 0;
     if (nDestWidth == nSrcWidth && nDestHeight == nSrcHeight) {
-        XBlt(t.dpyOutput, t.gc, t.pxOutput, t.pxTempOutput, &t.palDefault, short(XDest), short(YDest),
+        XBlt(t.dpyOutput, t.gc, XvGetOutput(&t), t.pxTempOutput, &t.palDefault, short(XDest), short(YDest),
              short(nDestWidth), short(nDestHeight), 0xCC, short(XSrc), short(YSrc), black, white, nullptr, 0, 0, 0,
              nullptr, short(bih.biWidth), short(bih.biHeight), uint8_t(bits), pTable, data);
+        RD_MirrorWindow(t.dpyOutput, XvGetOutput(&t), XDest, YDest, nDestWidth, nDestHeight);
         return 1;
     }
     int scaledWidth = nDestWidth;
@@ -266,9 +270,10 @@ int StretchDIBits(HDC hDC, int XDest, int YDest, int nDestWidth, int nDestHeight
         std::free(scaled);
         return 0;
     }
-    XBlt(t.dpyOutput, t.gc, t.pxOutput, t.pxTempOutput, &t.palDefault, short(XDest), short(YDest),
+    XBlt(t.dpyOutput, t.gc, XvGetOutput(&t), t.pxTempOutput, &t.palDefault, short(XDest), short(YDest),
          short(scaledWidth), short(nDestHeight), 0xCC, short(XSrc), short(YSrc), black, white, nullptr, 0, 0, 0,
          nullptr, short(scaledWidth), short(nDestHeight), uint8_t(scaledBits), nullptr, scaled);
+    RD_MirrorWindow(t.dpyOutput, XvGetOutput(&t), XDest, YDest, scaledWidth, nDestHeight);
     std::free(scaledTable);
     std::free(scaled);
     return 1;

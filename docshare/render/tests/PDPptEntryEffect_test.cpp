@@ -267,4 +267,85 @@ TEST_F(PDPptGroupMotionTest, EmptyAndFarGroupsPlay)
     }
 }
 
+// The whole group placed by offsets and factors about each anchor, from the
+// saved geometry: the group at (1000, 500), 2000 x 1200; shape 0 at
+// (1000, 500), 1000 x 1200 (centre 1500, 1100); shape 1 at (2000, 500),
+// 1000 x 600 (centre 2500, 800). A new centre is nearest(v + 0.5), one unit
+// right of and below v for positive v, so even the identity placement moves
+// the centroids by one; the sizes scale by the factor.
+TEST_F(PDPptGroupMotionTest, GroupPlacementByAnchor)
+{
+    struct Case {
+        const char* name;
+        int32_t dx, dy;
+        float factor;
+        uint8_t anchor;
+        bool bRef;  // the reference point (0, 0) given
+        PDPoint c0, c1;
+    } const kCases[] = {
+        {"identity about the centre", 0, 0, 1.0f, 9, false, {1501, 1101}, {2501, 801}},
+        {"offsets", 100, -50, 1.0f, 9, false, {1601, 1051}, {2601, 751}},
+        {"half about the left top", 0, 0, 0.5f, 1, false, {1251, 801}, {1751, 651}},
+        {"half about the right bottom", 0, 0, 0.5f, 5, false, {2251, 1401}, {2751, 1251}},
+        {"half about the centre", 0, 0, 0.5f, 9, false, {1751, 1101}, {2251, 951}},
+        {"anchor 0 takes the centre", 0, 0, 0.5f, 0, false, {1751, 1101}, {2251, 951}},
+        {"anchor 11 takes the centre", 0, 0, 0.5f, 11, false, {1751, 1101}, {2251, 951}},
+        {"anchor 10 about the point given", 0, 0, 0.5f, 10, true, {751, 551}, {1251, 401}},
+        {"anchor 10 without a point", 0, 0, 0.5f, 10, false, {1751, 1101}, {2251, 951}},
+    };
+    const std::vector<int32_t> saved = Geometry();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PDShapeGroupLocation loc = {};
+        ASSERT_EQ(1, SaveShapeGroupLocation(&m_group, &loc));
+        PDPoint ref = {0, 0};
+        ResetShapeGroupLocation(&m_group, &loc, c.dx, c.dy, c.factor, c.factor, c.anchor, 0, c.bRef ? &ref : nullptr);
+        const PDPoint want[2] = {c.c0, c.c1};
+        const PDSize size[2] = {{1000, 1200}, {1000, 600}};
+        for (size_t i = 0; i < 2; ++i) {
+            const PDShapeItem* it = m_group.GetShapeItemAt(i);
+            const PDPoint got = it->pShape->GetShapeCentroid();
+            EXPECT_EQ(want[i].x, got.x) << i;
+            EXPECT_EQ(want[i].y, got.y) << i;
+            const PDSize z = it->pShape->GetShapeSize();
+            EXPECT_EQ(int32_t(size[i].width * c.factor), z.width) << i;
+            EXPECT_EQ(int32_t(size[i].height * c.factor), z.height) << i;
+            // The item's place is the new centre less half the new size.
+            EXPECT_EQ(got.x - z.width / 2, it->ShapePosition.x) << i;
+            EXPECT_EQ(got.y - z.height / 2, it->ShapePosition.y) << i;
+        }
+        ASSERT_EQ(1, RestoreShapeGroupLocation(&m_group, &loc));
+        EXPECT_EQ(saved, Geometry());
+    }
+}
+
+// A new position and size for the whole group, relative to the saved one.
+TEST_F(PDPptGroupMotionTest, GroupPlacedAtANewPositionAndSize)
+{
+    const std::vector<int32_t> saved = Geometry();
+    PDShapeGroupLocation loc = {};
+    ASSERT_EQ(1, SaveShapeGroupLocation(&m_group, &loc));
+    PDPoint pos = {1100, 400};
+    PDSize size = {1000, 600};
+    ResetShapeGroupLocation(&m_group, &loc, &pos, nullptr);
+    EXPECT_EQ(1100, m_group.GetPDShapeGroupStru().ShapeGroupPosition.x);
+    EXPECT_EQ(2100, m_group.GetShapeItemAt(1)->ShapePosition.x);
+    EXPECT_EQ(400, m_group.GetShapeItemAt(1)->ShapePosition.y);
+    EXPECT_EQ(2600, m_group.GetShapeItemAt(1)->pShape->GetShapeCentroid().x);
+    ResetShapeGroupLocation(&m_group, &loc, nullptr, &size);
+    // Half the size about the saved position: shape 1 from (2000, 500) to
+    // (1500, 500), 500 x 300.
+    EXPECT_EQ(1500, m_group.GetShapeItemAt(1)->ShapePosition.x);
+    EXPECT_EQ(500, m_group.GetShapeItemAt(1)->ShapePosition.y);
+    EXPECT_EQ(500, m_group.GetShapeItemAt(1)->pShape->GetShapeSize().width);
+    EXPECT_EQ(300, m_group.GetShapeItemAt(1)->pShape->GetShapeSize().height);
+    EXPECT_EQ(1000, m_group.GetPDShapeGroupStru().ShapeGroupSize.width);
+    // Neither: the record written back as it stands.
+    const std::vector<int32_t> before = Geometry();
+    ResetShapeGroupLocation(&m_group, &loc, nullptr, nullptr);
+    EXPECT_EQ(before, Geometry());
+    ASSERT_EQ(1, RestoreShapeGroupLocation(&m_group, &loc));
+    EXPECT_EQ(saved, Geometry());
+}
+
 }  // namespace

@@ -1,23 +1,33 @@
 // Page switches through the page and the transition player the viewer
-// installs, on a private Xvfb: every code ends with the new page on the
-// screen and as the page's snapshot, and frames in the middle of wipe,
-// split and box show the two pictures where a model of them puts them.
+// installs, on a private Xvfb, between two patterned pictures: every code
+// ends with the new page on the screen, as the page's snapshot and in the
+// recorded output, which gets one forced frame (the finish); frames in the
+// middle of the rectangle reveals, cover, uncover, push, circle, fade and
+// news flash are compared with a numpy model of the two pictures
+// (transition_frames.py).
 #include <gtest/gtest.h>
 
-#include "docshare/gdi/tests/GdiX11Fixture.h"
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/model/PDPPT.h"
 #include "docshare/model/PDShapeGroupAnimation.h"
 #include "docshare/model/tests/PDViewAppDouble.h"
+#include "docshare/playback/RDOutput.h"
 #include "docshare/render/PDPptTransition.h"
+#include "docshare/render/tests/PDPptFrameModel.h"
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kW = 320, kH = 240;
-constexpr uint32_t kOld = 0x0000FF, kNew = 0xFF0000;
+// The image transitions (circle, fade, news flash) work on the whole page
+// each frame, which takes seconds under the sanitizers at 320 x 240: they
+// play on a page of 96 x 72 pixels.
+constexpr int kSmallW = 96, kSmallH = 72;
 
 uint32_t g_now = 0;
 int g_waits = 0;
@@ -29,6 +39,31 @@ void FakeWait(uint32_t ms)
     if (g_onWait)
         g_onWait(g_waits);
     g_now += ms;
+}
+
+// The frames the recorded output got: forced ones are full frames, and the
+// last full frame's pixels are kept.
+struct OutputFrames {
+    int frames = 0, full = 0, afterFull = 0;
+    std::vector<uint32_t> lastFull;
+};
+OutputFrames g_output;
+void RecordOutput(uint32_t code, uintptr_t value, void*)
+{
+    if (code != 900)
+        return;
+    const tagRDRGBFrame* f = reinterpret_cast<const tagRDRGBFrame*>(value);
+    // A paced frame is followed by a notice without pixels.
+    if (!f->pBuffer)
+        return;
+    ++g_output.frames;
+    ++g_output.afterFull;
+    if (!f->bFullscreen || f->nBitCount != 32)
+        return;
+    ++g_output.full;
+    g_output.afterFull = 0;
+    g_output.lastFull.assign(reinterpret_cast<const uint32_t*>(f->pBuffer),
+                             reinterpret_cast<const uint32_t*>(f->pBuffer) + size_t(f->nStride / 4) * f->nHeight);
 }
 
 // The view prepares the page's working contexts in page units, as the
@@ -50,9 +85,15 @@ protected:
         ASSERT_EQ(1, m_viewApp.Initialize());
         PDSetTickCountSource(FakeTick);
         PDSetTransitionWait(FakeWait);
+        g_outputRGB = &m_output;
+        g_winID = uint32_t(m_win);
+        g_pfCCNotify = RecordOutput;
     }
     void TearDown() override
     {
+        g_pfCCNotify = nullptr;
+        g_winID = 0;
+        g_outputRGB = nullptr;
         g_onWait = nullptr;
         PDSetTickCountSource(nullptr);
         PDSetTransitionWait(nullptr);
@@ -63,47 +104,102 @@ protected:
         GdiX11Fixture24::TearDown();
     }
 
-    // Switches from a page of the old colour to one of the new, with the
-    // code as the page's transition.
-    void Switch(uint16_t code)
+    // A picture whose red and green change with the column and the row and
+    // whose blue tells the old page (0x20) from the new (0xC0).
+    void Paint(Pixmap px, bool bNew)
     {
+        XImage* img = XGetImage(m_dpy, px, 0, 0, kW, kH, AllPlanes, ZPixmap);
+        ASSERT_NE(nullptr, img);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                XPutPixel(img, x, y,
+                          bNew ? Pixel(uint8_t(x * 3 + y), uint8_t(y * 5 + x), 0xC0)
+                               : Pixel(uint8_t(x * 5), uint8_t(y * 3), 0x20));
+        GC gc = XCreateGC(m_dpy, px, 0, nullptr);
+        XPutImage(m_dpy, px, gc, img, 0, 0, 0, 0, kW, kH);
+        XFreeGC(m_dpy, gc);
+        XDestroyImage(img);
+    }
+
+    // Switches from the old picture to the new one on a page of w x h
+    // pixels with the code as the page's transition.
+    void Switch(uint16_t code, int w = kW, int h = kH)
+    {
+        m_page->GetPDPageHeader()->SetPageFrame({0, 0, uint16_t(w * 15), uint16_t(h * 15)});
         PDTransition tr = m_page->GetPDPageHeader()->GetPageTransition();
         tr.EntryEffect = code;
         tr.TransitionSpeed = 0;
         m_page->GetPDPageHeader()->SetPageTransition(tr);
         Pixmap previous, next;
         DeleteDC(MemoryContext(kW, kH, &previous));
-        Fill(previous, 0, 0, kW, kH, kOld);
-        Fill(m_win, 0, 0, kW, kH, kOld);
+        Paint(previous, false);
+        GC gc = XCreateGC(m_dpy, m_win, 0, nullptr);
+        XCopyArea(m_dpy, previous, m_win, gc, 0, 0, kW, kH, 0, 0);
+        XFreeGC(m_dpy, gc);
         PDGraphicContext hNew = MemoryContext(kW, kH, &next);
-        Fill(next, 0, 0, kW, kH, kNew);
+        Paint(next, true);
+        m_old = Pixels(previous, 0, 0, kW, kH);
+        m_new = Pixels(next, 0, 0, kW, kH);
         uint32_t hPrevious = uint32_t(previous);
         g_waits = 0;
+        g_output = OutputFrames();
         m_start = g_now;
         ASSERT_EQ(1, m_page->StartSlideTransition(hPrevious, &hNew, uint32_t(next), nullptr));
         EXPECT_EQ(0u, hPrevious);
         DeleteDC(hNew);
         XFreePixmap(m_dpy, next);
     }
-    // Rows of the window: the new colour inside the rectangle, the old
-    // outside.
-    void ExpectWindow(PDRect rcNew)
+
+    // The slide of w x h shows the new picture on the window, as the page's
+    // snapshot and in the last frame of the recorded output, which is the
+    // only forced one; the rest of the window still shows the old picture.
+    void ExpectNewPage(int w = kW, int h = kH)
     {
-        const std::vector<uint32_t> px = Pixels(m_win, 0, 0, kW, kH);
-        const uint32_t pNew = Pixel(255, 0, 0), pOld = Pixel(0, 0, 255);
-        int wrong = 0;
+        const std::vector<uint32_t> win = Pixels(m_win, 0, 0, kW, kH);
+        int wrong = 0, wrongOutput = 0;
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {
-                const bool inside = x >= rcNew.left && x < rcNew.right && y >= rcNew.top && y < rcNew.bottom;
-                wrong += px[size_t(y * kW + x)] != (inside ? pNew : pOld);
+                const size_t i = size_t(y * kW + x);
+                const bool inside = x < w && y < h;
+                wrong += win[i] != (inside ? m_new[i] : m_old[i]);
+                wrongOutput += inside && g_output.lastFull.size() == m_new.size() && g_output.lastFull[i] != m_new[i];
             }
-        EXPECT_EQ(0, wrong);
+        EXPECT_EQ(0, wrong) << "window";
+        EXPECT_EQ(1, g_output.full) << "forced frames of the output";
+        EXPECT_EQ(0, g_output.afterFull) << "frames after the forced one";
+        ASSERT_EQ(m_new.size(), g_output.lastFull.size());
+        EXPECT_EQ(0, wrongOutput) << "the output's last frame";
+        const uint32_t snap = m_page->GetCurrentSnapShot();
+        ASSERT_NE(0u, snap);
+        const std::vector<uint32_t> shot = Pixels(snap, 0, 0, w, h);
+        int wrongSnap = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                wrongSnap += shot[size_t(y * w + x)] != m_new[size_t(y * kW + x)];
+        EXPECT_EQ(0, wrongSnap) << "snapshot";
+    }
+
+    // Pixels where the output's frame buffer differs from those given.
+    int DiffersFromOutput(const std::vector<uint32_t>& px)
+    {
+        int n = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                uint32_t v;
+                memcpy(&v, m_output.m_pRGBBuffer + size_t(y) * size_t(m_output.m_nStride) + size_t(x) * 4, 4);
+                n += (v & 0xFFFFFF) != (px[size_t(y * kW + x)] & 0xFFFFFF);
+            }
+        return n;
     }
 
     TwipsViewApp m_viewApp{kW, kH};
     CPDWbPage* m_page = nullptr;
+    COutputRGB m_output{kW, kH, 32};
     uint32_t m_start = 0;
+    std::vector<uint32_t> m_old, m_new;
 };
+
+bool IsImageTransition(uint16_t code) { return code == 0x0F05 || code == 0x0F0A || code == 0x0701 || code == 0x0F09; }
 
 TEST_F(PDPptTransitionPage, EveryCodeEndsOnTheNewPage)
 {
@@ -111,16 +207,9 @@ TEST_F(PDPptTransitionPage, EveryCodeEndsOnTheNewPage)
     codes.insert(codes.end(), aTransitionEntryEffect, aTransitionEntryEffect + PD_TRANSITION_RANDOM_COUNT);
     for (uint16_t code : codes) {
         SCOPED_TRACE(code);
-        // The circle and the image transitions take seconds a frame on a
-        // loaded machine under the sanitizers.
-        if (code == 0x0F05 || code == 0x0F0A || code == 0x0701 || code == 0x0F09)
-            continue;
-        Switch(code);
-        ExpectWindow({0, 0, kW, kH});
-        const uint32_t snap = m_page->GetCurrentSnapShot();
-        ASSERT_NE(0u, snap);
-        for (uint32_t p : Pixels(snap, 0, 0, kW, kH))
-            ASSERT_EQ(Pixel(255, 0, 0), p);
+        const bool bSmall = IsImageTransition(code);
+        Switch(code, bSmall ? kSmallW : kW, bSmall ? kSmallH : kH);
+        ExpectNewPage(bSmall ? kSmallW : kW, bSmall ? kSmallH : kH);
     }
 }
 
@@ -131,36 +220,63 @@ TEST_F(PDPptTransitionPage, EightSpokeWheelTakesFiftyOneFrames)
     Switch(0x0F15);
     EXPECT_EQ(51, g_waits);
     EXPECT_EQ(510u, g_now - m_start);
-    ExpectWindow({0, 0, kW, kH});
+    ExpectNewPage();
 }
 
-// After ten frames (the eleventh wait) the screen shows the model's area of
-// the new page: wipe strips of 8 pixels from the left, split bands of 8
-// from the middle, and the box grown by 7 x 6 pixels a frame.
-TEST_F(PDPptTransitionPage, MidTransitionFramesShowTheModel)
+// Frames in the middle of transitions, written as the window shows them
+// before the transition's next wait, against transition_frames.py.
+TEST_F(PDPptTransitionPage, MidTransitionFramesMatchTheModel)
 {
     struct Case {
         uint16_t code;
-        PDRect rcNew;
-    } const kCases[] = {
-        {0x0B03, {0, 0, 80, kH}},
-        {0x0E03, {80, 0, 240, kH}},
-        {0x0C01, {90, 60, 230, 180}},
+        std::vector<int> frames;
     };
-    for (const Case& c : kCases) {
+    std::vector<Case> cases = {
+        {0x0B01, {10}}, {0x0B02, {10}}, {0x0B03, {10, 49}}, {0x0B04, {10}},
+        {0x0E01, {7}}, {0x0E02, {7}}, {0x0E03, {10}}, {0x0E04, {7, 25}},
+        {0x0C01, {10}}, {0x0C02, {10, 27}},
+        {0x0F05, {6, 12}}, {0x0701, {4}}, {0x0F09, {7}}, {0x0F0A, {9, 20}},
+    };
+    for (uint16_t code = 0x0501; code <= 0x0508; ++code)
+        cases.push_back({code, {5, 12}});
+    for (uint16_t code = 0x0801; code <= 0x0808; ++code)
+        cases.push_back({code, {4, 9}});
+    for (uint16_t code = 0x0F0C; code <= 0x0F0F; ++code)
+        cases.push_back({code, {4, 9}});
+    GdipTestDir dir;
+    std::string list;
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        bool seen = false;
+        const bool bSmall = IsImageTransition(c.code);
+        const int w = bSmall ? kSmallW : kW, h = bSmall ? kSmallH : kH;
+        char prefix[64];
+        snprintf(prefix, sizeof(prefix), "slide %04X %d %d ", c.code, w, h);
+        int written = 0;
         g_onWait = [&](int n) {
-            if (n == 11) {
-                ExpectWindow(c.rcNew);
-                seen = true;
-            }
+            for (int frames : c.frames)
+                if (n == frames + 1) {
+                    const std::string name = std::to_string(c.code) + "_" + std::to_string(frames) + ".ppm";
+                    const std::vector<uint32_t> win = Pixels(m_win, 0, 0, kW, kH);
+                    ASSERT_TRUE(WritePpm(dir.Path(name), win, kW, kH));
+                    // The output's frame buffer holds what the window shows
+                    // (the circle's clip reaches only the window: the page
+                    // mirrors the whole rectangle it copies).
+                    if (c.code != 0x0F05) {
+                        EXPECT_EQ(0, DiffersFromOutput(win)) << "the output's frame buffer after " << frames;
+                    }
+                    list += prefix + std::to_string(frames) + " " + name + "\n";
+                    ++written;
+                }
         };
-        Switch(c.code);
+        Switch(c.code, w, h);
         g_onWait = nullptr;
-        EXPECT_TRUE(seen);
-        ExpectWindow({0, 0, kW, kH});
+        EXPECT_EQ(int(c.frames.size()), written);
+        ExpectNewPage(w, h);
     }
+    ASSERT_TRUE(WritePpm(dir.Path("old.ppm"), m_old, kW, kH));
+    ASSERT_TRUE(WritePpm(dir.Path("new.ppm"), m_new, kW, kH));
+    std::string out;
+    EXPECT_EQ(0, RunFrameModel(dir, list, &out)) << out;
 }
 
 }  // namespace
