@@ -83,11 +83,34 @@ def make_media(tmp):
     return cam, speech
 
 
+# The side of the squares a picture is averaged over for the first search.
+COARSE = 8
+
+
+class References:
+    """ffmpeg's decoding of the recorded stream at the panel's size, RGB,
+    kept as bytes, with each picture's means over COARSE x COARSE squares
+    for a quick first search (all pictures as floats would take most of a
+    gigabyte and seconds per look on a loaded machine)."""
+
+    def __init__(self, pictures):
+        self.pictures = pictures
+        self.coarse = coarse(pictures)
+
+    def __len__(self):
+        return len(self.pictures)
+
+
+def coarse(pictures):
+    n = pictures.shape[0]
+    blocks = pictures.reshape(n, HEIGHT // COARSE, COARSE, WIDTH // COARSE, COARSE, 3)
+    return blocks.mean(axis=(2, 4), dtype=numpy.float32)
+
+
 def reference_pictures(cam):
-    """ffmpeg's decoding of the recorded stream at the panel's size, RGB."""
     raw = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", cam, "-s", "%dx%d" % (WIDTH, HEIGHT),
                           "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], check=True, stdout=subprocess.PIPE).stdout
-    return numpy.frombuffer(raw, numpy.uint8).reshape(-1, HEIGHT, WIDTH, 3).astype(numpy.float32)
+    return References(numpy.frombuffer(raw, numpy.uint8).reshape(-1, HEIGHT, WIDTH, 3))
 
 
 SHOTS = []
@@ -107,10 +130,13 @@ def shot(env, wid, when=None):
 
 
 def best_match(picture, refs):
-    """The reference picture nearest to this one: its number and PSNR."""
-    mse = ((refs - picture) ** 2).mean(axis=(1, 2, 3))
-    n = int(mse.argmin())
-    return n, 10 * numpy.log10(255.0 ** 2 / max(float(mse[n]), 1e-9))
+    """The reference picture nearest to this one: its number and PSNR. The
+    nearest few by their square means are compared pixel by pixel."""
+    near = ((refs.coarse - coarse(picture[numpy.newaxis])) ** 2).mean(axis=(1, 2, 3))
+    candidates = numpy.argsort(near)[:8]
+    mse = [float(((refs.pictures[c].astype(numpy.float32) - picture) ** 2).mean()) for c in candidates]
+    best = int(numpy.argmin(mse))
+    return int(candidates[best]), 10 * numpy.log10(255.0 ** 2 / max(mse[best], 1e-9))
 
 
 def view_window(env, panel):
