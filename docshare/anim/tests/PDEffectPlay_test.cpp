@@ -18,6 +18,18 @@
 
 namespace {
 
+// An effect's text settings, a behaviour's unit index and the part of the
+// group they resolve to.
+struct PDResolveCase {
+    const char* name;
+    uint8_t nBackground;
+    uint8_t nLevel;
+    uint8_t nTextUnit;
+    uint16_t nParagraph;
+    uint32_t nUnit;
+    int32_t nPara, nUnitIndex, nFrom, nTo;
+};
+
 class PDEffectPlay : public ::testing::Test {
 protected:
     void SetUp() override
@@ -73,6 +85,29 @@ protected:
         return t;
     }
 
+    // A colour behaviour of a new effect of the case's settings on the
+    // target group, its part checked against the case.
+    CPDAnimationBehavior* ExpectResolved(const PDResolveCase& c, CPDIDObject* pGroup)
+    {
+        tagPDEffect r = Plain();
+        r.EffectInformation.AnimateBackground = c.nBackground;
+        r.EffectInformation.BuildByLevelEffect = c.nLevel;
+        r.EffectInformation.TextUnitEffect = c.nTextUnit;
+        r.Paragraph = c.nParagraph;
+        CPDAnimationBehavior* p = Behaviour(Effect(r), PD_BEHAVIOR_COLOR, Timing(1000));
+        p->SetAnimUnitIndex(c.nUnit);
+        const PDAnimObject* o = p->GetAnimObject();
+        EXPECT_NE(o, nullptr);
+        if (!o)
+            return p;
+        EXPECT_EQ(o->pShapeGroup, static_cast<void*>(pGroup));
+        EXPECT_EQ(o->nParagraphIndex, c.nPara);
+        EXPECT_EQ(o->nTextUnitIndex, c.nUnitIndex);
+        EXPECT_EQ(o->nCharIndexFrom, c.nFrom);
+        EXPECT_EQ(o->nCharIndexTo, c.nTo);
+        return p;
+    }
+
     std::vector<float> Percents() const
     {
         std::vector<float> out;
@@ -107,15 +142,7 @@ protected:
 // group has paragraphs of 3 and 2 words and of 10 and 6 characters.
 TEST_F(PDEffectPlay, TargetResolution)
 {
-    struct Case {
-        const char* name;
-        uint8_t nBackground;
-        uint8_t nLevel;
-        uint8_t nTextUnit;
-        uint16_t nParagraph;
-        uint32_t nUnit;
-        int32_t nPara, nUnitIndex, nFrom, nTo;
-    } const kCases[] = {
+    const PDResolveCase kCases[] = {
         {"background, level, whole paragraph", 1, 1, 0, 2, 0, 1, -1, -1, -10},
         {"background, level, word of paragraph", 1, 1, 2, 2, 1, 1, 1, 11, 12},
         {"background, level, letter of paragraph", 1, 6, 1, 2, 4, 1, 4, 4, 4},
@@ -133,22 +160,11 @@ TEST_F(PDEffectPlay, TargetResolution)
         {"unnamed level", 1, 7, 2, 2, 1, -10, -10, -10, -10},
         {"unnamed text unit", 1, 0, 5, 0, 1, -10, -10, -10, -10},
     };
-    for (const Case& c : kCases) {
+    for (const PDResolveCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        tagPDEffect r = Plain();
-        r.EffectInformation.AnimateBackground = c.nBackground;
-        r.EffectInformation.BuildByLevelEffect = c.nLevel;
-        r.EffectInformation.TextUnitEffect = c.nTextUnit;
-        r.Paragraph = c.nParagraph;
-        CPDAnimationBehavior* p = Behaviour(Effect(r), PD_BEHAVIOR_COLOR, Timing(1000));
-        p->SetAnimUnitIndex(c.nUnit);
+        CPDAnimationBehavior* p = ExpectResolved(c, m_pGroup);
         const PDAnimObject* o = p->GetAnimObject();
         ASSERT_NE(o, nullptr);
-        EXPECT_EQ(o->pShapeGroup, static_cast<CPDIDObject*>(m_pGroup));
-        EXPECT_EQ(o->nParagraphIndex, c.nPara);
-        EXPECT_EQ(o->nTextUnitIndex, c.nUnitIndex);
-        EXPECT_EQ(o->nCharIndexFrom, c.nFrom);
-        EXPECT_EQ(o->nCharIndexTo, c.nTo);
         EXPECT_EQ(p->GetAnimObject(), o) << "resolved once";
         // Two shapes, or one without text: every part is the whole group.
         for (int nGroup = 0; nGroup < 2; ++nGroup) {
@@ -542,39 +558,22 @@ struct PageTimeLine {
 // (characters counted without the spaces: "onetwo" and "three").
 TEST_F(PDEffectPlayOnShapeGroup, TargetResolution)
 {
+    // The case and the number of units the effect plays.
     struct Case {
-        const char* name;
-        uint8_t nBackground, nLevel, nTextUnit;
-        uint16_t nParagraph;
-        uint32_t nUnit;
-        int32_t nPara, nUnitIndex, nFrom, nTo;
+        PDResolveCase c;
         uint32_t nUnits;
     } const kCases[] = {
-        {"the whole group", 1, 0, 0, 0, 0, -1, -10, -10, -10, 1},
-        {"all text", 0, 0, 0, 0, 0, -3, -10, -10, -10, 1},
-        {"word 2 of the text", 0, 0, 2, 0, 2, 1, 0, 0, 4, 3},
-        {"letter 7 of the text", 0, 0, 1, 0, 7, 1, 1, 1, 1, 11},
-        {"word 1 of the first paragraph", 0, 1, 2, 1, 1, 0, 1, 3, 5, 2},
-        {"background and word 2 of the text", 1, 0, 2, 0, 3, 1, 0, 0, 4, 4},
+        {{"the whole group", 1, 0, 0, 0, 0, -1, -10, -10, -10}, 1},
+        {{"all text", 0, 0, 0, 0, 0, -3, -10, -10, -10}, 1},
+        {{"word 2 of the text", 0, 0, 2, 0, 2, 1, 0, 0, 4}, 3},
+        {{"letter 7 of the text", 0, 0, 1, 0, 7, 1, 1, 1, 1}, 11},
+        {{"word 1 of the first paragraph", 0, 1, 2, 1, 1, 0, 1, 3, 5}, 2},
+        {{"background and word 2 of the text", 1, 0, 2, 0, 3, 1, 0, 0, 4}, 4},
     };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        tagPDEffect r = Plain();
-        r.EffectInformation.AnimateBackground = c.nBackground;
-        r.EffectInformation.BuildByLevelEffect = c.nLevel;
-        r.EffectInformation.TextUnitEffect = c.nTextUnit;
-        r.Paragraph = c.nParagraph;
-        CPDEffect* pEffect = Effect(r);
-        CPDAnimationBehavior* p = Behaviour(pEffect, PD_BEHAVIOR_COLOR, Timing(1000));
-        p->SetAnimUnitIndex(c.nUnit);
-        const PDAnimObject* o = p->GetAnimObject();
-        ASSERT_NE(o, nullptr);
-        EXPECT_EQ(o->pShapeGroup, static_cast<CPDIDObject*>(m_pReal));
-        EXPECT_EQ(o->nParagraphIndex, c.nPara);
-        EXPECT_EQ(o->nTextUnitIndex, c.nUnitIndex);
-        EXPECT_EQ(o->nCharIndexFrom, c.nFrom);
-        EXPECT_EQ(o->nCharIndexTo, c.nTo);
-        EXPECT_EQ(pEffect->GetAnimUnitCount(), c.nUnits);
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.c.name);
+        CPDAnimationBehavior* p = ExpectResolved(k.c, m_pReal);
+        EXPECT_EQ(p->GetPDEffect()->GetAnimUnitCount(), k.nUnits);
     }
 }
 
