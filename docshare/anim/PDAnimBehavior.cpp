@@ -3,9 +3,9 @@
 // animates, and its animate, flush and revert steps.
 #include "docshare/anim/PDAnimBehavior.h"
 
-#include "docshare/anim/PDAnimTarget.h"
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/anim/PDTimingHelper.h"
+#include "docshare/model/PDAnimTarget.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
@@ -354,7 +354,7 @@ PDAnimObject* CPDAnimationBehavior::GetAnimObject()
         r->nCharIndexFrom = c;
         if (pTarget) {
             r->nParagraphIndex = pTarget->GetParagraphIndexByCharIndex(r->nTextUnitIndex);
-            r->nCharIndexFrom = pTarget->GetCharIndexInParagraphByCharIndex(c);
+            pTarget->GetCharIndexInParagraphByCharIndex(r->nCharIndexFrom);
         }
         r->nCharIndexTo = r->nCharIndexFrom;
     };

@@ -1,8 +1,8 @@
 // Effects: the record with its framed timing, parameters and information in
 // both layouts, the links to their behaviours by id, the queries the
 // scheduler asks, and what an effect animates.
-#include "docshare/anim/PDAnimTarget.h"
 #include "docshare/anim/PDTimeLine.h"
+#include "docshare/model/PDAnimTarget.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDObjectTable.h"
 

@@ -1,9 +1,9 @@
 // An effect over time: its durations, the per-tick monitor that starts,
 // repeats and ends its behaviours, the animate step of the active ones, and
 // flush (final state at once) and revert (back to before it played).
-#include "docshare/anim/PDAnimTarget.h"
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/anim/PDTimingHelper.h"
+#include "docshare/model/PDAnimTarget.h"
 
 #include <algorithm>
 #include <limits>

@@ -113,6 +113,17 @@ CPDSequence* CPDTimeLine::GetInteractiveSequenceAt(uint8_t nIndex) const
     return nIndex < m_aInteractiveSequences.GetCount() ? m_aInteractiveSequences[nIndex] : nullptr;
 }
 
+CPDSequence* CPDTimeLine::GetSequenceTriggeredBy(DWORD nShapeID) const
+{
+    for (int i = 0; i < m_aInteractiveSequences.GetCount(); ++i) {
+        CPDSequence* pSequence = m_aInteractiveSequences[i];
+        const CPDEffect* pFirst = pSequence ? pSequence->GetEffectAt(0) : nullptr;
+        if (pFirst && pFirst->GetPDEffectStru().Timing.TriggerShape == nShapeID)
+            return pSequence;
+    }
+    return nullptr;
+}
+
 void CPDTimeLine::SetPDWbPage(CPDWbPage* pPage)
 {
     if (!pPage)

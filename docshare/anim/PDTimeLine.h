@@ -72,6 +72,7 @@ public:
     void AddInteractiveSequence(CPDSequence* p);
     CPDSequence* GetInteractiveSequenceAt(uint8_t nIndex) const;
     int GetInteractiveSequenceCount() const { return m_aInteractiveSequences.GetCount(); }
+    CPDSequence* GetSequenceTriggeredBy(DWORD nShapeID) const override;
     void SetPDWbPage(CPDWbPage* pPage) override;
     CPDWbPage* GetPDWbPage() const { return m_pCPDWbPage; }
     // The timeline's page, else the document's current page.

@@ -21,6 +21,7 @@ class CPDShapeGroup;
 class CPDObjectTable;
 class CPDParagraph;
 class CPDTextUnit;
+struct tagDMatrix;
 struct tagPDShadowFormat;
 
 // Shape types of the record's first body byte.
@@ -240,6 +241,11 @@ public:
     // The anchor of the shape's placement for a target.
     virtual PDPoint CalcOrgAnimCenter(void* pAnimObject);
     virtual PDPoint CalcCurAnimCenter(void* pAnimObject);
+    // The placement as the polyline and freeform drawers take it (saves
+    // first): how far the current centre lies from the original one (xo,
+    // yo, 16 bits), current over original size (1.0 for a zero original
+    // side), the current centre, and the animated turn in tenths of a degree.
+    virtual tagDMatrix DMatrixGet(void* pAnimObject);
     // The colours of the slots the flags name (0x01 fill, 0x02 line, 0x04
     // shadow, 0x08 3-D, 0x40/0x80 fill fore- and background, 0x100/0x200
     // line fore- and background) in that order, the sentinel where a slot

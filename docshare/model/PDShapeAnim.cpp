@@ -8,6 +8,7 @@
 #include "docshare/model/PDAnimGeometry.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDGCEngine.h"
+#include "docshare/model/PDPPTRender.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
 
@@ -285,6 +286,22 @@ PDPoint CPDShape::CalcCurAnimCenter(void* pAnimObject)
     if (PDIsWholeGroup(p))
         return m_pShapeGroup ? m_pShapeGroup->GetCurAnimCenter() : PDPoint{};
     return PDIsAnimShape(p) ? GetCurAnimCenter() : PDPoint{};
+}
+
+tagDMatrix CPDShape::DMatrixGet(void*)
+{
+    SaveProperties();
+    const PDPoint c = CurrentCentroid();
+    const PDSize& z = m_struPDShape.ShapeSize;
+    tagDMatrix m = {};
+    m.xo = static_cast<int16_t>(c.x - m_struOrgPosition.x - m_struOrgSize.width / 2);
+    m.yo = static_cast<int16_t>(c.y - m_struOrgPosition.y - m_struOrgSize.height / 2);
+    m.xs = m_struOrgSize.width ? static_cast<float>(z.width) / static_cast<float>(m_struOrgSize.width) : 1.0f;
+    m.ys = m_struOrgSize.height ? static_cast<float>(z.height) / static_cast<float>(m_struOrgSize.height) : 1.0f;
+    m.xc = static_cast<int16_t>(c.x);
+    m.yc = static_cast<int16_t>(c.y);
+    m.rt = static_cast<float>(m_nCurRefRotation - m_nOrgRefRotation);
+    return m;
 }
 
 namespace {

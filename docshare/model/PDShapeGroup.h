@@ -6,6 +6,7 @@
 #pragma once
 
 #include "docshare/model/PDAnimSelect.h"
+#include "docshare/model/PDAnimTarget.h"
 #include "docshare/model/PDObject.h"
 #include "docshare/model/PDPageShapeGroup.h"
 #include "docshare/model/PDShapeGroupAnimation.h"
@@ -17,6 +18,7 @@ class CPDShape;
 class CPDShapeGroup;
 class CPDActionSettings;
 class CPDAnimationSettings;
+class CPDSequence;
 class CPDTextBox;
 struct tagPDTextAnimation;
 
@@ -75,11 +77,13 @@ public:
 };
 
 // A group takes part in the page's drawing and animation through the page's
-// group interface; its steps are counted and played by the animation base.
+// group interface; its steps are counted and played by the animation base,
+// and the animation engine drives it through the target interface.
 class CPDShapeGroup : public CPDIDObject,
                       public CPDTagsContainer,
                       public IPDPageShapeGroup,
                       public CPDShapeGroupAnimation,
+                      public IPDAnimTarget,
                       protected CPDAnimPartState {
 public:
     using CPDIDObject::Do_Read;
@@ -114,7 +118,7 @@ public:
     // Record.
     void SetPDShapeGroupStru(const PDShapeGroup& rec) { m_struPDShapeGroup = rec; }
     const PDShapeGroup& GetPDShapeGroupStru() const { return m_struPDShapeGroup; }
-    uint8_t GetShapeNum() const { return m_struPDShapeGroup.nShapeNum; }
+    uint8_t GetShapeNum() const override { return m_struPDShapeGroup.nShapeNum; }
     void SetShapeNum(uint8_t n) { m_struPDShapeGroup.nShapeNum = n; }
     uint32_t GetZOrder() override { return m_struPDShapeGroup.nZOrderPosition; }
     uint16_t GetZOrderPosition() override { return m_struPDShapeGroup.nZOrderPosition; }
@@ -235,24 +239,26 @@ public:
 
     // The animation target interface. A whole-group target keeps status,
     // opacity, skew, mask and key colour on the group; a shapes-only target
-    // reaches the first shape; text targets reach nothing here yet, so the
-    // getters give their defaults for them.
-    void SetVisibility(uint8_t bVisible, PDAnimObject* pAnimObject);
+    // reaches the first shape, a text target the first shape's text box.
+    void SetVisibility(uint8_t bVisible, PDAnimObject* pAnimObject) override;
     // Whether every part the target reaches is visible (1 when none is).
     uint8_t GetVisibility(PDAnimObject* pAnimObject);
     // Whether anything of the group shows: a visible shape that draws more
     // than an empty text frame, or whose text box shows text.
     uint8_t GetVisibleForXP();
+    // The interactive sequence of the page's timeline that a click on this
+    // group starts; null without page, timeline or such a sequence.
+    CPDSequence* IsInteractiveSequenceTrigger(CPDWbPage* pPage) const;
     bool HasTransparencyFill() const { return (m_struPDShapeGroup.Flag & PD_GROUP_FLAG_TRANSPARENCY_FILL) != 0; }
     void SetTransparencyFlag(uint8_t bHas)
     {
         m_struPDShapeGroup.Flag = static_cast<uint8_t>(bHas ? m_struPDShapeGroup.Flag | PD_GROUP_FLAG_TRANSPARENCY_FILL
                                                             : m_struPDShapeGroup.Flag & ~PD_GROUP_FLAG_TRANSPARENCY_FILL);
     }
-    void SetAnimStatus(uint8_t nAnimStatus, uint8_t bTrue, PDAnimObject* pAnimObject);
-    uint8_t GetAnimStatus(uint8_t nAnimStatus, PDAnimObject* pAnimObject);
+    void SetAnimStatus(uint8_t nAnimStatus, uint8_t bTrue, PDAnimObject* pAnimObject) override;
+    uint8_t GetAnimStatus(uint8_t nAnimStatus, PDAnimObject* pAnimObject) override;
     uint8_t GetAnimStatus(PDAnimObject* pAnimObject);
-    void ResetOpacity(float fOpacity, PDAnimObject* pAnimObject);
+    void ResetOpacity(float fOpacity, PDAnimObject* pAnimObject) override;
     float GetOpacity(PDAnimObject* pAnimObject);
     void ResetSkew(int16_t nSkewX, int16_t nSkewY, PDAnimObject* pAnimObject);
     // The reached part's two skew values, or null.
@@ -317,12 +323,22 @@ public:
     uint32_t GetWordCountAtParagraphXP(int32_t nParagraph);
     uint32_t GetCharacterCountXP();
     uint32_t GetCharacterCountAtParagraphXP(int32_t nParagraph);
-    int32_t GetParagraphIndexByWordIndex(int32_t& nWord);
-    int32_t GetParagraphIndexByCharIndex(int32_t& nIndex);
-    void GetCharIndexInParagraphByCharIndex(int32_t& nIndex);
-    void GetCharIndicesByWordIndex(int32_t nWord, int32_t& nFrom, int32_t& nTo);
-    void GetCharIndicesByWordIndexInParagraph(int32_t nParagraph, int32_t nWord, int32_t& nFrom, int32_t& nTo);
+    int32_t GetParagraphIndexByWordIndex(int32_t& nWord) override;
+    int32_t GetParagraphIndexByCharIndex(int32_t& nIndex) override;
+    void GetCharIndexInParagraphByCharIndex(int32_t& nIndex) override;
+    void GetCharIndicesByWordIndex(int32_t nWord, int32_t& nFrom, int32_t& nTo) override;
+    void GetCharIndicesByWordIndexInParagraph(int32_t nParagraph, int32_t nWord, int32_t& nFrom,
+                                              int32_t& nTo) override;
     bool HasAnyTextBox();
+    // The same counts under the engine's names.
+    bool HasTextBox() override { return HasAnyTextBox(); }
+    DWORD GetWordCount() override { return GetWordCountXP(); }
+    DWORD GetCharacterCount() override { return GetCharacterCountXP(); }
+    DWORD GetWordCountAtParagraph(int32_t nParagraph) override { return GetWordCountAtParagraphXP(nParagraph); }
+    DWORD GetCharacterCountAtParagraph(int32_t nParagraph) override
+    {
+        return GetCharacterCountAtParagraphXP(nParagraph);
+    }
     // Font changes of the first shape's text (setters only in a group of
     // one shape); lists are PDAllocMem, freed by the caller.
     uint32_t* GetFontName(uint32_t& nFontCount, uint8_t bForBulletOnly, PDAnimObject* pAnimObject);
@@ -342,10 +358,14 @@ public:
     // rectangle is all zero starting the union afresh.
     PDRect GetOrgDrawingRectXP();
     PDRect GetCurDrawingRectXP(uint8_t bWithSkew);
-    PDRect GetCurDrawingRectXP(PDAnimObject* pAnimObject, uint8_t bWithSkew);
+    PDRect GetCurDrawingRectXP(PDAnimObject* pAnimObject, uint8_t bWithSkew) override;
     PDRect GetCurDrawingRectWithOrgRotation();
     PDRect GetCurDrawingRectWithOrgRotation(PDAnimObject* pAnimObject);
 
+    // Whether the group shows of its own (quick-start visibility) and
+    // whether the animation shows it.
+    uint8_t GetVisibleForZP() override { return m_bVisibleForZP; }
+    void SetXPVisibleForZP(uint8_t bVisible) override { m_bXPVisibleForZP = bVisible; }
     uint8_t m_bVisibleForZP = 1;
     uint8_t m_bXPVisibleForZP = 1;
 

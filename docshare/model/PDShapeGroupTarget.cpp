@@ -7,6 +7,7 @@
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
+#include "docshare/model/PDWbPage.h"
 
 #include <algorithm>
 #include <vector>
@@ -100,6 +101,12 @@ uint8_t CPDShapeGroup::GetVisibleForXP()
             return 1;
     }
     return 0;
+}
+
+CPDSequence* CPDShapeGroup::IsInteractiveSequenceTrigger(CPDWbPage* pPage) const
+{
+    CPDPageTimeLine* pTimeLine = pPage ? pPage->m_pCPDTimeLine : nullptr;
+    return pTimeLine ? pTimeLine->GetSequenceTriggeredBy(GetObjectID()) : nullptr;
 }
 
 void CPDShapeGroup::SetAnimStatus(uint8_t nAnimStatus, uint8_t bTrue, PDAnimObject* pAnimObject)

@@ -16,6 +16,7 @@ class CPDArchive;
 class CPDDocument;
 class CPDObjectTable;
 class CPDShapeEffect;
+class CPDSequence;
 struct tagCentZpPDShapeGroup;
 class IPDPageShapeGroup;
 
@@ -45,6 +46,9 @@ public:
     // Resolves the ids of the timeline's sequences, effects and behaviours
     // on its page, or registers there those it holds itself.
     virtual bool InitializeObject(CPDDocument& oDoc) = 0;
+    // The first interactive sequence whose first effect is started by the
+    // object of the id (its trigger shape); null when none is.
+    virtual CPDSequence* GetSequenceTriggeredBy(DWORD nShapeID) const = 0;
 };
 
 class CPDWbPage : public CPDObject {

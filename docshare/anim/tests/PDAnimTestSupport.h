@@ -5,7 +5,7 @@
 #pragma once
 
 #include "docshare/anim/PDAnimObjects.h"
-#include "docshare/anim/PDAnimTarget.h"
+#include "docshare/model/PDAnimTarget.h"
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPage.h"
@@ -56,7 +56,7 @@ tagPDTiming PDAnimTiming();
 class PDAnimTestGroup : public CPDIDObject, public IPDAnimTarget {
 public:
     PDAnimTestGroup() { SetObjectType(80); }
-    uint8_t GetShapeNum() override { return m_nShapes; }
+    uint8_t GetShapeNum() const override { return m_nShapes; }
     bool HasTextBox() override { return m_bTextBox; }
     DWORD GetWordCount() override;
     DWORD GetCharacterCount() override;
@@ -77,11 +77,7 @@ public:
         nTo = 200 + w;
     }
     int32_t GetParagraphIndexByCharIndex(int32_t& c) override { return Locate(m_aChars, c); }
-    int32_t GetCharIndexInParagraphByCharIndex(int32_t c) override
-    {
-        Locate(m_aChars, c);
-        return c;
-    }
+    void GetCharIndexInParagraphByCharIndex(int32_t& c) override { Locate(m_aChars, c); }
     void SetAnimStatus(uint8_t n, uint8_t bTrue, PDAnimObject*) override
     {
         m_nStatus = bTrue ? uint8_t(m_nStatus | n) : uint8_t(m_nStatus & ~n);

@@ -1,19 +1,34 @@
 // Effects and behaviours over time on a recording shape group: the part of
 // the shape each behaviour resolves to, its run state (passes, trigger,
 // end, finish, reset), and the effect's monitor, animate, flush and revert
-// steps as the typed behaviours see them.
+// steps as the typed behaviours see them; the same steps on a shape group
+// of the document model, and the interactive sequence a group triggers.
 #include "docshare/anim/tests/PDAnimTestSupport.h"
 
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/model/PDObjectTable.h"
+#include "docshare/model/tests/PDTextTestPage.h"
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
 namespace {
+
+// An effect's text settings, a behaviour's unit index and the part of the
+// group they resolve to.
+struct PDResolveCase {
+    const char* name;
+    uint8_t nBackground;
+    uint8_t nLevel;
+    uint8_t nTextUnit;
+    uint16_t nParagraph;
+    uint32_t nUnit;
+    int32_t nPara, nUnitIndex, nFrom, nTo;
+};
 
 class PDEffectPlay : public ::testing::Test {
 protected:
@@ -22,6 +37,7 @@ protected:
         m_pGroup = new PDAnimTestGroup;
         m_nGroupID = m_page.Page()->AddObject(m_pGroup, PD_OBJSET_SHAPEGROUP, 0);
         ASSERT_NE(m_nGroupID, 0u);
+        m_nTargetID = m_nGroupID;
         m_pTimeLine.reset(new CPDTimeLine(m_page.Page()));
         m_pTimeLine->SetPDDocument(&m_page.Doc());
         m_pMain = new CPDSequence(m_pTimeLine.get());
@@ -29,13 +45,13 @@ protected:
         m_pTimeLine->SetMainSequence(m_pMain);
     }
 
-    // An effect on the group (or on nothing) at the end of the sequence
-    // (the main one by default).
+    // An effect on the target group (or on nothing) at the end of the
+    // sequence (the main one by default).
     CPDEffect* Effect(tagPDEffect r, bool bOnGroup = true, CPDSequence* pSequence = nullptr)
     {
         if (!pSequence)
             pSequence = m_pMain;
-        r.Shape = bOnGroup ? m_nGroupID : PD_ANIM_NO_ID;
+        r.Shape = bOnGroup ? m_nTargetID : PD_ANIM_NO_ID;
         auto* p = new CPDEffect(pSequence);
         p->SetPDDocument(&m_page.Doc());
         p->SetPDEffectStru(r);
@@ -69,6 +85,29 @@ protected:
         return t;
     }
 
+    // A colour behaviour of a new effect of the case's settings on the
+    // target group, its part checked against the case.
+    CPDAnimationBehavior* ExpectResolved(const PDResolveCase& c, CPDIDObject* pGroup)
+    {
+        tagPDEffect r = Plain();
+        r.EffectInformation.AnimateBackground = c.nBackground;
+        r.EffectInformation.BuildByLevelEffect = c.nLevel;
+        r.EffectInformation.TextUnitEffect = c.nTextUnit;
+        r.Paragraph = c.nParagraph;
+        CPDAnimationBehavior* p = Behaviour(Effect(r), PD_BEHAVIOR_COLOR, Timing(1000));
+        p->SetAnimUnitIndex(c.nUnit);
+        const PDAnimObject* o = p->GetAnimObject();
+        EXPECT_NE(o, nullptr);
+        if (!o)
+            return p;
+        EXPECT_EQ(o->pShapeGroup, static_cast<void*>(pGroup));
+        EXPECT_EQ(o->nParagraphIndex, c.nPara);
+        EXPECT_EQ(o->nTextUnitIndex, c.nUnitIndex);
+        EXPECT_EQ(o->nCharIndexFrom, c.nFrom);
+        EXPECT_EQ(o->nCharIndexTo, c.nTo);
+        return p;
+    }
+
     std::vector<float> Percents() const
     {
         std::vector<float> out;
@@ -88,6 +127,8 @@ protected:
     PDAnimPage m_page;
     PDAnimTestGroup* m_pGroup = nullptr;
     DWORD m_nGroupID = 0;
+    // The group the effects animate (the recording one unless changed).
+    DWORD m_nTargetID = 0;
     std::unique_ptr<CPDTimeLine> m_pTimeLine;
     CPDSequence* m_pMain = nullptr;
     PDAnimRecorder m_recorder;
@@ -101,15 +142,7 @@ protected:
 // group has paragraphs of 3 and 2 words and of 10 and 6 characters.
 TEST_F(PDEffectPlay, TargetResolution)
 {
-    struct Case {
-        const char* name;
-        uint8_t nBackground;
-        uint8_t nLevel;
-        uint8_t nTextUnit;
-        uint16_t nParagraph;
-        uint32_t nUnit;
-        int32_t nPara, nUnitIndex, nFrom, nTo;
-    } const kCases[] = {
+    const PDResolveCase kCases[] = {
         {"background, level, whole paragraph", 1, 1, 0, 2, 0, 1, -1, -1, -10},
         {"background, level, word of paragraph", 1, 1, 2, 2, 1, 1, 1, 11, 12},
         {"background, level, letter of paragraph", 1, 6, 1, 2, 4, 1, 4, 4, 4},
@@ -127,22 +160,11 @@ TEST_F(PDEffectPlay, TargetResolution)
         {"unnamed level", 1, 7, 2, 2, 1, -10, -10, -10, -10},
         {"unnamed text unit", 1, 0, 5, 0, 1, -10, -10, -10, -10},
     };
-    for (const Case& c : kCases) {
+    for (const PDResolveCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        tagPDEffect r = Plain();
-        r.EffectInformation.AnimateBackground = c.nBackground;
-        r.EffectInformation.BuildByLevelEffect = c.nLevel;
-        r.EffectInformation.TextUnitEffect = c.nTextUnit;
-        r.Paragraph = c.nParagraph;
-        CPDAnimationBehavior* p = Behaviour(Effect(r), PD_BEHAVIOR_COLOR, Timing(1000));
-        p->SetAnimUnitIndex(c.nUnit);
+        CPDAnimationBehavior* p = ExpectResolved(c, m_pGroup);
         const PDAnimObject* o = p->GetAnimObject();
         ASSERT_NE(o, nullptr);
-        EXPECT_EQ(o->pShapeGroup, static_cast<CPDIDObject*>(m_pGroup));
-        EXPECT_EQ(o->nParagraphIndex, c.nPara);
-        EXPECT_EQ(o->nTextUnitIndex, c.nUnitIndex);
-        EXPECT_EQ(o->nCharIndexFrom, c.nFrom);
-        EXPECT_EQ(o->nCharIndexTo, c.nTo);
         EXPECT_EQ(p->GetAnimObject(), o) << "resolved once";
         // Two shapes, or one without text: every part is the whole group.
         for (int nGroup = 0; nGroup < 2; ++nGroup) {
@@ -483,4 +505,201 @@ TEST_F(PDEffectPlay, ContextOfALeftPage)
     EXPECT_EQ(pending.nEffectIndex, 5);
     EXPECT_EQ(pending.bAnimated, 0);
     EXPECT_EQ(pending.nPersistTime, 1u);
+}
+
+// ---------------------------------------------------------------- a real group
+
+namespace {
+
+// The same steps on a shape group of the document model: one boxed shape
+// at (1000, 1000), 2000 x 1000, whose text box holds the paragraphs "one
+// two" and "three", on a page of its own with the timeline. The effects
+// animate it.
+class PDEffectPlayOnShapeGroup : public PDEffectPlay {
+protected:
+    void SetUp() override
+    {
+        PDEffectPlay::SetUp();
+        auto paragraph = [&](const wchar_t* text, int32_t y) {
+            const uint32_t n = static_cast<uint32_t>(wcslen(text));
+            return m_text.Paragraph({{0, n, {0, 0, 0}, m_text.Run(text, {1100, y})}});
+        };
+        const uint32_t nBox = m_text.TextBox({paragraph(L"one two", 1100), paragraph(L"three", 1500)});
+        m_pReal = m_text.Group({1000, 1000}, {2000, 1000}, {m_text.Shape({1000, 1000}, {2000, 1000}, nBox)});
+        m_nTargetID = m_pReal->GetObjectID();
+        ASSERT_NE(m_pReal->GetAnimatingTextBox(), nullptr);
+        m_pTimeLine.reset(new CPDTimeLine(m_text.Page()));
+        m_pTimeLine->SetPDDocument(m_text.Page()->GetPDDocument());
+        m_pMain = new CPDSequence(m_pTimeLine.get());
+        m_pMain->SetPDDocument(m_text.Page()->GetPDDocument());
+        m_pTimeLine->SetMainSequence(m_pMain);
+    }
+    // The timeline goes before the page it is on.
+    void TearDown() override { m_pTimeLine.reset(); }
+
+    // A target of the real group naming the paragraph index.
+    PDAnimObject Part(int32_t nParagraph) { return {m_pReal, nParagraph, -1, -1, -1}; }
+
+    PDTextTestPage m_text;
+    CPDShapeGroup* m_pReal = nullptr;
+};
+
+// Clears the page's timeline at the end of a test: the page would delete
+// one it holds.
+struct PageTimeLine {
+    PageTimeLine(CPDWbPage* pPage, CPDTimeLine* pTimeLine) : m_pPage(pPage) { pPage->m_pCPDTimeLine = pTimeLine; }
+    ~PageTimeLine() { m_pPage->m_pCPDTimeLine = nullptr; }
+    CPDWbPage* m_pPage;
+};
+
+}  // namespace
+
+// The group's own text answers the engine's word and letter numbering
+// (characters counted without the spaces: "onetwo" and "three").
+TEST_F(PDEffectPlayOnShapeGroup, TargetResolution)
+{
+    // The case and the number of units the effect plays.
+    struct Case {
+        PDResolveCase c;
+        uint32_t nUnits;
+    } const kCases[] = {
+        {{"the whole group", 1, 0, 0, 0, 0, -1, -10, -10, -10}, 1},
+        {{"all text", 0, 0, 0, 0, 0, -3, -10, -10, -10}, 1},
+        {{"word 2 of the text", 0, 0, 2, 0, 2, 1, 0, 0, 4}, 3},
+        {{"letter 7 of the text", 0, 0, 1, 0, 7, 1, 1, 1, 1}, 11},
+        {{"word 1 of the first paragraph", 0, 1, 2, 1, 1, 0, 1, 3, 5}, 2},
+        {{"background and word 2 of the text", 1, 0, 2, 0, 3, 1, 0, 0, 4}, 4},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.c.name);
+        CPDAnimationBehavior* p = ExpectResolved(k.c, m_pReal);
+        EXPECT_EQ(p->GetPDEffect()->GetAnimUnitCount(), k.nUnits);
+    }
+}
+
+// Running, finishing and resetting mark the part the effect animates: the
+// group itself for the whole group, its text box for the text alone.
+TEST_F(PDEffectPlayOnShapeGroup, BehaviourRunState)
+{
+    tagPDEffect whole = Plain();
+    whole.EffectInformation.AnimateBackground = 1;
+    CPDAnimationBehavior* p = Behaviour(Effect(whole), PD_BEHAVIOR_SCALE, Timing(1000, 500));
+    EXPECT_EQ(p->TimerTrigAnimation(499), 0);
+    EXPECT_EQ(m_pReal->GetAnimStatus(nullptr), 0);
+    EXPECT_EQ(p->TimerTrigAnimation(500), 1);
+    EXPECT_EQ(m_pReal->GetAnimStatus(nullptr), PD_ANIM_STATUS_RUNNING);
+    m_pReal->ResetOpacity(0.5f, nullptr);
+    EXPECT_EQ(m_pReal->GetAnimStatus(nullptr), PD_ANIM_STATUS_RUNNING | PD_ANIM_STATUS_OPACITY);
+    p->FinishAnimating();
+    EXPECT_EQ(m_pReal->GetAnimStatus(nullptr), PD_ANIM_STATUS_FINISHED);
+    EXPECT_EQ(m_pReal->GetOpacity(nullptr), 1.0f);
+    p->ResetAnimating();
+    EXPECT_EQ(m_pReal->GetAnimStatus(nullptr), 0);
+
+    CPDAnimationBehavior* pText = Behaviour(Effect(Plain()), PD_BEHAVIOR_SCALE, Timing(1000));
+    PDAnimObject text = Part(PD_ANIM_TEXT_ONLY), shapes = Part(PD_ANIM_SHAPES_ONLY);
+    EXPECT_EQ(pText->TimerTrigAnimation(0), 1);
+    EXPECT_EQ(m_pReal->GetAnimStatus(&text), PD_ANIM_STATUS_RUNNING);
+    EXPECT_EQ(m_pReal->GetAnimatingTextBox()->GetAnimStatus(0xFF, &text), PD_ANIM_STATUS_RUNNING);
+    EXPECT_EQ(m_pReal->GetAnimStatus(nullptr), 0);
+    EXPECT_EQ(m_pReal->GetAnimStatus(&shapes), 0);
+    m_pReal->ResetOpacity(0.25f, &text);
+    pText->FinishAnimating();
+    EXPECT_EQ(m_pReal->GetAnimStatus(&text), PD_ANIM_STATUS_FINISHED);
+    EXPECT_EQ(m_pReal->GetOpacity(&text), 1.0f);
+
+    // Visibility reaches the shape and its text.
+    pText->InitializeVisibility(0, m_pTimeLine.get());
+    EXPECT_EQ(m_pReal->GetVisibility(&text), 0);
+    EXPECT_EQ(m_pReal->GetVisibility(&shapes), 1);
+    EXPECT_EQ(m_pReal->m_bXPVisibleForZP, 0);
+    p->InitializeVisibility(0, m_pTimeLine.get());
+    EXPECT_EQ(m_pReal->GetVisibility(&shapes), 0);
+    EXPECT_EQ(m_pReal->GetVisibleForXP(), 0);
+    p->InitializeVisibility(1, m_pTimeLine.get());
+    EXPECT_EQ(m_pReal->GetVisibility(nullptr), 1);
+    EXPECT_EQ(m_pReal->m_bXPVisibleForZP, 1);
+}
+
+// Monitor, animate and flush leave the group finished; hiding at the end
+// redraws where it is drawn and revert shows it again, unless its
+// quick-start visibility keeps it hidden.
+TEST_F(PDEffectPlayOnShapeGroup, MonitorAnimateFlushAndRevert)
+{
+    tagPDEffect r = Plain(1100);
+    r.EffectInformation.AnimateBackground = 1;
+    CPDEffect* pEffect = Effect(r);
+    CPDAnimationBehavior* p = Behaviour(pEffect, PD_BEHAVIOR_MOTION, Timing(1000, 100));
+    pEffect->SetTriggerTick(5000);
+    pEffect->OnMonitorTimer(nullptr, 5100, &m_rcSlide, m_pTimeLine.get());
+    EXPECT_EQ(m_pReal->GetAnimStatus(nullptr), PD_ANIM_STATUS_RUNNING);
+    pEffect->OnAnimateTimer(nullptr, 5600, &m_rcSlide, m_pTimeLine.get());
+    ASSERT_EQ(Percents(), std::vector<float>({0.5f}));
+    EXPECT_EQ(m_recorder.calls[0].object.pShapeGroup, static_cast<void*>(static_cast<CPDIDObject*>(m_pReal)));
+    EXPECT_EQ(m_recorder.calls[0].object.nParagraphIndex, -1);
+    pEffect->OnMonitorTimer(nullptr, 6100, &m_rcSlide, m_pTimeLine.get());
+    EXPECT_TRUE(p->IsAnimated());
+    EXPECT_EQ(m_pReal->GetAnimStatus(nullptr), PD_ANIM_STATUS_FINISHED);
+
+    r = Plain(1000);
+    r.EffectInformation.AnimateBackground = 1;
+    r.EffectInformation.AfterEffect = 2;
+    CPDEffect* pHide = Effect(r);
+    Behaviour(pHide, PD_BEHAVIOR_COLOR, Timing(1000));
+    m_pTimeLine->FreeDirtyRects();
+    pHide->Flush(nullptr, &m_rcSlide, m_pTimeLine.get(), 1);
+    EXPECT_EQ(m_pReal->GetVisibility(nullptr), 0);
+    EXPECT_EQ(m_pReal->GetVisibleForXP(), 0);
+    EXPECT_EQ(m_pReal->m_bXPVisibleForZP, 0);
+    // The redrawn area is the group's drawing rectangle: its box grown by
+    // the 90-twip margin.
+    ASSERT_EQ(m_pTimeLine->GetDirtyRectCount(), 1);
+    const tagPDRect rc = m_pTimeLine->GetDirtyRectAt(0);
+    const tagPDRect drawn = m_pReal->GetCurDrawingRectXP(nullptr, 1);
+    EXPECT_EQ(std::vector<int32_t>({rc.left, rc.top, rc.right, rc.bottom}),
+              std::vector<int32_t>({drawn.left, drawn.top, drawn.right, drawn.bottom}));
+    EXPECT_EQ(std::vector<int32_t>({rc.left, rc.top, rc.right, rc.bottom}),
+              std::vector<int32_t>({910, 910, 3090, 2090}));
+    pHide->Revert(nullptr, &m_rcSlide, m_pTimeLine.get(), 1);
+    EXPECT_EQ(m_pReal->GetVisibility(nullptr), 1);
+    EXPECT_EQ(m_pReal->GetVisibleForXP(), 1);
+    EXPECT_EQ(m_pReal->m_bXPVisibleForZP, 1);
+    EXPECT_EQ(m_pReal->GetAnimStatus(nullptr), 0);
+
+    m_pReal->m_bVisibleForZP = 0;
+    pHide->Flush(nullptr, &m_rcSlide, m_pTimeLine.get(), 1);
+    pHide->Revert(nullptr, &m_rcSlide, m_pTimeLine.get(), 1);
+    EXPECT_EQ(m_pReal->m_bXPVisibleForZP, 1);
+    EXPECT_EQ(m_pReal->GetVisibility(nullptr), 0);
+}
+
+// A click on a group starts the first interactive sequence whose first
+// effect it triggers.
+TEST_F(PDEffectPlayOnShapeGroup, InteractiveSequenceTrigger)
+{
+    auto sequence = [&](std::initializer_list<uint32_t> aTriggers) {
+        auto* pSequence = new CPDSequence(m_pTimeLine.get());
+        pSequence->SetPDDocument(m_text.Page()->GetPDDocument());
+        m_pTimeLine->AddInteractiveSequence(pSequence);
+        for (uint32_t nTrigger : aTriggers) {
+            tagPDEffect r = Plain();
+            r.Timing.TriggerType = 2;
+            r.Timing.TriggerShape = nTrigger;
+            Effect(r, true, pSequence);
+        }
+        return pSequence;
+    };
+    const DWORD nOther = m_nTargetID + 1;
+    EXPECT_EQ(m_pReal->IsInteractiveSequenceTrigger(m_text.Page()), nullptr) << "no timeline";
+    const PageTimeLine hold(m_text.Page(), m_pTimeLine.get());
+    EXPECT_EQ(m_pReal->IsInteractiveSequenceTrigger(m_text.Page()), nullptr) << "no interactive sequence";
+    sequence({});
+    CPDSequence* pOthers = sequence({nOther, m_nTargetID});
+    CPDSequence* pFirst = sequence({m_nTargetID, nOther});
+    sequence({m_nTargetID});
+    sequence({nOther});
+    EXPECT_EQ(m_pReal->IsInteractiveSequenceTrigger(m_text.Page()), pFirst);
+    EXPECT_EQ(m_pReal->IsInteractiveSequenceTrigger(nullptr), nullptr);
+    EXPECT_EQ(m_pTimeLine->GetSequenceTriggeredBy(nOther), pOthers);
+    EXPECT_EQ(m_pTimeLine->GetSequenceTriggeredBy(0x3FFFF), nullptr);
 }

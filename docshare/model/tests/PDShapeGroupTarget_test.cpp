@@ -4,6 +4,7 @@
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/model/PDAnimGeometry.h"
 #include "docshare/model/PDAnimSelect.h"
+#include "docshare/model/PDPPTRender.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/tests/PDShapeTestSupport.h"
@@ -373,6 +374,68 @@ TEST(PDShapeGroupTarget, RotationOrbitsTheAnimationCentre)
     EXPECT_EQ(own.Pos(1).x, 2000);
     EXPECT_EQ(own.Pos(1).y, 0);
     EXPECT_EQ(own.shapes[1]->GetShapeRotation(), 900);
+}
+
+// The matrix the polyline and freeform drawers take of the first shape
+// (1000 x 500 at the origin, in a group 3000 wide) after one placement.
+TEST(PDShapeGroupTarget, DrawingMatrixFollowsThePlacement)
+{
+    struct Case {
+        const char* name;
+        void (*place)(CPDShapeGroup* g);
+        int32_t xo, yo;
+        double xs, ys;
+        int16_t xc, yc;
+        double rt;
+    } const kCases[] = {
+        {"not placed", [](CPDShapeGroup*) {}, 0, 0, 1.0, 1.0, 500, 250, 0},
+        {"moved", [](CPDShapeGroup* g) { g->Offset(100, -50, nullptr); }, 100, -50, 1.0, 1.0, 600, 200, 0},
+        // Doubled about the group's centre (1500, 250): the shape spans
+        // -1500 to 500, its centre -499.5 taken as -499 (a centre adds a
+        // half and drops the fraction).
+        {"doubled", [](CPDShapeGroup* g) { g->Scale(2.0f, 2.0f, nullptr); }, -999, 0, 2.0, 2.0, -499, 250, 0},
+        {"half as wide", [](CPDShapeGroup* g) { g->Scale(0.5f, 1.0f, nullptr); }, 500, 0, 0.5, 1.0, 1000, 250, 0},
+        {"the shapes turned in place",
+         [](CPDShapeGroup* g) {
+             PDAnimObject shapes = Target(g, -2);
+             g->Rotate(900, &shapes);
+         },
+         0, 0, 1.0, 1.0, 500, 250, 900},
+        // Offsets and the centre keep 16 bits.
+        {"moved past 16 bits", [](CPDShapeGroup* g) { g->Offset(40000, 0, nullptr); }, 40000 - 65536, 0, 1.0, 1.0,
+         40500 - 65536, 250, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PlacedGroup pg;
+        c.place(pg.g);
+        const tagDMatrix m = pg.shapes[0]->DMatrixGet(nullptr);
+        EXPECT_EQ(m.xo, c.xo);
+        EXPECT_EQ(m.yo, c.yo);
+        EXPECT_EQ(m.xs, c.xs);
+        EXPECT_EQ(m.ys, c.ys);
+        EXPECT_EQ(m.xc, c.xc);
+        EXPECT_EQ(m.yc, c.yc);
+        EXPECT_EQ(m.rt, c.rt);
+    }
+
+    // Turned with the whole group, the shape's centre orbits (1500, 250) a
+    // quarter turn from 1000 left of it to 1000 above or below it (-749.5
+    // taken as -749 above).
+    PlacedGroup turned;
+    turned.g->Rotate(900, nullptr);
+    const tagDMatrix m = turned.shapes[0]->DMatrixGet(nullptr);
+    EXPECT_EQ(m.rt, 900);
+    EXPECT_EQ(m.xo, 1000);
+    EXPECT_TRUE(m.yo == -999 || m.yo == 1000) << m.yo;
+
+    // A shape of no original size scales by 1.
+    PlacedGroup flat;
+    flat.shapes[1]->SetShapeSize({0, 0});
+    flat.g->Scale(3.0f, 3.0f, nullptr);
+    const tagDMatrix z = flat.shapes[1]->DMatrixGet(nullptr);
+    EXPECT_EQ(z.xs, 1.0);
+    EXPECT_EQ(z.ys, 1.0);
 }
 
 // An autoshape of the type on a page of the document version, its box at

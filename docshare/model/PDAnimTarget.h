@@ -1,7 +1,9 @@
 // What the animation engine asks of the shape group it animates. The
 // descriptor of an animated part (tagPDAnimObject) holds the group's page
 // object; a group takes part in timing, status and visibility once its
-// object offers this interface, and is passed over otherwise.
+// object offers this interface, and is passed over otherwise. Shape groups
+// (CPDShapeGroup) offer it; the engine reaches them only through it, so the
+// model does not link the engine.
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
@@ -16,7 +18,7 @@ public:
     virtual ~IPDAnimTarget() = default;
 
     // Structure of the group and of its text.
-    virtual uint8_t GetShapeNum() = 0;
+    virtual uint8_t GetShapeNum() const = 0;
     virtual bool HasTextBox() = 0;
     virtual DWORD GetWordCount() = 0;
     virtual DWORD GetCharacterCount() = 0;
@@ -31,9 +33,10 @@ public:
     // Characters, within its paragraph, of a word counted over the whole text.
     virtual void GetCharIndicesByWordIndex(int32_t nWord, int32_t& nFrom, int32_t& nTo) = 0;
     // The same for a character: nCharIndex becomes its index within its
-    // paragraph.
+    // paragraph (the second form leaves it as it is when the group has no
+    // text to count in).
     virtual int32_t GetParagraphIndexByCharIndex(int32_t& nCharIndex) = 0;
-    virtual int32_t GetCharIndexInParagraphByCharIndex(int32_t nCharIndex) = 0;
+    virtual void GetCharIndexInParagraphByCharIndex(int32_t& nCharIndex) = 0;
 
     // Animation state of the part the descriptor selects.
     virtual void SetAnimStatus(uint8_t nAnimStatus, uint8_t bTrue, PDAnimObject* pAnimObject) = 0;
