@@ -3,6 +3,7 @@
 
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/tshapi/TsPduTypes.h"
+#include "appshare/protocol/tshapi/TsRcvOrder.h"
 
 #include <array>
 
@@ -12,9 +13,10 @@ namespace {
 
 // Types without a handler are dropped without a trace: those the stream
 // defines as dropped on receipt (150, 151, 180, 183, 199, every unused
-// number) and, until their receivers are built, the connection, drawing,
+// number) and, until their receivers are built, the connection,
 // input, annotation, console and transfer families and the key-frame
-// blits.
+// blits. The drawing orders and the path, flood-fill and pie orders are
+// received in TsRcvOrder.
 constexpr std::array<PFN_TSH_RECEIVE, 256> MakeTypeTable()
 {
     std::array<PFN_TSH_RECEIVE, 256> t{};
@@ -31,6 +33,22 @@ constexpr std::array<PFN_TSH_RECEIVE, 256> MakeTypeTable()
     t[kTSUpdateFontFaceNamePdu] = TShRcvUpdateFontFaceName;
     t[kTSUpdateDeltaXPdu] = TShRcvUpdateDeltaX;
     t[kTSNewCacheBitmapOrder] = TShRcvNewCacheBitmapOrder;
+    t[kTSDestinationBltOrder] = TShRcvDestinationBltOrder;
+    t[kTSPatternBltOrder] = TShRcvPatternBltOrder;
+    t[kTSScreenBltOrder] = TShRcvScreenBltOrder;
+    t[kTSMemoryBltOrder] = TShRcvMemoryBltOrder;
+    t[kTSMemory3WayBltOrder] = TShRcvMemory3WayBltOrder;
+    t[kTSFrameOrder] = TShRcvFrameOrder;
+    t[kTSRectangleOrder] = TShRcvRectangleOrder;
+    t[kTSOpaqueRectangleOrder] = TShRcvOpaqueRectangleOrder;
+    t[kTSLineOrder] = TShRcvLineOrder;
+    t[kTSDesktopSaveOrder] = TShRcvDesktopSaveOrder;
+    t[kTSTextOrder] = TShRcvTextOrder;
+    t[kTSExtTextOrder] = TShRcvExtTextOrder;
+    t[kTSSurfaceBitBltPdu] = TShRcvSurfaceBitBltOrder;
+    t[kTSPathOrder] = TShRcvPathOrder;
+    t[kTSFloodFillOrder] = TShRcvFloodFillOrder;
+    t[kTSPieOrder] = TShRcvPieOrder;
     return t;
 }
 
