@@ -14,9 +14,9 @@ namespace {
 // Types without a handler are dropped without a trace: those the stream
 // defines as dropped on receipt (150, 151, 180, 183, 199, every unused
 // number) and, until their receivers are built, the connection,
-// input, annotation, console and transfer families and the key-frame
-// blits. The drawing orders and the path, flood-fill and pie orders are
-// received in TsRcvOrder.
+// input, annotation, console and transfer families. The drawing orders, the
+// path, flood-fill and pie orders and the key-frame stream's blits are
+// received in TsRcvOrder and TsRcvKeyFrame.
 constexpr std::array<PFN_TSH_RECEIVE, 256> MakeTypeTable()
 {
     std::array<PFN_TSH_RECEIVE, 256> t{};
@@ -49,6 +49,10 @@ constexpr std::array<PFN_TSH_RECEIVE, 256> MakeTypeTable()
     t[kTSPathOrder] = TShRcvPathOrder;
     t[kTSFloodFillOrder] = TShRcvFloodFillOrder;
     t[kTSPieOrder] = TShRcvPieOrder;
+    t[kTSNewMemoryBltOrder] = TShRcvNewMemoryBltOrder;
+    t[kTSNewPatternBltOrder] = TShRcvNewPatternBltOrder;
+    t[kTSChangeColorBitsPointerPdu] = TShRcvChangeColorBitsPointer;
+    t[kTSMemoryBltOrderRAP] = TShRcvMemoryBltOrderRAP;
     return t;
 }
 

@@ -6,11 +6,10 @@
 // returns, then the callback runs if the owner registered it.
 #include "appshare/protocol/tshapi/TsRcvOrder.h"
 
-#include "appshare/protocol/tshapi/TsGlobalCtrl.h"
 #include "appshare/protocol/tshapi/TsHooks.h"
-#include "appshare/protocol/tshapi/TsImageEngine.h"
 #include "appshare/protocol/tshapi/TsOrderPdu.h"
 #include "appshare/protocol/tshapi/TsRcvDispatch.h"
+#include "appshare/protocol/tshapi/TsRcvImage.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -21,7 +20,6 @@ namespace appshare {
 namespace {
 
 constexpr uint8_t kTSBrushStyleBitmap = 4;
-constexpr uint8_t kMaxBitsPerPixel = 32;
 
 // Decodes the fixed order when the body holds it; otherwise traces the
 // order's failure text (when it has one).
@@ -59,87 +57,6 @@ TSColor ColorOf(tagTShASCEInfo* pRemote, uint8_t index)
 {
     return *TShGetColorCacheItem(pRemote, index);
 }
-
-// One cached bitmap ready to draw: the entry's bytes in place, or an image
-// decoded from them that is released with the object.
-class DecodedBitmap {
-public:
-    DecodedBitmap() = default;
-    DecodedBitmap(const DecodedBitmap&) = delete;
-    DecodedBitmap& operator=(const DecodedBitmap&) = delete;
-    ~DecodedBitmap() { Release(); }
-
-    // False when the entry cannot be drawn: an impossible size, stored bytes
-    // of another size than its rows need, a stream that does not decode to
-    // the entry's picture, or a coding this order does not take (asserted).
-    bool Decode(tagTSBitmapCacheStruct* pEntry, bool bAllowDlc)
-    {
-        Release();
-        const uint64_t expected = TSRowBytes(pEntry->bitmapWidth, pEntry->bitmapBitsPerPixel) * pEntry->bitmapHeight;
-        if (pEntry->bitmapBitsPerPixel > kMaxBitsPerPixel || expected > kTsMaxBitmapBytes)
-            return false;
-        switch (pEntry->compressedFlag) {
-        case kTSBitmapRaw:
-            if (pEntry->bitmapSize != expected)
-                return false;
-            m_pData = pEntry->bitmapData();
-            return true;
-        case kTSBitmapJpeg: {
-            uint32_t width = 0, height = 0;
-            m_pOwned = JpegDecompressBitmap(pEntry->bitmapData(), pEntry->bitmapSize, pEntry->bitmapBitsPerPixel,
-                                            &width, &height);
-            m_bDlc = false;
-            if (m_pOwned && (width != pEntry->bitmapWidth || height != pEntry->bitmapHeight))
-                Release();
-            m_pData = m_pOwned;
-            m_bJpeg = m_pData != nullptr;
-            return m_pData != nullptr;
-        }
-        case kTSBitmapZip:
-            m_pOwned = ZipDecompress(pEntry->bitmapData(), pEntry->bitmapSize, uint32_t(expected));
-            m_pData = m_pOwned;
-            return m_pData != nullptr;
-        case kTSBitmapDlc:
-            if (bAllowDlc) {
-                m_pOwned = DLCDecompress(pEntry->bitmapData(), pEntry->bitmapSize, uint32_t(expected),
-                                         int(g_GlobalCtrl.m_bShowLossless), int(g_GlobalCtrl.m_bShowLossy),
-                                         pEntry->bitmapWidth, pEntry->bitmapHeight);
-                m_bDlc = true;
-                m_pData = m_pOwned;
-                return m_pData != nullptr;
-            }
-            break;
-        default:
-            break;
-        }
-        TSH_ASSERT("0");
-        return false;
-    }
-
-    uint8_t* Data() const { return m_pData; }
-    // JPEG images carry direct colour: no colour table goes with them.
-    bool IsJpeg() const { return m_bJpeg; }
-
-private:
-    void Release()
-    {
-        if (m_pOwned) {
-            if (m_bDlc)
-                DLCFree(m_pOwned);
-            else
-                TShFreeMem(m_pOwned);
-        }
-        m_pOwned = nullptr;
-        m_pData = nullptr;
-        m_bDlc = false;
-        m_bJpeg = false;
-    }
-
-    uint8_t* m_pData = nullptr;
-    uint8_t* m_pOwned = nullptr;
-    bool m_bDlc = false;
-    bool m_bJpeg = false;
-};
 
 // The brush of a shape order with its pattern bitmap when the brush's style
 // takes one.

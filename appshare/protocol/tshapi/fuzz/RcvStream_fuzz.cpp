@@ -1,6 +1,6 @@
 // A block of packets through the receive entry into an owner whose drawing
 // callbacks read every byte they are handed (bitmaps by their rows, colour
-// tables, rectangles, characters, advances, points), so that a size or
+// tables, rectangles, characters, advances, points, pointer masks), so that a size or
 // count taken from the stream and not checked shows as a read past memory.
 #include "appshare/protocol/tshapi/TsRcvOrder.h"
 #include "appshare/protocol/tshapi/tests/TsTestSupport.h"
@@ -134,6 +134,14 @@ uint32_t OnPie(LPTsAsce, uint32_t, uint16_t, uint16_t, uint8_t, TSRect16, TSPoin
     return 0;
 }
 
+uint32_t OnColorPointer(LPTsAsce, uint32_t, TSPoint16, uint16_t w, uint16_t h, uint16_t bits, uint8_t* andMask,
+                        uint8_t* xorMask)
+{
+    Touch(andMask, TSRowBytes(w, 1) * h);
+    Touch(xorMask, TSRowBytes(w, bits) * h);
+    return 0;
+}
+
 }  // namespace
 
 // Input: one block of packets as recorded.
@@ -153,6 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     reg.pfnPath = OnPath;
     reg.pfnFloodFill = OnFloodFill;
     reg.pfnPie = OnPie;
+    reg.pfnChangeToColorPointer = OnColorPointer;
     // A copy, so that the sanitizers see every read past the block.
     owner.Receive(std::vector<uint8_t>(data, data + size));
     appshare_test::ClearTraces();

@@ -46,7 +46,13 @@ std::vector<StoredType> StoredTypes()
 
 // Drawing orders: their fixed size and the trace of a shorter body (none
 // for the destination and memory blits).
-const std::map<int, std::pair<size_t, const char*>> kOrderSizes = {
+struct OrderSize {
+    size_t size;
+    const char* shortTrace;
+    // What a body of the fixed size or more, all 0x11, traces.
+    const char* longTrace = nullptr;
+};
+const std::map<int, OrderSize> kOrderSizes = {
     {50, {18, nullptr}},
     {51, {25, " TS_PATTERNBLT_ORDER_PDU Invalid Pdu "}},
     {52, {22, "TS_SCREENBLT_ORDER_PDU Invalid Pdu"}},
@@ -64,6 +70,11 @@ const std::map<int, std::pair<size_t, const char*>> kOrderSizes = {
     {128, {65536, "TS_PATH_ORDER_PDU Invalid Pdu"}},
     {129, {21, "TS_FLOODFILL_ORDER_PDU Invalid Pdu"}},
     {130, {36, "TS_PIE_ORDER_PDU Invalid Pdu"}},
+    {182, {32, "Invalid Pdu TS_MEMORYBLT_NEWPDU"}},
+    {184, {43, "TS_PATTERNBLT_ORDER_NEWPDU Invalid Pdu",
+           "__TS_PATTERNBLT_ORDER_NEWPDU___MISSED REGION CACHED index pdu->regionIndex=17"}},
+    {185, {14, "TS_CHANGECOLORBITSPOINTER_PDU Invalid Pdu", "TS_CHANGECOLORBITSPOINTER_PDU Invalid BPS"}},
+    {187, {33, "TS_MEMORYBLT_ORDER_RAPPDU Invalid Pdu", "Invalid package"}},
 };
 
 TEST(TsRcvDispatch, EveryTypeAtItsSizeOneShortAndFourLong)
@@ -85,8 +96,11 @@ TEST(TsRcvDispatch, EveryTypeAtItsSizeOneShortAndFourLong)
                 ClearTraces();
                 EXPECT_EQ(TShReceiveDataCallBack(&idle.asce, uint8_t(type), body.data(), int32_t(n), 0), 0);
                 const auto order = kOrderSizes.find(type);
-                if (order != kOrderSizes.end() && n < order->second.first && order->second.second)
-                    EXPECT_EQ(Traces(), std::vector<std::string>{order->second.second});
+                const char* trace = nullptr;
+                if (order != kOrderSizes.end())
+                    trace = n < order->second.size ? order->second.shortTrace : order->second.longTrace;
+                if (trace)
+                    EXPECT_EQ(Traces(), std::vector<std::string>{trace});
                 else
                     EXPECT_TRUE(Traces().empty());
             }
