@@ -13,10 +13,10 @@ namespace {
 
 // Types without a handler are dropped without a trace: those the stream
 // defines as dropped on receipt (150, 151, 180, 183, 199, every unused
-// number) and, until their receivers are built, the connection,
-// input, annotation, console and transfer families. The drawing orders, the
-// path, flood-fill and pie orders and the key-frame stream's blits are
-// received in TsRcvOrder and TsRcvKeyFrame.
+// number) and, until their receivers are built, the connection, input,
+// console and transfer families. The drawing orders, the path, flood-fill
+// and pie orders, the key-frame stream's blits and the annotations are
+// received in TsRcvOrder, TsRcvKeyFrame and TsRcvAnnot.
 constexpr std::array<PFN_TSH_RECEIVE, 256> MakeTypeTable()
 {
     std::array<PFN_TSH_RECEIVE, 256> t{};
@@ -53,6 +53,20 @@ constexpr std::array<PFN_TSH_RECEIVE, 256> MakeTypeTable()
     t[kTSNewPatternBltOrder] = TShRcvNewPatternBltOrder;
     t[kTSChangeColorBitsPointerPdu] = TShRcvChangeColorBitsPointer;
     t[kTSMemoryBltOrderRAP] = TShRcvMemoryBltOrderRAP;
+    t[kTSHilightAnnotationPdu] = TShRcvHilightAnnotation;
+    t[kTSFreehandAnnotationPdu] = TShRcvFreehandAnnotation;
+    t[kTSLineAnnotationPdu] = TShRcvLineAnnotation;
+    t[kTSEllipseAnnotationPdu] = TShRcvEllipseAnnotation;
+    t[kTSRectAnnotationPdu] = TShRcvRectAnnotation;
+    t[kTSTextAnnotationPdu] = TShRcvTextAnnotation;
+    t[kTSCheckAnnotationPdu] = TShRcvCheckAnnotation;
+    t[kTSXMarkAnnotationPdu] = TShRcvXMarkAnnotation;
+    t[kTSNewHilightAnnotationPdu] = TShRcvNewHilightAnnotation;
+    t[kTSPointerAnnotationPdu] = TShRcvPointerAnnotation;
+    t[kTSLaserPointerAnnotationPdu] = TShRcvLaserPointerAnnotation;
+    t[kTSDelAnnotationPdu] = TShRcvDelAnnotation;
+    t[kTSReplyAnnotationPdu] = TShRcvReplyAnnotation;
+    t[kTSUndoRedoAnnotationPdu] = TShRcvUndoRedoAnnotation;
     return t;
 }
 

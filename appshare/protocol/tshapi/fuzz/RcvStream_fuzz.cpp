@@ -1,7 +1,9 @@
 // A block of packets through the receive entry into an owner whose drawing
-// callbacks read every byte they are handed (bitmaps by their rows, colour
-// tables, rectangles, characters, advances, points, pointer masks), so that a size or
-// count taken from the stream and not checked shows as a read past memory.
+// and annotation callbacks read every byte they are handed (bitmaps by
+// their rows, colour tables, rectangles, characters, advances, points,
+// pointer masks, names and texts), so that a size or count taken from the
+// stream and not checked shows as a read past memory.
+#include "appshare/protocol/tshapi/TsAnnotPdu.h"
 #include "appshare/protocol/tshapi/TsRcvOrder.h"
 #include "appshare/protocol/tshapi/tests/TsTestSupport.h"
 
@@ -142,6 +144,30 @@ uint32_t OnColorPointer(LPTsAsce, uint32_t, TSPoint16, uint16_t w, uint16_t h, u
     return 0;
 }
 
+uint32_t OnFreehand(LPTsAsce, uint32_t, uint32_t, uint8_t, TSPen, uint16_t n, TSPoint16* p)
+{
+    Touch(p, n * uint64_t(sizeof(TSPoint16)));
+    return 0;
+}
+uint32_t OnHilight(LPTsAsce, uint32_t, uint32_t, TSPen, uint16_t n, TSPoint16* p)
+{
+    Touch(p, n * uint64_t(sizeof(TSPoint16)));
+    return 0;
+}
+uint32_t OnTextAnnotation(LPTsAsce, uint32_t, uint32_t, uint8_t, TSColor, int16_t, int16_t, TSAnnotFontAttribute* f,
+                          uint16_t nameBytes, uint16_t textBytes, uint16_t* text)
+{
+    Touch(f, sizeof(*f) + nameBytes);
+    Touch(text, textBytes);
+    return 0;
+}
+uint32_t OnPointerAnnotation(LPTsAsce, uint32_t, uint8_t, uint32_t, uint32_t, TSColor, int16_t, int16_t, uint8_t,
+                             uint16_t n, uint16_t* text)
+{
+    Touch(text, n);
+    return 0;
+}
+
 }  // namespace
 
 // Input: one block of packets as recorded.
@@ -162,6 +188,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     reg.pfnFloodFill = OnFloodFill;
     reg.pfnPie = OnPie;
     reg.pfnChangeToColorPointer = OnColorPointer;
+    reg.pfnHilightAnnotation = OnHilight;
+    reg.pfnFreehandAnnotation = OnFreehand;
+    reg.pfnNewHilightAnnotation = OnFreehand;
+    reg.pfnTextAnnotation = OnTextAnnotation;
+    reg.pfnPointerAnnotation = OnPointerAnnotation;
     // A copy, so that the sanitizers see every read past the block.
     owner.Receive(std::vector<uint8_t>(data, data + size));
     appshare_test::ClearTraces();

@@ -70,6 +70,8 @@ const std::map<int, OrderSize> kOrderSizes = {
     {128, {65536, "TS_PATH_ORDER_PDU Invalid Pdu"}},
     {129, {21, "TS_FLOODFILL_ORDER_PDU Invalid Pdu"}},
     {130, {36, "TS_PIE_ORDER_PDU Invalid Pdu"}},
+    // The highlight is read without its callback; 0x1111 points never fit.
+    {113, {15, "TS_HILIGHT_ANNOTATION_PDU Invalid Pdu", "TS_HILIGHT_ANNOTATION_PDU Invalid Pdu"}},
     {182, {32, "Invalid Pdu TS_MEMORYBLT_NEWPDU"}},
     {184, {43, "TS_PATTERNBLT_ORDER_NEWPDU Invalid Pdu",
            "__TS_PATTERNBLT_ORDER_NEWPDU___MISSED REGION CACHED index pdu->regionIndex=17"}},
