@@ -13,10 +13,11 @@ namespace {
 
 // Types without a handler are dropped without a trace: those the stream
 // defines as dropped on receipt (150, 151, 180, 183, 199, every unused
-// number) and, until their receivers are built, the connection, input,
-// console and transfer families. The drawing orders, the path, flood-fill
-// and pie orders, the key-frame stream's blits and the annotations are
-// received in TsRcvOrder, TsRcvKeyFrame and TsRcvAnnot.
+// number) and, until their receivers are built, the connection and input
+// families. The drawing orders, the path, flood-fill and pie orders, the
+// key-frame stream's blits, the annotations and the console, control and
+// transfer PDUs are received in TsRcvOrder, TsRcvKeyFrame, TsRcvAnnot and
+// TsRcvConsole; the updated bitmap (150) and cursor image (151) are not.
 constexpr std::array<PFN_TSH_RECEIVE, 256> MakeTypeTable()
 {
     std::array<PFN_TSH_RECEIVE, 256> t{};
@@ -67,6 +68,16 @@ constexpr std::array<PFN_TSH_RECEIVE, 256> MakeTypeTable()
     t[kTSDelAnnotationPdu] = TShRcvDelAnnotation;
     t[kTSReplyAnnotationPdu] = TShRcvReplyAnnotation;
     t[kTSUndoRedoAnnotationPdu] = TShRcvUndoRedoAnnotation;
+    t[kTSSurfaceMemoryDCPdu] = TShRcvSurfaceMemoryDC;
+    t[kTSCreateConsolePdu] = TShRcvCreateConsole;
+    t[kTSCloseConsolePdu] = TShRcvCloseConsole;
+    t[kTSRemoteCloseConsolePdu] = TShRcvRemoteCloseConsole;
+    t[kTSOutputToConsolePdu] = TShRcvOutputToConsole;
+    t[kTSSetConsoleCursorPdu] = TShRcvSetConsoleCursor;
+    t[kTSInputControlPdu] = TShRcvInputControl;
+    t[kTSControlCommandPdu] = TShRcvControlCommand;
+    t[kTSClipboardPdu] = TShRcvClipboard;
+    t[kTSBinaryDataPdu] = TShRcvBinaryData;
     return t;
 }
 

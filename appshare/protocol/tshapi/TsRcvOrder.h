@@ -74,4 +74,16 @@ void TShRcvDelAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen
 void TShRcvReplyAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);
 void TShRcvUndoRedoAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);
 
+// Console, surface, control and transfer PDUs (TsRcvConsole).
+void TShRcvSurfaceMemoryDC(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);
+void TShRcvCreateConsole(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);
+void TShRcvCloseConsole(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);
+void TShRcvRemoteCloseConsole(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);
+void TShRcvOutputToConsole(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);
+void TShRcvSetConsoleCursor(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);
+void TShRcvInputControl(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);
+void TShRcvControlCommand(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);
+void TShRcvClipboard(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);
+void TShRcvBinaryData(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);
+
 }  // namespace appshare

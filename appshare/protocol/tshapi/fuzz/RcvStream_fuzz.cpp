@@ -1,7 +1,7 @@
 // A block of packets through the receive entry into an owner whose drawing
 // and annotation callbacks read every byte they are handed (bitmaps by
 // their rows, colour tables, rectangles, characters, advances, points,
-// pointer masks, names and texts), so that a size or count taken from the
+// pointer masks, names, texts, console screens and sections), so that a size or count taken from the
 // stream and not checked shows as a read past memory.
 #include "appshare/protocol/tshapi/TsAnnotPdu.h"
 #include "appshare/protocol/tshapi/TsRcvOrder.h"
@@ -168,6 +168,25 @@ uint32_t OnPointerAnnotation(LPTsAsce, uint32_t, uint8_t, uint32_t, uint32_t, TS
     return 0;
 }
 
+uint32_t OnOutputToConsole(LPTsAsce, uint32_t, uint16_t, int8_t, int8_t, int8_t, int8_t, uint8_t* buffer)
+{
+    Touch(buffer, 4000);
+    return 0;
+}
+uint32_t OnClipboard(LPTsAsce, uint32_t, uint16_t, uint8_t nameLength, uint8_t* name, uint32_t, uint32_t section,
+                     uint8_t* content, uint8_t)
+{
+    Touch(name, nameLength);
+    Touch(content, section);
+    return 0;
+}
+int32_t OnBinaryData(LPTsAsce, uint32_t, uint16_t, uint32_t, uint32_t, uint32_t, uint32_t section, uint8_t* data,
+                     uint16_t)
+{
+    Touch(data, section);
+    return 0;
+}
+
 }  // namespace
 
 // Input: one block of packets as recorded.
@@ -193,6 +212,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     reg.pfnNewHilightAnnotation = OnFreehand;
     reg.pfnTextAnnotation = OnTextAnnotation;
     reg.pfnPointerAnnotation = OnPointerAnnotation;
+    reg.pfnOutputToConsole = OnOutputToConsole;
+    reg.pfnTransferClipboard = OnClipboard;
+    reg.pfnTransferBinaryData = OnBinaryData;
     // A copy, so that the sanitizers see every read past the block.
     owner.Receive(std::vector<uint8_t>(data, data + size));
     appshare_test::ClearTraces();

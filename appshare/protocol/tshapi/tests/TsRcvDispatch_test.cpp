@@ -44,8 +44,8 @@ std::vector<StoredType> StoredTypes()
     };
 }
 
-// Drawing orders: their fixed size and the trace of a shorter body (none
-// for the destination and memory blits).
+// Types with a receiver that traces: their fixed size and the trace of a
+// shorter body (none for the destination and memory blits).
 struct OrderSize {
     size_t size;
     const char* shortTrace;
@@ -70,6 +70,11 @@ const std::map<int, OrderSize> kOrderSizes = {
     {128, {65536, "TS_PATH_ORDER_PDU Invalid Pdu"}},
     {129, {21, "TS_FLOODFILL_ORDER_PDU Invalid Pdu"}},
     {130, {36, "TS_PIE_ORDER_PDU Invalid Pdu"}},
+    {42, {14, "TS_SURFACEMEMORYDC_ORDER_PDU Invalid Pdu"}},
+    {146, {5, nullptr, "TS_INPUTCONTROL_PDU, pdu->action=17"}},
+    // Sections of 0x11111111 bytes never fit.
+    {153, {16, "TS_CLIPBOARD_PDU Invalid Pdu", "TS_CLIPBOARD_PDU Invalid Pdu"}},
+    {154, {24, "TS_BINARYDATA_PDU Invalid Pdu", "TS_BINARYDATA_PDU Invalid Pdu"}},
     // The highlight is read without its callback; 0x1111 points never fit.
     {113, {15, "TS_HILIGHT_ANNOTATION_PDU Invalid Pdu", "TS_HILIGHT_ANNOTATION_PDU Invalid Pdu"}},
     {182, {32, "Invalid Pdu TS_MEMORYBLT_NEWPDU"}},
