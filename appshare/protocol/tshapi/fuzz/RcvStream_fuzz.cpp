@@ -1,8 +1,8 @@
-// A block of packets through the receive entry into an owner whose drawing
-// and annotation callbacks read every byte they are handed (bitmaps by
-// their rows, colour tables, rectangles, characters, advances, points,
-// pointer masks, names, texts, console screens and sections), so that a size or count taken from the
-// stream and not checked shows as a read past memory.
+// A block of packets through the receive entry into an owner whose
+// callbacks read every byte they are handed (bitmaps by their rows, colour
+// tables, rectangles, characters, advances, points, pointer masks, names,
+// texts, console screens and sections), so that a size or count taken from
+// the stream and not checked shows as a read past memory.
 #include "appshare/protocol/tshapi/TsAnnotPdu.h"
 #include "appshare/protocol/tshapi/TsRcvOrder.h"
 #include "appshare/protocol/tshapi/tests/TsTestSupport.h"
