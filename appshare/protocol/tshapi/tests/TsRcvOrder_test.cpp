@@ -122,6 +122,60 @@ uint32_t OnOpaqueRectangle(LPTsAsce, uint32_t share, uint16_t, uint16_t, int16_t
     return 0;
 }
 
+uint32_t OnFrame(LPTsAsce, uint32_t share, uint16_t, uint16_t, int16_t nFrame, TSRect16* frame, int16_t bw, int16_t bh,
+                 uint8_t rop, TSColor, TSColor, TSBrush* brush, int16_t w, int16_t h, uint8_t bpp, TSColorRGB* table,
+                 uint8_t* data, int16_t nRect, TSRect16* rects)
+{
+    Line("Frame").n(share).rects(nFrame, frame).n(bw).n(bh).n(rop).brush(brush, w, h, bpp, table, data)
+        .rects(nRect, rects);
+    return 0;
+}
+
+uint32_t OnMemory3WayBlt(LPTsAsce, uint32_t share, uint16_t, uint16_t, int16_t, int16_t, int16_t, int16_t, uint8_t rop,
+                         int16_t, int16_t, TSColor, TSColor, TSBrush* brush, int16_t bw, int16_t bh, uint8_t bbpp,
+                         uint8_t* bdata, int16_t w, int16_t h, uint8_t bpp, TSColorRGB* table, uint8_t* data,
+                         int16_t nRect, TSRect16* rects)
+{
+    Line("Memory3WayBlt").n(share).n(rop).brush(brush, bw, bh, bbpp, nullptr, bdata).n(w).n(h).n(bpp)
+        .table(table, 0)
+        .hex(data, TSRowBytes(uint16_t(w), bpp) * uint16_t(h))
+        .rects(nRect, rects);
+    return 0;
+}
+
+uint32_t OnDesktopSave(LPTsAsce, uint32_t share, uint16_t, uint16_t, uint8_t action, uint32_t saveID, int16_t l,
+                       int16_t t, int16_t r, int16_t b)
+{
+    Line("DesktopSave").n(share).n(action).n(saveID).n(l).n(t).n(r).n(b);
+    return 0;
+}
+
+uint32_t OnSurfaceBitBlt(LPTsAsce, uint32_t share, uint16_t app, uint16_t bmp, int16_t, int16_t, int16_t, int16_t,
+                         int16_t sl, int16_t st, uint8_t rop, TSColor bk, TSColor text, int16_t nRect, TSRect16* rects,
+                         uint16_t dest)
+{
+    Line("SurfaceBitBlt").n(share).n(app).n(bmp).n(sl).n(st).n(rop).color(bk).color(text).rects(nRect, rects).n(dest);
+    return 0;
+}
+
+uint32_t OnPie(LPTsAsce, uint32_t share, uint16_t, uint16_t, uint8_t style, TSRect16 bound, TSPoint16 a, TSPoint16 b,
+               uint8_t dir, uint8_t, uint8_t, TSColor, TSColor, TSPen* pen, TSBrush* brush, int16_t w, int16_t h,
+               uint8_t bpp, TSColorRGB* table, uint8_t* data, int16_t nRect, TSRect16* rects)
+{
+    Line("Pie").n(share).n(style).n(bound.left).n(bound.bottom).n(a.x).n(b.y).n(dir).n(pen->width)
+        .brush(brush, w, h, bpp, table, data)
+        .rects(nRect, rects);
+    return 0;
+}
+
+uint32_t OnFloodFill(LPTsAsce, uint32_t share, uint16_t, uint16_t, int16_t x, int16_t y, TSColor fill, uint8_t type,
+                     TSColor, TSColor, TSBrush* brush, int16_t w, int16_t h, uint8_t bpp, TSColorRGB* table,
+                     uint8_t* data, int16_t nRect, TSRect16* rects)
+{
+    Line("FloodFill").n(share).n(x).n(y).color(fill).n(type).brush(brush, w, h, bpp, table, data).rects(nRect, rects);
+    return 0;
+}
+
 std::string Chars(const uint16_t* s, uint32_t n)
 {
     std::string out;
@@ -269,6 +323,12 @@ protected:
         r.pfnText = OnText;
         r.pfnExtText = OnExtText;
         r.pfnPath = OnPath;
+        r.pfnFrame = OnFrame;
+        r.pfnMemory3WayBlt = OnMemory3WayBlt;
+        r.pfnDesktopSave = OnDesktopSave;
+        r.pfnSurfaceBitBlt = OnSurfaceBitBlt;
+        r.pfnPie = OnPie;
+        r.pfnFloodFill = OnFloodFill;
         // The classic block's caches: region 1 of two rectangles, colours
         // 1 and 2, and a 2 x 2 24-bit bitmap in cache 2, slot 4.
         Feed(Region(1, {{10, 20, 12, 22}, {-1, -2, 3, 4}}));
@@ -478,6 +538,90 @@ TEST_F(TsRcvOrders, TextOrders)
                          std::string(kClassicRects) + " 40 12",
                          "ExtText 9 0 1 2 3 4 font 'Sans' -12 700 'abcd' dx null rects 2",
                          "ExtText 9 262144 1 2 3 4 font 'Sans' -12 700 'abc' dx 7 -8 9 rects 2",
+                     }));
+}
+
+// The other shape orders: a frame's two regions apart, a three-way blit
+// drawn without its missing brush bitmap, any save action, a surface blit
+// only with its region, a pie and a flood fill with their brushes.
+TEST_F(TsRcvOrders, ShapeOrders)
+{
+    Feed(Region(2, {{0, 0, 5, 5}}));
+    Feed(Brush(5, 4));
+    Feed(Brush(6, 0));
+    Feed(Pen(3));
+    Feed(Bitmap(4, 3, 1, 1, 32, 0, {1, 2, 3, 4}));
+    // Frame of region 2 clipped by region 1, then by a missing region.
+    const auto frame = [](uint8_t clip) {
+        return Packet(kTSFrameOrder, Bytes().u32(kShare).u16(0).u16(0).u8(2).u16(3).u16(4).u8(0x5A).u8(1).u8(2).u8(5)
+                                         .u8(0)
+                                         .u8(4)
+                                         .u8(3)
+                                         .u8(clip));
+    };
+    Feed(frame(1));
+    Feed(frame(99));
+    // Three-way blit of the classic bitmap with a style-4 brush whose
+    // bitmap is missing, and with a brush of style 0.
+    const auto threeWay = [](uint8_t brush) {
+        return Packet(kTSMemory3WayBltOrder, Bytes().u32(kShare).u16(0).u16(0).u8(0).u8(2).u8(4).u16(10).u16(20).u16(2)
+                                                 .u16(2)
+                                                 .u8(0xB8)
+                                                 .u16(0)
+                                                 .u16(0)
+                                                 .u8(1)
+                                                 .u8(2)
+                                                 .u8(brush)
+                                                 .u8(4)
+                                                 .u8(77)
+                                                 .u8(1));
+    };
+    Feed(threeWay(5));
+    Feed(threeWay(6));
+    Feed(Packet(kTSDesktopSaveOrder, Bytes().u32(kShare).u16(0).u16(0).u8(200).u32(0xDEADBEEF).u16(1).u16(2).u16(3)
+                                         .u16(4)));
+    const auto surface = [](uint8_t region) {
+        return Packet(kTSSurfaceBitBltPdu, Bytes().u32(kShare).u16(7).u16(8).u16(0).u16(0).u16(4).u16(4).u16(1).u16(2)
+                                               .u8(0xCC)
+                                               .u8(1)
+                                               .u8(2)
+                                               .u8(region)
+                                               .u16(9));
+    };
+    Feed(surface(99));
+    Feed(surface(2));
+    Feed(Packet(kTSPieOrder, Bytes().u32(kShare).u16(0).u16(0).u8(1).u16(uint16_t(-10)).u16(0).u16(10).u16(20).u16(5)
+                                 .u16(0)
+                                 .u16(0)
+                                 .u16(6)
+                                 .u8(2)
+                                 .u8(1)
+                                 .u8(13)
+                                 .u8(1)
+                                 .u8(2)
+                                 .u8(3)
+                                 .u8(5)
+                                 .u8(0)
+                                 .u8(4)
+                                 .u8(3)
+                                 .u8(99)));
+    Feed(Packet(kTSFloodFillOrder, Bytes().u32(kShare).u16(0).u16(0).u16(7).u16(8).u8(2).u8(1).u8(2).u8(1).u8(6).u8(0)
+                                       .u8(0)
+                                       .u8(0)
+                                       .u8(2)));
+    const std::string brush4 = " brush style 4 1x1x32 table null 01020304";
+    const std::string none = " brush style 0 0x0x0 table null null";
+    EXPECT_EQ(Log(), (std::vector<std::string>{
+                         "Frame 9 rects 1 [0 0 5 5] 3 4 90" + brush4 + kClassicRects,
+                         "Frame 9 rects 1 [0 0 5 5] 3 4 90" + brush4 + " rects -1 null",
+                         "Memory3WayBlt 9 184 brush style 4 0x0x0 table null null 2 2 24 table null "
+                         "01020304050600000708090a0b0c0000" + std::string(kClassicRects),
+                         "Memory3WayBlt 9 184" + none + " 2 2 24 table null 01020304050600000708090a0b0c0000" +
+                             kClassicRects,
+                         "DesktopSave 9 200 3735928559 1 2 3 4",
+                         "SurfaceBitBlt 9 7 8 1 2 204 #112233 #445566 rects 1 [0 0 5 5] 9",
+                         "Pie 9 1 -10 20 5 6 2 3" + brush4 + " rects -1 null",
+                         "FloodFill 9 7 8 #445566 1" + none + " rects 1 [0 0 5 5]",
                      }));
 }
 
