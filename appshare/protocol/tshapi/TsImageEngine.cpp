@@ -89,12 +89,17 @@ uint8_t* JpegCompressBitmap(const uint8_t* lpRawBitmapBits, int nBitmapWidth, in
     return ImgJpegEncode(g_jMod, kJpegOptions, source, quality, uCompressedSize);
 }
 
-uint8_t* JpegDecompressBitmap(const uint8_t* lpCompressedBits, uint32_t CompressedBitsSize, int nBitCount)
+uint8_t* JpegDecompressBitmap(const uint8_t* lpCompressedBits, uint32_t CompressedBitsSize, int nBitCount,
+                              uint32_t* pWidth, uint32_t* pHeight)
 {
     ImgJpegPicture picture{};
     if (!g_hJpegEngine || !ImgJpegDecode(g_jMod, kJpegOptions, lpCompressedBits, CompressedBitsSize, kImgJpegDibRows,
                                          nBitCount, &picture))
         return nullptr;
+    if (pWidth)
+        *pWidth = picture.nWidth;
+    if (pHeight)
+        *pHeight = picture.nHeight;
     return picture.lpRows;
 }
 

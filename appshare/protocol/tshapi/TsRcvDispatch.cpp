@@ -3,6 +3,7 @@
 
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/tshapi/TsPduTypes.h"
+#include "appshare/protocol/tshapi/TsRcvOrder.h"
 
 #include <array>
 
@@ -12,9 +13,11 @@ namespace {
 
 // Types without a handler are dropped without a trace: those the stream
 // defines as dropped on receipt (150, 151, 180, 183, 199, every unused
-// number) and, until their receivers are built, the connection, drawing,
-// input, annotation, console and transfer families and the key-frame
-// blits.
+// number) and, until their receivers are built, the connection and input
+// families. The drawing orders, the path, flood-fill and pie orders, the
+// key-frame stream's blits, the annotations and the console, control and
+// transfer PDUs are received in TsRcvOrder, TsRcvKeyFrame, TsRcvAnnot and
+// TsRcvConsole; the updated bitmap (150) and cursor image (151) are not.
 constexpr std::array<PFN_TSH_RECEIVE, 256> MakeTypeTable()
 {
     std::array<PFN_TSH_RECEIVE, 256> t{};
@@ -31,6 +34,50 @@ constexpr std::array<PFN_TSH_RECEIVE, 256> MakeTypeTable()
     t[kTSUpdateFontFaceNamePdu] = TShRcvUpdateFontFaceName;
     t[kTSUpdateDeltaXPdu] = TShRcvUpdateDeltaX;
     t[kTSNewCacheBitmapOrder] = TShRcvNewCacheBitmapOrder;
+    t[kTSDestinationBltOrder] = TShRcvDestinationBltOrder;
+    t[kTSPatternBltOrder] = TShRcvPatternBltOrder;
+    t[kTSScreenBltOrder] = TShRcvScreenBltOrder;
+    t[kTSMemoryBltOrder] = TShRcvMemoryBltOrder;
+    t[kTSMemory3WayBltOrder] = TShRcvMemory3WayBltOrder;
+    t[kTSFrameOrder] = TShRcvFrameOrder;
+    t[kTSRectangleOrder] = TShRcvRectangleOrder;
+    t[kTSOpaqueRectangleOrder] = TShRcvOpaqueRectangleOrder;
+    t[kTSLineOrder] = TShRcvLineOrder;
+    t[kTSDesktopSaveOrder] = TShRcvDesktopSaveOrder;
+    t[kTSTextOrder] = TShRcvTextOrder;
+    t[kTSExtTextOrder] = TShRcvExtTextOrder;
+    t[kTSSurfaceBitBltPdu] = TShRcvSurfaceBitBltOrder;
+    t[kTSPathOrder] = TShRcvPathOrder;
+    t[kTSFloodFillOrder] = TShRcvFloodFillOrder;
+    t[kTSPieOrder] = TShRcvPieOrder;
+    t[kTSNewMemoryBltOrder] = TShRcvNewMemoryBltOrder;
+    t[kTSNewPatternBltOrder] = TShRcvNewPatternBltOrder;
+    t[kTSChangeColorBitsPointerPdu] = TShRcvChangeColorBitsPointer;
+    t[kTSMemoryBltOrderRAP] = TShRcvMemoryBltOrderRAP;
+    t[kTSHilightAnnotationPdu] = TShRcvHilightAnnotation;
+    t[kTSFreehandAnnotationPdu] = TShRcvFreehandAnnotation;
+    t[kTSLineAnnotationPdu] = TShRcvLineAnnotation;
+    t[kTSEllipseAnnotationPdu] = TShRcvEllipseAnnotation;
+    t[kTSRectAnnotationPdu] = TShRcvRectAnnotation;
+    t[kTSTextAnnotationPdu] = TShRcvTextAnnotation;
+    t[kTSCheckAnnotationPdu] = TShRcvCheckAnnotation;
+    t[kTSXMarkAnnotationPdu] = TShRcvXMarkAnnotation;
+    t[kTSNewHilightAnnotationPdu] = TShRcvNewHilightAnnotation;
+    t[kTSPointerAnnotationPdu] = TShRcvPointerAnnotation;
+    t[kTSLaserPointerAnnotationPdu] = TShRcvLaserPointerAnnotation;
+    t[kTSDelAnnotationPdu] = TShRcvDelAnnotation;
+    t[kTSReplyAnnotationPdu] = TShRcvReplyAnnotation;
+    t[kTSUndoRedoAnnotationPdu] = TShRcvUndoRedoAnnotation;
+    t[kTSSurfaceMemoryDCPdu] = TShRcvSurfaceMemoryDC;
+    t[kTSCreateConsolePdu] = TShRcvCreateConsole;
+    t[kTSCloseConsolePdu] = TShRcvCloseConsole;
+    t[kTSRemoteCloseConsolePdu] = TShRcvRemoteCloseConsole;
+    t[kTSOutputToConsolePdu] = TShRcvOutputToConsole;
+    t[kTSSetConsoleCursorPdu] = TShRcvSetConsoleCursor;
+    t[kTSInputControlPdu] = TShRcvInputControl;
+    t[kTSControlCommandPdu] = TShRcvControlCommand;
+    t[kTSClipboardPdu] = TShRcvClipboard;
+    t[kTSBinaryDataPdu] = TShRcvBinaryData;
     return t;
 }
 

@@ -5,13 +5,17 @@
 // against djpeg and Python's gzip module.
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/tshapi/TsImageEngine.h"
+#include "appshare/protocol/tshapi/TsPduTypes.h"
+#include "appshare/protocol/util/AsCacheItems.h"
 #include "appshare/protocol/tshapi/tests/TsTestSupport.h"
+#include "base/tests/OXTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -89,6 +93,12 @@ protected:
         m_jpeg = dlopen(TSH_OXJPEG, RTLD_NOW);
         ASSERT_NE(m_gzip, nullptr) << dlerror();
         ASSERT_NE(m_jpeg, nullptr) << dlerror();
+        InstallHooks();
+    }
+    // The owner's table over the opened modules (again after a test owner
+    // put its own), the JPEG and zip engines started.
+    void InstallHooks()
+    {
         ImgZipModule gzip{};
         ImgBindZipCoders(m_gzip, &gzip);
         ImgBindJpegFunctions(m_jpeg, &m_jpegTable);
@@ -395,6 +405,111 @@ TEST_F(TsEngines, TestZipIsAcceptableOnTheMiddleRows)
 
 // The DLC table round-trips beside the JPEG and zip engines, its gzip parts
 // through the same forwarders.
+// What the memory blit's callback was handed: width, height, depth and the
+// bytes of its rows.
+struct BlitSeen {
+    int w = -1, h = -1, bpp = -1;
+    std::vector<uint8_t> bytes;
+};
+BlitSeen& Seen()
+{
+    static BlitSeen seen;
+    return seen;
+}
+uint32_t RecordBlit(appshare::LPTsAsce, uint32_t, uint16_t, uint16_t, int16_t, int16_t, int16_t, int16_t, uint8_t,
+                    int16_t, int16_t, TSColor, TSColor, int16_t w, int16_t h, uint8_t bpp,
+                    TSColorRGB*, int32_t, uint8_t* data, int16_t, TSRect16*, TSColor)
+{
+    Seen() = {w, h, bpp, std::vector<uint8_t>(data, data + appshare::TSRowBytes(uint16_t(w), bpp) * uint16_t(h))};
+    return 0;
+}
+
+// A bitmap coded as JPEG (by Pillow), zip (by Python's gzip) and DLC, cached
+// and drawn by a memory blit: the callback gets the decoded rows.
+TEST_F(TsEngines, MemoryBltDecodesCodedBitmaps)
+{
+    using appshare_test::Bytes;
+    using appshare_test::Packet;
+    appshare_test::Owner owner;
+    InstallHooks();
+    owner.KnowPeer(9);
+    owner.asce.g_pfnRegCallBack.pfnMemoryBlt = RecordBlit;
+    owner.Receive(Packet(kTSUpdateRegionOrder, Bytes().u32(9).u8(1).u16(1).u16(0).u16(0).u16(16).u16(8)));
+    const auto blit = [&owner](uint16_t w, uint16_t h, uint8_t bpp, uint8_t flag, const std::vector<uint8_t>& data) {
+        Seen() = {};
+        owner.Receive(Join({Packet(kTSCacheBitmapOrder, Bytes().u32(9).u8(2).u16(w).u16(h).u8(bpp)
+                                                            .u32(uint32_t(data.size()))
+                                                            .u8(3)
+                                                            .u8(flag)
+                                                            .raw(data)),
+                            Packet(kTSMemoryBltOrder, Bytes().u32(9).u16(0).u16(0).u8(0).u8(2).u16(0).u16(0).u16(w)
+                                                          .u16(h)
+                                                          .u8(0xCC)
+                                                          .u8(0)
+                                                          .u8(0)
+                                                          .u16(0)
+                                                          .u16(0)
+                                                          .u8(3)
+                                                          .u8(1))}));
+        return Seen();
+    };
+
+    // JPEG: Pillow codes a 16 x 8 gradient and decodes it again; our rows
+    // are its scan lines bottom-up, each pixel's bytes reversed.
+    const std::string jpeg = TempFile("blit.jpg", {});
+    const std::string pixels = TempFile("blit.rgb", {});
+    std::string out;
+    ASSERT_EQ(OXTestRun("/usr/bin/python3 -c \"from PIL import Image; im = Image.new('RGB', (16, 8)); "
+                        "im.putdata([(x * 16, y * 32, 255 - x * 8) for y in range(8) for x in range(16)]); "
+                        "im.save('" + jpeg + "', quality=95); "
+                        "open('" + pixels + "', 'wb').write(Image.open('" + jpeg + "').convert('RGB').tobytes())\" 2>&1",
+                        &out),
+              0)
+        << out;
+    const std::vector<uint8_t> coded = OXTestReadFile(jpeg), rgb = OXTestReadFile(pixels);
+    ASSERT_EQ(rgb.size(), 16u * 8 * 3);
+    BlitSeen seen = blit(16, 8, 24, 1, coded);
+    ASSERT_EQ(seen.bytes.size(), rgb.size());
+    int worst = 0;
+    for (size_t p = 0; p < 16 * 8; ++p) {
+        const size_t line = 7 - p / 16, pixel = line * 16 + p % 16;
+        for (int c = 0; c < 3; ++c)
+            worst = std::max(worst, std::abs(int(seen.bytes[p * 3 + c]) - int(rgb[pixel * 3 + 2 - c])));
+    }
+    EXPECT_LE(worst, 1);
+    // A stream of another picture size than the entry's is not drawn.
+    EXPECT_EQ(blit(16, 7, 24, 1, coded).w, -1);
+
+    // Zip: Python's gzip block of the 2 x 2 rows.
+    const std::vector<uint8_t> rows = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
+    const std::string raw = TempFile("blit.raw", rows);
+    const std::vector<uint8_t> gz =
+        Output("python3 -c \"import gzip,sys; sys.stdout.buffer.write(gzip.compress(open('" + raw + "','rb').read()))\"");
+    seen = blit(2, 2, 24, 2, gz);
+    EXPECT_EQ(seen.bytes, rows);
+    EXPECT_EQ(blit(2, 3, 24, 2, gz).w, -1);
+
+    // DLC: stripes through the codec's lossless mode, decoded as 24-bit rows.
+    ASSERT_EQ(InitDLCEngine(), 1);
+    const int w = 40, h = 8;
+    std::vector<uint32_t> px(w * h);
+    for (int i = 0; i < w * h; ++i)
+        px[i] = (i % w) / 5 % 2 ? 0x00336699 : 0x00FFFFFF;
+    uint8_t bits = 0;
+    uint32_t size = 0;
+    uint8_t* s = DLCCompress(11, w, h, 32, reinterpret_cast<uint8_t*>(px.data()), 75, 1, 1, &bits, &size);
+    ASSERT_NE(s, nullptr);
+    const std::vector<uint8_t> dlc(s, s + size);
+    DLCFree(s);
+    seen = blit(w, h, 24, kTSBitmapDlc, dlc);
+    ASSERT_EQ(seen.bytes.size(), size_t(DlcLineBytes24(w) * h));
+    for (int i = 0; i < w * h; ++i) {
+        const uint8_t* p = seen.bytes.data() + (i / w) * DlcLineBytes24(w) + (i % w) * 3;
+        ASSERT_EQ(uint32_t(p[0] | p[1] << 8 | p[2] << 16), px[i]) << i;
+    }
+    FreeDLCEngine();
+}
+
 TEST_F(TsEngines, DlcTableRoundTripsBesideThem)
 {
     ExpectDlcTableRoundTrips();

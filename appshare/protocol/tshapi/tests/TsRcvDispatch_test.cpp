@@ -1,7 +1,8 @@
 // The dispatcher over every type 0 to 255: the cache orders store a body of
 // exactly their fixed size and one four bytes longer, and drop one a byte
 // short (with their family's trace where it has one); every other type is
-// dropped without a trace and without touching any cache.
+// dropped without touching any cache, and without a trace unless it is a
+// drawing order shorter than its record.
 #include "appshare/protocol/tshapi/TsPduTypes.h"
 #include "appshare/protocol/tshapi/TsRcvDispatch.h"
 #include "appshare/protocol/tshapi/TsRcvEntry.h"
@@ -43,6 +44,46 @@ std::vector<StoredType> StoredTypes()
     };
 }
 
+// Types with a receiver that traces: their fixed size and the trace of a
+// shorter body (none for the destination and memory blits).
+struct OrderSize {
+    size_t size;
+    const char* shortTrace;
+    // What a body of the fixed size or more, all 0x11, traces.
+    const char* longTrace = nullptr;
+};
+const std::map<int, OrderSize> kOrderSizes = {
+    {50, {18, nullptr}},
+    {51, {25, " TS_PATTERNBLT_ORDER_PDU Invalid Pdu "}},
+    {52, {22, "TS_SCREENBLT_ORDER_PDU Invalid Pdu"}},
+    {53, {27, nullptr}},
+    {54, {30, nullptr}},
+    {55, {21, "TS_FRAME_ORDER_PDU Invalid Pdu"}},
+    {56, {26, "TS_RECTANGLE_ORDER_PDU Invalid Pdu"}},
+    {57, {18, "TS_OPAQUERECTANGLE_ORDER_PDU Invalid Pdu"}},
+    {58, {22, "TS_LINE_ORDER_PDU Invalid Pdu"}},
+    {59, {21, "TS_DESKTOPSAVE_ORDER_PDU Invalid Pdu"}},
+    {60, {30, "TS_TEXT_ORDER_PDU Invalid Pdu"}},
+    {61, {39, "TS_EXTTEXT_ORDER_PDU Invalid Pdu"}},
+    {62, {26, "TS_SURFACEBITBLT_ORDER_PDU Invalid Pdu"}},
+    // The path's 0x1111 points never fit in these bodies.
+    {128, {65536, "TS_PATH_ORDER_PDU Invalid Pdu"}},
+    {129, {21, "TS_FLOODFILL_ORDER_PDU Invalid Pdu"}},
+    {130, {36, "TS_PIE_ORDER_PDU Invalid Pdu"}},
+    {42, {14, "TS_SURFACEMEMORYDC_ORDER_PDU Invalid Pdu"}},
+    {146, {5, nullptr, "TS_INPUTCONTROL_PDU, pdu->action=17"}},
+    // Sections of 0x11111111 bytes never fit.
+    {153, {16, "TS_CLIPBOARD_PDU Invalid Pdu", "TS_CLIPBOARD_PDU Invalid Pdu"}},
+    {154, {24, "TS_BINARYDATA_PDU Invalid Pdu", "TS_BINARYDATA_PDU Invalid Pdu"}},
+    // The highlight is read without its callback; 0x1111 points never fit.
+    {113, {15, "TS_HILIGHT_ANNOTATION_PDU Invalid Pdu", "TS_HILIGHT_ANNOTATION_PDU Invalid Pdu"}},
+    {182, {32, "Invalid Pdu TS_MEMORYBLT_NEWPDU"}},
+    {184, {43, "TS_PATTERNBLT_ORDER_NEWPDU Invalid Pdu",
+           "__TS_PATTERNBLT_ORDER_NEWPDU___MISSED REGION CACHED index pdu->regionIndex=17"}},
+    {185, {14, "TS_CHANGECOLORBITSPOINTER_PDU Invalid Pdu", "TS_CHANGECOLORBITSPOINTER_PDU Invalid BPS"}},
+    {187, {33, "TS_MEMORYBLT_ORDER_RAPPDU Invalid Pdu", "Invalid package"}},
+};
+
 TEST(TsRcvDispatch, EveryTypeAtItsSizeOneShortAndFourLong)
 {
     std::map<int, StoredType> stored;
@@ -61,7 +102,14 @@ TEST(TsRcvDispatch, EveryTypeAtItsSizeOneShortAndFourLong)
                 const std::vector<uint8_t> body(n, 0x11);
                 ClearTraces();
                 EXPECT_EQ(TShReceiveDataCallBack(&idle.asce, uint8_t(type), body.data(), int32_t(n), 0), 0);
-                EXPECT_TRUE(Traces().empty());
+                const auto order = kOrderSizes.find(type);
+                const char* trace = nullptr;
+                if (order != kOrderSizes.end())
+                    trace = n < order->second.size ? order->second.shortTrace : order->second.longTrace;
+                if (trace)
+                    EXPECT_EQ(Traces(), std::vector<std::string>{trace});
+                else
+                    EXPECT_TRUE(Traces().empty());
             }
             EXPECT_EQ(DumpCaches(idle.asce.g_remoteASCEInfo), untouched);
             continue;

@@ -13,17 +13,6 @@ using namespace appshare_test;
 
 namespace {
 
-typedef std::vector<std::pair<uint32_t, uint16_t>> Refs;
-
-// Option data: identifier, option type, reference count, references.
-std::vector<uint8_t> Opt(uint32_t id, uint16_t type, const Refs& refs = {})
-{
-    Bytes b;
-    b.u32(id).u16(type).u16(uint32_t(refs.size()));
-    for (const auto& r : refs)
-        b.u32(r.first).u16(r.second);
-    return b;
-}
 
 // A group's first block names the group's last one.
 std::vector<uint8_t> GroupStart(uint32_t id, uint32_t fire)

@@ -142,6 +142,15 @@ std::vector<uint8_t> Packet(uint8_t type, const std::vector<uint8_t>& body)
     return Bytes().u8(type).u32(uint32_t(body.size() + 5)).raw(body);
 }
 
+std::vector<uint8_t> Opt(uint32_t id, uint16_t type, const Refs& refs)
+{
+    Bytes b;
+    b.u32(id).u16(type).u16(uint32_t(refs.size()));
+    for (const auto& r : refs)
+        b.u32(r.first).u16(r.second);
+    return b;
+}
+
 std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts)
 {
     std::vector<uint8_t> all;

@@ -33,6 +33,11 @@ private:
 std::vector<uint8_t> Packet(uint8_t type, const std::vector<uint8_t>& body);
 std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts);
 
+// Option data: identifier, option type, reference count, references (PDU
+// identifier and cache index each).
+typedef std::vector<std::pair<uint32_t, uint16_t>> Refs;
+std::vector<uint8_t> Opt(uint32_t id, uint16_t type, const Refs& refs = {});
+
 // Debug trace lines handed to the owner since the last Clear.
 std::vector<std::string>& Traces();
 void ClearTraces();

@@ -1,0 +1,207 @@
+// Receiving the annotations: each is handed to its callback with its
+// points, font and texts copied out of the body. Every list is read only
+// inside the body; a kind whose callback is not registered is not read.
+#include "appshare/protocol/tshapi/TsAnnotPdu.h"
+#include "appshare/protocol/tshapi/TsHooks.h"
+#include "appshare/protocol/tshapi/TsRcvOrder.h"
+
+#include <cstring>
+#include <memory>
+
+namespace appshare {
+
+namespace {
+
+struct FreeMem {
+    void operator()(void* p) const { TShFreeMem(p); }
+};
+template <class T>
+using Buffer = std::unique_ptr<T, FreeMem>;
+
+template <class T>
+Buffer<T> Alloc(uint64_t size)
+{
+    // An empty list still gets a block, so that null means failure.
+    return Buffer<T>(static_cast<T*>(TShAllocMem(uint32_t(size ? size : 1))));
+}
+
+template <class Pdu>
+bool ReadPdu(const uint8_t* lpData, int32_t nDataLen, Pdu* pPdu, const char* lpszInvalid)
+{
+    if (uint32_t(nDataLen) < Pdu::GetPDUSize()) {
+        if (lpszInvalid)
+            TShDebugTrace("%s", lpszInvalid);
+        return false;
+    }
+    pPdu->SerializeFrom(lpData);
+    return true;
+}
+
+// The points of a stroke at `offset`, when they lie inside the body.
+Buffer<TSPoint16> ReadPoints(const uint8_t* lpData, int32_t nDataLen, uint64_t offset, uint16_t count,
+                             const char* lpszInvalid)
+{
+    if (offset + uint64_t(count) * TSWireSize<TSPoint16>() > uint64_t(nDataLen)) {
+        TShDebugTrace("%s", lpszInvalid);
+        return nullptr;
+    }
+    Buffer<TSPoint16> points = Alloc<TSPoint16>(uint64_t(count) * sizeof(TSPoint16));
+    if (!points) {
+        TSH_ASSERT("pointList");
+        return nullptr;
+    }
+    const uint8_t* p = lpData + offset;
+    for (uint16_t i = 0; i < count; ++i)
+        p = TSSerializeFrom(p, points.get()[i]);
+    return points;
+}
+
+template <class Pfn>
+void ReceiveStroke(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, Pfn pfn, const char* lpszInvalid)
+{
+    TSFreehandAnnotationPDU pdu;
+    if (!pfn || !ReadPdu(lpData, nDataLen, &pdu, lpszInvalid))
+        return;
+    Buffer<TSPoint16> points = ReadPoints(lpData, nDataLen, pdu.pduSize, pdu.pointCount, lpszInvalid);
+    if (points)
+        pfn(pAsce, pdu.shareDataHeader.shareID, pdu.objectID, pdu.flag, pdu.pen, pdu.pointCount, points.get());
+}
+
+// Lines, check marks and crosses; ellipses and rectangles share their layout.
+template <class Pdu, class Pfn>
+void ReceiveShape(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, Pfn pfn, const char* lpszInvalid)
+{
+    Pdu pdu;
+    if (!pfn || !ReadPdu(lpData, nDataLen, &pdu, lpszInvalid))
+        return;
+    pfn(pAsce, pdu.shareDataHeader.shareID, pdu.objectID, pdu.flag, pdu.pen, pdu.startX, pdu.startY, pdu.endX,
+        pdu.endY);
+}
+
+}  // namespace
+
+void TShRcvHilightAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    static const char kInvalid[] = "TS_HILIGHT_ANNOTATION_PDU Invalid Pdu";
+    TSHilightAnnotationPDU pdu;
+    const auto pfn = pAsce->g_pfnRegCallBack.pfnHilightAnnotation;
+    if (!ReadPdu(lpData, nDataLen, &pdu, kInvalid))
+        return;
+    Buffer<TSPoint16> points =
+        ReadPoints(lpData, nDataLen, TSHilightAnnotationPDU::GetPDUSize(), pdu.pointCount, kInvalid);
+    if (points && pfn)
+        pfn(pAsce, pdu.shareDataHeader.shareID, pdu.objectID, pdu.pen, pdu.pointCount, points.get());
+}
+
+void TShRcvFreehandAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    ReceiveStroke(pAsce, lpData, nDataLen, pAsce->g_pfnRegCallBack.pfnFreehandAnnotation,
+                  "TS_FREEHAND_ANNOTATION_PDU Invalid Pdu");
+}
+
+void TShRcvNewHilightAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    ReceiveStroke(pAsce, lpData, nDataLen, pAsce->g_pfnRegCallBack.pfnNewHilightAnnotation,
+                  "TS_NEWHILIGHT_ANNOTATION_PDU Invalid Pdu");
+}
+
+void TShRcvLineAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    ReceiveShape<TSLineAnnotationPDU>(pAsce, lpData, nDataLen, pAsce->g_pfnRegCallBack.pfnLineAnnotation,
+                                      " TS_LINE_ANNOTATION_PDU Invalid Pdu ");
+}
+
+void TShRcvEllipseAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    ReceiveShape<TSLineAnnotationPDU>(pAsce, lpData, nDataLen, pAsce->g_pfnRegCallBack.pfnEllipseAnnotation,
+                                      " TS_ELLIPSE_ANNOTATION_PDU Invalid Pdu ");
+}
+
+void TShRcvRectAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    ReceiveShape<TSLineAnnotationPDU>(pAsce, lpData, nDataLen, pAsce->g_pfnRegCallBack.pfnRectAnnotation,
+                                      " TS_RECT_ANNOTATION_PDU Invalid Pdu ");
+}
+
+void TShRcvCheckAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    ReceiveShape<TSLineAnnotationPDU>(pAsce, lpData, nDataLen, pAsce->g_pfnRegCallBack.pfnCheckAnnotation, nullptr);
+}
+
+void TShRcvXMarkAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    ReceiveShape<TSLineAnnotationPDU>(pAsce, lpData, nDataLen, pAsce->g_pfnRegCallBack.pfnXMarkAnnotation, nullptr);
+}
+
+void TShRcvTextAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    static const char kInvalid[] = "TS_TEXT_ANNOTATION_PDU Invalid Pdu";
+    const auto pfn = pAsce->g_pfnRegCallBack.pfnTextAnnotation;
+    TSTextAnnotationPDU pdu;
+    if (!pfn || !ReadPdu(lpData, nDataLen, &pdu, kInvalid))
+        return;
+    if (pdu.GetTotalSize() > uint64_t(nDataLen)) {
+        TShDebugTrace("%s", kInvalid);
+        return;
+    }
+    Buffer<TSAnnotFontAttribute> font =
+        Alloc<TSAnnotFontAttribute>(sizeof(TSAnnotFontAttribute) + uint64_t(pdu.numOfFontNameChars));
+    Buffer<uint16_t> text = Alloc<uint16_t>(pdu.numOfChars);
+    if (!font || !text)
+        return;
+    *font = pdu.fontAttri;
+    const uint8_t* p = lpData + TSTextAnnotationPDU::GetPDUSize();
+    std::memcpy(font->faceName(), p, pdu.numOfFontNameChars);
+    std::memcpy(text.get(), p + pdu.numOfFontNameChars, pdu.numOfChars);
+    pfn(pAsce, pdu.shareDataHeader.shareID, pdu.objectID, pdu.flag, pdu.color, pdu.startX, pdu.startY, font.get(),
+        pdu.numOfFontNameChars, pdu.numOfChars, text.get());
+}
+
+void TShRcvPointerAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    const auto pfn = pAsce->g_pfnRegCallBack.pfnPointerAnnotation;
+    TSPointerAnnotationPDU pdu;
+    if (!pfn || !ReadPdu(lpData, nDataLen, &pdu, nullptr) ||
+        TSPointerAnnotationPDU::GetPDUSize() + uint64_t(pdu.numOfChars) > uint64_t(nDataLen))
+        return;
+    Buffer<uint16_t> text = Alloc<uint16_t>(pdu.numOfChars);
+    if (!text)
+        return;
+    std::memcpy(text.get(), lpData + TSPointerAnnotationPDU::GetPDUSize(), pdu.numOfChars);
+    pfn(pAsce, pdu.shareDataHeader.shareID, pdu.action, pdu.pointerID, pdu.param, pdu.color, pdu.posX, pdu.posY,
+        pdu.PointShapeID, pdu.numOfChars, text.get());
+}
+
+void TShRcvLaserPointerAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    const auto pfn = pAsce->g_pfnRegCallBack.pfnLaserPointerAnnotation;
+    TSLaserPointerAnnotationPDU pdu;
+    if (pfn && ReadPdu(lpData, nDataLen, &pdu, nullptr))
+        pfn(pAsce, pdu.shareDataHeader.shareID, pdu.action, pdu.posX, pdu.posY);
+}
+
+void TShRcvDelAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    const auto pfn = pAsce->g_pfnRegCallBack.pfnDelAnnotation;
+    TSDelAnnotationPDU pdu;
+    if (pfn && ReadPdu(lpData, nDataLen, &pdu, nullptr))
+        pfn(pAsce, pdu.shareDataHeader.shareID, pdu.action, pdu.posX, pdu.posY);
+}
+
+void TShRcvReplyAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    const auto pfn = pAsce->g_pfnRegCallBack.pfnReplyAnnotation;
+    TSReplyAnnotationPDU pdu;
+    if (pfn && ReadPdu(lpData, nDataLen, &pdu, nullptr))
+        pfn(pAsce, pdu.shareDataHeader.shareID, pdu.nodeId, pdu.objectType, pdu.objectId, pdu.wParam, pdu.lParam);
+}
+
+void TShRcvUndoRedoAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    const auto pfn = pAsce->g_pfnRegCallBack.pfnUndoRedoAnnotation;
+    TSUndoRedoAnnotationPDU pdu;
+    if (pfn && ReadPdu(lpData, nDataLen, &pdu, nullptr))
+        pfn(pAsce, pdu.action, pdu.state, pdu.ShareID, pdu.wParam, pdu.lParam);
+}
+
+}  // namespace appshare

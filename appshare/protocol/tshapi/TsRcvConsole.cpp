@@ -1,0 +1,128 @@
+// Receiving the console, surface, input-control, control-command,
+// clipboard and binary-data PDUs: each is decoded and handed to its
+// callback; sections are handed on one by one, inside the body.
+#include "appshare/protocol/tshapi/TsConnPdu.h"
+#include "appshare/protocol/tshapi/TsConsolePdu.h"
+#include "appshare/protocol/tshapi/TsHooks.h"
+#include "appshare/protocol/tshapi/TsRcvOrder.h"
+
+#include <memory>
+
+namespace appshare {
+
+namespace {
+
+template <class Pdu>
+bool ReadPdu(const uint8_t* lpData, int32_t nDataLen, Pdu* pPdu)
+{
+    if (uint32_t(nDataLen) < Pdu::GetPDUSize())
+        return false;
+    pPdu->SerializeFrom(lpData);
+    return true;
+}
+
+// Types 140, 141 and 142.
+template <class Pfn>
+void ReceiveConsole(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, Pfn pfn)
+{
+    TSCreateConsolePDU pdu;
+    if (ReadPdu(lpData, nDataLen, &pdu) && TShGetRemoteASCEInfo(pAsce, pdu.shareDataHeader.shareID) && pfn)
+        pfn(pAsce, pdu.shareDataHeader.shareID, pdu.applicationID);
+}
+
+}  // namespace
+
+void TShRcvSurfaceMemoryDC(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    TSSurfaceMemoryDCPDU pdu;
+    if (!ReadPdu(lpData, nDataLen, &pdu)) {
+        TShDebugTrace("TS_SURFACEMEMORYDC_ORDER_PDU Invalid Pdu");
+        return;
+    }
+    if (TShGetRemoteASCEInfo(pAsce, pdu.shareDataHeader.shareID) && pAsce->g_pfnRegCallBack.pfnSurfaceMemoryDC)
+        pAsce->g_pfnRegCallBack.pfnSurfaceMemoryDC(pAsce, pdu.shareDataHeader.shareID, pdu.applicationID,
+                                                   pdu.bitmapID, pdu.action, pdu.bitmapWidth, pdu.bitmapHeight,
+                                                   pdu.bitmapBitsPerPixel);
+}
+
+void TShRcvCreateConsole(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    ReceiveConsole(pAsce, lpData, nDataLen, pAsce->g_pfnRegCallBack.pfnCreateConsole);
+}
+
+void TShRcvCloseConsole(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    ReceiveConsole(pAsce, lpData, nDataLen, pAsce->g_pfnRegCallBack.pfnCloseConsole);
+}
+
+void TShRcvRemoteCloseConsole(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    ReceiveConsole(pAsce, lpData, nDataLen, pAsce->g_pfnRegCallBack.pfnRemoteCloseConsole);
+}
+
+void TShRcvOutputToConsole(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    const auto pfn = pAsce->g_pfnRegCallBack.pfnOutputToConsole;
+    // The screen is decoded into a copy of the handler's own.
+    std::unique_ptr<TSOutputToConsolePDU> pdu(new TSOutputToConsolePDU);
+    if (ReadPdu(lpData, nDataLen, pdu.get()) && TShGetRemoteASCEInfo(pAsce, pdu->shareDataHeader.shareID) && pfn)
+        pfn(pAsce, pdu->shareDataHeader.shareID, pdu->applicationID, pdu->cursorX, pdu->cursorY,
+            pdu->cursorStartLine, pdu->cursorVisible, pdu->buffer);
+}
+
+void TShRcvSetConsoleCursor(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    const auto pfn = pAsce->g_pfnRegCallBack.pfnSetConsoleCursor;
+    TSSetConsoleCursorPDU pdu;
+    if (ReadPdu(lpData, nDataLen, &pdu) && TShGetRemoteASCEInfo(pAsce, pdu.shareDataHeader.shareID) && pfn)
+        pfn(pAsce, pdu.shareDataHeader.shareID, pdu.applicationID, pdu.cursorX, pdu.cursorY, pdu.cursorStartLine,
+            pdu.cursorVisible);
+}
+
+void TShRcvInputControl(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    TSInputControlPDU pdu;
+    if (!ReadPdu(lpData, nDataLen, &pdu))
+        return;
+    TShDebugTrace("TS_INPUTCONTROL_PDU, pdu->action=%d", int(pdu.action));
+    if (pAsce->g_pfnRegCallBack.pfnInputControl)
+        pAsce->g_pfnRegCallBack.pfnInputControl(pAsce, pdu.action);
+}
+
+void TShRcvControlCommand(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    TSControlCommandPDU pdu;
+    if (ReadPdu(lpData, nDataLen, &pdu) && pAsce->g_pfnRegCallBack.pfnControlCommand)
+        pAsce->g_pfnRegCallBack.pfnControlCommand(pAsce, pdu.shareDataHeader.shareID, pdu.command, pdu.cmdParam1,
+                                                  pdu.cmdParam2);
+}
+
+void TShRcvClipboard(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    TSClipboardPDU pdu;
+    if (!ReadPdu(lpData, nDataLen, &pdu) || pdu.GetTotalSize() > uint64_t(nDataLen)) {
+        TShDebugTrace("TS_CLIPBOARD_PDU Invalid Pdu");
+        return;
+    }
+    uint8_t* pName = const_cast<uint8_t*>(lpData) + TSClipboardPDU::GetPDUSize();
+    if (pAsce->g_pfnRegCallBack.pfnTransferClipboard)
+        pAsce->g_pfnRegCallBack.pfnTransferClipboard(pAsce, pdu.shareDataHeader.shareID, pdu.format,
+                                                     pdu.clipboardNameLength, pName, pdu.clipboardSize,
+                                                     pdu.thisSectionSize, pName + pdu.clipboardNameLength,
+                                                     pdu.lastOne);
+}
+
+void TShRcvBinaryData(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    TSBinaryDataPDU pdu;
+    if (!ReadPdu(lpData, nDataLen, &pdu) || pdu.GetTotalSize() > uint64_t(nDataLen)) {
+        TShDebugTrace("TS_BINARYDATA_PDU Invalid Pdu");
+        return;
+    }
+    if (pAsce->g_pfnRegCallBack.pfnTransferBinaryData)
+        pAsce->g_pfnRegCallBack.pfnTransferBinaryData(
+            pAsce, pdu.shareDataHeader.shareID, pdu.binaryDataType, pdu.param1, pdu.param2, pdu.binaryDataLength,
+            pdu.thisSectionSize, const_cast<uint8_t*>(lpData) + TSBinaryDataPDU::GetPDUSize(), pdu.sectionNumber);
+}
+
+}  // namespace appshare

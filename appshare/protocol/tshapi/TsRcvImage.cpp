@@ -1,0 +1,69 @@
+// Cached bitmaps made ready to draw: raw rows in place, JPEG, zip and DLC
+// decoded into images of exactly the entry's picture.
+#include "appshare/protocol/tshapi/TsRcvImage.h"
+
+#include "appshare/protocol/tshapi/TsGlobalCtrl.h"
+#include "appshare/protocol/tshapi/TsHooks.h"
+#include "appshare/protocol/tshapi/TsImageEngine.h"
+
+namespace appshare {
+
+bool DecodedBitmap::Decode(tagTSBitmapCacheStruct* pEntry, bool bAllowDlc)
+{
+    Release();
+    const uint64_t expected = TSRowBytes(pEntry->bitmapWidth, pEntry->bitmapBitsPerPixel) * pEntry->bitmapHeight;
+    if (pEntry->bitmapBitsPerPixel > kMaxBitsPerPixel || expected > kTsMaxBitmapBytes)
+        return false;
+    switch (pEntry->compressedFlag) {
+    case kTSBitmapRaw:
+        if (pEntry->bitmapSize != expected)
+            return false;
+        m_pData = pEntry->bitmapData();
+        return true;
+    case kTSBitmapJpeg: {
+        uint32_t width = 0, height = 0;
+        m_pOwned = JpegDecompressBitmap(pEntry->bitmapData(), pEntry->bitmapSize, pEntry->bitmapBitsPerPixel,
+                                        &width, &height);
+        m_bDlc = false;
+        if (m_pOwned && (width != pEntry->bitmapWidth || height != pEntry->bitmapHeight))
+            Release();
+        m_pData = m_pOwned;
+        m_bJpeg = m_pData != nullptr;
+        return m_pData != nullptr;
+    }
+    case kTSBitmapZip:
+        m_pOwned = ZipDecompress(pEntry->bitmapData(), pEntry->bitmapSize, uint32_t(expected));
+        m_pData = m_pOwned;
+        return m_pData != nullptr;
+    case kTSBitmapDlc:
+        if (bAllowDlc) {
+            m_pOwned = DLCDecompress(pEntry->bitmapData(), pEntry->bitmapSize, uint32_t(expected),
+                                     int(g_GlobalCtrl.m_bShowLossless), int(g_GlobalCtrl.m_bShowLossy),
+                                     pEntry->bitmapWidth, pEntry->bitmapHeight);
+            m_bDlc = true;
+            m_pData = m_pOwned;
+            return m_pData != nullptr;
+        }
+        break;
+    default:
+        break;
+    }
+    TSH_ASSERT("0");
+    return false;
+}
+
+void DecodedBitmap::Release()
+{
+    if (m_pOwned) {
+        if (m_bDlc)
+            DLCFree(m_pOwned);
+        else
+            TShFreeMem(m_pOwned);
+    }
+    m_pOwned = nullptr;
+    m_pData = nullptr;
+    m_bDlc = false;
+    m_bJpeg = false;
+}
+
+}  // namespace appshare

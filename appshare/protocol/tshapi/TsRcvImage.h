@@ -1,0 +1,40 @@
+// A cached bitmap made ready for a drawing callback, shared by the
+// receivers of the drawing orders and of the key-frame stream.
+#pragma once
+
+#include "appshare/protocol/util/AsCacheItems.h"
+
+#include <cstdint>
+
+namespace appshare {
+
+constexpr uint8_t kMaxBitsPerPixel = 32;
+
+// One cached bitmap ready to draw: the entry's bytes in place, or an image
+// decoded from them that is released with the object.
+class DecodedBitmap {
+public:
+    DecodedBitmap() = default;
+    DecodedBitmap(const DecodedBitmap&) = delete;
+    DecodedBitmap& operator=(const DecodedBitmap&) = delete;
+    ~DecodedBitmap() { Release(); }
+
+    // False when the entry cannot be drawn: an impossible size, stored bytes
+    // of another size than its rows need, a stream that does not decode to
+    // the entry's picture, or a coding this order does not take (asserted).
+    bool Decode(tagTSBitmapCacheStruct* pEntry, bool bAllowDlc);
+
+    uint8_t* Data() const { return m_pData; }
+    // JPEG images carry direct colour: no colour table goes with them.
+    bool IsJpeg() const { return m_bJpeg; }
+
+private:
+    void Release();
+
+    uint8_t* m_pData = nullptr;
+    uint8_t* m_pOwned = nullptr;
+    bool m_bDlc = false;
+    bool m_bJpeg = false;
+};
+
+}  // namespace appshare

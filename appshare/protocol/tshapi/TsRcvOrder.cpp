@@ -1,0 +1,501 @@
+// Receiving the drawing orders, and the path, flood-fill and pie orders.
+// Each handler works in the same steps: the body must hold the order, the
+// peer must be known, the order's cache entries are looked up (a missing
+// clip region draws with -1 rectangles unless the order needs it), the
+// bitmaps it draws are decoded into images that live until its callback
+// returns, then the callback runs if the owner registered it.
+#include "appshare/protocol/tshapi/TsRcvOrder.h"
+
+#include "appshare/protocol/tshapi/TsHooks.h"
+#include "appshare/protocol/tshapi/TsOrderPdu.h"
+#include "appshare/protocol/tshapi/TsRcvDispatch.h"
+#include "appshare/protocol/tshapi/TsRcvImage.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace appshare {
+
+namespace {
+
+constexpr uint8_t kTSBrushStyleBitmap = 4;
+
+// Decodes the fixed order when the body holds it; otherwise traces the
+// order's failure text (when it has one).
+template <class Order>
+bool ReadOrder(const uint8_t* lpData, int32_t nDataLen, Order* pOrder, const char* lpszInvalid)
+{
+    if (uint32_t(nDataLen) < Order::GetPDUSize()) {
+        if (lpszInvalid)
+            TShDebugTrace("%s", lpszInvalid);
+        return false;
+    }
+    pOrder->SerializeFrom(lpData);
+    return true;
+}
+
+// The clip region of an order: -1 and null when the cache has none.
+struct RegionArgs {
+    int16_t numOfRect = -1;
+    TSRect16* pRectList = nullptr;
+    bool found = false;
+};
+
+RegionArgs LookUpRegion(tagTShASCEInfo* pRemote, uint8_t regionIndex)
+{
+    RegionArgs args;
+    if (tagTSRegionCacheStruct* pRegion = TShGetRegionCacheItem(pRemote, regionIndex)) {
+        args.numOfRect = pRegion->numOfRect;
+        args.pRectList = pRegion->numOfRect > 0 ? pRegion->rectList() : nullptr;
+        args.found = true;
+    }
+    return args;
+}
+
+TSColor ColorOf(tagTShASCEInfo* pRemote, uint8_t index)
+{
+    return *TShGetColorCacheItem(pRemote, index);
+}
+
+// The brush of a shape order with its pattern bitmap when the brush's style
+// takes one.
+struct BrushArgs {
+    TSBrush* pBrush = nullptr;
+    int16_t width = 0;
+    int16_t height = 0;
+    uint8_t bitsPerPixel = 0;
+    TSColorRGB* pColorTable = nullptr;
+    DecodedBitmap image;
+};
+
+// False drops the order: no brush, a bitmap brush without its bitmap or with
+// a bitmap that cannot be drawn. pszInvalidBps names the order whose deep
+// brush bitmaps are traced.
+bool LookUpBrush(tagTShASCEInfo* pRemote, uint8_t brushIndex, uint8_t colorTableIndex, uint8_t bitmapCacheID,
+                 uint8_t bitmapIndex, BrushArgs* pArgs, const char* pszInvalidBps = nullptr)
+{
+    pArgs->pBrush = TShGetBrushCacheItem(pRemote, brushIndex);
+    if (!pArgs->pBrush)
+        return false;
+    if (pArgs->pBrush->style != kTSBrushStyleBitmap)
+        return true;
+    tagTSBitmapCacheStruct* pEntry = TShGetBitmapCacheItem(pRemote, bitmapCacheID, bitmapIndex);
+    if (!pEntry)
+        return false;
+    if (pEntry->bitmapBitsPerPixel > kMaxBitsPerPixel) {
+        if (pszInvalidBps)
+            TShDebugTrace("%s", pszInvalidBps);
+        return false;
+    }
+    if (!pArgs->image.Decode(pEntry, false))
+        return false;
+    // The callbacks are not told the table's length: a table goes with the
+    // brush only when it has a colour for every pixel value.
+    if (pEntry->bitmapBitsPerPixel <= 8 && !pArgs->image.IsJpeg())
+        if (tagTSColorTableCacheStruct* pTable = TShGetColorTableCacheItem(pRemote, colorTableIndex))
+            if (pTable->numOfColors >= (1u << pEntry->bitmapBitsPerPixel))
+                pArgs->pColorTable = pTable->colorTable();
+    pArgs->width = int16_t(pEntry->bitmapWidth);
+    pArgs->height = int16_t(pEntry->bitmapHeight);
+    pArgs->bitsPerPixel = pEntry->bitmapBitsPerPixel;
+    return true;
+}
+
+// The source bitmap of the memory blits with its colour table; the order
+// needs both the bitmap and the region.
+struct SourceArgs {
+    tagTSBitmapCacheStruct* pEntry = nullptr;
+    TSColorRGB* pColorTable = nullptr;
+    int32_t nColors = 0;
+    DecodedBitmap image;
+};
+
+bool LookUpSource(tagTShASCEInfo* pRemote, uint8_t cacheID, uint8_t index, uint8_t colorTableIndex,
+                  const RegionArgs& region, bool bAllowDlc, SourceArgs* pArgs)
+{
+    pArgs->pEntry = TShGetBitmapCacheItem(pRemote, cacheID, index);
+    if (!pArgs->pEntry || !region.found)
+        return false;
+    if (!pArgs->image.Decode(pArgs->pEntry, bAllowDlc))
+        return false;
+    if (pArgs->pEntry->bitmapBitsPerPixel <= 8 && !pArgs->image.IsJpeg())
+        if (tagTSColorTableCacheStruct* pTable = TShGetColorTableCacheItem(pRemote, colorTableIndex)) {
+            pArgs->pColorTable = pTable->colorTable();
+            pArgs->nColors = pTable->numOfColors;
+        }
+    return true;
+}
+
+// The font of a text order, built from the font and face-name caches.
+class FontArgs {
+public:
+    FontArgs() = default;
+    FontArgs(const FontArgs&) = delete;
+    FontArgs& operator=(const FontArgs&) = delete;
+    ~FontArgs() { TShFreeMem(m_pFont); }
+
+    bool Build(tagTShASCEInfo* pRemote, uint8_t fontIndex)
+    {
+        const uint8_t* pSlot = TShGetFontCacheItem(pRemote, fontIndex);
+        if (!pSlot)
+            return false;
+        const tagTSFontCacheStruct font = tagTSFontCacheStruct::Load(pSlot);
+        tagTSStringCacheStruct* pName = TShGetFontFaceNameCacheItem(pRemote, font.faceNameIndex);
+        if (!pName)
+            return false;
+        m_pFont = static_cast<tagTSFontAttribute*>(
+            TShAllocMem(uint32_t(sizeof(tagTSFontAttribute) + 2 * (uint32_t(pName->numOfChars) + 1))));
+        if (!m_pFont)
+            return false;
+        m_pFont->height = font.height;
+        m_pFont->averageWidth = font.averageWidth;
+        m_pFont->escapement = font.escapement;
+        m_pFont->orientation = font.orientation;
+        m_pFont->weight = font.weight;
+        m_pFont->charSet = font.charSet;
+        m_pFont->outPrecision = font.outPrecision;
+        m_pFont->clipPrecision = font.clipPrecision;
+        m_pFont->quality = font.quality;
+        m_pFont->pitchAndFamily = font.pitchAndFamily;
+        const uint32_t n = std::min<uint32_t>(font.faceNameLen, pName->numOfChars);
+        TShStrNCopy(m_pFont->faceName(), pName->string(), n);
+        m_pFont->faceName()[n] = 0;
+        return true;
+    }
+    tagTSFontAttribute* Get() const { return m_pFont; }
+
+private:
+    tagTSFontAttribute* m_pFont = nullptr;
+};
+
+// The order's body and the peer; null when the order is dropped.
+template <class Order>
+tagTShASCEInfo* Begin(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, Order* pOrder,
+                      const char* lpszInvalid)
+{
+    if (!ReadOrder(lpData, nDataLen, pOrder, lpszInvalid))
+        return nullptr;
+    return TShGetRemoteASCEInfo(pAsce, pOrder->shareDataHeader.shareID);
+}
+
+#define TSH_CALLBACK(pAsce, slot) (pAsce)->g_pfnRegCallBack.slot
+
+}  // namespace
+
+void TShStrNCopy(uint16_t* lpDst, const uint16_t* lpSrc, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; ++i) {
+        lpDst[i] = lpSrc[i];
+        if (!lpSrc[i])
+            return;
+    }
+}
+
+void TShRcvDestinationBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    TSDestinationBltOrder o;
+    tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, nullptr);
+    if (!pRemote || !TSH_CALLBACK(pAsce, pfnDestinationBlt))
+        return;
+    const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
+    TSH_CALLBACK(pAsce, pfnDestinationBlt)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft,
+                                           o.destTop, o.destWidth, o.destHeight, o.rop3, region.numOfRect,
+                                           region.pRectList);
+}
+
+void TShRcvPatternBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    TSPatternBltOrder o;
+    tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, " TS_PATTERNBLT_ORDER_PDU Invalid Pdu ");
+    if (!pRemote || !TSH_CALLBACK(pAsce, pfnPatternBlt))
+        return;
+    const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
+    BrushArgs brush;
+    if (!LookUpBrush(pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID, o.brushBitmapCacheIndex,
+                     &brush, "TS_PATTERNBLT_ORDER_PDU invalid BPS"))
+        return;
+    TSH_CALLBACK(pAsce, pfnPatternBlt)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft,
+                                       o.destTop, o.destWidth, o.destHeight, o.rop3,
+                                       ColorOf(pRemote, o.backgroundColorIndex),
+                                       ColorOf(pRemote, o.foregroundColorIndex), brush.pBrush, brush.width,
+                                       brush.height, brush.bitsPerPixel, brush.pColorTable, brush.image.Data(),
+                                       region.numOfRect, region.pRectList, o.extraAction);
+}
+
+void TShRcvScreenBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    TSScreenBltOrder o;
+    tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_SCREENBLT_ORDER_PDU Invalid Pdu");
+    if (!pRemote || !TSH_CALLBACK(pAsce, pfnScreenBlt))
+        return;
+    const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
+    TSH_CALLBACK(pAsce, pfnScreenBlt)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft,
+                                      o.destTop, o.destWidth, o.destHeight, o.rop3, o.sourceX, o.sourceY,
+                                      region.numOfRect, region.pRectList);
+}
+
+void TShRcvMemoryBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    TSMemoryBltOrder o;
+    tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, nullptr);
+    if (!pRemote || !TSH_CALLBACK(pAsce, pfnMemoryBlt))
+        return;
+    const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
+    SourceArgs source;
+    if (!LookUpSource(pRemote, o.bitmapCacheID, o.bitmapCacheIndex, o.colorTableCacheIndex, region, true, &source))
+        return;
+    const tagTSBitmapCacheStruct& e = *source.pEntry;
+    TSH_CALLBACK(pAsce, pfnMemoryBlt)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft,
+                                      o.destTop, o.destWidth, o.destHeight, o.rop3, o.sourceX, o.sourceY,
+                                      ColorOf(pRemote, o.backgroundColorIndex),
+                                      ColorOf(pRemote, o.foregroundColorIndex), int16_t(e.bitmapWidth),
+                                      int16_t(e.bitmapHeight), e.bitmapBitsPerPixel, source.pColorTable,
+                                      source.nColors, source.image.Data(), region.numOfRect, region.pRectList, TSColor{0, 0, 0});
+}
+
+void TShRcvMemory3WayBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    TSMemory3WayBltOrder o;
+    tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, nullptr);
+    if (!pRemote || !TSH_CALLBACK(pAsce, pfnMemory3WayBlt))
+        return;
+    const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
+    SourceArgs source;
+    if (!LookUpSource(pRemote, o.bitmapCacheID, o.bitmapCacheIndex, o.colorTableCacheIndex, region, false, &source))
+        return;
+    // The brush bitmap is optional here and has no colour table.
+    TSBrush* pBrush = TShGetBrushCacheItem(pRemote, o.brushIndex);
+    if (!pBrush)
+        return;
+    tagTSBitmapCacheStruct* pBrushEntry = nullptr;
+    DecodedBitmap brushImage;
+    if (pBrush->style == kTSBrushStyleBitmap)
+        pBrushEntry = TShGetBitmapCacheItem(pRemote, o.brushBitmapCacheID, o.brushBitmapCacheIndex);
+    if (pBrushEntry && !brushImage.Decode(pBrushEntry, false))
+        return;
+    const tagTSBitmapCacheStruct& e = *source.pEntry;
+    TSH_CALLBACK(pAsce, pfnMemory3WayBlt)(
+        pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft, o.destTop, o.destWidth,
+        o.destHeight, o.rop3, o.sourceX, o.sourceY, ColorOf(pRemote, o.backgroundColorIndex),
+        ColorOf(pRemote, o.foregroundColorIndex), pBrush, pBrushEntry ? int16_t(pBrushEntry->bitmapWidth) : 0,
+        pBrushEntry ? int16_t(pBrushEntry->bitmapHeight) : 0, pBrushEntry ? pBrushEntry->bitmapBitsPerPixel : 0,
+        brushImage.Data(), int16_t(e.bitmapWidth), int16_t(e.bitmapHeight), e.bitmapBitsPerPixel, source.pColorTable,
+        source.image.Data(), region.numOfRect, region.pRectList);
+}
+
+void TShRcvFrameOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    TSFrameOrder o;
+    tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_FRAME_ORDER_PDU Invalid Pdu");
+    if (!pRemote || !TSH_CALLBACK(pAsce, pfnFrame))
+        return;
+    const RegionArgs frame = LookUpRegion(pRemote, o.frameRegionIndex);
+    const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
+    BrushArgs brush;
+    if (!LookUpBrush(pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID, o.brushBitmapCacheIndex,
+                     &brush))
+        return;
+    TSH_CALLBACK(pAsce, pfnFrame)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, frame.numOfRect,
+                                  frame.pRectList, o.widthVertBorder, o.heightHorizBorder, o.rop3,
+                                  ColorOf(pRemote, o.backgroundColorIndex), ColorOf(pRemote, o.foregroundColorIndex),
+                                  brush.pBrush, brush.width, brush.height, brush.bitsPerPixel, brush.pColorTable,
+                                  brush.image.Data(), region.numOfRect, region.pRectList);
+}
+
+void TShRcvRectangleOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    TSRectangleOrder o;
+    tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_RECTANGLE_ORDER_PDU Invalid Pdu");
+    if (!pRemote || !TSH_CALLBACK(pAsce, pfnRectangle))
+        return;
+    const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
+    BrushArgs brush;
+    if (!LookUpBrush(pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID, o.brushBitmapCacheIndex,
+                     &brush))
+        return;
+    TSH_CALLBACK(pAsce, pfnRectangle)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.backMixMode,
+                                      o.destLeft, o.destTop, o.destRight, o.destBottom,
+                                      ColorOf(pRemote, o.backgroundColorIndex),
+                                      ColorOf(pRemote, o.foregroundColorIndex), o.rop2,
+                                      TShGetPenCacheItem(pRemote, o.penIndex), brush.pBrush, brush.width,
+                                      brush.height, brush.bitsPerPixel, brush.pColorTable, brush.image.Data(),
+                                      region.numOfRect, region.pRectList);
+}
+
+void TShRcvOpaqueRectangleOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    TSOpaqueRectangleOrder o;
+    tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_OPAQUERECTANGLE_ORDER_PDU Invalid Pdu");
+    if (!pRemote || !TSH_CALLBACK(pAsce, pfnOpaqueRectangle))
+        return;
+    const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
+    TSH_CALLBACK(pAsce, pfnOpaqueRectangle)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID,
+                                            o.destLeft, o.destTop, o.destWidth, o.destHeight,
+                                            ColorOf(pRemote, o.colorIndex), region.numOfRect, region.pRectList);
+}
+
+void TShRcvLineOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    TSLineOrder o;
+    tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_LINE_ORDER_PDU Invalid Pdu");
+    if (!pRemote || !TSH_CALLBACK(pAsce, pfnLine))
+        return;
+    const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
+    TSH_CALLBACK(pAsce, pfnLine)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.backMixMode,
+                                 o.startX, o.startY, o.endX, o.endY, ColorOf(pRemote, o.backgroundColorIndex),
+                                 ColorOf(pRemote, o.foregroundColorIndex), o.rop2,
+                                 TShGetPenCacheItem(pRemote, o.penIndex), region.numOfRect, region.pRectList);
+}
+
+void TShRcvDesktopSaveOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    TSDesktopSaveOrder o;
+    tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_DESKTOPSAVE_ORDER_PDU Invalid Pdu");
+    if (!pRemote || !TSH_CALLBACK(pAsce, pfnDesktopSave))
+        return;
+    TSH_CALLBACK(pAsce, pfnDesktopSave)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.action,
+                                        o.saveID, o.destLeft, o.destTop, o.destRight, o.destBottom);
+}
+
+void TShRcvTextOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    TSTextOrder o;
+    tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_TEXT_ORDER_PDU Invalid Pdu");
+    if (!pRemote || !TSH_CALLBACK(pAsce, pfnText))
+        return;
+    tagTSStringCacheStruct* pString = TShGetStringCacheItem(pRemote, o.stringIndex);
+    const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
+    FontArgs font;
+    if (!pString || !region.found || !font.Build(pRemote, o.fontIndex))
+        return;
+    TSH_CALLBACK(pAsce, pfnText)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.backMixMode,
+                                 o.startX, o.startY, ColorOf(pRemote, o.backgroundColorIndex),
+                                 ColorOf(pRemote, o.foregroundColorIndex), o.extraSpacing, o.textFlags, font.Get(),
+                                 std::min(o.numOfChars, pString->numOfChars), pString->string(), region.numOfRect,
+                                 region.pRectList, o.textWidth, o.textHeight);
+}
+
+void TShRcvExtTextOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    TSExtTextOrder o;
+    tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_EXTTEXT_ORDER_PDU Invalid Pdu");
+    if (!pRemote || !TSH_CALLBACK(pAsce, pfnExtText))
+        return;
+    tagTSStringCacheStruct* pString = TShGetStringCacheItem(pRemote, o.stringIndex);
+    const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
+    if (!pString || !region.found)
+        return;
+    // The advances are not counted for the callback: no more characters are
+    // drawn than there are advances.
+    uint16_t numOfChars = std::min(o.numOfChars, pString->numOfChars);
+    int16_t* pDeltaX = nullptr;
+    if (o.textFlags & kTSTextDeltaX) {
+        tagTSDeltaXCacheStruct* pEntry = TShGetDeltaXCacheItem(pRemote, o.deltaXIndex);
+        if (!pEntry)
+            return;
+        pDeltaX = pEntry->deltaXList();
+        numOfChars = std::min(numOfChars, pEntry->numOfDeltaX);
+    }
+    FontArgs font;
+    if (!font.Build(pRemote, o.fontIndex))
+        return;
+    TSH_CALLBACK(pAsce, pfnExtText)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.backMixMode,
+                                    o.startX, o.startY, ColorOf(pRemote, o.backgroundColorIndex),
+                                    ColorOf(pRemote, o.foregroundColorIndex), o.extraSpacing, o.textFlags,
+                                    font.Get(), o.clipRect.left, o.clipRect.top, o.clipRect.right, o.clipRect.bottom,
+                                    numOfChars, pString->string(), pDeltaX,
+                                    region.numOfRect, region.pRectList, o.textWidth, o.textHeight);
+}
+
+void TShRcvSurfaceBitBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    TSSurfaceBitBltOrder o;
+    tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_SURFACEBITBLT_ORDER_PDU Invalid Pdu");
+    if (!pRemote || !TSH_CALLBACK(pAsce, pfnSurfaceBitBlt))
+        return;
+    const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
+    if (!region.found)
+        return;
+    TSH_CALLBACK(pAsce, pfnSurfaceBitBlt)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft,
+                                          o.destTop, o.destWidth, o.destHeight, o.srcLeft, o.srcTop, o.rop3,
+                                          ColorOf(pRemote, o.backgroundColorIndex),
+                                          ColorOf(pRemote, o.foregroundColorIndex), region.numOfRect,
+                                          region.pRectList, o.destinationBitmapID);
+}
+
+void TShRcvPathOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    static const char kInvalid[] = "TS_PATH_ORDER_PDU Invalid Pdu";
+    TSPathOrder o;
+    if (!ReadOrder(lpData, nDataLen, &o, kInvalid))
+        return;
+    if (o.GetTotalSize() > uint64_t(nDataLen)) {
+        TShDebugTrace("%s", kInvalid);
+        return;
+    }
+    tagTShASCEInfo* pRemote = TShGetRemoteASCEInfo(pAsce, o.shareDataHeader.shareID);
+    if (!pRemote || !TSH_CALLBACK(pAsce, pfnPath))
+        return;
+    const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
+    // The points are decoded into a copy; the types are used in place.
+    TSPoint16* pPoints = static_cast<TSPoint16*>(TShAllocMem(uint32_t(o.pointCount) * sizeof(TSPoint16) + 1));
+    if (!pPoints) {
+        TSH_ASSERT("lpAllocPointList");
+        return;
+    }
+    const uint8_t* p = lpData + TSPathOrder::GetPDUSize();
+    for (uint16_t i = 0; i < o.pointCount; ++i)
+        p = TSSerializeFrom(p, pPoints[i]);
+    BrushArgs brush;
+    if (LookUpBrush(pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID, o.brushBitmapCacheIndex,
+                    &brush))
+        TSH_CALLBACK(pAsce, pfnPath)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.backMixMode,
+                                     o.drawPathMode, o.fillPathMode, ColorOf(pRemote, o.backgroundColorIndex),
+                                     ColorOf(pRemote, o.foregroundColorIndex), o.rop2,
+                                     TShGetPenCacheItem(pRemote, o.penIndex), o.extPenStyle, brush.pBrush,
+                                     brush.width, brush.height, brush.bitsPerPixel, brush.pColorTable,
+                                     brush.image.Data(), o.pointCount, pPoints, const_cast<uint8_t*>(p),
+                                     region.numOfRect, region.pRectList);
+    TShFreeMem(pPoints);
+}
+
+void TShRcvFloodFillOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    TSFloodFillOrder o;
+    tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_FLOODFILL_ORDER_PDU Invalid Pdu");
+    if (!pRemote || !TSH_CALLBACK(pAsce, pfnFloodFill))
+        return;
+    const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
+    BrushArgs brush;
+    if (!LookUpBrush(pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID, o.brushBitmapCacheIndex,
+                     &brush))
+        return;
+    TSH_CALLBACK(pAsce, pfnFloodFill)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.xStart,
+                                      o.yStart, ColorOf(pRemote, o.fillColorIndex), o.fillType,
+                                      ColorOf(pRemote, o.backgroundColorIndex),
+                                      ColorOf(pRemote, o.foregroundColorIndex), brush.pBrush, brush.width,
+                                      brush.height, brush.bitsPerPixel, brush.pColorTable, brush.image.Data(),
+                                      region.numOfRect, region.pRectList);
+}
+
+void TShRcvPieOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+{
+    TSPieOrder o;
+    tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_PIE_ORDER_PDU Invalid Pdu");
+    if (!pRemote || !TSH_CALLBACK(pAsce, pfnPie))
+        return;
+    const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
+    BrushArgs brush;
+    if (!LookUpBrush(pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID, o.brushBitmapCacheIndex,
+                     &brush))
+        return;
+    TSH_CALLBACK(pAsce, pfnPie)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.drawPieStyle,
+                                o.boundRect, o.firstRadial, o.secondRadial, o.arcDirection, o.backMixMode, o.rop2,
+                                ColorOf(pRemote, o.backgroundColorIndex), ColorOf(pRemote, o.foregroundColorIndex),
+                                TShGetPenCacheItem(pRemote, o.penIndex), brush.pBrush, brush.width, brush.height,
+                                brush.bitsPerPixel, brush.pColorTable, brush.image.Data(), region.numOfRect,
+                                region.pRectList);
+}
+
+}  // namespace appshare
