@@ -154,12 +154,6 @@ struct TSTextAnnotationPDU : TSAnnotRecord<TSTextAnnotationPDU> {
     uint16_t numOfFontNameChars;
     uint16_t numOfChars;
 
-    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(numOfFontNameChars) + numOfChars; }
-    uint32_t SerializeTo(TSMemArchive& ar)
-    {
-        reserved = 0;
-        return TSAnnotRecord<TSTextAnnotationPDU>::SerializeTo(ar);
-    }
     template <class S, class V>
     static constexpr void Fields(S& s, V& v)
     {
@@ -184,6 +178,13 @@ struct TSTextAnnotationPDU : TSAnnotRecord<TSTextAnnotationPDU> {
         v(s.reserved);
         v(s.numOfFontNameChars);
         v(s.numOfChars);
+    }
+
+    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(numOfFontNameChars) + numOfChars; }
+    uint32_t SerializeTo(TSMemArchive& ar)
+    {
+        reserved = 0;
+        return TSAnnotRecord<TSTextAnnotationPDU>::SerializeTo(ar);
     }
 };
 

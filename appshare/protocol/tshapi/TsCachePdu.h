@@ -16,16 +16,17 @@ struct TSUpdateRegionOrder : TSRecord<TSUpdateRegionOrder> {
     uint8_t regionIndex;
     int16_t numOfRect;
 
-    uint64_t GetTotalSize() const
-    {
-        return GetPDUSize() + (numOfRect > 0 ? uint64_t(numOfRect) * TSWireSize<TSRect16>() : 0);
-    }
     template <class S, class V>
     static constexpr void Fields(S& s, V& v)
     {
         v(s.shareDataHeader);
         v(s.regionIndex);
         v(s.numOfRect);
+    }
+
+    uint64_t GetTotalSize() const
+    {
+        return GetPDUSize() + (numOfRect > 0 ? uint64_t(numOfRect) * TSWireSize<TSRect16>() : 0);
     }
 };
 
@@ -40,7 +41,6 @@ struct TSCacheBitmapOrder : TSRecord<TSCacheBitmapOrder> {
     uint8_t cacheIndex;
     uint8_t compressedFlag;
 
-    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(bitmapSize); }
     template <class S, class V>
     static constexpr void Fields(S& s, V& v)
     {
@@ -53,6 +53,8 @@ struct TSCacheBitmapOrder : TSRecord<TSCacheBitmapOrder> {
         v(s.cacheIndex);
         v(s.compressedFlag);
     }
+
+    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(bitmapSize); }
 };
 
 // Types 32, 33 and 34: one by-value item.
@@ -80,7 +82,6 @@ struct TSCacheColorTableOrder : TSRecord<TSCacheColorTableOrder> {
     uint8_t cacheIndex;
     uint16_t numOfColors;
 
-    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(numOfColors) * TSWireSize<TSColorRGB>(); }
     template <class S, class V>
     static constexpr void Fields(S& s, V& v)
     {
@@ -88,6 +89,8 @@ struct TSCacheColorTableOrder : TSRecord<TSCacheColorTableOrder> {
         v(s.cacheIndex);
         v(s.numOfColors);
     }
+
+    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(numOfColors) * TSWireSize<TSColorRGB>(); }
 };
 
 // Types 36 and 37: an AND mask at 1 bit per pixel, then the XOR part (a
@@ -100,9 +103,6 @@ struct TSUpdatePointerOrder : TSRecord<TSUpdatePointerOrder<XorBits>> {
     uint16_t width;
     uint16_t height;
 
-    uint64_t GetAndSize() const { return TSRowBytes(width, 1) * height; }
-    uint64_t GetXorSize() const { return TSRowBytes(width, XorBits) * height; }
-    uint64_t GetTotalSize() const { return this->GetPDUSize() + GetAndSize() + GetXorSize(); }
     template <class S, class V>
     static constexpr void Fields(S& s, V& v)
     {
@@ -112,6 +112,10 @@ struct TSUpdatePointerOrder : TSRecord<TSUpdatePointerOrder<XorBits>> {
         v(s.width);
         v(s.height);
     }
+
+    uint64_t GetAndSize() const { return TSRowBytes(width, 1) * height; }
+    uint64_t GetXorSize() const { return TSRowBytes(width, XorBits) * height; }
+    uint64_t GetTotalSize() const { return this->GetPDUSize() + GetAndSize() + GetXorSize(); }
 };
 typedef TSUpdatePointerOrder<1> TSUpdateMonoPointerPDU;
 typedef TSUpdatePointerOrder<24> TSUpdateColorPointerPDU;
@@ -137,7 +141,6 @@ struct TSUpdateStringPDU : TSRecord<TSUpdateStringPDU> {
     uint8_t cacheIndex;
     uint16_t numOfChars;
 
-    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(numOfChars) * 2; }
     template <class S, class V>
     static constexpr void Fields(S& s, V& v)
     {
@@ -145,6 +148,8 @@ struct TSUpdateStringPDU : TSRecord<TSUpdateStringPDU> {
         v(s.cacheIndex);
         v(s.numOfChars);
     }
+
+    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(numOfChars) * 2; }
 };
 typedef TSUpdateStringPDU TSUpdateFontFaceNamePDU;
 
@@ -154,7 +159,6 @@ struct TSUpdateDeltaXPDU : TSRecord<TSUpdateDeltaXPDU> {
     uint8_t deltaXIndex;
     uint16_t numOfDeltaX;
 
-    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(numOfDeltaX) * 2; }
     template <class S, class V>
     static constexpr void Fields(S& s, V& v)
     {
@@ -162,6 +166,8 @@ struct TSUpdateDeltaXPDU : TSRecord<TSUpdateDeltaXPDU> {
         v(s.deltaXIndex);
         v(s.numOfDeltaX);
     }
+
+    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(numOfDeltaX) * 2; }
 };
 
 // Type 181: a bitmap of the key-frame stream for the unified cache, with the
@@ -177,7 +183,6 @@ struct TSNewCacheBitmapOrder : TSRecord<TSNewCacheBitmapOrder> {
     uint32_t bitmapSize;
     uint8_t compressedFlag;
 
-    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(bitmapSize); }
     template <class S, class V>
     static constexpr void Fields(S& s, V& v)
     {
@@ -191,6 +196,8 @@ struct TSNewCacheBitmapOrder : TSRecord<TSNewCacheBitmapOrder> {
         v(s.bitmapSize);
         v(s.compressedFlag);
     }
+
+    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(bitmapSize); }
 };
 
 static_assert(TSUpdateRegionOrder::GetPDUSize() == 7 && TSCacheBitmapOrder::GetPDUSize() == 16 &&

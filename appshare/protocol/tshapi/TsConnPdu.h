@@ -19,7 +19,6 @@ struct TSAscePDU : TSRecord<TSAscePDU> {
     uint8_t userNameLength;
     uint16_t capibilityLength;
 
-    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(userNameLength) + capibilityLength; }
     template <class S, class V>
     static constexpr void Fields(S& s, V& v)
     {
@@ -28,6 +27,8 @@ struct TSAscePDU : TSRecord<TSAscePDU> {
         v(s.userNameLength);
         v(s.capibilityLength);
     }
+
+    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(userNameLength) + capibilityLength; }
 };
 
 // Type 2.
@@ -48,15 +49,16 @@ struct TSUpdateLocalInfoExPDU : TSRecord<TSUpdateLocalInfoExPDU> {
     TSShareDataHeader shareDataHeader;
     TSLocalInfoEx localInfoEx;
 
-    uint64_t GetTotalSize() const
-    {
-        return GetPDUSize() + uint64_t(localInfoEx.uMonitorsCount) * TSMonitorInfo::GetSize();
-    }
     template <class S, class V>
     static constexpr void Fields(S& s, V& v)
     {
         v(s.shareDataHeader);
         v(s.localInfoEx);
+    }
+
+    uint64_t GetTotalSize() const
+    {
+        return GetPDUSize() + uint64_t(localInfoEx.uMonitorsCount) * TSMonitorInfo::GetSize();
     }
 };
 
@@ -68,7 +70,6 @@ struct TSApplicationPDU : TSRecord<TSApplicationPDU> {
     uint16_t applicationID;
     uint8_t extraInfoLength;
 
-    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(extraInfoLength); }
     template <class S, class V>
     static constexpr void Fields(S& s, V& v)
     {
@@ -77,6 +78,8 @@ struct TSApplicationPDU : TSRecord<TSApplicationPDU> {
         v(s.applicationID);
         v(s.extraInfoLength);
     }
+
+    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(extraInfoLength); }
 };
 
 // Type 10.
@@ -151,9 +154,6 @@ struct TSChangeColorBitsPointerPDU : TSRecord<TSChangeColorBitsPointerPDU> {
     uint16_t height;
     uint16_t clrbits;
 
-    uint64_t GetAndSize() const { return TSRowBytes(width, 1) * height; }
-    uint64_t GetXorSize() const { return TSRowBytes(width, clrbits) * height; }
-    uint64_t GetTotalSize() const { return GetPDUSize() + GetAndSize() + GetXorSize(); }
     template <class S, class V>
     static constexpr void Fields(S& s, V& v)
     {
@@ -163,6 +163,10 @@ struct TSChangeColorBitsPointerPDU : TSRecord<TSChangeColorBitsPointerPDU> {
         v(s.height);
         v(s.clrbits);
     }
+
+    uint64_t GetAndSize() const { return TSRowBytes(width, 1) * height; }
+    uint64_t GetXorSize() const { return TSRowBytes(width, clrbits) * height; }
+    uint64_t GetTotalSize() const { return GetPDUSize() + GetAndSize() + GetXorSize(); }
 };
 
 // Type 147.
@@ -187,13 +191,14 @@ struct TSCapibilityPDU : TSRecord<TSCapibilityPDU> {
     TSShareDataHeader shareDataHeader;
     uint16_t capibilityLength;
 
-    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(capibilityLength); }
     template <class S, class V>
     static constexpr void Fields(S& s, V& v)
     {
         v(s.shareDataHeader);
         v(s.capibilityLength);
     }
+
+    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(capibilityLength); }
 };
 
 static_assert(TSAscePDU::GetPDUSize() == 8 && TSUpdateLocalInfoPDU::GetPDUSize() == 8 &&

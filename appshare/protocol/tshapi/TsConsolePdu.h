@@ -153,7 +153,6 @@ struct TSClipboardPDU : TSRecord<TSClipboardPDU> {
     uint32_t thisSectionSize;
     uint8_t lastOne;
 
-    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(clipboardNameLength) + thisSectionSize; }
     template <class S, class V>
     static constexpr void Fields(S& s, V& v)
     {
@@ -164,6 +163,8 @@ struct TSClipboardPDU : TSRecord<TSClipboardPDU> {
         v(s.thisSectionSize);
         v(s.lastOne);
     }
+
+    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(clipboardNameLength) + thisSectionSize; }
 };
 
 // Type 154: this section of a block of binaryDataLength bytes.
@@ -176,7 +177,6 @@ struct TSBinaryDataPDU : TSRecord<TSBinaryDataPDU> {
     uint32_t thisSectionSize;
     uint16_t sectionNumber;
 
-    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(thisSectionSize); }
     template <class S, class V>
     static constexpr void Fields(S& s, V& v)
     {
@@ -188,6 +188,8 @@ struct TSBinaryDataPDU : TSRecord<TSBinaryDataPDU> {
         v(s.thisSectionSize);
         v(s.sectionNumber);
     }
+
+    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(thisSectionSize); }
 };
 
 static_assert(TSCreateConsolePDU::GetPDUSize() == 6 && TSSetConsoleCursorPDU::GetPDUSize() == 10 &&

@@ -124,7 +124,6 @@ struct TSRAPBlockCache : TSRecord<TSRAPBlockCache> {
     uint16_t width;
     uint16_t height;
 
-    static constexpr uint32_t GetSize() { return GetPDUSize(); }
     template <class S, class V>
     static constexpr void Fields(S& s, V& v)
     {
@@ -135,6 +134,8 @@ struct TSRAPBlockCache : TSRecord<TSRAPBlockCache> {
         v(s.width);
         v(s.height);
     }
+
+    static constexpr uint32_t GetSize() { return GetPDUSize(); }
 };
 
 // Type 187: a memory blit, then blockCacheCount block records.
@@ -143,7 +144,6 @@ struct TSMemoryBltOrderRAP : TSRecord<TSMemoryBltOrderRAP> {
     uint16_t blockCacheCount;
     uint32_t cTransColor;
 
-    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(blockCacheCount) * TSRAPBlockCache::GetSize(); }
     template <class S, class V>
     static constexpr void Fields(S& s, V& v)
     {
@@ -151,6 +151,8 @@ struct TSMemoryBltOrderRAP : TSRecord<TSMemoryBltOrderRAP> {
         v(s.blockCacheCount);
         v(s.cTransColor);
     }
+
+    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(blockCacheCount) * TSRAPBlockCache::GetSize(); }
 };
 
 // Type 199: names the PDU before it; refcnt, references and a tail by kind

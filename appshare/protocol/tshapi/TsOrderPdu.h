@@ -516,8 +516,6 @@ struct TSPathOrder : TSRecord<TSPathOrder> {
     uint8_t regionIndex;
     uint16_t pointCount;
 
-    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(pointCount) * (TSWireSize<TSPoint16>() + 1); }
-
     template <class S, class V>
     static constexpr void Fields(S& s, V& v)
     {
@@ -539,6 +537,8 @@ struct TSPathOrder : TSRecord<TSPathOrder> {
         v(s.regionIndex);
         v(s.pointCount);
     }
+
+    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(pointCount) * (TSWireSize<TSPoint16>() + 1); }
 };
 
 // Type 129: fills the area around a seed point with a brush.

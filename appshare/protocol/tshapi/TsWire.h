@@ -336,7 +336,6 @@ struct TSMonitorInfo : TSRecord<TSMonitorInfo> {
     TSRect16 rcMonitor;
     TSRect16 rcImage;
 
-    static constexpr uint32_t GetSize() { return GetPDUSize(); }
     template <class S, class V>
     static constexpr void Fields(S& s, V& v)
     {
@@ -345,6 +344,8 @@ struct TSMonitorInfo : TSRecord<TSMonitorInfo> {
         v(s.rcMonitor);
         v(s.rcImage);
     }
+
+    static constexpr uint32_t GetSize() { return GetPDUSize(); }
 };
 
 struct TSLocalInfoEx : TSRecord<TSLocalInfoEx> {
