@@ -160,7 +160,9 @@ protected:
         EXPECT_GE(ms, 900);
         EXPECT_LE(ms, 3000);
 
-        EXPECT_EQ(m_Server.ReadLine(), "got 1 " + std::to_string(kMessages));
+        // Ten megabytes through a sanitizer build on a loaded machine: the
+        // wait is for the peer's line, however long the copy takes.
+        EXPECT_EQ(m_Server.ReadLine(120000), "got 1 " + std::to_string(kMessages));
         ASSERT_TRUE(CmTestWaitUntil([this] { return m_nReceived.load() >= kMessages; }));
         EXPECT_EQ(m_nReceived.load(), kMessages);
         EXPECT_TRUE(m_bInOrder);
