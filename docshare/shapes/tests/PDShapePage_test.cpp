@@ -274,14 +274,16 @@ TEST_F(PDShapePage, NegativeWidthIsTheFlippedShape)
 TEST_F(PDShapePage, EveryIdDrawsAsItsVariantSays)
 {
     auto drawn = [](int t, int variant) {
-        const bool plain = (t >= 1 && t <= 32) || (t >= 61 && t <= 88) ||
-                           t == 105 || (t >= 109 && t <= 124) || (t >= 224 && t <= 228);
+        const bool arrows = (t >= 33 && t <= 40) || t == 43 || t == 44 || (t >= 50 && t <= 59);
+        const bool stars = t >= 89 && t <= 96;
+        const bool plain = (t >= 1 && t <= 32) || (t >= 61 && t <= 88) || arrows || stars || t == 105 ||
+                           (t >= 109 && t <= 124) || (t >= 224 && t <= 228);
         if (variant != 1)
             return plain;
         const bool ex = (t >= 2 && t <= 12 && t != 9) || t == 22 || t == 63 || t == 64 || (t >= 70 && t <= 72) ||
                         t == 74 || t == 75 || t == 79 || t == 81 || t == 82 || t == 105 || t == 1 || t == 61 ||
                         t == 5 || t == 62 || t == 69 || t == 9 || t == 73 || t == 25 || (t >= 224 && t <= 228) ||
-                        (t >= 109 && t <= 124);
+                        (t >= 109 && t <= 124) || arrows || stars;
         return ex;
     };
     for (int variant = 0; variant < 3; ++variant) {
