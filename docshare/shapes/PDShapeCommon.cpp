@@ -3,6 +3,8 @@
 // helpers; and the ellipse, arc, pie and chord painters on the same plan.
 #include "docshare/shapes/PDShapeFamily.h"
 
+#include "docshare/shapes/PDShapeCurvedArrows.h"
+
 #include "docshare/model/PDObject.h"
 #include "docshare/render/PDPptFill.h"
 #include "docshare/render/PDPptMath.h"
@@ -388,6 +390,11 @@ void PDInstallShapeFamily()
     d.GetAdjSingleBracket = GetAdjSingleBracket;
     d.GetAdjSingleBrace = GetAdjSingleBrace;
     d.WindowsPlayCan = WindowsPlayCan;
+    d.WindowsPlayCurvedRightArrow = WindowsPlayCurvedRightArrow;
+    d.WindowsPlayCurvedLeftArrow = WindowsPlayCurvedLeftArrow;
+    d.WindowsPlayCurvedUpArrow = WindowsPlayCurvedUpArrow;
+    d.WindowsPlayCurvedDownArrow = WindowsPlayCurvedDownArrow;
+    d.WindowsPlayCircularArrowCallout = WindowsPlayCircularArrowCallout;
     d.WindowsPlayCube = WindowsPlayCube;
     d.WindowsPlayCubeXML = WindowsPlayCubeXML;
     d.WindowsPlayBevel = WindowsPlayBevel;

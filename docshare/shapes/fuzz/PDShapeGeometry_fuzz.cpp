@@ -4,12 +4,14 @@
 // Every point a builder hands out is read, so a count past its array or an
 // unset point shows under the sanitizers.
 #include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/shapes/PDShapeCurvedArrows.h"
 #include "docshare/shapes/PDShapeFamily.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -85,5 +87,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Consume(straight, count);
     tagPDPoint16* elbow = GetAdjElbowConnector(r, n, pAdj, h, v, adj[0], &count);
     Consume(elbow, count);
+
+    // The curved arrows' bands and the circular arrow's outline, which
+    // their painters build from the box and three values.
+    if (pAdj && n >= 3) {
+        const POINT pos = {r.left, r.top};
+        const SIZE sz = {LONG(int64_t(r.right) - r.left), LONG(int64_t(r.bottom) - r.top)};
+        tagPDCurvedArrowMeasures m = {};
+        tagPDCurvedBand front = {}, back = {};
+        std::vector<POINT> pts;
+        const int curved = 45 + (type & 3);
+        if (PDCurvedArrowMeasures(curved, pos, sz, pAdj, &m) && PDCurvedArrowBands(curved, pos, sz, m, &front, &back)) {
+            PDCurvedBandPoints(front, pts);
+            PDCurvedBandPoints(back, pts);
+        }
+        tagPDRect layout = {};
+        int arc = 0;
+        PDCircularArrowOutline(pos, sz, pAdj, flips & 4, pts, &layout, &arc);
+        int64_t sum = 0;
+        for (const POINT& p : pts)
+            sum += int64_t(p.x) + p.y;
+        g_sink = sum;
+    }
     return 0;
 }

@@ -5,6 +5,7 @@
 // painter gives back of the records it changes while it draws.
 #include <gtest/gtest.h>
 
+#include "docshare/shapes/PDShapeCurvedArrows.h"
 #include "docshare/shapes/PDShapeFamily.h"
 #include "docshare/shapes/tests/PDRenderRecorder.h"
 
@@ -279,3 +280,60 @@ TEST(PDShapeOrder, MeasureArrowheadsOnTheDimensionLineOnly)
 }
 
 }  // namespace
+
+// The curved arrows lay their two bands in their own orders (the left
+// arrow both shadows first); the right and left arrows take an outer
+// extended shadow and draw no inner one, the up and down arrows only ever
+// the legacy one. The back band's fill is the shaded record; no fill (5)
+// fills neither band, no line strokes neither.
+TEST(PDShapeOrder, CurvedArrowBands)
+{
+    const std::string legacy = "ShadowWindowsPolygon", xml = "WindowsRenderPolygonShadow";
+    const std::string shade = "AdjustFillFormat", fill = "FillWindowsPolygon", line = "StrokeWindowsPolyline";
+    struct Case {
+        const char* name;
+        int type;
+        ShadowKind shadow;
+        int32_t fillType;
+        bool bNoLine;
+        Names want;
+    } const kCases[] = {
+        {"right: back band, then front", 45, kLegacy, 1, false, {legacy, shade, fill, line, legacy, fill, line}},
+        {"right, outer extended", 45, kOuter, 1, false, {xml, shade, fill, line, xml, fill, line}},
+        {"right, inner extended: no shadow", 45, kInner, 1, false, {shade, fill, line, fill, line}},
+        {"left: both shadows first", 46, kOuter, 1, false, {xml, xml, fill, line, shade, fill, line}},
+        {"up: front band, then back; legacy", 47, kOuter, 1, false, {legacy, fill, line, legacy, shade, fill, line}},
+        {"down: back, then front; legacy", 48, kInner, 1, false, {legacy, shade, fill, line, legacy, fill, line}},
+        {"right, no fill", 45, kNone, 5, false, {line, line}},
+        {"down, no line", 48, kNone, 1, true, {shade, fill, fill}},
+        {"circular arrow: legacy shadow, fill, outline", 60, kOuter, 1, false, {legacy, fill, line}},
+        {"circular arrow, no shadow, no line", 60, kNone, 1, true, {fill}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Records r;
+        r.shadow = Shadow(c.shadow);
+        r.fill.nType = c.fillType;
+        if (c.bNoLine)
+            r.line.nDashStyle = r.line.nPattern = -2;
+        float adj[3] = {0.6f, 0.9f, 0.667f};
+        if (c.type == 60)
+            adj[0] = 180, adj[1] = 0, adj[2] = 0.25f;
+        const POINT ctr = {5000, 4500}, pos = {1000, 2000};
+        const SIZE size = {8000, 5000};
+        PDRenderCalls().clear();
+        const auto play = c.type == 45   ? WindowsPlayCurvedRightArrow
+                          : c.type == 46 ? WindowsPlayCurvedLeftArrow
+                          : c.type == 47 ? WindowsPlayCurvedUpArrow
+                          : c.type == 48 ? WindowsPlayCurvedDownArrow
+                                         : WindowsPlayCircularArrowCallout;
+        EXPECT_EQ(1, play(0, 3, adj, 0, ctr, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD));
+        EXPECT_EQ(c.want, Calls());
+        // The circular arrow's list: every point, the head's included.
+        for (const tagPDRenderCall& call : PDRenderCalls()) {
+            if (call.name == fill && c.type == 60) {
+                EXPECT_EQ(2u * 624 + 5, call.nPoints);
+            }
+        }
+    }
+}
