@@ -3,6 +3,7 @@
 // helpers; and the ellipse, arc, pie and chord painters on the same plan.
 #include "docshare/shapes/PDShapeFamily.h"
 
+#include "docshare/shapes/PDShapeBentArrows.h"
 #include "docshare/shapes/PDShapeCurvedArrows.h"
 
 #include "docshare/model/PDObject.h"
@@ -390,6 +391,9 @@ void PDInstallShapeFamily()
     d.GetAdjSingleBracket = GetAdjSingleBracket;
     d.GetAdjSingleBrace = GetAdjSingleBrace;
     d.WindowsPlayCan = WindowsPlayCan;
+    d.WindowsPlayBentArrow = WindowsPlayBentArrow;
+    d.WindowsPlayUTurnArrow = WindowsPlayUTurnArrow;
+    d.WindowsPlayStripedRightArrow = WindowsPlayStripedRightArrow;
     d.WindowsPlayCurvedRightArrow = WindowsPlayCurvedRightArrow;
     d.WindowsPlayCurvedLeftArrow = WindowsPlayCurvedLeftArrow;
     d.WindowsPlayCurvedUpArrow = WindowsPlayCurvedUpArrow;

@@ -4,6 +4,7 @@
 // Every point a builder hands out is read, so a count past its array or an
 // unset point shows under the sanitizers.
 #include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/shapes/PDShapeBentArrows.h"
 #include "docshare/shapes/PDShapeCurvedArrows.h"
 #include "docshare/shapes/PDShapeFamily.h"
 
@@ -88,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tagPDPoint16* elbow = GetAdjElbowConnector(r, n, pAdj, h, v, adj[0], &count);
     Consume(elbow, count);
 
-    // The curved arrows' bands and the circular arrow's outline, which
-    // their painters build from the box and three values.
+    // The outlines the curved, circular, bent, U-turn and striped arrows'
+    // painters build from the box and their values.
     if (pAdj && n >= 3) {
         const POINT pos = {r.left, r.top};
         const SIZE sz = {LONG(int64_t(r.right) - r.left), LONG(int64_t(r.bottom) - r.top)};
@@ -104,6 +105,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         tagPDRect layout = {};
         int arc = 0;
         PDCircularArrowOutline(pos, sz, pAdj, flips & 4, pts, &layout, &arc);
+        std::vector<POINT> bent;
+        PDBentArrowOutline(41 + (type & 1), sz, pAdj, bent);
+        POINT stripes[15];
+        PDStripedArrowVertices(sz, pAdj, flips & 8, stripes);
+        pts.insert(pts.end(), bent.begin(), bent.end());
+        pts.insert(pts.end(), stripes, stripes + 15);
         int64_t sum = 0;
         for (const POINT& p : pts)
             sum += int64_t(p.x) + p.y;

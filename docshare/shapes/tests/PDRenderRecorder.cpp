@@ -55,6 +55,12 @@ ULONG CreatePDEllipticRgn(HDC, RECT, float, POINT*)
     return CreateRectRgn(0, 0, 10, 10);
 }
 
+ULONG CreatePDPolygonRgn(HDC, POINT*, DWORD nPointNum, int, float, POINT*)
+{
+    Note<tagPDPptLineFormat>("CreatePDPolygonRgn", nullptr, nullptr, nullptr, nPointNum);
+    return CreateRectRgn(0, 0, 10, 10);
+}
+
 ULONG CreatePolygonRegion(HDC, POINT*, DWORD nPointNum, POINT, SIZE, const tagPDPptFillFormat* pFill, float,
                           const POINT*)
 {

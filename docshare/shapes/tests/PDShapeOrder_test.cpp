@@ -5,6 +5,7 @@
 // painter gives back of the records it changes while it draws.
 #include <gtest/gtest.h>
 
+#include "docshare/shapes/PDShapeBentArrows.h"
 #include "docshare/shapes/PDShapeCurvedArrows.h"
 #include "docshare/shapes/PDShapeFamily.h"
 #include "docshare/shapes/tests/PDRenderRecorder.h"
@@ -334,6 +335,50 @@ TEST(PDShapeOrder, CurvedArrowBands)
             if (call.name == fill && c.type == 60) {
                 EXPECT_EQ(2u * 624 + 5, call.nPoints);
             }
+        }
+    }
+}
+
+// The striped right arrow: an outer extended shadow under, an inner one
+// over the fill, a legacy one not at all; the stripes and the body fill as
+// one region and are outlined one by one; no fill still strokes and
+// answers 0, no line answers 0 before any stroke.
+TEST(PDShapeOrder, StripedArrowStripesAndBody)
+{
+    const std::string xml = "WindowsRenderPolygonShadow", rgn = "CreatePDPolygonRgn", fill = "FillWindowsRegion";
+    const std::string line = "StrokeWindowsPolygon";
+    struct Case {
+        const char* name;
+        ShadowKind shadow;
+        int32_t fillType;
+        bool bNoLine;
+        BOOL result;
+        Names want;
+    } const kCases[] = {
+        {"outer", kOuter, 1, false, 1, {xml, xml, xml, rgn, rgn, rgn, fill, line, line, line}},
+        {"inner", kInner, 1, false, 1, {rgn, rgn, rgn, fill, xml, xml, xml, line, line, line}},
+        {"legacy: no shadow", kLegacy, 1, false, 1, {rgn, rgn, rgn, fill, line, line, line}},
+        {"no fill", kNone, -2, false, 0, {line, line, line}},
+        {"no line", kOuter, 1, true, 0, {xml, xml, xml, rgn, rgn, rgn, fill}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Records r;
+        r.shadow = Shadow(c.shadow);
+        r.fill.nType = c.fillType;
+        if (c.bNoLine)
+            r.line.nDashStyle = r.line.nPattern = -2;
+        float adj[2] = {0.5f, 0.25f};
+        PDRenderCalls().clear();
+        EXPECT_EQ(c.result, WindowsPlayStripedRightArrow(0, 2, adj, 0, {5000, 4500}, {1000, 2000}, {8000, 5000}, 0, 0,
+                                                         &r.fill, &r.line, &r.shadow, &r.threeD, 0));
+        EXPECT_EQ(c.want, Calls());
+        std::vector<DWORD> counts;
+        for (const tagPDRenderCall& call : PDRenderCalls())
+            if (call.name == line)
+                counts.push_back(call.nPoints);
+        if (!c.bNoLine) {
+            EXPECT_EQ((std::vector<DWORD>{4, 4, 7}), counts);
         }
     }
 }
