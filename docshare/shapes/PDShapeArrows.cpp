@@ -441,3 +441,17 @@ tagPDPoint* PDShapeFracOutline(const tagPDRect& r, const PDShapeFracPoint* src, 
     }
     return p;
 }
+
+void PDShapeMirrorAbout(std::vector<POINT>& pts, POINT c, BOOL bH, BOOL bV)
+{
+    auto Mirror = [](int32_t m, int32_t v) {
+        const int64_t r = 2 * int64_t(m) - v;
+        return int32_t(r < INT32_MIN ? INT32_MIN : r > INT32_MAX ? INT32_MAX : r);
+    };
+    for (POINT& p : pts) {
+        if (bH)
+            p.x = Mirror(c.x, p.x);
+        if (bV)
+            p.y = Mirror(c.y, p.y);
+    }
+}

@@ -5,6 +5,7 @@
 
 #include "docshare/shapes/PDShapeBentArrows.h"
 #include "docshare/shapes/PDShapeCurvedArrows.h"
+#include "docshare/shapes/PDShapeWave.h"
 
 #include "docshare/model/PDObject.h"
 #include "docshare/render/PDPptFill.h"
@@ -392,6 +393,8 @@ void PDInstallShapeFamily()
     d.GetAdjSingleBrace = GetAdjSingleBrace;
     d.WindowsPlayCan = WindowsPlayCan;
     d.WindowsPlayBentArrow = WindowsPlayBentArrow;
+    d.WindowsPlayWave = WindowsPlayWave;
+    d.WindowsPlayDoubleWave = WindowsPlayDoubleWave;
     d.WindowsPlayUTurnArrow = WindowsPlayUTurnArrow;
     d.WindowsPlayStripedRightArrow = WindowsPlayStripedRightArrow;
     d.WindowsPlayCurvedRightArrow = WindowsPlayCurvedRightArrow;

@@ -115,15 +115,8 @@ namespace {
 // Mirrors the points about the box's integer middle by the flips.
 void MirrorAbout(std::vector<POINT>& pts, POINT pos, SIZE sz, BOOL bH, BOOL bV)
 {
-    if (!bH && !bV)
-        return;
-    const int64_t cx = int64_t(pos.x) + sz.cx / 2, cy = int64_t(pos.y) + sz.cy / 2;
-    for (POINT& p : pts) {
-        if (bH)
-            p.x = Sat(2 * cx - p.x);
-        if (bV)
-            p.y = Sat(2 * cy - p.y);
-    }
+    const POINT c = {Sat(int64_t(pos.x) + sz.cx / 2), Sat(int64_t(pos.y) + sz.cy / 2)};
+    PDShapeMirrorAbout(pts, c, bH, bV);
 }
 
 void Shadow(const PDShapeCall& k, std::vector<POINT>& pts, bool bExtendedAllowed)

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct PDShapeCoord {
     enum Kind : uint8_t { FRACTION, LOW, HIGH, MIDDLE, FIXED };
@@ -46,3 +47,7 @@ int32_t PDShapeMidY(const tagPDRect& r);
 
 // Toward zero, held to 32 bits (NaN gives 0).
 int32_t PDShapeTrunc(double v);
+
+// Mirrors the points about c by the flips: x becomes 2 c.x - x, y 2 c.y - y
+// (held to 32 bits).
+void PDShapeMirrorAbout(std::vector<POINT>& pts, POINT c, BOOL bH, BOOL bV);

@@ -7,6 +7,7 @@
 #include "docshare/shapes/PDShapeBentArrows.h"
 #include "docshare/shapes/PDShapeCurvedArrows.h"
 #include "docshare/shapes/PDShapeFamily.h"
+#include "docshare/shapes/PDShapeWave.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Consume(elbow, count);
 
     // The outlines the curved, circular, bent, U-turn and striped arrows'
-    // painters build from the box and their values.
+    // and the waves' painters build from the box and their values.
     if (pAdj && n >= 3) {
         const POINT pos = {r.left, r.top};
         const SIZE sz = {LONG(int64_t(r.right) - r.left), LONG(int64_t(r.bottom) - r.top)};
@@ -111,6 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PDStripedArrowVertices(sz, pAdj, flips & 8, stripes);
         pts.insert(pts.end(), bent.begin(), bent.end());
         pts.insert(pts.end(), stripes, stripes + 15);
+        std::vector<POINT> wave;
+        PDWaveOutline(type & 1 ? 720.0 : 360.0, pos, sz, pAdj, wave);
+        pts.insert(pts.end(), wave.begin(), wave.end());
         int64_t sum = 0;
         for (const POINT& p : pts)
             sum += int64_t(p.x) + p.y;

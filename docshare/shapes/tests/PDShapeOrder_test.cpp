@@ -8,6 +8,7 @@
 #include "docshare/shapes/PDShapeBentArrows.h"
 #include "docshare/shapes/PDShapeCurvedArrows.h"
 #include "docshare/shapes/PDShapeFamily.h"
+#include "docshare/shapes/PDShapeWave.h"
 #include "docshare/shapes/tests/PDRenderRecorder.h"
 
 #include <string>
@@ -380,5 +381,24 @@ TEST(PDShapeOrder, StripedArrowStripesAndBody)
         if (!c.bNoLine) {
             EXPECT_EQ((std::vector<DWORD>{4, 4, 7}), counts);
         }
+    }
+}
+
+// The waves: the legacy shadow (an extended one is not consulted), the
+// fill and the outline, each over all 2n + 1 points.
+TEST(PDShapeOrder, WaveShadowFillOutline)
+{
+    for (ShadowKind k : {kLegacy, kOuter, kNone}) {
+        Records r;
+        r.shadow = Shadow(k);
+        float adj[2] = {0.1f, 0.5f};
+        PDRenderCalls().clear();
+        EXPECT_EQ(1, WindowsPlayDoubleWave(0, 2, adj, 0, {100, 50}, {0, 0}, {200, 100}, 0, 0, &r.fill, &r.line,
+                                           &r.shadow, &r.threeD));
+        const Names want = k == kNone ? Names{"FillWindowsPolygon", "StrokeWindowsPolyline"}
+                                      : Names{"ShadowWindowsPolygon", "FillWindowsPolygon", "StrokeWindowsPolyline"};
+        EXPECT_EQ(want, Calls()) << k;
+        for (const tagPDRenderCall& call : PDRenderCalls())
+            EXPECT_EQ(401u, call.nPoints) << call.name;
     }
 }
