@@ -3,6 +3,7 @@
 // helpers; and the ellipse, arc, pie and chord painters on the same plan.
 #include "docshare/shapes/PDShapeFamily.h"
 
+#include "docshare/shapes/PDShapeActionButtons.h"
 #include "docshare/shapes/PDShapeBentArrows.h"
 #include "docshare/shapes/PDShapeCurvedArrows.h"
 #include "docshare/shapes/PDShapeWave.h"
@@ -393,6 +394,18 @@ void PDInstallShapeFamily()
     d.GetAdjSingleBrace = GetAdjSingleBrace;
     d.WindowsPlayCan = WindowsPlayCan;
     d.WindowsPlayBentArrow = WindowsPlayBentArrow;
+    d.WindowsPlayCustom = WindowsPlayCustom;
+    d.WindowsPlayHome = WindowsPlayHome;
+    d.WindowsPlayHelp = WindowsPlayHelp;
+    d.WindowsPlayInformation = WindowsPlayInformation;
+    d.WindowsPlayBackorPrevious = WindowsPlayBackorPrevious;
+    d.WindowsPlayForwardorNext = WindowsPlayForwardorNext;
+    d.WindowsPlayBeginning = WindowsPlayBeginning;
+    d.WindowsPlayEnd = WindowsPlayEnd;
+    d.WindowsPlayReturn = WindowsPlayReturn;
+    d.WindowsPlayDocumentButton = WindowsPlayDocument;
+    d.WindowsPlaySound = WindowsPlaySound;
+    d.WindowsPlayMovie = WindowsPlayMovie;
     d.WindowsPlayWave = WindowsPlayWave;
     d.WindowsPlayDoubleWave = WindowsPlayDoubleWave;
     d.WindowsPlayUTurnArrow = WindowsPlayUTurnArrow;

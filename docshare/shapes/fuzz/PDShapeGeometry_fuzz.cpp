@@ -4,6 +4,7 @@
 // Every point a builder hands out is read, so a count past its array or an
 // unset point shows under the sanitizers.
 #include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/shapes/PDShapeActionButtons.h"
 #include "docshare/shapes/PDShapeBentArrows.h"
 #include "docshare/shapes/PDShapeCurvedArrows.h"
 #include "docshare/shapes/PDShapeFamily.h"
@@ -120,5 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             sum += int64_t(p.x) + p.y;
         g_sink = sum;
     }
+    // The action buttons' glyphs on extents from the box.
+    std::vector<POINT> glyph;
+    PDActionButtonGlyph(126 + type % 11, double(int64_t(r.right) - r.left), double(int64_t(r.bottom) - r.top), glyph);
+    int64_t gsum = 0;
+    for (const POINT& p : glyph)
+        gsum += int64_t(p.x) + p.y;
+    g_sink = gsum;
     return 0;
 }

@@ -5,12 +5,15 @@
 // painter gives back of the records it changes while it draws.
 #include <gtest/gtest.h>
 
+#include "docshare/shapes/PDShapeActionButtons.h"
 #include "docshare/shapes/PDShapeBentArrows.h"
 #include "docshare/shapes/PDShapeCurvedArrows.h"
 #include "docshare/shapes/PDShapeFamily.h"
 #include "docshare/shapes/PDShapeWave.h"
 #include "docshare/shapes/tests/PDRenderRecorder.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -401,4 +404,57 @@ TEST(PDShapeOrder, WaveShadowFillOutline)
         for (const tagPDRenderCall& call : PDRenderCalls())
             EXPECT_EQ(401u, call.nPoints) << call.name;
     }
+}
+
+// Action buttons at D = 1 000 000 about the origin: the bevel first, then
+// the glyph. Home and Document fill and stroke their parts themselves (all
+// fills first; a skipped step answers 0); the other glyphs go through the
+// shape painters. The points reach the helpers placed on the centre.
+TEST(PDShapeOrder, ActionButtonGlyphs)
+{
+    const POINT c = {0, 0}, pos = {-500000, -500000};
+    const SIZE size = {1000000, 1000000};
+    auto Glyph = [&](BOOL (*play)(HDC, DWORD, float, POINT, POINT, SIZE, BOOL, BOOL, tagPDPptFillFormat*,
+                                  tagPDPptLineFormat*, tagPDPptShadowFormat*, tagPDPptThreeDFormat*, SIZE*),
+                     Records& r, BOOL* pResult) {
+        PDRenderCalls().clear();
+        WindowsPlayBevel(0, 0, 0, c, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD, nullptr);
+        const size_t nBevel = PDRenderCalls().size();
+        PDRenderCalls().clear();
+        *pResult = play(0, 0, 0, c, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD, nullptr);
+        std::vector<tagPDRenderCall> glyph(PDRenderCalls().begin() + std::ptrdiff_t(nBevel), PDRenderCalls().end());
+        return glyph;
+    };
+    Records r;
+    r.shadow = Shadow(kNone);
+    BOOL result = 0;
+    std::vector<tagPDRenderCall> g = Glyph(WindowsPlayHome, r, &result);
+    Names names;
+    for (const tagPDRenderCall& call : g)
+        names.push_back(call.name);
+    const std::string shade = "AdjustFillFormat", fill = "FillWindowsPolygon";
+    EXPECT_EQ((Names{shade, fill, fill, shade, fill, fill, "StrokeWindowsPolygon", "StrokeWindowsPolyline",
+                     "StrokeWindowsPolyline", "StrokeWindowsPolyline"}),
+              names);
+    EXPECT_EQ(1, result);
+    ASSERT_EQ(11u, g[6].pts.size());
+    EXPECT_EQ(0, g[6].pts[0].x);
+    EXPECT_EQ(-357800, g[6].pts[0].y);
+
+    g = Glyph(WindowsPlayForwardorNext, r, &result);
+    ASSERT_FALSE(g.empty());
+    const auto tri = std::find_if(g.begin(), g.end(), [&](const tagPDRenderCall& x) { return x.name == fill; });
+    ASSERT_NE(g.end(), tri);
+    ASSERT_EQ(3u, tri->pts.size());
+    EXPECT_EQ(357800, tri->pts[1].x);
+    EXPECT_EQ(0, tri->pts[1].y);
+
+    // No fill: Home strokes its outlines only and answers 0.
+    r.fill.nType = -2;
+    g = Glyph(WindowsPlayHome, r, &result);
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(4u, g.size());
+    // The custom button is the bevel alone.
+    g = Glyph(WindowsPlayCustom, r, &result);
+    EXPECT_TRUE(g.empty());
 }
