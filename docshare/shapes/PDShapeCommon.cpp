@@ -6,6 +6,7 @@
 #include "docshare/shapes/PDShapeActionButtons.h"
 #include "docshare/shapes/PDShapeBentArrows.h"
 #include "docshare/shapes/PDShapeCurvedArrows.h"
+#include "docshare/shapes/PDShapeRibbons.h"
 #include "docshare/shapes/PDShapeWave.h"
 
 #include "docshare/model/PDObject.h"
@@ -407,6 +408,8 @@ void PDInstallShapeFamily()
     d.WindowsPlaySound = WindowsPlaySound;
     d.WindowsPlayMovie = WindowsPlayMovie;
     d.WindowsPlayWave = WindowsPlayWave;
+    d.WindowsPlayUpRibbon = WindowsPlayUpRibbon;
+    d.WindowsPlayDownRibbon = WindowsPlayDownRibbon;
     d.WindowsPlayDoubleWave = WindowsPlayDoubleWave;
     d.WindowsPlayUTurnArrow = WindowsPlayUTurnArrow;
     d.WindowsPlayStripedRightArrow = WindowsPlayStripedRightArrow;

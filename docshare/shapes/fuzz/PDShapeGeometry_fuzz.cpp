@@ -8,6 +8,7 @@
 #include "docshare/shapes/PDShapeBentArrows.h"
 #include "docshare/shapes/PDShapeCurvedArrows.h"
 #include "docshare/shapes/PDShapeFamily.h"
+#include "docshare/shapes/PDShapeRibbons.h"
 #include "docshare/shapes/PDShapeWave.h"
 
 #include <algorithm>
@@ -92,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Consume(elbow, count);
 
     // The outlines the curved, circular, bent, U-turn and striped arrows'
-    // and the waves' painters build from the box and their values.
+    // the waves' and the ribbons' painters build from the box and their
+    // values.
     if (pAdj && n >= 3) {
         const POINT pos = {r.left, r.top};
         const SIZE sz = {LONG(int64_t(r.right) - r.left), LONG(int64_t(r.bottom) - r.top)};
@@ -116,6 +118,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::vector<POINT> wave;
         PDWaveOutline(type & 1 ? 720.0 : 360.0, pos, sz, pAdj, wave);
         pts.insert(pts.end(), wave.begin(), wave.end());
+        tagPDRibbonParts ribbon;
+        if (PDRibbonParts(97 + (type & 1), {int32_t((int64_t(r.left) + r.right) / 2), int32_t((int64_t(r.top) + r.bottom) / 2)},
+                          pos, sz, pAdj, flips & 16, &ribbon)) {
+            for (const std::vector<POINT>* part :
+                 {&ribbon.end, &ribbon.fold, &ribbon.band, &ribbon.edge, &ribbon.silhouette, &ribbon.banner})
+                pts.insert(pts.end(), part->begin(), part->end());
+        }
         int64_t sum = 0;
         for (const POINT& p : pts)
             sum += int64_t(p.x) + p.y;

@@ -9,6 +9,7 @@
 #include "docshare/shapes/PDShapeBentArrows.h"
 #include "docshare/shapes/PDShapeCurvedArrows.h"
 #include "docshare/shapes/PDShapeFamily.h"
+#include "docshare/shapes/PDShapeRibbons.h"
 #include "docshare/shapes/PDShapeWave.h"
 #include "docshare/shapes/tests/PDRenderRecorder.h"
 
@@ -457,4 +458,26 @@ TEST(PDShapeOrder, ActionButtonGlyphs)
     // The custom button is the bevel alone.
     g = Glyph(WindowsPlayCustom, r, &result);
     EXPECT_TRUE(g.empty());
+}
+
+// The ribbons: the legacy shadow of the silhouette, both ends, both folds
+// in the darker shade, the band, then the band's left edge; no fill leaves
+// every face empty, the folds too.
+TEST(PDShapeOrder, RibbonParts)
+{
+    const std::string fill = "FillWindowsPolygon", line = "StrokeWindowsPolyline";
+    for (int32_t fillType : {1, -2}) {
+        Records r;
+        r.shadow = Shadow(kLegacy);
+        r.fill.nType = fillType;
+        float adj[2] = {0.25f, 0.7f};
+        PDRenderCalls().clear();
+        EXPECT_EQ(1, WindowsPlayUpRibbon(0, 2, adj, 0, {500, 300}, {0, 0}, {1000, 600}, 0, 0, &r.fill, &r.line,
+                                         &r.shadow, &r.threeD));
+        const Names want = fillType == 1 ? Names{"ShadowWindowsPolygon", fill, line, fill, line, "AdjustFillFormat",
+                                                 fill, line, fill, line, fill, line, line}
+                                         : Names{"ShadowWindowsPolygon", line, line, "AdjustFillFormat", line, line,
+                                                 line, line};
+        EXPECT_EQ(want, Calls()) << fillType;
+    }
 }
