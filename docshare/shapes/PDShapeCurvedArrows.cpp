@@ -149,7 +149,8 @@ BOOL PlayCurvedArrow(int nType, const PDShapeCall& k, BYTE nAdj, float* pAdj)
         return 0;
     tagPDCurvedArrowMeasures m = {};
     tagPDCurvedBand front = {}, back = {};
-    if (!PDCurvedArrowMeasures(nType, k.pos, k.sz, pAdj, &m) || !PDCurvedArrowBands(nType, k.pos, k.sz, m, &front, &back))
+    if (!PDCurvedArrowMeasures(nType, k.pos, k.sz, pAdj, &m) ||
+        !PDCurvedArrowBands(nType, k.pos, k.sz, m, &front, &back))
         return 0;
     std::vector<POINT> f, b;
     const bool bSideways = nType == 45 || nType == 46;

@@ -119,8 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PDWaveOutline(type & 1 ? 720.0 : 360.0, pos, sz, pAdj, wave);
         pts.insert(pts.end(), wave.begin(), wave.end());
         tagPDRibbonParts ribbon;
-        if (PDRibbonParts(97 + (type & 1), {int32_t((int64_t(r.left) + r.right) / 2), int32_t((int64_t(r.top) + r.bottom) / 2)},
-                          pos, sz, pAdj, flips & 16, &ribbon)) {
+        const POINT centre = {int32_t((int64_t(r.left) + r.right) / 2), int32_t((int64_t(r.top) + r.bottom) / 2)};
+        if (PDRibbonParts(97 + (type & 1), centre, pos, sz, pAdj, flips & 16, &ribbon)) {
             for (const std::vector<POINT>* part :
                  {&ribbon.end, &ribbon.fold, &ribbon.band, &ribbon.edge, &ribbon.silhouette, &ribbon.banner})
                 pts.insert(pts.end(), part->begin(), part->end());

@@ -263,7 +263,10 @@ TEST(PDShapeStars, FourPointStarOnLargeSidesMatchesTheModel)
     struct Big {
         tagPDRect box;
         float a0;
-    } bigs[] = {{{0, 0, 40000, 40000}, 0.375f}, {{-20000, 1000, 20000, 34000}, 0.1f}, {{5, 7, 40005, 30007}, 0.0f}, {{0, 0, 40000, 40000}, 0.496f}};
+    } bigs[] = {{{0, 0, 40000, 40000}, 0.375f},
+                {{-20000, 1000, 20000, 34000}, 0.1f},
+                {{5, 7, 40005, 30007}, 0.0f},
+                {{0, 0, 40000, 40000}, 0.496f}};
     for (const Big& b : bigs) {
         char cmd[512];
         std::snprintf(cmd, sizeof cmd, "python3 %s/star4_model.py %d %d %d %d %.9g", DOCSHARE_SHAPES_TEST_DIR,

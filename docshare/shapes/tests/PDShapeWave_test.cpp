@@ -63,7 +63,8 @@ TEST(PDShapeWave, DoubleWaveHasTwoCrests)
     ASSERT_FALSE(crests.empty());
     EXPECT_TRUE(std::find(crests.begin(), crests.end(), 25) != crests.end());
     EXPECT_TRUE(std::find(crests.begin(), crests.end(), 125) != crests.end());
-    EXPECT_TRUE(std::all_of(crests.begin(), crests.end(), [](int32_t x) { return (x > 15 && x < 35) || (x > 115 && x < 135); }));
+    EXPECT_TRUE(std::all_of(crests.begin(), crests.end(),
+                            [](int32_t x) { return (x > 15 && x < 35) || (x > 115 && x < 135); }));
 }
 
 TEST(PDShapeWave, DegenerateWaves)
