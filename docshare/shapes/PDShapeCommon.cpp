@@ -7,6 +7,7 @@
 #include "docshare/shapes/PDShapeBentArrows.h"
 #include "docshare/shapes/PDShapeCurvedArrows.h"
 #include "docshare/shapes/PDShapeRibbons.h"
+#include "docshare/shapes/PDShapeScrolls.h"
 #include "docshare/shapes/PDShapeWave.h"
 
 #include "docshare/model/PDObject.h"
@@ -409,6 +410,8 @@ void PDInstallShapeFamily()
     d.WindowsPlayMovie = WindowsPlayMovie;
     d.WindowsPlayWave = WindowsPlayWave;
     d.WindowsPlayUpRibbon = WindowsPlayUpRibbon;
+    d.WindowsPlayVerticalScroll = WindowsPlayVerticalScroll;
+    d.WindowsPlayHorizontalScroll = WindowsPlayHorizontalScroll;
     d.WindowsPlayDownRibbon = WindowsPlayDownRibbon;
     d.WindowsPlayDoubleWave = WindowsPlayDoubleWave;
     d.WindowsPlayUTurnArrow = WindowsPlayUTurnArrow;

@@ -9,6 +9,7 @@
 #include "docshare/shapes/PDShapeCurvedArrows.h"
 #include "docshare/shapes/PDShapeFamily.h"
 #include "docshare/shapes/PDShapeRibbons.h"
+#include "docshare/shapes/PDShapeScrolls.h"
 #include "docshare/shapes/PDShapeWave.h"
 
 #include <algorithm>
@@ -93,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Consume(elbow, count);
 
     // The outlines the curved, circular, bent, U-turn and striped arrows'
-    // the waves' and the ribbons' painters build from the box and their
-    // values.
+    // the waves', the ribbons' and the scrolls' painters build from the box
+    // and their values.
     if (pAdj && n >= 3) {
         const POINT pos = {r.left, r.top};
         const SIZE sz = {LONG(int64_t(r.right) - r.left), LONG(int64_t(r.bottom) - r.top)};
@@ -124,6 +125,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (const std::vector<POINT>* part :
                  {&ribbon.end, &ribbon.fold, &ribbon.band, &ribbon.edge, &ribbon.silhouette, &ribbon.banner})
                 pts.insert(pts.end(), part->begin(), part->end());
+        }
+        tagPDScrollFaces scroll;
+        if (PDScrollFaces(101 + (type & 1), pos, sz, pAdj, pOrgnl, flips & 32, &scroll)) {
+            pts.insert(pts.end(), scroll.silhouette.begin(), scroll.silhouette.end());
+            for (const std::vector<POINT>& face : scroll.face)
+                pts.insert(pts.end(), face.begin(), face.end());
         }
         int64_t sum = 0;
         for (const POINT& p : pts)

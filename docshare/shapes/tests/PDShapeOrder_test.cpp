@@ -10,6 +10,7 @@
 #include "docshare/shapes/PDShapeCurvedArrows.h"
 #include "docshare/shapes/PDShapeFamily.h"
 #include "docshare/shapes/PDShapeRibbons.h"
+#include "docshare/shapes/PDShapeScrolls.h"
 #include "docshare/shapes/PDShapeWave.h"
 #include "docshare/shapes/tests/PDRenderRecorder.h"
 
@@ -479,5 +480,24 @@ TEST(PDShapeOrder, RibbonParts)
                                          : Names{"ShadowWindowsPolygon", line, line, "AdjustFillFormat", line, line,
                                                  line, line};
         EXPECT_EQ(want, Calls()) << fillType;
+    }
+}
+
+// The scrolls: the silhouette's legacy shadow, then the five faces, the
+// second and fifth in a shade worked out afresh for each.
+TEST(PDShapeOrder, ScrollFaces)
+{
+    const std::string fill = "FillWindowsPolygon", line = "StrokeWindowsPolyline", shade = "AdjustFillFormat";
+    Records r;
+    r.shadow = Shadow(kLegacy);
+    float adj[1] = {0.125f};
+    SIZE base = {1000, 600};
+    for (auto play : {WindowsPlayVerticalScroll, WindowsPlayHorizontalScroll}) {
+        PDRenderCalls().clear();
+        EXPECT_EQ(1, play(0, 1, adj, 0, {500, 300}, {0, 0}, {1000, 600}, 0, 0, &r.fill, &r.line, &r.shadow,
+                          &r.threeD, &base));
+        EXPECT_EQ((Names{"ShadowWindowsPolygon", fill, line, shade, fill, line, fill, line, fill, line, shade, fill,
+                         line}),
+                  Calls());
     }
 }
