@@ -410,6 +410,8 @@ void PDInstallShapeFamily()
     d.WindowsPlayMovie = WindowsPlayMovie;
     d.WindowsPlayWave = WindowsPlayWave;
     d.WindowsPlayUpRibbon = WindowsPlayUpRibbon;
+    d.WindowsPlayCurvedUpRibbon = WindowsPlayCurvedUpRibbon;
+    d.WindowsPlayCurvedDownRibbon = WindowsPlayCurvedDownRibbon;
     d.WindowsPlayVerticalScroll = WindowsPlayVerticalScroll;
     d.WindowsPlayHorizontalScroll = WindowsPlayHorizontalScroll;
     d.WindowsPlayDownRibbon = WindowsPlayDownRibbon;

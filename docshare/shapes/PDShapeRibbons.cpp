@@ -214,3 +214,165 @@ BOOL WindowsPlayDownRibbon(HDC hDC, BYTE nAdj, float* pAdj, float fRotation, POI
 {
     return PlayRibbon(98, hDC, nAdj, pAdj, fRotation, c, pos, sz, bH, bV, pFill, pLine, pShadow, p3D);
 }
+
+// The curved ribbons: every curved edge is a piece of one bow, a quadratic
+// curve from the outer corner to the centre mirrored for the right half,
+// moved up or down.
+bool PDCurvedRibbonParts(int nType, POINT c, POINT pos, SIZE sz, const float* pAdj, tagPDCurvedRibbonParts* p)
+{
+    if (!pAdj || (nType != 99 && nType != 100))
+        return false;
+    const bool bUp = nType == 99;
+    const int64_t s = bUp ? -1 : 1;
+    const int64_t L = pos.x, T = pos.y, W = sz.cx, H = sz.cy, B = T + H, X2 = 2 * int64_t(c.x);
+    const double a0 = pAdj[0], a1 = pAdj[1], a2 = pAdj[2], h = double(H);
+    const int64_t RH = PDShapeRound(bUp ? a2 * h : (1 - a2) * h);
+    const int64_t V = PDShapeRound(bUp ? (1 - a1 - a2) * h : a1 * h - double(RH));
+    const int64_t E = PDShapeRound(bUp ? (1 - a2) * h - double(V) : a2 * h - double(V));
+    const int64_t F = H - RH - V;
+    const int64_t CW = PDShapeRound(2 * (0.374815 - a0) * double(W)), HW = PDShapeRound(2 * (0.5 - a0) * double(W));
+    if (HW == 0)
+        return false;
+    const int64_t Y0 = bUp ? B : T;
+    const POINT notch = {Sat(L + (W >> 3)), bUp ? Sat(PDShapeRound(double((2 * B - E) >> 1) - 0.5 * a2 * double(E)))
+                                                : Sat(PDShapeRound(double((2 * T + E) >> 1) + 0.5 * (1 - a2) * double(E)))};
+    const GemPoint ctl[3] = {{double(L), double(Y0)},
+                             {double((L + c.x) >> 1), double(Y0 + s * RH)},
+                             {double(c.x), double(Y0 + s * RH)}};
+    GemIntPoint* buf = static_cast<GemIntPoint*>(std::malloc(sizeof(GemIntPoint) * 100));
+    if (!buf)
+        return false;
+    int half = 0;
+    BezierToPolygon(ctl, &half, 0.1f, &buf);
+    if (!buf || half <= 0) {
+        std::free(buf);
+        return false;
+    }
+    std::vector<POINT> left;
+    for (int k = 0; k < half; ++k)
+        left.push_back({buf[k].x, buf[k].y});
+    std::free(buf);
+    auto M = [X2](POINT q) { return POINT{Sat(X2 - q.x), q.y}; };
+    auto Move = [](POINT q, int64_t dy) { return POINT{q.x, Sat(int64_t(q.y) + dy)}; };
+    std::vector<POINT> bow = left;
+    for (int k = 0; k < half; ++k)
+        bow.push_back(M(left[size_t(half - 1 - k)]));
+    const int N = 2 * half;
+    // The counts come from the float width as the shape's design has them.
+    const float Wf = float(W);
+    // Counts of 0 or past the bow (values outside the design's range) leave
+    // nothing to draw.
+    const int64_t n0 = (int64_t(N) - PDShapeRound(double(float(CW) / Wf * float(N)))) >> 1;
+    const int64_t n1 = PDShapeRound(double(float(HW) / Wf * float(N)));
+    const int64_t s0 = (int64_t(N) - n1) >> 1;
+    if (n0 <= 0 || n1 <= 0 || n0 > N || n1 > N || s0 < 0 || s0 + std::max<int64_t>(n1, 2) > N)
+        return false;
+    const int m0 = int(std::max<int64_t>(n0, 2)), m1 = int(std::max<int64_t>(n1, 2));
+    // The bow's height at x: the first of the closest left-half points.
+    auto HeightAt = [&left](int64_t x) {
+        size_t best = 0;
+        for (size_t k = 1; k < left.size(); ++k) {
+            if (std::llabs(left[k].x - x) < std::llabs(left[best].x - x))
+                best = k;
+        }
+        return left[best].y;
+    };
+    std::vector<POINT> p0(bow.begin(), bow.begin() + m0), p1(bow.begin() + s0, bow.begin() + s0 + m1);
+    const int64_t xEnd = int64_t(c.x) - (CW >> 1);
+    p0.back() = {Sat(xEnd), HeightAt(xEnd)};
+    const int64_t xBand = PDShapeRound(double(L) + double(Wf) * a0);
+    p1.front() = {Sat(xBand), HeightAt(xBand)};
+    for (POINT& q : p1)
+        q = Move(q, s * V);
+    p1.back() = M(p1.front());
+    p->N = N, p->m0 = m0, p->m1 = m1, p->s0 = int(s0);
+
+    std::vector<POINT>& sil = p->silhouette;
+    sil.clear();
+    sil.push_back(Move(p0.back(), s * V));
+    sil.insert(sil.end(), p0.rbegin(), p0.rend());
+    sil.insert(sil.end(), {POINT{Sat(L), Sat(Y0)}, notch, POINT{Sat(L), Sat(Y0 + s * E)}});
+    for (int64_t i = 0; i < std::min<int64_t>(s0, m0); ++i)
+        sil.push_back(Move(p0[size_t(i)], s * E));
+    sil.push_back({p1.front().x, sil.back().y});
+    for (int i = 0; i < (m1 >> 1); ++i)
+        sil.push_back(Move(p1[size_t(i)], s * E));
+    const size_t nLeft = sil.size();
+    for (size_t i = nLeft; i-- > 0;)
+        sil.push_back(M(sil[i]));
+    if (m1 & 1)
+        sil.push_back(M(sil.front()));
+    sil.push_back(sil.front());
+
+    p->end = p0;
+    for (size_t i = p0.size(); i-- > 0;)
+        p->end.push_back(Move(p0[i], s * E));
+    p->end.push_back(notch);
+    p->end.push_back(p0.front());
+
+    p->fold.clear();
+    if (V != 0)
+        p->fold = {p1.front(), p0.back(), Move(p0.back(), s * F), Move(p1.front(), s * F), p1.front()};
+
+    p->band = p1;
+    for (size_t i = p1.size(); i-- > 0;)
+        p->band.push_back(Move(p1[i], s * F));
+    p->band.push_back(p1.front());
+    return true;
+}
+
+namespace {
+
+BOOL PlayCurvedRibbon(int nType, HDC hDC, BYTE nAdj, float* pAdj, float fRotation, POINT c, POINT pos, SIZE sz,
+                      BOOL bH, BOOL bV, tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine,
+                      tagPDPptShadowFormat* pShadow)
+{
+    if (!PDShapeHasAdjust(nType == 99 ? "curved up ribbon" : "curved down ribbon", nAdj, pAdj, 3))
+        return 0;
+    tagPDCurvedRibbonParts parts;
+    if (!PDCurvedRibbonParts(nType, c, pos, sz, pAdj, &parts))
+        return 0;
+    const uint8_t h = uint8_t(bH ? 1 : 0), v = uint8_t(bV ? 1 : 0);
+    auto Draw = [&](std::vector<POINT>& pts, tagPDPptFillFormat* pUse) {
+        if (!PDShapeNoFill(pUse))
+            FillWindowsPolygon(hDC, pts.data(), DWORD(pts.size()), pos, sz, pUse, fRotation, &c, h, v);
+        if (!PDShapeNoLine(pLine))
+            StrokeWindowsPolyline(hDC, pts.data(), DWORD(pts.size()), pLine, fRotation, &c);
+    };
+    // A left-hand part and its right-hand copy, the copy made after the flips.
+    auto Pair = [&](std::vector<POINT>& pts, tagPDPptFillFormat* pUse) {
+        PDShapeMirrorAbout(pts, c, bH, bV);
+        Draw(pts, pUse);
+        PDShapeMirrorAbout(pts, c, 1, 0);
+        Draw(pts, pUse);
+    };
+    if (PDShapeLegacyShadow(pShadow)) {
+        PDShapeMirrorAbout(parts.silhouette, c, bH, bV);
+        ShadowWindowsPolygon(hDC, parts.silhouette.data(), DWORD(parts.silhouette.size()), pos, sz, pFill, pLine,
+                             pShadow, fRotation, &c);
+    }
+    Pair(parts.end, pFill);
+    if (!parts.fold.empty()) {
+        tagPDPptFillFormat shade = AdjustFillFormat(pFill, -3);
+        Pair(parts.fold, &shade);
+    }
+    PDShapeMirrorAbout(parts.band, c, bH, bV);
+    Draw(parts.band, pFill);
+    return 1;
+}
+
+}  // namespace
+
+BOOL WindowsPlayCurvedUpRibbon(HDC hDC, BYTE nAdj, float* pAdj, float fRotation, POINT c, POINT pos, SIZE sz,
+                               BOOL bH, BOOL bV, tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine,
+                               tagPDPptShadowFormat* pShadow, tagPDPptThreeDFormat*)
+{
+    return PlayCurvedRibbon(99, hDC, nAdj, pAdj, fRotation, c, pos, sz, bH, bV, pFill, pLine, pShadow);
+}
+
+BOOL WindowsPlayCurvedDownRibbon(HDC hDC, BYTE nAdj, float* pAdj, float fRotation, POINT c, POINT pos, SIZE sz,
+                                 BOOL bH, BOOL bV, tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine,
+                                 tagPDPptShadowFormat* pShadow, tagPDPptThreeDFormat*)
+{
+    return PlayCurvedRibbon(100, hDC, nAdj, pAdj, fRotation, c, pos, sz, bH, bV, pFill, pLine, pShadow);
+}

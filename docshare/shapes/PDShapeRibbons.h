@@ -19,5 +19,18 @@ struct tagPDRibbonParts {
 // False without two values or when a curl cannot be made.
 bool PDRibbonParts(int nType, POINT c, POINT pos, SIZE sz, const float* pAdj, bool bFine, tagPDRibbonParts* p);
 
+// A curved ribbon's faces (99 up, 100 down) before the flips: the bow's
+// point count N, the counts under an end (m0) and under the band (m1),
+// the first bow point under the band (s0); the fold is empty when the
+// band sits on the bow. False when nothing can be drawn (no band width,
+// a count of 0 or past the bow).
+struct tagPDCurvedRibbonParts {
+    int N = 0, m0 = 0, m1 = 0, s0 = 0;
+    std::vector<POINT> end, fold, band, silhouette;
+};
+bool PDCurvedRibbonParts(int nType, POINT c, POINT pos, SIZE sz, const float* pAdj, tagPDCurvedRibbonParts* p);
+
 BOOL WindowsPlayUpRibbon(HDC hDC, BYTE nAdj, float* pAdj, PD_PLAY_COMMON);
 BOOL WindowsPlayDownRibbon(HDC hDC, BYTE nAdj, float* pAdj, PD_PLAY_COMMON);
+BOOL WindowsPlayCurvedUpRibbon(HDC hDC, BYTE nAdj, float* pAdj, PD_PLAY_COMMON);
+BOOL WindowsPlayCurvedDownRibbon(HDC hDC, BYTE nAdj, float* pAdj, PD_PLAY_COMMON);

@@ -126,6 +126,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                  {&ribbon.end, &ribbon.fold, &ribbon.band, &ribbon.edge, &ribbon.silhouette, &ribbon.banner})
                 pts.insert(pts.end(), part->begin(), part->end());
         }
+        tagPDCurvedRibbonParts curvedRibbon;
+        if (PDCurvedRibbonParts(99 + (type & 1), centre, pos, sz, pAdj, &curvedRibbon)) {
+            for (const std::vector<POINT>* part :
+                 {&curvedRibbon.end, &curvedRibbon.fold, &curvedRibbon.band, &curvedRibbon.silhouette})
+                pts.insert(pts.end(), part->begin(), part->end());
+        }
         tagPDScrollFaces scroll;
         if (PDScrollFaces(101 + (type & 1), pos, sz, pAdj, pOrgnl, flips & 32, &scroll)) {
             pts.insert(pts.end(), scroll.silhouette.begin(), scroll.silhouette.end());

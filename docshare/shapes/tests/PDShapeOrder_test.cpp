@@ -501,3 +501,28 @@ TEST(PDShapeOrder, ScrollFaces)
                   Calls());
     }
 }
+
+// The curved ribbons: the silhouette's shadow, both ends, both folds in
+// the darker shade (none when the band sits on the bow), the band.
+TEST(PDShapeOrder, CurvedRibbonFaces)
+{
+    const std::string fill = "FillWindowsPolygon", line = "StrokeWindowsPolyline";
+    struct Case {
+        float a1;
+        Names want;
+    } const kCases[] = {
+        {0.75f, {"ShadowWindowsPolygon", fill, line, fill, line, "AdjustFillFormat", fill, line, fill, line, fill,
+                 line}},
+        {0.875f, {"ShadowWindowsPolygon", fill, line, fill, line, fill, line}},
+    };
+    for (const Case& c : kCases) {
+        Records r;
+        r.shadow = Shadow(kLegacy);
+        float adj[3] = {0.25f, c.a1, 0.125f};
+        PDRenderCalls().clear();
+        EXPECT_EQ(1, WindowsPlayCurvedUpRibbon(0, 3, adj, 0, {500, 300}, {0, 0}, {1000, 600}, 0, 0, &r.fill,
+                                               &r.line, &r.shadow, &r.threeD));
+        EXPECT_EQ(c.want, Calls()) << c.a1;
+        EXPECT_EQ(53u, PDRenderCalls()[0].nPoints);
+    }
+}

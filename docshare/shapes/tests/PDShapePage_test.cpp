@@ -276,7 +276,7 @@ TEST_F(PDShapePage, EveryIdDrawsAsItsVariantSays)
     auto drawn = [](int t, int variant) {
         const bool arrows = (t >= 33 && t <= 40) || t == 43 || t == 44 || (t >= 50 && t <= 59);
         const bool stars = t >= 89 && t <= 96;
-        const bool curved = (t >= 41 && t <= 42) || (t >= 45 && t <= 49) || t == 60 || t == 97 || t == 98 ||
+        const bool curved = (t >= 41 && t <= 42) || (t >= 45 && t <= 49) || t == 60 || (t >= 97 && t <= 100) ||
                             t == 101 || t == 102 || t == 103 || t == 104;
         const bool buttons = t >= 125 && t <= 136;
         const bool plain = (t >= 1 && t <= 32) || (t >= 61 && t <= 88) || arrows || stars || curved || buttons ||

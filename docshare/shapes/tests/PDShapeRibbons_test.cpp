@@ -6,6 +6,10 @@
 
 #include "docshare/shapes/PDShapeRibbons.h"
 
+#include <tuple>
+#include <utility>
+#include <vector>
+
 namespace {
 
 const POINT kRibbonCentre = {500, 300}, kRibbonPos = {0, 0};
@@ -96,6 +100,74 @@ TEST(PDShapeRibbons, BannerAndTwoPointCurls)
         EXPECT_EQ(4u, p.band.size());
     }
     EXPECT_FALSE(PDRibbonParts(97, kRibbonCentre, kRibbonPos, kRibbonBox, nullptr, false, &p));
+}
+
+}  // namespace
+
+namespace {
+
+std::pair<int32_t, int32_t> RibbonXY(POINT p)
+{
+    return {p.x, p.y};
+}
+
+// The curved up ribbon of 1000 x 600 with 0.25, 0.75, 0.125: RH = V = 75,
+// E = F = 450, CW = 250, HW = 500; the bow from (0, 600) to (500, 525).
+TEST(PDShapeRibbons, CurvedUpRibbonWorkedExample)
+{
+    const float adj[3] = {0.25f, 0.75f, 0.125f};
+    tagPDCurvedRibbonParts p;
+    ASSERT_TRUE(PDCurvedRibbonParts(99, {500, 300}, {0, 0}, {1000, 600}, adj, &p));
+    EXPECT_EQ(std::make_tuple(24, 9, 12, 6), std::make_tuple(p.N, p.m0, p.m1, p.s0));
+    ASSERT_EQ(20u, p.end.size());
+    EXPECT_EQ(std::make_pair(0, 600), RibbonXY(p.end[0]));
+    EXPECT_EQ(std::make_pair(375, 529), RibbonXY(p.end[8])) << "the end's inner corner";
+    EXPECT_EQ(std::make_pair(375, 79), RibbonXY(p.end[9]));
+    EXPECT_EQ(std::make_pair(0, 150), RibbonXY(p.end[17]));
+    EXPECT_EQ(std::make_pair(125, 347), RibbonXY(p.end[18])) << "the notch";
+    EXPECT_EQ(std::make_pair(0, 600), RibbonXY(p.end[19]));
+    const std::vector<std::pair<int32_t, int32_t>> fold = {{250, 468}, {375, 529}, {375, 79}, {250, 18}, {250, 468}};
+    std::vector<std::pair<int32_t, int32_t>> got;
+    for (const POINT& q : p.fold)
+        got.push_back(RibbonXY(q));
+    EXPECT_EQ(fold, got);
+    ASSERT_EQ(25u, p.band.size());
+    EXPECT_EQ(std::make_pair(250, 468), RibbonXY(p.band[0]));
+    EXPECT_EQ(std::make_pair(750, 468), RibbonXY(p.band[11]));
+    EXPECT_EQ(std::make_pair(750, 18), RibbonXY(p.band[12]));
+    EXPECT_EQ(std::make_pair(250, 18), RibbonXY(p.band[23]));
+    bool bTop = false, bBottom = false;
+    for (const POINT& q : p.band) {
+        bBottom = bBottom || RibbonXY(q) == std::make_pair(500, 450);
+        bTop = bTop || RibbonXY(q) == std::make_pair(500, 0);
+    }
+    EXPECT_TRUE(bBottom);
+    EXPECT_TRUE(bTop);
+    EXPECT_EQ(53u, p.silhouette.size());
+}
+
+TEST(PDShapeRibbons, CurvedRibbonEdgeCases)
+{
+    tagPDCurvedRibbonParts p;
+    // No band width: nothing.
+    const float none[3] = {0.5f, 0.75f, 0.125f};
+    EXPECT_FALSE(PDCurvedRibbonParts(99, {500, 300}, {0, 0}, {1000, 600}, none, &p));
+    // The band on the bow: no folds.
+    const float onBow[3] = {0.25f, 0.875f, 0.125f};
+    ASSERT_TRUE(PDCurvedRibbonParts(99, {500, 300}, {0, 0}, {1000, 600}, onBow, &p));
+    EXPECT_TRUE(p.fold.empty());
+    // A straight bow: one piece of three points, N = 6, m0 = 2, m1 = 3.
+    const float flat[3] = {0.25f, 0.75f, 0.0f};
+    ASSERT_TRUE(PDCurvedRibbonParts(99, {500, 300}, {0, 0}, {1000, 600}, flat, &p));
+    EXPECT_EQ(std::make_tuple(6, 2, 3, 1), std::make_tuple(p.N, p.m0, p.m1, p.s0));
+    EXPECT_EQ(2u * (2 + 1) + 11 + 3, p.silhouette.size());
+    // The down ribbon bows the other way: its band's upper edge lies below
+    // the top at the middle.
+    const float down[3] = {0.25f, 0.25f, 0.875f};
+    ASSERT_TRUE(PDCurvedRibbonParts(100, {500, 300}, {0, 0}, {1000, 600}, down, &p));
+    EXPECT_EQ(p.end[0].y, 0);
+    EXPECT_GT(p.end[size_t(p.m0 - 1)].y, 0);
+    EXPECT_FALSE(PDCurvedRibbonParts(99, {500, 300}, {0, 0}, {1000, 600}, nullptr, &p));
 }
 
 }  // namespace
