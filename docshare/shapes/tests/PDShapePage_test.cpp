@@ -167,6 +167,23 @@ TEST_F(PDShapePage, SolidShapesMatchCairoOutlines)
     CompareWithCairo("");
 }
 
+// Block arrows, stars, an explosion and an arrow callout drawn by their
+// page against pycairo filling the outlines worked out from the shapes'
+// definitions in Python.
+TEST_F(PDShapePage, ArrowsAndStarsMatchCairoOutlines)
+{
+    constexpr int kW = 400, kH = 300;
+    PDViewAppDouble app(kW, kH);
+    ShowPage(app, 6000, 4500);
+    Shape(33, {0.5, 0.25}, {300, 300}, {1500, 900}, 1, {255, 0, 0});
+    Shape(92, {}, {2100, 300}, {1500, 1500}, 2, {0, 255, 0});
+    Shape(89, {}, {3900, 300}, {1500, 1500}, 3, {0, 0, 255});
+    Shape(59, {0.3, 0.25, 0.12, 0.4}, {300, 1800}, {1500, 1500}, 4, {255, 0, 255});
+    Shape(93, {0.2}, {2100, 2100}, {1500, 1500}, 5, {0, 128, 128});
+
+    CompareWithCairo("arrows");
+}
+
 // Shapes that build their own outline about the centre of rotation, shaded
 // faces included: each shape's silhouette (every pixel it paints) against
 // pycairo filling the outline.
