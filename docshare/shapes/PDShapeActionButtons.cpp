@@ -73,31 +73,16 @@ std::vector<POINT> Points(const Frac (&t)[N], double dx, double dy)
 
 bool AppendArc(std::vector<POINT>& out, const GemIntArc8& arc)
 {
-    int n = 0;
-    GemIntPoint* p = ArcToPolyline(&arc, &n, 0);
-    if (!p)
-        return false;
-    for (int i = 0; i < n; ++i)
-        out.push_back({p[i].x, p[i].y});
-    std::free(p);
-    return true;
+    return PDShapeAppendArc(out, arc.ltx, arc.lty, arc.rbx, arc.rby, {arc.fax, arc.fay}, {arc.sax, arc.say},
+                            arc.clockwise != 0);
 }
 
 bool AppendFitted(std::vector<POINT>& out, const Frac* t, int n, double dx, double dy, double error)
 {
-    std::vector<GemIntPoint> g;
-    for (int i = 0; i < n; ++i) {
-        const POINT p = At(t[i], dx, dy);
-        g.push_back({p.x, p.y});
-    }
-    int k = 0;
-    GemIntPoint* curve = FitPointsToPolyline(g.data(), n, &k, error);
-    if (!curve)
-        return false;
-    for (int i = 0; i < k; ++i)
-        out.push_back({curve[i].x, curve[i].y});
-    std::free(curve);
-    return true;
+    std::vector<POINT> samples;
+    for (int i = 0; i < n; ++i)
+        samples.push_back(At(t[i], dx, dy));
+    return PDShapeAppendFitted(out, samples, error);
 }
 
 int32_t Twice(int32_t a, int32_t b)

@@ -395,6 +395,12 @@ tagPDPoint* GetAdjQuadArrowCallout(tagPDRect r, uint8_t nAdj, float* pAdj, uint8
     return Build(r, pts, kNoFlips, bH, bV, pn);
 }
 
+tagPDPoint* PDShapeNewOutline(DWORD n, DWORD* pPointNum)
+{
+    *pPointNum = n;
+    return static_cast<tagPDPoint*>(PDAllocMem(n * DWORD(sizeof(tagPDPoint))));
+}
+
 int32_t PDShapeMidX(const tagPDRect& r)
 {
     return int32_t(int64_t(r.left) + (int32_t(int64_t(r.right) - r.left) >> 1));
@@ -419,8 +425,7 @@ int32_t PDShapeTrunc(double v)
 tagPDPoint* PDShapeFracOutline(const tagPDRect& r, const PDShapeFracPoint* src, size_t n, const uint8_t* order,
                                bool bMirrorX, bool bMirrorY, DWORD* pPointNum)
 {
-    *pPointNum = DWORD(n);
-    tagPDPoint* p = static_cast<tagPDPoint*>(PDAllocMem(DWORD(n * sizeof(tagPDPoint))));
+    tagPDPoint* p = PDShapeNewOutline(DWORD(n), pPointNum);
     if (!p)
         return nullptr;
     const double w = int32_t(int64_t(r.right) - r.left), h = int32_t(int64_t(r.bottom) - r.top);

@@ -41,6 +41,10 @@ struct PDShapeFracPoint {
 tagPDPoint* PDShapeFracOutline(const tagPDRect& r, const PDShapeFracPoint* src, size_t n, const uint8_t* order,
                                bool bMirrorX, bool bMirrorY, DWORD* pPointNum);
 
+// A new outline array of n points from PDAllocMem, its count stored first
+// (it stands even when the allocation fails).
+tagPDPoint* PDShapeNewOutline(DWORD n, DWORD* pPointNum);
+
 // The box's integer middles: low + (side shifted right by 1).
 int32_t PDShapeMidX(const tagPDRect& r);
 int32_t PDShapeMidY(const tagPDRect& r);

@@ -1,18 +1,11 @@
 // Outlines of the stars (91-96) and the two explosions (89, 90).
 #include "docshare/shapes/PDShapeOutline.h"
 
-#include "docshare/common/pdcommon/PDMem.h"
 
 #include <cmath>
 #include <cstdint>
 
 namespace {
-
-tagPDPoint* NewOutline(DWORD n, DWORD* pPointNum)
-{
-    *pPointNum = n;
-    return static_cast<tagPDPoint*>(PDAllocMem(n * DWORD(sizeof(tagPDPoint))));
-}
 
 int32_t Round(double v)
 {
@@ -31,7 +24,7 @@ tagPDPoint* NPointStar(const char* pszName, int N, const tagPDRect& r, uint8_t n
 {
     if (!PDShapeHasAdjust(pszName, nAdj, pAdj, 1))
         return nullptr;
-    tagPDPoint* p = NewOutline(DWORD(2 * N), pn);
+    tagPDPoint* p = PDShapeNewOutline(DWORD(2 * N), pn);
     if (!p)
         return nullptr;
     const double w = int32_t(int64_t(r.right) - r.left), h = int32_t(int64_t(r.bottom) - r.top);
@@ -65,7 +58,7 @@ tagPDPoint* GetAdj4PointStar(tagPDRect r, uint8_t nAdj, float* pAdj, uint8_t, ui
 {
     if (!PDShapeHasAdjust("4-point star", nAdj, pAdj, 1))
         return nullptr;
-    tagPDPoint* p = NewOutline(8, pn);
+    tagPDPoint* p = PDShapeNewOutline(8, pn);
     if (!p)
         return nullptr;
     const int64_t w = int32_t(int64_t(r.right) - r.left), h = int32_t(int64_t(r.bottom) - r.top);
@@ -105,7 +98,7 @@ tagPDPoint* GetAdj4PointStar(tagPDRect r, uint8_t nAdj, float* pAdj, uint8_t, ui
 
 tagPDPoint* GetAdj5PointStar(tagPDRect r, uint8_t, float*, uint8_t, uint8_t bV, DWORD* pn)
 {
-    tagPDPoint* p = NewOutline(10, pn);
+    tagPDPoint* p = PDShapeNewOutline(10, pn);
     if (!p)
         return nullptr;
     const double w = int32_t(int64_t(r.right) - r.left), h = int32_t(int64_t(r.bottom) - r.top);

@@ -69,6 +69,23 @@ def blank():
     return surface, cr
 
 
+def fill_polygon(cr, pts, rgb):
+    cr.move_to(*pts[0])
+    for p in pts[1:]:
+        cr.line_to(*p)
+    cr.close_path()
+    cr.set_source_rgb(rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0)
+    cr.fill()
+
+
+def rgb_of(surface):
+    """The surface's pixels as rows of red, green and blue."""
+    surface.flush()
+    data = np.frombuffer(surface.get_data(), np.uint8).reshape(H, surface.get_stride())[:, :W * 4]
+    bgra = data.reshape(H, W, 4).astype(int)
+    return np.stack([bgra[:, :, 2], bgra[:, :, 1], bgra[:, :, 0]], axis=2)
+
+
 def draw(k):
     surface, cr = blank()
 
@@ -130,10 +147,7 @@ def draw(k):
     bolt = [(1 - 0.618, 0), (0.596, 0.281), (0.514, 0.314), (0.765, 0.556), (0.684, 0.596), (1, 1),
             (0.467, 0.693), (0.566, 0.645), (0.236, 0.452), (0.349, 0.387), (0, 0.177)]
     polygon([(rnd(l + (r - l) * f32(fx)), rnd(t + (b - t) * f32(fy))) for fx, fy in bolt], (0, 128, 0))
-    surface.flush()
-    data = np.frombuffer(surface.get_data(), np.uint8).reshape(H, surface.get_stride())[:, :W * 4]
-    bgra = data.reshape(H, W, 4).astype(int)
-    return np.stack([bgra[:, :, 2], bgra[:, :, 1], bgra[:, :, 0]], axis=2)
+    return rgb_of(surface)
 
 
 def centre(k, pos, size):
@@ -312,10 +326,7 @@ def freeforms(ours, k):
 
     ring(0, (0, 0, 255))
     ring(2700, (0, 255, 0), mirror_about=rnd((3300 + 2400 // 2) * k[0]))
-    surface.flush()
-    data = np.frombuffer(surface.get_data(), np.uint8).reshape(H, surface.get_stride())[:, :W * 4]
-    bgra = data.reshape(H, W, 4).astype(int)
-    ref = np.stack([bgra[:, :, 2], bgra[:, :, 1], bgra[:, :, 0]], axis=2)
+    ref = rgb_of(surface)
     failed = compare(ours, ref, [('ring', (0, 0, 255)), ('flipped ring', (0, 255, 0))])
     stray = mask(ours, (255, 0, 0)).sum()
     print('path without fill: %d px%s' % (stray, '' if stray == 0 else '  FAILED'))
@@ -333,10 +344,7 @@ def older(ours, k):
     cr.close_path()
     cr.set_source_rgb(0, 0, 1)
     cr.fill()
-    surface.flush()
-    data = np.frombuffer(surface.get_data(), np.uint8).reshape(H, surface.get_stride())[:, :W * 4]
-    bgra = data.reshape(H, W, 4).astype(int)
-    ref = np.stack([bgra[:, :, 2], bgra[:, :, 1], bgra[:, :, 0]], axis=2)
+    ref = rgb_of(surface)
     return 1 if compare(ours, ref, [('older freeform', (0, 0, 255))]) else 0
 
 
@@ -425,12 +433,7 @@ def arrows(ours, k):
     surface, cr = blank()
 
     def polygon(pts, rgb):
-        cr.move_to(*pts[0])
-        for p in pts[1:]:
-            cr.line_to(*p)
-        cr.close_path()
-        cr.set_source_rgb(rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0)
-        cr.fill()
+        fill_polygon(cr, pts, rgb)
 
     def frame(pos, size):
         l, t, r, b = box(k, pos, size)
@@ -487,10 +490,7 @@ def arrows(ours, k):
             star[j] = (2 * cx - star[16 - j][0], star[16 - j][1])
     polygon(star, ARROW_CLASSES[4][1])
 
-    surface.flush()
-    data = np.frombuffer(surface.get_data(), np.uint8).reshape(H, surface.get_stride())[:, :W * 4]
-    bgra = data.reshape(H, W, 4).astype(int)
-    ref = np.stack([bgra[:, :, 2], bgra[:, :, 1], bgra[:, :, 0]], axis=2)
+    ref = rgb_of(surface)
     return 1 if compare(ours, ref, ARROW_CLASSES) else 0
 
 
