@@ -38,13 +38,13 @@ bool PDShapeAppendArc(std::vector<POINT>& out, int32_t l, int32_t t, int32_t r, 
     return true;
 }
 
-bool PDShapeAppendFitted(std::vector<POINT>& out, const std::vector<POINT>& samples)
+bool PDShapeAppendFitted(std::vector<POINT>& out, const std::vector<POINT>& samples, double dError)
 {
     std::vector<GemIntPoint> g;
     for (const POINT& p : samples)
         g.push_back({p.x, p.y});
     int k = 0;
-    GemIntPoint* curve = FitPointsToPolyline(g.data(), int(g.size()), &k, 16.0);
+    GemIntPoint* curve = FitPointsToPolyline(g.data(), int(g.size()), &k, dError);
     if (!curve)
         return false;
     for (int i = 0; i < k; ++i)

@@ -2,22 +2,14 @@
 // the bevel's inset and the arc's end points, from the shape's box, its
 // adjust values and its flips, in device pixels.
 #include "docshare/shapes/PDShapeFamily.h"
+#include "docshare/shapes/PDShapeOutline.h"
 
-#include "docshare/common/pdcommon/PDMem.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 namespace {
-
-// The outline array, its count set first (the count stands even when the
-// allocation fails).
-tagPDPoint* NewOutline(DWORD n, DWORD* pPointNum)
-{
-    *pPointNum = n;
-    return static_cast<tagPDPoint*>(PDAllocMem(n * DWORD(sizeof(tagPDPoint))));
-}
 
 int32_t Round(double v)
 {
@@ -64,7 +56,7 @@ tagPDPoint* GetAdjParallelogram(tagPDRect r, uint8_t nAdj, float* pAdj, uint8_t 
 {
     if (!PDShapeHasAdjust("parallelogram", nAdj, pAdj, 1))
         return nullptr;
-    tagPDPoint* p = NewOutline(4, pn);
+    tagPDPoint* p = PDShapeNewOutline(4, pn);
     if (!p)
         return nullptr;
     const double w = Width(r), a0 = pAdj[0];
@@ -81,7 +73,7 @@ tagPDPoint* GetAdjTrapezoid(tagPDRect r, uint8_t nAdj, float* pAdj, uint8_t, uin
 {
     if (!PDShapeHasAdjust("trapezoid", nAdj, pAdj, 1))
         return nullptr;
-    tagPDPoint* p = NewOutline(4, pn);
+    tagPDPoint* p = PDShapeNewOutline(4, pn);
     if (!p)
         return nullptr;
     const double w = Width(r), a0 = pAdj[0];
@@ -96,7 +88,7 @@ tagPDPoint* GetAdjTrapezoid(tagPDRect r, uint8_t nAdj, float* pAdj, uint8_t, uin
 
 tagPDPoint* GetAdjDiamond(tagPDRect r, uint8_t, float*, uint8_t, uint8_t, DWORD* pn)
 {
-    tagPDPoint* p = NewOutline(4, pn);
+    tagPDPoint* p = PDShapeNewOutline(4, pn);
     if (!p)
         return nullptr;
     const int32_t mx = SumHalf(r.left, r.right), my = SumHalf(r.top, r.bottom);
@@ -108,7 +100,7 @@ tagPDPoint* GetAdjOctagon(tagPDRect r, uint8_t nAdj, float* pAdj, uint8_t, uint8
 {
     if (!PDShapeHasAdjust("octagon", nAdj, pAdj, 1))
         return nullptr;
-    tagPDPoint* p = NewOutline(8, pn);
+    tagPDPoint* p = PDShapeNewOutline(8, pn);
     if (!p)
         return nullptr;
     double dx = 0, dy = 0;
@@ -123,7 +115,7 @@ tagPDPoint* GetAdjIsoscelesTriangle(tagPDRect r, uint8_t nAdj, float* pAdj, uint
 {
     if (!PDShapeHasAdjust("isosceles triangle", nAdj, pAdj, 1))
         return nullptr;
-    tagPDPoint* p = NewOutline(3, pn);
+    tagPDPoint* p = PDShapeNewOutline(3, pn);
     if (!p)
         return nullptr;
     const double w = Width(r), a0 = pAdj[0];
@@ -138,7 +130,7 @@ tagPDPoint* GetAdjIsoscelesTriangle(tagPDRect r, uint8_t nAdj, float* pAdj, uint
 
 tagPDPoint* GetAdjRightTriangle(tagPDRect r, uint8_t, float*, uint8_t bH, uint8_t bV, DWORD* pn)
 {
-    tagPDPoint* p = NewOutline(3, pn);
+    tagPDPoint* p = PDShapeNewOutline(3, pn);
     if (!p)
         return nullptr;
     if (!bH && !bV) {
@@ -157,7 +149,7 @@ tagPDPoint* GetAdjHexagon(tagPDRect r, uint8_t nAdj, float* pAdj, uint8_t, uint8
 {
     if (!PDShapeHasAdjust("hexagon", nAdj, pAdj, 1))
         return nullptr;
-    tagPDPoint* p = NewOutline(6, pn);
+    tagPDPoint* p = PDShapeNewOutline(6, pn);
     if (!p)
         return nullptr;
     const double w = Width(r), a0 = pAdj[0];
@@ -172,7 +164,7 @@ tagPDPoint* GetAdjCross(tagPDRect r, uint8_t nAdj, float* pAdj, uint8_t, uint8_t
 {
     if (!PDShapeHasAdjust("cross", nAdj, pAdj, 1))
         return nullptr;
-    tagPDPoint* p = NewOutline(12, pn);
+    tagPDPoint* p = PDShapeNewOutline(12, pn);
     if (!p)
         return nullptr;
     double dx = 0, dy = 0;
@@ -186,7 +178,7 @@ tagPDPoint* GetAdjCross(tagPDRect r, uint8_t nAdj, float* pAdj, uint8_t, uint8_t
 
 tagPDPoint* GetAdjRegularPentagon(tagPDRect r, uint8_t, float*, uint8_t, uint8_t bV, DWORD* pn)
 {
-    tagPDPoint* p = NewOutline(5, pn);
+    tagPDPoint* p = PDShapeNewOutline(5, pn);
     if (!p)
         return nullptr;
     const int32_t hw = Width(r) >> 1;
@@ -208,7 +200,7 @@ tagPDPoint* GetAdjLightingBoltPolygon(tagPDRect r, uint8_t, float*, uint8_t bH, 
     static const float kBolt[11][2] = {{kGoldenRest, 0},    {0.596f, 0.281f}, {0.514f, 0.314f}, {0.765f, 0.556f},
                                        {0.684f, 0.596f},    {1, 1},           {0.467f, 0.693f}, {0.566f, 0.645f},
                                        {0.236f, 0.452f},    {0.349f, 0.387f}, {0, 0.177f}};
-    tagPDPoint* p = NewOutline(11, pn);
+    tagPDPoint* p = PDShapeNewOutline(11, pn);
     if (!p)
         return nullptr;
     const double w = Width(r), h = Height(r);
@@ -245,6 +237,34 @@ tagPDPoint* GetAdjPolygon(uint8_t nType, tagPDRect r, uint8_t nAdj, float* pAdj,
     case 79: return GetAdjCollate(r, nAdj, pAdj, bH, bV, pn);
     case 81: return GetAdjExtract(r, nAdj, pAdj, bH, bV, pn);
     case 82: return GetAdjMerge(r, nAdj, pAdj, bH, bV, pn);
+    case 33: return GetAdjRightArrow(r, nAdj, pAdj, bH, bV, pn);
+    case 34: return GetAdjLeftArrow(r, nAdj, pAdj, bH, bV, pn);
+    case 35: return GetAdjUpArrow(r, nAdj, pAdj, bH, bV, pn);
+    case 36: return GetAdjDownArrow(r, nAdj, pAdj, bH, bV, pn);
+    case 37: return GetAdjLeftRightArrow(r, nAdj, pAdj, bH, bV, pn);
+    case 38: return GetAdjUpDownArrow(r, nAdj, pAdj, bH, bV, pn);
+    case 39: return GetAdjQuadArrow(r, nAdj, pAdj, bH, bV, pn);
+    case 40: return GetAdjLeftRightUpArrow(r, nAdj, pAdj, bH, bV, pn);
+    case 43: return GetAdjLeftUpArrow(r, nAdj, pAdj, bH, bV, pn);
+    case 44: return GetAdjBentUpArrow(r, nAdj, pAdj, bH, bV, pn);
+    case 50: return GetAdjNotchedRightArrow(r, nAdj, pAdj, bH, bV, pn);
+    case 51: return GetAdjPentagon(r, nAdj, pAdj, bH, bV, pn);
+    case 52: return GetAdjChevron(r, nAdj, pAdj, bH, bV, pn);
+    case 53: return GetAdjRightArrowCallout(r, nAdj, pAdj, bH, bV, pn);
+    case 54: return GetAdjLeftArrowCallout(r, nAdj, pAdj, bH, bV, pn);
+    case 55: return GetAdjUpArrowCallout(r, nAdj, pAdj, bH, bV, pn);
+    case 56: return GetAdjDownArrowCallout(r, nAdj, pAdj, bH, bV, pn);
+    case 57: return GetAdjLeftRightArrowCallout(r, nAdj, pAdj, bH, bV, pn);
+    case 58: return GetAdjUpDownArrowCallout(r, nAdj, pAdj, bH, bV, pn);
+    case 59: return GetAdjQuadArrowCallout(r, nAdj, pAdj, bH, bV, pn);
+    case 89: return GetAdjExplosion1(r, nAdj, pAdj, bH, bV, pn);
+    case 90: return GetAdjExplosion2(r, nAdj, pAdj, bH, bV, pn);
+    case 91: return GetAdj4PointStar(r, nAdj, pAdj, bH, bV, pn, pOrgnl);
+    case 92: return GetAdj5PointStar(r, nAdj, pAdj, bH, bV, pn);
+    case 93: return GetAdj8PointStar(r, nAdj, pAdj, bH, bV, pn);
+    case 94: return GetAdj16PointStar(r, nAdj, pAdj, bH, bV, pn);
+    case 95: return GetAdj24PointStar(r, nAdj, pAdj, bH, bV, pn);
+    case 96: return GetAdj32PointStar(r, nAdj, pAdj, bH, bV, pn);
     case 105: return GetAdjRectangularCallout(r, nAdj, pAdj, bH, bV, pn);
     default: return nullptr;
     }

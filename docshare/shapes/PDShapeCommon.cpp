@@ -3,6 +3,13 @@
 // helpers; and the ellipse, arc, pie and chord painters on the same plan.
 #include "docshare/shapes/PDShapeFamily.h"
 
+#include "docshare/shapes/PDShapeActionButtons.h"
+#include "docshare/shapes/PDShapeBentArrows.h"
+#include "docshare/shapes/PDShapeCurvedArrows.h"
+#include "docshare/shapes/PDShapeRibbons.h"
+#include "docshare/shapes/PDShapeScrolls.h"
+#include "docshare/shapes/PDShapeWave.h"
+
 #include "docshare/model/PDObject.h"
 #include "docshare/render/PDPptFill.h"
 #include "docshare/render/PDPptMath.h"
@@ -388,6 +395,34 @@ void PDInstallShapeFamily()
     d.GetAdjSingleBracket = GetAdjSingleBracket;
     d.GetAdjSingleBrace = GetAdjSingleBrace;
     d.WindowsPlayCan = WindowsPlayCan;
+    d.WindowsPlayBentArrow = WindowsPlayBentArrow;
+    d.WindowsPlayCustom = WindowsPlayCustom;
+    d.WindowsPlayHome = WindowsPlayHome;
+    d.WindowsPlayHelp = WindowsPlayHelp;
+    d.WindowsPlayInformation = WindowsPlayInformation;
+    d.WindowsPlayBackorPrevious = WindowsPlayBackorPrevious;
+    d.WindowsPlayForwardorNext = WindowsPlayForwardorNext;
+    d.WindowsPlayBeginning = WindowsPlayBeginning;
+    d.WindowsPlayEnd = WindowsPlayEnd;
+    d.WindowsPlayReturn = WindowsPlayReturn;
+    d.WindowsPlayDocumentButton = WindowsPlayDocument;
+    d.WindowsPlaySound = WindowsPlaySound;
+    d.WindowsPlayMovie = WindowsPlayMovie;
+    d.WindowsPlayWave = WindowsPlayWave;
+    d.WindowsPlayUpRibbon = WindowsPlayUpRibbon;
+    d.WindowsPlayCurvedUpRibbon = WindowsPlayCurvedUpRibbon;
+    d.WindowsPlayCurvedDownRibbon = WindowsPlayCurvedDownRibbon;
+    d.WindowsPlayVerticalScroll = WindowsPlayVerticalScroll;
+    d.WindowsPlayHorizontalScroll = WindowsPlayHorizontalScroll;
+    d.WindowsPlayDownRibbon = WindowsPlayDownRibbon;
+    d.WindowsPlayDoubleWave = WindowsPlayDoubleWave;
+    d.WindowsPlayUTurnArrow = WindowsPlayUTurnArrow;
+    d.WindowsPlayStripedRightArrow = WindowsPlayStripedRightArrow;
+    d.WindowsPlayCurvedRightArrow = WindowsPlayCurvedRightArrow;
+    d.WindowsPlayCurvedLeftArrow = WindowsPlayCurvedLeftArrow;
+    d.WindowsPlayCurvedUpArrow = WindowsPlayCurvedUpArrow;
+    d.WindowsPlayCurvedDownArrow = WindowsPlayCurvedDownArrow;
+    d.WindowsPlayCircularArrowCallout = WindowsPlayCircularArrowCallout;
     d.WindowsPlayCube = WindowsPlayCube;
     d.WindowsPlayCubeXML = WindowsPlayCubeXML;
     d.WindowsPlayBevel = WindowsPlayBevel;

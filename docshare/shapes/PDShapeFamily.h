@@ -47,6 +47,37 @@ tagPDPoint* GetAdjCollate(PD_ADJ_COMMON, DWORD* pPointNum);
 tagPDPoint* GetAdjExtract(PD_ADJ_COMMON, DWORD* pPointNum);
 tagPDPoint* GetAdjMerge(PD_ADJ_COMMON, DWORD* pPointNum);
 
+// Block arrows and arrow callouts.
+tagPDPoint* GetAdjRightArrow(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjLeftArrow(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjUpArrow(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjDownArrow(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjLeftRightArrow(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjUpDownArrow(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjQuadArrow(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjLeftRightUpArrow(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjLeftUpArrow(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjBentUpArrow(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjNotchedRightArrow(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjPentagon(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjChevron(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjRightArrowCallout(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjLeftArrowCallout(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjUpArrowCallout(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjDownArrowCallout(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjLeftRightArrowCallout(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjUpDownArrowCallout(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjQuadArrowCallout(PD_ADJ_COMMON, DWORD* pPointNum);
+// Stars and explosions.
+tagPDPoint* GetAdj4PointStar(PD_ADJ_COMMON, DWORD* pPointNum, SIZE* pOrgnl);
+tagPDPoint* GetAdj5PointStar(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdj8PointStar(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdj16PointStar(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdj24PointStar(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdj32PointStar(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjExplosion1(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjExplosion2(PD_ADJ_COMMON, DWORD* pPointNum);
+
 // Corner sizes, insets and arc points.
 void GetAdjRoundRect(uint8_t nType, PD_ADJ_COMMON, DWORD* pEllipseWidth, DWORD* pEllipseHeight, SIZE* pOrgnl);
 void GetAdjBevel(uint8_t nType, PD_ADJ_COMMON, DWORD* pDistance);

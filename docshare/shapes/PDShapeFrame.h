@@ -45,9 +45,9 @@ void PDShapePlace(POINT* p, size_t n, BOOL bH, BOOL bV, POINT c);
 bool PDShapeAppendArc(std::vector<POINT>& out, int32_t l, int32_t t, int32_t r, int32_t b, POINT a, POINT e,
                       bool bClockwise, double dError = 0.0, bool bWholeTurn = false);
 
-// Appends the curve fitted through the samples (step 16); false when it
-// cannot be made.
-bool PDShapeAppendFitted(std::vector<POINT>& out, const std::vector<POINT>& samples);
+// Appends the curve fitted through the samples (step 16 unless given);
+// false when it cannot be made.
+bool PDShapeAppendFitted(std::vector<POINT>& out, const std::vector<POINT>& samples, double dError = 16.0);
 
 bool PDShapeNoFill(const tagPDPptFillFormat* pFill);
 bool PDShapeNoLine(const tagPDPptLineFormat* pLine);

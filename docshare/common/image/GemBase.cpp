@@ -9,7 +9,8 @@ int32_t GemRound(double v)
 {
     if (!(v > -2147483648.0 && v < 2147483647.0))
         return v > 0 ? INT32_MAX : (v < 0 ? INT32_MIN : 0);
-    return v > 0 ? int32_t(v + 0.5) : -int32_t(0.5 - v);
+    // Just above INT32_MIN the magnitude rounds to 2^31: negated in 64 bits.
+    return v > 0 ? int32_t(v + 0.5) : int32_t(-int64_t(0.5 - v));
 }
 
 double V2SquaredLength(const GemPoint* a)

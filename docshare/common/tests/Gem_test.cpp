@@ -44,6 +44,8 @@ TEST(GemPoints, ListsAndRotations)
     EXPECT_EQ(3, GemRound(2.5));
     EXPECT_EQ(-3, GemRound(-2.5));
     EXPECT_EQ(0, GemRound(0));
+    EXPECT_EQ(INT32_MIN, GemRound(-2147483647.75));
+    EXPECT_EQ(INT32_MAX, GemRound(2147483646.75));
     const GemIntPoint o = {0, 0}, a = {10, 0};
     GemIntPoint p = a;
     RotateOnePointByDegree32(&p, &o, kPi / 2);

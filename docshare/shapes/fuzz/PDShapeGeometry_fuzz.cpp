@@ -4,12 +4,19 @@
 // Every point a builder hands out is read, so a count past its array or an
 // unset point shows under the sanitizers.
 #include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/shapes/PDShapeActionButtons.h"
+#include "docshare/shapes/PDShapeBentArrows.h"
+#include "docshare/shapes/PDShapeCurvedArrows.h"
 #include "docshare/shapes/PDShapeFamily.h"
+#include "docshare/shapes/PDShapeRibbons.h"
+#include "docshare/shapes/PDShapeScrolls.h"
+#include "docshare/shapes/PDShapeWave.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -85,5 +92,63 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Consume(straight, count);
     tagPDPoint16* elbow = GetAdjElbowConnector(r, n, pAdj, h, v, adj[0], &count);
     Consume(elbow, count);
+
+    // The outlines the curved, circular, bent, U-turn and striped arrows'
+    // the waves', the ribbons' and the scrolls' painters build from the box
+    // and their values.
+    if (pAdj && n >= 3) {
+        const POINT pos = {r.left, r.top};
+        const SIZE sz = {LONG(int64_t(r.right) - r.left), LONG(int64_t(r.bottom) - r.top)};
+        tagPDCurvedArrowMeasures m = {};
+        tagPDCurvedBand front = {}, back = {};
+        std::vector<POINT> pts;
+        const int curved = 45 + (type & 3);
+        if (PDCurvedArrowMeasures(curved, pos, sz, pAdj, &m) && PDCurvedArrowBands(curved, pos, sz, m, &front, &back)) {
+            PDCurvedBandPoints(front, pts);
+            PDCurvedBandPoints(back, pts);
+        }
+        tagPDRect layout = {};
+        int arc = 0;
+        PDCircularArrowOutline(pos, sz, pAdj, flips & 4, pts, &layout, &arc);
+        std::vector<POINT> bent;
+        PDBentArrowOutline(41 + (type & 1), sz, pAdj, bent);
+        POINT stripes[15];
+        PDStripedArrowVertices(sz, pAdj, flips & 8, stripes);
+        pts.insert(pts.end(), bent.begin(), bent.end());
+        pts.insert(pts.end(), stripes, stripes + 15);
+        std::vector<POINT> wave;
+        PDWaveOutline(type & 1 ? 720.0 : 360.0, pos, sz, pAdj, wave);
+        pts.insert(pts.end(), wave.begin(), wave.end());
+        tagPDRibbonParts ribbon;
+        const POINT centre = {int32_t((int64_t(r.left) + r.right) / 2), int32_t((int64_t(r.top) + r.bottom) / 2)};
+        if (PDRibbonParts(97 + (type & 1), centre, pos, sz, pAdj, flips & 16, &ribbon)) {
+            for (const std::vector<POINT>* part :
+                 {&ribbon.end, &ribbon.fold, &ribbon.band, &ribbon.edge, &ribbon.silhouette, &ribbon.banner})
+                pts.insert(pts.end(), part->begin(), part->end());
+        }
+        tagPDCurvedRibbonParts curvedRibbon;
+        if (PDCurvedRibbonParts(99 + (type & 1), centre, pos, sz, pAdj, &curvedRibbon)) {
+            for (const std::vector<POINT>* part :
+                 {&curvedRibbon.end, &curvedRibbon.fold, &curvedRibbon.band, &curvedRibbon.silhouette})
+                pts.insert(pts.end(), part->begin(), part->end());
+        }
+        tagPDScrollFaces scroll;
+        if (PDScrollFaces(101 + (type & 1), pos, sz, pAdj, pOrgnl, flips & 32, &scroll)) {
+            pts.insert(pts.end(), scroll.silhouette.begin(), scroll.silhouette.end());
+            for (const std::vector<POINT>& face : scroll.face)
+                pts.insert(pts.end(), face.begin(), face.end());
+        }
+        int64_t sum = 0;
+        for (const POINT& p : pts)
+            sum += int64_t(p.x) + p.y;
+        g_sink = sum;
+    }
+    // The action buttons' glyphs on extents from the box.
+    std::vector<POINT> glyph;
+    PDActionButtonGlyph(126 + type % 11, double(int64_t(r.right) - r.left), double(int64_t(r.bottom) - r.top), glyph);
+    int64_t gsum = 0;
+    for (const POINT& p : glyph)
+        gsum += int64_t(p.x) + p.y;
+    g_sink = gsum;
     return 0;
 }

@@ -23,7 +23,8 @@ template <typename L = tagPDPptLineFormat>
 void Note(const char* name, const tagPDPptFillFormat* pFill, const L* pLine = nullptr,
           const tagPDPptShadowFormat* pShadow = nullptr, DWORD nPoints = 0)
 {
-    tagPDRenderCall c = {name};
+    tagPDRenderCall c;
+    c.name = name;
     c.nFillType = pFill ? pFill->nType : 99;
     if (pLine) {
         c.nDashStyle = pLine->nDashStyle;
@@ -33,6 +34,13 @@ void Note(const char* name, const tagPDPptFillFormat* pFill, const L* pLine = nu
     c.bShadow = pShadow != nullptr;
     c.nPoints = nPoints;
     PDRenderCalls().push_back(c);
+}
+
+// Keeps the points of the call just noted.
+void KeepPoints(const POINT* p, DWORD n)
+{
+    if (p)
+        PDRenderCalls().back().pts.assign(p, p + n);
 }
 
 }  // namespace
@@ -52,6 +60,12 @@ ULONG CreatePDChordRgn(HDC, RECT, POINT, POINT, float, POINT*)
 ULONG CreatePDEllipticRgn(HDC, RECT, float, POINT*)
 {
     Note("CreatePDEllipticRgn", nullptr);
+    return CreateRectRgn(0, 0, 10, 10);
+}
+
+ULONG CreatePDPolygonRgn(HDC, POINT*, DWORD nPointNum, int, float, POINT*)
+{
+    Note<tagPDPptLineFormat>("CreatePDPolygonRgn", nullptr, nullptr, nullptr, nPointNum);
     return CreateRectRgn(0, 0, 10, 10);
 }
 
@@ -89,10 +103,11 @@ BOOL FillWindowsPies(HDC, RECT, POINT, POINT, POINT, SIZE, tagPDPptFillFormat* p
     return 1;
 }
 
-BOOL FillWindowsPolygon(HDC, POINT*, DWORD nPointNum, POINT, SIZE, tagPDPptFillFormat* pFill, float, const POINT*,
-                        uint8_t, uint8_t)
+BOOL FillWindowsPolygon(HDC, POINT* pPoints, DWORD nPointNum, POINT, SIZE, tagPDPptFillFormat* pFill, float,
+                        const POINT*, uint8_t, uint8_t)
 {
     Note<tagPDPptLineFormat>("FillWindowsPolygon", pFill, nullptr, nullptr, nPointNum);
+    KeepPoints(pPoints, nPointNum);
     return 1;
 }
 
@@ -262,9 +277,10 @@ BOOL StrokeWindowsPiesEx(HDC, RECT, POINT, POINT, tagPDPptLineFormatEx* pLine, f
     return 1;
 }
 
-BOOL StrokeWindowsPolygon(HDC, const POINT*, DWORD nPointNum, tagPDPptLineFormat* pLine, float, const POINT*)
+BOOL StrokeWindowsPolygon(HDC, const POINT* pPoints, DWORD nPointNum, tagPDPptLineFormat* pLine, float, const POINT*)
 {
     Note("StrokeWindowsPolygon", nullptr, pLine, nullptr, nPointNum);
+    KeepPoints(pPoints, nPointNum);
     return 1;
 }
 
@@ -274,9 +290,10 @@ BOOL StrokeWindowsPolygonEx(HDC, const POINT*, DWORD nPointNum, tagPDPptLineForm
     return 1;
 }
 
-BOOL StrokeWindowsPolyline(HDC, const POINT*, DWORD nPointNum, tagPDPptLineFormat* pLine, float, const POINT*)
+BOOL StrokeWindowsPolyline(HDC, const POINT* pPoints, DWORD nPointNum, tagPDPptLineFormat* pLine, float, const POINT*)
 {
     Note("StrokeWindowsPolyline", nullptr, pLine, nullptr, nPointNum);
+    KeepPoints(pPoints, nPointNum);
     return 1;
 }
 

@@ -16,6 +16,7 @@ struct tagPDRenderCall {
     int32_t nEndArrowhead = 99;
     bool bShadow = false;
     DWORD nPoints = 0;  // points (paths for the freeform shadow) given
+    std::vector<POINT> pts;  // the polygon and polyline helpers' points
 };
 
 std::vector<tagPDRenderCall>& PDRenderCalls();

@@ -6,6 +6,7 @@
 
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/shapes/PDShapeFamily.h"
+#include "docshare/shapes/tests/PDShapeOutlineOf.h"
 #include "docshare/shapes/PDShapeFrame.h"
 
 #include <cmath>
@@ -22,14 +23,7 @@ using Points = std::vector<std::pair<int32_t, int32_t>>;
 Points Outline(uint8_t nType, tagPDRect r, std::vector<float> adj, uint8_t h = 0, uint8_t v = 0,
                SIZE* pOrgnl = nullptr)
 {
-    DWORD n = 0;
-    tagPDPoint* p = GetAdjPolygon(nType, r, uint8_t(adj.size()), adj.empty() ? nullptr : adj.data(), h, v, &n,
-                                  pOrgnl);
-    Points out;
-    for (DWORD i = 0; p && i < n; ++i)
-        out.push_back({p[i].x, p[i].y});
-    PDFreeMem(p);
-    return out;
+    return PDShapeOutlineOf(nType, r, std::move(adj), h, v, pOrgnl);
 }
 
 TEST(PDShapeGeometry, PolygonOutlines)

@@ -5,9 +5,17 @@
 // painter gives back of the records it changes while it draws.
 #include <gtest/gtest.h>
 
+#include "docshare/shapes/PDShapeActionButtons.h"
+#include "docshare/shapes/PDShapeBentArrows.h"
+#include "docshare/shapes/PDShapeCurvedArrows.h"
 #include "docshare/shapes/PDShapeFamily.h"
+#include "docshare/shapes/PDShapeRibbons.h"
+#include "docshare/shapes/PDShapeScrolls.h"
+#include "docshare/shapes/PDShapeWave.h"
 #include "docshare/shapes/tests/PDRenderRecorder.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -279,3 +287,242 @@ TEST(PDShapeOrder, MeasureArrowheadsOnTheDimensionLineOnly)
 }
 
 }  // namespace
+
+// The curved arrows lay their two bands in their own orders (the left
+// arrow both shadows first); the right and left arrows take an outer
+// extended shadow and draw no inner one, the up and down arrows only ever
+// the legacy one. The back band's fill is the shaded record; no fill (5)
+// fills neither band, no line strokes neither.
+TEST(PDShapeOrder, CurvedArrowBands)
+{
+    const std::string legacy = "ShadowWindowsPolygon", xml = "WindowsRenderPolygonShadow";
+    const std::string shade = "AdjustFillFormat", fill = "FillWindowsPolygon", line = "StrokeWindowsPolyline";
+    struct Case {
+        const char* name;
+        int type;
+        ShadowKind shadow;
+        int32_t fillType;
+        bool bNoLine;
+        Names want;
+    } const kCases[] = {
+        {"right: back band, then front", 45, kLegacy, 1, false, {legacy, shade, fill, line, legacy, fill, line}},
+        {"right, outer extended", 45, kOuter, 1, false, {xml, shade, fill, line, xml, fill, line}},
+        {"right, inner extended: no shadow", 45, kInner, 1, false, {shade, fill, line, fill, line}},
+        {"left: both shadows first", 46, kOuter, 1, false, {xml, xml, fill, line, shade, fill, line}},
+        {"up: front band, then back; legacy", 47, kOuter, 1, false, {legacy, fill, line, legacy, shade, fill, line}},
+        {"down: back, then front; legacy", 48, kInner, 1, false, {legacy, shade, fill, line, legacy, fill, line}},
+        {"right, no fill", 45, kNone, 5, false, {line, line}},
+        {"down, no line", 48, kNone, 1, true, {shade, fill, fill}},
+        {"circular arrow: legacy shadow, fill, outline", 60, kOuter, 1, false, {legacy, fill, line}},
+        {"circular arrow, no shadow, no line", 60, kNone, 1, true, {fill}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Records r;
+        r.shadow = Shadow(c.shadow);
+        r.fill.nType = c.fillType;
+        if (c.bNoLine)
+            r.line.nDashStyle = r.line.nPattern = -2;
+        float adj[3] = {0.6f, 0.9f, 0.667f};
+        if (c.type == 60)
+            adj[0] = 180, adj[1] = 0, adj[2] = 0.25f;
+        const POINT ctr = {5000, 4500}, pos = {1000, 2000};
+        const SIZE size = {8000, 5000};
+        PDRenderCalls().clear();
+        const auto play = c.type == 45   ? WindowsPlayCurvedRightArrow
+                          : c.type == 46 ? WindowsPlayCurvedLeftArrow
+                          : c.type == 47 ? WindowsPlayCurvedUpArrow
+                          : c.type == 48 ? WindowsPlayCurvedDownArrow
+                                         : WindowsPlayCircularArrowCallout;
+        EXPECT_EQ(1, play(0, 3, adj, 0, ctr, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD));
+        EXPECT_EQ(c.want, Calls());
+        // The circular arrow's list: every point, the head's included.
+        for (const tagPDRenderCall& call : PDRenderCalls()) {
+            if (call.name == fill && c.type == 60) {
+                EXPECT_EQ(2u * 624 + 5, call.nPoints);
+            }
+        }
+    }
+}
+
+// The striped right arrow: an outer extended shadow under, an inner one
+// over the fill, a legacy one not at all; the stripes and the body fill as
+// one region and are outlined one by one; no fill still strokes and
+// answers 0, no line answers 0 before any stroke.
+TEST(PDShapeOrder, StripedArrowStripesAndBody)
+{
+    const std::string xml = "WindowsRenderPolygonShadow", rgn = "CreatePDPolygonRgn", fill = "FillWindowsRegion";
+    const std::string line = "StrokeWindowsPolygon";
+    struct Case {
+        const char* name;
+        ShadowKind shadow;
+        int32_t fillType;
+        bool bNoLine;
+        BOOL result;
+        Names want;
+    } const kCases[] = {
+        {"outer", kOuter, 1, false, 1, {xml, xml, xml, rgn, rgn, rgn, fill, line, line, line}},
+        {"inner", kInner, 1, false, 1, {rgn, rgn, rgn, fill, xml, xml, xml, line, line, line}},
+        {"legacy: no shadow", kLegacy, 1, false, 1, {rgn, rgn, rgn, fill, line, line, line}},
+        {"no fill", kNone, -2, false, 0, {line, line, line}},
+        {"no line", kOuter, 1, true, 0, {xml, xml, xml, rgn, rgn, rgn, fill}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Records r;
+        r.shadow = Shadow(c.shadow);
+        r.fill.nType = c.fillType;
+        if (c.bNoLine)
+            r.line.nDashStyle = r.line.nPattern = -2;
+        float adj[2] = {0.5f, 0.25f};
+        PDRenderCalls().clear();
+        EXPECT_EQ(c.result, WindowsPlayStripedRightArrow(0, 2, adj, 0, {5000, 4500}, {1000, 2000}, {8000, 5000}, 0, 0,
+                                                         &r.fill, &r.line, &r.shadow, &r.threeD, 0));
+        EXPECT_EQ(c.want, Calls());
+        std::vector<DWORD> counts;
+        for (const tagPDRenderCall& call : PDRenderCalls())
+            if (call.name == line)
+                counts.push_back(call.nPoints);
+        if (!c.bNoLine) {
+            EXPECT_EQ((std::vector<DWORD>{4, 4, 7}), counts);
+        }
+    }
+}
+
+// The waves: the legacy shadow (an extended one is not consulted), the
+// fill and the outline, each over all 2n + 1 points.
+TEST(PDShapeOrder, WaveShadowFillOutline)
+{
+    for (ShadowKind k : {kLegacy, kOuter, kNone}) {
+        Records r;
+        r.shadow = Shadow(k);
+        float adj[2] = {0.1f, 0.5f};
+        PDRenderCalls().clear();
+        EXPECT_EQ(1, WindowsPlayDoubleWave(0, 2, adj, 0, {100, 50}, {0, 0}, {200, 100}, 0, 0, &r.fill, &r.line,
+                                           &r.shadow, &r.threeD));
+        const Names want = k == kNone ? Names{"FillWindowsPolygon", "StrokeWindowsPolyline"}
+                                      : Names{"ShadowWindowsPolygon", "FillWindowsPolygon", "StrokeWindowsPolyline"};
+        EXPECT_EQ(want, Calls()) << k;
+        for (const tagPDRenderCall& call : PDRenderCalls())
+            EXPECT_EQ(401u, call.nPoints) << call.name;
+    }
+}
+
+// Action buttons at D = 1 000 000 about the origin: the bevel first, then
+// the glyph. Home and Document fill and stroke their parts themselves (all
+// fills first; a skipped step answers 0); the other glyphs go through the
+// shape painters. The points reach the helpers placed on the centre.
+TEST(PDShapeOrder, ActionButtonGlyphs)
+{
+    const POINT c = {0, 0}, pos = {-500000, -500000};
+    const SIZE size = {1000000, 1000000};
+    auto Glyph = [&](BOOL (*play)(HDC, DWORD, float, POINT, POINT, SIZE, BOOL, BOOL, tagPDPptFillFormat*,
+                                  tagPDPptLineFormat*, tagPDPptShadowFormat*, tagPDPptThreeDFormat*, SIZE*),
+                     Records& r, BOOL* pResult) {
+        PDRenderCalls().clear();
+        WindowsPlayBevel(0, 0, 0, c, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD, nullptr);
+        const size_t nBevel = PDRenderCalls().size();
+        PDRenderCalls().clear();
+        *pResult = play(0, 0, 0, c, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD, nullptr);
+        std::vector<tagPDRenderCall> glyph(PDRenderCalls().begin() + std::ptrdiff_t(nBevel), PDRenderCalls().end());
+        return glyph;
+    };
+    Records r;
+    r.shadow = Shadow(kNone);
+    BOOL result = 0;
+    std::vector<tagPDRenderCall> g = Glyph(WindowsPlayHome, r, &result);
+    Names names;
+    for (const tagPDRenderCall& call : g)
+        names.push_back(call.name);
+    const std::string shade = "AdjustFillFormat", fill = "FillWindowsPolygon";
+    EXPECT_EQ((Names{shade, fill, fill, shade, fill, fill, "StrokeWindowsPolygon", "StrokeWindowsPolyline",
+                     "StrokeWindowsPolyline", "StrokeWindowsPolyline"}),
+              names);
+    EXPECT_EQ(1, result);
+    ASSERT_EQ(11u, g[6].pts.size());
+    EXPECT_EQ(0, g[6].pts[0].x);
+    EXPECT_EQ(-357800, g[6].pts[0].y);
+
+    g = Glyph(WindowsPlayForwardorNext, r, &result);
+    ASSERT_FALSE(g.empty());
+    const auto tri = std::find_if(g.begin(), g.end(), [&](const tagPDRenderCall& x) { return x.name == fill; });
+    ASSERT_NE(g.end(), tri);
+    ASSERT_EQ(3u, tri->pts.size());
+    EXPECT_EQ(357800, tri->pts[1].x);
+    EXPECT_EQ(0, tri->pts[1].y);
+
+    // No fill: Home strokes its outlines only and answers 0.
+    r.fill.nType = -2;
+    g = Glyph(WindowsPlayHome, r, &result);
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(4u, g.size());
+    // The custom button is the bevel alone.
+    g = Glyph(WindowsPlayCustom, r, &result);
+    EXPECT_TRUE(g.empty());
+}
+
+// The ribbons: the legacy shadow of the silhouette, both ends, both folds
+// in the darker shade, the band, then the band's left edge; no fill leaves
+// every face empty, the folds too.
+TEST(PDShapeOrder, RibbonParts)
+{
+    const std::string fill = "FillWindowsPolygon", line = "StrokeWindowsPolyline";
+    for (int32_t fillType : {1, -2}) {
+        Records r;
+        r.shadow = Shadow(kLegacy);
+        r.fill.nType = fillType;
+        float adj[2] = {0.25f, 0.7f};
+        PDRenderCalls().clear();
+        EXPECT_EQ(1, WindowsPlayUpRibbon(0, 2, adj, 0, {500, 300}, {0, 0}, {1000, 600}, 0, 0, &r.fill, &r.line,
+                                         &r.shadow, &r.threeD));
+        const Names want = fillType == 1 ? Names{"ShadowWindowsPolygon", fill, line, fill, line, "AdjustFillFormat",
+                                                 fill, line, fill, line, fill, line, line}
+                                         : Names{"ShadowWindowsPolygon", line, line, "AdjustFillFormat", line, line,
+                                                 line, line};
+        EXPECT_EQ(want, Calls()) << fillType;
+    }
+}
+
+// The scrolls: the silhouette's legacy shadow, then the five faces, the
+// second and fifth in a shade worked out afresh for each.
+TEST(PDShapeOrder, ScrollFaces)
+{
+    const std::string fill = "FillWindowsPolygon", line = "StrokeWindowsPolyline", shade = "AdjustFillFormat";
+    Records r;
+    r.shadow = Shadow(kLegacy);
+    float adj[1] = {0.125f};
+    SIZE base = {1000, 600};
+    for (auto play : {WindowsPlayVerticalScroll, WindowsPlayHorizontalScroll}) {
+        PDRenderCalls().clear();
+        EXPECT_EQ(1, play(0, 1, adj, 0, {500, 300}, {0, 0}, {1000, 600}, 0, 0, &r.fill, &r.line, &r.shadow,
+                          &r.threeD, &base));
+        EXPECT_EQ((Names{"ShadowWindowsPolygon", fill, line, shade, fill, line, fill, line, fill, line, shade, fill,
+                         line}),
+                  Calls());
+    }
+}
+
+// The curved ribbons: the silhouette's shadow, both ends, both folds in
+// the darker shade (none when the band sits on the bow), the band.
+TEST(PDShapeOrder, CurvedRibbonFaces)
+{
+    const std::string fill = "FillWindowsPolygon", line = "StrokeWindowsPolyline";
+    struct Case {
+        float a1;
+        Names want;
+    } const kCases[] = {
+        {0.75f, {"ShadowWindowsPolygon", fill, line, fill, line, "AdjustFillFormat", fill, line, fill, line, fill,
+                 line}},
+        {0.875f, {"ShadowWindowsPolygon", fill, line, fill, line, fill, line}},
+    };
+    for (const Case& c : kCases) {
+        Records r;
+        r.shadow = Shadow(kLegacy);
+        float adj[3] = {0.25f, c.a1, 0.125f};
+        PDRenderCalls().clear();
+        EXPECT_EQ(1, WindowsPlayCurvedUpRibbon(0, 3, adj, 0, {500, 300}, {0, 0}, {1000, 600}, 0, 0, &r.fill,
+                                               &r.line, &r.shadow, &r.threeD));
+        EXPECT_EQ(c.want, Calls()) << c.a1;
+        EXPECT_EQ(53u, PDRenderCalls()[0].nPoints);
+    }
+}

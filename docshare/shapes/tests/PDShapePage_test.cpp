@@ -167,6 +167,23 @@ TEST_F(PDShapePage, SolidShapesMatchCairoOutlines)
     CompareWithCairo("");
 }
 
+// Block arrows, stars, an explosion and an arrow callout drawn by their
+// page against pycairo filling the outlines worked out from the shapes'
+// definitions in Python.
+TEST_F(PDShapePage, ArrowsAndStarsMatchCairoOutlines)
+{
+    constexpr int kW = 400, kH = 300;
+    PDViewAppDouble app(kW, kH);
+    ShowPage(app, 6000, 4500);
+    Shape(33, {0.5, 0.25}, {300, 300}, {1500, 900}, 1, {255, 0, 0});
+    Shape(92, {}, {2100, 300}, {1500, 1500}, 2, {0, 255, 0});
+    Shape(89, {}, {3900, 300}, {1500, 1500}, 3, {0, 0, 255});
+    Shape(59, {0.3, 0.25, 0.12, 0.4}, {300, 1800}, {1500, 1500}, 4, {255, 0, 255});
+    Shape(93, {0.2}, {2100, 2100}, {1500, 1500}, 5, {0, 128, 128});
+
+    CompareWithCairo("arrows");
+}
+
 // Shapes that build their own outline about the centre of rotation, shaded
 // faces included: each shape's silhouette (every pixel it paints) against
 // pycairo filling the outline.
@@ -274,14 +291,20 @@ TEST_F(PDShapePage, NegativeWidthIsTheFlippedShape)
 TEST_F(PDShapePage, EveryIdDrawsAsItsVariantSays)
 {
     auto drawn = [](int t, int variant) {
-        const bool plain = (t >= 1 && t <= 32) || (t >= 61 && t <= 88) ||
-                           t == 105 || (t >= 109 && t <= 124) || (t >= 224 && t <= 228);
+        const bool arrows = (t >= 33 && t <= 40) || t == 43 || t == 44 || (t >= 50 && t <= 59);
+        const bool stars = t >= 89 && t <= 96;
+        const bool curved = (t >= 41 && t <= 42) || (t >= 45 && t <= 49) || t == 60 || (t >= 97 && t <= 100) ||
+                            t == 101 || t == 102 || t == 103 || t == 104;
+        const bool buttons = t >= 125 && t <= 136;
+        const bool plain = (t >= 1 && t <= 32) || (t >= 61 && t <= 88) || arrows || stars || curved || buttons ||
+                           t == 105 ||
+                           (t >= 109 && t <= 124) || (t >= 224 && t <= 228);
         if (variant != 1)
             return plain;
         const bool ex = (t >= 2 && t <= 12 && t != 9) || t == 22 || t == 63 || t == 64 || (t >= 70 && t <= 72) ||
                         t == 74 || t == 75 || t == 79 || t == 81 || t == 82 || t == 105 || t == 1 || t == 61 ||
                         t == 5 || t == 62 || t == 69 || t == 9 || t == 73 || t == 25 || (t >= 224 && t <= 228) ||
-                        (t >= 109 && t <= 124);
+                        (t >= 109 && t <= 124) || arrows || stars;
         return ex;
     };
     for (int variant = 0; variant < 3; ++variant) {

@@ -2,7 +2,7 @@
 that PDShapePage_test.cpp draws through its page, worked out here from the
 shapes' definitions, and compares each colour with ours.
 
-  shapes_page_cairo.py OURS.ppm KX KY [silhouettes | freeforms | older | callout]
+  shapes_page_cairo.py OURS.ppm KX KY [silhouettes | freeforms | older | callout | arrows]
 
 The second page (silhouettes) holds shapes built about their centre of
 rotation with shaded faces; there every pixel a shape paints counts, in
@@ -11,6 +11,9 @@ the box of the shape widened by three pixels.
 The callout page holds a bordered line callout: its box, outline and
 leader are compared as one silhouette, its fill by colour and its leader
 outside the box pixel for pixel within one pixel.
+
+The arrows page holds a right arrow, a 5-point and an 8-point star,
+explosion 1 and a quad arrow callout, compared as the first page.
 
 The third page (freeforms) holds two rings of nested squares filled
 even-odd, the second mirrored about its box's centre; the older page one
@@ -64,6 +67,23 @@ def blank():
     cr.paint()
     cr.translate(0.5 - 1 / 256.0, 0.5 - 1 / 256.0)
     return surface, cr
+
+
+def fill_polygon(cr, pts, rgb):
+    cr.move_to(*pts[0])
+    for p in pts[1:]:
+        cr.line_to(*p)
+    cr.close_path()
+    cr.set_source_rgb(rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0)
+    cr.fill()
+
+
+def rgb_of(surface):
+    """The surface's pixels as rows of red, green and blue."""
+    surface.flush()
+    data = np.frombuffer(surface.get_data(), np.uint8).reshape(H, surface.get_stride())[:, :W * 4]
+    bgra = data.reshape(H, W, 4).astype(int)
+    return np.stack([bgra[:, :, 2], bgra[:, :, 1], bgra[:, :, 0]], axis=2)
 
 
 def draw(k):
@@ -127,10 +147,7 @@ def draw(k):
     bolt = [(1 - 0.618, 0), (0.596, 0.281), (0.514, 0.314), (0.765, 0.556), (0.684, 0.596), (1, 1),
             (0.467, 0.693), (0.566, 0.645), (0.236, 0.452), (0.349, 0.387), (0, 0.177)]
     polygon([(rnd(l + (r - l) * f32(fx)), rnd(t + (b - t) * f32(fy))) for fx, fy in bolt], (0, 128, 0))
-    surface.flush()
-    data = np.frombuffer(surface.get_data(), np.uint8).reshape(H, surface.get_stride())[:, :W * 4]
-    bgra = data.reshape(H, W, 4).astype(int)
-    return np.stack([bgra[:, :, 2], bgra[:, :, 1], bgra[:, :, 0]], axis=2)
+    return rgb_of(surface)
 
 
 def centre(k, pos, size):
@@ -309,10 +326,7 @@ def freeforms(ours, k):
 
     ring(0, (0, 0, 255))
     ring(2700, (0, 255, 0), mirror_about=rnd((3300 + 2400 // 2) * k[0]))
-    surface.flush()
-    data = np.frombuffer(surface.get_data(), np.uint8).reshape(H, surface.get_stride())[:, :W * 4]
-    bgra = data.reshape(H, W, 4).astype(int)
-    ref = np.stack([bgra[:, :, 2], bgra[:, :, 1], bgra[:, :, 0]], axis=2)
+    ref = rgb_of(surface)
     failed = compare(ours, ref, [('ring', (0, 0, 255)), ('flipped ring', (0, 255, 0))])
     stray = mask(ours, (255, 0, 0)).sum()
     print('path without fill: %d px%s' % (stray, '' if stray == 0 else '  FAILED'))
@@ -330,10 +344,7 @@ def older(ours, k):
     cr.close_path()
     cr.set_source_rgb(0, 0, 1)
     cr.fill()
-    surface.flush()
-    data = np.frombuffer(surface.get_data(), np.uint8).reshape(H, surface.get_stride())[:, :W * 4]
-    bgra = data.reshape(H, W, 4).astype(int)
-    ref = np.stack([bgra[:, :, 2], bgra[:, :, 1], bgra[:, :, 0]], axis=2)
+    ref = rgb_of(surface)
     return 1 if compare(ours, ref, [('older freeform', (0, 0, 255))]) else 0
 
 
@@ -411,6 +422,78 @@ def edges(m):
     return np.logical_or.reduce(window) & ~np.logical_and.reduce(window)
 
 
+ARROW_CLASSES = [('right arrow', (255, 0, 0)), ('5-point star', (0, 255, 0)), ('explosion 1', (0, 0, 255)),
+                 ('quad arrow callout', (255, 0, 255)), ('8-point star', (0, 128, 128))]
+
+
+def arrows(ours, k):
+    """Block arrows, stars, an explosion and an arrow callout, their
+    outlines worked out here from the shapes' definitions: fractions of the
+    box rounded half away from zero, star points truncated."""
+    surface, cr = blank()
+
+    def polygon(pts, rgb):
+        fill_polygon(cr, pts, rgb)
+
+    def frame(pos, size):
+        l, t, r, b = box(k, pos, size)
+        w, h = r - l, b - t
+        return l, t, r, b, w, h, (lambda f: rnd(l + w * f)), (lambda f: rnd(t + h * f))
+
+    l, t, r, b, w, h, X, Y = frame((300, 300), (1500, 900))
+    a0, a1 = f32(0.5), f32(0.25)
+    cy = t + (h >> 1)
+    polygon([(l, Y(a1)), (X(a0), Y(a1)), (X(a0), t), (r, cy), (X(a0), b), (X(a0), Y(1 - a1)), (l, Y(1 - a1))],
+            ARROW_CLASSES[0][1])
+
+    l, t, r, b, w, h, X, Y = frame((2100, 300), (1500, 1500))
+    g, rest = f32(0.618), f32(1 - f32(0.618))
+    hw, cx = w >> 1, l + (w >> 1)
+    y1 = Y(rest)
+    polygon([(cx, t), (X(g), y1), (r, y1), (rnd(r - g * hw), Y(g)), (rnd(r - rest * hw), b),
+             (cx, y1 + rnd(g * (b - y1))), (rnd(l + rest * hw), b), (rnd(l + g * hw), Y(g)), (l, y1), (X(rest), y1)],
+            ARROW_CLASSES[1][1])
+
+    l, t, r, b, w, h, X, Y = frame((3900, 300), (1500, 1500))
+    burst = [(0.0163, 0.1071), (0.337, 0.2857), (0.3858, 0.1071), (None, 0.2678), (0.6739, 0), (0.6521, 0.25),
+             (0.8478, 0.2053), (0.7771, 0.3393), (0.9783, 0.375), (0.8152, 0.4821), (1, 0.6071), (0.7826, 0.6),
+             (0.8424, 0.8393), (0.6521, 0.6785), (0.6141, 0.9107), (0.4891, 0.6964), (0.3913, 1), (0.3586, 0.7142),
+             (0.2174, 0.8214), (0.2608, 0.6428), (0, 0.6785), (0.1739, 0.5446), (0, 0.3928), (0.2174, 0.3571)]
+    polygon([(l + (w >> 1) if fx is None else X(f32(fx)), Y(f32(fy))) for fx, fy in burst], ARROW_CLASSES[2][1])
+
+    l, t, r, b, w, h, X, Y = frame((300, 1800), (1500, 1500))
+    q0, q1, q2, q3 = f32(0.3), f32(0.25), f32(0.12), f32(0.4)
+    cx, cy = l + (w >> 1), t + (h >> 1)
+    top = [(cx, t), (X(1 - q1), Y(q2)), (X(1 - q3), Y(q2)), (X(1 - q3), Y(q0)), (X(1 - q0), Y(q0))]
+    quad = [(cx, t), (X(1 - q1), Y(q2)), (X(1 - q3), Y(q2)), (X(1 - q3), Y(q0)), (X(1 - q0), Y(q0)),
+            (X(1 - q0), Y(q3)), (X(1 - q2), Y(q3)), (X(1 - q2), Y(q1)), (r, cy), (X(1 - q2), Y(1 - q1)),
+            (X(1 - q2), Y(1 - q3)), (X(1 - q0), Y(1 - q3)), (X(1 - q0), Y(1 - q0)), (X(1 - q3), Y(1 - q0)),
+            (X(1 - q3), Y(1 - q2)), (X(1 - q1), Y(1 - q2)), (cx, b), (X(q1), Y(1 - q2)), (X(q3), Y(1 - q2)),
+            (X(q3), Y(1 - q0)), (X(q0), Y(1 - q0)), (X(q0), Y(1 - q3)), (X(q2), Y(1 - q3)), (X(q2), Y(1 - q1)),
+            (l, cy), (X(q2), Y(q1)), (X(q2), Y(q3)), (X(q0), Y(q3)), (X(q0), Y(q0)), (X(q3), Y(q0)),
+            (X(q3), Y(q2)), (X(q1), Y(q2))]
+    assert quad[:5] == top
+    polygon(quad, ARROW_CLASSES[3][1])
+
+    l, t, r, b, w, h, X, Y = frame((2100, 2100), (1500, 1500))
+    cx, cy, inner = l + (w >> 1), t + (h >> 1), 0.5 - f32(0.2)
+    # The upper right quarter truncated, the others mirrored from it.
+    star = [None] * 16
+    star[0], star[4], star[8], star[12] = (cx, t), (r, cy), (cx, b), (l, cy)
+    for j in (1, 2, 3):
+        phi = math.radians(j * 22.5)
+        f = inner if j % 2 else 0.5
+        star[j] = (math.trunc(cx + w * f * math.sin(phi)), math.trunc(cy - h * f * math.cos(phi)))
+        star[8 - j] = (star[j][0], 2 * cy - star[j][1])
+    for j in range(9, 16):
+        if j != 12:
+            star[j] = (2 * cx - star[16 - j][0], star[16 - j][1])
+    polygon(star, ARROW_CLASSES[4][1])
+
+    ref = rgb_of(surface)
+    return 1 if compare(ours, ref, ARROW_CLASSES) else 0
+
+
 def main(ours_path, kx, ky, page='solid'):
     ours = read_ppm(ours_path)
     if page == 'silhouettes':
@@ -419,6 +502,8 @@ def main(ours_path, kx, ky, page='solid'):
         return freeforms(ours, (float(kx), float(ky)))
     if page == 'callout':
         return callout(ours, (float(kx), float(ky)))
+    if page == 'arrows':
+        return arrows(ours, (float(kx), float(ky)))
     if page == 'older':
         return older(ours, (float(kx), float(ky)))
     ref = draw((float(kx), float(ky)))
