@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <vector>
 
 class CPDAnimationBehavior;
 class CPDEffect;
@@ -217,11 +218,36 @@ public:
     bool ReadBody(PDBodyIn& in, bool bEarly) override;
     void WriteBody(CPDArchive& ar, bool bEarly) override;
 
+    // One step of the move: -1.0 exactly puts the target back. The union of
+    // the target's drawing rectangles before and after goes to the timeline.
+    // 0 without a target.
+    uint8_t Animate(float fPercent, const tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine,
+                    PDAnimObject* pAnimObject);
+    // Places the target for the progress: on the path, or the by offset from
+    // the saved position, or between from and to (1/10000 of the slide).
+    void Forward(float fPercent, const tagPDRect* pBackgroundRect, PDAnimObject* pAnimObject);
+    void Backup(PDAnimObject* pAnimObject);
+    void Revert(PDAnimObject* pAnimObject);
+    // The path as straight segments; 0 for no path or when memory runs out.
+    uint8_t FitPathToPolyline();
+    // The point at the progress along the flattened path.
+    PDPoint PointOnPolyline(float fPercent) const;
+    const std::vector<PDPoint16>& GetPolyline() const { return m_aPolyline; }
+    float GetPolylineLength() const { return m_fPolylineLength; }
+
 protected:
     uint8_t HeaderSizeWidth() const override { return 4; }
 
 private:
     friend class CPDMotionPath;
+
+    // The flattened path, its segment lengths and their sum.
+    std::vector<PDPoint16> m_aPolyline;
+    std::vector<float> m_aPolylineSegmentLength;
+    float m_fPolylineLength = 0.0f;
+    // The target's position before the first step.
+    PDPoint m_struPrePosition = {};
+    uint8_t m_bIsBackuped = 0;
 
     tagPDMotionEffect m_struPDMotionEffect = {};
     CPDMotionPath m_oMotionPath{*this};
@@ -302,6 +328,13 @@ public:
     virtual ~IPDBehaviorAnimator() = default;
     virtual void Animate(CPDBehaviorEffect& oTyped, PDGraphicContext* pGC, float fPercent, tagPDRect* pBackgroundRect,
                          CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject) = 0;
+};
+
+// Drives motion behaviours (kind 2) through their own step.
+class CPDMotionAnimator : public IPDBehaviorAnimator {
+public:
+    void Animate(CPDBehaviorEffect& oTyped, PDGraphicContext* pGC, float fPercent, tagPDRect* pBackgroundRect,
+                 CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject) override;
 };
 
 class CPDAnimationBehavior : public CPDIDObject {

@@ -263,6 +263,10 @@ void CPDMotionEffect::SetPathData(tagPDPoint16* pPoints, DWORD nPointsSize, uint
     m_nPathPointDataSize = pPoints ? nPointsSize : 0;
     m_pPathSegmentTypeData.reset(pKinds);
     m_nPathSegmentTypeDataSize = pKinds ? nKindsSize : 0;
+    // A new path is flattened again at the next step.
+    m_aPolyline.clear();
+    m_aPolylineSegmentLength.clear();
+    m_fPolylineLength = 0.0f;
 }
 
 bool CPDMotionEffect::IntializeIDObject(CPDDocument& oDoc)

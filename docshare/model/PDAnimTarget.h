@@ -48,6 +48,11 @@ public:
     virtual void SetXPVisibleForZP(uint8_t bVisible) = 0;
     // The part's current drawing rectangle, twips.
     virtual tagPDRect GetCurDrawingRectXP(PDAnimObject* pAnimObject, uint8_t bWithSkew) = 0;
+    // Placement of the part: its reference position before and during the
+    // animation, and an absolute move of it.
+    virtual PDPoint GetOrgRefPosition(PDAnimObject* pAnimObject) = 0;
+    virtual PDPoint GetCurRefPosition(PDAnimObject* pAnimObject) = 0;
+    virtual void ResetPosition(int32_t nNewXPos, int32_t nNewYPos, PDAnimObject* pAnimObject) = 0;
 };
 
 // The interface of the descriptor's group, or null.

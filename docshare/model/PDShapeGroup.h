@@ -273,7 +273,7 @@ public:
     // first): the reference frame becomes the original one moved, scaled or
     // turned, and the group and its shapes are placed from it.
     void Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject);
-    void ResetPosition(int32_t nNewXPos, int32_t nNewYPos, PDAnimObject* pAnimObject);
+    void ResetPosition(int32_t nNewXPos, int32_t nNewYPos, PDAnimObject* pAnimObject) override;
     void Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
     // A zero original side counts as 1.
     void ResetSize(int32_t nNewWidth, int32_t nNewHeight, PDAnimObject* pAnimObject);
@@ -286,8 +286,8 @@ public:
     // the first shape's; otherwise zero.
     PDPoint GetOrgPosition(PDAnimObject* pAnimObject);
     PDSize GetOrgSize(PDAnimObject* pAnimObject);
-    PDPoint GetOrgRefPosition(PDAnimObject* pAnimObject);
-    PDPoint GetCurRefPosition(PDAnimObject* pAnimObject);
+    PDPoint GetOrgRefPosition(PDAnimObject* pAnimObject) override;
+    PDPoint GetCurRefPosition(PDAnimObject* pAnimObject) override;
     PDSize GetOrgRefSize(PDAnimObject* pAnimObject);
     PDSize GetCurRefSize(PDAnimObject* pAnimObject);
     int16_t GetOrgRefRotation(PDAnimObject* pAnimObject);

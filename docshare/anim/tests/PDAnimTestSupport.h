@@ -92,6 +92,16 @@ public:
     uint8_t GetVisibleForZP() override { return m_bVisibleForZP; }
     void SetXPVisibleForZP(uint8_t b) override { m_bXPVisibleForZP = b; }
     tagPDRect GetCurDrawingRectXP(PDAnimObject*, uint8_t) override { return m_rcDrawing; }
+    PDPoint GetOrgRefPosition(PDAnimObject*) override { return m_ptOrg; }
+    PDPoint GetCurRefPosition(PDAnimObject*) override { return m_ptPos; }
+    // The drawing rectangle moves with the group.
+    void ResetPosition(int32_t x, int32_t y, PDAnimObject*) override
+    {
+        m_rcDrawing = {m_rcDrawing.left + x - m_ptPos.x, m_rcDrawing.top + y - m_ptPos.y,
+                       m_rcDrawing.right + x - m_ptPos.x, m_rcDrawing.bottom + y - m_ptPos.y};
+        m_ptPos = {x, y};
+        m_aMoves.push_back(m_ptPos);
+    }
 
     uint8_t m_nShapes = 1;
     bool m_bTextBox = true;
@@ -103,6 +113,9 @@ public:
     uint8_t m_bVisibleForZP = 1;
     uint8_t m_bXPVisibleForZP = 1;
     tagPDRect m_rcDrawing = {100, 100, 400, 300};
+    PDPoint m_ptOrg = {100, 100};
+    PDPoint m_ptPos = {100, 100};
+    std::vector<PDPoint> m_aMoves;
 
 private:
     // The paragraph of unit n counted over the text; n becomes its index
