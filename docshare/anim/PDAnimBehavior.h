@@ -133,6 +133,17 @@ public:
     void SetPDColorEffectStru(const tagPDColorEffect& r) { m_struRecord = r; }
     const tagPDColorEffect& GetPDColorEffectStru() const { return m_struRecord; }
     CPDBehaviorEffect* Clone() const override;
+    // One step: -1.0 exactly reverts; the redrawn area goes to the timeline.
+    // 0 without a target.
+    uint8_t Animate(float fPercent, CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject);
+    void Forward(float fPercent, PDAnimObject* pAnimObject);
+    void Backup(PDAnimObject* pAnimObject);
+    void Revert(PDAnimObject* pAnimObject);
+
+private:
+    // The target's colours of the slots before the first step.
+    std::vector<PDColor> m_aPreColors;
+    uint8_t m_bIsBackuped = 0;
 };
 
 class CPDScaleEffect : public CPDRecordEffect<tagPDScaleEffect, PD_OBJ_SCALE> {
@@ -141,6 +152,16 @@ public:
     void SetPDScaleEffectStru(const tagPDScaleEffect& r) { m_struRecord = r; }
     const tagPDScaleEffect& GetPDScaleEffectStru() const { return m_struRecord; }
     CPDBehaviorEffect* Clone() const override;
+    // One step: -1.0 exactly reverts; the redrawn area goes to the timeline.
+    // 0 without a target.
+    uint8_t Animate(float fPercent, CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject);
+    void Forward(float fPercent, PDAnimObject* pAnimObject);
+    void Backup(PDAnimObject* pAnimObject);
+    void Revert(PDAnimObject* pAnimObject);
+
+private:
+    PDSize m_struPreSize = {};
+    uint8_t m_bIsBackuped = 0;
 };
 
 class CPDRotationEffect : public CPDRecordEffect<tagPDRotationEffect, PD_OBJ_ROTATION> {
@@ -149,6 +170,18 @@ public:
     void SetPDRotationEffectStru(const tagPDRotationEffect& r) { m_struRecord = r; }
     const tagPDRotationEffect& GetPDRotationEffectStru() const { return m_struRecord; }
     CPDBehaviorEffect* Clone() const override;
+    // One step: -1.0 exactly reverts; the redrawn area goes to the timeline.
+    // 0 without a target.
+    uint8_t Animate(float fPercent, CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject);
+    void Forward(float fPercent, PDAnimObject* pAnimObject);
+    void Backup(PDAnimObject* pAnimObject);
+    void Revert(PDAnimObject* pAnimObject);
+
+private:
+    // The target's rotation relative to its original one before the first
+    // step, tenths of a degree.
+    int16_t m_nPreRotation = 0;
+    uint8_t m_bIsBackuped = 0;
 };
 
 class CPDCommandEffect : public CPDRecordEffect<tagPDCommandEffect, PD_OBJ_COMMAND> {
@@ -157,6 +190,8 @@ public:
     void SetPDCommandEffectStru(const tagPDCommandEffect& r) { m_struRecord = r; }
     const tagPDCommandEffect& GetPDCommandEffectStru() const { return m_struRecord; }
     CPDBehaviorEffect* Clone() const override;
+    // Type 127 redraws the target without changing it; 1 always.
+    uint8_t Animate(float fPercent, CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject);
 };
 
 class CPDFilterEffect : public CPDRecordEffect<tagPDFilterEffect, PD_OBJ_FILTER> {
@@ -330,8 +365,9 @@ public:
                          CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject) = 0;
 };
 
-// Drives motion behaviours (kind 2) through their own step.
-class CPDMotionAnimator : public IPDBehaviorAnimator {
+// Drives the motion, colour, scale, rotation and command behaviours through
+// their own steps; to install for those kinds.
+class CPDBehaviorStepAnimator : public IPDBehaviorAnimator {
 public:
     void Animate(CPDBehaviorEffect& oTyped, PDGraphicContext* pGC, float fPercent, tagPDRect* pBackgroundRect,
                  CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject) override;

@@ -2,10 +2,10 @@
 // segments and walked by length, or a straight move given by a "by" offset
 // or by "from" and "to" positions in 1/10000 of the slide.
 #include "docshare/anim/PDAnimBehavior.h"
+#include "docshare/anim/PDBehaviorStep.h"
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/common/image/gembase.h"
 #include "docshare/common/pdcommon/PDMem.h"
-#include "docshare/model/PDAnimGeometry.h"
 #include "docshare/model/PDAnimTarget.h"
 
 #include <algorithm>
@@ -15,11 +15,6 @@
 namespace {
 
 enum : uint8_t { kSegmentLine = 0, kSegmentBezier = 1, kSegmentLineTo = 2 };
-
-int32_t RoundHalfAway(double f)
-{
-    return int32_t(std::lround(f));
-}
 
 double Distance(const PDPoint16& a, const PDPoint16& b)
 {
@@ -120,7 +115,7 @@ PDPoint CPDMotionEffect::PointOnPolyline(float fPercent) const
     if (fLength == 0.0)
         return {e.x, e.y};
     const double f = (double(fSum) - double(fTarget)) / fLength;
-    return {RoundHalfAway(e.x + (s.x - e.x) * f), RoundHalfAway(e.y + (s.y - e.y) * f)};
+    return {PDRoundHalfAway(e.x + (s.x - e.x) * f), PDRoundHalfAway(e.y + (s.y - e.y) * f)};
 }
 
 void CPDMotionEffect::Forward(float fPercent, const tagPDRect* pBackgroundRect, PDAnimObject* pAnimObject)
@@ -137,12 +132,12 @@ void CPDMotionEffect::Forward(float fPercent, const tagPDRect* pBackgroundRect, 
             FitPathToPolyline();
         pt = PointOnPolyline(fPercent);
     } else if (m.FromX == 0 && m.FromY == 0 && m.ToX == 0 && m.ToY == 0) {
-        pt = {RoundHalfAway(m_struPrePosition.x + fWidth * fPercent * m.ByX / 10000.0),
-              RoundHalfAway(m_struPrePosition.y + fHeight * fPercent * m.ByY / 10000.0)};
+        pt = {PDRoundHalfAway(m_struPrePosition.x + fWidth * fPercent * m.ByX / 10000.0),
+              PDRoundHalfAway(m_struPrePosition.y + fHeight * fPercent * m.ByY / 10000.0)};
     } else {
         const PDPoint org = pTarget->GetOrgRefPosition(nullptr);
-        pt = {RoundHalfAway(org.x + fWidth * (m.FromX + (double(m.ToX) - m.FromX) * fPercent) / 10000.0),
-              RoundHalfAway(org.y + fHeight * (m.FromY + (double(m.ToY) - m.FromY) * fPercent) / 10000.0)};
+        pt = {PDRoundHalfAway(org.x + fWidth * (m.FromX + (double(m.ToX) - m.FromX) * fPercent) / 10000.0),
+              PDRoundHalfAway(org.y + fHeight * (m.FromY + (double(m.ToY) - m.FromY) * fPercent) / 10000.0)};
     }
     pTarget->ResetPosition(pt.x, pt.y, pAnimObject);
 }
@@ -169,25 +164,10 @@ uint8_t CPDMotionEffect::Animate(float fPercent, const tagPDRect* pBackgroundRec
                                  PDAnimObject* pAnimObject)
 {
     Backup(pAnimObject);
-    IPDAnimTarget* pTarget = PDAnimTargetOf(pAnimObject);
-    if (!pTarget)
-        return 0;
-    const tagPDRect rcBefore = pTarget->GetCurDrawingRectXP(pAnimObject, 1);
-    if (fPercent == -1.0f)
-        Revert(pAnimObject);
-    else
-        Forward(fPercent, pBackgroundRect, pAnimObject);
-    const tagPDRect rcAfter = pTarget->GetCurDrawingRectXP(pAnimObject, 1);
-    if (pTimeLine) {
-        const tagPDRect rc = RectOr(rcBefore, rcAfter);
-        pTimeLine->AddOneDirtyRect(&rc);
-    }
-    return 1;
-}
-
-void CPDMotionAnimator::Animate(CPDBehaviorEffect& oTyped, PDGraphicContext*, float fPercent,
-                                tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject)
-{
-    if (auto* pMotion = dynamic_cast<CPDMotionEffect*>(&oTyped))
-        pMotion->Animate(fPercent, pBackgroundRect, pTimeLine, pAnimObject);
+    return PDAnimStepRedrawn(pTimeLine, pAnimObject, [&] {
+        if (fPercent == -1.0f)
+            Revert(pAnimObject);
+        else
+            Forward(fPercent, pBackgroundRect, pAnimObject);
+    });
 }

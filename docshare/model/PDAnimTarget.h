@@ -53,6 +53,19 @@ public:
     virtual PDPoint GetOrgRefPosition(PDAnimObject* pAnimObject) = 0;
     virtual PDPoint GetCurRefPosition(PDAnimObject* pAnimObject) = 0;
     virtual void ResetPosition(int32_t nNewXPos, int32_t nNewYPos, PDAnimObject* pAnimObject) = 0;
+    virtual PDSize GetOrgRefSize(PDAnimObject* pAnimObject) = 0;
+    virtual PDSize GetCurRefSize(PDAnimObject* pAnimObject) = 0;
+    virtual void ResetSize(int32_t nNewWidth, int32_t nNewHeight, PDAnimObject* pAnimObject) = 0;
+    // Rotations in tenths of a degree; ResetRotation is relative to the
+    // original rotation.
+    virtual int16_t GetOrgRefRotation(PDAnimObject* pAnimObject) = 0;
+    virtual int16_t GetCurRefRotation(PDAnimObject* pAnimObject) = 0;
+    virtual void ResetRotation(int16_t nNewDegree, PDAnimObject* pAnimObject) = 0;
+    // The colours of the slots in nGetFor (PDAllocMem, the caller frees
+    // them), and written back in the same order.
+    virtual PDColor* GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, PDAnimObject* pAnimObject) = 0;
+    virtual void ResetColor(const PDColor* pNewColor, uint32_t nColorCount, uint16_t nChangeFor,
+                            PDAnimObject* pAnimObject) = 0;
 };
 
 // The interface of the descriptor's group, or null.

@@ -276,9 +276,9 @@ public:
     void ResetPosition(int32_t nNewXPos, int32_t nNewYPos, PDAnimObject* pAnimObject) override;
     void Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
     // A zero original side counts as 1.
-    void ResetSize(int32_t nNewWidth, int32_t nNewHeight, PDAnimObject* pAnimObject);
+    void ResetSize(int32_t nNewWidth, int32_t nNewHeight, PDAnimObject* pAnimObject) override;
     void Rotate(int32_t nRotatedDegree, PDAnimObject* pAnimObject);
-    void ResetRotation(int16_t nNewDegree, PDAnimObject* pAnimObject) { Rotate(nNewDegree, pAnimObject); }
+    void ResetRotation(int16_t nNewDegree, PDAnimObject* pAnimObject) override { Rotate(nNewDegree, pAnimObject); }
     // The record from the reference frame: scaled about the frame's centre
     // and turned about the animation centre.
     void AdjustLocation(PDAnimObject* pAnimObject);
@@ -288,18 +288,18 @@ public:
     PDSize GetOrgSize(PDAnimObject* pAnimObject);
     PDPoint GetOrgRefPosition(PDAnimObject* pAnimObject) override;
     PDPoint GetCurRefPosition(PDAnimObject* pAnimObject) override;
-    PDSize GetOrgRefSize(PDAnimObject* pAnimObject);
-    PDSize GetCurRefSize(PDAnimObject* pAnimObject);
-    int16_t GetOrgRefRotation(PDAnimObject* pAnimObject);
-    int16_t GetCurRefRotation(PDAnimObject* pAnimObject);
+    PDSize GetOrgRefSize(PDAnimObject* pAnimObject) override;
+    PDSize GetCurRefSize(PDAnimObject* pAnimObject) override;
+    int16_t GetOrgRefRotation(PDAnimObject* pAnimObject) override;
+    int16_t GetCurRefRotation(PDAnimObject* pAnimObject) override;
     PDRect GetOrgBoundRectXP();
     PDRect GetCurBoundRectXP();
 
     // The shapes' colour lists one after another (PDAllocMem, the caller
     // frees it), and written back in the same order; with 0x400 a group of
     // more than one shape gives and takes nothing.
-    PDColor* GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, PDAnimObject* pAnimObject);
-    void ResetColor(const PDColor* pNewColor, uint32_t nColorCount, uint16_t nChangeFor, PDAnimObject* pAnimObject);
+    PDColor* GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, PDAnimObject* pAnimObject) override;
+    void ResetColor(const PDColor* pNewColor, uint32_t nColorCount, uint16_t nChangeFor, PDAnimObject* pAnimObject) override;
 
     // Every shape's fill or line transparency; the first shape's answers.
     void ResetTransparency(uint8_t nTransparency, uint8_t nChangeFor, PDAnimObject* pAnimObject);

@@ -102,6 +102,25 @@ public:
         m_ptPos = {x, y};
         m_aMoves.push_back(m_ptPos);
     }
+    PDSize GetOrgRefSize(PDAnimObject*) override { return m_szOrg; }
+    PDSize GetCurRefSize(PDAnimObject*) override { return m_szCur; }
+    // The drawing rectangle grows to the right and down.
+    void ResetSize(int32_t cx, int32_t cy, PDAnimObject*) override
+    {
+        m_rcDrawing.right += cx - m_szCur.width;
+        m_rcDrawing.bottom += cy - m_szCur.height;
+        m_szCur = {cx, cy};
+    }
+    int16_t GetOrgRefRotation(PDAnimObject*) override { return m_nOrgRotation; }
+    int16_t GetCurRefRotation(PDAnimObject*) override { return m_nCurRotation; }
+    void ResetRotation(int16_t n, PDAnimObject*) override { m_nCurRotation = int16_t(m_nOrgRotation + n); }
+    // The colours of every slot asked for, whatever the slots.
+    PDColor* GetCurColor(uint32_t& nCount, uint16_t nFor, PDAnimObject*) override;
+    void ResetColor(const PDColor* p, uint32_t nCount, uint16_t nFor, PDAnimObject*) override
+    {
+        m_aColors.assign(p, p + nCount);
+        m_nColorSlots = nFor;
+    }
 
     uint8_t m_nShapes = 1;
     bool m_bTextBox = true;
@@ -116,6 +135,12 @@ public:
     PDPoint m_ptOrg = {100, 100};
     PDPoint m_ptPos = {100, 100};
     std::vector<PDPoint> m_aMoves;
+    PDSize m_szOrg = {300, 200};
+    PDSize m_szCur = {300, 200};
+    int16_t m_nOrgRotation = 0;
+    int16_t m_nCurRotation = 0;
+    std::vector<PDColor> m_aColors = {{250, 0, 0}, {0, 128, 255}};
+    uint16_t m_nColorSlots = 0;
 
 private:
     // The paragraph of unit n counted over the text; n becomes its index

@@ -320,7 +320,7 @@ TEST(PDMotionOnShapeGroup, MovesAndReverts)
     CPDTimeLine timeLine;
     CPDMotionEffect m;
     m.SetPDMotionEffectStru({10000, 0, 0, 0, 0, 0, {0}});
-    CPDMotionAnimator animator;
+    CPDBehaviorStepAnimator animator;
     tagPDRect rcSlide = kSlide;
     animator.Animate(m, nullptr, 0.5f, &rcSlide, &timeLine, &target);
     EXPECT_EQ(pGroup->GetCurRefPosition(&target).x, 5800);
