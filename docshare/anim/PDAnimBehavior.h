@@ -17,6 +17,7 @@
 
 class CPDAnimationBehavior;
 class CPDEffect;
+class CPDFormulaParser;
 class CPDTimeLine;
 class CPDWbPage;
 
@@ -337,6 +338,38 @@ public:
     const char* GetFromString();
     const char* GetToString();
 
+    // A value as a number of the property's unit: formulas (kind 4 with its
+    // text) evaluated on the target's geometry with the parser's current
+    // variable; 0 without a target.
+    float ConvertPDVariantToFloat(const tagPDVariant& v, const char* lpszString, const tagPDRect* pSlideRect,
+                                  PDAnimObject* pAnimObject);
+    int32_t ConvertPDVariantToLong(const tagPDVariant& v, const char* lpszString, const tagPDRect* pSlideRect,
+                                   PDAnimObject* pAnimObject);
+    uint16_t ConvertPDVariantToWord(const tagPDVariant& v, const char* lpszString, const tagPDRect* pSlideRect,
+                                    PDAnimObject* pAnimObject);
+    uint8_t ConvertPDVariantToByte(const tagPDVariant& v, const char* lpszString, const tagPDRect* pSlideRect,
+                                   PDAnimObject* pAnimObject);
+    uint8_t ConvertPDVariantToBool(const tagPDVariant& v, const char* lpszString, const tagPDRect* pSlideRect,
+                                   PDAnimObject* pAnimObject);
+    // The value word read as a signed integer; the variant is not changed.
+    uint32_t ConvertPDVariantToStringID(const tagPDVariant& v, const tagPDRect* pSlideRect, PDAnimObject* pAnimObject);
+    // The formula with the progress as its variable.
+    float ParseFormula(const char* lpszFormula, float fPercent, const tagPDRect* pSlideRect, PDAnimObject* pAnimObject);
+    // Eases the progress (50 % acceleration and deceleration, whole percents).
+    static void SmoothPoints(float& fPercent);
+    // The string id or colour of the key points at the progress.
+    uint32_t LocateStringIDPointAtAnimationPoints(float fPercent, uint8_t bSmooth);
+    PDColor LocateColorPointAtAnimationPoints(float fPercent, uint8_t bSmooth);
+    // Colour and font-name properties: 1 when applied, 0 without a target.
+    uint8_t AnimColor(float fPercent, PDAnimObject* pAnimObject) { return AnimColorSlots(fPercent, 0x3F, pAnimObject); }
+    uint8_t AnimTextFontColor(float fPercent, PDAnimObject* p) { return AnimColorSlots(fPercent, 0x430, p); }
+    uint8_t AnimTextBulletColor(float fPercent, PDAnimObject* p) { return AnimColorSlots(fPercent, 0x420, p); }
+    uint8_t AnimShapeFillColor(float fPercent, PDAnimObject* p) { return AnimColorSlots(fPercent, 0x440, p); }
+    uint8_t AnimShapeFillBackColor(float fPercent, PDAnimObject* p) { return AnimColorSlots(fPercent, 0x480, p); }
+    uint8_t AnimShapeLineColor(float fPercent, PDAnimObject* p) { return AnimColorSlots(fPercent, 0x500, p); }
+    uint8_t AnimTextFontName(float fPercent, PDAnimObject* p) { return AnimFontName(fPercent, 0, p); }
+    uint8_t AnimTextBulletFontName(float fPercent, PDAnimObject* p) { return AnimFontName(fPercent, 1, p); }
+
     DWORD GetSerializeSize() override;
     bool IntializeIDObject(CPDDocument& oDoc) override;
     CPDBehaviorEffect* Clone() const override;
@@ -348,6 +381,13 @@ protected:
 
 private:
     void DestroyAnimationPoints();
+    uint8_t AnimColorSlots(float fPercent, uint16_t nSlots, PDAnimObject* pAnimObject);
+    uint8_t AnimFontName(float fPercent, uint8_t bBullet, PDAnimObject* pAnimObject);
+    // The parser, created with the target's geometry on first need; null
+    // without a target or memory.
+    CPDFormulaParser* FormulaParser(const tagPDRect* pSlideRect, PDAnimObject* pAnimObject);
+
+    std::unique_ptr<CPDFormulaParser> m_pCPDFormulaParser;
 
     tagPDPropertyEffect m_struPDPropertyEffect = {};
     CPDArrayBase<CPDAnimationPoint*, 16> m_aAnimationPoints;

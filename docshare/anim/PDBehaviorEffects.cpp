@@ -1,6 +1,7 @@
 // Typed behaviours (object types 132 to 139): their bodies in both layouts,
 // copies, comparison, and the strings their values name.
 #include "docshare/anim/PDAnimBehavior.h"
+#include "docshare/format/PDFormulaParser.h"
 
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDStringObject.h"

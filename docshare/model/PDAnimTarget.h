@@ -54,6 +54,8 @@ public:
     virtual PDPoint GetCurRefPosition(PDAnimObject* pAnimObject) = 0;
     virtual void ResetPosition(int32_t nNewXPos, int32_t nNewYPos, PDAnimObject* pAnimObject) = 0;
     virtual PDSize GetOrgRefSize(PDAnimObject* pAnimObject) = 0;
+    // The part's size before any animation.
+    virtual PDSize GetOrgSize(PDAnimObject* pAnimObject) = 0;
     virtual PDSize GetCurRefSize(PDAnimObject* pAnimObject) = 0;
     virtual void ResetSize(int32_t nNewWidth, int32_t nNewHeight, PDAnimObject* pAnimObject) = 0;
     // Rotations in tenths of a degree; ResetRotation is relative to the
@@ -66,6 +68,9 @@ public:
     virtual PDColor* GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, PDAnimObject* pAnimObject) = 0;
     virtual void ResetColor(const PDColor* pNewColor, uint32_t nColorCount, uint16_t nChangeFor,
                             PDAnimObject* pAnimObject) = 0;
+    // Font string ids of the text (bForBulletOnly: of the bullets).
+    virtual void ResetFontName(const uint32_t* pFontName, uint32_t nFontCount, uint8_t bForBulletOnly,
+                               PDAnimObject* pAnimObject) = 0;
 };
 
 // The interface of the descriptor's group, or null.

@@ -285,7 +285,7 @@ public:
     // Whole group: the group's saved and reference values; a shapes target:
     // the first shape's; otherwise zero.
     PDPoint GetOrgPosition(PDAnimObject* pAnimObject);
-    PDSize GetOrgSize(PDAnimObject* pAnimObject);
+    PDSize GetOrgSize(PDAnimObject* pAnimObject) override;
     PDPoint GetOrgRefPosition(PDAnimObject* pAnimObject) override;
     PDPoint GetCurRefPosition(PDAnimObject* pAnimObject) override;
     PDSize GetOrgRefSize(PDAnimObject* pAnimObject) override;
@@ -343,7 +343,7 @@ public:
     // one shape); lists are PDAllocMem, freed by the caller.
     uint32_t* GetFontName(uint32_t& nFontCount, uint8_t bForBulletOnly, PDAnimObject* pAnimObject);
     void ResetFontName(const uint32_t* pFontName, uint32_t nFontCount, uint8_t bForBulletOnly,
-                       PDAnimObject* pAnimObject);
+                       PDAnimObject* pAnimObject) override;
     uint16_t* GetFontWeight(uint32_t& nWeightCount, PDAnimObject* pAnimObject);
     void ResetFontWeight(const uint16_t* pWeight, uint32_t nWeightCount, PDAnimObject* pAnimObject);
     uint8_t GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject);

@@ -111,6 +111,12 @@ public:
         m_rcDrawing.bottom += cy - m_szCur.height;
         m_szCur = {cx, cy};
     }
+    PDSize GetOrgSize(PDAnimObject*) override { return m_szOrg; }
+    void ResetFontName(const uint32_t* p, uint32_t n, uint8_t bBullet, PDAnimObject*) override
+    {
+        m_aFontNames.assign(p, p + n);
+        m_bFontForBullet = bBullet;
+    }
     int16_t GetOrgRefRotation(PDAnimObject*) override { return m_nOrgRotation; }
     int16_t GetCurRefRotation(PDAnimObject*) override { return m_nCurRotation; }
     void ResetRotation(int16_t n, PDAnimObject*) override { m_nCurRotation = int16_t(m_nOrgRotation + n); }
@@ -141,6 +147,8 @@ public:
     int16_t m_nCurRotation = 0;
     std::vector<PDColor> m_aColors = {{250, 0, 0}, {0, 128, 255}};
     uint16_t m_nColorSlots = 0;
+    std::vector<uint32_t> m_aFontNames;
+    uint8_t m_bFontForBullet = 0;
 
 private:
     // The paragraph of unit n counted over the text; n becomes its index
