@@ -201,6 +201,29 @@ public:
     void SetPDFilterEffectStru(const tagPDFilterEffect& r) { m_struRecord = r; }
     const tagPDFilterEffect& GetPDFilterEffectStru() const { return m_struRecord; }
     CPDBehaviorEffect* Clone() const override;
+
+    // Mask functions: the mask of the progress drawn into a cleared one-bit
+    // mask of W x H pixels (rows of nLineBytes bytes, most significant bit
+    // first, H + 2 rows). 1 when drawn (or nothing to draw), 0 when memory
+    // ran short or the rows do not fit the mask.
+    uint8_t Pixelate(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
+                     float fPercent);
+    uint8_t Image(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes, float fPercent)
+    {
+        return Pixelate(nMaskWidth, nMaskHeight, pMaskBits, nLineBytes, fPercent);
+    }
+    uint8_t Fade(uint16_t, uint16_t, uint8_t*, uint32_t, float) { return 1; }
+    // Sub-kind 7 cuts the shape out of a full mask, 8 adds it.
+    uint8_t Circle(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes, float fPercent);
+    uint8_t Diamond(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
+                    float fPercent);
+    // Six strips, sub-kind 5 horizontal, 6 vertical; an exit effect fills
+    // each from its far side. 0 without an owning effect.
+    uint8_t Blinds(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes, float fPercent);
+
+private:
+    uint8_t Ellipse(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
+                    float fPercent, bool bDiamond);
 };
 
 class CPDSetEffect : public CPDRecordEffect<tagPDSetEffect, PD_OBJ_SET> {
