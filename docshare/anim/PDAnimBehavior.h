@@ -221,7 +221,19 @@ public:
     // each from its far side. 0 without an owning effect.
     uint8_t Blinds(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes, float fPercent);
 
+    // Saves the target's mask (the fade kind: its opacity) once; puts it
+    // back, or removes the mask when there was none.
+    void Backup(PDAnimObject* pAnimObject);
+    void Revert(PDAnimObject* pAnimObject);
+
 private:
+    // The target's mask before the first step; for the fade kind the
+    // width holds the opacity x 1000.
+    uint16_t m_nPreMaskWidth = 0;
+    uint16_t m_nPreMaskHeight = 0;
+    std::vector<uint8_t> m_aPreMaskBits;
+    uint8_t m_bIsBackuped = 0;
+
     uint8_t Ellipse(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                     float fPercent, bool bDiamond);
 };

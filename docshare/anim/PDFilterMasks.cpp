@@ -149,3 +149,65 @@ uint8_t CPDFilterEffect::Blinds(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8
     }
     return 1;
 }
+
+// ---------------------------------------------------------------- backup
+
+namespace {
+
+constexpr uint16_t kFade = 8;
+
+} // namespace
+
+void CPDFilterEffect::Backup(PDAnimObject* pAnimObject)
+{
+    if (m_bIsBackuped)
+        return;
+    IPDAnimTarget* pTarget = PDAnimTargetOf(pAnimObject);
+    if (!pTarget)
+        return;
+    if (m_struRecord.Type == kFade) {
+        m_nPreMaskWidth = uint16_t(std::trunc(pTarget->GetOpacity(pAnimObject) * 1000.0 + 0.5));
+    } else if (pTarget->GetAnimStatus(PD_ANIM_STATUS_MASK, pAnimObject)) {
+        const PDDrawingMask mask = pTarget->GetDrawingMask(pAnimObject);
+        m_nPreMaskWidth = mask.nMaskWidth;
+        m_nPreMaskHeight = mask.nMaskHeight;
+        m_aPreMaskBits.clear();
+        if (mask.pMaskBits) {
+            try {
+                const DWORD n = PDDrawingMaskBytes(mask.nMaskWidth, mask.nMaskHeight);
+                m_aPreMaskBits.assign(mask.pMaskBits, mask.pMaskBits + n);
+            } catch (const std::bad_alloc&) {
+                m_aPreMaskBits.clear();
+            }
+        }
+    }
+    m_bIsBackuped = 1;
+}
+
+void CPDFilterEffect::Revert(PDAnimObject* pAnimObject)
+{
+    IPDAnimTarget* pTarget = PDAnimTargetOf(pAnimObject);
+    if (!pTarget || !m_bIsBackuped)
+        return;
+    if (m_struRecord.Type == kFade) {
+        pTarget->ResetOpacity(m_nPreMaskWidth / 1000.0f, pAnimObject);
+    } else {
+        if (!m_aPreMaskBits.empty()) {
+            PDDrawingMask mask = pTarget->GetDrawingMask(pAnimObject);
+            // The saved bits go back only into a mask of room for them.
+            if (mask.pMaskBits &&
+                PDDrawingMaskBytes(mask.nMaskWidth, mask.nMaskHeight) >= DWORD(m_aPreMaskBits.size()))
+                std::memcpy(mask.pMaskBits, m_aPreMaskBits.data(), m_aPreMaskBits.size());
+            mask.nMaskWidth = m_nPreMaskWidth;
+            mask.nMaskHeight = m_nPreMaskHeight;
+            pTarget->SetDrawingMask(mask, pAnimObject);
+            pTarget->SetAnimStatus(PD_ANIM_STATUS_MASK, 1, pAnimObject);
+            m_aPreMaskBits.clear();
+        } else {
+            pTarget->UninitializeDrawingMask(pAnimObject);
+            pTarget->SetAnimStatus(PD_ANIM_STATUS_MASK, 0, pAnimObject);
+        }
+        m_nPreMaskWidth = m_nPreMaskHeight = 0;
+    }
+    m_bIsBackuped = 0;
+}

@@ -68,6 +68,12 @@ public:
     virtual PDColor* GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, PDAnimObject* pAnimObject) = 0;
     virtual void ResetColor(const PDColor* pNewColor, uint32_t nColorCount, uint16_t nChangeFor,
                             PDAnimObject* pAnimObject) = 0;
+    virtual float GetOpacity(PDAnimObject* pAnimObject) = 0;
+    // The part's drawing mask (bits owned by the part), a new size and bits
+    // for it, and its removal.
+    virtual PDDrawingMask GetDrawingMask(PDAnimObject* pAnimObject) = 0;
+    virtual void SetDrawingMask(PDDrawingMask& struDrawingMask, PDAnimObject* pAnimObject) = 0;
+    virtual void UninitializeDrawingMask(PDAnimObject* pAnimObject) = 0;
     // Font string ids of the text (bForBulletOnly: of the bullets).
     virtual void ResetFontName(const uint32_t* pFontName, uint32_t nFontCount, uint8_t bForBulletOnly,
                                PDAnimObject* pAnimObject) = 0;

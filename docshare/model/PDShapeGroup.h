@@ -259,14 +259,14 @@ public:
     uint8_t GetAnimStatus(uint8_t nAnimStatus, PDAnimObject* pAnimObject) override;
     uint8_t GetAnimStatus(PDAnimObject* pAnimObject);
     void ResetOpacity(float fOpacity, PDAnimObject* pAnimObject) override;
-    float GetOpacity(PDAnimObject* pAnimObject);
+    float GetOpacity(PDAnimObject* pAnimObject) override;
     void ResetSkew(int16_t nSkewX, int16_t nSkewY, PDAnimObject* pAnimObject);
     // The reached part's two skew values, or null.
     int16_t* GetSkew(PDAnimObject* pAnimObject);
     void InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject);
-    void UninitializeDrawingMask(PDAnimObject* pAnimObject);
-    void SetDrawingMask(PDDrawingMask& struDrawingMask, PDAnimObject* pAnimObject);
-    PDDrawingMask GetDrawingMask(PDAnimObject* pAnimObject);
+    void UninitializeDrawingMask(PDAnimObject* pAnimObject) override;
+    void SetDrawingMask(PDDrawingMask& struDrawingMask, PDAnimObject* pAnimObject) override;
+    PDDrawingMask GetDrawingMask(PDAnimObject* pAnimObject) override;
     PDColor GetTransparencyColor(PDGraphicContext* pGC, PDAnimObject* pAnimObject);
 
     // Placement. The setters are absolute (a second call replaces the

@@ -111,6 +111,21 @@ public:
         m_rcDrawing.bottom += cy - m_szCur.height;
         m_szCur = {cx, cy};
     }
+    float GetOpacity(PDAnimObject*) override { return m_fOpacity; }
+    PDDrawingMask GetDrawingMask(PDAnimObject*) override
+    {
+        return {m_nMaskWidth, m_nMaskHeight, 0, m_aMaskBits.empty() ? nullptr : m_aMaskBits.data()};
+    }
+    void SetDrawingMask(PDDrawingMask& m, PDAnimObject*) override
+    {
+        m_nMaskWidth = m.nMaskWidth;
+        m_nMaskHeight = m.nMaskHeight;
+    }
+    void UninitializeDrawingMask(PDAnimObject*) override
+    {
+        m_aMaskBits.clear();
+        m_nMaskWidth = m_nMaskHeight = 0;
+    }
     PDSize GetOrgSize(PDAnimObject*) override { return m_szOrg; }
     void ResetFontName(const uint32_t* p, uint32_t n, uint8_t bBullet, PDAnimObject*) override
     {
@@ -148,6 +163,9 @@ public:
     std::vector<PDColor> m_aColors = {{250, 0, 0}, {0, 128, 255}};
     uint16_t m_nColorSlots = 0;
     std::vector<uint32_t> m_aFontNames;
+    uint16_t m_nMaskWidth = 0;
+    uint16_t m_nMaskHeight = 0;
+    std::vector<uint8_t> m_aMaskBits;
     uint8_t m_bFontForBullet = 0;
 
 private:

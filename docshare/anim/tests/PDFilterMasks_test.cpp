@@ -167,3 +167,56 @@ TEST(PDFilterMasks, BlindsStayInTheirRow)
     lone.SetPDFilterEffectStru(r);
     EXPECT_EQ(lone.Circle(16, 10, bits.data(), 1, 0.5f), 0);  // rows shorter than the width
 }
+
+// A filter puts back the mask the target had before it (bits and size), or
+// removes the mask it added; a fade puts back the opacity to 1/1000; a
+// second revert does nothing.
+TEST(PDFilterBackup, RevertPutsBackTheMaskOrOpacity)
+{
+    PDAnimPage page;
+    auto* pGroup = new PDAnimTestGroup;
+    ASSERT_NE(page.Page()->AddObject(pGroup, PD_OBJSET_SHAPEGROUP, 0), 0u);
+    PDAnimObject target = {pGroup, -1, -1, -1, -1};
+
+    // A mask in use: 16 x 2, rows of 2 bytes, 4 rows.
+    pGroup->SetAnimStatus(PD_ANIM_STATUS_MASK, 1, nullptr);
+    pGroup->m_nMaskWidth = 16;
+    pGroup->m_nMaskHeight = 2;
+    pGroup->m_aMaskBits = {1, 2, 3, 4, 5, 6, 7, 8};
+    CPDFilterEffect filter;
+    tagPDFilterEffect r = {};
+    r.Type = 5;
+    filter.SetPDFilterEffectStru(r);
+    filter.Backup(&target);
+    std::fill(pGroup->m_aMaskBits.begin(), pGroup->m_aMaskBits.end(), 0xFF);
+    pGroup->m_nMaskWidth = 3;
+    filter.Backup(&target);  // once only
+    filter.Revert(&target);
+    EXPECT_EQ(pGroup->m_aMaskBits, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(pGroup->m_nMaskWidth, 16);
+    EXPECT_EQ(pGroup->m_nMaskHeight, 2);
+    EXPECT_TRUE(pGroup->GetAnimStatus(PD_ANIM_STATUS_MASK, nullptr));
+
+    // No mask before: the revert removes the one the filter used.
+    pGroup->SetAnimStatus(PD_ANIM_STATUS_MASK, 0, nullptr);
+    pGroup->m_aMaskBits.clear();
+    filter.Backup(&target);
+    pGroup->SetAnimStatus(PD_ANIM_STATUS_MASK, 1, nullptr);
+    pGroup->m_aMaskBits.assign(8, 0xFF);
+    pGroup->m_nMaskWidth = 16;
+    filter.Revert(&target);
+    EXPECT_TRUE(pGroup->m_aMaskBits.empty());
+    EXPECT_FALSE(pGroup->GetAnimStatus(PD_ANIM_STATUS_MASK, nullptr));
+    pGroup->m_aMaskBits.assign(8, 0xFF);
+    filter.Revert(&target);
+    EXPECT_EQ(pGroup->m_aMaskBits.size(), 8u);
+
+    CPDFilterEffect fade;
+    r.Type = 8;
+    fade.SetPDFilterEffectStru(r);
+    pGroup->m_fOpacity = 0.6667f;
+    fade.Backup(&target);
+    pGroup->ResetOpacity(0.1f, nullptr);
+    fade.Revert(&target);
+    EXPECT_NEAR(pGroup->m_fOpacity, 0.667f, 1e-6);
+}
