@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <vector>
 
 class CPDAnimationBehavior;
 class CPDEffect;
+class CPDFormulaParser;
 class CPDTimeLine;
 class CPDWbPage;
 
@@ -132,6 +134,17 @@ public:
     void SetPDColorEffectStru(const tagPDColorEffect& r) { m_struRecord = r; }
     const tagPDColorEffect& GetPDColorEffectStru() const { return m_struRecord; }
     CPDBehaviorEffect* Clone() const override;
+    // One step: -1.0 exactly reverts; the redrawn area goes to the timeline.
+    // 0 without a target.
+    uint8_t Animate(float fPercent, CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject);
+    void Forward(float fPercent, PDAnimObject* pAnimObject);
+    void Backup(PDAnimObject* pAnimObject);
+    void Revert(PDAnimObject* pAnimObject);
+
+private:
+    // The target's colours of the slots before the first step.
+    std::vector<PDColor> m_aPreColors;
+    uint8_t m_bIsBackuped = 0;
 };
 
 class CPDScaleEffect : public CPDRecordEffect<tagPDScaleEffect, PD_OBJ_SCALE> {
@@ -140,6 +153,16 @@ public:
     void SetPDScaleEffectStru(const tagPDScaleEffect& r) { m_struRecord = r; }
     const tagPDScaleEffect& GetPDScaleEffectStru() const { return m_struRecord; }
     CPDBehaviorEffect* Clone() const override;
+    // One step: -1.0 exactly reverts; the redrawn area goes to the timeline.
+    // 0 without a target.
+    uint8_t Animate(float fPercent, CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject);
+    void Forward(float fPercent, PDAnimObject* pAnimObject);
+    void Backup(PDAnimObject* pAnimObject);
+    void Revert(PDAnimObject* pAnimObject);
+
+private:
+    PDSize m_struPreSize = {};
+    uint8_t m_bIsBackuped = 0;
 };
 
 class CPDRotationEffect : public CPDRecordEffect<tagPDRotationEffect, PD_OBJ_ROTATION> {
@@ -148,6 +171,18 @@ public:
     void SetPDRotationEffectStru(const tagPDRotationEffect& r) { m_struRecord = r; }
     const tagPDRotationEffect& GetPDRotationEffectStru() const { return m_struRecord; }
     CPDBehaviorEffect* Clone() const override;
+    // One step: -1.0 exactly reverts; the redrawn area goes to the timeline.
+    // 0 without a target.
+    uint8_t Animate(float fPercent, CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject);
+    void Forward(float fPercent, PDAnimObject* pAnimObject);
+    void Backup(PDAnimObject* pAnimObject);
+    void Revert(PDAnimObject* pAnimObject);
+
+private:
+    // The target's rotation relative to its original one before the first
+    // step, tenths of a degree.
+    int16_t m_nPreRotation = 0;
+    uint8_t m_bIsBackuped = 0;
 };
 
 class CPDCommandEffect : public CPDRecordEffect<tagPDCommandEffect, PD_OBJ_COMMAND> {
@@ -156,6 +191,8 @@ public:
     void SetPDCommandEffectStru(const tagPDCommandEffect& r) { m_struRecord = r; }
     const tagPDCommandEffect& GetPDCommandEffectStru() const { return m_struRecord; }
     CPDBehaviorEffect* Clone() const override;
+    // Type 127 redraws the target without changing it; 1 always.
+    uint8_t Animate(float fPercent, CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject);
 };
 
 class CPDFilterEffect : public CPDRecordEffect<tagPDFilterEffect, PD_OBJ_FILTER> {
@@ -164,6 +201,41 @@ public:
     void SetPDFilterEffectStru(const tagPDFilterEffect& r) { m_struRecord = r; }
     const tagPDFilterEffect& GetPDFilterEffectStru() const { return m_struRecord; }
     CPDBehaviorEffect* Clone() const override;
+
+    // Mask functions: the mask of the progress drawn into a cleared one-bit
+    // mask of W x H pixels (rows of nLineBytes bytes, most significant bit
+    // first, H + 2 rows). 1 when drawn (or nothing to draw), 0 when memory
+    // ran short or the rows do not fit the mask.
+    uint8_t Pixelate(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
+                     float fPercent);
+    uint8_t Image(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes, float fPercent)
+    {
+        return Pixelate(nMaskWidth, nMaskHeight, pMaskBits, nLineBytes, fPercent);
+    }
+    uint8_t Fade(uint16_t, uint16_t, uint8_t*, uint32_t, float) { return 1; }
+    // Sub-kind 7 cuts the shape out of a full mask, 8 adds it.
+    uint8_t Circle(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes, float fPercent);
+    uint8_t Diamond(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
+                    float fPercent);
+    // Six strips, sub-kind 5 horizontal, 6 vertical; an exit effect fills
+    // each from its far side. 0 without an owning effect.
+    uint8_t Blinds(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes, float fPercent);
+
+    // Saves the target's mask (the fade kind: its opacity) once; puts it
+    // back, or removes the mask when there was none.
+    void Backup(PDAnimObject* pAnimObject);
+    void Revert(PDAnimObject* pAnimObject);
+
+private:
+    // The target's mask before the first step; for the fade kind the
+    // width holds the opacity x 1000.
+    uint16_t m_nPreMaskWidth = 0;
+    uint16_t m_nPreMaskHeight = 0;
+    std::vector<uint8_t> m_aPreMaskBits;
+    uint8_t m_bIsBackuped = 0;
+
+    uint8_t Ellipse(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
+                    float fPercent, bool bDiamond);
 };
 
 class CPDSetEffect : public CPDRecordEffect<tagPDSetEffect, PD_OBJ_SET> {
@@ -217,11 +289,36 @@ public:
     bool ReadBody(PDBodyIn& in, bool bEarly) override;
     void WriteBody(CPDArchive& ar, bool bEarly) override;
 
+    // One step of the move: -1.0 exactly puts the target back. The union of
+    // the target's drawing rectangles before and after goes to the timeline.
+    // 0 without a target.
+    uint8_t Animate(float fPercent, const tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine,
+                    PDAnimObject* pAnimObject);
+    // Places the target for the progress: on the path, or the by offset from
+    // the saved position, or between from and to (1/10000 of the slide).
+    void Forward(float fPercent, const tagPDRect* pBackgroundRect, PDAnimObject* pAnimObject);
+    void Backup(PDAnimObject* pAnimObject);
+    void Revert(PDAnimObject* pAnimObject);
+    // The path as straight segments; 0 for no path or when memory runs out.
+    uint8_t FitPathToPolyline();
+    // The point at the progress along the flattened path.
+    PDPoint PointOnPolyline(float fPercent) const;
+    const std::vector<PDPoint16>& GetPolyline() const { return m_aPolyline; }
+    float GetPolylineLength() const { return m_fPolylineLength; }
+
 protected:
     uint8_t HeaderSizeWidth() const override { return 4; }
 
 private:
     friend class CPDMotionPath;
+
+    // The flattened path, its segment lengths and their sum.
+    std::vector<PDPoint16> m_aPolyline;
+    std::vector<float> m_aPolylineSegmentLength;
+    float m_fPolylineLength = 0.0f;
+    // The target's position before the first step.
+    PDPoint m_struPrePosition = {};
+    uint8_t m_bIsBackuped = 0;
 
     tagPDMotionEffect m_struPDMotionEffect = {};
     CPDMotionPath m_oMotionPath{*this};
@@ -276,6 +373,38 @@ public:
     const char* GetFromString();
     const char* GetToString();
 
+    // A value as a number of the property's unit: formulas (kind 4 with its
+    // text) evaluated on the target's geometry with the parser's current
+    // variable; 0 without a target.
+    float ConvertPDVariantToFloat(const tagPDVariant& v, const char* lpszString, const tagPDRect* pSlideRect,
+                                  PDAnimObject* pAnimObject);
+    int32_t ConvertPDVariantToLong(const tagPDVariant& v, const char* lpszString, const tagPDRect* pSlideRect,
+                                   PDAnimObject* pAnimObject);
+    uint16_t ConvertPDVariantToWord(const tagPDVariant& v, const char* lpszString, const tagPDRect* pSlideRect,
+                                    PDAnimObject* pAnimObject);
+    uint8_t ConvertPDVariantToByte(const tagPDVariant& v, const char* lpszString, const tagPDRect* pSlideRect,
+                                   PDAnimObject* pAnimObject);
+    uint8_t ConvertPDVariantToBool(const tagPDVariant& v, const char* lpszString, const tagPDRect* pSlideRect,
+                                   PDAnimObject* pAnimObject);
+    // The value word read as a signed integer; the variant is not changed.
+    uint32_t ConvertPDVariantToStringID(const tagPDVariant& v, const tagPDRect* pSlideRect, PDAnimObject* pAnimObject);
+    // The formula with the progress as its variable.
+    float ParseFormula(const char* lpszFormula, float fPercent, const tagPDRect* pSlideRect, PDAnimObject* pAnimObject);
+    // Eases the progress (50 % acceleration and deceleration, whole percents).
+    static void SmoothPoints(float& fPercent);
+    // The string id or colour of the key points at the progress.
+    uint32_t LocateStringIDPointAtAnimationPoints(float fPercent, uint8_t bSmooth);
+    PDColor LocateColorPointAtAnimationPoints(float fPercent, uint8_t bSmooth);
+    // Colour and font-name properties: 1 when applied, 0 without a target.
+    uint8_t AnimColor(float fPercent, PDAnimObject* pAnimObject) { return AnimColorSlots(fPercent, 0x3F, pAnimObject); }
+    uint8_t AnimTextFontColor(float fPercent, PDAnimObject* p) { return AnimColorSlots(fPercent, 0x430, p); }
+    uint8_t AnimTextBulletColor(float fPercent, PDAnimObject* p) { return AnimColorSlots(fPercent, 0x420, p); }
+    uint8_t AnimShapeFillColor(float fPercent, PDAnimObject* p) { return AnimColorSlots(fPercent, 0x440, p); }
+    uint8_t AnimShapeFillBackColor(float fPercent, PDAnimObject* p) { return AnimColorSlots(fPercent, 0x480, p); }
+    uint8_t AnimShapeLineColor(float fPercent, PDAnimObject* p) { return AnimColorSlots(fPercent, 0x500, p); }
+    uint8_t AnimTextFontName(float fPercent, PDAnimObject* p) { return AnimFontName(fPercent, 0, p); }
+    uint8_t AnimTextBulletFontName(float fPercent, PDAnimObject* p) { return AnimFontName(fPercent, 1, p); }
+
     DWORD GetSerializeSize() override;
     bool IntializeIDObject(CPDDocument& oDoc) override;
     CPDBehaviorEffect* Clone() const override;
@@ -287,6 +416,13 @@ protected:
 
 private:
     void DestroyAnimationPoints();
+    uint8_t AnimColorSlots(float fPercent, uint16_t nSlots, PDAnimObject* pAnimObject);
+    uint8_t AnimFontName(float fPercent, uint8_t bBullet, PDAnimObject* pAnimObject);
+    // The parser, created with the target's geometry on first need; null
+    // without a target or memory.
+    CPDFormulaParser* FormulaParser(const tagPDRect* pSlideRect, PDAnimObject* pAnimObject);
+
+    std::unique_ptr<CPDFormulaParser> m_pCPDFormulaParser;
 
     tagPDPropertyEffect m_struPDPropertyEffect = {};
     CPDArrayBase<CPDAnimationPoint*, 16> m_aAnimationPoints;
@@ -302,6 +438,14 @@ public:
     virtual ~IPDBehaviorAnimator() = default;
     virtual void Animate(CPDBehaviorEffect& oTyped, PDGraphicContext* pGC, float fPercent, tagPDRect* pBackgroundRect,
                          CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject) = 0;
+};
+
+// Drives the motion, colour, scale, rotation and command behaviours through
+// their own steps; to install for those kinds.
+class CPDBehaviorStepAnimator : public IPDBehaviorAnimator {
+public:
+    void Animate(CPDBehaviorEffect& oTyped, PDGraphicContext* pGC, float fPercent, tagPDRect* pBackgroundRect,
+                 CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject) override;
 };
 
 class CPDAnimationBehavior : public CPDIDObject {

@@ -1,6 +1,7 @@
 // Typed behaviours (object types 132 to 139): their bodies in both layouts,
 // copies, comparison, and the strings their values name.
 #include "docshare/anim/PDAnimBehavior.h"
+#include "docshare/format/PDFormulaParser.h"
 
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDStringObject.h"
@@ -263,6 +264,10 @@ void CPDMotionEffect::SetPathData(tagPDPoint16* pPoints, DWORD nPointsSize, uint
     m_nPathPointDataSize = pPoints ? nPointsSize : 0;
     m_pPathSegmentTypeData.reset(pKinds);
     m_nPathSegmentTypeDataSize = pKinds ? nKindsSize : 0;
+    // A new path is flattened again at the next step.
+    m_aPolyline.clear();
+    m_aPolylineSegmentLength.clear();
+    m_fPolylineLength = 0.0f;
 }
 
 bool CPDMotionEffect::IntializeIDObject(CPDDocument& oDoc)

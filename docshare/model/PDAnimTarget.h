@@ -48,6 +48,35 @@ public:
     virtual void SetXPVisibleForZP(uint8_t bVisible) = 0;
     // The part's current drawing rectangle, twips.
     virtual tagPDRect GetCurDrawingRectXP(PDAnimObject* pAnimObject, uint8_t bWithSkew) = 0;
+    // Placement of the part: its reference position before and during the
+    // animation, and an absolute move of it.
+    virtual PDPoint GetOrgRefPosition(PDAnimObject* pAnimObject) = 0;
+    virtual PDPoint GetCurRefPosition(PDAnimObject* pAnimObject) = 0;
+    virtual void ResetPosition(int32_t nNewXPos, int32_t nNewYPos, PDAnimObject* pAnimObject) = 0;
+    virtual PDSize GetOrgRefSize(PDAnimObject* pAnimObject) = 0;
+    // The part's size before any animation.
+    virtual PDSize GetOrgSize(PDAnimObject* pAnimObject) = 0;
+    virtual PDSize GetCurRefSize(PDAnimObject* pAnimObject) = 0;
+    virtual void ResetSize(int32_t nNewWidth, int32_t nNewHeight, PDAnimObject* pAnimObject) = 0;
+    // Rotations in tenths of a degree; ResetRotation is relative to the
+    // original rotation.
+    virtual int16_t GetOrgRefRotation(PDAnimObject* pAnimObject) = 0;
+    virtual int16_t GetCurRefRotation(PDAnimObject* pAnimObject) = 0;
+    virtual void ResetRotation(int16_t nNewDegree, PDAnimObject* pAnimObject) = 0;
+    // The colours of the slots in nGetFor (PDAllocMem, the caller frees
+    // them), and written back in the same order.
+    virtual PDColor* GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, PDAnimObject* pAnimObject) = 0;
+    virtual void ResetColor(const PDColor* pNewColor, uint32_t nColorCount, uint16_t nChangeFor,
+                            PDAnimObject* pAnimObject) = 0;
+    virtual float GetOpacity(PDAnimObject* pAnimObject) = 0;
+    // The part's drawing mask (bits owned by the part), a new size and bits
+    // for it, and its removal.
+    virtual PDDrawingMask GetDrawingMask(PDAnimObject* pAnimObject) = 0;
+    virtual void SetDrawingMask(PDDrawingMask& struDrawingMask, PDAnimObject* pAnimObject) = 0;
+    virtual void UninitializeDrawingMask(PDAnimObject* pAnimObject) = 0;
+    // Font string ids of the text (bForBulletOnly: of the bullets).
+    virtual void ResetFontName(const uint32_t* pFontName, uint32_t nFontCount, uint8_t bForBulletOnly,
+                               PDAnimObject* pAnimObject) = 0;
 };
 
 // The interface of the descriptor's group, or null.

@@ -259,47 +259,47 @@ public:
     uint8_t GetAnimStatus(uint8_t nAnimStatus, PDAnimObject* pAnimObject) override;
     uint8_t GetAnimStatus(PDAnimObject* pAnimObject);
     void ResetOpacity(float fOpacity, PDAnimObject* pAnimObject) override;
-    float GetOpacity(PDAnimObject* pAnimObject);
+    float GetOpacity(PDAnimObject* pAnimObject) override;
     void ResetSkew(int16_t nSkewX, int16_t nSkewY, PDAnimObject* pAnimObject);
     // The reached part's two skew values, or null.
     int16_t* GetSkew(PDAnimObject* pAnimObject);
     void InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject);
-    void UninitializeDrawingMask(PDAnimObject* pAnimObject);
-    void SetDrawingMask(PDDrawingMask& struDrawingMask, PDAnimObject* pAnimObject);
-    PDDrawingMask GetDrawingMask(PDAnimObject* pAnimObject);
+    void UninitializeDrawingMask(PDAnimObject* pAnimObject) override;
+    void SetDrawingMask(PDDrawingMask& struDrawingMask, PDAnimObject* pAnimObject) override;
+    PDDrawingMask GetDrawingMask(PDAnimObject* pAnimObject) override;
     PDColor GetTransparencyColor(PDGraphicContext* pGC, PDAnimObject* pAnimObject);
 
     // Placement. The setters are absolute (a second call replaces the
     // first): the reference frame becomes the original one moved, scaled or
     // turned, and the group and its shapes are placed from it.
     void Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject);
-    void ResetPosition(int32_t nNewXPos, int32_t nNewYPos, PDAnimObject* pAnimObject);
+    void ResetPosition(int32_t nNewXPos, int32_t nNewYPos, PDAnimObject* pAnimObject) override;
     void Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
     // A zero original side counts as 1.
-    void ResetSize(int32_t nNewWidth, int32_t nNewHeight, PDAnimObject* pAnimObject);
+    void ResetSize(int32_t nNewWidth, int32_t nNewHeight, PDAnimObject* pAnimObject) override;
     void Rotate(int32_t nRotatedDegree, PDAnimObject* pAnimObject);
-    void ResetRotation(int16_t nNewDegree, PDAnimObject* pAnimObject) { Rotate(nNewDegree, pAnimObject); }
+    void ResetRotation(int16_t nNewDegree, PDAnimObject* pAnimObject) override { Rotate(nNewDegree, pAnimObject); }
     // The record from the reference frame: scaled about the frame's centre
     // and turned about the animation centre.
     void AdjustLocation(PDAnimObject* pAnimObject);
     // Whole group: the group's saved and reference values; a shapes target:
     // the first shape's; otherwise zero.
     PDPoint GetOrgPosition(PDAnimObject* pAnimObject);
-    PDSize GetOrgSize(PDAnimObject* pAnimObject);
-    PDPoint GetOrgRefPosition(PDAnimObject* pAnimObject);
-    PDPoint GetCurRefPosition(PDAnimObject* pAnimObject);
-    PDSize GetOrgRefSize(PDAnimObject* pAnimObject);
-    PDSize GetCurRefSize(PDAnimObject* pAnimObject);
-    int16_t GetOrgRefRotation(PDAnimObject* pAnimObject);
-    int16_t GetCurRefRotation(PDAnimObject* pAnimObject);
+    PDSize GetOrgSize(PDAnimObject* pAnimObject) override;
+    PDPoint GetOrgRefPosition(PDAnimObject* pAnimObject) override;
+    PDPoint GetCurRefPosition(PDAnimObject* pAnimObject) override;
+    PDSize GetOrgRefSize(PDAnimObject* pAnimObject) override;
+    PDSize GetCurRefSize(PDAnimObject* pAnimObject) override;
+    int16_t GetOrgRefRotation(PDAnimObject* pAnimObject) override;
+    int16_t GetCurRefRotation(PDAnimObject* pAnimObject) override;
     PDRect GetOrgBoundRectXP();
     PDRect GetCurBoundRectXP();
 
     // The shapes' colour lists one after another (PDAllocMem, the caller
     // frees it), and written back in the same order; with 0x400 a group of
     // more than one shape gives and takes nothing.
-    PDColor* GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, PDAnimObject* pAnimObject);
-    void ResetColor(const PDColor* pNewColor, uint32_t nColorCount, uint16_t nChangeFor, PDAnimObject* pAnimObject);
+    PDColor* GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, PDAnimObject* pAnimObject) override;
+    void ResetColor(const PDColor* pNewColor, uint32_t nColorCount, uint16_t nChangeFor, PDAnimObject* pAnimObject) override;
 
     // Every shape's fill or line transparency; the first shape's answers.
     void ResetTransparency(uint8_t nTransparency, uint8_t nChangeFor, PDAnimObject* pAnimObject);
@@ -343,7 +343,7 @@ public:
     // one shape); lists are PDAllocMem, freed by the caller.
     uint32_t* GetFontName(uint32_t& nFontCount, uint8_t bForBulletOnly, PDAnimObject* pAnimObject);
     void ResetFontName(const uint32_t* pFontName, uint32_t nFontCount, uint8_t bForBulletOnly,
-                       PDAnimObject* pAnimObject);
+                       PDAnimObject* pAnimObject) override;
     uint16_t* GetFontWeight(uint32_t& nWeightCount, PDAnimObject* pAnimObject);
     void ResetFontWeight(const uint16_t* pWeight, uint32_t nWeightCount, PDAnimObject* pAnimObject);
     uint8_t GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject);

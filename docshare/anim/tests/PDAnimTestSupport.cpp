@@ -427,32 +427,6 @@ void PDAnimExpectSameTimeline(CPDTimeLine& a, CPDTimeLine& b)
 
 // ---------------------------------------------------------------- doubles
 
-DWORD PDAnimTestGroup::GetWordCount()
-{
-    DWORD n = 0;
-    for (DWORD w : m_aWords)
-        n += w;
-    return n;
-}
-
-DWORD PDAnimTestGroup::GetCharacterCount()
-{
-    DWORD n = 0;
-    for (DWORD c : m_aChars)
-        n += c;
-    return n;
-}
-
-int32_t PDAnimTestGroup::Locate(const std::vector<DWORD>& aCounts, int32_t& n)
-{
-    for (size_t p = 0; p < aCounts.size(); ++p) {
-        if (n < int32_t(aCounts[p]))
-            return int32_t(p);
-        n -= int32_t(aCounts[p]);
-    }
-    return -1;
-}
-
 PDAnimRecorder::PDAnimRecorder()
 {
     for (uint8_t n = PD_BEHAVIOR_MOTION; n <= PD_BEHAVIOR_SET; ++n)

@@ -92,6 +92,56 @@ public:
     uint8_t GetVisibleForZP() override { return m_bVisibleForZP; }
     void SetXPVisibleForZP(uint8_t b) override { m_bXPVisibleForZP = b; }
     tagPDRect GetCurDrawingRectXP(PDAnimObject*, uint8_t) override { return m_rcDrawing; }
+    PDPoint GetOrgRefPosition(PDAnimObject*) override { return m_ptOrg; }
+    PDPoint GetCurRefPosition(PDAnimObject*) override { return m_ptPos; }
+    // The drawing rectangle moves with the group.
+    void ResetPosition(int32_t x, int32_t y, PDAnimObject*) override
+    {
+        m_rcDrawing = {m_rcDrawing.left + x - m_ptPos.x, m_rcDrawing.top + y - m_ptPos.y,
+                       m_rcDrawing.right + x - m_ptPos.x, m_rcDrawing.bottom + y - m_ptPos.y};
+        m_ptPos = {x, y};
+        m_aMoves.push_back(m_ptPos);
+    }
+    PDSize GetOrgRefSize(PDAnimObject*) override { return m_szOrg; }
+    PDSize GetCurRefSize(PDAnimObject*) override { return m_szCur; }
+    // The drawing rectangle grows to the right and down.
+    void ResetSize(int32_t cx, int32_t cy, PDAnimObject*) override
+    {
+        m_rcDrawing.right += cx - m_szCur.width;
+        m_rcDrawing.bottom += cy - m_szCur.height;
+        m_szCur = {cx, cy};
+    }
+    float GetOpacity(PDAnimObject*) override { return m_fOpacity; }
+    PDDrawingMask GetDrawingMask(PDAnimObject*) override
+    {
+        return {m_nMaskWidth, m_nMaskHeight, 0, m_aMaskBits.empty() ? nullptr : m_aMaskBits.data()};
+    }
+    void SetDrawingMask(PDDrawingMask& m, PDAnimObject*) override
+    {
+        m_nMaskWidth = m.nMaskWidth;
+        m_nMaskHeight = m.nMaskHeight;
+    }
+    void UninitializeDrawingMask(PDAnimObject*) override
+    {
+        m_aMaskBits.clear();
+        m_nMaskWidth = m_nMaskHeight = 0;
+    }
+    PDSize GetOrgSize(PDAnimObject*) override { return m_szOrg; }
+    void ResetFontName(const uint32_t* p, uint32_t n, uint8_t bBullet, PDAnimObject*) override
+    {
+        m_aFontNames.assign(p, p + n);
+        m_bFontForBullet = bBullet;
+    }
+    int16_t GetOrgRefRotation(PDAnimObject*) override { return m_nOrgRotation; }
+    int16_t GetCurRefRotation(PDAnimObject*) override { return m_nCurRotation; }
+    void ResetRotation(int16_t n, PDAnimObject*) override { m_nCurRotation = int16_t(m_nOrgRotation + n); }
+    // The colours of every slot asked for, whatever the slots.
+    PDColor* GetCurColor(uint32_t& nCount, uint16_t nFor, PDAnimObject*) override;
+    void ResetColor(const PDColor* p, uint32_t nCount, uint16_t nFor, PDAnimObject*) override
+    {
+        m_aColors.assign(p, p + nCount);
+        m_nColorSlots = nFor;
+    }
 
     uint8_t m_nShapes = 1;
     bool m_bTextBox = true;
@@ -103,6 +153,20 @@ public:
     uint8_t m_bVisibleForZP = 1;
     uint8_t m_bXPVisibleForZP = 1;
     tagPDRect m_rcDrawing = {100, 100, 400, 300};
+    PDPoint m_ptOrg = {100, 100};
+    PDPoint m_ptPos = {100, 100};
+    std::vector<PDPoint> m_aMoves;
+    PDSize m_szOrg = {300, 200};
+    PDSize m_szCur = {300, 200};
+    int16_t m_nOrgRotation = 0;
+    int16_t m_nCurRotation = 0;
+    std::vector<PDColor> m_aColors = {{250, 0, 0}, {0, 128, 255}};
+    uint16_t m_nColorSlots = 0;
+    std::vector<uint32_t> m_aFontNames;
+    uint16_t m_nMaskWidth = 0;
+    uint16_t m_nMaskHeight = 0;
+    std::vector<uint8_t> m_aMaskBits;
+    uint8_t m_bFontForBullet = 0;
 
 private:
     // The paragraph of unit n counted over the text; n becomes its index

@@ -1,0 +1,250 @@
+// Values of property behaviours: numbers of the property's unit (formulas
+// through the shared formula parser on the target's geometry), the eased
+// progress, the string id and colour of key points, and the colour and
+// font-name properties.
+#include "docshare/anim/PDAnimBehavior.h"
+#include "docshare/anim/PDBehaviorStep.h"
+#include "docshare/format/PDFormulaParser.h"
+
+#include <cmath>
+#include <new>
+
+namespace {
+
+// The unit a property's numbers count in: the slide's width or height for
+// x, y, width and height, tenths of a degree for rotation.
+float BaseUnit(uint16_t nProperty, const tagPDRect* pSlideRect)
+{
+    if (!pSlideRect)
+        return 1.0f;
+    switch (nProperty) {
+    case 1:
+    case 3:
+        return float(pSlideRect->right - pSlideRect->left);
+    case 2:
+    case 4:
+        return float(pSlideRect->bottom - pSlideRect->top);
+    case 6:
+        return 10.0f;
+    default:
+        return 1.0f;
+    }
+}
+
+uint8_t Channel(double f)
+{
+    return uint8_t(int64_t(std::trunc(f)) & 0xFF);
+}
+
+PDColor Scaled(const PDColor& c, double f)
+{
+    return {Channel(c.red * f), Channel(c.green * f), Channel(c.blue * f)};
+}
+
+PDColor Mixed(const PDColor& a, const PDColor& b, double f)
+{
+    return {Channel(a.red * (1 - f) + b.red * f), Channel(a.green * (1 - f) + b.green * f),
+            Channel(a.blue * (1 - f) + b.blue * f)};
+}
+
+} // namespace
+
+CPDFormulaParser* CPDPropertyEffect::FormulaParser(const tagPDRect* pSlideRect, PDAnimObject* pAnimObject)
+{
+    IPDAnimTarget* pTarget = PDAnimTargetOf(pAnimObject);
+    if (!pTarget)
+        return nullptr;
+    if (!m_pCPDFormulaParser) {
+        m_pCPDFormulaParser.reset(new (std::nothrow) CPDFormulaParser);
+        if (!m_pCPDFormulaParser)
+            return nullptr;
+        const PDPoint org = pTarget->GetOrgRefPosition(pAnimObject);
+        const PDSize orgSize = pTarget->GetOrgRefSize(pAnimObject);
+        const PDPoint cur = pTarget->GetCurRefPosition(pAnimObject);
+        const PDSize curSize = pTarget->GetCurRefSize(pAnimObject);
+        const PDSize own = pTarget->GetOrgSize(pAnimObject);
+        const float fSlideWidth = pSlideRect ? float(pSlideRect->right - pSlideRect->left) : 0.0f;
+        const float fSlideHeight = pSlideRect ? float(pSlideRect->bottom - pSlideRect->top) : 0.0f;
+        m_pCPDFormulaParser->SetPPTInfo(float(org.x), float(org.y), float(orgSize.width), float(orgSize.height),
+                                        float(cur.x), float(cur.y), float(curSize.width), float(curSize.height),
+                                        fSlideWidth, fSlideHeight, float(own.width), float(own.height));
+        m_pCPDFormulaParser->SetBaseUnit(BaseUnit(m_struPDPropertyEffect.Property, pSlideRect), 1.0f);
+    }
+    return m_pCPDFormulaParser.get();
+}
+
+float CPDPropertyEffect::ConvertPDVariantToFloat(const tagPDVariant& v, const char* lpszString,
+                                                 const tagPDRect* pSlideRect, PDAnimObject* pAnimObject)
+{
+    if (!PDAnimTargetOf(pAnimObject))
+        return 0.0f;
+    if (v.vt != PD_VT_FORMULA || !lpszString)
+        return GetFloatFromPDVariant(v);
+    CPDFormulaParser* pParser = FormulaParser(pSlideRect, pAnimObject);
+    if (!pParser)
+        return 0.0f;
+    uint8_t bWithBaseUnit = 0;
+    const float f = pParser->ParseXYFormula(lpszString, bWithBaseUnit, nullptr, 1, 0);
+    return bWithBaseUnit ? f : f * BaseUnit(m_struPDPropertyEffect.Property, pSlideRect);
+}
+
+float CPDPropertyEffect::ParseFormula(const char* lpszFormula, float fPercent, const tagPDRect* pSlideRect,
+                                      PDAnimObject* pAnimObject)
+{
+    CPDFormulaParser* pParser = FormulaParser(pSlideRect, pAnimObject);
+    if (!pParser || !lpszFormula)
+        return 0.0f;
+    pParser->SetVar(fPercent);
+    uint8_t bWithBaseUnit = 0;
+    const float f = pParser->ParseXYFormula(lpszFormula, bWithBaseUnit, nullptr, 1, 0);
+    return bWithBaseUnit ? f : f * BaseUnit(m_struPDPropertyEffect.Property, pSlideRect);
+}
+
+namespace {
+
+// Truncated toward zero and held to 64 bits (NaN and out-of-range values
+// give 0 rather than undefined behaviour).
+int64_t Truncated(float f)
+{
+    if (!(std::fabs(f) < 9.2e18f))
+        return 0;
+    return int64_t(f);
+}
+
+} // namespace
+
+int32_t CPDPropertyEffect::ConvertPDVariantToLong(const tagPDVariant& v, const char* s, const tagPDRect* r,
+                                                  PDAnimObject* p)
+{
+    return int32_t(uint32_t(Truncated(ConvertPDVariantToFloat(v, s, r, p))));
+}
+
+uint16_t CPDPropertyEffect::ConvertPDVariantToWord(const tagPDVariant& v, const char* s, const tagPDRect* r,
+                                                   PDAnimObject* p)
+{
+    return uint16_t(Truncated(ConvertPDVariantToFloat(v, s, r, p)) & 0xFFFF);
+}
+
+uint8_t CPDPropertyEffect::ConvertPDVariantToByte(const tagPDVariant& v, const char* s, const tagPDRect* r,
+                                                  PDAnimObject* p)
+{
+    return uint8_t(Truncated(ConvertPDVariantToFloat(v, s, r, p)) & 0xFF);
+}
+
+uint8_t CPDPropertyEffect::ConvertPDVariantToBool(const tagPDVariant& v, const char* s, const tagPDRect* r,
+                                                  PDAnimObject* p)
+{
+    return ConvertPDVariantToByte(v, s, r, p) != 0;
+}
+
+uint32_t CPDPropertyEffect::ConvertPDVariantToStringID(const tagPDVariant& v, const tagPDRect* pSlideRect,
+                                                       PDAnimObject* pAnimObject)
+{
+    // Read as an integer on a copy: the document's record keeps its kind.
+    const tagPDVariant asLong = MakePDVariant(PD_VT_LONG, GetPDVariantWord(v));
+    return uint32_t(Truncated(ConvertPDVariantToFloat(asLong, nullptr, pSlideRect, pAnimObject)));
+}
+
+void CPDPropertyEffect::SmoothPoints(float& fPercent)
+{
+    const double t = std::trunc(100.0 * double(fPercent));
+    double e;
+    if (t <= 0)
+        e = 0;
+    else if (t >= 100)
+        e = t;
+    else if (t < 50)
+        e = std::round(t * t / 50);
+    else if (t == 50)
+        e = 50;
+    else
+        e = std::round(100 - (100 - t) * (100 - t) / 50);
+    fPercent = float(e / 100.0);
+}
+
+uint32_t CPDPropertyEffect::LocateStringIDPointAtAnimationPoints(float fPercent, uint8_t bSmooth)
+{
+    const int nPoints = m_struPDPropertyEffect.PointsNum;
+    if (nPoints < 2)
+        return 0xFFFFFFFF;
+    if (bSmooth)
+        SmoothPoints(fPercent);
+    for (int i = 0; i + 1 < nPoints; ++i) {
+        CPDAnimationPoint* a = GetAnimationPointAt(uint16_t(i));
+        CPDAnimationPoint* b = GetAnimationPointAt(uint16_t(i + 1));
+        if (!a || !b)
+            continue;
+        const float t0 = a->GetPDAnimationPointStru().Time / 100.0f;
+        const float t1 = b->GetPDAnimationPointStru().Time / 100.0f;
+        if (t0 <= fPercent && fPercent <= t1)
+            return GetPDVariantWord(a->GetPDAnimationPointStru().Value);
+    }
+    CPDAnimationPoint* pFirst = GetAnimationPointAt(0);
+    if (pFirst && fPercent <= pFirst->GetPDAnimationPointStru().Time / 100.0f)
+        return GetPDVariantWord(pFirst->GetPDAnimationPointStru().Value);
+    CPDAnimationPoint* pLast = GetAnimationPointAt(uint16_t(nPoints - 1));
+    if (pLast && fPercent >= pLast->GetPDAnimationPointStru().Time / 100.0f)
+        return GetPDVariantWord(pLast->GetPDAnimationPointStru().Value);
+    return 0xFFFFFFFF;
+}
+
+PDColor CPDPropertyEffect::LocateColorPointAtAnimationPoints(float fPercent, uint8_t bSmooth)
+{
+    const int nPoints = m_struPDPropertyEffect.PointsNum;
+    if (nPoints < 2)
+        return {0, 0, 0};
+    if (bSmooth)
+        SmoothPoints(fPercent);
+    const double p = fPercent;
+    for (int i = 0; i + 1 < nPoints; ++i) {
+        CPDAnimationPoint* a = GetAnimationPointAt(uint16_t(i));
+        CPDAnimationPoint* b = GetAnimationPointAt(uint16_t(i + 1));
+        if (!a || !b)
+            continue;
+        const double t0 = a->GetPDAnimationPointStru().Time / 100.0;
+        const double t1 = b->GetPDAnimationPointStru().Time / 100.0;
+        if (!(t0 <= p && p <= t1))
+            continue;
+        const PDColor c0 = GetColorFromPDVariant(a->GetPDAnimationPointStru().Value);
+        if (t1 - t0 == 0)
+            return c0;
+        return Mixed(c0, GetColorFromPDVariant(b->GetPDAnimationPointStru().Value), (p - t0) / (t1 - t0));
+    }
+    CPDAnimationPoint* pFirst = GetAnimationPointAt(0);
+    const PDColor c = pFirst ? GetColorFromPDVariant(pFirst->GetPDAnimationPointStru().Value) : PDColor{0, 0, 0};
+    const double t0 = pFirst ? pFirst->GetPDAnimationPointStru().Time / 100.0 : 0.0;
+    if (p <= t0)
+        return t0 != 0 ? Scaled(c, p / t0) : Scaled(c, 1 + p);
+    CPDAnimationPoint* pLast = GetAnimationPointAt(uint16_t(nPoints - 1));
+    if (!pLast)
+        return {0, 0, 0};
+    const double t = pLast->GetPDAnimationPointStru().Time / 100.0;
+    if (p < t)
+        return {0, 0, 0};
+    const PDColor cl = GetColorFromPDVariant(pLast->GetPDAnimationPointStru().Value);
+    return t != 0 ? cl : Scaled(cl, 1 + p);
+}
+
+uint8_t CPDPropertyEffect::AnimColorSlots(float fPercent, uint16_t nSlots, PDAnimObject* pAnimObject)
+{
+    IPDAnimTarget* pTarget = PDAnimTargetOf(pAnimObject);
+    if (!pTarget)
+        return 0;
+    const tagPDPropertyEffect& r = m_struPDPropertyEffect;
+    const PDColor c = r.PointsNum != 0 ? LocateColorPointAtAnimationPoints(fPercent, r.Smooth)
+                                       : Mixed(GetColorFromPDVariant(r.From), GetColorFromPDVariant(r.To), fPercent);
+    pTarget->ResetColor(&c, 1, nSlots, pAnimObject);
+    return 1;
+}
+
+uint8_t CPDPropertyEffect::AnimFontName(float fPercent, uint8_t bBullet, PDAnimObject* pAnimObject)
+{
+    IPDAnimTarget* pTarget = PDAnimTargetOf(pAnimObject);
+    if (!pTarget)
+        return 0;
+    const tagPDPropertyEffect& r = m_struPDPropertyEffect;
+    const uint32_t nID = r.PointsNum != 0 ? LocateStringIDPointAtAnimationPoints(fPercent, 0)
+                                          : GetPDVariantWord(fPercent < 0.5f ? r.From : r.To);
+    pTarget->ResetFontName(&nID, 1, bBullet, pAnimObject);
+    return 1;
+}

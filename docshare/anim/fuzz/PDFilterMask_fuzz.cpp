@@ -1,0 +1,59 @@
+// Fixed-shape filter masks on any kind, sub-kind, exit flag, progress and
+// size (0 x n, 1 x 1, odd sizes, the widest rows). Bytes: kind, sub-kind
+// (low byte), exit, width and height (16 bits each, little-endian; masks
+// over 4 MB are passed over), progress (a float). The mask function stays
+// inside the H + 2 rows of the mask, which end in a guard row here.
+#include "docshare/anim/PDAnimBehavior.h"
+#include "docshare/anim/PDTimeLine.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 11)
+        return 0;
+    const uint16_t W = uint16_t(data[3] | data[4] << 8), H = uint16_t(data[5] | data[6] << 8);
+    const uint32_t nBits = uint32_t(data[7]) | uint32_t(data[8]) << 8 | uint32_t(data[9]) << 16 |
+                           uint32_t(data[10]) << 24;
+    float fPercent;
+    std::memcpy(&fPercent, &nBits, sizeof fPercent);
+    const uint32_t L = 2u * ((W + 15u) / 16u);
+    const size_t nMask = size_t(H + 2) * L;
+    if (nMask > (4u << 20))
+        return 0;
+    CPDEffect effect;
+    tagPDEffect r = {};
+    r.Exit = data[2] & 1;
+    effect.SetPDEffectStru(r);
+    CPDAnimationBehavior behaviour(&effect);
+    CPDFilterEffect filter(&behaviour);
+    tagPDFilterEffect fr = {};
+    fr.SubType = data[1];
+    filter.SetPDFilterEffectStru(fr);
+    // One guard row past the mask's rows.
+    std::vector<uint8_t> bits(nMask + L + 1, 0);
+    switch (data[0] % 5) {
+    case 0:
+        filter.Pixelate(W, H, bits.data(), L, fPercent);
+        break;
+    case 1:
+        filter.Circle(W, H, bits.data(), L, fPercent);
+        break;
+    case 2:
+        filter.Diamond(W, H, bits.data(), L, fPercent);
+        break;
+    case 3:
+        filter.Blinds(W, H, bits.data(), L, fPercent);
+        break;
+    default:
+        filter.Image(W, H, bits.data(), L, fPercent);
+        break;
+    }
+    for (size_t i = size_t(H) * L; i < bits.size(); ++i)
+        if (bits[i])
+            abort();
+    return 0;
+}
