@@ -1,0 +1,357 @@
+// The remote view against a node controller that records what it is asked:
+// the playback connection, the live conference sequence up to enrolment, the
+// user list, shared-data requests and clean-up.
+#include <gtest/gtest.h>
+
+#include "docshare/playback/DvRemoteViewImpl.h"
+
+#include "docshare/model/PDArchive.h"
+#include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvUser.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class RecordingController : public C_IArmNodeController {
+public:
+    int32_t Destroy() override { return Note("Destroy"); }
+    int32_t Disconnect(IArmNodeControllerSink*, int32_t bForce) override
+    {
+        return Note("Disconnect " + std::to_string(bForce));
+    }
+    int32_t Config(int32_t type, void*) override { return Note("Config " + std::to_string(type)), 7; }
+    int32_t ConferenceJoinRequest(const char* name, ArmHandle conf, IArmConferenceSink*, uint32_t option) override
+    {
+        Note("Join " + std::string(name ? name : "") + " " + std::to_string(conf) + " " + std::to_string(option));
+        return m_nJoinResult;
+    }
+    int32_t ConferenceLeaveRequest(const char* name, ArmHandle conf, IArmConferenceSink*) override
+    {
+        return Note("Leave " + std::string(name ? name : "") + " " + std::to_string(conf));
+    }
+    int32_t ApeAttach(IArmApeSink*, const char* name, ArmHandle conf, ArmHandle* pApe) override
+    {
+        Note("Attach " + std::string(name ? name : "") + " " + std::to_string(conf));
+        *pApe = 77;
+        return m_nAttachResult;
+    }
+    int32_t ApeEnroll(ArmHandle ape, uint32_t protocol, ArmHandle session, const uint8_t*, uint32_t nResources,
+                      const uint32_t* pResources, const uint8_t* pInfo, uint32_t nInfo, uint32_t option) override
+    {
+        Note("Enroll " + std::to_string(ape) + " " + std::to_string(protocol) + " " + std::to_string(session) + " " +
+             std::to_string(nResources) + " " + std::to_string(option));
+        m_resource = *reinterpret_cast<const ARMSessionResource*>(pResources);
+        m_userBytes.assign(pInfo, pInfo + nInfo);
+        return 0;
+    }
+    int32_t ApeDetach(ArmHandle ape) override { return Note("Detach " + std::to_string(ape)); }
+    int32_t ApeRequestSharedData(ArmHandle ape, uint32_t id, IArmSharedDataSink*) override
+    {
+        Note("Request " + std::to_string(ape) + " " + std::to_string(id));
+        return m_nRequestResult;
+    }
+    int32_t ApeRequestSharedDataFirst(ArmHandle, uint32_t id) override
+    {
+        Note("RequestFirst " + std::to_string(id));
+        return 9;
+    }
+    int32_t ApeCancelRequestSharedData(ArmHandle, uint32_t id) override
+    {
+        return Note("Cancel " + std::to_string(id));
+    }
+    int32_t ApeCancelAllRequestSharedDatas(ArmHandle, uint32_t group) override
+    {
+        return Note("CancelAll " + std::to_string(group));
+    }
+    int32_t ApeDeleteSharedData(ArmHandle, uint32_t id) override { return Note("Delete " + std::to_string(id)); }
+    int32_t ApeDeleteAllSharedData(ArmHandle, uint32_t group) override
+    {
+        return Note("DeleteAll " + std::to_string(group));
+    }
+
+    int32_t Note(const std::string& s)
+    {
+        m_calls.push_back(s);
+        return 0;
+    }
+
+    std::vector<std::string> m_calls;
+    int32_t m_nJoinResult = 0;
+    int32_t m_nAttachResult = 0;
+    int32_t m_nRequestResult = 0;
+    ARMSessionResource m_resource = {};
+    std::vector<uint8_t> m_userBytes;
+};
+
+class CommandLog : public CPDObject {
+public:
+    bool OnCommand(int nCmd, LPARAM lParam) override
+    {
+        m_cmds.push_back({nCmd, lParam});
+        return true;
+    }
+    std::vector<std::pair<int, LPARAM>> m_cmds;
+};
+
+// What the page, document and recording parts of the link would do is not
+// asked here.
+class RemoteView : public CDvRemoteViewImpl {
+public:
+    explicit RemoteView(CDvApp& app) : CDvRemoteViewImpl(app) {}
+    void RequestDocDataFirst(DWORD, int) override {}
+    void RVN2OnNewDocument(CPDDocument*, uint8_t) override {}
+    bool RVN2OnNewPage(CPDDocument*, int, uint8_t) override { return false; }
+    void OnNewDocument(DWORD) override {}
+};
+
+std::unique_ptr<CDvUser> User(uint32_t id, uint32_t type)
+{
+    auto p = std::make_unique<CDvWinUser>();
+    p->SetUserID(id);
+    p->SetUserType(type);
+    return p;
+}
+
+struct Fixture : ::testing::Test {
+    CDvApp app;
+    RecordingController arm;
+    CommandLog target;
+};
+
+TEST_F(Fixture, PlaybackConnectionOnlyWhileReplaying)
+{
+    RemoteView view(app);
+    EXPECT_EQ(PD_VIEW_REMOTE, view.GetViewType());
+    EXPECT_EQ(DV_NO_SERVER_ID, view.GetServerID());
+    EXPECT_EQ(0, view.RVN_InitArm(&arm));
+    EXPECT_EQ(nullptr, view.GetArmEngine());
+    EXPECT_FALSE(view.IsConnected());
+    EXPECT_EQ(0u, view.GetPresenterID());
+
+    view.m_bReplay = 1;
+    EXPECT_EQ(1, view.RVN_InitArm(nullptr));
+    EXPECT_FALSE(view.IsConnected());
+    EXPECT_EQ(0, view.TimeTick());
+
+    EXPECT_EQ(1, view.RVN_InitArm(&arm));
+    EXPECT_TRUE(view.IsConnected());
+    EXPECT_EQ(&arm, view.GetArmEngine());
+    EXPECT_EQ(UINT32_MAX, view.GetPresenterID());
+    EXPECT_EQ(7, view.TimeTick());
+
+    // The player layer's controller is left to it: left, disconnected, never
+    // destroyed.
+    arm.m_calls.clear();
+    view.Cleanup();
+    EXPECT_EQ(nullptr, view.GetArmEngine());
+    EXPECT_FALSE(view.IsConnected());
+    EXPECT_EQ((std::vector<std::string>{"CancelAll 0", "Leave  0", "Disconnect 1"}), arm.m_calls);
+}
+
+TEST_F(Fixture, UsersCountFindAndSyncList)
+{
+    RemoteView view(app);
+    view.SetUserId(5);
+    EXPECT_EQ(0, view.GetUserCount());
+    ASSERT_TRUE(view.AddUser(User(5, 8)));
+    EXPECT_EQ(0, view.GetUserCount());
+    ASSERT_TRUE(view.AddUser(User(9, 2)));
+    ASSERT_TRUE(view.AddUser(User(11, 8)));
+    EXPECT_EQ(2, view.GetUserCount());
+    ASSERT_TRUE(view.AddUser(User(3, 1)));
+    ASSERT_TRUE(view.AddUser(User(12, 16)));
+    ASSERT_TRUE(view.AddUser(nullptr));
+    ASSERT_TRUE(view.AddUser(User(11, 2)));
+
+    EXPECT_EQ(6, view.FindUser(11)); // the later of two
+    EXPECT_EQ(-1, view.FindUser(404));
+    EXPECT_EQ(nullptr, view.GetUserInfo(404));
+    ASSERT_NE(nullptr, view.GetUserInfo(9));
+    EXPECT_EQ(2u, view.GetUserInfo(9)->GetUserType());
+
+    // Not the local user, a server, an attendee of type 16 or an empty slot;
+    // last user first.
+    view.BackupCurrentUserIDList();
+    EXPECT_EQ((std::vector<uint32_t>{11, 11, 9}), view.GetSyncEndUsers());
+}
+
+CDvUser ReadUser(const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> copy(bytes);
+    CPDMemArchive ar(copy.data(), static_cast<DWORD>(copy.size()), 0);
+    CDvUser user;
+    EXPECT_TRUE(user.SerializeFromArchive(ar));
+    return user;
+}
+
+TEST_F(Fixture, LiveSequenceUpToEnrolment)
+{
+    struct Case {
+        const char* name;
+        int32_t nJoinResult;
+        bool bAttendeeType;
+        int16_t nFirstResourceType;
+        bool bAttached;
+        uint32_t dwUserType;
+        uint32_t dwChannel;
+    } const kCases[] = {
+        {"join answered at once", ARM_ALREADY_JOINED, false, ARM_RESOURCE_CHANNEL, true, 8, 42},
+        {"attendee type, token first", ARM_ALREADY_JOINED, true, ARM_RESOURCE_TOKEN, true, 16, 0},
+        {"join pending", 0, false, ARM_RESOURCE_CHANNEL, false, 0, 0},
+        {"join refused", 3, false, ARM_RESOURCE_CHANNEL, false, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        RecordingController ctl;
+        ctl.m_nJoinResult = c.nJoinResult;
+        RemoteView view(app);
+        view.SetCmdTarget(&target);
+        target.m_cmds.clear();
+        view.m_bReplay = 1;
+        view.RVN_InitArm(&ctl);
+        view.SetConnectionStatus(0);
+        view.SetAttendeeType(c.bAttendeeType);
+        view.GetArmContext().SetConferenceName(L"r\u00e4um");
+        view.GetArmContext().SetConferenceHandle(4);
+        view.GetArmContext().SetNodeId(3);
+
+        view.ConnectConfirm(ARM_SUCCESSFUL, 0);
+        ASSERT_FALSE(ctl.m_calls.empty());
+        EXPECT_EQ("Join r\xc3\xa4um 4 3", ctl.m_calls[0]);
+        if (!c.bAttached) {
+            EXPECT_EQ(1u, ctl.m_calls.size());
+            EXPECT_EQ(0u, view.GetArmContext().GetApeHandle());
+            continue;
+        }
+        ASSERT_EQ(2u, ctl.m_calls.size());
+        EXPECT_EQ("Attach r\xc3\xa4um 4", ctl.m_calls[1]);
+        EXPECT_EQ(77u, view.GetArmContext().GetApeHandle());
+
+        view.ApeAttachConfirm(78, ARM_SUCCESSFUL, 5);
+        EXPECT_TRUE(view.IsAttached());
+        EXPECT_EQ(5u, view.GetUserId());
+        EXPECT_EQ(77u, view.GetArmContext().GetApeHandle()); // the first handle stays
+        ASSERT_EQ(3u, ctl.m_calls.size());
+        EXPECT_EQ("Enroll 77 6 0 1 0", ctl.m_calls[2]);
+        EXPECT_EQ(ARM_RESOURCE_CHANNEL, ctl.m_resource.type);
+        EXPECT_STREQ("c_session_id", ctl.m_resource.name);
+        EXPECT_EQ(1, ctl.m_resource.bGlobal);
+        ASSERT_EQ(DV_USER_RECORD_SIZE, ctl.m_userBytes.size());
+        const CDvUser user = ReadUser(ctl.m_userBytes);
+        EXPECT_EQ(c.dwUserType, user.GetUserType());
+        EXPECT_EQ(5u, user.GetUserID());
+        EXPECT_EQ(3u, user.GetNodeID());
+        EXPECT_FALSE(view.IsConnected());
+
+        ARMSessionResource resource = {c.nFirstResourceType, "c_session_id", 1, 42, 0};
+        view.ApeEnrollConfirm(77, ARM_SUCCESSFUL, 1, &resource);
+        EXPECT_TRUE(view.IsConnected());
+        EXPECT_EQ(c.dwChannel, view.GetArmContext().GetChannelId());
+        EXPECT_EQ(c.dwChannel, view.GetArmContext().GetSessionId());
+        ASSERT_EQ(1u, target.m_cmds.size());
+        EXPECT_EQ(DV_CMD_ENROLLED, target.m_cmds[0].first);
+        EXPECT_EQ(5, target.m_cmds[0].second);
+
+        view.ApeDetachIndication(77, 2);
+        EXPECT_FALSE(view.IsConnected());
+        EXPECT_EQ(0u, view.GetArmContext().GetApeHandle());
+        ASSERT_EQ(2u, target.m_cmds.size());
+        EXPECT_EQ(DV_CMD_DETACHED, target.m_cmds[1].first);
+    }
+}
+
+TEST_F(Fixture, RefusalsStopTheSequence)
+{
+    RemoteView view(app);
+    view.m_bReplay = 1;
+    view.RVN_InitArm(&arm);
+    view.ConnectConfirm(1, 0);
+    EXPECT_TRUE(arm.m_calls.empty());
+    view.ConferenceJoinConfirm(0, nullptr, 1, 0);
+    EXPECT_TRUE(arm.m_calls.empty());
+    view.ApeAttachConfirm(77, 1, 5);
+    EXPECT_FALSE(view.IsAttached());
+    EXPECT_TRUE(arm.m_calls.empty());
+    view.SetConnectionStatus(0);
+    view.ApeEnrollConfirm(77, 1, 0, nullptr);
+    EXPECT_FALSE(view.IsConnected());
+}
+
+TEST_F(Fixture, TransportCountsAndCommands)
+{
+    RemoteView view(app);
+    view.SetCmdTarget(&target);
+    view.TransportStatusIndication(1, 100);
+    view.TransportStatusIndication(2, 30);
+    view.TransportStatusIndication(1, 5);
+    view.TransportStatusIndication(3, 1000);
+    EXPECT_EQ(105u, view.GetBytesRead());
+    EXPECT_EQ(30u, view.GetBytesWritten());
+    ASSERT_EQ(3u, target.m_cmds.size());
+    EXPECT_EQ(DV_CMD_BYTES_READ, target.m_cmds[0].first);
+    EXPECT_EQ(DV_CMD_BYTES_WRITTEN, target.m_cmds[1].first);
+    EXPECT_EQ(DV_CMD_BYTES_READ, target.m_cmds[2].first);
+}
+
+TEST_F(Fixture, SharedDataRequestsReachTheController)
+{
+    RemoteView view(app);
+    // No controller: nothing asked, answers of the unconnected link.
+    EXPECT_EQ(1, view.RequestSharedData(4));
+    EXPECT_EQ(1, view.RequestSharedDataFirst(4));
+    EXPECT_EQ(1, view.CancelAllRequestSharedDatas(2));
+    EXPECT_EQ(1, view.ClearAllCommSharedDatas(2));
+
+    view.m_bReplay = 1;
+    view.RVN_InitArm(&arm);
+    view.GetArmContext().SetApeHandle(12);
+    arm.m_nRequestResult = 5;
+    EXPECT_EQ(5, view.RequestSharedData(4));
+    EXPECT_EQ(0, view.RequestSharedDataFirst(4));
+    view.CancelRequestSharedData(6);
+    view.CancelAllRequestSharedData(0x20000);
+    view.ClearCommSharedData(7);
+    view.ClearAllCommSharedData(0x20000);
+    EXPECT_EQ((std::vector<std::string>{"Request 12 4", "RequestFirst 4", "Cancel 6", "CancelAll 131072",
+                                        "Delete 7", "DeleteAll 131072"}),
+              arm.m_calls);
+
+    // Unconnected, only the cancelling of single requests still goes out.
+    arm.m_calls.clear();
+    view.SetConnectionStatus(0);
+    view.CancelRequestSharedData(6);
+    view.CancelAllRequestSharedData(1);
+    view.ClearCommSharedData(7);
+    view.ClearAllCommSharedData(1);
+    EXPECT_EQ((std::vector<std::string>{"Cancel 6"}), arm.m_calls);
+}
+
+TEST(DvArmContext, StringsAreCopiedAndFreed)
+{
+    CDvArmContext ctx;
+    wchar_t name[] = L"meeting";
+    ctx.SetConferenceName(name);
+    name[0] = L'M';
+    EXPECT_STREQ(L"meeting", ctx.GetConferenceName());
+    ctx.SetUserName(L"");
+    ASSERT_NE(nullptr, ctx.GetUserName());
+    EXPECT_STREQ(L"", ctx.GetUserName());
+    ctx.SetUserName(nullptr);
+    EXPECT_EQ(nullptr, ctx.GetUserName());
+    EXPECT_EQ(nullptr, ctx.GetNodeName());
+
+    wchar_t* p = CDvArmContext::DuplicateString(L"abc");
+    ASSERT_NE(nullptr, p);
+    EXPECT_STREQ(L"abc", p);
+    PDFreeMem(p);
+    EXPECT_EQ(nullptr, CDvArmContext::DuplicateString(L""));
+    EXPECT_EQ(nullptr, CDvArmContext::DuplicateString(nullptr));
+
+    EXPECT_TRUE(CDvRemoteViewImpl::IsFilterZpAndInfo(0x10000));
+    EXPECT_TRUE(CDvRemoteViewImpl::IsFilterZpAndInfo(0xFFE0000));
+    EXPECT_FALSE(CDvRemoteViewImpl::IsFilterZpAndInfo(0x20000));
+}
+
+} // namespace
