@@ -8,6 +8,7 @@
 #include "docshare/playback/ArmNodeController.h"
 #include "docshare/playback/ArmSinks.h"
 #include "docshare/playback/DvArmContext.h"
+#include "docshare/model/PDArchive.h"
 #include "docshare/viewer/DvRemoteView.h"
 #include "docshare/viewer/DvUser.h"
 
@@ -31,6 +32,10 @@ constexpr unsigned DV_ERR_ATTACH = 11505;
 constexpr unsigned DV_ERR_ENROLL = 11506;
 
 constexpr uint32_t DV_NO_SERVER_ID = 65535;
+constexpr uint32_t DV_SENDER_RECORDING = 0xFFFFFFFF;
+// The application answers whether session control applies into the 32-bit
+// flag the parameter points at.
+constexpr int DV_CMD_QUERY_SESSION_CTRL = 10328;
 // The two documents the viewer keeps for itself.
 constexpr DWORD DV_INFO_DOC_ID = 0x10000;
 constexpr DWORD DV_QUICKSTART_DOC_ID = 0xFFE0000;
@@ -79,6 +84,7 @@ public:
     void SetServerID(uint32_t id) { m_nServerID = id; }
     uint32_t GetServerID() const { return m_nServerID; }
     uint32_t GetPresenterID() const { return m_nPresenterID; }
+    int GetRosterFlag() const { return m_bRosterFlag; }
     uint32_t GetBytesRead() const { return m_dwBytesRead; }
     uint32_t GetBytesWritten() const { return m_dwBytesWritten; }
 
@@ -121,12 +127,25 @@ public:
     int32_t ApeAttachConfirm(uint32_t hApe, int16_t result, uint32_t userID) override;
     int32_t ApeEnrollConfirm(uint32_t hApe, int16_t result, int16_t nCount, ARMSessionResource* pResources) override;
     int32_t ApeDetachIndication(uint32_t hApe, int16_t reason) override;
+    int32_t ApeDataIndication(uint32_t hApe, uint32_t dwSender, uint32_t, int16_t nChannel, uint8_t* pData,
+                              uint32_t dwSize) override;
     int32_t DetachIndication(int16_t reason);
+
+    // One received PDU, applied to the documents with notifications to this
+    // view held back; -1 for no data, 0 otherwise (unknown types are
+    // ignored). The recording's PDUs come from sender DV_SENDER_RECORDING.
+    virtual int DataIndication(int16_t nChannel, const uint8_t* pData, uint32_t dwSize, uint32_t dwSenderID);
 
     // Conference failures have no effect beyond a trace line.
     virtual void DvReportCommError(unsigned nError);
 
 protected:
+    // Session-control rights, taken only from the recording or from the
+    // session's presenter.
+    void OnPriviledgePdu(CPDArchive& ar, uint32_t dwSenderID);
+    // A new presenter named by the server.
+    void OnRequestUpdateSessionDataPdu(CPDArchive& ar);
+
     // Enrolls the local user with the conference; the controller's result.
     int32_t Enroll();
     void SendCommand(int nCmd, LPARAM lParam);

@@ -6,6 +6,9 @@
 #include "docshare/playback/DvRemoteViewImpl.h"
 
 #include "docshare/model/PDArchive.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/playback/PDPdus.h"
+#include "docshare/viewer/DvSessionCtrlContext.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvUser.h"
 
@@ -89,10 +92,13 @@ class CommandLog : public CPDObject {
 public:
     bool OnCommand(int nCmd, LPARAM lParam) override
     {
+        if (nCmd == DV_CMD_QUERY_SESSION_CTRL)
+            *reinterpret_cast<uint32_t*>(lParam) = m_bSessionCtrl;
         m_cmds.push_back({nCmd, lParam});
         return true;
     }
     std::vector<std::pair<int, LPARAM>> m_cmds;
+    uint32_t m_bSessionCtrl = 1;
 };
 
 // What the page, document and recording parts of the link would do is not
@@ -352,6 +358,133 @@ TEST(DvArmContext, StringsAreCopiedAndFreed)
     EXPECT_TRUE(CDvRemoteViewImpl::IsFilterZpAndInfo(0x10000));
     EXPECT_TRUE(CDvRemoteViewImpl::IsFilterZpAndInfo(0xFFE0000));
     EXPECT_FALSE(CDvRemoteViewImpl::IsFilterZpAndInfo(0x20000));
+}
+
+std::vector<uint8_t> Wire(CPDNetworkPDU& pdu)
+{
+    CPDMemArchive ar;
+    EXPECT_TRUE(pdu.SerializeToArchive(ar, nullptr, 3));
+    return std::vector<uint8_t>(ar.GetBuffer(), ar.GetBuffer() + ar.GetArchiveSize());
+}
+
+TEST_F(Fixture, ReceiveFramingAndIgnoredTypes)
+{
+    RemoteView view(app);
+    const uint8_t one = 0;
+    EXPECT_EQ(-1, view.DataIndication(0, nullptr, 10, DV_SENDER_RECORDING));
+    EXPECT_EQ(-1, view.DataIndication(0, &one, 0, DV_SENDER_RECORDING));
+    // A header alone, of types nothing handles: read, ignored, the view's
+    // output unlocked again.
+    for (uint8_t nType : {8, 10, 13, 14, 17, 18, 19, 23, 32, 33, 39, 80, 82, 200, 241, 242}) {
+        SCOPED_TRACE(nType);
+        const uint8_t header[] = {7, 16, 0, nType, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        EXPECT_EQ(0, view.DataIndication(0, header, sizeof(header), DV_SENDER_RECORDING));
+        EXPECT_EQ(0u, view.GetOutputLockCount());
+    }
+    // Cut inside the header, and a reorder PDU cut inside its body.
+    const uint8_t cut[] = {7, 16, 0, 6, 16};
+    EXPECT_EQ(0, view.DataIndication(0, cut, sizeof(cut), DV_SENDER_RECORDING));
+    CPDReorderDocPDU reorder;
+    std::vector<uint8_t> bytes = Wire(reorder);
+    bytes.resize(bytes.size() - 1);
+    EXPECT_EQ(0, view.DataIndication(0, bytes.data(), static_cast<uint32_t>(bytes.size()), DV_SENDER_RECORDING));
+    EXPECT_EQ(0u, view.GetOutputLockCount());
+}
+
+TEST_F(Fixture, PresenterChangeFromTheServer)
+{
+    RemoteView view(app);
+    view.m_bReplay = 1;
+    view.RVN_InitArm(&arm);
+    ASSERT_TRUE(view.AddUser(User(5, 2)));
+    auto pJava = User(9, 8);
+    pJava->SetOsType(DvOsJava);
+    ASSERT_TRUE(view.AddUser(std::move(pJava)));
+    ASSERT_TRUE(view.AddUser(User(11, 8)));
+
+    struct Case {
+        const char* name;
+        uint32_t dwUserID;
+        uint32_t dwParam;
+        uint32_t dwPresenter;
+        int bRosterFlag;
+    } const kCases[] = {
+        {"a user id other than 0 is no change", 3, 9, 5, 1},
+        {"parameter 0 is no change", 0, 0, 5, 1},
+        {"to a Java client", 0, 9, 9, 0},
+        {"to a desktop client", 0, 11, 11, 1},
+        {"to someone not in the list", 0, 40, 40, 1},
+    };
+    // The recording's presenter before any change.
+    CPDRequestUpdateSessionDataPdu first(0);
+    first.SetParam(5);
+    std::vector<uint8_t> w = Wire(first);
+    view.DataIndication(0, w.data(), static_cast<uint32_t>(w.size()), DV_SENDER_RECORDING);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPDRequestUpdateSessionDataPdu pdu(c.dwUserID);
+        pdu.SetParam(c.dwParam);
+        w = Wire(pdu);
+        EXPECT_EQ(0, view.DataIndication(0, w.data(), static_cast<uint32_t>(w.size()), DV_SENDER_RECORDING));
+        EXPECT_EQ(c.dwPresenter, view.GetPresenterID());
+        EXPECT_EQ(c.bRosterFlag, view.GetRosterFlag());
+        for (uint32_t id : {5u, 9u, 11u})
+            EXPECT_EQ(id == c.dwPresenter ? 2u : 8u, view.GetUserInfo(id)->GetUserType()) << id;
+    }
+}
+
+// Rights come from the recording or the presenter; anyone else's privilege
+// PDU is dropped.
+TEST_F(Fixture, PrivilegeOnlyFromTheSessionController)
+{
+    const uint32_t dwClientBefore = CDvSessionCtrlContext::CanDo(0, 0xFFFFFFFF) ? 0xFFFFFFFF : 0;
+    CPDDocument doc(&app);
+    doc.EnableDoc(1);
+    RemoteView view(app);
+    view.SetCmdTarget(&target);
+    view.AddDoc(&doc);
+    view.SetMasterDoc(&doc);
+    ASSERT_EQ(&doc, view.GetWbDoc());
+    view.m_bReplay = 1;
+    view.RVN_InitArm(&arm);
+    CDvSessionCtrlContext::SetPresenter(0);
+
+    struct Case {
+        const char* name;
+        uint32_t dwSender;
+        uint32_t bSessionCtrl;
+        uint32_t dwRights;
+        bool bApplied;
+    } const kCases[] = {
+        {"the recording", DV_SENDER_RECORDING, 1, 0x5, true},
+        {"the presenter", 77, 1, 0x30, true},
+        {"another participant", 12, 1, 0x0, false},
+        {"session control off", DV_SENDER_RECORDING, 0, 0x0, false},
+    };
+    // The presenter as the server named it.
+    CPDRequestUpdateSessionDataPdu presenter(0);
+    presenter.SetParam(77);
+    std::vector<uint8_t> w = Wire(presenter);
+    view.DataIndication(0, w.data(), static_cast<uint32_t>(w.size()), DV_SENDER_RECORDING);
+
+    CDvSessionCtrlContext::SetCanDo(0, 0xFFFFFFFF, 0);
+    CDvSessionCtrlContext::SetCanDo(0, 0x2, 1);
+    uint32_t dwExpected = 0x2;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        target.m_bSessionCtrl = c.bSessionCtrl;
+        CPDPriviledgePDU pdu;
+        pdu.SetPriviledge(c.bApplied ? c.dwRights : 0xFFFFFFFF);
+        w = Wire(pdu);
+        EXPECT_EQ(0, view.DataIndication(0, w.data(), static_cast<uint32_t>(w.size()), c.dwSender));
+        if (c.bApplied)
+            dwExpected = c.dwRights;
+        for (int bit = 0; bit < 32; ++bit)
+            EXPECT_EQ((dwExpected >> bit) & 1, CDvSessionCtrlContext::CanDo(0, 1u << bit) ? 1u : 0u) << bit;
+    }
+    view.RemoveDoc(&doc);
+    CDvSessionCtrlContext::SetCanDo(0, 0xFFFFFFFF, 0);
+    CDvSessionCtrlContext::SetCanDo(0, dwClientBefore, 1);
 }
 
 } // namespace
