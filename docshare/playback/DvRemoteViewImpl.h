@@ -145,6 +145,19 @@ protected:
     void OnPriviledgePdu(CPDArchive& ar, uint32_t dwSenderID);
     // A new presenter named by the server.
     void OnRequestUpdateSessionDataPdu(CPDArchive& ar);
+    // The document of that id through the application; null when none.
+    CPDDocument* FindDocument(DWORD dwDocID) const;
+    void OnBeginImportFilePdu(CPDArchive& ar);
+    void OnSlideStatusPdu(CPDArchive& ar);
+
+public:
+    // An animation event for a page of a document; bFromServer when the
+    // server node sent it.
+    void OnAnimEventReceive(CPDArchive& ar, uint8_t bFromServer);
+    // Whether the document plays its animations.
+    void OnDocumentSettingsReceive(CPDArchive& ar);
+
+protected:
 
     // Enrolls the local user with the conference; the controller's result.
     int32_t Enroll();

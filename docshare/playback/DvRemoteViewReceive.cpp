@@ -5,9 +5,11 @@
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/playback/PDPdus.h"
+#include "docshare/viewer/DvApp.h"
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -64,6 +66,18 @@ int CDvRemoteViewImpl::DataIndication(int16_t, const uint8_t* pData, uint32_t dw
         break;
     case PD_PDU_REQUEST_UPDATE_SESSION_DATA:
         OnRequestUpdateSessionDataPdu(ar);
+        break;
+    case PD_PDU_BEGIN_IMPORT_FILE:
+        OnBeginImportFilePdu(ar);
+        break;
+    case PD_PDU_TYPE_ANIMEVENT:
+        OnAnimEventReceive(ar, dwSenderID == m_nServerID ? 1 : 0);
+        break;
+    case PD_PDU_TYPE_SLIDESTATUS:
+        OnSlideStatusPdu(ar);
+        break;
+    case PD_PDU_TYPE_DOCUMENTSETTINGS:
+        OnDocumentSettingsReceive(ar);
         break;
     case PD_PDU_TYPE_REORDERDOC: {
         CPDReorderDocPDU pdu;
@@ -122,4 +136,60 @@ void CDvRemoteViewImpl::OnRequestUpdateSessionDataPdu(CPDArchive& ar)
         pNew->SetUserType(DV_USER_PRESENTER);
         m_bRosterFlag = pNew->GetOsType() != DvOsJava ? 1 : 0;
     }
+}
+
+CPDDocument* CDvRemoteViewImpl::FindDocument(DWORD dwDocID) const
+{
+    return dynamic_cast<CPDDocument*>(m_App.GetDocByDocID(dwDocID));
+}
+
+void CDvRemoteViewImpl::OnBeginImportFilePdu(CPDArchive& ar)
+{
+    CPDBeginImportFilePdu pdu;
+    if (pdu.ReadFromArchive(ar) != PD_PDU_OK)
+        return;
+    if (CPDDocument* pDoc = FindDocument(pdu.GetDocID()))
+        pDoc->BeginImportFile();
+}
+
+void CDvRemoteViewImpl::OnSlideStatusPdu(CPDArchive& ar)
+{
+    CPDSlideStatusPdu pdu;
+    if (pdu.ReadFromArchive(ar) != PD_PDU_OK)
+        return;
+    CPDDocument* pDoc = FindDocument(pdu.GetDocID());
+    if (!pDoc)
+        return;
+    if (pdu.IsHideAllSlides()) {
+        pDoc->SetAllSlideToHide(pdu.GetSlideCount());
+    } else if (pdu.IsActiveAllSlides()) {
+        pDoc->SetAllSlideToActive(pdu.GetSlideCount());
+    } else if (pdu.IsHideSlide() || pdu.IsActiveSlide()) {
+        std::vector<uint16_t> aSlides(pdu.GetRecordCount());
+        for (size_t i = 0; i < aSlides.size(); ++i)
+            aSlides[i] = pdu.GetSlideStatus(static_cast<int>(i));
+        pDoc->SetSlideStatus(pdu.GetSlideCount(), aSlides.data(), static_cast<int>(aSlides.size()),
+                             pdu.IsHideSlide() ? 0 : 1);
+    }
+}
+
+void CDvRemoteViewImpl::OnAnimEventReceive(CPDArchive& ar, uint8_t bFromServer)
+{
+    CPDAnimEventPDU pdu;
+    if (pdu.ReadFromArchive(ar) != PD_PDU_OK)
+        return;
+    CPDDocument* pDoc = FindDocument(pdu.GetDocumentID());
+    if (!pDoc || pdu.GetPageID() >= pDoc->GetPageCount())
+        return;
+    pDoc->OnAnimEventReceive(static_cast<int>(pdu.GetPageID()), pdu.GetAction(), pdu.GetAnimContext(),
+                             static_cast<LPARAM>(pdu.GetParam()), bFromServer);
+}
+
+void CDvRemoteViewImpl::OnDocumentSettingsReceive(CPDArchive& ar)
+{
+    CPDDocumentSettingsPDU pdu;
+    if (pdu.ReadFromArchive(ar) != PD_PDU_OK)
+        return;
+    if (CPDDocument* pDoc = FindDocument(pdu.GetDocumentID()))
+        pDoc->m_bEnableAnimation = pdu.GetEnableAnimation();
 }

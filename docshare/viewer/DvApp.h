@@ -78,7 +78,21 @@ struct tagNS_LAYOUTPAGE {
 class CDvApp : public CPDFrame {
 public:
     CDvApp() { SetApp(this); }
-    ~CDvApp() override = default;
+    // The shared documents go with the application.
+    ~CDvApp() override { ClearAllDocuments(); }
+    CDvApp(const CDvApp&) = delete;
+    CDvApp& operator=(const CDvApp&) = delete;
+
+    // The shared documents in tab order, owned by the list. AddDocument: 1
+    // when kept, 0 for null or when the list cannot grow.
+    int AddDocument(CPDDocument* pDoc);
+    int GetDocumentCount() const { return static_cast<int>(m_aDocs.size()); }
+    CPDDocument* GetDocAt(int nIndex) const;
+    // The information document, the quick-start document, then the first
+    // shared document of that id; null when none has it.
+    CPDDoc* GetDocByDocID(DWORD dwDocID) const;
+    // Deletes every shared document, first to last; 1.
+    int ClearAllDocuments();
 
     CPDDocument* GetActiveDoc() const { return m_pActiveDoc; }
     CDvWbView* GetWbView() const { return m_pWbView; }
@@ -148,6 +162,7 @@ public:
     int IsPreDownloadDoc(uint32_t dwDocID) const;
 
     CPDDoc* m_pInfoDoc = nullptr;
+    CPDDoc* m_pZpDoc = nullptr;
     int m_nFit = 0;
     uint8_t m_bBackgroundMode = 0;
     uint8_t m_bPanelist = 0;
@@ -168,6 +183,7 @@ public:
     };
     std::vector<tagDvCourseMaterial> m_aCourseMaterials;
     std::vector<uint32_t> m_aPreDownloadDocIDs;
+    std::vector<CPDDocument*> m_aDocs;
 
 private:
     // Shared so that the application object can be destroyed where the

@@ -487,4 +487,73 @@ TEST_F(Fixture, PrivilegeOnlyFromTheSessionController)
     CDvSessionCtrlContext::SetCanDo(0, dwClientBefore, 1);
 }
 
+CPDDocument* SharedDoc(CDvApp& app, DWORD dwDocID)
+{
+    auto* pDoc = new CPDDocument(&app);
+    pDoc->SetDocID(dwDocID);
+    EXPECT_EQ(1, app.AddDocument(pDoc));
+    return pDoc;
+}
+
+void Receive(RemoteView& view, CPDNetworkPDU& pdu, uint32_t dwSender = DV_SENDER_RECORDING)
+{
+    const std::vector<uint8_t> w = Wire(pdu);
+    EXPECT_EQ(0, view.DataIndication(0, w.data(), static_cast<uint32_t>(w.size()), dwSender));
+    EXPECT_EQ(0u, view.GetOutputLockCount());
+}
+
+TEST_F(Fixture, DocumentPdusFindTheirDocument)
+{
+    RemoteView view(app);
+    CPDDocument* pDoc = SharedDoc(app, 0x20000);
+    CPDDocument* pOther = SharedDoc(app, 0x30000);
+
+    // A received begin-import PDU keeps document id 0 (its reader takes
+    // nothing of the body), so it never marks a shared document.
+    CPDBeginImportFilePdu begin;
+    begin.SetDocID(0x20000);
+    Receive(view, begin);
+    EXPECT_EQ(0, pDoc->m_bImporting + pOther->m_bImporting);
+
+    CPDDocumentSettingsPDU settings;
+    settings.SetDocumentID(0x30000);
+    settings.SetEnableAnimation(0);
+    Receive(view, settings);
+    EXPECT_EQ(1, pDoc->m_bEnableAnimation);
+    EXPECT_EQ(0, pOther->m_bEnableAnimation);
+
+    // Slide states: all hidden, all active, then single slides; slide ids
+    // past the count are left out.
+    struct Case {
+        const char* name;
+        uint8_t nProperty;
+        std::vector<uint16_t> aSlides;
+        std::vector<uint32_t> aExpected;
+    } const kCases[] = {
+        {"hide all", 0x04, {}, {0, 0, 0, 0}},
+        {"activate all", 0x08, {}, {1, 1, 1, 1}},
+        {"hide 1 and 3", 0x01, {1, 3, 9}, {1, 0, 1, 0}},
+        {"activate 2 of hidden others", 0x02, {2}, {1, 1, 1, 1}},
+        {"hide-all wins over single slides", 0x05, {1}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPDSlideStatusPdu pdu;
+        pdu.SetDocID(0x20000);
+        pdu.SetSlideCount(4);
+        pdu.SetRecordProperty(c.nProperty);
+        pdu.SetRecordCount(static_cast<uint16_t>(c.aSlides.size()));
+        ASSERT_TRUE(pdu.SetSlideStatus(c.aSlides.data(), static_cast<uint16_t>(c.aSlides.size())));
+        Receive(view, pdu);
+        EXPECT_EQ(c.aExpected, pDoc->m_aSlideStatus);
+        EXPECT_TRUE(pOther->m_aSlideStatus.empty());
+    }
+
+    // A page id at the page count is dropped.
+    CPDAnimEventPDU anim;
+    anim.SetDocumentID(0x20000);
+    anim.SetPageID(pDoc->GetPageCount());
+    Receive(view, anim);
+}
+
 } // namespace

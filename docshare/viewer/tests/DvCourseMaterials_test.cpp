@@ -3,6 +3,7 @@
 // without touching the list taken before.
 #include <gtest/gtest.h>
 
+#include "docshare/model/PDDocument.h"
 #include "docshare/viewer/DvApp.h"
 
 #include <string>
@@ -114,6 +115,46 @@ TEST(DvCourseMaterials, MessagesThatDoNotFitAreRefused)
     CDvApp app;
     EXPECT_EQ(0, app.SetCourseMaterials(nullptr, 8));
     EXPECT_EQ(0, app.SetCourseMaterials(good.data(), 0));
+}
+
+TEST(DvDocList, LookupOrderAndClearing)
+{
+    CDvApp app;
+    CPDDocument info(&app);
+    info.SetDocID(0x10000);
+    CPDDocument zp(&app);
+    zp.SetDocID(0xFFE0000);
+    EXPECT_EQ(0, app.AddDocument(nullptr));
+    auto* pA = new CPDDocument(&app);
+    pA->SetDocID(0x20000);
+    auto* pB = new CPDDocument(&app);
+    pB->SetDocID(0x20000);
+    auto* pShadow = new CPDDocument(&app);
+    pShadow->SetDocID(0x10000);
+    ASSERT_EQ(1, app.AddDocument(pA));
+    ASSERT_EQ(1, app.AddDocument(pB));
+    ASSERT_EQ(1, app.AddDocument(pShadow));
+    EXPECT_EQ(3, app.GetDocumentCount());
+    EXPECT_EQ(pB, app.GetDocAt(1));
+    EXPECT_EQ(nullptr, app.GetDocAt(3));
+
+    EXPECT_EQ(pA, app.GetDocByDocID(0x20000)); // the first of two
+    EXPECT_EQ(pShadow, app.GetDocByDocID(0x10000));
+    EXPECT_EQ(nullptr, app.GetDocByDocID(0xFFE0000));
+    app.m_pInfoDoc = &info;
+    app.m_pZpDoc = &zp;
+    EXPECT_EQ(&info, app.GetDocByDocID(0x10000)); // before the list
+    EXPECT_EQ(&zp, app.GetDocByDocID(0xFFE0000));
+    EXPECT_EQ(nullptr, app.GetDocByDocID(0x30000));
+
+    app.m_pActiveDoc = pB;
+    EXPECT_EQ(1, app.ClearAllDocuments());
+    EXPECT_EQ(0, app.GetDocumentCount());
+    EXPECT_EQ(nullptr, app.m_pActiveDoc);
+    EXPECT_EQ(&info, app.GetDocByDocID(0x10000));
+    EXPECT_EQ(nullptr, app.GetDocByDocID(0x20000));
+    app.m_pInfoDoc = nullptr;
+    app.m_pZpDoc = nullptr;
 }
 
 } // namespace
