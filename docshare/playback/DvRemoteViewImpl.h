@@ -156,6 +156,14 @@ public:
     void OnAnimEventReceive(CPDArchive& ar, uint8_t bFromServer);
     // Whether the document plays its animations.
     void OnDocumentSettingsReceive(CPDArchive& ar);
+    // A presenter's clearing of every pointer of a document, or of every
+    // annotation of a page: the other views repaint (10042, 10008 with the
+    // page) and the document's undo and redo stacks are emptied.
+    void HandleDeleteAllPointer(DWORD dwDocID);
+    void HandleDeleteAllAnnotation(DWORD dwPageID, DWORD dwDocID);
+    // The u16 rotation that may follow a page or viewing PDU in the archive:
+    // false when there is none or it is invalid; a change is undoable.
+    bool SyncRotationDegree(CPDArchive& ar, CPDDocument* pDoc, uint16_t nPageID);
 
 protected:
 

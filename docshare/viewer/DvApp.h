@@ -91,8 +91,20 @@ public:
     // The information document, the quick-start document, then the first
     // shared document of that id; null when none has it.
     CPDDoc* GetDocByDocID(DWORD dwDocID) const;
-    // Deletes every shared document, first to last; 1.
-    int ClearAllDocuments();
+    // Deletes every shared document, first to last; 1. In the header, as
+    // the destructor uses it and programs of the document model alone make
+    // applications.
+    int ClearAllDocuments()
+    {
+        while (!m_aDocs.empty()) {
+            CPDDocument* pDoc = m_aDocs.front();
+            m_aDocs.erase(m_aDocs.begin());
+            if (pDoc == m_pActiveDoc)
+                m_pActiveDoc = nullptr;
+            delete pDoc;
+        }
+        return 1;
+    }
 
     CPDDocument* GetActiveDoc() const { return m_pActiveDoc; }
     CDvWbView* GetWbView() const { return m_pWbView; }

@@ -33,15 +33,3 @@ CPDDoc* CDvApp::GetDocByDocID(DWORD dwDocID) const
             return pDoc;
     return nullptr;
 }
-
-int CDvApp::ClearAllDocuments()
-{
-    while (!m_aDocs.empty()) {
-        CPDDocument* pDoc = m_aDocs.front();
-        m_aDocs.erase(m_aDocs.begin());
-        if (pDoc == m_pActiveDoc)
-            m_pActiveDoc = nullptr;
-        delete pDoc;
-    }
-    return 1;
-}

@@ -7,6 +7,7 @@
 
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/viewer/PDView.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/viewer/DvSessionCtrlContext.h"
 #include "docshare/viewer/DvApp.h"
@@ -554,6 +555,73 @@ TEST_F(Fixture, DocumentPdusFindTheirDocument)
     anim.SetDocumentID(0x20000);
     anim.SetPageID(pDoc->GetPageCount());
     Receive(view, anim);
+}
+
+class NoticeView : public CPDView {
+public:
+    int OnDocNotify(WPARAM w, LPARAM l) override
+    {
+        m_notices.push_back({static_cast<int>(w), l});
+        return 0;
+    }
+    std::vector<std::pair<int, LPARAM>> m_notices;
+};
+
+TEST_F(Fixture, ClearingPointersAndAnnotations)
+{
+    RemoteView view(app);
+    CPDDocument* pDoc = SharedDoc(app, 0x20000);
+    NoticeView other;
+    pDoc->AddView(&other);
+    pDoc->AddView(&view);
+
+    // An unknown document: nothing, no notice.
+    pDoc->PushPageRotationToUndoStack(0, 90);
+    view.HandleDeleteAllPointer(0x30000);
+    view.HandleDeleteAllAnnotation(2, 0x30000);
+    EXPECT_TRUE(other.m_notices.empty());
+    EXPECT_TRUE(pDoc->CanUndo());
+
+    view.HandleDeleteAllPointer(0x20000);
+    EXPECT_EQ((std::vector<std::pair<int, LPARAM>>{{10042, 0}}), other.m_notices);
+    EXPECT_FALSE(pDoc->CanUndo());
+
+    // A page without annotations still repaints and empties the stacks.
+    pDoc->PushPageRotationToUndoStack(0, 90);
+    view.HandleDeleteAllAnnotation(0x10002, 0x20000);
+    ASSERT_EQ(2u, other.m_notices.size());
+    EXPECT_EQ((std::pair<int, LPARAM>{10008, 0x10002}), other.m_notices[1]);
+    EXPECT_FALSE(pDoc->CanUndo());
+    EXPECT_FALSE(pDoc->CanRedo());
+    pDoc->RemoveView(&other);
+    pDoc->RemoveView(&view);
+}
+
+TEST_F(Fixture, RotationBehindAPdu)
+{
+    RemoteView view(app);
+    CPDDocument doc(&app);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool bResult;
+    } const kCases[] = {
+        {"nothing behind the PDU", {}, false},
+        {"one byte", {90}, false},
+        {"65535 is no degree", {0xFF, 0xFF}, false},
+        {"a page the document does not have", {90, 0}, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = {1, 2, 3};
+        bytes.insert(bytes.end(), c.bytes.begin(), c.bytes.end());
+        CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+        ar.Seek(PDSEEK_BEGIN, 3);
+        EXPECT_EQ(c.bResult, view.SyncRotationDegree(ar, &doc, 0));
+        EXPECT_FALSE(doc.CanUndo());
+    }
+    CPDMemArchive ar;
+    EXPECT_FALSE(view.SyncRotationDegree(ar, nullptr, 0));
 }
 
 } // namespace
