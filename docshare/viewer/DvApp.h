@@ -12,6 +12,8 @@
 #include <X11/Xlib.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class PDGdipLib;
 class IPDPangoText;
@@ -76,7 +78,33 @@ struct tagNS_LAYOUTPAGE {
 class CDvApp : public CPDFrame {
 public:
     CDvApp() { SetApp(this); }
-    ~CDvApp() override = default;
+    // The shared documents go with the application.
+    ~CDvApp() override { ClearAllDocuments(); }
+    CDvApp(const CDvApp&) = delete;
+    CDvApp& operator=(const CDvApp&) = delete;
+
+    // The shared documents in tab order, owned by the list. AddDocument: 1
+    // when kept, 0 for null or when the list cannot grow.
+    int AddDocument(CPDDocument* pDoc);
+    int GetDocumentCount() const { return static_cast<int>(m_aDocs.size()); }
+    CPDDocument* GetDocAt(int nIndex) const;
+    // The information document, the quick-start document, then the first
+    // shared document of that id; null when none has it.
+    CPDDoc* GetDocByDocID(DWORD dwDocID) const;
+    // Deletes every shared document, first to last; 1. In the header, as
+    // the destructor uses it and programs of the document model alone make
+    // applications.
+    int ClearAllDocuments()
+    {
+        while (!m_aDocs.empty()) {
+            CPDDocument* pDoc = m_aDocs.front();
+            m_aDocs.erase(m_aDocs.begin());
+            if (pDoc == m_pActiveDoc)
+                m_pActiveDoc = nullptr;
+            delete pDoc;
+        }
+        return 1;
+    }
 
     CPDDocument* GetActiveDoc() const { return m_pActiveDoc; }
     CDvWbView* GetWbView() const { return m_pWbView; }
@@ -132,7 +160,21 @@ public:
     // library gave it a layout, else null (texts then use X core fonts).
     IPDPangoText* GetPangoText() const { return m_pPangoText; }
 
+    // Course materials: files handed over in advance that may stand in for
+    // a shared document's download. The message is u32 count, then count
+    // times {u32 length, that many bytes of UTF-8 file name}, little-endian.
+    // 1 when taken (replacing the earlier list); 0, and the list unchanged,
+    // for no bytes or a message whose counts and lengths do not fit it.
+    int SetCourseMaterials(const uint8_t* pData, uint32_t dwSize);
+    int ReleaseCourseMaterials();
+    int GetCourseMaterialSize() const { return static_cast<int>(m_aCourseMaterials.size()); }
+    // A file name of the list, null past its end.
+    const char* GetCourseMaterialName(int nIndex) const;
+    // Whether the document was opened from a course material.
+    int IsPreDownloadDoc(uint32_t dwDocID) const;
+
     CPDDoc* m_pInfoDoc = nullptr;
+    CPDDoc* m_pZpDoc = nullptr;
     int m_nFit = 0;
     uint8_t m_bBackgroundMode = 0;
     uint8_t m_bPanelist = 0;
@@ -144,6 +186,16 @@ public:
     int m_nDefaultTextSize = 12;
     int m_nDefaultTextWeight = 400;
     int m_nDefaultTextStyle = 0;
+
+    struct tagDvCourseMaterial {
+        // At most 259 bytes of the name, cut at a character boundary.
+        std::string strFileName;
+        // Set once the file has stood in for a document.
+        uint32_t bOpened = 0;
+    };
+    std::vector<tagDvCourseMaterial> m_aCourseMaterials;
+    std::vector<uint32_t> m_aPreDownloadDocIDs;
+    std::vector<CPDDocument*> m_aDocs;
 
 private:
     // Shared so that the application object can be destroyed where the

@@ -1,0 +1,379 @@
+#include "docshare/playback/DvRemoteViewImpl.h"
+
+#include "docshare/common/pdcommon/PDConvert.h"
+#include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/model/PDArchive.h"
+#include "docshare/model/PDDocument.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <new>
+
+namespace {
+
+void Trace(const char* lpszFormat, ...) __attribute__((format(printf, 1, 2)));
+
+void Trace(const char* lpszFormat, ...)
+{
+    char achLine[256];
+    va_list args;
+    va_start(args, lpszFormat);
+    std::vsnprintf(achLine, sizeof(achLine), lpszFormat, args);
+    va_end(args);
+    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, achLine);
+}
+
+constexpr uint32_t DV_USER_SERVER = 1;
+constexpr uint32_t DV_USER_PRESENTER = 2;
+constexpr uint32_t DV_USER_ATTENDEE = 8;
+constexpr uint32_t DV_USER_ATTENDEE_ONLY = 16;
+
+} // namespace
+
+CDvRemoteViewImpl::CDvRemoteViewImpl(CDvApp& app) : m_App(app)
+{
+    InitializeDvRemoteViewData();
+    m_nServerUserIndex = -1;
+    m_bNotifyAttendeeViewMode = 1;
+}
+
+CDvRemoteViewImpl::~CDvRemoteViewImpl()
+{
+    ReleaseDvRemoteViewData();
+}
+
+void CDvRemoteViewImpl::InitializeDvRemoteViewData()
+{
+    m_pArmEngine = nullptr;
+    m_dwBytesRead = 0;
+    m_dwBytesWritten = 0;
+    SetConnectionStatus(0);
+    m_pCmdTarget = nullptr;
+    m_nJavaUserNumber = 0;
+    m_nServerID = DV_NO_SERVER_ID;
+    m_nApeProtocolType = 6;
+    m_nPresenterID = 0;
+    m_dwViewingParam = 0;
+    std::vector<uint32_t>().swap(m_aSyncEndUser);
+    m_bWaitSyncEnd = 0;
+    m_bAttendeeType = 0;
+    m_bAttached = 0;
+    m_bRosterFlag = 1;
+    m_bViewingReceived = 0;
+}
+
+void CDvRemoteViewImpl::Cleanup()
+{
+    CancelAllRequestsForSharedData();
+    SetConnectionStatus(0);
+    if (m_pArmEngine) {
+        if (const uint32_t hApe = m_ArmContext.GetApeHandle())
+            m_pArmEngine->ApeDetach(hApe);
+        char* pszName = WcharToUtf8(m_ArmContext.GetConferenceName());
+        m_pArmEngine->ConferenceLeaveRequest(pszName, m_ArmContext.GetConferenceHandle(), this);
+        PDFreeMem(pszName);
+        m_pArmEngine->Disconnect(this, 1);
+        // Destroy is the controller's own release; the player layer's
+        // controller of playback stays the player layer's.
+        if (!IsReplay())
+            m_pArmEngine->Destroy();
+    }
+    m_pArmEngine = nullptr;
+}
+
+void CDvRemoteViewImpl::ReleaseDvRemoteViewData()
+{
+    Cleanup();
+    while (!m_aUsers.empty())
+        m_aUsers.pop_back();
+    std::vector<std::unique_ptr<CDvUser>>().swap(m_aUsers);
+}
+
+int CDvRemoteViewImpl::RVN_InitArm(IArmNodeController* pArm)
+{
+    if (!IsReplay())
+        return 0;
+    m_pArmEngine = pArm;
+    SetConnectionStatus(pArm ? 1 : 0);
+    m_nPresenterID = UINT32_MAX;
+    return 1;
+}
+
+void CDvRemoteViewImpl::SetConnectionStatus(int bConnection)
+{
+    m_bConnection = bConnection;
+    Trace("CDvRemoteView::SetConnectionStatus,m_bConnection = %d", bConnection);
+}
+
+int32_t CDvRemoteViewImpl::TimeTick()
+{
+    return m_pArmEngine ? m_pArmEngine->Config(101, nullptr) : 0;
+}
+
+void CDvRemoteViewImpl::SendCommand(int nCmd, LPARAM lParam)
+{
+    if (m_pCmdTarget)
+        m_pCmdTarget->OnCommand(nCmd, lParam);
+}
+
+void CDvRemoteViewImpl::DvReportCommError(unsigned nError)
+{
+    Trace("CDvRemoteView: conference failure %u", nError);
+}
+
+// Users
+
+int CDvRemoteViewImpl::GetUserCount() const
+{
+    return m_aUsers.empty() ? 0 : static_cast<int>(m_aUsers.size()) - 1;
+}
+
+bool CDvRemoteViewImpl::AddUser(std::unique_ptr<CDvUser> pUser)
+{
+    try {
+        m_aUsers.push_back(std::move(pUser));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+int CDvRemoteViewImpl::FindUser(uint32_t userID) const
+{
+    for (int i = static_cast<int>(m_aUsers.size()) - 1; i >= 0; --i)
+        if (m_aUsers[i] && m_aUsers[i]->GetUserID() == userID)
+            return i;
+    return -1;
+}
+
+CDvUser* CDvRemoteViewImpl::GetUserInfo(uint32_t userID) const
+{
+    const int n = FindUser(userID);
+    return n < 0 ? nullptr : m_aUsers[n].get();
+}
+
+void CDvRemoteViewImpl::BackupCurrentUserIDList()
+{
+    OX_ASSERT("DvRemoteViewImpl.cpp", m_aSyncEndUser.empty());
+    std::vector<uint32_t>().swap(m_aSyncEndUser);
+    const uint32_t dwSelf = m_ArmContext.GetUserId();
+    for (size_t i = m_aUsers.size(); i-- > 0;) {
+        const CDvUser* pUser = m_aUsers[i].get();
+        if (!pUser || pUser->GetUserID() == dwSelf)
+            continue;
+        const uint32_t dwType = pUser->GetUserType();
+        if (dwType == DV_USER_SERVER || dwType == DV_USER_ATTENDEE_ONLY)
+            continue;
+        try {
+            m_aSyncEndUser.push_back(pUser->GetUserID());
+        } catch (const std::bad_alloc&) {
+            // That user is not waited for.
+        }
+    }
+}
+
+// Shared data
+
+int CDvRemoteViewImpl::RequestSharedData(uint32_t dwEntityID)
+{
+    if (!m_pArmEngine)
+        return 1;
+    const int32_t nRet = m_pArmEngine->ApeRequestSharedData(m_ArmContext.GetApeHandle(), dwEntityID, this);
+    if (nRet == 0)
+        Trace("(Data) Data Transfer, Request succeeded id=%u, nRet=%d", dwEntityID, nRet);
+    else
+        Trace("(Data) Data Transfer, Request already sent id=%u, nRet=%d", dwEntityID, nRet);
+    return nRet;
+}
+
+int CDvRemoteViewImpl::RequestSharedDataFirst(uint32_t dwEntityID)
+{
+    if (!m_pArmEngine)
+        return 1;
+    Trace("(Data) Data Transfer, Request first id=%u", dwEntityID);
+    const int32_t nRet = m_pArmEngine->ApeRequestSharedDataFirst(m_ArmContext.GetApeHandle(), dwEntityID);
+    Trace("(Data) Data Transfer, Request first id=%u, nRet=%d", dwEntityID, nRet);
+    return 0;
+}
+
+int CDvRemoteViewImpl::SendSharedDataFirst(uint32_t dwEntityID)
+{
+    if (!m_pArmEngine)
+        return 1;
+    m_pArmEngine->ApeSendSharedDataFirst(m_ArmContext.GetApeHandle(), dwEntityID);
+    return 0;
+}
+
+void CDvRemoteViewImpl::CancelRequestSharedData(DWORD dwEntityID)
+{
+    if (m_pArmEngine)
+        m_pArmEngine->ApeCancelRequestSharedData(m_ArmContext.GetApeHandle(), dwEntityID);
+}
+
+void CDvRemoteViewImpl::CancelAllRequestsForSharedData()
+{
+    if (m_pArmEngine && m_bConnection)
+        m_pArmEngine->ApeCancelAllRequestSharedDatas(m_ArmContext.GetApeHandle(), 0);
+}
+
+void CDvRemoteViewImpl::CancelAllRequestSharedData(DWORD dwGroupID)
+{
+    CancelAllRequestSharedDatas(dwGroupID);
+}
+
+int CDvRemoteViewImpl::CancelAllRequestSharedDatas(uint32_t dwGroupID)
+{
+    if (!m_pArmEngine || !m_bConnection)
+        return 1;
+    const int32_t nReturn = m_pArmEngine->ApeCancelAllRequestSharedDatas(m_ArmContext.GetApeHandle(), dwGroupID);
+    OX_ASSERT("DvRemoteViewImpl.cpp", nReturn == 0);
+    return nReturn;
+}
+
+void CDvRemoteViewImpl::ClearCommSharedData(DWORD dwEntityID)
+{
+    if (m_pArmEngine && m_bConnection)
+        m_pArmEngine->ApeDeleteSharedData(m_ArmContext.GetApeHandle(), dwEntityID);
+}
+
+void CDvRemoteViewImpl::ClearAllCommSharedData(DWORD dwGroupID)
+{
+    ClearAllCommSharedDatas(dwGroupID);
+}
+
+int CDvRemoteViewImpl::ClearAllCommSharedDatas(uint32_t dwGroupID)
+{
+    if (!m_pArmEngine || !m_bConnection)
+        return 1;
+    const int32_t nReturn = m_pArmEngine->ApeDeleteAllSharedData(m_ArmContext.GetApeHandle(), dwGroupID);
+    OX_ASSERT("DvRemoteViewImpl.cpp", nReturn == 0);
+    return nReturn;
+}
+
+// Conference callbacks of a live meeting
+
+int32_t CDvRemoteViewImpl::ConnectConfirm(int16_t result, uint32_t value)
+{
+    if (result != ARM_SUCCESSFUL) {
+        OXAssert("result==ARM_SUCCESSFUL", "DvRemoteViewImpl.cpp", __LINE__);
+        DvReportCommError(DV_ERR_CONNECT);
+        return 0;
+    }
+    char* pszName = WcharToUtf8(m_ArmContext.GetConferenceName());
+    const int32_t nRet =
+        m_pArmEngine ? m_pArmEngine->ConferenceJoinRequest(pszName, m_ArmContext.GetConferenceHandle(), this, 3) : -1;
+    if (nRet == ARM_ALREADY_JOINED)
+        ConferenceJoinConfirm(m_ArmContext.GetConferenceHandle(), pszName, ARM_SUCCESSFUL, value);
+    else if (nRet != 0)
+        DvReportCommError(DV_ERR_JOIN);
+    PDFreeMem(pszName);
+    return 0;
+}
+
+int32_t CDvRemoteViewImpl::ConferenceJoinConfirm(uint16_t, char*, int16_t result, uint32_t)
+{
+    if (result != ARM_SUCCESSFUL || !m_pArmEngine) {
+        DvReportCommError(DV_ERR_JOIN);
+        return 0;
+    }
+    char* pszName = WcharToUtf8(m_ArmContext.GetConferenceName());
+    ArmHandle hApe = 0;
+    if (m_pArmEngine->ApeAttach(this, pszName, m_ArmContext.GetConferenceHandle(), &hApe) == 0)
+        m_ArmContext.SetApeHandle(hApe);
+    else
+        DvReportCommError(DV_ERR_ATTACH);
+    PDFreeMem(pszName);
+    return 0;
+}
+
+int32_t CDvRemoteViewImpl::Enroll()
+{
+    auto* pDoc = dynamic_cast<CPDDocument*>(GetMasterDoc());
+    CDvWinUser user;
+    if (pDoc && pDoc->IsPresenter()) {
+        user.SetUserType(DV_USER_PRESENTER);
+        m_nPresenterID = m_ArmContext.GetUserId();
+    } else {
+        user.SetUserType(m_bAttendeeType ? DV_USER_ATTENDEE_ONLY : DV_USER_ATTENDEE);
+    }
+    user.SetNodeID(m_ArmContext.GetNodeId());
+    user.SetUserID(m_ArmContext.GetUserId());
+    CPDMemArchive ar;
+    if (!user.SerializeToArchive(ar))
+        return -1;
+    const uint32_t dwSessionData = m_ArmContext.GetSessionData();
+    const uint8_t abSessionData[4] = {static_cast<uint8_t>(dwSessionData), static_cast<uint8_t>(dwSessionData >> 8),
+                                      static_cast<uint8_t>(dwSessionData >> 16),
+                                      static_cast<uint8_t>(dwSessionData >> 24)};
+    // The controller takes the session resources as its own records.
+    ARMSessionResource resource = {ARM_RESOURCE_CHANNEL, "c_session_id", 1, 0, 0};
+    return m_pArmEngine->ApeEnroll(m_ArmContext.GetApeHandle(), static_cast<uint32_t>(m_nApeProtocolType),
+                                   m_ArmContext.GetSessionHandle(), abSessionData, 1,
+                                   reinterpret_cast<const uint32_t*>(&resource), ar.GetBuffer(),
+                                   ar.GetArchiveSize(), pDoc ? static_cast<uint32_t>(pDoc->GetRosterState()) : 0);
+}
+
+int32_t CDvRemoteViewImpl::ApeAttachConfirm(uint32_t hApe, int16_t result, uint32_t userID)
+{
+    if (result == ARM_SUCCESSFUL && m_pArmEngine) {
+        m_ArmContext.SetUserId(userID);
+        if (m_ArmContext.GetApeHandle() == 0)
+            m_ArmContext.SetApeHandle(hApe);
+        if (Enroll() != 0)
+            DvReportCommError(DV_ERR_ENROLL);
+    } else if (result != ARM_SUCCESSFUL) {
+        DvReportCommError(DV_ERR_ATTACH);
+    }
+    m_bAttached = result == ARM_SUCCESSFUL ? 1 : 0;
+    return 0;
+}
+
+void CDvRemoteViewImpl::SetRosterState(int32_t)
+{
+    if (m_pArmEngine && Enroll() != 0)
+        DvReportCommError(DV_ERR_ENROLL);
+}
+
+int32_t CDvRemoteViewImpl::ApeEnrollConfirm(uint32_t, int16_t result, int16_t nCount, ARMSessionResource* pResources)
+{
+    Trace("ApeEnrollConfirm start, result = %d,m_pCmdTarget = %p", result, static_cast<void*>(m_pCmdTarget));
+    if (result != ARM_SUCCESSFUL) {
+        DvReportCommError(DV_ERR_ENROLL);
+        return 0;
+    }
+    if (nCount >= 1 && pResources && pResources[0].type == ARM_RESOURCE_CHANNEL) {
+        m_ArmContext.SetSessionId(pResources[0].value);
+        m_ArmContext.SetChannelId(pResources[0].value);
+    }
+    SetConnectionStatus(1);
+    SendCommand(DV_CMD_ENROLLED, static_cast<LPARAM>(m_ArmContext.GetUserId()));
+    return 0;
+}
+
+int32_t CDvRemoteViewImpl::ApeDetachIndication(uint32_t hApe, int16_t reason)
+{
+    OX_ASSERT("DvRemoteViewImpl.cpp", hApe == m_ArmContext.GetApeHandle());
+    m_ArmContext.SetApeHandle(0);
+    return DetachIndication(reason);
+}
+
+int32_t CDvRemoteViewImpl::DetachIndication(int16_t reason)
+{
+    Trace("DetachIndication reason=%x", static_cast<unsigned>(static_cast<uint16_t>(reason)));
+    SetConnectionStatus(0);
+    SendCommand(DV_CMD_DETACHED, 0);
+    return 0;
+}
+
+int32_t CDvRemoteViewImpl::TransportStatusIndication(int16_t type, uint32_t count)
+{
+    if (type == 1) {
+        m_dwBytesRead += count;
+        SendCommand(DV_CMD_BYTES_READ, 0);
+    } else if (type == 2) {
+        m_dwBytesWritten += count;
+        SendCommand(DV_CMD_BYTES_WRITTEN, 0);
+    }
+    return 0;
+}

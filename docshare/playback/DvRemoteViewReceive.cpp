@@ -1,0 +1,195 @@
+// The receive side of the remote view: every document-share PDU, recorded or
+// live, enters through DataIndication.
+#include "docshare/playback/DvRemoteViewImpl.h"
+
+#include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/playback/PDPdus.h"
+#include "docshare/viewer/DvApp.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+void TraceLine(const char* lpszLine)
+{
+    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, lpszLine);
+}
+
+// Holds notifications to the view back for as long as it lives.
+class OutputLock {
+public:
+    explicit OutputLock(CPDView& view) : m_view(view) { m_view.LockOutput(); }
+    ~OutputLock() { m_view.UnlockOutput(); }
+    OutputLock(const OutputLock&) = delete;
+    OutputLock& operator=(const OutputLock&) = delete;
+
+private:
+    CPDView& m_view;
+};
+
+constexpr uint32_t DV_USER_PRESENTER = 2;
+constexpr uint32_t DV_USER_ATTENDEE = 8;
+
+} // namespace
+
+int32_t CDvRemoteViewImpl::ApeDataIndication(uint32_t, uint32_t dwSender, uint32_t, int16_t nChannel, uint8_t* pData,
+                                             uint32_t dwSize)
+{
+    DataIndication(nChannel, pData, dwSize, dwSender);
+    return 0;
+}
+
+int CDvRemoteViewImpl::DataIndication(int16_t, const uint8_t* pData, uint32_t dwSize, uint32_t dwSenderID)
+{
+    if (pData == nullptr || dwSize == 0)
+        return -1;
+    // The archive reads the caller's bytes in place and never writes them.
+    CPDMemArchive ar(const_cast<uint8_t*>(pData), dwSize, 0);
+    uint8_t nType = 0;
+    {
+        CPDNetworkPDU header;
+        header.ReadFromArchive(ar);
+        nType = header.GetPDUType();
+        ar.Seek(PDSEEK_BEGIN, 0);
+    }
+    OutputLock lock(*this);
+    char achLine[512] = {};
+    std::snprintf(achLine, sizeof(achLine), "Receive PDU PDUType = %u", static_cast<unsigned>(nType));
+    TraceLine(achLine);
+
+    switch (nType) {
+    case PD_PDU_TYPE_PRIVILEDGE:
+        OnPriviledgePdu(ar, dwSenderID);
+        break;
+    case PD_PDU_REQUEST_UPDATE_SESSION_DATA:
+        OnRequestUpdateSessionDataPdu(ar);
+        break;
+    case PD_PDU_BEGIN_IMPORT_FILE:
+        OnBeginImportFilePdu(ar);
+        break;
+    case PD_PDU_TYPE_ANIMEVENT:
+        OnAnimEventReceive(ar, dwSenderID == m_nServerID ? 1 : 0);
+        break;
+    case PD_PDU_TYPE_SLIDESTATUS:
+        OnSlideStatusPdu(ar);
+        break;
+    case PD_PDU_TYPE_DOCUMENTSETTINGS:
+        OnDocumentSettingsReceive(ar);
+        break;
+    case PD_PDU_TYPE_REORDERDOC: {
+        CPDReorderDocPDU pdu;
+        pdu.ReadFromArchive(ar);
+        break;
+    }
+    default:
+        break;
+    }
+    return 0;
+}
+
+void CDvRemoteViewImpl::OnPriviledgePdu(CPDArchive& ar, uint32_t dwSenderID)
+{
+    auto* pDoc = dynamic_cast<CPDDocument*>(GetWbDoc());
+    if (!pDoc) {
+        OXAssert("pDoc", "DvRemoteViewReceive.cpp", __LINE__);
+        return;
+    }
+    CPDPriviledgePDU pdu;
+    if (pdu.ReadFromArchive(ar) != PD_PDU_OK) {
+        TraceLine("Receive PDU: privilege PDU not read whole, dropped");
+        return;
+    }
+    // Rights are the session controller's to give: anyone else's PDU would
+    // take the local user's rights away or hand out the presenter's.
+    if (dwSenderID != DV_SENDER_RECORDING && dwSenderID != m_nPresenterID) {
+        char achLine[128];
+        std::snprintf(achLine, sizeof(achLine), "Receive PDU: privilege PDU from %u, not the session controller, dropped",
+                      dwSenderID);
+        TraceLine(achLine);
+        return;
+    }
+    uint32_t bUpdate = 1;
+    if (m_pCmdTarget)
+        m_pCmdTarget->OnCommand(DV_CMD_QUERY_SESSION_CTRL, reinterpret_cast<LPARAM>(&bUpdate));
+    else
+        OXAssert("m_pCmdTarget", "DvRemoteViewReceive.cpp", __LINE__);
+    if (!bUpdate || !pDoc->GetSessionCtrlContext())
+        return;
+    const uint8_t bPresenterSide = pDoc->IsPresenter() ? 1 : 0;
+    pDoc->SetCanDo(bPresenterSide, 0xFFFFFFFF, 0);
+    pDoc->SetCanDo(bPresenterSide, pdu.GetPriviledge(), 1);
+    pDoc->HandleUpdateSessionCtrlInfo();
+}
+
+void CDvRemoteViewImpl::OnRequestUpdateSessionDataPdu(CPDArchive& ar)
+{
+    CPDRequestUpdateSessionDataPdu pdu;
+    if (pdu.ReadFromArchive(ar) != PD_PDU_OK || pdu.GetUserID() != 0 || pdu.GetParam() == 0)
+        return;
+    if (CDvUser* pOld = GetUserInfo(m_nPresenterID))
+        pOld->SetUserType(DV_USER_ATTENDEE);
+    m_nPresenterID = pdu.GetParam();
+    if (CDvUser* pNew = GetUserInfo(m_nPresenterID)) {
+        pNew->SetUserType(DV_USER_PRESENTER);
+        m_bRosterFlag = pNew->GetOsType() != DvOsJava ? 1 : 0;
+    }
+}
+
+CPDDocument* CDvRemoteViewImpl::FindDocument(DWORD dwDocID) const
+{
+    return dynamic_cast<CPDDocument*>(m_App.GetDocByDocID(dwDocID));
+}
+
+void CDvRemoteViewImpl::OnBeginImportFilePdu(CPDArchive& ar)
+{
+    CPDBeginImportFilePdu pdu;
+    if (pdu.ReadFromArchive(ar) != PD_PDU_OK)
+        return;
+    if (CPDDocument* pDoc = FindDocument(pdu.GetDocID()))
+        pDoc->BeginImportFile();
+}
+
+void CDvRemoteViewImpl::OnSlideStatusPdu(CPDArchive& ar)
+{
+    CPDSlideStatusPdu pdu;
+    if (pdu.ReadFromArchive(ar) != PD_PDU_OK)
+        return;
+    CPDDocument* pDoc = FindDocument(pdu.GetDocID());
+    if (!pDoc)
+        return;
+    if (pdu.IsHideAllSlides()) {
+        pDoc->SetAllSlideToHide(pdu.GetSlideCount());
+    } else if (pdu.IsActiveAllSlides()) {
+        pDoc->SetAllSlideToActive(pdu.GetSlideCount());
+    } else if (pdu.IsHideSlide() || pdu.IsActiveSlide()) {
+        std::vector<uint16_t> aSlides(pdu.GetRecordCount());
+        for (size_t i = 0; i < aSlides.size(); ++i)
+            aSlides[i] = pdu.GetSlideStatus(static_cast<int>(i));
+        pDoc->SetSlideStatus(pdu.GetSlideCount(), aSlides.data(), static_cast<int>(aSlides.size()),
+                             pdu.IsHideSlide() ? 0 : 1);
+    }
+}
+
+void CDvRemoteViewImpl::OnAnimEventReceive(CPDArchive& ar, uint8_t bFromServer)
+{
+    CPDAnimEventPDU pdu;
+    if (pdu.ReadFromArchive(ar) != PD_PDU_OK)
+        return;
+    CPDDocument* pDoc = FindDocument(pdu.GetDocumentID());
+    if (!pDoc || pdu.GetPageID() >= pDoc->GetPageCount())
+        return;
+    pDoc->OnAnimEventReceive(static_cast<int>(pdu.GetPageID()), pdu.GetAction(), pdu.GetAnimContext(),
+                             static_cast<LPARAM>(pdu.GetParam()), bFromServer);
+}
+
+void CDvRemoteViewImpl::OnDocumentSettingsReceive(CPDArchive& ar)
+{
+    CPDDocumentSettingsPDU pdu;
+    if (pdu.ReadFromArchive(ar) != PD_PDU_OK)
+        return;
+    if (CPDDocument* pDoc = FindDocument(pdu.GetDocumentID()))
+        pDoc->m_bEnableAnimation = pdu.GetEnableAnimation();
+}

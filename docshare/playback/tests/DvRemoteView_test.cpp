@@ -1,0 +1,627 @@
+// The remote view against a node controller that records what it is asked:
+// the playback connection, the live conference sequence up to enrolment, the
+// user list, shared-data requests and clean-up.
+#include <gtest/gtest.h>
+
+#include "docshare/playback/DvRemoteViewImpl.h"
+
+#include "docshare/model/PDArchive.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/viewer/PDView.h"
+#include "docshare/playback/PDPdus.h"
+#include "docshare/viewer/DvSessionCtrlContext.h"
+#include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvUser.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class RecordingController : public C_IArmNodeController {
+public:
+    int32_t Destroy() override { return Note("Destroy"); }
+    int32_t Disconnect(IArmNodeControllerSink*, int32_t bForce) override
+    {
+        return Note("Disconnect " + std::to_string(bForce));
+    }
+    int32_t Config(int32_t type, void*) override { return Note("Config " + std::to_string(type)), 7; }
+    int32_t ConferenceJoinRequest(const char* name, ArmHandle conf, IArmConferenceSink*, uint32_t option) override
+    {
+        Note("Join " + std::string(name ? name : "") + " " + std::to_string(conf) + " " + std::to_string(option));
+        return m_nJoinResult;
+    }
+    int32_t ConferenceLeaveRequest(const char* name, ArmHandle conf, IArmConferenceSink*) override
+    {
+        return Note("Leave " + std::string(name ? name : "") + " " + std::to_string(conf));
+    }
+    int32_t ApeAttach(IArmApeSink*, const char* name, ArmHandle conf, ArmHandle* pApe) override
+    {
+        Note("Attach " + std::string(name ? name : "") + " " + std::to_string(conf));
+        *pApe = 77;
+        return m_nAttachResult;
+    }
+    int32_t ApeEnroll(ArmHandle ape, uint32_t protocol, ArmHandle session, const uint8_t*, uint32_t nResources,
+                      const uint32_t* pResources, const uint8_t* pInfo, uint32_t nInfo, uint32_t option) override
+    {
+        Note("Enroll " + std::to_string(ape) + " " + std::to_string(protocol) + " " + std::to_string(session) + " " +
+             std::to_string(nResources) + " " + std::to_string(option));
+        m_resource = *reinterpret_cast<const ARMSessionResource*>(pResources);
+        m_userBytes.assign(pInfo, pInfo + nInfo);
+        return 0;
+    }
+    int32_t ApeDetach(ArmHandle ape) override { return Note("Detach " + std::to_string(ape)); }
+    int32_t ApeRequestSharedData(ArmHandle ape, uint32_t id, IArmSharedDataSink*) override
+    {
+        Note("Request " + std::to_string(ape) + " " + std::to_string(id));
+        return m_nRequestResult;
+    }
+    int32_t ApeRequestSharedDataFirst(ArmHandle, uint32_t id) override
+    {
+        Note("RequestFirst " + std::to_string(id));
+        return 9;
+    }
+    int32_t ApeCancelRequestSharedData(ArmHandle, uint32_t id) override
+    {
+        return Note("Cancel " + std::to_string(id));
+    }
+    int32_t ApeCancelAllRequestSharedDatas(ArmHandle, uint32_t group) override
+    {
+        return Note("CancelAll " + std::to_string(group));
+    }
+    int32_t ApeDeleteSharedData(ArmHandle, uint32_t id) override { return Note("Delete " + std::to_string(id)); }
+    int32_t ApeDeleteAllSharedData(ArmHandle, uint32_t group) override
+    {
+        return Note("DeleteAll " + std::to_string(group));
+    }
+
+    int32_t Note(const std::string& s)
+    {
+        m_calls.push_back(s);
+        return 0;
+    }
+
+    std::vector<std::string> m_calls;
+    int32_t m_nJoinResult = 0;
+    int32_t m_nAttachResult = 0;
+    int32_t m_nRequestResult = 0;
+    ARMSessionResource m_resource = {};
+    std::vector<uint8_t> m_userBytes;
+};
+
+class CommandLog : public CPDObject {
+public:
+    bool OnCommand(int nCmd, LPARAM lParam) override
+    {
+        if (nCmd == DV_CMD_QUERY_SESSION_CTRL)
+            *reinterpret_cast<uint32_t*>(lParam) = m_bSessionCtrl;
+        m_cmds.push_back({nCmd, lParam});
+        return true;
+    }
+    std::vector<std::pair<int, LPARAM>> m_cmds;
+    uint32_t m_bSessionCtrl = 1;
+};
+
+// What the page, document and recording parts of the link would do is not
+// asked here.
+class RemoteView : public CDvRemoteViewImpl {
+public:
+    explicit RemoteView(CDvApp& app) : CDvRemoteViewImpl(app) {}
+    void RequestDocDataFirst(DWORD, int) override {}
+    void RVN2OnNewDocument(CPDDocument*, uint8_t) override {}
+    bool RVN2OnNewPage(CPDDocument*, int, uint8_t) override { return false; }
+    void OnNewDocument(DWORD) override {}
+};
+
+std::unique_ptr<CDvUser> User(uint32_t id, uint32_t type)
+{
+    auto p = std::make_unique<CDvWinUser>();
+    p->SetUserID(id);
+    p->SetUserType(type);
+    return p;
+}
+
+struct Fixture : ::testing::Test {
+    CDvApp app;
+    RecordingController arm;
+    CommandLog target;
+};
+
+TEST_F(Fixture, PlaybackConnectionOnlyWhileReplaying)
+{
+    RemoteView view(app);
+    EXPECT_EQ(PD_VIEW_REMOTE, view.GetViewType());
+    EXPECT_EQ(DV_NO_SERVER_ID, view.GetServerID());
+    EXPECT_EQ(0, view.RVN_InitArm(&arm));
+    EXPECT_EQ(nullptr, view.GetArmEngine());
+    EXPECT_FALSE(view.IsConnected());
+    EXPECT_EQ(0u, view.GetPresenterID());
+
+    view.m_bReplay = 1;
+    EXPECT_EQ(1, view.RVN_InitArm(nullptr));
+    EXPECT_FALSE(view.IsConnected());
+    EXPECT_EQ(0, view.TimeTick());
+
+    EXPECT_EQ(1, view.RVN_InitArm(&arm));
+    EXPECT_TRUE(view.IsConnected());
+    EXPECT_EQ(&arm, view.GetArmEngine());
+    EXPECT_EQ(UINT32_MAX, view.GetPresenterID());
+    EXPECT_EQ(7, view.TimeTick());
+
+    // The player layer's controller is left to it: left, disconnected, never
+    // destroyed.
+    arm.m_calls.clear();
+    view.Cleanup();
+    EXPECT_EQ(nullptr, view.GetArmEngine());
+    EXPECT_FALSE(view.IsConnected());
+    EXPECT_EQ((std::vector<std::string>{"CancelAll 0", "Leave  0", "Disconnect 1"}), arm.m_calls);
+}
+
+TEST_F(Fixture, UsersCountFindAndSyncList)
+{
+    RemoteView view(app);
+    view.SetUserId(5);
+    EXPECT_EQ(0, view.GetUserCount());
+    ASSERT_TRUE(view.AddUser(User(5, 8)));
+    EXPECT_EQ(0, view.GetUserCount());
+    ASSERT_TRUE(view.AddUser(User(9, 2)));
+    ASSERT_TRUE(view.AddUser(User(11, 8)));
+    EXPECT_EQ(2, view.GetUserCount());
+    ASSERT_TRUE(view.AddUser(User(3, 1)));
+    ASSERT_TRUE(view.AddUser(User(12, 16)));
+    ASSERT_TRUE(view.AddUser(nullptr));
+    ASSERT_TRUE(view.AddUser(User(11, 2)));
+
+    EXPECT_EQ(6, view.FindUser(11)); // the later of two
+    EXPECT_EQ(-1, view.FindUser(404));
+    EXPECT_EQ(nullptr, view.GetUserInfo(404));
+    ASSERT_NE(nullptr, view.GetUserInfo(9));
+    EXPECT_EQ(2u, view.GetUserInfo(9)->GetUserType());
+
+    // Not the local user, a server, an attendee of type 16 or an empty slot;
+    // last user first.
+    view.BackupCurrentUserIDList();
+    EXPECT_EQ((std::vector<uint32_t>{11, 11, 9}), view.GetSyncEndUsers());
+}
+
+CDvUser ReadUser(const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> copy(bytes);
+    CPDMemArchive ar(copy.data(), static_cast<DWORD>(copy.size()), 0);
+    CDvUser user;
+    EXPECT_TRUE(user.SerializeFromArchive(ar));
+    return user;
+}
+
+TEST_F(Fixture, LiveSequenceUpToEnrolment)
+{
+    struct Case {
+        const char* name;
+        int32_t nJoinResult;
+        bool bAttendeeType;
+        int16_t nFirstResourceType;
+        bool bAttached;
+        uint32_t dwUserType;
+        uint32_t dwChannel;
+    } const kCases[] = {
+        {"join answered at once", ARM_ALREADY_JOINED, false, ARM_RESOURCE_CHANNEL, true, 8, 42},
+        {"attendee type, token first", ARM_ALREADY_JOINED, true, ARM_RESOURCE_TOKEN, true, 16, 0},
+        {"join pending", 0, false, ARM_RESOURCE_CHANNEL, false, 0, 0},
+        {"join refused", 3, false, ARM_RESOURCE_CHANNEL, false, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        RecordingController ctl;
+        ctl.m_nJoinResult = c.nJoinResult;
+        RemoteView view(app);
+        view.SetCmdTarget(&target);
+        target.m_cmds.clear();
+        view.m_bReplay = 1;
+        view.RVN_InitArm(&ctl);
+        view.SetConnectionStatus(0);
+        view.SetAttendeeType(c.bAttendeeType);
+        view.GetArmContext().SetConferenceName(L"r\u00e4um");
+        view.GetArmContext().SetConferenceHandle(4);
+        view.GetArmContext().SetNodeId(3);
+
+        view.ConnectConfirm(ARM_SUCCESSFUL, 0);
+        ASSERT_FALSE(ctl.m_calls.empty());
+        EXPECT_EQ("Join r\xc3\xa4um 4 3", ctl.m_calls[0]);
+        if (!c.bAttached) {
+            EXPECT_EQ(1u, ctl.m_calls.size());
+            EXPECT_EQ(0u, view.GetArmContext().GetApeHandle());
+            continue;
+        }
+        ASSERT_EQ(2u, ctl.m_calls.size());
+        EXPECT_EQ("Attach r\xc3\xa4um 4", ctl.m_calls[1]);
+        EXPECT_EQ(77u, view.GetArmContext().GetApeHandle());
+
+        view.ApeAttachConfirm(78, ARM_SUCCESSFUL, 5);
+        EXPECT_TRUE(view.IsAttached());
+        EXPECT_EQ(5u, view.GetUserId());
+        EXPECT_EQ(77u, view.GetArmContext().GetApeHandle()); // the first handle stays
+        ASSERT_EQ(3u, ctl.m_calls.size());
+        EXPECT_EQ("Enroll 77 6 0 1 0", ctl.m_calls[2]);
+        EXPECT_EQ(ARM_RESOURCE_CHANNEL, ctl.m_resource.type);
+        EXPECT_STREQ("c_session_id", ctl.m_resource.name);
+        EXPECT_EQ(1, ctl.m_resource.bGlobal);
+        ASSERT_EQ(DV_USER_RECORD_SIZE, ctl.m_userBytes.size());
+        const CDvUser user = ReadUser(ctl.m_userBytes);
+        EXPECT_EQ(c.dwUserType, user.GetUserType());
+        EXPECT_EQ(5u, user.GetUserID());
+        EXPECT_EQ(3u, user.GetNodeID());
+        EXPECT_FALSE(view.IsConnected());
+
+        ARMSessionResource resource = {c.nFirstResourceType, "c_session_id", 1, 42, 0};
+        view.ApeEnrollConfirm(77, ARM_SUCCESSFUL, 1, &resource);
+        EXPECT_TRUE(view.IsConnected());
+        EXPECT_EQ(c.dwChannel, view.GetArmContext().GetChannelId());
+        EXPECT_EQ(c.dwChannel, view.GetArmContext().GetSessionId());
+        ASSERT_EQ(1u, target.m_cmds.size());
+        EXPECT_EQ(DV_CMD_ENROLLED, target.m_cmds[0].first);
+        EXPECT_EQ(5, target.m_cmds[0].second);
+
+        view.ApeDetachIndication(77, 2);
+        EXPECT_FALSE(view.IsConnected());
+        EXPECT_EQ(0u, view.GetArmContext().GetApeHandle());
+        ASSERT_EQ(2u, target.m_cmds.size());
+        EXPECT_EQ(DV_CMD_DETACHED, target.m_cmds[1].first);
+    }
+}
+
+TEST_F(Fixture, RefusalsStopTheSequence)
+{
+    RemoteView view(app);
+    view.m_bReplay = 1;
+    view.RVN_InitArm(&arm);
+    view.ConnectConfirm(1, 0);
+    EXPECT_TRUE(arm.m_calls.empty());
+    view.ConferenceJoinConfirm(0, nullptr, 1, 0);
+    EXPECT_TRUE(arm.m_calls.empty());
+    view.ApeAttachConfirm(77, 1, 5);
+    EXPECT_FALSE(view.IsAttached());
+    EXPECT_TRUE(arm.m_calls.empty());
+    view.SetConnectionStatus(0);
+    view.ApeEnrollConfirm(77, 1, 0, nullptr);
+    EXPECT_FALSE(view.IsConnected());
+}
+
+TEST_F(Fixture, TransportCountsAndCommands)
+{
+    RemoteView view(app);
+    view.SetCmdTarget(&target);
+    view.TransportStatusIndication(1, 100);
+    view.TransportStatusIndication(2, 30);
+    view.TransportStatusIndication(1, 5);
+    view.TransportStatusIndication(3, 1000);
+    EXPECT_EQ(105u, view.GetBytesRead());
+    EXPECT_EQ(30u, view.GetBytesWritten());
+    ASSERT_EQ(3u, target.m_cmds.size());
+    EXPECT_EQ(DV_CMD_BYTES_READ, target.m_cmds[0].first);
+    EXPECT_EQ(DV_CMD_BYTES_WRITTEN, target.m_cmds[1].first);
+    EXPECT_EQ(DV_CMD_BYTES_READ, target.m_cmds[2].first);
+}
+
+TEST_F(Fixture, SharedDataRequestsReachTheController)
+{
+    RemoteView view(app);
+    // No controller: nothing asked, answers of the unconnected link.
+    EXPECT_EQ(1, view.RequestSharedData(4));
+    EXPECT_EQ(1, view.RequestSharedDataFirst(4));
+    EXPECT_EQ(1, view.CancelAllRequestSharedDatas(2));
+    EXPECT_EQ(1, view.ClearAllCommSharedDatas(2));
+
+    view.m_bReplay = 1;
+    view.RVN_InitArm(&arm);
+    view.GetArmContext().SetApeHandle(12);
+    arm.m_nRequestResult = 5;
+    EXPECT_EQ(5, view.RequestSharedData(4));
+    EXPECT_EQ(0, view.RequestSharedDataFirst(4));
+    view.CancelRequestSharedData(6);
+    view.CancelAllRequestSharedData(0x20000);
+    view.ClearCommSharedData(7);
+    view.ClearAllCommSharedData(0x20000);
+    EXPECT_EQ((std::vector<std::string>{"Request 12 4", "RequestFirst 4", "Cancel 6", "CancelAll 131072",
+                                        "Delete 7", "DeleteAll 131072"}),
+              arm.m_calls);
+
+    // Unconnected, only the cancelling of single requests still goes out.
+    arm.m_calls.clear();
+    view.SetConnectionStatus(0);
+    view.CancelRequestSharedData(6);
+    view.CancelAllRequestSharedData(1);
+    view.ClearCommSharedData(7);
+    view.ClearAllCommSharedData(1);
+    EXPECT_EQ((std::vector<std::string>{"Cancel 6"}), arm.m_calls);
+}
+
+TEST(DvArmContext, StringsAreCopiedAndFreed)
+{
+    CDvArmContext ctx;
+    wchar_t name[] = L"meeting";
+    ctx.SetConferenceName(name);
+    name[0] = L'M';
+    EXPECT_STREQ(L"meeting", ctx.GetConferenceName());
+    ctx.SetUserName(L"");
+    ASSERT_NE(nullptr, ctx.GetUserName());
+    EXPECT_STREQ(L"", ctx.GetUserName());
+    ctx.SetUserName(nullptr);
+    EXPECT_EQ(nullptr, ctx.GetUserName());
+    EXPECT_EQ(nullptr, ctx.GetNodeName());
+
+    wchar_t* p = CDvArmContext::DuplicateString(L"abc");
+    ASSERT_NE(nullptr, p);
+    EXPECT_STREQ(L"abc", p);
+    PDFreeMem(p);
+    EXPECT_EQ(nullptr, CDvArmContext::DuplicateString(L""));
+    EXPECT_EQ(nullptr, CDvArmContext::DuplicateString(nullptr));
+
+    EXPECT_TRUE(CDvRemoteViewImpl::IsFilterZpAndInfo(0x10000));
+    EXPECT_TRUE(CDvRemoteViewImpl::IsFilterZpAndInfo(0xFFE0000));
+    EXPECT_FALSE(CDvRemoteViewImpl::IsFilterZpAndInfo(0x20000));
+}
+
+std::vector<uint8_t> Wire(CPDNetworkPDU& pdu)
+{
+    CPDMemArchive ar;
+    EXPECT_TRUE(pdu.SerializeToArchive(ar, nullptr, 3));
+    return std::vector<uint8_t>(ar.GetBuffer(), ar.GetBuffer() + ar.GetArchiveSize());
+}
+
+TEST_F(Fixture, ReceiveFramingAndIgnoredTypes)
+{
+    RemoteView view(app);
+    const uint8_t one = 0;
+    EXPECT_EQ(-1, view.DataIndication(0, nullptr, 10, DV_SENDER_RECORDING));
+    EXPECT_EQ(-1, view.DataIndication(0, &one, 0, DV_SENDER_RECORDING));
+    // A header alone, of types nothing handles: read, ignored, the view's
+    // output unlocked again.
+    for (uint8_t nType : {8, 10, 13, 14, 17, 18, 19, 23, 32, 33, 39, 80, 82, 200, 241, 242}) {
+        SCOPED_TRACE(nType);
+        const uint8_t header[] = {7, 16, 0, nType, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        EXPECT_EQ(0, view.DataIndication(0, header, sizeof(header), DV_SENDER_RECORDING));
+        EXPECT_EQ(0u, view.GetOutputLockCount());
+    }
+    // Cut inside the header, and a reorder PDU cut inside its body.
+    const uint8_t cut[] = {7, 16, 0, 6, 16};
+    EXPECT_EQ(0, view.DataIndication(0, cut, sizeof(cut), DV_SENDER_RECORDING));
+    CPDReorderDocPDU reorder;
+    std::vector<uint8_t> bytes = Wire(reorder);
+    bytes.resize(bytes.size() - 1);
+    EXPECT_EQ(0, view.DataIndication(0, bytes.data(), static_cast<uint32_t>(bytes.size()), DV_SENDER_RECORDING));
+    EXPECT_EQ(0u, view.GetOutputLockCount());
+}
+
+TEST_F(Fixture, PresenterChangeFromTheServer)
+{
+    RemoteView view(app);
+    view.m_bReplay = 1;
+    view.RVN_InitArm(&arm);
+    ASSERT_TRUE(view.AddUser(User(5, 2)));
+    auto pJava = User(9, 8);
+    pJava->SetOsType(DvOsJava);
+    ASSERT_TRUE(view.AddUser(std::move(pJava)));
+    ASSERT_TRUE(view.AddUser(User(11, 8)));
+
+    struct Case {
+        const char* name;
+        uint32_t dwUserID;
+        uint32_t dwParam;
+        uint32_t dwPresenter;
+        int bRosterFlag;
+    } const kCases[] = {
+        {"a user id other than 0 is no change", 3, 9, 5, 1},
+        {"parameter 0 is no change", 0, 0, 5, 1},
+        {"to a Java client", 0, 9, 9, 0},
+        {"to a desktop client", 0, 11, 11, 1},
+        {"to someone not in the list", 0, 40, 40, 1},
+    };
+    // The recording's presenter before any change.
+    CPDRequestUpdateSessionDataPdu first(0);
+    first.SetParam(5);
+    std::vector<uint8_t> w = Wire(first);
+    view.DataIndication(0, w.data(), static_cast<uint32_t>(w.size()), DV_SENDER_RECORDING);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPDRequestUpdateSessionDataPdu pdu(c.dwUserID);
+        pdu.SetParam(c.dwParam);
+        w = Wire(pdu);
+        EXPECT_EQ(0, view.DataIndication(0, w.data(), static_cast<uint32_t>(w.size()), DV_SENDER_RECORDING));
+        EXPECT_EQ(c.dwPresenter, view.GetPresenterID());
+        EXPECT_EQ(c.bRosterFlag, view.GetRosterFlag());
+        for (uint32_t id : {5u, 9u, 11u})
+            EXPECT_EQ(id == c.dwPresenter ? 2u : 8u, view.GetUserInfo(id)->GetUserType()) << id;
+    }
+}
+
+// Rights come from the recording or the presenter; anyone else's privilege
+// PDU is dropped.
+TEST_F(Fixture, PrivilegeOnlyFromTheSessionController)
+{
+    const uint32_t dwClientBefore = CDvSessionCtrlContext::CanDo(0, 0xFFFFFFFF) ? 0xFFFFFFFF : 0;
+    CPDDocument doc(&app);
+    doc.EnableDoc(1);
+    RemoteView view(app);
+    view.SetCmdTarget(&target);
+    view.AddDoc(&doc);
+    view.SetMasterDoc(&doc);
+    ASSERT_EQ(&doc, view.GetWbDoc());
+    view.m_bReplay = 1;
+    view.RVN_InitArm(&arm);
+    CDvSessionCtrlContext::SetPresenter(0);
+
+    struct Case {
+        const char* name;
+        uint32_t dwSender;
+        uint32_t bSessionCtrl;
+        uint32_t dwRights;
+        bool bApplied;
+    } const kCases[] = {
+        {"the recording", DV_SENDER_RECORDING, 1, 0x5, true},
+        {"the presenter", 77, 1, 0x30, true},
+        {"another participant", 12, 1, 0x0, false},
+        {"session control off", DV_SENDER_RECORDING, 0, 0x0, false},
+    };
+    // The presenter as the server named it.
+    CPDRequestUpdateSessionDataPdu presenter(0);
+    presenter.SetParam(77);
+    std::vector<uint8_t> w = Wire(presenter);
+    view.DataIndication(0, w.data(), static_cast<uint32_t>(w.size()), DV_SENDER_RECORDING);
+
+    CDvSessionCtrlContext::SetCanDo(0, 0xFFFFFFFF, 0);
+    CDvSessionCtrlContext::SetCanDo(0, 0x2, 1);
+    uint32_t dwExpected = 0x2;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        target.m_bSessionCtrl = c.bSessionCtrl;
+        CPDPriviledgePDU pdu;
+        pdu.SetPriviledge(c.bApplied ? c.dwRights : 0xFFFFFFFF);
+        w = Wire(pdu);
+        EXPECT_EQ(0, view.DataIndication(0, w.data(), static_cast<uint32_t>(w.size()), c.dwSender));
+        if (c.bApplied)
+            dwExpected = c.dwRights;
+        for (int bit = 0; bit < 32; ++bit)
+            EXPECT_EQ((dwExpected >> bit) & 1, CDvSessionCtrlContext::CanDo(0, 1u << bit) ? 1u : 0u) << bit;
+    }
+    view.RemoveDoc(&doc);
+    CDvSessionCtrlContext::SetCanDo(0, 0xFFFFFFFF, 0);
+    CDvSessionCtrlContext::SetCanDo(0, dwClientBefore, 1);
+}
+
+CPDDocument* SharedDoc(CDvApp& app, DWORD dwDocID)
+{
+    auto* pDoc = new CPDDocument(&app);
+    pDoc->SetDocID(dwDocID);
+    EXPECT_EQ(1, app.AddDocument(pDoc));
+    return pDoc;
+}
+
+void Receive(RemoteView& view, CPDNetworkPDU& pdu, uint32_t dwSender = DV_SENDER_RECORDING)
+{
+    const std::vector<uint8_t> w = Wire(pdu);
+    EXPECT_EQ(0, view.DataIndication(0, w.data(), static_cast<uint32_t>(w.size()), dwSender));
+    EXPECT_EQ(0u, view.GetOutputLockCount());
+}
+
+TEST_F(Fixture, DocumentPdusFindTheirDocument)
+{
+    RemoteView view(app);
+    CPDDocument* pDoc = SharedDoc(app, 0x20000);
+    CPDDocument* pOther = SharedDoc(app, 0x30000);
+
+    // A received begin-import PDU keeps document id 0 (its reader takes
+    // nothing of the body), so it never marks a shared document.
+    CPDBeginImportFilePdu begin;
+    begin.SetDocID(0x20000);
+    Receive(view, begin);
+    EXPECT_EQ(0, pDoc->m_bImporting + pOther->m_bImporting);
+
+    CPDDocumentSettingsPDU settings;
+    settings.SetDocumentID(0x30000);
+    settings.SetEnableAnimation(0);
+    Receive(view, settings);
+    EXPECT_EQ(1, pDoc->m_bEnableAnimation);
+    EXPECT_EQ(0, pOther->m_bEnableAnimation);
+
+    // Slide states: all hidden, all active, then single slides; slide ids
+    // past the count are left out.
+    struct Case {
+        const char* name;
+        uint8_t nProperty;
+        std::vector<uint16_t> aSlides;
+        std::vector<uint32_t> aExpected;
+    } const kCases[] = {
+        {"hide all", 0x04, {}, {0, 0, 0, 0}},
+        {"activate all", 0x08, {}, {1, 1, 1, 1}},
+        {"hide 1 and 3", 0x01, {1, 3, 9}, {1, 0, 1, 0}},
+        {"activate 2 of hidden others", 0x02, {2}, {1, 1, 1, 1}},
+        {"hide-all wins over single slides", 0x05, {1}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPDSlideStatusPdu pdu;
+        pdu.SetDocID(0x20000);
+        pdu.SetSlideCount(4);
+        pdu.SetRecordProperty(c.nProperty);
+        pdu.SetRecordCount(static_cast<uint16_t>(c.aSlides.size()));
+        ASSERT_TRUE(pdu.SetSlideStatus(c.aSlides.data(), static_cast<uint16_t>(c.aSlides.size())));
+        Receive(view, pdu);
+        EXPECT_EQ(c.aExpected, pDoc->m_aSlideStatus);
+        EXPECT_TRUE(pOther->m_aSlideStatus.empty());
+    }
+
+    // A page id at the page count is dropped.
+    CPDAnimEventPDU anim;
+    anim.SetDocumentID(0x20000);
+    anim.SetPageID(pDoc->GetPageCount());
+    Receive(view, anim);
+}
+
+class NoticeView : public CPDView {
+public:
+    int OnDocNotify(WPARAM w, LPARAM l) override
+    {
+        m_notices.push_back({static_cast<int>(w), l});
+        return 0;
+    }
+    std::vector<std::pair<int, LPARAM>> m_notices;
+};
+
+TEST_F(Fixture, ClearingPointersAndAnnotations)
+{
+    RemoteView view(app);
+    CPDDocument* pDoc = SharedDoc(app, 0x20000);
+    NoticeView other;
+    pDoc->AddView(&other);
+    pDoc->AddView(&view);
+
+    // An unknown document: nothing, no notice.
+    pDoc->PushPageRotationToUndoStack(0, 90);
+    view.HandleDeleteAllPointer(0x30000);
+    view.HandleDeleteAllAnnotation(2, 0x30000);
+    EXPECT_TRUE(other.m_notices.empty());
+    EXPECT_TRUE(pDoc->CanUndo());
+
+    view.HandleDeleteAllPointer(0x20000);
+    EXPECT_EQ((std::vector<std::pair<int, LPARAM>>{{10042, 0}}), other.m_notices);
+    EXPECT_FALSE(pDoc->CanUndo());
+
+    // A page without annotations still repaints and empties the stacks.
+    pDoc->PushPageRotationToUndoStack(0, 90);
+    view.HandleDeleteAllAnnotation(0x10002, 0x20000);
+    ASSERT_EQ(2u, other.m_notices.size());
+    EXPECT_EQ((std::pair<int, LPARAM>{10008, 0x10002}), other.m_notices[1]);
+    EXPECT_FALSE(pDoc->CanUndo());
+    EXPECT_FALSE(pDoc->CanRedo());
+    pDoc->RemoveView(&other);
+    pDoc->RemoveView(&view);
+}
+
+TEST_F(Fixture, RotationBehindAPdu)
+{
+    RemoteView view(app);
+    CPDDocument doc(&app);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool bResult;
+    } const kCases[] = {
+        {"nothing behind the PDU", {}, false},
+        {"one byte", {90}, false},
+        {"65535 is no degree", {0xFF, 0xFF}, false},
+        {"a page the document does not have", {90, 0}, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = {1, 2, 3};
+        bytes.insert(bytes.end(), c.bytes.begin(), c.bytes.end());
+        CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+        ar.Seek(PDSEEK_BEGIN, 3);
+        EXPECT_EQ(c.bResult, view.SyncRotationDegree(ar, &doc, 0));
+        EXPECT_FALSE(doc.CanUndo());
+    }
+    CPDMemArchive ar;
+    EXPECT_FALSE(view.SyncRotationDegree(ar, nullptr, 0));
+}
+
+} // namespace

@@ -1,0 +1,97 @@
+// The course-material list the host hands to the viewer before a meeting.
+#include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/viewer/DvApp.h"
+
+#include <algorithm>
+#include <new>
+#include <string>
+
+namespace {
+
+constexpr size_t DV_COURSE_NAME_MAX = 259;
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void Trace(const std::string& s)
+{
+    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, s.c_str());
+}
+
+// The name's first bytes, not ending inside a UTF-8 sequence.
+std::string CutName(const uint8_t* p, size_t n)
+{
+    if (n > DV_COURSE_NAME_MAX) {
+        n = DV_COURSE_NAME_MAX;
+        while (n > 0 && (p[n] & 0xC0) == 0x80)
+            --n;
+    }
+    return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+} // namespace
+
+int CDvApp::SetCourseMaterials(const uint8_t* pData, uint32_t dwSize)
+{
+    if (pData == nullptr || dwSize < 4)
+        return 0;
+    const uint32_t nCount = ReadU32(pData);
+    // Every length must lie inside the message before anything changes: a
+    // length near 2^32 would otherwise wrap the name buffer's size.
+    uint32_t dwPos = 4;
+    for (uint32_t i = 0; i < nCount; ++i) {
+        if (dwSize - dwPos < 4) {
+            Trace("SetCourseMaterials: the list ends inside entry " + std::to_string(i));
+            return 0;
+        }
+        const uint32_t dwLength = ReadU32(pData + dwPos);
+        dwPos += 4;
+        if (dwLength > dwSize - dwPos) {
+            Trace("SetCourseMaterials: entry " + std::to_string(i) + " is longer than the list");
+            return 0;
+        }
+        dwPos += dwLength;
+    }
+    std::vector<tagDvCourseMaterial> aList;
+    try {
+        aList.reserve(nCount);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    Trace("The file total number is " + std::to_string(nCount));
+    dwPos = 4;
+    for (uint32_t i = 0; i < nCount; ++i) {
+        const uint32_t dwLength = ReadU32(pData + dwPos);
+        dwPos += 4;
+        tagDvCourseMaterial item;
+        item.strFileName = CutName(pData + dwPos, dwLength);
+        dwPos += dwLength;
+        Trace("The " + std::to_string(i) + " file name is " + item.strFileName);
+        aList.push_back(std::move(item));
+    }
+    ReleaseCourseMaterials();
+    m_aCourseMaterials.swap(aList);
+    return 1;
+}
+
+int CDvApp::ReleaseCourseMaterials()
+{
+    std::vector<tagDvCourseMaterial>().swap(m_aCourseMaterials);
+    return 1;
+}
+
+const char* CDvApp::GetCourseMaterialName(int nIndex) const
+{
+    if (nIndex < 0 || nIndex >= GetCourseMaterialSize())
+        return nullptr;
+    return m_aCourseMaterials[static_cast<size_t>(nIndex)].strFileName.c_str();
+}
+
+int CDvApp::IsPreDownloadDoc(uint32_t dwDocID) const
+{
+    return std::find(m_aPreDownloadDocIDs.begin(), m_aPreDownloadDocIDs.end(), dwDocID) != m_aPreDownloadDocIDs.end()
+               ? 1
+               : 0;
+}
