@@ -31,3 +31,19 @@ uint8_t PDAnimStepRedrawn(CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject, Cha
     }
     return 1;
 }
+
+// One step of a behaviour that backs its target up first: -1.0 exactly
+// reverts, any other share goes forward; the redrawn area goes to the
+// timeline as PDAnimStepRedrawn gives it.
+template <typename Effect, typename Forward>
+uint8_t PDAnimStepOrRevert(Effect& effect, float fPercent, CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject,
+                           Forward forward)
+{
+    effect.Backup(pAnimObject);
+    return PDAnimStepRedrawn(pTimeLine, pAnimObject, [&] {
+        if (fPercent == -1.0f)
+            effect.Revert(pAnimObject);
+        else
+            forward();
+    });
+}

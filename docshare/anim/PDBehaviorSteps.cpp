@@ -100,19 +100,7 @@ void CPDColorEffect::Revert(PDAnimObject* pAnimObject)
 
 uint8_t CPDColorEffect::Animate(float fPercent, CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject)
 {
-    Backup(pAnimObject);
-    IPDAnimTarget* pTarget = PDAnimTargetOf(pAnimObject);
-    if (!pTarget)
-        return 0;
-    if (fPercent == -1.0f)
-        Revert(pAnimObject);
-    else
-        Forward(fPercent, pAnimObject);
-    if (pTimeLine) {
-        const tagPDRect rc = pTarget->GetCurDrawingRectXP(pAnimObject, 1);
-        pTimeLine->AddOneDirtyRect(&rc);
-    }
-    return 1;
+    return PDAnimStepOrRevert(*this, fPercent, pTimeLine, pAnimObject, [&] { Forward(fPercent, pAnimObject); });
 }
 
 // ---------------------------------------------------------------- scale
@@ -155,13 +143,7 @@ void CPDScaleEffect::Revert(PDAnimObject* pAnimObject)
 
 uint8_t CPDScaleEffect::Animate(float fPercent, CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject)
 {
-    Backup(pAnimObject);
-    return PDAnimStepRedrawn(pTimeLine, pAnimObject, [&] {
-        if (fPercent == -1.0f)
-            Revert(pAnimObject);
-        else
-            Forward(fPercent, pAnimObject);
-    });
+    return PDAnimStepOrRevert(*this, fPercent, pTimeLine, pAnimObject, [&] { Forward(fPercent, pAnimObject); });
 }
 
 // ---------------------------------------------------------------- rotation
@@ -197,13 +179,7 @@ void CPDRotationEffect::Revert(PDAnimObject* pAnimObject)
 
 uint8_t CPDRotationEffect::Animate(float fPercent, CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject)
 {
-    Backup(pAnimObject);
-    return PDAnimStepRedrawn(pTimeLine, pAnimObject, [&] {
-        if (fPercent == -1.0f)
-            Revert(pAnimObject);
-        else
-            Forward(fPercent, pAnimObject);
-    });
+    return PDAnimStepOrRevert(*this, fPercent, pTimeLine, pAnimObject, [&] { Forward(fPercent, pAnimObject); });
 }
 
 // ---------------------------------------------------------------- command

@@ -163,11 +163,6 @@ void CPDMotionEffect::Revert(PDAnimObject* pAnimObject)
 uint8_t CPDMotionEffect::Animate(float fPercent, const tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine,
                                  PDAnimObject* pAnimObject)
 {
-    Backup(pAnimObject);
-    return PDAnimStepRedrawn(pTimeLine, pAnimObject, [&] {
-        if (fPercent == -1.0f)
-            Revert(pAnimObject);
-        else
-            Forward(fPercent, pBackgroundRect, pAnimObject);
-    });
+    return PDAnimStepOrRevert(*this, fPercent, pTimeLine, pAnimObject,
+                              [&] { Forward(fPercent, pBackgroundRect, pAnimObject); });
 }
