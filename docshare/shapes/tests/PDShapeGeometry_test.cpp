@@ -226,10 +226,18 @@ TEST(PDShapeGeometry, HostileValuesStayWithin32Bits)
     for (float f : values) {
         for (uint8_t t = 0; t < 30; ++t) {
             float adj[2] = {f, f};
-            DWORD n = 0;
-            PDFreeMem(GetAdjPolygon(t, {0, 0, 65535, 65535}, 2, adj, 1, 1, &n, nullptr));
             SIZE orgnl = {1, 65535};
-            PDFreeMem(GetAdjPolygon(t, {0, 0, 65535, 65535}, 2, adj, 0, 0, &n, &orgnl));
+            for (SIZE* pOrgnl : {static_cast<SIZE*>(nullptr), &orgnl}) {
+                DWORD n = 0;
+                tagPDPoint* p = GetAdjPolygon(t, {0, 0, 65535, 65535}, 2, adj, pOrgnl ? 0 : 1, pOrgnl ? 0 : 1, &n,
+                                              pOrgnl);
+                // An outline, when there is one, is a short list.
+                if (p) {
+                    EXPECT_GT(n, 0u);
+                    EXPECT_LE(n, 64u) << "type " << int(t);
+                }
+                PDFreeMem(p);
+            }
         }
         float adj[2] = {f, f};
         tagPDRect e = {};
@@ -237,6 +245,17 @@ TEST(PDShapeGeometry, HostileValuesStayWithin32Bits)
         GetAdjArc({0, 0, 65535, 65535}, 2, adj, 0, 0, &e, &s, &t);
         DWORD w = 0, h = 0;
         GetAdjRoundRect(5, {0, 0, 65535, 65535}, 1, adj, 0, 0, &w, &h, nullptr);
+        // Far-off values saturate on their own side instead of wrapping
+        // to the other: a parallelogram slanted by 1e9 widths.
+        if (f == 1e9f) {
+            DWORD n = 0;
+            tagPDPoint* p = GetAdjPolygon(2, {0, 0, 65535, 65535}, 2, adj, 0, 0, &n, nullptr);
+            ASSERT_NE(nullptr, p);
+            ASSERT_EQ(4u, n);
+            EXPECT_EQ(INT32_MAX, p[0].x);
+            EXPECT_EQ(INT32_MIN, p[2].x);
+            PDFreeMem(p);
+        }
     }
 }
 
