@@ -443,9 +443,13 @@ int CLosslessCompressor::CompressImage(uint32_t argImageWidth, uint32_t argImage
         return 0;
     if (!argImageWidth || !argImageHeight)
         return 1;
+    size_t stride = (argBytesPerLine & ~3u) / 4;
+    // Lines narrower than the picture would be read past their end, as the
+    // decoder refuses to write them.
+    if (stride < argImageWidth)
+        return 0;
     m_width = argImageWidth;
     m_height = argImageHeight;
-    size_t stride = (argBytesPerLine & ~3u) / 4;
     m_lines = CLineReader();
     m_lines.Initialize(m_width);
     // The encoder only reads through the line reader.

@@ -319,3 +319,17 @@ TEST(LosslessCompressor, RefusesDamagedParts)
 
 }  // namespace
 }  // namespace appshare
+
+// Both ways a line narrower than the picture is refused: the encoder would
+// read past it, the decoder write.
+TEST(LosslessCompressor, LinesNarrowerThanThePictureAreRefused)
+{
+    const std::vector<uint32_t> pixels(8 * 2, 0x123456);
+    appshare::CLosslessCompressor coder;
+    ASSERT_EQ(coder.StartCompress(1, 8, 2), 1);
+    ASSERT_EQ(coder.CompressVersionNumber(), 1);
+    ASSERT_EQ(coder.CompressColorNumber(1), 1);
+    ASSERT_EQ(coder.CompressOneColor(0x123456), 1);
+    EXPECT_EQ(coder.CompressImage(8, 2, pixels.data(), 7 * 4), 0);
+    EXPECT_EQ(coder.CompressImage(8, 2, pixels.data(), 8 * 4 + 3), 1);
+}
