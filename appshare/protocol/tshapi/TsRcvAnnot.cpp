@@ -4,6 +4,7 @@
 #include "appshare/protocol/tshapi/TsAnnotPdu.h"
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/tshapi/TsRcvOrder.h"
+#include "appshare/protocol/tshapi/TsRcvRead.h"
 
 #include <cstring>
 #include <memory>
@@ -23,18 +24,6 @@ Buffer<T> Alloc(uint64_t size)
 {
     // An empty list still gets a block, so that null means failure.
     return Buffer<T>(static_cast<T*>(TShAllocMem(uint32_t(size ? size : 1))));
-}
-
-template <class Pdu>
-bool ReadPdu(const uint8_t* lpData, int32_t nDataLen, Pdu* pPdu, const char* lpszInvalid)
-{
-    if (uint32_t(nDataLen) < Pdu::GetPDUSize()) {
-        if (lpszInvalid)
-            TShDebugTrace("%s", lpszInvalid);
-        return false;
-    }
-    pPdu->SerializeFrom(lpData);
-    return true;
 }
 
 // The points of a stroke at `offset`, when they lie inside the body.
@@ -60,7 +49,7 @@ template <class Pfn>
 void ReceiveStroke(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, Pfn pfn, const char* lpszInvalid)
 {
     TSFreehandAnnotationPDU pdu;
-    if (!pfn || !ReadPdu(lpData, nDataLen, &pdu, lpszInvalid))
+    if (!pfn || !TSReadFixed(lpData, nDataLen, &pdu, lpszInvalid))
         return;
     Buffer<TSPoint16> points = ReadPoints(lpData, nDataLen, pdu.pduSize, pdu.pointCount, lpszInvalid);
     if (points)
@@ -72,7 +61,7 @@ template <class Pdu, class Pfn>
 void ReceiveShape(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, Pfn pfn, const char* lpszInvalid)
 {
     Pdu pdu;
-    if (!pfn || !ReadPdu(lpData, nDataLen, &pdu, lpszInvalid))
+    if (!pfn || !TSReadFixed(lpData, nDataLen, &pdu, lpszInvalid))
         return;
     pfn(pAsce, pdu.shareDataHeader.shareID, pdu.objectID, pdu.flag, pdu.pen, pdu.startX, pdu.startY, pdu.endX,
         pdu.endY);
@@ -85,7 +74,7 @@ void TShRcvHilightAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
     static const char kInvalid[] = "TS_HILIGHT_ANNOTATION_PDU Invalid Pdu";
     TSHilightAnnotationPDU pdu;
     const auto pfn = pAsce->g_pfnRegCallBack.pfnHilightAnnotation;
-    if (!ReadPdu(lpData, nDataLen, &pdu, kInvalid))
+    if (!TSReadFixed(lpData, nDataLen, &pdu, kInvalid))
         return;
     Buffer<TSPoint16> points =
         ReadPoints(lpData, nDataLen, TSHilightAnnotationPDU::GetPDUSize(), pdu.pointCount, kInvalid);
@@ -138,7 +127,7 @@ void TShRcvTextAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLe
     static const char kInvalid[] = "TS_TEXT_ANNOTATION_PDU Invalid Pdu";
     const auto pfn = pAsce->g_pfnRegCallBack.pfnTextAnnotation;
     TSTextAnnotationPDU pdu;
-    if (!pfn || !ReadPdu(lpData, nDataLen, &pdu, kInvalid))
+    if (!pfn || !TSReadFixed(lpData, nDataLen, &pdu, kInvalid))
         return;
     if (pdu.GetTotalSize() > uint64_t(nDataLen)) {
         TShDebugTrace("%s", kInvalid);
@@ -161,7 +150,7 @@ void TShRcvPointerAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
 {
     const auto pfn = pAsce->g_pfnRegCallBack.pfnPointerAnnotation;
     TSPointerAnnotationPDU pdu;
-    if (!pfn || !ReadPdu(lpData, nDataLen, &pdu, nullptr) ||
+    if (!pfn || !TSReadFixed(lpData, nDataLen, &pdu, nullptr) ||
         TSPointerAnnotationPDU::GetPDUSize() + uint64_t(pdu.numOfChars) > uint64_t(nDataLen))
         return;
     Buffer<uint16_t> text = Alloc<uint16_t>(pdu.numOfChars);
@@ -176,7 +165,7 @@ void TShRcvLaserPointerAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t
 {
     const auto pfn = pAsce->g_pfnRegCallBack.pfnLaserPointerAnnotation;
     TSLaserPointerAnnotationPDU pdu;
-    if (pfn && ReadPdu(lpData, nDataLen, &pdu, nullptr))
+    if (pfn && TSReadFixed(lpData, nDataLen, &pdu, nullptr))
         pfn(pAsce, pdu.shareDataHeader.shareID, pdu.action, pdu.posX, pdu.posY);
 }
 
@@ -184,7 +173,7 @@ void TShRcvDelAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen
 {
     const auto pfn = pAsce->g_pfnRegCallBack.pfnDelAnnotation;
     TSDelAnnotationPDU pdu;
-    if (pfn && ReadPdu(lpData, nDataLen, &pdu, nullptr))
+    if (pfn && TSReadFixed(lpData, nDataLen, &pdu, nullptr))
         pfn(pAsce, pdu.shareDataHeader.shareID, pdu.action, pdu.posX, pdu.posY);
 }
 
@@ -192,7 +181,7 @@ void TShRcvReplyAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataL
 {
     const auto pfn = pAsce->g_pfnRegCallBack.pfnReplyAnnotation;
     TSReplyAnnotationPDU pdu;
-    if (pfn && ReadPdu(lpData, nDataLen, &pdu, nullptr))
+    if (pfn && TSReadFixed(lpData, nDataLen, &pdu, nullptr))
         pfn(pAsce, pdu.shareDataHeader.shareID, pdu.nodeId, pdu.objectType, pdu.objectId, pdu.wParam, pdu.lParam);
 }
 
@@ -200,7 +189,7 @@ void TShRcvUndoRedoAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDa
 {
     const auto pfn = pAsce->g_pfnRegCallBack.pfnUndoRedoAnnotation;
     TSUndoRedoAnnotationPDU pdu;
-    if (pfn && ReadPdu(lpData, nDataLen, &pdu, nullptr))
+    if (pfn && TSReadFixed(lpData, nDataLen, &pdu, nullptr))
         pfn(pAsce, pdu.action, pdu.state, pdu.ShareID, pdu.wParam, pdu.lParam);
 }
 

@@ -4,22 +4,13 @@
 #include "appshare/protocol/tshapi/TsCachePdu.h"
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/tshapi/TsRcvDispatch.h"
+#include "appshare/protocol/tshapi/TsRcvRead.h"
 
 namespace appshare {
 
 namespace {
 
 constexpr uint8_t kMaxBitsPerPixel = 32;
-
-// Decodes the fixed head when the body holds it.
-template <class Pdu>
-bool ReadHead(const uint8_t* lpData, int32_t nDataLen, Pdu* pPdu)
-{
-    if (uint32_t(nDataLen) < Pdu::GetPDUSize())
-        return false;
-    pPdu->SerializeFrom(lpData);
-    return true;
-}
 
 template <class Pdu>
 bool Whole(const Pdu& pdu, int32_t nDataLen)
@@ -72,7 +63,7 @@ void ReceiveString(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, tagC
     if (!pRemote)
         return;
     TSUpdateStringPDU pdu;
-    if (!ReadHead(lpData, nDataLen, &pdu) || !Whole(pdu, nDataLen)) {
+    if (!TSReadFixed(lpData, nDataLen, &pdu) || !Whole(pdu, nDataLen)) {
         TShDebugTrace("%s", lpszInvalid);
         return;
     }
@@ -97,7 +88,7 @@ void ReceivePointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, tag
     if (!pRemote)
         return;
     Pdu pdu;
-    if (!ReadHead(lpData, nDataLen, &pdu) || !Whole(pdu, nDataLen)) {
+    if (!TSReadFixed(lpData, nDataLen, &pdu) || !Whole(pdu, nDataLen)) {
         if (lpszInvalid)
             TShDebugTrace("%s", lpszInvalid);
         return;
@@ -122,7 +113,7 @@ void ReceiveValue(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, tagCa
 {
     tagTShASCEInfo* pRemote = TShGetRemoteASCEInfo(pAsce, 0);
     Pdu pdu;
-    if (!pRemote || !ReadHead(lpData, nDataLen, &pdu))
+    if (!pRemote || !TSReadFixed(lpData, nDataLen, &pdu))
         return;
     CacheSetItem(&(pRemote->*pCache), &pdu.item, pdu.cacheIndex);
 }
@@ -132,7 +123,7 @@ void ReceiveValue(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, tagCa
 void TShRcvUpdateRegionOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSUpdateRegionOrder pdu;
-    if (!ReadHead(lpData, nDataLen, &pdu) || !Whole(pdu, nDataLen)) {
+    if (!TSReadFixed(lpData, nDataLen, &pdu) || !Whole(pdu, nDataLen)) {
         TShDebugTrace("TS_UPDATEREGION_ORDER_PDU Invalid Pdu");
         return;
     }
@@ -156,7 +147,7 @@ void TShRcvCacheBitmapOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nData
 {
     tagTShASCEInfo* pRemote = TShGetRemoteASCEInfo(pAsce, 0);
     TSCacheBitmapOrder pdu;
-    if (!pRemote || !ReadHead(lpData, nDataLen, &pdu) || !Whole(pdu, nDataLen))
+    if (!pRemote || !TSReadFixed(lpData, nDataLen, &pdu) || !Whole(pdu, nDataLen))
         return;
     if (pdu.bitmapBitsPerPixel > kMaxBitsPerPixel) {
         TShDebugTrace("TS_UPDATEBITMAP_ORDER_PDU invalid BPS");
@@ -204,7 +195,7 @@ void TShRcvCacheColorTableOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t n
 {
     tagTShASCEInfo* pRemote = TShGetRemoteASCEInfo(pAsce, 0);
     TSCacheColorTableOrder pdu;
-    if (!pRemote || !ReadHead(lpData, nDataLen, &pdu) || !Whole(pdu, nDataLen))
+    if (!pRemote || !TSReadFixed(lpData, nDataLen, &pdu) || !Whole(pdu, nDataLen))
         return;
     tagTSColorTableCacheStruct* pRecord = tagTSColorTableCacheStruct::Alloc(pdu.numOfColors);
     if (!pRecord) {
@@ -232,7 +223,7 @@ void TShRcvUpdateColorPointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDa
 void TShRcvUpdateFont(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSUpdateFontPDU pdu;
-    if (!ReadHead(lpData, nDataLen, &pdu)) {
+    if (!TSReadFixed(lpData, nDataLen, &pdu)) {
         TShDebugTrace("TS_UPDATEFONT_PDU Invalid Pdu");
         return;
     }
@@ -259,7 +250,7 @@ void TShRcvUpdateDeltaX(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen,
 {
     tagTShASCEInfo* pRemote = TShGetRemoteASCEInfo(pAsce, 0);
     TSUpdateDeltaXPDU pdu;
-    if (!pRemote || !ReadHead(lpData, nDataLen, &pdu) || !Whole(pdu, nDataLen))
+    if (!pRemote || !TSReadFixed(lpData, nDataLen, &pdu) || !Whole(pdu, nDataLen))
         return;
     tagTSDeltaXCacheStruct* pRecord = tagTSDeltaXCacheStruct::Alloc(pdu.numOfDeltaX);
     if (!pRecord) {
@@ -274,7 +265,7 @@ void TShRcvUpdateDeltaX(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen,
 void TShRcvNewCacheBitmapOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSNewCacheBitmapOrder pdu;
-    if (!ReadHead(lpData, nDataLen, &pdu))
+    if (!TSReadFixed(lpData, nDataLen, &pdu))
         return;
     AdoptRemoteShare(pAsce, pdu.shareDataHeader.shareID);
     tagTShASCEInfo* pRemote = TShGetRemoteASCEInfo(pAsce, pdu.shareDataHeader.shareID);

@@ -5,6 +5,7 @@
 #include "appshare/protocol/tshapi/TsConsolePdu.h"
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/tshapi/TsRcvOrder.h"
+#include "appshare/protocol/tshapi/TsRcvRead.h"
 
 #include <memory>
 
@@ -12,21 +13,12 @@ namespace appshare {
 
 namespace {
 
-template <class Pdu>
-bool ReadPdu(const uint8_t* lpData, int32_t nDataLen, Pdu* pPdu)
-{
-    if (uint32_t(nDataLen) < Pdu::GetPDUSize())
-        return false;
-    pPdu->SerializeFrom(lpData);
-    return true;
-}
-
 // Types 140, 141 and 142.
 template <class Pfn>
 void ReceiveConsole(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, Pfn pfn)
 {
     TSCreateConsolePDU pdu;
-    if (ReadPdu(lpData, nDataLen, &pdu) && TShGetRemoteASCEInfo(pAsce, pdu.shareDataHeader.shareID) && pfn)
+    if (TSReadFixed(lpData, nDataLen, &pdu) && TShGetRemoteASCEInfo(pAsce, pdu.shareDataHeader.shareID) && pfn)
         pfn(pAsce, pdu.shareDataHeader.shareID, pdu.applicationID);
 }
 
@@ -35,7 +27,7 @@ void ReceiveConsole(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, Pfn
 void TShRcvSurfaceMemoryDC(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSSurfaceMemoryDCPDU pdu;
-    if (!ReadPdu(lpData, nDataLen, &pdu)) {
+    if (!TSReadFixed(lpData, nDataLen, &pdu)) {
         TShDebugTrace("TS_SURFACEMEMORYDC_ORDER_PDU Invalid Pdu");
         return;
     }
@@ -65,7 +57,7 @@ void TShRcvOutputToConsole(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataL
     const auto pfn = pAsce->g_pfnRegCallBack.pfnOutputToConsole;
     // The screen is decoded into a copy of the handler's own.
     std::unique_ptr<TSOutputToConsolePDU> pdu(new TSOutputToConsolePDU);
-    if (ReadPdu(lpData, nDataLen, pdu.get()) && TShGetRemoteASCEInfo(pAsce, pdu->shareDataHeader.shareID) && pfn)
+    if (TSReadFixed(lpData, nDataLen, pdu.get()) && TShGetRemoteASCEInfo(pAsce, pdu->shareDataHeader.shareID) && pfn)
         pfn(pAsce, pdu->shareDataHeader.shareID, pdu->applicationID, pdu->cursorX, pdu->cursorY,
             pdu->cursorStartLine, pdu->cursorVisible, pdu->buffer);
 }
@@ -74,7 +66,7 @@ void TShRcvSetConsoleCursor(LPTsAsce pAsce, const uint8_t* lpData, int32_t nData
 {
     const auto pfn = pAsce->g_pfnRegCallBack.pfnSetConsoleCursor;
     TSSetConsoleCursorPDU pdu;
-    if (ReadPdu(lpData, nDataLen, &pdu) && TShGetRemoteASCEInfo(pAsce, pdu.shareDataHeader.shareID) && pfn)
+    if (TSReadFixed(lpData, nDataLen, &pdu) && TShGetRemoteASCEInfo(pAsce, pdu.shareDataHeader.shareID) && pfn)
         pfn(pAsce, pdu.shareDataHeader.shareID, pdu.applicationID, pdu.cursorX, pdu.cursorY, pdu.cursorStartLine,
             pdu.cursorVisible);
 }
@@ -82,7 +74,7 @@ void TShRcvSetConsoleCursor(LPTsAsce pAsce, const uint8_t* lpData, int32_t nData
 void TShRcvInputControl(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSInputControlPDU pdu;
-    if (!ReadPdu(lpData, nDataLen, &pdu))
+    if (!TSReadFixed(lpData, nDataLen, &pdu))
         return;
     TShDebugTrace("TS_INPUTCONTROL_PDU, pdu->action=%d", int(pdu.action));
     if (pAsce->g_pfnRegCallBack.pfnInputControl)
@@ -92,7 +84,7 @@ void TShRcvInputControl(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen,
 void TShRcvControlCommand(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSControlCommandPDU pdu;
-    if (ReadPdu(lpData, nDataLen, &pdu) && pAsce->g_pfnRegCallBack.pfnControlCommand)
+    if (TSReadFixed(lpData, nDataLen, &pdu) && pAsce->g_pfnRegCallBack.pfnControlCommand)
         pAsce->g_pfnRegCallBack.pfnControlCommand(pAsce, pdu.shareDataHeader.shareID, pdu.command, pdu.cmdParam1,
                                                   pdu.cmdParam2);
 }
@@ -100,7 +92,7 @@ void TShRcvControlCommand(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLe
 void TShRcvClipboard(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSClipboardPDU pdu;
-    if (!ReadPdu(lpData, nDataLen, &pdu) || pdu.GetTotalSize() > uint64_t(nDataLen)) {
+    if (!TSReadFixed(lpData, nDataLen, &pdu) || pdu.GetTotalSize() > uint64_t(nDataLen)) {
         TShDebugTrace("TS_CLIPBOARD_PDU Invalid Pdu");
         return;
     }
@@ -115,7 +107,7 @@ void TShRcvClipboard(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, ui
 void TShRcvBinaryData(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSBinaryDataPDU pdu;
-    if (!ReadPdu(lpData, nDataLen, &pdu) || pdu.GetTotalSize() > uint64_t(nDataLen)) {
+    if (!TSReadFixed(lpData, nDataLen, &pdu) || pdu.GetTotalSize() > uint64_t(nDataLen)) {
         TShDebugTrace("TS_BINARYDATA_PDU Invalid Pdu");
         return;
     }

@@ -10,6 +10,7 @@
 #include "appshare/protocol/tshapi/TsKeyFramePdu.h"
 #include "appshare/protocol/tshapi/TsRcvImage.h"
 #include "appshare/protocol/tshapi/TsRcvOrder.h"
+#include "appshare/protocol/tshapi/TsRcvRead.h"
 #include "appshare/protocol/util/AsCache.h"
 
 #include <cstring>
@@ -117,11 +118,8 @@ void StoreBlock(tagTShASCEInfo* pRemote, const RapGeometry& g, const TSRAPBlockC
 void TShRcvNewMemoryBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID)
 {
     TSNewMemoryBltOrder o;
-    if (uint32_t(nDataLen) < TSNewMemoryBltOrder::GetPDUSize()) {
-        TShDebugTrace("Invalid Pdu TS_MEMORYBLT_NEWPDU");
+    if (!TSReadFixed(lpData, nDataLen, &o, "Invalid Pdu TS_MEMORYBLT_NEWPDU"))
         return;
-    }
-    o.SerializeFrom(lpData);
     tagTShASCEInfo* pRemote = TShGetRemoteASCEInfo(pAsce, o.shareDataHeader.shareID);
     if (!pRemote)
         return;
@@ -169,11 +167,8 @@ void TShRcvNewMemoryBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
 void TShRcvNewPatternBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSNewPatternBltOrder o;
-    if (uint32_t(nDataLen) < TSNewPatternBltOrder::GetPDUSize()) {
-        TShDebugTrace("TS_PATTERNBLT_ORDER_NEWPDU Invalid Pdu");
+    if (!TSReadFixed(lpData, nDataLen, &o, "TS_PATTERNBLT_ORDER_NEWPDU Invalid Pdu"))
         return;
-    }
-    o.SerializeFrom(lpData);
     tagTShASCEInfo* pRemote = TShGetRemoteASCEInfo(pAsce, o.shareDataHeader.shareID);
     if (!pRemote)
         return;
@@ -191,11 +186,8 @@ void TShRcvNewPatternBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDa
 void TShRcvChangeColorBitsPointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSChangeColorBitsPointerPDU pdu;
-    if (uint32_t(nDataLen) < TSChangeColorBitsPointerPDU::GetPDUSize()) {
-        TShDebugTrace("TS_CHANGECOLORBITSPOINTER_PDU Invalid Pdu");
+    if (!TSReadFixed(lpData, nDataLen, &pdu, "TS_CHANGECOLORBITSPOINTER_PDU Invalid Pdu"))
         return;
-    }
-    pdu.SerializeFrom(lpData);
     if (!TShGetRemoteASCEInfo(pAsce, pdu.shareDataHeader.shareID))
         return;
     if (pdu.clrbits > kMaxBitsPerPixel) {
@@ -215,11 +207,8 @@ void TShRcvChangeColorBitsPointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t
 void TShRcvMemoryBltOrderRAP(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSMemoryBltOrderRAP rap;
-    if (uint32_t(nDataLen) < TSMemoryBltOrderRAP::GetPDUSize()) {
-        TShDebugTrace("TS_MEMORYBLT_ORDER_RAPPDU Invalid Pdu");
+    if (!TSReadFixed(lpData, nDataLen, &rap, "TS_MEMORYBLT_ORDER_RAPPDU Invalid Pdu"))
         return;
-    }
-    rap.SerializeFrom(lpData);
     if (rap.GetTotalSize() > uint64_t(nDataLen)) {
         TShDebugTrace("Invalid package");
         return;

@@ -10,6 +10,7 @@
 #include "appshare/protocol/tshapi/TsOrderPdu.h"
 #include "appshare/protocol/tshapi/TsRcvDispatch.h"
 #include "appshare/protocol/tshapi/TsRcvImage.h"
+#include "appshare/protocol/tshapi/TsRcvRead.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -20,20 +21,6 @@ namespace appshare {
 namespace {
 
 constexpr uint8_t kTSBrushStyleBitmap = 4;
-
-// Decodes the fixed order when the body holds it; otherwise traces the
-// order's failure text (when it has one).
-template <class Order>
-bool ReadOrder(const uint8_t* lpData, int32_t nDataLen, Order* pOrder, const char* lpszInvalid)
-{
-    if (uint32_t(nDataLen) < Order::GetPDUSize()) {
-        if (lpszInvalid)
-            TShDebugTrace("%s", lpszInvalid);
-        return false;
-    }
-    pOrder->SerializeFrom(lpData);
-    return true;
-}
 
 // The clip region of an order: -1 and null when the cache has none.
 struct RegionArgs {
@@ -174,7 +161,7 @@ template <class Order>
 tagTShASCEInfo* Begin(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, Order* pOrder,
                       const char* lpszInvalid)
 {
-    if (!ReadOrder(lpData, nDataLen, pOrder, lpszInvalid))
+    if (!TSReadFixed(lpData, nDataLen, pOrder, lpszInvalid))
         return nullptr;
     return TShGetRemoteASCEInfo(pAsce, pOrder->shareDataHeader.shareID);
 }
@@ -428,7 +415,7 @@ void TShRcvPathOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, ui
 {
     static const char kInvalid[] = "TS_PATH_ORDER_PDU Invalid Pdu";
     TSPathOrder o;
-    if (!ReadOrder(lpData, nDataLen, &o, kInvalid))
+    if (!TSReadFixed(lpData, nDataLen, &o, kInvalid))
         return;
     if (o.GetTotalSize() > uint64_t(nDataLen)) {
         TShDebugTrace("%s", kInvalid);
