@@ -303,20 +303,21 @@ bool ImgJpegDecode(const ImgJpegFunctions& jpeg, const ImgJpegOptions& options, 
     if (!SetErrorMgr(jpeg, options, &jerr))
         return false;
     cinfo.err = &jerr.pub;
-    if (setjmp(jerr.jump)) {
+    // Every way out without a picture: what is held so far goes.
+    auto fail = [&] {
         std::free(line);
         std::free(out);
         jpeg.jpeg_destroy_decompress(&cinfo);
         return false;
-    }
+    };
+    if (setjmp(jerr.jump))
+        return fail();
     jpeg.jpeg_CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof(cinfo));
     SetMemorySource(&cinfo, &src, lpData, nSize, options.bEndCutStream);
     if (jpeg.jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK ||
         (cinfo.out_color_space != JCS_GRAYSCALE && cinfo.out_color_space != JCS_RGB &&
-         cinfo.out_color_space != JCS_CMYK)) {
-        jpeg.jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
+         cinfo.out_color_space != JCS_CMYK))
+        return fail();
     ImgJpegPicture pic{};
     pic.nWidth = cinfo.image_width;
     pic.nHeight = cinfo.image_height;
@@ -325,37 +326,25 @@ bool ImgJpegDecode(const ImgJpegFunctions& jpeg, const ImgJpegOptions& options, 
                                    ? pic.nStride * pic.nHeight
                                    : Stride(nBitCount, uint64_t(pic.nWidth) + 32) * pic.nHeight;
     if ((options.pfnPictureFits && !options.pfnPictureFits(pic.nWidth, pic.nHeight, "JPEG picture")) ||
-        blockSize > options.nMaxBlockBytes) {
-        jpeg.jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
+        blockSize > options.nMaxBlockBytes)
+        return fail();
     // The rows' filler bytes and the spare room are never written: the block
     // starts cleared.
     out = static_cast<uint8_t*>(std::calloc(size_t(blockSize), 1));
-    if (!out || !jpeg.jpeg_start_decompress(&cinfo)) {
-        std::free(out);
-        jpeg.jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
+    if (!out || !jpeg.jpeg_start_decompress(&cinfo))
+        return fail();
     pic.lpRows = out;
     const size_t lineSize = cinfo.out_color_space == JCS_CMYK
                                 ? size_t(cinfo.output_components) * cinfo.output_width
                                 : size_t((uint64_t(cinfo.output_width) * 24 + kDecodeLineSpare) / 32 * 4);
     line = static_cast<uint8_t*>(std::malloc(lineSize));
-    if (!line) {
-        std::free(out);
-        jpeg.jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
+    if (!line)
+        return fail();
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW row = line;
         // No row is a source without data: the stream was cut.
-        if (jpeg.jpeg_read_scanlines(&cinfo, &row, 1) == 0) {
-            std::free(line);
-            std::free(out);
-            jpeg.jpeg_destroy_decompress(&cinfo);
-            return false;
-        }
+        if (jpeg.jpeg_read_scanlines(&cinfo, &row, 1) == 0)
+            return fail();
         StoreLine(&cinfo, line, cinfo.output_scanline, layout, nBitCount, pic);
     }
     std::free(line);

@@ -124,14 +124,14 @@ void TShRcvNewMemoryBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
     if (!pRemote)
         return;
     tagTSRegionCacheStruct* pRegion = TShGetRegionCacheItem(pRemote, o.regionIndex);
-    if (pAsce->g_rcvState.m_bIsASPPdu && (o.bitmapCacheIndex >= pRemote->unifiedCache.numOfItems ||
-                                          CacheGetItemPduId(&pRemote->unifiedCache, o.bitmapCacheIndex) !=
-                                              o.bitmapCachePduId)) {
+    const bool inCache = o.bitmapCacheIndex < pRemote->unifiedCache.numOfItems;
+    if (pAsce->g_rcvState.m_bIsASPPdu &&
+        (!inCache || CacheGetItemPduId(&pRemote->unifiedCache, o.bitmapCacheIndex) != o.bitmapCachePduId)) {
         TShDebugTrace("______________CACHE MISSED! PDUID=%d, depend on: CPDUID=%d, CIDX=%d ___________",
                       int(dwPduID), int(o.bitmapCachePduId), int(o.bitmapCacheIndex));
         return;
     }
-    if (o.bitmapCacheIndex >= pRemote->unifiedCache.numOfItems)
+    if (!inCache)
         return;
     tagTSBitmapCacheStruct* pBitmap = UnifiedItem(pRemote, o.bitmapCacheIndex);
     if (!pBitmap || !pRegion) {
