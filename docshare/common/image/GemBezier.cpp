@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 
 namespace {
 
@@ -41,9 +42,18 @@ float Tolerance(float e)
     return e >= 0.01f ? e : 0.01f;
 }
 
+// Room of the caller's array: what it was promised, or more when the heap
+// block holding it (grown by an earlier call) is larger.
+int Room(const GemIntPoint* data, int promised)
+{
+    const size_t usable = malloc_usable_size(const_cast<GemIntPoint*>(data)) / sizeof(GemIntPoint);
+    return usable > size_t(promised) ? int(usable < size_t(INT32_MAX) ? usable : size_t(INT32_MAX)) : promised;
+}
+
 // Flattening shared by the cubic (4 points, buffer grows past 99) and the
-// quadratic (3 points, past 50) forms.
-void Flatten(const GemPoint* curve, int n, int* pointnum, float e, GemIntPoint** outdata, int room, int depth)
+// quadratic (3 points, past 50) forms. The array grows by doubling, so a
+// curve of many pieces costs linear copying, not one move per piece.
+void Flatten(const GemPoint* curve, int n, int* pointnum, float e, GemIntPoint** outdata, int* room, int depth)
 {
     if (!*outdata)
         return;
@@ -51,14 +61,16 @@ void Flatten(const GemPoint* curve, int n, int* pointnum, float e, GemIntPoint**
     Lengths(curve, n, &polygon, &chord);
     if (polygon - chord <= e || depth >= kGemMaxBezierDepth) {
         const int count = *pointnum + n;
-        if (count > room) {
-            GemIntPoint* g = static_cast<GemIntPoint*>(std::realloc(*outdata, sizeof(GemIntPoint) * size_t(count)));
+        if (count > *room) {
+            const int grown = count > *room * 2 ? count : *room * 2;
+            GemIntPoint* g = static_cast<GemIntPoint*>(std::realloc(*outdata, sizeof(GemIntPoint) * size_t(grown)));
             if (!g) {
                 std::free(*outdata);
                 *outdata = nullptr;
                 return;
             }
             *outdata = g;
+            *room = grown;
         }
         for (int i = 0; i < n; ++i)
             (*outdata)[*pointnum + i] = {Truncated(curve[i].x), Truncated(curve[i].y)};
@@ -72,6 +84,14 @@ void Flatten(const GemPoint* curve, int n, int* pointnum, float e, GemIntPoint**
         BezierSplit(curve, left, right);
     Flatten(left, n, pointnum, e, outdata, room, depth + 1);
     Flatten(right, n, pointnum, e, outdata, room, depth + 1);
+}
+
+void FlattenInto(const GemPoint* curve, int n, int* pointnum, float e, GemIntPoint** outdata, int promised)
+{
+    if (!*outdata)
+        return;
+    int room = Room(*outdata, promised);
+    Flatten(curve, n, pointnum, e, outdata, &room, 0);
 }
 
 void Walk(GemPoint* point, double* length, double* t, double* result, double error, int depth)
@@ -177,14 +197,14 @@ void BezierCircle2(const GemPoint* bezierdata, int* pointnum, float errorcontrol
 {
     if (!bezierdata || !pointnum || !outdata)
         return;
-    Flatten(bezierdata, 4, pointnum, Tolerance(errorcontrol), outdata, 99, 0);
+    FlattenInto(bezierdata, 4, pointnum, Tolerance(errorcontrol), outdata, 99);
 }
 
 void BezierCircle(const GemPoint* bezierdata, int* pointnum, float errorcontrol, GemIntPoint** outdata)
 {
     if (!bezierdata || !pointnum || !outdata)
         return;
-    Flatten(bezierdata, 3, pointnum, Tolerance(errorcontrol), outdata, 50, 0);
+    FlattenInto(bezierdata, 3, pointnum, Tolerance(errorcontrol), outdata, 50);
 }
 
 void BezierToPolygon(const GemPoint* bezierdata, int* pointnum, float errorcontrol, GemIntPoint** outdata)

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <vector>
 
 using namespace imagetest;
 
@@ -285,6 +287,33 @@ TEST(GemBezier, SplitsFlatteningAndLengthWalks)
     EXPECT_GT(count, 50) << "the buffer grew";
     EXPECT_TRUE(buf[count - 1] == (GemIntPoint{1000, 0}));
     free(buf);
+}
+
+// Many cubics appended to one buffer, which grows across calls, equal each
+// cubic flattened into a buffer of its own (the sanitizer build checks no
+// write lands past the block).
+TEST(GemBezier, CubicsAppendedAcrossCallsKeepEveryPoint)
+{
+    GemIntPoint* all = static_cast<GemIntPoint*>(malloc(sizeof(GemIntPoint) * 99));
+    int total = 0;
+    std::vector<GemIntPoint> expected;
+    for (int k = 0; k < 300; ++k) {
+        const double x = 3000.0 * k;
+        const GemPoint cubic[4] = {{x, 0}, {x + 1000, 4000.0 + k}, {x + 2000, -4000}, {x + 3000, 0}};
+        GemIntPoint* own = static_cast<GemIntPoint*>(malloc(sizeof(GemIntPoint) * 99));
+        int n = 0;
+        BezierCircle2(cubic, &n, 0.05f, &own);
+        ASSERT_NE(nullptr, own);
+        expected.insert(expected.end(), own, own + n);
+        free(own);
+        BezierCircle2(cubic, &total, 0.05f, &all);
+        ASSERT_NE(nullptr, all);
+        ASSERT_EQ(expected.size(), size_t(total));
+    }
+    EXPECT_GT(total, 10000);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), all,
+                           [](const GemIntPoint& a, const GemIntPoint& b) { return a == b; }));
+    free(all);
 }
 
 // --- Dashes through a recorder of the GDI calls ---
