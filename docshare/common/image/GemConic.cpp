@@ -2,6 +2,7 @@
 // point lists whose chords stray at most the given error from the curve.
 #include "docshare/common/image/gembase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -361,8 +362,14 @@ GemIntPoint* RoundRectToPolygon(const GemIntRoundRect6* roundrect, int* samplenu
     if (!roundrect || !samplenum)
         return nullptr;
     const int32_t left = roundrect->ltx, right = roundrect->rbx, top = roundrect->lty, bottom = roundrect->rby;
-    const int32_t w = right - left < roundrect->width ? right - left : roundrect->width;
-    const int32_t h = bottom - top < roundrect->height ? bottom - top : roundrect->height;
+    // Corner sizes lie between 0 and the box's own size (a record may hold a
+    // negative one, or a box wider than 32 bits can count).
+    const auto corner = [](int32_t lo, int32_t hi, int32_t size) {
+        const int64_t span = std::max<int64_t>(0, int64_t(hi) - lo);
+        return int32_t(std::min<int64_t>({span, std::max<int32_t>(size, 0), INT32_MAX}));
+    };
+    const int32_t w = corner(left, right, roundrect->width);
+    const int32_t h = corner(top, bottom, roundrect->height);
     const int32_t hw = w / 2, hh = h / 2;
     const GemIntArc8 corners[4] = {
         {left, top, left + w, top + h, left, top + hh, left + hw, top, 1},

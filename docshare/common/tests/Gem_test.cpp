@@ -189,6 +189,18 @@ TEST(GemConic, ArcsPiesChordsAndRoundRects)
     EXPECT_TRUE(v.back() == v.front());
     for (const GemIntPoint& p : v)
         EXPECT_TRUE(p.x >= 0 && p.x <= 100 && p.y >= 0 && p.y <= 60) << "corners clamped to the box";
+    // Corner sizes from hostile records: negative (a huge unsigned size read
+    // back) and boxes spanning the whole coordinate range stay inside the box.
+    const GemIntRoundRect6 hostile[] = {{0, 0, 100, 60, -40, -7},
+                                        {0, 0, 100, 60, INT32_MIN, 20},
+                                        {INT32_MIN / 2 - 10, -5, INT32_MAX / 2 + 10, 5, INT32_MAX, INT32_MAX}};
+    for (const GemIntRoundRect6& h : hostile) {
+        v = Take(RoundRectToPolygon(&h, &n, 0), n);
+        ASSERT_FALSE(v.empty());
+        for (const GemIntPoint& p : v)
+            EXPECT_TRUE(p.x >= h.ltx && p.x <= h.rbx && p.y >= h.lty && p.y <= h.rby)
+                << p.x << "," << p.y << " outside for corner " << h.width << "x" << h.height;
+    }
 
     GemIntArc8 norm = {100, 0, 0, 100, 100, 50, 50, 100, 1};
     float start = 0, end = 0;
