@@ -23,8 +23,11 @@ constexpr uint32_t kCameraSession = 21;
 // The renderer's display wants a beat at least every 50 ms. The beat is a
 // GLib timeout rather than a source of our own that could ride the loop's
 // other wake-ups: a removed source can outlive this module's unloading in
-// the main loop's hands, and its functions would then be gone.
+// the main loop's hands, and its functions would then be gone. While
+// pictures are drawn on the main loop each brings a beat, and the timeout
+// only watches, at a slower pace, for them to stop.
 constexpr unsigned kHeartBeatMs = 40;
+constexpr unsigned kPictureWatchMs = 200;
 constexpr unsigned kBeatsPerSizeCheck = 5;
 constexpr uint32_t kRtpHeader = 12;
 
@@ -185,7 +188,7 @@ CRvnVidPanel::CRvnVidPanel(unsigned long window) : m_window(window)
     uint32_t black = 0;
     m_pRenderer->SetBKColor(&black);
     m_pDeliverer->SetRenderer(m_pRenderer);
-    m_heartBeat = g_timeout_add(kHeartBeatMs, reinterpret_cast<GSourceFunc>(&CRvnVidPanel::HeartBeat), this);
+    StartBeats(kHeartBeatMs);
 }
 
 CRvnVidPanel::~CRvnVidPanel()
@@ -219,15 +222,44 @@ uint32_t CRvnVidPanel::GetPictureCount() const
     return m_pDeliverer ? m_pDeliverer->Pictures() : 0;
 }
 
+void CRvnVidPanel::StartBeats(unsigned period)
+{
+    m_nBeatPeriod = period;
+    m_heartBeat = g_timeout_add(period, reinterpret_cast<GSourceFunc>(&CRvnVidPanel::HeartBeat), this);
+}
+
 int CRvnVidPanel::HeartBeat(void* self)
 {
     auto* panel = static_cast<CRvnVidPanel*>(self);
+    if (panel->m_nBeatPeriod == kPictureWatchMs) {
+        if (g_get_monotonic_time() - panel->m_lastPictureUs < int64_t(kPictureWatchMs) * 1000)
+            return G_SOURCE_CONTINUE;
+        // The pictures have stopped: the timeout beats again.
+        panel->StartBeats(kHeartBeatMs);
+        panel->Beat();
+        return G_SOURCE_REMOVE;
+    }
+    panel->Beat();
+    return G_SOURCE_CONTINUE;
+}
+
+void CRvnVidPanel::Beat()
+{
     X11RenderHeartBeat();
     // The renderer's view does not hear of its parent's size: the panel
     // looks a few times a second and has it follow.
-    if (++panel->m_nBeats % kBeatsPerSizeCheck == 0)
-        panel->FollowWindowSize();
-    return G_SOURCE_CONTINUE;
+    if (++m_nBeats % kBeatsPerSizeCheck == 0)
+        FollowWindowSize();
+}
+
+void CRvnVidPanel::OnPictureDrawn()
+{
+    m_lastPictureUs = g_get_monotonic_time();
+    if (m_heartBeat && m_nBeatPeriod == kHeartBeatMs) {
+        g_source_remove(m_heartBeat);
+        StartBeats(kPictureWatchMs);
+    }
+    Beat();
 }
 
 void CRvnVidPanel::FollowWindowSize()
@@ -446,12 +478,16 @@ void CRvnVidPanel::InputPacket(const uint8_t* pRtp, uint32_t dwLen, uint32_t dwT
         m_bWaitKey = false;
         MVX_INFO_TRACE("CRvnVidPanel::InputPacket, key picture at " << dwTime);
     }
+    const uint32_t pictures = GetPictureCount();
     // The channel reads the packet only.
     m_pChannel->InputPacket(const_cast<unsigned char*>(pRtp), int(dwLen), dwTime, MVX_RTP);
     // The marker ends a picture: it is shown now rather than when the next
     // one begins.
     if (pRtp[1] & 0x80)
         m_pChannel->Flush();
+    // The channel decodes and draws on the caller's thread.
+    if (m_heartBeat && GetPictureCount() != pictures && g_main_context_is_owner(g_main_context_default()))
+        OnPictureDrawn();
 }
 
 bool CRvnVidPanel::OpenChannel(uint32_t dwSource)
