@@ -88,24 +88,27 @@ bool StartsKeyPicture(const uint8_t* p, uint32_t len)
 }
 
 // The size of a window on the renderer's display; false, without the
-// process's X error handler stopping it, for a window that is gone.
+// process's X error handler stopping it, for a window that is gone. Two
+// round trips: the sync hands earlier errors to the handler they belong to,
+// and the geometry's reply comes after any error of its own.
 bool ReadWindowSize(CMvxUnixDisplay* display, unsigned long window, int& width, int& height)
 {
     if (!display || !display->GetDisplay() || !window)
         return false;
-    XWindowAttributes attrs;
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
     display->Lock();
-    Display* x = display->GetDisplay();
-    XSync(x, False);
+    Display* d = display->GetDisplay();
+    XSync(d, False);
     XErrorHandler previous = XSetErrorHandler(XErrorRender);
-    const Status ok = XGetWindowAttributes(x, Window(window), &attrs);
-    XSync(x, False);
+    const Status ok = XGetGeometry(d, Window(window), &root, &x, &y, &w, &h, &border, &depth);
     XSetErrorHandler(previous);
     display->UnLock();
     if (!ok)
         return false;
-    width = attrs.width;
-    height = attrs.height;
+    width = int(w);
+    height = int(h);
     return true;
 }
 
