@@ -23,8 +23,11 @@ constexpr uint32_t kCameraSession = 21;
 // The renderer's display wants a beat at least every 50 ms. The beat is a
 // GLib timeout rather than a source of our own that could ride the loop's
 // other wake-ups: a removed source can outlive this module's unloading in
-// the main loop's hands, and its functions would then be gone.
+// the main loop's hands, and its functions would then be gone. While
+// pictures are drawn on the main loop each brings a beat, and the timeout
+// only watches, at a slower pace, for them to stop.
 constexpr unsigned kHeartBeatMs = 40;
+constexpr unsigned kPictureWatchMs = 200;
 constexpr unsigned kBeatsPerSizeCheck = 5;
 constexpr uint32_t kRtpHeader = 12;
 
@@ -85,24 +88,27 @@ bool StartsKeyPicture(const uint8_t* p, uint32_t len)
 }
 
 // The size of a window on the renderer's display; false, without the
-// process's X error handler stopping it, for a window that is gone.
+// process's X error handler stopping it, for a window that is gone. Two
+// round trips: the sync hands earlier errors to the handler they belong to,
+// and the geometry's reply comes after any error of its own.
 bool ReadWindowSize(CMvxUnixDisplay* display, unsigned long window, int& width, int& height)
 {
     if (!display || !display->GetDisplay() || !window)
         return false;
-    XWindowAttributes attrs;
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
     display->Lock();
-    Display* x = display->GetDisplay();
-    XSync(x, False);
+    Display* d = display->GetDisplay();
+    XSync(d, False);
     XErrorHandler previous = XSetErrorHandler(XErrorRender);
-    const Status ok = XGetWindowAttributes(x, Window(window), &attrs);
-    XSync(x, False);
+    const Status ok = XGetGeometry(d, Window(window), &root, &x, &y, &w, &h, &border, &depth);
     XSetErrorHandler(previous);
     display->UnLock();
     if (!ok)
         return false;
-    width = attrs.width;
-    height = attrs.height;
+    width = int(w);
+    height = int(h);
     return true;
 }
 
@@ -185,7 +191,7 @@ CRvnVidPanel::CRvnVidPanel(unsigned long window) : m_window(window)
     uint32_t black = 0;
     m_pRenderer->SetBKColor(&black);
     m_pDeliverer->SetRenderer(m_pRenderer);
-    m_heartBeat = g_timeout_add(kHeartBeatMs, reinterpret_cast<GSourceFunc>(&CRvnVidPanel::HeartBeat), this);
+    StartBeats(kHeartBeatMs);
 }
 
 CRvnVidPanel::~CRvnVidPanel()
@@ -219,15 +225,44 @@ uint32_t CRvnVidPanel::GetPictureCount() const
     return m_pDeliverer ? m_pDeliverer->Pictures() : 0;
 }
 
+void CRvnVidPanel::StartBeats(unsigned period)
+{
+    m_nBeatPeriod = period;
+    m_heartBeat = g_timeout_add(period, reinterpret_cast<GSourceFunc>(&CRvnVidPanel::HeartBeat), this);
+}
+
 int CRvnVidPanel::HeartBeat(void* self)
 {
     auto* panel = static_cast<CRvnVidPanel*>(self);
+    if (panel->m_nBeatPeriod == kPictureWatchMs) {
+        if (g_get_monotonic_time() - panel->m_lastPictureUs < int64_t(kPictureWatchMs) * 1000)
+            return G_SOURCE_CONTINUE;
+        // The pictures have stopped: the timeout beats again.
+        panel->StartBeats(kHeartBeatMs);
+        panel->Beat();
+        return G_SOURCE_REMOVE;
+    }
+    panel->Beat();
+    return G_SOURCE_CONTINUE;
+}
+
+void CRvnVidPanel::Beat()
+{
     X11RenderHeartBeat();
     // The renderer's view does not hear of its parent's size: the panel
     // looks a few times a second and has it follow.
-    if (++panel->m_nBeats % kBeatsPerSizeCheck == 0)
-        panel->FollowWindowSize();
-    return G_SOURCE_CONTINUE;
+    if (++m_nBeats % kBeatsPerSizeCheck == 0)
+        FollowWindowSize();
+}
+
+void CRvnVidPanel::OnPictureDrawn()
+{
+    m_lastPictureUs = g_get_monotonic_time();
+    if (m_heartBeat && m_nBeatPeriod == kHeartBeatMs) {
+        g_source_remove(m_heartBeat);
+        StartBeats(kPictureWatchMs);
+    }
+    Beat();
 }
 
 void CRvnVidPanel::FollowWindowSize()
@@ -446,12 +481,16 @@ void CRvnVidPanel::InputPacket(const uint8_t* pRtp, uint32_t dwLen, uint32_t dwT
         m_bWaitKey = false;
         MVX_INFO_TRACE("CRvnVidPanel::InputPacket, key picture at " << dwTime);
     }
+    const uint32_t pictures = GetPictureCount();
     // The channel reads the packet only.
     m_pChannel->InputPacket(const_cast<unsigned char*>(pRtp), int(dwLen), dwTime, MVX_RTP);
     // The marker ends a picture: it is shown now rather than when the next
     // one begins.
     if (pRtp[1] & 0x80)
         m_pChannel->Flush();
+    // The channel decodes and draws on the caller's thread.
+    if (m_heartBeat && GetPictureCount() != pictures && g_main_context_is_owner(g_main_context_default()))
+        OnPictureDrawn();
 }
 
 bool CRvnVidPanel::OpenChannel(uint32_t dwSource)

@@ -88,6 +88,13 @@ private:
     void Notify(uint32_t code, uintptr_t param);
     static int ResizeOnMainLoop(void* self);
     static int HeartBeat(void* self);
+    // The renderer's beat: its X events and timers, and now and then the
+    // window's size.
+    void Beat();
+    // The beat's timeout, every period ms; m_heartBeat names it.
+    void StartBeats(unsigned period);
+    // A picture was drawn on the main loop: it brings the beat.
+    void OnPictureDrawn();
     // Has the renderer's view follow the panel window's size.
     void FollowWindowSize();
 
@@ -98,7 +105,11 @@ private:
     std::unique_ptr<CRvnVidDeliverer> m_pDeliverer;
     bool m_bRenderInit = false;
     unsigned int m_heartBeat = 0;
+    unsigned int m_nBeatPeriod = 0;
     unsigned int m_nBeats = 0;
+    // When the last picture was drawn on the main loop (GLib's monotonic
+    // clock, µs).
+    int64_t m_lastPictureUs = 0;
     int m_nWindowWidth = 0;
     int m_nWindowHeight = 0;
     // The pending resize on the main loop, 0 for none.

@@ -303,6 +303,94 @@ void YuvRow(size_t w, const uint8_t* y, const int16_t* cr, const int16_t* cg, co
 }
 #endif
 
+// A row pair's chroma parts from its u and v rows, each sample's for both
+// of its pixels; from sample x on, x being where a vector pass left off.
+void ChromaPartsScalar(size_t x, size_t half, const uint8_t* u, const uint8_t* v, int16_t* cr, int16_t* cg,
+                       int16_t* cb)
+{
+    const YuvTerms& t = Terms();
+    for (; x < half; ++x) {
+        cr[2 * x] = cr[2 * x + 1] = t.rv[v[x]];
+        cg[2 * x] = cg[2 * x + 1] = int16_t((t.gu[u[x]] + t.gv[v[x]] + 32768) >> 16);
+        cb[2 * x] = cb[2 * x + 1] = t.bu[u[x]];
+    }
+}
+
+#if defined(__SSE2__)
+// Eight samples a step, the tables' values bit for bit. The chroma
+// (c - 128) * 256 / 224, truncated toward zero, is |c - 128| * 8 * 9363 / 2^16
+// with the sign put back, exact over the byte range. A product by a factor
+// in 65536ths, rounded, is whole 65536ths plus (c * f + 32768) >> 16 for a
+// 16-bit remainder f: the high half of the 16-bit product plus the top bit
+// of its low half (the rounding carry). 91881 = 65536 + 26345,
+// 116129 = 2 * 65536 - 14943 and -46792 = -65536 + 18744; green's two
+// products are summed in 32 bits before the shift, as the tables do.
+void ChromaParts(size_t half, const uint8_t* u, const uint8_t* v, int16_t* cr, int16_t* cg, int16_t* cb)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bias = _mm_set1_epi16(128);
+    const __m128i seventh = _mm_set1_epi16(9363);
+    const __m128i round = _mm_set1_epi32(32768);
+    const __m128i greens = _mm_set1_epi32(int32_t(uint32_t(uint16_t(int16_t(-22544))) | (uint32_t(18744) << 16)));
+    auto chroma = [&](const uint8_t* p) {
+        const __m128i d =
+            _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero), bias);
+        const __m128i sign = _mm_srai_epi16(d, 15);
+        const __m128i k = _mm_sub_epi16(_mm_xor_si128(d, sign), sign);
+        const __m128i q = _mm_mulhi_epu16(_mm_slli_epi16(k, 3), seventh);
+        return _mm_sub_epi16(_mm_xor_si128(q, sign), sign);
+    };
+    auto rounded = [](__m128i c, int16_t f) {
+        const __m128i m = _mm_set1_epi16(f);
+        return _mm_add_epi16(_mm_mulhi_epi16(c, m), _mm_srli_epi16(_mm_mullo_epi16(c, m), 15));
+    };
+    auto green = [&](__m128i pairs) {
+        return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, greens), round), 16);
+    };
+    auto store = [](int16_t* out, __m128i part) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(part, part));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi16(part, part));
+    };
+    size_t x = 0;
+    for (; x + 8 <= half; x += 8) {
+        const __m128i cu = chroma(u + x);
+        const __m128i cv = chroma(v + x);
+        const __m128i g = _mm_packs_epi32(green(_mm_unpacklo_epi16(cu, cv)), green(_mm_unpackhi_epi16(cu, cv)));
+        store(cr + 2 * x, _mm_add_epi16(cv, rounded(cv, 26345)));
+        store(cg + 2 * x, _mm_sub_epi16(g, cv));
+        store(cb + 2 * x, _mm_add_epi16(_mm_add_epi16(cu, cu), rounded(cu, -14943)));
+    }
+    ChromaPartsScalar(x, half, u, v, cr, cg, cb);
+}
+
+// Sixteen pixels a step: three planes into 4-byte pixels, p0's byte first
+// and the fourth byte cleared. Returns how many pixels it laid out.
+size_t Interleave4(size_t w, const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, uint8_t* d)
+{
+    const __m128i zero = _mm_setzero_si128();
+    size_t x = 0;
+    for (; x + 16 <= w; x += 16, d += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0 + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1 + x));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p2 + x));
+        const __m128i abLow = _mm_unpacklo_epi8(a, b);
+        const __m128i abHigh = _mm_unpackhi_epi8(a, b);
+        const __m128i cLow = _mm_unpacklo_epi8(c, zero);
+        const __m128i cHigh = _mm_unpackhi_epi8(c, zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi16(abLow, cLow));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_unpackhi_epi16(abLow, cLow));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm_unpacklo_epi16(abHigh, cHigh));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 48), _mm_unpackhi_epi16(abHigh, cHigh));
+    }
+    return x;
+}
+#else
+void ChromaParts(size_t half, const uint8_t* u, const uint8_t* v, int16_t* cr, int16_t* cg, int16_t* cb)
+{
+    ChromaPartsScalar(0, half, u, v, cr, cg, cb);
+}
+#endif
+
 #if defined(__SSE2__)
 // Byte shuffles are SSSE3: the vector paths below run where the processor
 // has it and are chosen once.
@@ -370,29 +458,33 @@ __attribute__((target("ssse3"))) size_t Widen3To4Ssse3(size_t count, const uint8
 }
 #endif
 
-// Lays out w pixels of colour planes as 3-byte pixels, p0's byte first;
-// nullptr where the layout has no such fast path.
-using Interleave3Fn = size_t (*)(size_t, const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*);
+// Lays out w pixels of colour planes as 3- or 4-byte pixels (the fourth
+// byte cleared), p0's byte first; nullptr where the layout has no such fast
+// path.
+using InterleaveFn = size_t (*)(size_t, const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*);
 
-Interleave3Fn Interleave3()
+InterleaveFn Interleave(int bytesPerPixel)
 {
 #if defined(__SSE2__)
-    if (HaveSsse3())
+    if (bytesPerPixel == 4)
+        return Interleave4;
+    if (bytesPerPixel == 3 && HaveSsse3())
         return Interleave3Ssse3;
+#else
+    (void)bytesPerPixel;
 #endif
     return nullptr;
 }
 
 // A 4:2:0 frame through the formula's parts, DstBpp bytes per pixel: a row
 // pair's chroma parts once, then each row's colour planes, then pixel lays
-// them out (three-byte layouts from RgbOrder: 0 red first, 1 blue first, -1
-// neither, through the vector interleave where there is one).
+// them out (three- and four-byte layouts from RgbOrder: 0 red first, 1 blue
+// first, -1 neither, through the vector interleave where there is one).
 template <int DstBpp, class Pixel, int RgbOrder = -1>
 int32_t Yuv420Walk(int width, int height, const uint8_t* pSrc, uint8_t* pDst, Pixel pixel)
 {
     if (!FrameOk(width, height, pSrc, pDst, kEvenSides))
         return MVX_E_INVALIDARG;
-    const YuvTerms& t = Terms();
     const size_t w = size_t(width);
     const uint8_t* pU = pSrc + w * size_t(height);
     const uint8_t* pV = pU + w * size_t(height) / 4;
@@ -401,21 +493,14 @@ int32_t Yuv420Walk(int width, int height, const uint8_t* pSrc, uint8_t* pDst, Pi
     int16_t* cg = cr + w;
     int16_t* cb = cg + w;
     std::vector<uint8_t> planes(3 * w);
-    static_assert(RgbOrder < 0 || DstBpp == 3, "the interleave lays out three bytes a pixel");
-    const Interleave3Fn interleave = RgbOrder >= 0 ? Interleave3() : nullptr;
+    static_assert(RgbOrder < 0 || DstBpp == 3 || DstBpp == 4, "the interleave lays out three or four bytes a pixel");
+    const InterleaveFn interleave = RgbOrder >= 0 ? Interleave(DstBpp) : nullptr;
     uint8_t* r = planes.data();
     uint8_t* g = r + w;
     uint8_t* b = g + w;
     for (int row = 0; row < height; ++row) {
-        if (row % 2 == 0) {
-            const uint8_t* u = pU + size_t(row / 2) * (w / 2);
-            const uint8_t* v = pV + size_t(row / 2) * (w / 2);
-            for (size_t x = 0; x < w / 2; ++x) {
-                cr[2 * x] = cr[2 * x + 1] = t.rv[v[x]];
-                cg[2 * x] = cg[2 * x + 1] = int16_t((t.gu[u[x]] + t.gv[v[x]] + 32768) >> 16);
-                cb[2 * x] = cb[2 * x + 1] = t.bu[u[x]];
-            }
-        }
+        if (row % 2 == 0)
+            ChromaParts(w / 2, pU + size_t(row / 2) * (w / 2), pV + size_t(row / 2) * (w / 2), cr, cg, cb);
         YuvRow(w, pSrc + size_t(row) * w, cr, cg, cb, r, g, b);
         uint8_t* d = pDst + size_t(row) * w * DstBpp;
         size_t x = 0;
@@ -684,8 +769,8 @@ int32_t YUV422P_to_BGR24(int width, int height, const uint8_t* pSrc, uint8_t* pD
 
 MVX_YUV420_ORDERED(YUV420P_to_RGB24, 3, 0, d[0] = r; d[1] = g; d[2] = b)
 MVX_YUV420_ORDERED(YUV420P_to_BGR24, 3, 1, d[0] = b; d[1] = g; d[2] = r)
-MVX_YUV420(YUV420P_to_RGB32, 4, d[0] = r; d[1] = g; d[2] = b; d[3] = 0)
-MVX_YUV420(YUV420P_to_BGR32, 4, d[0] = b; d[1] = g; d[2] = r; d[3] = 0)
+MVX_YUV420_ORDERED(YUV420P_to_RGB32, 4, 0, d[0] = r; d[1] = g; d[2] = b; d[3] = 0)
+MVX_YUV420_ORDERED(YUV420P_to_BGR32, 4, 1, d[0] = b; d[1] = g; d[2] = r; d[3] = 0)
 MVX_YUV420(YUV420P_to_RGB16, 2, PutWordLE(d, uint32_t(b >> 3) << 11 | uint32_t(g >> 2) << 5 | r >> 3))
 MVX_YUV420(YUV420P_to_BGR16, 2, PutWordLE(d, uint32_t(r >> 3) << 11 | uint32_t(g >> 2) << 5 | b >> 3))
 MVX_YUV420(YUV420P_to_RGB15, 2, PutWordLE(d, uint32_t(b >> 3) << 10 | uint32_t(g >> 3) << 5 | r >> 3))

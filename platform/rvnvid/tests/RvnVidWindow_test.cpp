@@ -2,7 +2,10 @@
 // stream are decoded and drawn by the renderer in a child of the panel's
 // window, and what xwd reads there is ffmpeg's own decoding of the same
 // stream; the view follows the window when it grows, and a window taken away
-// before the panel goes is no harm.
+// before the panel goes is no harm. The packets come as the engine's tick
+// brings them, from the main loop (where each drawn picture is the
+// renderer's beat, and the panel's own beat comes back when they stop), and
+// from outside it.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -10,6 +13,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,10 +78,6 @@ TEST(RvnVidWindow, DrawsTheRecordedPicturesInThePanelWindow)
     setenv("DISPLAY", server.Display().c_str(), 1);
     Display* host = XOpenDisplay(server.Display().c_str());
     ASSERT_NE(host, nullptr);
-    const Window window =
-        XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, kWinW, kWinH, 0, 0, 0xFFFFFF);
-    XMapWindow(host, window);
-    XSync(host, False);
 
     char path[] = "/tmp/rvnvidwinXXXXXX";
     const int fd = mkstemp(path);
@@ -101,28 +101,44 @@ TEST(RvnVidWindow, DrawsTheRecordedPicturesInThePanelWindow)
     ASSERT_EQ(decoded.size(), size_t(12 * kWinW * kWinH * 3));
 
     MvxSetModuleDir((std::string(RVNVID_MODULE_DIR) + "/").c_str());
-    {
+    for (const bool fromLoop : {false, true}) {
+        SCOPED_TRACE(fromLoop ? "packets from the main loop" : "packets from outside the main loop");
+        const Window window =
+            XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, kWinW, kWinH, 0, 0, 0xFFFFFF);
+        XMapWindow(host, window);
+        XSync(host, False);
         CRvnVidPanel panel(window);
         ASSERT_TRUE(panel.IsReady());
         rvn_test::RtpPacketizer rtp(98, 0x51525354);
         uint32_t ts = 90000;
         int shown = 0;
         for (const std::vector<std::string>& frame : rvn_test::SplitFrames(stream)) {
-            for (size_t i = 0; i < frame.size(); ++i)
-                for (const std::string& p : rtp.Packetize(frame[i], ts, i + 1 == frame.size(), 500)) {
-                    CPSESendRawPDU pdu;
-                    pdu.SetRawInfo(21, 4000 + shown * 66, 0);
-                    pdu.SetDataInfo(p.data(), uint32_t(p.size()));
-                    TRVMemoryOutputStream out;
-                    TRVDataStream ds(out);
-                    ASSERT_TRUE(pdu.SerializeTo(ds));
-                    TRVStreamBuffer* b = out.GetOutputStreamBuffer();
-                    panel.OnDataIndication(21, RVN_PSE_CTRL_CMD_DISPLAY_DATA, RVN_PSE_SEND_CC_RAW_DATA,
-                                           uint32_t(b->GetBufferSize()), b->GetBufferStart());
-                }
+            std::function<void()> feed = [&] {
+                for (size_t i = 0; i < frame.size(); ++i)
+                    for (const std::string& p : rtp.Packetize(frame[i], ts, i + 1 == frame.size(), 500)) {
+                        CPSESendRawPDU pdu;
+                        pdu.SetRawInfo(21, 4000 + shown * 66, 0);
+                        pdu.SetDataInfo(p.data(), uint32_t(p.size()));
+                        TRVMemoryOutputStream out;
+                        TRVDataStream ds(out);
+                        ASSERT_TRUE(pdu.SerializeTo(ds));
+                        TRVStreamBuffer* b = out.GetOutputStreamBuffer();
+                        panel.OnDataIndication(21, RVN_PSE_CTRL_CMD_DISPLAY_DATA, RVN_PSE_SEND_CC_RAW_DATA,
+                                               uint32_t(b->GetBufferSize()), b->GetBufferStart());
+                    }
+            };
+            if (fromLoop)
+                g_idle_add(
+                    [](void* f) {
+                        (*static_cast<std::function<void()>*>(f))();
+                        return int(G_SOURCE_REMOVE);
+                    },
+                    &feed);
+            else
+                feed();
+            WinPump(80);
             ts += 6000;
             ++shown;
-            WinPump(80);
         }
         ASSERT_EQ(panel.GetPictureCount(), 12u);
         WinPump(200);

@@ -214,14 +214,18 @@ TEST_F(MvxColorConvert, WideFramesMatchThePixelRules)
         std::vector<uint8_t> frame(pixels * 3 / 2);
         for (uint8_t& b : frame)
             b = uint8_t(random());
-        std::vector<uint8_t> viaBgr(pixels * 3), viaRgb(pixels * 3), viaBgra(pixels * 4);
+        std::vector<uint8_t> viaBgr(pixels * 3), viaRgb(pixels * 3), viaBgra(pixels * 4, 0xEE),
+            viaRgba(pixels * 4, 0xEE);
         ASSERT_EQ(MVX_S_OK, YUV420P_to_BGR24(width, height, frame.data(), viaBgr.data()));
         ASSERT_EQ(MVX_S_OK, YUV420P_to_RGB24(width, height, frame.data(), viaRgb.data()));
         ASSERT_EQ(MVX_S_OK, YUV420P_to_BGR32(width, height, frame.data(), viaBgra.data()));
+        ASSERT_EQ(MVX_S_OK, YUV420P_to_RGB32(width, height, frame.data(), viaRgba.data()));
         size_t wrong = 0;
         for (size_t i = 0; i < pixels; ++i)
             wrong += viaBgr[3 * i] != viaRgb[3 * i + 2] || viaBgr[3 * i + 1] != viaRgb[3 * i + 1] ||
-                     viaBgr[3 * i + 2] != viaRgb[3 * i] || std::memcmp(&viaBgr[3 * i], &viaBgra[4 * i], 3) != 0;
+                     viaBgr[3 * i + 2] != viaRgb[3 * i] || std::memcmp(&viaBgr[3 * i], &viaBgra[4 * i], 3) != 0 ||
+                     std::memcmp(&viaRgb[3 * i], &viaRgba[4 * i], 3) != 0 || viaBgra[4 * i + 3] ||
+                     viaRgba[4 * i + 3];
         EXPECT_EQ(0u, wrong);
     }
 }
