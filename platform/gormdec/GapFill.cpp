@@ -24,6 +24,16 @@ void CGormGapFill::Reset()
     m_bLayered = false;
 }
 
+bool CGormGapFill::MakeOwnPps(const gormext::CSpsInfo& sps, std::vector<uint8_t>& nal, gormext::CPpsInfo& info) const
+{
+    // The highest id the stream has not used: encoders number theirs from 0.
+    for (uint32_t id = kMaxPps; id-- > 0;) {
+        if (!m_Pps.count(id))
+            return gormext::MakeFillPps(sps, id, nal, info);
+    }
+    return false;
+}
+
 void CGormGapFill::Before(const uint8_t* au, size_t n, std::vector<std::vector<uint8_t>>& fill)
 {
     fill.clear();
@@ -70,11 +80,20 @@ void CGormGapFill::Before(const uint8_t* au, size_t n, std::vector<std::vector<u
         // A frame number equal to the last reference's follows a picture no
         // other refers to; no gap then.
         const uint32_t missing = s.frameNum == m_PrevRefFrameNum ? 0 : std::min(gap, sps.maxNumRefFrames);
+        // The stand-ins go in CAVLC without weights: under a PPS of their
+        // own when the stream's is CABAC or weighted, sent with the first.
+        std::vector<uint8_t> fillPps;
+        gormext::CPpsInfo own = pps;
+        if (missing > 0 && (pps.cabac || pps.weightedPred || pps.sliceGroups != 1) &&
+            !MakeOwnPps(sps, fillPps, own))
+            return;
         for (uint32_t k = 0; k < missing; ++k) {
             std::vector<uint8_t> picture;
             const uint32_t frameNum = (s.frameNum + maxFrameNum - missing + k) % maxFrameNum;
-            if (!gormext::MakeSkipPicture(sps, pps, frameNum, m_PrevPocLsb + 2 * (k + 1), picture))
+            if (!gormext::MakeSkipPicture(sps, own, frameNum, m_PrevPocLsb + 2 * (k + 1), picture))
                 break;
+            if (k == 0)
+                picture.insert(picture.begin(), fillPps.begin(), fillPps.end());
             fill.push_back(picture);
         }
     }

@@ -5,7 +5,8 @@
 // picture lost. A standard decoder first puts a copy of the last reference
 // picture in place of each one missing (H.264 8.2.5.2 with the copy a
 // decoder conceals with): the indices then land on the pictures meant, or
-// on copies of the picture before a lost one.
+// on copies of the picture before a lost one. The stand-ins are CAVLC
+// slices; a CABAC or weighted stream gets them under a PPS of their own.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +28,9 @@ public:
     void Reset();
 
 private:
+    // A CAVLC PPS for the stand-ins under an id the stream has not used.
+    bool MakeOwnPps(const gormext::CSpsInfo& sps, std::vector<uint8_t>& nal, gormext::CPpsInfo& info) const;
+
     std::map<uint32_t, gormext::CSpsInfo> m_Sps;
     std::map<uint32_t, gormext::CPpsInfo> m_Pps;
     bool m_bHavePrev = false;

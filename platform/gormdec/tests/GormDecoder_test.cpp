@@ -279,15 +279,15 @@ TEST_F(GormDecoderTest, ImmediateSlotsHandOutPictures)
 // picture after a loss is ffmpeg's decoding of the same damaged stream (which
 // outputs no picture for the ones lost) but for a rounding here and there;
 // without the stand-ins the references slip and the pictures come some 25 dB
-// away. A CABAC stream, for which no stand-in is written, still decodes.
+// away. The stand-ins are CAVLC pictures: CABAC streams (libx264's main and
+// high profile, weighted too) get them under a PPS of the module's own.
 TEST_F(GormDecoderTest, LostPicturesAreStoodInForAsFfmpegDoes)
 {
     struct Case
     {
         const char* name;
         const char* profile;
-        bool filled;
-    } const kCases[] = {{"baseline", "baseline", true}, {"high", "high", false}};
+    } const kCases[] = {{"baseline", "baseline"}, {"main", "main"}, {"high", "high"}};
     const std::vector<size_t> lost = {3, 7, 8};
     const int w = 176, h = 144;
     CScratchDir dir;
@@ -324,10 +324,6 @@ TEST_F(GormDecoderTest, LostPicturesAreStoodInForAsFfmpegDoes)
             SCOPED_TRACE(i);
             m_pDec->DecodeFrame2(kept[i].data(), static_cast<int32_t>(kept[i].size()), planes, &info);
             EXPECT_EQ(m_pDec->DecodeFrame2(nullptr, 0, planes, &info), 0);
-            // Without stand-ins OpenH264 gives none for a CABAC picture whose
-            // references slipped; the decoder stays usable.
-            if (!c.filled && i >= lost.front())
-                continue;
             ASSERT_EQ(info.buffer_status, 1) << "every unit after a loss gives its picture";
             const SysMemBuffer& b = info.UsrData.system_buffer;
             ASSERT_EQ(b.width, w);
