@@ -91,8 +91,10 @@ bool ParseSliceHeader(const uint8_t* p, size_t n, const CSpsInfo& sps, const CPp
 // picture. One CAVLC slice behind a 4-byte start code. False for what it
 // cannot be written for: CABAC, slice groups, weighted prediction, fields,
 // separate colour planes.
+// With reference false the picture is a non-reference one (nal_ref_idc 0):
+// it shows the last reference picture and leaves the references as they are.
 bool MakeSkipPicture(const CSpsInfo& sps, const CPpsInfo& pps, uint32_t frameNum, uint32_t pocLsb,
-                     std::vector<uint8_t>& out);
+                     std::vector<uint8_t>& out, bool reference = true);
 
 // A PPS of id ppsId over the SPS for the pictures of MakeSkipPicture when
 // the stream's own cannot carry them (CABAC, weighted prediction, slice

@@ -22,6 +22,33 @@ void CGormGapFill::Reset()
     m_Pps.clear();
     m_bHavePrev = false;
     m_bLayered = false;
+    m_bHaveLast = false;
+}
+
+bool CGormGapFill::ShowLast(std::vector<uint8_t>& picture) const
+{
+    picture.clear();
+    if (!m_bHaveLast || m_bLayered)
+        return false;
+    const std::map<uint32_t, gormext::CPpsInfo>::const_iterator pps = m_Pps.find(m_LastPpsId);
+    if (pps == m_Pps.end())
+        return false;
+    const std::map<uint32_t, gormext::CSpsInfo>::const_iterator sps = m_Sps.find(pps->second.spsId);
+    if (sps == m_Sps.end())
+        return false;
+    std::vector<uint8_t> ownPps;
+    gormext::CPpsInfo own = pps->second;
+    if ((own.cabac || own.weightedPred || own.sliceGroups != 1) && !MakeOwnPps(sps->second, ownPps, own))
+        return false;
+    // A non-reference picture after a reference one takes the next frame
+    // number, as the next reference picture will; its order count lies
+    // between the two.
+    const uint32_t maxFrameNum = 1u << sps->second.log2MaxFrameNum;
+    const uint32_t frameNum = (m_LastFrameNum + (m_bLastRef ? 1 : 0)) % maxFrameNum;
+    if (!gormext::MakeSkipPicture(sps->second, own, frameNum, m_LastPocLsb + 1, picture, false))
+        return false;
+    picture.insert(picture.begin(), ownPps.begin(), ownPps.end());
+    return true;
 }
 
 bool CGormGapFill::MakeOwnPps(const gormext::CSpsInfo& sps, std::vector<uint8_t>& nal, gormext::CPpsInfo& info) const
@@ -37,6 +64,7 @@ bool CGormGapFill::MakeOwnPps(const gormext::CSpsInfo& sps, std::vector<uint8_t>
 void CGormGapFill::Before(const uint8_t* au, size_t n, std::vector<std::vector<uint8_t>>& fill)
 {
     fill.clear();
+    m_bHaveLast = false;
     std::vector<gormext::CNalSpan> nals;
     if (!gormext::SplitNalUnits(au, n, nals))
         return;
@@ -73,6 +101,12 @@ void CGormGapFill::Before(const uint8_t* au, size_t n, std::vector<std::vector<u
     gormext::CSliceInfo s;
     if (!gormext::ParseSliceHeader(slice, sliceLen, sps, pps, s))
         return;
+
+    m_bHaveLast = true;
+    m_LastPpsId = ppsId;
+    m_LastFrameNum = s.frameNum;
+    m_LastPocLsb = s.pocLsb;
+    m_bLastRef = s.nalRefIdc != 0 || s.idr;
 
     const uint32_t maxFrameNum = 1u << sps.log2MaxFrameNum;
     if (m_bHavePrev && !s.idr && !m_bLayered) {
