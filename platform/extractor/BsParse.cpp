@@ -374,13 +374,13 @@ bool ParseSliceHeader(const uint8_t* p, size_t n, const CSpsInfo& sps, const CPp
 }
 
 bool MakeSkipPicture(const CSpsInfo& sps, const CPpsInfo& pps, uint32_t frameNum, uint32_t pocLsb,
-                     std::vector<uint8_t>& out)
+                     std::vector<uint8_t>& out, bool reference)
 {
     if (pps.cabac || pps.sliceGroups != 1 || pps.weightedPred || !sps.frameMbsOnly || sps.separateColourPlanes ||
         pps.spsId != sps.id || sps.mbCount == 0)
         return false;
     CBitWriter w;
-    w.U(0x40 | 1, 8); // nal_ref_idc 2, a non-IDR slice
+    w.U((reference ? 0x40 : 0) | 1, 8); // nal_ref_idc 2 or 0, a non-IDR slice
     w.Ue(0);          // first_mb_in_slice
     w.Ue(5);          // slice_type: P, and so are all slices of the picture
     w.Ue(pps.id);
@@ -398,7 +398,8 @@ bool MakeSkipPicture(const CSpsInfo& sps, const CPpsInfo& pps, uint32_t frameNum
         w.Ue(0);
     w.U(0, 1); // num_ref_idx_active_override_flag
     w.U(0, 1); // ref_pic_list_modification_flag_l0
-    w.U(0, 1); // adaptive_ref_pic_marking_mode_flag: sliding window
+    if (reference)
+        w.U(0, 1); // adaptive_ref_pic_marking_mode_flag: sliding window
     w.Ue(0);   // slice_qp_delta, se(v) 0
     if (pps.deblockingControl)
         w.Ue(1); // disable_deblocking_filter_idc: nothing to filter
@@ -406,6 +407,34 @@ bool MakeSkipPicture(const CSpsInfo& sps, const CPpsInfo& pps, uint32_t frameNum
     w.Trailing();
     out.assign({0, 0, 0, 1});
     FromRbsp(w.Bytes(), out);
+    return true;
+}
+
+bool MakeFillPps(const CSpsInfo& sps, uint32_t ppsId, std::vector<uint8_t>& out, CPpsInfo& info)
+{
+    if (ppsId > 255 || sps.id > 31)
+        return false;
+    CBitWriter w;
+    w.U(0x60 | 8, 8); // nal_ref_idc 3, a PPS
+    w.Ue(ppsId);
+    w.Ue(sps.id);
+    w.U(0, 1); // entropy_coding_mode_flag: CAVLC
+    w.U(0, 1); // bottom_field_pic_order_in_frame_present_flag
+    w.Ue(0);   // num_slice_groups_minus1
+    w.Ue(0);   // num_ref_idx_l0_default_active_minus1
+    w.Ue(0);   // num_ref_idx_l1_default_active_minus1
+    w.U(0, 1); // weighted_pred_flag
+    w.U(0, 2); // weighted_bipred_idc
+    w.Ue(0);   // pic_init_qp_minus26, se(v) 0
+    w.Ue(0);   // pic_init_qs_minus26
+    w.Ue(0);   // chroma_qp_index_offset
+    w.U(1, 1); // deblocking_filter_control_present_flag
+    w.U(0, 1); // constrained_intra_pred_flag
+    w.U(0, 1); // redundant_pic_cnt_present_flag
+    w.Trailing();
+    out.assign({0, 0, 0, 1});
+    FromRbsp(w.Bytes(), out);
+    info = CPpsInfo{ppsId, sps.id, false, false, 1, false, true, false};
     return true;
 }
 

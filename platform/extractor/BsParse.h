@@ -91,8 +91,18 @@ bool ParseSliceHeader(const uint8_t* p, size_t n, const CSpsInfo& sps, const CPp
 // picture. One CAVLC slice behind a 4-byte start code. False for what it
 // cannot be written for: CABAC, slice groups, weighted prediction, fields,
 // separate colour planes.
+// With reference false the picture is a non-reference one (nal_ref_idc 0):
+// it shows the last reference picture and leaves the references as they are.
 bool MakeSkipPicture(const CSpsInfo& sps, const CPpsInfo& pps, uint32_t frameNum, uint32_t pocLsb,
-                     std::vector<uint8_t>& out);
+                     std::vector<uint8_t>& out, bool reference = true);
+
+// A PPS of id ppsId over the SPS for the pictures of MakeSkipPicture when
+// the stream's own cannot carry them (CABAC, weighted prediction, slice
+// groups): CAVLC, one slice group, one reference, no weighting, deblocking
+// control present. The NAL unit behind a 4-byte start code in out, and what
+// MakeSkipPicture needs of it in info. A stream may mix CAVLC and CABAC
+// pictures, so its decoder takes the stand-ins as they are.
+bool MakeFillPps(const CSpsInfo& sps, uint32_t ppsId, std::vector<uint8_t>& out, CPpsInfo& info);
 
 // The PPS id of a slice (types 1, 5 and 20).
 bool ParseSlicePpsId(const uint8_t* p, size_t n, uint32_t& ppsId);

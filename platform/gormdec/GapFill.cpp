@@ -22,11 +22,49 @@ void CGormGapFill::Reset()
     m_Pps.clear();
     m_bHavePrev = false;
     m_bLayered = false;
+    m_bHaveLast = false;
+}
+
+bool CGormGapFill::ShowLast(std::vector<uint8_t>& picture) const
+{
+    picture.clear();
+    if (!m_bHaveLast || m_bLayered)
+        return false;
+    const std::map<uint32_t, gormext::CPpsInfo>::const_iterator pps = m_Pps.find(m_LastPpsId);
+    if (pps == m_Pps.end())
+        return false;
+    const std::map<uint32_t, gormext::CSpsInfo>::const_iterator sps = m_Sps.find(pps->second.spsId);
+    if (sps == m_Sps.end())
+        return false;
+    std::vector<uint8_t> ownPps;
+    gormext::CPpsInfo own = pps->second;
+    if ((own.cabac || own.weightedPred || own.sliceGroups != 1) && !MakeOwnPps(sps->second, ownPps, own))
+        return false;
+    // A non-reference picture after a reference one takes the next frame
+    // number, as the next reference picture will; its order count lies
+    // between the two.
+    const uint32_t maxFrameNum = 1u << sps->second.log2MaxFrameNum;
+    const uint32_t frameNum = (m_LastFrameNum + (m_bLastRef ? 1 : 0)) % maxFrameNum;
+    if (!gormext::MakeSkipPicture(sps->second, own, frameNum, m_LastPocLsb + 1, picture, false))
+        return false;
+    picture.insert(picture.begin(), ownPps.begin(), ownPps.end());
+    return true;
+}
+
+bool CGormGapFill::MakeOwnPps(const gormext::CSpsInfo& sps, std::vector<uint8_t>& nal, gormext::CPpsInfo& info) const
+{
+    // The highest id the stream has not used: encoders number theirs from 0.
+    for (uint32_t id = kMaxPps; id-- > 0;) {
+        if (!m_Pps.count(id))
+            return gormext::MakeFillPps(sps, id, nal, info);
+    }
+    return false;
 }
 
 void CGormGapFill::Before(const uint8_t* au, size_t n, std::vector<std::vector<uint8_t>>& fill)
 {
     fill.clear();
+    m_bHaveLast = false;
     std::vector<gormext::CNalSpan> nals;
     if (!gormext::SplitNalUnits(au, n, nals))
         return;
@@ -64,17 +102,32 @@ void CGormGapFill::Before(const uint8_t* au, size_t n, std::vector<std::vector<u
     if (!gormext::ParseSliceHeader(slice, sliceLen, sps, pps, s))
         return;
 
+    m_bHaveLast = true;
+    m_LastPpsId = ppsId;
+    m_LastFrameNum = s.frameNum;
+    m_LastPocLsb = s.pocLsb;
+    m_bLastRef = s.nalRefIdc != 0 || s.idr;
+
     const uint32_t maxFrameNum = 1u << sps.log2MaxFrameNum;
     if (m_bHavePrev && !s.idr && !m_bLayered) {
         const uint32_t gap = (s.frameNum + maxFrameNum - m_PrevRefFrameNum - 1) % maxFrameNum;
         // A frame number equal to the last reference's follows a picture no
         // other refers to; no gap then.
         const uint32_t missing = s.frameNum == m_PrevRefFrameNum ? 0 : std::min(gap, sps.maxNumRefFrames);
+        // The stand-ins go in CAVLC without weights: under a PPS of their
+        // own when the stream's is CABAC or weighted, sent with the first.
+        std::vector<uint8_t> fillPps;
+        gormext::CPpsInfo own = pps;
+        if (missing > 0 && (pps.cabac || pps.weightedPred || pps.sliceGroups != 1) &&
+            !MakeOwnPps(sps, fillPps, own))
+            return;
         for (uint32_t k = 0; k < missing; ++k) {
             std::vector<uint8_t> picture;
             const uint32_t frameNum = (s.frameNum + maxFrameNum - missing + k) % maxFrameNum;
-            if (!gormext::MakeSkipPicture(sps, pps, frameNum, m_PrevPocLsb + 2 * (k + 1), picture))
+            if (!gormext::MakeSkipPicture(sps, own, frameNum, m_PrevPocLsb + 2 * (k + 1), picture))
                 break;
+            if (k == 0)
+                picture.insert(picture.begin(), fillPps.begin(), fillPps.end());
             fill.push_back(picture);
         }
     }

@@ -5,7 +5,8 @@
 // picture lost. A standard decoder first puts a copy of the last reference
 // picture in place of each one missing (H.264 8.2.5.2 with the copy a
 // decoder conceals with): the indices then land on the pictures meant, or
-// on copies of the picture before a lost one.
+// on copies of the picture before a lost one. The stand-ins are CAVLC
+// slices; a CABAC or weighted stream gets them under a PPS of their own.
 #pragma once
 
 #include <cstddef>
@@ -23,15 +24,30 @@ public:
     // missing before it, no more than the pictures the stream refers back
     // to. Notes the parameter sets and the unit's frame number for the next.
     void Before(const uint8_t* au, size_t n, std::vector<std::vector<uint8_t>>& fill);
+    // A non-reference all-skip picture to follow the access unit last given
+    // to Before: decoded, it shows the last reference picture, which is that
+    // unit's own picture when it was a reference, also when it was damaged
+    // and the decoder concealed it without handing it out. False when the
+    // unit had no slice that could be read, or belonged to a layered stream.
+    bool ShowLast(std::vector<uint8_t>& picture) const;
     // A new stream: nothing of the last is remembered.
     void Reset();
 
 private:
+    // A CAVLC PPS for the stand-ins under an id the stream has not used.
+    bool MakeOwnPps(const gormext::CSpsInfo& sps, std::vector<uint8_t>& nal, gormext::CPpsInfo& info) const;
+
     std::map<uint32_t, gormext::CSpsInfo> m_Sps;
     std::map<uint32_t, gormext::CPpsInfo> m_Pps;
     bool m_bHavePrev = false;
     uint32_t m_PrevRefFrameNum = 0;
     uint32_t m_PrevPocLsb = 0;
+    // The slice of the last unit, for ShowLast.
+    bool m_bHaveLast = false;
+    uint32_t m_LastPpsId = 0;
+    uint32_t m_LastFrameNum = 0;
+    uint32_t m_LastPocLsb = 0;
+    bool m_bLastRef = false;
     // Scalable streams (NAL type 20) are left as they are: a picture of the
     // base layer alone would not stand for the lost ones.
     bool m_bLayered = false;

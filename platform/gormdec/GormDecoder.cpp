@@ -282,6 +282,8 @@ private:
         // only moves its picture.
         if (!got && !(s & dsFramePending))
             GormWelsFlush(m_pWels, &pic, &got);
+        if (!got && (s & dsBitstreamError))
+            ShowConcealed(pic, got);
         // Nothing else is queued (the untaken pictures were dropped), so the
         // picture can stay where OpenH264 left it until it is taken.
         if (got && KeepPicture(s) && !Queue(pic, m_Ready.empty()))
@@ -302,6 +304,20 @@ private:
             if (!got)
                 GormWelsFlush(m_pWels, &pic, &got);
         }
+    }
+
+    // OpenH264 conceals a damaged picture and keeps it as a reference, but
+    // hands it out only when the picture was whole. A non-reference picture
+    // of skipped macroblocks right after it shows it, as a standard decoder
+    // hands a concealed picture out: its time gets the picture the later
+    // ones are built on, not the one before it.
+    void ShowConcealed(GormWelsPicture& pic, int& got)
+    {
+        if (!m_bDecodedClean || !m_GapFill.ShowLast(m_Show))
+            return;
+        GormWelsDecode(m_pWels, m_Show.data(), static_cast<int>(m_Show.size()), &pic, &got);
+        if (!got)
+            GormWelsFlush(m_pWels, &pic, &got);
     }
 
     // OpenH264 conceals a picture that has nothing to refer to with a grey
@@ -414,6 +430,7 @@ private:
     GormWelsDecoder* m_pWels = nullptr;
     CGormGapFill m_GapFill;
     std::vector<std::vector<uint8_t>> m_Fill;
+    std::vector<uint8_t> m_Show;
     std::deque<CGormPicture> m_Ready;
     std::vector<CGormPicture> m_Spare;
     CGormPicture m_Current;

@@ -200,6 +200,17 @@ int32_t CMvxTranscoder::Init(MvxTranscoderParams* pParam, IMvxTranscoderSink* pS
     m_SourceChannelParams.output_num = pParam->output_num;
     for (uint32_t i = 0; i < pParam->output_num; ++i)
         m_SourceChannelParams.output_settings[i] = pParam->output_settings[i];
+    // Recorded video: the periodic key frames fall on every n-th frame of
+    // the source, counted with the frames left out of the output, so that
+    // they stay where they are in a run without pauses or losses (the
+    // encoder would count only the pictures it gets).
+    m_dwKeyInterval = 0;
+    m_dwFramesSeen = 0;
+    if (m_DataType == 0 && pParam->output_num > 0) {
+        m_dwKeyInterval = first.idr_interval;
+        for (uint32_t i = 0; i < pParam->output_num; ++i)
+            m_SourceChannelParams.output_settings[i].idr_interval = 0;
+    }
 
     return BuildTranscodingPipeline();
 }
@@ -493,19 +504,22 @@ int32_t CMvxTranscoder::OnListenParameterChanged(uint32_t /*dwSrc*/, uint32_t /*
 
 int32_t CMvxTranscoder::OnFrameDecoding(uint32_t dwTimeStamp, bool bKeyAfterLoss)
 {
+    const bool bPeriodicKey = m_dwKeyInterval != 0 && m_dwFramesSeen++ % m_dwKeyInterval == 0;
     std::deque<uint32_t>::iterator it = std::find(m_DecodeOnlyFrames.begin(), m_DecodeOnlyFrames.end(), dwTimeStamp);
     if (it != m_DecodeOnlyFrames.end()) {
+        // Its key frame goes to the next picture out, which follows a gap
+        // anyway.
         m_DecodeOnlyFrames.erase(it);
         m_bLeftOut = true;
         return MVX_S_FALSE;
     }
     // The encoder's last picture is far from this one, or damaged where the
     // source's key frame is whole again: a key frame costs more bits than a
-    // predicted one, but has no error to carry on.
-    if ((bKeyAfterLoss || m_bLeftOut) && m_pSrcChannel) {
-        MVX_INFO_TRACE("CMvxTranscoder::OnFrameDecoding, key frame at time_stamp=" << dwTimeStamp
-                                                                                 << (bKeyAfterLoss ? " after a loss"
-                                                                                                   : " after a gap"));
+    // predicted one, but has no error to carry on. Or the period is up.
+    if ((bKeyAfterLoss || bPeriodicKey || m_bLeftOut) && m_pSrcChannel) {
+        MVX_INFO_TRACE("CMvxTranscoder::OnFrameDecoding, key frame at time_stamp="
+                       << dwTimeStamp
+                       << (bKeyAfterLoss ? " after a loss" : (m_bLeftOut ? " after a gap" : " of the period")));
         m_pSrcChannel->ForceKeyFrame();
     }
     m_bLeftOut = false;

@@ -90,7 +90,8 @@ public:
     int32_t OnListenParameterChanged(uint32_t dwSrc, uint32_t dwType, uint32_t dwValue) override;
     // Leaves out the pictures of frames fed as references only, and has the
     // encoder start over with a key frame where the source does after a
-    // loss, and at the first picture after frames left out.
+    // loss, and at the first picture after frames left out. The periodic key
+    // frames of recorded video are counted here in source frames.
     int32_t OnFrameDecoding(uint32_t dwTimeStamp, bool bKeyAfterLoss) override;
 
     int32_t SetPriority(MvxTransPriority& priority);
@@ -125,4 +126,8 @@ private:
     std::deque<uint32_t> m_DecodeOnlyFrames;
     // A frame was left out since the last picture went to the encoder.
     bool m_bLeftOut = false;
+    // Key frame period in source frames (0: the encoder keeps its own), and
+    // the frames seen so far, left out or not.
+    uint32_t m_dwKeyInterval = 0;
+    uint32_t m_dwFramesSeen = 0;
 };

@@ -1,11 +1,32 @@
 // Feeds arbitrary bytes, cut into access units at each delimiter, to the
-// decoder module's gap filler; every picture it writes must read back as a
-// slice of the frame number it was written for.
+// decoder module's gap filler; every picture it writes, a stand-in for a lost
+// one or one that shows the last unit's, must read back as a slice (a
+// reference one, or not, as asked), behind the filler's own PPS at most.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "platform/gormdec/GapFill.h"
+
+namespace {
+
+void Check(const std::vector<uint8_t>& picture, bool reference)
+{
+    std::vector<gormext::CNalSpan> nals;
+    if (!gormext::SplitNalUnits(picture.data(), picture.size(), nals) || nals.empty() || nals.size() > 2)
+        __builtin_trap();
+    for (size_t k = 0; k < nals.size(); ++k) {
+        const uint8_t* p = picture.data() + nals[k].header;
+        gormext::CNalHeader h;
+        if (!gormext::ReadNalHeader(p, nals[k].end - nals[k].header, h))
+            __builtin_trap();
+        const bool last = k + 1 == nals.size();
+        if (h.type != (last ? 1 : 8) || (last && ((p[0] & 0x60) != 0) != reference))
+            __builtin_trap();
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -13,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     CGormGapFill fill;
     std::vector<std::vector<uint8_t>> pictures;
+    std::vector<uint8_t> shown;
     size_t start = 0;
     for (size_t i = 0; i <= size; ++i) {
         const bool delimiter = i + 4 < size && data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 0 &&
@@ -20,11 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (i != size && (!delimiter || i == start))
             continue;
         fill.Before(data + start, i - start, pictures);
-        for (const std::vector<uint8_t>& p : pictures) {
-            gormext::CNalHeader h;
-            if (p.size() < 6 || !gormext::ReadNalHeader(p.data() + 4, p.size() - 4, h) || h.type != 1)
-                __builtin_trap();
-        }
+        for (const std::vector<uint8_t>& p : pictures)
+            Check(p, true);
+        if (fill.ShowLast(shown))
+            Check(shown, false);
         start = i;
     }
     return 0;

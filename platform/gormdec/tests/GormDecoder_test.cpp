@@ -279,15 +279,15 @@ TEST_F(GormDecoderTest, ImmediateSlotsHandOutPictures)
 // picture after a loss is ffmpeg's decoding of the same damaged stream (which
 // outputs no picture for the ones lost) but for a rounding here and there;
 // without the stand-ins the references slip and the pictures come some 25 dB
-// away. A CABAC stream, for which no stand-in is written, still decodes.
+// away. The stand-ins are CAVLC pictures: CABAC streams (libx264's main and
+// high profile, weighted too) get them under a PPS of the module's own.
 TEST_F(GormDecoderTest, LostPicturesAreStoodInForAsFfmpegDoes)
 {
     struct Case
     {
         const char* name;
         const char* profile;
-        bool filled;
-    } const kCases[] = {{"baseline", "baseline", true}, {"high", "high", false}};
+    } const kCases[] = {{"baseline", "baseline"}, {"main", "main"}, {"high", "high"}};
     const std::vector<size_t> lost = {3, 7, 8};
     const int w = 176, h = 144;
     CScratchDir dir;
@@ -324,10 +324,6 @@ TEST_F(GormDecoderTest, LostPicturesAreStoodInForAsFfmpegDoes)
             SCOPED_TRACE(i);
             m_pDec->DecodeFrame2(kept[i].data(), static_cast<int32_t>(kept[i].size()), planes, &info);
             EXPECT_EQ(m_pDec->DecodeFrame2(nullptr, 0, planes, &info), 0);
-            // Without stand-ins OpenH264 gives none for a CABAC picture whose
-            // references slipped; the decoder stays usable.
-            if (!c.filled && i >= lost.front())
-                continue;
             ASSERT_EQ(info.buffer_status, 1) << "every unit after a loss gives its picture";
             const SysMemBuffer& b = info.UsrData.system_buffer;
             ASSERT_EQ(b.width, w);
@@ -340,6 +336,64 @@ TEST_F(GormDecoderTest, LostPicturesAreStoodInForAsFfmpegDoes)
             }
             const double psnr = squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * w * h / squares);
             EXPECT_GT(psnr, 60) << "Y-PSNR against ffmpeg's picture";
+        }
+        EXPECT_EQ(m_pDec->Uninitialize(), 0);
+    }
+}
+
+// A picture cut short by a lost packet: OpenH264 decodes its slice as far as
+// it goes, conceals the rest and keeps it as a reference, but hands it out
+// only when whole. The module hands it out, as a standard decoder does, with
+// the macroblocks before the cut as the stream's own (ffmpeg's decoding of
+// the whole stream), a predicted picture and a key picture alike; the
+// picture after it comes out too.
+TEST_F(GormDecoderTest, PictureCutShortIsHandedOut)
+{
+    struct Case
+    {
+        const char* name;
+        const char* gop;
+        size_t cut;
+    } const kCases[] = {{"predicted", "100", 5}, {"key", "7", 7}};
+    const int w = 176, h = 144;
+    CScratchDir dir;
+    ASSERT_TRUE(dir.Ok());
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string es = dir / "c.h264", yuv = dir / "c.yuv";
+        const std::string enc = std::string("ffmpeg -y -f lavfi -i testsrc2=size=176x144:rate=25 -frames:v 10 -c:v "
+                                            "libx264 -pix_fmt yuv420p -bf 0 -profile:v baseline -x264-params aud=1 -g ") +
+                                c.gop + " -f h264 " + es;
+        ASSERT_TRUE(gormtest::Run(enc)) << enc;
+        const std::string dec = "ffmpeg -y -threads 1 -i " + es + " -f rawvideo -pix_fmt yuv420p " + yuv;
+        ASSERT_TRUE(gormtest::Run(dec)) << dec;
+        const std::vector<uint8_t> whole = gormtest::ReadFile(yuv);
+        std::vector<std::vector<uint8_t>> units = gormtest::SplitAccessUnits(gormtest::ReadFile(es));
+        ASSERT_EQ(units.size(), 10u);
+        const size_t picture = w * h * 3 / 2;
+        ASSERT_EQ(whole.size(), units.size() * picture);
+        // The top macroblock row changes from the picture before (the
+        // pattern's clock), so a repeated picture would not pass.
+        ASSERT_FALSE(std::equal(whole.begin() + c.cut * picture, whole.begin() + c.cut * picture + 16 * w,
+                                whole.begin() + (c.cut - 1) * picture));
+        units[c.cut].resize(units[c.cut].size() * 9 / 10);
+
+        ASSERT_EQ(Start(VIDEO_BITSTREAM_AVC), 0);
+        unsigned char* planes[3] = {};
+        BufferInfo info{};
+        for (size_t i = 0; i <= c.cut + 1; ++i) {
+            SCOPED_TRACE(i);
+            m_pDec->DecodeFrame2(units[i].data(), static_cast<int32_t>(units[i].size()), planes, &info);
+            m_pDec->DecodeFrame2(nullptr, 0, planes, &info);
+            ASSERT_EQ(info.buffer_status, 1) << "every unit gives its picture";
+            if (i != c.cut)
+                continue;
+            const SysMemBuffer& b = info.UsrData.system_buffer;
+            ASSERT_EQ(b.width, w);
+            for (int r = 0; r < 16; ++r)
+                ASSERT_TRUE(std::equal(planes[0] + r * b.stride[0], planes[0] + r * b.stride[0] + w,
+                                       whole.begin() + c.cut * picture + r * w))
+                    << "row " << r << " is not the stream's own";
         }
         EXPECT_EQ(m_pDec->Uninitialize(), 0);
     }

@@ -29,13 +29,16 @@ import sys
 
 import numpy as np
 
-# name, GOP, damage, whether every packet arrives
+# name, GOP, profile, damage, whether every packet arrives. The baseline
+# streams are CAVLC; the main-profile one is CABAC (a lost frame there has
+# the decoder module write its stand-ins under a PPS of its own).
 ROWS = [
-    ("1 % random loss, GOP 30", 30, "loss=1", False),
-    ("5 % random loss, GOP 30", 30, "loss=5", False),
-    ("one lost packet, GOP 250 (frame 149)", 250, "lose=149", False),
-    ("pause ending mid-GOP, GOP 30", 30, "pause=5000-6500", True),
-    ("reordering by 50 packets, GOP 30", 30, "reorder=50", True),
+    ("1 % random loss, GOP 30", 30, "baseline", "loss=1", False),
+    ("5 % random loss, GOP 30", 30, "baseline", "loss=5", False),
+    ("one lost packet, GOP 250 (frame 149)", 250, "baseline", "lose=149", False),
+    ("one lost packet, GOP 250, CABAC", 250, "main", "lose=149", False),
+    ("pause ending mid-GOP, GOP 30", 30, "baseline", "pause=5000-6500", True),
+    ("reordering by 50 packets, GOP 30", 30, "baseline", "reorder=50", True),
 ]
 
 FPS = 30
@@ -45,13 +48,17 @@ def run(cmd, **kw):
     return subprocess.run(cmd, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kw)
 
 
-def source(out, width, height, seconds, gop):
+def stream_name(gop, profile):
+    return f"gop{gop}" if profile == "baseline" else f"gop{gop}_{profile}"
+
+
+def source(out, width, height, seconds, gop, profile):
     """The recorded stream and its frames as it decodes (Y planes)."""
-    es = os.path.join(out, f"src_gop{gop}.h264")
+    es = os.path.join(out, f"src_{stream_name(gop, profile)}.h264")
     if not os.path.exists(es):
         run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
              f"testsrc2=size={width}x{height}:rate={FPS}", "-frames:v", str(seconds * FPS),
-             "-c:v", "libx264", "-profile:v", "baseline", "-bf", "0", "-g", str(gop), "-keyint_min", str(gop),
+             "-c:v", "libx264", "-profile:v", profile, "-bf", "0", "-g", str(gop), "-keyint_min", str(gop),
              "-x264-params", "scenecut=0", "-pix_fmt", "yuv420p", "-f", "h264", es + ".tmp"])
         os.replace(es + ".tmp", es)
     return es, luma(decode(es, ["-f", "h264"]), width, height)
@@ -123,12 +130,12 @@ def convert(args, folder, width, height):
     return times, pictures
 
 
-def score(args, gop, damage, width, height, seconds, src_y, clean_mse):
-    folder = os.path.join(args.out, f"gop{gop}_{damage.replace('=', '_')}")
+def score(args, gop, profile, damage, width, height, src_y, clean_mse):
+    folder = os.path.join(args.out, f"{stream_name(gop, profile)}_{damage.replace('=', '_')}")
     os.makedirs(folder, exist_ok=True)
     for name in os.listdir(folder):
         os.remove(os.path.join(folder, name))
-    es = os.path.join(args.out, f"src_gop{gop}.h264")
+    es = os.path.join(args.out, f"src_{stream_name(gop, profile)}.h264")
     run([args.maker, es, folder, str(FPS), damage])
     frame_ms = [int(line.split()[1]) for line in open(os.path.join(folder, "frames.txt"))]
     spans = pauses(folder)
@@ -167,14 +174,15 @@ def main():
     print(f"{'row':42} {'rvntool v':>15} {'ffmpeg':>15} {'left out':>9}")
     failed = []
     clean = {}
-    for gop in sorted({row[1] for row in ROWS}):
-        _, (src_y, _) = source(args.out, width, height, seconds, gop)
-        *_, clean[gop] = score(args, gop, "none", width, height, seconds, src_y, None)
-        mean, p10 = figures(psnr(clean[gop]))
-        print(f"{'loss-free, GOP ' + str(gop):42} {mean:6.2f} / {p10:6.2f}")
-    for name, gop, damage, all_arrive in ROWS:
-        _, (src_y, _) = source(args.out, width, height, seconds, gop)
-        ours, theirs, left_out, _ = score(args, gop, damage, width, height, seconds, src_y, clean[gop])
+    for gop, profile in sorted({(row[1], row[2]) for row in ROWS}):
+        _, (src_y, _) = source(args.out, width, height, seconds, gop, profile)
+        *_, clean[gop, profile] = score(args, gop, profile, "none", width, height, src_y, None)
+        mean, p10 = figures(psnr(clean[gop, profile]))
+        label = f"loss-free, GOP {gop}" + ("" if profile == "baseline" else ", CABAC")
+        print(f"{label:42} {mean:6.2f} / {p10:6.2f}")
+    for name, gop, profile, damage, all_arrive in ROWS:
+        _, (src_y, _) = source(args.out, width, height, seconds, gop, profile)
+        ours, theirs, left_out, _ = score(args, gop, profile, damage, width, height, src_y, clean[gop, profile])
         (om, op), (tm, tp) = figures(ours), figures(theirs)
         print(f"{name:42} {om:6.2f} / {op:6.2f} {tm:6.2f} / {tp:6.2f} {left_out:9d}")
         if om < tm or op < tp:

@@ -397,6 +397,54 @@ TEST_P(CameraDamageTest, EveryDecodableFrameComesOutOnceInOrderWithItsOwnTimeAnd
 INSTANTIATE_TEST_SUITE_P(Recordings, CameraDamageTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// The encoder's periodic key frames (every 60th frame) are counted in source
+// frames, the frames a pause leaves out included: after a pause they fall on
+// the same source frames as in the run without it, beside the key frame that
+// starts the pictures after the pause. Counted in pictures, every key frame
+// after a pause would move by its length and the re-encoding error of the
+// frames after it with them.
+TEST(CameraKeyFrameTest, PeriodicKeyFramesStayOnTheirSourceFramesAcrossAPause)
+{
+    const int frames = 130;
+    const Source& src = SourceFor(frames, 40);
+    ASSERT_EQ(static_cast<size_t>(frames), src.pictures.size());
+    const KeyDescription key = MakeKey(16, 16);
+    std::vector<uint32_t> times;
+    for (int f = 0; f < frames; ++f)
+        times.push_back(FrameMs(f));
+    std::map<bool, std::set<int>> keyFrames;
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "whole");
+        const std::string dir = NewTestDir(paused ? "camera_keys_paused" : "camera_keys");
+        const CameraRecording rec = WriteCameraRecording(
+            MakeCameraRecords(src.annexB, key, std::string(), 'P', times, 0x11223344, kMtu), key);
+        rec.idx.Save(dir + "/cam.idx");
+        rec.dat.Save(dir + "/cam.dat");
+        if (paused)
+            WritePauseFile(dir, {{FrameMs(50), FrameMs(70)}});
+        const ToolRun run = RunRvntool({"v", dir + "/cam.idx", dir + "/cam.dat", dir + "/cam"}, dir);
+        ASSERT_EQ(0, run.status) << run.out;
+        const std::vector<OutputPair> pairs = ListPairs(dir, "cam");
+        ASSERT_EQ(1u, pairs.size()) << run.out;
+        std::string flags;
+        ASSERT_EQ(0, RunTool("ffprobe -v error -f h264 -select_streams v -show_entries frame=key_frame -of csv=p=0 '" +
+                                 pairs[0].avc + "'",
+                             &flags));
+        std::vector<bool> isKey;
+        for (const char ch : flags) {
+            if (ch == '0' || ch == '1')
+                isKey.push_back(ch == '1');
+        }
+        ASSERT_EQ(pairs[0].lines.size(), isKey.size()) << "index lines and pictures";
+        for (size_t j = 0; j < isKey.size(); ++j) {
+            if (isKey[j])
+                keyFrames[paused].insert(NamedFrame(pairs[0].lines[j], frames));
+        }
+    }
+    EXPECT_EQ(keyFrames[false], (std::set<int>{0, 60, 120}));
+    EXPECT_EQ(keyFrames[true], (std::set<int>{0, 70, 120}));
+}
+
 // Three runs of one conversion, started together, through the real engine:
 // the later runs' outputs begin at their first key frame, the earlier runs
 // go on up to it, and together they give every frame exactly once, each
