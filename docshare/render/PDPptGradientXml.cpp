@@ -115,6 +115,17 @@ struct Canvas {
     }
 };
 
+// An off-screen bitmap made compatible with the screen's graphics.
+class Offscreen : public PDGdipBitmap {
+public:
+    Offscreen(PDGdipGraphics& screen, int w, int h)
+    {
+        if (auto fn = PDGDIP_FN(GdipCreateBitmapFromGraphics))
+            if (screen.m_pGraphics && fn(w, h, screen.m_pGraphics, &m_pImage) != Ok)
+                m_pImage = nullptr;
+    }
+};
+
 int FlipType(uint8_t bH, uint8_t bV)
 {
     if (bH && bV)
@@ -141,8 +152,10 @@ void DrawFlipped(PDGdipGraphics& screen, const GpRect& bound, const std::vector<
     if (fw < 1 || fh < 1 || bound.Width < 1 || bound.Height < 1 || fw * fh > kMostFramePixels ||
         int64_t(bound.Width) * bound.Height > kMostFramePixels)
         return;
-    PDGdipBitmap whole(static_cast<int>(fw), static_cast<int>(fh));
-    PDGdipBitmap part(bound.Width, bound.Height);
+    Offscreen whole(screen, static_cast<int>(fw), static_cast<int>(fh));
+    Offscreen part(screen, bound.Width, bound.Height);
+    if (!whole.m_pImage || !part.m_pImage)
+        return;
     {
         PDGdipGraphics g(&whole);
         std::unique_ptr<PDGdipPathBrush> brush;
@@ -159,11 +172,12 @@ void DrawFlipped(PDGdipGraphics& screen, const GpRect& bound, const std::vector<
     screen.DrawImage(&part, bound, 0, 0, bound.Width, bound.Height, 2, nullptr);
 }
 
-// The shipped library reads a path brush's blend from the focus (0) to the
-// edge (1): the stops go to it ascending and uninverted, which puts the
+// The shipped library reads the blend of a rectangle's path brush from the
+// focus (0) to the edge (1), that of an ellipse's from the edge: the
+// rectangle's stops go to it ascending and uninverted, which puts the
 // first stop at the focus and the last at the edge, as the descending,
-// inverted blend does where 0 is the edge.
-constexpr bool kPathBlendDescending = false;
+// inverted blend does on the ellipse.
+constexpr bool kRectangleBlendDescending = false;
 
 bool Frame(const tagPDPptXMLGradFill* g, Blend& blend, bool bDescending)
 {
@@ -192,7 +206,9 @@ BOOL GradientLinearFill(HDC hDC, ULONG hFillRgn, POINT pt, SIZE sz, float fRotat
     }
     if (sz.cx < 1 || sz.cy < 1 || int64_t(sz.cx) * sz.cy > kMostFramePixels)
         return 1;
-    PDGdipBitmap bitmap(sz.cx, sz.cy);
+    Offscreen bitmap(c.g, sz.cx, sz.cy);
+    if (!bitmap.m_pImage)
+        return 1;
     {
         PDGdipGraphics g2(&bitmap);
         g2.FillRectangle(&brush, 0, 0, sz.cx, sz.cy);
@@ -206,7 +222,7 @@ BOOL GradientRadialFill(HDC hDC, ULONG hFillRgn, POINT pt, SIZE sz, float fRotat
                         const tagPDPptXMLGradFill* g, uint8_t bH, uint8_t bV)
 {
     Blend blend;
-    if (!Frame(g, blend, kPathBlendDescending))
+    if (!Frame(g, blend, true))
         return 0;
     const GpRect s1 = CalCircleRect(pt, sz, *g);
     Turned(pt, sz, fRotation, ptCentroid);
@@ -250,7 +266,7 @@ BOOL GradientRectangularFill(HDC hDC, ULONG hFillRgn, POINT pt, SIZE sz, float f
                              const tagPDPptXMLGradFill* g, uint8_t bH, uint8_t bV)
 {
     Blend blend;
-    if (!Frame(g, blend, kPathBlendDescending))
+    if (!Frame(g, blend, kRectangleBlendDescending))
         return 0;
     const POINT unturned = CalRctangleCenter(pt, sz, g);
     Turned(pt, sz, fRotation, ptCentroid);

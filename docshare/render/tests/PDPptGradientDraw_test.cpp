@@ -13,6 +13,7 @@
 
 #include <X11/Xutil.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,101 @@ TEST_F(PDPptGradientDraw, LinearThroughTheLibraryAgainstCairo)
     f.PDPptFillElement.struPptXMLGradFill.GradientStyle = 18;
     ASSERT_EQ(1, FillWindowsRectangle(m_hdc, {20, 10, 180, 90}, {20, 10}, {160, 80}, &f, 0.0f, nullptr, 0, 0));
     EXPECT_EQ(Grey(255), At(100, 50));
+}
+
+// Path gradients through the library and the rasteriser, turned and
+// flipped linear gradients: the stop at 0 at the focus or centre, the
+// stop at 100 at the edge.
+TEST_F(PDPptGradientDraw, PathTurnedAndFlippedGradients)
+{
+    ASSERT_NE(nullptr, m_lib->GetHandle()) << "the shipped libgdiplus.so did not load";
+    std::vector<tagPDPptgs> stops = {{0x0000FF, 0.0f, 0}, {0xFF0000, 0.0f, 100}};
+    uint8_t r, g, b;
+    // Radial about the centre of (40, 10, 120, 80).
+    tagPDPptFillFormat f = Xml(19, stops);
+    f.PDPptFillElement.struPptXMLGradFill.gradientMode.path.filltoRect = {50, 50, 50, 50};
+    ASSERT_EQ(1, FillWindowsRectangle(m_hdc, {40, 10, 160, 90}, {40, 10}, {120, 80}, &f, 0.0f, nullptr, 0, 0));
+    XSync(m_dpy, False);
+    Rgb(At(100, 50), r, g, b);
+    EXPECT_GT(r, 235);
+    EXPECT_LT(b, 20);
+    Rgb(At(41, 11), r, g, b);
+    EXPECT_GT(b, r);
+    EXPECT_EQ(Grey(255), At(39, 50));
+
+    // Off-screen frames: a rectangular gradient turning with its shape is
+    // drawn through a bitmap (also unflipped), the same picture; a radial
+    // one with its focus at the top left corner, flipped in x, has it at
+    // the top right.
+    auto path = [&](int32_t style, int32_t left, int32_t top, int32_t rot, uint8_t flipH) {
+        Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+        tagPDPptFillFormat p = Xml(style, stops);
+        p.PDPptFillElement.struPptXMLGradFill.gradientMode.path.filltoRect = {left, 100 - left, top, 100 - top};
+        p.PDPptFillElement.struPptXMLGradFill.rotWithShape = rot;
+        EXPECT_EQ(1, FillWindowsRectangle(m_hdc, {40, 10, 160, 90}, {40, 10}, {120, 80}, &p, 0.0f, nullptr, flipH, 0));
+        XSync(m_dpy, False);
+        return Pixels(m_px, 0, 0, kW, kH);
+    };
+    const std::vector<uint32_t> direct = path(22, 50, 50, 0, 0), framed = path(22, 50, 50, 1, 0);
+    int apart = 0;
+    for (size_t i = 0; i < direct.size(); ++i) {
+        uint8_t r1, g1, b1, r2, g2, b2;
+        Rgb(direct[i], r1, g1, b1);
+        Rgb(framed[i], r2, g2, b2);
+        apart += std::abs(r1 - r2) > 3 || std::abs(b1 - b2) > 3;
+    }
+    EXPECT_EQ(0, apart);
+    const std::vector<uint32_t> corner = path(19, 0, 0, 1, 1);
+    Rgb(corner[11 * kW + 158], r, g, b);
+    EXPECT_GT(r, 200);
+    Rgb(corner[11 * kW + 41], r, g, b);
+    EXPECT_GT(b, 100);
+
+    // Following the outline (style 23): the rasteriser under the region.
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    f.PDPptFillElement.struPptXMLGradFill.GradientStyle = 23;
+    POINT penta[5] = {{100, 10}, {140, 40}, {125, 90}, {75, 90}, {60, 40}};
+    ASSERT_EQ(1, FillWindowsPolygon(m_hdc, penta, 5, {60, 10}, {80, 80}, &f, 0.0f, nullptr, 0, 0));
+    XSync(m_dpy, False);
+    Rgb(At(100, 50), r, g, b);
+    EXPECT_GT(r, 250);
+    EXPECT_LT(b, 5);
+    Rgb(At(100, 88), r, g, b);
+    EXPECT_GT(b, 200);
+    EXPECT_EQ(Grey(255), At(62, 12));
+
+    // Linear at 0 degrees (red on the left) mirrored in x with the shape:
+    // blue on the left, and the same picture as the unflipped one turned
+    // about its vertical middle.
+    auto linear = [&](int32_t ang, int32_t rot, float turn, uint8_t flipH) {
+        Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+        tagPDPptFillFormat l = Xml(17, stops);
+        l.PDPptFillElement.struPptXMLGradFill.gradientMode.lin.ang = ang;
+        l.PDPptFillElement.struPptXMLGradFill.rotWithShape = rot;
+        EXPECT_EQ(1, FillWindowsRectangle(m_hdc, {40, 10, 160, 90}, {40, 10}, {120, 80}, &l, turn, nullptr, flipH, 0));
+        XSync(m_dpy, False);
+        return Pixels(m_px, 0, 0, kW, kH);
+    };
+    const std::vector<uint32_t> plain = linear(0, 1, 0.0f, 0);
+    const std::vector<uint32_t> flipped = linear(0, 1, 0.0f, 1);
+    Rgb(flipped[50 * kW + 42], r, g, b);
+    EXPECT_GT(b, 235);
+    EXPECT_LT(r, 20);
+    int differ = 0;
+    for (int y = 12; y < 88; ++y)
+        for (int x = 42; x < 158; ++x) {
+            uint8_t r1, g1, b1, r2, g2, b2;
+            Rgb(plain[size_t(y * kW + x)], r1, g1, b1);
+            Rgb(flipped[size_t(y * kW + (199 - x))], r2, g2, b2);
+            differ += std::abs(r1 - r2) > 3 || std::abs(b1 - b2) > 3;
+        }
+    EXPECT_EQ(0, differ);
+
+    // 45 degrees turning with a shape turned by pi / 4 is drawn at 0
+    // degrees: the colour follows x alone.
+    const std::vector<uint32_t> turned = linear(450, 1, 0.785398163f, 0);
+    EXPECT_EQ(turned[40 * kW + 100], turned[60 * kW + 100]);
+    EXPECT_NE(turned[50 * kW + 90], turned[50 * kW + 110]);
 }
 
 TEST_F(PDPptGradientDraw, WithoutTheLibrary)
