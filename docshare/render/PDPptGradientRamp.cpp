@@ -5,6 +5,7 @@
 #include "docshare/render/PDPptMath.h"
 #include "docshare/render/PDPptUnits.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -161,18 +162,22 @@ int RepairPresetData(tagPDColor* pcrFillColor, float* pfTransparency, int32_t nC
         const int32_t dR = PDPptTrunc(double(float(seg.nDRed) * inv) * 256.0);
         const int32_t dG = PDPptTrunc(double(float(seg.nDGreen) * inv) * 256.0);
         const int32_t dB = PDPptTrunc(double(float(seg.nDBlue) * inv) * 256.0);
-        int64_t accR = 0, accG = 0, accB = 0;
-        for (int32_t k = 0; k < steps; ++k) {
-            accR += dR;
-            accG += dG;
-            accB += dB;
+        auto write = [&](int64_t k) {
             tagPDColor& c = pcrFillColor[index];
-            c.red = uint8_t(seg.crColor.red + (accR >> 8));
-            c.green = uint8_t(seg.crColor.green + (accG >> 8));
-            c.blue = uint8_t(seg.crColor.blue + (accB >> 8));
+            c.red = uint8_t(seg.crColor.red + ((k * dR) >> 8));
+            c.green = uint8_t(seg.crColor.green + ((k * dG) >> 8));
+            c.blue = uint8_t(seg.crColor.blue + ((k * dB) >> 8));
+        };
+        // Steps past the last entry all land on it; the last of them
+        // stays, so only it is written.
+        const int64_t distinct = std::min<int64_t>(steps, n - index);
+        for (int64_t k = 1; k <= distinct; ++k) {
+            write(k);
             if (index < n - 1)
                 ++index;
         }
+        if (steps > distinct)
+            write(steps);
     }
     const float dt = (fEndTransparency - fStartTransparency) / float(n);
     float t = fStartTransparency;

@@ -107,6 +107,11 @@ TEST(PDPptGradientRamp, RefusedRecordsAndEmptySegments)
     EXPECT_EQ(4, ramp[0].red);
     EXPECT_EQ(8, ramp[1].red);
     EXPECT_EQ(1, ramp[2].red);
+    // A share far past the ramp piles its steps on the last entry at
+    // once, without walking them.
+    const tagPDPresetFillData huge = {{9, 9, 9}, 100, 0, 0, 1e9f};
+    ASSERT_EQ(1, RepairPresetData(ramp.data(), tr.data(), 8, 0, 0, &huge, 1));
+    EXPECT_EQ(9, ramp[7].red);
 }
 
 // Every preset fills a long ramp without leaving an entry unwritten and
