@@ -135,12 +135,21 @@ int FlipType(uint8_t bH, uint8_t bV)
     return bV ? 6 : 0;
 }
 
-// Fills the bound with a path brush made for an off-screen frame, takes
-// the bound's part of it, flips it and draws it onto the bound.
+// Fills the bound with a path brush, directly or through an off-screen
+// frame holding the bound and the frame's points: the brush is made for
+// the frame, the bound's part of it taken, flipped and drawn onto the
+// bound.
 template <typename MakeBrush>
-void DrawFlipped(PDGdipGraphics& screen, const GpRect& bound, const std::vector<POINT>& frame, int nFlip,
-                 MakeBrush makeBrush)
+void FillWithPathBrush(PDGdipGraphics& screen, const GpRect& bound, bool bOffscreen, const std::vector<POINT>& frame,
+                       int nFlip, MakeBrush makeBrush)
 {
+    if (!bOffscreen) {
+        std::unique_ptr<PDGdipPath> path;
+        std::unique_ptr<PDGdipPathBrush> brush;
+        makeBrush(0, 0, path, brush);
+        screen.FillRectangle(brush.get(), bound);
+        return;
+    }
     int64_t x0 = bound.X, y0 = bound.Y, x1 = x0, y1 = y0;
     for (POINT p : frame) {
         x0 = std::min<int64_t>(x0, p.x), y0 = std::min<int64_t>(y0, p.y);
@@ -248,17 +257,11 @@ BOOL GradientRadialFill(HDC hDC, ULONG hFillRgn, POINT pt, SIZE sz, float fRotat
     };
     Canvas c(hDC, hFillRgn);
     const GpRect bound = {pt.x, pt.y, sz.cx, sz.cy};
-    if (!(bH || bV) || !g->rotWithShape) {
-        std::unique_ptr<PDGdipPath> path;
-        std::unique_ptr<PDGdipPathBrush> brush;
-        make(0, 0, path, brush);
-        c.g.FillRectangle(brush.get(), bound);
-        return 1;
-    }
     const int32_t ex = ellipse.X, ey = ellipse.Y, ew = ellipse.Width, eh = ellipse.Height;
-    DrawFlipped(c.g, bound,
-                {{PDPptTrunc(centre.X), PDPptTrunc(centre.Y)}, {ex, ey}, {ex + ew, ey}, {ex + ew, ey + eh}, {ex, ey + eh}},
-                FlipType(bH, bV), make);
+    FillWithPathBrush(
+        c.g, bound, (bH || bV) && g->rotWithShape,
+        {{PDPptTrunc(centre.X), PDPptTrunc(centre.Y)}, {ex, ey}, {ex + ew, ey}, {ex + ew, ey + eh}, {ex, ey + eh}},
+        FlipType(bH, bV), make);
     return 1;
 }
 
@@ -283,14 +286,7 @@ BOOL GradientRectangularFill(HDC hDC, ULONG hFillRgn, POINT pt, SIZE sz, float f
         brush->SetInterpolationColors(blend.colors, blend.positions, blend.count);
     };
     Canvas c(hDC, hFillRgn);
-    if (!g->rotWithShape) {
-        std::unique_ptr<PDGdipPath> path;
-        std::unique_ptr<PDGdipPathBrush> brush;
-        make(0, 0, path, brush);
-        c.g.FillRectangle(brush.get(), bound);
-        return 1;
-    }
-    DrawFlipped(c.g, bound, {focus}, FlipType(bH, bV), make);
+    FillWithPathBrush(c.g, bound, g->rotWithShape != 0, {focus}, FlipType(bH, bV), make);
     return 1;
 }
 

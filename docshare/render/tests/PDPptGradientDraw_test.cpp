@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "docshare/gdi/gdiplus/PDGdipFlat.h"
-#include "docshare/gdi/tests/GdipTestSupport.h"
 #include "docshare/gdi/x11/Region.h"
 #include "docshare/render/PDPptFill.h"
 #include "docshare/render/PDPptGradient.h"
+#include "docshare/render/tests/PDPptPixmapFixture.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 
 #include <X11/Xutil.h>
@@ -21,24 +21,8 @@ namespace {
 
 constexpr int kW = 200, kH = 100;
 
-class PDPptGradientDraw : public GdipX11Fixture {
+class PDPptGradientDraw : public PDPptPixmapFixture<kW, kH> {
 protected:
-    void SetUp() override
-    {
-        GdipX11Fixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_hdc = MemoryContext(kW, kH, &m_px);
-    }
-    void TearDown() override
-    {
-        if (m_hdc) {
-            DeleteDC(m_hdc);
-            XFreePixmap(m_dpy, m_px);
-        }
-        GdipX11Fixture::TearDown();
-    }
-    uint32_t At(int x, int y) { return Pixels(m_px, x, y, 1, 1).at(0); }
     // The channels of a pixel of the depth-24 true-colour visual.
     static void Rgb(uint32_t p, uint8_t& r, uint8_t& g, uint8_t& b)
     {
@@ -73,9 +57,6 @@ protected:
         g.pGs = stops.data();
         return f;
     }
-
-    HDC m_hdc = 0;
-    Pixmap m_px = 0;
 };
 
 // Black to white over ten entries: entry i is grey 25.5 x (i + 1).
