@@ -103,6 +103,14 @@ struct Blend {
     }
 };
 
+// A path brush on the path about the centre with the blend.
+void PathBrush(PDGdipPath& path, GpPointF centre, const Blend& blend, std::unique_ptr<PDGdipPathBrush>& brush)
+{
+    brush.reset(new PDGdipPathBrush(&path));
+    brush->SetCenterPoint(centre);
+    brush->SetInterpolationColors(blend.colors, blend.positions, blend.count);
+}
+
 // The library's graphics on the context with the fill region as clip.
 struct Canvas {
     PDGdipGraphics g;
@@ -250,10 +258,8 @@ BOOL GradientRadialFill(HDC hDC, ULONG hFillRgn, POINT pt, SIZE sz, float fRotat
                     std::unique_ptr<PDGdipPathBrush>& brush) {
         path.reset(new PDGdipPath(0));
         path->AddEllipse(GpRect{ellipse.X - dx, ellipse.Y - dy, ellipse.Width, ellipse.Height});
-        brush.reset(new PDGdipPathBrush(path.get()));
-        brush->SetCenterPoint({centre.X - float(dx), centre.Y - float(dy)});
+        PathBrush(*path, {centre.X - float(dx), centre.Y - float(dy)}, blend, brush);
         brush->SetFocusScales(fx, fy);
-        brush->SetInterpolationColors(blend.colors, blend.positions, blend.count);
     };
     Canvas c(hDC, hFillRgn);
     const GpRect bound = {pt.x, pt.y, sz.cx, sz.cy};
@@ -281,9 +287,7 @@ BOOL GradientRectangularFill(HDC hDC, ULONG hFillRgn, POINT pt, SIZE sz, float f
                     std::unique_ptr<PDGdipPathBrush>& brush) {
         path.reset(new PDGdipPath(0));
         path->AddRectangle({bound.X - dx, bound.Y - dy, bound.Width, bound.Height});
-        brush.reset(new PDGdipPathBrush(path.get()));
-        brush->SetCenterPoint({float(focus.x - dx), float(focus.y - dy)});
-        brush->SetInterpolationColors(blend.colors, blend.positions, blend.count);
+        PathBrush(*path, {float(focus.x - dx), float(focus.y - dy)}, blend, brush);
     };
     Canvas c(hDC, hFillRgn);
     FillWithPathBrush(c.g, bound, g->rotWithShape != 0, {focus}, FlipType(bH, bV), make);
