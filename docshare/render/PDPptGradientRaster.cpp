@@ -58,6 +58,29 @@ unsigned long Blend(uint32_t argb, unsigned long bg)
                 mix(int32_t(argb & 0xFF), int32_t(UnpackChannel(bg, bShift, bRange))));
 }
 
+// Pixels of 32 bits in the machine's byte order are read and written in
+// place; others through Xlib.
+bool Direct(const XImage* img)
+{
+    constexpr int kHostOrder = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst;
+    return img->bits_per_pixel == 32 && img->byte_order == kHostOrder;
+}
+
+unsigned long GetPx(XImage* img, int x, int y)
+{
+    if (Direct(img))
+        return reinterpret_cast<const uint32_t*>(img->data + size_t(y) * size_t(img->bytes_per_line))[x];
+    return XGetPixel(img, x, y);
+}
+
+void SetPx(XImage* img, int x, int y, unsigned long value)
+{
+    if (Direct(img))
+        reinterpret_cast<uint32_t*>(img->data + size_t(y) * size_t(img->bytes_per_line))[x] = uint32_t(value);
+    else
+        XPutPixel(img, x, y, value);
+}
+
 bool Inside(const XImage* img, int64_t x, int64_t y)
 {
     return x >= 0 && y >= 0 && x < img->width && y < img->height;
@@ -70,7 +93,7 @@ bool ValueAt(uint32_t argb, XImage* backxim, int64_t x, int64_t y, unsigned long
     if ((argb >> 24) < 255 && backxim) {
         if (!Inside(backxim, x, y))
             return false;
-        value = Blend(argb, XGetPixel(backxim, int(x), int(y)));
+        value = Blend(argb, GetPx(backxim, int(x), int(y)));
         return true;
     }
     value = Opaque(argb);
@@ -136,7 +159,7 @@ struct Raster {
 void Put(XImage* img, int64_t x, int64_t y, unsigned long value)
 {
     if (Inside(img, x, y))
-        XPutPixel(img, int(x), int(y), value);
+        SetPx(img, int(x), int(y), value);
 }
 
 // A horizontal or vertical run two pixels thick.
@@ -242,10 +265,10 @@ void DrawLine(XImage* image, int StartX, int StartY, int EndX, int EndY, uint32_
             bHaveValue = true;
             if (!Inside(image, x, y) || !Inside(image, x + 1, y + 1))
                 return;
-            XPutPixel(image, int(x), int(y), value);
-            XPutPixel(image, int(x), int(y + 1), value);
-            XPutPixel(image, int(x + 1), int(y), value);
-            XPutPixel(image, int(x + 1), int(y + 1), value);
+            SetPx(image, int(x), int(y), value);
+            SetPx(image, int(x), int(y + 1), value);
+            SetPx(image, int(x + 1), int(y), value);
+            SetPx(image, int(x + 1), int(y + 1), value);
         }
         acc -= shorter;
         if (acc < 0) {
@@ -276,8 +299,8 @@ void DrawXMLGradient(HDC hDC, int type, POINT offset, SIZE nSize, POINT center, 
             }
             unsigned long value = Opaque(argb);
             if ((argb >> 24) < 255)
-                value = Blend(argb, XGetPixel(r.back, i, j));
-            XPutPixel(r.img, i, j, value);
+                value = Blend(argb, GetPx(r.back, i, j));
+            SetPx(r.img, i, j, value);
         }
     r.End();
 }
@@ -295,7 +318,7 @@ void DrawXMLPathGradient(HDC hDC, POINT offset, SIZE nSize, POINT center, const 
     // What the outline's rings do not reach keeps what the drawable showed.
     for (int j = 0; j <= r.h; ++j)
         for (int i = 0; i <= r.w; ++i)
-            XPutPixel(r.img, i, j, XGetPixel(r.back, std::min(i, r.back->width - 1), std::min(j, r.back->height - 1)));
+            SetPx(r.img, i, j, GetPx(r.back, std::min(i, r.back->width - 1), std::min(j, r.back->height - 1)));
     const double cosA = std::cos(double(fAngle)), sinA = std::sin(double(fAngle));
     const double cx = center.x, cy = center.y;
     auto place = [&](double X, double Y) -> POINT {
