@@ -9,6 +9,7 @@
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/PenBrush.h"
 #include "docshare/gdi/x11/Region.h"
+#include "docshare/render/PDPptGradient.h"
 #include "docshare/render/PDPptMath.h"
 #include "docshare/render/PDPptShade.h"
 #include "docshare/render/PDPptTransparent.h"
@@ -313,7 +314,8 @@ BOOL FillWindowsRectangle(HDC hDC, RECT rtlRect, POINT ptPoint, SIZE szSize, tag
 }
 
 BOOL FillWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotationChord, POINT ptCentroid,
-                       tagPDPptFillFormat* pFill, POINT*, DWORD, uint8_t, uint8_t)
+                       tagPDPptFillFormat* pFill, POINT* pPointData, DWORD nPointNum, uint8_t bHorizontalFlip,
+                       uint8_t bVerticalFlip)
 {
     if (!pFill)
         return 1;
@@ -334,8 +336,21 @@ BOOL FillWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, floa
         result = PatternWindowsRegionEx(hDC, hFillRgn, ptPoint, szSize, fRotationChord, ptCentroid,
                                         &e.struPatternFillEx);
         break;
+    case PD_PPT_FILL_GRADIENT:
+        result = GradientWindowsRegion(hDC, hFillRgn, ptPoint, szSize, fRotationChord, ptCentroid,
+                                       &e.struGradientFill, pPointData, nPointNum);
+        break;
+    case PD_PPT_FILL_GRADIENT_EX:
+        result = GradientWindowsRegionEx(hDC, hFillRgn, ptPoint, szSize, fRotationChord, ptCentroid,
+                                         &e.struGradientFillEx, pPointData, nPointNum);
+        break;
+    case PD_PPT_FILL_XML_GRADIENT:
+        result = GradientXmlWindowsRegion(hDC, hFillRgn, ptPoint, szSize, fRotationChord, ptCentroid,
+                                          &e.struPptXMLGradFill, pPointData, nPointNum, bHorizontalFlip,
+                                          bVerticalFlip);
+        break;
     default:
-        // Gradient, texture and picture fills, and types without a fill.
+        // Texture and picture fills, and types without a fill.
         break;
     }
     SelectClipRgn(hDC, 0);

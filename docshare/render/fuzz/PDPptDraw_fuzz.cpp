@@ -19,7 +19,7 @@
 #include "docshare/render/PDPptShadow.h"
 #include "docshare/render/PDPptStroke.h"
 #include "docshare/render/PDPptTransparent.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "docshare/render/fuzz/PDPptFuzzInput.h"
 
 #include <X11/Xlib.h>
 
@@ -33,46 +33,6 @@ namespace {
 
 constexpr int kSide = 64;
 
-// The module's X layer on a private Xvfb, once.
-Display* TheDisplay()
-{
-    static mvxtest::XvfbServer server;
-    static Display* dpy = nullptr;
-    if (!dpy) {
-        if (!server.Start(24, 256, 256, 96) || !(dpy = XOpenDisplay(server.Display().c_str())))
-            std::abort();
-        XvInitialize(dpy, DefaultRootWindow(dpy));
-    }
-    return dpy;
-}
-
-// Reads the input front to back; past its end every byte is 0.
-class Bytes {
-public:
-    Bytes(const uint8_t* p, size_t n) : m_p(p), m_n(n) {}
-    uint8_t U8() { return m_i < m_n ? m_p[m_i++] : 0; }
-    int16_t I16() { return int16_t(U8() | U8() << 8); }
-    uint32_t U32() { return uint32_t(U8()) | uint32_t(U8()) << 8 | uint32_t(U8()) << 16 | uint32_t(U8()) << 24; }
-    float F32()
-    {
-        const uint32_t v = U32();
-        float f;
-        std::memcpy(&f, &v, sizeof(f));
-        return f;
-    }
-    void Fill(void* out, size_t n)
-    {
-        auto* o = static_cast<uint8_t*>(out);
-        for (size_t i = 0; i < n; ++i)
-            o[i] = U8();
-    }
-
-private:
-    const uint8_t* m_p;
-    size_t m_n;
-    size_t m_i = 0;
-};
-
 }  // namespace
 
 // Input: the fill format (type, body, stops), the line format (record,
@@ -81,8 +41,8 @@ private:
 // an arrowhead code, a transparency, a method).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Display* dpy = TheDisplay();
-    Bytes in(data, size);
+    Display* dpy = PDPptFuzzDisplay();
+    PDPptFuzzBytes in(data, size);
 
     CPDFillFormat fill;
     tagPDFillFormat f = {};

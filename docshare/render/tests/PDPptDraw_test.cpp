@@ -12,6 +12,7 @@
 #include "docshare/render/PDPptShadow.h"
 #include "docshare/render/PDPptStroke.h"
 #include "docshare/render/PDPptTransparent.h"
+#include "docshare/render/tests/PDPptPixmapFixture.h"
 #include "docshare/shapes/PDShapeDrawers.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 
@@ -25,25 +26,8 @@ namespace {
 
 constexpr int kW = 320, kH = 240;
 
-class PDPptDraw : public GdipX11Fixture {
+class PDPptDraw : public PDPptPixmapFixture<kW, kH> {
 protected:
-    void SetUp() override
-    {
-        GdipX11Fixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_hdc = MemoryContext(kW, kH, &m_px);
-    }
-    void TearDown() override
-    {
-        if (m_hdc) {
-            DeleteDC(m_hdc);
-            XFreePixmap(m_dpy, m_px);
-        }
-        GdipX11Fixture::TearDown();
-    }
-
-    uint32_t At(int x, int y) { return Pixels(m_px, x, y, 1, 1).at(0); }
     // The painted (not white) pixels of a row from x0 as alternating run
     // lengths, starting with a painted run.
     std::vector<int> Runs(int y, int x0, int x1)
@@ -76,9 +60,6 @@ protected:
         l.nBeginArrowheadStyle = l.nEndArrowheadStyle = -2;
         return l;
     }
-
-    HDC m_hdc = 0;
-    Pixmap m_px = 0;
 };
 
 TEST_F(PDPptDraw, AlphaAndDither)

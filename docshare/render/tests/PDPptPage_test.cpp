@@ -179,4 +179,33 @@ TEST_F(PDPptPage, EntryEffectsDrawTheGroupThroughThePage)
     }
 }
 
+// A rectangle of the page filled with a two-stop XML linear gradient (red
+// to blue, left to right) through the shipped drawing library, against
+// pycairo's gradient over the same pixels (tests/gradient_cairo.py).
+TEST_F(PDPptPage, LinearGradientFillAgainstCairo)
+{
+    constexpr int kW = 200, kH = 100;
+    PDViewAppDouble app(kW, kH);
+    // 96 dots per inch: 15 twips to the pixel.
+    ShowPage(app, kW * 15, kH * 15);
+    auto* pFill = new CPDFillFormat;
+    tagPDFillFormat f = {};
+    f.FillType = PD_FILL_XML_GRADIENT;
+    tagPDgs stops[2] = {{{255, 0, 0}, 0, 0}, {{0, 0, 255}, 0, 100}};
+    f.PDFillElement.XMLGradFill.GradientType = 2;
+    f.PDFillElement.XMLGradFill.GradientStyle = PD_XML_GRADIENT_LINEAR;
+    f.PDFillElement.XMLGradFill.gsCount = 2;
+    f.PDFillElement.XMLGradFill.pGs = stops;
+    pFill->SetPDFillFormatStru(f);
+    Shape(1, {20 * 15, 10 * 15}, {160 * 15, 80 * 15}, 1, Add(pFill), PD_NO_OBJECT);
+    const std::vector<uint32_t> page = Snapshot(kW, kH);
+    ASSERT_EQ(size_t(kW * kH), page.size());
+    GdipTestDir dir;
+    ASSERT_TRUE(WritePpm(dir.Path("ours.ppm"), page, kW, kH));
+    std::string out;
+    ASSERT_EQ(0, RunPython("gradient_cairo.py", dir.Path("ours.ppm") + " 200 100 20 10 160 80 0 255 0 0 0 0 255", &out))
+        << out;
+    EXPECT_LE(std::stoi(out), 3);
+}
+
 }  // namespace

@@ -1,0 +1,121 @@
+// Gradient fills: colour ramps (two colours, one colour towards black or
+// white, 24 built-in presets) drawn as bands of X lines and shrinking
+// rings (fill types 3 and 9); the XML gradients of fill type 13 through the
+// drawing library's line and path brushes, or, for gradients that follow
+// the outline, by the own rasteriser over an X image. Results are 1 done
+// and 0 failed; the regions stay the caller's.
+#pragma once
+
+#include "docshare/common/pdcommon/PDDef.h"
+#include "docshare/gdi/x11/DvWinTypes.h"
+#include "docshare/model/PDPptRecords.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+
+// ---- colour ramps ----
+
+// One segment of a ramp: its start colour, the change of each channel over
+// the segment and the segment's share of the ramp's length.
+struct tagPDPresetFillData {
+    tagPDColor crColor;
+    int32_t nDRed;
+    int32_t nDGreen;
+    int32_t nDBlue;
+    float fCount;
+};
+
+// The ramp of nColorNums colours (at least 1) from the segments, in 8.8
+// fixed point, and the transparency ramp from fStart to fEnd. Entries no
+// step reaches keep what the buffer held; a segment of no step writes
+// nothing. 0 for a null pointer.
+int RepairPresetData(tagPDColor* pcrFillColor, float* pfTransparency, int32_t nColorNums, float fStartTransparency,
+                     float fEndTransparency, const tagPDPresetFillData* pSegments, int32_t nSegments);
+// The built-in preset 1 to 24; 0 for a null array or any other number.
+int RepairPresetFillData(tagPDColor* pcrFillColor, float* pfTransparency, uint32_t nFillNums,
+                         float fStartTransparency, float fEndTransparency, uint32_t nPresetGradientType);
+// The ramps of the legacy and extended gradient records; 0 for a colour
+// type they do not know.
+int RepairOldVersonGradientData(tagPDColor* pcrFillColor, float* pfFillTransparency, uint32_t nFillNums,
+                                const tagPDPptGradientFill* pGradient);
+int RepairGradientData(tagPDColor* pcrFillColor, float* pfFillTransparency, uint32_t nFillNums,
+                       const tagPDPptGradientFillEx* pGradient);
+
+// ---- band gradients (fill types 3 and 9) ----
+
+// The shape's bound, its rotation and centre; the outline is needed by
+// style 9 (from the outline to the centre) only.
+BOOL GradientWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian,
+                           POINT ptCentroid, const tagPDPptGradientFill* pGradient, const POINT* pPointData,
+                           DWORD nPointNum);
+// Styles 1 to 7 and 9 drawn; 17 to 22 succeed undrawn; others fail.
+BOOL GradientWindowsRegionEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian,
+                             POINT ptCentroid, const tagPDPptGradientFillEx* pGradient, const POINT* pPointData,
+                             DWORD nPointNum);
+
+// Where a band gradient's strokes go: each is a line (two points) or a
+// closed ring in one entry of the ramp, at a width in pixels.
+class PDPptBandSink {
+public:
+    virtual ~PDPptBandSink() = default;
+    virtual void Stroke(const POINT* pts, int nPoints, int32_t nEntry, int nWidth) = 0;
+};
+
+// The strokes of a band gradient of the style and variant over the bound
+// for a ramp of nColors entries, handed to the sink in drawing order
+// (what the fills draw). 0 for an unknown style or variant, or style 9
+// without an outline.
+BOOL PDPptLayBandGradient(int32_t nStyle, int32_t nVariant, POINT ptPoint, SIZE szSize, float fRotateRadian,
+                          POINT ptCentroid, int32_t nColors, const POINT* pPointData, DWORD nPointNum,
+                          PDPptBandSink& sink);
+
+// The ramp length of a band gradient over a bound: one entry per pixel of
+// the longer side, held to what a drawable can show.
+int32_t PDPptBandRampLength(SIZE szSize);
+
+// ---- XML gradients (fill type 13) ----
+
+// Draws through the drawing library when it is loaded (linear 17, radial
+// 19, rectangular 22; 23 follows the outline with the own rasteriser);
+// without it the record goes to the band fills as an extended record.
+BOOL GradientXmlWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotation,
+                              POINT ptCentroid, const tagPDPptXMLGradFill* pGradient, const POINT* pPointData,
+                              DWORD nPointNum, uint8_t bHorizontalFlip, uint8_t bVerticalFlip);
+
+// The record's stops as the library's blend: sorted by position (ascending
+// for linear gradients, descending for the others, whose positions are
+// inverted), padded with 0.0 and 1.0 ends when the first or last stop lies
+// inside. False for no stops.
+bool PDPptXmlBlend(const tagPDPptXMLGradFill* pGradient, bool bDescending, uint32_t** ppColors, float** ppPositions,
+                   uint16_t* pCount);
+// An ARGB colour of a stop (alpha from its transparency); null is white.
+uint32_t MakeARGB(const tagPDPptgs* pStop);
+// The focus corner of a path gradient: 0 bottom right, 1 bottom left, 2
+// centre, 3 top right, 4 top left, -1 none of them.
+int GetFillDirection(const tagPDPptXMLGradFill* pGradient);
+// The focus point within the bound; a gradient without a focus corner
+// takes the bound's centre.
+POINT CalRctangleCenter(POINT ptPoint, SIZE szSize, const tagPDPptXMLGradFill* pGradient);
+
+// ---- outline rasteriser ----
+
+// The 1024-entry ARGB table the rasteriser reads: entry 0 at the outline,
+// 1023 at the centre; one for the module, overwritten by every outline
+// gradient (the renderer runs on one thread).
+extern uint32_t colorTable[1024];
+// Fills colorTable from ascending positions (0.0 to 1.0) and their colours.
+void RepaireXMLColors(const uint32_t* pClrsBase, const float* pfPosBase, uint16_t uColorNum);
+// The area between the outline and the centre in the table's colours,
+// blended over what the drawable shows; a four-point outline is a
+// rectangular gradient by the distance to the nearest edge.
+void DrawXMLPathGradient(HDC hDC, POINT offset, SIZE nSize, POINT center, const POINT* pPointData, DWORD nPointNum,
+                         float fAngle);
+// The rectangular gradient (type 22); other types fill with entry 0.
+void DrawXMLGradient(HDC hDC, int type, POINT offset, SIZE nSize, POINT center, float fAngle);
+// A line of 2 x 2 blocks in an ARGB colour, blended over the background
+// image where its alpha is below 255; a block outside the image ends it.
+void DrawLine(XImage* image, int StartX, int StartY, int EndX, int EndY, uint32_t SrcColor, XImage* backxim);
+// The distance of the point from the line through two points, and the
+// foot of the perpendicular.
+int32_t DistancePointLine(POINT Point, POINT LineStart, POINT LineEnd, POINT* interpoint);

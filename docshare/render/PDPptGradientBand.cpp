@@ -1,0 +1,385 @@
+// Band gradients: a colour ramp laid over the shape as a sweep of thick X
+// lines (horizontal, vertical and diagonal styles) or as rings shrinking
+// onto a corner, the centre or from the outline to the centre, all under
+// the fill region's clip. The gradient turns with the shape.
+#include "docshare/common/image/gembase.h"
+#include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/gdi/x11/GraphicContext.h"
+#include "docshare/gdi/x11/Region.h"
+#include "docshare/gdi/x11/XvAsce.h"
+#include "docshare/render/PDPptGradient.h"
+#include "docshare/render/PDPptMath.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A value of 64-bit arithmetic held to 32 bits.
+int32_t Held(int64_t v)
+{
+    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+POINT At(int64_t x, int64_t y)
+{
+    return {Held(x), Held(y)};
+}
+
+// The bound with a positive width and height, and which of them was
+// negative.
+struct Bound {
+    POINT pt;
+    SIZE sz;
+    bool invX = false;
+    bool invY = false;
+};
+
+Bound Normalised(POINT pt, SIZE sz)
+{
+    Bound b{pt, sz};
+    if (sz.cx < 0) {
+        b.pt.x = Held(int64_t(pt.x) + sz.cx);
+        b.sz.cx = Held(-int64_t(sz.cx));
+        b.invX = true;
+    }
+    if (sz.cy < 0) {
+        b.pt.y = Held(int64_t(pt.y) + sz.cy);
+        b.sz.cy = Held(-int64_t(sz.cy));
+        b.invY = true;
+    }
+    return b;
+}
+
+// The corners (x, y), (x + cx, y), (x + cx, y + cy), (x, y + cy).
+void Corners(POINT pt, SIZE sz, POINT* p)
+{
+    p[0] = pt;
+    p[1] = At(int64_t(pt.x) + sz.cx, pt.y);
+    p[2] = At(int64_t(pt.x) + sz.cx, int64_t(pt.y) + sz.cy);
+    p[3] = At(pt.x, int64_t(pt.y) + sz.cy);
+}
+
+// Turns the points about the centre when asked; false when the turned copy
+// cannot be made.
+bool Turn(POINT* p, int n, float fAngle, POINT centre, bool bTurn)
+{
+    if (!bTurn)
+        return true;
+    PDPptOwned<GemIntPoint> turned(RotatePointByDegree(PDGem(p), n, PDGem(&centre), double(fAngle)));
+    if (!turned)
+        return false;
+    std::memcpy(p, turned.get(), sizeof(POINT) * size_t(n));
+    return true;
+}
+
+// The 8.8 step of a sweep spread over a ramp of n entries, two at a time.
+int64_t Step(int64_t delta, int64_t n)
+{
+    return 2 * delta * 256 / n;
+}
+
+int32_t Entry(int64_t i, int32_t n, bool bFromFirst)
+{
+    const int64_t e = bFromFirst ? i : n - 1 - i;
+    return int32_t(std::clamp<int64_t>(e, 0, n - 1));
+}
+
+enum LineKind { kHorizontal, kVertical, kDiaUp, kDiaDown };
+
+// Lines sweeping the bound, every second ramp entry, then the closing line.
+bool LineBands(LineKind kind, POINT pt, SIZE sz, float fAngle, POINT centre, int32_t n, int32_t d, bool bFromFirst,
+               PDPptBandSink& sink)
+{
+    const int64_t x = pt.x, y = pt.y, cx = sz.cx, cy = sz.cy;
+    POINT p[4];
+    switch (kind) {
+    case kHorizontal:
+    case kVertical: Corners(pt, sz, p); break;
+    case kDiaUp: p[0] = At(x, y), p[1] = At(x + cx, y - cy), p[2] = At(x + cx, y + d), p[3] = At(x, y + cy + d); break;
+    case kDiaDown: p[0] = At(x, y - cy), p[1] = At(x + cx, y), p[2] = At(x + cx, y + cy + d), p[3] = At(x, y + d); break;
+    }
+    // The vertical sweep turns only for positive angles.
+    const bool bTurn = kind == kVertical ? fAngle > 0.01f : std::fabs(fAngle) > 0.01f;
+    if (!Turn(p, 4, fAngle, centre, bTurn))
+        return false;
+    const POINT a0 = p[0], b0 = kind == kVertical ? p[3] : p[1];
+    const POINT sweepTo = kind == kVertical ? p[1] : p[3];
+    const int64_t sx = Step(int64_t(sweepTo.x) - p[0].x, n), sy = Step(int64_t(sweepTo.y) - p[0].y, n);
+    const int width = kind == kDiaUp || kind == kDiaDown ? 4 : 3;
+    POINT line[2] = {a0, b0};
+    int64_t accX = 0, accY = 0;
+    for (int64_t i = 0; i < n; i += 2) {
+        sink.Stroke(line, 2, Entry(i, n, bFromFirst), width);
+        accX += sx;
+        accY += sy;
+        line[0] = At(a0.x + (accX >> 8), a0.y + (accY >> 8));
+        line[1] = At(b0.x + (accX >> 8), b0.y + (accY >> 8));
+    }
+    const int closing = kind == kHorizontal && bFromFirst ? 3 : 2;
+    const POINT last[2] = {kind == kVertical ? p[1] : p[3], p[2]};
+    sink.Stroke(last, 2, bFromFirst ? n - 1 : 0, closing);
+    return true;
+}
+
+// Rings of the four corners, each corner moving by its own 8.8 step.
+struct Rings {
+    POINT from[4];
+    int64_t step[4][2] = {};
+    int64_t acc[4][2] = {};
+    POINT ring[5];
+
+    void Draw(PDPptBandSink& sink, int32_t entry)
+    {
+        for (int i = 0; i < 4; ++i)
+            ring[i] = At(from[i].x + (acc[i][0] >> 8), from[i].y + (acc[i][1] >> 8));
+        ring[4] = ring[0];
+        sink.Stroke(ring, 5, entry, 3);
+    }
+    void Advance()
+    {
+        for (int i = 0; i < 4; ++i) {
+            acc[i][0] += step[i][0];
+            acc[i][1] += step[i][1];
+        }
+    }
+};
+
+bool CornerRings(POINT pt, SIZE sz, float fAngle, POINT centre, int32_t n, int direct, bool bFromFirst,
+                 PDPptBandSink& sink)
+{
+    const Bound b = Normalised(pt, sz);
+    Rings r;
+    Corners(b.pt, b.sz, r.from);
+    if (!Turn(r.from, 4, fAngle, centre, fAngle > 0.01f))
+        return false;
+    const int code = ((b.invX ? 1 : 0) | (b.invY ? 2 : 0)) ^ (direct - 1);
+    static constexpr int kCornerOf[4] = {0, 1, 3, 2};
+    const POINT target = r.from[kCornerOf[code & 3]];
+    for (int i = 0; i < 4; ++i) {
+        r.step[i][0] = Step(int64_t(target.x) - r.from[i].x, n);
+        r.step[i][1] = Step(int64_t(target.y) - r.from[i].y, n);
+    }
+    for (int64_t k = 0; k < n; k += 2) {
+        r.Draw(sink, Entry(k, n, bFromFirst));
+        r.Advance();
+    }
+    return true;
+}
+
+bool CentreRings(POINT pt, SIZE sz, float fAngle, POINT centre, int32_t n, bool bFromFirst, PDPptBandSink& sink)
+{
+    const Bound b = Normalised(pt, sz);
+    Rings r;
+    Corners(b.pt, b.sz, r.from);
+    if (!Turn(r.from, 4, fAngle, centre, fAngle > 0.01f))
+        return false;
+    const int32_t half = n >> 1;
+    // A ramp of one entry has no half to spread over: one ring.
+    if (half > 0)
+        for (int i = 0; i < 4; ++i) {
+            r.step[i][0] = Step(int64_t(centre.x) - r.from[i].x, half);
+            r.step[i][1] = Step(int64_t(centre.y) - r.from[i].y, half);
+        }
+    int64_t index = 0;
+    for (int64_t k = 0; k <= half; k += 2) {
+        r.Draw(sink, Entry(index, n, bFromFirst));
+        r.Advance();
+        index = std::min<int64_t>(2 * k, n);
+    }
+    return true;
+}
+
+bool OutlineRings(const POINT* pPointData, DWORD nPointNum, SIZE sz, float fAngle, POINT centre, int32_t n,
+                  bool bFromFirst, PDPptBandSink& sink)
+{
+    const int64_t nMaxDistance = std::max<int64_t>(std::llabs(int64_t(sz.cx)), std::llabs(int64_t(sz.cy))) / 2;
+    const int64_t half = std::max<int64_t>(n >> 1, 1);
+    std::vector<POINT> outline(pPointData, pPointData + nPointNum);
+    if (!Turn(outline.data(), int(nPointNum), fAngle, centre, fAngle > 0.01f))
+        return false;
+    // A bound under two pixels has no ring.
+    if (nMaxDistance < 1)
+        return true;
+    const int64_t count = nMaxDistance == 1 ? 2 : nMaxDistance;
+    const double ratio = nMaxDistance == 1 ? 1.0 : 1.0 / double(nMaxDistance - 1);
+    std::vector<POINT> ring(size_t(nPointNum) + 1);
+    int64_t index = 0, acc = 0;
+    for (int64_t k = 0; k <= half; k += 2) {
+        const int64_t j = std::min(acc / half, count - 1);
+        const double f = double(j) * ratio;
+        for (DWORD i = 0; i < nPointNum; ++i) {
+            const POINT p = outline[i];
+            ring[i] = {PDPptTrunc(p.x + (double(centre.x) - p.x) * f), PDPptTrunc(p.y + (double(centre.y) - p.y) * f)};
+        }
+        ring[nPointNum] = ring[0];
+        sink.Stroke(ring.data(), int(nPointNum) + 1, Entry(index, n, bFromFirst), 3);
+        acc += 2 * nMaxDistance;
+        index = std::min<int64_t>(2 * k, n);
+    }
+    return true;
+}
+
+bool KnownLayout(int32_t nStyle, int32_t nVariant, const POINT* pPointData, DWORD nPointNum)
+{
+    switch (nStyle) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5: return nVariant >= 1 && nVariant <= 4;
+    case 6:
+    case 7: return nVariant == 1 || nVariant == 2;
+    case 9: return pPointData && nPointNum > 0 && (nVariant == 1 || nVariant == 2);
+    default: return false;
+    }
+}
+
+// Strokes drawn on the context's X output in the ramp's colours.
+class XBandSink : public PDPptBandSink {
+public:
+    XBandSink(tagXvAsce& t, const tagPDColor* pRamp) : m_t(t), m_d(XvGetOutput(&t)), m_pRamp(pRamp) {}
+    void Stroke(const POINT* pts, int nPoints, int32_t nEntry, int nWidth) override
+    {
+        const tagPDColor c = m_pRamp[nEntry];
+        XSetForeground(m_t.dpyOutput, m_t.gc, XGetColor(m_t.dpyOutput, &m_t.palDefault, c.red, c.green, c.blue));
+        if (nWidth != m_width) {
+            XSetLineAttributes(m_t.dpyOutput, m_t.gc, unsigned(nWidth), LineSolid, CapRound, JoinMiter);
+            m_width = nWidth;
+        }
+        m_points.resize(size_t(nPoints));
+        for (int i = 0; i < nPoints; ++i)
+            m_points[size_t(i)] = {short(std::clamp<int32_t>(pts[i].x, SHRT_MIN, SHRT_MAX)),
+                                   short(std::clamp<int32_t>(pts[i].y, SHRT_MIN, SHRT_MAX))};
+        XDrawLines(m_t.dpyOutput, m_d, m_t.gc, m_points.data(), nPoints, CoordModeOrigin);
+    }
+    bool Ok() const { return m_d != 0; }
+
+private:
+    tagXvAsce& m_t;
+    Drawable m_d;
+    const tagPDColor* m_pRamp;
+    int m_width = -1;
+    std::vector<XPoint> m_points;
+};
+
+// The ramp of a record, zeroed first, and the band gradient drawn with it
+// under the region's clip.
+template <typename Record, typename Fill>
+BOOL DrawBands(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fAngle, POINT ptCentroid,
+               const Record& g, const POINT* pPointData, DWORD nPointNum, Fill fill)
+{
+    if (!KnownLayout(g.nGradientStyle, g.nGradientVariants, pPointData, nPointNum))
+        return 0;
+    tagXvAsce* t = PDPptTarget(hDC);
+    if (!t)
+        return 0;
+    const int32_t n = PDPptBandRampLength(szSize);
+    // A bound of no size has no ramp: nothing to draw.
+    if (n < 1)
+        return 1;
+    auto* pRamp = static_cast<tagPDColor*>(PDAllocMem0(DWORD(3 * n)));
+    auto* pTransparency = static_cast<float*>(PDAllocMem0(DWORD(4 * n)));
+    BOOL result = 0;
+    if (pRamp && pTransparency && fill(pRamp, pTransparency, uint32_t(n), &g)) {
+        XBandSink sink(*t, pRamp);
+        SelectClipRgn(hDC, hFillRgn);
+        XSetFunction(t->dpyOutput, t->gc, GXcopy);
+        result = sink.Ok() && PDPptLayBandGradient(g.nGradientStyle, g.nGradientVariants, ptPoint, szSize, fAngle,
+                                                   ptCentroid, n, pPointData, nPointNum, sink);
+    }
+    PDFreeMem(pTransparency);
+    PDFreeMem(pRamp);
+    SelectClipRgn(hDC, 0);
+    return result ? 1 : 0;
+}
+
+}  // namespace
+
+int32_t PDPptBandRampLength(SIZE szSize)
+{
+    // No drawable is wider than X's 16-bit coordinates reach.
+    constexpr int64_t kMost = 1 << 15;
+    return int32_t(std::min<int64_t>(kMost, std::max<int64_t>(std::llabs(int64_t(szSize.cx)), std::llabs(int64_t(szSize.cy)))));
+}
+
+BOOL PDPptLayBandGradient(int32_t nStyle, int32_t nVariant, POINT ptPoint, SIZE szSize, float fRotateRadian,
+                          POINT ptCentroid, int32_t nColors, const POINT* pPointData, DWORD nPointNum,
+                          PDPptBandSink& sink)
+{
+    if (!KnownLayout(nStyle, nVariant, pPointData, nPointNum))
+        return 0;
+    if (nColors < 1)
+        return 1;
+    const Bound b = Normalised(ptPoint, szSize);
+    const int64_t x = b.pt.x, y = b.pt.y, cx = b.sz.cx, cy = b.sz.cy;
+    const float a = fRotateRadian;
+    const POINT c = ptCentroid;
+    const int32_t n = nColors;
+    // Variants 3 and 4 draw two halves with the whole ramp each, the
+    // second only when the first was drawn.
+    auto halves = [&](LineKind kind, bool bFirstFromFirst) {
+        POINT p1 = b.pt, p2 = b.pt;
+        SIZE s = b.sz;
+        int32_t d = 0;
+        if (kind == kHorizontal) {
+            s.cy = Held(cy / 2 + 1);
+            p2.y = Held(y + cy / 2);
+        } else if (kind == kVertical) {
+            s.cx = Held(cx / 2 + 1);
+            p2.x = Held(x + cx / 2);
+        } else {
+            p2.y = Held(y + cy);
+        }
+        return LineBands(kind, p1, s, a, c, n, d, bFirstFromFirst, sink) &&
+               LineBands(kind, p2, s, a, c, n, d, !bFirstFromFirst, sink);
+    };
+    auto lines = [&](LineKind kind, bool bInverted) {
+        const int32_t d = kind == kDiaUp || kind == kDiaDown ? b.sz.cy : 0;
+        switch (nVariant) {
+        case 1: return LineBands(kind, b.pt, b.sz, a, c, n, d, !bInverted, sink);
+        case 2: return LineBands(kind, b.pt, b.sz, a, c, n, d, bInverted, sink);
+        case 3: return halves(kind, true);
+        default: return halves(kind, false);
+        }
+    };
+    bool ok = false;
+    switch (nStyle) {
+    case 1: ok = lines(kHorizontal, b.invY); break;
+    case 2: ok = lines(kVertical, b.invX); break;
+    case 3: ok = lines(kDiaUp, b.invY); break;
+    case 4: ok = lines(kDiaDown, b.invY); break;
+    case 5: ok = CornerRings(b.pt, b.sz, a, c, n, nVariant, false, sink); break;
+    case 6:
+    case 7: ok = CentreRings(b.pt, b.sz, a, c, n, nVariant == 2, sink); break;
+    default: ok = OutlineRings(pPointData, nPointNum, b.sz, a, c, n, nVariant == 2, sink); break;
+    }
+    return ok ? 1 : 0;
+}
+
+BOOL GradientWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian,
+                           POINT ptCentroid, const tagPDPptGradientFill* pGradient, const POINT* pPointData,
+                           DWORD nPointNum)
+{
+    if (!pGradient)
+        return 0;
+    return DrawBands(hDC, hFillRgn, ptPoint, szSize, fRotateRadian, ptCentroid, *pGradient, pPointData, nPointNum,
+                     RepairOldVersonGradientData);
+}
+
+BOOL GradientWindowsRegionEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian,
+                             POINT ptCentroid, const tagPDPptGradientFillEx* pGradient, const POINT* pPointData,
+                             DWORD nPointNum)
+{
+    if (!pGradient || uint32_t(pGradient->nGradientStyle) > 22)
+        return 0;
+    // The second family of styles is not drawn.
+    if (pGradient->nGradientStyle >= 17)
+        return 1;
+    return DrawBands(hDC, hFillRgn, ptPoint, szSize, fRotateRadian, ptCentroid, *pGradient, pPointData, nPointNum,
+                     RepairGradientData);
+}

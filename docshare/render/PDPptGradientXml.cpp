@@ -1,0 +1,438 @@
+// XML gradients: linear, radial and rectangular ones through the drawing
+// library's line and path brushes under the fill region, those following
+// the outline through the own rasteriser; without the library the record
+// goes to the band fills as an extended gradient record.
+#include "docshare/common/image/gembase.h"
+#include "docshare/gdi/gdiplus/PDGdipObjects.h"
+#include "docshare/render/PDPptFill.h"
+#include "docshare/render/PDPptGradient.h"
+#include "docshare/render/PDPptMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// The largest off-screen frame a flipped gradient is drawn in.
+constexpr int64_t kMostFramePixels = int64_t(1) << 26;
+
+// The in-place partition sort of positions with their colours, ascending
+// or descending.
+void SortStops(uint16_t* pos, uint32_t* colors, int first, int last, bool bDescending)
+{
+    const uint16_t pivot = pos[(first + last) / 2];
+    int i = first, j = last;
+    auto before = [bDescending](uint16_t a, uint16_t b) { return bDescending ? a > b : a < b; };
+    for (;;) {
+        while (before(pos[i], pivot) && i < last)
+            ++i;
+        while (before(pivot, pos[j]) && j > first)
+            --j;
+        if (j > i) {
+            std::swap(pos[i], pos[j]);
+            std::swap(colors[i], colors[j]);
+        }
+        ++i;
+        --j;
+        if (j <= i)
+            break;
+    }
+    if (j > first)
+        SortStops(pos, colors, first, j, bDescending);
+    if (i < last)
+        SortStops(pos, colors, i, last, bDescending);
+}
+
+bool Inner(uint16_t p)
+{
+    return p >= 1 && p <= 99;
+}
+
+// The library is there when its graphics can be made.
+bool LibraryLoaded()
+{
+    return gfGdipCreateFromXDrawable != nullptr;
+}
+
+// The box of the bound turned about the centre.
+void Turned(POINT& pt, SIZE& sz, float fRotation, POINT ptCentroid)
+{
+    if (std::fabs(fRotation) > 0.0f)
+        BoundBox(PDGem(&pt), reinterpret_cast<GemIntSize*>(&sz), fRotation, PDGem(&ptCentroid));
+}
+
+POINT TurnedPoint(POINT p, float fRotation, POINT ptCentroid)
+{
+    PDPptOwned<GemIntPoint> t(RotatePointByDegree(PDGem(&p), 1, PDGem(&ptCentroid), double(fRotation)));
+    return t ? POINT{t->x, t->y} : p;
+}
+
+// The square of a circle about the focus reaching every corner of the
+// bound.
+GpRect CalCircleRect(POINT pt, SIZE sz, const tagPDPptXMLGradFill& g)
+{
+    const double x = pt.x, y = pt.y, cx = sz.cx, cy = sz.cy;
+    double r = std::sqrt(cx * cx + cy * cy), ox, oy;
+    switch (GetFillDirection(&g)) {
+    case 0: ox = x + cx - r, oy = y + cy - r; break;
+    case 1: ox = x - r, oy = y + cy - r; break;
+    case 3: ox = x + cx - r, oy = y - r; break;
+    case 4: ox = x - r, oy = y - r; break;
+    default:
+        // The centre, also for a focus that is none of the corners.
+        r = std::sqrt(cx * 0.5 * cx * 0.5 + cy * 0.5 * cy * 0.5);
+        ox = x + cx * 0.5 - r, oy = y + cy * 0.5 - r;
+        break;
+    }
+    const int32_t side = PDPptTrunc(2 * r);
+    return {PDPptTrunc(ox), PDPptTrunc(oy), side, side};
+}
+
+struct Blend {
+    uint32_t* colors = nullptr;
+    float* positions = nullptr;
+    uint16_t count = 0;
+    ~Blend()
+    {
+        std::free(colors);
+        std::free(positions);
+    }
+};
+
+// A path brush on the path about the centre with the blend.
+void PathBrush(PDGdipPath& path, GpPointF centre, const Blend& blend, std::unique_ptr<PDGdipPathBrush>& brush)
+{
+    brush.reset(new PDGdipPathBrush(&path));
+    brush->SetCenterPoint(centre);
+    brush->SetInterpolationColors(blend.colors, blend.positions, blend.count);
+}
+
+// The library's graphics on the context with the fill region as clip.
+struct Canvas {
+    PDGdipGraphics g;
+    std::unique_ptr<PDGdipRegion> clip;
+    Canvas(HDC hDC, ULONG hFillRgn) : g(hDC), clip(ConvertX11RegiontoGpRegion(hFillRgn))
+    {
+        g.SetSmoothingMode(2);
+        if (clip)
+            g.SetClipRegion(clip.get(), 0);
+    }
+};
+
+// An off-screen bitmap made compatible with the screen's graphics.
+class Offscreen : public PDGdipBitmap {
+public:
+    Offscreen(PDGdipGraphics& screen, int w, int h)
+    {
+        if (auto fn = PDGDIP_FN(GdipCreateBitmapFromGraphics))
+            if (screen.m_pGraphics && fn(w, h, screen.m_pGraphics, &m_pImage) != Ok)
+                m_pImage = nullptr;
+    }
+};
+
+int FlipType(uint8_t bH, uint8_t bV)
+{
+    if (bH && bV)
+        return 2;
+    if (bH)
+        return 4;
+    return bV ? 6 : 0;
+}
+
+// Fills the bound with a path brush, directly or through an off-screen
+// frame holding the bound and the frame's points: the brush is made for
+// the frame, the bound's part of it taken, flipped and drawn onto the
+// bound.
+template <typename MakeBrush>
+void FillWithPathBrush(PDGdipGraphics& screen, const GpRect& bound, bool bOffscreen, const std::vector<POINT>& frame,
+                       int nFlip, MakeBrush makeBrush)
+{
+    if (!bOffscreen) {
+        std::unique_ptr<PDGdipPath> path;
+        std::unique_ptr<PDGdipPathBrush> brush;
+        makeBrush(0, 0, path, brush);
+        screen.FillRectangle(brush.get(), bound);
+        return;
+    }
+    int64_t x0 = bound.X, y0 = bound.Y, x1 = x0, y1 = y0;
+    for (POINT p : frame) {
+        x0 = std::min<int64_t>(x0, p.x), y0 = std::min<int64_t>(y0, p.y);
+        x1 = std::max<int64_t>(x1, p.x), y1 = std::max<int64_t>(y1, p.y);
+    }
+    x1 = std::max<int64_t>(x1, int64_t(bound.X) + bound.Width);
+    y1 = std::max<int64_t>(y1, int64_t(bound.Y) + bound.Height);
+    const int64_t fw = x1 - x0, fh = y1 - y0;
+    if (fw < 1 || fh < 1 || bound.Width < 1 || bound.Height < 1 || fw * fh > kMostFramePixels ||
+        int64_t(bound.Width) * bound.Height > kMostFramePixels)
+        return;
+    Offscreen whole(screen, static_cast<int>(fw), static_cast<int>(fh));
+    Offscreen part(screen, bound.Width, bound.Height);
+    if (!whole.m_pImage || !part.m_pImage)
+        return;
+    {
+        PDGdipGraphics g(&whole);
+        std::unique_ptr<PDGdipPathBrush> brush;
+        std::unique_ptr<PDGdipPath> path;
+        makeBrush(int32_t(x0), int32_t(y0), path, brush);
+        g.FillRectangle(brush.get(), int(bound.X - x0), int(bound.Y - y0), bound.Width, bound.Height);
+    }
+    {
+        PDGdipGraphics g(&part);
+        g.DrawImage(&whole, {0, 0, bound.Width, bound.Height}, int(bound.X - x0), int(bound.Y - y0), bound.Width,
+                    bound.Height, 2, nullptr);
+    }
+    part.RotateFlip(nFlip);
+    screen.DrawImage(&part, bound, 0, 0, bound.Width, bound.Height, 2, nullptr);
+}
+
+// The shipped library reads the blend of a rectangle's path brush from the
+// focus (0) to the edge (1), that of an ellipse's from the edge: the
+// rectangle's stops go to it ascending and uninverted, which puts the
+// first stop at the focus and the last at the edge, as the descending,
+// inverted blend does on the ellipse.
+constexpr bool kRectangleBlendDescending = false;
+
+bool Frame(const tagPDPptXMLGradFill* g, Blend& blend, bool bDescending)
+{
+    return g && g->gsCount > 0 &&
+           PDPptXmlBlend(g, bDescending, &blend.colors, &blend.positions, &blend.count);
+}
+
+BOOL GradientLinearFill(HDC hDC, ULONG hFillRgn, POINT pt, SIZE sz, float fRotation, POINT ptCentroid,
+                        const tagPDPptXMLGradFill* g, uint8_t bH, uint8_t bV)
+{
+    Blend blend;
+    if (!Frame(g, blend, false))
+        return 0;
+    Turned(pt, sz, fRotation, ptCentroid);
+    double angle = g->gradientMode.lin.ang / 10.0;
+    if (g->rotWithShape)
+        angle -= double(fRotation) / kPi * 180.0;
+    Canvas c(hDC, hFillRgn);
+    const bool bFlipped = g->rotWithShape && (bH || bV);
+    const GpRectF rc = {bFlipped ? 0.0f : float(pt.x), bFlipped ? 0.0f : float(pt.y), float(sz.cx), float(sz.cy)};
+    PDGdipLineBrush brush(&rc, 0xFF000000, 0xFFFFFFFF, REAL(angle), 1, 0);
+    brush.SetInterpolationColors(blend.colors, blend.positions, blend.count);
+    if (!bFlipped) {
+        c.g.FillRectangle(&brush, pt.x, pt.y, sz.cx, sz.cy);
+        return 1;
+    }
+    if (sz.cx < 1 || sz.cy < 1 || int64_t(sz.cx) * sz.cy > kMostFramePixels)
+        return 1;
+    Offscreen bitmap(c.g, sz.cx, sz.cy);
+    if (!bitmap.m_pImage)
+        return 1;
+    {
+        PDGdipGraphics g2(&bitmap);
+        g2.FillRectangle(&brush, 0, 0, sz.cx, sz.cy);
+    }
+    bitmap.RotateFlip(FlipType(bH, bV));
+    c.g.DrawImage(&bitmap, {pt.x, pt.y, sz.cx, sz.cy}, 0, 0, sz.cx, sz.cy, 2, nullptr);
+    return 1;
+}
+
+BOOL GradientRadialFill(HDC hDC, ULONG hFillRgn, POINT pt, SIZE sz, float fRotation, POINT ptCentroid,
+                        const tagPDPptXMLGradFill* g, uint8_t bH, uint8_t bV)
+{
+    Blend blend;
+    if (!Frame(g, blend, true))
+        return 0;
+    const GpRect s1 = CalCircleRect(pt, sz, *g);
+    Turned(pt, sz, fRotation, ptCentroid);
+    GpRect ellipse = fRotation > 0.0f ? CalCircleRect(pt, sz, *g) : s1;
+    GpPointF centre = {float(ellipse.X + ellipse.Width * 0.5), float(ellipse.Y + ellipse.Height * 0.5)};
+    if (g->rotWithShape) {
+        const POINT c = TurnedPoint({PDPptTrunc(s1.X + s1.Width * 0.5), PDPptTrunc(s1.Y + s1.Height * 0.5)},
+                                    fRotation, ptCentroid);
+        ellipse = {PDPptTrunc(c.x - s1.Width * 0.5), PDPptTrunc(c.y - s1.Height * 0.5), s1.Width, s1.Height};
+        centre = {float(c.x), float(c.y)};
+    }
+    const auto& f = g->gradientMode.path.filltoRect;
+    const float fx = std::max(0.0f, float(100.0 - f.left - f.right) / 100.0f);
+    const float fy = std::max(0.0f, float(100.0 - f.top - f.bottom) / 100.0f);
+    auto make = [&](int32_t dx, int32_t dy, std::unique_ptr<PDGdipPath>& path,
+                    std::unique_ptr<PDGdipPathBrush>& brush) {
+        path.reset(new PDGdipPath(0));
+        path->AddEllipse(GpRect{ellipse.X - dx, ellipse.Y - dy, ellipse.Width, ellipse.Height});
+        PathBrush(*path, {centre.X - float(dx), centre.Y - float(dy)}, blend, brush);
+        brush->SetFocusScales(fx, fy);
+    };
+    Canvas c(hDC, hFillRgn);
+    const GpRect bound = {pt.x, pt.y, sz.cx, sz.cy};
+    const int32_t ex = ellipse.X, ey = ellipse.Y, ew = ellipse.Width, eh = ellipse.Height;
+    FillWithPathBrush(
+        c.g, bound, (bH || bV) && g->rotWithShape,
+        {{PDPptTrunc(centre.X), PDPptTrunc(centre.Y)}, {ex, ey}, {ex + ew, ey}, {ex + ew, ey + eh}, {ex, ey + eh}},
+        FlipType(bH, bV), make);
+    return 1;
+}
+
+BOOL GradientRectangularFill(HDC hDC, ULONG hFillRgn, POINT pt, SIZE sz, float fRotation, POINT ptCentroid,
+                             const tagPDPptXMLGradFill* g, uint8_t bH, uint8_t bV)
+{
+    Blend blend;
+    if (!Frame(g, blend, kRectangleBlendDescending))
+        return 0;
+    const POINT unturned = CalRctangleCenter(pt, sz, g);
+    Turned(pt, sz, fRotation, ptCentroid);
+    POINT focus = fRotation > 0.0f ? CalRctangleCenter(pt, sz, g) : unturned;
+    if (g->rotWithShape)
+        focus = TurnedPoint(unturned, fRotation, ptCentroid);
+    const GpRect bound = {pt.x, pt.y, sz.cx, sz.cy};
+    auto make = [&](int32_t dx, int32_t dy, std::unique_ptr<PDGdipPath>& path,
+                    std::unique_ptr<PDGdipPathBrush>& brush) {
+        path.reset(new PDGdipPath(0));
+        path->AddRectangle({bound.X - dx, bound.Y - dy, bound.Width, bound.Height});
+        PathBrush(*path, {float(focus.x - dx), float(focus.y - dy)}, blend, brush);
+    };
+    Canvas c(hDC, hFillRgn);
+    FillWithPathBrush(c.g, bound, g->rotWithShape != 0, {focus}, FlipType(bH, bV), make);
+    return 1;
+}
+
+BOOL GradientPathFill(HDC hDC, POINT pt, SIZE sz, float fRotation, POINT ptCentroid, const tagPDPptXMLGradFill* g,
+                      const POINT* pPointData, DWORD nPointNum)
+{
+    Blend blend;
+    if (!Frame(g, blend, true))
+        return 0;
+    Turned(pt, sz, fRotation, ptCentroid);
+    const POINT centre = {PDPptTrunc(pt.x + sz.cx * 0.5), PDPptTrunc(pt.y + sz.cy * 0.5)};
+    RepaireXMLColors(blend.colors, blend.positions, blend.count);
+    DrawXMLPathGradient(hDC, pt, sz, centre, pPointData, nPointNum, fRotation);
+    return 1;
+}
+
+}  // namespace
+
+uint32_t MakeARGB(const tagPDPptgs* pStop)
+{
+    if (!pStop)
+        return 0xFFFFFFFF;
+    const uint32_t alpha = uint8_t(int16_t(PDPptTrunc((1.0 - double(pStop->Transparency)) * 255.0)));
+    const uint32_t c = pStop->Color;
+    return alpha << 24 | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+}
+
+bool PDPptXmlBlend(const tagPDPptXMLGradFill* pGradient, bool bDescending, uint32_t** ppColors, float** ppPositions,
+                   uint16_t* pCount)
+{
+    if (!pGradient || pGradient->gsCount < 1 || !pGradient->pGs || !ppColors || !ppPositions || !pCount)
+        return false;
+    // The counts are 16-bit.
+    const int n = std::min<int32_t>(pGradient->gsCount, 0xFFFF - 2);
+    std::vector<uint16_t> pos(static_cast<size_t>(n));
+    std::vector<uint32_t> colors(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        colors[size_t(i)] = MakeARGB(&pGradient->pGs[i]);
+        pos[size_t(i)] = uint16_t(pGradient->pGs[i].Position);
+    }
+    SortStops(pos.data(), colors.data(), 0, n - 1, bDescending);
+    const bool bPadFirst = Inner(pos.front()), bPadLast = Inner(pos.back());
+    const int out = n + (bPadFirst ? 1 : 0) + (bPadLast ? 1 : 0);
+    auto* pc = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * size_t(out)));
+    auto* pp = static_cast<float*>(std::malloc(sizeof(float) * size_t(out)));
+    if (!pc || !pp) {
+        std::free(pc);
+        std::free(pp);
+        return false;
+    }
+    int k = 0;
+    if (bPadFirst) {
+        pc[k] = colors.front();
+        pp[k++] = 0.0f;
+    }
+    for (int i = 0; i < n; ++i) {
+        const float p = float(pos[size_t(i)]) / 100.0f;
+        pc[k] = colors[size_t(i)];
+        pp[k++] = bDescending ? 1.0f - p : p;
+    }
+    if (bPadLast) {
+        pc[k] = colors.back();
+        pp[k++] = 1.0f;
+    }
+    *ppColors = pc;
+    *ppPositions = pp;
+    *pCount = uint16_t(out);
+    return true;
+}
+
+int GetFillDirection(const tagPDPptXMLGradFill* pGradient)
+{
+    if (!pGradient)
+        return -1;
+    const auto& f = pGradient->gradientMode.path.filltoRect;
+    if (f.left == 100 && f.top == 100)
+        return 0;
+    if (f.left == 0 && f.top == 100)
+        return 1;
+    if (f.left == 50 && f.top == 50)
+        return 2;
+    if (f.left == 100 && f.top == 0)
+        return 3;
+    if (f.left == 0 && f.top == 0)
+        return 4;
+    return -1;
+}
+
+POINT CalRctangleCenter(POINT ptPoint, SIZE szSize, const tagPDPptXMLGradFill* pGradient)
+{
+    const int64_t x = ptPoint.x, y = ptPoint.y, cx = szSize.cx, cy = szSize.cy;
+    auto at = [](int64_t px, int64_t py) {
+        return POINT{int32_t(std::clamp<int64_t>(px, INT32_MIN, INT32_MAX)),
+                     int32_t(std::clamp<int64_t>(py, INT32_MIN, INT32_MAX))};
+    };
+    switch (GetFillDirection(pGradient)) {
+    case 0: return at(x + cx, y + cy);
+    case 1: return at(x, y + cy);
+    case 3: return at(x + cx, y);
+    case 4: return at(x, y);
+    default: return {PDPptTrunc(x + cx * 0.5), PDPptTrunc(y + cy * 0.5)};
+    }
+}
+
+BOOL GradientXmlWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotation,
+                              POINT ptCentroid, const tagPDPptXMLGradFill* pGradient, const POINT* pPointData,
+                              DWORD nPointNum, uint8_t bHorizontalFlip, uint8_t bVerticalFlip)
+{
+    if (!pGradient)
+        return 0;
+    if (!LibraryLoaded()) {
+        // Without stops there is no first or last colour: nothing to draw.
+        if (pGradient->gsCount < 1 || !pGradient->pGs)
+            return 0;
+        tagPDPptGradientFillEx ex = {};
+        ex.nGradientColorType = pGradient->GradientType;
+        ex.nGradientStyle = pGradient->GradientStyle;
+        ex.nGradientVariants = pGradient->GradientVariants;
+        const tagPDPptgs& first = pGradient->pGs[0];
+        const tagPDPptgs& last = pGradient->pGs[pGradient->gsCount - 1];
+        ex.crStartColor = first.Color;
+        ex.fForeColorTransparency = first.Transparency;
+        ex.crEndColor = last.Color;
+        ex.fBackColorTransparency = last.Transparency;
+        ex.cx = szSize.cx;
+        ex.cy = szSize.cy;
+        return GradientWindowsRegionEx(hDC, hFillRgn, ptPoint, szSize, fRotation, ptCentroid, &ex, pPointData,
+                                       nPointNum);
+    }
+    if (pPointData && nPointNum > 0) {
+        const GemIntPoint lo = MinimumPoint(PDGem(pPointData), int(nPointNum));
+        const GemIntPoint hi = MaximumPoint(PDGem(pPointData), int(nPointNum));
+        ptPoint = {lo.x, lo.y};
+        szSize = {PDPptTrunc(double(hi.x) - lo.x), PDPptTrunc(double(hi.y) - lo.y)};
+    }
+    const uint8_t h = bHorizontalFlip, v = bVerticalFlip;
+    switch (pGradient->GradientStyle) {
+    case 17: GradientLinearFill(hDC, hFillRgn, ptPoint, szSize, fRotation, ptCentroid, pGradient, h, v); break;
+    case 19: GradientRadialFill(hDC, hFillRgn, ptPoint, szSize, fRotation, ptCentroid, pGradient, h, v); break;
+    case 22: GradientRectangularFill(hDC, hFillRgn, ptPoint, szSize, fRotation, ptCentroid, pGradient, h, v); break;
+    case 23: GradientPathFill(hDC, ptPoint, szSize, fRotation, ptCentroid, pGradient, pPointData, nPointNum); break;
+    default: break;
+    }
+    return 1;
+}

@@ -1,0 +1,310 @@
+// Gradients drawn on a private Xvfb (depth 24): band gradients read back
+// row by row, XML gradients through the shipped drawing library against
+// pycairo (tests/gradient_cairo.py), the fallback without the library, and
+// the outline rasteriser's blending, rings and clipping.
+#include <gtest/gtest.h>
+
+#include "docshare/gdi/gdiplus/PDGdipFlat.h"
+#include "docshare/gdi/x11/Region.h"
+#include "docshare/render/PDPptFill.h"
+#include "docshare/render/PDPptGradient.h"
+#include "docshare/render/tests/PDPptPixmapFixture.h"
+#include "platform/trvbase/TRVGtkLeaks.h"
+
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 200, kH = 100;
+
+class PDPptGradientDraw : public PDPptPixmapFixture<kW, kH> {
+protected:
+    // The channels of a pixel of the depth-24 true-colour visual.
+    static void Rgb(uint32_t p, uint8_t& r, uint8_t& g, uint8_t& b)
+    {
+        r = uint8_t(p >> 16), g = uint8_t(p >> 8), b = uint8_t(p);
+    }
+    uint32_t Grey(int v) { return Pixel(uint8_t(v), uint8_t(v), uint8_t(v)); }
+    // The pixels of a column or row as one value each.
+    std::vector<uint32_t> Column(int x, int y0, int n) { return Pixels(m_px, x, y0, 1, n); }
+    std::vector<uint32_t> Row(int y, int x0, int n) { return Pixels(m_px, x0, y, n, 1); }
+
+    static tagPDPptFillFormat Legacy(int32_t style, int32_t variant)
+    {
+        tagPDPptFillFormat f = {};
+        f.nType = PD_PPT_FILL_GRADIENT;
+        auto& g = f.PDPptFillElement.struGradientFill;
+        g.nGradientColorType = 2;
+        g.nGradientStyle = style;
+        g.nGradientVariants = variant;
+        g.PDPptGradient.GradientTwoColor.crForeColor = 0x000000;
+        g.PDPptGradient.GradientTwoColor.crBackColor = 0xFFFFFF;
+        return f;
+    }
+    static tagPDPptFillFormat Xml(int32_t style, std::vector<tagPDPptgs>& stops)
+    {
+        tagPDPptFillFormat f = {};
+        f.nType = PD_PPT_FILL_XML_GRADIENT;
+        auto& g = f.PDPptFillElement.struPptXMLGradFill;
+        g.GradientType = 2;
+        g.GradientStyle = style;
+        g.GradientVariants = 1;
+        g.gsCount = int32_t(stops.size());
+        g.pGs = stops.data();
+        return f;
+    }
+};
+
+// Black to white over ten entries: entry i is grey 25.5 x (i + 1).
+TEST_F(PDPptGradientDraw, BandRowsAndRings)
+{
+    Fill(m_px, 0, 0, kW, kH, 0xFF0000);
+    // Horizontal variant 1 on 10 x 4: lines of width 3 in entries 0, 2,
+    // 4, 6, 8 at rows 0, 0, 1, 2, 3 of the bound, then the closing line
+    // in entry 9 at row 4; each row keeps the last line over it, clipped
+    // to the bound.
+    tagPDPptFillFormat f = Legacy(1, 1);
+    ASSERT_EQ(1, FillWindowsRectangle(m_hdc, {20, 20, 30, 24}, {20, 20}, {10, 4}, &f, 0.0f, nullptr, 0, 0));
+    EXPECT_EQ(std::vector<uint32_t>({Pixel(255, 0, 0), Grey(127), Grey(178), Grey(229), Grey(255), Pixel(255, 0, 0)}),
+              Column(25, 19, 6));
+    EXPECT_EQ(std::vector<uint32_t>(10, Grey(127)), Row(20, 20, 10));
+    EXPECT_EQ(Pixel(255, 0, 0), At(30, 21));
+
+    // Centre rings over 20 x 20 (a ramp of 20, entry i grey 12.75 x (i +
+    // 1)): rings two pixels apart in entries 19, 19, 15, 11, 7, 3 from
+    // the edge in.
+    f = Legacy(6, 1);
+    ASSERT_EQ(1, FillWindowsRectangle(m_hdc, {100, 40, 120, 60}, {100, 40}, {20, 20}, &f, 0.0f, nullptr, 0, 0));
+    // Rings of width 3 cover the pixel before and after their own.
+    EXPECT_EQ(std::vector<uint32_t>({Grey(255), Grey(255), Grey(255), Grey(204), Grey(204), Grey(153), Grey(153),
+                                     Grey(102), Grey(102), Grey(51)}),
+              Row(50, 100, 10));
+
+    // Bounds of no size draw nothing and succeed.
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    ASSERT_EQ(1, FillWindowsRectangle(m_hdc, {20, 20, 20, 20}, {20, 20}, {0, 0}, &f, 0.0f, nullptr, 0, 0));
+    EXPECT_EQ(Grey(255), At(20, 20));
+}
+
+TEST_F(PDPptGradientDraw, LinearThroughTheLibraryAgainstCairo)
+{
+    ASSERT_NE(nullptr, m_lib->GetHandle()) << "the shipped libgdiplus.so did not load";
+    GdipTestDir dir;
+    // Red at 0, blue at 100, across at 0 and down at 90 degrees.
+    std::vector<tagPDPptgs> stops = {{0xFF0000, 0.0f, 100}, {0x0000FF, 0.0f, 0}};
+    for (int32_t ang : {0, 900}) {
+        Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+        tagPDPptFillFormat f = Xml(17, stops);
+        f.PDPptFillElement.struPptXMLGradFill.gradientMode.lin.ang = ang;
+        ASSERT_EQ(1, FillWindowsRectangle(m_hdc, {20, 10, 180, 90}, {20, 10}, {160, 80}, &f, 0.0f, nullptr, 0, 0));
+        XSync(m_dpy, False);
+        const std::string ours = dir.Path("linear.ppm");
+        ASSERT_TRUE(WritePpm(ours, Pixels(m_px, 0, 0, kW, kH), kW, kH));
+        std::string out;
+        ASSERT_EQ(0, RunPython("gradient_cairo.py", ours + " 200 100 20 10 160 80 " + std::to_string(ang / 10) +
+                                                        " 255 0 0 0 0 255",
+                               &out))
+            << out;
+        EXPECT_LE(std::stoi(out), 3) << "angle " << ang;
+        EXPECT_EQ(Grey(255), At(19, 50));
+        EXPECT_EQ(Grey(255), At(100, 95));
+    }
+    // A rectangular path gradient: the stop at 0 (blue) at the focus, the
+    // one at 100 (red) at the edge; style 18 draws nothing and succeeds.
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    tagPDPptFillFormat f = Xml(22, stops);
+    f.PDPptFillElement.struPptXMLGradFill.gradientMode.path.filltoRect = {50, 50, 50, 50};
+    ASSERT_EQ(1, FillWindowsRectangle(m_hdc, {20, 10, 180, 90}, {20, 10}, {160, 80}, &f, 0.0f, nullptr, 0, 0));
+    XSync(m_dpy, False);
+    uint8_t r, g, b;
+    Rgb(At(100, 50), r, g, b);
+    EXPECT_LT(r, 10);
+    EXPECT_GT(b, 245);
+    Rgb(At(100, 11), r, g, b);
+    EXPECT_GT(r, 235);
+    EXPECT_LT(b, 20);
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    f.PDPptFillElement.struPptXMLGradFill.GradientStyle = 18;
+    ASSERT_EQ(1, FillWindowsRectangle(m_hdc, {20, 10, 180, 90}, {20, 10}, {160, 80}, &f, 0.0f, nullptr, 0, 0));
+    EXPECT_EQ(Grey(255), At(100, 50));
+}
+
+// Path gradients through the library and the rasteriser, turned and
+// flipped linear gradients: the stop at 0 at the focus or centre, the
+// stop at 100 at the edge.
+TEST_F(PDPptGradientDraw, PathTurnedAndFlippedGradients)
+{
+    ASSERT_NE(nullptr, m_lib->GetHandle()) << "the shipped libgdiplus.so did not load";
+    std::vector<tagPDPptgs> stops = {{0x0000FF, 0.0f, 0}, {0xFF0000, 0.0f, 100}};
+    uint8_t r, g, b;
+    // Radial about the centre of (40, 10, 120, 80).
+    tagPDPptFillFormat f = Xml(19, stops);
+    f.PDPptFillElement.struPptXMLGradFill.gradientMode.path.filltoRect = {50, 50, 50, 50};
+    ASSERT_EQ(1, FillWindowsRectangle(m_hdc, {40, 10, 160, 90}, {40, 10}, {120, 80}, &f, 0.0f, nullptr, 0, 0));
+    XSync(m_dpy, False);
+    Rgb(At(100, 50), r, g, b);
+    EXPECT_GT(r, 235);
+    EXPECT_LT(b, 20);
+    Rgb(At(41, 11), r, g, b);
+    EXPECT_GT(b, r);
+    EXPECT_EQ(Grey(255), At(39, 50));
+
+    // Off-screen frames: a rectangular gradient turning with its shape is
+    // drawn through a bitmap (also unflipped), the same picture; a radial
+    // one with its focus at the top left corner, flipped in x, has it at
+    // the top right.
+    auto path = [&](int32_t style, int32_t left, int32_t top, int32_t rot, uint8_t flipH) {
+        Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+        tagPDPptFillFormat p = Xml(style, stops);
+        p.PDPptFillElement.struPptXMLGradFill.gradientMode.path.filltoRect = {left, 100 - left, top, 100 - top};
+        p.PDPptFillElement.struPptXMLGradFill.rotWithShape = rot;
+        EXPECT_EQ(1, FillWindowsRectangle(m_hdc, {40, 10, 160, 90}, {40, 10}, {120, 80}, &p, 0.0f, nullptr, flipH, 0));
+        XSync(m_dpy, False);
+        return Pixels(m_px, 0, 0, kW, kH);
+    };
+    const std::vector<uint32_t> direct = path(22, 50, 50, 0, 0), framed = path(22, 50, 50, 1, 0);
+    int apart = 0;
+    for (size_t i = 0; i < direct.size(); ++i) {
+        uint8_t r1, g1, b1, r2, g2, b2;
+        Rgb(direct[i], r1, g1, b1);
+        Rgb(framed[i], r2, g2, b2);
+        apart += std::abs(r1 - r2) > 3 || std::abs(b1 - b2) > 3;
+    }
+    EXPECT_EQ(0, apart);
+    const std::vector<uint32_t> corner = path(19, 0, 0, 1, 1);
+    Rgb(corner[11 * kW + 158], r, g, b);
+    EXPECT_GT(r, 200);
+    Rgb(corner[11 * kW + 41], r, g, b);
+    EXPECT_GT(b, 100);
+
+    // Following the outline (style 23): the rasteriser under the region.
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    f.PDPptFillElement.struPptXMLGradFill.GradientStyle = 23;
+    POINT penta[5] = {{100, 10}, {140, 40}, {125, 90}, {75, 90}, {60, 40}};
+    ASSERT_EQ(1, FillWindowsPolygon(m_hdc, penta, 5, {60, 10}, {80, 80}, &f, 0.0f, nullptr, 0, 0));
+    XSync(m_dpy, False);
+    Rgb(At(100, 50), r, g, b);
+    EXPECT_GT(r, 250);
+    EXPECT_LT(b, 5);
+    Rgb(At(100, 88), r, g, b);
+    EXPECT_GT(b, 200);
+    EXPECT_EQ(Grey(255), At(62, 12));
+
+    // Linear at 0 degrees (red on the left) mirrored in x with the shape:
+    // blue on the left, and the same picture as the unflipped one turned
+    // about its vertical middle.
+    auto linear = [&](int32_t ang, int32_t rot, float turn, uint8_t flipH) {
+        Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+        tagPDPptFillFormat l = Xml(17, stops);
+        l.PDPptFillElement.struPptXMLGradFill.gradientMode.lin.ang = ang;
+        l.PDPptFillElement.struPptXMLGradFill.rotWithShape = rot;
+        EXPECT_EQ(1, FillWindowsRectangle(m_hdc, {40, 10, 160, 90}, {40, 10}, {120, 80}, &l, turn, nullptr, flipH, 0));
+        XSync(m_dpy, False);
+        return Pixels(m_px, 0, 0, kW, kH);
+    };
+    const std::vector<uint32_t> plain = linear(0, 1, 0.0f, 0);
+    const std::vector<uint32_t> flipped = linear(0, 1, 0.0f, 1);
+    Rgb(flipped[50 * kW + 42], r, g, b);
+    EXPECT_GT(b, 235);
+    EXPECT_LT(r, 20);
+    int differ = 0;
+    for (int y = 12; y < 88; ++y)
+        for (int x = 42; x < 158; ++x) {
+            uint8_t r1, g1, b1, r2, g2, b2;
+            Rgb(plain[size_t(y * kW + x)], r1, g1, b1);
+            Rgb(flipped[size_t(y * kW + (199 - x))], r2, g2, b2);
+            differ += std::abs(r1 - r2) > 3 || std::abs(b1 - b2) > 3;
+        }
+    EXPECT_EQ(0, differ);
+
+    // 45 degrees turning with a shape turned by pi / 4 is drawn at 0
+    // degrees: the colour follows x alone.
+    const std::vector<uint32_t> turned = linear(450, 1, 0.785398163f, 0);
+    EXPECT_EQ(turned[40 * kW + 100], turned[60 * kW + 100]);
+    EXPECT_NE(turned[50 * kW + 90], turned[50 * kW + 110]);
+}
+
+TEST_F(PDPptGradientDraw, WithoutTheLibrary)
+{
+    // The library's graphics maker stands for the loaded library.
+    const PFN_GdipCreateFromXDrawable_linux saved = gfGdipCreateFromXDrawable;
+    gfGdipCreateFromXDrawable = nullptr;
+    std::vector<tagPDPptgs> stops = {{0xFF0000, 0.0f, 0}, {0x0000FF, 0.0f, 100}};
+    for (int32_t style : {17, 19, 22}) {
+        tagPDPptFillFormat f = Xml(style, stops);
+        EXPECT_EQ(1, FillWindowsRectangle(m_hdc, {20, 10, 180, 90}, {20, 10}, {160, 80}, &f, 0.0f, nullptr, 0, 0))
+            << style;
+    }
+    EXPECT_EQ(Grey(255), At(100, 50));
+    tagPDPptFillFormat f = Xml(23, stops);
+    EXPECT_EQ(0, FillWindowsRectangle(m_hdc, {20, 10, 180, 90}, {20, 10}, {160, 80}, &f, 0.0f, nullptr, 0, 0));
+    // No stops: no colour to hand on.
+    stops.clear();
+    f = Xml(17, stops);
+    EXPECT_EQ(0, FillWindowsRectangle(m_hdc, {20, 10, 180, 90}, {20, 10}, {160, 80}, &f, 0.0f, nullptr, 0, 0));
+    gfGdipCreateFromXDrawable = saved;
+}
+
+TEST_F(PDPptGradientDraw, OutlineRasteriser)
+{
+    const uint32_t colors[2] = {0xFFFF0000, 0xFF0000FF};
+    const float pos[2] = {0.0f, 1.0f};
+    RepaireXMLColors(colors, pos, 2);
+
+    // Half-transparent red over white: (255, 127, 127), in 2 x 2 blocks.
+    XImage* back = XGetImage(m_dpy, m_px, 0, 0, 10, 10, AllPlanes, ZPixmap);
+    XImage* img = XGetImage(m_dpy, m_px, 0, 0, 10, 10, AllPlanes, ZPixmap);
+    ASSERT_TRUE(back && img);
+    DrawLine(img, 1, 1, 6, 4, 0x80FF0000, back);
+    EXPECT_EQ(Pixel(255, 127, 127), uint32_t(XGetPixel(img, 1, 1)));
+    EXPECT_EQ(Pixel(255, 127, 127), uint32_t(XGetPixel(img, 2, 2)));
+    EXPECT_EQ(Pixel(255, 127, 127), uint32_t(XGetPixel(img, 6, 4)));
+    EXPECT_EQ(Pixel(255, 255, 255), uint32_t(XGetPixel(img, 1, 5)));
+    // A line leaving the picture ends there.
+    DrawLine(img, 5, 8, 5, 20, 0xFF000000, nullptr);
+    EXPECT_EQ(Pixel(0, 0, 0), uint32_t(XGetPixel(img, 5, 8)));
+    XDestroyImage(back);
+    XDestroyImage(img);
+
+    // A pentagon about (100, 50): blue at the centre, red at the outline,
+    // the rest of the bound as it was.
+    const POINT penta[5] = {{100, 10}, {140, 40}, {125, 90}, {75, 90}, {60, 40}};
+    DrawXMLPathGradient(m_hdc, {60, 10}, {80, 80}, {100, 50}, penta, 5, 0.0f);
+    XSync(m_dpy, False);
+    EXPECT_EQ(Pixel(0, 0, 254), At(100, 50));
+    uint8_t r, g, b;
+    Rgb(At(100, 88), r, g, b);
+    EXPECT_GT(r, 200);
+    EXPECT_LT(b, 60);
+    // Half-way from the centre to the top corner: about table entry 512
+    // (the rings' ends are whole pixels).
+    Rgb(At(100, 30), r, g, b);
+    EXPECT_NEAR(127, r, 24);
+    EXPECT_NEAR(127, b, 24);
+    EXPECT_EQ(0, g);
+    EXPECT_EQ(Grey(255), At(62, 12));
+    EXPECT_EQ(Grey(255), At(138, 88));
+
+    // Four points make a rectangular gradient by the nearest edge.
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    const POINT quad[4] = {{20, 20}, {60, 20}, {60, 60}, {20, 60}};
+    DrawXMLPathGradient(m_hdc, {20, 20}, {40, 40}, {40, 40}, quad, 4, 0.0f);
+    EXPECT_EQ(Pixel(255, 0, 0), At(20, 20));
+    Rgb(At(39, 39), r, g, b);
+    EXPECT_GT(b, 200);
+    EXPECT_LT(r, 60);
+    EXPECT_EQ(Grey(255), At(60, 40));
+
+    // A bound from x = -10 of width 50 is drawn from 0 with width 40; the
+    // cut bound's pixels past the doubled centre take the outline colour.
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    DrawXMLGradient(m_hdc, 22, {-10, 0}, {50, 20}, {15, 10}, 0.0f);
+    EXPECT_EQ(Pixel(255, 0, 0), At(39, 5));
+    EXPECT_EQ(Grey(255), At(40, 5));
+}
+
+}  // namespace

@@ -1,0 +1,441 @@
+// Gradient arithmetic without a display: colour ramps and presets, the
+// strokes of band gradients through a recording sink, the stops of XML
+// gradients as the drawing library's blend, the focus corners, the
+// rasteriser's colour table and edge distances, and the slide text
+// helpers.
+#include <gtest/gtest.h>
+
+#include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/render/PDPptGradient.h"
+#include "docshare/render/PDPptTextHelpers.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<int> Channel(const std::vector<tagPDColor>& ramp, int which)
+{
+    std::vector<int> out;
+    for (const tagPDColor& c : ramp)
+        out.push_back(which == 0 ? c.red : which == 1 ? c.green : c.blue);
+    return out;
+}
+
+tagPDPptGradientFill TwoColours(uint32_t from, uint32_t to)
+{
+    tagPDPptGradientFill g = {};
+    g.nGradientColorType = 2;
+    g.PDPptGradient.GradientTwoColor.crForeColor = from;
+    g.PDPptGradient.GradientTwoColor.crBackColor = to;
+    return g;
+}
+
+TEST(PDPptGradientRamp, TwoAndOneColourRamps)
+{
+    // Black to white over four entries: the start colour is never written.
+    std::vector<tagPDColor> ramp(4);
+    std::vector<float> tr(4, -1.0f);
+    tagPDPptGradientFill g = TwoColours(0x000000, 0xFFFFFF);
+    ASSERT_EQ(1, RepairOldVersonGradientData(ramp.data(), tr.data(), 4, &g));
+    for (int ch = 0; ch < 3; ++ch)
+        EXPECT_EQ(std::vector<int>({63, 127, 191, 255}), Channel(ramp, ch));
+    EXPECT_EQ(std::vector<float>(4, 0.0f), tr);
+
+    // Channels keep their low 8 bits: 250 + 10 over one step is 4.
+    std::vector<tagPDColor> one(1);
+    const tagPDPresetFillData seg = {{250, 0, 0}, 10, 0, 0, 1.0f};
+    ASSERT_EQ(1, RepairPresetData(one.data(), tr.data(), 1, 0.0f, 0.0f, &seg, 1));
+    EXPECT_EQ(4, one[0].red);
+
+    // One colour towards black (degree below 0.5) or white: the last
+    // entry, from 0x102030 (red 0x30 = 48, green 32, blue 16).
+    struct Case {
+        float degree;
+        int red, green, blue;
+    } cases[] = {{0.5f, 48, 32, 16}, {0.0f, 0, 0, 0}, {1.0f, 255, 255, 255}, {0.25f, 24, 16, 8}};
+    for (const Case& c : cases) {
+        tagPDPptGradientFill one = {};
+        one.nGradientColorType = 1;
+        one.PDPptGradient.GradientOneColor.crForeColor = 0x102030;
+        one.PDPptGradient.GradientOneColor.fGradientDegree = c.degree;
+        std::vector<tagPDColor> r(16);
+        std::vector<float> t(16);
+        ASSERT_EQ(1, RepairOldVersonGradientData(r.data(), t.data(), 16, &one)) << c.degree;
+        EXPECT_EQ(c.red, r.back().red) << c.degree;
+        EXPECT_EQ(c.green, r.back().green) << c.degree;
+        EXPECT_EQ(c.blue, r.back().blue) << c.degree;
+    }
+
+    // The extended record's transparency ramp; 0 entries count as one.
+    tagPDPptGradientFillEx ex = {};
+    ex.nGradientColorType = 2;
+    ex.crStartColor = 0x0000FF;
+    ex.fForeColorTransparency = 0.2f;
+    ex.fBackColorTransparency = 0.6f;
+    ASSERT_EQ(1, RepairGradientData(ramp.data(), tr.data(), 4, &ex));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(0.2f + 0.1f * i, tr[size_t(i)], 1e-6f) << i;
+    std::vector<float> single = {-1.0f, -1.0f};
+    ASSERT_EQ(1, RepairGradientData(ramp.data(), single.data(), 0, &ex));
+    EXPECT_FLOAT_EQ(0.2f, single[0]);
+    EXPECT_FLOAT_EQ(-1.0f, single[1]);
+}
+
+TEST(PDPptGradientRamp, RefusedRecordsAndEmptySegments)
+{
+    std::vector<tagPDColor> ramp(8, tagPDColor{1, 2, 3});
+    std::vector<float> tr(8);
+    for (uint32_t preset : {0u, 25u, 0xFFFFFFFFu})
+        EXPECT_EQ(0, RepairPresetFillData(ramp.data(), tr.data(), 8, 0, 0, preset)) << preset;
+    tagPDPptGradientFill g = TwoColours(0, 0);
+    tagPDPptGradientFillEx ex = {};
+    for (int32_t type : {4, 0, -1}) {
+        g.nGradientColorType = type;
+        ex.nGradientColorType = type;
+        EXPECT_EQ(0, RepairOldVersonGradientData(ramp.data(), tr.data(), 8, &g)) << type;
+        EXPECT_EQ(0, RepairGradientData(ramp.data(), tr.data(), 8, &ex)) << type;
+    }
+    EXPECT_EQ(0, RepairOldVersonGradientData(ramp.data(), tr.data(), 8, nullptr));
+    EXPECT_EQ(0, RepairPresetData(nullptr, tr.data(), 8, 0, 0, nullptr, 0));
+    // A segment too short for one step writes nothing (no division by
+    // its zero steps); the next segment still writes from entry 0.
+    const tagPDPresetFillData segs[] = {{{9, 9, 9}, 100, 100, 100, 0.1f}, {{0, 0, 0}, 8, 8, 8, 0.25f}};
+    ASSERT_EQ(1, RepairPresetData(ramp.data(), tr.data(), 8, 0, 0, segs, 2));
+    EXPECT_EQ(4, ramp[0].red);
+    EXPECT_EQ(8, ramp[1].red);
+    EXPECT_EQ(1, ramp[2].red);
+    // A share far past the ramp piles its steps on the last entry at
+    // once, without walking them.
+    const tagPDPresetFillData huge = {{9, 9, 9}, 100, 0, 0, 1e9f};
+    ASSERT_EQ(1, RepairPresetData(ramp.data(), tr.data(), 8, 0, 0, &huge, 1));
+    EXPECT_EQ(9, ramp[7].red);
+}
+
+// Every preset fills a long ramp without leaving an entry unwritten and
+// each segment starts about where the one before ended (the 8.8 steps
+// fall short by up to a step per 256), except where the table says
+// otherwise: preset 16's second segment starts 18 bluer than the first
+// ends, preset 22's second ends past 255 and keeps the low 8 bits (257,
+// 255, 257 written as 1, 255, 1). Preset 13's last segment, which starts
+// afresh, lies wholly in the surplus steps that pile on the last entry.
+TEST(PDPptGradientRamp, Presets)
+{
+    constexpr int n = 2000;
+    for (uint32_t preset = 1; preset <= 24; ++preset) {
+        std::vector<tagPDColor> ramp(n, tagPDColor{1, 2, 3});
+        std::vector<float> tr(n);
+        ASSERT_EQ(1, RepairPresetFillData(ramp.data(), tr.data(), n, 0, 0, preset)) << preset;
+        int jumps = 0;
+        for (int i = 1; i < n - 1; ++i) {
+            const tagPDColor a = ramp[size_t(i - 1)], b = ramp[size_t(i)];
+            if (std::abs(a.red - b.red) > 16 || std::abs(a.green - b.green) > 16 || std::abs(a.blue - b.blue) > 16)
+                ++jumps;
+        }
+        EXPECT_EQ(preset == 16 ? 1 : preset == 22 ? 2 : 0, jumps) << preset;
+    }
+    // Preset 15 (shares 1.97 and 0.713333): the first segment alone reaches
+    // the end of 100 entries, the whole second lands on the last one,
+    // which ends on (215, 166, 115) + (-108, -114, -99).
+    std::vector<tagPDColor> ramp(100);
+    std::vector<float> tr(100);
+    ASSERT_EQ(1, RepairPresetFillData(ramp.data(), tr.data(), 100, 0, 0, 15));
+    for (int i = 0; i < 99; ++i)
+        ASSERT_EQ(215, ramp[size_t(i)].red) << i;
+    EXPECT_EQ(107, ramp[99].red);
+    EXPECT_EQ(52, ramp[99].green);
+    EXPECT_EQ(16, ramp[99].blue);
+}
+
+// A sink that keeps every stroke.
+struct Recorded : PDPptBandSink {
+    struct Stroke {
+        std::vector<POINT> pts;
+        int32_t entry;
+        int width;
+    };
+    std::vector<Stroke> strokes;
+    void Stroke(const POINT* pts, int n, int32_t entry, int width) override
+    {
+        strokes.push_back({std::vector<POINT>(pts, pts + n), entry, width});
+    }
+    std::vector<int32_t> Entries() const
+    {
+        std::vector<int32_t> out;
+        for (const auto& s : strokes)
+            out.push_back(s.entry);
+        return out;
+    }
+};
+
+TEST(PDPptBandLayout, LinesAndRings)
+{
+    // Horizontal variant 1 over 10 x 4: every second entry, stepping
+    // 204/256 of a pixel, then the closing line along the bottom.
+    Recorded h;
+    ASSERT_EQ(1, PDPptLayBandGradient(1, 1, {0, 0}, {10, 4}, 0.0f, {5, 2}, 10, nullptr, 0, h));
+    EXPECT_EQ(std::vector<int32_t>({0, 2, 4, 6, 8, 9}), h.Entries());
+    std::vector<int> ys;
+    for (const auto& s : h.strokes) {
+        ASSERT_EQ(2u, s.pts.size());
+        EXPECT_EQ(s.pts[0].y, s.pts[1].y);
+        ys.push_back(s.pts[0].y);
+    }
+    EXPECT_EQ(std::vector<int>({0, 0, 1, 2, 3, 4}), ys);
+    EXPECT_EQ(3, h.strokes.back().width);
+
+    // Variant 3: two halves, the first colour at the top and bottom edges.
+    Recorded v3;
+    ASSERT_EQ(1, PDPptLayBandGradient(1, 3, {0, 0}, {10, 20}, 0.0f, {5, 10}, 20, nullptr, 0, v3));
+    EXPECT_EQ(0, v3.strokes.front().entry);
+    EXPECT_EQ(0, v3.strokes.front().pts[0].y);
+    const auto& last = v3.strokes.back();
+    EXPECT_EQ(0, last.entry);
+    EXPECT_EQ(21, last.pts[0].y);
+    EXPECT_EQ(2, last.width);
+
+    // Centre rings over a ramp of 20: six rings in entries 19 - (0, 0, 4,
+    // 8, 12, 16) (variant 1 reads the ramp from its end), the corners
+    // closing on the centre two pixels a ring.
+    Recorded c;
+    ASSERT_EQ(1, PDPptLayBandGradient(6, 1, {0, 0}, {20, 20}, 0.0f, {10, 10}, 20, nullptr, 0, c));
+    EXPECT_EQ(std::vector<int32_t>({19, 19, 15, 11, 7, 3}), c.Entries());
+    for (size_t k = 0; k < c.strokes.size(); ++k) {
+        ASSERT_EQ(5u, c.strokes[k].pts.size());
+        EXPECT_EQ(int(2 * k), c.strokes[k].pts[0].x) << k;
+    }
+    Recorded c2;
+    ASSERT_EQ(1, PDPptLayBandGradient(7, 2, {0, 0}, {20, 20}, 0.0f, {10, 10}, 20, nullptr, 0, c2));
+    EXPECT_EQ(std::vector<int32_t>({0, 0, 4, 8, 12, 16}), c2.Entries());
+
+    // Corner variant 4 closes on the bottom right corner.
+    Recorded k;
+    ASSERT_EQ(1, PDPptLayBandGradient(5, 4, {0, 0}, {20, 10}, 0.0f, {10, 5}, 20, nullptr, 0, k));
+    EXPECT_EQ(10u, k.strokes.size());
+    EXPECT_EQ(19, k.strokes[0].entry);
+    const POINT tl = k.strokes.back().pts[0];
+    EXPECT_GT(tl.x, 15);
+    EXPECT_GT(tl.y, 7);
+
+    // Outline rings shrink from the outline onto the centre.
+    const POINT tri[3] = {{0, 0}, {40, 0}, {0, 40}};
+    Recorded o;
+    ASSERT_EQ(1, PDPptLayBandGradient(9, 1, {0, 0}, {40, 40}, 0.0f, {10, 10}, 40, tri, 3, o));
+    ASSERT_EQ(11u, o.strokes.size());
+    EXPECT_EQ(4u, o.strokes[0].pts.size());
+    EXPECT_EQ(40, o.strokes[0].pts[1].x);
+    EXPECT_LT(o.strokes.back().pts[1].x, 20);
+    EXPECT_EQ(0, PDPptLayBandGradient(9, 1, {0, 0}, {40, 40}, 0.0f, {10, 10}, 40, nullptr, 0, o));
+}
+
+TEST(PDPptBandLayout, TurnsStylesAndSizes)
+{
+    // A turn of -0.5 rad: horizontal and diagonal bands turn, vertical,
+    // corner, centre and outline ones stay unturned.
+    const POINT tri[3] = {{0, 0}, {40, 0}, {0, 40}};
+    struct Case {
+        int32_t style;
+        bool turned;
+    } cases[] = {{1, true}, {3, true}, {4, true}, {2, false}, {5, false}, {6, false}, {9, false}};
+    for (const Case& cs : cases) {
+        Recorded flat, turned;
+        ASSERT_EQ(1, PDPptLayBandGradient(cs.style, 1, {0, 0}, {40, 40}, 0.0f, {20, 20}, 40, tri, 3, flat));
+        ASSERT_EQ(1, PDPptLayBandGradient(cs.style, 1, {0, 0}, {40, 40}, -0.5f, {20, 20}, 40, tri, 3, turned));
+        const POINT a = flat.strokes[0].pts[0], b = turned.strokes[0].pts[0];
+        EXPECT_EQ(cs.turned, a.x != b.x || a.y != b.y) << cs.style;
+    }
+    // Unknown styles and variants fail before anything is drawn; the
+    // extended record's second family succeeds undrawn.
+    Recorded none;
+    for (int32_t style : {0, 8, 10, 16, 17, 23, -1})
+        EXPECT_EQ(0, PDPptLayBandGradient(style, 1, {0, 0}, {10, 10}, 0, {5, 5}, 10, nullptr, 0, none)) << style;
+    for (int32_t variant : {0, 5})
+        EXPECT_EQ(0, PDPptLayBandGradient(1, variant, {0, 0}, {10, 10}, 0, {5, 5}, 10, nullptr, 0, none));
+    EXPECT_EQ(0, PDPptLayBandGradient(6, 3, {0, 0}, {10, 10}, 0, {5, 5}, 10, nullptr, 0, none));
+    EXPECT_TRUE(none.strokes.empty());
+    tagPDPptGradientFillEx ex = {};
+    ex.nGradientColorType = 2;
+    ex.nGradientVariants = 1;
+    for (int32_t style : {17, 18, 19, 20, 21, 22}) {
+        ex.nGradientStyle = style;
+        EXPECT_EQ(1, GradientWindowsRegionEx(0, 0, {0, 0}, {10, 10}, 0, {5, 5}, &ex, nullptr, 0)) << style;
+    }
+    for (int32_t style : {0, 8, 10, 16, 23, -1}) {
+        ex.nGradientStyle = style;
+        EXPECT_EQ(0, GradientWindowsRegionEx(0, 0, {0, 0}, {10, 10}, 0, {5, 5}, &ex, nullptr, 0)) << style;
+    }
+    tagPDPptGradientFill legacy = TwoColours(0, 0xFFFFFF);
+    legacy.nGradientStyle = 8;
+    legacy.nGradientVariants = 1;
+    EXPECT_EQ(0, GradientWindowsRegion(0, 0, {0, 0}, {10, 10}, 0, {5, 5}, &legacy, nullptr, 0));
+
+    // One entry per pixel of the longer side (a negative side counts by
+    // its length), held to what X coordinates reach; a ramp of one entry
+    // makes one centre ring.
+    EXPECT_EQ(30, PDPptBandRampLength({-30, 12}));
+    EXPECT_EQ(0, PDPptBandRampLength({0, 0}));
+    EXPECT_EQ(32768, PDPptBandRampLength({INT32_MIN, 5}));
+    Recorded one;
+    ASSERT_EQ(1, PDPptLayBandGradient(6, 1, {0, 0}, {1, 1}, 0.0f, {0, 0}, 1, nullptr, 0, one));
+    EXPECT_EQ(1u, one.strokes.size());
+}
+
+tagPDPptXMLGradFill Stops(std::vector<tagPDPptgs>& gs, int32_t style)
+{
+    tagPDPptXMLGradFill g = {};
+    g.GradientStyle = style;
+    g.gsCount = int32_t(gs.size());
+    g.pGs = gs.data();
+    return g;
+}
+
+TEST(PDPptXmlGradient, BlendsAndFocus)
+{
+    struct Blend {
+        std::vector<uint32_t> colors;
+        std::vector<float> positions;
+    };
+    auto blend = [](const tagPDPptXMLGradFill& g, bool bDescending) {
+        uint32_t* c = nullptr;
+        float* p = nullptr;
+        uint16_t n = 0;
+        Blend out;
+        if (PDPptXmlBlend(&g, bDescending, &c, &p, &n)) {
+            out.colors.assign(c, c + n);
+            out.positions.assign(p, p + n);
+        }
+        std::free(c);
+        std::free(p);
+        return out;
+    };
+    // Red (opaque) and blue (half transparent) as ARGB.
+    std::vector<tagPDPptgs> gs = {{0x0000FF, 0.0f, 100}, {0xFF0000, 0.5f, 0}};
+    const uint32_t red = 0xFFFF0000, blue = 0x7F0000FF;
+    EXPECT_EQ(red, MakeARGB(&gs[0]));
+    EXPECT_EQ(blue, MakeARGB(&gs[1]));
+    EXPECT_EQ(0xFFFFFFFFu, MakeARGB(nullptr));
+
+    Blend b = blend(Stops(gs, 17), false);
+    EXPECT_EQ(std::vector<uint32_t>({blue, red}), b.colors);
+    EXPECT_EQ(std::vector<float>({0.0f, 1.0f}), b.positions);
+    // Path gradients: descending, inverted: the last stop at the edge.
+    b = blend(Stops(gs, 19), true);
+    EXPECT_EQ(std::vector<uint32_t>({red, blue}), b.colors);
+    EXPECT_EQ(std::vector<float>({0.0f, 1.0f}), b.positions);
+
+    // Stops at 20 and 80 are padded with their colours at 0 and 1.
+    gs = {{0x0000FF, 0.0f, 80}, {0xFF0000, 0.0f, 20}};
+    b = blend(Stops(gs, 17), false);
+    EXPECT_EQ(std::vector<float>({0.0f, 0.2f, 0.8f, 1.0f}), b.positions);
+    EXPECT_EQ(std::vector<uint32_t>({0xFF0000FF, 0xFF0000FF, red, red}), b.colors);
+    gs.clear();
+    tagPDPptXMLGradFill empty = Stops(gs, 17);
+    EXPECT_TRUE(blend(empty, false).colors.empty());
+
+    // Focus corners by (left, top).
+    struct Case {
+        int32_t left, top;
+        int code;
+        POINT focus;
+    } cases[] = {{100, 100, 0, {110, 70}}, {0, 100, 1, {10, 70}}, {50, 50, 2, {60, 45}},
+                 {100, 0, 3, {110, 20}},   {0, 0, 4, {10, 20}},    {30, 30, -1, {60, 45}}};
+    for (const Case& c : cases) {
+        tagPDPptXMLGradFill g = {};
+        g.gradientMode.path.filltoRect = {c.left, 0, c.top, 0};
+        EXPECT_EQ(c.code, GetFillDirection(&g)) << c.left << " " << c.top;
+        const POINT f = CalRctangleCenter({10, 20}, {100, 50}, &g);
+        EXPECT_EQ(c.focus.x, f.x) << c.left << " " << c.top;
+        EXPECT_EQ(c.focus.y, f.y) << c.left << " " << c.top;
+    }
+}
+
+TEST(PDPptOutlineRaster, ColourTableAndDistances)
+{
+    // Opaque red at the outline to opaque blue at the centre.
+    const uint32_t colors[2] = {0xFFFF0000, 0xFF0000FF};
+    const float pos[2] = {0.0f, 1.0f};
+    RepaireXMLColors(colors, pos, 2);
+    EXPECT_EQ(0xFFFF0000u, colorTable[0]);
+    EXPECT_EQ(0xFF7F007Fu, colorTable[512]);
+    EXPECT_EQ(0xFF0000FEu, colorTable[1023]);
+    // Stops at 0.25 and 0.75: flat ends.
+    const float inner[2] = {0.25f, 0.75f};
+    RepaireXMLColors(colors, inner, 2);
+    for (int i : {0, 100, 256})
+        EXPECT_EQ(0xFFFF0000u, colorTable[i]) << i;
+    for (int i : {768, 900, 1023})
+        EXPECT_EQ(0xFF0000FFu, colorTable[i]) << i;
+    EXPECT_NE(0xFFFF0000u, colorTable[300]);
+    // Positions outside 0 to 1 (hostile stops) stay within the table.
+    const float wild[2] = {-3.0f, 700.0f};
+    RepaireXMLColors(colors, wild, 2);
+    EXPECT_EQ(0xFFFF0000u, colorTable[0]);
+
+    struct Case {
+        POINT p, a, b;
+        int32_t distance;
+        POINT foot;
+    } cases[] = {
+        {{3, 4}, {0, 0}, {0, 0}, 5, {0, 0}},      {{7, 2}, {3, -5}, {3, 9}, 4, {3, 2}},
+        {{7, 2}, {-1, 6}, {9, 6}, 4, {7, 6}},     {{0, 10}, {0, 0}, {10, 10}, 7, {5, 5}},
+        {{10, 0}, {0, 0}, {10, 20}, 8, {2, 4}},
+    };
+    for (const Case& c : cases) {
+        POINT foot = {};
+        EXPECT_EQ(c.distance, DistancePointLine(c.p, c.a, c.b, &foot)) << c.p.x << "," << c.p.y;
+        EXPECT_EQ(c.foot.x, foot.x) << c.p.x << "," << c.p.y;
+        EXPECT_EQ(c.foot.y, foot.y) << c.p.x << "," << c.p.y;
+    }
+    POINT foot;
+    EXPECT_GT(DistancePointLine({INT32_MAX, INT32_MIN}, {INT32_MIN, 0}, {0, INT32_MAX}, &foot), 0);
+}
+
+std::u16string Text(const uint16_t* p, int32_t n)
+{
+    return std::u16string(reinterpret_cast<const char16_t*>(p), size_t(n));
+}
+
+TEST(PDPptTextHelpers, CharsetsAndFooters)
+{
+    struct {
+        int32_t id;
+        int charset;
+    } charsets[] = {{0x0809, 0},   {0x0804, 134}, {0x0411, 128}, {0x0000, 1},   {0x0419, 204},
+                    {0x040D, 177}, {0x041F, 162}, {0x0401, 178}, {0x0412, 129}, {0x0C1A, 238}};
+    for (const auto& c : charsets)
+        EXPECT_EQ(c.charset, OfficeLanguageIDToCharset(c.id)) << std::hex << c.id;
+
+    struct Case {
+        std::u16string in;
+        int32_t slide;
+        int32_t result;
+        std::u16string out;
+    } cases[] = {
+        {u"Page \u2039#\u203A", 3, 15, u"Page 0000000003"},
+        {u"A\u2039#\u203AB", 42, 12, u"A0000000042B"},
+        {u"x \u2039date\u203A y", 3, 4, u"x  y"},
+        {u"No end \u2039#", 3, 9, u"No end \u2039#"},
+        {u"\u2039#\u203A", 3, 0, u"\u2039#\u203A"},
+        {u"\u2039a\u2039#\u203A!", 7, 13, u"\u2039a0000000007!"},
+    };
+    for (const Case& c : cases) {
+        g_nCurrentSlide = c.slide;
+        const int32_t n = int32_t(c.in.size());
+        auto* text = static_cast<uint16_t*>(PDAllocMem0(DWORD(n) * 2 + 2));
+        for (int32_t i = 0; i < n; ++i)
+            text[i] = c.in[size_t(i)];
+        const int32_t result = ParserFooter(&text, n);
+        EXPECT_EQ(c.result, result);
+        const int32_t shown = result == 0 ? n : result;
+        EXPECT_EQ(c.out, Text(text, shown));
+        EXPECT_EQ(0, text[shown]);
+        PDFreeMem(text);
+    }
+    uint16_t* none = nullptr;
+    EXPECT_EQ(0, ParserFooter(&none, 5));
+    g_nCurrentSlide = 0;
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+// The drawing tests' fixture: the X fixture of depth 24 with the shipped
+// drawing library loaded, and a white W x H pixmap selected into a memory
+// device context.
+#pragma once
+
+#include "docshare/gdi/tests/GdipTestSupport.h"
+
+#include <cstdint>
+
+template <int W, int H>
+class PDPptPixmapFixture : public GdipX11Fixture {
+protected:
+    void SetUp() override
+    {
+        GdipX11Fixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_hdc = MemoryContext(W, H, &m_px);
+    }
+    void TearDown() override
+    {
+        if (m_hdc) {
+            DeleteDC(m_hdc);
+            XFreePixmap(m_dpy, m_px);
+        }
+        GdipX11Fixture::TearDown();
+    }
+
+    uint32_t At(int x, int y) { return Pixels(m_px, x, y, 1, 1).at(0); }
+
+    HDC m_hdc = 0;
+    Pixmap m_px = 0;
+};
