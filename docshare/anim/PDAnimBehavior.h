@@ -220,6 +220,18 @@ public:
     // Six strips, sub-kind 5 horizontal, 6 vertical; an exit effect fills
     // each from its far side. 0 without an owning effect.
     uint8_t Blinds(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes, float fPercent);
+    // Square cells of about 1/2048 of the mask, shown in random order.
+    uint8_t Dissolve(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
+                     float fPercent);
+    // Whole rows (sub-kind 5) or columns (6) in random order.
+    uint8_t RandomBar(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
+                      float fPercent);
+    // A grid whose alternate rows (sub-kind 9, across) or columns (25,
+    // down) are offset by half a cell; 0 without an owning effect.
+    uint8_t CheckerBoard(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
+                         float fPercent);
+    // Cells the random masks have shown in this run.
+    uint32_t GetFillFlagCount() const { return uint32_t(m_aFillFlag.size()); }
 
     // Saves the target's mask (the fade kind: its opacity) once; puts it
     // back, or removes the mask when there was none.
@@ -234,8 +246,18 @@ private:
     std::vector<uint8_t> m_aPreMaskBits;
     uint8_t m_bIsBackuped = 0;
 
+    // Per cell of a random mask: shown already in this run.
+    std::vector<uint8_t> m_aFillFlag;
+
     uint8_t Ellipse(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                     float fPercent, bool bDiamond);
+    // Keeps the flags of a run of nCells cells (dropped at progress 0 or
+    // another cell count); false when memory runs out.
+    bool PrepareFillFlags(uint32_t nCells, float fPercent);
+    // Draws the shown cells, then new ones at random until nTarget are
+    // shown; drops the flags at the end of the run.
+    template <typename DrawCell>
+    void FillRandomCells(uint32_t nTarget, float fPercent, DrawCell drawCell);
 };
 
 class CPDSetEffect : public CPDRecordEffect<tagPDSetEffect, PD_OBJ_SET> {

@@ -186,6 +186,8 @@ void CPDFilterEffect::Backup(PDAnimObject* pAnimObject)
 
 void CPDFilterEffect::Revert(PDAnimObject* pAnimObject)
 {
+    // The random masks start their next run with no cell shown.
+    std::vector<uint8_t>().swap(m_aFillFlag);
     IPDAnimTarget* pTarget = PDAnimTargetOf(pAnimObject);
     if (!pTarget || !m_bIsBackuped)
         return;
