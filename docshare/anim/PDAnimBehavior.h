@@ -230,6 +230,33 @@ public:
     // down) are offset by half a cell; 0 without an owning effect.
     uint8_t CheckerBoard(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                          float fPercent);
+    // The transitions: wipe (sub-kinds 23 to 26), slide (10 to 13),
+    // stretch (9 to 13), barn doors (1 to 4), box (7, 8), plus (7, 8), wedge,
+    // strips (14 to 17, the corner also by Reveal; 0 for an empty mask) and
+    // wheels of 1, 2, 3, 4 and 8 spokes (18 to 22). Widths count over the
+    // padded row; some write the first spare row.
+    uint8_t Wipe(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes, float fPercent);
+    uint8_t Slide(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes, float fPercent);
+    uint8_t Stretch(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
+                    float fPercent);
+    uint8_t Barn(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes, float fPercent);
+    uint8_t Box(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes, float fPercent);
+    uint8_t Plus(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes, float fPercent);
+    uint8_t Wedge(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes, float fPercent);
+    uint8_t Strips(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
+                   float fPercent);
+    uint8_t Wheel(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes, float fPercent);
+    // The mask function of the filter's kind; an unknown kind draws
+    // nothing and answers 1.
+    uint8_t DrawMask(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
+                     float fPercent);
+
+    // One step: the fade kind sets the target's opacity, the others build
+    // the mask of the progress into the target's mask (made on first use,
+    // released at 1.0); -1.0 exactly reverts. The target's drawing
+    // rectangle after the step goes to the timeline. 0 without a target.
+    uint8_t Animate(PDGraphicContext* pGC, float fPercent, CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject);
+    void Forward(PDGraphicContext* pGC, float fPercent, PDAnimObject* pAnimObject);
     // Cells the random masks have shown in this run.
     uint32_t GetFillFlagCount() const { return uint32_t(m_aFillFlag.size()); }
 

@@ -72,6 +72,9 @@ public:
     // The part's drawing mask (bits owned by the part), a new size and bits
     // for it, and its removal.
     virtual PDDrawingMask GetDrawingMask(PDAnimObject* pAnimObject) = 0;
+    // Sizes the part's mask from its drawing rectangle in device pixels and
+    // records whether set bits reveal it; nothing when it has one.
+    virtual void InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject) = 0;
     virtual void SetDrawingMask(PDDrawingMask& struDrawingMask, PDAnimObject* pAnimObject) = 0;
     virtual void UninitializeDrawingMask(PDAnimObject* pAnimObject) = 0;
     // Font string ids of the text (bForBulletOnly: of the bullets).

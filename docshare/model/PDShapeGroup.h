@@ -263,7 +263,7 @@ public:
     void ResetSkew(int16_t nSkewX, int16_t nSkewY, PDAnimObject* pAnimObject);
     // The reached part's two skew values, or null.
     int16_t* GetSkew(PDAnimObject* pAnimObject);
-    void InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject);
+    void InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject) override;
     void UninitializeDrawingMask(PDAnimObject* pAnimObject) override;
     void SetDrawingMask(PDDrawingMask& struDrawingMask, PDAnimObject* pAnimObject) override;
     PDDrawingMask GetDrawingMask(PDAnimObject* pAnimObject) override;

@@ -121,6 +121,17 @@ public:
         m_nMaskWidth = m.nMaskWidth;
         m_nMaskHeight = m.nMaskHeight;
     }
+    // A mask of the size set below, with H + 2 rows; kept while one exists.
+    void InitializeDrawingMask(PDGraphicContext*, uint8_t bReveal, PDAnimObject*) override
+    {
+        ++m_nMaskInits;
+        m_bMaskReveal = bReveal;
+        if (!m_aMaskBits.empty())
+            return;
+        m_nMaskWidth = m_nNewMaskWidth;
+        m_nMaskHeight = m_nNewMaskHeight;
+        m_aMaskBits.assign(PDDrawingMaskBytes(m_nMaskWidth, m_nMaskHeight), 0);
+    }
     void UninitializeDrawingMask(PDAnimObject*) override
     {
         m_aMaskBits.clear();
@@ -166,6 +177,10 @@ public:
     uint16_t m_nMaskWidth = 0;
     uint16_t m_nMaskHeight = 0;
     std::vector<uint8_t> m_aMaskBits;
+    uint16_t m_nNewMaskWidth = 20;
+    uint16_t m_nNewMaskHeight = 10;
+    int m_nMaskInits = 0;
+    uint8_t m_bMaskReveal = 0;
     uint8_t m_bFontForBullet = 0;
 
 private:
@@ -193,3 +208,16 @@ public:
     }
     std::vector<PDAnimCall> calls;
 };
+
+// Mask helpers: bytes of a row of W pixels (padded to 16 bits), the mask in
+// hexadecimal, one bit (x, y), the bits set in row y.
+inline uint32_t LineBytes(uint16_t W)
+{
+    return 2u * ((W + 15u) / 16u);
+}
+std::string Hex(const std::vector<uint8_t>& bits);
+inline bool Bit(const std::vector<uint8_t>& bits, uint32_t L, int x, int y)
+{
+    return (bits[size_t(y) * L + size_t(x / 8)] >> (7 - x % 8)) & 1;
+}
+int RowBits(const std::vector<uint8_t>& bits, uint32_t L, int y);

@@ -48,11 +48,6 @@ public:
     ~PDRandomMaskClock() { PDSetTickCountSource(nullptr); }
 };
 
-uint32_t LineBytes(uint16_t W)
-{
-    return 2u * ((W + 15u) / 16u);
-}
-
 // The mask of the case, H + 2 rows.
 std::vector<uint8_t> Draw(const PDMaskCase& c, uint8_t* pResult = nullptr)
 {
@@ -131,22 +126,6 @@ uint32_t CountBits(const std::vector<uint8_t>& bits)
     for (uint8_t b : bits)
         n += uint32_t(__builtin_popcount(b));
     return n;
-}
-
-std::string Hex(const std::vector<uint8_t>& bits)
-{
-    std::string s;
-    char sz[3];
-    for (uint8_t b : bits) {
-        std::snprintf(sz, sizeof sz, "%02x", b);
-        s += sz;
-    }
-    return s;
-}
-
-bool Bit(const std::vector<uint8_t>& bits, uint32_t L, int x, int y)
-{
-    return (bits[size_t(y) * L + size_t(x / 8)] >> (7 - x % 8)) & 1;
 }
 
 }  // namespace
