@@ -5,6 +5,7 @@
 #pragma once
 
 #include "docshare/anim/PDAnimRecords.h"
+#include "docshare/anim/PDPropertyState.h"
 #include "docshare/anim/PDTiming.h"
 #include "docshare/model/PDArray.h"
 #include "docshare/model/PDObject.h"
@@ -296,8 +297,27 @@ public:
     const char* GetToString();
     CPDBehaviorEffect* Clone() const override;
 
+    // To in the property's unit (formulas on the target's geometry); 0
+    // without a target.
+    float ConvertPDVariantToFloat(const tagPDVariant& v, const char* lpszString, const tagPDRect* pSlideRect,
+                                  PDAnimObject* pAnimObject)
+    {
+        return m_oFormula.ToFloat(m_struRecord.Property, v, lpszString, pSlideRect, pAnimObject);
+    }
+    // One step: saves the property before the first, applies To, -1.0
+    // exactly restores it; the union of the target's drawing rectangles
+    // before and after goes to the timeline. 0 without a target.
+    uint8_t Animate(float fPercent, const tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine,
+                    PDAnimObject* pAnimObject);
+    void Forward(float fPercent, const tagPDRect* pBackgroundRect, PDAnimObject* pAnimObject);
+    void Backup(PDAnimObject* pAnimObject);
+    void Revert(PDAnimObject* pAnimObject);
+    const CPDSavedProperty& GetSaved() const { return m_oSaved; }
+
 private:
     CPDIDObject* m_pToString = nullptr;
+    CPDPropertyFormula m_oFormula;
+    CPDSavedProperty m_oSaved;
 };
 
 class CPDMotionEffect;
@@ -453,6 +473,27 @@ public:
     uint8_t AnimShapeLineColor(float fPercent, PDAnimObject* p) { return AnimColorSlots(fPercent, 0x500, p); }
     uint8_t AnimTextFontName(float fPercent, PDAnimObject* p) { return AnimFontName(fPercent, 0, p); }
     uint8_t AnimTextBulletFontName(float fPercent, PDAnimObject* p) { return AnimFontName(fPercent, 1, p); }
+    // The shadow's colour, as the other colour properties.
+    uint8_t AnimShapeShadowColor(float fPercent, PDAnimObject* pAnimObject);
+
+    // The number and the on/off value of the key points at the progress
+    // (formulas of the points with the progress as their variable).
+    float LocateFloatPointAtAnimationPoints(float fPercent, const tagPDRect* pSlideRect, uint8_t bSmooth,
+                                            PDAnimObject* pAnimObject);
+    uint8_t LocateBoolPointAtAnimationPoints(float fPercent, const tagPDRect* pSlideRect, uint8_t bSmooth,
+                                             PDAnimObject* pAnimObject);
+    // One step: saves the property before the first, applies the value of
+    // the progress, -1.0 exactly restores it; the union of the target's
+    // drawing rectangles before and after goes to the timeline. 0 without a
+    // target.
+    uint8_t Animate(float fPercent, const tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine,
+                    PDAnimObject* pAnimObject);
+    // The value of the progress applied to the property; other codes do
+    // nothing.
+    void Forward(float fPercent, const tagPDRect* pBackgroundRect, PDAnimObject* pAnimObject);
+    void Backup(PDAnimObject* pAnimObject);
+    void Revert(PDAnimObject* pAnimObject);
+    const CPDSavedProperty& GetSaved() const { return m_oSaved; }
 
     DWORD GetSerializeSize() override;
     bool IntializeIDObject(CPDDocument& oDoc) override;
@@ -469,9 +510,16 @@ private:
     uint8_t AnimFontName(float fPercent, uint8_t bBullet, PDAnimObject* pAnimObject);
     // The parser, created with the target's geometry on first need; null
     // without a target or memory.
-    CPDFormulaParser* FormulaParser(const tagPDRect* pSlideRect, PDAnimObject* pAnimObject);
+    // The value of a continuous, discrete or on/off property at the progress.
+    float ContinuousValue(float fPercent, const tagPDRect* pRect, PDAnimObject* pAnimObject);
+    float DiscreteValue(float fPercent, const tagPDRect* pRect, PDAnimObject* pAnimObject);
+    uint8_t OnOffValue(float fPercent, const tagPDRect* pRect, PDAnimObject* pAnimObject);
+    // Shadow and line on: From and To read as numbers cut to 16 bits.
+    uint8_t OnOffWordValue(float fPercent, const tagPDRect* pRect, PDAnimObject* pAnimObject);
+    PDColor ColorValue(float fPercent);
 
-    std::unique_ptr<CPDFormulaParser> m_pCPDFormulaParser;
+    CPDPropertyFormula m_oFormula;
+    CPDSavedProperty m_oSaved;
 
     tagPDPropertyEffect m_struPDPropertyEffect = {};
     CPDArrayBase<CPDAnimationPoint*, 16> m_aAnimationPoints;

@@ -208,4 +208,8 @@ void CPDBehaviorStepAnimator::Animate(CPDBehaviorEffect& oTyped, PDGraphicContex
         p->Animate(fPercent, pTimeLine, pAnimObject);
     else if (auto* p = dynamic_cast<CPDFilterEffect*>(&oTyped))
         p->Animate(pGC, fPercent, pTimeLine, pAnimObject);
+    else if (auto* p = dynamic_cast<CPDPropertyEffect*>(&oTyped))
+        p->Animate(fPercent, pBackgroundRect, pTimeLine, pAnimObject);
+    else if (auto* p = dynamic_cast<CPDSetEffect*>(&oTyped))
+        p->Animate(fPercent, pBackgroundRect, pTimeLine, pAnimObject);
 }
