@@ -537,8 +537,9 @@ public:
                          CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject) = 0;
 };
 
-// Drives the motion, colour, scale, rotation and command behaviours through
-// their own steps; to install for those kinds.
+// Drives every kind of typed behaviour through its own step (motion,
+// colour, scale, rotation, property, command, filter, set): what the engine
+// uses for a kind while no other animator is installed.
 class CPDBehaviorStepAnimator : public IPDBehaviorAnimator {
 public:
     void Animate(CPDBehaviorEffect& oTyped, PDGraphicContext* pGC, float fPercent, tagPDRect* pBackgroundRect,
@@ -552,7 +553,8 @@ public:
     explicit CPDAnimationBehavior(CPDEffect* pEffect = nullptr);
     ~CPDAnimationBehavior() override;
 
-    // How each kind animates (1 to 8); null for none.
+    // How each kind animates (1 to 8); null for the engine's own steps
+    // (CPDBehaviorStepAnimator).
     static void SetAnimator(uint8_t nType, IPDBehaviorAnimator* pAnimator);
 
     void SetPDAnimationBehaviorStru(const tagPDAnimationBehavior& r) { m_struPDAnimationBehavior = r; }

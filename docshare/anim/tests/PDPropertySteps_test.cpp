@@ -478,3 +478,48 @@ TEST(PDSetOnShapeGroup, Applied)
         set.Animate(-1.0f, &kPropSlide, &timeLine, &target);
     }
 }
+
+// The engine steps a behaviour itself while no other animator is installed
+// for its kind: a property behaviour on the effect's group moves it and
+// puts it back; a filter behaviour makes its mask.
+TEST(PDEngineSteps, BehavioursStepWithoutAnInstalledAnimator)
+{
+    PDAnimPage page;
+    auto* pGroup = new PDAnimTestGroup;
+    const DWORD dwGroup = page.Page()->AddObject(pGroup, PD_OBJSET_SHAPEGROUP, 0);
+    ASSERT_NE(dwGroup, 0u);
+    CPDTimeLine timeLine(page.Page());
+    timeLine.SetPDDocument(&page.Doc());
+    auto* pMain = new CPDSequence(&timeLine);
+    pMain->SetPDDocument(&page.Doc());
+    timeLine.SetMainSequence(pMain);
+    tagPDEffect r = {};
+    r.Timing = PDAnimTiming();
+    r.Shape = dwGroup;
+    auto* pEffect = new CPDEffect(pMain);
+    pEffect->SetPDDocument(&page.Doc());
+    pEffect->SetPDEffectStru(r);
+    pMain->AddEffect(pEffect);
+    auto behaviour = [&](uint8_t nType, CPDBehaviorEffect* pTyped) {
+        auto* p = new CPDAnimationBehavior(pEffect);
+        p->SetPDAnimationBehaviorStru({0, 0, PDAnimTiming(), nType, PD_ANIM_NO_ID});
+        pTyped->SetPDAnimationBehavior(p);
+        p->SetBehaviorEffect(pTyped);
+        pEffect->AddBehavior(p);
+        return p;
+    };
+    auto* pProperty = new CPDPropertyEffect;
+    pProperty->SetPDPropertyEffectStru({1, Num(0), Num(1000), 0, 0});
+    CPDAnimationBehavior* p = behaviour(PD_BEHAVIOR_PROPERTY, pProperty);
+    tagPDRect rc = kPropSlide;
+    p->Animate(0, 0.5f, &rc, &timeLine);
+    EXPECT_EQ(pGroup->m_ptPos.x, 500);
+    p->Animate(0, -1.0f, &rc, &timeLine);
+    EXPECT_EQ(pGroup->m_ptPos.x, 100);
+
+    auto* pFilter = new CPDFilterEffect;
+    pFilter->SetPDFilterEffectStru({18, 23, 1});
+    CPDAnimationBehavior* f = behaviour(PD_BEHAVIOR_FILTER, pFilter);
+    f->Animate(0, 0.5f, &rc, &timeLine);
+    EXPECT_FALSE(pGroup->m_aMaskBits.empty());
+}
