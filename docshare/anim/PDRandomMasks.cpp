@@ -4,6 +4,7 @@
 // half a cell.
 #include "docshare/anim/PDAnimBehavior.h"
 #include "docshare/anim/PDBehaviorStep.h"
+#include "docshare/anim/PDMaskBits.h"
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/model/PDShapeGroupAnimation.h"
@@ -21,28 +22,6 @@ constexpr uint16_t kBarRows = 5;
 constexpr uint16_t kBarColumns = 6;
 constexpr uint16_t kCheckerAcross = 9;
 constexpr uint16_t kCheckerDown = 25;
-
-bool Fits(uint16_t nWidth, const uint8_t* pBits, uint32_t nLineBytes)
-{
-    return pBits && uint64_t(nLineBytes) * 8 >= nWidth;
-}
-
-// Sets bits [a, b) of a row, whole bytes at once.
-void SetRun(uint8_t* pRow, uint32_t a, uint32_t b)
-{
-    if (a >= b)
-        return;
-    while (a < b && (a & 7)) {
-        pRow[a >> 3] = uint8_t(pRow[a >> 3] | (0x80u >> (a & 7)));
-        ++a;
-    }
-    if (b - a >= 8) {
-        std::memset(pRow + (a >> 3), 0xFF, (b - a) >> 3);
-        a += (b - a) & ~7u;
-    }
-    for (; a < b; ++a)
-        pRow[a >> 3] = uint8_t(pRow[a >> 3] | (0x80u >> (a & 7)));
-}
 
 // The number of cells to show at the progress: round(n x p), at most n.
 uint32_t TargetCount(uint32_t nCells, float fPercent)
@@ -107,7 +86,7 @@ void CPDFilterEffect::FillRandomCells(uint32_t nTarget, float fPercent, DrawCell
 uint8_t CPDFilterEffect::Dissolve(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                                   float fPercent)
 {
-    if (!Fits(nMaskWidth, pMaskBits, nLineBytes))
+    if (!PDMaskFits(nMaskWidth, pMaskBits, nLineBytes))
         return 0;
     const uint32_t W = nMaskWidth, H = nMaskHeight;
     // About 2048 cells: the side is cut to 8 bits as it always was.
@@ -130,7 +109,7 @@ uint8_t CPDFilterEffect::Dissolve(uint16_t nMaskWidth, uint16_t nMaskHeight, uin
         const uint32_t x0 = C * (n % CW), y0 = C * (n / CW);
         const uint32_t x1 = std::min(x0 + C, W);
         std::fill(aRow.begin(), aRow.end(), uint8_t(0));
-        SetRun(aRow.data(), x0, x1);
+        PDMaskRun(aRow.data(), x0, x1);
         const uint32_t nRows = std::min(C, H - y0);
         for (uint32_t y = y0; y < y0 + nRows; ++y) {
             uint8_t* pRow = pMaskBits + size_t(y) * nLineBytes;
@@ -147,7 +126,7 @@ uint8_t CPDFilterEffect::RandomBar(uint16_t nMaskWidth, uint16_t nMaskHeight, ui
     const uint16_t nSubType = m_struRecord.SubType;
     if (nSubType != kBarRows && nSubType != kBarColumns)
         return 1;
-    if (!Fits(nMaskWidth, pMaskBits, nLineBytes))
+    if (!PDMaskFits(nMaskWidth, pMaskBits, nLineBytes))
         return 0;
     const uint32_t H = nMaskHeight;
     const uint32_t N = nSubType == kBarRows ? nMaskHeight : nMaskWidth;
@@ -175,7 +154,7 @@ uint8_t CPDFilterEffect::CheckerBoard(uint16_t nMaskWidth, uint16_t nMaskHeight,
     const uint16_t nSubType = m_struRecord.SubType;
     if (nSubType != kCheckerAcross && nSubType != kCheckerDown)
         return 1;
-    if (!Fits(nMaskWidth, pMaskBits, nLineBytes))
+    if (!PDMaskFits(nMaskWidth, pMaskBits, nLineBytes))
         return 0;
     const bool bExit = pEffect->GetPDEffectStru().Exit != 0;
     const double p = fPercent;
@@ -202,7 +181,7 @@ uint8_t CPDFilterEffect::CheckerBoard(uint16_t nMaskWidth, uint16_t nMaskHeight,
         auto run = [W](std::vector<uint8_t>& row, int64_t a, int64_t b) {
             a = std::max<int64_t>(0, std::min(a, W));
             b = std::max<int64_t>(0, std::min(b, W));
-            SetRun(row.data(), uint32_t(a), uint32_t(b));
+            PDMaskRun(row.data(), uint32_t(a), uint32_t(b));
         };
         for (int64_t i = M - 1; i >= 0; --i) {
             if (bExit)
@@ -250,7 +229,7 @@ uint8_t CPDFilterEffect::CheckerBoard(uint16_t nMaskWidth, uint16_t nMaskHeight,
         a = std::max<int64_t>(a, 0);
         b = std::min(b, H);
         for (int64_t y = a; y < b; ++y)
-            SetRun(pMaskBits + size_t(y) * nLineBytes, uint32_t(x0), uint32_t(x1));
+            PDMaskRun(pMaskBits + size_t(y) * nLineBytes, uint32_t(x0), uint32_t(x1));
     };
     const int64_t k = PDRoundHalfAway(E * p);
     for (int64_t c = 0; c <= M; ++c) {

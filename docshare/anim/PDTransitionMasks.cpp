@@ -5,6 +5,7 @@
 // run stays within its row and every row within the H + 2 rows.
 #include "docshare/anim/PDAnimBehavior.h"
 #include "docshare/anim/PDBehaviorStep.h"
+#include "docshare/anim/PDMaskBits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,18 +49,8 @@ public:
             return;
         a = std::max<int64_t>(a, 0);
         b = std::min(b, RB);
-        uint8_t* pRow = m_pBits + size_t(y) * m_nLineBytes;
-        for (int64_t x = a; x < b;) {
-            if ((x & 7) == 0 && b - x >= 8) {
-                const int64_t nBytes = (b - x) >> 3;
-                std::memset(pRow + (x >> 3), bSet ? 0xFF : 0x00, size_t(nBytes));
-                x += nBytes * 8;
-                continue;
-            }
-            const uint8_t bit = uint8_t(0x80u >> (x & 7));
-            pRow[x >> 3] = bSet ? uint8_t(pRow[x >> 3] | bit) : uint8_t(pRow[x >> 3] & ~bit);
-            ++x;
-        }
+        if (a < b)
+            PDMaskRun(m_pBits + size_t(y) * m_nLineBytes, uint32_t(a), uint32_t(b), bSet);
     }
     void Left(int64_t y, int64_t c, bool bSet = true) { Run(y, 0, Count(c), bSet); }
     void Right(int64_t y, int64_t c, bool bSet = true) { Run(y, RB - Count(c), RB, bSet); }
@@ -101,11 +92,6 @@ private:
     int64_t m_nMiddle;  // the first bit of byte L / 2
 };
 
-bool Fits(uint16_t nWidth, const uint8_t* pBits, uint32_t nLineBytes)
-{
-    return pBits && uint64_t(nLineBytes) * 8 >= nWidth;
-}
-
 enum class PDEdge { kLeft, kRight, kBottom, kTop };
 
 // A wipe from one edge: cols counted over the padded row, rows over h.
@@ -137,7 +123,7 @@ void Taper(int64_t y0, int64_t k, Bits bits, Draw draw)
 uint8_t CPDFilterEffect::Wipe(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                               float fPercent)
 {
-    if (!Fits(nMaskWidth, pMaskBits, nLineBytes))
+    if (!PDMaskFits(nMaskWidth, pMaskBits, nLineBytes))
         return 0;
     PDMaskRows m(nMaskHeight, pMaskBits, nLineBytes);
     switch (m_struRecord.SubType) {
@@ -162,7 +148,7 @@ uint8_t CPDFilterEffect::Wipe(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t
 uint8_t CPDFilterEffect::Slide(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                                float fPercent)
 {
-    if (!Fits(nMaskWidth, pMaskBits, nLineBytes))
+    if (!PDMaskFits(nMaskWidth, pMaskBits, nLineBytes))
         return 0;
     PDMaskRows m(nMaskHeight, pMaskBits, nLineBytes);
     const PDEdge aEdges[] = {PDEdge::kRight, PDEdge::kLeft, PDEdge::kBottom, PDEdge::kTop};
@@ -175,7 +161,7 @@ uint8_t CPDFilterEffect::Slide(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_
 uint8_t CPDFilterEffect::Stretch(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits,
                                  uint32_t nLineBytes, float fPercent)
 {
-    if (!Fits(nMaskWidth, pMaskBits, nLineBytes))
+    if (!PDMaskFits(nMaskWidth, pMaskBits, nLineBytes))
         return 0;
     PDMaskRows m(nMaskHeight, pMaskBits, nLineBytes);
     const PDEdge aEdges[] = {PDEdge::kLeft, PDEdge::kRight, PDEdge::kTop, PDEdge::kBottom};
@@ -193,7 +179,7 @@ uint8_t CPDFilterEffect::Stretch(uint16_t nMaskWidth, uint16_t nMaskHeight, uint
 uint8_t CPDFilterEffect::Barn(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                               float fPercent)
 {
-    if (!Fits(nMaskWidth, pMaskBits, nLineBytes))
+    if (!PDMaskFits(nMaskWidth, pMaskBits, nLineBytes))
         return 0;
     PDMaskRows m(nMaskHeight, pMaskBits, nLineBytes);
     const int64_t w = nMaskWidth, h = nMaskHeight;
@@ -234,7 +220,7 @@ uint8_t CPDFilterEffect::Barn(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t
 uint8_t CPDFilterEffect::Box(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                              float fPercent)
 {
-    if (!Fits(nMaskWidth, pMaskBits, nLineBytes))
+    if (!PDMaskFits(nMaskWidth, pMaskBits, nLineBytes))
         return 0;
     PDMaskRows m(nMaskHeight, pMaskBits, nLineBytes);
     const int64_t w = nMaskWidth, h = nMaskHeight;
@@ -261,7 +247,7 @@ uint8_t CPDFilterEffect::Box(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t*
 uint8_t CPDFilterEffect::Plus(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                               float fPercent)
 {
-    if (!Fits(nMaskWidth, pMaskBits, nLineBytes))
+    if (!PDMaskFits(nMaskWidth, pMaskBits, nLineBytes))
         return 0;
     PDMaskRows m(nMaskHeight, pMaskBits, nLineBytes);
     const int64_t h = nMaskHeight;
@@ -288,7 +274,7 @@ uint8_t CPDFilterEffect::Plus(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t
 uint8_t CPDFilterEffect::Wedge(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                                float fPercent)
 {
-    if (!Fits(nMaskWidth, pMaskBits, nLineBytes))
+    if (!PDMaskFits(nMaskWidth, pMaskBits, nLineBytes))
         return 0;
     PDMaskRows m(nMaskHeight, pMaskBits, nLineBytes);
     const int64_t h = nMaskHeight, L = nLineBytes, n = Round(h / 2.0), mm = Floor(h / 2.0);
@@ -325,7 +311,7 @@ uint8_t CPDFilterEffect::Strips(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8
 {
     if (nMaskWidth == 0 || nMaskHeight == 0)
         return 0;
-    if (!Fits(nMaskWidth, pMaskBits, nLineBytes))
+    if (!PDMaskFits(nMaskWidth, pMaskBits, nLineBytes))
         return 0;
     PDMaskRows m(nMaskHeight, pMaskBits, nLineBytes);
     const int64_t w = nMaskWidth, h = nMaskHeight, RB = m.RB;
@@ -395,7 +381,7 @@ uint8_t CPDFilterEffect::Strips(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8
 uint8_t CPDFilterEffect::Wheel(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                                float fPercent)
 {
-    if (!Fits(nMaskWidth, pMaskBits, nLineBytes))
+    if (!PDMaskFits(nMaskWidth, pMaskBits, nLineBytes))
         return 0;
     PDMaskRows m(nMaskHeight, pMaskBits, nLineBytes);
     const int64_t h = nMaskHeight, L = nLineBytes, H = m.H, RB = m.RB;
