@@ -121,6 +121,66 @@ uint8_t PictureAttributeOf(uint16_t nProperty)
     }
 }
 
+// The change flag of a bullet property (0 for other codes).
+uint8_t BulletFlag(uint16_t nProperty)
+{
+    switch (nProperty) {
+    case PD_PROP_BULLET_CHAR:
+        return 1;
+    case PD_PROP_BULLET_NUMBER:
+        return 2;
+    case PD_PROP_BULLET_RELATIVE_SIZE:
+        return 4;
+    case PD_PROP_BULLET_STYLE:
+        return 8;
+    case PD_PROP_BULLET_TYPE:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
+// A bullet format whose field of the bullet property is n (the character
+// 16 bits, the others 8).
+tagPDBulletFormat Bullet(uint16_t nProperty, int64_t n)
+{
+    tagPDBulletFormat b = {};
+    switch (BulletFlag(nProperty)) {
+    case 1:
+        b.Char = uint16_t(n);
+        break;
+    case 2:
+        b.Number = uint8_t(n);
+        break;
+    case 4:
+        b.RelativeSize = uint8_t(n);
+        break;
+    case 8:
+        b.NumberedStyle = uint8_t(n);
+        break;
+    default:
+        b.BulletType = uint8_t(n);
+        break;
+    }
+    return b;
+}
+
+uint32_t BulletField(uint16_t nProperty, const tagPDBulletFormat& b)
+{
+    switch (BulletFlag(nProperty)) {
+    case 1:
+        return b.Char;
+    case 2:
+        return b.Number;
+    case 4:
+        return b.RelativeSize;
+    case 8:
+        return b.NumberedStyle;
+    default:
+        return b.BulletType;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- save
@@ -248,9 +308,15 @@ void CPDSavedProperty::Backup(uint16_t nProperty, PDAnimObject* pAnimObject)
         m_nCoupleCoord = nProperty == PD_PROP_SKEW_X ? y : x;
         break;
     }
+    case PD_PROP_BULLET_CHAR:
+    case PD_PROP_BULLET_NUMBER:
+    case PD_PROP_BULLET_RELATIVE_SIZE:
+    case PD_PROP_BULLET_STYLE:
+    case PD_PROP_BULLET_TYPE:
+        v = MakePDVariant(nProperty == PD_PROP_BULLET_CHAR ? PD_VT_WORD : PD_VT_BYTE,
+                          BulletField(nProperty, pTarget->GetCurBulletFormat(pAnimObject)));
+        break;
     default:
-        // The bullet's own fields have no setter on the group: nothing to
-        // save, as for codes that are not properties.
         if (const uint8_t nStyle = PDPropertyFontStyle(nProperty))
             v = MakePDVariant(PD_VT_BYTE, pTarget->GetFontStyle(nStyle, pAnimObject));
         break;
@@ -361,6 +427,13 @@ void CPDSavedProperty::Revert(uint16_t nProperty, PDAnimObject* pAnimObject)
     case PD_PROP_SHADOW_OFFSET_Y:
         pTarget->ResetShadowFormat(
             Shadow([](PDShadowFormat& s, int64_t n) { s.OffsetShadowY = int16_t(n); }, nSaved), 8, pAnimObject);
+        break;
+    case PD_PROP_BULLET_CHAR:
+    case PD_PROP_BULLET_NUMBER:
+    case PD_PROP_BULLET_RELATIVE_SIZE:
+    case PD_PROP_BULLET_STYLE:
+    case PD_PROP_BULLET_TYPE:
+        pTarget->ResetBulletFormat(Bullet(nProperty, GetPDVariantWord(v)), BulletFlag(nProperty), pAnimObject);
         break;
     case PD_PROP_SKEW_X:
         pTarget->ResetSkew(int16_t(nSaved), int16_t(m_nCoupleCoord), pAnimObject);
@@ -667,9 +740,15 @@ void CPDPropertyEffect::Forward(float fPercent, const tagPDRect* pRect, PDAnimOb
         pTarget->ResetSkew(nProperty == PD_PROP_SKEW_X ? n : x, nProperty == PD_PROP_SKEW_X ? y : n, pAnimObject);
         break;
     }
+    case PD_PROP_BULLET_CHAR:
+    case PD_PROP_BULLET_NUMBER:
+    case PD_PROP_BULLET_RELATIVE_SIZE:
+    case PD_PROP_BULLET_STYLE:
+    case PD_PROP_BULLET_TYPE:
+        pTarget->ResetBulletFormat(Bullet(nProperty, PDTruncated(DiscreteValue(fPercent, pRect, pAnimObject))),
+                                   BulletFlag(nProperty), pAnimObject);
+        break;
     default:
-        // The bullet's own fields (character, number, size, style, type)
-        // have no setter on the group yet.
         break;
     }
 }
@@ -802,6 +881,13 @@ void CPDSetEffect::Forward(float fPercent, const tagPDRect* pRect, PDAnimObject*
     case PD_PROP_SHADOW_OFFSET_Y:
         pTarget->ResetShadowFormat(
             Shadow([](PDShadowFormat& s, int64_t n) { s.OffsetShadowY = int16_t(n); }, PDRounded(v)), 8, pAnimObject);
+        break;
+    case PD_PROP_BULLET_CHAR:
+    case PD_PROP_BULLET_NUMBER:
+    case PD_PROP_BULLET_RELATIVE_SIZE:
+    case PD_PROP_BULLET_STYLE:
+    case PD_PROP_BULLET_TYPE:
+        pTarget->ResetBulletFormat(Bullet(nProperty, PDTruncated(v)), BulletFlag(nProperty), pAnimObject);
         break;
     case PD_PROP_SKEW_X:
     case PD_PROP_SKEW_Y: {

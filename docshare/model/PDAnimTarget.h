@@ -8,6 +8,7 @@
 
 #include "docshare/common/pdcommon/PDDef.h"
 #include "docshare/format/PDFormatObjects.h"
+#include "docshare/format/text/PDTextObjects.h"
 #include "docshare/model/PDAnimSelect.h"
 #include "docshare/model/PDObject.h"
 #include "docshare/model/PDText.h"
@@ -111,6 +112,11 @@ public:
     // x, 8 offset y, 16 transparency).
     virtual PDShadowFormat GetCurShadowFormat(PDAnimObject* pAnimObject) = 0;
     virtual void ResetShadowFormat(const PDShadowFormat& struShadow, uint8_t nChangeType,
+                                   PDAnimObject* pAnimObject) = 0;
+    // The bullet format of the text; the change flags pick fields (1
+    // character, 2 number, 4 relative size, 8 numbering style, 16 type).
+    virtual tagPDBulletFormat GetCurBulletFormat(PDAnimObject* pAnimObject) = 0;
+    virtual void ResetBulletFormat(const tagPDBulletFormat& struBullet, uint8_t nChange,
                                    PDAnimObject* pAnimObject) = 0;
     // The two skew angles, or null without skew.
     virtual int16_t* GetSkew(PDAnimObject* pAnimObject) = 0;

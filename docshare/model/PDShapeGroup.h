@@ -349,6 +349,8 @@ public:
     uint8_t GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject) override;
     void ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject* pAnimObject) override;
     void ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAnimObject) override;
+    tagPDBulletFormat GetCurBulletFormat(PDAnimObject* pAnimObject) override;
+    void ResetBulletFormat(const tagPDBulletFormat& struBullet, uint8_t nChange, PDAnimObject* pAnimObject) override;
     // The size of a text target is its reference size.
     PDSize GetFontSize(PDAnimObject* pAnimObject) override { return GetCurRefSize(pAnimObject); }
     PDSize GetOrgFontSize(PDAnimObject* pAnimObject) override { return GetOrgRefSize(pAnimObject); }

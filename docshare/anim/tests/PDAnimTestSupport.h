@@ -191,6 +191,20 @@ public:
         if (nFlags & 16)
             m_shadow.Transparency = s.Transparency;
     }
+    tagPDBulletFormat GetCurBulletFormat(PDAnimObject*) override { return m_bullet; }
+    void ResetBulletFormat(const tagPDBulletFormat& b, uint8_t nChange, PDAnimObject*) override
+    {
+        if (nChange & 1)
+            m_bullet.Char = b.Char;
+        if (nChange & 2)
+            m_bullet.Number = b.Number;
+        if (nChange & 4)
+            m_bullet.RelativeSize = b.RelativeSize;
+        if (nChange & 8)
+            m_bullet.NumberedStyle = b.NumberedStyle;
+        if (nChange & 16)
+            m_bullet.BulletType = b.BulletType;
+    }
     int16_t* GetSkew(PDAnimObject*) override { return m_bSkewed ? m_aSkew : nullptr; }
     void ResetSkew(int16_t x, int16_t y, PDAnimObject*) override
     {
@@ -240,6 +254,7 @@ public:
     uint8_t m_nTransparency = 20;
     PDShadowFormat m_shadow = {1, 10, 0, {9, 8, 7}, 50, 60, {}};
     uint8_t m_nShadowFlags = 0;
+    tagPDBulletFormat m_bullet = {1, 2, 0x2022, 1, 3, 0xFFFFFFFF, 90, {0, 0, 0}, 0xFFFFFFFF};
     bool m_bSkewed = false;
     int16_t m_aSkew[2] = {0, 0};
     uint16_t m_nMaskWidth = 0;

@@ -103,6 +103,14 @@ std::vector<int64_t> Read(IPDAnimTarget& t, uint16_t nProperty, PDAnimObject* p)
     case 20001:
     case 20002:
         return {pSkew ? pSkew[0] : 0, pSkew ? pSkew[1] : 0};
+    case 111:
+    case 113:
+    case 115:
+    case 116:
+    case 117: {
+        const tagPDBulletFormat b = t.GetCurBulletFormat(p);
+        return {b.Char, b.Number, b.RelativeSize, b.NumberedStyle, b.BulletType};
+    }
     default:
         return v;
     }
@@ -193,6 +201,12 @@ TEST_F(PDPropertySteps, ValuesReachTheTarget)
         {1014, Num(0), Num(25), 0.5f, {1, 10, 9, 8, 7, 13, 60}},
         {1015, Num(0), Num(-25), 0.5f, {1, 10, 9, 8, 7, 50, -13}},
         {20001, Num(0), Num(20.8f), 0.5f, {10, 0}},
+        {111, Num(0x2022), Num(0x25CF), 0.4f, {0x2022, 3, 90, 2, 1}},  // discrete: From below 0.5
+        {111, Num(0x2022), Num(0x25CF), 0.5f, {0x25CF, 3, 90, 2, 1}},
+        {113, Num(0), Num(7.9f), 0.6f, {0x2022, 7, 90, 2, 1}},
+        {115, Num(0), Num(120), 0.6f, {0x2022, 3, 120, 2, 1}},
+        {116, Num(0), Num(5), 0.6f, {0x2022, 3, 90, 5, 1}},
+        {117, Num(0), Num(2), 0.6f, {0x2022, 3, 90, 2, 2}},
         {20002, Num(0), Num(-21), 0.5f, {0, -10}},
     };
     for (const Case& c : cases) {
@@ -357,6 +371,8 @@ TEST_F(PDPropertySteps, SetBehaviour)
         {1013, Num(0.25f), {1, 75, 9, 8, 7, 50, 60}},
         {1014, Num(-7.5f), {1, 10, 9, 8, 7, -8, 60}},
         {20002, Num(12), {0, 12}},
+        {111, Num(65.7f), {65, 3, 90, 2, 1}},
+        {117, Num(0), {0x2022, 3, 90, 2, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nProperty);
@@ -468,15 +484,24 @@ TEST(PDSetOnShapeGroup, Applied)
         {3, Num(500), {500, 1000}},
         {6, Num(90), {90}},
         {101, MakePDVariantColor({1, 2, 3}), {0x010203}},
+        {117, Num(2), {0, 0, 0, 0, 2}},
+        {111, Num(0x25CF), {0x25CF, 0, 0, 0, 0}},
     };
+    const std::vector<uint8_t> bytes = PageBytes(page.Page());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nProperty);
         CPDSetEffect set;
         set.SetPDSetEffectStru({c.nProperty, c.to});
         set.Animate(0.5f, &kPropSlide, &timeLine, &target);
         EXPECT_EQ(Read(*pGroup, c.nProperty, &target), c.expected);
+        // The bullet is the paragraph's stored format: the page's bytes
+        // differ while it is set.
+        if (c.nProperty == 117) {
+            EXPECT_NE(PageBytes(page.Page()), bytes);
+        }
         set.Animate(-1.0f, &kPropSlide, &timeLine, &target);
     }
+    EXPECT_EQ(PageBytes(page.Page()), bytes);
 }
 
 // The engine steps a behaviour itself while no other animator is installed
