@@ -20,6 +20,14 @@ IPDBehaviorAnimator*& Animator(uint8_t nType)
     return s_apAnimators[PDIsBehaviorKind(nType) ? nType : 0];
 }
 
+// The engine's own steps of every kind, used while nothing else is
+// installed for a kind.
+IPDBehaviorAnimator& OwnSteps()
+{
+    static CPDBehaviorStepAnimator s_oSteps;
+    return s_oSteps;
+}
+
 // Effects whose opacity change outlives the behaviour.
 constexpr uint16_t kKeepsOpacityEffectType = 62;
 
@@ -436,8 +444,9 @@ uint8_t CPDAnimationBehavior::Animate(PDGraphicContext* pGC, float fPercent, tag
     const uint8_t nType = m_struPDAnimationBehavior.Type;
     if (!pObject || !pObject->pShapeGroup || !PDIsBehaviorKind(nType) || !m_pCPDBehaviorEffect)
         return 0;
-    if (IPDBehaviorAnimator* pAnimator = Animator(nType))
-        pAnimator->Animate(*m_pCPDBehaviorEffect, pGC, fPercent, pBackgroundRect, pTimeLine, pObject);
+    IPDBehaviorAnimator* pAnimator = Animator(nType);
+    (pAnimator ? *pAnimator : OwnSteps())
+        .Animate(*m_pCPDBehaviorEffect, pGC, fPercent, pBackgroundRect, pTimeLine, pObject);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "docshare/anim/PDAnimRecords.h"
+#include "docshare/anim/PDPropertyState.h"
 #include "docshare/anim/PDTiming.h"
 #include "docshare/model/PDArray.h"
 #include "docshare/model/PDObject.h"
@@ -220,6 +221,45 @@ public:
     // Six strips, sub-kind 5 horizontal, 6 vertical; an exit effect fills
     // each from its far side. 0 without an owning effect.
     uint8_t Blinds(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes, float fPercent);
+    // Square cells of about 1/2048 of the mask, shown in random order.
+    uint8_t Dissolve(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
+                     float fPercent);
+    // Whole rows (sub-kind 5) or columns (6) in random order.
+    uint8_t RandomBar(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
+                      float fPercent);
+    // A grid whose alternate rows (sub-kind 9, across) or columns (25,
+    // down) are offset by half a cell; 0 without an owning effect.
+    uint8_t CheckerBoard(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
+                         float fPercent);
+    // The transitions: wipe (sub-kinds 23 to 26), slide (10 to 13),
+    // stretch (9 to 13), barn doors (1 to 4), box (7, 8), plus (7, 8), wedge,
+    // strips (14 to 17, the corner also by Reveal; 0 for an empty mask) and
+    // wheels of 1, 2, 3, 4 and 8 spokes (18 to 22). Widths count over the
+    // padded row; some write the first spare row.
+    uint8_t Wipe(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes, float fPercent);
+    uint8_t Slide(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes, float fPercent);
+    uint8_t Stretch(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
+                    float fPercent);
+    uint8_t Barn(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes, float fPercent);
+    uint8_t Box(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes, float fPercent);
+    uint8_t Plus(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes, float fPercent);
+    uint8_t Wedge(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes, float fPercent);
+    uint8_t Strips(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
+                   float fPercent);
+    uint8_t Wheel(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes, float fPercent);
+    // The mask function of the filter's kind; an unknown kind draws
+    // nothing and answers 1.
+    uint8_t DrawMask(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
+                     float fPercent);
+
+    // One step: the fade kind sets the target's opacity, the others build
+    // the mask of the progress into the target's mask (made on first use,
+    // released at 1.0); -1.0 exactly reverts. The target's drawing
+    // rectangle after the step goes to the timeline. 0 without a target.
+    uint8_t Animate(PDGraphicContext* pGC, float fPercent, CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject);
+    void Forward(PDGraphicContext* pGC, float fPercent, PDAnimObject* pAnimObject);
+    // Cells the random masks have shown in this run.
+    uint32_t GetFillFlagCount() const { return uint32_t(m_aFillFlag.size()); }
 
     // Saves the target's mask (the fade kind: its opacity) once; puts it
     // back, or removes the mask when there was none.
@@ -234,8 +274,18 @@ private:
     std::vector<uint8_t> m_aPreMaskBits;
     uint8_t m_bIsBackuped = 0;
 
+    // Per cell of a random mask: shown already in this run.
+    std::vector<uint8_t> m_aFillFlag;
+
     uint8_t Ellipse(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                     float fPercent, bool bDiamond);
+    // Keeps the flags of a run of nCells cells (dropped at progress 0 or
+    // another cell count); false when memory runs out.
+    bool PrepareFillFlags(uint32_t nCells, float fPercent);
+    // Draws the shown cells, then new ones at random until nTarget are
+    // shown; drops the flags at the end of the run.
+    template <typename DrawCell>
+    void FillRandomCells(uint32_t nTarget, float fPercent, DrawCell drawCell);
 };
 
 class CPDSetEffect : public CPDRecordEffect<tagPDSetEffect, PD_OBJ_SET> {
@@ -247,8 +297,27 @@ public:
     const char* GetToString();
     CPDBehaviorEffect* Clone() const override;
 
+    // To in the property's unit (formulas on the target's geometry); 0
+    // without a target.
+    float ConvertPDVariantToFloat(const tagPDVariant& v, const char* lpszString, const tagPDRect* pSlideRect,
+                                  PDAnimObject* pAnimObject)
+    {
+        return m_oFormula.ToFloat(m_struRecord.Property, v, lpszString, pSlideRect, pAnimObject);
+    }
+    // One step: saves the property before the first, applies To, -1.0
+    // exactly restores it; the union of the target's drawing rectangles
+    // before and after goes to the timeline. 0 without a target.
+    uint8_t Animate(float fPercent, const tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine,
+                    PDAnimObject* pAnimObject);
+    void Forward(float fPercent, const tagPDRect* pBackgroundRect, PDAnimObject* pAnimObject);
+    void Backup(PDAnimObject* pAnimObject);
+    void Revert(PDAnimObject* pAnimObject);
+    const CPDSavedProperty& GetSaved() const { return m_oSaved; }
+
 private:
     CPDIDObject* m_pToString = nullptr;
+    CPDPropertyFormula m_oFormula;
+    CPDSavedProperty m_oSaved;
 };
 
 class CPDMotionEffect;
@@ -404,6 +473,27 @@ public:
     uint8_t AnimShapeLineColor(float fPercent, PDAnimObject* p) { return AnimColorSlots(fPercent, 0x500, p); }
     uint8_t AnimTextFontName(float fPercent, PDAnimObject* p) { return AnimFontName(fPercent, 0, p); }
     uint8_t AnimTextBulletFontName(float fPercent, PDAnimObject* p) { return AnimFontName(fPercent, 1, p); }
+    // The shadow's colour, as the other colour properties.
+    uint8_t AnimShapeShadowColor(float fPercent, PDAnimObject* pAnimObject);
+
+    // The number and the on/off value of the key points at the progress
+    // (formulas of the points with the progress as their variable).
+    float LocateFloatPointAtAnimationPoints(float fPercent, const tagPDRect* pSlideRect, uint8_t bSmooth,
+                                            PDAnimObject* pAnimObject);
+    uint8_t LocateBoolPointAtAnimationPoints(float fPercent, const tagPDRect* pSlideRect, uint8_t bSmooth,
+                                             PDAnimObject* pAnimObject);
+    // One step: saves the property before the first, applies the value of
+    // the progress, -1.0 exactly restores it; the union of the target's
+    // drawing rectangles before and after goes to the timeline. 0 without a
+    // target.
+    uint8_t Animate(float fPercent, const tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine,
+                    PDAnimObject* pAnimObject);
+    // The value of the progress applied to the property; other codes do
+    // nothing.
+    void Forward(float fPercent, const tagPDRect* pBackgroundRect, PDAnimObject* pAnimObject);
+    void Backup(PDAnimObject* pAnimObject);
+    void Revert(PDAnimObject* pAnimObject);
+    const CPDSavedProperty& GetSaved() const { return m_oSaved; }
 
     DWORD GetSerializeSize() override;
     bool IntializeIDObject(CPDDocument& oDoc) override;
@@ -420,9 +510,16 @@ private:
     uint8_t AnimFontName(float fPercent, uint8_t bBullet, PDAnimObject* pAnimObject);
     // The parser, created with the target's geometry on first need; null
     // without a target or memory.
-    CPDFormulaParser* FormulaParser(const tagPDRect* pSlideRect, PDAnimObject* pAnimObject);
+    // The value of a continuous, discrete or on/off property at the progress.
+    float ContinuousValue(float fPercent, const tagPDRect* pRect, PDAnimObject* pAnimObject);
+    float DiscreteValue(float fPercent, const tagPDRect* pRect, PDAnimObject* pAnimObject);
+    uint8_t OnOffValue(float fPercent, const tagPDRect* pRect, PDAnimObject* pAnimObject);
+    // Shadow and line on: From and To read as numbers cut to 16 bits.
+    uint8_t OnOffWordValue(float fPercent, const tagPDRect* pRect, PDAnimObject* pAnimObject);
+    PDColor ColorValue(float fPercent);
 
-    std::unique_ptr<CPDFormulaParser> m_pCPDFormulaParser;
+    CPDPropertyFormula m_oFormula;
+    CPDSavedProperty m_oSaved;
 
     tagPDPropertyEffect m_struPDPropertyEffect = {};
     CPDArrayBase<CPDAnimationPoint*, 16> m_aAnimationPoints;
@@ -440,8 +537,9 @@ public:
                          CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject) = 0;
 };
 
-// Drives the motion, colour, scale, rotation and command behaviours through
-// their own steps; to install for those kinds.
+// Drives every kind of typed behaviour through its own step (motion,
+// colour, scale, rotation, property, command, filter, set): what the engine
+// uses for a kind while no other animator is installed.
 class CPDBehaviorStepAnimator : public IPDBehaviorAnimator {
 public:
     void Animate(CPDBehaviorEffect& oTyped, PDGraphicContext* pGC, float fPercent, tagPDRect* pBackgroundRect,
@@ -455,7 +553,8 @@ public:
     explicit CPDAnimationBehavior(CPDEffect* pEffect = nullptr);
     ~CPDAnimationBehavior() override;
 
-    // How each kind animates (1 to 8); null for none.
+    // How each kind animates (1 to 8); null for the engine's own steps
+    // (CPDBehaviorStepAnimator).
     static void SetAnimator(uint8_t nType, IPDBehaviorAnimator* pAnimator);
 
     void SetPDAnimationBehaviorStru(const tagPDAnimationBehavior& r) { m_struPDAnimationBehavior = r; }

@@ -7,29 +7,6 @@
 
 #include <cstring>
 
-namespace {
-
-uint32_t Le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void PutLe32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-float FloatOf(const tagPDVariant& v)
-{
-    const uint32_t nBits = Le32(v.Value);
-    float f = 0;
-    std::memcpy(&f, &nBits, sizeof(f));
-    return f;
-}
-
-}  // namespace
-
 uint8_t PDVariantValueBytes(uint8_t vt)
 {
     switch (vt) {
@@ -62,9 +39,9 @@ float GetFloatFromPDVariant(const tagPDVariant& v)
     case PD_VT_BYTE:
         return v.Value[0];
     case PD_VT_LONG:
-        return static_cast<float>(static_cast<int32_t>(Le32(v.Value)));
+        return static_cast<float>(static_cast<int32_t>(GetPDVariantWord(v)));
     case PD_VT_FLOAT:
-        return FloatOf(v);
+        return GetPDVariantFloatBits(v);
     case PD_VT_WORD:
         return GetWordFromPDVariant(v);
     default:
@@ -79,9 +56,9 @@ int32_t GetLongFromPDVariant(const tagPDVariant& v)
     case PD_VT_BYTE:
         return v.Value[0];
     case PD_VT_LONG:
-        return static_cast<int32_t>(Le32(v.Value));
+        return static_cast<int32_t>(GetPDVariantWord(v));
     case PD_VT_FLOAT:
-        return PDTruncFloat(FloatOf(v));
+        return PDTruncFloat(GetPDVariantFloatBits(v));
     case PD_VT_WORD:
         return static_cast<uint16_t>(v.Value[0] | v.Value[1] << 8);
     default:
@@ -98,7 +75,7 @@ uint8_t GetByteFromPDVariant(const tagPDVariant& v)
     case PD_VT_WORD:
         return v.Value[0];
     case PD_VT_FLOAT:
-        return static_cast<uint8_t>(PDTruncFloat(FloatOf(v)));
+        return static_cast<uint8_t>(PDTruncFloat(GetPDVariantFloatBits(v)));
     default:
         return 0;
     }
@@ -119,39 +96,10 @@ uint16_t GetWordFromPDVariant(const tagPDVariant& v)
     case PD_VT_WORD:
         return static_cast<uint16_t>(v.Value[0] | v.Value[1] << 8);
     case PD_VT_FLOAT:
-        return static_cast<uint16_t>(PDTruncFloat(FloatOf(v)));
+        return static_cast<uint16_t>(PDTruncFloat(GetPDVariantFloatBits(v)));
     default:
         return 0;
     }
-}
-
-uint32_t GetPDVariantWord(const tagPDVariant& v)
-{
-    return Le32(v.Value);
-}
-
-tagPDVariant MakePDVariant(uint8_t vt, uint32_t nWord)
-{
-    tagPDVariant v = {vt, {}};
-    PutLe32(v.Value, nWord);
-    return v;
-}
-
-tagPDVariant MakePDVariantFloat(float f)
-{
-    uint32_t nBits = 0;
-    std::memcpy(&nBits, &f, sizeof(f));
-    return MakePDVariant(PD_VT_FLOAT, nBits);
-}
-
-tagPDVariant MakePDVariantColor(const tagPDColor& c)
-{
-    return MakePDVariant(PD_VT_COLOR, uint32_t(c.red) | uint32_t(c.green) << 8 | uint32_t(c.blue) << 16);
-}
-
-tagPDColor GetColorFromPDVariant(const tagPDVariant& v)
-{
-    return {v.Value[0], v.Value[1], v.Value[2]};
 }
 
 bool PDVariantEqual(const tagPDVariant& a, const tagPDVariant& b)

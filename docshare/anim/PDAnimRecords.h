@@ -5,6 +5,7 @@
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
+#include "docshare/common/pdcommon/PDVariant.h"
 #include "docshare/model/PDAnimGeometry.h"
 #include "docshare/model/PDWbPageHeader.h"
 
@@ -118,25 +119,6 @@ struct tagPDEffect {
     uint16_t BehaviorsNum;
 };
 
-// A typed value: its kind and the four value bytes in little-endian order,
-// read through the accessors below (never through a union). Kinds: 1
-// boolean, 2 integer, 3 real, 4 formula (string object id), 5 string
-// (string object id), 6 colour, 7 byte, 8 word; any other kind is empty.
-struct tagPDVariant {
-    uint8_t vt;
-    uint8_t Value[4];
-};
-typedef tagPDVariant PDVariant;
-
-constexpr uint8_t PD_VT_BOOL = 1;
-constexpr uint8_t PD_VT_LONG = 2;
-constexpr uint8_t PD_VT_FLOAT = 3;
-constexpr uint8_t PD_VT_FORMULA = 4;
-constexpr uint8_t PD_VT_STRING = 5;
-constexpr uint8_t PD_VT_COLOR = 6;
-constexpr uint8_t PD_VT_BYTE = 7;
-constexpr uint8_t PD_VT_WORD = 8;
-
 // Value bytes the kind stores in the document (0 for the empty kinds).
 uint8_t PDVariantValueBytes(uint8_t vt);
 // The stored size with the kind byte.
@@ -146,13 +128,6 @@ int32_t GetLongFromPDVariant(const tagPDVariant& v);
 uint8_t GetByteFromPDVariant(const tagPDVariant& v);
 uint8_t GetBoolFromPDVariant(const tagPDVariant& v);
 uint16_t GetWordFromPDVariant(const tagPDVariant& v);
-// The whole value word, as the records compare it.
-uint32_t GetPDVariantWord(const tagPDVariant& v);
-// A variant of the kind whose value word is the given one.
-tagPDVariant MakePDVariant(uint8_t vt, uint32_t nWord);
-tagPDVariant MakePDVariantFloat(float f);
-tagPDVariant MakePDVariantColor(const tagPDColor& c);
-tagPDColor GetColorFromPDVariant(const tagPDVariant& v);
 bool PDVariantEqual(const tagPDVariant& a, const tagPDVariant& b);
 // The kind byte and the value in its kind's width; the value bytes not
 // stored read as zero. False when the body ends before the value.

@@ -193,7 +193,7 @@ uint8_t CPDCommandEffect::Animate(float, CPDTimeLine* pTimeLine, PDAnimObject* p
 
 // ---------------------------------------------------------------- animator
 
-void CPDBehaviorStepAnimator::Animate(CPDBehaviorEffect& oTyped, PDGraphicContext*, float fPercent,
+void CPDBehaviorStepAnimator::Animate(CPDBehaviorEffect& oTyped, PDGraphicContext* pGC, float fPercent,
                                       tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject)
 {
     if (auto* p = dynamic_cast<CPDMotionEffect*>(&oTyped))
@@ -206,4 +206,10 @@ void CPDBehaviorStepAnimator::Animate(CPDBehaviorEffect& oTyped, PDGraphicContex
         p->Animate(fPercent, pTimeLine, pAnimObject);
     else if (auto* p = dynamic_cast<CPDCommandEffect*>(&oTyped))
         p->Animate(fPercent, pTimeLine, pAnimObject);
+    else if (auto* p = dynamic_cast<CPDFilterEffect*>(&oTyped))
+        p->Animate(pGC, fPercent, pTimeLine, pAnimObject);
+    else if (auto* p = dynamic_cast<CPDPropertyEffect*>(&oTyped))
+        p->Animate(fPercent, pBackgroundRect, pTimeLine, pAnimObject);
+    else if (auto* p = dynamic_cast<CPDSetEffect*>(&oTyped))
+        p->Animate(fPercent, pBackgroundRect, pTimeLine, pAnimObject);
 }

@@ -2,6 +2,7 @@
 // ellipse or diamond that grows or shrinks, and six blinds.
 #include "docshare/anim/PDAnimBehavior.h"
 #include "docshare/anim/PDBehaviorStep.h"
+#include "docshare/anim/PDMaskBits.h"
 #include "docshare/anim/PDTimeLine.h"
 
 #include <algorithm>
@@ -17,30 +18,12 @@ constexpr uint16_t kAdd = 8;
 constexpr uint16_t kBlindsHorizontal = 5;
 constexpr uint16_t kBlindsVertical = 6;
 
-// Rows of the mask are at least as long as its width needs.
-bool Fits(uint16_t nWidth, const uint8_t* pBits, uint32_t nLineBytes)
-{
-    return pBits && uint64_t(nLineBytes) * 8 >= nWidth;
-}
-
-void SetBits(uint8_t* pRow, uint32_t a, uint32_t b)
-{
-    for (uint32_t x = a; x < b; ++x)
-        pRow[x >> 3] = uint8_t(pRow[x >> 3] | (0x80u >> (x & 7)));
-}
-
-void ClearBits(uint8_t* pRow, uint32_t a, uint32_t b)
-{
-    for (uint32_t x = a; x < b; ++x)
-        pRow[x >> 3] = uint8_t(pRow[x >> 3] & ~(0x80u >> (x & 7)));
-}
-
 } // namespace
 
 uint8_t CPDFilterEffect::Pixelate(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                                   float)
 {
-    if (!Fits(nMaskWidth, pMaskBits, nLineBytes))
+    if (!PDMaskFits(nMaskWidth, pMaskBits, nLineBytes))
         return 0;
     std::memset(pMaskBits, 0xFF, size_t(nMaskHeight) * nLineBytes);
     return 1;
@@ -52,7 +35,7 @@ uint8_t CPDFilterEffect::Ellipse(uint16_t nMaskWidth, uint16_t nMaskHeight, uint
     const uint16_t nSubType = m_struRecord.SubType;
     if (nSubType != kCut && nSubType != kAdd)
         return 1;
-    if (!Fits(nMaskWidth, pMaskBits, nLineBytes))
+    if (!PDMaskFits(nMaskWidth, pMaskBits, nLineBytes))
         return 0;
     const int32_t W = nMaskWidth, H = nMaskHeight;
     double q = fPercent;
@@ -95,9 +78,9 @@ uint8_t CPDFilterEffect::Ellipse(uint16_t nMaskWidth, uint16_t nMaskHeight, uint
             continue;
         uint8_t* pRow = pMaskBits + size_t((H - R) / 2 + k) * nLineBytes;
         if (nSubType == kCut)
-            ClearBits(pRow, uint32_t(x0), uint32_t(x1));
+            PDMaskRun(pRow, uint32_t(x0), uint32_t(x1), false);
         else
-            SetBits(pRow, uint32_t(x0), uint32_t(x1));
+            PDMaskRun(pRow, uint32_t(x0), uint32_t(x1));
     }
     return 1;
 }
@@ -121,7 +104,7 @@ uint8_t CPDFilterEffect::Blinds(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8
     if (nSubType != kBlindsHorizontal && nSubType != kBlindsVertical)
         return 1;
     const CPDEffect* pEffect = m_pCPDAnimationBehavior ? m_pCPDAnimationBehavior->GetPDEffect() : nullptr;
-    if (!pEffect || !Fits(nMaskWidth, pMaskBits, nLineBytes))
+    if (!pEffect || !PDMaskFits(nMaskWidth, pMaskBits, nLineBytes))
         return 0;
     const bool bExit = pEffect->GetPDEffectStru().Exit != 0;
     const int32_t W = nMaskWidth, H = nMaskHeight;
@@ -144,7 +127,7 @@ uint8_t CPDFilterEffect::Blinds(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8
         uint8_t* pRow = pMaskBits + size_t(y) * nLineBytes;
         for (int32_t j = 5; j >= 0; --j) {
             const int32_t a = bExit ? (j + 1) * S - n : j * S;
-            SetBits(pRow, std::min<uint32_t>(uint32_t(a), nRowBits), std::min<uint32_t>(uint32_t(a + n), nRowBits));
+            PDMaskRun(pRow, std::min<uint32_t>(uint32_t(a), nRowBits), std::min<uint32_t>(uint32_t(a + n), nRowBits));
         }
     }
     return 1;
@@ -186,6 +169,8 @@ void CPDFilterEffect::Backup(PDAnimObject* pAnimObject)
 
 void CPDFilterEffect::Revert(PDAnimObject* pAnimObject)
 {
+    // The random masks start their next run with no cell shown.
+    std::vector<uint8_t>().swap(m_aFillFlag);
     IPDAnimTarget* pTarget = PDAnimTargetOf(pAnimObject);
     if (!pTarget || !m_bIsBackuped)
         return;

@@ -49,14 +49,18 @@ PDColor Mixed(const PDColor& a, const PDColor& b, double f)
 
 } // namespace
 
-CPDFormulaParser* CPDPropertyEffect::FormulaParser(const tagPDRect* pSlideRect, PDAnimObject* pAnimObject)
+CPDPropertyFormula::CPDPropertyFormula() = default;
+CPDPropertyFormula::~CPDPropertyFormula() = default;
+
+CPDFormulaParser* CPDPropertyFormula::Parser(uint16_t nProperty, const tagPDRect* pSlideRect,
+                                             PDAnimObject* pAnimObject)
 {
     IPDAnimTarget* pTarget = PDAnimTargetOf(pAnimObject);
     if (!pTarget)
         return nullptr;
-    if (!m_pCPDFormulaParser) {
-        m_pCPDFormulaParser.reset(new (std::nothrow) CPDFormulaParser);
-        if (!m_pCPDFormulaParser)
+    if (!m_pParser) {
+        m_pParser.reset(new (std::nothrow) CPDFormulaParser);
+        if (!m_pParser)
             return nullptr;
         const PDPoint org = pTarget->GetOrgRefPosition(pAnimObject);
         const PDSize orgSize = pTarget->GetOrgRefSize(pAnimObject);
@@ -65,70 +69,83 @@ CPDFormulaParser* CPDPropertyEffect::FormulaParser(const tagPDRect* pSlideRect, 
         const PDSize own = pTarget->GetOrgSize(pAnimObject);
         const float fSlideWidth = pSlideRect ? float(pSlideRect->right - pSlideRect->left) : 0.0f;
         const float fSlideHeight = pSlideRect ? float(pSlideRect->bottom - pSlideRect->top) : 0.0f;
-        m_pCPDFormulaParser->SetPPTInfo(float(org.x), float(org.y), float(orgSize.width), float(orgSize.height),
-                                        float(cur.x), float(cur.y), float(curSize.width), float(curSize.height),
-                                        fSlideWidth, fSlideHeight, float(own.width), float(own.height));
-        m_pCPDFormulaParser->SetBaseUnit(BaseUnit(m_struPDPropertyEffect.Property, pSlideRect), 1.0f);
+        m_pParser->SetPPTInfo(float(org.x), float(org.y), float(orgSize.width), float(orgSize.height), float(cur.x),
+                              float(cur.y), float(curSize.width), float(curSize.height), fSlideWidth, fSlideHeight,
+                              float(own.width), float(own.height));
+        m_pParser->SetBaseUnit(BaseUnit(nProperty, pSlideRect), 1.0f);
     }
-    return m_pCPDFormulaParser.get();
+    return m_pParser.get();
 }
 
-float CPDPropertyEffect::ConvertPDVariantToFloat(const tagPDVariant& v, const char* lpszString,
-                                                 const tagPDRect* pSlideRect, PDAnimObject* pAnimObject)
+float CPDPropertyFormula::ToFloat(uint16_t nProperty, const tagPDVariant& v, const char* lpszString,
+                                  const tagPDRect* pSlideRect, PDAnimObject* pAnimObject)
 {
     if (!PDAnimTargetOf(pAnimObject))
         return 0.0f;
     if (v.vt != PD_VT_FORMULA || !lpszString)
         return GetFloatFromPDVariant(v);
-    CPDFormulaParser* pParser = FormulaParser(pSlideRect, pAnimObject);
+    CPDFormulaParser* pParser = Parser(nProperty, pSlideRect, pAnimObject);
     if (!pParser)
         return 0.0f;
     uint8_t bWithBaseUnit = 0;
     const float f = pParser->ParseXYFormula(lpszString, bWithBaseUnit, nullptr, 1, 0);
-    return bWithBaseUnit ? f : f * BaseUnit(m_struPDPropertyEffect.Property, pSlideRect);
+    return bWithBaseUnit ? f : f * BaseUnit(nProperty, pSlideRect);
 }
 
-float CPDPropertyEffect::ParseFormula(const char* lpszFormula, float fPercent, const tagPDRect* pSlideRect,
-                                      PDAnimObject* pAnimObject)
+float CPDPropertyFormula::Parse(uint16_t nProperty, const char* lpszFormula, float fPercent,
+                                const tagPDRect* pSlideRect, PDAnimObject* pAnimObject)
 {
-    CPDFormulaParser* pParser = FormulaParser(pSlideRect, pAnimObject);
+    CPDFormulaParser* pParser = Parser(nProperty, pSlideRect, pAnimObject);
     if (!pParser || !lpszFormula)
         return 0.0f;
     pParser->SetVar(fPercent);
     uint8_t bWithBaseUnit = 0;
     const float f = pParser->ParseXYFormula(lpszFormula, bWithBaseUnit, nullptr, 1, 0);
-    return bWithBaseUnit ? f : f * BaseUnit(m_struPDPropertyEffect.Property, pSlideRect);
+    return bWithBaseUnit ? f : f * BaseUnit(nProperty, pSlideRect);
 }
 
-namespace {
-
-// Truncated toward zero and held to 64 bits (NaN and out-of-range values
-// give 0 rather than undefined behaviour).
-int64_t Truncated(float f)
+int64_t PDTruncated(double f)
 {
-    if (!(std::fabs(f) < 9.2e18f))
+    if (!(std::fabs(f) < 9.2e18))
         return 0;
     return int64_t(f);
 }
 
-} // namespace
+int64_t PDRounded(double f)
+{
+    if (!(std::fabs(f) < 9.2e18))
+        return 0;
+    return f > 0 ? int64_t(f + 0.5) : -int64_t(0.5 - f);
+}
+
+float CPDPropertyEffect::ConvertPDVariantToFloat(const tagPDVariant& v, const char* lpszString,
+                                                 const tagPDRect* pSlideRect, PDAnimObject* pAnimObject)
+{
+    return m_oFormula.ToFloat(m_struPDPropertyEffect.Property, v, lpszString, pSlideRect, pAnimObject);
+}
+
+float CPDPropertyEffect::ParseFormula(const char* lpszFormula, float fPercent, const tagPDRect* pSlideRect,
+                                      PDAnimObject* pAnimObject)
+{
+    return m_oFormula.Parse(m_struPDPropertyEffect.Property, lpszFormula, fPercent, pSlideRect, pAnimObject);
+}
 
 int32_t CPDPropertyEffect::ConvertPDVariantToLong(const tagPDVariant& v, const char* s, const tagPDRect* r,
                                                   PDAnimObject* p)
 {
-    return int32_t(uint32_t(Truncated(ConvertPDVariantToFloat(v, s, r, p))));
+    return int32_t(uint32_t(PDTruncated(ConvertPDVariantToFloat(v, s, r, p))));
 }
 
 uint16_t CPDPropertyEffect::ConvertPDVariantToWord(const tagPDVariant& v, const char* s, const tagPDRect* r,
                                                    PDAnimObject* p)
 {
-    return uint16_t(Truncated(ConvertPDVariantToFloat(v, s, r, p)) & 0xFFFF);
+    return uint16_t(PDTruncated(ConvertPDVariantToFloat(v, s, r, p)) & 0xFFFF);
 }
 
 uint8_t CPDPropertyEffect::ConvertPDVariantToByte(const tagPDVariant& v, const char* s, const tagPDRect* r,
                                                   PDAnimObject* p)
 {
-    return uint8_t(Truncated(ConvertPDVariantToFloat(v, s, r, p)) & 0xFF);
+    return uint8_t(PDTruncated(ConvertPDVariantToFloat(v, s, r, p)) & 0xFF);
 }
 
 uint8_t CPDPropertyEffect::ConvertPDVariantToBool(const tagPDVariant& v, const char* s, const tagPDRect* r,
@@ -142,7 +159,7 @@ uint32_t CPDPropertyEffect::ConvertPDVariantToStringID(const tagPDVariant& v, co
 {
     // Read as an integer on a copy: the document's record keeps its kind.
     const tagPDVariant asLong = MakePDVariant(PD_VT_LONG, GetPDVariantWord(v));
-    return uint32_t(Truncated(ConvertPDVariantToFloat(asLong, nullptr, pSlideRect, pAnimObject)));
+    return uint32_t(PDTruncated(ConvertPDVariantToFloat(asLong, nullptr, pSlideRect, pAnimObject)));
 }
 
 void CPDPropertyEffect::SmoothPoints(float& fPercent)
@@ -225,15 +242,31 @@ PDColor CPDPropertyEffect::LocateColorPointAtAnimationPoints(float fPercent, uin
     return t != 0 ? cl : Scaled(cl, 1 + p);
 }
 
+PDColor CPDPropertyEffect::ColorValue(float fPercent)
+{
+    const tagPDPropertyEffect& r = m_struPDPropertyEffect;
+    return r.PointsNum != 0 ? LocateColorPointAtAnimationPoints(fPercent, r.Smooth)
+                            : Mixed(GetColorFromPDVariant(r.From), GetColorFromPDVariant(r.To), fPercent);
+}
+
 uint8_t CPDPropertyEffect::AnimColorSlots(float fPercent, uint16_t nSlots, PDAnimObject* pAnimObject)
 {
     IPDAnimTarget* pTarget = PDAnimTargetOf(pAnimObject);
     if (!pTarget)
         return 0;
-    const tagPDPropertyEffect& r = m_struPDPropertyEffect;
-    const PDColor c = r.PointsNum != 0 ? LocateColorPointAtAnimationPoints(fPercent, r.Smooth)
-                                       : Mixed(GetColorFromPDVariant(r.From), GetColorFromPDVariant(r.To), fPercent);
+    const PDColor c = ColorValue(fPercent);
     pTarget->ResetColor(&c, 1, nSlots, pAnimObject);
+    return 1;
+}
+
+uint8_t CPDPropertyEffect::AnimShapeShadowColor(float fPercent, PDAnimObject* pAnimObject)
+{
+    IPDAnimTarget* pTarget = PDAnimTargetOf(pAnimObject);
+    if (!pTarget)
+        return 0;
+    PDShadowFormat shadow = {};
+    shadow.ShadowColor = ColorValue(fPercent);
+    pTarget->ResetShadowFormat(shadow, 2, pAnimObject);
     return 1;
 }
 

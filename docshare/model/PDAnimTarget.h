@@ -7,6 +7,8 @@
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
+#include "docshare/format/PDFormatObjects.h"
+#include "docshare/format/text/PDTextObjects.h"
 #include "docshare/model/PDAnimSelect.h"
 #include "docshare/model/PDObject.h"
 #include "docshare/model/PDText.h"
@@ -72,11 +74,53 @@ public:
     // The part's drawing mask (bits owned by the part), a new size and bits
     // for it, and its removal.
     virtual PDDrawingMask GetDrawingMask(PDAnimObject* pAnimObject) = 0;
+    // Sizes the part's mask from its drawing rectangle in device pixels and
+    // records whether set bits reveal it; nothing when it has one.
+    virtual void InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject) = 0;
     virtual void SetDrawingMask(PDDrawingMask& struDrawingMask, PDAnimObject* pAnimObject) = 0;
     virtual void UninitializeDrawingMask(PDAnimObject* pAnimObject) = 0;
-    // Font string ids of the text (bForBulletOnly: of the bullets).
+    // Font string ids of the text (bForBulletOnly: of the bullets), one per
+    // run (PDAllocMem, the caller frees them), and written back in order.
+    virtual uint32_t* GetFontName(uint32_t& nFontCount, uint8_t bForBulletOnly, PDAnimObject* pAnimObject) = 0;
     virtual void ResetFontName(const uint32_t* pFontName, uint32_t nFontCount, uint8_t bForBulletOnly,
                                PDAnimObject* pAnimObject) = 0;
+
+    // What property behaviours change. The part's visibility of its own.
+    virtual uint8_t GetVisibility(PDAnimObject* pAnimObject) = 0;
+    // Font weights, one per run (PDAllocMem, the caller frees them).
+    virtual uint16_t* GetFontWeight(uint32_t& nWeightCount, PDAnimObject* pAnimObject) = 0;
+    virtual void ResetFontWeight(const uint16_t* pWeight, uint32_t nWeightCount, PDAnimObject* pAnimObject) = 0;
+    // Font style bits (1 italic, 4 strike-through, 8 underline, 16
+    // superscript, 32 subscript, 64 emboss, 128 shadow) within nStyles.
+    virtual uint8_t GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject) = 0;
+    virtual void ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject* pAnimObject) = 0;
+    // The font size as factors of the original one.
+    virtual void ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAnimObject) = 0;
+    virtual PDSize GetFontSize(PDAnimObject* pAnimObject) = 0;
+    virtual PDSize GetOrgFontSize(PDAnimObject* pAnimObject) = 0;
+    // Picture attributes (1 contrast, 2 brightness, 4 gamma, 8 colour type).
+    virtual uint32_t GetCurPictureAtrr(uint8_t nGetFor, PDAnimObject* pAnimObject) = 0;
+    virtual void ResetPictureAtrr(uint32_t nValue, uint8_t nChangeFor, PDAnimObject* pAnimObject) = 0;
+    virtual void ResetPictureContrast(float fValue, PDAnimObject* pAnimObject) = 0;
+    // Faces (1 fill, 2 line, 3 shadow) on or off.
+    virtual uint8_t GetFace(uint8_t nAttribute, PDAnimObject* pAnimObject) = 0;
+    virtual void FaceOff(uint8_t nAttribute, uint8_t bOn, PDAnimObject* pAnimObject) = 0;
+    // Fill transparency in percent (nFor 1: the fill).
+    virtual uint8_t GetCurTransparency(uint8_t nGetFor, PDAnimObject* pAnimObject) = 0;
+    virtual void ResetTransparency(uint8_t nTransparency, uint8_t nChangeFor, PDAnimObject* pAnimObject) = 0;
+    // The shadow; the change flags pick fields (1 type, 2 colour, 4 offset
+    // x, 8 offset y, 16 transparency).
+    virtual PDShadowFormat GetCurShadowFormat(PDAnimObject* pAnimObject) = 0;
+    virtual void ResetShadowFormat(const PDShadowFormat& struShadow, uint8_t nChangeType,
+                                   PDAnimObject* pAnimObject) = 0;
+    // The bullet format of the text; the change flags pick fields (1
+    // character, 2 number, 4 relative size, 8 numbering style, 16 type).
+    virtual tagPDBulletFormat GetCurBulletFormat(PDAnimObject* pAnimObject) = 0;
+    virtual void ResetBulletFormat(const tagPDBulletFormat& struBullet, uint8_t nChange,
+                                   PDAnimObject* pAnimObject) = 0;
+    // The two skew angles, or null without skew.
+    virtual int16_t* GetSkew(PDAnimObject* pAnimObject) = 0;
+    virtual void ResetSkew(int16_t nSkewX, int16_t nSkewY, PDAnimObject* pAnimObject) = 0;
 };
 
 // The interface of the descriptor's group, or null.

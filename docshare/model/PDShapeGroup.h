@@ -242,7 +242,7 @@ public:
     // reaches the first shape, a text target the first shape's text box.
     void SetVisibility(uint8_t bVisible, PDAnimObject* pAnimObject) override;
     // Whether every part the target reaches is visible (1 when none is).
-    uint8_t GetVisibility(PDAnimObject* pAnimObject);
+    uint8_t GetVisibility(PDAnimObject* pAnimObject) override;
     // Whether anything of the group shows: a visible shape that draws more
     // than an empty text frame, or whose text box shows text.
     uint8_t GetVisibleForXP();
@@ -260,10 +260,10 @@ public:
     uint8_t GetAnimStatus(PDAnimObject* pAnimObject);
     void ResetOpacity(float fOpacity, PDAnimObject* pAnimObject) override;
     float GetOpacity(PDAnimObject* pAnimObject) override;
-    void ResetSkew(int16_t nSkewX, int16_t nSkewY, PDAnimObject* pAnimObject);
+    void ResetSkew(int16_t nSkewX, int16_t nSkewY, PDAnimObject* pAnimObject) override;
     // The reached part's two skew values, or null.
-    int16_t* GetSkew(PDAnimObject* pAnimObject);
-    void InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject);
+    int16_t* GetSkew(PDAnimObject* pAnimObject) override;
+    void InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject) override;
     void UninitializeDrawingMask(PDAnimObject* pAnimObject) override;
     void SetDrawingMask(PDDrawingMask& struDrawingMask, PDAnimObject* pAnimObject) override;
     PDDrawingMask GetDrawingMask(PDAnimObject* pAnimObject) override;
@@ -302,17 +302,17 @@ public:
     void ResetColor(const PDColor* pNewColor, uint32_t nColorCount, uint16_t nChangeFor, PDAnimObject* pAnimObject) override;
 
     // Every shape's fill or line transparency; the first shape's answers.
-    void ResetTransparency(uint8_t nTransparency, uint8_t nChangeFor, PDAnimObject* pAnimObject);
+    void ResetTransparency(uint8_t nTransparency, uint8_t nChangeFor, PDAnimObject* pAnimObject) override;
 
     // ---- faces and shadow of a group of one shape, for the shapes targets
-    void FaceOff(uint8_t nAttribute, uint8_t bOn, PDAnimObject* pAnimObject);
-    uint8_t GetFace(uint8_t nAttribute, PDAnimObject* pAnimObject);
-    PDShadowFormat GetCurShadowFormat(PDAnimObject* pAnimObject);
-    void ResetShadowFormat(const PDShadowFormat& struShadow, uint8_t nChangeType, PDAnimObject* pAnimObject);
+    void FaceOff(uint8_t nAttribute, uint8_t bOn, PDAnimObject* pAnimObject) override;
+    uint8_t GetFace(uint8_t nAttribute, PDAnimObject* pAnimObject) override;
+    PDShadowFormat GetCurShadowFormat(PDAnimObject* pAnimObject) override;
+    void ResetShadowFormat(const PDShadowFormat& struShadow, uint8_t nChangeType, PDAnimObject* pAnimObject) override;
     // Picture attributes of a group of one picture.
-    void ResetPictureAtrr(uint32_t nValue, uint8_t nChangeFor, PDAnimObject* pAnimObject);
-    void ResetPictureContrast(float fValue, PDAnimObject* pAnimObject);
-    uint32_t GetCurPictureAtrr(uint8_t nGetFor, PDAnimObject* pAnimObject);
+    void ResetPictureAtrr(uint32_t nValue, uint8_t nChangeFor, PDAnimObject* pAnimObject) override;
+    void ResetPictureContrast(float fValue, PDAnimObject* pAnimObject) override;
+    uint32_t GetCurPictureAtrr(uint8_t nGetFor, PDAnimObject* pAnimObject) override;
 
     // ---- the text of a group of one shape: unit splitting and numbering
     // over the first shape's text box (nothing, zero or -1 for a group of
@@ -341,18 +341,20 @@ public:
     }
     // Font changes of the first shape's text (setters only in a group of
     // one shape); lists are PDAllocMem, freed by the caller.
-    uint32_t* GetFontName(uint32_t& nFontCount, uint8_t bForBulletOnly, PDAnimObject* pAnimObject);
+    uint32_t* GetFontName(uint32_t& nFontCount, uint8_t bForBulletOnly, PDAnimObject* pAnimObject) override;
     void ResetFontName(const uint32_t* pFontName, uint32_t nFontCount, uint8_t bForBulletOnly,
                        PDAnimObject* pAnimObject) override;
-    uint16_t* GetFontWeight(uint32_t& nWeightCount, PDAnimObject* pAnimObject);
-    void ResetFontWeight(const uint16_t* pWeight, uint32_t nWeightCount, PDAnimObject* pAnimObject);
-    uint8_t GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject);
-    void ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject* pAnimObject);
-    void ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
+    uint16_t* GetFontWeight(uint32_t& nWeightCount, PDAnimObject* pAnimObject) override;
+    void ResetFontWeight(const uint16_t* pWeight, uint32_t nWeightCount, PDAnimObject* pAnimObject) override;
+    uint8_t GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject) override;
+    void ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject* pAnimObject) override;
+    void ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAnimObject) override;
+    tagPDBulletFormat GetCurBulletFormat(PDAnimObject* pAnimObject) override;
+    void ResetBulletFormat(const tagPDBulletFormat& struBullet, uint8_t nChange, PDAnimObject* pAnimObject) override;
     // The size of a text target is its reference size.
-    PDSize GetFontSize(PDAnimObject* pAnimObject) { return GetCurRefSize(pAnimObject); }
-    PDSize GetOrgFontSize(PDAnimObject* pAnimObject) { return GetOrgRefSize(pAnimObject); }
-    uint8_t GetCurTransparency(uint8_t nGetFor, PDAnimObject* pAnimObject);
+    PDSize GetFontSize(PDAnimObject* pAnimObject) override { return GetCurRefSize(pAnimObject); }
+    PDSize GetOrgFontSize(PDAnimObject* pAnimObject) override { return GetOrgRefSize(pAnimObject); }
+    uint8_t GetCurTransparency(uint8_t nGetFor, PDAnimObject* pAnimObject) override;
 
     // Drawing rectangles, twips: the union over the shapes, a shape whose
     // rectangle is all zero starting the union afresh.

@@ -712,3 +712,15 @@ void CPDShapeGroup::ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* 
     if (CPDTextBox* b = PDIsAnimText(pAnimObject) ? SingleTextBox(false) : nullptr)
         b->ResetFontSize(fXFactor, fYFactor, pAnimObject);
 }
+
+tagPDBulletFormat CPDShapeGroup::GetCurBulletFormat(PDAnimObject* pAnimObject)
+{
+    CPDTextBox* b = PDIsAnimText(pAnimObject) ? TextBoxOf(FirstShape()) : nullptr;
+    return b ? b->GetCurBulletFormat(pAnimObject) : tagPDBulletFormat{};
+}
+
+void CPDShapeGroup::ResetBulletFormat(const tagPDBulletFormat& struBullet, uint8_t nChange, PDAnimObject* pAnimObject)
+{
+    if (CPDTextBox* b = PDIsAnimText(pAnimObject) ? SingleTextBox(false) : nullptr)
+        b->ResetBulletFormat(struBullet, nChange, pAnimObject);
+}

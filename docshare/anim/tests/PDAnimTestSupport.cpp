@@ -438,3 +438,22 @@ PDAnimRecorder::~PDAnimRecorder()
     for (uint8_t n = PD_BEHAVIOR_MOTION; n <= PD_BEHAVIOR_SET; ++n)
         CPDAnimationBehavior::SetAnimator(n, nullptr);
 }
+
+std::string Hex(const std::vector<uint8_t>& bits)
+{
+    std::string s;
+    char sz[3];
+    for (uint8_t b : bits) {
+        std::snprintf(sz, sizeof sz, "%02x", b);
+        s += sz;
+    }
+    return s;
+}
+
+int RowBits(const std::vector<uint8_t>& bits, uint32_t L, int y)
+{
+    int n = 0;
+    for (uint32_t i = 0; i < L; ++i)
+        n += __builtin_popcount(bits[size_t(y) * L + i]);
+    return n;
+}

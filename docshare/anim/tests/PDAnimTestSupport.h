@@ -10,6 +10,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPage.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -121,16 +122,95 @@ public:
         m_nMaskWidth = m.nMaskWidth;
         m_nMaskHeight = m.nMaskHeight;
     }
+    // A mask of the size set below, with H + 2 rows; kept while one exists.
+    void InitializeDrawingMask(PDGraphicContext*, uint8_t bReveal, PDAnimObject*) override
+    {
+        ++m_nMaskInits;
+        m_bMaskReveal = bReveal;
+        if (!m_aMaskBits.empty())
+            return;
+        m_nMaskWidth = m_nNewMaskWidth;
+        m_nMaskHeight = m_nNewMaskHeight;
+        m_aMaskBits.assign(PDDrawingMaskBytes(m_nMaskWidth, m_nMaskHeight), 0);
+    }
     void UninitializeDrawingMask(PDAnimObject*) override
     {
         m_aMaskBits.clear();
         m_nMaskWidth = m_nMaskHeight = 0;
     }
     PDSize GetOrgSize(PDAnimObject*) override { return m_szOrg; }
+    uint32_t* GetFontName(uint32_t& n, uint8_t bBullet, PDAnimObject*) override
+    {
+        return Copy(bBullet ? m_aBulletFontNames : m_aFontNames, n);
+    }
     void ResetFontName(const uint32_t* p, uint32_t n, uint8_t bBullet, PDAnimObject*) override
     {
-        m_aFontNames.assign(p, p + n);
+        (bBullet ? m_aBulletFontNames : m_aFontNames).assign(p, p + n);
         m_bFontForBullet = bBullet;
+    }
+    uint8_t GetVisibility(PDAnimObject*) override { return m_bVisible; }
+    uint16_t* GetFontWeight(uint32_t& n, PDAnimObject*) override { return Copy(m_aWeights, n); }
+    void ResetFontWeight(const uint16_t* p, uint32_t n, PDAnimObject*) override
+    {
+        // One weight sets every run, as a group's text does.
+        if (n == 1)
+            std::fill(m_aWeights.begin(), m_aWeights.end(), p[0]);
+        else
+            m_aWeights.assign(p, p + n);
+    }
+    uint8_t GetFontStyle(uint8_t nStyles, PDAnimObject*) override { return uint8_t(m_nFontStyle & nStyles); }
+    void ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject*) override
+    {
+        m_nFontStyle = uint8_t((m_nFontStyle & ~nStyles) | (nValue & nStyles));
+    }
+    void ResetFontSize(float fx, float fy, PDAnimObject*) override
+    {
+        m_szFont = {int32_t(m_szOrgFont.width * fx), int32_t(m_szOrgFont.height * fy)};
+    }
+    PDSize GetFontSize(PDAnimObject*) override { return m_szFont; }
+    PDSize GetOrgFontSize(PDAnimObject*) override { return m_szOrgFont; }
+    uint32_t GetCurPictureAtrr(uint8_t nFor, PDAnimObject*) override { return m_aPicture[nFor]; }
+    void ResetPictureAtrr(uint32_t n, uint8_t nFor, PDAnimObject*) override { m_aPicture[nFor] = n; }
+    void ResetPictureContrast(float f, PDAnimObject*) override { m_fContrast = f; }
+    uint8_t GetFace(uint8_t n, PDAnimObject*) override { return m_aFaces[n & 3]; }
+    void FaceOff(uint8_t n, uint8_t bOn, PDAnimObject*) override { m_aFaces[n & 3] = bOn; }
+    uint8_t GetCurTransparency(uint8_t, PDAnimObject*) override { return m_nTransparency; }
+    void ResetTransparency(uint8_t n, uint8_t, PDAnimObject*) override { m_nTransparency = n; }
+    PDShadowFormat GetCurShadowFormat(PDAnimObject*) override { return m_shadow; }
+    void ResetShadowFormat(const PDShadowFormat& s, uint8_t nFlags, PDAnimObject*) override
+    {
+        m_nShadowFlags = nFlags;
+        if (nFlags & 1)
+            m_shadow.ShadowType = s.ShadowType;
+        if (nFlags & 2)
+            m_shadow.ShadowColor = s.ShadowColor;
+        if (nFlags & 4)
+            m_shadow.OffsetShadowX = s.OffsetShadowX;
+        if (nFlags & 8)
+            m_shadow.OffsetShadowY = s.OffsetShadowY;
+        if (nFlags & 16)
+            m_shadow.Transparency = s.Transparency;
+    }
+    tagPDBulletFormat GetCurBulletFormat(PDAnimObject*) override { return m_bullet; }
+    void ResetBulletFormat(const tagPDBulletFormat& b, uint8_t nChange, PDAnimObject*) override
+    {
+        if (nChange & 1)
+            m_bullet.Char = b.Char;
+        if (nChange & 2)
+            m_bullet.Number = b.Number;
+        if (nChange & 4)
+            m_bullet.RelativeSize = b.RelativeSize;
+        if (nChange & 8)
+            m_bullet.NumberedStyle = b.NumberedStyle;
+        if (nChange & 16)
+            m_bullet.BulletType = b.BulletType;
+    }
+    int16_t* GetSkew(PDAnimObject*) override { return m_bSkewed ? m_aSkew : nullptr; }
+    void ResetSkew(int16_t x, int16_t y, PDAnimObject*) override
+    {
+        m_bSkewed = true;
+        m_aSkew[0] = x;
+        m_aSkew[1] = y;
     }
     int16_t GetOrgRefRotation(PDAnimObject*) override { return m_nOrgRotation; }
     int16_t GetCurRefRotation(PDAnimObject*) override { return m_nCurRotation; }
@@ -162,13 +242,41 @@ public:
     int16_t m_nCurRotation = 0;
     std::vector<PDColor> m_aColors = {{250, 0, 0}, {0, 128, 255}};
     uint16_t m_nColorSlots = 0;
-    std::vector<uint32_t> m_aFontNames;
+    std::vector<uint32_t> m_aFontNames = {11, 12};
+    std::vector<uint32_t> m_aBulletFontNames = {21, 22};
+    std::vector<uint16_t> m_aWeights = {800, 400, 800};
+    uint8_t m_nFontStyle = 0x09;
+    PDSize m_szOrgFont = {200, 200};
+    PDSize m_szFont = {200, 200};
+    std::map<uint8_t, uint32_t> m_aPicture = {{1, 50}, {2, 40}, {4, 30}, {8, 1}};
+    float m_fContrast = 0;
+    uint8_t m_aFaces[4] = {0, 1, 1, 0};
+    uint8_t m_nTransparency = 20;
+    PDShadowFormat m_shadow = {1, 10, 0, {9, 8, 7}, 50, 60, {}};
+    uint8_t m_nShadowFlags = 0;
+    tagPDBulletFormat m_bullet = {1, 2, 0x2022, 1, 3, 0xFFFFFFFF, 90, {0, 0, 0}, 0xFFFFFFFF};
+    bool m_bSkewed = false;
+    int16_t m_aSkew[2] = {0, 0};
     uint16_t m_nMaskWidth = 0;
     uint16_t m_nMaskHeight = 0;
     std::vector<uint8_t> m_aMaskBits;
+    uint16_t m_nNewMaskWidth = 20;
+    uint16_t m_nNewMaskHeight = 10;
+    int m_nMaskInits = 0;
+    uint8_t m_bMaskReveal = 0;
     uint8_t m_bFontForBullet = 0;
 
 private:
+    // A copy the caller frees, as the group's getters give.
+    template <typename T>
+    static T* Copy(const std::vector<T>& a, uint32_t& n)
+    {
+        n = uint32_t(a.size());
+        auto* p = static_cast<T*>(PDAllocMem(DWORD(sizeof(T) * a.size() + 1)));
+        if (p)
+            std::copy(a.begin(), a.end(), p);
+        return p;
+    }
     // The paragraph of unit n counted over the text; n becomes its index
     // within the paragraph.
     static int32_t Locate(const std::vector<DWORD>& aCounts, int32_t& n);
@@ -193,3 +301,16 @@ public:
     }
     std::vector<PDAnimCall> calls;
 };
+
+// Mask helpers: bytes of a row of W pixels (padded to 16 bits), the mask in
+// hexadecimal, one bit (x, y), the bits set in row y.
+inline uint32_t LineBytes(uint16_t W)
+{
+    return 2u * ((W + 15u) / 16u);
+}
+std::string Hex(const std::vector<uint8_t>& bits);
+inline bool Bit(const std::vector<uint8_t>& bits, uint32_t L, int x, int y)
+{
+    return (bits[size_t(y) * L + size_t(x / 8)] >> (7 - x % 8)) & 1;
+}
+int RowBits(const std::vector<uint8_t>& bits, uint32_t L, int y);

@@ -6,6 +6,8 @@
 
 #include "base/tests/OXTestSupport.h"
 #include "docshare/anim/PDTimeLine.h"
+#include "docshare/model/PDFrameSync.h"
+#include "docshare/model/PDShapeGroupAnimation.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +24,29 @@ struct PDMaskCase {
     uint8_t bExit;
     uint16_t W, H;
     float f;
+    // Earlier steps of the same run (random masks), before f.
+    std::vector<float> aBefore = {};
 };
 
-uint32_t LineBytes(uint16_t W)
+// The clock the random masks reseed from: this many seconds.
+uint32_t g_nSeconds = 1234;
+uint32_t FixedTick()
 {
-    return 2u * ((W + 15u) / 16u);
+    return g_nSeconds * 1000 + 999;
 }
+
+// Random masks reseed the C library's generator from the page clock's
+// seconds; the clock is held still, the generator is the system's.
+class PDRandomMaskClock {
+public:
+    explicit PDRandomMaskClock(uint32_t nSeconds)
+    {
+        g_nSeconds = nSeconds;
+        PDSetTickCountSource(FixedTick);
+        PDSetRandomSource(nullptr);
+    }
+    ~PDRandomMaskClock() { PDSetTickCountSource(nullptr); }
+};
 
 // The mask of the case, H + 2 rows.
 std::vector<uint8_t> Draw(const PDMaskCase& c, uint8_t* pResult = nullptr)
@@ -44,42 +63,80 @@ std::vector<uint8_t> Draw(const PDMaskCase& c, uint8_t* pResult = nullptr)
     const uint32_t L = LineBytes(c.W);
     std::vector<uint8_t> bits(size_t(c.H + 2) * L);
     uint8_t n = 0;
-    if (c.kind == "pixelate")
-        n = filter.Pixelate(c.W, c.H, bits.data(), L, c.f);
-    else if (c.kind == "circle")
-        n = filter.Circle(c.W, c.H, bits.data(), L, c.f);
-    else if (c.kind == "diamond")
-        n = filter.Diamond(c.W, c.H, bits.data(), L, c.f);
-    else if (c.kind == "blinds")
-        n = filter.Blinds(c.W, c.H, bits.data(), L, c.f);
+    std::vector<float> aSteps = c.aBefore;
+    aSteps.push_back(c.f);
+    for (float f : aSteps) {
+        // Every step draws into a cleared mask, as the filter's step does.
+        std::fill(bits.begin(), bits.end(), uint8_t(0));
+        if (c.kind == "pixelate")
+            n = filter.Pixelate(c.W, c.H, bits.data(), L, f);
+        else if (c.kind == "circle")
+            n = filter.Circle(c.W, c.H, bits.data(), L, f);
+        else if (c.kind == "diamond")
+            n = filter.Diamond(c.W, c.H, bits.data(), L, f);
+        else if (c.kind == "blinds")
+            n = filter.Blinds(c.W, c.H, bits.data(), L, f);
+        else if (c.kind == "checker")
+            n = filter.CheckerBoard(c.W, c.H, bits.data(), L, f);
+        else if (c.kind == "dissolve")
+            n = filter.Dissolve(c.W, c.H, bits.data(), L, f);
+        else if (c.kind == "randombar")
+            n = filter.RandomBar(c.W, c.H, bits.data(), L, f);
+    }
     if (pResult)
         *pResult = n;
     return bits;
 }
 
-std::string Hex(const std::vector<uint8_t>& bits)
+// The model's masks for the cases, one line each.
+std::vector<std::string> ModelMasks(const std::vector<PDMaskCase>& cases)
 {
-    std::string s;
-    char sz[3];
-    for (uint8_t b : bits) {
-        std::snprintf(sz, sizeof sz, "%02x", b);
-        s += sz;
+    std::ostringstream in;
+    for (const PDMaskCase& c : cases) {
+        in << c.kind << ' ' << c.nSubType << ' ' << int(c.bExit) << ' ' << c.W << ' ' << c.H << ' ';
+        for (float f : c.aBefore)
+            in << f << ',';
+        in << c.f << ' ' << g_nSeconds << "\\n";
     }
-    return s;
+    std::string out;
+    EXPECT_EQ(OXTestRun("printf '" + in.str() + "' | python3 " + std::string(DOCSHARE_ANIM_TEST_DIR) +
+                            "/filter_masks.py",
+                        &out),
+              0)
+        << out;
+    std::vector<std::string> lines;
+    std::istringstream is(out);
+    for (std::string line; std::getline(is, line);)
+        lines.push_back(line);
+    return lines;
 }
 
-bool Bit(const std::vector<uint8_t>& bits, uint32_t L, int x, int y)
+std::string CaseName(const PDMaskCase& c)
 {
-    return (bits[size_t(y) * L + size_t(x / 8)] >> (7 - x % 8)) & 1;
+    std::string s = c.kind + " " + std::to_string(c.nSubType) + " exit " + std::to_string(c.bExit) + " " +
+                    std::to_string(c.W) + "x" + std::to_string(c.H) + " at";
+    for (float f : c.aBefore)
+        s += " " + std::to_string(f);
+    return s + " " + std::to_string(c.f);
+}
+
+uint32_t CountBits(const std::vector<uint8_t>& bits)
+{
+    uint32_t n = 0;
+    for (uint8_t b : bits)
+        n += uint32_t(__builtin_popcount(b));
+    return n;
 }
 
 }  // namespace
 
 TEST(PDFilterMasks, AgainstTheModel)
 {
+    PDRandomMaskClock clock(1234);
     std::vector<PDMaskCase> cases;
     const std::pair<const char*, std::vector<uint16_t>> kinds[] = {
-        {"pixelate", {0}}, {"circle", {7, 8, 3}}, {"diamond", {7, 8}}, {"blinds", {5, 6, 1}}};
+        {"pixelate", {0}},         {"circle", {7, 8, 3}},  {"diamond", {7, 8}},      {"blinds", {5, 6, 1}},
+        {"checker", {9, 25, 3}}, {"dissolve", {0}}, {"randombar", {5, 6, 1}}};
     const std::pair<uint16_t, uint16_t> sizes[] = {{20, 10}, {100, 40}, {33, 17}, {64, 64}, {1, 1}, {13, 13}};
     for (const auto& k : kinds)
         for (uint16_t nSub : k.second)
@@ -87,23 +144,12 @@ TEST(PDFilterMasks, AgainstTheModel)
                 for (const auto& sz : sizes)
                     for (float f : {0.0f, 0.125f, 0.3f, 0.5f, 0.75f, 1.0f})
                         cases.push_back({k.first, nSub, bExit, sz.first, sz.second, f});
-    std::ostringstream in;
-    for (const PDMaskCase& c : cases)
-        in << c.kind << ' ' << c.nSubType << ' ' << int(c.bExit) << ' ' << c.W << ' ' << c.H << ' ' << c.f << "\\n";
-    std::string out;
-    ASSERT_EQ(OXTestRun("printf '" + in.str() + "' | python3 " + std::string(DOCSHARE_ANIM_TEST_DIR) +
-                            "/filter_masks.py",
-                        &out),
-              0)
-        << out;
-    std::istringstream lines(out);
-    for (const PDMaskCase& c : cases) {
-        SCOPED_TRACE(c.kind + " " + std::to_string(c.nSubType) + " exit " + std::to_string(c.bExit) + " " +
-                     std::to_string(c.W) + "x" + std::to_string(c.H) + " at " + std::to_string(c.f));
-        std::string expected;
-        ASSERT_TRUE(std::getline(lines, expected));
+    const std::vector<std::string> expected = ModelMasks(cases);
+    ASSERT_EQ(expected.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(CaseName(cases[i]));
         uint8_t nResult = 0;
-        EXPECT_EQ(Hex(Draw(c, &nResult)), expected);
+        EXPECT_EQ(Hex(Draw(cases[i], &nResult)), expected[i]);
         EXPECT_EQ(nResult, 1);
     }
 }
@@ -219,4 +265,127 @@ TEST(PDFilterBackup, RevertPutsBackTheMaskOrOpacity)
     pGroup->ResetOpacity(0.1f, nullptr);
     fade.Revert(&target);
     EXPECT_NEAR(pGroup->m_fOpacity, 0.667f, 1e-6);
+}
+
+// Runs of the random masks against the model: steps at rising progress,
+// a restart at 0, the end of a run and the next one, other seconds.
+TEST(PDRandomMasks, RunsAgainstTheModel)
+{
+    std::vector<PDMaskCase> cases;
+    const std::vector<std::vector<float>> runs = {
+        {0.1f, 0.2f}, {0.2f, 0.5f, 0.9f}, {0.5f, 0.0f, 0.3f}, {0.4f, 1.0f, 0.25f}, {0.9f, 0.3f}};
+    for (const auto& run : runs)
+        for (const auto& k : std::vector<std::pair<std::string, uint16_t>>{{"dissolve", 0}, {"randombar", 5},
+                                                                           {"randombar", 6}})
+            for (const auto& sz : {std::pair<uint16_t, uint16_t>{100, 40}, {33, 17}, {640, 48}}) {
+                PDMaskCase c{k.first, k.second, 0, sz.first, sz.second, run.back()};
+                c.aBefore.assign(run.begin(), run.end() - 1);
+                cases.push_back(c);
+            }
+    for (uint32_t nSeconds : {7u, 1234u}) {
+        PDRandomMaskClock clock(nSeconds);
+        const std::vector<std::string> expected = ModelMasks(cases);
+        ASSERT_EQ(expected.size(), cases.size());
+        for (size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(CaseName(cases[i]) + " seconds " + std::to_string(nSeconds));
+            EXPECT_EQ(Hex(Draw(cases[i])), expected[i]);
+        }
+    }
+}
+
+// The counts as stated: 2160 cells of 12 on 640 x 480, 1080 of them at half
+// way, every later step keeping the earlier cells; a run that ends shows
+// everything and forgets its cells; 25 whole columns of 100 at a quarter.
+TEST(PDRandomMasks, Counts)
+{
+    PDRandomMaskClock clock(99);
+    CPDEffect effect;
+    CPDAnimationBehavior behaviour(&effect);
+    CPDFilterEffect filter(&behaviour);
+    const uint32_t L = LineBytes(640);
+    std::vector<uint8_t> bits(size_t(482) * L), before;
+    for (float f : {0.25f, 0.5f}) {
+        std::fill(bits.begin(), bits.end(), uint8_t(0));
+        ASSERT_EQ(filter.Dissolve(640, 480, bits.data(), L, f), 1);
+        EXPECT_EQ(filter.GetFillFlagCount(), 2160u);
+        // 54 columns (the last 4 pixels wide) and 40 rows of cells of 12.
+        uint32_t nCells = 0;
+        for (uint32_t n = 0; n < 2160; ++n)
+            nCells += Bit(bits, L, int(12 * (n % 54)), int(12 * (n / 54)));
+        EXPECT_EQ(nCells, uint32_t(2160 * f)) << f;
+        for (size_t i = 0; i < before.size(); ++i)
+            ASSERT_EQ(bits[i] & before[i], before[i]) << i;
+        before = bits;
+    }
+    std::fill(bits.begin(), bits.end(), uint8_t(0));
+    ASSERT_EQ(filter.Dissolve(640, 480, bits.data(), L, 1.0f), 1);
+    EXPECT_EQ(CountBits(bits), 640u * 480u);
+    EXPECT_EQ(filter.GetFillFlagCount(), 0u);
+
+    tagPDFilterEffect r = {};
+    r.SubType = 6;
+    filter.SetPDFilterEffectStru(r);
+    std::vector<uint8_t> bars(size_t(7) * LineBytes(100));
+    ASSERT_EQ(filter.RandomBar(100, 5, bars.data(), LineBytes(100), 0.25f), 1);
+    for (int y = 0; y < 5; ++y) {
+        std::vector<uint8_t> row(bars.begin() + y * LineBytes(100), bars.begin() + (y + 1) * LineBytes(100));
+        EXPECT_EQ(CountBits(row), 25u) << y;
+        EXPECT_EQ(row, std::vector<uint8_t>(bars.begin(), bars.begin() + LineBytes(100)));
+    }
+    // A revert forgets the cells shown.
+    filter.Revert(nullptr);
+    EXPECT_EQ(filter.GetFillFlagCount(), 0u);
+}
+
+// A random source that keeps naming a shown cell still ends the step, with
+// the cells the progress asks for.
+int AlwaysZero()
+{
+    return 0;
+}
+
+TEST(PDRandomMasks, StuckSourceStillEnds)
+{
+    PDRandomMaskClock clock(1);
+    PDSetRandomSource(AlwaysZero);
+    CPDFilterEffect filter;
+    std::vector<uint8_t> bits(size_t(34) * 8);
+    EXPECT_EQ(filter.Dissolve(64, 32, bits.data(), 8, 0.5f), 1);
+    EXPECT_EQ(CountBits(bits), 32u * 32u);
+    PDSetRandomSource(nullptr);
+    // Rows shorter than the width are refused.
+    EXPECT_EQ(filter.Dissolve(64, 32, bits.data(), 4, 0.5f), 0);
+}
+
+// The checkerboards as stated: across on 448 pixels (rows of 56 bytes) has
+// cells of 64, a quarter shows 16 bits of each, offset by 32 in odd grid
+// rows; down on 100 rows has grid rows of 20, at 0.75 even columns show 15
+// rows of each and odd columns rows 0-4 and 10-19. No owning effect: 0.
+TEST(PDCheckerBoard, Patterns)
+{
+    {
+        // Grid rows of 10 on 100 rows.
+        const std::vector<uint8_t> m = Draw({"checker", 9, 0, 448, 100, 0.25f});
+        for (int y : {0, 9, 10, 19, 20, 99})
+            for (int x = 0; x < 448; ++x) {
+                const bool bOdd = (y / 10) % 2 == 1;
+                const int c = bOdd ? (x + 32) % 64 : x % 64;
+                const bool bShifted = bOdd && x < 32;
+                EXPECT_EQ(Bit(m, 56, x, y), !bShifted && c < 16) << x << "," << y;
+            }
+    }
+    {
+        const std::vector<uint8_t> m = Draw({"checker", 25, 0, 448, 100, 0.75f});
+        // Grid columns are 32 bits wide (448 / 14).
+        for (int y = 0; y < 100; ++y) {
+            EXPECT_EQ(Bit(m, 56, 5, y), y % 20 < 15) << y;
+            EXPECT_EQ(Bit(m, 56, 40, y), y % 20 < 5 || y % 20 >= 10) << y;
+        }
+    }
+    CPDFilterEffect lone;
+    tagPDFilterEffect r = {};
+    r.SubType = 9;
+    lone.SetPDFilterEffectStru(r);
+    std::vector<uint8_t> bits(12 * 2);
+    EXPECT_EQ(lone.CheckerBoard(16, 10, bits.data(), 2, 0.5f), 0);
 }

@@ -157,9 +157,9 @@ TEST_F(PDPropertyValues, FontNames)
     Points(keyed, {{0, Id(7)}, {30, Id(8)}, {100, Id(9)}}, 1);
     // 0.25 smoothed would be 0.13, in the first interval.
     keyed.AnimTextBulletFontName(0.29f, &m_target);
-    EXPECT_EQ(m_pGroup->m_aFontNames[0], 7u);
+    EXPECT_EQ(m_pGroup->m_aBulletFontNames[0], 7u);
     keyed.AnimTextBulletFontName(0.31f, &m_target);
-    EXPECT_EQ(m_pGroup->m_aFontNames[0], 8u);
+    EXPECT_EQ(m_pGroup->m_aBulletFontNames[0], 8u);
     EXPECT_EQ(m_pGroup->m_bFontForBullet, 1);
 }
 

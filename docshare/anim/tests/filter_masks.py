@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
 """Filter masks of a fixed shape, built bit by bit from their description:
 whole object, centred ellipse and diamond (cut out of a full mask or added),
-six horizontal or vertical blinds. Reads cases, one a line:
-    kind subtype exit width height progress
-(kind: pixelate, circle, diamond, blinds) and prints, one a line, the
-(height + 2) rows of the mask in hexadecimal."""
+six horizontal or vertical blinds, checkerboards, and cells or bars in
+random order. Reads cases, one a line:
+    kind subtype exit width height progress [seconds]
+(kind: pixelate, circle, diamond, blinds, checker, dissolve, randombar) and
+prints, one a line, the (height + 2) rows of the mask in hexadecimal. For
+the random kinds the progress may be a comma-separated list of steps of one
+run, each reseeding the C library's generator with the given seconds; the
+mask after the last step is printed."""
+import ctypes
 import math
 import struct
 import sys
@@ -19,9 +24,42 @@ def f32(x):
     return struct.unpack('<f', struct.pack('<f', x))[0]
 
 
-def mask(kind, sub, ex, w, h, p):
+libc = ctypes.CDLL(None)
+
+
+def random_cells(steps, n_cells, seconds, draw):
+    """The cells shown after the steps of one run; draw(rows, n) shows one."""
+    flags = None
+    rows = None
+    for p in steps:
+        rows = draw(None, None)
+        if flags is not None and (p <= 0.0 or len(flags) != n_cells):
+            flags = None
+        if flags is None:
+            flags = [0] * n_cells
+        target = min(rnd(n_cells * p), n_cells)
+        shown = 0
+        for n in range(n_cells):
+            if flags[n]:
+                draw(rows, n)
+                shown += 1
+        libc.srand(seconds)
+        while shown < target:
+            n = libc.rand() % n_cells
+            if not flags[n]:
+                flags[n] = 1
+                draw(rows, n)
+                shown += 1
+        if p >= 1.0:
+            flags = None
+    return rows
+
+
+def mask(kind, sub, ex, w, h, p, seconds=0):
     L = 2 * ((w + 15) // 16)
     rows = [[0] * (L * 8) for _ in range(h + 2)]
+    steps = p if isinstance(p, list) else [p]
+    p = steps[-1]
 
     def fill_all():
         for y in range(h):
@@ -71,6 +109,88 @@ def mask(kind, sub, ex, w, h, p):
                 for x in range(a, a + n):
                     if x < L * 8:
                         rows[y][x] = 1
+    elif kind == 'checker' and sub == 9:
+        B = 8 * L
+        G, M, E, R = B // 7, 7, h // 10, 10
+        if G < 18:
+            G, M = 18, max(1, B // 18)
+        if E < 5:
+            E, R = 5, h // 5
+        k, half = rnd(G * p), G // 2
+        one, two = [0] * B, [0] * B
+
+        def put(row, a, b):
+            for x in range(max(0, a), min(b, w)):
+                row[x] = 1
+        for i in range(M):
+            put(one, (i + 1) * G - k, (i + 1) * G) if ex else put(one, i * G, i * G + k)
+        if p < 0.5:
+            k2 = min(k, half)
+            for i in range(M):
+                if ex:
+                    put(two, (i + 1) * G + half - k2, (i + 1) * G + half)
+                else:
+                    put(two, i * G + half, i * G + half + k2)
+        else:
+            put(two, (M - 1) * G + half, w)
+            for i in range(M - 1):
+                if ex:
+                    put(two, (i + 1) * G + half - k, (i + 1) * G + half)
+                else:
+                    put(two, i * G + half, i * G + half + k)
+            put(two, 0, half) if ex else put(two, 0, abs(k - half))
+        for r in range(R):
+            for y in range(r * E, r * E + E):
+                rows[y] = list(two if r % 2 else one)
+    elif kind == 'checker' and sub == 25:
+        B = 8 * L
+        G, M, E, R = B // 14, 14, h // 5, 5
+        if G < 9:
+            G, M = 9, B // 9
+        if E < 10:
+            E, R = 10, h // 10
+        k = rnd(E * p)
+        for c in range(M + 1):
+            cols = range(c * G, (c + 1) * G if c < M else B)
+            o = E // 2 if c < M else rnd(E * 0.5)
+            for r in range(R):
+                y = r * E
+                if c % 2 == 0:
+                    spans = [(y, y + k)]
+                elif p <= 0.5:
+                    spans = [(y + o, y + o + k)]
+                else:
+                    spans = [(y, y + rnd((p - 0.5) * E)), (y + o, y + o + rnd(E * 0.5))]
+                for a, b in spans:
+                    for yy in range(a, min(b, h)):
+                        for x in cols:
+                            if x < B:
+                                rows[yy][x] = 1
+    elif kind == 'dissolve':
+        C = int(math.sqrt((w * h) // 2048)) & 0xFF or 1
+        CW, CH = -(-w // C), -(-h // C)
+
+        def cell(grid, n):
+            if grid is None:
+                return [[0] * (L * 8) for _ in range(h + 2)]
+            x0, y0 = C * (n % CW), C * (n // CW)
+            for y in range(y0, y0 + min(C, h - y0)):
+                for x in range(x0, min(x0 + C, w)):
+                    grid[y][x] = 1
+        if CW * CH:
+            rows = random_cells(steps, CW * CH, seconds, cell)
+    elif kind == 'randombar' and sub in (5, 6):
+        def bar(grid, n):
+            if grid is None:
+                return [[0] * (L * 8) for _ in range(h + 2)]
+            if sub == 5:
+                grid[n] = [1] * (L * 8)
+            else:
+                for y in range(h):
+                    grid[y][n] = 1
+        count = h if sub == 5 else w
+        if count:
+            rows = random_cells(steps, count, seconds, bar)
     out = bytearray()
     for row in rows:
         for i in range(0, L * 8, 8):
@@ -80,5 +200,7 @@ def mask(kind, sub, ex, w, h, p):
 
 for line in sys.stdin:
     if line.strip():
-        kind, sub, ex, w, h, p = line.split()
-        print(mask(kind, int(sub), int(ex), int(w), int(h), f32(float(p))))
+        kind, sub, ex, w, h, p, *seconds = line.split()
+        steps = [f32(float(x)) for x in p.split(',')]
+        print(mask(kind, int(sub), int(ex), int(w), int(h), steps if len(steps) > 1 else steps[0],
+                   int(seconds[0]) if seconds else 0))

@@ -717,27 +717,11 @@ DWORD CPDVariant::GetSerializeSize()
 bool CPDVariant::SerializeToArchive(CPDArchive& ar, CPDDoc&)
 {
     ar << m_var.vt;
-    switch (VariantValueBytes(m_var.vt)) {
-    case 1:
-        ar << m_var.Value.bValue;
-        break;
-    case 2:
-        ar << m_var.Value.wValue;
-        break;
-    case 3:
-        CPDColor::Write(ar, m_var.Value.clrValue);
-        break;
-    case 4:
-        if (m_var.vt == PD_VT_FLOAT)
-            ar << m_var.Value.fValue;
-        else if (m_var.vt == PD_VT_COLORA)
-            CPDColorA::Write(ar, m_var.Value.clrAValue);
-        else
-            ar << m_var.Value.lValue;
-        break;
-    default:
-        break;
-    }
+    // The value bytes are kept in stored order: little-endian numbers, and
+    // red, green, blue (and alpha) for colours.
+    const DWORD n = VariantValueBytes(m_var.vt);
+    for (DWORD i = 0; i < n; ++i)
+        ar << m_var.Value[i];
     return true;
 }
 
@@ -746,27 +730,9 @@ bool CPDVariant::SerializeFromArchive(CPDArchive& ar, CPDDoc&)
     uint8_t vt = 0;
     ar >> vt;
     Set(vt);
-    switch (VariantValueBytes(vt)) {
-    case 1:
-        ar >> m_var.Value.bValue;
-        break;
-    case 2:
-        ar >> m_var.Value.wValue;
-        break;
-    case 3:
-        CPDColor::Read(ar, m_var.Value.clrValue);
-        break;
-    case 4:
-        if (vt == PD_VT_FLOAT)
-            ar >> m_var.Value.fValue;
-        else if (vt == PD_VT_COLORA)
-            CPDColorA::Read(ar, m_var.Value.clrAValue);
-        else
-            ar >> m_var.Value.lValue;
-        break;
-    default:
-        break;
-    }
+    const DWORD n = VariantValueBytes(vt);
+    for (DWORD i = 0; i < n; ++i)
+        ar >> m_var.Value[i];
     return true;
 }
 
@@ -774,20 +740,6 @@ bool CPDVariant::Compare(const CPDVariant* p) const
 {
     if (!p || p->m_var.vt != m_var.vt)
         return false;
-    switch (VariantValueBytes(m_var.vt)) {
-    case 1:
-        return m_var.Value.bValue == p->m_var.Value.bValue;
-    case 2:
-        return m_var.Value.wValue == p->m_var.Value.wValue;
-    case 3:
-        return CPDColor::Equal(m_var.Value.clrValue, p->m_var.Value.clrValue);
-    case 4:
-        if (m_var.vt == PD_VT_FLOAT)
-            return PDSameFloat(m_var.Value.fValue, p->m_var.Value.fValue);
-        if (m_var.vt == PD_VT_COLORA)
-            return CPDColorA::Equal(m_var.Value.clrAValue, p->m_var.Value.clrAValue);
-        return m_var.Value.lValue == p->m_var.Value.lValue;
-    default:
-        return true;
-    }
+    // Floats compare bit for bit, as every other kind: its stored bytes.
+    return std::memcmp(m_var.Value, p->m_var.Value, VariantValueBytes(m_var.vt)) == 0;
 }

@@ -5,6 +5,7 @@
 // a point list is its first point and the steps between neighbours.
 #pragma once
 
+#include "docshare/common/pdcommon/PDVariant.h"
 #include "docshare/model/PDDocumentHeader.h"
 #include "docshare/model/PDObject.h"
 
@@ -29,27 +30,6 @@ struct tagPDColorMap {
 struct tagPDColorMatrix {
     uint8_t m[5][5];
 };
-struct tagPDVariant {
-    uint8_t vt;
-    union {
-        uint8_t bValue;
-        uint16_t wValue;
-        int32_t lValue;
-        float fValue;
-        tagPDColor clrValue;
-        tagPDColorAlpha clrAValue;
-    } Value;
-};
-
-// Kinds of the tagged variant.
-constexpr uint8_t PD_VT_BOOL = 1;
-constexpr uint8_t PD_VT_LONG = 2;
-constexpr uint8_t PD_VT_FLOAT = 3;
-constexpr uint8_t PD_VT_COLOR = 6;
-constexpr uint8_t PD_VT_BYTE = 7;
-constexpr uint8_t PD_VT_WORD = 8;
-constexpr uint8_t PD_VT_COLORA = 9;
-
 // Compact signed integers hold -2^28 to 2^28 - 1.
 constexpr int32_t PD_COMPACT_MIN = -0x10000000;
 constexpr int32_t PD_COMPACT_MAX = 0x0FFFFFFF;
@@ -510,21 +490,24 @@ public:
     void SetVariantType(uint8_t vt) { m_var.vt = vt; }
     tagPDVariant& GetVariant() { return m_var; }
 
-    void SetBoolValue(bool b) { Set(PD_VT_BOOL); m_var.Value.bValue = b ? 1 : 0; }
-    void SetLongValue(int32_t l) { Set(PD_VT_LONG); m_var.Value.lValue = l; }
-    void SetFloatValue(float f) { Set(PD_VT_FLOAT); m_var.Value.fValue = f; }
-    void SetColorValue(const tagPDColor& c) { Set(PD_VT_COLOR); m_var.Value.clrValue = c; }
-    void SetByteValue(uint8_t b) { Set(PD_VT_BYTE); m_var.Value.bValue = b; }
-    void SetWordValue(uint16_t w) { Set(PD_VT_WORD); m_var.Value.wValue = w; }
-    void SetColorAValue(const tagPDColorAlpha& c) { Set(PD_VT_COLORA); m_var.Value.clrAValue = c; }
+    void SetBoolValue(bool b) { Set(PD_VT_BOOL, b ? 1 : 0); }
+    void SetLongValue(int32_t l) { Set(PD_VT_LONG, uint32_t(l)); }
+    void SetFloatValue(float f) { m_var = MakePDVariantFloat(f); }
+    void SetColorValue(const tagPDColor& c) { m_var = MakePDVariantColor(c); }
+    void SetByteValue(uint8_t b) { Set(PD_VT_BYTE, b); }
+    void SetWordValue(uint16_t w) { Set(PD_VT_WORD, w); }
+    void SetColorAValue(const tagPDColorAlpha& c)
+    {
+        Set(PD_VT_COLORA, uint32_t(c.red) | uint32_t(c.green) << 8 | uint32_t(c.blue) << 16 | uint32_t(c.alpha) << 24);
+    }
 
-    bool GetBoolValue() const { return m_var.Value.bValue != 0; }
-    uint8_t GetByteValue() const { return m_var.Value.bValue; }
-    uint16_t GetWordValue() const { return m_var.Value.wValue; }
-    int32_t GetLongValue() const { return m_var.Value.lValue; }
-    float GetFloatValue() const { return m_var.Value.fValue; }
-    const tagPDColor& GetColorValue() const { return m_var.Value.clrValue; }
-    const tagPDColorAlpha& GetColorAValue() const { return m_var.Value.clrAValue; }
+    bool GetBoolValue() const { return m_var.Value[0] != 0; }
+    uint8_t GetByteValue() const { return m_var.Value[0]; }
+    uint16_t GetWordValue() const { return uint16_t(GetPDVariantWord(m_var)); }
+    int32_t GetLongValue() const { return int32_t(GetPDVariantWord(m_var)); }
+    float GetFloatValue() const { return GetPDVariantFloatBits(m_var); }
+    tagPDColor GetColorValue() const { return GetColorFromPDVariant(m_var); }
+    tagPDColorAlpha GetColorAValue() const { return GetColorAFromPDVariant(m_var); }
 
     DWORD GetSerializeSize() override;
     bool SerializeToArchive(CPDArchive& ar, CPDDoc&);
@@ -533,11 +516,7 @@ public:
     bool Compare(const CPDVariant* p) const;
 
 private:
-    void Set(uint8_t vt)
-    {
-        m_var.Value = {};
-        m_var.vt = vt;
-    }
+    void Set(uint8_t vt, uint32_t nWord = 0) { m_var = MakePDVariant(vt, nWord); }
     tagPDVariant m_var;
 };
 

@@ -567,3 +567,34 @@ void CPDTextBox::ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject* p
 {
     ReadOut(*this, pAnimObject, [&](CPDParagraph& p) { p.ResetFontStyle(nValue, nStyles, pAnimObject); });
 }
+
+tagPDBulletFormat CPDTextBox::GetCurBulletFormat(PDAnimObject* pAnimObject)
+{
+    tagPDBulletFormat f = {};
+    bool bFound = false;
+    ReadOut(*this, pAnimObject, [&](CPDParagraph& p) {
+        if (!bFound)
+            f = p.GetPDParagraphStru().ParagraphFormat.BulletFormat;
+        bFound = true;
+    });
+    return f;
+}
+
+void CPDTextBox::ResetBulletFormat(const tagPDBulletFormat& struBullet, uint8_t nChange, PDAnimObject* pAnimObject)
+{
+    ReadOut(*this, pAnimObject, [&](CPDParagraph& p) {
+        tagPDParagraph r = p.GetPDParagraphStru();
+        tagPDBulletFormat& b = r.ParagraphFormat.BulletFormat;
+        if (nChange & 1)
+            b.Char = struBullet.Char;
+        if (nChange & 2)
+            b.Number = struBullet.Number;
+        if (nChange & 4)
+            b.RelativeSize = struBullet.RelativeSize;
+        if (nChange & 8)
+            b.NumberedStyle = struBullet.NumberedStyle;
+        if (nChange & 16)
+            b.BulletType = struBullet.BulletType;
+        p.SetPDParagraphStru(r);
+    });
+}

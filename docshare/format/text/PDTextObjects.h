@@ -52,6 +52,7 @@ bool PDReadPartItems(PDBodyIn& in, CPDDocument* pDoc, std::vector<std::unique_pt
 }
 
 class CPDParagraph;
+struct tagPDBulletFormat;
 
 struct tagPDTextBox {
     tagPDRect16 Margin;  // twips between the shape's rectangle and the text
@@ -201,6 +202,12 @@ public:
     void ResetFontWeight(const uint16_t* pWeights, uint32_t nCount, uint32_t& nUsed, PDAnimObject* pAnimObject);
     uint8_t GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject);
     void ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject* pAnimObject);
+    // The bullet format of the paragraph named (the first for the whole
+    // text), and its fields set in every paragraph named as the change flags
+    // pick them (1 character, 2 number, 4 relative size, 8 numbering style,
+    // 16 type).
+    tagPDBulletFormat GetCurBulletFormat(PDAnimObject* pAnimObject);
+    void ResetBulletFormat(const tagPDBulletFormat& struBullet, uint8_t nChange, PDAnimObject* pAnimObject);
 
     // ---- drawing
     void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override { DrawTextBox(pGC, pPage); }
