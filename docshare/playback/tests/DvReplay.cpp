@@ -1,0 +1,277 @@
+// dvreplay: replays a file of recorded document-share PDUs through the viewer
+// as the module entry builds it, and prints what the document-view interface
+// answers after each PDU as one JSON line.
+//
+//   dvreplay [--no-paint] [--blocks DIR] [--refuse N] [--summary] FILE
+//
+// FILE holds records {u32 time in ms, u32 sender id, u32 length, the PDU's
+// bytes}, little-endian; the sender of a recording is 0xFFFFFFFF. The clock is
+// the records' time: before each record the application's 300 ms pump runs
+// once for every period passed. The node controller answers a request for
+// entity E with the file DIR/E (decimal) when there is one; the first N
+// requests are refused (--refuse). Nothing paints: the page view is not part
+// of this program (--no-paint is accepted and changes nothing).
+// --summary prints only the last line and the PDU count.
+// Exit status: 0 replayed, 2 usage or file errors.
+#include "docshare/model/PDArchive.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/playback/ArmNodeController.h"
+#include "docshare/playback/DvRemoteViewImpl.h"
+#include "docshare/playback/OXMemory.h"
+#include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvCallback.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+json g_notices = json::array();
+
+void NoteUi(int nCode, int nLength, uint8_t* pData)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (int i = 0; i < nLength && pData; ++i) {
+        hex.push_back(kDigits[pData[i] >> 4]);
+        hex.push_back(kDigits[pData[i] & 15]);
+    }
+    g_notices.push_back({{"code", nCode}, {"payload", hex}});
+}
+
+// The player layer's node controller as far as a replay needs it: shared
+// data from a folder of blocks.
+class FolderController : public C_IArmNodeController {
+public:
+    FolderController(std::string strDir, int nRefuse) : m_strDir(std::move(strDir)), m_nRefuse(nRefuse) {}
+
+    int32_t ApeRequestSharedData(ArmHandle, uint32_t dwID, IArmSharedDataSink* pSink) override
+    {
+        if (!pSink)
+            return -1;
+        if (m_nRefuse > 0) {
+            --m_nRefuse;
+            m_events.push_back({{"refused", dwID}});
+            return 1;
+        }
+        m_events.push_back({{"requested", dwID}});
+        std::vector<char> bytes;
+        if (!m_strDir.empty()) {
+            std::ifstream in(m_strDir + "/" + std::to_string(dwID), std::ios::binary);
+            if (in)
+                bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        if (bytes.empty())
+            return 0;
+        OXMemHandle hMem = 0;
+        if (OXMemoryAlloc(static_cast<DWORD>(bytes.size()), &hMem) != OXMEM_OK)
+            return 0;
+        DWORD nLength = static_cast<DWORD>(bytes.size());
+        OXMemoryWrite(hMem, 0, bytes.data(), &nLength);
+        m_events.push_back({{"answered", dwID}, {"bytes", bytes.size()}});
+        pSink->SharedDataReceived(0, dwID, hMem, 0);
+        OXMemoryRelease(hMem);
+        return 0;
+    }
+    int32_t ApeRequestSharedDataFirst(ArmHandle, uint32_t dwID) override
+    {
+        m_events.push_back({{"requested_first", dwID}});
+        return 0;
+    }
+    int32_t ApeSendData(ArmHandle, uint32_t dwChannel, int16_t, const uint8_t*, uint32_t dwSize, int32_t,
+                        uint32_t) override
+    {
+        m_events.push_back({{"sent", dwSize}, {"channel", dwChannel}});
+        return 0;
+    }
+
+    json TakeEvents()
+    {
+        json out = std::move(m_events);
+        m_events = json::array();
+        return out;
+    }
+
+private:
+    std::string m_strDir;
+    int m_nRefuse;
+    json m_events = json::array();
+};
+
+class ReplaySink : public IRVNPlaySink {
+public:
+    explicit ReplaySink(IArmNodeController& arm) : m_arm(arm) {}
+    void AttachDocView(IRVNDocView& docView) override
+    {
+        m_pDocView = &docView;
+        docView.RVN_OnInitArm(&m_arm);
+    }
+    IRVNDocView* m_pDocView = nullptr;
+
+private:
+    IArmNodeController& m_arm;
+};
+
+struct Record {
+    uint32_t nTime;
+    uint32_t nSender;
+    std::vector<uint8_t> bytes;
+};
+
+bool ReadRecords(const std::string& strPath, std::vector<Record>& aRecords)
+{
+    std::ifstream in(strPath, std::ios::binary);
+    if (!in)
+        return false;
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t pos = 0;
+    auto u32 = [&](uint32_t& v) {
+        if (data.size() - pos < 4)
+            return false;
+        v = uint32_t(data[pos]) | uint32_t(data[pos + 1]) << 8 | uint32_t(data[pos + 2]) << 16 |
+            uint32_t(data[pos + 3]) << 24;
+        pos += 4;
+        return true;
+    };
+    while (pos < data.size()) {
+        Record r;
+        uint32_t nLength = 0;
+        if (!u32(r.nTime) || !u32(r.nSender) || !u32(nLength) || data.size() - pos < nLength)
+            return false;
+        r.bytes.assign(data.begin() + static_cast<std::ptrdiff_t>(pos),
+                       data.begin() + static_cast<std::ptrdiff_t>(pos + nLength));
+        pos += nLength;
+        aRecords.push_back(std::move(r));
+    }
+    return true;
+}
+
+// What the document-view interface answers for every document seen so far.
+json Answers(IRVNDocView& view, CDvApp& app, std::vector<uint32_t>& aSeen)
+{
+    auto seen = [&](uint32_t id) {
+        for (uint32_t s : aSeen)
+            if (s == id)
+                return;
+        aSeen.push_back(id);
+    };
+    for (int i = 0; i < app.GetDocumentCount(); ++i)
+        if (CPDDocument* pDoc = app.GetDocAt(i))
+            seen(pDoc->GetDocID());
+    json docs = json::array();
+    for (uint32_t id : aSeen) {
+        json d = {{"id", id}, {"exists", view.RVN_IsDocExist(id)}};
+        if (d["exists"] == 1) {
+            d["pos"] = static_cast<int64_t>(view.RVN_GetCurrentPagePos(id));
+            d["page_id"] = static_cast<uint64_t>(view.RVN_GetActivePageID(id));
+            auto* pDoc = dynamic_cast<CPDDocument*>(app.GetDocByDocID(id));
+            const DWORD nCount = pDoc ? pDoc->GetPageCount() : 0;
+            d["page_count"] = nCount == 0xFFFFFFFF ? -1 : static_cast<int64_t>(nCount);
+            if (const wchar_t* pTitle = app.GetItemTextByData(id))
+                d["title"] = std::string(pTitle, pTitle + std::wcslen(pTitle));
+            json pages = json::array();
+            const int nPages = nCount == 0xFFFFFFFF ? 0 : static_cast<int>(std::min<DWORD>(nCount, 64));
+            for (int p = 0; p < nPages; ++p)
+                pages.push_back({view.RVN_IsPageExist(id, p), view.RVN_IsPageReady(id, p)});
+            d["pages"] = pages;
+        }
+        docs.push_back(d);
+    }
+    return {{"active", static_cast<uint64_t>(view.RVN_GetActiveDocID())}, {"docs", docs}};
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: dvreplay [--no-paint] [--blocks DIR] [--refuse N] [--summary] FILE\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string strFile, strBlocks;
+    int nRefuse = 0;
+    bool bSummary = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--no-paint") {
+        } else if (a == "--summary") {
+            bSummary = true;
+        } else if (a == "--blocks" && i + 1 < argc) {
+            strBlocks = argv[++i];
+        } else if (a == "--refuse" && i + 1 < argc) {
+            nRefuse = std::atoi(argv[++i]);
+        } else if (!a.empty() && a[0] != '-' && strFile.empty()) {
+            strFile = a;
+        } else {
+            return Usage();
+        }
+    }
+    if (strFile.empty())
+        return Usage();
+    std::vector<Record> aRecords;
+    if (!ReadRecords(strFile, aRecords)) {
+        std::fprintf(stderr, "dvreplay: %s cannot be read as records\n", strFile.c_str());
+        return 2;
+    }
+
+    DvSetUiNotify(&NoteUi);
+    FolderController arm(strBlocks, nRefuse);
+    ReplaySink sink(arm);
+    CDvApp app(0, &DvMakeRemoteView);
+    app.RVN2_Initialize(&sink);
+    if (!sink.m_pDocView) {
+        std::fprintf(stderr, "dvreplay: the viewer did not attach\n");
+        return 2;
+    }
+    IRVNDocView& view = *sink.m_pDocView;
+    IDvRemoteViewLink* pRemote = app.GetRemoteLink();
+    std::vector<uint32_t> aSeen = {0x10000, 0xFFE0000};
+
+    json start = Answers(view, app, aSeen);
+    start["start"] = true;
+    if (!bSummary)
+        std::cout << start.dump() << "\n";
+    // The application's idle timer: it fires when more than 300 ms passed.
+    uint32_t nLastPump = aRecords.empty() ? 0 : aRecords.front().nTime;
+    json last;
+    for (const Record& r : aRecords) {
+        while (r.nTime > nLastPump && r.nTime - nLastPump > 300) {
+            nLastPump += 301;
+            pRemote->Crack(0);
+            json events = arm.TakeEvents();
+            if (!events.empty() && !bSummary) {
+                json line = Answers(view, app, aSeen);
+                line["time"] = nLastPump;
+                line["pump"] = events;
+                std::cout << line.dump() << "\n";
+            }
+        }
+        std::vector<uint8_t> bytes = r.bytes;
+        const int nResult = view.RVN_OnDataIndication(0, bytes.empty() ? nullptr : bytes.data(), bytes.size(),
+                                                       r.nSender);
+        last = Answers(view, app, aSeen);
+        last["time"] = r.nTime;
+        last["type"] = r.bytes.size() > 3 ? int(r.bytes[3]) : -1;
+        last["result"] = nResult;
+        last["controller"] = arm.TakeEvents();
+        last["notices"] = g_notices;
+        g_notices = json::array();
+        if (!bSummary)
+            std::cout << last.dump() << "\n";
+    }
+    if (bSummary)
+        std::cout << json({{"pdus", aRecords.size()}, {"last", last}}).dump() << "\n";
+    DvSetUiNotify(nullptr);
+    return 0;
+}
