@@ -134,6 +134,9 @@ public:
         m_pRemote = nullptr;
         delete m_pDocView;
         m_pDocView = nullptr;
+        // The module's application is gone with it.
+        if (m_bOwnsBuiltInDocs && PDGlobal::GetApp() == this)
+            PDGlobal::SetApp(nullptr);
     }
     CDvApp(const CDvApp&) = delete;
     CDvApp& operator=(const CDvApp&) = delete;
