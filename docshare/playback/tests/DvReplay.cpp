@@ -121,39 +121,44 @@ private:
     IArmNodeController& m_arm;
 };
 
-struct Record {
-    uint32_t nTime;
-    uint32_t nSender;
-    std::vector<uint8_t> bytes;
-};
-
-bool ReadRecords(const std::string& strPath, std::vector<Record>& aRecords)
-{
-    std::ifstream in(strPath, std::ios::binary);
-    if (!in)
-        return false;
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t pos = 0;
-    auto u32 = [&](uint32_t& v) {
-        if (data.size() - pos < 4)
+// Reads the records one by one, so that a replay's memory does not grow
+// with the file.
+class RecordReader {
+public:
+    explicit RecordReader(const std::string& strPath) : m_in(strPath, std::ios::binary) {}
+    bool IsOpen() const { return m_in.is_open(); }
+    bool Failed() const { return m_bFailed; }
+    // False at the end of the file or at a record cut short (Failed).
+    bool Next(uint32_t& nTime, uint32_t& nSender, std::vector<uint8_t>& bytes)
+    {
+        uint8_t head[12];
+        m_in.read(reinterpret_cast<char*>(head), sizeof(head));
+        if (m_in.gcount() == 0)
             return false;
-        v = uint32_t(data[pos]) | uint32_t(data[pos + 1]) << 8 | uint32_t(data[pos + 2]) << 16 |
-            uint32_t(data[pos + 3]) << 24;
-        pos += 4;
+        if (m_in.gcount() != sizeof(head)) {
+            m_bFailed = true;
+            return false;
+        }
+        auto u32 = [&](int i) {
+            return uint32_t(head[i]) | uint32_t(head[i + 1]) << 8 | uint32_t(head[i + 2]) << 16 |
+                   uint32_t(head[i + 3]) << 24;
+        };
+        nTime = u32(0);
+        nSender = u32(4);
+        const uint32_t nLength = u32(8);
+        bytes.resize(nLength);
+        m_in.read(reinterpret_cast<char*>(bytes.data()), nLength);
+        if (static_cast<uint32_t>(m_in.gcount()) != nLength) {
+            m_bFailed = true;
+            return false;
+        }
         return true;
-    };
-    while (pos < data.size()) {
-        Record r;
-        uint32_t nLength = 0;
-        if (!u32(r.nTime) || !u32(r.nSender) || !u32(nLength) || data.size() - pos < nLength)
-            return false;
-        r.bytes.assign(data.begin() + static_cast<std::ptrdiff_t>(pos),
-                       data.begin() + static_cast<std::ptrdiff_t>(pos + nLength));
-        pos += nLength;
-        aRecords.push_back(std::move(r));
     }
-    return true;
-}
+
+private:
+    std::ifstream m_in;
+    bool m_bFailed = false;
+};
 
 // What the document-view interface answers for every document seen so far.
 json Answers(IRVNDocView& view, CDvApp& app, std::vector<uint32_t>& aSeen)
@@ -219,9 +224,9 @@ int main(int argc, char** argv)
     }
     if (strFile.empty())
         return Usage();
-    std::vector<Record> aRecords;
-    if (!ReadRecords(strFile, aRecords)) {
-        std::fprintf(stderr, "dvreplay: %s cannot be read as records\n", strFile.c_str());
+    RecordReader reader(strFile);
+    if (!reader.IsOpen()) {
+        std::fprintf(stderr, "dvreplay: %s cannot be opened\n", strFile.c_str());
         return 2;
     }
 
@@ -243,10 +248,17 @@ int main(int argc, char** argv)
     if (!bSummary)
         std::cout << start.dump() << "\n";
     // The application's idle timer: it fires when more than 300 ms passed.
-    uint32_t nLastPump = aRecords.empty() ? 0 : aRecords.front().nTime;
-    json last;
-    for (const Record& r : aRecords) {
-        while (r.nTime > nLastPump && r.nTime - nLastPump > 300) {
+    bool bFirst = true;
+    uint32_t nLastPump = 0, nTime = 0, nSender = 0;
+    uint64_t nCount = 0;
+    int nResult = 0;
+    std::vector<uint8_t> bytes;
+    while (reader.Next(nTime, nSender, bytes)) {
+        ++nCount;
+        if (bFirst)
+            nLastPump = nTime;
+        bFirst = false;
+        while (nTime > nLastPump && nTime - nLastPump > 300) {
             nLastPump += 301;
             pRemote->Crack(0);
             json events = arm.TakeEvents();
@@ -257,21 +269,32 @@ int main(int argc, char** argv)
                 std::cout << line.dump() << "\n";
             }
         }
-        std::vector<uint8_t> bytes = r.bytes;
-        const int nResult = view.RVN_OnDataIndication(0, bytes.empty() ? nullptr : bytes.data(), bytes.size(),
-                                                       r.nSender);
-        last = Answers(view, app, aSeen);
-        last["time"] = r.nTime;
-        last["type"] = r.bytes.size() > 3 ? int(r.bytes[3]) : -1;
-        last["result"] = nResult;
-        last["controller"] = arm.TakeEvents();
-        last["notices"] = g_notices;
+        const int nType = bytes.size() > 3 ? int(bytes[3]) : -1;
+        nResult = view.RVN_OnDataIndication(0, bytes.empty() ? nullptr : bytes.data(), bytes.size(), nSender);
+        if (bSummary) {
+            // A summary keeps nothing of each record.
+            arm.TakeEvents();
+            g_notices = json::array();
+            continue;
+        }
+        json line = Answers(view, app, aSeen);
+        line["time"] = nTime;
+        line["type"] = nType;
+        line["result"] = nResult;
+        line["controller"] = arm.TakeEvents();
+        line["notices"] = g_notices;
         g_notices = json::array();
-        if (!bSummary)
-            std::cout << last.dump() << "\n";
+        std::cout << line.dump() << "\n";
     }
-    if (bSummary)
-        std::cout << json({{"pdus", aRecords.size()}, {"last", last}}).dump() << "\n";
+    if (reader.Failed()) {
+        std::fprintf(stderr, "dvreplay: a record of %s is cut short\n", strFile.c_str());
+        return 2;
+    }
+    if (bSummary) {
+        json last = Answers(view, app, aSeen);
+        last["result"] = nResult;
+        std::cout << json({{"pdus", nCount}, {"last", last}}).dump() << "\n";
+    }
     DvSetUiNotify(nullptr);
     return 0;
 }

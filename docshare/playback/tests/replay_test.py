@@ -128,6 +128,15 @@ def damaged(dvreplay, work):
     check("ignored types leave the document", lines[-1]["docs"], lines[4]["docs"])
 
 
+def cut_file(dvreplay, work):
+    path = os.path.join(work, "cut.rec")
+    with open(path, "wb") as f:
+        f.write(fx.records([(0, fx.RECORDING, fx.new_document())])[:-3])
+    out = subprocess.run([dvreplay, path], capture_output=True, text=True, timeout=60)
+    check("a record cut short: status", out.returncode, 2)
+    check("a record cut short: said", "cut short" in out.stderr, True)
+
+
 def main():
     dvreplay, work = sys.argv[1], sys.argv[2]
     os.makedirs(work, exist_ok=True)
@@ -136,6 +145,7 @@ def main():
     session(dvreplay, work, blocks)
     refused(dvreplay, work, blocks)
     damaged(dvreplay, work)
+    cut_file(dvreplay, work)
     for f in failures:
         print("FAIL", f)
     if failures:
