@@ -5,6 +5,7 @@
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/playback/PDCrypto.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -79,6 +80,8 @@ void CDvRemoteViewImpl::Cleanup()
         if (!IsReplay())
             m_pArmEngine->Destroy();
     }
+    if (m_pArmEngine && CPDCrypto::GetArmEngine() == m_pArmEngine)
+        CPDCrypto::SetArmEngine(nullptr, 0);
     m_pArmEngine = nullptr;
 }
 
@@ -96,8 +99,17 @@ int CDvRemoteViewImpl::RVN_InitArm(IArmNodeController* pArm)
         return 0;
     m_pArmEngine = pArm;
     SetConnectionStatus(pArm ? 1 : 0);
+    RegisterWithCipher();
     m_nPresenterID = UINT32_MAX;
     return 1;
+}
+
+void CDvRemoteViewImpl::RegisterWithCipher()
+{
+    // Whole-PDU encryption of the transport goes through this view's
+    // controller and application entity.
+    if (m_pArmEngine)
+        CPDCrypto::SetArmEngine(m_pArmEngine, m_ArmContext.GetApeHandle());
 }
 
 void CDvRemoteViewImpl::SetConnectionStatus(int bConnection)
@@ -279,9 +291,10 @@ int32_t CDvRemoteViewImpl::ConferenceJoinConfirm(uint16_t, char*, int16_t result
     }
     char* pszName = WcharToUtf8(m_ArmContext.GetConferenceName());
     ArmHandle hApe = 0;
-    if (m_pArmEngine->ApeAttach(this, pszName, m_ArmContext.GetConferenceHandle(), &hApe) == 0)
+    if (m_pArmEngine->ApeAttach(this, pszName, m_ArmContext.GetConferenceHandle(), &hApe) == 0) {
         m_ArmContext.SetApeHandle(hApe);
-    else
+        RegisterWithCipher();
+    } else
         DvReportCommError(DV_ERR_ATTACH);
     PDFreeMem(pszName);
     return 0;
@@ -320,6 +333,7 @@ int32_t CDvRemoteViewImpl::ApeAttachConfirm(uint32_t hApe, int16_t result, uint3
         m_ArmContext.SetUserId(userID);
         if (m_ArmContext.GetApeHandle() == 0)
             m_ArmContext.SetApeHandle(hApe);
+        RegisterWithCipher();
         if (Enroll() != 0)
             DvReportCommError(DV_ERR_ENROLL);
     } else if (result != ARM_SUCCESSFUL) {

@@ -309,6 +309,8 @@ public:
 
 protected:
 
+    // The PDU cipher reaches the transport through this view's controller.
+    void RegisterWithCipher();
     // Enrolls the local user with the conference; the controller's result.
     int32_t Enroll();
     void SendCommand(int nCmd, LPARAM lParam);

@@ -7,6 +7,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
 #include "docshare/playback/OXMemory.h"
+#include "docshare/playback/PDCrypto.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/viewer/DvApp.h"
 
@@ -113,6 +114,9 @@ TEST_F(App, ConstructionAndBinding)
     EXPECT_EQ(sink.m_nInitArm, 1);
     EXPECT_TRUE(Remote().IsPlayingMode());
     EXPECT_EQ(Remote().GetArmEngine(), &arm);
+    // The cipher reaches the transport through the same controller, until
+    // the view leaves it.
+    EXPECT_EQ(CPDCrypto::GetArmEngine(), &arm);
     // Unknown documents answer "absent"; the zoom is answered 1 all the same.
     IRVNDocView& view = *sink.m_pView;
     EXPECT_EQ(view.RVN_IsDocExist(7), 0);
@@ -123,6 +127,8 @@ TEST_F(App, ConstructionAndBinding)
     EXPECT_EQ(view.RVN_IsDKXObjectExist(0x10000, 0, 1), 0);
     EXPECT_EQ(view.RVN_GetNodeByPath(nullptr), nullptr);
     EXPECT_EQ(view.RVN_OnDataIndication(0, nullptr, 0, DV_SENDER_RECORDING), -1);
+    Remote().Cleanup();
+    EXPECT_EQ(CPDCrypto::GetArmEngine(), nullptr);
 }
 
 TEST_F(App, PagesExistAndReady)
