@@ -76,6 +76,14 @@ void ReadViewport(CPDMemArchive& ar, CPDDocument& doc, int32_t& nX, int32_t& nY)
 
 } // namespace
 
+void CDvRemoteViewImpl::ShowDocument(DWORD dwDocID)
+{
+    m_App.SetCurrentDocumentByDocID(dwDocID);
+    m_App.SwitchDocument(dwDocID, 0, 0);
+    m_App.SetCurrentDocumentByDocID(dwDocID);
+    SendGlobalCallbackMessage(PD_CB_DOC, PD_CB_DOC_ACTIVE, reinterpret_cast<void*>(uintptr_t(dwDocID)), nullptr);
+}
+
 bool CDvRemoteViewImpl::ReadTitle(CPDMemArchive& ar, uint32_t nLength, std::wstring& strTitle)
 {
     if (nLength > ar.Remaining()) {
@@ -135,13 +143,8 @@ bool CDvRemoteViewImpl::OnDocumentPdu(CPDMemArchive& ar, uint32_t dwSenderID)
         if (m_App.IsPracticeExcluded())
             break;
         CPDDocument* pActive = m_App.GetActiveDoc();
-        if (!pActive || pActive->GetDocID() != dwDocID) {
-            m_App.SetCurrentDocumentByDocID(dwDocID);
-            m_App.SwitchDocument(dwDocID, 0, 0);
-            m_App.SetCurrentDocumentByDocID(dwDocID);
-            SendGlobalCallbackMessage(PD_CB_DOC, PD_CB_DOC_ACTIVE, reinterpret_cast<void*>(uintptr_t(dwDocID)),
-                                      nullptr);
-        }
+        if (!pActive || pActive->GetDocID() != dwDocID)
+            ShowDocument(dwDocID);
         pDoc = FindDocument(dwDocID);
         if (!pDoc)
             break;
@@ -238,11 +241,7 @@ int CDvRemoteViewImpl::OnPagePdu(CPDMemArchive& ar, uint32_t dwSenderID)
         const DWORD dwDocID = pDoc->GetDocID();
         // The presenter's page change with bit 31 brings the document along.
         if (bFollow && pDoc != m_App.GetActiveDoc() && IsEnabledAndVisible(*pDoc)) {
-            m_App.SetCurrentDocumentByDocID(dwDocID);
-            m_App.SwitchDocument(dwDocID, 0, 0);
-            m_App.SetCurrentDocumentByDocID(dwDocID);
-            SendGlobalCallbackMessage(PD_CB_DOC, PD_CB_DOC_ACTIVE, reinterpret_cast<void*>(uintptr_t(dwDocID)),
-                                      nullptr);
+            ShowDocument(dwDocID);
             pDoc = FindDocument(dwDocID);
             if (!pDoc)
                 return 0;

@@ -285,6 +285,8 @@ protected:
     int OnAppendPage(CPDPagePDU& pdu, CPDDocument& doc, CPDMemArchive& ar, uint32_t dwSenderID, bool bBlank);
     // Viewing PDU; releases the output lock itself before it replies.
     void OnViewingPdu(CPDMemArchive& ar, uint32_t dwSenderID);
+    // The document becomes the shown one and the player layer selects it.
+    void ShowDocument(DWORD dwDocID);
     // A u32 counted title behind the PDU; false when it cannot be read
     // whole (nothing is read past the PDU).
     bool ReadTitle(CPDMemArchive& ar, uint32_t nLength, std::wstring& strTitle);
@@ -350,6 +352,9 @@ protected:
     DWORD m_dwLastRequestDocID = 0xFFFFFFFE;
     int m_nLastRequestPageNo = -2;
 };
+
+// A trace line of the remote view, formatted (at most 255 characters).
+void DvRemoteViewTrace(const char* lpszFormat, ...) __attribute__((format(printf, 1, 2)));
 
 // The application's remote view (CDvApp's maker).
 IDvRemoteViewLink* DvMakeRemoteView(CDvApp& app);

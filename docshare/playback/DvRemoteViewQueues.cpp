@@ -11,23 +11,10 @@
 #include "docshare/playback/PDPdus.h"
 #include "docshare/viewer/DvApp.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <new>
 
 namespace {
-
-void Trace(const char* lpszFormat, ...) __attribute__((format(printf, 1, 2)));
-
-void Trace(const char* lpszFormat, ...)
-{
-    char achLine[256];
-    va_list args;
-    va_start(args, lpszFormat);
-    std::vsnprintf(achLine, sizeof(achLine), lpszFormat, args);
-    va_end(args);
-    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, achLine);
-}
 
 // Keeps the pump from starting a second pass from inside a first one.
 class CrackPass {
@@ -71,7 +58,7 @@ int CDvRemoteViewImpl::SendPdu(const uint8_t* pData, uint32_t dwSize, int16_t nP
         return 0;
     }
     if (IsPlayingMode()) {
-        Trace("CDvRemoteView::SendPdu, playing a recording: %u bytes not kept", dwSize);
+        DvRemoteViewTrace("CDvRemoteView::SendPdu, playing a recording: %u bytes not kept", dwSize);
         return 1;
     }
     if (nPriority < 0 || nPriority >= DV_PRIORITIES) {
@@ -87,7 +74,7 @@ int CDvRemoteViewImpl::SendPdu(const uint8_t* pData, uint32_t dwSize, int16_t nP
         pTrans->m_aData.assign(pData, pData + dwSize);
         m_aTransactions[nPriority].push_back(std::move(pTrans));
     } catch (const std::bad_alloc&) {
-        Trace("CDvRemoteView::SendPdu, the queue cannot grow: %u bytes dropped", dwSize);
+        DvRemoteViewTrace("CDvRemoteView::SendPdu, the queue cannot grow: %u bytes dropped", dwSize);
     }
     if (bCrack)
         Crack(0);
@@ -189,7 +176,7 @@ void CDvRemoteViewImpl::Crack(int)
             }
             if (SendData(static_cast<int16_t>(nPriority), trans.m_aData.data(),
                          static_cast<uint32_t>(trans.m_aData.size()), dwChannel) != 0) {
-                Trace("Send failed");
+                DvRemoteViewTrace("Send failed");
                 return;
             }
             aQueue.erase(aQueue.begin());
@@ -200,11 +187,11 @@ void CDvRemoteViewImpl::Crack(int)
         if (pBlock && pBlock->IsUniversal()) {
             if (SendSharedData(pBlock->GetID(), pBlock->GetHandle(), pBlock->GetGroupID(),
                                pBlock->GetRVN2RecordFlag()) != 0) {
-                Trace("Send failed");
+                DvRemoteViewTrace("Send failed");
                 return;
             }
         } else {
-            Trace("Send invalid data block");
+            DvRemoteViewTrace("Send invalid data block");
         }
         m_aSendBlocks.erase(m_aSendBlocks.begin());
     }
@@ -212,11 +199,11 @@ void CDvRemoteViewImpl::Crack(int)
         CPDDataBlock* pBlock = m_aSendBlocksFirst.front().get();
         if (pBlock && pBlock->IsUniversal()) {
             if (SendSharedDataFirst(pBlock->GetID()) != 0) {
-                Trace("Send failed");
+                DvRemoteViewTrace("Send failed");
                 return;
             }
         } else {
-            Trace("Send invalid data block first");
+            DvRemoteViewTrace("Send invalid data block first");
         }
         m_aSendBlocksFirst.erase(m_aSendBlocksFirst.begin());
     }
@@ -225,11 +212,11 @@ void CDvRemoteViewImpl::Crack(int)
             if (Qualifies(aQueue.front())) {
                 const uint32_t dwID = aQueue.front()->GetID();
                 if ((bFirst ? RequestSharedDataFirst(dwID) : RequestSharedData(dwID)) != 0) {
-                    Trace("Request failed");
+                    DvRemoteViewTrace("Request failed");
                     return false;
                 }
             } else {
-                Trace(bFirst ? "Request invalid data block first" : "Request invalid data block");
+                DvRemoteViewTrace(bFirst ? "Request invalid data block first" : "Request invalid data block");
             }
             if (!aQueue.empty())
                 aQueue.erase(aQueue.begin());
@@ -249,30 +236,29 @@ int CDvRemoteViewImpl::SendSharedData(uint32_t dwEntityID, uint32_t hMem, uint32
     return m_pArmEngine->ApeSendSharedData(m_ArmContext.GetApeHandle(), dwEntityID, hMem, dwGroupID);
 }
 
-int CDvRemoteViewImpl::RequestDataBlock(CPDDataBlock* pBlock)
+// The queue takes the block; one it cannot hold is dropped.
+static int EnqueueBlock(std::vector<std::unique_ptr<CPDDataBlock>>& aQueue, CPDDataBlock* pBlock)
 {
-    if (!pBlock) {
-        OXAssert("FALSE", __FILE__, __LINE__);
-        return 0;
-    }
     try {
-        m_aRequestBlocks.emplace_back(pBlock);
+        aQueue.emplace_back(pBlock);
     } catch (const std::bad_alloc&) {
         delete pBlock;
     }
     return 1;
 }
 
+int CDvRemoteViewImpl::RequestDataBlock(CPDDataBlock* pBlock)
+{
+    if (!pBlock) {
+        OXAssert("FALSE", __FILE__, __LINE__);
+        return 0;
+    }
+    return EnqueueBlock(m_aRequestBlocks, pBlock);
+}
+
 int CDvRemoteViewImpl::RequestDataBlockFirst(CPDDataBlock* pBlock)
 {
-    if (!pBlock)
-        return 0;
-    try {
-        m_aRequestBlocksFirst.emplace_back(pBlock);
-    } catch (const std::bad_alloc&) {
-        delete pBlock;
-    }
-    return 1;
+    return pBlock ? EnqueueBlock(m_aRequestBlocksFirst, pBlock) : 0;
 }
 
 int CDvRemoteViewImpl::RequestDataBlocksFromRemote(std::vector<CPDDataBlock*>& aBlocks)
@@ -314,7 +300,7 @@ bool CDvRemoteViewImpl::RequestDocDataFirstPage(DWORD dwDocID, uint16_t nPageNo)
         return true;
     m_dwLastRequestDocID = dwDocID;
     m_nLastRequestPageNo = nPageNo;
-    Trace("Data Transfer, (Receive) RequestDocDataFirst, dwDocID = %u, nPageNo = %u", dwDocID, unsigned(nPageNo));
+    DvRemoteViewTrace("Data Transfer, (Receive) RequestDocDataFirst, dwDocID = %u, nPageNo = %u", dwDocID, unsigned(nPageNo));
     CPDDocument* pDoc = FindDocument(dwDocID);
     if (!pDoc || static_cast<int16_t>(nPageNo) < 0 || nPageNo >= pDoc->GetPageCount())
         return false;
@@ -333,7 +319,7 @@ bool CDvRemoteViewImpl::RequestDocDataFirstPage(DWORD dwDocID, uint16_t nPageNo)
         }
     }
     for (uint32_t dwID : aIDs) {
-        Trace("Data Transfer, (Receive) Start to Adjust Data Block Priority, EntityID = %u", dwID);
+        DvRemoteViewTrace("Data Transfer, (Receive) Start to Adjust Data Block Priority, EntityID = %u", dwID);
         RequestSharedDataFirst(dwID);
     }
     return true;
@@ -341,11 +327,11 @@ bool CDvRemoteViewImpl::RequestDocDataFirstPage(DWORD dwDocID, uint16_t nPageNo)
 
 int32_t CDvRemoteViewImpl::SharedDataReceived(uint32_t, uint32_t dwEntityID, uint32_t hMem, int16_t nResult)
 {
-    Trace("CDvRemoteView::SharedDataReceived, Receive SharedData, entity_id=%u", dwEntityID);
+    DvRemoteViewTrace("CDvRemoteView::SharedDataReceived, Receive SharedData, entity_id=%u", dwEntityID);
     if (nResult != 0) {
         if (nResult == OXMEM_NO_MEMORY)
-            Trace("Torva memory manager error, infufficient!");
-        Trace("++++++++FUNOUT: SharedDataReceived()");
+            DvRemoteViewTrace("Torva memory manager error, infufficient!");
+        DvRemoteViewTrace("++++++++FUNOUT: SharedDataReceived()");
         return 0;
     }
     for (int i = 0; i < m_App.GetDocumentCount(); ++i) {

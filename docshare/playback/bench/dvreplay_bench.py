@@ -7,10 +7,9 @@ The stream repeats a session of one document (new document, three appended
 pages, switch, page changes and viewing PDUs, rename, close) with its page
 blocks in a folder, 10 ms apart, so the pump runs every 31 PDUs.
 
-usage: dvreplay_bench.py DVREPLAY DVPDU   (a release build: scripts/bench)
+usage: dvreplay_bench.py DVREPLAY DVPDU   (a release build: scripts/bench; GNU time)
 """
 import os
-import resource
 import struct
 import subprocess
 import sys
@@ -35,14 +34,14 @@ def pdu_only(b):
 
 
 def run(cmd):
-    """Wall time and peak resident size (KiB) of one run."""
-    start = time.perf_counter()
-    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL)
-    _, status, usage = os.wait4(proc.pid, 0)
-    elapsed = time.perf_counter() - start
-    if status != 0:
-        sys.exit(f"{cmd[0]} failed: {status}")
-    return elapsed, usage.ru_maxrss
+    """Wall time and peak resident size (KiB) of one run. The size comes from
+    GNU time: a child forked from this script would count the script's own
+    pages until it execs."""
+    with tempfile.NamedTemporaryFile("r") as rss:
+        start = time.perf_counter()
+        subprocess.run(["/usr/bin/time", "-o", rss.name, "-f", "%M"] + cmd, check=True, stdout=subprocess.DEVNULL)
+        elapsed = time.perf_counter() - start
+        return elapsed, int(rss.read().split()[-1])
 
 
 def best(cmd, runs=3):
