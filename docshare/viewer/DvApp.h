@@ -19,6 +19,8 @@
 
 class PDGdipLib;
 class IPDPangoText;
+class CXPDTimer;
+struct CDvAppTimerSink;
 
 // The module's annotation and pointer colours (COLORREF, 0x00BBGGRR) in a
 // fixed order: colour sets are indexes into it, and the pointer drawing picks
@@ -121,8 +123,11 @@ public:
     // the application.
     ~CDvApp() override
     {
-        if (m_pRemote)
-            m_pRemote->Cleanup();
+        // The module's application stops its timers and leaves the
+        // conference first (Cleanup, through a pointer so that programs of
+        // the document model link without this library).
+        if (m_pfnCleanup)
+            m_pfnCleanup(*this);
         ClearAllDocuments();
         m_pActiveDoc = nullptr;
         if (m_bOwnsBuiltInDocs) {
@@ -145,6 +150,13 @@ public:
     // sink gets the document-view facet (and then attaches its node
     // controller through RVN_OnInitArm). 0 for a null sink.
     int RVN2_Initialize(IRVNPlaySink* pPlaySink);
+    // Starts the idle timer (4178, 300 ms), whose ticks run the remote view's
+    // pump; the module's polled timer list fires it.
+    void CreateTimers();
+    // Timer ticks of the application: 4178 pumps; other ids are ignored.
+    void OnTimerTick(unsigned long dwID);
+    // Stops the timers and leaves the conference; the destructor runs it.
+    void Cleanup();
     CDvRemoteView* GetRemoteView() const { return m_pRemote ? &m_pRemote->View() : nullptr; }
     IDvRemoteViewLink* GetRemoteLink() const { return m_pRemote; }
     CDvAppContext& GetAppContext() { return m_AppContext; }
@@ -323,6 +335,10 @@ private:
     IRVNPlaySink* m_pPlaySink = nullptr;
     IDvRemoteViewLink* m_pRemote = nullptr;
     IRVNDocView* m_pDocView = nullptr;
+    void (*m_pfnCleanup)(CDvApp&) = nullptr;
+    // The application's face to the timer list, and its idle timer.
+    CDvAppTimerSink* m_pTimerSink = nullptr;
+    CXPDTimer* m_pIdleTimer = nullptr;
     bool m_bOwnsBuiltInDocs = false;
     // Shared so that the application object can be destroyed where the
     // loader's type is not known; the loader stops and unloads the library.

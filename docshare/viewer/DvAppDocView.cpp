@@ -79,6 +79,7 @@ CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeeting
     SetApp(this);
     DvSetApp(this);
     m_pDocView = new (std::nothrow) CDvAppDocView(*this);
+    m_pfnCleanup = [](CDvApp& app) { app.Cleanup(); };
     m_nFit = 1;
     m_bOnlineWorkMode = 1;
     if (pfnMakeRemoteView)

@@ -3,6 +3,7 @@
 // queues of the pump, and what a received PDU may send back.
 #include <gtest/gtest.h>
 
+#include "docshare/gdi/x11/XTimer.h"
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
@@ -312,6 +313,36 @@ TEST_F(App, PumpInPlayingMode)
     const uint8_t bytes[] = {1, 2, 3};
     EXPECT_EQ(view.SendPdu(bytes, sizeof(bytes), 2, 0, 1), 1);
     EXPECT_EQ(view.GetTransactionQueueLength(2), 0);
+}
+
+uint32_t g_nNow = 0;
+uint32_t Now()
+{
+    return g_nNow;
+}
+
+// The idle timer of the module's polled list pumps every 300 ms (strictly
+// more than 300 ms passed), and stops with the application's clean-up.
+TEST_F(App, IdleTimerPumps)
+{
+    XAsSetTickSource(&Now);
+    g_nNow = 1000;
+    app.CreateTimers();
+    app.RVN2_Initialize(&sink);
+    auto* pBlock = new CPDDataBlock;
+    pBlock->SetID(31);
+    Remote().RequestDataBlock(pBlock);
+    g_nNow = 1300;
+    CXPDTimer::TimerTick();
+    EXPECT_EQ(arm.m_log, std::vector<std::string>{});
+    g_nNow = 1301;
+    CXPDTimer::TimerTick();
+    EXPECT_EQ(arm.m_log, std::vector<std::string>{"Request 31"});
+    EXPECT_EQ(Remote().GetRequestBlockCount(), 0u);
+    const int nTimers = CXPDTimer::s_sinkList.GetCount();
+    app.Cleanup();
+    EXPECT_EQ(CXPDTimer::s_sinkList.GetCount(), nTimers - 1);
+    XAsSetTickSource(nullptr);
 }
 
 TEST_F(App, FirstRequestsOfAPageOnce)

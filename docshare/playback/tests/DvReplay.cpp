@@ -6,15 +6,19 @@
 //
 // FILE holds records {u32 time in ms, u32 sender id, u32 length, the PDU's
 // bytes}, little-endian; the sender of a recording is 0xFFFFFFFF. The clock is
-// the records' time: before each record the application's 300 ms pump runs
-// once for every period passed. The node controller answers a request for
+// the records' time: up to each record the module's timers are polled every
+// 10 ms, and the application's idle timer pumps when more than 300 ms
+// passed since it last did. The node controller answers a request for
 // entity E with the file DIR/E (decimal) when there is one; the first N
-// requests are refused (--refuse). Nothing paints: the page view is not part
-// of this program (--no-paint is accepted and changes nothing).
+// requests are refused (--refuse). The viewer starts as the module entry
+// starts it (Initialize: the drawing library, the renderer, the timers);
+// --no-paint starts only the timers. Nothing paints either way: the page view
+// is not part of this program yet.
 // --summary prints only the last line and the PDU count.
 // Exit status: 0 replayed, 2 usage or file errors.
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/gdi/x11/XTimer.h"
 #include "docshare/playback/ArmNodeController.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
 #include "docshare/playback/OXMemory.h"
@@ -23,6 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -36,6 +41,12 @@ using json = nlohmann::ordered_json;
 namespace {
 
 json g_notices = json::array();
+uint32_t g_nClock = 0;
+
+uint32_t FakeClock()
+{
+    return g_nClock;
+}
 
 void NoteUi(int nCode, int nLength, uint8_t* pData)
 {
@@ -207,9 +218,11 @@ int main(int argc, char** argv)
     std::string strFile, strBlocks;
     int nRefuse = 0;
     bool bSummary = false;
+    bool bNoPaint = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--no-paint") {
+            bNoPaint = true;
         } else if (a == "--summary") {
             bSummary = true;
         } else if (a == "--blocks" && i + 1 < argc) {
@@ -231,40 +244,49 @@ int main(int argc, char** argv)
     }
 
     DvSetUiNotify(&NoteUi);
+    XAsSetTickSource(&FakeClock);
     FolderController arm(strBlocks, nRefuse);
     ReplaySink sink(arm);
     CDvApp app(0, &DvMakeRemoteView);
+    // The module entry's start; without painting the drawing library and the
+    // renderer stay unloaded and only the timers start.
+    if (bNoPaint)
+        app.CreateTimers();
+    else
+        app.Initialize();
     app.RVN2_Initialize(&sink);
     if (!sink.m_pDocView) {
         std::fprintf(stderr, "dvreplay: the viewer did not attach\n");
         return 2;
     }
     IRVNDocView& view = *sink.m_pDocView;
-    IDvRemoteViewLink* pRemote = app.GetRemoteLink();
     std::vector<uint32_t> aSeen = {0x10000, 0xFFE0000};
 
     json start = Answers(view, app, aSeen);
     start["start"] = true;
     if (!bSummary)
         std::cout << start.dump() << "\n";
-    // The application's idle timer: it fires when more than 300 ms passed.
+    // The player layer's tick every 10 ms of the records' clock polls the
+    // module's timers; the application's idle timer pumps.
     bool bFirst = true;
-    uint32_t nLastPump = 0, nTime = 0, nSender = 0;
+    uint32_t nTime = 0, nSender = 0;
     uint64_t nCount = 0;
     int nResult = 0;
     std::vector<uint8_t> bytes;
     while (reader.Next(nTime, nSender, bytes)) {
         ++nCount;
-        if (bFirst)
-            nLastPump = nTime;
+        if (bFirst) {
+            g_nClock = nTime;
+            CXPDTimer::TimerTick();
+        }
         bFirst = false;
-        while (nTime > nLastPump && nTime - nLastPump > 300) {
-            nLastPump += 301;
-            pRemote->Crack(0);
+        while (nTime > g_nClock) {
+            g_nClock = std::min(nTime, g_nClock + 10);
+            CXPDTimer::TimerTick();
             json events = arm.TakeEvents();
             if (!events.empty() && !bSummary) {
                 json line = Answers(view, app, aSeen);
-                line["time"] = nLastPump;
+                line["time"] = g_nClock;
                 line["pump"] = events;
                 std::cout << line.dump() << "\n";
             }

@@ -101,7 +101,7 @@ def refused(dvreplay, work, blocks):
     check("refused: first pump refused", pumps[0]["pump"], [{"refused": fx.entity(0)}])
     check("refused: page not ready after the refusal", doc(pumps[0], DOC)["pages"], [[1, 0]])
     check("refused: retried at the next pump", pumps[1]["pump"][0], {"requested": fx.entity(0)})
-    check("refused: next pump 301 ms later", pumps[1]["time"] - pumps[0]["time"], 301)
+    check("refused: the pumps 310 ms apart (ticks of 10 ms)", pumps[1]["time"] - pumps[0]["time"], 310)
     check("refused: ready after the retry", doc(pumps[1], DOC)["pages"], [[1, 1]])
 
 
@@ -132,7 +132,7 @@ def cut_file(dvreplay, work):
     path = os.path.join(work, "cut.rec")
     with open(path, "wb") as f:
         f.write(fx.records([(0, fx.RECORDING, fx.new_document())])[:-3])
-    out = subprocess.run([dvreplay, path], capture_output=True, text=True, timeout=60)
+    out = subprocess.run([dvreplay, "--no-paint", path], capture_output=True, text=True, timeout=60)
     check("a record cut short: status", out.returncode, 2)
     check("a record cut short: said", "cut short" in out.stderr, True)
 
