@@ -5,16 +5,13 @@
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/playback/PDCrypto.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <new>
 
-namespace {
-
-void Trace(const char* lpszFormat, ...) __attribute__((format(printf, 1, 2)));
-
-void Trace(const char* lpszFormat, ...)
+void DvRemoteViewTrace(const char* lpszFormat, ...)
 {
     char achLine[256];
     va_list args;
@@ -23,6 +20,8 @@ void Trace(const char* lpszFormat, ...)
     va_end(args);
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, achLine);
 }
+
+namespace {
 
 constexpr uint32_t DV_USER_SERVER = 1;
 constexpr uint32_t DV_USER_PRESENTER = 2;
@@ -79,6 +78,8 @@ void CDvRemoteViewImpl::Cleanup()
         if (!IsReplay())
             m_pArmEngine->Destroy();
     }
+    if (m_pArmEngine && CPDCrypto::GetArmEngine() == m_pArmEngine)
+        CPDCrypto::SetArmEngine(nullptr, 0);
     m_pArmEngine = nullptr;
 }
 
@@ -96,14 +97,23 @@ int CDvRemoteViewImpl::RVN_InitArm(IArmNodeController* pArm)
         return 0;
     m_pArmEngine = pArm;
     SetConnectionStatus(pArm ? 1 : 0);
+    RegisterWithCipher();
     m_nPresenterID = UINT32_MAX;
     return 1;
+}
+
+void CDvRemoteViewImpl::RegisterWithCipher()
+{
+    // Whole-PDU encryption of the transport goes through this view's
+    // controller and application entity.
+    if (m_pArmEngine)
+        CPDCrypto::SetArmEngine(m_pArmEngine, m_ArmContext.GetApeHandle());
 }
 
 void CDvRemoteViewImpl::SetConnectionStatus(int bConnection)
 {
     m_bConnection = bConnection;
-    Trace("CDvRemoteView::SetConnectionStatus,m_bConnection = %d", bConnection);
+    DvRemoteViewTrace("CDvRemoteView::SetConnectionStatus,m_bConnection = %d", bConnection);
 }
 
 int32_t CDvRemoteViewImpl::TimeTick()
@@ -119,7 +129,7 @@ void CDvRemoteViewImpl::SendCommand(int nCmd, LPARAM lParam)
 
 void CDvRemoteViewImpl::DvReportCommError(unsigned nError)
 {
-    Trace("CDvRemoteView: conference failure %u", nError);
+    DvRemoteViewTrace("CDvRemoteView: conference failure %u", nError);
 }
 
 // Users
@@ -181,9 +191,9 @@ int CDvRemoteViewImpl::RequestSharedData(uint32_t dwEntityID)
         return 1;
     const int32_t nRet = m_pArmEngine->ApeRequestSharedData(m_ArmContext.GetApeHandle(), dwEntityID, this);
     if (nRet == 0)
-        Trace("(Data) Data Transfer, Request succeeded id=%u, nRet=%d", dwEntityID, nRet);
+        DvRemoteViewTrace("(Data) Data Transfer, Request succeeded id=%u, nRet=%d", dwEntityID, nRet);
     else
-        Trace("(Data) Data Transfer, Request already sent id=%u, nRet=%d", dwEntityID, nRet);
+        DvRemoteViewTrace("(Data) Data Transfer, Request already sent id=%u, nRet=%d", dwEntityID, nRet);
     return nRet;
 }
 
@@ -191,9 +201,9 @@ int CDvRemoteViewImpl::RequestSharedDataFirst(uint32_t dwEntityID)
 {
     if (!m_pArmEngine)
         return 1;
-    Trace("(Data) Data Transfer, Request first id=%u", dwEntityID);
+    DvRemoteViewTrace("(Data) Data Transfer, Request first id=%u", dwEntityID);
     const int32_t nRet = m_pArmEngine->ApeRequestSharedDataFirst(m_ArmContext.GetApeHandle(), dwEntityID);
-    Trace("(Data) Data Transfer, Request first id=%u, nRet=%d", dwEntityID, nRet);
+    DvRemoteViewTrace("(Data) Data Transfer, Request first id=%u, nRet=%d", dwEntityID, nRet);
     return 0;
 }
 
@@ -279,9 +289,10 @@ int32_t CDvRemoteViewImpl::ConferenceJoinConfirm(uint16_t, char*, int16_t result
     }
     char* pszName = WcharToUtf8(m_ArmContext.GetConferenceName());
     ArmHandle hApe = 0;
-    if (m_pArmEngine->ApeAttach(this, pszName, m_ArmContext.GetConferenceHandle(), &hApe) == 0)
+    if (m_pArmEngine->ApeAttach(this, pszName, m_ArmContext.GetConferenceHandle(), &hApe) == 0) {
         m_ArmContext.SetApeHandle(hApe);
-    else
+        RegisterWithCipher();
+    } else
         DvReportCommError(DV_ERR_ATTACH);
     PDFreeMem(pszName);
     return 0;
@@ -320,6 +331,7 @@ int32_t CDvRemoteViewImpl::ApeAttachConfirm(uint32_t hApe, int16_t result, uint3
         m_ArmContext.SetUserId(userID);
         if (m_ArmContext.GetApeHandle() == 0)
             m_ArmContext.SetApeHandle(hApe);
+        RegisterWithCipher();
         if (Enroll() != 0)
             DvReportCommError(DV_ERR_ENROLL);
     } else if (result != ARM_SUCCESSFUL) {
@@ -337,7 +349,7 @@ void CDvRemoteViewImpl::SetRosterState(int32_t)
 
 int32_t CDvRemoteViewImpl::ApeEnrollConfirm(uint32_t, int16_t result, int16_t nCount, ARMSessionResource* pResources)
 {
-    Trace("ApeEnrollConfirm start, result = %d,m_pCmdTarget = %p", result, static_cast<void*>(m_pCmdTarget));
+    DvRemoteViewTrace("ApeEnrollConfirm start, result = %d,m_pCmdTarget = %p", result, static_cast<void*>(m_pCmdTarget));
     if (result != ARM_SUCCESSFUL) {
         DvReportCommError(DV_ERR_ENROLL);
         return 0;
@@ -360,7 +372,7 @@ int32_t CDvRemoteViewImpl::ApeDetachIndication(uint32_t hApe, int16_t reason)
 
 int32_t CDvRemoteViewImpl::DetachIndication(int16_t reason)
 {
-    Trace("DetachIndication reason=%x", static_cast<unsigned>(static_cast<uint16_t>(reason)));
+    DvRemoteViewTrace("DetachIndication reason=%x", static_cast<unsigned>(static_cast<uint16_t>(reason)));
     SetConnectionStatus(0);
     SendCommand(DV_CMD_DETACHED, 0);
     return 0;

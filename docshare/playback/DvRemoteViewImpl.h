@@ -9,6 +9,7 @@
 #include "docshare/playback/ArmSinks.h"
 #include "docshare/playback/DvArmContext.h"
 #include "docshare/model/PDArchive.h"
+#include "docshare/model/PDDataBlock.h"
 #include "docshare/viewer/DvRemoteView.h"
 #include "docshare/viewer/DvUser.h"
 
@@ -17,6 +18,56 @@
 #include <vector>
 
 class CDvApp;
+class CPDDocumentPDU;
+class CPDNetworkPDU;
+class CPDPagePDU;
+class CPDWbPageHeader;
+
+// The recorder's state inside the remote view. This module has no
+// recording sink: recording never starts, and in playing mode (replaying a
+// recording) nothing is ever recorded.
+struct CPDRvnRecord {
+    void SetRvnPlayingMode(uint8_t bPlaying);
+    // False: there is nothing here to record into.
+    bool StartRecording();
+    void StopRecording() { m_bIsRecording = 0; }
+
+    uint32_t m_nStartDocID = 0;
+    uint32_t m_eRecordMode = 0;
+    uint8_t m_bRvnPlayingMode = 0;
+    uint8_t m_bIsRecording = 0;
+    uint8_t m_bIsPaused = 0;
+    uint32_t m_nConferenceID = 0;
+};
+
+// A PDU held back while recording is paused.
+struct tagPDCachedPDUItem {
+    uint8_t nPDUType = 0;
+    uint8_t nAction = 0;
+    uint32_t dwDocID = 0;
+    uint16_t nPageID = 0;
+    uint16_t nParam = 0;
+    uint16_t nPrevParam = 0;
+};
+
+// One queued outgoing message: the bytes, their priority (0 top to 3 low)
+// and destination (0 the session channel, 65535 the server node, else a
+// user or channel id).
+struct CPDTransaction {
+    int16_t m_nPriority = 2;
+    uint32_t m_dwChannel = 0;
+    std::vector<uint8_t> m_aData;
+};
+
+constexpr int DV_PRIORITIES = 4;
+// Commands of received viewing PDUs to the application: page layout to fit
+// the page, the width or a free zoom; show a list position; the viewport
+// asked for by an attendee.
+constexpr int DV_CMD_FIT_PAGE = 10144;
+constexpr int DV_CMD_FIT_WIDTH = 10148;
+constexpr int DV_CMD_FREE_ZOOM = 10145;
+constexpr int DV_CMD_SHOW_TAB = 10202;
+constexpr int DV_CMD_SYNC_VIEWPORT = 10123;
 
 // Commands the view hands to its command target.
 constexpr int DV_CMD_BYTES_READ = 10131;
@@ -44,7 +95,8 @@ class CDvRemoteViewImpl : public CDvRemoteView,
                           public IArmNodeControllerSink,
                           public IArmConferenceSink,
                           public IArmApeSink,
-                          public IArmSharedDataSink {
+                          public IArmSharedDataSink,
+                          public IDvRemoteViewLink {
 public:
     explicit CDvRemoteViewImpl(CDvApp& app);
     ~CDvRemoteViewImpl() override;
@@ -54,11 +106,80 @@ public:
     void InitializeDvRemoteViewData();
     // Leaves the conference and drops the controller (the player layer's
     // own controller in playback is left to it).
-    void Cleanup();
+    void Cleanup() override;
+    CDvRemoteView& View() override { return *this; }
+    // Playing mode: the view replays a recording; nothing it would send
+    // leaves it then.
+    void SetRvnPlayingMode(uint8_t bPlaying) override;
+    bool IsPlayingMode() const { return m_RvnRecord.m_bRvnPlayingMode != 0; }
+    bool IsRecording() const override { return m_RvnRecord.m_bIsRecording != 0; }
+    // Recording commands: 0 and 3 start, 1 stops, 2 pauses; -1 without a
+    // command target, else 0.
+    int RvnDoCommand(DWORD dwCommand, DWORD dwParam1, DWORD dwParam2) override;
+    CPDRvnRecord& GetRecorder() { return m_RvnRecord; }
+    std::vector<tagPDCachedPDUItem>& GetCachedPDUs() { return m_aCachedPDUs; }
+
+    // Recorded state of a document from a PDU's recording flag: the whole
+    // document, its header, one page or the pages firstPage to endPage - 1
+    // (only those the document has). FALSE for no document.
+    int RVN2SynchoFlag(CPDDocument* pDoc, uint16_t nFlag, uint32_t dwPageID, uint32_t dwFirstPage,
+                       uint32_t dwEndPage);
+    int RVN2SynchoFlag(CPDDocument* pDoc, const CPDPagePDU& pdu);
+    int RVN2SynchoFlag(CPDDocument* pDoc, const CPDDocumentPDU& pdu);
+    bool RVN2IsPresenter() const;
+    CPDDocument* RVN2GetDocument(DWORD dwDocID) const;
+
+    // Outgoing PDUs: queued by priority and sent by the pump while live. In
+    // playing mode nothing is kept (1 all the same): a replay never sends,
+    // and keeping them would grow with the recording.
+    int SendPdu(CPDNetworkPDU* pPdu, int16_t nPriority, uint32_t dwChannel);
+    int SendPdu(const uint8_t* pData, uint32_t dwSize, int16_t nPriority, uint32_t dwChannel, uint8_t bCrack);
+    // Live: hands bytes to the controller; -1 when not connected.
+    int SendData(int16_t nPriority, const uint8_t* pData, uint32_t dwSize, uint32_t dwChannel);
+    int GetTransactionQueueLength(int nPriority) const;
+    uint32_t GetTransactionQueueByteLength(int nPriority) const;
+    void FlushTransactionQueue(int nPriority);
+    void FlushAllDataBlockQueues();
+    // The pump: in playing mode only the request queues move; live, the
+    // transactions by priority, then the blocks to send and to request.
+    void Crack(int nParam) override;
+    int GetCrackDepth() const { return m_nCrackDepth; }
+
+    // Blocks to ask the controller for (the queue takes them): TRUE, FALSE
+    // for null.
+    int RequestDataBlock(CPDDataBlock* pBlock);
+    int RequestDataBlockFirst(CPDDataBlock* pBlock);
+    // Queues every block of the list that holds no data yet; the others
+    // stay the caller's.
+    int RequestDataBlocksFromRemote(std::vector<CPDDataBlock*>& aBlocks);
+    size_t GetRequestBlockCount() const { return m_aRequestBlocks.size(); }
+    size_t GetRequestBlockFirstCount() const { return m_aRequestBlocksFirst.size(); }
+    // Asks the server node (page PDU action 9) for a page's content.
+    void RequestPageDataFromServer(uint16_t nPageID, uint32_t dwDocID, uint32_t dwParam);
+    // The page's content and table blocks asked for ahead of the others.
+    void RequestDocDataFirst(DWORD dwDocID, int nPageNo) override;
+    bool RequestDocDataFirstPage(DWORD dwDocID, uint16_t nPageNo);
+    // A block the controller answers: the first document that takes it.
+    int32_t SharedDataReceived(uint32_t, uint32_t dwEntityID, uint32_t hMem, int16_t nResult) override;
+
+    // Viewport synchronisation: the sync-end reply to a sender, and the
+    // reply of one of the users a synchronisation waits for.
+    void OnSendSyncEnd(uint32_t dwToUser);
+    void OnReceiveSyncEnd(uint32_t dwUserID);
+    void SetWaitSyncEnd(int b) { m_bWaitSyncEnd = b; }
+    int GetWaitSyncEnd() const { return m_bWaitSyncEnd; }
+
+    // Recording of a new document and its pages, asked by the document
+    // model: the recorder never records here, so a document is answered 1
+    // (0 for null) and a page 0.
+    void RVN2OnNewDocument(CPDDocument* pDoc, uint8_t bTOC) override;
+    bool RVN2OnNewPage(CPDDocument* pDoc, int nPageNo, uint8_t bTOC) override;
+    // The local user's new document, announced to the conference.
+    void OnNewDocument(DWORD dwDocID) override;
     void ReleaseDvRemoteViewData();
 
     // The playback connection: only while replaying; 1 when taken.
-    int RVN_InitArm(IArmNodeController* pArm);
+    int RVN_InitArm(IArmNodeController* pArm) override;
     void SetConnectionStatus(int bConnection);
     bool IsConnected() const { return m_bConnection != 0; }
     IArmNodeController* GetArmEngine() const { return m_pArmEngine; }
@@ -106,6 +227,7 @@ public:
     int RequestSharedData(uint32_t dwEntityID);
     int RequestSharedDataFirst(uint32_t dwEntityID);
     int SendSharedDataFirst(uint32_t dwEntityID);
+    int SendSharedData(uint32_t dwEntityID, uint32_t hMem, uint32_t dwGroupID, uint8_t bRVN2Record);
     void CancelRequestSharedData(DWORD dwEntityID) override;
     // Only while connected.
     void CancelAllRequestsForSharedData();
@@ -134,7 +256,7 @@ public:
     // One received PDU, applied to the documents with notifications to this
     // view held back; -1 for no data, 0 otherwise (unknown types are
     // ignored). The recording's PDUs come from sender DV_SENDER_RECORDING.
-    virtual int DataIndication(int16_t nChannel, const uint8_t* pData, uint32_t dwSize, uint32_t dwSenderID);
+    int DataIndication(int16_t nChannel, const uint8_t* pData, uint32_t dwSize, uint32_t dwSenderID) override;
 
     // Conference failures have no effect beyond a trace line.
     virtual void DvReportCommError(unsigned nError);
@@ -149,6 +271,28 @@ protected:
     CPDDocument* FindDocument(DWORD dwDocID) const;
     void OnBeginImportFilePdu(CPDArchive& ar);
     void OnSlideStatusPdu(CPDArchive& ar);
+    void OnApplicationPdu(CPDArchive& ar);
+    void OnObjectTablePdu(CPDArchive& ar);
+    void OnEndImportFilePdu(CPDArchive& ar);
+    void OnAdvancePagePdu(CPDArchive& ar);
+    void OnRvnInfoPdu(CPDArchive& ar);
+    // Document PDU: true when it announced a new document (the presenter
+    // then tells the server its current document).
+    bool OnDocumentPdu(CPDMemArchive& ar, uint32_t dwSenderID);
+    void OnNewDocumentReceive(CPDDocumentPDU& pdu, CPDMemArchive& ar, uint32_t dwSenderID);
+    // Page PDU: -1 for an appended page whose header does not read.
+    int OnPagePdu(CPDMemArchive& ar, uint32_t dwSenderID);
+    int OnAppendPage(CPDPagePDU& pdu, CPDDocument& doc, CPDMemArchive& ar, uint32_t dwSenderID, bool bBlank);
+    // Viewing PDU; releases the output lock itself before it replies.
+    void OnViewingPdu(CPDMemArchive& ar, uint32_t dwSenderID);
+    // The document becomes the shown one and the player layer selects it.
+    void ShowDocument(DWORD dwDocID);
+    // A u32 counted title behind the PDU; false when it cannot be read
+    // whole (nothing is read past the PDU).
+    bool ReadTitle(CPDMemArchive& ar, uint32_t nLength, std::wstring& strTitle);
+    // The page objects a blank page and a rotation need (DvRemoteViewPages.cpp).
+    static void StoreBlankPage(CPDDocument& doc, CPDWbPageHeader* pHeader, uint16_t nPageNo);
+    static int PageRotationOf(CPDDocument& doc, int nPageNo);
 
 public:
     // An animation event for a page of a document; bFromServer when the
@@ -167,6 +311,8 @@ public:
 
 protected:
 
+    // The PDU cipher reaches the transport through this view's controller.
+    void RegisterWithCipher();
     // Enrolls the local user with the conference; the controller's result.
     int32_t Enroll();
     void SendCommand(int nCmd, LPARAM lParam);
@@ -192,4 +338,23 @@ protected:
     uint8_t m_bViewingReceived = 0;
     CDvApp& m_App;
     uint8_t m_bNotifyAttendeeViewMode = 1;
+
+    CPDRvnRecord m_RvnRecord;
+    std::vector<tagPDCachedPDUItem> m_aCachedPDUs;
+    std::vector<std::unique_ptr<CPDTransaction>> m_aTransactions[DV_PRIORITIES];
+    std::vector<std::unique_ptr<CPDDataBlock>> m_aSendBlocks;
+    std::vector<std::unique_ptr<CPDDataBlock>> m_aSendBlocksFirst;
+    std::vector<std::unique_ptr<CPDDataBlock>> m_aRequestBlocks;
+    std::vector<std::unique_ptr<CPDDataBlock>> m_aRequestBlocksFirst;
+    int m_nCrackDepth = 0;
+    // Set by a handler that met a PDU too damaged to apply.
+    bool m_bMalformed = false;
+    DWORD m_dwLastRequestDocID = 0xFFFFFFFE;
+    int m_nLastRequestPageNo = -2;
 };
+
+// A trace line of the remote view, formatted (at most 255 characters).
+void DvRemoteViewTrace(const char* lpszFormat, ...) __attribute__((format(printf, 1, 2)));
+
+// The application's remote view (CDvApp's maker).
+IDvRemoteViewLink* DvMakeRemoteView(CDvApp& app);

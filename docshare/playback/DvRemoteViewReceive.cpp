@@ -60,15 +60,38 @@ int CDvRemoteViewImpl::DataIndication(int16_t, const uint8_t* pData, uint32_t dw
     std::snprintf(achLine, sizeof(achLine), "Receive PDU PDUType = %u", static_cast<unsigned>(nType));
     TraceLine(achLine);
 
+    m_bMalformed = false;
+    int nResult = 0;
     switch (nType) {
+    case PD_PDU_TYPE_APPLICATION:
+        OnApplicationPdu(ar);
+        break;
+    case PD_PDU_TYPE_DOCUMENT:
+        OnDocumentPdu(ar, dwSenderID);
+        break;
+    case PD_PDU_TYPE_PAGE:
+        nResult = OnPagePdu(ar, dwSenderID);
+        break;
+    case PD_PDU_TYPE_VIEW:
+        OnViewingPdu(ar, dwSenderID);
+        break;
     case PD_PDU_TYPE_PRIVILEDGE:
         OnPriviledgePdu(ar, dwSenderID);
+        break;
+    case PD_PDU_TYPE_OBJECTTABLE:
+        OnObjectTablePdu(ar);
         break;
     case PD_PDU_REQUEST_UPDATE_SESSION_DATA:
         OnRequestUpdateSessionDataPdu(ar);
         break;
     case PD_PDU_BEGIN_IMPORT_FILE:
         OnBeginImportFilePdu(ar);
+        break;
+    case PD_PDU_END_IMPORT_FILE:
+        OnEndImportFilePdu(ar);
+        break;
+    case PD_PDU_TYPE_ADVANCEPAGE:
+        OnAdvancePagePdu(ar);
         break;
     case PD_PDU_TYPE_ANIMEVENT:
         OnAnimEventReceive(ar, dwSenderID == m_nServerID ? 1 : 0);
@@ -79,6 +102,9 @@ int CDvRemoteViewImpl::DataIndication(int16_t, const uint8_t* pData, uint32_t dw
     case PD_PDU_TYPE_DOCUMENTSETTINGS:
         OnDocumentSettingsReceive(ar);
         break;
+    case PD_PDU_TYPE_RVNINFO:
+        OnRvnInfoPdu(ar);
+        break;
     case PD_PDU_TYPE_REORDERDOC: {
         CPDReorderDocPDU pdu;
         pdu.ReadFromArchive(ar);
@@ -87,7 +113,7 @@ int CDvRemoteViewImpl::DataIndication(int16_t, const uint8_t* pData, uint32_t dw
     default:
         break;
     }
-    return 0;
+    return m_bMalformed ? -1 : nResult;
 }
 
 void CDvRemoteViewImpl::OnPriviledgePdu(CPDArchive& ar, uint32_t dwSenderID)

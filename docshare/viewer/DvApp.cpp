@@ -39,5 +39,8 @@ int CDvApp::Initialize()
     IPDPPT::SetRenderer(PDGetPPTRenderer());
     IPDPPT::SetTransitSlide(TransitSlide);
     PDInstallShapeFamily();
+    // The module's application pumps its remote view from the idle timer.
+    if (m_pfnCleanup)
+        CreateTimers();
     return 1;
 }

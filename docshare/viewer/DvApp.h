@@ -7,6 +7,8 @@
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/viewer/DvRemoteView.h"
+#include "docshare/viewer/IRVNDocView.h"
 #include "docshare/viewer/PDView.h"
 
 #include <X11/Xlib.h>
@@ -17,6 +19,8 @@
 
 class PDGdipLib;
 class IPDPangoText;
+class CXPDTimer;
+struct CDvAppTimerSink;
 
 // The module's annotation and pointer colours (COLORREF, 0x00BBGGRR) in a
 // fixed order: colour sets are indexes into it, and the pointer drawing picks
@@ -73,15 +77,145 @@ struct tagNS_LAYOUTPAGE {
     int32_t nFitMode;
 };
 
+// Application settings that documents and received PDUs read.
+struct CDvAppContext {
+    // 1 presentation, 2 office import, 3 whiteboard; JPEG compression of
+    // images from 409,600 bytes on only for presentations.
+    void SetAppType(int nType)
+    {
+        m_nAppType = nType;
+        m_dwJpegCompressionSize = nType == 1 ? 409600 : 0;
+    }
+    bool IsUseJpegCompress(DWORD dwSize) const { return m_dwJpegCompressionSize != 0 && m_dwJpegCompressionSize <= dwSize; }
+
+    int m_nAppType = 1;
+    DWORD m_dwJpegCompressionSize = 409600;
+    int m_bPresenter = 0;
+    int m_bUpdateSessionCtrlInfo = 1;
+};
+
+// Commands the application takes from its views and the remote view.
+constexpr int DV_CMD_LAYOUT_PAGE = 10138;
+constexpr int DV_CMD_QUERY_SESSION_CTRL_INFO = 10328;
+// Document notifications: a document shown, a page shown, a document
+// closed, a tab renamed.
+constexpr int DV_NOTIFY_SWITCH_DOC = 10300;
+constexpr int DV_NOTIFY_CHANGE_PAGE = 10001;
+constexpr int DV_NOTIFY_CLOSE_DOC = 10301;
+constexpr int DV_NOTIFY_RENAME_DOC = 10302;
+
 // The viewer application is the frame of its views: a command goes to the
 // active view first, then to the application's own handler.
+//
+// Constructed without arguments it is the bare frame that programs of the
+// document model use. Constructed with a meeting type and the maker of its
+// remote view it is the module's application: it owns the information
+// document (0x10000, active), the quick-start document (0xFFE0000), the
+// shared documents and the remote view, and answers the player layer through
+// IRVNDocView.
 class CDvApp : public CPDFrame {
 public:
+    using RemoteViewMaker = IDvRemoteViewLink* (*)(CDvApp& app);
+
     CDvApp() { SetApp(this); }
-    // The shared documents go with the application.
-    ~CDvApp() override { ClearAllDocuments(); }
+    CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView);
+    // The shared documents, the built-in ones and the remote view go with
+    // the application.
+    ~CDvApp() override
+    {
+        // The module's application stops its timers and leaves the
+        // conference first (Cleanup, through a pointer so that programs of
+        // the document model link without this library).
+        if (m_pfnCleanup)
+            m_pfnCleanup(*this);
+        ClearAllDocuments();
+        m_pActiveDoc = nullptr;
+        if (m_bOwnsBuiltInDocs) {
+            delete m_pInfoDoc;
+            delete m_pZpDoc;
+            m_pInfoDoc = m_pZpDoc = nullptr;
+        }
+        delete m_pRemote;
+        m_pRemote = nullptr;
+        delete m_pDocView;
+        m_pDocView = nullptr;
+        // The module's application is gone with it.
+        if (m_bOwnsBuiltInDocs && PDGlobal::GetApp() == this)
+            PDGlobal::SetApp(nullptr);
+    }
     CDvApp(const CDvApp&) = delete;
     CDvApp& operator=(const CDvApp&) = delete;
+
+    // The player layer binds the application: the remote view replays, the
+    // sink gets the document-view facet (and then attaches its node
+    // controller through RVN_OnInitArm). 0 for a null sink.
+    int RVN2_Initialize(IRVNPlaySink* pPlaySink);
+    // Starts the idle timer (4178, 300 ms), whose ticks run the remote view's
+    // pump; the module's polled timer list fires it.
+    void CreateTimers();
+    // Timer ticks of the application: 4178 pumps; other ids are ignored.
+    void OnTimerTick(unsigned long dwID);
+    // Stops the timers and leaves the conference; the destructor runs it.
+    void Cleanup();
+    CDvRemoteView* GetRemoteView() const { return m_pRemote ? &m_pRemote->View() : nullptr; }
+    IDvRemoteViewLink* GetRemoteLink() const { return m_pRemote; }
+    CDvAppContext& GetAppContext() { return m_AppContext; }
+
+    // What the player layer asks through the document-view interface
+    // (GetDocView, the application's facet of IRVNDocView).
+    IRVNDocView* GetDocView() const { return m_pDocView; }
+    uint8_t RVN_OnInitArm(void* pNodeController);
+    int RVN_OnDataIndication(uint16_t nChannel, uint8_t* pData, uintptr_t dwSize, uintptr_t dwSenderID);
+    uint8_t RVN_IsDocExist(DWORD dwDocID);
+    uint8_t RVN_IsPageExist(DWORD dwDocID, int32_t nPageID);
+    uint8_t RVN_IsPageReady(DWORD dwDocID, int32_t nPageID);
+    uint8_t RVN_IsDKXObjectExist(DWORD, int32_t, DWORD) { return 0; }
+    uint8_t RVN_SwitchDocument(DWORD dwDocID, uint8_t bDoAnimation);
+    uint8_t RVN_ChangeCurrentPage(DWORD dwDocID, int32_t nPagePos, uint8_t nFlag);
+    uintptr_t RVN_GetActiveDocID();
+    intptr_t RVN_GetCurrentPagePos(DWORD dwDocID);
+    uint8_t RVN_ClearAllAnimatingItems(DWORD dwDocID, int32_t nPagePos);
+    uint8_t RVN_ClearAllAnnotations(DWORD dwDocID, int32_t nPagePos);
+    uint8_t RVN_ClearAllDocuments();
+    uint8_t RVN_CloseDocument(DWORD dwDocID);
+    uint8_t RVN_SetZoom(DWORD dwDocID, uint8_t nFitMode);
+    void* RVN_GetNodeByPath(void*) { return nullptr; }
+    uintptr_t RVN_GetActivePageID(DWORD dwDocID);
+    // The quick-start document takes no options in this module: 0.
+    uintptr_t RVN_EnableZephra(uint8_t) { return 0; }
+    uintptr_t RVN_GenPDU(CPDMemArchive& ar, void* pData, DWORD dwSize, void* pParam, uintptr_t nKind);
+
+    // Documents: a new shared document, attached to the remote view; null
+    // when it cannot be made. Activated when bActivate is set.
+    CPDDocument* CreateDocument(uint8_t bOpenByPanelist, uint8_t bActivate);
+    // Shows the document of that id: the information document, the
+    // quick-start document, or a shared document other than the active one
+    // (the active one too with bForce).
+    void SwitchDocument(DWORD dwDocID, uint8_t bDoAnimation, uint8_t bForce);
+    void SetCurrentDocument(CPDDoc* pDoc);
+    // Asks the player layer to select the tab of a visible document (259).
+    void SetCurrentDocumentByDocID(DWORD dwDocID);
+    // The tab's new title, told to the player layer (260) and, with
+    // bNotifyViews, to the other views (10302).
+    void RenameTabItem(DWORD dwDocID, const wchar_t* lpszTitle, int bNotifyViews);
+    const wchar_t* GetItemTextByData(DWORD dwDocID);
+    // Closes a shared document (0: the active one); 1 when one was closed,
+    // 0 for an unknown id, the information document or a document still
+    // being opened. The neighbour becomes active when the closed one was.
+    int ClearCurrentDocument(DWORD dwDocID, int bNotifyViews);
+    // The active document, unless the new one is disabled.
+    void SetActiveDoc(CPDDoc* pDoc);
+    // 1-based position in the list, 0 when absent.
+    int GetDocumentPosition(CPDDoc* pDoc) const;
+    // A page change reported to the user interface: nothing in this module.
+    void NotifyChangeDocPage(unsigned, LPARAM) {}
+    bool IsPracticeExcluded() const { return m_bPracticeSession && !m_bPanelist; }
+
+    int m_nMeetingType = 0;
+    uint8_t m_bMeetingType3 = 0;
+    uint8_t m_bPracticeSession = 0;
+    int m_bPresenter = 0;
+    CDvAppContext m_AppContext;
 
     // The shared documents in tab order, owned by the list. AddDocument: 1
     // when kept, 0 for null or when the list cannot grow.
@@ -198,6 +332,14 @@ public:
     std::vector<CPDDocument*> m_aDocs;
 
 private:
+    IRVNPlaySink* m_pPlaySink = nullptr;
+    IDvRemoteViewLink* m_pRemote = nullptr;
+    IRVNDocView* m_pDocView = nullptr;
+    void (*m_pfnCleanup)(CDvApp&) = nullptr;
+    // The application's face to the timer list, and its idle timer.
+    CDvAppTimerSink* m_pTimerSink = nullptr;
+    CXPDTimer* m_pIdleTimer = nullptr;
+    bool m_bOwnsBuiltInDocs = false;
     // Shared so that the application object can be destroyed where the
     // loader's type is not known; the loader stops and unloads the library.
     std::shared_ptr<PDGdipLib> m_pGdipLib;

@@ -20,6 +20,11 @@ void Notify(int nCode, CPDMemArchive& ar)
 
 }  // namespace
 
+void DvNotifyUi(int nCode, CPDMemArchive& ar)
+{
+    Notify(nCode, ar);
+}
+
 void DvSetUiNotify(PFN_DvUiNotify pfNotify)
 {
     g_pfUiNotify = pfNotify ? pfNotify : notify_ui_change;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class CPDDocument;
+class IArmNodeController;
 
 class CDvRemoteView : public CPDView {
 public:
@@ -38,4 +39,22 @@ public:
     uint8_t m_bReplay = 0;
     uint8_t m_bRecord = 0;
     uint8_t m_bAnimation = 1;
+};
+
+// What the application asks of its remote view for the player layer: the
+// node controller to use while replaying (1 when taken), one received PDU
+// (-1 for none or a malformed one), replaying or live, the recording
+// commands, the shared-data pump and leaving the conference. The
+// application owns its remote view through this interface.
+class IDvRemoteViewLink {
+public:
+    virtual ~IDvRemoteViewLink() = default;
+    virtual CDvRemoteView& View() = 0;
+    virtual int RVN_InitArm(IArmNodeController* pArm) = 0;
+    virtual int DataIndication(int16_t nChannel, const uint8_t* pData, uint32_t dwSize, uint32_t dwSenderID) = 0;
+    virtual void SetRvnPlayingMode(uint8_t bPlaying) = 0;
+    virtual bool IsRecording() const = 0;
+    virtual int RvnDoCommand(DWORD dwCommand, DWORD dwParam1, DWORD dwParam2) = 0;
+    virtual void Crack(int nParam) = 0;
+    virtual void Cleanup() = 0;
 };

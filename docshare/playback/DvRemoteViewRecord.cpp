@@ -1,0 +1,210 @@
+// The remote view's share of the recording: the recorder's state, the
+// recording commands, the recorded-state flags that PDUs carry, the
+// viewport-synchronisation replies and the announcement of a new document.
+#include "docshare/playback/DvRemoteViewImpl.h"
+
+#include "docshare/common/pdcommon/PDConvert.h"
+#include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/playback/PDCrypto.h"
+#include "docshare/playback/PDPdus.h"
+#include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvCallback.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+void TraceLine(const char* lpszLine)
+{
+    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, lpszLine);
+}
+
+} // namespace
+
+void CPDRvnRecord::SetRvnPlayingMode(uint8_t bPlaying)
+{
+    char achLine[96];
+    std::snprintf(achLine, sizeof(achLine), "CPDRvnRecord::SetRvnPlayingMode, old=%u, new=%u",
+                  unsigned(m_bRvnPlayingMode), unsigned(bPlaying));
+    TraceLine(achLine);
+    m_bRvnPlayingMode = bPlaying;
+}
+
+bool CPDRvnRecord::StartRecording()
+{
+    TraceLine("CPDRvnRecord::StartRecording, no recording sink in this module: not recording");
+    m_bIsRecording = 0;
+    return false;
+}
+
+IDvRemoteViewLink* DvMakeRemoteView(CDvApp& app)
+{
+    auto* pView = new (std::nothrow) CDvRemoteViewImpl(app);
+    if (pView)
+        pView->SetCmdTarget(&app);
+    return pView;
+}
+
+void CDvRemoteViewImpl::SetRvnPlayingMode(uint8_t bPlaying)
+{
+    m_RvnRecord.SetRvnPlayingMode(bPlaying);
+    m_bReplay = bPlaying;
+}
+
+int CDvRemoteViewImpl::RvnDoCommand(DWORD dwCommand, DWORD, DWORD)
+{
+    if (!m_pCmdTarget)
+        return -1;
+    switch (dwCommand) {
+    case 0:
+    case 3:
+        m_RvnRecord.StartRecording();
+        break;
+    case 1:
+        m_RvnRecord.StopRecording();
+        break;
+    case 2:
+        m_RvnRecord.StopRecording();
+        m_RvnRecord.m_bIsPaused = 1;
+        return 0;
+    default:
+        break;
+    }
+    m_RvnRecord.m_bIsPaused = 0;
+    return 0;
+}
+
+int CDvRemoteViewImpl::RVN2SynchoFlag(CPDDocument* pDoc, uint16_t nFlag, uint32_t dwPageID, uint32_t dwFirstPage,
+                                      uint32_t dwEndPage)
+{
+    if (!pDoc)
+        return 0;
+    if (nFlag == 0)
+        return 1;
+    const bool bValue = (nFlag & E_RVN_RECORDED) != 0 || (nFlag & E_RVN_DISCARDED) == 0;
+    if (nFlag & E_RVN_FOR_WHOLE_DOC) {
+        pDoc->RvnSetDocRecordedFlag(bValue);
+        return 1;
+    }
+    if (nFlag & E_RVN_FOR_DOC_HEADER)
+        pDoc->RvnSetDocHeaderRecordedFlag(bValue);
+    if (nFlag & E_RVN_FOR_PAGE)
+        pDoc->RvnSetPageRecordedFlag(static_cast<int>(dwPageID), bValue);
+    if (nFlag & E_RVN_FOR_PAGES) {
+        // A damaged PDU's range touches no page the document does not have.
+        const uint32_t nEnd = std::min(dwEndPage, pDoc->GetPageCount());
+        for (uint32_t n = dwFirstPage; n < nEnd; ++n)
+            pDoc->RvnSetPageRecordedFlag(static_cast<int>(n), bValue);
+    }
+    return 1;
+}
+
+int CDvRemoteViewImpl::RVN2SynchoFlag(CPDDocument* pDoc, const CPDPagePDU& pdu)
+{
+    return RVN2SynchoFlag(pDoc, pdu.GetRVNFlag(), pdu.GetPageID() & 0x7FFFFFFF, 0, 0);
+}
+
+int CDvRemoteViewImpl::RVN2SynchoFlag(CPDDocument* pDoc, const CPDDocumentPDU& pdu)
+{
+    return RVN2SynchoFlag(pDoc, pdu.GetRVNFlag(), pdu.GetRVNCurPageID(), 0, 0);
+}
+
+bool CDvRemoteViewImpl::RVN2IsPresenter() const
+{
+    if (m_pCmdTarget)
+        return m_App.m_AppContext.m_bPresenter != 0;
+    auto* pDoc = dynamic_cast<CPDDocument*>(GetMasterDoc());
+    return pDoc && pDoc->IsPresenter();
+}
+
+CPDDocument* CDvRemoteViewImpl::RVN2GetDocument(DWORD dwDocID) const
+{
+    auto* pMaster = dynamic_cast<CPDDocument*>(GetMasterDoc());
+    if (pMaster && pMaster->GetDocID() == dwDocID)
+        return pMaster;
+    return FindDocument(dwDocID);
+}
+
+void CDvRemoteViewImpl::RVN2OnNewDocument(CPDDocument*, uint8_t)
+{
+    // Only a recording would take the document; this module never records.
+}
+
+bool CDvRemoteViewImpl::RVN2OnNewPage(CPDDocument*, int, uint8_t)
+{
+    // Only a recording would take the page; this module never records.
+    return false;
+}
+
+void CDvRemoteViewImpl::OnNewDocument(DWORD dwDocID)
+{
+    CPDDocument* pDoc = FindDocument(dwDocID);
+    if (!m_pArmEngine || !pDoc)
+        return;
+    CPDDocumentHeader* pHeader = pDoc->GetPDDocumentHeader();
+    // A document whose header or title would go out in the clear while the
+    // session enciphers is not announced.
+    if (!pHeader || CPDCrypto::IsEnabled()) {
+        TraceLine("CDvRemoteView::OnNewDocument, no header or an enciphered session: not announced");
+        return;
+    }
+    FlushTransactionQueue(3);
+    CPDDocumentPDU pdu;
+    pdu.SetAction(1);
+    pdu.SetDocumentID(dwDocID);
+    uint32_t dwParam = m_App.IsPanelist() ? 1 : 0;
+    if (pDoc->GetAppType() >= 0 && pDoc->GetAppType() < 4)
+        dwParam |= static_cast<uint32_t>(pDoc->GetAppType()) << 30;
+    pdu.SetParam(dwParam);
+    pHeader->SetDocAppType(static_cast<uint8_t>(pDoc->GetAppType()));
+    CPDMemArchive ar;
+    if (!pdu.SerializeToArchive(ar, nullptr, 3) || !pHeader->SerializeToArchive(ar, *pDoc, 1))
+        return;
+    char* pszTitle = WcharToUtf8(pDoc->GetTabTitle());
+    const uint32_t nLength = pszTitle ? static_cast<uint32_t>(std::strlen(pszTitle)) : 0;
+    ar << nLength;
+    if (nLength)
+        ar.Write(reinterpret_cast<const unsigned char*>(pszTitle), nLength);
+    PDFreeMem(pszTitle);
+    const bool bAgendaToServer = pDoc->GetDocManager().IsAgendaDoc(1) && (dwDocID & 0xFFFF) == 0;
+    SendPdu(ar.GetBuffer(), static_cast<uint32_t>(ar.Tell()), 2, bAgendaToServer ? DV_NO_SERVER_ID : 0, 1);
+}
+
+void CDvRemoteViewImpl::OnSendSyncEnd(uint32_t dwToUser)
+{
+    if (!m_pArmEngine)
+        return;
+    CPDViewingPDU pdu;
+    pdu.SetAction(10);
+    CPDDoc* pMaster = GetMasterDoc();
+    auto* pDoc = dynamic_cast<CPDDocument*>(pMaster);
+    pdu.SetDocumentID(pMaster ? pMaster->GetDocID() : 0);
+    pdu.SetPageID(pDoc ? static_cast<uint32_t>(pDoc->m_nCurPagePos) : 0);
+    pdu.SetParam(GetUserId());
+    CPDMemArchive ar;
+    if (!pdu.SerializeToArchive(ar, nullptr, 3))
+        return;
+    SendPdu(ar.GetBuffer(), static_cast<uint32_t>(ar.Tell()), 2, dwToUser ? dwToUser : m_nPresenterID, 1);
+}
+
+void CDvRemoteViewImpl::OnReceiveSyncEnd(uint32_t dwUserID)
+{
+    CPDDocument* pDoc = m_App.GetActiveDoc();
+    if (!pDoc)
+        return;
+    if (pDoc->IsPresenter()) {
+        auto it = std::find(m_aSyncEndUser.begin(), m_aSyncEndUser.end(), dwUserID);
+        if (it != m_aSyncEndUser.end())
+            m_aSyncEndUser.erase(it);
+        if (!m_aSyncEndUser.empty())
+            return;
+    }
+    SendGlobalCallbackMessage(PD_CB_VIEW, PD_CB_VIEW_BUT_STATE, reinterpret_cast<void*>(uintptr_t(PD_BUT_SYNC)),
+                              reinterpret_cast<void*>(uintptr_t(3)));
+    m_bWaitSyncEnd = 0;
+}

@@ -1,0 +1,452 @@
+// The module's viewer application with its remote view: the document-view
+// facet, the recorded-state flags PDUs carry, the request and transaction
+// queues of the pump, and what a received PDU may send back.
+#include <gtest/gtest.h>
+
+#include "docshare/gdi/x11/XTimer.h"
+#include "docshare/model/PDArchive.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/playback/DvRemoteViewImpl.h"
+#include "docshare/playback/OXMemory.h"
+#include "docshare/playback/PDCrypto.h"
+#include "docshare/playback/PDPdus.h"
+#include "docshare/viewer/DvApp.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Answers requests from a table of results (0 when not listed) and logs them.
+class TableController : public C_IArmNodeController {
+public:
+    int32_t ApeRequestSharedData(ArmHandle, uint32_t id, IArmSharedDataSink*) override
+    {
+        m_log.push_back("Request " + std::to_string(id));
+        if (m_onRequest)
+            m_onRequest(id);
+        auto it = m_results.find(id);
+        return it == m_results.end() ? 0 : it->second;
+    }
+    int32_t ApeRequestSharedDataFirst(ArmHandle, uint32_t id) override
+    {
+        m_log.push_back("First " + std::to_string(id));
+        return 0;
+    }
+    int32_t ApeSendData(ArmHandle, uint32_t channel, int16_t, const uint8_t* p, uint32_t n, int32_t, uint32_t) override
+    {
+        m_log.push_back("Send " + std::to_string(channel) + " " + std::to_string(n));
+        m_sent.assign(p, p + n);
+        return 0;
+    }
+
+    std::map<uint32_t, int32_t> m_results;
+    std::function<void(uint32_t)> m_onRequest;
+    std::vector<std::string> m_log;
+    std::vector<uint8_t> m_sent;
+};
+
+class Sink : public IRVNPlaySink {
+public:
+    explicit Sink(IArmNodeController* pArm) : m_pArm(pArm) {}
+    void AttachDocView(IRVNDocView& view) override
+    {
+        m_pView = &view;
+        m_nInitArm = view.RVN_OnInitArm(m_pArm);
+    }
+    IRVNDocView* m_pView = nullptr;
+    int m_nInitArm = -1;
+
+private:
+    IArmNodeController* m_pArm;
+};
+
+std::vector<uint8_t> Bytes(CPDNetworkPDU& pdu)
+{
+    CPDMemArchive ar;
+    EXPECT_TRUE(pdu.SerializeToArchive(ar, nullptr, 3));
+    return std::vector<uint8_t>(ar.GetBuffer(), ar.GetBuffer() + ar.Tell());
+}
+
+struct App : ::testing::Test {
+    App() : sink(&arm) {}
+    CDvRemoteViewImpl& Remote() { return static_cast<CDvRemoteViewImpl&>(*app.GetRemoteLink()); }
+    // A shared document of the id with page-offset items for the pages and a
+    // page count.
+    CPDDocument* Document(DWORD dwDocID, int nItems, DWORD nCount)
+    {
+        CPDDocument* pDoc = app.CreateDocument(0, 0);
+        pDoc->SetDocID(dwDocID);
+        pDoc->SetDocLoadingStatus(4);
+        for (int i = 0; i < nItems; ++i) {
+            auto* pItem = new tagPDPageOffsetItem;
+            pItem->nPageNo = static_cast<uint16_t>(i);
+            pItem->dwPageOffset = -1;
+            pDoc->AddPageOffsetItem(pItem);
+        }
+        pDoc->SetPageCount(nCount);
+        return pDoc;
+    }
+    int Receive(CPDNetworkPDU& pdu, uint32_t dwSender = DV_SENDER_RECORDING)
+    {
+        std::vector<uint8_t> bytes = Bytes(pdu);
+        return app.GetDocView()->RVN_OnDataIndication(0, bytes.data(), bytes.size(), dwSender);
+    }
+
+    TableController arm;
+    Sink sink;
+    CDvApp app{0, &DvMakeRemoteView};
+};
+
+TEST_F(App, ConstructionAndBinding)
+{
+    EXPECT_EQ(app.RVN_GetActiveDocID(), 0x10000u);
+    EXPECT_STREQ(app.GetItemTextByData(0x10000), L"Info");
+    EXPECT_STREQ(app.GetItemTextByData(0xFFE0000), L"ZP");
+    EXPECT_EQ(app.RVN_IsDocExist(0xFFE0000), 1);
+    EXPECT_EQ(app.GetDocumentCount(), 0);
+    EXPECT_EQ(PDGlobal::GetApp(), &app);
+    EXPECT_EQ(app.RVN2_Initialize(nullptr), 0);
+    EXPECT_FALSE(Remote().IsPlayingMode());
+    EXPECT_EQ(app.RVN2_Initialize(&sink), 1);
+    ASSERT_EQ(sink.m_pView, app.GetDocView());
+    EXPECT_EQ(sink.m_nInitArm, 1);
+    EXPECT_TRUE(Remote().IsPlayingMode());
+    EXPECT_EQ(Remote().GetArmEngine(), &arm);
+    // The cipher reaches the transport through the same controller, until
+    // the view leaves it.
+    EXPECT_EQ(CPDCrypto::GetArmEngine(), &arm);
+    // Unknown documents answer "absent"; the zoom is answered 1 all the same.
+    IRVNDocView& view = *sink.m_pView;
+    EXPECT_EQ(view.RVN_IsDocExist(7), 0);
+    EXPECT_EQ(view.RVN_GetCurrentPagePos(7), -1);
+    EXPECT_EQ(view.RVN_GetActivePageID(7), 0xFFFFFFFFu);
+    EXPECT_EQ(view.RVN_ChangeCurrentPage(7, 0, 1), 0);
+    EXPECT_EQ(view.RVN_SetZoom(7, 2), 1);
+    EXPECT_EQ(view.RVN_IsDKXObjectExist(0x10000, 0, 1), 0);
+    EXPECT_EQ(view.RVN_GetNodeByPath(nullptr), nullptr);
+    EXPECT_EQ(view.RVN_OnDataIndication(0, nullptr, 0, DV_SENDER_RECORDING), -1);
+    Remote().Cleanup();
+    EXPECT_EQ(CPDCrypto::GetArmEngine(), nullptr);
+}
+
+TEST_F(App, PagesExistAndReady)
+{
+    CPDDocument* pDoc = Document(0x20001, 2, 2);
+    pDoc->SetPageOffset(1, 0);
+    EXPECT_EQ(app.RVN_IsPageExist(0x20001, 0), 1);
+    EXPECT_EQ(app.RVN_IsPageExist(0x20001, 2), 0);
+    EXPECT_EQ(app.RVN_IsPageReady(0x20001, 0), 0);
+    EXPECT_EQ(app.RVN_IsPageReady(0x20001, 1), 1);
+    pDoc->SetPageCount(0);
+    EXPECT_EQ(app.RVN_IsPageExist(0x20001, 0), 0);
+    EXPECT_EQ(app.RVN_SetZoom(0x20001, 2), 1);
+    EXPECT_EQ(pDoc->m_ZoomContext.m_lFitToWindow, 2);
+}
+
+TEST_F(App, SwitchClearAndClose)
+{
+    Document(0x20001, 1, 1);
+    Document(0x20002, 1, 1);
+    app.SwitchDocument(0x20002, 0, 0);
+    EXPECT_EQ(app.RVN_GetActiveDocID(), 0x20002u);
+    EXPECT_EQ(app.GetRemoteView()->GetMasterDoc()->GetDocID(), 0x20002u);
+    // The information document cannot be closed, an unknown one is no close.
+    EXPECT_EQ(app.ClearCurrentDocument(0x10000, 1), 0);
+    EXPECT_EQ(app.ClearCurrentDocument(0x777, 1), 0);
+    // Closing the active last document activates the one before it.
+    EXPECT_EQ(app.ClearCurrentDocument(0, 1), 1);
+    EXPECT_EQ(app.RVN_GetActiveDocID(), 0x20001u);
+    EXPECT_EQ(app.RVN_IsDocExist(0x20002), 0);
+    CPDDocument* pLoading = Document(0x20003, 0, 0);
+    pLoading->SetDocLoadingStatus(1);
+    EXPECT_EQ(app.ClearCurrentDocument(0x20003, 1), 0);
+    EXPECT_EQ(app.RVN_ClearAllDocuments(), 1);
+    EXPECT_EQ(app.GetDocumentCount(), 0);
+    EXPECT_EQ(app.RVN_GetActiveDocID(), 0x10000u);
+    EXPECT_EQ(app.GetRemoteView()->GetMasterDoc(), app.m_pInfoDoc);
+}
+
+TEST_F(App, GenPduReplacesThePageParameter)
+{
+    CPDPagePDU page;
+    page.SetAction(11);
+    page.SetPageID(4);
+    page.SetDocumentID(0x20001);
+    page.SetParam(90);
+    std::vector<uint8_t> bytes = Bytes(page);
+    uint16_t nDegree = 270;
+    CPDMemArchive out;
+    EXPECT_EQ(app.RVN_GenPDU(out, bytes.data(), static_cast<DWORD>(bytes.size()), &nDegree, 3), 1u);
+    CPDMemArchive in(out.GetBuffer(), static_cast<DWORD>(out.Tell()), 0);
+    CPDPagePDU back;
+    ASSERT_EQ(back.ReadFromArchive(in), PD_PDU_OK);
+    EXPECT_EQ(back.GetParam(), 270u);
+    EXPECT_EQ(back.GetPageID(), 4u);
+    EXPECT_EQ(back.GetAction(), 11);
+    EXPECT_EQ(out.Tell(), static_cast<int32_t>(bytes.size()));
+
+    struct Case {
+        const char* name;
+        uintptr_t nKind;
+        size_t nBytes;
+        bool bParam;
+    } cases[] = {{"other kind", 1, bytes.size(), true},
+                 {"cut page PDU", 3, bytes.size() - 1, true},
+                 {"no parameter", 3, bytes.size(), false},
+                 {"header only", 3, 16, true}};
+    for (const Case& c : cases) {
+        CPDMemArchive none;
+        EXPECT_EQ(app.RVN_GenPDU(none, bytes.data(), static_cast<DWORD>(c.nBytes), c.bParam ? &nDegree : nullptr,
+                                 c.nKind),
+                  1u)
+            << c.name;
+        EXPECT_EQ(none.Tell(), 0) << c.name;
+    }
+}
+
+TEST_F(App, RecordedStateFlags)
+{
+    CDvRemoteViewImpl& view = Remote();
+    // Eight announced pages, of which the document counts five.
+    CPDDocument* pDoc = Document(0x20001, 8, 5);
+    auto recorded = [&] {
+        std::string s;
+        for (int i = 0; i < 8; ++i)
+            s += pDoc->RvnIsPageRecorded(i) ? '1' : '0';
+        return std::string(pDoc->RvnIsDocHeaderRecorded() ? "h" : "-") + s;
+    };
+    struct Case {
+        const char* name;
+        uint16_t nFlag;
+        uint32_t nPage, nFirst, nEnd;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"header and a range", 4354, 0, 0, 5, "-00000000", "h11111000"},
+        {"range clipped to the page count", 4096 + 2, 0, 2, 100, "-00000000", "-00111000"},
+        {"range empty", 4096 + 2, 0, 3, 3, "-00000000", "-00000000"},
+        {"one page discarded", 513, 3, 0, 0, "h11111111", "h11101111"},
+        {"one page recorded", 514, 6, 0, 0, "-00000000", "-00000010"},
+        {"whole document", 8194, 0, 0, 0, "-00000000", "h11111111"},
+        {"whole document wins over a page", 8192 + 512 + 1, 2, 0, 0, "h11111111", "-00000000"},
+        {"nothing", 0, 1, 0, 8, "-00000000", "-00000000"},
+    };
+    for (const Case& c : cases) {
+        pDoc->RvnSetDocRecordedFlag(c.before[0] == 'h');
+        for (int i = 0; i < 8; ++i)
+            pDoc->RvnSetPageRecordedFlag(i, c.before[1 + i] == '1');
+        ASSERT_EQ(recorded(), c.before) << c.name;
+        EXPECT_EQ(view.RVN2SynchoFlag(pDoc, c.nFlag, c.nPage, c.nFirst, c.nEnd), 1) << c.name;
+        EXPECT_EQ(recorded(), c.after) << c.name;
+    }
+    EXPECT_EQ(view.RVN2SynchoFlag(nullptr, 2, 0, 0, 0), 0);
+}
+
+TEST_F(App, RecordingInformationPdus)
+{
+    CDvRemoteViewImpl& view = Remote();
+    CPDDocument* pDoc = Document(0x20001, 4, 4);
+    struct Case {
+        const char* name;
+        uint32_t nType, nFlag, nDocID;
+        bool bCacheKept;
+        uint32_t nStart;
+        bool bHeaderRecorded;
+    } cases[] = {
+        {"start, no flag: cache emptied", 16, 0, 0x20001, false, 0x20001, false},
+        {"start for no document: cache kept", 16, 4354, 0xFFFFFFFF, true, 0xFFFFFFFF, false},
+        {"start with flags", 16, 4354, 0x20001, false, 0x20001, true},
+        {"a document recorded", 1, 4354, 0x20001, true, 0x7, true},
+        {"another type", 2, 4354, 0x20001, true, 0x7, false},
+    };
+    for (const Case& c : cases) {
+        pDoc->RvnSetDocRecordedFlag(false);
+        view.GetCachedPDUs().assign(2, tagPDCachedPDUItem{});
+        view.GetRecorder().m_nStartDocID = 0x7;
+        CPDRvnInfo info;
+        info.m_struRvnInfo.nType = c.nType;
+        info.m_struRvnInfo.nFlag = c.nFlag;
+        info.m_struRvnInfo.nDocID = c.nDocID;
+        info.m_struRvnInfo.nParam0 = 0;
+        info.m_struRvnInfo.nParam1 = 2;
+        EXPECT_EQ(Receive(info), 0) << c.name;
+        EXPECT_EQ(view.GetCachedPDUs().size(), c.bCacheKept ? 2u : 0u) << c.name;
+        EXPECT_EQ(view.GetRecorder().m_nStartDocID, c.nStart) << c.name;
+        EXPECT_EQ(pDoc->RvnIsDocHeaderRecorded(), c.bHeaderRecorded) << c.name;
+        EXPECT_EQ(pDoc->RvnIsPageRecorded(1), c.bHeaderRecorded) << c.name;
+        EXPECT_FALSE(pDoc->RvnIsPageRecorded(2)) << c.name;
+    }
+}
+
+TEST_F(App, PumpInPlayingMode)
+{
+    app.RVN2_Initialize(&sink);
+    CDvRemoteViewImpl& view = Remote();
+    arm.m_results = {{7, 5}};
+    for (uint32_t id : {6u, 7u, 0u}) {
+        auto* pBlock = new CPDDataBlock;
+        pBlock->SetID(id);
+        view.RequestDataBlock(pBlock);
+    }
+    EXPECT_EQ(view.RequestDataBlock(nullptr), 0);
+    view.Crack(0);
+    // The refused block stays, and so does one without an entity.
+    EXPECT_EQ(view.GetRequestBlockCount(), 2u);
+    EXPECT_EQ(arm.m_log, (std::vector<std::string>{"Request 6", "Request 7"}));
+    arm.m_results.clear();
+    arm.m_log.clear();
+    // A pump started from inside a pass returns at once.
+    int nDepthInside = -1;
+    arm.m_onRequest = [&](uint32_t) {
+        view.Crack(0);
+        nDepthInside = view.GetCrackDepth();
+    };
+    view.Crack(0);
+    EXPECT_EQ(nDepthInside, 1);
+    EXPECT_EQ(view.GetCrackDepth(), 0);
+    EXPECT_EQ(arm.m_log, (std::vector<std::string>{"Request 7"}));
+    EXPECT_EQ(view.GetRequestBlockCount(), 1u);
+    // Sending in playing mode keeps nothing.
+    const uint8_t bytes[] = {1, 2, 3};
+    EXPECT_EQ(view.SendPdu(bytes, sizeof(bytes), 2, 0, 1), 1);
+    EXPECT_EQ(view.GetTransactionQueueLength(2), 0);
+}
+
+uint32_t g_nNow = 0;
+uint32_t Now()
+{
+    return g_nNow;
+}
+
+// The idle timer of the module's polled list pumps every 300 ms (strictly
+// more than 300 ms passed), and stops with the application's clean-up.
+TEST_F(App, IdleTimerPumps)
+{
+    XAsSetTickSource(&Now);
+    g_nNow = 1000;
+    app.CreateTimers();
+    app.RVN2_Initialize(&sink);
+    auto* pBlock = new CPDDataBlock;
+    pBlock->SetID(31);
+    Remote().RequestDataBlock(pBlock);
+    g_nNow = 1300;
+    CXPDTimer::TimerTick();
+    EXPECT_EQ(arm.m_log, std::vector<std::string>{});
+    g_nNow = 1301;
+    CXPDTimer::TimerTick();
+    EXPECT_EQ(arm.m_log, std::vector<std::string>{"Request 31"});
+    EXPECT_EQ(Remote().GetRequestBlockCount(), 0u);
+    const int nTimers = CXPDTimer::s_sinkList.GetCount();
+    app.Cleanup();
+    EXPECT_EQ(CXPDTimer::s_sinkList.GetCount(), nTimers - 1);
+    XAsSetTickSource(nullptr);
+}
+
+TEST_F(App, FirstRequestsOfAPageOnce)
+{
+    app.RVN2_Initialize(&sink);
+    CDvRemoteViewImpl& view = Remote();
+    CPDDocument* pDoc = Document(0x20001, 2, 2);
+    pDoc->GetPageOffsetItem(1)->dwEntityID = 41;
+    EXPECT_TRUE(view.RequestDocDataFirstPage(0x20001, 1));
+    EXPECT_TRUE(view.RequestDocDataFirstPage(0x20001, 1));
+    EXPECT_EQ(arm.m_log, (std::vector<std::string>{"First 41"}));
+    EXPECT_FALSE(view.RequestDocDataFirstPage(0x20001, 5));
+    // The invalid pair is remembered as asked.
+    EXPECT_TRUE(view.RequestDocDataFirstPage(0x20001, 5));
+    EXPECT_FALSE(view.RequestDocDataFirstPage(0x777, 0));
+}
+
+TEST_F(App, SharedDataGoesToTheFirstDocumentThatTakesIt)
+{
+    app.RVN2_Initialize(&sink);
+    CPDDocument* pDoc = Document(0x20001, 1, 1);
+    pDoc->GetPageOffsetItem(0)->dwEntityID = 9;
+    // A failed allocation's answer updates nothing.
+    EXPECT_EQ(Remote().SharedDataReceived(0, 9, 0, OXMEM_NO_MEMORY), 0);
+    EXPECT_EQ(pDoc->GetPageOffsetItem(0)->bReady, 0);
+    // A block that is no page record leaves the page waiting.
+    OXMemHandle hMem = 0;
+    ASSERT_EQ(OXMemoryAlloc(4, &hMem), OXMEM_OK);
+    EXPECT_EQ(Remote().SharedDataReceived(0, 9, hMem, 0), 0);
+    EXPECT_EQ(pDoc->GetPageOffsetItem(0)->bReady, 0);
+    OXMemoryRelease(hMem);
+}
+
+// Live (not playing), a received viewing PDU sends its sync-end reply and
+// nothing else sends; while playing, nothing is queued or sent at all.
+TEST_F(App, OnlySyncEndRepliesAreQueued)
+{
+    app.RVN2_Initialize(&sink);
+    CDvRemoteViewImpl& view = Remote();
+    Document(0x20001, 2, 2);
+    app.SwitchDocument(0x20001, 0, 0);
+    auto receiveAll = [&](uint32_t dwSender) {
+        CPDViewingPDU fit;
+        fit.SetAction(4);
+        fit.SetDocumentID(0x20001);
+        fit.SetPageID(1);
+        EXPECT_EQ(Receive(fit, dwSender), 0);
+        CPDPagePDU change;
+        change.SetAction(8);
+        change.SetDocumentID(0x20001);
+        change.SetPageID(0);
+        EXPECT_EQ(Receive(change, dwSender), 0);
+        CPDDocumentPDU rename;
+        rename.SetAction(4);
+        rename.SetDocumentID(0x20001);
+        EXPECT_EQ(Receive(rename, dwSender), 0);
+        CPDObjectTablePDU tables;
+        tables.SetDocumentID(0x20001);
+        EXPECT_EQ(Receive(tables, dwSender), 0);
+    };
+    receiveAll(DV_SENDER_RECORDING);
+    for (int p = 0; p < DV_PRIORITIES; ++p)
+        EXPECT_EQ(view.GetTransactionQueueLength(p), 0) << p;
+
+    // Live, the sender's reply goes out at once: a sync-end viewing PDU
+    // naming the page the viewing PDU showed, from the local user.
+    view.SetRvnPlayingMode(0);
+    view.SetUserId(3);
+    receiveAll(5);
+    EXPECT_EQ(arm.m_log, std::vector<std::string>{"Send 5 29"});
+    for (int p = 0; p < DV_PRIORITIES; ++p)
+        EXPECT_EQ(view.GetTransactionQueueLength(p), 0) << p;
+    EXPECT_EQ(view.GetOutputLockCount(), 0u);
+    CPDMemArchive ar(arm.m_sent.data(), static_cast<DWORD>(arm.m_sent.size()), 0);
+    CPDViewingPDU reply;
+    ASSERT_EQ(reply.ReadFromArchive(ar), PD_PDU_OK);
+    EXPECT_EQ(reply.GetAction(), 10);
+    EXPECT_EQ(reply.GetDocumentID(), 0x20001u);
+    EXPECT_EQ(reply.GetPageID(), 1u);
+    EXPECT_EQ(reply.GetParam(), 3u);
+
+    // To the presenter (65535 until the server says) a reply waits in its
+    // queue for the server's id.
+    arm.m_log.clear();
+    view.OnSendSyncEnd(DV_NO_SERVER_ID);
+    EXPECT_EQ(view.GetTransactionQueueLength(2), 1);
+    EXPECT_EQ(view.GetTransactionQueueByteLength(2), 29u);
+    EXPECT_EQ(arm.m_log, std::vector<std::string>{});
+    view.FlushTransactionQueue(2);
+    EXPECT_EQ(view.GetTransactionQueueLength(2), 0);
+}
+
+TEST_F(App, RecordingCommands)
+{
+    CDvRemoteViewImpl& view = Remote();
+    EXPECT_EQ(app.GetRemoteLink()->RvnDoCommand(2, 0, 0), 0);
+    EXPECT_EQ(view.GetRecorder().m_bIsPaused, 1);
+    // Nothing here records: starting leaves recording off, and unpauses.
+    EXPECT_EQ(app.GetRemoteLink()->RvnDoCommand(0, 0, 0), 0);
+    EXPECT_EQ(view.GetRecorder().m_bIsPaused, 0);
+    EXPECT_FALSE(view.IsRecording());
+    view.SetCmdTarget(nullptr);
+    EXPECT_EQ(app.GetRemoteLink()->RvnDoCommand(0, 0, 0), -1);
+    view.SetCmdTarget(&app);
+}
+
+} // namespace

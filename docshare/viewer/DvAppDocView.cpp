@@ -1,0 +1,256 @@
+// The module's viewer application: its construction with the information and
+// quick-start documents and the remote view, the binding to the player layer
+// and the document-view interface the player layer drives it through.
+#include "docshare/viewer/DvApp.h"
+
+#include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/model/PDArchive.h"
+#include "docshare/playback/PDPdus.h"
+#include "docshare/viewer/DvGlobals.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+CPDDocument* AsDocument(CPDDoc* pDoc)
+{
+    return dynamic_cast<CPDDocument*>(pDoc);
+}
+
+// The application's document-view facet: each slot forwards to the
+// application's operation of the same name.
+class CDvAppDocView : public IRVNDocView {
+public:
+    explicit CDvAppDocView(CDvApp& app) : m_app(app) {}
+
+    uint8_t RVN_OnInitArm(void* p) override { return m_app.RVN_OnInitArm(p); }
+    int RVN_OnDataIndication(uint16_t nChannel, uint8_t* pData, uintptr_t dwSize, uintptr_t dwSender) override
+    {
+        return m_app.RVN_OnDataIndication(nChannel, pData, dwSize, dwSender);
+    }
+    uint8_t RVN_IsDocExist(DWORD dwDocID) override { return m_app.RVN_IsDocExist(dwDocID); }
+    uint8_t RVN_IsPageExist(DWORD dwDocID, int32_t nPage) override { return m_app.RVN_IsPageExist(dwDocID, nPage); }
+    uint8_t RVN_IsPageReady(DWORD dwDocID, int32_t nPage) override { return m_app.RVN_IsPageReady(dwDocID, nPage); }
+    uint8_t RVN_IsDKXObjectExist(DWORD dwDocID, int32_t nPage, DWORD dwObject) override
+    {
+        return m_app.RVN_IsDKXObjectExist(dwDocID, nPage, dwObject);
+    }
+    uint8_t RVN_SwitchDocument(DWORD dwDocID, uint8_t bDoAnimation) override
+    {
+        return m_app.RVN_SwitchDocument(dwDocID, bDoAnimation);
+    }
+    uint8_t RVN_ChangeCurrentPage(DWORD dwDocID, int32_t nPagePos, uint8_t nFlag) override
+    {
+        return m_app.RVN_ChangeCurrentPage(dwDocID, nPagePos, nFlag);
+    }
+    uintptr_t RVN_GetActiveDocID() override { return m_app.RVN_GetActiveDocID(); }
+    intptr_t RVN_GetCurrentPagePos(DWORD dwDocID) override { return m_app.RVN_GetCurrentPagePos(dwDocID); }
+    uint8_t RVN_ClearAllAnimatingItems(DWORD dwDocID, int32_t nPagePos) override
+    {
+        return m_app.RVN_ClearAllAnimatingItems(dwDocID, nPagePos);
+    }
+    uint8_t RVN_ClearAllAnnotations(DWORD dwDocID, int32_t nPagePos) override
+    {
+        return m_app.RVN_ClearAllAnnotations(dwDocID, nPagePos);
+    }
+    uint8_t RVN_ClearAllDocuments() override { return m_app.RVN_ClearAllDocuments(); }
+    uint8_t RVN_CloseDocument(DWORD dwDocID) override { return m_app.RVN_CloseDocument(dwDocID); }
+    uint8_t RVN_SetZoom(DWORD dwDocID, uint8_t nFitMode) override { return m_app.RVN_SetZoom(dwDocID, nFitMode); }
+    void* RVN_GetNodeByPath(void* pPath) override { return m_app.RVN_GetNodeByPath(pPath); }
+    uintptr_t RVN_GetActivePageID(DWORD dwDocID) override { return m_app.RVN_GetActivePageID(dwDocID); }
+    uintptr_t RVN_EnableZephra(uint8_t bEnable) override { return m_app.RVN_EnableZephra(bEnable); }
+    uintptr_t RVN_GenPDU(CPDMemArchive& ar, void* pData, DWORD dwSize, void* pParam, uintptr_t nKind) override
+    {
+        return m_app.RVN_GenPDU(ar, pData, dwSize, pParam, nKind);
+    }
+
+private:
+    CDvApp& m_app;
+};
+
+} // namespace
+
+// Child processes are not the application's business here: a library leaves
+// the host's signal actions alone, and whoever starts a child reaps it by its
+// pid.
+CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeetingType(nMeetingType)
+{
+    SetApp(this);
+    DvSetApp(this);
+    m_pDocView = new (std::nothrow) CDvAppDocView(*this);
+    m_pfnCleanup = [](CDvApp& app) { app.Cleanup(); };
+    m_nFit = 1;
+    m_bOnlineWorkMode = 1;
+    if (pfnMakeRemoteView)
+        m_pRemote = pfnMakeRemoteView(*this);
+    CPDView* pRemoteView = GetRemoteView();
+    if (pRemoteView)
+        pRemoteView->SetFrame(this);
+
+    CPDDoc::s_dwDocIndex = 0;
+    m_bOwnsBuiltInDocs = true;
+    if (CPDDocument* pInfo = new (std::nothrow) CPDDocument(this)) {
+        m_pInfoDoc = pInfo;
+        m_pActiveDoc = pInfo;
+        pInfo->SetDocID(PD_INFO_DOC_ID);
+        pInfo->SetTabTitle(L"Info");
+        pInfo->SetPresenter(static_cast<uint8_t>(m_bPresenter));
+        pInfo->NewInfoPage();
+    } else {
+        OXAssert("m_pInfoDoc", __FILE__, __LINE__);
+    }
+    if (CPDDocument* pZp = new (std::nothrow) CPDDocument(this)) {
+        m_pZpDoc = pZp;
+        pZp->SetDocID(PD_QUICKSTART_DOC_ID);
+        pZp->SetTabTitle(L"ZP");
+        pZp->SetPresenter(static_cast<uint8_t>(m_bPresenter));
+        if (pRemoteView)
+            pZp->AddView(pRemoteView);
+    }
+    if (m_pActiveDoc && pRemoteView) {
+        m_pActiveDoc->AddView(pRemoteView);
+        pRemoteView->SetMasterDoc(m_pActiveDoc);
+    }
+}
+
+int CDvApp::RVN2_Initialize(IRVNPlaySink* pPlaySink)
+{
+    if (!pPlaySink)
+        return 0;
+    m_pPlaySink = pPlaySink;
+    if (m_pRemote)
+        m_pRemote->SetRvnPlayingMode(1);
+    m_AppContext.m_bPresenter = 0;
+    m_bOnlineWorkMode = 1;
+    if (m_pDocView)
+        pPlaySink->AttachDocView(*m_pDocView);
+    return 1;
+}
+
+uint8_t CDvApp::RVN_OnInitArm(void* pNodeController)
+{
+    return m_pRemote ? static_cast<uint8_t>(m_pRemote->RVN_InitArm(static_cast<IArmNodeController*>(pNodeController)))
+                     : 0;
+}
+
+int CDvApp::RVN_OnDataIndication(uint16_t nChannel, uint8_t* pData, uintptr_t dwSize, uintptr_t dwSenderID)
+{
+    if (!m_pRemote)
+        return -1;
+    // A buffer the 32-bit framing cannot hold is no PDU.
+    if (dwSize > UINT32_MAX)
+        return -1;
+    return m_pRemote->DataIndication(static_cast<int16_t>(nChannel), pData, static_cast<uint32_t>(dwSize),
+                                     static_cast<uint32_t>(dwSenderID));
+}
+
+uint8_t CDvApp::RVN_IsDocExist(DWORD dwDocID)
+{
+    return GetDocByDocID(dwDocID) ? 1 : 0;
+}
+
+uint8_t CDvApp::RVN_IsPageExist(DWORD dwDocID, int32_t nPageID)
+{
+    CPDDocument* pDoc = AsDocument(GetDocByDocID(dwDocID));
+    if (!pDoc)
+        return 0;
+    const DWORD nCount = pDoc->GetPageCount();
+    if (nCount == 0 || nCount == 0xFFFFFFFF)
+        return 0;
+    return pDoc->GetPageOffsetItem(nPageID) ? 1 : 0;
+}
+
+uint8_t CDvApp::RVN_IsPageReady(DWORD dwDocID, int32_t nPageID)
+{
+    CPDDocument* pDoc = AsDocument(GetDocByDocID(dwDocID));
+    return pDoc && pDoc->GetPageOffset(nPageID) != -1 ? 1 : 0;
+}
+
+uint8_t CDvApp::RVN_SwitchDocument(DWORD dwDocID, uint8_t bDoAnimation)
+{
+    SwitchDocument(dwDocID, bDoAnimation, 0);
+    return 1;
+}
+
+uint8_t CDvApp::RVN_ChangeCurrentPage(DWORD dwDocID, int32_t nPagePos, uint8_t nFlag)
+{
+    CPDDocument* pDoc = AsDocument(GetDocByDocID(dwDocID));
+    if (!pDoc)
+        return 0;
+    pDoc->ChangeCurrentPage(nPagePos, nFlag);
+    return 1;
+}
+
+uintptr_t CDvApp::RVN_GetActiveDocID()
+{
+    return m_pActiveDoc ? m_pActiveDoc->GetDocID() : 0xFFFFFFFF;
+}
+
+intptr_t CDvApp::RVN_GetCurrentPagePos(DWORD dwDocID)
+{
+    CPDDocument* pDoc = AsDocument(GetDocByDocID(dwDocID));
+    return pDoc ? pDoc->m_nCurPagePos : -1;
+}
+
+uintptr_t CDvApp::RVN_GetActivePageID(DWORD dwDocID)
+{
+    CPDDocument* pDoc = AsDocument(GetDocByDocID(dwDocID));
+    return pDoc ? static_cast<uint32_t>(pDoc->m_nCurPagePos) : 0xFFFFFFFF;
+}
+
+uint8_t CDvApp::RVN_ClearAllAnimatingItems(DWORD dwDocID, int32_t nPagePos)
+{
+    CPDDocument* pDoc = AsDocument(GetDocByDocID(dwDocID));
+    return pDoc && pDoc->ClearAllAnimatingItems(nPagePos) ? 1 : 0;
+}
+
+uint8_t CDvApp::RVN_ClearAllAnnotations(DWORD dwDocID, int32_t nPagePos)
+{
+    CPDDocument* pDoc = AsDocument(GetDocByDocID(dwDocID));
+    return pDoc && pDoc->ClearAllAnnotations(nPagePos) ? 1 : 0;
+}
+
+uint8_t CDvApp::RVN_ClearAllDocuments()
+{
+    m_pActiveDoc = nullptr;
+    ClearAllDocuments();
+    SetActiveDoc(m_pInfoDoc);
+    SetCurrentDocument(m_pInfoDoc);
+    return 1;
+}
+
+uint8_t CDvApp::RVN_CloseDocument(DWORD dwDocID)
+{
+    ClearCurrentDocument(dwDocID, 0);
+    return 1;
+}
+
+uint8_t CDvApp::RVN_SetZoom(DWORD dwDocID, uint8_t nFitMode)
+{
+    if (CPDDocument* pDoc = AsDocument(GetDocByDocID(dwDocID)))
+        pDoc->m_ZoomContext.m_lFitToWindow = nFitMode;
+    return 1;
+}
+
+uintptr_t CDvApp::RVN_GenPDU(CPDMemArchive& ar, void* pData, DWORD dwSize, void* pParam, uintptr_t nKind)
+{
+    if (nKind != 3)
+        return 1;
+    if (!pData || dwSize == 0 || !pParam) {
+        g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "CDvApp::RVN_GenPDU, no page PDU or no parameter");
+        return 1;
+    }
+    CPDMemArchive in(static_cast<uint8_t*>(pData), dwSize, 0);
+    CPDPagePDU pdu;
+    // A page PDU not read whole is not written back with made-up fields.
+    if (pdu.ReadFromArchive(in) != PD_PDU_OK || pdu.GetPDUType() != PD_PDU_TYPE_PAGE) {
+        g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "CDvApp::RVN_GenPDU, the bytes are no page PDU");
+        return 1;
+    }
+    uint16_t nParam = 0;
+    std::memcpy(&nParam, pParam, sizeof(nParam));
+    pdu.SetParam(nParam);
+    pdu.SerializeToArchive(ar, nullptr, 3);
+    return 1;
+}
