@@ -2,6 +2,8 @@
 #include "appshare/protocol/tshapi/TsGlobalCtrl.h"
 
 #include "appshare/protocol/tshapi/TsHooks.h"
+#include "appshare/protocol/tshapi/TsKeyFrameList.h"
+#include "appshare/protocol/tshapi/TsKeyFramePdu.h"
 #include "appshare/protocol/tshapi/TsWire.h"
 #include "base/OXTick.h"
 
@@ -98,6 +100,8 @@ CTShareGlobalControl::CTShareGlobalControl()
       m_SamplingScreenChangedTimes(0),
       m_SamplingFoundCachedBlocks(0)
 {
+    m_KeyFramePduList.SetRelease(TShReleaseKeyFrameEntry);
+    m_RAPBlockCacheList.SetRelease([](void* lpv) { delete static_cast<TSRAPBlockCache*>(lpv); });
     Initialize();
 }
 

@@ -1,0 +1,68 @@
+// How every sender writes its packet: the record encoded with its fixed
+// part, then the variable parts, each counted into the chosen buffer under
+// the begin, send, end discipline. A part that does not fit takes the packet
+// back out whole, so a buffer never holds a short packet.
+#pragma once
+
+#include "appshare/protocol/tshapi/TsAsce.h"
+#include "appshare/protocol/tshapi/TsWire.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+namespace appshare {
+
+enum class TShBuf : uint8_t { Main, P0, P1, Ex };
+
+// A variable part: n bytes at p (nothing for n 0).
+struct TShPart {
+    const void* p;
+    uint64_t n;
+};
+
+// 0 when the packet was written whole; 1 when it could not be opened or a
+// part did not fit (nothing of it stays).
+int32_t TShSendPacket(LPTsAsce pAsce, TShBuf buf, uint8_t type, std::initializer_list<TShPart> parts);
+
+// The record's wire bytes.
+template <class Pdu>
+std::vector<uint8_t> TShEncode(const Pdu& pdu)
+{
+    std::vector<uint8_t> bytes(Pdu::GetPDUSize());
+    TSMemArchive ar(bytes.data(), uint32_t(bytes.size()));
+    pdu.SerializeTo(ar);
+    return bytes;
+}
+
+// Wire bytes of a list of records (points, rectangles, monitors).
+template <class R>
+std::vector<uint8_t> TShEncodeList(const R* list, uint64_t count)
+{
+    std::vector<uint8_t> bytes;
+    if (!list)
+        return bytes;
+    bytes.resize(count * TSWireSize<R>());
+    TSMemArchive ar(bytes.data(), uint32_t(bytes.size()));
+    TSFieldWriter writer(ar);
+    for (uint64_t i = 0; i < count; ++i)
+        writer(list[i]);
+    return bytes;
+}
+
+int32_t TShSendPacketParts(LPTsAsce pAsce, TShBuf buf, uint8_t type, const TShPart* parts, size_t count);
+
+template <class Pdu>
+int32_t TShSendPdu(LPTsAsce pAsce, TShBuf buf, uint8_t type, const Pdu& pdu, std::initializer_list<TShPart> tail = {})
+{
+    const std::vector<uint8_t> head = TShEncode(pdu);
+    std::vector<TShPart> parts{{head.data(), head.size()}};
+    parts.insert(parts.end(), tail.begin(), tail.end());
+    return TShSendPacketParts(pAsce, buf, type, parts.data(), parts.size());
+}
+
+// Bytes already in a buffer, and its capacity.
+uint32_t TShBufferFilled(LPTsAsce pAsce, TShBuf buf);
+uint32_t TShBufferCapacity(LPTsAsce pAsce, TShBuf buf);
+
+}  // namespace appshare
