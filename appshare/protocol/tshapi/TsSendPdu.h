@@ -25,9 +25,10 @@ struct TShPart {
 // part did not fit (nothing of it stays).
 int32_t TShSendPacket(LPTsAsce pAsce, TShBuf buf, uint8_t type, std::initializer_list<TShPart> parts);
 
-// The record's wire bytes.
+// The record's wire bytes (a copy is encoded: records that lead with their
+// own size set it as they are written).
 template <class Pdu>
-std::vector<uint8_t> TShEncode(const Pdu& pdu)
+std::vector<uint8_t> TShEncode(Pdu pdu)
 {
     std::vector<uint8_t> bytes(Pdu::GetPDUSize());
     TSMemArchive ar(bytes.data(), uint32_t(bytes.size()));
