@@ -8,6 +8,7 @@
 #include "base/OXTick.h"
 
 #include <cstring>
+#include <new>
 
 namespace appshare {
 
@@ -161,6 +162,30 @@ int32_t CTShareGlobalControl::CanTransScreenImage(const uint8_t*, int16_t bitmap
 {
     return m_bRAPImageTransparent && bitmapBitsPerPixel == uint8_t(m_nColorBits) &&
            int32_t(bitmapWidth) * bitmapHeight > kTransparentMinPixels && m_pScreenData != nullptr;
+}
+
+int32_t CTShareGlobalControl::AddBlockCache(uint8_t bCached, uint32_t cacheIndex, uint16_t x, uint16_t width,
+                                            uint16_t y, uint16_t height)
+{
+    auto* p = new (std::nothrow) TSRAPBlockCache{};
+    if (!p)
+        return 0;
+    p->bCached = bCached;
+    p->cacheIndex = cacheIndex;
+    p->x = x;
+    p->y = y;
+    p->width = width;
+    p->height = height;
+    if (!m_RAPBlockCacheList.Add(p)) {
+        delete p;
+        return 0;
+    }
+    return 1;
+}
+
+void CTShareGlobalControl::ResetRAPBlockCacheList()
+{
+    m_RAPBlockCacheList.ReleaseAll();
 }
 
 uint32_t TShPGetUniqueGlobalPduID()
