@@ -55,8 +55,8 @@ uint8_t* Body(const uint8_t* lpData, uint32_t offset)
 
 // Types 26 and 27: a shape of the peer's pointer cache.
 template <class Lookup, class Call>
-void ReceiveCachedPointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint8_t kind, Lookup lookup,
-                          Call call)
+void ReceiveCachedPointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint8_t kind, uint8_t xorBits,
+                          Lookup lookup, Call call)
 {
     TSMonoPointerPDU pdu;
     if (!TSReadFixed(lpData, nDataLen, &pdu) || !PeerKnown(pAsce))
@@ -66,8 +66,9 @@ void ReceiveCachedPointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLe
         return;
     Remote(pAsce).lastUpdatedPointer = kind;
     Remote(pAsce).lastUpdatedPointerIndex = pdu.cacheIndex;
+    // The masks the callback reads must be in the shape.
     const uint64_t andSize = TSRowBytes(shape->width, 1) * shape->height;
-    if (andSize > shape->pointerDataSize)
+    if (andSize + TSRowBytes(shape->width, xorBits) * shape->height > shape->pointerDataSize)
         return;
     call(pdu.shareDataHeader.shareID, shape, shape->pointerData(), shape->pointerData() + andSize);
 }
@@ -199,7 +200,7 @@ void TShRcvSystemPointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen
 
 void TShRcvMonoPointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
-    ReceiveCachedPointer(pAsce, lpData, nDataLen, kTSPointerMono, TShGetMonoPointerCacheItem,
+    ReceiveCachedPointer(pAsce, lpData, nDataLen, kTSPointerMono, 1, TShGetMonoPointerCacheItem,
                          [&](uint32_t shareID, tagTSPointerCacheStruct* s, uint8_t* andMask, uint8_t* xorMask) {
                              if (pAsce->g_pfnRegCallBack.pfnChangeToMonoPointer)
                                  pAsce->g_pfnRegCallBack.pfnChangeToMonoPointer(pAsce, shareID, s->hotSpot, s->width,
@@ -209,7 +210,7 @@ void TShRcvMonoPointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, 
 
 void TShRcvColorPointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
-    ReceiveCachedPointer(pAsce, lpData, nDataLen, kTSPointerColor, TShGetColorPointerCacheItem,
+    ReceiveCachedPointer(pAsce, lpData, nDataLen, kTSPointerColor, 24, TShGetColorPointerCacheItem,
                          [&](uint32_t shareID, tagTSPointerCacheStruct* s, uint8_t* andMask, uint8_t* xorMask) {
                              if (pAsce->g_pfnRegCallBack.pfnChangeToColorPointer)
                                  pAsce->g_pfnRegCallBack.pfnChangeToColorPointer(
