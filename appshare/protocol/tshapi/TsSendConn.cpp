@@ -17,13 +17,6 @@ namespace appshare {
 
 namespace {
 
-TSShareDataHeader Header(LPTsAsce pAsce)
-{
-    TSShareDataHeader h;
-    h.shareID = TSAPI_GetShareID(pAsce);
-    return h;
-}
-
 // The key-frame stream's tail of a PDU just written: its record (refcnt 0),
 // its entry in the key-frame list, and the flush.
 void KeyFrameTail(LPTsAsce pAsce, uint16_t kind)
@@ -60,7 +53,7 @@ template <class Order>
 void SendPointerIndex(LPTsAsce pAsce, uint8_t type, TShBuf buf, int32_t index)
 {
     Order pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.cacheIndex = uint8_t(index);
     if (buf == TShBuf::Ex)
         SendNew(pAsce, type, pdu, kTSKindPointer);
@@ -84,7 +77,7 @@ TSChangeColorBitsPointerPDU ColorBitsPointer(LPTsAsce pAsce, TSPoint16 hotSpot, 
                                              uint16_t clrbits)
 {
     TSChangeColorBitsPointerPDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.hotSpot = hotSpot;
     pdu.width = width;
     pdu.height = height;
@@ -117,7 +110,7 @@ uint32_t Create(uint8_t type, const Pdu& pdu, const uint8_t* lpTail, uint32_t ta
 int32_t TSAPI_CapibilityNegotiate(LPTsAsce pAsce, uint16_t capibilityLength, const uint8_t* capibility)
 {
     TSCapibilityPDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.capibilityLength = capibility ? capibilityLength : 0;
     return TShSendPdu(pAsce, TShBuf::P1, kTSCapibilityPdu, pdu, {{capibility, pdu.capibilityLength}});
 }
@@ -126,7 +119,7 @@ uint32_t TSAPI_AsceJoin(LPTsAsce pAsce, uint8_t userIdentifyAndAction, uint8_t u
                         const uint8_t* userName, uint16_t capibilityLength, const uint8_t* capibility)
 {
     TSAscePDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.userIdentifyAndAction = userIdentifyAndAction;
     pdu.userNameLength = userName ? userNameLength : 0;
     pdu.capibilityLength = capibility ? capibilityLength : 0;
@@ -143,7 +136,7 @@ uint32_t TSAPI_UpdateLocalInfo(LPTsAsce pAsce, const TSLocalInfo* pLocalInfo)
     g_GlobalCtrl.InitScreenSize(pLocalInfo->sizeDesktop.width, pLocalInfo->sizeDesktop.height);
     HandleFlushTShareBuffer(pAsce);
     TSUpdateLocalInfoPDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.localInfo = *pLocalInfo;
     TShSendPdu(pAsce, TShBuf::Main, kTSUpdateLocalInfoPdu, pdu);
     HandleFlushTShareBuffer(pAsce);
@@ -157,7 +150,7 @@ uint32_t TSAPI_NewUpdateLocalInfo(LPTsAsce pAsce, const TSLocalInfo* pLocalInfo)
     pAsce->g_localInfo = *pLocalInfo;
     HandleFlushTShareBuffer(pAsce);
     TSUpdateLocalInfoPDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.localInfo = *pLocalInfo;
     SendNew(pAsce, kTSUpdateLocalInfoPdu, pdu, kTSKindDesktop);
     return 0;
@@ -169,7 +162,7 @@ uint32_t TSAPI_UpdateLocalInfoEx(LPTsAsce pAsce, const TSLocalInfoEx* pLocalInfo
         return 0;
     HandleFlushTShareBuffer(pAsce);
     TSUpdateLocalInfoExPDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.localInfoEx = *pLocalInfoEx;
     std::vector<uint8_t> monitors;
     if (MonitorsPart(pAsce, &pdu, pMonitorsInfo, TShBuf::Main, &monitors))
@@ -185,7 +178,7 @@ uint32_t TSAPI_NewUpdateLocalInfoEx(LPTsAsce pAsce, const TSLocalInfoEx* pLocalI
         return 0;
     HandleFlushTShareBuffer(pAsce);
     TSUpdateLocalInfoExPDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.localInfoEx = *pLocalInfoEx;
     std::vector<uint8_t> monitors;
     if (MonitorsPart(pAsce, &pdu, pMonitorsInfo, TShBuf::Ex, &monitors))
@@ -197,7 +190,7 @@ uint32_t TSAPI_HostApplication(LPTsAsce pAsce, uint16_t applicationID, uint8_t e
                                const uint8_t* extraInfo)
 {
     TSApplicationPDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.action = 0;
     pdu.applicationID = applicationID;
     pdu.extraInfoLength = extraInfo ? extraInfoLength : 0;
@@ -208,7 +201,7 @@ uint32_t TSAPI_HostApplication(LPTsAsce pAsce, uint16_t applicationID, uint8_t e
 uint32_t TSAPI_UnhostApplication(LPTsAsce pAsce, uint16_t applicationID)
 {
     TSApplicationPDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.action = 1;
     pdu.applicationID = applicationID;
     TShSendPdu(pAsce, TShBuf::P1, kTSApplicationPdu, pdu);
@@ -219,7 +212,7 @@ uint32_t TSAPI_UpdateWindow(LPTsAsce pAsce, uint16_t applicationID, uint32_t win
                             TSRect16 windowRect)
 {
     TSUpdateWindowPDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.applicationID = applicationID;
     pdu.windowID = windowID;
     pdu.windowFlag = windowFlag;
@@ -232,7 +225,7 @@ uint32_t TSAPI_UpdateWindow(LPTsAsce pAsce, uint16_t applicationID, uint32_t win
 uint32_t TSAPI_PointerMove(LPTsAsce pAsce, TSPoint16 pointerPosition)
 {
     TSPointerMovePDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.PointerPosition = pointerPosition;
     TShSendPdu(pAsce, TShBuf::Main, kTSPointerMovePdu, pdu);
     HandleFlushTShareBuffer(pAsce);
@@ -242,7 +235,7 @@ uint32_t TSAPI_PointerMove(LPTsAsce pAsce, TSPoint16 pointerPosition)
 uint32_t TSAPI_NewPointerMove(LPTsAsce pAsce, TSPoint16 pointerPosition)
 {
     TSPointerMovePDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.PointerPosition = pointerPosition;
     SendNew(pAsce, kTSPointerMovePdu, pdu, kTSKindPointerMove);
     return 0;
@@ -251,7 +244,7 @@ uint32_t TSAPI_NewPointerMove(LPTsAsce pAsce, TSPoint16 pointerPosition)
 uint32_t TSAPI_ChangeToSystemPointer(LPTsAsce pAsce)
 {
     if (pAsce->g_localASCEInfo.lastUpdatedPointer != kTSPointerSystem &&
-        TShSendPdu(pAsce, TShBuf::Main, kTSSystemPointerPdu, Header(pAsce)) == 0) {
+        TShSendPdu(pAsce, TShBuf::Main, kTSSystemPointerPdu, TShLocalHeader(pAsce)) == 0) {
         pAsce->g_localASCEInfo.lastUpdatedPointer = kTSPointerSystem;
         pAsce->g_localASCEInfo.lastUpdatedPointerIndex = 0;
     }
@@ -261,7 +254,7 @@ uint32_t TSAPI_ChangeToSystemPointer(LPTsAsce pAsce)
 
 uint32_t TSAPI_NewChangeToSystemPointer(LPTsAsce pAsce)
 {
-    SendNew(pAsce, kTSSystemPointerPdu, Header(pAsce), kTSKindPointer);
+    SendNew(pAsce, kTSSystemPointerPdu, TShLocalHeader(pAsce), kTSKindPointer);
     return 0;
 }
 
@@ -322,7 +315,7 @@ uint32_t TSAPI_NewChangeToColorBitsPointer(LPTsAsce pAsce, TSPoint16 hotSpot, ui
 uint32_t TSAPI_PointDeviceEvent(LPTsAsce pAsce, uint8_t pointDeviceFlags, int16_t pointX, int16_t pointY)
 {
     TSPointingDeviceEvent pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.pointDeviceFlags = pointDeviceFlags;
     pdu.pointDeviceX = pointX;
     pdu.pointDeviceY = pointY;
@@ -333,7 +326,7 @@ uint32_t TSAPI_PointDeviceEvent(LPTsAsce pAsce, uint8_t pointDeviceFlags, int16_
 uint32_t TSAPI_CodePointEvent(LPTsAsce pAsce, uint8_t keyboardFlags, uint16_t codePoint)
 {
     TSCodePointEvent pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.keyboardFlags = keyboardFlags;
     pdu.codePoint = codePoint;
     TShSendPdu(pAsce, TShBuf::Main, kTSCodePointEvent, pdu);
@@ -343,7 +336,7 @@ uint32_t TSAPI_CodePointEvent(LPTsAsce pAsce, uint8_t keyboardFlags, uint16_t co
 uint32_t TSAPI_VirtualKeyEvent(LPTsAsce pAsce, uint8_t keyboardFlags, uint16_t virtualKey, uint16_t uniChar)
 {
     TSVirtualKeyEvent pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.keyboardFlags = keyboardFlags;
     pdu.virtualKey = virtualKey;
     pdu.uniChar = uniChar;
@@ -365,7 +358,7 @@ uint32_t TSAPI_ClearCache(LPTsAsce pAsce, uint8_t action)
     }
     HandleFlushTShareBuffer(pAsce);
     TSClearCachePDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.action = action;
     TShSendPdu(pAsce, TShBuf::Main, kTSClearCachePdu, pdu);
     HandleFlushTShareBuffer(pAsce);

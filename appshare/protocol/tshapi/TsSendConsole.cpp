@@ -22,17 +22,10 @@ namespace {
 // Room an updated bitmap needs besides its stream.
 constexpr uint32_t kUpdatedBitmapRoom = 24;
 
-TSShareDataHeader Header(LPTsAsce pAsce)
-{
-    TSShareDataHeader h;
-    h.shareID = TSAPI_GetShareID(pAsce);
-    return h;
-}
-
 uint32_t Console(LPTsAsce pAsce, uint8_t type, uint16_t applicationID)
 {
     TSCreateConsolePDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.applicationID = applicationID;
     TShSendPdu(pAsce, TShBuf::Main, type, pdu);
     return 0;
@@ -44,7 +37,7 @@ uint32_t Stroke(LPTsAsce pAsce, uint8_t type, Pdu& pdu, uint16_t pointCount, con
 {
     if (pointCount > kTSMaxAnnotationPoints || (pointCount && !pointList))
         return 0;
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.pointCount = pointCount;
     const std::vector<uint8_t> points = TShEncodeList(pointList, pointCount);
     TShSendPdu(pAsce, TShBuf::P0, type, pdu, {{points.data(), points.size()}});
@@ -55,7 +48,7 @@ uint32_t LineKind(LPTsAsce pAsce, uint8_t type, uint32_t objectID, uint8_t flag,
                   int16_t x1, int16_t y1)
 {
     TSLineAnnotationPDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.objectID = objectID;
     pdu.flag = flag;
     pdu.pen = pen;
@@ -71,7 +64,7 @@ uint32_t BoxKind(LPTsAsce pAsce, uint8_t type, uint32_t objectID, uint8_t flag, 
                  int16_t r, int16_t b)
 {
     TSEllipseAnnotationPDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.objectID = objectID;
     pdu.flag = flag;
     pdu.pen = pen;
@@ -105,7 +98,7 @@ uint32_t TSAPI_OutputToConsole(LPTsAsce pAsce, uint16_t applicationID, int8_t cu
                                uint32_t consoleBufferSize)
 {
     std::unique_ptr<TSOutputToConsolePDU> pdu(new TSOutputToConsolePDU{});
-    pdu->shareDataHeader = Header(pAsce);
+    pdu->shareDataHeader = TShLocalHeader(pAsce);
     pdu->applicationID = applicationID;
     pdu->cursorX = cursorX;
     pdu->cursorY = cursorY;
@@ -121,7 +114,7 @@ uint32_t TSAPI_SetConsoleCursor(LPTsAsce pAsce, uint16_t applicationID, int8_t c
                                 int8_t cursorStartLine, int8_t cursorVisible)
 {
     TSSetConsoleCursorPDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.applicationID = applicationID;
     pdu.cursorX = cursorX;
     pdu.cursorY = cursorY;
@@ -135,7 +128,7 @@ uint32_t TSAPI_IE5MemoryDC(LPTsAsce pAsce, uint16_t applicationID, uint16_t bitm
                            int16_t bitmapWidth, int16_t bitmapHeight, uint8_t bitsPixel)
 {
     TSSurfaceMemoryDCPDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.applicationID = applicationID;
     pdu.bitmapID = bitmapID;
     pdu.action = action;
@@ -160,7 +153,7 @@ uint32_t TSAPI_SendUpdatedBitmap(LPTsAsce pAsce, uint16_t bitmapWidth, uint16_t 
     }
     if (uint64_t(pAsce->g_commDataSize) + size + kUpdatedBitmapRoom < pAsce->g_commBufferSize) {
         TSUpdatedBitmapPDU pdu{};
-        pdu.shareDataHeader = Header(pAsce);
+        pdu.shareDataHeader = TShLocalHeader(pAsce);
         pdu.bitmapWidth = bitmapWidth;
         pdu.bitmapHeight = bitmapHeight;
         pdu.bitmapBitsPerPixel = bitmapBitsPerPixel;
@@ -192,7 +185,7 @@ uint32_t TSAPI_SendCursorImage(LPTsAsce pAsce, uint8_t bitmapWidth, uint8_t bitm
         }
     }
     TSCursorImagePDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.cursorType = cursorType;
     pdu.cursorWidth = bitmapWidth;
     pdu.cursorHeight = bitmapHeight;
@@ -208,7 +201,7 @@ uint32_t TSAPI_SendCursorImage(LPTsAsce pAsce, uint8_t bitmapWidth, uint8_t bitm
 uint32_t TSAPI_InputControl(LPTsAsce pAsce, uint8_t action)
 {
     TSInputControlPDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.action = action;
     TShSendPdu(pAsce, TShBuf::P0, kTSInputControlPdu, pdu);
     return 0;
@@ -217,7 +210,7 @@ uint32_t TSAPI_InputControl(LPTsAsce pAsce, uint8_t action)
 uint32_t TSAPI_ControlCommand(LPTsAsce pAsce, uint8_t command, uint8_t cmdParam1, uint32_t cmdParam2)
 {
     TSControlCommandPDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.command = command;
     pdu.cmdParam1 = cmdParam1;
     pdu.cmdParam2 = cmdParam2;
@@ -297,7 +290,7 @@ uint32_t TSAPI_TextAnnotation(LPTsAsce pAsce, uint32_t objectID, uint8_t flag, T
     if (!fontAttribute || (numOfChars && !textList))
         return 0;
     TSTextAnnotationPDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.objectID = objectID;
     pdu.flag = flag;
     pdu.color = color;
@@ -318,7 +311,7 @@ uint32_t TSAPI_PointerAnnotation(LPTsAsce pAsce, uint8_t action, uint32_t pointe
     if (numOfChars && !textList)
         return 0;
     TSPointerAnnotationPDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.action = action;
     pdu.pointerID = pointerID;
     pdu.param = param;
@@ -334,7 +327,7 @@ uint32_t TSAPI_PointerAnnotation(LPTsAsce pAsce, uint8_t action, uint32_t pointe
 uint32_t TSAPI_LaserPointerAnnotation(LPTsAsce pAsce, uint8_t action, int16_t posX, int16_t posY)
 {
     TSLaserPointerAnnotationPDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.action = action;
     pdu.posX = posX;
     pdu.posY = posY;
@@ -345,7 +338,7 @@ uint32_t TSAPI_LaserPointerAnnotation(LPTsAsce pAsce, uint8_t action, int16_t po
 uint32_t TSAPI_DelAnnotation(LPTsAsce pAsce, uint8_t action, uint16_t posX, uint16_t posY)
 {
     TSDelAnnotationPDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.action = action;
     pdu.posX = posX;
     pdu.posY = posY;
@@ -357,7 +350,7 @@ uint32_t TSAPI_ReplyAnnotation(LPTsAsce pAsce, uint32_t nodeId, uint8_t objectTy
                                uint32_t lParam)
 {
     TSReplyAnnotationPDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.nodeId = nodeId;
     pdu.objectType = objectType;
     pdu.objectId = objectId;
@@ -371,7 +364,7 @@ uint32_t TSAPI_UndoRedoAnnotation(LPTsAsce pAsce, uint8_t action, uint8_t state,
                                   uint32_t lParam)
 {
     TSUndoRedoAnnotationPDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.action = action;
     pdu.state = state;
     pdu.ShareID = ShareID;
@@ -388,7 +381,7 @@ uint32_t TSAPI_TransferClipboard(LPTsAsce pAsce, uint16_t format, uint8_t clipbo
     if ((clipboardNameLength && !clipboardName) || (clipboardThisSectionSize && !clipboardContent))
         return 0;
     TSClipboardPDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.format = format;
     pdu.clipboardNameLength = clipboardNameLength;
     pdu.clipboardSize = clipboardContentSize;
@@ -406,7 +399,7 @@ uint32_t TSAPI_TransferBinaryData(LPTsAsce pAsce, uint16_t binaryDataType, uint3
     if (thisSectionSize && !binaryData)
         return 0;
     TSBinaryDataPDU pdu{};
-    pdu.shareDataHeader = Header(pAsce);
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.binaryDataType = binaryDataType;
     pdu.param1 = param1;
     pdu.param2 = param2;

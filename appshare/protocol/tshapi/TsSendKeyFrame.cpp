@@ -258,13 +258,7 @@ uint32_t TSAPI_NewPatternBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bi
 {
     TSNewPatternBltOrder o{};
     o.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
-    o.applicationID = applicationID;
-    o.bitmapID = bitmapID;
-    o.destLeft = destLeft;
-    o.destTop = destTop;
-    o.destWidth = destWidth;
-    o.destHeight = destHeight;
-    o.rop3 = rop3;
+    TShSetBlit(&o, applicationID, bitmapID, destLeft, destTop, destWidth, destHeight, rop3);
     o.backgroundColor = backgroundColor;
     o.foregroundColor = foregroundColor;
     if (brush)
@@ -334,13 +328,7 @@ uint32_t TSAPI_NewMemoryBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
     }
     o.regionIndex = unix_regionIndex;
     o.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
-    o.applicationID = applicationID;
-    o.bitmapID = bitmapID;
-    o.destLeft = destLeft;
-    o.destTop = destTop;
-    o.destWidth = destWidth;
-    o.destHeight = destHeight;
-    o.rop3 = rop3;
+    TShSetBlit(&o, applicationID, bitmapID, destLeft, destTop, destWidth, destHeight, rop3);
     o.sourceX = sourceX;
     o.sourceY = sourceY;
     uint8_t* firePos = nullptr;

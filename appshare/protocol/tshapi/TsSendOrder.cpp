@@ -77,13 +77,7 @@ uint32_t TSAPI_DestinationBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t b
     Objects u(pAsce);
     TSDestinationBltOrder o{};
     o.regionIndex = u.Region(numOfRect, pRectList);
-    o.applicationID = applicationID;
-    o.bitmapID = bitmapID;
-    o.destLeft = destLeft;
-    o.destTop = destTop;
-    o.destWidth = destWidth;
-    o.destHeight = destHeight;
-    o.rop3 = rop3;
+    TShSetBlit(&o, applicationID, bitmapID, destLeft, destTop, destWidth, destHeight, rop3);
     u.Send(kTSDestinationBltOrder, o);
     return 0;
 }
@@ -103,13 +97,7 @@ uint32_t TSAPI_PatternBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bitma
     o.brushIndex = u.Brush(brush);
     u.Pattern(&o, brush, brushBitmapWidth, brushBitmapHeight, brushBitmapBitsPerPixel, brushColorTable,
               brushBitmapData);
-    o.applicationID = applicationID;
-    o.bitmapID = bitmapID;
-    o.destLeft = destLeft;
-    o.destTop = destTop;
-    o.destWidth = destWidth;
-    o.destHeight = destHeight;
-    o.rop3 = rop3;
+    TShSetBlit(&o, applicationID, bitmapID, destLeft, destTop, destWidth, destHeight, rop3);
     o.extraAction = extraAction;
     u.Send(kTSPatternBltOrder, o);
     return 0;
@@ -122,13 +110,7 @@ uint32_t TSAPI_ScreenBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bitmap
     Objects u(pAsce);
     TSScreenBltOrder o{};
     o.regionIndex = u.Region(numOfRect, pRectList);
-    o.applicationID = applicationID;
-    o.bitmapID = bitmapID;
-    o.destLeft = destLeft;
-    o.destTop = destTop;
-    o.destWidth = destWidth;
-    o.destHeight = destHeight;
-    o.rop3 = rop3;
+    TShSetBlit(&o, applicationID, bitmapID, destLeft, destTop, destWidth, destHeight, rop3);
     o.sourceX = sourceX;
     o.sourceY = sourceY;
     u.Send(kTSScreenBltOrder, o);
@@ -183,13 +165,7 @@ uint32_t TSAPI_MemoryBltX(LPTsAsce pAsce, uint16_t applicationID, uint16_t bitma
     o.regionIndex = u.Region(numOfRect, pRectList);
     o.backgroundColorIndex = u.Color(backgroundColor);
     o.foregroundColorIndex = u.Color(foregroundColor);
-    o.applicationID = applicationID;
-    o.bitmapID = bitmapID;
-    o.destLeft = destLeft;
-    o.destTop = destTop;
-    o.destWidth = destWidth;
-    o.destHeight = destHeight;
-    o.rop3 = rop3;
+    TShSetBlit(&o, applicationID, bitmapID, destLeft, destTop, destWidth, destHeight, rop3);
     o.sourceX = sourceX;
     o.sourceY = sourceY;
     u.Send(kTSMemoryBltOrder, o);
@@ -221,13 +197,7 @@ uint32_t TSAPI_Memory3WayBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bi
         u.Take(TSAPI_UpdateBrushBitmap(pAsce, brushBitmapWidth, brushBitmapHeight, brushBitmapBitsPerPixel,
                                        brushBitmapData, colorTable, &o.brushBitmapCacheIndex,
                                        &o.brushBitmapCacheID));
-    o.applicationID = applicationID;
-    o.bitmapID = bitmapID;
-    o.destLeft = destLeft;
-    o.destTop = destTop;
-    o.destWidth = destWidth;
-    o.destHeight = destHeight;
-    o.rop3 = rop3;
+    TShSetBlit(&o, applicationID, bitmapID, destLeft, destTop, destWidth, destHeight, rop3);
     o.sourceX = sourceX;
     o.sourceY = sourceY;
     u.Send(kTSMemory3WayBltOrder, o);

@@ -62,6 +62,28 @@ int32_t TShSendPdu(LPTsAsce pAsce, TShBuf buf, uint8_t type, const Pdu& pdu, std
     return TShSendPacketParts(pAsce, buf, type, parts.data(), parts.size());
 }
 
+// The share header of this engine's PDUs.
+inline TSShareDataHeader TShLocalHeader(LPTsAsce pAsce)
+{
+    TSShareDataHeader h;
+    h.shareID = TSAPI_GetShareID(pAsce);
+    return h;
+}
+
+// The fields every blit order copies from its sender's arguments.
+template <class Order>
+void TShSetBlit(Order* o, uint16_t applicationID, uint16_t bitmapID, int16_t destLeft, int16_t destTop,
+                int16_t destWidth, int16_t destHeight, uint8_t rop3)
+{
+    o->applicationID = applicationID;
+    o->bitmapID = bitmapID;
+    o->destLeft = destLeft;
+    o->destTop = destTop;
+    o->destWidth = destWidth;
+    o->destHeight = destHeight;
+    o->rop3 = rop3;
+}
+
 // Bytes already in a buffer, and its capacity.
 uint32_t TShBufferFilled(LPTsAsce pAsce, TShBuf buf);
 uint32_t TShBufferCapacity(LPTsAsce pAsce, TShBuf buf);
