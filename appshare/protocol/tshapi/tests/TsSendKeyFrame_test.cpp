@@ -169,6 +169,13 @@ TEST_F(TsKeyFrame, ScreenBlocksRecordedAndReplayed)
     };
     update();
     const std::vector<SentBlock> recording = host.sent;
+    // The first block took the region and opened the one group of the update.
+    std::vector<int> firstTypes;
+    for (const SentBlock& b : host.sent)
+        for (const auto& p : Packets(b.data))
+            firstTypes.push_back(p.first);
+    EXPECT_EQ(std::count(firstTypes.begin(), firstTypes.end(), int(kTSUpdateScreenRectOrder)), 1);
+    EXPECT_EQ(std::count(firstTypes.begin(), firstTypes.end(), int(kTSUpdateRegionOrder)), 1);
     Viewer live;
     ViewerLog().clear();
     ClearTraces();
@@ -281,6 +288,42 @@ TEST_F(TsKeyFrame, RapBlitListsBlocksAndRepeatsThemFromTheCache)
         EXPECT_EQ(sends[1][i].second, sends[0][i].second);
     }
     EXPECT_EQ(bitmap, untouched);
+}
+
+// Small blits: no whole block, nothing listed; 32 pixels or fewer go raw;
+// lossless quality flushes right after the bitmap.
+TEST_F(TsKeyFrame, RapBlitsWithoutBlocks)
+{
+    struct Case {
+        const char* name;
+        int16_t x, y, w, h;
+        uint8_t quality;
+        uint8_t flag;
+        int flushes;
+    } const kCases[] = {
+        {"narrower than a block", 0, 0, 63, 128, 0, kTSBitmapDlc, 1},
+        {"no whole grid block", 10, 10, 100, 100, 0, kTSBitmapDlc, 1},
+        {"32 pixels raw", 0, 0, 8, 4, 0, kTSBitmapRaw, 1},
+        {"lossless flushes after the bitmap", 0, 0, 8, 8, 9, kTSBitmapDlc, 2},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Host host;
+        host.asce.g_pictureQuality = c.quality;
+        const std::vector<uint8_t> bitmap = FewColours(uint16_t(c.w), uint16_t(c.h));
+        TSAPI_MemoryBltRAP(&host.asce, 0, 0, c.x, c.y, c.w, c.h, 0xCC, 0, 0, TSColor{}, TSColor{}, c.w, c.h, 24,
+                           nullptr, bitmap.data(), 0, nullptr, 1);
+        EXPECT_TRUE(RapBlocks(host).empty());
+        EXPECT_EQ(host.flushes, c.flushes);
+        ASSERT_FALSE(host.sent.empty());
+        const auto packets = Packets(host.sent.front().data);
+        ASSERT_FALSE(packets.empty());
+        TSCacheBitmapOrder order;
+        order.SerializeFrom(packets[0].second.data());
+        EXPECT_EQ(packets[0].first, kTSCacheBitmapOrder);
+        EXPECT_EQ(order.compressedFlag, c.flag);
+        EXPECT_EQ(order.cacheId, 2);
+    }
 }
 
 TEST_F(TsKeyFrame, RectSnapToGrid)
