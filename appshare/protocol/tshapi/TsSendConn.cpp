@@ -346,14 +346,18 @@ uint32_t TSAPI_VirtualKeyEvent(LPTsAsce pAsce, uint8_t keyboardFlags, uint16_t v
 
 uint32_t TSAPI_ClearCache(LPTsAsce pAsce, uint8_t action)
 {
+    // The control object's reset includes the receive ordering, which each
+    // engine keeps for itself.
     if (action & 0x20) {
         CacheClearAll(&pAsce->g_localASCEInfo.unifiedCache);
         CacheClearAll(&pAsce->g_remoteASCEInfo.unifiedCache);
         g_GlobalCtrl.Initialize();
+        pAsce->g_rcvState.Initialize();
         return 0;
     }
     if (action & 0x40) {
         g_GlobalCtrl.Initialize();
+        pAsce->g_rcvState.Initialize();
         return 0;
     }
     HandleFlushTShareBuffer(pAsce);

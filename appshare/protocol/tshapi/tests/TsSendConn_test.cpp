@@ -283,8 +283,14 @@ TEST(TsSendConn, ClearCacheActions)
     CacheSetItem(&host.asce.g_localASCEInfo.colorCache, &red, 4);
     TShPSet2KeyFrame(&host.asce, 5, kTSKindPatternFill, 0, 0, 0);
     g_GlobalCtrl.m_BlockWidth = 32;
-    // 0x60 takes the 0x20 road alone: nothing sent, the control object reset.
+    // A block held back for a missing cache item waits in the receive ordering.
+    host.KnowPeer(9);
+    host.Receive(Packet(kTSNewMemoryBltOrder, Bytes().u32(9).fill(28, 0)), Opt(5, 0, {{99, 3}}));
+    ASSERT_GT(host.asce.g_rcvState.m_PendingPduList.GetCount(), 0);
+    // 0x60 takes the 0x20 road alone: nothing sent, the control object and
+    // the receive ordering reset.
     TSAPI_ClearCache(&host.asce, 0x60);
+    EXPECT_EQ(host.asce.g_rcvState.m_PendingPduList.GetCount(), 0);
     EXPECT_EQ(host.flushes, 0);
     EXPECT_EQ(g_GlobalCtrl.m_BlockWidth, 64);
     EXPECT_EQ(g_GlobalCtrl.m_KeyFramePduList.GetCount(), 0);
