@@ -53,13 +53,21 @@ std::vector<uint8_t> TShEncodeList(const R* list, uint64_t count)
 
 int32_t TShSendPacketParts(LPTsAsce pAsce, TShBuf buf, uint8_t type, const TShPart* parts, size_t count);
 
+// The record is encoded on the stack, a copy (records that lead with their
+// own size set it as they are written); at most three variable parts.
 template <class Pdu>
-int32_t TShSendPdu(LPTsAsce pAsce, TShBuf buf, uint8_t type, const Pdu& pdu, std::initializer_list<TShPart> tail = {})
+int32_t TShSendPdu(LPTsAsce pAsce, TShBuf buf, uint8_t type, Pdu pdu, std::initializer_list<TShPart> tail = {})
 {
-    const std::vector<uint8_t> head = TShEncode(pdu);
-    std::vector<TShPart> parts{{head.data(), head.size()}};
-    parts.insert(parts.end(), tail.begin(), tail.end());
-    return TShSendPacketParts(pAsce, buf, type, parts.data(), parts.size());
+    uint8_t head[Pdu::GetPDUSize()];
+    TSMemArchive ar(head, sizeof(head));
+    pdu.SerializeTo(ar);
+    TShPart parts[4] = {{head, sizeof(head)}};
+    if (tail.size() > 3)
+        return 1;
+    size_t n = 1;
+    for (const TShPart& part : tail)
+        parts[n++] = part;
+    return TShSendPacketParts(pAsce, buf, type, parts, n);
 }
 
 // The share header of this engine's PDUs.
