@@ -108,7 +108,7 @@ std::vector<uint8_t> RapSource(const uint8_t* data, uint16_t width, uint16_t hei
     return out;
 }
 
-enum class RapBitmap { Sent, NotCoded, NoRoom };
+enum class RapBitmap { Sent, NotCoded, NoRoom, NoBlocks };
 
 // The RAP blit's bitmap as a classic bitmap in slot 0 of the true-colour
 // cache, its blocks listed (and blanked in data) first.
@@ -118,7 +118,9 @@ RapBitmap UpdateBitmapRAP(LPTsAsce pAsce, int16_t destLeft, int16_t destTop, uin
     const uint64_t stride = TSRowBytes(width, bpp);
     uint32_t size = uint32_t(stride * height);
     g_GlobalCtrl.m_SamplingBmpSizeCompressBefore += size;
-    TS_RAPBlockCache(pAsce, destLeft, destTop, width, height, data, bpp, cTransColor);
+    // Blocks blanked before a failure would lose their pixels: no blit then.
+    if (!TS_RAPBlockCache(pAsce, destLeft, destTop, width, height, data, bpp, cTransColor))
+        return RapBitmap::NoBlocks;
     uint8_t flag = kTSBitmapRaw;
     const uint8_t* sent = data;
     uint8_t* coded = nullptr;
@@ -360,8 +362,8 @@ uint32_t TSAPI_NewMemoryBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
     return 0;
 }
 
-void TS_RAPBlockCache(LPTsAsce pAsce, int32_t destLeft, int32_t destTop, int32_t bitmapWidth, int32_t bitmapHeight,
-                      uint8_t* bitmapData, uint8_t bitmapBitsPerPixel, uint32_t cTransColor)
+int32_t TS_RAPBlockCache(LPTsAsce pAsce, int32_t destLeft, int32_t destTop, int32_t bitmapWidth,
+                         int32_t bitmapHeight, uint8_t* bitmapData, uint8_t bitmapBitsPerPixel, uint32_t cTransColor)
 {
     const int32_t bw = g_GlobalCtrl.m_BlockWidth, bh = g_GlobalCtrl.m_BlockHeight;
     const uint32_t bytesPerPixel = (bitmapBitsPerPixel + 7) / 8;
@@ -374,7 +376,7 @@ void TS_RAPBlockCache(LPTsAsce pAsce, int32_t destLeft, int32_t destTop, int32_t
                 int16_t(destTop + bitmapHeight)};
     if (!g_GlobalCtrl.m_bRAPImageBlockCache || bitmapBitsPerPixel < 8 || !RectSnap2Grid(&rc, bw, bh)) {
         g_GlobalCtrl.ResetRAPBlockCacheList();
-        return;
+        return 1;
     }
     tagCache* pUnified = &pAsce->g_localASCEInfo.unifiedCache;
     int32_t count = 0;
@@ -388,8 +390,8 @@ void TS_RAPBlockCache(LPTsAsce pAsce, int32_t destLeft, int32_t destTop, int32_t
                          int64_t(bytesPerPixel) * (x - destLeft);
             uint8_t digest[20];
             if (!TShDigestRows(p, blockRow, uint32_t(bh), stride, digest)) {
-                g_GlobalCtrl.ResetRAPBlockCacheList();
-                return;
+                ForgetNewBlocks(pAsce);
+                return 0;
             }
             int32_t index = 1;
             uint8_t state;
@@ -406,7 +408,7 @@ void TS_RAPBlockCache(LPTsAsce pAsce, int32_t destLeft, int32_t destTop, int32_t
                     TSH_ASSERT("cacheBitmap");
                     TShDebugTrace(" TShAllocMem(sizeof(TSBitmapCacheStruct)) FAILED!");
                     ForgetNewBlocks(pAsce);
-                    return;
+                    return 0;
                 }
                 rec->bitmapWidth = uint16_t(bw);
                 rec->bitmapHeight = uint16_t(bh);
@@ -426,6 +428,7 @@ void TS_RAPBlockCache(LPTsAsce pAsce, int32_t destLeft, int32_t destTop, int32_t
                 CacheClear(pUnified, index);
         }
     }
+    return 1;
 }
 
 uint32_t TSAPI_MemoryBltRAP(LPTsAsce pAsce, uint16_t applicationID, uint16_t bitmapID, int16_t destLeft,

@@ -52,8 +52,10 @@ uint32_t TSAPI_MemoryBltRAP(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
 // Lists the blocks of a bitmap at (destLeft, destTop) into the control
 // object's block list (new ones stored in the local unified cache) and
 // blanks, in bitmapData, all but the first two pixels of each row of the
-// blocks the receiver holds already.
-void TS_RAPBlockCache(LPTsAsce pAsce, int32_t destLeft, int32_t destTop, int32_t bitmapWidth, int32_t bitmapHeight,
-                      uint8_t* bitmapData, uint8_t bitmapBitsPerPixel, uint32_t cTransColor);
+// blocks the receiver holds already. 1, or 0 when a block record could not
+// be made: the list is empty then, and blocks may already be blanked, so
+// the bitmap must not go.
+int32_t TS_RAPBlockCache(LPTsAsce pAsce, int32_t destLeft, int32_t destTop, int32_t bitmapWidth,
+                         int32_t bitmapHeight, uint8_t* bitmapData, uint8_t bitmapBitsPerPixel, uint32_t cTransColor);
 
 }  // namespace appshare
