@@ -2,10 +2,13 @@
 #include "appshare/protocol/tshapi/TsGlobalCtrl.h"
 
 #include "appshare/protocol/tshapi/TsHooks.h"
+#include "appshare/protocol/tshapi/TsKeyFrameList.h"
+#include "appshare/protocol/tshapi/TsKeyFramePdu.h"
 #include "appshare/protocol/tshapi/TsWire.h"
 #include "base/OXTick.h"
 
 #include <cstring>
+#include <new>
 
 namespace appshare {
 
@@ -98,6 +101,8 @@ CTShareGlobalControl::CTShareGlobalControl()
       m_SamplingScreenChangedTimes(0),
       m_SamplingFoundCachedBlocks(0)
 {
+    m_KeyFramePduList.SetRelease(TShReleaseKeyFrameEntry);
+    m_RAPBlockCacheList.SetRelease([](void* lpv) { delete static_cast<TSRAPBlockCache*>(lpv); });
     Initialize();
 }
 
@@ -157,6 +162,30 @@ int32_t CTShareGlobalControl::CanTransScreenImage(const uint8_t*, int16_t bitmap
 {
     return m_bRAPImageTransparent && bitmapBitsPerPixel == uint8_t(m_nColorBits) &&
            int32_t(bitmapWidth) * bitmapHeight > kTransparentMinPixels && m_pScreenData != nullptr;
+}
+
+int32_t CTShareGlobalControl::AddBlockCache(uint8_t bCached, uint32_t cacheIndex, uint16_t x, uint16_t width,
+                                            uint16_t y, uint16_t height)
+{
+    auto* p = new (std::nothrow) TSRAPBlockCache{};
+    if (!p)
+        return 0;
+    p->bCached = bCached;
+    p->cacheIndex = cacheIndex;
+    p->x = x;
+    p->y = y;
+    p->width = width;
+    p->height = height;
+    if (!m_RAPBlockCacheList.Add(p)) {
+        delete p;
+        return 0;
+    }
+    return 1;
+}
+
+void CTShareGlobalControl::ResetRAPBlockCacheList()
+{
+    m_RAPBlockCacheList.ReleaseAll();
 }
 
 uint32_t TShPGetUniqueGlobalPduID()

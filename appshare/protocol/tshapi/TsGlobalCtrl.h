@@ -62,6 +62,12 @@ public:
     void InitScreenSize(int16_t width, int16_t height);
     int32_t CanTransScreenImage(const uint8_t* bitmapData, int16_t bitmapWidth, int16_t bitmapHeight,
                                 uint8_t bitmapBitsPerPixel) const;
+    // Appends a block of the RAP blit being built (note the order: x, width,
+    // y, height); 1, or 0 when it could not be stored.
+    int32_t AddBlockCache(uint8_t bCached, uint32_t cacheIndex, uint16_t x, uint16_t width, uint16_t y,
+                          uint16_t height);
+    // Frees every block and empties the list.
+    void ResetRAPBlockCacheList();
 
     uint32_t m_bRAPImageTransparent;
     uint32_t m_bRAPImageBlockCache;

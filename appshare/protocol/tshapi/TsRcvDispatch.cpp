@@ -13,14 +13,28 @@ namespace {
 
 // Types without a handler are dropped without a trace: those the stream
 // defines as dropped on receipt (150, 151, 180, 183, 199, every unused
-// number) and, until their receivers are built, the connection and input
-// families. The drawing orders, the path, flood-fill and pie orders, the
+// number). The connection PDUs and input events are received in TsRcvConn;
+// the drawing orders, the path, flood-fill and pie orders, the
 // key-frame stream's blits, the annotations and the console, control and
 // transfer PDUs are received in TsRcvOrder, TsRcvKeyFrame, TsRcvAnnot and
 // TsRcvConsole; the updated bitmap (150) and cursor image (151) are not.
 constexpr std::array<PFN_TSH_RECEIVE, 256> MakeTypeTable()
 {
     std::array<PFN_TSH_RECEIVE, 256> t{};
+    t[kTSAscePdu] = TShRcvAsceJoin;
+    t[kTSUpdateLocalInfoPdu] = TShRcvUpdateLocalInfo;
+    t[kTSUpdateLocalInfoExPdu] = TShRcvUpdateLocalInfoEx;
+    t[kTSApplicationPdu] = TShRcvApplication;
+    t[kTSUpdateWindowPdu] = TShRcvUpdateWindow;
+    t[kTSClearCachePdu] = TShRcvClearCache;
+    t[kTSCapibilityPdu] = TShRcvCapibility;
+    t[kTSPointerMovePdu] = TShRcvPointerMove;
+    t[kTSSystemPointerPdu] = TShRcvSystemPointer;
+    t[kTSMonoPointerPdu] = TShRcvMonoPointer;
+    t[kTSColorPointerPdu] = TShRcvColorPointer;
+    t[kTSPointingDeviceEvent] = TShRcvPointDeviceEvent;
+    t[kTSCodePointEvent] = TShRcvCodePointEvent;
+    t[kTSVirtualKeyEvent] = TShRcvVirtualKeyEvent;
     t[kTSUpdateRegionOrder] = TShRcvUpdateRegionOrder;
     t[kTSCacheBitmapOrder] = TShRcvCacheBitmapOrder;
     t[kTSCacheBrushOrder] = TShRcvCacheBrushOrder;

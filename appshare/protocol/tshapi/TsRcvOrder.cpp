@@ -11,6 +11,7 @@
 #include "appshare/protocol/tshapi/TsRcvDispatch.h"
 #include "appshare/protocol/tshapi/TsRcvImage.h"
 #include "appshare/protocol/tshapi/TsRcvRead.h"
+#include "appshare/protocol/tshapi/TsSubUtil.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -169,15 +170,6 @@ tagTShASCEInfo* Begin(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, O
 #define TSH_CALLBACK(pAsce, slot) (pAsce)->g_pfnRegCallBack.slot
 
 }  // namespace
-
-void TShStrNCopy(uint16_t* lpDst, const uint16_t* lpSrc, uint32_t n)
-{
-    for (uint32_t i = 0; i < n; ++i) {
-        lpDst[i] = lpSrc[i];
-        if (!lpSrc[i])
-            return;
-    }
-}
 
 void TShRcvDestinationBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {

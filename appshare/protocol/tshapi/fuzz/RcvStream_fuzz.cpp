@@ -1,8 +1,9 @@
 // A block of packets through the receive entry into an owner whose
 // callbacks read every byte they are handed (bitmaps by their rows, colour
 // tables, rectangles, characters, advances, points, pointer masks, names,
-// texts, console screens and sections), so that a size or count taken from
-// the stream and not checked shows as a read past memory.
+// texts, console screens and sections, join names, capabilities, monitors),
+// so that a size or count taken from the stream and not checked shows as a
+// read past memory.
 #include "appshare/protocol/tshapi/TsAnnotPdu.h"
 #include "appshare/protocol/tshapi/TsRcvOrder.h"
 #include "appshare/protocol/tshapi/tests/TsTestSupport.h"
@@ -187,6 +188,45 @@ int32_t OnBinaryData(LPTsAsce, uint32_t, uint16_t, uint32_t, uint32_t, uint32_t,
     return 0;
 }
 
+// The connection PDUs and input events.
+uint32_t OnJoin(LPTsAsce, uint32_t, uint8_t, uint8_t nameLength, uint8_t* name, uint16_t capLength, uint8_t* cap)
+{
+    Touch(name, nameLength);
+    Touch(cap, capLength);
+    return 0;
+}
+uint32_t OnLocalInfoEx(LPTsAsce, uint32_t, TSLocalInfoEx* info, TSMonitorInfo* monitors)
+{
+    Touch(monitors, monitors ? uint64_t(info->uMonitorsCount) * sizeof(TSMonitorInfo) : 0);
+    return 0;
+}
+uint32_t OnHostApplication(LPTsAsce, uint32_t, uint16_t, uint8_t length, uint8_t* extra)
+{
+    Touch(extra, length);
+    return 0;
+}
+uint32_t OnCapibility(LPTsAsce, uint32_t, uint16_t length, uint8_t* cap)
+{
+    Touch(cap, length);
+    return 0;
+}
+uint32_t OnMonoPointer(LPTsAsce, uint32_t, TSPoint16, uint16_t w, uint16_t h, uint8_t* andMask, uint8_t* xorMask)
+{
+    Touch(andMask, TSRowBytes(w, 1) * h);
+    Touch(xorMask, TSRowBytes(w, 1) * h);
+    return 0;
+}
+uint32_t OnPointDevice(LPTsAsce, uint32_t, uint32_t, uint8_t flags, int16_t, int16_t)
+{
+    g_sink = flags;
+    return 0;
+}
+uint32_t OnVirtualKey(LPTsAsce, uint32_t, uint32_t, uint8_t flags, uint16_t, uint16_t)
+{
+    g_sink = flags;
+    return 0;
+}
+
 }  // namespace
 
 // Input: one block of packets as recorded.
@@ -215,6 +255,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     reg.pfnOutputToConsole = OnOutputToConsole;
     reg.pfnTransferClipboard = OnClipboard;
     reg.pfnTransferBinaryData = OnBinaryData;
+    reg.pfnAsceJoin = OnJoin;
+    reg.pfnUpdateLocalInfoEx = OnLocalInfoEx;
+    reg.pfnHostApplication = OnHostApplication;
+    reg.pfnCapibilityNegotiate = OnCapibility;
+    reg.pfnChangeToMonoPointer = OnMonoPointer;
+    reg.pfnPointDeviceEvent = OnPointDevice;
+    reg.pfnVirtualKeyEvent = OnVirtualKey;
     // A copy, so that the sanitizers see every read past the block.
     owner.Receive(std::vector<uint8_t>(data, data + size));
     appshare_test::ClearTraces();

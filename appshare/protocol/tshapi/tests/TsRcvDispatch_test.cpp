@@ -2,7 +2,7 @@
 // exactly their fixed size and one four bytes longer, and drop one a byte
 // short (with their family's trace where it has one); every other type is
 // dropped without touching any cache, and without a trace unless it is a
-// drawing order shorter than its record.
+// drawing order shorter than its record or a connection PDU that traces.
 #include "appshare/protocol/tshapi/TsPduTypes.h"
 #include "appshare/protocol/tshapi/TsRcvDispatch.h"
 #include "appshare/protocol/tshapi/TsRcvEntry.h"
@@ -53,6 +53,11 @@ struct OrderSize {
     const char* longTrace = nullptr;
 };
 const std::map<int, OrderSize> kOrderSizes = {
+    // The connection PDUs that trace: the desktop size, clear cache, pointer move.
+    {2, {8, "TS_UPDATELOCALINFO_PDU Invalid Pdu",
+         "TS_UPDATELOCALINFO_PDU local info {4369, 4369} and clear cache action=0!"}},
+    {12, {5, nullptr, "TS_CLEARCACHE_PDU -----> action=17"}},
+    {20, {8, "TS_POINTERMOVE_PDU Invalid Pdu "}},
     {50, {18, nullptr}},
     {51, {25, " TS_PATTERNBLT_ORDER_PDU Invalid Pdu "}},
     {52, {22, "TS_SCREENBLT_ORDER_PDU Invalid Pdu"}},

@@ -1,0 +1,495 @@
+// The key-frame stream's senders, the key-frame check and the RAP blit.
+#include "appshare/protocol/tshapi/TsSendKeyFrame.h"
+
+#include "appshare/protocol/dlc/Dlc.h"
+#include "appshare/protocol/tshapi/TsCachePdu.h"
+#include "appshare/protocol/tshapi/TsDibConvert.h"
+#include "appshare/protocol/tshapi/TsHooks.h"
+#include "appshare/protocol/tshapi/TsKeyFrameList.h"
+#include "appshare/protocol/tshapi/TsKeyFramePdu.h"
+#include "appshare/protocol/tshapi/TsPduTypes.h"
+#include "appshare/protocol/tshapi/TsSendBuffer.h"
+#include "appshare/protocol/tshapi/TsSendCache.h"
+#include "appshare/protocol/tshapi/TsSendPdu.h"
+#include "base/OXTick.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace appshare {
+
+namespace {
+
+// DLC modes: true colour, 256-colour and 16-colour palettes.
+constexpr int kDlcModeTrueColor = 11;
+constexpr int kDlcMode256 = 12;
+constexpr int kDlcMode16 = 13;
+// Bitmaps of this many pixels or fewer go raw.
+constexpr uint32_t kRapRawPixels = 32;
+// Blocks a RAP blit lists at most.
+constexpr int32_t kRapMaxBlocks = 780;
+// Room a classic bitmap order needs besides its data.
+constexpr uint32_t kBitmapOrderRoom = 20;
+// A key-frame group's fire id is a placeholder until its first block.
+constexpr uint32_t kFirePlaceholder = 5000;
+// The transparent colour of a RAP blit whose screen image is kept.
+constexpr uint32_t kTransColor = 0xFF00FF;
+constexpr uint8_t kTrueColorCacheId = 2;
+
+uint32_t (*g_pfnTick)() = nullptr;
+
+// The region of the current screen update, from its first block on.
+uint8_t unix_regionIndex = 0;
+
+uint32_t Now()
+{
+    return g_pfnTick ? g_pfnTick() : GetTickCount();
+}
+
+CTShareKeyFramePduList* Entry(int32_t i)
+{
+    return static_cast<CTShareKeyFramePduList*>(g_GlobalCtrl.m_KeyFramePduList[i]);
+}
+
+// The DLC mode and quality of the engine's picture setting.
+void DlcSettings(LPTsAsce pAsce, int* pMode, int* pQuality)
+{
+    switch (pAsce->g_pictureQuality) {
+    case 1:
+    case 2:
+        *pMode = kDlcMode16;
+        break;
+    case 3:
+        *pMode = kDlcMode256;
+        break;
+    case 4:
+        *pQuality = 75;
+        break;
+    case 9:
+        *pQuality = 100;
+        break;
+    default:
+        break;
+    }
+}
+
+// Forgets the new blocks of a RAP blit that will not go out: the receiver
+// never stores them.
+void ForgetNewBlocks(LPTsAsce pAsce)
+{
+    CTShareArray& list = g_GlobalCtrl.m_RAPBlockCacheList;
+    for (int32_t i = 0; i < list.GetCount(); ++i) {
+        const auto* b = static_cast<const TSRAPBlockCache*>(list[i]);
+        if (b && b->bCached == kTSRAPBlockNew)
+            CacheClear(&pAsce->g_localASCEInfo.unifiedCache, int32_t(b->cacheIndex));
+    }
+    g_GlobalCtrl.ResetRAPBlockCacheList();
+}
+
+// The bitmap as 32-bit rows (bottom-up): the RAP blit blanks its own copy,
+// and the DLC encoder's true-colour mode takes 32-bit pixels only.
+std::vector<uint8_t> RapSource(const uint8_t* data, uint16_t width, uint16_t height, uint8_t bpp,
+                               const TSColorRGB* colorTable, uint8_t* pBpp)
+{
+    if (bpp == 32) {
+        *pBpp = bpp;
+        return std::vector<uint8_t>(data, data + TSRowBytes(width, bpp) * height);
+    }
+    *pBpp = 32;
+    const uint64_t stride = TSRowBytes(width, 32);
+    std::vector<uint8_t> out(stride * height);
+    std::vector<uint8_t> row((size_t(width) + 32) * 4);
+    const uint32_t numColors = colorTable && bpp <= 8 ? 1u << bpp : 0;
+    for (int r = 0; r < height; ++r) {
+        ConvertTo32BitColorDIB(data, row.data(), r, width, height, bpp, colorTable, numColors);
+        std::memcpy(out.data() + (uint64_t(height) - 1 - uint64_t(r)) * stride, row.data(), size_t(stride));
+    }
+    return out;
+}
+
+enum class RapBitmap { Sent, NotCoded, NoRoom, NoBlocks };
+
+// The RAP blit's bitmap as a classic bitmap in slot 0 of the true-colour
+// cache, its blocks listed (and blanked in data) first.
+RapBitmap UpdateBitmapRAP(LPTsAsce pAsce, int16_t destLeft, int16_t destTop, uint16_t width, uint16_t height,
+                          uint8_t bpp, uint8_t* data, uint32_t cTransColor, uint8_t* pBitsSent)
+{
+    const uint64_t stride = TSRowBytes(width, bpp);
+    uint32_t size = uint32_t(stride * height);
+    g_GlobalCtrl.m_SamplingBmpSizeCompressBefore += size;
+    // Blocks blanked before a failure would lose their pixels: no blit then.
+    if (!TS_RAPBlockCache(pAsce, destLeft, destTop, width, height, data, bpp, cTransColor))
+        return RapBitmap::NoBlocks;
+    uint8_t flag = kTSBitmapRaw;
+    const uint8_t* sent = data;
+    uint8_t* coded = nullptr;
+    *pBitsSent = bpp;
+    if (uint32_t(width) * height > kRapRawPixels) {
+        DLCImageInfo image{sizeof(DLCImageInfo), width, height, uint32_t(stride), cTransColor, data};
+        DLCColorInfo color{sizeof(DLCColorInfo), 0, 0, 0, bpp, nullptr};
+        if (bpp == 16) {
+            color.dwRMask = 0x7C00;
+            color.dwGMask = 0x03E0;
+            color.dwBMask = 0x001F;
+        }
+        // Palette modes are never used here: every source is true colour.
+        int mode = kDlcModeTrueColor, quality = int(g_GlobalCtrl.m_nDLCQuality);
+        DlcSettings(pAsce, &mode, &quality);
+        uint32_t codedSize = 0;
+        coded = DLCCompressEx(kDlcModeTrueColor, &image, &color, quality, int(g_GlobalCtrl.m_bShowLossless),
+                              int(g_GlobalCtrl.m_bShowLossy), pBitsSent, &codedSize);
+        if (!coded || !codedSize) {
+            DLCFree(coded);
+            return RapBitmap::NotCoded;
+        }
+        flag = kTSBitmapDlc;
+        sent = coded;
+        size = codedSize;
+    }
+    g_GlobalCtrl.m_SamplingBmpSizeCompressAfter += size;
+    tagCache* pTrueColor = &pAsce->g_localASCEInfo.trueColorBitmapCache;
+    CacheSetItem(pTrueColor, nullptr, 0);
+    CacheSetItemTime(pTrueColor, 0);
+    auto fits = [&] { return uint64_t(pAsce->g_commDataSize) + size + kBitmapOrderRoom < pAsce->g_commBufferSize; };
+    if (!fits()) {
+        HandleFlushTShareBuffer(pAsce);
+        TSH_ASSERT("0");
+    }
+    TSCacheBitmapOrder order{};
+    order.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
+    order.cacheId = kTrueColorCacheId;
+    order.bitmapWidth = width;
+    order.bitmapHeight = height;
+    order.bitmapBitsPerPixel = *pBitsSent;
+    order.bitmapSize = size;
+    order.cacheIndex = 0;
+    order.compressedFlag = flag;
+    RapBitmap result = RapBitmap::Sent;
+    if (!fits() || TShSendPdu(pAsce, TShBuf::Main, kTSCacheBitmapOrder, order, {{sent, size}})) {
+        TShDebugTrace("  ===>BUFFER ERROR! Can't send out pdu data: commDataSize=%d, bitmapSize(pdu)=%d, "
+                      "commBufferSize=%d",
+                      int(pAsce->g_commDataSize), int(size + kBitmapOrderRoom), int(pAsce->g_commBufferSize));
+        CachingResetMD5(pTrueColor);
+        TShDebugTrace("  ===>              Can't send out pdu data: reset cache, reset cache list, and return (-1)");
+        result = RapBitmap::NoRoom;
+    } else if (pAsce->g_pictureQuality == 9) {
+        HandleFlushTShareBuffer(pAsce);
+    }
+    if (coded)
+        DLCFree(coded);
+    return result;
+}
+
+}  // namespace
+
+void TShPSetKeyFrameClock(uint32_t (*pfnTick)())
+{
+    g_pfnTick = pfnTick;
+}
+
+uint32_t TShareKeyFrameTimer(LPTsAsce pAsce, uint32_t bForceSend)
+{
+    TShPCheckSendKeyFramePdu(pAsce, bForceSend);
+    return 0;
+}
+
+void TShPCheckSendKeyFramePdu(LPTsAsce pAsce, uint32_t bForceSend)
+{
+    const uint32_t now = Now();
+    if (!bForceSend && (!g_bKeyFrameUpdated || now - g_GlobalCtrl.s_myKeyFrameLastSendTime < g_GlobalCtrl.m_nKeyFrameTimer))
+        return;
+    CTShareArray& list = g_GlobalCtrl.m_KeyFramePduList;
+    // Of every run of group markers only the last keeps its id.
+    bool markerAfter = false;
+    for (int32_t i = list.GetCount() - 1; i >= 0; --i) {
+        CTShareKeyFramePduList* p = Entry(i);
+        if (p && p->IsSameasPduType(kTSKindGroup)) {
+            if (markerAfter)
+                p->SetPduId(0);
+            markerAfter = true;
+        } else {
+            markerAfter = false;
+        }
+    }
+    for (int32_t i = 0; i < list.GetCount();) {
+        CTShareKeyFramePduList* p = Entry(i);
+        if (!p || p->GetPduId() == 0) {
+            list.RemoveAt(i);
+            delete p;
+        } else {
+            ++i;
+        }
+    }
+    const uint32_t n = 2 * uint32_t(list.GetCount());
+    if (n == 0 || n > 0xFFFF || TShGetFreeSendBufferSizeEx(pAsce) < (uint64_t(n) + 8) * 4)
+        return;
+    std::vector<uint32_t> ids;
+    ids.reserve(n);
+    for (int32_t i = 0; i < list.GetCount(); ++i) {
+        const CTShareKeyFramePduList* p = Entry(i);
+        ids.push_back(p->GetPduId());
+        ids.push_back(p->GetDependcachepduId());
+        // The key frame refers to these pixels: keep them from eviction.
+        if (p->GetDependcachepduId() && p->GetDependcachepduId() != p->GetPduId())
+            CacheSetItemTime(&pAsce->g_localASCEInfo.unifiedCache, p->GetDependcacheIndex());
+    }
+    std::sort(ids.begin(), ids.end(), [](uint32_t a, uint32_t b) { return a > b; });
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    if (!ids.empty() && ids.back() == 0)
+        ids.pop_back();
+    TSKeyFrameOrder order{};
+    order.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
+    if (TShSendPdu(pAsce, TShBuf::Ex, kTSKeyFrameOrder, order))
+        return;
+    std::vector<uint8_t> tail(4 + 4 * ids.size());
+    uint8_t* p = TSWriteWORD(TSWriteWORD(tail.data(), 0), uint16_t(ids.size()));
+    for (uint32_t id : ids)
+        p = TSWriteDWORD(p, id);
+    TShSendSpecialOption(pAsce, TShPGetUniqueGlobalPduID(), kTSKindKeyFrame, tail.data(), uint32_t(tail.size()));
+    g_GlobalCtrl.s_myKeyFrameLastSendTime = now;
+    g_bKeyFrameUpdated = 0;
+    HandleFlushTShareBuffer(pAsce);
+}
+
+uint32_t TSAPI_NewPatternBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bitmapID, int16_t destLeft,
+                             int16_t destTop, int16_t destWidth, int16_t destHeight, uint8_t rop3,
+                             TSColor backgroundColor, TSColor foregroundColor, const TSBrush* brush, int16_t, int16_t,
+                             uint8_t, const TSColorRGB*, const uint8_t*, int16_t numOfRect, const TSRect16* pRectList,
+                             uint8_t extraAction)
+{
+    TSNewPatternBltOrder o{};
+    o.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
+    TShSetBlit(&o, applicationID, bitmapID, destLeft, destTop, destWidth, destHeight, rop3);
+    o.backgroundColor = backgroundColor;
+    o.foregroundColor = foregroundColor;
+    if (brush)
+        o.brush = *brush;
+    o.extraAction = extraAction;
+    const bool hatched = o.brush.style == 2;
+    const int32_t region = TSAPI_NewUpdateRegion(pAsce, numOfRect, pRectList,
+                                                 hatched ? kTSKindBrushFillRegion : kTSKindFillRegion);
+    if (region == kTShNotSent)
+        return 0;
+    o.regionIndex = uint8_t(region);
+    if (TShSendPdu(pAsce, TShBuf::Ex, kTSNewPatternBltOrder, o))
+        return 0;
+    const uint32_t id = TShPGetUniqueGlobalPduID();
+    const uint16_t kind = hatched ? kTSKindBrushPatternFill : kTSKindPatternFill;
+    const uint8_t refcnt[2] = {0, 0};
+    if (!TShSendSpecialOption(pAsce, id, kind, refcnt, sizeof(refcnt)))
+        TShPSet2KeyFrame(pAsce, id, kind, 0, 0, 0);
+    return 0;
+}
+
+uint32_t TSAPI_NewMemoryBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bitmapID, int16_t destLeft,
+                            int16_t destTop, int16_t destWidth, int16_t destHeight, uint8_t rop3, int16_t sourceX,
+                            int16_t sourceY, int32_t nGridCX, int32_t nGridCY, int16_t, int16_t,
+                            uint8_t bitmapBitsPerPixel, const TSColorRGB* colorTable, const uint8_t* org_clrtable,
+                            const uint8_t* bitmapData, int16_t numOfRect, const TSRect16* pRectList, uint8_t,
+                            uint8_t, uint16_t, uint16_t)
+{
+    if (destWidth < 0 || destHeight < 0 || !bitmapData)
+        return 0;
+    const uint8_t bpp = bitmapBitsPerPixel;
+    int mode = kDlcModeTrueColor, quality = int(g_GlobalCtrl.m_nDLCQuality);
+    DlcSettings(pAsce, &mode, &quality);
+    if (bpp == 8 && mode <= kDlcModeTrueColor)
+        mode = kDlcMode256;
+    if (bpp == 4 && mode <= kDlcMode256)
+        mode = kDlcMode16;
+    // The palette of a palette mode goes in a table of our own: the caller's
+    // stays as it was.
+    std::vector<TSColorRGB> palette;
+    const TSColorRGB* table = colorTable;
+    uint32_t colors = 0;
+    if (bpp > 8 && (mode == kDlcMode256 || mode == kDlcMode16)) {
+        colors = mode == kDlcMode256 ? 256 : 16;
+        if (const uint32_t* dlc = DLCGetClrTable(mode)) {
+            palette.resize(colors);
+            for (uint32_t i = 0; i < colors; ++i)
+                palette[i] = TSColorRGB{uint8_t(dlc[i] >> 16), uint8_t(dlc[i] >> 8), uint8_t(dlc[i])};
+            table = palette.data();
+        }
+    }
+    TSNewMemoryBltOrder o{};
+    if (bpp <= 8)
+        colors = 1u << bpp;
+    if (bpp <= 8 || mode == kDlcMode256 || mode == kDlcMode16) {
+        const int32_t index = TSAPI_NewUpdateColorTable(pAsce, uint16_t(colors), table);
+        if (index == kTShNotSent)
+            return 0;
+        o.colorTableCacheIndex = uint8_t(index);
+    }
+    if (nGridCX == 0) {
+        const int32_t region = TSAPI_NewUpdateRegion(pAsce, numOfRect, pRectList, kTSKindBlockRegion);
+        if (region == kTShNotSent)
+            return 0;
+        unix_regionIndex = uint8_t(region);
+        HandleFlushTShareBuffer(pAsce);
+    }
+    o.regionIndex = unix_regionIndex;
+    o.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
+    TShSetBlit(&o, applicationID, bitmapID, destLeft, destTop, destWidth, destHeight, rop3);
+    o.sourceX = sourceX;
+    o.sourceY = sourceY;
+    uint8_t* firePos = nullptr;
+    if (nGridCX == 0) {
+        HandleFlushTShareBuffer(pAsce);
+        const uint32_t group = TShPGetUniqueGlobalPduID();
+        TSAPI_NewUpdateScreenRect(pAsce, group, group + kFirePlaceholder, &firePos);
+        firePos = nullptr;
+    }
+    const uint16_t screenpos = uint16_t(nGridCY);
+    const uint64_t size = TSRowBytes(uint16_t(destWidth), bpp) * uint16_t(destHeight);
+    uint32_t total = 0;
+    (void)org_clrtable;
+    TSAPI_NewUpdateBitmap(pAsce, bitmapID, uint16_t(destWidth), uint16_t(destHeight), bpp, bitmapData,
+                          uint32_t(size), &o.bitmapCacheIndex, &o.bitmapCachePduId, &o.bitmapCacheID,
+                          uint8_t(g_GlobalCtrl.m_bCachableBitmap), screenpos, &firePos, &total);
+    // A block whose bitmap is in no unified slot of the receiver is not drawn.
+    if (o.bitmapCacheID != kTSUnifiedCacheId)
+        return 0;
+    const uint32_t blockId = g_GlobalCtrl.m_bCachableBitmap ? TShPGetUniqueGlobalPduID() : o.bitmapCachePduId;
+    if (firePos)
+        TSWriteDWORD(firePos, blockId);
+    if (TShSendPdu(pAsce, TShBuf::Ex, kTSNewMemoryBltOrder, o))
+        return 0;
+    uint8_t tail[12];
+    TSWriteWORD(TSWriteWORD(TSWriteDWORD(TSWriteWORD(tail, 1), o.bitmapCachePduId), o.bitmapCacheIndex), screenpos);
+    if (!TShSendSpecialOption(pAsce, blockId, kTSKindGridBlock, tail, sizeof(tail)))
+        TShPSet2KeyFrame(pAsce, blockId, kTSKindGridBlock, screenpos, o.bitmapCachePduId, o.bitmapCacheIndex);
+    return 0;
+}
+
+int32_t TS_RAPBlockCache(LPTsAsce pAsce, int32_t destLeft, int32_t destTop, int32_t bitmapWidth,
+                         int32_t bitmapHeight, uint8_t* bitmapData, uint8_t bitmapBitsPerPixel, uint32_t cTransColor)
+{
+    const int32_t bw = g_GlobalCtrl.m_BlockWidth, bh = g_GlobalCtrl.m_BlockHeight;
+    const uint32_t bytesPerPixel = (bitmapBitsPerPixel + 7) / 8;
+    const int64_t stride = int64_t(TSRowBytes(uint32_t(bitmapWidth), bitmapBitsPerPixel));
+    // Rows of a block as the receiver reads them: whole bytes.
+    const uint64_t blockRow = (uint64_t(bw) * bitmapBitsPerPixel + 7) / 8;
+    if (cTransColor)
+        ConvertSourceTransparentColor(cTransColor, bitmapBitsPerPixel, bitmapData, bitmapWidth, bitmapHeight);
+    TSRect16 rc{int16_t(destLeft), int16_t(destTop), int16_t(destLeft + bitmapWidth),
+                int16_t(destTop + bitmapHeight)};
+    if (!g_GlobalCtrl.m_bRAPImageBlockCache || bitmapBitsPerPixel < 8 || !RectSnap2Grid(&rc, bw, bh)) {
+        g_GlobalCtrl.ResetRAPBlockCacheList();
+        return 1;
+    }
+    tagCache* pUnified = &pAsce->g_localASCEInfo.unifiedCache;
+    int32_t count = 0;
+    for (int32_t x = rc.left; x + bw <= rc.right; x += bw) {
+        for (int32_t y = rc.top; y + bh <= rc.bottom; y += bh) {
+            if (++count > kRapMaxBlocks) {
+                TShDebugTrace("RAP Cache blocks will bigger than 700, so don't cache any more in this times");
+                break;
+            }
+            uint8_t* p = bitmapData + int64_t(destTop - (y + bh) + bitmapHeight) * stride +
+                         int64_t(bytesPerPixel) * (x - destLeft);
+            uint8_t digest[20];
+            if (!TShDigestRows(p, blockRow, uint32_t(bh), stride, digest)) {
+                ForgetNewBlocks(pAsce);
+                return 0;
+            }
+            int32_t index = 1;
+            uint8_t state;
+            if (CachingMD5Before(pUnified, uint16_t(bw), uint16_t(bh), digest, &index)) {
+                state = kTSRAPBlockCached;
+                for (int32_t r = 0; r < bh; ++r)
+                    std::memset(p + r * stride + 2 * bytesPerPixel, 0, size_t(blockRow - 2 * bytesPerPixel));
+                ++g_GlobalCtrl.m_SamplingFoundCachedBlocks;
+            } else if (TransparentPixelReplaced(cTransColor, bitmapBitsPerPixel, p, nullptr, 1) < 1) {
+                state = kTSRAPBlockNew;
+                // The pixels stay with the receiver; we keep their digest.
+                tagTSBitmapCacheStruct* rec = tagTSBitmapCacheStruct::Alloc(0);
+                if (!rec) {
+                    TSH_ASSERT("cacheBitmap");
+                    TShDebugTrace(" TShAllocMem(sizeof(TSBitmapCacheStruct)) FAILED!");
+                    ForgetNewBlocks(pAsce);
+                    return 0;
+                }
+                rec->bitmapWidth = uint16_t(bw);
+                rec->bitmapHeight = uint16_t(bh);
+                rec->bitmapBitsPerPixel = bitmapBitsPerPixel;
+                std::memcpy(rec->arrHashCode, digest, sizeof(digest));
+                CachingASP2(pUnified, &rec, &index);
+                if (index < 1 || TShSlotRecord<void>(CacheGetItem(pUnified, index)) != rec) {
+                    TShFreeMem(rec);
+                    continue;
+                }
+            } else {
+                state = kTSRAPBlockTransparent;
+            }
+            if (!g_GlobalCtrl.AddBlockCache(state, uint32_t(index), uint16_t(x), uint16_t(bw), uint16_t(y),
+                                            uint16_t(bh)) &&
+                state == kTSRAPBlockNew)
+                CacheClear(pUnified, index);
+        }
+    }
+    return 1;
+}
+
+uint32_t TSAPI_MemoryBltRAP(LPTsAsce pAsce, uint16_t applicationID, uint16_t bitmapID, int16_t destLeft,
+                            int16_t destTop, int16_t destWidth, int16_t destHeight, uint8_t rop3, int16_t sourceX,
+                            int16_t sourceY, TSColor backgroundColor, TSColor foregroundColor, int16_t bitmapWidth,
+                            int16_t bitmapHeight, uint8_t bitmapBitsPerPixel, const TSColorRGB* colorTable,
+                            const uint8_t* bitmapData, int16_t numOfRect, const TSRect16* pRectList, uint8_t)
+{
+    const uint8_t bpp = bitmapBitsPerPixel;
+    if (!bitmapData || bitmapWidth < 1 || bitmapHeight < 1 ||
+        !(bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32))
+        return 0;
+    TSMemoryBltOrderRAP rap{};
+    TSMemoryBltOrder& o = rap.mBltOdr;
+    o.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
+    o.applicationID = applicationID;
+    o.bitmapID = bitmapID;
+    g_GlobalCtrl.ResetRAPBlockCacheList();
+    uint8_t sourceBpp = bpp;
+    std::vector<uint8_t> bitmap =
+        RapSource(bitmapData, uint16_t(bitmapWidth), uint16_t(bitmapHeight), bpp, colorTable, &sourceBpp);
+    rap.cTransColor = g_GlobalCtrl.CanTransScreenImage(bitmap.data(), bitmapWidth, bitmapHeight, sourceBpp)
+                          ? kTransColor
+                          : 0;
+    uint8_t sentBpp = sourceBpp;
+    const RapBitmap sent = UpdateBitmapRAP(pAsce, destLeft, destTop, uint16_t(bitmapWidth), uint16_t(bitmapHeight),
+                                           sourceBpp, bitmap.data(), rap.cTransColor, &sentBpp);
+    if (sent != RapBitmap::Sent) {
+        ForgetNewBlocks(pAsce);
+        return 0;
+    }
+    o.bitmapCacheIndex = 0;
+    o.bitmapCacheID = kTrueColorCacheId;
+    o.destLeft = destLeft;
+    o.destTop = destTop;
+    o.destWidth = destWidth;
+    o.destHeight = destHeight;
+    o.rop3 = rop3;
+    o.sourceX = sourceX;
+    o.sourceY = sourceY;
+    const int32_t region = TSAPI_UpdateRegion(pAsce, numOfRect, pRectList);
+    const int32_t bg = TSAPI_UpdateColor(pAsce, backgroundColor);
+    const int32_t fg = TSAPI_UpdateColor(pAsce, foregroundColor);
+    if (region < 0 || bg < 0 || fg < 0) {
+        ForgetNewBlocks(pAsce);
+        return 0;
+    }
+    o.regionIndex = uint8_t(region);
+    o.backgroundColorIndex = uint8_t(bg);
+    o.foregroundColorIndex = uint8_t(fg);
+    CTShareArray& list = g_GlobalCtrl.m_RAPBlockCacheList;
+    rap.blockCacheCount = uint16_t(list.GetCount());
+    std::vector<uint8_t> blocks;
+    for (int32_t i = 0; i < list.GetCount(); ++i) {
+        const std::vector<uint8_t> b = TShEncode(*static_cast<const TSRAPBlockCache*>(list[i]));
+        blocks.insert(blocks.end(), b.begin(), b.end());
+    }
+    if (TShSendPdu(pAsce, TShBuf::Main, kTSMemoryBltOrderRAP, rap, {{blocks.data(), blocks.size()}}))
+        ForgetNewBlocks(pAsce);
+    HandleFlushTShareBuffer(pAsce);
+    return 0;
+}
+
+}  // namespace appshare

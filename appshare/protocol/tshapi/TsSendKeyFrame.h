@@ -1,0 +1,61 @@
+// The host's key-frame stream: screen blocks (type 182 over the unified
+// cache) and plain pattern fills (184), each with its special option record
+// and its entry in the key-frame list; the key-frame check that turns the
+// list into a key frame (180 and a kind-2 record listing every PDU needed to
+// rebuild the screen); and the RAP memory blit (187), which lists the
+// screen-aligned blocks of its bitmap and blanks those the receiver holds.
+#pragma once
+
+#include "appshare/protocol/tshapi/TsAsce.h"
+
+#include <cstdint>
+
+namespace appshare {
+
+// Runs the key-frame check; 0.
+uint32_t TShareKeyFrameTimer(LPTsAsce pAsce, uint32_t bForceSend);
+// Writes a key frame when forced, or when the list changed and the key-frame
+// interval has passed since the last one written. Nothing is written for an
+// empty list or without room; the clock then stays where it was.
+void TShPCheckSendKeyFramePdu(LPTsAsce pAsce, uint32_t bForceSend);
+// The clock of the key-frame check (GetTickCount for null).
+void TShPSetKeyFrameClock(uint32_t (*pfnTick)());
+
+uint32_t TSAPI_NewPatternBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bitmapID, int16_t destLeft,
+                             int16_t destTop, int16_t destWidth, int16_t destHeight, uint8_t rop3,
+                             TSColor backgroundColor, TSColor foregroundColor, const TSBrush* brush,
+                             int16_t brushBitmapWidth, int16_t brushBitmapHeight, uint8_t brushBitmapBitsPerPixel,
+                             const TSColorRGB* brushColorTable, const uint8_t* brushBitmapData, int16_t numOfRect,
+                             const TSRect16* pRectList, uint8_t extraAction);
+// One screen block, coded by the host (bitmapID names the codec), of
+// destWidth x destHeight pixels; nGridCX 0 marks the first block of a screen
+// update (a new region and a new group), nGridCY the block's screen
+// position (above 100). The caller's colour table is only read.
+uint32_t TSAPI_NewMemoryBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bitmapID, int16_t destLeft,
+                            int16_t destTop, int16_t destWidth, int16_t destHeight, uint8_t rop3, int16_t sourceX,
+                            int16_t sourceY, int32_t nGridCX, int32_t nGridCY, int16_t bitmapWidth,
+                            int16_t bitmapHeight, uint8_t bitmapBitsPerPixel, const TSColorRGB* colorTable,
+                            const uint8_t* org_clrtable, const uint8_t* bitmapData, int16_t numOfRect,
+                            const TSRect16* pRectList, uint8_t cachableBitmap, uint8_t nMonitorIdx,
+                            uint16_t nMonitorLeft, uint16_t nMonitorTop);
+
+// A memory blit whose bitmap (bottom-up rows padded to 4 bytes, left as the
+// caller gave it) goes as a DLC-coded classic bitmap in slot 0 of cache 2,
+// with the list of its 64 x 64 screen blocks. Every depth is sent as its
+// 32-bit form, the only one the encoder's true-colour mode takes. 0.
+uint32_t TSAPI_MemoryBltRAP(LPTsAsce pAsce, uint16_t applicationID, uint16_t bitmapID, int16_t destLeft,
+                            int16_t destTop, int16_t destWidth, int16_t destHeight, uint8_t rop3, int16_t sourceX,
+                            int16_t sourceY, TSColor backgroundColor, TSColor foregroundColor, int16_t bitmapWidth,
+                            int16_t bitmapHeight, uint8_t bitmapBitsPerPixel, const TSColorRGB* colorTable,
+                            const uint8_t* bitmapData, int16_t numOfRect, const TSRect16* pRectList,
+                            uint8_t cachableBitmap);
+// Lists the blocks of a bitmap at (destLeft, destTop) into the control
+// object's block list (new ones stored in the local unified cache) and
+// blanks, in bitmapData, all but the first two pixels of each row of the
+// blocks the receiver holds already. 1, or 0 when a block record could not
+// be made: the list is empty then, and blocks may already be blanked, so
+// the bitmap must not go.
+int32_t TS_RAPBlockCache(LPTsAsce pAsce, int32_t destLeft, int32_t destTop, int32_t bitmapWidth,
+                         int32_t bitmapHeight, uint8_t* bitmapData, uint8_t bitmapBitsPerPixel, uint32_t cTransColor);
+
+}  // namespace appshare

@@ -1,0 +1,338 @@
+// The connection senders, the input events and clear cache, byte for byte
+// and through a viewer engine; the receivers of the connection PDUs with the
+// cases that decide when a peer becomes known; raster-operation tests and
+// 16-bit strings.
+#include "appshare/protocol/tshapi/TsConnPdu.h"
+#include "appshare/protocol/tshapi/TsHooks.h"
+#include "appshare/protocol/tshapi/TsKeyFrameList.h"
+#include "appshare/protocol/tshapi/TsPduTypes.h"
+#include "appshare/protocol/tshapi/TsRcvDispatch.h"
+#include "appshare/protocol/tshapi/TsSendBuffer.h"
+#include "appshare/protocol/tshapi/TsSendConn.h"
+#include "appshare/protocol/tshapi/TsSubUtil.h"
+#include "appshare/protocol/tshapi/tests/TsHostSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace appshare;
+using namespace appshare_test;
+
+namespace {
+
+std::vector<uint8_t> MainData(Owner& o)
+{
+    uint8_t* mem = nullptr;
+    uint32_t size = 0;
+    TShareGetBufferData(&o.asce, &mem, &size);
+    return mem ? std::vector<uint8_t>(mem, mem + size) : std::vector<uint8_t>();
+}
+
+std::vector<uint8_t> P0Data(Owner& o)
+{
+    uint8_t* mem = nullptr;
+    uint32_t size = 0;
+    TShareGetBufferDataP0(&o.asce, &mem, &size);
+    return mem ? std::vector<uint8_t>(mem, mem + size) : std::vector<uint8_t>();
+}
+
+void Dispatch(Owner& o, uint8_t type, const std::vector<uint8_t>& body)
+{
+    TShReceiveDataCallBack(&o.asce, type, body.data(), int32_t(body.size()), 0);
+}
+
+TEST(TsSubUtil, RasterOperationOperandsAndStrings)
+{
+    struct Case {
+        uint8_t rop3;
+        bool pattern, source, destination;
+    } const kRop3[] = {
+        {0xF0, true, false, false}, {0xCC, false, true, false}, {0x55, false, false, true},
+        {0x5A, true, false, true},  {0x06, false, true, true},  {0x00, false, false, false},
+    };
+    for (const Case& c : kRop3) {
+        SCOPED_TRACE(int(c.rop3));
+        EXPECT_EQ(TSSub_IsRop3ReferencePattern(c.rop3), c.pattern);
+        EXPECT_EQ(TSSub_IsRop3ReferenceSource(c.rop3), c.source);
+        EXPECT_EQ(TSSub_IsRop3ReferenceDestination(c.rop3), c.destination);
+    }
+    for (int rop2 = 0; rop2 <= 17; ++rop2)
+        EXPECT_EQ(TSSub_IsRop2ReferencePattern(uint8_t(rop2)), rop2 != 1 && rop2 != 6 && rop2 != 11 && rop2 != 16)
+            << rop2;
+
+    uint32_t word = 0;
+    EXPECT_EQ(TSSub_SetBit(&word, 33, 1), 2u);
+    EXPECT_EQ(TSSub_GetBit(word, 1), 1u);
+    EXPECT_EQ(TSSub_SetBit(&word, 1, 0), 0u);
+
+    const uint16_t five[] = {'a', 'b', 'c', 'd', 'e', 0};
+    const uint16_t two[] = {'x', 'y', 0};
+    uint16_t dst[8];
+    std::fill(std::begin(dst), std::end(dst), 0xEEEE);
+    EXPECT_EQ(TShStrNCopy(dst, five, 3), 3u);
+    EXPECT_EQ(dst[2], 'c');
+    EXPECT_EQ(dst[3], 0xEEEE);
+    EXPECT_EQ(TShStrNCopy(dst, two, 3), 2u);
+    EXPECT_EQ(dst[2], 0);
+    EXPECT_EQ(TShStrCopy(dst, five), 5u);
+    EXPECT_EQ(TShStrLen(dst), 5u);
+    const uint16_t empty[] = {0};
+    EXPECT_EQ(TShStrLen(empty), 0u);
+}
+
+TEST(TsSendConn, InputEventsByteForByteAndReceived)
+{
+    Host host;
+    TSAPI_PointDeviceEvent(&host.asce, 0x12, 100, -5);
+    TSAPI_VirtualKeyEvent(&host.asce, 0x0C, 16, 0x00E9);
+    TSAPI_CodePointEvent(&host.asce, 0x20, 'A');
+    const std::vector<uint8_t> expected =
+        Join({Packet(kTSPointingDeviceEvent, Bytes().u32(7).u8(0x12).u8(0x64).u8(0x00).u8(0xFB).u8(0xFF)),
+              Packet(kTSVirtualKeyEvent, Bytes().u32(7).u8(0x0C).u16(16).u16(0xE9)),
+              Packet(kTSCodePointEvent, Bytes().u32(7).u8(0x20).u16('A'))});
+    EXPECT_EQ(MainData(host), expected);
+
+    // Handed on before any peer is known; bodies a byte short are dropped.
+    Viewer viewer;
+    viewer.KnowPeer(0);
+    ViewerLog().clear();
+    viewer.Receive(expected);
+    for (const auto& packet : Packets(expected))
+        Dispatch(viewer, packet.first, std::vector<uint8_t>(packet.second.begin(), packet.second.end() - 1));
+    EXPECT_EQ(ViewerLog(), (std::vector<std::string>{Call("pointdevice", 7, 0, 0x12, 100, -5),
+                                                     Call("virtualkey", 7, 0, 0x0C, 16, 0xE9),
+                                                     Call("codepoint", 7, 0, 0x20, 'A')}));
+
+    // An event while a packet of the main buffer is open is dropped.
+    Owner o;
+    ASSERT_EQ(TShBeginSendData(&o.asce, kTSCacheColorOrder), 0);
+    TSAPI_PointDeviceEvent(&o.asce, 1, 2, 3);
+    EXPECT_EQ(o.asce.g_commDataSize, 5u);
+}
+
+TEST(TsRcvConn, JoinsAnswerAndMakeThePeerKnown)
+{
+    struct Case {
+        const char* name;
+        uint32_t share;
+        uint8_t action;
+        bool called, answered;
+        uint32_t peer;
+    } const kCases[] = {
+        {"ask and adopt", 7, 2 + 16, true, true, 7},
+        {"already answered", 7, 2 + 4 + 16, true, false, 7},
+        {"no ask", 7, 16, true, false, 0},
+        {"our own join", 107, 2 + 16, false, false, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Viewer viewer;
+        viewer.KnowPeer(0);
+        ViewerLog().clear();
+        Dispatch(viewer, kTSAscePdu, Bytes().u32(c.share).u8(c.action).u8(3).u16(2).raw({'b', 'o', 'b', 9, 8}));
+        EXPECT_EQ(ViewerLog().size(), c.called ? 1u : 0u);
+        if (c.called) {
+            EXPECT_EQ(ViewerLog()[0], Call("join", c.share, c.action, Span{"bob", 3}, Span{"\x09\x08", 2}));
+        }
+        const std::vector<uint8_t> answer =
+            Packet(kTSAscePdu, Bytes().u32(107).u8(14).u8(6).u16(0).raw({'t', 'e', 's', 't', 'e', 'r'}));
+        EXPECT_EQ(P0Data(viewer), c.answered ? answer : std::vector<uint8_t>());
+        EXPECT_EQ(viewer.asce.g_remoteASCEInfo.shareID, c.peer);
+    }
+    // A body without the name it announces is dropped.
+    Viewer viewer;
+    viewer.KnowPeer(0);
+    ViewerLog().clear();
+    Dispatch(viewer, kTSAscePdu, Bytes().u32(7).u8(18).u8(4).u16(0).raw({'b', 'o', 'b'}));
+    EXPECT_TRUE(ViewerLog().empty());
+}
+
+TEST(TsRcvConn, DesktopMonitorsClearCacheAndPointers)
+{
+    Viewer viewer;
+    viewer.KnowPeer(0);
+    ViewerLog().clear();
+    ClearTraces();
+    // Before a peer: windows and applications are dropped, a pointer move is not.
+    Dispatch(viewer, kTSUpdateWindowPdu, Bytes().u32(7).u16(1).u32(2).u8(3).fill(8, 0));
+    Dispatch(viewer, kTSPointerMovePdu, Bytes().u32(7).u16(5).u16(6));
+    Dispatch(viewer, kTSPointerMovePdu, Bytes().u32(7).u16(5).u8(6));
+    // Only the first desktop size clears the caches.
+    Dispatch(viewer, kTSUpdateLocalInfoPdu, Bytes().u32(7).u16(800).u16(600));
+    Dispatch(viewer, kTSUpdateLocalInfoPdu, Bytes().u32(7).u16(1024).u16(768));
+    Dispatch(viewer, kTSUpdateLocalInfoPdu, Bytes().u32(7).u16(1));
+    // 17 monitors in 368 bytes: the count is reset, no array.
+    Dispatch(viewer, kTSUpdateLocalInfoExPdu, Bytes().u32(7).fill(16, 0).u32(17).u32(0).fill(340, 0));
+    // A monochrome pointer whose slot holds no shape is dropped.
+    Dispatch(viewer, kTSMonoPointerPdu, Bytes().u32(7).u8(3));
+    EXPECT_EQ(viewer.asce.g_remoteASCEInfo.lastUpdatedPointer, kTSPointerNone);
+    Dispatch(viewer, kTSSystemPointerPdu, Bytes().u32(7));
+    EXPECT_EQ(viewer.asce.g_remoteASCEInfo.lastUpdatedPointer, kTSPointerSystem);
+    // Clear cache 8 adopts its sender even when another peer is known; 16 does not.
+    Dispatch(viewer, kTSClearCachePdu, Bytes().u32(8).u8(16));
+    Dispatch(viewer, kTSClearCachePdu, Bytes().u32(8).u8(8));
+    TSLocalInfoEx noMonitors{};
+    noMonitors.uMonitorsCount = 0;
+    EXPECT_EQ(ViewerLog(), (std::vector<std::string>{
+                               Call("pointermove", 7, TSPoint16{5, 6}),
+                               Call("clearcache", 0),
+                               Call("desktop", 7, 800, 600),
+                               Call("desktop", 7, 1024, 768),
+                               Call("screen", 7, noMonitors, 0),
+                               Call("systempointer", 7),
+                               Call("clearcache", 16),
+                               Call("clearcache", 8),
+                           }));
+    EXPECT_EQ(viewer.asce.g_remoteASCEInfo.shareID, 8u);
+    EXPECT_EQ(Traces(), (std::vector<std::string>{
+                            "TS_POINTERMOVE_PDU Invalid Pdu ",
+                            "TS_UPDATELOCALINFO_PDU local info {800, 600} and clear cache action=0!",
+                            "TS_UPDATELOCALINFO_PDU local info {1024, 768} and clear cache action=0!",
+                            "TS_UPDATELOCALINFO_PDU Invalid Pdu",
+                            " -> TS_UPDATELOCALINFOEX_PDU monitors count ERROR! count=[17] reset to 0!",
+                            "TS_CLEARCACHE_PDU -----> action=16",
+                            "TS_CLEARCACHE_PDU -----> action=8",
+                        }));
+}
+
+TEST(TsSendConn, ConnectionSendersThroughAViewer)
+{
+    Host host;
+    Viewer viewer;
+    ViewerLog().clear();
+    const uint8_t name[] = {'h', 'o', 's', 't'};
+    const uint8_t cap[] = {1, 2, 3};
+    TSAPI_AsceJoin(&host.asce, 2 + 4 + 16, 4, name, 3, cap);
+    TSLocalInfo desktop{};
+    desktop.sizeDesktop.width = 1280;
+    desktop.sizeDesktop.height = 1024;
+    TSAPI_UpdateLocalInfo(&host.asce, &desktop);
+    TSLocalInfoEx screen{};
+    screen.rcScreen = screen.rcImage = TSRect16{0, 0, 1280, 1024};
+    screen.uMonitorsCount = 2;
+    TSMonitorInfo monitors[2]{};
+    for (int i = 0; i < 2; ++i) {
+        monitors[i].uMonitorIndex = uint16_t(i);
+        monitors[i].uColorBits = uint16_t(24 + 8 * i);
+        monitors[i].rcMonitor = monitors[i].rcImage = TSRect16{int16_t(640 * i), 0, int16_t(640 * i + 640), 1024};
+    }
+    TSAPI_UpdateLocalInfoEx(&host.asce, &screen, monitors);
+    TSAPI_UpdateLocalInfoEx(&host.asce, &screen, nullptr);
+    TSAPI_HostApplication(&host.asce, 3, 2, cap);
+    TSAPI_UnhostApplication(&host.asce, 3);
+    TSAPI_UpdateWindow(&host.asce, 3, 0x10203, 1, TSRect16{1, 2, 3, 4});
+    TSAPI_PointerMove(&host.asce, TSPoint16{-1, 9});
+    TSAPI_ChangeToSystemPointer(&host.asce);
+    TSAPI_ChangeToSystemPointer(&host.asce);
+    const uint8_t masks[2 * 4 * 2] = {0xFF, 0, 0, 0, 0x0F, 0, 0, 0, 0xF0, 0, 0, 0, 0x3C, 0, 0, 0};
+    TSAPI_ChangeToMonoPointer(&host.asce, TSPoint16{1, 1}, 8, 2, masks, masks + 8);
+    TSAPI_ChangeToMonoPointer(&host.asce, TSPoint16{1, 1}, 8, 2, masks, masks + 8);
+    TSAPI_ChangeToSystemPointer(&host.asce);
+    TSAPI_CapibilityNegotiate(&host.asce, 3, cap);
+    HandleFlushTShareBuffer(&host.asce);
+
+    // Packet sizes as the host sent them: two monitors make a 68-byte body,
+    // none a 28-byte one with count 0; unhost is 8 bytes.
+    std::vector<std::pair<uint8_t, size_t>> sizes;
+    for (const SentBlock& b : host.sent)
+        for (const auto& p : Packets(b.data))
+            sizes.emplace_back(p.first, p.second.size());
+    EXPECT_EQ(sizes, (std::vector<std::pair<uint8_t, size_t>>{
+                         {1, 8 + 4 + 3}, {2, 8}, {3, 68}, {3, 28}, {5, 10}, {5, 8}, {10, 19}, {20, 8}, {25, 4},
+                         {36, 13 + 16}, {26, 5}, {25, 4}, {16, 6 + 3}}));
+    viewer.Take(host);
+    TSLocalInfoEx none = screen;
+    none.uMonitorsCount = 0;
+    std::string twoMonitors = Call("screen", 7, screen, 1);
+    for (const TSMonitorInfo& m : monitors)
+        twoMonitors += ' ' + Call("monitor", m.uMonitorIndex, m.uColorBits, m.rcMonitor, m.rcImage);
+    EXPECT_EQ(ViewerLog(), (std::vector<std::string>{
+                               Call("join", 7, 2 + 4 + 16, Span{name, 4}, Span{cap, 3}),
+                               Call("desktop", 7, 1280, 1024),
+                               twoMonitors,
+                               Call("screen", 7, none, 0),
+                               Call("hostapp", 7, 3, Span{cap, 2}),
+                               Call("unhostapp", 7, 3),
+                               Call("window", 7, 3, 0x10203, 1, TSRect16{1, 2, 3, 4}),
+                               Call("pointermove", 7, TSPoint16{-1, 9}),
+                               Call("systempointer", 7),
+                               Call("monopointer", 7, TSPoint16{1, 1}, 8, 2, Span{masks, 8}, Span{masks + 8, 8}),
+                               Call("systempointer", 7),
+                               Call("capibility", 7, Span{cap, 3}),
+                           }));
+}
+
+TEST(TsSendConn, KeyFramePointerMoveLeavesThePointerState)
+{
+    Host host;
+    TShPClearKeyframeAll(&host.asce);
+    TSAPI_ChangeToSystemPointer(&host.asce);
+    host.sent.clear();
+    TSAPI_NewPointerMove(&host.asce, TSPoint16{3, 4});
+    ASSERT_EQ(host.sent.size(), 1u);
+    EXPECT_EQ(host.sent[0].data, Packet(kTSPointerMovePdu, Bytes().u32(7).u16(3).u16(4)));
+    ASSERT_EQ(host.sent[0].option.size(), 8u);
+    EXPECT_EQ(TSLoadWORD(host.sent[0].option.data() + 4), kTSKindPointerMove);
+    EXPECT_EQ(host.asce.g_localASCEInfo.lastUpdatedPointer, kTSPointerSystem);
+    ASSERT_EQ(g_GlobalCtrl.m_KeyFramePduList.GetCount(), 1);
+}
+
+TEST(TsSendConn, ClearCacheActions)
+{
+    Host host;
+    const TSColor red{1, 2, 3};
+    CacheSetItem(&host.asce.g_localASCEInfo.colorCache, &red, 4);
+    TShPSet2KeyFrame(&host.asce, 5, kTSKindPatternFill, 0, 0, 0);
+    g_GlobalCtrl.m_BlockWidth = 32;
+    // A block held back for a missing cache item waits in the receive ordering.
+    host.KnowPeer(9);
+    host.Receive(Packet(kTSNewMemoryBltOrder, Bytes().u32(9).fill(28, 0)), Opt(5, 0, {{99, 3}}));
+    ASSERT_GT(host.asce.g_rcvState.m_PendingPduList.GetCount(), 0);
+    // 0x60 takes the 0x20 road alone: nothing sent, the control object and
+    // the receive ordering reset.
+    TSAPI_ClearCache(&host.asce, 0x60);
+    EXPECT_EQ(host.asce.g_rcvState.m_PendingPduList.GetCount(), 0);
+    EXPECT_EQ(host.flushes, 0);
+    EXPECT_EQ(g_GlobalCtrl.m_BlockWidth, 64);
+    EXPECT_EQ(g_GlobalCtrl.m_KeyFramePduList.GetCount(), 0);
+    EXPECT_EQ(static_cast<uint8_t*>(CacheGetItem(&host.asce.g_localASCEInfo.colorCache, 4))[0], 1);
+    // 16: one 10-byte packet between two flushes, nothing cleared.
+    TShPSet2KeyFrame(&host.asce, 5, kTSKindPatternFill, 0, 0, 0);
+    TSAPI_ClearCache(&host.asce, 16);
+    EXPECT_EQ(host.flushes, 2);
+    ASSERT_EQ(host.sent.size(), 1u);
+    EXPECT_EQ(host.sent[0].data, Packet(kTSClearCachePdu, Bytes().u32(7).u8(16)));
+    EXPECT_EQ(g_GlobalCtrl.m_KeyFramePduList.GetCount(), 1);
+    // 0: sent, then every cache and the key-frame list emptied.
+    ClearTraces();
+    TSAPI_ClearCache(&host.asce, 0);
+    EXPECT_EQ(host.sent.back().data, Packet(kTSClearCachePdu, Bytes().u32(7).u8(0)));
+    EXPECT_EQ(static_cast<uint8_t*>(CacheGetItem(&host.asce.g_localASCEInfo.colorCache, 4))[0], 0);
+    EXPECT_EQ(g_GlobalCtrl.m_KeyFramePduList.GetCount(), 0);
+    EXPECT_EQ(Traces(), std::vector<std::string>{" key frame and local cache have been cleared, must refresh whole screen ! "});
+}
+
+TEST(TsSendConn, CreatorsWriteWholePacketsOrNothing)
+{
+    uint8_t pdu[64];
+    uint32_t size = 99;
+    const uint8_t name[] = {'a', 'b', 'c', 'd', 'e'};
+    EXPECT_EQ(TSAPI_CreateUserJoinPDU(9, 2, 5, name, pdu, sizeof(pdu), &size), 18u);
+    EXPECT_EQ(size, 18u);
+    EXPECT_EQ(std::vector<uint8_t>(pdu, pdu + 18),
+              Packet(kTSAscePdu, Bytes().u32(9).u8(2).u8(5).u16(0).raw({'a', 'b', 'c', 'd', 'e'})));
+    EXPECT_EQ(TSAPI_CreateUserJoinPDU(9, 2, 0, nullptr, pdu, sizeof(pdu), &size), 13u);
+    EXPECT_EQ(TSAPI_CreateUpdateLocalPDU(9, 640, 480, pdu, sizeof(pdu), &size), 13u);
+    EXPECT_EQ(std::vector<uint8_t>(pdu, pdu + 13), Packet(kTSUpdateLocalInfoPdu, Bytes().u32(9).u16(640).u16(480)));
+    EXPECT_EQ(TSAPI_CreateClearCachePDU(9, 16, pdu, sizeof(pdu), &size), 10u);
+    const std::vector<uint8_t> cap(31, 0x5A);
+    EXPECT_EQ(TSAPI_CreateCapibilityNegotiatePDU(9, 31, cap.data(), pdu, sizeof(pdu), &size), 42u);
+    // Too little room, or a missing part: nothing.
+    std::fill(std::begin(pdu), std::end(pdu), 0xEE);
+    EXPECT_EQ(TSAPI_CreateUserJoinPDU(9, 2, 5, name, pdu, 17, &size), 0u);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(TSAPI_CreateCapibilityNegotiatePDU(9, 31, nullptr, pdu, sizeof(pdu), &size), 0u);
+    EXPECT_EQ(TSAPI_CreateClearCachePDU(9, 16, pdu, 9, &size), 0u);
+    EXPECT_EQ(pdu[0], 0xEE);
+}
+
+}  // namespace

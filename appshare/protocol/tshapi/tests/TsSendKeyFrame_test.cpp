@@ -1,0 +1,340 @@
+// The key-frame stream of the host: the key-frame check over the key-frame
+// list (with an injected clock), screen blocks sent, recorded as (run,
+// option data) pairs by the host's flush and replayed into viewers, pattern
+// fills, and RAP blits whose repeated blocks the viewer pastes from its
+// cache.
+#include "appshare/protocol/tshapi/TsCachePdu.h"
+#include "appshare/protocol/tshapi/TsHooks.h"
+#include "appshare/protocol/tshapi/TsImageEngine.h"
+#include "appshare/protocol/tshapi/TsKeyFrameList.h"
+#include "appshare/protocol/tshapi/TsKeyFramePdu.h"
+#include "appshare/protocol/tshapi/TsPduTypes.h"
+#include "appshare/protocol/tshapi/TsSendCache.h"
+#include "appshare/protocol/tshapi/TsSendKeyFrame.h"
+#include "appshare/protocol/tshapi/tests/TsHostSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace appshare;
+using namespace appshare_test;
+
+namespace {
+
+std::string Str(const TSRect16& r)
+{
+    return Call("", r);
+}
+
+uint32_t g_now = 0;
+uint32_t FakeTick()
+{
+    return g_now;
+}
+
+// The ids of the key frames the host sent (kind-2 records), oldest first.
+std::vector<std::vector<uint32_t>> KeyFrames(Host& host)
+{
+    std::vector<std::vector<uint32_t>> frames;
+    for (const SentBlock& b : host.sent) {
+        if (b.option.size() < 10 || TSLoadWORD(b.option.data() + 4) != kTSKindKeyFrame)
+            continue;
+        const uint16_t count = TSLoadWORD(b.option.data() + 8);
+        std::vector<uint32_t> ids;
+        for (uint16_t i = 0; i < count && 10u + 4 * i + 4 <= b.option.size(); ++i)
+            ids.push_back(TSLoadDWORD(b.option.data() + 10 + 4 * i));
+        frames.push_back(ids);
+    }
+    return frames;
+}
+
+class TsKeyFrame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TShPSetKeyFrameClock(FakeTick);
+        g_GlobalCtrl.Initialize();
+    }
+    void TearDown() override
+    {
+        TShPSetKeyFrameClock(nullptr);
+        g_GlobalCtrl.Initialize();
+    }
+};
+
+TEST_F(TsKeyFrame, CheckListsTheIdsOfTheScreen)
+{
+    Host host;
+    g_now = 50000;
+    TShPSet2KeyFrame(&host.asce, 7, kTSKindGridBlock, 101, 3, 1);
+    TShPSet2KeyFrame(&host.asce, 9, kTSKindGridBlock, 102, 3, 1);
+    TShareKeyFrameTimer(&host.asce, 1);
+    TShPSet2KeyFrame(&host.asce, 8, kTSKindGroup, 0, 0, 0);
+    TShareKeyFrameTimer(&host.asce, 1);
+    EXPECT_EQ(KeyFrames(host), (std::vector<std::vector<uint32_t>>{{9, 7, 3}, {9, 8, 7, 3}}));
+    // The key frame is a type-180 packet, then its record.
+    ASSERT_EQ(host.sent.size(), 2u);
+    EXPECT_EQ(host.sent[0].data, Packet(kTSKeyFrameOrder, Bytes().u32(7)));
+
+    // Three markers in a row: the last one stays.
+    TShPSet2KeyFrame(&host.asce, 20, kTSKindGroup, 0, 0, 0);
+    TShPSet2KeyFrame(&host.asce, 21, kTSKindGroup, 0, 0, 0);
+    TShareKeyFrameTimer(&host.asce, 1);
+    EXPECT_EQ(KeyFrames(host).back(), (std::vector<uint32_t>{21, 9, 7, 3}));
+
+    // Unforced: nothing within the interval or without a change; the clock
+    // moves only when a key frame was written.
+    host.sent.clear();
+    TShPSet2KeyFrame(&host.asce, 30, kTSKindPatternFill, 0, 0, 0);
+    g_now += 999;
+    TShareKeyFrameTimer(&host.asce, 0);
+    EXPECT_TRUE(host.sent.empty());
+    g_now += 1;
+    TShareKeyFrameTimer(&host.asce, 0);
+    EXPECT_EQ(KeyFrames(host).size(), 1u);
+    g_now += 5000;
+    TShareKeyFrameTimer(&host.asce, 0);
+    EXPECT_EQ(KeyFrames(host).size(), 1u);
+
+    // Forced with an empty list: nothing.
+    TShPClearKeyframeAll(&host.asce);
+    host.sent.clear();
+    TShareKeyFrameTimer(&host.asce, 1);
+    EXPECT_TRUE(host.sent.empty());
+}
+
+TEST_F(TsKeyFrame, ListKeepsTheLatestPerKindAndPosition)
+{
+    Host host;
+    TShPSet2KeyFrame(&host.asce, 1, kTSKindPatternFill, 0, 0, 0);
+    TShPSet2KeyFrame(&host.asce, 2, kTSKindPatternFill, 0, 0, 0);
+    TShPSet2KeyFrame(&host.asce, 3, kTSKindGridBlock, 203, 10, 4);
+    TShPSet2KeyFrame(&host.asce, 4, kTSKindGridBlock, 203, 11, 5);
+    TShPSet2KeyFrame(&host.asce, 5, kTSKindGroup, 0, 0, 0);
+    TShPSet2KeyFrame(&host.asce, 6, kTSKindGroup, 0, 0, 0);
+    EXPECT_EQ(g_GlobalCtrl.m_KeyFramePduList.GetCount(), 4);
+    EXPECT_EQ(TShPIsEXISTinKEYFRAME(&host.asce, 203, 11, 5), 1);
+    EXPECT_EQ(TShPIsEXISTinKEYFRAME(&host.asce, 203, 10, 4), 0);
+    TSRect16 r{};
+    EXPECT_EQ(Str(*GetBlockRectFromScreenGridPos(&r, 101, 64, 64)), Str(TSRect16{0, 0, 64, 64}));
+    EXPECT_EQ(Str(*GetBlockRectFromScreenGridPos(&r, 203, 64, 64)), Str(TSRect16{128, 64, 192, 128}));
+    EXPECT_EQ(TShPSnap2ScreenGridPos(0, 130, 70, 64, 64), 203);
+    // A region over block 203 keeps it without its dependency; fills go.
+    const TSRect16 over{130, 70, 140, 80};
+    TShReorganizeKeyFrameList(&host.asce, 1, &over, 64, 64);
+    EXPECT_EQ(g_GlobalCtrl.m_KeyFramePduList.GetCount(), 3);
+    EXPECT_EQ(TShPIsEXISTinKEYFRAME(&host.asce, 203, 11, 5), 0);
+    // m_bAllowShowBlock: no group opened.
+    g_GlobalCtrl.m_bAllowShowBlock = 1;
+    uint8_t* pos = nullptr;
+    TSAPI_NewUpdateScreenRect(&host.asce, 50, 50, &pos);
+    EXPECT_EQ(pos, nullptr);
+    EXPECT_EQ(host.asce.g_commDataSizeEx, 0u);
+    EXPECT_EQ(g_GlobalCtrl.m_KeyFramePduList.GetCount(), 3);
+}
+
+// A block coded by the host: its zip stream behind its length, little-endian.
+std::vector<uint8_t> ZipBlock(const std::vector<uint8_t>& rows)
+{
+    uint32_t size = 0;
+    uint8_t* z = ZipCompress(rows.data(), uint32_t(rows.size()), &size);
+    EXPECT_NE(z, nullptr);
+    std::vector<uint8_t> block(rows.size(), 0);
+    TSWriteDWORD(block.data(), size);
+    std::copy(z, z + size, block.begin() + 4);
+    TShFreeMem(z);
+    return block;
+}
+
+TEST_F(TsKeyFrame, ScreenBlocksRecordedAndReplayed)
+{
+    Host host;
+    const TSRect16 screen{0, 0, 128, 64};
+    std::vector<std::vector<uint8_t>> rows;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 2; ++i) {
+        std::vector<uint8_t> r(TSRowBytes(64, 24) * 64);
+        for (size_t k = 0; k < r.size(); ++k)
+            r[k] = uint8_t((k / 3 % 64) < 32 ? 0x20 * (i + 1) : 0x90);
+        rows.push_back(r);
+        expected.push_back(Call("memblt", 7, 0, 8, 64 * i, 0, 64, 64, 0xCC, 0, 0, TSColor{}, TSColor{}, 64, 64, 24,
+                                ColorTable{0, nullptr}, Span{rows[i].data(), rows[i].size()}, RectList{1, &screen}));
+    }
+    auto update = [&] {
+        for (int i = 0; i < 2; ++i) {
+            const std::vector<uint8_t> block = ZipBlock(rows[i]);
+            TSAPI_NewMemoryBlt(&host.asce, 0, 8, int16_t(64 * i), 0, 64, 64, 0xCC, 0, 0, i ? 64 : 0, 101 + i, 64,
+                               64, 24, nullptr, nullptr, block.data(), 1, &screen, 1, 0, 0, 0);
+        }
+        TShareKeyFrameTimer(&host.asce, 1);
+    };
+    update();
+    const std::vector<SentBlock> recording = host.sent;
+    // The first block took the region and opened the one group of the update.
+    std::vector<int> firstTypes;
+    for (const SentBlock& b : host.sent)
+        for (const auto& p : Packets(b.data))
+            firstTypes.push_back(p.first);
+    EXPECT_EQ(std::count(firstTypes.begin(), firstTypes.end(), int(kTSUpdateScreenRectOrder)), 1);
+    EXPECT_EQ(std::count(firstTypes.begin(), firstTypes.end(), int(kTSUpdateRegionOrder)), 1);
+    Viewer live;
+    ViewerLog().clear();
+    ClearTraces();
+    live.Take(host);
+    EXPECT_EQ(ViewerLog(), expected);
+    // Replayed from the recording into a viewer that starts there.
+    Viewer replay;
+    ViewerLog().clear();
+    for (const SentBlock& b : recording)
+        replay.Receive(b.data, b.option);
+    EXPECT_EQ(ViewerLog(), expected);
+    // The same screen again: only the blits, over the cached bitmaps.
+    update();
+    std::vector<int> types;
+    for (const SentBlock& b : host.sent)
+        for (const auto& p : Packets(b.data))
+            types.push_back(p.first);
+    EXPECT_EQ(std::count(types.begin(), types.end(), int(kTSNewCacheBitmapOrder)), 0);
+    EXPECT_EQ(std::count(types.begin(), types.end(), int(kTSNewMemoryBltOrder)), 2);
+    ViewerLog().clear();
+    live.Take(host);
+    EXPECT_EQ(ViewerLog(), expected);
+}
+
+TEST_F(TsKeyFrame, PatternFillsOfTheKeyFrameStream)
+{
+    Host host;
+    Viewer viewer;
+    TSBrush brush{};
+    brush.style = 2;
+    const TSRect16 clip{0, 0, 10, 10};
+    for (int i = 0; i < 2; ++i)
+        TSAPI_NewPatternBlt(&host.asce, 0, 0, 1, 2, 3, 4, 0xF0, TSColor{1, 2, 3}, TSColor{4, 5, 6}, &brush, 0, 0, 0,
+                            nullptr, nullptr, 1, &clip, 0);
+    EXPECT_EQ(g_GlobalCtrl.m_KeyFramePduList.GetCount(), 2);  // the region (kind 8) and one fill (kind 10)
+    HandleFlushTShareBuffer(&host.asce);
+    ViewerLog().clear();
+    viewer.Take(host);
+    const std::string fill = Call("patblt", 7, 0, 0, 1, 2, 3, 4, 0xF0, TSColor{1, 2, 3}, TSColor{4, 5, 6}, &brush, 0,
+                                  0, 0, ColorTable{0, nullptr}, Span{nullptr, 0}, RectList{1, &clip}, 0);
+    EXPECT_EQ(ViewerLog(), (std::vector<std::string>{fill, fill}));
+}
+
+// A bitmap of few colours, which DLC codes without loss.
+std::vector<uint8_t> FewColours(uint16_t w, uint16_t h)
+{
+    std::vector<uint8_t> rows(TSRowBytes(w, 24) * h, 0);
+    for (uint16_t y = 0; y < h; ++y)
+        for (uint16_t x = 0; x < w; ++x) {
+            uint8_t* p = rows.data() + y * TSRowBytes(w, 24) + 3 * x;
+            const int c = (x / 16 + y / 16) % 3;
+            p[0] = uint8_t(c == 0 ? 0xFF : 0);
+            p[1] = uint8_t(c == 1 ? 0xFF : 0x10);
+            p[2] = uint8_t(c == 2 ? 0xFF : 0x20);
+        }
+    return rows;
+}
+
+std::vector<TSRAPBlockCache> RapBlocks(Host& host)
+{
+    std::vector<TSRAPBlockCache> blocks;
+    for (const SentBlock& b : host.sent)
+        for (const auto& p : Packets(b.data)) {
+            if (p.first != kTSMemoryBltOrderRAP)
+                continue;
+            TSMemoryBltOrderRAP rap;
+            rap.SerializeFrom(p.second.data());
+            const uint8_t* at = p.second.data() + TSMemoryBltOrderRAP::GetPDUSize();
+            for (uint16_t i = 0; i < rap.blockCacheCount; ++i, at += TSRAPBlockCache::GetSize()) {
+                TSRAPBlockCache block;
+                block.SerializeFrom(at);
+                blocks.push_back(block);
+            }
+        }
+    return blocks;
+}
+
+TEST_F(TsKeyFrame, RapBlitListsBlocksAndRepeatsThemFromTheCache)
+{
+    Host host;
+    Viewer viewer;
+    const std::vector<uint8_t> bitmap = FewColours(200, 140);
+    const std::vector<uint8_t> untouched = bitmap;
+    const TSRect16 clip{10, 10, 210, 150};
+    const std::string drawn = Call("memblt", 7, 0, 0, 10, 10, 200, 140, 0xCC, 0, 0, TSColor{}, TSColor{}, 200, 140,
+                                   24, ColorTable{0, nullptr}, Span{bitmap.data(), bitmap.size()}, RectList{1, &clip});
+    std::vector<std::vector<std::pair<int, uint32_t>>> sends;
+    for (int i = 0; i < 2; ++i) {
+        TSAPI_MemoryBltRAP(&host.asce, 0, 0, 10, 10, 200, 140, 0xCC, 0, 0, TSColor{}, TSColor{}, 200, 140, 24,
+                           nullptr, bitmap.data(), 1, &clip, 1);
+        std::vector<std::pair<int, uint32_t>> listed;
+        for (const TSRAPBlockCache& b : RapBlocks(host)) {
+            EXPECT_EQ(b.width, 64);
+            EXPECT_EQ(b.height, 64);
+            listed.emplace_back(b.bCached, b.cacheIndex);
+        }
+        const std::vector<TSRAPBlockCache> blocks = RapBlocks(host);
+        ASSERT_EQ(blocks.size(), 2u);
+        EXPECT_EQ(std::make_pair(blocks[0].x, blocks[0].y), std::make_pair(uint16_t(64), uint16_t(64)));
+        EXPECT_EQ(std::make_pair(blocks[1].x, blocks[1].y), std::make_pair(uint16_t(128), uint16_t(64)));
+        sends.push_back(listed);
+        ViewerLog().clear();
+        viewer.Take(host);
+        EXPECT_EQ(ViewerLog(), std::vector<std::string>{drawn});
+    }
+    ASSERT_EQ(sends.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(sends[0][i].first, kTSRAPBlockNew);
+        EXPECT_EQ(sends[1][i].first, kTSRAPBlockCached);
+        EXPECT_EQ(sends[1][i].second, sends[0][i].second);
+    }
+    EXPECT_EQ(bitmap, untouched);
+}
+
+// Small blits: no whole block, nothing listed; 32 pixels or fewer go raw;
+// lossless quality flushes right after the bitmap.
+TEST_F(TsKeyFrame, RapBlitsWithoutBlocks)
+{
+    struct Case {
+        const char* name;
+        int16_t x, y, w, h;
+        uint8_t quality;
+        uint8_t flag;
+        int flushes;
+    } const kCases[] = {
+        {"narrower than a block", 0, 0, 63, 128, 0, kTSBitmapDlc, 1},
+        {"no whole grid block", 10, 10, 100, 100, 0, kTSBitmapDlc, 1},
+        {"32 pixels raw", 0, 0, 8, 4, 0, kTSBitmapRaw, 1},
+        {"lossless flushes after the bitmap", 0, 0, 8, 8, 9, kTSBitmapDlc, 2},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Host host;
+        host.asce.g_pictureQuality = c.quality;
+        const std::vector<uint8_t> bitmap = FewColours(uint16_t(c.w), uint16_t(c.h));
+        TSAPI_MemoryBltRAP(&host.asce, 0, 0, c.x, c.y, c.w, c.h, 0xCC, 0, 0, TSColor{}, TSColor{}, c.w, c.h, 24,
+                           nullptr, bitmap.data(), 0, nullptr, 1);
+        EXPECT_TRUE(RapBlocks(host).empty());
+        EXPECT_EQ(host.flushes, c.flushes);
+        ASSERT_FALSE(host.sent.empty());
+        const auto packets = Packets(host.sent.front().data);
+        ASSERT_FALSE(packets.empty());
+        TSCacheBitmapOrder order;
+        order.SerializeFrom(packets[0].second.data());
+        EXPECT_EQ(packets[0].first, kTSCacheBitmapOrder);
+        EXPECT_EQ(order.compressedFlag, c.flag);
+        EXPECT_EQ(order.cacheId, 2);
+    }
+}
+
+TEST_F(TsKeyFrame, RectSnapToGrid)
+{
+    TSRect16 a{5, 5, 70, 40};
+    EXPECT_EQ(RectSnap2Grid(&a, 32, 32), 0);
+    EXPECT_EQ(Str(a), Str(TSRect16{32, 32, 32, 32}));
+    TSRect16 b{5, 5, 70, 70};
+    EXPECT_EQ(RectSnap2Grid(&b, 32, 32), 1);
+    EXPECT_EQ(Str(b), Str(TSRect16{32, 32, 64, 64}));
+    EXPECT_EQ(RectSnap2Grid(&b, 0, 32), 0);
+}
+
+}  // namespace
