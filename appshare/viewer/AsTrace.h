@@ -1,0 +1,64 @@
+// The lowest layer of the sharing module: its trace object ("rvn2as.log"),
+// the module trace and the debug trace ("oxascli.tra"), the home-directory
+// paths, thin memory wrappers, byte order, the date record and the path of
+// a file beside the module.
+#pragma once
+
+#include "base/OXTrace.h"
+
+#include <cstdint>
+
+namespace appshare {
+
+// The module trace object: "AsCli", file "rvn2as.log" in the trace
+// directory, shared by every process; levels Info (on) and Debug (off).
+extern CTraceObj2 g_traceObjAsCli;
+
+constexpr uint32_t kAsCliTraceInfo = 0;
+constexpr uint32_t kAsCliTraceDebug = 1;
+// Longest formatted trace message; longer ones are cut.
+constexpr int kAsTraceMessageSize = 1024;
+
+// printf-formatted line to the module trace object at level 0 (cut to 511
+// characters).
+void XTorvaSessionTrace(const char* lpFormat, ...) __attribute__((format(printf, 1, 2)));
+// Does nothing.
+void XServerTrace(const char* lpFormat, ...) __attribute__((format(printf, 1, 2)));
+// One dated line appended to the debug trace file, only when that file is
+// already there (never created, never through a link). The formatted
+// message is written as it is.
+void XSessionDebugTrace(const char* lpFormat, ...) __attribute__((format(printf, 1, 2)));
+// The debug trace file: "oxascli.tra" in the runtime home (the base
+// runtime's home variable, else its private per-user folder); empty when
+// neither is usable. Buffer of kOXConfigPathSize bytes.
+void XAsGetDebugTraceFile(char* lpFilename, int nSize);
+
+// Appends "/" unless the text already ends with one; null is ignored.
+void XAsValidatePath(char* lpPath);
+
+void* XAllocMem(int nSize);
+void XFreeMem(void* lpMem);
+
+enum { XAS_LITTLE_ENDIAN = 0, XAS_BIG_ENDIAN = 1 };
+int XAsGetMachineByteOrder();
+// Reverses the size bytes in place when the two orders differ.
+void XAsSwapByteOrder(void* pData, int size, int nToByteOrder, int nFromByteOrder);
+
+struct SYSTEMTIME {
+    uint16_t wYear;
+    uint16_t wMonth;
+    uint16_t wDayOfWeek;
+    uint16_t wDay;
+    uint16_t wHour;
+    uint16_t wMinute;
+    uint16_t wSecond;
+    uint16_t wMilliseconds;
+};
+// The current time broken down in UTC; milliseconds 0.
+void GetLocalTime(SYSTEMTIME* sysTime);
+
+// The directory of this module's file, "/" and the name, into a buffer of
+// at least nSize bytes; 0, or 1 (buffer emptied) when it does not fit.
+int TorvaModulePathName(const char* module_name, char* m_path, int nSize);
+
+}  // namespace appshare
