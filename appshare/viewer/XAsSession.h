@@ -132,6 +132,10 @@ public:
     virtual void SetCoBrowserWindowID(Window) {}
     virtual void SetCoSessionType(int) {}
     virtual void SetSupportAnnotation(int) {}
+    // Enrols the session with the conference (live) or confirms it locally
+    // (playback); the first operation a session kind appends to the base.
+    virtual int Enroll(const char* lpServerAddress, const char* lpNodeName, uint32_t nodeId, uint32_t confHandle,
+                       uint32_t sessionHandle) = 0;
 
     // The session's handle in module events (its srcInstance).
     uint32_t GetHandle() const { return m_dwHandle; }

@@ -16,6 +16,12 @@ public:
     RecordingSession(int nType, int meetingType = 1) : CXAsSession(this, nType, meetingType) {}
     void ChangeViewWindowTitle(char*) override {}
     void HandleJavaClearCache() override { log.push_back("clear caches"); }
+    int Enroll(const char* addr, const char* name, uint32_t nodeId, uint32_t, uint32_t) override
+    {
+        log.push_back(std::string("enroll ") + (addr ? addr : "") + " " + (name ? name : "") + " " +
+                      std::to_string(nodeId));
+        return 0;
+    }
     int HandleAsPdu(unsigned char* p, long n, unsigned char* opt, long nOpt) override
     {
         pdus.emplace_back(p ? std::string(reinterpret_cast<char*>(p), size_t(n)) : std::string());
