@@ -11,20 +11,35 @@ namespace appshare {
 
 namespace {
 
-// Inserts after every element that does not sort after it, so equal keys
-// keep their arrival order; one ordered insertion per record instead of a
-// re-sort of the whole list.
+// Appends an item; a list that was in order and no longer is gets flagged
+// for one stable sort before it is next read (records come in time order,
+// so this seldom happens, and never costs a re-sort per record).
 template <typename Vec, typename T, typename Less>
-void InsertOrdered(Vec& v, T&& item, Less less)
+void AppendOrFlag(Vec& v, T&& item, Less less, bool& bUnsorted)
 {
-    auto it = std::upper_bound(v.begin(), v.end(), item, less);
-    v.insert(it, std::forward<T>(item));
+    if (!v.empty() && less(item, v.back()))
+        bUnsorted = true;
+    v.push_back(std::forward<T>(item));
+}
+
+template <typename Vec, typename Less>
+void SortIfFlagged(Vec& v, Less less, bool& bUnsorted)
+{
+    if (!bUnsorted)
+        return;
+    std::stable_sort(v.begin(), v.end(), less);
+    bUnsorted = false;
 }
 
 template <typename List>
 bool ListStartsBefore(const std::unique_ptr<List>& a, const std::unique_ptr<List>& b)
 {
     return a->GetStartTime() < b->GetStartTime();
+}
+
+bool KeyFrameBefore(const tagKeyFrame& a, const tagKeyFrame& b)
+{
+    return a.timestamp < b.timestamp;
 }
 
 }  // namespace
@@ -63,8 +78,14 @@ CASPDataIndexPerFile* CAsRvn2Session::FindDataIndexList(uint32_t dwFileId) const
 
 void CAsRvn2Session::AddKeyFrame(const tagKeyFrame& kf)
 {
-    InsertOrdered(m_vctKeyFrame, kf,
-                  [](const tagKeyFrame& a, const tagKeyFrame& b) { return a.timestamp < b.timestamp; });
+    AppendOrFlag(m_vctKeyFrame, kf, KeyFrameBefore, m_bKeyFramesUnsorted);
+}
+
+void CAsRvn2Session::SortTables()
+{
+    SortIfFlagged(m_vctKeyFrame, KeyFrameBefore, m_bKeyFramesUnsorted);
+    SortIfFlagged(m_vctASPDataIndexPerFile, ListStartsBefore<CASPDataIndexPerFile>, m_bDataListsUnsorted);
+    SortIfFlagged(m_vctASPKeyFramePerFile, ListStartsBefore<CASPKeyFramePerFile>, m_bKeyFrameListsUnsorted);
 }
 
 bool CAsRvn2Session::ParseKeyFrameData(uint32_t dwFileID, uint32_t dwFileOffset, uint32_t dwTimestamp,
@@ -132,7 +153,8 @@ bool CAsRvn2Session::AddASPKeyFrame(std::unique_ptr<tagASPKeyFrame> kf)
         auto list = std::make_unique<CASPKeyFramePerFile>(kf->fileid, kf->timestamp);
         pList = list.get();
         m_mapKeyFrameByFile[kf->fileid] = pList;
-        InsertOrdered(m_vctASPKeyFramePerFile, std::move(list), ListStartsBefore<CASPKeyFramePerFile>);
+        AppendOrFlag(m_vctASPKeyFramePerFile, std::move(list), ListStartsBefore<CASPKeyFramePerFile>,
+                     m_bKeyFrameListsUnsorted);
     }
     pList->AddASPKeyFrame(std::move(kf));
     return true;
@@ -148,7 +170,8 @@ bool CAsRvn2Session::AddASPDataIndex(std::unique_ptr<tagASPDataIndex> entry, boo
         auto list = std::make_unique<CASPDataIndexPerFile>(entry->fileid, entry->timestamp);
         pList = list.get();
         m_mapDataIndexByFile[entry->fileid] = pList;
-        InsertOrdered(m_vctASPDataIndexPerFile, std::move(list), ListStartsBefore<CASPDataIndexPerFile>);
+        AppendOrFlag(m_vctASPDataIndexPerFile, std::move(list), ListStartsBefore<CASPDataIndexPerFile>,
+                     m_bDataListsUnsorted);
     }
     m_ASPDataIndexMap.emplace(entry->PduId, entry.get());
     pList->AddASPDataIndex(std::move(entry), bDummyIndexData);
@@ -159,6 +182,7 @@ uint32_t CAsRvn2Session::NotifyRequestData(uint32_t, uint32_t, uint32_t& dwStart
                                            ReqFileList& vctRfi, bool bSkip, uint32_t dwSkipTime,
                                            bool bOnlineDownload, bool bOnlineDownloadCheckCache)
 {
+    SortTables();
     if (m_dwASPStartTime)
         NotifyRequestDataWithMixData(dwStartTime, dwEndTime, vctRfi, bSkip, dwSkipTime, bOnlineDownload,
                                      bOnlineDownloadCheckCache);
@@ -473,6 +497,7 @@ bool CAsRvn2Session::IsLastDataIndexOfSameFile(uint32_t dwFileId, uint32_t dwInd
 void CAsRvn2Session::Cleanup()
 {
     m_vctKeyFrame.clear();
+    m_bKeyFramesUnsorted = m_bDataListsUnsorted = m_bKeyFrameListsUnsorted = false;
     m_ASPDataIndexMap.clear();
     m_mapDataIndexByFile.clear();
     m_mapKeyFrameByFile.clear();

@@ -162,6 +162,8 @@ public:
 
 private:
     void AddKeyFrame(const tagKeyFrame& kf);
+    // Sorts the tables that took a record out of time order.
+    void SortTables();
     bool AddASPKeyFrame(std::unique_ptr<tagASPKeyFrame> kf);
     bool AddASPDataIndex(std::unique_ptr<tagASPDataIndex> entry, bool bDummyIndexData);
     CASPDataIndexPerFile* FindDataIndexList(uint32_t dwFileId) const;
@@ -200,7 +202,10 @@ private:
     std::vector<std::unique_ptr<CASPKeyFramePerFile>> m_vctASPKeyFramePerFile;
     std::map<uint32_t, CASPDataIndexPerFile*> m_mapDataIndexByFile;
     std::map<uint32_t, CASPKeyFramePerFile*> m_mapKeyFrameByFile;
-    std::vector<tagKeyFrame> m_vctKeyFrame;  // by timestamp
+    std::vector<tagKeyFrame> m_vctKeyFrame;  // by timestamp once sorted
+    bool m_bKeyFramesUnsorted = false;
+    bool m_bDataListsUnsorted = false;
+    bool m_bKeyFrameListsUnsorted = false;
     std::map<uint32_t, tagASPDataIndex*> m_ASPDataIndexMap;  // by PDU id, the first entry of an id
     uint32_t m_dwEndTime;
     uint32_t m_dwStartTime;

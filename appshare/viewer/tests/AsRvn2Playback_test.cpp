@@ -121,6 +121,29 @@ TEST_F(PlaybackTest, KeyFrameRequests)
     }
 }
 
+// Key frames that arrive out of time order are read in time order.
+TEST_F(PlaybackTest, KeyFramesOutOfOrder)
+{
+    Sessions({{0, 5000}});
+    Index(9, {IndexRecord(900, 3000, EVENT_AS_KEYFRAME), IndexRecord(0, 1000, EVENT_AS_KEYFRAME)});
+    Index(9, {IndexRecord(500, 2000, EVENT_AS_KEYFRAME)});
+    ctl->HandlePlayCmd(AS_PLAY_CMD_PLAY, 0);
+    EXPECT_EQ("{9,500,400}", Files(Ask(1500, 2500)));
+    // A second file whose list starts earlier than the first file's.
+    Sessions({{6000, 9000}});
+    Index(2, {IndexRecord(0, 7000, EVENT_AS_ASPKEYFRAME, 1, 0, AspKeyFramePayload({1})),
+              IndexRecord(40, 7500, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(2, {}))});
+    Index(1, {IndexRecord(0, 6500, EVENT_AS_ASPKEYFRAME, 3, 0, AspKeyFramePayload({3})),
+              IndexRecord(30, 6600, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(4, {}))});
+    // In start-time order the file-2 list comes last: its key frame at 7000
+    // is the one before a skip to 7100 (read in arrival order, file 1's
+    // would be taken, at 6500).
+    ctl->HandlePlayCmd(AS_PLAY_CMD_SKIP, 7100);
+    const Request& r = Ask(7100, 7600);
+    EXPECT_EQ("[7000,7600]", Range(r));
+    EXPECT_EQ("{2,0,40}{2,40,0}", Files(r));
+}
+
 TEST_F(PlaybackTest, RangesOutsideAndAcrossSessions)
 {
     Sessions({{0, 1999}, {3000, 5000}});
