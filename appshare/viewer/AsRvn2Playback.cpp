@@ -20,6 +20,14 @@ constexpr uint32_t kIndexLengthSize = 4;
 constexpr uint32_t kSessWorkSize = 8;
 constexpr uint32_t kCtlFullScreen = 9;
 
+// Reads one engine PDU from its bytes; false when it does not read.
+bool ReadPdu(CRVNPduObject& pdu, const uint8_t* pData, uint32_t dwLen)
+{
+    TRVMemoryInputStream in(pData, dwLen);
+    TRVDataStream ds(in);
+    return pdu.SerializeFrom(ds) != 0;
+}
+
 }  // namespace
 
 uint32_t CAsRvn2PSESink::NotifyRequestData(uint32_t dwRequestId, uint32_t dwSessionId, uint32_t dwStartTime,
@@ -146,10 +154,8 @@ uint32_t CAsRvn2Playback::HandleInitPDUBuffer(uint32_t dwLen, const uint8_t* pDa
 {
     if (dwLen == 0)
         return 0;
-    TRVMemoryInputStream in(pData, dwLen);
-    TRVDataStream ds(in);
     CPSESendInitPDU pdu(RVN_PSE_PDU_VERSION_01);
-    if (!pdu.SerializeFrom(ds) || !pdu.GetData())
+    if (!ReadPdu(pdu, pData, dwLen) || !pdu.GetData())
         return 0;
     const uint8_t* p = pdu.GetData();
     uint32_t left = pdu.GetDataLen();
@@ -226,10 +232,8 @@ uint32_t CAsRvn2Playback::HandleUserDataPDUBuffer(uint32_t dwLen, const uint8_t*
 {
     if (dwLen == 0)
         return 0;
-    TRVMemoryInputStream in(pData, dwLen);
-    TRVDataStream ds(in);
     CPSESendUserPDU pdu(RVN_PSE_PDU_VERSION_02);
-    if (!pdu.SerializeFrom(ds))
+    if (!ReadPdu(pdu, pData, dwLen))
         return 0;
     if (!m_vctSession.empty() && m_vctSession.back() && m_vctSession.back()->GetEndTime() == 0)
         m_vctSession.back()->SetEndTime(pdu.GetEndTime());
@@ -241,10 +245,8 @@ uint32_t CAsRvn2Playback::HandleSessionActivity(uint32_t dwLen, const uint8_t* p
 {
     if (dwLen == 0)
         return 1;
-    TRVMemoryInputStream in(pData, dwLen);
-    TRVDataStream ds(in);
     CPSESendSAInfoPDU pdu(RVN_PSE_PDU_VERSION_02);
-    if (!pdu.SerializeFrom(ds))
+    if (!ReadPdu(pdu, pData, dwLen))
         return 1;
     return OnSetSessionTime(0, pdu.GetInfoSize(), pdu.GetSessionInfo()) ? 0 : 1;
 }
@@ -274,11 +276,9 @@ uint32_t CAsRvn2Playback::HandleAsPDUBuffer(uint32_t nCtlCmd, const uint8_t* pDa
         PlayReadyAfterSkip();
     if (dwLen == 0)
         return 0;
-    TRVMemoryInputStream in(pData, dwLen);
-    TRVDataStream ds(in);
     std::unique_ptr<CPSESendRawPDU> pdu(bASP ? new CPSESendASPPDU(RVN_PSE_PDU_VERSION_01)
                                              : new CPSESendRawPDU(RVN_PSE_PDU_VERSION_01));
-    if (!pdu->SerializeFrom(ds) || pdu->GetDataLen() == 0 || !pdu->GetData())
+    if (!ReadPdu(*pdu, pData, dwLen) || pdu->GetDataLen() == 0 || !pdu->GetData())
         return 0;
     // The view session may keep pointers into the package while it draws, so
     // it gets copies of its own.

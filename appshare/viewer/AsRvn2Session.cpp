@@ -404,10 +404,9 @@ void CAsRvn2Session::CalcRequestedFileInfoASPByKeyFrame(tagASPKeyFrame* kf, ReqF
     }
 }
 
-uint32_t CAsRvn2Session::CalcRequestedFileInfoASP(uint32_t dwStartTime, uint32_t dwEndTime, ReqFileList& vctRfi,
-                                                  bool bOnlineDownload)
+template <typename Fn>
+void CAsRvn2Session::ForEachEntryInRange(uint32_t dwStartTime, uint32_t dwEndTime, Fn fn) const
 {
-    const size_t first = vctRfi.size();
     for (const auto& list : m_vctASPDataIndexPerFile) {
         if (list->GetEndTime() < dwStartTime)
             continue;
@@ -415,19 +414,28 @@ uint32_t CAsRvn2Session::CalcRequestedFileInfoASP(uint32_t dwStartTime, uint32_t
             break;
         for (uint32_t i = 0; i < list->GetDataIndexCount(); ++i) {
             const tagASPDataIndex& entry = *list->GetDataIndexAt(i);
+            // The first entry after the range ends the whole walk.
             if (entry.timestamp > dwEndTime)
-                return uint32_t(vctRfi.size() - first);
-            if (entry.timestamp < dwStartTime || entry.bDummy)
-                continue;
-            if (entry.dwEventType == EVENT_AS_ASPCACHE) {
-                if (!IsASPCacheDownloaded(entry.PduId, bOnlineDownload))
-                    DownloadASPCache(entry.PduId, vctRfi, bOnlineDownload);
-                continue;
-            }
-            CheckDependingCache(entry, vctRfi, bOnlineDownload);
-            vctRfi.push_back(RangeOf(entry));
+                return;
+            if (entry.timestamp >= dwStartTime && !entry.bDummy)
+                fn(entry);
         }
     }
+}
+
+uint32_t CAsRvn2Session::CalcRequestedFileInfoASP(uint32_t dwStartTime, uint32_t dwEndTime, ReqFileList& vctRfi,
+                                                  bool bOnlineDownload)
+{
+    const size_t first = vctRfi.size();
+    ForEachEntryInRange(dwStartTime, dwEndTime, [&](const tagASPDataIndex& entry) {
+        if (entry.dwEventType == EVENT_AS_ASPCACHE) {
+            if (!IsASPCacheDownloaded(entry.PduId, bOnlineDownload))
+                DownloadASPCache(entry.PduId, vctRfi, bOnlineDownload);
+            return;
+        }
+        CheckDependingCache(entry, vctRfi, bOnlineDownload);
+        vctRfi.push_back(RangeOf(entry));
+    });
     return uint32_t(vctRfi.size() - first);
 }
 
@@ -435,29 +443,18 @@ uint32_t CAsRvn2Session::CalcRequestedFileInfoASPForOnlineDownload(uint32_t dwSt
                                                                    ReqFileList& vctRfi) const
 {
     const size_t first = vctRfi.size();
-    for (const auto& list : m_vctASPDataIndexPerFile) {
-        if (list->GetEndTime() < dwStartTime)
-            continue;
-        if (list->GetStartTime() >= dwEndTime)
-            break;
-        for (uint32_t i = 0; i < list->GetDataIndexCount(); ++i) {
-            const tagASPDataIndex& entry = *list->GetDataIndexAt(i);
-            if (entry.timestamp > dwEndTime)
-                return uint32_t(vctRfi.size() - first);
-            if (entry.timestamp < dwStartTime || entry.bDummy)
-                continue;
-            const tagReqFileInfo own = RangeOf(entry);
-            if (vctRfi.size() == first || vctRfi.back().dwFileId != entry.fileid) {
-                vctRfi.push_back(own);
-                continue;
-            }
-            tagReqFileInfo& last = vctRfi.back();
-            if (own.dwLength == 0)
-                last.dwLength = 0;
-            else if (last.dwLength != 0)
-                last.dwLength += own.dwLength;
+    ForEachEntryInRange(dwStartTime, dwEndTime, [&](const tagASPDataIndex& entry) {
+        const tagReqFileInfo own = RangeOf(entry);
+        if (vctRfi.size() == first || vctRfi.back().dwFileId != entry.fileid) {
+            vctRfi.push_back(own);
+            return;
         }
-    }
+        tagReqFileInfo& last = vctRfi.back();
+        if (own.dwLength == 0)
+            last.dwLength = 0;
+        else if (last.dwLength != 0)
+            last.dwLength += own.dwLength;
+    });
     return uint32_t(vctRfi.size() - first);
 }
 

@@ -186,6 +186,10 @@ private:
                                       bool bOnlineDownload);
     uint32_t CalcRequestedFileInfoASPForOnlineDownload(uint32_t dwStartTime, uint32_t dwEndTime,
                                                        ReqFileList& vctRfi) const;
+    // Calls fn for each real (not dummy) entry of the range, the lists in
+    // start-time order, stopping at the first entry after the range.
+    template <typename Fn>
+    void ForEachEntryInRange(uint32_t dwStartTime, uint32_t dwEndTime, Fn fn) const;
     bool IsASPCacheDownloaded(uint32_t dwCacheId, bool bOnlineDownload) const;
     void CheckDependingCache(const tagASPDataIndex& entry, ReqFileList& vctRfi, bool bOnlineDownload);
     bool DownloadASPCache(uint32_t dwCacheId, ReqFileList& vctRfi, bool bOnlineDownload);

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace appshare {
 
@@ -144,23 +143,6 @@ void XAsSwapByteOrder(void* pData, int size, int nToByteOrder, int nFromByteOrde
         p[i] = p[j];
         p[j] = t;
     }
-}
-
-void GetLocalTime(SYSTEMTIME* sysTime)
-{
-    if (!sysTime)
-        return;
-    const time_t now = time(nullptr);
-    struct tm t;
-    gmtime_r(&now, &t);
-    sysTime->wYear = uint16_t(t.tm_year + 1900);
-    sysTime->wMonth = uint16_t(t.tm_mon + 1);
-    sysTime->wDayOfWeek = uint16_t(t.tm_wday);
-    sysTime->wDay = uint16_t(t.tm_mday);
-    sysTime->wHour = uint16_t(t.tm_hour);
-    sysTime->wMinute = uint16_t(t.tm_min);
-    sysTime->wSecond = uint16_t(t.tm_sec);
-    sysTime->wMilliseconds = 0;
 }
 
 int TorvaModulePathName(const char* module_name, char* m_path, int nSize)

@@ -1,10 +1,11 @@
 // The lowest layer of the sharing module: its trace object ("rvn2as.log"),
 // the module trace and the debug trace ("oxascli.tra"), the home-directory
-// paths, thin memory wrappers, byte order, the date record and the path of
-// a file beside the module.
+// paths, thin memory wrappers, byte order and the path of a file beside
+// the module.
 #pragma once
 
 #include "base/OXTrace.h"
+#include "docshare/gdi/x11/XTime.h"
 
 #include <cstdint>
 
@@ -44,18 +45,7 @@ int XAsGetMachineByteOrder();
 // Reverses the size bytes in place when the two orders differ.
 void XAsSwapByteOrder(void* pData, int size, int nToByteOrder, int nFromByteOrder);
 
-struct SYSTEMTIME {
-    uint16_t wYear;
-    uint16_t wMonth;
-    uint16_t wDayOfWeek;
-    uint16_t wDay;
-    uint16_t wHour;
-    uint16_t wMinute;
-    uint16_t wSecond;
-    uint16_t wMilliseconds;
-};
-// The current time broken down in UTC; milliseconds 0.
-void GetLocalTime(SYSTEMTIME* sysTime);
+// The date record and GetLocalTime (UTC): docshare/gdi/x11/XTime.h.
 
 // The directory of this module's file, "/" and the name, into a buffer of
 // at least nSize bytes; 0, or 1 (buffer emptied) when it does not fit.
