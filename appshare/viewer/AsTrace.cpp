@@ -5,7 +5,15 @@
 #include "imaging/DvModulePath.h"
 
 #include <fcntl.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <memory>
 
 #include <cstdarg>
 #include <cstdio>
@@ -143,6 +151,133 @@ void XAsSwapByteOrder(void* pData, int size, int nToByteOrder, int nFromByteOrde
         p[i] = p[j];
         p[j] = t;
     }
+}
+
+namespace {
+
+constexpr char kUnit[] = "AsTrace.cpp";
+XVisualInfo g_xVisualInfo;
+// Unit numbers from this on are never chosen.
+constexpr long kUnitBound = 666;
+// A name without digits ranks after every numbered interface.
+constexpr long kUnitNoDigits = kUnitBound - 1;
+constexpr size_t kIfConfStart = 8192;
+
+long UnitNumber(const char* name, size_t n)
+{
+    size_t i = 0;
+    while (i < n && name[i] && !std::isdigit(static_cast<unsigned char>(name[i])))
+        ++i;
+    if (i == n || !name[i])
+        return kUnitNoDigits;
+    long unit = 0;
+    for (; i < n && std::isdigit(static_cast<unsigned char>(name[i])); ++i) {
+        unit = unit * 10 + (name[i] - '0');
+        if (unit >= kUnitBound)
+            return kUnitBound;
+    }
+    return unit;
+}
+
+}  // namespace
+
+int XAsGetUsableVisual(Display* dpy, int screen, XVisualInfo* pxvInfo)
+{
+    struct Want {
+        int depth;
+        int cls;
+    } const kWanted[] = {{24, TrueColor}, {16, TrueColor}, {8, PseudoColor}};
+    if (dpy && pxvInfo) {
+        for (const Want& w : kWanted) {
+            XVisualInfo info;
+            if (!XMatchVisualInfo(dpy, screen, w.depth, w.cls, &info))
+                continue;
+            *pxvInfo = info;
+            XTorvaSessionTrace("&&&&&Match working visual info: visualid=%lx, screen=%d, depth=%d, class=%d, "
+                               "red_mask=%lx, green_mask=%lx, blue_mask=%lx, colormap_size=%d, bits_per_rgb=%d",
+                               info.visualid, info.screen, info.depth, info.c_class, info.red_mask, info.green_mask,
+                               info.blue_mask, info.colormap_size, info.bits_per_rgb);
+            return 0;
+        }
+    }
+    OXAssert("no usable visual", kUnit, __LINE__);
+    return 1;
+}
+
+int XAsInitVisualInfo(Display* dpy, int screen)
+{
+    return XAsGetUsableVisual(dpy, screen, &g_xVisualInfo);
+}
+
+int XAsCleanupVisualInfo()
+{
+    return 0;
+}
+
+int XAsGetDepth(Display* dpy, int)
+{
+    OX_ASSERT(kUnit, dpy);
+    return g_xVisualInfo.depth;
+}
+
+Visual* XAsGetVisual(Display* dpy, int)
+{
+    OX_ASSERT(kUnit, dpy);
+    return g_xVisualInfo.visual;
+}
+
+uint32_t XAsGetLocalIPAddress()
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return 0;
+    std::unique_ptr<char[]> buf;
+    struct ifconf ifc = {};
+    // Ask again with twice the room while the answer fills it.
+    for (size_t size = kIfConfStart;; size *= 2) {
+        buf.reset(new (std::nothrow) char[size]);
+        if (!buf || size > INT32_MAX) {
+            close(fd);
+            return 0;
+        }
+        ifc.ifc_len = int(size);
+        ifc.ifc_buf = buf.get();
+        if (ioctl(fd, SIOCGIFCONF, &ifc) < 0) {
+            close(fd);
+            return 0;
+        }
+        if (size_t(ifc.ifc_len) < size)
+            break;
+    }
+    const struct ifreq* best = nullptr;
+    long bestUnit = kUnitBound;
+    const size_t count = size_t(ifc.ifc_len) / sizeof(struct ifreq);
+    for (size_t i = 0; i < count; ++i) {
+        const struct ifreq& entry = ifc.ifc_req[i];
+        struct ifreq flags = {};
+        std::memcpy(flags.ifr_name, entry.ifr_name, sizeof(flags.ifr_name));
+        if (ioctl(fd, SIOCGIFFLAGS, &flags) < 0) {
+            if (errno == ENXIO)
+                continue;
+            close(fd);
+            return 0;
+        }
+        if (!(flags.ifr_flags & IFF_UP) || (flags.ifr_flags & IFF_LOOPBACK))
+            continue;
+        const long unit = UnitNumber(entry.ifr_name, sizeof(entry.ifr_name));
+        if (unit < bestUnit) {
+            bestUnit = unit;
+            best = &entry;
+        }
+    }
+    uint32_t addr = 0;
+    if (best && best->ifr_addr.sa_family == AF_INET) {
+        struct sockaddr_in in;
+        std::memcpy(&in, &best->ifr_addr, sizeof(in));
+        addr = in.sin_addr.s_addr;
+    }
+    close(fd);
+    return addr;
 }
 
 int TorvaModulePathName(const char* module_name, char* m_path, int nSize)

@@ -7,6 +7,9 @@
 #include "base/OXTrace.h"
 #include "docshare/gdi/x11/XTime.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <cstdint>
 
 namespace appshare {
@@ -46,6 +49,22 @@ int XAsGetMachineByteOrder();
 void XAsSwapByteOrder(void* pData, int size, int nToByteOrder, int nFromByteOrder);
 
 // The date record and GetLocalTime (UTC): docshare/gdi/x11/XTime.h.
+
+// The visual the module draws for, in this order: depth 24 TrueColor,
+// depth 16 TrueColor, depth 8 PseudoColor. 0 with pxvInfo filled, 1 when
+// the screen offers none of them.
+int XAsGetUsableVisual(Display* dpy, int screen, XVisualInfo* pxvInfo);
+// Chooses the stored visual once per session set-up; the result above.
+int XAsInitVisualInfo(Display* dpy, int screen);
+int XAsCleanupVisualInfo();
+// The stored visual's depth and Visual (the screen is not used).
+int XAsGetDepth(Display* dpy, int screen);
+Visual* XAsGetVisual(Display* dpy, int screen);
+
+// The IPv4 address (network order) of the up, non-loopback interface with
+// the smallest unit number below 666 (the first of equal ones; a name
+// without digits ranks after every numbered one), or 0.
+uint32_t XAsGetLocalIPAddress();
 
 // The directory of this module's file, "/" and the name, into a buffer of
 // at least nSize bytes; 0, or 1 (buffer emptied) when it does not fit.

@@ -1,6 +1,9 @@
 // The attachment client: recorded packages unpacked through the shipped
 // gzip module (bodies made by the gzip command line and Python's zlib), the
 // user record, and the live half over a conference layer double.
+// GoogleTest ahead of the X headers, whose None macro it would meet.
+#include <gtest/gtest.h>
+
 #include "appshare/viewer/AsArmClient.h"
 #include "appshare/viewer/tests/ArmDouble.h"
 #include "appshare/viewer/tests/SessionDouble.h"
@@ -10,7 +13,6 @@
 #include "base/tests/OXTestSupport.h"
 
 #include <dlfcn.h>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>

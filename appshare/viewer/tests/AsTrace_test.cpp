@@ -1,10 +1,12 @@
 // Module paths, traces and small system helpers.
+// GoogleTest ahead of the X headers, whose None macro it would meet.
+#include <gtest/gtest.h>
+
 #include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/tests/ViewerTestSupport.h"
 
 #include "base/tests/OXTestSupport.h"
 
-#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,8 +1,10 @@
 // The session base: kinds, defaults and the module event path.
+// GoogleTest ahead of the X headers, whose None macro it would meet.
+#include <gtest/gtest.h>
+
 #include "appshare/viewer/XAsSession.h"
 #include "appshare/viewer/tests/SessionDouble.h"
 
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
