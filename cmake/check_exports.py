@@ -16,9 +16,16 @@ import sys
 
 
 def defined_names(path):
+    """The defined names, without the names of version nodes (absolute
+    symbols, "A"), which name a version and export nothing."""
     out = subprocess.run(["nm", "-D", "--defined-only", path], check=True,
                          capture_output=True, text=True).stdout
-    return {line.split()[-1] for line in out.splitlines() if line.strip()}
+    names = set()
+    for line in out.splitlines():
+        fields = line.split()
+        if len(fields) >= 2 and fields[-2] != "A":
+            names.add(fields[-1].split("@")[0])
+    return names
 
 
 def demangled(names):

@@ -1,7 +1,9 @@
-// The compression module "oxgzip.so": gzip streams through zlib with window
-// bits 31. Both entry points take the output capacity in *pdwOutSize and
-// leave the produced size there; 0 on success, -1 (and a size of 0) when the
-// input is not a whole gzip stream or the output does not fit.
+// The compression module "oxgzip.so": Compress writes gzip streams through
+// zlib with window bits 31; Decompress reads gzip and zlib streams (window
+// bits 47: zlib tells them by their header). Both entry points take the
+// output capacity in *pdwOutSize and leave the produced size there; 0 on
+// success, -1 (and a size of 0) when the input is not a whole stream or the
+// output does not fit.
 #include <zlib.h>
 
 #include <cstdint>
@@ -11,6 +13,8 @@
 namespace {
 
 constexpr int kGzipWindowBits = 31;
+// Either header, told apart by zlib.
+constexpr int kInflateWindowBits = 47;
 constexpr int kMemLevel = 8;
 // zlib counts in unsigned int; every size here is a 32-bit count.
 static_assert(sizeof(uInt) >= sizeof(uint32_t), "zlib takes 32-bit counts");
@@ -42,8 +46,8 @@ OXGZIP_EXPORT int Compress(unsigned char* lpInData, unsigned char* lpOutData, ui
     return 0;
 }
 
-// Members written one after another (as gzip concatenates them) are read as
-// one stream.
+// A zlib stream, or gzip members written one after another (as gzip
+// concatenates them) read as one stream.
 OXGZIP_EXPORT int Decompress(unsigned char* lpInData, unsigned char* lpOutData, uint32_t dwInSize,
                              uint32_t* pdwOutSize)
 {
@@ -54,7 +58,7 @@ OXGZIP_EXPORT int Decompress(unsigned char* lpInData, unsigned char* lpOutData, 
     if (!lpInData || dwInSize == 0 || (!lpOutData && dwCapacity > 0))
         return -1;
     z_stream zs = {};
-    if (inflateInit2(&zs, kGzipWindowBits) != Z_OK)
+    if (inflateInit2(&zs, kInflateWindowBits) != Z_OK)
         return -1;
     // zlib wants an output pointer even when there is no room.
     unsigned char bNoRoom = 0;

@@ -5,6 +5,8 @@
 
 #include "docshare/common/pdcommon/PDDef.h"
 
+#include "docshare/gdi/x11/XTime.h"
+
 #include <cstdint>
 
 typedef uint32_t ULONG;
@@ -86,17 +88,7 @@ struct _RGNDATA {
 typedef _RGNDATA RGNDATA;
 static_assert(sizeof(RGNDATAHEADER) == 32, "region data header is 32 bytes");
 
-struct _SYSTEMTIME {
-    uint16_t wYear;
-    uint16_t wMonth;
-    uint16_t wDayOfWeek;
-    uint16_t wDay;
-    uint16_t wHour;
-    uint16_t wMinute;
-    uint16_t wSecond;
-    uint16_t wMilliseconds;
-};
-typedef _SYSTEMTIME SYSTEMTIME;
+// SYSTEMTIME: x11/XTime.h.
 
 struct tagXFORM {
     float eM11;

@@ -1,4 +1,4 @@
-// Polled timers and time-outs.
+// The document module's polled timers.
 #include "docshare/gdi/x11/XTimer.h"
 
 #include "base/OXTick.h"
@@ -7,8 +7,6 @@
 #include "docshare/model/PDArchive.h"
 #include "docshare/playback/RDOutput.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -18,8 +16,6 @@ constexpr char kUnit[] = "XTimer.cpp";
 constexpr int kNotifyTick = 770;
 constexpr uint32_t kTickStart = 100;
 constexpr uint32_t kTickStop = 0;
-
-PFN_XAS_TICK g_pfnTick = nullptr;
 
 void Trace(const std::string& text)
 {
@@ -34,40 +30,6 @@ void NotifyTick(uint32_t value)
 }
 
 }  // namespace
-
-void XAsSetTickSource(PFN_XAS_TICK pfnTick)
-{
-    g_pfnTick = pfnTick;
-}
-
-uint32_t XAsGetTick()
-{
-    return g_pfnTick ? g_pfnTick() : GetTickCount();
-}
-
-CXhDynamicMemory::~CXhDynamicMemory()
-{
-    std::free(m_lpBuffer);
-}
-
-int32_t CXhDynamicMemory::Realloc(int32_t lSize)
-{
-    if (lSize <= 0) {
-        std::free(m_lpBuffer);
-        m_lpBuffer = nullptr;
-        m_lSize = 0;
-        return 0;
-    }
-    uint8_t* p = static_cast<uint8_t*>(std::malloc(size_t(lSize)));
-    if (!p)
-        return 0;
-    if (m_lSize > 0 && m_lpBuffer)
-        std::memcpy(p, m_lpBuffer, size_t(lSize < m_lSize ? lSize : m_lSize));
-    std::free(m_lpBuffer);
-    m_lpBuffer = p;
-    m_lSize = lSize;
-    return lSize;
-}
 
 CXhArray<tagXAsTimerRec, 4> CXPDTimer::s_sinkList;
 int32_t CXPDTimer::s_nInstCounter = 0;
@@ -142,34 +104,3 @@ int CXPDTimer::TimerTick()
     return s_sinkList.GetCount();
 }
 
-void CXAsTimeOut::SetTimeOut(IXAsTimeOutHandler* pHandler, unsigned long dwTimeOut)
-{
-    OX_ASSERT(kUnit, pHandler);
-    const uint32_t now = XAsGetTick();
-    if (m_pHandler && !(now + uint32_t(dwTimeOut) < m_dwStartTime + m_dwTimeOut))
-        return;
-    m_dwStartTime = now;
-    m_dwTimeOut = uint32_t(dwTimeOut);
-    m_pHandler = pHandler;
-}
-
-void CXAsTimeOut::UpdateTimeOut(IXAsTimeOutHandler* pHandler, unsigned long dwTimeOut)
-{
-    OX_ASSERT(kUnit, pHandler);
-    m_dwStartTime = XAsGetTick();
-    m_dwTimeOut = uint32_t(dwTimeOut);
-    m_pHandler = pHandler;
-}
-
-void CXAsTimeOut::Tick()
-{
-    if (!m_pHandler)
-        return;
-    // Unsigned difference: exact across the wrap of the tick count.
-    const uint32_t elapsed = XAsGetTick() - m_dwStartTime;
-    if (elapsed <= m_dwTimeOut)
-        return;
-    IXAsTimeOutHandler* pHandler = m_pHandler;
-    m_pHandler = nullptr;
-    pHandler->TimeOutHandler(this);
-}

@@ -54,22 +54,6 @@ int CourierSize(int px)
 
 }  // namespace
 
-void GetLocalTime(SYSTEMTIME* pTime)
-{
-    if (!pTime)
-        return;
-    const time_t now = time(nullptr);
-    struct tm tmNow;
-    gmtime_r(&now, &tmNow);
-    pTime->wYear = uint16_t(tmNow.tm_year + 1900);
-    pTime->wMonth = uint16_t(tmNow.tm_mon + 1);
-    pTime->wDayOfWeek = uint16_t(tmNow.tm_wday);
-    pTime->wDay = uint16_t(tmNow.tm_mday);
-    pTime->wHour = uint16_t(tmNow.tm_hour);
-    pTime->wMinute = uint16_t(tmNow.tm_min);
-    pTime->wSecond = uint16_t(tmNow.tm_sec);
-    pTime->wMilliseconds = 0;
-}
 
 void XSessionDebugTrace(const char* lpFormat, ...)
 {

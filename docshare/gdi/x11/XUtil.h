@@ -9,8 +9,7 @@
 
 #include <cstdint>
 
-// Universal time; milliseconds are 0.
-void GetLocalTime(SYSTEMTIME* pTime);
+// GetLocalTime: x11/XTime.h (through DvWinTypes.h).
 // Appends one time-stamped line to the debug trace file when that file
 // already exists; never creates it.
 void XSessionDebugTrace(const char* lpFormat, ...) __attribute__((format(printf, 1, 2)));

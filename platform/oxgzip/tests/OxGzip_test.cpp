@@ -160,6 +160,30 @@ TEST_F(OxGzipTest, ReadsGzipCommandLineStreams)
     }
 }
 
+// zlib streams, as Python's zlib module writes them, inflate as well; a
+// damaged check value or a cut stream does not.
+TEST_F(OxGzipTest, ReadsZlibStreams)
+{
+    const std::vector<uint8_t> data = Sample(50000);
+    const std::string raw = m_dir / "zdata.bin";
+    gormtest::WriteFile(raw, data);
+    const std::vector<uint8_t> packed =
+        Capture("python3 -c 'import sys, zlib; sys.stdout.buffer.write(zlib.compress(open(sys.argv[1], \"rb\").read(), 9))' " + raw);
+    ASSERT_GT(packed.size(), 2u);
+    ASSERT_EQ(packed[0], 0x78);
+    std::vector<uint8_t> out;
+    ASSERT_EQ(Inflate(packed, static_cast<uint32_t>(data.size()), out), 0);
+    EXPECT_EQ(out, data);
+
+    std::vector<uint8_t> badAdler = packed;
+    badAdler.back() ^= 1;
+    std::vector<uint8_t> cut(packed.begin(), packed.end() - 3);
+    for (const auto* input : {&badAdler, &cut}) {
+        EXPECT_EQ(Inflate(*input, static_cast<uint32_t>(data.size()), out), -1);
+        EXPECT_TRUE(out.empty());
+    }
+}
+
 TEST_F(OxGzipTest, EmptyPayloadAndBadArguments)
 {
     unsigned char packed[64];

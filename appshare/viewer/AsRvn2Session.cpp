@@ -1,0 +1,505 @@
+// Key-frame and data-index tables of one recorded sharing session and the
+// file ranges a play range needs.
+#include "appshare/viewer/AsRvn2Session.h"
+
+#include "appshare/protocol/tshapi/TsWire.h"
+
+#include <algorithm>
+#include <new>
+
+namespace appshare {
+
+namespace {
+
+// Appends an item; a list that was in order and no longer is gets flagged
+// for one stable sort before it is next read (records come in time order,
+// so this seldom happens, and never costs a re-sort per record).
+template <typename Vec, typename T, typename Less>
+void AppendOrFlag(Vec& v, T&& item, Less less, bool& bUnsorted)
+{
+    if (!v.empty() && less(item, v.back()))
+        bUnsorted = true;
+    v.push_back(std::forward<T>(item));
+}
+
+template <typename Vec, typename Less>
+void SortIfFlagged(Vec& v, Less less, bool& bUnsorted)
+{
+    if (!bUnsorted)
+        return;
+    std::stable_sort(v.begin(), v.end(), less);
+    bUnsorted = false;
+}
+
+template <typename List>
+bool ListStartsBefore(const std::unique_ptr<List>& a, const std::unique_ptr<List>& b)
+{
+    return a->GetStartTime() < b->GetStartTime();
+}
+
+bool KeyFrameBefore(const tagKeyFrame& a, const tagKeyFrame& b)
+{
+    return a.timestamp < b.timestamp;
+}
+
+}  // namespace
+
+void CASPDataIndexPerFile::AddASPDataIndex(std::unique_ptr<tagASPDataIndex> entry, bool bDummyIndexData)
+{
+    entry->index = uint32_t(m_vctASPDataIndex.size());
+    if (m_vctASPDataIndex.empty())
+        m_dwMinPduId = entry->PduId;
+    else
+        m_vctASPDataIndex.back()->next = entry.get();
+    if (!bDummyIndexData)
+        m_dwEndTime = entry->timestamp;
+    m_dwMaxPduId = entry->PduId;
+    entry->bDummy = bDummyIndexData;
+    m_vctASPDataIndex.push_back(std::move(entry));
+}
+
+void CASPKeyFramePerFile::AddASPKeyFrame(std::unique_ptr<tagASPKeyFrame> kf)
+{
+    m_dwEndTime = kf->timestamp;
+    m_vctASPKeyFrame.push_back(std::move(kf));
+}
+
+tagASPDataIndex* CAsRvn2Session::SearchASPDataIndex(uint32_t dwPduId) const
+{
+    auto it = m_ASPDataIndexMap.find(dwPduId);
+    return it == m_ASPDataIndexMap.end() ? nullptr : it->second;
+}
+
+CASPDataIndexPerFile* CAsRvn2Session::FindDataIndexList(uint32_t dwFileId) const
+{
+    auto it = m_mapDataIndexByFile.find(dwFileId);
+    return it == m_mapDataIndexByFile.end() ? nullptr : it->second;
+}
+
+void CAsRvn2Session::AddKeyFrame(const tagKeyFrame& kf)
+{
+    AppendOrFlag(m_vctKeyFrame, kf, KeyFrameBefore, m_bKeyFramesUnsorted);
+}
+
+void CAsRvn2Session::SortTables()
+{
+    SortIfFlagged(m_vctKeyFrame, KeyFrameBefore, m_bKeyFramesUnsorted);
+    SortIfFlagged(m_vctASPDataIndexPerFile, ListStartsBefore<CASPDataIndexPerFile>, m_bDataListsUnsorted);
+    SortIfFlagged(m_vctASPKeyFramePerFile, ListStartsBefore<CASPKeyFramePerFile>, m_bKeyFrameListsUnsorted);
+}
+
+bool CAsRvn2Session::ParseKeyFrameData(uint32_t dwFileID, uint32_t dwFileOffset, uint32_t dwTimestamp,
+                                       const uint8_t*, uint32_t)
+{
+    AddKeyFrame({dwFileID, dwFileOffset, dwTimestamp});
+    return true;
+}
+
+bool CAsRvn2Session::ParseASPKeyFrameData(uint32_t dwFileID, uint32_t dwFileOffset, uint32_t dwTimestamp,
+                                          const uint8_t* lpData, uint32_t dwDataLen, uint32_t wParam, uint32_t)
+{
+    // u16 count, then count u32 PDU ids.
+    if (!lpData || dwDataLen < 2)
+        return false;
+    const uint16_t wCount = TSLoadWORD(lpData);
+    if (wCount == 0 || uint64_t(dwDataLen) < 2 + 4 * uint64_t(wCount))
+        return false;
+
+    auto own = std::make_unique<tagASPDataIndex>();
+    own->fileid = dwFileID;
+    own->fileoffset = dwFileOffset;
+    own->PduId = wParam;
+    own->dwEventType = EVENT_AS_ASPDATAINDEX;
+    own->timestamp = dwTimestamp;
+    AddASPDataIndex(std::move(own), false);
+
+    auto kf = std::make_unique<tagASPKeyFrame>();
+    kf->fileid = dwFileID;
+    kf->timestamp = dwTimestamp;
+    kf->pduList.resize(wCount);
+    for (uint32_t i = 0; i < wCount; ++i)
+        kf->pduList[i] = TSLoadDWORD(lpData + 2 + 4 * i);
+    kf->resolved.assign(wCount, nullptr);
+    return AddASPKeyFrame(std::move(kf));
+}
+
+bool CAsRvn2Session::ParseASPDataIndexData(uint32_t dwEventType, uint32_t dwFileID, uint32_t dwFileOffset,
+                                           uint32_t dwTimestamp, const uint8_t* lpData, uint32_t dwDataLen,
+                                           bool bDummyIndexData)
+{
+    // u32 PDU id, u16 cache count, then the cache ids.
+    if (!lpData || dwDataLen < 6)
+        return false;
+    const uint16_t wCount = TSLoadWORD(lpData + 4);
+    if (uint64_t(dwDataLen) < 6 + 4 * uint64_t(wCount))
+        return false;
+    auto entry = std::make_unique<tagASPDataIndex>();
+    entry->fileid = dwFileID;
+    entry->fileoffset = dwFileOffset;
+    entry->PduId = TSLoadDWORD(lpData);
+    entry->dwEventType = dwEventType;
+    entry->timestamp = dwTimestamp;
+    entry->cacheIds.resize(wCount);
+    for (uint32_t i = 0; i < wCount; ++i)
+        entry->cacheIds[i] = TSLoadDWORD(lpData + 6 + 4 * i);
+    return AddASPDataIndex(std::move(entry), bDummyIndexData);
+}
+
+bool CAsRvn2Session::AddASPKeyFrame(std::unique_ptr<tagASPKeyFrame> kf)
+{
+    auto it = m_mapKeyFrameByFile.find(kf->fileid);
+    CASPKeyFramePerFile* pList = it == m_mapKeyFrameByFile.end() ? nullptr : it->second;
+    if (!pList) {
+        auto list = std::make_unique<CASPKeyFramePerFile>(kf->fileid, kf->timestamp);
+        pList = list.get();
+        m_mapKeyFrameByFile[kf->fileid] = pList;
+        AppendOrFlag(m_vctASPKeyFramePerFile, std::move(list), ListStartsBefore<CASPKeyFramePerFile>,
+                     m_bKeyFrameListsUnsorted);
+    }
+    pList->AddASPKeyFrame(std::move(kf));
+    return true;
+}
+
+bool CAsRvn2Session::AddASPDataIndex(std::unique_ptr<tagASPDataIndex> entry, bool bDummyIndexData)
+{
+    CASPDataIndexPerFile* pList = FindDataIndexList(entry->fileid);
+    if (pList && pList->GetDataIndexCount() > 0 &&
+        pList->GetDataIndexAt(pList->GetDataIndexCount() - 1)->fileoffset == entry->fileoffset)
+        return false;  // a repeat of the last entry of its file
+    if (!pList) {
+        auto list = std::make_unique<CASPDataIndexPerFile>(entry->fileid, entry->timestamp);
+        pList = list.get();
+        m_mapDataIndexByFile[entry->fileid] = pList;
+        AppendOrFlag(m_vctASPDataIndexPerFile, std::move(list), ListStartsBefore<CASPDataIndexPerFile>,
+                     m_bDataListsUnsorted);
+    }
+    m_ASPDataIndexMap.emplace(entry->PduId, entry.get());
+    pList->AddASPDataIndex(std::move(entry), bDummyIndexData);
+    return true;
+}
+
+uint32_t CAsRvn2Session::NotifyRequestData(uint32_t, uint32_t, uint32_t& dwStartTime, uint32_t& dwEndTime,
+                                           ReqFileList& vctRfi, bool bSkip, uint32_t dwSkipTime,
+                                           bool bOnlineDownload, bool bOnlineDownloadCheckCache)
+{
+    SortTables();
+    if (m_dwASPStartTime)
+        NotifyRequestDataWithMixData(dwStartTime, dwEndTime, vctRfi, bSkip, dwSkipTime, bOnlineDownload,
+                                     bOnlineDownloadCheckCache);
+    else if (!m_bASPMode)
+        RequestKeyFrames(dwStartTime, dwEndTime, vctRfi, bSkip);
+    else
+        NotifyRequestDataASP(dwStartTime, dwEndTime, vctRfi, bSkip, dwSkipTime, bOnlineDownload,
+                             bOnlineDownloadCheckCache);
+    return 0;
+}
+
+bool CAsRvn2Session::RequestKeyFrames(uint32_t& dwStartTime, uint32_t& dwEndTime, ReqFileList& vctRfi, bool bSkip)
+{
+    if (m_vctKeyFrame.empty())
+        return false;
+    uint32_t n = 0;
+    const uint32_t count = CalcRequestedKeyFrame(dwStartTime, dwEndTime, n, bSkip);
+    if (count == 0 || CalcRequestedFileInfo(n, count, vctRfi) == 0)
+        return false;
+    dwStartTime = m_vctKeyFrame[n].timestamp;
+    if (n + count < m_vctKeyFrame.size())
+        dwEndTime = m_vctKeyFrame[n + count].timestamp - 1;
+    else
+        dwEndTime = m_dwASPStartTime ? m_dwASPStartTime - 1 : m_dwEndTime;
+    return true;
+}
+
+uint32_t CAsRvn2Session::CalcRequestedKeyFrame(uint32_t dwStartTime, uint32_t dwEndTime, uint32_t& nStart,
+                                               bool bSkip) const
+{
+    const uint32_t n = uint32_t(m_vctKeyFrame.size());
+    uint32_t i = 0;
+    bool bFound = false;
+    for (; i < n; ++i) {
+        const uint32_t t = m_vctKeyFrame[i].timestamp;
+        if (!bSkip && t >= dwStartTime) {
+            nStart = i;
+            bFound = true;
+            break;
+        }
+        if (bSkip && t > dwStartTime) {
+            nStart = i > 0 ? i - 1 : 0;
+            bFound = true;
+            break;
+        }
+        if (i == n - 1) {
+            // The last key frame lies at or before the start.
+            nStart = i;
+            return 1;
+        }
+    }
+    if (!bFound)
+        return 0;
+    for (; i < n; ++i)
+        if (m_vctKeyFrame[i].timestamp > dwEndTime)
+            return i - nStart;
+    return n - nStart;
+}
+
+bool CAsRvn2Session::IsLastKeyFrameForMixMode(uint32_t dwFileId, const tagASPDataIndex*& entry) const
+{
+    if (!m_dwASPStartTime || m_vctASPDataIndexPerFile.empty())
+        return false;
+    const tagASPDataIndex* first = m_vctASPDataIndexPerFile.front()->GetDataIndexAt(0);
+    if (!first || first->fileid != dwFileId)
+        return false;
+    entry = first;
+    return true;
+}
+
+uint32_t CAsRvn2Session::CalcRequestedFileInfo(uint32_t nStart, uint32_t nCount, ReqFileList& vctRfi) const
+{
+    const size_t first = vctRfi.size();
+    const uint32_t nLast = uint32_t(m_vctKeyFrame.size()) - 1;
+    for (uint32_t k = nStart; k < nStart + nCount && k <= nLast; ++k) {
+        const tagKeyFrame& kf = m_vctKeyFrame[k];
+        size_t at = vctRfi.size();
+        for (size_t j = first; j < vctRfi.size(); ++j)
+            if (vctRfi[j].dwFileId == kf.fileid) {
+                at = j;
+                break;
+            }
+        const tagASPDataIndex* mix = nullptr;
+        const bool bMixEnd = k == nLast && IsLastKeyFrameForMixMode(kf.fileid, mix);
+        if (at < vctRfi.size()) {
+            tagReqFileInfo& rfi = vctRfi[at];
+            if (k == nLast) {
+                if (bMixEnd) {
+                    // Up to where the second-format data begins.
+                    rfi.dwLength = mix->fileoffset > rfi.dwOffset ? mix->fileoffset - rfi.dwOffset : 0;
+                    if (rfi.dwLength == 0)
+                        vctRfi.erase(vctRfi.begin() + std::ptrdiff_t(at));
+                } else {
+                    rfi.dwLength = 0;
+                }
+            } else if (m_vctKeyFrame[k + 1].fileid == kf.fileid && rfi.dwLength != 0 &&
+                       m_vctKeyFrame[k + 1].fileoffset > kf.fileoffset) {
+                rfi.dwLength += m_vctKeyFrame[k + 1].fileoffset - kf.fileoffset;
+            } else {
+                rfi.dwLength = 0;
+            }
+            continue;
+        }
+        tagReqFileInfo rfi;
+        rfi.dwFileId = kf.fileid;
+        rfi.dwOffset = kf.fileoffset;
+        if (k == nLast) {
+            if (bMixEnd) {
+                rfi.dwLength = mix->fileoffset > kf.fileoffset ? mix->fileoffset - kf.fileoffset : 0;
+                if (rfi.dwLength == 0)
+                    break;
+            }
+        } else if (m_vctKeyFrame[k + 1].fileid == kf.fileid && m_vctKeyFrame[k + 1].fileoffset > kf.fileoffset) {
+            rfi.dwLength = m_vctKeyFrame[k + 1].fileoffset - kf.fileoffset;
+        }
+        vctRfi.push_back(rfi);
+    }
+    return uint32_t(vctRfi.size() - first);
+}
+
+void CAsRvn2Session::NotifyRequestDataASP(uint32_t& dwStartTime, uint32_t& dwEndTime, ReqFileList& vctRfi,
+                                          bool bSkip, uint32_t dwSkipTime, bool bOnlineDownload,
+                                          bool bOnlineDownloadCheckCache)
+{
+    if (m_vctASPKeyFramePerFile.empty() || m_vctASPDataIndexPerFile.empty())
+        return;
+    if (bSkip && dwStartTime == dwSkipTime) {
+        tagASPKeyFrame* kf = CalcPreviousKeyFrameASP(dwStartTime, dwEndTime);
+        if (kf) {
+            dwStartTime = kf->timestamp;
+            CalcRequestedFileInfoASPByKeyFrame(kf, vctRfi, bOnlineDownload);
+        } else {
+            dwStartTime = m_dwStartTime;
+        }
+    }
+    if (bOnlineDownload && !bOnlineDownloadCheckCache)
+        CalcRequestedFileInfoASPForOnlineDownload(dwStartTime, dwEndTime, vctRfi);
+    else
+        CalcRequestedFileInfoASP(dwStartTime, dwEndTime, vctRfi, bOnlineDownload);
+}
+
+void CAsRvn2Session::NotifyRequestDataWithMixData(uint32_t& dwStartTime, uint32_t& dwEndTime, ReqFileList& vctRfi,
+                                                  bool bSkip, uint32_t dwSkipTime, bool bOnlineDownload,
+                                                  bool bOnlineDownloadCheckCache)
+{
+    const uint32_t a = m_dwASPStartTime;
+    if (dwEndTime <= a) {
+        RequestKeyFrames(dwStartTime, dwEndTime, vctRfi, bSkip);
+        return;
+    }
+    if (dwStartTime >= a) {
+        NotifyRequestDataASP(dwStartTime, dwEndTime, vctRfi, bSkip, dwSkipTime, bOnlineDownload,
+                             bOnlineDownloadCheckCache);
+        return;
+    }
+    uint32_t dwFirstStart = dwStartTime;
+    uint32_t dwFirstEnd = a - 1;
+    if (RequestKeyFrames(dwFirstStart, dwFirstEnd, vctRfi, bSkip))
+        dwStartTime = dwFirstStart;
+    // The second-format part starts at the session's own A; A itself stays.
+    uint32_t dwAspStart = a;
+    NotifyRequestDataASP(dwAspStart, dwEndTime, vctRfi, bSkip, dwSkipTime, bOnlineDownload,
+                         bOnlineDownloadCheckCache);
+}
+
+tagASPKeyFrame* CAsRvn2Session::CalcPreviousKeyFrameASP(uint32_t dwStartTime, uint32_t dwEndTime) const
+{
+    tagASPKeyFrame* found = nullptr;
+    for (size_t li = 0; li < m_vctASPKeyFramePerFile.size(); ++li) {
+        const CASPKeyFramePerFile& list = *m_vctASPKeyFramePerFile[li];
+        if (list.GetEndTime() < dwStartTime) {
+            if (li + 1 == m_vctASPKeyFramePerFile.size())
+                return list.GetKeyFrameCount() ? list.GetKeyFrameAt(list.GetKeyFrameCount() - 1) : nullptr;
+            continue;
+        }
+        if (list.GetStartTime() > dwEndTime)
+            break;
+        for (uint32_t i = 0; i < list.GetKeyFrameCount(); ++i) {
+            tagASPKeyFrame* kf = list.GetKeyFrameAt(i);
+            if (kf->timestamp > dwStartTime)
+                return found;
+            found = kf;
+        }
+    }
+    return found;
+}
+
+tagReqFileInfo CAsRvn2Session::RangeOf(const tagASPDataIndex& entry) const
+{
+    tagReqFileInfo rfi;
+    rfi.dwFileId = entry.fileid;
+    rfi.dwOffset = entry.fileoffset;
+    // An offset that does not grow gives an open-ended range rather than a
+    // wrapped length.
+    if (!IsLastDataIndexOfSameFile(entry.fileid, entry.index) && entry.next &&
+        entry.next->fileoffset > entry.fileoffset)
+        rfi.dwLength = entry.next->fileoffset - entry.fileoffset;
+    return rfi;
+}
+
+void CAsRvn2Session::CalcRequestedFileInfoASPByKeyFrame(tagASPKeyFrame* kf, ReqFileList& vctRfi,
+                                                        bool bOnlineDownload)
+{
+    if (!kf->bResolved) {
+        for (size_t i = 0; i < kf->pduList.size(); ++i)
+            kf->resolved[i] = SearchASPDataIndex(kf->pduList[i]);
+        kf->bResolved = true;
+    }
+    for (tagASPDataIndex* entry : kf->resolved) {
+        if (!entry)
+            continue;
+        if (entry->dwEventType == EVENT_AS_ASPCACHE) {
+            if (!IsASPCacheDownloaded(entry->PduId, bOnlineDownload))
+                DownloadASPCache(entry->PduId, vctRfi, bOnlineDownload);
+            continue;
+        }
+        CheckDependingCache(*entry, vctRfi, bOnlineDownload);
+        vctRfi.push_back(RangeOf(*entry));
+    }
+}
+
+template <typename Fn>
+void CAsRvn2Session::ForEachEntryInRange(uint32_t dwStartTime, uint32_t dwEndTime, Fn fn) const
+{
+    for (const auto& list : m_vctASPDataIndexPerFile) {
+        if (list->GetEndTime() < dwStartTime)
+            continue;
+        if (list->GetStartTime() >= dwEndTime)
+            break;
+        for (uint32_t i = 0; i < list->GetDataIndexCount(); ++i) {
+            const tagASPDataIndex& entry = *list->GetDataIndexAt(i);
+            // The first entry after the range ends the whole walk.
+            if (entry.timestamp > dwEndTime)
+                return;
+            if (entry.timestamp >= dwStartTime && !entry.bDummy)
+                fn(entry);
+        }
+    }
+}
+
+uint32_t CAsRvn2Session::CalcRequestedFileInfoASP(uint32_t dwStartTime, uint32_t dwEndTime, ReqFileList& vctRfi,
+                                                  bool bOnlineDownload)
+{
+    const size_t first = vctRfi.size();
+    ForEachEntryInRange(dwStartTime, dwEndTime, [&](const tagASPDataIndex& entry) {
+        if (entry.dwEventType == EVENT_AS_ASPCACHE) {
+            if (!IsASPCacheDownloaded(entry.PduId, bOnlineDownload))
+                DownloadASPCache(entry.PduId, vctRfi, bOnlineDownload);
+            return;
+        }
+        CheckDependingCache(entry, vctRfi, bOnlineDownload);
+        vctRfi.push_back(RangeOf(entry));
+    });
+    return uint32_t(vctRfi.size() - first);
+}
+
+uint32_t CAsRvn2Session::CalcRequestedFileInfoASPForOnlineDownload(uint32_t dwStartTime, uint32_t dwEndTime,
+                                                                   ReqFileList& vctRfi) const
+{
+    const size_t first = vctRfi.size();
+    ForEachEntryInRange(dwStartTime, dwEndTime, [&](const tagASPDataIndex& entry) {
+        const tagReqFileInfo own = RangeOf(entry);
+        if (vctRfi.size() == first || vctRfi.back().dwFileId != entry.fileid) {
+            vctRfi.push_back(own);
+            return;
+        }
+        tagReqFileInfo& last = vctRfi.back();
+        if (own.dwLength == 0)
+            last.dwLength = 0;
+        else if (last.dwLength != 0)
+            last.dwLength += own.dwLength;
+    });
+    return uint32_t(vctRfi.size() - first);
+}
+
+bool CAsRvn2Session::IsASPCacheDownloaded(uint32_t dwCacheId, bool bOnlineDownload) const
+{
+    if (bOnlineDownload)
+        return m_ASPDownloadedCacheMap.Find(dwCacheId);
+    return m_pASPPlaybackedCacheMap && m_pASPPlaybackedCacheMap->Find(dwCacheId);
+}
+
+void CAsRvn2Session::CheckDependingCache(const tagASPDataIndex& entry, ReqFileList& vctRfi, bool bOnlineDownload)
+{
+    for (uint32_t id : entry.cacheIds)
+        if (!IsASPCacheDownloaded(id, bOnlineDownload))
+            DownloadASPCache(id, vctRfi, bOnlineDownload);
+}
+
+bool CAsRvn2Session::DownloadASPCache(uint32_t dwCacheId, ReqFileList& vctRfi, bool bOnlineDownload)
+{
+    const tagASPDataIndex* entry = SearchASPDataIndex(dwCacheId);
+    if (!entry)
+        return false;
+    vctRfi.push_back(RangeOf(*entry));
+    if (bOnlineDownload)
+        m_ASPDownloadedCacheMap.Add(dwCacheId);
+    else if (m_pASPPlaybackedCacheMap)
+        m_pASPPlaybackedCacheMap->Add(dwCacheId);
+    return true;
+}
+
+bool CAsRvn2Session::IsLastDataIndexOfSameFile(uint32_t dwFileId, uint32_t dwIndex) const
+{
+    const CASPDataIndexPerFile* list = FindDataIndexList(dwFileId);
+    return !list || uint64_t(dwIndex) + 1 >= list->GetDataIndexCount();
+}
+
+void CAsRvn2Session::Cleanup()
+{
+    m_vctKeyFrame.clear();
+    m_bKeyFramesUnsorted = m_bDataListsUnsorted = m_bKeyFrameListsUnsorted = false;
+    m_ASPDataIndexMap.clear();
+    m_mapDataIndexByFile.clear();
+    m_mapKeyFrameByFile.clear();
+    m_vctASPDataIndexPerFile.clear();
+    m_vctASPKeyFramePerFile.clear();
+}
+
+}  // namespace appshare

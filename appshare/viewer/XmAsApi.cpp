@@ -1,0 +1,450 @@
+// The module's C interface, module events and the gzip and JPEG forwarders.
+#include "appshare/viewer/XmAsApi.h"
+
+#include "appshare/protocol/dlc/Dlc.h"
+#include "appshare/protocol/tshapi/TsHooks.h"
+#include "appshare/protocol/tshapi/TsImageEngine.h"
+#include "appshare/viewer/AsTrace.h"
+#include "appshare/viewer/XAsTimer.h"
+#include "platform/trvbase/TRVHandleTable.h"
+
+#include <memory>
+#include <vector>
+
+namespace appshare {
+
+namespace {
+
+constexpr char kUnit[] = "XmAsApi.cpp";
+constexpr char kGZipModule[] = "oxgzip.so";
+constexpr char kJpegModule[] = "oxjpeg.so";
+constexpr int kModulePathSize = 4096 + 1;
+constexpr int kCoBrowserSessionType = XmApplicationSharingCoBrowserSession;
+
+std::unique_ptr<CXGZipWraper> g_pxGZipXAsGZip;
+std::unique_ptr<CXJpegWraper> g_pxJpegXAsJpeg;
+
+// The module's own JPEG functions as the engine's table: the exported
+// forwarders, bound inside this library.
+const ImgJpegFunctions kJpegForwarders = {
+    ::jpeg_std_error,      ::jpeg_CreateCompress,   ::jpeg_destroy_compress, ::jpeg_stdio_dest,
+    ::jpeg_set_defaults,   ::jpeg_set_quality,      ::jpeg_start_compress,   ::jpeg_write_scanlines,
+    ::jpeg_finish_compress, ::jpeg_CreateDecompress, ::jpeg_destroy_decompress, ::jpeg_read_header,
+    ::jpeg_start_decompress, ::jpeg_read_scanlines,  ::jpeg_finish_decompress,
+};
+
+void DebugTrace(const char* lpszMessage)
+{
+    XSessionDebugTrace("%s", lpszMessage);
+}
+
+// Loads both modules (by the bare name, or from this module's folder) and
+// starts the engine's codecs.
+void InitModules(const char* lpszWho, bool bBesideModule)
+{
+    char achPath[kModulePathSize];
+    const char* gzip = kGZipModule;
+    const char* jpeg = kJpegModule;
+    char achJpeg[kModulePathSize];
+    if (bBesideModule) {
+        TorvaModulePathName(kGZipModule, achPath, sizeof(achPath));
+        TorvaModulePathName(kJpegModule, achJpeg, sizeof(achJpeg));
+        gzip = achPath;
+        jpeg = achJpeg;
+    }
+    XTorvaSessionTrace("%s - GZip filename %s", lpszWho, gzip);
+    g_pxGZipXAsGZip = std::make_unique<CXGZipWraper>(gzip);
+    XTorvaSessionTrace(g_pxGZipXAsGZip->IsLoaded() ? "%s - Initialize GZip succeeded" : "%s - Initialize GZip failed",
+                       lpszWho);
+    XTorvaSessionTrace("%s - JPEG filename %s", lpszWho, jpeg);
+    g_pxJpegXAsJpeg = std::make_unique<CXJpegWraper>(jpeg);
+    XTorvaSessionTrace(g_pxJpegXAsJpeg->IsLoaded() ? "%s - Initialize JPEG succeeded" : "%s - Initialize JPEG failed",
+                       lpszWho);
+
+    TShareHooks hooks = {};
+    hooks.pfnTrace = DebugTrace;
+    hooks.pfnGZipCompress = ::TsGZipCompress;
+    hooks.pfnGZipDecompress = ::TsGZipDecompress;
+    hooks.pJpeg = g_pxJpegXAsJpeg->IsLoaded() ? &kJpegForwarders : nullptr;
+    TShareSetHooks(&hooks);
+    InitJpegEngine();
+    InitZipEngine();
+    DLCInitialize();
+}
+
+// The bytes behind an event parameter that stands for them, or null.
+std::shared_ptr<const std::vector<uint8_t>> ParamBytes(XmParam param)
+{
+    return std::static_pointer_cast<const std::vector<uint8_t>>(TRVHandleLookup(uint32_t(param), kXmParamBytesKind));
+}
+
+// A text parameter: its bytes when they end with their 0.
+const char* ParamText(const std::shared_ptr<const std::vector<uint8_t>>& bytes)
+{
+    if (!bytes || bytes->empty() || bytes->back() != 0)
+        return nullptr;
+    return reinterpret_cast<const char*>(bytes->data());
+}
+
+}  // namespace
+
+CXGZipWraper::CXGZipWraper(const char* filename)
+{
+    void* h = ImgOpenModule(filename);
+    if (!h)
+        return;
+    m_module.hModule = h;
+    ImgBindZipCoders(h, &m_module);
+}
+
+CXGZipWraper::~CXGZipWraper()
+{
+    ImgFreeModuleRecord(&m_module);
+}
+
+int CXGZipWraper::Compress(unsigned char* in, unsigned char* out, uint32_t inLen, uint32_t* outLen) const
+{
+    return m_module.Compress ? m_module.Compress(in, out, inLen, outLen) : -2;
+}
+
+int CXGZipWraper::Decompress(unsigned char* in, unsigned char* out, uint32_t inLen, uint32_t* outLen) const
+{
+    return m_module.Decompress ? m_module.Decompress(in, out, inLen, outLen) : -2;
+}
+
+CXJpegWraper::CXJpegWraper(const char* filename)
+{
+    m_hModule = ImgOpenModule(filename);
+    if (m_hModule)
+        ImgBindJpegFunctions(m_hModule, &m_functions);
+}
+
+CXJpegWraper::~CXJpegWraper()
+{
+    m_functions = {};
+    ImgCloseModule(m_hModule);
+}
+
+}  // namespace appshare
+
+using namespace appshare;
+
+int XAsInitModule(char* lpWorkDir)
+{
+    // The caller's string is left as it is and the current directory too:
+    // the modules are found beside this one by the loader.
+    if (lpWorkDir)
+        XTorvaSessionTrace("XAsInitModule %s", lpWorkDir);
+    InitModules("XAsInitModule", false);
+    return 0;
+}
+
+int XAsInitRAModule(char* lpWorkDir)
+{
+    if (lpWorkDir)
+        XTorvaSessionTrace("XAsInitRAModule %s", lpWorkDir);
+    InitModules("XAsInitRAModule", true);
+    return 0;
+}
+
+int XAsCleanupModule()
+{
+    XTorvaSessionTrace("XAsCleanupModule");
+    FreeJpegEngine();
+    FreeZipEngine();
+    DLCUninitialize();
+    TShareSetHooks(nullptr);
+    g_pxJpegXAsJpeg.reset();
+    g_pxGZipXAsGZip.reset();
+    return 0;
+}
+
+int XAsSetConfMgrEventHandler(XmEventHandler pHandler)
+{
+    XTorvaSessionTrace("XAsSetConfMgrEventHandler - handler=%p", reinterpret_cast<void*>(pHandler));
+    OX_ASSERT(kUnit, pHandler);
+    CXAsSession::s_pEventDispatcher = pHandler;
+    return 0;
+}
+
+int XAsSetArmInterface(XAsArmInterface* pArmInterface)
+{
+    XTorvaSessionTrace("XAsSetArmInterface - %p", static_cast<void*>(pArmInterface));
+    OX_ASSERT(kUnit, pArmInterface);
+    if (pArmInterface)
+        XAsSetNodeControllerAccessor(pArmInterface->pfnGetNodeController);
+    return 0;
+}
+
+void* XAsCreateInstance(Display*, void*, int, int, int)
+{
+    // Sessions are made by the player's entry points.
+    return nullptr;
+}
+
+int XAsEnrollSession(void* hinstance, char* lpCBServerAddress, char* lpNodeName, uint32_t nodeId,
+                     uint32_t confHandle, uint32_t sessionHandle)
+{
+    XTorvaSessionTrace("XAsEnrollSession- hinst=%p, CBAddr=%s, Name=%s, NodeID=%x, confHandle=%x, sessionHandle=%x",
+                       hinstance, lpCBServerAddress ? lpCBServerAddress : "", lpNodeName ? lpNodeName : "", nodeId,
+                       confHandle, sessionHandle);
+    CXAsSession* pSession = static_cast<CXAsSession*>(hinstance);
+    if (!pSession) {
+        OX_ASSERT(kUnit, pSession);
+        return 1;
+    }
+    return pSession->Enroll(lpCBServerAddress, lpNodeName, nodeId, confHandle, sessionHandle);
+}
+
+int XAsDestroyInstance(void* hinstance)
+{
+    XTorvaSessionTrace("XAsDestroyInstance - instance=%p", hinstance);
+    CXAsSession* pSession = static_cast<CXAsSession*>(hinstance);
+    if (!pSession) {
+        XTorvaSessionTrace("XAsDestroyInstance - invalid session object");
+        return 1;
+    }
+    XTorvaSessionTrace("XAsDestroyInstance - Session type=%d", pSession->GetSessionType());
+    delete pSession;
+    XTorvaSessionTrace("XAsDestroyInstance - finished");
+    return 0;
+}
+
+int XAsSetShareMethod(void* hinstance, int method)
+{
+    XTorvaSessionTrace("XAsSetShareMethod - method=%d", method);
+    CXAsSession* pSession = static_cast<CXAsSession*>(hinstance);
+    if (!pSession) {
+        XTorvaSessionTrace("XAsSetShareMethod - invalid session object");
+        return 1;
+    }
+    // No entry point of this module makes a presenting session.
+    XTorvaSessionTrace("I'm not presenter, ignore SetShareMethod");
+    return -1;
+}
+
+int XAsGetShareMethod(void* hinstance)
+{
+    XTorvaSessionTrace("XAsGetShareMethod");
+    CXAsSession* pSession = static_cast<CXAsSession*>(hinstance);
+    if (!pSession) {
+        XTorvaSessionTrace("XAsGetShareMethod - invalid session object");
+        return -1;
+    }
+    if (!pSession->GetPresenter()) {
+        XTorvaSessionTrace("I'm not presenter, ignore GetShareMethod");
+        return -1;
+    }
+    return pSession->GetShareMethod();
+}
+
+int XAsEventHandler(XmEvent* pEvt)
+{
+    if (!pEvt) {
+        XTorvaSessionTrace("XAsEventHandler - invalid event pointer");
+        OX_ASSERT(kUnit, pEvt);
+        return 1;
+    }
+    if (pEvt->type == XmeTimerTick) {
+        CXAsTimer::TimerTick();
+        return 0;
+    }
+    CXAsSession* pSession = XAsSessionFromHandle(pEvt->destInstance);
+    if (!pSession) {
+        XTorvaSessionTrace("XAsEventHandler - invalid session");
+        OX_ASSERT(kUnit, pSession);
+        return 2;
+    }
+    const XmParam param = pEvt->param;
+    const bool bPresenter = pSession->GetPresenter() != 0;
+    switch (pEvt->type) {
+    case XmeRestoreSessionWindow:
+        XTorvaSessionTrace("XAsEventHandler - XmeRestoreSessionWindow %d", param);
+        pSession->PositionSessionWindow(0, 0, param);
+        break;
+    case XmeRemoteControl:
+        XTorvaSessionTrace("XAsEventHandler - XmeRemoteControl %d", param);
+        pSession->EnableRemoteControl(param);
+        break;
+    case XmeViewWindowTitle: {
+        auto bytes = ParamBytes(param);
+        const char* title = ParamText(bytes);
+        XTorvaSessionTrace("XAsEventHandler - XmeViewWindowTitle %s", title ? title : "");
+        if (title)
+            pSession->ChangeViewWindowTitle(const_cast<char*>(title));
+        break;
+    }
+    case XmeSupportAnnotation:
+        XTorvaSessionTrace("XAsEventHandler- XmeSupportAnnotation=%d", param);
+        pSession->SetSupportAnnotation(param ? 1 : 0);
+        XTorvaSessionTrace("XAsEventHandler - XmeAnnotationControl %d", param);
+        pSession->EnableAnnotationControl(param);
+        break;
+    case XmeAnnotationControl:
+        XTorvaSessionTrace("XAsEventHandler - XmeAnnotationControl %d", param);
+        pSession->EnableAnnotationControl(param);
+        break;
+    case XmeStartAnnotation:
+    case XmeStopAnnotation:
+        XTorvaSessionTrace(pEvt->type == XmeStartAnnotation ? "XAsEventHandler - XmeStartAnnotation"
+                                                            : "XAsEventHandler - XmeStopAnnotation");
+        if (!bPresenter)
+            pSession->SetViewPresentAnnotation(pEvt->type == XmeStartAnnotation ? 1 : 0);
+        break;
+    case XmeSetSessionKey:
+    case XmeSetIVKey: {
+        XTorvaSessionTrace(pEvt->type == XmeSetSessionKey ? "XAsEventHandler - XmeSetSessionKey %d"
+                                                          : "XAsEventHandler - XmeSetIVKey %d",
+                           param);
+        // A key of the wrong size is not taken.
+        auto bytes = ParamBytes(param);
+        const size_t need = pEvt->type == XmeSetSessionKey ? kAesKeySize : kAesIvSize;
+        if (!bytes || bytes->size() != need)
+            break;
+        std::vector<uint8_t> key(*bytes);
+        if (pEvt->type == XmeSetSessionKey)
+            pSession->SetAESKey(key.data());
+        else
+            pSession->SetAESIVKey(key.data());
+        break;
+    }
+    case XmeSetE2EFlag:
+        XTorvaSessionTrace("XAsEventHandler - XmeSetE2EFlag %d", param);
+        pSession->SetAESFlag(param);
+        break;
+    case XmeStartAnnotationCSRAndCustomer:
+        XTorvaSessionTrace("XAsEventHandler - XmeStartAnnotationCSRAndCustomer");
+        break;
+    case XmeStartAnnotationCSROnly:
+    case XmeDisallowCustomerAnnotation:
+        XTorvaSessionTrace(pEvt->type == XmeStartAnnotationCSROnly ? "XAsEventHandler - XmeStartAnnotationCSROnly"
+                                                                   : "XAsEventHandler - XmeDisallowCustomerAnnotation");
+        break;
+    case XmeAllowCustomerAnnotation:
+        XTorvaSessionTrace("XAsEventHandler - XmeAllowCustomerAnnotation");
+        break;
+    case XmeCoBrowserWindowTitle: {
+        auto bytes = ParamBytes(param);
+        const char* title = ParamText(bytes);
+        XTorvaSessionTrace("XAsEventHandler - XmeCoBrowserWindowTitle %s", title ? title : "");
+        if (bPresenter && title)
+            pSession->SetCoBrowserWindowTitle(const_cast<char*>(title));
+        break;
+    }
+    case XmeCoBrowserWindowID:
+        XTorvaSessionTrace("XAsEventHandler - XmeCoBrowserWindowID %d", param);
+        if (bPresenter)
+            pSession->SetCoBrowserWindowID(Window(uint32_t(param)));
+        break;
+    case XmeCoBrowserSession:
+        XTorvaSessionTrace("XAsEventHandler - XmeCoBrowserSession");
+        pSession->SetCoSessionType(kCoBrowserSessionType);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+int TsGZipCompress(unsigned char* in, unsigned char* out, uint32_t inLen, uint32_t* outLen)
+{
+    return g_pxGZipXAsGZip ? g_pxGZipXAsGZip->Compress(in, out, inLen, outLen) : 1;
+}
+
+int TsGZipDecompress(unsigned char* in, unsigned char* out, uint32_t inLen, uint32_t* outLen)
+{
+    return g_pxGZipXAsGZip ? g_pxGZipXAsGZip->Decompress(in, out, inLen, outLen) : 1;
+}
+
+int Compress(unsigned char* in, unsigned char* out, uint32_t inLen, uint32_t* outLen)
+{
+    return ::TsGZipCompress(in, out, inLen, outLen);
+}
+
+int Decompress(unsigned char* in, unsigned char* out, uint32_t inLen, uint32_t* outLen)
+{
+    return ::TsGZipDecompress(in, out, inLen, outLen);
+}
+
+namespace {
+
+// The loaded module's function, or null.
+const ImgJpegFunctions* Jpeg()
+{
+    return g_pxJpegXAsJpeg && g_pxJpegXAsJpeg->IsLoaded() ? &g_pxJpegXAsJpeg->Functions() : nullptr;
+}
+
+}  // namespace
+
+// Each forwarder does nothing and answers null, 0 or false without the
+// module or the function.
+#define XAS_JPEG_CALL(name, fallback, ...) \
+    const ImgJpegFunctions* f = Jpeg();    \
+    return f && f->name ? f->name(__VA_ARGS__) : fallback
+#define XAS_JPEG_VOID(name, ...)        \
+    const ImgJpegFunctions* f = Jpeg(); \
+    if (f && f->name)                   \
+    f->name(__VA_ARGS__)
+
+struct jpeg_error_mgr* jpeg_std_error(struct jpeg_error_mgr* err)
+{
+    XAS_JPEG_CALL(jpeg_std_error, nullptr, err);
+}
+void jpeg_CreateCompress(struct jpeg_compress_struct* cinfo, int version, size_t structsize)
+{
+    XAS_JPEG_VOID(jpeg_CreateCompress, cinfo, version, structsize);
+}
+void jpeg_destroy_compress(struct jpeg_compress_struct* cinfo)
+{
+    XAS_JPEG_VOID(jpeg_destroy_compress, cinfo);
+}
+void jpeg_stdio_dest(struct jpeg_compress_struct* cinfo, FILE* outfile)
+{
+    XAS_JPEG_VOID(jpeg_stdio_dest, cinfo, outfile);
+}
+void jpeg_set_defaults(struct jpeg_compress_struct* cinfo)
+{
+    XAS_JPEG_VOID(jpeg_set_defaults, cinfo);
+}
+void jpeg_set_quality(struct jpeg_compress_struct* cinfo, int quality, int force_baseline)
+{
+    XAS_JPEG_VOID(jpeg_set_quality, cinfo, quality, force_baseline);
+}
+void jpeg_start_compress(struct jpeg_compress_struct* cinfo, int write_all_tables)
+{
+    XAS_JPEG_VOID(jpeg_start_compress, cinfo, write_all_tables);
+}
+unsigned int jpeg_write_scanlines(struct jpeg_compress_struct* cinfo, unsigned char** scanlines,
+                                  unsigned int num_lines)
+{
+    XAS_JPEG_CALL(jpeg_write_scanlines, 0u, cinfo, scanlines, num_lines);
+}
+void jpeg_finish_compress(struct jpeg_compress_struct* cinfo)
+{
+    XAS_JPEG_VOID(jpeg_finish_compress, cinfo);
+}
+void jpeg_CreateDecompress(struct jpeg_decompress_struct* cinfo, int version, size_t structsize)
+{
+    XAS_JPEG_VOID(jpeg_CreateDecompress, cinfo, version, structsize);
+}
+void jpeg_destroy_decompress(struct jpeg_decompress_struct* cinfo)
+{
+    XAS_JPEG_VOID(jpeg_destroy_decompress, cinfo);
+}
+int jpeg_read_header(struct jpeg_decompress_struct* cinfo, int require_image)
+{
+    XAS_JPEG_CALL(jpeg_read_header, 0, cinfo, require_image);
+}
+int jpeg_start_decompress(struct jpeg_decompress_struct* cinfo)
+{
+    XAS_JPEG_CALL(jpeg_start_decompress, 0, cinfo);
+}
+unsigned int jpeg_read_scanlines(struct jpeg_decompress_struct* cinfo, unsigned char** scanlines,
+                                 unsigned int max_lines)
+{
+    XAS_JPEG_CALL(jpeg_read_scanlines, 0u, cinfo, scanlines, max_lines);
+}
+int jpeg_finish_decompress(struct jpeg_decompress_struct* cinfo)
+{
+    XAS_JPEG_CALL(jpeg_finish_decompress, 0, cinfo);
+}

@@ -1,0 +1,351 @@
+// The recorded-sharing playback against a fake engine that reads every
+// request back with the engine's own request reader.
+#include "appshare/viewer/AsRvn2Playback.h"
+#include "appshare/viewer/tests/AsRvn2Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace appshare {
+namespace {
+
+using namespace test;
+
+constexpr uint32_t kSid = 4;
+constexpr uint32_t kReq = 77;
+
+// A playback that records what it passes to the view session.
+class RecordingPlayback : public CAsRvn2Playback {
+public:
+    int HandleAsPDU(const uint8_t* p, uint32_t n, const uint8_t* opt, uint32_t nOpt, bool) override
+    {
+        packages.emplace_back(p, p + n);
+        optional.emplace_back(opt, opt + nOpt);
+        return 0;
+    }
+    void ClearScreen() override { ++clears; }
+    bool OnPlay(uint32_t t) override
+    {
+        plays.push_back(t);
+        return true;
+    }
+    std::vector<Bytes> packages;
+    std::vector<Bytes> optional;
+    std::vector<uint32_t> plays;
+    int clears = 0;
+};
+
+class PlaybackTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(playback.Initialize(kSid, &engine, nullptr, &sink, &ctl)); }
+
+    void Sessions(const std::vector<std::pair<uint32_t, uint32_t>>& ranges)
+    {
+        Bytes pdu = SessionActivityPdu(kSid, ranges);
+        ASSERT_EQ(0u, sink->OnDataIndication(kSid, 0, AS_PDU_SESSION_ACTIVITY, uint32_t(pdu.size()), pdu.data()));
+    }
+    void Index(uint32_t dwFileId, const std::vector<Bytes>& records)
+    {
+        Bytes all;
+        for (const Bytes& r : records)
+            all.insert(all.end(), r.begin(), r.end());
+        Bytes pdu = InitPdu(kSid, dwFileId, all);
+        sink->OnDataIndication(kSid, 0, AS_PDU_INIT, uint32_t(pdu.size()), pdu.data());
+    }
+    const Request& Ask(uint32_t start, uint32_t end, bool online = false)
+    {
+        sink->NotifyRequestData(kReq, kSid, start, end, online);
+        return engine.requests.back();
+    }
+
+    FakeEngine engine;
+    RecordingPlayback playback;
+    IRVNCCPSESink* sink = nullptr;
+    IRVNPlayCCCtl* ctl = nullptr;
+};
+
+std::string Files(const Request& r)
+{
+    std::string s;
+    for (const tagReqFileInfo& f : r.files)
+        s += "{" + std::to_string(f.dwFileId) + "," + std::to_string(f.dwOffset) + "," + std::to_string(f.dwLength) +
+             "}";
+    return s;
+}
+
+std::string Range(const Request& r)
+{
+    return "[" + std::to_string(r.dwStartTime) + "," + std::to_string(r.dwEndTime) + "]";
+}
+
+// Key frames of the first format at 1000, 2000 and 3000 in file 9, offsets
+// 0, 500 and 900; one session [0, 5000].
+TEST_F(PlaybackTest, KeyFrameRequests)
+{
+    Sessions({{0, 5000}});
+    Index(9, {IndexRecord(0, 1000, EVENT_AS_KEYFRAME), IndexRecord(500, 2000, EVENT_AS_KEYFRAME),
+              IndexRecord(900, 3000, EVENT_AS_KEYFRAME)});
+    struct Case {
+        const char* name;
+        uint32_t skipAt;  // 0: playing
+        uint32_t start, end;
+        const char* files;
+        const char* moved;  // the range moved to the key frames' bounds
+        const char* range;  // the request's: the announced one widened to it
+    } const kCases[] = {
+        {"play from a key frame on", 0, 1500, 2500, "{9,500,400}", "[2000,2999]", "[1500,2999]"},
+        {"skip starts at the key frame before", 1500, 1500, 2500, "{9,0,900}", "[1000,2999]", "[1000,2999]"},
+        {"the last key frame is open-ended to the session end", 0, 2500, 4000, "{9,900,0}", "[3000,5000]",
+         "[2500,5000]"},
+        {"skip past the last key frame", 4000, 4000, 4500, "{9,900,0}", "[3000,5000]", "[3000,5000]"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ctl->HandlePlayCmd(c.skipAt ? AS_PLAY_CMD_SKIP : AS_PLAY_CMD_PLAY, c.skipAt);
+        const Request& r = Ask(c.start, c.end);
+        EXPECT_TRUE(r.bRead);
+        EXPECT_EQ(uint32_t(RVN_CC_REQUEST_PSE_RAW_DATA), r.dwCode);
+        EXPECT_EQ(kReq, r.dwRequestId);
+        EXPECT_EQ(c.files, Files(r));
+        EXPECT_EQ(c.range, Range(r));
+        // u16 version, u32 length, session, count, then 12 bytes a file.
+        EXPECT_EQ(14 + 12 * r.files.size(), r.raw.size());
+
+        uint32_t start = c.start, end = c.end;
+        ReqFileList files;
+        playback.GetSessionAt(0)->NotifyRequestData(kReq, kSid, start, end, files, c.skipAt != 0, c.skipAt, false,
+                                                    false);
+        EXPECT_EQ(c.moved, "[" + std::to_string(start) + "," + std::to_string(end) + "]");
+    }
+}
+
+// Key frames that arrive out of time order are read in time order.
+TEST_F(PlaybackTest, KeyFramesOutOfOrder)
+{
+    Sessions({{0, 5000}});
+    Index(9, {IndexRecord(900, 3000, EVENT_AS_KEYFRAME), IndexRecord(0, 1000, EVENT_AS_KEYFRAME)});
+    Index(9, {IndexRecord(500, 2000, EVENT_AS_KEYFRAME)});
+    ctl->HandlePlayCmd(AS_PLAY_CMD_PLAY, 0);
+    EXPECT_EQ("{9,500,400}", Files(Ask(1500, 2500)));
+    // A second file whose list starts earlier than the first file's.
+    Sessions({{6000, 9000}});
+    Index(2, {IndexRecord(0, 7000, EVENT_AS_ASPKEYFRAME, 1, 0, AspKeyFramePayload({1})),
+              IndexRecord(40, 7500, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(2, {}))});
+    Index(1, {IndexRecord(0, 6500, EVENT_AS_ASPKEYFRAME, 3, 0, AspKeyFramePayload({3})),
+              IndexRecord(30, 6600, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(4, {}))});
+    // In start-time order the file-2 list comes last: its key frame at 7000
+    // is the one before a skip to 7100 (read in arrival order, file 1's
+    // would be taken, at 6500).
+    ctl->HandlePlayCmd(AS_PLAY_CMD_SKIP, 7100);
+    const Request& r = Ask(7100, 7600);
+    EXPECT_EQ("[7000,7600]", Range(r));
+    EXPECT_EQ("{2,0,40}{2,40,0}", Files(r));
+}
+
+TEST_F(PlaybackTest, RangesOutsideAndAcrossSessions)
+{
+    Sessions({{0, 1999}, {3000, 5000}});
+    Index(1, {IndexRecord(40, 100, EVENT_AS_KEYFRAME)});
+    Index(2, {IndexRecord(60, 3000, EVENT_AS_KEYFRAME)});
+
+    // Touching no session: an empty request carrying the announced range.
+    const Request& none = Ask(6000, 7000);
+    EXPECT_EQ(0u, none.dwSize);
+    EXPECT_TRUE(none.raw.empty());
+    EXPECT_EQ("[6000,7000]", Range(none));
+    EXPECT_EQ((std::vector<std::string>{"request"}), engine.events);
+
+    // In a skip the empty request follows the readiness.
+    engine.events.clear();
+    ctl->HandlePlayCmd(AS_PLAY_CMD_SKIP, 6000);
+    Ask(6000, 7000);
+    EXPECT_EQ((std::vector<std::string>{"ready 4", "request"}), engine.events);
+    ctl->HandlePlayCmd(AS_PLAY_CMD_PLAY, 0);
+
+    // Both sessions asked; the range runs from the first key frame to the
+    // second session's end; entering the second session clears the view.
+    const int clears = playback.clears;
+    const Request& both = Ask(500, 4000);
+    EXPECT_EQ("{1,40,0}{2,60,0}", Files(both));
+    EXPECT_EQ("[100,5000]", Range(both));
+    EXPECT_EQ(clears + 1, playback.clears);
+
+    // No request for an empty or reversed range, nor another session's.
+    const size_t n = engine.requests.size();
+    EXPECT_EQ(0u, sink->NotifyRequestData(kReq, kSid, 10, 10, 0));
+    EXPECT_EQ(0u, sink->NotifyRequestData(kReq, kSid + 1, 10, 20, 0));
+    EXPECT_EQ(n, engine.requests.size());
+}
+
+TEST(MergeFileRanges, JoinsOnlyContinuedClosedRanges)
+{
+    struct Case {
+        const char* name;
+        std::vector<tagReqFileInfo> in;
+        const char* out;
+    } const kCases[] = {
+        {"continued", {{3, 150, 30}, {3, 100, 50}}, "{3,100,80}"},
+        {"open-ended stays apart", {{3, 100, 50}, {3, 150, 0}}, "{3,100,50}{3,150,0}"},
+        {"gap", {{3, 100, 50}, {3, 151, 30}}, "{3,100,50}{3,151,30}"},
+        {"other file", {{4, 150, 30}, {3, 100, 50}}, "{3,100,50}{4,150,30}"},
+        {"three in a row", {{1, 0, 10}, {1, 20, 5}, {1, 10, 10}}, "{1,0,25}"},
+        {"a range asked twice is sent once", {{1, 0, 50}, {1, 50, 30}, {1, 0, 50}}, "{1,0,80}"},
+        {"within the one before", {{1, 0, 80}, {1, 50, 30}}, "{1,0,80}"},
+        {"open-ended asked twice", {{1, 90, 0}, {1, 90, 0}}, "{1,90,0}"},
+        {"a sum past 32 bits stays apart", {{1, 0, 0xFFFFFFF0u}, {1, 0xFFFFFFF0u, 0x20}},
+         "{1,0,4294967280}{1,4294967280,32}"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ReqFileList v = c.in;
+        MergeFileRanges(v);
+        Request r;
+        r.files = v;
+        EXPECT_EQ(c.out, Files(r));
+    }
+}
+
+// Second format: a key frame (PDU 5) in file 1, cache 7 alone in file 2, and
+// PDUs 8 and 9 of file 1 that depend on it.
+TEST_F(PlaybackTest, AspCacheAskedOnceUntilSkip)
+{
+    Sessions({{0, 10000}});
+    Index(1, {IndexRecord(0, 50, EVENT_AS_ASPKEYFRAME, 5, 0, AspKeyFramePayload({7}))});
+    Index(2, {IndexRecord(0, 100, EVENT_AS_ASPCACHE, 0, 0, AspDataIndexPayload(7, {}))});
+    Index(1, {IndexRecord(50, 200, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(8, {7})),
+              IndexRecord(80, 3000, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(9, {7})),
+              IndexRecord(120, 5000, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(10, {}))});
+    ctl->HandlePlayCmd(AS_PLAY_CMD_PLAY, 0);
+    EXPECT_EQ("{1,50,30}{2,0,0}", Files(Ask(150, 1000)));
+    EXPECT_EQ("{1,80,40}", Files(Ask(1000, 4000)));
+    // A skip empties the played-back caches: the key frame's cache comes
+    // again, then everything from the key frame on.
+    ctl->HandlePlayCmd(AS_PLAY_CMD_SKIP, 2500);
+    const Request& skip = Ask(2500, 4000);
+    EXPECT_EQ("{1,0,120}{2,0,0}", Files(skip));
+    EXPECT_EQ("[50,4000]", Range(skip));
+}
+
+TEST_F(PlaybackTest, AspRepeatAndCountChecks)
+{
+    Sessions({{0, 10000}});
+    Index(1, {IndexRecord(0, 50, EVENT_AS_ASPKEYFRAME, 5, 0, AspKeyFramePayload({5})),
+              IndexRecord(50, 200, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(8, {})),
+              // Same offset again: a repeat, dropped.
+              IndexRecord(50, 250, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(11, {})),
+              // Counts beyond the payload: dropped.
+              IndexRecord(60, 260, EVENT_AS_ASPDATAINDEX, 0, 0, Bytes{12, 0, 0, 0, 3, 0, 1, 0}),
+              IndexRecord(70, 270, EVENT_AS_ASPKEYFRAME, 13, 0, Bytes{2, 0, 1, 0, 0, 0}),
+              IndexRecord(90, 300, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(14, {}))});
+    EXPECT_EQ(3u, playback.GetSessionAt(0)->GetIndexDataCount());
+    EXPECT_EQ(nullptr, playback.GetSessionAt(0)->SearchASPDataIndex(11));
+    EXPECT_EQ(nullptr, playback.GetSessionAt(0)->SearchASPDataIndex(12));
+    EXPECT_EQ(nullptr, playback.GetSessionAt(0)->SearchASPDataIndex(13));
+    ctl->HandlePlayCmd(AS_PLAY_CMD_PLAY, 0);
+    EXPECT_EQ("{1,0,90}{1,90,0}", Files(Ask(40, 400)));
+}
+
+TEST_F(PlaybackTest, DummyEntryClosesTheLastSessionsRange)
+{
+    Sessions({{0, 999}, {1000, 2000}});
+    Index(1, {IndexRecord(0, 10, EVENT_AS_ASPKEYFRAME, 1, 0, AspKeyFramePayload({1})),
+              IndexRecord(100, 500, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(2, {})),
+              IndexRecord(300, 1000, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(3, {}))});
+    ctl->HandlePlayCmd(AS_PLAY_CMD_PLAY, 0);
+    // PDU 2 ends where the next session's first PDU begins.
+    EXPECT_EQ("{1,100,200}", Files(Ask(400, 999)));
+    // The dummy itself is never asked for.
+    EXPECT_EQ(3u, playback.GetSessionAt(0)->GetIndexDataCount());
+}
+
+TEST_F(PlaybackTest, OnlineDownloadJoinsEntriesOfAFile)
+{
+    Sessions({{0, 10000}});
+    Index(1, {IndexRecord(0, 50, EVENT_AS_ASPKEYFRAME, 5, 0, AspKeyFramePayload({5})),
+              IndexRecord(50, 200, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(8, {})),
+              IndexRecord(80, 300, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(9, {})),
+              IndexRecord(120, 400, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(10, {}))});
+    // The first online notice runs in skip mode from its own start.
+    const Request& first = Ask(60, 250, true);
+    EXPECT_EQ("{1,0,80}", Files(first));
+    EXPECT_EQ("[50,250]", Range(first));
+    // Later ones without the cache check take one range per file.
+    EXPECT_EQ("{1,80,0}", Files(Ask(250, 500, true)));
+}
+
+TEST_F(PlaybackTest, VersionAboveThreeReportedOnce)
+{
+    Sessions({{0, 5000}});
+    Index(1, {IndexRecord(0, 100, EVENT_AS_VERSION, 4)});
+    Index(1, {IndexRecord(0, 200, EVENT_AS_VERSION, 4)});
+    EXPECT_EQ((std::vector<std::string>{"error 4 1 0"}), engine.events);
+    EXPECT_EQ(4u, playback.GetVersion());
+}
+
+TEST_F(PlaybackTest, RecordedDataAndSkipEnd)
+{
+    // An empty 1004 with 2002: one readiness and nothing else.
+    EXPECT_EQ(0u, sink->OnDataIndication(kSid, AS_CTL_SKIP_BUFFERED, AS_PDU_RAW, 0, nullptr));
+    EXPECT_EQ((std::vector<std::string>{"ready 4"}), engine.events);
+    EXPECT_TRUE(playback.packages.empty());
+    EXPECT_EQ((std::vector<uint32_t>{0}), playback.plays);
+
+    // Data while playing is passed on as it is; no readiness.
+    const Bytes package = {1, 0, 1, 0, 0, 0, 0, 0, 0xAB};
+    Bytes pdu = RawPdu(kSid, package);
+    EXPECT_EQ(0u, sink->OnDataIndication(kSid, AS_CTL_PLAYING, AS_PDU_RAW, uint32_t(pdu.size()), pdu.data()));
+    ASSERT_EQ(1u, playback.packages.size());
+    EXPECT_EQ(package, playback.packages[0]);
+    EXPECT_EQ(1u, engine.events.size());
+
+    // Other sessions and types are refused.
+    EXPECT_EQ(1u, sink->OnDataIndication(kSid + 1, AS_CTL_PLAYING, AS_PDU_RAW, uint32_t(pdu.size()), pdu.data()));
+    EXPECT_EQ(1u, sink->OnDataIndication(kSid, 0, 1005, uint32_t(pdu.size()), pdu.data()));
+    EXPECT_EQ(1u, sink->OnDataIndication(kSid, 0, AS_PDU_SESSION_ACTIVITY, 0, nullptr));
+    // A cut record is dropped.
+    EXPECT_EQ(0u, sink->OnDataIndication(kSid, AS_CTL_PLAYING, AS_PDU_RAW, uint32_t(pdu.size() - 1), pdu.data()));
+    EXPECT_EQ(1u, playback.packages.size());
+}
+
+TEST_F(PlaybackTest, IndexWalkDropsWhatDoesNotFit)
+{
+    Sessions({{0, 5000}});
+    Bytes tocPast = IndexRecord(0, 100, EVENT_AS_KEYFRAME, 0, 0, {}, {1, 2, 3, 4});
+    tocPast[22] = 0xFF;  // TOC size past the record
+    Bytes sessionPast = IndexRecord(0, 200, EVENT_AS_KEYFRAME);
+    sessionPast[4 + 30] = 0x40;  // session data size past the record
+    Bytes shortRecord = {4, 0, 0, 0};
+    Index(1, {tocPast, sessionPast, IndexRecord(10, 300, EVENT_AS_KEYFRAME), IndexRecord(20, 9000, EVENT_AS_KEYFRAME),
+              shortRecord, IndexRecord(30, 400, EVENT_AS_KEYFRAME)});
+    // Only the record at 300 is kept: the one at 9000 lies outside every
+    // session and the short record ends the walk.
+    EXPECT_EQ(1u, playback.GetSessionAt(0)->GetKeyFrameCount());
+
+    // The user PDU fills an open end and tells an edited recording.
+    Sessions({{6000, 0}});
+    Bytes user = UserPdu(0, 8000, 10);
+    sink->OnDataIndication(kSid, 0, AS_PDU_USER, uint32_t(user.size()), user.data());
+    EXPECT_EQ(8000u, playback.GetSessionAt(1)->GetEndTime());
+    EXPECT_TRUE(playback.IsEditedFile());
+}
+
+TEST(PlaybackFaces, InitializeAndUnbound)
+{
+    CAsRvn2Playback playback;
+    IRVNCCPSESink* sink = nullptr;
+    IRVNPlayCCCtl* ctl = nullptr;
+    EXPECT_FALSE(playback.Initialize(1, nullptr, nullptr, nullptr, &ctl));
+    EXPECT_FALSE(playback.Initialize(1, nullptr, nullptr, &sink, nullptr));
+    EXPECT_TRUE(playback.Initialize(1, nullptr, nullptr, &sink, &ctl));
+    // Without an engine face nothing is asked.
+    EXPECT_EQ(0u, sink->NotifyRequestData(1, 1, 0, 100, 0));
+    CAsRvn2PSESink unbound;
+    EXPECT_EQ(0u, unbound.OnDataIndication(1, 0, AS_PDU_RAW, 0, nullptr));
+    CAsRvn2PlayCtl unboundCtl;
+    EXPECT_EQ(0, unboundCtl.HandlePlayCmd(1, 0));
+}
+
+}  // namespace
+}  // namespace appshare

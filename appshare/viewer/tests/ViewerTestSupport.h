@@ -1,0 +1,17 @@
+// Helpers of the viewer tests: the texts of the module trace, read back by
+// the base runtime's trace reader (which deciphers them with openssl).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace appshare {
+namespace test {
+
+// Every text recorded in "rvn2as.log" so far.
+std::vector<std::string> ModuleTraceTexts();
+// Whether some text of the module trace since `from` texts contains needle.
+bool ModuleTraceHas(const std::string& needle, size_t from = 0);
+
+}  // namespace test
+}  // namespace appshare

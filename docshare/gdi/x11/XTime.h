@@ -1,0 +1,21 @@
+// The date record of the sharing and document modules and its filling, free
+// of any document (library docshare_gdi_timer).
+#pragma once
+
+#include <cstdint>
+
+struct _SYSTEMTIME {
+    uint16_t wYear;
+    uint16_t wMonth;
+    uint16_t wDayOfWeek;  // 0 = Sunday
+    uint16_t wDay;
+    uint16_t wHour;
+    uint16_t wMinute;
+    uint16_t wSecond;
+    uint16_t wMilliseconds;
+};
+typedef _SYSTEMTIME SYSTEMTIME;
+
+// The current time broken down in UTC (not the machine's zone); the
+// milliseconds are 0.
+void GetLocalTime(SYSTEMTIME* pTime);
