@@ -37,8 +37,7 @@ public:
           m_wPduType(pdutype),
           m_wScreenPos(screenpos),
           m_dwDependcachepduId(dependcachepduid),
-          m_wDependcacheIndex(dependcacheindex),
-          m_rcBlock{0, 0, 0, 0}
+          m_wDependcacheIndex(dependcacheindex)
     {
     }
     ~CTShareKeyFramePduList() { Reset(); }
@@ -66,7 +65,6 @@ private:
     uint16_t m_wScreenPos;
     uint32_t m_dwDependcachepduId;
     uint16_t m_wDependcacheIndex;
-    TSRect16 m_rcBlock;
 };
 
 // 1 from load until a key frame is written; afterwards 1 exactly when an

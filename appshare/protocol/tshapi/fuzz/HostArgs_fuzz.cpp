@@ -78,7 +78,10 @@ void Call(LPTsAsce a, Input& in)
 {
     const uint16_t w = in.Side(), h = in.Side();
     const uint8_t bpp = in.Depth();
+    // Buffers as large as the arguments say: that much the senders may read.
     const std::vector<uint8_t> pixels = in.Bytes(TSRowBytes(w, bpp) * h);
+    const std::vector<uint8_t> masks = in.Bytes(TSRowBytes(w, bpp > 1 ? bpp : 1) * h);
+    const std::vector<uint8_t> name = in.Bytes(256);
     const std::vector<TSColorRGB> table(256, TSColorRGB{1, 2, 3});
     const std::vector<TSRect16> rects(4, TSRect16{0, 0, 10, 10});
     std::vector<TSPoint16> points(2100, TSPoint16{1, 2});
@@ -126,8 +129,8 @@ void Call(LPTsAsce a, Input& in)
                            Maybe(in, rects), 1);
         break;
     case 7:
-        TSAPI_ChangeToColorBitsPointer(a, TSPoint16{}, w, h, bpp, Maybe(in, pixels), Maybe(in, pixels));
-        TSAPI_ChangeToMonoPointer(a, TSPoint16{}, w, h, Maybe(in, pixels), Maybe(in, pixels));
+        TSAPI_ChangeToColorBitsPointer(a, TSPoint16{}, w, h, bpp, Maybe(in, masks), Maybe(in, masks));
+        TSAPI_ChangeToMonoPointer(a, TSPoint16{}, w, h, Maybe(in, masks), Maybe(in, masks));
         break;
     case 8: {
         struct {
@@ -153,7 +156,7 @@ void Call(LPTsAsce a, Input& in)
         break;
     }
     case 10:
-        TSAPI_TransferClipboard(a, 1, uint8_t(w), Maybe(in, pixels), 100000, uint32_t(pixels.size()),
+        TSAPI_TransferClipboard(a, 1, uint8_t(w), Maybe(in, name), 100000, uint32_t(pixels.size()),
                                 Maybe(in, pixels), 1);
         TSAPI_TransferBinaryData(a, 1, 0, 0, 100000, uint32_t(pixels.size()), Maybe(in, pixels), 0);
         TSAPI_OutputToConsole(a, 1, 0, 0, 0, 0, Maybe(in, pixels), uint32_t(pixels.size()));
