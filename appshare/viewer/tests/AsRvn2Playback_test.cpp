@@ -228,6 +228,24 @@ TEST_F(PlaybackTest, AspCacheAskedOnceUntilSkip)
     EXPECT_EQ("[50,4000]", Range(skip));
 }
 
+// Entering a session (a range that starts at its start) empties the
+// played-back caches as a skip does.
+TEST_F(PlaybackTest, AspCacheAskedAgainInANewSession)
+{
+    Sessions({{0, 999}, {1000, 5000}});
+    Index(1, {IndexRecord(0, 1000, EVENT_AS_ASPKEYFRAME, 5, 0, AspKeyFramePayload({5}))});
+    Index(2, {IndexRecord(0, 1050, EVENT_AS_ASPCACHE, 0, 0, AspDataIndexPayload(7, {}))});
+    Index(1, {IndexRecord(50, 1100, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(8, {7})),
+              IndexRecord(80, 2000, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(9, {7})),
+              IndexRecord(120, 3000, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(10, {}))});
+    ctl->HandlePlayCmd(AS_PLAY_CMD_PLAY, 0);
+    const int clears = playback.clears;
+    EXPECT_EQ("{1,0,80}{2,0,0}", Files(Ask(1000, 1500)));
+    EXPECT_EQ(clears + 1, playback.clears);
+    EXPECT_EQ("{1,80,40}", Files(Ask(1500, 2500)));
+    EXPECT_EQ("{1,0,80}{2,0,0}", Files(Ask(1000, 1500)));
+}
+
 TEST_F(PlaybackTest, AspRepeatAndCountChecks)
 {
     Sessions({{0, 10000}});
