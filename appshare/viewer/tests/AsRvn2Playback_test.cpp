@@ -3,6 +3,8 @@
 #include "appshare/viewer/AsRvn2Playback.h"
 #include "appshare/viewer/tests/AsRvn2Fixtures.h"
 
+#include "base/tests/OXTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -119,6 +121,21 @@ TEST_F(PlaybackTest, KeyFrameRequests)
                                                     false);
         EXPECT_EQ(c.moved, "[" + std::to_string(start) + "," + std::to_string(end) + "]");
     }
+
+    // The engine's record tool reads each request and writes it back the
+    // same; the first is also Python's struct packing of the layout.
+    std::string lines, expected;
+    for (const Request& r : engine.requests) {
+        lines += "1100 " + OXTestHex(r.raw.data(), r.raw.size()) + "\n";
+        expected += OXTestHex(r.raw.data(), r.raw.size()) + "\n";
+    }
+    std::string out;
+    ASSERT_EQ(0, OXTestRun("printf '" + lines + "' | " + std::string(PSE_PDU_DUMP) + " read", &out));
+    EXPECT_EQ(expected, out);
+    out.clear();
+    ASSERT_EQ(0, OXTestRun("python3 -c 'import struct; print(struct.pack(\"<HIIIIII\", 1, 24, 4, 1, 9, 500, 400).hex())'",
+                           &out));
+    EXPECT_EQ(out, OXTestHex(engine.requests[0].raw.data(), engine.requests[0].raw.size()) + "\n");
 }
 
 // Key frames that arrive out of time order are read in time order.
