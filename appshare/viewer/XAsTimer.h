@@ -32,6 +32,8 @@ public:
     // The GLib callback; keeps the timeout.
     static int PlayerTimerProc(void* pData);
 
+    // The display the timer was made for (kept; the tick does not use it).
+    Display* GetDisplay() const { return m_dpy; }
     static int GetRecordCount() { return s_list.GetCount(); }
     // The id of the 10 ms timeout, 0 while no timer object exists.
     static unsigned GetTimeoutId() { return s_nTimeoutId; }

@@ -3,6 +3,8 @@
 #include "appshare/viewer/AsRvn2Playback.h"
 #include "appshare/viewer/tests/AsRvn2Fixtures.h"
 
+#include "base/tests/OXTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -119,6 +121,21 @@ TEST_F(PlaybackTest, KeyFrameRequests)
                                                     false);
         EXPECT_EQ(c.moved, "[" + std::to_string(start) + "," + std::to_string(end) + "]");
     }
+
+    // The engine's record tool reads each request and writes it back the
+    // same; the first is also Python's struct packing of the layout.
+    std::string lines, expected;
+    for (const Request& r : engine.requests) {
+        lines += "1100 " + OXTestHex(r.raw.data(), r.raw.size()) + "\n";
+        expected += OXTestHex(r.raw.data(), r.raw.size()) + "\n";
+    }
+    std::string out;
+    ASSERT_EQ(0, OXTestRun("printf '" + lines + "' | " + std::string(PSE_PDU_DUMP) + " read", &out));
+    EXPECT_EQ(expected, out);
+    out.clear();
+    ASSERT_EQ(0, OXTestRun("python3 -c 'import struct; print(struct.pack(\"<HIIIIII\", 1, 24, 4, 1, 9, 500, 400).hex())'",
+                           &out));
+    EXPECT_EQ(out, OXTestHex(engine.requests[0].raw.data(), engine.requests[0].raw.size()) + "\n");
 }
 
 // Key frames that arrive out of time order are read in time order.
@@ -226,6 +243,24 @@ TEST_F(PlaybackTest, AspCacheAskedOnceUntilSkip)
     const Request& skip = Ask(2500, 4000);
     EXPECT_EQ("{1,0,120}{2,0,0}", Files(skip));
     EXPECT_EQ("[50,4000]", Range(skip));
+}
+
+// Entering a session (a range that starts at its start) empties the
+// played-back caches as a skip does.
+TEST_F(PlaybackTest, AspCacheAskedAgainInANewSession)
+{
+    Sessions({{0, 999}, {1000, 5000}});
+    Index(1, {IndexRecord(0, 1000, EVENT_AS_ASPKEYFRAME, 5, 0, AspKeyFramePayload({5}))});
+    Index(2, {IndexRecord(0, 1050, EVENT_AS_ASPCACHE, 0, 0, AspDataIndexPayload(7, {}))});
+    Index(1, {IndexRecord(50, 1100, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(8, {7})),
+              IndexRecord(80, 2000, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(9, {7})),
+              IndexRecord(120, 3000, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(10, {}))});
+    ctl->HandlePlayCmd(AS_PLAY_CMD_PLAY, 0);
+    const int clears = playback.clears;
+    EXPECT_EQ("{1,0,80}{2,0,0}", Files(Ask(1000, 1500)));
+    EXPECT_EQ(clears + 1, playback.clears);
+    EXPECT_EQ("{1,80,40}", Files(Ask(1500, 2500)));
+    EXPECT_EQ("{1,0,80}{2,0,0}", Files(Ask(1000, 1500)));
 }
 
 TEST_F(PlaybackTest, AspRepeatAndCountChecks)
