@@ -24,12 +24,6 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-constexpr int kSide = 64;
-
-}  // namespace
-
 // Input: a selector (record kind, flips), the record's bytes, stops, a
 // bound, a turn and an outline, a centre; then ramp segments and a footer
 // text.
@@ -70,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         p = {in.I16() % 200, in.I16() % 200};
 
     HDC hdc = CreateCompatibleDC(0);
-    const Pixmap px = XCreatePixmap(dpy, DefaultRootWindow(dpy), kSide, kSide, 24);
+    const Pixmap px = XCreatePixmap(dpy, DefaultRootWindow(dpy), kPDPptFuzzSide, kPDPptFuzzSide, 24);
     SelectObject(hdc, ULONG(px));
     SetMapMode(hdc, 1);
     std::vector<POINT> work(pts);
