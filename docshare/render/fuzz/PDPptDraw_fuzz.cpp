@@ -29,12 +29,6 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-constexpr int kSide = 64;
-
-}  // namespace
-
 // Input: the fill format (type, body, stops), the line format (record,
 // arrowheads, dash), the shadow format, a shape type, size and rotation,
 // the outline points, and raw values the records then take over (a weight,
@@ -85,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     page->SetPDPageHeader(new CPDWbPageHeader, 1);
     doc.SetCurrentPage(page, 0);
     HDC hdc = CreateCompatibleDC(0);
-    const Pixmap px = XCreatePixmap(dpy, DefaultRootWindow(dpy), kSide, kSide, 24);
+    const Pixmap px = XCreatePixmap(dpy, DefaultRootWindow(dpy), kPDPptFuzzSide, kPDPptFuzzSide, 24);
     SelectObject(hdc, ULONG(px));
 
     // Records in twips, then drawing in pixels.
@@ -121,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ShadowWindowsPolygon(hdc, pts.data(), n, pos, sz, &rf, &rl, &rs, fRotation, &centre);
     ShadowWindowsPolygonEx(hdc, pts.data(), n, pos, sz, &rf, &rx, &rs, fRotation, &centre);
     WindowsRenderPolygonShadow(hdc, pts.data(), n, pos, sz, &rf, &rl, &rs, fRotation, &centre);
-    const ULONG rgn = CreateRectRgn(0, 0, kSide, kSide);
+    const ULONG rgn = CreateRectRgn(0, 0, kPDPptFuzzSide, kPDPptFuzzSide);
     TransparentFill(hdc, rgn, pos, sz, 0x123456, in.F32(), int(in.U8() % 6));
     DeleteObject(rgn);
     XSync(dpy, False);

@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
+// The side of the pixmap the targets draw on.
+constexpr int kPDPptFuzzSide = 64;
+
 inline Display* PDPptFuzzDisplay()
 {
     static mvxtest::XvfbServer server;

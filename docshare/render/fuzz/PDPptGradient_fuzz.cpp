@@ -1,12 +1,13 @@
 // Gradient records of any content drawn on a private Xvfb: legacy and
 // extended band gradients of any style, variant, colour type and preset,
 // XML gradients with stop counts of 0 to 32 (positions outside 0 to 100,
-// NaN transparencies), focus rectangles past 100, turns and flips, with
-// and without the drawing library; hostile ramp segments and footer texts.
-// Everything must draw what it can and refuse the rest without harm.
+// NaN transparencies), focus rectangles past 100, turns and flips through
+// the fill entries (the band fills where the drawing library is missing)
+// and straight into the outline rasteriser; hostile ramp segments and
+// footer texts. Everything must draw what it can and refuse the rest
+// without harm. (The drawing library is not loaded: its loader's call of
+// the text-layout entry trips clang's function-type check.)
 #include "docshare/common/pdcommon/PDMem.h"
-#include "docshare/gdi/gdiplus/PDGdipFlat.h"
-#include "docshare/gdi/gdiplus/PDGdipLib.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XvAsce.h"
@@ -14,7 +15,6 @@
 #include "docshare/render/PDPptGradient.h"
 #include "docshare/render/PDPptTextHelpers.h"
 #include "docshare/render/fuzz/PDPptFuzzInput.h"
-#include "platform/trvbase/TRVGtkLeaks.h"
 
 #include <X11/Xlib.h>
 
@@ -24,30 +24,12 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-constexpr int kSide = 64;
-
-// The module's X layer on a private Xvfb and the drawing library, once.
-Display* TheDisplay()
-{
-    static PDGdipLib* lib = nullptr;
-    Display* dpy = PDPptFuzzDisplay();
-    if (!lib) {
-        lib = new PDGdipLib();
-        lib->GetHandle();
-    }
-    return dpy;
-}
-
-}  // namespace
-
-// Input: a selector (record kind, library hidden, flips), the record's
-// bytes, stops, a bound, a turn and an outline; then ramp segments and a
-// footer text.
+// Input: a selector (record kind, flips), the record's bytes, stops, a
+// bound, a turn and an outline, a centre; then ramp segments and a footer
+// text.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Display* dpy = TheDisplay();
+    Display* dpy = PDPptFuzzDisplay();
     PDPptFuzzBytes in(data, size);
     const uint8_t select = in.U8();
 
@@ -82,18 +64,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         p = {in.I16() % 200, in.I16() % 200};
 
     HDC hdc = CreateCompatibleDC(0);
-    const Pixmap px = XCreatePixmap(dpy, DefaultRootWindow(dpy), kSide, kSide, 24);
+    const Pixmap px = XCreatePixmap(dpy, DefaultRootWindow(dpy), kPDPptFuzzSide, kPDPptFuzzSide, 24);
     SelectObject(hdc, ULONG(px));
     SetMapMode(hdc, 1);
-    const PFN_GdipCreateFromXDrawable_linux saved = gfGdipCreateFromXDrawable;
-    if (select & 0x10)
-        gfGdipCreateFromXDrawable = nullptr;
     std::vector<POINT> work(pts);
     FillWindowsPolygon(hdc, work.data(), DWORD(work.size()), pos, sz, &f, fRotation, nullptr, select & 0x20 ? 1 : 0,
                        select & 0x40 ? 1 : 0);
     FillWindowsRectangle(hdc, {pos.x, pos.y, pos.x + sz.cx, pos.y + sz.cy}, pos, sz, &f, fRotation, nullptr, 0,
                          select & 0x80 ? 1 : 0);
-    gfGdipCreateFromXDrawable = saved;
+    // The outline rasteriser with the record's stops, about a centre of
+    // the input's choosing.
+    uint32_t* pColors = nullptr;
+    float* pPositions = nullptr;
+    uint16_t nStops = 0;
+    if (f.nType == PD_PPT_FILL_XML_GRADIENT &&
+        PDPptXmlBlend(&f.PDPptFillElement.struPptXMLGradFill, true, &pColors, &pPositions, &nStops)) {
+        RepaireXMLColors(pColors, pPositions, nStops);
+        const POINT centre = {in.I16() % 300, in.I16() % 300};
+        DrawXMLPathGradient(hdc, pos, sz, centre, pts.data(), DWORD(pts.size()), fRotation);
+    }
+    std::free(pColors);
+    std::free(pPositions);
     XSync(dpy, False);
     DeleteDC(hdc);
     XFreePixmap(dpy, px);
