@@ -10,6 +10,7 @@
 #include "docshare/gdi/x11/PenBrush.h"
 #include "docshare/gdi/x11/Region.h"
 #include "docshare/render/PDPptMath.h"
+#include "docshare/render/PDPptPictureFill.h"
 #include "docshare/render/PDPptShade.h"
 #include "docshare/render/PDPptTransparent.h"
 #include "docshare/render/PDPptUnits.h"
@@ -313,7 +314,8 @@ BOOL FillWindowsRectangle(HDC hDC, RECT rtlRect, POINT ptPoint, SIZE szSize, tag
 }
 
 BOOL FillWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotationChord, POINT ptCentroid,
-                       tagPDPptFillFormat* pFill, POINT*, DWORD, uint8_t, uint8_t)
+                       tagPDPptFillFormat* pFill, POINT* pPointData, DWORD nPointNum, uint8_t bHorizontalFlip,
+                       uint8_t bVerticalFlip)
 {
     if (!pFill)
         return 1;
@@ -334,8 +336,27 @@ BOOL FillWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, floa
         result = PatternWindowsRegionEx(hDC, hFillRgn, ptPoint, szSize, fRotationChord, ptCentroid,
                                         &e.struPatternFillEx);
         break;
+    case PD_PPT_FILL_TEXTURE:
+        result = TextureWindowsRegion(hDC, hFillRgn, pos, size, &e.struTextureFill.struPicture);
+        break;
+    case PD_PPT_FILL_PICTURE:
+        result = PictureWindowsRegion(hDC, hFillRgn, pos, size, &e.struPictureFill.struPicture);
+        break;
+    case PD_PPT_FILL_TEXTURE_EX:
+        result = TextureWindowsRegionEx(hDC, hFillRgn, ptPoint, szSize, fRotationChord, ptCentroid,
+                                        &e.struTextureFillEx);
+        break;
+    case PD_PPT_FILL_PICTURE_EX:
+        result = PictureWindowsRegionEx(hDC, hFillRgn, ptPoint, szSize, fRotationChord, ptCentroid,
+                                        &e.struPictureFillEx);
+        break;
+    case PD_PPT_FILL_XML_PICTURE:
+        result = PictureXmlWindowsRegion(hDC, hFillRgn, ptPoint, szSize, fRotationChord, ptCentroid,
+                                         &pFill->PDPptFillElement.struPptXMLPicFill, pPointData, nPointNum,
+                                         bHorizontalFlip, bVerticalFlip);
+        break;
     default:
-        // Gradient, texture and picture fills, and types without a fill.
+        // Gradient fills, and types without a fill.
         break;
     }
     SelectClipRgn(hDC, 0);

@@ -752,18 +752,22 @@ TEST_F(PDPptDispatch, FreeformPaintersCodesAndMatrix)
     }
 
     // The matrix: offset 150 twips (10 pixels) right, then twice as wide
-    // about x = 0; the centre of the scaling turns the shape. It is left
-    // in pixels.
+    // about x = 0; the centre of the scaling turns the shape. A copy is
+    // converted: drawn twice with one matrix, the shape lands twice in the
+    // same place and the caller's matrix stays in twips.
     m_doc.GetPDDocumentHeader()->SetOriginalDocVersion(0);
     line.GetPDStrokeLineFormatStru().LineStyle = 1;
     tagDMatrix m = {0, 15, 150, 0, 2.0, 1.0, 0.0};
-    EXPECT_EQ(1, draw(3, &m));
     const std::vector<std::pair<int32_t, int32_t>> moved = {{20, 0}, {40, 0}, {40, 10}};
-    EXPECT_EQ(moved, g_points);
-    EXPECT_EQ(10, m.xo);
-    EXPECT_EQ(1, m.yc);
-    EXPECT_EQ(0, g_centroid.x);
-    EXPECT_EQ(1, g_centroid.y);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(1, draw(3, &m));
+        EXPECT_EQ(moved, g_points);
+        EXPECT_EQ(150, m.xo);
+        EXPECT_EQ(15, m.yc);
+        EXPECT_EQ(0, g_centroid.x);
+        EXPECT_EQ(1, g_centroid.y);
+    }
     // The identity changes nothing.
     tagDMatrix identity = {5, 5, 0, 0, 1.0, 1.0, 0.0};
     EXPECT_EQ(1, draw(3, &identity));
