@@ -60,8 +60,9 @@ bool PDPptReadPackedDib(const tagPDPptPicture* pPicture, uint32_t nFlags, tagPDP
         if (nStride < nRow)
             return false;
     }
-    // The last row needs only its own pixels, not a whole stride after it.
-    if (nRowsAt > nSize || (nStride * uint64_t(h - 1) + nRow) > nSize - nRowsAt || nStride > UINT32_MAX)
+    // Every row whole, the last one with its padding: the drawers read rows
+    // by the stride.
+    if (nRowsAt > nSize || nStride * uint64_t(h - 1) + nRow > nSize - nRowsAt || nStride > UINT32_MAX)
         return false;
     pOut->header = header;
     pOut->nWidth = w;
