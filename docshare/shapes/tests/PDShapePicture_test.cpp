@@ -10,6 +10,7 @@
 #include "docshare/gdi/tests/GdipTestSupport.h"
 #include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/x11/Region.h"
+#include "docshare/shapes/PDShapeActionButtons.h"
 #include "docshare/shapes/PDShapeFamily.h"
 
 #include <cmath>
@@ -284,6 +285,81 @@ TEST_F(PDShapePicture, PngThroughTheShippedModule)
     EXPECT_EQ(1, WindowsPlayPicture(m_hdc, &rec, {20, 30}, {130, 90}, &fill, nullptr, nullptr, 0.0f, 0.0f, &centre,
                                     0, 0, 0));
     DestroyImageEngine();
+}
+
+}  // namespace
+
+namespace {
+
+// Action buttons Home, Help and Return drawn by their painters on Xvfb, the
+// glyph in its shades of the fill against Pillow filling the glyph's
+// polygons (buttons_pillow.py): the painters' fill, mirror and placement of
+// the outlines the geometry tests fix.
+TEST_F(PDShapePicture, ActionButtonGlyphsMatchPillow)
+{
+    const tagPDColor c = {200, 150, 100};
+    tagPDPptFillFormat fill = {};
+    fill.nType = PD_PPT_FILL_SOLID;
+    fill.PDPptFillElement.struColorFill.crForeColor = uint32_t(c.blue) << 16 | uint32_t(c.green) << 8 | c.red;
+    tagPDPptLineFormat line = {};
+    line.nDashStyle = line.nPattern = -2;
+    tagPDPptShadowFormat shadow = {};
+    shadow.nType = -2;
+    tagPDPptThreeDFormat threeD = {};
+    struct Button {
+        int type;
+        PFN_PlayInset play;
+        bool bHFlip;
+    } const kButtons[] = {
+        {126, WindowsPlayHome, false}, {127, WindowsPlayHelp, false}, {133, WindowsPlayReturn, true}};
+    constexpr int kSide = 96, kInset = 8;
+    GdipTestDir dir;
+    std::string glyphs;
+    int x = 10;
+    for (const Button& b : kButtons) {
+        const POINT pos = {x, 40};
+        const POINT centre = {x + kSide / 2, 40 + kSide / 2};
+        // Home counts its skipped outline as a failed step; the others draw
+        // every part.
+        EXPECT_EQ(b.type != 126, b.play(m_hdc, kInset, 0.0f, centre, pos, {kSide, kSide}, b.bHFlip, 0, &fill, &line,
+                                        &shadow, &threeD, nullptr) != 0)
+            << b.type;
+        const double d = kSide - 2 * kInset;
+        std::vector<POINT> p;
+        ASSERT_TRUE(PDActionButtonGlyph(b.type, d, d, p));
+        char face[64];
+        snprintf(face, sizeof(face), "%d %d %d %d", x + kInset, 40 + kInset, x + kSide - kInset, 40 + kSide - kInset);
+        glyphs += face;
+        auto put = [&](size_t from, size_t to) {
+            glyphs += "|";
+            for (size_t i = from; i < to; ++i)
+                glyphs += " " + std::to_string((b.bHFlip ? -p[i].x : p[i].x) + centre.x) + "," +
+                          std::to_string(p[i].y + centre.y);
+        };
+        if (b.type == 126) {
+            // The house: its outline (the walls, roof and chimney it bounds).
+            const int outline[] = {0, 1, 2, 3, 8, 9, 10, 11, 12, 13, 14};
+            glyphs += "|";
+            for (int i : outline)
+                glyphs += " " + std::to_string(p[size_t(i)].x + centre.x) + "," + std::to_string(p[size_t(i)].y + centre.y);
+        } else if (b.type == 127) {
+            put(0, p.size() - 2);
+            put(p.size() - 2, p.size());
+        } else {
+            put(0, p.size());
+        }
+        glyphs += "\n";
+        x += kSide + 10;
+    }
+    std::ofstream(dir.Path("glyphs.txt")) << glyphs;
+    ASSERT_TRUE(WritePpm(dir.Path("ours.ppm"), Pixels(m_px, 0, 0, kW, kH), kW, kH));
+    std::string out;
+    EXPECT_EQ(0, RunPython("buttons_pillow.py",
+                           dir.Path("ours.ppm") + " " + dir.Path("glyphs.txt") + " " + std::to_string(c.red) + " " +
+                               std::to_string(c.green) + " " + std::to_string(c.blue),
+                           &out))
+        << out;
+    std::printf("IoU against Pillow: %s", out.c_str());
 }
 
 }  // namespace
