@@ -317,7 +317,7 @@ namespace {
 
 template <typename Entry>
 int ToUnionImage(int nWidth, int nHeight, uint8_t nBitCount, const Entry* pColorTable, const uint8_t* pBits,
-                 uint8_t** ppUnionImage, void (*fill)(const Entry*, PDBgrPalette*))
+                 uint8_t** ppUnionImage, void (*fill)(const Entry*, size_t, PDBgrPalette*))
 {
     if (!ppUnionImage)
         return 0;
@@ -335,8 +335,9 @@ int ToUnionImage(int nWidth, int nHeight, uint8_t nBitCount, const Entry* pColor
         return 0;
     std::memset(p, 0, nSize);
     PDBgrPalette pal = {};
+    // The table holds 2^bits entries.
     if (nBitCount <= 8)
-        fill(pColorTable, &pal);
+        fill(pColorTable, size_t(1) << nBitCount, &pal);
     const uint64_t nSrc = PDDibStride(nBitCount, nWidth), nDst = PDDibStride(24, nWidth);
     for (int y = 0; y < nHeight; ++y)
         PDExpandRow24(pBits + nSrc * uint64_t(y), uint32_t(nWidth), nBitCount, &pal, p + nDst * uint64_t(y));
@@ -350,8 +351,8 @@ int ConvertBitmapToUnionImage(int nWidth, int nHeight, uint8_t nBitCount, const 
                               const uint8_t* pBits, uint8_t** ppUnionImage)
 {
     return ToUnionImage<tagPDColor>(nWidth, nHeight, nBitCount, pColorTable, pBits, ppUnionImage,
-                                    [](const tagPDColor* t, PDBgrPalette* pal) {
-                                        PDPaletteFromRGB(reinterpret_cast<const uint8_t*>(t), size_t(256), pal);
+                                    [](const tagPDColor* t, size_t n, PDBgrPalette* pal) {
+                                        PDPaletteFromRGB(reinterpret_cast<const uint8_t*>(t), n, pal);
                                     });
 }
 
@@ -359,7 +360,7 @@ int ConvertBitmapToUnionImage(int nWidth, int nHeight, uint8_t nBitCount, const 
                               const uint8_t* pBits, uint8_t** ppUnionImage)
 {
     return ToUnionImage<RGBQUAD>(nWidth, nHeight, nBitCount, pColorTable, pBits, ppUnionImage,
-                                 [](const RGBQUAD* t, PDBgrPalette* pal) { PDPaletteFromQuads(t, 256, pal); });
+                                 [](const RGBQUAD* t, size_t n, PDBgrPalette* pal) { PDPaletteFromQuads(t, n, pal); });
 }
 
 int PlayWindowsPicture(HDC hDC, tagPDPptShapePicture struPicture, POINT ptPoint, SIZE szSize)

@@ -72,7 +72,9 @@ RECT PDPptStretchRect(POINT ptPoint, SIZE szSize, const tagPDPptFillRect& insets
 // The renderer's picture operations. The union image is 24-bit rows padded
 // to 4 bytes, in the source's row order (PDAllocMem, zero-filled; the
 // caller frees it): 0 and a null image for no bits, a missing colour table
-// up to 8 bits, or a depth other than 1, 4, 8, 16 (5-5-5), 24 and 32.
+// up to 8 bits, or a depth other than 1, 4, 8, 16 (5-5-5), 24 and 32. The
+// rows (and 2^bits table entries) must be there: read them with
+// PDPptReadPackedDib.
 int ConvertBitmapToUnionImage(int nWidth, int nHeight, uint8_t nBitCount, const tagPDColor* pColorTable,
                               const uint8_t* pBits, uint8_t** ppUnionImage);
 int ConvertBitmapToUnionImage(int nWidth, int nHeight, uint8_t nBitCount, const RGBQUAD* pColorTable,
