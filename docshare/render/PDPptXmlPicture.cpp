@@ -97,13 +97,17 @@ bool CropPicture(LoadedPicture& lp, int x1, int y1, int x2, int y2)
     }
     const int sx0 = std::max(x1, 0), sy0 = std::max(y1, 0), sx1 = std::min(x2, W), sy1 = std::min(y2, H);
     if (sx1 > sx0 && sy1 > sy0) {
-        const GpRect rc = {sx0, sy0, sx1 - sx0, sy1 - sy0};
+        // The whole picture is locked (the distribution's library copies
+        // part rectangles of some pictures onto themselves).
+        const GpRect rc = {0, 0, W, H};
         GdipBitmapData data = {};
-        if (lp.bitmap->LockBits(&rc, kLockRead, Format32bppArgb, &data) != Ok || !data.Scan0)
+        if (lp.bitmap->LockBits(&rc, kLockRead, Format32bppArgb, &data) != Ok || !data.Scan0 ||
+            int64_t(data.Stride) < 4 * int64_t(W))
             return false;
-        for (int y = 0; y < rc.Height; ++y)
-            std::memcpy(&pixels[size_t(sy0 - y1 + y) * size_t(cw) + size_t(sx0 - x1)],
-                        static_cast<const uint8_t*>(data.Scan0) + int64_t(y) * data.Stride, 4 * size_t(rc.Width));
+        for (int y = sy0; y < sy1; ++y)
+            std::memcpy(&pixels[size_t(y - y1) * size_t(cw) + size_t(sx0 - x1)],
+                        static_cast<const uint8_t*>(data.Scan0) + int64_t(y) * data.Stride + 4 * int64_t(sx0),
+                        4 * size_t(sx1 - sx0));
         lp.bitmap->UnlockBits(&data);
     }
     std::unique_ptr<PDGdipBitmap> cropped(new (std::nothrow) PDGdipBitmap());
@@ -153,6 +157,15 @@ void SelectGifFrame(PDGdipBitmap& bmp, uint32_t nStart)
         times[i] = uint32_t(std::min<uint64_t>(uint64_t(d) * 10, UINT32_MAX / 65536));
     }
     bmp.SelectActiveFrame(&dims[0], PDPptGifFrameAt(times.data(), nFrames, PDGetTickCount() - nStart));
+}
+
+// The drawing library stops the process on a transformation it cannot
+// invert: a picture is drawn only from and into rectangles of some pixels
+// and within X's coordinates.
+bool DrawableSides(int64_t w, int64_t h)
+{
+    constexpr int64_t kMax = 1 << 16;
+    return w != 0 && h != 0 && w >= -kMax && w <= kMax && h >= -kMax && h <= kMax;
 }
 
 GpColorMatrix ColorMatrixOf(const tagPDPptXmlTone& tone)
@@ -330,6 +343,8 @@ BOOL FillPicture(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRot
             src = {0, 0, int(lp.bitmap->GetWidth()), int(lp.bitmap->GetHeight())};
         }
     }
+    if (!DrawableSides(src.Width, src.Height))
+        return 1;
     std::unique_ptr<PDGdipRegion> clip(ConvertX11RegiontoGpRegion(hFillRgn));
     if (clip)
         g.SetClipRegion(clip.get(), 0);
@@ -357,6 +372,9 @@ BOOL FillPicture(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRot
     if (pFill->dstFillType == 1) {
         const RECT r = PDPptStretchRect(ptPoint, szSize, pFill->dstFill.stretch);
         const int X = r.left, Y = r.top, Wd = r.right, Hd = r.bottom;
+        // Insets that leave no rectangle draw nothing.
+        if (!DrawableSides(Wd, Hd))
+            return 1;
         if (bHorizontalFlip && bVerticalFlip)
             lp.bitmap->RotateFlip(2);
         else if (bVerticalFlip)
@@ -383,6 +401,11 @@ BOOL FillPicture(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRot
                         UnitPixel, &attr);
         } else {
             const GpPoint pts[3] = {{t[0].x, t[0].y}, {t[3].x, t[3].y}, {t[1].x, t[1].y}};
+            // Corners rounded onto one line make no parallelogram.
+            const int64_t cross = (int64_t(pts[1].X) - pts[0].X) * (int64_t(pts[2].Y) - pts[0].Y) -
+                                  (int64_t(pts[1].Y) - pts[0].Y) * (int64_t(pts[2].X) - pts[0].X);
+            if (cross == 0)
+                return 1;
             g.DrawImage(lp.bitmap.get(), pts, 3, src.X, src.Y, src.Width, src.Height, UnitPixel, &attr);
         }
         return 1;
@@ -390,6 +413,8 @@ BOOL FillPicture(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRot
     if (pFill->dstFillType != 0 || pFill->dstFill.tile.sx == 0 || pFill->dstFill.tile.sy == 0)
         return 1;
     const tagPptTile& tile = pFill->dstFill.tile;
+    if (!DrawableSides(szSize.cx, szSize.cy))
+        return 1;
     PDGdipTextureBrush brush(lp.bitmap.get(), src, &attr);
     brush.SetWrapMode(tile.flip);
     brush.ScaleTransform(tile.sx / 100.0f, tile.sy / 100.0f, 0);
