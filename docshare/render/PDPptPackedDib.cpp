@@ -132,3 +132,15 @@ bool DoWeUseOurSizeImage(int32_t sw, int32_t sh, int32_t dw, int32_t dh)
         return true;
     return s3 > d4;
 }
+
+BITMAPINFOHEADER PDPptHeader24(uint32_t w, uint32_t h)
+{
+    BITMAPINFOHEADER bmi = {};
+    bmi.biSize = 40;
+    bmi.biWidth = int32_t(w);
+    bmi.biHeight = int32_t(h);
+    bmi.biPlanes = 1;
+    bmi.biBitCount = 24;
+    bmi.biSizeImage = uint32_t(PDDibStride(24, w) * h);
+    return bmi;
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "docshare/common/image/PDImageGeom.h"
+#include "docshare/common/image/PDImageTone.h"
 #include "docshare/gdi/x11/DvWinTypes.h"
 #include "docshare/model/PDPptRecords.h"
 
@@ -53,3 +54,23 @@ void PDPptDibToArgb(const tagPDPptDibView& dib, uint32_t* pArgb);
 // 640 x 480 source pixels; otherwise when the destination is below three
 // quarters of the source. Products in 32 bits, as the sizes come.
 bool DoWeUseOurSizeImage(int32_t sw, int32_t sh, int32_t dw, int32_t dh);
+
+// The 40-byte header of a bottom-up 24-bit picture of w x h.
+BITMAPINFOHEADER PDPptHeader24(uint32_t w, uint32_t h);
+
+// The working image of a picture pipeline: each step's successor replaces
+// (and frees) the image before it; the last is freed with the chain.
+struct PDPptImageChain {
+    tagPDImage* p = nullptr;
+    PDPptImageChain() = default;
+    PDPptImageChain(const PDPptImageChain&) = delete;
+    PDPptImageChain& operator=(const PDPptImageChain&) = delete;
+    ~PDPptImageChain() { PDFreeImage(p); }
+    void Replace(tagPDImage* next)
+    {
+        if (next && next != p) {
+            PDFreeImage(p);
+            p = next;
+        }
+    }
+};

@@ -64,31 +64,6 @@ struct ClipGuard {
     HDC hDC;
 };
 
-struct ImageGuard {
-    tagPDImage* p = nullptr;
-    ~ImageGuard() { PDFreeImage(p); }
-    // Takes the successor of a step, freeing the image before it.
-    void Replace(tagPDImage* next)
-    {
-        if (next && next != p) {
-            PDFreeImage(p);
-            p = next;
-        }
-    }
-};
-
-BITMAPINFOHEADER Header24(uint32_t w, uint32_t h)
-{
-    BITMAPINFOHEADER bmi = {};
-    bmi.biSize = 40;
-    bmi.biWidth = int32_t(w);
-    bmi.biHeight = int32_t(h);
-    bmi.biPlanes = 1;
-    bmi.biBitCount = 24;
-    bmi.biSizeImage = uint32_t(PDDibStride(24, w) * h);
-    return bmi;
-}
-
 void ColorTableOf(const tagPDPptDibView& dib, BitmapColor table[256])
 {
     tagPaletteTable t[256];
@@ -158,7 +133,7 @@ BOOL PictureWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, c
             return 0;
         // The scaled rows are nScaledWidth wide; the bound takes its own
         // width of them.
-        BITMAPINFOHEADER bmi = Header24(uint32_t(nScaledWidth), uint32_t(szSize.cy));
+        BITMAPINFOHEADER bmi = PDPptHeader24(uint32_t(nScaledWidth), uint32_t(szSize.cy));
         bmi.biBitCount = nBits;
         bmi.biSizeImage = uint32_t(PDDibStride(nBits, nScaledWidth) * uint64_t(szSize.cy));
         StretchDIBits(hDC, ptPoint.x, ptPoint.y, szSize.cx, szSize.cy, 0, 0, szSize.cx, szSize.cy, pBits,
@@ -271,7 +246,7 @@ BOOL FillSolidPicture(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float
         return 1;
     if (!PDPictureFits(szSize.cx, szSize.cy, "processed picture"))
         return 0;
-    ImageGuard img;
+    PDPptImageChain img;
     if (!PreProcessImage(bMirrorX ? -w : w, bMirrorY ? -h : h, nBits, table, pRows, &img.p) || !img.p)
         return 0;
     jpegRows.reset();
@@ -298,7 +273,7 @@ BOOL FillSolidPicture(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float
             return 0;
         img.Replace(next);
     }
-    const BITMAPINFOHEADER bmi = Header24(img.p->nWidth, img.p->nHeight);
+    const BITMAPINFOHEADER bmi = PDPptHeader24(img.p->nWidth, img.p->nHeight);
     if (!SelectClipRgn(hDC, hFillRgn))
         return 0;
     ClipGuard clip(hDC);
@@ -386,7 +361,7 @@ int PlayWindowsPicture(HDC hDC, tagPDPptShapePicture struPicture, POINT ptPoint,
         return 0;
     if (rc != SCALE_OK || !pBits)
         return 1;
-    BITMAPINFOHEADER bmi = Header24(uint32_t(nScaledWidth), uint32_t(szSize.cy));
+    BITMAPINFOHEADER bmi = PDPptHeader24(uint32_t(nScaledWidth), uint32_t(szSize.cy));
     bmi.biBitCount = nBits;
     bmi.biSizeImage = uint32_t(PDDibStride(nBits, nScaledWidth) * uint64_t(szSize.cy));
     const int l = PDPptTrunc(struPicture.fCropLeft), t = PDPptTrunc(struPicture.fCropTop);

@@ -28,34 +28,10 @@
 
 namespace {
 
-struct ImageChain {
-    tagPDImage* p = nullptr;
-    ~ImageChain() { PDFreeImage(p); }
-    void Replace(tagPDImage* next)
-    {
-        if (next && next != p) {
-            PDFreeImage(p);
-            p = next;
-        }
-    }
-};
-
-BITMAPINFOHEADER Header24(uint32_t w, uint32_t h)
-{
-    BITMAPINFOHEADER bmi = {};
-    bmi.biSize = 40;
-    bmi.biWidth = int32_t(w);
-    bmi.biHeight = int32_t(h);
-    bmi.biPlanes = 1;
-    bmi.biBitCount = 24;
-    bmi.biSizeImage = uint32_t(PDDibStride(24, w) * h);
-    return bmi;
-}
-
 // The picture scaled by the filtered scaler into a working image.
 tagPDImage* SizeByDib(const tagPDImage* in, int nWidth, int nHeight)
 {
-    const BITMAPINFOHEADER src = Header24(in->nWidth, in->nHeight);
+    const BITMAPINFOHEADER src = PDPptHeader24(in->nWidth, in->nHeight);
     BITMAPINFO* pOutBmi = nullptr;
     uint8_t* pOutBits = nullptr;
     const int rc = SizeDIB(reinterpret_cast<const BITMAPINFO*>(&src), in->pBits, nWidth, nHeight, 1, &pOutBmi,
@@ -133,7 +109,7 @@ BOOL PlayBitmap(HDC hDC, const PictureCall& c)
         sw = -sw;
     if (!c.bEx && c.bVerticalFlip)
         sh = -sh;
-    ImageChain img;
+    PDPptImageChain img;
     if (!PreProcessImage(sw, sh, dib.nBitCount, table, dib.pRows, &img.p) || !img.p)
         return 0;
 
@@ -207,7 +183,7 @@ BOOL PlayBitmap(HDC hDC, const PictureCall& c)
     if (pKey) {
         DrawOverBackground(hDC, {pos.x, pos.y}, *img.p, crKey);
     } else {
-        const BITMAPINFOHEADER bmi = Header24(img.p->nWidth, img.p->nHeight);
+        const BITMAPINFOHEADER bmi = PDPptHeader24(img.p->nWidth, img.p->nHeight);
         SetDIBitsToDevice(hDC, pos.x, pos.y, DWORD(size.cx), DWORD(size.cy), 0, 0, 0, img.p->nHeight, img.p->pBits,
                           reinterpret_cast<const BITMAPINFO*>(&bmi), 0);
     }

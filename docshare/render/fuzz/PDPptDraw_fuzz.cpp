@@ -15,6 +15,7 @@
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/render/PDPptAutoShape.h"
 #include "docshare/render/PDPptFill.h"
+#include "docshare/render/fuzz/PDPptFuzzBytes.h"
 #include "docshare/render/PDPptFormats.h"
 #include "docshare/render/PDPptShadow.h"
 #include "docshare/render/PDPptStroke.h"
@@ -46,33 +47,6 @@ Display* TheDisplay()
     return dpy;
 }
 
-// Reads the input front to back; past its end every byte is 0.
-class Bytes {
-public:
-    Bytes(const uint8_t* p, size_t n) : m_p(p), m_n(n) {}
-    uint8_t U8() { return m_i < m_n ? m_p[m_i++] : 0; }
-    int16_t I16() { return int16_t(U8() | U8() << 8); }
-    uint32_t U32() { return uint32_t(U8()) | uint32_t(U8()) << 8 | uint32_t(U8()) << 16 | uint32_t(U8()) << 24; }
-    float F32()
-    {
-        const uint32_t v = U32();
-        float f;
-        std::memcpy(&f, &v, sizeof(f));
-        return f;
-    }
-    void Fill(void* out, size_t n)
-    {
-        auto* o = static_cast<uint8_t*>(out);
-        for (size_t i = 0; i < n; ++i)
-            o[i] = U8();
-    }
-
-private:
-    const uint8_t* m_p;
-    size_t m_n;
-    size_t m_i = 0;
-};
-
 }  // namespace
 
 // Input: the fill format (type, body, stops), the line format (record,
@@ -82,7 +56,7 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Display* dpy = TheDisplay();
-    Bytes in(data, size);
+    PDPptFuzzBytes in(data, size);
 
     CPDFillFormat fill;
     tagPDFillFormat f = {};

@@ -13,6 +13,7 @@
 #include "docshare/gdi/x11/Region.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/render/PDPptFill.h"
+#include "docshare/render/fuzz/PDPptFuzzBytes.h"
 #include "docshare/render/PDPptPictureFill.h"
 #include "docshare/shapes/PDShapeFamily.h"
 #include "docshare/viewer/DvApp.h"
@@ -68,24 +69,6 @@ struct Target {
     Pixmap px;
 };
 
-class Bytes {
-public:
-    Bytes(const uint8_t* p, size_t n) : m_p(p), m_n(n) {}
-    uint8_t U8() { return m_i < m_n ? m_p[m_i++] : 0; }
-    int16_t I16() { return int16_t(U8() | U8() << 8); }
-    int32_t I32() { return int32_t(uint32_t(U8()) | uint32_t(U8()) << 8 | uint32_t(U8()) << 16 | uint32_t(U8()) << 24); }
-    const uint8_t* Rest(size_t* pSize)
-    {
-        *pSize = m_n - m_i;
-        return m_p + m_i;
-    }
-
-private:
-    const uint8_t* m_p;
-    size_t m_n;
-    size_t m_i = 0;
-};
-
 }  // namespace
 
 // Input: which reader, width and height (16 bits each), bit count,
@@ -95,7 +78,7 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Target t;
-    Bytes in(data, size);
+    PDPptFuzzBytes in(data, size);
     const uint8_t nReader = in.U8() % 9;
     tagPDPptPicture pic = {};
     pic.nPictureWidth = in.I16();
