@@ -121,8 +121,11 @@ void BM_PicturePainter(benchmark::State& state)
     const float fTurn = state.range(0) ? kTurn : 0.0f;
     POINT centre = {200 + kDstW / 2, 200 + kDstH / 2};
     for (auto _ : state) {
-        WindowsPlayPicture(target.hdc, &rec, {200, 200}, {kDstW, kDstH}, nullptr, nullptr, nullptr, 0.0f, fTurn,
-                           &centre, 0, 0, 0);
+        if (!WindowsPlayPicture(target.hdc, &rec, {200, 200}, {kDstW, kDstH}, nullptr, nullptr, nullptr, 0.0f, fTurn,
+                                &centre, 0, 0, 0)) {
+            state.SkipWithError("the picture was not drawn");
+            break;
+        }
         SelectClipRgn(target.hdc, 0);
         XSync(target.dpy, False);
     }
@@ -137,7 +140,10 @@ void BM_TextureHundredTiles(benchmark::State& state)
     tagPDPptPicture pic = {0, 0, 0, 0, 103, 77, 24, 0, int32_t(dib.size()), dib.data()};
     const ULONG rgn = CreateRectRgn(0, 0, 1024, 768);
     for (auto _ : state) {
-        TextureWindowsRegion(target.hdc, rgn, {0, 0}, {1024, 768}, &pic);
+        if (!TextureWindowsRegion(target.hdc, rgn, {0, 0}, {1024, 768}, &pic)) {
+            state.SkipWithError("the texture was not drawn");
+            break;
+        }
         XSync(target.dpy, False);
     }
     DeleteObject(rgn);
