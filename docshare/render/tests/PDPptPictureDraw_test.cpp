@@ -12,6 +12,7 @@
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/render/PDPptFill.h"
 #include "docshare/render/PDPptPictureFill.h"
+#include "docshare/shapes/PDShapeFamily.h"
 #include "docshare/viewer/DvApp.h"
 
 #include <cstdio>
@@ -261,6 +262,20 @@ TEST_F(PDPptPictureDraw, WithoutTheLibraryTheOlderFillsDraw)
     DeleteObject(rgn);
     // The record now says JPEG in the older coding.
     EXPECT_EQ(8, f.struPicture.nPictureCompression);
+
+    // A GIF goes to the family's GIF painter with the time since it
+    // started on the page clock: frame 1 (green) at 150 ms.
+    PDInstallShapeFamily();
+    PDSetTickCountSource(PictureTick);
+    std::vector<uint8_t> gif = ReadBytes(m_dir.Path("frames.gif"));
+    tagPDPptXMLPicFill g = Xml(PictureOf(gif, 16, 16, 8, 57));
+    g.reserve0 = 1000;
+    g_pictureTick = 1150;
+    rgn = CreateRectRgn(200, 100, 232, 132);
+    EXPECT_EQ(1, PictureXmlWindowsRegion(m_hdc, rgn, {200, 100}, {32, 32}, 0.0f, {216, 116}, &g, nullptr, 0, 0, 0));
+    DeleteObject(rgn);
+    PDSetShapeDrawers(nullptr);
+    EXPECT_EQ(Pixel(0, 255, 0), At(216, 116));
     // Pixel (40, 20) of the picture: (160, 100, 148) within JPEG's error.
     const uint32_t p = At(100, 30);
     EXPECT_NEAR(160, int(p >> 16 & 0xFF), 8);
