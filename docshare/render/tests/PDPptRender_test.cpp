@@ -794,6 +794,18 @@ TEST_F(PDPptDispatch, FreeformPaintersCodesAndMatrix)
         EXPECT_EQ(0, SaveDepth());
     }
 
+    // Segment bytes (1, 3, 3) of an older document: (2, 1, 3) with the
+    // plain line, as recorded with the extended one.
+    const uint8_t seg133[] = {1, 3, 3};
+    m_doc.GetPDDocumentHeader()->SetOriginalDocVersion(0);
+    for (const uint8_t style : {uint8_t(1), uint8_t(6)}) {
+        line.GetPDStrokeLineFormatStru().LineStyle = style;
+        PDGraphicContext gc = m_hdc;
+        EXPECT_EQ(1, RenderPDShapeAutoFreeform(&gc, 3, pts, seg133, 0, {750, 750}, {0, 0}, {150, 150}, 0, 0, m_pFill,
+                                               m_pLine, nullptr, nullptr, &m_doc, m_page, nullptr));
+        EXPECT_EQ(style == 1 ? std::vector<LONG>({2, 1, 3}) : std::vector<LONG>({1, 3, 3}), g_codes);
+    }
+
     // The matrix: offset 150 twips (10 pixels) right, then twice as wide
     // about x = 0; the centre of the scaling turns the shape. A copy is
     // converted: drawn twice with one matrix, the shape lands twice in the

@@ -6,12 +6,12 @@ the same polygons.
 GLYPHS.txt holds one button a line: the face rectangle (left top right
 bottom, device pixels) and then polygons separated by '|', each a list of
 x,y points (device pixels); a polygon of two points is the ellipse in that
-rectangle. The polygons are filled 16 times larger and sampled
-as X's polygon regions sample (at the integer points, half-open). The glyph of ours is every pixel of the face that is not the
-fill colour R G B (the glyph is drawn in darker shades of it, without
-outline). Each
-glyph must overlap Pillow's polygons by 98 % (intersection over union).
-Prints the overlap of each.
+rectangle. The polygons are filled 16 times larger and sampled as X's
+polygon regions sample (at the integer points, half-open). The glyph of
+ours is every pixel of the face that is not the fill colour R G B (the
+glyph is drawn in darker shades of it, without outline). Each glyph must
+overlap Pillow's polygons by 98 % (intersection over union). Prints the
+overlap of each.
 """
 import sys
 
