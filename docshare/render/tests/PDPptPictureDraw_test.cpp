@@ -358,4 +358,25 @@ TEST_F(PDPptPictureDraw, PicturesStretchOverTheBound)
     DeleteObject(rgn);
 }
 
+// The picture player: scaled to the box, a crop of 10 pixels on the left
+// drawn from x + 10 with the scaled picture's columns from 10 on.
+TEST_F(PDPptPictureDraw, PicturePlayerCutsItsCrop)
+{
+    std::vector<uint8_t> data = PackedDib24(8, 8, Quadrants());
+    tagPDPptShapePicture rec = {};
+    rec.struPicture = PictureOf(data, 8, 8, 24, 0);
+    rec.fCropLeft = 10;
+    EXPECT_EQ(1, PlayWindowsPicture(m_hdc, rec, {10, 10}, {40, 40}));
+    EXPECT_EQ(Pixel(255, 255, 255), At(19, 15));
+    EXPECT_EQ(Pixel(255, 0, 0), At(20, 15));
+    EXPECT_EQ(Pixel(0, 255, 0), At(45, 15));
+    EXPECT_EQ(Pixel(255, 255, 0), At(45, 45));
+    EXPECT_EQ(Pixel(255, 255, 255), At(50, 45));
+    // A block cut short draws nothing and is no failure.
+    Fill(m_px, 0, 0, kSurfW, kSurfH, 0xFFFFFF);
+    rec.struPicture.nPictureDataSize -= 50;
+    EXPECT_EQ(1, PlayWindowsPicture(m_hdc, rec, {10, 10}, {40, 40}));
+    EXPECT_EQ(Pixel(255, 255, 255), At(30, 30));
+}
+
 }  // namespace
