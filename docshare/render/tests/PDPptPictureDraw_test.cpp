@@ -379,4 +379,45 @@ TEST_F(PDPptPictureDraw, PicturePlayerCutsItsCrop)
     EXPECT_EQ(Pixel(255, 255, 255), At(30, 30));
 }
 
+// XML tiles: the picture from the bound's corner, repeated (wrap mode 0) or
+// mirrored every other tile (1).
+TEST_F(PDPptPictureDraw, XmlTilesRepeatAndMirror)
+{
+    m_app.LoadGDIPLUS();
+    // 16 x 16 of 8-pixel quadrants at its own size: every pixel exact.
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            px.push_back(Quadrants()[size_t((y / 2) * 8 + x / 2)]);
+    std::vector<uint8_t> data = PackedDib24(16, 16, px);
+    struct Case {
+        uint8_t flip;
+        uint32_t secondTile;  // the colour 4 pixels into the second tile's top row
+    } const kCases[] = {{0, 0xFF0000}, {1, 0x00FF00}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(int(c.flip));
+        Fill(m_px, 0, 0, kSurfW, kSurfH, 0xFFFFFF);
+        tagPDPptXMLPicFill f = Xml(PictureOf(data, 16, 16, 24, 0));
+        f.dstFillType = 0;
+        f.dstFill.tile = {0, c.flip, 100, 100, 0, 0};
+        const ULONG rgn = CreateRectRgn(20, 20, 84, 84);
+        EXPECT_EQ(1, PictureXmlWindowsRegion(m_hdc, rgn, {20, 20}, {64, 64}, 0.0f, {52, 52}, &f, nullptr, 0, 0, 0));
+        DeleteObject(rgn);
+        // Quadrants of 8 pixels, tiles of 16 from the bound's corner.
+        EXPECT_EQ(Pixel(255, 0, 0), At(24, 24));
+        EXPECT_EQ(Pixel(0, 255, 0), At(32, 24));
+        EXPECT_EQ(Pixel(uint8_t(c.secondTile >> 16), uint8_t(c.secondTile >> 8), uint8_t(c.secondTile)), At(40, 24));
+        EXPECT_EQ(Pixel(255, 255, 255), At(90, 24));
+    }
+    // A scale of 0 draws nothing and is no failure.
+    tagPDPptXMLPicFill f = Xml(PictureOf(data, 16, 16, 24, 0));
+    f.dstFillType = 0;
+    f.dstFill.tile = {0, 0, 0, 100, 0, 0};
+    Fill(m_px, 0, 0, kSurfW, kSurfH, 0xFFFFFF);
+    const ULONG rgn = CreateRectRgn(20, 20, 84, 84);
+    EXPECT_EQ(1, PictureXmlWindowsRegion(m_hdc, rgn, {20, 20}, {64, 64}, 0.0f, {52, 52}, &f, nullptr, 0, 0, 0));
+    DeleteObject(rgn);
+    EXPECT_EQ(Pixel(255, 255, 255), At(24, 24));
+}
+
 }  // namespace
