@@ -357,3 +357,23 @@ struct tagPDPptThreeDFormat {
     int32_t bPerspective;
 };
 typedef tagPDPptThreeDFormat PDPptThreeDFormat;
+
+// A picture shape's picture as its drawers take it: colour mode (1 keeps
+// the colours, 2 greyscale, 3 black and white, 4 washout), brightness and
+// contrast (0.5 neutral), crops in device pixels of the destination, the
+// colour drawn transparent and the picture (compression 2: a whole PNG or
+// GIF file, otherwise a packed DIB).
+struct tagPDPptShapePicture {
+    int32_t nNative;  // content type
+    int32_t nColorType;
+    float fBrightness;
+    float fContrast;
+    float fCropLeft;
+    float fCropRight;
+    float fCropTop;
+    float fCropBottom;
+    uint32_t crTransparencyColor;
+    int32_t bTransparentBackground;
+    tagPDPptPicture struPicture;
+};
+typedef tagPDPptShapePicture PDPptShapePicture;

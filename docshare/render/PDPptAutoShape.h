@@ -5,6 +5,7 @@
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
+#include "docshare/gdi/x11/DvWinTypes.h"
 #include "docshare/model/PDObject.h"
 
 #include <cstdint>
@@ -31,12 +32,31 @@ uint8_t RenderPDShapeAutoShape(PDGraphicContext* pGC, uint8_t nAutoShapeType, ui
                                CPDTextBox* pCPDTextBox, const tagPDSize* struShapeSizeOrgnl);
 
 // A freeform: 0 for no points or no memory, else 1 (drawn, or nothing to
-// draw). The matrix, when given, is rewritten in device pixels and radians
-// and moves the points; the context's state is restored before returning.
+// draw). The matrix, when given, moves the points (a copy of it converted
+// to device pixels and radians; the caller's stays as it was); the
+// context's state is restored before returning.
 uint8_t RenderPDShapeAutoFreeform(PDGraphicContext* pGC, uint16_t nPointNum, const tagPDPoint16* pPointData,
                                   const uint8_t* pSegmentTypeData, uint16_t nRotation, tagPDPoint struCentroid,
                                   tagPDPoint struShapePosition, tagPDSize struShapeSize, uint8_t bHorizontalFlip,
                                   uint8_t bVerticalFlip, CPDFillFormat* pCPDFillFormat,
                                   CPDStrokeLineFormat* pCPDLineFormat, CPDShadowFormat* pCPDShadowFormat,
                                   CPDThreeDFormat* pCPDThreeDFormat, CPDDocument* pDoc, CPDWbPage* pPage,
-                                  tagDMatrix* pDMatrix);
+                                  const tagDMatrix* pDMatrix);
+
+// A polyline: 0 for no memory, else 1. The matrix as for the freeform.
+uint8_t RenderPDShapeAutoPolyline(PDGraphicContext* pGC, uint16_t nPointNum, const tagPDPoint16* pPointData,
+                                  uint16_t nRotation, tagPDPoint struCentroid, tagPDPoint struShapePosition,
+                                  tagPDSize struShapeSize, uint8_t bHorizontalFlip, uint8_t bVerticalFlip,
+                                  CPDStrokeLineFormat* pCPDLineFormat, CPDShadowFormat* pCPDShadowFormat,
+                                  CPDThreeDFormat* pCPDThreeDFormat, CPDDocument* pDoc, const tagDMatrix* pDMatrix);
+
+// A picture shape: 0 when it has no picture, else 1. fTransparency is the
+// whole picture's; pCentroid may be null (the box's middle).
+class CPDShapePicture;
+uint8_t RenderPDShapePicture(PDGraphicContext* pGC, CPDShapePicture* pPicture, tagPDPoint pos, tagPDSize size,
+                             CPDFillFormat* pFill, CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow,
+                             CPDDocument* pDoc, CPDWbPage* pPage, float fTransparency, int32_t nRotation,
+                             const tagPDPoint* pCentroid, uint8_t bHorizontalFlip, uint8_t bVerticalFlip);
+
+// The animation matrix applied to points in device pixels (see the freeform).
+void PDPptApplyMatrix(HDC hDC, const tagDMatrix* pMatrix, bool bXml, POINT* pts, DWORD n, POINT* pCentroid);

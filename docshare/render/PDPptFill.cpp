@@ -11,6 +11,7 @@
 #include "docshare/gdi/x11/Region.h"
 #include "docshare/render/PDPptGradient.h"
 #include "docshare/render/PDPptMath.h"
+#include "docshare/render/PDPptPictureFill.h"
 #include "docshare/render/PDPptShade.h"
 #include "docshare/render/PDPptTransparent.h"
 #include "docshare/render/PDPptUnits.h"
@@ -349,8 +350,27 @@ BOOL FillWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, floa
                                           &e.struPptXMLGradFill, pPointData, nPointNum, bHorizontalFlip,
                                           bVerticalFlip);
         break;
+    case PD_PPT_FILL_TEXTURE:
+        result = TextureWindowsRegion(hDC, hFillRgn, pos, size, &e.struTextureFill.struPicture);
+        break;
+    case PD_PPT_FILL_PICTURE:
+        result = PictureWindowsRegion(hDC, hFillRgn, pos, size, &e.struPictureFill.struPicture);
+        break;
+    case PD_PPT_FILL_TEXTURE_EX:
+        result = TextureWindowsRegionEx(hDC, hFillRgn, ptPoint, szSize, fRotationChord, ptCentroid,
+                                        &e.struTextureFillEx);
+        break;
+    case PD_PPT_FILL_PICTURE_EX:
+        result = PictureWindowsRegionEx(hDC, hFillRgn, ptPoint, szSize, fRotationChord, ptCentroid,
+                                        &e.struPictureFillEx);
+        break;
+    case PD_PPT_FILL_XML_PICTURE:
+        result = PictureXmlWindowsRegion(hDC, hFillRgn, ptPoint, szSize, fRotationChord, ptCentroid,
+                                         &pFill->PDPptFillElement.struPptXMLPicFill, pPointData, nPointNum,
+                                         bHorizontalFlip, bVerticalFlip);
+        break;
     default:
-        // Texture and picture fills, and types without a fill.
+        // Types without a fill.
         break;
     }
     SelectClipRgn(hDC, 0);

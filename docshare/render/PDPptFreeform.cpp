@@ -3,6 +3,7 @@
 // and one of the autoshape family's four freeform painters called in
 // device pixels.
 #include "docshare/render/PDPptAutoShape.h"
+#include "docshare/render/PDPptShapeFrame.h"
 
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDMem.h"
@@ -17,15 +18,17 @@
 #include "docshare/shapes/PDShapeDrawers.h"
 #include "docshare/viewer/DvApp.h"
 
-namespace {
-
-// The matrix arrives in twips and tenths of a degree and is rewritten in
-// place in device pixels and radians; its centre, when it scales or
-// turns, becomes the centre of rotation.
-void ApplyMatrix(HDC hDC, tagDMatrix* m, bool bXml, POINT* pts, DWORD n, POINT* pCentroid)
+// The matrix arrives in twips and tenths of a degree; a copy of it is
+// converted to device pixels and radians (the caller's matrix is kept, so
+// a shape redrawn with it lands in the same place); its centre, when it
+// scales or turns, becomes the centre of rotation.
+void PDPptApplyMatrix(HDC hDC, const tagDMatrix* pMatrix, bool bXml, POINT* pts, DWORD n, POINT* pCentroid)
 {
-    if (!m || (m->xo == 0 && m->yo == 0 && m->xs == 1.0 && m->ys == 1.0 && m->rt == 0.0))
+    if (!pMatrix || (pMatrix->xo == 0 && pMatrix->yo == 0 && pMatrix->xs == 1.0 && pMatrix->ys == 1.0 &&
+                     pMatrix->rt == 0.0))
         return;
+    tagDMatrix copy = *pMatrix;
+    tagDMatrix* m = &copy;
     if (m->xo != 0 || m->yo != 0) {
         POINT o = {m->xo, m->yo};
         PDPointsLPtoDP(hDC, &o, 1);
@@ -49,40 +52,27 @@ void ApplyMatrix(HDC hDC, tagDMatrix* m, bool bXml, POINT* pts, DWORD n, POINT* 
     DMatrixPoints(pts, LONG(n), m);
 }
 
-}  // namespace
-
 uint8_t RenderPDShapeAutoFreeform(PDGraphicContext* pGC, uint16_t nPointNum, const tagPDPoint16* pPointData,
                                   const uint8_t* pSegmentTypeData, uint16_t nRotation, tagPDPoint struCentroid,
                                   tagPDPoint struShapePosition, tagPDSize struShapeSize, uint8_t bHorizontalFlip,
                                   uint8_t bVerticalFlip, CPDFillFormat* pCPDFillFormat,
                                   CPDStrokeLineFormat* pCPDLineFormat, CPDShadowFormat* pCPDShadowFormat,
                                   CPDThreeDFormat* pCPDThreeDFormat, CPDDocument* pDoc, CPDWbPage* pPage,
-                                  tagDMatrix* pDMatrix)
+                                  const tagDMatrix* pDMatrix)
 {
     if (nPointNum == 0 || !pPointData || !pSegmentTypeData || !pGC)
         return 0;
-    const bool bExtended =
-        pCPDLineFormat && pCPDLineFormat->GetPDStrokeLineFormatStru().LineStyle == PD_LINE_STYLE_ARROWHEAD_EX;
-    const HDC hDC = *pGC;
-    if (GetMapMode(hDC) != 8)
-        if (CDvApp* pApp = PDGlobal::GetApp())
-            pApp->PrepareGC(pDoc ? static_cast<void*>(pDoc->GetWbView()) : nullptr, hDC);
-    const bool bXml = pDoc && pDoc->GetOriginalDocVersion() > 99;
-    const float fRotation = ConvertPDRotationToWindowsRotation(int16_t(nRotation));
-    POINT ptCentroid = {}, ptPosition = {};
-    PDPointsLPtoDP(hDC, &struCentroid, 1, &ptCentroid);
-    PDPointsLPtoDP(hDC, &struShapePosition, 1, &ptPosition);
-    SIZE szSize = PDSizeLPtoDP(hDC, &struShapeSize);
-    if (szSize.cx == 0)
-        szSize.cx = 1;
-    if (szSize.cy == 0)
-        szSize.cy = 1;
+    PDPptShapeFrame f(*pGC, pDoc, pCPDLineFormat, ConvertPDRotationToWindowsRotation(int16_t(nRotation)),
+                      struCentroid, struShapePosition, struShapeSize);
+    const HDC hDC = f.hDC;
+    const bool bXml = f.bXml, bExtended = f.bExtended;
+    POINT ptCentroid = f.ptCentroid;
 
     auto* pts = static_cast<POINT*>(PDAllocMem(DWORD(nPointNum) * DWORD(sizeof(POINT))));
     if (!pts)
         return 0;
     PDPoints16LPtoDP(hDC, pPointData, nPointNum, pts);
-    ApplyMatrix(hDC, pDMatrix, bXml, pts, nPointNum, &ptCentroid);
+    PDPptApplyMatrix(hDC, pDMatrix, bXml, pts, nPointNum, &ptCentroid);
     auto* codes = static_cast<LONG*>(PDAllocMem(DWORD(nPointNum) * DWORD(sizeof(LONG))));
     if (!codes) {
         PDFreeMem(pts);
@@ -99,35 +89,20 @@ uint8_t RenderPDShapeAutoFreeform(PDGraphicContext* pGC, uint16_t nPointNum, con
             codes[i] = pSegmentTypeData[i - 1];
     }
 
-    if (pCPDFillFormat && pCPDFillFormat->GetPDFillFormatStru().FillType == PD_FILL_HATCH) {
-        tagPDHatchFill& hatch = pCPDFillFormat->GetPDFillFormatStru().PDFillElement.Hatch;
-        hatch.DPDistance = PDLow16WidthLPtoDP(hDC, hatch.Distance);
-    }
+    f.BuildRecords(pCPDFillFormat, pCPDLineFormat, pCPDShadowFormat, pDoc);
     tagPDPptFillFormat fill = RenderPDFillFormat(pCPDFillFormat, pDoc, pPage);
-    tagPDPptLineFormat line = {};
-    tagPDPptLineFormatEx lineEx = {};
-    if (bExtended)
-        lineEx = RenderPDLineFormatEx(hDC, pCPDLineFormat, pDoc);
-    else
-        line = RenderPDLineFormat(hDC, pCPDLineFormat, pDoc);
-    tagPDPptShadowFormat shadow = RenderPDShadowFormat(hDC, pCPDShadowFormat, pDoc);
     tagPDPptThreeDFormat threeD = RenderPDThreeDFormat(hDC, pCPDThreeDFormat, pDoc);
-
-    const bool bMapModeChanged = GetMapMode(hDC) != 1 && SaveDC(hDC) != 0;
-    if (bMapModeChanged)
-        SetMapMode(hDC, 1);
+    f.DeviceMode();
     const tagPDShapeDrawers& d = PDGetShapeDrawers();
     const BOOL bH = bHorizontalFlip ? 1 : 0, bV = bVerticalFlip ? 1 : 0;
     if (bExtended) {
         if (PFN_PlayFreeformEx painter = bXml ? d.WindowsPlayFreeformExV2 : d.WindowsPlayFreeformEx)
-            painter(hDC, nPointNum, pts, codes, fRotation, ptCentroid, ptPosition, szSize, bH, bV, &fill, &lineEx,
-                    &shadow, &threeD);
+            painter(hDC, nPointNum, pts, codes, f.fRotation, ptCentroid, f.ptPosition, f.szSize, bH, bV, &fill,
+                    &f.lineEx, &f.shadow, &threeD);
     } else if (PFN_PlayFreeform painter = bXml ? d.WindowsPlayFreeformV2 : d.WindowsPlayFreeform) {
-        painter(hDC, nPointNum, pts, codes, fRotation, ptCentroid, ptPosition, szSize, bH, bV, &fill, &line, &shadow,
-                &threeD);
+        painter(hDC, nPointNum, pts, codes, f.fRotation, ptCentroid, f.ptPosition, f.szSize, bH, bV, &fill, &f.line,
+                &f.shadow, &threeD);
     }
-    if (bMapModeChanged)
-        RestoreDC(hDC, -1);
     PDFreeMem(pts);
     PDFreeMem(codes);
     PDFreeMem(PDPptFillOwnedBlock(fill));

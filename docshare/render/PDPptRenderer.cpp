@@ -31,20 +31,24 @@ public:
                                            static_cast<tagDMatrix*>(matrix)) == 1;
     }
 
-    // Polylines, pictures and media shapes are drawn by parts of the
-    // renderer still to come: nothing is drawn.
-    int RenderPDShapeAutoPolyline(void*, uint16_t, PDPoint16*, uint16_t, PDPoint, PDPoint, PDSize, unsigned char,
-                                  unsigned char, CPDStrokeLineFormat*, CPDShadowFormat*, CPDThreeDFormat*,
-                                  CPDDocument*, void*) override
+    int RenderPDShapeAutoPolyline(void* pGC, uint16_t n, PDPoint16* data, uint16_t rot, PDPoint cent, PDPoint pos,
+                                  PDSize size, unsigned char hflip, unsigned char vflip, CPDStrokeLineFormat* pLine,
+                                  CPDShadowFormat* pShadow, CPDThreeDFormat* p3D, CPDDocument* pDoc,
+                                  void* matrix) override
     {
-        return 1;
+        return ::RenderPDShapeAutoPolyline(static_cast<PDGraphicContext*>(pGC), n, data, rot, cent, pos, size, hflip,
+                                           vflip, pLine, pShadow, p3D, pDoc,
+                                           static_cast<const tagDMatrix*>(matrix)) == 1;
     }
-    int RenderPDShapePicture(void*, CPDShapePicture*, PDPoint, PDSize, CPDFillFormat*, CPDStrokeLineFormat*,
-                             CPDShadowFormat*, CPDDocument*, CPDWbPage*, float, int32_t, PDPoint*, unsigned char,
-                             unsigned char) override
+    int RenderPDShapePicture(void* pGC, CPDShapePicture* pPicture, PDPoint pos, PDSize size, CPDFillFormat* pFill,
+                             CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow, CPDDocument* pDoc,
+                             CPDWbPage* pPage, float fTransparency, int32_t nRotation, PDPoint* pCentroid,
+                             unsigned char hflip, unsigned char vflip) override
     {
-        return 1;
+        return ::RenderPDShapePicture(static_cast<PDGraphicContext*>(pGC), pPicture, pos, size, pFill, pLine, pShadow,
+                                      pDoc, pPage, fTransparency, nRotation, pCentroid, hflip, vflip) == 1;
     }
+    // Media shapes draw nothing.
     int RenderPDShapeMedia(void*, CPDShapeMedia*, PDPoint, PDSize, CPDFillFormat*, CPDStrokeLineFormat*,
                            CPDShadowFormat*, CPDDocument*, CPDWbPage*) override
     {

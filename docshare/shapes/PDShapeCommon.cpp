@@ -477,5 +477,11 @@ void PDInstallShapeFamily()
     d.WindowsPlayFreeformEx = WindowsPlayFreeformEx;
     d.WindowsPlayFreeformV2 = WindowsPlayFreeformV2;
     d.WindowsPlayFreeformExV2 = WindowsPlayFreeformExV2;
+    d.WindowsPlayPolyline = WindowsPlayPolyline;
+    d.WindowsPlayPolylineEx = WindowsPlayPolylineEx;
+    d.WindowsPlayPicture = WindowsPlayPicture;
+    d.WindowsPlayPictureEx = WindowsPlayPictureEx;
+    d.WindowPlayPng = WindowPlayPng;
+    d.WindowPlayGIF = WindowPlayGIF;
     PDSetShapeDrawers(&d);
 }

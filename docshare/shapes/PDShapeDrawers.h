@@ -91,6 +91,20 @@ typedef BOOL (*PFN_PlayMeasureEx)(HDC hDC, DWORD nPointNum, POINT* pPointData, f
                                   POINT ptPosition, SIZE szSize, BOOL bHorizontalFlip, BOOL bVerticalFlip,
                                   tagPDPptLineFormatEx* pLine, tagPDPptShadowFormat* pShadow,
                                   tagPDPptThreeDFormat* p3D);
+// Pictures: the whole picture shape (background, border, picture), and
+// PNG and GIF files drawn by the image engine's drawing module.
+typedef BOOL (*PFN_PlayPicture)(HDC hDC, tagPDPptShapePicture* pPicture, POINT ptPosition, SIZE szSize,
+                                tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine, tagPDPptShadowFormat* pShadow,
+                                float fTransparency, float fRotation, POINT* pCentroid, uint8_t bIsChangingContrast,
+                                uint8_t bHorizontalFlip, uint8_t bVerticalFlip);
+typedef BOOL (*PFN_PlayPictureEx)(HDC hDC, tagPDPptShapePicture* pPicture, POINT ptPosition, SIZE szSize,
+                                  tagPDPptFillFormat* pFill, tagPDPptLineFormatEx* pLine,
+                                  tagPDPptShadowFormat* pShadow, float fTransparency, float fRotation,
+                                  POINT* pCentroid);
+typedef BOOL (*PFN_PlayPng)(HDC hDC, tagPDPptShapePicture* pPicture, POINT ptPosition, SIZE szSize, float fRotation,
+                            POINT* pCentroid, uint8_t bHorizontalFlip, uint8_t bVerticalFlip);
+typedef BOOL (*PFN_PlayGif)(HDC hDC, tagPDPptShapePicture* pPicture, POINT ptPosition, SIZE szSize, float fRotation,
+                            POINT* pCentroid, LONG nTimeTick);
 
 struct tagPDShapeDrawers {
     // Geometry.
@@ -219,6 +233,16 @@ struct tagPDShapeDrawers {
     PFN_PlayInset WindowsPlayDocumentButton;
     PFN_PlayInset WindowsPlaySound;
     PFN_PlayInset WindowsPlayMovie;
+
+    // Open polylines (the same arguments as the measure's painters).
+    PFN_PlayMeasure WindowsPlayPolyline;
+    PFN_PlayMeasureEx WindowsPlayPolylineEx;
+
+    // Pictures.
+    PFN_PlayPicture WindowsPlayPicture;
+    PFN_PlayPictureEx WindowsPlayPictureEx;
+    PFN_PlayPng WindowPlayPng;
+    PFN_PlayGif WindowPlayGIF;
 };
 
 // The installed table: all slots empty until the autoshape family installs

@@ -237,3 +237,25 @@ BOOL WindowsPlayFreeformXML(HDC hDC, DWORD nPointNum, POINT* pPointData, LONG* p
                             POINT** pPDPolyLine, DWORD* nPDPolyNum, ULONG* hFillRgn);
 BOOL WindowsPlayFreeformExXML(HDC hDC, DWORD nPointNum, POINT* pPointData, LONG* pSegmentTypeData, PD_PLAY_COMMON_EX,
                               POINT** pPDPolyLine, DWORD* nPDPolyNum, ULONG* hFillRgn);
+
+// Picture shapes: background fill and border, then the picture scaled so
+// that with its crops cut off it fills the box, its colour mode, brightness
+// and contrast applied, turned and clipped to the turned box (PNG data goes
+// to the image engine's drawing module). 0 when the picture cannot be drawn
+// (after the background and border), else 1.
+BOOL WindowsPlayPicture(HDC hDC, tagPDPptShapePicture* pPicture, POINT ptPosition, SIZE szSize,
+                        tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine, tagPDPptShadowFormat* pShadow,
+                        float fTransparency, float fRotation, POINT* pCentroid, uint8_t bIsChangingContrast,
+                        uint8_t bHorizontalFlip, uint8_t bVerticalFlip);
+BOOL WindowsPlayPictureEx(HDC hDC, tagPDPptShapePicture* pPicture, POINT ptPosition, SIZE szSize,
+                          tagPDPptFillFormat* pFill, tagPDPptLineFormatEx* pLine, tagPDPptShadowFormat* pShadow,
+                          float fTransparency, float fRotation, POINT* pCentroid);
+// PNG and GIF files through the image engine's drawing module; 1 whatever
+// the module does.
+BOOL WindowPlayPng(HDC hDC, tagPDPptShapePicture* pPicture, POINT ptPosition, SIZE szSize, float fRotation,
+                   POINT* pCentroid, uint8_t bHorizontalFlip, uint8_t bVerticalFlip);
+BOOL WindowPlayGIF(HDC hDC, tagPDPptShapePicture* pPicture, POINT ptPosition, SIZE szSize, float fRotation,
+                   POINT* pCentroid, LONG nTimeTick);
+// The box the drawing module gets: normalised, and for a turned picture the
+// smallest rectangle holding its corners turned about the centre.
+RECT PDShapePictureBox(POINT ptPosition, SIZE szSize, float fRotation, const POINT* pCentroid);

@@ -6,6 +6,7 @@
 #include "platform/gdiplus/GdipFlat.h"
 #include "platform/oxpng/OxPicture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -257,12 +258,88 @@ GDIP_EXPORT GpStatus GdipFillPolygon(GpGraphics* graphics, GpBrush* brush, const
     return FillPolygonSampled("GdipFillPolygon", graphics, brush, points, count, fillMode);
 }
 
-// An encoded PNG, JPEG or GIF (its first frame) held in memory becomes a
-// 32-bit ARGB bitmap of the drawing library.
+namespace {
+
+// The bytes the distribution's stream loader reads through its callbacks,
+// which take no context: one load at a time, on the loading thread.
+struct MemoryStream {
+    const unsigned char* data = nullptr;
+    long size = 0;
+    long at = 0;
+};
+thread_local MemoryStream t_stream;
+
+int StreamRead(uint8_t* buf, int len, int peek)
+{
+    MemoryStream& s = t_stream;
+    const long n = std::max<long>(0, std::min<long>(len, s.size - s.at));
+    std::memcpy(buf, s.data + s.at, size_t(n));
+    if (!peek)
+        s.at += n;
+    return int(n);
+}
+int StreamHeader(uint8_t* buf, int len)
+{
+    return StreamRead(buf, len, 1);
+}
+int StreamBytes(uint8_t* buf, int len, int peek)
+{
+    return StreamRead(buf, len, peek);
+}
+int StreamPut(uint8_t*, int)
+{
+    return -1;
+}
+long StreamSeek(int offset, int whence)
+{
+    MemoryStream& s = t_stream;
+    const long base = whence == 1 ? s.at : whence == 2 ? s.size : 0;
+    const long to = base + offset;
+    if (to < 0 || to > s.size)
+        return -1;
+    s.at = to;
+    return to;
+}
+void StreamClose()
+{
+}
+long StreamSize()
+{
+    return t_stream.size;
+}
+
+// An animated GIF through the distribution's own GIF codec, which keeps
+// its frames (selected through the frame dimension) and their delays
+// (property 0x5100); the decoder here checks the bytes and counts the
+// frames first. Null when it is no GIF of two frames or more.
+GpImage* LoadAnimatedGif(const unsigned char* data, int size)
+{
+    if (size < 6 || std::memcmp(data, "GIF", 3) != 0)
+        return nullptr;
+    OxPicture all;
+    if (OxDecodePicture(data, size_t(size), &all, true) != kOxPictureOk || all.frames.size() < 2)
+        return nullptr;
+    t_stream = {data, size, 0};
+    GpImage* image = nullptr;
+    if (GdipLoadImageFromDelegate_linux(StreamHeader, StreamBytes, StreamPut, StreamSeek, StreamClose, StreamSize,
+                                        &image) != kOk)
+        image = nullptr;
+    t_stream = {};
+    return image;
+}
+
+}  // namespace
+
+// An encoded PNG, JPEG or GIF held in memory becomes a 32-bit ARGB bitmap of
+// the drawing library; an animated GIF keeps all its frames.
 GDIP_EXPORT GpStatus GdipLoadImageFromBuffer(const unsigned char* data, int size, GpImage** image)
 {
     if (!data || size <= 0 || !image)
         return kInvalidParameter;
+    if (GpImage* gif = LoadAnimatedGif(data, size)) {
+        *image = gif;
+        return kOk;
+    }
     OxPicture pic;
     if (OxDecodePicture(data, size_t(size), &pic, false) != kOxPictureOk)
         return kUnknownImageFormat;

@@ -28,4 +28,15 @@ GpStatus GdipCreateBitmapFromScan0(int width, int height, int stride, PixelForma
                                    GpImage** bitmap);
 GpStatus GdipCloneImage(GpImage* image, GpImage** clone);
 GpStatus GdipDisposeImage(GpImage* image);
+// The distribution's loader over stream callbacks (its GIF codec keeps every
+// frame and its delay).
+typedef int (*GdipGetHeaderDelegate)(uint8_t*, int);
+typedef int (*GdipGetBytesDelegate)(uint8_t*, int, int);
+typedef int (*GdipPutBytesDelegate)(uint8_t*, int);
+typedef long (*GdipSeekDelegate)(int, int);
+typedef void (*GdipCloseDelegate)();
+typedef long (*GdipSizeDelegate)();
+GpStatus GdipLoadImageFromDelegate_linux(GdipGetHeaderDelegate getHeader, GdipGetBytesDelegate getBytes,
+                                         GdipPutBytesDelegate putBytes, GdipSeekDelegate seek,
+                                         GdipCloseDelegate close, GdipSizeDelegate size, GpImage** image);
 }

@@ -8,6 +8,7 @@
 #include "docshare/gdi/tests/GdipTestSupport.h"
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/model/PDResource.h"
+#include "docshare/model/PDShape.h"
 #include "docshare/render/PDPptAutoShape.h"
 #include "docshare/render/PDPptFormats.h"
 #include "docshare/render/PDPptRenderer.h"
@@ -423,6 +424,25 @@ std::vector<LONG> g_codes;
 std::vector<std::pair<int32_t, int32_t>> g_points;
 POINT g_centroid = {};
 
+// What the last picture painter was given.
+tagPDPptShapePicture g_picture = {};
+uint8_t g_contrastFlag = 0;
+
+void RecordPicture(const char* name, const tagPDPptShapePicture* p, POINT pos, SIZE size, const POINT* c,
+                   uint8_t hf, uint8_t vf, uint8_t contrast)
+{
+    DrawerCall call;
+    call.name = name;
+    call.position = pos;
+    call.size = size;
+    call.hflip = hf;
+    call.vflip = vf;
+    g_calls.push_back(call);
+    g_picture = *p;
+    g_centroid = c ? *c : POINT{-1, -1};
+    g_contrastFlag = contrast;
+}
+
 void RecordFreeform(const char* name, DWORD n, const POINT* pts, const LONG* codes, POINT centroid)
 {
     g_calls.push_back({name});
@@ -554,6 +574,29 @@ tagPDShapeDrawers RecordingDrawers()
     FREEFORM_PAINTER(WindowsPlayFreeformV2, "FreeformV2", tagPDPptLineFormat);
     FREEFORM_PAINTER(WindowsPlayFreeformExV2, "FreeformExV2", tagPDPptLineFormatEx);
 #undef FREEFORM_PAINTER
+#define POLYLINE_PAINTER(slot, name, LINE)                                                                    \
+    d.slot = [](HDC, DWORD n, POINT* pts, float, POINT c, POINT pos, SIZE size, BOOL, BOOL, LINE*,           \
+                tagPDPptShadowFormat*, tagPDPptThreeDFormat*) -> BOOL {                                       \
+        std::vector<LONG> none(n, 0);                                                                         \
+        RecordFreeform(name, n, pts, none.data(), c);                                                         \
+        g_calls.back().position = pos;                                                                        \
+        g_calls.back().size = size;                                                                           \
+        return 1;                                                                                             \
+    }
+    POLYLINE_PAINTER(WindowsPlayPolyline, "Polyline", tagPDPptLineFormat);
+    POLYLINE_PAINTER(WindowsPlayPolylineEx, "PolylineEx", tagPDPptLineFormatEx);
+#undef POLYLINE_PAINTER
+    d.WindowsPlayPicture = [](HDC, tagPDPptShapePicture* p, POINT pos, SIZE size, tagPDPptFillFormat*,
+                              tagPDPptLineFormat*, tagPDPptShadowFormat*, float, float, POINT* c, uint8_t contrast,
+                              uint8_t hf, uint8_t vf) -> BOOL {
+        RecordPicture("Picture", p, pos, size, c, hf, vf, contrast);
+        return 1;
+    };
+    d.WindowsPlayPictureEx = [](HDC, tagPDPptShapePicture* p, POINT pos, SIZE size, tagPDPptFillFormat*,
+                                tagPDPptLineFormatEx*, tagPDPptShadowFormat*, float, float, POINT* c) -> BOOL {
+        RecordPicture("PictureEx", p, pos, size, c, 0, 0, 0);
+        return 1;
+    };
     return d;
 }
 
@@ -751,19 +794,35 @@ TEST_F(PDPptDispatch, FreeformPaintersCodesAndMatrix)
         EXPECT_EQ(0, SaveDepth());
     }
 
+    // Segment bytes (1, 3, 3) of an older document: (2, 1, 3) with the
+    // plain line, as recorded with the extended one.
+    const uint8_t seg133[] = {1, 3, 3};
+    m_doc.GetPDDocumentHeader()->SetOriginalDocVersion(0);
+    for (const uint8_t style : {uint8_t(1), uint8_t(6)}) {
+        line.GetPDStrokeLineFormatStru().LineStyle = style;
+        PDGraphicContext gc = m_hdc;
+        EXPECT_EQ(1, RenderPDShapeAutoFreeform(&gc, 3, pts, seg133, 0, {750, 750}, {0, 0}, {150, 150}, 0, 0, m_pFill,
+                                               m_pLine, nullptr, nullptr, &m_doc, m_page, nullptr));
+        EXPECT_EQ(style == 1 ? std::vector<LONG>({2, 1, 3}) : std::vector<LONG>({1, 3, 3}), g_codes);
+    }
+
     // The matrix: offset 150 twips (10 pixels) right, then twice as wide
-    // about x = 0; the centre of the scaling turns the shape. It is left
-    // in pixels.
+    // about x = 0; the centre of the scaling turns the shape. A copy is
+    // converted: drawn twice with one matrix, the shape lands twice in the
+    // same place and the caller's matrix stays in twips.
     m_doc.GetPDDocumentHeader()->SetOriginalDocVersion(0);
     line.GetPDStrokeLineFormatStru().LineStyle = 1;
     tagDMatrix m = {0, 15, 150, 0, 2.0, 1.0, 0.0};
-    EXPECT_EQ(1, draw(3, &m));
     const std::vector<std::pair<int32_t, int32_t>> moved = {{20, 0}, {40, 0}, {40, 10}};
-    EXPECT_EQ(moved, g_points);
-    EXPECT_EQ(10, m.xo);
-    EXPECT_EQ(1, m.yc);
-    EXPECT_EQ(0, g_centroid.x);
-    EXPECT_EQ(1, g_centroid.y);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(1, draw(3, &m));
+        EXPECT_EQ(moved, g_points);
+        EXPECT_EQ(150, m.xo);
+        EXPECT_EQ(15, m.yc);
+        EXPECT_EQ(0, g_centroid.x);
+        EXPECT_EQ(1, g_centroid.y);
+    }
     // The identity changes nothing.
     tagDMatrix identity = {5, 5, 0, 0, 1.0, 1.0, 0.0};
     EXPECT_EQ(1, draw(3, &identity));
@@ -775,6 +834,128 @@ TEST_F(PDPptDispatch, FreeformPaintersCodesAndMatrix)
     EXPECT_EQ(0, draw(0, nullptr));
     EXPECT_TRUE(g_calls.empty());
     EXPECT_EQ(8u, GetMapMode(m_hdc));
+}
+
+// Polylines: drawn open by the polyline painter of the line's style, a box
+// of no size as 1 x 1 pixel, the matrix of an animation moving a copy of
+// the points (drawn twice, in the same place both times).
+TEST_F(PDPptDispatch, PolylinesOpenWithTheirMatrix)
+{
+    const tagPDPoint16 pts[] = {{0, 0}, {150, 0}, {150, 150}};
+    CPDStrokeLineFormat line;
+    line.GetPDStrokeLineFormatStru().FillStyle = 1;
+    line.GetPDStrokeLineFormatStru().LineStyle = 1;
+    auto draw = [&](const tagDMatrix* m) {
+        PDGraphicContext gc = m_hdc;
+        return RenderPDShapeAutoPolyline(&gc, 3, pts, 0, {750, 750}, {0, 0}, {0, 0}, 0, 0, &line, nullptr, nullptr,
+                                         &m_doc, m);
+    };
+    EXPECT_EQ(1, draw(nullptr));
+    ASSERT_EQ(std::vector<std::string>{"Polyline"}, Names());
+    EXPECT_EQ(1, g_calls[0].size.cx);
+    EXPECT_EQ(1, g_calls[0].size.cy);
+    const std::vector<std::pair<int32_t, int32_t>> pixels = {{0, 0}, {10, 0}, {10, 10}};
+    EXPECT_EQ(pixels, g_points);
+    EXPECT_EQ(8u, GetMapMode(m_hdc));
+    EXPECT_EQ(0, SaveDepth());
+
+    const tagDMatrix m = {0, 15, 150, 0, 2.0, 1.0, 0.0};
+    const std::vector<std::pair<int32_t, int32_t>> moved = {{20, 0}, {40, 0}, {40, 10}};
+    for (int pass = 0; pass < 2; ++pass) {
+        g_calls.clear();
+        EXPECT_EQ(1, draw(&m));
+        EXPECT_EQ(moved, g_points);
+        EXPECT_EQ(1, g_centroid.y);
+    }
+    line.GetPDStrokeLineFormatStru().LineStyle = 6;
+    g_calls.clear();
+    EXPECT_EQ(1, draw(nullptr));
+    EXPECT_EQ(std::vector<std::string>{"PolylineEx"}, Names());
+    // No painters: nothing drawn, no failure.
+    PDSetShapeDrawers(nullptr);
+    EXPECT_EQ(1, draw(nullptr));
+}
+
+// Pictures: the record built from the document picture, the painter by the
+// document's version and the line's style, the centre of the box when none
+// is given.
+TEST_F(PDPptDispatch, PictureRecordsAndPainters)
+{
+    // A 2 x 1 picture at 24 bits, stored as raw rows.
+    auto* pBitmap = new CPDBitmap;
+    pBitmap->SetPDBitmapStru({2, 1, 24, 0, 0, 8});
+    auto* pBits = static_cast<unsigned char*>(PDAllocMem(8));
+    std::memset(pBits, 0x40, 8);
+    pBitmap->SetPDBitmapExtraData(nullptr, 0, pBits, 8);
+    const DWORD id = m_page->AddObject(pBitmap, PD_OBJSET_SHAPE, 0);
+
+    CPDShapePicture picture;
+    tagPDShapePicture s = {};
+    s.TransparencyColor = {1, 2, 3};
+    s.ColorType = 0x12;
+    s.Brightless = 60;
+    s.Contrast = 40;
+    s.CropLeft = 300;
+    s.Bitmap = id;
+    picture.SetPDShapePictureStru(s);
+    CPDStrokeLineFormat line;
+    line.GetPDStrokeLineFormatStru().FillStyle = 1;
+    line.GetPDStrokeLineFormatStru().LineStyle = 1;
+    auto draw = [&](const tagPDPoint* pCentre, uint8_t hflip = 0) {
+        PDGraphicContext gc = m_hdc;
+        return RenderPDShapePicture(&gc, &picture, {150, 150}, {75, 75}, nullptr, &line, nullptr, &m_doc, m_page,
+                                    0.0f, 0, pCentre, hflip, 0);
+    };
+    EXPECT_EQ(1, draw(nullptr, 1));
+    ASSERT_EQ(std::vector<std::string>{"Picture"}, Names());
+    EXPECT_EQ(10, g_calls[0].position.x);
+    EXPECT_EQ(5, g_calls[0].size.cx);
+    EXPECT_EQ(1, g_calls[0].hflip);
+    // The box (10, 10) of 5 x 5 turns about (12, 12).
+    EXPECT_EQ(12, g_centroid.x);
+    EXPECT_EQ(12, g_centroid.y);
+    EXPECT_EQ(2, g_picture.nColorType);
+    EXPECT_EQ(1, g_picture.bTransparentBackground);
+    EXPECT_EQ(0x030201u, g_picture.crTransparencyColor);
+    EXPECT_FLOAT_EQ(0.6f, g_picture.fBrightness);
+    EXPECT_FLOAT_EQ(0.4f, g_picture.fContrast);
+    EXPECT_EQ(0, g_contrastFlag);
+    // The stored crop is not applied.
+    EXPECT_EQ(0.0f, g_picture.fCropLeft);
+    EXPECT_EQ(2, g_picture.struPicture.nPictureWidth);
+    EXPECT_EQ(0, g_picture.struPicture.nPictureCompression);
+    EXPECT_EQ(8u, GetMapMode(m_hdc));
+    EXPECT_EQ(0, SaveDepth());
+
+    // A given centre; an animated contrast; the extended line.
+    const tagPDPoint centre = {300, 450};
+    picture.SetPictureContrast(0.9f);
+    g_calls.clear();
+    EXPECT_EQ(1, draw(&centre));
+    EXPECT_EQ(20, g_centroid.x);
+    EXPECT_EQ(30, g_centroid.y);
+    EXPECT_FLOAT_EQ(0.9f, g_picture.fContrast);
+    EXPECT_EQ(1, g_contrastFlag);
+    line.GetPDStrokeLineFormatStru().LineStyle = 6;
+    g_calls.clear();
+    EXPECT_EQ(1, draw(nullptr));
+    EXPECT_EQ(std::vector<std::string>{"PictureEx"}, Names());
+
+    // A newer document draws it as an XML picture fill: no painter.
+    line.GetPDStrokeLineFormatStru().LineStyle = 1;
+    m_doc.GetPDDocumentHeader()->SetOriginalDocVersion(100);
+    g_calls.clear();
+    EXPECT_EQ(1, draw(nullptr));
+    EXPECT_TRUE(g_calls.empty());
+    m_doc.GetPDDocumentHeader()->SetOriginalDocVersion(0);
+
+    // No picture: 0, nothing drawn, the context untouched.
+    s.Bitmap = 0xFFFFFFFF;
+    picture.SetPDShapePictureStru(s);
+    g_calls.clear();
+    EXPECT_EQ(0, draw(nullptr));
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(0, SaveDepth());
 }
 
 TEST_F(PDPptDispatch, RendererEntry)

@@ -265,6 +265,18 @@ BOOL StrokeWindowsEllipseEx(HDC, RECT, tagPDPptLineFormatEx* pLine, float, const
     return 1;
 }
 
+BOOL StrokeWindowsRectangle(HDC, RECT, tagPDPptLineFormat* pLine, float, const POINT*)
+{
+    Note("StrokeWindowsRectangle", nullptr, pLine);
+    return 1;
+}
+
+BOOL StrokeWindowsRectangleEx(HDC, RECT, tagPDPptLineFormatEx* pLine, float, const POINT*)
+{
+    Note("StrokeWindowsRectangleEx", nullptr, pLine);
+    return 1;
+}
+
 BOOL StrokeWindowsPies(HDC, RECT, POINT, POINT, tagPDPptLineFormat* pLine, float, const POINT*)
 {
     Note("StrokeWindowsPies", nullptr, pLine);

@@ -13,6 +13,7 @@
 #include "docshare/shapes/PDShapeDrawers.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -144,6 +145,87 @@ protected:
         return std::to_string(kx) + " " + std::to_string(ky);
     }
 };
+
+// Picture shapes drawn by their page through the renderer's picture entry
+// (IPDPPT::RenderPDShapePicture) and the family's picture painter, against
+// Pillow doing the same steps (picture_pillow.py): a 24-bit and an 8-bit
+// picture enlarged into their box, greyscale, turned.
+TEST_F(PDShapePage, PicturesDrawnByTheirPageMatchPillow)
+{
+    constexpr int kW = 400, kH = 300, kPw = 64, kPh = 48;
+    struct Case {
+        const char* name;
+        uint8_t bits;
+        uint8_t colorType;
+        int16_t rotation;  // tenths of a degree
+    } const kCases[] = {
+        {"24 bits", 24, 1, 0},
+        {"8 bits", 8, 1, 0},
+        {"greyscale", 24, 2, 0},
+        {"turned", 24, 1, 172},
+    };
+    const double kx = std::stod(Scale()), ky = std::stod(Scale().substr(Scale().find(' ') + 1));
+    auto rnd = [](double v) { return v > 0 ? int(v + 0.5) : -int(0.5 - v); };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PDViewAppDouble app(kW, kH);
+        ShowPage(app, 6000, 4500);
+        // Raw rows, bottom-up: x x 4 red (or palette index), y x 5 green.
+        const uint32_t stride = uint32_t((c.bits * kPw + 31) / 32 * 4);
+        std::vector<uint8_t> rows(stride * kPh, 0), table;
+        std::vector<uint32_t> src;
+        for (int y = 0; y < kPh; ++y)
+            for (int x = 0; x < kPw; ++x) {
+                uint8_t* p = &rows[size_t(kPh - 1 - y) * stride];
+                if (c.bits == 8) {
+                    p[x] = uint8_t(x * 4);
+                    src.push_back(uint32_t(x * 4) << 16 | uint32_t(255 - x * 4) << 8 | 128);
+                } else {
+                    p[3 * x] = uint8_t(128 + x - y);
+                    p[3 * x + 1] = uint8_t(y * 5);
+                    p[3 * x + 2] = uint8_t(x * 4);
+                    src.push_back(uint32_t(x * 4) << 16 | uint32_t(y * 5) << 8 | uint8_t(128 + x - y));
+                }
+            }
+        if (c.bits == 8)
+            for (int i = 0; i < 256; ++i)
+                table.insert(table.end(), {uint8_t(i), uint8_t(255 - i), 128});
+        auto* pBitmap = new CPDBitmap;
+        pBitmap->SetPDBitmapStru({kPw, kPh, c.bits, 0, uint8_t(table.size() / 3), uint32_t(rows.size())});
+        auto* pTable = table.empty() ? nullptr : static_cast<unsigned char*>(PDAllocMem(DWORD(table.size())));
+        if (pTable)
+            std::memcpy(pTable, table.data(), table.size());
+        auto* pBits = static_cast<unsigned char*>(PDAllocMem(DWORD(rows.size())));
+        std::memcpy(pBits, rows.data(), rows.size());
+        pBitmap->SetPDBitmapExtraData(pTable, DWORD(table.size()), pBits, DWORD(rows.size()));
+        auto* pShape = new CPDShapePicture;
+        tagPDShapePicture s = {};
+        s.ColorType = c.colorType;
+        s.Brightless = 50;
+        s.Contrast = 50;
+        s.Bitmap = Add(pBitmap);
+        pShape->SetPDShapePictureStru(s);
+        pShape->SetShapeRotation(c.rotation);
+        Add(pShape);
+        const PDPoint pos = {1200, 900};
+        const PDSize size = {2700, 1800};
+        GroupOf(pShape, pos, size, 1);
+
+        const std::vector<uint32_t> page = Snapshot(kW, kH);
+        ASSERT_EQ(size_t(kW * kH), page.size());
+        GdipTestDir dir;
+        ASSERT_TRUE(WritePpm(dir.Path("ours.ppm"), page, kW, kH));
+        ASSERT_TRUE(WritePpm(dir.Path("src.ppm"), src, kPw, kPh));
+        const int x = rnd(pos.x * kx), y = rnd(pos.y * ky);
+        const int w = int(size.width * kx + 0.5), h = int(size.height * ky + 0.5);
+        char args[512];
+        snprintf(args, sizeof(args), "%s %s %d %d %d %d 0 0 0 0 %d %.6f - -", dir.Path("ours.ppm").c_str(),
+                 dir.Path("src.ppm").c_str(), x, y, w, h, c.colorType, c.rotation * 0.00174533);
+        std::string out;
+        EXPECT_EQ(0, RunPython("picture_pillow.py", args, &out)) << out;
+        std::printf("PSNR against Pillow: %s", out.c_str());
+    }
+}
 
 // One shape of each drawn kind in a colour of its own; the geometry (twips)
 // is repeated in shapes_page_cairo.py.

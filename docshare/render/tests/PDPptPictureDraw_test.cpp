@@ -1,0 +1,423 @@
+// Picture fills on a private Xvfb: XML picture fills of Pillow-made PNG,
+// JPEG and GIF pictures through the shipped drawing library against Pillow
+// doing the same crop, greyscale and duotone (xml_picture_pillow.py); the
+// GIF frame due at the page clock; packed DIBs whose header or stride lie;
+// the older fills without the library; textures tiled from the bound's
+// corner; pictures stretched over the bound.
+#include <gtest/gtest.h>
+
+#include "docshare/common/image/PDImageEngine.h"
+#include "docshare/gdi/tests/GdipTestSupport.h"
+#include "docshare/gdi/x11/Region.h"
+#include "docshare/model/PDFrameSync.h"
+#include "docshare/render/PDPptFill.h"
+#include "docshare/render/PDPptPictureFill.h"
+#include "docshare/shapes/PDShapeFamily.h"
+#include "docshare/viewer/DvApp.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSurfW = 320, kSurfH = 240;
+
+uint32_t g_pictureTick = 0;
+uint32_t PictureTick()
+{
+    return g_pictureTick;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// An 8 x 8 picture of four 4 x 4 quadrants: red, green above blue, yellow.
+std::vector<uint32_t> Quadrants()
+{
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            px.push_back(y < 4 ? (x < 4 ? 0xFF0000 : 0x00FF00) : (x < 4 ? 0x0000FF : 0xFFFF00));
+    return px;
+}
+
+// A packed DIB of w x h at 24 bits from 0x00RRGGBB pixels (top row first).
+std::vector<uint8_t> PackedDib24(int w, int h, const std::vector<uint32_t>& px, uint32_t nSizeImage = 0)
+{
+    const uint32_t stride = uint32_t((24 * w + 31) / 32 * 4);
+    std::vector<uint8_t> d(40, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            d[at + i] = uint8_t(v >> (8 * i));
+    };
+    put32(0, 40);
+    put32(4, uint32_t(w));
+    put32(8, uint32_t(h));
+    d[12] = 1;
+    d[14] = 24;
+    put32(20, nSizeImage ? nSizeImage : stride * uint32_t(h));
+    for (int y = h - 1; y >= 0; --y) {
+        std::vector<uint8_t> row(stride, 0);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = px[size_t(y * w + x)];
+            row[size_t(3 * x)] = uint8_t(c);
+            row[size_t(3 * x + 1)] = uint8_t(c >> 8);
+            row[size_t(3 * x + 2)] = uint8_t(c >> 16);
+        }
+        d.insert(d.end(), row.begin(), row.end());
+    }
+    return d;
+}
+
+tagPDPptPicture PictureOf(std::vector<uint8_t>& data, int w, int h, int bits, int compression)
+{
+    tagPDPptPicture p = {};
+    p.nPictureWidth = w;
+    p.nPictureHeight = h;
+    p.nPictureBitCount = bits;
+    p.nPictureCompression = compression;
+    p.nPictureDataSize = int32_t(data.size());
+    p.pPictureData = data.data();
+    return p;
+}
+
+class PDPptPictureDraw : public GdipX11Fixture {
+protected:
+    void SetUp() override
+    {
+        GdipX11Fixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_hdc = MemoryContext(kSurfW, kSurfH, &m_px);
+        // The viewer binds the image engine's modules when it starts.
+        ASSERT_EQ(0, InitImageEngine(nullptr));
+        std::string out;
+        ASSERT_EQ(0, RunPython("xml_picture_pillow.py", "make " + m_dir.Path(""), &out)) << out;
+    }
+    void TearDown() override
+    {
+        PDSetTickCountSource(nullptr);
+        DestroyImageEngine();
+        if (m_hdc) {
+            DeleteDC(m_hdc);
+            XFreePixmap(m_dpy, m_px);
+        }
+        GdipX11Fixture::TearDown();
+    }
+
+    static tagPDPptXMLPicFill Xml(const tagPDPptPicture& pic)
+    {
+        tagPDPptXMLPicFill f = {};
+        f.struPicture = pic;
+        f.Brightness = 50;
+        f.Contrast = 50;
+        f.dstFillType = 1;
+        f.RotateWithShape = 1;
+        return f;
+    }
+
+    uint32_t At(int x, int y) { return Pixels(m_px, x, y, 1, 1).at(0); }
+
+    GdipTestDir m_dir;
+    HDC m_hdc = 0;
+    Pixmap m_px = 0;
+};
+
+TEST_F(PDPptPictureDraw, XmlPicturesMatchPillow)
+{
+    m_app.LoadGDIPLUS();
+    ASSERT_NE(nullptr, m_app.GetGdipLib());
+    ASSERT_NE(nullptr, m_app.GetGdipLib()->GetHandle()) << "the shipped libgdiplus.so did not load";
+    struct Case {
+        const char* file;
+        int compression;
+        tagPDPptFillRect crop;  // left, right, top, bottom
+        uint8_t effect;
+        uint32_t clr1, clr2;
+    } const kCases[] = {
+        {"src.png", 2, {0, 0, 0, 0}, 0, 0, 0},
+        {"src.png", 2, {10, 30, 20, 0}, 0, 0, 0},
+        {"src.jpg", 55, {0, 0, 0, 0}, 0, 0, 0},
+        {"src.jpg", 55, {10, 30, 20, 0}, 2, 0, 0},
+        {"src.gif", 57, {0, 0, 0, 0}, 2, 0, 0},
+        {"src.png", 2, {0, 0, 0, 0}, 4, 0x400000, 0x20C0FF},
+    };
+    const RECT box = {30, 20, 190, 140};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.file << " crop " << c.crop.left << "/" << c.crop.top << " effect "
+                                        << int(c.effect));
+        Fill(m_px, 0, 0, kSurfW, kSurfH, 0xFFFFFF);
+        std::vector<uint8_t> data = ReadBytes(m_dir.Path(c.file));
+        ASSERT_FALSE(data.empty());
+        tagPDPptXMLPicFill f = Xml(PictureOf(data, 64, 48, 24, c.compression));
+        f.srcRect = c.crop;
+        f.blipEffectType = c.effect;
+        f.BlipEffect.blipDuotone = {c.clr1, c.clr2};
+        const ULONG rgn = CreateRectRgn(box.left, box.top, box.right, box.bottom);
+        EXPECT_EQ(1, PictureXmlWindowsRegion(m_hdc, rgn, {box.left, box.top},
+                                             {box.right - box.left, box.bottom - box.top}, 0.0f, {110, 80}, &f,
+                                             nullptr, 0, 0, 0));
+        DeleteObject(rgn);
+        ASSERT_TRUE(WritePpm(m_dir.Path("ours.ppm"), Pixels(m_px, 0, 0, kSurfW, kSurfH), kSurfW, kSurfH));
+        char args[512];
+        snprintf(args, sizeof(args), "check %s %s %ld %ld %ld %ld %d %d %d %d %d %u %u",
+                 m_dir.Path("ours.ppm").c_str(), m_dir.Path(c.file).c_str(), long(box.left), long(box.top),
+                 long(box.right - box.left), long(box.bottom - box.top), c.crop.left, c.crop.top, c.crop.right,
+                 c.crop.bottom, c.effect, c.clr1, c.clr2);
+        std::string out;
+        EXPECT_EQ(0, RunPython("xml_picture_pillow.py", args, &out)) << out;
+        std::printf("PSNR against Pillow: %s", out.c_str());
+        // Nothing outside the fill's region.
+        EXPECT_EQ(Pixel(255, 255, 255), At(box.left - 1, box.top - 1));
+        EXPECT_EQ(Pixel(255, 255, 255), At(box.right, box.bottom));
+    }
+}
+
+TEST_F(PDPptPictureDraw, GifFrameDueAtThePageClock)
+{
+    m_app.LoadGDIPLUS();
+    PDSetTickCountSource(PictureTick);
+    std::vector<uint8_t> data = ReadBytes(m_dir.Path("frames.gif"));
+    tagPDPptXMLPicFill f = Xml(PictureOf(data, 16, 16, 8, 57));
+    f.reserve0 = 5000;
+    struct Case {
+        uint32_t elapsed;
+        uint32_t colour;
+    } const kCases[] = {{0, 0xFF0000}, {150, 0x00FF00}, {450, 0x0000FF}, {650, 0xFF0000}, {900, 0x0000FF}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.elapsed);
+        g_pictureTick = 5000 + c.elapsed;
+        const ULONG rgn = CreateRectRgn(10, 10, 42, 42);
+        EXPECT_EQ(1, PictureXmlWindowsRegion(m_hdc, rgn, {10, 10}, {32, 32}, 0.0f, {26, 26}, &f, nullptr, 0, 0, 0));
+        DeleteObject(rgn);
+        EXPECT_EQ(Pixel(uint8_t(c.colour >> 16), uint8_t(c.colour >> 8), uint8_t(c.colour)), At(26, 26));
+    }
+}
+
+TEST_F(PDPptPictureDraw, XmlDibsAndRefusedPictures)
+{
+    m_app.LoadGDIPLUS();
+    // An 8 x 8 packed DIB stretched over 40 x 40: each quarter its colour.
+    const std::vector<uint32_t> quad = Quadrants();
+    struct Case {
+        const char* name;
+        int32_t recordWidth;
+        int bits;
+        uint32_t nSizeImage;
+        int32_t compression;
+        int result;
+    } const kCases[] = {
+        {"drawn", 8, 24, 0, 0, 1},
+        {"header wider than the record", 7, 24, 0, 0, 0},
+        {"bit count 33", 8, 33, 0, 0, 0},
+        {"stride past the data", 8, 24, 4000, 0, 0},
+        {"compression 53", 8, 24, 0, 53, 0},
+        {"compression 54", 8, 24, 0, 54, 0},
+        {"compression 58", 8, 24, 0, 58, 0},
+        {"bytes no library decodes", 8, 24, 0, 2, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Fill(m_px, 0, 0, kSurfW, kSurfH, 0xFFFFFF);
+        std::vector<uint8_t> data = PackedDib24(8, 8, quad, c.nSizeImage);
+        tagPDPptPicture pic = PictureOf(data, c.recordWidth, 8, c.bits, c.compression);
+        tagPDPptXMLPicFill f = Xml(pic);
+        const ULONG rgn = CreateRectRgn(10, 10, 50, 50);
+        EXPECT_EQ(c.result, PictureXmlWindowsRegion(m_hdc, rgn, {10, 10}, {40, 40}, 0.0f, {30, 30}, &f, nullptr, 0,
+                                                    0, 0));
+        DeleteObject(rgn);
+        if (c.result) {
+            EXPECT_EQ(Pixel(255, 0, 0), At(20, 20));
+            EXPECT_EQ(Pixel(0, 255, 0), At(40, 20));
+            EXPECT_EQ(Pixel(0, 0, 255), At(20, 40));
+            EXPECT_EQ(Pixel(255, 255, 0), At(40, 40));
+        } else {
+            EXPECT_EQ(Pixel(255, 255, 255), At(30, 30));
+        }
+    }
+}
+
+TEST_F(PDPptPictureDraw, WithoutTheLibraryTheOlderFillsDraw)
+{
+    // No drawing library in the application: a DIB goes to the extended
+    // picture fill, JPEG data to the processed picture.
+    std::vector<uint8_t> dib = PackedDib24(8, 8, Quadrants());
+    tagPDPptXMLPicFill f = Xml(PictureOf(dib, 8, 8, 24, 0));
+    ULONG rgn = CreateRectRgn(10, 10, 50, 50);
+    EXPECT_EQ(1, PictureXmlWindowsRegion(m_hdc, rgn, {10, 10}, {40, 40}, 0.0f, {30, 30}, &f, nullptr, 0, 0, 0));
+    DeleteObject(rgn);
+    EXPECT_EQ(Pixel(255, 0, 0), At(12, 12));
+    EXPECT_EQ(Pixel(255, 255, 0), At(48, 48));
+
+    std::vector<uint8_t> jpeg = ReadBytes(m_dir.Path("src.jpg"));
+    f = Xml(PictureOf(jpeg, 64, 48, 24, 55));
+    rgn = CreateRectRgn(60, 10, 124, 58);
+    EXPECT_EQ(1, PictureXmlWindowsRegion(m_hdc, rgn, {60, 10}, {64, 48}, 0.0f, {92, 34}, &f, nullptr, 0, 0, 0));
+    DeleteObject(rgn);
+    // The record now says JPEG in the older coding.
+    EXPECT_EQ(8, f.struPicture.nPictureCompression);
+
+    // A GIF goes to the family's GIF painter with the time since it
+    // started on the page clock: frame 1 (green) at 150 ms.
+    PDInstallShapeFamily();
+    PDSetTickCountSource(PictureTick);
+    std::vector<uint8_t> gif = ReadBytes(m_dir.Path("frames.gif"));
+    tagPDPptXMLPicFill g = Xml(PictureOf(gif, 16, 16, 8, 57));
+    g.reserve0 = 1000;
+    g_pictureTick = 1150;
+    rgn = CreateRectRgn(200, 100, 232, 132);
+    EXPECT_EQ(1, PictureXmlWindowsRegion(m_hdc, rgn, {200, 100}, {32, 32}, 0.0f, {216, 116}, &g, nullptr, 0, 0, 0));
+    DeleteObject(rgn);
+    PDSetShapeDrawers(nullptr);
+    EXPECT_EQ(Pixel(0, 255, 0), At(216, 116));
+    // Pixel (40, 20) of the picture: (160, 100, 148) within JPEG's error.
+    const uint32_t p = At(100, 30);
+    EXPECT_NEAR(160, int(p >> 16 & 0xFF), 8);
+    EXPECT_NEAR(100, int(p >> 8 & 0xFF), 8);
+    EXPECT_NEAR(148, int(p & 0xFF), 8);
+}
+
+TEST_F(PDPptPictureDraw, TexturesTileFromTheCorner)
+{
+    // A 40 x 30 texture whose every pixel differs, on a 100 x 50 bound:
+    // 2 rows of 3 tiles, cut to the region.
+    std::vector<uint32_t> tex;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            tex.push_back(uint32_t(x * 6) << 16 | uint32_t(y * 8) << 8 | 77);
+    std::vector<uint8_t> data = PackedDib24(40, 30, tex);
+    tagPDPptPicture pic = PictureOf(data, 40, 30, 24, 0);
+    const ULONG rgn = CreateRectRgn(20, 10, 120, 60);
+    EXPECT_EQ(1, TextureWindowsRegion(m_hdc, rgn, {20, 10}, {100, 50}, &pic));
+    DeleteObject(rgn);
+    const std::vector<uint32_t> got = Pixels(m_px, 0, 0, kSurfW, kSurfH);
+    int wrong = 0;
+    for (int y = 0; y < kSurfH; ++y)
+        for (int x = 0; x < kSurfW; ++x) {
+            const bool inside = x >= 20 && x < 120 && y >= 10 && y < 60;
+            const uint32_t t = tex[size_t(((y - 10) % 30 + 30) % 30 * 40 + ((x - 20) % 40 + 40) % 40)];
+            const uint32_t want = inside ? Pixel(uint8_t(t >> 16), uint8_t(t >> 8), uint8_t(t)) : Pixel(255, 255, 255);
+            wrong += got[size_t(y * kSurfW + x)] != want;
+        }
+    EXPECT_EQ(0, wrong);
+
+    // A header that does not describe the record, and a bound of no size.
+    std::vector<uint8_t> lying = PackedDib24(40, 30, tex);
+    tagPDPptPicture bad = PictureOf(lying, 41, 30, 24, 0);
+    const ULONG rgn2 = CreateRectRgn(200, 100, 300, 150);
+    EXPECT_EQ(0, TextureWindowsRegion(m_hdc, rgn2, {200, 100}, {100, 50}, &bad));
+    EXPECT_EQ(1, TextureWindowsRegion(m_hdc, rgn2, {200, 100}, {0, 50}, &pic));
+    // Translucent extended textures draw nothing and succeed.
+    tagPDPptTextureFillEx ex = {};
+    ex.struPicture = pic;
+    ex.fTransparency = 0.5f;
+    EXPECT_EQ(1, TextureWindowsRegionEx(m_hdc, rgn2, {200, 100}, {100, 50}, 0.0f, {250, 125}, &ex));
+    DeleteObject(rgn2);
+    EXPECT_EQ(Pixel(255, 255, 255), At(250, 125));
+}
+
+TEST_F(PDPptPictureDraw, PicturesStretchOverTheBound)
+{
+    std::vector<uint8_t> data = PackedDib24(8, 8, Quadrants());
+    tagPDPptPicture pic = PictureOf(data, 8, 8, 24, 0);
+    // By the own scaler (small source) and by the device context (a large
+    // enlargement), and the extended picture through its processing.
+    struct Case {
+        const char* name;
+        RECT box;
+    } const kCases[] = {{"own scaler", {10, 10, 30, 30}}, {"device context", {20, 40, 100, 120}}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const ULONG rgn = CreateRectRgn(c.box.left, c.box.top, c.box.right, c.box.bottom);
+        EXPECT_EQ(1, PictureWindowsRegion(m_hdc, rgn, {c.box.left, c.box.top},
+                                          {c.box.right - c.box.left, c.box.bottom - c.box.top}, &pic));
+        DeleteObject(rgn);
+        EXPECT_EQ(Pixel(255, 0, 0), At(c.box.left, c.box.top));
+        EXPECT_EQ(Pixel(255, 255, 0), At(c.box.right - 1, c.box.bottom - 1));
+    }
+    tagPDPptPictureFillEx ex = {};
+    ex.nPictureFillType = 1;
+    ex.struPicture = pic;
+    ex.nColorType = 2;
+    ex.fBrightless = ex.fContrast = 0.5f;
+    const ULONG rgn = CreateRectRgn(100, 20, 140, 60);
+    EXPECT_EQ(1, PictureWindowsRegionEx(m_hdc, rgn, {100, 20}, {40, 40}, 0.0f, {120, 40}, &ex));
+    // Greyscale red: 255 x 77 / 256 = 76.
+    EXPECT_EQ(Pixel(76, 76, 76), At(105, 25));
+    // Kind 2 is not drawn, other kinds fail.
+    ex.nPictureFillType = 2;
+    EXPECT_EQ(1, PictureWindowsRegionEx(m_hdc, rgn, {200, 20}, {40, 40}, 0.0f, {220, 40}, &ex));
+    ex.nPictureFillType = 3;
+    EXPECT_EQ(0, PictureWindowsRegionEx(m_hdc, rgn, {200, 20}, {40, 40}, 0.0f, {220, 40}, &ex));
+    DeleteObject(rgn);
+}
+
+// The picture player: scaled to the box, a crop of 10 pixels on the left
+// drawn from x + 10 with the scaled picture's columns from 10 on.
+TEST_F(PDPptPictureDraw, PicturePlayerCutsItsCrop)
+{
+    std::vector<uint8_t> data = PackedDib24(8, 8, Quadrants());
+    tagPDPptShapePicture rec = {};
+    rec.struPicture = PictureOf(data, 8, 8, 24, 0);
+    rec.fCropLeft = 10;
+    EXPECT_EQ(1, PlayWindowsPicture(m_hdc, rec, {10, 10}, {40, 40}));
+    EXPECT_EQ(Pixel(255, 255, 255), At(19, 15));
+    EXPECT_EQ(Pixel(255, 0, 0), At(20, 15));
+    EXPECT_EQ(Pixel(0, 255, 0), At(45, 15));
+    EXPECT_EQ(Pixel(255, 255, 0), At(45, 45));
+    EXPECT_EQ(Pixel(255, 255, 255), At(50, 45));
+    // A block cut short draws nothing and is no failure.
+    Fill(m_px, 0, 0, kSurfW, kSurfH, 0xFFFFFF);
+    rec.struPicture.nPictureDataSize -= 50;
+    EXPECT_EQ(1, PlayWindowsPicture(m_hdc, rec, {10, 10}, {40, 40}));
+    EXPECT_EQ(Pixel(255, 255, 255), At(30, 30));
+}
+
+// XML tiles: the picture from the bound's corner, repeated (wrap mode 0) or
+// mirrored every other tile (1).
+TEST_F(PDPptPictureDraw, XmlTilesRepeatAndMirror)
+{
+    m_app.LoadGDIPLUS();
+    // 16 x 16 of 8-pixel quadrants at its own size: every pixel exact.
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            px.push_back(Quadrants()[size_t((y / 2) * 8 + x / 2)]);
+    std::vector<uint8_t> data = PackedDib24(16, 16, px);
+    struct Case {
+        uint8_t flip;
+        uint32_t secondTile;  // the colour 4 pixels into the second tile's top row
+    } const kCases[] = {{0, 0xFF0000}, {1, 0x00FF00}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(int(c.flip));
+        Fill(m_px, 0, 0, kSurfW, kSurfH, 0xFFFFFF);
+        tagPDPptXMLPicFill f = Xml(PictureOf(data, 16, 16, 24, 0));
+        f.dstFillType = 0;
+        f.dstFill.tile = {0, c.flip, 100, 100, 0, 0};
+        const ULONG rgn = CreateRectRgn(20, 20, 84, 84);
+        EXPECT_EQ(1, PictureXmlWindowsRegion(m_hdc, rgn, {20, 20}, {64, 64}, 0.0f, {52, 52}, &f, nullptr, 0, 0, 0));
+        DeleteObject(rgn);
+        // Quadrants of 8 pixels, tiles of 16 from the bound's corner.
+        EXPECT_EQ(Pixel(255, 0, 0), At(24, 24));
+        EXPECT_EQ(Pixel(0, 255, 0), At(32, 24));
+        EXPECT_EQ(Pixel(uint8_t(c.secondTile >> 16), uint8_t(c.secondTile >> 8), uint8_t(c.secondTile)), At(40, 24));
+        EXPECT_EQ(Pixel(255, 255, 255), At(90, 24));
+    }
+    // A scale of 0 draws nothing and is no failure.
+    tagPDPptXMLPicFill f = Xml(PictureOf(data, 16, 16, 24, 0));
+    f.dstFillType = 0;
+    f.dstFill.tile = {0, 0, 0, 100, 0, 0};
+    Fill(m_px, 0, 0, kSurfW, kSurfH, 0xFFFFFF);
+    const ULONG rgn = CreateRectRgn(20, 20, 84, 84);
+    EXPECT_EQ(1, PictureXmlWindowsRegion(m_hdc, rgn, {20, 20}, {64, 64}, 0.0f, {52, 52}, &f, nullptr, 0, 0, 0));
+    DeleteObject(rgn);
+    EXPECT_EQ(Pixel(255, 255, 255), At(24, 24));
+}
+
+}  // namespace

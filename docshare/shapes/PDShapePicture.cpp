@@ -1,0 +1,292 @@
+// Picture shapes: a bitmap drawn into its box with background fill,
+// border, crops, colour mode, brightness and contrast, rotation, flips and
+// a transparent colour, or a PNG or GIF file handed to the image engine's
+// drawing module. The packed DIB is read through the renderer's one reader,
+// checked against the record's data size.
+#include "docshare/common/image/PDDibRows.h"
+#include "docshare/common/image/PDImageEngine.h"
+#include "docshare/common/image/PDImageGeom.h"
+#include "docshare/common/image/PDImageScale.h"
+#include "docshare/common/image/PDImageTone.h"
+#include "docshare/common/image/PDPictureLimit.h"
+#include "docshare/common/image/gembase.h"
+#include "docshare/gdi/x11/Blit.h"
+#include "docshare/gdi/x11/GraphicContext.h"
+#include "docshare/gdi/x11/Region.h"
+#include "docshare/render/PDPptFill.h"
+#include "docshare/render/PDPptMath.h"
+#include "docshare/render/PDPptPackedDib.h"
+#include "docshare/render/PDPptPictureFill.h"
+#include "docshare/render/PDPptStroke.h"
+#include "docshare/shapes/PDShapeFamily.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The picture scaled by the filtered scaler into a working image.
+tagPDImage* SizeByDib(const tagPDImage* in, int nWidth, int nHeight)
+{
+    const BITMAPINFOHEADER src = PDPptHeader24(in->nWidth, in->nHeight);
+    BITMAPINFO* pOutBmi = nullptr;
+    uint8_t* pOutBits = nullptr;
+    const int rc = SizeDIB(reinterpret_cast<const BITMAPINFO*>(&src), in->pBits, nWidth, nHeight, 1, &pOutBmi,
+                           &pOutBits);
+    std::free(pOutBmi);
+    PDPptOwned<uint8_t> bits(pOutBits);
+    if (rc != 0 || !pOutBits)
+        return nullptr;
+    tagPDImage* out = PDCreateImage(uint32_t(nWidth), uint32_t(nHeight));
+    if (out)
+        std::memcpy(out->pBits, pOutBits, out->nSizeImage);
+    return out;
+}
+
+// Pixels of the picture that are not the key laid over what the context
+// shows at the point (the key's pixels keep the background).
+void DrawOverBackground(HDC hDC, POINT pt, const tagPDImage& img, uint32_t crKey)
+{
+    const uint32_t w = img.nWidth, h = img.nHeight;
+    std::vector<uint32_t> argb;
+    try {
+        argb.resize(size_t(w) * h);
+    } catch (...) {
+        return;
+    }
+    const uint8_t kb = uint8_t(crKey >> 16), kg = uint8_t(crKey >> 8), kr = uint8_t(crKey);
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint8_t* row = img.pBits + size_t(h - 1 - y) * img.nLineBytes;
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint8_t b = row[3 * x], g = row[3 * x + 1], r = row[3 * x + 2];
+            const uint32_t a = (b == kb && g == kg && r == kr) ? 0 : 0xFF000000u;
+            argb[size_t(y) * w + x] = a | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+        }
+    }
+    PDBlitArgb(hDC, pt.x, pt.y, int(w), int(h), argb.data());
+}
+
+struct PictureCall {
+    bool bEx;
+    tagPDPptShapePicture* pPicture;
+    POINT ptPosition;
+    SIZE szSize;
+    float fRotation;
+    POINT* pCentroid;
+    uint8_t bIsChangingContrast;
+    uint8_t bHorizontalFlip;
+    uint8_t bVerticalFlip;
+};
+
+// Everything after the background and border.
+BOOL PlayBitmap(HDC hDC, const PictureCall& c)
+{
+    const tagPDPptShapePicture* pic = c.pPicture;
+    if (!pic || !pic->struPicture.pPictureData)
+        return 0;
+    tagPDPptDibView dib;
+    // A block shorter than its palette and rows draws nothing.
+    if (!PDPptReadPackedDib(&pic->struPicture, 0, &dib))
+        return 0;
+    tagPaletteTable table[256];
+    PDPptDibPaletteTable(dib, table);
+    uint32_t crKey = pic->crTransparencyColor;
+    uint32_t* pKey = (!c.bEx && pic->bTransparentBackground) ? &crKey : nullptr;
+
+    const int64_t cx = c.szSize.cx, cy = c.szSize.cy;
+    const int64_t w0 = cx < 0 ? -cx : cx, h0 = cy < 0 ? -cy : cy;
+    POINT corner = {PDPptTrunc(double(c.ptPosition.x) + (cx < 0 ? cx : 0)),
+                    PDPptTrunc(double(c.ptPosition.y) + (cy < 0 ? cy : 0))};
+    int32_t sw = dib.nWidth, sh = dib.nHeight;
+    if (cx < 0)
+        sw = -sw;
+    if (cy < 0)
+        sh = -sh;
+    if (!c.bEx && c.bHorizontalFlip)
+        sw = -sw;
+    if (!c.bEx && c.bVerticalFlip)
+        sh = -sh;
+    PDPptImageChain img;
+    if (!PreProcessImage(sw, sh, dib.nBitCount, table, dib.pRows, &img.p) || !img.p)
+        return 0;
+
+    const int32_t l = PDPptTrunc(pic->fCropLeft), t = PDPptTrunc(pic->fCropTop);
+    const int32_t r = PDPptTrunc(pic->fCropRight), b = PDPptTrunc(pic->fCropBottom);
+    const int64_t nWidth = std::llabs(int64_t(l) + r + w0), nHeight = std::llabs(int64_t(t) + b + h0);
+    // The scaled picture is bounded like any picture from outside.
+    if (!PDPictureFits(nWidth, nHeight, "picture shape"))
+        return 0;
+    tagPDImage* next = nullptr;
+    if (c.bEx || DoWeUseOurSizeImage(int32_t(img.p->nWidth), int32_t(img.p->nHeight), int32_t(nWidth),
+                                     int32_t(nHeight))) {
+        next = SizeByDib(img.p, int(nWidth), int(nHeight));
+        if (!next)
+            return 0;
+    } else if (ZoomImage(img.p, &next, int(nWidth), int(nHeight)) != kPDImageOk || !next) {
+        return 0;
+    }
+    img.Replace(next);
+
+    next = nullptr;
+    if (ClipImage(img.p, &next, l, t, r, b) != kPDImageOk)
+        return 0;
+    img.Replace(next);
+
+    if (pic->nColorType != 1 && ChangeImageToColorType(img.p, pic->nColorType, pKey) != kPDImageOk)
+        return 0;
+    if (c.bEx) {
+        if (AdjustImageBrightlessAndContrast(img.p, pic->fBrightness - 0.5f, pic->fContrast - 0.5f, nullptr) !=
+            kPDImageOk)
+            return 0;
+    } else if (!c.bIsChangingContrast) {
+        if ((std::fabs(pic->fBrightness - 0.5f) > 0.02f || std::fabs(pic->fContrast - 0.5f) > 0.02f) &&
+            AdjustImageBrightlessAndContrast(img.p, pic->fBrightness - 0.5f, pic->fContrast - 0.5f, pKey) !=
+                kPDImageOk)
+            return 0;
+    } else if (AdjustAnimImageContrast(img.p, pic->fContrast, pKey) != kPDImageOk ||
+               AdjustImageBrightless(img.p, pic->fBrightness - 0.5f, pKey) != kPDImageOk) {
+        return 0;
+    }
+    // The placed size is the cropped one, before any turn.
+    const uint32_t nPlacedW = img.p->nWidth, nPlacedH = img.p->nHeight;
+    if (std::fabs(c.fRotation) >= 0.02f) {
+        next = nullptr;
+        if (RotateImage(img.p, &next, -c.fRotation, 0xFFFFFF) != kPDImageOk || !next)
+            return 0;
+        img.Replace(next);
+    }
+
+    GemIntPoint pos = {corner.x, corner.y};
+    if (l < 0)
+        pos.x = PDPptTrunc(double(pos.x) - l);
+    if (t < 0)
+        pos.y = PDPptTrunc(double(pos.y) - t);
+    GemIntSize size = {int32_t(nPlacedW), int32_t(nPlacedH)};
+    POINT pts[4] = {{pos.x, pos.y},
+                    {pos.x, PDPptTrunc(double(pos.y) + size.cy)},
+                    {PDPptTrunc(double(pos.x) + size.cx), PDPptTrunc(double(pos.y) + size.cy)},
+                    {PDPptTrunc(double(pos.x) + size.cx), pos.y}};
+    const float fRotation = c.pCentroid ? c.fRotation : 0.0f;
+    POINT centre = c.pCentroid ? *c.pCentroid : POINT{0, 0};
+    PDPptRgn rgn(CreatePDPolygonRgn(hDC, pts, 4, 0, fRotation, c.pCentroid ? &centre : nullptr));
+    if (!rgn.h)
+        return c.bEx ? 0 : 1;
+    if (c.bEx || std::fabs(fRotation) >= 0.02f) {
+        const GemIntPoint gc = {centre.x, centre.y};
+        BoundBox(&pos, &size, fRotation, &gc);
+    }
+    if (!SelectClipRgn(hDC, rgn.h))
+        return c.bEx ? 0 : 1;
+    if (pKey) {
+        DrawOverBackground(hDC, {pos.x, pos.y}, *img.p, crKey);
+    } else {
+        const BITMAPINFOHEADER bmi = PDPptHeader24(img.p->nWidth, img.p->nHeight);
+        SetDIBitsToDevice(hDC, pos.x, pos.y, DWORD(size.cx), DWORD(size.cy), 0, 0, 0, img.p->nHeight, img.p->pBits,
+                          reinterpret_cast<const BITMAPINFO*>(&bmi), 0);
+    }
+    return 1;
+}
+
+}  // namespace
+
+RECT PDShapePictureBox(POINT ptPosition, SIZE szSize, float fRotation, const POINT* pCentroid)
+{
+    int64_t left = ptPosition.x, top = ptPosition.y, w = szSize.cx, h = szSize.cy;
+    if (w < 0) {
+        left += w;
+        w = -w;
+    }
+    if (h < 0) {
+        top += h;
+        h = -h;
+    }
+    RECT rc = {PDPptTrunc(double(left)), PDPptTrunc(double(top)), PDPptTrunc(double(left + w)),
+               PDPptTrunc(double(top + h))};
+    if (fRotation == 0.0f)
+        return rc;
+    // Without a centre the box turns about its middle.
+    const double cx0 = pCentroid ? pCentroid->x : (double(rc.left) + rc.right) / 2;
+    const double cy0 = pCentroid ? pCentroid->y : (double(rc.top) + rc.bottom) / 2;
+    const double s = std::sin(double(fRotation)), co = std::cos(double(fRotation));
+    const double xs[4] = {double(rc.left), double(rc.left), double(rc.right), double(rc.right)};
+    const double ys[4] = {double(rc.top), double(rc.bottom), double(rc.bottom), double(rc.top)};
+    RECT out = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int i = 0; i < 4; ++i) {
+        const int32_t x = PDPptTrunc(cx0 + co * (xs[i] - cx0) - s * (ys[i] - cy0) + 0.5);
+        const int32_t y = PDPptTrunc(cy0 + s * (xs[i] - cx0) + co * (ys[i] - cy0) + 0.5);
+        out.left = std::min(out.left, x);
+        out.top = std::min(out.top, y);
+        out.right = std::max(out.right, x);
+        out.bottom = std::max(out.bottom, y);
+    }
+    return out;
+}
+
+BOOL WindowPlayPng(HDC hDC, tagPDPptShapePicture* pPicture, POINT ptPosition, SIZE szSize, float fRotation,
+                   POINT* pCentroid, uint8_t bHorizontalFlip, uint8_t bVerticalFlip)
+{
+    if (!pPicture)
+        return 1;
+    BOOL bH = bHorizontalFlip ? 1 : 0, bV = bVerticalFlip ? 1 : 0;
+    if (szSize.cx < 0)
+        bH = !bH;
+    if (szSize.cy < 0)
+        bV = !bV;
+    const RECT rc = PDShapePictureBox(ptPosition, szSize, fRotation, pCentroid);
+    const tagPDPptPicture& p = pPicture->struPicture;
+    if (p.pPictureData && p.nPictureDataSize > 0)
+        PngDraw(hDC, rc.left, rc.top, rc.right, rc.bottom, PDPptTrunc(pPicture->fCropLeft),
+                PDPptTrunc(pPicture->fCropTop), PDPptTrunc(pPicture->fCropRight), PDPptTrunc(pPicture->fCropBottom),
+                fRotation, p.pPictureData, DWORD(p.nPictureDataSize), pPicture->nColorType, bH, bV);
+    return 1;
+}
+
+BOOL WindowPlayGIF(HDC hDC, tagPDPptShapePicture* pPicture, POINT ptPosition, SIZE szSize, float fRotation,
+                   POINT* pCentroid, LONG nTimeTick)
+{
+    if (!pPicture)
+        return 1;
+    const RECT rc = PDShapePictureBox(ptPosition, szSize, fRotation, pCentroid);
+    const tagPDPptPicture& p = pPicture->struPicture;
+    if (p.pPictureData && p.nPictureDataSize > 0)
+        GIFDraw(hDC, rc.left, rc.top, rc.right, rc.bottom, fRotation, p.pPictureData, DWORD(p.nPictureDataSize),
+                DWORD(nTimeTick));
+    return 1;
+}
+
+BOOL WindowsPlayPicture(HDC hDC, tagPDPptShapePicture* pPicture, POINT ptPosition, SIZE szSize,
+                        tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine, tagPDPptShadowFormat*, float,
+                        float fRotation, POINT* pCentroid, uint8_t bIsChangingContrast, uint8_t bHorizontalFlip,
+                        uint8_t bVerticalFlip)
+{
+    if (pPicture && pPicture->struPicture.nPictureCompression == 2)
+        return WindowPlayPng(hDC, pPicture, ptPosition, szSize, fRotation, pCentroid, bHorizontalFlip,
+                             bVerticalFlip);
+    const RECT rtlRect = {ptPosition.x, ptPosition.y, PDPptTrunc(double(ptPosition.x) + szSize.cx),
+                          PDPptTrunc(double(ptPosition.y) + szSize.cy)};
+    if (pFill && pFill->nType != PD_PPT_FILL_NONE && pFill->nType != PD_PPT_FILL_BACKGROUND)
+        FillWindowsRectangle(hDC, rtlRect, ptPosition, szSize, pFill, fRotation, pCentroid, bHorizontalFlip,
+                             bVerticalFlip);
+    if (pLine && !(pLine->nDashStyle == -2 && pLine->nPattern == -2))
+        StrokeWindowsRectangle(hDC, rtlRect, pLine, fRotation, pCentroid);
+    return PlayBitmap(hDC, {false, pPicture, ptPosition, szSize, fRotation, pCentroid, bIsChangingContrast,
+                            bHorizontalFlip, bVerticalFlip});
+}
+
+BOOL WindowsPlayPictureEx(HDC hDC, tagPDPptShapePicture* pPicture, POINT ptPosition, SIZE szSize,
+                          tagPDPptFillFormat* pFill, tagPDPptLineFormatEx* pLine, tagPDPptShadowFormat*, float,
+                          float fRotation, POINT* pCentroid)
+{
+    if (pPicture && pPicture->struPicture.nPictureCompression == 2)
+        return WindowPlayPng(hDC, pPicture, ptPosition, szSize, fRotation, pCentroid, 0, 0);
+    const RECT rtlRect = {ptPosition.x, ptPosition.y, PDPptTrunc(double(ptPosition.x) + szSize.cx),
+                          PDPptTrunc(double(ptPosition.y) + szSize.cy)};
+    if (pFill && pFill->nType != PD_PPT_FILL_NONE && pFill->nType != PD_PPT_FILL_BACKGROUND)
+        FillWindowsRectangle(hDC, rtlRect, ptPosition, szSize, pFill, fRotation, pCentroid, 0, 0);
+    if (pLine && !(pLine->nDashStyle == -2 && pLine->nPattern == -2))
+        StrokeWindowsRectangleEx(hDC, rtlRect, pLine, fRotation, pCentroid);
+    return PlayBitmap(hDC, {true, pPicture, ptPosition, szSize, fRotation, pCentroid, 0, 0, 0});
+}

@@ -1,0 +1,365 @@
+// Picture shapes drawn by the family's picture painter on a private Xvfb,
+// against Pillow doing the same steps (picture_pillow.py): 24- and 8-bit
+// packed DIBs scaled into their box, crops, greyscale, a turned picture, a
+// transparent colour over the shape's own background, a PNG through the
+// shipped "oxpng.so"; pictures cut short or lying about their size draw
+// nothing but their background.
+#include <gtest/gtest.h>
+
+#include "docshare/common/image/PDImageEngine.h"
+#include "docshare/gdi/tests/GdipTestSupport.h"
+#include "docshare/gdi/x11/Blit.h"
+#include "docshare/gdi/x11/Region.h"
+#include "docshare/shapes/PDShapeActionButtons.h"
+#include "docshare/shapes/PDShapeFamily.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 320, kH = 240;
+constexpr int kPicW = 64, kPicH = 48;
+
+// The test picture, top row first: smooth in both directions, with a
+// magenta square (the key colour of the transparent case) in the middle.
+std::vector<uint8_t> SourceRgb(bool bKeySquare)
+{
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < kPicH; ++y)
+        for (int x = 0; x < kPicW; ++x) {
+            const bool key = bKeySquare && x >= 24 && x < 40 && y >= 16 && y < 32;
+            rgb.push_back(key ? 255 : uint8_t(x * 4));
+            rgb.push_back(key ? 0 : uint8_t(y * 5));
+            rgb.push_back(key ? 255 : uint8_t(128 + x - y));
+        }
+    return rgb;
+}
+
+// A packed DIB of the picture: 24 bits, or 8 bits through a palette whose
+// entry i is (i, 255 - i, 128) with index 4x (so the source is that).
+std::vector<uint8_t> PackedDib(int bits, const std::vector<uint8_t>& rgb)
+{
+    std::vector<uint8_t> d(40, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            d[at + i] = uint8_t(v >> (8 * i));
+    };
+    const uint32_t stride = uint32_t((bits * kPicW + 31) / 32 * 4);
+    put32(0, 40);
+    put32(4, kPicW);
+    put32(8, kPicH);
+    d[12] = 1;
+    d[14] = uint8_t(bits);
+    put32(20, stride * kPicH);
+    if (bits == 8)
+        for (int i = 0; i < 256; ++i) {
+            d.push_back(128);
+            d.push_back(uint8_t(255 - i));
+            d.push_back(uint8_t(i));
+            d.push_back(0);
+        }
+    for (int y = kPicH - 1; y >= 0; --y) {
+        std::vector<uint8_t> row(stride, 0);
+        for (int x = 0; x < kPicW; ++x) {
+            const uint8_t* p = &rgb[size_t(y * kPicW + x) * 3];
+            if (bits == 8) {
+                row[size_t(x)] = uint8_t(x * 4);
+            } else {
+                row[size_t(3 * x)] = p[2];
+                row[size_t(3 * x + 1)] = p[1];
+                row[size_t(3 * x + 2)] = p[0];
+            }
+        }
+        d.insert(d.end(), row.begin(), row.end());
+    }
+    return d;
+}
+
+std::vector<uint8_t> PaletteRgb()
+{
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < kPicH; ++y)
+        for (int x = 0; x < kPicW; ++x) {
+            rgb.push_back(uint8_t(x * 4));
+            rgb.push_back(uint8_t(255 - x * 4));
+            rgb.push_back(128);
+        }
+    return rgb;
+}
+
+class PDShapePicture : public GdipX11Fixture {
+protected:
+    void SetUp() override
+    {
+        GdipX11Fixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_hdc = MemoryContext(kW, kH, &m_px);
+    }
+    void TearDown() override
+    {
+        if (m_hdc) {
+            DeleteDC(m_hdc);
+            XFreePixmap(m_dpy, m_px);
+        }
+        GdipX11Fixture::TearDown();
+    }
+
+    static tagPDPptShapePicture Record(std::vector<uint8_t>& data, int bits, int32_t compression = 0)
+    {
+        tagPDPptShapePicture r = {};
+        r.nColorType = 1;
+        r.fBrightness = r.fContrast = 0.5f;
+        r.struPicture.nPictureWidth = kPicW;
+        r.struPicture.nPictureHeight = kPicH;
+        r.struPicture.nPictureBitCount = bits;
+        r.struPicture.nPictureCompression = compression;
+        r.struPicture.nPictureDataSize = int32_t(data.size());
+        r.struPicture.pPictureData = data.data();
+        return r;
+    }
+
+    static tagPDPptFillFormat SolidFill(uint32_t cr)
+    {
+        tagPDPptFillFormat f = {};
+        f.nType = PD_PPT_FILL_SOLID;
+        f.PDPptFillElement.struColorFill.crForeColor = cr;
+        return f;
+    }
+
+    // Ours against Pillow; the script's PSNR line and report.
+    void Compare(const std::vector<uint8_t>& src, RECT box, const int crops[4], int colorType, float rotation,
+                 const char* key, const char* bg, bool bPng = false)
+    {
+        GdipTestDir dir;
+        const std::vector<uint32_t> ours = Pixels(m_px, 0, 0, kW, kH);
+        ASSERT_TRUE(WritePpm(dir.Path("ours.ppm"), ours, kW, kH));
+        std::vector<uint32_t> s;
+        for (size_t i = 0; i < src.size(); i += 3)
+            s.push_back(uint32_t(src[i]) << 16 | uint32_t(src[i + 1]) << 8 | src[i + 2]);
+        ASSERT_TRUE(WritePpm(dir.Path("src.ppm"), s, kPicW, kPicH));
+        char args[512];
+        snprintf(args, sizeof(args), "%s %s %ld %ld %ld %ld %d %d %d %d %d %.6f %s %s%s",
+                 dir.Path("ours.ppm").c_str(), dir.Path("src.ppm").c_str(), long(box.left), long(box.top),
+                 long(box.right - box.left), long(box.bottom - box.top), crops[0], crops[1], crops[2], crops[3],
+                 colorType, double(rotation), key, bg, bPng ? " png" : "");
+        std::string out;
+        EXPECT_EQ(0, RunPython("picture_pillow.py", args, &out)) << out;
+        std::printf("PSNR against Pillow: %s", out.c_str());
+    }
+
+    HDC m_hdc = 0;
+    Pixmap m_px = 0;
+};
+
+TEST_F(PDShapePicture, DibsMatchPillow)
+{
+    const std::vector<uint8_t> rgb = SourceRgb(false);
+    struct Case {
+        const char* name;
+        int bits;
+        RECT box;
+        int crops[4];  // left, top, right, bottom
+        int colorType;
+        float rotation;
+    } const kCases[] = {
+        {"24 bits enlarged", 24, {20, 30, 150, 120}, {0, 0, 0, 0}, 1, 0.0f},
+        {"8 bits enlarged", 8, {20, 30, 150, 120}, {0, 0, 0, 0}, 1, 0.0f},
+        // 10 and 20 cut from a picture scaled to 130: 100 wide remain.
+        {"crops 10/20", 24, {40, 40, 140, 120}, {10, 6, 20, 4}, 1, 0.0f},
+        {"negative crop insets", 24, {40, 40, 140, 120}, {-10, 0, 0, 0}, 1, 0.0f},
+        {"greyscale", 24, {20, 30, 150, 120}, {0, 0, 0, 0}, 2, 0.0f},
+        {"turned 0.3 rad", 24, {90, 60, 220, 150}, {0, 0, 0, 0}, 1, 0.3f},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+        std::vector<uint8_t> dib = PackedDib(c.bits, rgb);
+        tagPDPptShapePicture rec = Record(dib, c.bits);
+        rec.fCropLeft = float(c.crops[0]);
+        rec.fCropTop = float(c.crops[1]);
+        rec.fCropRight = float(c.crops[2]);
+        rec.fCropBottom = float(c.crops[3]);
+        rec.nColorType = c.colorType;
+        POINT centre = {(c.box.left + c.box.right) / 2, (c.box.top + c.box.bottom) / 2};
+        EXPECT_EQ(1, WindowsPlayPicture(m_hdc, &rec, {c.box.left, c.box.top},
+                                        {c.box.right - c.box.left, c.box.bottom - c.box.top}, nullptr, nullptr,
+                                        nullptr, 0.0f, c.rotation, &centre, 0, 0, 0));
+        SelectClipRgn(m_hdc, 0);
+        Compare(c.bits == 8 ? PaletteRgb() : rgb, c.box, c.crops, c.colorType, c.rotation, "-", "-");
+    }
+}
+
+TEST_F(PDShapePicture, TransparentColourShowsTheShapesBackground)
+{
+    // The picture at its own size over a blue background fill: the magenta
+    // square shows the blue under it.
+    const std::vector<uint8_t> rgb = SourceRgb(true);
+    std::vector<uint8_t> dib = PackedDib(24, rgb);
+    tagPDPptShapePicture rec = Record(dib, 24);
+    rec.bTransparentBackground = 1;
+    rec.crTransparencyColor = 0xFF00FF;
+    tagPDPptFillFormat fill = SolidFill(0xFF0000);
+    const RECT box = {50, 40, 50 + kPicW, 40 + kPicH};
+    POINT centre = {82, 64};
+    EXPECT_EQ(1, WindowsPlayPicture(m_hdc, &rec, {50, 40}, {kPicW, kPicH}, &fill, nullptr, nullptr, 0.0f, 0.0f,
+                                    &centre, 0, 0, 0));
+    SelectClipRgn(m_hdc, 0);
+    const int none[4] = {0, 0, 0, 0};
+    Compare(rgb, box, none, 1, 0.0f, "ff00ff", "0000ff");
+    EXPECT_EQ(Pixel(0, 0, 255), Pixels(m_px, 50 + 30, 40 + 20, 1, 1).at(0));
+}
+
+TEST_F(PDShapePicture, BadBlocksDrawOnlyTheBackground)
+{
+    const std::vector<uint8_t> rgb = SourceRgb(false);
+    tagPDPptFillFormat fill = SolidFill(0x00FF00);
+    POINT centre = {60, 60};
+    struct Case {
+        const char* name;
+        size_t nCut;     // bytes the data size leaves out
+        int32_t nWidth;  // the record's width
+        int bits;
+    } const kCases[] = {
+        {"rows cut short", 10, kPicW, 24},
+        {"palette cut short", 40 + 1024 + 100 - 10, kPicW, 8},
+        {"wider than its rows", 0, 2 * kPicW, 24},
+        {"bit count 3", 0, kPicW, 3},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+        std::vector<uint8_t> dib = PackedDib(c.bits == 8 ? 8 : 24, rgb);
+        tagPDPptShapePicture rec = Record(dib, c.bits);
+        rec.struPicture.nPictureDataSize -= int32_t(c.nCut > dib.size() ? dib.size() : c.nCut);
+        if (c.bits == 8)
+            rec.struPicture.nPictureDataSize = int32_t(40 + 1024 - 10);
+        rec.struPicture.nPictureWidth = c.nWidth;
+        EXPECT_EQ(0, WindowsPlayPicture(m_hdc, &rec, {20, 20}, {80, 80}, &fill, nullptr, nullptr, 0.0f, 0.0f, &centre,
+                                        0, 0, 0));
+        SelectClipRgn(m_hdc, 0);
+        const std::vector<uint32_t> p = Pixels(m_px, 20, 20, 80, 80);
+        size_t green = 0;
+        for (uint32_t v : p)
+            green += v == Pixel(0, 255, 0);
+        EXPECT_EQ(p.size(), green);
+    }
+    // No record at all: the background still, and 0.
+    EXPECT_EQ(0, WindowsPlayPicture(m_hdc, nullptr, {20, 20}, {80, 80}, &fill, nullptr, nullptr, 0.0f, 0.0f,
+                                    &centre, 0, 0, 0));
+}
+
+TEST_F(PDShapePicture, PngThroughTheShippedModule)
+{
+    ASSERT_EQ(0, InitImageEngine(nullptr));
+    GdipTestDir dir;
+    const std::vector<uint8_t> rgb = SourceRgb(false);
+    std::vector<uint32_t> s;
+    for (size_t i = 0; i < rgb.size(); i += 3)
+        s.push_back(uint32_t(rgb[i]) << 16 | uint32_t(rgb[i + 1]) << 8 | rgb[i + 2]);
+    ASSERT_TRUE(WritePpm(dir.Path("src.ppm"), s, kPicW, kPicH));
+    std::string out;
+    ASSERT_EQ(0, RunTool("/usr/bin/python3 -c \"from PIL import Image; Image.open('" + dir.Path("src.ppm") +
+                             "').save('" + dir.Path("p.png") + "')\"",
+                         &out))
+        << out;
+    std::ifstream f(dir.Path("p.png"), std::ios::binary);
+    std::vector<uint8_t> png((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    tagPDPptShapePicture rec = Record(png, 24, 2);
+    // A fill and a border would not be drawn for PNG data.
+    tagPDPptFillFormat fill = SolidFill(0x00FF00);
+    POINT centre = {85, 75};
+    EXPECT_EQ(1, WindowsPlayPicture(m_hdc, &rec, {20, 30}, {130, 90}, &fill, nullptr, nullptr, 0.0f, 0.0f, &centre,
+                                    0, 0, 0));
+    const int none[4] = {0, 0, 0, 0};
+    Compare(rgb, {20, 30, 150, 120}, none, 1, 0.0f, "-", "-", true);
+    // The answer is 1 whatever the module does with bytes that are no PNG.
+    png.assign(16, 0);
+    rec = Record(png, 24, 2);
+    EXPECT_EQ(1, WindowsPlayPicture(m_hdc, &rec, {20, 30}, {130, 90}, &fill, nullptr, nullptr, 0.0f, 0.0f, &centre,
+                                    0, 0, 0));
+    DestroyImageEngine();
+}
+
+}  // namespace
+
+namespace {
+
+// Action buttons Home, Help and Return drawn by their painters on Xvfb, the
+// glyph in its shades of the fill against Pillow filling the glyph's
+// polygons (buttons_pillow.py): the painters' fill, mirror and placement of
+// the outlines the geometry tests fix.
+TEST_F(PDShapePicture, ActionButtonGlyphsMatchPillow)
+{
+    const tagPDColor c = {200, 150, 100};
+    tagPDPptFillFormat fill = {};
+    fill.nType = PD_PPT_FILL_SOLID;
+    fill.PDPptFillElement.struColorFill.crForeColor = uint32_t(c.blue) << 16 | uint32_t(c.green) << 8 | c.red;
+    tagPDPptLineFormat line = {};
+    line.nDashStyle = line.nPattern = -2;
+    tagPDPptShadowFormat shadow = {};
+    shadow.nType = -2;
+    tagPDPptThreeDFormat threeD = {};
+    struct Button {
+        int type;
+        PFN_PlayInset play;
+        bool bHFlip;
+    } const kButtons[] = {
+        {126, WindowsPlayHome, false}, {127, WindowsPlayHelp, false}, {133, WindowsPlayReturn, true}};
+    constexpr int kSide = 96, kInset = 8;
+    GdipTestDir dir;
+    std::string glyphs;
+    int x = 10;
+    for (const Button& b : kButtons) {
+        const POINT pos = {x, 40};
+        const POINT centre = {x + kSide / 2, 40 + kSide / 2};
+        // Home counts its skipped outline as a failed step; the others draw
+        // every part.
+        EXPECT_EQ(b.type != 126, b.play(m_hdc, kInset, 0.0f, centre, pos, {kSide, kSide}, b.bHFlip, 0, &fill, &line,
+                                        &shadow, &threeD, nullptr) != 0)
+            << b.type;
+        const double d = kSide - 2 * kInset;
+        std::vector<POINT> p;
+        ASSERT_TRUE(PDActionButtonGlyph(b.type, d, d, p));
+        char face[64];
+        snprintf(face, sizeof(face), "%d %d %d %d", x + kInset, 40 + kInset, x + kSide - kInset, 40 + kSide - kInset);
+        glyphs += face;
+        auto put = [&](size_t from, size_t to) {
+            glyphs += "|";
+            for (size_t i = from; i < to; ++i)
+                glyphs += " " + std::to_string((b.bHFlip ? -p[i].x : p[i].x) + centre.x) + "," +
+                          std::to_string(p[i].y + centre.y);
+        };
+        if (b.type == 126) {
+            // The house: its outline (the walls, roof and chimney it bounds).
+            const int outline[] = {0, 1, 2, 3, 8, 9, 10, 11, 12, 13, 14};
+            glyphs += "|";
+            for (int i : outline)
+                glyphs += " " + std::to_string(p[size_t(i)].x + centre.x) + "," + std::to_string(p[size_t(i)].y + centre.y);
+        } else if (b.type == 127) {
+            put(0, p.size() - 2);
+            put(p.size() - 2, p.size());
+        } else {
+            put(0, p.size());
+        }
+        glyphs += "\n";
+        x += kSide + 10;
+    }
+    std::ofstream(dir.Path("glyphs.txt")) << glyphs;
+    ASSERT_TRUE(WritePpm(dir.Path("ours.ppm"), Pixels(m_px, 0, 0, kW, kH), kW, kH));
+    std::string out;
+    EXPECT_EQ(0, RunPython("buttons_pillow.py",
+                           dir.Path("ours.ppm") + " " + dir.Path("glyphs.txt") + " " + std::to_string(c.red) + " " +
+                               std::to_string(c.green) + " " + std::to_string(c.blue),
+                           &out))
+        << out;
+    std::printf("IoU against Pillow: %s", out.c_str());
+}
+
+}  // namespace
