@@ -15,7 +15,6 @@
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/render/PDPptAutoShape.h"
 #include "docshare/render/PDPptFill.h"
-#include "docshare/render/fuzz/PDPptFuzzBytes.h"
 #include "docshare/render/PDPptFormats.h"
 #include "docshare/render/PDPptShadow.h"
 #include "docshare/render/PDPptStroke.h"

@@ -13,12 +13,11 @@
 #include "docshare/gdi/x11/Region.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/render/PDPptFill.h"
-#include "docshare/render/fuzz/PDPptFuzzBytes.h"
 #include "docshare/render/PDPptPictureFill.h"
+#include "docshare/render/fuzz/PDPptFuzzInput.h"
 #include "docshare/shapes/PDShapeFamily.h"
 #include "docshare/viewer/DvApp.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
 
@@ -35,13 +34,11 @@ constexpr int kSide = 96;
 // image engine loaded, once.
 Display* TheDisplay()
 {
-    static mvxtest::XvfbServer server;
     static CDvApp app;
-    static Display* dpy = nullptr;
-    if (!dpy) {
-        if (!server.Start(24, 256, 256, 96) || !(dpy = XOpenDisplay(server.Display().c_str())))
-            std::abort();
-        XvInitialize(dpy, DefaultRootWindow(dpy));
+    static bool loaded = false;
+    Display* dpy = PDPptFuzzDisplay();
+    if (!loaded) {
+        loaded = true;
         PDGlobal::SetApp(&app);
         app.LoadGDIPLUS();
         InitImageEngine(nullptr);
