@@ -478,19 +478,15 @@ float CPDPropertyEffect::LocateFloatPointAtAnimationPoints(float fPercent, const
     if (bSmooth)
         SmoothPoints(fPercent);
     const double p = fPercent;
-    for (int i = 0; i + 1 < nPoints; ++i) {
+    float t0, t1;
+    const int i = LocateSegment(fPercent, t0, t1);
+    if (i >= 0) {
         CPDAnimationPoint* a = GetAnimationPointAt(uint16_t(i));
-        CPDAnimationPoint* b = GetAnimationPointAt(uint16_t(i + 1));
-        if (!a || !b)
-            continue;
-        const double t0 = a->GetPDAnimationPointStru().Time / 100.0, t1 = b->GetPDAnimationPointStru().Time / 100.0;
-        if (!(t0 <= p && p <= t1))
-            continue;
         if (const char* pFormula = a->GetFormula())
             return ParseFormula(pFormula, fPercent, pSlideRect, pAnimObject);
         const double v0 = PointValue(*this, *a, fPercent, pSlideRect, pAnimObject);
-        const double v1 = PointValue(*this, *b, fPercent, pSlideRect, pAnimObject);
-        const double d = t1 - t0, t = p - t0;
+        const double v1 = PointValue(*this, *GetAnimationPointAt(uint16_t(i + 1)), fPercent, pSlideRect, pAnimObject);
+        const double d = double(t1) - t0, t = p - t0;
         return d == 0 ? float(v0) : float((1 - t / d) * v0 + v1 * t / d);
     }
     // Before the first point the value grows from 0 to it; after the last
@@ -524,14 +520,10 @@ uint8_t CPDPropertyEffect::LocateBoolPointAtAnimationPoints(float fPercent, cons
         return 0;
     if (bSmooth)
         SmoothPoints(fPercent);
-    for (int i = 0; i + 1 < nPoints; ++i) {
+    float t0, t1;
+    const int i = LocateSegment(fPercent, t0, t1);
+    if (i >= 0) {
         CPDAnimationPoint* a = GetAnimationPointAt(uint16_t(i));
-        CPDAnimationPoint* b = GetAnimationPointAt(uint16_t(i + 1));
-        if (!a || !b)
-            continue;
-        const float t0 = a->GetPDAnimationPointStru().Time / 100.0f, t1 = b->GetPDAnimationPointStru().Time / 100.0f;
-        if (!(t0 <= fPercent && fPercent <= t1))
-            continue;
         if (const char* pFormula = a->GetFormula())
             return Narrow16(PDTruncated(ParseFormula(pFormula, fPercent, pSlideRect, pAnimObject))) != 0;
         return GetBoolFromPDVariant(a->GetPDAnimationPointStru().Value) != 0;

@@ -136,15 +136,7 @@ protected:
     static void Points(CPDPropertyEffect& e, const std::vector<std::pair<uint16_t, tagPDVariant>>& aPoints,
                        uint8_t bSmooth = 0)
     {
-        tagPDPropertyEffect r = e.GetPDPropertyEffectStru();
-        r.PointsNum = uint16_t(aPoints.size());
-        r.Smooth = bSmooth;
-        e.SetPDPropertyEffectStru(r);
-        for (const auto& p : aPoints) {
-            auto* pPoint = new CPDAnimationPoint(&e);
-            pPoint->SetPDAnimationPointStru({p.first, p.second, 0});
-            ASSERT_TRUE(e.AddAnimationPoint(pPoint));
-        }
+        ASSERT_TRUE(PDAddKeyPoints(e, aPoints, bSmooth));
     }
 
     PDAnimPage m_page;
