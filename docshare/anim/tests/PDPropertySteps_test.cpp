@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -167,6 +168,10 @@ TEST_F(PDPropertySteps, ValuesReachTheTarget)
         {5, Num(0.2f), Num(0.8f), 0.5f, {500}},
         {6, Num(0), Num(900), 0.5f, {450}},
         {6, Num(0), Num(-3), 0.5f, {-1}},  // trunc(-1.5 + 0.5)
+        {6, Num(-2.7f), Num(0), 0.0f, {-2}},
+        {20001, Num(-2.7f), Num(0), 0.0f, {-2, 0}},
+        {1014, Num(-2.7f), Num(0), 0.0f, {1, 10, 9, 8, 7, -3, 60}},
+        {3, Num(0), Num(40000), 1.0f, {40000, 200}},  // sizes are not narrowed
         {8, OnOff(1), OnOff(0), 0.4999f, {1}},
         {8, OnOff(1), OnOff(0), 0.5f, {0}},
         {8, Num(0), Num(256.0f), 1.0f, {0}},  // 256.0 reads false
@@ -241,6 +246,31 @@ TEST_F(PDPropertySteps, ColoursAndFontSize)
     SetUp();
     Step(106, Num(2), Num(3), 1.0f);
     EXPECT_EQ(m_pGroup->m_szFont.width, 200);
+    // Text values are formulas of the factor: "1" to "3" gives 2 half way;
+    // a plain number From still starts from 1.
+    PDPageBuilder b{m_page.Page()};
+    const tagPDVariant one = MakePDVariant(PD_VT_FORMULA, b.String(L"1"));
+    const tagPDVariant three = MakePDVariant(PD_VT_FORMULA, b.String(L"3"));
+    for (const auto& c : {std::make_tuple(one, three, 400), std::make_tuple(Num(7), three, 400)}) {
+        SetUp();
+        m_effect.reset(new CPDPropertyEffect);
+        m_effect->SetPDDocument(&m_page.Doc());
+        m_effect->SetPDPropertyEffectStru({106, std::get<0>(c), std::get<1>(c), 0, 0});
+        m_effect->Animate(0.5f, &kPropSlide, &m_timeLine, &m_target);
+        EXPECT_EQ(m_pGroup->m_szFont.width, std::get<2>(c));
+        EXPECT_EQ(m_pGroup->m_szFont.height, std::get<2>(c));
+    }
+}
+
+// A revert before any step takes the backup first and puts back the same.
+TEST_F(PDPropertySteps, RevertFirst)
+{
+    CPDPropertyEffect e;
+    e.SetPDPropertyEffectStru({1, Num(0), Num(5000), 0, 0});
+    EXPECT_EQ(e.Animate(-1.0f, &kPropSlide, &m_timeLine, &m_target), 1);
+    EXPECT_EQ(m_pGroup->m_ptPos.x, 100);
+    EXPECT_EQ(m_pGroup->m_ptPos.y, 100);
+    EXPECT_FALSE(e.GetSaved().IsBackuped());
 }
 
 // Key points: between two (200 and 100 give 150 half way), equal times,
