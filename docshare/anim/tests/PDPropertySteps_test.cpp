@@ -451,6 +451,24 @@ std::vector<uint8_t> PageBytes(CPDWbPage* pPage)
     return bytes;
 }
 
+// A boxed shape with a fill and a text box of two paragraphs in the face
+// "Serif", alone in a group, on the page; every object knows the document,
+// so the text reaches its fonts.
+CPDShapeGroup* ModelGroup(PDAnimPage& page)
+{
+    PDPageBuilder b{page.Page()};
+    const DWORD dwBox = b.TextBox({{L"one two", {1100, 1100}}, {L"three", {1100, 1500}}}, {0x10, 0x20, 0x30},
+                                  b.String(L"Serif"));
+    CPDShapeGroup* pGroup = b.Group({1000, 1000}, {2000, 1000}, b.FillFormat({200, 100, 50}), dwBox, 1);
+    for (int i = 0; i < page.Page()->GetObjectTableCount(); ++i) {
+        CPDObjectTable* pTable = page.Page()->GetObjectTableAt(i);
+        for (int j = 0; j < pTable->GetItemCount(); ++j)
+            if (CPDIDObject* p = pTable->GetItemAt(j)->pObject)
+                p->SetPDDocument(&page.Doc());
+    }
+    return pGroup;
+}
+
 }  // namespace
 
 // Set behaviours of every code on shape groups of the model (a boxed shape
@@ -464,10 +482,7 @@ TEST(PDSetOnShapeGroup, EveryCodeSavesTheSamePage)
         for (const tagPDVariant& v : to) {
             SCOPED_TRACE(std::to_string(nCode) + " kind " + std::to_string(v.vt));
             PDAnimPage page;
-            PDPageBuilder b{page.Page()};
-            const DWORD dwBox = b.TextBox({{L"one two", {1100, 1100}}, {L"three", {1100, 1500}}}, {0x10, 0x20, 0x30},
-                                          b.String(L"Serif"));
-            CPDShapeGroup* pGroup = b.Group({1000, 1000}, {2000, 1000}, b.FillFormat({200, 100, 50}), dwBox, 1);
+            CPDShapeGroup* pGroup = ModelGroup(page);
             ASSERT_NE(pGroup, nullptr);
             PDAnimObject target = {pGroup, -1, -1, -1, -1};
             CPDTimeLine timeLine;
@@ -491,9 +506,7 @@ TEST(PDSetOnShapeGroup, EveryCodeSavesTheSamePage)
 TEST(PDSetOnShapeGroup, Applied)
 {
     PDAnimPage page;
-    PDPageBuilder b{page.Page()};
-    const DWORD dwBox = b.TextBox({{L"one two", {1100, 1100}}}, {0x10, 0x20, 0x30});
-    CPDShapeGroup* pGroup = b.Group({1000, 1000}, {2000, 1000}, b.FillFormat({200, 100, 50}), dwBox, 1);
+    CPDShapeGroup* pGroup = ModelGroup(page);
     PDAnimObject target = {pGroup, -1, -1, -1, -1};
     CPDTimeLine timeLine;
     struct Case {
@@ -505,7 +518,9 @@ TEST(PDSetOnShapeGroup, Applied)
         {1, Num(3000), {3000, 1000}},
         {3, Num(500), {500, 1000}},
         {6, Num(90), {90}},
-        {101, MakePDVariantColor({1, 2, 3}), {0x010203}},
+        {101, MakePDVariantColor({1, 2, 3}), {0x010203, 0x010203}},
+        {103, OnOff(1), {1}},
+        {100, OnOff(1), {800, 800}},
         {117, Num(2), {0, 0, 0, 0, 2}},
         {111, Num(0x25CF), {0x25CF, 0, 0, 0, 0}},
     };
