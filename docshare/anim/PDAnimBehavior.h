@@ -517,6 +517,10 @@ private:
     // Shadow and line on: From and To read as numbers cut to 16 bits.
     uint8_t OnOffWordValue(float fPercent, const tagPDRect* pRect, PDAnimObject* pAnimObject);
     PDColor ColorValue(float fPercent);
+    // The first pair of neighbouring key points, both present, whose times
+    // (percent / 100) hold the progress: the first one's index and the two
+    // times; -1 when none does.
+    int LocateSegment(float fPercent, float& t0, float& t1);
 
     CPDPropertyFormula m_oFormula;
     CPDSavedProperty m_oSaved;

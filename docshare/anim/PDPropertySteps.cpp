@@ -478,19 +478,15 @@ float CPDPropertyEffect::LocateFloatPointAtAnimationPoints(float fPercent, const
     if (bSmooth)
         SmoothPoints(fPercent);
     const double p = fPercent;
-    for (int i = 0; i + 1 < nPoints; ++i) {
+    float t0, t1;
+    const int i = LocateSegment(fPercent, t0, t1);
+    if (i >= 0) {
         CPDAnimationPoint* a = GetAnimationPointAt(uint16_t(i));
-        CPDAnimationPoint* b = GetAnimationPointAt(uint16_t(i + 1));
-        if (!a || !b)
-            continue;
-        const double t0 = a->GetPDAnimationPointStru().Time / 100.0, t1 = b->GetPDAnimationPointStru().Time / 100.0;
-        if (!(t0 <= p && p <= t1))
-            continue;
         if (const char* pFormula = a->GetFormula())
             return ParseFormula(pFormula, fPercent, pSlideRect, pAnimObject);
         const double v0 = PointValue(*this, *a, fPercent, pSlideRect, pAnimObject);
-        const double v1 = PointValue(*this, *b, fPercent, pSlideRect, pAnimObject);
-        const double d = t1 - t0, t = p - t0;
+        const double v1 = PointValue(*this, *GetAnimationPointAt(uint16_t(i + 1)), fPercent, pSlideRect, pAnimObject);
+        const double d = double(t1) - t0, t = p - t0;
         return d == 0 ? float(v0) : float((1 - t / d) * v0 + v1 * t / d);
     }
     // Before the first point the value grows from 0 to it; after the last
@@ -524,14 +520,10 @@ uint8_t CPDPropertyEffect::LocateBoolPointAtAnimationPoints(float fPercent, cons
         return 0;
     if (bSmooth)
         SmoothPoints(fPercent);
-    for (int i = 0; i + 1 < nPoints; ++i) {
+    float t0, t1;
+    const int i = LocateSegment(fPercent, t0, t1);
+    if (i >= 0) {
         CPDAnimationPoint* a = GetAnimationPointAt(uint16_t(i));
-        CPDAnimationPoint* b = GetAnimationPointAt(uint16_t(i + 1));
-        if (!a || !b)
-            continue;
-        const float t0 = a->GetPDAnimationPointStru().Time / 100.0f, t1 = b->GetPDAnimationPointStru().Time / 100.0f;
-        if (!(t0 <= fPercent && fPercent <= t1))
-            continue;
         if (const char* pFormula = a->GetFormula())
             return Narrow16(PDTruncated(ParseFormula(pFormula, fPercent, pSlideRect, pAnimObject))) != 0;
         return GetBoolFromPDVariant(a->GetPDAnimationPointStru().Value) != 0;
@@ -599,6 +591,100 @@ bool UsableValues(CPDPropertyEffect& effect)
 
 } // namespace
 
+namespace {
+
+// What the two behaviours apply alike, from a value each reads its own
+// way. On/off properties: visibility (shown only while the group itself
+// is), bold, font styles, grey scale and faces; false for other codes.
+bool ApplyOnOff(IPDAnimTarget& t, uint16_t nProperty, bool b, PDAnimObject* pAnimObject)
+{
+    if (const uint8_t nStyle = PDPropertyFontStyle(nProperty)) {
+        t.ResetFontStyle(b ? nStyle : 0, nStyle, pAnimObject);
+        return true;
+    }
+    if (const uint8_t nFace = FaceOf(nProperty)) {
+        t.FaceOff(nFace, b, pAnimObject);
+        return true;
+    }
+    switch (nProperty) {
+    case PD_PROP_VISIBILITY:
+        t.SetXPVisibleForZP(b);
+        t.SetVisibility(t.GetVisibleForZP() ? b : 0, pAnimObject);
+        return true;
+    case PD_PROP_FONT_BOLD: {
+        const uint16_t nWeight = b ? kBold : kNotBold;
+        t.ResetFontWeight(&nWeight, 1, pAnimObject);
+        return true;
+    }
+    case PD_PROP_PICTURE_GRAYSCALE:
+        t.ResetPictureAtrr(b ? 2 : 1, 8, pAnimObject);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whole-number properties: the shadow's type, opacity (n is its
+// transparency) and offsets, the bullet's fields and skew; false for other
+// codes.
+bool ApplyWhole(IPDAnimTarget& t, uint16_t nProperty, int64_t n, PDAnimObject* pAnimObject)
+{
+    if (const uint8_t nFlag = BulletFlag(nProperty)) {
+        t.ResetBulletFormat(Bullet(nProperty, n), nFlag, pAnimObject);
+        return true;
+    }
+    PDShadowFormat shadow = {};
+    switch (nProperty) {
+    case PD_PROP_SHADOW_TYPE:
+        shadow.ShadowType = uint8_t(n);
+        t.ResetShadowFormat(shadow, 1, pAnimObject);
+        return true;
+    case PD_PROP_SHADOW_OPACITY:
+        shadow.Transparency = uint8_t(n);
+        t.ResetShadowFormat(shadow, 16, pAnimObject);
+        return true;
+    case PD_PROP_SHADOW_OFFSET_X:
+        shadow.OffsetShadowX = int16_t(n);
+        t.ResetShadowFormat(shadow, 4, pAnimObject);
+        return true;
+    case PD_PROP_SHADOW_OFFSET_Y:
+        shadow.OffsetShadowY = int16_t(n);
+        t.ResetShadowFormat(shadow, 8, pAnimObject);
+        return true;
+    case PD_PROP_SKEW_X:
+    case PD_PROP_SKEW_Y: {
+        const int16_t* pSkew = t.GetSkew(pAnimObject);
+        const int16_t x = pSkew ? pSkew[0] : 0, y = pSkew ? pSkew[1] : 0;
+        const bool bX = nProperty == PD_PROP_SKEW_X;
+        t.ResetSkew(bX ? Narrow16(n) : x, bX ? y : Narrow16(n), pAnimObject);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Size, fill transparency (from an opacity) and font size from a number;
+// false for other codes.
+bool ApplyNumber(IPDAnimTarget& t, uint16_t nProperty, double v, PDAnimObject* pAnimObject)
+{
+    switch (nProperty) {
+    case PD_PROP_FILL_OPACITY:
+        t.ResetTransparency(uint8_t(PDTruncated((1.0 - v) * 100)), 1, pAnimObject);
+        return true;
+    case PD_PROP_FONT_SIZE:
+        t.ResetFontSize(float(v), float(v), pAnimObject);
+        return true;
+    case PD_PROP_OPACITY:
+        t.ResetOpacity(float(v), pAnimObject);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void CPDPropertyEffect::Forward(float fPercent, const tagPDRect* pRect, PDAnimObject* pAnimObject)
 {
     IPDAnimTarget* pTarget = PDAnimTargetOf(pAnimObject);
@@ -609,59 +695,44 @@ void CPDPropertyEffect::Forward(float fPercent, const tagPDRect* pRect, PDAnimOb
         AnimColorSlots(fPercent, PDPropertyColorSlots(nProperty), pAnimObject);
         return;
     }
-    if (const uint8_t nStyle = PDPropertyFontStyle(nProperty)) {
-        pTarget->ResetFontStyle(OnOffValue(fPercent, pRect, pAnimObject) ? nStyle : 0, nStyle, pAnimObject);
+    // Line and shadow on read From and To as numbers cut to 16 bits.
+    if (nProperty == PD_PROP_LINE_ON || nProperty == PD_PROP_SHADOW_ON) {
+        ApplyOnOff(*pTarget, nProperty, OnOffWordValue(fPercent, pRect, pAnimObject), pAnimObject);
+        return;
+    }
+    if (FaceOf(nProperty) || PDPropertyFontStyle(nProperty) || nProperty == PD_PROP_VISIBILITY ||
+        nProperty == PD_PROP_FONT_BOLD || nProperty == PD_PROP_PICTURE_GRAYSCALE) {
+        ApplyOnOff(*pTarget, nProperty, OnOffValue(fPercent, pRect, pAnimObject), pAnimObject);
         return;
     }
     switch (nProperty) {
-    case PD_PROP_X: {
-        const PDPoint cur = pTarget->GetCurRefPosition(pAnimObject);
-        pTarget->ResetPosition(Narrow16(PDRounded(ContinuousValue(fPercent, pRect, pAnimObject))), Narrow16(cur.y),
-                               pAnimObject);
-        break;
-    }
+    case PD_PROP_X:
     case PD_PROP_Y: {
+        // Positions are narrowed to 16 bits.
         const PDPoint cur = pTarget->GetCurRefPosition(pAnimObject);
-        pTarget->ResetPosition(Narrow16(cur.x), Narrow16(PDRounded(ContinuousValue(fPercent, pRect, pAnimObject))),
-                               pAnimObject);
-        break;
+        const int16_t n = Narrow16(PDRounded(ContinuousValue(fPercent, pRect, pAnimObject)));
+        const bool bX = nProperty == PD_PROP_X;
+        pTarget->ResetPosition(bX ? n : Narrow16(cur.x), bX ? Narrow16(cur.y) : n, pAnimObject);
+        return;
     }
-    case PD_PROP_WIDTH: {
-        const PDSize cur = pTarget->GetCurRefSize(pAnimObject);
-        pTarget->ResetSize(int32_t(PDRounded(ContinuousValue(fPercent, pRect, pAnimObject))), cur.height,
-                           pAnimObject);
-        break;
-    }
+    case PD_PROP_WIDTH:
     case PD_PROP_HEIGHT: {
         const PDSize cur = pTarget->GetCurRefSize(pAnimObject);
-        pTarget->ResetSize(cur.width, int32_t(PDRounded(ContinuousValue(fPercent, pRect, pAnimObject))),
-                           pAnimObject);
-        break;
+        const int32_t n = int32_t(PDRounded(ContinuousValue(fPercent, pRect, pAnimObject)));
+        const bool bWidth = nProperty == PD_PROP_WIDTH;
+        pTarget->ResetSize(bWidth ? n : cur.width, bWidth ? cur.height : n, pAnimObject);
+        return;
     }
-    case PD_PROP_OPACITY:
-        pTarget->ResetOpacity(ContinuousValue(fPercent, pRect, pAnimObject), pAnimObject);
-        break;
     case PD_PROP_ROTATION:
         pTarget->ResetRotation(Narrow16(PDTruncated(ContinuousValue(fPercent, pRect, pAnimObject) + 0.5)),
                                pAnimObject);
-        break;
-    case PD_PROP_VISIBILITY: {
-        const uint8_t b = OnOffValue(fPercent, pRect, pAnimObject) ? 1 : 0;
-        pTarget->SetXPVisibleForZP(b);
-        pTarget->SetVisibility(pTarget->GetVisibleForZP() ? b : 0, pAnimObject);
-        break;
-    }
-    case PD_PROP_FONT_BOLD: {
-        const uint16_t nWeight = OnOffValue(fPercent, pRect, pAnimObject) ? kBold : kNotBold;
-        pTarget->ResetFontWeight(&nWeight, 1, pAnimObject);
-        break;
-    }
+        return;
     case PD_PROP_FONT_NAME:
         AnimTextFontName(fPercent, pAnimObject);
-        break;
+        return;
     case PD_PROP_BULLET_FONT_NAME:
         AnimTextBulletFontName(fPercent, pAnimObject);
-        break;
+        return;
     case PD_PROP_FONT_SIZE: {
         // From and To count when they are text (formulas of factors); a
         // plain number is the original size.
@@ -676,80 +747,44 @@ void CPDPropertyEffect::Forward(float fPercent, const tagPDRect* pRect, PDAnimOb
             const double to = pTo ? ConvertPDVariantToFloat(r.To, pTo, pRect, pAnimObject) : 1.0;
             f = (1 - fPercent) * from + fPercent * to;
         }
-        pTarget->ResetFontSize(float(f), float(f), pAnimObject);
-        break;
+        ApplyNumber(*pTarget, nProperty, f, pAnimObject);
+        return;
     }
     case PD_PROP_PICTURE_CONTRAST:
         pTarget->ResetPictureContrast(ContinuousValue(fPercent, pRect, pAnimObject), pAnimObject);
-        break;
+        return;
     case PD_PROP_PICTURE_BRIGHTNESS: {
         const double v = ContinuousValue(fPercent, pRect, pAnimObject);
         const uint32_t n = v < -0.5 ? 0 : v > 0.5 ? 100 : uint32_t(PDTruncated((v + 0.5) * 100 + 0.5));
         pTarget->ResetPictureAtrr(n, 2, pAnimObject);
-        break;
+        return;
     }
     case PD_PROP_PICTURE_GAMMA: {
         const int8_t n = int8_t(uint8_t(PDRounded(ContinuousValue(fPercent, pRect, pAnimObject) * 100.0) & 0xFF));
         pTarget->ResetPictureAtrr(uint32_t(int32_t(n)), 4, pAnimObject);
-        break;
+        return;
     }
-    case PD_PROP_PICTURE_GRAYSCALE:
-        pTarget->ResetPictureAtrr(OnOffValue(fPercent, pRect, pAnimObject) ? 2 : 1, 8, pAnimObject);
-        break;
-    case PD_PROP_FILL_ON:
-        pTarget->FaceOff(1, OnOffValue(fPercent, pRect, pAnimObject), pAnimObject);
-        break;
-    case PD_PROP_LINE_ON:
-    case PD_PROP_SHADOW_ON:
-        pTarget->FaceOff(FaceOf(nProperty), OnOffWordValue(fPercent, pRect, pAnimObject), pAnimObject);
-        break;
-    case PD_PROP_FILL_OPACITY:
-        pTarget->ResetTransparency(
-            uint8_t(PDTruncated((1.0 - ContinuousValue(fPercent, pRect, pAnimObject)) * 100)), 1, pAnimObject);
-        break;
-    case PD_PROP_SHADOW_TYPE:
-        pTarget->ResetShadowFormat(Shadow([](PDShadowFormat& s, int64_t n) { s.ShadowType = uint8_t(n); },
-                                          PDTruncated(DiscreteValue(fPercent, pRect, pAnimObject))),
-                                   1, pAnimObject);
-        break;
     case PD_PROP_SHADOW_COLOR:
         AnimShapeShadowColor(fPercent, pAnimObject);
-        break;
+        return;
     case PD_PROP_SHADOW_OPACITY:
-        pTarget->ResetShadowFormat(
-            Shadow([](PDShadowFormat& s, int64_t n) { s.Transparency = uint8_t(n); },
-                   PDTruncated((1.0 - ContinuousValue(fPercent, pRect, pAnimObject)) * 100)),
-            16, pAnimObject);
-        break;
+        ApplyWhole(*pTarget, nProperty, PDTruncated((1.0 - ContinuousValue(fPercent, pRect, pAnimObject)) * 100),
+                   pAnimObject);
+        return;
     case PD_PROP_SHADOW_OFFSET_X:
-    case PD_PROP_SHADOW_OFFSET_Y: {
-        const int64_t n = PDRounded(ContinuousValue(fPercent, pRect, pAnimObject));
-        if (nProperty == PD_PROP_SHADOW_OFFSET_X)
-            pTarget->ResetShadowFormat(Shadow([](PDShadowFormat& s, int64_t k) { s.OffsetShadowX = int16_t(k); }, n),
-                                       4, pAnimObject);
-        else
-            pTarget->ResetShadowFormat(Shadow([](PDShadowFormat& s, int64_t k) { s.OffsetShadowY = int16_t(k); }, n),
-                                       8, pAnimObject);
-        break;
-    }
+    case PD_PROP_SHADOW_OFFSET_Y:
+        ApplyWhole(*pTarget, nProperty, PDRounded(ContinuousValue(fPercent, pRect, pAnimObject)), pAnimObject);
+        return;
     case PD_PROP_SKEW_X:
-    case PD_PROP_SKEW_Y: {
-        const int16_t* pSkew = pTarget->GetSkew(pAnimObject);
-        const int16_t x = pSkew ? pSkew[0] : 0, y = pSkew ? pSkew[1] : 0;
-        const int16_t n = Narrow16(PDTruncated(ContinuousValue(fPercent, pRect, pAnimObject) + 0.5));
-        pTarget->ResetSkew(nProperty == PD_PROP_SKEW_X ? n : x, nProperty == PD_PROP_SKEW_X ? y : n, pAnimObject);
-        break;
-    }
-    case PD_PROP_BULLET_CHAR:
-    case PD_PROP_BULLET_NUMBER:
-    case PD_PROP_BULLET_RELATIVE_SIZE:
-    case PD_PROP_BULLET_STYLE:
-    case PD_PROP_BULLET_TYPE:
-        pTarget->ResetBulletFormat(Bullet(nProperty, PDTruncated(DiscreteValue(fPercent, pRect, pAnimObject))),
-                                   BulletFlag(nProperty), pAnimObject);
-        break;
+    case PD_PROP_SKEW_Y:
+        ApplyWhole(*pTarget, nProperty, PDTruncated(ContinuousValue(fPercent, pRect, pAnimObject) + 0.5),
+                   pAnimObject);
+        return;
     default:
-        break;
+        // The shadow's type and the bullet's fields step at half way.
+        if (!ApplyWhole(*pTarget, nProperty, PDTruncated(DiscreteValue(fPercent, pRect, pAnimObject)), pAnimObject))
+            ApplyNumber(*pTarget, nProperty, ContinuousValue(fPercent, pRect, pAnimObject), pAnimObject);
+        return;
     }
 }
 
@@ -780,23 +815,20 @@ void CPDSetEffect::Forward(float fPercent, const tagPDRect* pRect, PDAnimObject*
         return;
     const uint16_t nProperty = m_struRecord.Property;
     const double v = ConvertPDVariantToFloat(to, GetToString(), pRect, pAnimObject);
-    const bool b = (PDTruncated(v) & 0xFF) != 0;
     const PDColor colour = GetColorFromPDVariant(to);
     if (const uint16_t nSlots = PDPropertyColorSlots(nProperty)) {
         pTarget->ResetColor(&colour, 1, nSlots, pAnimObject);
         return;
     }
-    if (const uint8_t nStyle = PDPropertyFontStyle(nProperty)) {
-        pTarget->ResetFontStyle(b ? nStyle : 0, nStyle, pAnimObject);
+    if (ApplyOnOff(*pTarget, nProperty, (PDTruncated(v) & 0xFF) != 0, pAnimObject))
         return;
-    }
     switch (nProperty) {
     case PD_PROP_X:
     case PD_PROP_Y: {
         const PDPoint cur = pTarget->GetCurRefPosition(pAnimObject);
         const int32_t n = int32_t(PDTruncated(v));
         pTarget->ResetPosition(nProperty == PD_PROP_X ? n : cur.x, nProperty == PD_PROP_X ? cur.y : n, pAnimObject);
-        break;
+        return;
     }
     case PD_PROP_WIDTH:
     case PD_PROP_HEIGHT: {
@@ -804,101 +836,54 @@ void CPDSetEffect::Forward(float fPercent, const tagPDRect* pRect, PDAnimObject*
         const int32_t n = int32_t(PDTruncated(v));
         pTarget->ResetSize(nProperty == PD_PROP_WIDTH ? n : cur.width, nProperty == PD_PROP_WIDTH ? cur.height : n,
                            pAnimObject);
-        break;
+        return;
     }
     case PD_PROP_OPACITY: {
         // An effect of type 62 that does not repeat to the end of the slide
         // or the next click ends fully shown when it has a duration.
-        float fOpacity = float(v);
+        double fOpacity = v;
         CPDEffect* pEffect = m_pCPDAnimationBehavior ? m_pCPDAnimationBehavior->GetPDEffect() : nullptr;
         if (fPercent >= 1.0f && pEffect && pEffect->GetPDEffectStru().EffectType == 62) {
             const int32_t nRepeat = pEffect->GetPDEffectStru().Timing.RepeatCount;
             if (nRepeat != -2 && nRepeat != -1 && pEffect->GetTotalDuration(0) != 0)
-                fOpacity = 1.0f;
+                fOpacity = 1.0;
         }
-        pTarget->ResetOpacity(fOpacity, pAnimObject);
-        break;
+        ApplyNumber(*pTarget, nProperty, fOpacity, pAnimObject);
+        return;
     }
     case PD_PROP_ROTATION:
         pTarget->ResetRotation(Narrow16(PDTruncated(v + 0.5)), pAnimObject);
-        break;
-    case PD_PROP_VISIBILITY:
-        pTarget->SetXPVisibleForZP(b);
-        pTarget->SetVisibility(pTarget->GetVisibleForZP() ? b : 0, pAnimObject);
-        break;
-    case PD_PROP_FONT_BOLD: {
-        const uint16_t nWeight = b ? kBold : kNotBold;
-        pTarget->ResetFontWeight(&nWeight, 1, pAnimObject);
-        break;
-    }
+        return;
     case PD_PROP_FONT_NAME:
     case PD_PROP_BULLET_FONT_NAME: {
         const uint32_t nID = GetPDVariantWord(to);
         pTarget->ResetFontName(&nID, 1, nProperty == PD_PROP_BULLET_FONT_NAME, pAnimObject);
-        break;
+        return;
     }
-    case PD_PROP_FONT_SIZE:
-        pTarget->ResetFontSize(float(v), float(v), pAnimObject);
-        break;
     case PD_PROP_PICTURE_CONTRAST:
     case PD_PROP_PICTURE_BRIGHTNESS:
     case PD_PROP_PICTURE_GAMMA: {
         const int8_t n = int8_t(uint8_t(PDRounded(v * 100.0) & 0xFF));
         pTarget->ResetPictureAtrr(uint32_t(int32_t(n)), PictureAttributeOf(nProperty), pAnimObject);
-        break;
+        return;
     }
-    case PD_PROP_PICTURE_GRAYSCALE:
-        pTarget->ResetPictureAtrr(b ? 2 : 1, 8, pAnimObject);
-        break;
-    case PD_PROP_FILL_ON:
-    case PD_PROP_LINE_ON:
-    case PD_PROP_SHADOW_ON:
-        pTarget->FaceOff(FaceOf(nProperty), b, pAnimObject);
-        break;
-    case PD_PROP_FILL_OPACITY:
-        pTarget->ResetTransparency(uint8_t(PDTruncated((1.0 - v) * 100)), 1, pAnimObject);
-        break;
-    case PD_PROP_SHADOW_TYPE:
-        pTarget->ResetShadowFormat(Shadow([](PDShadowFormat& s, int64_t n) { s.ShadowType = uint8_t(n); },
-                                          PDTruncated(v)),
-                                   1, pAnimObject);
-        break;
     case PD_PROP_SHADOW_COLOR: {
         PDShadowFormat s = {};
         s.ShadowColor = colour;
         pTarget->ResetShadowFormat(s, 2, pAnimObject);
-        break;
+        return;
     }
     case PD_PROP_SHADOW_OPACITY:
-        pTarget->ResetShadowFormat(Shadow([](PDShadowFormat& s, int64_t n) { s.Transparency = uint8_t(n); },
-                                          PDRounded((1.0 - v) * 100)),
-                                   16, pAnimObject);
-        break;
+        ApplyWhole(*pTarget, nProperty, PDRounded((1.0 - v) * 100), pAnimObject);
+        return;
     case PD_PROP_SHADOW_OFFSET_X:
-        pTarget->ResetShadowFormat(
-            Shadow([](PDShadowFormat& s, int64_t n) { s.OffsetShadowX = int16_t(n); }, PDRounded(v)), 4, pAnimObject);
-        break;
     case PD_PROP_SHADOW_OFFSET_Y:
-        pTarget->ResetShadowFormat(
-            Shadow([](PDShadowFormat& s, int64_t n) { s.OffsetShadowY = int16_t(n); }, PDRounded(v)), 8, pAnimObject);
-        break;
-    case PD_PROP_BULLET_CHAR:
-    case PD_PROP_BULLET_NUMBER:
-    case PD_PROP_BULLET_RELATIVE_SIZE:
-    case PD_PROP_BULLET_STYLE:
-    case PD_PROP_BULLET_TYPE:
-        pTarget->ResetBulletFormat(Bullet(nProperty, PDTruncated(v)), BulletFlag(nProperty), pAnimObject);
-        break;
-    case PD_PROP_SKEW_X:
-    case PD_PROP_SKEW_Y: {
-        const int16_t* pSkew = pTarget->GetSkew(pAnimObject);
-        const int16_t x = pSkew ? pSkew[0] : 0, y = pSkew ? pSkew[1] : 0;
-        const int16_t n = Narrow16(PDTruncated(v));
-        pTarget->ResetSkew(nProperty == PD_PROP_SKEW_X ? n : x, nProperty == PD_PROP_SKEW_X ? y : n, pAnimObject);
-        break;
-    }
+        ApplyWhole(*pTarget, nProperty, PDRounded(v), pAnimObject);
+        return;
     default:
-        break;
+        if (!ApplyWhole(*pTarget, nProperty, PDTruncated(v), pAnimObject))
+            ApplyNumber(*pTarget, nProperty, v, pAnimObject);
+        return;
     }
 }
 

@@ -179,6 +179,21 @@ void CPDPropertyEffect::SmoothPoints(float& fPercent)
     fPercent = float(e / 100.0);
 }
 
+int CPDPropertyEffect::LocateSegment(float fPercent, float& t0, float& t1)
+{
+    for (int i = 0; i + 1 < m_struPDPropertyEffect.PointsNum; ++i) {
+        CPDAnimationPoint* a = GetAnimationPointAt(uint16_t(i));
+        CPDAnimationPoint* b = GetAnimationPointAt(uint16_t(i + 1));
+        if (!a || !b)
+            continue;
+        t0 = a->GetPDAnimationPointStru().Time / 100.0f;
+        t1 = b->GetPDAnimationPointStru().Time / 100.0f;
+        if (t0 <= fPercent && fPercent <= t1)
+            return i;
+    }
+    return -1;
+}
+
 uint32_t CPDPropertyEffect::LocateStringIDPointAtAnimationPoints(float fPercent, uint8_t bSmooth)
 {
     const int nPoints = m_struPDPropertyEffect.PointsNum;
@@ -186,16 +201,10 @@ uint32_t CPDPropertyEffect::LocateStringIDPointAtAnimationPoints(float fPercent,
         return 0xFFFFFFFF;
     if (bSmooth)
         SmoothPoints(fPercent);
-    for (int i = 0; i + 1 < nPoints; ++i) {
-        CPDAnimationPoint* a = GetAnimationPointAt(uint16_t(i));
-        CPDAnimationPoint* b = GetAnimationPointAt(uint16_t(i + 1));
-        if (!a || !b)
-            continue;
-        const float t0 = a->GetPDAnimationPointStru().Time / 100.0f;
-        const float t1 = b->GetPDAnimationPointStru().Time / 100.0f;
-        if (t0 <= fPercent && fPercent <= t1)
-            return GetPDVariantWord(a->GetPDAnimationPointStru().Value);
-    }
+    float t0, t1;
+    const int i = LocateSegment(fPercent, t0, t1);
+    if (i >= 0)
+        return GetPDVariantWord(GetAnimationPointAt(uint16_t(i))->GetPDAnimationPointStru().Value);
     CPDAnimationPoint* pFirst = GetAnimationPointAt(0);
     if (pFirst && fPercent <= pFirst->GetPDAnimationPointStru().Time / 100.0f)
         return GetPDVariantWord(pFirst->GetPDAnimationPointStru().Value);
@@ -213,25 +222,21 @@ PDColor CPDPropertyEffect::LocateColorPointAtAnimationPoints(float fPercent, uin
     if (bSmooth)
         SmoothPoints(fPercent);
     const double p = fPercent;
-    for (int i = 0; i + 1 < nPoints; ++i) {
-        CPDAnimationPoint* a = GetAnimationPointAt(uint16_t(i));
-        CPDAnimationPoint* b = GetAnimationPointAt(uint16_t(i + 1));
-        if (!a || !b)
-            continue;
-        const double t0 = a->GetPDAnimationPointStru().Time / 100.0;
-        const double t1 = b->GetPDAnimationPointStru().Time / 100.0;
-        if (!(t0 <= p && p <= t1))
-            continue;
-        const PDColor c0 = GetColorFromPDVariant(a->GetPDAnimationPointStru().Value);
+    float t0, t1;
+    const int i = LocateSegment(fPercent, t0, t1);
+    if (i >= 0) {
+        const PDColor c0 = GetColorFromPDVariant(GetAnimationPointAt(uint16_t(i))->GetPDAnimationPointStru().Value);
         if (t1 - t0 == 0)
             return c0;
-        return Mixed(c0, GetColorFromPDVariant(b->GetPDAnimationPointStru().Value), (p - t0) / (t1 - t0));
+        const PDColor c1 =
+            GetColorFromPDVariant(GetAnimationPointAt(uint16_t(i + 1))->GetPDAnimationPointStru().Value);
+        return Mixed(c0, c1, (p - t0) / (double(t1) - t0));
     }
     CPDAnimationPoint* pFirst = GetAnimationPointAt(0);
     const PDColor c = pFirst ? GetColorFromPDVariant(pFirst->GetPDAnimationPointStru().Value) : PDColor{0, 0, 0};
-    const double t0 = pFirst ? pFirst->GetPDAnimationPointStru().Time / 100.0 : 0.0;
-    if (p <= t0)
-        return t0 != 0 ? Scaled(c, p / t0) : Scaled(c, 1 + p);
+    const double tFirst = pFirst ? pFirst->GetPDAnimationPointStru().Time / 100.0 : 0.0;
+    if (p <= tFirst)
+        return tFirst != 0 ? Scaled(c, p / tFirst) : Scaled(c, 1 + p);
     CPDAnimationPoint* pLast = GetAnimationPointAt(uint16_t(nPoints - 1));
     if (!pLast)
         return {0, 0, 0};

@@ -457,3 +457,21 @@ int RowBits(const std::vector<uint8_t>& bits, uint32_t L, int y)
         n += __builtin_popcount(bits[size_t(y) * L + i]);
     return n;
 }
+
+bool PDAddKeyPoints(CPDPropertyEffect& e, const std::vector<std::pair<uint16_t, tagPDVariant>>& aPoints,
+                    uint8_t bSmooth)
+{
+    tagPDPropertyEffect r = e.GetPDPropertyEffectStru();
+    r.PointsNum = uint16_t(aPoints.size());
+    r.Smooth = bSmooth;
+    e.SetPDPropertyEffectStru(r);
+    for (const auto& p : aPoints) {
+        auto* pPoint = new CPDAnimationPoint(&e);
+        pPoint->SetPDAnimationPointStru({p.first, p.second, 0});
+        if (!e.AddAnimationPoint(pPoint)) {
+            delete pPoint;
+            return false;
+        }
+    }
+    return true;
+}

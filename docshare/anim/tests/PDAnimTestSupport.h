@@ -314,3 +314,8 @@ inline bool Bit(const std::vector<uint8_t>& bits, uint32_t L, int x, int y)
     return (bits[size_t(y) * L + size_t(x / 8)] >> (7 - x % 8)) & 1;
 }
 int RowBits(const std::vector<uint8_t>& bits, uint32_t L, int y);
+
+// Gives a property behaviour key points (time in percent, value) it then
+// owns, and their count and smoothing in its record.
+bool PDAddKeyPoints(CPDPropertyEffect& e, const std::vector<std::pair<uint16_t, tagPDVariant>>& aPoints,
+                    uint8_t bSmooth = 0);

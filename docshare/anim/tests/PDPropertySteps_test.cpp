@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -136,15 +137,7 @@ protected:
     static void Points(CPDPropertyEffect& e, const std::vector<std::pair<uint16_t, tagPDVariant>>& aPoints,
                        uint8_t bSmooth = 0)
     {
-        tagPDPropertyEffect r = e.GetPDPropertyEffectStru();
-        r.PointsNum = uint16_t(aPoints.size());
-        r.Smooth = bSmooth;
-        e.SetPDPropertyEffectStru(r);
-        for (const auto& p : aPoints) {
-            auto* pPoint = new CPDAnimationPoint(&e);
-            pPoint->SetPDAnimationPointStru({p.first, p.second, 0});
-            ASSERT_TRUE(e.AddAnimationPoint(pPoint));
-        }
+        ASSERT_TRUE(PDAddKeyPoints(e, aPoints, bSmooth));
     }
 
     PDAnimPage m_page;
@@ -175,6 +168,10 @@ TEST_F(PDPropertySteps, ValuesReachTheTarget)
         {5, Num(0.2f), Num(0.8f), 0.5f, {500}},
         {6, Num(0), Num(900), 0.5f, {450}},
         {6, Num(0), Num(-3), 0.5f, {-1}},  // trunc(-1.5 + 0.5)
+        {6, Num(-2.7f), Num(0), 0.0f, {-2}},
+        {20001, Num(-2.7f), Num(0), 0.0f, {-2, 0}},
+        {1014, Num(-2.7f), Num(0), 0.0f, {1, 10, 9, 8, 7, -3, 60}},
+        {3, Num(0), Num(40000), 1.0f, {40000, 200}},  // sizes are not narrowed
         {8, OnOff(1), OnOff(0), 0.4999f, {1}},
         {8, OnOff(1), OnOff(0), 0.5f, {0}},
         {8, Num(0), Num(256.0f), 1.0f, {0}},  // 256.0 reads false
@@ -249,6 +246,31 @@ TEST_F(PDPropertySteps, ColoursAndFontSize)
     SetUp();
     Step(106, Num(2), Num(3), 1.0f);
     EXPECT_EQ(m_pGroup->m_szFont.width, 200);
+    // Text values are formulas of the factor: "1" to "3" gives 2 half way;
+    // a plain number From still starts from 1.
+    PDPageBuilder b{m_page.Page()};
+    const tagPDVariant one = MakePDVariant(PD_VT_FORMULA, b.String(L"1"));
+    const tagPDVariant three = MakePDVariant(PD_VT_FORMULA, b.String(L"3"));
+    for (const auto& c : {std::make_tuple(one, three, 400), std::make_tuple(Num(7), three, 400)}) {
+        SetUp();
+        m_effect.reset(new CPDPropertyEffect);
+        m_effect->SetPDDocument(&m_page.Doc());
+        m_effect->SetPDPropertyEffectStru({106, std::get<0>(c), std::get<1>(c), 0, 0});
+        m_effect->Animate(0.5f, &kPropSlide, &m_timeLine, &m_target);
+        EXPECT_EQ(m_pGroup->m_szFont.width, std::get<2>(c));
+        EXPECT_EQ(m_pGroup->m_szFont.height, std::get<2>(c));
+    }
+}
+
+// A revert before any step takes the backup first and puts back the same.
+TEST_F(PDPropertySteps, RevertFirst)
+{
+    CPDPropertyEffect e;
+    e.SetPDPropertyEffectStru({1, Num(0), Num(5000), 0, 0});
+    EXPECT_EQ(e.Animate(-1.0f, &kPropSlide, &m_timeLine, &m_target), 1);
+    EXPECT_EQ(m_pGroup->m_ptPos.x, 100);
+    EXPECT_EQ(m_pGroup->m_ptPos.y, 100);
+    EXPECT_FALSE(e.GetSaved().IsBackuped());
 }
 
 // Key points: between two (200 and 100 give 150 half way), equal times,
@@ -429,6 +451,24 @@ std::vector<uint8_t> PageBytes(CPDWbPage* pPage)
     return bytes;
 }
 
+// A boxed shape with a fill and a text box of two paragraphs in the face
+// "Serif", alone in a group, on the page; every object knows the document,
+// so the text reaches its fonts.
+CPDShapeGroup* ModelGroup(PDAnimPage& page)
+{
+    PDPageBuilder b{page.Page()};
+    const DWORD dwBox = b.TextBox({{L"one two", {1100, 1100}}, {L"three", {1100, 1500}}}, {0x10, 0x20, 0x30},
+                                  b.String(L"Serif"));
+    CPDShapeGroup* pGroup = b.Group({1000, 1000}, {2000, 1000}, b.FillFormat({200, 100, 50}), dwBox, 1);
+    for (int i = 0; i < page.Page()->GetObjectTableCount(); ++i) {
+        CPDObjectTable* pTable = page.Page()->GetObjectTableAt(i);
+        for (int j = 0; j < pTable->GetItemCount(); ++j)
+            if (CPDIDObject* p = pTable->GetItemAt(j)->pObject)
+                p->SetPDDocument(&page.Doc());
+    }
+    return pGroup;
+}
+
 }  // namespace
 
 // Set behaviours of every code on shape groups of the model (a boxed shape
@@ -442,10 +482,7 @@ TEST(PDSetOnShapeGroup, EveryCodeSavesTheSamePage)
         for (const tagPDVariant& v : to) {
             SCOPED_TRACE(std::to_string(nCode) + " kind " + std::to_string(v.vt));
             PDAnimPage page;
-            PDPageBuilder b{page.Page()};
-            const DWORD dwBox = b.TextBox({{L"one two", {1100, 1100}}, {L"three", {1100, 1500}}}, {0x10, 0x20, 0x30},
-                                          b.String(L"Serif"));
-            CPDShapeGroup* pGroup = b.Group({1000, 1000}, {2000, 1000}, b.FillFormat({200, 100, 50}), dwBox, 1);
+            CPDShapeGroup* pGroup = ModelGroup(page);
             ASSERT_NE(pGroup, nullptr);
             PDAnimObject target = {pGroup, -1, -1, -1, -1};
             CPDTimeLine timeLine;
@@ -469,9 +506,7 @@ TEST(PDSetOnShapeGroup, EveryCodeSavesTheSamePage)
 TEST(PDSetOnShapeGroup, Applied)
 {
     PDAnimPage page;
-    PDPageBuilder b{page.Page()};
-    const DWORD dwBox = b.TextBox({{L"one two", {1100, 1100}}}, {0x10, 0x20, 0x30});
-    CPDShapeGroup* pGroup = b.Group({1000, 1000}, {2000, 1000}, b.FillFormat({200, 100, 50}), dwBox, 1);
+    CPDShapeGroup* pGroup = ModelGroup(page);
     PDAnimObject target = {pGroup, -1, -1, -1, -1};
     CPDTimeLine timeLine;
     struct Case {
@@ -483,7 +518,9 @@ TEST(PDSetOnShapeGroup, Applied)
         {1, Num(3000), {3000, 1000}},
         {3, Num(500), {500, 1000}},
         {6, Num(90), {90}},
-        {101, MakePDVariantColor({1, 2, 3}), {0x010203}},
+        {101, MakePDVariantColor({1, 2, 3}), {0x010203, 0x010203}},
+        {103, OnOff(1), {1}},
+        {100, OnOff(1), {800, 800}},
         {117, Num(2), {0, 0, 0, 0, 2}},
         {111, Num(0x25CF), {0x25CF, 0, 0, 0, 0}},
     };

@@ -27,15 +27,7 @@ protected:
     static void Points(CPDPropertyEffect& e, const std::vector<std::pair<uint16_t, tagPDVariant>>& aPoints,
                        uint8_t bSmooth = 0)
     {
-        tagPDPropertyEffect r = e.GetPDPropertyEffectStru();
-        r.PointsNum = uint16_t(aPoints.size());
-        r.Smooth = bSmooth;
-        e.SetPDPropertyEffectStru(r);
-        for (const auto& p : aPoints) {
-            auto* pPoint = new CPDAnimationPoint(&e);
-            pPoint->SetPDAnimationPointStru({p.first, p.second, 0});
-            ASSERT_TRUE(e.AddAnimationPoint(pPoint));
-        }
+        ASSERT_TRUE(PDAddKeyPoints(e, aPoints, bSmooth));
     }
 
     static tagPDVariant Red(uint8_t n) { return MakePDVariantColor({n, 0, 0}); }
