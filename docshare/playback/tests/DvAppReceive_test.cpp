@@ -35,6 +35,18 @@ public:
         m_log.push_back("First " + std::to_string(id));
         return 0;
     }
+    int32_t ApeSendSharedDataFirst(ArmHandle, uint32_t id) override
+    {
+        m_log.push_back("SendFirst " + std::to_string(id));
+        return 0;
+    }
+    int32_t AllocHandle(ArmHandle* pHandle) override
+    {
+        *pHandle = ++m_nHandle;
+        return 0;
+    }
+    using C_IArmNodeController::AllocHandle;
+    ArmHandle m_nHandle = 54;
     int32_t ApeSendData(ArmHandle, uint32_t channel, int16_t, const uint8_t* p, uint32_t n, int32_t, uint32_t) override
     {
         m_log.push_back("Send " + std::to_string(channel) + " " + std::to_string(n));
@@ -167,6 +179,57 @@ TEST_F(App, SwitchClearAndClose)
     EXPECT_EQ(app.GetDocumentCount(), 0);
     EXPECT_EQ(app.RVN_GetActiveDocID(), 0x10000u);
     EXPECT_EQ(app.GetRemoteView()->GetMasterDoc(), app.m_pInfoDoc);
+}
+
+TEST_F(App, ShowingEnablingAndPositions)
+{
+    std::vector<CPDDocument*> docs;
+    for (DWORD id : {0x20001u, 0x20002u, 0x20003u, 0x20004u})
+        docs.push_back(Document(id, 1, 1));
+    // Ranges outside the list change nothing.
+    struct Range {
+        long nFirst, nLast;
+        int nResult;
+    } ranges[] = {{2, 1, 0}, {-1, 1, 0}, {0, 4, 0}, {1, 2, 1}};
+    for (const Range& r : ranges)
+        EXPECT_EQ(app.VisibleDocsRange(r.nFirst, r.nLast, 0), r.nResult) << r.nFirst << ".." << r.nLast;
+    EXPECT_TRUE(docs[0]->IsVisibleDoc());
+    EXPECT_FALSE(docs[1]->IsVisibleDoc());
+    EXPECT_FALSE(docs[2]->IsVisibleDoc());
+    EXPECT_EQ(app.EnableDoc(docs[3], 0), 1);
+    EXPECT_EQ(app.EnableDoc(nullptr, 1), 0);
+    // From index 1: documents 2 and 3 hidden, 4 disabled: back to the first.
+    struct Next {
+        DWORD nFrom;
+        int nPosition;
+    } next[] = {{0, 1}, {1, 1}, {3, 1}, {9, 1}};
+    for (const Next& n : next)
+        EXPECT_EQ(app.GetNextDocumentPosition(n.nFrom), n.nPosition) << n.nFrom;
+    EXPECT_EQ(app.VisibleDocsRange(2, 2, 1), 1);
+    EXPECT_EQ(app.GetNextDocumentPosition(1), 3);
+    EXPECT_EQ(app.EnableDocsRange(0, 3, 0), 1);
+    EXPECT_EQ(app.GetNextDocumentPosition(0), 0);
+    EXPECT_EQ(app.GetDocumentPosition(docs[3]), 4);
+    EXPECT_EQ(app.GetDocumentPosition(app.m_pInfoDoc), 0);
+    // A disabled document does not become active.
+    app.SetActiveDoc(docs[0]);
+    EXPECT_EQ(app.RVN_GetActiveDocID(), 0x10000u);
+
+    app.m_strFilePath = "/tmp/slides-\xc3\xa9.kdoc";
+    app.SetDocPathName(docs[0]);
+    EXPECT_STREQ(docs[0]->GetPathName(), L"/tmp/slides-\u00e9.kdoc");
+    app.SetCurrentCmdSet(3);
+    EXPECT_EQ(app.m_AppContext.m_nAppType, 3);
+    EXPECT_EQ(app.m_AppContext.m_dwJpegCompressionSize, 0u);
+    EXPECT_EQ(app.GetFit(), 0);
+    app.SetCurrentCmdSet(5);
+    EXPECT_EQ(app.m_AppContext.m_nAppType, 1);
+    EXPECT_EQ(app.GetFit(), 1);
+    app.SetCurrentCmdSet(4);
+    EXPECT_EQ(app.m_AppContext.m_nAppType, 1);
+    EXPECT_EQ(app.SetNodeName(nullptr), 0);
+    EXPECT_EQ(app.SetNodeName("node"), 1);
+    EXPECT_EQ(app.m_strNodeName, "node");
 }
 
 TEST_F(App, GenPduReplacesThePageParameter)
@@ -360,6 +423,38 @@ TEST_F(App, FirstRequestsOfAPageOnce)
     EXPECT_FALSE(view.RequestDocDataFirstPage(0x777, 0));
 }
 
+TEST_F(App, BlocksToSend)
+{
+    app.RVN2_Initialize(&sink);
+    CDvRemoteViewImpl& view = Remote();
+    auto* pNew = new CPDDataBlock;
+    CPDDataBlock kept;
+    kept.SetID(7);
+    std::vector<CPDDataBlock*> aBlocks = {pNew, &kept};
+    std::vector<uint32_t> aIDs;
+    EXPECT_EQ(view.UpdateDataBlocksToRemote(aBlocks, aIDs), 0);
+    EXPECT_EQ(aIDs, std::vector<uint32_t>{55});
+    EXPECT_EQ(pNew->GetID(), 55u);
+    EXPECT_EQ(view.GetSendBlockCount(), 1u);
+    EXPECT_EQ(aBlocks[1], &kept);
+    // Only a block with data and an id goes to the first queue.
+    auto* pEmpty = new CPDDataBlock;
+    pEmpty->SetID(3);
+    EXPECT_EQ(view.SendDataBlockFirst(pEmpty), 0);
+    delete pEmpty;
+    EXPECT_EQ(view.SendDataBlock(nullptr), 0);
+
+    CPDDocument* pDoc = Document(0x20001, 2, 2);
+    pDoc->GetPageOffsetItem(1)->dwEntityID = 41;
+    pDoc->GetPageOffsetItem(1)->bReady = 1;
+    // An invalid page is not remembered as sent: the same pair asks again.
+    EXPECT_FALSE(view.SendDocDataFirst(0x20001, 5));
+    EXPECT_FALSE(view.SendDocDataFirst(0x20001, 5));
+    EXPECT_TRUE(view.SendDocDataFirst(0x20001, 1));
+    EXPECT_TRUE(view.SendDocDataFirst(0x20001, 1));
+    EXPECT_EQ(arm.m_log, std::vector<std::string>{"SendFirst 41"});
+}
+
 TEST_F(App, SharedDataGoesToTheFirstDocumentThatTakesIt)
 {
     app.RVN2_Initialize(&sink);
@@ -433,6 +528,53 @@ TEST_F(App, OnlySyncEndRepliesAreQueued)
     EXPECT_EQ(arm.m_log, std::vector<std::string>{});
     view.FlushTransactionQueue(2);
     EXPECT_EQ(view.GetTransactionQueueLength(2), 0);
+}
+
+TEST_F(App, ActiveDocumentForTheRecording)
+{
+    CDvRemoteViewImpl& view = Remote();
+    EXPECT_TRUE(view.RVN2IsActiveDoc(7));
+    EXPECT_TRUE(view.RVN2IsActiveDoc(0x10000));
+    Document(7, 0, 0);
+    EXPECT_TRUE(view.RVN2IsActiveDoc(7));
+    Document(8, 0, 0);
+    EXPECT_FALSE(view.RVN2IsActiveDoc(7));
+    app.SwitchDocument(8, 0, 0);
+    EXPECT_TRUE(view.RVN2IsActiveDoc(8));
+    Document(9, 0, 0);
+    Document(10, 0, 0);
+    EXPECT_FALSE(view.RVN2IsActiveDoc(7));
+    EXPECT_TRUE(view.RVN2IsActiveDoc(8));
+}
+
+// Live, a node tells the others what the recording holds; the PDUs go to
+// the session channel and read back as recording information.
+TEST_F(App, RecordedInformationToAll)
+{
+    app.RVN2_Initialize(&sink);
+    CDvRemoteViewImpl& view = Remote();
+    view.SetRvnPlayingMode(0);
+    view.GetArmContext().SetChannelId(9);
+    struct Case {
+        bool bOnePage;
+        uint32_t nType, nFlag, nPageID, nParam1;
+    } cases[] = {{false, 1, 4354, 0xFFFFFFFF, 3}, {true, 256, 770, 2, 0}};
+    for (const Case& c : cases) {
+        arm.m_log.clear();
+        EXPECT_EQ(c.bOnePage ? view.RVN2SynchoOnePageRecdInfoToAll(0x20001, 2) : view.RVN2SynchoRecdInfoToAll(0x20001, 3),
+                  1);
+        EXPECT_EQ(arm.m_log, std::vector<std::string>{"Send 9 48"}) << c.nType;
+        CPDMemArchive ar(arm.m_sent.data(), static_cast<DWORD>(arm.m_sent.size()), 0);
+        CPDRvnInfo info;
+        ASSERT_EQ(info.ReadFromArchive(ar), PD_PDU_OK);
+        const tagPDRvnInfo& r = info.GetPDRvnInfoStru();
+        EXPECT_EQ(r.nType, c.nType);
+        EXPECT_EQ(r.nFlag, c.nFlag);
+        EXPECT_EQ(r.nDocID, 0x20001u);
+        EXPECT_EQ(r.nPageID, c.nPageID);
+        EXPECT_EQ(r.nParam0, 0u);
+        EXPECT_EQ(r.nParam1, c.nParam1);
+    }
 }
 
 TEST_F(App, RecordingCommands)
