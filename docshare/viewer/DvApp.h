@@ -232,6 +232,22 @@ public:
     // Command sets 1 and 5 presentation with fit 1, 2 office import with
     // fit 2, 3 whiteboard with fit 0; others change nothing.
     void SetCurrentCmdSet(int nSet);
+    // The rights the user interface shows for the active document (kind 0
+    // the presenter's, 1 and 3 the attendees', 4 whether saving is allowed),
+    // after the local role's undo and redo rights follow the document.
+    DWORD GetSessionCtrlInfo(int nKind);
+    // 1 when the active shared document is modified and may be saved.
+    int PromptSaveDocument();
+    int IsDocModified();
+    // Fit mode of the active document and the default; a fit lays the page
+    // out (10139).
+    void OnZoomFitToWindow(int nMode);
+    // The active page's zoom in percent.
+    void ZoomCurDocPage(long nPercent);
+    long GetCurDocPageZoomFactor();
+    // The active page's rotation; a quarter turn either way, undoable.
+    int GetDocRotationDegree();
+    int SetDocumentRotate(int bClockwise);
     // A page change reported to the user interface: nothing in this module.
     void NotifyChangeDocPage(unsigned, LPARAM) {}
     bool IsPracticeExcluded() const { return m_bPracticeSession && !m_bPanelist; }

@@ -6,11 +6,13 @@
 #include "docshare/gdi/x11/XTimer.h"
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDWbPageHeader.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
 #include "docshare/playback/OXMemory.h"
 #include "docshare/playback/PDCrypto.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvSessionCtrlContext.h"
 
 #include <functional>
 #include <map>
@@ -230,6 +232,77 @@ TEST_F(App, ShowingEnablingAndPositions)
     EXPECT_EQ(app.SetNodeName(nullptr), 0);
     EXPECT_EQ(app.SetNodeName("node"), 1);
     EXPECT_EQ(app.m_strNodeName, "node");
+}
+
+// A whiteboard with one blank page received and shown: its rotation turns
+// a quarter either way, each turn undoable; the rights shown follow it.
+TEST_F(App, RotationZoomAndRights)
+{
+    app.RVN2_Initialize(&sink);
+    app.m_AppContext.SetAppType(3);
+    CPDDocument* pDoc = Document(0x20001, 0, 0);
+    ASSERT_FALSE(pDoc->IsPresentation());
+    CPDWbPageHeader header;
+    header.SetPageNo(0);
+    header.SetPageFrame({0, 0, 4800, 3600});
+    CPDPagePDU blank;
+    blank.SetAction(2);
+    blank.SetDocumentID(0x20001);
+    CPDMemArchive ar;
+    ASSERT_TRUE(blank.SerializeToArchive(ar, nullptr, 3));
+    ASSERT_TRUE(header.SerializeToArchive(ar, *pDoc, 1));
+    ar << uint32_t(0);
+    std::vector<uint8_t> bytes(ar.GetBuffer(), ar.GetBuffer() + ar.Tell());
+    ASSERT_EQ(app.GetDocView()->RVN_OnDataIndication(0, bytes.data(), bytes.size(), DV_SENDER_RECORDING), 0);
+    EXPECT_EQ(app.RVN_IsPageExist(0x20001, 0), 1);
+    EXPECT_EQ(app.RVN_IsPageReady(0x20001, 0), 1);
+    app.SwitchDocument(0x20001, 0, 0);
+    pDoc->ChangeCurrentPage(0, 0);
+    // What the page view does when it paints the page.
+    ASSERT_NE(pDoc->LoadPage(0, 0), nullptr);
+    EXPECT_EQ(app.GetDocRotationDegree(), 0);
+    ASSERT_EQ(app.RVN_GetActiveDocID(), 0x20001u);
+    ASSERT_EQ(pDoc->m_nCurPagePos, 0);
+    ASSERT_FALSE(pDoc->IsCurrentPageIsDKXObjectPage());
+    ASSERT_NE(pDoc->GetCurrentPage(), nullptr);
+    struct Turn {
+        int bClockwise;
+        int nDegree;
+    } turns[] = {{0, 270}, {1, 0}, {1, 90}, {1, 180}, {1, 270}, {1, 0}};
+    for (const Turn& t : turns) {
+        EXPECT_EQ(app.SetDocumentRotate(t.bClockwise), 1);
+        EXPECT_EQ(pDoc->GetPageRotationDegreeByPageID(0), t.nDegree) << t.bClockwise;
+    }
+    EXPECT_TRUE(pDoc->CanUndo());
+
+    app.ZoomCurDocPage(150);
+    EXPECT_EQ(app.GetCurDocPageZoomFactor(), 150);
+    app.OnZoomFitToWindow(2);
+    EXPECT_EQ(pDoc->m_ZoomContext.m_lFitToWindow, 2);
+    EXPECT_EQ(app.GetFit(), 2);
+
+    // Rights: the attendee side (the local user does not present here).
+    const uint32_t nPresenter = CDvSessionCtrlContext::GetPresenterFlags();
+    const uint32_t nClient = CDvSessionCtrlContext::GetClientFlags();
+    CDvSessionCtrlContext::SetCanDo(0, 0xFFFFFFFF, 0);
+    CDvSessionCtrlContext::SetCanDo(0, 0x10000 | 0x2 | 0x200000, 1);
+    EXPECT_EQ(app.GetSessionCtrlInfo(3), 0x10000u | 0x2u | 0x80000u);
+    EXPECT_EQ(app.GetSessionCtrlInfo(4), 1u);
+    pDoc->SetModifiedFlag(0);
+    EXPECT_EQ(app.GetSessionCtrlInfo(1), 0x10000u | 0x80000u | 0x1000000u);
+    EXPECT_EQ(app.PromptSaveDocument(), 0);
+    pDoc->SetModifiedFlag(1);
+    EXPECT_EQ(app.PromptSaveDocument(), 1);
+    EXPECT_EQ(app.IsDocModified(), 1);
+    EXPECT_EQ(app.GetSessionCtrlInfo(9), 0x1000000u);
+    app.SwitchDocument(0x10000, 0, 0);
+    EXPECT_EQ(app.GetSessionCtrlInfo(1), 0u);
+    EXPECT_EQ(app.GetSessionCtrlInfo(4), 0u);
+    EXPECT_EQ(app.SetDocumentRotate(1), 0);
+    CDvSessionCtrlContext::SetCanDo(1, 0xFFFFFFFF, 0);
+    CDvSessionCtrlContext::SetCanDo(1, nPresenter, 1);
+    CDvSessionCtrlContext::SetCanDo(0, 0xFFFFFFFF, 0);
+    CDvSessionCtrlContext::SetCanDo(0, nClient, 1);
 }
 
 TEST_F(App, GenPduReplacesThePageParameter)
