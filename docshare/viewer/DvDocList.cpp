@@ -232,22 +232,28 @@ int CDvApp::ClearCurrentDocument(DWORD dwDocID, int bNotifyViews)
     return 1;
 }
 
-uint8_t CDvApp::VisibleDoc(CPDDoc* pDoc, int bVisible)
+namespace {
+
+// One state of the document manager set; the document reports its state.
+uint8_t SetDocState(CPDDoc* pDoc, bool (CPDDocManager::*pfSet)(uint8_t), int bValue)
 {
     if (!pDoc)
         return 0;
-    const bool bResult = pDoc->GetDocManager().SetVisible(bVisible ? 1 : 0);
+    const bool bResult = (pDoc->GetDocManager().*pfSet)(bValue ? 1 : 0);
     pDoc->SendGlobalCallbackDocState();
     return bResult ? 1 : 0;
 }
 
+} // namespace
+
+uint8_t CDvApp::VisibleDoc(CPDDoc* pDoc, int bVisible)
+{
+    return SetDocState(pDoc, &CPDDocManager::SetVisible, bVisible);
+}
+
 uint8_t CDvApp::EnableDoc(CPDDoc* pDoc, int bEnable)
 {
-    if (!pDoc)
-        return 0;
-    const bool bResult = pDoc->GetDocManager().EnableDoc(bEnable ? 1 : 0);
-    pDoc->SendGlobalCallbackDocState();
-    return bResult ? 1 : 0;
+    return SetDocState(pDoc, &CPDDocManager::EnableDoc, bEnable);
 }
 
 int CDvApp::VisibleDocsRange(long nFirst, long nLast, int bVisible)
