@@ -248,6 +248,10 @@ public:
     // The active page's rotation; a quarter turn either way, undoable.
     int GetDocRotationDegree();
     int SetDocumentRotate(int bClockwise);
+    // Shared data a live node controller delivers in pieces: copied into a
+    // shared-data buffer and handed to the remote view; dropped (traced)
+    // when no buffer can be had.
+    void SharedDataReceived(int nOffset, unsigned long dwSize, const char* pData, unsigned long dwKey);
     // A page change reported to the user interface: nothing in this module.
     void NotifyChangeDocPage(unsigned, LPARAM) {}
     bool IsPracticeExcluded() const { return m_bPracticeSession && !m_bPanelist; }

@@ -496,6 +496,26 @@ TEST_F(App, FirstRequestsOfAPageOnce)
     EXPECT_FALSE(view.RequestDocDataFirstPage(0x777, 0));
 }
 
+// Live, the controller's pieces of shared data reach the document through
+// the application: a page record for the page's entity makes it ready.
+TEST_F(App, SharedDataDeliveredLive)
+{
+    CPDDocument* pDoc = Document(0x20001, 1, 1);
+    pDoc->GetPageOffsetItem(0)->dwEntityID = 9;
+    CPDWbPageHeader header;
+    header.SetPageNo(0);
+    CPDMemArchive ar;
+    ASSERT_TRUE(header.SerializeToArchive(ar, *pDoc, 1));
+    const std::string record(reinterpret_cast<const char*>(ar.GetBuffer()), static_cast<size_t>(ar.Tell()));
+    // No buffer for no bytes, and a piece past the buffer's end is not
+    // written: the page keeps waiting.
+    app.SharedDataReceived(0, 0, record.data(), 9);
+    app.SharedDataReceived(4, record.size(), record.data(), 9);
+    EXPECT_EQ(app.RVN_IsPageReady(0x20001, 0), 0);
+    app.SharedDataReceived(0, record.size(), record.data(), 9);
+    EXPECT_EQ(app.RVN_IsPageReady(0x20001, 0), 1);
+}
+
 TEST_F(App, BlocksToSend)
 {
     app.RVN2_Initialize(&sink);
