@@ -248,6 +248,10 @@ public:
     // The active page's rotation; a quarter turn either way, undoable.
     int GetDocRotationDegree();
     int SetDocumentRotate(int bClockwise);
+    // The first attach to the session: the remote view hears of it (10035)
+    // and announces the quick-start document, marked as an agenda document
+    // for the call so that it goes to the server; later calls only trace.
+    void OnSessionAttach(long lParam);
     // Shared data a live node controller delivers in pieces: copied into a
     // shared-data buffer and handed to the remote view; dropped (traced)
     // when no buffer can be had.
@@ -261,6 +265,7 @@ public:
     std::string m_strNodeName;
     uint8_t m_bMeetingType3 = 0;
     uint8_t m_bPracticeSession = 0;
+    uint8_t m_bSessionAttached = 0;
     int m_bPresenter = 0;
     CDvAppContext m_AppContext;
 

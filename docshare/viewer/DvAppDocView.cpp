@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr int DV_NOTIFY_SESSION_ATTACHED = 10035;
+
 CPDDocument* AsDocument(CPDDoc* pDoc)
 {
     return dynamic_cast<CPDDocument*>(pDoc);
@@ -128,6 +130,27 @@ int CDvApp::RVN2_Initialize(IRVNPlaySink* pPlaySink)
     if (m_pDocView)
         pPlaySink->AttachDocView(*m_pDocView);
     return 1;
+}
+
+void CDvApp::OnSessionAttach(long lParam)
+{
+    char achLine[96];
+    std::snprintf(achLine, sizeof(achLine), "CDvApp::OnSessionAttach lParam = %ld", lParam);
+    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, achLine);
+    if (m_bSessionAttached)
+        return;
+    m_bSessionAttached = 1;
+    CDvRemoteView* pRemote = GetRemoteView();
+    if (!pRemote)
+        return;
+    pRemote->OnDocNotify(DV_NOTIFY_SESSION_ATTACHED, 0);
+    if (m_pZpDoc) {
+        CPDDocManager& manager = m_pZpDoc->GetDocManager();
+        const uint8_t bAgenda = manager.m_bAgendaDoc;
+        manager.SetAgendaDoc(1);
+        pRemote->OnNewDocument(PD_QUICKSTART_DOC_ID);
+        manager.m_bAgendaDoc = bAgenda;
+    }
 }
 
 void CDvApp::SharedDataReceived(int nOffset, unsigned long dwSize, const char* pData, unsigned long dwKey)

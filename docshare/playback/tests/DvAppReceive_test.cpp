@@ -6,6 +6,7 @@
 #include "docshare/gdi/x11/XTimer.h"
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDDocumentHeader.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
 #include "docshare/playback/OXMemory.h"
@@ -668,6 +669,39 @@ TEST_F(App, RecordedInformationToAll)
         EXPECT_EQ(r.nParam0, 0u);
         EXPECT_EQ(r.nParam1, c.nParam1);
     }
+}
+
+// The first session attach announces the quick-start document to the
+// server: queued until the server's id is known; a second attach does not.
+TEST_F(App, SessionAttachAnnouncesTheQuickStartDocument)
+{
+    app.RVN2_Initialize(&sink);
+    CDvRemoteViewImpl& view = Remote();
+    view.SetRvnPlayingMode(0);
+    view.GetArmContext().SetChannelId(9);
+    app.OnSessionAttach(1);
+    EXPECT_EQ(view.GetTransactionQueueLength(2), 1);
+    EXPECT_EQ(arm.m_log, std::vector<std::string>{});
+    EXPECT_FALSE(app.m_pZpDoc->GetDocManager().IsAgendaDoc(1));
+    app.OnSessionAttach(1);
+    EXPECT_EQ(view.GetTransactionQueueLength(2), 1);
+    // Once the server is known the announcement goes out: a document PDU of
+    // action 1 for 0xFFE0000, its header and title behind it.
+    view.SetServerID(4);
+    view.Crack(0);
+    ASSERT_EQ(arm.m_log.size(), 1u);
+    EXPECT_EQ(arm.m_log[0].rfind("Send 4 ", 0), 0u) << arm.m_log[0];
+    CPDMemArchive ar(arm.m_sent.data(), static_cast<DWORD>(arm.m_sent.size()), 0);
+    CPDDocumentPDU pdu;
+    ASSERT_EQ(pdu.ReadFromArchive(ar), PD_PDU_OK);
+    EXPECT_EQ(pdu.GetAction(), 1);
+    EXPECT_EQ(pdu.GetDocumentID(), 0xFFE0000u);
+    CPDDocumentHeader header;
+    EXPECT_TRUE(header.ReadDocHeaderFromArchive(ar));
+    uint32_t nTitle = 0;
+    ar >> nTitle;
+    EXPECT_EQ(nTitle, 2u);
+    EXPECT_EQ(ar.Remaining(), 2u);
 }
 
 TEST_F(App, RecordingCommands)
