@@ -128,6 +128,14 @@ public:
     int RVN2SynchoFlag(CPDDocument* pDoc, const CPDDocumentPDU& pdu);
     bool RVN2IsPresenter() const;
     CPDDocument* RVN2GetDocument(DWORD dwDocID) const;
+    // Whether the document is, or could only be, the one shown: the active
+    // one, or the only shared one besides the built-in ones (no more than
+    // three documents held).
+    bool RVN2IsActiveDoc(DWORD dwDocID) const;
+    // Tell every node that the recording holds a document (flag 4354, its
+    // pages 0 to the count) or one page of it (flag 770); TRUE.
+    int RVN2SynchoRecdInfoToAll(DWORD dwDocID, DWORD dwPageCount);
+    int RVN2SynchoOnePageRecdInfoToAll(DWORD dwDocID, DWORD dwPageID);
 
     // Outgoing PDUs: queued by priority and sent by the pump while live. In
     // playing mode nothing is kept (1 all the same): a replay never sends,
@@ -154,6 +162,19 @@ public:
     int RequestDataBlocksFromRemote(std::vector<CPDDataBlock*>& aBlocks);
     size_t GetRequestBlockCount() const { return m_aRequestBlocks.size(); }
     size_t GetRequestBlockFirstCount() const { return m_aRequestBlocksFirst.size(); }
+    // Blocks to send (the queue takes them): any block with data, or for the
+    // first queue only one with data and an entity id; 0 otherwise.
+    int SendDataBlock(CPDDataBlock* pBlock);
+    int SendDataBlockFirst(CPDDataBlock* pBlock);
+    size_t GetSendBlockCount() const { return m_aSendBlocks.size(); }
+    size_t GetSendBlockFirstCount() const { return m_aSendBlocksFirst.size(); }
+    // Every block without an entity id gets one from the controller and is
+    // queued to send (the queue takes it); its id is added to aIDs. Blocks
+    // with an id stay the caller's.
+    int UpdateDataBlocksToRemote(std::vector<CPDDataBlock*>& aBlocks, std::vector<uint32_t>& aIDs);
+    // The presenter's twin of RequestDocDataFirst: the page's ready blocks
+    // pushed ahead of the others; FALSE for an unknown document or page.
+    bool SendDocDataFirst(DWORD dwDocID, uint16_t nPageNo);
     // Asks the server node (page PDU action 9) for a page's content.
     void RequestPageDataFromServer(uint16_t nPageID, uint32_t dwDocID, uint32_t dwParam);
     // The page's content and table blocks asked for ahead of the others.
@@ -351,6 +372,8 @@ protected:
     bool m_bMalformed = false;
     DWORD m_dwLastRequestDocID = 0xFFFFFFFE;
     int m_nLastRequestPageNo = -2;
+    DWORD m_dwLastSendDocID = 0xFFFFFFFE;
+    int m_nLastSendPageNo = -2;
 };
 
 // A trace line of the remote view, formatted (at most 255 characters).

@@ -261,6 +261,83 @@ int CDvRemoteViewImpl::RequestDataBlockFirst(CPDDataBlock* pBlock)
     return pBlock ? EnqueueBlock(m_aRequestBlocksFirst, pBlock) : 0;
 }
 
+int CDvRemoteViewImpl::SendDataBlock(CPDDataBlock* pBlock)
+{
+    if (!pBlock) {
+        OXAssert("pDBlock", __FILE__, __LINE__);
+        return 0;
+    }
+    return EnqueueBlock(m_aSendBlocks, pBlock);
+}
+
+int CDvRemoteViewImpl::SendDataBlockFirst(CPDDataBlock* pBlock)
+{
+    if (!pBlock || !pBlock->IsUniversal()) {
+        OXAssert("FALSE", __FILE__, __LINE__);
+        return 0;
+    }
+    return EnqueueBlock(m_aSendBlocksFirst, pBlock);
+}
+
+int CDvRemoteViewImpl::UpdateDataBlocksToRemote(std::vector<CPDDataBlock*>& aBlocks, std::vector<uint32_t>& aIDs)
+{
+    for (CPDDataBlock*& pBlock : aBlocks) {
+        if (!pBlock) {
+            OXAssert("pBlock", __FILE__, __LINE__);
+            continue;
+        }
+        if (pBlock->GetID() != 0)
+            continue;
+        ArmHandle hEntity = 0;
+        if (m_pArmEngine)
+            m_pArmEngine->AllocHandle(&hEntity);
+        pBlock->SetID(hEntity);
+        try {
+            aIDs.push_back(hEntity);
+        } catch (const std::bad_alloc&) {
+            DvRemoteViewTrace("CDvRemoteView::UpdateDataBlocksToRemote, entity %u not recorded", hEntity);
+        }
+        SendDataBlock(pBlock);
+        pBlock = nullptr;
+    }
+    return 0;
+}
+
+bool CDvRemoteViewImpl::SendDocDataFirst(DWORD dwDocID, uint16_t nPageNo)
+{
+    if (dwDocID == m_dwLastSendDocID && nPageNo == m_nLastSendPageNo)
+        return true;
+    CPDDocument* pDoc = FindDocument(dwDocID);
+    if (!pDoc || static_cast<int16_t>(nPageNo) < 0 || nPageNo >= pDoc->GetPageCount())
+        return false;
+    m_dwLastSendDocID = dwDocID;
+    m_nLastSendPageNo = nPageNo;
+    tagPDPageOffsetItem* pItem = pDoc->GetPageOffsetItem(nPageNo);
+    if (!pItem)
+        return false;
+    std::vector<uint32_t> aIDs;
+    if (pItem->bReady && pItem->dwEntityID != 0)
+        aIDs.push_back(pItem->dwEntityID);
+    CPDWbPageHeader* pLoaded = nullptr;
+    CPDWbPageHeader* pHeader = pItem->pPageHeader;
+    if (!pHeader)
+        pHeader = pLoaded = pDoc->LoadPageHeader(nPageNo);
+    if (pHeader) {
+        for (int i = pHeader->GetRefSharingObjectTableIDCount() - 1; i >= 0; --i) {
+            tagPDSharingObjectTableDataBlockItem* pTable =
+                pDoc->GetSharingObjectTableDataBlockItem(pHeader->GetRefSharingObjectTableIDAt(i));
+            if (pTable && pTable->bReady && pTable->dwEntityID != 0)
+                aIDs.push_back(pTable->dwEntityID);
+        }
+    }
+    delete pLoaded;
+    for (uint32_t dwID : aIDs) {
+        DvRemoteViewTrace("Data Transfer, (Send) Start to Adjust Data Block Priority, EntityID = %u", dwID);
+        SendSharedDataFirst(dwID);
+    }
+    return true;
+}
+
 int CDvRemoteViewImpl::RequestDataBlocksFromRemote(std::vector<CPDDataBlock*>& aBlocks)
 {
     for (CPDDataBlock*& pBlock : aBlocks) {

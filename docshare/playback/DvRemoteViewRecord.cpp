@@ -130,6 +130,55 @@ CPDDocument* CDvRemoteViewImpl::RVN2GetDocument(DWORD dwDocID) const
     return FindDocument(dwDocID);
 }
 
+bool CDvRemoteViewImpl::RVN2IsActiveDoc(DWORD dwDocID) const
+{
+    CPDDocument* pActive = m_App.GetActiveDoc();
+    if (pActive && pActive->GetDocID() == dwDocID)
+        return true;
+    const int nCount = m_App.GetDocumentCount();
+    if (nCount > 3)
+        return false;
+    for (int i = 0; i < nCount; ++i) {
+        CPDDocument* pDoc = m_App.GetDocAt(i);
+        const DWORD dwID = pDoc ? pDoc->GetDocID() : dwDocID;
+        if (dwID != PD_INFO_DOC_ID && dwID != PD_QUICKSTART_DOC_ID && dwID != dwDocID)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+int SendRvnInfo(CDvRemoteViewImpl& view, uint32_t nType, uint32_t nFlag, DWORD dwDocID, DWORD dwPageID,
+                DWORD dwParam1)
+{
+    CPDRvnInfo pdu;
+    pdu.m_struRvnInfo.nType = nType;
+    pdu.m_struRvnInfo.nFlag = nFlag;
+    pdu.m_struRvnInfo.nDocID = dwDocID;
+    pdu.m_struRvnInfo.nPageID = dwPageID;
+    pdu.m_struRvnInfo.nParam0 = 0;
+    pdu.m_struRvnInfo.nParam1 = dwParam1;
+    CPDMemArchive ar;
+    if (pdu.SerializeToArchive(ar, nullptr, 3))
+        view.SendPdu(ar.GetBuffer(), static_cast<uint32_t>(ar.Tell()), 2, 0, 1);
+    return 1;
+}
+
+} // namespace
+
+int CDvRemoteViewImpl::RVN2SynchoRecdInfoToAll(DWORD dwDocID, DWORD dwPageCount)
+{
+    return SendRvnInfo(*this, E_RVN_INFO_TYPE_RECORD, E_RVN_FOR_PAGES | E_RVN_FOR_DOC_HEADER | E_RVN_RECORDED,
+                       dwDocID, 0xFFFFFFFF, dwPageCount);
+}
+
+int CDvRemoteViewImpl::RVN2SynchoOnePageRecdInfoToAll(DWORD dwDocID, DWORD dwPageID)
+{
+    return SendRvnInfo(*this, E_RVN_INFO_TYPE_RECORD_PAFE, E_RVN_FOR_PAGE | E_RVN_FOR_DOC_HEADER | E_RVN_RECORDED,
+                       dwDocID, dwPageID, 0);
+}
+
 void CDvRemoteViewImpl::RVN2OnNewDocument(CPDDocument*, uint8_t)
 {
     // Only a recording would take the document; this module never records.

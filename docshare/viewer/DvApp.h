@@ -96,6 +96,7 @@ struct CDvAppContext {
 
 // Commands the application takes from its views and the remote view.
 constexpr int DV_CMD_LAYOUT_PAGE = 10138;
+constexpr int DV_CMD_TAB_ADDED = 10200;
 constexpr int DV_CMD_QUERY_SESSION_CTRL_INFO = 10328;
 // Document notifications: a document shown, a page shown, a document
 // closed, a tab renamed.
@@ -207,13 +208,64 @@ public:
     void SetActiveDoc(CPDDoc* pDoc);
     // 1-based position in the list, 0 when absent.
     int GetDocumentPosition(CPDDoc* pDoc) const;
+    // Shows or hides, enables or disables a document; it reports its state to
+    // the player layer. The document manager's result; 0 for null.
+    uint8_t VisibleDoc(CPDDoc* pDoc, int bVisible);
+    uint8_t EnableDoc(CPDDoc* pDoc, int bEnable);
+    // The same for the list entries first to last; 0 for a range outside
+    // the list, else the OR of the single results. A document shown again
+    // is announced as a tab (10200).
+    int VisibleDocsRange(long nFirst, long nLast, int bVisible);
+    int EnableDocsRange(long nFirst, long nLast, uint8_t bEnable);
+    // The 1-based position of the first enabled and visible document at
+    // index nFrom or later, else of the last one before it; 0 for none.
+    int GetNextDocumentPosition(DWORD nFrom) const;
+    // Tab 0 is the information document; other tabs are only checked
+    // against the list. 1.
+    int SetCurrentTab(long nTab);
+    // The path of the file being opened becomes the document's path name.
+    void SetDocPathName(CPDDocument* pDoc);
+    // The window title of messages for the meeting type.
+    static void GetMeetingTitle(int nMeetingType, std::string& strTitle);
+    // The local node's name; 1 for a name, 0 (and emptied) for null.
+    int SetNodeName(const char* lpszName);
+    // Command sets 1 and 5 presentation with fit 1, 2 office import with
+    // fit 2, 3 whiteboard with fit 0; others change nothing.
+    void SetCurrentCmdSet(int nSet);
+    // The rights the user interface shows for the active document (kind 0
+    // the presenter's, 1 and 3 the attendees', 4 whether saving is allowed),
+    // after the local role's undo and redo rights follow the document.
+    DWORD GetSessionCtrlInfo(int nKind);
+    // 1 when the active shared document is modified and may be saved.
+    int PromptSaveDocument();
+    int IsDocModified();
+    // Fit mode of the active document and the default; a fit lays the page
+    // out (10139).
+    void OnZoomFitToWindow(int nMode);
+    // The active page's zoom in percent.
+    void ZoomCurDocPage(long nPercent);
+    long GetCurDocPageZoomFactor();
+    // The active page's rotation; a quarter turn either way, undoable.
+    int GetDocRotationDegree();
+    int SetDocumentRotate(int bClockwise);
+    // The first attach to the session: the remote view hears of it (10035)
+    // and announces the quick-start document, marked as an agenda document
+    // for the call so that it goes to the server; later calls only trace.
+    void OnSessionAttach(long lParam);
+    // Shared data a live node controller delivers in pieces: copied into a
+    // shared-data buffer and handed to the remote view; dropped (traced)
+    // when no buffer can be had.
+    void SharedDataReceived(int nOffset, unsigned long dwSize, const char* pData, unsigned long dwKey);
     // A page change reported to the user interface: nothing in this module.
     void NotifyChangeDocPage(unsigned, LPARAM) {}
     bool IsPracticeExcluded() const { return m_bPracticeSession && !m_bPanelist; }
 
     int m_nMeetingType = 0;
+    std::string m_strFilePath;
+    std::string m_strNodeName;
     uint8_t m_bMeetingType3 = 0;
     uint8_t m_bPracticeSession = 0;
+    uint8_t m_bSessionAttached = 0;
     int m_bPresenter = 0;
     CDvAppContext m_AppContext;
 

@@ -5,13 +5,17 @@
 
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDArchive.h"
+#include "docshare/playback/OXMemory.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/viewer/DvGlobals.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
 namespace {
+
+constexpr int DV_NOTIFY_SESSION_ATTACHED = 10035;
 
 CPDDocument* AsDocument(CPDDoc* pDoc)
 {
@@ -126,6 +130,47 @@ int CDvApp::RVN2_Initialize(IRVNPlaySink* pPlaySink)
     if (m_pDocView)
         pPlaySink->AttachDocView(*m_pDocView);
     return 1;
+}
+
+void CDvApp::OnSessionAttach(long lParam)
+{
+    char achLine[96];
+    std::snprintf(achLine, sizeof(achLine), "CDvApp::OnSessionAttach lParam = %ld", lParam);
+    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, achLine);
+    if (m_bSessionAttached)
+        return;
+    m_bSessionAttached = 1;
+    CDvRemoteView* pRemote = GetRemoteView();
+    if (!pRemote)
+        return;
+    pRemote->OnDocNotify(DV_NOTIFY_SESSION_ATTACHED, 0);
+    if (m_pZpDoc) {
+        CPDDocManager& manager = m_pZpDoc->GetDocManager();
+        const uint8_t bAgenda = manager.m_bAgendaDoc;
+        manager.SetAgendaDoc(1);
+        pRemote->OnNewDocument(PD_QUICKSTART_DOC_ID);
+        manager.m_bAgendaDoc = bAgenda;
+    }
+}
+
+void CDvApp::SharedDataReceived(int nOffset, unsigned long dwSize, const char* pData, unsigned long dwKey)
+{
+    OXMemHandle hMem = 0;
+    const int nError = dwSize > UINT32_MAX ? OXMEM_INVALID_ARGUMENT : OXMemoryAlloc(static_cast<DWORD>(dwSize), &hMem);
+    if (nError != OXMEM_OK) {
+        char achLine[128];
+        std::snprintf(achLine, sizeof(achLine),
+                      "CArmClientNodeController::HandleSharedDataIndicationPdu, alloc failed, err = %d", nError);
+        g_traceObjZivArirad.TraceString(PD_TRACE_INFO, achLine);
+        return;
+    }
+    DWORD nLength = static_cast<DWORD>(dwSize);
+    // A piece that does not fit the buffer leaves it as allocated.
+    if (pData && nOffset >= 0)
+        OXMemoryWrite(hMem, static_cast<DWORD>(nOffset), const_cast<char*>(pData), &nLength);
+    if (m_pRemote)
+        m_pRemote->SharedDataReceived(0, static_cast<uint32_t>(dwKey), hMem, 0);
+    OXMemoryRelease(hMem);
 }
 
 uint8_t CDvApp::RVN_OnInitArm(void* pNodeController)

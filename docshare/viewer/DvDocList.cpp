@@ -4,9 +4,11 @@
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/common/pdcommon/PDUTF16String.h"
 #include "docshare/model/PDArchive.h"
 #include "docshare/viewer/DvCallback.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -228,4 +230,135 @@ int CDvApp::ClearCurrentDocument(DWORD dwDocID, int bNotifyViews)
         SwitchDocument(pNeighbour->GetDocID(), 1, 0);
     }
     return 1;
+}
+
+namespace {
+
+// One state of the document manager set; the document reports its state.
+uint8_t SetDocState(CPDDoc* pDoc, bool (CPDDocManager::*pfSet)(uint8_t), int bValue)
+{
+    if (!pDoc)
+        return 0;
+    const bool bResult = (pDoc->GetDocManager().*pfSet)(bValue ? 1 : 0);
+    pDoc->SendGlobalCallbackDocState();
+    return bResult ? 1 : 0;
+}
+
+} // namespace
+
+uint8_t CDvApp::VisibleDoc(CPDDoc* pDoc, int bVisible)
+{
+    return SetDocState(pDoc, &CPDDocManager::SetVisible, bVisible);
+}
+
+uint8_t CDvApp::EnableDoc(CPDDoc* pDoc, int bEnable)
+{
+    return SetDocState(pDoc, &CPDDocManager::EnableDoc, bEnable);
+}
+
+int CDvApp::VisibleDocsRange(long nFirst, long nLast, int bVisible)
+{
+    if (nFirst > nLast || nFirst < 0 || nLast >= GetDocumentCount())
+        return 0;
+    int nResult = 0;
+    for (long i = nFirst; i <= nLast; ++i) {
+        CPDDocument* pDoc = GetDocAt(static_cast<int>(i));
+        const bool bShown = pDoc && !pDoc->IsVisibleDoc() && bVisible;
+        nResult |= VisibleDoc(pDoc, bVisible);
+        if (bShown)
+            OnCommand(DV_CMD_TAB_ADDED, reinterpret_cast<LPARAM>(pDoc));
+    }
+    return nResult;
+}
+
+int CDvApp::EnableDocsRange(long nFirst, long nLast, uint8_t bEnable)
+{
+    if (nFirst > nLast || nFirst < 0 || nLast >= GetDocumentCount())
+        return 0;
+    int nResult = 0;
+    for (long i = nFirst; i <= nLast; ++i)
+        nResult |= EnableDoc(GetDocAt(static_cast<int>(i)), bEnable);
+    return nResult;
+}
+
+int CDvApp::GetNextDocumentPosition(DWORD nFrom) const
+{
+    auto usable = [this](int i) {
+        const CPDDocument* pDoc = GetDocAt(i);
+        return pDoc && pDoc->IsEnableDoc() && pDoc->IsVisibleDoc();
+    };
+    const int nCount = GetDocumentCount();
+    for (int i = static_cast<int>(std::min<DWORD>(nFrom, DWORD(nCount))); i < nCount; ++i)
+        if (usable(i))
+            return i + 1;
+    for (int i = static_cast<int>(std::min<DWORD>(nFrom, DWORD(nCount))) - 1; i >= 0; --i)
+        if (usable(i))
+            return i + 1;
+    return 0;
+}
+
+int CDvApp::SetCurrentTab(long nTab)
+{
+    if (!m_bOnlineWorkMode)
+        return 1;
+    if (nTab == 0 && m_pInfoDoc) {
+        SetCurrentDocumentByDocID(PD_INFO_DOC_ID);
+        SwitchDocument(PD_INFO_DOC_ID, 0, 0);
+        return 1;
+    }
+    // Other tabs name a list entry; nothing switches to it (no caller asks).
+    const long nIndex = m_pInfoDoc ? nTab - 1 : nTab;
+    if (nIndex >= 0 && nIndex < GetDocumentCount())
+        GetDocAt(static_cast<int>(nIndex));
+    return 1;
+}
+
+void CDvApp::SetDocPathName(CPDDocument* pDoc)
+{
+    if (!pDoc || m_strFilePath.empty())
+        return;
+    // The document keeps at most its path buffer's length.
+    pDoc->SetPathName(PDUTF16String(m_strFilePath, 65001).c_str());
+}
+
+void CDvApp::GetMeetingTitle(int nMeetingType, std::string& strTitle)
+{
+    switch (nMeetingType) {
+    case 2:
+        strTitle = "Training";
+        break;
+    case 3:
+        strTitle = "Webinar";
+        break;
+    default:
+        strTitle = "Meeting";
+        break;
+    }
+}
+
+int CDvApp::SetNodeName(const char* lpszName)
+{
+    m_strNodeName = lpszName ? lpszName : "";
+    return lpszName ? 1 : 0;
+}
+
+void CDvApp::SetCurrentCmdSet(int nSet)
+{
+    switch (nSet) {
+    case 1:
+    case 5:
+        m_AppContext.SetAppType(1);
+        m_nFit = 1;
+        break;
+    case 2:
+        m_AppContext.SetAppType(2);
+        m_nFit = 2;
+        break;
+    case 3:
+        m_AppContext.SetAppType(3);
+        m_nFit = 0;
+        break;
+    default:
+        break;
+    }
 }

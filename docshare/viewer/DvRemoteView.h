@@ -57,4 +57,6 @@ public:
     virtual int RvnDoCommand(DWORD dwCommand, DWORD dwParam1, DWORD dwParam2) = 0;
     virtual void Crack(int nParam) = 0;
     virtual void Cleanup() = 0;
+    // A shared-data block the controller delivers (0 result: delivered).
+    virtual int32_t SharedDataReceived(uint32_t dwParam, uint32_t dwEntityID, uint32_t hMem, int16_t nResult) = 0;
 };

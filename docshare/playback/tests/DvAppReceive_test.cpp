@@ -6,11 +6,14 @@
 #include "docshare/gdi/x11/XTimer.h"
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDDocumentHeader.h"
+#include "docshare/model/PDWbPageHeader.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
 #include "docshare/playback/OXMemory.h"
 #include "docshare/playback/PDCrypto.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvSessionCtrlContext.h"
 
 #include <functional>
 #include <map>
@@ -35,6 +38,18 @@ public:
         m_log.push_back("First " + std::to_string(id));
         return 0;
     }
+    int32_t ApeSendSharedDataFirst(ArmHandle, uint32_t id) override
+    {
+        m_log.push_back("SendFirst " + std::to_string(id));
+        return 0;
+    }
+    int32_t AllocHandle(ArmHandle* pHandle) override
+    {
+        *pHandle = ++m_nHandle;
+        return 0;
+    }
+    using C_IArmNodeController::AllocHandle;
+    ArmHandle m_nHandle = 54;
     int32_t ApeSendData(ArmHandle, uint32_t channel, int16_t, const uint8_t* p, uint32_t n, int32_t, uint32_t) override
     {
         m_log.push_back("Send " + std::to_string(channel) + " " + std::to_string(n));
@@ -167,6 +182,128 @@ TEST_F(App, SwitchClearAndClose)
     EXPECT_EQ(app.GetDocumentCount(), 0);
     EXPECT_EQ(app.RVN_GetActiveDocID(), 0x10000u);
     EXPECT_EQ(app.GetRemoteView()->GetMasterDoc(), app.m_pInfoDoc);
+}
+
+TEST_F(App, ShowingEnablingAndPositions)
+{
+    std::vector<CPDDocument*> docs;
+    for (DWORD id : {0x20001u, 0x20002u, 0x20003u, 0x20004u})
+        docs.push_back(Document(id, 1, 1));
+    // Ranges outside the list change nothing.
+    struct Range {
+        long nFirst, nLast;
+        int nResult;
+    } ranges[] = {{2, 1, 0}, {-1, 1, 0}, {0, 4, 0}, {1, 2, 1}};
+    for (const Range& r : ranges)
+        EXPECT_EQ(app.VisibleDocsRange(r.nFirst, r.nLast, 0), r.nResult) << r.nFirst << ".." << r.nLast;
+    EXPECT_TRUE(docs[0]->IsVisibleDoc());
+    EXPECT_FALSE(docs[1]->IsVisibleDoc());
+    EXPECT_FALSE(docs[2]->IsVisibleDoc());
+    EXPECT_EQ(app.EnableDoc(docs[3], 0), 1);
+    EXPECT_EQ(app.EnableDoc(nullptr, 1), 0);
+    // From index 1: documents 2 and 3 hidden, 4 disabled: back to the first.
+    struct Next {
+        DWORD nFrom;
+        int nPosition;
+    } next[] = {{0, 1}, {1, 1}, {3, 1}, {9, 1}};
+    for (const Next& n : next)
+        EXPECT_EQ(app.GetNextDocumentPosition(n.nFrom), n.nPosition) << n.nFrom;
+    EXPECT_EQ(app.VisibleDocsRange(2, 2, 1), 1);
+    EXPECT_EQ(app.GetNextDocumentPosition(1), 3);
+    EXPECT_EQ(app.EnableDocsRange(0, 3, 0), 1);
+    EXPECT_EQ(app.GetNextDocumentPosition(0), 0);
+    EXPECT_EQ(app.GetDocumentPosition(docs[3]), 4);
+    EXPECT_EQ(app.GetDocumentPosition(app.m_pInfoDoc), 0);
+    // A disabled document does not become active.
+    app.SetActiveDoc(docs[0]);
+    EXPECT_EQ(app.RVN_GetActiveDocID(), 0x10000u);
+
+    app.m_strFilePath = "/tmp/slides-\xc3\xa9.kdoc";
+    app.SetDocPathName(docs[0]);
+    EXPECT_STREQ(docs[0]->GetPathName(), L"/tmp/slides-\u00e9.kdoc");
+    app.SetCurrentCmdSet(3);
+    EXPECT_EQ(app.m_AppContext.m_nAppType, 3);
+    EXPECT_EQ(app.m_AppContext.m_dwJpegCompressionSize, 0u);
+    EXPECT_EQ(app.GetFit(), 0);
+    app.SetCurrentCmdSet(5);
+    EXPECT_EQ(app.m_AppContext.m_nAppType, 1);
+    EXPECT_EQ(app.GetFit(), 1);
+    app.SetCurrentCmdSet(4);
+    EXPECT_EQ(app.m_AppContext.m_nAppType, 1);
+    EXPECT_EQ(app.SetNodeName(nullptr), 0);
+    EXPECT_EQ(app.SetNodeName("node"), 1);
+    EXPECT_EQ(app.m_strNodeName, "node");
+}
+
+// A whiteboard with one blank page received and shown: its rotation turns
+// a quarter either way, each turn undoable; the rights shown follow it.
+TEST_F(App, RotationZoomAndRights)
+{
+    app.RVN2_Initialize(&sink);
+    app.m_AppContext.SetAppType(3);
+    CPDDocument* pDoc = Document(0x20001, 0, 0);
+    ASSERT_FALSE(pDoc->IsPresentation());
+    CPDWbPageHeader header;
+    header.SetPageNo(0);
+    header.SetPageFrame({0, 0, 4800, 3600});
+    CPDPagePDU blank;
+    blank.SetAction(2);
+    blank.SetDocumentID(0x20001);
+    CPDMemArchive ar;
+    ASSERT_TRUE(blank.SerializeToArchive(ar, nullptr, 3));
+    ASSERT_TRUE(header.SerializeToArchive(ar, *pDoc, 1));
+    ar << uint32_t(0);
+    std::vector<uint8_t> bytes(ar.GetBuffer(), ar.GetBuffer() + ar.Tell());
+    ASSERT_EQ(app.GetDocView()->RVN_OnDataIndication(0, bytes.data(), bytes.size(), DV_SENDER_RECORDING), 0);
+    EXPECT_EQ(app.RVN_IsPageExist(0x20001, 0), 1);
+    EXPECT_EQ(app.RVN_IsPageReady(0x20001, 0), 1);
+    app.SwitchDocument(0x20001, 0, 0);
+    pDoc->ChangeCurrentPage(0, 0);
+    // What the page view does when it paints the page.
+    ASSERT_NE(pDoc->LoadPage(0, 0), nullptr);
+    EXPECT_EQ(app.GetDocRotationDegree(), 0);
+    ASSERT_EQ(app.RVN_GetActiveDocID(), 0x20001u);
+    ASSERT_EQ(pDoc->m_nCurPagePos, 0);
+    ASSERT_FALSE(pDoc->IsCurrentPageIsDKXObjectPage());
+    ASSERT_NE(pDoc->GetCurrentPage(), nullptr);
+    struct Turn {
+        int bClockwise;
+        int nDegree;
+    } turns[] = {{0, 270}, {1, 0}, {1, 90}, {1, 180}, {1, 270}, {1, 0}};
+    for (const Turn& t : turns) {
+        EXPECT_EQ(app.SetDocumentRotate(t.bClockwise), 1);
+        EXPECT_EQ(pDoc->GetPageRotationDegreeByPageID(0), t.nDegree) << t.bClockwise;
+    }
+    EXPECT_TRUE(pDoc->CanUndo());
+
+    app.ZoomCurDocPage(150);
+    EXPECT_EQ(app.GetCurDocPageZoomFactor(), 150);
+    app.OnZoomFitToWindow(2);
+    EXPECT_EQ(pDoc->m_ZoomContext.m_lFitToWindow, 2);
+    EXPECT_EQ(app.GetFit(), 2);
+
+    // Rights: the attendee side (the local user does not present here).
+    const uint32_t nPresenter = CDvSessionCtrlContext::GetPresenterFlags();
+    const uint32_t nClient = CDvSessionCtrlContext::GetClientFlags();
+    CDvSessionCtrlContext::SetCanDo(0, 0xFFFFFFFF, 0);
+    CDvSessionCtrlContext::SetCanDo(0, 0x10000 | 0x2 | 0x200000, 1);
+    EXPECT_EQ(app.GetSessionCtrlInfo(3), 0x10000u | 0x2u | 0x80000u);
+    EXPECT_EQ(app.GetSessionCtrlInfo(4), 1u);
+    pDoc->SetModifiedFlag(0);
+    EXPECT_EQ(app.GetSessionCtrlInfo(1), 0x10000u | 0x80000u | 0x1000000u);
+    EXPECT_EQ(app.PromptSaveDocument(), 0);
+    pDoc->SetModifiedFlag(1);
+    EXPECT_EQ(app.PromptSaveDocument(), 1);
+    EXPECT_EQ(app.IsDocModified(), 1);
+    EXPECT_EQ(app.GetSessionCtrlInfo(9), 0x1000000u);
+    app.SwitchDocument(0x10000, 0, 0);
+    EXPECT_EQ(app.GetSessionCtrlInfo(1), 0u);
+    EXPECT_EQ(app.GetSessionCtrlInfo(4), 0u);
+    EXPECT_EQ(app.SetDocumentRotate(1), 0);
+    CDvSessionCtrlContext::SetCanDo(1, 0xFFFFFFFF, 0);
+    CDvSessionCtrlContext::SetCanDo(1, nPresenter, 1);
+    CDvSessionCtrlContext::SetCanDo(0, 0xFFFFFFFF, 0);
+    CDvSessionCtrlContext::SetCanDo(0, nClient, 1);
 }
 
 TEST_F(App, GenPduReplacesThePageParameter)
@@ -360,6 +497,58 @@ TEST_F(App, FirstRequestsOfAPageOnce)
     EXPECT_FALSE(view.RequestDocDataFirstPage(0x777, 0));
 }
 
+// Live, the controller's pieces of shared data reach the document through
+// the application: a page record for the page's entity makes it ready.
+TEST_F(App, SharedDataDeliveredLive)
+{
+    CPDDocument* pDoc = Document(0x20001, 1, 1);
+    pDoc->GetPageOffsetItem(0)->dwEntityID = 9;
+    CPDWbPageHeader header;
+    header.SetPageNo(0);
+    CPDMemArchive ar;
+    ASSERT_TRUE(header.SerializeToArchive(ar, *pDoc, 1));
+    const std::string record(reinterpret_cast<const char*>(ar.GetBuffer()), static_cast<size_t>(ar.Tell()));
+    // No buffer for no bytes, and a piece past the buffer's end is not
+    // written: the page keeps waiting.
+    app.SharedDataReceived(0, 0, record.data(), 9);
+    app.SharedDataReceived(4, record.size(), record.data(), 9);
+    EXPECT_EQ(app.RVN_IsPageReady(0x20001, 0), 0);
+    app.SharedDataReceived(0, record.size(), record.data(), 9);
+    EXPECT_EQ(app.RVN_IsPageReady(0x20001, 0), 1);
+}
+
+TEST_F(App, BlocksToSend)
+{
+    app.RVN2_Initialize(&sink);
+    CDvRemoteViewImpl& view = Remote();
+    auto* pNew = new CPDDataBlock;
+    CPDDataBlock kept;
+    kept.SetID(7);
+    std::vector<CPDDataBlock*> aBlocks = {pNew, &kept};
+    std::vector<uint32_t> aIDs;
+    EXPECT_EQ(view.UpdateDataBlocksToRemote(aBlocks, aIDs), 0);
+    EXPECT_EQ(aIDs, std::vector<uint32_t>{55});
+    EXPECT_EQ(pNew->GetID(), 55u);
+    EXPECT_EQ(view.GetSendBlockCount(), 1u);
+    EXPECT_EQ(aBlocks[1], &kept);
+    // Only a block with data and an id goes to the first queue.
+    auto* pEmpty = new CPDDataBlock;
+    pEmpty->SetID(3);
+    EXPECT_EQ(view.SendDataBlockFirst(pEmpty), 0);
+    delete pEmpty;
+    EXPECT_EQ(view.SendDataBlock(nullptr), 0);
+
+    CPDDocument* pDoc = Document(0x20001, 2, 2);
+    pDoc->GetPageOffsetItem(1)->dwEntityID = 41;
+    pDoc->GetPageOffsetItem(1)->bReady = 1;
+    // An invalid page is not remembered as sent: the same pair asks again.
+    EXPECT_FALSE(view.SendDocDataFirst(0x20001, 5));
+    EXPECT_FALSE(view.SendDocDataFirst(0x20001, 5));
+    EXPECT_TRUE(view.SendDocDataFirst(0x20001, 1));
+    EXPECT_TRUE(view.SendDocDataFirst(0x20001, 1));
+    EXPECT_EQ(arm.m_log, std::vector<std::string>{"SendFirst 41"});
+}
+
 TEST_F(App, SharedDataGoesToTheFirstDocumentThatTakesIt)
 {
     app.RVN2_Initialize(&sink);
@@ -433,6 +622,86 @@ TEST_F(App, OnlySyncEndRepliesAreQueued)
     EXPECT_EQ(arm.m_log, std::vector<std::string>{});
     view.FlushTransactionQueue(2);
     EXPECT_EQ(view.GetTransactionQueueLength(2), 0);
+}
+
+TEST_F(App, ActiveDocumentForTheRecording)
+{
+    CDvRemoteViewImpl& view = Remote();
+    EXPECT_TRUE(view.RVN2IsActiveDoc(7));
+    EXPECT_TRUE(view.RVN2IsActiveDoc(0x10000));
+    Document(7, 0, 0);
+    EXPECT_TRUE(view.RVN2IsActiveDoc(7));
+    Document(8, 0, 0);
+    EXPECT_FALSE(view.RVN2IsActiveDoc(7));
+    app.SwitchDocument(8, 0, 0);
+    EXPECT_TRUE(view.RVN2IsActiveDoc(8));
+    Document(9, 0, 0);
+    Document(10, 0, 0);
+    EXPECT_FALSE(view.RVN2IsActiveDoc(7));
+    EXPECT_TRUE(view.RVN2IsActiveDoc(8));
+}
+
+// Live, a node tells the others what the recording holds; the PDUs go to
+// the session channel and read back as recording information.
+TEST_F(App, RecordedInformationToAll)
+{
+    app.RVN2_Initialize(&sink);
+    CDvRemoteViewImpl& view = Remote();
+    view.SetRvnPlayingMode(0);
+    view.GetArmContext().SetChannelId(9);
+    struct Case {
+        bool bOnePage;
+        uint32_t nType, nFlag, nPageID, nParam1;
+    } cases[] = {{false, 1, 4354, 0xFFFFFFFF, 3}, {true, 256, 770, 2, 0}};
+    for (const Case& c : cases) {
+        arm.m_log.clear();
+        EXPECT_EQ(c.bOnePage ? view.RVN2SynchoOnePageRecdInfoToAll(0x20001, 2) : view.RVN2SynchoRecdInfoToAll(0x20001, 3),
+                  1);
+        EXPECT_EQ(arm.m_log, std::vector<std::string>{"Send 9 48"}) << c.nType;
+        CPDMemArchive ar(arm.m_sent.data(), static_cast<DWORD>(arm.m_sent.size()), 0);
+        CPDRvnInfo info;
+        ASSERT_EQ(info.ReadFromArchive(ar), PD_PDU_OK);
+        const tagPDRvnInfo& r = info.GetPDRvnInfoStru();
+        EXPECT_EQ(r.nType, c.nType);
+        EXPECT_EQ(r.nFlag, c.nFlag);
+        EXPECT_EQ(r.nDocID, 0x20001u);
+        EXPECT_EQ(r.nPageID, c.nPageID);
+        EXPECT_EQ(r.nParam0, 0u);
+        EXPECT_EQ(r.nParam1, c.nParam1);
+    }
+}
+
+// The first session attach announces the quick-start document to the
+// server: queued until the server's id is known; a second attach does not.
+TEST_F(App, SessionAttachAnnouncesTheQuickStartDocument)
+{
+    app.RVN2_Initialize(&sink);
+    CDvRemoteViewImpl& view = Remote();
+    view.SetRvnPlayingMode(0);
+    view.GetArmContext().SetChannelId(9);
+    app.OnSessionAttach(1);
+    EXPECT_EQ(view.GetTransactionQueueLength(2), 1);
+    EXPECT_EQ(arm.m_log, std::vector<std::string>{});
+    EXPECT_FALSE(app.m_pZpDoc->GetDocManager().IsAgendaDoc(1));
+    app.OnSessionAttach(1);
+    EXPECT_EQ(view.GetTransactionQueueLength(2), 1);
+    // Once the server is known the announcement goes out: a document PDU of
+    // action 1 for 0xFFE0000, its header and title behind it.
+    view.SetServerID(4);
+    view.Crack(0);
+    ASSERT_EQ(arm.m_log.size(), 1u);
+    EXPECT_EQ(arm.m_log[0].rfind("Send 4 ", 0), 0u) << arm.m_log[0];
+    CPDMemArchive ar(arm.m_sent.data(), static_cast<DWORD>(arm.m_sent.size()), 0);
+    CPDDocumentPDU pdu;
+    ASSERT_EQ(pdu.ReadFromArchive(ar), PD_PDU_OK);
+    EXPECT_EQ(pdu.GetAction(), 1);
+    EXPECT_EQ(pdu.GetDocumentID(), 0xFFE0000u);
+    CPDDocumentHeader header;
+    EXPECT_TRUE(header.ReadDocHeaderFromArchive(ar));
+    uint32_t nTitle = 0;
+    ar >> nTitle;
+    EXPECT_EQ(nTitle, 2u);
+    EXPECT_EQ(ar.Remaining(), 2u);
 }
 
 TEST_F(App, RecordingCommands)
