@@ -22,7 +22,11 @@ struct GpRegion;
 struct GpImage;
 struct GpCustomLineCap;
 struct GpImageAttributes;
-struct PDPangoLayout;
+// Pango's own structure tags, so that the text functions have the very
+// types the library defines them with (a call through a pointer of another
+// type is undefined, and clang's function sanitizer stops on it).
+struct _PangoLayout;
+typedef _PangoLayout PDPangoLayout;
 
 struct GpPoint {
     int X;
@@ -75,12 +79,13 @@ struct GpPropertyItem {
     void* value;
 };
 // Pango's rectangle, in 1/1024 pixel.
-struct PangoRectangle {
+struct _PangoRectangle {
     int x;
     int y;
     int width;
     int height;
 };
+typedef _PangoRectangle PangoRectangle;
 enum PangoWeight {
     PANGO_WEIGHT_ULTRALIGHT = 200,
     PANGO_WEIGHT_LIGHT = 300,

@@ -2,8 +2,10 @@
 // layer on a private Xvfb, started once, and the reader of the input.
 #pragma once
 
+#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/render/fuzz/PDPptFuzzBytes.h"
+#include "docshare/viewer/DvApp.h"
 #include "video/platform/tests/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
@@ -26,4 +28,16 @@ inline Display* PDPptFuzzDisplay()
         XvInitialize(dpy, DefaultRootWindow(dpy));
     }
     return dpy;
+}
+
+// The drawing library loaded once, as the viewer loads it at start.
+inline void PDPptFuzzLoadDrawingLibrary()
+{
+    static CDvApp app;
+    static bool loaded = false;
+    if (!loaded) {
+        loaded = true;
+        PDGlobal::SetApp(&app);
+        app.LoadGDIPLUS();
+    }
 }

@@ -2,12 +2,12 @@
 // extended band gradients of any style, variant, colour type and preset,
 // XML gradients with stop counts of 0 to 32 (positions outside 0 to 100,
 // NaN transparencies), focus rectangles past 100, turns and flips through
-// the fill entries (the band fills where the drawing library is missing)
-// and straight into the outline rasteriser; hostile ramp segments and
-// footer texts. Everything must draw what it can and refuse the rest
-// without harm. (The drawing library is not loaded: its loader's call of
-// the text-layout entry trips clang's function-type check.)
+// the fill entries, with the shipped drawing library and without it (the
+// band fills then), and straight into the outline rasteriser; hostile ramp
+// segments and footer texts. Everything must draw what it can and refuse
+// the rest without harm.
 #include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/gdi/gdiplus/PDGdipFlat.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XvAsce.h"
@@ -15,6 +15,7 @@
 #include "docshare/render/PDPptGradient.h"
 #include "docshare/render/PDPptTextHelpers.h"
 #include "docshare/render/fuzz/PDPptFuzzInput.h"
+#include "platform/trvbase/TRVGtkLeaks.h"
 
 #include <X11/Xlib.h>
 
@@ -30,8 +31,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Display* dpy = PDPptFuzzDisplay();
+    PDPptFuzzLoadDrawingLibrary();
     PDPptFuzzBytes in(data, size);
     const uint8_t select = in.U8();
+    // Bit 0x10 draws as without the library.
+    const PFN_GdipCreateFromXDrawable_linux library = gfGdipCreateFromXDrawable;
+    if (select & 0x10)
+        gfGdipCreateFromXDrawable = nullptr;
 
     tagPDPptFillFormat f = {};
     std::vector<tagPDPptgs> stops;
@@ -88,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     XSync(dpy, False);
     DeleteDC(hdc);
     XFreePixmap(dpy, px);
+    gfGdipCreateFromXDrawable = library;
 
     // Ramp segments of any change and share over a short ramp.
     std::vector<tagPDPresetFillData> segs(in.U8() % 6);

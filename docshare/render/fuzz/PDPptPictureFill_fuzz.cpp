@@ -7,7 +7,6 @@
 // palettes past the data, crops past 100 %, compressions 53, 54, 58, zero
 // and huge boxes must draw what they can and refuse the rest without harm.
 #include "docshare/common/image/PDImageEngine.h"
-#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Region.h"
@@ -16,7 +15,6 @@
 #include "docshare/render/PDPptPictureFill.h"
 #include "docshare/render/fuzz/PDPptFuzzInput.h"
 #include "docshare/shapes/PDShapeFamily.h"
-#include "docshare/viewer/DvApp.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 
 #include <X11/Xlib.h>
@@ -34,13 +32,11 @@ constexpr int kSide = 96;
 // image engine loaded, once.
 Display* TheDisplay()
 {
-    static CDvApp app;
     static bool loaded = false;
     Display* dpy = PDPptFuzzDisplay();
     if (!loaded) {
         loaded = true;
-        PDGlobal::SetApp(&app);
-        app.LoadGDIPLUS();
+        PDPptFuzzLoadDrawingLibrary();
         InitImageEngine(nullptr);
         PDInstallShapeFamily();
     }
