@@ -398,9 +398,11 @@ function(_rvn_replay_description target out_description out_common)
       get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${dir}")
     endif()
     if(source IN_LIST own)
-      # A target's own source compiled with its own settings, or shared
-      # with another target, keeps the target a program of its own.
-      _rvn_source_has_settings("${source}" "${dir}" settings)
+      # A target's own source compiled with its own settings, shared with
+      # another target, or marked RVN_OWN_PROGRAM (it defines something a
+      # program holds once, such as the leak checker's list) keeps the
+      # target a program of its own.
+      _rvn_source_has_settings("${source}" "${dir}" settings RVN_OWN_PROGRAM)
       if(settings)
         string(APPEND description "|alone:${target}")
       endif()
