@@ -76,20 +76,6 @@ Found Find(const std::string& text, const std::string& section, const std::strin
     return f;
 }
 
-bool ReadText(const std::string& path, std::string& text)
-{
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file)) > 0)
-        text.append(buf, n);
-    bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
-
 } // namespace
 
 int CClientCfgFile::ReadItem(const char* section, const char* key, char** value)
@@ -98,7 +84,7 @@ int CClientCfgFile::ReadItem(const char* section, const char* key, char** value)
         return -1;
     *value = nullptr;
     std::string text;
-    if (section == nullptr || key == nullptr || !ReadText(m_strConfigFilename, text) || text.empty())
+    if (section == nullptr || key == nullptr || !PDReadFileText(m_strConfigFilename, text) || text.empty())
         return -1;
     Found f = Find(text, section, key);
     if (!f.entry)
@@ -115,7 +101,7 @@ int CClientCfgFile::WriteItem(const char* section, const char* key, const char* 
         std::strpbrk(key, "\r\n=") != nullptr || std::strpbrk(section, "\r\n]") != nullptr)
         return -1;
     std::string text;
-    ReadText(m_strConfigFilename, text);
+    PDReadFileText(m_strConfigFilename, text);
     const std::string line = std::string(key) + "=" + value + "\n";
     Found f = Find(text, section, key);
     if (f.entry) {

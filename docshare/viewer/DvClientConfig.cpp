@@ -76,19 +76,6 @@ void CopyOut(const std::string& s, char* buffer, long size)
     buffer[n] = '\0';
 }
 
-bool ReadWhole(const char* path, std::string& text)
-{
-    FILE* f = std::fopen(path, "rb");
-    if (f == nullptr)
-        return false;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
 
 // Rebuilds the text with the entry set. The lines are split on line feeds
 // and classified as the reader classifies them.
@@ -151,7 +138,7 @@ int SetValue(const char* section, const char* key, const std::string& value, con
     if (value.find_first_of("\r\n") != std::string::npos)
         return 0;
     std::string text;
-    if (!ReadWhole(path, text))
+    if (!PDReadFileText(path, text))
         return 0;
     bool found = false;
     std::string out = SetEntry(text, section, key, value, found);
@@ -161,6 +148,20 @@ int SetValue(const char* section, const char* key, const std::string& value, con
 }
 
 } // namespace
+
+bool PDReadFileText(const std::string& path, std::string& text)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return false;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
 
 bool PDReplaceFileText(const std::string& path, const std::string& text)
 {

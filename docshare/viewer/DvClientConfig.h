@@ -46,6 +46,8 @@ bool PDIsCommentLine(const char* line);
 // pair of matching quotes removed) in the buffer, else 0.
 int PDReadIni(FILE* file, const char* section, const char* key, char* buffer, long size);
 
+// Appends the file's whole content to text; false when it cannot be read.
+bool PDReadFileText(const std::string& path, std::string& text);
 // Writes text as the file's whole new content: a temporary file of mode 0600
 // beside it, renamed over it. False when that cannot be done; the old file
 // then stays as it was.

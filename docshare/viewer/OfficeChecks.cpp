@@ -5,6 +5,7 @@
 
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDTempFile.h"
+#include "docshare/viewer/DvClientConfig.h"
 #include "docshare/viewer/OfficeProcess.h"
 #include "imaging/DvModulePath.h"
 
@@ -17,8 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -98,14 +97,6 @@ int CheckJVMCode(const char* jvm, const char* office)
             return c.notRegular;
     }
     return 0;
-}
-
-std::string ReadSmallFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 std::string HomeDir()
@@ -228,7 +219,8 @@ int IsStarOfficeRunning()
         struct stat st{};
         if (stat(dir.c_str(), &st) != 0 || st.st_uid != uid)
             continue;
-        std::string cmdline = ReadSmallFile(dir + "/cmdline");
+        std::string cmdline;
+        PDReadFileText(dir + "/cmdline", cmdline);
         std::string first = cmdline.substr(0, cmdline.find('\0'));
         std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
         if (cmdline.find("soffice.bin") == std::string::npos)
