@@ -384,8 +384,8 @@ TEST_F(OfficeExport, DeckToPagesStopAndCutFile)
     ASSERT_TRUE(Exists(odp));
     ASSERT_TRUE(Exists(m_dir + "deck.pdf"));
 
-    Dir("imp");
-    const std::string folder = m_dir + "imp";
+    Dir("imp dir"); // a folder name with a space
+    const std::string folder = m_dir + "imp dir";
     ASSERT_EQ(0, OfficeRunAndWait({kHelpers + "runexport", "localhost", "7000", odp, "100", "0", folder}, m_dir, true));
     CParseDestConfFile status(odp.c_str(), folder.c_str());
     EXPECT_EQ("1|deck.odp|100|3|TITLE1|" + folder + "/page1.jpg|TITLE2|" + folder + "/page2.jpg|TITLE3|" + folder +
