@@ -51,8 +51,12 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& home, bool 
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     pid_t pid = fork();
-    if (pid != 0)
+    if (pid != 0) {
+        // Also here, so that the group exists before anyone signals it.
+        if (pid > 0)
+            setpgid(pid, pid);
         return pid;
+    }
     setpgid(0, 0);
     if (quietErrors) {
         int null = open("/dev/null", O_WRONLY);
@@ -113,12 +117,14 @@ void OfficeStopChild(pid_t pid)
     if (!OfficeChildRunning(pid))
         return;
     // The child leads its own group while it is unreaped, so the group is ours.
-    kill(-pid, SIGTERM);
+    if (kill(-pid, SIGTERM) != 0)
+        kill(pid, SIGTERM);
     int status = 0;
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (waitpid(pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > end) {
-            kill(-pid, SIGKILL);
+            if (kill(-pid, SIGKILL) != 0)
+                kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             break;
         }
