@@ -197,37 +197,50 @@ int OfficeRunConfig(const std::string& helperDir, const char* args)
 int CheckOffice(int nPortID) { return OfficeCheckSuite(OfficeHelperDir(), nPortID); }
 int CheckJVM(int nPortID) { return OfficeCheckExporter(OfficeHelperDir(), nPortID); }
 
-int IsStarOfficeRunning()
+bool OfficeIsSuiteProcess(pid_t pid, uid_t uid)
+{
+    std::string dir = "/proc/" + std::to_string(pid);
+    struct stat st{};
+    if (stat(dir.c_str(), &st) != 0 || st.st_uid != uid)
+        return false;
+    std::string cmdline;
+    if (!PDReadFileText(dir + "/cmdline", cmdline))
+        return false;
+    std::string first = cmdline.substr(0, cmdline.find('\0'));
+    std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+    if (cmdline.find("soffice.bin") == std::string::npos)
+        return false;
+    size_t slash = first.rfind('/');
+    std::string command = first.substr(slash == std::string::npos ? 0 : slash + 1);
+    command = command.substr(0, command.find(' '));
+    return command != "sh" && command != "grep";
+}
+
+bool OfficeUserId(uid_t& uid)
 {
     const char* logname = std::getenv("LOGNAME");
     std::string user = logname != nullptr ? logname : "";
     Trace("UserName=" + user);
-    if (user.empty())
-        return 0;
-    struct passwd* pw = getpwnam(user.c_str());
+    struct passwd* pw = user.empty() ? nullptr : getpwnam(user.c_str());
     if (pw == nullptr)
+        return false;
+    uid = pw->pw_uid;
+    return true;
+}
+
+int IsStarOfficeRunning()
+{
+    uid_t uid = 0;
+    if (!OfficeUserId(uid))
         return 0;
-    const uid_t uid = pw->pw_uid;
     DIR* proc = opendir("/proc");
     if (proc == nullptr)
         return 0;
     int running = 0;
     while (struct dirent* e = readdir(proc)) {
-        if (e->d_name[0] < '1' || e->d_name[0] > '9')
-            continue;
-        std::string dir = std::string("/proc/") + e->d_name;
-        struct stat st{};
-        if (stat(dir.c_str(), &st) != 0 || st.st_uid != uid)
-            continue;
-        std::string cmdline;
-        PDReadFileText(dir + "/cmdline", cmdline);
-        std::string first = cmdline.substr(0, cmdline.find('\0'));
-        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
-        if (cmdline.find("soffice.bin") == std::string::npos)
-            continue;
-        std::string command = first.substr(first.rfind('/') == std::string::npos ? 0 : first.rfind('/') + 1);
-        command = command.substr(0, command.find(' '));
-        if (command != "sh" && command != "grep") {
+        char* end = nullptr;
+        long pid = std::strtol(e->d_name, &end, 10);
+        if (pid > 0 && *end == '\0' && OfficeIsSuiteProcess(pid_t(pid), uid)) {
             running = 1;
             break;
         }

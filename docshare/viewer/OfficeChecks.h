@@ -4,6 +4,8 @@
 // configuration helper.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 // Path checks, 0 when usable; the negative codes name what is wrong.
@@ -31,6 +33,11 @@ int OfficeRunConfig(const std::string& helperDir, const char* args);
 // 1 when a process of the user named by LOGNAME has "soffice.bin" in its
 // command line and its command is neither "sh" nor "grep".
 int IsStarOfficeRunning();
+// Whether one process counts as the office suite: owned by uid, "soffice.bin"
+// in its command line, its command neither "sh" nor "grep".
+bool OfficeIsSuiteProcess(pid_t pid, uid_t uid);
+// The user id of LOGNAME's user; false without one.
+bool OfficeUserId(uid_t& uid);
 
 // The module's directory with its final "/", where the helpers live.
 std::string OfficeHelperDir();

@@ -177,7 +177,8 @@ TEST_F(OfficePaths, ResultFiles)
 }
 
 // A process of this user named "soffice.bin" counts; one whose command is
-// "sh" mentioning it does not.
+// "sh" mentioning it does not. Each process is judged on its own, since
+// other tests may run LibreOffice at the same time.
 TEST_F(OfficePaths, RunningSuiteOfThisUser)
 {
     struct passwd* pw = getpwuid(geteuid());
@@ -185,13 +186,15 @@ TEST_F(OfficePaths, RunningSuiteOfThisUser)
     const char* old = std::getenv("LOGNAME");
     std::string oldName = old != nullptr ? old : "";
     setenv("LOGNAME", pw->pw_name, 1);
-    ASSERT_EQ(0, IsStarOfficeRunning()) << "an office suite of this user runs already";
+    uid_t uid = 1;
+    ASSERT_TRUE(OfficeUserId(uid));
+    EXPECT_EQ(geteuid(), uid);
 
     pid_t sh = OfficeStartChild({"/bin/sh", "-c", "sleep 30; : soffice.bin"}, "");
     ASSERT_GT(sh, 0);
     std::string dummy = Put("bin/soffice.bin", "", 0755);
     ASSERT_EQ(0, std::system(("cp /bin/sleep '" + dummy + "'").c_str()));
-    // Until the shell's command line shows, its /proc entry may still be the fork.
+    // Until the exec shows, the /proc entry may still be the fork.
     auto shown = [](pid_t pid, const char* what) {
         for (int i = 0; i < 500; ++i) {
             std::string cmd = Read("/proc/" + std::to_string(pid) + "/cmdline");
@@ -202,20 +205,24 @@ TEST_F(OfficePaths, RunningSuiteOfThisUser)
         return false;
     };
     ASSERT_TRUE(shown(sh, "soffice.bin"));
-    EXPECT_EQ(0, IsStarOfficeRunning());
+    EXPECT_FALSE(OfficeIsSuiteProcess(sh, uid));
 
     pid_t bin = OfficeStartChild({dummy, "30"}, "");
     ASSERT_GT(bin, 0);
     ASSERT_TRUE(shown(bin, "soffice.bin"));
+    EXPECT_TRUE(OfficeIsSuiteProcess(bin, uid));
+    EXPECT_FALSE(OfficeIsSuiteProcess(bin, uid + 1)); // another user's
     EXPECT_EQ(1, IsStarOfficeRunning());
     setenv("LOGNAME", "no-such-user-here", 1);
     EXPECT_EQ(0, IsStarOfficeRunning());
+    EXPECT_FALSE(OfficeUserId(uid));
     unsetenv("LOGNAME");
     EXPECT_EQ(0, IsStarOfficeRunning());
 
     OfficeStopChild(bin);
     OfficeStopChild(sh);
     EXPECT_FALSE(OfficeChildRunning(bin));
+    EXPECT_FALSE(OfficeIsSuiteProcess(bin, geteuid()));
     if (old != nullptr)
         setenv("LOGNAME", oldName.c_str(), 1);
 }
