@@ -168,3 +168,16 @@ void COfficeLoaderConfig::WriteClientCfg(const char* office, const char* classes
         file.WriteItem(kSection, kJvmKey, jvm);
     Trace("COfficeLoader::WriteClientCfg, Finished");
 }
+
+bool COfficeLoaderConfig::CheckClientConfig()
+{
+    Trace("COfficeLoader::CheckClientConfig, " + m_strStarOfficeLocation + ", " + m_strStarOfficeClassesLocation +
+          ", " + m_strJVMLocation);
+    const bool ok =
+        !m_strStarOfficeLocation.empty() && !m_strStarOfficeClassesLocation.empty() && !m_strJVMLocation.empty();
+    if (ok)
+        WriteClientCfg(m_strStarOfficeLocation.c_str(), m_strStarOfficeClassesLocation.c_str(),
+                       m_strJVMLocation.c_str());
+    Trace(std::string("COfficeLoader::CheckClientConfig, bReturn=") + (ok ? "1" : "0"));
+    return ok;
+}

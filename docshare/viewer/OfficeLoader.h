@@ -60,6 +60,9 @@ public:
     void ReadTorvaConfig();
     void ReadConfigFile(const char* path);
     void CleanUpItems();
+    // Whether a conversion can start: all three locations known; they are
+    // then written back into "client.cfg".
+    bool CheckClientConfig();
     // Writes the non-null locations into "client.cfg".
     void WriteClientCfg(const char* office, const char* classes, const char* jvm);
 

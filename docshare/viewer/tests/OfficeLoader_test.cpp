@@ -136,6 +136,30 @@ TEST_F(OfficeLoaderConfig, WriteBackIntoTheUserFile)
     EXPECT_STREQ("/usr/lib/libreoffice/program", config.GetStarOfficeLocation());
 }
 
+// Locations accepted from the customer file are written back into the
+// user's file; an incomplete set starts nothing and writes nothing.
+TEST_F(OfficeLoaderConfig, CheckClientConfigWritesBack)
+{
+    UsableTree();
+    const std::string office = m_home + "office/program", classes = m_home + "office", jvm = m_home + "jre";
+    Put(".torva/torvaimport.cfg", Cfg(office, classes, jvm));
+    COfficeLoaderConfig config;
+    config.ReadClientConfig();
+    ASSERT_TRUE(config.CheckClientConfig());
+    COfficeLoaderConfig again;
+    unlink((m_home + ".torva/torvaimport.cfg").c_str());
+    again.ReadClientConfig();
+    EXPECT_EQ(office, again.GetStarOfficeLocation());
+    EXPECT_EQ(jvm, again.GetJVMLocation());
+
+    unlink((m_home + ".torva/client.cfg").c_str());
+    Put(".torva/client.cfg", "[StarOffice]\nStarOfficeApplication=/o\nStarOfficeJavaClasses=/c\n");
+    COfficeLoaderConfig partial;
+    partial.ReadClientConfig();
+    EXPECT_FALSE(partial.CheckClientConfig());
+    EXPECT_EQ("[StarOffice]\nStarOfficeApplication=/o\nStarOfficeJavaClasses=/c\n", Read(m_home + ".torva/client.cfg"));
+}
+
 TEST(OfficeLoaderPort, FirstFreePortFrom7000)
 {
     // Hold 7000 when it is free: the search then gives a later port.
