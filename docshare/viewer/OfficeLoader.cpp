@@ -1,0 +1,183 @@
+// Settings and helper starts of the office import.
+#include "docshare/viewer/OfficeLoader.h"
+
+#include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/viewer/ClientCfgFile.h"
+#include "docshare/viewer/OfficeChecks.h"
+#include "docshare/viewer/OfficeProcess.h"
+#include "docshare/viewer/P2PSocketConnection.h"
+#include "imaging/DvModulePath.h"
+
+#include <netinet/in.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+void Trace(const std::string& s) { g_traceObjZivArirad.TraceString(PD_TRACE_INFO, s.c_str()); }
+
+const char kSection[] = "StarOffice";
+const char kOfficeKey[] = "StarOfficeApplication";
+const char kClassesKey[] = "StarOfficeJavaClasses";
+const char kJvmKey[] = "JVMLocation";
+
+std::string Joined(const std::vector<std::string>& argv)
+{
+    std::string s;
+    for (const std::string& a : argv)
+        s += (s.empty() ? "" : " ") + a;
+    return s;
+}
+
+} // namespace
+
+int GetSocketPortID()
+{
+    CP2PSocketConnection probe;
+    for (int port = 7000; port < 8000; ++port) {
+        if (probe.Listen(P2PNetAddr(INADDR_LOOPBACK), P2PNetPort(uint16_t(port))) == P2P_OK) {
+            probe.Disconnect();
+            return port;
+        }
+    }
+    return 8000;
+}
+
+int OfficeExportQuality(int nImageQuality)
+{
+    switch (nImageQuality) {
+    case 1:
+        return 50;
+    case 2:
+        return 100;
+    case 4:
+        return 125;
+    default:
+        return nImageQuality;
+    }
+}
+
+int CRunOffice::Run(int nPortID)
+{
+    std::vector<std::string> argv = {m_strTempPath + "runsoffice", "localhost", std::to_string(nPortID), "0"};
+    m_nPid = OfficeStartChild(argv, "");
+    Trace("CRunOffice::Run, cmd=" + Joined(argv).substr(0, 491));
+    return m_nPid > 0 ? 0 : -1;
+}
+
+CRunJavaUNO::CRunJavaUNO(int nQuality, const char* tempPath, const char* jvm, const char* office, const char* source,
+                         const char* fileType, const char* folder)
+    : m_nQuality(nQuality), m_strTempPath(tempPath != nullptr ? tempPath : ""), m_strJVMLocation(jvm != nullptr ? jvm : ""),
+      m_strStarOfficeLocation(office != nullptr ? office : ""), m_strSourceFilename(source != nullptr ? source : ""),
+      m_strFileType(fileType != nullptr ? fileType : "JPG"), m_strFolder(folder != nullptr ? folder : "")
+{
+}
+
+int CRunJavaUNO::Run(int nPortID)
+{
+    std::vector<std::string> argv = {m_strTempPath + "runexport", "localhost", std::to_string(nPortID),
+                                     m_strSourceFilename, std::to_string(m_nQuality), "0", m_strFolder};
+    m_nPid = OfficeStartChild(argv, "");
+    Trace("CRunJavaUNO::Run, cmd=" + Joined(argv).substr(0, 490));
+    return m_nPid > 0 ? 1 : 0;
+}
+
+COfficeLoaderConfig::COfficeLoaderConfig()
+{
+    char dir[kDvPathSize] = {};
+    XAsGetOXModuleDownloadDirectory(dir);
+    m_strDestFilePath = dir;
+}
+
+void COfficeLoaderConfig::CleanUpItems()
+{
+    m_strJVMLocation.clear();
+    m_strStarOfficeLocation.clear();
+    m_strStarOfficeClassesLocation.clear();
+}
+
+void COfficeLoaderConfig::ReadConfigFile(const char* path)
+{
+    std::string name = path != nullptr ? path : "";
+    Trace("ReadConfigFile, chFilename=" + name.substr(0, 485));
+    CClientCfgFile file(name.c_str());
+    struct {
+        const char* key;
+        std::string* field;
+    } const kItems[] = {
+        {kOfficeKey, &m_strStarOfficeLocation},
+        {kClassesKey, &m_strStarOfficeClassesLocation},
+        {kJvmKey, &m_strJVMLocation},
+    };
+    for (const auto& item : kItems) {
+        item.field->clear();
+        char* value = nullptr;
+        if (file.ReadItem(kSection, item.key, &value) == 0)
+            *item.field = value;
+        delete[] value;
+    }
+    Trace("COfficeLoader::ReadConfigFile, " + name + ", [StarOffice], " + m_strStarOfficeLocation + ", " +
+          m_strStarOfficeClassesLocation + ", " + m_strJVMLocation);
+}
+
+void COfficeLoaderConfig::ReadCustomerConfig()
+{
+    CleanUpItems();
+    std::string path = m_strDestFilePath + "torvaimport.cfg";
+    if (m_strDestFilePath.empty() || access(path.c_str(), F_OK) != 0)
+        return;
+    ReadConfigFile(path.c_str());
+    if (CheckOffice(m_strStarOfficeLocation.c_str()) != 0 ||
+        CheckJVM(m_strJVMLocation.c_str(), m_strStarOfficeClassesLocation.c_str()) != 0)
+        CleanUpItems();
+}
+
+void COfficeLoaderConfig::ReadTorvaConfig()
+{
+    std::string path = m_strDestFilePath + "client.cfg";
+    if (!m_strDestFilePath.empty() && access(path.c_str(), F_OK) == 0)
+        ReadConfigFile(path.c_str());
+    Trace("COfficeLoader::ReadTorvaConfig, Finished");
+}
+
+void COfficeLoaderConfig::ReadClientConfig()
+{
+    ReadCustomerConfig();
+    if (!m_strStarOfficeLocation.empty() && !m_strStarOfficeClassesLocation.empty() && !m_strJVMLocation.empty())
+        return;
+    CleanUpItems();
+    ReadTorvaConfig();
+}
+
+void COfficeLoaderConfig::WriteClientCfg(const char* office, const char* classes, const char* jvm)
+{
+    if (m_strDestFilePath.empty())
+        return;
+    mkdir(m_strDestFilePath.c_str(), 0700);
+    CClientCfgFile file((m_strDestFilePath + "client.cfg").c_str());
+    if (office != nullptr && classes != nullptr && jvm != nullptr)
+        Trace(std::string("COfficeLoader::WriteClientCfg OfficePath=") + office + ", ClassPath=" + classes +
+              ", JavaPath=" + jvm);
+    if (office != nullptr)
+        file.WriteItem(kSection, kOfficeKey, office);
+    if (classes != nullptr)
+        file.WriteItem(kSection, kClassesKey, classes);
+    if (jvm != nullptr)
+        file.WriteItem(kSection, kJvmKey, jvm);
+    Trace("COfficeLoader::WriteClientCfg, Finished");
+}
+
+bool COfficeLoaderConfig::CheckClientConfig()
+{
+    Trace("COfficeLoader::CheckClientConfig, " + m_strStarOfficeLocation + ", " + m_strStarOfficeClassesLocation +
+          ", " + m_strJVMLocation);
+    const bool ok =
+        !m_strStarOfficeLocation.empty() && !m_strStarOfficeClassesLocation.empty() && !m_strJVMLocation.empty();
+    if (ok)
+        WriteClientCfg(m_strStarOfficeLocation.c_str(), m_strStarOfficeClassesLocation.c_str(),
+                       m_strJVMLocation.c_str());
+    Trace(std::string("COfficeLoader::CheckClientConfig, bReturn=") + (ok ? "1" : "0"));
+    return ok;
+}

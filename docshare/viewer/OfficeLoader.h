@@ -1,0 +1,79 @@
+// The office loader's settings and starters: where the office suite, its
+// class files and the Java runtime are (the customer's "torvaimport.cfg",
+// accepted only when its paths pass the checks, else the user's
+// "client.cfg"), the free local port, and the two helper starts.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+// The first port from 7000 to 7999 on which 127.0.0.1 can be listened on
+// (the socket is closed again at once); 8000 when none.
+int GetSocketPortID();
+// The exporter's JPEG quality for the application's image quality setting:
+// 1 → 50, 2 → 100, 4 → 125, others unchanged.
+int OfficeExportQuality(int nImageQuality);
+
+// Starts "runsoffice HOST PORT 0" from the helper folder in the background.
+class CRunOffice {
+public:
+    CRunOffice(const char* tempPath, const char* location)
+        : m_strTempPath(tempPath != nullptr ? tempPath : ""), m_strLocationPath(location != nullptr ? location : "")
+    {
+    }
+    // 0 when the program was started.
+    int Run(int nPortID);
+    pid_t GetPid() const { return m_nPid; }
+
+private:
+    std::string m_strTempPath;
+    std::string m_strLocationPath;
+    pid_t m_nPid = 0;
+};
+
+// Starts "runexport localhost PORT SOURCE QUALITY 0 FOLDER" in the
+// background: the images and the status file go into the import's folder.
+class CRunJavaUNO {
+public:
+    CRunJavaUNO(int nQuality, const char* tempPath, const char* jvm, const char* office, const char* source,
+                const char* fileType, const char* folder);
+    // 1, as the callers expect, when the program was started; 0 when not.
+    int Run(int nPortID);
+    pid_t GetPid() const { return m_nPid; }
+
+private:
+    int m_nQuality;
+    std::string m_strTempPath, m_strJVMLocation, m_strStarOfficeLocation, m_strSourceFilename, m_strFileType,
+        m_strFolder;
+    pid_t m_nPid = 0;
+};
+
+// The configuration side of the office loader.
+class COfficeLoaderConfig {
+public:
+    // The download directory ("<home>/.torva/") and its files.
+    COfficeLoaderConfig();
+
+    void ReadClientConfig();
+    void ReadCustomerConfig();
+    void ReadTorvaConfig();
+    void ReadConfigFile(const char* path);
+    void CleanUpItems();
+    // Whether a conversion can start: all three locations known; they are
+    // then written back into "client.cfg".
+    bool CheckClientConfig();
+    // Writes the non-null locations into "client.cfg".
+    void WriteClientCfg(const char* office, const char* classes, const char* jvm);
+
+    const char* GetJVMLocation() const { return m_strJVMLocation.c_str(); }
+    const char* GetStarOfficeLocation() const { return m_strStarOfficeLocation.c_str(); }
+    const char* GetClassesLocation() const { return m_strStarOfficeClassesLocation.c_str(); }
+    const std::string& GetDownloadDir() const { return m_strDestFilePath; }
+
+protected:
+    std::string m_strJVMLocation;
+    std::string m_strStarOfficeLocation;
+    std::string m_strStarOfficeClassesLocation;
+    std::string m_strDestFilePath;
+};

@@ -1,0 +1,22 @@
+// Child programs of the office import: started directly from an argument
+// vector (no shell), each in its own process group, and signalled or waited
+// for only while it is still our unreaped child.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// Runs the program and waits for it: its exit status, 127 when it could not
+// be started, 128 + n when signal n ended it. Standard error goes nowhere
+// when asked. home, when not empty, is the child's HOME.
+int OfficeRunAndWait(const std::vector<std::string>& argv, const std::string& home, bool quietErrors);
+// Starts the program in the background: its pid, or -1.
+pid_t OfficeStartChild(const std::vector<std::string>& argv, const std::string& home);
+// True while pid is a child that this module started and nobody reaped;
+// reaps it when it has ended.
+bool OfficeChildRunning(pid_t pid);
+// Terminates a child of ours and everything in its process group (SIGTERM,
+// SIGKILL after two seconds) and reaps it. Anything else is left alone.
+void OfficeStopChild(pid_t pid);

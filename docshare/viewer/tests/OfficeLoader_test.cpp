@@ -1,0 +1,215 @@
+// The office loader's settings (customer file checked, user file as the
+// fallback), the local port search and the helper starts.
+#include <gtest/gtest.h>
+
+#include "docshare/viewer/OfficeLoader.h"
+#include "docshare/viewer/OfficeProcess.h"
+#include "docshare/viewer/P2PSocketConnection.h"
+
+#include <netinet/in.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+class LoaderHome : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/dvloader-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(tmpl));
+        m_home = std::string(tmpl) + "/";
+        const char* home = std::getenv("HOME");
+        m_hadHome = home != nullptr;
+        m_oldHome = m_hadHome ? home : "";
+        setenv("HOME", tmpl, 1);
+        Sh("mkdir -p '" + m_home + ".torva'");
+    }
+    void TearDown() override
+    {
+        if (m_hadHome)
+            setenv("HOME", m_oldHome.c_str(), 1);
+        else
+            unsetenv("HOME");
+        Sh("rm -rf '" + m_home + "'");
+    }
+    static void Sh(const std::string& cmd) { ASSERT_EQ(0, std::system(cmd.c_str())); }
+    void Put(const std::string& rel, const std::string& text, mode_t mode = 0644)
+    {
+        std::string path = m_home + rel;
+        Sh("mkdir -p \"$(dirname '" + path + "')\"");
+        std::ofstream(path, std::ios::binary) << text;
+        chmod(path.c_str(), mode);
+    }
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    // A usable office tree and Java runtime under the home.
+    void UsableTree()
+    {
+        Put("office/program/soffice", "#!/bin/sh\n", 0755);
+        Put("jre/java", "#!/bin/sh\n", 0755);
+        for (const char* f : {"office/ure-link/share/java/jurt.jar", "office/program/classes/unoil.jar",
+                              "office/ure-link/share/java/ridl.jar", "office/ure-link/share/java/juh.jar"})
+            Put(f, "");
+    }
+    std::string Cfg(const std::string& office, const std::string& classes, const std::string& jvm,
+                    const char* eol = "\n")
+    {
+        return std::string("[StarOffice]") + eol + "StarOfficeApplication=" + office + eol +
+               "StarOfficeJavaClasses=" + classes + eol + "JVMLocation=" + jvm + eol;
+    }
+    std::string m_home, m_oldHome;
+    bool m_hadHome = false;
+};
+
+using OfficeLoaderConfig = LoaderHome;
+
+TEST_F(OfficeLoaderConfig, CustomerFileFirstUserFileAsFallback)
+{
+    UsableTree();
+    const std::string office = m_home + "office/program", classes = m_home + "office", jvm = m_home + "jre";
+    const std::string user = Cfg("/user/office", "/user/classes", "/user/jvm");
+    struct Case {
+        const char* name;
+        std::string customer; // empty: no file
+        std::string user;
+        std::string wantOffice, wantClasses, wantJvm;
+    } const kCases[] = {
+        {"customer file passes the checks", Cfg(office, classes, jvm), user, office, classes, jvm},
+        {"customer CRLF file", Cfg(office, classes, jvm, "\r\n"), user, office, classes, jvm},
+        {"customer office missing", Cfg(m_home + "nothing", classes, jvm), user, "/user/office", "/user/classes",
+         "/user/jvm"},
+        {"customer Java missing", Cfg(office, classes, m_home + "nothing"), user, "/user/office", "/user/classes",
+         "/user/jvm"},
+        {"customer entries in another section",
+         "[Other]\nStarOfficeApplication=" + office + "\nStarOfficeJavaClasses=" + classes + "\nJVMLocation=" + jvm +
+             "\n",
+         user, "/user/office", "/user/classes", "/user/jvm"},
+        {"no customer file", "", user, "/user/office", "/user/classes", "/user/jvm"},
+        {"neither", "", "", "", "", ""},
+        {"user file with one entry", "", "[StarOffice]\nJVMLocation=/j\n", "", "", "/j"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        unlink((m_home + ".torva/torvaimport.cfg").c_str());
+        unlink((m_home + ".torva/client.cfg").c_str());
+        if (!c.customer.empty())
+            Put(".torva/torvaimport.cfg", c.customer);
+        if (!c.user.empty())
+            Put(".torva/client.cfg", c.user);
+        COfficeLoaderConfig config;
+        EXPECT_EQ(m_home + ".torva/", config.GetDownloadDir());
+        config.ReadClientConfig();
+        EXPECT_EQ(c.wantOffice, config.GetStarOfficeLocation());
+        EXPECT_EQ(c.wantClasses, config.GetClassesLocation());
+        EXPECT_EQ(c.wantJvm, config.GetJVMLocation());
+    }
+}
+
+TEST_F(OfficeLoaderConfig, WriteBackIntoTheUserFile)
+{
+    Sh("rm -rf '" + m_home + ".torva'");
+    COfficeLoaderConfig config;
+    config.WriteClientCfg("/usr/lib/libreoffice/program", "/usr/lib/libreoffice", "/usr/bin");
+    const std::string path = m_home + ".torva/client.cfg";
+    EXPECT_EQ("[StarOffice]\nJVMLocation=/usr/bin\nStarOfficeJavaClasses=/usr/lib/libreoffice\n"
+              "StarOfficeApplication=/usr/lib/libreoffice/program\n",
+              Read(path));
+    struct stat st{};
+    ASSERT_EQ(0, stat(path.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777u);
+    config.WriteClientCfg(nullptr, nullptr, "/opt/jre/bin");
+    config.ReadClientConfig();
+    EXPECT_STREQ("/opt/jre/bin", config.GetJVMLocation());
+    EXPECT_STREQ("/usr/lib/libreoffice/program", config.GetStarOfficeLocation());
+}
+
+// Locations accepted from the customer file are written back into the
+// user's file; an incomplete set starts nothing and writes nothing.
+TEST_F(OfficeLoaderConfig, CheckClientConfigWritesBack)
+{
+    UsableTree();
+    const std::string office = m_home + "office/program", classes = m_home + "office", jvm = m_home + "jre";
+    Put(".torva/torvaimport.cfg", Cfg(office, classes, jvm));
+    COfficeLoaderConfig config;
+    config.ReadClientConfig();
+    ASSERT_TRUE(config.CheckClientConfig());
+    COfficeLoaderConfig again;
+    unlink((m_home + ".torva/torvaimport.cfg").c_str());
+    again.ReadClientConfig();
+    EXPECT_EQ(office, again.GetStarOfficeLocation());
+    EXPECT_EQ(jvm, again.GetJVMLocation());
+
+    unlink((m_home + ".torva/client.cfg").c_str());
+    Put(".torva/client.cfg", "[StarOffice]\nStarOfficeApplication=/o\nStarOfficeJavaClasses=/c\n");
+    COfficeLoaderConfig partial;
+    partial.ReadClientConfig();
+    EXPECT_FALSE(partial.CheckClientConfig());
+    EXPECT_EQ("[StarOffice]\nStarOfficeApplication=/o\nStarOfficeJavaClasses=/c\n", Read(m_home + ".torva/client.cfg"));
+}
+
+TEST(OfficeLoaderPort, FirstFreePortFrom7000)
+{
+    // Hold 7000 when it is free: the search then gives a later port.
+    CP2PSocketConnection hold;
+    bool held = hold.Listen(P2PNetAddr(INADDR_LOOPBACK), P2PNetPort(7000)) == P2P_OK;
+    int port = GetSocketPortID();
+    EXPECT_GT(port, 7000);
+    EXPECT_LT(port, 8000);
+    CP2PSocketConnection probe;
+    EXPECT_EQ(P2P_OK, probe.Listen(P2PNetAddr(INADDR_LOOPBACK), P2PNetPort(uint16_t(port))));
+    probe.Disconnect();
+    if (held) {
+        hold.Disconnect();
+        EXPECT_EQ(7000, GetSocketPortID());
+    }
+}
+
+TEST(OfficeLoaderPort, ExportQuality)
+{
+    struct Case {
+        int setting, quality;
+    } const kCases[] = {{1, 50}, {2, 100}, {3, 3}, {4, 125}, {0, 0}};
+    for (const Case& c : kCases)
+        EXPECT_EQ(c.quality, OfficeExportQuality(c.setting)) << c.setting;
+}
+
+using OfficeLoaderStart = LoaderHome;
+
+// The starters' argument vectors, seen by helpers of the test's making.
+TEST_F(OfficeLoaderStart, HelpersGetTheirArguments)
+{
+    const std::string helpers = m_home + "helpers/";
+    Put("helpers/runsoffice", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n", 0755);
+    Put("helpers/runexport", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n", 0755);
+    CRunOffice office(helpers.c_str(), "/usr/lib/libreoffice/program");
+    ASSERT_EQ(0, office.Run(7003));
+    CRunJavaUNO exporter(OfficeExportQuality(1), helpers.c_str(), "/jre", "/office", "/docs/a deck; x.odp", nullptr,
+                         (m_home + "imp").c_str());
+    ASSERT_EQ(1, exporter.Run(7003));
+    for (pid_t pid : {office.GetPid(), exporter.GetPid()}) {
+        for (int i = 0; i < 1000 && OfficeChildRunning(pid); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(OfficeChildRunning(pid));
+    }
+    EXPECT_EQ("localhost\n7003\n0\n", Read(helpers + "runsoffice.args"));
+    EXPECT_EQ("localhost\n7003\n/docs/a deck; x.odp\n50\n0\n" + m_home + "imp\n", Read(helpers + "runexport.args"));
+    CRunOffice missing((m_home + "none/").c_str(), "");
+    EXPECT_EQ(0, missing.Run(7003)); // started; the exec fails inside the child
+    for (int i = 0; i < 1000 && OfficeChildRunning(missing.GetPid()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+} // namespace
