@@ -1,0 +1,294 @@
+// The page view on a private Xvfb (depth 24, 96 dpi) with a fake clock: full
+// paints and the frames they send, repaints served from the snapshot,
+// deferred paints coalesced, the tick that only polls, the view origin, and
+// page images too large to make.
+#include "docshare/gdi/tests/GdiX11Fixture.h"
+#include "docshare/gdi/x11/XTimer.h"
+#include "docshare/model/PDObjectTable.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/model/PDWbPageHeader.h"
+#include "docshare/model/tests/PDPageShapeGroupDouble.h"
+#include "docshare/playback/RDOutput.h"
+#include "docshare/viewer/DvCallback.h"
+#include "docshare/viewer/DvWbView.h"
+
+#include <vector>
+
+namespace {
+
+uint32_t g_nNow = 1000;
+uint32_t FakeTick() { return g_nNow; }
+
+// The frames the output sends: the colour of one pixel of each.
+std::vector<uint32_t> g_frames;
+int g_nProbeX = 0, g_nProbeY = 0;
+
+void OnNotice(uint32_t code, uintptr_t value, void*)
+{
+    if (code != 900)
+        return;
+    const auto* f = reinterpret_cast<const tagRDRGBFrame*>(value);
+    if (!f->pBuffer)
+        return;
+    const uint8_t* p = f->pBuffer + size_t(g_nProbeY) * f->nStride + size_t(g_nProbeX) * 4;
+    g_frames.push_back(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+}
+
+// The view-information notices (1281): their six values.
+std::vector<std::vector<uint32_t>> g_viewInfo;
+
+void OnUi(int code, int length, uint8_t* data)
+{
+    if (code != 1281 || length != 24 || !data)
+        return;
+    std::vector<uint32_t> v;
+    for (int i = 0; i < 6; ++i)
+        v.push_back(uint32_t(data[4 * i]) | uint32_t(data[4 * i + 1]) << 8 | uint32_t(data[4 * i + 2]) << 16 |
+                    uint32_t(data[4 * i + 3]) << 24);
+    g_viewInfo.push_back(v);
+}
+
+class DvWbViewTest : public GdiX11Fixture24 {
+protected:
+    void SetUp() override
+    {
+        GdiX11Fixture24::SetUp();
+        if (HasFatalFailure())
+            return;
+        XAsSetTickSource(FakeTick);
+        g_frames.clear();
+        g_viewInfo.clear();
+        DvSetUiNotify(OnUi);
+        g_pfCCNotify = OnNotice;
+        g_winID = uint32_t(m_win);
+        m_output.m_bAutoSave = 1;
+        g_outputRGB = &m_output;
+
+        ASSERT_TRUE(m_doc.NewDocumentHeader());
+        m_doc.SetPageCount(1);
+        auto* pItem = new tagPDPageOffsetItem;
+        pItem->nPageNo = 0;
+        pItem->bReady = 1;
+        m_doc.AddPageOffsetItem(pItem);
+        m_page = new CPDWbPage(&m_doc);
+        m_page->SetPDPageHeader(new CPDWbPageHeader, 1);
+        m_page->SetPageNo(0);
+        m_page->GetPDPageHeader()->SetPageSize(100);
+        SetPageFrame(4800, 3600);
+        m_doc.SetCurrentPage(m_page, 0);
+        m_doc.m_nCurPagePos = m_doc.m_nFocusPagePos = 0;
+        m_table = m_page->NewObjectTable(PD_OBJSET_SHAPEGROUP);
+        m_page->AddObjectTable(m_table);
+
+        m_pView = new CDvWbPageView();
+        m_pView->SetApp(&m_app);
+        m_pView->InitView(m_win);
+        m_doc.AddView(m_pView);
+        m_pView->SetMasterDoc(&m_doc);
+        m_app.m_pWbView = m_pView;
+    }
+
+    void TearDown() override
+    {
+        delete m_pView;
+        g_outputRGB = nullptr;
+        g_pfCCNotify = nullptr;
+        DvSetUiNotify(nullptr);
+        g_winID = 0;
+        XAsSetTickSource(nullptr);
+        GdiX11Fixture24::TearDown();
+    }
+
+    void SetPageFrame(uint16_t w, uint16_t h) { m_page->GetPDPageHeader()->SetPageFrame({0, 0, w, h}); }
+
+    FakeGroup* Group(DWORD id, PDRect rc, uint32_t fill)
+    {
+        auto* g = new FakeGroup(id, 1, 0, 0, false, 1);
+        g->m_bounds = rc;
+        g->m_fill = fill;
+        m_table->AddObject(g);
+        m_page->InitializeShapeGroup();
+        return g;
+    }
+
+    // The player layer's tick at the time.
+    void TickAt(uint32_t t)
+    {
+        g_nNow = t;
+        m_pView->OnPaint(0, 0, 1, 1, 0, 0, m_win, 0);
+    }
+
+    uint32_t WindowAt(int x, int y) { return Pixels(m_win, x, y, 1, 1).at(0); }
+
+    COutputRGB m_output{kWindowWidth, kWindowHeight, 32};
+    CPDWbPage* m_page = nullptr;
+    CPDObjectTable* m_table = nullptr;
+    CDvWbPageView* m_pView = nullptr;
+};
+
+TEST_F(DvWbViewTest, RealPaintSendsTwoFramesThenRepaintsComeFromTheSnapshot)
+{
+    FakeGroup* g = Group(0x40001, {20, 30, 60, 70}, 0xFF0000);
+    g_nProbeX = 40;
+    g_nProbeY = 50;
+    // The output size: the view paints at once.
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    EXPECT_EQ(1u, m_pView->GetRealPaintCount());
+    EXPECT_EQ(1, g->m_draws);
+    // The page alone, then the page with its annotations: two frames.
+    EXPECT_EQ((std::vector<uint32_t>{0xFF0000, 0xFF0000}), g_frames);
+    EXPECT_EQ(Pixel(255, 0, 0), WindowAt(40, 50));
+    EXPECT_EQ(Pixel(255, 255, 255), WindowAt(100, 100));
+    ASSERT_NE(0u, m_page->GetCurrentSnapShot());
+    EXPECT_FALSE(m_pView->IsRealPaintDue());
+
+    // A damaged rectangle is copied from the snapshot: no page drawing,
+    // one frame.
+    XClearArea(m_dpy, m_win, 0, 0, 0, 0, False);
+    const tagTSRect16 rc = {30, 40, 50, 60};
+    m_pView->InvalidateClient(&rc, 0);
+    EXPECT_EQ(1, g->m_draws);
+    EXPECT_EQ(3u, g_frames.size());
+    EXPECT_EQ(Pixel(255, 0, 0), WindowAt(40, 50));
+}
+
+TEST_F(DvWbViewTest, RequestsWithoutSnapshotCollapseIntoOnePaintAfterTheLast)
+{
+    FakeGroup* g = Group(0x40001, {0, 0, 10, 10}, 0x0000FF);
+    m_pView->SetNewWindow(m_win);
+    // Sized without a document shown yet, so nothing painted.
+    m_pView->m_pMasterDoc = nullptr;
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    m_pView->m_pMasterDoc = &m_doc;
+    ASSERT_EQ(0u, m_pView->GetRealPaintCount());
+
+    const uint32_t t0 = 50000;
+    for (uint32_t i = 0; i < 3; ++i) {
+        TickAt(t0 + 200 * i);
+        m_pView->InvalidateClient(nullptr, 0);
+        EXPECT_TRUE(m_pView->IsRealPaintDeferred());
+    }
+    const uint32_t last = t0 + 400;
+    // Ticks up to 500 ms after the last request only poll the timers.
+    for (uint32_t t = last; t <= last + 500; t += 10)
+        TickAt(t);
+    EXPECT_EQ(0u, m_pView->GetRealPaintCount());
+    EXPECT_EQ(0, g->m_draws);
+    EXPECT_TRUE(g_frames.empty());
+    TickAt(last + 501);
+    EXPECT_EQ(1u, m_pView->GetRealPaintCount());
+    EXPECT_EQ(1, g->m_draws);
+    EXPECT_EQ(2u, g_frames.size());
+    EXPECT_FALSE(m_pView->IsRealPaintDeferred());
+    // Later ticks paint nothing more.
+    for (uint32_t t = last + 510; t <= last + 3000; t += 10)
+        TickAt(t);
+    EXPECT_EQ(1u, m_pView->GetRealPaintCount());
+    EXPECT_EQ(2u, g_frames.size());
+}
+
+TEST_F(DvWbViewTest, PagesLargerAndSmallerThanTheWindow)
+{
+    struct Case {
+        const char* name;
+        uint16_t w, h;
+        int32_t orgX, orgY;  // twips
+        int x, y;            // window pixel looked at
+        uint32_t rgb;        // its colour
+    } const cases[] = {
+        // 320 x 240 window; the group covers page pixels 100..150.
+        {"page smaller: white right of it", 3000, 3600, 0, 0, 250, 20, 0xFFFFFF},
+        {"page smaller: white below it", 4800, 1500, 0, 0, 20, 200, 0xFFFFFF},
+        {"page smaller: the group", 3000, 3600, 0, 0, 120, 120, 0x00FF00},
+        {"larger page, origin at 100 px", 9600, 7200, 1500, 1500, 20, 20, 0x00FF00},
+        {"larger page, origin at 100 px, off the group", 9600, 7200, 1500, 1500, 60, 60, 0xFFFFFF},
+    };
+    Group(0x40001, {100, 100, 150, 150}, 0x00FF00);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetPageFrame(c.w, c.h);
+        m_doc.m_ZoomContext.m_nOrgX = c.orgX;
+        m_doc.m_ZoomContext.m_nOrgY = c.orgY;
+        XSetWindowBackground(m_dpy, m_win, Pixel(0, 0, 0));
+        XClearArea(m_dpy, m_win, 0, 0, 0, 0, False);
+        m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+        EXPECT_EQ(Pixel(uint8_t(c.rgb >> 16), uint8_t(c.rgb >> 8), uint8_t(c.rgb)), WindowAt(c.x, c.y));
+    }
+}
+
+TEST_F(DvWbViewTest, PageImagesTooLargeAreRefusedBeforeAPixmap)
+{
+    FakeGroup* g = Group(0x40001, {0, 0, 10, 10}, 0x0000FF);
+    // 65535 twips at 96 dpi and zoom 4: 17476 pixels a side, above 2^26
+    // pixels in all.
+    SetPageFrame(65535, 65535);
+    m_doc.SetDocZoomFactor(4.0);
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    EXPECT_EQ(0u, m_pView->GetRealPaintCount());
+    EXPECT_EQ(0, g->m_draws);
+    EXPECT_EQ(0u, m_pView->CreateSnapShot());
+    // The same page at zoom 1 (4369 pixels a side) is painted.
+    m_doc.SetDocZoomFactor(1.0);
+    m_pView->InvalidateClient(nullptr, 1);
+    EXPECT_EQ(1u, m_pView->GetRealPaintCount());
+    EXPECT_EQ(1, g->m_draws);
+}
+
+TEST_F(DvWbViewTest, FitModeOnPaintClampsOriginAndReportsViewInfo)
+{
+    // A 640 x 480 pixel page (zoom 1) in the 320 x 240 window.
+    SetPageFrame(9600, 7200);
+    m_doc.GetPageOffsetItem(0)->rtPageFrame = {0, 0, 9600, 7200};
+    // Without a fit mode: the zoom stays, an origin beyond the page is
+    // pulled back so that the page's edges meet the window's.
+    m_doc.m_ZoomContext.m_lFitToWindow = 0;
+    m_doc.m_ZoomContext.m_nOrgX = 15000;
+    m_doc.m_ZoomContext.m_nOrgY = 1500;
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    // The page in pixels as the screen (339 mm for 1280 pixels) gives it.
+    const int pw = TWIPX(9600, 0), ph = TWIPY(7200, 0);
+    ASSERT_NEAR(640, pw, 1);
+    EXPECT_EQ(pw - 320, m_pView->GetViewOrgX());
+    EXPECT_EQ(100, m_pView->GetViewOrgY());
+    ASSERT_FALSE(g_viewInfo.empty());
+    EXPECT_EQ((std::vector<uint32_t>{uint32_t(pw), uint32_t(ph), 100, uint32_t(pw - 320), 100, 0}), g_viewInfo.back());
+
+    // Fit mode 1: half size, and a page no wider than the window has
+    // origin 0.
+    g_viewInfo.clear();
+    m_doc.m_ZoomContext.m_lFitToWindow = 1;
+    m_pView->InvalidateSnapShot();
+    m_pView->InvalidateClient(nullptr, 1);
+    EXPECT_NEAR(0.5, m_doc.GetDocZoomFactor(), 0.002);
+    EXPECT_EQ(0, m_pView->GetViewOrgX());
+    EXPECT_EQ(0, m_pView->GetViewOrgY());
+    ASSERT_FALSE(g_viewInfo.empty());
+    EXPECT_EQ((std::vector<uint32_t>{320, 240, 50, 0, 0, 1}), g_viewInfo.back());
+
+    // A recorded fit mode 2 for the shown document; zoom back restores the
+    // saved zoom of command 10153.
+    EXPECT_TRUE(m_pView->HandleCommand(10153, 200));
+    EXPECT_DOUBLE_EQ(2.0, m_doc.GetDocZoomFactor());
+    EXPECT_EQ(1, m_pView->GetZoomStackSize());
+    EXPECT_TRUE(m_pView->HandleCommand(10153, 0)) << "a percentage of 0 does nothing";
+    EXPECT_EQ(1, m_pView->GetZoomStackSize());
+    EXPECT_TRUE(m_pView->HandleCommand(10113, 0));
+    EXPECT_NEAR(0.5, m_doc.GetDocZoomFactor(), 0.002);
+    EXPECT_EQ(0, m_pView->GetZoomStackSize());
+    EXPECT_FALSE(m_pView->HandleCommand(12345, 0));
+}
+
+TEST_F(DvWbViewTest, TimersGoWithTheViewAndTheAnimationTimerIsPolled)
+{
+    const int before = CXPDTimer::s_sinkList.GetCount();
+    EXPECT_EQ(DV_TIMER_ANIMATION, m_pView->CreateTimer(DV_TIMER_ANIMATION, 30, nullptr));
+    EXPECT_EQ(before + 1, CXPDTimer::s_sinkList.GetCount());
+    EXPECT_EQ(1, m_pView->DeleteTimer(DV_TIMER_ANIMATION));
+    EXPECT_EQ(before, CXPDTimer::s_sinkList.GetCount());
+    m_pView->InvalidateClient(nullptr, 0);
+    EXPECT_EQ(before + 1, CXPDTimer::s_sinkList.GetCount());
+    m_pView->Cleanup();
+    EXPECT_EQ(before - 1, CXPDTimer::s_sinkList.GetCount()) << "the page timer and the deferred paint";
+}
+
+}  // namespace
