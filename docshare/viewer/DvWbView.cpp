@@ -383,6 +383,7 @@ int CDvWbPageView::OnRealPaint()
             DrawScreenFromSnapShot(0, 0, m_drawWidth, m_drawHeight);
         }
     }
+    DrawLaserPointer();
     EndDCUsage(&hScreen);
     AdjustViewInfo();
     ReleasePreviousPageSnapShot();
@@ -472,6 +473,7 @@ void CDvWbPageView::DrawScreenFromSnapShot(int x, int y, int nWidth, int nHeight
             DeleteObject(hRotated);
         }
     }
+    DrawLaserPointer();
     SelectObject(hMem, 0);
     DeleteDC(hMem);
     XFreePixmap(g_pDvDisplay, T);

@@ -133,6 +133,27 @@ public:
     // The screen the conversions use (the module display's default screen).
     static tagDvScreenMetrics ScreenMetrics();
 
+    // The presenter's laser pointer: a disc at a page position in twips,
+    // kept in sight by sectors of a third of the page.
+    void SetLaserPointerDocAndPage(DWORD dwDocID, DWORD dwPageID);
+    // Moves the pointer to (lx, ly) twips and shows it, or hides it.
+    void DrawLaserPointer(int lx, int ly, BOOL bDraw);
+    // Draws the stored pointer again after a paint.
+    void DrawLaserPointer();
+    // The disc centred on window pixel (x, y), on the window and the frame.
+    void ShowLaserPointer(int x, int y);
+    // The 16 x 16 square around the pointer repainted from the snapshot.
+    void HideLaserPointer();
+    // Keeps window position (x, y) in sight: zooms out once when a sector
+    // does not fit, else moves the origin to the pointer's sector.
+    void PanLaserPointer(int x, int y);
+    void InitSectorValue();
+    bool IsLaserPointerShown() const;
+    int GetLaserPointerX() const { return m_nLaserPointerX; }
+    int GetLaserPointerY() const { return m_nLaserPointerY; }
+    int GetSectorX() const { return m_nSectorX; }
+    int GetSectorY() const { return m_nSectorY; }
+
     int GetDrawWidth() const { return m_drawWidth; }
     int GetDrawHeight() const { return m_drawHeight; }
     bool IsRealPaintDue() const { return m_bHaveRealPaint != 0; }
@@ -173,4 +194,12 @@ private:
     tagTSRect16 m_ClipRect = {0, 0, 0, 0};
     unsigned m_nRealPaints = 0;
     std::vector<CDvZoomContext*> m_zoomStack;
+    int m_nSectorX = -1;
+    int m_nSectorY = -1;
+    int m_nLPCurrentX = -1;
+    int m_nLPCurrentY = -1;
+    DWORD m_dwLPDocID = 0;
+    DWORD m_dwLPPageID = 0;
+    int m_nLaserPointerX = -1;
+    int m_nLaserPointerY = -1;
 };

@@ -23,10 +23,19 @@ bool IsQuarterTurn(int nDegree)
 
 tagDvScreenMetrics CDvWbPageView::ScreenMetrics()
 {
-    tagDvScreenMetrics m = {0, 0, 0, 0};
+    // Without a display the conversions take 96 dots per inch, as the
+    // drawing layer's do.
+    tagDvScreenMetrics m = {1920, 508, 960, 254};
     if (Display* dpy = g_pDvDisplay) {
         const int s = DefaultScreen(dpy);
-        m = {DisplayWidth(dpy, s), DisplayWidthMM(dpy, s), DisplayHeight(dpy, s), DisplayHeightMM(dpy, s)};
+        if (DisplayWidth(dpy, s) > 0 && DisplayWidthMM(dpy, s) > 0) {
+            m.nWidthPx = DisplayWidth(dpy, s);
+            m.nWidthMm = DisplayWidthMM(dpy, s);
+        }
+        if (DisplayHeight(dpy, s) > 0 && DisplayHeightMM(dpy, s) > 0) {
+            m.nHeightPx = DisplayHeight(dpy, s);
+            m.nHeightMm = DisplayHeightMM(dpy, s);
+        }
     }
     return m;
 }

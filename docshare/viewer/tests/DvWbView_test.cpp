@@ -278,6 +278,96 @@ TEST_F(DvWbViewTest, FitModeOnPaintClampsOriginAndReportsViewInfo)
     EXPECT_FALSE(m_pView->HandleCommand(12345, 0));
 }
 
+TEST_F(DvWbViewTest, LaserPointerDiscIsDrawnAndItsSquareRepaintedWhenHidden)
+{
+    // A blue page fills the window; the pointer sits at 1500 twips.
+    Group(0x40001, {0, 0, 320, 240}, 0x0000FF);
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    const int c = int(SIGNEDTWIPToX(1500, 0));
+    ASSERT_NEAR(100, c, 1);
+    ASSERT_EQ(c, int(SIGNEDTWIPToY(1500, 0)));
+    g_nProbeX = c - 4;
+    g_nProbeY = c;
+    g_frames.clear();
+    m_pView->DrawLaserPointer(1500, 1500, 1);
+    EXPECT_TRUE(m_pView->IsLaserPointerShown());
+    // Circle i's own pixels: the left end of its middle row (X leaves out
+    // the pixel on the box's edge) and the bottom of its middle column. Red
+    // 255, green and blue 255 - 51 i; the dot in the middle is red.
+    for (int i = 0; i < 6; ++i) {
+        const uint8_t v = uint8_t(255 - 51 * i);
+        EXPECT_EQ(Pixel(255, v, v), WindowAt(c - 6 + i, c)) << "circle " << i;
+        EXPECT_EQ(Pixel(255, v, v), WindowAt(c, c + 7 - i)) << "circle " << i << " from below";
+    }
+    EXPECT_EQ(Pixel(255, 0, 0), WindowAt(c, c));
+    EXPECT_EQ(Pixel(0, 0, 255), WindowAt(c - 7, c)) << "outside the disc";
+    EXPECT_EQ(Pixel(0, 0, 255), WindowAt(c - 7, c - 7)) << "the corner of its square";
+    // The disc reached the frame output too.
+    ASSERT_FALSE(g_frames.empty());
+    EXPECT_EQ(0xFF9999u, g_frames.back());
+
+    // The same place again draws nothing.
+    g_frames.clear();
+    m_pView->DrawLaserPointer(1500, 1500, 1);
+    EXPECT_TRUE(g_frames.empty());
+
+    // Hiding repaints the 16 x 16 square from the snapshot, nothing beside it.
+    Fill(m_win, c + 9, c - 2, 4, 4, 0x000000);
+    Fill(m_win, c - 12, c - 2, 4, 4, 0x000000);
+    m_pView->DrawLaserPointer(-1, -1, 0);
+    EXPECT_FALSE(m_pView->IsLaserPointerShown());
+    EXPECT_EQ(-1, m_pView->GetLaserPointerX());
+    for (int dx = -7; dx <= 7; ++dx)
+        EXPECT_EQ(Pixel(0, 0, 255), WindowAt(c + dx, c)) << dx;
+    EXPECT_EQ(Pixel(0, 0, 0), WindowAt(c + 9, c)) << "right of the square";
+    EXPECT_EQ(Pixel(0, 0, 0), WindowAt(c - 9, c)) << "left of the square";
+}
+
+TEST_F(DvWbViewTest, LaserPointerFollowsItsSector)
+{
+    // A 640 x 480 pixel page in the 320 x 240 window: sectors of about
+    // 213 x 160 pixels fit, so the view moves rather than zooms.
+    SetPageFrame(9600, 7200);
+    m_doc.GetPageOffsetItem(0)->rtPageFrame = {0, 0, 9600, 7200};
+    m_doc.m_ZoomContext.m_lFitToWindow = 0;
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    const int ph = TWIPY(7200, 0);
+    struct Move {
+        const char* name;
+        int orgY;  // set first (pixels), -1 to keep
+        int x, y;  // window pixels
+        int sectorY, wantOrgY;
+    } const moves[] = {
+        {"into row 1 from the top", 0, 50, 170, 1, ph / 3},
+        {"within row 1, off the edges", -1, 50, 20, 1, ph / 3},
+        {"row 1 at the bottom edge: on to row 2", 0, 50, 230, 1, std::min(2 * ph / 3, ph - 240)},
+        {"row 1 at the top edge: back to row 0", ph - 240, 50, 5, 1, 0},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.name);
+        if (m.orgY >= 0)
+            m_pView->SetViewOrgY(m.orgY);
+        m_pView->PanLaserPointer(m.x, m.y);
+        EXPECT_EQ(0, m_pView->GetSectorX());
+        EXPECT_EQ(m.sectorY, m_pView->GetSectorY());
+        EXPECT_NEAR(m.wantOrgY, m_pView->GetViewOrgY(), 1);
+        EXPECT_DOUBLE_EQ(1.0, m_doc.GetDocZoomFactor());
+    }
+}
+
+TEST_F(DvWbViewTest, LaserPointerZoomsOutWhenASectorDoesNotFit)
+{
+    // A 960 x 960 pixel page: a third (320 pixels) is taller than the
+    // window's 240 less 6.
+    SetPageFrame(14400, 14400);
+    m_doc.GetPageOffsetItem(0)->rtPageFrame = {0, 0, 14400, 14400};
+    m_doc.m_ZoomContext.m_lFitToWindow = 0;
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    m_pView->PanLaserPointer(50, 50);
+    EXPECT_NEAR(234.0 / 320.0, m_doc.GetDocZoomFactor(), 0.01);
+    EXPECT_EQ(0, m_pView->GetViewOrgY()) << "the pan waits for the next move";
+}
+
 TEST_F(DvWbViewTest, TimersGoWithTheViewAndTheAnimationTimerIsPolled)
 {
     const int before = CXPDTimer::s_sinkList.GetCount();
