@@ -16,6 +16,7 @@
 #include <vector>
 
 class CGraphicContext;
+struct tagNS_OBJCREATE;
 class CPDWbPage;
 class CXPDTimer;
 
@@ -153,6 +154,25 @@ public:
     int GetLaserPointerY() const { return m_nLaserPointerY; }
     int GetSectorX() const { return m_nSectorX; }
     int GetSectorY() const { return m_nSectorY; }
+
+    // Document notifications (CPDDoc::NotifyViews); 1 for a handled code.
+    int OnDocNotify(WPARAM code, LPARAM data) override;
+    void OnPreCurrentPageChanged();
+    void OnPreFocusPageChanged();
+    void OnCurrentPageChanged(int nNewPagePos);
+    void OnFocusPageChanged(int nNewPagePos);
+    void OnFocusPageZoomChanged();
+    // Dirty rectangles of annotation objects of the shown page.
+    void OnObjectCreate(const tagNS_OBJCREATE* pParam);
+    void OnObjectDelete(tagNS_OBJDELETE* pParam) override;
+    void GetObjectBound(CPDObject* pObject, tagPDRect* rc);
+    void OnNewDocument(unsigned long dwDocID);
+    void OnNewPage(LPARAM lParam);
+    void OnDocUpdated(int nPagePos);
+    // The title of the shown page for the frame notice: a strdup'ed UTF-8
+    // string the caller frees, or null.
+    char* GetViewPageTitle();
+    const tagTSRect16& GetClipRect() const { return m_ClipRect; }
 
     int GetDrawWidth() const { return m_drawWidth; }
     int GetDrawHeight() const { return m_drawHeight; }

@@ -4,6 +4,7 @@
 // page images too large to make.
 #include "docshare/gdi/tests/GdiX11Fixture.h"
 #include "docshare/gdi/x11/XTimer.h"
+#include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
@@ -34,11 +35,18 @@ void OnNotice(uint32_t code, uintptr_t value, void*)
     g_frames.push_back(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
 }
 
-// The view-information notices (1281): their six values.
+// The view-information notices (1281): their six values; the codes of
+// every user-interface change with their u32 payloads.
 std::vector<std::vector<uint32_t>> g_viewInfo;
+std::vector<std::pair<int, std::vector<uint32_t>>> g_ui;
 
 void OnUi(int code, int length, uint8_t* data)
 {
+    std::vector<uint32_t> payload;
+    for (int i = 0; data && i + 4 <= length; i += 4)
+        payload.push_back(uint32_t(data[i]) | uint32_t(data[i + 1]) << 8 | uint32_t(data[i + 2]) << 16 |
+                          uint32_t(data[i + 3]) << 24);
+    g_ui.push_back({code, payload});
     if (code != 1281 || length != 24 || !data)
         return;
     std::vector<uint32_t> v;
@@ -58,6 +66,7 @@ protected:
         XAsSetTickSource(FakeTick);
         g_frames.clear();
         g_viewInfo.clear();
+        g_ui.clear();
         DvSetUiNotify(OnUi);
         g_pfCCNotify = OnNotice;
         g_winID = uint32_t(m_win);
@@ -366,6 +375,105 @@ TEST_F(DvWbViewTest, LaserPointerZoomsOutWhenASectorDoesNotFit)
     m_pView->PanLaserPointer(50, 50);
     EXPECT_NEAR(234.0 / 320.0, m_doc.GetDocZoomFactor(), 0.01);
     EXPECT_EQ(0, m_pView->GetViewOrgY()) << "the pan waits for the next move";
+}
+
+TEST_F(DvWbViewTest, PageTitles)
+{
+    ASSERT_TRUE(m_doc.GetPDDocumentHeader());
+    m_doc.SetOriginalFileName(PDUTF16String(L"Q3 r\u00e9sum\u00e9.pptx"));
+    struct Case {
+        const char* name;
+        int pos;
+        const wchar_t* type;
+        int appType;
+        const wchar_t* pageTitle;  // for the position, or null
+        const char* want;          // null: no title
+    } const cases[] = {
+        {"first page: the file name", 0, L"pptx", 1, nullptr, "trv${PD_Share_Start} <Q3 r\xc3\xa9sum\xc3\xa9.pptx>"},
+        {"a slide", 3, L"PPTX", 1, nullptr, "trv${SLIDE} 4"},
+        {"a slide of ppt", 1, L"ppt", 1, nullptr, "trv${SLIDE} 2"},
+        {"a page of another type", 3, L"doc", 2, nullptr, "trv${PAGE} 4"},
+        {"a page without a type", 3, L"", 2, nullptr, "trv${PAGE} 4"},
+        {"a whiteboard", 3, L"pptx", 3, nullptr, "trv${whiteboard_Share_Start}"},
+        {"a whiteboard's first page", 0, L"", 3, nullptr, "trv${whiteboard_Share_Start}"},
+        {"the page's own title", 2, L"pptx", 3, L"Agenda \u2013 Q3", "Agenda \xe2\x80\x93 Q3"},
+        {"the information page", -1, L"pptx", 1, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_doc.ClearAllPageTitles();
+        m_doc.SetOriginalDocType(c.type);
+        m_doc.m_nAppType = c.appType;
+        if (c.pageTitle)
+            m_doc.AddPageTitle(c.pos, c.pageTitle);
+        m_doc.m_nCurPagePos = m_doc.m_nFocusPagePos = c.pos;
+        char* title = m_pView->GetViewPageTitle();
+        if (!c.want) {
+            EXPECT_EQ(nullptr, title);
+        } else {
+            ASSERT_NE(nullptr, title);
+            EXPECT_STREQ(c.want, title);
+        }
+        free(title);
+    }
+    m_doc.m_nCurPagePos = m_doc.m_nFocusPagePos = 0;
+    m_pView->m_pMasterDoc = nullptr;
+    EXPECT_EQ(nullptr, m_pView->GetViewPageTitle());
+}
+
+TEST_F(DvWbViewTest, RemovedAnnotationsAndNewPages)
+{
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    ASSERT_NE(0u, m_page->GetCurrentSnapShot());
+    const DWORD id = m_doc.GetDocID();
+    // Objects with a bound of 600 x 600 twips (40 x 40 pixels).
+    struct Bounded : FakeGroup {
+        Bounded(DWORD id) : FakeGroup(id, 1, 0, 0, false, 1) {}
+        void GetBound(tagPDRect& rc) override { rc = {300, 300, 900, 900}; }
+    } pointer(0x50001), line(0x50002);
+    pointer.SetObjectType(72);
+    line.SetObjectType(70);
+    struct Case {
+        const char* name;
+        CPDIDObject* object;
+        DWORD docID;
+        int pagePos;
+        size_t frames;                  // sent by the repaint
+        std::vector<int> ui;            // user-interface changes raised
+    } const cases[] = {
+        {"a replayed pointer is repainted at once", &pointer, id, 0, 1, {}},
+        {"another object raises 261 and 769, no repaint", &line, id, 0, 0, {261, 769}},
+        {"another document: ignored", &pointer, id + 1, 0, 0, {}},
+        {"another page: ignored", &line, id, 1, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_frames.clear();
+        g_ui.clear();
+        tagNS_OBJDELETE rec = {c.pagePos, c.object, c.docID};
+        EXPECT_EQ(1, m_pView->OnDocNotify(10012, reinterpret_cast<LPARAM>(&rec)));
+        EXPECT_EQ(c.frames, g_frames.size());
+        std::vector<int> codes;
+        for (const auto& u : g_ui)
+            codes.push_back(u.first);
+        EXPECT_EQ(c.ui, codes);
+        if (!c.ui.empty()) {
+            EXPECT_EQ((std::vector<uint32_t>{id, 1}), g_ui[0].second);
+        }
+    }
+
+    // New pages: only the last page of the document raises 261.
+    m_doc.SetPageCount(3);
+    m_app.m_aDocs.push_back(&m_doc);
+    for (DWORD n = 0; n < 3; ++n) {
+        g_ui.clear();
+        DWORD notice[2] = {0, n};
+        EXPECT_EQ(1, m_pView->OnDocNotify(10014, reinterpret_cast<LPARAM>(notice)));
+        EXPECT_EQ(n == 2 ? 1u : 0u, g_ui.size()) << n;
+    }
+    m_app.m_aDocs.clear();
+    EXPECT_EQ(0, m_pView->OnDocNotify(10003, 0));
+    EXPECT_EQ(0, m_pView->OnDocNotify(10044, 0));
 }
 
 TEST_F(DvWbViewTest, TimersGoWithTheViewAndTheAnimationTimerIsPolled)
