@@ -94,6 +94,12 @@ public:
     virtual void PaintOutsidePageBackground(HDC) {}
     // 1 while the focus page is a screen-video page.
     virtual int GetSvsFlag() { return 0; }
+    // What received PDUs ask of the page view: the laser pointer's document
+    // and page, moving or hiding it, and an animation action on the focus
+    // page (0 when not handled).
+    virtual void SetLaserPointerDocAndPage(DWORD, DWORD) {}
+    virtual void DrawLaserPointer(int, int, BOOL) {}
+    virtual int OnAnimationAction(uint8_t, unsigned long, unsigned long) { return 0; }
 
     using CPDView::m_pMasterDoc;
     Window m_hWnd = 0;

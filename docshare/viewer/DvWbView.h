@@ -100,7 +100,7 @@ public:
     unsigned long CreateTimer(unsigned long dwIDEvent, unsigned long dwElapse, void* pTimerFunc);
     BOOL DeleteTimer(unsigned long dwIDEvent);
     void OnTimerTick(unsigned long dwID) override;
-    int OnAnimationAction(uint8_t nAction, unsigned long dwShapeGroupID, unsigned long dwParam);
+    int OnAnimationAction(uint8_t nAction, unsigned long dwShapeGroupID, unsigned long dwParam) override;
     // The drawing manager and every timer go; the destructor runs it too.
     void Cleanup();
 
@@ -136,9 +136,9 @@ public:
 
     // The presenter's laser pointer: a disc at a page position in twips,
     // kept in sight by sectors of a third of the page.
-    void SetLaserPointerDocAndPage(DWORD dwDocID, DWORD dwPageID);
+    void SetLaserPointerDocAndPage(DWORD dwDocID, DWORD dwPageID) override;
     // Moves the pointer to (lx, ly) twips and shows it, or hides it.
-    void DrawLaserPointer(int lx, int ly, BOOL bDraw);
+    void DrawLaserPointer(int lx, int ly, BOOL bDraw) override;
     // Draws the stored pointer again after a paint.
     void DrawLaserPointer();
     // The disc centred on window pixel (x, y), on the window and the frame.
