@@ -363,6 +363,25 @@ public:
     // library gave it a layout, else null (texts then use X core fonts).
     IPDPangoText* GetPangoText() const { return m_pPangoText; }
 
+    // The page list of the user interface and the documents' loading status
+    // (DvAppPageList.cpp). The active document's page entries (513, or a
+    // cleared list), one page entry added (514, command 50001's u32 document
+    // id and page index) with the loading status it advances, the page
+    // position and switch rights (515), the layout asked for a document
+    // (10138), a document's status (2050) and the end of its loading.
+    void ResetComboxContent();
+    void OnComboxAddPage(LPARAM lParam);
+    void SendSlideInfo(DWORD dwDocID);
+    void SetComboxPos(int) { SendSlideInfo(0); }
+    void OnUpdatePageLayout(DWORD dwDocID);
+    void SetDocumentStatus(DWORD dwDocID, DWORD dwStatus);
+    void OnDocumentLoaded(DWORD dwDocID);
+    // "%0<d>d" with d the digits of the count, at least 2 (0 for a count
+    // of 0); 1. The buffer holds at least 6 bytes.
+    static int GetFormatByCount(int nCount, char* lpszFormat);
+    DWORD m_dwLoadingDocID = 0;
+    uint8_t m_bLoading = 0;
+
     // Course materials: files handed over in advance that may stand in for
     // a shared document's download. The message is u32 count, then count
     // times {u32 length, that many bytes of UTF-8 file name}, little-endian.
