@@ -39,6 +39,20 @@ Pixmap NewPixmap(Window win, int w, int h)
     return XCreatePixmap(g_pDvDisplay, win, unsigned(w), unsigned(h), unsigned(stru_XvAsce.visualDepth));
 }
 
+// A plain copy between pixmaps, with a graphics context of its own: the
+// contexts' own carry the clip regions of the last drawing.
+void CopyArea(Drawable src, Drawable dst, int sx, int sy, int w, int h, int dx, int dy)
+{
+    if (!g_pDvDisplay || !src || !dst || w <= 0 || h <= 0)
+        return;
+    GC gc = XCreateGC(g_pDvDisplay, dst, 0, nullptr);
+    if (!gc)
+        return;
+    XSetFunction(g_pDvDisplay, gc, GXcopy);
+    XCopyArea(g_pDvDisplay, src, dst, gc, sx, sy, unsigned(w), unsigned(h), dx, dy);
+    XFreeGC(g_pDvDisplay, gc);
+}
+
 // Every page snapshot the application holds: the pages in memory of its
 // documents.
 void DropAllSnapshots(CDvApp* pApp)
@@ -324,9 +338,7 @@ int CDvWbPageView::OnRealPaint()
             const int srcX = a < 0 ? -a : 0, dstX = a < 0 ? 0 : a;
             const int srcY = b < 0 ? -b : 0, dstY = b < 0 ? 0 : b;
             const int cw = std::min(pageW - srcX, rotW), ch = std::min(pageH - srcY, rotH);
-            if (cw > 0 && ch > 0 && pMem->m_struXvAsce.gc)
-                XCopyArea(g_pDvDisplay, hPageImage, P, pMem->m_struXvAsce.gc, srcX, srcY, unsigned(cw),
-                          unsigned(ch), dstX, dstY);
+            CopyArea(hPageImage, P, srcX, srcY, cw, ch, dstX, dstY);
             SelectObject(hMem, P);
             pMem->m_nViewX = dstX - srcX + orgX;
             pMem->m_nViewY = orgY + dstY - srcY;
@@ -339,50 +351,39 @@ int CDvWbPageView::OnRealPaint()
         }
     }
 
+    // The page image becomes the page's snapshot and the memory context goes.
+    auto handOver = [&]() {
+        m_bIsSwitchPage = 0;
+        SelectObject(hMem, 0);
+        pPage->SetCurrentSnapShot(hPageImage, 0);
+        pPage->SaveLastAnimatingOverTime();
+        DeleteDC(hMem);
+        PrepareDC(&hScreen);
+    };
     bool bTransited = false;
     if (m_bIsSwitchPage && m_hPreviousBitmap) {
         // The renderer plays the page's transition from the previous
         // picture; without one it plays nothing and the page is copied.
         SelectObject(hMem, hPageImage);
-        if (pPage->StartSlideTransition(m_hPreviousBitmap, &hMem, hPageImage, this)) {
-            bTransited = true;
-            m_bIsSwitchPage = 0;
-            SelectObject(hMem, 0);
-            pPage->SetCurrentSnapShot(hPageImage, 0);
-            pPage->SaveLastAnimatingOverTime();
-            DeleteDC(hMem);
-            PrepareDC(&hScreen);
-            if (nDegree == 0)
-                DrawScreenFromSnapShot(0, 0, m_drawWidth, m_drawHeight);
-            else if (hRotated)
-                DeleteObject(hRotated);
-        } else if (hRotated) {
+        bTransited = pPage->StartSlideTransition(m_hPreviousBitmap, &hMem, hPageImage, this) != 0;
+        if (!bTransited && hRotated)
             SelectObject(hMem, hRotated);
-        }
     }
-    if (!bTransited) {
-        if (nDegree != 0) {
-            if (hRotated)
-                BitBlt(m_hScreenDC, orgX, orgY, m_drawWidth, m_drawHeight, hMem, 0, 0, SRCCOPY, 1);
-            if (hRotated)
-                DeleteObject(hRotated);
-            m_bIsSwitchPage = 0;
-            SelectObject(hMem, 0);
-            pPage->SetCurrentSnapShot(hPageImage, 0);
-            pPage->SaveLastAnimatingOverTime();
-            DeleteDC(hMem);
-            PrepareDC(&hScreen);
-        } else {
-            BitBlt(m_hScreenDC, orgX, orgY, m_drawWidth, m_drawHeight, hMem, orgX, orgY, SRCCOPY, 1);
-            m_bIsSwitchPage = 0;
-            SelectObject(hMem, 0);
-            pPage->SetCurrentSnapShot(hPageImage, 0);
-            pPage->SaveLastAnimatingOverTime();
-            DeleteDC(hMem);
-            PrepareDC(&hScreen);
+    if (bTransited) {
+        handOver();
+        if (nDegree == 0)
             DrawScreenFromSnapShot(0, 0, m_drawWidth, m_drawHeight);
-        }
+    } else if (nDegree != 0) {
+        if (hRotated)
+            BitBlt(m_hScreenDC, orgX, orgY, m_drawWidth, m_drawHeight, hMem, 0, 0, SRCCOPY, 1);
+        handOver();
+    } else {
+        BitBlt(m_hScreenDC, orgX, orgY, m_drawWidth, m_drawHeight, hMem, orgX, orgY, SRCCOPY, 1);
+        handOver();
+        DrawScreenFromSnapShot(0, 0, m_drawWidth, m_drawHeight);
     }
+    if (nDegree != 0 && hRotated)
+        DeleteObject(hRotated);
     DrawLaserPointer();
     EndDCUsage(&hScreen);
     AdjustViewInfo();
@@ -419,8 +420,7 @@ void CDvWbPageView::DrawScreenFromSnapShot(int x, int y, int nWidth, int nHeight
         }
         pMem->m_nViewX = -x;
         pMem->m_nViewY = -y;
-        if (gc)
-            XCopyArea(g_pDvDisplay, hSnap, T, gc, orgX + x, orgY + y, unsigned(nWidth), unsigned(nHeight), 0, 0);
+        CopyArea(hSnap, T, orgX + x, orgY + y, nWidth, nHeight, 0, 0);
         SelectObject(hMem, T);
         pMem->m_nWidth = nWidth;
         pMem->m_nHeight = nHeight;
@@ -459,8 +459,7 @@ void CDvWbPageView::DrawScreenFromSnapShot(int x, int y, int nWidth, int nHeight
                 dy = cutW < nWidth ? nWidth - cutW : 0;
             }
             const int sw = S.right - S.left, sh = S.bottom - S.top;
-            if (gc && sw > 0 && sh > 0)
-                XCopyArea(g_pDvDisplay, hSnap, T, gc, S.left, S.top, unsigned(sw), unsigned(sh), dx, dy);
+            CopyArea(hSnap, T, S.left, S.top, sw, sh, dx, dy);
         }
         pMem->m_nViewX = orgX - R.left;
         pMem->m_nViewY = orgY - R.top;

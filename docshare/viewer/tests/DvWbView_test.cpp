@@ -13,6 +13,7 @@
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvWbView.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -474,6 +475,60 @@ TEST_F(DvWbViewTest, RemovedAnnotationsAndNewPages)
     m_app.m_aDocs.clear();
     EXPECT_EQ(0, m_pView->OnDocNotify(10003, 0));
     EXPECT_EQ(0, m_pView->OnDocNotify(10044, 0));
+}
+
+TEST_F(DvWbViewTest, TurnedPagesShowThePictureTurned)
+{
+    // A square page (240 x 240 pixels) with groups in three corners, so that
+    // every turn looks different.
+    SetPageFrame(3600, 3600);
+    m_doc.GetPageOffsetItem(0)->rtPageFrame = {0, 0, 3600, 3600};
+    m_doc.m_ZoomContext.m_lFitToWindow = 0;
+    Group(0x40001, {10, 10, 70, 40}, 0xFF0000);
+    Group(0x40002, {180, 20, 230, 60}, 0x00FF00);
+    Group(0x40003, {30, 170, 60, 230}, 0x0000FF);
+    const int side = TWIPX(3600, 0);
+    ASSERT_NEAR(240, side, 1);
+    auto picture = [&](int degree) {
+        m_page->GetPDPageHeader()->SetDocumentRotationDegree(degree);
+        m_pView->InvalidateSnapShot();
+        m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+        return Pixels(m_win, 0, 0, side, side);
+    };
+    const std::vector<uint32_t> upright = picture(0);
+    auto at = [&](const std::vector<uint32_t>& p, int x, int y) { return p[size_t(y) * size_t(side) + size_t(x)]; };
+    // The same picture turned: clockwise takes (x, y) to (side-1-y, x).
+    auto differences = [&](const std::vector<uint32_t>& turned, int quarterTurnsClockwise) {
+        int n = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                int tx = x, ty = y;
+                for (int k = 0; k < quarterTurnsClockwise; ++k) {
+                    const int nx = side - 1 - ty;
+                    ty = tx;
+                    tx = nx;
+                }
+                n += at(upright, x, y) != at(turned, tx, ty);
+            }
+        return n;
+    };
+    const std::vector<uint32_t> half = picture(180);
+    EXPECT_LE(differences(half, 2), side * side / 200) << "180 degrees";
+    const std::vector<uint32_t> quarter = picture(90);
+    // A repaint of a turned page from its snapshot gives the same picture.
+    for (const tagTSRect16& rc : {tagTSRect16{0, 0, 240, 240}, tagTSRect16{30, 50, 200, 90}}) {
+        Fill(m_win, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, 0x000000);
+        m_pView->InvalidateClient(&rc, 0);
+        EXPECT_EQ(quarter, Pixels(m_win, 0, 0, side, side)) << rc.left << "," << rc.top;
+    }
+    const std::vector<uint32_t> threeQuarters = picture(270);
+    // 90 and 270 degrees are the two quarter turns, one each way.
+    const int q1 = differences(quarter, 1), q3 = differences(quarter, 3);
+    EXPECT_LE(std::min(q1, q3), side * side / 200) << "90 degrees";
+    const int t1 = differences(threeQuarters, 1), t3 = differences(threeQuarters, 3);
+    EXPECT_LE(q1 < q3 ? t3 : t1, side * side / 200) << "270 degrees turns the other way";
+    // The area right of the turned page stays white.
+    EXPECT_EQ(Pixel(255, 255, 255), WindowAt(side + 20, 100));
 }
 
 TEST_F(DvWbViewTest, TimersGoWithTheViewAndTheAnimationTimerIsPolled)
