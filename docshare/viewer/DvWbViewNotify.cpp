@@ -147,13 +147,17 @@ void CDvWbPageView::OnCurrentPageChanged(int nNewPagePos)
     if (CPDWbPage* pPage = GetViewPage())
         pPage->PresetAnimatingStatus();
     InvalidateClient(nullptr, 0);
+    if (m_pDvApp)
+        m_pDvApp->SetComboxPos(nNewPagePos);
     set_outputRGB(nullptr, 0, 1, 0, 0);
     OnRealPaint();
 }
 
-void CDvWbPageView::OnFocusPageChanged(int)
+void CDvWbPageView::OnFocusPageChanged(int nNewPagePos)
 {
-    // The application's page selector is not part of this module.
+    CPDDocument* pDoc = Doc();
+    if (m_pDvApp && pDoc && pDoc->m_nCurPagePos == pDoc->m_nFocusPagePos)
+        m_pDvApp->SetComboxPos(nNewPagePos);
 }
 
 void CDvWbPageView::OnFocusPageZoomChanged()

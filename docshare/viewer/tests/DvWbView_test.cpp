@@ -472,6 +472,15 @@ TEST_F(DvWbViewTest, RemovedAnnotationsAndNewPages)
         EXPECT_EQ(1, m_pView->OnDocNotify(10014, reinterpret_cast<LPARAM>(notice)));
         EXPECT_EQ(n == 2 ? 1u : 0u, g_ui.size()) << n;
     }
+    // A page switch: the previous picture kept, the page selector told
+    // (515), the new page painted at once.
+    g_ui.clear();
+    const unsigned paints = m_pView->GetRealPaintCount();
+    EXPECT_EQ(1, m_pView->OnDocNotify(10005, 0));
+    EXPECT_EQ(1, m_pView->OnDocNotify(10001, 0));
+    EXPECT_EQ(paints + 1, m_pView->GetRealPaintCount());
+    EXPECT_EQ(515, g_ui.empty() ? 0 : g_ui[0].first);
+    // The application does not own the fixture's document.
     m_app.m_aDocs.clear();
     EXPECT_EQ(0, m_pView->OnDocNotify(10003, 0));
     EXPECT_EQ(0, m_pView->OnDocNotify(10044, 0));
