@@ -292,6 +292,12 @@ protected:
     CPDDocument* FindDocument(DWORD dwDocID) const;
     void OnBeginImportFilePdu(CPDArchive& ar);
     void OnSlideStatusPdu(CPDArchive& ar);
+    // Annotations, pointers, the laser pointer and animation events drawn
+    // over a page (DvRemoteViewAnnot.cpp).
+    void OnAnnotationPdu(CPDArchive& ar);
+    void OnPointerPdu(CPDArchive& ar);
+    void OnLaserPointerPdu(CPDArchive& ar);
+    void OnAnimationEventPdu(CPDArchive& ar, uint32_t dwSenderID);
     void OnApplicationPdu(CPDArchive& ar);
     void OnObjectTablePdu(CPDArchive& ar);
     void OnEndImportFilePdu(CPDArchive& ar);
@@ -313,6 +319,8 @@ protected:
     bool ReadTitle(CPDMemArchive& ar, uint32_t nLength, std::wstring& strTitle);
     // The page objects a blank page and a rotation need (DvRemoteViewPages.cpp).
     static void StoreBlankPage(CPDDocument& doc, CPDWbPageHeader* pHeader, uint16_t nPageNo);
+    // Loads the page and shows every shape of it on the document's page view.
+    void ShowAllShapesOfPage(CPDDocument& doc, int nPageNo);
     static int PageRotationOf(CPDDocument& doc, int nPageNo);
 
 public:

@@ -34,3 +34,9 @@ int CDvRemoteViewImpl::PageRotationOf(CPDDocument& doc, int nPageNo)
     delete pLoaded;
     return nDegree;
 }
+
+void CDvRemoteViewImpl::ShowAllShapesOfPage(CPDDocument& doc, int nPageNo)
+{
+    if (CPDWbPage* pPage = doc.LoadPage(nPageNo, 0))
+        pPage->ShowAllShape(doc.GetWbView());
+}

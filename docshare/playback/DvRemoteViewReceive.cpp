@@ -93,6 +93,18 @@ int CDvRemoteViewImpl::DataIndication(int16_t, const uint8_t* pData, uint32_t dw
     case PD_PDU_TYPE_ADVANCEPAGE:
         OnAdvancePagePdu(ar);
         break;
+    case PD_PDU_TYPE_ANNOTATION:
+        OnAnnotationPdu(ar);
+        break;
+    case PD_PDU_TYPE_POINTER:
+        OnPointerPdu(ar);
+        break;
+    case PD_PDU_TYPE_LASERPOINTER:
+        OnLaserPointerPdu(ar);
+        break;
+    case PD_PDU_TYPE_ANIMATIONEVENT:
+        OnAnimationEventPdu(ar, dwSenderID);
+        break;
     case PD_PDU_TYPE_ANIMEVENT:
         OnAnimEventReceive(ar, dwSenderID == m_nServerID ? 1 : 0);
         break;

@@ -63,7 +63,8 @@ public:
             std::memset(m_pRGBBuffer, 0xFF, size);
     }
 
-    // Copies the image into the buffer at (x, y), clipped to both.
+    // Copies the image into the buffer at (x, y), clipped to both; with
+    // auto-save the buffer then leaves as a frame.
     void SetPDRGBData(uint8_t*, int x, int y, int width, int height, XImage* image)
     {
         if (!image || !m_pRGBBuffer || x >= m_nWidth || y >= m_nHeight || x + width <= 0 || y + height <= 0)
@@ -93,6 +94,10 @@ public:
         for (int r = 0; r < ch; ++r)
             std::memcpy(m_pRGBBuffer + size_t(y + r) * m_nStride + size_t(x) * bpp,
                         image->data + size_t(r + skipY) * image->bytes_per_line + size_t(skipX) * bpp, size_t(n));
+        // With auto-save every copy is a frame; full when detection is on
+        // and the copy covered the whole buffer.
+        if (m_bAutoSave)
+            SaveData(m_bDetectFullscreen && x == 0 && y == 0 && cw == m_nWidth && ch == m_nHeight ? 1 : 0);
     }
 
     // Sends the buffer as a frame, marked full when asked.

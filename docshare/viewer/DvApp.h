@@ -47,15 +47,30 @@ private:
     CPDArrayBase<uint32_t, 16> m_aColors;
 };
 
-class CDvWbView {
+// The page view as the drawing layer and the document model reach it: its
+// output window, the shown document's view origin and its client rectangle,
+// and the drawing contexts, snapshots and annotations that the application
+// forwards to it. The painting view (CDvWbPageView, DvWbView.h) overrides the
+// virtual operations; this face alone makes no context and draws nothing.
+class CDvWbView : public CPDView {
 public:
-    // The view origin of the master document in device pixels; 0 without one.
-    long GetViewOrgX() const { return m_pMasterDoc ? TWIPToX(m_pMasterDoc->m_ZoomContext.m_nOrgX, 0) : 0; }
-    long GetViewOrgY() const { return m_pMasterDoc ? TWIPToY(m_pMasterDoc->m_ZoomContext.m_nOrgY, 0) : 0; }
+    CDvWbView() : CPDView(PD_VIEW_WB) {}
 
-    // The client area of the view's window in pixels (0, 0, width, height);
-    // empty without a window.
-    void GetClientRect(RECT& rc) const
+    // The shown document (a whiteboard view shows documents only).
+    CPDDocument* GetMasterDocument() const { return static_cast<CPDDocument*>(m_pMasterDoc); }
+    // The view origin of the master document in device pixels; 0 without one.
+    long GetViewOrgX() const
+    {
+        return GetMasterDocument() ? TWIPToX(GetMasterDocument()->m_ZoomContext.m_nOrgX, 0) : 0;
+    }
+    long GetViewOrgY() const
+    {
+        return GetMasterDocument() ? TWIPToY(GetMasterDocument()->m_ZoomContext.m_nOrgY, 0) : 0;
+    }
+
+    // The client area in pixels (0, 0, width, height): here the window's
+    // size, empty without a window; the painting view keeps its own.
+    virtual void GetClientRect(RECT& rc) const
     {
         rc = {0, 0, 0, 0};
         Window root = 0;
@@ -67,8 +82,27 @@ public:
         }
     }
 
+    // What the application forwards to the page view: the window's
+    // context, a new memory context, releasing one, a snapshot of the focus
+    // page (the caller owns it), the annotations and the white outside the
+    // page. 0 and nothing drawn here.
+    virtual HDC CreateViewDC() { return 0; }
+    virtual HDC CreateMemoryGC() { return 0; }
+    virtual void ReleaseGC(HDC) {}
+    virtual uint32_t CreateSnapShot() { return 0; }
+    virtual void DrawAnnotation(HDC) {}
+    virtual void PaintOutsidePageBackground(HDC) {}
+    // 1 while the focus page is a screen-video page.
+    virtual int GetSvsFlag() { return 0; }
+    // What received PDUs ask of the page view: the laser pointer's document
+    // and page, moving or hiding it, and an animation action on the focus
+    // page (0 when not handled).
+    virtual void SetLaserPointerDocAndPage(DWORD, DWORD) {}
+    virtual void DrawLaserPointer(int, int, BOOL) {}
+    virtual int OnAnimationAction(uint8_t, unsigned long, unsigned long) { return 0; }
+
+    using CPDView::m_pMasterDoc;
     Window m_hWnd = 0;
-    CPDDocument* m_pMasterDoc = nullptr;
 };
 
 // Command 10138: a page of the document is laid out anew.
@@ -306,14 +340,49 @@ public:
 
     // Graphic contexts and snapshots of the whiteboard view; 0 (and
     // nothing done) for another view.
-    virtual HDC CreateGC(void* /*pView*/) { return 0; }
-    virtual HDC CreateMemoryGC(void* /*pView*/) { return 0; }
-    virtual void ReleaseGC(void* /*pView*/, HDC /*hGC*/) {}
-    virtual void PrepareGC(void* /*pView*/, HDC /*hGC*/) {}
+    // pView is the view the caller got from the document (a CPDView).
+    virtual HDC CreateGC(void* pView)
+    {
+        CDvWbView* p = AsWbView(pView);
+        return p ? p->CreateViewDC() : 0;
+    }
+    virtual HDC CreateMemoryGC(void* pView)
+    {
+        CDvWbView* p = AsWbView(pView);
+        return p ? p->CreateMemoryGC() : 0;
+    }
+    virtual void ReleaseGC(void* pView, HDC hGC)
+    {
+        if (CDvWbView* p = AsWbView(pView))
+            p->ReleaseGC(hGC);
+    }
+    virtual void PrepareGC(void* pView, HDC hGC)
+    {
+        if (CDvWbView* p = AsWbView(pView))
+            p->PrepareDC(&hGC);
+    }
     // The page rendered into a new pixmap through the view.
-    virtual uint32_t CreateSnapShot(void* /*pView*/) { return 0; }
-    virtual void DrawAnnotation(void* /*pView*/, HDC /*hGC*/) {}
-    virtual void PaintOutsidePageBackground(void* /*pView*/, HDC /*hGC*/) {}
+    virtual uint32_t CreateSnapShot(void* pView)
+    {
+        CDvWbView* p = AsWbView(pView);
+        return p ? p->CreateSnapShot() : 0;
+    }
+    virtual void DrawAnnotation(void* pView, HDC hGC)
+    {
+        if (CDvWbView* p = AsWbView(pView))
+            p->DrawAnnotation(hGC);
+    }
+    virtual void PaintOutsidePageBackground(void* pView, HDC hGC)
+    {
+        if (CDvWbView* p = AsWbView(pView))
+            p->PaintOutsidePageBackground(hGC);
+    }
+    // The page view behind a view pointer; null for another kind of view.
+    static CDvWbView* AsWbView(void* pView)
+    {
+        CPDView* p = static_cast<CPDView*>(pView);
+        return p && p->GetViewType() == PD_VIEW_WB ? static_cast<CDvWbView*>(p) : nullptr;
+    }
     // Resets the advance countdown when the document is the advancing one.
     virtual void AdjustAdvanceRemaining(CPDDocument* /*pDoc*/, int32_t /*nRemaining*/) {}
     // Page changes posted to the application (next 10105, previous 10106,
@@ -345,6 +414,25 @@ public:
     // The application's text layout: the loader's pango helper when the
     // library gave it a layout, else null (texts then use X core fonts).
     IPDPangoText* GetPangoText() const { return m_pPangoText; }
+
+    // The page list of the user interface and the documents' loading status
+    // (DvAppPageList.cpp). The active document's page entries (513, or a
+    // cleared list), one page entry added (514, command 50001's u32 document
+    // id and page index) with the loading status it advances, the page
+    // position and switch rights (515), the layout asked for a document
+    // (10138), a document's status (2050) and the end of its loading.
+    void ResetComboxContent();
+    void OnComboxAddPage(LPARAM lParam);
+    void SendSlideInfo(DWORD dwDocID);
+    void SetComboxPos(int) { SendSlideInfo(0); }
+    void OnUpdatePageLayout(DWORD dwDocID);
+    void SetDocumentStatus(DWORD dwDocID, DWORD dwStatus);
+    void OnDocumentLoaded(DWORD dwDocID);
+    // "%0<d>d" with d the digits of the count, at least 2 (0 for a count
+    // of 0); 1. The buffer holds at least 6 bytes.
+    static int GetFormatByCount(int nCount, char* lpszFormat);
+    DWORD m_dwLoadingDocID = 0;
+    uint8_t m_bLoading = 0;
 
     // Course materials: files handed over in advance that may stand in for
     // a shared document's download. The message is u32 count, then count

@@ -2,7 +2,8 @@
 """Writes the seeds of DvAppReplay_fuzz and PDGenPdu_fuzz from the replay
 fixtures: a session, end-import counts up to 65535, object-table counts
 beyond their entries, page ids past the count, title lengths, rotations,
-fit modes and senders.
+fit modes, senders, annotations and pointers, the laser pointer and
+animation events.
 
 usage: make_replay_corpus.py CORPUS_DIR (the fuzz/corpus folder)"""
 import os
@@ -55,6 +56,25 @@ seeds = {
                         view(7, 1, 0, struct.pack("<iifH", 5, 6, 1.5, 0)), view(9, 0, 1), view(9, 0, 2, b"\x01"),
                         view(8, 0, 0, struct.pack("<iif", 1, 2, 0.5))),
     "senders": stream(*base) + rec(1, fx.append_page(0)) + rec(2, fx.close_document()) + rec(1, view(10, 0, 0)),
+    "annotations": stream(*base, fx.pdu(4, Action=1, PageID=0, DocumentID=D, AnnotationID=41, NodeID=7, Param=0,
+                                        RVNRecordFlag=0) + bytes(range(40)),
+                          fx.pdu(4, Action=2, PageID=0, DocumentID=D, AnnotationID=41, NodeID=7, Param=0,
+                                 RVNRecordFlag=0),
+                          fx.pdu(4, Action=6, PageID=0x10003, DocumentID=D, AnnotationID=0, NodeID=7, Param=0,
+                                 RVNRecordFlag=0),
+                          fx.pdu(4, Action=3, PageID=0, DocumentID=D, AnnotationID=0, NodeID=7, Param=0,
+                                 RVNRecordFlag=0),
+                          fx.pdu(7, Action=1, PointerID=3, DocumentID=D, NodeID=7, Param=0) + bytes(range(30)),
+                          fx.pdu(7, Action=3, PointerID=3, DocumentID=D, NodeID=7, Param=0),
+                          fx.pdu(7, Action=4, PointerID=0, DocumentID=D, NodeID=7, Param=0)),
+    "laser_animation": stream(*base, fx.pdu(22, Action=1, DocumentID=D, PageID=0, X=2**31 - 1, Y=-2**31, Param=0),
+                              fx.pdu(22, Action=3, DocumentID=D, PageID=2, X=0, Y=0, Param=0),
+                              fx.pdu(11, Action=12, PageID=1, DocumentID=D, ShapeGroupID=5, Param=0x103, Param1=12),
+                              fx.pdu(11, Action=12, PageID=1, DocumentID=D, ShapeGroupID=0xFFFFFFFF, Param=1,
+                                     Param1=0),
+                              fx.pdu(11, Action=13, PageID=1, DocumentID=D, ShapeGroupID=0, Param=0, Param1=13),
+                              fx.pdu(11, Action=9, PageID=1, DocumentID=D, ShapeGroupID=5, Param=2, Param1=0),
+                              fx.pdu(11, Action=3, PageID=0, DocumentID=D, ShapeGroupID=5, Param=2, Param1=0)),
     "recording_info": stream(*base, fx.pdu_tables.encode([{"type": 81, "fields": {
         "nLength": 0, "nType": 16, "nFlag": 4354, "nDocID": D, "nPageID": 0, "nObjectID": 0, "nParam0": 0,
         "nParam1": 0xFFFFFFFF}}])),

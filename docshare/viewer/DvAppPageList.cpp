@@ -1,0 +1,181 @@
+// The page list the user interface shows for the active document, the
+// entries added as pages arrive, and the loading status they advance.
+#include "docshare/viewer/DvApp.h"
+
+#include "docshare/common/pdcommon/PDConvert.h"
+#include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/model/PDArchive.h"
+#include "docshare/model/PDDocumentHeader.h"
+#include "docshare/viewer/DvCallback.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int kUiPageList = 513;
+constexpr int kUiPageAdded = 514;
+constexpr int kUiSlideInfo = 515;
+constexpr int kUiDocStatus = 2050;
+// Labels keep at most this many bytes.
+constexpr size_t kMaxLabel = 259;
+// The loading status of a document whose pages have all arrived.
+constexpr DWORD kLoaded = 4;
+constexpr DWORD kFirstPageShown = 3;
+
+// "01", "02: Title", ...: the page number in the count's format, then the
+// slide title when the document has slide names.
+std::string PageLabel(CPDDocument& doc, int nIndex)
+{
+    char achFormat[8];
+    CDvApp::GetFormatByCount(int(doc.GetPageCount()), achFormat);
+    char achNumber[32];
+    std::snprintf(achNumber, sizeof(achNumber), achFormat, nIndex + 1);
+    std::string label = achNumber;
+    if (doc.m_bSlideName) {
+        if (const wchar_t* lpszTitle = doc.GetPageTitle(nIndex)) {
+            if (char* p = WcharToUtf8(lpszTitle)) {
+                label += ": ";
+                label += p;
+                PDFreeMem(p);
+            }
+        }
+    }
+    if (label.size() > kMaxLabel) {
+        // Cut at a character boundary.
+        size_t n = kMaxLabel;
+        while (n > 0 && (uint8_t(label[n]) & 0xC0) == 0x80)
+            --n;
+        label.resize(n);
+    }
+    return label;
+}
+
+void PutLabel(CPDMemArchive& ar, const std::string& label)
+{
+    ar << uint32_t(label.size());
+    if (!label.empty())
+        ar.Write(reinterpret_cast<const unsigned char*>(label.data()), DWORD(label.size()));
+}
+
+}  // namespace
+
+int CDvApp::GetFormatByCount(int nCount, char* lpszFormat)
+{
+    int nDigits = 0;
+    for (int64_t n = nCount; n > 0; n /= 10)
+        ++nDigits;
+    if (nCount > 0 && nDigits < 2)
+        nDigits = 2;
+    // At most 10 digits: "%010d" takes six bytes with its terminator.
+    char* p = lpszFormat;
+    *p++ = '%';
+    *p++ = '0';
+    if (nDigits >= 10)
+        *p++ = char('0' + nDigits / 10);
+    *p++ = char('0' + nDigits % 10);
+    *p++ = 'd';
+    *p = 0;
+    return 1;
+}
+
+void CDvApp::ResetComboxContent()
+{
+    CPDDocument* pDoc = m_pActiveDoc;
+    if (!pDoc)
+        return;
+    CPDMemArchive ar;
+    const DWORD nCount = pDoc->GetPageCount();
+    if (IsInfoDoc(pDoc) || nCount == 0) {
+        ar << int32_t(0) << int32_t(0);
+        DvNotifyUi(kUiPageList, ar);
+        return;
+    }
+    ar << uint32_t(nCount);
+    for (DWORD i = 0; i < nCount && i < 0xFFFF; ++i)
+        PutLabel(ar, PageLabel(*pDoc, int(i)));
+    DvNotifyUi(kUiPageList, ar);
+    SendSlideInfo(0);
+}
+
+void CDvApp::SendSlideInfo(DWORD dwDocID)
+{
+    CPDDocument* pDoc = dwDocID ? static_cast<CPDDocument*>(GetDocByDocID(dwDocID)) : m_pActiveDoc;
+    if (!pDoc)
+        return;
+    CPDMemArchive ar;
+    ar << int32_t(pDoc->m_bSynchronize ? pDoc->m_nCurPagePos : pDoc->m_nFocusPagePos)
+       << uint32_t(pDoc->IsPresentation() ? 1 : 0) << uint32_t(pDoc->CanSwitchPage(0))
+       << uint32_t(pDoc->CanSwitchPage(1));
+    DvNotifyUi(kUiSlideInfo, ar);
+}
+
+void CDvApp::OnComboxAddPage(LPARAM lParam)
+{
+    const DWORD* pRecord = reinterpret_cast<const DWORD*>(lParam);
+    if (!pRecord)
+        return;
+    const DWORD dwDocID = pRecord[0];
+    const int nIndex = int(pRecord[1]);
+    CPDDocument* pDoc = static_cast<CPDDocument*>(GetDocByDocID(dwDocID));
+    if (!pDoc)
+        return;
+    if (pDoc == m_pActiveDoc) {
+        CPDMemArchive ar;
+        ar << int32_t(nIndex);
+        PutLabel(ar, PageLabel(*pDoc, nIndex));
+        DvNotifyUi(kUiPageAdded, ar);
+        SendSlideInfo(dwDocID);
+    }
+    if (nIndex == 0) {
+        SetDocumentStatus(m_dwLoadingDocID, kFirstPageShown);
+        if (m_pActiveDoc && m_pActiveDoc->GetDocID() == m_dwLoadingDocID)
+            SwitchDocument(m_dwLoadingDocID, 1, 1);
+    }
+    // Office conversions, which report their own end, are not made in this
+    // module: every document is loaded with its last page.
+    if (int64_t(nIndex) + 1 == int64_t(pDoc->GetPageCount()))
+        OnDocumentLoaded(dwDocID);
+}
+
+void CDvApp::OnUpdatePageLayout(DWORD dwDocID)
+{
+    if (dwDocID == 0)
+        dwDocID = m_pActiveDoc ? m_pActiveDoc->GetDocID() : 0;
+    CPDDocument* pDoc = static_cast<CPDDocument*>(GetDocByDocID(dwDocID));
+    if (!pDoc)
+        return;
+    int32_t nLayout = pDoc->m_ZoomContext.m_lFitToWindow;
+    if (nLayout == -1) {
+        CPDDocumentHeader* pHeader = pDoc->GetPDDocumentHeader();
+        const wchar_t* lpszType = pHeader ? pHeader->GetOriginalDocType() : L"";
+        nLayout = std::wstring(lpszType ? lpszType : L"") == L"PPT" ? 1 : 2;
+    }
+    tagNS_LAYOUTPAGE layout = {dwDocID, nLayout};
+    OnCommand(DV_CMD_LAYOUT_PAGE, reinterpret_cast<LPARAM>(&layout));
+}
+
+void CDvApp::SetDocumentStatus(DWORD dwDocID, DWORD dwStatus)
+{
+    if (CPDDocument* pDoc = static_cast<CPDDocument*>(GetDocByDocID(dwDocID))) {
+        if (!pDoc->m_bOpenedByMe || pDoc->IsWhiteBoard())
+            pDoc->SetDocLoadingStatus(kLoaded);
+        else
+            pDoc->SetDocLoadingStatus(dwStatus);
+    }
+    CPDMemArchive ar;
+    ar << uint32_t(dwDocID) << uint32_t(dwStatus);
+    DvNotifyUi(kUiDocStatus, ar);
+}
+
+void CDvApp::OnDocumentLoaded(DWORD dwDocID)
+{
+    CPDDocument* pDoc = static_cast<CPDDocument*>(GetDocByDocID(dwDocID));
+    SetDocumentStatus(dwDocID, kLoaded);
+    if (pDoc && (!pDoc->m_bOpenedByMe || pDoc->IsWhiteBoard()))
+        return;
+    // No document files are opened in this module, so no file waits behind
+    // this one.
+    m_bLoading = 0;
+    m_dwLoadingDocID = 0;
+}

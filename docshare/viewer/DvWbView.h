@@ -1,0 +1,225 @@
+// The page view: paints the focus page of the shown document into a page
+// image, keeps that image as the page's snapshot, repaints damaged rectangles
+// from the snapshot with the annotations over it, and copies the result into
+// the output window, where every copy also reaches the RGB frame output.
+//
+// Repaint requests for a page without a snapshot are deferred: requests
+// within 500 ms of each other collapse into one full paint 500 ms after the
+// last. The view's timers are polled by the player layer's tick, which
+// reaches the view as OnPaint(0, 0, 1, 1, ...).
+#pragma once
+
+#include "docshare/gdi/x11/XTimerBase.h"
+#include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvViewGeometry.h"
+
+#include <vector>
+
+class CGraphicContext;
+struct tagNS_OBJCREATE;
+class CPDWbPage;
+class CXPDTimer;
+
+// Timer ids of the page view.
+constexpr unsigned long DV_TIMER_PAGE = 4182;
+constexpr unsigned long DV_TIMER_REAL_PAINT = 4183;
+constexpr unsigned long DV_TIMER_LASER = 4184;
+constexpr unsigned long DV_TIMER_CURSOR = 4189;
+constexpr unsigned long DV_TIMER_ANIMATION = 200001;
+
+// Largest page image the view makes: a side above 32767 pixels does not fit
+// the X protocol's 16-bit coordinates, and more than 2^26 pixels (256 MiB at
+// 32 bits) is refused before a pixmap is asked for.
+constexpr int64_t DV_MAX_IMAGE_SIDE = 32767;
+constexpr int64_t DV_MAX_IMAGE_PIXELS = int64_t(1) << 26;
+
+class CDvWbPageView : public CDvWbView, public IXAsTimerSink {
+public:
+    explicit CDvWbPageView(Window hWnd = 0);
+    ~CDvWbPageView() override;
+
+    void SetApp(CDvApp* pApp);
+    CDvApp* GetApp() const { return m_pDvApp; }
+
+    // Once, with the module window: the window's drawing context.
+    void InitView(Window hWnd);
+    // The output size: the window, the drawing area, every snapshot dropped,
+    // the pages laid out again and repainted at once.
+    void OnResize(int nWidth, int nHeight, Window win);
+    void OnResize();
+    void SetNewWindow(Window win);
+    void GetClientRect(RECT& rc) const override { rc = m_rect; }
+    void SetClientRect(const RECT& rc) { m_rect = rc; }
+
+    // A repaint of the rectangle (the whole drawing area for null), at once
+    // or deferred.
+    void InvalidateClient(const tagTSRect16* pRect, BOOL bAtonce) override;
+    // (0, 0, 1, 1) only polls the module's timers; a rectangle is repainted
+    // from the snapshot when there is one and no full paint is due, else a
+    // full paint runs at once (bAtonce) or 500 ms after the last request.
+    void OnPaint(int x, int y, int nWidth, int nHeight, int nViewWidth, int nViewHeight, Window win, BOOL bAtonce);
+    // The full paint: the page image, the snapshot, two copies to the
+    // window (the page, then the page with annotations) for an upright page.
+    int OnRealPaint();
+    // The window rectangle repainted from the snapshot, annotations over it.
+    void DrawScreenFromSnapShot(int x, int y, int nWidth, int nHeight);
+
+    // The focus page draws itself into the context whose handle pGC holds.
+    void Draw(PDGraphicContext* pGC);
+    HDC CreateViewDC() override;
+    HDC CreateMemoryGC() override;
+    void ReleaseGC(HDC hGC) override;
+    uint32_t CreateSnapShot() override;
+    void DrawAnnotation(HDC hGC) override;
+    void PaintOutsidePageBackground(HDC hGC) override;
+    void PrepareDC(PDGraphicContext* pGC) override;
+    void EndDCUsage(PDGraphicContext* pGC) override;
+    int GetSvsFlag() override;
+
+    CPDWbPage* GetFocusPage() const;
+    // The current page position while focus and current are synchronised,
+    // else the focus page position; 0 without a document.
+    int GetViewPagePos() const;
+    CPDWbPage* GetViewPage() const;
+    int GetPageCount() const;
+    int GetCurrentPagePos() const;
+    void SetCurrentPagePos(int nPos);
+    void SetFocusPagePos(int nPos);
+    uint32_t GetExposeSnapShot() const;
+    void InvalidateSnapShot();
+    void Synchronize();
+
+    // The picture shown before a page switch (the first of a run of
+    // switches stays); 0 when the drawing area is empty.
+    uint8_t SetPreviousPageSnapShot();
+    uint32_t GetPreviousPageSnapShot() const { return m_hPreviousBitmap; }
+    void ReleasePreviousPageSnapShot();
+
+    // The animation frame timer (200001) of the page's timeline; returns
+    // the id, 0 when no timer could be made.
+    unsigned long CreateTimer(unsigned long dwIDEvent, unsigned long dwElapse, void* pTimerFunc);
+    BOOL DeleteTimer(unsigned long dwIDEvent);
+    void OnTimerTick(unsigned long dwID) override;
+    int OnAnimationAction(uint8_t nAction, unsigned long dwShapeGroupID, unsigned long dwParam) override;
+    // The drawing manager and every timer go; the destructor runs it too.
+    void Cleanup();
+
+    // Zoom, fit and view origin. The origin setters take device pixels and
+    // store twips at the zoom in force; they do not repaint.
+    void SetViewOrgX(long nOrgX);
+    void SetViewOrgY(long nOrgY);
+    float GetViewZoomFactor() const;
+    // The fit rule of every full paint: type 1 the whole page, 2 its width,
+    // at most 4.0; other types and zero sizes change nothing.
+    void CalculatePage(int nFitType);
+    // A recorded or commanded fit mode for the shown document and for the
+    // document it names.
+    void OnLayoutPage(const tagNS_LAYOUTPAGE* pLayout);
+    // The origin kept on the page; then the view information goes out
+    // (notice 1281).
+    void AdjustViewInfo();
+    void NotifyViewInfoChanged();
+    // The origin kept on the page; then a deferred repaint.
+    void DelayZoomContextChanged();
+    void OnZoomContextChanged();
+    // Saved zoom contexts: owned by the stack until popped.
+    BOOL PushZoomContext(CDvZoomContext* pContext);
+    CDvZoomContext* PopZoomContext();
+    void ClearZoomStack();
+    void ZoomBack();
+    int GetZoomStackSize() const { return int(m_zoomStack.size()); }
+    // The view's own commands; 0 without a document or for a command not
+    // its own.
+    bool HandleCommand(int nCmd, LPARAM lParam) override;
+    // The screen the conversions use (the module display's default screen).
+    static tagDvScreenMetrics ScreenMetrics();
+
+    // The presenter's laser pointer: a disc at a page position in twips,
+    // kept in sight by sectors of a third of the page.
+    void SetLaserPointerDocAndPage(DWORD dwDocID, DWORD dwPageID) override;
+    // Moves the pointer to (lx, ly) twips and shows it, or hides it.
+    void DrawLaserPointer(int lx, int ly, BOOL bDraw) override;
+    // Draws the stored pointer again after a paint.
+    void DrawLaserPointer();
+    // The disc centred on window pixel (x, y), on the window and the frame.
+    void ShowLaserPointer(int x, int y);
+    // The 16 x 16 square around the pointer repainted from the snapshot.
+    void HideLaserPointer();
+    // Keeps window position (x, y) in sight: zooms out once when a sector
+    // does not fit, else moves the origin to the pointer's sector.
+    void PanLaserPointer(int x, int y);
+    void InitSectorValue();
+    bool IsLaserPointerShown() const;
+    int GetLaserPointerX() const { return m_nLaserPointerX; }
+    int GetLaserPointerY() const { return m_nLaserPointerY; }
+    int GetSectorX() const { return m_nSectorX; }
+    int GetSectorY() const { return m_nSectorY; }
+
+    // Document notifications (CPDDoc::NotifyViews); 1 for a handled code.
+    int OnDocNotify(WPARAM code, LPARAM data) override;
+    void OnPreCurrentPageChanged();
+    void OnPreFocusPageChanged();
+    void OnCurrentPageChanged(int nNewPagePos);
+    void OnFocusPageChanged(int nNewPagePos);
+    void OnFocusPageZoomChanged();
+    // Dirty rectangles of annotation objects of the shown page.
+    void OnObjectCreate(const tagNS_OBJCREATE* pParam);
+    void OnObjectDelete(tagNS_OBJDELETE* pParam) override;
+    void GetObjectBound(CPDObject* pObject, tagPDRect* rc);
+    void OnNewDocument(unsigned long dwDocID);
+    void OnNewPage(LPARAM lParam);
+    void OnDocUpdated(int nPagePos);
+    // The title of the shown page for the frame notice: a strdup'ed UTF-8
+    // string the caller frees, or null.
+    char* GetViewPageTitle();
+    const tagTSRect16& GetClipRect() const { return m_ClipRect; }
+
+    int GetDrawWidth() const { return m_drawWidth; }
+    int GetDrawHeight() const { return m_drawHeight; }
+    bool IsRealPaintDue() const { return m_bHaveRealPaint != 0; }
+    bool IsRealPaintDeferred() const { return m_bStartZoomTimer != 0; }
+    // Full paints run so far.
+    unsigned GetRealPaintCount() const { return m_nRealPaints; }
+
+private:
+    CPDDocument* Doc() const { return GetMasterDocument(); }
+    bool IsCurrentView() const;
+    void StopAndDelete(CXPDTimer*& pTimer, unsigned long dwID);
+    // White over the whole drawing area of the window (not mirrored).
+    void ClearWindow();
+    void FillWhite(Drawable d, int x, int y, int nWidth, int nHeight);
+    void PageImageSize(CPDWbPage* pPage, int& pageW, int& pageH) const;
+    // The page of the document at its view position, in twips, turned.
+    static void PageTwips(CPDDocument* pDoc, uint32_t& nW, uint32_t& nH);
+    bool ClampOrigin();
+    void SaveZoom();
+
+    uint32_t m_hPreviousBitmap = 0;
+    unsigned long m_pixel = 0;
+    int m_drawWidth = 0;
+    int m_drawHeight = 0;
+    int m_bHaveRealPaint = 1;
+    int m_bStartZoomTimer = 0;
+    uint32_t m_hMediaBmp = 0;
+    int m_bIsSwitchPage = 0;
+    int m_bSVSScreen = 0;
+    CXPDTimer* m_pLaserTimer = nullptr;
+    CXPDTimer* m_pXpAnimationTimer = nullptr;
+    CXPDTimer* m_pAnimationTimer = nullptr;
+    CXPDTimer* m_pCursorTimer = nullptr;
+    CXPDTimer* m_pZoomTimer = nullptr;
+    CGraphicContext* m_pScreenGC = nullptr;
+    HDC m_hScreenDC = 0;
+    RECT m_rect = {0, 0, 0, 0};
+    tagTSRect16 m_ClipRect = {0, 0, 0, 0};
+    unsigned m_nRealPaints = 0;
+    std::vector<CDvZoomContext*> m_zoomStack;
+    int m_nSectorX = -1;
+    int m_nSectorY = -1;
+    int m_nLPCurrentX = -1;
+    int m_nLPCurrentY = -1;
+    DWORD m_dwLPDocID = 0;
+    DWORD m_dwLPPageID = 0;
+    int m_nLaserPointerX = -1;
+    int m_nLaserPointerY = -1;
+};

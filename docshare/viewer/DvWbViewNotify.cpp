@@ -1,0 +1,308 @@
+// The page view's reactions to document notifications, and the page title.
+#include "docshare/viewer/DvWbView.h"
+
+#include "docshare/common/pdcommon/PDConvert.h"
+#include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/common/pdcommon/PDRotate.h"
+#include "docshare/gdi/x11/GraphicContext.h"
+#include "docshare/model/PDAnnotationPage.h"
+#include "docshare/model/PDArchive.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/playback/RDOutput.h"
+#include "docshare/viewer/DvCallback.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <string>
+
+namespace {
+
+// Object types of the annotation layer.
+constexpr uint16_t kTextAnnotation = 71;
+constexpr uint16_t kPointer = 72;
+// User-interface changes of the document notifications.
+constexpr int kUiDocChanged = 261;
+constexpr int kUiObjectRemoved = 769;
+constexpr int kUiNotice10007 = 1025;
+constexpr int kUiNotice10021 = 1026;
+constexpr int kUiFileInfo = 2049;
+
+// A notice with u32 values as its payload.
+void NotifyValues(int nCode, std::initializer_list<uint32_t> values)
+{
+    CPDMemArchive ar;
+    for (uint32_t v : values)
+        ar << v;
+    DvNotifyUi(nCode, ar);
+}
+
+int16_t To16(float v)
+{
+    const double t = std::isfinite(v) ? std::trunc(double(v)) : 0.0;
+    return int16_t(std::clamp(t, double(INT16_MIN), double(INT16_MAX)));
+}
+
+// Truncated toward zero and kept within 32 bits.
+int32_t To32(float v)
+{
+    const double t = std::isfinite(v) ? std::trunc(double(v)) : 0.0;
+    return int32_t(std::clamp(t, double(INT32_MIN), double(INT32_MAX)));
+}
+
+std::string Utf8(const wchar_t* lpsz)
+{
+    std::string out;
+    if (char* p = lpsz ? WcharToUtf8(lpsz) : nullptr) {
+        out = p;
+        PDFreeMem(p);
+    }
+    return out;
+}
+
+}  // namespace
+
+int CDvWbPageView::OnDocNotify(WPARAM code, LPARAM data)
+{
+    if (!Doc())
+        OXAssert("pDoc", "DvWbViewNotify.cpp", __LINE__);
+    switch (code) {
+    case 10001:
+        OnCurrentPageChanged(int(data));
+        return 1;
+    case 10002:
+        OnFocusPageChanged(int(data));
+        return 1;
+    case 10004:
+        OnFocusPageZoomChanged();
+        return 1;
+    case 10005:
+        OnPreCurrentPageChanged();
+        return 1;
+    case 10006:
+        OnPreFocusPageChanged();
+        return 1;
+    case 10007:
+        NotifyValues(kUiNotice10007, {});
+        return 1;
+    case 10008:
+    case 10009:
+    case 10018:
+    case 10042:
+        InvalidateClient(nullptr, 0);
+        return 1;
+    case 10010:
+        OnObjectCreate(reinterpret_cast<const tagNS_OBJCREATE*>(data));
+        return 1;
+    case 10011:
+    case 10020:
+        InvalidateSnapShot();
+        return 1;
+    case 10012:
+        OnObjectDelete(reinterpret_cast<tagNS_OBJDELETE*>(data));
+        return 1;
+    case 10013:
+        OnNewDocument(static_cast<unsigned long>(data));
+        return 1;
+    case 10014:
+        OnNewPage(data);
+        OnCommand(50001, data);
+        return 1;
+    case 10015:
+        if (m_pDvApp)
+            m_pDvApp->OnCommand(10203, reinterpret_cast<LPARAM>(Doc()));
+        return 1;
+    case 10021:
+        NotifyValues(kUiNotice10021, {});
+        return 1;
+    case 10022:
+        return 1;
+    case 10023:
+        OnZoomContextChanged();
+        return 1;
+    case 10043:
+        OnDocUpdated(int(data));
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void CDvWbPageView::OnPreCurrentPageChanged()
+{
+    SetPreviousPageSnapShot();
+}
+
+void CDvWbPageView::OnPreFocusPageChanged()
+{
+    SetPreviousPageSnapShot();
+}
+
+void CDvWbPageView::OnCurrentPageChanged(int nNewPagePos)
+{
+    if (!Doc() || nNewPagePos == -1)
+        return;
+    if (CPDWbPage* pPage = GetViewPage())
+        pPage->PresetAnimatingStatus();
+    InvalidateClient(nullptr, 0);
+    if (m_pDvApp)
+        m_pDvApp->SetComboxPos(nNewPagePos);
+    set_outputRGB(nullptr, 0, 1, 0, 0);
+    OnRealPaint();
+}
+
+void CDvWbPageView::OnFocusPageChanged(int nNewPagePos)
+{
+    CPDDocument* pDoc = Doc();
+    if (m_pDvApp && pDoc && pDoc->m_nCurPagePos == pDoc->m_nFocusPagePos)
+        m_pDvApp->SetComboxPos(nNewPagePos);
+}
+
+void CDvWbPageView::OnFocusPageZoomChanged()
+{
+    InvalidateSnapShot();
+    InvalidateClient(nullptr, 0);
+}
+
+void CDvWbPageView::GetObjectBound(CPDObject* pObject, tagPDRect* rc)
+{
+    if (!pObject || !rc)
+        return;
+    tagPDRect b = {0, 0, 0, 0};
+    pObject->GetBound(b);
+    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate();
+    auto shift = [](int32_t v, int16_t by) {
+        return int32_t(std::clamp<int64_t>(int64_t(v) - by, INT32_MIN, INT32_MAX));
+    };
+    rc->left = shift(To32(SIGNEDTWIPToX(b.left, m_hScreenDC)), o.x);
+    rc->top = shift(To32(SIGNEDTWIPToY(b.top, m_hScreenDC)), o.y);
+    rc->right = shift(To32(SIGNEDTWIPToX(b.right, m_hScreenDC)), o.x);
+    rc->bottom = shift(To32(SIGNEDTWIPToY(b.bottom, m_hScreenDC)), o.y);
+}
+
+void CDvWbPageView::OnObjectCreate(const tagNS_OBJCREATE* pParam)
+{
+    CPDDocument* pDoc = Doc();
+    if (!pParam || !pDoc || pParam->dwDocID != pDoc->GetDocID() || pParam->nPagePos != pDoc->m_nCurPagePos)
+        return;
+    CPDIDObject* pObject = pParam->pObject;
+    if (!pObject)
+        return;
+    const uint16_t nType = pObject->GetObjectType();
+    if (nType == kTextAnnotation || nType == kPointer) {
+        // The object lays itself out by drawing once, nowhere visible.
+        const tagPDRect saved = g_drawrect;
+        g_drawrect = {0, 0, 0, 0};
+        HDC hScratch = CreateCompatibleDC(0);
+        if (hScratch) {
+            PrepareDC(&hScratch);
+            pObject->Draw(&hScratch, static_cast<CPDWbPage*>(nullptr));
+            DeleteDC(hScratch);
+        }
+        g_drawrect = saved;
+    }
+    tagPDRect rc = {0, 0, 0, 0};
+    GetObjectBound(pObject, &rc);
+    if (CPDWbPage* pPage = GetFocusPage()) {
+        int pw = 0, ph = 0;
+        PageImageSize(pPage, pw, ph);
+        tagPDRect turned = rc;
+        PDRotate::RotateRect(&rc, pw, ph, PDRotate::GetCurrentPageDegree(), &turned);
+        rc = turned;
+    }
+    const tagTSRect16 r16 = {To16(float(rc.left)), To16(float(rc.top)), To16(float(rc.right)), To16(float(rc.bottom))};
+    InvalidateClient(&r16, 0);
+    if (nType != kPointer)
+        NotifyValues(kUiDocChanged, {pDoc->GetDocID(), 1});
+}
+
+void CDvWbPageView::OnObjectDelete(tagNS_OBJDELETE* pParam)
+{
+    CPDDocument* pDoc = Doc();
+    if (!pParam || !pParam->pObject) {
+        InvalidateClient(&m_ClipRect, 0);
+        return;
+    }
+    if (!pDoc || pParam->dwDocID != pDoc->GetDocID() || pParam->nPagePos != pDoc->m_nCurPagePos)
+        return;
+    tagPDRect rc = {0, 0, 0, 0};
+    GetObjectBound(pParam->pObject, &rc);
+    tagPDSize page = {0, 0}, client = {0, 0};
+    PDRotate::GetPageAndClientSize(&page, &client);
+    tagPDRect turned = rc;
+    PDRotate::RotateRect(&rc, page.width, page.height, PDRotate::GetCurrentPageDegree(), &turned);
+    m_ClipRect = {To16(float(turned.left)), To16(float(turned.top)), To16(float(turned.right)),
+                  To16(float(turned.bottom))};
+    if (pParam->pObject->GetObjectType() == kPointer) {
+        InvalidateClient(&m_ClipRect, 1);
+        return;
+    }
+    NotifyValues(kUiDocChanged, {pDoc->GetDocID(), 1});
+    NotifyValues(kUiObjectRemoved, {});
+}
+
+void CDvWbPageView::OnNewDocument(unsigned long dwDocID)
+{
+    ClearZoomStack();
+    CPDDocument* pDoc = m_pDvApp ? static_cast<CPDDocument*>(m_pDvApp->GetDocByDocID(DWORD(dwDocID))) : nullptr;
+    if (!pDoc)
+        return;
+    OnCommand(10200, reinterpret_cast<LPARAM>(pDoc));
+    const std::string path = Utf8(pDoc->GetPathName());
+    CPDMemArchive ar;
+    ar << uint32_t(1) << uint32_t(pDoc->GetDocID()) << uint32_t(path.size());
+    if (!path.empty())
+        ar.Write(reinterpret_cast<const unsigned char*>(path.data()), DWORD(path.size()));
+    ar << uint32_t(pDoc->m_bOpenedByMe ? 1 : 0);
+    DvNotifyUi(kUiFileInfo, ar);
+}
+
+void CDvWbPageView::OnNewPage(LPARAM lParam)
+{
+    const DWORD* pNotice = reinterpret_cast<const DWORD*>(lParam);
+    if (!pNotice)
+        return;
+    const DWORD dwDocID = pNotice[0];
+    const int nPageNo = int(pNotice[1]);
+    if (nPageNo == 0 && m_pDvApp)
+        m_pDvApp->OnCommand(10139, LPARAM(dwDocID));
+    OnCommand(10209, nPageNo);
+    CPDDoc* pFound = nullptr;
+    if (m_pDvApp)
+        pFound = m_pDvApp->GetDocByDocID(dwDocID ? dwDocID : (Doc() ? Doc()->GetDocID() : 0));
+    CPDDocument* pDoc = static_cast<CPDDocument*>(pFound);
+    if (pDoc && int64_t(nPageNo) == int64_t(pDoc->GetPageCount()) - 1)
+        NotifyValues(kUiDocChanged, {pDoc->GetDocID(), 1});
+}
+
+void CDvWbPageView::OnDocUpdated(int nPagePos)
+{
+    if (nPagePos != GetViewPagePos())
+        return;
+    m_bIsSwitchPage = 0;
+    InvalidateClient(nullptr, 1);
+}
+
+char* CDvWbPageView::GetViewPageTitle()
+{
+    CPDDocument* pDoc = Doc();
+    const int nPos = GetViewPagePos();
+    if (!pDoc || nPos < 0)
+        return nullptr;
+    char achTitle[512];
+    if (const wchar_t* lpszTitle = pDoc->GetPageTitle(nPos)) {
+        std::snprintf(achTitle, sizeof(achTitle), "%s", Utf8(lpszTitle).c_str());
+    } else if (pDoc->IsWhiteBoard()) {
+        std::snprintf(achTitle, sizeof(achTitle), "trv${whiteboard_Share_Start}");
+    } else if (nPos != 0) {
+        const std::string type = Utf8(pDoc->GetOriginalDocType());
+        const bool bSlide = strcasecmp(type.c_str(), "ppt") == 0 || strcasecmp(type.c_str(), "pptx") == 0;
+        std::snprintf(achTitle, sizeof(achTitle), "trv${%s} %d", bSlide ? "SLIDE" : "PAGE", nPos + 1);
+    } else {
+        std::snprintf(achTitle, sizeof(achTitle), "trv${PD_Share_Start} <%s>",
+                      pDoc->GetOriginalFileName().toUTF8().c_str());
+    }
+    return strdup(achTitle);
+}

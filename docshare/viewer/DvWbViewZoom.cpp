@@ -1,0 +1,309 @@
+// The page view's zoom, fit, view origin and commands.
+#include "docshare/viewer/DvWbView.h"
+
+#include "docshare/common/pdcommon/PDRotate.h"
+#include "docshare/model/PDArchive.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/playback/RDOutput.h"
+#include "docshare/viewer/DvCallback.h"
+
+#include <new>
+
+namespace {
+
+// User-interface change: the view information (six u32).
+constexpr int kUiViewInfo = 1281;
+
+bool IsQuarterTurn(int nDegree)
+{
+    return nDegree == 90 || nDegree == 270;
+}
+
+}  // namespace
+
+tagDvScreenMetrics CDvWbPageView::ScreenMetrics()
+{
+    // Without a display the conversions take 96 dots per inch, as the
+    // drawing layer's do.
+    tagDvScreenMetrics m = {1920, 508, 960, 254};
+    if (Display* dpy = g_pDvDisplay) {
+        const int s = DefaultScreen(dpy);
+        if (DisplayWidth(dpy, s) > 0 && DisplayWidthMM(dpy, s) > 0) {
+            m.nWidthPx = DisplayWidth(dpy, s);
+            m.nWidthMm = DisplayWidthMM(dpy, s);
+        }
+        if (DisplayHeight(dpy, s) > 0 && DisplayHeightMM(dpy, s) > 0) {
+            m.nHeightPx = DisplayHeight(dpy, s);
+            m.nHeightMm = DisplayHeightMM(dpy, s);
+        }
+    }
+    return m;
+}
+
+void CDvWbPageView::SetViewOrgX(long nOrgX)
+{
+    CPDDocument* pDoc = Doc();
+    if (!pDoc)
+        return;
+    const int32_t nTwips = XToTWIP(0, int(nOrgX));
+    if (pDoc->m_ZoomContext.m_nOrgX != nTwips)
+        pDoc->m_ZoomContext.m_nOrgX = nTwips;
+}
+
+void CDvWbPageView::SetViewOrgY(long nOrgY)
+{
+    CPDDocument* pDoc = Doc();
+    if (!pDoc)
+        return;
+    const int32_t nTwips = YToTWIP(0, int(nOrgY));
+    if (pDoc->m_ZoomContext.m_nOrgY != nTwips)
+        pDoc->m_ZoomContext.m_nOrgY = nTwips;
+}
+
+float CDvWbPageView::GetViewZoomFactor() const
+{
+    CPDDocument* pDoc = Doc();
+    if (!pDoc)
+        return 1.0f;
+    CPDZoomContext* pContext = pDoc->GetFocusPageZoomContext(pDoc->m_nCurPagePos);
+    return pContext ? pContext->m_zoomFactor : 1.0f;
+}
+
+void CDvWbPageView::PageTwips(CPDDocument* pDoc, uint32_t& nW, uint32_t& nH)
+{
+    nW = DV_DEFAULT_PAGE_WIDTH;
+    nH = DV_DEFAULT_PAGE_HEIGHT;
+    const int nPos = pDoc->m_bSynchronize ? pDoc->m_nCurPagePos : pDoc->m_nFocusPagePos;
+    if (const tagPDPageOffsetItem* pItem = pDoc->GetPageOffsetItem(nPos)) {
+        nW = uint16_t(pItem->rtPageFrame.right - pItem->rtPageFrame.left);
+        nH = uint16_t(pItem->rtPageFrame.bottom - pItem->rtPageFrame.top);
+    }
+    if (IsQuarterTurn(PDRotate::GetCurrentPageDegree()))
+        std::swap(nW, nH);
+}
+
+void CDvWbPageView::CalculatePage(int nFitType)
+{
+    CPDDocument* pDoc = Doc();
+    if (!pDoc)
+        return;
+    uint32_t nW = 0, nH = 0;
+    PageTwips(pDoc, nW, nH);
+    double dZoom = 0;
+    if (DvFitZoom(ScreenMetrics(), nW, nH, m_drawWidth, m_drawHeight, nFitType, &dZoom))
+        pDoc->SetDocZoomFactor(dZoom);
+}
+
+void CDvWbPageView::OnLayoutPage(const tagNS_LAYOUTPAGE* pLayout)
+{
+    if (!pLayout)
+        return;
+    CalculatePage(pLayout->nFitMode);
+    if (pLayout->nFitMode == 0 || !m_pDvApp)
+        return;
+    CPDDocument* pDoc = static_cast<CPDDocument*>(m_pDvApp->GetDocByDocID(pLayout->dwDocID));
+    if (!pDoc)
+        return;
+    pDoc->m_ZoomContext.m_lFitToWindow = pLayout->nFitMode;
+    uint32_t nW = 0, nH = 0;
+    PageTwips(pDoc, nW, nH);
+    double dZoom = 1.0;
+    if (!DvFitZoom(ScreenMetrics(), nW, nH, m_drawWidth, m_drawHeight, pLayout->nFitMode, &dZoom))
+        dZoom = 1.0;
+    pDoc->SetDocZoomFactor(dZoom);
+    pDoc->OnDocZoomContextChanged();
+}
+
+bool CDvWbPageView::ClampOrigin()
+{
+    CPDWbPage* pPage = GetViewPage();
+    if (!Doc() || !pPage)
+        return false;
+    int64_t pw = TWIPX(pPage->GetPageWidth(), 0), ph = TWIPY(pPage->GetPageHeight(), 0);
+    if (IsQuarterTurn(PDRotate::GetCurrentPageDegree())) {
+        pw = TWIPX(pPage->GetPageHeight(), 0);
+        ph = TWIPY(pPage->GetPageWidth(), 0);
+    }
+    SetViewOrgX(long(DvClampOrigin(GetViewOrgX(), pw, m_drawWidth)));
+    SetViewOrgY(long(DvClampOrigin(GetViewOrgY(), ph, m_drawHeight)));
+    return true;
+}
+
+void CDvWbPageView::AdjustViewInfo()
+{
+    if (ClampOrigin())
+        NotifyViewInfoChanged();
+}
+
+void CDvWbPageView::DelayZoomContextChanged()
+{
+    if (ClampOrigin())
+        InvalidateClient(nullptr, 0);
+}
+
+void CDvWbPageView::NotifyViewInfoChanged()
+{
+    CPDDocument* pDoc = Doc();
+    CPDWbPage* pPage = GetFocusPage();
+    if (!pDoc || !pPage)
+        return;
+    uint32_t pw = uint32_t(TWIPX(pPage->GetPageWidth(), 0)), ph = uint32_t(TWIPY(pPage->GetPageHeight(), 0));
+    if (IsQuarterTurn(PDRotate::GetCurrentPageDegree())) {
+        pw = uint32_t(TWIPX(pPage->GetPageHeight(), 0));
+        ph = uint32_t(TWIPY(pPage->GetPageWidth(), 0));
+    }
+    uint8_t bytes[24];
+    DvViewInfoBytes(pw, ph, pDoc->GetDocZoomFactor(), GetViewOrgX(), GetViewOrgY(), pDoc->m_ZoomContext.m_lFitToWindow,
+                    bytes);
+    CPDMemArchive ar;
+    ar.Write(bytes, sizeof(bytes));
+    DvNotifyUi(kUiViewInfo, ar);
+}
+
+void CDvWbPageView::OnZoomContextChanged()
+{
+    CPDDocument* pDoc = Doc();
+    if (pDoc)
+        set_outputRGB(nullptr, 0, int(pDoc->GetDocID()), 0, 0);
+    if (g_outputRGB)
+        g_outputRGB->m_bDetectFullscreen = 0;
+    InvalidateSnapShot();
+    DelayZoomContextChanged();
+    if (g_outputRGB)
+        g_outputRGB->m_bDetectFullscreen = 1;
+}
+
+BOOL CDvWbPageView::PushZoomContext(CDvZoomContext* pContext)
+{
+    if (!pContext) {
+        OXAssert("pContext", "DvWbViewZoom.cpp", __LINE__);
+        return 0;
+    }
+    try {
+        m_zoomStack.push_back(pContext);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return 1;
+}
+
+CDvZoomContext* CDvWbPageView::PopZoomContext()
+{
+    if (m_zoomStack.empty())
+        return nullptr;
+    CDvZoomContext* pContext = m_zoomStack.back();
+    m_zoomStack.pop_back();
+    if (!pContext)
+        OXAssert("pContext", "DvWbViewZoom.cpp", __LINE__);
+    return pContext;
+}
+
+void CDvWbPageView::ClearZoomStack()
+{
+    for (CDvZoomContext* pContext : m_zoomStack) {
+        if (!pContext)
+            OXAssert("pContext", "DvWbViewZoom.cpp", __LINE__);
+        delete pContext;
+    }
+    m_zoomStack.clear();
+    m_zoomStack.shrink_to_fit();
+}
+
+void CDvWbPageView::ZoomBack()
+{
+    CPDDocument* pDoc = Doc();
+    if (!pDoc)
+        return;
+    CDvZoomContext* pContext = PopZoomContext();
+    if (!pContext)
+        return;
+    pDoc->m_ZoomContext.m_nOrgX = pContext->m_nOrgX;
+    pDoc->m_ZoomContext.m_nOrgY = pContext->m_nOrgY;
+    pDoc->SetDocZoomFactor(pContext->m_zoomFactor);
+    delete pContext;
+    pDoc->OnDocZoomContextChanged();
+}
+
+void CDvWbPageView::SaveZoom()
+{
+    CPDDocument* pDoc = Doc();
+    if (!pDoc)
+        return;
+    CDvZoomContext* pContext = new (std::nothrow) CDvZoomContext(pDoc->m_ZoomContext);
+    if (pContext && !PushZoomContext(pContext))
+        delete pContext;
+}
+
+bool CDvWbPageView::HandleCommand(int nCmd, LPARAM lParam)
+{
+    CPDDocument* pDoc = Doc();
+    if (!pDoc)
+        return false;
+    switch (nCmd) {
+    case 10104:
+    case 10116:
+    case 10120:
+    case 10126:
+    case 10127:
+    case 10143:
+    case 10146:
+    case 10147:
+    case 10313:
+    case 10504:
+    case 10314:
+        return true;
+    case 10105:
+    case 10106:
+    case 10107:
+    case 10108:
+        pDoc->HandleChangeFocusCmd(nCmd, int(lParam & 0xFFFF));
+        return true;
+    case 10109:
+        if (lParam == 0)
+            pDoc->NotifyViews(nullptr, 10007, 0);
+        return true;
+    case 10110:
+        pDoc->NotifyViews(nullptr, 10021, 0);
+        return true;
+    case 10111:
+    case 10112:
+        ClearZoomStack();
+        pDoc->HandleChangeFocusZoomCmd(GetViewPagePos(), nCmd);
+        return true;
+    case 10113:
+        ZoomBack();
+        return true;
+    case 10114:
+        Synchronize();
+        return true;
+    case 10135:
+        OnCommand(10145, 0);
+        SaveZoom();
+        pDoc->HandleDocZoomIn();
+        return true;
+    case 10136:
+        OnCommand(10145, 0);
+        SaveZoom();
+        pDoc->HandleDocZoomOut();
+        return true;
+    case 10138:
+        OnLayoutPage(reinterpret_cast<const tagNS_LAYOUTPAGE*>(lParam));
+        return true;
+    case 10142:
+        pDoc->HandleCommand(10142, lParam);
+        return true;
+    case 10153:
+        if (lParam >= 1) {
+            OnCommand(10145, 0);
+            SaveZoom();
+            pDoc->SetDocZoomFactor(double(lParam) / 100.0);
+            pDoc->OnDocZoomContextChanged();
+        }
+        return true;
+    case 10201:
+        pDoc->ChangeFocusPage(int(lParam));
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,195 @@
+// The page list notices of the application, the loading status that pages
+// advance, and the layout asked for a document.
+#include <gtest/gtest.h>
+
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDDocumentHeader.h"
+#include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvCallback.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Notice {
+    int code;
+    std::vector<uint8_t> bytes;
+};
+std::vector<Notice> g_notices;
+
+void Note(int code, int length, uint8_t* data)
+{
+    g_notices.push_back({code, std::vector<uint8_t>(data, data + (data ? length : 0))});
+}
+
+uint32_t U32(const std::vector<uint8_t>& b, size_t at)
+{
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// The labels of a 513 payload.
+std::vector<std::string> Labels(const std::vector<uint8_t>& b)
+{
+    std::vector<std::string> out;
+    size_t at = 4;
+    for (uint32_t i = 0, n = U32(b, 0); i < n; ++i) {
+        const uint32_t len = U32(b, at);
+        out.emplace_back(b.begin() + long(at + 4), b.begin() + long(at + 4 + len));
+        at += 4 + len;
+    }
+    return out;
+}
+
+// Takes the layout command as the page view would.
+class LayoutView : public CPDView {
+public:
+    bool HandleCommand(int nCmd, LPARAM lParam) override
+    {
+        if (nCmd != DV_CMD_LAYOUT_PAGE)
+            return false;
+        const auto* p = reinterpret_cast<const tagNS_LAYOUTPAGE*>(lParam);
+        layouts.push_back({p->dwDocID, p->nFitMode});
+        return true;
+    }
+    std::vector<std::pair<DWORD, int32_t>> layouts;
+};
+
+struct PageList : ::testing::Test {
+    void SetUp() override
+    {
+        g_notices.clear();
+        DvSetUiNotify(Note);
+        doc = new CPDDocument(&app);
+        ASSERT_TRUE(doc->NewDocumentHeader());
+        doc->SetDocID(0x20001);
+        ASSERT_EQ(1, app.AddDocument(doc));
+        app.m_pActiveDoc = doc;
+        app.SetActiveView(&view);
+    }
+    void TearDown() override
+    {
+        app.SetActiveView(nullptr);
+        DvSetUiNotify(nullptr);
+    }
+    std::vector<int> Codes() const
+    {
+        std::vector<int> out;
+        for (const Notice& n : g_notices)
+            out.push_back(n.code);
+        return out;
+    }
+
+    CDvApp app;
+    LayoutView view;
+    CPDDocument* doc = nullptr;
+};
+
+TEST(PageListFormat, DigitsOfTheCount)
+{
+    struct Case {
+        int count;
+        const char* format;
+    } const cases[] = {{0, "%00d"},      {1, "%02d"},     {7, "%02d"},      {99, "%02d"},
+                       {100, "%03d"},    {120, "%03d"},   {65535, "%05d"},  {2147483647, "%010d"}};
+    for (const Case& c : cases) {
+        char achFormat[8] = {};
+        EXPECT_EQ(1, CDvApp::GetFormatByCount(c.count, achFormat));
+        EXPECT_STREQ(c.format, achFormat) << c.count;
+    }
+}
+
+TEST_F(PageList, LabelsOfTheActiveDocument)
+{
+    doc->SetPageCount(7);
+    app.ResetComboxContent();
+    ASSERT_EQ((std::vector<int>{513, 515}), Codes());
+    EXPECT_EQ((std::vector<std::string>{"01", "02", "03", "04", "05", "06", "07"}), Labels(g_notices[0].bytes));
+
+    g_notices.clear();
+    doc->SetPageCount(120);
+    doc->m_bSlideName = 1;
+    doc->AddPageTitle(2, L"Q3 \u2013 Plan");
+    app.ResetComboxContent();
+    const std::vector<std::string> labels = Labels(g_notices.at(0).bytes);
+    ASSERT_EQ(120u, labels.size());
+    EXPECT_EQ("001", labels[0]);
+    EXPECT_EQ("003: Q3 \xe2\x80\x93 Plan", labels[2]);
+    EXPECT_EQ("120", labels[119]);
+
+    // Without pages the list is cleared.
+    g_notices.clear();
+    doc->SetPageCount(0);
+    app.ResetComboxContent();
+    ASSERT_EQ((std::vector<int>{513}), Codes());
+    EXPECT_EQ((std::vector<uint8_t>(8, 0)), g_notices[0].bytes);
+}
+
+TEST_F(PageList, ArrivingPagesAdvanceTheLoadingStatus)
+{
+    doc->SetPageCount(3);
+    doc->m_bOpenedByMe = 1;
+    doc->m_nAppType = 1;
+    app.m_dwLoadingDocID = 0x20001;
+    doc->SetDocLoadingStatus(2);
+    DWORD first[2] = {0x20001, 0};
+    app.OnComboxAddPage(reinterpret_cast<LPARAM>(first));
+    EXPECT_EQ(3u, doc->GetDocLoadingStatus()) << "first page";
+    ASSERT_GE(g_notices.size(), 3u);
+    EXPECT_EQ(514, g_notices[0].code);
+    EXPECT_EQ(0u, U32(g_notices[0].bytes, 0));
+    EXPECT_EQ("01", std::string(g_notices[0].bytes.begin() + 8, g_notices[0].bytes.end()));
+    EXPECT_EQ(515, g_notices[1].code);
+    EXPECT_EQ(2050, g_notices[2].code);
+    EXPECT_EQ(3u, U32(g_notices[2].bytes, 4));
+
+    DWORD last[2] = {0x20001, 2};
+    app.OnComboxAddPage(reinterpret_cast<LPARAM>(last));
+    EXPECT_EQ(4u, doc->GetDocLoadingStatus()) << "last page";
+    EXPECT_EQ(0u, app.m_dwLoadingDocID);
+
+    // A received document (not opened here) is loaded whatever is asked; an
+    // unknown one still gets its notice.
+    doc->m_bOpenedByMe = 0;
+    g_notices.clear();
+    app.SetDocumentStatus(0x20001, 1);
+    EXPECT_EQ(4u, doc->GetDocLoadingStatus());
+    app.SetDocumentStatus(0x777, 2);
+    ASSERT_EQ((std::vector<int>{2050, 2050}), Codes());
+    EXPECT_EQ(0x777u, U32(g_notices[1].bytes, 0));
+    // Pages of unknown documents are ignored.
+    g_notices.clear();
+    DWORD unknown[2] = {0x999, 0};
+    app.OnComboxAddPage(reinterpret_cast<LPARAM>(unknown));
+    EXPECT_TRUE(g_notices.empty());
+}
+
+TEST_F(PageList, LayoutAskedForADocument)
+{
+    struct Case {
+        const char* name;
+        int32_t fit;
+        const wchar_t* type;
+        int32_t want;
+    } const cases[] = {
+        {"no fit mode, a PPT", -1, L"PPT", 1},
+        {"no fit mode, another type", -1, L"DOC", 2},
+        {"no fit mode, a PPTX", -1, L"PPTX", 2},
+        {"its own fit mode", 0, L"PPT", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.layouts.clear();
+        doc->m_ZoomContext.m_lFitToWindow = c.fit;
+        doc->SetOriginalDocType(c.type);
+        app.OnUpdatePageLayout(0);
+        ASSERT_EQ(1u, view.layouts.size());
+        EXPECT_EQ(0x20001u, view.layouts[0].first);
+        EXPECT_EQ(c.want, view.layouts[0].second);
+    }
+    view.layouts.clear();
+    app.OnUpdatePageLayout(0x999);
+    EXPECT_TRUE(view.layouts.empty());
+}
+
+}  // namespace

@@ -1,0 +1,556 @@
+// The page view on a private Xvfb (depth 24, 96 dpi) with a fake clock: full
+// paints and the frames they send, repaints served from the snapshot,
+// deferred paints coalesced, the tick that only polls, the view origin, and
+// page images too large to make.
+#include "docshare/gdi/tests/GdiX11Fixture.h"
+#include "docshare/gdi/x11/XTimer.h"
+#include "docshare/model/PDAnnotationPage.h"
+#include "docshare/model/PDObjectTable.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/model/PDWbPageHeader.h"
+#include "docshare/model/tests/PDPageShapeGroupDouble.h"
+#include "docshare/playback/RDOutput.h"
+#include "docshare/viewer/DvCallback.h"
+#include "docshare/viewer/DvWbView.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+uint32_t g_nNow = 1000;
+uint32_t FakeTick() { return g_nNow; }
+
+// The frames the output sends: the colour of one pixel of each.
+std::vector<uint32_t> g_frames;
+int g_nProbeX = 0, g_nProbeY = 0;
+
+void OnNotice(uint32_t code, uintptr_t value, void*)
+{
+    if (code != 900)
+        return;
+    const auto* f = reinterpret_cast<const tagRDRGBFrame*>(value);
+    if (!f->pBuffer)
+        return;
+    const uint8_t* p = f->pBuffer + size_t(g_nProbeY) * f->nStride + size_t(g_nProbeX) * 4;
+    g_frames.push_back(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+}
+
+// The view-information notices (1281): their six values; the codes of
+// every user-interface change with their u32 payloads.
+std::vector<std::vector<uint32_t>> g_viewInfo;
+std::vector<std::pair<int, std::vector<uint32_t>>> g_ui;
+
+void OnUi(int code, int length, uint8_t* data)
+{
+    std::vector<uint32_t> payload;
+    for (int i = 0; data && i + 4 <= length; i += 4)
+        payload.push_back(uint32_t(data[i]) | uint32_t(data[i + 1]) << 8 | uint32_t(data[i + 2]) << 16 |
+                          uint32_t(data[i + 3]) << 24);
+    g_ui.push_back({code, payload});
+    if (code != 1281 || length != 24 || !data)
+        return;
+    std::vector<uint32_t> v;
+    for (int i = 0; i < 6; ++i)
+        v.push_back(uint32_t(data[4 * i]) | uint32_t(data[4 * i + 1]) << 8 | uint32_t(data[4 * i + 2]) << 16 |
+                    uint32_t(data[4 * i + 3]) << 24);
+    g_viewInfo.push_back(v);
+}
+
+class DvWbViewTest : public GdiX11Fixture24 {
+protected:
+    void SetUp() override
+    {
+        GdiX11Fixture24::SetUp();
+        if (HasFatalFailure())
+            return;
+        XAsSetTickSource(FakeTick);
+        g_frames.clear();
+        g_viewInfo.clear();
+        g_ui.clear();
+        DvSetUiNotify(OnUi);
+        g_pfCCNotify = OnNotice;
+        g_winID = uint32_t(m_win);
+        m_output.m_bAutoSave = 1;
+        g_outputRGB = &m_output;
+
+        ASSERT_TRUE(m_doc.NewDocumentHeader());
+        m_doc.SetPageCount(1);
+        auto* pItem = new tagPDPageOffsetItem;
+        pItem->nPageNo = 0;
+        pItem->bReady = 1;
+        m_doc.AddPageOffsetItem(pItem);
+        m_page = new CPDWbPage(&m_doc);
+        m_page->SetPDPageHeader(new CPDWbPageHeader, 1);
+        m_page->SetPageNo(0);
+        m_page->GetPDPageHeader()->SetPageSize(100);
+        SetPageFrame(4800, 3600);
+        m_doc.SetCurrentPage(m_page, 0);
+        m_doc.m_nCurPagePos = m_doc.m_nFocusPagePos = 0;
+        m_table = m_page->NewObjectTable(PD_OBJSET_SHAPEGROUP);
+        m_page->AddObjectTable(m_table);
+
+        m_pView = new CDvWbPageView();
+        m_pView->SetApp(&m_app);
+        m_pView->InitView(m_win);
+        m_doc.AddView(m_pView);
+        m_pView->SetMasterDoc(&m_doc);
+        m_app.m_pWbView = m_pView;
+    }
+
+    void TearDown() override
+    {
+        delete m_pView;
+        g_outputRGB = nullptr;
+        g_pfCCNotify = nullptr;
+        DvSetUiNotify(nullptr);
+        g_winID = 0;
+        XAsSetTickSource(nullptr);
+        GdiX11Fixture24::TearDown();
+    }
+
+    void SetPageFrame(uint16_t w, uint16_t h) { m_page->GetPDPageHeader()->SetPageFrame({0, 0, w, h}); }
+
+    FakeGroup* Group(DWORD id, PDRect rc, uint32_t fill)
+    {
+        auto* g = new FakeGroup(id, 1, 0, 0, false, 1);
+        g->m_bounds = rc;
+        g->m_fill = fill;
+        m_table->AddObject(g);
+        m_page->InitializeShapeGroup();
+        return g;
+    }
+
+    // The player layer's tick at the time.
+    void TickAt(uint32_t t)
+    {
+        g_nNow = t;
+        m_pView->OnPaint(0, 0, 1, 1, 0, 0, m_win, 0);
+    }
+
+    uint32_t WindowAt(int x, int y) { return Pixels(m_win, x, y, 1, 1).at(0); }
+
+    COutputRGB m_output{kWindowWidth, kWindowHeight, 32};
+    CPDWbPage* m_page = nullptr;
+    CPDObjectTable* m_table = nullptr;
+    CDvWbPageView* m_pView = nullptr;
+};
+
+TEST_F(DvWbViewTest, RealPaintSendsTwoFramesThenRepaintsComeFromTheSnapshot)
+{
+    FakeGroup* g = Group(0x40001, {20, 30, 60, 70}, 0xFF0000);
+    g_nProbeX = 40;
+    g_nProbeY = 50;
+    // The output size: the view paints at once.
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    EXPECT_EQ(1u, m_pView->GetRealPaintCount());
+    EXPECT_EQ(1, g->m_draws);
+    // The page alone, then the page with its annotations: two frames.
+    EXPECT_EQ((std::vector<uint32_t>{0xFF0000, 0xFF0000}), g_frames);
+    EXPECT_EQ(Pixel(255, 0, 0), WindowAt(40, 50));
+    EXPECT_EQ(Pixel(255, 255, 255), WindowAt(100, 100));
+    ASSERT_NE(0u, m_page->GetCurrentSnapShot());
+    EXPECT_FALSE(m_pView->IsRealPaintDue());
+
+    // A damaged rectangle is copied from the snapshot: no page drawing,
+    // one frame.
+    XClearArea(m_dpy, m_win, 0, 0, 0, 0, False);
+    const tagTSRect16 rc = {30, 40, 50, 60};
+    m_pView->InvalidateClient(&rc, 0);
+    EXPECT_EQ(1, g->m_draws);
+    EXPECT_EQ(3u, g_frames.size());
+    EXPECT_EQ(Pixel(255, 0, 0), WindowAt(40, 50));
+}
+
+TEST_F(DvWbViewTest, RequestsWithoutSnapshotCollapseIntoOnePaintAfterTheLast)
+{
+    FakeGroup* g = Group(0x40001, {0, 0, 10, 10}, 0x0000FF);
+    m_pView->SetNewWindow(m_win);
+    // Sized without a document shown yet, so nothing painted.
+    m_pView->m_pMasterDoc = nullptr;
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    m_pView->m_pMasterDoc = &m_doc;
+    ASSERT_EQ(0u, m_pView->GetRealPaintCount());
+
+    const uint32_t t0 = 50000;
+    for (uint32_t i = 0; i < 3; ++i) {
+        TickAt(t0 + 200 * i);
+        m_pView->InvalidateClient(nullptr, 0);
+        EXPECT_TRUE(m_pView->IsRealPaintDeferred());
+    }
+    const uint32_t last = t0 + 400;
+    // Ticks up to 500 ms after the last request only poll the timers.
+    for (uint32_t t = last; t <= last + 500; t += 10)
+        TickAt(t);
+    EXPECT_EQ(0u, m_pView->GetRealPaintCount());
+    EXPECT_EQ(0, g->m_draws);
+    EXPECT_TRUE(g_frames.empty());
+    TickAt(last + 501);
+    EXPECT_EQ(1u, m_pView->GetRealPaintCount());
+    EXPECT_EQ(1, g->m_draws);
+    EXPECT_EQ(2u, g_frames.size());
+    EXPECT_FALSE(m_pView->IsRealPaintDeferred());
+    // Later ticks paint nothing more.
+    for (uint32_t t = last + 510; t <= last + 3000; t += 10)
+        TickAt(t);
+    EXPECT_EQ(1u, m_pView->GetRealPaintCount());
+    EXPECT_EQ(2u, g_frames.size());
+}
+
+TEST_F(DvWbViewTest, PagesLargerAndSmallerThanTheWindow)
+{
+    struct Case {
+        const char* name;
+        uint16_t w, h;
+        int32_t orgX, orgY;  // twips
+        int x, y;            // window pixel looked at
+        uint32_t rgb;        // its colour
+    } const cases[] = {
+        // 320 x 240 window; the group covers page pixels 100..150.
+        {"page smaller: white right of it", 3000, 3600, 0, 0, 250, 20, 0xFFFFFF},
+        {"page smaller: white below it", 4800, 1500, 0, 0, 20, 200, 0xFFFFFF},
+        {"page smaller: the group", 3000, 3600, 0, 0, 120, 120, 0x00FF00},
+        {"larger page, origin at 100 px", 9600, 7200, 1500, 1500, 20, 20, 0x00FF00},
+        {"larger page, origin at 100 px, off the group", 9600, 7200, 1500, 1500, 60, 60, 0xFFFFFF},
+    };
+    Group(0x40001, {100, 100, 150, 150}, 0x00FF00);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetPageFrame(c.w, c.h);
+        m_doc.m_ZoomContext.m_nOrgX = c.orgX;
+        m_doc.m_ZoomContext.m_nOrgY = c.orgY;
+        XSetWindowBackground(m_dpy, m_win, Pixel(0, 0, 0));
+        XClearArea(m_dpy, m_win, 0, 0, 0, 0, False);
+        m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+        EXPECT_EQ(Pixel(uint8_t(c.rgb >> 16), uint8_t(c.rgb >> 8), uint8_t(c.rgb)), WindowAt(c.x, c.y));
+    }
+}
+
+TEST_F(DvWbViewTest, PageImagesTooLargeAreRefusedBeforeAPixmap)
+{
+    FakeGroup* g = Group(0x40001, {0, 0, 10, 10}, 0x0000FF);
+    // 65535 twips at 96 dpi and zoom 4: 17476 pixels a side, above 2^26
+    // pixels in all.
+    SetPageFrame(65535, 65535);
+    m_doc.SetDocZoomFactor(4.0);
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    EXPECT_EQ(0u, m_pView->GetRealPaintCount());
+    EXPECT_EQ(0, g->m_draws);
+    EXPECT_EQ(0u, m_pView->CreateSnapShot());
+    // The same page at zoom 1 (4369 pixels a side) is painted.
+    m_doc.SetDocZoomFactor(1.0);
+    m_pView->InvalidateClient(nullptr, 1);
+    EXPECT_EQ(1u, m_pView->GetRealPaintCount());
+    EXPECT_EQ(1, g->m_draws);
+}
+
+TEST_F(DvWbViewTest, FitModeOnPaintClampsOriginAndReportsViewInfo)
+{
+    // A 640 x 480 pixel page (zoom 1) in the 320 x 240 window.
+    SetPageFrame(9600, 7200);
+    m_doc.GetPageOffsetItem(0)->rtPageFrame = {0, 0, 9600, 7200};
+    // Without a fit mode: the zoom stays, an origin beyond the page is
+    // pulled back so that the page's edges meet the window's.
+    m_doc.m_ZoomContext.m_lFitToWindow = 0;
+    m_doc.m_ZoomContext.m_nOrgX = 15000;
+    m_doc.m_ZoomContext.m_nOrgY = 1500;
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    // The page in pixels as the screen (339 mm for 1280 pixels) gives it.
+    const int pw = TWIPX(9600, 0), ph = TWIPY(7200, 0);
+    ASSERT_NEAR(640, pw, 1);
+    EXPECT_EQ(pw - 320, m_pView->GetViewOrgX());
+    EXPECT_EQ(100, m_pView->GetViewOrgY());
+    ASSERT_FALSE(g_viewInfo.empty());
+    EXPECT_EQ((std::vector<uint32_t>{uint32_t(pw), uint32_t(ph), 100, uint32_t(pw - 320), 100, 0}), g_viewInfo.back());
+
+    // Fit mode 1: half size, and a page no wider than the window has
+    // origin 0.
+    g_viewInfo.clear();
+    m_doc.m_ZoomContext.m_lFitToWindow = 1;
+    m_pView->InvalidateSnapShot();
+    m_pView->InvalidateClient(nullptr, 1);
+    EXPECT_NEAR(0.5, m_doc.GetDocZoomFactor(), 0.002);
+    EXPECT_EQ(0, m_pView->GetViewOrgX());
+    EXPECT_EQ(0, m_pView->GetViewOrgY());
+    ASSERT_FALSE(g_viewInfo.empty());
+    EXPECT_EQ((std::vector<uint32_t>{320, 240, 50, 0, 0, 1}), g_viewInfo.back());
+
+    // A recorded fit mode 2 for the shown document; zoom back restores the
+    // saved zoom of command 10153.
+    EXPECT_TRUE(m_pView->HandleCommand(10153, 200));
+    EXPECT_DOUBLE_EQ(2.0, m_doc.GetDocZoomFactor());
+    EXPECT_EQ(1, m_pView->GetZoomStackSize());
+    EXPECT_TRUE(m_pView->HandleCommand(10153, 0)) << "a percentage of 0 does nothing";
+    EXPECT_EQ(1, m_pView->GetZoomStackSize());
+    EXPECT_TRUE(m_pView->HandleCommand(10113, 0));
+    EXPECT_NEAR(0.5, m_doc.GetDocZoomFactor(), 0.002);
+    EXPECT_EQ(0, m_pView->GetZoomStackSize());
+    EXPECT_FALSE(m_pView->HandleCommand(12345, 0));
+}
+
+TEST_F(DvWbViewTest, LaserPointerDiscIsDrawnAndItsSquareRepaintedWhenHidden)
+{
+    // A blue page fills the window; the pointer sits at 1500 twips.
+    Group(0x40001, {0, 0, 320, 240}, 0x0000FF);
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    const int c = int(SIGNEDTWIPToX(1500, 0));
+    ASSERT_NEAR(100, c, 1);
+    ASSERT_EQ(c, int(SIGNEDTWIPToY(1500, 0)));
+    g_nProbeX = c - 4;
+    g_nProbeY = c;
+    g_frames.clear();
+    m_pView->DrawLaserPointer(1500, 1500, 1);
+    EXPECT_TRUE(m_pView->IsLaserPointerShown());
+    // Circle i's own pixels: the left end of its middle row (X leaves out
+    // the pixel on the box's edge) and the bottom of its middle column. Red
+    // 255, green and blue 255 - 51 i; the dot in the middle is red.
+    for (int i = 0; i < 6; ++i) {
+        const uint8_t v = uint8_t(255 - 51 * i);
+        EXPECT_EQ(Pixel(255, v, v), WindowAt(c - 6 + i, c)) << "circle " << i;
+        EXPECT_EQ(Pixel(255, v, v), WindowAt(c, c + 7 - i)) << "circle " << i << " from below";
+    }
+    EXPECT_EQ(Pixel(255, 0, 0), WindowAt(c, c));
+    EXPECT_EQ(Pixel(0, 0, 255), WindowAt(c - 7, c)) << "outside the disc";
+    EXPECT_EQ(Pixel(0, 0, 255), WindowAt(c - 7, c - 7)) << "the corner of its square";
+    // The disc reached the frame output too.
+    ASSERT_FALSE(g_frames.empty());
+    EXPECT_EQ(0xFF9999u, g_frames.back());
+
+    // The same place again draws nothing.
+    g_frames.clear();
+    m_pView->DrawLaserPointer(1500, 1500, 1);
+    EXPECT_TRUE(g_frames.empty());
+
+    // Hiding repaints the 16 x 16 square from the snapshot, nothing beside it.
+    Fill(m_win, c + 9, c - 2, 4, 4, 0x000000);
+    Fill(m_win, c - 12, c - 2, 4, 4, 0x000000);
+    m_pView->DrawLaserPointer(-1, -1, 0);
+    EXPECT_FALSE(m_pView->IsLaserPointerShown());
+    EXPECT_EQ(-1, m_pView->GetLaserPointerX());
+    for (int dx = -7; dx <= 7; ++dx)
+        EXPECT_EQ(Pixel(0, 0, 255), WindowAt(c + dx, c)) << dx;
+    EXPECT_EQ(Pixel(0, 0, 0), WindowAt(c + 9, c)) << "right of the square";
+    EXPECT_EQ(Pixel(0, 0, 0), WindowAt(c - 9, c)) << "left of the square";
+}
+
+TEST_F(DvWbViewTest, LaserPointerFollowsItsSector)
+{
+    // A 640 x 480 pixel page in the 320 x 240 window: sectors of about
+    // 213 x 160 pixels fit, so the view moves rather than zooms.
+    SetPageFrame(9600, 7200);
+    m_doc.GetPageOffsetItem(0)->rtPageFrame = {0, 0, 9600, 7200};
+    m_doc.m_ZoomContext.m_lFitToWindow = 0;
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    const int ph = TWIPY(7200, 0);
+    struct Move {
+        const char* name;
+        int orgY;  // set first (pixels), -1 to keep
+        int x, y;  // window pixels
+        int sectorY, wantOrgY;
+    } const moves[] = {
+        {"into row 1 from the top", 0, 50, 170, 1, ph / 3},
+        {"within row 1, off the edges", -1, 50, 20, 1, ph / 3},
+        {"row 1 at the bottom edge: on to row 2", 0, 50, 230, 1, std::min(2 * ph / 3, ph - 240)},
+        {"row 1 at the top edge: back to row 0", ph - 240, 50, 5, 1, 0},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.name);
+        if (m.orgY >= 0)
+            m_pView->SetViewOrgY(m.orgY);
+        m_pView->PanLaserPointer(m.x, m.y);
+        EXPECT_EQ(0, m_pView->GetSectorX());
+        EXPECT_EQ(m.sectorY, m_pView->GetSectorY());
+        EXPECT_NEAR(m.wantOrgY, m_pView->GetViewOrgY(), 1);
+        EXPECT_DOUBLE_EQ(1.0, m_doc.GetDocZoomFactor());
+    }
+}
+
+TEST_F(DvWbViewTest, LaserPointerZoomsOutWhenASectorDoesNotFit)
+{
+    // A 960 x 960 pixel page: a third (320 pixels) is taller than the
+    // window's 240 less 6.
+    SetPageFrame(14400, 14400);
+    m_doc.GetPageOffsetItem(0)->rtPageFrame = {0, 0, 14400, 14400};
+    m_doc.m_ZoomContext.m_lFitToWindow = 0;
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    m_pView->PanLaserPointer(50, 50);
+    EXPECT_NEAR(234.0 / 320.0, m_doc.GetDocZoomFactor(), 0.01);
+    EXPECT_EQ(0, m_pView->GetViewOrgY()) << "the pan waits for the next move";
+}
+
+TEST_F(DvWbViewTest, PageTitles)
+{
+    ASSERT_TRUE(m_doc.GetPDDocumentHeader());
+    m_doc.SetOriginalFileName(PDUTF16String(L"Q3 r\u00e9sum\u00e9.pptx"));
+    struct Case {
+        const char* name;
+        int pos;
+        const wchar_t* type;
+        int appType;
+        const wchar_t* pageTitle;  // for the position, or null
+        const char* want;          // null: no title
+    } const cases[] = {
+        {"first page: the file name", 0, L"pptx", 1, nullptr, "trv${PD_Share_Start} <Q3 r\xc3\xa9sum\xc3\xa9.pptx>"},
+        {"a slide", 3, L"PPTX", 1, nullptr, "trv${SLIDE} 4"},
+        {"a slide of ppt", 1, L"ppt", 1, nullptr, "trv${SLIDE} 2"},
+        {"a page of another type", 3, L"doc", 2, nullptr, "trv${PAGE} 4"},
+        {"a page without a type", 3, L"", 2, nullptr, "trv${PAGE} 4"},
+        {"a whiteboard", 3, L"pptx", 3, nullptr, "trv${whiteboard_Share_Start}"},
+        {"a whiteboard's first page", 0, L"", 3, nullptr, "trv${whiteboard_Share_Start}"},
+        {"the page's own title", 2, L"pptx", 3, L"Agenda \u2013 Q3", "Agenda \xe2\x80\x93 Q3"},
+        {"the information page", -1, L"pptx", 1, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_doc.ClearAllPageTitles();
+        m_doc.SetOriginalDocType(c.type);
+        m_doc.m_nAppType = c.appType;
+        if (c.pageTitle)
+            m_doc.AddPageTitle(c.pos, c.pageTitle);
+        m_doc.m_nCurPagePos = m_doc.m_nFocusPagePos = c.pos;
+        char* title = m_pView->GetViewPageTitle();
+        if (!c.want) {
+            EXPECT_EQ(nullptr, title);
+        } else {
+            ASSERT_NE(nullptr, title);
+            EXPECT_STREQ(c.want, title);
+        }
+        free(title);
+    }
+    m_doc.m_nCurPagePos = m_doc.m_nFocusPagePos = 0;
+    m_pView->m_pMasterDoc = nullptr;
+    EXPECT_EQ(nullptr, m_pView->GetViewPageTitle());
+}
+
+TEST_F(DvWbViewTest, RemovedAnnotationsAndNewPages)
+{
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    ASSERT_NE(0u, m_page->GetCurrentSnapShot());
+    const DWORD id = m_doc.GetDocID();
+    // Objects with a bound of 600 x 600 twips (40 x 40 pixels).
+    struct Bounded : FakeGroup {
+        Bounded(DWORD id) : FakeGroup(id, 1, 0, 0, false, 1) {}
+        void GetBound(tagPDRect& rc) override { rc = {300, 300, 900, 900}; }
+    } pointer(0x50001), line(0x50002);
+    pointer.SetObjectType(72);
+    line.SetObjectType(70);
+    struct Case {
+        const char* name;
+        CPDIDObject* object;
+        DWORD docID;
+        int pagePos;
+        size_t frames;                  // sent by the repaint
+        std::vector<int> ui;            // user-interface changes raised
+    } const cases[] = {
+        {"a replayed pointer is repainted at once", &pointer, id, 0, 1, {}},
+        {"another object raises 261 and 769, no repaint", &line, id, 0, 0, {261, 769}},
+        {"another document: ignored", &pointer, id + 1, 0, 0, {}},
+        {"another page: ignored", &line, id, 1, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_frames.clear();
+        g_ui.clear();
+        tagNS_OBJDELETE rec = {c.pagePos, c.object, c.docID};
+        EXPECT_EQ(1, m_pView->OnDocNotify(10012, reinterpret_cast<LPARAM>(&rec)));
+        EXPECT_EQ(c.frames, g_frames.size());
+        std::vector<int> codes;
+        for (const auto& u : g_ui)
+            codes.push_back(u.first);
+        EXPECT_EQ(c.ui, codes);
+        if (!c.ui.empty()) {
+            EXPECT_EQ((std::vector<uint32_t>{id, 1}), g_ui[0].second);
+        }
+    }
+
+    // New pages: only the last page of the document raises 261.
+    m_doc.SetPageCount(3);
+    m_app.m_aDocs.push_back(&m_doc);
+    for (DWORD n = 0; n < 3; ++n) {
+        g_ui.clear();
+        DWORD notice[2] = {0, n};
+        EXPECT_EQ(1, m_pView->OnDocNotify(10014, reinterpret_cast<LPARAM>(notice)));
+        EXPECT_EQ(n == 2 ? 1u : 0u, g_ui.size()) << n;
+    }
+    // A page switch: the previous picture kept, the page selector told
+    // (515), the new page painted at once.
+    g_ui.clear();
+    const unsigned paints = m_pView->GetRealPaintCount();
+    EXPECT_EQ(1, m_pView->OnDocNotify(10005, 0));
+    EXPECT_EQ(1, m_pView->OnDocNotify(10001, 0));
+    EXPECT_EQ(paints + 1, m_pView->GetRealPaintCount());
+    EXPECT_EQ(515, g_ui.empty() ? 0 : g_ui[0].first);
+    // The application does not own the fixture's document.
+    m_app.m_aDocs.clear();
+    EXPECT_EQ(0, m_pView->OnDocNotify(10003, 0));
+    EXPECT_EQ(0, m_pView->OnDocNotify(10044, 0));
+}
+
+TEST_F(DvWbViewTest, TurnedPagesShowThePictureTurned)
+{
+    // A square page (240 x 240 pixels) with groups in three corners, so that
+    // every turn looks different.
+    SetPageFrame(3600, 3600);
+    m_doc.GetPageOffsetItem(0)->rtPageFrame = {0, 0, 3600, 3600};
+    m_doc.m_ZoomContext.m_lFitToWindow = 0;
+    Group(0x40001, {10, 10, 70, 40}, 0xFF0000);
+    Group(0x40002, {180, 20, 230, 60}, 0x00FF00);
+    Group(0x40003, {30, 170, 60, 230}, 0x0000FF);
+    const int side = TWIPX(3600, 0);
+    ASSERT_NEAR(240, side, 1);
+    auto picture = [&](int degree) {
+        m_page->GetPDPageHeader()->SetDocumentRotationDegree(degree);
+        m_pView->InvalidateSnapShot();
+        m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+        return Pixels(m_win, 0, 0, side, side);
+    };
+    const std::vector<uint32_t> upright = picture(0);
+    auto at = [&](const std::vector<uint32_t>& p, int x, int y) { return p[size_t(y) * size_t(side) + size_t(x)]; };
+    // The same picture turned: clockwise takes (x, y) to (side-1-y, x).
+    auto differences = [&](const std::vector<uint32_t>& turned, int quarterTurnsClockwise) {
+        int n = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                int tx = x, ty = y;
+                for (int k = 0; k < quarterTurnsClockwise; ++k) {
+                    const int nx = side - 1 - ty;
+                    ty = tx;
+                    tx = nx;
+                }
+                n += at(upright, x, y) != at(turned, tx, ty);
+            }
+        return n;
+    };
+    const std::vector<uint32_t> half = picture(180);
+    EXPECT_LE(differences(half, 2), side * side / 200) << "180 degrees";
+    const std::vector<uint32_t> quarter = picture(90);
+    // A repaint of a turned page from its snapshot gives the same picture.
+    for (const tagTSRect16& rc : {tagTSRect16{0, 0, 240, 240}, tagTSRect16{30, 50, 200, 90}}) {
+        Fill(m_win, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, 0x000000);
+        m_pView->InvalidateClient(&rc, 0);
+        EXPECT_EQ(quarter, Pixels(m_win, 0, 0, side, side)) << rc.left << "," << rc.top;
+    }
+    const std::vector<uint32_t> threeQuarters = picture(270);
+    // 90 and 270 degrees are the two quarter turns, one each way.
+    const int q1 = differences(quarter, 1), q3 = differences(quarter, 3);
+    EXPECT_LE(std::min(q1, q3), side * side / 200) << "90 degrees";
+    const int t1 = differences(threeQuarters, 1), t3 = differences(threeQuarters, 3);
+    EXPECT_LE(q1 < q3 ? t3 : t1, side * side / 200) << "270 degrees turns the other way";
+    // The area right of the turned page stays white.
+    EXPECT_EQ(Pixel(255, 255, 255), WindowAt(side + 20, 100));
+}
+
+TEST_F(DvWbViewTest, TimersGoWithTheViewAndTheAnimationTimerIsPolled)
+{
+    const int before = CXPDTimer::s_sinkList.GetCount();
+    EXPECT_EQ(DV_TIMER_ANIMATION, m_pView->CreateTimer(DV_TIMER_ANIMATION, 30, nullptr));
+    EXPECT_EQ(before + 1, CXPDTimer::s_sinkList.GetCount());
+    EXPECT_EQ(1, m_pView->DeleteTimer(DV_TIMER_ANIMATION));
+    EXPECT_EQ(before, CXPDTimer::s_sinkList.GetCount());
+    m_pView->InvalidateClient(nullptr, 0);
+    EXPECT_EQ(before + 1, CXPDTimer::s_sinkList.GetCount());
+    m_pView->Cleanup();
+    EXPECT_EQ(before - 1, CXPDTimer::s_sinkList.GetCount()) << "the page timer and the deferred paint";
+}
+
+}  // namespace
