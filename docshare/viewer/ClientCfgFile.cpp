@@ -1,0 +1,135 @@
+// Items of the office loader's configuration files, looked up line by line
+// inside their own section so that a key of another section, or a longer
+// key ending in the same text, is never taken.
+#include "docshare/viewer/ClientCfgFile.h"
+
+#include "docshare/viewer/DvClientConfig.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::string WithoutCr(const std::string& line)
+{
+    return !line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
+}
+
+bool IsHeader(const std::string& line) { return !line.empty() && line[0] == '['; }
+
+// Start offsets of the lines, and the end of the text as the last entry.
+std::vector<size_t> LineStarts(const std::string& text)
+{
+    std::vector<size_t> starts;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        starts.push_back(pos);
+        size_t nl = text.find('\n', pos);
+        pos = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    starts.push_back(text.size());
+    return starts;
+}
+
+std::string LineAt(const std::string& text, const std::vector<size_t>& starts, size_t i)
+{
+    std::string line = text.substr(starts[i], starts[i + 1] - starts[i]);
+    if (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    return WithoutCr(line);
+}
+
+struct Found {
+    bool header = false;
+    size_t afterHeader = 0; // offset just after the header line
+    bool entry = false;
+    size_t entryStart = 0, entryEnd = 0; // the entry's line, with its line feed
+    std::string value;
+};
+
+Found Find(const std::string& text, const std::string& section, const std::string& key)
+{
+    Found f;
+    std::vector<size_t> starts = LineStarts(text);
+    const std::string header = "[" + section + "]";
+    const std::string prefix = key + "=";
+    for (size_t i = 0; i + 1 < starts.size(); ++i) {
+        std::string line = LineAt(text, starts, i);
+        if (!f.header) {
+            if (line == header) {
+                f.header = true;
+                f.afterHeader = starts[i + 1];
+            }
+            continue;
+        }
+        if (IsHeader(line))
+            break;
+        if (line.compare(0, prefix.size(), prefix) == 0) {
+            f.entry = true;
+            f.entryStart = starts[i];
+            f.entryEnd = starts[i + 1];
+            f.value = line.substr(prefix.size());
+            break;
+        }
+    }
+    return f;
+}
+
+bool ReadText(const std::string& path, std::string& text)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, file)) > 0)
+        text.append(buf, n);
+    bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+} // namespace
+
+int CClientCfgFile::ReadItem(const char* section, const char* key, char** value)
+{
+    if (value == nullptr)
+        return -1;
+    *value = nullptr;
+    std::string text;
+    if (section == nullptr || key == nullptr || !ReadText(m_strConfigFilename, text) || text.empty())
+        return -1;
+    Found f = Find(text, section, key);
+    if (!f.entry)
+        return -1;
+    char* copy = new char[f.value.size() + 1]();
+    std::memcpy(copy, f.value.data(), f.value.size());
+    *value = copy;
+    return 0;
+}
+
+int CClientCfgFile::WriteItem(const char* section, const char* key, const char* value, int)
+{
+    if (section == nullptr || key == nullptr || value == nullptr || std::strpbrk(value, "\r\n") != nullptr ||
+        std::strpbrk(key, "\r\n=") != nullptr || std::strpbrk(section, "\r\n]") != nullptr)
+        return -1;
+    std::string text;
+    ReadText(m_strConfigFilename, text);
+    const std::string line = std::string(key) + "=" + value + "\n";
+    Found f = Find(text, section, key);
+    if (f.entry) {
+        text.replace(f.entryStart, f.entryEnd - f.entryStart, line);
+    } else if (f.header) {
+        if (f.afterHeader == text.size() && !text.empty() && text.back() != '\n') {
+            text += "\n";
+            f.afterHeader = text.size();
+        }
+        text.insert(f.afterHeader, line);
+    } else {
+        if (!text.empty() && text.back() != '\n')
+            text += "\n";
+        text += "[" + std::string(section) + "]\n" + line;
+    }
+    return PDReplaceFileText(m_strConfigFilename, text) ? 0 : -1;
+}

@@ -1,0 +1,342 @@
+// The client configuration file. Writers never patch values in place: a
+// value of another length would leave the rest of the line behind, so the
+// text is rebuilt and replaces the file as a whole.
+#include "docshare/viewer/DvClientConfig.h"
+
+#include "imaging/DvModulePath.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string Trimmed(const std::string& s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && IsBlank(s[b]))
+        ++b;
+    while (e > b && IsBlank(s[e - 1]))
+        --e;
+    return s.substr(b, e - b);
+}
+
+// One line as the reader sees it.
+struct IniLine {
+    enum Kind { Other, Comment, Header, Entry } kind = Other;
+    std::string name;  // section or key, trimmed
+    std::string value; // entry value, trimmed and unquoted
+};
+
+IniLine ClassifyLine(const std::string& line)
+{
+    IniLine l;
+    std::string t = Trimmed(line);
+    if (!t.empty() && t[0] == '#') {
+        l.kind = IniLine::Comment;
+        return l;
+    }
+    size_t open = line.find('[');
+    if (open != std::string::npos) {
+        size_t close = line.find(']', open + 1);
+        if (close != std::string::npos) {
+            l.kind = IniLine::Header;
+            l.name = Trimmed(line.substr(open + 1, close - open - 1));
+            return l;
+        }
+    }
+    size_t eq = line.find('=');
+    if (eq != std::string::npos) {
+        l.kind = IniLine::Entry;
+        l.name = Trimmed(line.substr(0, eq));
+        std::string v = Trimmed(line.substr(eq + 1));
+        if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0])
+            v = Trimmed(v.substr(1, v.size() - 2));
+        l.value = v;
+    }
+    return l;
+}
+
+bool SameName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+void CopyOut(const std::string& s, char* buffer, long size)
+{
+    if (buffer == nullptr || size <= 0)
+        return;
+    size_t n = std::min(s.size(), size_t(size - 1));
+    std::memcpy(buffer, s.data(), n);
+    buffer[n] = '\0';
+}
+
+bool ReadWhole(const char* path, std::string& text)
+{
+    FILE* f = std::fopen(path, "rb");
+    if (f == nullptr)
+        return false;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+// Rebuilds the text with the entry set. The lines are split on line feeds
+// and classified as the reader classifies them.
+std::string SetEntry(const std::string& text, const char* section, const char* key, const std::string& value,
+                     bool& found)
+{
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string::npos) {
+            lines.push_back(text.substr(pos));
+            break;
+        }
+        lines.push_back(text.substr(pos, nl - pos));
+        pos = nl + 1;
+    }
+    found = false;
+    bool inSection = false;
+    size_t sectionEnd = 0; // index after the section's last non-blank line
+    bool sectionSeen = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        IniLine l = ClassifyLine(lines[i]);
+        if (l.kind == IniLine::Header) {
+            if (inSection)
+                break;
+            if (!sectionSeen && SameName(l.name, section)) {
+                inSection = sectionSeen = true;
+                sectionEnd = i + 1;
+            }
+            continue;
+        }
+        if (!inSection)
+            continue;
+        if (!Trimmed(lines[i]).empty())
+            sectionEnd = i + 1;
+        if (l.kind == IniLine::Entry && SameName(l.name, key)) {
+            const std::string& s = lines[i];
+            bool cr = !s.empty() && s.back() == '\r';
+            lines[i] = s.substr(0, s.find('=') + 1) + value + (cr ? "\r" : "");
+            found = true;
+            break;
+        }
+    }
+    std::string entry = std::string(key) + "=" + value;
+    if (!found && sectionSeen)
+        lines.insert(lines.begin() + long(sectionEnd), entry);
+    std::string out;
+    for (const std::string& l : lines)
+        out += l + "\n";
+    if (!found && !sectionSeen)
+        out += "[" + std::string(section) + "]\n" + entry + "\n";
+    return out;
+}
+
+int SetValue(const char* section, const char* key, const std::string& value, const char* path, bool addMissing)
+{
+    if (section == nullptr || key == nullptr || path == nullptr)
+        return 0;
+    if (value.find_first_of("\r\n") != std::string::npos)
+        return 0;
+    std::string text;
+    if (!ReadWhole(path, text))
+        return 0;
+    bool found = false;
+    std::string out = SetEntry(text, section, key, value, found);
+    if (!found && !addMissing)
+        return 0;
+    return PDReplaceFileText(path, out) ? 1 : 0;
+}
+
+} // namespace
+
+bool PDReplaceFileText(const std::string& path, const std::string& text)
+{
+    std::string tmp = path + ".XXXXXX";
+    std::vector<char> name(tmp.begin(), tmp.end());
+    name.push_back('\0');
+    int fd = mkostemp(name.data(), O_CLOEXEC); // mode 0600
+    if (fd == -1)
+        return false;
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    bool ok = done == text.size() && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (!ok || rename(name.data(), path.c_str()) != 0) {
+        unlink(name.data());
+        return false;
+    }
+    return true;
+}
+
+char* PDTrimString(char* text)
+{
+    if (text == nullptr)
+        return nullptr;
+    size_t n = std::strlen(text);
+    while (n > 0 && IsBlank(text[n - 1]))
+        text[--n] = '\0';
+    while (IsBlank(*text))
+        ++text;
+    return text;
+}
+
+bool PDIsCommentLine(const char* line)
+{
+    if (line == nullptr)
+        return false;
+    while (IsBlank(*line))
+        ++line;
+    return *line == '#';
+}
+
+int PDReadIni(FILE* file, const char* section, const char* key, char* buffer, long size)
+{
+    if (file == nullptr || section == nullptr || key == nullptr)
+        return 0;
+    char line[PD_INI_LINE_MAX + 1];
+    bool inSection = false;
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        IniLine l = ClassifyLine(line);
+        if (l.kind == IniLine::Header) {
+            if (inSection)
+                return 0;
+            inSection = SameName(l.name, section);
+        } else if (inSection && l.kind == IniLine::Entry && SameName(l.name, key)) {
+            CopyOut(l.value, buffer, size);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int PDGetPrivateProfileString(const char* section, const char* key, const char* def, char* buffer, long size,
+                              const char* path)
+{
+    if (buffer == nullptr || size <= 0)
+        return 0;
+    FILE* f = path != nullptr ? std::fopen(path, "r") : nullptr;
+    bool found = f != nullptr && PDReadIni(f, section, key, buffer, size) == 1;
+    if (f != nullptr)
+        std::fclose(f);
+    if (!found)
+        CopyOut(def != nullptr ? def : "", buffer, size);
+    return int(std::strlen(buffer));
+}
+
+int PDGetPrivateProfileInt(const char* section, const char* key, int def, const char* path)
+{
+    char value[256];
+    FILE* f = path != nullptr ? std::fopen(path, "r") : nullptr;
+    bool found = f != nullptr && PDReadIni(f, section, key, value, sizeof value) == 1;
+    if (f != nullptr)
+        std::fclose(f);
+    if (!found)
+        return def;
+    int n = 0;
+    return std::sscanf(value, "%d", &n) == 1 ? n : 0;
+}
+
+int PDSetPrivateProfileString(const char* section, const char* key, const char*, const char* value, int,
+                              const char* path)
+{
+    if (value == nullptr)
+        return 0;
+    return SetValue(section, key, value, path, true);
+}
+
+int PDSetPrivateProfileInt(const char* section, const char* key, int value, const char* path)
+{
+    return SetValue(section, key, std::to_string(value), path, false);
+}
+
+void PDGetClientConfigFileName(char* path)
+{
+    char home[kDvPathSize] = {};
+    XAsGetHomeDirectory(home);
+    std::string p = home;
+    if (p.empty()) { // no usable home: no file
+        path[0] = '\0';
+        return;
+    }
+    if (p.empty() || p.back() != '/')
+        p += "/";
+    p += ".torva/client.cfg";
+    std::memcpy(path, p.c_str(), p.size() + 1);
+}
+
+int PDInitConfig()
+{
+    char path[kDvPathSize + 19];
+    PDGetClientConfigFileName(path);
+    if (path[0] == '\0')
+        return 1;
+    if (FILE* f = std::fopen(path, "r")) {
+        std::fclose(f);
+        return 0;
+    }
+    std::string dir(path, std::strrchr(path, '/') - path);
+    mkdir(dir.c_str(), 0700);
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd != -1) {
+        static const char kDefault[] =
+            "[Conf]\nDefaultSharingMode=1\n\n[ApplicationSharing]\n\n[Presentation]\n\n";
+        ssize_t n = write(fd, kDefault, sizeof kDefault - 1);
+        (void)n;
+        close(fd);
+    }
+    return 1;
+}
+
+int PDReadConfigString(const char* section, const char* key, char* value, long size)
+{
+    if (value == nullptr || size <= 0)
+        return 0;
+    char path[kDvPathSize + 19];
+    PDGetClientConfigFileName(path);
+    int n = PDGetPrivateProfileString(section, key, "", value, size, path);
+    if (n > 0 && value[n - 1] == ';')
+        value[--n] = '\0';
+    return n > 0 ? 1 : 0;
+}
+
+int PDReadConfigInt(const char* section, const char* key)
+{
+    char value[256];
+    if (PDReadConfigString(section, key, value, sizeof value) == 0)
+        return 0;
+    int n = 0;
+    return std::sscanf(value, "%d", &n) == 1 ? n : 0;
+}
+
+int PDWriteConfigString(const char* section, const char* key, const char* value, int size)
+{
+    char path[kDvPathSize + 19];
+    PDGetClientConfigFileName(path);
+    return PDSetPrivateProfileString(section, key, "", value, size, path);
+}
+
+int PDWriteConfigInt(const char* section, const char* key, int value)
+{
+    char path[kDvPathSize + 19];
+    PDGetClientConfigFileName(path);
+    PDSetPrivateProfileInt(section, key, value, path);
+    return 1;
+}

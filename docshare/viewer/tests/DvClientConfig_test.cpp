@@ -1,0 +1,305 @@
+// The configuration files: the client file's INI reader and writer on
+// files written out here, and the office loader's item reader and writer.
+#include <gtest/gtest.h>
+
+#include "docshare/viewer/ClientCfgFile.h"
+#include "docshare/viewer/DvClientConfig.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// A private folder that stands in as HOME while the test runs.
+class ConfigDir : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/dvcfg-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(tmpl));
+        m_dir = tmpl;
+        const char* home = std::getenv("HOME");
+        m_oldHome = home != nullptr ? home : "";
+        m_hadHome = home != nullptr;
+        setenv("HOME", m_dir.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (m_hadHome)
+            setenv("HOME", m_oldHome.c_str(), 1);
+        else
+            unsetenv("HOME");
+        std::string cmd = "rm -rf '" + m_dir + "'";
+        ASSERT_EQ(0, std::system(cmd.c_str()));
+    }
+    std::string Write(const std::string& name, const std::string& text)
+    {
+        std::string path = m_dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    static unsigned Mode(const std::string& path)
+    {
+        struct stat st{};
+        stat(path.c_str(), &st);
+        return st.st_mode & 07777;
+    }
+    std::string m_dir, m_oldHome;
+    bool m_hadHome = false;
+};
+
+const char kIni[] = "# leading comment\n"
+                    "[Conf]\n"
+                    "DefaultSharingMode=1\n"
+                    "Name = \"a quoted value\" \n"
+                    "Single='x y'\n"
+                    "Half=\"open\n"
+                    "  # Hidden=1\n"
+                    "Trail=abc;\n"
+                    "Number= 42xyz\n"
+                    "NotNumber=x42\n"
+                    "Empty=\n"
+                    "[ presentation ]\n"
+                    "Only=here\n"
+                    "Crlf=win\r\n"
+                    "[Other]\n"
+                    "Name=other section\n";
+
+using ConfigFiles = ConfigDir;
+
+TEST_F(ConfigFiles, IniReaderTable)
+{
+    std::string path = Write("any.cfg", kIni);
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* want;
+        int length;
+    } const kCases[] = {
+        {"Conf", "DefaultSharingMode", "1", 1},
+        {"conf", "defaultsharingmode", "1", 1}, // names compare without case
+        {"Conf", "Name", "a quoted value", 14},
+        {"Conf", "Single", "x y", 3},
+        {"Conf", "Half", "\"open", 5},  // one quote alone stays
+        {"Conf", "Hidden", "dflt", 4},  // a comment line never matches
+        {"Conf", "Trail", "abc;", 4},   // the profile reader keeps the ";"
+        {"Conf", "Only", "dflt", 4},    // a key of another section is not found
+        {"Presentation", "Only", "here", 4},
+        {"Presentation", "Crlf", "win", 3},
+        {"Other", "Name", "other section", 13},
+        {"Missing", "Name", "dflt", 4},
+        {"Conf", "Empty", "", 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        char buf[64] = "garbage";
+        EXPECT_EQ(c.length, PDGetPrivateProfileString(c.section, c.key, "dflt", buf, sizeof buf, path.c_str()));
+        EXPECT_STREQ(c.want, buf);
+    }
+    char small[4];
+    EXPECT_EQ(3, PDGetPrivateProfileString("Conf", "Name", "", small, sizeof small, path.c_str()));
+    EXPECT_STREQ("a q", small);
+    char buf[8];
+    EXPECT_EQ(4, PDGetPrivateProfileString("Conf", "Name", "none", buf, sizeof buf, (m_dir + "/nofile").c_str()));
+
+    EXPECT_EQ(42, PDGetPrivateProfileInt("Conf", "Number", 7, path.c_str()));
+    EXPECT_EQ(0, PDGetPrivateProfileInt("Conf", "NotNumber", 7, path.c_str()));
+    EXPECT_EQ(7, PDGetPrivateProfileInt("Conf", "Absent", 7, path.c_str()));
+    EXPECT_EQ(7, PDGetPrivateProfileInt("Conf", "Number", 7, (m_dir + "/nofile").c_str()));
+}
+
+TEST_F(ConfigFiles, IniBuildingBlocks)
+{
+    char text[] = " \t value \r\n";
+    EXPECT_STREQ("value", PDTrimString(text));
+    EXPECT_TRUE(PDIsCommentLine("  # x"));
+    EXPECT_FALSE(PDIsCommentLine("   "));
+    EXPECT_FALSE(PDIsCommentLine("a=#"));
+    // A line longer than the reader's line is read in pieces: the piece
+    // after the first 2047 characters is a line of its own.
+    std::string longLine = "Pad=" + std::string(PD_INI_LINE_MAX - 4, 'x') + "Key=tail\n";
+    std::string path = Write("long.cfg", "[S]\n" + longLine);
+    char buf[16];
+    EXPECT_EQ(4, PDGetPrivateProfileString("S", "Key", "", buf, sizeof buf, path.c_str()));
+    EXPECT_STREQ("tail", buf);
+    FILE* f = std::fopen(path.c_str(), "r");
+    EXPECT_EQ(1, PDReadIni(f, "S", "Key", buf, sizeof buf));
+    EXPECT_EQ(0, PDReadIni(f, "S", "Key", buf, sizeof buf)); // from the file's position on
+    std::fclose(f);
+}
+
+TEST_F(ConfigFiles, IniWriterKeepsTheRestAndRewritesWhole)
+{
+    std::string path = Write("w.cfg", kIni);
+    chmod(path.c_str(), 0644);
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    } const kCases[] = {
+        {"Conf", "DefaultSharingMode", "2"},                    // same length
+        {"Conf", "DefaultSharingMode", "a much longer value"}, // longer: nothing left behind
+        {"Conf", "Name", "x"},                                  // quoted, shorter
+        {"Presentation", "Crlf", "linux"},                      // CRLF line keeps its CR
+        {"Other", "NewKey", "joins its section"},               // not at the file's end
+        {"Conf", "Only", "not the other section's"},
+        {"Brand New", "K", "v"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        ASSERT_EQ(1, PDSetPrivateProfileString(c.section, c.key, "", c.value, 0, path.c_str()));
+        char buf[64];
+        PDGetPrivateProfileString(c.section, c.key, "", buf, sizeof buf, path.c_str());
+        EXPECT_STREQ(c.value, buf);
+        EXPECT_EQ(0600u, Mode(path));
+    }
+    const std::string want = "# leading comment\n"
+                             "[Conf]\n"
+                             "DefaultSharingMode=a much longer value\n"
+                             "Name =x\n"
+                             "Single='x y'\n"
+                             "Half=\"open\n"
+                             "  # Hidden=1\n"
+                             "Trail=abc;\n"
+                             "Number= 42xyz\n"
+                             "NotNumber=x42\n"
+                             "Empty=\n"
+                             "Only=not the other section's\n"
+                             "[ presentation ]\n"
+                             "Only=here\n"
+                             "Crlf=linux\r\n"
+                             "[Other]\n"
+                             "Name=other section\n"
+                             "NewKey=joins its section\n"
+                             "[Brand New]\n"
+                             "K=v\n";
+    EXPECT_EQ(want, Read(path));
+
+    // Refused: a line break would make a second entry; a missing file is not made.
+    EXPECT_EQ(0, PDSetPrivateProfileString("Conf", "Name", "", "a\nInjected=1", 0, path.c_str()));
+    EXPECT_EQ(0, PDSetPrivateProfileString("Conf", "Name", "", nullptr, 0, path.c_str()));
+    EXPECT_EQ(want, Read(path));
+    EXPECT_EQ(0, PDSetPrivateProfileString("Conf", "K", "", "v", 0, (m_dir + "/nofile").c_str()));
+    EXPECT_NE(0, access((m_dir + "/nofile").c_str(), F_OK));
+
+    // The integer form writes only a key that exists.
+    EXPECT_EQ(1, PDSetPrivateProfileInt("Conf", "Number", -5, path.c_str()));
+    EXPECT_EQ(-5, PDGetPrivateProfileInt("Conf", "Number", 0, path.c_str()));
+    EXPECT_EQ(0, PDSetPrivateProfileInt("Conf", "Absent", 5, path.c_str()));
+    EXPECT_EQ(0, PDGetPrivateProfileInt("Conf", "Absent", 0, path.c_str()));
+}
+
+TEST_F(ConfigFiles, ClientFileInHome)
+{
+    char path[512];
+    PDGetClientConfigFileName(path);
+    EXPECT_EQ(m_dir + "/.torva/client.cfg", path);
+    EXPECT_EQ(1, PDInitConfig());
+    EXPECT_EQ("[Conf]\nDefaultSharingMode=1\n\n[ApplicationSharing]\n\n[Presentation]\n\n", Read(path));
+    EXPECT_EQ(0600u, Mode(path));
+    EXPECT_EQ(0, PDInitConfig());
+    EXPECT_EQ(1, PDReadConfigInt("Conf", "DefaultSharingMode"));
+    EXPECT_EQ(0, PDReadConfigInt("Conf", "Missing"));
+    EXPECT_EQ(1, PDWriteConfigString("Presentation", "Last", "value;", 0));
+    char buf[32];
+    EXPECT_EQ(1, PDReadConfigString("Presentation", "Last", buf, sizeof buf));
+    EXPECT_STREQ("value", buf); // one trailing ";" dropped
+    EXPECT_EQ(0, PDReadConfigString("Presentation", "Missing", buf, sizeof buf));
+    EXPECT_STREQ("", buf);
+    EXPECT_EQ(0, PDReadConfigString("Presentation", "Last", nullptr, 0));
+    EXPECT_EQ(1, PDWriteConfigInt("Conf", "DefaultSharingMode", 12345));
+    EXPECT_EQ(12345, PDReadConfigInt("Conf", "DefaultSharingMode"));
+}
+
+TEST_F(ConfigFiles, ItemReaderTable)
+{
+    std::string path = Write("torvaimport.cfg",
+                             "[Other]\n"
+                             "StarOfficeApplication=/wrong/section\n"
+                             "[StarOffice]\n"
+                             "MyStarOfficeApplication=/longer/name\n"
+                             "JVMLocation=/usr/lib/jvm\r\n"
+                             "TITLE10=ten\n"
+                             "Spaced = kept as is \n"
+                             "[Next]\n"
+                             "StarOfficeJavaClasses=/next/section\n"
+                             "[StarOffice2]\n"
+                             "Last=no newline");
+    CClientCfgFile file(path.c_str());
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* want; // null: not found
+    } const kCases[] = {
+        {"StarOffice", "StarOfficeApplication", nullptr}, // only in another section or inside a longer name
+        {"StarOffice", "JVMLocation", "/usr/lib/jvm"},    // CR dropped
+        {"StarOffice", "TITLE1", nullptr},                // not a prefix of TITLE10
+        {"StarOffice", "TITLE10", "ten"},
+        {"StarOffice", "Spaced ", " kept as is "},
+        {"StarOffice", "StarOfficeJavaClasses", nullptr}, // the next section does not count
+        {"StarOffice2", "Last", "no newline"},
+        {"Missing", "JVMLocation", nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        char* value = reinterpret_cast<char*>(1);
+        int rc = file.ReadItem(c.section, c.key, &value);
+        if (c.want == nullptr) {
+            EXPECT_EQ(-1, rc);
+            EXPECT_EQ(nullptr, value);
+        } else {
+            ASSERT_EQ(0, rc);
+            EXPECT_STREQ(c.want, value);
+        }
+        delete[] value;
+    }
+    char* value = nullptr;
+    EXPECT_EQ(-1, CClientCfgFile(Write("empty.cfg", "").c_str()).ReadItem("StarOffice", "JVMLocation", &value));
+    EXPECT_EQ(-1, CClientCfgFile((m_dir + "/none.cfg").c_str()).ReadItem("StarOffice", "JVMLocation", &value));
+    EXPECT_EQ(nullptr, value);
+}
+
+TEST_F(ConfigFiles, ItemWriter)
+{
+    std::string path = m_dir + "/client.cfg";
+    CClientCfgFile file(path.c_str());
+    ASSERT_EQ(0, file.WriteItem("StarOffice", "JVMLocation", "/usr/bin/java"));
+    EXPECT_EQ("[StarOffice]\nJVMLocation=/usr/bin/java\n", Read(path));
+    EXPECT_EQ(0600u, Mode(path));
+    ASSERT_EQ(0, file.WriteItem("StarOffice", "StarOfficeApplication", "/usr/lib/libreoffice/program"));
+    ASSERT_EQ(0, file.WriteItem("StarOffice", "JVMLocation", "/opt/a/much/longer/java"));
+    EXPECT_EQ("[StarOffice]\nStarOfficeApplication=/usr/lib/libreoffice/program\nJVMLocation=/opt/a/much/longer/java\n",
+              Read(path));
+    // Other sections and their lines stay; a header without a final line feed.
+    Write("client.cfg", "[Conf]\nDefaultSharingMode=1\n[StarOffice]");
+    ASSERT_EQ(0, file.WriteItem("StarOffice", "JVMLocation", "/j"));
+    EXPECT_EQ("[Conf]\nDefaultSharingMode=1\n[StarOffice]\nJVMLocation=/j\n", Read(path));
+    Write("client.cfg", "[Conf]\nDefaultSharingMode=1");
+    ASSERT_EQ(0, file.WriteItem("StarOffice", "JVMLocation", "/j"));
+    EXPECT_EQ("[Conf]\nDefaultSharingMode=1\n[StarOffice]\nJVMLocation=/j\n", Read(path));
+    // Both readers agree on what was written.
+    char buf[16];
+    EXPECT_EQ(2, PDGetPrivateProfileString("StarOffice", "JVMLocation", "", buf, sizeof buf, path.c_str()));
+    // Refused, nothing changed: line breaks in any part, an unwritable folder.
+    const std::string before = Read(path);
+    EXPECT_EQ(-1, file.WriteItem("StarOffice", "JVMLocation", "/j\n[Evil]"));
+    EXPECT_EQ(-1, file.WriteItem("StarOffice", "A\nB", "x"));
+    EXPECT_EQ(-1, file.WriteItem("Star]Office", "A", "x"));
+    EXPECT_EQ(before, Read(path));
+    CClientCfgFile nowhere((m_dir + "/no/such/dir/client.cfg").c_str());
+    EXPECT_EQ(-1, nowhere.WriteItem("StarOffice", "JVMLocation", "/j"));
+}
+
+} // namespace
