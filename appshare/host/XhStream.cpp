@@ -181,6 +181,13 @@ bool CXhPacketCutter::Append(const uint8_t* p, int32_t n)
     return m_stream.Write(p, n) == n;
 }
 
+void CXhPacketCutter::Reset()
+{
+    m_stream.Remove(m_stream.GetBufferSize(), 0);
+    m_lPacketSize = 0;
+    m_bBroken = false;
+}
+
 int CXhPacketCutter::Pack(IXhPacketSink* pSink)
 {
     if (m_bBroken)

@@ -125,6 +125,8 @@ public:
     // further and the link must be dropped.
     int Pack(IXhPacketSink* pSink);
 
+    // Drops everything buffered; a broken stream can be cut again.
+    void Reset();
     bool IsBroken() const { return m_bBroken; }
     int32_t PacketSize() const { return m_lPacketSize; }
     CXhWStream& Stream() { return m_stream; }
