@@ -4,6 +4,7 @@
 #include "appshare/protocol/util/Capibility.h"
 #include "appshare/viewer/AsTrace.h"
 #include "base/OXTrace.h"
+#include "docshare/gdi/x11/PenBrush.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +100,30 @@ void CXvRegionMgr::ClearAll()
 {
     for (int i = 0; i < kSlots; ++i)
         Clear(i);
+}
+
+CXvHatchBitmapMgr::CXvHatchBitmapMgr(Display* dpy) : m_dpy(dpy)
+{
+    OX_ASSERT(kUnit, dpy != nullptr);
+}
+
+Pixmap CXvHatchBitmapMgr::GetBitmap(Drawable d, int style)
+{
+    if (style < 0 || style > 5 || !m_dpy)
+        return 0;
+    if (!m_bitmapList[style])
+        m_bitmapList[style] = XCreateBitmapFromData(
+            m_dpy, d, reinterpret_cast<const char*>(g_HatchPattern[style].bits), 8, 8);
+    return m_bitmapList[style];
+}
+
+void CXvHatchBitmapMgr::Cleanup()
+{
+    for (Pixmap& p : m_bitmapList) {
+        if (p && m_dpy)
+            XFreePixmap(m_dpy, p);
+        p = 0;
+    }
 }
 
 CXTsApplication::CXTsApplication(uint32_t id, uint32_t flag, const char* name)

@@ -1,5 +1,5 @@
 // Small objects of the viewer: the cache of clip regions keyed by the
-// orders' rectangle lists, the host's lists of shareable applications and
+// orders' rectangle lists, the cache of the hatch bitmaps, the host's lists of shareable applications and
 // startable programs with their serialised forms, the sharing users, and
 // the viewer's capability block.
 #pragma once
@@ -41,6 +41,23 @@ public:
     static constexpr int kSlots = 10;
     uint32_t m_dwHitTime[kSlots] = {};
     tagXRegionCacheItem m_items[kSlots];
+};
+
+// The six 8 x 8 hatch bitmaps, each made on first use.
+class CXvHatchBitmapMgr {
+public:
+    explicit CXvHatchBitmapMgr(Display* dpy);
+    ~CXvHatchBitmapMgr() { Cleanup(); }
+    CXvHatchBitmapMgr(const CXvHatchBitmapMgr&) = delete;
+    CXvHatchBitmapMgr& operator=(const CXvHatchBitmapMgr&) = delete;
+
+    // The bitmap of hatch style 0 to 5 (the cache owns it); 0 for another
+    // style or when it cannot be made.
+    Pixmap GetBitmap(Drawable d, int style);
+    void Cleanup();
+
+    Pixmap m_bitmapList[6] = {};
+    Display* m_dpy;
 };
 
 class CXTsApplication {

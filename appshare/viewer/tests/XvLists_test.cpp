@@ -7,6 +7,7 @@
 #include "appshare/viewer/XvLists.h"
 
 #include "appshare/viewer/AsTrace.h"
+#include "video/platform/tests/MvxX11TestSupport.h"
 
 #include <cstdio>
 #include <cstring>
@@ -78,6 +79,41 @@ TEST(XvRegionMgr, AFullCacheReplacesTheSlotHitLongestAgo)
         EXPECT_EQ(nullptr, mgr.m_items[i].rgn);
         EXPECT_EQ(0u, mgr.m_dwHitTime[i]);
     }
+}
+
+// The hatch bitmaps read back from an X server: rows of the six styles,
+// leftmost pixel in the lowest bit as X bitmaps store them.
+TEST(XvHatchBitmapMgr, BitmapsShowTheSixHatchesAndAreMadeOnce)
+{
+    mvxtest::XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.Start(24, 64, 64, 0));
+    Display* dpy = XOpenDisplay(xvfb.Display().c_str());
+    ASSERT_NE(nullptr, dpy);
+    const Window root = DefaultRootWindow(dpy);
+    const uint8_t rows[6][8] = {{0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00},
+                                {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10},
+                                {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},
+                                {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},
+                                {0x10, 0x10, 0x10, 0xFF, 0x10, 0x10, 0x10, 0x10},
+                                {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}};
+    {
+        CXvHatchBitmapMgr hatches(dpy);
+        EXPECT_EQ(0u, hatches.GetBitmap(root, 6));
+        EXPECT_EQ(0u, hatches.GetBitmap(root, -1));
+        for (int style = 0; style < 6; ++style) {
+            const Pixmap p = hatches.GetBitmap(root, style);
+            ASSERT_NE(0u, p);
+            EXPECT_EQ(p, hatches.GetBitmap(root, style)) << "made once";
+            XImage* img = XGetImage(dpy, p, 0, 0, 8, 8, 1, XYPixmap);
+            ASSERT_NE(nullptr, img);
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    EXPECT_EQ((rows[style][y] >> x) & 1, int(XGetPixel(img, x, y))) << style << ": " << x << "," << y;
+            XDestroyImage(img);
+        }
+    }
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
 }
 
 TEST(XTsLists, ApplicationListsReadBackAndStopAtTheDataEnd)
