@@ -8,6 +8,8 @@
 #include "appshare/viewer/XvImage.h"
 #include "video/platform/tests/MvxX11TestSupport.h"
 
+#include <vector>
+
 namespace {
 
 using namespace appshare;
@@ -72,6 +74,64 @@ TEST(XvImage, PaletteEntriesAndNearestPixelsOnAnEightBitServer)
         EXPECT_EQ(shown.pixel, ::XGetColor(dpy, &pal, uint8_t(k.r), uint8_t(k.g), uint8_t(k.b)));
     }
     XCloseDisplay(dpy);
+}
+
+// Protocol bitmaps drawn into pixmaps at depths 24, 16 and 8, each pixel
+// read back and named by the server's own colormap.
+TEST(XvImage, BitmapsBecomePixmapsOfTheirColours)
+{
+    struct Rgb {
+        int r, g, b;
+    };
+    struct Bitmap {
+        int bpp;
+        std::vector<uint8_t> bits;
+        Rgb want;
+    };
+    const tagTSColor bg = {0, 0, 255}, fg = {0, 255, 0};
+    const std::vector<Bitmap> bitmaps = {
+        {1, {0x80, 0, 0, 0}, {0, 0, 255}},     // a set bit: the background
+        {1, {0x00, 0, 0, 0}, {0, 255, 0}},     // a clear one: the foreground
+        {0, {0x80, 0, 0, 0}, {0, 0, 255}},     // 0 is taken as 1
+        {16, {0xFF, 0x7F, 0, 0}, {255, 255, 255}},
+        {16, {0x00, 0x7C, 0, 0}, {255, 0, 0}},
+        {24, {0x00, 0x00, 0xFF, 0}, {255, 0, 0}},  // blue, green, red
+    };
+    for (int depth : {24, 16, 8}) {
+        SCOPED_TRACE(depth);
+        mvxtest::XvfbServer xvfb;
+        ASSERT_TRUE(xvfb.Start(depth, 64, 64, 0));
+        Display* dpy = XOpenDisplay(xvfb.Display().c_str());
+        ASSERT_NE(nullptr, dpy);
+        ASSERT_EQ(0, appshare::XAsInitVisualInfo(dpy, DefaultScreen(dpy)));
+        static tagXPalette pal;
+        const Colormap cmap = depth == 8 ? XCreateDefault256Colormap(dpy, 0, 0, &pal)
+                                         : DefaultColormap(dpy, DefaultScreen(dpy));
+        const Window root = DefaultRootWindow(dpy);
+        for (const Bitmap& b : bitmaps) {
+            SCOPED_TRACE(b.bpp);
+            const Pixmap p = XPixmapFromTsDIB(dpy, root, &pal, 1, 1, b.bpp, bg, fg, nullptr, b.bits.data());
+            ASSERT_NE(0u, p);
+            XImage* img = XGetImage(dpy, p, 0, 0, 1, 1, AllPlanes, ZPixmap);
+            ASSERT_NE(nullptr, img);
+            XColor shown = {};
+            shown.pixel = XGetPixel(img, 0, 0);
+            XQueryColor(dpy, cmap, &shown);
+            EXPECT_EQ(b.want.r, shown.red >> 8);
+            EXPECT_EQ(b.want.g, shown.green >> 8);
+            EXPECT_EQ(b.want.b, shown.blue >> 8);
+            XDestroyImage(img);
+            XFreePixmap(dpy, p);
+        }
+        // A bit depth no converter serves: 1000 and no image, no pixmap.
+        const uint8_t bits[4] = {0xFF, 0, 0, 0};
+        XImage* none = reinterpret_cast<XImage*>(1);
+        EXPECT_EQ(1000, appshare::XImageFromTsDIB(dpy, &pal, 1, 1, 2, bg, fg, nullptr, bits, &none));
+        EXPECT_EQ(nullptr, none);
+        EXPECT_EQ(0u, XPixmapFromTsDIB(dpy, root, &pal, 1, 1, 33, bg, fg, nullptr, bits));
+        EXPECT_EQ(0u, XPixmapFromTsDIB(dpy, root, &pal, 0, 1, 8, bg, fg, nullptr, bits));
+        XCloseDisplay(dpy);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include "docshare/gdi/x11/XvAsce.h"
 
 #include "base/OXTrace.h"
+#include "docshare/common/image/PDPictureLimit.h"
+#include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/gdi/x11/XBaseHooks.h"
 #include "docshare/gdi/x11/XColor.h"
 #include "docshare/viewer/DvApp.h"
 
@@ -18,6 +22,20 @@ tagPDRect g_drawrect = {0, 0, 0, 0};
 namespace {
 
 constexpr char kUnit[] = "XvAsce.cpp";
+
+// The X base converts the document's pictures within the document's limit,
+// from its heap, tracing into its trace object.
+void* DocAlloc(uint32_t size)
+{
+    return PDAllocMem(DWORD(size));
+}
+
+void DocTrace(const char* text)
+{
+    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, text);
+}
+
+const bool kXBaseHooksSet = (XBaseSetHooks({PDPictureFits, DocAlloc, DocTrace}), true);
 
 void FreeRegion(Region& rgn)
 {
