@@ -1,5 +1,7 @@
-// Arc geometry.
+// Arc geometry and drawing.
 #include "appshare/viewer/XGop.h"
+
+#include "appshare/viewer/AsTrace.h"
 
 #include <cmath>
 #include <climits>
@@ -95,6 +97,93 @@ void XCalcArcAngles(int left, int top, int right, int bottom, int x1, int y1, in
         *pStart = start;
     if (pExtent)
         *pExtent = extent;
+}
+
+namespace {
+
+enum class ArcKind { Arc, Pie, Chord };
+
+bool HasArea(const tagTSRect16& r)
+{
+    return r.right > r.left && r.bottom > r.top;
+}
+
+int StrokeArc(ArcKind kind, Display* display, GC gc, Drawable drawable, tagXPalette* pCTable, tagTSRect16 rc,
+              tagTSPoint16 first, tagTSPoint16 second, uint8_t arcDirection, tagTSColor bg, tagTSColor fg,
+              uint8_t backMixMode, uint8_t rop2, const tagTSPen* pPen)
+{
+    if (!display || !gc || !drawable || !pPen || pPen->style == 5 || !HasArea(rc))
+        return 0;
+    XSetForeground(display, gc, ::XGetColor(display, pCTable, fg.c1, fg.c2, fg.c3));
+    XSetBackground(display, gc, ::XGetColor(display, pCTable, bg.c1, bg.c2, bg.c3));
+    ::XSetLineAttr(display, gc, pCTable, pPen, backMixMode);
+    XSetFunction(display, gc, ::XGetRop2(rop2));
+    int start = 0, extent = 0;
+    XCalcArcAngles(rc.left, rc.top, rc.right, rc.bottom, first.x, first.y, second.x, second.y, arcDirection, &start,
+                   &extent);
+    XDrawArc(display, drawable, gc, rc.left, rc.top, unsigned(rc.right - rc.left), unsigned(rc.bottom - rc.top),
+             start * 64, extent * 64);
+    const int cx = (rc.left + rc.right) / 2, cy = (rc.top + rc.bottom) / 2;
+    if (kind == ArcKind::Pie) {
+        XDrawLine(display, drawable, gc, cx, cy, first.x, first.y);
+        XDrawLine(display, drawable, gc, cx, cy, second.x, second.y);
+    } else if (kind == ArcKind::Chord) {
+        XDrawLine(display, drawable, gc, first.x, first.y, second.x, second.y);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int XStrokeArc(Display* display, GC gc, Drawable drawable, tagXPalette* pCTable, tagTSRect16 boundRect,
+               tagTSPoint16 firstRadial, tagTSPoint16 secondRadial, uint8_t arcDirection,
+               tagTSColor backgroundColor, tagTSColor foregroundColor, uint8_t backMixMode, uint8_t rop2,
+               const tagTSPen* pPen)
+{
+    return StrokeArc(ArcKind::Arc, display, gc, drawable, pCTable, boundRect, firstRadial, secondRadial,
+                     arcDirection, backgroundColor, foregroundColor, backMixMode, rop2, pPen);
+}
+
+int XStrokePie(Display* display, GC gc, Drawable drawable, tagXPalette* pCTable, tagTSRect16 boundRect,
+               tagTSPoint16 firstRadial, tagTSPoint16 secondRadial, uint8_t arcDirection,
+               tagTSColor backgroundColor, tagTSColor foregroundColor, uint8_t backMixMode, uint8_t rop2,
+               const tagTSPen* pPen)
+{
+    return StrokeArc(ArcKind::Pie, display, gc, drawable, pCTable, boundRect, firstRadial, secondRadial,
+                     arcDirection, backgroundColor, foregroundColor, backMixMode, rop2, pPen);
+}
+
+int XStrokeChord(Display* display, GC gc, Drawable drawable, tagXPalette* pCTable, tagTSRect16 boundRect,
+                 tagTSPoint16 firstRadial, tagTSPoint16 secondRadial, uint8_t arcDirection,
+                 tagTSColor backgroundColor, tagTSColor foregroundColor, uint8_t backMixMode, uint8_t rop2,
+                 const tagTSPen* pPen)
+{
+    return StrokeArc(ArcKind::Chord, display, gc, drawable, pCTable, boundRect, firstRadial, secondRadial,
+                     arcDirection, backgroundColor, foregroundColor, backMixMode, rop2, pPen);
+}
+
+int XFillPie(Display* display, GC gc, Drawable drawable, tagXPalette* pCTable, tagTSRect16 boundRect,
+             tagTSPoint16 firstRadial, tagTSPoint16 secondRadial, uint8_t arcDirection, tagTSColor backgroundColor,
+             tagTSColor foregroundColor, const tagTSBrush* pBrush, short brushBitmapWidth, short brushBitmapHeight,
+             uint8_t brushBitmapBitsPerPixel, const tagTSColorRGB* brushColorTable, const uint8_t* brushBitmapData)
+{
+    if (!display || !gc || !drawable)
+        return 0;
+    if (::XCreateTsBrush(display, drawable, gc, pCTable, backgroundColor, foregroundColor, pBrush, brushBitmapWidth,
+                         brushBitmapHeight, brushBitmapBitsPerPixel, brushColorTable, brushBitmapData) != 0) {
+        XTorvaSessionTrace("XFillPie - create TS brush failed");
+        return 2;
+    }
+    if (HasArea(boundRect)) {
+        int start = 0, extent = 0;
+        XCalcArcAngles(boundRect.left, boundRect.top, boundRect.right, boundRect.bottom, firstRadial.x,
+                       firstRadial.y, secondRadial.x, secondRadial.y, arcDirection, &start, &extent);
+        XSetFunction(display, gc, GXcopy);
+        XFillArc(display, drawable, gc, boundRect.left, boundRect.top, unsigned(boundRect.right - boundRect.left),
+                 unsigned(boundRect.bottom - boundRect.top), start * 64, extent * 64);
+    }
+    ::XDestroyTsBrush(display, gc, pBrush, brushBitmapBitsPerPixel);
+    return 0;
 }
 
 }  // namespace appshare

@@ -1,8 +1,11 @@
-// Arc geometry: angles at the mid-edges, arc extents by direction, and the
-// points of the inscribed ellipse, which lie on it and give back their angle.
-#include "appshare/viewer/XGop.h"
-
+// Arc geometry: angles at the mid-edges, arc extents by direction, the
+// points of the inscribed ellipse, which lie on it and give back their
+// angle; arcs, pies and pens drawn on a private Xvfb and read back.
 #include <gtest/gtest.h>
+
+#include "appshare/viewer/AsTrace.h"
+#include "appshare/viewer/XGop.h"
+#include "video/platform/tests/MvxX11TestSupport.h"
 
 #include <cmath>
 
@@ -71,6 +74,104 @@ TEST(XGop, ArcPointsLieOnTheEllipseAndGiveBackTheirAngle)
     EXPECT_EQ(8, y);
     XCalculateArcPoint(0, 50, 100, 50, 30, &x, &y);
     EXPECT_EQ(50, y) << "a zero-height ellipse keeps to its centre line";
+}
+
+class ArcDrawing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_xvfb.Start(24, 64, 64, 0));
+        m_dpy = XOpenDisplay(m_xvfb.Display().c_str());
+        ASSERT_NE(nullptr, m_dpy);
+        ASSERT_EQ(0, appshare::XAsInitVisualInfo(m_dpy, DefaultScreen(m_dpy)));
+        m_px = XCreatePixmap(m_dpy, DefaultRootWindow(m_dpy), 120, 120, 24);
+        m_gc = XCreateGC(m_dpy, m_px, 0, nullptr);
+        Clear();
+    }
+    void TearDown() override
+    {
+        if (!m_dpy)
+            return;
+        XFreeGC(m_dpy, m_gc);
+        XFreePixmap(m_dpy, m_px);
+        XCloseDisplay(m_dpy);
+    }
+    void Clear()
+    {
+        XSetFunction(m_dpy, m_gc, GXcopy);
+        XSetFillStyle(m_dpy, m_gc, FillSolid);
+        XSetForeground(m_dpy, m_gc, 0);
+        XFillRectangle(m_dpy, m_px, m_gc, 0, 0, 120, 120);
+    }
+    // Whether any pixel within a pixel of (x, y) is drawn.
+    bool Drawn(int x, int y)
+    {
+        XImage* img = XGetImage(m_dpy, m_px, x - 1, y - 1, 3, 3, AllPlanes, ZPixmap);
+        bool any = false;
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+                any = any || XGetPixel(img, i, j) != 0;
+        XDestroyImage(img);
+        return any;
+    }
+
+    mvxtest::XvfbServer m_xvfb;
+    Display* m_dpy = nullptr;
+    Pixmap m_px = 0;
+    GC m_gc = nullptr;
+    tagXPalette m_pal = {};
+};
+
+// Rectangle (10, 10, 110, 110): mid-edges at (110, 60), (60, 10), (10, 60),
+// (60, 110); the point at 45 degrees near (95, 25).
+TEST_F(ArcDrawing, ArcsRunTheirDirectionAndANullPenDrawsNothing)
+{
+    const tagTSRect16 rc = {10, 10, 110, 110};
+    const tagTSPoint16 up = {60, 10}, right = {110, 60};
+    const tagTSPen pen = {0, 1, 0, 0, {255, 255, 255}};
+    XStrokeArc(m_dpy, m_gc, m_px, &m_pal, rc, up, right, 1, {0, 0, 0}, {255, 255, 255}, 1, 13, &pen);
+    EXPECT_TRUE(Drawn(10, 60)) << "counter-clockwise from 90 to 0 passes 180";
+    EXPECT_TRUE(Drawn(60, 110));
+    EXPECT_FALSE(Drawn(95, 25)) << "and leaves out the first quadrant";
+    Clear();
+    XStrokeArc(m_dpy, m_gc, m_px, &m_pal, rc, up, right, 2, {0, 0, 0}, {255, 255, 255}, 1, 13, &pen);
+    EXPECT_TRUE(Drawn(95, 25)) << "clockwise: the first quadrant only";
+    EXPECT_FALSE(Drawn(10, 60));
+    Clear();
+    XStrokeArc(m_dpy, m_gc, m_px, &m_pal, rc, up, up, 2, {0, 0, 0}, {255, 255, 255}, 1, 13, &pen);
+    EXPECT_TRUE(Drawn(95, 25) && Drawn(10, 60) && Drawn(60, 110)) << "equal radials: the whole ellipse";
+    Clear();
+    const tagTSPen null = {5, 1, 0, 0, {255, 255, 255}};
+    XStrokeArc(m_dpy, m_gc, m_px, &m_pal, rc, up, up, 1, {0, 0, 0}, {255, 255, 255}, 1, 13, &null);
+    XStrokePie(m_dpy, m_gc, m_px, &m_pal, rc, up, right, 1, {0, 0, 0}, {255, 255, 255}, 1, 13, &null);
+    const tagTSRect16 flat = {10, 60, 110, 60};
+    XStrokeChord(m_dpy, m_gc, m_px, &m_pal, flat, {10, 60}, {110, 60}, 1, {0, 0, 0}, {255, 255, 255}, 1, 13, &pen);
+    EXPECT_FALSE(Drawn(60, 60) || Drawn(60, 11) || Drawn(109, 60)) << "null pens and a flat rectangle draw nothing";
+    XStrokePie(m_dpy, m_gc, m_px, &m_pal, rc, up, right, 2, {0, 0, 0}, {255, 255, 255}, 1, 13, &pen);
+    EXPECT_TRUE(Drawn(60, 35) && Drawn(85, 60)) << "the pie's radii";
+}
+
+TEST_F(ArcDrawing, PiesFillWithTheBrushAndPensTakeTheirDashes)
+{
+    const tagTSRect16 rc = {10, 10, 110, 110};
+    tagTSBrush brush = {};
+    brush.style = 0;
+    brush.color = {255, 0, 0};
+    EXPECT_EQ(0, XFillPie(m_dpy, m_gc, m_px, &m_pal, rc, {60, 10}, {110, 60}, 2, {0, 0, 0}, {0, 0, 0}, &brush, 0, 0,
+                          0, nullptr, nullptr));
+    EXPECT_TRUE(Drawn(80, 40));
+    EXPECT_FALSE(Drawn(40, 80)) << "outside the quarter";
+    EXPECT_EQ(2, XFillPie(m_dpy, m_gc, m_px, &m_pal, rc, {60, 10}, {110, 60}, 2, {0, 0, 0}, {0, 0, 0}, nullptr, 0, 0,
+                          0, nullptr, nullptr))
+        << "no brush";
+
+    // Pen style 3 (dash-dot) with mix mode 2 (opaque) draws double dashes.
+    const tagTSPen dashDot = {3, 1, 0, 0, {255, 255, 255}};
+    XStrokeArc(m_dpy, m_gc, m_px, &m_pal, rc, {60, 10}, {60, 10}, 1, {0, 0, 0}, {255, 255, 255}, 2, 13, &dashDot);
+    XGCValues v;
+    ASSERT_TRUE(XGetGCValues(m_dpy, m_gc, GCLineStyle | GCFunction, &v));
+    EXPECT_EQ(LineDoubleDash, v.line_style);
+    EXPECT_EQ(GXcopy, v.function) << "rop2 13 is a copy of the pen";
 }
 
 }  // namespace
