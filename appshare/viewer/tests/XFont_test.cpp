@@ -4,9 +4,8 @@
 // 0xE9 against Xlib's own drawing of that byte.
 #include <gtest/gtest.h>
 
-#include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/XFont.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "appshare/viewer/tests/ViewerX11.h"
 
 #include <cstring>
 #include <functional>
@@ -70,23 +69,18 @@ TEST(XFontText, StringsConvertByteForCharacter)
     EXPECT_STREQ("-Adobe-", pattern) << "cut to the buffer";
 }
 
-class XFontServer : public ::testing::Test {
+class XFontServer : public test::ViewerX24 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_xvfb.Start(24, 64, 64, 0));
-        m_dpy = XOpenDisplay(m_xvfb.Display().c_str());
-        ASSERT_NE(nullptr, m_dpy);
-        ASSERT_EQ(0, appshare::XAsInitVisualInfo(m_dpy, DefaultScreen(m_dpy)));
         std::memset(&m_cache, 0, sizeof(m_cache));
         m_cache.nMaxItem = 2;
+        ViewerX24::SetUp();
     }
     void TearDown() override
     {
-        if (!m_dpy)
-            return;
         XFreeFontCache(m_dpy, &m_cache);
-        XCloseDisplay(m_dpy);
+        ViewerX24::TearDown();
     }
     // The 24 x 24 picture of a text drawn at (4, 18).
     std::vector<unsigned long> Draw(XFontStruct* font, const std::function<void(Pixmap, GC)>& draw)
@@ -109,8 +103,6 @@ protected:
         return pixels;
     }
 
-    mvxtest::XvfbServer m_xvfb;
-    Display* m_dpy = nullptr;
     XAsFontCache m_cache;
 };
 

@@ -3,23 +3,21 @@
 // rows, and highlights recolouring only the background pixels.
 #include <gtest/gtest.h>
 
-#include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/XGdi.h"
 #include "appshare/viewer/XvLists.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "appshare/viewer/tests/ViewerX11.h"
 
 namespace {
 
 using namespace appshare;
 
-class XGdi : public ::testing::Test {
+class XGdi : public test::ViewerX24 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_xvfb.Start(24, 64, 64, 0));
-        m_dpy = XOpenDisplay(m_xvfb.Display().c_str());
-        ASSERT_NE(nullptr, m_dpy);
-        ASSERT_EQ(0, appshare::XAsInitVisualInfo(m_dpy, DefaultScreen(m_dpy)));
+        ViewerX24::SetUp();
+        if (!m_dpy)
+            return;
         m_px = XCreatePixmap(m_dpy, DefaultRootWindow(m_dpy), 40, 40, 24);
         m_gc = XCreateGC(m_dpy, m_px, 0, nullptr);
         XSetForeground(m_dpy, m_gc, 0x123456);
@@ -27,16 +25,14 @@ protected:
     }
     void TearDown() override
     {
-        if (!m_dpy)
-            return;
-        XFreeGC(m_dpy, m_gc);
-        XFreePixmap(m_dpy, m_px);
-        XCloseDisplay(m_dpy);
+        if (m_dpy) {
+            XFreeGC(m_dpy, m_gc);
+            XFreePixmap(m_dpy, m_px);
+        }
+        ViewerX24::TearDown();
     }
     unsigned long Pixel(XImage* img, int x, int y) { return XGetPixel(img, x, y) & 0xFFFFFF; }
 
-    mvxtest::XvfbServer m_xvfb;
-    Display* m_dpy = nullptr;
     Pixmap m_px = 0;
     GC m_gc = nullptr;
     tagXPalette m_pal = {};
@@ -44,14 +40,6 @@ protected:
 
 TEST_F(XGdi, HatchesFillWithTheirPatternRows)
 {
-    // The standard hatch rows, leftmost pixel in the lowest bit as X
-    // stipples take them.
-    const uint8_t rows[6][8] = {{0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00},
-                                {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10},
-                                {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},
-                                {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},
-                                {0x10, 0x10, 0x10, 0xFF, 0x10, 0x10, 0x10, 0x10},
-                                {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}};
     CXvHatchBitmapMgr hatches(m_dpy);
     const tagTSColor bg = {0, 0, 255};
     for (int style = 0; style < 6; ++style) {
@@ -75,7 +63,7 @@ TEST_F(XGdi, HatchesFillWithTheirPatternRows)
             for (int x = 0; x < 40; ++x) {
                 unsigned long want = 0x123456;
                 if (x >= 4 && x < 28 && y >= 6 && y < 26)
-                    want = (rows[style][(y - 5) & 7] >> ((x - 3) & 7)) & 1 ? 0xFF0000 : 0x0000FF;
+                    want = (test::kHatchRows[style][(y - 5) & 7] >> ((x - 3) & 7)) & 1 ? 0xFF0000 : 0x0000FF;
                 ASSERT_EQ(want, Pixel(img, x, y)) << x << "," << y;
             }
         XDestroyImage(img);

@@ -3,9 +3,8 @@
 // angle; arcs, pies and pens drawn on a private Xvfb and read back.
 #include <gtest/gtest.h>
 
-#include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/XGop.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "appshare/viewer/tests/ViewerX11.h"
 
 #include <cmath>
 
@@ -76,25 +75,24 @@ TEST(XGop, ArcPointsLieOnTheEllipseAndGiveBackTheirAngle)
     EXPECT_EQ(50, y) << "a zero-height ellipse keeps to its centre line";
 }
 
-class ArcDrawing : public ::testing::Test {
+class ArcDrawing : public test::ViewerX24 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_xvfb.Start(24, 64, 64, 0));
-        m_dpy = XOpenDisplay(m_xvfb.Display().c_str());
-        ASSERT_NE(nullptr, m_dpy);
-        ASSERT_EQ(0, appshare::XAsInitVisualInfo(m_dpy, DefaultScreen(m_dpy)));
+        ViewerX24::SetUp();
+        if (!m_dpy)
+            return;
         m_px = XCreatePixmap(m_dpy, DefaultRootWindow(m_dpy), 120, 120, 24);
         m_gc = XCreateGC(m_dpy, m_px, 0, nullptr);
         Clear();
     }
     void TearDown() override
     {
-        if (!m_dpy)
-            return;
-        XFreeGC(m_dpy, m_gc);
-        XFreePixmap(m_dpy, m_px);
-        XCloseDisplay(m_dpy);
+        if (m_dpy) {
+            XFreeGC(m_dpy, m_gc);
+            XFreePixmap(m_dpy, m_px);
+        }
+        ViewerX24::TearDown();
     }
     void Clear()
     {
@@ -115,8 +113,6 @@ protected:
         return any;
     }
 
-    mvxtest::XvfbServer m_xvfb;
-    Display* m_dpy = nullptr;
     Pixmap m_px = 0;
     GC m_gc = nullptr;
     tagXPalette m_pal = {};

@@ -4,9 +4,8 @@
 // server's own colormap.
 #include <gtest/gtest.h>
 
-#include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/XvImage.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "appshare/viewer/tests/ViewerX11.h"
 
 #include <vector>
 
@@ -23,10 +22,8 @@ TEST(XvImage, DrawingColoursFollowTheModuleVisual)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.depth);
         mvxtest::XvfbServer xvfb;
-        ASSERT_TRUE(xvfb.Start(c.depth, 64, 64, 0));
-        Display* dpy = XOpenDisplay(xvfb.Display().c_str());
+        Display* dpy = test::OpenViewerDisplay(xvfb, c.depth);
         ASSERT_NE(nullptr, dpy);
-        ASSERT_EQ(0, appshare::XAsInitVisualInfo(dpy, DefaultScreen(dpy)));
         EXPECT_EQ(c.white, ::XGetColor(dpy, nullptr, 255, 255, 255));
         EXPECT_EQ(c.red, ::XGetColor(dpy, nullptr, 255, 0, 0));
         XCloseDisplay(dpy);
@@ -36,10 +33,8 @@ TEST(XvImage, DrawingColoursFollowTheModuleVisual)
 TEST(XvImage, PaletteEntriesAndNearestPixelsOnAnEightBitServer)
 {
     mvxtest::XvfbServer xvfb;
-    ASSERT_TRUE(xvfb.Start(8, 64, 64, 0));
-    Display* dpy = XOpenDisplay(xvfb.Display().c_str());
+    Display* dpy = test::OpenViewerDisplay(xvfb, 8);
     ASSERT_NE(nullptr, dpy);
-    ASSERT_EQ(0, appshare::XAsInitVisualInfo(dpy, DefaultScreen(dpy)));
     static tagXPalette pal;
     const Colormap cmap = XCreateDefault256Colormap(dpy, 0, 0, &pal);
 
@@ -100,10 +95,8 @@ TEST(XvImage, BitmapsBecomePixmapsOfTheirColours)
     for (int depth : {24, 16, 8}) {
         SCOPED_TRACE(depth);
         mvxtest::XvfbServer xvfb;
-        ASSERT_TRUE(xvfb.Start(depth, 64, 64, 0));
-        Display* dpy = XOpenDisplay(xvfb.Display().c_str());
+        Display* dpy = test::OpenViewerDisplay(xvfb, depth);
         ASSERT_NE(nullptr, dpy);
-        ASSERT_EQ(0, appshare::XAsInitVisualInfo(dpy, DefaultScreen(dpy)));
         static tagXPalette pal;
         const Colormap cmap = depth == 8 ? XCreateDefault256Colormap(dpy, 0, 0, &pal)
                                          : DefaultColormap(dpy, DefaultScreen(dpy));

@@ -7,7 +7,7 @@
 #include "appshare/viewer/XvLists.h"
 
 #include "appshare/viewer/AsTrace.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "appshare/viewer/tests/ViewerX11.h"
 
 #include <cstdio>
 #include <cstring>
@@ -86,16 +86,9 @@ TEST(XvRegionMgr, AFullCacheReplacesTheSlotHitLongestAgo)
 TEST(XvHatchBitmapMgr, BitmapsShowTheSixHatchesAndAreMadeOnce)
 {
     mvxtest::XvfbServer xvfb;
-    ASSERT_TRUE(xvfb.Start(24, 64, 64, 0));
-    Display* dpy = XOpenDisplay(xvfb.Display().c_str());
+    Display* dpy = test::OpenViewerDisplay(xvfb, 24);
     ASSERT_NE(nullptr, dpy);
     const Window root = DefaultRootWindow(dpy);
-    const uint8_t rows[6][8] = {{0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00},
-                                {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10},
-                                {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},
-                                {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},
-                                {0x10, 0x10, 0x10, 0xFF, 0x10, 0x10, 0x10, 0x10},
-                                {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}};
     {
         CXvHatchBitmapMgr hatches(dpy);
         EXPECT_EQ(0u, hatches.GetBitmap(root, 6));
@@ -108,7 +101,7 @@ TEST(XvHatchBitmapMgr, BitmapsShowTheSixHatchesAndAreMadeOnce)
             ASSERT_NE(nullptr, img);
             for (int y = 0; y < 8; ++y)
                 for (int x = 0; x < 8; ++x)
-                    EXPECT_EQ((rows[style][y] >> x) & 1, int(XGetPixel(img, x, y))) << style << ": " << x << "," << y;
+                    EXPECT_EQ((test::kHatchRows[style][y] >> x) & 1, int(XGetPixel(img, x, y))) << style << ": " << x << "," << y;
             XDestroyImage(img);
         }
     }

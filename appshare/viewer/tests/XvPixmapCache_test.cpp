@@ -3,9 +3,8 @@
 // bits of equal checksum told apart by their bytes.
 #include <gtest/gtest.h>
 
-#include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/XvPixmapCache.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "appshare/viewer/tests/ViewerX11.h"
 
 #include <cstring>
 #include <vector>
@@ -15,21 +14,18 @@ namespace {
 using namespace appshare;
 typedef std::vector<uint8_t> Bytes;
 
-class PixmapCache : public ::testing::Test {
+class PixmapCache : public test::ViewerX24 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_xvfb.Start(24, 64, 64, 0));
-        m_dpy = XOpenDisplay(m_xvfb.Display().c_str());
-        ASSERT_NE(nullptr, m_dpy);
-        ASSERT_EQ(0, appshare::XAsInitVisualInfo(m_dpy, DefaultScreen(m_dpy)));
-        m_root = DefaultRootWindow(m_dpy);
+        ViewerX24::SetUp();
+        if (m_dpy)
+            m_root = DefaultRootWindow(m_dpy);
     }
     void TearDown() override
     {
         m_cache.Cleanup(m_dpy);
-        if (m_dpy)
-            XCloseDisplay(m_dpy);
+        ViewerX24::TearDown();
     }
     Pixmap Get(int w, int h, int bpp, const Bytes& bits, const tagTSColorRGB* table = nullptr,
                tagTSColor fg = {0, 255, 0})
@@ -37,8 +33,6 @@ protected:
         return m_cache.CreatePixmap(m_dpy, m_root, &m_pal, w, h, bpp, {0, 0, 255}, fg, table, bits.data());
     }
 
-    mvxtest::XvfbServer m_xvfb;
-    Display* m_dpy = nullptr;
     Window m_root = 0;
     tagXPalette m_pal = {};
     CXvPixmapCacheMgr m_cache;
