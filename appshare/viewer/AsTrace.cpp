@@ -1,6 +1,8 @@
 // Module traces, paths and small system helpers.
 #include "appshare/viewer/AsTrace.h"
 
+#include "docshare/gdi/x11/XColor.h"
+
 #include "base/OXConfig.h"
 #include "imaging/DvModulePath.h"
 
@@ -206,7 +208,11 @@ int XAsGetUsableVisual(Display* dpy, int screen, XVisualInfo* pxvInfo)
 
 int XAsInitVisualInfo(Display* dpy, int screen)
 {
-    return XAsGetUsableVisual(dpy, screen, &g_xVisualInfo);
+    const int result = appshare::XAsGetUsableVisual(dpy, screen, &g_xVisualInfo);
+    // The colour lookup of the X base draws for the same visual.
+    if (result == 0)
+        ::XAsSetVisualInfo(g_xVisualInfo);
+    return result;
 }
 
 int XAsCleanupVisualInfo()

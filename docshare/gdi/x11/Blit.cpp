@@ -1,4 +1,5 @@
-// BitBlt, the DIB blit engine and the DIB transfers of device contexts.
+// BitBlt and the DIB transfers of device contexts; the DIB blit engine
+// XBlt is XBlt.cpp's (the document-free library).
 #include "docshare/gdi/x11/Blit.h"
 
 #include "base/OXTrace.h"
@@ -31,14 +32,6 @@ bool UsesDestination(DWORD rop)
 bool IsNoOpCode(DWORD rop)
 {
     return rop == 0x5A0049 || rop == 0x000042 || rop == 0x550009 || rop == 0xF00021 || rop == 0xFF0062;
-}
-
-bool Reads(const tagXRopTable& row, uint8_t operand)
-{
-    for (int i = 0; i < row.nRops; ++i)
-        if (row.pRops[i].src == operand || row.pRops[i].dest == operand)
-            return true;
-    return false;
 }
 
 Drawable ScreenOf(const tagXvAsce& t)
@@ -151,76 +144,6 @@ BOOL BitBlt(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int xSrc, int y
     if (tmp)
         XFreeGC(dpy, tmp);
     return 1;
-}
-
-int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, tagXPalette* pal, short destLeft,
-         short destTop, short destWidth, short destHeight, uint8_t rop3, short sourceX, short sourceY,
-         tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSBrush* brush, short brushBitmapWidth,
-         short brushBitmapHeight, uint8_t brushBitmapBitsPerPixel, const uint8_t* brushBitmapData,
-         short bitmapWidth, short bitmapHeight, uint8_t bitmapBitsPerPixel, const tagTSColorRGB* colorTable,
-         const uint8_t* bitmapData)
-{
-    const tagXRopTable& row = g_RopTable[rop3];
-    if (row.nRops == 0 || !display || !gc)
-        return 0;
-    XImage* image = nullptr;
-    bool brushSet = false;
-    bool ok = true;
-    if (Reads(row, XROP_S)) {
-        ok = XImageFromTsDIB(display, pal, bitmapWidth, bitmapHeight, bitmapBitsPerPixel, backgroundColor,
-                             foregroundColor, colorTable, bitmapData, &image, -1, 0) == DIB_OK;
-    }
-    if (ok && Reads(row, XROP_P)) {
-        ok = XCreateTsBrush(display, drawable, gc, pal, backgroundColor, foregroundColor, brush, brushBitmapWidth,
-                            brushBitmapHeight, brushBitmapBitsPerPixel, colorTable, brushBitmapData) == 0;
-        brushSet = ok;
-    }
-    if (ok && destWidth > 0 && destHeight > 0) {
-        const unsigned w = unsigned(destWidth), h = unsigned(destHeight);
-        auto target = [&](uint8_t which) -> Drawable {
-            return which == XROP_D ? drawable : (which == XROP_T ? resultDrawable : 0);
-        };
-        for (int i = 0; i < row.nRops; ++i) {
-            const tagXRop& step = row.pRops[i];
-            XSetFunction(display, gc, step.xrop2);
-            const Drawable to = target(step.dest);
-            if (!to)
-                continue;
-            switch (step.xfunc) {
-            case XROP_AT_SOURCE:
-                if (step.src == XROP_S) {
-                    if (image)
-                        XPutImage(display, to, gc, image, sourceX, sourceY, destLeft, destTop, w, h);
-                } else if (Drawable from = target(step.src)) {
-                    XCopyArea(display, from, to, gc, sourceX, sourceY, w, h, destLeft, destTop);
-                }
-                break;
-            case XROP_FILL:
-                XFillRectangle(display, to, gc, destLeft, destTop, w, h);
-                break;
-            case XROP_AT_DEST:
-            case XROP_SOURCE_ONLY: {
-                const int px = step.xfunc == XROP_AT_DEST ? destLeft : sourceX;
-                const int py = step.xfunc == XROP_AT_DEST ? destTop : sourceY;
-                if (step.src == XROP_S) {
-                    if (image)
-                        XPutImage(display, to, gc, image, px, py, px, py, w, h);
-                } else if (Drawable from = target(step.src)) {
-                    XCopyArea(display, from, to, gc, px, py, w, h, px, py);
-                }
-                break;
-            }
-            default:
-                OXAssert("FALSE", kUnit, __LINE__);
-                break;
-            }
-        }
-    }
-    if (brushSet)
-        XDestroyTsBrush(display, gc, brush, brushBitmapBitsPerPixel);
-    if (image)
-        XDestroyImage(image);
-    return 0;
 }
 
 // Draws on the context's output: the window of a window context, the

@@ -2,10 +2,8 @@
 #include "docshare/gdi/x11/DIBImage.h"
 
 #include "base/OXTrace.h"
-#include "docshare/common/image/PDPictureLimit.h"
-#include "docshare/common/pdcommon/PDMem.h"
-#include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/gdi/x11/DibConvert.h"
+#include "docshare/gdi/x11/XBaseHooks.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,7 +30,7 @@ int64_t RowBytes(int width, int bits)
 
 void TraceLine(const std::string& text)
 {
-    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, text.c_str());
+    XBaseTrace(text.c_str());
 }
 
 struct RowWalk {
@@ -216,7 +214,7 @@ int XImageFromTsDIB(Display* display, tagXPalette* pCTable, int nWidth, int nHei
         return DIB_BAD_ARGUMENT;
     *pImage = nullptr;
     if (nWidth <= 0 || nHeight <= 0 || nWidth > kMaxSide || nHeight > kMaxSide || nBitsPerPixel < 0 ||
-        !lpTsBits || !PDPictureFits(nWidth, nHeight, "XImageFromTsDIB"))
+        !lpTsBits || !XBasePictureFits(nWidth, nHeight, "XImageFromTsDIB"))
         return DIB_BAD_ARGUMENT;
     const int bits = nBitsPerPixel == 0 ? 1 : nBitsPerPixel;
     const bool supported = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
@@ -278,7 +276,7 @@ int CreateDIB24FromXImage(Display* display, tagXPalette* pCTable, int nWidth, in
         return DIB_BAD_ARGUMENT;
     *pOutBits = nullptr;
     if (nWidth <= 0 || nHeight <= 0 || nWidth > kMaxSide || nHeight > kMaxSide || !lpTsBits ||
-        !PDPictureFits(nWidth, nHeight, "CreateDIB24FromXImage"))
+        !XBasePictureFits(nWidth, nHeight, "CreateDIB24FromXImage"))
         return DIB_BAD_ARGUMENT;
     const XVisualInfo& vi = g_xVisualInfo;
     // A 5-5-5 visual stores its pixels in 16-bit units.
@@ -312,7 +310,7 @@ int CreateDIB24FromXImage(Display* display, tagXPalette* pCTable, int nWidth, in
     if (nTsBytesPerLine < RowBytes(nWidth, srcPixelBits))
         return DIB_BAD_ARGUMENT;
     const int64_t outStride = DefaultStride(nWidth, 24);
-    uint8_t* out = static_cast<uint8_t*>(PDAllocMem(DWORD(outStride * nHeight)));
+    uint8_t* out = static_cast<uint8_t*>(XBaseAlloc(uint32_t(outStride * nHeight)));
     if (!out)
         return DIB_NO_MEMORY;
     std::memset(out, 0, size_t(outStride * nHeight));
@@ -427,7 +425,7 @@ int RotateCreateDIB32FromXImage(int nWidth, int nHeight, int nBitsPerPixel, int 
         nTsBytesPerLine < int64_t(nWidth) * b)
         return 1;
     const size_t size = size_t(4) * size_t(nWidth) * size_t(nHeight);
-    uint8_t* out = static_cast<uint8_t*>(PDAllocMem(DWORD(size)));
+    uint8_t* out = static_cast<uint8_t*>(XBaseAlloc(uint32_t(size)));
     if (!out)
         return 2;
     std::memset(out, 0, size);

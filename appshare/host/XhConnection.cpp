@@ -1,0 +1,140 @@
+// The extension's link.
+#include "appshare/host/XhConnection.h"
+
+#include "appshare/viewer/AsTrace.h"
+#include "base/OXTrace.h"
+
+#include <sys/random.h>
+
+namespace appshare {
+
+namespace {
+
+constexpr char kUnit[] = "XhConnection.cpp";
+constexpr int kPortsTried = 200;
+
+}  // namespace
+
+CXRelayConnection::CXRelayConnection(IXRelayConnectionSink* pSink, int32_t nWStreamSize, int32_t nRStreamSize)
+    : m_xhOutputStream(nWStreamSize), m_cutter(nRStreamSize), m_pSink(pSink)
+{
+    OX_ASSERT(kUnit, pSink != nullptr);
+}
+
+CXRelayConnection::~CXRelayConnection()
+{
+    Disconnect();
+}
+
+int CXRelayConnection::GetListenPort() const
+{
+    uint32_t r = 0;
+    if (getrandom(&r, sizeof(r), 0) != ssize_t(sizeof(r)))
+        r = 0;
+    return m_nListenPortRange1 + int(r % kPortsTried);
+}
+
+int CXRelayConnection::Listen()
+{
+    Disconnect();
+    XTorvaSessionTrace("CXRelayConnection::Listen begin,last listen port is %d", m_nListenedPort);
+    int port = m_nListenedPort < 1 ? GetListenPort() : m_nListenedPort + 1;
+    for (int i = 0; i < kPortsTried; ++i, ++port) {
+        if (port >= m_nListenPortRange2)
+            port -= kPortsTried;
+        if (m_socketConnection.Listen(P2PNetAddr(m_dwListenedIP), P2PNetPort(uint16_t(port))) == P2P_OK) {
+            m_nListenedPort = port;
+            XTorvaSessionTrace("XRelayConnection.Listen - Listen IP=%x, port=%d success", m_dwListenedIP, port);
+            return 0;
+        }
+    }
+    m_nListenedPort = 0;
+    XTorvaSessionTrace("XRelayConnection.Listen - Listen IP=%x fail", m_dwListenedIP);
+    return 1;
+}
+
+void CXRelayConnection::ReListen()
+{
+    Listen();
+    if (m_pSink)
+        m_pSink->XcHandleXRelayReopenConnection();
+}
+
+void CXRelayConnection::OnIdle()
+{
+    HandleIncomingConnection();
+    Pack();
+    FlushXRelayOutputStream();
+}
+
+int CXRelayConnection::HandleIncomingConnection()
+{
+    const bool had = m_socketConnection.IsConnected();
+    // Taken while none is open; closed at once while one is.
+    if (m_socketConnection.CheckIncomingConnection() != -1 && !had && m_pSink)
+        m_pSink->XcHandleXRelayConnection();
+    return 0;
+}
+
+int32_t CXRelayConnection::GetReadableSize()
+{
+    return int32_t(m_socketConnection.GetReadableSize());
+}
+
+int32_t CXRelayConnection::ReadStream()
+{
+    const int32_t waiting = GetReadableSize();
+    if (waiting <= 0)
+        return 0;
+    uint8_t* room = m_cutter.Reserve(waiting);
+    if (!room)
+        return 0;
+    const long got = m_socketConnection.Read(room, waiting);
+    if (got <= 0 || !m_cutter.Commit(int32_t(got)))
+        return 0;
+    return int32_t(got);
+}
+
+int CXRelayConnection::Pack()
+{
+    if (ReadStream() < 1)
+        return 0;
+    if (m_cutter.Pack(this) < 0) {
+        XTorvaSessionTrace("XRelayConnection.Pack - packet length %d cannot be cut, link closed",
+                           m_cutter.PacketSize());
+        m_socketConnection.Disconnect();
+        m_cutter.Reset();
+        return -1;
+    }
+    return 0;
+}
+
+int CXRelayConnection::HandlePacket(const uint8_t* lpBuffer, uint32_t nSize)
+{
+    OX_ASSERT(kUnit, lpBuffer != nullptr && nSize != 0);
+    return m_pSink ? m_pSink->XcHandleXRelayPdu(lpBuffer, nSize, 3) : 0;
+}
+
+void CXRelayConnection::FlushXRelayOutputStream()
+{
+    const int32_t size = m_xhOutputStream.GetBufferSize();
+    if (!m_socketConnection.IsConnected() || size <= 0)
+        return;
+    const long sent = m_socketConnection.Write(m_xhOutputStream.GetBuffer(), size);
+    if (sent > 0)
+        m_xhOutputStream.Remove(int32_t(sent), 0);
+}
+
+CXhWStream* CXRelayConnection::GetOutputStream()
+{
+    return m_socketConnection.IsConnected() ? &m_xhOutputStream : nullptr;
+}
+
+int CXRelayConnection::Disconnect()
+{
+    m_socketConnection.Disconnect();
+    m_cutter.Reset();
+    return 0;
+}
+
+}  // namespace appshare

@@ -1,0 +1,77 @@
+// The link with the sharing X server extension: a loopback TCP port that
+// the extension connects to, its byte stream cut into packets for a sink,
+// and the output stream sent back to it.
+#pragma once
+
+#include "appshare/host/XhStream.h"
+#include "docshare/viewer/P2PSocketConnection.h"
+
+#include <cstdint>
+
+namespace appshare {
+
+class IXRelayConnectionSink {
+public:
+    // The extension has connected.
+    virtual int XcHandleXRelayConnection() = 0;
+    // One whole packet, its length field included.
+    virtual int XcHandleXRelayPdu(const uint8_t* lpBuffer, uint32_t nSize, int priority) = 0;
+    // Listening on a new port: the extension must be told again.
+    virtual void XcHandleXRelayReopenConnection() {}
+
+protected:
+    ~IXRelayConnectionSink() = default;
+};
+
+class CXRelayConnection : private IXhPacketSink {
+public:
+    CXRelayConnection(IXRelayConnectionSink* pSink, int32_t nWStreamSize, int32_t nRStreamSize);
+    ~CXRelayConnection();
+    CXRelayConnection(const CXRelayConnection&) = delete;
+    CXRelayConnection& operator=(const CXRelayConnection&) = delete;
+
+    // Listens on 127.0.0.1 at a port from 6000 to 6199: a random one first,
+    // the one after the last listened port on a repeat; 0, or 1 after 200
+    // ports failed.
+    int Listen();
+    // Listen, then the sink's reopen callback.
+    void ReListen();
+    // One service round: accept, cut packets, send.
+    void OnIdle();
+    // Takes the extension's connection when none is open; a further peer is
+    // closed at once. 0.
+    int HandleIncomingConnection();
+    // Reads what the socket holds and delivers every whole packet. 0; a
+    // length field that cannot be a packet (below 4, above 16 MiB) closes the
+    // link (-1).
+    int Pack();
+    // Bytes read from the socket into the input stream.
+    int32_t ReadStream();
+    int HandlePacket(const uint8_t* lpBuffer, uint32_t nSize);
+    void FlushXRelayOutputStream();
+    // Null until the extension has connected.
+    CXhWStream* GetOutputStream();
+    CXhWStream& GetStream() { return m_cutter.Stream(); }
+    int GetListenedPort() const { return m_nListenedPort; }
+    uint32_t GetListenedIP() const { return m_dwListenedIP; }
+    // A start port from 6001 to 6200, drawn from the system's random source.
+    int GetListenPort() const;
+    int32_t GetReadableSize();
+    int Disconnect();
+    bool IsConnected() const { return m_socketConnection.IsConnected(); }
+
+    int m_nListenPortRange1 = 6001;
+    int m_nListenPortRange2 = 6200;
+    int m_nListenedPort = 0;
+    uint32_t m_dwListenedIP = 0x7F000001;
+
+private:
+    int OnPacket(const uint8_t* lpBuffer, uint32_t nSize) override { return HandlePacket(lpBuffer, nSize); }
+
+    CXhWStream m_xhOutputStream;
+    CXhPacketCutter m_cutter;
+    CP2PSocketConnection m_socketConnection;
+    IXRelayConnectionSink* m_pSink;
+};
+
+}  // namespace appshare

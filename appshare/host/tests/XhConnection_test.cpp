@@ -1,0 +1,197 @@
+// The extension's link over real loopback sockets: the port range, one
+// peer only, packets written in random pieces arriving whole and in order,
+// a length of 0 closing the link, and the output stream reaching the peer.
+#include "appshare/host/XhConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace {
+
+using appshare::CXRelayConnection;
+typedef std::vector<uint8_t> Bytes;
+
+struct Sink : appshare::IXRelayConnectionSink {
+    int connections = 0;
+    int reopens = 0;
+    std::vector<Bytes> packets;
+    int XcHandleXRelayConnection() override { return ++connections, 0; }
+    int XcHandleXRelayPdu(const uint8_t* p, uint32_t n, int priority) override
+    {
+        EXPECT_EQ(3, priority);
+        packets.emplace_back(p, p + n);
+        return 0;
+    }
+    void XcHandleXRelayReopenConnection() override { ++reopens; }
+};
+
+int Dial(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(uint16_t(port));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Serves the link until done() holds, waiting on the listening and
+// connected sockets rather than sleeping; false after 20 s.
+template <typename F>
+bool ServeUntil(CXRelayConnection& link, F done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        link.OnIdle();
+        ::poll(nullptr, 0, 1);
+    }
+    return true;
+}
+
+// True when the peer sees its connection closed within the wait (ms).
+bool ClosedByPeer(int fd, int wait = 20000)
+{
+    pollfd p = {fd, POLLIN, 0};
+    if (::poll(&p, 1, wait) != 1)
+        return false;
+    char c;
+    return recv(fd, &c, 1, 0) == 0;
+}
+
+Bytes Packet(int32_t length, uint8_t fill)
+{
+    Bytes p(size_t(length < 4 ? 4 : length), fill);
+    for (int i = 0; i < 4; ++i)
+        p[size_t(i)] = uint8_t(uint32_t(length) >> (8 * i));
+    return p;
+}
+
+TEST(XRelayConnection, ListensOnLoopbackInItsRangeAndTakesOnePeer)
+{
+    Sink sink;
+    CXRelayConnection link(&sink, 32768, 262144);
+    ASSERT_EQ(0, link.Listen());
+    const int port = link.GetListenedPort();
+    EXPECT_GE(port, 6000);
+    EXPECT_LT(port, 6200);
+    EXPECT_EQ(0x7F000001u, link.GetListenedIP());
+    EXPECT_EQ(nullptr, link.GetOutputStream()) << "nothing can be queued before the extension connects";
+
+    const int first = Dial(port);
+    ASSERT_GE(first, 0);
+    ASSERT_TRUE(ServeUntil(link, [&] { return sink.connections == 1; }));
+    ASSERT_NE(nullptr, link.GetOutputStream());
+    const int second = Dial(port);
+    ASSERT_GE(second, 0);
+    EXPECT_TRUE(ServeUntil(link, [&] { return ClosedByPeer(second, 0); })) << "a second peer is closed at once";
+    EXPECT_EQ(1, sink.connections);
+
+    // The output stream reaches the peer.
+    const char hello[] = "hello";
+    link.GetOutputStream()->Write(hello, 5);
+    link.OnIdle();
+    char got[5] = {};
+    size_t have = 0;
+    while (have < 5) {
+        pollfd p = {first, POLLIN, 0};
+        ASSERT_EQ(1, ::poll(&p, 1, 20000));
+        const ssize_t n = recv(first, got + have, 5 - have, 0);
+        ASSERT_GT(n, 0);
+        have += size_t(n);
+    }
+    EXPECT_EQ(0, std::memcmp(got, hello, 5));
+    EXPECT_EQ(0, link.GetOutputStream()->GetBufferSize());
+    close(first);
+    close(second);
+
+    // A repeated listen moves on to the next port and asks for a reopen.
+    link.ReListen();
+    EXPECT_EQ(1, sink.reopens);
+    EXPECT_EQ(port + 1 >= 6200 ? port + 1 - 200 : port + 1, link.GetListenedPort()) << "when that port was free";
+}
+
+TEST(XRelayConnection, StartPortsAreDrawnNotTimed)
+{
+    Sink sink;
+    CXRelayConnection link(&sink, 64, 64);
+    std::set<int> starts;
+    for (int i = 0; i < 20; ++i) {
+        const int p = link.GetListenPort();
+        EXPECT_GE(p, 6001);
+        EXPECT_LE(p, 6200);
+        starts.insert(p);
+    }
+    EXPECT_GT(starts.size(), 1u) << "twenty draws within a second all equal";
+    CXRelayConnection a(&sink, 64, 64), b(&sink, 64, 64);
+    ASSERT_EQ(0, a.Listen());
+    ASSERT_EQ(0, b.Listen());
+    EXPECT_NE(a.GetListenedPort(), b.GetListenedPort());
+}
+
+TEST(XRelayConnection, PacketsWrittenInRandomPiecesArriveWholeInOrder)
+{
+    Sink sink;
+    CXRelayConnection link(&sink, 32768, 262144);
+    ASSERT_EQ(0, link.Listen());
+    const int fd = Dial(link.GetListenedPort());
+    ASSERT_GE(fd, 0);
+    std::mt19937 rng(113);
+    std::vector<Bytes> sent;
+    Bytes wire;
+    for (int i = 0; i < 200; ++i) {
+        Bytes p = Packet(int32_t(6 + rng() % 5000), uint8_t(i));
+        sent.push_back(p);
+        wire.insert(wire.end(), p.begin(), p.end());
+    }
+    size_t at = 0;
+    while (at < wire.size()) {
+        const size_t n = std::min(wire.size() - at, size_t(1 + rng() % 3000));
+        ASSERT_EQ(ssize_t(n), send(fd, wire.data() + at, n, 0));
+        at += n;
+        link.OnIdle();
+    }
+    ASSERT_TRUE(ServeUntil(link, [&] { return sink.packets.size() == sent.size(); }));
+    EXPECT_EQ(sent, sink.packets);
+    EXPECT_EQ(0, link.GetStream().GetBufferSize());
+    close(fd);
+}
+
+TEST(XRelayConnection, ALengthOfZeroClosesTheLink)
+{
+    for (int32_t bad : {0, -5}) {
+        Sink sink;
+        CXRelayConnection link(&sink, 64, 64);
+        ASSERT_EQ(0, link.Listen());
+        const int fd = Dial(link.GetListenedPort());
+        ASSERT_GE(fd, 0);
+        Bytes wire = Packet(6, 1);
+        const Bytes tail = {uint8_t(bad), uint8_t(uint32_t(bad) >> 8), uint8_t(uint32_t(bad) >> 16),
+                            uint8_t(uint32_t(bad) >> 24), 9, 9};
+        wire.insert(wire.end(), tail.begin(), tail.end());
+        ASSERT_EQ(ssize_t(wire.size()), send(fd, wire.data(), wire.size(), 0));
+        ASSERT_TRUE(ServeUntil(link, [&] { return sink.connections == 1 && !link.IsConnected(); })) << bad;
+        EXPECT_EQ(1u, sink.packets.size()) << "the packet before it was delivered";
+        EXPECT_TRUE(ClosedByPeer(fd));
+        EXPECT_EQ(0, link.GetStream().GetBufferSize());
+        close(fd);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+// Fast scaling of the local view's picture: rows padded to 4 bytes of 8-,
+// 16- or 24-bit pixels, nearest pixel with a fractional step per axis, the
+// 16- and 24-bit scalers blending the neighbours of dropped or inserted
+// pixels and rows byte by byte.
+#pragma once
+
+namespace appshare {
+
+// A new block (released with free) of dst_height padded rows of dst_width
+// pixels; null when a size is not positive, lpbits is null, or the block
+// would pass 1 GiB or cannot be allocated. The source rows are only read.
+unsigned char* FastResize8Image(int src_width, int src_height, const unsigned char* lpbits, int dst_width,
+                                int dst_height);
+unsigned char* FastResize16Image(int src_width, int src_height, const unsigned char* lpbits, int dst_width,
+                                 int dst_height);
+unsigned char* FastResize24Image(int src_width, int src_height, const unsigned char* lpbits, int dst_width,
+                                 int dst_height);
+
+}  // namespace appshare

@@ -1,0 +1,27 @@
+// X drawing operations of the sharing orders over the X base's blit
+// engine: hatched pattern blits with the brush already in the GC, and the
+// highlight that recolours the background pixels of a rectangle.
+#pragma once
+
+#include "docshare/gdi/x11/PenBrush.h"
+#include "docshare/gdi/x11/XvAsce.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+
+namespace appshare {
+
+// The steps of rop3 over the rectangle with whatever brush the caller set
+// in the GC (a hatch stipple); codes with source steps draw those steps
+// with no source. 0.
+int XHatchPatternBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, tagXPalette* pCTable,
+                     short destLeft, short destTop, short destWidth, short destHeight, uint8_t rop3, short sourceX,
+                     short sourceY, tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSBrush* pBrush);
+// Every pixel of the background colour inside the rectangle of drawable
+// becomes the brush colour (no brush: nothing). 0.
+int XHighlightBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, tagXPalette* pCTable,
+                  short destLeft, short destTop, short destWidth, short destHeight, uint8_t rop3,
+                  tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSBrush* pBrush);
+
+}  // namespace appshare

@@ -1,0 +1,142 @@
+// The view's scalers: exact copies, picks and byte-wise blends of the
+// shrunk axes, doubled pixels of the enlarged ones, the caller's picture
+// left as it was, and odd sizes kept inside their rows.
+#include "appshare/viewer/FastResize.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace appshare;
+typedef std::vector<uint8_t> Bytes;
+typedef unsigned char* (*Resize)(int, int, const unsigned char*, int, int);
+
+size_t RowBytes(int w, int bpp)
+{
+    return size_t((w * bpp * 8 + 31) / 32 * 4);
+}
+
+// A picture whose pixel (x, y) byte k is a distinct value.
+Bytes Picture(int w, int h, int bpp)
+{
+    Bytes b(RowBytes(w, bpp) * size_t(h), 0xEE);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < bpp; ++k)
+                b[RowBytes(w, bpp) * size_t(y) + size_t(x * bpp + k)] = uint8_t(y * 40 + x * 4 + k);
+    return b;
+}
+
+struct Result {
+    unsigned char* p;
+    ~Result() { std::free(p); }
+};
+
+const uint8_t* At(const unsigned char* b, int w, int bpp, int x, int y)
+{
+    return b + RowBytes(w, bpp) * size_t(y) + size_t(x * bpp);
+}
+
+TEST(FastResize, EqualSizesCopyAndBadArgumentsGiveNull)
+{
+    const Bytes src = Picture(5, 3, 3);
+    Result r{FastResize24Image(5, 3, src.data(), 5, 3)};
+    ASSERT_NE(nullptr, r.p);
+    EXPECT_EQ(src, Bytes(r.p, r.p + src.size()));
+    EXPECT_EQ(nullptr, FastResize24Image(5, 0, src.data(), 5, 3));
+    EXPECT_EQ(nullptr, FastResize8Image(5, 3, nullptr, 5, 3));
+    EXPECT_EQ(nullptr, FastResize16Image(5, 3, src.data(), -1, 3));
+}
+
+// Width 8 to 4: 24 bits blend pixels 2j and 2j + 1 byte by byte, 8 bits pick
+// pixel 2j + 1; the caller's rows are not touched even where rows blend.
+TEST(FastResize, HalvingBlendsOrPicksAndKeepsTheSource)
+{
+    const Bytes src = Picture(8, 4, 3);
+    const Bytes before = src;
+    Result r{FastResize24Image(8, 4, src.data(), 4, 2)};
+    ASSERT_NE(nullptr, r.p);
+    EXPECT_EQ(before, src) << "the source is kept";
+    for (int y = 0; y < 2; ++y)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 3; ++k) {
+                // Rows 2y and 2y + 1 blended, then pixels 2j and 2j + 1.
+                auto row = [&](int x) {
+                    return (At(src.data(), 8, 3, x, 2 * y)[k] + At(src.data(), 8, 3, x, 2 * y + 1)[k]) / 2;
+                };
+                EXPECT_EQ((row(2 * j) + row(2 * j + 1)) / 2, At(r.p, 4, 3, j, y)[k]) << j << "," << y;
+            }
+
+    const Bytes src8 = Picture(8, 1, 1);
+    Result r8{FastResize8Image(8, 1, src8.data(), 4, 1)};
+    for (int j = 0; j < 4; ++j)
+        EXPECT_EQ(src8[size_t(2 * j + 1)], r8.p[j]);
+
+    // 16 bits blend the low bytes together and the high bytes together.
+    const Bytes src16 = {0xFF, 0x00, 0x01, 0x01};
+    Result r16{FastResize16Image(2, 1, src16.data(), 1, 1)};
+    EXPECT_EQ(0x80, r16.p[0]);
+    EXPECT_EQ(0x00, r16.p[1]);
+}
+
+// Width 6 to 4 (ratio 1.5): spans 1, 2, 1, 2 starting at 0, 1, 3, 4.
+TEST(FastResize, OneAndAHalfSpansOneTwoOneTwo)
+{
+    const Bytes src8 = Picture(6, 1, 1);
+    Result r8{FastResize8Image(6, 1, src8.data(), 4, 1)};
+    const int picked[4] = {0, 2, 3, 5};
+    for (int j = 0; j < 4; ++j)
+        EXPECT_EQ(src8[size_t(picked[j])], r8.p[j]) << j;
+    const Bytes src = Picture(6, 1, 3);
+    Result r{FastResize24Image(6, 1, src.data(), 4, 1)};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(src[size_t(k)], r.p[k]);
+        EXPECT_EQ((src[size_t(3 + k)] + src[size_t(6 + k)]) / 2, r.p[3 + k]);
+        EXPECT_EQ(src[size_t(9 + k)], r.p[6 + k]);
+        EXPECT_EQ((src[size_t(12 + k)] + src[size_t(15 + k)]) / 2, r.p[9 + k]);
+    }
+}
+
+TEST(FastResize, DoublingRepeatsEveryPixelAndRow)
+{
+    struct Case {
+        int w, h, dw, dh;
+    } cases[] = {{4, 3, 8, 3}, {4, 3, 8, 6}, {4, 3, 4, 6}};
+    for (Resize f : {FastResize8Image, FastResize16Image, FastResize24Image}) {
+        const int bpp = f == FastResize8Image ? 1 : f == FastResize16Image ? 2 : 3;
+        for (const Case& c : cases) {
+            const Bytes src = Picture(c.w, c.h, bpp);
+            Result r{f(c.w, c.h, src.data(), c.dw, c.dh)};
+            ASSERT_NE(nullptr, r.p);
+            for (int y = 0; y < c.dh; ++y)
+                for (int x = 0; x < c.dw; ++x)
+                    for (int k = 0; k < bpp; ++k)
+                        ASSERT_EQ(At(src.data(), c.w, bpp, x * c.w / c.dw, y * c.h / c.dh)[k],
+                                  At(r.p, c.dw, bpp, x, y)[k])
+                            << bpp << ": " << c.dw << "x" << c.dh << " at " << x << "," << y;
+        }
+    }
+}
+
+// Sizes whose steps do not divide evenly (the column accumulator runs on
+// from row to row) stay inside the result block; the sanitizer watches.
+TEST(FastResize, OddSizesStayInsideTheirRows)
+{
+    std::mt19937 rng(124);
+    for (int i = 0; i < 300; ++i) {
+        const int w = int(1 + rng() % 37), h = int(1 + rng() % 23);
+        const int dw = int(1 + rng() % 53), dh = int(1 + rng() % 41);
+        for (Resize f : {FastResize8Image, FastResize16Image, FastResize24Image}) {
+            const int bpp = f == FastResize8Image ? 1 : f == FastResize16Image ? 2 : 3;
+            const Bytes src = Picture(w, h, bpp);
+            Result r{f(w, h, src.data(), dw, dh)};
+            ASSERT_NE(nullptr, r.p) << w << "x" << h << " to " << dw << "x" << dh;
+        }
+    }
+}
+
+}  // namespace

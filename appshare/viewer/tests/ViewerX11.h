@@ -1,0 +1,56 @@
+// Helpers of the viewer's drawing tests: a private Xvfb with the module's
+// visual chosen, as a fixture or for a test of its own, and the standard
+// hatch rows (leftmost pixel in the lowest bit, as X bitmaps take them).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "appshare/viewer/AsTrace.h"
+#include "video/platform/tests/MvxX11TestSupport.h"
+
+#include <cstdint>
+
+namespace appshare {
+namespace test {
+
+constexpr uint8_t kHatchRows[6][8] = {{0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00},
+                                      {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10},
+                                      {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},
+                                      {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},
+                                      {0x10, 0x10, 0x10, 0xFF, 0x10, 0x10, 0x10, 0x10},
+                                      {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}};
+
+// A display on a started 64 x 64 Xvfb of the depth with the module's visual
+// chosen; null (and a test failure) when either fails.
+inline Display* OpenViewerDisplay(mvxtest::XvfbServer& xvfb, int depth)
+{
+    if (!xvfb.Start(depth, 64, 64, 0)) {
+        ADD_FAILURE() << "no Xvfb of depth " << depth;
+        return nullptr;
+    }
+    Display* dpy = XOpenDisplay(xvfb.Display().c_str());
+    if (!dpy || appshare::XAsInitVisualInfo(dpy, DefaultScreen(dpy)) != 0) {
+        ADD_FAILURE() << "no display or visual";
+        if (dpy)
+            XCloseDisplay(dpy);
+        return nullptr;
+    }
+    return dpy;
+}
+
+// A fixture over a depth-24 Xvfb.
+class ViewerX24 : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(nullptr, m_dpy = OpenViewerDisplay(m_xvfb, 24)); }
+    void TearDown() override
+    {
+        if (m_dpy)
+            XCloseDisplay(m_dpy);
+    }
+
+    mvxtest::XvfbServer m_xvfb;
+    Display* m_dpy = nullptr;
+};
+
+}  // namespace test
+}  // namespace appshare

@@ -1,0 +1,98 @@
+// Hatched pattern blits and highlights on a private Xvfb: the six hatches
+// as the drawing callbacks set them up, pixel by pixel against the pattern
+// rows, and highlights recolouring only the background pixels.
+#include <gtest/gtest.h>
+
+#include "appshare/viewer/XGdi.h"
+#include "appshare/viewer/XvLists.h"
+#include "appshare/viewer/tests/ViewerX11.h"
+
+namespace {
+
+using namespace appshare;
+
+class XGdi : public test::ViewerX24 {
+protected:
+    void SetUp() override
+    {
+        ViewerX24::SetUp();
+        if (!m_dpy)
+            return;
+        m_px = XCreatePixmap(m_dpy, DefaultRootWindow(m_dpy), 40, 40, 24);
+        m_gc = XCreateGC(m_dpy, m_px, 0, nullptr);
+        XSetForeground(m_dpy, m_gc, 0x123456);
+        XFillRectangle(m_dpy, m_px, m_gc, 0, 0, 40, 40);
+    }
+    void TearDown() override
+    {
+        if (m_dpy) {
+            XFreeGC(m_dpy, m_gc);
+            XFreePixmap(m_dpy, m_px);
+        }
+        ViewerX24::TearDown();
+    }
+    unsigned long Pixel(XImage* img, int x, int y) { return XGetPixel(img, x, y) & 0xFFFFFF; }
+
+    Pixmap m_px = 0;
+    GC m_gc = nullptr;
+    tagXPalette m_pal = {};
+};
+
+TEST_F(XGdi, HatchesFillWithTheirPatternRows)
+{
+    CXvHatchBitmapMgr hatches(m_dpy);
+    const tagTSColor bg = {0, 0, 255};
+    for (int style = 0; style < 6; ++style) {
+        SCOPED_TRACE(style);
+        tagTSBrush brush = {};
+        brush.originX = 3;
+        brush.originY = 5;
+        brush.style = 2;
+        brush.hatch = uint8_t(style);
+        brush.color = {255, 0, 0};
+        // As the pattern-blit callback sets the GC up.
+        XSetStipple(m_dpy, m_gc, hatches.GetBitmap(m_px, style));
+        XSetFillStyle(m_dpy, m_gc, FillOpaqueStippled);
+        XSetTSOrigin(m_dpy, m_gc, brush.originX, brush.originY);
+        XSetForeground(m_dpy, m_gc, ::XGetColor(m_dpy, &m_pal, 255, 0, 0));
+        XSetBackground(m_dpy, m_gc, ::XGetColor(m_dpy, &m_pal, bg.c1, bg.c2, bg.c3));
+        EXPECT_EQ(0, XHatchPatternBlt(m_dpy, m_gc, m_px, 0, &m_pal, 4, 6, 24, 20, 0xF0, 0, 0, bg, {0, 0, 0}, &brush));
+        XImage* img = XGetImage(m_dpy, m_px, 0, 0, 40, 40, AllPlanes, ZPixmap);
+        ASSERT_NE(nullptr, img);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                unsigned long want = 0x123456;
+                if (x >= 4 && x < 28 && y >= 6 && y < 26)
+                    want = (test::kHatchRows[style][(y - 5) & 7] >> ((x - 3) & 7)) & 1 ? 0xFF0000 : 0x0000FF;
+                ASSERT_EQ(want, Pixel(img, x, y)) << x << "," << y;
+            }
+        XDestroyImage(img);
+        XSetFillStyle(m_dpy, m_gc, FillSolid);
+        XSetFunction(m_dpy, m_gc, GXcopy);
+        XSetForeground(m_dpy, m_gc, 0x123456);
+        XFillRectangle(m_dpy, m_px, m_gc, 0, 0, 40, 40);
+    }
+}
+
+TEST_F(XGdi, HighlightRecoloursOnlyTheBackground)
+{
+    XSetForeground(m_dpy, m_gc, 0x00FF00);
+    XFillRectangle(m_dpy, m_px, m_gc, 10, 10, 5, 5);
+    tagTSBrush brush = {};
+    brush.color = {255, 255, 0};
+    const tagTSColor bg = {0x12, 0x34, 0x56};
+    EXPECT_EQ(0, XHighlightBlt(m_dpy, m_gc, m_px, 0, &m_pal, 8, 8, 20, 20, 0, bg, {0, 0, 0}, &brush));
+    // Partly outside the drawable: only the inside is read and written.
+    EXPECT_EQ(0, XHighlightBlt(m_dpy, m_gc, m_px, 0, &m_pal, 35, -5, 20, 10, 0, bg, {0, 0, 0}, &brush));
+    EXPECT_EQ(0, XHighlightBlt(m_dpy, m_gc, m_px, 0, &m_pal, 0, 0, 40, 40, 0, bg, {0, 0, 0}, nullptr));
+    XImage* img = XGetImage(m_dpy, m_px, 0, 0, 40, 40, AllPlanes, ZPixmap);
+    ASSERT_NE(nullptr, img);
+    EXPECT_EQ(0xFFFF00u, Pixel(img, 8, 8));
+    EXPECT_EQ(0x00FF00u, Pixel(img, 12, 12)) << "not the background: kept";
+    EXPECT_EQ(0x123456u, Pixel(img, 7, 8)) << "outside the rectangle";
+    EXPECT_EQ(0xFFFF00u, Pixel(img, 39, 0));
+    EXPECT_EQ(0x123456u, Pixel(img, 34, 0));
+    XDestroyImage(img);
+}
+
+}  // namespace
