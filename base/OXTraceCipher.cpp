@@ -1,5 +1,7 @@
 // Cipher of the trace records. The key and vector come from the environment
-// or the configuration file; they never appear in a message.
+// or the configuration file; they never appear in a message. Without them a
+// record is dropped; the file is read again only when it or the environment
+// values have changed since the lookup that found nothing.
 #include "base/OXTraceCipher.h"
 
 #include "base/OXCharStr.h"
@@ -8,20 +10,42 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <string_view>
 
 namespace {
 
 constexpr size_t kKeySize = 32;
 constexpr size_t kIvSize = 16;
 
+// What a lookup of the settings depended on: the two environment values
+// (hashed, never kept) and the configuration file's path and identity.
+struct SettingsSource {
+    size_t nEnvHash = 0;
+    char achPath[kOXConfigPathSize] = {};
+    bool bFile = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec mtime = {};
+    struct timespec ctime = {};
+};
+
 struct CipherState {
     std::mutex mutex;
     bool bReady = false;
     bool bReported = false;
+    // Set after a lookup that found no usable key: until the source changes
+    // the lookup would find the same, so the file is not read again (a
+    // process without a key traces many lines, each of which asked).
+    bool bMissKnown = false;
+    SettingsSource miss;
     unsigned char key[kKeySize] = {};
     unsigned char iv[kIvSize] = {};
 };
@@ -63,11 +87,51 @@ const char* ReadSetting(const char* lpszEnv, const char* lpszParam, unsigned cha
     return bOk ? nullptr : (nSize == kKeySize ? "is not 64 hexadecimal digits" : "is not 32 hexadecimal digits");
 }
 
+size_t HashEnv(const char* lpszName)
+{
+    const char* lpszValue = std::getenv(lpszName);
+    // An unset variable hashes apart from an empty one.
+    return lpszValue ? std::hash<std::string_view>()(lpszValue) : 0x9e3779b9u;
+}
+
+SettingsSource CurrentSource()
+{
+    SettingsSource src;
+    src.nEnvHash = HashEnv(OX_TRACE_KEY_ENV) * 31 + HashEnv(OX_TRACE_IV_ENV);
+    GetTorvaConfigFileName(src.achPath);
+    struct stat st;
+    if (src.achPath[0] && stat(src.achPath, &st) == 0) {
+        src.bFile = true;
+        src.dev = st.st_dev;
+        src.ino = st.st_ino;
+        src.size = st.st_size;
+        src.mtime = st.st_mtim;
+        src.ctime = st.st_ctim;
+    }
+    return src;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool SameSource(const SettingsSource& a, const SettingsSource& b)
+{
+    return a.nEnvHash == b.nEnvHash && std::strcmp(a.achPath, b.achPath) == 0 && a.bFile == b.bFile &&
+           (!a.bFile || (a.dev == b.dev && a.ino == b.ino && a.size == b.size && SameTime(a.mtime, b.mtime) &&
+                         SameTime(a.ctime, b.ctime)));
+}
+
 // Called with the state's mutex held.
 bool LoadLocked()
 {
     if (g_cipher.bReady)
         return true;
+    // Taken before the lookup: a change during it differs at the next call.
+    const SettingsSource source = CurrentSource();
+    if (g_cipher.bMissKnown && SameSource(source, g_cipher.miss))
+        return false;
     const char* lpszKeyFault = ReadSetting(OX_TRACE_KEY_ENV, OX_TRACE_KEY_PARAM, g_cipher.key, kKeySize);
     const char* lpszIvFault = ReadSetting(OX_TRACE_IV_ENV, OX_TRACE_IV_PARAM, g_cipher.iv, kIvSize);
     if (!lpszKeyFault && !lpszIvFault) {
@@ -76,6 +140,8 @@ bool LoadLocked()
     }
     OPENSSL_cleanse(g_cipher.key, kKeySize);
     OPENSSL_cleanse(g_cipher.iv, kIvSize);
+    g_cipher.miss = source;
+    g_cipher.bMissKnown = true;
     if (!g_cipher.bReported) {
         g_cipher.bReported = true;
         std::fprintf(stderr,
@@ -102,6 +168,7 @@ void OXTraceCipherForget()
     OPENSSL_cleanse(g_cipher.iv, kIvSize);
     g_cipher.bReady = false;
     g_cipher.bReported = false;
+    g_cipher.bMissKnown = false;
 }
 
 int Unixtrvtra_encrypt(unsigned char* pBuf, int nLength)

@@ -5,7 +5,9 @@
 // settings to them.
 #pragma once
 
+#include <condition_variable>
 #include <list>
+#include <mutex>
 
 #include "audio/aqe/AqeStatusSources.h"
 #include "audio/aqe/BaseModule.h"
@@ -94,6 +96,7 @@ public:
     void RmvPlaybackTimer(IUnifiedTimer* pTimer);
     void RmvCaptureTimer(IUnifiedTimer* pTimer);
     void SetPlaybackMuteStatus(BOOL status);
+    bool WaitWhilePlaybackMuted(uint32_t ms) override;
     void SetCaputreMuteStatus(BOOL status) { m_CaptureMuteStatus = status; }
 
     // How much audio the capture and playback objects hold: one source of
@@ -203,6 +206,9 @@ private:
     std::atomic<int> m_count_capt;
     std::atomic<int> m_count_play;
     std::atomic<BOOL> m_PlaybackMuteStatus;
+    // Signalled when the speaker path is unmuted.
+    std::mutex m_PlaybackMuteLock;
+    std::condition_variable m_PlaybackUnmuted;
     std::atomic<BOOL> m_CaptureMuteStatus;
     std::atomic<int> m_intervalTime;
     BOOL m_bEnableDebugInfo;

@@ -29,6 +29,9 @@ const char kPlaybackClass[] = "CTrvAeAudioPlaybackPlatformUnix";
 // The starter polls for the running thread in 5 ms steps, at most a second.
 const int kStartPollMs = 5;
 const int kStartPolls = 200;
+// Longest wait for a channel to start playing before the playback thread
+// looks at its stop flag again.
+const uint32_t kSilentWaitMs = 30;
 // Set on a driver thread during the silent retries of a failure streak; the
 // owner's thread never sees it.
 thread_local bool t_bQuietRecovery = false;
@@ -622,7 +625,11 @@ void CTrvAeAudioPlaybackPlatformUnix::Playback()
         if (!bOSS)
             nSize = nAlignSize > 0 ? nSize / nAlignSize : 0;
         if (nSize <= 0) {
-            Sleep(5);
+            // With no channel playing the mixer makes nothing: the thread
+            // waits for one to start (bounded, so that a stop is seen)
+            // instead of asking 200 times a second.
+            if (!pSink->WaitWhileSilent(kSilentWaitMs))
+                Sleep(5);
             continue;
         }
         if (bOSS)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -293,6 +294,64 @@ TEST_F(OXTraceTest, NoKeyNoRecord)
     ASSERT_TRUE(ReadTrace(path, &records));
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].text, "kept");
+}
+
+// Opens of the configuration file seen by the kernel (inotify) while body
+// runs. Closes are watched too: the kernel folds an event into an identical
+// one still unread, so that back-to-back opens would count once.
+template <typename Body>
+int ConfigOpens(Body body)
+{
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    const std::string config = OXTestHome() + "/conf/torva.cfg";
+    EXPECT_GE(inotify_add_watch(fd, config.c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+    body();
+    int opens = 0;
+    alignas(struct inotify_event) char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof(buf))) > 0) {
+        for (char* p = buf; p < buf + n; p += sizeof(struct inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+            opens += (reinterpret_cast<inotify_event*>(p)->mask & IN_OPEN) != 0;
+    }
+    close(fd);
+    return opens;
+}
+
+TEST_F(OXTraceTest, NoKeyIsLookedUpAgainOnlyWhenItsSourceChanges)
+{
+    const std::string path = LogPath("nokey-reads.trc");
+    TFHandle h = OXOpenTraceDevice(path.c_str(), 1048576, 0);
+    OXTraceCipherForget();
+    unsetenv("TORVA_TRACE_KEY");
+    unsetenv("TORVA_TRACE_IV");
+    OXTestWriteConfig("[Trace]\nEnable = TRUE\n");
+
+    // The first line looks up the key and the vector; the next ones find the
+    // file as it was and do not read it.
+    EXPECT_EQ(ConfigOpens([&] {
+                  for (int i = 0; i < 100; ++i)
+                      EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "dropped"), 0);
+              }),
+              2);
+
+    // A changed file is read at the next line, and its key is used.
+    OXTestWriteConfig(std::string("[Trace]\nCipherKey = ") + kOXTestKeyHex + "\nCipherIV = " + kOXTestIvHex + "\n");
+    EXPECT_EQ(ConfigOpens([&] { EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "kept"), 1); }), 2);
+
+    // So is a changed environment value after a miss.
+    OXTraceCipherForget();
+    OXTestWriteConfig("");
+    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "dropped"), 0);
+    setenv("TORVA_TRACE_KEY", kOXTestKeyHex, 1);
+    setenv("TORVA_TRACE_IV", kOXTestIvHex, 1);
+    EXPECT_EQ(ConfigOpens([&] { EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "kept too"), 1); }), 0);
+
+    std::vector<Record> records;
+    ASSERT_TRUE(ReadTrace(path, &records));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].text, "kept");
+    EXPECT_EQ(records[1].text, "kept too");
 }
 
 TEST_F(OXTraceTest, EncryptChecksItsLength)

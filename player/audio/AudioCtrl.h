@@ -9,8 +9,10 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "audio/convert/DataTable.h"
@@ -129,6 +131,12 @@ public:
     // The queue drain step: 20 ms with a telephone session list, else 30 ms.
     uint32_t DrainStepMs() const;
     void RefreshVolume(uint32_t dwNow);
+    // Ends the playback thread's wait: a command changed what it has to do.
+    void WakePlayback();
+    RVNBOOL ApplyPlayCmd(uint32_t dwCmDID, uint32_t dwPlayTime);
+    // Stopped, the thread has nothing to move: it waits for a command or the
+    // next volume poll instead of passing every drain step.
+    void WaitWhileStopped(uint32_t dwNow);
 
     // State the tests and the thread read.
     uint32_t GetCurPlayTime() const { return m_dwCurPlayTime; }
@@ -203,6 +211,9 @@ private:
     std::atomic<int32_t> m_bPlaybackThreadStop{0};
     int32_t m_bPlaybackThread = 0;  // a thread was started and not yet joined
     pthread_t m_PlaybackThreadID{};
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wake;
+    bool m_bWakeRequested = false;
     AudioChannelInfo m_channelInfo[kAudioMaxChannels];
     CTrvAudioCriticalSection m_channelLock;
     std::unique_ptr<CTrvAudioQueue> m_pAudioQueue[kAudioMaxChannels];

@@ -1,8 +1,11 @@
 // The module's playback thread: recorded blocks paced against the engine's
 // clock through the last sync point, channel queues drained into the voice
 // engine in 20 or 30 ms steps, volume polling, and the play position of
-// each speaker reported to the process-wide A/V sync controller.
+// each speaker reported to the process-wide A/V sync controller. Stopped,
+// the thread waits for a command (or its next volume poll) instead.
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -81,16 +84,46 @@ void CAudioCtrl::Playback()
             m_pfnLoopStep(now);
         // One pass a drain step: the queues move a step at a time and the
         // driver's timer step is state only, so waking more often costs
-        // processor time and plays nothing sooner.
-        Sleep(DrainStepMs());
+        // processor time and plays nothing sooner. Stopped (this pass
+        // stopped the driver's channels and emptied the queues, and the
+        // recorded table is not read) a pass would do nothing but the
+        // volume poll until a command comes.
+        if (m_bPlaying)
+            Sleep(DrainStepMs());
+        else
+            WaitWhileStopped(now);
     }
     m_bPlaybackThreadRunning = 0;
+}
+
+void CAudioCtrl::WakePlayback()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        m_bWakeRequested = true;
+    }
+    m_wake.notify_one();
+}
+
+void CAudioCtrl::WaitWhileStopped(uint32_t dwNow)
+{
+    // Until the next volume poll is due (the tick may be a test's own, so
+    // the wait is bounded by the poll period either way).
+    const uint32_t sincePoll = dwNow - m_dwLastVolumeTick;
+    const uint32_t waitMs = std::clamp<uint32_t>(sincePoll < kVolumePollMs ? kVolumePollMs - sincePoll : 1, 1,
+                                                 kVolumePollMs);
+    std::unique_lock<std::mutex> lock(m_wakeMutex);
+    // A command since the last wait ends this one at once: the flag is only
+    // cleared here, so none is lost between the pass and the wait.
+    m_wake.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return m_bWakeRequested; });
+    m_bWakeRequested = false;
 }
 
 void CAudioCtrl::DestroyPlaybackThread()
 {
     if (m_bPlaybackThread) {
         m_bPlaybackThreadStop = 1;
+        WakePlayback();
         pthread_join(m_PlaybackThreadID, nullptr);
         m_bPlaybackThread = 0;
         OX_TRACE(0, "CAudioCtrl::StopPlay ===> m_bPlaybackThreadRunning = %d", m_bPlaybackThreadRunning.load());

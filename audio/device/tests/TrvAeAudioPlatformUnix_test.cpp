@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "audio/device/TrvAeAudioPlatformUnix.h"
 #include "audio/device/tests/DeviceTestHome.h"
@@ -631,7 +632,70 @@ void SleepUntil(const std::atomic<int>& value, int atLeast)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+// The driver on ALSA's "default" at 48 kHz stereo, its thread pulling from
+// the sink.
+::testing::AssertionResult StartStereoPlayback(PlaybackDriver& play, ITrvAeAudioPlaybackDataSink* sink)
+{
+    play->SetSink(sink);
+    play->SetDevice(&kDefault);
+    const TRVWAVEFORMAT f = Pcm16(48000, 2);
+    if (play->OpenDevice(&f) != 0)
+        return ::testing::AssertionFailure() << "OpenDevice";
+    if (play->StartPlayback() != 0)
+        return ::testing::AssertionFailure() << "StartPlayback";
+    return ::testing::AssertionSuccess();
+}
+
+// Gives nothing, as the playback object does while no channel plays; says
+// so when asked to wait, or not.
+class SilentPlaybackSink : public ITrvAeAudioPlaybackDataSink
+{
+public:
+    explicit SilentPlaybackSink(bool bCanWait) : m_bCanWait(bCanWait) {}
+    int OnNeedData(unsigned char*, int) override
+    {
+        ++pulls;
+        return 0;
+    }
+    bool WaitWhileSilent(uint32_t ms) override
+    {
+        if (!m_bCanWait)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return true;
+    }
+    std::atomic<int> pulls{0};
+
+private:
+    const bool m_bCanWait;
+};
+
 }  // namespace
+
+// With nothing to play the driver used to pull every 5 ms; a sink that can
+// wait for a channel holds it to a pull per wait, and a stop still ends it.
+TEST(TrvAeAudioPlatformAlsa, SilentSinkIsNotPolled)
+{
+    for (const bool bCanWait : {false, true}) {
+        SCOPED_TRACE(bCanWait);
+        SilentPlaybackSink sink(bCanWait);
+        PlaybackDriver play;
+        ASSERT_TRUE(StartStereoPlayback(play, &sink));
+        SleepUntil(sink.pulls, 1);
+        const auto t0 = std::chrono::steady_clock::now();
+        const int before = sink.pulls.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        const int pulls = sink.pulls.load() - before;
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (bCanWait)
+            EXPECT_LE(pulls, int(ms / 30) + 2);  // a pull per 30 ms wait
+        else
+            EXPECT_GT(pulls, int(ms / 30) + 2);  // every 5 ms while the machine lets it
+        const auto stopping = std::chrono::steady_clock::now();
+        EXPECT_EQ(play->StopPlayback(), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(1));
+    }
+}
 
 TEST(TrvAeAudioPlatformAlsa, DriverLoopsDoNotAllocate)
 {
@@ -656,11 +720,7 @@ TEST(TrvAeAudioPlatformAlsa, DriverLoopsDoNotAllocate)
     {
         EndlessPlaybackSink sink;
         PlaybackDriver play;
-        play->SetSink(&sink);
-        play->SetDevice(&kDefault);
-        const TRVWAVEFORMAT f = Pcm16(48000, 2);
-        ASSERT_EQ(play->OpenDevice(&f), 0);
-        ASSERT_EQ(play->StartPlayback(), 0);
+        ASSERT_TRUE(StartStereoPlayback(play, &sink));
         SleepUntil(sink.blocks, 3);
         const uint64_t before = TrvAeAllocCount::Count();
         SleepUntil(sink.blocks, 50);

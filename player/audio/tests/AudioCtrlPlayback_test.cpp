@@ -3,6 +3,7 @@
 // polling and A/V reports; then the thread itself on the kit double.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -200,4 +201,67 @@ TEST(AudioCtrlThread, RunsTheLoopOnItsOwnThread)
     f.ctrl.SetCallbackHandler(nullptr, nullptr);
     f.ctrl.DestroyPlaybackThread();
     EXPECT_FALSE(f.ctrl.IsPlaybackThreadRunning());
+}
+
+namespace {
+
+std::atomic<int> g_passes{0};
+
+int PassesWithin(std::chrono::milliseconds window)
+{
+    const int before = g_passes.load();
+    std::this_thread::sleep_for(window);
+    return g_passes.load() - before;
+}
+
+}  // namespace
+
+// Stopped, the thread waits (it used to pass every 30 ms with nothing to do)
+// and a command ends the wait rather than the next volume poll.
+TEST(AudioCtrlThread, StoppedItWaitsForACommand)
+{
+    using std::chrono::milliseconds;
+    using Clock = std::chrono::steady_clock;
+    kit_double::Kit kit;
+    kit_double::Current() = &kit;
+    kit_double::Tick() = 100000;  // held: every wait lasts a whole volume poll
+    FakeEngine engine;
+    FakeFramework framework;
+    CAudioCtrlEnv env = TestEnv();
+    env.pfnLoopStep = [](uint32_t) { ++g_passes; };
+    {
+        CAudioCtrl ctrl(nullptr, env);
+        ctrl.SetSink(&engine, &framework);
+        ctrl.CreatePlaybackThread();
+        ASSERT_TRUE(ctrl.IsPlaybackThreadRunning());
+
+        // Never played: at most a pass a volume poll (400 ms), not 33.
+        EXPECT_LE(PassesWithin(milliseconds(1000)), 4);
+
+        // Right after a pass the thread waits 400 ms unless woken.
+        const int seen = g_passes.load();
+        while (g_passes.load() == seen)
+            std::this_thread::sleep_for(milliseconds(1));
+        const auto asked = Clock::now();
+        ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
+        const int afterPass = g_passes.load();
+        while (g_passes.load() == afterPass && Clock::now() - asked < std::chrono::seconds(5))
+            std::this_thread::sleep_for(milliseconds(1));
+        EXPECT_LT(Clock::now() - asked, milliseconds(300));
+
+        // Playing, it passes every drain step again.
+        EXPECT_GE(PassesWithin(milliseconds(600)), 8);
+
+        // Stopped again, it waits again.
+        ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_STOP, 0);
+        PassesWithin(milliseconds(100));
+        EXPECT_LE(PassesWithin(milliseconds(1000)), 4);
+
+        // The end of the thread ends the wait too.
+        const auto ending = Clock::now();
+        ctrl.DestroyPlaybackThread();
+        EXPECT_LT(Clock::now() - ending, milliseconds(300));
+        EXPECT_FALSE(ctrl.IsPlaybackThreadRunning());
+    }
+    kit_double::Current() = nullptr;
 }
