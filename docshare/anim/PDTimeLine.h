@@ -109,6 +109,36 @@ public:
     void FreeDirtyRects() { m_aDirtyRects.RemoveAll(); }
     int GetDirtyRectCount() const { return m_aDirtyRects.GetCount(); }
     tagPDRect GetDirtyRectAt(int i) const { return m_aDirtyRects[i]; }
+    // From 10 pending rectangles on, they become the disjoint rectangles of
+    // their union; fewer stay as they are.
+    void CombineRectangles();
+
+    // The animated parts, kept in the z-order of their groups, each counted
+    // as often as it was registered.
+    void AddOneAnimObject(PDAnimObject* pAnimObject);
+    void RemoveOneAnimObject(const PDAnimObject* pAnimObject);
+    bool IsAnimatingObject(const PDAnimObject* pAnimObject) const;
+    int GetAnimObjectCount() const { return m_aAnimObjects.GetCount(); }
+    PDAnimObject* GetAnimObjectAt(int i) const { return m_aAnimObjects[i]; }
+    uint16_t GetAnimObjectRefAt(int i) const { return m_aAnimObjectRefs[i]; }
+
+    // Scheduling over every sequence: the main one first.
+    void InitializeTrigger();
+    void Determine();
+    void DelayTriggerTick(uint32_t nDelayDuration);
+    void FinishAnimating(uint8_t bFinishChild);
+    void ResetAnimating(uint8_t bResetChild);
+    bool IsMainSequenceAnimating() const;
+    bool IsInteractiveSequenceAnimating() const;
+    void StopAutoAnimation();
+    int32_t GetAutoAnimationDuration(uint8_t bInitial);
+    int32_t GetAutoAdvanceDuration() const { return m_nAutoAdvanceDuration; }
+    // The page shortens what is left of its automatic advance.
+    void AdjustAdvanceRemaining(uint32_t nSeconds);
+    // While a recording plays, a reset sequence waits for its first step
+    // again (set by the layer that replays recordings).
+    static void SetPlaybackMode(bool bPlayback);
+    static bool IsPlaybackMode();
 
 private:
     void InitializeSerialize();
@@ -125,7 +155,10 @@ private:
     CPDArrayBase<CPDSequence*, 16> m_aInteractiveSequences;
     CPDWbPage* m_pCPDWbPage = nullptr;
     CPDArrayBase<tagPDRect, 16> m_aDirtyRects;
+    CPDArrayBase<PDAnimObject*, 16> m_aAnimObjects;
+    CPDArrayBase<uint16_t, 16> m_aAnimObjectRefs;
     std::unique_ptr<CPDAnimContext> m_pAnimContext;
+    int32_t m_nAutoAdvanceDuration = PD_ANIM_NOT_COMPUTED;
 };
 
 class CPDSequence : public CPDIDObject {
@@ -166,6 +199,43 @@ public:
     void BuildInTriggerEffects(CPDEffect* pEffect);
     int GetInTriggerEffectCount() const { return m_aInTriggerEffects.GetCount(); }
     CPDEffect* GetInTriggerEffectAt(int i) const { return m_aInTriggerEffects[i]; }
+    uint8_t IsInAnimating() const { return m_bIsInAnimating; }
+    void DelayTriggerTick(uint32_t nDelayDuration);
+    CPDEffect* GetNextEffect(const CPDEffect* pCurrentEffect) const;
+    // The next on-click effect after the index (the effect count when none).
+    void SetNextToClickEffectIndex();
+    // The last on-click effect before the index; the first effect becomes
+    // one when none precedes it.
+    void SetPreviousToClickEffectIndex();
+    bool AddOneActiveEffect(CPDEffect* pEffect);
+    void RemoveOneActiveEffect(CPDEffect* pEffect);
+    int GetActiveEffectCount() const { return m_aActiveEffects.GetCount(); }
+    CPDEffect* GetActiveEffectAt(int i) const { return m_aActiveEffects[i]; }
+    uint16_t GetActivedEffectCount() const { return m_nActivedEffectCount; }
+    void SetActivedEffectCount(uint16_t n) { m_nActivedEffectCount = n; }
+    uint16_t GetRepeatingEffectsCount() const { return m_nRepeatingEffectsCount; }
+    void FinishAnimating(uint8_t bFinishChild);
+    void ResetAnimating(uint8_t bResetChild);
+    void FinishAllAnimating();
+    // Whether an after-previous effect may start before the step is over.
+    bool StartAfterPreviousEffect();
+    // Ends a step whose effects are over and starts what follows; whether
+    // it acted.
+    bool Determine();
+    void InitializeTrigger(CPDTimeLine* pTimeLine, uint8_t bMainSequence);
+    // Carries the unfinished effects that repeat until the end of the slide
+    // among the indices into the step.
+    void RepeatUntilEndOfSlide(int32_t nStartEffectIndex, int32_t nEndEffectIndex, CPDTimeLine* pTimeLine);
+    void AddAnimObjects();
+    void RemoveAnimObjects();
+    // Automatic advance.
+    void SetAutoAnimationState(uint8_t bOn) { m_bAutoAnimationState = bOn; }
+    uint8_t GetAutoAnimationState() const { return m_bAutoAnimationState; }
+    void EnableAutoAnimationTimer(uint8_t bEnable, uint32_t nTickCount);
+    uint8_t IsAutoAnimationTimerEnabled() const { return m_bIsAutoAnimationTimerEnabled; }
+    uint32_t GetAutoAnimationTriggerTick() const { return m_nAutoAnimationTriggerTick; }
+    void StopAutoAnimation();
+    int32_t GetAutoAnimationDuration(uint8_t bInitial);
     // The status this sequence leaves with (a waiting effect and its time,
     // or the next-to-click index).
     void SaveSequenceStatus(uint32_t nExitTick);
@@ -176,15 +246,25 @@ private:
     uint32_t Register(CPDEffect* pEffect);
     void DeleteOwnedEffects();
     uint32_t PersistTime(uint32_t nExitTick) const;
+    int IndexOf(const CPDEffect* pEffect) const;
+    // The last in-trigger effect before the carried-over ones, or null.
+    CPDEffect* LastOwnInTriggerEffect() const;
+    void RestartCarriedOver();
 
     tagPDSequence m_struPDSequence = {0};
     CPDAnimIDList m_aEffectIDs;
     CPDArrayBase<CPDEffect*, 16> m_aEffects;
     CPDTimeLine* m_pCPDTimeLine;
     CPDArrayBase<CPDEffect*, 16> m_aInTriggerEffects;
+    CPDArrayBase<CPDEffect*, 16> m_aActiveEffects;
+    uint16_t m_nActivedEffectCount = 0;
+    uint16_t m_nRepeatingEffectsCount = 0;
     uint8_t m_bIsInAnimating = 0;
     uint32_t m_nTriggerTick = 0;
     int32_t m_nNextToClickEffectIndex = -1;
+    uint8_t m_bAutoAnimationState = 0;
+    uint8_t m_bIsAutoAnimationTimerEnabled = 0;
+    uint32_t m_nAutoAnimationTriggerTick = 0;
 };
 
 class CPDEffect : public CPDIDObject {
@@ -254,6 +334,17 @@ public:
     uint16_t GetActivedBehaviorCount() const { return m_nActivedBehaviorCount; }
     void FinishAnimating(uint8_t bFinishChild);
     void ResetAnimating(uint8_t bResetChild);
+    // Start test: the delay since the step's trigger has passed.
+    uint8_t TimerTrigAnimation(uint32_t nPersistTime);
+    // End of a pass at the time since the step's trigger; bHasMoreEffect
+    // when another pass follows.
+    uint8_t TimerEndAnimation(uint32_t nPersistTime, uint8_t& bHasMoreEffect, uint8_t& bNextIsReverse);
+    void DelayTriggerTick(uint32_t nDelayDuration);
+    int32_t GetRepeatIndex() const { return m_nRepeatIndex; }
+    // Registers (or unregisters) the part each behaviour animates.
+    void AddAnimObjects(CPDTimeLine* pTimeLine);
+    void RemoveAnimObjects(CPDTimeLine* pTimeLine);
+    uint8_t IsChangedTriggerToOnClick() const { return m_bIsChangedTriggerToOnClick; }
     // Hide and show the target as its after-effect; true when that changed
     // something.
     bool Hide(CPDTimeLine* pTimeLine);
