@@ -122,6 +122,15 @@ public:
     PDAnimObject* GetAnimObjectAt(int i) const { return m_aAnimObjects[i]; }
     uint16_t GetAnimObjectRefAt(int i) const { return m_aAnimObjectRefs[i]; }
 
+    // Before the first play, once: stored effect settings repaired, copies
+    // of behaviours per text unit, every target's visibility before play.
+    void InitializeAnimation();
+    bool IsAnimationInitialized() const { return m_bIsAnimationInitialized != 0; }
+    void RepairEffectsInformation();
+    bool HasAnotherEffectWithSameID(const CPDEffect* pEffect) const;
+    bool NeedToRepairAnimateBackGround(const CPDEffect* pEffect, int nEffectIndex) const;
+    void IntializeExtraBehaviors();
+
     // Scheduling over every sequence: the main one first.
     void InitializeTrigger();
     void Determine();
@@ -159,6 +168,7 @@ private:
     CPDArrayBase<uint16_t, 16> m_aAnimObjectRefs;
     std::unique_ptr<CPDAnimContext> m_pAnimContext;
     int32_t m_nAutoAdvanceDuration = PD_ANIM_NOT_COMPUTED;
+    uint8_t m_bIsAnimationInitialized = 0;
 };
 
 class CPDSequence : public CPDIDObject {
@@ -228,6 +238,13 @@ public:
     void RepeatUntilEndOfSlide(int32_t nStartEffectIndex, int32_t nEndEffectIndex, CPDTimeLine* pTimeLine);
     void AddAnimObjects();
     void RemoveAnimObjects();
+    // Visibility before play, the earliest effect of a target last.
+    void InitializeVisibility(CPDTimeLine* pTimeLine);
+    // Applies the dims and hides that the effects before pTriggerEffect (the
+    // last step without one) leave, or undoes those of the step before it;
+    // true when the last of them changed something.
+    bool AfterEffect(CPDEffect* pTriggerEffect, uint8_t bRedraw);
+    bool BeforeEffect(CPDEffect* pTriggerEffect, uint8_t bRedraw);
     // Automatic advance.
     void SetAutoAnimationState(uint8_t bOn) { m_bAutoAnimationState = bOn; }
     uint8_t GetAutoAnimationState() const { return m_bAutoAnimationState; }
@@ -282,6 +299,7 @@ public:
     // Behaviours the effect makes itself (one copy per text unit); owned.
     bool AddExtraBehavior(CPDAnimationBehavior* p);
     int GetExtraBehaviorCount() const { return m_aExtraBehaviors.GetCount(); }
+    CPDAnimationBehavior* GetExtraBehaviorAt(int i) const { return m_aExtraBehaviors[i]; }
     void SetPDSequence(CPDSequence* p) { m_pCPDSequence = p; }
     CPDSequence* GetPDSequence() const { return m_pCPDSequence; }
     CPDWbPage* GetOwnPage() const;
@@ -345,6 +363,18 @@ public:
     void AddAnimObjects(CPDTimeLine* pTimeLine);
     void RemoveAnimObjects(CPDTimeLine* pTimeLine);
     uint8_t IsChangedTriggerToOnClick() const { return m_bIsChangedTriggerToOnClick; }
+    // One copy of every behaviour per further text unit, each later by the
+    // unit delay; owned. Then the text is split into its units.
+    void CreateExtraBehaviors();
+    void DestroyExtraBehaviors();
+    void InitializeTextXP();
+    void InitializeVisibility(CPDTimeLine* pTimeLine);
+    // The target's current drawing rectangle with skew; all zero without one.
+    tagPDRect GetCurDrawingRect();
+    // Dim the target to the effect's colour and back; true when that changed
+    // something.
+    bool Dim(CPDTimeLine* pTimeLine);
+    bool UnDim(CPDTimeLine* pTimeLine);
     // Hide and show the target as its after-effect; true when that changed
     // something.
     bool Hide(CPDTimeLine* pTimeLine);
@@ -394,6 +424,8 @@ private:
     int32_t m_nRepeatIndex = 0;
     uint8_t m_bIsReversing = 0;
     uint8_t m_bDimOrHideHandled = 0;
+    PDColor* m_pstruPreColors = nullptr;
+    uint32_t m_nPreColorsCount = 0;
 };
 
 // Gives the document model the engine's classes for object types 128 to

@@ -463,3 +463,151 @@ TEST(PDAnimDirtyRects, TenthRectangleMergesIntoDisjointUnion)
     t.AddOneDirtyRect(&thin);
     EXPECT_EQ(t.GetDirtyRectCount(), 0) << "zero width is not stored";
 }
+
+// ---------------------------------------------------------------- preparation and after-effects
+
+namespace {
+
+void SetInfo(CPDEffect* e, void (*f)(tagPDEffect&))
+{
+    tagPDEffect r = e->GetPDEffectStru();
+    f(r);
+    e->SetPDEffectStru(r);
+}
+
+}  // namespace
+
+// A dim saves the target's colours once; undoing it puts them back; an
+// effect never dimmed has nothing to undo.
+TEST_F(PDSchedule, DimTwiceKeepsTheFirstColours)
+{
+    CPDEffect* e = Effect(1);
+    SetInfo(e, [](tagPDEffect& r) { r.EffectInformation.Dim = {10, 20, 30}; });
+    const std::vector<PDColor> before = m_pGroup->m_aColors;
+    EXPECT_FALSE(e->UnDim(m_pTimeLine.get()));
+    EXPECT_TRUE(e->Dim(m_pTimeLine.get()));
+    ASSERT_EQ(m_pGroup->m_aColors.size(), 1u);
+    EXPECT_EQ(m_pGroup->m_aColors[0].red, 10);
+    EXPECT_EQ(m_pGroup->m_nColorSlots, 63);
+    EXPECT_FALSE(e->Dim(m_pTimeLine.get()));
+    EXPECT_TRUE(e->UnDim(m_pTimeLine.get()));
+    ASSERT_EQ(m_pGroup->m_aColors.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(std::vector<int>({m_pGroup->m_aColors[i].red, m_pGroup->m_aColors[i].green}),
+                  std::vector<int>({before[i].red, before[i].green}));
+    EXPECT_FALSE(e->UnDim(m_pTimeLine.get()));
+}
+
+// The step {click, with, with} leaves three dims; the next click applies
+// them, a step back undoes all three; hiding on the next click likewise.
+TEST_F(PDSchedule, AfterEffectsOfAStepApplyAndUndoTogether)
+{
+    std::vector<CPDEffect*> v = {Effect(1), Effect(2), Effect(2), Effect(1)};
+    for (int i = 0; i < 3; ++i)
+        SetInfo(v[i], [](tagPDEffect& r) { r.EffectInformation.AfterEffect = 1; });
+    EXPECT_FALSE(m_pMain->AfterEffect(v[0], 1)) << "nothing before the first step";
+    EXPECT_FALSE(m_pMain->AfterEffect(v[1], 1)) << "a with-previous effect starts no step";
+    EXPECT_TRUE(m_pMain->AfterEffect(v[3], 1));
+    EXPECT_FALSE(m_pMain->AfterEffect(v[3], 1)) << "already dimmed";
+    const int nDirty = m_pTimeLine->GetDirtyRectCount();
+    EXPECT_TRUE(m_pMain->BeforeEffect(v[3], 1));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(v[i]->UnDim(nullptr)) << "effect " << i << " was undone";
+    EXPECT_GE(m_pTimeLine->GetDirtyRectCount(), nDirty);
+    // The last step, with no trigger: its own after-effects.
+    SetInfo(v[3], [](tagPDEffect& r) { r.EffectInformation.AfterEffect = 3; });
+    m_pGroup->m_bVisible = 1;
+    EXPECT_TRUE(m_pMain->AfterEffect(nullptr, 0));
+    EXPECT_EQ(m_pGroup->m_bVisible, 0);
+    EXPECT_EQ(m_pGroup->m_bXPVisibleForZP, 0);
+    EXPECT_TRUE(m_pMain->BeforeEffect(nullptr, 0));
+    EXPECT_EQ(m_pGroup->m_bXPVisibleForZP, 1);
+}
+
+// Word by word over 5 words, unit delay 50 % of a 1000 ms pass: four more
+// copies of each behaviour, 500 ms apart; the text is split into words.
+TEST_F(PDSchedule, TextUnitsGetDelayedCopiesOfTheBehaviours)
+{
+    CPDEffect* e = Effect(1);
+    SetInfo(e, [](tagPDEffect& r) {
+        r.EffectInformation.TextUnitEffect = 2;
+        r.EffectInformation.TextUnitDelay = 50;
+    });
+    m_pMain->SetPDSequenceStru({1});
+    m_pTimeLine->InitializeAnimation();
+    ASSERT_EQ(e->GetExtraBehaviorCount(), 4);
+    EXPECT_EQ(m_pGroup->m_aSplits, (std::vector<std::pair<int32_t, uint8_t>>{{-1, 2}}));
+    EXPECT_TRUE(m_pTimeLine->IsAnimationInitialized());
+    m_pTimeLine->InitializeAnimation();
+    EXPECT_EQ(e->GetExtraBehaviorCount(), 4) << "once per timeline";
+    std::vector<uint32_t> delays;
+    for (int i = 0; i < e->GetExtraBehaviorCount(); ++i)
+        delays.push_back(e->GetExtraBehaviorAt(i)->GetPDAnimationBehaviorStru().Timing.TriggerDelayTime);
+    EXPECT_EQ(delays, (std::vector<uint32_t>{500, 1000, 1500, 2000}));
+    // The copies start that much later.
+    e->SetTriggerTick(0);
+    std::vector<int> active;
+    for (uint32_t t : {0u, 499u, 500u}) {
+        e->OnMonitorTimer(nullptr, t, nullptr, m_pTimeLine.get());
+        active.push_back(e->GetActiveBehaviorCount());
+    }
+    EXPECT_EQ(active, (std::vector<int>{1, 1, 2}));
+}
+
+TEST_F(PDSchedule, RepairGivesShapeEffectsTheirParagraphLevel)
+{
+    struct Case {
+        const char* name;
+        bool bEarlierSameType;
+        uint8_t nLevel, nBackground;
+    } cases[] = {{"paragraphs animated elsewhere", false, 1, 1},
+                 {"an earlier effect of the type animates them without background", true, 0, 0}};
+    for (const Case& c : cases) {
+        CPDSequence* s = new CPDSequence(m_pTimeLine.get());
+        s->SetPDDocument(&m_page.Doc());
+        m_pTimeLine->SetMainSequence(s);
+        if (c.bEarlierSameType)
+            SetInfo(Effect(1, 1000, 1, s), [](tagPDEffect& r) {
+                r.Paragraph = 1;
+                r.EffectType = 10;
+                r.EffectInformation.BuildByLevelEffect = 1;
+            });
+        CPDEffect* e = Effect(1, 1000, 1, s);
+        SetInfo(e, [](tagPDEffect& r) {
+            r.EffectType = 10;
+            r.EffectInformation.AnimateBackground = 1;
+        });
+        CPDEffect* p = Effect(1, 1000, 1, s);
+        SetInfo(p, [](tagPDEffect& r) { r.Paragraph = 2; });
+        s->SetPDSequenceStru({static_cast<uint16_t>(s->GetEffectCount())});
+        m_pTimeLine->RepairEffectsInformation();
+        EXPECT_EQ(e->GetPDEffectStru().EffectInformation.BuildByLevelEffect, c.nLevel) << c.name;
+        EXPECT_EQ(e->GetPDEffectStru().EffectInformation.AnimateBackground, c.nBackground) << c.name;
+        EXPECT_EQ(p->GetPDEffectStru().EffectInformation.BuildByLevelEffect, 1) << c.name;
+        m_pTimeLine->SetMainSequence(m_pMain);
+        delete s;
+    }
+}
+
+// Before play an entrance hides its target and an exit shows it; with both
+// on one target the earlier effect decides.
+TEST_F(PDSchedule, VisibilityBeforePlayFollowsTheEarliestEffect)
+{
+    CPDEffect* entrance = Effect(1);
+    CPDEffect* exit = Effect(1);
+    SetInfo(entrance, [](tagPDEffect& r) { r.EffectType = 10; });
+    SetInfo(exit, [](tagPDEffect& r) {
+        r.EffectType = 10;
+        r.Exit = 1;
+    });
+    m_pMain->InitializeVisibility(m_pTimeLine.get());
+    EXPECT_EQ(m_pGroup->m_bVisible, 0);
+    CPDSequence* s = new CPDSequence(m_pTimeLine.get());
+    s->SetPDDocument(&m_page.Doc());
+    CPDEffect* x = Effect(1, 1000, 1, s);
+    SetInfo(x, [](tagPDEffect& r) { r.Exit = 1; });
+    Effect(1, 1000, 1, s);
+    s->InitializeVisibility(m_pTimeLine.get());
+    EXPECT_EQ(m_pGroup->m_bVisible, 1);
+    delete s;
+}
