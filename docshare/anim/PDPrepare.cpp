@@ -267,7 +267,7 @@ void CPDSequence::InitializeVisibility(CPDTimeLine* pTimeLine)
     }
 }
 
-bool CPDSequence::AfterEffect(CPDEffect* pTriggerEffect, uint8_t)
+bool CPDSequence::AfterEffect(CPDEffect* pTriggerEffect, uint8_t bRedraw)
 {
     const int nLast = m_aEffects.GetCount() - 1;
     int nEnd = nLast;
@@ -291,10 +291,12 @@ bool CPDSequence::AfterEffect(CPDEffect* pTriggerEffect, uint8_t)
         else if (n == kAfterHideOnNext)
             bChanged = p->Hide(m_pCPDTimeLine);
     }
+    if (bChanged && bRedraw && m_pCPDTimeLine)
+        m_pCPDTimeLine->UpdateDirty();
     return bChanged;
 }
 
-bool CPDSequence::BeforeEffect(CPDEffect* pTriggerEffect, uint8_t)
+bool CPDSequence::BeforeEffect(CPDEffect* pTriggerEffect, uint8_t bRedraw)
 {
     const int nLast = m_aEffects.GetCount() - 1;
     int nStart = nLast;
@@ -314,5 +316,7 @@ bool CPDSequence::BeforeEffect(CPDEffect* pTriggerEffect, uint8_t)
         if (!p->IsTriggeredWithPrevious())
             break;
     }
+    if (bChanged && bRedraw && m_pCPDTimeLine)
+        m_pCPDTimeLine->UpdateDirty();
     return bChanged;
 }

@@ -312,31 +312,31 @@ bool CPDSequence::Determine()
     CPDEffect* pLast = LastOwnInTriggerEffect();
     CPDEffect* pNext = GetNextEffect(pLast);
     if (pNext && pNext->IsTriggeredAfterPrevious()) {
-        RemoveAnimObjects();
+        RemoveAnimObjects(0);
         BuildInTriggerEffects(pNext);
         RepeatUntilEndOfSlide(0, IndexOf(pNext) - 1, m_pCPDTimeLine);
         if (m_aInTriggerEffects.GetCount() == 0)
             return true;
-        AddAnimObjects();
+        AddAnimObjects(1);
         m_nTriggerTick = PDGetTickCount();
         RestartCarriedOver();
         return true;
     }
     if (r != 0) {
-        RemoveAnimObjects();
+        RemoveAnimObjects(0);
         m_aInTriggerEffects.RemoveAll();
         m_nRepeatingEffectsCount = 0;
         if (pLast) {
             RepeatUntilEndOfSlide(0, IndexOf(pLast), m_pCPDTimeLine);
             if (m_aInTriggerEffects.GetCount() != 0) {
-                AddAnimObjects();
+                AddAnimObjects(1);
                 m_nTriggerTick = PDGetTickCount();
                 m_nActivedEffectCount = 0;
                 RestartCarriedOver();
             }
         }
     } else {
-        RemoveAnimObjects();
+        RemoveAnimObjects(1);
         FinishAnimating(0);
     }
     if (m_bAutoAnimationState)
@@ -358,7 +358,7 @@ void CPDSequence::InitializeTrigger(CPDTimeLine*, uint8_t bMainSequence)
         return;
     BuildInTriggerEffects(pFirst);
     SetNextToClickEffectIndex();
-    AddAnimObjects();
+    AddAnimObjects(1);
     int i = 0;
     while (i < m_aEffects.GetCount() && !(m_aEffects[i] && m_aEffects[i]->IsTriggeredOnClick()))
         ++i;
@@ -381,20 +381,28 @@ void CPDSequence::RepeatUntilEndOfSlide(int32_t nStartEffectIndex, int32_t nEndE
     }
 }
 
-void CPDSequence::AddAnimObjects()
+void CPDSequence::AddAnimObjects(uint8_t bRebuildBackground)
 {
-    for (int i = 0; m_pCPDTimeLine && i < m_aInTriggerEffects.GetCount(); ++i) {
+    if (!m_pCPDTimeLine)
+        return;
+    for (int i = 0; i < m_aInTriggerEffects.GetCount(); ++i) {
         if (CPDEffect* p = m_aInTriggerEffects[i])
             p->AddAnimObjects(m_pCPDTimeLine);
     }
+    if (bRebuildBackground)
+        m_pCPDTimeLine->RebuildBackground();
 }
 
-void CPDSequence::RemoveAnimObjects()
+void CPDSequence::RemoveAnimObjects(uint8_t bRebuildBackground)
 {
-    for (int i = 0; m_pCPDTimeLine && i < m_aInTriggerEffects.GetCount(); ++i) {
+    if (!m_pCPDTimeLine)
+        return;
+    for (int i = 0; i < m_aInTriggerEffects.GetCount(); ++i) {
         if (CPDEffect* p = m_aInTriggerEffects[i])
             p->RemoveAnimObjects(m_pCPDTimeLine);
     }
+    if (bRebuildBackground)
+        m_pCPDTimeLine->RebuildBackground();
 }
 
 // ---------------------------------------------------------------- timeline

@@ -53,6 +53,37 @@ public:
                                  uint32_t nParam) = 0;
 };
 
+// What the page view gives a playing timeline: its animation timer and the
+// frames. The view installs it; without one no timer runs and nothing is
+// composed (the dirty rectangles stay pending).
+constexpr uint32_t PD_ANIM_TIMER_ID = 200001;
+constexpr uint32_t PD_ANIM_TIMER_PERIOD = 30;
+enum ePDCompose : uint8_t {
+    // Background under the dirty rectangles, animated parts, annotations, to
+    // the screen.
+    PD_COMPOSE_FRAME = 1,
+    // The background without the parts now animating, drawn again.
+    PD_COMPOSE_REBUILD = 2,
+    // Both: the background rebuilt, then copied to the screen under them.
+    PD_COMPOSE_REBUILT_FRAME = 3,
+};
+class IPDAnimDisplay {
+public:
+    virtual ~IPDAnimDisplay() = default;
+    // Timer PD_ANIM_TIMER_ID every PD_ANIM_TIMER_PERIOD ms on the document's
+    // current view (again when that view changed); its id, 0 without a view.
+    virtual uint32_t CreateTimer(CPDTimeLine& oTimeLine) = 0;
+    virtual void DestroyTimer(CPDTimeLine& oTimeLine) = 0;
+    // The frames' drawing contexts and bitmaps, made once; the off-screen
+    // context, 0 while they cannot be made.
+    virtual PDGraphicContext PrepareAnimation(CPDTimeLine& oTimeLine) = 0;
+    virtual void FinishAnimation(CPDTimeLine& oTimeLine) = 0;
+    // Composes the timeline's pending dirty rectangles.
+    virtual void Compose(CPDTimeLine& oTimeLine, ePDCompose eKind) = 0;
+    // The page's snapshot taken again and shown.
+    virtual void UpdateSnapshot(CPDTimeLine& oTimeLine) = 0;
+};
+
 class CPDTimeLine : public CPDPageTimeLine {
 public:
     using CPDIDObject::Do_Read;
@@ -62,6 +93,47 @@ public:
     ~CPDTimeLine() override;
 
     static void SetAnimEventSender(IPDAnimEventSender* pSender);
+    static void SetAnimDisplay(IPDAnimDisplay* pDisplay);
+
+    // The event driver. Every 30 ms: the automatic step, starts and ends of
+    // effects, one frame, the end of finished steps; true.
+    bool OnTimer(tagPDRect* pBackgroundRect);
+    bool OnMonitorTimer(tagPDRect* pBackgroundRect, uint32_t nTickCount);
+    bool OnAnimateTimer(tagPDRect* pBackgroundRect, uint32_t nTickCount);
+    void OnAutoAnimationTimer(tagPDRect* pBackgroundRect, uint32_t nTickCount);
+    uint32_t GetMonitorCount() const { return m_nMonitorCount; }
+    // A step forward or back of the main sequence; true when it stayed on
+    // the page.
+    bool OnForwardOne(tagPDRect* pBackgroundRect);
+    bool OnBackwardOne(tagPDRect* pBackgroundRect);
+    bool OnShapeTrigger(tagPDRect* pBackgroundRect, CPDSequence* pInteractiveSequence);
+    bool OnFlushAll(tagPDRect* pBackgroundRect);
+    void StartAutoAnimation(tagPDRect* pBackgroundRect, uint32_t nAutoAdvanceDuration);
+    // A received animation event (codes 129 to 136); always false.
+    bool OnAnimEventReceive(uint8_t nEventType, void* pAnimContext, tagPDRect* pBackgroundRect, uint32_t nParam);
+    void OnAnimEventForwardOne(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect);
+    void OnAnimEventBackwardOne(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect);
+    void OnAnimEventFlushAll(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect);
+    void OnAnimEventShapeTrigger(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect, int32_t nGlobalSequenceID);
+    void OnAnimEventRestoreAnimContext(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect, uint8_t bHandle);
+    // Brings the timeline to a context: what it played reverted, the
+    // context's effects put in their final state, its steps resumed.
+    void RestoreAnimContext(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect);
+    void FlushEffectsStatus(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect);
+    void RevertEffectsStatus(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect);
+
+    // The view's side (IPDAnimDisplay).
+    uint32_t CreateTimer();
+    void DestroyTimer();
+    uint32_t GetTimerID() const { return m_nAnimateTimer; }
+    void PrepareAnimation();
+    void FinishAnimation();
+    PDGraphicContext* GetOffscreenGC() { return &m_hOffscreenGC; }
+    void Animate();
+    void UpdateDirty();
+    void RestoreDisplay();
+    void RebuildBackground();
+    void UpdateSnapshot();
 
     void SetPDTimeLineStru(const tagPDTimeLine& r) { m_struPDTimeLine = r; }
     const tagPDTimeLine& GetPDTimeLineStru() const { return m_struPDTimeLine; }
@@ -169,6 +241,9 @@ private:
     std::unique_ptr<CPDAnimContext> m_pAnimContext;
     int32_t m_nAutoAdvanceDuration = PD_ANIM_NOT_COMPUTED;
     uint8_t m_bIsAnimationInitialized = 0;
+    PDGraphicContext m_hOffscreenGC = 0;
+    uint32_t m_nAnimateTimer = 0;
+    uint32_t m_nMonitorCount = 0;
 };
 
 class CPDSequence : public CPDIDObject {
@@ -236,8 +311,28 @@ public:
     // Carries the unfinished effects that repeat until the end of the slide
     // among the indices into the step.
     void RepeatUntilEndOfSlide(int32_t nStartEffectIndex, int32_t nEndEffectIndex, CPDTimeLine* pTimeLine);
-    void AddAnimObjects();
-    void RemoveAnimObjects();
+    // With bRebuildBackground, the background is drawn again after.
+    void AddAnimObjects(uint8_t bRebuildBackground);
+    void RemoveAnimObjects(uint8_t bRebuildBackground);
+    // Per tick: starts and ends the step's effects; steps the running ones.
+    uint8_t OnMonitorTimer(PDGraphicContext* pGC, uint32_t nTickCount, tagPDRect* pBackgroundRect,
+                           CPDTimeLine* pTimeLine);
+    uint8_t OnAnimateTimer(PDGraphicContext* pGC, uint32_t nTickCount, tagPDRect* pBackgroundRect,
+                           CPDTimeLine* pTimeLine);
+    uint8_t OnForwardOne(PDGraphicContext* pGC, tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine);
+    uint8_t OnBackwardOne(PDGraphicContext* pGC, tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine);
+    uint8_t OnShapeTrigger(PDGraphicContext* pGC, tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine);
+    // Completes the playing step and starts the next one at once.
+    uint8_t Flush(PDGraphicContext* pGC, tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine);
+    uint8_t OnFlushAll(PDGraphicContext* pGC, tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine);
+    // Every effect back to before it played.
+    void Restore(PDGraphicContext* pGC, tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine);
+    uint8_t RevertEffectforFadedZoom(PDGraphicContext* pGC, tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine,
+                                     CPDEffect* pNextToClickEffect);
+    void StartAutoAnimation(PDGraphicContext* pGC, tagPDRect* pBackgroundRect, uint32_t nTickCount);
+    void OnAutoAnimationTimer(PDGraphicContext* pGC, tagPDRect* pBackgroundRect, uint32_t nTickCount);
+    void RestoreAnimContext(PDGraphicContext* pGC, tagPDRect* pBackgroundRect, CPDAnimContext* pAnimContext,
+                            CPDSequenceStatus* pSequenceStatus, uint32_t nRestoreTick);
     // Visibility before play, the earliest effect of a target last.
     void InitializeVisibility(CPDTimeLine* pTimeLine);
     // Applies the dims and hides that the effects before pTriggerEffect (the

@@ -99,7 +99,7 @@ protected:
         m_pMain->FinishAnimating(0);
         m_pMain->BuildInTriggerEffects(m_pMain->GetEffectAt(static_cast<uint16_t>(n)));
         m_pMain->SetNextToClickEffectIndex();
-        m_pMain->AddAnimObjects();
+        m_pMain->AddAnimObjects(1);
         m_pMain->SetTriggerTick(g_nNow);
     }
 
