@@ -683,11 +683,12 @@ void CPDSequence::RestoreAnimContext(PDGraphicContext* pGC, tagPDRect* pRect, CP
     if (!pStatus)
         return;
     const tagSequenceStatus& s = pStatus->m_struPDSequenceStatus;
-    m_nNextToClickEffectIndex = s.nTriggerEffectIndex;
+    const int nCount = m_aEffects.GetCount();
+    // A received index past the effects reads as played through.
+    const int32_t nIndex = std::clamp<int32_t>(s.nTriggerEffectIndex, -1, nCount);
+    m_nNextToClickEffectIndex = nIndex;
     m_aInTriggerEffects.RemoveAll();
     m_nRepeatingEffectsCount = 0;
-    const int nCount = m_aEffects.GetCount();
-    const int32_t nIndex = s.nTriggerEffectIndex;
     bool bBuilt = false;
     if (s.nPersistTime != 0) {
         if (nIndex >= 0 && nIndex < nCount && m_aEffects[nIndex]) {

@@ -97,20 +97,21 @@ public:
 
     // The event driver. Every 30 ms: the automatic step, starts and ends of
     // effects, one frame, the end of finished steps; true.
-    bool OnTimer(tagPDRect* pBackgroundRect);
+    bool OnTimer(tagPDRect* pBackgroundRect) override;
     bool OnMonitorTimer(tagPDRect* pBackgroundRect, uint32_t nTickCount);
     bool OnAnimateTimer(tagPDRect* pBackgroundRect, uint32_t nTickCount);
     void OnAutoAnimationTimer(tagPDRect* pBackgroundRect, uint32_t nTickCount);
     uint32_t GetMonitorCount() const { return m_nMonitorCount; }
     // A step forward or back of the main sequence; true when it stayed on
     // the page.
-    bool OnForwardOne(tagPDRect* pBackgroundRect);
-    bool OnBackwardOne(tagPDRect* pBackgroundRect);
-    bool OnShapeTrigger(tagPDRect* pBackgroundRect, CPDSequence* pInteractiveSequence);
-    bool OnFlushAll(tagPDRect* pBackgroundRect);
+    bool OnForwardOne(tagPDRect* pBackgroundRect) override;
+    bool OnBackwardOne(tagPDRect* pBackgroundRect) override;
+    bool OnShapeTrigger(tagPDRect* pBackgroundRect, CPDSequence* pInteractiveSequence) override;
+    bool OnFlushAll(tagPDRect* pBackgroundRect) override;
     void StartAutoAnimation(tagPDRect* pBackgroundRect, uint32_t nAutoAdvanceDuration);
     // A received animation event (codes 129 to 136); always false.
-    bool OnAnimEventReceive(uint8_t nEventType, void* pAnimContext, tagPDRect* pBackgroundRect, uint32_t nParam);
+    bool OnAnimEventReceive(uint8_t nEventType, void* pAnimContext, tagPDRect* pBackgroundRect,
+                            uint32_t nParam) override;
     void OnAnimEventForwardOne(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect);
     void OnAnimEventBackwardOne(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect);
     void OnAnimEventFlushAll(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect);
@@ -118,7 +119,7 @@ public:
     void OnAnimEventRestoreAnimContext(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect, uint8_t bHandle);
     // Brings the timeline to a context: what it played reverted, the
     // context's effects put in their final state, its steps resumed.
-    void RestoreAnimContext(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect);
+    void RestoreAnimContext(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect) override;
     void FlushEffectsStatus(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect);
     void RevertEffectsStatus(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect);
 
@@ -127,7 +128,7 @@ public:
     void DestroyTimer();
     uint32_t GetTimerID() const { return m_nAnimateTimer; }
     void PrepareAnimation();
-    void FinishAnimation();
+    void FinishAnimation() override;
     PDGraphicContext* GetOffscreenGC() { return &m_hOffscreenGC; }
     void Animate();
     void UpdateDirty();

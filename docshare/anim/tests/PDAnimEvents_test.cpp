@@ -343,3 +343,49 @@ TEST_F(PDAnimEvents, PlaybackRestoreOfEmptyContexts)
     EXPECT_FALSE(a->IsAnimated()) << "reverted";
     EXPECT_EQ(Step(), (std::vector<CPDEffect*>{a})) << "and started again";
 }
+
+// The page's handlers: the animation timer's id, the navigation keys and
+// received events reach its timeline; a page without one answers 0.
+TEST_F(PDAnimEvents, PageHandlersReachTheTimeline)
+{
+    CPDEffect* a = Effect(1);
+    CPDWbPage* pPage = m_page.Page();
+    EXPECT_EQ(pPage->OnTimerXP(nullptr, PD_ANIM_TIMER_ID, 0), 0) << "no timeline";
+    EXPECT_EQ(pPage->OnKeyEventXP(nullptr, 39, 0, 0), 0);
+    pPage->m_pCPDTimeLine = m_pTimeLine.get();
+    m_pTimeLine->PrepareAnimation();
+    EXPECT_EQ(pPage->OnTimerXP(nullptr, 4182, 0), 1);
+    EXPECT_EQ(m_pTimeLine->GetMonitorCount(), 0u) << "another timer leaves the animation alone";
+    EXPECT_EQ(pPage->OnKeyEventXP(nullptr, 65, 0, 0), 0);
+    ASSERT_TRUE(pPage->IsDocShowAnimation());
+    EXPECT_EQ(pPage->OnKeyEventXP(nullptr, 39, 0, 0), 1);
+    EXPECT_EQ(Step(), (std::vector<CPDEffect*>{a}));
+    g_nClock += 30;
+    EXPECT_EQ(pPage->OnTimerXP(nullptr, PD_ANIM_TIMER_ID, 0), 1);
+    EXPECT_EQ(m_pTimeLine->GetMonitorCount(), 1u);
+    EXPECT_TRUE(a->IsInAnimating());
+    pPage->OnAnimEventReceive(136, nullptr, 0);
+    EXPECT_TRUE(a->IsAnimated());
+    EXPECT_EQ(pPage->OnKeyEventXP(nullptr, 37, 0, 0), 1);
+    EXPECT_FALSE(a->IsAnimated()) << "stepped back";
+    const tagPDRect rc = pPage->GetPageRect();
+    EXPECT_EQ(std::vector<int>({rc.left, rc.top, rc.right, rc.bottom}),
+              std::vector<int>({0, 0, pPage->GetPageWidth(), pPage->GetPageHeight()}));
+    pPage->m_pCPDTimeLine = nullptr;
+}
+
+// A received context whose click index lies past the sequence's effects
+// leaves it played through, not at an index that names nothing.
+TEST_F(PDAnimEvents, ReceivedIndexPastTheEffectsReadsAsPlayedThrough)
+{
+    Effect(1);
+    Effect(1);
+    m_pTimeLine->PrepareAnimation();
+    for (int32_t nIndex : {5000, -7}) {
+        CPDAnimContext ctx;
+        ctx.SetPageNo(0);
+        ctx.AddOneSequenceStatus(new CPDSequenceStatus({0, nIndex, 0}));
+        m_pTimeLine->RestoreAnimContext(&ctx, &m_rc);
+        EXPECT_EQ(m_pMain->GetNextToClickEffectIndex(), nIndex > 0 ? 2 : -1) << nIndex;
+    }
+}
