@@ -62,6 +62,22 @@ void CPDTimeLine::DestroyTimer()
     m_nAnimateTimer = 0;
 }
 
+void CPDTimeLine::FreezeAnimation(uint8_t bReleaseAnimationResource)
+{
+    m_nFreezeTick = PDGetTickCount();
+    DestroyTimer();
+    if (bReleaseAnimationResource)
+        FinishAnimation();
+}
+
+void CPDTimeLine::MeltAnimation(uint8_t bRebuildAnimationResource)
+{
+    CreateTimer();
+    if (bRebuildAnimationResource)
+        PrepareAnimation();
+    DelayTriggerTick(PDGetTickCount() - m_nFreezeTick);
+}
+
 void CPDTimeLine::PrepareAnimation()
 {
     if (g_pDisplay && !m_hOffscreenGC)

@@ -124,9 +124,11 @@ public:
     void RevertEffectsStatus(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect);
 
     // The view's side (IPDAnimDisplay).
-    uint32_t CreateTimer();
+    uint32_t CreateTimer() override;
     void DestroyTimer();
     uint32_t GetTimerID() const { return m_nAnimateTimer; }
+    void FreezeAnimation(uint8_t bReleaseAnimationResource) override;
+    void MeltAnimation(uint8_t bRebuildAnimationResource) override;
     void PrepareAnimation();
     void FinishAnimation() override;
     PDGraphicContext* GetOffscreenGC() { return &m_hOffscreenGC; }
@@ -197,7 +199,7 @@ public:
 
     // Before the first play, once: stored effect settings repaired, copies
     // of behaviours per text unit, every target's visibility before play.
-    void InitializeAnimation();
+    void InitializeAnimation() override;
     bool IsAnimationInitialized() const { return m_bIsAnimationInitialized != 0; }
     void RepairEffectsInformation();
     bool HasAnotherEffectWithSameID(const CPDEffect* pEffect) const;
@@ -205,7 +207,7 @@ public:
     void IntializeExtraBehaviors();
 
     // Scheduling over every sequence: the main one first.
-    void InitializeTrigger();
+    void InitializeTrigger() override;
     void Determine();
     void DelayTriggerTick(uint32_t nDelayDuration);
     void FinishAnimating(uint8_t bFinishChild);
@@ -244,6 +246,7 @@ private:
     uint8_t m_bIsAnimationInitialized = 0;
     PDGraphicContext m_hOffscreenGC = 0;
     uint32_t m_nAnimateTimer = 0;
+    uint32_t m_nFreezeTick = 0;
     uint32_t m_nMonitorCount = 0;
 };
 

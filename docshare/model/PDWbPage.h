@@ -60,6 +60,15 @@ public:
                                     uint32_t nParam) = 0;
     virtual void RestoreAnimContext(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect) = 0;
     virtual void FinishAnimation() = 0;
+    // Pausing: the tick and the timer kept, the frames' resources released;
+    // resuming shifts every pending tick by the time spent frozen.
+    virtual void FreezeAnimation(uint8_t bReleaseAnimationResource) = 0;
+    virtual void MeltAnimation(uint8_t bRebuildAnimationResource) = 0;
+    // The timer made on the document's current view (again on a new view).
+    virtual uint32_t CreateTimer() = 0;
+    // Before the first play and when the page starts.
+    virtual void InitializeAnimation() = 0;
+    virtual void InitializeTrigger() = 0;
 };
 
 class CPDWbPage : public CPDObject {
@@ -242,6 +251,15 @@ public:
     void OnAnimEventReceive(uint8_t nEventType, void* pAnimContext, unsigned long nParam);
     // 0, 0, page width, page height (twips).
     tagPDRect GetPageRect() const;
+    // With animations enabled: prepares the timeline once; starts its timer
+    // and the sequences that do not wait for a click.
+    void InitializeAnimationXP();
+    void StartTimer();
+    // The view changed (full screen on or off): the timer moves to it.
+    void FullScreenNotify(uint8_t bToFullScreen);
+    // Event 1 freezes the animation and releases its resources, 2 resumes
+    // it; false for other events and without animations.
+    bool OnUpdateEvent(void* pView, int nUpdateEvent, LPARAM lParam);
 
     // Input: mouse and keys of the page's window, page changes posted to
     // the application, and the quick-start controls' tag events.

@@ -125,3 +125,39 @@ void CPDWbPage::OnAnimEventReceive(uint8_t nEventType, void* pAnimContext, unsig
     tagPDRect rc = GetPageRect();
     m_pCPDTimeLine->OnAnimEventReceive(nEventType, pAnimContext, &rc, static_cast<uint32_t>(nParam));
 }
+
+void CPDWbPage::InitializeAnimationXP()
+{
+    if (m_pCPDTimeLine && IsDocShowAnimation())
+        m_pCPDTimeLine->InitializeAnimation();
+}
+
+void CPDWbPage::StartTimer()
+{
+    if (!m_pCPDTimeLine || !IsDocShowAnimation())
+        return;
+    m_pCPDTimeLine->CreateTimer();
+    m_pCPDTimeLine->InitializeTrigger();
+}
+
+void CPDWbPage::FullScreenNotify(uint8_t)
+{
+    if (m_pCPDTimeLine)
+        m_pCPDTimeLine->CreateTimer();
+}
+
+bool CPDWbPage::OnUpdateEvent(void*, int nUpdateEvent, LPARAM)
+{
+    if (!m_pCPDTimeLine || !IsDocShowAnimation())
+        return false;
+    switch (nUpdateEvent) {
+    case 1:
+        m_pCPDTimeLine->FreezeAnimation(1);
+        return true;
+    case 2:
+        m_pCPDTimeLine->MeltAnimation(1);
+        return true;
+    default:
+        return false;
+    }
+}

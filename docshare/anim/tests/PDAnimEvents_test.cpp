@@ -389,3 +389,35 @@ TEST_F(PDAnimEvents, ReceivedIndexPastTheEffectsReadsAsPlayedThrough)
         EXPECT_EQ(m_pMain->GetNextToClickEffectIndex(), nIndex > 0 ? 2 : -1) << nIndex;
     }
 }
+
+// The view's update events: 1 freezes (timer stopped, resources released),
+// 2 resumes; a 2000 ms freeze delays the playing step by 2000 ms.
+TEST_F(PDAnimEvents, FreezeDelaysThePlayingStep)
+{
+    CPDEffect* a = Effect(1);
+    CPDEffect* b = Effect(3);
+    CPDWbPage* pPage = m_page.Page();
+    EXPECT_FALSE(pPage->OnUpdateEvent(nullptr, 1, 0)) << "no timeline";
+    pPage->m_pCPDTimeLine = m_pTimeLine.get();
+    pPage->InitializeAnimationXP();
+    EXPECT_TRUE(m_pTimeLine->IsAnimationInitialized());
+    pPage->StartTimer();
+    EXPECT_EQ(m_pTimeLine->GetTimerID(), PD_ANIM_TIMER_ID);
+    m_pTimeLine->PrepareAnimation();
+    m_pTimeLine->OnForwardOne(&m_rc);
+    Run(510);
+    m_display.calls.clear();
+    EXPECT_TRUE(pPage->OnUpdateEvent(nullptr, 1, 0));
+    EXPECT_EQ(m_display.calls, (std::vector<std::string>{"no timer", "finish"}));
+    g_nClock += 2000;
+    EXPECT_TRUE(pPage->OnUpdateEvent(nullptr, 2, 0));
+    EXPECT_TRUE(m_display.Saw("timer"));
+    EXPECT_TRUE(m_display.Saw("prepare"));
+    EXPECT_FALSE(pPage->OnUpdateEvent(nullptr, 3, 0));
+    Run(450);
+    EXPECT_EQ(Step(), (std::vector<CPDEffect*>{a})) << "960 ms played, not 2960";
+    Run(90);
+    EXPECT_TRUE(a->IsAnimated());
+    EXPECT_EQ(Step(), (std::vector<CPDEffect*>{b}));
+    pPage->m_pCPDTimeLine = nullptr;
+}
