@@ -31,8 +31,8 @@ CPDEffect::CPDEffect(CPDSequence* pSequence) : m_pCPDSequence(pSequence)
 CPDEffect::~CPDEffect()
 {
     DeleteOwnedBehaviors();
-    for (int i = 0; i < m_aExtraBehaviors.GetCount(); ++i)
-        delete m_aExtraBehaviors[i];
+    DestroyExtraBehaviors();
+    PDFreeMem(m_pstruPreColors);
 }
 
 void CPDEffect::DeleteOwnedBehaviors()

@@ -631,6 +631,8 @@ void CPDSequence::SetNextToClickEffectIndex(int32_t nIndex)
 void CPDSequence::BuildInTriggerEffects(CPDEffect* pEffect)
 {
     m_aInTriggerEffects.RemoveAll();
+    m_nActivedEffectCount = 0;
+    m_nRepeatingEffectsCount = 0;
     if (!pEffect)
         return;
     m_aInTriggerEffects.Add(pEffect);

@@ -53,6 +53,37 @@ public:
                                  uint32_t nParam) = 0;
 };
 
+// What the page view gives a playing timeline: its animation timer and the
+// frames. The view installs it; without one no timer runs and nothing is
+// composed (the dirty rectangles stay pending).
+constexpr uint32_t PD_ANIM_TIMER_ID = 200001;
+constexpr uint32_t PD_ANIM_TIMER_PERIOD = 30;
+enum ePDCompose : uint8_t {
+    // Background under the dirty rectangles, animated parts, annotations, to
+    // the screen.
+    PD_COMPOSE_FRAME = 1,
+    // The background without the parts now animating, drawn again.
+    PD_COMPOSE_REBUILD = 2,
+    // Both: the background rebuilt, then copied to the screen under them.
+    PD_COMPOSE_REBUILT_FRAME = 3,
+};
+class IPDAnimDisplay {
+public:
+    virtual ~IPDAnimDisplay() = default;
+    // Timer PD_ANIM_TIMER_ID every PD_ANIM_TIMER_PERIOD ms on the document's
+    // current view (again when that view changed); its id, 0 without a view.
+    virtual uint32_t CreateTimer(CPDTimeLine& oTimeLine) = 0;
+    virtual void DestroyTimer(CPDTimeLine& oTimeLine) = 0;
+    // The frames' drawing contexts and bitmaps, made once; the off-screen
+    // context, 0 while they cannot be made.
+    virtual PDGraphicContext PrepareAnimation(CPDTimeLine& oTimeLine) = 0;
+    virtual void FinishAnimation(CPDTimeLine& oTimeLine) = 0;
+    // Composes the timeline's pending dirty rectangles.
+    virtual void Compose(CPDTimeLine& oTimeLine, ePDCompose eKind) = 0;
+    // The page's snapshot taken again and shown.
+    virtual void UpdateSnapshot(CPDTimeLine& oTimeLine) = 0;
+};
+
 class CPDTimeLine : public CPDPageTimeLine {
 public:
     using CPDIDObject::Do_Read;
@@ -62,6 +93,50 @@ public:
     ~CPDTimeLine() override;
 
     static void SetAnimEventSender(IPDAnimEventSender* pSender);
+    static void SetAnimDisplay(IPDAnimDisplay* pDisplay);
+
+    // The event driver. Every 30 ms: the automatic step, starts and ends of
+    // effects, one frame, the end of finished steps; true.
+    bool OnTimer(tagPDRect* pBackgroundRect) override;
+    bool OnMonitorTimer(tagPDRect* pBackgroundRect, uint32_t nTickCount);
+    bool OnAnimateTimer(tagPDRect* pBackgroundRect, uint32_t nTickCount);
+    void OnAutoAnimationTimer(tagPDRect* pBackgroundRect, uint32_t nTickCount);
+    uint32_t GetMonitorCount() const { return m_nMonitorCount; }
+    // A step forward or back of the main sequence; true when it stayed on
+    // the page.
+    bool OnForwardOne(tagPDRect* pBackgroundRect) override;
+    bool OnBackwardOne(tagPDRect* pBackgroundRect) override;
+    bool OnShapeTrigger(tagPDRect* pBackgroundRect, CPDSequence* pInteractiveSequence) override;
+    bool OnFlushAll(tagPDRect* pBackgroundRect) override;
+    void StartAutoAnimation(tagPDRect* pBackgroundRect, uint32_t nAutoAdvanceDuration);
+    // A received animation event (codes 129 to 136); always false.
+    bool OnAnimEventReceive(uint8_t nEventType, void* pAnimContext, tagPDRect* pBackgroundRect,
+                            uint32_t nParam) override;
+    void OnAnimEventForwardOne(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect);
+    void OnAnimEventBackwardOne(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect);
+    void OnAnimEventFlushAll(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect);
+    void OnAnimEventShapeTrigger(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect, int32_t nGlobalSequenceID);
+    void OnAnimEventRestoreAnimContext(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect, uint8_t bHandle);
+    // Brings the timeline to a context: what it played reverted, the
+    // context's effects put in their final state, its steps resumed.
+    void RestoreAnimContext(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect) override;
+    void FlushEffectsStatus(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect);
+    void RevertEffectsStatus(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect);
+
+    // The view's side (IPDAnimDisplay).
+    uint32_t CreateTimer() override;
+    void DestroyTimer();
+    uint32_t GetTimerID() const { return m_nAnimateTimer; }
+    void FreezeAnimation(uint8_t bReleaseAnimationResource) override;
+    void MeltAnimation(uint8_t bRebuildAnimationResource) override;
+    void PrepareAnimation();
+    void FinishAnimation() override;
+    PDGraphicContext* GetOffscreenGC() { return &m_hOffscreenGC; }
+    void Animate();
+    void UpdateDirty();
+    void RestoreDisplay();
+    void RebuildBackground();
+    void UpdateSnapshot();
 
     void SetPDTimeLineStru(const tagPDTimeLine& r) { m_struPDTimeLine = r; }
     const tagPDTimeLine& GetPDTimeLineStru() const { return m_struPDTimeLine; }
@@ -109,6 +184,45 @@ public:
     void FreeDirtyRects() { m_aDirtyRects.RemoveAll(); }
     int GetDirtyRectCount() const { return m_aDirtyRects.GetCount(); }
     tagPDRect GetDirtyRectAt(int i) const { return m_aDirtyRects[i]; }
+    // From 10 pending rectangles on, they become the disjoint rectangles of
+    // their union; fewer stay as they are.
+    void CombineRectangles();
+
+    // The animated parts, kept in the z-order of their groups, each counted
+    // as often as it was registered.
+    void AddOneAnimObject(PDAnimObject* pAnimObject);
+    void RemoveOneAnimObject(const PDAnimObject* pAnimObject);
+    bool IsAnimatingObject(const PDAnimObject* pAnimObject) const;
+    int GetAnimObjectCount() const { return m_aAnimObjects.GetCount(); }
+    PDAnimObject* GetAnimObjectAt(int i) const { return m_aAnimObjects[i]; }
+    uint16_t GetAnimObjectRefAt(int i) const { return m_aAnimObjectRefs[i]; }
+
+    // Before the first play, once: stored effect settings repaired, copies
+    // of behaviours per text unit, every target's visibility before play.
+    void InitializeAnimation() override;
+    bool IsAnimationInitialized() const { return m_bIsAnimationInitialized != 0; }
+    void RepairEffectsInformation();
+    bool HasAnotherEffectWithSameID(const CPDEffect* pEffect) const;
+    bool NeedToRepairAnimateBackGround(const CPDEffect* pEffect, int nEffectIndex) const;
+    void IntializeExtraBehaviors();
+
+    // Scheduling over every sequence: the main one first.
+    void InitializeTrigger() override;
+    void Determine();
+    void DelayTriggerTick(uint32_t nDelayDuration);
+    void FinishAnimating(uint8_t bFinishChild);
+    void ResetAnimating(uint8_t bResetChild);
+    bool IsMainSequenceAnimating() const;
+    bool IsInteractiveSequenceAnimating() const;
+    void StopAutoAnimation();
+    int32_t GetAutoAnimationDuration(uint8_t bInitial);
+    int32_t GetAutoAdvanceDuration() const { return m_nAutoAdvanceDuration; }
+    // The page shortens what is left of its automatic advance.
+    void AdjustAdvanceRemaining(uint32_t nSeconds);
+    // While a recording plays, a reset sequence waits for its first step
+    // again (set by the layer that replays recordings).
+    static void SetPlaybackMode(bool bPlayback);
+    static bool IsPlaybackMode();
 
 private:
     void InitializeSerialize();
@@ -125,7 +239,15 @@ private:
     CPDArrayBase<CPDSequence*, 16> m_aInteractiveSequences;
     CPDWbPage* m_pCPDWbPage = nullptr;
     CPDArrayBase<tagPDRect, 16> m_aDirtyRects;
+    CPDArrayBase<PDAnimObject*, 16> m_aAnimObjects;
+    CPDArrayBase<uint16_t, 16> m_aAnimObjectRefs;
     std::unique_ptr<CPDAnimContext> m_pAnimContext;
+    int32_t m_nAutoAdvanceDuration = PD_ANIM_NOT_COMPUTED;
+    uint8_t m_bIsAnimationInitialized = 0;
+    PDGraphicContext m_hOffscreenGC = 0;
+    uint32_t m_nAnimateTimer = 0;
+    uint32_t m_nFreezeTick = 0;
+    uint32_t m_nMonitorCount = 0;
 };
 
 class CPDSequence : public CPDIDObject {
@@ -166,6 +288,70 @@ public:
     void BuildInTriggerEffects(CPDEffect* pEffect);
     int GetInTriggerEffectCount() const { return m_aInTriggerEffects.GetCount(); }
     CPDEffect* GetInTriggerEffectAt(int i) const { return m_aInTriggerEffects[i]; }
+    uint8_t IsInAnimating() const { return m_bIsInAnimating; }
+    void DelayTriggerTick(uint32_t nDelayDuration);
+    CPDEffect* GetNextEffect(const CPDEffect* pCurrentEffect) const;
+    // The next on-click effect after the index (the effect count when none).
+    void SetNextToClickEffectIndex();
+    // The last on-click effect before the index; the first effect becomes
+    // one when none precedes it.
+    void SetPreviousToClickEffectIndex();
+    bool AddOneActiveEffect(CPDEffect* pEffect);
+    void RemoveOneActiveEffect(CPDEffect* pEffect);
+    int GetActiveEffectCount() const { return m_aActiveEffects.GetCount(); }
+    CPDEffect* GetActiveEffectAt(int i) const { return m_aActiveEffects[i]; }
+    uint16_t GetActivedEffectCount() const { return m_nActivedEffectCount; }
+    void SetActivedEffectCount(uint16_t n) { m_nActivedEffectCount = n; }
+    uint16_t GetRepeatingEffectsCount() const { return m_nRepeatingEffectsCount; }
+    void FinishAnimating(uint8_t bFinishChild);
+    void ResetAnimating(uint8_t bResetChild);
+    void FinishAllAnimating();
+    // Whether an after-previous effect may start before the step is over.
+    bool StartAfterPreviousEffect();
+    // Ends a step whose effects are over and starts what follows; whether
+    // it acted.
+    bool Determine();
+    void InitializeTrigger(CPDTimeLine* pTimeLine, uint8_t bMainSequence);
+    // Carries the unfinished effects that repeat until the end of the slide
+    // among the indices into the step.
+    void RepeatUntilEndOfSlide(int32_t nStartEffectIndex, int32_t nEndEffectIndex, CPDTimeLine* pTimeLine);
+    // With bRebuildBackground, the background is drawn again after.
+    void AddAnimObjects(uint8_t bRebuildBackground);
+    void RemoveAnimObjects(uint8_t bRebuildBackground);
+    // Per tick: starts and ends the step's effects; steps the running ones.
+    uint8_t OnMonitorTimer(PDGraphicContext* pGC, uint32_t nTickCount, tagPDRect* pBackgroundRect,
+                           CPDTimeLine* pTimeLine);
+    uint8_t OnAnimateTimer(PDGraphicContext* pGC, uint32_t nTickCount, tagPDRect* pBackgroundRect,
+                           CPDTimeLine* pTimeLine);
+    uint8_t OnForwardOne(PDGraphicContext* pGC, tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine);
+    uint8_t OnBackwardOne(PDGraphicContext* pGC, tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine);
+    uint8_t OnShapeTrigger(PDGraphicContext* pGC, tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine);
+    // Completes the playing step and starts the next one at once.
+    uint8_t Flush(PDGraphicContext* pGC, tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine);
+    uint8_t OnFlushAll(PDGraphicContext* pGC, tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine);
+    // Every effect back to before it played.
+    void Restore(PDGraphicContext* pGC, tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine);
+    uint8_t RevertEffectforFadedZoom(PDGraphicContext* pGC, tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine,
+                                     CPDEffect* pNextToClickEffect);
+    void StartAutoAnimation(PDGraphicContext* pGC, tagPDRect* pBackgroundRect, uint32_t nTickCount);
+    void OnAutoAnimationTimer(PDGraphicContext* pGC, tagPDRect* pBackgroundRect, uint32_t nTickCount);
+    void RestoreAnimContext(PDGraphicContext* pGC, tagPDRect* pBackgroundRect, CPDAnimContext* pAnimContext,
+                            CPDSequenceStatus* pSequenceStatus, uint32_t nRestoreTick);
+    // Visibility before play, the earliest effect of a target last.
+    void InitializeVisibility(CPDTimeLine* pTimeLine);
+    // Applies the dims and hides that the effects before pTriggerEffect (the
+    // last step without one) leave, or undoes those of the step before it;
+    // true when the last of them changed something.
+    bool AfterEffect(CPDEffect* pTriggerEffect, uint8_t bRedraw);
+    bool BeforeEffect(CPDEffect* pTriggerEffect, uint8_t bRedraw);
+    // Automatic advance.
+    void SetAutoAnimationState(uint8_t bOn) { m_bAutoAnimationState = bOn; }
+    uint8_t GetAutoAnimationState() const { return m_bAutoAnimationState; }
+    void EnableAutoAnimationTimer(uint8_t bEnable, uint32_t nTickCount);
+    uint8_t IsAutoAnimationTimerEnabled() const { return m_bIsAutoAnimationTimerEnabled; }
+    uint32_t GetAutoAnimationTriggerTick() const { return m_nAutoAnimationTriggerTick; }
+    void StopAutoAnimation();
+    int32_t GetAutoAnimationDuration(uint8_t bInitial);
     // The status this sequence leaves with (a waiting effect and its time,
     // or the next-to-click index).
     void SaveSequenceStatus(uint32_t nExitTick);
@@ -176,15 +362,25 @@ private:
     uint32_t Register(CPDEffect* pEffect);
     void DeleteOwnedEffects();
     uint32_t PersistTime(uint32_t nExitTick) const;
+    int IndexOf(const CPDEffect* pEffect) const;
+    // The last in-trigger effect before the carried-over ones, or null.
+    CPDEffect* LastOwnInTriggerEffect() const;
+    void RestartCarriedOver();
 
     tagPDSequence m_struPDSequence = {0};
     CPDAnimIDList m_aEffectIDs;
     CPDArrayBase<CPDEffect*, 16> m_aEffects;
     CPDTimeLine* m_pCPDTimeLine;
     CPDArrayBase<CPDEffect*, 16> m_aInTriggerEffects;
+    CPDArrayBase<CPDEffect*, 16> m_aActiveEffects;
+    uint16_t m_nActivedEffectCount = 0;
+    uint16_t m_nRepeatingEffectsCount = 0;
     uint8_t m_bIsInAnimating = 0;
     uint32_t m_nTriggerTick = 0;
     int32_t m_nNextToClickEffectIndex = -1;
+    uint8_t m_bAutoAnimationState = 0;
+    uint8_t m_bIsAutoAnimationTimerEnabled = 0;
+    uint32_t m_nAutoAnimationTriggerTick = 0;
 };
 
 class CPDEffect : public CPDIDObject {
@@ -202,6 +398,7 @@ public:
     // Behaviours the effect makes itself (one copy per text unit); owned.
     bool AddExtraBehavior(CPDAnimationBehavior* p);
     int GetExtraBehaviorCount() const { return m_aExtraBehaviors.GetCount(); }
+    CPDAnimationBehavior* GetExtraBehaviorAt(int i) const { return m_aExtraBehaviors[i]; }
     void SetPDSequence(CPDSequence* p) { m_pCPDSequence = p; }
     CPDSequence* GetPDSequence() const { return m_pCPDSequence; }
     CPDWbPage* GetOwnPage() const;
@@ -254,6 +451,29 @@ public:
     uint16_t GetActivedBehaviorCount() const { return m_nActivedBehaviorCount; }
     void FinishAnimating(uint8_t bFinishChild);
     void ResetAnimating(uint8_t bResetChild);
+    // Start test: the delay since the step's trigger has passed.
+    uint8_t TimerTrigAnimation(uint32_t nPersistTime);
+    // End of a pass at the time since the step's trigger; bHasMoreEffect
+    // when another pass follows.
+    uint8_t TimerEndAnimation(uint32_t nPersistTime, uint8_t& bHasMoreEffect, uint8_t& bNextIsReverse);
+    void DelayTriggerTick(uint32_t nDelayDuration);
+    int32_t GetRepeatIndex() const { return m_nRepeatIndex; }
+    // Registers (or unregisters) the part each behaviour animates.
+    void AddAnimObjects(CPDTimeLine* pTimeLine);
+    void RemoveAnimObjects(CPDTimeLine* pTimeLine);
+    uint8_t IsChangedTriggerToOnClick() const { return m_bIsChangedTriggerToOnClick; }
+    // One copy of every behaviour per further text unit, each later by the
+    // unit delay; owned. Then the text is split into its units.
+    void CreateExtraBehaviors();
+    void DestroyExtraBehaviors();
+    void InitializeTextXP();
+    void InitializeVisibility(CPDTimeLine* pTimeLine);
+    // The target's current drawing rectangle with skew; all zero without one.
+    tagPDRect GetCurDrawingRect();
+    // Dim the target to the effect's colour and back; true when that changed
+    // something.
+    bool Dim(CPDTimeLine* pTimeLine);
+    bool UnDim(CPDTimeLine* pTimeLine);
     // Hide and show the target as its after-effect; true when that changed
     // something.
     bool Hide(CPDTimeLine* pTimeLine);
@@ -303,6 +523,8 @@ private:
     int32_t m_nRepeatIndex = 0;
     uint8_t m_bIsReversing = 0;
     uint8_t m_bDimOrHideHandled = 0;
+    PDColor* m_pstruPreColors = nullptr;
+    uint32_t m_nPreColorsCount = 0;
 };
 
 // Gives the document model the engine's classes for object types 128 to

@@ -39,6 +39,9 @@ public:
     // text to count in).
     virtual int32_t GetParagraphIndexByCharIndex(int32_t& nCharIndex) = 0;
     virtual void GetCharIndexInParagraphByCharIndex(int32_t& nCharIndex) = 0;
+    // Splits a paragraph (-1: all the text) into units of the kind (1
+    // letters, 2 words) for effects that animate them one after another.
+    virtual void InitializeTextXP(int32_t nParagraph, uint8_t nTextUnitEffect) = 0;
 
     // Animation state of the part the descriptor selects.
     virtual void SetAnimStatus(uint8_t nAnimStatus, uint8_t bTrue, PDAnimObject* pAnimObject) = 0;

@@ -317,7 +317,7 @@ public:
     // ---- the text of a group of one shape: unit splitting and numbering
     // over the first shape's text box (nothing, zero or -1 for a group of
     // several shapes or without a text box)
-    void InitializeTextXP(int32_t nParagraph, uint8_t nTextUnitEffect);
+    void InitializeTextXP(int32_t nParagraph, uint8_t nTextUnitEffect) override;
     uint32_t GetParagraphCountXP();
     uint32_t GetWordCountXP();
     uint32_t GetWordCountAtParagraphXP(int32_t nParagraph);

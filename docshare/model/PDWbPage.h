@@ -17,6 +17,7 @@ class CPDDocument;
 class CPDObjectTable;
 class CPDShapeEffect;
 class CPDSequence;
+class CPDAnimContext;
 struct tagCentZpPDShapeGroup;
 class IPDPageShapeGroup;
 
@@ -49,6 +50,25 @@ public:
     // The first interactive sequence whose first effect is started by the
     // object of the id (its trigger shape); null when none is.
     virtual CPDSequence* GetSequenceTriggeredBy(DWORD nShapeID) const = 0;
+    // What the page's event handlers drive (the animation engine's driver).
+    virtual bool OnTimer(tagPDRect* pBackgroundRect) = 0;
+    virtual bool OnForwardOne(tagPDRect* pBackgroundRect) = 0;
+    virtual bool OnBackwardOne(tagPDRect* pBackgroundRect) = 0;
+    virtual bool OnShapeTrigger(tagPDRect* pBackgroundRect, CPDSequence* pInteractiveSequence) = 0;
+    virtual bool OnFlushAll(tagPDRect* pBackgroundRect) = 0;
+    virtual bool OnAnimEventReceive(uint8_t nEventType, void* pAnimContext, tagPDRect* pBackgroundRect,
+                                    uint32_t nParam) = 0;
+    virtual void RestoreAnimContext(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect) = 0;
+    virtual void FinishAnimation() = 0;
+    // Pausing: the tick and the timer kept, the frames' resources released;
+    // resuming shifts every pending tick by the time spent frozen.
+    virtual void FreezeAnimation(uint8_t bReleaseAnimationResource) = 0;
+    virtual void MeltAnimation(uint8_t bRebuildAnimationResource) = 0;
+    // The timer made on the document's current view (again on a new view).
+    virtual uint32_t CreateTimer() = 0;
+    // Before the first play and when the page starts.
+    virtual void InitializeAnimation() = 0;
+    virtual void InitializeTrigger() = 0;
 };
 
 class CPDWbPage : public CPDObject {
@@ -218,6 +238,28 @@ public:
     void SendAnimatingCommand(IPDPageShapeGroup* pGroup, uint8_t nAction);
     // The document shows animations (header bit 0x04 clear, animations on).
     bool IsDocShowAnimation() const;
+    // Slide animations of the page's timeline: the view's animation timer
+    // (PD_PAGE_ANIM_TIMER), navigation keys, clicks on trigger shapes, all
+    // played at once, received animation events and the stored context.
+    // Pages without a timeline answer 0 / do nothing.
+    uint8_t OnTimerXP(void* pView, unsigned long wParam, unsigned long lParam);
+    uint8_t OnKeyEventXP(void* pView, uint16_t nVirtualKey, uint8_t bUpDown, unsigned long lParam);
+    uint8_t OnMouseEventXP(void* pView, uint16_t nMouseEvent, uint16_t nMouseButton, PDPoint ptMousePos,
+                           unsigned long lParam, IPDPageShapeGroup* pShapeGroup);
+    void FlushAllAnimation();
+    void RestoreAnimContext();
+    void OnAnimEventReceive(uint8_t nEventType, void* pAnimContext, unsigned long nParam);
+    // 0, 0, page width, page height (twips).
+    tagPDRect GetPageRect() const;
+    // With animations enabled: prepares the timeline once; starts its timer
+    // and the sequences that do not wait for a click.
+    void InitializeAnimationXP();
+    void StartTimer();
+    // The view changed (full screen on or off): the timer moves to it.
+    void FullScreenNotify(uint8_t bToFullScreen);
+    // Event 1 freezes the animation and releases its resources, 2 resumes
+    // it; false for other events and without animations.
+    bool OnUpdateEvent(void* pView, int nUpdateEvent, LPARAM lParam);
 
     // Input: mouse and keys of the page's window, page changes posted to
     // the application, and the quick-start controls' tag events.

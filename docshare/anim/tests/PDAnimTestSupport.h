@@ -79,6 +79,8 @@ public:
     }
     int32_t GetParagraphIndexByCharIndex(int32_t& c) override { return Locate(m_aChars, c); }
     void GetCharIndexInParagraphByCharIndex(int32_t& c) override { Locate(m_aChars, c); }
+    void InitializeTextXP(int32_t p, uint8_t nKind) override { m_aSplits.push_back({p, nKind}); }
+    std::vector<std::pair<int32_t, uint8_t>> m_aSplits;
     void SetAnimStatus(uint8_t n, uint8_t bTrue, PDAnimObject*) override
     {
         m_nStatus = bTrue ? uint8_t(m_nStatus | n) : uint8_t(m_nStatus & ~n);

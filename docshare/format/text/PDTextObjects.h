@@ -213,6 +213,12 @@ public:
     void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override { DrawTextBox(pGC, pPage); }
     // Whole, or as far as its group's text animation has come.
     void DrawTextBox(void* pGC, CPDWbPage* pPage);
+    // While the page animates: the part a target names in its current state
+    // (crude: the items' coarse drawing), and the rest of the text around
+    // the parts a list names (PDTextDrawXP.cpp).
+    void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage);
+    void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, const std::vector<PDAnimObject*>& aAnimObjects,
+                CPDWbPage* pPage);
     void DrawWholeTextBox(void* pGC, CPDWbPage* pPage);
     // Every run text placed about the anchor of the text's union; false,
     // drawing nothing, without a zoom anchor.
@@ -739,6 +745,13 @@ private:
     IPDUnitText* FindText(CPDWbPage* pPage, uint32_t dwID);
     void DrawText(void* pGC, IPDUnitText& text);
     void DrawPictureBullet(void* pGC, CPDWbPage* pPage);
+public:
+    // A unit (character index 0 or more) or the whole paragraph; the rest
+    // of it around the parts a list names.
+    void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage);
+    void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, const std::vector<PDAnimObject*>& aAnimObjects,
+                CPDWbPage* pPage);
+private:
     template <typename F>
     void ForTexts(F f);
     // Passes f to every text when the state changes, then sets it.

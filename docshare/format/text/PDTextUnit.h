@@ -166,6 +166,8 @@ public:
     // ---- status, opacity, skew, mask, key colour (the unit's own)
     CPDAnimPartState& State() { return *this; }
     void InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject);
+    // Its bullet, then its cut runs.
+    void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage);
 
 private:
     CPDParagraph* m_pCPDParagraph;

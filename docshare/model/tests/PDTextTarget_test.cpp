@@ -709,3 +709,41 @@ TEST(PDTextTarget, TheBulletGoesWithTheFirstUnitThatGetsText)
     EXPECT_EQ(nNames, 4u);  // the bullet's, then the three cut runs'
     PDFreeMem(pNames);
 }
+
+// While animating: the rest of a text box around the parts a list names,
+// and the part one target names, as the runs and units it draws.
+TEST(PDTextDrawXP, RestAndNamedParts)
+{
+    TextPage t({{{L"Hello world"}}, {{L"abc"}}, {{L"xy z"}}});
+    ASSERT_NE(t.box, nullptr);
+    t.group->InitializeTextXP(0, PD_TEXT_UNIT_WORD);
+    ASSERT_EQ(t.Paragraph(0)->GetTextUnitCount(), 2u);
+    auto drawn = [&](auto&& draw) {
+        PDTestUseTextRecorder(true);
+        draw();
+        std::vector<uint32_t> n;
+        for (const PDTextCall& c : PDTestTextCalls())
+            n.push_back(c.nChars);
+        PDTestUseTextRecorder(false);
+        return n;
+    };
+    PDAnimObject whole1 = TextTarget(t.group, 1);
+    PDAnimObject unit0 = TextTarget(t.group, 0, 0);
+    PDAnimObject unit5 = TextTarget(t.group, 0, 5);
+    struct Case {
+        const char* name;
+        std::vector<PDAnimObject*> list;
+        std::vector<uint32_t> chars;
+    } cases[] = {
+        {"empty list: the whole text box", {}, {5, 6, 3, 4}},
+        {"paragraph 1 animates whole", {&whole1}, {5, 6, 4}},
+        {"word 0 of paragraph 0 animates", {&unit0, nullptr}, {6, 3, 4}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(drawn([&] { t.box->DrawXP(nullptr, 0, c.list, t.Page()); }), c.chars) << c.name;
+    EXPECT_EQ(drawn([&] { t.box->DrawXP(nullptr, 0, &unit0, t.Page()); }), (std::vector<uint32_t>{5}));
+    EXPECT_TRUE(drawn([&] { t.box->DrawXP(nullptr, 0, &unit5, t.Page()); }).empty()) << "a unit it does not have";
+    EXPECT_EQ(drawn([&] { t.box->DrawXP(nullptr, 0, &whole1, t.Page()); }), (std::vector<uint32_t>{3}));
+    EXPECT_EQ(drawn([&] { t.box->DrawXP(nullptr, 0, static_cast<PDAnimObject*>(nullptr), t.Page()); }),
+              (std::vector<uint32_t>{5, 6, 3, 4}));
+}

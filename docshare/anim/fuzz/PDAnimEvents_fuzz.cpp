@@ -1,0 +1,151 @@
+// Animation events as a recording or a presenter delivers them, into a page's
+// timeline: each record is an event code, a parameter, a context in its
+// message form (or none) and the time to the next tick. Codes outside
+// 129..136, sequence ids that name nothing, contexts naming sequences and
+// effects the page lacks, damaged contexts; timelines whose effects have a
+// target or none. Between events the 30 ms tick plays. The click index of
+// every sequence stays within -1 and its effect count.
+#include "docshare/anim/PDAnimContext.h"
+#include "docshare/anim/PDTimeLine.h"
+#include "docshare/anim/tests/PDAnimTestSupport.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDFrameSync.h"
+#include "docshare/model/PDObjectTable.h"
+#include "docshare/model/tests/PDModelDoubles.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+uint32_t g_nTick = 0;
+uint32_t Tick()
+{
+    return g_nTick;
+}
+
+class PDFuzzDisplay : public IPDAnimDisplay {
+public:
+    uint32_t CreateTimer(CPDTimeLine&) override { return PD_ANIM_TIMER_ID; }
+    void DestroyTimer(CPDTimeLine&) override {}
+    PDGraphicContext PrepareAnimation(CPDTimeLine&) override { return 1; }
+    void FinishAnimation(CPDTimeLine&) override {}
+    void Compose(CPDTimeLine&, ePDCompose) override {}
+    void UpdateSnapshot(CPDTimeLine&) override {}
+};
+
+struct Reader {
+    const uint8_t* p;
+    size_t n;
+    uint8_t Byte() { return n ? (--n, *p++) : 0; }
+    uint32_t U32()
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= uint32_t(Byte()) << (8 * i);
+        return v;
+    }
+};
+
+void CheckIndices(CPDTimeLine& t)
+{
+    auto check = [](CPDSequence* s) {
+        if (s && (s->GetNextToClickEffectIndex() < -1 || s->GetNextToClickEffectIndex() > s->GetEffectCount()))
+            abort();
+    };
+    check(t.GetMainSequence());
+    for (int i = 0; i < t.GetInteractiveSequenceCount(); ++i)
+        check(t.GetInteractiveSequenceAt(static_cast<uint8_t>(i)));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 8 || size > 4096)
+        return 0;
+    static PDFuzzDisplay s_display;
+    static const bool s_bReady = [] {
+        PDAnimRegisterObjects();
+        PDSetTickCountSource(Tick);
+        CPDTimeLine::SetAnimDisplay(&s_display);
+        return !PDTestUseHome().empty();
+    }();
+    (void)s_bReady;
+    g_nTick = 1000;
+    Reader in{data, size};
+    const uint8_t nShape = in.Byte();
+    CPDTimeLine::SetPlaybackMode(nShape & 1);
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    pDoc->SetPageCount(2);
+    auto* pPage = new CPDWbPage(pDoc.get());
+    pPage->SetPageNo(0);
+    pDoc->SetCurrentPage(pPage, 0);
+    auto* pGroup = new PDAnimTestGroup;
+    const DWORD nGroupID = pPage->AddObject(pGroup, PD_OBJSET_SHAPEGROUP, 0);
+    CPDTimeLine t(pPage);
+    t.SetPDDocument(pDoc.get());
+    // Up to 3 sequences of up to 6 effects: trigger, duration, repeat,
+    // after-effect, target from the input.
+    const int nSequences = 1 + (nShape >> 1) % 3;
+    for (int s = 0; s < nSequences; ++s) {
+        auto* pSeq = new CPDSequence(&t);
+        pSeq->SetPDDocument(pDoc.get());
+        if (s == 0 && (nShape & 8))
+            t.SetMainSequence(pSeq);
+        else
+            t.AddInteractiveSequence(pSeq);
+        const int nEffects = in.Byte() % 7;
+        for (int i = 0; i < nEffects; ++i) {
+            const uint8_t b = in.Byte();
+            tagPDEffect r = {};
+            r.Timing.TriggerShape = PD_ANIM_NO_ID;
+            r.Timing.Speed = 1000;
+            r.Timing.TriggerType = static_cast<uint8_t>(1 + b % 4);
+            r.Timing.Duration = (b & 0x40) ? PD_INDEFINITE_DURATION : 30u * (b >> 2 & 15);
+            r.Timing.RepeatCount = (b & 0x80) ? PD_REPEAT_UNTIL_END_OF_SLIDE : 1 + (b >> 4 & 1);
+            r.Timing.AutoReverse = b >> 5 & 1;
+            r.EffectInformation.AfterEffect = static_cast<uint8_t>(in.Byte() % 4);
+            r.EffectType = (b & 0x20) ? 48 : 10;
+            r.Index = static_cast<uint16_t>(i);
+            r.Shape = (b & 0x10) ? PD_ANIM_NO_ID : nGroupID;
+            auto* e = new CPDEffect(pSeq);
+            e->SetPDDocument(pDoc.get());
+            e->SetPDEffectStru(r);
+            auto* pBehaviour = new CPDAnimationBehavior(e);
+            pBehaviour->SetPDAnimationBehaviorStru({0, 0, r.Timing, PD_BEHAVIOR_COLOR, PD_ANIM_NO_ID});
+            e->AddBehavior(pBehaviour);
+            pSeq->AddEffect(e);
+        }
+        pSeq->SetPDSequenceStru({static_cast<uint16_t>(pSeq->GetEffectCount())});
+    }
+    tagPDRect rc = {0, 0, 9600, 7200};
+    t.PrepareAnimation();
+    t.InitializeTrigger();
+    while (in.n) {
+        const uint8_t nCode = static_cast<uint8_t>(125 + in.Byte() % 16);
+        const uint32_t nParam = in.Byte() % 8;
+        const uint8_t nContextBytes = in.Byte();
+        std::unique_ptr<CPDAnimContext> pContext;
+        if (nContextBytes) {
+            std::vector<uint8_t> bytes;
+            for (uint8_t i = 0; i < nContextBytes && in.n; ++i)
+                bytes.push_back(in.Byte());
+            pContext.reset(new CPDAnimContext);
+            CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+            if (!pContext->SerializeFromArchive(ar))
+                pContext.reset();
+        }
+        t.OnAnimEventReceive(nCode, pContext.get(), &rc, nParam);
+        CheckIndices(t);
+        for (uint8_t n = in.Byte() % 8; n > 0; --n) {
+            g_nTick += 30 + 70u * (n & 1);
+            t.OnTimer(&rc);
+            CheckIndices(t);
+        }
+    }
+    CPDTimeLine::SetPlaybackMode(false);
+    return 0;
+}

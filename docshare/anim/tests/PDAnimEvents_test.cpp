@@ -1,0 +1,423 @@
+// The event driver under a fake clock and a recording view: timer ticks
+// playing steps to their end, steps forward and back (while a step plays,
+// played through, at index 0), trigger shapes (a second click, a restart),
+// flush all, the automatic step (2000 ms, not 1999), received events (codes
+// and sequence ids that name nothing, contexts), and restoring a context.
+#include "docshare/anim/tests/PDAnimTestSupport.h"
+
+#include "docshare/anim/PDTimeLine.h"
+#include "docshare/model/PDFrameSync.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+uint32_t g_nClock = 0;
+uint32_t Clock()
+{
+    return g_nClock;
+}
+
+// Records what the timeline asks of its view.
+class PDRecordingDisplay : public IPDAnimDisplay {
+public:
+    uint32_t CreateTimer(CPDTimeLine&) override
+    {
+        calls.push_back("timer");
+        return PD_ANIM_TIMER_ID;
+    }
+    void DestroyTimer(CPDTimeLine&) override { calls.push_back("no timer"); }
+    PDGraphicContext PrepareAnimation(CPDTimeLine&) override
+    {
+        calls.push_back("prepare");
+        return 7;
+    }
+    void FinishAnimation(CPDTimeLine&) override { calls.push_back("finish"); }
+    void Compose(CPDTimeLine&, ePDCompose e) override { calls.push_back("compose " + std::to_string(int(e))); }
+    void UpdateSnapshot(CPDTimeLine&) override { calls.push_back("snapshot"); }
+    bool Saw(const std::string& s) const
+    {
+        for (const std::string& c : calls)
+            if (c == s)
+                return true;
+        return false;
+    }
+    std::vector<std::string> calls;
+};
+
+class PDAnimEvents : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_nClock = 50000;
+        PDSetTickCountSource(Clock);
+        CPDTimeLine::SetAnimDisplay(&m_display);
+        m_pGroup = new PDAnimTestGroup;
+        m_nGroupID = m_page.Page()->AddObject(m_pGroup, PD_OBJSET_SHAPEGROUP, 0);
+        m_pTimeLine.reset(new CPDTimeLine(m_page.Page()));
+        m_pTimeLine->SetPDDocument(&m_page.Doc());
+        m_pMain = NewSequence(true);
+    }
+    void TearDown() override
+    {
+        m_pTimeLine.reset();
+        CPDTimeLine::SetAnimDisplay(nullptr);
+        PDSetTickCountSource(nullptr);
+        CPDTimeLine::SetPlaybackMode(false);
+    }
+
+    CPDSequence* NewSequence(bool bMain)
+    {
+        auto* s = new CPDSequence(m_pTimeLine.get());
+        s->SetPDDocument(&m_page.Doc());
+        if (bMain)
+            m_pTimeLine->SetMainSequence(s);
+        else
+            m_pTimeLine->AddInteractiveSequence(s);
+        return s;
+    }
+
+    // trigger 1 click, 2 with previous, 3 after previous.
+    CPDEffect* Effect(uint8_t nTrigger, uint8_t nAfter = 0, CPDSequence* s = nullptr, uint32_t nDuration = 1000)
+    {
+        if (!s)
+            s = m_pMain;
+        tagPDEffect r = {};
+        r.Timing = PDAnimTiming();
+        r.Timing.TriggerType = nTrigger;
+        r.Timing.Duration = nDuration;
+        r.Index = static_cast<uint16_t>(s->GetEffectCount());
+        r.Shape = m_nGroupID;
+        r.EffectType = 10;
+        r.EffectInformation.AfterEffect = nAfter;
+        r.EffectInformation.Dim = {1, 2, 3};
+        auto* e = new CPDEffect(s);
+        e->SetPDDocument(&m_page.Doc());
+        e->SetPDEffectStru(r);
+        auto* b = new CPDAnimationBehavior(e);
+        b->SetPDAnimationBehaviorStru({0, 0, r.Timing, PD_BEHAVIOR_COLOR, PD_ANIM_NO_ID});
+        e->AddBehavior(b);
+        s->AddEffect(e);
+        s->SetPDSequenceStru({static_cast<uint16_t>(s->GetEffectCount())});
+        return e;
+    }
+
+    void Run(uint32_t ms)
+    {
+        for (uint32_t t = 0; t < ms; t += 30) {
+            g_nClock += 30;
+            m_pTimeLine->OnTimer(&m_rc);
+        }
+    }
+
+    std::vector<CPDEffect*> Step(CPDSequence* s = nullptr) const
+    {
+        if (!s)
+            s = m_pMain;
+        std::vector<CPDEffect*> v;
+        for (int i = 0; i < s->GetInTriggerEffectCount(); ++i)
+            v.push_back(s->GetInTriggerEffectAt(i));
+        return v;
+    }
+
+    PDAnimPage m_page;
+    PDRecordingDisplay m_display;
+    PDAnimTestGroup* m_pGroup = nullptr;
+    DWORD m_nGroupID = 0;
+    std::unique_ptr<CPDTimeLine> m_pTimeLine;
+    CPDSequence* m_pMain = nullptr;
+    tagPDRect m_rc = {0, 0, 9600, 7200};
+};
+
+}  // namespace
+
+// Ticks play a click step to its end, the after-previous step follows, the
+// next click step waits; each frame is composed.
+TEST_F(PDAnimEvents, TimerPlaysStepsToTheirEnd)
+{
+    CPDEffect* a = Effect(1);
+    CPDEffect* b = Effect(2);
+    CPDEffect* c = Effect(3);
+    CPDEffect* d = Effect(1);
+    m_pTimeLine->PrepareAnimation();
+    EXPECT_TRUE(m_pTimeLine->OnForwardOne(&m_rc));
+    EXPECT_EQ(m_pTimeLine->GetTimerID(), PD_ANIM_TIMER_ID);
+    EXPECT_EQ(Step(), (std::vector<CPDEffect*>{a, b}));
+    Run(60);
+    EXPECT_TRUE(a->IsInAnimating());
+    EXPECT_EQ(m_pMain->GetActiveEffectCount(), 2);
+    EXPECT_EQ(m_pTimeLine->GetMonitorCount(), 1u);
+    Run(1000);
+    EXPECT_TRUE(a->IsAnimated());
+    EXPECT_TRUE(b->IsAnimated());
+    EXPECT_EQ(Step(), (std::vector<CPDEffect*>{c}));
+    Run(1060);
+    EXPECT_TRUE(c->IsAnimated());
+    EXPECT_TRUE(Step().empty());
+    EXPECT_FALSE(d->IsInAnimating());
+    EXPECT_TRUE(m_display.Saw("compose 1"));
+    EXPECT_TRUE(m_display.Saw("compose 2")) << "the background follows the animated parts";
+}
+
+// A forward step while a step plays completes it (and what follows it up to
+// the next click) and starts the next click step at once.
+TEST_F(PDAnimEvents, ForwardWhilePlayingCompletesAndStartsTheNextClick)
+{
+    CPDEffect* a = Effect(1);
+    CPDEffect* b = Effect(2);
+    CPDEffect* c = Effect(3);
+    CPDEffect* d = Effect(1);
+    m_pTimeLine->PrepareAnimation();
+    m_pTimeLine->OnForwardOne(&m_rc);
+    Run(90);
+    EXPECT_TRUE(m_pTimeLine->OnForwardOne(&m_rc));
+    for (CPDEffect* e : {a, b, c})
+        EXPECT_TRUE(e->IsAnimated());
+    EXPECT_EQ(Step(), (std::vector<CPDEffect*>{d}));
+    EXPECT_EQ(m_pMain->GetNextToClickEffectIndex(), 4);
+}
+
+// Played through with a dim left: the first forward step applies it and
+// stays; the next leaves the page (not the last one: the timer stops).
+// Back: the first step undoes the dim, the next reverts the click step, at
+// index 0 the page goes back.
+TEST_F(PDAnimEvents, PlayedThroughStepsApplyThenLeave)
+{
+    CPDEffect* a = Effect(1, 1);
+    m_pTimeLine->PrepareAnimation();
+    m_pTimeLine->OnForwardOne(&m_rc);
+    Run(1100);
+    EXPECT_TRUE(a->IsAnimated());
+    EXPECT_EQ(m_pMain->GetNextToClickEffectIndex(), 1);
+    EXPECT_TRUE(m_pTimeLine->OnForwardOne(&m_rc)) << "the dim is applied";
+    EXPECT_EQ(m_pGroup->m_aColors.size(), 1u);
+    m_display.calls.clear();
+    EXPECT_FALSE(m_pTimeLine->OnForwardOne(&m_rc));
+    EXPECT_TRUE(m_display.Saw("no timer"));
+    EXPECT_TRUE(m_display.Saw("finish"));
+
+    m_pTimeLine->PrepareAnimation();
+    EXPECT_TRUE(m_pTimeLine->OnBackwardOne(&m_rc)) << "the dim is undone";
+    EXPECT_EQ(m_pGroup->m_aColors.size(), 2u);
+    EXPECT_TRUE(a->IsAnimated());
+    EXPECT_TRUE(m_pTimeLine->OnBackwardOne(&m_rc)) << "the click step is reverted";
+    EXPECT_FALSE(a->IsAnimated());
+    EXPECT_EQ(m_pMain->GetNextToClickEffectIndex(), 0);
+    m_pTimeLine->CreateTimer();
+    m_display.calls.clear();
+    EXPECT_FALSE(m_pTimeLine->OnBackwardOne(&m_rc)) << "index 0: the page goes back";
+    EXPECT_TRUE(m_display.Saw("no timer")) << "page 0 with nothing animating";
+}
+
+// A trigger shape: a second click while its step plays completes it and
+// starts the next without a timer; a click on a played-through sequence
+// starts it over.
+TEST_F(PDAnimEvents, TriggerShapeStepsAndRestarts)
+{
+    CPDSequence* s = NewSequence(false);
+    CPDEffect* x = Effect(1, 0, s);
+    CPDEffect* y = Effect(1, 0, s);
+    m_pTimeLine->PrepareAnimation();
+    EXPECT_TRUE(m_pTimeLine->OnShapeTrigger(&m_rc, s));
+    EXPECT_EQ(Step(s), (std::vector<CPDEffect*>{x}));
+    Run(60);
+    m_display.calls.clear();
+    EXPECT_FALSE(m_pTimeLine->OnShapeTrigger(&m_rc, s));
+    EXPECT_TRUE(x->IsAnimated());
+    EXPECT_EQ(Step(s), (std::vector<CPDEffect*>{y}));
+    EXPECT_FALSE(s->IsInAnimating());
+    EXPECT_FALSE(m_display.Saw("timer"));
+    Run(1100);
+    EXPECT_TRUE(y->IsAnimated());
+    EXPECT_EQ(s->GetNextToClickEffectIndex(), 2);
+    EXPECT_TRUE(m_pTimeLine->OnShapeTrigger(&m_rc, s));
+    EXPECT_FALSE(y->IsAnimated()) << "reverted";
+    EXPECT_EQ(Step(s), (std::vector<CPDEffect*>{x}));
+    EXPECT_FALSE(m_pTimeLine->OnShapeTrigger(&m_rc, nullptr));
+}
+
+// The automatic step fires 2000 ms after it was armed, not 1999, and not
+// once the sequence has played through or after a stop.
+TEST_F(PDAnimEvents, AutomaticStepAt2000Milliseconds)
+{
+    CPDEffect* a = Effect(1);
+    CPDEffect* b = Effect(1);
+    m_pTimeLine->PrepareAnimation();
+    m_pTimeLine->StartAutoAnimation(&m_rc, 11000);
+    EXPECT_EQ(Step(), (std::vector<CPDEffect*>{a}));
+    Run(1020);
+    ASSERT_TRUE(m_pMain->IsAutoAnimationTimerEnabled());
+    const uint32_t nArmed = m_pMain->GetAutoAnimationTriggerTick();
+    m_pTimeLine->OnAutoAnimationTimer(&m_rc, nArmed + 1999);
+    EXPECT_TRUE(Step().empty());
+    m_pTimeLine->OnAutoAnimationTimer(&m_rc, nArmed + 2000);
+    EXPECT_EQ(Step(), (std::vector<CPDEffect*>{b}));
+    EXPECT_FALSE(m_pMain->IsAutoAnimationTimerEnabled());
+    Run(1020);
+    ASSERT_TRUE(m_pMain->IsAutoAnimationTimerEnabled());
+    m_pTimeLine->OnAutoAnimationTimer(&m_rc, m_pMain->GetAutoAnimationTriggerTick() + 5000);
+    EXPECT_EQ(m_pMain->GetNextToClickEffectIndex(), 2) << "played through: nothing to step";
+    EXPECT_FALSE(m_pMain->IsAutoAnimationTimerEnabled());
+    m_pTimeLine->StopAutoAnimation();
+    m_pMain->SetAutoAnimationState(1);
+    m_pMain->EnableAutoAnimationTimer(1, 0);
+    m_pMain->SetNextToClickEffectIndex(1);
+    m_pTimeLine->OnAutoAnimationTimer(&m_rc, 10000);
+    EXPECT_TRUE(m_pMain->IsAutoAnimationTimerEnabled()) << "a stopped timeline takes no automatic step";
+}
+
+// Received events: unknown codes and sequence id 0 do nothing; a trigger
+// of a named sequence, forward, back and flush all act.
+TEST_F(PDAnimEvents, ReceivedEventsDriveTheSequences)
+{
+    CPDEffect* a = Effect(1);
+    CPDEffect* b = Effect(1);
+    CPDSequence* s = NewSequence(false);
+    CPDEffect* x = Effect(1, 0, s);
+    m_pTimeLine->PrepareAnimation();
+    for (uint8_t nCode : {uint8_t(128), uint8_t(137), uint8_t(134), uint8_t(135), uint8_t(0), uint8_t(255)})
+        EXPECT_FALSE(m_pTimeLine->OnAnimEventReceive(nCode, nullptr, &m_rc, 1));
+    EXPECT_FALSE(m_pTimeLine->OnAnimEventReceive(131, nullptr, &m_rc, 0));
+    EXPECT_FALSE(m_pTimeLine->OnAnimEventReceive(131, nullptr, &m_rc, 9));
+    EXPECT_TRUE(Step().empty());
+    EXPECT_TRUE(Step(s).empty());
+    m_pTimeLine->OnAnimEventReceive(131, nullptr, &m_rc, 1);
+    EXPECT_EQ(Step(s), (std::vector<CPDEffect*>{x}));
+    m_pTimeLine->OnAnimEventReceive(129, nullptr, &m_rc, 0);
+    EXPECT_EQ(Step(), (std::vector<CPDEffect*>{a}));
+    m_pTimeLine->OnAnimEventReceive(130, nullptr, &m_rc, 0);
+    EXPECT_TRUE(Step().empty());
+    m_pTimeLine->OnAnimEventReceive(136, nullptr, &m_rc, 0);
+    EXPECT_TRUE(a->IsAnimated());
+    EXPECT_TRUE(b->IsAnimated());
+    EXPECT_EQ(m_pMain->GetNextToClickEffectIndex(), 2);
+}
+
+// A saved context brings the timeline back: what it played since is
+// reverted, the saved effects are put in their final state.
+TEST_F(PDAnimEvents, RestoringAContextReplaysItsState)
+{
+    CPDEffect* a = Effect(1);
+    CPDEffect* b = Effect(1);
+    m_pTimeLine->PrepareAnimation();
+    m_pTimeLine->OnForwardOne(&m_rc);
+    Run(1100);
+    ASSERT_TRUE(a->IsAnimated());
+    std::unique_ptr<CPDAnimContext> pSaved(m_pTimeLine->GetAnimContext()->Clone());
+    ASSERT_TRUE(pSaved);
+    m_pTimeLine->OnForwardOne(&m_rc);
+    Run(1100);
+    ASSERT_TRUE(b->IsAnimated());
+    m_display.calls.clear();
+    m_pTimeLine->OnAnimEventReceive(133, pSaved.get(), &m_rc, 1);
+    EXPECT_TRUE(a->IsAnimated());
+    EXPECT_FALSE(b->IsAnimated()) << "played after the context was taken";
+    EXPECT_EQ(m_pMain->GetNextToClickEffectIndex(), 1);
+    EXPECT_TRUE(m_display.Saw("timer"));
+    EXPECT_TRUE(m_display.Saw("snapshot"));
+    EXPECT_EQ(m_pTimeLine->GetDirtyRectCount(), 0);
+    // The same context again: nothing to do.
+    m_display.calls.clear();
+    m_pTimeLine->OnAnimEventReceive(133, pSaved.get(), &m_rc, 1);
+    EXPECT_TRUE(m_display.calls.empty());
+}
+
+// While a recording plays: an empty context over an empty one starts the
+// sequences that do not wait; an empty one over a full one resets first.
+TEST_F(PDAnimEvents, PlaybackRestoreOfEmptyContexts)
+{
+    CPDTimeLine::SetPlaybackMode(true);
+    CPDEffect* a = Effect(3);
+    m_pTimeLine->PrepareAnimation();
+    CPDAnimContext empty;
+    empty.SetPageNo(0);
+    m_pTimeLine->OnAnimEventReceive(133, &empty, &m_rc, 0);
+    EXPECT_EQ(Step(), (std::vector<CPDEffect*>{a}));
+    Run(1100);
+    ASSERT_TRUE(a->IsAnimated());
+    m_pTimeLine->OnAnimEventReceive(133, &empty, &m_rc, 0);
+    EXPECT_FALSE(a->IsAnimated()) << "reverted";
+    EXPECT_EQ(Step(), (std::vector<CPDEffect*>{a})) << "and started again";
+}
+
+// The page's handlers: the animation timer's id, the navigation keys and
+// received events reach its timeline; a page without one answers 0.
+TEST_F(PDAnimEvents, PageHandlersReachTheTimeline)
+{
+    CPDEffect* a = Effect(1);
+    CPDWbPage* pPage = m_page.Page();
+    EXPECT_EQ(pPage->OnTimerXP(nullptr, PD_ANIM_TIMER_ID, 0), 0) << "no timeline";
+    EXPECT_EQ(pPage->OnKeyEventXP(nullptr, 39, 0, 0), 0);
+    pPage->m_pCPDTimeLine = m_pTimeLine.get();
+    m_pTimeLine->PrepareAnimation();
+    EXPECT_EQ(pPage->OnTimerXP(nullptr, 4182, 0), 1);
+    EXPECT_EQ(m_pTimeLine->GetMonitorCount(), 0u) << "another timer leaves the animation alone";
+    EXPECT_EQ(pPage->OnKeyEventXP(nullptr, 65, 0, 0), 0);
+    ASSERT_TRUE(pPage->IsDocShowAnimation());
+    EXPECT_EQ(pPage->OnKeyEventXP(nullptr, 39, 0, 0), 1);
+    EXPECT_EQ(Step(), (std::vector<CPDEffect*>{a}));
+    g_nClock += 30;
+    EXPECT_EQ(pPage->OnTimerXP(nullptr, PD_ANIM_TIMER_ID, 0), 1);
+    EXPECT_EQ(m_pTimeLine->GetMonitorCount(), 1u);
+    EXPECT_TRUE(a->IsInAnimating());
+    pPage->OnAnimEventReceive(136, nullptr, 0);
+    EXPECT_TRUE(a->IsAnimated());
+    EXPECT_EQ(pPage->OnKeyEventXP(nullptr, 37, 0, 0), 1);
+    EXPECT_FALSE(a->IsAnimated()) << "stepped back";
+    const tagPDRect rc = pPage->GetPageRect();
+    EXPECT_EQ(std::vector<int>({rc.left, rc.top, rc.right, rc.bottom}),
+              std::vector<int>({0, 0, pPage->GetPageWidth(), pPage->GetPageHeight()}));
+    pPage->m_pCPDTimeLine = nullptr;
+}
+
+// A received context whose click index lies past the sequence's effects
+// leaves it played through, not at an index that names nothing.
+TEST_F(PDAnimEvents, ReceivedIndexPastTheEffectsReadsAsPlayedThrough)
+{
+    Effect(1);
+    Effect(1);
+    m_pTimeLine->PrepareAnimation();
+    for (int32_t nIndex : {5000, -7}) {
+        CPDAnimContext ctx;
+        ctx.SetPageNo(0);
+        ctx.AddOneSequenceStatus(new CPDSequenceStatus({0, nIndex, 0}));
+        m_pTimeLine->RestoreAnimContext(&ctx, &m_rc);
+        EXPECT_EQ(m_pMain->GetNextToClickEffectIndex(), nIndex > 0 ? 2 : -1) << nIndex;
+    }
+}
+
+// The view's update events: 1 freezes (timer stopped, resources released),
+// 2 resumes; a 2000 ms freeze delays the playing step by 2000 ms.
+TEST_F(PDAnimEvents, FreezeDelaysThePlayingStep)
+{
+    CPDEffect* a = Effect(1);
+    CPDEffect* b = Effect(3);
+    CPDWbPage* pPage = m_page.Page();
+    EXPECT_FALSE(pPage->OnUpdateEvent(nullptr, 1, 0)) << "no timeline";
+    pPage->m_pCPDTimeLine = m_pTimeLine.get();
+    pPage->InitializeAnimationXP();
+    EXPECT_TRUE(m_pTimeLine->IsAnimationInitialized());
+    pPage->StartTimer();
+    EXPECT_EQ(m_pTimeLine->GetTimerID(), PD_ANIM_TIMER_ID);
+    m_pTimeLine->PrepareAnimation();
+    m_pTimeLine->OnForwardOne(&m_rc);
+    Run(510);
+    m_display.calls.clear();
+    EXPECT_TRUE(pPage->OnUpdateEvent(nullptr, 1, 0));
+    EXPECT_EQ(m_display.calls, (std::vector<std::string>{"no timer", "finish"}));
+    g_nClock += 2000;
+    EXPECT_TRUE(pPage->OnUpdateEvent(nullptr, 2, 0));
+    EXPECT_TRUE(m_display.Saw("timer"));
+    EXPECT_TRUE(m_display.Saw("prepare"));
+    EXPECT_FALSE(pPage->OnUpdateEvent(nullptr, 3, 0));
+    Run(450);
+    EXPECT_EQ(Step(), (std::vector<CPDEffect*>{a})) << "960 ms played, not 2960";
+    Run(90);
+    EXPECT_TRUE(a->IsAnimated());
+    EXPECT_EQ(Step(), (std::vector<CPDEffect*>{b}));
+    pPage->m_pCPDTimeLine = nullptr;
+}

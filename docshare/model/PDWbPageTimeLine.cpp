@@ -1,0 +1,163 @@
+// A page's slide animations driven by its timeline: the view's animation
+// timer, the navigation keys, clicks on trigger shapes, playing all at once,
+// animation events received from the presenter or a recording, and the
+// context the document keeps for the page.
+#include "docshare/model/PDWbPage.h"
+
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDPageShapeGroup.h"
+
+namespace {
+
+constexpr unsigned long kAnimTimer = 200001;
+constexpr int kMouseClick = 1;
+constexpr int kMouseMove = 4;
+
+enum : uint16_t {
+    kKeySpace = 32,
+    kKeyPageUp = 33,
+    kKeyPageDown = 34,
+    kKeyEnd = 35,
+    kKeyHome = 36,
+    kKeyLeft = 37,
+    kKeyUp = 38,
+    kKeyRight = 39,
+    kKeyDown = 40,
+};
+
+}  // namespace
+
+tagPDRect CPDWbPage::GetPageRect() const
+{
+    return {0, 0, GetPageWidth(), GetPageHeight()};
+}
+
+uint8_t CPDWbPage::OnTimerXP(void*, unsigned long wParam, unsigned long)
+{
+    if (!m_pCPDTimeLine)
+        return 0;
+    if (wParam != kAnimTimer)
+        return 1;
+    tagPDRect rc = GetPageRect();
+    return m_pCPDTimeLine->OnTimer(&rc) ? 1 : 0;
+}
+
+uint8_t CPDWbPage::OnKeyEventXP(void*, uint16_t nVirtualKey, uint8_t, unsigned long)
+{
+    if (!m_pCPDTimeLine || !m_pPDDocument)
+        return 0;
+    m_pPDDocument->m_bIsSync = 1;
+    const bool bEnabled = IsDocShowAnimation();
+    tagPDRect rc = GetPageRect();
+    switch (nVirtualKey) {
+    case kKeySpace:
+    case kKeyPageDown:
+    case kKeyRight:
+    case kKeyDown:
+        if (bEnabled && m_pCPDTimeLine->OnForwardOne(&rc))
+            return 1;
+        m_pPDDocument->SetAnimContext(nullptr, GetPageNo() + 1);
+        AsyncNextPage();
+        return 1;
+    case kKeyPageUp:
+    case kKeyLeft:
+    case kKeyUp:
+        if (!bEnabled || !m_pCPDTimeLine->OnBackwardOne(&rc))
+            AsyncPreviousPage();
+        return 1;
+    case kKeyEnd:
+    case kKeyHome:
+        m_pCPDTimeLine->FinishAnimation();
+        AsyncSwitchPage(nVirtualKey == kKeyEnd ? -1 : 0);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+uint8_t CPDWbPage::OnMouseEventXP(void* pView, uint16_t nMouseEvent, uint16_t, PDPoint, unsigned long,
+                                  IPDPageShapeGroup* pShapeGroup)
+{
+    if (!m_pCPDTimeLine)
+        return 0;
+    if (nMouseEvent == kMouseMove)
+        return 1;
+    if (nMouseEvent != kMouseClick)
+        return 0;
+    if (!pShapeGroup)
+        return 1;
+    if (pShapeGroup->DoesNeedMouseClick()) {
+        pShapeGroup->OnMouseClickAboveShape(this, pView);
+        return 1;
+    }
+    CPDIDObject* pObject = pShapeGroup->GetPageObject();
+    CPDSequence* pSequence = pObject ? m_pCPDTimeLine->GetSequenceTriggeredBy(pObject->GetObjectID()) : nullptr;
+    if (pSequence && IsDocShowAnimation()) {
+        tagPDRect rc = GetPageRect();
+        m_pCPDTimeLine->OnShapeTrigger(&rc, pSequence);
+    }
+    return 1;
+}
+
+void CPDWbPage::FlushAllAnimation()
+{
+    if (!m_pCPDTimeLine || !IsDocShowAnimation())
+        return;
+    tagPDRect rc = GetPageRect();
+    m_pCPDTimeLine->OnFlushAll(&rc);
+}
+
+void CPDWbPage::RestoreAnimContext()
+{
+    if (!m_pCPDTimeLine || !m_pPDDocument || !IsDocShowAnimation())
+        return;
+    tagPDRect rc = GetPageRect();
+    m_pCPDTimeLine->RestoreAnimContext(m_pPDDocument->GetAnimContext(GetPageNo()), &rc);
+}
+
+void CPDWbPage::OnAnimEventReceive(uint8_t nEventType, void* pAnimContext, unsigned long nParam)
+{
+    if (!m_pCPDTimeLine || !m_pPDDocument)
+        return;
+    // The presenter's own events are not played back to it.
+    if (m_pPDDocument->IsPresenter() || !IsDocShowAnimation())
+        return;
+    tagPDRect rc = GetPageRect();
+    m_pCPDTimeLine->OnAnimEventReceive(nEventType, pAnimContext, &rc, static_cast<uint32_t>(nParam));
+}
+
+void CPDWbPage::InitializeAnimationXP()
+{
+    if (m_pCPDTimeLine && IsDocShowAnimation())
+        m_pCPDTimeLine->InitializeAnimation();
+}
+
+void CPDWbPage::StartTimer()
+{
+    if (!m_pCPDTimeLine || !IsDocShowAnimation())
+        return;
+    m_pCPDTimeLine->CreateTimer();
+    m_pCPDTimeLine->InitializeTrigger();
+}
+
+void CPDWbPage::FullScreenNotify(uint8_t)
+{
+    if (m_pCPDTimeLine)
+        m_pCPDTimeLine->CreateTimer();
+}
+
+bool CPDWbPage::OnUpdateEvent(void*, int nUpdateEvent, LPARAM)
+{
+    if (!m_pCPDTimeLine || !IsDocShowAnimation())
+        return false;
+    switch (nUpdateEvent) {
+    case 1:
+        m_pCPDTimeLine->FreezeAnimation(1);
+        return true;
+    case 2:
+        m_pCPDTimeLine->MeltAnimation(1);
+        return true;
+    default:
+        return false;
+    }
+}
