@@ -5,13 +5,13 @@
 
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <thread>
 
 #include "crypto/MediaConfTicketFormat.h"
 #include "crypto/tests/CryptoTestUtil.h"
 #include "session/pdu/MeetingTicket.h"
+#include "toolkit/CmTimeValue.h"
 
 using namespace crypto_test;
 
@@ -51,9 +51,9 @@ protected:
 
 TEST_F(MeetingTicketTest, EnvelopeAndAttributes)
 {
-    const DWORD before = static_cast<DWORD>(std::time(nullptr));
+    const DWORD before = static_cast<DWORD>(CCmTimeValue::GetTimeOfDay().GetSec());
     const std::string ticket = Ticket("mcs.example.com:443");
-    const DWORD after = static_cast<DWORD>(std::time(nullptr));
+    const DWORD after = static_cast<DWORD>(CCmTimeValue::GetTimeOfDay().GetSec());
     ASSERT_FALSE(ticket.empty());
     EXPECT_EQ(ticket.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
               std::string::npos);
@@ -102,9 +102,11 @@ TEST_F(MeetingTicketTest, EnvelopeAndAttributes)
 
 TEST_F(MeetingTicketTest, TicketsSecondsApartDiffer)
 {
+    // Seconds of the clock the ticket reads (time() is a coarser clock that
+    // can still show the second before while this one has moved on).
     const std::string first = Ticket("a");
-    const std::time_t start = std::time(nullptr);
-    while (std::time(nullptr) == start)
+    const int64_t start = CCmTimeValue::GetTimeOfDay().GetSec();
+    while (CCmTimeValue::GetTimeOfDay().GetSec() <= start)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const std::string second = Ticket("a");
     ASSERT_FALSE(first.empty());
