@@ -2,6 +2,7 @@
 // LibreOffice and poppler, the child processes they run, and the exporter's
 // status file.
 #include <gtest/gtest.h>
+#include "docshare/viewer/tests/OfficeTestHome.h"
 
 #include "docshare/viewer/OfficeChecks.h"
 #include "docshare/viewer/OfficeProcess.h"
@@ -25,27 +26,8 @@ namespace {
 
 const std::string kHelpers = OFFICE_HELPER_DIR;
 
-class OfficeDir : public ::testing::Test {
+class OfficeDir : public OfficeTestHome {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/dvoffice-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(tmpl));
-        m_dir = std::string(tmpl) + "/";
-        const char* home = std::getenv("HOME");
-        m_hadHome = home != nullptr;
-        m_oldHome = m_hadHome ? home : "";
-        setenv("HOME", tmpl, 1);
-    }
-    void TearDown() override
-    {
-        if (m_hadHome)
-            setenv("HOME", m_oldHome.c_str(), 1);
-        else
-            unsetenv("HOME");
-        std::string cmd = "chmod -R u+rwx '" + m_dir + "'; rm -rf '" + m_dir + "'";
-        ASSERT_EQ(0, std::system(cmd.c_str()));
-    }
     std::string Put(const std::string& rel, const std::string& text, mode_t mode = 0644)
     {
         std::string path = m_dir + rel;
@@ -61,17 +43,6 @@ protected:
         std::string cmd = "mkdir -p '" + m_dir + rel + "'";
         ASSERT_EQ(0, std::system(cmd.c_str()));
     }
-    static std::string Read(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    static bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
-    std::string m_dir, m_oldHome;
-    bool m_hadHome = false;
 };
 
 using OfficePaths = OfficeDir;

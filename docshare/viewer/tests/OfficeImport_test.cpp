@@ -1,6 +1,7 @@
 // The import loop: status files written here and ticked by hand, then the
 // shipped helpers converting a LibreOffice deck, and a stop request.
 #include <gtest/gtest.h>
+#include "docshare/viewer/tests/OfficeTestHome.h"
 
 #include "docshare/viewer/OfficeImport.h"
 #include "docshare/viewer/OfficeProcess.h"
@@ -49,37 +50,9 @@ struct RecordingSink : IOfficeImportSink {
     std::vector<std::string> pages;
 };
 
-class OfficeImportLoop : public ::testing::Test {
+class OfficeImportLoop : public OfficeTestHome {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/dvimport-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(tmpl));
-        m_home = std::string(tmpl) + "/";
-        const char* home = std::getenv("HOME");
-        m_hadHome = home != nullptr;
-        m_oldHome = m_hadHome ? home : "";
-        setenv("HOME", tmpl, 1);
-    }
-    void TearDown() override
-    {
-        if (m_hadHome)
-            setenv("HOME", m_oldHome.c_str(), 1);
-        else
-            unsetenv("HOME");
-        ASSERT_EQ(0, std::system(("rm -rf '" + m_home + "'").c_str()));
-    }
     static void Put(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-    static std::string Read(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    static bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-    std::string m_home, m_oldHome;
-    bool m_hadHome = false;
 };
 
 TEST_F(OfficeImportLoop, StatusFilesTickedByHand)
@@ -164,12 +137,12 @@ TEST_F(OfficeImportLoop, StopWritesTheFlagAndEndsOnce)
 // pages; a stop before the export leaves no page.
 TEST_F(OfficeImportLoop, ShippedHelpersImportADeck)
 {
-    const std::string deck = m_home + "deck.fodp";
+    const std::string deck = m_dir + "deck.fodp";
     ASSERT_EQ(0, std::system(("python3 '" + std::string(OFFICE_TEST_DIR) + "/office_deck.py' '" + deck + "' 3").c_str()));
-    ASSERT_EQ(0, std::system(("cd '" + m_home + "' && soffice --headless --norestore '-env:UserInstallation=file://" +
-                              m_home + "p' --convert-to odp deck.fodp >/dev/null 2>&1")
+    ASSERT_EQ(0, std::system(("cd '" + m_dir + "' && soffice --headless --norestore '-env:UserInstallation=file://" +
+                              m_dir + "p' --convert-to odp deck.fodp >/dev/null 2>&1")
                                  .c_str()));
-    const std::string odp = m_home + "deck.odp";
+    const std::string odp = m_dir + "deck.odp";
     RecordingSink sink;
     COfficeImport import(odp.c_str(), &sink);
     ASSERT_TRUE(import.Start(kShippedHelpers, 7000, 100));
