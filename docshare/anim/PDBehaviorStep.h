@@ -8,11 +8,6 @@
 #include <cmath>
 #include <cstdint>
 
-inline int32_t PDRoundHalfAway(double f)
-{
-    return int32_t(std::lround(f));
-}
-
 // Runs the change on the descriptor's target and gives the timeline the
 // union of the target's drawing rectangles (with skew) before and after it;
 // 0 without a target.

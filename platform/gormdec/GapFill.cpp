@@ -38,7 +38,7 @@ bool CGormGapFill::ShowLast(std::vector<uint8_t>& picture) const
         return false;
     std::vector<uint8_t> ownPps;
     gormext::CPpsInfo own = pps->second;
-    if ((own.cabac || own.weightedPred || own.sliceGroups != 1) && !MakeOwnPps(sps->second, ownPps, own))
+    if (!StandInPps(sps->second, ownPps, own))
         return false;
     // A non-reference picture after a reference one takes the next frame
     // number, as the next reference picture will; its order count lies
@@ -51,8 +51,13 @@ bool CGormGapFill::ShowLast(std::vector<uint8_t>& picture) const
     return true;
 }
 
-bool CGormGapFill::MakeOwnPps(const gormext::CSpsInfo& sps, std::vector<uint8_t>& nal, gormext::CPpsInfo& info) const
+bool CGormGapFill::StandInPps(const gormext::CSpsInfo& sps, std::vector<uint8_t>& nal, gormext::CPpsInfo& info) const
 {
+    // The stand-ins are CAVLC without weights or slice groups: the stream's
+    // own PPS serves unless it is otherwise.
+    nal.clear();
+    if (!info.cabac && !info.weightedPred && info.sliceGroups == 1)
+        return true;
     // The highest id the stream has not used: encoders number theirs from 0.
     for (uint32_t id = kMaxPps; id-- > 0;) {
         if (!m_Pps.count(id))
@@ -118,8 +123,7 @@ void CGormGapFill::Before(const uint8_t* au, size_t n, std::vector<std::vector<u
         // own when the stream's is CABAC or weighted, sent with the first.
         std::vector<uint8_t> fillPps;
         gormext::CPpsInfo own = pps;
-        if (missing > 0 && (pps.cabac || pps.weightedPred || pps.sliceGroups != 1) &&
-            !MakeOwnPps(sps, fillPps, own))
+        if (missing > 0 && !StandInPps(sps, fillPps, own))
             return;
         for (uint32_t k = 0; k < missing; ++k) {
             std::vector<uint8_t> picture;

@@ -34,8 +34,10 @@ public:
     void Reset();
 
 private:
-    // A CAVLC PPS for the stand-ins under an id the stream has not used.
-    bool MakeOwnPps(const gormext::CSpsInfo& sps, std::vector<uint8_t>& nal, gormext::CPpsInfo& info) const;
+    // The PPS the stand-ins go under: the stream's own (nal left empty), or
+    // for CABAC, weighted or sliced streams a CAVLC one under an id the
+    // stream has not used (its NAL unit in nal, info its fields).
+    bool StandInPps(const gormext::CSpsInfo& sps, std::vector<uint8_t>& nal, gormext::CPpsInfo& info) const;
 
     std::map<uint32_t, gormext::CSpsInfo> m_Sps;
     std::map<uint32_t, gormext::CPpsInfo> m_Pps;

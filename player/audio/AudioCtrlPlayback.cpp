@@ -110,8 +110,7 @@ void CAudioCtrl::WaitWhileStopped(uint32_t dwNow)
     // Until the next volume poll is due (the tick may be a test's own, so
     // the wait is bounded by the poll period either way).
     const uint32_t sincePoll = dwNow - m_dwLastVolumeTick;
-    const uint32_t waitMs = std::clamp<uint32_t>(sincePoll < kVolumePollMs ? kVolumePollMs - sincePoll : 1, 1,
-                                                 kVolumePollMs);
+    const uint32_t waitMs = sincePoll < kVolumePollMs ? kVolumePollMs - sincePoll : 1;
     std::unique_lock<std::mutex> lock(m_wakeMutex);
     // A command since the last wait ends this one at once: the flag is only
     // cleared here, so none is lost between the pass and the wait.
