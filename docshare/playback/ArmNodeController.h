@@ -167,6 +167,5 @@ public:
 
 private:
     uint32_t m_node_id = 0;
-    uint16_t m_next_shared_data_id = 1;
     tagArmRequests m_requests = {};
 };

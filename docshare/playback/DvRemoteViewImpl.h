@@ -147,7 +147,6 @@ public:
     int GetTransactionQueueLength(int nPriority) const;
     uint32_t GetTransactionQueueByteLength(int nPriority) const;
     void FlushTransactionQueue(int nPriority);
-    void FlushAllDataBlockQueues();
     // The pump: in playing mode only the request queues move; live, the
     // transactions by priority, then the blocks to send and to request.
     void Crack(int nParam) override;

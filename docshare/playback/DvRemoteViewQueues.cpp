@@ -114,14 +114,6 @@ void CDvRemoteViewImpl::FlushTransactionQueue(int nPriority)
         std::vector<std::unique_ptr<CPDTransaction>>().swap(m_aTransactions[nPriority]);
 }
 
-void CDvRemoteViewImpl::FlushAllDataBlockQueues()
-{
-    m_aSendBlocks.clear();
-    m_aSendBlocksFirst.clear();
-    m_aRequestBlocks.clear();
-    m_aRequestBlocksFirst.clear();
-}
-
 void CDvRemoteViewImpl::Crack(int)
 {
     if (!m_bConnection || m_nCrackDepth > 0)

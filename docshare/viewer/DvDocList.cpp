@@ -117,15 +117,12 @@ void CDvApp::SwitchDocument(DWORD dwDocID, uint8_t bDoAnimation, uint8_t bForce)
                   "CDvApp::SwitchDocument, dwDocID=%u, bHost=%d, bSwitchPage=%d, bDoAnimaion=%u, bForce=%u", dwDocID,
                   bHost ? 1 : 0, bSwitchPage ? 1 : 0, unsigned(bDoAnimation), unsigned(bForce));
     TraceLine(achLine);
-    CDvRemoteView* pRemote = GetRemoteView();
 
     if (dwDocID == PD_INFO_DOC_ID || dwDocID == PD_QUICKSTART_DOC_ID) {
         CPDDoc* pDoc = dwDocID == PD_INFO_DOC_ID ? m_pInfoDoc : m_pZpDoc;
         if (!pDoc)
             return;
-        SetActiveDoc(pDoc);
-        if (pRemote)
-            pRemote->SetMasterDoc(pDoc);
+        SetCurrentDocument(pDoc);
         if (bHost)
             pDoc->NotifyViews(nullptr, DV_NOTIFY_SWITCH_DOC, static_cast<LPARAM>(dwDocID));
         return;
@@ -134,9 +131,7 @@ void CDvApp::SwitchDocument(DWORD dwDocID, uint8_t bDoAnimation, uint8_t bForce)
         CPDDocument* pDoc = m_aDocs[i];
         if (!pDoc || (pDoc == m_pActiveDoc && !bForce) || pDoc->GetDocID() != dwDocID)
             continue;
-        SetActiveDoc(pDoc);
-        if (pRemote)
-            pRemote->SetMasterDoc(pDoc);
+        SetCurrentDocument(pDoc);
         if (bDoAnimation)
             pDoc->HandleAnimatingStep(static_cast<int16_t>(pDoc->m_nCurPagePos));
         if (bHost) {
