@@ -32,7 +32,8 @@ CTrvAeAudioPlayback::CTrvAeAudioPlayback(bool bWithDriver)
       m_pAQE(nullptr),
       m_nInterval(960),
       m_bPulling(false),
-      m_nDropped(0)
+      m_nDropped(0),
+      m_pPullListener(nullptr)
 {
     CM_INFO_TRACE_THIS("CTrvAeAudioPlayback::CTrvAeAudioPlayback new instance");
     ZeroFormat(m_format);
@@ -156,8 +157,19 @@ int CTrvAeAudioPlayback::OnPlaybackData(CTrvAeMediaBlock* pMediaBlock)
     return 0;
 }
 
+void CTrvAeAudioPlayback::SetPullListener(ITrvAePullListener* pListener)
+{
+    std::lock_guard<std::mutex> lock(m_ListenerMutex);
+    m_pPullListener = pListener;
+}
+
 int CTrvAeAudioPlayback::OnNeedData(unsigned char* pData, int nLen)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_ListenerMutex);
+        if (m_pPullListener)
+            m_pPullListener->OnBeforePull();
+    }
     bool refused = false;
     return Pull(pData, nLen, refused);
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <list>
+#include <mutex>
 
 #include "audio/device/TrvAeAudioPlatform.h"
 #include "audio/engine/TrvAeFreeList.h"
@@ -68,6 +69,10 @@ public:
     // FALSE when the buffer is smaller or another pull is running.
     virtual BOOL GetPlayBackRawData(unsigned char* buffer, int bufferSize, int& outSize);
     virtual int SetAQE(ITrvAeAQEBase* pAQE);
+    // Called by the driver's thread before each of its pulls (not by the
+    // raw pull); null removes it. When this returns, no call to an earlier
+    // listener is running.
+    void SetPullListener(ITrvAePullListener* pListener);
 
     // Blocks dropped by the queue bounds since construction.
     unsigned long DroppedBlocks() const { return m_nDropped; }
@@ -92,4 +97,7 @@ private:
     std::atomic<int32_t> m_nInterval;
     std::atomic<bool> m_bPulling;
     std::atomic<unsigned long> m_nDropped;
+    // Held around each listener call and while the listener changes.
+    std::mutex m_ListenerMutex;
+    ITrvAePullListener* m_pPullListener;
 };

@@ -156,6 +156,16 @@ public:
     virtual void Process(int channel, char* data, int length, TRVWAVEFORMAT format) = 0;
 };
 
+// Work that rides the sound device's playback thread: called on that thread
+// before each block of the mix is pulled, so that whatever feeds the
+// channels can run on its wake-ups instead of a timer of its own.
+class ITrvAePullListener
+{
+public:
+    virtual ~ITrvAePullListener() {}
+    virtual void OnBeforePull() = 0;
+};
+
 class ITrvAe_Encryptor
 {
 public:
@@ -267,6 +277,10 @@ public:
     // nothing is due, a lost packet concealed where the codec can, at normal
     // speed, nothing dropped that arrives before its time has passed.
     virtual int ReceivedRTPPacketAt(int channel, const void* data, unsigned int length, uint32_t arrivalMs) = 0;
+    // The listener called before each pull of the sound device's playback
+    // thread (engines with a device; null removes it). Once the call
+    // returns, no call to an earlier listener is running or will begin.
+    virtual int SetPullListener(ITrvAePullListener* listener) = 0;
 };
 
 #define TRVAE_DEVICE_MODE_SYSTEM 0

@@ -694,6 +694,16 @@ int CTrvAudioEngineImpl::GetPlayBackRawData(unsigned char* buffer, int bufferSiz
     return m_pPlaybackEng->GetPlayBackRawData(buffer, bufferSize, outSize) ? TRVAE_SUCCESS : TRVAE_FAILURE;
 }
 
+int CTrvAudioEngineImpl::SetPullListener(ITrvAePullListener* listener)
+{
+    if (IsNoDevice())
+        return TRVAE_ERROR_START_DEVICE;
+    if (!m_pPlaybackEng)
+        return TRVAE_FAILURE;
+    m_pPlaybackEng->SetPullListener(listener);
+    return TRVAE_SUCCESS;
+}
+
 AeResult CTrvAudioEngineImpl::GetSource(BYTE** pSrc, DWORD dwLen, CTrvAeMediaBlock** pMediaBlock, DWORD& dwChannelNum)
 {
     dwChannelNum = 0;

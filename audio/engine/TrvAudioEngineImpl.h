@@ -84,6 +84,7 @@ public:
     int SetWriteDebugInfo(BOOL enable) override;
     int GetPlayBackRawData(unsigned char* buffer, int bufferSize, int& outSize) override;
     int ReceivedRTPPacketAt(int channel, const void* data, unsigned int length, uint32_t arrivalMs) override;
+    int SetPullListener(ITrvAePullListener* listener) override;
 
     // IInfoCollector
     int SetErrorMessage(int errCode, const char* errorMessage, int channelID) override;

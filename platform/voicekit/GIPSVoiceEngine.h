@@ -37,6 +37,16 @@ public:
     virtual ~GIPS_transport() {}
 };
 
+// Work of the kit's owner that rides the sound device's playback thread:
+// PrepareToPlay is called there before each block of the mix is taken, so
+// that what feeds the channels needs no timer of its own.
+class GIPS_playoutPrepare
+{
+public:
+    virtual void PrepareToPlay() = 0;
+    virtual ~GIPS_playoutPrepare() {}
+};
+
 // A sound card of the kit's owner, which the kit would drive in place of
 // its own sound-card stream. Levels run from 0 to 255.
 class SndCardObject
@@ -147,6 +157,11 @@ public:
     // 10 ms of captured 16-bit mono at samplesPerSec (8 kHz or a multiple)
     // for the sending channels; zero is set to 0.
     virtual int GIPSVE_RecordedDataIsAvailable(const int16_t* buffer, int samplesPerSec, int, int, int& zero) = 0;
+    // Kits on a sound device, after GIPSVE_Init: prepare (null removes it)
+    // is called on the device's playback thread before each block it takes
+    // (VE_NOT_SUPPORTED without a device). Once this returns, no call to an
+    // earlier one is running or will begin. It may call the kit.
+    virtual int GIPSVE_SetPlayoutPrepare(GIPS_playoutPrepare* prepare) = 0;
     virtual int Release() = 0;
 
 protected:

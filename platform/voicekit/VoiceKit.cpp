@@ -126,7 +126,8 @@ class CVoiceKit final : public GIPSVoiceEngine,
                         public GIPSVEHardware,
                         public GIPSVEVolumeControl,
                         public GIPSVENetwork,
-                        public GIPSVEVideoSync
+                        public GIPSVEVideoSync,
+                        private ITrvAePullListener
 {
 public:
     explicit CVoiceKit(int deviceMode) : m_deviceMode(deviceMode) {}
@@ -146,6 +147,7 @@ public:
     }
     int GIPSVE_Init(int, int, int, bool, int) override
     {
+        std::lock_guard<std::mutex> life(m_lifeMutex);
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_engine)
             return Ok();
@@ -162,6 +164,18 @@ public:
     }
     int GIPSVE_Terminate() override
     {
+        std::lock_guard<std::mutex> life(m_lifeMutex);
+        // The owner's prepare may call the kit: it is removed (and a running
+        // one waited for) before the kit's lock is taken.
+        ITrvAudioEngine* engine = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            engine = m_engine;
+        }
+        if (engine && m_prepare) {
+            engine->SetPullListener(nullptr);
+            m_prepare = nullptr;
+        }
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_engine)
             return Ok();
@@ -306,6 +320,26 @@ public:
     }
 
     // Hardware.
+    int GIPSVE_SetPlayoutPrepare(GIPS_playoutPrepare* prepare) override
+    {
+        std::lock_guard<std::mutex> life(m_lifeMutex);
+        ITrvAudioEngine* engine = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            engine = m_engine;
+        }
+        if (!engine)
+            return Fail(VE_NOT_INITED);
+        if (m_deviceMode != TRVAE_DEVICE_MODE_SYSTEM)
+            return Fail(VE_NOT_SUPPORTED);
+        // Unset first: the engine waits for a call to the old one to end.
+        if (engine->SetPullListener(nullptr) != 0)
+            return Fail(VE_ENGINE_ERROR);
+        m_prepare = prepare;
+        if (prepare && engine->SetPullListener(this) != 0)
+            return Fail(VE_ENGINE_ERROR);
+        return Ok();
+    }
     int GIPSVE_SetSoundDevices(const char* recordName, const char* playbackName) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -568,9 +602,20 @@ private:
         return p;
     }
 
+    void OnBeforePull() override
+    {
+        if (GIPS_playoutPrepare* prepare = m_prepare)
+            prepare->PrepareToPlay();
+    }
+
     const int m_deviceMode;
     int m_refs = 0;
+    // Init, Terminate and the prepare's changes, which wait for the device's
+    // thread; never held by that thread.
+    std::mutex m_lifeMutex;
     std::mutex m_mutex;
+    // Read on the device's thread while the engine holds its listener.
+    std::atomic<GIPS_playoutPrepare*> m_prepare{nullptr};
     ITrvAudioEngine* m_engine = nullptr;
     std::unique_ptr<KitChannel> m_channels[kMaxChannels];
     std::atomic<int> m_lastError{VE_OK};

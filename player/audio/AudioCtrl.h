@@ -67,7 +67,7 @@ struct AudioChannelInfo
     uint32_t dwSyncTimeStamp;   // the owner's last sync timestamp
 };
 
-class CAudioCtrl : public IRVNPlayCCCtl, public IRVNCCPSESink
+class CAudioCtrl : public IRVNPlayCCCtl, public IRVNCCPSESink, private GIPS_playoutPrepare
 {
 public:
     explicit CAudioCtrl(void* pContainer);
@@ -137,6 +137,16 @@ public:
     // Stopped, the thread has nothing to move: it waits for a command or the
     // next volume poll instead of passing every drain step.
     void WaitWhileStopped(uint32_t dwNow);
+    // One pass of the playback work (driver timer step, volume poll, due
+    // blocks, queue drain or stop); one thread at a time.
+    void PlaybackPass(uint32_t dwNow);
+    // While playing, the sound device's playback thread makes the passes
+    // before each block it takes; the module's thread waits until they stop
+    // coming (kDeviceHandOverMs after the last) or a command comes.
+    void PrepareToPlay() override;
+    bool DeviceDrives(uint32_t dwNow) const;
+    void WaitWhileDeviceDrives(uint32_t dwNow);
+    void WaitForCommand(uint32_t dwMs);
 
     // State the tests and the thread read.
     uint32_t GetCurPlayTime() const { return m_dwCurPlayTime; }
@@ -199,7 +209,7 @@ private:
     int32_t m_bDeviceReady = 0;
     std::atomic<uint32_t> m_dwMaxNumOfPlaybackChannels{kAudioMaxChannels};
     std::atomic<uint32_t> m_dwVolume{0};
-    uint32_t m_dwLastVolumeTick = 0;
+    std::atomic<uint32_t> m_dwLastVolumeTick{0};
     std::unique_ptr<CTrvAudioGIPSChannel> m_pGIPSChannel;
     int32_t m_nTelSessionInfoCount = 0;
     std::unique_ptr<SessionInfo[]> m_pTelSessionInfo;
@@ -228,7 +238,12 @@ private:
     // the main thread's emptying of the table.
     CTrvAudioCriticalSection m_dataTableLock;
     uint32_t m_dwDataTableGeneration = 0;
-    uint32_t m_dwLastQueueTick = 0;
+    std::atomic<uint32_t> m_dwLastQueueTick{0};
+    // Passes are made by one thread at a time: the module's or the device's.
+    std::mutex m_passMutex;
+    std::atomic<bool> m_bDevicePassed{false};
+    std::atomic<uint32_t> m_dwDevicePassTick{0};
+    bool m_bPrepareSet = false;
     uint32_t (*m_pfnTick)();
     void (*m_pfnLoopStep)(uint32_t dwNow);
     std::string m_strLibraryDir;

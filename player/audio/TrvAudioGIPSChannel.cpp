@@ -253,8 +253,21 @@ void CTrvAudioGIPSChannel::SetDevices(int nWaveInID, int nWaveOutID)
 
 void CTrvAudioGIPSChannel::SetSyncThreadID(unsigned long threadId)
 {
-    m_dwThreadID = static_cast<uint32_t>(threadId);
+    if (m_dwThreadID.exchange(static_cast<uint32_t>(threadId)) == static_cast<uint32_t>(threadId))
+        return;
     OX_TRACE(0, "CTrvAudioGIPSChannel::SetSyncThreadID ===> m_dwThreadID = %d", static_cast<int>(m_dwThreadID.load()));
+}
+
+bool CTrvAudioGIPSChannel::SetPlayoutPrepare(GIPS_playoutPrepare* prepare)
+{
+    if (!m_pGIPSVoiceHardware || m_bExternalSoundCard)
+        return false;
+    if (m_pGIPSVoiceHardware->GIPSVE_SetPlayoutPrepare(prepare) < 0) {
+        if (prepare)
+            TraceError("SetPlayoutPrepare", "GIPSVE_SetPlayoutPrepare");
+        return false;
+    }
+    return true;
 }
 
 int CTrvAudioGIPSChannel::CheckSync()

@@ -76,8 +76,12 @@ public:
     int GetWaveID(int bPlayback, int bExcludeBusy);
     void SetDevices(int nWaveInID, int nWaveOutID);
 
-    // The driving thread.
+    // The driving thread (traced when it changes).
     void SetSyncThreadID(unsigned long threadId);
+    // The driving thread's work may ride the sound device's playback
+    // thread: prepare (null removes it) is called there before each block
+    // the device takes. False when the kit has no device to call it from.
+    bool SetPlayoutPrepare(GIPS_playoutPrepare* prepare);
     int CheckSync();
     void OnTimer();
 

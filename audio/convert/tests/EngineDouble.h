@@ -59,6 +59,7 @@ public:
     }
     int SetECStatus(BOOL, TRV_ECmode) override { return 0; }
     int GetPlayBackRawData(unsigned char*, int, int& outSize) override { outSize = 960; return 0; }
+    int SetPullListener(ITrvAePullListener*) override { return 0; }
     int GetDeviceEnumeratorInst(ITRVDeviceEnumerator*& /*pTrvDeviceEnumerator*/) override { return 0; }
     int GetPerformanceInst(CTrvAePerform*& /*pInst*/) override { return 0; }
     int SetAudioEngineSink(ITrvAudioEngineSink* /*infoSink*/) override { return 0; }

@@ -265,3 +265,104 @@ TEST(AudioCtrlThread, StoppedItWaitsForACommand)
     }
     kit_double::Current() = nullptr;
 }
+
+namespace {
+
+// Passes made on the test's own thread (standing in for the sound device's
+// playback thread) and on any other (the module's thread).
+std::atomic<int> g_devicePasses{0};
+std::atomic<int> g_threadPasses{0};
+std::thread::id g_deviceThread;
+
+void CountPass(uint32_t)
+{
+    if (std::this_thread::get_id() == g_deviceThread)
+        ++g_devicePasses;
+    else
+        ++g_threadPasses;
+}
+
+// Waits (at most 5 s) until counter passes value.
+bool Exceeds(const std::atomic<int>& counter, int value)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (counter.load() <= value && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return counter.load() > value;
+}
+
+}  // namespace
+
+// While the device takes blocks its thread makes the passes, one before each
+// block, and the module's thread stands aside; when the blocks stop coming
+// the module's thread takes the passes back, and a stop is still its work.
+TEST(AudioCtrlThread, TheDevicesThreadMakesThePassesWhilePlaying)
+{
+    using std::chrono::milliseconds;
+    kit_double::Kit kit;
+    kit_double::Current() = &kit;
+    kit_double::Tick() = 100000;
+    g_deviceThread = std::this_thread::get_id();
+    FakeEngine engine;
+    FakeFramework framework;
+    CAudioCtrlEnv env = TestEnv();
+    env.pfnLoopStep = &CountPass;
+    {
+        CAudioCtrl ctrl(nullptr, env);
+        ctrl.SetSink(&engine, &framework);
+        EXPECT_FALSE(kit.PrepareToPlay()) << "no prepare before the thread";
+        ctrl.CreatePlaybackThread();
+        ASSERT_TRUE(ctrl.IsPlaybackThreadRunning());
+        EXPECT_EQ(kit.Count("SetPlayoutPrepare 1"), 1u);
+
+        // Stopped, a block taken makes no pass.
+        const int stoppedPasses = g_threadPasses.load();
+        ASSERT_TRUE(kit.PrepareToPlay());
+        EXPECT_EQ(g_devicePasses.load(), 0);
+
+        ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
+        for (uint32_t ms = 0; ms < 2000; ms += 20)
+            Deliver(ctrl, 5, 0, RVN_PSE_SEND_CC_RAW_DATA, TelRecord(ms));
+        ASSERT_TRUE(Exceeds(g_threadPasses, stoppedPasses)) << "the module's thread passes until blocks are taken";
+
+        // A block every 30 ms of the tick: each brings a pass on the
+        // taker's thread, which moves the voice on.
+        const size_t playedBefore = Played(kit);
+        ASSERT_TRUE(kit.PrepareToPlay());
+        EXPECT_EQ(g_devicePasses.load(), 1);
+        const int threadPasses = g_threadPasses.load();
+        for (int block = 0; block < 20; ++block) {
+            kit_double::Tick() += 30;
+            std::this_thread::sleep_for(milliseconds(30));
+            ASSERT_TRUE(kit.PrepareToPlay());
+        }
+        EXPECT_GE(g_devicePasses.load(), 19);
+        EXPECT_GT(Played(kit), playedBefore);
+        // One pass of the module's thread may have begun before the first block.
+        EXPECT_LE(g_threadPasses.load() - threadPasses, 1);
+
+        // No block for longer than the hand-over: the module's thread passes again.
+        const int handOver = g_threadPasses.load();
+        kit_double::Tick() += 300;
+        EXPECT_TRUE(Exceeds(g_threadPasses, handOver));
+
+        // A stop is the module's thread's pass, which empties the queues
+        // and stops the kit's channels; blocks taken then make no pass.
+        ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_STOP, 0);
+        kit_double::Tick() += 30;
+        ASSERT_TRUE(kit.PrepareToPlay());
+        const int devicePasses = g_devicePasses.load();
+        kit_double::Tick() += 30;
+        ASSERT_TRUE(kit.PrepareToPlay());
+        EXPECT_EQ(g_devicePasses.load(), devicePasses);
+        for (int i = 0; i < 1000 && ctrl.GetAudioQueueLen(4); ++i)
+            std::this_thread::sleep_for(milliseconds(5));
+        EXPECT_EQ(ctrl.GetAudioQueueLen(4), 0u);
+
+        // The end of the thread removes the prepare.
+        ctrl.DestroyPlaybackThread();
+        EXPECT_EQ(kit.Count("SetPlayoutPrepare 0"), 1u);
+        EXPECT_FALSE(kit.PrepareToPlay());
+    }
+    kit_double::Current() = nullptr;
+}
