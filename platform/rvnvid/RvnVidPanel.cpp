@@ -28,7 +28,6 @@ constexpr uint32_t kCameraSession = 21;
 // only watches, at a slower pace, for them to stop.
 constexpr unsigned kHeartBeatMs = 40;
 constexpr unsigned kPictureWatchMs = 200;
-constexpr unsigned kBeatsPerSizeCheck = 5;
 constexpr uint32_t kRtpHeader = 12;
 
 template <class PDU>
@@ -191,6 +190,10 @@ CRvnVidPanel::CRvnVidPanel(unsigned long window) : m_window(window)
     uint32_t black = 0;
     m_pRenderer->SetBKColor(&black);
     m_pDeliverer->SetRenderer(m_pRenderer);
+    // The view follows the window's size from its resize events, which the
+    // beat's event pass hands it; a size set before the view listened is
+    // read once here.
+    FollowWindowSize();
     StartBeats(kHeartBeatMs);
 }
 
@@ -249,10 +252,6 @@ int CRvnVidPanel::HeartBeat(void* self)
 void CRvnVidPanel::Beat()
 {
     X11RenderHeartBeat();
-    // The renderer's view does not hear of its parent's size: the panel
-    // looks a few times a second and has it follow.
-    if (++m_nBeats % kBeatsPerSizeCheck == 0)
-        FollowWindowSize();
 }
 
 void CRvnVidPanel::OnPictureDrawn()

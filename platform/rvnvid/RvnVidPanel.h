@@ -88,14 +88,14 @@ private:
     void Notify(uint32_t code, uintptr_t param);
     static int ResizeOnMainLoop(void* self);
     static int HeartBeat(void* self);
-    // The renderer's beat: its X events and timers, and now and then the
-    // window's size.
+    // The renderer's beat: its X events (the window's resizes among them,
+    // which its view follows) and timers.
     void Beat();
     // The beat's timeout, every period ms; m_heartBeat names it.
     void StartBeats(unsigned period);
     // A picture was drawn on the main loop: it brings the beat.
     void OnPictureDrawn();
-    // Has the renderer's view follow the panel window's size.
+    // Has the renderer's view take the panel window's size as read now.
     void FollowWindowSize();
 
     unsigned long m_window;
@@ -106,7 +106,6 @@ private:
     bool m_bRenderInit = false;
     unsigned int m_heartBeat = 0;
     unsigned int m_nBeatPeriod = 0;
-    unsigned int m_nBeats = 0;
     // When the last picture was drawn on the main loop (GLib's monotonic
     // clock, µs).
     int64_t m_lastPictureUs = 0;

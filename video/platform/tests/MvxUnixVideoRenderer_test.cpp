@@ -355,6 +355,64 @@ TEST_F(RendererTest, ViewWindowOperations)
     EXPECT_EQ(2, view->ReparentWindow(0));
 }
 
+// The host resizes its window (on its own connection): the view hears of it
+// in the beat's event pass and takes the size, with the picture drawn again
+// at it, without anyone asking for the window's size. A move alone, and a
+// size the view refuses, change nothing; a view moved into another window
+// follows that one.
+TEST_F(RendererTest, ViewFollowsItsWindowsResizeEvents)
+{
+    FakeSample& bgr = Sample(MvxBGR24, 320, 180, SolidBGR(320, 180, 0x2080C0));
+    ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&bgr));
+    CMvxUnixRenderView* view = m_impl->GetRenderView();
+    struct Case
+    {
+        const char* name;
+        int x, y, width, height;
+        int viewWidth, viewHeight;
+        bool whole;  // the view lies inside the window, so xwd reads all of it
+    } const kCases[] = {
+        {"grown", 0, 0, 480, 270, 480, 270, true},
+        {"odd sizes are raised by one", 0, 0, 251, 141, 252, 142, false},
+        {"moved only", 30, 20, 251, 141, 252, 142, false},
+        {"too low for a view", 30, 20, 300, 40, 252, 142, false},
+        {"shrunk", 0, 0, 160, 90, 160, 90, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        XMoveResizeWindow(m_host, m_hostWindow, c.x, c.y, unsigned(c.width), unsigned(c.height));
+        // The host's request and the event it brings are through once the
+        // renderer's connection has synced after the host's.
+        Beat();
+        Beat();
+        int width = 0, height = 0;
+        ASSERT_EQ(0, view->GetWindowSize(m_view, width, height));
+        EXPECT_EQ(c.viewWidth, width);
+        EXPECT_EQ(c.viewHeight, height);
+        if (!c.whole)
+            continue;
+        mvxtest::XwdImage image;
+        ASSERT_TRUE(Dump(m_view, &image));
+        ASSERT_EQ(unsigned(c.viewWidth), image.width);
+        EXPECT_EQ(0x2080C0u, image.Rgb(unsigned(c.viewWidth) / 2, unsigned(c.viewHeight) / 2));
+        EXPECT_EQ(0x2080C0u, image.Rgb(unsigned(c.viewWidth) / 4, unsigned(c.viewHeight) / 4));
+    }
+
+    Window other = MakeHostWindow(200, 100);
+    {
+        CMvxMutexGuardT<CMvxMutex> guard(m_impl->GetRenderLock());
+        ASSERT_EQ(0, view->ReparentWindow(other));
+    }
+    XResizeWindow(m_host, other, 240, 120);
+    XResizeWindow(m_host, m_hostWindow, 400, 300);  // left: no longer followed
+    Beat();
+    Beat();
+    int width = 0, height = 0;
+    ASSERT_EQ(0, view->GetWindowSize(m_view, width, height));
+    EXPECT_EQ(240, width);
+    EXPECT_EQ(120, height);
+}
+
 TEST_F(RendererTest, TimersAndIdleRefresh)
 {
     using Clock = std::chrono::steady_clock;
