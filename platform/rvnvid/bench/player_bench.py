@@ -16,7 +16,9 @@ header), so the voice engine is held to real time.
   cpu    processor time of rvnplay per second of play with the panel shown,
          side by side with ffmpeg decoding the same camera stream (one
          thread) and the voice (u-law to 48 kHz stereo), measured before and
-         after the player, and the ratio of the two;
+         after the player, and the ratio of the two; then the wake-ups
+         (voluntary switches) and processor time a second of each of the
+         player's threads over the same window;
   rss    peak resident size after --rss-seconds of play of a 10-minute and a
          60-minute recording (expected alike: the player buffers windows,
          not recordings).
@@ -67,6 +69,44 @@ def cpu_seconds(pid):
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def thread_counts(pid):
+    """Per thread of pid: (name, voluntary switches, processor seconds)."""
+    out = {}
+    tick = os.sysconf("SC_CLK_TCK")
+    for tid in os.listdir("/proc/%d/task" % pid):
+        base = "/proc/%d/task/%s/" % (pid, tid)
+        try:
+            with open(base + "stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            with open(base + "comm") as f:
+                name = f.read().strip()
+            switches = 0
+            with open(base + "status") as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        switches = int(line.split()[1])
+        except OSError:
+            continue
+        out[tid] = (name, switches, (int(fields[11]) + int(fields[12])) / tick)
+    return out
+
+
+def print_threads(before, after, seconds):
+    """Wake-ups a second and ms of processor time a second of each thread
+    that lived through the window and woke or ran in it."""
+    rows = []
+    for tid, (name, switches, cpu) in after.items():
+        if tid not in before:
+            continue
+        wakes = (switches - before[tid][1]) / seconds
+        ms = (cpu - before[tid][2]) / seconds * 1000
+        if wakes >= 0.5 or ms >= 0.5:
+            rows.append((wakes, ms, tid, name))
+    for wakes, ms, tid, name in sorted(rows, reverse=True):
+        print("cpu   thread %-7s %-16s %6.1f wake-ups/s %6.1f ms/s" % (tid, name, wakes, ms))
+    print("cpu   all threads %.1f wake-ups/s" % sum(r[0] for r in rows))
 
 
 def peak_rss_kib(pid):
@@ -287,9 +327,9 @@ def main():
                 if view:
                     wait_for(lambda: (subprocess.run(["xdotool", "windowmove", panel, "100", "100"], env=xenv),
                                       time.sleep(0.3), on_screen(xenv, view))[2], 10)
-                c0, t0 = cpu_seconds(p.proc.pid), time.time()
+                c0, t0, threads0 = cpu_seconds(p.proc.pid), time.time(), thread_counts(p.proc.pid)
                 time.sleep(args.cpu_seconds)
-                c1, t1 = cpu_seconds(p.proc.pid), time.time()
+                c1, t1, threads1 = cpu_seconds(p.proc.pid), time.time(), thread_counts(p.proc.pid)
                 player = (c1 - c0) / (t1 - t0) * 1000
             finally:
                 p.close()
@@ -299,6 +339,7 @@ def main():
             print("cpu   ms of processor time per second of play (640x360, 15 fps, voice):")
             print("cpu   rvnplay %.1f | ffmpeg %.1f (camera %.1f + voice %.1f) | ratio %.2f" %
                   (player, camera + voice, camera, voice, player / (camera + voice)))
+            print_threads(threads0, threads1, t1 - t0)
         if "rss" in what:
             for minutes in (10, 60):
                 p = Player(args, tmp, meetings[minutes], display)
