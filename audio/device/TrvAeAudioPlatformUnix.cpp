@@ -32,6 +32,9 @@ const int kStartPolls = 200;
 // Longest wait for a channel to start playing before the playback thread
 // looks at its stop flag again.
 const uint32_t kSilentWaitMs = 30;
+// Longest wait for room in a full device buffer before the playback thread
+// looks at its stop flag again.
+const uint32_t kRoomWaitMs = 30;
 // Set on a driver thread during the silent retries of a failure streak; the
 // owner's thread never sees it.
 thread_local bool t_bQuietRecovery = false;
@@ -430,6 +433,11 @@ long CTrvAePcmDeviceUnix::TransferALSA(unsigned char* pData, long nFrames)
     return m_bPlayback ? be.pcm_writei(m_pPcm, pData, n) : be.pcm_readi(m_pPcm, pData, n);
 }
 
+int CTrvAePcmDeviceUnix::WaitALSA(int nTimeoutMs)
+{
+    return m_pPcm ? TrvAeBackend().pcm_wait(m_pPcm, nTimeoutMs) : -EBADF;
+}
+
 long CTrvAePcmDeviceUnix::TransferOSS(unsigned char* pData, long nBytes)
 {
     if (!IsOpen()) {
@@ -602,6 +610,14 @@ void CTrvAeAudioPlaybackPlatformUnix::WaitForOSSSpace(int nSize)
     }
 }
 
+bool CTrvAeAudioPlaybackPlatformUnix::WaitForRoom()
+{
+    // A card takes a block as its buffer drains: the thread sleeps until
+    // the device has room (bounded, so that a stop is seen) rather than
+    // trying again every 5 ms. An error is left to the next write.
+    return WaitALSA(static_cast<int>(kRoomWaitMs)) >= 0;
+}
+
 void CTrvAeAudioPlaybackPlatformUnix::Playback()
 {
     const int nAlignSize = m_wfxInput.nChannels * m_wfxInput.wBitsPerSample / 8;
@@ -634,6 +650,9 @@ void CTrvAeAudioPlaybackPlatformUnix::Playback()
         }
         if (bOSS)
             WaitForOSSSpace(static_cast<int>(nSize));
+        // Set after a wait for room: a device that still takes nothing right
+        // after one gets the 5 ms pause, so that the thread never spins.
+        bool bWaited = false;
         while (!StopRequested()) {
             const long nLen = bOSS ? TransferOSS(pPos, nSize) : TransferALSA(pPos, nSize);
             if (bOSS && nLen < 0 && errno == EAGAIN) {
@@ -654,6 +673,10 @@ void CTrvAeAudioPlaybackPlatformUnix::Playback()
                 }
             } else if (nLen == -EAGAIN) {
                 // the device buffer is full
+                if (!bWaited && WaitForRoom()) {
+                    bWaited = true;
+                    continue;
+                }
             } else if (nLen < 0) {
                 const bool bFirst = BeginFailure();
                 if (bFirst)
@@ -665,7 +688,12 @@ void CTrvAeAudioPlaybackPlatformUnix::Playback()
                 pPos += nLen * (bOSS ? 1 : nAlignSize);
                 if (nSize == 0)
                     break;
+                if (!bOSS && WaitForRoom()) {
+                    bWaited = true;
+                    continue;
+                }
             }
+            bWaited = false;
             Sleep(5);
         }
     }

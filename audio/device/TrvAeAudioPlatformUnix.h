@@ -67,6 +67,9 @@ protected:
     // A transfer on the device, or -EBADF (ALSA) / -1 with errno EBADF (OSS)
     // while it is closed. ALSA counts frames, OSS bytes.
     long TransferALSA(unsigned char* pData, long nFrames);
+    // snd_pcm_wait on the open PCM: 1 ready, 0 timed out, negative an
+    // error (-EBADF without one).
+    int WaitALSA(int nTimeoutMs);
     long TransferOSS(unsigned char* pData, long nBytes);
     void Sleep(uint32_t dwMilliseconds);
     // True on a driver thread while it retries a reopen it has traced once.
@@ -151,6 +154,9 @@ private:
     // Waits until the OSS device has room for nSize bytes and fewer than two
     // blocks queued.
     void WaitForOSSSpace(int nSize);
+    // ALSA: waits (at most 30 ms) until the device can take frames again;
+    // false when it reports an error instead.
+    bool WaitForRoom();
 
     std::atomic<ITrvAeAudioPlaybackDataSink*> m_pSink;
 };

@@ -71,6 +71,7 @@ const TrvAeSoundBackend kRealBackend = {
     snd_pcm_prepare,
     snd_pcm_readi,
     snd_pcm_writei,
+    snd_pcm_wait,
     snd_pcm_hw_params_malloc,
     snd_pcm_hw_params_free,
     snd_pcm_hw_params_any,

@@ -26,6 +26,8 @@ struct TrvAeSoundBackend
     decltype(&snd_pcm_prepare) pcm_prepare;
     decltype(&snd_pcm_readi) pcm_readi;
     decltype(&snd_pcm_writei) pcm_writei;
+    // Until the PCM has room (or data) for a transfer, or timeout ms.
+    decltype(&snd_pcm_wait) pcm_wait;
     decltype(&snd_pcm_hw_params_malloc) hw_params_malloc;
     decltype(&snd_pcm_hw_params_free) hw_params_free;
     decltype(&snd_pcm_hw_params_any) hw_params_any;

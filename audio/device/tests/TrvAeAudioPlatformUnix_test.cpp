@@ -697,6 +697,89 @@ TEST(TrvAeAudioPlatformAlsa, SilentSinkIsNotPolled)
     }
 }
 
+namespace {
+
+// A sound card whose buffer is full until it drains: a write takes what
+// room there is, else -EAGAIN; a wait for room gives a period's worth of
+// room (when the card drains) or none (a device that says it is ready and
+// still takes nothing).
+struct DrainingCard
+{
+    std::atomic<long> room{0};
+    std::atomic<long> written{0};
+    std::atomic<int> refused{0};
+    std::atomic<int> waits{0};
+    std::atomic<bool> drains{true};
+};
+DrainingCard g_card;
+const long kPeriodFrames = 480;
+
+snd_pcm_sframes_t DrainingWritei(snd_pcm_t*, const void*, snd_pcm_uframes_t size)
+{
+    const long n = std::min(g_card.room.load(), static_cast<long>(size));
+    if (n <= 0) {
+        ++g_card.refused;
+        return -EAGAIN;
+    }
+    g_card.room -= n;
+    g_card.written += n;
+    return n;
+}
+
+int DrainingWait(snd_pcm_t*, int)
+{
+    ++g_card.waits;
+    if (g_card.drains)
+        g_card.room += kPeriodFrames;
+    return 1;
+}
+
+}  // namespace
+
+// A full card buffer: the driver used to try the write again every 5 ms;
+// it now sleeps until the card has room, and every frame of room a wait
+// gives goes out with the next write. A card that says it has room and
+// still refuses gets the 5 ms pause, never a spinning thread.
+TEST(TrvAeAudioPlatformAlsa, FullCardIsWaitedOnNotPolled)
+{
+    ScopedBackend be;
+    be->pcm_writei = DrainingWritei;
+    be->pcm_wait = DrainingWait;
+    be.Install();
+    {
+        g_card.drains = true;
+        EndlessPlaybackSink sink;
+        PlaybackDriver play;
+        ASSERT_TRUE(StartStereoPlayback(play, &sink));
+        SleepUntil(sink.blocks, 20);
+        EXPECT_EQ(play->StopPlayback(), 0);
+        const int blocks = sink.blocks.load();
+        EXPECT_GE(blocks, 20);
+        // Each whole block (1440 frames) was three periods of room; the
+        // block being written at the stop may be cut.
+        EXPECT_GE(g_card.written.load(), (blocks - 1) * 1440L);
+        EXPECT_EQ(g_card.written.load(), g_card.waits.load() * kPeriodFrames - g_card.room.load());
+        // A refusal only where the card was full, each followed by a wait.
+        EXPECT_LE(g_card.refused.load(), g_card.waits.load() + 1);
+    }
+    {
+        g_card.drains = false;
+        g_card.room = 0;
+        g_card.refused = 0;
+        EndlessPlaybackSink sink;
+        PlaybackDriver play;
+        ASSERT_TRUE(StartStereoPlayback(play, &sink));
+        SleepUntil(g_card.refused, 1);
+        const auto t0 = std::chrono::steady_clock::now();
+        const int before = g_card.refused.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        // At most two tries (one after the wait, one after the pause) per 5 ms.
+        EXPECT_LE(g_card.refused.load() - before, 2 * int(ms / 5) + 4);
+        EXPECT_EQ(play->StopPlayback(), 0);
+    }
+}
+
 TEST(TrvAeAudioPlatformAlsa, DriverLoopsDoNotAllocate)
 {
     ASSERT_TRUE(TrvAeAllocCount::Available());
