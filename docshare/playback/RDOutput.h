@@ -114,6 +114,9 @@ public:
 
 inline COutputRGB* g_outputRGB = nullptr;
 inline uint32_t g_winID = 0;
+// Set by the module's expose command; the viewer's expose timer (4190)
+// repaints once and clears it.
+inline uint8_t g_gtk2expose_flag = 0;
 
 // XCopyArea; a copy into the output window also reaches the frame buffer.
 inline void RD_XCopyArea(Display* dpy, Drawable src, Drawable dst, GC gc, int src_x, int src_y, unsigned w,

@@ -42,7 +42,7 @@ public:
     CDvApp* GetApp() const { return m_pDvApp; }
 
     // Once, with the module window: the window's drawing context.
-    void InitView(Window hWnd);
+    void InitView(Window hWnd) override;
     // The output size: the window, the drawing area, every snapshot dropped,
     // the pages laid out again and repainted at once.
     void OnResize(int nWidth, int nHeight, Window win);
