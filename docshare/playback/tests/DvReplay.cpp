@@ -34,6 +34,9 @@
 #include "docshare/viewer/DvModuleCommand.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/playback/RDOutput.h"
+// The drawing library's pango and fontconfig keep their caches for the life
+// of the process.
+#include "platform/trvbase/TRVGtkLeaks.h"
 
 #include <X11/Xlib.h>
 #include <nlohmann/json.hpp>

@@ -1,0 +1,199 @@
+#!/usr/bin/env python3
+"""dvreplay's frames on a private Xvfb (96 dpi): a page of a recorded
+document, then a line, a rectangle and a free-hand stroke received as
+annotation PDUs, each written by dvreplay as a PNG frame, against the same
+figures drawn with Pillow from the twips the PDUs carry and the page's size
+in pixels of the view-information notice (1281), itself checked against the
+zoom and the screen's size from xdpyinfo.
+
+usage: replay_frames_test.py DVREPLAY WORKDIR"""
+import contextlib
+import io
+import json
+import os
+import re
+import struct
+import subprocess
+import sys
+
+import numpy as np
+from PIL import Image, ImageDraw
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "model", "tests"))
+import replay_fixture as fx  # noqa: E402
+
+with contextlib.redirect_stdout(io.StringIO()):
+    from annot_golden import current  # noqa: E402
+
+W, H = 1024, 768
+failures = []
+
+
+def check(what, ok, detail=""):
+    if not ok:
+        failures.append(what + (": " + detail if detail else ""))
+
+
+def start_xvfb():
+    """A private Xvfb at 96 dpi: the process and its display."""
+    rfd, wfd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1280x1024x24", "-dpi", "96",
+                             "-nolisten", "tcp", "-noreset"], pass_fds=(wfd,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(wfd)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(rfd, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(rfd)
+    return xvfb, ":" + number.decode().strip()
+
+
+def twips_per_pixel(display):
+    """Twips per pixel across and down, from the screen's pixels and
+    millimetres as the X server reports them."""
+    out = subprocess.run(["xdpyinfo", "-display", display], capture_output=True, text=True, timeout=30).stdout
+    m = re.search(r"dimensions:\s+(\d+)x(\d+) pixels \((\d+)x(\d+) millimeters\)", out)
+    px, py, mx, my = (int(v) for v in m.groups())
+    return mx * 1440 / (px * 25.4), my * 1440 / (py * 25.4)
+
+
+def annotation(obj_id, record):
+    return fx.pdu(4, Action=1, PageID=0, DocumentID=fx.DOC, AnnotationID=obj_id, NodeID=7, Param=0,
+                  RVNRecordFlag=0) + record
+
+
+LINE = ((1000, 1000), (9000, 6000), 45, (0, 0, 255))
+RECT = ((2000, 8000), (8000, 12000), 30, (255, 0, 0))
+STROKE = ([(1000, 13000), (4000, 14500), (9000, 13500)], 60, (0, 160, 0))
+
+
+def records():
+    (x1, y1), (x2, y2), w, c = LINE
+    line = current(64, 1, 1, struct.pack("<BhhhhhBBB", 0, x1, y1, x2, y2, w, *c) + struct.pack("<I", 7))
+    (l, t), (r, b), w, c = RECT
+    rect = current(65, 2, 1, struct.pack("<BhhhhhBBB", 0, l, t, r, b, w, *c) + struct.pack("<I", 7))
+    pts, w, c = STROKE
+    hand = struct.pack("<BhBBBI", 0, w, *c, len(pts)) + b"".join(struct.pack("<ii", x, y) for x, y in pts)
+    stroke = current(69, 3, 4, hand + struct.pack("<I", 7))
+    R = fx.RECORDING
+    return [(0, R, fx.new_document()), (100, R, fx.append_page(0)), (400, R, fx.switch_document()),
+            (500, R, fx.change_page(0)), (1000, R, annotation(1, line)), (1100, R, annotation(2, rect)),
+            (1200, R, annotation(3, stroke))]
+
+
+def reference(sx, sy):
+
+    def pt(p):
+        return (int(p[0] * sx), int(p[1] * sy))
+
+    def width(w):
+        return max(1, int(w * sx))
+
+    ref = Image.new("RGB", (W, H), (255, 255, 255))
+    draw = ImageDraw.Draw(ref)
+    a, b, w, c = LINE
+    draw.line([pt(a), pt(b)], fill=c, width=width(w))
+    a, b, w, c = RECT
+    draw.rectangle([pt(a), pt(b)], outline=c, width=width(w))
+    pts, w, c = STROKE
+    draw.line([pt(p) for p in pts], fill=c, width=width(w), joint="curve")
+    r = width(w) // 2
+    for p in pts[:1] + pts[-1:]:
+        x, y = pt(p)
+        draw.ellipse([x - r, y - r, x + r, y + r], fill=c)
+    return np.asarray(ref).astype(np.int32)
+
+
+def unmatched(a, b):
+    """Pixels of a whose colour b lacks within one pixel (either way)."""
+    pad = np.pad(b, ((1, 1), (1, 1), (0, 0)), mode="edge")
+    found = np.zeros(a.shape[:2], dtype=bool)
+    for dy in range(3):
+        for dx in range(3):
+            near = pad[dy:dy + a.shape[0], dx:dx + a.shape[1]]
+            found |= np.all(np.abs(near - a) <= 32, axis=2)
+    return int((~found).sum())
+
+
+def main():
+    dvreplay, work = sys.argv[1], sys.argv[2]
+    frames = os.path.join(work, "frames")
+    os.makedirs(frames, exist_ok=True)
+    for name in os.listdir(frames):
+        os.unlink(os.path.join(frames, name))
+    blocks = os.path.join(work, "blocks")
+    fx.write_blocks(blocks)
+    rec = os.path.join(work, "annotations.rec")
+    with open(rec, "wb") as f:
+        f.write(fx.records(records()))
+
+    xvfb, display = start_xvfb()
+    try:
+        tpp = twips_per_pixel(display)
+        env = dict(os.environ, DISPLAY=display)
+        out = subprocess.run([dvreplay, "--frames", frames, "--size", "%dx%d" % (W, H), "--blocks", blocks, rec],
+                             capture_output=True, text=True, timeout=120, env=env)
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+    if out.returncode != 0:
+        raise SystemExit("dvreplay: status %d\n%s" % (out.returncode, out.stderr))
+    lines = [json.loads(x) for x in out.stdout.splitlines()]
+    pdus = [x for x in lines if "result" in x]
+    check("every PDU taken", all(x["result"] == 0 for x in pdus), str([x["result"] for x in pdus]))
+
+    # The page is shown and painted when its page change arrives; its view
+    # information carries the zoom of the fit.
+    shown = pdus[3]
+    check("the page change paints", len(shown["frames"]) >= 2, str(shown["frames"]))
+    info = [n["payload"] for n in shown["notices"] if n["code"] == 1281]
+    check("view information", len(info) == 1)
+    page_w, page_h, zoom100, org_x, org_y, fit = struct.unpack("<6I", bytes.fromhex(info[0]))
+    zoom = zoom100 / 100.0
+    # The whole 8.5 x 11 inch page fits the window's height.
+    check("fit to the window's height", abs(page_h - H) <= 1, "page %dx%d" % (page_w, page_h))
+    check("origin and fit mode", (org_x, org_y, fit) == (0, 0, 1), str((org_x, org_y, fit)))
+
+    # Each annotation PDU repaints its area at once: one frame each, and the
+    # last one holds all three against Pillow's.
+    for name, line in zip(("line", "rectangle", "stroke"), pdus[4:]):
+        check(name + " sends a frame", len(line["frames"]) == 1, str(line["frames"]))
+    last = pdus[-1]["frames"][-1]
+    ours = np.asarray(Image.open(os.path.join(frames, last)).convert("RGB")).astype(np.int32)
+    # Pixels per twip: the page's size in pixels over its 12240 x 15840
+    # twips, which the zoom over the screen's twips per pixel gives as well.
+    sx, sy = page_w / 12240.0, page_h / 15840.0
+    check("the page's pixels follow the zoom and the screen",
+          abs(sx - zoom / tpp[0]) <= 0.01 * sx + 0.0005 and abs(sy - zoom / tpp[1]) <= 0.01 * sy + 0.0005,
+          "%f %f against %f %f" % (sx, sy, zoom / tpp[0], zoom / tpp[1]))
+    want = reference(sx, sy)
+    check("frame size", ours.shape == want.shape, str(ours.shape))
+    if ours.shape == want.shape:
+        off = int((np.abs(ours - want) > 32).any(axis=2).sum())
+        check("at most 0.5 % of the pixels off by more than 32 levels", off <= 0.005 * W * H,
+              "%d pixels" % off)
+        # Stronger: the figures' own pixels, each found within a pixel in the
+        # other picture.
+        inked = int((want != 255).any(axis=2).sum())
+        missing, extra = unmatched(want, ours), unmatched(ours, want)
+        check("the reference's figures are in the frame", missing <= 0.05 * inked,
+              "%d of %d" % (missing, inked))
+        check("nothing else is drawn", extra <= 0.05 * inked, "%d extra of %d" % (extra, inked))
+        # The frame before the annotations is a white page.
+        first = np.asarray(Image.open(os.path.join(frames, shown["frames"][-1])).convert("RGB"))
+        check("the page alone is white", bool((first == 255).all()))
+
+    for f in failures:
+        print("FAIL", f)
+    if failures:
+        sys.exit(1)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
