@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """dvreplay's frames on a private Xvfb (96 dpi): a page of a recorded
 document, then a line, a rectangle and a free-hand stroke received as
-annotation PDUs, each written by dvreplay as a PNG frame, against the same
+annotation PDUs and the laser pointer shown and hidden, each written by
+dvreplay as a PNG frame, against the same
 figures drawn with Pillow from the twips the PDUs carry and the page's size
 in pixels of the view-information notice (1281), itself checked against the
 zoom and the screen's size from xdpyinfo.
@@ -83,7 +84,15 @@ def records():
     R = fx.RECORDING
     return [(0, R, fx.new_document()), (100, R, fx.append_page(0)), (400, R, fx.switch_document()),
             (500, R, fx.change_page(0)), (1000, R, annotation(1, line)), (1100, R, annotation(2, rect)),
-            (1200, R, annotation(3, stroke))]
+            (1200, R, annotation(3, stroke)), (1300, R, laser(1, *LASER)), (1400, R, laser(3, 0, 0))]
+
+
+# The presenter's laser pointer in twips: shown, then hidden.
+LASER = (6000, 9000)
+
+
+def laser(action, x, y):
+    return fx.pdu(22, Action=action, DocumentID=fx.DOC, PageID=0, X=x, Y=y, Param=0)
 
 
 def reference(sx, sy):
@@ -107,6 +116,18 @@ def reference(sx, sy):
         x, y = pt(p)
         draw.ellipse([x - r, y - r, x + r, y + r], fill=c)
     return np.asarray(ref).astype(np.int32)
+
+
+def disc(picture, x, y):
+    """The laser pointer's disc over a picture: six circles from white to
+    red, then a red dot."""
+    img = Image.fromarray(picture.astype(np.uint8))
+    draw = ImageDraw.Draw(img)
+    for i in range(6):
+        v = 255 - 51 * i
+        draw.ellipse([x - 7 + i, y - 7 + i, x + 7 - i, y + 7 - i], fill=(255, v, v))
+    draw.ellipse([x - 2, y - 2, x + 2, y + 2], fill=(255, 0, 0))
+    return np.asarray(img).astype(np.int32)
 
 
 def unmatched(a, b):
@@ -161,9 +182,9 @@ def main():
 
     # Each annotation PDU repaints its area at once: one frame each, and the
     # last one holds all three against Pillow's.
-    for name, line in zip(("line", "rectangle", "stroke"), pdus[4:]):
+    for name, line in zip(("line", "rectangle", "stroke"), pdus[4:7]):
         check(name + " sends a frame", len(line["frames"]) == 1, str(line["frames"]))
-    last = pdus[-1]["frames"][-1]
+    last = pdus[6]["frames"][-1]
     ours = np.asarray(Image.open(os.path.join(frames, last)).convert("RGB")).astype(np.int32)
     # Pixels per twip: the page's size in pixels over its 12240 x 15840
     # twips, which the zoom over the screen's twips per pixel gives as well.
@@ -184,6 +205,35 @@ def main():
         check("the reference's figures are in the frame", missing <= 0.05 * inked,
               "%d of %d" % (missing, inked))
         check("nothing else is drawn", extra <= 0.05 * inked, "%d extra of %d" % (extra, inked))
+        # The laser pointer: its disc over the figures, in one frame; hiding
+        # repaints its square from the page's picture, in one frame.
+        shown_laser, hidden = pdus[7], pdus[8]
+        check("the laser pointer sends a frame", len(shown_laser["frames"]) == 1, str(shown_laser["frames"]))
+        check("hiding it sends a frame", len(hidden["frames"]) == 1, str(hidden["frames"]))
+        if len(shown_laser["frames"]) == 1 and len(hidden["frames"]) == 1:
+            ex, ey = LASER[0] * sx, LASER[1] * sy
+            with_disc = np.asarray(Image.open(os.path.join(frames, shown_laser["frames"][0])).convert("RGB"))
+            with_disc = with_disc.astype(np.int32)
+            # The disc's centre: the middle of the pure red pixels near the
+            # expected point, within two pixels of it.
+            near = with_disc[int(ey) - 12:int(ey) + 13, int(ex) - 12:int(ex) + 13]
+            red = np.argwhere((near == (255, 0, 0)).all(axis=2))
+            cy, cx = (red.min(0) + red.max(0)) // 2 if len(red) else (0, 0)
+            lx, ly = int(ex) - 12 + int(cx), int(ey) - 12 + int(cy)
+            check("the disc at the pointer's twips", abs(lx - ex) <= 2 and abs(ly - ey) <= 2,
+                  "(%d, %d) for (%.1f, %.1f)" % (lx, ly, ex, ey))
+            want_disc = disc(want, lx, ly)
+            square = (slice(ly - 8, ly + 9), slice(lx - 8, lx + 9))
+            check("the disc's centre is red", tuple(with_disc[ly, lx]) == (255, 0, 0), str(with_disc[ly, lx]))
+            for i in range(1, 5):
+                v = 255 - 51 * i
+                got = tuple(with_disc[ly, lx + 7 - i])
+                check("ring %d of the disc" % i, got == (255, v, v), str(got))
+            check("the disc against Pillow's", unmatched(want_disc[square], with_disc[square]) <= 12,
+                  str(unmatched(want_disc[square], with_disc[square])))
+            check("nothing but the disc changes", bool((with_disc[ly + 9:] == ours[ly + 9:]).all()))
+            after = np.asarray(Image.open(os.path.join(frames, hidden["frames"][0])).convert("RGB"))
+            check("hiding restores the figures", bool((after.astype(np.int32) == ours).all()))
         # The frame before the annotations is a white page.
         first = np.asarray(Image.open(os.path.join(frames, shown["frames"][-1])).convert("RGB"))
         check("the page alone is white", bool((first == 255).all()))
