@@ -451,6 +451,12 @@ public:
     void SetComboxPos(int) { SendSlideInfo(0); }
     void OnUpdatePageLayout(DWORD dwDocID);
     void SetDocumentStatus(DWORD dwDocID, DWORD dwStatus);
+    // A new blank page at the end of the active document, of the current
+    // page's size, shown (10014, then the focus); with no shared document
+    // active a new whiteboard instead. Nothing more when no page is made.
+    void NewBlankPage();
+    // A new whiteboard document ("Whiteboard", one page), shown.
+    void ShareWhiteBoard();
     void OnDocumentLoaded(DWORD dwDocID);
     // "%0<d>d" with d the digits of the count, at least 2 (0 for a count
     // of 0); 1. The buffer holds at least 6 bytes.

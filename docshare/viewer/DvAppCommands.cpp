@@ -38,6 +38,12 @@ void Trace(const char* lpszLine)
 uint8_t CDvApp::HandleAppCommand(int nCmd, LPARAM lParam)
 {
     switch (nCmd) {
+    case 10102:
+        NewBlankPage();
+        break;
+    case 10150:
+        ShareWhiteBoard();
+        break;
     case 10139:
         OnUpdatePageLayout(DWORD(lParam));
         break;
