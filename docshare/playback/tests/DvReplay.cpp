@@ -18,7 +18,8 @@
 // 1024x768 by default), which the output-size command (23) then announces.
 // Every frame the page view sends (notice 900) is written as a PNG,
 // DIR/frame-NNNN.png from 0000 (--frames), and named in the JSON line of the
-// record (or the tick) that made it.
+// record (or the tick, with the notices of its paint) that made it; after
+// the last record the ticks go on for another second.
 // --no-paint starts only the timers, without a display.
 // --summary prints only the last line and the PDU count.
 // Exit status: 0 replayed, 2 usage or file errors (a display that cannot be
@@ -408,8 +409,12 @@ int main(int argc, char** argv)
                 line["time"] = g_nClock;
                 if (!events.empty())
                     line["pump"] = events;
-                if (!g_frameNames.empty())
+                if (!g_frameNames.empty()) {
+                    // A paint of the tick, with the notices it raised.
                     line["frames"] = g_frameNames;
+                    line["notices"] = g_notices;
+                    g_notices = json::array();
+                }
                 g_frameNames = json::array();
                 std::cout << line.dump() << "\n";
             }
@@ -446,6 +451,8 @@ int main(int argc, char** argv)
                 json line = Answers(view, app, aSeen);
                 line["time"] = g_nClock;
                 line["frames"] = g_frameNames;
+                line["notices"] = g_notices;
+                g_notices = json::array();
                 g_frameNames = json::array();
                 std::cout << line.dump() << "\n";
             }

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """dvreplay's frames on a private Xvfb (96 dpi): a page of a recorded
 document, then a line, a rectangle and a free-hand stroke received as
-annotation PDUs and the laser pointer shown and hidden, each written by
-dvreplay as a PNG frame, against the same
+annotation PDUs, the laser pointer shown and hidden, and the page turned by
+90, 180 and 270 degrees, each written by dvreplay as a PNG frame, against the
+same
 figures drawn with Pillow from the twips the PDUs carry and the page's size
 in pixels of the view-information notice (1281), itself checked against the
 zoom and the screen's size from xdpyinfo.
@@ -84,7 +85,16 @@ def records():
     R = fx.RECORDING
     return [(0, R, fx.new_document()), (100, R, fx.append_page(0)), (400, R, fx.switch_document()),
             (500, R, fx.change_page(0)), (1000, R, annotation(1, line)), (1100, R, annotation(2, rect)),
-            (1200, R, annotation(3, stroke)), (1300, R, laser(1, *LASER)), (1400, R, laser(3, 0, 0))]
+            (1200, R, annotation(3, stroke)), (1300, R, laser(1, *LASER)), (1400, R, laser(3, 0, 0))] + \
+        [(1500 + 1000 * i, R, rotation(d)) for i, d in enumerate(ROTATIONS)]
+
+
+# Quarter turns of the page, clockwise, each painted anew.
+ROTATIONS = (90, 180, 270)
+
+
+def rotation(degree):
+    return fx.pdu(3, Action=11, PageID=0, DocumentID=fx.DOC, PageWidth=0, PageHeight=0, Param=degree)
 
 
 # The presenter's laser pointer in twips: shown, then hidden.
@@ -95,7 +105,7 @@ def laser(action, x, y):
     return fx.pdu(22, Action=action, DocumentID=fx.DOC, PageID=0, X=x, Y=y, Param=0)
 
 
-def reference(sx, sy):
+def reference(sx, sy, size=(W, H)):
 
     def pt(p):
         return (int(p[0] * sx), int(p[1] * sy))
@@ -103,7 +113,7 @@ def reference(sx, sy):
     def width(w):
         return max(1, int(w * sx))
 
-    ref = Image.new("RGB", (W, H), (255, 255, 255))
+    ref = Image.new("RGB", size, (255, 255, 255))
     draw = ImageDraw.Draw(ref)
     a, b, w, c = LINE
     draw.line([pt(a), pt(b)], fill=c, width=width(w))
@@ -131,13 +141,18 @@ def disc(picture, x, y):
 
 
 def unmatched(a, b):
-    """Pixels of a whose colour b lacks within one pixel (either way)."""
-    pad = np.pad(b, ((1, 1), (1, 1), (0, 0)), mode="edge")
-    found = np.zeros(a.shape[:2], dtype=bool)
-    for dy in range(3):
-        for dx in range(3):
-            near = pad[dy:dy + a.shape[0], dx:dx + a.shape[1]]
-            found |= np.all(np.abs(near - a) <= 32, axis=2)
+    """Pixels of a whose colour b lacks within one pixel (either way); the
+    pictures hold a few exact colours."""
+    ka = (a[..., 0] << 16) | (a[..., 1] << 8) | a[..., 2]
+    kb = np.pad((b[..., 0] << 16) | (b[..., 1] << 8) | b[..., 2], 1, mode="edge")
+    found = np.zeros(ka.shape, dtype=bool)
+    for colour in np.unique(ka):
+        mask = kb == colour
+        near = np.zeros(ka.shape, dtype=bool)
+        for dy in range(3):
+            for dx in range(3):
+                near |= mask[dy:dy + ka.shape[0], dx:dx + ka.shape[1]]
+        found |= (ka == colour) & near
     return int((~found).sum())
 
 
@@ -237,6 +252,47 @@ def main():
         # The frame before the annotations is a white page.
         first = np.asarray(Image.open(os.path.join(frames, shown["frames"][-1])).convert("RGB"))
         check("the page alone is white", bool((first == 255).all()))
+
+    # Each quarter turn lays the page out anew (notice 1281 with its size)
+    # and paints it: the figures drawn upright at the new scale, turned
+    # clockwise.
+    turns = {90: Image.ROTATE_270, 180: Image.ROTATE_180, 270: Image.ROTATE_90}
+    for i, degree in enumerate(ROTATIONS):
+        t0 = 1500 + 1000 * i
+        painted = [x for x in lines if "frames" in x and x["frames"] and t0 <= x["time"] < t0 + 1000]
+        check("%d degrees: painted" % degree, len(painted) >= 1)
+        if not painted:
+            continue
+        notes = [n["payload"] for x in painted for n in x.get("notices", []) if n["code"] == 1281]
+        check("%d degrees: view information" % degree, len(notes) >= 1)
+        if not notes:
+            continue
+        turned_w, turned_h = struct.unpack("<2I", bytes.fromhex(notes[-1])[:8])
+        upright = (turned_h, turned_w) if degree in (90, 270) else (turned_w, turned_h)
+        check("%d degrees: the page keeps its shape" % degree,
+              abs(upright[0] * 15840 - upright[1] * 12240) <= 15840, str(upright))
+        ref = Image.fromarray(reference(upright[0] / 12240.0, upright[1] / 15840.0, upright).astype(np.uint8))
+        canvas = Image.new("RGB", (W, H), (255, 255, 255))
+        canvas.paste(ref.transpose(turns[degree]), (0, 0))
+        want_turned = np.asarray(canvas).astype(np.int32)
+        got = np.asarray(Image.open(os.path.join(frames, painted[-1]["frames"][-1])).convert("RGB"))
+        got = got.astype(np.int32)
+        inked = int((want_turned != 255).any(axis=2).sum())
+        # The turned page lies against the window's edge its turn brings
+        # there, which a page a pixel or two smaller than the window leaves
+        # as a gap: the best placement within 3 pixels.
+        best = None
+        for dy in range(-3, 4):
+            for dx in range(-3, 4):
+                shifted = np.roll(np.roll(want_turned, dy, axis=0), dx, axis=1)
+                pair = (unmatched(shifted, got), unmatched(got, shifted))
+                if best is None or sum(pair) < sum(best):
+                    best = pair
+        missing, extra = best
+        check("%d degrees: the turned figures" % degree, missing <= 0.05 * inked and extra <= 0.05 * inked,
+              "%d missing, %d extra of %d" % (missing, extra, inked))
+        off = int((np.abs(got - want_turned) > 32).any(axis=2).sum())
+        check("%d degrees: at most 1 %% of the pixels off" % degree, off <= 0.01 * W * H, str(off))
 
     for f in failures:
         print("FAIL", f)
