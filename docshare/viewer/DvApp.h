@@ -455,6 +455,12 @@ public:
     // page's size, shown (10014, then the focus); with no shared document
     // active a new whiteboard instead. Nothing more when no page is made.
     void NewBlankPage();
+    // A page of the document (null: the active one) holding the JPEG file
+    // as its picture (a shape group of one general shape), announced
+    // (10014) and focused when it is the first. 0 in every case; nothing is
+    // made for a null file or when the document makes no page. In the
+    // import library (DvJpgImport.cpp, docshare_viewer_import).
+    int AddNewPageFromJpgFile(const char* lpszJpgFile, CPDDocument* pDoc);
     // A new whiteboard document ("Whiteboard", one page), shown.
     void ShareWhiteBoard();
     void OnDocumentLoaded(DWORD dwDocID);
