@@ -165,10 +165,13 @@ void DvOnModuleCommand(CDvApp* pApp, uint32_t nCmd, uintptr_t lParam, uintptr_t 
         break;
     }
     case DV_MODULE_CMD_OUTPUT_SIZE: {
-        // Sizes X can draw; a larger one would also overflow the frame
-        // buffer's stride.
-        const int nWidth = lParam > 0x7FFF ? 0x7FFF : int(lParam);
-        const int nHeight = wParam > 0x7FFF ? 0x7FFF : int(wParam);
+        // Sizes X can draw and frames the view can make: a larger one would
+        // also overflow the frame buffer's stride or its 32-bit size. The
+        // output keeps its size.
+        if (lParam > uintptr_t(DV_MAX_IMAGE_SIDE) || wParam > uintptr_t(DV_MAX_IMAGE_SIDE) ||
+            int64_t(lParam) * int64_t(wParam) > DV_MAX_IMAGE_PIXELS)
+            break;
+        const int nWidth = int(lParam), nHeight = int(wParam);
         if (!g_outputRGB)
             g_outputRGB = new (std::nothrow) COutputRGB(nWidth, nHeight, 32);
         else

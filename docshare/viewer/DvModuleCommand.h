@@ -11,7 +11,8 @@ constexpr uint32_t DV_MODULE_CMD_TICK = 10;
 constexpr uint32_t DV_MODULE_CMD_EXPOSE = 20;
 // lParam points to two signed 16-bit values: the origin's x and y.
 constexpr uint32_t DV_MODULE_CMD_VIEW_ORIGIN = 22;
-// lParam is the width, wParam the height (each kept to 32767).
+// lParam is the width, wParam the height; a size above 32767 a side or
+// 2^26 pixels is refused and the output keeps its size.
 constexpr uint32_t DV_MODULE_CMD_OUTPUT_SIZE = 23;
 
 // Runs one module command on the application's page view; nothing without

@@ -225,6 +225,40 @@ TEST_F(AppCommands, ClosingTellsTheViewsAndTheTabs)
     EXPECT_EQ(pLoading, app.GetDocByDocID(0x20003));
 }
 
+TEST_F(AppCommands, OutputSizes)
+{
+    ASSERT_EQ(nullptr, g_outputRGB);
+    // The page view is the application's own here.
+    ASSERT_NE(&notes, app.GetWbView());
+    const struct {
+        const char* name;
+        uintptr_t w, h;
+        int nWantW, nWantH;
+    } kCases[] = {
+        {"the first size makes the buffer", 64, 48, 64, 48},
+        {"a new size", 1280, 720, 1280, 720},
+        {"no size", 0, 0, 0, 0},
+        {"a side over 32767 is refused", 40000, 10, 0, 0},
+        {"more than 2^26 pixels are refused", 16384, 8192, 0, 0},
+        {"a size whose bytes pass 2^32 is refused", 32767, 32767, 0, 0},
+        {"a width near 2^32 is refused", uintptr_t(0xFFFFFFF0u), 2, 0, 0},
+        {"back to a usable size", 320, 240, 320, 240},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        DvOnModuleCommand(&app, DV_MODULE_CMD_OUTPUT_SIZE, c.w, c.h);
+        ASSERT_NE(nullptr, g_outputRGB);
+        EXPECT_EQ(c.nWantW, g_outputRGB->m_nWidth);
+        EXPECT_EQ(c.nWantH, g_outputRGB->m_nHeight);
+        RECT rc;
+        app.GetWbView()->GetClientRect(rc);
+        EXPECT_EQ(c.nWantW, rc.right);
+        EXPECT_EQ(c.nWantH, rc.bottom);
+    }
+    delete g_outputRGB;
+    g_outputRGB = nullptr;
+}
+
 TEST_F(AppCommands, ExposeRepaintsOnceFromTheNextTimerTick)
 {
     XAsSetTickSource(&Now);
