@@ -104,8 +104,9 @@ public:
     void SaveData(int fullscreen) { set_outputRGB(m_pRGBBuffer, m_nStride, m_nHeight, m_nBitCount, fullscreen); }
 
     uint8_t* m_pRGBBuffer = nullptr;
-    int m_bDetectFullscreen = 0;
-    int m_bAutoSave = 0;
+    // Both on from the start: every copy into the output window is a frame.
+    int m_bDetectFullscreen = 1;
+    int m_bAutoSave = 1;
     int m_nWidth = 0;
     int m_nHeight = 0;
     int m_nStride = 0;

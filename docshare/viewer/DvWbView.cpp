@@ -10,6 +10,7 @@
 #include "docshare/model/PDDocumentHeader.h"
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDWbPage.h"
+#include "docshare/model/PDWbPageHeader.h"
 #include "docshare/playback/RDOutput.h"
 #include "docshare/viewer/DvGlobals.h"
 
@@ -363,7 +364,9 @@ int CDvWbPageView::OnRealPaint()
         PrepareDC(&hScreen);
     };
     bool bTransited = false;
-    if (m_bIsSwitchPage && m_hPreviousBitmap) {
+    // Only a page with a transition effect plays one.
+    CPDWbPageHeader* pHeader = pPage->GetPDPageHeader();
+    if (m_bIsSwitchPage && m_hPreviousBitmap && pHeader && pHeader->GetPageTransition().EntryEffect != 0) {
         // The renderer plays the page's transition from the previous
         // picture; without one it plays nothing and the page is copied.
         SelectObject(hMem, hPageImage);

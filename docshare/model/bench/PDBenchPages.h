@@ -1,0 +1,59 @@
+// The slide pages of the page-drawing benchmarks: 1280 x 720 pages of 24
+// general shapes (ellipse drawing records with an outline, legacy path
+// triangles) under a text box of three lines in the document's font 2.
+#pragma once
+
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDShape.h"
+#include "docshare/model/PDShapeGroup.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/model/PDWbPageHeader.h"
+#include "docshare/model/tests/PDPageBuilder.h"
+
+#include <cstdint>
+
+namespace pdbench {
+
+constexpr int kW = 1280, kH = 720, kCols = 6, kRows = 4;
+constexpr int kCellW = kW * 15 / kCols, kCellH = kH * 15 / kRows;
+constexpr int kShapeW = kCellW - 400, kShapeH = kCellH - 400;
+constexpr int16_t kTextTwips = 480;  // 32 pixels
+
+// The colour of shape i on page k; pages_pdf.py uses the same rule.
+inline tagPDColor ShapeColour(int k, int i)
+{
+    return {uint8_t((37 * k + 11 * i) % 256), uint8_t((91 * i + 7 * k) % 256), uint8_t((53 * (k + i)) % 256)};
+}
+
+// Page k: a grid of general shapes under a text box of three lines.
+inline CPDWbPage* MakePage(CPDDocument* pDoc, int k)
+{
+    auto* page = new CPDWbPage(pDoc);
+    page->SetPDPageHeader(new CPDWbPageHeader, 1);
+    page->SetPageNo(k);
+    page->GetPDPageHeader()->SetPageFrame({0, 0, kW * 15, kH * 15});
+    page->GetPDPageHeader()->SetPageSize(100);
+    PDPageBuilder build;
+    build.m_page = page;
+    for (int i = 0; i < kCols * kRows; ++i) {
+        const tagPDColor c = ShapeColour(k, i);
+        CPDIDObject* record =
+            i % 2 ? static_cast<CPDIDObject*>(PDPageBuilder::Polygon(
+                        {{0, kShapeH}, {kShapeW / 2, 0}, {kShapeW, kShapeH}},
+                        uint32_t(c.blue) << 16 | uint32_t(c.green) << 8 | c.red))
+                  : build.Ellipse({0, 0, kShapeW, kShapeH}, {0, 0, 128, 255}, 45, {c.red, c.green, c.blue, 255});
+        build.General({(i % kCols) * kCellW + 200, (i / kCols) * kCellH + 200}, {kShapeW, kShapeH},
+                      uint16_t(i + 1), {record});
+    }
+    const DWORD dwFace = build.String(L"Sans");
+    const DWORD dwBox = build.TextBox({{L"QUICK BROWN FOX", {600, 3000}},
+                                       {L"JUMPS OVER", {600, 6000}},
+                                       {L"THE LAZY DOG", {600, 9000}}},
+                                      {0, 0, 0}, dwFace, kTextTwips);
+    CPDShapeGroup* text = build.Group({0, 0}, {kW * 15, kH * 15}, PD_NO_OBJECT, dwBox, uint16_t(kCols * kRows + 1));
+    // A rectangle, so that the page reads it back as a boxed shape.
+    static_cast<CPDShapeAutoBoxedShape*>(text->GetShapeItemAt(0)->pShape)->SetPDShapeAutoBoxedShapeStru({1});
+    return page;
+}
+
+}  // namespace pdbench
