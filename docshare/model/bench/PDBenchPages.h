@@ -1,14 +1,18 @@
 // The slide pages of the page-drawing benchmarks: 1280 x 720 pages of 24
 // general shapes (ellipse drawing records with an outline, legacy path
-// triangles) under a text box of three lines in the document's font 2.
+// triangles) under a text box of three lines in the document's font 2,
+// and their drawing off screen.
 #pragma once
 
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/model/tests/PDPageBuilder.h"
+
+#include <X11/Xlib.h>
 
 #include <cstdint>
 
@@ -54,6 +58,24 @@ inline CPDWbPage* MakePage(CPDDocument* pDoc, int k)
     // A rectangle, so that the page reads it back as a boxed shape.
     static_cast<CPDShapeAutoBoxedShape*>(text->GetShapeItemAt(0)->pShape)->SetPDShapeAutoBoxedShapeStru({1});
     return page;
+}
+
+// Loads and draws pages 0 to nPages - 1 of the document, each on white, into
+// the 1280 x 720 context, waiting for the X server after each; false when a
+// page does not load.
+inline bool DrawPagesOffScreen(CPDDocument& doc, HDC& hdc, Display* dpy, int nPages)
+{
+    PDRect all = {0, 0, kW, kH};
+    PDColor white = {255, 255, 255};
+    for (int k = 0; k < nPages; ++k) {
+        CPDWbPage* page = doc.LoadPage(k, 0);
+        if (!page)
+            return false;
+        SolidFill(&hdc, &white, &all);
+        page->Draw(&hdc);
+        XSync(dpy, False);
+    }
+    return true;
 }
 
 }  // namespace pdbench

@@ -195,15 +195,9 @@ void BM_DrawPagesOffScreen(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        for (int k = 0; k < kPages; ++k) {
-            CPDWbPage* page = b.doc->LoadPage(k, 0);
-            if (!page) {
-                state.SkipWithError("a page did not load");
-                break;
-            }
-            SolidFill(&b.hdc, &white, &all);
-            page->Draw(&b.hdc);
-            XSync(b.dpy, False);
+        if (!DrawPagesOffScreen(*b.doc, b.hdc, b.dpy, kPages)) {
+            state.SkipWithError("a page did not load");
+            break;
         }
     }
     state.counters["pages_per_s"] = benchmark::Counter(double(kPages) * double(state.iterations()),

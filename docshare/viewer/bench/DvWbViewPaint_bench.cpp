@@ -211,18 +211,10 @@ BENCHMARK(BM_SwitchAndPaintPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_DrawPagesOffScreen(benchmark::State& state)
 {
     Bench& b = TheBench();
-    PDRect all = {0, 0, kW, kH};
-    PDColor white = {255, 255, 255};
     for (auto _ : state) {
-        for (int k = 0; k < kPages; ++k) {
-            CPDWbPage* page = b.doc->LoadPage(k, 0);
-            if (!page) {
-                state.SkipWithError("a page did not load");
-                break;
-            }
-            SolidFill(&b.hdc, &white, &all);
-            page->Draw(&b.hdc);
-            XSync(b.dpy, False);
+        if (!DrawPagesOffScreen(*b.doc, b.hdc, b.dpy, kPages)) {
+            state.SkipWithError("a page did not load");
+            break;
         }
     }
     state.counters["pages_per_s"] = benchmark::Counter(double(kPages) * double(state.iterations()),

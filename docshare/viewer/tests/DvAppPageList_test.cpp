@@ -8,6 +8,7 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvCallback.h"
+#include "docshare/viewer/tests/DvPageAddedView.h"
 
 #include <string>
 #include <vector>
@@ -194,23 +195,10 @@ TEST_F(PageList, LayoutAskedForADocument)
     EXPECT_TRUE(view.layouts.empty());
 }
 
-// Takes the page-added notices (10014), keeping the page index of the record
-// the notice points at.
-class PageNotes : public CPDView {
-public:
-    int OnDocNotify(WPARAM code, LPARAM data) override
-    {
-        if (code == 10014)
-            pages.push_back(long(reinterpret_cast<const DWORD*>(data)[1]));
-        return 1;
-    }
-    std::vector<long> pages;
-};
-
 TEST(NewPages, BlankPagesAndWhiteboards)
 {
     CDvApp app(0, nullptr);
-    PageNotes pages;
+    DvPageAddedView pages;
     app.m_pInfoDoc->AddView(&pages);
 
     // With the information document shown a new page is a new whiteboard.

@@ -14,6 +14,7 @@
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvJpgImport.h"
+#include "docshare/viewer/tests/DvPageAddedView.h"
 
 #include <unistd.h>
 
@@ -161,23 +162,11 @@ TEST_F(JpgImport, FilesAndRefusals)
     EXPECT_EQ(-9581, points[1].x); // toward zero: -9581.1…
 }
 
-// Takes the page-added notices (10014): the page index of each.
-class AddedPages : public CPDView {
-public:
-    int OnDocNotify(WPARAM code, LPARAM data) override
-    {
-        if (code == 10014)
-            pages.push_back(long(reinterpret_cast<const DWORD*>(data)[1]));
-        return 1;
-    }
-    std::vector<long> pages;
-};
-
 TEST_F(JpgImport, PagesFromJpegFiles)
 {
     CDvApp app;
     std::unique_ptr<CPDDocument> doc(PDTestNewDocument(14));
-    AddedPages added;
+    DvPageAddedView added;
     doc->AddView(&added);
     const std::string path = Jpeg(64, 48);
 
