@@ -1,9 +1,12 @@
 // The slide pages of the page-drawing benchmarks: 1280 x 720 pages of 24
 // general shapes (ellipse drawing records with an outline, legacy path
 // triangles) under a text box of three lines in the document's font 2,
-// and their drawing off screen.
+// filed into a document's page file, and their drawing off screen.
 #pragma once
 
+#include "docshare/format/fonts/FFSpace.h"
+#include "docshare/model/PDArchive.h"
+#include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDShape.h"
@@ -15,6 +18,8 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace pdbench {
 
@@ -58,6 +63,45 @@ inline CPDWbPage* MakePage(CPDDocument* pDoc, int k)
     // A rectangle, so that the page reads it back as a boxed shape.
     static_cast<CPDShapeAutoBoxedShape*>(text->GetShapeItemAt(0)->pShape)->SetPDShapeAutoBoxedShapeStru({1});
     return page;
+}
+
+// Files pages 0 to nPages - 1 into the document's page file as arriving
+// pages are filed (entities 1000 + k, the 1280 x 720 frame announced), one
+// page in memory at a time, with the PFR font as its font 2; false when
+// the font or a page is not taken.
+inline bool FileSlidePages(CPDDocument& doc, int nPages, std::vector<uint8_t>& pfr)
+{
+    std::vector<std::vector<uint8_t>> records;
+    {
+        CPDDocument scratch;
+        scratch.GetPDDocumentHeader()->SetVersion(14);
+        for (int k = 0; k < nPages; ++k) {
+            std::unique_ptr<CPDWbPage> page(MakePage(&scratch, k));
+            CPDMemArchive ar;
+            page->SerializeToArchive(ar, PD_POLICY_DOCUMENT);
+            records.emplace_back(ar.GetBuffer(), ar.GetBuffer() + ar.GetArchiveSize());
+        }
+    }
+    FFDELIVERYSPECS specs;
+    specs.mem.pMem = pfr.data();
+    specs.mem.nSize = uint32_t(pfr.size());
+    if (pfr.empty() || !doc.GetFFSpace() || !doc.GetFFSpace()->FFAddFont(2, specs))
+        return false;
+    doc.SetPageCount(DWORD(nPages));
+    for (int k = 0; k < nPages; ++k) {
+        auto* item = new tagPDPageOffsetItem;
+        item->nPageNo = uint16_t(k);
+        item->dwEntityID = 1000u + uint32_t(k);
+        item->rtPageFrame = {0, 0, kW * 15, kH * 15};
+        item->pPageHeader = new CPDWbPageHeader;
+        doc.AddPageOffsetItem(item);
+        CPDDataBlock block;
+        block.Alloc(DWORD(records[size_t(k)].size()));
+        block.Write(0, records[size_t(k)].data(), DWORD(records[size_t(k)].size()));
+        if (!doc.UpdateSharedDataBlock(1000u + uint32_t(k), block.GetHandle()))
+            return false;
+    }
+    return true;
 }
 
 // Loads and draws pages 0 to nPages - 1 of the document, each on white, into

@@ -66,40 +66,13 @@ struct Bench {
         XvInitialize(dpy, win);
         app.LoadGDIPLUS();
         PDTestUseHome();
-        // The page records, made on a scratch document.
-        std::vector<std::vector<uint8_t>> records;
-        {
-            std::unique_ptr<CPDDocument> scratch(PDTestNewDocument(14));
-            for (int k = 0; k < kPages; ++k) {
-                std::unique_ptr<CPDWbPage> page(MakePage(scratch.get(), k));
-                CPDMemArchive ar;
-                page->SerializeToArchive(ar, PD_POLICY_DOCUMENT);
-                records.push_back(PDTestBytes(ar));
-            }
-        }
         // The open document: its pages filed in its page file, one page in
         // memory at a time; the texts' font is an embedded PFR of capitals.
         const long before = ResidentKiB();
         doc.reset(PDTestNewDocument(14));
         pfr = PfrLoadSeed("sans_upper");
-        FFDELIVERYSPECS specs;
-        specs.mem.pMem = pfr.data();
-        specs.mem.nSize = uint32_t(pfr.size());
-        if (pfr.empty() || !doc->GetFFSpace() || !doc->GetFFSpace()->FFAddFont(2, specs))
+        if (!FileSlidePages(*doc, kPages, pfr))
             std::abort();
-        doc->SetPageCount(kPages);
-        for (int k = 0; k < kPages; ++k) {
-            auto* item = new tagPDPageOffsetItem;
-            item->nPageNo = uint16_t(k);
-            item->dwEntityID = 1000u + uint32_t(k);
-            item->pPageHeader = new CPDWbPageHeader;
-            doc->AddPageOffsetItem(item);
-            CPDDataBlock block;
-            block.Alloc(DWORD(records[size_t(k)].size()));
-            block.Write(0, records[size_t(k)].data(), DWORD(records[size_t(k)].size()));
-            if (!doc->UpdateSharedDataBlock(1000u + uint32_t(k), block.GetHandle()))
-                std::abort();
-        }
         documentKiB = ResidentKiB() - before;
         app.m_pActiveDoc = doc.get();
         PDGlobal::SetApp(&app);

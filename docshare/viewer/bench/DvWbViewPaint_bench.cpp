@@ -83,18 +83,6 @@ struct Bench {
         app->Initialize();
         PDSetTextDrawer(&DrawPDText);
 
-        // The page records, made on a scratch document.
-        std::vector<std::vector<uint8_t>> records;
-        {
-            CPDDocument scratch;
-            scratch.GetPDDocumentHeader()->SetVersion(14);
-            for (int k = 0; k < kPages; ++k) {
-                std::unique_ptr<CPDWbPage> page(MakePage(&scratch, k));
-                CPDMemArchive ar;
-                page->SerializeToArchive(ar, PD_POLICY_DOCUMENT);
-                records.emplace_back(ar.GetBuffer(), ar.GetBuffer() + ar.GetArchiveSize());
-            }
-        }
         // The shared document: its pages filed in its page file, as they
         // arrive from a recording; the texts' font an embedded PFR.
         doc = app->CreateDocument(0, 0);
@@ -104,25 +92,8 @@ struct Bench {
         doc->SetDocID(0x20001);
         doc->m_bOpenedByMe = 0;
         pfr = PfrLoadSeed("sans_upper");
-        FFDELIVERYSPECS specs;
-        specs.mem.pMem = pfr.data();
-        specs.mem.nSize = uint32_t(pfr.size());
-        if (pfr.empty() || !doc->GetFFSpace() || !doc->GetFFSpace()->FFAddFont(2, specs))
+        if (!FileSlidePages(*doc, kPages, pfr))
             std::abort();
-        doc->SetPageCount(kPages);
-        for (int k = 0; k < kPages; ++k) {
-            auto* item = new tagPDPageOffsetItem;
-            item->nPageNo = uint16_t(k);
-            item->dwEntityID = 1000u + uint32_t(k);
-            item->rtPageFrame = {0, 0, kW * 15, kH * 15};
-            item->pPageHeader = new CPDWbPageHeader;
-            doc->AddPageOffsetItem(item);
-            CPDDataBlock block;
-            block.Alloc(DWORD(records[size_t(k)].size()));
-            block.Write(0, records[size_t(k)].data(), DWORD(records[size_t(k)].size()));
-            if (!doc->UpdateSharedDataBlock(1000u + uint32_t(k), block.GetHandle()))
-                std::abort();
-        }
         doc->SetDocLoadingStatus(4);
         DvOnModuleCommand(app.get(), DV_MODULE_CMD_OUTPUT_SIZE, kW, kH);
         app->SwitchDocument(0x20001, 0, 0);
