@@ -225,8 +225,25 @@ int CDvApp::ClearCurrentDocument(DWORD dwDocID, int bNotifyViews)
     // The tab-removed notice, unless the view takes the command.
     OnCommand(10207, static_cast<LPARAM>(dwDocID));
     pDoc->ClearAllCommSharedData();
-    if (nCount == 1 && bActive)
+    if (nCount == 1 && bActive) {
+        // The information document is shown again; one is made when it
+        // had gone.
+        if (!m_pInfoDoc && m_bOwnsBuiltInDocs) {
+            if (auto* pInfo = new (std::nothrow) CPDDocument(this)) {
+                pInfo->SetDocID(PD_INFO_DOC_ID);
+                pInfo->SetPresenter(static_cast<uint8_t>(m_bPresenter));
+                pInfo->NewInfoPage();
+                if (m_pWbView)
+                    pInfo->AddView(m_pWbView);
+                if (CDvRemoteView* pRemote = GetRemoteView())
+                    pInfo->AddView(pRemote);
+                m_pInfoDoc = pInfo;
+            }
+        }
         SetCurrentDocument(m_pInfoDoc);
+        if (m_pInfoDoc && m_bPresenter)
+            m_pInfoDoc->NotifyViews(nullptr, DV_NOTIFY_SWITCH_DOC, static_cast<LPARAM>(PD_INFO_DOC_ID));
+    }
     delete pDoc;
 
     // The next document moves into the closed one's place; the last one's

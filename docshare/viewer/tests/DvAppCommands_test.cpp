@@ -225,6 +225,23 @@ TEST_F(AppCommands, ClosingTellsTheViewsAndTheTabs)
     EXPECT_EQ(pLoading, app.GetDocByDocID(0x20003));
 }
 
+TEST_F(AppCommands, ClosingTheLastDocumentShowsAFreshInformationDocument)
+{
+    CPDDocument* pDoc = Document(0x20004);
+    app.SwitchDocument(0x20004, 0, 0);
+    ASSERT_EQ(pDoc, app.GetActiveDoc());
+    // The information document had gone.
+    delete app.m_pInfoDoc;
+    app.m_pInfoDoc = nullptr;
+    EXPECT_EQ(1, app.ClearCurrentDocument(0, 0));
+    ASSERT_NE(nullptr, app.m_pInfoDoc);
+    EXPECT_EQ(app.m_pInfoDoc, app.GetActiveDoc());
+    EXPECT_EQ(0x10000u, app.GetDocByDocID(0x10000)->GetDocID());
+    EXPECT_NE(nullptr, static_cast<CPDDocument*>(app.m_pInfoDoc)->GetInfoPage());
+    EXPECT_EQ(app.m_pInfoDoc, app.GetWbView()->GetMasterDoc());
+    EXPECT_EQ(0, app.GetDocumentCount());
+}
+
 TEST_F(AppCommands, OutputSizes)
 {
     ASSERT_EQ(nullptr, g_outputRGB);
