@@ -104,6 +104,9 @@ int CDvWbPageView::OnDocNotify(WPARAM code, LPARAM data)
         if (m_pDvApp)
             m_pDvApp->OnCommand(10203, reinterpret_cast<LPARAM>(Doc()));
         return 1;
+    case 10017:
+        OnSyncViewportNotify(reinterpret_cast<const tagNS_SYNCVIEWPORT*>(data));
+        return 1;
     case 10021:
         NotifyValues(kUiNotice10021, {});
         return 1;
