@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """dvreplay's frames on a private Xvfb (96 dpi): a page of a recorded
 document, then a line, a rectangle and a free-hand stroke received as
-annotation PDUs, the laser pointer shown and hidden, and the page turned by
+annotation PDUs, the laser pointer shown and hidden, a participant's pointer
+shown and removed, and the page turned by
 90, 180 and 270 degrees, each written by dvreplay as a PNG frame, against the
 same
 figures drawn with Pillow from the twips the PDUs carry and the page's size
@@ -85,7 +86,8 @@ def records():
     R = fx.RECORDING
     return [(0, R, fx.new_document()), (100, R, fx.append_page(0)), (400, R, fx.switch_document()),
             (500, R, fx.change_page(0)), (1000, R, annotation(1, line)), (1100, R, annotation(2, rect)),
-            (1200, R, annotation(3, stroke)), (1300, R, laser(1, *LASER)), (1400, R, laser(3, 0, 0))] + \
+            (1200, R, annotation(3, stroke)), (1300, R, laser(1, *LASER)), (1400, R, laser(3, 0, 0)),
+            (1420, R, pointer(1)), (1460, R, pointer(3))] + \
         [(1500 + 1000 * i, R, rotation(d)) for i, d in enumerate(ROTATIONS)]
 
 
@@ -99,6 +101,21 @@ def rotation(degree):
 
 # The presenter's laser pointer in twips: shown, then hidden.
 LASER = (6000, 9000)
+
+
+# A participant's pointer: shown at its twips with its label, then removed.
+POINTER = (6000, 4000)
+POINTER_COLOUR = (200, 0, 200)
+
+
+def pointer(action):
+    fields = dict(Action=action, PointerID=4, DocumentID=fx.DOC, NodeID=9, Param=0)
+    if action != 1:
+        return fx.pdu(7, **fields)
+    label = "Bob".encode("utf-16-le")
+    core = struct.pack("<BBBhhB", *POINTER_COLOUR, *POINTER, 0)
+    return fx.pdu(7, **fields) + current(72, 4, 2, core + struct.pack("<I", len(label)) + label +
+                                         struct.pack("<I", 9))
 
 
 def laser(action, x, y):
@@ -249,6 +266,24 @@ def main():
             check("nothing but the disc changes", bool((with_disc[ly + 9:] == ours[ly + 9:]).all()))
             after = np.asarray(Image.open(os.path.join(frames, hidden["frames"][0])).convert("RGB"))
             check("hiding restores the figures", bool((after.astype(np.int32) == ours).all()))
+        # A pointer: drawn in its colour at its twips (in one frame), and
+        # its removal gives back the page as it was.
+        shown_ptr, gone_ptr = pdus[9], pdus[10]
+        check("the pointer sends a frame", len(shown_ptr["frames"]) >= 1, str(shown_ptr["frames"]))
+        check("its removal sends a frame", len(gone_ptr["frames"]) >= 1, str(gone_ptr["frames"]))
+        if shown_ptr["frames"] and gone_ptr["frames"]:
+            px, py = POINTER[0] * sx, POINTER[1] * sy
+            with_ptr = np.asarray(Image.open(os.path.join(frames, shown_ptr["frames"][-1])).convert("RGB"))
+            inked = np.argwhere((with_ptr.astype(np.int32) == POINTER_COLOUR).all(axis=2))
+            check("the pointer in its colour", len(inked) >= 20, str(len(inked)))
+            if len(inked):
+                (y0, x0), (y1, x1) = inked.min(axis=0), inked.max(axis=0)
+                check("the pointer at its twips", x0 - 2 <= px <= x1 + 2 and y0 - 2 <= py <= y1 + 2,
+                      "(%.1f, %.1f) against %s..%s" % (px, py, (x0, y0), (x1, y1)))
+                check("the pointer only near its place", x1 - x0 < 120 and y1 - y0 < 120, str((x1 - x0, y1 - y0)))
+            gone = np.asarray(Image.open(os.path.join(frames, gone_ptr["frames"][-1])).convert("RGB"))
+            check("removing it restores the figures", bool((gone.astype(np.int32) == ours).all()),
+                  "%d pixels differ" % int((gone.astype(np.int32) != ours).any(axis=2).sum()))
         # The frame before the annotations is a white page.
         first = np.asarray(Image.open(os.path.join(frames, shown["frames"][-1])).convert("RGB"))
         check("the page alone is white", bool((first == 255).all()))
