@@ -222,6 +222,7 @@ public:
     DWORD GetUserId() override { return m_ArmContext.GetUserId(); }
     void SetUserId(uint32_t id) { m_ArmContext.SetUserId(id); }
     uint32_t GetNodeID() const { return m_ArmContext.GetNodeId(); }
+    DWORD GetLocalNodeID() const override { return GetNodeID(); }
     void SetServerID(uint32_t id) { m_nServerID = id; }
     uint32_t GetServerID() const { return m_nServerID; }
     uint32_t GetPresenterID() const { return m_nPresenterID; }

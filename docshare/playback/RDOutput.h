@@ -104,8 +104,9 @@ public:
     void SaveData(int fullscreen) { set_outputRGB(m_pRGBBuffer, m_nStride, m_nHeight, m_nBitCount, fullscreen); }
 
     uint8_t* m_pRGBBuffer = nullptr;
-    int m_bDetectFullscreen = 0;
-    int m_bAutoSave = 0;
+    // Both on from the start: every copy into the output window is a frame.
+    int m_bDetectFullscreen = 1;
+    int m_bAutoSave = 1;
     int m_nWidth = 0;
     int m_nHeight = 0;
     int m_nStride = 0;
@@ -114,6 +115,9 @@ public:
 
 inline COutputRGB* g_outputRGB = nullptr;
 inline uint32_t g_winID = 0;
+// Set by the module's expose command; the viewer's expose timer (4190)
+// repaints once and clears it.
+inline uint8_t g_gtk2expose_flag = 0;
 
 // XCopyArea; a copy into the output window also reaches the frame buffer.
 inline void RD_XCopyArea(Display* dpy, Drawable src, Drawable dst, GC gc, int src_x, int src_y, unsigned w,

@@ -39,6 +39,9 @@ int CDvApp::Initialize()
     IPDPPT::SetRenderer(PDGetPPTRenderer());
     IPDPPT::SetTransitSlide(TransitSlide);
     PDInstallShapeFamily();
+    // The module's page view paints into the module's output window.
+    if (m_pOwnWbView)
+        m_pOwnWbView->InitView(stru_XvAsce.winOutput);
     // The module's application pumps its remote view from the idle timer.
     if (m_pfnCleanup)
         CreateTimers();

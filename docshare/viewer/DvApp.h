@@ -86,6 +86,8 @@ public:
     // context, a new memory context, releasing one, a snapshot of the focus
     // page (the caller owns it), the annotations and the white outside the
     // page. 0 and nothing drawn here.
+    // Once, with the module window: the painting view's drawing context.
+    virtual void InitView(Window hWnd) { m_hWnd = hWnd; }
     virtual HDC CreateViewDC() { return 0; }
     virtual HDC CreateMemoryGC() { return 0; }
     virtual void ReleaseGC(HDC) {}
@@ -186,10 +188,32 @@ public:
     // controller through RVN_OnInitArm). 0 for a null sink.
     int RVN2_Initialize(IRVNPlaySink* pPlaySink);
     // Starts the idle timer (4178, 300 ms), whose ticks run the remote view's
-    // pump; the module's polled timer list fires it.
+    // pump, and the expose timer (4190, 300 ms); the module's polled timer
+    // list fires them.
     void CreateTimers();
-    // Timer ticks of the application: 4178 pumps; other ids are ignored.
+    // Timer ticks of the application: 4178 pumps; 4190 repaints the page
+    // view once after each expose (g_gtk2expose_flag); other ids are ignored.
     void OnTimerTick(unsigned long dwID);
+    // The expose timer restarted (the module's expose command) or stopped.
+    void StartGtk2ExposeTimer();
+    void EndGtk2ExposeTimer();
+    // The module's application's command table (DvAppCommands.cpp): what the
+    // active view leaves. 1 for every command, known or not; the bare frame
+    // of the document model's programs handles none.
+    bool HandleCommand(int nCmd, LPARAM lParam) override
+    {
+        return m_pfnCommand ? m_pfnCommand(*this, nCmd, lParam) != 0 : false;
+    }
+    uint8_t HandleAppCommand(int nCmd, LPARAM lParam);
+    // The tab-added notice of a document (257) and the tab-removed one (258).
+    void NotifyTabAdded(CPDDocument* pDoc);
+    void NotifyTabRemoved(DWORD dwDocID);
+    // The file-information notice (2049): u32 1 for a document opened, 0 for
+    // one closed, its id, the UTF-8 path name, and whether it was opened here.
+    static void NotifyFileInfo(uint32_t bOpened, CPDDocument* pDoc);
+    // The module's page view (the frame's active view), made with the
+    // application; the view shows the master document of the views.
+    void DestroyWbView();
     // Stops the timers and leaves the conference; the destructor runs it.
     void Cleanup();
     CDvRemoteView* GetRemoteView() const { return m_pRemote ? &m_pRemote->View() : nullptr; }
@@ -427,6 +451,18 @@ public:
     void SetComboxPos(int) { SendSlideInfo(0); }
     void OnUpdatePageLayout(DWORD dwDocID);
     void SetDocumentStatus(DWORD dwDocID, DWORD dwStatus);
+    // A new blank page at the end of the active document, of the current
+    // page's size, shown (10014, then the focus); with no shared document
+    // active a new whiteboard instead. Nothing more when no page is made.
+    void NewBlankPage();
+    // A page of the document (null: the active one) holding the JPEG file
+    // as its picture (a shape group of one general shape), announced
+    // (10014) and focused when it is the first. 0 in every case; nothing is
+    // made for a null file or when the document makes no page. In the
+    // import library (DvJpgImport.cpp, docshare_viewer_import).
+    int AddNewPageFromJpgFile(const char* lpszJpgFile, CPDDocument* pDoc);
+    // A new whiteboard document ("Whiteboard", one page), shown.
+    void ShareWhiteBoard();
     void OnDocumentLoaded(DWORD dwDocID);
     // "%0<d>d" with d the digits of the count, at least 2 (0 for a count
     // of 0); 1. The buffer holds at least 6 bytes.
@@ -476,6 +512,11 @@ private:
     IDvRemoteViewLink* m_pRemote = nullptr;
     IRVNDocView* m_pDocView = nullptr;
     void (*m_pfnCleanup)(CDvApp&) = nullptr;
+    uint8_t (*m_pfnCommand)(CDvApp&, int, LPARAM) = nullptr;
+    CXPDTimer* m_pExposeTimer = nullptr;
+    // The page view the module's application made (m_pWbView unless a
+    // program put another there).
+    CDvWbView* m_pOwnWbView = nullptr;
     // The application's face to the timer list, and its idle timer.
     CDvAppTimerSink* m_pTimerSink = nullptr;
     CXPDTimer* m_pIdleTimer = nullptr;

@@ -8,6 +8,7 @@
 #include "docshare/playback/OXMemory.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/viewer/DvGlobals.h"
+#include "docshare/viewer/DvWbView.h"
 
 #include <cstdio>
 #include <cstring>
@@ -83,9 +84,21 @@ CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeeting
     SetApp(this);
     DvSetApp(this);
     m_pDocView = new (std::nothrow) CDvAppDocView(*this);
-    m_pfnCleanup = [](CDvApp& app) { app.Cleanup(); };
+    m_pfnCleanup = [](CDvApp& app) {
+        app.Cleanup();
+        app.DestroyWbView();
+    };
+    m_pfnCommand = [](CDvApp& app, int nCmd, LPARAM lParam) { return app.HandleAppCommand(nCmd, lParam); };
     m_nFit = 1;
     m_bOnlineWorkMode = 1;
+    // The page view: the frame's active view, painting into the module
+    // window once Initialize hands it over.
+    if (auto* pWbView = new (std::nothrow) CDvWbPageView()) {
+        pWbView->SetApp(this);
+        pWbView->SetFrame(this);
+        m_pWbView = m_pOwnWbView = pWbView;
+        SetActiveView(pWbView);
+    }
     if (pfnMakeRemoteView)
         m_pRemote = pfnMakeRemoteView(*this);
     CPDView* pRemoteView = GetRemoteView();
@@ -109,13 +122,33 @@ CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeeting
         pZp->SetDocID(PD_QUICKSTART_DOC_ID);
         pZp->SetTabTitle(L"ZP");
         pZp->SetPresenter(static_cast<uint8_t>(m_bPresenter));
+        if (m_pWbView)
+            pZp->AddView(m_pWbView);
         if (pRemoteView)
             pZp->AddView(pRemoteView);
+    }
+    if (m_pActiveDoc && m_pWbView) {
+        m_pActiveDoc->AddView(m_pWbView);
+        m_pWbView->SetMasterDoc(m_pActiveDoc);
     }
     if (m_pActiveDoc && pRemoteView) {
         m_pActiveDoc->AddView(pRemoteView);
         pRemoteView->SetMasterDoc(m_pActiveDoc);
     }
+}
+
+void CDvApp::DestroyWbView()
+{
+    CDvWbView* pView = m_pOwnWbView;
+    if (!pView)
+        return;
+    if (GetActiveView() == pView)
+        SetActiveView(nullptr);
+    if (m_pWbView == pView)
+        m_pWbView = nullptr;
+    m_pOwnWbView = nullptr;
+    // The view stops its timers and leaves the documents it is attached to.
+    delete pView;
 }
 
 int CDvApp::RVN2_Initialize(IRVNPlaySink* pPlaySink)

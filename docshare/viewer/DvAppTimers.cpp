@@ -2,6 +2,7 @@
 #include "docshare/viewer/DvApp.h"
 
 #include "docshare/gdi/x11/XTimer.h"
+#include "docshare/playback/RDOutput.h"
 
 #include <new>
 
@@ -16,6 +17,17 @@ namespace {
 
 constexpr unsigned long DV_TIMER_IDLE = 4178;
 constexpr unsigned long DV_TIMER_IDLE_PERIOD = 300;
+constexpr unsigned long DV_TIMER_EXPOSE = 4190;
+constexpr unsigned long DV_TIMER_EXPOSE_PERIOD = 300;
+
+void StopAndDelete(CXPDTimer*& pTimer, unsigned long dwID)
+{
+    if (!pTimer)
+        return;
+    pTimer->StopTimer(dwID);
+    delete pTimer;
+    pTimer = nullptr;
+}
 
 } // namespace
 
@@ -30,21 +42,48 @@ void CDvApp::CreateTimers()
     m_pIdleTimer = new (std::nothrow) CXPDTimer(g_pDvDisplay);
     if (m_pIdleTimer)
         m_pIdleTimer->SetTimer(DV_TIMER_IDLE, DV_TIMER_IDLE_PERIOD, m_pTimerSink);
+    StartGtk2ExposeTimer();
+}
+
+void CDvApp::StartGtk2ExposeTimer()
+{
+    EndGtk2ExposeTimer();
+    if (!m_pTimerSink)
+        return;
+    m_pExposeTimer = new (std::nothrow) CXPDTimer(g_pDvDisplay);
+    if (m_pExposeTimer)
+        m_pExposeTimer->SetTimer(DV_TIMER_EXPOSE, DV_TIMER_EXPOSE_PERIOD, m_pTimerSink);
+}
+
+void CDvApp::EndGtk2ExposeTimer()
+{
+    StopAndDelete(m_pExposeTimer, DV_TIMER_EXPOSE);
 }
 
 void CDvApp::OnTimerTick(unsigned long dwID)
 {
-    if (dwID == DV_TIMER_IDLE && m_pRemote)
-        m_pRemote->Crack(0);
+    switch (dwID) {
+    case DV_TIMER_IDLE:
+        if (m_pRemote)
+            m_pRemote->Crack(0);
+        break;
+    case DV_TIMER_EXPOSE:
+        // One repaint for each expose, however often the timer fires.
+        if (g_gtk2expose_flag) {
+            g_gtk2expose_flag = 0;
+            if (m_pWbView)
+                m_pWbView->InvalidateClient(nullptr, 0);
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 void CDvApp::Cleanup()
 {
-    if (m_pIdleTimer) {
-        m_pIdleTimer->StopTimer(DV_TIMER_IDLE);
-        delete m_pIdleTimer;
-        m_pIdleTimer = nullptr;
-    }
+    StopAndDelete(m_pIdleTimer, DV_TIMER_IDLE);
+    StopAndDelete(m_pExposeTimer, DV_TIMER_EXPOSE);
     delete m_pTimerSink;
     m_pTimerSink = nullptr;
     if (m_pRemote)

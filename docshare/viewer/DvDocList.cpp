@@ -88,9 +88,13 @@ CPDDocument* CDvApp::CreateDocument(uint8_t bOpenByPanelist, uint8_t bActivate)
         return nullptr;
     }
     CDvRemoteView* pRemote = GetRemoteView();
+    if (m_pWbView)
+        pDoc->AddView(m_pWbView);
     if (pRemote)
         pDoc->AddView(pRemote);
     if (bActivate) {
+        if (m_pWbView)
+            m_pWbView->SetMasterDoc(pDoc);
         if (pRemote)
             pRemote->SetMasterDoc(pDoc);
         SetActiveDoc(pDoc);
@@ -105,6 +109,12 @@ void CDvApp::SetCurrentDocument(CPDDoc* pDoc)
     SetActiveDoc(pDoc);
     if (CDvRemoteView* pRemote = GetRemoteView())
         pRemote->SetMasterDoc(pDoc);
+    // The page view shows it from its next paint on.
+    if (m_pWbView) {
+        m_pWbView->SetMasterDoc(pDoc);
+        m_pWbView->InvalidateClient(nullptr, 0);
+    }
+    ResetComboxContent();
 }
 
 void CDvApp::SwitchDocument(DWORD dwDocID, uint8_t bDoAnimation, uint8_t bForce)
@@ -202,6 +212,7 @@ int CDvApp::ClearCurrentDocument(DWORD dwDocID, int bNotifyViews)
     if (nIndex < 0 || nIndex >= nCount)
         return 0;
 
+    NotifyFileInfo(0, pDoc);
     if (bNotifyViews)
         pDoc->NotifyViews(nullptr, DV_NOTIFY_CLOSE_DOC, static_cast<LPARAM>(dwDocID));
     if (bActive) {
@@ -211,9 +222,28 @@ int CDvApp::ClearCurrentDocument(DWORD dwDocID, int bNotifyViews)
     }
     m_aDocs.erase(m_aDocs.begin() + nIndex);
     pDoc->NotifyViews(nullptr, DV_NOTIFY_CLOSE_DOC, static_cast<LPARAM>(dwDocID));
+    // The tab-removed notice, unless the view takes the command.
+    OnCommand(10207, static_cast<LPARAM>(dwDocID));
     pDoc->ClearAllCommSharedData();
-    if (nCount == 1 && bActive)
+    if (nCount == 1 && bActive) {
+        // The information document is shown again; one is made when it
+        // had gone.
+        if (!m_pInfoDoc && m_bOwnsBuiltInDocs) {
+            if (auto* pInfo = new (std::nothrow) CPDDocument(this)) {
+                pInfo->SetDocID(PD_INFO_DOC_ID);
+                pInfo->SetPresenter(static_cast<uint8_t>(m_bPresenter));
+                pInfo->NewInfoPage();
+                if (m_pWbView)
+                    pInfo->AddView(m_pWbView);
+                if (CDvRemoteView* pRemote = GetRemoteView())
+                    pInfo->AddView(pRemote);
+                m_pInfoDoc = pInfo;
+            }
+        }
         SetCurrentDocument(m_pInfoDoc);
+        if (m_pInfoDoc && m_bPresenter)
+            m_pInfoDoc->NotifyViews(nullptr, DV_NOTIFY_SWITCH_DOC, static_cast<LPARAM>(PD_INFO_DOC_ID));
+    }
     delete pDoc;
 
     // The next document moves into the closed one's place; the last one's

@@ -1,6 +1,9 @@
 // Module-wide functions of the viewer.
 #include "docshare/viewer/DvGlobals.h"
 
+#include "docshare/common/pdcommon/PDConvert.h"
+#include "docshare/common/pdcommon/PDMem.h"
+
 #include "docshare/common/pdcommon/PDCompress.h"
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDTrace.h"
@@ -168,4 +171,14 @@ int DvGetDllModulePath(char* Path, int PathSize)
     std::snprintf(achLine, sizeof(achLine), "DvGetDllModulePath -%.492s%s", Path, nResult ? "- failed !!!" : "");
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, achLine);
     return nResult;
+}
+
+std::string DvUtf8(const wchar_t* lpszText)
+{
+    std::string out;
+    if (char* p = lpszText ? WcharToUtf8(lpszText) : nullptr) {
+        out = p;
+        PDFreeMem(p);
+    }
+    return out;
 }

@@ -10,6 +10,7 @@
 #include "docshare/viewer/DvCheckMark.h"
 
 #include <cstdint>
+#include <string>
 
 class CDvApp;
 class CDvPalette;
@@ -20,6 +21,9 @@ void DvSetApp(CDvApp* pDvApp);
 CDvApp* DvGetApp();
 // The module's palette; null before the display layer starts.
 CDvPalette* GetDvPalette();
+
+// The UTF-8 form of a wide text; empty for null.
+std::string DvUtf8(const wchar_t* lpszText);
 
 // COLORREF (red in bits 0-7, green 8-15, blue 16-23) to a document colour.
 tagPDColor XWindowColorToPDColor(uint32_t XWindowColor);

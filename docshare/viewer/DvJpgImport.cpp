@@ -10,7 +10,10 @@
 #include "docshare/model/PDDrawOp.h"
 #include "docshare/model/PDResource.h"
 #include "docshare/model/PDShape.h"
+#include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/PDWbPage.h"
+#include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvGlobals.h"
 
 #include <X11/Xlib.h>
@@ -18,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -206,4 +210,47 @@ int XAddJpgPage(const char* path, CPDDocument* doc, CPDShapeGeneral* shape)
     if (path == nullptr || !ReadWholeFile(path, bytes))
         return 0;
     return XAddJpgPageFromMemory(bytes.data(), bytes.size(), doc, shape);
+}
+
+int CDvApp::AddNewPageFromJpgFile(const char* lpszJpgFile, CPDDocument* pDoc)
+{
+    char achLine[512];
+    std::snprintf(achLine, sizeof(achLine), "CDvApp::AddNewPageFromJpgFile, pImportingDoc=0x%p, lpszJpgFile=%s",
+                  static_cast<void*>(pDoc), lpszJpgFile ? lpszJpgFile : "");
+    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, achLine);
+    if (!lpszJpgFile)
+        return 0;
+    if (!pDoc)
+        pDoc = m_pActiveDoc;
+    if (!pDoc)
+        return 0;
+    CPDWbPage* pPage = pDoc->NewPage();
+    if (!pPage)
+        return 0;
+    auto* pGroup = new (std::nothrow) CPDShapeGroup;
+    auto* pShape = new (std::nothrow) CPDShapeGeneral;
+    auto* pItem = new (std::nothrow) PDShapeItem{{0, 0}, pShape};
+    if (!pGroup || !pShape || !pItem || !pGroup->AddShapeItem(pItem)) {
+        delete pItem;
+        delete pShape;
+        delete pGroup;
+        return 0;
+    }
+    pGroup->SetShapeNum(uint8_t(pGroup->GetShapeNum() + 1));
+    XAddJpgPage(lpszJpgFile, pDoc, pShape);
+    // The page's object tables own the shape (set 8) and its group (set 4);
+    // what they do not take goes.
+    if (!pPage->AddObject(pShape, 8, 0)) {
+        delete pShape;
+        delete pGroup;
+    } else if (!pPage->AddObject(pGroup, 4, 0)) {
+        delete pGroup;
+    }
+    pDoc->SaveImportingPage();
+    const DWORD nCount = pDoc->GetPageCount();
+    DWORD rec[2] = {pDoc->GetDocID(), nCount - 1};
+    pDoc->NotifyViews(nullptr, 10014, reinterpret_cast<LPARAM>(rec));
+    if (nCount == 1)
+        pDoc->ChangeFocusPage(0);
+    return 0;
 }

@@ -16,6 +16,9 @@ public:
     CDvRemoteView() : CPDView(PD_VIEW_REMOTE) {}
 
     virtual DWORD GetUserId() = 0;
+    // The local node of the conference (documents made here carry it in
+    // their ids); 0 before one is known.
+    virtual DWORD GetLocalNodeID() const { return 0; }
     // Asks for the page's content and the tables it refers to, first.
     virtual void RequestDocDataFirst(DWORD dwDocID, int nPageNo) = 0;
     virtual void CancelRequestSharedData(DWORD dwEntityID) = 0;

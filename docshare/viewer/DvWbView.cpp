@@ -8,7 +8,9 @@
 #include "docshare/gdi/x11/XTimer.h"
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDocumentHeader.h"
+#include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDWbPage.h"
+#include "docshare/model/PDWbPageHeader.h"
 #include "docshare/playback/RDOutput.h"
 #include "docshare/viewer/DvGlobals.h"
 
@@ -339,7 +341,8 @@ int CDvWbPageView::OnRealPaint()
             const int srcY = b < 0 ? -b : 0, dstY = b < 0 ? 0 : b;
             const int cw = std::min(pageW - srcX, rotW), ch = std::min(pageH - srcY, rotH);
             CopyArea(hPageImage, P, srcX, srcY, cw, ch, dstX, dstY);
-            SelectObject(hMem, P);
+            // Annotations draw into the picture the context holds.
+            SelectGCObject(&hMem, P);
             pMem->m_nViewX = dstX - srcX + orgX;
             pMem->m_nViewY = orgY + dstY - srcY;
             DrawAnnotation(hMem);
@@ -361,7 +364,9 @@ int CDvWbPageView::OnRealPaint()
         PrepareDC(&hScreen);
     };
     bool bTransited = false;
-    if (m_bIsSwitchPage && m_hPreviousBitmap) {
+    // Only a page with a transition effect plays one.
+    CPDWbPageHeader* pHeader = pPage->GetPDPageHeader();
+    if (m_bIsSwitchPage && m_hPreviousBitmap && pHeader && pHeader->GetPageTransition().EntryEffect != 0) {
         // The renderer plays the page's transition from the previous
         // picture; without one it plays nothing and the page is copied.
         SelectObject(hMem, hPageImage);
@@ -421,7 +426,7 @@ void CDvWbPageView::DrawScreenFromSnapShot(int x, int y, int nWidth, int nHeight
         pMem->m_nViewX = -x;
         pMem->m_nViewY = -y;
         CopyArea(hSnap, T, orgX + x, orgY + y, nWidth, nHeight, 0, 0);
-        SelectObject(hMem, T);
+        SelectGCObject(&hMem, T);
         pMem->m_nWidth = nWidth;
         pMem->m_nHeight = nHeight;
         DrawAnnotation(hMem);
@@ -463,7 +468,7 @@ void CDvWbPageView::DrawScreenFromSnapShot(int x, int y, int nWidth, int nHeight
         }
         pMem->m_nViewX = orgX - R.left;
         pMem->m_nViewY = orgY - R.top;
-        SelectObject(hMem, T);
+        SelectGCObject(&hMem, T);
         DrawAnnotation(hMem);
         const uint32_t hRotated = PDRotate::RotateBitmap(T, nDegree, rotW, rotH, nullptr);
         if (hRotated) {

@@ -33,6 +33,16 @@ constexpr unsigned long DV_TIMER_ANIMATION = 200001;
 constexpr int64_t DV_MAX_IMAGE_SIDE = 32767;
 constexpr int64_t DV_MAX_IMAGE_PIXELS = int64_t(1) << 26;
 
+// The shown page's viewport as the presenter's view tells the others (10017)
+// or an attendee's view asks for it (10310).
+struct tagNS_SYNCVIEWPORT {
+    int32_t nPagePos;
+    int32_t lFitToWindow;
+    int32_t nOrgX;
+    int32_t nOrgY;
+    double zoomFactor;
+};
+
 class CDvWbPageView : public CDvWbView, public IXAsTimerSink {
 public:
     explicit CDvWbPageView(Window hWnd = 0);
@@ -42,7 +52,7 @@ public:
     CDvApp* GetApp() const { return m_pDvApp; }
 
     // Once, with the module window: the window's drawing context.
-    void InitView(Window hWnd);
+    void InitView(Window hWnd) override;
     // The output size: the window, the drawing area, every snapshot dropped,
     // the pages laid out again and repainted at once.
     void OnResize(int nWidth, int nHeight, Window win);
@@ -127,6 +137,12 @@ public:
     CDvZoomContext* PopZoomContext();
     void ClearZoomStack();
     void ZoomBack();
+    // Viewport synchronisation (command 10123): the presenter's view tells
+    // the other views its viewport (10017); another view with 0 asks for
+    // the presenter's (10310). A synchronised view repaints when the
+    // viewport of its page arrives.
+    void SyncViewport(long lParam);
+    void OnSyncViewportNotify(const tagNS_SYNCVIEWPORT* pSyncViewport);
     int GetZoomStackSize() const { return int(m_zoomStack.size()); }
     // The view's own commands; 0 without a document or for a command not
     // its own.

@@ -10,6 +10,7 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/playback/RDOutput.h"
 #include "docshare/viewer/DvCallback.h"
+#include "docshare/viewer/DvGlobals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +29,6 @@ constexpr int kUiDocChanged = 261;
 constexpr int kUiObjectRemoved = 769;
 constexpr int kUiNotice10007 = 1025;
 constexpr int kUiNotice10021 = 1026;
-constexpr int kUiFileInfo = 2049;
 
 // A notice with u32 values as its payload.
 void NotifyValues(int nCode, std::initializer_list<uint32_t> values)
@@ -50,16 +50,6 @@ int32_t To32(float v)
 {
     const double t = std::isfinite(v) ? std::trunc(double(v)) : 0.0;
     return int32_t(std::clamp(t, double(INT32_MIN), double(INT32_MAX)));
-}
-
-std::string Utf8(const wchar_t* lpsz)
-{
-    std::string out;
-    if (char* p = lpsz ? WcharToUtf8(lpsz) : nullptr) {
-        out = p;
-        PDFreeMem(p);
-    }
-    return out;
 }
 
 }  // namespace
@@ -113,6 +103,9 @@ int CDvWbPageView::OnDocNotify(WPARAM code, LPARAM data)
     case 10015:
         if (m_pDvApp)
             m_pDvApp->OnCommand(10203, reinterpret_cast<LPARAM>(Doc()));
+        return 1;
+    case 10017:
+        OnSyncViewportNotify(reinterpret_cast<const tagNS_SYNCVIEWPORT*>(data));
         return 1;
     case 10021:
         NotifyValues(kUiNotice10021, {});
@@ -250,13 +243,7 @@ void CDvWbPageView::OnNewDocument(unsigned long dwDocID)
     if (!pDoc)
         return;
     OnCommand(10200, reinterpret_cast<LPARAM>(pDoc));
-    const std::string path = Utf8(pDoc->GetPathName());
-    CPDMemArchive ar;
-    ar << uint32_t(1) << uint32_t(pDoc->GetDocID()) << uint32_t(path.size());
-    if (!path.empty())
-        ar.Write(reinterpret_cast<const unsigned char*>(path.data()), DWORD(path.size()));
-    ar << uint32_t(pDoc->m_bOpenedByMe ? 1 : 0);
-    DvNotifyUi(kUiFileInfo, ar);
+    CDvApp::NotifyFileInfo(1, pDoc);
 }
 
 void CDvWbPageView::OnNewPage(LPARAM lParam)
@@ -293,11 +280,11 @@ char* CDvWbPageView::GetViewPageTitle()
         return nullptr;
     char achTitle[512];
     if (const wchar_t* lpszTitle = pDoc->GetPageTitle(nPos)) {
-        std::snprintf(achTitle, sizeof(achTitle), "%s", Utf8(lpszTitle).c_str());
+        std::snprintf(achTitle, sizeof(achTitle), "%s", DvUtf8(lpszTitle).c_str());
     } else if (pDoc->IsWhiteBoard()) {
         std::snprintf(achTitle, sizeof(achTitle), "trv${whiteboard_Share_Start}");
     } else if (nPos != 0) {
-        const std::string type = Utf8(pDoc->GetOriginalDocType());
+        const std::string type = DvUtf8(pDoc->GetOriginalDocType());
         const bool bSlide = strcasecmp(type.c_str(), "ppt") == 0 || strcasecmp(type.c_str(), "pptx") == 0;
         std::snprintf(achTitle, sizeof(achTitle), "trv${%s} %d", bSlide ? "SLIDE" : "PAGE", nPos + 1);
     } else {

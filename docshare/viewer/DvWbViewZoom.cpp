@@ -234,6 +234,39 @@ void CDvWbPageView::SaveZoom()
         delete pContext;
 }
 
+namespace {
+
+tagNS_SYNCVIEWPORT ViewportOf(CPDDocument& doc, int nPagePos)
+{
+    const auto& z = doc.m_ZoomContext;
+    return {int32_t(nPagePos), int32_t(z.m_lFitToWindow), int32_t(z.m_nOrgX), int32_t(z.m_nOrgY),
+            double(z.m_zoomFactor)};
+}
+
+}  // namespace
+
+void CDvWbPageView::SyncViewport(long)
+{
+    CPDDocument* pDoc = Doc();
+    if (!pDoc)
+        return;
+    tagNS_SYNCVIEWPORT rec = ViewportOf(*pDoc, GetViewPagePos());
+    pDoc->NotifyViews(this, 10017, reinterpret_cast<LPARAM>(&rec));
+}
+
+void CDvWbPageView::OnSyncViewportNotify(const tagNS_SYNCVIEWPORT* pSyncViewport)
+{
+    CPDDocument* pDoc = Doc();
+    if (!pDoc) {
+        OXAssert("pDoc", "DvWbViewZoom.cpp", __LINE__);
+        return;
+    }
+    if (!pSyncViewport || !pDoc->m_bSynchronize || pSyncViewport->nPagePos != GetViewPagePos())
+        return;
+    InvalidateSnapShot();
+    InvalidateClient(nullptr, 0);
+}
+
 bool CDvWbPageView::HandleCommand(int nCmd, LPARAM lParam)
 {
     CPDDocument* pDoc = Doc();
@@ -285,6 +318,14 @@ bool CDvWbPageView::HandleCommand(int nCmd, LPARAM lParam)
         OnCommand(10145, 0);
         SaveZoom();
         pDoc->HandleDocZoomOut();
+        return true;
+    case 10123:
+        if (m_pDvApp && m_pDvApp->m_bPresenter) {
+            SyncViewport(long(lParam));
+        } else if (lParam == 0) {
+            tagNS_SYNCVIEWPORT rec = ViewportOf(*pDoc, GetViewPagePos());
+            pDoc->NotifyViews(this, 10310, reinterpret_cast<LPARAM>(&rec));
+        }
         return true;
     case 10138:
         OnLayoutPage(reinterpret_cast<const tagNS_LAYOUTPAGE*>(lParam));

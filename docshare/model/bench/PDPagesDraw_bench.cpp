@@ -23,6 +23,7 @@
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/PDWbPage.h"
+#include "docshare/model/bench/PDBenchPages.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDPageBuilder.h"
 #include "docshare/model/tests/PDViewAppDouble.h"
@@ -40,16 +41,8 @@
 
 namespace {
 
-constexpr int kW = 1280, kH = 720, kPages = 20, kCols = 6, kRows = 4;
-constexpr int kCellW = kW * 15 / kCols, kCellH = kH * 15 / kRows;
-constexpr int kShapeW = kCellW - 400, kShapeH = kCellH - 400;
-constexpr int16_t kTextTwips = 480;  // 32 pixels
-
-// The colour of shape i on page k; pages_pdf.py uses the same rule.
-tagPDColor ShapeColour(int k, int i)
-{
-    return {uint8_t((37 * k + 11 * i) % 256), uint8_t((91 * i + 7 * k) % 256), uint8_t((53 * (k + i)) % 256)};
-}
+constexpr int kPages = 20;
+using namespace pdbench;
 
 long ResidentKiB()
 {
@@ -73,40 +66,13 @@ struct Bench {
         XvInitialize(dpy, win);
         app.LoadGDIPLUS();
         PDTestUseHome();
-        // The page records, made on a scratch document.
-        std::vector<std::vector<uint8_t>> records;
-        {
-            std::unique_ptr<CPDDocument> scratch(PDTestNewDocument(14));
-            for (int k = 0; k < kPages; ++k) {
-                std::unique_ptr<CPDWbPage> page(MakePage(scratch.get(), k));
-                CPDMemArchive ar;
-                page->SerializeToArchive(ar, PD_POLICY_DOCUMENT);
-                records.push_back(PDTestBytes(ar));
-            }
-        }
         // The open document: its pages filed in its page file, one page in
         // memory at a time; the texts' font is an embedded PFR of capitals.
         const long before = ResidentKiB();
         doc.reset(PDTestNewDocument(14));
         pfr = PfrLoadSeed("sans_upper");
-        FFDELIVERYSPECS specs;
-        specs.mem.pMem = pfr.data();
-        specs.mem.nSize = uint32_t(pfr.size());
-        if (pfr.empty() || !doc->GetFFSpace() || !doc->GetFFSpace()->FFAddFont(2, specs))
+        if (!FileSlidePages(*doc, kPages, pfr))
             std::abort();
-        doc->SetPageCount(kPages);
-        for (int k = 0; k < kPages; ++k) {
-            auto* item = new tagPDPageOffsetItem;
-            item->nPageNo = uint16_t(k);
-            item->dwEntityID = 1000u + uint32_t(k);
-            item->pPageHeader = new CPDWbPageHeader;
-            doc->AddPageOffsetItem(item);
-            CPDDataBlock block;
-            block.Alloc(DWORD(records[size_t(k)].size()));
-            block.Write(0, records[size_t(k)].data(), DWORD(records[size_t(k)].size()));
-            if (!doc->UpdateSharedDataBlock(1000u + uint32_t(k), block.GetHandle()))
-                std::abort();
-        }
         documentKiB = ResidentKiB() - before;
         app.m_pActiveDoc = doc.get();
         PDGlobal::SetApp(&app);
@@ -126,37 +92,6 @@ struct Bench {
         PDGlobal::SetApp(nullptr);
         XvUnInitialize(&stru_XvAsce);
         XCloseDisplay(dpy);
-    }
-
-    // Page k: a grid of general shapes under a text box of three lines.
-    static CPDWbPage* MakePage(CPDDocument* pDoc, int k)
-    {
-        auto* page = new CPDWbPage(pDoc);
-        page->SetPDPageHeader(new CPDWbPageHeader, 1);
-        page->SetPageNo(k);
-        page->GetPDPageHeader()->SetPageFrame({0, 0, kW * 15, kH * 15});
-        page->GetPDPageHeader()->SetPageSize(100);
-        PDPageBuilder build;
-        build.m_page = page;
-        for (int i = 0; i < kCols * kRows; ++i) {
-            const tagPDColor c = ShapeColour(k, i);
-            CPDIDObject* record =
-                i % 2 ? static_cast<CPDIDObject*>(PDPageBuilder::Polygon(
-                            {{0, kShapeH}, {kShapeW / 2, 0}, {kShapeW, kShapeH}},
-                            uint32_t(c.blue) << 16 | uint32_t(c.green) << 8 | c.red))
-                      : build.Ellipse({0, 0, kShapeW, kShapeH}, {0, 0, 128, 255}, 45, {c.red, c.green, c.blue, 255});
-            build.General({(i % kCols) * kCellW + 200, (i / kCols) * kCellH + 200}, {kShapeW, kShapeH},
-                          uint16_t(i + 1), {record});
-        }
-        const DWORD dwFace = build.String(L"Sans");
-        const DWORD dwBox = build.TextBox({{L"QUICK BROWN FOX", {600, 3000}},
-                                           {L"JUMPS OVER", {600, 6000}},
-                                           {L"THE LAZY DOG", {600, 9000}}},
-                                          {0, 0, 0}, dwFace, kTextTwips);
-        CPDShapeGroup* text = build.Group({0, 0}, {kW * 15, kH * 15}, PD_NO_OBJECT, dwBox, uint16_t(kCols * kRows + 1));
-        // A rectangle, so that the page reads it back as a boxed shape.
-        static_cast<CPDShapeAutoBoxedShape*>(text->GetShapeItemAt(0)->pShape)->SetPDShapeAutoBoxedShapeStru({1});
-        return page;
     }
 
     mvxtest::XvfbServer server;
@@ -233,15 +168,9 @@ void BM_DrawPagesOffScreen(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        for (int k = 0; k < kPages; ++k) {
-            CPDWbPage* page = b.doc->LoadPage(k, 0);
-            if (!page) {
-                state.SkipWithError("a page did not load");
-                break;
-            }
-            SolidFill(&b.hdc, &white, &all);
-            page->Draw(&b.hdc);
-            XSync(b.dpy, False);
+        if (!DrawPagesOffScreen(*b.doc, b.hdc, b.dpy, kPages)) {
+            state.SkipWithError("a page did not load");
+            break;
         }
     }
     state.counters["pages_per_s"] = benchmark::Counter(double(kPages) * double(state.iterations()),

@@ -476,9 +476,10 @@ TEST_F(App, IdleTimerPumps)
     CXPDTimer::TimerTick();
     EXPECT_EQ(arm.m_log, std::vector<std::string>{"Request 31"});
     EXPECT_EQ(Remote().GetRequestBlockCount(), 0u);
+    // Clean-up stops the idle timer and the expose timer.
     const int nTimers = CXPDTimer::s_sinkList.GetCount();
     app.Cleanup();
-    EXPECT_EQ(CXPDTimer::s_sinkList.GetCount(), nTimers - 1);
+    EXPECT_EQ(CXPDTimer::s_sinkList.GetCount(), nTimers - 2);
     XAsSetTickSource(nullptr);
 }
 

@@ -2,20 +2,28 @@
 // as the module entry builds it, and prints what the document-view interface
 // answers after each PDU as one JSON line.
 //
-//   dvreplay [--no-paint] [--blocks DIR] [--refuse N] [--summary] FILE
+//   dvreplay [--no-paint] [--frames DIR] [--size WxH] [--blocks DIR]
+//            [--refuse N] [--summary] FILE
 //
 // FILE holds records {u32 time in ms, u32 sender id, u32 length, the PDU's
 // bytes}, little-endian; the sender of a recording is 0xFFFFFFFF. The clock is
-// the records' time: up to each record the module's timers are polled every
-// 10 ms, and the application's idle timer pumps when more than 300 ms
-// passed since it last did. The node controller answers a request for
-// entity E with the file DIR/E (decimal) when there is one; the first N
-// requests are refused (--refuse). The viewer starts as the module entry
-// starts it (Initialize: the drawing library, the renderer, the timers);
-// --no-paint starts only the timers. Nothing paints either way: the page view
-// is not part of this program yet.
+// the records' time: up to each record the player layer's tick (module
+// command 10) runs every 10 ms, polling the module's timers; the
+// application's idle timer pumps when more than 300 ms passed since it last
+// did. The node controller answers a request for entity E with the file
+// DIR/E (decimal) when there is one; the first N requests are refused
+// (--refuse). The viewer starts as the module entry starts it (Initialize:
+// the drawing library, the renderer, the page view on the output window, the
+// timers), on a window of the display ($DISPLAY) of the output size (--size,
+// 1024x768 by default), which the output-size command (23) then announces.
+// Every frame the page view sends (notice 900) is written as a PNG,
+// DIR/frame-NNNN.png from 0000 (--frames), and named in the JSON line of the
+// record (or the tick, with the notices of its paint) that made it; after
+// the last record the ticks go on for another second.
+// --no-paint starts only the timers, without a display.
 // --summary prints only the last line and the PDU count.
-// Exit status: 0 replayed, 2 usage or file errors.
+// Exit status: 0 replayed, 2 usage or file errors (a display that cannot be
+// opened, a frame that cannot be written).
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/gdi/x11/XTimer.h"
@@ -24,8 +32,16 @@
 #include "docshare/playback/OXMemory.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvCallback.h"
+#include "docshare/viewer/DvModuleCommand.h"
+#include "docshare/gdi/x11/XvAsce.h"
+#include "docshare/playback/RDOutput.h"
+// The drawing library's pango and fontconfig keep their caches for the life
+// of the process.
+#include "platform/trvbase/TRVGtkLeaks.h"
 
+#include <X11/Xlib.h>
 #include <nlohmann/json.hpp>
+#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,6 +49,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -207,8 +224,80 @@ json Answers(IRVNDocView& view, CDvApp& app, std::vector<uint32_t>& aSeen)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: dvreplay [--no-paint] [--blocks DIR] [--refuse N] [--summary] FILE\n");
+    std::fprintf(stderr, "usage: dvreplay [--no-paint] [--frames DIR] [--size WxH] [--blocks DIR] [--refuse N] "
+                         "[--summary] FILE\n");
     return 2;
+}
+
+// One 32-bit frame of the output (blue, green, red, unused per pixel) as an
+// RGB PNG; false when the file cannot be written.
+bool WritePng(const std::string& strPath, const uint8_t* pRows, int nStride, int nWidth, int nHeight)
+{
+    FILE* f = std::fopen(strPath.c_str(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool bOk = png && info;
+    std::vector<uint8_t> row(size_t(nWidth) * 3);
+    if (bOk && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f);
+        png_set_IHDR(png, info, png_uint_32(nWidth), png_uint_32(nHeight), 8, PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_compression_level(png, 1);
+        png_write_info(png, info);
+        for (int y = 0; y < nHeight; ++y) {
+            const uint8_t* p = pRows + size_t(y) * size_t(nStride);
+            for (int x = 0; x < nWidth; ++x) {
+                row[size_t(x) * 3] = p[x * 4 + 2];
+                row[size_t(x) * 3 + 1] = p[x * 4 + 1];
+                row[size_t(x) * 3 + 2] = p[x * 4];
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, info);
+    } else {
+        bOk = false;
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    return std::fclose(f) == 0 && bOk;
+}
+
+// The frames the output sends, written as they come.
+std::string g_strFrames;
+json g_frameNames = json::array();
+int g_nFrames = 0;
+bool g_bFrameFailed = false;
+
+void OnContainerNotice(uint32_t nCode, uintptr_t value, void*)
+{
+    if (nCode != 900 || g_strFrames.empty())
+        return;
+    const auto* pFrame = reinterpret_cast<const tagRDRGBFrame*>(value);
+    if (!pFrame || !pFrame->pBuffer || pFrame->nBitCount != 32 || !g_outputRGB)
+        return;
+    char achName[32];
+    std::snprintf(achName, sizeof(achName), "frame-%04d.png", g_nFrames++);
+    if (!WritePng(g_strFrames + "/" + achName, pFrame->pBuffer, pFrame->nStride, g_outputRGB->m_nWidth,
+                  pFrame->nHeight))
+        g_bFrameFailed = true;
+    g_frameNames.push_back(achName);
+}
+
+// The output window on the display, mapped before anything draws.
+Window MakeOutputWindow(Display* dpy, int nWidth, int nHeight)
+{
+    const int screen = DefaultScreen(dpy);
+    Window win = XCreateSimpleWindow(dpy, RootWindow(dpy, screen), 0, 0, unsigned(nWidth), unsigned(nHeight), 0,
+                                     BlackPixel(dpy, screen), WhitePixel(dpy, screen));
+    XSelectInput(dpy, win, StructureNotifyMask);
+    XMapWindow(dpy, win);
+    XEvent ev;
+    do
+        XNextEvent(dpy, &ev);
+    while (ev.type != MapNotify || ev.xmap.window != win);
+    XSelectInput(dpy, win, NoEventMask);
+    return win;
 }
 
 } // namespace
@@ -219,10 +308,17 @@ int main(int argc, char** argv)
     int nRefuse = 0;
     bool bSummary = false;
     bool bNoPaint = false;
+    int nWidth = 1024, nHeight = 768;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--no-paint") {
             bNoPaint = true;
+        } else if (a == "--frames" && i + 1 < argc) {
+            g_strFrames = argv[++i];
+        } else if (a == "--size" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%dx%d", &nWidth, &nHeight) != 2 || nWidth < 1 || nHeight < 1 ||
+                nWidth > 8192 || nHeight > 8192)
+                return Usage();
         } else if (a == "--summary") {
             bSummary = true;
         } else if (a == "--blocks" && i + 1 < argc) {
@@ -243,11 +339,28 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    if (bNoPaint && !g_strFrames.empty())
+        return Usage();
+    Display* dpy = nullptr;
+    if (!bNoPaint) {
+        dpy = XOpenDisplay(nullptr);
+        if (!dpy) {
+            std::fprintf(stderr, "dvreplay: no display to paint on\n");
+            return 2;
+        }
+        // The module entry's set-up of the drawing layer on its window.
+        const Window win = MakeOutputWindow(dpy, nWidth, nHeight);
+        XvInitialize(dpy, win);
+        g_winID = uint32_t(win);
+        g_pfCCNotify = &OnContainerNotice;
+    }
+
     DvSetUiNotify(&NoteUi);
     XAsSetTickSource(&FakeClock);
     FolderController arm(strBlocks, nRefuse);
     ReplaySink sink(arm);
-    CDvApp app(0, &DvMakeRemoteView);
+    auto pApp = std::make_unique<CDvApp>(0, &DvMakeRemoteView);
+    CDvApp& app = *pApp;
     // The module entry's start; without painting the drawing library and the
     // renderer stay unloaded and only the timers start.
     if (bNoPaint)
@@ -259,11 +372,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "dvreplay: the viewer did not attach\n");
         return 2;
     }
+    // The framework's first command: the output size.
+    if (!bNoPaint)
+        DvOnModuleCommand(&app, DV_MODULE_CMD_OUTPUT_SIZE, uintptr_t(nWidth), uintptr_t(nHeight));
     IRVNDocView& view = *sink.m_pDocView;
     std::vector<uint32_t> aSeen = {0x10000, 0xFFE0000};
 
     json start = Answers(view, app, aSeen);
     start["start"] = true;
+    if (!g_strFrames.empty()) {
+        start["frames"] = g_frameNames;
+        g_frameNames = json::array();
+    }
     if (!bSummary)
         std::cout << start.dump() << "\n";
     // The player layer's tick every 10 ms of the records' clock polls the
@@ -277,17 +397,25 @@ int main(int argc, char** argv)
         ++nCount;
         if (bFirst) {
             g_nClock = nTime;
-            CXPDTimer::TimerTick();
+            DvOnModuleCommand(&app, DV_MODULE_CMD_TICK, 0, 0);
         }
         bFirst = false;
         while (nTime > g_nClock) {
             g_nClock = std::min(nTime, g_nClock + 10);
-            CXPDTimer::TimerTick();
+            DvOnModuleCommand(&app, DV_MODULE_CMD_TICK, 0, 0);
             json events = arm.TakeEvents();
-            if (!events.empty() && !bSummary) {
+            if ((!events.empty() || !g_frameNames.empty()) && !bSummary) {
                 json line = Answers(view, app, aSeen);
                 line["time"] = g_nClock;
-                line["pump"] = events;
+                if (!events.empty())
+                    line["pump"] = events;
+                if (!g_frameNames.empty()) {
+                    // A paint of the tick, with the notices it raised.
+                    line["frames"] = g_frameNames;
+                    line["notices"] = g_notices;
+                    g_notices = json::array();
+                }
+                g_frameNames = json::array();
                 std::cout << line.dump() << "\n";
             }
         }
@@ -306,7 +434,29 @@ int main(int argc, char** argv)
         line["controller"] = arm.TakeEvents();
         line["notices"] = g_notices;
         g_notices = json::array();
+        if (!g_strFrames.empty()) {
+            line["frames"] = g_frameNames;
+            g_frameNames = json::array();
+        }
         std::cout << line.dump() << "\n";
+    }
+    // The paints the last record asked for: the player layer keeps ticking
+    // for another second.
+    if (!bNoPaint) {
+        const uint32_t nEnd = g_nClock + 1000;
+        while (g_nClock < nEnd) {
+            g_nClock += 10;
+            DvOnModuleCommand(&app, DV_MODULE_CMD_TICK, 0, 0);
+            if (!g_frameNames.empty() && !bSummary) {
+                json line = Answers(view, app, aSeen);
+                line["time"] = g_nClock;
+                line["frames"] = g_frameNames;
+                line["notices"] = g_notices;
+                g_notices = json::array();
+                g_frameNames = json::array();
+                std::cout << line.dump() << "\n";
+            }
+        }
     }
     if (reader.Failed()) {
         std::fprintf(stderr, "dvreplay: a record of %s is cut short\n", strFile.c_str());
@@ -317,6 +467,19 @@ int main(int argc, char** argv)
         last["result"] = nResult;
         std::cout << json({{"pdus", nCount}, {"last", last}}).dump() << "\n";
     }
+    // The module's instance deletion: no notice leaves during tear-down.
+    g_pfCCNotify = nullptr;
+    pApp.reset();
     DvSetUiNotify(nullptr);
+    delete g_outputRGB;
+    g_outputRGB = nullptr;
+    if (dpy) {
+        XvUnInitialize(&stru_XvAsce);
+        XCloseDisplay(dpy);
+    }
+    if (g_bFrameFailed) {
+        std::fprintf(stderr, "dvreplay: a frame could not be written into %s\n", g_strFrames.c_str());
+        return 2;
+    }
     return 0;
 }

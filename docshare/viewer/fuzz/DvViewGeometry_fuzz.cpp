@@ -4,9 +4,12 @@
 // 4.0; the clamped origin lies on the page; the view information is 24
 // bytes whatever the zoom. Then a page view without a display (96 dots per
 // inch) takes the same page, output size, fit, origin and a laser pointer
-// anywhere in 32 bits, rotations included.
+// anywhere in 32 bits, rotations included, and the module's commands with
+// output sizes and origins anywhere.
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
+#include "docshare/playback/RDOutput.h"
+#include "docshare/viewer/DvModuleCommand.h"
 #include "docshare/viewer/DvViewGeometry.h"
 #include "docshare/viewer/DvWbView.h"
 
@@ -98,6 +101,17 @@ void RunView(Reader& in)
             view.DrawLaserPointer(x, y, in.Get<uint8_t>() & 1);
             view.PanLaserPointer(x, y);
         }
+        // The module's commands: output sizes anywhere in 32 bits, view
+        // origins, ticks.
+        for (int i = 0; i < 4 && in.n; ++i) {
+            const uint32_t w = in.Get<uint32_t>(), h = in.Get<uint32_t>();
+            const int16_t origin[2] = {in.Get<int16_t>(), in.Get<int16_t>()};
+            DvOnModuleCommand(&app, DV_MODULE_CMD_OUTPUT_SIZE, w, h);
+            DvOnModuleCommand(&app, DV_MODULE_CMD_VIEW_ORIGIN, reinterpret_cast<uintptr_t>(origin), 0);
+            DvOnModuleCommand(&app, DV_MODULE_CMD_TICK, 0, 0);
+        }
+        delete g_outputRGB;
+        g_outputRGB = nullptr;
         app.m_pWbView = nullptr;
     }
     PDGlobal::SetApp(nullptr);

@@ -1,11 +1,14 @@
 // The page list notices of the application, the loading status that pages
-// advance, and the layout asked for a document.
+// advance, the layout asked for a document, and new blank pages and
+// whiteboards.
 #include <gtest/gtest.h>
 
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDocumentHeader.h"
+#include "docshare/model/PDWbPage.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvCallback.h"
+#include "docshare/viewer/tests/DvPageAddedView.h"
 
 #include <string>
 #include <vector>
@@ -190,6 +193,51 @@ TEST_F(PageList, LayoutAskedForADocument)
     view.layouts.clear();
     app.OnUpdatePageLayout(0x999);
     EXPECT_TRUE(view.layouts.empty());
+}
+
+TEST(NewPages, BlankPagesAndWhiteboards)
+{
+    CDvApp app(0, nullptr);
+    DvPageAddedView pages;
+    app.m_pInfoDoc->AddView(&pages);
+
+    // With the information document shown a new page is a new whiteboard.
+    EXPECT_TRUE(app.OnCommand(10102, 0));
+    ASSERT_EQ(1, app.GetDocumentCount());
+    CPDDocument* pBoard = app.GetDocAt(0);
+    EXPECT_EQ(pBoard, app.GetActiveDoc());
+    EXPECT_STREQ(L"Whiteboard", pBoard->GetTabTitle());
+    EXPECT_TRUE(pBoard->IsWhiteBoard());
+    EXPECT_EQ(1u, pBoard->GetPageCount());
+    EXPECT_EQ(0, pBoard->m_nFocusPagePos);
+
+    // A page at the end of the shown document, of its current page's size.
+    pBoard->AddView(&pages);
+    pages.pages.clear();
+    ASSERT_NE(nullptr, pBoard->GetCurrentPage());
+    pBoard->GetCurrentPage()->SetPageFrame(4800, 3600);
+    pBoard->SetModifiedFlag(0);
+    EXPECT_TRUE(app.OnCommand(10102, 0));
+    EXPECT_EQ(2u, pBoard->GetPageCount());
+    EXPECT_EQ((std::vector<long>{1}), pages.pages);
+    EXPECT_EQ(1, pBoard->m_nFocusPagePos);
+    EXPECT_TRUE(pBoard->IsModified());
+    const tagPDPageOffsetItem* pItem = pBoard->GetPageOffsetItem(1);
+    ASSERT_NE(nullptr, pItem);
+    EXPECT_EQ(4800, pItem->rtPageFrame.right - pItem->rtPageFrame.left);
+    EXPECT_EQ(3600, pItem->rtPageFrame.bottom - pItem->rtPageFrame.top);
+
+    // A document that can take no more pages: nothing is announced, marked
+    // or focused.
+    pages.pages.clear();
+    pBoard->SetModifiedFlag(0);
+    const DWORD nCount = pBoard->GetPageCount();
+    pBoard->SetPageCount(0xFFFF);
+    app.NewBlankPage();
+    EXPECT_TRUE(pages.pages.empty());
+    EXPECT_FALSE(pBoard->IsModified());
+    EXPECT_EQ(1, pBoard->m_nFocusPagePos);
+    pBoard->SetPageCount(nCount);
 }
 
 }  // namespace

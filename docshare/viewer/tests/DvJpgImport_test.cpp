@@ -1,6 +1,7 @@
 // JPEG page pictures made by ImageMagick: the bitmap object holds the file's
 // bytes, the bitmap transfer and the page frame take the picture's size in
-// twips for the screen's metrics (sizes worked out with bc).
+// twips for the screen's metrics (sizes worked out with bc); pages made from
+// JPEG files.
 #include <gtest/gtest.h>
 
 #include "docshare/common/image/PDImageEngine.h"
@@ -11,7 +12,9 @@
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvJpgImport.h"
+#include "docshare/viewer/tests/DvPageAddedView.h"
 
 #include <unistd.h>
 
@@ -157,6 +160,37 @@ TEST_F(JpgImport, FilesAndRefusals)
     XDPtoTWIPS({1280, 1024, 338, 271}, points, 2);
     EXPECT_EQ(19162, points[0].x); // bc: 1280 × 338 × 1440 ÷ (1280 × 25.4) = 19162.2…
     EXPECT_EQ(-9581, points[1].x); // toward zero: -9581.1…
+}
+
+TEST_F(JpgImport, PagesFromJpegFiles)
+{
+    CDvApp app;
+    std::unique_ptr<CPDDocument> doc(PDTestNewDocument(14));
+    DvPageAddedView added;
+    doc->AddView(&added);
+    const std::string path = Jpeg(64, 48);
+
+    EXPECT_EQ(0, app.AddNewPageFromJpgFile(nullptr, doc.get()));
+    EXPECT_EQ(0u, doc->GetPageCount());
+
+    // Each file a page, saved with its content and announced; the first
+    // one is shown.
+    EXPECT_EQ(0, app.AddNewPageFromJpgFile(path.c_str(), doc.get()));
+    EXPECT_EQ(0, app.AddNewPageFromJpgFile(path.c_str(), doc.get()));
+    EXPECT_EQ(2u, doc->GetPageCount());
+    EXPECT_EQ((std::vector<long>{0, 1}), added.pages);
+    EXPECT_EQ(0, doc->m_nFocusPagePos);
+    EXPECT_NE(-1, int32_t(doc->GetPageOffset(0)));
+    EXPECT_NE(-1, int32_t(doc->GetPageOffset(1)));
+    EXPECT_EQ(nullptr, doc->GetImportingPage());
+
+    // A document that makes no page: nothing announced.
+    added.pages.clear();
+    doc->SetPageCount(0xFFFF);
+    EXPECT_EQ(0, app.AddNewPageFromJpgFile(path.c_str(), doc.get()));
+    EXPECT_TRUE(added.pages.empty());
+    doc->SetPageCount(2);
+    doc->RemoveView(&added);
 }
 
 } // namespace

@@ -553,4 +553,66 @@ TEST_F(DvWbViewTest, TimersGoWithTheViewAndTheAnimationTimerIsPolled)
     EXPECT_EQ(before - 1, CXPDTimer::s_sinkList.GetCount()) << "the page timer and the deferred paint";
 }
 
+// Keeps the viewport records the other views of the document send.
+class ViewportNotes : public CPDView {
+public:
+    int OnDocNotify(WPARAM code, LPARAM data) override
+    {
+        if (code == 10017 || code == 10310)
+            notes.push_back({int(code), *reinterpret_cast<const tagNS_SYNCVIEWPORT*>(data)});
+        return 1;
+    }
+    std::vector<std::pair<int, tagNS_SYNCVIEWPORT>> notes;
+};
+
+TEST_F(DvWbViewTest, ViewportSynchronisation)
+{
+    ViewportNotes other;
+    m_doc.AddView(&other);
+    m_doc.m_ZoomContext.m_lFitToWindow = 0;
+    m_doc.m_ZoomContext.m_nOrgX = 300;
+    m_doc.m_ZoomContext.m_nOrgY = -45;
+    m_doc.SetDocZoomFactor(1.5);
+    // Who sends what for command 10123: the presenter its viewport
+    // (10017), an attendee with 0 a request (10310), with 1 nothing.
+    const struct {
+        int bPresenter;
+        LPARAM lParam;
+        int nCode; // 0: nothing sent
+    } kCases[] = {{1, 0, 10017}, {1, 7, 10017}, {0, 0, 10310}, {0, 1, 0}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.bPresenter) + "/" + std::to_string(c.lParam));
+        other.notes.clear();
+        m_app.m_bPresenter = c.bPresenter;
+        EXPECT_TRUE(m_pView->OnCommand(10123, c.lParam));
+        if (!c.nCode) {
+            EXPECT_TRUE(other.notes.empty());
+            continue;
+        }
+        ASSERT_EQ(1u, other.notes.size());
+        EXPECT_EQ(c.nCode, other.notes[0].first);
+        const tagNS_SYNCVIEWPORT& r = other.notes[0].second;
+        EXPECT_EQ((std::vector<int32_t>{0, 0, 300, -45}), (std::vector<int32_t>{r.nPagePos, r.lFitToWindow, r.nOrgX, r.nOrgY}));
+        EXPECT_DOUBLE_EQ(1.5, r.zoomFactor);
+    }
+    m_app.m_bPresenter = 0;
+
+    // A viewport arriving for the shown page of a synchronised view drops
+    // the snapshot and repaints; for another page, or unsynchronised, not.
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    ASSERT_NE(0u, m_page->GetCurrentSnapShot());
+    tagNS_SYNCVIEWPORT rec = {1, 1, 0, 0, 1.0};
+    m_doc.NotifyViews(&other, 10017, reinterpret_cast<LPARAM>(&rec));
+    EXPECT_NE(0u, m_page->GetCurrentSnapShot());
+    rec.nPagePos = 0;
+    m_doc.m_bSynchronize = 0;
+    m_doc.NotifyViews(&other, 10017, reinterpret_cast<LPARAM>(&rec));
+    EXPECT_NE(0u, m_page->GetCurrentSnapShot());
+    m_doc.m_bSynchronize = 1;
+    m_doc.NotifyViews(&other, 10017, reinterpret_cast<LPARAM>(&rec));
+    EXPECT_EQ(0u, m_page->GetCurrentSnapShot());
+    EXPECT_TRUE(m_pView->IsRealPaintDeferred());
+    m_doc.RemoveView(&other);
+}
+
 }  // namespace

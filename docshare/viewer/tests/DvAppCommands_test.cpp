@@ -1,0 +1,321 @@
+// The module's application: its command table (through the frame's routing,
+// the page view first), the tab and file notices, closing documents with
+// the views told, and the expose timer on a fake clock.
+#include <gtest/gtest.h>
+
+#include "docshare/gdi/x11/XTimer.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDDocumentHeader.h"
+#include "docshare/playback/RDOutput.h"
+#include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvCallback.h"
+#include "docshare/viewer/DvModuleCommand.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// A namespace of its own: the test files of this program are compiled together.
+namespace app_commands_test {
+
+typedef std::vector<uint8_t> Bytes;
+
+std::vector<std::pair<int, Bytes>> g_ui;
+
+void OnUi(int nCode, int nLength, uint8_t* pData)
+{
+    g_ui.push_back({nCode, pData ? Bytes(pData, pData + nLength) : Bytes()});
+}
+
+Bytes U32s(std::initializer_list<uint32_t> values)
+{
+    Bytes b;
+    for (uint32_t v : values)
+        for (int i = 0; i < 4; ++i)
+            b.push_back(uint8_t(v >> (8 * i)));
+    return b;
+}
+
+Bytes Text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+Bytes Cat(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The notices of one code.
+std::vector<Bytes> Notices(int nCode)
+{
+    std::vector<Bytes> out;
+    for (auto& n : g_ui)
+        if (n.first == nCode)
+            out.push_back(n.second);
+    return out;
+}
+
+// A view that notes the document notices and repaint requests it gets.
+class NoteView : public CDvWbView {
+public:
+    int OnDocNotify(WPARAM code, LPARAM data) override
+    {
+        m_notes.push_back({int(code), long(data)});
+        return 1;
+    }
+    void InvalidateClient(const tagTSRect16*, BOOL) override { ++m_nRepaints; }
+    std::vector<std::pair<int, long>> m_notes;
+    int m_nRepaints = 0;
+};
+
+uint32_t g_nNow = 0;
+uint32_t Now()
+{
+    return g_nNow;
+}
+
+class AppCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_ui.clear();
+        DvSetUiNotify(&OnUi);
+    }
+    void TearDown() override { DvSetUiNotify(nullptr); }
+
+    // A shared document, fully loaded, attached to the note view.
+    CPDDocument* Document(DWORD dwID, const wchar_t* lpszTitle = L"Deck")
+    {
+        CPDDocument* pDoc = app.CreateDocument(0, 0);
+        EXPECT_NE(nullptr, pDoc);
+        pDoc->SetDocID(dwID);
+        pDoc->SetTabTitle(lpszTitle);
+        pDoc->SetDocLoadingStatus(4);
+        pDoc->AddView(&notes);
+        return pDoc;
+    }
+
+    CDvApp app{0, nullptr};
+    NoteView notes;
+};
+
+TEST_F(AppCommands, EveryCommandIsTakenAndTheTableActs)
+{
+    CPDDocument* pDoc = Document(0x20001);
+    app.SwitchDocument(0x20001, 0, 0);
+    ASSERT_EQ(pDoc, app.GetActiveDoc());
+
+    // The page view leaves the fit commands to the application.
+    const struct {
+        int nCmd;
+        int nFit;
+    } kFits[] = {{10144, 1}, {10145, 0}, {10148, 2}};
+    for (const auto& c : kFits) {
+        SCOPED_TRACE(c.nCmd);
+        EXPECT_TRUE(app.OnCommand(c.nCmd, 0));
+        EXPECT_EQ(c.nFit, pDoc->GetDocFitMode());
+    }
+
+    int32_t nValue = -1;
+    app.GetAppContext().m_bUpdateSessionCtrlInfo = 0;
+    EXPECT_TRUE(app.OnCommand(10328, reinterpret_cast<LPARAM>(&nValue)));
+    EXPECT_EQ(0, nValue);
+    app.GetAppContext().m_bUpdateSessionCtrlInfo = 1;
+    EXPECT_TRUE(app.OnCommand(10328, reinterpret_cast<LPARAM>(&nValue)));
+    EXPECT_EQ(1, nValue);
+
+    // Command sets: 3 is the whiteboard, fit 0 by default.
+    EXPECT_TRUE(app.OnCommand(10327, 3));
+    EXPECT_EQ(3, app.GetAppContext().m_nAppType);
+
+    // Switching by id: back to the information document, then to the deck.
+    EXPECT_TRUE(app.OnCommand(50002, 0x10000));
+    EXPECT_EQ(app.m_pInfoDoc, app.GetActiveDoc());
+    EXPECT_TRUE(app.OnCommand(50002, 0x20001));
+    EXPECT_EQ(pDoc, app.GetActiveDoc());
+
+    // Unknown commands are taken too, and change nothing.
+    g_ui.clear();
+    EXPECT_TRUE(app.OnCommand(12345, 0));
+    EXPECT_TRUE(g_ui.empty());
+    EXPECT_EQ(pDoc, app.GetActiveDoc());
+
+    // The bare frame of the document model's programs takes none.
+    CDvApp bare;
+    EXPECT_FALSE(bare.OnCommand(10144, 0));
+}
+
+TEST_F(AppCommands, TabAddedNotices)
+{
+    struct Case {
+        const char* name;
+        const wchar_t* title;
+        int nAppType;
+        uint8_t bOpenedByMe;
+        const wchar_t* type;
+        uint8_t bVisible;
+        Bytes want; // empty: no notice
+    };
+    const Case kCases[] = {
+        {"a presentation opened here", L"Deck", 1, 1, L"PPT", 1,
+         Cat(U32s({0x20001, 1, 1, 1, 4}), Text("Deck"))},
+        {"an empty title is ten spaces", L"", 1, 1, L"PPT", 1, Cat(U32s({0x20001, 1, 1, 1, 10}), Text("          "))},
+        {"an office-converted document", L"Notes", 2, 0, L"SXI", 1,
+         Cat(U32s({0x20001, 2, 0, 2, 5}), Text("Notes"))},
+        {"a whiteboard is never marked as opened here", L"Board", 3, 1, L"PPT", 1,
+         Cat(U32s({0x20001, 3, 0, 1, 5}), Text("Board"))},
+        {"a hidden document", L"Deck", 1, 1, L"PPT", 0, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g_ui.clear();
+        CPDDocument doc(&app);
+        ASSERT_TRUE(doc.NewDocumentHeader());
+        doc.SetDocID(0x20001);
+        doc.SetTabTitle(c.title);
+        doc.OnSetAppType(c.nAppType);
+        doc.m_bOpenedByMe = c.bOpenedByMe;
+        doc.SetOriginalDocType(c.type);
+        doc.GetDocManager().SetVisible(c.bVisible);
+        EXPECT_TRUE(app.OnCommand(10200, reinterpret_cast<LPARAM>(&doc)));
+        const std::vector<Bytes> got = Notices(257);
+        if (c.want.empty()) {
+            EXPECT_TRUE(got.empty());
+        } else {
+            ASSERT_EQ(1u, got.size());
+            EXPECT_EQ(c.want, got[0]);
+        }
+    }
+    g_ui.clear();
+    EXPECT_TRUE(app.OnCommand(10200, 0));
+    EXPECT_TRUE(g_ui.empty());
+}
+
+TEST_F(AppCommands, ClosingTellsTheViewsAndTheTabs)
+{
+    // The views flag: 10301 before and after the removal; without it once.
+    for (int bViews : {1, 0}) {
+        SCOPED_TRACE(bViews);
+        g_ui.clear();
+        notes.m_notes.clear();
+        CPDDocument* pDoc = Document(0x20002);
+        pDoc->SetPathName(L"/d/deck.dkx");
+        pDoc->m_bOpenedByMe = 0;
+        // Command 50003 closes with the views flag.
+        if (bViews)
+            EXPECT_TRUE(app.OnCommand(50003, 0x20002));
+        else
+            EXPECT_EQ(1, app.ClearCurrentDocument(0x20002, 0));
+        int nClose = 0;
+        for (auto& n : notes.m_notes)
+            nClose += n.first == 10301 && n.second == 0x20002;
+        EXPECT_EQ(bViews ? 2 : 1, nClose);
+        EXPECT_EQ(nullptr, app.GetDocByDocID(0x20002));
+        EXPECT_EQ((std::vector<Bytes>{Cat(Cat(U32s({0, 0x20002, 11}), Text("/d/deck.dkx")), U32s({0}))}),
+                  Notices(2049));
+        EXPECT_EQ((std::vector<Bytes>{U32s({0x20002})}), Notices(258));
+    }
+    // The information document and a document still loading stay.
+    EXPECT_EQ(0, app.ClearCurrentDocument(0x10000, 1));
+    CPDDocument* pLoading = Document(0x20003);
+    pLoading->SetDocLoadingStatus(2);
+    EXPECT_EQ(0, app.ClearCurrentDocument(0x20003, 1));
+    EXPECT_EQ(pLoading, app.GetDocByDocID(0x20003));
+}
+
+TEST_F(AppCommands, ClosingTheLastDocumentShowsAFreshInformationDocument)
+{
+    CPDDocument* pDoc = Document(0x20004);
+    app.SwitchDocument(0x20004, 0, 0);
+    ASSERT_EQ(pDoc, app.GetActiveDoc());
+    // The information document had gone.
+    delete app.m_pInfoDoc;
+    app.m_pInfoDoc = nullptr;
+    EXPECT_EQ(1, app.ClearCurrentDocument(0, 0));
+    ASSERT_NE(nullptr, app.m_pInfoDoc);
+    EXPECT_EQ(app.m_pInfoDoc, app.GetActiveDoc());
+    EXPECT_EQ(0x10000u, app.GetDocByDocID(0x10000)->GetDocID());
+    EXPECT_NE(nullptr, static_cast<CPDDocument*>(app.m_pInfoDoc)->GetInfoPage());
+    EXPECT_EQ(app.m_pInfoDoc, app.GetWbView()->GetMasterDoc());
+    EXPECT_EQ(0, app.GetDocumentCount());
+}
+
+TEST_F(AppCommands, OutputSizes)
+{
+    ASSERT_EQ(nullptr, g_outputRGB);
+    // The page view is the application's own here.
+    ASSERT_NE(&notes, app.GetWbView());
+    const struct {
+        const char* name;
+        uintptr_t w, h;
+        int nWantW, nWantH;
+    } kCases[] = {
+        {"the first size makes the buffer", 64, 48, 64, 48},
+        {"a new size", 1280, 720, 1280, 720},
+        {"no size", 0, 0, 0, 0},
+        {"a side over 32767 is refused", 40000, 10, 0, 0},
+        {"more than 2^26 pixels are refused", 16384, 8192, 0, 0},
+        {"a size whose bytes pass 2^32 is refused", 32767, 32767, 0, 0},
+        {"a width near 2^32 is refused", uintptr_t(0xFFFFFFF0u), 2, 0, 0},
+        {"back to a usable size", 320, 240, 320, 240},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        DvOnModuleCommand(&app, DV_MODULE_CMD_OUTPUT_SIZE, c.w, c.h);
+        ASSERT_NE(nullptr, g_outputRGB);
+        EXPECT_EQ(c.nWantW, g_outputRGB->m_nWidth);
+        EXPECT_EQ(c.nWantH, g_outputRGB->m_nHeight);
+        RECT rc;
+        app.GetWbView()->GetClientRect(rc);
+        EXPECT_EQ(c.nWantW, rc.right);
+        EXPECT_EQ(c.nWantH, rc.bottom);
+    }
+    delete g_outputRGB;
+    g_outputRGB = nullptr;
+}
+
+TEST_F(AppCommands, ExposeRepaintsOnceFromTheNextTimerTick)
+{
+    XAsSetTickSource(&Now);
+    g_nNow = 10000;
+    app.CreateTimers();
+    app.m_pWbView = &notes;
+    g_gtk2expose_flag = 0;
+
+    // Without an expose the timer repaints nothing.
+    for (g_nNow = 10010; g_nNow <= 11000; g_nNow += 10)
+        CXPDTimer::TimerTick();
+    EXPECT_EQ(0, notes.m_nRepaints);
+
+    // The expose repaints at once; the timer starts anew and repaints once
+    // when more than 300 ms have passed, however often it fires after.
+    DvOnModuleCommand(&app, DV_MODULE_CMD_EXPOSE, 0, 0);
+    EXPECT_EQ(1, notes.m_nRepaints);
+    EXPECT_EQ(1, g_gtk2expose_flag);
+    const uint32_t t0 = g_nNow;
+    for (; g_nNow <= t0 + 300; g_nNow += 10)
+        CXPDTimer::TimerTick();
+    EXPECT_EQ(1, notes.m_nRepaints);
+    g_nNow = t0 + 301;
+    CXPDTimer::TimerTick();
+    EXPECT_EQ(2, notes.m_nRepaints);
+    EXPECT_EQ(0, g_gtk2expose_flag);
+    for (g_nNow = t0 + 310; g_nNow <= t0 + 3000; g_nNow += 10)
+        CXPDTimer::TimerTick();
+    EXPECT_EQ(2, notes.m_nRepaints);
+
+    // Two exposes in a row: each repaints at once, the timer once more.
+    DvOnModuleCommand(&app, DV_MODULE_CMD_EXPOSE, 0, 0);
+    DvOnModuleCommand(&app, DV_MODULE_CMD_EXPOSE, 0, 0);
+    const uint32_t t1 = g_nNow;
+    for (; g_nNow <= t1 + 1000; g_nNow += 10)
+        CXPDTimer::TimerTick();
+    EXPECT_EQ(5, notes.m_nRepaints);
+
+    app.m_pWbView = nullptr;
+    XAsSetTickSource(nullptr);
+}
+
+} // namespace app_commands_test
