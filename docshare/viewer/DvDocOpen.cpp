@@ -416,8 +416,7 @@ int CDvDocOpener::OpenOffice(const std::string& path, uint8_t bSyncRemote, DWORD
         OfficeImportEnded(true, -1);
         return 1;
     }
-    // The image quality setting 2 (the default): quality 100.
-    if (m_pImport->Start(m_strHelperDir, nPort, OfficeExportQuality(2)))
+    if (m_pImport->Start(m_strHelperDir, nPort, OfficeExportQuality(m_nImageQuality)))
         StartTimer(DV_TIMER_OFFICE, kOfficePeriod);
     return 1;
 }
