@@ -18,6 +18,7 @@
 #include "docshare/viewer/DvJpgImport.h"
 #include "docshare/viewer/OfficeChecks.h"
 #include "docshare/viewer/OfficeLoader.h"
+#include "docshare/viewer/OfficeProcess.h"
 
 #include <unistd.h>
 
@@ -31,6 +32,7 @@ namespace {
 constexpr unsigned long kOpenPeriod = 200;
 constexpr unsigned long kOfficePeriod = 1500;
 constexpr unsigned long kKillPeriod = 30000;
+constexpr unsigned long kConfigPeriod = 100;
 // A file waits this long at status 1 before it may be opened, and this
 // long more at status 2.
 constexpr uint32_t kWaitFirst = 1200;
@@ -178,6 +180,7 @@ CDvDocOpener::~CDvDocOpener()
     StopTimer(DV_TIMER_OPEN);
     StopTimer(DV_TIMER_OFFICE);
     StopTimer(DV_TIMER_KILL);
+    StopTimer(DV_TIMER_CONFIG);
     // The import's children are stopped and its folder removed with it.
     m_pImport.reset();
 }
@@ -189,10 +192,24 @@ CPDDocument* CDvDocOpener::DocByID(DWORD dwDocID) const
     return dynamic_cast<CPDDocument*>(m_app.GetDocByDocID(dwDocID));
 }
 
+template <typename Self>
+auto& CDvDocOpener::TimerOf(Self& self, unsigned long dwID)
+{
+    switch (dwID) {
+    case DV_TIMER_OPEN:
+        return self.m_pOpenTimer;
+    case DV_TIMER_OFFICE:
+        return self.m_pOfficeTimer;
+    case DV_TIMER_CONFIG:
+        return self.m_pConfigTimer;
+    default:
+        return self.m_pKillTimer;
+    }
+}
+
 void CDvDocOpener::StartTimer(unsigned long dwID, unsigned long dwPeriod)
 {
-    std::unique_ptr<CXPDTimer>& p =
-        dwID == DV_TIMER_OPEN ? m_pOpenTimer : dwID == DV_TIMER_OFFICE ? m_pOfficeTimer : m_pKillTimer;
+    std::unique_ptr<CXPDTimer>& p = TimerOf(*this, dwID);
     if (!p)
         p.reset(new (std::nothrow) CXPDTimer(g_pDvDisplay));
     if (p)
@@ -201,8 +218,7 @@ void CDvDocOpener::StartTimer(unsigned long dwID, unsigned long dwPeriod)
 
 void CDvDocOpener::StopTimer(unsigned long dwID)
 {
-    std::unique_ptr<CXPDTimer>& p =
-        dwID == DV_TIMER_OPEN ? m_pOpenTimer : dwID == DV_TIMER_OFFICE ? m_pOfficeTimer : m_pKillTimer;
+    std::unique_ptr<CXPDTimer>& p = TimerOf(*this, dwID);
     if (!p)
         return;
     p->StopTimer(dwID);
@@ -211,8 +227,33 @@ void CDvDocOpener::StopTimer(unsigned long dwID)
 
 bool CDvDocOpener::HasTimer(unsigned long dwID) const
 {
-    return dwID == DV_TIMER_OPEN ? bool(m_pOpenTimer) : dwID == DV_TIMER_OFFICE ? bool(m_pOfficeTimer)
-                                                                                   : bool(m_pKillTimer);
+    return bool(TimerOf(*this, dwID));
+}
+
+bool CDvDocOpener::s_bConfigDone = false;
+
+void CDvDocOpener::StartConfigTimer(pid_t pid)
+{
+    m_nConfigPid = pid;
+    StartTimer(DV_TIMER_CONFIG, kConfigPeriod);
+}
+
+void CDvDocOpener::CheckConfigProcess()
+{
+    if (s_bConfigDone) {
+        // Only a child of ours that nobody reaped is signalled.
+        OfficeStopChild(m_nConfigPid);
+        m_nConfigPid = 0;
+        StopTimer(DV_TIMER_CONFIG);
+        return;
+    }
+    // The helper is our child: whether it still runs is asked of it by its
+    // pid (a process listing could name another process of that number).
+    if (m_nConfigPid > 0 && OfficeChildRunning(m_nConfigPid))
+        return;
+    m_nConfigPid = 0;
+    StopTimer(DV_TIMER_CONFIG);
+    s_bConfigDone = true;
 }
 
 CPDDocument* CDvDocOpener::NewDocument(const char* lpFileFullName, uint8_t bSend, const char* lpszFileName,
@@ -426,6 +467,10 @@ void CDvDocOpener::OnTimerTick(unsigned long dwID)
     if (dwID == DV_TIMER_OFFICE) {
         if (m_pImport)
             m_pImport->OnTimerTick();
+        return;
+    }
+    if (dwID == DV_TIMER_CONFIG) {
+        CheckConfigProcess();
         return;
     }
     if (dwID == DV_TIMER_KILL) {

@@ -9,6 +9,8 @@
 #include "docshare/viewer/OfficeImport.h"
 #include "docshare/gdi/x11/XTimerBase.h"
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -21,6 +23,8 @@ class CXPDTimer;
 constexpr unsigned long DV_TIMER_OPEN = 4192;
 constexpr unsigned long DV_TIMER_OFFICE = 4186;
 constexpr unsigned long DV_TIMER_KILL = 4187;
+// The configuration helper's watch (100 ms).
+constexpr unsigned long DV_TIMER_CONFIG = 4188;
 
 // Notices of the opening: the office checks failed (no payload).
 constexpr int DV_UI_OFFICE_CHECK_FAILED = 1540;
@@ -80,8 +84,15 @@ public:
     // is removed (and freed) and the next file gets its turn.
     void OnMessageBoxClosed();
 
+    // Watches a configuration helper this module started (ticks of 4188):
+    // once it has ended the watch stops and the result stands for the rest
+    // of the process; a helper watched after that is terminated.
+    void StartConfigTimer(pid_t pid);
+    void CheckConfigProcess();
+    static bool IsConfigDone() { return s_bConfigDone; }
+
     // Timer ticks: 4192 paces the queue, 4186 polls the import, 4187
-    // cleans up after a failed import.
+    // cleans up after a failed import, 4188 watches the configuration helper.
     void OnTimerTick(unsigned long dwID) override;
 
     size_t GetPendingCount() const { return m_dqPendingDocs.size(); }
@@ -115,6 +126,9 @@ private:
     int OpenDkx(const std::string& path, CPDDocument** ppDoc, uint8_t bSyncRemote, unsigned long nPreDownload,
                 DWORD dwKeyID);
     int OpenOffice(const std::string& path, uint8_t bSyncRemote, DWORD dwKeyID);
+    // The timer object of an id (the kill timer for ids not of the opening).
+    template <typename Self>
+    static auto& TimerOf(Self& self, unsigned long dwID);
     void StartTimer(unsigned long dwID, unsigned long dwPeriod);
     void StopTimer(unsigned long dwID);
     // The loading document is taken as loaded and a failed one closed.
@@ -136,5 +150,7 @@ private:
     CPDDocument* m_pImportDoc = nullptr;
     DWORD m_dwImportDocID = 0;
     std::unique_ptr<COfficeImport> m_pImport;
-    std::unique_ptr<CXPDTimer> m_pOpenTimer, m_pOfficeTimer, m_pKillTimer;
+    pid_t m_nConfigPid = 0;
+    static bool s_bConfigDone;
+    std::unique_ptr<CXPDTimer> m_pOpenTimer, m_pOfficeTimer, m_pKillTimer, m_pConfigTimer;
 };

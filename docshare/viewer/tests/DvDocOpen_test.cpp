@@ -357,6 +357,32 @@ TEST_F(DocOpen, OfficeChecksRefuse)
         unsetenv("LOGNAME");
 }
 
+// The configuration helper's watch: it ends when the helper has ended;
+// from then on a helper watched is terminated at the first tick.
+TEST_F(DocOpen, ConfigHelperWatch)
+{
+    ASSERT_FALSE(CDvDocOpener::IsConfigDone());
+    pid_t helper = OfficeStartChild({"/bin/sleep", "0.3"}, "");
+    ASSERT_GT(helper, 0);
+    m_opener->StartConfigTimer(helper);
+    m_opener->OnTimerTick(DV_TIMER_CONFIG);
+    EXPECT_FALSE(CDvDocOpener::IsConfigDone()) << "still running";
+    EXPECT_TRUE(m_opener->HasTimer(DV_TIMER_CONFIG));
+    for (int i = 0; i < 1000 && !CDvDocOpener::IsConfigDone(); ++i) {
+        m_opener->OnTimerTick(DV_TIMER_CONFIG);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(CDvDocOpener::IsConfigDone());
+    EXPECT_FALSE(m_opener->HasTimer(DV_TIMER_CONFIG));
+
+    pid_t late = OfficeStartChild({"/bin/sleep", "30"}, "");
+    ASSERT_GT(late, 0);
+    m_opener->StartConfigTimer(late);
+    m_opener->OnTimerTick(DV_TIMER_CONFIG);
+    EXPECT_FALSE(OfficeChildRunning(late)) << "terminated and reaped";
+    EXPECT_FALSE(m_opener->HasTimer(DV_TIMER_CONFIG));
+}
+
 // Office files through the shipped helpers and LibreOffice, the pages made
 // on a private Xvfb. LOGNAME names nobody, so LibreOffice run by other
 // tests at the same time does not count as the user's running suite.
@@ -456,6 +482,12 @@ TEST_F(DocOpenOffice, DeckCutPackageThenDocumentFile)
     EXPECT_FALSE(InList(broken));
     EXPECT_FALSE(m_opener->IsOfficeImporting());
     EXPECT_TRUE(m_opener->HasTimer(DV_TIMER_KILL)) << "armed by the failed conversion";
+    ASSERT_NE(nullptr, m_opener->GetImport());
+    const std::string folder = m_opener->GetImport()->GetFolder();
+    m_opener->OnTimerTick(DV_TIMER_KILL);
+    EXPECT_FALSE(m_opener->HasTimer(DV_TIMER_KILL));
+    EXPECT_EQ(nullptr, m_opener->GetImport()) << "its children stopped and its folder removed";
+    EXPECT_FALSE(Exists(folder));
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(0, Count(1540));
 
