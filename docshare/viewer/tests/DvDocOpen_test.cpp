@@ -13,6 +13,7 @@
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvDocOpen.h"
 #include "docshare/viewer/DvFileVerify.h"
+#include "docshare/viewer/tests/DvPageListView.h"
 #include "docshare/viewer/OfficeChecks.h"
 #include "docshare/viewer/OfficeProcess.h"
 #include "video/platform/tests/MvxX11TestSupport.h"
@@ -86,23 +87,6 @@ int Count(int code)
         n += x.code == code ? 1 : 0;
     return n;
 }
-
-// Takes a document's page notices to the page list, as the page view does
-// through the application's page command, and counts closings.
-class PageListView : public CPDView {
-public:
-    explicit PageListView(CDvApp& app) : m_app(app) {}
-    int OnDocNotify(WPARAM wParam, LPARAM lParam) override
-    {
-        if (wParam == 10014)
-            m_app.OnComboxAddPage(lParam);
-        if (wParam == DV_NOTIFY_CLOSE_DOC)
-            ++closes;
-        return 0;
-    }
-    CDvApp& m_app;
-    int closes = 0;
-};
 
 class DocOpen : public OfficeTestHome {
 protected:
@@ -351,6 +335,46 @@ TEST_F(DocOpen, OfficeChecksRefuse)
     EXPECT_FALSE(m_opener->IsOfficeImporting());
     EXPECT_EQ(nullptr, m_opener->GetImport());
     EXPECT_EQ(0, m_opener->OpenDocument((m_dir + "deck.odp").c_str(), nullptr, 1, 0, 0)) << "no document";
+    if (old)
+        setenv("LOGNAME", oldName.c_str(), 1);
+    else
+        unsetenv("LOGNAME");
+}
+
+// The end of a conversion waits while the user's suite still runs (a copy
+// of sleep named "soffice.bin" here, ending after a second), at most about
+// ten seconds, then counts the document loaded. LibreOffice of other tests
+// running as this user can only make the wait reach its limit.
+TEST_F(DocOpen, EndOfConversionWaitsForTheSuite)
+{
+    struct passwd* pw = getpwuid(geteuid());
+    ASSERT_NE(nullptr, pw);
+    const char* old = std::getenv("LOGNAME");
+    const std::string oldName = old ? old : "";
+    setenv("LOGNAME", pw->pw_name, 1);
+    // The document of a conversion, outside the queue.
+    CPDDocument* pDoc = m_app.CreateDocument(0, 0);
+    ASSERT_NE(nullptr, pDoc);
+    m_app.m_dwLoadingDocID = pDoc->GetDocID();
+    m_app.m_bLoading = 1;
+    const std::string dummy = m_dir + "soffice.bin";
+    ASSERT_EQ(0, std::system(("cp /bin/sleep '" + dummy + "'").c_str()));
+    pid_t suite = OfficeStartChild({dummy, "1"}, "");
+    ASSERT_GT(suite, 0);
+    for (int i = 0; i < 500 && !IsStarOfficeRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto start = std::chrono::steady_clock::now();
+    m_opener->ResetOfficeLoader(1);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 0.4);
+    EXPECT_LE(seconds, 13.0);
+    EXPECT_EQ(4u, pDoc->GetDocLoadingStatus());
+    EXPECT_EQ(0, m_app.m_bLoading);
+    OfficeStopChild(suite);
+    // Without bReset only the trace.
+    g_notices.clear();
+    m_opener->ResetOfficeLoader(0);
+    EXPECT_TRUE(g_notices.empty());
     if (old)
         setenv("LOGNAME", oldName.c_str(), 1);
     else
