@@ -309,7 +309,7 @@ int CDvDocOpener::FileOpen(const char* lpstrFilename)
     Trace("CDvApp::FileOpen, m_aDocs.GetCount=" + std::to_string(m_app.GetDocumentCount()) + ", pDocument=" + achDoc);
     if (pDoc) {
         Trace("CDvApp::FileOpen, filename=" + path + ", docid=" + std::to_string(pDoc->GetDocID()));
-        m_dqPendingDocs.push_back({path, pDoc});
+        m_dqPendingDocs.push_back({path, pDoc->GetDocID()});
         if (m_dqPendingDocs.size() == 1 && !m_app.m_bLoading) {
             m_app.m_dwLoadingDocID = pDoc->GetDocID();
             m_app.m_bLoading = 1;
@@ -327,7 +327,7 @@ void CDvDocOpener::OpenNextPendingDocument()
     if (m_dqPendingDocs.empty())
         return;
     PendingDoc item = m_dqPendingDocs.front();
-    const DWORD dwID = item.pDoc ? item.pDoc->GetDocID() : 0;
+    const DWORD dwID = item.dwDocID;
     Trace("CDvApp::OpenNextPendingDocument, m_dwLoadingDocID=" + std::to_string(m_app.m_dwLoadingDocID) +
           ", docID=" + std::to_string(dwID) + ", docCount=" + std::to_string(m_app.GetDocumentCount()) +
           ", strFilename=" + item.strPath);
@@ -336,7 +336,7 @@ void CDvDocOpener::OpenNextPendingDocument()
     m_dqPendingDocs.pop_front();
     if (!OpenDocument(item.strPath.c_str(), nullptr, 1, 0, dwID)) {
         m_bWaiting = true;
-        m_pWaitingDoc = item.pDoc;
+        m_dwWaitingDocID = dwID;
         Trace("CDvApp::OpenDocument, docId=" + std::to_string(dwID) + ", open " + item.strPath + " failed!!!!!");
     }
 }
@@ -405,20 +405,18 @@ int CDvDocOpener::OpenOffice(const std::string& path, uint8_t bSyncRemote, DWORD
         MessageBox(kShareTitle, kMsgRunning, 0);
         return 0;
     }
+    // Only a queued file's document is converted; a running import is left
+    // alone by any other call.
+    CPDDocument* pDoc = dwKeyID ? DocByID(dwKeyID) : nullptr;
+    if (!pDoc || m_bOfficeImporting)
+        return 0;
     StopTimer(DV_TIMER_KILL);
     StopTimer(DV_TIMER_OFFICE);
     m_pImport.reset();
-    m_pImportDoc = nullptr;
+    m_dwImportDocID = 0;
     const int nPort = GetSocketPortID();
     Trace("StarOffice Loader PortID = " + std::to_string(nPort));
-    if (!dwKeyID) {
-        m_app.m_dwLoadingDocID = 0;
-        return 0;
-    }
-    CPDDocument* pDoc = DocByID(dwKeyID);
     m_app.m_dwLoadingDocID = dwKeyID;
-    if (!pDoc)
-        return 0;
     pDoc->SetOriginalDocType(L"SXI");
 
     COfficeLoaderConfig config;
@@ -445,7 +443,6 @@ int CDvDocOpener::OpenOffice(const std::string& path, uint8_t bSyncRemote, DWORD
     m_app.m_AppContext.SetAppType(2);
     m_app.SetFit(1);
     m_bOfficeImporting = true;
-    m_pImportDoc = pDoc;
     m_dwImportDocID = dwKeyID;
     if (bSyncRemote) {
         pDoc->SetExcludeView(nullptr);
@@ -487,8 +484,12 @@ void CDvDocOpener::OnTimerTick(unsigned long dwID)
         return;
     }
     CPDDocument* pDoc = DocByID(m_app.m_dwLoadingDocID);
-    if (!pDoc)
+    if (!pDoc) {
+        // Its document is gone (all documents cleared): the next file.
+        if (!m_bOfficeImporting)
+            LoadFront();
         return;
+    }
     const DWORD dwStatus = pDoc->GetDocLoadingStatus();
     if (dwStatus == kStatusOpening && Elapsed(m_tvOpenStart) < kWaitFirst)
         return;
@@ -501,11 +502,15 @@ void CDvDocOpener::OnTimerTick(unsigned long dwID)
     OpenNextPendingDocument();
 }
 
-void CDvDocOpener::OnDocumentLoaded(DWORD)
+void CDvDocOpener::OnDocumentLoaded(DWORD) { LoadFront(); }
+
+void CDvDocOpener::LoadFront()
 {
-    if (m_dqPendingDocs.empty() || !m_dqPendingDocs.front().pDoc)
+    while (!m_dqPendingDocs.empty() && !DocByID(m_dqPendingDocs.front().dwDocID))
+        m_dqPendingDocs.pop_front();
+    if (m_dqPendingDocs.empty())
         return;
-    const DWORD dwID = m_dqPendingDocs.front().pDoc->GetDocID();
+    const DWORD dwID = m_dqPendingDocs.front().dwDocID;
     m_app.m_dwLoadingDocID = dwID;
     m_app.m_bLoading = 1;
     m_app.SetDocumentStatus(dwID, kStatusOpening);
@@ -514,20 +519,17 @@ void CDvDocOpener::OnDocumentLoaded(DWORD)
 
 void CDvDocOpener::OnDocumentClosed(DWORD dwDocID, CPDDoc* pNeighbour)
 {
-    if (m_pImportDoc && m_dwImportDocID == dwDocID) {
-        m_pImportDoc = nullptr;
-        if (m_bOfficeImporting && m_pImport && m_app.m_dwLoadingDocID == dwDocID)
-            m_pImport->Stop(); // "STOP" for the exporter; ends as stopped
-    }
-    if (m_pWaitingDoc && m_pWaitingDoc->GetDocID() == dwDocID)
-        m_pWaitingDoc = nullptr;
+    if (m_dwImportDocID == dwDocID && m_bOfficeImporting && m_pImport && m_app.m_dwLoadingDocID == dwDocID)
+        m_pImport->Stop(); // "STOP" for the exporter; ends as stopped
+    if (m_dwWaitingDocID == dwDocID)
+        m_dwWaitingDocID = 0;
     m_dqPendingDocs.erase(std::remove_if(m_dqPendingDocs.begin(), m_dqPendingDocs.end(),
-                                         [&](const PendingDoc& p) { return p.pDoc && p.pDoc->GetDocID() == dwDocID; }),
+                                         [&](const PendingDoc& p) { return p.dwDocID == dwDocID; }),
                           m_dqPendingDocs.end());
-    if (pNeighbour && !m_dqPendingDocs.empty() && m_dqPendingDocs.front().pDoc == pNeighbour) {
-        CPDDocument* pNext = m_dqPendingDocs.front().pDoc;
-        pNext->SetDocLoadingStatus(kStatusOpening);
-        m_app.m_dwLoadingDocID = pNext->GetDocID();
+    if (pNeighbour && !m_dqPendingDocs.empty() && m_dqPendingDocs.front().dwDocID == pNeighbour->GetDocID()) {
+        if (CPDDocument* pNext = DocByID(pNeighbour->GetDocID()))
+            pNext->SetDocLoadingStatus(kStatusOpening);
+        m_app.m_dwLoadingDocID = pNeighbour->GetDocID();
         m_tvOpenStart = XAsGetTick();
     }
 }
@@ -558,10 +560,14 @@ void CDvDocOpener::EndFailedLoading(DWORD dwDocID, bool bClose)
 
 bool CDvDocOpener::OfficeImportEnsureDocument()
 {
-    if (m_pImportDoc)
+    if (DocByID(m_dwImportDocID))
         return true;
-    if (m_dwImportDocID != 0)
-        return false; // the document was closed; the import is stopping
+    if (m_dwImportDocID != 0) {
+        // Its document is gone: the import stops.
+        if (m_pImport)
+            m_pImport->Stop();
+        return false;
+    }
     CPDDocument* pDoc = NewDocument(nullptr, 1, nullptr, nullptr, 1, 0, 0);
     if (!pDoc)
         return false;
@@ -569,24 +575,24 @@ bool CDvDocOpener::OfficeImportEnsureDocument()
     m_app.SetCurrentDocumentByDocID(pDoc->GetDocID());
     m_app.SetDocPathName(pDoc);
     m_app.SwitchDocument(pDoc->GetDocID(), 1, 0);
-    m_pImportDoc = pDoc;
     m_dwImportDocID = pDoc->GetDocID();
     return true;
 }
 
 void CDvDocOpener::OfficeImportAddPage(const char* path, int)
 {
-    if (!m_pImportDoc)
+    CPDDocument* pDoc = DocByID(m_dwImportDocID);
+    if (!pDoc)
         return;
-    m_pImportDoc->BeginImportFile();
-    DvAddNewPageFromJpgFile(m_app, path, m_pImportDoc);
-    m_pImportDoc->EndImportFile();
+    pDoc->BeginImportFile();
+    DvAddNewPageFromJpgFile(m_app, path, pDoc);
+    pDoc->EndImportFile();
 }
 
 void CDvDocOpener::OfficeImportFirstPage()
 {
-    if (m_pImportDoc)
-        m_app.OnUpdatePageLayout(m_pImportDoc->GetDocID());
+    if (DocByID(m_dwImportDocID))
+        m_app.OnUpdatePageLayout(m_dwImportDocID);
 }
 
 void CDvDocOpener::OfficeImportEnded(bool bFail, int nState)
@@ -607,43 +613,42 @@ void CDvDocOpener::OfficeImportEnded(bool bFail, int nState)
     // waited for ever and its document, still loading, could not be
     // closed); a conversion that failed closes its document.
     m_bOfficeImporting = false;
-    EndFailedLoading(m_app.m_dwLoadingDocID, nState == 0 && m_pImportDoc != nullptr);
+    EndFailedLoading(m_app.m_dwLoadingDocID, nState == 0 && DocByID(m_dwImportDocID) != nullptr);
 }
 
 void CDvDocOpener::OnMessageBoxClosed()
 {
+    CPDDocument* pDoc = m_bWaiting ? DocByID(m_dwWaitingDocID) : nullptr;
     char achDoc[32];
-    std::snprintf(achDoc, sizeof achDoc, "0x%p", static_cast<void*>(m_pWaitingDoc));
+    std::snprintf(achDoc, sizeof achDoc, "0x%p", static_cast<void*>(pDoc));
     Trace("KPQZ_ACTION_MESSAGE_BOX_CLOSED, m_bWaiting=" + std::to_string(m_bWaiting ? 1 : 0) +
           ", m_pWaitingDoc=" + achDoc);
-    if (m_bWaiting && m_pWaitingDoc) {
-        CPDDocument* pDoc = m_pWaitingDoc;
-        m_pWaitingDoc = nullptr;
-        const DWORD dwID = pDoc->GetDocID();
-        CPDMemArchive ar;
-        ar << int32_t(dwID);
-        Trace("KPQZ_NOTIFY_DOCUMENT_TAB_REMOVE, docid=" + std::to_string(dwID));
-        DvNotifyUi(kUiTabRemoved, ar);
-        m_bWaiting = false;
-        m_app.OnDocumentLoaded(dwID);
-        const bool bActive = m_app.GetActiveDoc() == pDoc;
-        const int nPos = m_app.GetDocumentPosition(pDoc);
-        if (nPos > 0) {
-            m_app.m_aDocs.erase(m_app.m_aDocs.begin() + (nPos - 1));
-            const int nCount = m_app.GetDocumentCount();
-            CPDDoc* pNeighbour = nPos - 1 < nCount ? m_app.GetDocAt(nPos - 1)
-                                 : nPos >= 2       ? m_app.GetDocAt(nPos - 2)
-                                                   : m_app.m_pInfoDoc;
-            if (bActive) {
-                m_app.SetActiveDoc(nullptr);
-                if (pNeighbour) {
-                    m_app.SwitchDocument(pNeighbour->GetDocID(), 1, 0);
-                    m_app.SetCurrentDocumentByDocID(pNeighbour->GetDocID());
-                }
-            }
-            // The document leaves with its tab (it was kept for ever).
-            delete pDoc;
+    m_dwWaitingDocID = 0;
+    m_bWaiting = false;
+    if (!pDoc)
+        return;
+    const DWORD dwID = pDoc->GetDocID();
+    CPDMemArchive ar;
+    ar << int32_t(dwID);
+    Trace("KPQZ_NOTIFY_DOCUMENT_TAB_REMOVE, docid=" + std::to_string(dwID));
+    DvNotifyUi(kUiTabRemoved, ar);
+    m_app.OnDocumentLoaded(dwID);
+    const bool bActive = m_app.GetActiveDoc() == pDoc;
+    const int nPos = m_app.GetDocumentPosition(pDoc);
+    if (nPos <= 0)
+        return;
+    m_app.m_aDocs.erase(m_app.m_aDocs.begin() + (nPos - 1));
+    const int nCount = m_app.GetDocumentCount();
+    CPDDoc* pNeighbour = nPos - 1 < nCount ? m_app.GetDocAt(nPos - 1)
+                         : nPos >= 2       ? m_app.GetDocAt(nPos - 2)
+                                           : m_app.m_pInfoDoc;
+    if (bActive) {
+        m_app.SetActiveDoc(nullptr);
+        if (pNeighbour) {
+            m_app.SwitchDocument(pNeighbour->GetDocID(), 1, 0);
+            m_app.SetCurrentDocumentByDocID(pNeighbour->GetDocID());
         }
     }
-    m_bWaiting = false;
+    // The document leaves with its tab (it was kept for ever).
+    delete pDoc;
 }

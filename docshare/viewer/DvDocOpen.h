@@ -106,7 +106,7 @@ public:
     void OnDocumentLoaded(DWORD dwDocID) override;
     bool IsConverting(DWORD dwDocID) const override
     {
-        return m_bOfficeImporting && m_pImportDoc && m_dwImportDocID == dwDocID;
+        return m_bOfficeImporting && m_dwImportDocID == dwDocID;
     }
 
     // What the import asks of the application.
@@ -118,9 +118,11 @@ public:
 private:
     explicit CDvDocOpener(CDvApp& app);
 
+    // Documents are kept by id: the application may delete them (all
+    // documents cleared) without telling.
     struct PendingDoc {
         std::string strPath;
-        CPDDocument* pDoc;
+        DWORD dwDocID;
     };
 
     int OpenDkx(const std::string& path, CPDDocument** ppDoc, uint8_t bSyncRemote, unsigned long nPreDownload,
@@ -133,6 +135,9 @@ private:
     void StopTimer(unsigned long dwID);
     // The loading document is taken as loaded and a failed one closed.
     void EndFailedLoading(DWORD dwDocID, bool bClose);
+    // Drops queued files whose documents are gone; the first one left
+    // becomes the one loading (status 1).
+    void LoadFront();
     CPDDocument* DocByID(DWORD dwDocID) const;
     uint32_t Elapsed(uint32_t since) const;
 
@@ -144,10 +149,9 @@ private:
     uint32_t m_tvOpenStart = 0;
     uint32_t m_tvStatusTime = 0;
     bool m_bWaiting = false;
-    CPDDocument* m_pWaitingDoc = nullptr;
+    DWORD m_dwWaitingDocID = 0;
     bool m_bOfficeImporting = false;
-    // The document the import fills; null once closed.
-    CPDDocument* m_pImportDoc = nullptr;
+    // The document the import fills.
     DWORD m_dwImportDocID = 0;
     std::unique_ptr<COfficeImport> m_pImport;
     pid_t m_nConfigPid = 0;

@@ -213,6 +213,27 @@ TEST_F(DocOpen, QueueOpensFilesOneAfterAnother)
     EXPECT_TRUE(Messages().empty());
 }
 
+// All documents cleared under the queue (as the player layer may): the
+// files whose documents are gone are dropped, a file chosen afterwards is
+// opened.
+TEST_F(DocOpen, DocumentsClearedUnderTheQueue)
+{
+    XAsSetTickSource(FakeTick);
+    g_now = 1000;
+    ASSERT_NE(nullptr, Queue(DkxFile("one.dkx")));
+    ASSERT_NE(nullptr, Queue(DkxFile("two.dkx")));
+    m_app.ClearAllDocuments();
+    CPDDocument* third = Queue(DkxFile("three.dkx"));
+    ASSERT_NE(nullptr, third);
+    At(1200);
+    EXPECT_EQ(third->GetDocID(), m_app.m_dwLoadingDocID);
+    EXPECT_EQ(1u, CDvDocOpener::Of(m_app).GetPendingCount());
+    At(2400);
+    At(2600);
+    EXPECT_EQ(4u, third->GetDocLoadingStatus());
+    EXPECT_EQ(1u, third->GetPageCount());
+}
+
 // Files refused when their turn comes: the message, then the user's answer
 // removes the document and the next file gets its turn.
 TEST_F(DocOpen, RefusedFilesWaitForTheAnswer)
