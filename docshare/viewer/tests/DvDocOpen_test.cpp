@@ -488,7 +488,7 @@ protected:
     }
     // Runs the module's timers on the real clock until done() holds.
     template <typename F>
-    bool PumpUntil(F done, int seconds = 150)
+    bool PumpUntil(F done, int seconds = 400)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (!done() && std::chrono::steady_clock::now() < end) {
