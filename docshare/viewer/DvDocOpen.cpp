@@ -464,6 +464,10 @@ void CDvDocOpener::OnTimerTick(unsigned long dwID)
     if (dwID == DV_TIMER_OFFICE) {
         if (m_pImport)
             m_pImport->OnTimerTick();
+        // A finished import goes with its folder once its tick is over; a
+        // failed one waits for the kill timer.
+        if (m_pImport && m_pImport->IsEnded() && !m_pKillTimer)
+            m_pImport.reset();
         return;
     }
     if (dwID == DV_TIMER_CONFIG) {

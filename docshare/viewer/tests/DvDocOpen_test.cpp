@@ -520,7 +520,14 @@ TEST_F(DocOpenOffice, DeckCutPackageThenDocumentFile)
     CPDDocument* after = Queue(DkxFile("after.dkx"));
     ASSERT_TRUE(deck && broken && after);
     const DWORD deckID = deck->GetDocID(), brokenID = broken->GetDocID();
-    ASSERT_TRUE(PumpUntil([&] { return after->GetDocLoadingStatus() == 4; }));
+    std::string deckFolder;
+    ASSERT_TRUE(PumpUntil([&] {
+        if (deckFolder.empty() && m_opener->GetImport() && m_app.m_dwLoadingDocID == deckID)
+            deckFolder = m_opener->GetImport()->GetFolder();
+        return after->GetDocLoadingStatus() == 4;
+    }));
+    EXPECT_FALSE(deckFolder.empty());
+    EXPECT_FALSE(Exists(deckFolder)) << "the finished import goes with its folder";
     EXPECT_EQ((std::vector<uint32_t>{1, 2, 3, 4}), Statuses(deckID));
     EXPECT_EQ((std::vector<uint32_t>{1, 2, 4}), Statuses(brokenID));
     EXPECT_EQ((std::vector<uint32_t>{1, 2, 3, 4}), Statuses(after->GetDocID()));
