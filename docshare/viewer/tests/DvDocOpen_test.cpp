@@ -8,6 +8,10 @@
 #include "docshare/common/image/PDImageEngine.h"
 #include "docshare/gdi/x11/XTimer.h"
 #include "docshare/gdi/x11/XvAsce.h"
+#include "docshare/model/PDDrawOp.h"
+#include "docshare/model/PDObjectTable.h"
+#include "docshare/model/PDShape.h"
+#include "docshare/model/PDResource.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/viewer/DvCallback.h"
@@ -498,6 +502,29 @@ protected:
         return done();
     }
 
+    // The bytes of the bitmap the page's picture shape draws.
+    static std::vector<uint8_t> PagePicture(CPDWbPage& page)
+    {
+        for (int t = 0; t < page.GetObjectTableCount(); ++t) {
+            CPDObjectTable* pTable = page.GetObjectTableAt(t);
+            for (int i = 0; pTable && i < pTable->GetItemCount(); ++i) {
+                auto* pShape = dynamic_cast<CPDShapeGeneral*>(pTable->GetItemAt(i)->pObject);
+                if (!pShape || pShape->GetDrawingObjectTableCount() != 1)
+                    continue;
+                CPDObjectTable* pDraw = pShape->GetDrawingObjectTableAt(0);
+                auto* pBlt = pDraw && pDraw->GetItemCount() == 1
+                                 ? dynamic_cast<CPDBitmapBlt*>(pDraw->GetItemAt(0)->pObject)
+                                 : nullptr;
+                auto* pBitmap =
+                    pBlt ? dynamic_cast<CPDBitmap*>(page.GetObjectByID(pBlt->GetPDBitmapBltStru().Bitmap)) : nullptr;
+                if (pBitmap && pBitmap->GetBitsBuffer())
+                    return std::vector<uint8_t>(pBitmap->GetBitsBuffer(),
+                                                pBitmap->GetBitsBuffer() + pBitmap->GetBitsBufferSize());
+            }
+        }
+        return {};
+    }
+
     static std::unique_ptr<mvxtest::XvfbServer> s_server;
     Display* m_dpy = nullptr;
     bool m_hadLogName = false;
@@ -512,6 +539,11 @@ std::unique_ptr<mvxtest::XvfbServer> DocOpenOffice::s_server;
 TEST_F(DocOpenOffice, DeckCutPackageThenDocumentFile)
 {
     const std::string odp = Deck("deck", 3);
+    // The reference: poppler's drawing of LibreOffice's own PDF.
+    ASSERT_EQ(0, std::system(("cd '" + m_dir + "' && soffice --headless --norestore '-env:UserInstallation=file://" +
+                              m_dir + "profile' --convert-to pdf deck.fodp >/dev/null 2>&1 && pdftoppm -png -r 96 "
+                              "deck.pdf ref")
+                                 .c_str()));
     const std::string cut = m_dir + "cut.odp";
     const std::string bytes = Read(odp);
     std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
@@ -556,6 +588,17 @@ TEST_F(DocOpenOffice, DeckCutPackageThenDocumentFile)
         const tagPDURect16 frame = pPage->GetPageFrame();
         EXPECT_NEAR(15885, frame.right - frame.left, 20);
         EXPECT_NEAR(11912, frame.bottom - frame.top, 20);
+        // The page's picture is the exporter's JPEG, close to the reference.
+        const std::vector<uint8_t> jpeg = PagePicture(*pPage);
+        ASSERT_GT(jpeg.size(), 2u);
+        EXPECT_EQ(0xFF, jpeg[0]);
+        EXPECT_EQ(0xD8, jpeg[1]);
+        const std::string file = m_dir + "page" + std::to_string(n + 1) + ".jpg";
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), long(jpeg.size()));
+        EXPECT_GE(Psnr(file, m_dir + "ref-" + std::to_string(n + 1) + ".png"), 30.0);
+        if (n > 0) {
+            EXPECT_LT(Psnr(file, m_dir + "ref-1.png"), 30.0) << "slides differ";
+        }
     }
 }
 
