@@ -39,8 +39,7 @@ printf '[StarOffice]\nStarOfficeApplication=/usr/lib/libreoffice/program\nStarOf
     >home/.torva/client.cfg
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
-now() { date +%s.%N; }
-best() { printf '%s\n' "$@" | sort -n | head -1; }
+. "$here/office_tools.sh"
 opened=()
 tools=()
 for run in $(seq "$runs"); do
@@ -48,13 +47,7 @@ for run in $(seq "$runs"); do
     pages=$(echo "$out" | awk '{print $2}')
     [ "$pages" -eq "$slides" ] || { echo "dvfileopen: $out, not $slides pages" >&2; exit 1; }
     opened+=("$(echo "$out" | awk '{print $4}')")
-
-    rm -rf tools && mkdir tools
-    start=$(now)
-    soffice --headless --norestore "-env:UserInstallation=file://$work/tools/profile" \
-        --convert-to pdf --outdir tools deck.odp >/dev/null 2>&1
-    pdftoppm -jpeg -jpegopt quality=100 -r 96 tools/deck.pdf tools/page
-    tools+=("$(echo "$(now) - $start" | bc)")
+    tools+=("$(office_tools_seconds "$work")")
 done
 o=$(best "${opened[@]}")
 t=$(best "${tools[@]}")

@@ -111,7 +111,39 @@ protected:
         PDGlobal::SetApp(nullptr);
         DvSetUiNotify(nullptr);
         XAsSetTickSource(nullptr);
+        if (m_bLogNameSaved && m_bHadLogName)
+            setenv("LOGNAME", m_strOldLogName.c_str(), 1);
+        else if (m_bLogNameSaved)
+            unsetenv("LOGNAME");
         OfficeTestHome::TearDown();
+    }
+
+    // LOGNAME for the test; put back after it.
+    void SetLogName(const char* name)
+    {
+        if (!m_bLogNameSaved) {
+            const char* old = std::getenv("LOGNAME");
+            m_bHadLogName = old != nullptr;
+            m_strOldLogName = old ? old : "";
+            m_bLogNameSaved = true;
+        }
+        setenv("LOGNAME", name, 1);
+    }
+    // The user's running suite: this user named by LOGNAME and a copy of
+    // sleep named "soffice.bin" running for the seconds given; its pid.
+    pid_t StartSuite(const char* seconds)
+    {
+        struct passwd* pw = getpwuid(geteuid());
+        EXPECT_NE(nullptr, pw);
+        if (!pw)
+            return -1;
+        SetLogName(pw->pw_name);
+        const std::string dummy = m_dir + "soffice.bin";
+        EXPECT_EQ(0, std::system(("cp /bin/sleep '" + dummy + "'").c_str()));
+        pid_t suite = OfficeStartChild({dummy, seconds}, "");
+        for (int i = 0; suite > 0 && i < 500 && !IsStarOfficeRunning(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return suite;
     }
 
     // Queues a file; its document, with the page-list view attached.
@@ -144,6 +176,11 @@ protected:
     PageListView m_view{m_app};
     CDvApp m_app;
     CDvDocOpener* m_opener = nullptr;
+
+private:
+    bool m_bLogNameSaved = false;
+    bool m_bHadLogName = false;
+    std::string m_strOldLogName;
 };
 
 TEST_F(DocOpen, DocumentsForChosenFiles)
@@ -333,17 +370,8 @@ TEST_F(DocOpen, UnreadableDocumentFileIsClosed)
 // this user, or no usable configuration (notice 1540).
 TEST_F(DocOpen, OfficeChecksRefuse)
 {
-    struct passwd* pw = getpwuid(geteuid());
-    ASSERT_NE(nullptr, pw);
-    const char* old = std::getenv("LOGNAME");
-    const std::string oldName = old ? old : "";
-    setenv("LOGNAME", pw->pw_name, 1);
-    const std::string dummy = m_dir + "soffice.bin";
-    ASSERT_EQ(0, std::system(("cp /bin/sleep '" + dummy + "'").c_str()));
-    pid_t suite = OfficeStartChild({dummy, "30"}, "");
+    pid_t suite = StartSuite("30");
     ASSERT_GT(suite, 0);
-    for (int i = 0; i < 500 && !IsStarOfficeRunning(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
     CPDDocument* pDoc = Queue(m_dir + "deck.odp");
     ASSERT_NE(nullptr, pDoc);
@@ -354,16 +382,12 @@ TEST_F(DocOpen, OfficeChecksRefuse)
     OfficeStopChild(suite);
 
     // No suite of this user (a name of nobody), and no client configuration.
-    setenv("LOGNAME", "no-such-user-here", 1);
+    SetLogName("no-such-user-here");
     EXPECT_EQ(0, m_opener->OpenDocument((m_dir + "deck.odp").c_str(), nullptr, 1, 0, pDoc->GetDocID()));
     EXPECT_EQ(1, Count(1540));
     EXPECT_FALSE(m_opener->IsOfficeImporting());
     EXPECT_EQ(nullptr, m_opener->GetImport());
     EXPECT_EQ(0, m_opener->OpenDocument((m_dir + "deck.odp").c_str(), nullptr, 1, 0, 0)) << "no document";
-    if (old)
-        setenv("LOGNAME", oldName.c_str(), 1);
-    else
-        unsetenv("LOGNAME");
 }
 
 // The end of a conversion waits while the user's suite still runs (a copy
@@ -372,22 +396,13 @@ TEST_F(DocOpen, OfficeChecksRefuse)
 // running as this user can only make the wait reach its limit.
 TEST_F(DocOpen, EndOfConversionWaitsForTheSuite)
 {
-    struct passwd* pw = getpwuid(geteuid());
-    ASSERT_NE(nullptr, pw);
-    const char* old = std::getenv("LOGNAME");
-    const std::string oldName = old ? old : "";
-    setenv("LOGNAME", pw->pw_name, 1);
     // The document of a conversion, outside the queue.
     CPDDocument* pDoc = m_app.CreateDocument(0, 0);
     ASSERT_NE(nullptr, pDoc);
     m_app.m_dwLoadingDocID = pDoc->GetDocID();
     m_app.m_bLoading = 1;
-    const std::string dummy = m_dir + "soffice.bin";
-    ASSERT_EQ(0, std::system(("cp /bin/sleep '" + dummy + "'").c_str()));
-    pid_t suite = OfficeStartChild({dummy, "1"}, "");
+    pid_t suite = StartSuite("1");
     ASSERT_GT(suite, 0);
-    for (int i = 0; i < 500 && !IsStarOfficeRunning(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const auto start = std::chrono::steady_clock::now();
     m_opener->ResetOfficeLoader(1);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -400,10 +415,6 @@ TEST_F(DocOpen, EndOfConversionWaitsForTheSuite)
     g_notices.clear();
     m_opener->ResetOfficeLoader(0);
     EXPECT_TRUE(g_notices.empty());
-    if (old)
-        setenv("LOGNAME", oldName.c_str(), 1);
-    else
-        unsetenv("LOGNAME");
 }
 
 // The configuration helper's watch: it ends when the helper has ended;
@@ -456,10 +467,7 @@ protected:
         m_dpy = XOpenDisplay(s_server->Display().c_str());
         ASSERT_NE(nullptr, m_dpy);
         g_pDvDisplay = m_dpy;
-        const char* old = std::getenv("LOGNAME");
-        m_hadLogName = old != nullptr;
-        m_oldLogName = old ? old : "";
-        setenv("LOGNAME", "no-such-user-here", 1);
+        SetLogName("no-such-user-here");
         ASSERT_EQ(0, mkdir((m_dir + ".torva").c_str(), 0700));
         std::ofstream(m_dir + ".torva/client.cfg")
             << "[StarOffice]\nStarOfficeApplication=/usr/lib/libreoffice/program\n"
@@ -472,10 +480,6 @@ protected:
         g_pDvDisplay = nullptr;
         if (m_dpy)
             XCloseDisplay(m_dpy);
-        if (m_hadLogName)
-            setenv("LOGNAME", m_oldLogName.c_str(), 1);
-        else
-            unsetenv("LOGNAME");
         DocOpen::TearDown();
     }
     // An n-slide deck made .odp by LibreOffice.
@@ -527,8 +531,6 @@ protected:
 
     static std::unique_ptr<mvxtest::XvfbServer> s_server;
     Display* m_dpy = nullptr;
-    bool m_hadLogName = false;
-    std::string m_oldLogName;
 };
 std::unique_ptr<mvxtest::XvfbServer> DocOpenOffice::s_server;
 
