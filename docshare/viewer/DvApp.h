@@ -141,6 +141,18 @@ constexpr int DV_NOTIFY_CHANGE_PAGE = 10001;
 constexpr int DV_NOTIFY_CLOSE_DOC = 10301;
 constexpr int DV_NOTIFY_RENAME_DOC = 10302;
 
+// The live client's opening of local files (DvDocOpen.h), owned by the
+// application: told of a closed document (its import stops) and of the end
+// of a document's loading (the next chosen file gets its turn).
+class IDvDocOpening {
+public:
+    virtual ~IDvDocOpening() = default;
+    virtual void OnDocumentClosed(DWORD dwDocID, CPDDoc* pNeighbour) = 0;
+    virtual void OnDocumentLoaded(DWORD dwDocID) = 0;
+    // Whether an office conversion fills the document (it reports its end).
+    virtual bool IsConverting(DWORD dwDocID) const = 0;
+};
+
 // The viewer application is the frame of its views: a command goes to the
 // active view first, then to the application's own handler.
 //
@@ -160,6 +172,9 @@ public:
     // the application.
     ~CDvApp() override
     {
+        // The opening goes first: it stops an import and its timers.
+        delete m_pDocOpening;
+        m_pDocOpening = nullptr;
         // The module's application stops its timers and leaves the
         // conference first (Cleanup, through a pointer so that programs of
         // the document model link without this library).
@@ -469,6 +484,8 @@ public:
     static int GetFormatByCount(int nCount, char* lpszFormat);
     DWORD m_dwLoadingDocID = 0;
     uint8_t m_bLoading = 0;
+    // Owned; made by the opening's first use.
+    IDvDocOpening* m_pDocOpening = nullptr;
 
     // Course materials: files handed over in advance that may stand in for
     // a shared document's download. The message is u32 count, then count

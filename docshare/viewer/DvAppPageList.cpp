@@ -151,9 +151,9 @@ void CDvApp::OnComboxAddPage(LPARAM lParam)
         if (m_pActiveDoc && m_pActiveDoc->GetDocID() == m_dwLoadingDocID)
             SwitchDocument(m_dwLoadingDocID, 1, 1);
     }
-    // Office conversions, which report their own end, are not made in this
-    // module: every document is loaded with its last page.
-    if (int64_t(nIndex) + 1 == int64_t(pDoc->GetPageCount()))
+    // An office conversion made here reports its own end.
+    const bool bConverting = m_pDocOpening && m_pDocOpening->IsConverting(dwDocID);
+    if (int64_t(nIndex) + 1 == int64_t(pDoc->GetPageCount()) && !bConverting)
         OnDocumentLoaded(dwDocID);
 }
 
@@ -193,10 +193,11 @@ void CDvApp::OnDocumentLoaded(DWORD dwDocID)
     SetDocumentStatus(dwDocID, kLoaded);
     if (pDoc && (!pDoc->m_bOpenedByMe || pDoc->IsWhiteBoard()))
         return;
-    // No document files are opened in this module, so no file waits behind
-    // this one.
+    // The next chosen file, if any, gets its turn.
     m_bLoading = 0;
     m_dwLoadingDocID = 0;
+    if (m_pDocOpening)
+        m_pDocOpening->OnDocumentLoaded(dwDocID);
 }
 
 void CDvApp::NewBlankPage()

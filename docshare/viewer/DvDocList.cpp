@@ -250,6 +250,11 @@ int CDvApp::ClearCurrentDocument(DWORD dwDocID, int bNotifyViews)
     // neighbour is the one before it.
     const int nNeighbour = nIndex < GetDocumentCount() ? nPosition : nPosition - 1;
     CPDDoc* pNeighbour = nNeighbour > 0 ? GetDocAt(nNeighbour - 1) : m_pInfoDoc;
+    // A document being loaded stops loading (its import is stopped).
+    if (m_dwLoadingDocID == dwDocID)
+        m_bLoading = 0;
+    if (m_pDocOpening)
+        m_pDocOpening->OnDocumentClosed(dwDocID, pNeighbour);
     if (bActive && pNeighbour) {
         SetCurrentDocumentByDocID(pNeighbour->GetDocID());
         SwitchDocument(pNeighbour->GetDocID(), 1, 0);

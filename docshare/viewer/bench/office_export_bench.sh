@@ -14,23 +14,17 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 python3 "$here/../tests/office_deck.py" deck.fodp "$slides"
 soffice --headless --norestore "-env:UserInstallation=file://$work/p0" --convert-to odp deck.fodp >/dev/null 2>&1
-now() { date +%s.%N; }
-best() { printf '%s\n' "$@" | sort -n | head -1; }
+. "$here/office_tools.sh"
 
 exporter=()
 tools=()
 for run in $(seq "$runs"); do
-    rm -rf imp tools && mkdir -m 0700 imp tools
+    rm -rf imp && mkdir -m 0700 imp
     start=$(now)
     HOME=$work "$root/platform/officehelpers/runexport" localhost 7000 "$work/deck.odp" 100 0 "$work/imp" 2>/dev/null
     exporter+=("$(echo "$(now) - $start" | bc)")
     [ "$(ls imp/page*.jpg | wc -l)" -eq "$slides" ] || { echo "runexport made no $slides pages" >&2; exit 1; }
-
-    start=$(now)
-    soffice --headless --norestore "-env:UserInstallation=file://$work/tools/profile" \
-        --convert-to pdf --outdir tools deck.odp >/dev/null 2>&1
-    pdftoppm -jpeg -jpegopt quality=100 -r 96 tools/deck.pdf tools/page
-    tools+=("$(echo "$(now) - $start" | bc)")
+    tools+=("$(office_tools_seconds "$work")")
 done
 e=$(best "${exporter[@]}")
 t=$(best "${tools[@]}")

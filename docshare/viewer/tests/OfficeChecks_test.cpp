@@ -337,16 +337,6 @@ TEST_F(OfficeStatus, StatusFileTable)
 class OfficeExport : public OfficeDir {
 protected:
     int Sh(const std::string& cmd) { return std::system(cmd.c_str()); }
-    // PSNR of two pictures by ffmpeg.
-    double Psnr(const std::string& a, const std::string& b)
-    {
-        std::string log = m_dir + "psnr.txt";
-        std::string cmd = "ffmpeg -nostdin -loglevel info -i '" + a + "' -i '" + b +
-                          "' -lavfi psnr -f null - 2>&1 | sed -n 's/.*average:\\([0-9.inf]*\\).*/\\1/p' > '" + log + "'";
-        EXPECT_EQ(0, Sh(cmd));
-        std::string v = Read(log);
-        return v.rfind("inf", 0) == 0 ? 1000.0 : std::atof(v.c_str());
-    }
 };
 
 TEST_F(OfficeExport, DeckToPagesStopAndCutFile)

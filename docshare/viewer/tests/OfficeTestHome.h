@@ -39,6 +39,16 @@ protected:
         return ss.str();
     }
     static bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+    // PSNR of two pictures by ffmpeg (1000 for identical ones).
+    double Psnr(const std::string& a, const std::string& b)
+    {
+        std::string log = m_dir + "psnr.txt";
+        std::string cmd = "ffmpeg -nostdin -loglevel info -i '" + a + "' -i '" + b +
+                          "' -lavfi psnr -f null - 2>&1 | sed -n 's/.*average:\\([0-9.inf]*\\).*/\\1/p' > '" + log + "'";
+        EXPECT_EQ(0, std::system(cmd.c_str()));
+        std::string v = Read(log);
+        return v.rfind("inf", 0) == 0 ? 1000.0 : std::atof(v.c_str());
+    }
 
     // The test's home folder, with a trailing "/".
     std::string m_dir;

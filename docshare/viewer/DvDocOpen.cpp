@@ -1,0 +1,658 @@
+// Opening local files: the pending queue paced by its timer, documents made
+// for files, document-format files read, and office files converted through
+// the office helpers with the application's side of the import.
+#include "docshare/viewer/DvDocOpen.h"
+
+#include "base/OXTrace.h"
+#include "docshare/common/pdcommon/PDConvert.h"
+#include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/gdi/x11/XTimer.h"
+#include "docshare/model/PDArchive.h"
+#include "docshare/model/PDObjectTable.h"
+#include "docshare/model/PDShape.h"
+#include "docshare/model/PDShapeGroup.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/viewer/DvCallback.h"
+#include "docshare/viewer/DvFileVerify.h"
+#include "docshare/viewer/DvJpgImport.h"
+#include "docshare/viewer/OfficeChecks.h"
+#include "docshare/viewer/OfficeLoader.h"
+#include "docshare/viewer/OfficeProcess.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <new>
+
+namespace {
+
+constexpr unsigned long kOpenPeriod = 200;
+constexpr unsigned long kOfficePeriod = 1500;
+constexpr unsigned long kKillPeriod = 30000;
+constexpr unsigned long kConfigPeriod = 100;
+// A file waits this long at status 1 before it may be opened, and this
+// long more at status 2.
+constexpr uint32_t kWaitFirst = 1200;
+constexpr uint32_t kWaitSecond = 200;
+// The office suite is given this long to quit after an import, asked
+// every kSuitePoll.
+constexpr int kSuiteWaitSeconds = 10;
+constexpr useconds_t kSuitePoll = 500000;
+
+constexpr DWORD kStatusOpening = 1;
+constexpr DWORD kStatusMayOpen = 2;
+constexpr DWORD kStatusLoaded = 4;
+constexpr int kUiTabRemoved = 258;
+// A path name keeps at most this many bytes.
+constexpr size_t kMaxPath = 259;
+
+constexpr char kShareTitle[] = "Share Presentation or Document";
+constexpr char kMsgVersion[] =
+    "Unable to open this DKX file, The file version is not supported, Please select another file and try again";
+constexpr char kMsgDamaged[] =
+    "Unable to share this document, because either the file is damaged or the file format is not recongnized.";
+constexpr char kMsgUnsupported[] = "The selected file is not supported. Please select only\n"
+                                   "Torva DKX, StarOffice/OpenOffice Presentation or Drawing files";
+constexpr char kMsgRunning[] = "StarOffice/OpenOffice Running!\n"
+                               "Please first quit StarOffice/OpenOffice before using this feature.";
+constexpr char kMsgSuite[] = "Please Close StarOffice/OpenOffice First & Check Configuration!";
+
+void Trace(const std::string& s) { g_traceObjZivArirad.TraceString(PD_TRACE_INFO, s.c_str()); }
+
+std::string Upper(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return s;
+}
+
+std::string BaseName(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The extension of a name, after its last "."; empty without one.
+std::string Extension(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+std::wstring Wide(const std::string& utf8)
+{
+    std::wstring out;
+    if (wchar_t* p = Utf8ToWchar(utf8.c_str())) {
+        out = p;
+        PDFreeMem(p);
+    }
+    return out;
+}
+
+// At most n bytes, cut at a character boundary.
+std::string CutUtf8(const std::string& s, size_t n)
+{
+    if (s.size() <= n)
+        return s;
+    while (n > 0 && (uint8_t(s[n]) & 0xC0) == 0x80)
+        --n;
+    return s.substr(0, n);
+}
+
+void NotifyCheckFailed()
+{
+    CPDMemArchive ar;
+    DvNotifyUi(DV_UI_OFFICE_CHECK_FAILED, ar);
+}
+
+std::string EditionTitle(int nMeetingType)
+{
+    std::string title;
+    CDvApp::GetMeetingTitle(nMeetingType, title);
+    return title;
+}
+
+} // namespace
+
+bool DvIsOfficeExtension(const std::string& ext)
+{
+    static const char* const kOffice[] = {"SXI", "SXD", "ODP", "ODG", "PPT", "PPTX"};
+    const std::string up = Upper(ext);
+    return std::any_of(std::begin(kOffice), std::end(kOffice), [&](const char* e) { return up == e; });
+}
+
+int DvAddNewPageFromJpgFile(CDvApp& app, const char* jpgFile, CPDDocument* pDoc)
+{
+    if (!pDoc)
+        pDoc = app.GetActiveDoc();
+    char achLine[64];
+    std::snprintf(achLine, sizeof achLine, "0x%p", static_cast<void*>(pDoc));
+    Trace(std::string("CDvApp::AddNewPageFromJpgFile, pImportingDoc=") + achLine +
+          ", lpszJpgFile=" + (jpgFile ? jpgFile : ""));
+    if (!jpgFile || !pDoc)
+        return 0;
+    CPDWbPage* pPage = pDoc->NewPage();
+    if (!pPage) {
+        OXAssert("pImportingPage", __FILE__, __LINE__);
+        return 0;
+    }
+    auto* pGroup = new (std::nothrow) CPDShapeGroup;
+    auto* pShape = new (std::nothrow) CPDShapeGeneral;
+    auto* pItem = new (std::nothrow) PDShapeItem{{0, 0}, pShape};
+    if (!pGroup || !pShape || !pItem) {
+        delete pGroup;
+        delete pShape;
+        delete pItem;
+        return 0;
+    }
+    pGroup->AddShapeItem(pItem);
+    PDShapeGroup rec = pGroup->GetPDShapeGroupStru();
+    ++rec.nShapeNum;
+    pGroup->SetPDShapeGroupStru(rec);
+    XAddJpgPage(jpgFile, pDoc, pShape);
+    pPage->AddObject(pShape, PD_OBJSET_SHAPE, 0);
+    pPage->AddObject(pGroup, PD_OBJSET_SHAPEGROUP, 0);
+    pDoc->SaveImportingPage();
+    const DWORD nLast = pDoc->GetPageCount() - 1;
+    DWORD aNotice[2] = {pDoc->GetDocID(), nLast};
+    pDoc->NotifyViews(nullptr, 10014, reinterpret_cast<LPARAM>(aNotice));
+    if (nLast == 0)
+        pDoc->ChangeFocusPage(0);
+    return 0;
+}
+
+CDvDocOpener& CDvDocOpener::Of(CDvApp& app)
+{
+    if (auto* p = dynamic_cast<CDvDocOpener*>(app.m_pDocOpening))
+        return *p;
+    delete app.m_pDocOpening;
+    auto* p = new CDvDocOpener(app);
+    app.m_pDocOpening = p;
+    return *p;
+}
+
+CDvDocOpener::CDvDocOpener(CDvApp& app) : m_app(app), m_strHelperDir(OfficeHelperDir()) {}
+
+CDvDocOpener::~CDvDocOpener()
+{
+    StopTimer(DV_TIMER_OPEN);
+    StopTimer(DV_TIMER_OFFICE);
+    StopTimer(DV_TIMER_KILL);
+    StopTimer(DV_TIMER_CONFIG);
+    // The import's children are stopped and its folder removed with it.
+    m_pImport.reset();
+}
+
+uint32_t CDvDocOpener::Elapsed(uint32_t since) const { return XAsGetTick() - since; }
+
+CPDDocument* CDvDocOpener::DocByID(DWORD dwDocID) const
+{
+    return dynamic_cast<CPDDocument*>(m_app.GetDocByDocID(dwDocID));
+}
+
+template <typename Self>
+auto& CDvDocOpener::TimerOf(Self& self, unsigned long dwID)
+{
+    switch (dwID) {
+    case DV_TIMER_OPEN:
+        return self.m_pOpenTimer;
+    case DV_TIMER_OFFICE:
+        return self.m_pOfficeTimer;
+    case DV_TIMER_CONFIG:
+        return self.m_pConfigTimer;
+    default:
+        return self.m_pKillTimer;
+    }
+}
+
+void CDvDocOpener::StartTimer(unsigned long dwID, unsigned long dwPeriod)
+{
+    std::unique_ptr<CXPDTimer>& p = TimerOf(*this, dwID);
+    if (!p)
+        p.reset(new (std::nothrow) CXPDTimer(g_pDvDisplay));
+    if (p)
+        p->SetTimer(dwID, dwPeriod, this);
+}
+
+void CDvDocOpener::StopTimer(unsigned long dwID)
+{
+    std::unique_ptr<CXPDTimer>& p = TimerOf(*this, dwID);
+    if (!p)
+        return;
+    p->StopTimer(dwID);
+    p.reset();
+}
+
+bool CDvDocOpener::HasTimer(unsigned long dwID) const
+{
+    return bool(TimerOf(*this, dwID));
+}
+
+bool CDvDocOpener::s_bConfigDone = false;
+
+void CDvDocOpener::StartConfigTimer(pid_t pid)
+{
+    m_nConfigPid = pid;
+    StartTimer(DV_TIMER_CONFIG, kConfigPeriod);
+}
+
+void CDvDocOpener::CheckConfigProcess()
+{
+    if (s_bConfigDone) {
+        // Only a child of ours that nobody reaped is signalled.
+        OfficeStopChild(m_nConfigPid);
+        m_nConfigPid = 0;
+        StopTimer(DV_TIMER_CONFIG);
+        return;
+    }
+    // The helper is our child: whether it still runs is asked of it by its
+    // pid (a process listing could name another process of that number).
+    if (m_nConfigPid > 0 && OfficeChildRunning(m_nConfigPid))
+        return;
+    m_nConfigPid = 0;
+    StopTimer(DV_TIMER_CONFIG);
+    s_bConfigDone = true;
+}
+
+CPDDocument* CDvDocOpener::NewDocument(const char* lpFileFullName, uint8_t bSend, const char* lpszFileName,
+                                       const char* lpszExtName, uint8_t bSyncRemote, unsigned long nPreDownload,
+                                       uint8_t bActiveDoc)
+{
+    CPDDocument* pDoc = m_app.CreateDocument(0, bActiveDoc);
+    Trace("CDvApp::NewDocument, id=" + std::to_string(pDoc ? pDoc->GetDocID() : 0) +
+          ", lpFileFullName=" + (lpFileFullName ? lpFileFullName : "") + ", bSend=" + std::to_string(bSend) +
+          ", lpszFileName=" + (lpszFileName ? lpszFileName : "") + ", lpszExtName=" + (lpszExtName ? lpszExtName : "") +
+          ", bSyncRemote=" + std::to_string(bSyncRemote) + ", nPreDownload=" + std::to_string(nPreDownload) +
+          ", bActiveDoc=" + std::to_string(bActiveDoc));
+    if (!pDoc)
+        return nullptr;
+    const std::string path = lpFileFullName ? lpFileFullName : m_app.m_strFilePath;
+    pDoc->SetPathName(Wide(CutUtf8(path, kMaxPath)).c_str());
+    CDvRemoteView* pRemote = m_app.GetRemoteView();
+    pDoc->SetExcludeView(bSyncRemote ? nullptr : pRemote);
+    // The document's own number and the local node.
+    pDoc->SetDocID(pDoc->FormDocID(0));
+    if (nPreDownload)
+        m_app.m_aPreDownloadDocIDs.push_back(pDoc->GetDocID());
+    pDoc->m_ZoomContext.m_lFitToWindow = m_app.GetFit();
+
+    std::string title, ext = "DKX";
+    if (!lpszFileName) {
+        title = m_strFileName;
+        const size_t dot = m_strFileName.rfind('.');
+        if (dot != std::string::npos)
+            ext = m_strFileName.substr(dot + 1);
+    } else {
+        const std::string name = lpszFileName;
+        const size_t dot = name.rfind('.');
+        title = dot == std::string::npos ? name : name.substr(0, dot);
+        if (dot != std::string::npos)
+            ext = name.substr(dot + 1);
+    }
+    pDoc->SetTabTitle(Wide(title).c_str());
+    pDoc->SetOriginalDocType(DvIsOfficeExtension(ext) ? L"SXI" : L"DKX");
+    m_app.OnCommand(DV_CMD_TAB_ADDED, reinterpret_cast<LPARAM>(pDoc));
+    return pDoc;
+}
+
+int CDvDocOpener::FileOpen(const char* lpstrFilename)
+{
+    const std::string path = lpstrFilename ? lpstrFilename : "";
+    Trace("CDvApp::FileOpen, lpstrFilename=" + path);
+    const std::string base = BaseName(path);
+    const uint8_t bOffice = DvIsOfficeExtension(Extension(base)) ? 1 : 0;
+    CPDDocument* pDoc = NewDocument(path.c_str(), bOffice, base.c_str(), nullptr, 0, 0, 0);
+    char achDoc[32];
+    std::snprintf(achDoc, sizeof achDoc, "0x%p", static_cast<void*>(pDoc));
+    Trace("CDvApp::FileOpen, m_aDocs.GetCount=" + std::to_string(m_app.GetDocumentCount()) + ", pDocument=" + achDoc);
+    if (pDoc) {
+        Trace("CDvApp::FileOpen, filename=" + path + ", docid=" + std::to_string(pDoc->GetDocID()));
+        m_dqPendingDocs.push_back({path, pDoc->GetDocID()});
+        if (m_dqPendingDocs.size() == 1 && !m_app.m_bLoading) {
+            m_app.m_dwLoadingDocID = pDoc->GetDocID();
+            m_app.m_bLoading = 1;
+            m_app.SetDocumentStatus(pDoc->GetDocID(), kStatusOpening);
+            m_tvOpenStart = XAsGetTick();
+        }
+    }
+    if (!m_pOpenTimer)
+        StartTimer(DV_TIMER_OPEN, kOpenPeriod);
+    return 1;
+}
+
+void CDvDocOpener::OpenNextPendingDocument()
+{
+    if (m_dqPendingDocs.empty())
+        return;
+    PendingDoc item = m_dqPendingDocs.front();
+    const DWORD dwID = item.dwDocID;
+    Trace("CDvApp::OpenNextPendingDocument, m_dwLoadingDocID=" + std::to_string(m_app.m_dwLoadingDocID) +
+          ", docID=" + std::to_string(dwID) + ", docCount=" + std::to_string(m_app.GetDocumentCount()) +
+          ", strFilename=" + item.strPath);
+    if (dwID != m_app.m_dwLoadingDocID)
+        return;
+    m_dqPendingDocs.pop_front();
+    if (!OpenDocument(item.strPath.c_str(), nullptr, 1, 0, dwID)) {
+        m_bWaiting = true;
+        m_dwWaitingDocID = dwID;
+        Trace("CDvApp::OpenDocument, docId=" + std::to_string(dwID) + ", open " + item.strPath + " failed!!!!!");
+    }
+}
+
+int CDvDocOpener::OpenDocument(const char* lpFilename, CPDDocument** ppDoc, uint8_t bSyncRemote,
+                               unsigned long nPreDownload, DWORD dwKeyID)
+{
+    Trace(std::string("CDvApp::OpenDocument, lpFilename=") + (lpFilename ? lpFilename : "") +
+          ", dwKeyID=" + std::to_string(dwKeyID) + ", bSyncRemote=" + std::to_string(bSyncRemote));
+    if (!lpFilename)
+        return 0;
+    const std::string path = lpFilename;
+    const std::string base = BaseName(path);
+    const size_t dotPos = base.rfind('.');
+    m_strFileName = dotPos == std::string::npos ? base : base.substr(0, dotPos);
+    m_app.m_strFilePath = path;
+    // The type follows from the extension, as for the queue; the whole path
+    // is not searched (a folder named "x.ppt" made any file an office file).
+    const std::string ext = dotPos == std::string::npos ? "" : Upper(base.substr(dotPos + 1));
+    if (ext == "DKX")
+        return OpenDkx(path, ppDoc, bSyncRemote, nPreDownload, dwKeyID);
+    if (!DvIsOfficeExtension(ext)) {
+        MessageBox(kShareTitle, kMsgUnsupported, 0);
+        return 0;
+    }
+    return OpenOffice(path, bSyncRemote, dwKeyID);
+}
+
+int CDvDocOpener::OpenDkx(const std::string& path, CPDDocument** ppDoc, uint8_t bSyncRemote,
+                          unsigned long nPreDownload, DWORD dwKeyID)
+{
+    const int nVerify = VerifyDKXFile(path.c_str());
+    if (nVerify != 0) {
+        MessageBox(EditionTitle(m_app.m_nMeetingType).c_str(), nVerify == 2 ? kMsgVersion : kMsgDamaged, 0);
+        return 0;
+    }
+    CPDDocument* pDoc = dwKeyID ? DocByID(dwKeyID)
+                                : NewDocument(m_app.m_strFilePath.c_str(), 0, nullptr, nullptr, bSyncRemote,
+                                              nPreDownload, 0);
+    if (!pDoc) {
+        OXAssert("pDoc", __FILE__, __LINE__);
+        if (ppDoc)
+            *ppDoc = nullptr;
+        return 1;
+    }
+    m_app.m_dwLoadingDocID = pDoc->GetDocID();
+    if (bSyncRemote)
+        pDoc->SetExcludeView(nullptr);
+    pDoc->BeginImportFile();
+    const bool bRead = pDoc->OpenFile(Wide(path).c_str());
+    pDoc->EndImportFile();
+    if (!bRead) {
+        // Closed once counted as loaded: a document still loading could not
+        // be closed, and the files behind it would wait for ever.
+        EndFailedLoading(pDoc->GetDocID(), true);
+        pDoc = nullptr;
+    }
+    if (ppDoc)
+        *ppDoc = pDoc;
+    return 1;
+}
+
+int CDvDocOpener::OpenOffice(const std::string& path, uint8_t bSyncRemote, DWORD dwKeyID)
+{
+    if (IsStarOfficeRunning()) {
+        MessageBox(kShareTitle, kMsgRunning, 0);
+        return 0;
+    }
+    // Only a queued file's document is converted; a running import is left
+    // alone by any other call.
+    CPDDocument* pDoc = dwKeyID ? DocByID(dwKeyID) : nullptr;
+    if (!pDoc || m_bOfficeImporting)
+        return 0;
+    StopTimer(DV_TIMER_KILL);
+    StopTimer(DV_TIMER_OFFICE);
+    m_pImport.reset();
+    m_dwImportDocID = 0;
+    const int nPort = GetSocketPortID();
+    Trace("StarOffice Loader PortID = " + std::to_string(nPort));
+    m_app.m_dwLoadingDocID = dwKeyID;
+    pDoc->SetOriginalDocType(L"SXI");
+
+    COfficeLoaderConfig config;
+    config.ReadClientConfig();
+    if (!config.CheckClientConfig()) {
+        NotifyCheckFailed();
+        Trace("HandleCheckConfigError");
+        return 0;
+    }
+    Trace("CheckClientConfig, ok");
+    if (const int nOffice = OfficeCheckSuite(m_strHelperDir, nPort)) {
+        NotifyCheckFailed();
+        Trace("HandleCheckOfficeError = " + std::to_string(nOffice));
+        return 0;
+    }
+    Trace("CheckOffice, ok");
+    if (const int nJvm = OfficeCheckExporter(m_strHelperDir, nPort)) {
+        NotifyCheckFailed();
+        Trace("HandleCheckJVMError = " + std::to_string(nJvm));
+        return 0;
+    }
+    Trace("CheckJVM, ok");
+
+    m_app.m_AppContext.SetAppType(2);
+    m_app.SetFit(1);
+    m_bOfficeImporting = true;
+    m_dwImportDocID = dwKeyID;
+    if (bSyncRemote) {
+        pDoc->SetExcludeView(nullptr);
+        if (CDvRemoteView* pRemote = m_app.GetRemoteView())
+            pRemote->OnDocNotify(10013, static_cast<LPARAM>(dwKeyID));
+    }
+    m_pImport.reset(new (std::nothrow) COfficeImport(path.c_str(), this));
+    if (!m_pImport) {
+        OfficeImportEnded(true, -1);
+        return 1;
+    }
+    if (m_pImport->Start(m_strHelperDir, nPort, OfficeExportQuality(m_nImageQuality)))
+        StartTimer(DV_TIMER_OFFICE, kOfficePeriod);
+    return 1;
+}
+
+void CDvDocOpener::OnTimerTick(unsigned long dwID)
+{
+    if (dwID == DV_TIMER_OFFICE) {
+        if (m_pImport)
+            m_pImport->OnTimerTick();
+        // A finished import goes with its folder once its tick is over; a
+        // failed one waits for the kill timer.
+        if (m_pImport && m_pImport->IsEnded() && !m_pKillTimer)
+            m_pImport.reset();
+        return;
+    }
+    if (dwID == DV_TIMER_CONFIG) {
+        CheckConfigProcess();
+        return;
+    }
+    if (dwID == DV_TIMER_KILL) {
+        StopTimer(DV_TIMER_KILL);
+        // The failed import's children are stopped with it.
+        if (!m_bOfficeImporting)
+            m_pImport.reset();
+        return;
+    }
+    if (dwID != DV_TIMER_OPEN || m_bWaiting)
+        return;
+    if (m_dqPendingDocs.empty()) {
+        StopTimer(DV_TIMER_OPEN);
+        return;
+    }
+    CPDDocument* pDoc = DocByID(m_app.m_dwLoadingDocID);
+    if (!pDoc) {
+        // Its document is gone (all documents cleared): the next file.
+        if (!m_bOfficeImporting)
+            LoadFront();
+        return;
+    }
+    const DWORD dwStatus = pDoc->GetDocLoadingStatus();
+    if (dwStatus == kStatusOpening && Elapsed(m_tvOpenStart) < kWaitFirst)
+        return;
+    if (dwStatus == kStatusOpening) {
+        m_tvStatusTime = XAsGetTick();
+        m_app.SetDocumentStatus(m_app.m_dwLoadingDocID, kStatusMayOpen);
+    }
+    if (Elapsed(m_tvStatusTime) < kWaitSecond || m_bOfficeImporting)
+        return;
+    OpenNextPendingDocument();
+}
+
+void CDvDocOpener::OnDocumentLoaded(DWORD) { LoadFront(); }
+
+void CDvDocOpener::LoadFront()
+{
+    while (!m_dqPendingDocs.empty() && !DocByID(m_dqPendingDocs.front().dwDocID))
+        m_dqPendingDocs.pop_front();
+    if (m_dqPendingDocs.empty())
+        return;
+    const DWORD dwID = m_dqPendingDocs.front().dwDocID;
+    m_app.m_dwLoadingDocID = dwID;
+    m_app.m_bLoading = 1;
+    m_app.SetDocumentStatus(dwID, kStatusOpening);
+    m_tvOpenStart = XAsGetTick();
+}
+
+void CDvDocOpener::OnDocumentClosed(DWORD dwDocID, CPDDoc* pNeighbour)
+{
+    if (m_dwImportDocID == dwDocID && m_bOfficeImporting && m_pImport && m_app.m_dwLoadingDocID == dwDocID)
+        m_pImport->Stop(); // "STOP" for the exporter; ends as stopped
+    if (m_dwWaitingDocID == dwDocID)
+        m_dwWaitingDocID = 0;
+    m_dqPendingDocs.erase(std::remove_if(m_dqPendingDocs.begin(), m_dqPendingDocs.end(),
+                                         [&](const PendingDoc& p) { return p.dwDocID == dwDocID; }),
+                          m_dqPendingDocs.end());
+    if (pNeighbour && !m_dqPendingDocs.empty() && m_dqPendingDocs.front().dwDocID == pNeighbour->GetDocID()) {
+        if (CPDDocument* pNext = DocByID(pNeighbour->GetDocID()))
+            pNext->SetDocLoadingStatus(kStatusOpening);
+        m_app.m_dwLoadingDocID = pNeighbour->GetDocID();
+        m_tvOpenStart = XAsGetTick();
+    }
+}
+
+void CDvDocOpener::ResetOfficeLoader(int bReset)
+{
+    Trace("CDvApp::ResetOfficeLoader, bReset = " + std::to_string(bReset));
+    if (!bReset)
+        return;
+    const uint32_t tStart = XAsGetTick();
+    for (;;) {
+        if (!IsStarOfficeRunning() || (XAsGetTick() - tStart) / 1000 > uint32_t(kSuiteWaitSeconds))
+            break;
+        usleep(kSuitePoll);
+    }
+    m_bOfficeImporting = false;
+    m_app.m_bLoading = 0;
+    m_app.OnDocumentLoaded(m_app.m_dwLoadingDocID);
+}
+
+void CDvDocOpener::EndFailedLoading(DWORD dwDocID, bool bClose)
+{
+    m_app.m_bLoading = 0;
+    m_app.OnDocumentLoaded(dwDocID);
+    if (bClose)
+        m_app.ClearCurrentDocument(dwDocID, 1);
+}
+
+bool CDvDocOpener::OfficeImportEnsureDocument()
+{
+    if (DocByID(m_dwImportDocID))
+        return true;
+    if (m_dwImportDocID != 0) {
+        // Its document is gone: the import stops.
+        if (m_pImport)
+            m_pImport->Stop();
+        return false;
+    }
+    CPDDocument* pDoc = NewDocument(nullptr, 1, nullptr, nullptr, 1, 0, 0);
+    if (!pDoc)
+        return false;
+    pDoc->SetOriginalDocType(L"SXI");
+    m_app.SetCurrentDocumentByDocID(pDoc->GetDocID());
+    m_app.SetDocPathName(pDoc);
+    m_app.SwitchDocument(pDoc->GetDocID(), 1, 0);
+    m_dwImportDocID = pDoc->GetDocID();
+    return true;
+}
+
+void CDvDocOpener::OfficeImportAddPage(const char* path, int)
+{
+    CPDDocument* pDoc = DocByID(m_dwImportDocID);
+    if (!pDoc)
+        return;
+    pDoc->BeginImportFile();
+    DvAddNewPageFromJpgFile(m_app, path, pDoc);
+    pDoc->EndImportFile();
+}
+
+void CDvDocOpener::OfficeImportFirstPage()
+{
+    if (DocByID(m_dwImportDocID))
+        m_app.OnUpdatePageLayout(m_dwImportDocID);
+}
+
+void CDvDocOpener::OfficeImportEnded(bool bFail, int nState)
+{
+    StopTimer(DV_TIMER_OFFICE);
+    if (bFail) {
+        ResetOfficeLoader(0);
+        StartTimer(DV_TIMER_KILL, kKillPeriod);
+    }
+    // Done, or stopped because the document was closed.
+    if (!bFail || nState == -1) {
+        ResetOfficeLoader(1);
+        return;
+    }
+    if (nState == 2)
+        MessageBox(kShareTitle, kMsgSuite, 0);
+    // A failed conversion ends the loading too (else the files behind it
+    // waited for ever and its document, still loading, could not be
+    // closed); a conversion that failed closes its document.
+    m_bOfficeImporting = false;
+    EndFailedLoading(m_app.m_dwLoadingDocID, nState == 0 && DocByID(m_dwImportDocID) != nullptr);
+}
+
+void CDvDocOpener::OnMessageBoxClosed()
+{
+    CPDDocument* pDoc = m_bWaiting ? DocByID(m_dwWaitingDocID) : nullptr;
+    char achDoc[32];
+    std::snprintf(achDoc, sizeof achDoc, "0x%p", static_cast<void*>(pDoc));
+    Trace("KPQZ_ACTION_MESSAGE_BOX_CLOSED, m_bWaiting=" + std::to_string(m_bWaiting ? 1 : 0) +
+          ", m_pWaitingDoc=" + achDoc);
+    m_dwWaitingDocID = 0;
+    m_bWaiting = false;
+    if (!pDoc)
+        return;
+    const DWORD dwID = pDoc->GetDocID();
+    CPDMemArchive ar;
+    ar << int32_t(dwID);
+    Trace("KPQZ_NOTIFY_DOCUMENT_TAB_REMOVE, docid=" + std::to_string(dwID));
+    DvNotifyUi(kUiTabRemoved, ar);
+    m_app.OnDocumentLoaded(dwID);
+    const bool bActive = m_app.GetActiveDoc() == pDoc;
+    const int nPos = m_app.GetDocumentPosition(pDoc);
+    if (nPos <= 0)
+        return;
+    m_app.m_aDocs.erase(m_app.m_aDocs.begin() + (nPos - 1));
+    const int nCount = m_app.GetDocumentCount();
+    CPDDoc* pNeighbour = nPos - 1 < nCount ? m_app.GetDocAt(nPos - 1)
+                         : nPos >= 2       ? m_app.GetDocAt(nPos - 2)
+                                           : m_app.m_pInfoDoc;
+    if (bActive) {
+        m_app.SetActiveDoc(nullptr);
+        if (pNeighbour) {
+            m_app.SwitchDocument(pNeighbour->GetDocID(), 1, 0);
+            m_app.SetCurrentDocumentByDocID(pNeighbour->GetDocID());
+        }
+    }
+    // The document leaves with its tab (it was kept for ever).
+    delete pDoc;
+}

@@ -1,0 +1,160 @@
+// The live client's opening of local files: files chosen together wait in a
+// queue and are opened one after another, each after the previous one has
+// loaded. A file of the document format is read into a new document; an
+// office presentation or drawing is converted page by page by the office
+// helpers (OfficeImport.h), its pages imported as JPEG pictures.
+#pragma once
+
+#include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/OfficeImport.h"
+#include "docshare/gdi/x11/XTimerBase.h"
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+class CXPDTimer;
+
+// Timers of the opening: the pending files (200 ms), the import's polling
+// (1500 ms) and the clean-up after a failed import (30 s).
+constexpr unsigned long DV_TIMER_OPEN = 4192;
+constexpr unsigned long DV_TIMER_OFFICE = 4186;
+constexpr unsigned long DV_TIMER_KILL = 4187;
+// The configuration helper's watch (100 ms).
+constexpr unsigned long DV_TIMER_CONFIG = 4188;
+
+// Notices of the opening: the office checks failed (no payload).
+constexpr int DV_UI_OFFICE_CHECK_FAILED = 1540;
+
+// Whether a name's extension (from its last ".", compared upper-cased) is
+// one the office helpers convert: SXI, SXD, ODP, ODG, PPT, PPTX.
+bool DvIsOfficeExtension(const std::string& ext);
+
+// The application's page made from a JPEG file (the office conversion's
+// pages): a new page of the document (the active one for null) holding a
+// group with one general shape, the picture on it, the views told of the
+// page (10014) and the first page made the focus page. 0 always; a JPEG
+// that cannot be read leaves the shape without a picture.
+int DvAddNewPageFromJpgFile(CDvApp& app, const char* jpgFile, CPDDocument* pDoc);
+
+class CDvDocOpener final : public IDvDocOpening, public IOfficeImportSink, public IXAsTimerSink {
+public:
+    // The opener of the application, made on first use; the application
+    // owns it.
+    static CDvDocOpener& Of(CDvApp& app);
+    ~CDvDocOpener() override;
+    CDvDocOpener(const CDvDocOpener&) = delete;
+    CDvDocOpener& operator=(const CDvDocOpener&) = delete;
+
+    // Where the office helpers are (the module's directory unless set),
+    // with its final "/".
+    void SetHelperDir(const std::string& dir) { m_strHelperDir = dir; }
+    const std::string& GetHelperDir() const { return m_strHelperDir; }
+    // The image quality setting (2 by default): the exporter's JPEG quality
+    // follows from it.
+    void SetImageQuality(int nQuality) { m_nImageQuality = nQuality; }
+    int GetImageQuality() const { return m_nImageQuality; }
+
+    // A document for a file: made (active on request), its path name, tab
+    // title and type tag (L"SXI" for office files, L"DKX" otherwise) set, the
+    // tab announced (10200). bSend and lpszExtName are only traced. Null when
+    // no document can be made.
+    CPDDocument* NewDocument(const char* lpFileFullName, uint8_t bSend, const char* lpszFileName,
+                             const char* lpszExtName, uint8_t bSyncRemote, unsigned long nPreDownload,
+                             uint8_t bActiveDoc);
+    // Queues a file, its document made and announced at once; the first
+    // file of an idle queue is the one being opened (status 1). 1.
+    int FileOpen(const char* lpstrFilename);
+    // Opens a file into a document: a document-format file read (the
+    // document, or null when reading failed, in *ppDoc), an office file's
+    // conversion started for the document of dwKeyID. 1 when handled, 0 when
+    // refused or failed (the user is told why).
+    int OpenDocument(const char* lpFilename, CPDDocument** ppDoc, uint8_t bSyncRemote, unsigned long nPreDownload,
+                     DWORD dwKeyID);
+    // Opens the front file of the queue when its turn has come.
+    void OpenNextPendingDocument();
+    // The end of an import: with bReset the office suite is given up to
+    // 10 s to quit, then the document counts as loaded and the next file
+    // gets its turn.
+    void ResetOfficeLoader(int bReset);
+    // The user answered the message of a failed open: the waiting document
+    // is removed (and freed) and the next file gets its turn.
+    void OnMessageBoxClosed();
+
+    // Watches a configuration helper this module started (ticks of 4188):
+    // once it has ended the watch stops and the result stands for the rest
+    // of the process; a helper watched after that is terminated.
+    void StartConfigTimer(pid_t pid);
+    void CheckConfigProcess();
+    static bool IsConfigDone() { return s_bConfigDone; }
+
+    // Timer ticks: 4192 paces the queue, 4186 polls the import, 4187
+    // cleans up after a failed import, 4188 watches the configuration helper.
+    void OnTimerTick(unsigned long dwID) override;
+
+    size_t GetPendingCount() const { return m_dqPendingDocs.size(); }
+    bool IsWaiting() const { return m_bWaiting; }
+    bool IsOfficeImporting() const { return m_bOfficeImporting; }
+    const COfficeImport* GetImport() const { return m_pImport.get(); }
+    bool HasTimer(unsigned long dwID) const;
+
+    // What the application tells the opening.
+    void OnDocumentClosed(DWORD dwDocID, CPDDoc* pNeighbour) override;
+    void OnDocumentLoaded(DWORD dwDocID) override;
+    bool IsConverting(DWORD dwDocID) const override
+    {
+        return m_bOfficeImporting && m_dwImportDocID == dwDocID;
+    }
+
+    // What the import asks of the application.
+    bool OfficeImportEnsureDocument() override;
+    void OfficeImportAddPage(const char* path, int n) override;
+    void OfficeImportFirstPage() override;
+    void OfficeImportEnded(bool bFail, int nState) override;
+
+private:
+    explicit CDvDocOpener(CDvApp& app);
+
+    // Documents are kept by id: the application may delete them (all
+    // documents cleared) without telling.
+    struct PendingDoc {
+        std::string strPath;
+        DWORD dwDocID;
+    };
+
+    int OpenDkx(const std::string& path, CPDDocument** ppDoc, uint8_t bSyncRemote, unsigned long nPreDownload,
+                DWORD dwKeyID);
+    int OpenOffice(const std::string& path, uint8_t bSyncRemote, DWORD dwKeyID);
+    // The timer object of an id (the kill timer for ids not of the opening).
+    template <typename Self>
+    static auto& TimerOf(Self& self, unsigned long dwID);
+    void StartTimer(unsigned long dwID, unsigned long dwPeriod);
+    void StopTimer(unsigned long dwID);
+    // The loading document is taken as loaded and a failed one closed.
+    void EndFailedLoading(DWORD dwDocID, bool bClose);
+    // Drops queued files whose documents are gone; the first one left
+    // becomes the one loading (status 1).
+    void LoadFront();
+    CPDDocument* DocByID(DWORD dwDocID) const;
+    uint32_t Elapsed(uint32_t since) const;
+
+    CDvApp& m_app;
+    std::string m_strHelperDir;
+    std::deque<PendingDoc> m_dqPendingDocs;
+    std::string m_strFileName;
+    int m_nImageQuality = 2;
+    uint32_t m_tvOpenStart = 0;
+    uint32_t m_tvStatusTime = 0;
+    bool m_bWaiting = false;
+    DWORD m_dwWaitingDocID = 0;
+    bool m_bOfficeImporting = false;
+    // The document the import fills.
+    DWORD m_dwImportDocID = 0;
+    std::unique_ptr<COfficeImport> m_pImport;
+    pid_t m_nConfigPid = 0;
+    static bool s_bConfigDone;
+    std::unique_ptr<CXPDTimer> m_pOpenTimer, m_pOfficeTimer, m_pKillTimer, m_pConfigTimer;
+};

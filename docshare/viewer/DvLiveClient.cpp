@@ -1,0 +1,304 @@
+// The live client's user actions and information queries over the
+// application, its opening of files, the office settings and the
+// document-share cipher's key material and module.
+#include "docshare/viewer/DvLiveClient.h"
+
+#include "docshare/common/pdcommon/PDConvert.h"
+#include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/model/PDArchive.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/playback/PDCrypto.h"
+#include "docshare/viewer/DvCallback.h"
+#include "docshare/viewer/DvDocOpen.h"
+#include "docshare/viewer/DvOfficeSettings.h"
+#include "docshare/viewer/OfficeLoader.h"
+
+#include <cwchar>
+
+namespace {
+
+constexpr char kShareTitle[] = "Share Presentation or Document";
+
+void Trace(const std::string& s) { g_traceObjZivArirad.TraceString(PD_TRACE_INFO, s.c_str()); }
+
+void SelectTab(int32_t nDocID)
+{
+    CPDMemArchive ar;
+    ar << nDocID;
+    DvNotifyUi(DV_UI_SELECT_TAB, ar);
+}
+
+// The view of the application's commands; null without one.
+CDvWbView* View(CDvApp& app) { return app.GetWbView(); }
+
+void ViewCommand(CDvApp& app, int nCmd, LPARAM lParam)
+{
+    if (CDvWbView* pView = View(app))
+        pView->OnCommand(nCmd, lParam);
+}
+
+uint32_t Annotations(CPDDocument* pDoc, uint8_t nKind) { return pDoc ? pDoc->IsExistAnnotationOnCurrentPage(nKind) : 0; }
+
+} // namespace
+
+CDvLiveClient::~CDvLiveClient()
+{
+    CPDCrypto::ClearKeyMaterial();
+}
+
+int CDvLiveClient::GetImageQuality() const { return CDvDocOpener::Of(m_app).GetImageQuality(); }
+
+void CDvLiveClient::CloseDocument(DWORD dwDocID)
+{
+    m_app.ClearCurrentDocument(dwDocID, 1);
+}
+
+void CDvLiveClient::ApplyKeyMaterial()
+{
+    const std::vector<uint8_t>& key = m_keys.GetSessionKey();
+    const std::vector<uint8_t>& iv = m_keys.GetIVec();
+    if (key.empty())
+        return;
+    CPDCrypto::SetKeyMaterial(key.data(), uint32_t(key.size()), iv.empty() ? nullptr : iv.data(),
+                              uint32_t(iv.size()), m_bNewCrypto);
+}
+
+void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
+{
+    DvUserAction a;
+    const int nRead = DvReadUserAction(nAction, nSize, pData, a);
+    if (nAction == KPQZ_ACTION_SET_SESSION_KEY)
+        Trace("KPQZ_ACTION_SET_SESSION_KEY, length=" + std::to_string(nSize));
+    if (nAction == KPQZ_ACTION_SET_IVEC)
+        Trace("KPQZ_ACTION_SET_IVEC, length=" + std::to_string(nSize));
+    if (nRead != DV_ACTION_OK)
+        return;
+    CDvDocOpener& opener = CDvDocOpener::Of(m_app);
+    CPDDocument* pActive = m_app.GetActiveDoc();
+    auto value = [&](size_t i) { return i < a.aValues.size() ? a.aValues[i] : 0; };
+    switch (nAction) {
+    case KPQZ_ACTION_DOCUMENT_SWITCH:
+        SelectTab(int32_t(value(0)));
+        m_app.SwitchDocument(DWORD(value(0)), 1, 0);
+        break;
+    case KPQZ_ACTION_DOCUMENT_CLOSE: {
+        const DWORD dwCurrent = pActive ? pActive->GetDocID() : 0;
+        CloseDocument(DWORD(value(0)));
+        Trace("KPQZ_ACTION_DOCUMENT_CLOSE, docid=" + std::to_string(value(0)) +
+              ", currdocid=" + std::to_string(dwCurrent));
+        if (DWORD(value(0)) != dwCurrent) {
+            SelectTab(int32_t(dwCurrent));
+            m_app.SwitchDocument(dwCurrent, 1, 0);
+        }
+        break;
+    }
+    case KPQZ_ACTION_GOTO_PAGE:
+        ViewCommand(m_app, 10201, LPARAM(value(0)));
+        break;
+    case KPQZ_ACTION_FILE_OPEN:
+        Trace("filename=" + a.strName);
+        opener.FileOpen(a.strName.c_str());
+        Trace("after FileOpen");
+        break;
+    case KPQZ_ACTION_UNDO:
+        if (pActive)
+            pActive->Undo();
+        break;
+    case KPQZ_ACTION_REDO:
+        if (pActive)
+            pActive->Redo();
+        break;
+    case 0x10601:
+    case 0x10602:
+        if (CDvWbView* pView = View(m_app))
+            pView->HandleCommand(10123, 0);
+        break;
+    case 0x10701:
+        ViewCommand(m_app, 10119, 0);
+        break;
+    case 0x10702:
+        ViewCommand(m_app, 10142, 0);
+        break;
+    case 0x10703:
+        ViewCommand(m_app, 10117, 0);
+        break;
+    case KPQZ_ACTION_ZOOM: // more than 400 is read as asking for nothing
+        ViewCommand(m_app, 10153, LPARAM(value(0)));
+        break;
+    case KPQZ_ACTION_FIT_WIDTH:
+    case KPQZ_ACTION_FIT_PAGE: {
+        const int nFit = nAction == KPQZ_ACTION_FIT_WIDTH ? 1 : 2;
+        m_app.SetFit(nFit);
+        tagNS_LAYOUTPAGE layout = {pActive ? pActive->GetDocID() : 0, nFit};
+        ViewCommand(m_app, DV_CMD_LAYOUT_PAGE, reinterpret_cast<LPARAM>(&layout));
+        break;
+    }
+    case KPQZ_ACTION_OFFICE_SETTINGS: {
+        DvOfficeSettings settings;
+        if (DvReadOfficeSettings(a.aBytes.data(), a.aBytes.size(), settings) != 0)
+            break;
+        Trace("CDvApp::SaveOfficeParam, OfficePath=" + settings.strOffice + ", ClassesPath=" + settings.strClasses +
+              ", JavaPath=" + settings.strJava + ", nQuality=" + std::to_string(settings.nQuality) +
+              ", m_bWaiting=" + std::to_string(opener.IsWaiting() ? 1 : 0));
+        COfficeLoaderConfig config;
+        const int nCheck = DvSaveOfficeSettings(settings, config);
+        const char* pTitle = nullptr;
+        const char* pText = nullptr;
+        if (DvOfficeSettingsMessage(nCheck, &pTitle, &pText)) {
+            MessageBox(pTitle, pText, 0);
+            break;
+        }
+        opener.SetImageQuality(settings.nQuality);
+        // The document whose open failed leaves now.
+        if (opener.IsWaiting())
+            opener.OnMessageBoxClosed();
+        break;
+    }
+    case KPQZ_ACTION_MESSAGE_BOX_CLOSED:
+        opener.OnMessageBoxClosed();
+        break;
+    case KPQZ_ACTION_COURSE_MATERIALS:
+        m_app.SetCourseMaterials(a.aBytes.data(), uint32_t(a.aBytes.size()));
+        break;
+    case KPQZ_ACTION_OPEN_COURSE_MATERIALS:
+        m_app.SetCourseMaterials(a.aBytes.data(), uint32_t(a.aBytes.size()));
+        for (int i = 0; i < m_app.GetCourseMaterialSize(); ++i)
+            opener.OpenDocument(m_app.GetCourseMaterialName(i), nullptr, 1, 2, 0);
+        m_app.ReleaseCourseMaterials();
+        break;
+    case KPQZ_ACTION_SET_SESSION_KEY:
+        m_keys.SetSessionKey(a.aBytes.data(), int32_t(a.aBytes.size()));
+        ApplyKeyMaterial();
+        break;
+    case KPQZ_ACTION_SET_IVEC:
+        m_keys.SetIVec(a.aBytes.data(), int32_t(a.aBytes.size()));
+        ApplyKeyMaterial();
+        break;
+    case KPQZ_ACTION_SET_NEW_CRYPTO_FLAG:
+        m_bNewCrypto = value(0) != 0;
+        Trace("KPQZ_ACTION_SET_NEW_CRYPTO_FLAG, flag=" + std::to_string(value(0)));
+        ApplyKeyMaterial();
+        break;
+    case KPQZ_ACTION_SET_E2E_FLAG: {
+        const bool bFlag = value(0) != 0;
+        void* hModule = nullptr;
+        if (bFlag)
+            hModule = LoadCryptoEngine();
+        else
+            FreeCryptoEngine();
+        char achLine[96];
+        std::snprintf(achLine, sizeof achLine, "KPQZ_ACTION_SET_E2E_FLAG, hModule=%p, bE2EFlag=%d", hModule,
+                      bFlag ? 1 : 0);
+        Trace(achLine);
+        CPDCrypto::SetEnabled(hModule != nullptr && bFlag);
+        break;
+    }
+    case KPQZ_ACTION_SET_MEETING_SESSION:
+        m_nMeetingSession = int(value(0));
+        Trace("KPQZ_ACTION_SET_MEETING_SESSION, nMeetingSession=" + std::to_string(m_nMeetingSession));
+        break;
+    default:
+        break;
+    }
+}
+
+DWORD CDvLiveClient::GetSaveFileState(CPDDoc* pDoc)
+{
+    auto* pDocument = dynamic_cast<CPDDocument*>(pDoc ? pDoc : m_app.GetActiveDoc());
+    if (!pDocument || m_app.IsInfoDoc(pDocument) || pDocument->GetPageCount() == 0)
+        return 0;
+    DWORD dwState = pDocument->IsModified() ? 1 : 0;
+    const wchar_t* lpszPath = pDocument->GetPathName();
+    if (!lpszPath || !*lpszPath)
+        dwState |= 2;
+    return dwState;
+}
+
+void CDvLiveClient::QueryInformation(int nCode, CPDMemArchive& ar)
+{
+    CPDDocument* pActive = m_app.GetActiveDoc();
+    // A u32 request at the archive's position; false when it is not there.
+    auto readId = [&](uint32_t& dwID) {
+        const int32_t pos = ar.Tell();
+        if (pos < 0 || ar.GetArchiveSize() < DWORD(pos) + 4)
+            return false;
+        ar >> dwID;
+        return true;
+    };
+    switch (nCode) {
+    case DV_QUERY_DOC_LIST: {
+        // The count, then the id of each shared document.
+        ar << uint32_t(m_app.GetDocumentCount());
+        for (int i = 0; i < m_app.GetDocumentCount(); ++i)
+            ar << uint32_t(m_app.GetDocAt(i) ? m_app.GetDocAt(i)->GetDocID() : 0);
+        break;
+    }
+    case DV_QUERY_SAVE_STATE: {
+        uint32_t dwID = 0;
+        if (!readId(dwID))
+            break;
+        CPDDoc* pDoc = m_app.GetDocByDocID(dwID);
+        if (!pDoc)
+            break;
+        ar.Seek(PDSEEK_BEGIN, 0);
+        ar << uint32_t(GetSaveFileState(pDoc));
+        break;
+    }
+    case DV_QUERY_PATH: {
+        std::string path;
+        if (pActive && pActive->GetPathName() && *pActive->GetPathName()) {
+            if (char* p = WcharToUtf8(pActive->GetPathName())) {
+                path = p;
+                PDFreeMem(p);
+            }
+        }
+        ar << uint32_t(path.size());
+        if (!path.empty())
+            ar.Write(reinterpret_cast<const unsigned char*>(path.data()), DWORD(path.size()));
+        break;
+    }
+    case DV_QUERY_PAGE_COUNT: {
+        uint32_t dwID = 0;
+        if (!readId(dwID))
+            break;
+        auto* pDoc = dynamic_cast<CPDDocument*>(m_app.GetDocByDocID(dwID));
+        ar.Seek(PDSEEK_BEGIN, 0);
+        ar << int32_t(pDoc ? pDoc->GetPageCount() : 0);
+        break;
+    }
+    case DV_QUERY_CAN_UNDO:
+        if (pActive)
+            ar << uint32_t(pActive->CanUndo() ? 1 : 0);
+        break;
+    case DV_QUERY_CAN_REDO:
+        if (pActive)
+            ar << uint32_t(pActive->CanRedo() ? 1 : 0);
+        break;
+    case DV_QUERY_ANNOTATIONS_2:
+        ar << Annotations(pActive, 2);
+        break;
+    case DV_QUERY_ANNOTATIONS_1:
+        ar << Annotations(pActive, 1);
+        break;
+    case DV_QUERY_ANNOTATIONS_0:
+        ar << Annotations(pActive, 0);
+        break;
+    case DV_QUERY_ANNOTATIONS_3:
+        ar << int32_t(Annotations(pActive, 3));
+        break;
+    case DV_QUERY_EMBEDDED_PAGE: {
+        CPDWbPage* pPage = pActive ? pActive->GetCurrentPage() : nullptr;
+        ar << int32_t(pPage && pPage->HasDKXEmbeddedObject() ? 1 : 0);
+        break;
+    }
+    case DV_QUERY_OFFICE: {
+        const int nResult = DvQueryOfficeParam(ar, GetImageQuality(), CDvDocOpener::Of(m_app).GetHelperDir());
+        if (const char* pText = DvRunConfigErrorText(nResult))
+            MessageBox(kShareTitle, pText, 0);
+        break;
+    }
+    default:
+        break;
+    }
+}

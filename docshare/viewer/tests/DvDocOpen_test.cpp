@@ -1,0 +1,638 @@
+// Opening local files: the queue paced on a fake clock with document files
+// made by the model's test script, refusals and their messages, the office
+// checks, and office files converted by the shipped helpers over
+// LibreOffice into JPEG pages under a private Xvfb.
+#include <gtest/gtest.h>
+#include "docshare/viewer/tests/OfficeTestHome.h"
+
+#include "docshare/common/image/PDImageEngine.h"
+#include "docshare/gdi/x11/XTimer.h"
+#include "docshare/gdi/x11/XvAsce.h"
+#include "docshare/model/PDDrawOp.h"
+#include "docshare/model/PDObjectTable.h"
+#include "docshare/model/PDShape.h"
+#include "docshare/model/PDResource.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/model/PDWbPageHeader.h"
+#include "docshare/viewer/DvCallback.h"
+#include "docshare/viewer/DvDocOpen.h"
+#include "docshare/viewer/DvFileVerify.h"
+#include "docshare/viewer/tests/DvPageListView.h"
+#include "docshare/viewer/OfficeChecks.h"
+#include "docshare/viewer/OfficeProcess.h"
+#include "video/platform/tests/MvxX11TestSupport.h"
+
+#include <X11/Xlib.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const std::string kShippedHelpers = OFFICE_HELPER_DIR;
+
+struct Notice {
+    int code;
+    std::vector<uint8_t> bytes;
+};
+std::vector<Notice> g_notices;
+uint32_t g_now = 0;
+
+uint32_t FakeTick() { return g_now; }
+
+void Note(int code, int length, uint8_t* data)
+{
+    g_notices.push_back({code, std::vector<uint8_t>(data, data + (data ? length : 0))});
+}
+
+uint32_t U32(const std::vector<uint8_t>& b, size_t at)
+{
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// The statuses told for a document (2050), in order.
+std::vector<uint32_t> Statuses(DWORD dwDocID)
+{
+    std::vector<uint32_t> out;
+    for (const Notice& n : g_notices)
+        if (n.code == 2050 && n.bytes.size() == 8 && U32(n.bytes, 0) == dwDocID)
+            out.push_back(U32(n.bytes, 4));
+    return out;
+}
+
+// The messages shown (1537): title and text.
+std::vector<std::pair<std::string, std::string>> Messages()
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const Notice& n : g_notices) {
+        if (n.code != 1537)
+            continue;
+        const uint32_t t = U32(n.bytes, 0);
+        const uint32_t m = U32(n.bytes, 4 + t);
+        out.emplace_back(std::string(n.bytes.begin() + 4, n.bytes.begin() + 4 + t),
+                         std::string(n.bytes.begin() + 8 + t, n.bytes.begin() + 8 + t + m));
+    }
+    return out;
+}
+
+int Count(int code)
+{
+    int n = 0;
+    for (const Notice& x : g_notices)
+        n += x.code == code ? 1 : 0;
+    return n;
+}
+
+class DocOpen : public OfficeTestHome {
+protected:
+    void SetUp() override
+    {
+        OfficeTestHome::SetUp();
+        g_notices.clear();
+        DvSetUiNotify(Note);
+        PDGlobal::SetApp(&m_app);
+        m_opener = &CDvDocOpener::Of(m_app);
+        m_opener->SetHelperDir(kShippedHelpers);
+    }
+    void TearDown() override
+    {
+        m_app.ClearAllDocuments();
+        delete m_app.m_pDocOpening;
+        m_app.m_pDocOpening = nullptr;
+        PDGlobal::SetApp(nullptr);
+        DvSetUiNotify(nullptr);
+        XAsSetTickSource(nullptr);
+        if (m_bLogNameSaved && m_bHadLogName)
+            setenv("LOGNAME", m_strOldLogName.c_str(), 1);
+        else if (m_bLogNameSaved)
+            unsetenv("LOGNAME");
+        OfficeTestHome::TearDown();
+    }
+
+    // LOGNAME for the test; put back after it.
+    void SetLogName(const char* name)
+    {
+        if (!m_bLogNameSaved) {
+            const char* old = std::getenv("LOGNAME");
+            m_bHadLogName = old != nullptr;
+            m_strOldLogName = old ? old : "";
+            m_bLogNameSaved = true;
+        }
+        setenv("LOGNAME", name, 1);
+    }
+    // The user's running suite: this user named by LOGNAME and a copy of
+    // sleep named "soffice.bin" running for the seconds given; its pid.
+    pid_t StartSuite(const char* seconds)
+    {
+        struct passwd* pw = getpwuid(geteuid());
+        EXPECT_NE(nullptr, pw);
+        if (!pw)
+            return -1;
+        SetLogName(pw->pw_name);
+        const std::string dummy = m_dir + "soffice.bin";
+        EXPECT_EQ(0, std::system(("cp /bin/sleep '" + dummy + "'").c_str()));
+        pid_t suite = OfficeStartChild({dummy, seconds}, "");
+        for (int i = 0; suite > 0 && i < 500 && !IsStarOfficeRunning(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return suite;
+    }
+
+    // Queues a file; its document, with the page-list view attached.
+    CPDDocument* Queue(const std::string& path)
+    {
+        const int before = m_app.GetDocumentCount();
+        EXPECT_EQ(1, m_opener->FileOpen(path.c_str()));
+        if (m_app.GetDocumentCount() != before + 1)
+            return nullptr;
+        CPDDocument* pDoc = m_app.GetDocAt(before);
+        pDoc->AddView(&m_view);
+        return pDoc;
+    }
+    // A one-page document file made by the model's test script.
+    std::string DkxFile(const std::string& name)
+    {
+        const std::string path = m_dir + name;
+        EXPECT_EQ(0, std::system(("python3 '" + std::string(DOCSHARE_MODEL_TEST_DIR) + "/document_hi_file.py' '" +
+                                  path + "'")
+                                     .c_str()));
+        return path;
+    }
+    void At(uint32_t t)
+    {
+        g_now = t;
+        m_opener->OnTimerTick(DV_TIMER_OPEN);
+    }
+    bool InList(CPDDocument* pDoc) const { return m_app.GetDocumentPosition(pDoc) > 0; }
+
+    PageListView m_view{m_app};
+    CDvApp m_app;
+    CDvDocOpener* m_opener = nullptr;
+
+private:
+    bool m_bLogNameSaved = false;
+    bool m_bHadLogName = false;
+    std::string m_strOldLogName;
+};
+
+TEST_F(DocOpen, DocumentsForChosenFiles)
+{
+    struct Case {
+        const char* path;
+        const wchar_t* title;
+        const wchar_t* type;
+    } const kCases[] = {
+        {"a/b/Deck.ppt", L"Deck", L"SXI"},
+        {"notes.dkx", L"notes", L"DKX"},
+        {"README", L"README", L"DKX"},
+        {"/x/show.tar.OdG", L"show.tar", L"SXI"},
+        {"/slides.ppt/notes", L"notes", L"DKX"},
+        {"/x/deck.pptx", L"deck", L"SXI"},
+        {"/x/deck.docx", L"deck", L"DKX"},
+        {"/x/trailing.", L"trailing", L"DKX"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.path);
+        CPDDocument* pDoc = Queue(c.path);
+        ASSERT_NE(nullptr, pDoc);
+        EXPECT_STREQ(c.title, pDoc->GetTabTitle());
+        EXPECT_STREQ(c.type, pDoc->GetOriginalDocType());
+        EXPECT_EQ(std::wstring(c.path, c.path + std::strlen(c.path)), pDoc->GetPathName());
+        EXPECT_NE(pDoc, m_app.GetActiveDoc());
+    }
+    // Only the first file is being opened.
+    EXPECT_EQ(m_app.GetDocAt(0)->GetDocID(), m_app.m_dwLoadingDocID);
+    EXPECT_EQ(1u, m_app.GetDocAt(0)->GetDocLoadingStatus());
+    EXPECT_EQ(0u, m_app.GetDocAt(1)->GetDocLoadingStatus());
+    EXPECT_EQ(std::vector<uint32_t>{1}, Statuses(m_app.GetDocAt(0)->GetDocID()));
+    EXPECT_TRUE(m_opener->HasTimer(DV_TIMER_OPEN));
+}
+
+// Two document files: each waits 1.2 s at status 1 and 0.2 s at status 2,
+// is read, and the second gets its turn when the first has loaded.
+TEST_F(DocOpen, QueueOpensFilesOneAfterAnother)
+{
+    XAsSetTickSource(FakeTick);
+    g_now = 10000;
+    CPDDocument* first = Queue(DkxFile("first.dkx"));
+    CPDDocument* second = Queue(DkxFile("second.dkx"));
+    ASSERT_TRUE(first && second);
+    const DWORD id1 = first->GetDocID(), id2 = second->GetDocID();
+    ASSERT_NE(id1, id2);
+
+    At(11199);
+    EXPECT_EQ(1u, first->GetDocLoadingStatus());
+    At(11200);
+    EXPECT_EQ(2u, first->GetDocLoadingStatus());
+    At(11399);
+    EXPECT_EQ(0u, first->GetPageCount()) << "not opened before 0.2 s at status 2";
+    At(11400);
+    EXPECT_EQ(1u, first->GetPageCount());
+    EXPECT_EQ((std::vector<uint32_t>{1, 2, 3, 4}), Statuses(id1));
+    EXPECT_EQ(id2, m_app.m_dwLoadingDocID);
+    EXPECT_EQ(1u, second->GetDocLoadingStatus());
+
+    At(12599);
+    EXPECT_EQ(1u, second->GetDocLoadingStatus());
+    At(12600);
+    At(12800);
+    EXPECT_EQ(1u, second->GetPageCount());
+    EXPECT_EQ((std::vector<uint32_t>{1, 2, 3, 4}), Statuses(id2));
+    EXPECT_EQ(0u, m_app.m_dwLoadingDocID);
+    EXPECT_EQ(0, m_app.m_bLoading);
+    EXPECT_TRUE(m_opener->HasTimer(DV_TIMER_OPEN));
+    At(13000);
+    EXPECT_FALSE(m_opener->HasTimer(DV_TIMER_OPEN)) << "an empty queue stops its timer";
+    EXPECT_TRUE(Messages().empty());
+}
+
+// All documents cleared under the queue (as the player layer may): the
+// files whose documents are gone are dropped, a file chosen afterwards is
+// opened.
+TEST_F(DocOpen, DocumentsClearedUnderTheQueue)
+{
+    XAsSetTickSource(FakeTick);
+    g_now = 1000;
+    ASSERT_NE(nullptr, Queue(DkxFile("one.dkx")));
+    ASSERT_NE(nullptr, Queue(DkxFile("two.dkx")));
+    m_app.ClearAllDocuments();
+    CPDDocument* third = Queue(DkxFile("three.dkx"));
+    ASSERT_NE(nullptr, third);
+    At(1200);
+    EXPECT_EQ(third->GetDocID(), m_app.m_dwLoadingDocID);
+    EXPECT_EQ(1u, CDvDocOpener::Of(m_app).GetPendingCount());
+    At(2400);
+    At(2600);
+    EXPECT_EQ(4u, third->GetDocLoadingStatus());
+    EXPECT_EQ(1u, third->GetPageCount());
+}
+
+// Files refused when their turn comes: the message, then the user's answer
+// removes the document and the next file gets its turn.
+TEST_F(DocOpen, RefusedFilesWaitForTheAnswer)
+{
+    const std::string good = DkxFile("good.dkx");
+    auto patched = [&](const std::string& name, size_t at, uint8_t value) {
+        const std::string path = m_dir + name;
+        std::string bytes = Read(good);
+        bytes[at] = char(value);
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    };
+    std::ofstream(m_dir + "plain.txt") << "text";
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* title;
+        const char* message;
+    } const kCases[] = {
+        {"version 16", patched("v16.dkx", 4, 16), "Meeting",
+         "Unable to open this DKX file, The file version is not supported, Please select another file and try again"},
+        {"another signature", patched("sig.dkx", 0, 'X'), "Meeting",
+         "Unable to share this document, because either the file is damaged or the file format is not recongnized."},
+        {"missing", m_dir + "none.dkx", "Meeting",
+         "Unable to share this document, because either the file is damaged or the file format is not recongnized."},
+        {"not supported", m_dir + "plain.txt", "Share Presentation or Document",
+         "The selected file is not supported. Please select only\nTorva DKX, StarOffice/OpenOffice Presentation or "
+         "Drawing files"},
+    };
+    XAsSetTickSource(FakeTick);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g_notices.clear();
+        g_now += 10000;
+        CPDDocument* bad = Queue(c.path);
+        CPDDocument* next = Queue(good);
+        ASSERT_TRUE(bad && next);
+        const DWORD badID = bad->GetDocID();
+        At(g_now + 1200);
+        At(g_now + 200);
+        ASSERT_EQ(1u, Messages().size());
+        EXPECT_EQ(c.title, Messages()[0].first);
+        EXPECT_EQ(c.message, Messages()[0].second);
+        EXPECT_TRUE(m_opener->IsWaiting());
+        At(g_now + 5000);
+        EXPECT_EQ(0u, next->GetDocLoadingStatus()) << "nothing opens while the answer is awaited";
+
+        m_opener->OnMessageBoxClosed();
+        EXPECT_FALSE(m_opener->IsWaiting());
+        EXPECT_FALSE(InList(bad)) << "the refused document leaves (and is freed)";
+        EXPECT_EQ(1, Count(258));
+        EXPECT_EQ(next->GetDocID(), m_app.m_dwLoadingDocID);
+        EXPECT_EQ((std::vector<uint32_t>{1, 2, 4}), Statuses(badID));
+        At(g_now + 1200);
+        At(g_now + 200);
+        EXPECT_EQ(4u, next->GetDocLoadingStatus());
+        ASSERT_EQ(1, m_app.ClearCurrentDocument(next->GetDocID(), 0));
+    }
+    m_opener->OnMessageBoxClosed(); // no waiting document: nothing happens
+    EXPECT_EQ(0, m_app.GetDocumentCount());
+}
+
+// A file that passes the header check but cannot be read is closed, and
+// the file behind it still gets its turn.
+TEST_F(DocOpen, UnreadableDocumentFileIsClosed)
+{
+    // Its fields say an 11-byte header in a 20-byte file; the header
+    // record itself is longer.
+    const std::string cut = m_dir + "cut.dkx";
+    const uint8_t kShort[20] = {'K', 'D', 'O', 'C', 14, 11, 0, 20, 0, 0, 0};
+    std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(kShort), sizeof kShort);
+    ASSERT_EQ(0, VerifyDKXFile(cut.c_str()));
+    DkxFile("whole.dkx");
+    XAsSetTickSource(FakeTick);
+    g_now = 5000;
+    CPDDocument* pCut = Queue(cut);
+    CPDDocument* next = Queue(m_dir + "whole.dkx");
+    ASSERT_TRUE(pCut && next);
+    const DWORD cutID = pCut->GetDocID();
+    At(6200);
+    At(6400);
+    EXPECT_FALSE(InList(pCut));
+    EXPECT_FALSE(m_opener->IsWaiting());
+    EXPECT_EQ((std::vector<uint32_t>{1, 2, 4}), Statuses(cutID));
+    EXPECT_EQ(2, m_view.closes) << "views told before and after the removal";
+    EXPECT_EQ(next->GetDocID(), m_app.m_dwLoadingDocID);
+    At(7600);
+    At(7800);
+    EXPECT_EQ(4u, next->GetDocLoadingStatus());
+}
+
+// Office files refused before a conversion: the suite already running for
+// this user, or no usable configuration (notice 1540).
+TEST_F(DocOpen, OfficeChecksRefuse)
+{
+    pid_t suite = StartSuite("30");
+    ASSERT_GT(suite, 0);
+
+    CPDDocument* pDoc = Queue(m_dir + "deck.odp");
+    ASSERT_NE(nullptr, pDoc);
+    EXPECT_EQ(0, m_opener->OpenDocument((m_dir + "deck.odp").c_str(), nullptr, 1, 0, pDoc->GetDocID()));
+    ASSERT_EQ(1u, Messages().size());
+    EXPECT_EQ("StarOffice/OpenOffice Running!\nPlease first quit StarOffice/OpenOffice before using this feature.",
+              Messages()[0].second);
+    OfficeStopChild(suite);
+
+    // No suite of this user (a name of nobody), and no client configuration.
+    SetLogName("no-such-user-here");
+    EXPECT_EQ(0, m_opener->OpenDocument((m_dir + "deck.odp").c_str(), nullptr, 1, 0, pDoc->GetDocID()));
+    EXPECT_EQ(1, Count(1540));
+    EXPECT_FALSE(m_opener->IsOfficeImporting());
+    EXPECT_EQ(nullptr, m_opener->GetImport());
+    EXPECT_EQ(0, m_opener->OpenDocument((m_dir + "deck.odp").c_str(), nullptr, 1, 0, 0)) << "no document";
+}
+
+// The end of a conversion waits while the user's suite still runs (a copy
+// of sleep named "soffice.bin" here, ending after a second), at most about
+// ten seconds, then counts the document loaded. LibreOffice of other tests
+// running as this user can only make the wait reach its limit.
+TEST_F(DocOpen, EndOfConversionWaitsForTheSuite)
+{
+    // The document of a conversion, outside the queue.
+    CPDDocument* pDoc = m_app.CreateDocument(0, 0);
+    ASSERT_NE(nullptr, pDoc);
+    m_app.m_dwLoadingDocID = pDoc->GetDocID();
+    m_app.m_bLoading = 1;
+    pid_t suite = StartSuite("1");
+    ASSERT_GT(suite, 0);
+    const auto start = std::chrono::steady_clock::now();
+    m_opener->ResetOfficeLoader(1);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 0.4);
+    EXPECT_LE(seconds, 13.0);
+    EXPECT_EQ(4u, pDoc->GetDocLoadingStatus());
+    EXPECT_EQ(0, m_app.m_bLoading);
+    OfficeStopChild(suite);
+    // Without bReset only the trace.
+    g_notices.clear();
+    m_opener->ResetOfficeLoader(0);
+    EXPECT_TRUE(g_notices.empty());
+}
+
+// The configuration helper's watch: it ends when the helper has ended;
+// from then on a helper watched is terminated at the first tick.
+TEST_F(DocOpen, ConfigHelperWatch)
+{
+    ASSERT_FALSE(CDvDocOpener::IsConfigDone());
+    pid_t helper = OfficeStartChild({"/bin/sleep", "0.3"}, "");
+    ASSERT_GT(helper, 0);
+    m_opener->StartConfigTimer(helper);
+    m_opener->OnTimerTick(DV_TIMER_CONFIG);
+    EXPECT_FALSE(CDvDocOpener::IsConfigDone()) << "still running";
+    EXPECT_TRUE(m_opener->HasTimer(DV_TIMER_CONFIG));
+    for (int i = 0; i < 1000 && !CDvDocOpener::IsConfigDone(); ++i) {
+        m_opener->OnTimerTick(DV_TIMER_CONFIG);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(CDvDocOpener::IsConfigDone());
+    EXPECT_FALSE(m_opener->HasTimer(DV_TIMER_CONFIG));
+
+    pid_t late = OfficeStartChild({"/bin/sleep", "30"}, "");
+    ASSERT_GT(late, 0);
+    m_opener->StartConfigTimer(late);
+    m_opener->OnTimerTick(DV_TIMER_CONFIG);
+    EXPECT_FALSE(OfficeChildRunning(late)) << "terminated and reaped";
+    EXPECT_FALSE(m_opener->HasTimer(DV_TIMER_CONFIG));
+}
+
+// Office files through the shipped helpers and LibreOffice, the pages made
+// on a private Xvfb. LOGNAME names nobody, so LibreOffice run by other
+// tests at the same time does not count as the user's running suite.
+class DocOpenOffice : public DocOpen {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(0, InitImageEngine(nullptr));
+        s_server.reset(new mvxtest::XvfbServer());
+        if (!s_server->Start(24, 1280, 1024, 96))
+            s_server.reset();
+    }
+    static void TearDownTestSuite()
+    {
+        s_server.reset();
+        DestroyImageEngine();
+    }
+    void SetUp() override
+    {
+        DocOpen::SetUp();
+        ASSERT_TRUE(s_server) << "Xvfb did not start";
+        m_dpy = XOpenDisplay(s_server->Display().c_str());
+        ASSERT_NE(nullptr, m_dpy);
+        g_pDvDisplay = m_dpy;
+        SetLogName("no-such-user-here");
+        ASSERT_EQ(0, mkdir((m_dir + ".torva").c_str(), 0700));
+        std::ofstream(m_dir + ".torva/client.cfg")
+            << "[StarOffice]\nStarOfficeApplication=/usr/lib/libreoffice/program\n"
+               "StarOfficeJavaClasses=/usr/lib/libreoffice\nJVMLocation=/usr/bin\n";
+    }
+    void TearDown() override
+    {
+        delete m_app.m_pDocOpening; // stops an import while the display is there
+        m_app.m_pDocOpening = nullptr;
+        g_pDvDisplay = nullptr;
+        if (m_dpy)
+            XCloseDisplay(m_dpy);
+        DocOpen::TearDown();
+    }
+    // An n-slide deck made .odp by LibreOffice.
+    std::string Deck(const std::string& name, int n)
+    {
+        const std::string flat = m_dir + name + ".fodp";
+        EXPECT_EQ(0, std::system(("python3 '" + std::string(OFFICE_TEST_DIR) + "/office_deck.py' '" + flat + "' " +
+                                  std::to_string(n))
+                                     .c_str()));
+        EXPECT_EQ(0, std::system(("cd '" + m_dir + "' && soffice --headless --norestore '-env:UserInstallation=file://" +
+                                  m_dir + "profile' --convert-to odp '" + name + ".fodp' >/dev/null 2>&1")
+                                     .c_str()));
+        return m_dir + name + ".odp";
+    }
+    // Runs the module's timers on the real clock until done() holds.
+    template <typename F>
+    bool PumpUntil(F done, int seconds = 400)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            CXPDTimer::TimerTick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return done();
+    }
+
+    // The bytes of the bitmap the page's picture shape draws.
+    static std::vector<uint8_t> PagePicture(CPDWbPage& page)
+    {
+        for (int t = 0; t < page.GetObjectTableCount(); ++t) {
+            CPDObjectTable* pTable = page.GetObjectTableAt(t);
+            for (int i = 0; pTable && i < pTable->GetItemCount(); ++i) {
+                auto* pShape = dynamic_cast<CPDShapeGeneral*>(pTable->GetItemAt(i)->pObject);
+                if (!pShape || pShape->GetDrawingObjectTableCount() != 1)
+                    continue;
+                CPDObjectTable* pDraw = pShape->GetDrawingObjectTableAt(0);
+                auto* pBlt = pDraw && pDraw->GetItemCount() == 1
+                                 ? dynamic_cast<CPDBitmapBlt*>(pDraw->GetItemAt(0)->pObject)
+                                 : nullptr;
+                auto* pBitmap =
+                    pBlt ? dynamic_cast<CPDBitmap*>(page.GetObjectByID(pBlt->GetPDBitmapBltStru().Bitmap)) : nullptr;
+                if (pBitmap && pBitmap->GetBitsBuffer())
+                    return std::vector<uint8_t>(pBitmap->GetBitsBuffer(),
+                                                pBitmap->GetBitsBuffer() + pBitmap->GetBitsBufferSize());
+            }
+        }
+        return {};
+    }
+
+    static std::unique_ptr<mvxtest::XvfbServer> s_server;
+    Display* m_dpy = nullptr;
+};
+std::unique_ptr<mvxtest::XvfbServer> DocOpenOffice::s_server;
+
+// A three-slide deck, a cut copy of it and a document file queued: the
+// deck's pages arrive as JPEG pictures and it loads; the cut package ends
+// in failure, its document closed without a page; then the document file
+// gets its turn.
+TEST_F(DocOpenOffice, DeckCutPackageThenDocumentFile)
+{
+    const std::string odp = Deck("deck", 3);
+    // The reference: poppler's drawing of LibreOffice's own PDF.
+    ASSERT_EQ(0, std::system(("cd '" + m_dir + "' && soffice --headless --norestore '-env:UserInstallation=file://" +
+                              m_dir + "profile' --convert-to pdf deck.fodp >/dev/null 2>&1 && pdftoppm -png -r 96 "
+                              "deck.pdf ref")
+                                 .c_str()));
+    const std::string cut = m_dir + "cut.odp";
+    const std::string bytes = Read(odp);
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    CPDDocument* deck = Queue(odp);
+    CPDDocument* broken = Queue(cut);
+    CPDDocument* after = Queue(DkxFile("after.dkx"));
+    ASSERT_TRUE(deck && broken && after);
+    const DWORD deckID = deck->GetDocID(), brokenID = broken->GetDocID();
+    std::string deckFolder;
+    ASSERT_TRUE(PumpUntil([&] {
+        if (deckFolder.empty() && m_opener->GetImport() && m_app.m_dwLoadingDocID == deckID)
+            deckFolder = m_opener->GetImport()->GetFolder();
+        return after->GetDocLoadingStatus() == 4;
+    }));
+    EXPECT_FALSE(deckFolder.empty());
+    EXPECT_FALSE(Exists(deckFolder)) << "the finished import goes with its folder";
+    EXPECT_EQ((std::vector<uint32_t>{1, 2, 3, 4}), Statuses(deckID));
+    EXPECT_EQ((std::vector<uint32_t>{1, 2, 4}), Statuses(brokenID));
+    EXPECT_EQ((std::vector<uint32_t>{1, 2, 3, 4}), Statuses(after->GetDocID()));
+    EXPECT_FALSE(InList(broken));
+    EXPECT_FALSE(m_opener->IsOfficeImporting());
+    EXPECT_TRUE(m_opener->HasTimer(DV_TIMER_KILL)) << "armed by the failed conversion";
+    ASSERT_NE(nullptr, m_opener->GetImport());
+    const std::string folder = m_opener->GetImport()->GetFolder();
+    m_opener->OnTimerTick(DV_TIMER_KILL);
+    EXPECT_FALSE(m_opener->HasTimer(DV_TIMER_KILL));
+    EXPECT_EQ(nullptr, m_opener->GetImport()) << "its children stopped and its folder removed";
+    EXPECT_FALSE(Exists(folder));
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(0, Count(1540));
+
+    ASSERT_EQ(3u, deck->GetPageCount());
+    EXPECT_STREQ(L"SXI", deck->GetOriginalDocType());
+    EXPECT_EQ(2, m_app.m_AppContext.m_nAppType);
+    // Each page takes its picture's frame: a 28 x 21 cm slide drawn at 96
+    // dpi is 1058 x 794 pixels, in twips on this 1280 x 1024 pixel, 339 x
+    // 271 mm screen 15885 x 11912.
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        CPDWbPage* pPage = deck->LoadPage(n, 0);
+        ASSERT_NE(nullptr, pPage);
+        const tagPDURect16 frame = pPage->GetPageFrame();
+        EXPECT_NEAR(15885, frame.right - frame.left, 20);
+        EXPECT_NEAR(11912, frame.bottom - frame.top, 20);
+        // The page's picture is the exporter's JPEG, close to the reference.
+        const std::vector<uint8_t> jpeg = PagePicture(*pPage);
+        ASSERT_GT(jpeg.size(), 2u);
+        EXPECT_EQ(0xFF, jpeg[0]);
+        EXPECT_EQ(0xD8, jpeg[1]);
+        const std::string file = m_dir + "page" + std::to_string(n + 1) + ".jpg";
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), long(jpeg.size()));
+        EXPECT_GE(Psnr(file, m_dir + "ref-" + std::to_string(n + 1) + ".png"), 30.0);
+        if (n > 0) {
+            EXPECT_LT(Psnr(file, m_dir + "ref-1.png"), 30.0) << "slides differ";
+        }
+    }
+}
+
+// Closing the document while its pages arrive writes "STOP" for the
+// exporter, ends the import and lets the next file have its turn. The
+// exporter draws ten pages in three groups; the import is polled every
+// 20 ms here, so the first group is taken before the last is listed.
+TEST_F(DocOpenOffice, ClosingMidImportStopsTheExporter)
+{
+    const std::string odp = Deck("long", 10);
+    CPDDocument* pDoc = Queue(odp);
+    CPDDocument* after = Queue(DkxFile("after.dkx"));
+    ASSERT_TRUE(pDoc && after);
+    const DWORD id = pDoc->GetDocID();
+    ASSERT_TRUE(PumpUntil([&] {
+        if (m_opener->IsOfficeImporting())
+            m_opener->OnTimerTick(DV_TIMER_OFFICE);
+        return pDoc->GetPageCount() > 0;
+    }));
+    EXPECT_EQ(3u, pDoc->GetDocLoadingStatus());
+    const COfficeImport* import = m_opener->GetImport();
+    ASSERT_NE(nullptr, import);
+    ASSERT_FALSE(import->IsEnded());
+    EXPECT_LT(pDoc->GetPageCount(), 10u);
+    const std::string flag = import->GetStopFlagPath();
+    ASSERT_EQ(1, m_app.ClearCurrentDocument(id, 1));
+    EXPECT_EQ("STOP", Read(flag));
+    EXPECT_TRUE(import->IsEnded());
+    EXPECT_FALSE(m_opener->IsOfficeImporting());
+    EXPECT_EQ(after->GetDocID(), m_app.m_dwLoadingDocID);
+    EXPECT_EQ(1u, after->GetDocLoadingStatus());
+    ASSERT_TRUE(PumpUntil([&] { return after->GetDocLoadingStatus() == 4; }));
+}
+
+} // namespace

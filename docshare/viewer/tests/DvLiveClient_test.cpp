@@ -1,0 +1,246 @@
+// The live client's actions and queries over an application with shared
+// documents: file names queued, closing with the way back to the active
+// document, the message box answer, office settings, key material and the
+// crypto module through the shipped "librivirova_jni.so", and the query
+// answers byte for byte.
+#include <gtest/gtest.h>
+#include "docshare/viewer/tests/OfficeTestHome.h"
+
+#include "docshare/model/PDArchive.h"
+#include "docshare/playback/PDCrypto.h"
+#include "docshare/viewer/DvCallback.h"
+#include "docshare/viewer/DvDocOpen.h"
+#include "docshare/viewer/DvLiveClient.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::pair<int, std::vector<uint8_t>>> g_ui;
+
+void OnUi(int code, int length, uint8_t* data)
+{
+    g_ui.emplace_back(code, std::vector<uint8_t>(data, data + (data ? length : 0)));
+}
+
+// Little-endian payloads built field by field.
+struct Payload {
+    Payload& I32(int32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+        return *this;
+    }
+    Payload& Text(const std::string& s)
+    {
+        I32(int32_t(s.size()));
+        bytes.insert(bytes.end(), s.begin(), s.end());
+        return *this;
+    }
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<uint8_t> Answer(CPDMemArchive& ar)
+{
+    return std::vector<uint8_t>(ar.GetBuffer(), ar.GetBuffer() + ar.GetArchiveSize());
+}
+
+class LiveClient : public OfficeTestHome {
+protected:
+    void SetUp() override
+    {
+        OfficeTestHome::SetUp();
+        g_ui.clear();
+        DvSetUiNotify(OnUi);
+        for (int i = 0; i < 3; ++i) {
+            CPDDocument* pDoc = m_app.CreateDocument(0, 0);
+            ASSERT_NE(nullptr, pDoc);
+            pDoc->SetDocID(0x20000 + uint32_t(i));
+            pDoc->SetDocLoadingStatus(4);
+        }
+        m_app.SetActiveDoc(m_app.GetDocAt(0));
+    }
+    void TearDown() override
+    {
+        DvSetUiNotify(nullptr);
+        OfficeTestHome::TearDown();
+    }
+    void Act(int nAction, const std::vector<uint8_t>& payload)
+    {
+        m_client.OnUserAction(nAction, int(payload.size()), payload.empty() ? nullptr : payload.data());
+    }
+
+    CDvApp m_app;
+    CDvLiveClient m_client{m_app};
+};
+
+TEST_F(LiveClient, FileNamesAreQueuedWhole)
+{
+    Act(KPQZ_ACTION_FILE_OPEN, Payload().Text("/x/deck.odp").bytes);
+    ASSERT_EQ(4, m_app.GetDocumentCount());
+    EXPECT_STREQ(L"deck", m_app.GetDocAt(3)->GetTabTitle());
+    EXPECT_EQ(1u, CDvDocOpener::Of(m_app).GetPendingCount());
+    // A 300-byte name keeps its first 255 bytes.
+    const std::string longName = "/" + std::string(295, 'n') + ".dkx";
+    Act(KPQZ_ACTION_FILE_OPEN, Payload().Text(longName).bytes);
+    ASSERT_EQ(5, m_app.GetDocumentCount());
+    EXPECT_EQ(L"/" + std::wstring(254, L'n'), m_app.GetDocAt(4)->GetPathName());
+    // A name past the payload's end asks for nothing.
+    Act(KPQZ_ACTION_FILE_OPEN, Payload().I32(40).bytes);
+    EXPECT_EQ(5, m_app.GetDocumentCount());
+}
+
+TEST_F(LiveClient, ClosingGoesBackToTheActiveDocument)
+{
+    // Another document than the active one: closed, then the tab of the
+    // active one selected again.
+    Act(KPQZ_ACTION_DOCUMENT_CLOSE, Payload().I32(0x20001).bytes);
+    ASSERT_EQ(2, m_app.GetDocumentCount());
+    EXPECT_EQ(0x20000u, m_app.GetActiveDoc()->GetDocID());
+    std::vector<uint8_t> selected;
+    for (auto& n : g_ui)
+        if (n.first == DV_UI_SELECT_TAB)
+            selected = n.second;
+    EXPECT_EQ((std::vector<uint8_t>{0x00, 0x00, 0x02, 0x00}), selected);
+
+    // The active one: closed without a way back; its neighbour shows.
+    g_ui.clear();
+    Act(KPQZ_ACTION_DOCUMENT_CLOSE, Payload().I32(0x20000).bytes);
+    ASSERT_EQ(1, m_app.GetDocumentCount());
+    EXPECT_EQ(0x20002u, m_app.GetActiveDoc()->GetDocID());
+
+    // The message box answer without a waiting document changes nothing.
+    Act(KPQZ_ACTION_MESSAGE_BOX_CLOSED, {});
+    EXPECT_EQ(1, m_app.GetDocumentCount());
+}
+
+TEST_F(LiveClient, OfficeSettingsAreCheckedThenWritten)
+{
+    ASSERT_EQ(0, mkdir((m_dir + "jre").c_str(), 0700));
+    struct Case {
+        const char* name;
+        std::string java;
+        int quality;
+        const char* message; // null: written
+    } const kCases[] = {
+        {"java folder without java", m_dir + "jre", 4, "Java location error, please check it."},
+        {"all empty", "", 1, nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g_ui.clear();
+        Act(KPQZ_ACTION_OFFICE_SETTINGS, Payload().Text("").Text("").Text(c.java).I32(c.quality).bytes);
+        const bool bMessage = !g_ui.empty() && g_ui.back().first == 1537;
+        EXPECT_EQ(c.message != nullptr, bMessage);
+        if (c.message) {
+            const std::string text(g_ui.back().second.end() - long(std::strlen(c.message)), g_ui.back().second.end());
+            EXPECT_EQ(c.message, text);
+            EXPECT_EQ(2, m_client.GetImageQuality()) << "nothing changes";
+            EXPECT_FALSE(Exists(m_dir + ".torva/client.cfg"));
+        } else {
+            EXPECT_EQ(c.quality, m_client.GetImageQuality());
+        }
+    }
+    // The answer reads back what was written, with the quality.
+    CPDMemArchive ar;
+    ar << int32_t(0) << int32_t(0);
+    ar.Seek(PDSEEK_BEGIN, 0);
+    m_client.QueryInformation(DV_QUERY_OFFICE, ar);
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}), Answer(ar));
+}
+
+// Key material reaches the cipher: a 33-byte key is refused and the
+// earlier 16-byte key stays in force; another 16-byte key replaces it.
+// The end-to-end flag loads and unloads the crypto module.
+TEST_F(LiveClient, KeyMaterialAndCryptoModule)
+{
+    Act(KPQZ_ACTION_SET_E2E_FLAG, {1});
+    ASSERT_NE(nullptr, g_CryptoEngine.hModule) << "librivirova_jni.so beside the program";
+    EXPECT_TRUE(CPDCrypto::IsEnabled());
+
+    auto cipher = [](std::vector<uint8_t> plain) {
+        unsigned char* out = nullptr;
+        DWORD n = 0;
+        if (!CPDCrypto::EncryptData(plain.data(), DWORD(plain.size()), out, n))
+            return std::vector<uint8_t>();
+        std::vector<uint8_t> bytes(out, out + n);
+        CPDCrypto::FreeData(out);
+        return bytes;
+    };
+    const std::vector<uint8_t> plain(48, 0x5A);
+    const std::vector<uint8_t> key1(16, 0x11), key2(16, 0x22), tooLong(33, 0x33), iv(16, 0x44);
+    Act(KPQZ_ACTION_SET_IVEC, iv);
+    Act(KPQZ_ACTION_SET_NEW_CRYPTO_FLAG, Payload().I32(1).bytes);
+    EXPECT_TRUE(m_client.IsNewCrypto());
+    Act(KPQZ_ACTION_SET_SESSION_KEY, key1);
+    const std::vector<uint8_t> first = cipher(plain);
+    // AES-128-CBC of three whole blocks, as openssl enciphers them.
+    std::ofstream(m_dir + "plain", std::ios::binary).write(reinterpret_cast<const char*>(plain.data()), 48);
+    ASSERT_EQ(0, std::system(("openssl enc -aes-128-cbc -nopad -K " + std::string(32, '1') + " -iv " +
+                              std::string(32, '4') + " -in '" + m_dir + "plain' -out '" + m_dir + "cipher'")
+                                 .c_str()));
+    const std::string expected = Read(m_dir + "cipher");
+    EXPECT_EQ(std::vector<uint8_t>(expected.begin(), expected.end()), first);
+    Act(KPQZ_ACTION_SET_SESSION_KEY, tooLong);
+    EXPECT_EQ(key1, m_client.GetSessionKeys().GetSessionKey());
+    EXPECT_EQ(first, cipher(plain)) << "the 16-byte key stays in force";
+    Act(KPQZ_ACTION_SET_SESSION_KEY, key2);
+    EXPECT_EQ(key2, m_client.GetSessionKeys().GetSessionKey());
+    EXPECT_NE(first, cipher(plain));
+
+    Act(KPQZ_ACTION_SET_E2E_FLAG, {0});
+    EXPECT_EQ(nullptr, g_CryptoEngine.hModule);
+    EXPECT_FALSE(CPDCrypto::IsEnabled());
+    Act(KPQZ_ACTION_SET_MEETING_SESSION, Payload().I32(7).bytes);
+    EXPECT_EQ(7, m_client.GetMeetingSession());
+}
+
+TEST_F(LiveClient, QueryAnswers)
+{
+    CPDDocument* pFirst = m_app.GetDocAt(0);
+    pFirst->SetPathName(L"/home/u/deck.dkx");
+    CPDDocument* pSecond = m_app.GetDocAt(1);
+    ASSERT_NE(nullptr, pSecond->NewPage());
+    pSecond->SaveImportingPage();
+    pSecond->SetModifiedFlag(1);
+    struct Case {
+        const char* name;
+        int code;
+        std::vector<uint8_t> request; // written, then read from the start
+        std::vector<uint8_t> answer;  // the archive's bytes after the query
+    } const kCases[] = {
+        {"save state, modified and never saved", DV_QUERY_SAVE_STATE, {0x01, 0, 2, 0}, {3, 0, 0, 0}},
+        {"save state of a document without pages", DV_QUERY_SAVE_STATE, {0x00, 0, 2, 0}, {0, 0, 0, 0}},
+        {"save state of nobody", DV_QUERY_SAVE_STATE, {0x09, 0, 2, 0}, {0x09, 0, 2, 0}},
+        {"page count", DV_QUERY_PAGE_COUNT, {0x01, 0, 2, 0}, {1, 0, 0, 0}},
+        {"page count of nobody", DV_QUERY_PAGE_COUNT, {0x09, 0, 2, 0}, {0, 0, 0, 0}},
+        {"save state without a request", DV_QUERY_SAVE_STATE, {}, {}},
+        {"path", DV_QUERY_PATH, {}, {16, 0, 0, 0, '/', 'h', 'o', 'm', 'e', '/', 'u', '/', 'd', 'e', 'c', 'k', '.', 'd',
+                                     'k', 'x'}},
+        {"undo", DV_QUERY_CAN_UNDO, {}, {0, 0, 0, 0}},
+        {"redo", DV_QUERY_CAN_REDO, {}, {0, 0, 0, 0}},
+        {"document list", DV_QUERY_DOC_LIST, {}, {3, 0, 0, 0, 0, 0, 2, 0, 1, 0, 2, 0, 2, 0, 2, 0}},
+        {"unknown", 0x29999, {}, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPDMemArchive ar;
+        if (!c.request.empty())
+            ar.Write(c.request.data(), DWORD(c.request.size()));
+        ar.Seek(PDSEEK_BEGIN, 0);
+        m_client.QueryInformation(c.code, ar);
+        EXPECT_EQ(c.answer, Answer(ar));
+    }
+    // Without an active document: the path is a single 0.
+    m_app.SetActiveDoc(nullptr);
+    CPDMemArchive ar;
+    m_client.QueryInformation(DV_QUERY_PATH, ar);
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 0}), Answer(ar));
+}
+
+} // namespace
