@@ -1,0 +1,176 @@
+// The presenter side's sharing engine: it checks the sharing X server
+// extension's version, gates the extension's drawing packets on the state
+// of the share, dispatches each packet by type, writes its own packets back
+// to the extension, and announces control changes to the attendees through
+// the protocol engine, whose four send buffers it owns.
+#pragma once
+
+#include "appshare/host/XhStream.h"
+#include "appshare/host/XhUser.h"
+#include "appshare/protocol/tshapi/TsAsce.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace appshare {
+
+// What the engine needs of the host session that owns it.
+class IXhAsceSession {
+public:
+    virtual void OnCompatibleXRelayVersion() = 0;
+    virtual void OnIncompatibleXRelayVersion() = 0;
+    // The extension ended the session.
+    virtual void DestroyMyself() = 0;
+    virtual int IsApplicationSharing() = 0;
+    virtual int IsOnCallSession() = 0;
+    virtual void SetXServerVersion(int major) = 0;
+    // The output stream towards the extension; null while it is not
+    // connected.
+    virtual CXhWStream* GetXRelayOutputStream() = 0;
+    // The attendee who controls the shared content left.
+    virtual void SetSharedUserId(uint32_t id) = 0;
+    virtual void SetRemoteControlStatus(int status) = 0;
+
+protected:
+    ~IXhAsceSession() = default;
+};
+
+// Packet types of the extension's link.
+enum XRelayPduType : uint16_t {
+    kXrVersion = 16,
+    kXrConfigure = 17,
+    kXrScreenInfo = 18,
+    kXrXServerVersion = 19,
+    kXrEndSession = 20,
+    kXrPauseSharing = 21,
+    kXrClientMask = 22,
+    kXrShareDesktop = 32,
+    kXrUnshareDesktop = 33,
+    kXrShareConnection = 34,
+    kXrUnshareConnection = 35,
+    kXrWMClientID = 38,
+    kXrAckRefreshScreen = 50,
+    kXrKeyRelease = 257,
+};
+
+// The only extension version this engine speaks.
+constexpr uint16_t kXRelayMajorVersion = 17;
+
+// Control commands to the attendees.
+enum XhControlCommand : uint8_t {
+    kXhCmdRemoteControl = 1,
+    kXhCmdFullView = 2,
+    kXhCmdAnnotation = 5,
+    kXhCmdColorMode = 7,
+    kXhCmdHostReady = 11,
+};
+constexpr uint8_t kXhCmdGrant = 1;
+constexpr uint8_t kXhCmdRevoke = 2;
+
+class CXhAsce {
+public:
+    // Buffer sizes of the protocol engine.
+    static constexpr uint32_t kMainBufferSize = 1000000;
+    static constexpr uint32_t kPriorityBufferSize = 24576;
+    static constexpr uint32_t kExBufferSize = 1000000;
+    static constexpr uint8_t kUserIdentify = 16;
+    static constexpr int kUserNameSize = 1024;
+
+    explicit CXhAsce(IXhAsceSession* pSession);
+    CXhAsce(const CXhAsce&) = delete;
+    CXhAsce& operator=(const CXhAsce&) = delete;
+    virtual ~CXhAsce();
+
+    // Starts the protocol engine for the share (a null display is allowed:
+    // no extension queries, a 1152 x 900 desktop). The protocol engine's
+    // result, 0 on success.
+    int Initialize(Display* dpy, uint32_t shareId, const char* userName);
+    int Cleanup();
+
+    // One whole packet of the extension: nSize when it passed the drawing
+    // gate, else 0.
+    int HandleXRelayPdu(const uint8_t* lpBuffer, int nSize, int priority);
+    bool IsCompatibleXRelayVersion() const { return m_xrMajorVersion == kXRelayMajorVersion; }
+
+    void ShareDesktop();
+    void UnshareDesktop();
+    void ShareConnection(uint32_t clientID, uint32_t windowID, uint32_t iconID);
+    void UnshareConnection(uint32_t clientID);
+    void UpdateWMClientID(uint32_t wmClientID);
+    void SetSharingPausedStatus(int bPaused) { m_bSharingPaused = bPaused; }
+    int GetSharingPausedStatus() const { return m_bSharingPaused; }
+
+    // The shared application's name to the attendees, cut at a whole
+    // character so that its byte length fits the 8-bit length field.
+    void UpdateShareApplicationInfo(uint32_t clientID, const char* lpName);
+
+    void ShareControlWithUser(uint32_t id);
+    void UnshareControl();
+    void UnshareControlWithUser(uint32_t id);
+    void ShareAnnoQkControlWithUser();
+    void ShareAnnoControlWithUser(uint32_t id);
+    void UnshareAnnoControlWithUser(uint32_t id);
+    void ControlAttendeeFullView(int status);
+    void ChangeColorMode(uint32_t colormode);
+    void UserLeft(uint32_t id);
+    // Paints the whole desktop teal for the attendees.
+    void ClearDesktop();
+
+    // 0 both extensions, 1 XRelay only, 2 XTest only, 3 neither.
+    int IsExtensionLoaded() const;
+    int GetXServerMajorVersion() const { return m_xrServerMajorVersion; }
+    int GetClientMaskOffset() const { return m_nClientMaskOffset; }
+    uint32_t GetClientMaskBits() const { return m_dwClientMaskBits; }
+    uint32_t GetControlUserID() const { return m_rCtrlUserID; }
+    uint32_t GetReceivedDataSize() const { return m_dwReceivedDataSize; }
+    int GetDesktopWidth() const { return m_nDesktopWidth; }
+    int GetDesktopHeight() const { return m_nDesktopHeight; }
+    CXhUserMgr& GetUserMgr() { return m_UserMgr; }
+    CXhUserMgr& GetDumbUserMgr() { return m_dumbUserMgr; }
+    tagTsAsce& GetTsAsce() { return m_tsAsce; }
+
+    // State that the refresh, cache and key-frame operations move.
+    void SetSyncCache(int b) { m_bSyncCache = b; }
+    void SetInScreenRefresh(int b) { m_nInScreenRefresh = b; }
+
+private:
+    int HandleXRelayVersionPdu(CXhRStream& rStream);
+    int HandleXRelayXServerVersionPdu(CXhRStream& rStream);
+    // Writes one packet of the given type and body to the extension; false
+    // without an output stream.
+    bool WriteXRelayPdu(uint16_t type, std::initializer_list<uint32_t> body);
+    void SendControlCommand(uint8_t command, uint8_t param1, uint32_t param2);
+
+    IXhAsceSession* m_pSession;
+    Display* m_dpy = nullptr;
+    int m_nDesktopWidth = 0;
+    int m_nDesktopHeight = 0;
+    int m_nInScreenRefresh = 0;
+    int m_bXTestLoaded = 0;
+    int m_bXRelayLoaded = 0;
+    uint32_t m_rCtrlUserID = 0;
+    uint32_t m_rMouseCtrlUserID = 0;
+    tagTsAsce m_tsAsce{};
+    bool m_bTsStarted = false;
+    uint32_t m_tsHandle = 0;
+    std::vector<uint8_t> m_buffer, m_bufferP0, m_bufferP1, m_bufferEx;
+    uint32_t m_shareID = 0;
+    char m_userName[kUserNameSize] = {};
+    uint32_t m_dwReceivedDataSize = 0;
+    uint16_t m_xrMajorVersion = 0;
+    uint16_t m_xrMinorVersion = 0;
+    uint16_t m_xrServerMajorVersion = 0;
+    uint16_t m_xrServerMinorVersion = 0;
+    int m_bSyncCache = 0;
+    int m_bSharingPaused = 0;
+    CScreenSaverManager m_ScreenSaverMgr;
+    CXhUserMgr m_UserMgr;
+    CXhUserMgr m_dumbUserMgr;
+    int m_nClientMaskOffset = 22;
+    uint32_t m_dwClientIdMask = 0x3FFFFF;
+    uint32_t m_dwClientMaskBits = 0x1FC00000;
+};
+
+}  // namespace appshare
