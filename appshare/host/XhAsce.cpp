@@ -90,6 +90,7 @@ int CXhAsce::Cleanup()
     m_bufferP0.clear();
     m_bufferP1.clear();
     m_bufferEx.clear();
+    ClearBStoreList();
     return 0;
 }
 
@@ -122,6 +123,7 @@ int CXhAsce::HandleXRelayPdu(const uint8_t* lpBuffer, int nSize, int)
 
     if (!m_bSyncCache || m_nInScreenRefresh || !m_pSession->IsApplicationSharing())
         return 0;
+    DispatchDrawingPdu(rStream, pduType);
     return nSize;
 }
 

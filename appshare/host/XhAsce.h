@@ -5,6 +5,7 @@
 // the protocol engine, whose four send buffers it owns.
 #pragma once
 
+#include "appshare/host/XhRegion.h"
 #include "appshare/host/XhStream.h"
 #include "appshare/host/XhUser.h"
 #include "appshare/protocol/tshapi/TsAsce.h"
@@ -54,6 +55,38 @@ enum XRelayPduType : uint16_t {
     kXrAckRefreshScreen = 50,
     kXrKeyRelease = 257,
 };
+
+// Packet types of window painting and backing store.
+enum XRelayPaintPduType : uint16_t {
+    kXrPaintWindowBackground = 80,
+    kXrPaintWindowBorder = 81,
+    kXrClearToBackground = 82,
+    kXrCopyWindow = 83,
+    kXrMoveWindow = 84,
+    kXrDestroyWindow = 86,
+    kXrRealizeWindow = 96,
+    kXrUnrealizeWindow = 97,
+    kXrSaveDoomedArea = 101,
+    kXrRestoreArea = 102,
+};
+
+// Kinds of a window's move.
+enum XrVTKind : int32_t { XR_VT_OTHER = 0, XR_VT_STACK = 1, XR_VT_MOVE = 2, XR_VT_UNMAP = 3, XR_VT_MAP = 4 };
+
+// What the host asked the viewer to save of a window's hidden area.
+struct tagXhBackStoreRec {
+    uint32_t wid = 0;
+    XRelayBox winBox{};
+    // Bounding box of the saved area, relative to the window.
+    XRelayBox saveBox{};
+    uint32_t saveID = 0;
+    // The part of the saved area not yet restored, window-relative.
+    CXhRegion savedRgn;
+};
+typedef tagXhBackStoreRec XhBackStoreRec;
+
+// Save ids 1, 2, 3, ..., 0 skipped when the process-wide counter wraps.
+uint32_t XhMakeBStoreID();
 
 // The only extension version this engine speaks.
 constexpr uint16_t kXRelayMajorVersion = 17;
@@ -131,12 +164,38 @@ public:
     CXhUserMgr& GetDumbUserMgr() { return m_dumbUserMgr; }
     tagTsAsce& GetTsAsce() { return m_tsAsce; }
 
+    // Backing store: the records in use, oldest first.
+    static constexpr int kMaxBStoreRec = 100;
+    int GetBStoreCount() const { return m_nBStoreRec; }
+    const XhBackStoreRec& GetBStoreRec(int idx) const { return m_BStoreRec[idx]; }
+    // Releases the record's save at the viewer and drops it.
+    void RemoveBStoreRec(int idx);
+    // Releases every save, newest first.
+    void ResetBStore();
+    // Forgets every record without telling the viewer.
+    void ClearBStoreList();
+
     // State that the refresh, cache and key-frame operations move.
     void SetSyncCache(int b) { m_bSyncCache = b; }
     void SetInScreenRefresh(int b) { m_nInScreenRefresh = b; }
 
 private:
     int HandleXRelayVersionPdu(CXhRStream& rStream);
+    void DispatchDrawingPdu(CXhRStream& rStream, uint16_t pduType);
+    // Window painting and backing store.
+    void HandleXRelayPaintWindowBackgroundPdu(CXhRStream& rStream);
+    void HandleXRelayPaintWindowBorderPdu(CXhRStream& rStream);
+    void HandleXRelayClearToBackgroundPdu(CXhRStream& rStream);
+    void HandleXRelayCopyWindowPdu(CXhRStream& rStream);
+    void HandleXRelayMoveWindowPdu(CXhRStream& rStream);
+    void HandleXRelayDestroyWindowPdu(CXhRStream& rStream);
+    void HandleXRelaySaveDoomedAreaPdu(CXhRStream& rStream);
+    void HandleXRelayRestoreAreaPdu(CXhRStream& rStream);
+    void HandleRestoreBox(const XhBackStoreRec* pBSRec, const XRelayBox& winBox, const XRelayBox& restoreBox);
+    // A solid fill of the rectangle clipped to the boxes.
+    void SendSolidFill(int left, int top, int width, int height, TSColorRGB color, const XRelayBox* clip,
+                       int nClip);
+    void SendDesktopSave(uint8_t action, uint32_t saveID, const XRelayBox& box);
     int HandleXRelayXServerVersionPdu(CXhRStream& rStream);
     // Writes one packet of the given type and body to the extension; false
     // without an output stream.
@@ -168,6 +227,8 @@ private:
     CScreenSaverManager m_ScreenSaverMgr;
     CXhUserMgr m_UserMgr;
     CXhUserMgr m_dumbUserMgr;
+    int m_nBStoreRec = 0;
+    XhBackStoreRec m_BStoreRec[kMaxBStoreRec];
     int m_nClientMaskOffset = 22;
     uint32_t m_dwClientIdMask = 0x3FFFFF;
     uint32_t m_dwClientMaskBits = 0x1FC00000;

@@ -2,11 +2,7 @@
 // packets written field by field, the packets written back to the
 // extension as bytes, control announcements decoded by a receiving
 // protocol engine, and the screen saver and extensions on a private Xvfb.
-#include <gtest/gtest.h>
-
-#include "appshare/host/XhAsce.h"
-#include "appshare/protocol/tshapi/TsSendBuffer.h"
-#include "appshare/protocol/tshapi/tests/TsHostSupport.h"
+#include "appshare/host/tests/XhEngineSupport.h"
 #include "video/platform/tests/MvxX11TestSupport.h"
 
 #include <string>
@@ -15,56 +11,7 @@
 namespace appshare {
 namespace {
 
-using appshare_test::Call;
-using appshare_test::Span;
-using appshare_test::ViewerLog;
-
-constexpr uint32_t kShare = 7;
-
-// A host session that records what the engine tells it.
-class SessionLog : public IXhAsceSession {
-public:
-    void OnCompatibleXRelayVersion() override { log.push_back("compatible"); }
-    void OnIncompatibleXRelayVersion() override { log.push_back("incompatible"); }
-    void DestroyMyself() override { log.push_back("destroy"); }
-    int IsApplicationSharing() override { return sharing; }
-    int IsOnCallSession() override { return onCall; }
-    void SetXServerVersion(int major) override { log.push_back("server " + std::to_string(major)); }
-    CXhWStream* GetXRelayOutputStream() override { return connected ? &out : nullptr; }
-    void SetSharedUserId(uint32_t id) override { log.push_back("shared user " + std::to_string(id)); }
-    void SetRemoteControlStatus(int s) override { log.push_back("control status " + std::to_string(s)); }
-
-    std::vector<std::string> log;
-    int sharing = 1;
-    int onCall = 0;
-    bool connected = true;
-    CXhWStream out{64};
-};
-
-// A packet of the extension: size, type, then the body's fields.
-class Pdu {
-public:
-    explicit Pdu(uint16_t type) : m_type(type) {}
-    Pdu& u16(uint16_t v)
-    {
-        m_body.push_back(uint8_t(v));
-        m_body.push_back(uint8_t(v >> 8));
-        return *this;
-    }
-    Pdu& u32(uint32_t v) { return u16(uint16_t(v)).u16(uint16_t(v >> 16)); }
-    std::vector<uint8_t> get() const
-    {
-        const uint32_t size = uint32_t(6 + m_body.size());
-        std::vector<uint8_t> b = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24),
-                                  uint8_t(m_type), uint8_t(m_type >> 8)};
-        b.insert(b.end(), m_body.begin(), m_body.end());
-        return b;
-    }
-
-private:
-    uint16_t m_type;
-    std::vector<uint8_t> m_body;
-};
+using namespace test;
 
 std::vector<uint8_t> Version(uint16_t major)
 {
@@ -175,30 +122,6 @@ TEST(XhAscePdus, PacketsToTheExtensionAreWrittenFieldByField)
         c.write(quiet);
         EXPECT_EQ(0, down.out.GetBufferSize());
     }
-}
-
-// What a receiving engine decodes from everything the host engine queued,
-// the queues emptied.
-std::vector<std::string> Received(CXhAsce& engine)
-{
-    appshare_test::Viewer viewer(kShare);
-    ViewerLog().clear();
-    for (auto* get : {TShareGetBufferDataP0, TShareGetBufferDataP1, TShareGetBufferData}) {
-        uint8_t* mem = nullptr;
-        uint32_t size = 0;
-        get(&engine.GetTsAsce(), &mem, &size);
-        if (mem && size)
-            viewer.Receive(std::vector<uint8_t>(mem, mem + size));
-    }
-    TShareClearBufferP0(&engine.GetTsAsce(), 0);
-    TShareClearBufferP1(&engine.GetTsAsce(), 0);
-    TShareClearBuffer(&engine.GetTsAsce(), 0);
-    return ViewerLog();
-}
-
-std::string Command(int command, int p1, uint32_t p2)
-{
-    return Call("controlcommand", kShare, command, p1, p2);
 }
 
 class XhAsceControl : public ::testing::Test {

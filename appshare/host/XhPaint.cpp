@@ -1,0 +1,354 @@
+// Window painting and backing store: backgrounds, borders and clears as
+// pattern fills, copies and moves of windows as screen copies, and the
+// areas hidden under mapped windows saved and restored at the viewer.
+#include "appshare/host/XhAsce.h"
+
+#include "appshare/protocol/tshapi/TsSendOrder.h"
+#include "appshare/viewer/AsTrace.h"
+
+#include <memory>
+
+namespace appshare {
+
+namespace {
+
+// Background and border styles that carry a colour, and the tiled ones.
+constexpr uint8_t kBgStyleColor = 2;
+constexpr uint8_t kBgStyleTile = 3;
+constexpr uint8_t kBdStyleTile = 0;
+constexpr uint8_t kBdStyleColor = 1;
+constexpr uint8_t kRopPatCopy = 0xF0;
+constexpr uint8_t kRopSrcCopy = 0xCC;
+// The drawable's visual record that leads the painting packets.
+constexpr int32_t kXRelayVisualSize = 36;
+
+// Desktop save actions.
+constexpr uint8_t kSaveArea = 0;
+constexpr uint8_t kRestoreToDest = 3;
+constexpr uint8_t kRestoreSource = 4;
+constexpr uint8_t kReleaseSave = 5;
+
+uint32_t g_dwBStoreID = 0;
+
+bool ReadBox(CXhRStream& s, XRelayBox& box)
+{
+    int16_t v[4] = {};
+    bool ok = true;
+    for (int16_t& f : v)
+        ok = s.ReadI16(f) && ok;
+    box = {v[0], v[1], v[2], v[3]};
+    return ok;
+}
+
+int32_t ReadI32(CXhRStream& s)
+{
+    uint32_t v = 0;
+    s.ReadU32(v);
+    return int32_t(v);
+}
+
+uint8_t ReadU8(CXhRStream& s)
+{
+    uint8_t v = 0;
+    s.Read(&v, 1);
+    return v;
+}
+
+TSColorRGB ReadRGB(CXhRStream& s)
+{
+    uint8_t rgb[4] = {};
+    s.Read(rgb, 4);
+    return TSColorRGB{rgb[0], rgb[1], rgb[2]};
+}
+
+void SkipVisual(CXhRStream& s)
+{
+    s.Seek(std::min(kXRelayVisualSize, s.Remaining()), 1);
+}
+
+bool NonEmpty(const XRelayBox& b)
+{
+    return b.x2 > b.x1 && b.y2 > b.y1;
+}
+
+// The region record as boxes; null for an empty or unreadable one.
+std::unique_ptr<XRelayBox[]> ReadRegion(CXhRStream& s, int& n)
+{
+    n = 0;
+    return std::unique_ptr<XRelayBox[]>(CreateXRelayRegionFromStream(s, &n));
+}
+
+}  // namespace
+
+uint32_t XhMakeBStoreID()
+{
+    if (++g_dwBStoreID == 0)
+        ++g_dwBStoreID;
+    return g_dwBStoreID;
+}
+
+void CXhAsce::DispatchDrawingPdu(CXhRStream& rStream, uint16_t pduType)
+{
+    switch (pduType) {
+    case kXrPaintWindowBackground: HandleXRelayPaintWindowBackgroundPdu(rStream); break;
+    case kXrPaintWindowBorder: HandleXRelayPaintWindowBorderPdu(rStream); break;
+    case kXrClearToBackground: HandleXRelayClearToBackgroundPdu(rStream); break;
+    case kXrCopyWindow: HandleXRelayCopyWindowPdu(rStream); break;
+    case kXrMoveWindow: HandleXRelayMoveWindowPdu(rStream); break;
+    case kXrDestroyWindow:
+    case kXrUnrealizeWindow: HandleXRelayDestroyWindowPdu(rStream); break;
+    case kXrSaveDoomedArea: HandleXRelaySaveDoomedAreaPdu(rStream); break;
+    case kXrRestoreArea: HandleXRelayRestoreAreaPdu(rStream); break;
+    default: break;  // realizing a window draws nothing; other types are not the engine's
+    }
+}
+
+void CXhAsce::SendSolidFill(int left, int top, int width, int height, TSColorRGB color, const XRelayBox* clip,
+                            int nClip)
+{
+    std::unique_ptr<TSRect16[]> rects(CreateTsRegionFromXRelayBox(clip, nClip));
+    if (!rects || !m_bTsStarted)
+        return;
+    TSBrush brush{};
+    brush.color = color;
+    const TSColor black{};
+    TSAPI_PatternBlt(&m_tsAsce, 0, 0, int16_t(left), int16_t(top), int16_t(width), int16_t(height), kRopPatCopy,
+                     black, black, &brush, 0, 0, 0, nullptr, nullptr, int16_t(nClip), rects.get(), 0);
+}
+
+void CXhAsce::HandleXRelayPaintWindowBackgroundPdu(CXhRStream& rStream)
+{
+    SkipVisual(rStream);
+    int n = 0;
+    std::unique_ptr<XRelayBox[]> boxes = ReadRegion(rStream, n);
+    if (!boxes)
+        return;
+    XRelayBox winBox{}, bound{};
+    ReadBox(rStream, winBox);
+    CalculateBoundingBox(&bound, boxes.get(), n);
+    IntersectBox(&bound, &bound, &winBox);
+    const uint8_t style = ReadU8(rStream);
+    if (style == kBgStyleColor) {
+        ReadI32(rStream);  // the pixel value: the colour record says it
+        const TSColorRGB color = ReadRGB(rStream);
+        if (NonEmpty(bound))
+            SendSolidFill(bound.x1, bound.y1, bound.x2 - bound.x1, bound.y2 - bound.y1, color, boxes.get(), n);
+    } else if (style == kBgStyleTile) {
+        XTorvaSessionTrace("Tiled window background dropped");
+    }
+}
+
+void CXhAsce::HandleXRelayPaintWindowBorderPdu(CXhRStream& rStream)
+{
+    SkipVisual(rStream);
+    int n = 0;
+    std::unique_ptr<XRelayBox[]> boxes = ReadRegion(rStream, n);
+    if (!boxes)
+        return;
+    XRelayBox winBox{}, bound{};
+    ReadBox(rStream, winBox);
+    CalculateBoundingBox(&bound, boxes.get(), n);
+    const uint8_t style = ReadU8(rStream);
+    TSColorRGB color{};
+    if (style == kBdStyleTile) {
+        XTorvaSessionTrace("Tiled window border dropped");
+        return;
+    }
+    if (style == kBdStyleColor) {
+        ReadI32(rStream);
+        color = ReadRGB(rStream);
+    }
+    if (NonEmpty(bound))
+        SendSolidFill(bound.x1, bound.y1, bound.x2 - bound.x1, bound.y2 - bound.y1, color, boxes.get(), n);
+}
+
+void CXhAsce::HandleXRelayClearToBackgroundPdu(CXhRStream& rStream)
+{
+    SkipVisual(rStream);
+    const int32_t x = ReadI32(rStream);
+    const int32_t y = ReadI32(rStream);
+    const int32_t width = ReadI32(rStream);
+    const int32_t height = ReadI32(rStream);
+    XRelayBox winBox{};
+    ReadBox(rStream, winBox);
+    int n = 0;
+    std::unique_ptr<XRelayBox[]> boxes = ReadRegion(rStream, n);
+    if (!boxes)
+        return;
+    const uint8_t style = ReadU8(rStream);
+    TSColorRGB color{};
+    if (style == kBgStyleTile) {
+        XTorvaSessionTrace("Tiled clear to background dropped");
+        return;
+    }
+    if (style == kBgStyleColor) {
+        ReadI32(rStream);
+        color = ReadRGB(rStream);
+    }
+    if (width > 0 && height > 0)
+        SendSolidFill(x, y, width, height, color, boxes.get(), n);
+}
+
+void CXhAsce::HandleXRelayCopyWindowPdu(CXhRStream& rStream)
+{
+    XRelayBox from{}, to{};
+    ReadBox(rStream, from);
+    ReadBox(rStream, to);
+    int n = 0;
+    std::unique_ptr<XRelayBox[]> boxes = ReadRegion(rStream, n);
+    if (!boxes || !m_bTsStarted)
+        return;
+    std::unique_ptr<TSRect16[]> rects(CreateTsRegionFromXRelayBox(boxes.get(), n));
+    if (!rects)
+        return;
+    TSAPI_ScreenBlt(&m_tsAsce, 0, 0, to.x1, to.y1, int16_t(to.x2 - to.x1), int16_t(to.y2 - to.y1), kRopSrcCopy,
+                    from.x1, from.y1, int16_t(n), rects.get());
+}
+
+void CXhAsce::HandleXRelayMoveWindowPdu(CXhRStream& rStream)
+{
+    uint32_t winId = 0, refWinId = 0;
+    XRelayBox winBox{}, refWinBox{};
+    rStream.ReadU32(winId);
+    ReadBox(rStream, winBox);
+    const uint8_t refWinType = ReadU8(rStream);
+    rStream.ReadU32(refWinId);
+    ReadBox(rStream, refWinBox);
+    const int32_t x = ReadI32(rStream);
+    const int32_t y = ReadI32(rStream);
+    const int32_t kind = ReadI32(rStream);
+    if (kind != XR_VT_MOVE || refWinType != 1 || !m_bTsStarted)
+        return;
+    const int offsetX = x - (winBox.x1 - refWinBox.x1);
+    const int offsetY = y - (winBox.y1 - refWinBox.y1);
+    const TSRect16 clip{refWinBox.x1, refWinBox.y1, refWinBox.x2, refWinBox.y2};
+    TSAPI_ScreenBlt(&m_tsAsce, 0, 0, int16_t(winBox.x1 + offsetX), int16_t(winBox.y1 + offsetY),
+                    int16_t(winBox.x2 - winBox.x1), int16_t(winBox.y2 - winBox.y1), kRopSrcCopy, winBox.x1,
+                    winBox.y1, 1, &clip);
+}
+
+void CXhAsce::HandleXRelayDestroyWindowPdu(CXhRStream& rStream)
+{
+    uint32_t wid = 0;
+    XRelayBox winBox{};
+    rStream.ReadU32(wid);
+    ReadBox(rStream, winBox);
+    for (int i = m_nBStoreRec - 1; i >= 0; --i)
+        if (m_BStoreRec[i].wid == wid)
+            RemoveBStoreRec(i);
+}
+
+void CXhAsce::SendDesktopSave(uint8_t action, uint32_t saveID, const XRelayBox& box)
+{
+    if (m_bTsStarted)
+        TSAPI_DesktopSave(&m_tsAsce, 0, 0, action, saveID, box.x1, box.y1, box.x2, box.y2);
+}
+
+void CXhAsce::RemoveBStoreRec(int idx)
+{
+    if (idx < 0 || idx >= m_nBStoreRec)
+        return;
+    XRelayBox area = m_BStoreRec[idx].saveBox;
+    TranslateBox(&area, m_BStoreRec[idx].winBox.x1, m_BStoreRec[idx].winBox.y1);
+    SendDesktopSave(kReleaseSave, m_BStoreRec[idx].saveID, area);
+    for (int i = idx; i + 1 < m_nBStoreRec; ++i)
+        m_BStoreRec[i] = m_BStoreRec[i + 1];
+    --m_nBStoreRec;
+    m_BStoreRec[m_nBStoreRec].savedRgn.Empty();
+}
+
+void CXhAsce::ResetBStore()
+{
+    for (int i = m_nBStoreRec - 1; i >= 0; --i)
+        RemoveBStoreRec(i);
+}
+
+void CXhAsce::ClearBStoreList()
+{
+    for (XhBackStoreRec& rec : m_BStoreRec)
+        rec.savedRgn.Empty();
+    m_nBStoreRec = 0;
+}
+
+void CXhAsce::HandleXRelaySaveDoomedAreaPdu(CXhRStream& rStream)
+{
+    uint32_t wid = 0;
+    XRelayBox winBox{};
+    rStream.ReadU32(wid);
+    ReadBox(rStream, winBox);
+    const int32_t xorg = ReadI32(rStream);
+    const int32_t yorg = ReadI32(rStream);
+    CXhRegion region;
+    if (GetRegionFromStream(rStream, region) < 1 || region.IsEmpty())
+        return;
+    TranslateBox(&winBox, -xorg, -yorg);
+    region.Translate(-xorg, -yorg);
+    region.IntersectBox(&winBox);
+    region.Translate(-winBox.x1, -winBox.y1);
+
+    // A newer save of the same area takes over from the older ones.
+    for (int i = m_nBStoreRec - 1; i >= 0; --i) {
+        if (m_BStoreRec[i].wid != wid)
+            continue;
+        m_BStoreRec[i].savedRgn.SubtractRegion(region);
+        if (m_BStoreRec[i].savedRgn.IsEmpty())
+            RemoveBStoreRec(i);
+    }
+    if (region.IsEmpty())
+        return;
+    if (m_nBStoreRec == kMaxBStoreRec)
+        RemoveBStoreRec(0);
+    XhBackStoreRec& rec = m_BStoreRec[m_nBStoreRec++];
+    rec.wid = wid;
+    rec.winBox = winBox;
+    region.BoundingBox(&rec.saveBox);
+    rec.saveID = XhMakeBStoreID();
+    rec.savedRgn = region;
+    XRelayBox area = rec.saveBox;
+    TranslateBox(&area, winBox.x1, winBox.y1);
+    SendDesktopSave(kSaveArea, rec.saveID, area);
+}
+
+void CXhAsce::HandleRestoreBox(const XhBackStoreRec* pBSRec, const XRelayBox& winBox, const XRelayBox& restoreBox)
+{
+    XRelayBox source = restoreBox;
+    TranslateBox(&source, -pBSRec->saveBox.x1, -pBSRec->saveBox.y1);
+    SendDesktopSave(kRestoreSource, pBSRec->saveID, source);
+    XRelayBox dest = restoreBox;
+    TranslateBox(&dest, winBox.x1, winBox.y1);
+    SendDesktopSave(kRestoreToDest, pBSRec->saveID, dest);
+}
+
+void CXhAsce::HandleXRelayRestoreAreaPdu(CXhRStream& rStream)
+{
+    uint32_t wid = 0;
+    XRelayBox winBox{};
+    rStream.ReadU32(wid);
+    ReadBox(rStream, winBox);
+    CXhRegion region;
+    if (GetRegionFromStream(rStream, region) < 1 || region.IsEmpty())
+        return;
+    region.IntersectBox(&winBox);
+    region.Translate(-winBox.x1, -winBox.y1);
+    for (int b = 0; b < region.GetCount(); ++b) {
+        const XRelayBox box = *region.GetBox(b);
+        for (int i = m_nBStoreRec - 1; i >= 0; --i) {
+            XhBackStoreRec& rec = m_BStoreRec[i];
+            if (rec.wid != wid)
+                continue;
+            CXhRegion part = rec.savedRgn;
+            part.IntersectBox(&box);
+            if (part.IsEmpty())
+                continue;
+            for (int t = 0; t < part.GetCount(); ++t) {
+                const XRelayBox piece = *part.GetBox(t);
+                HandleRestoreBox(&rec, winBox, piece);
+                rec.savedRgn.SubtractBox(&piece);
+            }
+            if (rec.savedRgn.IsEmpty())
+                RemoveBStoreRec(i);
+        }
+    }
+}
+
+}  // namespace appshare

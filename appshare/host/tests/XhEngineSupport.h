@@ -1,0 +1,138 @@
+// Test support of the host engine: a host session that records what the
+// engine tells it, the extension's packets written field by field, and a
+// receiving protocol engine that decodes what the host engine queued.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "appshare/host/XhAsce.h"
+#include "appshare/protocol/tshapi/TsSendBuffer.h"
+#include "appshare/protocol/tshapi/tests/TsHostSupport.h"
+
+#include <string>
+#include <vector>
+
+namespace appshare {
+namespace test {
+
+using appshare_test::Call;
+using appshare_test::Span;
+using appshare_test::ViewerLog;
+
+inline constexpr uint32_t kShare = 7;
+
+// A host session that records what the engine tells it.
+class SessionLog : public IXhAsceSession {
+public:
+    void OnCompatibleXRelayVersion() override { log.push_back("compatible"); }
+    void OnIncompatibleXRelayVersion() override { log.push_back("incompatible"); }
+    void DestroyMyself() override { log.push_back("destroy"); }
+    int IsApplicationSharing() override { return sharing; }
+    int IsOnCallSession() override { return onCall; }
+    void SetXServerVersion(int major) override { log.push_back("server " + std::to_string(major)); }
+    CXhWStream* GetXRelayOutputStream() override { return connected ? &out : nullptr; }
+    void SetSharedUserId(uint32_t id) override { log.push_back("shared user " + std::to_string(id)); }
+    void SetRemoteControlStatus(int s) override { log.push_back("control status " + std::to_string(s)); }
+
+    std::vector<std::string> log;
+    int sharing = 1;
+    int onCall = 0;
+    bool connected = true;
+    CXhWStream out{64};
+};
+
+// A packet of the extension: size, type, then the body's fields.
+class Pdu {
+public:
+    explicit Pdu(uint16_t type) : m_type(type) {}
+    Pdu& u16(uint16_t v)
+    {
+        m_body.push_back(uint8_t(v));
+        m_body.push_back(uint8_t(v >> 8));
+        return *this;
+    }
+    Pdu& u32(uint32_t v) { return u16(uint16_t(v)).u16(uint16_t(v >> 16)); }
+    Pdu& u8(uint8_t v)
+    {
+        m_body.push_back(v);
+        return *this;
+    }
+    Pdu& zeros(size_t n)
+    {
+        m_body.insert(m_body.end(), n, 0);
+        return *this;
+    }
+    Pdu& box(int x1, int y1, int x2, int y2)
+    {
+        return u16(uint16_t(x1)).u16(uint16_t(y1)).u16(uint16_t(x2)).u16(uint16_t(y2));
+    }
+    // A region record: its box count, then the boxes.
+    Pdu& region(std::initializer_list<XRelayBox> boxes)
+    {
+        u32(uint32_t(boxes.size()));
+        for (const XRelayBox& b : boxes)
+            box(b.x1, b.y1, b.x2, b.y2);
+        return *this;
+    }
+    // The drawable's visual record (not read by the host).
+    Pdu& visual() { return zeros(36); }
+    std::vector<uint8_t> get() const
+    {
+        const uint32_t size = uint32_t(6 + m_body.size());
+        std::vector<uint8_t> b = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24),
+                                  uint8_t(m_type), uint8_t(m_type >> 8)};
+        b.insert(b.end(), m_body.begin(), m_body.end());
+        return b;
+    }
+
+private:
+    uint16_t m_type;
+    std::vector<uint8_t> m_body;
+};
+
+// What a receiving engine decodes from everything the host engine queued,
+// the queues emptied.
+inline std::vector<std::string> Received(CXhAsce& engine)
+{
+    appshare_test::Viewer viewer(kShare);
+    ViewerLog().clear();
+    for (auto* get : {TShareGetBufferDataP0, TShareGetBufferDataP1, TShareGetBufferData}) {
+        uint8_t* mem = nullptr;
+        uint32_t size = 0;
+        get(&engine.GetTsAsce(), &mem, &size);
+        if (mem && size)
+            viewer.Receive(std::vector<uint8_t>(mem, mem + size));
+    }
+    TShareClearBufferP0(&engine.GetTsAsce(), 0);
+    TShareClearBufferP1(&engine.GetTsAsce(), 0);
+    TShareClearBuffer(&engine.GetTsAsce(), 0);
+    return ViewerLog();
+}
+
+inline std::string Command(int command, int p1, uint32_t p2)
+{
+    return Call("controlcommand", kShare, command, p1, p2);
+}
+
+// An engine past the version check with the drawing gate open.
+class OpenEngine {
+public:
+    OpenEngine()
+    {
+        EXPECT_EQ(0, engine.Initialize(nullptr, kShare, "presenter"));
+        const std::vector<uint8_t> version = Pdu(kXrVersion).u16(kXRelayMajorVersion).u16(0).u32(0).get();
+        engine.HandleXRelayPdu(version.data(), int(version.size()), 3);
+        engine.SetSyncCache(1);
+        Received(engine);
+    }
+    int Feed(const Pdu& pdu)
+    {
+        const std::vector<uint8_t> bytes = pdu.get();
+        return engine.HandleXRelayPdu(bytes.data(), int(bytes.size()), 3);
+    }
+    SessionLog session;
+    CXhAsce engine{&session};
+};
+
+}  // namespace test
+}  // namespace appshare
