@@ -33,6 +33,8 @@ public:
     // The attendee who controls the shared content left.
     virtual void SetSharedUserId(uint32_t id) = 0;
     virtual void SetRemoteControlStatus(int status) = 0;
+    // Sends what the protocol engine's buffers hold.
+    virtual void FlushTShareBuffers() = 0;
 
 protected:
     ~IXhAsceSession() = default;
@@ -68,6 +70,11 @@ enum XRelayPaintPduType : uint16_t {
     kXrUnrealizeWindow = 97,
     kXrSaveDoomedArea = 101,
     kXrRestoreArea = 102,
+    kXrPolyPoint = 112,
+    kXrPolylines = 113,
+    kXrPolySegment = 114,
+    kXrPolyRectangle = 115,
+    kXrPolyArc = 116,
 };
 
 // Kinds of a window's move.
@@ -191,6 +198,8 @@ private:
     void HandleXRelayDestroyWindowPdu(CXhRStream& rStream);
     void HandleXRelaySaveDoomedAreaPdu(CXhRStream& rStream);
     void HandleXRelayRestoreAreaPdu(CXhRStream& rStream);
+    // Line orders.
+    void HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType);
     void HandleRestoreBox(const XhBackStoreRec* pBSRec, const XRelayBox& winBox, const XRelayBox& restoreBox);
     // A solid fill of the rectangle clipped to the boxes.
     void SendSolidFill(int left, int top, int width, int height, TSColorRGB color, const XRelayBox* clip,

@@ -2,6 +2,7 @@
 // pattern fills, copies and moves of windows as screen copies, and the
 // areas hidden under mapped windows saved and restored at the viewer.
 #include "appshare/host/XhAsce.h"
+#include "appshare/host/XhRecords.h"
 
 #include "appshare/protocol/tshapi/TsSendOrder.h"
 #include "appshare/viewer/AsTrace.h"
@@ -19,8 +20,6 @@ constexpr uint8_t kBdStyleTile = 0;
 constexpr uint8_t kBdStyleColor = 1;
 constexpr uint8_t kRopPatCopy = 0xF0;
 constexpr uint8_t kRopSrcCopy = 0xCC;
-// The drawable's visual record that leads the painting packets.
-constexpr int32_t kXRelayVisualSize = 36;
 
 // Desktop save actions.
 constexpr uint8_t kSaveArea = 0;
@@ -29,42 +28,6 @@ constexpr uint8_t kRestoreSource = 4;
 constexpr uint8_t kReleaseSave = 5;
 
 uint32_t g_dwBStoreID = 0;
-
-bool ReadBox(CXhRStream& s, XRelayBox& box)
-{
-    int16_t v[4] = {};
-    bool ok = true;
-    for (int16_t& f : v)
-        ok = s.ReadI16(f) && ok;
-    box = {v[0], v[1], v[2], v[3]};
-    return ok;
-}
-
-int32_t ReadI32(CXhRStream& s)
-{
-    uint32_t v = 0;
-    s.ReadU32(v);
-    return int32_t(v);
-}
-
-uint8_t ReadU8(CXhRStream& s)
-{
-    uint8_t v = 0;
-    s.Read(&v, 1);
-    return v;
-}
-
-TSColorRGB ReadRGB(CXhRStream& s)
-{
-    uint8_t rgb[4] = {};
-    s.Read(rgb, 4);
-    return TSColorRGB{rgb[0], rgb[1], rgb[2]};
-}
-
-void SkipVisual(CXhRStream& s)
-{
-    s.Seek(std::min(kXRelayVisualSize, s.Remaining()), 1);
-}
 
 bool NonEmpty(const XRelayBox& b)
 {
@@ -99,6 +62,11 @@ void CXhAsce::DispatchDrawingPdu(CXhRStream& rStream, uint16_t pduType)
     case kXrUnrealizeWindow: HandleXRelayDestroyWindowPdu(rStream); break;
     case kXrSaveDoomedArea: HandleXRelaySaveDoomedAreaPdu(rStream); break;
     case kXrRestoreArea: HandleXRelayRestoreAreaPdu(rStream); break;
+    case kXrPolyPoint:
+    case kXrPolylines:
+    case kXrPolySegment:
+    case kXrPolyRectangle:
+    case kXrPolyArc: HandleXRelayLinePdu(rStream, pduType); break;
     default: break;  // realizing a window draws nothing; other types are not the engine's
     }
 }
@@ -118,19 +86,19 @@ void CXhAsce::SendSolidFill(int left, int top, int width, int height, TSColorRGB
 
 void CXhAsce::HandleXRelayPaintWindowBackgroundPdu(CXhRStream& rStream)
 {
-    SkipVisual(rStream);
+    XhReadVisual(rStream);
     int n = 0;
     std::unique_ptr<XRelayBox[]> boxes = ReadRegion(rStream, n);
     if (!boxes)
         return;
     XRelayBox winBox{}, bound{};
-    ReadBox(rStream, winBox);
+    XhReadBox(rStream, winBox);
     CalculateBoundingBox(&bound, boxes.get(), n);
     IntersectBox(&bound, &bound, &winBox);
-    const uint8_t style = ReadU8(rStream);
+    const uint8_t style = XhReadU8(rStream);
     if (style == kBgStyleColor) {
-        ReadI32(rStream);  // the pixel value: the colour record says it
-        const TSColorRGB color = ReadRGB(rStream);
+        XhReadI32(rStream);  // the pixel value: the colour record says it
+        const TSColorRGB color = XhReadRGB(rStream);
         if (NonEmpty(bound))
             SendSolidFill(bound.x1, bound.y1, bound.x2 - bound.x1, bound.y2 - bound.y1, color, boxes.get(), n);
     } else if (style == kBgStyleTile) {
@@ -140,23 +108,23 @@ void CXhAsce::HandleXRelayPaintWindowBackgroundPdu(CXhRStream& rStream)
 
 void CXhAsce::HandleXRelayPaintWindowBorderPdu(CXhRStream& rStream)
 {
-    SkipVisual(rStream);
+    XhReadVisual(rStream);
     int n = 0;
     std::unique_ptr<XRelayBox[]> boxes = ReadRegion(rStream, n);
     if (!boxes)
         return;
     XRelayBox winBox{}, bound{};
-    ReadBox(rStream, winBox);
+    XhReadBox(rStream, winBox);
     CalculateBoundingBox(&bound, boxes.get(), n);
-    const uint8_t style = ReadU8(rStream);
+    const uint8_t style = XhReadU8(rStream);
     TSColorRGB color{};
     if (style == kBdStyleTile) {
         XTorvaSessionTrace("Tiled window border dropped");
         return;
     }
     if (style == kBdStyleColor) {
-        ReadI32(rStream);
-        color = ReadRGB(rStream);
+        XhReadI32(rStream);
+        color = XhReadRGB(rStream);
     }
     if (NonEmpty(bound))
         SendSolidFill(bound.x1, bound.y1, bound.x2 - bound.x1, bound.y2 - bound.y1, color, boxes.get(), n);
@@ -164,26 +132,26 @@ void CXhAsce::HandleXRelayPaintWindowBorderPdu(CXhRStream& rStream)
 
 void CXhAsce::HandleXRelayClearToBackgroundPdu(CXhRStream& rStream)
 {
-    SkipVisual(rStream);
-    const int32_t x = ReadI32(rStream);
-    const int32_t y = ReadI32(rStream);
-    const int32_t width = ReadI32(rStream);
-    const int32_t height = ReadI32(rStream);
+    XhReadVisual(rStream);
+    const int32_t x = XhReadI32(rStream);
+    const int32_t y = XhReadI32(rStream);
+    const int32_t width = XhReadI32(rStream);
+    const int32_t height = XhReadI32(rStream);
     XRelayBox winBox{};
-    ReadBox(rStream, winBox);
+    XhReadBox(rStream, winBox);
     int n = 0;
     std::unique_ptr<XRelayBox[]> boxes = ReadRegion(rStream, n);
     if (!boxes)
         return;
-    const uint8_t style = ReadU8(rStream);
+    const uint8_t style = XhReadU8(rStream);
     TSColorRGB color{};
     if (style == kBgStyleTile) {
         XTorvaSessionTrace("Tiled clear to background dropped");
         return;
     }
     if (style == kBgStyleColor) {
-        ReadI32(rStream);
-        color = ReadRGB(rStream);
+        XhReadI32(rStream);
+        color = XhReadRGB(rStream);
     }
     if (width > 0 && height > 0)
         SendSolidFill(x, y, width, height, color, boxes.get(), n);
@@ -192,8 +160,8 @@ void CXhAsce::HandleXRelayClearToBackgroundPdu(CXhRStream& rStream)
 void CXhAsce::HandleXRelayCopyWindowPdu(CXhRStream& rStream)
 {
     XRelayBox from{}, to{};
-    ReadBox(rStream, from);
-    ReadBox(rStream, to);
+    XhReadBox(rStream, from);
+    XhReadBox(rStream, to);
     int n = 0;
     std::unique_ptr<XRelayBox[]> boxes = ReadRegion(rStream, n);
     if (!boxes || !m_bTsStarted)
@@ -210,13 +178,13 @@ void CXhAsce::HandleXRelayMoveWindowPdu(CXhRStream& rStream)
     uint32_t winId = 0, refWinId = 0;
     XRelayBox winBox{}, refWinBox{};
     rStream.ReadU32(winId);
-    ReadBox(rStream, winBox);
-    const uint8_t refWinType = ReadU8(rStream);
+    XhReadBox(rStream, winBox);
+    const uint8_t refWinType = XhReadU8(rStream);
     rStream.ReadU32(refWinId);
-    ReadBox(rStream, refWinBox);
-    const int32_t x = ReadI32(rStream);
-    const int32_t y = ReadI32(rStream);
-    const int32_t kind = ReadI32(rStream);
+    XhReadBox(rStream, refWinBox);
+    const int32_t x = XhReadI32(rStream);
+    const int32_t y = XhReadI32(rStream);
+    const int32_t kind = XhReadI32(rStream);
     if (kind != XR_VT_MOVE || refWinType != 1 || !m_bTsStarted)
         return;
     const int offsetX = x - (winBox.x1 - refWinBox.x1);
@@ -232,7 +200,7 @@ void CXhAsce::HandleXRelayDestroyWindowPdu(CXhRStream& rStream)
     uint32_t wid = 0;
     XRelayBox winBox{};
     rStream.ReadU32(wid);
-    ReadBox(rStream, winBox);
+    XhReadBox(rStream, winBox);
     for (int i = m_nBStoreRec - 1; i >= 0; --i)
         if (m_BStoreRec[i].wid == wid)
             RemoveBStoreRec(i);
@@ -275,9 +243,9 @@ void CXhAsce::HandleXRelaySaveDoomedAreaPdu(CXhRStream& rStream)
     uint32_t wid = 0;
     XRelayBox winBox{};
     rStream.ReadU32(wid);
-    ReadBox(rStream, winBox);
-    const int32_t xorg = ReadI32(rStream);
-    const int32_t yorg = ReadI32(rStream);
+    XhReadBox(rStream, winBox);
+    const int32_t xorg = XhReadI32(rStream);
+    const int32_t yorg = XhReadI32(rStream);
     CXhRegion region;
     if (GetRegionFromStream(rStream, region) < 1 || region.IsEmpty())
         return;
@@ -324,7 +292,7 @@ void CXhAsce::HandleXRelayRestoreAreaPdu(CXhRStream& rStream)
     uint32_t wid = 0;
     XRelayBox winBox{};
     rStream.ReadU32(wid);
-    ReadBox(rStream, winBox);
+    XhReadBox(rStream, winBox);
     CXhRegion region;
     if (GetRegionFromStream(rStream, region) < 1 || region.IsEmpty())
         return;

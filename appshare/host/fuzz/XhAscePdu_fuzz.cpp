@@ -19,6 +19,7 @@ struct Session : appshare::IXhAsceSession {
     appshare::CXhWStream* GetXRelayOutputStream() override { return &out; }
     void SetSharedUserId(uint32_t) override {}
     void SetRemoteControlStatus(int) override {}
+    void FlushTShareBuffers() override {}
     appshare::CXhWStream out{256};
 };
 

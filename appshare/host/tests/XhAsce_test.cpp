@@ -129,44 +129,45 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(0, m_engine.Initialize(nullptr, kShare, "presenter"));
-        ASSERT_EQ(std::vector<std::string>{Command(11, 1, 0)}, Received(m_engine));
+        ASSERT_EQ(std::vector<std::string>{Command(11, 1, 0)}, Received(m_engine, m_viewer));
         m_engine.GetUserMgr().CreateUser(101, "Ann");
         m_engine.GetUserMgr().CreateUser(102, "Bob");
     }
     SessionLog m_session;
     CXhAsce m_engine{&m_session};
+    appshare_test::Viewer m_viewer{kShare};
 };
 
 TEST_F(XhAsceControl, RemoteControlGoesToOneUserAtATime)
 {
     m_engine.ShareControlWithUser(101);
-    EXPECT_EQ(std::vector<std::string>{Command(1, 1, 101)}, Received(m_engine));
+    EXPECT_EQ(std::vector<std::string>{Command(1, 1, 101)}, Received(m_engine, m_viewer));
     EXPECT_EQ(101u, m_engine.GetControlUserID());
 
     // The holder again: taken back, then granted.
     m_engine.ShareControlWithUser(101);
-    EXPECT_EQ((std::vector<std::string>{Command(1, 2, 101), Command(1, 1, 101)}), Received(m_engine));
+    EXPECT_EQ((std::vector<std::string>{Command(1, 2, 101), Command(1, 1, 101)}), Received(m_engine, m_viewer));
     EXPECT_EQ(101u, m_engine.GetControlUserID());
 
     // An unknown user: the holder loses control, nobody gains it.
     m_engine.ShareControlWithUser(999);
-    EXPECT_EQ(std::vector<std::string>{Command(1, 2, 101)}, Received(m_engine));
+    EXPECT_EQ(std::vector<std::string>{Command(1, 2, 101)}, Received(m_engine, m_viewer));
     EXPECT_EQ(0u, m_engine.GetControlUserID());
     EXPECT_EQ(0, m_engine.GetUserMgr().GetUser(101)->GetRemoteCtrl());
 
     m_engine.GetUserMgr().GetUser(102)->SetRemoteRequest(1);
     m_engine.ShareControlWithUser(102);
     EXPECT_EQ(0, m_engine.GetUserMgr().GetUser(102)->GetRemoteRequest());
-    Received(m_engine);
+    Received(m_engine, m_viewer);
     m_engine.UnshareControl();
-    EXPECT_EQ(std::vector<std::string>{Command(1, 2, 102)}, Received(m_engine));
+    EXPECT_EQ(std::vector<std::string>{Command(1, 2, 102)}, Received(m_engine, m_viewer));
     EXPECT_EQ(0u, m_engine.GetControlUserID());
     // A user without control: nothing goes, unless the session is on call.
     m_engine.UnshareControlWithUser(102);
-    EXPECT_TRUE(Received(m_engine).empty());
+    EXPECT_TRUE(Received(m_engine, m_viewer).empty());
     m_session.onCall = 1;
     m_engine.UnshareControlWithUser(102);
-    EXPECT_EQ(std::vector<std::string>{Command(1, 2, 102)}, Received(m_engine));
+    EXPECT_EQ(std::vector<std::string>{Command(1, 2, 102)}, Received(m_engine, m_viewer));
 }
 
 TEST_F(XhAsceControl, AnnotationViewsColourAndLeavingUsers)
@@ -181,14 +182,14 @@ TEST_F(XhAsceControl, AnnotationViewsColourAndLeavingUsers)
     m_engine.ChangeColorMode(16);
     EXPECT_EQ((std::vector<std::string>{Command(5, 1, 102), Command(5, 2, 102), Command(5, 1, 0), Command(2, 1, 0),
                                         Command(2, 2, 0), Command(7, 35, 16)}),
-              Received(m_engine));
+              Received(m_engine, m_viewer));
 
     // The controlling user leaves: the session forgets it, control goes back.
     m_engine.ShareControlWithUser(101);
-    Received(m_engine);
+    Received(m_engine, m_viewer);
     m_engine.GetDumbUserMgr().CreateUser(101, "");
     m_engine.UserLeft(101);
-    EXPECT_EQ(std::vector<std::string>{Command(1, 2, 101)}, Received(m_engine));
+    EXPECT_EQ(std::vector<std::string>{Command(1, 2, 101)}, Received(m_engine, m_viewer));
     EXPECT_EQ((std::vector<std::string>{"shared user 0", "control status 0"}), m_session.log);
     EXPECT_EQ(nullptr, m_engine.GetUserMgr().GetUser(101));
     EXPECT_EQ(nullptr, m_engine.GetDumbUserMgr().GetUser(101));
@@ -214,14 +215,14 @@ TEST_F(XhAsceControl, ApplicationNamesAreCutAtAWholeCharacter)
             chars.push_back(0);
         }
         EXPECT_EQ(std::vector<std::string>{Call("hostapp", kShare, 0x42, Span{chars.data(), chars.size()})},
-                  Received(m_engine));
+                  Received(m_engine, m_viewer));
     }
 }
 
 TEST_F(XhAsceControl, ClearDesktopPaintsTealOverTheDesktop)
 {
     m_engine.ClearDesktop();
-    const std::vector<std::string> got = Received(m_engine);
+    const std::vector<std::string> got = Received(m_engine, m_viewer);
     ASSERT_EQ(1u, got.size());
     ::TSBrush brush{};
     brush.color = ::TSColorRGB{0, 128, 128};

@@ -33,10 +33,12 @@ public:
     CXhWStream* GetXRelayOutputStream() override { return connected ? &out : nullptr; }
     void SetSharedUserId(uint32_t id) override { log.push_back("shared user " + std::to_string(id)); }
     void SetRemoteControlStatus(int s) override { log.push_back("control status " + std::to_string(s)); }
+    void FlushTShareBuffers() override { ++flushes; }
 
     std::vector<std::string> log;
     int sharing = 1;
     int onCall = 0;
+    int flushes = 0;
     bool connected = true;
     CXhWStream out{64};
 };
@@ -74,8 +76,19 @@ public:
             box(b.x1, b.y1, b.x2, b.y2);
         return *this;
     }
-    // The drawable's visual record (not read by the host).
-    Pdu& visual() { return zeros(36); }
+    // The drawable's visual record; the host reads its depth.
+    Pdu& visual(int16_t nplanes = 24) { return zeros(10).u16(uint16_t(nplanes)).zeros(24); }
+    // A line GC record and its dash lengths.
+    Pdu& gcLine(uint8_t rop, uint8_t lineStyle, uint32_t planeMask, uint16_t lineWidth, TSColorRGB fg, TSColorRGB bg,
+                uint16_t dashOffset = 0, std::vector<uint8_t> dashes = {})
+    {
+        u8(rop).u8(lineStyle).u8(0).u8(0).u32(planeMask).u16(lineWidth).u8(0).u8(0).u32(0).u32(0);
+        u8(fg.red).u8(fg.green).u8(fg.blue).u8(0).u8(bg.red).u8(bg.green).u8(bg.blue).u8(0);
+        u16(dashOffset).u16(uint16_t(dashes.size()));
+        for (uint8_t d : dashes)
+            u8(d);
+        return *this;
+    }
     std::vector<uint8_t> get() const
     {
         const uint32_t size = uint32_t(6 + m_body.size());
@@ -91,10 +104,10 @@ private:
 };
 
 // What a receiving engine decodes from everything the host engine queued,
-// the queues emptied.
-inline std::vector<std::string> Received(CXhAsce& engine)
+// the queues emptied. The receiver keeps the caches the orders refer to, so
+// one receiver serves one host engine.
+inline std::vector<std::string> Received(CXhAsce& engine, appshare_test::Viewer& viewer)
 {
-    appshare_test::Viewer viewer(kShare);
     ViewerLog().clear();
     for (auto* get : {TShareGetBufferDataP0, TShareGetBufferDataP1, TShareGetBufferData}) {
         uint8_t* mem = nullptr;
@@ -123,8 +136,9 @@ public:
         const std::vector<uint8_t> version = Pdu(kXrVersion).u16(kXRelayMajorVersion).u16(0).u32(0).get();
         engine.HandleXRelayPdu(version.data(), int(version.size()), 3);
         engine.SetSyncCache(1);
-        Received(engine);
+        Orders();
     }
+    std::vector<std::string> Orders() { return Received(engine, viewer); }
     int Feed(const Pdu& pdu)
     {
         const std::vector<uint8_t> bytes = pdu.get();
@@ -132,6 +146,7 @@ public:
     }
     SessionLog session;
     CXhAsce engine{&session};
+    appshare_test::Viewer viewer{kShare};
 };
 
 }  // namespace test

@@ -62,7 +62,7 @@ TEST(XhPaintFill, BackgroundsBordersAndClears)
         SCOPED_TRACE(c.name);
         OpenEngine open;
         open.Feed(c.pdu);
-        EXPECT_EQ(c.orders, Received(open.engine));
+        EXPECT_EQ(c.orders, open.Orders());
     }
 }
 
@@ -73,7 +73,7 @@ TEST(XhPaintCopy, CopiesAndMovesOfWindows)
     const TSRect16 clip{30, 40, 130, 90};
     EXPECT_EQ(std::vector<std::string>{Call("scrblt", kShare, 0, 0, 30, 40, 100, 50, 0xCC, 10, 20,
                                             RectList{1, &clip})},
-              Received(open.engine));
+              open.Orders());
 
     // The window at (50, 60) in its parent at (10, 10) goes to (45, 75) within it.
     auto move = [](int refType, int kind) {
@@ -84,10 +84,10 @@ TEST(XhPaintCopy, CopiesAndMovesOfWindows)
     const TSRect16 parent{10, 10, 300, 200};
     EXPECT_EQ(std::vector<std::string>{Call("scrblt", kShare, 0, 0, 55, 85, 100, 50, 0xCC, 60, 70,
                                             RectList{1, &parent})},
-              Received(open.engine));
+              open.Orders());
     for (auto [type, kind] : {std::pair{1, int(XR_VT_STACK)}, std::pair{2, int(XR_VT_MOVE)}}) {
         open.Feed(move(type, kind));
-        EXPECT_TRUE(Received(open.engine).empty());
+        EXPECT_TRUE(open.Orders().empty());
     }
 }
 
@@ -113,35 +113,35 @@ TEST(XhPaintBackingStore, SaveRestoreAndRelease)
     open.Feed(SaveArea(5, {100, 50, 300, 250}, 0, 0, {{120, 60, 220, 160}}));
     ASSERT_EQ(1, e.GetBStoreCount());
     const uint32_t id = e.GetBStoreRec(0).saveID;
-    EXPECT_EQ(std::vector<std::string>{Save(0, id, 120, 60, 220, 160)}, Received(e));
+    EXPECT_EQ(std::vector<std::string>{Save(0, id, 120, 60, 220, 160)}, open.Orders());
 
     // Half of it comes back: source inside the saved pixels, destination on screen.
     open.Feed(RestoreArea(5, {100, 50, 300, 250}, {{120, 60, 170, 160}}));
-    EXPECT_EQ((std::vector<std::string>{Save(4, id, 0, 0, 50, 100), Save(3, id, 120, 60, 170, 160)}), Received(e));
+    EXPECT_EQ((std::vector<std::string>{Save(4, id, 0, 0, 50, 100), Save(3, id, 120, 60, 170, 160)}), open.Orders());
     EXPECT_EQ(1, e.GetBStoreCount());
     // The rest, after the window moved by (10, 5): put back at its new place, then released.
     open.Feed(RestoreArea(5, {110, 55, 310, 255}, {{150, 55, 310, 255}}));
     EXPECT_EQ((std::vector<std::string>{Save(4, id, 50, 0, 100, 100), Save(3, id, 180, 65, 230, 165),
                                         Save(5, id, 120, 60, 220, 160)}),
-              Received(e));
+              open.Orders());
     EXPECT_EQ(0, e.GetBStoreCount());
 
     // The same area saved twice: the older save is released.
     open.Feed(SaveArea(5, {100, 50, 300, 250}, 0, 0, {{120, 60, 220, 160}}));
     const uint32_t first = e.GetBStoreRec(0).saveID;
-    Received(e);
+    open.Orders();
     open.Feed(SaveArea(5, {100, 50, 300, 250}, 0, 0, {{120, 60, 220, 160}}));
     ASSERT_EQ(1, e.GetBStoreCount());
     const uint32_t second = e.GetBStoreRec(0).saveID;
     EXPECT_EQ(first + 1, second);
     EXPECT_EQ((std::vector<std::string>{Save(5, first, 120, 60, 220, 160), Save(0, second, 120, 60, 220, 160)}),
-              Received(e));
+              open.Orders());
 
     // Destroying a window releases its saves only.
     open.Feed(SaveArea(6, {0, 0, 50, 50}, 0, 0, {{0, 0, 10, 10}}));
-    Received(e);
+    open.Orders();
     open.Feed(Pdu(86).u32(5).box(100, 50, 300, 250));
-    EXPECT_EQ(std::vector<std::string>{Save(5, second, 120, 60, 220, 160)}, Received(e));
+    EXPECT_EQ(std::vector<std::string>{Save(5, second, 120, 60, 220, 160)}, open.Orders());
     ASSERT_EQ(1, e.GetBStoreCount());
     EXPECT_EQ(6u, e.GetBStoreRec(0).wid);
     open.Feed(Pdu(97).u32(6).box(0, 0, 50, 50));
@@ -156,17 +156,17 @@ TEST(XhPaintBackingStore, TheHundredAndFirstSaveReleasesTheOldest)
         open.Feed(SaveArea(uint32_t(1000 + i), {0, 0, 100, 100}, 0, 0, {{0, 0, 10, 10}}));
     ASSERT_EQ(CXhAsce::kMaxBStoreRec, e.GetBStoreCount());
     const uint32_t oldest = e.GetBStoreRec(0).saveID;
-    Received(e);
+    open.Orders();
     // Saved with the window's origin at (-20, -30): the area moves with it.
     open.Feed(SaveArea(2000, {0, 0, 100, 100}, -20, -30, {{0, 0, 10, 10}}));
     EXPECT_EQ(CXhAsce::kMaxBStoreRec, e.GetBStoreCount());
     const uint32_t newest = e.GetBStoreRec(CXhAsce::kMaxBStoreRec - 1).saveID;
     EXPECT_EQ((std::vector<std::string>{Save(5, oldest, 0, 0, 10, 10), Save(0, newest, 20, 30, 30, 40)}),
-              Received(e));
+              open.Orders());
     EXPECT_EQ(1001u, e.GetBStoreRec(0).wid);
 
     e.ResetBStore();
-    EXPECT_EQ(size_t(CXhAsce::kMaxBStoreRec), Received(e).size());
+    EXPECT_EQ(size_t(CXhAsce::kMaxBStoreRec), open.Orders().size());
     EXPECT_EQ(0, e.GetBStoreCount());
 }
 
