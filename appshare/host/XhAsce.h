@@ -75,6 +75,9 @@ enum XRelayPaintPduType : uint16_t {
     kXrPolySegment = 114,
     kXrPolyRectangle = 115,
     kXrPolyArc = 116,
+    kXrFillPolygon = 128,
+    kXrPolyFillRect = 129,
+    kXrPolyFillArc = 130,
 };
 
 // Kinds of a window's move.
@@ -200,6 +203,8 @@ private:
     void HandleXRelayRestoreAreaPdu(CXhRStream& rStream);
     // Line orders.
     void HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType);
+    // Fill orders.
+    void HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType);
     void HandleRestoreBox(const XhBackStoreRec* pBSRec, const XRelayBox& winBox, const XRelayBox& restoreBox);
     // A solid fill of the rectangle clipped to the boxes.
     void SendSolidFill(int left, int top, int width, int height, TSColorRGB color, const XRelayBox* clip,
@@ -220,6 +225,12 @@ private:
     int m_bXRelayLoaded = 0;
     uint32_t m_rCtrlUserID = 0;
     uint32_t m_rMouseCtrlUserID = 0;
+    // Colour tables sent with bitmaps and brushes: black and white for
+    // bitmaps deeper than 8 bits, the latest 256-colour map, and the two
+    // colours of a stipple brush.
+    TSColorRGB m_TShare256MonochromeColormap[256] = {{0, 0, 0}, {255, 255, 255}};
+    TSColorRGB m_TShare256Colormap[256] = {};
+    TSColorRGB m_TSharePatternBrushColormap[256] = {};
     tagTsAsce m_tsAsce{};
     bool m_bTsStarted = false;
     uint32_t m_tsHandle = 0;

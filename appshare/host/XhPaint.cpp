@@ -67,6 +67,9 @@ void CXhAsce::DispatchDrawingPdu(CXhRStream& rStream, uint16_t pduType)
     case kXrPolySegment:
     case kXrPolyRectangle:
     case kXrPolyArc: HandleXRelayLinePdu(rStream, pduType); break;
+    case kXrFillPolygon:
+    case kXrPolyFillRect:
+    case kXrPolyFillArc: HandleXRelayFillPdu(rStream, pduType); break;
     default: break;  // realizing a window draws nothing; other types are not the engine's
     }
 }

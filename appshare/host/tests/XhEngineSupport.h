@@ -78,6 +78,26 @@ public:
     }
     // The drawable's visual record; the host reads its depth.
     Pdu& visual(int16_t nplanes = 24) { return zeros(10).u16(uint16_t(nplanes)).zeros(24); }
+    Pdu& bytes(const std::vector<uint8_t>& b)
+    {
+        m_body.insert(m_body.end(), b.begin(), b.end());
+        return *this;
+    }
+    // A pixmap record, its cache number and its pixel data.
+    Pdu& pixmap(uint16_t w, uint16_t h, uint8_t depth, uint8_t bpp, int32_t bpl, int32_t cacheNo,
+                const std::vector<uint8_t>& data)
+    {
+        u32(0x600001).u16(w).u16(h).u8(depth).u8(bpp).u16(0).u32(uint32_t(bpl)).u32(uint32_t(cacheNo));
+        return bytes(data);
+    }
+    // A fill GC record.
+    Pdu& gcPattern(uint8_t rop, uint8_t fillStyle, int16_t xOrg, int16_t yOrg, TSColorRGB fg, TSColorRGB bg,
+                   uint8_t fillRule = 0, uint8_t arcMode = 0)
+    {
+        u8(rop).u8(fillStyle).u8(fillRule).u8(arcMode).u32(0xFFFFFFFF).u16(uint16_t(xOrg)).u16(uint16_t(yOrg));
+        u32(0).u32(0).u8(fg.red).u8(fg.green).u8(fg.blue).u8(0).u8(bg.red).u8(bg.green).u8(bg.blue).u8(0);
+        return *this;
+    }
     // A line GC record and its dash lengths.
     Pdu& gcLine(uint8_t rop, uint8_t lineStyle, uint32_t planeMask, uint16_t lineWidth, TSColorRGB fg, TSColorRGB bg,
                 uint16_t dashOffset = 0, std::vector<uint8_t> dashes = {})

@@ -1,0 +1,243 @@
+// Pixmap and colormap readers and their caches.
+#include "appshare/host/XhPixmap.h"
+
+#include "appshare/viewer/AsTrace.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace appshare {
+
+namespace {
+
+XhServerImageFormat g_serverFormat;
+TSColorRGB g_XRelay256ColormapEntries[kXhColormapSlots][256];
+
+std::vector<uint8_t> g_XRelaySmallPixmapCache[kXhSmallPixmapSlots];
+std::vector<uint8_t> g_XRelayMediumPixmapCache[kXhMediumPixmapSlots];
+std::vector<uint8_t> g_XRelayLargePixmapCache[kXhLargePixmapSlots];
+
+// The slot of a pixmap of this size; null outside its class.
+std::vector<uint8_t>* PixmapSlot(int32_t n, int width, int height)
+{
+    std::vector<uint8_t>* table = g_XRelayMediumPixmapCache;
+    int32_t size = kXhMediumPixmapSlots;
+    if (width <= 48 && height <= 48) {
+        table = g_XRelaySmallPixmapCache;
+        size = kXhSmallPixmapSlots;
+    } else if (width >= 640 && height >= 480) {
+        table = g_XRelayLargePixmapCache;
+        size = kXhLargePixmapSlots;
+    }
+    if (n < 1 || n >= size)
+        return nullptr;
+    return &table[n];
+}
+
+}  // namespace
+
+void XhSetServerImageFormat(const XhServerImageFormat& format)
+{
+    g_serverFormat = format;
+}
+
+const XhServerImageFormat& XhGetServerImageFormat()
+{
+    return g_serverFormat;
+}
+
+uint32_t XhTsBitmapSize(int width, int height, int bitsPerPixel)
+{
+    if (width <= 0 || height <= 0 || bitsPerPixel <= 0)
+        return 0;
+    return uint32_t((uint64_t(width) * uint64_t(bitsPerPixel) + 31) / 32 * 4 * uint64_t(height));
+}
+
+int GetTsColormapFromStream(CXhRStream& s, TSColorRGB* table, tagXRelayColormap* pRecord)
+{
+    tagXRelayColormap rec;
+    if (s.Remaining() < 20)
+        return -1;
+    s.ReadI16(rec.visualClass);
+    s.ReadI16(rec.bitsPerRGBValue);
+    s.ReadI16(rec.colormapEntries);
+    s.ReadI16(rec.nplanes);
+    rec.mid = XhReadI32(s);
+    rec.free = XhReadI32(s);
+    s.ReadI16(rec.flags);
+    s.Seek(2, 1);
+    if (rec.bitsPerRGBValue == 6 || rec.bitsPerRGBValue == 8) {
+        uint32_t raw = 0;
+        if (!s.ReadU32(raw))
+            return -1;
+        int32_t n = int32_t(raw);
+        if (n < 0) {
+            n = ~n;
+            if (n >= kXhColormapSlots || s.Remaining() < 1024)
+                return -1;
+            for (TSColorRGB& entry : g_XRelay256ColormapEntries[n])
+                entry = XhReadRGB(s);
+        } else if (n >= kXhColormapSlots) {
+            return -1;
+        }
+        if (table)
+            std::memcpy(table, g_XRelay256ColormapEntries[n], sizeof g_XRelay256ColormapEntries[n]);
+    }
+    if (pRecord)
+        *pRecord = rec;
+    return 0;
+}
+
+void XhInitPixmapCache()
+{
+    XhCleanupPixmapCache();
+}
+
+void XhCleanupPixmapCache()
+{
+    for (std::vector<uint8_t>& slot : g_XRelaySmallPixmapCache)
+        std::vector<uint8_t>().swap(slot);
+    for (std::vector<uint8_t>& slot : g_XRelayMediumPixmapCache)
+        std::vector<uint8_t>().swap(slot);
+    for (std::vector<uint8_t>& slot : g_XRelayLargePixmapCache)
+        std::vector<uint8_t>().swap(slot);
+}
+
+uint8_t* XhCheckHitPixmap(int32_t pixmapCacheNo, int width, int height)
+{
+    std::vector<uint8_t>* slot = PixmapSlot(pixmapCacheNo, width, height);
+    return slot && !slot->empty() ? slot->data() : nullptr;
+}
+
+uint8_t* XhAllocPixmapCache(int32_t pixmapCacheNo, int width, int height, uint32_t nSize)
+{
+    std::vector<uint8_t>* slot = PixmapSlot(pixmapCacheNo, width, height);
+    if (!slot || nSize == 0)
+        return nullptr;
+    slot->assign(nSize, 0);
+    return slot->data();
+}
+
+namespace {
+
+// Reads the pixel data of the record into the slot's bitmap; the record's
+// bits per pixel become the bitmap's.
+const uint8_t* ReadPixels(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo& info, int32_t slot)
+{
+    const int width = info.width, height = info.height;
+    const int32_t bpl = info.bytesPerLine;
+    int bits = info.bitsPerPixel;
+    if (width == 0 || height == 0 || bpl <= 0)
+        return nullptr;
+    if ((bits == 24 || bits == 32) && bpl / width * 8 <= 32)
+        bits = bpl / width * 8;
+    // Every source row must hold its pixels, and every row must be in the packet.
+    const int64_t rowBytes = bits == 1 ? (width + 7) / 8 : int64_t(width) * (bits / 8);
+    if (bits != 1 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+        XTorvaSessionTrace("XHost.CreateTsBitmapFromStream - Unsupported format %d", bits);
+        return nullptr;
+    }
+    const XhServerImageFormat& format = g_serverFormat;
+    // 16-bit rows follow each other directly, padded by 2 bytes when the
+    // width is not a multiple of pad / 16.
+    int64_t sourceStride = bpl;
+    if (bits == 16) {
+        if (format.bitmapScanlinePad < 16)
+            return nullptr;
+        const int unit = format.bitmapScanlinePad / 16;
+        sourceStride = int64_t(width) * 2 + (width % unit ? 2 : 0);
+    }
+    if (rowBytes > bpl || sourceStride > bpl || int64_t(bpl) * height > s.Remaining())
+        return nullptr;
+
+    const int outBits = bits == 16 || bits == 32 ? 24 : bits;
+    const uint32_t size = XhTsBitmapSize(width, height, outBits);
+    uint8_t* out = XhAllocPixmapCache(slot, width, height, size);
+    if (!out) {
+        XTorvaSessionTrace("malloc pixmap cache fail");
+        return nullptr;
+    }
+    const uint32_t outRow = size / uint32_t(height);
+    const uint8_t* src = s.GetBuffer() + s.Tell();
+    for (int r = 0; r < height; ++r) {
+        uint8_t* row = out + size_t(height - 1 - r) * outRow;
+        const uint8_t* in = src + (bits == 16 ? sourceStride : int64_t(bpl)) * r;
+        switch (bits) {
+        case 1:
+        case 8:
+            std::memcpy(row, in, std::min<size_t>(size_t(bpl), outRow));
+            if (bits == 1 && format.bitmapBitOrder == 0)
+                ConversCharBitOrder(int(std::min<size_t>(size_t(bpl), outRow)), row);
+            break;
+        case 16:
+            for (int x = 0; x < width; ++x) {
+                const uint16_t p = uint16_t(in[2 * x] | in[2 * x + 1] << 8);
+                const int low = p & 31, green = p >> 5 & 63, high = p >> 11 & 31;
+                const uint8_t L = low == 31 ? 255 : uint8_t(low * 8);
+                const uint8_t G = green == 63 ? 255 : uint8_t(green * 4);
+                const uint8_t H = high == 31 ? 255 : uint8_t(high * 8);
+                const bool lowIsRed = visual.redMask == 31;
+                row[3 * x] = lowIsRed ? H : L;
+                row[3 * x + 1] = G;
+                row[3 * x + 2] = lowIsRed ? L : H;
+            }
+            break;
+        case 24: {
+            std::memcpy(row, in, std::min<size_t>(size_t(bpl), outRow));
+            const bool swap = (visual.redMask == 255) == (format.imageByteOrder == 0);
+            for (int x = 0; swap && x < width; ++x)
+                std::swap(row[3 * x], row[3 * x + 2]);
+            break;
+        }
+        case 32:
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* p = in + 4 * x;
+                uint8_t* o = row + 3 * x;
+                const bool red255 = visual.redMask == 255;
+                const bool msb = format.imageByteOrder == 1;
+                const uint8_t b = !red255 ? (msb ? p[3] : p[0]) : (msb ? p[1] : p[2]);
+                const uint8_t g = !red255 ? (msb ? p[2] : p[1]) : (msb ? p[2] : p[1]);
+                const uint8_t rr = !red255 ? (msb ? p[1] : p[2]) : (msb ? p[3] : p[0]);
+                o[0] = b, o[1] = g, o[2] = rr;
+            }
+            break;
+        }
+    }
+    s.Seek(int32_t(int64_t(bpl) * height), 1);
+    info.bitsPerPixel = uint8_t(outBits);
+    if (bits == 16)
+        info.depth = 24;
+    return out;
+}
+
+}  // namespace
+
+const uint8_t* CreateTsBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo* pInfo)
+{
+    tagXRelayPixmapInfo info;
+    if (s.Remaining() < 20)
+        return nullptr;
+    s.ReadU32(info.id);
+    s.ReadU16(info.width);
+    s.ReadU16(info.height);
+    info.depth = XhReadU8(s);
+    info.bitsPerPixel = XhReadU8(s);
+    s.Seek(2, 1);
+    info.bytesPerLine = XhReadI32(s);
+    const int32_t n = XhReadI32(s);
+    const uint8_t* bits = XhCheckHitPixmap(n, info.width, info.height);
+    if (bits) {
+        if (info.bitsPerPixel == 16 || info.bitsPerPixel == 32)
+            info.depth = info.bitsPerPixel = 24;
+    } else {
+        // A new pixmap arrives under its negated slot number.
+        bits = n < 0 && n != INT32_MIN ? ReadPixels(s, visual, info, -n) : nullptr;
+    }
+    if (pInfo)
+        *pInfo = info;
+    return bits;
+}
+
+}  // namespace appshare
