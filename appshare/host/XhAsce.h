@@ -5,6 +5,7 @@
 // the protocol engine, whose four send buffers it owns.
 #pragma once
 
+#include "appshare/host/XhPixmap.h"
 #include "appshare/host/XhRegion.h"
 #include "appshare/host/XhStream.h"
 #include "appshare/host/XhUser.h"
@@ -94,6 +95,16 @@ struct tagXhBackStoreRec {
     CXhRegion savedRgn;
 };
 typedef tagXhBackStoreRec XhBackStoreRec;
+
+// The remainder of v by m brought into [0, m) (0 for an empty tile): a brush
+// origin left of or above the screen still names a column of the tile.
+int WrapTile(int v, int m);
+
+// A tile as the pixmap cache holds it.
+struct XhTile {
+    tagXRelayPixmapInfo info;
+    const uint8_t* bits = nullptr;
+};
 
 // Save ids 1, 2, 3, ..., 0 skipped when the process-wide counter wraps.
 uint32_t XhMakeBStoreID();
@@ -209,6 +220,10 @@ private:
     // A solid fill of the rectangle clipped to the boxes.
     void SendSolidFill(int left, int top, int width, int height, TSColorRGB color, const XRelayBox* clip,
                        int nClip);
+    // A window tile and, for 8 bits or fewer, its colormap.
+    bool ReadTile(CXhRStream& rStream, const XRelayVisualInfo& visual, XhTile& tile);
+    void SendTileFill(int left, int top, int width, int height, const XhTile& tile, const XRelayBox& winBox,
+                      const XRelayBox* clip, int nClip);
     void SendDesktopSave(uint8_t action, uint32_t saveID, const XRelayBox& box);
     int HandleXRelayXServerVersionPdu(CXhRStream& rStream);
     // Writes one packet of the given type and body to the extension; false

@@ -101,16 +101,6 @@ TSColor ToColor(const TSColorRGB& c)
     return TSColor{c.red, c.green, c.blue};
 }
 
-// The remainder of a truncating division brought into [0, m): a brush
-// origin left of or above the window still names a column of the pixmap.
-int WrapOrigin(int v, int m)
-{
-    if (m <= 0)
-        return 0;
-    const int r = v % m;
-    return r < 0 ? r + m : r;
-}
-
 }  // namespace
 
 void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
@@ -149,8 +139,8 @@ void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
         brush.originX = uint8_t(gc.xOrg);
         brush.originY = uint8_t(gc.yOrg);
     } else {
-        brush.originX = uint8_t(WrapOrigin(ox, pixmap.width));
-        brush.originY = uint8_t(WrapOrigin(oy, pixmap.height));
+        brush.originX = uint8_t(WrapTile(ox, pixmap.width));
+        brush.originY = uint8_t(WrapTile(oy, pixmap.height));
         brush.style = 4;
     }
     const TSColorRGB* tileTable = pixmap.bitsPerPixel <= 8 ? m_TShare256Colormap : m_TShare256MonochromeColormap;

@@ -2,6 +2,7 @@
 // pattern fills, copies and moves of windows as screen copies, and the
 // areas hidden under mapped windows saved and restored at the viewer.
 #include "appshare/host/XhAsce.h"
+#include "appshare/host/XhPixmap.h"
 #include "appshare/host/XhRecords.h"
 
 #include "appshare/protocol/tshapi/TsSendOrder.h"
@@ -42,6 +43,14 @@ std::unique_ptr<XRelayBox[]> ReadRegion(CXhRStream& s, int& n)
 }
 
 }  // namespace
+
+int WrapTile(int v, int m)
+{
+    if (m <= 0)
+        return 0;
+    const int r = v % m;
+    return r < 0 ? r + m : r;
+}
 
 uint32_t XhMakeBStoreID()
 {
@@ -87,9 +96,38 @@ void CXhAsce::SendSolidFill(int left, int top, int width, int height, TSColorRGB
                      black, black, &brush, 0, 0, 0, nullptr, nullptr, int16_t(nClip), rects.get(), 0);
 }
 
+bool CXhAsce::ReadTile(CXhRStream& rStream, const XRelayVisualInfo& visual, XhTile& tile)
+{
+    tile.bits = CreateTsBitmapFromStream(rStream, visual, &tile.info);
+    if (!tile.bits) {
+        XTorvaSessionTrace("Window tile unreadable, painting dropped");
+        return false;
+    }
+    if (tile.info.bitsPerPixel <= 8)
+        GetTsColormapFromStream(rStream, m_TShare256Colormap, nullptr);
+    return true;
+}
+
+void CXhAsce::SendTileFill(int left, int top, int width, int height, const XhTile& tile, const XRelayBox& winBox,
+                           const XRelayBox* clip, int nClip)
+{
+    std::unique_ptr<TSRect16[]> rects(CreateTsRegionFromXRelayBox(clip, nClip));
+    if (!rects || !m_bTsStarted)
+        return;
+    TSBrush brush{};
+    brush.style = 4;
+    brush.originX = uint8_t(WrapTile(winBox.x1, tile.info.width));
+    brush.originY = uint8_t(WrapTile(winBox.y1, tile.info.height));
+    const TSColor black{};
+    const TSColorRGB* table = tile.info.bitsPerPixel <= 8 ? m_TShare256Colormap : m_TShare256MonochromeColormap;
+    TSAPI_PatternBlt(&m_tsAsce, 0, 0, int16_t(left), int16_t(top), int16_t(width), int16_t(height), kRopPatCopy, black,
+                     black, &brush, int16_t(tile.info.width), int16_t(tile.info.height), tile.info.bitsPerPixel, table,
+                     tile.bits, int16_t(nClip), rects.get(), 0);
+}
+
 void CXhAsce::HandleXRelayPaintWindowBackgroundPdu(CXhRStream& rStream)
 {
-    XhReadVisual(rStream);
+    const XRelayVisualInfo visual = XhReadVisual(rStream);
     int n = 0;
     std::unique_ptr<XRelayBox[]> boxes = ReadRegion(rStream, n);
     if (!boxes)
@@ -105,13 +143,22 @@ void CXhAsce::HandleXRelayPaintWindowBackgroundPdu(CXhRStream& rStream)
         if (NonEmpty(bound))
             SendSolidFill(bound.x1, bound.y1, bound.x2 - bound.x1, bound.y2 - bound.y1, color, boxes.get(), n);
     } else if (style == kBgStyleTile) {
-        XTorvaSessionTrace("Tiled window background dropped");
+        XhTile tile;
+        if (!ReadTile(rStream, visual, tile))
+            return;
+        if (!NonEmpty(bound))
+            return;
+        // Whole tiles from the window's corner: the clip list keeps the
+        // painting inside the region.
+        const int left = winBox.x1 + WrapTile(bound.x1 - winBox.x1, tile.info.width);
+        const int top = winBox.y1 + WrapTile(bound.y1 - winBox.y1, tile.info.height);
+        SendTileFill(left, top, bound.x2 - left, bound.y2 - top, tile, winBox, boxes.get(), n);
     }
 }
 
 void CXhAsce::HandleXRelayPaintWindowBorderPdu(CXhRStream& rStream)
 {
-    XhReadVisual(rStream);
+    const XRelayVisualInfo visual = XhReadVisual(rStream);
     int n = 0;
     std::unique_ptr<XRelayBox[]> boxes = ReadRegion(rStream, n);
     if (!boxes)
@@ -121,21 +168,24 @@ void CXhAsce::HandleXRelayPaintWindowBorderPdu(CXhRStream& rStream)
     CalculateBoundingBox(&bound, boxes.get(), n);
     const uint8_t style = XhReadU8(rStream);
     TSColorRGB color{};
-    if (style == kBdStyleTile) {
-        XTorvaSessionTrace("Tiled window border dropped");
+    XhTile tile;
+    if (style == kBdStyleTile && !ReadTile(rStream, visual, tile))
         return;
-    }
     if (style == kBdStyleColor) {
         XhReadI32(rStream);
         color = XhReadRGB(rStream);
     }
-    if (NonEmpty(bound))
+    if (!NonEmpty(bound))
+        return;
+    if (style == kBdStyleTile)
+        SendTileFill(bound.x1, bound.y1, bound.x2 - bound.x1, bound.y2 - bound.y1, tile, winBox, boxes.get(), n);
+    else
         SendSolidFill(bound.x1, bound.y1, bound.x2 - bound.x1, bound.y2 - bound.y1, color, boxes.get(), n);
 }
 
 void CXhAsce::HandleXRelayClearToBackgroundPdu(CXhRStream& rStream)
 {
-    XhReadVisual(rStream);
+    const XRelayVisualInfo visual = XhReadVisual(rStream);
     const int32_t x = XhReadI32(rStream);
     const int32_t y = XhReadI32(rStream);
     const int32_t width = XhReadI32(rStream);
@@ -148,15 +198,18 @@ void CXhAsce::HandleXRelayClearToBackgroundPdu(CXhRStream& rStream)
         return;
     const uint8_t style = XhReadU8(rStream);
     TSColorRGB color{};
-    if (style == kBgStyleTile) {
-        XTorvaSessionTrace("Tiled clear to background dropped");
+    XhTile tile;
+    if (style == kBgStyleTile && !ReadTile(rStream, visual, tile))
         return;
-    }
     if (style == kBgStyleColor) {
         XhReadI32(rStream);
         color = XhReadRGB(rStream);
     }
-    if (width > 0 && height > 0)
+    if (width <= 0 || height <= 0)
+        return;
+    if (style == kBgStyleTile)
+        SendTileFill(x, y, width, height, tile, winBox, boxes.get(), n);
+    else
         SendSolidFill(x, y, width, height, color, boxes.get(), n);
 }
 

@@ -2,6 +2,8 @@
 // the engine, the orders decoded by a receiving protocol engine.
 #include "appshare/host/tests/XhEngineSupport.h"
 
+#include "appshare/host/XhPixmap.h"
+
 namespace appshare {
 namespace {
 
@@ -89,6 +91,64 @@ TEST(XhPaintCopy, CopiesAndMovesOfWindows)
         open.Feed(move(type, kind));
         EXPECT_TRUE(open.Orders().empty());
     }
+}
+
+// A 16 x 16 tile of 8 bits under slot 3, with colormap entry 0 of colours
+// (i, 1, 2).
+Pdu& Tile(Pdu& p)
+{
+    std::vector<uint8_t> rows(16 * 16);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = uint8_t(i);
+    p.pixmap(16, 16, 8, 8, 16, -3, rows);
+    p.zeros(2).u16(8).zeros(16).u32(uint32_t(-1));
+    for (int i = 0; i < 256; ++i)
+        p.u8(uint8_t(i)).u8(1).u8(2).u8(0);
+    return p;
+}
+
+TEST(XhPaintTile, TiledBackgroundsStartOnWholeTilesWithWrappedOrigins)
+{
+    XhServerImageFormat format;
+    format.bitmapScanlinePad = 32;
+    XhSetServerImageFormat(format);
+    XhInitPixmapCache();
+    struct Case {
+        const char* name;
+        int winX;
+        int boundX;
+        int left;       // where the fill starts
+        uint8_t origin; // the brush's x origin
+    } const kCases[] = {
+        {"window at 100", 100, 137, 105, 4},
+        {"window at -5: the origin wraps into the tile", -5, 20, 4, 11},
+        {"window at 0", 0, 0, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        OpenEngine open;
+        Pdu p(80);
+        p.visual().region({{int16_t(c.boundX), 10, int16_t(c.boundX + 30), 40}}).box(c.winX, 0, c.winX + 300, 200).u8(3);
+        open.Feed(Tile(p));
+        const std::vector<std::string> orders = open.Orders();
+        ASSERT_EQ(1u, orders.size());
+        const std::string head = "patblt " + std::to_string(kShare) + " 0 0 " + std::to_string(c.left) + " 10 " +
+                                 std::to_string(c.boundX + 30 - c.left) + " 30 240 ";
+        EXPECT_EQ(0u, orders[0].find(head)) << orders[0];
+        TSBrush brush{};
+        brush.style = 4;
+        brush.originX = c.origin;
+        const std::string brushText = Call("", &brush);
+        EXPECT_NE(std::string::npos, orders[0].find(brushText + " 16 16 8 table 256")) << orders[0];
+    }
+    // A tile in a slot outside its class: nothing.
+    OpenEngine open;
+    Pdu p(80);
+    p.visual().region({{0, 0, 10, 10}}).box(0, 0, 300, 200).u8(3).pixmap(16, 16, 8, 8, 16, -64,
+                                                                          std::vector<uint8_t>(256));
+    open.Feed(p);
+    EXPECT_TRUE(open.Orders().empty());
+    XhCleanupPixmapCache();
 }
 
 Pdu SaveArea(uint32_t wid, XRelayBox win, int xorg, int yorg, std::initializer_list<XRelayBox> region)
