@@ -79,6 +79,11 @@ enum XRelayPaintPduType : uint16_t {
     kXrFillPolygon = 128,
     kXrPolyFillRect = 129,
     kXrPolyFillArc = 130,
+    kXrPutImage = 144,
+    kXrCopyPixmapArea = 145,
+    kXrCopyWindowArea = 146,
+    kXrCopyPixmapPlane = 147,
+    kXrDgaDrawPixmap = 309,
 };
 
 // Kinds of a window's move.
@@ -214,6 +219,8 @@ private:
     void HandleXRelayRestoreAreaPdu(CXhRStream& rStream);
     // Line orders.
     void HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType);
+    // Image orders.
+    void HandleXRelayImagePdu(CXhRStream& rStream, uint16_t pduType);
     // Fill orders.
     void HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType);
     void HandleRestoreBox(const XhBackStoreRec* pBSRec, const XRelayBox& winBox, const XRelayBox& restoreBox);

@@ -79,6 +79,11 @@ void CXhAsce::DispatchDrawingPdu(CXhRStream& rStream, uint16_t pduType)
     case kXrFillPolygon:
     case kXrPolyFillRect:
     case kXrPolyFillArc: HandleXRelayFillPdu(rStream, pduType); break;
+    case kXrPutImage:
+    case kXrCopyPixmapArea:
+    case kXrCopyWindowArea:
+    case kXrCopyPixmapPlane:
+    case kXrDgaDrawPixmap: HandleXRelayImagePdu(rStream, pduType); break;
     default: break;  // realizing a window draws nothing; other types are not the engine's
     }
 }

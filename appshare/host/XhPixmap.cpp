@@ -90,6 +90,37 @@ int GetTsColormapFromStream(CXhRStream& s, TSColorRGB* table, tagXRelayColormap*
     return 0;
 }
 
+namespace {
+tagXRelayGCPixmap g_XRelayGCPixmapCache[kXhGCSlots];
+}
+
+bool GetXRelayGCPixmapFromStream(CXhRStream& s, tagXRelayGCPixmap* pGC)
+{
+    uint32_t raw = 0;
+    if (!s.ReadU32(raw))
+        return false;
+    int32_t m = int32_t(raw);
+    if (m < 0) {
+        m = ~m;
+        if (m >= kXhGCSlots || s.Remaining() < 24)
+            return false;
+        tagXRelayGCPixmap gc;
+        gc.rop = XhReadU8(s);
+        s.Seek(3, 1);
+        s.ReadU32(gc.planeMask);
+        s.ReadU32(gc.fgPixel);
+        s.ReadU32(gc.bgPixel);
+        gc.fgColor = XhReadRGB(s);
+        gc.bgColor = XhReadRGB(s);
+        g_XRelayGCPixmapCache[m] = gc;
+    } else if (m >= kXhGCSlots) {
+        return false;
+    }
+    if (pGC)
+        *pGC = g_XRelayGCPixmapCache[m];
+    return true;
+}
+
 void XhInitPixmapCache()
 {
     XhCleanupPixmapCache();
@@ -214,11 +245,13 @@ const uint8_t* ReadPixels(CXhRStream& s, const XRelayVisualInfo& visual, tagXRel
 
 }  // namespace
 
-const uint8_t* CreateTsBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo* pInfo)
+namespace {
+
+// The pixmap record and its cache number; false when they do not fit.
+bool ReadPixmapHead(CXhRStream& s, tagXRelayPixmapInfo& info, int32_t& n)
 {
-    tagXRelayPixmapInfo info;
     if (s.Remaining() < 20)
-        return nullptr;
+        return false;
     s.ReadU32(info.id);
     s.ReadU16(info.width);
     s.ReadU16(info.height);
@@ -226,7 +259,18 @@ const uint8_t* CreateTsBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& v
     info.bitsPerPixel = XhReadU8(s);
     s.Seek(2, 1);
     info.bytesPerLine = XhReadI32(s);
-    const int32_t n = XhReadI32(s);
+    n = XhReadI32(s);
+    return true;
+}
+
+}  // namespace
+
+const uint8_t* CreateTsBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo* pInfo)
+{
+    tagXRelayPixmapInfo info;
+    int32_t n = 0;
+    if (!ReadPixmapHead(s, info, n))
+        return nullptr;
     const uint8_t* bits = XhCheckHitPixmap(n, info.width, info.height);
     if (bits) {
         if (info.bitsPerPixel == 16 || info.bitsPerPixel == 32)
@@ -238,6 +282,60 @@ const uint8_t* CreateTsBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& v
     if (pInfo)
         *pInfo = info;
     return bits;
+}
+
+const uint8_t* CreateTs1BitBitmapFromPixmapStream(CXhRStream& s, uint32_t bitPlane, tagXRelayPixmapInfo* pInfo)
+{
+    tagXRelayPixmapInfo info;
+    int32_t n = 0;
+    if (!ReadPixmapHead(s, info, n))
+        return nullptr;
+    const int width = info.width, height = info.height, bits = info.bitsPerPixel;
+    const int32_t bpl = info.bytesPerLine;
+    const uint32_t rowOut = uint32_t((width + 31) / 32 * 4);
+    tagXRelayPixmapInfo out = info;
+    out.depth = 1;
+    out.bitsPerPixel = 1;
+    out.bytesPerLine = int32_t(rowOut);
+    if (pInfo)
+        *pInfo = out;
+    if (const uint8_t* hit = XhCheckHitPixmap(n, width, height))
+        return hit;
+    const int bytesPerPixel = bits == 8 ? 1 : bits == 24 ? 3 : bits == 32 ? 4 : 0;
+    const int64_t rowIn = bits == 1 ? (width + 7) / 8 : int64_t(width) * bytesPerPixel;
+    if (width == 0 || height == 0 || bpl <= 0 || (bits != 1 && bytesPerPixel == 0) || rowIn > bpl ||
+        int64_t(bpl) * height > s.Remaining() || n >= 0 || n == INT32_MIN) {
+        XTorvaSessionTrace("XHost.CreateTs1BitBitmapFromPixmapStream - Unsupported format %d", bits);
+        return nullptr;
+    }
+    uint8_t* bitmap = XhAllocPixmapCache(-n, width, height, rowOut * uint32_t(height));
+    if (!bitmap) {
+        XTorvaSessionTrace("malloc pixmap cache fail");
+        return nullptr;
+    }
+    const uint8_t* src = s.GetBuffer() + s.Tell();
+    const bool msbFirst = g_serverFormat.imageByteOrder == 1;
+    for (int r = 0; r < height; ++r) {
+        uint8_t* row = bitmap + size_t(height - 1 - r) * rowOut;
+        const uint8_t* in = src + int64_t(bpl) * r;
+        if (bits == 1) {
+            std::memcpy(row, in, std::min<size_t>(size_t(bpl), rowOut));
+            if (g_serverFormat.bitmapBitOrder == 0)
+                ConversCharBitOrder(int(std::min<size_t>(size_t(bpl), rowOut)), row);
+            continue;
+        }
+        for (int x = 0; x < width; ++x) {
+            uint32_t pixel = 0;
+            for (int b = 0; b < bytesPerPixel; ++b) {
+                const uint8_t byte = in[x * bytesPerPixel + b];
+                pixel |= uint32_t(byte) << (8 * (msbFirst ? bytesPerPixel - 1 - b : b));
+            }
+            if (pixel & bitPlane)
+                row[x / 8] = uint8_t(row[x / 8] | 0x80 >> (x % 8));
+        }
+    }
+    s.Seek(int32_t(int64_t(bpl) * height), 1);
+    return bitmap;
 }
 
 }  // namespace appshare

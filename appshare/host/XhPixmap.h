@@ -40,8 +40,19 @@ struct XhServerImageFormat {
 void XhSetServerImageFormat(const XhServerImageFormat& format);
 const XhServerImageFormat& XhGetServerImageFormat();
 
+// GC of the image orders, 24 bytes.
+struct tagXRelayGCPixmap {
+    uint8_t rop = 0;
+    uint32_t planeMask = 0;
+    uint32_t fgPixel = 0;
+    uint32_t bgPixel = 0;
+    TSColorRGB fgColor{};
+    TSColorRGB bgColor{};
+};
+
 // Cache sizes: colormaps, image GCs, and pixmaps by size class.
 constexpr int kXhColormapSlots = 8;
+constexpr int kXhGCSlots = 8;
 constexpr int kXhSmallPixmapSlots = 64;
 constexpr int kXhMediumPixmapSlots = 32;
 constexpr int kXhLargePixmapSlots = 8;
@@ -54,6 +65,11 @@ uint32_t XhTsBitmapSize(int width, int height, int bitsPerPixel);
 // entry's colours. 0, or -1 when the record does not fit or names no
 // entry (the table then stays as it was).
 int GetTsColormapFromStream(CXhRStream& s, TSColorRGB* table, tagXRelayColormap* pRecord);
+
+// The image GC's cache number and, for a negative one, the record for entry
+// ~n; the entry's copy goes to *pGC. False when the number names no entry
+// or the record does not fit.
+bool GetXRelayGCPixmapFromStream(CXhRStream& s, tagXRelayGCPixmap* pGC);
 
 // Pixmap slots: numbers 1 to the class's size less one. Null for a miss or
 // a number outside the class.
@@ -71,5 +87,10 @@ uint8_t* XhAllocPixmapCache(int32_t pixmapCacheNo, int width, int height, uint32
 // the scanline pad is below 16, or a slot outside its class. pInfo gets
 // the record with the bitmap's depth and bits per pixel.
 const uint8_t* CreateTsBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo* pInfo);
+
+// One bit a pixel, set where the pixel's bit plane is set (1-, 8-, 24- and
+// 32-bit sources; 24- and 32-bit pixels read in the server's byte order).
+// pInfo gets depth 1, 1 bit a pixel and the 1-bit row size.
+const uint8_t* CreateTs1BitBitmapFromPixmapStream(CXhRStream& s, uint32_t bitPlane, tagXRelayPixmapInfo* pInfo);
 
 }  // namespace appshare
