@@ -83,6 +83,7 @@ int CXhAsce::Cleanup()
         return 0;
     m_ScreenSaverMgr.Restore(m_dpy);
     UnshareDesktop();
+    CancleRefreshScreen();
     m_nInScreenRefresh = 0;
     TShareFinalize(&m_tsAsce);
     m_bTsStarted = false;
@@ -90,6 +91,11 @@ int CXhAsce::Cleanup()
     m_bufferP0.clear();
     m_bufferP1.clear();
     m_bufferEx.clear();
+    m_clearTShareCacheTimeOut.CancelTimeOut();
+    m_refreshAnswerTimeOut.CancelTimeOut();
+    if (m_pKeyFrameTimer)
+        m_pKeyFrameTimer->StopTimer(kXhKeyFrameTimer);
+    m_pKeyFrameTimer.reset();
     ClearBStoreList();
     return 0;
 }
@@ -116,8 +122,14 @@ int CXhAsce::HandleXRelayPdu(const uint8_t* lpBuffer, int nSize, int)
         return 0;
 
     switch (pduType) {
+    case kXrScreenInfo: HandleXRelayScreenInfoPdu(rStream); break;
     case kXrXServerVersion: HandleXRelayXServerVersionPdu(rStream); break;
     case kXrEndSession: m_pSession->DestroyMyself(); return 0;
+    case kXrClientMask:
+        HandleXRelayClientMaskPdu(rStream);
+        m_pSession->OnClientMask();
+        break;
+    case kXrAckRefreshScreen: HandleXRelayAckRefreshScreenPdu(); break;
     default: break;
     }
 
@@ -158,20 +170,22 @@ int CXhAsce::HandleXRelayXServerVersionPdu(CXhRStream& rStream)
 
 bool CXhAsce::WriteXRelayPdu(uint16_t type, std::initializer_list<uint32_t> body)
 {
+    std::vector<uint8_t> bytes;
+    for (uint32_t v : body)
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(v >> (8 * i)));
+    return WriteXRelayBytes(type, bytes);
+}
+
+bool CXhAsce::WriteXRelayBytes(uint16_t type, const std::vector<uint8_t>& body)
+{
     CXhWStream* out = m_pSession->GetXRelayOutputStream();
     if (!out)
         return false;
-    std::vector<uint8_t> pdu;
-    const uint32_t size = uint32_t(kXRelayHeadSize + 4 * body.size());
-    auto put32 = [&pdu](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            pdu.push_back(uint8_t(v >> (8 * i)));
-    };
-    put32(size);
-    pdu.push_back(uint8_t(type));
-    pdu.push_back(uint8_t(type >> 8));
-    for (uint32_t v : body)
-        put32(v);
+    const uint32_t size = uint32_t(kXRelayHeadSize + body.size());
+    std::vector<uint8_t> pdu = {uint8_t(size),      uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24),
+                                uint8_t(type),      uint8_t(type >> 8)};
+    pdu.insert(pdu.end(), body.begin(), body.end());
     return out->Write(pdu.data(), int32_t(pdu.size())) == int32_t(pdu.size());
 }
 
@@ -319,6 +333,7 @@ void CXhAsce::UserLeft(uint32_t id)
     m_UserMgr.DeleteUser(id);
     if (m_dumbUserMgr.GetUser(id))
         m_dumbUserMgr.DeleteUser(id);
+    CheckKeyFrameTimer();
 }
 
 void CXhAsce::ClearDesktop()

@@ -10,10 +10,14 @@
 #include "appshare/host/XhStream.h"
 #include "appshare/host/XhUser.h"
 #include "appshare/protocol/tshapi/TsAsce.h"
+#include "appshare/viewer/XAsTimer.h"
+#include "docshare/gdi/x11/XTimerBase.h"
 
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace appshare {
@@ -36,6 +40,14 @@ public:
     virtual void SetRemoteControlStatus(int status) = 0;
     // Sends what the protocol engine's buffers hold.
     virtual void FlushTShareBuffers() = 0;
+    // The extension told how X client ids are formed.
+    virtual void OnClientMask() = 0;
+    virtual void AckShareConnection(uint32_t clientID) = 0;
+    virtual int GetSharingApplicationNumber() = 0;
+    // Drops what the session has not yet sent.
+    virtual void ClearCommunicationBuffer(int which) = 0;
+    virtual void ClearTShareCacheIndication() = 0;
+    virtual void UserJoinIndication(uint32_t id) = 0;
 
 protected:
     ~IXhAsceSession() = default;
@@ -55,9 +67,28 @@ enum XRelayPduType : uint16_t {
     kXrShareConnection = 34,
     kXrUnshareConnection = 35,
     kXrWMClientID = 38,
+    kXrClearDesktopRegion = 36,
+    kXrInvisibleDesktopRegion = 37,
+    kXrAckShareConnection = 39,
+    kXrFlushOutput = 48,
+    kXrRefreshScreen = 49,
     kXrAckRefreshScreen = 50,
     kXrKeyRelease = 257,
+    kXrDgaImage = 304,
+    kXrEnableAnnotate = 320,
 };
+
+// Time-outs and the key-frame timer of the engine.
+constexpr uint32_t kXhRefreshScreenTimeOut = 0x10000;
+constexpr uint32_t kXhClearCacheTimeOut = 0x10002;
+constexpr uint32_t kXhKeyFrameTimer = 0x10003;
+// Gives up waiting for the extension's answer to a refresh.
+constexpr uint32_t kXhRefreshAnswerTimeOut = 0x10004;
+constexpr unsigned long kXhKeyFramePeriod = 120000;
+constexpr unsigned long kXhRefreshAnswerWait = 5000;
+// The recording service's own attendee, never listed (its name's first 24
+// characters).
+constexpr const char* kXhRecorderUserName = "gvk_ojb_370_xhgrjtsc-160";
 
 // Packet types of window painting and backing store.
 enum XRelayPaintPduType : uint16_t {
@@ -128,7 +159,7 @@ enum XhControlCommand : uint8_t {
 constexpr uint8_t kXhCmdGrant = 1;
 constexpr uint8_t kXhCmdRevoke = 2;
 
-class CXhAsce {
+class CXhAsce : public IXAsTimeOutHandler, public IXAsTimerSink {
 public:
     // Buffer sizes of the protocol engine.
     static constexpr uint32_t kMainBufferSize = 1000000;
@@ -201,6 +232,41 @@ public:
     // Forgets every record without telling the viewer.
     void ClearBStoreList();
 
+    // Requests to the extension.
+    void ConfigureXRelay(int bEnableBStore, int bEnableGrabServer, unsigned long dwDgaUpdate,
+                         unsigned long dwDgaStreamCtrl);
+    void RequestPauseSharing();
+    void RequestResumeSharing();
+    void RequestFlushXRelayOutput();
+    // One refresh until the extension answers (or stops being waited for).
+    void RequestXRelayRefreshScreen();
+    void RequestDgaImage();
+    void RequestEnableAnnotate(int status);
+    void RequestRefreshScreen(unsigned long dwMilliseconds);
+    void CancleRefreshScreen();
+    void RequestClearTShareCache(unsigned long dwMilliseconds);
+    void CancleClearTShareCache();
+    void RefreshLocalScreen();
+    // Ticks the time-outs.
+    void OnIdle();
+    void TimeOutHandler(CXAsTimeOut* pTimeOut) override;
+    void OnTimerTick(unsigned long dwId) override;
+    void UpdateLocalInfo();
+    void ClearTShareBuffers();
+    // The attendees' request to reset caches: bit 0 resets them, bit 1
+    // repaints.
+    int TsClearCache(uint8_t action);
+    void RequestGenerateKeyFrame(uint32_t dwUserID, int bGenerate);
+    void CheckKeyFrameTimer();
+    void GenerateKeyFrame();
+    bool HasKeyFrameTimer() const { return m_pKeyFrameTimer != nullptr; }
+    // An attendee joined; the recorder (named by the setting) is not listed.
+    int TsAsceJoin(uint32_t dwUserId, const char* lpUsername, int nUsernameLen);
+    void SetRecorderUserName(const std::string& name) { m_recorderUserName = name; }
+    uint32_t GetClientIdMask() const { return m_dwClientIdMask; }
+    int IsInScreenRefresh() const { return m_nInScreenRefresh; }
+    int GetSyncCache() const { return m_bSyncCache; }
+
     // State that the refresh, cache and key-frame operations move.
     void SetSyncCache(int b) { m_bSyncCache = b; }
     void SetInScreenRefresh(int b) { m_nInScreenRefresh = b; }
@@ -232,10 +298,17 @@ private:
     void SendTileFill(int left, int top, int width, int height, const XhTile& tile, const XRelayBox& winBox,
                       const XRelayBox* clip, int nClip);
     void SendDesktopSave(uint8_t action, uint32_t saveID, const XRelayBox& box);
+    // Extension packets of requests and screen layout.
+    void HandleXRelayScreenInfoPdu(CXhRStream& rStream);
+    void HandleXRelayClientMaskPdu(CXhRStream& rStream);
+    void HandleXRelayDesktopRegionPdu(CXhRStream& rStream, bool bInvisible);
+    void HandleXRelayAckShareConnectionPdu(CXhRStream& rStream);
+    void HandleXRelayAckRefreshScreenPdu();
     int HandleXRelayXServerVersionPdu(CXhRStream& rStream);
     // Writes one packet of the given type and body to the extension; false
     // without an output stream.
     bool WriteXRelayPdu(uint16_t type, std::initializer_list<uint32_t> body);
+    bool WriteXRelayBytes(uint16_t type, const std::vector<uint8_t>& body);
     void SendControlCommand(uint8_t command, uint8_t param1, uint32_t param2);
 
     IXhAsceSession* m_pSession;
@@ -269,6 +342,11 @@ private:
     CScreenSaverManager m_ScreenSaverMgr;
     CXhUserMgr m_UserMgr;
     CXhUserMgr m_dumbUserMgr;
+    CXAsTimeOut m_refreshScreenTimeOut{kXhRefreshScreenTimeOut};
+    CXAsTimeOut m_clearTShareCacheTimeOut{kXhClearCacheTimeOut};
+    CXAsTimeOut m_refreshAnswerTimeOut{kXhRefreshAnswerTimeOut};
+    std::unique_ptr<CXAsTimer> m_pKeyFrameTimer;
+    std::string m_recorderUserName = kXhRecorderUserName;
     int m_nBStoreRec = 0;
     XhBackStoreRec m_BStoreRec[kMaxBStoreRec];
     int m_nClientMaskOffset = 22;

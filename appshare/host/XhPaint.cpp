@@ -62,6 +62,9 @@ uint32_t XhMakeBStoreID()
 void CXhAsce::DispatchDrawingPdu(CXhRStream& rStream, uint16_t pduType)
 {
     switch (pduType) {
+    case kXrClearDesktopRegion: HandleXRelayDesktopRegionPdu(rStream, false); break;
+    case kXrInvisibleDesktopRegion: HandleXRelayDesktopRegionPdu(rStream, true); break;
+    case kXrAckShareConnection: HandleXRelayAckShareConnectionPdu(rStream); break;
     case kXrPaintWindowBackground: HandleXRelayPaintWindowBackgroundPdu(rStream); break;
     case kXrPaintWindowBorder: HandleXRelayPaintWindowBorderPdu(rStream); break;
     case kXrClearToBackground: HandleXRelayClearToBackgroundPdu(rStream); break;

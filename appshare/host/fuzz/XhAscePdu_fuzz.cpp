@@ -20,6 +20,12 @@ struct Session : appshare::IXhAsceSession {
     void SetSharedUserId(uint32_t) override {}
     void SetRemoteControlStatus(int) override {}
     void FlushTShareBuffers() override {}
+    void OnClientMask() override {}
+    void AckShareConnection(uint32_t) override {}
+    int GetSharingApplicationNumber() override { return 1; }
+    void ClearCommunicationBuffer(int) override {}
+    void ClearTShareCacheIndication() override {}
+    void UserJoinIndication(uint32_t) override {}
     appshare::CXhWStream out{256};
 };
 

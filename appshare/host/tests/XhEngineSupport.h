@@ -34,11 +34,18 @@ public:
     void SetSharedUserId(uint32_t id) override { log.push_back("shared user " + std::to_string(id)); }
     void SetRemoteControlStatus(int s) override { log.push_back("control status " + std::to_string(s)); }
     void FlushTShareBuffers() override { ++flushes; }
+    void OnClientMask() override { log.push_back("client mask"); }
+    void AckShareConnection(uint32_t id) override { log.push_back("ack connection " + std::to_string(id)); }
+    int GetSharingApplicationNumber() override { return sharedApps; }
+    void ClearCommunicationBuffer(int which) override { log.push_back("clear buffer " + std::to_string(which)); }
+    void ClearTShareCacheIndication() override { log.push_back("caches cleared"); }
+    void UserJoinIndication(uint32_t id) override { log.push_back("joined " + std::to_string(id)); }
 
     std::vector<std::string> log;
     int sharing = 1;
     int onCall = 0;
     int flushes = 0;
+    int sharedApps = 1;
     bool connected = true;
     CXhWStream out{64};
 };
