@@ -5,7 +5,6 @@
 #include "appshare/host/XhLine.h"
 #include "appshare/host/XhPixmap.h"
 #include "appshare/protocol/tshapi/TsSendOrder.h"
-#include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/XGop.h"
 
 #include <memory>
@@ -122,7 +121,7 @@ void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
     if (gc.fillStyle >= kFillTiled && gc.fillStyle <= kFillOpaqueStippled) {
         bits = CreateTsBitmapFromStream(rStream, visual, &pixmap);
         if (!bits) {
-            XTorvaSessionTrace("Fill pixmap unreadable, fill dropped");
+            RequestXRelayRefreshScreen();
             return;
         }
         if (gc.fillStyle == kFillTiled && pixmap.bitsPerPixel <= 8)

@@ -76,7 +76,8 @@ void CXhAsce::HandleXRelayImagePdu(CXhRStream& rStream, uint16_t pduType)
 
     const uint8_t* bits = CreateTsBitmapFromStream(rStream, visual, &info);
     if (!bits) {
-        XTorvaSessionTrace("Image pixmap unreadable, image dropped");
+        if (pduType != kXrPutImage)
+            RequestXRelayRefreshScreen();
         return;
     }
     if (info.bitsPerPixel <= 8)

@@ -108,7 +108,8 @@ bool CXhAsce::ReadTile(CXhRStream& rStream, const XRelayVisualInfo& visual, XhTi
 {
     tile.bits = CreateTsBitmapFromStream(rStream, visual, &tile.info);
     if (!tile.bits) {
-        XTorvaSessionTrace("Window tile unreadable, painting dropped");
+        // The extension repaints what could not be drawn.
+        RequestXRelayRefreshScreen();
         return false;
     }
     if (tile.info.bitsPerPixel <= 8)

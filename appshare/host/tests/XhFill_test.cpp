@@ -189,6 +189,9 @@ TEST_F(XhFillTest, UnreadableFillPixmapDropsThePacket)
     p.pixmap(8, 8, 1, 1, 4, -64, Stipple()).box(0, 0, 400, 300);
     open.Feed(Rects(p, {{1, 1, 2, 2}}));
     EXPECT_TRUE(open.Orders().empty());
+    // The extension is asked to repaint the screen.
+    ASSERT_EQ(18, open.session.out.GetBufferSize());
+    EXPECT_EQ(49, open.session.out.GetBuffer()[4]);
 }
 
 }  // namespace

@@ -116,6 +116,21 @@ TEST_F(XhImageTest, BitmapsPlanesAndWindowCopies)
     orders = open.Orders();
     ASSERT_EQ(1u, orders.size());
     EXPECT_EQ(0u, orders[0].find("memblt 7 0 0 3 3 1 1 204 ")) << orders[0];
+
+    // Unreadable pixmaps: a put image is dropped alone, a copy asks for a repaint.
+    EXPECT_EQ(0, open.session.out.GetBufferSize());
+    Pdu lostImage(144);
+    lostImage.visual(24).region({{0, 0, 100, 100}});
+    ImageGC(lostImage, 3, 0).box(0, 0, 100, 100).u32(2);
+    open.Feed(Geometry(lostImage, 0, 0, 1, 1, 0, 0).pixmap(1, 1, 24, 24, 4, 40, {}));
+    EXPECT_EQ(0, open.session.out.GetBufferSize());
+    Pdu lostCopy(145);
+    lostCopy.u8(0).visual(24).region({{0, 0, 100, 100}});
+    ImageGC(lostCopy, 3, 0).box(0, 0, 100, 100);
+    open.Feed(Geometry(lostCopy, 0, 0, 1, 1, 0, 0).pixmap(1, 1, 24, 24, 4, 40, {}));
+    EXPECT_TRUE(open.Orders().empty());
+    ASSERT_EQ(18, open.session.out.GetBufferSize());
+    EXPECT_EQ(49, open.session.out.GetBuffer()[4]);
 }
 
 }  // namespace
