@@ -48,6 +48,8 @@ public:
     virtual void ClearCommunicationBuffer(int which) = 0;
     virtual void ClearTShareCacheIndication() = 0;
     virtual void UserJoinIndication(uint32_t id) = 0;
+    // Remote-access sessions keep the presenter's pointer to themselves.
+    virtual int IsRemoteAccessSession() = 0;
 
 protected:
     ~IXhAsceSession() = default;
@@ -115,7 +117,22 @@ enum XRelayPaintPduType : uint16_t {
     kXrCopyWindowArea = 146,
     kXrCopyPixmapPlane = 147,
     kXrDgaDrawPixmap = 309,
+    kXrMouseMove = 272,
+    kXrMouseCursor = 273,
 };
+
+// A protocol pointer shape: the AND mask (1 bit, set where transparent) and
+// the XOR image (24 bits, blue, green, red), both bottom-up.
+struct XhCursorShape {
+    std::vector<uint8_t> andMask;
+    std::vector<uint8_t> image;
+};
+// The shape of X cursor bitmaps (mask and source, rows top-down of
+// ((width + 31) / 32) * 4 bytes, leftmost pixel in the most significant bit
+// unless reverseBits): visible pixels take the foreground where the source
+// is set, the background elsewhere.
+XhCursorShape XhCreateTsCursor(const uint8_t* mask, const uint8_t* source, int width, int height,
+                               TSColorRGB fgColor, TSColorRGB bgColor, bool reverseBits);
 
 // Kinds of a window's move.
 enum XrVTKind : int32_t { XR_VT_OTHER = 0, XR_VT_STACK = 1, XR_VT_MOVE = 2, XR_VT_UNMAP = 3, XR_VT_MAP = 4 };
@@ -232,6 +249,10 @@ public:
     // Forgets every record without telling the viewer.
     void ClearBStoreList();
 
+    // The built-in arrow and positions, while the screen is sampled.
+    void ShareDummyMouseCursor();
+    void ShareDummyMouseMove(int x, int y);
+
     // Requests to the extension.
     void ConfigureXRelay(int bEnableBStore, int bEnableGrabServer, unsigned long dwDgaUpdate,
                          unsigned long dwDgaStreamCtrl);
@@ -287,6 +308,9 @@ private:
     void HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType);
     // Image orders.
     void HandleXRelayImagePdu(CXhRStream& rStream, uint16_t pduType);
+    // Pointer orders.
+    void HandleXRelayMouseMovePdu(CXhRStream& rStream);
+    void HandleXRelayMouseCursorPdu(CXhRStream& rStream);
     // Fill orders.
     void HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType);
     void HandleRestoreBox(const XhBackStoreRec* pBSRec, const XRelayBox& winBox, const XRelayBox& restoreBox);
@@ -347,6 +371,7 @@ private:
     CXAsTimeOut m_refreshAnswerTimeOut{kXhRefreshAnswerTimeOut};
     std::unique_ptr<CXAsTimer> m_pKeyFrameTimer;
     std::string m_recorderUserName = kXhRecorderUserName;
+    XhCursorShape m_dummyCursor;
     int m_nBStoreRec = 0;
     XhBackStoreRec m_BStoreRec[kMaxBStoreRec];
     int m_nClientMaskOffset = 22;

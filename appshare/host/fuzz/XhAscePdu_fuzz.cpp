@@ -26,6 +26,7 @@ struct Session : appshare::IXhAsceSession {
     void ClearCommunicationBuffer(int) override {}
     void ClearTShareCacheIndication() override {}
     void UserJoinIndication(uint32_t) override {}
+    int IsRemoteAccessSession() override { return 0; }
     appshare::CXhWStream out{256};
 };
 

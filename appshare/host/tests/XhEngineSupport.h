@@ -40,12 +40,14 @@ public:
     void ClearCommunicationBuffer(int which) override { log.push_back("clear buffer " + std::to_string(which)); }
     void ClearTShareCacheIndication() override { log.push_back("caches cleared"); }
     void UserJoinIndication(uint32_t id) override { log.push_back("joined " + std::to_string(id)); }
+    int IsRemoteAccessSession() override { return remoteAccess; }
 
     std::vector<std::string> log;
     int sharing = 1;
     int onCall = 0;
     int flushes = 0;
     int sharedApps = 1;
+    int remoteAccess = 0;
     bool connected = true;
     CXhWStream out{64};
 };
@@ -136,16 +138,8 @@ private:
 inline std::vector<std::string> Received(CXhAsce& engine, appshare_test::Viewer& viewer)
 {
     ViewerLog().clear();
-    for (auto* get : {TShareGetBufferDataP0, TShareGetBufferDataP1, TShareGetBufferData}) {
-        uint8_t* mem = nullptr;
-        uint32_t size = 0;
-        get(&engine.GetTsAsce(), &mem, &size);
-        if (mem && size)
-            viewer.Receive(std::vector<uint8_t>(mem, mem + size));
-    }
-    TShareClearBufferP0(&engine.GetTsAsce(), 0);
-    TShareClearBufferP1(&engine.GetTsAsce(), 0);
-    TShareClearBuffer(&engine.GetTsAsce(), 0);
+    for (const appshare_test::SentBlock& block : appshare_test::TakeBlocks(engine.GetTsAsce()))
+        viewer.Receive(block.data, block.option);
     return ViewerLog();
 }
 
