@@ -117,6 +117,10 @@ enum XRelayPaintPduType : uint16_t {
     kXrCopyWindowArea = 146,
     kXrCopyPixmapPlane = 147,
     kXrDgaDrawPixmap = 309,
+    kXrPolyText8 = 160,
+    kXrImageText8 = 161,
+    kXrPolyText16 = 162,
+    kXrImageText16 = 163,
     kXrMouseMove = 272,
     kXrMouseCursor = 273,
 };
@@ -308,6 +312,8 @@ private:
     void HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType);
     // Image orders.
     void HandleXRelayImagePdu(CXhRStream& rStream, uint16_t pduType);
+    // Text orders.
+    void HandleXRelayTextPdu(CXhRStream& rStream, uint16_t pduType);
     // Pointer orders.
     void HandleXRelayMouseMovePdu(CXhRStream& rStream);
     void HandleXRelayMouseCursorPdu(CXhRStream& rStream);

@@ -87,6 +87,10 @@ void CXhAsce::DispatchDrawingPdu(CXhRStream& rStream, uint16_t pduType)
     case kXrCopyWindowArea:
     case kXrCopyPixmapPlane:
     case kXrDgaDrawPixmap: HandleXRelayImagePdu(rStream, pduType); break;
+    case kXrPolyText8:
+    case kXrImageText8:
+    case kXrPolyText16:
+    case kXrImageText16: HandleXRelayTextPdu(rStream, pduType); break;
     case kXrMouseMove: HandleXRelayMouseMovePdu(rStream); break;
     case kXrMouseCursor: HandleXRelayMouseCursorPdu(rStream); break;
     default: break;  // realizing a window draws nothing; other types are not the engine's

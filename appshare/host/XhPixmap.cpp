@@ -155,7 +155,8 @@ namespace {
 
 // Reads the pixel data of the record into the slot's bitmap; the record's
 // bits per pixel become the bitmap's.
-const uint8_t* ReadPixels(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo& info, int32_t slot)
+template <class Alloc>
+const uint8_t* ReadPixels(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo& info, Alloc alloc)
 {
     const int width = info.width, height = info.height;
     const int32_t bpl = info.bytesPerLine;
@@ -185,11 +186,9 @@ const uint8_t* ReadPixels(CXhRStream& s, const XRelayVisualInfo& visual, tagXRel
 
     const int outBits = bits == 16 || bits == 32 ? 24 : bits;
     const uint32_t size = XhTsBitmapSize(width, height, outBits);
-    uint8_t* out = XhAllocPixmapCache(slot, width, height, size);
-    if (!out) {
-        XTorvaSessionTrace("malloc pixmap cache fail");
+    uint8_t* out = alloc(size);
+    if (!out)
         return nullptr;
-    }
     const uint32_t outRow = size / uint32_t(height);
     const uint8_t* src = s.GetBuffer() + s.Tell();
     for (int r = 0; r < height; ++r) {
@@ -247,10 +246,10 @@ const uint8_t* ReadPixels(CXhRStream& s, const XRelayVisualInfo& visual, tagXRel
 
 namespace {
 
-// The pixmap record and its cache number; false when they do not fit.
-bool ReadPixmapHead(CXhRStream& s, tagXRelayPixmapInfo& info, int32_t& n)
+// The pixmap record; false when it does not fit.
+bool ReadPixmapRecord(CXhRStream& s, tagXRelayPixmapInfo& info)
 {
-    if (s.Remaining() < 20)
+    if (s.Remaining() < 16)
         return false;
     s.ReadU32(info.id);
     s.ReadU16(info.width);
@@ -259,6 +258,14 @@ bool ReadPixmapHead(CXhRStream& s, tagXRelayPixmapInfo& info, int32_t& n)
     info.bitsPerPixel = XhReadU8(s);
     s.Seek(2, 1);
     info.bytesPerLine = XhReadI32(s);
+    return true;
+}
+
+// The pixmap record and its cache number; false when they do not fit.
+bool ReadPixmapHead(CXhRStream& s, tagXRelayPixmapInfo& info, int32_t& n)
+{
+    if (s.Remaining() < 20 || !ReadPixmapRecord(s, info))
+        return false;
     n = XhReadI32(s);
     return true;
 }
@@ -277,11 +284,62 @@ const uint8_t* CreateTsBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& v
             info.depth = info.bitsPerPixel = 24;
     } else {
         // A new pixmap arrives under its negated slot number.
-        bits = n < 0 && n != INT32_MIN ? ReadPixels(s, visual, info, -n) : nullptr;
+        auto inSlot = [&info, n](uint32_t size) {
+            uint8_t* out = XhAllocPixmapCache(-n, info.width, info.height, size);
+            if (!out)
+                XTorvaSessionTrace("malloc pixmap cache fail");
+            return out;
+        };
+        bits = n < 0 && n != INT32_MIN ? ReadPixels(s, visual, info, inSlot) : nullptr;
     }
     if (pInfo)
         *pInfo = info;
     return bits;
+}
+
+std::vector<uint8_t> CreateTsTextBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& visual,
+                                                  tagXRelayPixmapInfo* pInfo)
+{
+    tagXRelayPixmapInfo info;
+    std::vector<uint8_t> bitmap;
+    if (!ReadPixmapRecord(s, info))
+        return bitmap;
+    auto own = [&bitmap](uint32_t size) {
+        bitmap.assign(size, 0);
+        return bitmap.data();
+    };
+    if (!ReadPixels(s, visual, info, own))
+        bitmap.clear();
+    if (pInfo)
+        *pInfo = info;
+    return bitmap;
+}
+
+std::vector<uint8_t> TsDIB24FromDIB8(int width, int height, const TSColorRGB* table, const uint8_t* bits)
+{
+    const size_t in = XhTsBitmapSize(width, 1, 8), out = XhTsBitmapSize(width, 1, 24);
+    std::vector<uint8_t> dib(out * size_t(height > 0 ? height : 0), 0);
+    for (int r = 0; r < height; ++r)
+        for (int x = 0; x < width; ++x) {
+            const TSColorRGB& c = table[bits[in * size_t(r) + size_t(x)]];
+            uint8_t* p = &dib[out * size_t(r) + 3 * size_t(x)];
+            p[0] = c.blue, p[1] = c.green, p[2] = c.red;
+        }
+    return dib;
+}
+
+std::vector<uint8_t> TsDIB24FromDIB1(int width, int height, TSColorRGB fg, TSColorRGB bg, const uint8_t* bits)
+{
+    const size_t in = XhTsBitmapSize(width, 1, 1), out = XhTsBitmapSize(width, 1, 24);
+    std::vector<uint8_t> dib(out * size_t(height > 0 ? height : 0), 0);
+    for (int r = 0; r < height; ++r)
+        for (int x = 0; x < width; ++x) {
+            const bool set = bits[in * size_t(r) + size_t(x / 8)] & (0x80 >> (x % 8));
+            const TSColorRGB& c = set ? fg : bg;
+            uint8_t* p = &dib[out * size_t(r) + 3 * size_t(x)];
+            p[0] = c.blue, p[1] = c.green, p[2] = c.red;
+        }
+    return dib;
 }
 
 const uint8_t* CreateTs1BitBitmapFromPixmapStream(CXhRStream& s, uint32_t bitPlane, tagXRelayPixmapInfo* pInfo)

@@ -8,6 +8,7 @@
 #include "appshare/host/XhRecords.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace appshare {
 
@@ -87,6 +88,15 @@ uint8_t* XhAllocPixmapCache(int32_t pixmapCacheNo, int width, int height, uint32
 // the scanline pad is below 16, or a slot outside its class. pInfo gets
 // the record with the bitmap's depth and bits per pixel.
 const uint8_t* CreateTsBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo* pInfo);
+
+// A glyph bitmap, tile or stipple of a text packet: the record and its data
+// (no cache number), owned by the caller; empty when the data cannot be read.
+std::vector<uint8_t> CreateTsTextBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& visual,
+                                                  tagXRelayPixmapInfo* pInfo);
+// 24-bit copies of 8-bit (through the colour table) and 1-bit (set bits the
+// foreground) protocol bitmaps.
+std::vector<uint8_t> TsDIB24FromDIB8(int width, int height, const TSColorRGB* table, const uint8_t* bits);
+std::vector<uint8_t> TsDIB24FromDIB1(int width, int height, TSColorRGB fg, TSColorRGB bg, const uint8_t* bits);
 
 // One bit a pixel, set where the pixel's bit plane is set (1-, 8-, 24- and
 // 32-bit sources; 24- and 32-bit pixels read in the server's byte order).
