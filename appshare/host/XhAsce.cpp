@@ -7,6 +7,7 @@
 #include "appshare/protocol/tshapi/TsSendOrder.h"
 #include "appshare/viewer/AsTrace.h"
 #include "base/OXTrace.h"
+#include "platform/trvbase/TRVHandleTable.h"
 
 #include <X11/extensions/XTest.h>
 
@@ -65,13 +66,17 @@ int CXhAsce::Initialize(Display* dpy, uint32_t shareId, const char* userName)
     m_shareID = shareId;
     std::snprintf(m_userName, sizeof m_userName, "%s", userName ? userName : "");
 
-    // The attendees' requests come back through callbacks the host session
-    // installs with its protocol handlers; the engine starts with none.
-    const TShareRegistration table{};
+    // Remote input and control commands are not acted on yet: their slots
+    // stay empty, which the protocol engine treats as nothing to do.
+    TShareRegistration table{};
+    table.pfnAsceJoin = XhTsAsceJoin;
+    table.pfnClearCache = XhTsClearCache;
     const int result = TShareInitialize(&m_tsAsce, &table, m_buffer.data(), kMainBufferSize, m_bufferP0.data(),
                                         kPriorityBufferSize, m_bufferP1.data(), kPriorityBufferSize,
                                         m_bufferEx.data(), kExBufferSize, shareId, kUserIdentify, m_userName);
     m_bTsStarted = true;
+    m_tsHandle = TRVHandleRegister(kXhAsceHandleKind, std::shared_ptr<const void>(this, [](const void*) {}));
+    m_tsAsce.param = m_tsHandle;
     if (result == 0)
         SendControlCommand(kXhCmdHostReady, 1, 0);
     return result;
@@ -86,6 +91,9 @@ int CXhAsce::Cleanup()
     CancleRefreshScreen();
     m_nInScreenRefresh = 0;
     TShareFinalize(&m_tsAsce);
+    TRVHandleRelease(m_tsHandle);
+    m_tsHandle = 0;
+    m_tsAsce.param = 0;
     m_bTsStarted = false;
     m_buffer.clear();
     m_bufferP0.clear();

@@ -180,6 +180,14 @@ enum XhControlCommand : uint8_t {
 constexpr uint8_t kXhCmdGrant = 1;
 constexpr uint8_t kXhCmdRevoke = 2;
 
+// The kind of the engine's handle in its protocol record's owner word.
+constexpr uint32_t kXhAsceHandleKind = 0x58484153;  // "XHAS"
+
+// Callbacks of the protocol engine that the presenter acts on.
+uint32_t XhTsAsceJoin(LPTsAsce pAsce, uint32_t shareID, uint8_t userIdentifyAndAction, uint8_t userNameLength,
+                      uint8_t* userName, uint16_t capibilityLength, uint8_t* capibility);
+uint32_t XhTsClearCache(LPTsAsce pAsce, uint8_t action);
+
 class CXhAsce : public IXAsTimeOutHandler, public IXAsTimerSink {
 public:
     // Buffer sizes of the protocol engine.
@@ -358,6 +366,7 @@ private:
     TSColorRGB m_TSharePatternBrushColormap[256] = {};
     tagTsAsce m_tsAsce{};
     bool m_bTsStarted = false;
+    // The engine's handle in its protocol record (its callbacks find it).
     uint32_t m_tsHandle = 0;
     std::vector<uint8_t> m_buffer, m_bufferP0, m_bufferP1, m_bufferEx;
     uint32_t m_shareID = 0;

@@ -4,6 +4,8 @@
 #include "appshare/host/tests/XhEngineSupport.h"
 
 #include "appshare/host/XhPixmap.h"
+#include "appshare/protocol/tshapi/TsRcvEntry.h"
+#include "appshare/protocol/tshapi/TsSendConn.h"
 
 #include <algorithm>
 
@@ -193,6 +195,44 @@ TEST_F(XhRequestTest, AttendeesJoiningAndCacheResets)
     EXPECT_EQ((std::vector<std::string>{"clear buffer -1", "caches cleared"}), open.session.log);
     EXPECT_EQ(1, e.GetSyncCache());
     EXPECT_EQ((std::vector<std::pair<int, int>>{{49, 18}}), Written(open.session));
+}
+
+}  // namespace
+}  // namespace appshare
+
+namespace appshare {
+namespace {
+
+// What an attendee's protocol engine sends, received by the host engine.
+void Deliver(appshare_test::Owner& attendee, CXhAsce& host)
+{
+    for (const appshare_test::SentBlock& block : appshare_test::TakeBlocks(attendee.asce))
+        TShRcvConnectDataCallBack(&host.GetTsAsce(), block.data.data(), int32_t(block.data.size()),
+                                  block.option.empty() ? nullptr : block.option.data(), int32_t(block.option.size()));
+}
+
+TEST(XhCallbacks, AttendeesJoinLeaveAndResetCachesThroughTheProtocol)
+{
+    test::OpenEngine open;
+    CXhAsce& e = open.engine;
+    appshare_test::Owner attendee(55);
+    attendee.KnowPeer(test::kShare);
+    const uint8_t name[] = {'A', 'n', 'n'};
+    TSAPI_AsceJoin(&attendee.asce, 2, 3, name, 0, nullptr);
+    Deliver(attendee, e);
+    ASSERT_NE(nullptr, e.GetUserMgr().GetUser(55));
+    EXPECT_STREQ("Ann", e.GetUserMgr().GetUser(55)->GetName());
+
+    e.SetSyncCache(0);
+    open.session.log.clear();
+    TSAPI_ClearCache(&attendee.asce, 1);
+    Deliver(attendee, e);
+    EXPECT_EQ(1, e.GetSyncCache());
+    EXPECT_EQ(std::vector<std::string>{"caches cleared"}, open.session.log);
+
+    TSAPI_AsceJoin(&attendee.asce, 1, 3, name, 0, nullptr);
+    Deliver(attendee, e);
+    EXPECT_EQ(nullptr, e.GetUserMgr().GetUser(55));
 }
 
 }  // namespace
