@@ -95,23 +95,16 @@ TSColorRGB ColorBySelector(int type, const TSColorRGB& fg, const TSColorRGB& bg)
     }
 }
 
-TSColor ToColor(const TSColorRGB& c)
-{
-    return TSColor{c.red, c.green, c.blue};
-}
-
 }  // namespace
 
 void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
 {
-    const XRelayVisualInfo visual = XhReadVisual(rStream);
-    int nClip = 0;
-    std::unique_ptr<XRelayBox[]> boxes(CreateXRelayRegionFromStream(rStream, &nClip));
-    if (!boxes)
+    XhOrderClip order;
+    if (!XhReadOrderClip(rStream, order) || !m_bTsStarted)
         return;
-    std::unique_ptr<TSRect16[]> clip(CreateTsRegionFromXRelayBox(boxes.get(), nClip));
-    if (!clip || !m_bTsStarted)
-        return;
+    const XRelayVisualInfo& visual = order.visual;
+    const int nClip = order.count;
+    const TSRect16* clip = order.rects.get();
     const XRelayGCPattern gc = ReadGCPattern(rStream);
     if (pduType == kXrFillPolygon && gc.rop == kGXnoop)
         return;
@@ -130,7 +123,7 @@ void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
     XRelayBox winBox{};
     XhReadBox(rStream, winBox);
 
-    const TSColor cFg = ToColor(gc.fgColor), cBg = ToColor(gc.bgColor);
+    const TSColor cFg = XhToColor(gc.fgColor), cBg = XhToColor(gc.bgColor);
     const int ox = winBox.x1 + gc.xOrg, oy = winBox.y1 + gc.yOrg;
     TSBrush brush{};
     brush.color = gc.fgColor;
@@ -168,7 +161,7 @@ void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
         const uint8_t rop2 = TShareRop2FromXRelayRop(gc.rop);
         auto path = [&](int16_t bw, int16_t bh, uint8_t bpp, const TSColorRGB* table, const uint8_t* data) {
             TSAPI_Path(&m_tsAsce, 0, 0, 1, 2, int8_t(fillMode), cFg, cBg, rop2, &pen, 0, &brush, bw, bh, bpp, table,
-                       data, uint16_t(n), points.get(), types.data(), nRects, clip.get());
+                       data, uint16_t(n), points.get(), types.data(), nRects, clip);
         };
         switch (gc.fillStyle) {
         case kFillSolid: path(0, 0, 0, nullptr, nullptr); break;
@@ -217,13 +210,13 @@ void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
             const uint8_t dir = a.angle2 > 0 ? 1 : 2;
             if (gc.fillStyle == kFillSolid)
                 TSAPI_Pie(&m_tsAsce, 0, 0, drawStyle, bound, r1, r2, dir, 2, rop2, cFg, cBg, &pen, &brush, 0, 0, 0,
-                          nullptr, nullptr, nRects, clip.get());
+                          nullptr, nullptr, nRects, clip);
             else if (gc.fillStyle == kFillTiled)
                 TSAPI_Pie(&m_tsAsce, 0, 0, drawStyle, bound, r1, r2, dir, 2, rop2, cBg, cFg, &pen, &brush, pw, ph,
-                          pbpp, tileTable, bits, nRects, clip.get());
+                          pbpp, tileTable, bits, nRects, clip);
             else
                 TSAPI_Pie(&m_tsAsce, 0, 0, drawStyle, bound, r1, r2, dir, 2, rop2, cBg, cFg, &pen, &brush, pw, ph, 1,
-                          m_TSharePatternBrushColormap, bits, nRects, clip.get());
+                          m_TSharePatternBrushColormap, bits, nRects, clip);
         }
         return;
     }
@@ -245,7 +238,7 @@ void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
             types.insert(types.end(), {kPathMoveTo, kPathLineTo, kPathLineTo, kPathLineToClose});
         }
         TSAPI_Path(&m_tsAsce, 0, 0, 1, 2, 1, cFg, cBg, 13, &zeroPen, 0, &brush, bw, bh, bpp, table, data,
-                   uint16_t(points.size()), points.data(), types.data(), nRects, clip.get());
+                   uint16_t(points.size()), points.data(), types.data(), nRects, clip);
     };
     const bool pathBatch = n >= 3 && rop3 == 0xF0;
     auto perRect = [&](TSColor bg, TSColor fg, int16_t bw, int16_t bh, uint8_t bpp, const TSColorRGB* table,
@@ -255,7 +248,7 @@ void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
             if (r.width == 0 || r.height == 0)
                 continue;
             TSAPI_PatternBlt(&m_tsAsce, 0, 0, r.x, r.y, int16_t(r.width), int16_t(r.height), rop3, bg, fg, &brush, bw,
-                             bh, bpp, table, data, nRects, clip.get(), 0);
+                             bh, bpp, table, data, nRects, clip, 0);
         }
     };
     switch (gc.fillStyle) {
@@ -272,7 +265,7 @@ void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
                                     ColorBySelector(stipple.ops[k].bg, gc.fgColor, gc.bgColor));
                     TSAPI_PatternBlt(&m_tsAsce, 0, 0, r.x, r.y, int16_t(r.width), int16_t(r.height),
                                      stipple.ops[k].tsRop, cBg, cFg, &brush, pw, ph, 1, m_TSharePatternBrushColormap,
-                                     bits, nRects, clip.get(), 0);
+                                     bits, nRects, clip, 0);
                 }
             }
         } else {
@@ -282,9 +275,9 @@ void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
                 for (int k = 0; k < stipple.nops; ++k)
                     TSAPI_MemoryBlt(&m_tsAsce, 0, 0, r.x, r.y, int16_t(r.width), int16_t(r.height),
                                     PatternRopToSourceRop(stipple.ops[k].tsRop), int16_t(srcX), int16_t(srcY),
-                                    ToColor(ColorBySelector(stipple.ops[k].bg, gc.fgColor, gc.bgColor)),
-                                    ToColor(ColorBySelector(stipple.ops[k].fg, gc.fgColor, gc.bgColor)), pw, ph, pbpp,
-                                    m_TShare256MonochromeColormap, bits, nRects, clip.get(), 1);
+                                    XhToColor(ColorBySelector(stipple.ops[k].bg, gc.fgColor, gc.bgColor)),
+                                    XhToColor(ColorBySelector(stipple.ops[k].fg, gc.fgColor, gc.bgColor)), pw, ph, pbpp,
+                                    m_TShare256MonochromeColormap, bits, nRects, clip, 1);
             }
         }
         break;
@@ -299,7 +292,7 @@ void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
                 const XRectangle& r = rects[i];
                 TSAPI_MemoryBlt(&m_tsAsce, 0, 0, r.x, r.y, int16_t(r.width), int16_t(r.height), 0xCC,
                                 int16_t(r.x - gc.xOrg - winBox.x1), int16_t(r.y - gc.yOrg - winBox.y1), cFg, cBg, pw,
-                                ph, pbpp, m_TSharePatternBrushColormap, bits, nRects, clip.get(), 1);
+                                ph, pbpp, m_TSharePatternBrushColormap, bits, nRects, clip, 1);
             }
         }
         break;

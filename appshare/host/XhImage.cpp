@@ -16,25 +16,18 @@ constexpr uint8_t kGXxor = 6;
 constexpr uint8_t kRopSrcCopy = 0xCC;
 constexpr int32_t kXYBitmap = 0;
 
-TSColor ToColor(const TSColorRGB& c)
-{
-    return TSColor{c.red, c.green, c.blue};
-}
-
 }  // namespace
 
 void CXhAsce::HandleXRelayImagePdu(CXhRStream& rStream, uint16_t pduType)
 {
     if (pduType != kXrPutImage && pduType != kXrDgaDrawPixmap)
         XhReadU8(rStream);  // the source kind
-    const XRelayVisualInfo visual = XhReadVisual(rStream);
-    int nClip = 0;
-    std::unique_ptr<XRelayBox[]> boxes(CreateXRelayRegionFromStream(rStream, &nClip));
-    if (!boxes)
+    XhOrderClip order;
+    if (!XhReadOrderClip(rStream, order) || !m_bTsStarted)
         return;
-    std::unique_ptr<TSRect16[]> clip(CreateTsRegionFromXRelayBox(boxes.get(), nClip));
-    if (!clip || !m_bTsStarted)
-        return;
+    const XRelayVisualInfo& visual = order.visual;
+    const int nClip = order.count;
+    const TSRect16* clip = order.rects.get();
     tagXRelayGCPixmap gc;
     if (!GetXRelayGCPixmapFromStream(rStream, &gc)) {
         XTorvaSessionTrace("Image GC names no entry, image dropped");
@@ -52,7 +45,7 @@ void CXhAsce::HandleXRelayImagePdu(CXhRStream& rStream, uint16_t pduType)
 
     if (pduType == kXrCopyWindowArea) {
         TSAPI_ScreenBlt(&m_tsAsce, 0, 0, int16_t(destX), int16_t(destY), int16_t(width), int16_t(height),
-                        TShareRop3FromXRelayImageRop(gc.rop), int16_t(srcX), int16_t(srcY), nRects, clip.get());
+                        TShareRop3FromXRelayImageRop(gc.rop), int16_t(srcX), int16_t(srcY), nRects, clip);
         return;
     }
 
@@ -65,12 +58,12 @@ void CXhAsce::HandleXRelayImagePdu(CXhRStream& rStream, uint16_t pduType)
             return;
         // An 8-plane XOR with pixel 0 shows as black.
         const bool xorZero = visual.nplanes == 8 && gc.rop == kGXxor;
-        const TSColor bg = xorZero && gc.fgPixel == 0 ? TSColor{} : ToColor(gc.fgColor);
-        const TSColor fg = xorZero && gc.bgPixel == 0 ? TSColor{} : ToColor(gc.bgColor);
+        const TSColor bg = xorZero && gc.fgPixel == 0 ? TSColor{} : XhToColor(gc.fgColor);
+        const TSColor fg = xorZero && gc.bgPixel == 0 ? TSColor{} : XhToColor(gc.bgColor);
         TSAPI_MemoryBlt(&m_tsAsce, 0, 0, int16_t(destX), int16_t(destY), int16_t(width), int16_t(height),
                         TShareRop3FromXRelayImageRop(gc.rop), int16_t(srcX), int16_t(srcY), bg, fg,
                         int16_t(info.width), int16_t(info.height), 1, m_TShare256MonochromeColormap, bits, nRects,
-                        clip.get(), 1);
+                        clip, 1);
         return;
     }
 
@@ -83,13 +76,13 @@ void CXhAsce::HandleXRelayImagePdu(CXhRStream& rStream, uint16_t pduType)
     if (info.bitsPerPixel <= 8)
         GetTsColormapFromStream(rStream, m_TShare256Colormap, nullptr);
     const uint8_t rop3 = pduType == kXrDgaDrawPixmap ? kRopSrcCopy : TShareRop3FromXRelayImageRop(gc.rop);
-    TSColor bg = ToColor(gc.bgColor), fg = ToColor(gc.fgColor);
+    TSColor bg = XhToColor(gc.bgColor), fg = XhToColor(gc.fgColor);
     uint8_t bpp = info.bitsPerPixel;
     const TSColorRGB* table = info.bitsPerPixel <= 8 ? m_TShare256Colormap : nullptr;
     if (pduType == kXrPutImage) {
         if (format == kXYBitmap) {
-            bg = ToColor(gc.fgColor);
-            fg = ToColor(gc.bgColor);
+            bg = XhToColor(gc.fgColor);
+            fg = XhToColor(gc.bgColor);
             bpp = 1;
             m_TShare256Colormap[0] = gc.fgColor;
             m_TShare256Colormap[1] = gc.bgColor;
@@ -100,7 +93,7 @@ void CXhAsce::HandleXRelayImagePdu(CXhRStream& rStream, uint16_t pduType)
     }
     TSAPI_MemoryBlt(&m_tsAsce, 0, 0, int16_t(destX), int16_t(destY), int16_t(width), int16_t(height), rop3,
                     int16_t(srcX), int16_t(srcY), bg, fg, int16_t(info.width), int16_t(info.height), bpp, table, bits,
-                    nRects, clip.get(), pduType == kXrDgaDrawPixmap ? 0 : 1);
+                    nRects, clip, pduType == kXrDgaDrawPixmap ? 0 : 1);
 }
 
 }  // namespace appshare

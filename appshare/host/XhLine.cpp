@@ -43,11 +43,6 @@ constexpr uint8_t kRop2XorPen = 7;
 constexpr int kPointsPerFlush = 2000;
 constexpr uint8_t kPieStyleArc = 3;
 
-TSColor ColorOf(const TSColorRGB& c)
-{
-    return TSColor{c.red, c.green, c.blue};
-}
-
 TSPoint16 PointAt(float x1, float y1, float xs, float ys, float along)
 {
     return TSPoint16{int16_t(x1 + xs * along), int16_t(y1 + ys * along)};
@@ -146,14 +141,12 @@ void XhCreateDashPointListFromSegment(const XSegment& segment, const uint8_t* lp
 
 void CXhAsce::HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType)
 {
-    const XRelayVisualInfo visual = XhReadVisual(rStream);
-    int nClip = 0;
-    std::unique_ptr<XRelayBox[]> boxes(CreateXRelayRegionFromStream(rStream, &nClip));
-    if (!boxes)
+    XhOrderClip order;
+    if (!XhReadOrderClip(rStream, order) || !m_bTsStarted)
         return;
-    std::unique_ptr<TSRect16[]> clip(CreateTsRegionFromXRelayBox(boxes.get(), nClip));
-    if (!clip || !m_bTsStarted)
-        return;
+    const XRelayVisualInfo& visual = order.visual;
+    const int nClip = order.count;
+    const TSRect16* clip = order.rects.get();
     XRelayGCLine gc;
     const std::vector<uint8_t> dashes = CreateXRelayGCLineFromStream(rStream, &gc);
     XRelayBox winBox{};
@@ -165,21 +158,21 @@ void CXhAsce::HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType)
     TSPen pen{};
     pen.style = TSharePenStyle(gc.lineStyle);
     pen.width = TSharePenWidth(gc.lineWidth);
-    pen.color = ColorOf(gc.fgColor);
+    pen.color = XhToColor(gc.fgColor);
     const bool xorCase = visual.nplanes == 8 && gc.planeMask == 1 && (gc.rop == 0 || gc.rop == 3);
     if (xorCase && pduType != kXrPolyArc) {
         rop2 = kRop2XorPen;
         pen.color = TSColor{255, 255, 0};
     }
-    const TSColor bg = ColorOf(gc.bgColor);
-    const TSColor fg = ColorOf(gc.fgColor);
+    const TSColor bg = XhToColor(gc.bgColor);
+    const TSColor fg = XhToColor(gc.fgColor);
     const uint8_t mix = TShareBkMixMode(gc.lineStyle);
     TSBrush nullBrush{};
     nullBrush.style = 1;
     const int16_t nRects = int16_t(nClip);
     auto path = [&](const std::vector<TSPoint16>& points, const std::vector<uint8_t>& types) {
         TSAPI_Path(&m_tsAsce, 0, 0, 1, 0, 1, bg, fg, rop2, &pen, 0, &nullBrush, 0, 0, 0, nullptr, nullptr,
-                   uint16_t(points.size()), points.data(), types.data(), nRects, clip.get());
+                   uint16_t(points.size()), points.data(), types.data(), nRects, clip);
     };
 
     switch (pduType) {
@@ -187,7 +180,7 @@ void CXhAsce::HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType)
         int n = 0;
         std::unique_ptr<TSPoint16[]> list(CreateTsPointListFromStream(rStream, &n));
         for (int i = 0; list && i < n; ++i) {
-            TSAPI_OpaqueRectangle(&m_tsAsce, 0, 0, list[i].x, list[i].y, 1, 1, fg, nRects, clip.get());
+            TSAPI_OpaqueRectangle(&m_tsAsce, 0, 0, list[i].x, list[i].y, 1, 1, fg, nRects, clip);
             if (i > 0 && i % kPointsPerFlush == 0)
                 m_pSession->FlushTShareBuffers();
         }
@@ -202,7 +195,7 @@ void CXhAsce::HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType)
             if (n < 3) {
                 for (int i = 1; i < n; ++i)
                     TSAPI_Line(&m_tsAsce, 0, 0, mix, list[i - 1].x, list[i - 1].y, list[i].x, list[i].y, bg, fg,
-                               rop2, &pen, nRects, clip.get());
+                               rop2, &pen, nRects, clip);
             } else {
                 std::vector<TSPoint16> points(list.get(), list.get() + n);
                 std::vector<uint8_t> types(size_t(n), kPathLineTo);
@@ -235,7 +228,7 @@ void CXhAsce::HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType)
             if (n < 3) {
                 for (int i = 0; i < n; ++i)
                     TSAPI_Line(&m_tsAsce, 0, 0, mix, list[i].x1, list[i].y1, list[i].x2, list[i].y2, bg, fg, rop2,
-                               &pen, nRects, clip.get());
+                               &pen, nRects, clip);
             } else {
                 std::vector<TSPoint16> points;
                 std::vector<uint8_t> types;
@@ -270,7 +263,7 @@ void CXhAsce::HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType)
                 const XRectangle& r = list[i];
                 TSAPI_Rectangle(&m_tsAsce, 0, 0, mix, r.x, r.y, int16_t(r.x + r.width + 1),
                                 int16_t(r.y + r.height + 1), bg, fg, rop2, &pen, &nullBrush, 0, 0, 0, nullptr,
-                                nullptr, nRects, clip.get());
+                                nullptr, nRects, clip);
             }
             break;
         }
@@ -298,7 +291,7 @@ void CXhAsce::HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType)
             XCalculateArcPoint(bound.left, bound.top, bound.right, bound.bottom, end, &x2, &y2);
             TSAPI_Pie(&m_tsAsce, 0, 0, kPieStyleArc, bound, TSPoint16{int16_t(x1), int16_t(y1)},
                       TSPoint16{int16_t(x2), int16_t(y2)}, a.angle2 > 0 ? 1 : 2, mix, rop2, bg, fg, &pen, &nullBrush,
-                      0, 0, 0, nullptr, nullptr, nRects, clip.get());
+                      0, 0, 0, nullptr, nullptr, nRects, clip);
         }
         break;
     }

@@ -5,6 +5,16 @@
 
 namespace appshare {
 
+bool XhReadOrderClip(CXhRStream& s, XhOrderClip& clip)
+{
+    clip.visual = XhReadVisual(s);
+    std::unique_ptr<XRelayBox[]> boxes(CreateXRelayRegionFromStream(s, &clip.count));
+    if (!boxes)
+        return false;
+    clip.rects.reset(CreateTsRegionFromXRelayBox(boxes.get(), clip.count));
+    return clip.rects != nullptr;
+}
+
 uint8_t XhReadU8(CXhRStream& s)
 {
     uint8_t v = 0;

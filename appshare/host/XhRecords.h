@@ -9,6 +9,7 @@
 #include "docshare/gdi/x11/TsRecords.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace appshare {
@@ -39,6 +40,22 @@ struct tagXRelayGCLine {
     uint16_t numInDashList = 0;
 };
 typedef tagXRelayGCLine XRelayGCLine;
+
+// A protocol colour of a colour record's red, green and blue.
+inline TSColor XhToColor(const TSColorRGB& c)
+{
+    return TSColor{c.red, c.green, c.blue};
+}
+
+// The visual and the clip region that lead most drawing packets, the
+// region's boxes as the orders' clip rectangles.
+struct XhOrderClip {
+    XRelayVisualInfo visual;
+    int count = 0;
+    std::unique_ptr<TSRect16[]> rects;
+};
+// False for a region without boxes or rectangles that cannot be made.
+bool XhReadOrderClip(CXhRStream& s, XhOrderClip& clip);
 
 uint8_t XhReadU8(CXhRStream& s);
 int32_t XhReadI32(CXhRStream& s);

@@ -14,23 +14,16 @@ namespace {
 constexpr uint8_t kRopTextThroughGlyphs = 0xE2;
 constexpr uint8_t kRopSrcCopy = 0xCC;
 
-TSColor ToColor(const TSColorRGB& c)
-{
-    return TSColor{c.red, c.green, c.blue};
-}
-
 }  // namespace
 
 void CXhAsce::HandleXRelayTextPdu(CXhRStream& rStream, uint16_t pduType)
 {
-    const XRelayVisualInfo visual = XhReadVisual(rStream);
-    int nClip = 0;
-    std::unique_ptr<XRelayBox[]> boxes(CreateXRelayRegionFromStream(rStream, &nClip));
-    if (!boxes)
+    XhOrderClip order;
+    if (!XhReadOrderClip(rStream, order) || !m_bTsStarted)
         return;
-    std::unique_ptr<TSRect16[]> clip(CreateTsRegionFromXRelayBox(boxes.get(), nClip));
-    if (!clip || !m_bTsStarted)
-        return;
+    const XRelayVisualInfo& visual = order.visual;
+    const int nClip = order.count;
+    const TSRect16* clip = order.rects.get();
     tagXRelayPixmapInfo glyphInfo;
     const std::vector<uint8_t> glyphs = CreateTsTextBitmapFromStream(rStream, visual, &glyphInfo);
     if (glyphs.empty())
@@ -71,9 +64,9 @@ void CXhAsce::HandleXRelayTextPdu(CXhRStream& rStream, uint16_t pduType)
     const int16_t width = int16_t(bound.x2 - bound.x1), height = int16_t(bound.y2 - bound.y1);
     const int16_t nRects = int16_t(nClip);
     if (pduType == kXrImageText8 || pduType == kXrImageText16) {
-        TSAPI_MemoryBlt(&m_tsAsce, 0, 0, left, top, width, height, kRopSrcCopy, 0, 0, ToColor(fgColor),
-                        ToColor(bgColor), int16_t(glyphInfo.width), int16_t(glyphInfo.height),
-                        glyphInfo.bitsPerPixel, m_TShare256MonochromeColormap, glyphs.data(), nRects, clip.get(), 0);
+        TSAPI_MemoryBlt(&m_tsAsce, 0, 0, left, top, width, height, kRopSrcCopy, 0, 0, XhToColor(fgColor),
+                        XhToColor(bgColor), int16_t(glyphInfo.width), int16_t(glyphInfo.height),
+                        glyphInfo.bitsPerPixel, m_TShare256MonochromeColormap, glyphs.data(), nRects, clip, 0);
         return;
     }
     if (fillStyle > 3)
@@ -88,7 +81,7 @@ void CXhAsce::HandleXRelayTextPdu(CXhRStream& rStream, uint16_t pduType)
                         bitmapBrush ? int16_t(fillInfo.width) : 0, bitmapBrush ? int16_t(fillInfo.height) : 0,
                         bitmapBrush ? fillInfo.bitsPerPixel : 0, bitmapBrush ? fill.data() : nullptr,
                         int16_t(glyphInfo.width), int16_t(glyphInfo.height), glyphInfo.bitsPerPixel, fillTable,
-                        glyphs.data(), nRects, clip.get(), 0);
+                        glyphs.data(), nRects, clip, 0);
 }
 
 }  // namespace appshare

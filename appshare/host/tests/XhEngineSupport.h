@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "appshare/host/XhAsce.h"
+#include "appshare/host/XhPixmap.h"
 #include "appshare/protocol/tshapi/TsSendBuffer.h"
 #include "appshare/protocol/tshapi/tests/TsHostSupport.h"
 
@@ -146,6 +147,17 @@ inline std::vector<std::string> Received(CXhAsce& engine, appshare_test::Viewer&
 inline std::string Command(int command, int p1, uint32_t p2)
 {
     return Call("controlcommand", kShare, command, p1, p2);
+}
+
+// A server of 32-bit scanline pads, least significant byte first, in the
+// given bit order, with empty pixmap caches.
+inline void UseServerFormat(int bitOrder)
+{
+    XhServerImageFormat format;
+    format.bitmapScanlinePad = 32;
+    format.bitmapBitOrder = bitOrder;
+    XhSetServerImageFormat(format);
+    XhInitPixmapCache();
 }
 
 // An engine past the version check with the drawing gate open.

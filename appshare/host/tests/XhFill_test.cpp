@@ -87,11 +87,7 @@ class XhFillTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        XhServerImageFormat format;
-        format.bitmapScanlinePad = 32;
-        format.bitmapBitOrder = 1;
-        XhSetServerImageFormat(format);
-        XhInitPixmapCache();
+        UseServerFormat(1);
     }
     void TearDown() override { XhCleanupPixmapCache(); }
     OpenEngine open;

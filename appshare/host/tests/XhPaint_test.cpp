@@ -109,10 +109,7 @@ Pdu& Tile(Pdu& p)
 
 TEST(XhPaintTile, TiledBackgroundsStartOnWholeTilesWithWrappedOrigins)
 {
-    XhServerImageFormat format;
-    format.bitmapScanlinePad = 32;
-    XhSetServerImageFormat(format);
-    XhInitPixmapCache();
+    UseServerFormat(0);
     struct Case {
         const char* name;
         int winX;

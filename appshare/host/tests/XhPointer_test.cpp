@@ -24,13 +24,6 @@ Pdu Cursor16(uint8_t maskByte, uint8_t sourceByte)
 
 class XhPointerTest : public ::testing::Test {
 protected:
-    void SetFormat(int bitOrder)
-    {
-        XhServerImageFormat format;
-        format.bitmapScanlinePad = 32;
-        format.bitmapBitOrder = bitOrder;
-        XhSetServerImageFormat(format);
-    }
     OpenEngine open;
 };
 
@@ -50,7 +43,7 @@ TEST_F(XhPointerTest, CursorShapesInBothBitOrders)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.bitOrder * 1000 + c.mask);
-        SetFormat(c.bitOrder);
+        UseServerFormat(c.bitOrder);
         open.Feed(Cursor16(c.mask, c.source));
         const std::vector<std::string> orders = open.Orders();
         ASSERT_EQ(1u, orders.size());
@@ -61,7 +54,7 @@ TEST_F(XhPointerTest, CursorShapesInBothBitOrders)
         EXPECT_NE(std::string::npos, orders[0].find(std::string("ffffff ") + c.firstPixels)) << orders[0];
     }
     // No bits, or fewer than the size says: nothing.
-    SetFormat(1);
+    UseServerFormat(1);
     Pdu empty(273);
     open.Feed(empty.u16(0).u16(0).u16(0).u16(0).zeros(8));
     Pdu cut(273);

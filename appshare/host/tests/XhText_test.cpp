@@ -33,13 +33,7 @@ Pdu& Tile8(Pdu& p)
 
 class XhTextTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        XhServerImageFormat format;
-        format.bitmapScanlinePad = 32;
-        format.bitmapBitOrder = 1;
-        XhSetServerImageFormat(format);
-    }
+    void SetUp() override { UseServerFormat(1); }
     OpenEngine open;
 };
 
