@@ -66,11 +66,12 @@ int CXhAsce::Initialize(Display* dpy, uint32_t shareId, const char* userName)
     m_shareID = shareId;
     std::snprintf(m_userName, sizeof m_userName, "%s", userName ? userName : "");
 
-    // Remote input and control commands are not acted on yet: their slots
+    // Remote keys and control commands are not acted on yet: their slots
     // stay empty, which the protocol engine treats as nothing to do.
     TShareRegistration table{};
     table.pfnAsceJoin = XhTsAsceJoin;
     table.pfnClearCache = XhTsClearCache;
+    table.pfnPointDeviceEvent = XhTsRemoteCtrlMouseEvent;
     const int result = TShareInitialize(&m_tsAsce, &table, m_buffer.data(), kMainBufferSize, m_bufferP0.data(),
                                         kPriorityBufferSize, m_bufferP1.data(), kPriorityBufferSize,
                                         m_bufferEx.data(), kExBufferSize, shareId, kUserIdentify, m_userName);

@@ -50,6 +50,8 @@ public:
     virtual void UserJoinIndication(uint32_t id) = 0;
     // Remote-access sessions keep the presenter's pointer to themselves.
     virtual int IsRemoteAccessSession() = 0;
+    // Whether a remote button press may go on (0 stops it).
+    virtual int HandleRemoteMouseButtonPress() = 0;
 
 protected:
     ~IXhAsceSession() = default;
@@ -76,6 +78,10 @@ enum XRelayPduType : uint16_t {
     kXrRefreshScreen = 49,
     kXrAckRefreshScreen = 50,
     kXrKeyRelease = 257,
+    kXrPointerMotion = 258,
+    kXrButtonPress = 259,
+    kXrButtonRelease = 260,
+    kXrDoubleClick = 261,
     kXrDgaImage = 304,
     kXrEnableAnnotate = 320,
 };
@@ -187,6 +193,13 @@ constexpr uint32_t kXhAsceHandleKind = 0x58484153;  // "XHAS"
 uint32_t XhTsAsceJoin(LPTsAsce pAsce, uint32_t shareID, uint8_t userIdentifyAndAction, uint8_t userNameLength,
                       uint8_t* userName, uint16_t capibilityLength, uint8_t* capibility);
 uint32_t XhTsClearCache(LPTsAsce pAsce, uint8_t action);
+// The sender's id goes with the event: only the holder of control moves
+// the pointer.
+uint32_t XhTsRemoteCtrlMouseEvent(LPTsAsce pAsce, uint32_t shareID, uint32_t eventTime, uint8_t flags, int16_t x,
+                                  int16_t y);
+class CXhAsce;
+// The engine of a protocol record, while it lives.
+std::shared_ptr<CXhAsce> XhEngineOf(LPTsAsce pAsce);
 
 class CXhAsce : public IXAsTimeOutHandler, public IXAsTimerSink {
 public:
@@ -260,6 +273,14 @@ public:
     void ResetBStore();
     // Forgets every record without telling the viewer.
     void ClearBStoreList();
+
+    // A remote pointer event of an attendee: only the holder of control is
+    // heard; positions are kept on the screen.
+    int TsRemoteCtrlMouseEvent(uint32_t senderId, uint32_t eventTime, uint8_t flags, int16_t pointX, int16_t pointY);
+    // Releases buttons 1 to 3; 1, or -1 without the extension's stream when
+    // it is the way in.
+    int SendMouseUpEvent();
+    int AttendeeButtonReleased() const { return m_nNumofButtonPressed < 1; }
 
     // The built-in arrow and positions, while the screen is sampled.
     void ShareDummyMouseCursor();
@@ -348,6 +369,7 @@ private:
     bool WriteXRelayPdu(uint16_t type, std::initializer_list<uint32_t> body);
     bool WriteXRelayBytes(uint16_t type, const std::vector<uint8_t>& body);
     void SendControlCommand(uint8_t command, uint8_t param1, uint32_t param2);
+    void InjectButton(unsigned button, bool press, int x, int y, uint16_t request);
 
     IXhAsceSession* m_pSession;
     Display* m_dpy = nullptr;
@@ -356,6 +378,11 @@ private:
     int m_nInScreenRefresh = 0;
     int m_bXTestLoaded = 0;
     int m_bXRelayLoaded = 0;
+    int m_nNumofButtonPressed = 0;
+    int m_bBoolDoubleClick = 0;
+    // The last remote pointer position asked for (before clamping).
+    int m_nRemotePointerX = -1;
+    int m_nRemotePointerY = -1;
     uint32_t m_rCtrlUserID = 0;
     uint32_t m_rMouseCtrlUserID = 0;
     // Colour tables sent with bitmaps and brushes: black and white for

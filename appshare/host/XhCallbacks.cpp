@@ -15,21 +15,20 @@ constexpr const char* kUnit = "xhcallback";
 constexpr uint8_t kJoinAction = 2;
 constexpr uint8_t kLeaveAction = 1;
 
-// The engine of a protocol record, while it lives.
-std::shared_ptr<CXhAsce> EngineOf(LPTsAsce pAsce)
+}  // namespace
+
+std::shared_ptr<CXhAsce> XhEngineOf(LPTsAsce pAsce)
 {
     std::shared_ptr<const void> p = pAsce ? TRVHandleLookup(pAsce->param, kXhAsceHandleKind) : nullptr;
     OX_ASSERT(kUnit, p);
     return std::const_pointer_cast<CXhAsce>(std::static_pointer_cast<const CXhAsce>(p));
 }
 
-}  // namespace
-
 uint32_t XhTsAsceJoin(LPTsAsce pAsce, uint32_t shareID, uint8_t userIdentifyAndAction, uint8_t userNameLength,
                       uint8_t* userName, uint16_t, uint8_t*)
 {
     XTorvaSessionTrace("ASCEJoin - shareID=%x, act=%x, nameLen=%d", shareID, userIdentifyAndAction, userNameLength);
-    std::shared_ptr<CXhAsce> engine = EngineOf(pAsce);
+    std::shared_ptr<CXhAsce> engine = XhEngineOf(pAsce);
     if (!engine)
         return 0;
     if (userIdentifyAndAction & kJoinAction)
@@ -41,7 +40,7 @@ uint32_t XhTsAsceJoin(LPTsAsce pAsce, uint32_t shareID, uint8_t userIdentifyAndA
 
 uint32_t XhTsClearCache(LPTsAsce pAsce, uint8_t action)
 {
-    std::shared_ptr<CXhAsce> engine = EngineOf(pAsce);
+    std::shared_ptr<CXhAsce> engine = XhEngineOf(pAsce);
     return engine ? uint32_t(engine->TsClearCache(action)) : 0;
 }
 

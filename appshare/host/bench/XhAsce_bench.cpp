@@ -34,6 +34,7 @@ struct Session : IXhAsceSession {
     void ClearTShareCacheIndication() override {}
     void UserJoinIndication(uint32_t) override {}
     int IsRemoteAccessSession() override { return 0; }
+    int HandleRemoteMouseButtonPress() override { return 1; }
 };
 
 class Writer {

@@ -27,6 +27,7 @@ struct Session : appshare::IXhAsceSession {
     void ClearTShareCacheIndication() override {}
     void UserJoinIndication(uint32_t) override {}
     int IsRemoteAccessSession() override { return 0; }
+    int HandleRemoteMouseButtonPress() override { return 1; }
     appshare::CXhWStream out{256};
 };
 

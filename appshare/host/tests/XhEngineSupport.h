@@ -42,6 +42,7 @@ public:
     void ClearTShareCacheIndication() override { log.push_back("caches cleared"); }
     void UserJoinIndication(uint32_t id) override { log.push_back("joined " + std::to_string(id)); }
     int IsRemoteAccessSession() override { return remoteAccess; }
+    int HandleRemoteMouseButtonPress() override { return 1; }
 
     std::vector<std::string> log;
     int sharing = 1;
