@@ -7,6 +7,7 @@
 
 #include "appshare/host/XhAsce.h"
 #include "appshare/host/XhPixmap.h"
+#include "appshare/protocol/tshapi/TsRcvEntry.h"
 #include "appshare/protocol/tshapi/TsSendBuffer.h"
 #include "appshare/protocol/tshapi/tests/TsHostSupport.h"
 
@@ -159,6 +160,14 @@ inline void UseServerFormat(int bitOrder)
     format.bitmapBitOrder = bitOrder;
     XhSetServerImageFormat(format);
     XhInitPixmapCache();
+}
+
+// What an attendee's protocol engine sends, received by the host engine.
+inline void Deliver(appshare_test::Owner& attendee, CXhAsce& host)
+{
+    for (const appshare_test::SentBlock& block : appshare_test::TakeBlocks(attendee.asce))
+        TShRcvConnectDataCallBack(&host.GetTsAsce(), block.data.data(), int32_t(block.data.size()),
+                                  block.option.empty() ? nullptr : block.option.data(), int32_t(block.option.size()));
 }
 
 // An engine past the version check with the drawing gate open.

@@ -12,13 +12,6 @@ namespace {
 
 using namespace test;
 
-void Deliver(appshare_test::Owner& attendee, CXhAsce& host)
-{
-    for (const appshare_test::SentBlock& block : appshare_test::TakeBlocks(attendee.asce))
-        TShRcvConnectDataCallBack(&host.GetTsAsce(), block.data.data(), int32_t(block.data.size()),
-                                  block.option.empty() ? nullptr : block.option.data(), int32_t(block.option.size()));
-}
-
 struct Pointer {
     int x, y;
     unsigned mask;

@@ -203,14 +203,6 @@ TEST_F(XhRequestTest, AttendeesJoiningAndCacheResets)
 namespace appshare {
 namespace {
 
-// What an attendee's protocol engine sends, received by the host engine.
-void Deliver(appshare_test::Owner& attendee, CXhAsce& host)
-{
-    for (const appshare_test::SentBlock& block : appshare_test::TakeBlocks(attendee.asce))
-        TShRcvConnectDataCallBack(&host.GetTsAsce(), block.data.data(), int32_t(block.data.size()),
-                                  block.option.empty() ? nullptr : block.option.data(), int32_t(block.option.size()));
-}
-
 TEST(XhCallbacks, AttendeesJoinLeaveAndResetCachesThroughTheProtocol)
 {
     test::OpenEngine open;
