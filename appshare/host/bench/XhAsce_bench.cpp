@@ -4,6 +4,7 @@
 // them; and a 1920 x 1080 32-bit put image read into a protocol bitmap,
 // in MB/s beside a bare memcpy of the same bytes.
 #include "appshare/host/XhAsce.h"
+#include "appshare/host/tests/XhQuietSession.h"
 #include "appshare/host/XhPixmap.h"
 #include "appshare/protocol/tshapi/TsSendBuffer.h"
 
@@ -16,26 +17,6 @@ namespace {
 
 using namespace appshare;
 
-struct Session : IXhAsceSession {
-    void OnCompatibleXRelayVersion() override {}
-    void OnIncompatibleXRelayVersion() override {}
-    void DestroyMyself() override {}
-    int IsApplicationSharing() override { return 1; }
-    int IsOnCallSession() override { return 0; }
-    void SetXServerVersion(int) override {}
-    CXhWStream* GetXRelayOutputStream() override { return nullptr; }
-    void SetSharedUserId(uint32_t) override {}
-    void SetRemoteControlStatus(int) override {}
-    void FlushTShareBuffers() override {}
-    void OnClientMask() override {}
-    void AckShareConnection(uint32_t) override {}
-    int GetSharingApplicationNumber() override { return 1; }
-    void ClearCommunicationBuffer(int) override {}
-    void ClearTShareCacheIndication() override {}
-    void UserJoinIndication(uint32_t) override {}
-    int IsRemoteAccessSession() override { return 0; }
-    int HandleRemoteMouseButtonPress() override { return 1; }
-};
 
 class Writer {
 public:
@@ -127,7 +108,7 @@ void BM_PacketsThroughTheEngine(benchmark::State& state)
     format.bitmapScanlinePad = 32;
     format.bitmapBitOrder = 1;
     XhSetServerImageFormat(format);
-    Session session;
+    appshare::test::XhQuietSession session(false);
     CXhAsce engine(&session);
     engine.Initialize(nullptr, 7, "bench");
     const std::vector<uint8_t> version = Writer(16).u16(17).u16(0).u32(0).get();

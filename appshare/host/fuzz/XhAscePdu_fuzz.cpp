@@ -2,6 +2,7 @@
 // cut by their own size fields (a size past the end takes the rest), fed
 // after a compatible version with the drawing gate open.
 #include "appshare/host/XhAsce.h"
+#include "appshare/host/tests/XhQuietSession.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,33 +10,13 @@
 
 namespace {
 
-struct Session : appshare::IXhAsceSession {
-    void OnCompatibleXRelayVersion() override {}
-    void OnIncompatibleXRelayVersion() override {}
-    void DestroyMyself() override {}
-    int IsApplicationSharing() override { return 1; }
-    int IsOnCallSession() override { return 0; }
-    void SetXServerVersion(int) override {}
-    appshare::CXhWStream* GetXRelayOutputStream() override { return &out; }
-    void SetSharedUserId(uint32_t) override {}
-    void SetRemoteControlStatus(int) override {}
-    void FlushTShareBuffers() override {}
-    void OnClientMask() override {}
-    void AckShareConnection(uint32_t) override {}
-    int GetSharingApplicationNumber() override { return 1; }
-    void ClearCommunicationBuffer(int) override {}
-    void ClearTShareCacheIndication() override {}
-    void UserJoinIndication(uint32_t) override {}
-    int IsRemoteAccessSession() override { return 0; }
-    int HandleRemoteMouseButtonPress() override { return 1; }
-    appshare::CXhWStream out{256};
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Session session;
+    appshare::test::XhQuietSession session(true);
     appshare::CXhAsce engine(&session);
     if (engine.Initialize(nullptr, 7, "fuzz") != 0)
         return 0;
