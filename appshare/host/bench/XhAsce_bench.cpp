@@ -17,7 +17,6 @@ namespace {
 
 using namespace appshare;
 
-
 class Writer {
 public:
     explicit Writer(uint16_t type) : m_type(type) {}

@@ -8,12 +8,6 @@
 #include <cstdint>
 #include <cstring>
 
-namespace {
-
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     appshare::test::XhQuietSession session(true);
