@@ -385,6 +385,13 @@ Host::~Host()
 void Host::Flush()
 {
     ++flushes;
+    std::vector<SentBlock> blocks = TakeBlocks(asce);
+    sent.insert(sent.end(), blocks.begin(), blocks.end());
+}
+
+std::vector<SentBlock> TakeBlocks(tagTsAsce& asce)
+{
+    std::vector<SentBlock> sent;
     struct Buf {
         const char* name;
         int32_t (*data)(LPTsAsce, uint8_t**, uint32_t*);
@@ -405,7 +412,7 @@ void Host::Flush()
     uint8_t* mem = nullptr;
     uint32_t size = 0;
     if (TShareGetBufferDataEx(&asce, &mem, &size) != 0 || !size)
-        return;
+        return sent;
     // Runs end at a special option record; the record's body less its share
     // header is the run's option data.
     std::vector<uint8_t> run;
@@ -424,6 +431,7 @@ void Host::Flush()
     if (!run.empty())
         sent.push_back({"ex", run, {}});
     TShareClearBufferEx(&asce, 0);
+    return sent;
 }
 
 Viewer::Viewer(uint32_t peer) : Owner(peer + 100)

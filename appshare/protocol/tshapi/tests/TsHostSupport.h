@@ -81,6 +81,10 @@ struct SentBlock {
     std::vector<uint8_t> option;
 };
 
+// Empties an engine's buffers as the host sends them (priority 0, priority
+// 1, main, then the extended buffer cut into runs at its option records).
+std::vector<SentBlock> TakeBlocks(appshare::tagTsAsce& asce);
+
 // The host's engine, with the host's buffer sizes unless given.
 class Host : public Owner {
 public:

@@ -1,0 +1,372 @@
+// The presenter side's sharing engine: set-up, the extension's packets and
+// their gate, the packets written back, and control announcements.
+#include "appshare/host/XhAsce.h"
+
+#include "appshare/protocol/tshapi/TsSendConn.h"
+#include "appshare/protocol/tshapi/TsSendConsole.h"
+#include "appshare/protocol/tshapi/TsSendOrder.h"
+#include "appshare/viewer/AsTrace.h"
+#include "base/OXTrace.h"
+#include "platform/trvbase/TRVHandleTable.h"
+
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace appshare {
+
+namespace {
+
+constexpr const char* kUnit = "xhasce";
+constexpr int kNoDisplayWidth = 1152;
+constexpr int kNoDisplayHeight = 900;
+// The packet head: its size (u32) and type (u16).
+constexpr int kXRelayHeadSize = 6;
+
+}  // namespace
+
+CXhAsce::CXhAsce(IXhAsceSession* pSession) : m_pSession(pSession)
+{
+    OX_ASSERT(kUnit, pSession);
+}
+
+CXhAsce::~CXhAsce()
+{
+    Cleanup();
+}
+
+int CXhAsce::Initialize(Display* dpy, uint32_t shareId, const char* userName)
+{
+    OX_ASSERT(kUnit, dpy);
+    OX_ASSERT(kUnit, userName);
+    XTorvaSessionTrace("CXhAsce::Initialize display=%p shareId=%u user=%s", static_cast<void*>(dpy), shareId,
+                       userName ? userName : "");
+    m_dpy = dpy;
+    m_nDesktopWidth = dpy ? DisplayWidth(dpy, DefaultScreen(dpy)) : kNoDisplayWidth;
+    m_nDesktopHeight = dpy ? DisplayHeight(dpy, DefaultScreen(dpy)) : kNoDisplayHeight;
+    m_ScreenSaverMgr.Disable(dpy);
+
+    if (dpy) {
+        int opcode = 0, event = 0, error = 0;
+        m_bXRelayLoaded = XQueryExtension(dpy, "XRelay", &opcode, &event, &error) ? 1 : 0;
+        int major = 0, minor = 0;
+        m_bXTestLoaded = XTestQueryExtension(dpy, &event, &error, &major, &minor) ? 1 : 0;
+        if (!m_bXTestLoaded)
+            XTorvaSessionTrace("XTest Extension doesn't exist");
+    } else {
+        m_bXRelayLoaded = 1;
+        m_bXTestLoaded = 0;
+    }
+
+    m_buffer.assign(kMainBufferSize, 0);
+    m_bufferP0.assign(kPriorityBufferSize, 0);
+    m_bufferP1.assign(kPriorityBufferSize, 0);
+    m_bufferEx.assign(kExBufferSize, 0);
+    m_shareID = shareId;
+    std::snprintf(m_userName, sizeof m_userName, "%s", userName ? userName : "");
+
+    // Remote keys and control commands are not acted on yet: their slots
+    // stay empty, which the protocol engine treats as nothing to do.
+    TShareRegistration table{};
+    table.pfnAsceJoin = XhTsAsceJoin;
+    table.pfnClearCache = XhTsClearCache;
+    table.pfnPointDeviceEvent = XhTsRemoteCtrlMouseEvent;
+    const int result = TShareInitialize(&m_tsAsce, &table, m_buffer.data(), kMainBufferSize, m_bufferP0.data(),
+                                        kPriorityBufferSize, m_bufferP1.data(), kPriorityBufferSize,
+                                        m_bufferEx.data(), kExBufferSize, shareId, kUserIdentify, m_userName);
+    m_bTsStarted = true;
+    m_tsHandle = TRVHandleRegister(kXhAsceHandleKind, std::shared_ptr<const void>(this, [](const void*) {}));
+    m_tsAsce.param = m_tsHandle;
+    if (result == 0)
+        SendControlCommand(kXhCmdHostReady, 1, 0);
+    return result;
+}
+
+int CXhAsce::Cleanup()
+{
+    if (!m_bTsStarted)
+        return 0;
+    m_ScreenSaverMgr.Restore(m_dpy);
+    UnshareDesktop();
+    CancleRefreshScreen();
+    m_nInScreenRefresh = 0;
+    TShareFinalize(&m_tsAsce);
+    TRVHandleRelease(m_tsHandle);
+    m_tsHandle = 0;
+    m_tsAsce.param = 0;
+    m_bTsStarted = false;
+    m_buffer.clear();
+    m_bufferP0.clear();
+    m_bufferP1.clear();
+    m_bufferEx.clear();
+    m_clearTShareCacheTimeOut.CancelTimeOut();
+    m_refreshAnswerTimeOut.CancelTimeOut();
+    if (m_pKeyFrameTimer)
+        m_pKeyFrameTimer->StopTimer(kXhKeyFrameTimer);
+    m_pKeyFrameTimer.reset();
+    ClearBStoreList();
+    return 0;
+}
+
+int CXhAsce::HandleXRelayPdu(const uint8_t* lpBuffer, int nSize, int)
+{
+    if (!lpBuffer || nSize < kXRelayHeadSize)
+        return 0;
+    CXhRStream rStream(lpBuffer, nSize);
+    m_dwReceivedDataSize += uint32_t(nSize);
+    uint32_t pduSize = 0;
+    uint16_t pduType = 0;
+    rStream.ReadU32(pduSize);
+    rStream.ReadU16(pduType);
+
+    if (pduType == kXrVersion) {
+        HandleXRelayVersionPdu(rStream);
+        if (IsCompatibleXRelayVersion())
+            m_pSession->OnCompatibleXRelayVersion();
+        else
+            m_pSession->OnIncompatibleXRelayVersion();
+    }
+    if (!IsCompatibleXRelayVersion())
+        return 0;
+
+    switch (pduType) {
+    case kXrScreenInfo: HandleXRelayScreenInfoPdu(rStream); break;
+    case kXrXServerVersion: HandleXRelayXServerVersionPdu(rStream); break;
+    case kXrEndSession: m_pSession->DestroyMyself(); return 0;
+    case kXrClientMask:
+        HandleXRelayClientMaskPdu(rStream);
+        m_pSession->OnClientMask();
+        break;
+    case kXrAckRefreshScreen: HandleXRelayAckRefreshScreenPdu(); break;
+    default: break;
+    }
+
+    if (!m_bSyncCache || m_nInScreenRefresh || !m_pSession->IsApplicationSharing())
+        return 0;
+    DispatchDrawingPdu(rStream, pduType);
+    return nSize;
+}
+
+int CXhAsce::HandleXRelayVersionPdu(CXhRStream& rStream)
+{
+    uint16_t major = 0, minor = 0;
+    uint32_t param = 0;
+    rStream.ReadU16(major);
+    rStream.ReadU16(minor);
+    rStream.ReadU32(param);
+    m_xrMajorVersion = major;
+    m_xrMinorVersion = minor;
+    XTorvaSessionTrace("XRelay version %u.%u", major, minor);
+    return 0;
+}
+
+int CXhAsce::HandleXRelayXServerVersionPdu(CXhRStream& rStream)
+{
+    uint16_t major = 0, minor = 0, extra1 = 0, extra2 = 0;
+    uint32_t param = 0;
+    rStream.ReadU16(major);
+    rStream.ReadU16(minor);
+    rStream.ReadU16(extra1);
+    rStream.ReadU16(extra2);
+    rStream.ReadU32(param);
+    m_xrServerMajorVersion = major;
+    m_xrServerMinorVersion = minor;
+    XTorvaSessionTrace("X server version %u.%u (%u, %u, %u)", major, minor, extra1, extra2, param);
+    m_pSession->SetXServerVersion(major);
+    return 0;
+}
+
+bool CXhAsce::WriteXRelayPdu(uint16_t type, std::initializer_list<uint32_t> body)
+{
+    std::vector<uint8_t> bytes;
+    for (uint32_t v : body)
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(v >> (8 * i)));
+    return WriteXRelayBytes(type, bytes);
+}
+
+bool CXhAsce::WriteXRelayBytes(uint16_t type, const std::vector<uint8_t>& body)
+{
+    CXhWStream* out = m_pSession->GetXRelayOutputStream();
+    if (!out)
+        return false;
+    const uint32_t size = uint32_t(kXRelayHeadSize + body.size());
+    std::vector<uint8_t> pdu = {uint8_t(size),      uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24),
+                                uint8_t(type),      uint8_t(type >> 8)};
+    pdu.insert(pdu.end(), body.begin(), body.end());
+    return out->Write(pdu.data(), int32_t(pdu.size())) == int32_t(pdu.size());
+}
+
+void CXhAsce::ShareDesktop()
+{
+    XTorvaSessionTrace("CXhAsce::ShareDesktop");
+    WriteXRelayPdu(kXrShareDesktop, {0, 0, 0});
+}
+
+void CXhAsce::UnshareDesktop()
+{
+    XTorvaSessionTrace("CXhAsce::UnshareDesktop");
+    WriteXRelayPdu(kXrUnshareDesktop, {0, 0, 0});
+}
+
+void CXhAsce::ShareConnection(uint32_t clientID, uint32_t windowID, uint32_t iconID)
+{
+    WriteXRelayPdu(kXrShareConnection, {clientID, windowID, iconID});
+}
+
+void CXhAsce::UnshareConnection(uint32_t clientID)
+{
+    XTorvaSessionTrace("CXhAsce::UnshareConnection client=%u", clientID);
+    WriteXRelayPdu(kXrUnshareConnection, {clientID, 0, 0});
+}
+
+void CXhAsce::UpdateWMClientID(uint32_t wmClientID)
+{
+    XTorvaSessionTrace("CXhAsce::UpdateWMClientID %u", wmClientID);
+    WriteXRelayPdu(kXrWMClientID, {wmClientID, 0});
+}
+
+void CXhAsce::UpdateShareApplicationInfo(uint32_t clientID, const char* lpName)
+{
+    if (!m_bTsStarted)
+        return;
+    const char* name = lpName ? lpName : "";
+    // One 16-bit character per byte of the name; the length field counts
+    // bytes in 8 bits, so at most 127 characters go, whole.
+    const size_t count = std::min<size_t>(std::strlen(name), 127);
+    std::vector<uint8_t> chars(2 * (count + 1), 0);
+    for (size_t i = 0; i < count; ++i)
+        chars[2 * i] = uint8_t(name[i]);
+    TSAPI_HostApplication(&m_tsAsce, uint16_t(clientID), uint8_t(2 * count), chars.data());
+}
+
+void CXhAsce::SendControlCommand(uint8_t command, uint8_t param1, uint32_t param2)
+{
+    if (m_bTsStarted)
+        TSAPI_ControlCommand(&m_tsAsce, command, param1, param2);
+}
+
+void CXhAsce::ShareControlWithUser(uint32_t id)
+{
+    for (int i = 0; i < m_UserMgr.GetUserNumber(); ++i) {
+        CXhUser* user = m_UserMgr.GetUserAt(i);
+        if (user->GetRemoteCtrl()) {
+            XTorvaSessionTrace("Take remote control back from %u %s", user->GetId(), user->GetName());
+            SendControlCommand(kXhCmdRemoteControl, kXhCmdRevoke, user->GetId());
+            user->SetRemoteCtrl(0);
+        }
+    }
+    m_rCtrlUserID = 0;
+    m_rMouseCtrlUserID = 0;
+    CXhUser* user = m_UserMgr.GetUser(id);
+    if (!user)
+        return;
+    XTorvaSessionTrace("Grant remote control to %u %s", id, user->GetName());
+    SendControlCommand(kXhCmdRemoteControl, kXhCmdGrant, id);
+    m_rCtrlUserID = id;
+    user->SetRemoteRequest(0);
+    user->SetRemoteCtrl(1);
+}
+
+void CXhAsce::UnshareControl()
+{
+    if (m_rCtrlUserID || m_rMouseCtrlUserID)
+        UnshareControlWithUser(m_rCtrlUserID);
+}
+
+void CXhAsce::UnshareControlWithUser(uint32_t id)
+{
+    CXhUser* user = m_UserMgr.GetUser(id);
+    if (!user)
+        return;
+    if (user->GetRemoteCtrl() || m_pSession->IsOnCallSession()) {
+        XTorvaSessionTrace("Take remote control back from %u %s", id, user->GetName());
+        SendControlCommand(kXhCmdRemoteControl, kXhCmdRevoke, id);
+        user->SetRemoteCtrl(0);
+        if (m_rCtrlUserID == id)
+            m_rCtrlUserID = 0;
+        if (m_rMouseCtrlUserID == id)
+            m_rMouseCtrlUserID = 0;
+    } else {
+        XTorvaSessionTrace("User %u %s holds no remote control", id, user->GetName());
+    }
+}
+
+void CXhAsce::ShareAnnoQkControlWithUser()
+{
+    SendControlCommand(kXhCmdAnnotation, kXhCmdGrant, 0);
+}
+
+void CXhAsce::ShareAnnoControlWithUser(uint32_t id)
+{
+    CXhUser* user = m_UserMgr.GetUser(id);
+    if (!user || user->GetAnnoRemoteCtrl())
+        return;
+    XTorvaSessionTrace("Grant annotation to %u %s", id, user->GetName());
+    SendControlCommand(kXhCmdAnnotation, kXhCmdGrant, id);
+    user->SetAnnoRemoteRequest(0);
+    user->SetAnnoRemoteCtrl(1);
+}
+
+void CXhAsce::UnshareAnnoControlWithUser(uint32_t id)
+{
+    CXhUser* user = m_UserMgr.GetUser(id);
+    if (!user || !user->GetAnnoRemoteCtrl())
+        return;
+    XTorvaSessionTrace("Take annotation back from %u %s", id, user->GetName());
+    SendControlCommand(kXhCmdAnnotation, kXhCmdRevoke, id);
+    user->SetAnnoRemoteCtrl(0);
+}
+
+void CXhAsce::ControlAttendeeFullView(int status)
+{
+    SendControlCommand(kXhCmdFullView, status ? 1 : 2, 0);
+}
+
+void CXhAsce::ChangeColorMode(uint32_t colormode)
+{
+    SendControlCommand(kXhCmdColorMode, 35, colormode);
+}
+
+void CXhAsce::UserLeft(uint32_t id)
+{
+    CXhUser* user = m_UserMgr.GetUser(id);
+    if (!user)
+        return;
+    if (user->GetRemoteCtrl()) {
+        m_pSession->SetSharedUserId(0);
+        m_pSession->SetRemoteControlStatus(0);
+    }
+    UnshareControlWithUser(id);
+    m_UserMgr.DeleteUser(id);
+    if (m_dumbUserMgr.GetUser(id))
+        m_dumbUserMgr.DeleteUser(id);
+    CheckKeyFrameTimer();
+}
+
+void CXhAsce::ClearDesktop()
+{
+    if (!m_bTsStarted)
+        return;
+    const TSColor black{};
+    TSBrush brush{};
+    brush.color = TSColorRGB{0, 128, 128};
+    const int16_t w = int16_t(m_nDesktopWidth);
+    const int16_t h = int16_t(m_nDesktopHeight);
+    const TSRect16 clip{0, 0, w, h};
+    TSAPI_PatternBlt(&m_tsAsce, 0, 0, 0, 0, w, h, 0xF0, black, black, &brush, 0, 0, 0, nullptr, nullptr, 1, &clip, 0);
+}
+
+int CXhAsce::IsExtensionLoaded() const
+{
+    if (m_bXTestLoaded && m_bXRelayLoaded)
+        return 0;
+    if (m_bXRelayLoaded)
+        return 1;
+    if (m_bXTestLoaded)
+        return 2;
+    return 3;
+}
+
+}  // namespace appshare

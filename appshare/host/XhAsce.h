@@ -1,0 +1,424 @@
+// The presenter side's sharing engine: it checks the sharing X server
+// extension's version, gates the extension's drawing packets on the state
+// of the share, dispatches each packet by type, writes its own packets back
+// to the extension, and announces control changes to the attendees through
+// the protocol engine, whose four send buffers it owns.
+#pragma once
+
+#include "appshare/host/XhPixmap.h"
+#include "appshare/host/XhRegion.h"
+#include "appshare/host/XhStream.h"
+#include "appshare/host/XhUser.h"
+#include "appshare/protocol/tshapi/TsAsce.h"
+#include "appshare/viewer/XAsTimer.h"
+#include "docshare/gdi/x11/XTimerBase.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace appshare {
+
+// What the engine needs of the host session that owns it.
+class IXhAsceSession {
+public:
+    virtual void OnCompatibleXRelayVersion() = 0;
+    virtual void OnIncompatibleXRelayVersion() = 0;
+    // The extension ended the session.
+    virtual void DestroyMyself() = 0;
+    virtual int IsApplicationSharing() = 0;
+    virtual int IsOnCallSession() = 0;
+    virtual void SetXServerVersion(int major) = 0;
+    // The output stream towards the extension; null while it is not
+    // connected.
+    virtual CXhWStream* GetXRelayOutputStream() = 0;
+    // The attendee who controls the shared content left.
+    virtual void SetSharedUserId(uint32_t id) = 0;
+    virtual void SetRemoteControlStatus(int status) = 0;
+    // Sends what the protocol engine's buffers hold.
+    virtual void FlushTShareBuffers() = 0;
+    // The extension told how X client ids are formed.
+    virtual void OnClientMask() = 0;
+    virtual void AckShareConnection(uint32_t clientID) = 0;
+    virtual int GetSharingApplicationNumber() = 0;
+    // Drops what the session has not yet sent.
+    virtual void ClearCommunicationBuffer(int which) = 0;
+    virtual void ClearTShareCacheIndication() = 0;
+    virtual void UserJoinIndication(uint32_t id) = 0;
+    // Remote-access sessions keep the presenter's pointer to themselves.
+    virtual int IsRemoteAccessSession() = 0;
+    // Whether a remote button press may go on (0 stops it).
+    virtual int HandleRemoteMouseButtonPress() = 0;
+
+protected:
+    ~IXhAsceSession() = default;
+};
+
+// Packet types of the extension's link.
+enum XRelayPduType : uint16_t {
+    kXrVersion = 16,
+    kXrConfigure = 17,
+    kXrScreenInfo = 18,
+    kXrXServerVersion = 19,
+    kXrEndSession = 20,
+    kXrPauseSharing = 21,
+    kXrClientMask = 22,
+    kXrShareDesktop = 32,
+    kXrUnshareDesktop = 33,
+    kXrShareConnection = 34,
+    kXrUnshareConnection = 35,
+    kXrWMClientID = 38,
+    kXrClearDesktopRegion = 36,
+    kXrInvisibleDesktopRegion = 37,
+    kXrAckShareConnection = 39,
+    kXrFlushOutput = 48,
+    kXrRefreshScreen = 49,
+    kXrAckRefreshScreen = 50,
+    kXrKeyRelease = 257,
+    kXrPointerMotion = 258,
+    kXrButtonPress = 259,
+    kXrButtonRelease = 260,
+    kXrDoubleClick = 261,
+    kXrDgaImage = 304,
+    kXrEnableAnnotate = 320,
+};
+
+// Time-outs and the key-frame timer of the engine.
+constexpr uint32_t kXhRefreshScreenTimeOut = 0x10000;
+constexpr uint32_t kXhClearCacheTimeOut = 0x10002;
+constexpr uint32_t kXhKeyFrameTimer = 0x10003;
+// Gives up waiting for the extension's answer to a refresh.
+constexpr uint32_t kXhRefreshAnswerTimeOut = 0x10004;
+constexpr unsigned long kXhKeyFramePeriod = 120000;
+constexpr unsigned long kXhRefreshAnswerWait = 5000;
+// The recording service's own attendee, never listed (its name's first 24
+// characters).
+constexpr const char* kXhRecorderUserName = "gvk_ojb_370_xhgrjtsc-160";
+
+// Packet types of window painting and backing store.
+enum XRelayPaintPduType : uint16_t {
+    kXrPaintWindowBackground = 80,
+    kXrPaintWindowBorder = 81,
+    kXrClearToBackground = 82,
+    kXrCopyWindow = 83,
+    kXrMoveWindow = 84,
+    kXrDestroyWindow = 86,
+    kXrRealizeWindow = 96,
+    kXrUnrealizeWindow = 97,
+    kXrSaveDoomedArea = 101,
+    kXrRestoreArea = 102,
+    kXrPolyPoint = 112,
+    kXrPolylines = 113,
+    kXrPolySegment = 114,
+    kXrPolyRectangle = 115,
+    kXrPolyArc = 116,
+    kXrFillPolygon = 128,
+    kXrPolyFillRect = 129,
+    kXrPolyFillArc = 130,
+    kXrPutImage = 144,
+    kXrCopyPixmapArea = 145,
+    kXrCopyWindowArea = 146,
+    kXrCopyPixmapPlane = 147,
+    kXrDgaDrawPixmap = 309,
+    kXrPolyText8 = 160,
+    kXrImageText8 = 161,
+    kXrPolyText16 = 162,
+    kXrImageText16 = 163,
+    kXrMouseMove = 272,
+    kXrMouseCursor = 273,
+};
+
+// A protocol pointer shape: the AND mask (1 bit, set where transparent) and
+// the XOR image (24 bits, blue, green, red), both bottom-up.
+struct XhCursorShape {
+    std::vector<uint8_t> andMask;
+    std::vector<uint8_t> image;
+};
+// The shape of X cursor bitmaps (mask and source, rows top-down of
+// ((width + 31) / 32) * 4 bytes, leftmost pixel in the most significant bit
+// unless reverseBits): visible pixels take the foreground where the source
+// is set, the background elsewhere.
+XhCursorShape XhCreateTsCursor(const uint8_t* mask, const uint8_t* source, int width, int height,
+                               TSColorRGB fgColor, TSColorRGB bgColor, bool reverseBits);
+
+// Kinds of a window's move.
+enum XrVTKind : int32_t { XR_VT_OTHER = 0, XR_VT_STACK = 1, XR_VT_MOVE = 2, XR_VT_UNMAP = 3, XR_VT_MAP = 4 };
+
+// What the host asked the viewer to save of a window's hidden area.
+struct tagXhBackStoreRec {
+    uint32_t wid = 0;
+    XRelayBox winBox{};
+    // Bounding box of the saved area, relative to the window.
+    XRelayBox saveBox{};
+    uint32_t saveID = 0;
+    // The part of the saved area not yet restored, window-relative.
+    CXhRegion savedRgn;
+};
+typedef tagXhBackStoreRec XhBackStoreRec;
+
+// The remainder of v by m brought into [0, m) (0 for an empty tile): a brush
+// origin left of or above the screen still names a column of the tile.
+int WrapTile(int v, int m);
+
+// A tile as the pixmap cache holds it.
+struct XhTile {
+    tagXRelayPixmapInfo info;
+    const uint8_t* bits = nullptr;
+};
+
+// Save ids 1, 2, 3, ..., 0 skipped when the process-wide counter wraps.
+uint32_t XhMakeBStoreID();
+
+// The only extension version this engine speaks.
+constexpr uint16_t kXRelayMajorVersion = 17;
+
+// Control commands to the attendees.
+enum XhControlCommand : uint8_t {
+    kXhCmdRemoteControl = 1,
+    kXhCmdFullView = 2,
+    kXhCmdAnnotation = 5,
+    kXhCmdColorMode = 7,
+    kXhCmdHostReady = 11,
+};
+constexpr uint8_t kXhCmdGrant = 1;
+constexpr uint8_t kXhCmdRevoke = 2;
+
+// The kind of the engine's handle in its protocol record's owner word.
+constexpr uint32_t kXhAsceHandleKind = 0x58484153;  // "XHAS"
+
+// Callbacks of the protocol engine that the presenter acts on.
+uint32_t XhTsAsceJoin(LPTsAsce pAsce, uint32_t shareID, uint8_t userIdentifyAndAction, uint8_t userNameLength,
+                      uint8_t* userName, uint16_t capibilityLength, uint8_t* capibility);
+uint32_t XhTsClearCache(LPTsAsce pAsce, uint8_t action);
+// The sender's id goes with the event: only the holder of control moves
+// the pointer.
+uint32_t XhTsRemoteCtrlMouseEvent(LPTsAsce pAsce, uint32_t shareID, uint32_t eventTime, uint8_t flags, int16_t x,
+                                  int16_t y);
+class CXhAsce;
+// The engine of a protocol record, while it lives.
+std::shared_ptr<CXhAsce> XhEngineOf(LPTsAsce pAsce);
+
+class CXhAsce : public IXAsTimeOutHandler, public IXAsTimerSink {
+public:
+    // Buffer sizes of the protocol engine.
+    static constexpr uint32_t kMainBufferSize = 1000000;
+    static constexpr uint32_t kPriorityBufferSize = 24576;
+    static constexpr uint32_t kExBufferSize = 1000000;
+    static constexpr uint8_t kUserIdentify = 16;
+    static constexpr int kUserNameSize = 1024;
+
+    explicit CXhAsce(IXhAsceSession* pSession);
+    CXhAsce(const CXhAsce&) = delete;
+    CXhAsce& operator=(const CXhAsce&) = delete;
+    virtual ~CXhAsce();
+
+    // Starts the protocol engine for the share (a null display is allowed:
+    // no extension queries, a 1152 x 900 desktop). The protocol engine's
+    // result, 0 on success.
+    int Initialize(Display* dpy, uint32_t shareId, const char* userName);
+    int Cleanup();
+
+    // One whole packet of the extension: nSize when it passed the drawing
+    // gate, else 0.
+    int HandleXRelayPdu(const uint8_t* lpBuffer, int nSize, int priority);
+    bool IsCompatibleXRelayVersion() const { return m_xrMajorVersion == kXRelayMajorVersion; }
+
+    void ShareDesktop();
+    void UnshareDesktop();
+    void ShareConnection(uint32_t clientID, uint32_t windowID, uint32_t iconID);
+    void UnshareConnection(uint32_t clientID);
+    void UpdateWMClientID(uint32_t wmClientID);
+    void SetSharingPausedStatus(int bPaused) { m_bSharingPaused = bPaused; }
+    int GetSharingPausedStatus() const { return m_bSharingPaused; }
+
+    // The shared application's name to the attendees, cut at a whole
+    // character so that its byte length fits the 8-bit length field.
+    void UpdateShareApplicationInfo(uint32_t clientID, const char* lpName);
+
+    void ShareControlWithUser(uint32_t id);
+    void UnshareControl();
+    void UnshareControlWithUser(uint32_t id);
+    void ShareAnnoQkControlWithUser();
+    void ShareAnnoControlWithUser(uint32_t id);
+    void UnshareAnnoControlWithUser(uint32_t id);
+    void ControlAttendeeFullView(int status);
+    void ChangeColorMode(uint32_t colormode);
+    void UserLeft(uint32_t id);
+    // Paints the whole desktop teal for the attendees.
+    void ClearDesktop();
+
+    // 0 both extensions, 1 XRelay only, 2 XTest only, 3 neither.
+    int IsExtensionLoaded() const;
+    int GetXServerMajorVersion() const { return m_xrServerMajorVersion; }
+    int GetClientMaskOffset() const { return m_nClientMaskOffset; }
+    uint32_t GetClientMaskBits() const { return m_dwClientMaskBits; }
+    uint32_t GetControlUserID() const { return m_rCtrlUserID; }
+    uint32_t GetReceivedDataSize() const { return m_dwReceivedDataSize; }
+    int GetDesktopWidth() const { return m_nDesktopWidth; }
+    int GetDesktopHeight() const { return m_nDesktopHeight; }
+    CXhUserMgr& GetUserMgr() { return m_UserMgr; }
+    CXhUserMgr& GetDumbUserMgr() { return m_dumbUserMgr; }
+    tagTsAsce& GetTsAsce() { return m_tsAsce; }
+
+    // Backing store: the records in use, oldest first.
+    static constexpr int kMaxBStoreRec = 100;
+    int GetBStoreCount() const { return m_nBStoreRec; }
+    const XhBackStoreRec& GetBStoreRec(int idx) const { return m_BStoreRec[idx]; }
+    // Releases the record's save at the viewer and drops it.
+    void RemoveBStoreRec(int idx);
+    // Releases every save, newest first.
+    void ResetBStore();
+    // Forgets every record without telling the viewer.
+    void ClearBStoreList();
+
+    // A remote pointer event of an attendee: only the holder of control is
+    // heard; positions are kept on the screen.
+    int TsRemoteCtrlMouseEvent(uint32_t senderId, uint32_t eventTime, uint8_t flags, int16_t pointX, int16_t pointY);
+    // Releases buttons 1 to 3; 1, or -1 without the extension's stream when
+    // it is the way in.
+    int SendMouseUpEvent();
+    int AttendeeButtonReleased() const { return m_nNumofButtonPressed < 1; }
+
+    // The built-in arrow and positions, while the screen is sampled.
+    void ShareDummyMouseCursor();
+    void ShareDummyMouseMove(int x, int y);
+
+    // Requests to the extension.
+    void ConfigureXRelay(int bEnableBStore, int bEnableGrabServer, unsigned long dwDgaUpdate,
+                         unsigned long dwDgaStreamCtrl);
+    void RequestPauseSharing();
+    void RequestResumeSharing();
+    void RequestFlushXRelayOutput();
+    // One refresh until the extension answers (or stops being waited for).
+    void RequestXRelayRefreshScreen();
+    void RequestDgaImage();
+    void RequestEnableAnnotate(int status);
+    void RequestRefreshScreen(unsigned long dwMilliseconds);
+    void CancleRefreshScreen();
+    void RequestClearTShareCache(unsigned long dwMilliseconds);
+    void CancleClearTShareCache();
+    void RefreshLocalScreen();
+    // Ticks the time-outs.
+    void OnIdle();
+    void TimeOutHandler(CXAsTimeOut* pTimeOut) override;
+    void OnTimerTick(unsigned long dwId) override;
+    void UpdateLocalInfo();
+    void ClearTShareBuffers();
+    // The attendees' request to reset caches: bit 0 resets them, bit 1
+    // repaints.
+    int TsClearCache(uint8_t action);
+    void RequestGenerateKeyFrame(uint32_t dwUserID, int bGenerate);
+    void CheckKeyFrameTimer();
+    void GenerateKeyFrame();
+    bool HasKeyFrameTimer() const { return m_pKeyFrameTimer != nullptr; }
+    // An attendee joined; the recorder (named by the setting) is not listed.
+    int TsAsceJoin(uint32_t dwUserId, const char* lpUsername, int nUsernameLen);
+    void SetRecorderUserName(const std::string& name) { m_recorderUserName = name; }
+    uint32_t GetClientIdMask() const { return m_dwClientIdMask; }
+    int IsInScreenRefresh() const { return m_nInScreenRefresh; }
+    int GetSyncCache() const { return m_bSyncCache; }
+
+    // State that the refresh, cache and key-frame operations move.
+    void SetSyncCache(int b) { m_bSyncCache = b; }
+    void SetInScreenRefresh(int b) { m_nInScreenRefresh = b; }
+
+private:
+    int HandleXRelayVersionPdu(CXhRStream& rStream);
+    void DispatchDrawingPdu(CXhRStream& rStream, uint16_t pduType);
+    // Window painting and backing store.
+    void HandleXRelayPaintWindowBackgroundPdu(CXhRStream& rStream);
+    void HandleXRelayPaintWindowBorderPdu(CXhRStream& rStream);
+    void HandleXRelayClearToBackgroundPdu(CXhRStream& rStream);
+    void HandleXRelayCopyWindowPdu(CXhRStream& rStream);
+    void HandleXRelayMoveWindowPdu(CXhRStream& rStream);
+    void HandleXRelayDestroyWindowPdu(CXhRStream& rStream);
+    void HandleXRelaySaveDoomedAreaPdu(CXhRStream& rStream);
+    void HandleXRelayRestoreAreaPdu(CXhRStream& rStream);
+    // Line orders.
+    void HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType);
+    // Image orders.
+    void HandleXRelayImagePdu(CXhRStream& rStream, uint16_t pduType);
+    // Text orders.
+    void HandleXRelayTextPdu(CXhRStream& rStream, uint16_t pduType);
+    // Pointer orders.
+    void HandleXRelayMouseMovePdu(CXhRStream& rStream);
+    void HandleXRelayMouseCursorPdu(CXhRStream& rStream);
+    // Fill orders.
+    void HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType);
+    void HandleRestoreBox(const XhBackStoreRec* pBSRec, const XRelayBox& winBox, const XRelayBox& restoreBox);
+    // A solid fill of the rectangle clipped to the boxes.
+    void SendSolidFill(int left, int top, int width, int height, TSColorRGB color, const XRelayBox* clip,
+                       int nClip);
+    // A window tile and, for 8 bits or fewer, its colormap.
+    bool ReadTile(CXhRStream& rStream, const XRelayVisualInfo& visual, XhTile& tile);
+    void SendTileFill(int left, int top, int width, int height, const XhTile& tile, const XRelayBox& winBox,
+                      const XRelayBox* clip, int nClip);
+    void SendDesktopSave(uint8_t action, uint32_t saveID, const XRelayBox& box);
+    // Extension packets of requests and screen layout.
+    void HandleXRelayScreenInfoPdu(CXhRStream& rStream);
+    void HandleXRelayClientMaskPdu(CXhRStream& rStream);
+    void HandleXRelayDesktopRegionPdu(CXhRStream& rStream, bool bInvisible);
+    void HandleXRelayAckShareConnectionPdu(CXhRStream& rStream);
+    void HandleXRelayAckRefreshScreenPdu();
+    int HandleXRelayXServerVersionPdu(CXhRStream& rStream);
+    // Writes one packet of the given type and body to the extension; false
+    // without an output stream.
+    bool WriteXRelayPdu(uint16_t type, std::initializer_list<uint32_t> body);
+    bool WriteXRelayBytes(uint16_t type, const std::vector<uint8_t>& body);
+    void SendControlCommand(uint8_t command, uint8_t param1, uint32_t param2);
+    void InjectButton(unsigned button, bool press, int x, int y, uint16_t request);
+
+    IXhAsceSession* m_pSession;
+    Display* m_dpy = nullptr;
+    int m_nDesktopWidth = 0;
+    int m_nDesktopHeight = 0;
+    int m_nInScreenRefresh = 0;
+    int m_bXTestLoaded = 0;
+    int m_bXRelayLoaded = 0;
+    int m_nNumofButtonPressed = 0;
+    int m_bBoolDoubleClick = 0;
+    // The last remote pointer position asked for (before clamping).
+    int m_nRemotePointerX = -1;
+    int m_nRemotePointerY = -1;
+    uint32_t m_rCtrlUserID = 0;
+    uint32_t m_rMouseCtrlUserID = 0;
+    // Colour tables sent with bitmaps and brushes: black and white for
+    // bitmaps deeper than 8 bits, the latest 256-colour map, and the two
+    // colours of a stipple brush.
+    TSColorRGB m_TShare256MonochromeColormap[256] = {{0, 0, 0}, {255, 255, 255}};
+    TSColorRGB m_TShare256Colormap[256] = {};
+    TSColorRGB m_TSharePatternBrushColormap[256] = {};
+    tagTsAsce m_tsAsce{};
+    bool m_bTsStarted = false;
+    // The engine's handle in its protocol record (its callbacks find it).
+    uint32_t m_tsHandle = 0;
+    std::vector<uint8_t> m_buffer, m_bufferP0, m_bufferP1, m_bufferEx;
+    uint32_t m_shareID = 0;
+    char m_userName[kUserNameSize] = {};
+    uint32_t m_dwReceivedDataSize = 0;
+    uint16_t m_xrMajorVersion = 0;
+    uint16_t m_xrMinorVersion = 0;
+    uint16_t m_xrServerMajorVersion = 0;
+    uint16_t m_xrServerMinorVersion = 0;
+    int m_bSyncCache = 0;
+    int m_bSharingPaused = 0;
+    CScreenSaverManager m_ScreenSaverMgr;
+    CXhUserMgr m_UserMgr;
+    CXhUserMgr m_dumbUserMgr;
+    CXAsTimeOut m_refreshScreenTimeOut{kXhRefreshScreenTimeOut};
+    CXAsTimeOut m_clearTShareCacheTimeOut{kXhClearCacheTimeOut};
+    CXAsTimeOut m_refreshAnswerTimeOut{kXhRefreshAnswerTimeOut};
+    std::unique_ptr<CXAsTimer> m_pKeyFrameTimer;
+    std::string m_recorderUserName = kXhRecorderUserName;
+    XhCursorShape m_dummyCursor;
+    int m_nBStoreRec = 0;
+    XhBackStoreRec m_BStoreRec[kMaxBStoreRec];
+    int m_nClientMaskOffset = 22;
+    uint32_t m_dwClientIdMask = 0x3FFFFF;
+    uint32_t m_dwClientMaskBits = 0x1FC00000;
+};
+
+}  // namespace appshare

@@ -1,0 +1,47 @@
+// What the attendees' protocol engines send that the presenter acts on:
+// users joining and leaving, and cache resets. The protocol record's owner
+// word is the engine's handle.
+#include "appshare/host/XhAsce.h"
+
+#include "appshare/viewer/AsTrace.h"
+#include "base/OXTrace.h"
+#include "platform/trvbase/TRVHandleTable.h"
+
+namespace appshare {
+
+namespace {
+
+constexpr const char* kUnit = "xhcallback";
+constexpr uint8_t kJoinAction = 2;
+constexpr uint8_t kLeaveAction = 1;
+
+}  // namespace
+
+std::shared_ptr<CXhAsce> XhEngineOf(LPTsAsce pAsce)
+{
+    std::shared_ptr<const void> p = pAsce ? TRVHandleLookup(pAsce->param, kXhAsceHandleKind) : nullptr;
+    OX_ASSERT(kUnit, p);
+    return std::const_pointer_cast<CXhAsce>(std::static_pointer_cast<const CXhAsce>(p));
+}
+
+uint32_t XhTsAsceJoin(LPTsAsce pAsce, uint32_t shareID, uint8_t userIdentifyAndAction, uint8_t userNameLength,
+                      uint8_t* userName, uint16_t, uint8_t*)
+{
+    XTorvaSessionTrace("ASCEJoin - shareID=%x, act=%x, nameLen=%d", shareID, userIdentifyAndAction, userNameLength);
+    std::shared_ptr<CXhAsce> engine = XhEngineOf(pAsce);
+    if (!engine)
+        return 0;
+    if (userIdentifyAndAction & kJoinAction)
+        engine->TsAsceJoin(shareID, reinterpret_cast<const char*>(userName), userName ? userNameLength : 0);
+    else if (userIdentifyAndAction & kLeaveAction)
+        engine->UserLeft(shareID);
+    return 0;
+}
+
+uint32_t XhTsClearCache(LPTsAsce pAsce, uint8_t action)
+{
+    std::shared_ptr<CXhAsce> engine = XhEngineOf(pAsce);
+    return engine ? uint32_t(engine->TsClearCache(action)) : 0;
+}
+
+}  // namespace appshare

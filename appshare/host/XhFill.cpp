@@ -1,0 +1,303 @@
+// Fill orders: filled polygons, rectangles and arcs with solid colours,
+// tiles, stipples and opaque stipples; a transparent stipple under an X
+// function is emulated by the orders of the stipple maps.
+#include "appshare/host/XhAsce.h"
+#include "appshare/host/XhLine.h"
+#include "appshare/host/XhPixmap.h"
+#include "appshare/protocol/tshapi/TsSendOrder.h"
+#include "appshare/viewer/XGop.h"
+
+#include <memory>
+#include <vector>
+
+namespace appshare {
+
+namespace {
+
+enum FillStyle : uint8_t { kFillSolid = 0, kFillTiled = 1, kFillStippled = 2, kFillOpaqueStippled = 3 };
+constexpr uint8_t kGXnoop = 5;
+
+// GC of the fill orders, 28 bytes.
+struct XRelayGCPattern {
+    uint8_t rop = 0;
+    uint8_t fillStyle = 0;
+    uint8_t fillRule = 0;
+    uint8_t arcMode = 0;
+    uint32_t planeMask = 0;
+    int16_t xOrg = 0;
+    int16_t yOrg = 0;
+    uint32_t fgPixel = 0;
+    uint32_t bgPixel = 0;
+    TSColorRGB fgColor{};
+    TSColorRGB bgColor{};
+};
+
+XRelayGCPattern ReadGCPattern(CXhRStream& s)
+{
+    XRelayGCPattern gc;
+    gc.rop = XhReadU8(s);
+    gc.fillStyle = XhReadU8(s);
+    gc.fillRule = XhReadU8(s);
+    gc.arcMode = XhReadU8(s);
+    s.ReadU32(gc.planeMask);
+    s.ReadI16(gc.xOrg);
+    s.ReadI16(gc.yOrg);
+    s.ReadU32(gc.fgPixel);
+    s.ReadU32(gc.bgPixel);
+    gc.fgColor = XhReadRGB(s);
+    gc.bgColor = XhReadRGB(s);
+    return gc;
+}
+
+// A stipple operation: its ROP3 and the colours of the 1-bit table's
+// entries 0 and 1 (selectors: 0 foreground, 1 background, 2 black, 3 white).
+struct StippleOp {
+    uint8_t tsRop;
+    int fg;
+    int bg;
+};
+struct StippleRopMap {
+    int nops;
+    StippleOp ops[2];
+};
+// By X function, for pattern fills; the memory blits take the same
+// operations with the source in place of the pattern.
+constexpr StippleRopMap g_xhStippleRopMap[16] = {
+    {1, {{0xA0, 3, 2}}},                {1, {{0xA0, 3, 0}}},           {2, {{0x5A, 2, 3}, {0xA0, 3, 0}}},
+    {2, {{0xA0, 3, 2}, {0x5A, 2, 0}}},  {1, {{0x0A, 2, 0}}},           {0, {}},
+    {1, {{0x5A, 2, 0}}},                {1, {{0xFA, 2, 0}}},           {2, {{0x5A, 2, 3}, {0x0A, 2, 0}}},
+    {1, {{0xA5, 3, 0}}},                {1, {{0x5A, 2, 3}}},           {2, {{0x5A, 2, 3}, {0xFA, 2, 0}}},
+    {2, {{0xA0, 3, 2}, {0xA5, 3, 0}}},  {1, {{0xAF, 3, 0}}},           {2, {{0x5A, 2, 3}, {0xAF, 3, 0}}},
+    {1, {{0xFA, 2, 3}}},
+};
+
+// The pattern operand of a ROP3 replaced by the source operand.
+uint8_t PatternRopToSourceRop(uint8_t rop)
+{
+    // Bit 4p + 2s + d of a ROP3 is its result for pattern p, source s and
+    // destination d; a pattern operation does not look at s, so the source
+    // operation's result for (s, d) is the pattern operation's for (p = s, d).
+    uint8_t out = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        const int s = bit >> 1 & 1, d = bit & 1;
+        out = uint8_t(out | (rop >> (4 * s + d) & 1) << bit);
+    }
+    return out;
+}
+
+TSColorRGB ColorBySelector(int type, const TSColorRGB& fg, const TSColorRGB& bg)
+{
+    switch (type) {
+    case 0: return fg;
+    case 1: return bg;
+    case 2: return TSColorRGB{0, 0, 0};
+    default: return TSColorRGB{255, 255, 255};
+    }
+}
+
+}  // namespace
+
+void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
+{
+    XhOrderClip order;
+    if (!XhReadOrderClip(rStream, order) || !m_bTsStarted)
+        return;
+    const XRelayVisualInfo& visual = order.visual;
+    const int nClip = order.count;
+    const TSRect16* clip = order.rects.get();
+    const XRelayGCPattern gc = ReadGCPattern(rStream);
+    if (pduType == kXrFillPolygon && gc.rop == kGXnoop)
+        return;
+
+    tagXRelayPixmapInfo pixmap;
+    const uint8_t* bits = nullptr;
+    if (gc.fillStyle >= kFillTiled && gc.fillStyle <= kFillOpaqueStippled) {
+        bits = CreateTsBitmapFromStream(rStream, visual, &pixmap);
+        if (!bits) {
+            RequestXRelayRefreshScreen();
+            return;
+        }
+        if (gc.fillStyle == kFillTiled && pixmap.bitsPerPixel <= 8)
+            GetTsColormapFromStream(rStream, m_TShare256Colormap, nullptr);
+    }
+    XRelayBox winBox{};
+    XhReadBox(rStream, winBox);
+
+    const TSColor cFg = XhToColor(gc.fgColor), cBg = XhToColor(gc.bgColor);
+    const int ox = winBox.x1 + gc.xOrg, oy = winBox.y1 + gc.yOrg;
+    TSBrush brush{};
+    brush.color = gc.fgColor;
+    if (gc.fillStyle == kFillSolid) {
+        brush.originX = uint8_t(gc.xOrg);
+        brush.originY = uint8_t(gc.yOrg);
+    } else {
+        brush.originX = uint8_t(WrapTile(ox, pixmap.width));
+        brush.originY = uint8_t(WrapTile(oy, pixmap.height));
+        brush.style = 4;
+    }
+    const TSColorRGB* tileTable = pixmap.bitsPerPixel <= 8 ? m_TShare256Colormap : m_TShare256MonochromeColormap;
+    const int16_t pw = int16_t(pixmap.width), ph = int16_t(pixmap.height);
+    const uint8_t pbpp = pixmap.bitsPerPixel;
+    const int16_t nRects = int16_t(nClip);
+    const StippleRopMap& stipple = g_xhStippleRopMap[gc.rop & 15];
+    auto setStippleTable = [this](const TSColorRGB& entry0, const TSColorRGB& entry1) {
+        m_TSharePatternBrushColormap[0] = entry0;
+        m_TSharePatternBrushColormap[1] = entry1;
+    };
+
+    if (pduType == kXrFillPolygon) {
+        XhReadI32(rStream);  // the shape hint
+        int n = 0;
+        std::unique_ptr<TSPoint16[]> points(CreateTsPointListFromStream(rStream, &n));
+        if (!points)
+            return;
+        std::vector<uint8_t> types(size_t(n), kPathLineTo);
+        types[0] = kPathMoveTo;
+        types[size_t(n - 1)] |= 1;
+        const uint8_t fillMode = gc.fillRule == 0 ? 1 : 2;
+        TSPen pen{};
+        pen.width = 1;
+        pen.color = cFg;
+        const uint8_t rop2 = TShareRop2FromXRelayRop(gc.rop);
+        auto path = [&](int16_t bw, int16_t bh, uint8_t bpp, const TSColorRGB* table, const uint8_t* data) {
+            TSAPI_Path(&m_tsAsce, 0, 0, 1, 2, int8_t(fillMode), cFg, cBg, rop2, &pen, 0, &brush, bw, bh, bpp, table,
+                       data, uint16_t(n), points.get(), types.data(), nRects, clip);
+        };
+        switch (gc.fillStyle) {
+        case kFillSolid: path(0, 0, 0, nullptr, nullptr); break;
+        case kFillTiled: path(pw, ph, pbpp, tileTable, bits); break;
+        case kFillStippled:
+            for (int i = 0; i < stipple.nops; ++i) {
+                setStippleTable(ColorBySelector(stipple.ops[i].fg, gc.fgColor, gc.bgColor),
+                                ColorBySelector(stipple.ops[i].bg, gc.fgColor, gc.bgColor));
+                path(pw, ph, 1, m_TSharePatternBrushColormap, bits);
+            }
+            break;
+        case kFillOpaqueStippled:
+            setStippleTable(gc.bgColor, gc.fgColor);
+            path(pw, ph, 1, m_TSharePatternBrushColormap, bits);
+            break;
+        default: break;
+        }
+        return;
+    }
+
+    if (pduType == kXrPolyFillArc) {
+        int n = 0;
+        std::unique_ptr<XArc[]> arcs(CreatePolyArcListFromStream(rStream, &n));
+        if (!arcs || gc.fillStyle > kFillOpaqueStippled)
+            return;
+        const uint8_t rop2 = TShareRop2FromXRelayRop(gc.rop);
+        const uint8_t drawStyle = gc.arcMode == 0 ? 2 : 1;
+        TSPen pen{};
+        pen.width = 1;
+        pen.color = cFg;
+        if (gc.fillStyle >= kFillStippled)
+            setStippleTable(gc.bgColor, gc.fgColor);
+        for (int i = 0; i < n; ++i) {
+            const XArc& a = arcs[i];
+            const TSRect16 bound{a.x, a.y, int16_t(a.x + a.width), int16_t(a.y + a.height)};
+            const int start = a.angle1 / 64, end = start + a.angle2 / 64;
+            int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            if (end - start == 360) {
+                x1 = x2 = bound.right;
+                y1 = y2 = (bound.top + bound.bottom) / 2;
+            } else {
+                XCalculateArcPoint(bound.left, bound.top, bound.right, bound.bottom, start, &x1, &y1);
+                XCalculateArcPoint(bound.left, bound.top, bound.right, bound.bottom, end, &x2, &y2);
+            }
+            const TSPoint16 r1{int16_t(x1), int16_t(y1)}, r2{int16_t(x2), int16_t(y2)};
+            const uint8_t dir = a.angle2 > 0 ? 1 : 2;
+            if (gc.fillStyle == kFillSolid)
+                TSAPI_Pie(&m_tsAsce, 0, 0, drawStyle, bound, r1, r2, dir, 2, rop2, cFg, cBg, &pen, &brush, 0, 0, 0,
+                          nullptr, nullptr, nRects, clip);
+            else if (gc.fillStyle == kFillTiled)
+                TSAPI_Pie(&m_tsAsce, 0, 0, drawStyle, bound, r1, r2, dir, 2, rop2, cBg, cFg, &pen, &brush, pw, ph,
+                          pbpp, tileTable, bits, nRects, clip);
+            else
+                TSAPI_Pie(&m_tsAsce, 0, 0, drawStyle, bound, r1, r2, dir, 2, rop2, cBg, cFg, &pen, &brush, pw, ph, 1,
+                          m_TSharePatternBrushColormap, bits, nRects, clip);
+        }
+        return;
+    }
+
+    // Poly fill rectangle.
+    int n = 0;
+    std::unique_ptr<XRectangle[]> rects(CreatePolyRectangleListFromStream(rStream, &n));
+    if (!rects)
+        return;
+    const uint8_t rop3 = TShareRop3FromXRelayPatternRop(gc.rop);
+    const TSPen zeroPen{};
+    auto batch = [&](int16_t bw, int16_t bh, uint8_t bpp, const TSColorRGB* table, const uint8_t* data) {
+        std::vector<TSPoint16> points;
+        std::vector<uint8_t> types;
+        for (int i = 0; i < n; ++i) {
+            const XRectangle& r = rects[i];
+            const int16_t right = int16_t(r.x + r.width), bottom = int16_t(r.y + r.height);
+            points.insert(points.end(), {{r.x, r.y}, {r.x, bottom}, {right, bottom}, {right, r.y}});
+            types.insert(types.end(), {kPathMoveTo, kPathLineTo, kPathLineTo, kPathLineToClose});
+        }
+        TSAPI_Path(&m_tsAsce, 0, 0, 1, 2, 1, cFg, cBg, 13, &zeroPen, 0, &brush, bw, bh, bpp, table, data,
+                   uint16_t(points.size()), points.data(), types.data(), nRects, clip);
+    };
+    const bool pathBatch = n >= 3 && rop3 == 0xF0;
+    auto perRect = [&](TSColor bg, TSColor fg, int16_t bw, int16_t bh, uint8_t bpp, const TSColorRGB* table,
+                       const uint8_t* data) {
+        for (int i = 0; i < n; ++i) {
+            const XRectangle& r = rects[i];
+            if (r.width == 0 || r.height == 0)
+                continue;
+            TSAPI_PatternBlt(&m_tsAsce, 0, 0, r.x, r.y, int16_t(r.width), int16_t(r.height), rop3, bg, fg, &brush, bw,
+                             bh, bpp, table, data, nRects, clip, 0);
+        }
+    };
+    switch (gc.fillStyle) {
+    case kFillSolid:
+        pathBatch ? batch(0, 0, 0, nullptr, nullptr) : perRect(cBg, cFg, 0, 0, 0, nullptr, nullptr);
+        break;
+    case kFillTiled: pathBatch ? batch(pw, ph, pbpp, tileTable, bits) : perRect(cFg, cBg, pw, ph, pbpp, tileTable, bits); break;
+    case kFillStippled:
+        if (ox >= -127 && ox <= 127 && oy >= -127 && oy <= 127) {
+            for (int i = 0; i < n; ++i) {
+                const XRectangle& r = rects[i];
+                for (int k = 0; k < stipple.nops; ++k) {
+                    setStippleTable(ColorBySelector(stipple.ops[k].fg, gc.fgColor, gc.bgColor),
+                                    ColorBySelector(stipple.ops[k].bg, gc.fgColor, gc.bgColor));
+                    TSAPI_PatternBlt(&m_tsAsce, 0, 0, r.x, r.y, int16_t(r.width), int16_t(r.height),
+                                     stipple.ops[k].tsRop, cBg, cFg, &brush, pw, ph, 1, m_TSharePatternBrushColormap,
+                                     bits, nRects, clip, 0);
+                }
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const XRectangle& r = rects[i];
+                const int srcX = r.x - gc.xOrg - winBox.x1, srcY = r.y - gc.yOrg - winBox.y1;
+                for (int k = 0; k < stipple.nops; ++k)
+                    TSAPI_MemoryBlt(&m_tsAsce, 0, 0, r.x, r.y, int16_t(r.width), int16_t(r.height),
+                                    PatternRopToSourceRop(stipple.ops[k].tsRop), int16_t(srcX), int16_t(srcY),
+                                    XhToColor(ColorBySelector(stipple.ops[k].bg, gc.fgColor, gc.bgColor)),
+                                    XhToColor(ColorBySelector(stipple.ops[k].fg, gc.fgColor, gc.bgColor)), pw, ph, pbpp,
+                                    m_TShare256MonochromeColormap, bits, nRects, clip, 1);
+            }
+        }
+        break;
+    case kFillOpaqueStippled:
+        if (ox <= 255 && oy <= 255) {
+            setStippleTable(gc.bgColor, gc.fgColor);
+            pathBatch ? batch(pw, ph, 1, m_TSharePatternBrushColormap, bits)
+                      : perRect(cFg, cBg, pw, ph, 1, m_TSharePatternBrushColormap, bits);
+        } else {
+            setStippleTable(gc.fgColor, gc.bgColor);
+            for (int i = 0; i < n; ++i) {
+                const XRectangle& r = rects[i];
+                TSAPI_MemoryBlt(&m_tsAsce, 0, 0, r.x, r.y, int16_t(r.width), int16_t(r.height), 0xCC,
+                                int16_t(r.x - gc.xOrg - winBox.x1), int16_t(r.y - gc.yOrg - winBox.y1), cFg, cBg, pw,
+                                ph, pbpp, m_TSharePatternBrushColormap, bits, nRects, clip, 1);
+            }
+        }
+        break;
+    default: break;
+    }
+}
+
+}  // namespace appshare

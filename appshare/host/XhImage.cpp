@@ -1,0 +1,99 @@
+// Image orders: put image, copies of pixmap and window areas, copies of one
+// bit plane and direct-access pixmaps as memory and screen blits.
+#include "appshare/host/XhAsce.h"
+#include "appshare/host/XhLine.h"
+#include "appshare/host/XhPixmap.h"
+#include "appshare/protocol/tshapi/TsSendOrder.h"
+#include "appshare/viewer/AsTrace.h"
+
+#include <memory>
+
+namespace appshare {
+
+namespace {
+
+constexpr uint8_t kGXxor = 6;
+constexpr uint8_t kRopSrcCopy = 0xCC;
+constexpr int32_t kXYBitmap = 0;
+
+}  // namespace
+
+void CXhAsce::HandleXRelayImagePdu(CXhRStream& rStream, uint16_t pduType)
+{
+    if (pduType != kXrPutImage && pduType != kXrDgaDrawPixmap)
+        XhReadU8(rStream);  // the source kind
+    XhOrderClip order;
+    if (!XhReadOrderClip(rStream, order) || !m_bTsStarted)
+        return;
+    const XRelayVisualInfo& visual = order.visual;
+    const int nClip = order.count;
+    const TSRect16* clip = order.rects.get();
+    tagXRelayGCPixmap gc;
+    if (!GetXRelayGCPixmapFromStream(rStream, &gc)) {
+        XTorvaSessionTrace("Image GC names no entry, image dropped");
+        return;
+    }
+    XRelayBox winBox{};
+    XhReadBox(rStream, winBox);
+    if (pduType == kXrCopyWindowArea)
+        XhReadBox(rStream, winBox);
+    const int32_t format = pduType == kXrPutImage ? XhReadI32(rStream) : -1;
+    const int32_t srcX = XhReadI32(rStream), srcY = XhReadI32(rStream);
+    const int32_t width = XhReadI32(rStream), height = XhReadI32(rStream);
+    const int32_t destX = XhReadI32(rStream), destY = XhReadI32(rStream);
+    const int16_t nRects = int16_t(nClip);
+
+    if (pduType == kXrCopyWindowArea) {
+        TSAPI_ScreenBlt(&m_tsAsce, 0, 0, int16_t(destX), int16_t(destY), int16_t(width), int16_t(height),
+                        TShareRop3FromXRelayImageRop(gc.rop), int16_t(srcX), int16_t(srcY), nRects, clip);
+        return;
+    }
+
+    tagXRelayPixmapInfo info;
+    if (pduType == kXrCopyPixmapPlane) {
+        uint32_t bitPlane = 0;
+        rStream.ReadU32(bitPlane);
+        const uint8_t* bits = CreateTs1BitBitmapFromPixmapStream(rStream, bitPlane, &info);
+        if (!bits)
+            return;
+        // An 8-plane XOR with pixel 0 shows as black.
+        const bool xorZero = visual.nplanes == 8 && gc.rop == kGXxor;
+        const TSColor bg = xorZero && gc.fgPixel == 0 ? TSColor{} : XhToColor(gc.fgColor);
+        const TSColor fg = xorZero && gc.bgPixel == 0 ? TSColor{} : XhToColor(gc.bgColor);
+        TSAPI_MemoryBlt(&m_tsAsce, 0, 0, int16_t(destX), int16_t(destY), int16_t(width), int16_t(height),
+                        TShareRop3FromXRelayImageRop(gc.rop), int16_t(srcX), int16_t(srcY), bg, fg,
+                        int16_t(info.width), int16_t(info.height), 1, m_TShare256MonochromeColormap, bits, nRects,
+                        clip, 1);
+        return;
+    }
+
+    const uint8_t* bits = CreateTsBitmapFromStream(rStream, visual, &info);
+    if (!bits) {
+        if (pduType != kXrPutImage)
+            RequestXRelayRefreshScreen();
+        return;
+    }
+    if (info.bitsPerPixel <= 8)
+        GetTsColormapFromStream(rStream, m_TShare256Colormap, nullptr);
+    const uint8_t rop3 = pduType == kXrDgaDrawPixmap ? kRopSrcCopy : TShareRop3FromXRelayImageRop(gc.rop);
+    TSColor bg = XhToColor(gc.bgColor), fg = XhToColor(gc.fgColor);
+    uint8_t bpp = info.bitsPerPixel;
+    const TSColorRGB* table = info.bitsPerPixel <= 8 ? m_TShare256Colormap : nullptr;
+    if (pduType == kXrPutImage) {
+        if (format == kXYBitmap) {
+            bg = XhToColor(gc.fgColor);
+            fg = XhToColor(gc.bgColor);
+            bpp = 1;
+            m_TShare256Colormap[0] = gc.fgColor;
+            m_TShare256Colormap[1] = gc.bgColor;
+            table = m_TShare256Colormap;
+        } else if (!table) {
+            table = m_TShare256MonochromeColormap;
+        }
+    }
+    TSAPI_MemoryBlt(&m_tsAsce, 0, 0, int16_t(destX), int16_t(destY), int16_t(width), int16_t(height), rop3,
+                    int16_t(srcX), int16_t(srcY), bg, fg, int16_t(info.width), int16_t(info.height), bpp, table, bits,
+                    nRects, clip, pduType == kXrDgaDrawPixmap ? 0 : 1);
+}
+
+}  // namespace appshare

@@ -1,0 +1,302 @@
+// Line orders: points, polylines, segments, rectangle outlines and arcs as
+// the protocol's line, path, rectangle and pie orders, dashes broken into
+// paths, and the X functions in the protocol's raster operations.
+#include "appshare/host/XhLine.h"
+
+#include "appshare/host/XhAsce.h"
+#include "appshare/host/XhRecords.h"
+#include "appshare/protocol/tshapi/TsSendOrder.h"
+#include "appshare/viewer/XGop.h"
+#include "base/OXTrace.h"
+
+#include <cmath>
+#include <memory>
+
+namespace appshare {
+
+namespace {
+
+constexpr const char* kUnit = "xhline";
+
+struct RopEntry {
+    uint8_t pattern;
+    uint8_t image;
+    uint8_t rop2;
+};
+// By X function, GXclear to GXset.
+constexpr RopEntry kRopTable[16] = {
+    {0x00, 0x00, 1},  {0xA0, 0x88, 9},  {0x50, 0x44, 5},  {0xF0, 0xCC, 13}, {0x0A, 0x22, 3},  {0xAA, 0xAA, 11},
+    {0x5A, 0x66, 7},  {0xFA, 0xEE, 15}, {0x05, 0x11, 2},  {0xA5, 0x99, 10}, {0x55, 0x55, 6},  {0xF5, 0xDD, 14},
+    {0x0F, 0x33, 4},  {0xAF, 0xBB, 12}, {0x5F, 0x77, 8},  {0xFF, 0xFF, 16},
+};
+
+const RopEntry& RopOf(uint8_t xrRop)
+{
+    if (xrRop >= 16) {
+        OXAssert("FALSE", kUnit, __LINE__);
+        return kRopTable[0];
+    }
+    return kRopTable[xrRop];
+}
+
+constexpr uint8_t kRop2XorPen = 7;
+constexpr int kPointsPerFlush = 2000;
+constexpr uint8_t kPieStyleArc = 3;
+
+TSPoint16 PointAt(float x1, float y1, float xs, float ys, float along)
+{
+    return TSPoint16{int16_t(x1 + xs * along), int16_t(y1 + ys * along)};
+}
+
+}  // namespace
+
+uint8_t TShareRop3FromXRelayPatternRop(uint8_t xrRop)
+{
+    return RopOf(xrRop).pattern;
+}
+
+uint8_t TShareRop3FromXRelayImageRop(uint8_t xrRop)
+{
+    return RopOf(xrRop).image;
+}
+
+uint8_t TShareRop2FromXRelayRop(uint8_t xrRop)
+{
+    return RopOf(xrRop).rop2;
+}
+
+uint8_t TSharePenStyle(uint8_t)
+{
+    return 0;
+}
+
+uint8_t TShareBkMixMode(uint8_t xrLineStyle)
+{
+    return xrLineStyle == 1 ? 1 : 2;
+}
+
+uint8_t TSharePenWidth(uint16_t xrLineWidth)
+{
+    if (xrLineWidth == 0)
+        return 1;
+    return xrLineWidth > 255 ? 255 : uint8_t(xrLineWidth);
+}
+
+void XhCreateDashPointListFromSegment(const XSegment& segment, const uint8_t* lpDash, int nDashNum, int nDashOffset,
+                                      std::vector<TSPoint16>& points, std::vector<uint8_t>& types, int* pCount,
+                                      int* pNextOffset)
+{
+    if (nDashNum < 1 || !lpDash)
+        return;
+    const int even = lpDash[0];
+    const int odd = nDashNum > 1 ? lpDash[1] : lpDash[0];
+    const int period = even + odd;
+    const int dx = segment.x2 - segment.x1;
+    const int dy = segment.y2 - segment.y1;
+    const int length = int(std::sqrt(double(dx) * dx + double(dy) * dy));
+    if (period == 0 || length == 0)
+        return;
+    const float xs = float(dx) / float(length);
+    const float ys = float(dy) / float(length);
+    const int t = nDashOffset - period + length;
+    int count = t / period;
+    const int r = t % period;
+    if (nDashOffset >= 0 && nDashOffset < even)
+        ++count;
+    if (r > 0)
+        ++count;
+    if (pCount)
+        *pCount = 0;
+    if (count < 1)
+        return;
+
+    // Dash k as its start and end along the segment.
+    std::vector<std::pair<float, float>> dashes(static_cast<size_t>(count));
+    float start = nDashOffset < even ? 0.0f : float(period - nDashOffset);
+    float end = nDashOffset < even ? float(even - nDashOffset) : start + float(even);
+    dashes[0] = {start, end};
+    for (int k = 1; k < count; ++k) {
+        start = end + float(odd);
+        end = start + float(even);
+        dashes[size_t(k)] = {start, end};
+    }
+    if (r > 0) {
+        const float lastStart = float(length - r);
+        dashes[size_t(count - 1)] = {lastStart, r < even ? float(length) : lastStart + float(even)};
+    }
+    points.clear();
+    types.clear();
+    const float x1 = segment.x1, y1 = segment.y1;
+    for (const auto& [from, to] : dashes) {
+        points.push_back(PointAt(x1, y1, xs, ys, from));
+        types.push_back(kPathMoveTo);
+        points.push_back(PointAt(x1, y1, xs, ys, to));
+        types.push_back(kPathLineTo);
+    }
+    if (pCount)
+        *pCount = 2 * count;
+    if (pNextOffset)
+        *pNextOffset = r < 0 ? 0 : r;
+}
+
+void CXhAsce::HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType)
+{
+    XhOrderClip order;
+    if (!XhReadOrderClip(rStream, order) || !m_bTsStarted)
+        return;
+    const XRelayVisualInfo& visual = order.visual;
+    const int nClip = order.count;
+    const TSRect16* clip = order.rects.get();
+    XRelayGCLine gc;
+    const std::vector<uint8_t> dashes = CreateXRelayGCLineFromStream(rStream, &gc);
+    XRelayBox winBox{};
+    XhReadBox(rStream, winBox);
+
+    // Pen and raster operation; an 8-plane XOR cursor (plane 1 cleared or
+    // copied) shows as a yellow XOR pen.
+    uint8_t rop2 = TShareRop2FromXRelayRop(gc.rop);
+    TSPen pen{};
+    pen.style = TSharePenStyle(gc.lineStyle);
+    pen.width = TSharePenWidth(gc.lineWidth);
+    pen.color = XhToColor(gc.fgColor);
+    const bool xorCase = visual.nplanes == 8 && gc.planeMask == 1 && (gc.rop == 0 || gc.rop == 3);
+    if (xorCase && pduType != kXrPolyArc) {
+        rop2 = kRop2XorPen;
+        pen.color = TSColor{255, 255, 0};
+    }
+    const TSColor bg = XhToColor(gc.bgColor);
+    const TSColor fg = XhToColor(gc.fgColor);
+    const uint8_t mix = TShareBkMixMode(gc.lineStyle);
+    TSBrush nullBrush{};
+    nullBrush.style = 1;
+    const int16_t nRects = int16_t(nClip);
+    auto path = [&](const std::vector<TSPoint16>& points, const std::vector<uint8_t>& types) {
+        TSAPI_Path(&m_tsAsce, 0, 0, 1, 0, 1, bg, fg, rop2, &pen, 0, &nullBrush, 0, 0, 0, nullptr, nullptr,
+                   uint16_t(points.size()), points.data(), types.data(), nRects, clip);
+    };
+
+    switch (pduType) {
+    case kXrPolyPoint: {
+        int n = 0;
+        std::unique_ptr<TSPoint16[]> list(CreateTsPointListFromStream(rStream, &n));
+        for (int i = 0; list && i < n; ++i) {
+            TSAPI_OpaqueRectangle(&m_tsAsce, 0, 0, list[i].x, list[i].y, 1, 1, fg, nRects, clip);
+            if (i > 0 && i % kPointsPerFlush == 0)
+                m_pSession->FlushTShareBuffers();
+        }
+        break;
+    }
+    case kXrPolylines: {
+        int n = 0;
+        std::unique_ptr<TSPoint16[]> list(CreateTsPointListFromStream(rStream, &n));
+        if (!list)
+            break;
+        if (dashes.empty()) {
+            if (n < 3) {
+                for (int i = 1; i < n; ++i)
+                    TSAPI_Line(&m_tsAsce, 0, 0, mix, list[i - 1].x, list[i - 1].y, list[i].x, list[i].y, bg, fg,
+                               rop2, &pen, nRects, clip);
+            } else {
+                std::vector<TSPoint16> points(list.get(), list.get() + n);
+                std::vector<uint8_t> types(size_t(n), kPathLineTo);
+                types[0] = kPathMoveTo;
+                path(points, types);
+            }
+            break;
+        }
+        int offset = gc.dashOffset;
+        int next = 0;
+        for (int i = 1; i < n; ++i) {
+            const XSegment segment{list[i - 1].x, list[i - 1].y, list[i].x, list[i].y};
+            std::vector<TSPoint16> points;
+            std::vector<uint8_t> types;
+            int count = 0;
+            XhCreateDashPointListFromSegment(segment, dashes.data(), int(dashes.size()), offset, points, types, &count,
+                                             &next);
+            if (count > 0)
+                path(points, types);
+            offset = next;
+        }
+        break;
+    }
+    case kXrPolySegment: {
+        int n = 0;
+        std::unique_ptr<XSegment[]> list(CreatePolySegmentListFromStream(rStream, &n));
+        if (!list)
+            break;
+        if (dashes.empty()) {
+            if (n < 3) {
+                for (int i = 0; i < n; ++i)
+                    TSAPI_Line(&m_tsAsce, 0, 0, mix, list[i].x1, list[i].y1, list[i].x2, list[i].y2, bg, fg, rop2,
+                               &pen, nRects, clip);
+            } else {
+                std::vector<TSPoint16> points;
+                std::vector<uint8_t> types;
+                for (int i = 0; i < n; ++i) {
+                    points.push_back({list[i].x1, list[i].y1});
+                    points.push_back({list[i].x2, list[i].y2});
+                    types.push_back(kPathMoveTo);
+                    types.push_back(kPathLineTo);
+                }
+                path(points, types);
+            }
+            break;
+        }
+        for (int i = 0; i < n; ++i) {
+            std::vector<TSPoint16> points;
+            std::vector<uint8_t> types;
+            int count = 0;
+            XhCreateDashPointListFromSegment(list[i], dashes.data(), int(dashes.size()), gc.dashOffset, points, types,
+                                             &count, nullptr);
+            if (count > 0)
+                path(points, types);
+        }
+        break;
+    }
+    case kXrPolyRectangle: {
+        int n = 0;
+        std::unique_ptr<XRectangle[]> list(CreatePolyRectangleListFromStream(rStream, &n));
+        if (!list)
+            break;
+        if (n < 3) {
+            for (int i = 0; i < n; ++i) {
+                const XRectangle& r = list[i];
+                TSAPI_Rectangle(&m_tsAsce, 0, 0, mix, r.x, r.y, int16_t(r.x + r.width + 1),
+                                int16_t(r.y + r.height + 1), bg, fg, rop2, &pen, &nullBrush, 0, 0, 0, nullptr,
+                                nullptr, nRects, clip);
+            }
+            break;
+        }
+        std::vector<TSPoint16> points;
+        std::vector<uint8_t> types;
+        for (int i = 0; i < n; ++i) {
+            const XRectangle& r = list[i];
+            const int16_t right = int16_t(r.x + r.width), bottom = int16_t(r.y + r.height);
+            points.insert(points.end(), {{r.x, r.y}, {r.x, bottom}, {right, bottom}, {right, r.y}});
+            types.insert(types.end(), {kPathMoveTo, kPathLineTo, kPathLineTo, kPathLineToClose});
+        }
+        path(points, types);
+        break;
+    }
+    case kXrPolyArc: {
+        int n = 0;
+        std::unique_ptr<XArc[]> list(CreatePolyArcListFromStream(rStream, &n));
+        for (int i = 0; list && i < n; ++i) {
+            const XArc& a = list[i];
+            const TSRect16 bound{a.x, a.y, int16_t(a.x + a.width), int16_t(a.y + a.height)};
+            const int start = a.angle1 / 64;
+            const int end = start + a.angle2 / 64;
+            int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            XCalculateArcPoint(bound.left, bound.top, bound.right, bound.bottom, start, &x1, &y1);
+            XCalculateArcPoint(bound.left, bound.top, bound.right, bound.bottom, end, &x2, &y2);
+            TSAPI_Pie(&m_tsAsce, 0, 0, kPieStyleArc, bound, TSPoint16{int16_t(x1), int16_t(y1)},
+                      TSPoint16{int16_t(x2), int16_t(y2)}, a.angle2 > 0 ? 1 : 2, mix, rop2, bg, fg, &pen, &nullBrush,
+                      0, 0, 0, nullptr, nullptr, nRects, clip);
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+}  // namespace appshare

@@ -1,0 +1,43 @@
+// Line orders of the presenter side: the X graphics context's function,
+// pen and background mix in the protocol's terms, and the dashes of a line
+// broken into a path of separate dashes.
+#pragma once
+
+#include "docshare/gdi/x11/TsRecords.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace appshare {
+
+// X GC function (GXclear 0 to GXset 15) to the protocol's raster
+// operations: pattern with destination, source bitmap with destination, pen
+// drawing. A function of 16 or more is reported and taken as GXclear.
+uint8_t TShareRop3FromXRelayPatternRop(uint8_t xrRop);
+uint8_t TShareRop3FromXRelayImageRop(uint8_t xrRop);
+uint8_t TShareRop2FromXRelayRop(uint8_t xrRop);
+// Every pen goes solid.
+uint8_t TSharePenStyle(uint8_t xrLineStyle);
+// 1 (transparent) for on-off dashes, 2 (opaque) for every other style.
+uint8_t TShareBkMixMode(uint8_t xrLineStyle);
+// The protocol's pen width: 1 for a thin (0) line, at most 255.
+uint8_t TSharePenWidth(uint16_t xrLineWidth);
+
+// Path point types.
+constexpr uint8_t kPathMoveTo = 6;
+constexpr uint8_t kPathLineTo = 2;
+constexpr uint8_t kPathLineToClose = 3;
+
+// The dashes of one segment as a path (a move-to and a line-to per dash),
+// from the first two dash lengths (one length serves for both) starting
+// nDashOffset into the pattern. Nothing is written for an empty dash list,
+// a zero period or a zero-length segment; *pCount is 0 when no dash falls
+// on the segment. *pNextOffset (when given) gets the offset for the next
+// segment.
+void XhCreateDashPointListFromSegment(const XSegment& segment, const uint8_t* lpDash, int nDashNum, int nDashOffset,
+                                      std::vector<TSPoint16>& points, std::vector<uint8_t>& types, int* pCount,
+                                      int* pNextOffset);
+
+}  // namespace appshare

@@ -1,0 +1,393 @@
+// Window painting and backing store: backgrounds, borders and clears as
+// pattern fills, copies and moves of windows as screen copies, and the
+// areas hidden under mapped windows saved and restored at the viewer.
+#include "appshare/host/XhAsce.h"
+#include "appshare/host/XhPixmap.h"
+#include "appshare/host/XhRecords.h"
+
+#include "appshare/protocol/tshapi/TsSendOrder.h"
+#include "appshare/viewer/AsTrace.h"
+
+#include <memory>
+
+namespace appshare {
+
+namespace {
+
+// Background and border styles that carry a colour, and the tiled ones.
+constexpr uint8_t kBgStyleColor = 2;
+constexpr uint8_t kBgStyleTile = 3;
+constexpr uint8_t kBdStyleTile = 0;
+constexpr uint8_t kBdStyleColor = 1;
+constexpr uint8_t kRopPatCopy = 0xF0;
+constexpr uint8_t kRopSrcCopy = 0xCC;
+
+// Desktop save actions.
+constexpr uint8_t kSaveArea = 0;
+constexpr uint8_t kRestoreToDest = 3;
+constexpr uint8_t kRestoreSource = 4;
+constexpr uint8_t kReleaseSave = 5;
+
+uint32_t g_dwBStoreID = 0;
+
+bool NonEmpty(const XRelayBox& b)
+{
+    return b.x2 > b.x1 && b.y2 > b.y1;
+}
+
+// The region record as boxes; null for an empty or unreadable one.
+std::unique_ptr<XRelayBox[]> ReadRegion(CXhRStream& s, int& n)
+{
+    n = 0;
+    return std::unique_ptr<XRelayBox[]>(CreateXRelayRegionFromStream(s, &n));
+}
+
+}  // namespace
+
+int WrapTile(int v, int m)
+{
+    if (m <= 0)
+        return 0;
+    const int r = v % m;
+    return r < 0 ? r + m : r;
+}
+
+uint32_t XhMakeBStoreID()
+{
+    if (++g_dwBStoreID == 0)
+        ++g_dwBStoreID;
+    return g_dwBStoreID;
+}
+
+void CXhAsce::DispatchDrawingPdu(CXhRStream& rStream, uint16_t pduType)
+{
+    switch (pduType) {
+    case kXrClearDesktopRegion: HandleXRelayDesktopRegionPdu(rStream, false); break;
+    case kXrInvisibleDesktopRegion: HandleXRelayDesktopRegionPdu(rStream, true); break;
+    case kXrAckShareConnection: HandleXRelayAckShareConnectionPdu(rStream); break;
+    case kXrPaintWindowBackground: HandleXRelayPaintWindowBackgroundPdu(rStream); break;
+    case kXrPaintWindowBorder: HandleXRelayPaintWindowBorderPdu(rStream); break;
+    case kXrClearToBackground: HandleXRelayClearToBackgroundPdu(rStream); break;
+    case kXrCopyWindow: HandleXRelayCopyWindowPdu(rStream); break;
+    case kXrMoveWindow: HandleXRelayMoveWindowPdu(rStream); break;
+    case kXrDestroyWindow:
+    case kXrUnrealizeWindow: HandleXRelayDestroyWindowPdu(rStream); break;
+    case kXrSaveDoomedArea: HandleXRelaySaveDoomedAreaPdu(rStream); break;
+    case kXrRestoreArea: HandleXRelayRestoreAreaPdu(rStream); break;
+    case kXrPolyPoint:
+    case kXrPolylines:
+    case kXrPolySegment:
+    case kXrPolyRectangle:
+    case kXrPolyArc: HandleXRelayLinePdu(rStream, pduType); break;
+    case kXrFillPolygon:
+    case kXrPolyFillRect:
+    case kXrPolyFillArc: HandleXRelayFillPdu(rStream, pduType); break;
+    case kXrPutImage:
+    case kXrCopyPixmapArea:
+    case kXrCopyWindowArea:
+    case kXrCopyPixmapPlane:
+    case kXrDgaDrawPixmap: HandleXRelayImagePdu(rStream, pduType); break;
+    case kXrPolyText8:
+    case kXrImageText8:
+    case kXrPolyText16:
+    case kXrImageText16: HandleXRelayTextPdu(rStream, pduType); break;
+    case kXrMouseMove: HandleXRelayMouseMovePdu(rStream); break;
+    case kXrMouseCursor: HandleXRelayMouseCursorPdu(rStream); break;
+    default: break;  // realizing a window draws nothing; other types are not the engine's
+    }
+}
+
+void CXhAsce::SendSolidFill(int left, int top, int width, int height, TSColorRGB color, const XRelayBox* clip,
+                            int nClip)
+{
+    std::unique_ptr<TSRect16[]> rects(CreateTsRegionFromXRelayBox(clip, nClip));
+    if (!rects || !m_bTsStarted)
+        return;
+    TSBrush brush{};
+    brush.color = color;
+    const TSColor black{};
+    TSAPI_PatternBlt(&m_tsAsce, 0, 0, int16_t(left), int16_t(top), int16_t(width), int16_t(height), kRopPatCopy,
+                     black, black, &brush, 0, 0, 0, nullptr, nullptr, int16_t(nClip), rects.get(), 0);
+}
+
+bool CXhAsce::ReadTile(CXhRStream& rStream, const XRelayVisualInfo& visual, XhTile& tile)
+{
+    tile.bits = CreateTsBitmapFromStream(rStream, visual, &tile.info);
+    if (!tile.bits) {
+        // The extension repaints what could not be drawn.
+        RequestXRelayRefreshScreen();
+        return false;
+    }
+    if (tile.info.bitsPerPixel <= 8)
+        GetTsColormapFromStream(rStream, m_TShare256Colormap, nullptr);
+    return true;
+}
+
+void CXhAsce::SendTileFill(int left, int top, int width, int height, const XhTile& tile, const XRelayBox& winBox,
+                           const XRelayBox* clip, int nClip)
+{
+    std::unique_ptr<TSRect16[]> rects(CreateTsRegionFromXRelayBox(clip, nClip));
+    if (!rects || !m_bTsStarted)
+        return;
+    TSBrush brush{};
+    brush.style = 4;
+    brush.originX = uint8_t(WrapTile(winBox.x1, tile.info.width));
+    brush.originY = uint8_t(WrapTile(winBox.y1, tile.info.height));
+    const TSColor black{};
+    const TSColorRGB* table = tile.info.bitsPerPixel <= 8 ? m_TShare256Colormap : m_TShare256MonochromeColormap;
+    TSAPI_PatternBlt(&m_tsAsce, 0, 0, int16_t(left), int16_t(top), int16_t(width), int16_t(height), kRopPatCopy, black,
+                     black, &brush, int16_t(tile.info.width), int16_t(tile.info.height), tile.info.bitsPerPixel, table,
+                     tile.bits, int16_t(nClip), rects.get(), 0);
+}
+
+void CXhAsce::HandleXRelayPaintWindowBackgroundPdu(CXhRStream& rStream)
+{
+    const XRelayVisualInfo visual = XhReadVisual(rStream);
+    int n = 0;
+    std::unique_ptr<XRelayBox[]> boxes = ReadRegion(rStream, n);
+    if (!boxes)
+        return;
+    XRelayBox winBox{}, bound{};
+    XhReadBox(rStream, winBox);
+    CalculateBoundingBox(&bound, boxes.get(), n);
+    IntersectBox(&bound, &bound, &winBox);
+    const uint8_t style = XhReadU8(rStream);
+    if (style == kBgStyleColor) {
+        XhReadI32(rStream);  // the pixel value: the colour record says it
+        const TSColorRGB color = XhReadRGB(rStream);
+        if (NonEmpty(bound))
+            SendSolidFill(bound.x1, bound.y1, bound.x2 - bound.x1, bound.y2 - bound.y1, color, boxes.get(), n);
+    } else if (style == kBgStyleTile) {
+        XhTile tile;
+        if (!ReadTile(rStream, visual, tile))
+            return;
+        if (!NonEmpty(bound))
+            return;
+        // Whole tiles from the window's corner: the clip list keeps the
+        // painting inside the region.
+        const int left = winBox.x1 + WrapTile(bound.x1 - winBox.x1, tile.info.width);
+        const int top = winBox.y1 + WrapTile(bound.y1 - winBox.y1, tile.info.height);
+        SendTileFill(left, top, bound.x2 - left, bound.y2 - top, tile, winBox, boxes.get(), n);
+    }
+}
+
+void CXhAsce::HandleXRelayPaintWindowBorderPdu(CXhRStream& rStream)
+{
+    const XRelayVisualInfo visual = XhReadVisual(rStream);
+    int n = 0;
+    std::unique_ptr<XRelayBox[]> boxes = ReadRegion(rStream, n);
+    if (!boxes)
+        return;
+    XRelayBox winBox{}, bound{};
+    XhReadBox(rStream, winBox);
+    CalculateBoundingBox(&bound, boxes.get(), n);
+    const uint8_t style = XhReadU8(rStream);
+    TSColorRGB color{};
+    XhTile tile;
+    if (style == kBdStyleTile && !ReadTile(rStream, visual, tile))
+        return;
+    if (style == kBdStyleColor) {
+        XhReadI32(rStream);
+        color = XhReadRGB(rStream);
+    }
+    if (!NonEmpty(bound))
+        return;
+    if (style == kBdStyleTile)
+        SendTileFill(bound.x1, bound.y1, bound.x2 - bound.x1, bound.y2 - bound.y1, tile, winBox, boxes.get(), n);
+    else
+        SendSolidFill(bound.x1, bound.y1, bound.x2 - bound.x1, bound.y2 - bound.y1, color, boxes.get(), n);
+}
+
+void CXhAsce::HandleXRelayClearToBackgroundPdu(CXhRStream& rStream)
+{
+    const XRelayVisualInfo visual = XhReadVisual(rStream);
+    const int32_t x = XhReadI32(rStream);
+    const int32_t y = XhReadI32(rStream);
+    const int32_t width = XhReadI32(rStream);
+    const int32_t height = XhReadI32(rStream);
+    XRelayBox winBox{};
+    XhReadBox(rStream, winBox);
+    int n = 0;
+    std::unique_ptr<XRelayBox[]> boxes = ReadRegion(rStream, n);
+    if (!boxes)
+        return;
+    const uint8_t style = XhReadU8(rStream);
+    TSColorRGB color{};
+    XhTile tile;
+    if (style == kBgStyleTile && !ReadTile(rStream, visual, tile))
+        return;
+    if (style == kBgStyleColor) {
+        XhReadI32(rStream);
+        color = XhReadRGB(rStream);
+    }
+    if (width <= 0 || height <= 0)
+        return;
+    if (style == kBgStyleTile)
+        SendTileFill(x, y, width, height, tile, winBox, boxes.get(), n);
+    else
+        SendSolidFill(x, y, width, height, color, boxes.get(), n);
+}
+
+void CXhAsce::HandleXRelayCopyWindowPdu(CXhRStream& rStream)
+{
+    XRelayBox from{}, to{};
+    XhReadBox(rStream, from);
+    XhReadBox(rStream, to);
+    int n = 0;
+    std::unique_ptr<XRelayBox[]> boxes = ReadRegion(rStream, n);
+    if (!boxes || !m_bTsStarted)
+        return;
+    std::unique_ptr<TSRect16[]> rects(CreateTsRegionFromXRelayBox(boxes.get(), n));
+    if (!rects)
+        return;
+    TSAPI_ScreenBlt(&m_tsAsce, 0, 0, to.x1, to.y1, int16_t(to.x2 - to.x1), int16_t(to.y2 - to.y1), kRopSrcCopy,
+                    from.x1, from.y1, int16_t(n), rects.get());
+}
+
+void CXhAsce::HandleXRelayMoveWindowPdu(CXhRStream& rStream)
+{
+    uint32_t winId = 0, refWinId = 0;
+    XRelayBox winBox{}, refWinBox{};
+    rStream.ReadU32(winId);
+    XhReadBox(rStream, winBox);
+    const uint8_t refWinType = XhReadU8(rStream);
+    rStream.ReadU32(refWinId);
+    XhReadBox(rStream, refWinBox);
+    const int32_t x = XhReadI32(rStream);
+    const int32_t y = XhReadI32(rStream);
+    const int32_t kind = XhReadI32(rStream);
+    if (kind != XR_VT_MOVE || refWinType != 1 || !m_bTsStarted)
+        return;
+    const int offsetX = x - (winBox.x1 - refWinBox.x1);
+    const int offsetY = y - (winBox.y1 - refWinBox.y1);
+    const TSRect16 clip{refWinBox.x1, refWinBox.y1, refWinBox.x2, refWinBox.y2};
+    TSAPI_ScreenBlt(&m_tsAsce, 0, 0, int16_t(winBox.x1 + offsetX), int16_t(winBox.y1 + offsetY),
+                    int16_t(winBox.x2 - winBox.x1), int16_t(winBox.y2 - winBox.y1), kRopSrcCopy, winBox.x1,
+                    winBox.y1, 1, &clip);
+}
+
+void CXhAsce::HandleXRelayDestroyWindowPdu(CXhRStream& rStream)
+{
+    uint32_t wid = 0;
+    XRelayBox winBox{};
+    rStream.ReadU32(wid);
+    XhReadBox(rStream, winBox);
+    for (int i = m_nBStoreRec - 1; i >= 0; --i)
+        if (m_BStoreRec[i].wid == wid)
+            RemoveBStoreRec(i);
+}
+
+void CXhAsce::SendDesktopSave(uint8_t action, uint32_t saveID, const XRelayBox& box)
+{
+    if (m_bTsStarted)
+        TSAPI_DesktopSave(&m_tsAsce, 0, 0, action, saveID, box.x1, box.y1, box.x2, box.y2);
+}
+
+void CXhAsce::RemoveBStoreRec(int idx)
+{
+    if (idx < 0 || idx >= m_nBStoreRec)
+        return;
+    XRelayBox area = m_BStoreRec[idx].saveBox;
+    TranslateBox(&area, m_BStoreRec[idx].winBox.x1, m_BStoreRec[idx].winBox.y1);
+    SendDesktopSave(kReleaseSave, m_BStoreRec[idx].saveID, area);
+    for (int i = idx; i + 1 < m_nBStoreRec; ++i)
+        m_BStoreRec[i] = m_BStoreRec[i + 1];
+    --m_nBStoreRec;
+    m_BStoreRec[m_nBStoreRec].savedRgn.Empty();
+}
+
+void CXhAsce::ResetBStore()
+{
+    for (int i = m_nBStoreRec - 1; i >= 0; --i)
+        RemoveBStoreRec(i);
+}
+
+void CXhAsce::ClearBStoreList()
+{
+    for (XhBackStoreRec& rec : m_BStoreRec)
+        rec.savedRgn.Empty();
+    m_nBStoreRec = 0;
+}
+
+void CXhAsce::HandleXRelaySaveDoomedAreaPdu(CXhRStream& rStream)
+{
+    uint32_t wid = 0;
+    XRelayBox winBox{};
+    rStream.ReadU32(wid);
+    XhReadBox(rStream, winBox);
+    const int32_t xorg = XhReadI32(rStream);
+    const int32_t yorg = XhReadI32(rStream);
+    CXhRegion region;
+    if (GetRegionFromStream(rStream, region) < 1 || region.IsEmpty())
+        return;
+    TranslateBox(&winBox, -xorg, -yorg);
+    region.Translate(-xorg, -yorg);
+    region.IntersectBox(&winBox);
+    region.Translate(-winBox.x1, -winBox.y1);
+
+    // A newer save of the same area takes over from the older ones.
+    for (int i = m_nBStoreRec - 1; i >= 0; --i) {
+        if (m_BStoreRec[i].wid != wid)
+            continue;
+        m_BStoreRec[i].savedRgn.SubtractRegion(region);
+        if (m_BStoreRec[i].savedRgn.IsEmpty())
+            RemoveBStoreRec(i);
+    }
+    if (region.IsEmpty())
+        return;
+    if (m_nBStoreRec == kMaxBStoreRec)
+        RemoveBStoreRec(0);
+    XhBackStoreRec& rec = m_BStoreRec[m_nBStoreRec++];
+    rec.wid = wid;
+    rec.winBox = winBox;
+    region.BoundingBox(&rec.saveBox);
+    rec.saveID = XhMakeBStoreID();
+    rec.savedRgn = region;
+    XRelayBox area = rec.saveBox;
+    TranslateBox(&area, winBox.x1, winBox.y1);
+    SendDesktopSave(kSaveArea, rec.saveID, area);
+}
+
+void CXhAsce::HandleRestoreBox(const XhBackStoreRec* pBSRec, const XRelayBox& winBox, const XRelayBox& restoreBox)
+{
+    XRelayBox source = restoreBox;
+    TranslateBox(&source, -pBSRec->saveBox.x1, -pBSRec->saveBox.y1);
+    SendDesktopSave(kRestoreSource, pBSRec->saveID, source);
+    XRelayBox dest = restoreBox;
+    TranslateBox(&dest, winBox.x1, winBox.y1);
+    SendDesktopSave(kRestoreToDest, pBSRec->saveID, dest);
+}
+
+void CXhAsce::HandleXRelayRestoreAreaPdu(CXhRStream& rStream)
+{
+    uint32_t wid = 0;
+    XRelayBox winBox{};
+    rStream.ReadU32(wid);
+    XhReadBox(rStream, winBox);
+    CXhRegion region;
+    if (GetRegionFromStream(rStream, region) < 1 || region.IsEmpty())
+        return;
+    region.IntersectBox(&winBox);
+    region.Translate(-winBox.x1, -winBox.y1);
+    for (int b = 0; b < region.GetCount(); ++b) {
+        const XRelayBox box = *region.GetBox(b);
+        for (int i = m_nBStoreRec - 1; i >= 0; --i) {
+            XhBackStoreRec& rec = m_BStoreRec[i];
+            if (rec.wid != wid)
+                continue;
+            CXhRegion part = rec.savedRgn;
+            part.IntersectBox(&box);
+            if (part.IsEmpty())
+                continue;
+            for (int t = 0; t < part.GetCount(); ++t) {
+                const XRelayBox piece = *part.GetBox(t);
+                HandleRestoreBox(&rec, winBox, piece);
+                rec.savedRgn.SubtractBox(&piece);
+            }
+            if (rec.savedRgn.IsEmpty())
+                RemoveBStoreRec(i);
+        }
+    }
+}
+
+}  // namespace appshare

@@ -1,0 +1,399 @@
+// Pixmap and colormap readers and their caches.
+#include "appshare/host/XhPixmap.h"
+
+#include "appshare/viewer/AsTrace.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace appshare {
+
+namespace {
+
+XhServerImageFormat g_serverFormat;
+TSColorRGB g_XRelay256ColormapEntries[kXhColormapSlots][256];
+
+std::vector<uint8_t> g_XRelaySmallPixmapCache[kXhSmallPixmapSlots];
+std::vector<uint8_t> g_XRelayMediumPixmapCache[kXhMediumPixmapSlots];
+std::vector<uint8_t> g_XRelayLargePixmapCache[kXhLargePixmapSlots];
+
+// The slot of a pixmap of this size; null outside its class.
+std::vector<uint8_t>* PixmapSlot(int32_t n, int width, int height)
+{
+    std::vector<uint8_t>* table = g_XRelayMediumPixmapCache;
+    int32_t size = kXhMediumPixmapSlots;
+    if (width <= 48 && height <= 48) {
+        table = g_XRelaySmallPixmapCache;
+        size = kXhSmallPixmapSlots;
+    } else if (width >= 640 && height >= 480) {
+        table = g_XRelayLargePixmapCache;
+        size = kXhLargePixmapSlots;
+    }
+    if (n < 1 || n >= size)
+        return nullptr;
+    return &table[n];
+}
+
+}  // namespace
+
+void XhSetServerImageFormat(const XhServerImageFormat& format)
+{
+    g_serverFormat = format;
+}
+
+const XhServerImageFormat& XhGetServerImageFormat()
+{
+    return g_serverFormat;
+}
+
+uint32_t XhTsBitmapSize(int width, int height, int bitsPerPixel)
+{
+    if (width <= 0 || height <= 0 || bitsPerPixel <= 0)
+        return 0;
+    return uint32_t((uint64_t(width) * uint64_t(bitsPerPixel) + 31) / 32 * 4 * uint64_t(height));
+}
+
+int GetTsColormapFromStream(CXhRStream& s, TSColorRGB* table, tagXRelayColormap* pRecord)
+{
+    tagXRelayColormap rec;
+    if (s.Remaining() < 20)
+        return -1;
+    s.ReadI16(rec.visualClass);
+    s.ReadI16(rec.bitsPerRGBValue);
+    s.ReadI16(rec.colormapEntries);
+    s.ReadI16(rec.nplanes);
+    rec.mid = XhReadI32(s);
+    rec.free = XhReadI32(s);
+    s.ReadI16(rec.flags);
+    s.Seek(2, 1);
+    if (rec.bitsPerRGBValue == 6 || rec.bitsPerRGBValue == 8) {
+        uint32_t raw = 0;
+        if (!s.ReadU32(raw))
+            return -1;
+        int32_t n = int32_t(raw);
+        if (n < 0) {
+            n = ~n;
+            if (n >= kXhColormapSlots || s.Remaining() < 1024)
+                return -1;
+            for (TSColorRGB& entry : g_XRelay256ColormapEntries[n])
+                entry = XhReadRGB(s);
+        } else if (n >= kXhColormapSlots) {
+            return -1;
+        }
+        if (table)
+            std::memcpy(table, g_XRelay256ColormapEntries[n], sizeof g_XRelay256ColormapEntries[n]);
+    }
+    if (pRecord)
+        *pRecord = rec;
+    return 0;
+}
+
+namespace {
+tagXRelayGCPixmap g_XRelayGCPixmapCache[kXhGCSlots];
+}
+
+bool GetXRelayGCPixmapFromStream(CXhRStream& s, tagXRelayGCPixmap* pGC)
+{
+    uint32_t raw = 0;
+    if (!s.ReadU32(raw))
+        return false;
+    int32_t m = int32_t(raw);
+    if (m < 0) {
+        m = ~m;
+        if (m >= kXhGCSlots || s.Remaining() < 24)
+            return false;
+        tagXRelayGCPixmap gc;
+        gc.rop = XhReadU8(s);
+        s.Seek(3, 1);
+        s.ReadU32(gc.planeMask);
+        s.ReadU32(gc.fgPixel);
+        s.ReadU32(gc.bgPixel);
+        gc.fgColor = XhReadRGB(s);
+        gc.bgColor = XhReadRGB(s);
+        g_XRelayGCPixmapCache[m] = gc;
+    } else if (m >= kXhGCSlots) {
+        return false;
+    }
+    if (pGC)
+        *pGC = g_XRelayGCPixmapCache[m];
+    return true;
+}
+
+void XhInitPixmapCache()
+{
+    XhCleanupPixmapCache();
+}
+
+void XhCleanupPixmapCache()
+{
+    for (std::vector<uint8_t>& slot : g_XRelaySmallPixmapCache)
+        std::vector<uint8_t>().swap(slot);
+    for (std::vector<uint8_t>& slot : g_XRelayMediumPixmapCache)
+        std::vector<uint8_t>().swap(slot);
+    for (std::vector<uint8_t>& slot : g_XRelayLargePixmapCache)
+        std::vector<uint8_t>().swap(slot);
+}
+
+uint8_t* XhCheckHitPixmap(int32_t pixmapCacheNo, int width, int height)
+{
+    std::vector<uint8_t>* slot = PixmapSlot(pixmapCacheNo, width, height);
+    return slot && !slot->empty() ? slot->data() : nullptr;
+}
+
+uint8_t* XhAllocPixmapCache(int32_t pixmapCacheNo, int width, int height, uint32_t nSize)
+{
+    std::vector<uint8_t>* slot = PixmapSlot(pixmapCacheNo, width, height);
+    if (!slot || nSize == 0)
+        return nullptr;
+    slot->assign(nSize, 0);
+    return slot->data();
+}
+
+namespace {
+
+// Reads the pixel data of the record into the slot's bitmap; the record's
+// bits per pixel become the bitmap's.
+template <class Alloc>
+const uint8_t* ReadPixels(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo& info, Alloc alloc)
+{
+    const int width = info.width, height = info.height;
+    const int32_t bpl = info.bytesPerLine;
+    int bits = info.bitsPerPixel;
+    if (width == 0 || height == 0 || bpl <= 0)
+        return nullptr;
+    if ((bits == 24 || bits == 32) && bpl / width * 8 <= 32)
+        bits = bpl / width * 8;
+    // Every source row must hold its pixels, and every row must be in the packet.
+    const int64_t rowBytes = bits == 1 ? (width + 7) / 8 : int64_t(width) * (bits / 8);
+    if (bits != 1 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+        XTorvaSessionTrace("XHost.CreateTsBitmapFromStream - Unsupported format %d", bits);
+        return nullptr;
+    }
+    const XhServerImageFormat& format = g_serverFormat;
+    // 16-bit rows follow each other directly, padded by 2 bytes when the
+    // width is not a multiple of pad / 16.
+    int64_t sourceStride = bpl;
+    if (bits == 16) {
+        if (format.bitmapScanlinePad < 16)
+            return nullptr;
+        const int unit = format.bitmapScanlinePad / 16;
+        sourceStride = int64_t(width) * 2 + (width % unit ? 2 : 0);
+    }
+    if (rowBytes > bpl || sourceStride > bpl || int64_t(bpl) * height > s.Remaining())
+        return nullptr;
+
+    const int outBits = bits == 16 || bits == 32 ? 24 : bits;
+    const uint32_t size = XhTsBitmapSize(width, height, outBits);
+    uint8_t* out = alloc(size);
+    if (!out)
+        return nullptr;
+    const uint32_t outRow = size / uint32_t(height);
+    const uint8_t* src = s.GetBuffer() + s.Tell();
+    for (int r = 0; r < height; ++r) {
+        uint8_t* row = out + size_t(height - 1 - r) * outRow;
+        const uint8_t* in = src + (bits == 16 ? sourceStride : int64_t(bpl)) * r;
+        switch (bits) {
+        case 1:
+        case 8:
+            std::memcpy(row, in, std::min<size_t>(size_t(bpl), outRow));
+            if (bits == 1 && format.bitmapBitOrder == 0)
+                ConversCharBitOrder(int(std::min<size_t>(size_t(bpl), outRow)), row);
+            break;
+        case 16:
+            for (int x = 0; x < width; ++x) {
+                const uint16_t p = uint16_t(in[2 * x] | in[2 * x + 1] << 8);
+                const int low = p & 31, green = p >> 5 & 63, high = p >> 11 & 31;
+                const uint8_t L = low == 31 ? 255 : uint8_t(low * 8);
+                const uint8_t G = green == 63 ? 255 : uint8_t(green * 4);
+                const uint8_t H = high == 31 ? 255 : uint8_t(high * 8);
+                const bool lowIsRed = visual.redMask == 31;
+                row[3 * x] = lowIsRed ? H : L;
+                row[3 * x + 1] = G;
+                row[3 * x + 2] = lowIsRed ? L : H;
+            }
+            break;
+        case 24: {
+            std::memcpy(row, in, std::min<size_t>(size_t(bpl), outRow));
+            const bool swap = (visual.redMask == 255) == (format.imageByteOrder == 0);
+            for (int x = 0; swap && x < width; ++x)
+                std::swap(row[3 * x], row[3 * x + 2]);
+            break;
+        }
+        case 32:
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* p = in + 4 * x;
+                uint8_t* o = row + 3 * x;
+                const bool red255 = visual.redMask == 255;
+                const bool msb = format.imageByteOrder == 1;
+                const uint8_t b = !red255 ? (msb ? p[3] : p[0]) : (msb ? p[1] : p[2]);
+                const uint8_t g = !red255 ? (msb ? p[2] : p[1]) : (msb ? p[2] : p[1]);
+                const uint8_t rr = !red255 ? (msb ? p[1] : p[2]) : (msb ? p[3] : p[0]);
+                o[0] = b, o[1] = g, o[2] = rr;
+            }
+            break;
+        }
+    }
+    s.Seek(int32_t(int64_t(bpl) * height), 1);
+    info.bitsPerPixel = uint8_t(outBits);
+    if (bits == 16)
+        info.depth = 24;
+    return out;
+}
+
+}  // namespace
+
+namespace {
+
+// The pixmap record; false when it does not fit.
+bool ReadPixmapRecord(CXhRStream& s, tagXRelayPixmapInfo& info)
+{
+    if (s.Remaining() < 16)
+        return false;
+    s.ReadU32(info.id);
+    s.ReadU16(info.width);
+    s.ReadU16(info.height);
+    info.depth = XhReadU8(s);
+    info.bitsPerPixel = XhReadU8(s);
+    s.Seek(2, 1);
+    info.bytesPerLine = XhReadI32(s);
+    return true;
+}
+
+// The pixmap record and its cache number; false when they do not fit.
+bool ReadPixmapHead(CXhRStream& s, tagXRelayPixmapInfo& info, int32_t& n)
+{
+    if (s.Remaining() < 20 || !ReadPixmapRecord(s, info))
+        return false;
+    n = XhReadI32(s);
+    return true;
+}
+
+}  // namespace
+
+const uint8_t* CreateTsBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo* pInfo)
+{
+    tagXRelayPixmapInfo info;
+    int32_t n = 0;
+    if (!ReadPixmapHead(s, info, n))
+        return nullptr;
+    const uint8_t* bits = XhCheckHitPixmap(n, info.width, info.height);
+    if (bits) {
+        if (info.bitsPerPixel == 16 || info.bitsPerPixel == 32)
+            info.depth = info.bitsPerPixel = 24;
+    } else {
+        // A new pixmap arrives under its negated slot number.
+        auto inSlot = [&info, n](uint32_t size) {
+            uint8_t* out = XhAllocPixmapCache(-n, info.width, info.height, size);
+            if (!out)
+                XTorvaSessionTrace("malloc pixmap cache fail");
+            return out;
+        };
+        bits = n < 0 && n != INT32_MIN ? ReadPixels(s, visual, info, inSlot) : nullptr;
+    }
+    if (pInfo)
+        *pInfo = info;
+    return bits;
+}
+
+std::vector<uint8_t> CreateTsTextBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& visual,
+                                                  tagXRelayPixmapInfo* pInfo)
+{
+    tagXRelayPixmapInfo info;
+    std::vector<uint8_t> bitmap;
+    if (!ReadPixmapRecord(s, info))
+        return bitmap;
+    auto own = [&bitmap](uint32_t size) {
+        bitmap.assign(size, 0);
+        return bitmap.data();
+    };
+    if (!ReadPixels(s, visual, info, own))
+        bitmap.clear();
+    if (pInfo)
+        *pInfo = info;
+    return bitmap;
+}
+
+std::vector<uint8_t> TsDIB24FromDIB8(int width, int height, const TSColorRGB* table, const uint8_t* bits)
+{
+    const size_t in = XhTsBitmapSize(width, 1, 8), out = XhTsBitmapSize(width, 1, 24);
+    std::vector<uint8_t> dib(out * size_t(height > 0 ? height : 0), 0);
+    for (int r = 0; r < height; ++r)
+        for (int x = 0; x < width; ++x) {
+            const TSColorRGB& c = table[bits[in * size_t(r) + size_t(x)]];
+            uint8_t* p = &dib[out * size_t(r) + 3 * size_t(x)];
+            p[0] = c.blue, p[1] = c.green, p[2] = c.red;
+        }
+    return dib;
+}
+
+std::vector<uint8_t> TsDIB24FromDIB1(int width, int height, TSColorRGB fg, TSColorRGB bg, const uint8_t* bits)
+{
+    const size_t in = XhTsBitmapSize(width, 1, 1), out = XhTsBitmapSize(width, 1, 24);
+    std::vector<uint8_t> dib(out * size_t(height > 0 ? height : 0), 0);
+    for (int r = 0; r < height; ++r)
+        for (int x = 0; x < width; ++x) {
+            const bool set = bits[in * size_t(r) + size_t(x / 8)] & (0x80 >> (x % 8));
+            const TSColorRGB& c = set ? fg : bg;
+            uint8_t* p = &dib[out * size_t(r) + 3 * size_t(x)];
+            p[0] = c.blue, p[1] = c.green, p[2] = c.red;
+        }
+    return dib;
+}
+
+const uint8_t* CreateTs1BitBitmapFromPixmapStream(CXhRStream& s, uint32_t bitPlane, tagXRelayPixmapInfo* pInfo)
+{
+    tagXRelayPixmapInfo info;
+    int32_t n = 0;
+    if (!ReadPixmapHead(s, info, n))
+        return nullptr;
+    const int width = info.width, height = info.height, bits = info.bitsPerPixel;
+    const int32_t bpl = info.bytesPerLine;
+    const uint32_t rowOut = uint32_t((width + 31) / 32 * 4);
+    tagXRelayPixmapInfo out = info;
+    out.depth = 1;
+    out.bitsPerPixel = 1;
+    out.bytesPerLine = int32_t(rowOut);
+    if (pInfo)
+        *pInfo = out;
+    if (const uint8_t* hit = XhCheckHitPixmap(n, width, height))
+        return hit;
+    const int bytesPerPixel = bits == 8 ? 1 : bits == 24 ? 3 : bits == 32 ? 4 : 0;
+    const int64_t rowIn = bits == 1 ? (width + 7) / 8 : int64_t(width) * bytesPerPixel;
+    if (width == 0 || height == 0 || bpl <= 0 || (bits != 1 && bytesPerPixel == 0) || rowIn > bpl ||
+        int64_t(bpl) * height > s.Remaining() || n >= 0 || n == INT32_MIN) {
+        XTorvaSessionTrace("XHost.CreateTs1BitBitmapFromPixmapStream - Unsupported format %d", bits);
+        return nullptr;
+    }
+    uint8_t* bitmap = XhAllocPixmapCache(-n, width, height, rowOut * uint32_t(height));
+    if (!bitmap) {
+        XTorvaSessionTrace("malloc pixmap cache fail");
+        return nullptr;
+    }
+    const uint8_t* src = s.GetBuffer() + s.Tell();
+    const bool msbFirst = g_serverFormat.imageByteOrder == 1;
+    for (int r = 0; r < height; ++r) {
+        uint8_t* row = bitmap + size_t(height - 1 - r) * rowOut;
+        const uint8_t* in = src + int64_t(bpl) * r;
+        if (bits == 1) {
+            std::memcpy(row, in, std::min<size_t>(size_t(bpl), rowOut));
+            if (g_serverFormat.bitmapBitOrder == 0)
+                ConversCharBitOrder(int(std::min<size_t>(size_t(bpl), rowOut)), row);
+            continue;
+        }
+        for (int x = 0; x < width; ++x) {
+            uint32_t pixel = 0;
+            for (int b = 0; b < bytesPerPixel; ++b) {
+                const uint8_t byte = in[x * bytesPerPixel + b];
+                pixel |= uint32_t(byte) << (8 * (msbFirst ? bytesPerPixel - 1 - b : b));
+            }
+            if (pixel & bitPlane)
+                row[x / 8] = uint8_t(row[x / 8] | 0x80 >> (x % 8));
+        }
+    }
+    s.Seek(int32_t(int64_t(bpl) * height), 1);
+    return bitmap;
+}
+
+}  // namespace appshare

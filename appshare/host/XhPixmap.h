@@ -1,0 +1,106 @@
+// Pixel data of the extension's packets: the pixmap, colormap and image GC
+// records, the server's image format, the readers that turn pixmap data
+// into protocol bitmaps (rows bottom-up, padded to 4 bytes; 1, 8 or 24 bits
+// a pixel, 24-bit pixels blue, green, red), and the slot caches that keep
+// what the extension sends once and names by number afterwards.
+#pragma once
+
+#include "appshare/host/XhRecords.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace appshare {
+
+struct tagXRelayPixmapInfo {
+    uint32_t id = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint8_t depth = 0;
+    uint8_t bitsPerPixel = 0;
+    int32_t bytesPerLine = 0;
+};
+
+struct tagXRelayColormap {
+    int16_t visualClass = 0;
+    int16_t bitsPerRGBValue = 0;
+    int16_t colormapEntries = 0;
+    int16_t nplanes = 0;
+    int32_t mid = 0;
+    int32_t free = 0;
+    int16_t flags = 0;
+};
+
+// How the X server lays out pixel data (the screen-info packet sets it).
+struct XhServerImageFormat {
+    int imageByteOrder = 0;  // 0 least significant byte first
+    int bitmapScanlineUnit = 0;
+    int bitmapScanlinePad = 0;
+    int bitmapBitOrder = 0;  // 0 least significant bit leftmost
+};
+void XhSetServerImageFormat(const XhServerImageFormat& format);
+const XhServerImageFormat& XhGetServerImageFormat();
+
+// GC of the image orders, 24 bytes.
+struct tagXRelayGCPixmap {
+    uint8_t rop = 0;
+    uint32_t planeMask = 0;
+    uint32_t fgPixel = 0;
+    uint32_t bgPixel = 0;
+    TSColorRGB fgColor{};
+    TSColorRGB bgColor{};
+};
+
+// Cache sizes: colormaps, image GCs, and pixmaps by size class.
+constexpr int kXhColormapSlots = 8;
+constexpr int kXhGCSlots = 8;
+constexpr int kXhSmallPixmapSlots = 64;
+constexpr int kXhMediumPixmapSlots = 32;
+constexpr int kXhLargePixmapSlots = 8;
+
+// Bytes of a protocol bitmap: rows of ((width * bits + 31) / 32) * 4 bytes.
+uint32_t XhTsBitmapSize(int width, int height, int bitsPerPixel);
+
+// The colormap record and, for 6 or 8 bits a value, its cache number (a
+// negative one brings 256 colours for entry ~n); the table gets the
+// entry's colours. 0, or -1 when the record does not fit or names no
+// entry (the table then stays as it was).
+int GetTsColormapFromStream(CXhRStream& s, TSColorRGB* table, tagXRelayColormap* pRecord);
+
+// The image GC's cache number and, for a negative one, the record for entry
+// ~n; the entry's copy goes to *pGC. False when the number names no entry
+// or the record does not fit.
+bool GetXRelayGCPixmapFromStream(CXhRStream& s, tagXRelayGCPixmap* pGC);
+
+// Pixmap slots: numbers 1 to the class's size less one. Null for a miss or
+// a number outside the class.
+void XhInitPixmapCache();
+void XhCleanupPixmapCache();
+uint8_t* XhCheckHitPixmap(int32_t pixmapCacheNo, int width, int height);
+// Fresh zeroed memory of nSize bytes in the slot (what it held is freed);
+// null for a number outside the class.
+uint8_t* XhAllocPixmapCache(int32_t pixmapCacheNo, int width, int height, uint32_t nSize);
+
+// The pixmap record, its cache number and, on a miss, its pixel data as a
+// protocol bitmap kept in the slot. Null when the pixel data cannot be
+// read: a bit count other than 1, 8, 16, 24 and 32, a zero width, rows
+// shorter than their pixels, data past the packet, a 16-bit image while
+// the scanline pad is below 16, or a slot outside its class. pInfo gets
+// the record with the bitmap's depth and bits per pixel.
+const uint8_t* CreateTsBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo* pInfo);
+
+// A glyph bitmap, tile or stipple of a text packet: the record and its data
+// (no cache number), owned by the caller; empty when the data cannot be read.
+std::vector<uint8_t> CreateTsTextBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& visual,
+                                                  tagXRelayPixmapInfo* pInfo);
+// 24-bit copies of 8-bit (through the colour table) and 1-bit (set bits the
+// foreground) protocol bitmaps.
+std::vector<uint8_t> TsDIB24FromDIB8(int width, int height, const TSColorRGB* table, const uint8_t* bits);
+std::vector<uint8_t> TsDIB24FromDIB1(int width, int height, TSColorRGB fg, TSColorRGB bg, const uint8_t* bits);
+
+// One bit a pixel, set where the pixel's bit plane is set (1-, 8-, 24- and
+// 32-bit sources; 24- and 32-bit pixels read in the server's byte order).
+// pInfo gets depth 1, 1 bit a pixel and the 1-bit row size.
+const uint8_t* CreateTs1BitBitmapFromPixmapStream(CXhRStream& s, uint32_t bitPlane, tagXRelayPixmapInfo* pInfo);
+
+}  // namespace appshare

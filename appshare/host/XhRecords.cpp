@@ -1,0 +1,94 @@
+// Readers of the extension's records.
+#include "appshare/host/XhRecords.h"
+
+#include <algorithm>
+
+namespace appshare {
+
+bool XhReadOrderClip(CXhRStream& s, XhOrderClip& clip)
+{
+    clip.visual = XhReadVisual(s);
+    std::unique_ptr<XRelayBox[]> boxes(CreateXRelayRegionFromStream(s, &clip.count));
+    if (!boxes)
+        return false;
+    clip.rects.reset(CreateTsRegionFromXRelayBox(boxes.get(), clip.count));
+    return clip.rects != nullptr;
+}
+
+uint8_t XhReadU8(CXhRStream& s)
+{
+    uint8_t v = 0;
+    s.Read(&v, 1);
+    return v;
+}
+
+int32_t XhReadI32(CXhRStream& s)
+{
+    uint32_t v = 0;
+    s.ReadU32(v);
+    return int32_t(v);
+}
+
+void XhReadBox(CXhRStream& s, XRelayBox& box)
+{
+    int16_t v[4] = {};
+    for (int16_t& f : v)
+        s.ReadI16(f);
+    box = {v[0], v[1], v[2], v[3]};
+}
+
+TSColorRGB XhReadRGB(CXhRStream& s)
+{
+    uint8_t rgb[4] = {};
+    if (s.Remaining() >= 4)
+        s.Read(rgb, 4);
+    return TSColorRGB{rgb[0], rgb[1], rgb[2]};
+}
+
+XRelayVisualInfo XhReadVisual(CXhRStream& s)
+{
+    XRelayVisualInfo info;
+    if (s.Remaining() < kXRelayVisualSize) {
+        s.Seek(s.Remaining(), 1);
+        return info;
+    }
+    uint32_t vid = 0;
+    int16_t vclass = 0, bits = 0, entries = 0;
+    s.ReadU32(vid);
+    s.ReadI16(vclass);
+    s.ReadI16(bits);
+    s.ReadI16(entries);
+    s.ReadI16(info.nplanes);
+    s.ReadU32(info.redMask);
+    s.Seek(kXRelayVisualSize - 16, 1);  // green and blue masks, the three shifts
+    return info;
+}
+
+std::vector<uint8_t> CreateXRelayGCLineFromStream(CXhRStream& s, XRelayGCLine* pgcLine)
+{
+    XRelayGCLine gc;
+    gc.rop = XhReadU8(s);
+    gc.lineStyle = XhReadU8(s);
+    gc.capStyle = XhReadU8(s);
+    gc.joinStyle = XhReadU8(s);
+    s.ReadU32(gc.planeMask);
+    s.ReadU16(gc.lineWidth);
+    gc.fillStyle = XhReadU8(s);
+    gc.fillRule = XhReadU8(s);
+    s.ReadU32(gc.fgPixel);
+    s.ReadU32(gc.bgPixel);
+    gc.fgColor = XhReadRGB(s);
+    gc.bgColor = XhReadRGB(s);
+    s.ReadU16(gc.dashOffset);
+    s.ReadU16(gc.numInDashList);
+    if (pgcLine)
+        *pgcLine = gc;
+    std::vector<uint8_t> dashes;
+    if ((gc.lineStyle == 1 || gc.lineStyle == 2) && gc.numInDashList > 0 && gc.numInDashList <= s.Remaining()) {
+        dashes.resize(gc.numInDashList);
+        s.Read(dashes.data(), int32_t(dashes.size()));
+    }
+    return dashes;
+}
+
+}  // namespace appshare

@@ -1,0 +1,231 @@
+// Requests to the extension as bytes, its screen and mask reports, desktop
+// regions and key frames decoded by a receiving protocol engine, attendees
+// joining, and cache resets.
+#include "appshare/host/tests/XhEngineSupport.h"
+
+#include "appshare/host/XhPixmap.h"
+#include "appshare/protocol/tshapi/TsRcvEntry.h"
+#include "appshare/protocol/tshapi/TsSendConn.h"
+
+#include <algorithm>
+
+namespace appshare {
+namespace {
+
+using namespace test;
+using Bytes = std::vector<uint8_t>;
+
+uint32_t g_now = 1000;
+uint32_t TestTick()
+{
+    return g_now;
+}
+
+// The packets written to the extension since the last call, as (type, size).
+std::vector<std::pair<int, int>> Written(SessionLog& session)
+{
+    std::vector<std::pair<int, int>> out;
+    const uint8_t* p = session.out.GetBuffer();
+    const int32_t n = session.out.GetBufferSize();
+    for (int32_t at = 0; at + 6 <= n;) {
+        const int size = p[at] | p[at + 1] << 8 | p[at + 2] << 16 | p[at + 3] << 24;
+        out.emplace_back(p[at + 4] | p[at + 5] << 8, size);
+        if (size < 6)
+            break;
+        at += size;
+    }
+    session.out.Seek(0, 0);
+    session.out.Remove(n, 0);
+    return out;
+}
+
+class XhRequestTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        XAsSetTickSource(TestTick);
+        XhInitPixmapCache();
+    }
+    void TearDown() override
+    {
+        XAsSetTickSource(nullptr);
+        XhCleanupPixmapCache();
+    }
+    OpenEngine open;
+};
+
+TEST_F(XhRequestTest, OneRefreshUntilTheAnswerOrItsTimeOut)
+{
+    CXhAsce& e = open.engine;
+    const Pdu paint = Pdu(82).visual().u32(0).u32(0).u32(5).u32(5).box(0, 0, 10, 10).region({{0, 0, 10, 10}}).u8(0);
+    e.RequestXRelayRefreshScreen();
+    e.RequestXRelayRefreshScreen();
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{49, 18}}), Written(open.session));
+    // Drawing waits for the extension's repaint.
+    EXPECT_EQ(0, open.Feed(paint));
+    open.Feed(Pdu(50).u32(0).u32(0).u32(0));
+    EXPECT_EQ(0, e.IsInScreenRefresh());
+    EXPECT_NE(0, open.Feed(paint));
+    e.RequestXRelayRefreshScreen();
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{49, 18}}), Written(open.session));
+    // No answer: drawing resumes once the wait is over.
+    g_now += kXhRefreshAnswerWait;
+    e.OnIdle();
+    EXPECT_EQ(1, e.IsInScreenRefresh());
+    g_now += 1;
+    e.OnIdle();
+    EXPECT_EQ(0, e.IsInScreenRefresh());
+
+    // Resuming: the resume, then a refresh.
+    e.RequestResumeSharing();
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{21, 18}, {49, 18}}), Written(open.session));
+    e.RequestPauseSharing();
+    e.RequestFlushXRelayOutput();
+    e.RequestDgaImage();
+    e.RequestEnableAnnotate(1);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{21, 18}, {48, 10}, {304, 18}, {320, 10}}), Written(open.session));
+
+    // Configure: 56 bytes, field by field.
+    e.ConfigureXRelay(1, 0, 0x01020304, 7);
+    Bytes expected = {56, 0, 0, 0, 17, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 3, 2, 1, 7, 0, 0, 0};
+    expected.resize(56, 0);
+    EXPECT_EQ(expected, Bytes(open.session.out.GetBuffer(), open.session.out.GetBuffer() + 56));
+}
+
+TEST_F(XhRequestTest, ScreenInfoMaskAndDesktopRegions)
+{
+    CXhAsce& e = open.engine;
+    Pdu info(18);
+    info.u32(1).u32(32).u32(32).u32(1).u32(2);
+    info.u32(1024).u32(768).u16(2).u8(24).u8(8);
+    info.u32(1280).u32(1024).u16(1).u8(24);
+    open.Feed(info);
+    EXPECT_EQ(1280, e.GetDesktopWidth());
+    EXPECT_EQ(1024, e.GetDesktopHeight());
+    EXPECT_EQ(1, XhGetServerImageFormat().imageByteOrder);
+    EXPECT_EQ(32, XhGetServerImageFormat().bitmapScanlinePad);
+    // The desktop size goes into the extended buffer (key-frame data):
+    // 1280 and 1024 as 16-bit fields.
+    uint8_t* mem = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(0, TShareGetBufferDataEx(&e.GetTsAsce(), &mem, &size));
+    const Bytes body(mem, mem + size);
+    const Bytes desktop = {0x00, 0x05, 0x00, 0x04};
+    EXPECT_NE(body.end(), std::search(body.begin(), body.end(), desktop.begin(), desktop.end()));
+    // A count past the packet: the screens it holds.
+    Pdu lying(18);
+    lying.u32(0).u32(32).u32(32).u32(0).u32(1000).u32(800).u32(600).u16(0);
+    open.Feed(lying);
+    EXPECT_EQ(800, e.GetDesktopWidth());
+
+    open.session.log.clear();
+    open.Feed(Pdu(22).u32(21).u32(0x1FFFFF).u32(0x3FE00000).u32(0).u32(0).u32(0));
+    EXPECT_EQ(21, e.GetClientMaskOffset());
+    EXPECT_EQ(0x3FE00000u, e.GetClientMaskBits());
+    EXPECT_EQ(std::vector<std::string>{"client mask"}, open.session.log);
+
+    Received(e, open.viewer);
+    open.Feed(Pdu(36).region({{5, 5, 5, 20}, {0, 0, 10, 10}, {30, 30, 20, 40}}));
+    std::vector<std::string> orders = open.Orders();
+    ASSERT_EQ(1u, orders.size());
+    EXPECT_EQ(0u, orders[0].find("patblt 7 0 0 0 0 10 10 240 #000000 #000000 brush 000000000080800000000000000000"))
+        << orders[0];
+    open.Feed(Pdu(37).region({{0, 0, 10, 10}}));
+    orders = open.Orders();
+    ASSERT_EQ(1u, orders.size());
+    EXPECT_EQ(0u, orders[0].find("patblt 7 0 0 0 0 10 10 240 #808080 #808080 brush 00000205ffff000000000000000000 "))
+        << orders[0];
+
+    open.session.log.clear();
+    open.Feed(Pdu(39).u32(0x81).u32(0).u32(0));
+    EXPECT_EQ(std::vector<std::string>{"ack connection 129"}, open.session.log);
+}
+
+TEST_F(XhRequestTest, KeyFramesWhileAttendeesWantThem)
+{
+    CXhAsce& e = open.engine;
+    e.TsAsceJoin(101, "Ann", 3);
+    e.TsAsceJoin(102, "Bob", 3);
+    open.Orders();
+    e.RequestGenerateKeyFrame(101, 1);
+    EXPECT_TRUE(e.HasKeyFrameTimer());
+    EXPECT_EQ(std::vector<std::string>{Command(10, 0, 0)}, open.Orders());
+    // A second attendee: the timer runs already, no extra key frame.
+    e.RequestGenerateKeyFrame(102, 1);
+    EXPECT_TRUE(open.Orders().empty());
+    // The timer's tick makes one.
+    e.OnTimerTick(kXhKeyFrameTimer);
+    e.OnTimerTick(kXhRefreshScreenTimeOut);
+    EXPECT_EQ(std::vector<std::string>{Command(10, 0, 0)}, open.Orders());
+    e.RequestGenerateKeyFrame(101, 0);
+    EXPECT_TRUE(e.HasKeyFrameTimer());
+    e.UserLeft(102);
+    EXPECT_FALSE(e.HasKeyFrameTimer());
+    e.RequestGenerateKeyFrame(999, 1);
+    EXPECT_FALSE(e.HasKeyFrameTimer());
+}
+
+TEST_F(XhRequestTest, AttendeesJoiningAndCacheResets)
+{
+    CXhAsce& e = open.engine;
+    open.session.log.clear();
+    e.TsAsceJoin(7, "gvk_ojb_370_xhgrjtsc-160 recorder", 33);
+    EXPECT_EQ(0, e.GetUserMgr().GetUserNumber());
+    e.GetDumbUserMgr().CreateUser(8, "")->SetRemoteCtrlPrivilege(4);
+    e.TsAsceJoin(8, "Ann\0junk", 8);
+    ASSERT_NE(nullptr, e.GetUserMgr().GetUser(8));
+    EXPECT_STREQ("Ann", e.GetUserMgr().GetUser(8)->GetName());
+    EXPECT_EQ(4, e.GetUserMgr().GetUser(8)->GetRemoteCtrlPrivilege());
+    EXPECT_EQ(nullptr, e.GetDumbUserMgr().GetUser(8));
+    e.TsAsceJoin(8, "Again", 5);
+    EXPECT_EQ(1, e.GetUserMgr().GetUserNumber());
+    EXPECT_EQ(std::vector<std::string>{"joined 8"}, open.session.log);
+    // The recorder's name is a setting.
+    e.SetRecorderUserName("hidden-");
+    e.TsAsceJoin(9, "gvk_ojb_370_xhgrjtsc-160", 24);
+    e.TsAsceJoin(10, "hidden-1", 8);
+    EXPECT_NE(nullptr, e.GetUserMgr().GetUser(9));
+    EXPECT_EQ(nullptr, e.GetUserMgr().GetUser(10));
+
+    // Action 3: the pending buffer goes, caches reset, then a repaint.
+    e.SetSyncCache(0);
+    open.session.log.clear();
+    Written(open.session);
+    e.TsClearCache(3);
+    EXPECT_EQ((std::vector<std::string>{"clear buffer -1", "caches cleared"}), open.session.log);
+    EXPECT_EQ(1, e.GetSyncCache());
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{49, 18}}), Written(open.session));
+}
+
+}  // namespace
+}  // namespace appshare
+
+namespace appshare {
+namespace {
+
+TEST(XhCallbacks, AttendeesJoinLeaveAndResetCachesThroughTheProtocol)
+{
+    test::OpenEngine open;
+    CXhAsce& e = open.engine;
+    appshare_test::Owner attendee(55);
+    attendee.KnowPeer(test::kShare);
+    const uint8_t name[] = {'A', 'n', 'n'};
+    TSAPI_AsceJoin(&attendee.asce, 2, 3, name, 0, nullptr);
+    Deliver(attendee, e);
+    ASSERT_NE(nullptr, e.GetUserMgr().GetUser(55));
+    EXPECT_STREQ("Ann", e.GetUserMgr().GetUser(55)->GetName());
+
+    e.SetSyncCache(0);
+    open.session.log.clear();
+    TSAPI_ClearCache(&attendee.asce, 1);
+    Deliver(attendee, e);
+    EXPECT_EQ(1, e.GetSyncCache());
+    EXPECT_EQ(std::vector<std::string>{"caches cleared"}, open.session.log);
+
+    TSAPI_AsceJoin(&attendee.asce, 1, 3, name, 0, nullptr);
+    Deliver(attendee, e);
+    EXPECT_EQ(nullptr, e.GetUserMgr().GetUser(55));
+}
+
+}  // namespace
+}  // namespace appshare
