@@ -5,7 +5,7 @@
 #include "docshare/playback/PDPduIntp.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/playback/RVNRecords.h"
-#include "docshare/viewer/IRVNDocView.h"
+#include "docshare/playback/tests/FakeDocView.h"
 
 #include <gtest/gtest.h>
 
@@ -216,7 +216,13 @@ TEST(RVNRecords, DamagedBlocksKeepEveryGoodRecord)
         {"length below the header", Join({tinyLength, Record(At(3))}), {3}},
         {"payload below its fields", Join({Record(At(1)), tinyPayload, Record(At(3))}), {1, 3}},
         {"cut header", Join({Record(At(1)), Bytes{1, 2, 3, 4, 5}}), {1}},
-        {"cut payload", [] { Bytes b = Join({Record(At(1)), Record(At(2))}); b.resize(b.size() - 3); return b; }(), {1}},
+        {"cut payload",
+         [] {
+             Bytes b = Join({Record(At(1)), Record(At(2))});
+             b.resize(b.size() - 3);
+             return b;
+         }(),
+         {1}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -472,46 +478,6 @@ TEST(RVNRecords, DataAndCacheIndexRecords)
     EXPECT_EQ(col.nLastParam, -3);
 }
 
-// A document view that records the data indications it is given.
-class RecordingView : public IRVNDocView {
-public:
-    struct Call {
-        uint16_t nChannel;
-        Bytes bytes;
-        uintptr_t nSender;
-        bool operator==(const Call& o) const
-        {
-            return nChannel == o.nChannel && bytes == o.bytes && nSender == o.nSender;
-        }
-    };
-    std::vector<Call> calls;
-    int nAnswer = -1;
-
-    int RVN_OnDataIndication(uint16_t ch, uint8_t* p, uintptr_t n, uintptr_t sender) override
-    {
-        calls.push_back({ch, Bytes(p, p + n), sender});
-        return nAnswer;
-    }
-    uint8_t RVN_OnInitArm(void*) override { return 0; }
-    uint8_t RVN_IsDocExist(DWORD) override { return 0; }
-    uint8_t RVN_IsPageExist(DWORD, int32_t) override { return 0; }
-    uint8_t RVN_IsPageReady(DWORD, int32_t) override { return 0; }
-    uint8_t RVN_IsDKXObjectExist(DWORD, int32_t, DWORD) override { return 0; }
-    uint8_t RVN_SwitchDocument(DWORD, uint8_t) override { return 0; }
-    uint8_t RVN_ChangeCurrentPage(DWORD, int32_t, uint8_t) override { return 0; }
-    uintptr_t RVN_GetActiveDocID() override { return 0xFFFFFFFF; }
-    intptr_t RVN_GetCurrentPagePos(DWORD) override { return -1; }
-    uint8_t RVN_ClearAllAnimatingItems(DWORD, int32_t) override { return 0; }
-    uint8_t RVN_ClearAllAnnotations(DWORD, int32_t) override { return 0; }
-    uint8_t RVN_ClearAllDocuments() override { return 0; }
-    uint8_t RVN_CloseDocument(DWORD) override { return 0; }
-    uint8_t RVN_SetZoom(DWORD, uint8_t) override { return 0; }
-    void* RVN_GetNodeByPath(void*) override { return nullptr; }
-    uintptr_t RVN_GetActivePageID(DWORD) override { return 0xFFFFFFFF; }
-    uintptr_t RVN_EnableZephra(uint8_t) override { return 0; }
-    uintptr_t RVN_GenPDU(CPDMemArchive&, void*, DWORD, void*, uintptr_t) override { return 1; }
-};
-
 uint8_t* Block(const Bytes& b)
 {
     auto* p = static_cast<uint8_t*>(PDAllocMem(uint32_t(b.size())));
@@ -522,7 +488,7 @@ uint8_t* Block(const Bytes& b)
 TEST(PDPduIntp, ReplaysAsALiveDataIndication)
 {
     const Bytes pdu = Pdu(3, 8);
-    RecordingView view;
+    FakeDocView view;
     CPDPduTarget target(view);
     CPDPageSwitchToPduIntp a;
     CDKNodeCommandPduIntp b;
@@ -539,15 +505,17 @@ TEST(PDPduIntp, ReplaysAsALiveDataIndication)
     // True whatever the view answers (-1 here); two classes, one call each.
     EXPECT_TRUE(a(&target));
     EXPECT_TRUE(b.Interpret(&target));
-    ASSERT_EQ(view.calls.size(), 2u);
-    EXPECT_EQ(view.calls[0], (RecordingView::Call{0, pdu, 0xFFFFFFFF}));
-    EXPECT_EQ(view.calls[0], view.calls[1]);
+    ASSERT_EQ(view.data.size(), 2u);
+    EXPECT_EQ(view.data[0], pdu);
+    EXPECT_EQ(view.data[1], pdu);
+    EXPECT_EQ(view.channels, (std::vector<uint16_t>{0, 0}));
+    EXPECT_EQ(view.senders, (std::vector<uintptr_t>{0xFFFFFFFF, 0xFFFFFFFF}));
 
     // No data: nothing reaches the view, the record counts as replayed.
     CPDUnknownPduIntp none;
     EXPECT_FALSE(none.Interpret(&target));
     EXPECT_EQ(none.GetDirty(), 0);
-    EXPECT_EQ(view.calls.size(), 2u);
+    EXPECT_EQ(view.data.size(), 2u);
 }
 
 TEST(PDPduIntp, HoldsItsBlock)

@@ -39,6 +39,9 @@ def main():
     dvrecord, work = sys.argv[1], sys.argv[2]
     os.makedirs(work, exist_ok=True)
     doc = fx.DOC
+    annotation = fx.pdu(4, Action=1, PageID=0, DocumentID=doc, AnnotationID=77, NodeID=1, Param=0, RVNRecordFlag=0)
+    pointer = fx.pdu(7, Action=1, PointerID=1, DocumentID=doc, NodeID=1, Param=0)
+    laser = fx.pdu(22, Action=1, DocumentID=doc, PageID=0, X=5, Y=6, Param=0)
     # (record, expected class) in recording order; the event types as the
     # recorder writes them, some in their extended forms.
     session = [
@@ -48,13 +51,9 @@ def main():
          "CPDPageAppendPduIntp"),
         (rr.index_record(200, 129, "", 2, fx.switch_document(), doc=doc), "CPDDocumentSwitchToPduIntp"),
         (rr.index_record(300, 131, "", 3, fx.change_page(0), doc=doc, page=0), "CPDPageSwitchToPduIntp"),
-        (rr.index_record(400, 6, "", 4, fx.pdu(4, Action=1, PageID=0, DocumentID=doc, AnnotationID=77, NodeID=1, Param=0,
-                                                      RVNRecordFlag=0), doc=doc, page=0,
-                         params=(77, 1, 2)), "CPDAnnotationNewPduIntp"),
-        (rr.index_record(500, 11, "", 7, fx.pdu(7, Action=1, PointerID=1, DocumentID=doc, NodeID=1, Param=0), doc=doc, page=0),
-         "CPDPointerNewPduIntp"),
-        (rr.index_record(600, 9, "", 22, fx.pdu(22, Action=1, DocumentID=doc, PageID=0, X=5, Y=6, Param=0), doc=doc, page=0),
-         "CPDLaserPointerNewPduIntp"),
+        (rr.index_record(400, 6, "", 4, annotation, doc=doc, page=0, params=(77, 1, 2)), "CPDAnnotationNewPduIntp"),
+        (rr.index_record(500, 11, "", 7, pointer, doc=doc, page=0), "CPDPointerNewPduIntp"),
+        (rr.index_record(600, 9, "", 22, laser, doc=doc, page=0), "CPDLaserPointerNewPduIntp"),
         (rr.index_record(700, 2, "Renamed", 2, fx.rename("Renamed"), doc=doc), "CPDDocumentNameToPduIntp"),
         (rr.index_record(800, 44, "", 99, b"\x01\x02\x03", doc=doc), "CDKNodeCommandPduIntp"),
         (rr.index_record(900, 19, "", 2, fx.close_document(), doc=doc), "CPDDocumentDeletePduIntp"),
