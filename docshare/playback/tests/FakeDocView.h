@@ -5,11 +5,14 @@
 // 'P' the page; any other bytes are only logged.
 #pragma once
 
+#include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/model/PDArchive.h"
+#include "docshare/playback/PDPduIntp.h"
 #include "docshare/viewer/IRVNDocView.h"
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -49,6 +52,8 @@ public:
         } else {
             Log("pdu ?");
         }
+        if (onIndication)
+            onIndication();
         return nAnswer;
     }
     uint8_t RVN_OnInitArm(void*) override { return 0; }
@@ -130,7 +135,49 @@ public:
     std::map<uint32_t, intptr_t> current;
     uintptr_t active = 0xFFFFFFFF;
     int nAnswer = -1;
+    // Called after each data indication is logged.
+    std::function<void()> onIndication;
 
 private:
     void Log(const std::string& s) { log.push_back(s); }
 };
+
+// A recorded interpreter for the tests, its PDU a test record tagged with
+// its time. Page rotations are made as rotation interpreters.
+struct FakeRecord {
+    uint8_t nType;
+    uint8_t nEvent;
+    uint32_t nTime;
+    uint32_t nDoc;
+    uint32_t nPage;
+    char kind;
+    uint32_t nParam0;
+    uint32_t nParam1;
+};
+
+constexpr uint32_t kFakeDoc = 0x20005;
+
+inline FakeRecord Rec(uint8_t nType, uint8_t nEvent, uint32_t nTime, uint32_t nDoc = 0xFFFFFFFF,
+                      uint32_t nPage = 0xFFFFFFFF, char kind = '-', uint32_t nParam1 = 0xFFFFFFFF,
+                      uint32_t nParam0 = 0xFFFFFFFF)
+{
+    return FakeRecord{nType, nEvent, nTime, nDoc, nPage, kind, nParam0, nParam1};
+}
+
+inline CPDPduIntp* MakeFakeIntp(const FakeRecord& r)
+{
+    CPDPduIntp* p = r.nType == 3 && r.nEvent == 11 ? static_cast<CPDPduIntp*>(new CPDPageRotationPduIntp)
+                                                   : new CDKNodeCommandPduIntp;
+    const FakeDocView::Bytes b = FakeDocView::Pdu(r.kind, r.nDoc, r.nPage, r.nTime);
+    auto* m = static_cast<uint8_t*>(PDAllocMem(uint32_t(b.size())));
+    std::memcpy(m, b.data(), b.size());
+    p->SetPduData(m, uint32_t(b.size()));
+    p->SetType(r.nType);
+    p->SetEventType(r.nEvent);
+    p->SetTime(r.nTime);
+    p->SetDocID(r.nDoc);
+    p->SetPageID(r.nPage);
+    p->SetExParam0(r.nParam0);
+    p->SetExParam1(r.nParam1);
+    return p;
+}

@@ -17,38 +17,11 @@
 namespace {
 
 typedef std::vector<std::string> Log;
-constexpr uint32_t kDoc = 0x20005;
 
-struct Rec {
-    uint8_t nType;
-    uint8_t nEvent;
-    uint32_t nTime;
-    uint32_t nDoc;
-    uint32_t nPage;
-    char kind = '-';
-    uint32_t nParam1 = PD_NO_ID;
-};
-
-CPDPduIntp* Make(const Rec& r)
+void Add(CPDPduMgr& mgr, std::initializer_list<FakeRecord> recs)
 {
-    auto* p = new CDKNodeCommandPduIntp;
-    const FakeDocView::Bytes b = FakeDocView::Pdu(r.kind, r.nDoc, r.nPage, r.nTime);
-    auto* m = static_cast<uint8_t*>(PDAllocMem(uint32_t(b.size())));
-    std::memcpy(m, b.data(), b.size());
-    p->SetPduData(m, uint32_t(b.size()));
-    p->SetType(r.nType);
-    p->SetEventType(r.nEvent);
-    p->SetTime(r.nTime);
-    p->SetDocID(r.nDoc);
-    p->SetPageID(r.nPage);
-    p->SetExParam1(r.nParam1);
-    return p;
-}
-
-void Add(CPDPduMgr& mgr, std::initializer_list<Rec> recs)
-{
-    for (const Rec& r : recs)
-        ASSERT_TRUE(mgr.AddPduIntp(Make(r)));
+    for (const FakeRecord& r : recs)
+        ASSERT_TRUE(mgr.AddPduIntp(MakeFakeIntp(r)));
 }
 
 // A document made at 100 with pages 0 and 1 (made at 110 and 120, their
@@ -56,15 +29,15 @@ void Add(CPDPduMgr& mgr, std::initializer_list<Rec> recs)
 // 130 (0) and 400 (1), and annotations on page 0 at 200, 300 and 500.
 void Session(CPDPduMgr& mgr)
 {
-    Add(mgr, {{2, 18, 100, kDoc, PD_NO_ID, 'D'},
-              {2, 20, 105, kDoc, PD_NO_ID},
-              {3, 21, 110, kDoc, 0, 'P', 1000},
-              {3, 21, 120, kDoc, 1, 'P', 1001},
-              {3, 23, 130, kDoc, 0},
-              {4, 6, 200, kDoc, 0},
-              {4, 6, 300, kDoc, 0},
-              {3, 23, 400, kDoc, 1},
-              {4, 6, 500, kDoc, 0}});
+    Add(mgr, {Rec(2, 18, 100, kFakeDoc, PD_NO_ID, 'D'),
+              Rec(2, 20, 105, kFakeDoc, PD_NO_ID),
+              Rec(3, 21, 110, kFakeDoc, 0, 'P', 1000),
+              Rec(3, 21, 120, kFakeDoc, 1, 'P', 1001),
+              Rec(3, 23, 130, kFakeDoc, 0),
+              Rec(4, 6, 200, kFakeDoc, 0),
+              Rec(4, 6, 300, kFakeDoc, 0),
+              Rec(3, 23, 400, kFakeDoc, 1),
+              Rec(4, 6, 500, kFakeDoc, 0)});
 }
 
 TEST(PDPduTree, FilingByDocumentAndPage)
@@ -75,18 +48,18 @@ TEST(PDPduTree, FilingByDocumentAndPage)
     // A second page-new record of page 0 does not replace the first; a
     // record before its page-new record makes the page (made with the
     // document's time); a document switch alone makes no document.
-    Add(mgr, {{3, 21, 600, kDoc, 0, 'P', 2000},
-              {7, 11, 610, kDoc, 5},
-              {2, 20, 620, 0x30000, PD_NO_ID},
-              {9, 0, 630, kDoc, PD_NO_ID},
-              {80, 43, 640, kDoc, 0},
-              {3, 11, 650, kDoc, 1}});
+    Add(mgr, {Rec(3, 21, 600, kFakeDoc, 0, 'P', 2000),
+              Rec(7, 11, 610, kFakeDoc, 5),
+              Rec(2, 20, 620, 0x30000, PD_NO_ID),
+              Rec(9, 0, 630, kFakeDoc, PD_NO_ID),
+              Rec(80, 43, 640, kFakeDoc, 0),
+              Rec(3, 11, 650, kFakeDoc, 1)});
     EXPECT_EQ(mgr.GetPdus().size(), 14u);  // the file-information record is not timed
     EXPECT_EQ(mgr.GetKeyFrameCount(), 9u);
     EXPECT_EQ(mgr.GetDocCount(), 1u);
     EXPECT_EQ(mgr.FindDoc(0x30000), nullptr);
     EXPECT_EQ(mgr.FindDoc(PD_NO_ID), nullptr);
-    CPDPduDoc* doc = mgr.FindDoc(kDoc);
+    CPDPduDoc* doc = mgr.FindDoc(kFakeDoc);
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->GetCreateTime(), 100u);
     ASSERT_EQ(doc->GetPageCount(), 3u);
@@ -105,8 +78,8 @@ TEST(PDPduTree, FilingByDocumentAndPage)
     // The special documents: made as themselves from their document-new
     // record, as plain documents from any earlier record.
     CPDPduMgr special;
-    Add(special, {{2, 18, 0, PD_INFO_DOC_ID, PD_NO_ID}, {4, 6, 5, PD_QUICKSTART_DOC_ID, 0},
-                  {2, 18, 10, PD_QUICKSTART_DOC_ID, PD_NO_ID}});
+    Add(special, {Rec(2, 18, 0, PD_INFO_DOC_ID, PD_NO_ID), Rec(4, 6, 5, PD_QUICKSTART_DOC_ID, 0),
+                  Rec(2, 18, 10, PD_QUICKSTART_DOC_ID, PD_NO_ID)});
     EXPECT_EQ(typeid(*special.FindDoc(PD_INFO_DOC_ID)), typeid(CPDRvnInfoDoc));
     EXPECT_EQ(typeid(*special.FindDoc(PD_QUICKSTART_DOC_ID)), typeid(CPDPduDoc));
     EXPECT_EQ(special.FindDoc(PD_QUICKSTART_DOC_ID)->GetCreateTime(), 10u);
@@ -125,13 +98,13 @@ TEST(PDPduTree, KeyDocumentsPagesAndFrames)
     } const kCases[] = {
         {99, PD_NO_ID, PD_NO_ID, 6, 6, 6},
         {104, PD_NO_ID, PD_NO_ID, 0, 0, 6},
-        {105, kDoc, PD_NO_ID, 1, 1, 6},
-        {130, kDoc, 0, 4, 1, 4},
-        {399, kDoc, 0, 4, 1, 4},
-        {400, kDoc, 1, 5, 1, 5},
-        {0xFFFFFFFF, kDoc, 1, 5, 1, 5},
+        {105, kFakeDoc, PD_NO_ID, 1, 1, 6},
+        {130, kFakeDoc, 0, 4, 1, 4},
+        {399, kFakeDoc, 0, 4, 1, 4},
+        {400, kFakeDoc, 1, 5, 1, 5},
+        {0xFFFFFFFF, kFakeDoc, 1, 5, 1, 5},
     };
-    CPDPduDoc* doc = mgr.FindDoc(kDoc);
+    CPDPduDoc* doc = mgr.FindDoc(kFakeDoc);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.t);
         EXPECT_EQ(mgr.FindKeyDoc(c.t), c.doc);
@@ -148,7 +121,7 @@ TEST(PDPduTree, PageJumpsForwardBackAndBeforeItsCreation)
     CPDPduMgr mgr;
     Session(mgr);
     FakeDocView view;
-    CPDPduPage* page = mgr.FindDoc(kDoc)->FindPage(0);
+    CPDPduPage* page = mgr.FindDoc(kFakeDoc)->FindPage(0);
     // Before its page-new record: nothing shown.
     EXPECT_TRUE(page->Jump(50, view));
     EXPECT_EQ(view.Take(), Log{});
@@ -176,8 +149,8 @@ TEST(PDPduTree, PageSynchronizeOffTheCurrentPage)
     CPDPduMgr mgr;
     Session(mgr);
     FakeDocView view;
-    CPDPduPage* page = mgr.FindDoc(kDoc)->FindPage(0);
-    view.current[kDoc] = 1;
+    CPDPduPage* page = mgr.FindDoc(kFakeDoc)->FindPage(0);
+    view.current[kFakeDoc] = 1;
     // Not switched to: made in the view, nothing replayed.
     EXPECT_TRUE(page->Synchronize(250, view, 0));
     EXPECT_EQ(view.Take(), Log{"pdu 110"});
@@ -186,7 +159,7 @@ TEST(PDPduTree, PageSynchronizeOffTheCurrentPage)
     // Switched to: made current and replayed.
     EXPECT_TRUE(page->Synchronize(320, view, 1));
     EXPECT_EQ(view.Take(), (Log{"page 131077 0", "pdu 200", "pdu 300"}));
-    view.active = kDoc;
+    view.active = kFakeDoc;
     EXPECT_TRUE(page->IsActive(320, view));
 }
 
@@ -194,9 +167,9 @@ TEST(PDPduTree, DocumentJumpBuildsTheRecordedState)
 {
     CPDPduMgr mgr;
     Session(mgr);
-    Add(mgr, {{9, 0, 700, kDoc, PD_NO_ID}});  // a document-level object table, replayed on creation
+    Add(mgr, {Rec(9, 0, 700, kFakeDoc, PD_NO_ID)});  // a document-level object table, replayed on creation
     FakeDocView view;
-    CPDPduDoc* doc = mgr.FindDoc(kDoc);
+    CPDPduDoc* doc = mgr.FindDoc(kFakeDoc);
     EXPECT_TRUE(doc->Jump(90, view));
     EXPECT_EQ(view.Take(), Log{});
     EXPECT_TRUE(doc->Jump(450, view));
@@ -220,12 +193,12 @@ TEST(PDPduTree, ClosingDocumentsCreatedLater)
 {
     CPDPduMgr mgr;
     Session(mgr);
-    Add(mgr, {{2, 18, 800, 0x30000, PD_NO_ID, 'D'}, {2, 18, 900, PD_INFO_DOC_ID, PD_NO_ID}});
+    Add(mgr, {Rec(2, 18, 800, 0x30000, PD_NO_ID, 'D'), Rec(2, 18, 900, PD_INFO_DOC_ID, PD_NO_ID)});
     FakeDocView view;
-    view.docs = {kDoc, 0x30000, PD_INFO_DOC_ID};
+    view.docs = {kFakeDoc, 0x30000, PD_INFO_DOC_ID};
     mgr.ClearDocs(view, 500);
     EXPECT_EQ(view.Take(), Log{"close 196608"});
-    EXPECT_EQ(view.docs, (std::set<uint32_t>{kDoc, PD_INFO_DOC_ID}));
+    EXPECT_EQ(view.docs, (std::set<uint32_t>{kFakeDoc, PD_INFO_DOC_ID}));
     // The tree's pages of a closed document are reset with it.
     mgr.ClearDocs(view, 50);
     EXPECT_EQ(view.Take(), (Log{"close 131077", "clear animations 131077 0", "clear annotations 131077 0",
@@ -248,7 +221,7 @@ CPDPduIntp* ObjectTable(uint32_t t, uint32_t page, std::vector<uint32_t> ids, ui
     intp->SetPduData(p, n);
     intp->SetType(9);
     intp->SetTime(t);
-    intp->SetDocID(kDoc);
+    intp->SetDocID(kFakeDoc);
     intp->SetPageID(page);
     return intp;
 }
