@@ -69,11 +69,18 @@ bool CPDTempFile::IsEmpty() const
 
 CPDTempFileArchive::CPDTempFileArchive()
 {
+    Reopen();
+}
+
+bool CPDTempFileArchive::Reopen()
+{
+    Clear();
     const int hFile = m_oTempFile.Create();
     if (hFile >= 0 && !AttachFile(hFile)) {
         close(hFile);
         m_oTempFile.Delete();
     }
+    return IsOpen();
 }
 
 CPDTempFileArchive::~CPDTempFileArchive()
@@ -134,6 +141,16 @@ bool CPDCacheStream::Initialize()
     m_nValidMemSize = 0;
     m_nStreamMemFlag = PD_CACHE_WINDOW_EMPTY;
     return true;
+}
+
+void CPDCacheStream::Restart()
+{
+    m_pMemStream.reset();
+    m_nMemCapacity = 0;
+    m_nValidMemSize = 0;
+    m_nReadStreamOffset = -1;
+    m_nStreamMemFlag = PD_CACHE_WINDOW_EMPTY;
+    m_nStreamFileSize = 0;
 }
 
 void CPDCacheStream::UInitialize()
@@ -291,6 +308,13 @@ bool CPDCacheStream::Read(int32_t objectOffset, CPDDataBlock& oDataBlock)
         return true;
     }
     return oDataBlock.Alloc(n) == 0 && oDataBlock.Write(0, p, n) == n;
+}
+
+bool CPDCacheMgr::Initialize()
+{
+    if (!m_oTempArchive.IsOpen() && m_oTempArchive.Reopen())
+        m_oStream.Restart();
+    return IsUsable();
 }
 
 void CPDCacheMgr::UInitialize()

@@ -44,6 +44,8 @@ public:
     CPDTempFileArchive();
     ~CPDTempFileArchive() override;
     void Clear();
+    // A new empty file after Clear; false when it cannot be made.
+    bool Reopen();
     const CPDTempFile& GetTempFile() const { return m_oTempFile; }
 
 private:
@@ -79,6 +81,9 @@ public:
     // The entry's bytes inside the window and their count; null (count 0)
     // when the entry is not wholly there. Valid until the next operation.
     virtual const uint8_t* Read(int32_t objectOffset, uint32_t& nDataSize);
+
+    // For a new, empty file: no window, no entries.
+    void Restart();
 
     bool InitWriteStreamMem();
     bool SaveStreamMem();
@@ -117,7 +122,8 @@ public:
     CPDCacheMgr(const CPDCacheMgr&) = delete;
     CPDCacheMgr& operator=(const CPDCacheMgr&) = delete;
 
-    virtual bool Initialize() { return true; }
+    // Makes a new file after UInitialize; false without a usable file.
+    virtual bool Initialize();
     // Lets the window go and removes the file.
     virtual void UInitialize();
     virtual uint32_t CacheObject(CPDArchive& arFile);

@@ -7,12 +7,12 @@
 #pragma once
 
 #include "docshare/model/PDDocument.h"
+#include "docshare/playback/PDPduIntp.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class CPDPduIntp;
 class CPDPduDoc;
 class CPDPduMgr;
 class IRVNDocView;
