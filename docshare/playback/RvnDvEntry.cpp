@@ -103,6 +103,8 @@ void RVNDeleteInstance(void* handle)
     if (auto* pApp = static_cast<CDvApp*>(handle)) {
         delete pApp;
         DvSetApp(nullptr);
+        // What RVNNewInstance set up on the display goes with the viewer.
+        XvUnInitialize(&stru_XvAsce);
     }
     delete g_pRvnPlyer;
     g_pRvnPlyer = nullptr;
