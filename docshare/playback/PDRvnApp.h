@@ -51,7 +51,7 @@ enum : uint32_t {
 class CPDRvnApp : public IRVNPlayCCCtl,
                   public IRVNCCPSESink,
                   public IRVNPlaySink,
-                  public IArmNodeController,
+                  public CArmIdleNodeController,
                   public IPDRvnPlayerSink {
 public:
     CPDRvnApp();
@@ -85,45 +85,13 @@ public:
     void OnNotifyInfo(uint8_t bShow) override;
 
     // IArmNodeController: what the replay needs answers; the rest is 0.
-    int32_t Destroy() override { return 0; }
-    int32_t Connect(IArmNodeControllerSink*, const char*, const uint8_t*, uint32_t, uint32_t) override { return 0; }
-    int32_t Disconnect(IArmNodeControllerSink*, int32_t) override { return 0; }
-    int32_t Config(int32_t, void*) override { return 0; }
-    int32_t ConferenceJoinRequest(const char*, ArmHandle, IArmConferenceSink*, uint32_t) override { return 0; }
-    int32_t ConferenceLeaveRequest(const char*, ArmHandle, IArmConferenceSink*) override { return 0; }
-    int32_t ApeAttach(IArmApeSink*, const char*, ArmHandle, ArmHandle*) override { return 0; }
-    int32_t ApeEnroll(ArmHandle, uint32_t, ArmHandle, const uint8_t*, uint32_t, const uint32_t*, const uint8_t*,
-                      uint32_t, uint32_t) override
-    {
-        return 0;
-    }
     // A copy goes to the timeline player, which drops it (a replay sends
     // nothing); 0 for no data.
     int32_t ApeSendData(ArmHandle, uint32_t nChannel, int16_t nPriority, const uint8_t* pData, uint32_t nLength,
                         int32_t, uint32_t) override;
-    int32_t ApeSetServerBufferSize(ArmHandle, uint32_t, uint32_t) override { return 0; }
-    int32_t ApeTokenGrab(ArmHandle, uint32_t) override { return 0; }
-    int32_t ApeTokenGiveRequest(ArmHandle, uint32_t, uint32_t) override { return 0; }
-    int32_t ApeTokenGiveResponse(ArmHandle, uint32_t, int32_t) override { return 0; }
-    int32_t ApeTokenPlease(ArmHandle, uint32_t) override { return 0; }
-    int32_t ApeTokenRelease(ArmHandle, uint32_t) override { return 0; }
-    int32_t ApeTokenTest(ArmHandle, uint32_t) override { return 0; }
-    int32_t ApeDetach(ArmHandle) override { return 0; }
-    int32_t ApeGetBufferedData(ArmHandle, uint32_t, uint32_t*) override { return 0; }
-    int32_t AllocHandle(ArmHandle*) override { return 0; }
-    int32_t FreeHandle(ArmHandle) override { return 0; }
-    int32_t ApeGetSendingSharedDataCount(ArmHandle, uint32_t*) override { return 0; }
-    int32_t ApeGetSendingSharedDataInfoByIndex(ArmHandle, uint32_t, uint32_t*, uint32_t*) override { return 0; }
-    int32_t ApeGetSendingSharedDataInfo(ArmHandle, uint32_t, uint32_t*) override { return 0; }
-    int32_t ApeSendSharedDataFirst(ArmHandle, uint32_t) override { return 0; }
-    int32_t ApeDeleteSharedData(ArmHandle, uint32_t) override { return 0; }
     // The stored block at once, else the sink waits for its request.
     int32_t ApeRequestSharedData(ArmHandle, uint32_t nID, IArmSharedDataSink* pSink) override;
     int32_t ApeRequestSharedDataFirst(ArmHandle, uint32_t nID) override;
-    int32_t ApeCancelRequestSharedData(ArmHandle, uint32_t) override { return 0; }
-    int32_t GetNodeRecord(uint32_t, uint8_t*, uint32_t*) override { return 0; }
-    int32_t ApeRosterInquire(ArmHandle) override { return 0; }
-    int32_t AllocHandle(ArmHandle, uint32_t, IArmApeSink*) override { return 0; }
 
     // Holds playback until the object's shared data is there.
     uint8_t Block(uint32_t nDoc, uint32_t nPage, uint32_t nObject);

@@ -6,6 +6,7 @@
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/playback/ArmSinks.h"
 #include "docshare/playback/PDRvnApp.h"
+#include "docshare/playback/tests/EngineFakes.h"
 #include "docshare/playback/tests/FakeDocView.h"
 
 #include <gtest/gtest.h>
@@ -16,39 +17,7 @@
 
 namespace {
 
-typedef std::vector<uint8_t> Bytes;
-
-// The engine as the module sees it: requests and readiness are logged.
-struct FakeEngine : IRVNCCPSECtl {
-    struct Request {
-        uint32_t id, session, start, end, code;
-        Bytes bytes;
-    };
-    int32_t OnDataRequest(uint32_t id, uint32_t session, uint32_t start, uint32_t end, uint32_t code,
-                          uint32_t n, const uint8_t* p) override
-    {
-        requests.push_back({id, session, start, end, code, p ? Bytes(p, p + n) : Bytes()});
-        return 0;
-    }
-    uint32_t OnPlayReady(uint32_t s) override
-    {
-        log.push_back("ready " + std::to_string(s));
-        return 0;
-    }
-    uint32_t GetCurPlayTime() override { return 0; }
-    uint32_t NeedWait4MoreData(uint32_t s) override
-    {
-        log.push_back("wait " + std::to_string(s));
-        return 0;
-    }
-    uint32_t AllocNewRequestId(uint32_t) override { return nNextID++; }
-    void SetTeleParam(uint32_t, TelephoneFileInfo*) override {}
-    void NotifyDataError(uint32_t, uint32_t, uint32_t) override {}
-
-    std::vector<Request> requests;
-    std::vector<std::string> log;
-    uint32_t nNextID = 500;
-};
+using namespace enginefakes;
 
 struct FakeFramework : IRVNPlayCCSink {
     RVNBOOL NotifyInfo(uint32_t n, const tagCCNotifyInfo* p) override
@@ -81,78 +50,6 @@ struct FakeSharedDataSink : IArmSharedDataSink {
     std::vector<std::pair<uint32_t, Bytes>> got;
 };
 
-// Engine PDUs written field by field: u16 version 1, u32 length (the
-// bytes after it), then the fields, little-endian.
-void Le16(Bytes& b, uint16_t v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-
-void Le32(Bytes& b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back(uint8_t(v >> (8 * i)));
-}
-
-uint32_t GetLe32(const Bytes& b, size_t at)
-{
-    return uint32_t(b.at(at)) | uint32_t(b.at(at + 1)) << 8 | uint32_t(b.at(at + 2)) << 16 |
-           uint32_t(b.at(at + 3)) << 24;
-}
-
-Bytes EnginePdu(std::initializer_list<uint32_t> fields, int nByteField, const Bytes& data)
-{
-    Bytes body;
-    int i = 0;
-    for (uint32_t f : fields) {
-        if (i++ == nByteField)
-            body.push_back(uint8_t(f));
-        else
-            Le32(body, f);
-    }
-    body.insert(body.end(), data.begin(), data.end());
-    Bytes b;
-    Le16(b, 1);
-    Le32(b, uint32_t(body.size()));
-    b.insert(b.end(), body.begin(), body.end());
-    return b;
-}
-
-// Session, file, end flag (a byte), data length, data.
-Bytes InitPdu(uint32_t session, uint32_t file, bool end, const Bytes& data)
-{
-    return EnginePdu({session, file, end ? 1u : 0u, uint32_t(data.size())}, 2, data);
-}
-
-Bytes SyncPdu(uint32_t t)
-{
-    return EnginePdu({6, t}, -1, {});
-}
-
-// Session 99, cache handle, group, data length, data.
-Bytes CachePdu(uint32_t handle, const Bytes& data)
-{
-    return EnginePdu({99, handle, 7, uint32_t(data.size())}, -1, data);
-}
-
-// An index record field by field (the layout the records' tests check).
-Bytes IndexRecord(uint32_t t, uint8_t event, uint8_t type, uint32_t doc, uint32_t page, uint32_t param1)
-{
-    CRVNIndexRecord rec;
-    rec.m_nTimeStamp = t;
-    rec.m_oPayLoad.m_nEventType = event;
-    rec.m_oPayLoad.m_nType = type;
-    rec.m_oPayLoad.m_nDocID = doc;
-    rec.m_oPayLoad.m_nPageID = page;
-    rec.m_oPayLoad.m_nParam1 = param1;
-    uint8_t data[4] = {1, 2, 3, 4};
-    rec.m_oPayLoad.m_oData.Attach(data, 4, 0);
-    CPDMemArchive ar;
-    EXPECT_TRUE(rec.SerializeTo(ar));
-    return Bytes(ar.GetBuffer(), ar.GetBuffer() + ar.GetArchiveSize());
-}
-
 Bytes CacheIndex(std::initializer_list<std::pair<uint32_t, uint32_t>> offsetsAndHandles)
 {
     CPDMemArchive ar;
@@ -164,29 +61,6 @@ Bytes CacheIndex(std::initializer_list<std::pair<uint32_t, uint32_t>> offsetsAnd
         EXPECT_TRUE(r.SerializeTo(ar));
     }
     return Bytes(ar.GetBuffer(), ar.GetBuffer() + ar.GetArchiveSize());
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& b : parts)
-        all.insert(all.end(), b.begin(), b.end());
-    return all;
-}
-
-// A raw-data request read by hand: version 1, length, session, count and
-// the areas {file, offset, length}.
-std::vector<std::vector<uint32_t>> Areas(const Bytes& b, uint32_t& session)
-{
-    EXPECT_EQ(b.at(0) | b.at(1) << 8, 1);
-    EXPECT_EQ(GetLe32(b, 2), b.size() - 2);
-    session = GetLe32(b, 6);
-    const uint32_t n = GetLe32(b, 10);
-    EXPECT_EQ(b.size(), 14 + 12 * size_t(n));
-    std::vector<std::vector<uint32_t>> areas;
-    for (uint32_t i = 0; i < n; ++i)
-        areas.push_back({GetLe32(b, 14 + 12 * i), GetLe32(b, 18 + 12 * i), GetLe32(b, 22 + 12 * i)});
-    return areas;
 }
 
 struct App {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "docshare/playback/RvnDvEntry.h"
+#include "docshare/playback/tests/EngineFakes.h"
 #include "player/framework/rvn_pfw_interface.h"
 #include "video/platform/tests/MvxX11TestSupport.h"
 
@@ -21,120 +22,7 @@
 
 namespace {
 
-typedef std::vector<uint8_t> Bytes;
-
-void Put32(Bytes& b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back(uint8_t(v >> (8 * i)));
-}
-
-void Put16(Bytes& b, uint16_t v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-
-uint32_t Get32(const Bytes& b, size_t at)
-{
-    return uint32_t(b.at(at)) | uint32_t(b.at(at + 1)) << 8 | uint32_t(b.at(at + 2)) << 16 |
-           uint32_t(b.at(at + 3)) << 24;
-}
-
-// An index record written field by field: header {length, offset, flag,
-// time}, payload {size, event, text count, type, flag, document, page,
-// three parameters, data count, data}.
-Bytes IndexRecord(uint32_t t, uint8_t event, uint8_t type, uint32_t doc, uint32_t page, uint32_t param1,
-                  const Bytes& data = {1, 2, 3, 4})
-{
-    Bytes p;
-    Put32(p, 35 + uint32_t(data.size()));
-    p.push_back(event);
-    Put32(p, 0);
-    p.push_back(type);
-    p.push_back(0);
-    Put32(p, doc);
-    Put32(p, page);
-    Put32(p, 0xFFFFFFFF);
-    Put32(p, param1);
-    Put32(p, 0xFFFFFFFF);
-    Put32(p, uint32_t(data.size()));
-    p.insert(p.end(), data.begin(), data.end());
-    Bytes r;
-    Put32(r, 14 + uint32_t(p.size()));
-    Put32(r, 0xFFFFFFFF);
-    Put16(r, 8);
-    Put32(r, t);
-    r.insert(r.end(), p.begin(), p.end());
-    return r;
-}
-
-Bytes CacheRecord(uint32_t offset, uint32_t handle)
-{
-    Bytes r;
-    Put32(r, 16);
-    Put32(r, offset);
-    Put32(r, handle);
-    Put32(r, 0x20005);
-    return r;
-}
-
-// The engine's init PDU: version 1, length, session, file, end flag (a
-// byte), data length, data.
-Bytes InitPdu(uint32_t session, uint32_t file, const Bytes& data)
-{
-    Bytes body;
-    Put32(body, session);
-    Put32(body, file);
-    body.push_back(1);
-    Put32(body, uint32_t(data.size()));
-    body.insert(body.end(), data.begin(), data.end());
-    Bytes b;
-    Put16(b, 1);
-    Put32(b, uint32_t(body.size()));
-    b.insert(b.end(), body.begin(), body.end());
-    return b;
-}
-
-// An object-table PDU of a page (16-byte header, version 7) followed by its
-// entries {u16, u32 id}.
-Bytes ObjectTable(uint32_t doc, uint32_t page, const std::vector<uint32_t>& ids)
-{
-    Bytes b = {7, 16, 0, 9};
-    Put32(b, 16 + 14);
-    Put32(b, 0);
-    Put32(b, 0);
-    Put32(b, page);
-    Put32(b, doc);
-    Put32(b, 0);
-    Put16(b, uint16_t(ids.size()));
-    for (uint32_t id : ids) {
-        Put16(b, 0);
-        Put32(b, id);
-    }
-    return b;
-}
-
-struct Engine : IRVNCCPSECtl {
-    struct Request {
-        uint32_t id, session, start, end, code;
-        Bytes bytes;
-    };
-    int32_t OnDataRequest(uint32_t id, uint32_t session, uint32_t start, uint32_t end, uint32_t code, uint32_t n,
-                          const uint8_t* p) override
-    {
-        requests.push_back({id, session, start, end, code, p ? Bytes(p, p + n) : Bytes()});
-        return 0;
-    }
-    uint32_t OnPlayReady(uint32_t) override { return 0; }
-    uint32_t GetCurPlayTime() override { return 0; }
-    uint32_t NeedWait4MoreData(uint32_t) override { return 0; }
-    uint32_t AllocNewRequestId(uint32_t) override { return nNext++; }
-    void SetTeleParam(uint32_t, TelephoneFileInfo*) override {}
-    void NotifyDataError(uint32_t, uint32_t, uint32_t) override {}
-    std::vector<Request> requests;
-    uint32_t nNext = 500;
-};
+using namespace enginefakes;
 
 struct Framework : IRVNPlayCCSink {
     RVNBOOL NotifyInfo(uint32_t, const tagCCNotifyInfo*) override { return 1; }
@@ -220,7 +108,7 @@ TEST_F(RvnDvModule, NoticesFromContainerToDeletion)
     m_container(h, &OnNotice, this);
     ASSERT_FALSE(g_notices.empty());
     EXPECT_EQ(g_notices[0], (std::pair<uint32_t, uintptr_t>{100, 100}));
-    Engine engine;
+    FakeEngine engine;
     Framework framework;
     IRVNCCPSESink* sink = nullptr;
     IRVNPlayCCCtl* ctl = nullptr;
@@ -242,7 +130,7 @@ TEST_F(RvnDvModule, RecordsAskForTheirSharedData)
     void* h = m_new(m_dpy, m_win);
     ASSERT_NE(h, nullptr);
     m_container(h, &OnNotice, this);
-    Engine engine;
+    FakeEngine engine;
     Framework framework;
     IRVNCCPSESink* sink = nullptr;
     IRVNPlayCCCtl* ctl = nullptr;
@@ -256,17 +144,17 @@ TEST_F(RvnDvModule, RecordsAskForTheirSharedData)
                            IndexRecord(20, 20, 2, 0x20005, 0xFFFFFFFF, 0xFFFFFFFF),
                            IndexRecord(30, 21, 3, 0x20005, 1, 0x55), IndexRecord(40, 23, 3, 0x20005, 1, 0xFFFFFFFF)})
         index.insert(index.end(), r.begin(), r.end());
-    Bytes pdu = InitPdu(6, 1, index);
+    Bytes pdu = InitPdu(6, 1, true, index);
     EXPECT_EQ(sink->OnDataIndication(6, 0, 1001, uint32_t(pdu.size()), pdu.data()), 1u);
     Bytes cache = CacheRecord(0, 0x55);
     const Bytes second = CacheRecord(100, 0x66);
     cache.insert(cache.end(), second.begin(), second.end());
-    pdu = InitPdu(99, 9, cache);
+    pdu = InitPdu(99, 9, true, cache);
     EXPECT_EQ(sink->OnDataIndication(99, 0, 1001, uint32_t(pdu.size()), pdu.data()), 1u);
 
     EXPECT_EQ(sink->NotifyRequestData(7, 6, 0, 1000, 0), 0u);
     ASSERT_EQ(engine.requests.size(), 1u);
-    const Engine::Request& r = engine.requests[0];
+    const FakeEngine::Request& r = engine.requests[0];
     EXPECT_EQ(std::vector<uint32_t>({r.id, r.session, r.start, r.end, r.code, uint32_t(r.bytes.size())}),
               std::vector<uint32_t>({7, 99, 0, 1000, 1100, 26}));
     // Version 1, length 24, session 6, one area (9, 0, 100).
@@ -280,7 +168,7 @@ TEST_F(RvnDvModule, SixHundredAreasInThreeRequests)
 {
     void* h = m_new(m_dpy, m_win);
     ASSERT_NE(h, nullptr);
-    Engine engine;
+    FakeEngine engine;
     Framework framework;
     IRVNCCPSESink* sink = nullptr;
     IRVNPlayCCCtl* ctl = nullptr;
@@ -302,9 +190,9 @@ TEST_F(RvnDvModule, SixHundredAreasInThreeRequests)
                              IndexRecord(35, 0, 9, 0x20005, 0, 0xFFFFFFFF, ObjectTable(0x20005, 0, ids)),
                              IndexRecord(1200, 23, 3, 0x20005, 0, 0xFFFFFFFF)})
         index.insert(index.end(), rec.begin(), rec.end());
-    Bytes pdu = InitPdu(6, 1, index);
+    Bytes pdu = InitPdu(6, 1, true, index);
     sink->OnDataIndication(6, 0, 1001, uint32_t(pdu.size()), pdu.data());
-    pdu = InitPdu(99, 9, cache);
+    pdu = InitPdu(99, 9, true, cache);
     sink->OnDataIndication(99, 0, 1001, uint32_t(pdu.size()), pdu.data());
 
     sink->NotifyRequestData(7, 6, 1000, 2200, 0);
@@ -312,7 +200,7 @@ TEST_F(RvnDvModule, SixHundredAreasInThreeRequests)
     const uint32_t kWant[3][4] = {{7, 1000, 1510, 255}, {500, 1510, 2020, 255}, {501, 2020, 2200, 90}};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const Engine::Request& r = engine.requests[size_t(i)];
+        const FakeEngine::Request& r = engine.requests[size_t(i)];
         EXPECT_EQ(std::vector<uint32_t>({r.id, r.start, r.end, Get32(r.bytes, 10)}),
                   std::vector<uint32_t>(kWant[i], kWant[i] + 4));
     }
