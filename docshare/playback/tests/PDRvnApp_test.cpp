@@ -88,7 +88,8 @@ struct App {
                 InitPdu(6, 1, true,
                         Concat({IndexRecord(10, 18, 2, kFakeDoc, PD_NO_ID, PD_NO_ID),
                               IndexRecord(20, 20, 2, kFakeDoc, PD_NO_ID, PD_NO_ID),
-                              IndexRecord(30, 21, 3, kFakeDoc, 1, 0x55), IndexRecord(40, 23, 3, kFakeDoc, 1, PD_NO_ID)})));
+                              IndexRecord(30, 21, 3, kFakeDoc, 1, 0x55),
+                              IndexRecord(40, 23, 3, kFakeDoc, 1, PD_NO_ID)})));
         Deliver(99, 1001, InitPdu(99, 9, true, CacheIndex({{0, 0x55}, {100, 0x66}})));
     }
 };
@@ -244,7 +245,8 @@ TEST(PDRvnApp, PlayCommandsAndBufferReports)
     };
     for (const Step& s : kSteps) {
         SCOPED_TRACE(s.name);
-        const int result = s.command ? a.ctl->HandlePlayCmd(s.command, 100) : a.ctl->HandleCtlInfo(5, s.level, 0, nullptr);
+        const int result =
+            s.command ? a.ctl->HandlePlayCmd(s.command, 100) : a.ctl->HandleCtlInfo(5, s.level, 0, nullptr);
         EXPECT_EQ(result, s.result);
         EXPECT_EQ(a.app.GetStatus(), s.status);
         EXPECT_EQ(a.app.GetPlayer().GetStatus(), s.playerStatus);
