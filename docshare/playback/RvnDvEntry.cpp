@@ -23,12 +23,24 @@ CDvWbPageView* PageView(void* handle)
     return pApp ? dynamic_cast<CDvWbPageView*>(pApp->GetWbView()) : nullptr;
 }
 
+// What each frame says of the page the current application shows.
+void FramePage(tagRDFramePage& page)
+{
+    CDvWbPageView* pView = PageView(DvGetApp());
+    if (!pView)
+        return;
+    page.title = pView->GetViewPageTitle();
+    page.bSvsPage = pView->GetSvsFlag();
+    page.bSvsScreen = pView->IsSvsScreen();
+}
+
 }  // namespace
 
 void* RVNNewInstance(Display* display, Window window)
 {
     XvInitialize(display, window);
     g_winID = uint32_t(window);
+    g_pfFramePage = &FramePage;
     auto* pApp = new (std::nothrow) CDvApp(0, &DvMakeRemoteView);
     if (!pApp)
         return nullptr;

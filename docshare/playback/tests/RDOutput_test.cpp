@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,14 +18,19 @@ struct Notice {
     uintptr_t value;
     int full;
     std::vector<uint16_t> size;
+    std::string title;
 };
 std::vector<Notice> g_seen;
 
 void Record(uint32_t code, uintptr_t value, void*)
 {
-    Notice n{code, value, -1, {}};
-    if (code == 900)
-        n.full = reinterpret_cast<const tagRDRGBFrame*>(value)->bFullscreen;
+    Notice n{code, value, -1, {}, {}};
+    if (code == 900) {
+        const auto* f = reinterpret_cast<const rgb_t*>(value);
+        n.full = int(f->flags);
+        n.title = f->title ? f->title : "";
+        free(f->title);
+    }
     if (code == 121) {
         const auto* rec = reinterpret_cast<const uint16_t*>(value);
         n.size = {rec[0], rec[1]};
@@ -123,6 +130,43 @@ TEST_F(RDOutputTest, AWholeCopyIsAFullFrame)
     out.ResizeBuffer(20, 2);
     EXPECT_EQ(out.m_nStride, 80);
     EXPECT_EQ(Pixel(out, 7, 1), 0xFFFFFFFFu);
+}
+
+// The page a frame shows, as the module entry tells it.
+tagRDFramePage g_page;
+
+void ShownPage(tagRDFramePage& page)
+{
+    page = g_page;
+    if (g_page.title)
+        page.title = strdup(g_page.title);
+}
+
+TEST_F(RDOutputTest, FramesCarryThePageTitleAndScreenVideoFlags)
+{
+    g_pfFramePage = &ShownPage;
+    struct Case {
+        const char* title;
+        int svsPage, svsScreen, full;
+        uint32_t flags;
+    } const kCases[] = {
+        {"Slide 2", 0, 0, 1, 1},
+        {"Slide 2", 0, 0, 0, 0},
+        // A screen-video page is never a full frame.
+        {"", 1, 0, 1, 0},
+        {"", 1, 1, 1, 2},
+        {"Shared screen", 0, 1, 1, 3},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.flags);
+        g_seen.clear();
+        g_page = {const_cast<char*>(*c.title ? c.title : nullptr), c.svsPage, c.svsScreen};
+        set_outputRGB(nullptr, 4, 1, 32, c.full);
+        ASSERT_EQ(g_seen.size(), 1u);
+        EXPECT_EQ(uint32_t(g_seen[0].full), c.flags);
+        EXPECT_EQ(g_seen[0].title, c.title);
+    }
+    g_pfFramePage = nullptr;
 }
 
 TEST_F(RDOutputTest, ViewerChangesAsNotices)

@@ -7,6 +7,9 @@
 
 #include "docshare/playback/RvnDvEntry.h"
 #include "docshare/playback/tests/EngineFakes.h"
+// The module draws through libgdiplus, whose fontconfig keeps its
+// configuration for the life of the process.
+#include "platform/trvbase/TRVGtkLeaks.h"
 #include "player/framework/rvn_pfw_interface.h"
 #include "video/platform/tests/MvxX11TestSupport.h"
 
@@ -32,8 +35,11 @@ std::vector<std::pair<uint32_t, uintptr_t>> g_notices;
 
 void OnNotice(uint32_t code, uintptr_t value, void*)
 {
-    // Frames point at records that live for the call only.
+    // Frames point at records that live for the call only; their titles
+    // are the receiver's.
     g_notices.push_back({code, code == 900 ? 0 : value});
+    if (code == 900)
+        free(reinterpret_cast<const rgb_t*>(value)->title);
 }
 
 class RvnDvModule : public testing::Test {
@@ -116,6 +122,7 @@ TEST_F(RvnDvModule, NoticesFromContainerToDeletion)
     ASSERT_TRUE(sink && ctl);
     m_command(h, RVNDV_CMD_OUTPUT_SIZE, 320, 240);
     m_command(h, RVNDV_CMD_TICK, 100, 0);
+    m_command(h, RVNDV_CMD_EXPOSE, 0, 0);
     // Deleting the viewer stops its timers: no notice of that leaves.
     const size_t n = g_notices.size();
     m_delete(h);
