@@ -104,18 +104,10 @@ struct tagArmRequests {
     ArmHandle (*requestAllocateHandle)();
 };
 
-class C_IArmNodeController : public IArmNodeController {
+// A node controller that answers every operation with 0: the base of the
+// module's controllers, which override what they serve.
+class CArmIdleNodeController : public IArmNodeController {
 public:
-    C_IArmNodeController() = default;
-    C_IArmNodeController(const C_IArmNodeController&) = delete;
-    C_IArmNodeController& operator=(const C_IArmNodeController&) = delete;
-
-    void SetNodeID(uint32_t nodeId) { m_node_id = nodeId; }
-    uint32_t GetNodeID() const { return m_node_id; }
-    int32_t Initialize(IArmNodeControllerSink*) { return 0; }
-    // The player layer's request functions (copied); null removes them.
-    void SetRequests(const tagArmRequests* pRequests);
-
     int32_t Destroy() override { return 0; }
     int32_t Connect(IArmNodeControllerSink*, const char*, const uint8_t*, uint32_t, uint32_t) override { return 0; }
     int32_t Disconnect(IArmNodeControllerSink*, int32_t) override { return 0; }
@@ -128,10 +120,10 @@ public:
     {
         return 0;
     }
-    // Non-empty data go to the send-data-ex request for a channel below
-    // 0xFFFFFFFF, else to the send-data request.
-    int32_t ApeSendData(ArmHandle ape_handle, uint32_t channel_id, int16_t priority, const uint8_t* data,
-                        uint32_t dwLength, int32_t bUniform, uint32_t dwFlag) override;
+    int32_t ApeSendData(ArmHandle, uint32_t, int16_t, const uint8_t*, uint32_t, int32_t, uint32_t) override
+    {
+        return 0;
+    }
     int32_t ApeSetServerBufferSize(ArmHandle, uint32_t, uint32_t) override { return 0; }
     int32_t ApeTokenGrab(ArmHandle, uint32_t) override { return 0; }
     int32_t ApeTokenGiveRequest(ArmHandle, uint32_t, uint32_t) override { return 0; }
@@ -141,27 +133,51 @@ public:
     int32_t ApeTokenTest(ArmHandle, uint32_t) override { return 0; }
     int32_t ApeDetach(ArmHandle) override { return 0; }
     int32_t ApeGetBufferedData(ArmHandle, uint32_t, uint32_t*) override { return 0; }
+    int32_t AllocHandle(ArmHandle*) override { return 0; }
+    int32_t FreeHandle(ArmHandle) override { return 0; }
+    int32_t ApeGetSendingSharedDataCount(ArmHandle, uint32_t*) override { return 0; }
+    int32_t ApeGetSendingSharedDataInfoByIndex(ArmHandle, uint32_t, uint32_t*, uint32_t*) override { return 0; }
+    int32_t ApeGetSendingSharedDataInfo(ArmHandle, uint32_t, uint32_t*) override { return 0; }
+    int32_t ApeSendSharedDataFirst(ArmHandle, uint32_t) override { return 0; }
+    int32_t ApeDeleteSharedData(ArmHandle, uint32_t) override { return 0; }
+    int32_t ApeRequestSharedData(ArmHandle, uint32_t, IArmSharedDataSink*) override { return 0; }
+    int32_t ApeRequestSharedDataFirst(ArmHandle, uint32_t) override { return 0; }
+    int32_t ApeCancelRequestSharedData(ArmHandle, uint32_t) override { return 0; }
+    int32_t GetNodeRecord(uint32_t, uint8_t*, uint32_t*) override { return 0; }
+    int32_t ApeRosterInquire(ArmHandle) override { return 0; }
+    int32_t AllocHandle(ArmHandle, uint32_t, IArmApeSink*) override { return 0; }
+};
+
+class C_IArmNodeController : public CArmIdleNodeController {
+public:
+    C_IArmNodeController() = default;
+    C_IArmNodeController(const C_IArmNodeController&) = delete;
+    C_IArmNodeController& operator=(const C_IArmNodeController&) = delete;
+
+    void SetNodeID(uint32_t nodeId) { m_node_id = nodeId; }
+    uint32_t GetNodeID() const { return m_node_id; }
+    int32_t Initialize(IArmNodeControllerSink*) { return 0; }
+    // The player layer's request functions (copied); null removes them.
+    void SetRequests(const tagArmRequests* pRequests);
+
+    // Non-empty data go to the send-data-ex request for a channel below
+    // 0xFFFFFFFF, else to the send-data request.
+    int32_t ApeSendData(ArmHandle ape_handle, uint32_t channel_id, int16_t priority, const uint8_t* data,
+                        uint32_t dwLength, int32_t bUniform, uint32_t dwFlag) override;
     // The handle the allocate-handle request gives (0 without one).
     int32_t AllocHandle(ArmHandle* handle) override;
-    int32_t FreeHandle(ArmHandle) override { return 0; }
+    using CArmIdleNodeController::AllocHandle;
     // The whole buffer of the memory handle goes to the cache-set request
     // (the -ex form for a non-zero group); an OXMemory result when the
     // handle cannot be read.
     int32_t ApeSendSharedData(ArmHandle ape_handle, uint32_t entity_id, OXMemHandle mem_handle,
                               uint32_t group_id) override;
-    int32_t ApeGetSendingSharedDataCount(ArmHandle, uint32_t*) override { return 0; }
-    int32_t ApeGetSendingSharedDataInfoByIndex(ArmHandle, uint32_t, uint32_t*, uint32_t*) override { return 0; }
-    int32_t ApeGetSendingSharedDataInfo(ArmHandle, uint32_t, uint32_t*) override { return 0; }
-    int32_t ApeSendSharedDataFirst(ArmHandle, uint32_t) override { return 0; }
     int32_t ApeDeleteSharedData(ArmHandle ape_handle, uint32_t entity_id) override;
     int32_t ApeDeleteAllSharedData(ArmHandle ape_handle, uint32_t group_id) override;
     int32_t ApeRequestSharedData(ArmHandle ape_handle, uint32_t entity_id, IArmSharedDataSink* pSink) override;
     int32_t ApeRequestSharedDataFirst(ArmHandle ape_handle, uint32_t entity_id) override;
     int32_t ApeCancelRequestSharedData(ArmHandle ape_handle, uint32_t entity_id) override;
     int32_t ApeCancelAllRequestSharedDatas(ArmHandle ape_handle, uint32_t group_id) override;
-    int32_t GetNodeRecord(uint32_t, uint8_t*, uint32_t*) override { return 0; }
-    int32_t ApeRosterInquire(ArmHandle) override { return 0; }
-    int32_t AllocHandle(ArmHandle, uint32_t, IArmApeSink*) override { return 0; }
 
     virtual ~C_IArmNodeController() = default;
 

@@ -6,6 +6,7 @@
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/DIBImage.h"
 #include "docshare/model/PDArchive.h"
+#include "player/framework/rvn_pfw_interface.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -19,22 +20,36 @@ typedef void (*PFN_CC_NOTIFY)(uint32_t code, uintptr_t value, void* container);
 inline PFN_CC_NOTIFY g_pfCCNotify = nullptr;
 inline void* g_container = nullptr;
 
-// What notice 900 points at: one RGB frame of the output (no buffer: the
-// frame that marks the end of a paced run).
-struct tagRDRGBFrame {
-    const uint8_t* pBuffer;
-    int32_t nStride;
-    int32_t nHeight;
-    int32_t nBitCount;
-    int32_t bFullscreen;
+// What the module adds to a frame: the shown page's title (on the C heap;
+// the receiver frees it) and whether the page is a screen-video page and
+// shows the shared screen. The module entry installs it.
+struct tagRDFramePage {
+    char* title;
+    int bSvsPage;
+    int bSvsScreen;
 };
+typedef void (*PFN_RD_FRAME_PAGE)(tagRDFramePage& page);
 
-// Sends a frame notice (900) to the framework; nothing without a callback.
+inline PFN_RD_FRAME_PAGE g_pfFramePage = nullptr;
+
+// Sends a frame notice (900) with the framework's frame record: flag bit 0
+// a full frame (never for a screen-video page), bit 1 the shared screen
+// shown. No buffer: the frame that marks the end of a paced run. Nothing
+// without a callback.
 inline void set_outputRGB(const uint8_t* buffer, int stride, int height, int bitCount, int fullscreen)
 {
     if (!g_pfCCNotify)
         return;
-    tagRDRGBFrame frame = {buffer, stride, height, bitCount, fullscreen};
+    tagRDFramePage page = {nullptr, 0, 0};
+    if (g_pfFramePage)
+        g_pfFramePage(page);
+    uint32_t flags = 0;
+    if (fullscreen && !page.bSvsPage)
+        flags |= 1;
+    if (page.bSvsScreen)
+        flags |= 2;
+    rgb_t frame = {const_cast<uint8_t*>(buffer), uint32_t(stride), uint32_t(height), uint32_t(bitCount), flags,
+                   page.title};
     g_pfCCNotify(900, reinterpret_cast<uintptr_t>(&frame), g_container);
 }
 

@@ -188,6 +188,8 @@ public:
     // The title of the shown page for the frame notice: a strdup'ed UTF-8
     // string the caller frees, or null.
     char* GetViewPageTitle();
+    // Whether the page's drawing shows the shared screen.
+    int IsSvsScreen() const { return m_bSVSScreen; }
     const tagTSRect16& GetClipRect() const { return m_ClipRect; }
 
     int GetDrawWidth() const { return m_drawWidth; }

@@ -21,8 +21,8 @@ void Record(uint32_t code, uintptr_t value, void*)
 {
     if (code != 900)
         return;
-    const tagRDRGBFrame* f = reinterpret_cast<const tagRDRGBFrame*>(value);
-    g_sent.push_back({f->pBuffer != nullptr, f->bFullscreen});
+    const rgb_t* f = reinterpret_cast<const rgb_t*>(value);
+    g_sent.push_back({f->buffer != nullptr, int(f->flags & 1)});
 }
 
 class PDFrameSyncTest : public ::testing::Test {

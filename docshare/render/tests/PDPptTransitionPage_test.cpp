@@ -52,18 +52,18 @@ void RecordOutput(uint32_t code, uintptr_t value, void*)
 {
     if (code != 900)
         return;
-    const tagRDRGBFrame* f = reinterpret_cast<const tagRDRGBFrame*>(value);
+    const rgb_t* f = reinterpret_cast<const rgb_t*>(value);
     // A paced frame is followed by a notice without pixels.
-    if (!f->pBuffer)
+    if (!f->buffer)
         return;
     ++g_output.frames;
     ++g_output.afterFull;
-    if (!f->bFullscreen || f->nBitCount != 32)
+    if (!(f->flags & 1) || f->bits_per_pixel != 32)
         return;
     ++g_output.full;
     g_output.afterFull = 0;
-    g_output.lastFull.assign(reinterpret_cast<const uint32_t*>(f->pBuffer),
-                             reinterpret_cast<const uint32_t*>(f->pBuffer) + size_t(f->nStride / 4) * f->nHeight);
+    g_output.lastFull.assign(reinterpret_cast<const uint32_t*>(f->buffer),
+                             reinterpret_cast<const uint32_t*>(f->buffer) + size_t(f->rowstride / 4) * f->height);
 }
 
 // The view prepares the page's working contexts in page units, as the

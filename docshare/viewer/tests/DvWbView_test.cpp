@@ -29,10 +29,10 @@ void OnNotice(uint32_t code, uintptr_t value, void*)
 {
     if (code != 900)
         return;
-    const auto* f = reinterpret_cast<const tagRDRGBFrame*>(value);
-    if (!f->pBuffer)
+    const auto* f = reinterpret_cast<const rgb_t*>(value);
+    if (!f->buffer)
         return;
-    const uint8_t* p = f->pBuffer + size_t(g_nProbeY) * f->nStride + size_t(g_nProbeX) * 4;
+    const uint8_t* p = f->buffer + size_t(g_nProbeY) * f->rowstride + size_t(g_nProbeX) * 4;
     g_frames.push_back(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
 }
 

@@ -1,0 +1,326 @@
+// Replaying recorded records against the play clock.
+#include "docshare/playback/PDRvnPlayer.h"
+
+#include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/playback/PDPduIntp.h"
+#include "docshare/viewer/IRVNDocView.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+
+uint32_t CRVNAntiReenter::m_uEnterTimes = 0;
+
+namespace {
+
+constexpr uint8_t kTypeDocument = 2;
+constexpr uint8_t kTypePage = 3;
+constexpr uint8_t kTypeNodeCommand = 34;
+constexpr uint8_t kTypeDkxForRvn = 80;
+// A node command that only stands for its object's state.
+constexpr uint32_t kStateOnly = 0xFFFFFFFE;
+
+}  // namespace
+
+CPDRvnPlayer::CPDRvnPlayer(IPDRvnPlayerSink& sink) : m_oTimer(*this), m_oSink(sink) {}
+
+CPDRvnPlayer::~CPDRvnPlayer()
+{
+    m_oTimer.Stop();
+}
+
+void CPDRvnPlayer::ResetClock()
+{
+    m_bPause = 0;
+    m_nStatus = PD_PLAYER_IDLE;
+    m_nPlayTime = 0;
+    m_nLastPlayTime = -1;
+    m_nOnceTime = 20;
+}
+
+void CPDRvnPlayer::ShowInformation()
+{
+    if (m_pDocView)
+        m_pDocView->RVN_SwitchDocument(PD_INFO_DOC_ID, 0);
+    m_oSink.OnNotifyInfo(1);
+}
+
+uint8_t CPDRvnPlayer::Initialize(IRVNDocView& view)
+{
+    ResetClock();
+    m_pDocView = &view;
+    m_oPduMgr.Initialize(view);
+    m_oTimer.Start(20, 0);
+    return 1;
+}
+
+uint8_t CPDRvnPlayer::Unitialize()
+{
+    ResetClock();
+    if (m_pDocView)
+        m_oPduMgr.Unitialize(*m_pDocView);
+    return 1;
+}
+
+uint8_t CPDRvnPlayer::HandlePlayCmd(uint32_t nCommand, uint32_t)
+{
+    m_nStatus = nCommand;
+    return 1;
+}
+
+uint8_t CPDRvnPlayer::Play(uint32_t t)
+{
+    const int64_t nAhead = int64_t(int32_t(m_nPlayTime)) - m_nLastPlayTime;
+    m_nOnceTime = nAhead > 3000 ? 40 : 20;
+    m_nPlayTime = t;
+    return 1;
+}
+
+uint8_t CPDRvnPlayer::Pause(uint32_t)
+{
+    m_nStatus = PD_PLAYER_PAUSED;
+    m_bPause = 1;
+    return 1;
+}
+
+uint8_t CPDRvnPlayer::PauseEx(uint32_t t)
+{
+    return Pause(t);
+}
+
+uint8_t CPDRvnPlayer::Resume(uint32_t)
+{
+    m_bPause = 0;
+    m_nStatus = PD_PLAYER_PLAYING;
+    return 1;
+}
+
+uint8_t CPDRvnPlayer::ResumeEx(uint32_t t)
+{
+    return Resume(t);
+}
+
+uint8_t CPDRvnPlayer::ResumeEx1(uint32_t)
+{
+    return 1;
+}
+
+uint8_t CPDRvnPlayer::Jump(uint32_t t)
+{
+    if (!m_pDocView)
+        return 0;
+    m_nPlayTime = t;
+    m_nLastPlayTime = int32_t(t);
+    m_nLastIter = kScanEnd;
+    const uint32_t nKey = m_oPduMgr.FindKeyDoc(t);
+    if (!PDIsSharedDoc(nKey)) {
+        ShowInformation();
+        return 0;
+    }
+    if (CPDPduDoc* pDoc = m_oPduMgr.FindDoc(nKey)) {
+        m_oSink.OnNotifyInfo(0);
+        pDoc->Jump(t, *m_pDocView);
+    } else {
+        ShowInformation();
+    }
+    RestorePageDegree(t);
+    return 1;
+}
+
+uint32_t CPDRvnPlayer::RestorePageDegree(uint32_t t)
+{
+    if (!m_pDocView)
+        return 0;
+    std::vector<std::pair<uint32_t, uint32_t>> restored;
+    for (const auto& p : m_oPduMgr.GetPdus()) {
+        if (p->GetType() != kTypePage || p->GetEventType() != PD_EVENT_PAGE_ROTATION || p->GetTime() < t)
+            continue;
+        const std::pair<uint32_t, uint32_t> key(p->GetDocID(), p->GetPageID());
+        if (std::find(restored.begin(), restored.end(), key) != restored.end())
+            continue;
+        restored.push_back(key);
+        CPDMemArchive in, out;
+        if (!p->GetPduData(in) || !p->GetPduSize())
+            continue;
+        uint32_t nBefore = p->GetExParam1();
+        m_pDocView->RVN_GenPDU(out, in.GetBuffer(), p->GetPduSize(), &nBefore, 3);
+        const uint32_t n = out.GetArchiveSize();
+        auto* pBlock = n ? static_cast<uint8_t*>(PDAllocMem(n)) : nullptr;
+        if (!pBlock)
+            continue;
+        std::memcpy(pBlock, out.GetBuffer(), n);
+        CPDPageRotationPduIntp turn;
+        turn.SetPduData(pBlock, n);
+        CPDPduTarget target(*m_pDocView);
+        turn.Interpret(&target);
+    }
+    return 0;
+}
+
+uint8_t CPDRvnPlayer::Stop(uint32_t)
+{
+    m_nStatus = PD_PLAYER_STOPPED;
+    if (!m_pDocView)
+        return 0;
+    RestorePageDegree(0);
+    Unitialize();
+    // The reset above makes the player idle; it reports being stopped.
+    m_nStatus = PD_PLAYER_STOPPED;
+    ShowInformation();
+    return 1;
+}
+
+uint8_t CPDRvnPlayer::Clear()
+{
+    m_oPduMgr.ClearAll();
+    if (m_pDocView)
+        m_pDocView->RVN_ClearAllDocuments();
+    m_oSink.OnNotifyInfo(1);
+    ResetClock();
+    return 1;
+}
+
+bool CPDRvnPlayer::OnReceivePdu(const uint8_t* pData, uint32_t nLength, int16_t nPriority, uint32_t nSender)
+{
+    CPduEntry entry;
+    entry.m_nPriority = nPriority;
+    entry.m_nSenderId = nSender;
+    // A copy that cannot be had is queued empty.
+    if (pData && nLength) {
+        entry.m_lpData.reset(new (std::nothrow) uint8_t[nLength]);
+        if (entry.m_lpData) {
+            std::memcpy(entry.m_lpData.get(), pData, nLength);
+            entry.m_nLength = nLength;
+        }
+    }
+    m_oPduQueue.push_back(std::move(entry));
+    return true;
+}
+
+uint8_t CPDRvnPlayer::Synchronize(uint32_t nTime, uint32_t nDocID, IRVNDocView& view, uint8_t bSwitchDoc,
+                                  uint8_t bSwitchPage)
+{
+    CPDPduDoc* pDoc = m_oPduMgr.FindDoc(nDocID);
+    return pDoc ? pDoc->Synchronize(nTime, view, bSwitchDoc, bSwitchPage) : 0;
+}
+
+uint8_t CPDRvnPlayer::SynchronizeDocRecord(CPDPduIntp& intp, IRVNDocView& view)
+{
+    const uint32_t nDoc = intp.GetDocID(), t = intp.GetTime();
+    CPDPduDoc* pDoc = m_oPduMgr.FindDoc(nDoc);
+    switch (intp.GetEventType()) {
+    case PD_EVENT_DOC_NEW:
+        if (pDoc)
+            pDoc->Synchronize(t, view, 0, 0);
+        return 1;
+    case PD_EVENT_DOC_SWITCH:
+        if (pDoc)
+            pDoc->Synchronize(t, view, 1, 1);
+        if (PDIsSharedDoc(nDoc))
+            m_oSink.OnNotifyInfo(0);
+        else if (nDoc != PD_NO_ID)
+            m_oSink.OnNotifyInfo(1);
+        return 1;
+    case PD_EVENT_DOC_DEL:
+        if (view.RVN_IsDocExist(nDoc) && intp.GetDirty()) {
+            CPDPduTarget target(view);
+            intp.Interpret(&target);
+            if (pDoc)
+                pDoc->Unitialize(view);
+            m_oSink.OnNotifyInfo(PDIsSharedDoc(uint32_t(view.RVN_GetActiveDocID())) ? 0 : 1);
+        }
+        return 1;
+    case PD_EVENT_PAGE_NEW:
+    case PD_EVENT_PAGE_ROTATION: {
+        CPDPduPage* pPage = pDoc ? pDoc->FindPage(intp.GetPageID()) : nullptr;
+        return pPage ? pPage->Synchronize(t, view, 0) : 1;
+    }
+    case PD_EVENT_PAGE_DEL:
+    case PD_EVENT_PAGE_SWITCH:
+        if (CPDPduPage* pPage = pDoc ? pDoc->FindPage(intp.GetPageID()) : nullptr)
+            pPage->Synchronize(t, view, 1);
+        return 1;
+    default: return 1;
+    }
+}
+
+uint8_t CPDRvnPlayer::Synchronize(CPDPduIntp* pIntp, IRVNDocView& view)
+{
+    if (!pIntp)
+        return 1;
+    CPDPduIntp& intp = *pIntp;
+    const uint8_t nType = intp.GetType();
+    if (nType == kTypeDocument || nType == kTypePage)
+        return SynchronizeDocRecord(intp, view);
+    if (nType == kTypeDkxForRvn || nType == kTypeNodeCommand) {
+        // No record makes embedded objects here: a node record replays once.
+        if (nType == kTypeNodeCommand && intp.GetEventType() == PD_EVENT_DK_COMMAND &&
+            intp.GetExParam2() == kStateOnly)
+            return 1;
+        return intp.GetDirty() ? 0 : 1;
+    }
+    const uint32_t nDoc = intp.GetDocID(), nPage = intp.GetPageID();
+    CPDPduDoc* pDoc = m_oPduMgr.FindDoc(nDoc);
+    if (nDoc != PD_NO_ID && !view.RVN_IsDocExist(nDoc) && pDoc)
+        pDoc->Synchronize(pDoc->GetCreateTime(), view, 0, 0);
+    if (nPage == PD_NO_ID)
+        return 0;
+    if (nDoc == PD_NO_ID) {
+        // The view follows the record's time; the clock stays.
+        const uint32_t nPlay = m_nPlayTime;
+        const int32_t nLast = m_nLastPlayTime;
+        Jump(intp.GetTime());
+        m_nPlayTime = nPlay;
+        m_nLastPlayTime = nLast;
+        return 0;
+    }
+    if (view.RVN_IsPageExist(nDoc, int32_t(nPage)))
+        return 0;
+    if (CPDPduPage* pPage = pDoc ? pDoc->FindPage(nPage) : nullptr)
+        pPage->Synchronize(pPage->GetCreateTime(), view, 0);
+    return 0;
+}
+
+void CPDRvnPlayer::OnTimer()
+{
+    if (++CRVNAntiReenter::m_uEnterTimes > 1) {
+        --CRVNAntiReenter::m_uEnterTimes;
+        return;
+    }
+    // What the viewer sent goes nowhere in a replay.
+    m_oPduQueue.clear();
+    if (!m_bPause && m_pDocView && m_nStatus == PD_PLAYER_PLAYING) {
+        IRVNDocView& view = *m_pDocView;
+        CPDPduTarget target(view);
+        const auto& pdus = m_oPduMgr.GetPdus();
+        int32_t nLast = m_nLastPlayTime;
+        bool bWindow = false;
+        uint32_t nWindowStart = 0;
+        for (m_nLastIter = 0; m_nLastIter < pdus.size() && !m_bPause; ++m_nLastIter) {
+            CPDPduIntp* p = pdus[m_nLastIter].get();
+            const uint32_t t = p->GetTime();
+            if (int32_t(t) <= m_nLastPlayTime) {
+                if (m_nPlayTime < t)
+                    break;
+                continue;
+            }
+            if (t > m_nPlayTime)
+                continue;
+            if (!bWindow) {
+                bWindow = true;
+                nWindowStart = t;
+            }
+            if (t - nWindowStart >= m_nOnceTime)
+                break;
+            if (!Synchronize(p, view))
+                p->Interpret(&target);
+            nLast = int32_t(t);
+            // A seek during the record ends the scan.
+            if (m_nLastIter == kScanEnd)
+                break;
+        }
+        m_nLastPlayTime = nLast;
+    }
+    --CRVNAntiReenter::m_uEnterTimes;
+}

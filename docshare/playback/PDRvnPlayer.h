@@ -1,0 +1,138 @@
+// The timeline player: on a 20 ms timer it replays the recorded records that
+// the play clock has reached, after bringing their document and page into
+// the state they expect; it seeks, pauses, resumes, stops and clears, and
+// undoes page rotations recorded after a seek.
+#pragma once
+
+#include "docshare/playback/PDPduTree.h"
+#include "platform/trvbase/TRVTimer.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+class CPDPduIntp;
+class IRVNDocView;
+
+// What the player tells its owner: show (1) or hide (0) the meeting
+// information in place of a shared document.
+class IPDRvnPlayerSink {
+public:
+    virtual ~IPDRvnPlayerSink() = default;
+    virtual void OnNotifyInfo(uint8_t bShow) = 0;
+};
+
+// The tick's guard against running inside another tick of the process.
+struct CRVNAntiReenter {
+    static uint32_t m_uEnterTimes;
+};
+
+// Play states.
+enum : uint32_t {
+    PD_PLAYER_IDLE = 0,
+    PD_PLAYER_PLAYING = 1,
+    PD_PLAYER_PAUSED = 2,
+    PD_PLAYER_STOPPED = 4,
+};
+
+class CPDRvnPlayer {
+public:
+    explicit CPDRvnPlayer(IPDRvnPlayerSink& sink);
+    virtual ~CPDRvnPlayer();
+    CPDRvnPlayer(const CPDRvnPlayer&) = delete;
+    CPDRvnPlayer& operator=(const CPDRvnPlayer&) = delete;
+
+    // Binds the view, resets the clock and starts the 20 ms timer.
+    virtual uint8_t Initialize(IRVNDocView& view);
+    // Resets the clock and the pages' replay state; the timer runs on.
+    virtual uint8_t Unitialize();
+    virtual uint8_t HandlePlayCmd(uint32_t nCommand, uint32_t nTime);
+    // The engine's clock: a clock far ahead of what was replayed doubles
+    // the span replayed per tick.
+    virtual uint8_t Play(uint32_t t);
+    // Seek: the key document of t rebuilt, later rotations undone; false
+    // without a view or without a shared document at t.
+    virtual uint8_t Jump(uint32_t t);
+    virtual uint8_t Pause(uint32_t t);
+    virtual uint8_t PauseEx(uint32_t t);
+    virtual uint8_t Resume(uint32_t t);
+    virtual uint8_t ResumeEx(uint32_t t);
+    virtual uint8_t ResumeEx1(uint32_t t);
+    virtual uint8_t Stop(uint32_t t);
+    virtual uint8_t Clear();
+
+    // Takes the interpreter into the record tree.
+    bool AddPduIntp(CPDPduIntp* pIntp) { return m_oPduMgr.AddPduIntp(pIntp); }
+    bool PreRequestShareData(uint32_t nStart, uint32_t nEnd, std::vector<uint32_t>& ids)
+    {
+        return m_oPduMgr.PreRequestShareData(nStart, nEnd, ids);
+    }
+    uint32_t GetDKXObjectDataIDs(uint32_t nDoc, uint32_t nPage, uint32_t nObject, std::vector<uint32_t>& ids)
+    {
+        return m_oPduMgr.GetDKXObjectDataIDs(nDoc, nPage, nObject, ids);
+    }
+    uint32_t GetFirstPduTime() const { return m_oPduMgr.GetFirstPduTime(); }
+    uint32_t GetLastPduTime() const { return m_oPduMgr.GetLastPduTime(); }
+    void OnCaptureCmd(uint8_t bFlag) { m_oPduMgr.OnCaptureCmd(bFlag); }
+
+    // A copy of a PDU the viewer sends, dropped at the next tick (a replay
+    // sends nothing); false when the copy's entry cannot be made.
+    bool OnReceivePdu(const uint8_t* pData, uint32_t nLength, int16_t nPriority, uint32_t nSender);
+
+    // Brings the view to the state the record needs: true when the record
+    // is dealt with, false when it is to be replayed.
+    uint8_t Synchronize(CPDPduIntp* pIntp, IRVNDocView& view);
+    uint8_t Synchronize(uint32_t nTime, uint32_t nDocID, IRVNDocView& view, uint8_t bSwitchDoc, uint8_t bSwitchPage);
+    // Turns back every page rotated at or after t to its rotation before,
+    // each page once.
+    uint32_t RestorePageDegree(uint32_t t);
+    // One tick: the due records of at most m_nOnceTime ms of record time.
+    void OnTimer();
+
+    uint32_t GetStatus() const { return m_nStatus; }
+    uint32_t GetPlayTime() const { return m_nPlayTime; }
+    int32_t GetLastPlayTime() const { return m_nLastPlayTime; }
+    uint32_t GetOnceTime() const { return m_nOnceTime; }
+    bool IsPaused() const { return m_bPause != 0; }
+    bool IsTimerRunning() const { return m_oTimer.IsRunning(); }
+    CPDPduMgr& GetPduMgr() { return m_oPduMgr; }
+
+private:
+    class CPlayTimer : public TRVTimer {
+    public:
+        explicit CPlayTimer(CPDRvnPlayer& player) : m_oPlayer(player) {}
+        ~CPlayTimer() override { Stop(); }
+        void Notify() override { m_oPlayer.OnTimer(); }
+
+    private:
+        CPDRvnPlayer& m_oPlayer;
+    };
+
+    // An owned copy of a PDU the viewer sent.
+    struct CPduEntry {
+        std::unique_ptr<uint8_t[]> m_lpData;
+        uint32_t m_nLength = 0;
+        int16_t m_nPriority = 0;
+        uint32_t m_nSenderId = 0;
+    };
+
+    static constexpr size_t kScanEnd = SIZE_MAX;
+
+    void ResetClock();
+    void ShowInformation();
+    uint8_t SynchronizeDocRecord(CPDPduIntp& intp, IRVNDocView& view);
+
+    uint8_t m_bPause = 0;
+    uint32_t m_nStatus = PD_PLAYER_IDLE;
+    uint32_t m_nPlayTime = 0;
+    int32_t m_nLastPlayTime = -1;
+    uint32_t m_nOnceTime = 20;
+    // Position of the scan in the tree's time list; kScanEnd stops it.
+    size_t m_nLastIter = kScanEnd;
+    CPDPduMgr m_oPduMgr;
+    CPlayTimer m_oTimer;
+    IRVNDocView* m_pDocView = nullptr;
+    IPDRvnPlayerSink& m_oSink;
+    std::deque<CPduEntry> m_oPduQueue;
+};

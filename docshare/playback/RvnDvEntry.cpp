@@ -1,0 +1,135 @@
+// The module's entry points over the viewer application and the
+// recorded-data player.
+#include "docshare/playback/RvnDvEntry.h"
+
+#include "docshare/gdi/x11/XvAsce.h"
+#include "docshare/playback/DvRemoteViewImpl.h"
+#include "docshare/playback/PDRvnApp.h"
+#include "docshare/playback/RDOutput.h"
+#include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvGlobals.h"
+#include "docshare/viewer/DvWbView.h"
+
+#include <new>
+
+namespace {
+
+// The single recorded-data player of the process.
+CPDRvnApp* g_pRvnPlyer = nullptr;
+
+CDvWbPageView* PageView(void* handle)
+{
+    auto* pApp = static_cast<CDvApp*>(handle);
+    return pApp ? dynamic_cast<CDvWbPageView*>(pApp->GetWbView()) : nullptr;
+}
+
+// What each frame says of the page the current application shows.
+void FramePage(tagRDFramePage& page)
+{
+    CDvWbPageView* pView = PageView(DvGetApp());
+    if (!pView)
+        return;
+    page.title = pView->GetViewPageTitle();
+    page.bSvsPage = pView->GetSvsFlag();
+    page.bSvsScreen = pView->IsSvsScreen();
+}
+
+}  // namespace
+
+void* RVNNewInstance(Display* display, Window window)
+{
+    XvInitialize(display, window);
+    g_winID = uint32_t(window);
+    g_pfFramePage = &FramePage;
+    auto* pApp = new (std::nothrow) CDvApp(0, &DvMakeRemoteView);
+    if (!pApp)
+        return nullptr;
+    DvSetApp(pApp);
+    pApp->Initialize();
+    // A player left by an earlier instance goes with it.
+    delete g_pRvnPlyer;
+    g_pRvnPlyer = nullptr;
+    g_pfCCNotify = nullptr;
+    g_container = nullptr;
+    return pApp;
+}
+
+void RVNOnSetContainer(void*, PFN_RVNDV_NOTIFY callback, void* container)
+{
+    g_pfCCNotify = callback;
+    g_container = container;
+    CPDMemArchive ar;
+    ar << uint32_t(100);
+    notify_ui_change(770, int(ar.GetArchiveSize()), ar.GetBuffer());
+}
+
+int32_t RVNInitCCInterface(uint32_t sessionId, void* handle, IRVNCCPSECtl* engineCtl, IRVNPlayCCSink* frameworkSink,
+                           IRVNCCPSESink** sinkOut, IRVNPlayCCCtl** ctlOut)
+{
+    if (!handle)
+        return 0;
+    if (!g_pRvnPlyer) {
+        g_pRvnPlyer = new (std::nothrow) CPDRvnApp;
+        if (!g_pRvnPlyer)
+            return 1;
+    }
+    g_pRvnPlyer->Initialize(sessionId, engineCtl, frameworkSink, sinkOut, ctlOut);
+    static_cast<CDvApp*>(handle)->RVN2_Initialize(g_pRvnPlyer);
+    return 0;
+}
+
+void RVNOnCommand(void* handle, uint32_t command, uintptr_t param, uint32_t param2)
+{
+    CDvWbPageView* pView = PageView(handle);
+    if (!pView)
+        return;
+    switch (command) {
+    case RVNDV_CMD_TICK: pView->OnPaint(0, 0, 1, 1, 0, 0, 0, 0); break;
+    case RVNDV_CMD_EXPOSE: pView->InvalidateClient(nullptr, 0); break;
+    case RVNDV_CMD_ORIGIN: {
+        const auto* pOrg = reinterpret_cast<const int16_t*>(param);
+        if (!pOrg)
+            break;
+        pView->SetViewOrgX(pOrg[0]);
+        pView->SetViewOrgY(pOrg[1]);
+        pView->InvalidateClient(nullptr, 0);
+        break;
+    }
+    case RVNDV_CMD_OUTPUT_SIZE: {
+        const int nWidth = int(param), nHeight = int(param2);
+        if (!g_outputRGB)
+            g_outputRGB = new (std::nothrow) COutputRGB(nWidth, nHeight, 32);
+        else
+            g_outputRGB->ResizeBuffer(nWidth, nHeight);
+        pView->OnResize(nWidth, nHeight, Window(g_winID));
+        break;
+    }
+    default: break;
+    }
+}
+
+void RVNDeleteInstance(void* handle)
+{
+    g_pfCCNotify = nullptr;
+    g_container = nullptr;
+    if (auto* pApp = static_cast<CDvApp*>(handle)) {
+        delete pApp;
+        DvSetApp(nullptr);
+        // What RVNNewInstance set up on the display goes with the viewer.
+        XvUnInitialize(&stru_XvAsce);
+    }
+    delete g_pRvnPlyer;
+    g_pRvnPlyer = nullptr;
+}
+
+void send_data_request(short, int, uint8_t*) {}
+void send_data_request_ex(int, int, short, int, uint8_t*) {}
+void cache_set_request(uint32_t, int, uint8_t*) {}
+void cache_set_request_ex(uint32_t, uint32_t, int, uint8_t*) {}
+void cache_retrive_request(uint32_t) {}
+void cache_retrive_first_request(uint32_t) {}
+void cache_retrive_cancel_request(uint32_t) {}
+void cache_retrive_cancel_all_request(uint32_t) {}
+void cache_clear_request(uint32_t) {}
+void cache_clear_all_request(uint32_t) {}
+void requestAllocateHandle() {}

@@ -1,0 +1,347 @@
+// The recorded-data player against a fake engine and framework: index and
+// cache index deliveries, the requests an announcement makes (their file
+// areas and range splits), blocks stored and delivered to the remote view's
+// sinks, play commands, buffer reports, sync PDUs and the blocks that hold
+// playback.
+#include "docshare/model/PDDataBlock.h"
+#include "docshare/playback/ArmSinks.h"
+#include "docshare/playback/PDRvnApp.h"
+#include "docshare/playback/tests/EngineFakes.h"
+#include "docshare/playback/tests/FakeDocView.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace enginefakes;
+
+struct FakeFramework : IRVNPlayCCSink {
+    RVNBOOL NotifyInfo(uint32_t n, const tagCCNotifyInfo* p) override
+    {
+        EXPECT_EQ(n, 1u);
+        EXPECT_EQ(p->wdSubVer, 100);
+        EXPECT_EQ(p->dwPduLen, 24u);
+        EXPECT_EQ(p->dwInfoType, 1u);
+        EXPECT_EQ(p->dwInfoSize, 0u);
+        EXPECT_EQ(p->lpByte, nullptr);
+        shown.push_back(int(p->dwInfoParam));
+        return 1;
+    }
+    std::vector<int> shown;
+};
+
+// A remote view's sink: the bytes of each block it is handed.
+struct FakeSharedDataSink : IArmSharedDataSink {
+    int32_t SharedDataReceived(uint32_t ape, uint32_t id, uint32_t handle, int16_t result) override
+    {
+        EXPECT_EQ(ape, 0u);
+        EXPECT_EQ(result, 0);
+        CPDDataBlock block;
+        block.FromHandle(handle);
+        Bytes b(block.GetSize());
+        block.Read(0, b.data(), uint32_t(b.size()));
+        got.push_back({id, b});
+        return 0;
+    }
+    std::vector<std::pair<uint32_t, Bytes>> got;
+};
+
+Bytes CacheIndex(std::initializer_list<std::pair<uint32_t, uint32_t>> offsetsAndHandles)
+{
+    CPDMemArchive ar;
+    for (const auto& oh : offsetsAndHandles) {
+        CRVNCacheIndexRecord r;
+        r.m_nFileOffset = oh.first;
+        r.m_nCacheHandle = oh.second;
+        r.m_nGroupID = kFakeDoc;
+        EXPECT_TRUE(r.SerializeTo(ar));
+    }
+    return Bytes(ar.GetBuffer(), ar.GetBuffer() + ar.GetArchiveSize());
+}
+
+struct App {
+    FakeEngine engine;
+    FakeFramework framework;
+    FakeDocView view;
+    CPDRvnApp app;
+    IRVNCCPSESink* sink = nullptr;
+    IRVNPlayCCCtl* ctl = nullptr;
+
+    App()
+    {
+        EXPECT_EQ(app.Initialize(6, &engine, &framework, &sink, &ctl), 1);
+        app.AttachDocView(view);
+    }
+    uint32_t Deliver(uint32_t session, uint32_t type, const Bytes& b, uint32_t control = 0)
+    {
+        return sink->OnDataIndication(session, control, type, uint32_t(b.size()), b.data());
+    }
+    // A document with page 1 whose block is 0x55, shown from 40 on; the
+    // cache index of file 9 lists 0x55 at 0 and 0x66 at 100.
+    void PageOne()
+    {
+        Deliver(6, 1001,
+                InitPdu(6, 1, true,
+                        Concat({IndexRecord(10, 18, 2, kFakeDoc, PD_NO_ID, PD_NO_ID),
+                              IndexRecord(20, 20, 2, kFakeDoc, PD_NO_ID, PD_NO_ID),
+                              IndexRecord(30, 21, 3, kFakeDoc, 1, 0x55),
+                              IndexRecord(40, 23, 3, kFakeDoc, 1, PD_NO_ID)})));
+        Deliver(99, 1001, InitPdu(99, 9, true, CacheIndex({{0, 0x55}, {100, 0x66}})));
+    }
+};
+
+TEST(PDRvnApp, AnAnnouncementAsksForThePagesBlock)
+{
+    App a;
+    a.PageOne();
+    EXPECT_EQ(a.app.GetPlayer().GetPduMgr().GetPdus().size(), 4u);
+    EXPECT_EQ(a.app.GetPlayer().GetPduMgr().GetPdus()[3]->GetIndex(), 4u);
+    EXPECT_EQ(a.app.NotifyRequestData(7, 6, 0, 1000, 0), 0u);
+    ASSERT_EQ(a.engine.requests.size(), 1u);
+    const FakeEngine::Request& r = a.engine.requests[0];
+    EXPECT_EQ(std::vector<uint32_t>({r.id, r.session, r.start, r.end, r.code, uint32_t(r.bytes.size())}),
+              std::vector<uint32_t>({7, 99, 0, 1000, 1100, 26}));
+    uint32_t session = 0;
+    EXPECT_EQ(Areas(r.bytes, session), (std::vector<std::vector<uint32_t>>{{9, 0, 100}}));
+    EXPECT_EQ(session, 6u);
+
+    // The block comes: stored, and not asked for again.
+    EXPECT_EQ(a.Deliver(99, 1006, CachePdu(0x55, {9, 8, 7})), 1u);
+    EXPECT_TRUE(a.app.GetShareDataMgr().IsReady(0x55));
+    a.engine.requests.clear();
+    a.app.NotifyRequestData(8, 6, 0, 1000, 0);
+    ASSERT_EQ(a.engine.requests.size(), 1u);
+    EXPECT_EQ(a.engine.requests[0].id, 8u);
+    EXPECT_TRUE(a.engine.requests[0].bytes.empty());
+}
+
+TEST(PDRvnApp, ManyAreasSplitOverTheRange)
+{
+    App a;
+    // 600 blocks in file 9, 10 bytes apart.
+    CPDMemArchive ar;
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 0; i < 600; ++i) {
+        CRVNCacheIndexRecord r;
+        r.m_nFileOffset = i * 10;
+        r.m_nCacheHandle = 1000 + i;
+        r.SerializeTo(ar);
+        ids.push_back(1000 + i);
+    }
+    a.Deliver(99, 1001, InitPdu(99, 9, true, Bytes(ar.GetBuffer(), ar.GetBuffer() + ar.GetArchiveSize())));
+    ASSERT_EQ(a.app.RequestShareDataToServer(7, 6, 1000, 2200, ids), 1);
+    ASSERT_EQ(a.engine.requests.size(), 3u);
+    struct Want {
+        uint32_t id, start, end;
+        size_t areas;
+    } const kWant[] = {{7, 1000, 1510, 255}, {500, 1510, 2020, 255}, {501, 2020, 2200, 90}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const FakeEngine::Request& r = a.engine.requests[i];
+        EXPECT_EQ(r.id, kWant[i].id);
+        EXPECT_EQ(r.start, kWant[i].start);
+        EXPECT_EQ(r.end, kWant[i].end);
+        uint32_t session = 0;
+        EXPECT_EQ(Areas(r.bytes, session).size(), kWant[i].areas);
+        EXPECT_EQ(r.bytes.size(), 14 + 12 * kWant[i].areas);
+    }
+    // Areas in order: the last of the first request, the first of the next.
+    uint32_t session = 0;
+    EXPECT_EQ(Areas(a.engine.requests[1].bytes, session)[0], (std::vector<uint32_t>{9, 2550, 10}));
+    // A range of nearly 2^32 ms: the parts stay inside it.
+    a.engine.requests.clear();
+    a.app.GetShareDataMgr().Clear();
+    ASSERT_EQ(a.app.RequestShareDataToServer(7, 6, 0, 0xFFFFFF00, ids), 1);
+    ASSERT_EQ(a.engine.requests.size(), 3u);
+    EXPECT_EQ(a.engine.requests[0].end, uint32_t((uint64_t(0xFFFFFF00) * 255 + 599) / 600));
+    EXPECT_EQ(a.engine.requests[2].end, 0xFFFFFF00u);
+}
+
+TEST(PDRvnApp, CacheIndexLengths)
+{
+    App a;
+    // Two PDUs of file 9, then file 4: each area runs to the next one of
+    // its file; the last of a file has length 0.
+    a.Deliver(99, 1001, InitPdu(99, 9, false, CacheIndex({{0, 1}, {100, 2}})));
+    EXPECT_TRUE(a.app.GetServerCacheMap().empty());
+    a.Deliver(6, 1001, InitPdu(99, 9, false, CacheIndex({{250, 3}})));
+    a.Deliver(99, 1001, InitPdu(99, 4, true, CacheIndex({{40, 4}, {10, 2}})));
+    std::vector<std::vector<uint32_t>> got;
+    for (const auto& e : a.app.GetServerCacheMap())
+        got.push_back({e.first, e.second.m_nFileID, e.second.m_nFileOffset, e.second.m_nLength});
+    EXPECT_EQ(got, (std::vector<std::vector<uint32_t>>{
+                       {1, 9, 0, 100}, {2, 9, 100, 150}, {2, 4, 10, 0}, {3, 9, 250, 0}, {4, 4, 40, 0xFFFFFFE2}}));
+    // An id with two areas is asked for with both, in index order.
+    a.app.RequestShareDataToServer(7, 6, 0, 10, {2});
+    uint32_t session = 0;
+    EXPECT_EQ(Areas(a.engine.requests.at(0).bytes, session),
+              (std::vector<std::vector<uint32_t>>{{9, 100, 150}, {4, 10, 0}}));
+}
+
+TEST(PDRvnApp, BlocksReachTheSinksThatWait)
+{
+    App a;
+    a.PageOne();
+    FakeSharedDataSink first, second;
+    EXPECT_EQ(a.app.ApeRequestSharedData(0, 0x66, nullptr), -1);
+    // Never asked for and no sink: 0.
+    EXPECT_EQ(a.app.ApeRequestSharedDataFirst(0, 0x66), 0);
+    EXPECT_EQ(a.app.ApeRequestSharedData(0, 0x66, &first), 0);
+    EXPECT_EQ(a.app.ApeRequestSharedData(0, 0x66, &second), 0);
+    ASSERT_EQ(a.engine.requests.size(), 2u);
+    uint32_t session = 0;
+    EXPECT_EQ(Areas(a.engine.requests[1].bytes, session), (std::vector<std::vector<uint32_t>>{{9, 100, 0}}));
+    EXPECT_EQ(session, 6u);
+    // An id the index does not list: nothing asked, no sink kept.
+    EXPECT_EQ(a.app.ApeRequestSharedData(0, 0x77, &first), 0);
+    EXPECT_EQ(a.engine.requests.size(), 2u);
+
+    // The block wakes the second sink only, once.
+    a.Deliver(99, 1006, CachePdu(0x66, {1, 2, 3}));
+    EXPECT_TRUE(first.got.empty());
+    ASSERT_EQ(second.got.size(), 1u);
+    EXPECT_EQ(second.got[0], (std::pair<uint32_t, Bytes>{0x66, {1, 2, 3}}));
+    a.Deliver(99, 1006, CachePdu(0x66, {4, 5}));
+    EXPECT_EQ(second.got.size(), 1u);
+    // Stored: handed over at once, the first block kept.
+    EXPECT_EQ(a.app.ApeRequestSharedData(0, 0x66, &first), 0);
+    ASSERT_EQ(first.got.size(), 1u);
+    EXPECT_EQ(first.got[0].second, (Bytes{1, 2, 3}));
+
+    // Asked for before, no sink on its entry: -1.
+    a.app.RequestShareDataToServer(9, 6, 0, 0, {0x55});
+    EXPECT_EQ(a.app.ApeRequestSharedDataFirst(0, 0x55), -1);
+}
+
+TEST(PDRvnApp, PlayCommandsAndBufferReports)
+{
+    App a;
+    struct Step {
+        const char* name;
+        uint32_t command;  // 0: a buffer report of `level`
+        uint32_t level;
+        int result;
+        uint32_t status;
+        uint32_t playerStatus;
+        bool buffering;
+    } const kSteps[] = {
+        {"play", 1, 0, 1, 1, 1, false},
+        {"buffer low", 0, 50, 0, 1, 2, true},
+        {"buffer still low", 0, 60, 1, 1, 2, true},
+        {"resume while buffering", 3, 0, 1, 1, 2, true},
+        {"buffer full", 0, 100, 0, 1, 1, false},
+        {"pause", 2, 0, 1, 2, 2, false},
+        {"buffer low while paused", 0, 50, 1, 2, 2, false},
+        {"buffer full while paused", 0, 100, 1, 2, 2, false},
+        {"seek while paused", 5, 0, 1, 5, 2, false},
+        {"play after the seek", 1, 0, 1, 1, 1, false},
+        {"stop", 4, 0, 1, 4, 4, false},
+        {"command 7", 7, 0, 1, 4, 4, false},
+        {"play after stop", 1, 0, 1, 1, 1, false},
+    };
+    for (const Step& s : kSteps) {
+        SCOPED_TRACE(s.name);
+        const int result =
+            s.command ? a.ctl->HandlePlayCmd(s.command, 100) : a.ctl->HandleCtlInfo(5, s.level, 0, nullptr);
+        EXPECT_EQ(result, s.result);
+        EXPECT_EQ(a.app.GetStatus(), s.status);
+        EXPECT_EQ(a.app.GetPlayer().GetStatus(), s.playerStatus);
+        EXPECT_EQ(a.app.IsBuffering(), s.buffering);
+    }
+    EXPECT_EQ(a.ctl->HandleCtlInfo(4, 50, 0, nullptr), 0);
+}
+
+TEST(PDRvnApp, SyncPdusMoveTheClockAndEndFarBlocks)
+{
+    App a;
+    a.PageOne();
+    a.ctl->HandlePlayCmd(1, 1000);
+    a.Deliver(6, 1005, SyncPdu(1000));
+    EXPECT_EQ(a.app.GetPlayer().GetPlayTime(), 1000u);
+    // A sync that does not read leaves the clock.
+    Bytes cut = SyncPdu(5);
+    cut.resize(9);
+    a.Deliver(6, 1005, cut);
+    EXPECT_EQ(a.app.GetPlayer().GetPlayTime(), 1000u);
+    EXPECT_EQ(a.app.GetCurPlayTime(), 1000u);
+
+    // The page's block is missing: playback waits for it.
+    EXPECT_TRUE(a.app.Block(kFakeDoc, 1, 3));
+    EXPECT_TRUE(a.app.IsSyncBlocked());
+    EXPECT_TRUE(a.app.GetPlayer().IsPaused());
+    EXPECT_EQ(a.engine.log, std::vector<std::string>{"wait 6"});
+    a.Deliver(6, 1005, SyncPdu(1150));
+    EXPECT_TRUE(a.app.IsSyncBlocked());
+    a.Deliver(6, 1005, SyncPdu(1400));
+    EXPECT_FALSE(a.app.IsSyncBlocked());
+    EXPECT_FALSE(a.app.GetPlayer().IsPaused());
+    EXPECT_EQ(a.engine.log, (std::vector<std::string>{"wait 6", "ready 6"}));
+    // An object without any shared data plays on.
+    EXPECT_TRUE(a.app.Block(0x30000, 0, 0));
+    EXPECT_FALSE(a.app.IsSyncBlocked());
+}
+
+TEST(PDRvnApp, SeeksEndWithTheirData)
+{
+    App a;
+    a.PageOne();
+    a.ctl->HandlePlayCmd(1, 0);
+    // Not seeking: an empty delivery with the seek's end does nothing.
+    EXPECT_EQ(a.sink->OnDataIndication(6, 2002, 1004, 0, nullptr), 0u);
+    EXPECT_TRUE(a.engine.log.empty());
+    // A seek to a time the document is shown: its block is asked for, and
+    // the seek ends when it comes.
+    a.ctl->HandlePlayCmd(5, 500);
+    EXPECT_TRUE(a.app.IsSkipBlocked());
+    a.app.NotifyRequestData(11, 6, 500, 1500, 0);
+    EXPECT_TRUE(a.app.IsSkipBlocked());
+    a.Deliver(99, 1006, CachePdu(0x55, {1}));
+    EXPECT_FALSE(a.app.IsSkipBlocked());
+    EXPECT_EQ(a.engine.log, std::vector<std::string>{"ready 6"});
+    // A seek whose range needs nothing ends at its announcement.
+    a.ctl->HandlePlayCmd(5, 700);
+    a.app.NotifyRequestData(12, 6, 700, 1700, 0);
+    EXPECT_FALSE(a.app.IsSkipBlocked());
+    EXPECT_EQ(a.engine.requests.back().id, 12u);
+    EXPECT_TRUE(a.engine.requests.back().bytes.empty());
+    // The seek's end marker.
+    a.ctl->HandlePlayCmd(5, 800);
+    a.sink->OnDataIndication(6, 2002, 1004, 0, nullptr);
+    EXPECT_FALSE(a.app.IsSkipBlocked());
+    EXPECT_EQ(a.engine.log.size(), 3u);
+}
+
+TEST(PDRvnApp, TheModuleStandsInForTheNodeController)
+{
+    App a;
+    EXPECT_TRUE(a.app.GetPlayer().IsTimerRunning());
+    const uint8_t pdu[] = {1, 2, 3};
+    EXPECT_EQ(a.app.ApeSendData(0, 1, 0, pdu, 3, 0, 1), 1);
+    EXPECT_EQ(a.app.ApeSendData(0, 1, 0, nullptr, 3, 0, 1), 0);
+    EXPECT_EQ(a.app.ApeSendData(0, 1, 0, pdu, 0, 0, 1), 0);
+    // Clear forgets records, index and blocks, and shows the information.
+    a.PageOne();
+    a.Deliver(99, 1006, CachePdu(0x55, {1}));
+    a.ctl->HandlePlayCmd(6, 0);
+    EXPECT_TRUE(a.app.GetPlayer().GetPduMgr().GetPdus().empty());
+    EXPECT_TRUE(a.app.GetServerCacheMap().empty());
+    EXPECT_FALSE(a.app.GetShareDataMgr().IsReady(0x55));
+    EXPECT_EQ(a.framework.shown, std::vector<int>{1});
+    // The store takes blocks again after the clear.
+    a.PageOne();
+    a.Deliver(99, 1006, CachePdu(0x55, {2}));
+    FakeSharedDataSink s;
+    a.app.ApeRequestSharedData(0, 0x55, &s);
+    ASSERT_EQ(s.got.size(), 1u);
+    EXPECT_EQ(s.got[0].second, Bytes{2});
+    // Sessions and types: other sessions 0, unknown types of ours 1.
+    EXPECT_EQ(a.Deliver(7, 1001, Bytes{1}), 0u);
+    EXPECT_EQ(a.Deliver(6, 1234, Bytes{1}), 1u);
+    EXPECT_EQ(a.Deliver(99, 1004, Bytes{1}), 1u);
+}
+
+}  // namespace

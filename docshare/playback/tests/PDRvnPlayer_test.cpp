@@ -1,0 +1,274 @@
+// The timeline player against a fake document view: the span replayed per
+// tick and its catch-up, a clock set back, seeks to and before shared
+// documents, page rotations undone once per page, stop and clear, a tick
+// inside a tick, and the 20 ms timer on the GLib main loop.
+#include "docshare/playback/PDPduIntp.h"
+#include "docshare/playback/PDRvnPlayer.h"
+#include "docshare/playback/tests/FakeDocView.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+typedef std::vector<std::string> Log;
+
+struct Sink : IPDRvnPlayerSink {
+    void OnNotifyInfo(uint8_t b) override { shown.push_back(b); }
+    std::vector<int> shown;
+};
+
+struct Fixture {
+    Sink sink;
+    FakeDocView view;
+    CPDRvnPlayer player{sink};
+
+    void Add(std::initializer_list<FakeRecord> recs)
+    {
+        for (const FakeRecord& r : recs)
+            player.AddPduIntp(MakeFakeIntp(r));
+    }
+    // The tags replayed by one tick.
+    Log Tick()
+    {
+        view.Take();
+        player.OnTimer();
+        return view.Take();
+    }
+};
+
+// Records that need no document: replayed as they are.
+FakeRecord Plain(uint32_t t)
+{
+    return Rec(1, 0, t);
+}
+
+TEST(PDRvnPlayer, ReplaysTwentyMillisecondsPerTick)
+{
+    Fixture f;
+    f.Add({Plain(1000), Plain(1010), Plain(1025), Plain(1030)});
+    f.player.Initialize(f.view);
+    f.player.Play(1040);
+    // Idle until told to play.
+    EXPECT_EQ(f.Tick(), Log{});
+    f.player.HandlePlayCmd(PD_PLAYER_PLAYING, 0);
+    EXPECT_EQ(f.Tick(), (Log{"pdu 1000", "pdu 1010"}));
+    EXPECT_EQ(f.player.GetLastPlayTime(), 1010);
+    EXPECT_EQ(f.Tick(), (Log{"pdu 1025", "pdu 1030"}));
+    EXPECT_EQ(f.Tick(), Log{});
+    // Paused: nothing; resumed: on again.
+    f.Add({Plain(1035)});
+    f.player.Pause(0);
+    EXPECT_EQ(f.Tick(), Log{});
+    EXPECT_EQ(f.player.GetStatus(), uint32_t(PD_PLAYER_PAUSED));
+    f.player.Resume(0);
+    EXPECT_EQ(f.Tick(), Log{"pdu 1035"});
+}
+
+TEST(PDRvnPlayer, CatchesUpWhenTheClockIsFarAhead)
+{
+    Fixture f;
+    for (uint32_t t = 1000; t < 1100; t += 10)
+        f.Add({Plain(t)});
+    f.player.Initialize(f.view);
+    f.player.HandlePlayCmd(PD_PLAYER_PLAYING, 0);
+    f.player.Play(1000);
+    EXPECT_EQ(f.Tick(), Log{"pdu 1000"});
+    // Within 3 s of what was replayed: 20 ms a tick.
+    f.player.Play(5000);
+    EXPECT_EQ(f.player.GetOnceTime(), 20u);
+    EXPECT_EQ(f.Tick(), (Log{"pdu 1010", "pdu 1020"}));
+    // The clock was 5000 against 1020 replayed: 40 ms a tick.
+    f.player.Play(5020);
+    EXPECT_EQ(f.player.GetOnceTime(), 40u);
+    EXPECT_EQ(f.Tick(), (Log{"pdu 1030", "pdu 1040", "pdu 1050", "pdu 1060"}));
+}
+
+TEST(PDRvnPlayer, AClockSetBackStopsAtTheFirstLaterRecord)
+{
+    Fixture f;
+    f.Add({Plain(100), Plain(200), Plain(300), Plain(400)});
+    f.player.Initialize(f.view);
+    f.player.HandlePlayCmd(PD_PLAYER_PLAYING, 0);
+    for (uint32_t t : {100, 200, 300}) {
+        f.player.Play(t);
+        f.Tick();
+    }
+    EXPECT_EQ(f.player.GetLastPlayTime(), 300);
+    // The clock back at 150: nothing is undone or replayed, and 400 waits
+    // behind the played records.
+    f.player.Play(150);
+    EXPECT_EQ(f.Tick(), Log{});
+    EXPECT_EQ(f.player.GetLastPlayTime(), 300);
+    f.player.Play(400);
+    EXPECT_EQ(f.Tick(), Log{"pdu 400"});
+}
+
+// A shared document made at 100 with page 0 (block 1000), switched to at
+// 105 and page 0 at 130; page 0 rotated at 200 (0 -> 90) and 300 (90 ->
+// 180), page 1 (made at 120) rotated at 150 (0 -> 270).
+void Rotations(Fixture& f)
+{
+    f.Add({Rec(2, 18, 100, kFakeDoc, PD_NO_ID, 'D'),
+           Rec(2, 20, 105, kFakeDoc),
+           Rec(3, 21, 110, kFakeDoc, 0, 'P'),
+           Rec(3, 21, 120, kFakeDoc, 1, 'P'),
+           Rec(3, 23, 130, kFakeDoc, 0),
+           Rec(3, 11, 150, kFakeDoc, 1, '-', 0, 270),
+           Rec(3, 11, 200, kFakeDoc, 0, '-', 0, 90),
+           Rec(3, 11, 300, kFakeDoc, 0, '-', 90, 180)});
+}
+
+TEST(PDRvnPlayer, SeeksUndoLaterRotationsOncePerPage)
+{
+    Fixture f;
+    Rotations(f);
+    f.player.Initialize(f.view);
+    f.view.Take();
+    // Back to 170 over both rotations of page 0: one rewrite, to the
+    // rotation before the first (0); page 1's rotation at 150 is earlier.
+    EXPECT_TRUE(f.player.Jump(170));
+    const Log log = f.view.Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "gen 3 0"), 1);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& s) { return s.rfind("gen", 0) == 0; }), 1);
+    // The rewritten PDU is replayed: the last four bytes now 0.
+    const FakeDocView::Bytes& turned = f.view.data.back();
+    EXPECT_EQ(turned, FakeDocView::Pdu('-', kFakeDoc, 0, 0));
+    EXPECT_EQ(f.sink.shown, std::vector<int>{0});
+    EXPECT_EQ(f.view.active, kFakeDoc);
+    EXPECT_EQ(f.player.GetPlayTime(), 170u);
+    EXPECT_EQ(f.player.GetLastPlayTime(), 170);
+
+    // Stop undoes every recorded rotation and shows the information.
+    EXPECT_TRUE(f.player.Stop(0));
+    const Log stop = f.view.Take();
+    EXPECT_EQ(std::count_if(stop.begin(), stop.end(), [](const std::string& s) { return s.rfind("gen", 0) == 0; }),
+              2);
+    EXPECT_EQ(stop.back(), "switch 65536");
+    EXPECT_EQ(f.player.GetStatus(), uint32_t(PD_PLAYER_STOPPED));
+    EXPECT_EQ(f.sink.shown, (std::vector<int>{0, 1}));
+}
+
+TEST(PDRvnPlayer, SeeksWithoutASharedDocument)
+{
+    struct Case {
+        const char* name;
+        uint32_t t;
+        bool result;
+    } const kCases[] = {
+        {"before any switch", 50, false},
+        {"switched to a document without records", 700, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        Rotations(f);
+        f.Add({Rec(2, 20, 600, 0x30000)});
+        f.player.Initialize(f.view);
+        EXPECT_EQ(f.player.Jump(c.t) != 0, c.result);
+        EXPECT_EQ(f.view.active, PD_INFO_DOC_ID);
+        EXPECT_EQ(f.sink.shown, std::vector<int>{1});
+    }
+    // Without a view nothing moves but the status.
+    Sink sink;
+    CPDRvnPlayer lone(sink);
+    EXPECT_FALSE(lone.Jump(100));
+    EXPECT_FALSE(lone.Stop(0));
+    EXPECT_EQ(lone.GetStatus(), uint32_t(PD_PLAYER_STOPPED));
+}
+
+TEST(PDRvnPlayer, DueRecordsBringTheirDocumentAndPage)
+{
+    Fixture f;
+    Rotations(f);
+    // An annotation of page 0, and a record naming a page but no document.
+    f.Add({Rec(4, 6, 400, kFakeDoc, 0), Rec(4, 6, 500, PD_NO_ID, 0)});
+    f.player.Initialize(f.view);
+    f.player.HandlePlayCmd(PD_PLAYER_PLAYING, 0);
+    f.player.Play(130);
+    std::vector<Log> ticks;
+    for (int i = 0; i < 4; ++i)
+        ticks.push_back(f.Tick());
+    // The document-new record builds the document, the switch shows it.
+    EXPECT_EQ(ticks[0][0], "pdu 100");
+    EXPECT_EQ(f.view.active, kFakeDoc);
+    EXPECT_EQ(f.sink.shown, std::vector<int>{0});
+    EXPECT_TRUE(f.view.pages.count({kFakeDoc, 0}) && f.view.pages.count({kFakeDoc, 1}));
+    EXPECT_EQ(f.view.current[kFakeDoc], 0);
+    // The page's own annotation replays once due.
+    f.player.Play(400);
+    Log all;
+    for (int i = 0; i < 20; ++i) {
+        const Log l = f.Tick();
+        all.insert(all.end(), l.begin(), l.end());
+    }
+    EXPECT_EQ(std::count(all.begin(), all.end(), "pdu 400"), 1);
+    // No document: the view is brought to the record's time, the clock
+    // stays where it was.
+    f.player.Play(520);
+    f.Tick();
+    EXPECT_EQ(f.player.GetPlayTime(), 520u);
+    EXPECT_EQ(f.player.GetLastPlayTime(), 500);
+}
+
+TEST(PDRvnPlayer, ATickInsideATickReturnsAtOnce)
+{
+    Fixture f;
+    f.Add({Plain(10), Plain(15)});
+    f.player.Initialize(f.view);
+    f.player.HandlePlayCmd(PD_PLAYER_PLAYING, 0);
+    f.player.Play(20);
+    int nested = 0;
+    f.view.onIndication = [&] {
+        ++nested;
+        f.player.OnTimer();
+    };
+    EXPECT_EQ(f.Tick(), (Log{"pdu 10", "pdu 15"}));
+    EXPECT_EQ(nested, 2);
+    EXPECT_EQ(CRVNAntiReenter::m_uEnterTimes, 0u);
+}
+
+TEST(PDRvnPlayer, ClearEmptiesTreeAndView)
+{
+    Fixture f;
+    Rotations(f);
+    f.player.Initialize(f.view);
+    f.view.docs = {kFakeDoc};
+    // What the viewer sends is kept until the next tick only.
+    const uint8_t pdu[] = {1, 2, 3};
+    EXPECT_TRUE(f.player.OnReceivePdu(pdu, 3, 0, 7));
+    EXPECT_TRUE(f.player.OnReceivePdu(nullptr, 0, 0, 7));
+    f.player.OnTimer();
+    EXPECT_TRUE(f.player.Clear());
+    EXPECT_TRUE(f.player.GetPduMgr().GetPdus().empty());
+    EXPECT_EQ(f.player.GetPduMgr().GetDocCount(), 0u);
+    EXPECT_TRUE(f.view.docs.empty());
+    EXPECT_EQ(f.sink.shown, std::vector<int>{1});
+    EXPECT_EQ(f.player.GetLastPlayTime(), -1);
+    EXPECT_EQ(f.player.GetFirstPduTime(), 0u);
+}
+
+TEST(PDRvnPlayer, TheTimerTicksOnTheMainLoop)
+{
+    Fixture f;
+    f.Add({Plain(5)});
+    f.player.Initialize(f.view);
+    EXPECT_TRUE(f.player.IsTimerRunning());
+    f.player.HandlePlayCmd(PD_PLAYER_PLAYING, 0);
+    f.player.Play(10);
+    // Wait for the tick that replays the record, not for a fixed time.
+    const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (f.view.data.empty() && g_get_monotonic_time() < deadline)
+        g_main_context_iteration(nullptr, TRUE);
+    EXPECT_EQ(f.view.Take(), Log{"pdu 5"});
+    // Unitialize leaves it running; the records wait again.
+    f.player.Unitialize();
+    EXPECT_TRUE(f.player.IsTimerRunning());
+    EXPECT_EQ(f.player.GetStatus(), uint32_t(PD_PLAYER_IDLE));
+}
+
+}  // namespace

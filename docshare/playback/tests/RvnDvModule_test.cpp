@@ -1,0 +1,217 @@
+// librvndv.so loaded by file name as the framework loads it, on a window of
+// a private Xvfb: the first notice, silence after the instance is deleted,
+// and recorded records and a cache index delivered through the engine sink
+// answered with the raw-data requests their shared data needs.
+// gtest before X11, whose macros clash with its names.
+#include <gtest/gtest.h>
+
+#include "docshare/playback/RvnDvEntry.h"
+#include "docshare/playback/tests/EngineFakes.h"
+// The module draws through libgdiplus, whose fontconfig keeps its
+// configuration for the life of the process.
+#include "platform/trvbase/TRVGtkLeaks.h"
+#include "player/framework/rvn_pfw_interface.h"
+#include "video/platform/tests/MvxX11TestSupport.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace enginefakes;
+
+struct Framework : IRVNPlayCCSink {
+    RVNBOOL NotifyInfo(uint32_t, const tagCCNotifyInfo*) override { return 1; }
+};
+
+std::vector<std::pair<uint32_t, uintptr_t>> g_notices;
+
+void OnNotice(uint32_t code, uintptr_t value, void*)
+{
+    // Frames point at records that live for the call only; their titles
+    // are the receiver's.
+    g_notices.push_back({code, code == 900 ? 0 : value});
+    if (code == 900)
+        free(reinterpret_cast<const rgb_t*>(value)->title);
+}
+
+class RvnDvModule : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_server = new mvxtest::XvfbServer();
+        if (!s_server->Start(24, 1024, 768, 96)) {
+            delete s_server;
+            s_server = nullptr;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        s_server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_server) << "Xvfb did not start";
+        char home[] = "/tmp/rvndvXXXXXX";
+        ASSERT_NE(mkdtemp(home), nullptr);
+        m_home = home;
+        setenv("HOME", home, 1);
+        m_dpy = XOpenDisplay(s_server->Display().c_str());
+        ASSERT_NE(m_dpy, nullptr);
+        m_win = XCreateSimpleWindow(m_dpy, DefaultRootWindow(m_dpy), 0, 0, 640, 480, 0, 0, 0xFFFFFF);
+        XMapWindow(m_dpy, m_win);
+        XSync(m_dpy, False);
+        m_lib = dlopen(RVNDV_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(m_lib, nullptr) << dlerror();
+        m_new = reinterpret_cast<decltype(m_new)>(dlsym(m_lib, "RVNNewInstance"));
+        m_container = reinterpret_cast<decltype(m_container)>(dlsym(m_lib, "RVNOnSetContainer"));
+        m_init = reinterpret_cast<decltype(m_init)>(dlsym(m_lib, "RVNInitCCInterface"));
+        m_command = reinterpret_cast<decltype(m_command)>(dlsym(m_lib, "RVNOnCommand"));
+        m_delete = reinterpret_cast<decltype(m_delete)>(dlsym(m_lib, "RVNDeleteInstance"));
+        ASSERT_TRUE(m_new && m_container && m_init && m_command && m_delete);
+        g_notices.clear();
+    }
+
+    void TearDown() override
+    {
+        if (m_lib)
+            dlclose(m_lib);
+        if (m_dpy)
+            XCloseDisplay(m_dpy);
+        const std::string cmd = "rm -rf '" + m_home + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    }
+
+    static mvxtest::XvfbServer* s_server;
+    std::string m_home;
+    Display* m_dpy = nullptr;
+    Window m_win = 0;
+    void* m_lib = nullptr;
+    void* (*m_new)(Display*, Window) = nullptr;
+    void (*m_container)(void*, PFN_RVNDV_NOTIFY, void*) = nullptr;
+    int32_t (*m_init)(uint32_t, void*, IRVNCCPSECtl*, IRVNPlayCCSink*, IRVNCCPSESink**, IRVNPlayCCCtl**) = nullptr;
+    void (*m_command)(void*, uint32_t, uintptr_t, uint32_t) = nullptr;
+    void (*m_delete)(void*) = nullptr;
+};
+
+mvxtest::XvfbServer* RvnDvModule::s_server = nullptr;
+
+TEST_F(RvnDvModule, NoticesFromContainerToDeletion)
+{
+    void* h = m_new(m_dpy, m_win);
+    ASSERT_NE(h, nullptr);
+    // Nothing before the container is set.
+    EXPECT_TRUE(g_notices.empty());
+    m_container(h, &OnNotice, this);
+    ASSERT_FALSE(g_notices.empty());
+    EXPECT_EQ(g_notices[0], (std::pair<uint32_t, uintptr_t>{100, 100}));
+    FakeEngine engine;
+    Framework framework;
+    IRVNCCPSESink* sink = nullptr;
+    IRVNPlayCCCtl* ctl = nullptr;
+    EXPECT_EQ(m_init(6, h, &engine, &framework, &sink, &ctl), 0);
+    ASSERT_TRUE(sink && ctl);
+    m_command(h, RVNDV_CMD_OUTPUT_SIZE, 320, 240);
+    m_command(h, RVNDV_CMD_TICK, 100, 0);
+    m_command(h, RVNDV_CMD_EXPOSE, 0, 0);
+    // Deleting the viewer stops its timers: no notice of that leaves.
+    const size_t n = g_notices.size();
+    m_delete(h);
+    EXPECT_EQ(g_notices.size(), n);
+    // A null handle: nothing, and still 0 for the binding.
+    m_command(nullptr, RVNDV_CMD_TICK, 100, 0);
+    EXPECT_EQ(m_init(6, nullptr, &engine, &framework, &sink, &ctl), 0);
+}
+
+TEST_F(RvnDvModule, RecordsAskForTheirSharedData)
+{
+    void* h = m_new(m_dpy, m_win);
+    ASSERT_NE(h, nullptr);
+    m_container(h, &OnNotice, this);
+    FakeEngine engine;
+    Framework framework;
+    IRVNCCPSESink* sink = nullptr;
+    IRVNPlayCCCtl* ctl = nullptr;
+    ASSERT_EQ(m_init(6, h, &engine, &framework, &sink, &ctl), 0);
+    ASSERT_NE(sink, nullptr);
+
+    // A document whose page 1 has block 0x55 and shows from 40 on; the
+    // cache index of file 9 lists 0x55 at 0 and 0x66 at 100.
+    Bytes index;
+    for (const Bytes& r : {IndexRecord(10, 18, 2, 0x20005, 0xFFFFFFFF, 0xFFFFFFFF),
+                           IndexRecord(20, 20, 2, 0x20005, 0xFFFFFFFF, 0xFFFFFFFF),
+                           IndexRecord(30, 21, 3, 0x20005, 1, 0x55), IndexRecord(40, 23, 3, 0x20005, 1, 0xFFFFFFFF)})
+        index.insert(index.end(), r.begin(), r.end());
+    Bytes pdu = InitPdu(6, 1, true, index);
+    EXPECT_EQ(sink->OnDataIndication(6, 0, 1001, uint32_t(pdu.size()), pdu.data()), 1u);
+    Bytes cache = CacheRecord(0, 0x55);
+    const Bytes second = CacheRecord(100, 0x66);
+    cache.insert(cache.end(), second.begin(), second.end());
+    pdu = InitPdu(99, 9, true, cache);
+    EXPECT_EQ(sink->OnDataIndication(99, 0, 1001, uint32_t(pdu.size()), pdu.data()), 1u);
+
+    EXPECT_EQ(sink->NotifyRequestData(7, 6, 0, 1000, 0), 0u);
+    ASSERT_EQ(engine.requests.size(), 1u);
+    const FakeEngine::Request& r = engine.requests[0];
+    EXPECT_EQ(std::vector<uint32_t>({r.id, r.session, r.start, r.end, r.code, uint32_t(r.bytes.size())}),
+              std::vector<uint32_t>({7, 99, 0, 1000, 1100, 26}));
+    // Version 1, length 24, session 6, one area (9, 0, 100).
+    EXPECT_EQ(std::vector<uint32_t>({Get32(r.bytes, 2), Get32(r.bytes, 6), Get32(r.bytes, 10), Get32(r.bytes, 14),
+                                     Get32(r.bytes, 18), Get32(r.bytes, 22)}),
+              std::vector<uint32_t>({24, 6, 1, 9, 0, 100}));
+    m_delete(h);
+}
+
+TEST_F(RvnDvModule, SixHundredAreasInThreeRequests)
+{
+    void* h = m_new(m_dpy, m_win);
+    ASSERT_NE(h, nullptr);
+    FakeEngine engine;
+    Framework framework;
+    IRVNCCPSESink* sink = nullptr;
+    IRVNPlayCCCtl* ctl = nullptr;
+    ASSERT_EQ(m_init(6, h, &engine, &framework, &sink, &ctl), 0);
+    // Page 0 of a document lists 599 blocks in its object table, its own
+    // block is the 600th; every block has an area of file 9.
+    std::vector<uint32_t> ids;
+    Bytes cache;
+    for (uint32_t i = 0; i < 600; ++i) {
+        const Bytes c = CacheRecord(i * 10, 2000 + i);
+        cache.insert(cache.end(), c.begin(), c.end());
+        if (i)
+            ids.push_back(2000 + i);
+    }
+    Bytes index;
+    for (const Bytes& rec : {IndexRecord(10, 18, 2, 0x20005, 0xFFFFFFFF, 0xFFFFFFFF),
+                             IndexRecord(20, 20, 2, 0x20005, 0xFFFFFFFF, 0xFFFFFFFF),
+                             IndexRecord(30, 21, 3, 0x20005, 0, 2000),
+                             IndexRecord(35, 0, 9, 0x20005, 0, 0xFFFFFFFF, ObjectTable(0x20005, 0, ids)),
+                             IndexRecord(1200, 23, 3, 0x20005, 0, 0xFFFFFFFF)})
+        index.insert(index.end(), rec.begin(), rec.end());
+    Bytes pdu = InitPdu(6, 1, true, index);
+    sink->OnDataIndication(6, 0, 1001, uint32_t(pdu.size()), pdu.data());
+    pdu = InitPdu(99, 9, true, cache);
+    sink->OnDataIndication(99, 0, 1001, uint32_t(pdu.size()), pdu.data());
+
+    sink->NotifyRequestData(7, 6, 1000, 2200, 0);
+    ASSERT_EQ(engine.requests.size(), 3u);
+    const uint32_t kWant[3][4] = {{7, 1000, 1510, 255}, {500, 1510, 2020, 255}, {501, 2020, 2200, 90}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const FakeEngine::Request& r = engine.requests[size_t(i)];
+        EXPECT_EQ(std::vector<uint32_t>({r.id, r.start, r.end, Get32(r.bytes, 10)}),
+                  std::vector<uint32_t>(kWant[i], kWant[i] + 4));
+    }
+    m_delete(h);
+}
+
+}  // namespace
