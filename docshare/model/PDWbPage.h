@@ -251,6 +251,9 @@ public:
     void OnAnimEventReceive(uint8_t nEventType, void* pAnimContext, unsigned long nParam);
     // 0, 0, page width, page height (twips).
     tagPDRect GetPageRect() const;
+    // Index in the group list of the first group the real background (the
+    // background and master groups) leaves out; 1 by default.
+    size_t GetIndexOfAnimSG() const { return m_nIndexOfAnimSG; }
     // With animations enabled: prepares the timeline once; starts its timer
     // and the sequences that do not wait for a click.
     void InitializeAnimationXP();
@@ -305,6 +308,7 @@ public:
     // 0xFFFFFFFF, a table of the page otherwise.
     CPDPageTimeLine* m_pCPDTimeLine = nullptr;
     CPDShapeEffect* m_pShapeEffect = nullptr;
+    size_t m_nIndexOfAnimSG = 1;
     // The recorded quick-start layout, one record per listed group.
     std::vector<tagCentZpPDShapeGroup>* pZpShapeGroups = nullptr;
     // Set when the texts changed: the layout's text records are rebuilt.
