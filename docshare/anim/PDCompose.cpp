@@ -28,51 +28,20 @@ const PDAnimBitmapOps* g_pOps = &kEngineOps;
 // Margins of the copies of the dirty list, in pixels.
 constexpr int32_t kFrameMargin = 4;
 
-IPDAnimDrawing* DrawingOf(CPDIDObject* p)
-{
-    return dynamic_cast<IPDAnimDrawing*>(p);
-}
-
 CPDIDObject* GroupOf(const PDAnimObject* p)
 {
     return static_cast<CPDIDObject*>(p->pShapeGroup);
 }
 
-bool HasTransparencyFill(CPDIDObject* p)
-{
-    if (IPDAnimDrawing* d = DrawingOf(p))
-        return d->HasTransparencyFill();
-    auto* g = dynamic_cast<IPDPageShapeGroup*>(p);
-    return g && g->HasTransparentSolidFill();
-}
-
-// A group that cannot leave its animated parts out is drawn as it stands.
-void DrawPlain(PDGraphicContext* pGC, CPDIDObject* p, CPDWbPage* pPage)
-{
-    if (auto* g = dynamic_cast<IPDPageShapeGroup*>(p))
-        g->Draw(pGC, 0, pPage);
-}
-
 void DrawTarget(PDGraphicContext* pGC, CPDIDObject* p, PDAnimObject* pAnimObject, CPDWbPage* pPage)
 {
-    if (IPDAnimDrawing* d = DrawingOf(p))
-        d->DrawXP(pGC, 0, 0, pAnimObject, pPage);
-    else
-        DrawPlain(pGC, p, pPage);
+    PDDrawGroupXP(p, pGC, 0, 0, pAnimObject, pPage);
 }
 
 void DrawStatic(PDGraphicContext* pGC, CPDIDObject* p, const std::vector<PDAnimObject*>& aAnimObjects,
                 CPDWbPage* pPage)
 {
-    if (IPDAnimDrawing* d = DrawingOf(p)) {
-        d->DrawXP(pGC, 0, nullptr, aAnimObjects, pPage);
-        return;
-    }
-    for (const PDAnimObject* a : aAnimObjects) {
-        if (a && GroupOf(a) == p)
-            return;
-    }
-    DrawPlain(pGC, p, pPage);
+    PDDrawGroupStaticXP(p, pGC, 0, aAnimObjects, pPage);
 }
 
 }  // namespace
@@ -170,6 +139,14 @@ void CPDTimeLine::SetBackgroundBitmap(uint32_t hBitmap, uint8_t bZPDoc)
     }
 }
 
+std::vector<PDAnimObject*> CPDTimeLine::GetAnimObjectList() const
+{
+    std::vector<PDAnimObject*> a;
+    for (int i = 0; i < m_aAnimObjects.GetCount(); ++i)
+        a.push_back(m_aAnimObjects[i]);
+    return a;
+}
+
 void CPDTimeLine::InitializeDrawingObjects(const std::vector<IPDPageShapeGroup*>& aGroups)
 {
     m_aDrawingObjects.clear();
@@ -242,9 +219,7 @@ void CPDTimeLine::RebuildWorkingBackground()
         return;
     const uint32_t hKept = g_pOps->SelectGCObject(&m_hTempGC, m_hTempBitmap);
     g_pOps->DisplayBitmap(&m_hTempGC, &m_hBackgroundGC, m_hRealBackgroundBitmap, nullptr, 0, nullptr, 0);
-    std::vector<PDAnimObject*> aAnimObjects;
-    for (int i = 0; i < m_aAnimObjects.GetCount(); ++i)
-        aAnimObjects.push_back(m_aAnimObjects[i]);
+    const std::vector<PDAnimObject*> aAnimObjects = GetAnimObjectList();
     // Transparent groups at or above the lowest animated part are drawn
     // with every frame instead.
     CPDIDObject* pLowest = aAnimObjects.empty() ? nullptr : GroupOf(aAnimObjects.front());
@@ -252,7 +227,7 @@ void CPDTimeLine::RebuildWorkingBackground()
     for (size_t i = nFirst; i < m_aDrawingObjects.size(); ++i) {
         CPDIDObject* p = m_aDrawingObjects[i];
         bReached = bReached || (pLowest && p == pLowest);
-        if (!bReached || !HasTransparencyFill(p))
+        if (!bReached || !PDGroupHasTransparencyFill(p))
             DrawStatic(&m_hTempGC, p, aAnimObjects, pPage);
     }
     tagPDRect rcPage = pPage ? pPage->GetPageRect() : tagPDRect{};
@@ -266,9 +241,7 @@ void CPDTimeLine::DrawAllAnimObjects()
     if (m_aDrawingObjects.size() < 2)
         return;
     CPDWbPage* pPage = GetOwnPage();
-    std::vector<PDAnimObject*> aAnimObjects;
-    for (int i = 0; i < m_aAnimObjects.GetCount(); ++i)
-        aAnimObjects.push_back(m_aAnimObjects[i]);
+    const std::vector<PDAnimObject*> aAnimObjects = GetAnimObjectList();
     size_t nCursor = 0;
     for (size_t i = 1; i < m_aDrawingObjects.size(); ++i) {
         CPDIDObject* p = m_aDrawingObjects[i];
@@ -285,11 +258,11 @@ void CPDTimeLine::DrawAllAnimObjects()
         }
         if (nCursor == 0)
             continue;
-        if (HasTransparencyFill(p)) {
+        if (PDGroupHasTransparencyFill(p)) {
             DrawTarget(&m_hOffscreenGC, p, nullptr, pPage);
             continue;
         }
-        IPDAnimDrawing* d = DrawingOf(p);
+        auto* d = dynamic_cast<IPDAnimDrawing*>(p);
         if (!d)
             continue;
         const tagPDRect rc = d->GetCurDrawingRectXP(1);
@@ -352,6 +325,7 @@ public:
     void DrawAnnotation() override { m_oTimeLine.DrawAnnotation(); }
     void UpdateScreenFromOffscreen() override { m_oTimeLine.UpdateScreenFromOffscreen(); }
     void UpdateBackgroundFromOffscreen() override { m_oTimeLine.UpdateBackgroundFromOffscreen(); }
+    std::vector<PDAnimObject*> GetAnimObjectList() const override { return m_oTimeLine.GetAnimObjectList(); }
 
 private:
     CPDTimeLine m_oTimeLine;

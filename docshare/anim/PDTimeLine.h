@@ -170,7 +170,7 @@ public:
     bool IsAnimationPrepared() const { return m_bIsAnimationPrepared != 0; }
     // What a display does for the event driver's frames.
     void ComposeFrames(ePDCompose eKind);
-    void SetRealBackgroundBitmap(uint32_t hBitmap) { m_hRealBackgroundBitmap = hBitmap; }
+    void SetRealBackgroundBitmap(uint32_t hBitmap) override { m_hRealBackgroundBitmap = hBitmap; }
     uint32_t GetRealBackgroundBitmap() const { return m_hRealBackgroundBitmap; }
     void SetBackgroundBitmapForZP(uint32_t hBitmap) { m_hBackgroundBitmap = hBitmap; }
     // A new working background: with bZPDoc the resources are made again
@@ -178,7 +178,7 @@ public:
     void SetBackgroundBitmap(uint32_t hBitmap, uint8_t bZPDoc);
     uint32_t GetBackgroundBitmap() const { return m_hBackgroundBitmap; }
     // The page's groups in ascending z-order (the page owns them).
-    void InitializeDrawingObjects(const std::vector<IPDPageShapeGroup*>& aGroups);
+    void InitializeDrawingObjects(const std::vector<IPDPageShapeGroup*>& aGroups) override;
     int GetDrawingObjectCount() const { return static_cast<int>(m_aDrawingObjects.size()); }
     // One rectangle (margin 0), or with none every dirty rectangle (the
     // margins of the frames: 4 pixels, 0 from the background to the screen).
@@ -253,6 +253,7 @@ public:
     int GetAnimObjectCount() const { return m_aAnimObjects.GetCount(); }
     PDAnimObject* GetAnimObjectAt(int i) const { return m_aAnimObjects[i]; }
     uint16_t GetAnimObjectRefAt(int i) const { return m_aAnimObjectRefs[i]; }
+    std::vector<PDAnimObject*> GetAnimObjectList() const override;
 
     // Before the first play, once: stored effect settings repaired, copies
     // of behaviours per text unit, every target's visibility before play.

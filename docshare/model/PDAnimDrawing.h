@@ -30,3 +30,12 @@ public:
     // The whole group's current drawing rectangle (twips).
     virtual PDRect GetCurDrawingRectXP(uint8_t bWithSkew) = 0;
 };
+
+// A page object drawn for the frames: through its IPDAnimDrawing, or, for
+// a group that cannot leave parts out, whole as it stands (and not at all
+// as static drawing while the list animates any of it).
+void PDDrawGroupXP(CPDIDObject* pGroup, PDGraphicContext* pGC, uint8_t bForceShow, uint8_t bCrudeShow,
+                   PDAnimObject* pAnimObject, CPDWbPage* pPage);
+void PDDrawGroupStaticXP(CPDIDObject* pGroup, PDGraphicContext* pGC, uint8_t bCrudeShow,
+                         const std::vector<PDAnimObject*>& aAnimObjects, CPDWbPage* pPage);
+bool PDGroupHasTransparencyFill(CPDIDObject* pGroup);
