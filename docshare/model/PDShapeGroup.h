@@ -13,6 +13,7 @@
 #include "docshare/model/PDShapeGroupAnimation.h"
 #include "docshare/model/PDTags.h"
 
+#include <functional>
 #include <vector>
 
 class CPDShape;
@@ -370,9 +371,8 @@ public:
     // target's parts as they are now; with bForceShow the whole group
     // shown, otherwise through the target's skew, opacity or mask (the
     // first status bit it has) unless bCrudeShow; the parts that neither the
-    // target nor the list animates. Text is drawn whole or not at all: a
-    // target of some paragraphs draws the whole text, which the static
-    // drawing keeps as well.
+    // target nor the list animates (paragraphs and text units through the
+    // text box's own forms).
     void DrawXP(PDGraphicContext* pGC, uint8_t bForceShow, uint8_t bCrudeShow, PDAnimObject* pAnimObject,
                 CPDWbPage* pPage) override;
     void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage);
@@ -408,6 +408,10 @@ private:
     CPDShape* TargetShape(const PDAnimObject* pAnimObject) const;
     // A group of no size draws nothing unless the target is its text.
     bool HasNothingToDrawXP(PDAnimObject* pAnimObject) const;
+    // Every item's shape without its text when bShapes, and its text box
+    // through drawText when given.
+    void DrawItemsXP(PDGraphicContext* pGC, bool bShapes, const std::function<void(CPDTextBox&)>& drawText,
+                     CPDWbPage* pPage);
     // The first shape's text box for a target that selects text but not
     // the whole group.
     CPDTextBox* TargetTextBox(const PDAnimObject* pAnimObject) const;

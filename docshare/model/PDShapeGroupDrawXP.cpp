@@ -4,12 +4,14 @@
 // each over a saved copy of the background under the target.
 #include "docshare/common/image/PDImageGeom.h"
 #include "docshare/common/image/PDImageTone.h"
+#include "docshare/format/text/PDTextObjects.h"
 #include "docshare/model/PDAnimGeometry.h"
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -55,12 +57,6 @@ private:
     uint32_t m_hBitmap = 0;
 };
 
-uint8_t PartsOf(const PDAnimObject* pAnimObject)
-{
-    return static_cast<uint8_t>((PDIsAnimShape(pAnimObject) ? PD_DRAW_SHAPE : 0) |
-                                (PDIsAnimText(pAnimObject) ? PD_DRAW_TEXT : 0));
-}
-
 }  // namespace
 
 bool CPDShapeGroup::HasNothingToDrawXP(PDAnimObject* pAnimObject) const
@@ -69,15 +65,34 @@ bool CPDShapeGroup::HasNothingToDrawXP(PDAnimObject* pAnimObject) const
     return !PDIsAnimText(pAnimObject) && (s.width == 0 || s.height == 0);
 }
 
-void CPDShapeGroup::DrawXP(PDGraphicContext* pGC, uint8_t, PDAnimObject* pAnimObject, CPDWbPage* pPage)
+void CPDShapeGroup::DrawItemsXP(PDGraphicContext* pGC, bool bShapes, const std::function<void(CPDTextBox&)>& drawText,
+                                CPDWbPage* pPage)
+{
+    for (PDShapeItem* pItem : m_aShapeItems) {
+        if (!pItem->pShape)
+            continue;
+        if (bShapes) {
+            DrawnParts parts(*this, PD_DRAW_SHAPE);
+            pItem->pShape->Draw(pGC, pItem->ShapePosition, pPage);
+        }
+        if (drawText && pItem->pShape->HasTextBox()) {
+            if (CPDTextBox* pBox = pItem->pShape->GetCPDTextBox(pPage))
+                drawText(*pBox);
+        }
+    }
+}
+
+void CPDShapeGroup::DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage)
 {
     if (HasNothingToDrawXP(pAnimObject))
         return;
-    DrawnParts parts(*this, PartsOf(pAnimObject));
-    Draw(pGC, pPage);
+    std::function<void(CPDTextBox&)> drawText;
+    if (PDIsAnimText(pAnimObject))
+        drawText = [&](CPDTextBox& b) { b.DrawXP(pGC, bCrudeShow, pAnimObject, pPage); };
+    DrawItemsXP(pGC, PDIsAnimShape(pAnimObject), drawText, pPage);
 }
 
-void CPDShapeGroup::DrawXP(PDGraphicContext* pGC, uint8_t, PDAnimObject* pAnimObject,
+void CPDShapeGroup::DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject,
                            const std::vector<PDAnimObject*>& aAnimObjects, CPDWbPage* pPage)
 {
     std::vector<PDAnimObject*> aMine;
@@ -87,12 +102,10 @@ void CPDShapeGroup::DrawXP(PDGraphicContext* pGC, uint8_t, PDAnimObject* pAnimOb
         if (p && p->pShapeGroup == static_cast<CPDIDObject*>(this))
             aMine.push_back(p);
     }
-    const uint8_t nParts = static_cast<uint8_t>((PDIsAnimShape(aMine) ? PD_DRAW_SHAPE : 0) |
-                                                (PDIsAnimText(aMine) ? PD_DRAW_TEXT : 0));
-    if (!nParts)
-        return;
-    DrawnParts parts(*this, nParts);
-    Draw(pGC, pPage);
+    std::function<void(CPDTextBox&)> drawText;
+    if (PDIsAnimText(aMine))
+        drawText = [&](CPDTextBox& b) { b.DrawXP(pGC, bCrudeShow, aMine, pPage); };
+    DrawItemsXP(pGC, PDIsAnimShape(aMine), drawText, pPage);
 }
 
 void CPDShapeGroup::DrawXP(PDGraphicContext* pGC, uint8_t bForceShow, uint8_t bCrudeShow, PDAnimObject* pAnimObject,

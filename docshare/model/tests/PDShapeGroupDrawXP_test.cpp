@@ -230,3 +230,25 @@ TEST_F(PDShapeGroupDrawXPTest, TheTopMostShownGroupUnderTheMouse)
     pHigh->SetVisibility(0, nullptr);
     EXPECT_EQ(pLow, m_page->GetShapeGroupFromMousePosForXP({1500, 1500})) << "a hidden group is passed over";
 }
+
+// A paragraph that animates is left out of the static drawing and is all a
+// target of it draws; the other paragraphs stay with the static drawing.
+TEST_F(PDShapeGroupDrawXPTest, AnAnimatedParagraphIsDrawnApart)
+{
+    CPDShapeGroup* g = BlueSquare(1, TextBox({{L"abc", {600, 600}}, {L"def", {600, 1200}}, {L"ghi", {600, 1950}}},
+                                             {255, 0, 0}));
+    PDAnimObject second = {static_cast<CPDIDObject*>(g), 1, -1, -1, -1};
+    const uint32_t kRed = Pixel(255, 0, 0), kBlue = Pixel(0, 0, 255);
+    g->DrawXP(&m_hdc, 0, nullptr, std::vector<PDAnimObject*>{&second}, m_page);
+    EXPECT_EQ(kBlue, At(m_px, 25, 25));
+    EXPECT_EQ(kRed, At(m_px, 42, 42));
+    EXPECT_EQ(kBlue, At(m_px, 42, 82)) << "the animated paragraph is left out";
+    EXPECT_EQ(kRed, At(m_px, 42, 132));
+
+    Fill(m_px, 0, 0, kW, kH, kWhite);
+    g->DrawXP(&m_hdc, 0, 0, &second, m_page);
+    EXPECT_EQ(kWhite, At(m_px, 25, 25));
+    EXPECT_EQ(kWhite, At(m_px, 42, 42));
+    EXPECT_EQ(kRed, At(m_px, 42, 82));
+    EXPECT_EQ(kWhite, At(m_px, 42, 132));
+}
