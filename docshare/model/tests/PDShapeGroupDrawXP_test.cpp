@@ -252,3 +252,80 @@ TEST_F(PDShapeGroupDrawXPTest, AnAnimatedParagraphIsDrawnApart)
     EXPECT_EQ(kRed, At(m_px, 42, 82));
     EXPECT_EQ(kWhite, At(m_px, 42, 132));
 }
+
+namespace {
+
+// Records the pictures the renderer is asked to draw.
+class PictureRenderer : public FillingRenderer {
+public:
+    int RenderPDShapePicture(void*, CPDShapePicture* pPicture, PDPoint pos, PDSize size, CPDFillFormat* pFill,
+                             CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow, CPDDocument*, CPDWbPage* pPage,
+                             float fScale, int32_t nRotation, PDPoint* pCentre, unsigned char, unsigned char) override
+    {
+        calls.push_back({pPicture, pos, size, pFill || pLine || pShadow, pPage, fScale, nRotation,
+                         pCentre ? *pCentre : PDPoint{-1, -1}});
+        return 1;
+    }
+    struct Call {
+        CPDShapePicture* pPicture;
+        PDPoint pos;
+        PDSize size;
+        bool bFormats;
+        CPDWbPage* pPage;
+        float fScale;
+        int32_t nRotation;
+        PDPoint centre;
+    };
+    std::vector<Call> calls;
+};
+
+}  // namespace
+
+// An imported document's picture bullet is drawn at the paragraph's bound,
+// in the picture's size and turn, about the centre of the text's shape.
+TEST_F(PDShapeGroupDrawXPTest, PictureBulletsOfImportedDocuments)
+{
+    PictureRenderer renderer;
+    auto* pPicture = new CPDShapePicture;
+    pPicture->SetShapeSize({300, 240});
+    PDShape rec = pPicture->GetPDShapeStru();
+    rec.Rotation = 450;
+    pPicture->SetPDShapeStru(rec);
+    const DWORD dwPicture = Add(pPicture);
+    const DWORD dwBox = TextBox({{L"abc", {600, 600}}}, {255, 0, 0});
+    CPDShapeGroup* g = BlueSquare(2, dwBox);
+    auto* pBox = dynamic_cast<CPDTextBox*>(m_page->GetObjectByID(dwBox));
+    ASSERT_NE(nullptr, pBox);
+    g->Draw(&m_hdc, m_page);
+    CPDParagraph* pParagraph = pBox->GetBoundParagraph(0);
+    ASSERT_NE(nullptr, pParagraph);
+    pParagraph->PDParagraphStru().ParagraphFormat.BulletFormat.Picture = dwPicture;
+    pParagraph->PDParagraphStru().BoundPosition = {450, 600};
+
+    auto* pHeader = new CPDDocumentHeader;
+    pHeader->SetOriginalDocVersion(100);
+    m_doc.SetPDDocumentHeader(pHeader);
+    renderer.calls.clear();
+    g->Draw(&m_hdc, m_page);
+    ASSERT_EQ(1u, renderer.calls.size());
+    const PictureRenderer::Call& c = renderer.calls[0];
+    EXPECT_EQ(pPicture, c.pPicture);
+    EXPECT_EQ(std::vector<int>({450, 600, 300, 240}), std::vector<int>({c.pos.x, c.pos.y, c.size.width, c.size.height}));
+    EXPECT_FALSE(c.bFormats);
+    EXPECT_EQ(m_page, c.pPage);
+    EXPECT_EQ(0.0f, c.fScale);
+    EXPECT_EQ(450, c.nRotation);
+    const PDPoint centre = g->GetShapeItemAt(0)->pShape->GetShapeCentroid();
+    EXPECT_EQ(std::vector<int>({centre.x, centre.y}), std::vector<int>({c.centre.x, c.centre.y}));
+
+    // Without a picture there is nothing to draw; older documents draw the
+    // picture object themselves.
+    renderer.calls.clear();
+    pParagraph->PDParagraphStru().ParagraphFormat.BulletFormat.Picture = 0xFFFFFFFF;
+    g->Draw(&m_hdc, m_page);
+    EXPECT_TRUE(renderer.calls.empty());
+    pHeader->SetOriginalDocVersion(99);
+    pParagraph->PDParagraphStru().ParagraphFormat.BulletFormat.Picture = dwPicture;
+    g->Draw(&m_hdc, m_page);
+    EXPECT_TRUE(renderer.calls.empty() || renderer.calls[0].pos.x != 450) << "not at the paragraph's bound";
+}
