@@ -10,6 +10,7 @@
 
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/model/PDAnimDrawing.h"
+#include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDShapeEffect.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"
 #include "docshare/viewer/DvApp.h"
@@ -482,4 +483,33 @@ TEST_F(PDCompose, EffectPlayerTimeLine)
     g_aLog.clear();
     effect.Shutdown();
     EXPECT_NE(std::find(g_aLog.begin(), g_aLog.end(), "release 900"), g_aLog.end()) << "its contexts go back";
+}
+
+// A page under a timeline lists its groups from its tables in z-order and
+// hands the list to the timeline while animations show.
+TEST_F(PDCompose, ThePageGivesItsGroupsToItsTimeline)
+{
+    CPDWbPage* pPage = m_page.Page();
+    auto* pTimeLine = new CPDTimeLine(pPage);
+    pPage->m_pCPDTimeLine = pTimeLine;
+    CPDObjectTable* pTable = pPage->NewObjectTable(PD_OBJSET_SHAPEGROUP);
+    std::vector<FakeGroup*> groups = {new FakeGroup(1, 0, 0, 0, false, 30), new FakeGroup(2, 0, 0, 0, false, 10),
+                                      new FakeGroup(3, 0, 0, 0, false, 20)};
+    for (FakeGroup* g : groups)
+        pTable->AddObject(g);
+    ASSERT_TRUE(pPage->AddObjectTable(pTable));
+    m_page.Doc().m_bEnableAnimation = 1;
+    pPage->InitializeShapeGroupXP();
+    ASSERT_EQ(pPage->GetShapeGroupList().size(), 3u);
+    EXPECT_EQ(pPage->GetShapeGroupList()[0], groups[1]) << "ascending z-order";
+    EXPECT_EQ(pPage->GetShapeGroupList()[2], groups[0]);
+    EXPECT_EQ(pTimeLine->GetDrawingObjectCount(), 3);
+
+    CPDTimeLine other(pPage);
+    pPage->m_pCPDTimeLine = &other;
+    m_page.Doc().m_bEnableAnimation = 0;
+    pPage->InitializeShapeGroupXP();
+    EXPECT_EQ(pPage->GetShapeGroupList().size(), 3u);
+    EXPECT_EQ(other.GetDrawingObjectCount(), 0) << "animations hidden: the timeline gets nothing";
+    pPage->m_pCPDTimeLine = pTimeLine;
 }
