@@ -299,6 +299,37 @@ void CPDTimeLine::ComposeFrames(ePDCompose eKind)
     UpdateScreenFromOffscreen();
 }
 
+void CPDTimeLine::ShowNewSnapshot()
+{
+    CPDWbPage* pPage = GetOwnPage();
+    void* pView = GetDvWbView();
+    if (!pPage || !pView)
+        return;
+    pPage->CreateSnapShot(pView);
+    if (m_hScreenGC)
+        pPage->DrawSnapShot(&m_hScreenGC);
+}
+
+PDGraphicContext CPDAnimFramesDisplay::PrepareAnimation(CPDTimeLine& oTimeLine)
+{
+    return oTimeLine.PrepareCompositing();
+}
+
+void CPDAnimFramesDisplay::FinishAnimation(CPDTimeLine& oTimeLine)
+{
+    oTimeLine.FinishCompositing();
+}
+
+void CPDAnimFramesDisplay::Compose(CPDTimeLine& oTimeLine, ePDCompose eKind)
+{
+    oTimeLine.ComposeFrames(eKind);
+}
+
+void CPDAnimFramesDisplay::UpdateSnapshot(CPDTimeLine& oTimeLine)
+{
+    oTimeLine.ShowNewSnapshot();
+}
+
 // ---------------------------------------------------------------- effects
 
 namespace {

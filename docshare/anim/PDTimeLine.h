@@ -102,6 +102,17 @@ struct PDAnimBitmapOps {
                       uint32_t hSrcBitmap, PDRect* pRect, int32_t nMargin);
 };
 
+// The frames of a display composed by the timeline itself (contexts from
+// the application for the document's page view); a view adds its timer.
+class CPDAnimFramesDisplay : public IPDAnimDisplay {
+public:
+    PDGraphicContext PrepareAnimation(CPDTimeLine& oTimeLine) override;
+    void FinishAnimation(CPDTimeLine& oTimeLine) override;
+    void Compose(CPDTimeLine& oTimeLine, ePDCompose eKind) override;
+    // The page's snapshot made again on the view and drawn to its window.
+    void UpdateSnapshot(CPDTimeLine& oTimeLine) override;
+};
+
 class CPDTimeLine : public CPDPageTimeLine {
 public:
     using CPDIDObject::Do_Read;
@@ -194,6 +205,8 @@ public:
     void DrawAnnotation();
     // The page view of the timeline's document; null without one.
     void* GetDvWbView() const;
+    // The page's snapshot made again on that view and drawn to the window.
+    void ShowNewSnapshot();
 
     void SetPDTimeLineStru(const tagPDTimeLine& r) { m_struPDTimeLine = r; }
     const tagPDTimeLine& GetPDTimeLineStru() const { return m_struPDTimeLine; }

@@ -147,15 +147,11 @@ struct Bench {
     uint32_t working = 0;
 };
 
-// Composes frames through the timeline, as the page view's display does.
-class FramesDisplay : public IPDAnimDisplay {
+// The timeline's own frames with a timer that is never due.
+class FramesDisplay : public CPDAnimFramesDisplay {
 public:
     uint32_t CreateTimer(CPDTimeLine&) override { return PD_ANIM_TIMER_ID; }
     void DestroyTimer(CPDTimeLine&) override {}
-    PDGraphicContext PrepareAnimation(CPDTimeLine& t) override { return t.PrepareCompositing(); }
-    void FinishAnimation(CPDTimeLine& t) override { t.FinishCompositing(); }
-    void Compose(CPDTimeLine& t, ePDCompose e) override { t.ComposeFrames(e); }
-    void UpdateSnapshot(CPDTimeLine&) override {}
 };
 
 void BM_AnimateTicks(benchmark::State& state)

@@ -17,15 +17,11 @@ public:
     void PrepareGC(void*, HDC h) override { SetMapMode(h, 8); }
 };
 
-// Composes through the timeline, as the page view's display does.
-class PDFramesDisplay : public IPDAnimDisplay {
+// The timeline's own frames with a timer that is never due.
+class PDFramesDisplay : public CPDAnimFramesDisplay {
 public:
     uint32_t CreateTimer(CPDTimeLine&) override { return PD_ANIM_TIMER_ID; }
     void DestroyTimer(CPDTimeLine&) override {}
-    PDGraphicContext PrepareAnimation(CPDTimeLine& t) override { return t.PrepareCompositing(); }
-    void FinishAnimation(CPDTimeLine& t) override { t.FinishCompositing(); }
-    void Compose(CPDTimeLine& t, ePDCompose e) override { t.ComposeFrames(e); }
-    void UpdateSnapshot(CPDTimeLine&) override {}
 };
 
 // (below x (1024 - k) + drawing x k) / 1024 per channel, k = a x 1024 + 0.5.

@@ -108,6 +108,11 @@ public:
     void ReleaseGC(void*, HDC h) override { g_aLog.push_back("release " + std::to_string(h)); }
     void PrepareGC(void*, HDC h) override { g_aLog.push_back("prepare " + std::to_string(h)); }
     void DrawAnnotation(void*, HDC h) override { g_aLog.push_back("annotations " + std::to_string(h)); }
+    uint32_t CreateSnapShot(void*) override
+    {
+        g_aLog.push_back("snapshot");
+        return 0;
+    }
 
 private:
     HDC m_nNext = 101;
@@ -142,15 +147,11 @@ private:
     tagPDRect m_rc;
 };
 
-// Composes through the timeline as the page view's display does.
-class PDForwardingDisplay : public IPDAnimDisplay {
+// The timeline's own frames with a timer that is never due.
+class PDForwardingDisplay : public CPDAnimFramesDisplay {
 public:
     uint32_t CreateTimer(CPDTimeLine&) override { return PD_ANIM_TIMER_ID; }
     void DestroyTimer(CPDTimeLine&) override {}
-    PDGraphicContext PrepareAnimation(CPDTimeLine& t) override { return t.PrepareCompositing(); }
-    void FinishAnimation(CPDTimeLine& t) override { t.FinishCompositing(); }
-    void Compose(CPDTimeLine& t, ePDCompose e) override { t.ComposeFrames(e); }
-    void UpdateSnapshot(CPDTimeLine&) override {}
 };
 
 std::vector<std::string> Drawn()
@@ -311,6 +312,10 @@ TEST_F(PDCompose, FramesCopyTheDirtyRectangles)
     g_aCopies.clear();
     m_timeline.Animate();
     EXPECT_TRUE(g_aCopies.empty()) << "no dirty rectangle, no frame";
+
+    g_aLog.clear();
+    m_timeline.UpdateSnapshot();
+    EXPECT_EQ(g_aLog, (std::vector<std::string>{"snapshot"})) << "made again on the view";
 }
 
 TEST_F(PDCompose, SingleCopiesAndTheirDirections)
