@@ -410,8 +410,8 @@ private:
     bool HasNothingToDrawXP(PDAnimObject* pAnimObject) const;
     // Every item's shape without its text when bShapes, and its text box
     // through drawText when given.
-    void DrawItemsXP(PDGraphicContext* pGC, bool bShapes, const std::function<void(CPDTextBox&)>& drawText,
-                     CPDWbPage* pPage);
+    void DrawItemsXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject, bool bShapes,
+                     const std::function<void(CPDTextBox&)>& drawText, CPDWbPage* pPage);
     // The first shape's text box for a target that selects text but not
     // the whole group.
     CPDTextBox* TargetTextBox(const PDAnimObject* pAnimObject) const;

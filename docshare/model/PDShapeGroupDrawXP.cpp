@@ -65,15 +65,15 @@ bool CPDShapeGroup::HasNothingToDrawXP(PDAnimObject* pAnimObject) const
     return !PDIsAnimText(pAnimObject) && (s.width == 0 || s.height == 0);
 }
 
-void CPDShapeGroup::DrawItemsXP(PDGraphicContext* pGC, bool bShapes, const std::function<void(CPDTextBox&)>& drawText,
-                                CPDWbPage* pPage)
+void CPDShapeGroup::DrawItemsXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject, bool bShapes,
+                                const std::function<void(CPDTextBox&)>& drawText, CPDWbPage* pPage)
 {
     for (PDShapeItem* pItem : m_aShapeItems) {
         if (!pItem->pShape)
             continue;
         if (bShapes) {
             DrawnParts parts(*this, PD_DRAW_SHAPE);
-            pItem->pShape->Draw(pGC, pItem->ShapePosition, pPage);
+            pItem->pShape->DrawXP(pGC, pItem->ShapePosition, bCrudeShow, pAnimObject, pPage);
         }
         if (drawText && pItem->pShape->HasTextBox()) {
             if (CPDTextBox* pBox = pItem->pShape->GetCPDTextBox(pPage))
@@ -89,7 +89,7 @@ void CPDShapeGroup::DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObje
     std::function<void(CPDTextBox&)> drawText;
     if (PDIsAnimText(pAnimObject))
         drawText = [&](CPDTextBox& b) { b.DrawXP(pGC, bCrudeShow, pAnimObject, pPage); };
-    DrawItemsXP(pGC, PDIsAnimShape(pAnimObject), drawText, pPage);
+    DrawItemsXP(pGC, bCrudeShow, pAnimObject, PDIsAnimShape(pAnimObject), drawText, pPage);
 }
 
 void CPDShapeGroup::DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject,
@@ -105,7 +105,7 @@ void CPDShapeGroup::DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObje
     std::function<void(CPDTextBox&)> drawText;
     if (PDIsAnimText(aMine))
         drawText = [&](CPDTextBox& b) { b.DrawXP(pGC, bCrudeShow, aMine, pPage); };
-    DrawItemsXP(pGC, PDIsAnimShape(aMine), drawText, pPage);
+    DrawItemsXP(pGC, bCrudeShow, nullptr, PDIsAnimShape(aMine), drawText, pPage);
 }
 
 void CPDShapeGroup::DrawXP(PDGraphicContext* pGC, uint8_t bForceShow, uint8_t bCrudeShow, PDAnimObject* pAnimObject,
