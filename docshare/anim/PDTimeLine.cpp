@@ -64,6 +64,7 @@ void PDAnimRegisterObjects()
     CPDIDObject::RegisterObjectMaker(PD_OBJ_COMMAND, &Make<CPDCommandEffect>);
     CPDIDObject::RegisterObjectMaker(PD_OBJ_FILTER, &Make<CPDFilterEffect>);
     CPDIDObject::RegisterObjectMaker(PD_OBJ_SET, &Make<CPDSetEffect>);
+    PDAnimInstallEffectTimeLine();
 }
 
 // ---------------------------------------------------------------- timeline
@@ -82,6 +83,7 @@ CPDTimeLine::CPDTimeLine(CPDWbPage* pPage) : CPDTimeLine()
 
 CPDTimeLine::~CPDTimeLine()
 {
+    FinishCompositing();
     DeleteOwnedSequences();
 }
 

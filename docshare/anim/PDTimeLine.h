@@ -18,6 +18,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+class IPDPageShapeGroup;
 
 class CPDSequence;
 class CPDEffect;
@@ -84,6 +87,32 @@ public:
     virtual void UpdateSnapshot(CPDTimeLine& oTimeLine) = 0;
 };
 
+// The bitmap copies and handles the frames go through: the model's drawing
+// engine (docshare/model/PDGCEngine.h) unless replaced.
+struct PDAnimBitmapOps {
+    uint32_t (*SelectGCObject)(PDGraphicContext* pGC, uint32_t hGCObject);
+    void (*DeleteGC)(PDGraphicContext* pGC);
+    void (*DeleteGCObject)(uint32_t hObject);
+    uint32_t (*CloneBitmap)(PDGraphicContext* pGC, uint32_t hSrcBitmap);
+    // Into the context's own bitmap; the rectangle (twips) converted by the
+    // source context and widened by the margin.
+    int (*DisplayBitmap)(PDGraphicContext* pGC, PDGraphicContext* pMemoryGC, uint32_t hBitmap, PDRect* pRect,
+                         int32_t nMargin, void* param, uint32_t hDestBitmap);
+    int (*CopyBitmap)(PDGraphicContext* pDestGC, uint32_t hDestBitmap, PDGraphicContext* pSrcGC,
+                      uint32_t hSrcBitmap, PDRect* pRect, int32_t nMargin);
+};
+
+// The frames of a display composed by the timeline itself (contexts from
+// the application for the document's page view); a view adds its timer.
+class CPDAnimFramesDisplay : public IPDAnimDisplay {
+public:
+    PDGraphicContext PrepareAnimation(CPDTimeLine& oTimeLine) override;
+    void FinishAnimation(CPDTimeLine& oTimeLine) override;
+    void Compose(CPDTimeLine& oTimeLine, ePDCompose eKind) override;
+    // The page's snapshot made again on the view and drawn to its window.
+    void UpdateSnapshot(CPDTimeLine& oTimeLine) override;
+};
+
 class CPDTimeLine : public CPDPageTimeLine {
 public:
     using CPDIDObject::Do_Read;
@@ -137,6 +166,47 @@ public:
     void RestoreDisplay();
     void RebuildBackground();
     void UpdateSnapshot();
+
+    // Frames. The working background is the real one (background and
+    // master groups, drawn by the page) with every group drawn without its
+    // animated parts; a frame is that background under the dirty
+    // rectangles, the animated parts and the annotations, copied to the
+    // view's window under them. The contexts come from the application
+    // (PDGlobal::GetApp) for the document's page view.
+    static void SetBitmapOps(const PDAnimBitmapOps* pOps);
+    // Makes what is missing of the six contexts and bitmaps; the off-screen
+    // context (0 without view, page, document or application).
+    PDGraphicContext PrepareCompositing();
+    void FinishCompositing();
+    bool IsAnimationPrepared() const { return m_bIsAnimationPrepared != 0; }
+    // What a display does for the event driver's frames.
+    void ComposeFrames(ePDCompose eKind);
+    void SetRealBackgroundBitmap(uint32_t hBitmap) override { m_hRealBackgroundBitmap = hBitmap; }
+    uint32_t GetRealBackgroundBitmap() const { return m_hRealBackgroundBitmap; }
+    void SetBackgroundBitmapForZP(uint32_t hBitmap) { m_hBackgroundBitmap = hBitmap; }
+    // A new working background: with bZPDoc the resources are made again
+    // and the background rebuilt; the first one also remakes them.
+    void SetBackgroundBitmap(uint32_t hBitmap, uint8_t bZPDoc);
+    uint32_t GetBackgroundBitmap() const { return m_hBackgroundBitmap; }
+    // The page's groups in ascending z-order (the page owns them).
+    void InitializeDrawingObjects(const std::vector<IPDPageShapeGroup*>& aGroups) override;
+    int GetDrawingObjectCount() const { return static_cast<int>(m_aDrawingObjects.size()); }
+    // One rectangle (margin 0), or with none every dirty rectangle (the
+    // margins of the frames: 4 pixels, 0 from the background to the screen).
+    void UpdateOffscreenFromBackground(const tagPDRect* pUpdateRect = nullptr);
+    void UpdateBackgroundFromOffscreen(const tagPDRect* pUpdateRect = nullptr);
+    void UpdateScreenFromOffscreen(const tagPDRect* pUpdateRect = nullptr);
+    void UpdateScreenFromBackground(const tagPDRect* pUpdateRect = nullptr);
+    // The working background from the real one and the groups above it.
+    void RebuildWorkingBackground();
+    // The animated parts in z-order, with the groups above them that must
+    // be drawn again, into the frame.
+    void DrawAllAnimObjects();
+    void DrawAnnotation();
+    // The page view of the timeline's document; null without one.
+    void* GetDvWbView() const;
+    // The page's snapshot made again on that view and drawn to the window.
+    void ShowNewSnapshot();
 
     void SetPDTimeLineStru(const tagPDTimeLine& r) { m_struPDTimeLine = r; }
     const tagPDTimeLine& GetPDTimeLineStru() const { return m_struPDTimeLine; }
@@ -196,6 +266,7 @@ public:
     int GetAnimObjectCount() const { return m_aAnimObjects.GetCount(); }
     PDAnimObject* GetAnimObjectAt(int i) const { return m_aAnimObjects[i]; }
     uint16_t GetAnimObjectRefAt(int i) const { return m_aAnimObjectRefs[i]; }
+    std::vector<PDAnimObject*> GetAnimObjectList() const override;
 
     // Before the first play, once: stored effect settings repaired, copies
     // of behaviours per text unit, every target's visibility before play.
@@ -244,7 +315,19 @@ private:
     std::unique_ptr<CPDAnimContext> m_pAnimContext;
     int32_t m_nAutoAdvanceDuration = PD_ANIM_NOT_COMPUTED;
     uint8_t m_bIsAnimationInitialized = 0;
+    // Frames: the page's groups; the contexts the timeline makes and the
+    // bitmaps it holds (the backgrounds are the page's).
+    std::vector<CPDIDObject*> m_aDrawingObjects;
+    uint32_t m_hRealBackgroundBitmap = 0;
+    PDGraphicContext m_hBackgroundGC = 0;
+    uint32_t m_hBackgroundBitmap = 0;
     PDGraphicContext m_hOffscreenGC = 0;
+    uint32_t m_hOffscreenBitmap = 0;
+    uint32_t m_hSavedOsBitmap = 0;
+    PDGraphicContext m_hScreenGC = 0;
+    PDGraphicContext m_hTempGC = 0;
+    uint32_t m_hTempBitmap = 0;
+    uint8_t m_bIsAnimationPrepared = 0;
     uint32_t m_nAnimateTimer = 0;
     uint32_t m_nFreezeTick = 0;
     uint32_t m_nMonitorCount = 0;
@@ -528,5 +611,7 @@ private:
 };
 
 // Gives the document model the engine's classes for object types 128 to
-// 139. Called once at start-up, before any document is read.
+// 139, and the page's quick-start effect player the engine's timeline for
+// its frames. Called once at start-up, before any document is read.
 void PDAnimRegisterObjects();
+void PDAnimInstallEffectTimeLine();

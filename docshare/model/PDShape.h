@@ -336,6 +336,8 @@ protected:
     PDPoint DrawingCentre(PDPoint pos);
     // Hidden while the group is not animating, or invisible.
     bool SkipDrawing();
+    // Under 30 twips wide and high, whichever way it is flipped.
+    bool IsTinyForXP() const;
     // What an autoshape in a group draws: bit 0 the shape, bit 1 its text.
     uint8_t PartsToDraw();
     void DrawOwnTextBox(PDGraphicContext* pGC, CPDWbPage* pPage);
@@ -545,6 +547,8 @@ public:
     uint8_t GetAutoShapeType() override { return m_struPDShapeAutoPolyline.AutoShapeType; }
     DWORD GetSerializeSize() override { return 44 + 4 + 4 * static_cast<DWORD>(m_struPDShapeAutoPolyline.PointNum); }
     void Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage) override;
+    // While animating, a line smaller than 30 twips both ways is not drawn.
+    void DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, void* pAnimObject, CPDWbPage* pPage) override;
 
     const tagPDShapeAutoPolyline& GetPDShapeAutoPolylineStru() const { return m_struPDShapeAutoPolyline; }
     void SetPDShapeAutoPolylineStru(const tagPDShapeAutoPolyline& rec) { m_struPDShapeAutoPolyline = rec; }
@@ -579,6 +583,9 @@ public:
     uint8_t GetAutoShapeType() override { return m_struPDShapeAutoFreeform.AutoShapeType; }
     DWORD GetSerializeSize() override { return 44 + 4 + 5 * static_cast<DWORD>(m_struPDShapeAutoFreeform.PointNum); }
     void Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage) override;
+    // While animating, a freeform smaller than 30 twips both ways is not
+    // drawn.
+    void DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, void* pAnimObject, CPDWbPage* pPage) override;
     void InflateByShadowFormat(PDRect* pRect) override;
 
     const tagPDShapeAutoFreeform& GetPDShapeAutoFreeformStru() const { return m_struPDShapeAutoFreeform; }

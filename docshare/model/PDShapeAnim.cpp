@@ -10,6 +10,8 @@
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/model/PDShape.h"
+
+#include <cstdlib>
 #include "docshare/model/PDShapeGroup.h"
 
 #include <algorithm>
@@ -155,6 +157,28 @@ PDColor CPDShape::GetTransparencyColor(PDGraphicContext*, PDAnimObject*)
 void CPDShape::DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t, void*, CPDWbPage* pPage)
 {
     Draw(pGC, (pt.x == 0 && pt.y == 0) ? m_struShapePosition : pt, pPage);
+}
+
+bool CPDShape::IsTinyForXP() const
+{
+    const PDSize& s = m_struPDShape.ShapeSize;
+    return std::abs(s.width) < 30 && std::abs(s.height) < 30;
+}
+
+void CPDShapeAutoPolyline::DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, void* pAnimObject,
+                                  CPDWbPage* pPage)
+{
+    if (!bCrudeShow && IsTinyForXP())
+        return;
+    CPDShape::DrawXP(pGC, pt, bCrudeShow, pAnimObject, pPage);
+}
+
+void CPDShapeAutoFreeform::DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, void* pAnimObject,
+                                  CPDWbPage* pPage)
+{
+    if (!bCrudeShow && IsTinyForXP())
+        return;
+    CPDShape::DrawXP(pGC, pt, bCrudeShow, pAnimObject, pPage);
 }
 
 // The reference frame is absolute: each call replaces the last one's

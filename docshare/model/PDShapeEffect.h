@@ -53,6 +53,8 @@ public:
     virtual void DrawAnnotation() = 0;
     virtual void UpdateScreenFromOffscreen() = 0;
     virtual void UpdateBackgroundFromOffscreen() = 0;
+    // The parts registered now, in z-order.
+    virtual std::vector<PDAnimObject*> GetAnimObjectList() const = 0;
 };
 
 class CPDShapeEffect {

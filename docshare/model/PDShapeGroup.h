@@ -5,6 +5,7 @@
 // the early and current layouts (items beyond 255 follow the current one).
 #pragma once
 
+#include "docshare/model/PDAnimDrawing.h"
 #include "docshare/model/PDAnimSelect.h"
 #include "docshare/model/PDAnimTarget.h"
 #include "docshare/model/PDObject.h"
@@ -12,6 +13,7 @@
 #include "docshare/model/PDShapeGroupAnimation.h"
 #include "docshare/model/PDTags.h"
 
+#include <functional>
 #include <vector>
 
 class CPDShape;
@@ -84,6 +86,7 @@ class CPDShapeGroup : public CPDIDObject,
                       public IPDPageShapeGroup,
                       public CPDShapeGroupAnimation,
                       public IPDAnimTarget,
+                      public IPDAnimDrawing,
                       protected CPDAnimPartState {
 public:
     using CPDIDObject::Do_Read;
@@ -249,7 +252,7 @@ public:
     // The interactive sequence of the page's timeline that a click on this
     // group starts; null without page, timeline or such a sequence.
     CPDSequence* IsInteractiveSequenceTrigger(CPDWbPage* pPage) const;
-    bool HasTransparencyFill() const { return (m_struPDShapeGroup.Flag & PD_GROUP_FLAG_TRANSPARENCY_FILL) != 0; }
+    bool HasTransparencyFill() const override { return (m_struPDShapeGroup.Flag & PD_GROUP_FLAG_TRANSPARENCY_FILL) != 0; }
     void SetTransparencyFlag(uint8_t bHas)
     {
         m_struPDShapeGroup.Flag = static_cast<uint8_t>(bHas ? m_struPDShapeGroup.Flag | PD_GROUP_FLAG_TRANSPARENCY_FILL
@@ -359,10 +362,31 @@ public:
     // Drawing rectangles, twips: the union over the shapes, a shape whose
     // rectangle is all zero starting the union afresh.
     PDRect GetOrgDrawingRectXP();
-    PDRect GetCurDrawingRectXP(uint8_t bWithSkew);
+    PDRect GetCurDrawingRectXP(uint8_t bWithSkew) override;
     PDRect GetCurDrawingRectXP(PDAnimObject* pAnimObject, uint8_t bWithSkew) override;
     PDRect GetCurDrawingRectWithOrgRotation();
     PDRect GetCurDrawingRectWithOrgRotation(PDAnimObject* pAnimObject);
+
+    // Drawing for the frames of a slide animation (IPDAnimDrawing): the
+    // target's parts as they are now; with bForceShow the whole group
+    // shown, otherwise through the target's skew, opacity or mask (the
+    // first status bit it has) unless bCrudeShow; the parts that neither the
+    // target nor the list animates (paragraphs and text units through the
+    // text box's own forms).
+    void DrawXP(PDGraphicContext* pGC, uint8_t bForceShow, uint8_t bCrudeShow, PDAnimObject* pAnimObject,
+                CPDWbPage* pPage) override;
+    void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage);
+    void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject,
+                const std::vector<PDAnimObject*>& aAnimObjects, CPDWbPage* pPage) override;
+    // The compositing steps over the background saved under the target: the
+    // background back where the mask is clear (zoomed to the target when
+    // its size differs by more than 2 pixels), the drawing blended by the
+    // opacity, and the skewed bound (1 pixel wider and taller) filled with
+    // the key colour under the drawing. The skew itself is not drawn: the
+    // engine's SkewBitmapX has no pixels of its own.
+    void Mask(PDGraphicContext* pGC, PDAnimObject* pAnimObject, CPDWbPage* pPage);
+    void Opacity(PDGraphicContext* pGC, PDAnimObject* pAnimObject, CPDWbPage* pPage);
+    void Skew(PDGraphicContext* pGC, PDAnimObject* pAnimObject, CPDWbPage* pPage);
 
     // Whether the group shows of its own (quick-start visibility) and
     // whether the animation shows it.
@@ -382,6 +406,12 @@ private:
     // The first shape when the target names the shapes but not the whole
     // group; null otherwise.
     CPDShape* TargetShape(const PDAnimObject* pAnimObject) const;
+    // A group of no size draws nothing unless the target is its text.
+    bool HasNothingToDrawXP(PDAnimObject* pAnimObject) const;
+    // Every item's shape without its text when bShapes, and its text box
+    // through drawText when given.
+    void DrawItemsXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject, bool bShapes,
+                     const std::function<void(CPDTextBox&)>& drawText, CPDWbPage* pPage);
     // The first shape's text box for a target that selects text but not
     // the whole group.
     CPDTextBox* TargetTextBox(const PDAnimObject* pAnimObject) const;

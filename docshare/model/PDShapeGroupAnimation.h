@@ -56,8 +56,11 @@ public:
     void GotoAnimatingChildStepN(uint32_t nStep);
     bool HasCompletedAllAnimatingSteps();
     bool HasCompletedAllAnimatingChildSteps();
-    // PD_DRAW_SHAPE and PD_DRAW_TEXT: what of the group is drawn now.
+    // PD_DRAW_SHAPE and PD_DRAW_TEXT: what of the group is drawn now (of
+    // the parts a frame of the animation engine draws).
     uint8_t GetDrawFlag();
+    void SetDrawParts(uint8_t nParts) { m_nDrawParts = nParts; }
+    uint8_t GetDrawParts() const { return m_nDrawParts; }
 
     // Plays one step; nothing unless all three are given.
     void Animating(PDGraphicContext* pGC, CPDWbPage* pPage, void* pView);
@@ -106,4 +109,10 @@ protected:
     uint32_t m_dwCurrentAnimatingStep = 0;
     uint32_t m_dwCurrentAnimatingChildStep = 0;
     uint8_t m_bOverrideTimerTrigger = 0;
+
+private:
+    // What the current step of the group's own animation shows.
+    uint8_t StepDrawFlag();
+
+    uint8_t m_nDrawParts = PD_DRAW_SHAPE | PD_DRAW_TEXT;
 };

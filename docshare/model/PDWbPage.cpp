@@ -71,6 +71,7 @@ void CPDWbPage::Destroy()
 {
     // The pixmaps and memory contexts of frame composition are the page's.
     ReleaseBackgroundSnapShot();
+    InvalidRealBackgroundBitmap();
     DeleteGCObject(m_hCurrentSnapShotBitmap);
     m_hCurrentSnapShotBitmap = 0;
     if (m_hBackgroundGC)

@@ -20,6 +20,7 @@ class CPDSequence;
 class CPDAnimContext;
 struct tagCentZpPDShapeGroup;
 class IPDPageShapeGroup;
+struct tagPDAnimObject;
 
 // Node and page identity of the viewer.
 class CDvPageContext {
@@ -69,6 +70,11 @@ public:
     // Before the first play and when the page starts.
     virtual void InitializeAnimation() = 0;
     virtual void InitializeTrigger() = 0;
+    // The frames: the page's groups in ascending z-order, the real
+    // background (the page's bitmap), and the parts animating now.
+    virtual void InitializeDrawingObjects(const std::vector<IPDPageShapeGroup*>& aGroups) = 0;
+    virtual void SetRealBackgroundBitmap(uint32_t hBitmap) = 0;
+    virtual std::vector<tagPDAnimObject*> GetAnimObjectList() const = 0;
 };
 
 class CPDWbPage : public CPDObject {
@@ -251,6 +257,25 @@ public:
     void OnAnimEventReceive(uint8_t nEventType, void* pAnimContext, unsigned long nParam);
     // 0, 0, page width, page height (twips).
     tagPDRect GetPageRect() const;
+    // Index in the group list of the first group the real background (the
+    // background and master groups) leaves out; 1 by default.
+    size_t GetIndexOfAnimSG() const { return m_nIndexOfAnimSG; }
+    // Drawing under a timeline. The group list from the page's tables in
+    // ascending z-order, also the timeline's while animations show.
+    void InitializeShapeGroupXP();
+    // The page without the parts animating now (every group as it stands
+    // with bShowAllShapeGroups).
+    void DrawXP(PDGraphicContext* pGC, uint8_t bShowAllShapeGroups, uint8_t bCrudeShow, CPDWbPage* pPage);
+    // The first group, or with bZPDoc the background and master groups at
+    // the bottom of the list; sets the index of the first one left out.
+    void DrawRealBackground(PDGraphicContext* pGC, uint8_t bZPDoc);
+    // The top-most group the animation shows whose bounds hold the point.
+    IPDPageShapeGroup* GetShapeGroupFromMousePosForXP(PDPoint ptMousePos) const;
+    // The real background's bitmap: the page's, lent to its timeline and
+    // its effect player, who lose it when the page frees it.
+    uint32_t GetRealBackgroundBitmap() const { return m_hRealBackgroundBitmap; }
+    void SetRealBackgroundBitmap(uint32_t hRealBackgroundBitmap);
+    void InvalidRealBackgroundBitmap();
     // With animations enabled: prepares the timeline once; starts its timer
     // and the sequences that do not wait for a click.
     void InitializeAnimationXP();
@@ -305,6 +330,8 @@ public:
     // 0xFFFFFFFF, a table of the page otherwise.
     CPDPageTimeLine* m_pCPDTimeLine = nullptr;
     CPDShapeEffect* m_pShapeEffect = nullptr;
+    size_t m_nIndexOfAnimSG = 1;
+    uint32_t m_hRealBackgroundBitmap = 0;
     // The recorded quick-start layout, one record per listed group.
     std::vector<tagCentZpPDShapeGroup>* pZpShapeGroups = nullptr;
     // Set when the texts changed: the layout's text records are rebuilt.

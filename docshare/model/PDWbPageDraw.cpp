@@ -99,9 +99,13 @@ void CPDWbPage::Draw(PDGraphicContext* pGC, uint8_t bShowAllShapeGroups, uint8_t
         RemoveClipRgn(pGC);
         return;
     }
-    for (IPDPageShapeGroup* pGroup : m_aShapeGroupList)
-        if (bShowAllShapeGroups || pGroup->IsVisible())
-            pGroup->Draw(pGC, bShowAllShapeGroups, this);
+    // Under a timeline the parts animating now are left to its frames.
+    if (m_pCPDTimeLine && IsDocShowAnimation())
+        DrawXP(pGC, bShowAllShapeGroups, 0, this);
+    else
+        for (IPDPageShapeGroup* pGroup : m_aShapeGroupList)
+            if (bShowAllShapeGroups || pGroup->IsVisible())
+                pGroup->Draw(pGC, bShowAllShapeGroups, this);
     RemoveClipRgn(pGC);
 }
 

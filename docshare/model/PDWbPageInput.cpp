@@ -7,6 +7,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDPageShapeGroup.h"
 #include "docshare/model/PDShapeEffect.h"
+#include "docshare/model/PDShapeGroup.h"
 #include "docshare/viewer/DvApp.h"
 
 #include <algorithm>
@@ -22,6 +23,12 @@ constexpr int kTagClick = 1;
 constexpr int kTagEnter = 3;
 constexpr int kTagLeave = 4;
 constexpr int kTagMove = 5;
+
+bool IsVisibleForXP(IPDPageShapeGroup* p)
+{
+    auto* g = dynamic_cast<CPDShapeGroup*>(p->GetPageObject());
+    return g ? g->GetVisibleForXP() != 0 : p->IsVisible();
+}
 
 bool Contains(const PDRect& rc, PDPoint pt)
 {
@@ -51,6 +58,14 @@ IPDPageShapeGroup* CPDWbPage::GetShapeGroupFromMousePosition(PDPoint ptMousePos)
 {
     for (auto it = m_aShapeGroupList.rbegin(); it != m_aShapeGroupList.rend(); ++it)
         if ((*it)->IsVisible() && Contains((*it)->GetNormalBoundRect(), ptMousePos))
+            return *it;
+    return nullptr;
+}
+
+IPDPageShapeGroup* CPDWbPage::GetShapeGroupFromMousePosForXP(PDPoint ptMousePos) const
+{
+    for (auto it = m_aShapeGroupList.rbegin(); it != m_aShapeGroupList.rend(); ++it)
+        if (IsVisibleForXP(*it) && Contains((*it)->GetNormalBoundRect(), ptMousePos))
             return *it;
     return nullptr;
 }

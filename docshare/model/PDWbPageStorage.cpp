@@ -268,8 +268,10 @@ bool CPDWbPage::Do_Read(CPDArchive& arFile, bool bEarly)
             }
         }
     }
-    // A page with a timeline leaves its lists to the animation engine.
-    if (!m_pCPDTimeLine)
+    // A page with a timeline leaves its animation to the engine.
+    if (m_pCPDTimeLine)
+        InitializeShapeGroupXP();
+    else
         InitializeShapeGroup();
     InitNotesShapeGroup();
     return true;

@@ -4,8 +4,13 @@
 // context the document keeps for the page.
 #include "docshare/model/PDWbPage.h"
 
+#include "docshare/model/PDAnimDrawing.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDGCEngine.h"
+#include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDPageShapeGroup.h"
+#include "docshare/model/PDShapeEffect.h"
+#include "docshare/model/PDShapeGroup.h"
 
 namespace {
 
@@ -25,7 +30,102 @@ enum : uint16_t {
     kKeyDown = 40,
 };
 
+// Background and master groups make the real background of a
+// quick-start page.
+bool IsRealBackground(IPDPageShapeGroup* p)
+{
+    auto* g = dynamic_cast<CPDShapeGroup*>(p->GetPageObject());
+    const SliderType t = g ? g->GetPDShapeGroupStru().eSliderType : Slider_None;
+    return t == Slider_BK || t == Slider_Master;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------- drawing
+
+void CPDWbPage::InitializeShapeGroupXP()
+{
+    m_aShapeGroupList.clear();
+    for (int t = 0; t < GetObjectTableCount(); ++t) {
+        CPDObjectTable* pTable = GetObjectTableAt(t);
+        if (!pTable || pTable->GetObjectSet() != PD_OBJSET_SHAPEGROUP)
+            continue;
+        for (int i = 0; i < pTable->GetItemCount(); ++i) {
+            tagPDObjectTableItem* pItem = pTable->GetItemAt(i);
+            if (auto* pGroup = pItem ? dynamic_cast<IPDPageShapeGroup*>(pItem->pObject) : nullptr)
+                m_aShapeGroupList.push_back(pGroup);
+        }
+    }
+    AscendSortShapeGroup(m_aShapeGroupList, 0);
+    if (m_pCPDTimeLine && IsDocShowAnimation())
+        m_pCPDTimeLine->InitializeDrawingObjects(m_aShapeGroupList);
+}
+
+void CPDWbPage::DrawRealBackground(PDGraphicContext* pGC, uint8_t bZPDoc)
+{
+    m_nIndexOfAnimSG = 1;
+    const bool bPlain = !m_pCPDTimeLine && !m_pShapeEffect;
+    auto draw = [&](IPDPageShapeGroup* p) {
+        if (bPlain)
+            p->Draw(pGC, 1, this);
+        else
+            PDDrawGroupXP(p->GetPageObject(), pGC, 1, 1, nullptr, this);
+    };
+    if (m_aShapeGroupList.empty())
+        return;
+    if (!bZPDoc) {
+        draw(m_aShapeGroupList.front());
+        return;
+    }
+    for (size_t i = 0; i < m_aShapeGroupList.size(); ++i) {
+        if (!IsRealBackground(m_aShapeGroupList[i])) {
+            m_nIndexOfAnimSG = i;
+            return;
+        }
+        draw(m_aShapeGroupList[i]);
+    }
+}
+
+void CPDWbPage::DrawXP(PDGraphicContext* pGC, uint8_t bShowAllShapeGroups, uint8_t bCrudeShow, CPDWbPage* pPage)
+{
+    if (m_pCPDTimeLine)
+        InitializeAnimationXP();
+    std::vector<PDAnimObject*> aExclude;
+    if (m_pCPDTimeLine)
+        aExclude = m_pCPDTimeLine->GetAnimObjectList();
+    if (IPDEffectTimeLine* pEffectTimeLine = m_pShapeEffect ? m_pShapeEffect->GetTimeLine() : nullptr)
+        aExclude = pEffectTimeLine->GetAnimObjectList();
+    const bool bExclude = !aExclude.empty() && !bShowAllShapeGroups;
+    for (IPDPageShapeGroup* p : m_aShapeGroupList) {
+        if (bExclude)
+            PDDrawGroupStaticXP(p->GetPageObject(), pGC, 0, aExclude, pPage);
+        else
+            PDDrawGroupXP(p->GetPageObject(), pGC, bShowAllShapeGroups, bCrudeShow, nullptr, pPage);
+    }
+}
+
+void CPDWbPage::SetRealBackgroundBitmap(uint32_t hRealBackgroundBitmap)
+{
+    InvalidRealBackgroundBitmap();
+    m_hRealBackgroundBitmap = hRealBackgroundBitmap;
+    if (m_pCPDTimeLine)
+        m_pCPDTimeLine->SetRealBackgroundBitmap(hRealBackgroundBitmap);
+    if (m_pShapeEffect)
+        m_pShapeEffect->SetRealBackgroundBitmap(hRealBackgroundBitmap);
+}
+
+void CPDWbPage::InvalidRealBackgroundBitmap()
+{
+    if (m_hRealBackgroundBitmap)
+        DeleteGCObject(m_hRealBackgroundBitmap);
+    m_hRealBackgroundBitmap = 0;
+    if (m_pCPDTimeLine)
+        m_pCPDTimeLine->SetRealBackgroundBitmap(0);
+    if (m_pShapeEffect)
+        m_pShapeEffect->SetRealBackgroundBitmap(0);
+}
+
+// ---------------------------------------------------------------- timeline
 
 tagPDRect CPDWbPage::GetPageRect() const
 {

@@ -4,7 +4,10 @@
 
 #include "docshare/model/PDBullet.h"
 
+#include "docshare/format/text/PDTextBoxShape.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDPPT.h"
+#include "docshare/model/PDShape.h"
 #include "docshare/model/PDWbPage.h"
 
 namespace {
@@ -115,6 +118,24 @@ bool CPDParagraph::GetAdjustedPosition(long nZoomFlag, IPDUnitText* pText, tagPD
 void CPDParagraph::DrawPictureBullet(void* pGC, CPDWbPage* pPage)
 {
     const uint32_t dwPicture = m_struPDParagraph.ParagraphFormat.BulletFormat.Picture;
+    CPDDocument* pDoc = GetPDDocument();
+    if (pDoc && pDoc->GetOriginalDocVersion() > 99) {
+        // Imported documents place the picture where the paragraph's bound
+        // begins, turned with it about the centre of its text box's shape.
+        if (dwPicture == kNoText)
+            return;
+        CPDWbPage* pLookup = pPage ? pPage : pDoc->GetCurrentPage();
+        IPDTextBoxShape* pShape = m_pTextBox ? m_pTextBox->GetShape() : nullptr;
+        auto* pPicture = pLookup ? dynamic_cast<CPDShapePicture*>(pLookup->GetObjectByID(dwPicture)) : nullptr;
+        if (!pShape || !pPicture)
+            return;
+        PDPoint ptCentre = pShape->GetShapeCentroid();
+        IPDPPT::RenderPDShapePicture(pGC, pPicture, m_struPDParagraph.BoundPosition, pPicture->GetShapeSize(), nullptr,
+                                     nullptr, nullptr, pDoc, pLookup, 0.0f,
+                                     static_cast<const CPDShapePicture*>(pPicture)->GetShapeRotation(), &ptCentre, 0,
+                                     0);
+        return;
+    }
     if (dwPicture != kNoText) {
         CPDWbPage* pLookup = pPage ? pPage : (GetPDDocument() ? GetPDDocument()->GetCurrentPage() : nullptr);
         CPDIDObject* pPicture = pLookup ? pLookup->GetObjectByID(dwPicture) : nullptr;

@@ -744,6 +744,9 @@ private:
     void FreeTextData();
     IPDUnitText* FindText(CPDWbPage* pPage, uint32_t dwID);
     void DrawText(void* pGC, IPDUnitText& text);
+    // Documents imported at original version 100 and later hand the picture
+    // to the renderer at the paragraph's bound; older ones draw the picture
+    // object.
     void DrawPictureBullet(void* pGC, CPDWbPage* pPage);
 public:
     // A unit (character index 0 or more) or the whole paragraph; the rest

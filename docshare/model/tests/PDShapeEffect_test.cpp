@@ -37,8 +37,16 @@ public:
     void PrepareAnimation() override { Log("prepare"); }
     void AddOneDirtyRect(const PDRect& rc) override { dirty = rc, Log("dirty"); }
     void FreeDirtyRects() override { Log("free"); }
-    void AddOneAnimObject(PDAnimObject* p) override { obj = *p, m_pObj = p, Log("add"); }
-    void RemoveOneAnimObject(PDAnimObject* p) override { Log(p == m_pObj ? "remove" : "remove?"); }
+    void AddOneAnimObject(PDAnimObject* p) override { obj = *p, m_pObj = p, m_bRegistered = true, Log("add"); }
+    void RemoveOneAnimObject(PDAnimObject* p) override
+    {
+        m_bRegistered = m_bRegistered && p != m_pObj;
+        Log(p == m_pObj ? "remove" : "remove?");
+    }
+    std::vector<PDAnimObject*> GetAnimObjectList() const override
+    {
+        return m_bRegistered ? std::vector<PDAnimObject*>{m_pObj} : std::vector<PDAnimObject*>{};
+    }
     void RebuildBackground() override { Log("rebuild"); }
     void UpdateOffscreenFromBackground() override
     {
@@ -76,6 +84,7 @@ private:
     uint32_t m_bg = 0;
     Pixmap m_off = 0;
     PDAnimObject* m_pObj = nullptr;
+    bool m_bRegistered = false;
 };
 
 IPDEffectTimeLine* MakeTimeLine()

@@ -465,3 +465,46 @@ TEST(PDShape, ExtendedShadowJoinsTheOutlineOfTheMovedBox)
     c.SetShapeFlag(PD_SHAPE_FLAG_SHADOW);
     EXPECT_EQ(c.GetDisplayBoundRect().right, 1000);
 }
+
+// While animating, freeforms and lines under 30 twips both ways are not
+// drawn (flipped ones by their size), unless drawn crude; other kinds are.
+TEST(PDShape, TinyLinesAndFreeformsVanishWhileAnimating)
+{
+    PDShapePage page(99);
+    PDRenderRecorder rec;
+    CPDShapeGroup* pGroup = page.Add(new CPDShapeGroup, 0x100);
+    PDShapeGroup g = pGroup->GetPDShapeGroupStru();
+    g.ShapeGroupSize = {1000, 1000};
+    pGroup->SetPDShapeGroupStru(g);
+    struct Case {
+        const char* name;
+        const char* call;
+        CPDShape* pShape;
+        PDSize size;
+        bool bLive;
+    } const kCases[] = {
+        {"freeform 29 x 29", "freeform", page.Add(new CPDShapeAutoFreeform, 1), {29, 29}, false},
+        {"freeform 30 x 10", "freeform", page.Add(new CPDShapeAutoFreeform, 2), {30, 10}, true},
+        {"freeform flipped -40 x 5", "freeform", page.Add(new CPDShapeAutoFreeform, 3), {-40, 5}, true},
+        {"polyline 29 x 29", "polyline", page.Add(new CPDShapeAutoPolyline, 4), {29, 29}, false},
+        {"polyline 10 x 31", "polyline", page.Add(new CPDShapeAutoPolyline, 5), {10, 31}, true},
+        {"boxed 10 x 10", "autoshape", page.Add(new CPDShapeAutoBoxedShape, 6), {10, 10}, true},
+    };
+    for (const Case& c : kCases) {
+        c.pShape->SetShapeSize(c.size);
+        ASSERT_TRUE(pGroup->AddShapeItem(Item(c.pShape, 0, 0)));
+    }
+    pGroup->DrawXP(nullptr, 0, 0, nullptr, page.Page());
+    std::vector<std::string> drawn;
+    for (const PDPPTCall& call : rec.calls)
+        drawn.push_back(call.name + " " + std::to_string(call.size.width) + "x" + std::to_string(call.size.height));
+    std::vector<std::string> want;
+    for (const Case& c : kCases)
+        if (c.bLive)
+            want.push_back(std::string(c.call) + " " + std::to_string(c.size.width) + "x" +
+                           std::to_string(c.size.height));
+    EXPECT_EQ(drawn, want);
+    rec.calls.clear();
+    pGroup->DrawXP(nullptr, 0, 1, nullptr, page.Page());
+    EXPECT_EQ(rec.calls.size(), std::size(kCases)) << "crude: every shape";
+}

@@ -1,0 +1,520 @@
+// The frames of an animated page: contexts and bitmaps made through the
+// application and given back, the copies under the dirty rectangles (a
+// recording double of the drawing engine's copies), the working
+// background's rebuild and the drawing of animated parts in z-order, and
+// the quick-start effect player's timeline.
+// gtest before the X11 headers the application brings (None, Bool).
+#include <gtest/gtest.h>
+
+#include "docshare/anim/tests/PDAnimTestSupport.h"
+
+#include "docshare/anim/PDTimeLine.h"
+#include "docshare/model/PDAnimDrawing.h"
+#include "docshare/model/PDObjectTable.h"
+#include "docshare/model/PDShapeEffect.h"
+#include "docshare/model/tests/PDPageShapeGroupDouble.h"
+#include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/PDView.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Handles of the recording application: memory contexts 101, 102, ...;
+// the window's context 900. Bitmaps: the real background 500, the working
+// background 600, clones 701, 702, ...
+constexpr uint32_t kRealBackground = 500;
+constexpr uint32_t kWorkingBackground = 600;
+constexpr PDGraphicContext kScreen = 900;
+
+// One copy: destination context and bitmap, source context and bitmap,
+// rectangle (null: whole bitmap) and margin.
+struct PDCopy {
+    std::string op;
+    uint32_t nDestGC, nDestBitmap, nSrcGC, nSrcBitmap;
+    bool bRect;
+    tagPDRect rc;
+    int32_t nMargin;
+};
+
+std::vector<PDCopy> g_aCopies;
+std::vector<std::string> g_aLog;
+uint32_t g_nNextClone = 701;
+// Bitmap selected in each context by SelectGCObject.
+std::vector<std::pair<PDGraphicContext, uint32_t>> g_aSelected;
+
+uint32_t Selected(PDGraphicContext h)
+{
+    for (auto it = g_aSelected.rbegin(); it != g_aSelected.rend(); ++it)
+        if (it->first == h)
+            return it->second;
+    return 0;
+}
+
+uint32_t RecSelect(PDGraphicContext* pGC, uint32_t hBitmap)
+{
+    const uint32_t hOld = Selected(*pGC);
+    g_aSelected.push_back({*pGC, hBitmap});
+    g_aLog.push_back("select " + std::to_string(*pGC) + " " + std::to_string(hBitmap));
+    return hOld;
+}
+void RecDeleteGC(PDGraphicContext* pGC)
+{
+    g_aLog.push_back("delete gc " + std::to_string(*pGC));
+}
+void RecDeleteObject(uint32_t h)
+{
+    g_aLog.push_back("delete bitmap " + std::to_string(h));
+}
+uint32_t RecClone(PDGraphicContext*, uint32_t hSrc)
+{
+    g_aLog.push_back("clone " + std::to_string(hSrc));
+    return g_nNextClone++;
+}
+int RecDisplay(PDGraphicContext* pGC, PDGraphicContext* pMemoryGC, uint32_t hBitmap, PDRect* pRect, int32_t nMargin,
+               void*, uint32_t)
+{
+    g_aCopies.push_back({"display", *pGC, Selected(*pGC), pMemoryGC ? *pMemoryGC : 0, hBitmap, pRect != nullptr,
+                         pRect ? *pRect : tagPDRect{}, nMargin});
+    return 1;
+}
+int RecCopy(PDGraphicContext* pDestGC, uint32_t hDest, PDGraphicContext* pSrcGC, uint32_t hSrc, PDRect* pRect,
+            int32_t nMargin)
+{
+    g_aCopies.push_back({"copy", *pDestGC, hDest, pSrcGC ? *pSrcGC : 0, hSrc, pRect != nullptr,
+                         pRect ? *pRect : tagPDRect{}, nMargin});
+    return 1;
+}
+
+constexpr PDAnimBitmapOps kRecordingOps = {RecSelect, RecDeleteGC, RecDeleteObject, RecClone, RecDisplay, RecCopy};
+
+// The application of the page view: its contexts and the annotations.
+class PDComposeApp : public CDvApp {
+public:
+    HDC CreateGC(void*) override
+    {
+        g_aLog.push_back("screen gc");
+        return kScreen;
+    }
+    HDC CreateMemoryGC(void*) override
+    {
+        g_aLog.push_back("memory gc " + std::to_string(m_nNext));
+        return m_nNext++;
+    }
+    void ReleaseGC(void*, HDC h) override { g_aLog.push_back("release " + std::to_string(h)); }
+    void PrepareGC(void*, HDC h) override { g_aLog.push_back("prepare " + std::to_string(h)); }
+    void DrawAnnotation(void*, HDC h) override { g_aLog.push_back("annotations " + std::to_string(h)); }
+    uint32_t CreateSnapShot(void*) override
+    {
+        g_aLog.push_back("snapshot");
+        return 0;
+    }
+
+private:
+    HDC m_nNext = 101;
+};
+
+// A page group that records how the frames draw it.
+class PDComposeGroup : public FakeGroup, public IPDAnimDrawing {
+public:
+    PDComposeGroup(const char* lpszName, uint16_t nZ, bool bTransparent = false, tagPDRect rc = {0, 0, 10, 10})
+        : FakeGroup(nZ, 0, 0, 0, false, nZ), m_strName(lpszName), m_rc(rc)
+    {
+        m_transparent = bTransparent;
+    }
+    using FakeGroup::Draw;
+    void DrawXP(PDGraphicContext* pGC, uint8_t bForceShow, uint8_t bCrudeShow, PDAnimObject* p, CPDWbPage*) override
+    {
+        std::string s = m_strName + (p ? " part " + std::to_string(p->nParagraphIndex) : " whole");
+        if (bForceShow || bCrudeShow)
+            s += " forced";
+        g_aLog.push_back(s + " @" + std::to_string(*pGC));
+    }
+    void DrawXP(PDGraphicContext* pGC, uint8_t, PDAnimObject*, const std::vector<PDAnimObject*>&, CPDWbPage*) override
+    {
+        g_aLog.push_back(m_strName + " static @" + std::to_string(*pGC));
+    }
+    bool HasTransparencyFill() const override { return m_transparent; }
+    PDRect GetCurDrawingRectXP(uint8_t) override { return m_rc; }
+    PDAnimObject Part(int32_t nParagraph) { return {static_cast<CPDIDObject*>(this), nParagraph, -1, -1, -1}; }
+
+private:
+    std::string m_strName;
+    tagPDRect m_rc;
+};
+
+// The timeline's own frames with a timer that is never due.
+class PDForwardingDisplay : public CPDAnimFramesDisplay {
+public:
+    uint32_t CreateTimer(CPDTimeLine&) override { return PD_ANIM_TIMER_ID; }
+    void DestroyTimer(CPDTimeLine&) override {}
+};
+
+std::vector<std::string> Drawn()
+{
+    std::vector<std::string> a;
+    for (const std::string& s : g_aLog)
+        if (s.find(" @") != std::string::npos)
+            a.push_back(s);
+    return a;
+}
+
+class PDCompose : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_aCopies.clear();
+        g_aLog.clear();
+        g_aSelected.clear();
+        g_nNextClone = 701;
+        PDGlobal::SetApp(&m_app);
+        CPDTimeLine::SetBitmapOps(&kRecordingOps);
+        CPDTimeLine::SetAnimDisplay(&m_display);
+        m_page.Doc().AddView(&m_view);
+        m_timeline.SetPDWbPage(m_page.Page());
+    }
+    void TearDown() override
+    {
+        m_timeline.FinishCompositing();
+        m_page.Doc().RemoveView(&m_view);
+        CPDTimeLine::SetAnimDisplay(nullptr);
+        CPDTimeLine::SetBitmapOps(nullptr);
+        PDGlobal::SetApp(nullptr);
+    }
+    void Backgrounds()
+    {
+        m_timeline.SetRealBackgroundBitmap(kRealBackground);
+        m_timeline.SetBackgroundBitmapForZP(kWorkingBackground);
+    }
+    void Groups(std::vector<PDComposeGroup*> a)
+    {
+        m_timeline.InitializeDrawingObjects(std::vector<IPDPageShapeGroup*>(a.begin(), a.end()));
+    }
+
+    PDComposeApp m_app;
+    CPDView m_view{PD_VIEW_WB};
+    PDAnimPage m_page;
+    PDForwardingDisplay m_display;
+    CPDTimeLine m_timeline;
+};
+
+}  // namespace
+
+TEST_F(PDCompose, ContextsComeFromTheViewAndGoBack)
+{
+    Backgrounds();
+    const PDGraphicContext hOffscreen = m_timeline.PrepareCompositing();
+    EXPECT_TRUE(m_timeline.IsAnimationPrepared());
+    EXPECT_EQ(hOffscreen, 102u) << "background, then off-screen context";
+    EXPECT_EQ(g_aLog, (std::vector<std::string>{"memory gc 101", "prepare 101", "memory gc 102", "prepare 102",
+                                                "clone 600", "select 102 701", "screen gc", "memory gc 103",
+                                                "prepare 103", "clone 600"}));
+    g_aLog.clear();
+    EXPECT_EQ(m_timeline.PrepareCompositing(), 102u);
+    EXPECT_TRUE(g_aLog.empty()) << "prepared once";
+
+    m_timeline.FinishCompositing();
+    EXPECT_FALSE(m_timeline.IsAnimationPrepared());
+    EXPECT_EQ(g_aLog, (std::vector<std::string>{"delete gc 101", "select 102 0", "delete gc 102", "delete bitmap 701",
+                                                "release 900", "delete gc 103", "delete bitmap 702"}));
+    g_aLog.clear();
+    m_timeline.FinishCompositing();
+    EXPECT_TRUE(g_aLog.empty()) << "nothing left to release";
+}
+
+TEST_F(PDCompose, NothingIsMadeWithoutViewOrBackground)
+{
+    m_page.Doc().RemoveView(&m_view);
+    Backgrounds();
+    EXPECT_EQ(m_timeline.PrepareCompositing(), 0u);
+    EXPECT_TRUE(g_aLog.empty());
+    m_page.Doc().AddView(&m_view);
+
+    // Without a working background the frame bitmaps cannot be cloned.
+    CPDTimeLine t(m_page.Page());
+    t.SetRealBackgroundBitmap(kRealBackground);
+    t.PrepareCompositing();
+    EXPECT_FALSE(t.IsAnimationPrepared());
+    const tagPDRect r = {0, 0, 100, 100};
+    t.AddOneDirtyRect(&r);
+    g_aCopies.clear();
+    t.Animate();
+    EXPECT_TRUE(g_aCopies.empty()) << "no frame without both backgrounds";
+    t.FinishCompositing();
+}
+
+// Up to nine rectangles are copied one by one as given, background to
+// frame and frame to window, 4 pixels wider; a tenth merges them into the
+// disjoint rectangles of their union.
+TEST_F(PDCompose, FramesCopyTheDirtyRectangles)
+{
+    Backgrounds();
+    m_timeline.PrepareAnimation();
+    std::vector<tagPDRect> given;
+    for (int i = 0; i < 9; ++i)
+        given.push_back({i * 30, i * 20, i * 30 + 50, i * 20 + 45});
+    for (const tagPDRect& r : given)
+        m_timeline.AddOneDirtyRect(&r);
+    g_aLog.clear();
+    m_timeline.Animate();
+    ASSERT_EQ(g_aCopies.size(), 18u);
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        const PDCopy& a = g_aCopies[i];
+        EXPECT_EQ(a.op, "copy");
+        EXPECT_EQ(std::vector<uint32_t>({a.nDestGC, a.nDestBitmap, a.nSrcGC, a.nSrcBitmap}),
+                  std::vector<uint32_t>({102, 701, 101, kWorkingBackground}));
+        const PDCopy& b = g_aCopies[9 + i];
+        EXPECT_EQ(b.op, "display");
+        EXPECT_EQ(std::vector<uint32_t>({b.nDestGC, b.nSrcGC, b.nSrcBitmap}), std::vector<uint32_t>({kScreen, 102, 701}));
+        for (const PDCopy* c : {&a, &b}) {
+            EXPECT_TRUE(c->bRect);
+            EXPECT_EQ(c->nMargin, 4);
+            EXPECT_EQ(std::vector<int>({c->rc.left, c->rc.top, c->rc.right, c->rc.bottom}),
+                      std::vector<int>({given[i].left, given[i].top, given[i].right, given[i].bottom}));
+        }
+    }
+    EXPECT_EQ(g_aLog, (std::vector<std::string>{"annotations 102"})) << "annotations between the two copies";
+    EXPECT_EQ(m_timeline.GetDirtyRectCount(), 0);
+
+    given.push_back({400, 400, 420, 410});
+    for (const tagPDRect& r : given)
+        m_timeline.AddOneDirtyRect(&r);
+    g_aCopies.clear();
+    m_timeline.Animate();
+    ASSERT_FALSE(g_aCopies.empty());
+    ASSERT_EQ(g_aCopies.size() % 2, 0u);
+    const size_t n = g_aCopies.size() / 2;
+    EXPECT_LT(n, 30u);
+    std::set<std::pair<int, int>> want;
+    for (const tagPDRect& r : given)
+        for (int x = r.left; x < r.right; ++x)
+            for (int y = r.top; y < r.bottom; ++y)
+                want.insert({x, y});
+    std::set<std::pair<int, int>> got;
+    size_t nCells = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const tagPDRect r = g_aCopies[i].rc;
+        EXPECT_EQ(g_aCopies[n + i].rc.left, r.left) << "the window gets the same rectangles";
+        for (int x = r.left; x < r.right; ++x)
+            for (int y = r.top; y < r.bottom; ++y) {
+                got.insert({x, y});
+                ++nCells;
+            }
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(nCells, want.size()) << "merged rectangles overlap";
+
+    g_aCopies.clear();
+    m_timeline.Animate();
+    EXPECT_TRUE(g_aCopies.empty()) << "no dirty rectangle, no frame";
+
+    g_aLog.clear();
+    m_timeline.UpdateSnapshot();
+    EXPECT_EQ(g_aLog, (std::vector<std::string>{"snapshot"})) << "made again on the view";
+}
+
+TEST_F(PDCompose, SingleCopiesAndTheirDirections)
+{
+    Backgrounds();
+    m_timeline.PrepareCompositing();
+    const tagPDRect r = {10, 20, 30, 40};
+    const tagPDRect listed = {50, 60, 70, 80};
+    m_timeline.AddOneDirtyRect(&listed);
+    struct Case {
+        const char* name;
+        void (CPDTimeLine::*copy)(const tagPDRect*);
+        const char* op;
+        uint32_t nDestGC, nDestBitmap, nSrcGC, nSrcBitmap;
+        int32_t nListMargin;
+    } const kCases[] = {
+        {"background to frame", &CPDTimeLine::UpdateOffscreenFromBackground, "copy", 102, 701, 101, kWorkingBackground, 4},
+        {"frame to background", &CPDTimeLine::UpdateBackgroundFromOffscreen, "copy", 101, kWorkingBackground, 102, 701, 4},
+        {"frame to window", &CPDTimeLine::UpdateScreenFromOffscreen, "display", kScreen, 0, 102, 701, 4},
+        {"background to window", &CPDTimeLine::UpdateScreenFromBackground, "display", kScreen, 0, 101,
+         kWorkingBackground, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g_aCopies.clear();
+        (m_timeline.*c.copy)(&r);
+        (m_timeline.*c.copy)(nullptr);
+        ASSERT_EQ(g_aCopies.size(), 2u);
+        for (const PDCopy& k : g_aCopies) {
+            EXPECT_EQ(k.op, c.op);
+            EXPECT_EQ(std::vector<uint32_t>({k.nDestGC, k.nSrcGC, k.nSrcBitmap}),
+                      std::vector<uint32_t>({c.nDestGC, c.nSrcGC, c.nSrcBitmap}));
+            if (k.op == "copy") {
+                EXPECT_EQ(k.nDestBitmap, c.nDestBitmap);
+            }
+        }
+        EXPECT_EQ(g_aCopies[0].rc.left, 10);
+        EXPECT_EQ(g_aCopies[0].nMargin, 0) << "a given rectangle has no margin";
+        EXPECT_EQ(g_aCopies[1].rc.left, 50);
+        EXPECT_EQ(g_aCopies[1].nMargin, c.nListMargin);
+    }
+}
+
+// Groups from index 1 up: the background never, below the lowest animated
+// part not at all; an animated group draws its parts in z-order with its
+// other parts under paragraphs or over a whole shape; above, transparent
+// groups always, others only where a dirty rectangle meets them.
+TEST_F(PDCompose, AnimatedPartsAndTheGroupsAboveThem)
+{
+    PDComposeGroup bg("bg", 0), low("low", 1), text("text", 2), shape("shape", 3), glass("glass", 4, true),
+        near("near", 5, false, {100, 100, 200, 200}), far("far", 6, false, {3000, 3000, 3100, 3100});
+    Groups({&bg, &low, &text, &shape, &glass, &near, &far});
+    PDAnimObject p1 = text.Part(1), p0 = text.Part(0), whole = shape.Part(PD_ANIM_WHOLE_GROUP);
+    m_timeline.AddOneAnimObject(&whole);
+    m_timeline.AddOneAnimObject(&p1);
+    m_timeline.AddOneAnimObject(&p0);
+    const tagPDRect r = {150, 150, 160, 160};
+    m_timeline.AddOneDirtyRect(&r);
+    Backgrounds();
+    m_timeline.PrepareCompositing();
+    g_aLog.clear();
+    m_timeline.DrawAllAnimObjects();
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{"text static @102", "text part 1 @102", "text part 0 @102",
+                                                 "shape part -1 @102", "shape static @102", "glass whole @102",
+                                                 "near whole @102"}));
+
+    // A text-only target leaves nothing of its group to draw over it.
+    m_timeline.RemoveOneAnimObject(&whole);
+    PDAnimObject textOnly = shape.Part(PD_ANIM_TEXT_ONLY);
+    m_timeline.AddOneAnimObject(&textOnly);
+    g_aLog.clear();
+    m_timeline.DrawAllAnimObjects();
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{"text static @102", "text part 1 @102", "text part 0 @102",
+                                                 "shape part -3 @102", "glass whole @102", "near whole @102"}));
+}
+
+// The working background: the real one, then every group from the first
+// above the real background without its animated parts, leaving out
+// transparent groups from the lowest animated part up; copied over the
+// page.
+TEST_F(PDCompose, RebuildLeavesTransparentGroupsToTheFrames)
+{
+    PDComposeGroup bg("bg", 0), glassBelow("glass below", 1, true), anim("anim", 2, true), plain("plain", 3),
+        glassAbove("glass above", 4, true);
+    Groups({&bg, &glassBelow, &anim, &plain, &glassAbove});
+    Backgrounds();
+    m_timeline.PrepareCompositing();
+    g_aLog.clear();
+    g_aCopies.clear();
+    m_timeline.RebuildWorkingBackground();
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{"glass below static @103", "anim static @103", "plain static @103",
+                                                 "glass above static @103"}))
+        << "nothing animates: every group";
+    ASSERT_EQ(g_aCopies.size(), 2u);
+    EXPECT_EQ(std::vector<uint32_t>({g_aCopies[0].nDestGC, g_aCopies[0].nDestBitmap, g_aCopies[0].nSrcBitmap}),
+              std::vector<uint32_t>({103, 702, kRealBackground}));
+    EXPECT_FALSE(g_aCopies[0].bRect) << "the whole real background";
+    const tagPDRect page = m_page.Page()->GetPageRect();
+    EXPECT_EQ(std::vector<uint32_t>({g_aCopies[1].nDestGC, g_aCopies[1].nDestBitmap, g_aCopies[1].nSrcGC,
+                                     g_aCopies[1].nSrcBitmap}),
+              std::vector<uint32_t>({101, kWorkingBackground, 103, 702}));
+    EXPECT_EQ(std::vector<int>({g_aCopies[1].rc.right, g_aCopies[1].rc.bottom}),
+              std::vector<int>({page.right, page.bottom}));
+    EXPECT_EQ(Selected(103), 0u) << "the temporary context gets its bitmap back";
+
+    PDAnimObject part = anim.Part(PD_ANIM_WHOLE_GROUP);
+    m_timeline.AddOneAnimObject(&part);
+    g_aLog.clear();
+    m_timeline.RebuildWorkingBackground();
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{"glass below static @103", "plain static @103"}));
+
+    m_timeline.SetRealBackgroundBitmap(0);
+    g_aLog.clear();
+    m_timeline.RebuildWorkingBackground();
+    EXPECT_TRUE(Drawn().empty()) << "nothing without the real background";
+}
+
+// A frame after the background changed: rebuilt, copied, annotated; while
+// parts animate the rectangles wait for the next frame.
+TEST_F(PDCompose, UpdateDirtyAndRestoreDisplay)
+{
+    PDComposeGroup bg("bg", 0), a("a", 1);
+    Groups({&bg, &a});
+    Backgrounds();
+    m_timeline.PrepareAnimation();
+    const tagPDRect r = {0, 0, 40, 40};
+    m_timeline.AddOneDirtyRect(&r);
+    g_aLog.clear();
+    g_aCopies.clear();
+    m_timeline.UpdateDirty();
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{"a static @103"}));
+    ASSERT_EQ(g_aCopies.size(), 4u) << "rebuild (2), background to frame, frame to window";
+    EXPECT_EQ(g_aCopies[3].nDestGC, kScreen);
+    EXPECT_EQ(m_timeline.GetDirtyRectCount(), 0);
+
+    PDAnimObject part = a.Part(PD_ANIM_WHOLE_GROUP);
+    m_timeline.AddOneAnimObject(&part);
+    m_timeline.AddOneDirtyRect(&r);
+    g_aCopies.clear();
+    m_timeline.UpdateDirty();
+    EXPECT_EQ(g_aCopies.size(), 2u) << "only the rebuild";
+    EXPECT_EQ(m_timeline.GetDirtyRectCount(), 1) << "kept for the next frame";
+    g_aCopies.clear();
+    g_aLog.clear();
+    m_timeline.RestoreDisplay();
+    EXPECT_EQ(g_aCopies.size(), 4u);
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{"a static @103"})) << "no animated part: only the background";
+    EXPECT_EQ(m_timeline.GetDirtyRectCount(), 0);
+}
+
+// The quick-start effect player gets the engine's timeline: it composes
+// through the same contexts and copies.
+TEST_F(PDCompose, EffectPlayerTimeLine)
+{
+    CPDShapeEffect effect;
+    ASSERT_TRUE(effect.Startup(m_page.Page()));
+    IPDEffectTimeLine* t = effect.GetTimeLine();
+    ASSERT_NE(t, nullptr);
+    t->SetRealBackgroundBitmap(kRealBackground);
+    t->SetBackgroundBitmapForZP(kWorkingBackground);
+    t->PrepareAnimation();
+    t->AddOneDirtyRect({10, 10, 50, 50});
+    g_aCopies.clear();
+    t->UpdateOffscreenFromBackground();
+    t->UpdateScreenFromOffscreen();
+    ASSERT_EQ(g_aCopies.size(), 2u);
+    EXPECT_EQ(g_aCopies[0].nSrcBitmap, kWorkingBackground);
+    EXPECT_EQ(g_aCopies[1].nDestGC, kScreen);
+    EXPECT_EQ(g_aCopies[1].rc.right, 50);
+    g_aLog.clear();
+    effect.Shutdown();
+    EXPECT_NE(std::find(g_aLog.begin(), g_aLog.end(), "release 900"), g_aLog.end()) << "its contexts go back";
+}
+
+// A page under a timeline lists its groups from its tables in z-order and
+// hands the list to the timeline while animations show.
+TEST_F(PDCompose, ThePageGivesItsGroupsToItsTimeline)
+{
+    CPDWbPage* pPage = m_page.Page();
+    auto* pTimeLine = new CPDTimeLine(pPage);
+    pPage->m_pCPDTimeLine = pTimeLine;
+    CPDObjectTable* pTable = pPage->NewObjectTable(PD_OBJSET_SHAPEGROUP);
+    std::vector<FakeGroup*> groups = {new FakeGroup(1, 0, 0, 0, false, 30), new FakeGroup(2, 0, 0, 0, false, 10),
+                                      new FakeGroup(3, 0, 0, 0, false, 20)};
+    for (FakeGroup* g : groups)
+        pTable->AddObject(g);
+    ASSERT_TRUE(pPage->AddObjectTable(pTable));
+    m_page.Doc().m_bEnableAnimation = 1;
+    pPage->InitializeShapeGroupXP();
+    ASSERT_EQ(pPage->GetShapeGroupList().size(), 3u);
+    EXPECT_EQ(pPage->GetShapeGroupList()[0], groups[1]) << "ascending z-order";
+    EXPECT_EQ(pPage->GetShapeGroupList()[2], groups[0]);
+    EXPECT_EQ(pTimeLine->GetDrawingObjectCount(), 3);
+
+    CPDTimeLine other(pPage);
+    pPage->m_pCPDTimeLine = &other;
+    m_page.Doc().m_bEnableAnimation = 0;
+    pPage->InitializeShapeGroupXP();
+    EXPECT_EQ(pPage->GetShapeGroupList().size(), 3u);
+    EXPECT_EQ(other.GetDrawingObjectCount(), 0) << "animations hidden: the timeline gets nothing";
+    pPage->m_pCPDTimeLine = pTimeLine;
+}
