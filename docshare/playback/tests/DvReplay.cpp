@@ -273,13 +273,13 @@ void OnContainerNotice(uint32_t nCode, uintptr_t value, void*)
 {
     if (nCode != 900 || g_strFrames.empty())
         return;
-    const auto* pFrame = reinterpret_cast<const tagRDRGBFrame*>(value);
-    if (!pFrame || !pFrame->pBuffer || pFrame->nBitCount != 32 || !g_outputRGB)
+    const auto* pFrame = reinterpret_cast<const rgb_t*>(value);
+    if (!pFrame || !pFrame->buffer || pFrame->bits_per_pixel != 32 || !g_outputRGB)
         return;
     char achName[32];
     std::snprintf(achName, sizeof(achName), "frame-%04d.png", g_nFrames++);
-    if (!WritePng(g_strFrames + "/" + achName, pFrame->pBuffer, pFrame->nStride, g_outputRGB->m_nWidth,
-                  pFrame->nHeight))
+    if (!WritePng(g_strFrames + "/" + achName, pFrame->buffer, int(pFrame->rowstride), g_outputRGB->m_nWidth,
+                  int(pFrame->height)))
         g_bFrameFailed = true;
     g_frameNames.push_back(achName);
 }
