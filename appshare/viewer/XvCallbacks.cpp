@@ -7,6 +7,7 @@
 #include "appshare/viewer/XvPointer.h"
 #include "appshare/viewer/XvTextOrders.h"
 #include "docshare/gdi/x11/Blit.h"
+#include "docshare/gdi/x11/XRgnFrame.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -287,6 +288,45 @@ uint32_t XShadowScreenBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint
     return 0;
 }
 
+uint32_t XShadowFrame(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint16_t bitmapID, int16_t numOfRectFrame,
+                      TSRect16* pRectFrameList, int16_t widthVertBorder, int16_t heightHorizBorder, uint8_t rop3,
+                      TSColor backgroundColor, TSColor foregroundColor, TSBrush* brush, int16_t brushBitmapWidth,
+                      int16_t brushBitmapHeight, uint8_t brushBitmapBitsPerPixel, TSColorRGB* brushColorTable,
+                      uint8_t* brushBitmapData, int16_t numOfRect, TSRect16* pRectList)
+{
+    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
+    if (!pXvAsce)
+        return 1;
+    Drawable d = 0;
+    const bool bMemoryDC = XvGetOutputDrawable(pXvAsce, applicationID, bitmapID, &d) != 0;
+    if (!d) {
+        XTorvaSessionTrace("TShadowFrame get output drawable failed, appID=%d, bmpID=%d", applicationID, bitmapID);
+        return 1;
+    }
+    GC gc = OwnGC(pXvAsce, nullptr);
+    if (!gc)
+        return 2;
+    const int rc = XFrameRegion(pXvAsce->dpyOutput, gc, d, pXvAsce->pxTempOutput, &pXvAsce->palDefault,
+                                numOfRectFrame, pRectFrameList, widthVertBorder, heightHorizBorder, rop3,
+                                backgroundColor, foregroundColor, brush, brushBitmapWidth, brushBitmapHeight,
+                                brushBitmapBitsPerPixel, brushColorTable, brushBitmapData, numOfRect, pRectList);
+    XFreeGC(pXvAsce->dpyOutput, gc);
+    if (!bMemoryDC && pRectFrameList && numOfRectFrame > 0) {
+        int left = pRectFrameList[0].left, top = pRectFrameList[0].top;
+        int right = pRectFrameList[0].right, bottom = pRectFrameList[0].bottom;
+        for (int i = 0; i < numOfRectFrame; ++i) {
+            const TSRect16& r = pRectFrameList[i];
+            XasInvalidateUpdateRegion(pXvAsce, r.left, r.top, r.right, r.bottom);
+            left = std::min<int>(left, r.left);
+            top = std::min<int>(top, r.top);
+            right = std::max<int>(right, r.right);
+            bottom = std::max<int>(bottom, r.bottom);
+        }
+        XvAddUpdateRegion(pXvAsce, left, top, right - left, bottom - top);
+    }
+    return uint32_t(rc);
+}
+
 uint32_t XShadowRectangle(LPTsAsce pAsce, uint32_t shareID, uint16_t applicationID, uint16_t bitmapID,
                           uint8_t backMixMode, int16_t destLeft, int16_t destTop, int16_t destRight,
                           int16_t destBottom, TSColor backgroundColor, TSColor foregroundColor, uint8_t rop2,
@@ -541,6 +581,7 @@ void XvFillRegistration(tagTShareRegistration* pReg)
     pReg->pfnMemoryBlt = XShadowMemoryBlt;
     pReg->pfnMemory3WayBlt = XShadowMemory3WayBlt;
     pReg->pfnScreenBlt = XShadowScreenBlt;
+    pReg->pfnFrame = XShadowFrame;
     pReg->pfnRectangle = XShadowRectangle;
     pReg->pfnOpaqueRectangle = XShadowOpaqueRectangle;
     pReg->pfnLine = XShadowLine;
@@ -550,6 +591,7 @@ void XvFillRegistration(tagTShareRegistration* pReg)
     pReg->pfnPointDeviceEvent = XShadowPointDeviceEvent;
     pReg->pfnCodePointEvent = AckCodePoint;
     pReg->pfnVirtualKeyEvent = AckVirtualKey;
+    pReg->pfnPath = XShadowPath;
     pReg->pfnFloodFill = XShadowFloodFill;
     pReg->pfnPie = XShadowPie;
     pReg->pfnCreateConsole = XShadowCreateConsole;

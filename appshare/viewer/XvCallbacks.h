@@ -37,6 +37,12 @@ uint32_t XShadowMemory3WayBlt(LPTsAsce pAsce, uint32_t shareID, uint16_t applica
 uint32_t XShadowScreenBlt(LPTsAsce pAsce, uint32_t shareID, uint16_t applicationID, uint16_t bitmapID,
                           int16_t destLeft, int16_t destTop, int16_t destWidth, int16_t destHeight, uint8_t rop3,
                           int16_t sourceX, int16_t sourceY, int16_t numOfRect, TSRect16* pRectList);
+uint32_t XShadowFrame(LPTsAsce pAsce, uint32_t shareID, uint16_t applicationID, uint16_t bitmapID,
+                      int16_t numOfRectFrame, TSRect16* pRectFrameList, int16_t widthVertBorder,
+                      int16_t heightHorizBorder, uint8_t rop3, TSColor backgroundColor, TSColor foregroundColor,
+                      TSBrush* brush, int16_t brushBitmapWidth, int16_t brushBitmapHeight,
+                      uint8_t brushBitmapBitsPerPixel, TSColorRGB* brushColorTable, uint8_t* brushBitmapData,
+                      int16_t numOfRect, TSRect16* pRectList);
 uint32_t XShadowRectangle(LPTsAsce pAsce, uint32_t shareID, uint16_t applicationID, uint16_t bitmapID,
                           uint8_t backMixMode, int16_t destLeft, int16_t destTop, int16_t destRight,
                           int16_t destBottom, TSColor backgroundColor, TSColor foregroundColor, uint8_t rop2,

@@ -260,6 +260,60 @@ uint32_t XShadowExtText(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint16
     return DrawText(pXvAsce, run, "TShadowText");
 }
 
+uint32_t XShadowPath(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint16_t bitmapID, uint8_t backMixMode,
+                     int8_t drawPathMode, int8_t fillPathMode, TSColor backgroundColor, TSColor foregroundColor,
+                     uint8_t rop2, TSPen* pPen, uint8_t extPenStyle, TSBrush* pBrush, int16_t brushBitmapWidth,
+                     int16_t brushBitmapHeight, uint8_t brushBitmapBitsPerPixel, TSColorRGB* brushColorTable,
+                     uint8_t* brushBitmapData, uint16_t pointCount, TSPoint16* pointList, uint8_t* typeList,
+                     int16_t numOfRect, TSRect16* pRectList)
+{
+    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
+    if (!pXvAsce)
+        return 1;
+    Drawable d = 0;
+    const bool bMemoryDC = XvGetOutputDrawable(pXvAsce, applicationID, bitmapID, &d) != 0;
+    if (!d) {
+        XTorvaSessionTrace("TShadowPath - get output drawable failed, appID=%d, bmpID=%d", applicationID, bitmapID);
+        return 1;
+    }
+    Display* dpy = pXvAsce->dpyOutput;
+    GC gc = XCreateGC(dpy, d, 0, nullptr);
+    if (!gc)
+        return 2;
+    Region rgn = XvCreateRegion(pXvAsce, numOfRect, pRectList);
+    if (!rgn) {
+        XFreeGC(dpy, gc);
+        return 3;
+    }
+    tagXPalette* pal = &pXvAsce->palDefault;
+    if (drawPathMode == 2 || drawPathMode == 3)
+        XFillPath(dpy, gc, d, pal, fillPathMode, foregroundColor, backgroundColor, pBrush, brushBitmapWidth,
+                  brushBitmapHeight, brushBitmapBitsPerPixel, brushColorTable, brushBitmapData, pointCount, pointList,
+                  typeList, rgn);
+    else if (drawPathMode != 0 && drawPathMode != 1)
+        OX_ASSERT(kUnit, !"path mode");
+    XSetRegion(dpy, gc, rgn);
+    if (drawPathMode == 0 || drawPathMode == 1 || drawPathMode == 3) {
+        const tagTSPen pen = pPen ? XvBasePen(*pPen) : tagTSPen{kPenNullStyle, 0, 0, 0, {0, 0, 0}};
+        XStrokePath(dpy, gc, d, pal, backMixMode, backgroundColor, foregroundColor, rop2, &pen, extPenStyle,
+                    pointCount, pointList, typeList);
+    }
+    XFreeGC(dpy, gc);
+    if (!bMemoryDC && pointCount > 1 && pointList) {
+        const int w = pPen ? pPen->width : 0;
+        int left = pointList[0].x, top = pointList[0].y, right = left, bottom = top;
+        for (int i = 1; i < pointCount; ++i) {
+            left = std::min(left, pointList[i].x - w);
+            top = std::min(top, pointList[i].y - w);
+            right = std::max(right, pointList[i].x + w);
+            bottom = std::max(bottom, pointList[i].y + w);
+        }
+        XasInvalidateUpdateRegion(pXvAsce, left, top, right, bottom);
+        XvAddUpdateRegion(pXvAsce, left, top, right - left, bottom - top);
+    }
+    return 0;
+}
+
 uint32_t XShadowPie(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint16_t bitmapID, uint8_t drawPieStyle,
                     TSRect16 boundRect, TSPoint16 firstRadial, TSPoint16 secondRadial, uint8_t arcDirection,
                     uint8_t backMixMode, uint8_t rop2, TSColor backgroundColor, TSColor foregroundColor, TSPen* pPen,

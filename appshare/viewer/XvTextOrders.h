@@ -35,6 +35,13 @@ uint32_t XShadowExtText(LPTsAsce pAsce, uint32_t shareID, uint16_t applicationID
                         TSFontAttribute* fontAttribute, int16_t clipLeft, int16_t clipTop, int16_t clipRight,
                         int16_t clipBottom, uint16_t numOfChars, uint16_t* textList, int16_t* deltaXList,
                         int16_t numOfRect, TSRect16* pRectList, uint16_t textWidth, uint16_t textHeight);
+// drawPathMode 2 or 3 fills, 0, 1 or 3 strokes.
+uint32_t XShadowPath(LPTsAsce pAsce, uint32_t shareID, uint16_t applicationID, uint16_t bitmapID,
+                     uint8_t backMixMode, int8_t drawPathMode, int8_t fillPathMode, TSColor backgroundColor,
+                     TSColor foregroundColor, uint8_t rop2, TSPen* pPen, uint8_t extPenStyle, TSBrush* pBrush,
+                     int16_t brushBitmapWidth, int16_t brushBitmapHeight, uint8_t brushBitmapBitsPerPixel,
+                     TSColorRGB* brushColorTable, uint8_t* brushBitmapData, uint16_t pointCount,
+                     TSPoint16* pointList, uint8_t* typeList, int16_t numOfRect, TSRect16* pRectList);
 uint32_t XShadowPie(LPTsAsce pAsce, uint32_t shareID, uint16_t applicationID, uint16_t bitmapID,
                     uint8_t drawPieStyle, TSRect16 boundRect, TSPoint16 firstRadial, TSPoint16 secondRadial,
                     uint8_t arcDirection, uint8_t backMixMode, uint8_t rop2, TSColor backgroundColor,

@@ -350,4 +350,65 @@ TEST_F(XvOrders, TextDrawsWhatXlibDrawsWithTheMatchedFont)
     EXPECT_EQ(0x008080u, v.OutputPixel(12, 65));
 }
 
+TEST_F(XvOrders, FramesPaintTheBandInsideTheClip)
+{
+    TSBrush brush{};
+    brush.color = {255, 0, 0};
+    const TSRect16 frame = {10, 10, 50, 40};
+    const TSRect16 clip = {0, 0, 45, 128};
+    TSAPI_Frame(&v.host.asce, 0, 0, 1, &frame, 2, 3, 0xF0, {0, 0, 0}, {0, 0, 0}, &brush, 0, 0, 0, nullptr, nullptr, 1,
+                &clip);
+    v.Deliver();
+    struct Case {
+        int x, y;
+        bool red;
+    } const cases[] = {{10, 20, true}, {11, 20, true}, {12, 20, false}, {30, 12, true}, {30, 13, false},
+                       {30, 37, true}, {30, 36, false}, {47, 20, false}, {44, 39, true}, {9, 20, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.red ? 0xFF0000u : 0x008080u, v.OutputPixel(c.x, c.y)) << c.x << "," << c.y;
+    XRectangle rc;
+    XasGetUpdateRect(v.xv.get(), &rc);
+    EXPECT_EQ(10, rc.x);
+    EXPECT_EQ(40, rc.width);
+}
+
+// Two overlapping squares: winding fills their overlap, alternate leaves it.
+TEST_F(XvOrders, PathsFillByTheirModeAndStrokeWithThePen)
+{
+    const TSPoint16 points[] = {{10, 10}, {40, 10}, {40, 40}, {10, 40}, {25, 25}, {55, 25}, {55, 55}, {25, 55}};
+    const uint8_t types[] = {6, 2, 2, 3, 6, 2, 2, 3};
+    TSBrush brush{};
+    brush.color = {0, 0, 255};
+    appshare::TSPen pen{};
+    pen.style = 5;
+    for (int8_t mode : {int8_t(2), int8_t(1)}) {
+        SCOPED_TRACE(int(mode));
+        Fill(v, 0, 0, 256, 128, {0, 128, 128});
+        TSAPI_Path(&v.host.asce, 0, 0, 2, 2, mode, {0, 0, 0}, {0, 0, 0}, 13, &pen, 0, &brush, 0, 0, 0, nullptr,
+                   nullptr, 8, points, types, 1, &kAll);
+        v.Deliver();
+        EXPECT_EQ(0x0000FFu, v.OutputPixel(15, 15));
+        EXPECT_EQ(0x0000FFu, v.OutputPixel(50, 50));
+        EXPECT_EQ(mode == 2 ? 0x0000FFu : 0x008080u, v.OutputPixel(30, 30));
+        EXPECT_EQ(0x008080u, v.OutputPixel(50, 15));
+    }
+    // Stroked only (mode 1): the outline in the pen's colour, the inside kept.
+    Fill(v, 0, 0, 256, 128, {0, 128, 128});
+    pen.style = 0;
+    pen.width = 1;
+    pen.color = {255, 0, 0};
+    TSAPI_Path(&v.host.asce, 0, 0, 2, 1, 1, {0, 0, 0}, {0, 0, 0}, 13, &pen, 0, &brush, 0, 0, 0, nullptr, nullptr, 4,
+               points, types, 1, &kAll);
+    v.Deliver();
+    EXPECT_EQ(0xFF0000u, v.OutputPixel(25, 10));
+    EXPECT_EQ(0xFF0000u, v.OutputPixel(10, 25));
+    EXPECT_EQ(0x008080u, v.OutputPixel(25, 25));
+    // One point is drawn but adds nothing to the update rectangle.
+    XasEmptyUpdateRegion(v.xv.get());
+    TSAPI_Path(&v.host.asce, 0, 0, 2, 1, 1, {0, 0, 0}, {0, 0, 0}, 13, &pen, 0, &brush, 0, 0, 0, nullptr, nullptr, 1,
+               points, types, 1, &kAll);
+    v.Deliver();
+    EXPECT_TRUE(XasIsEmptyUpdateRegion(v.xv.get()));
+}
+
 }  // namespace
