@@ -6,7 +6,6 @@
 #include "appshare/viewer/XvDrawState.h"
 #include "appshare/viewer/XvPointer.h"
 #include "appshare/viewer/XvTextOrders.h"
-#include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/x11/XRgnFrame.h"
 
 #include <algorithm>
@@ -98,7 +97,8 @@ uint32_t XShadowDestinationBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID,
     XSetRegion(pXvAsce->dpyOutput, pXvAsce->gc, rgn);
     const int rc = XBlt(pXvAsce->dpyOutput, pXvAsce->gc, d, pXvAsce->pxTempOutput, &pXvAsce->palDefault, destLeft,
                         destTop, destWidth, destHeight, rop3, 0, 0, TSColor{0, 0, 0}, TSColor{0, 0, 0}, nullptr, 0,
-                        0, 0, nullptr, 0, 0, 0, nullptr, nullptr);
+                        0, 0, nullptr, 0, 0, 0, nullptr, nullptr,
+                        pXvAsce->pPixmapCacheMgr);
     Invalidate(pXvAsce, bMemoryDC, destLeft, destTop, long(destLeft) + destWidth, long(destTop) + destHeight);
     return uint32_t(rc);
 }
@@ -154,7 +154,7 @@ uint32_t XShadowPatternBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uin
             rc = XBlt(dpy, pXvAsce->gc, d, pXvAsce->pxTempOutput, &pXvAsce->palDefault, destLeft, destTop,
                       destWidth, destHeight, rop3, 0, 0, backgroundColor, foregroundColor, brush, brushBitmapWidth,
                       brushBitmapHeight, brushBitmapBitsPerPixel, brushBitmapData, 0, 0, 0, brushColorTable,
-                      nullptr);
+                      nullptr, pXvAsce->pPixmapCacheMgr);
             if (pXvAsce->pRGBDump)
                 pXvAsce->pRGBDump->RegionInit(pXvAsce, destLeft, destTop, destWidth, destHeight);
         }
@@ -212,7 +212,8 @@ uint32_t XShadowMemoryBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint
     }
     const int rc = XBlt(pXvAsce->dpyOutput, pXvAsce->gc, d, pXvAsce->pxTempOutput, &pXvAsce->palDefault, destLeft,
                         destTop, destWidth, destHeight, rop3, sourceX, sourceY, backgroundColor, foregroundColor,
-                        nullptr, 0, 0, 0, nullptr, bitmapWidth, bitmapHeight, bitmapBitsPerPixel, colorTable, bits);
+                        nullptr, 0, 0, 0, nullptr, bitmapWidth, bitmapHeight, bitmapBitsPerPixel, colorTable, bits,
+                        pXvAsce->pPixmapCacheMgr);
     if (pXvAsce->pRGBDump)
         pXvAsce->pRGBDump->BitmapBlt(pXvAsce, destLeft, destTop, bitmapWidth, bitmapHeight);
     Invalidate(pXvAsce, bMemoryDC, destLeft, destTop, long(destLeft) + destWidth, long(destTop) + destHeight);
@@ -245,7 +246,8 @@ uint32_t XShadowMemory3WayBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, 
     const int rc = XBlt(pXvAsce->dpyOutput, pXvAsce->gc, d, pXvAsce->pxTempOutput, &pXvAsce->palDefault, destLeft,
                         destTop, destWidth, destHeight, rop3, sourceX, sourceY, backgroundColor, foregroundColor,
                         brush, brushBitmapWidth, brushBitmapHeight, brushBitmapBitsPerPixel, brushBitmapData,
-                        bitmapWidth, bitmapHeight, bitmapBitsPerPixel, colorTable, bitmapData);
+                        bitmapWidth, bitmapHeight, bitmapBitsPerPixel, colorTable, bitmapData,
+                        pXvAsce->pPixmapCacheMgr);
     Invalidate(pXvAsce, bMemoryDC, destLeft, destTop, long(destLeft) + destWidth, long(destTop) + destHeight);
     return uint32_t(rc);
 }

@@ -8,6 +8,7 @@
 #include "appshare/protocol/tshapi/TsSendOrder.h"
 #include "appshare/viewer/XFont.h"
 #include "appshare/viewer/XvCallbacks.h"
+#include "appshare/viewer/XvPixmapCache.h"
 #include "appshare/viewer/XvTextOrders.h"
 #include "appshare/viewer/tests/XvDrawFixture.h"
 
@@ -409,6 +410,32 @@ TEST_F(XvOrders, PathsFillByTheirModeAndStrokeWithThePen)
                points, types, 1, &kAll);
     v.Deliver();
     EXPECT_TRUE(XasIsEmptyUpdateRegion(v.xv.get()));
+}
+
+// 16-bit bitmaps are 5-5-5 words; a bitmap drawn again comes from the
+// pixmap cache.
+TEST_F(XvOrders, SixteenBitBlitsAreFiveFiveFiveAndCached)
+{
+    const uint8_t bits[] = {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0xFF, 0x7F};
+    v.host.asce.g_pictureQuality = kTSPictureLossless;
+    for (int16_t x : {int16_t(10), int16_t(20)}) {
+        TSAPI_MemoryBlt(&v.host.asce, 0, 0, x, 5, 4, 1, 0xCC, 0, 0, {0, 0, 0}, {0, 0, 0}, 4, 1, 16, nullptr, bits,
+                        1, &kAll, 1);
+        v.Deliver();
+        EXPECT_EQ(0xFF0000u, v.OutputPixel(x, 5));
+        EXPECT_EQ(0x00FF00u, v.OutputPixel(x + 1, 5));
+        EXPECT_EQ(0x0000FFu, v.OutputPixel(x + 2, 5));
+        EXPECT_EQ(0xFFFFFFu, v.OutputPixel(x + 3, 5));
+    }
+    EXPECT_EQ(1, v.xv->pPixmapCacheMgr->m_smallPixmap.GetCount());
+    // A source-and-destination operation through the cached source: XOR
+    // of white over the red fill gives cyan.
+    Fill(v, 40, 5, 4, 1, {255, 0, 0});
+    TSAPI_MemoryBlt(&v.host.asce, 0, 0, 40, 5, 4, 1, 0x66, 0, 0, {0, 0, 0}, {0, 0, 0}, 4, 1, 16, nullptr, bits, 1,
+                    &kAll, 1);
+    v.Deliver();
+    EXPECT_EQ(0x000000u, v.OutputPixel(40, 5));
+    EXPECT_EQ(0x00FFFFu, v.OutputPixel(43, 5));
 }
 
 }  // namespace
