@@ -54,6 +54,30 @@ uint8_t* convert_XImage_to_RGB24(XImage* image)
     return out;
 }
 
+uint8_t* XvImageToRGB24(const tagXvAsce* pXvAsce, XImage* image)
+{
+    uint8_t* out = convert_XImage_to_RGB24(image);
+    if (!out || !pXvAsce || pXvAsce->depth != 8 || !pXvAsce->cmap || !pXvAsce->dpyOutput)
+        return out;
+    XColor colors[256];
+    for (int i = 0; i < 256; ++i) {
+        colors[i].pixel = static_cast<unsigned long>(i);
+        colors[i].flags = DoRed | DoGreen | DoBlue;
+    }
+    XQueryColors(pXvAsce->dpyOutput, pXvAsce->cmap, colors, 256);
+    const int64_t row = PaddedRow24(image->width);
+    for (int y = 0; y < image->height; ++y) {
+        uint8_t* p = out + y * row;
+        for (int x = 0; x < image->width; ++x, p += 3) {
+            const XColor& c = colors[p[0]];
+            p[0] = uint8_t(c.blue >> 8);
+            p[1] = uint8_t(c.green >> 8);
+            p[2] = uint8_t(c.red >> 8);
+        }
+    }
+    return out;
+}
+
 CRGBDump::CRGBDump()
 {
     XTorvaSessionTrace("CRGBDump::CRGBDump()");
@@ -201,7 +225,7 @@ int CRGBDump::BitmapBlt(tagXvAsce* pXvAsce, int x, int y, int w, int h)
                               ZPixmap);
     if (!image)
         return 0;
-    uint8_t* bits = convert_XImage_to_RGB24(image);
+    uint8_t* bits = XvImageToRGB24(pXvAsce, image);
     if (bits) {
         BitmapBlt2(bits, in.x, in.y, in.width, in.height);
         free(bits);

@@ -93,6 +93,11 @@ private:
 // pixel value's bits 0-7, 8-15, 16-23), from malloc; null for no image, an
 // empty one or no memory.
 uint8_t* convert_XImage_to_RGB24(XImage* image);
+// The frame's bytes of an image of the viewer's picture: the pixel values
+// bytes at depths 16 and 24, the colours the colour map shows for them at
+// depth 8 (blue, green, red, like a 24-bit picture). Rows as
+// convert_XImage_to_RGB24 makes them; from malloc.
+uint8_t* XvImageToRGB24(const tagXvAsce* pXvAsce, XImage* image);
 // Milliseconds of the wall clock in 32 bits; 0 when it cannot be read.
 uint32_t timeGetTime();
 

@@ -4,6 +4,8 @@
 #include "appshare/viewer/RgbDump.h"
 #include "appshare/viewer/XvImage.h"
 #include "base/OXTrace.h"
+#include "appshare/protocol/tshapi/TsWire.h"
+#include "appshare/viewer/AsTrace.h"
 
 #include <cstdlib>
 
@@ -13,17 +15,58 @@ namespace {
 
 const char kUnit[] = "XvPointer";
 
+// A 1-bit mask (rows top first, padded to 4 bytes, leftmost pixel in the
+// high bit) as a pixmap of the view's depth: set bits all planes set, clear
+// bits 0, so that AND keeps and XOR inverts whatever the visual; 0 when X
+// refuses it.
+Pixmap MaskPixmap(tagXvAsce* pXvAsce, int width, int height, const uint8_t* bits)
+{
+    Display* dpy = pXvAsce->dpyOutput;
+    if (!bits || width < 1 || height < 1)
+        return 0;
+    Visual* visual = appshare::XAsGetVisual(dpy, pXvAsce->screen);
+    const unsigned depth = unsigned(pXvAsce->depth);
+    XImage* image = visual ? XCreateImage(dpy, visual, depth, ZPixmap, 0, nullptr, unsigned(width),
+                                          unsigned(height), 32, 0)
+                           : nullptr;
+    if (!image)
+        return 0;
+    image->data = static_cast<char*>(calloc(size_t(image->bytes_per_line), size_t(height)));
+    if (!image->data) {
+        XDestroyImage(image);
+        return 0;
+    }
+    const unsigned long ones = depth >= 32 ? ~0UL : (1UL << depth) - 1;
+    const size_t row = size_t(TSRowBytes(uint64_t(width), 1));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (bits[size_t(y) * row + size_t(x / 8)] & (0x80 >> (x % 8)))
+                XPutPixel(image, x, y, ones);
+    Pixmap px = XCreatePixmap(dpy, pXvAsce->pxOutput, unsigned(width), unsigned(height), depth);
+    GC gc = px ? XCreateGC(dpy, px, 0, nullptr) : nullptr;
+    if (gc) {
+        XPutImage(dpy, px, gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
+        XFreeGC(dpy, gc);
+    } else if (px) {
+        XFreePixmap(dpy, px);
+        px = 0;
+    }
+    XDestroyImage(image);
+    return px;
+}
+
 // The pixmaps of a new shape; false (and nothing kept) when either fails.
+// The XOR image of more than 1 bit is a picture in its colours.
 bool MakeShape(tagXvAsce* pXvAsce, int width, int height, int xorBits, const uint8_t* andMask,
                const uint8_t* xorMask, Pixmap* pMask, Pixmap* pImage)
 {
     Display* dpy = pXvAsce->dpyOutput;
     const TSColor white = {255, 255, 255};
     const TSColor black = {0, 0, 0};
-    *pMask = XPixmapFromTsDIB(dpy, pXvAsce->pxOutput, &pXvAsce->palDefault, width, height, 1, white, black,
-                              nullptr, andMask);
-    *pImage = XPixmapFromTsDIB(dpy, pXvAsce->pxOutput, &pXvAsce->palDefault, width, height, xorBits, white, black,
-                               nullptr, xorMask);
+    *pMask = MaskPixmap(pXvAsce, width, height, andMask);
+    *pImage = xorBits == 1 ? MaskPixmap(pXvAsce, width, height, xorMask)
+                           : XPixmapFromTsDIB(dpy, pXvAsce->pxOutput, &pXvAsce->palDefault, width, height, xorBits,
+                                              white, black, nullptr, xorMask);
     if (*pMask && *pImage)
         return true;
     if (*pMask)
@@ -182,33 +225,27 @@ int XShadowRestoreCursorScreen(tagXvAsce*, Display* display, Drawable output, Dr
     return 0;
 }
 
-int XShadowDrawCursorImage(tagXvAsce* pXvAsce, Display* display, Drawable drawable, GC gc,
-                           XAsShadowCursorInfo* pCursor)
-{
-    if (pCursor->type == 0 || pCursor->type == 1)
-        return 0;
-    if (pCursor->type != 2 && pCursor->type != 3) {
-        OX_ASSERT(kUnit, !"pointer type");
-        return 0;
-    }
-    const int left = pCursor->x - pCursor->xHotSpot;
-    const int top = pCursor->y - pCursor->yHotSpot;
-    Composite(display, drawable, gc, *pCursor, 0, 0, left, top);
+namespace {
 
-    // The frame shows the pointer where the window does.
+// The pointer composited over the picture into the RGB frame, where the
+// window shows it, and the frame sent.
+void CompositeIntoFrame(tagXvAsce* pXvAsce, Display* display, GC gc, const XAsShadowCursorInfo& cur)
+{
+    const int left = cur.x - cur.xHotSpot;
+    const int top = cur.y - cur.yHotSpot;
     const XRectangle rc = get_effective_rect(0, 0, pXvAsce->nHostDesktopWidth, pXvAsce->nHostDesktopHeight, left,
-                                             top, pCursor->width, pCursor->height);
+                                             top, cur.width, cur.height);
     if (rc.width == 0 || rc.height == 0 || !pXvAsce->pxOutput)
-        return 0;
+        return;
     Pixmap px = XCreatePixmap(display, pXvAsce->pxOutput, rc.width, rc.height, unsigned(pXvAsce->depth));
     if (!px)
-        return 0;
+        return;
     XSetFunction(display, gc, GXcopy);
     XCopyArea(display, pXvAsce->pxOutput, px, gc, rc.x, rc.y, rc.width, rc.height, 0, 0);
-    Composite(display, px, gc, *pCursor, rc.x - left, rc.y - top, 0, 0);
+    Composite(display, px, gc, cur, rc.x - left, rc.y - top, 0, 0);
     XImage* image = XGetImage(display, px, 0, 0, rc.width, rc.height, AllPlanes, ZPixmap);
     if (image) {
-        uint8_t* bits = convert_XImage_to_RGB24(image);
+        uint8_t* bits = XvImageToRGB24(pXvAsce, image);
         if (bits && pXvAsce->pRGBDump) {
             pXvAsce->pRGBDump->BitmapBlt2(bits, rc.x, rc.y, rc.width, rc.height);
             pXvAsce->pRGBDump->BitmapDump(pXvAsce, 0);
@@ -217,6 +254,26 @@ int XShadowDrawCursorImage(tagXvAsce* pXvAsce, Display* display, Drawable drawab
         XDestroyImage(image);
     }
     XFreePixmap(display, px);
+}
+
+bool Shaped(const XAsShadowCursorInfo* pCursor)
+{
+    if (pCursor->type == 2 || pCursor->type == 3)
+        return true;
+    if (pCursor->type != 0 && pCursor->type != 1)
+        OX_ASSERT(kUnit, !"pointer type");
+    return false;
+}
+
+}  // namespace
+
+int XShadowDrawCursorImage(tagXvAsce* pXvAsce, Display* display, Drawable drawable, GC gc,
+                           XAsShadowCursorInfo* pCursor)
+{
+    if (!Shaped(pCursor))
+        return 0;
+    Composite(display, drawable, gc, *pCursor, 0, 0, pCursor->x - pCursor->xHotSpot, pCursor->y - pCursor->yHotSpot);
+    CompositeIntoFrame(pXvAsce, display, gc, *pCursor);
     return 0;
 }
 
@@ -277,11 +334,14 @@ int XShadowDrawCursor(tagXvAsce* pXvAsce, Display* display, int bView)
                     XSetFunction(display, gc, GXcopy);
                     XCopyArea(display, pXvAsce->pxOutput, pXvAsce->pxCursorScreen, gc, left, top, unsigned(w),
                               unsigned(h), 0, 0);
-                    XShadowDrawCursorImage(pXvAsce, display, pXvAsce->pxOutput, gc, &cur);
+                    Composite(display, pXvAsce->pxOutput, gc, cur, 0, 0, cur.x - cur.xHotSpot,
+                              cur.y - cur.yHotSpot);
                     XCopyAndRearrangePixmap(pXvAsce, display, pXvAsce->pxOutput, target, &shown);
                     XSetFunction(display, gc, GXcopy);
                     XCopyArea(display, pXvAsce->pxCursorScreen, pXvAsce->pxOutput, gc, 0, 0, unsigned(w),
                               unsigned(h), left, top);
+                    // Over the picture without the pointer again.
+                    CompositeIntoFrame(pXvAsce, display, gc, cur);
                 } else {
                     OX_ASSERT(kUnit, !"view depth");
                     shown = XRectangle{0, 0, 0, 0};

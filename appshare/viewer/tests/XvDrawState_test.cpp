@@ -287,10 +287,11 @@ TEST(XvDrawState, RefreshesPastThePictureGrowTheFrameWithTeal)
 }
 
 // The frame's bytes are the X pixel's low, middle and high bytes: blue,
-// green, red on 24-bit displays; 5-6-5 values widened by the server at 16.
+// green, red on 24-bit displays, the 5-6-5 value at 16; at depth 8 the
+// colour the colour map shows for the pixel.
 TEST(XvDrawState, FrameColoursPerDepth)
 {
-    for (int depth : {24, 16}) {
+    for (int depth : {24, 16, 8}) {
         SCOPED_TRACE(depth);
         XvDraw v(depth, 64, 32);
         ASSERT_TRUE(v.Ok());
@@ -302,6 +303,13 @@ TEST(XvDrawState, FrameColoursPerDepth)
         TSAPI_ClearCache(&v.host.asce, 1);
         v.Deliver();
         ASSERT_EQ(1u, v.frames.size());
+        if (depth == 8) {
+            // The default map's pure red, green and teal entries.
+            EXPECT_EQ(0xFF0000u, v.frames[0].Pixel(1, 1));
+            EXPECT_EQ(0x00FF00u, v.frames[0].Pixel(9, 1));
+            EXPECT_EQ(0x008080u, v.frames[0].Pixel(40, 20));
+            continue;
+        }
         EXPECT_EQ(v.FramePixelOf(255, 0, 0), v.frames[0].Pixel(1, 1));
         EXPECT_EQ(v.FramePixelOf(0, 255, 0), v.frames[0].Pixel(9, 1));
         EXPECT_EQ(v.xv->m_nbackgroundPixel & 0xFFFFFF, v.frames[0].Pixel(40, 20));
@@ -429,6 +437,31 @@ TEST(XvDrawState, PointerEventsAndMovesPlaceThePointerWithOrWithoutTheScroll)
     EXPECT_EQ(2, XasIsCursorUpdated(v.xv.get()));
     XasResetCursorUpdateFlag(v.xv.get());
     EXPECT_EQ(0, XasIsCursorUpdated(v.xv.get()));
+}
+
+// At depth 8 the pointer is drawn through the picture and taken out again;
+// the frame composites it once: an inverting pixel (mask and image set)
+// inverts the picture under it.
+TEST(XvDrawState, PointerAtDepth8LeavesThePictureAndInvertsInTheFrame)
+{
+    XvDraw v(8, 200, 100);
+    ASSERT_TRUE(v.Ok());
+    SendDesktop(v, 200, 100);
+    v.CatchFrames();
+    uint8_t andMask[8 * 4];
+    uint8_t xorMask[8 * 4];
+    memset(andMask, 0xFF, sizeof(andMask));
+    memset(xorMask, 0, sizeof(xorMask));
+    xorMask[0] = 0x80;  // the top left pixel inverts
+    ASSERT_EQ(0u, XShadowChangeToMonoPointer(&v.xv->tsAsce, 7, {0, 0}, 8, 8, andMask, xorMask));
+    v.xv->curInfo.x = 20;
+    v.xv->curInfo.y = 10;
+    const uint32_t before = v.OutputPixel(20, 10);
+    EXPECT_EQ(0, XShadowDrawCursor(v.xv.get(), v.dpy, 0));
+    EXPECT_EQ(before, v.OutputPixel(20, 10));
+    ASSERT_EQ(1u, v.frames.size());
+    EXPECT_NE(v.frames[0].Pixel(21, 10), v.frames[0].Pixel(20, 10));
+    EXPECT_EQ(0x008080u, v.frames[0].Pixel(21, 10));
 }
 
 }  // namespace
