@@ -168,12 +168,22 @@ TEST_F(AsCliPlay, RecordedPackagesBecomeFramesAfterTheContainerIsSet)
     Play(host, in);
     ASSERT_EQ(2u, in.frames.list.size());
     EXPECT_EQ(320, in.frames.list[1].width);
+    EXPECT_EQ(0x0000FFu, in.frames.list[1].Pixel(110, 20));
+
+    // A skip clears the picture: the frame it sends is the empty desktop.
+    in.frames.list.clear();
+    in.ctl->HandlePlayCmd(appshare::AS_PLAY_CMD_SKIP, 5000);
+    ASSERT_FALSE(in.frames.list.empty());
+    EXPECT_EQ(320, in.frames.list.back().width);
+    for (const auto& xy : {std::make_pair(20, 20), std::make_pair(110, 20), std::make_pair(300, 150)})
+        EXPECT_EQ(0x008080u, in.frames.list.back().Pixel(xy.first, xy.second));
 
     // The framework's null container before the end: no more frames.
     setContainer(in.handle, nullptr, nullptr);
+    const size_t sent = in.frames.list.size();
     TSAPI_CreateConsole(&host.asce, 2);
     Play(host, in);
-    EXPECT_EQ(2u, in.frames.list.size());
+    EXPECT_EQ(sent, in.frames.list.size());
     deleteInstance(in.handle);
 }
 
