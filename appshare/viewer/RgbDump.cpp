@@ -40,10 +40,20 @@ uint8_t* convert_XImage_to_RGB24(XImage* image)
     uint8_t* out = static_cast<uint8_t*>(malloc(size_t(row * h)));
     if (!out)
         return nullptr;
+    // Pixels of 32 and 16 bits in little-endian order (the usual ZPixmap
+    // images) are read directly; any other layout through XGetPixel.
+    const int bpp = image->format == ZPixmap && image->byte_order == LSBFirst ? image->bits_per_pixel : 0;
     for (int y = 0; y < h; ++y) {
         uint8_t* dst = out + (h - 1 - y) * row;
+        const uint8_t* src = reinterpret_cast<const uint8_t*>(image->data) + int64_t(y) * image->bytes_per_line;
         for (int x = 0; x < w; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
+            unsigned long pixel;
+            if (bpp == 32)
+                pixel = uint32_t(src[4 * x]) | uint32_t(src[4 * x + 1]) << 8 | uint32_t(src[4 * x + 2]) << 16;
+            else if (bpp == 16)
+                pixel = uint32_t(src[2 * x]) | uint32_t(src[2 * x + 1]) << 8;
+            else
+                pixel = XGetPixel(image, x, y);
             dst[x * 3] = uint8_t(pixel);
             dst[x * 3 + 1] = uint8_t(pixel >> 8);
             dst[x * 3 + 2] = uint8_t(pixel >> 16);
