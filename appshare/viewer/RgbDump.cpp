@@ -133,7 +133,7 @@ int CRGBDump::Initialize(tagXvAsce* pXvAsce, int width, int height, int depth)
 {
     Release();
     XTorvaSessionTrace("CRGBDump::Initialize() nWidth = %d,nHeight = %d,nDepth = %d", width, height, depth);
-    if (width < 1 || height < 1 || int64_t(width) * height > (int64_t(1) << 28)) {
+    if (!XvDesktopSizeFits(width, height)) {
         BitmapInit(pXvAsce);
         return 1;
     }
@@ -210,20 +210,8 @@ int CRGBDump::BitmapBlt(tagXvAsce* pXvAsce, int x, int y, int w, int h)
     }
     // What the frame must hold to take the rectangle; a larger frame is
     // made at the next send.
-    if (int64_t(x) + w > m_nImageWidth) {
-        XTorvaSessionTrace("CRGBDump::BitmapBlt() width src(%d) > dest(%d)", x + w, m_nImageWidth);
-        m_nImageWidth = x + w;
-        m_bResize = 1;
-    }
-    if (int64_t(y) + h > m_nImageHeight) {
-        XTorvaSessionTrace("CRGBDump::BitmapBlt() height src(%d) > dest(%d)", y + h, m_nImageHeight);
-        m_nImageHeight = y + h;
-        m_bResize = 1;
-    }
-    if (m_bResize == 1) {
-        XTorvaSessionTrace("CRGBDump::BitmapBlt() m_bResize = TRUE");
+    if (Grow(x, y, w, h))
         return 0;
-    }
     // The part the output pixmap holds is read; the rest of the rectangle
     // shows the reset colour.
     const XRectangle in = get_effective_rect(x, y, w, h, 0, 0, pXvAsce->nHostDesktopWidth,
@@ -252,34 +240,50 @@ int CRGBDump::BitmapBlt2(const uint8_t* bits, int x, int y, int w, int h)
     }
     if (!bits || w < 1 || h < 1)
         return 0;
-    if (int64_t(x) + w > m_nImageWidth) {
-        XTorvaSessionTrace("CRGBDump::BitmapBlt() width src(%d) > dest(%d)", x + w, m_nImageWidth);
-        m_nImageWidth = x + w;
-        m_bResize = 1;
+    if (Grow(x, y, w, h))
+        return 0;
+    m_dwTimeStamp = timeGetTime();
+    const int64_t row = PaddedRow24(w);
+    // Only what lies inside the frame is copied (a frame that could not
+    // grow keeps its size).
+    const int skipX = x < 0 ? -x : 0;
+    const int64_t right = std::min<int64_t>(int64_t(x) + w, m_nImageWidth);
+    if (right <= int64_t(x) + skipX)
+        return 0;
+    const size_t bytes = size_t(right - (x + skipX)) * 3;
+    for (int r = 0; r < h; ++r) {
+        const int64_t frameRow = int64_t(y) + h - 1 - r;
+        if (frameRow < 0 || frameRow >= m_nImageHeight)
+            continue;
+        memcpy(m_pBitmap + (size_t(frameRow) * size_t(m_nImageWidth) + size_t(x + skipX)) * 3,
+               bits + r * row + skipX * 3, bytes);
     }
-    if (int64_t(y) + h > m_nImageHeight) {
-        XTorvaSessionTrace("CRGBDump::BitmapBlt() height src(%d) > dest(%d)", y + h, m_nImageHeight);
-        m_nImageHeight = y + h;
-        m_bResize = 1;
+    return 0;
+}
+
+bool CRGBDump::Grow(int x, int y, int w, int h)
+{
+    const int64_t width = std::max<int64_t>(m_nImageWidth, int64_t(x) + w);
+    const int64_t height = std::max<int64_t>(m_nImageHeight, int64_t(y) + h);
+    if (width != m_nImageWidth || height != m_nImageHeight) {
+        if (!XvDesktopSizeFits(width, height)) {
+            XTorvaSessionTrace("CRGBDump::BitmapBlt() frame of %lld x %lld refused", static_cast<long long>(width),
+                               static_cast<long long>(height));
+        } else {
+            if (width != m_nImageWidth)
+                XTorvaSessionTrace("CRGBDump::BitmapBlt() width src(%d) > dest(%d)", int(width), m_nImageWidth);
+            if (height != m_nImageHeight)
+                XTorvaSessionTrace("CRGBDump::BitmapBlt() height src(%d) > dest(%d)", int(height), m_nImageHeight);
+            m_nImageWidth = int(width);
+            m_nImageHeight = int(height);
+            m_bResize = 1;
+        }
     }
     if (m_bResize == 1) {
         XTorvaSessionTrace("CRGBDump::BitmapBlt() m_bResize = TRUE");
-        return 0;
+        return true;
     }
-    m_dwTimeStamp = timeGetTime();
-    const int64_t row = PaddedRow24(w);
-    // Columns and rows left of or above the frame are not copied.
-    const int skipX = x < 0 ? -x : 0;
-    if (skipX >= w)
-        return 0;
-    for (int r = 0; r < h; ++r) {
-        const int frameRow = y + h - 1 - r;
-        if (frameRow < 0)
-            continue;
-        memcpy(m_pBitmap + (size_t(frameRow) * m_nImageWidth + (x + skipX)) * 3, bits + r * row + skipX * 3,
-               size_t(w - skipX) * 3);
-    }
-    return 0;
+    return false;
 }
 
 int CRGBDump::BitmapDump(tagXvAsce* pXvAsce, int flags)

@@ -74,6 +74,10 @@ public:
 
 private:
     void FillReset(int x, int y, int w, int h);
+    // Makes the frame take the rectangle: true when it must be re-made
+    // first (it grew, or already waits for it). Beyond the largest frame it
+    // keeps its size and the rectangle is cut to it.
+    bool Grow(int x, int y, int w, int h);
 
     int m_nDepth = 24;
     int m_nImageWidth = 0;

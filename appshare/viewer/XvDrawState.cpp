@@ -179,8 +179,7 @@ int XResizeOutputPixmaps(tagXvAsce* pXvAsce, Display* display, Drawable drawable
 {
     if (pXvAsce->nHostDesktopWidth == width && pXvAsce->nHostDesktopHeight == height)
         return 1;
-    // X sizes are 16-bit and a pixmap needs at least one pixel.
-    if (width < 1 || height < 1 || width > 0x7FFF || height > 0x7FFF) {
+    if (!XvDesktopSizeFits(width, height)) {
         XTorvaSessionTrace("XResizeOutputPixmaps refuses the desktop size %d x %d", width, height);
         return 1;
     }
@@ -237,7 +236,7 @@ uint32_t XShadowUpdateLocalInfo(LPTsAsce pAsce, uint32_t /*shareID*/, TSLocalInf
     const int w = pLocalInfo->sizeDesktop.width;
     const int h = pLocalInfo->sizeDesktop.height;
     XTorvaSessionTrace("XShadowUpdateLocalInfo - desktop_size=%d,%d", w, h);
-    if (w < 1 || h < 1)
+    if (!XvDesktopSizeFits(w, h))
         return 0;
     if (pXvAsce->pRGBDump)
         pXvAsce->pRGBDump->Initialize(pXvAsce, w, h, 24);

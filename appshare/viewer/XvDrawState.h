@@ -49,6 +49,16 @@ constexpr int kXvUserNameChars = 64;
 constexpr unsigned long kXvBackgroundPixel24 = 0x008080;
 constexpr unsigned long kXvBackgroundPixel16 = 132;
 
+// The largest desktop and frame the viewer makes: 8192 pixels a side and
+// 2^25 pixels in all (an 8K UHD screen fits).
+constexpr int kXvMaxDesktopSide = 8192;
+constexpr int64_t kXvMaxDesktopPixels = int64_t(1) << 25;
+inline bool XvDesktopSizeFits(int64_t width, int64_t height)
+{
+    return width >= 1 && height >= 1 && width <= kXvMaxDesktopSide && height <= kXvMaxDesktopSide &&
+           width * height <= kXvMaxDesktopPixels;
+}
+
 // A host application's memory device context, kept as a pixmap.
 struct XMemoryPixmap {
     uint16_t bitmapID;

@@ -140,14 +140,17 @@ TEST(XvDrawState, HostDesktopSizeResizesKeepingThePictureAndTellsTheSession)
     EXPECT_TRUE(XasIsEmptyUpdateRegion(v.xv.get()));
 }
 
-TEST(XvDrawState, DesktopSizesBelowOneAreRefused)
+// Below one pixel, above 8192 a side or above 2^25 pixels in all.
+TEST(XvDrawState, DesktopSizesOutsideTheLimitsAreRefused)
 {
     XvDraw v(24, 300, 200);
     ASSERT_TRUE(v.Ok());
-    for (int w : {0, -5}) {
+    const std::pair<int, int> sizes[] = {{0, 100}, {-5, 100}, {100, 0}, {8193, 100}, {8000, 8000}, {8768, 12288}};
+    for (const auto& wh : sizes) {
+        SCOPED_TRACE(wh.first);
         TSLocalInfo info{};
-        info.sizeDesktop.width = int16_t(w);
-        info.sizeDesktop.height = 100;
+        info.sizeDesktop.width = int16_t(wh.first);
+        info.sizeDesktop.height = int16_t(wh.second);
         EXPECT_EQ(0u, XShadowUpdateLocalInfo(&v.xv->tsAsce, 7, &info));
         EXPECT_EQ(300, v.xv->nHostDesktopWidth);
         EXPECT_EQ(300, v.xv->width);
@@ -155,6 +158,31 @@ TEST(XvDrawState, DesktopSizesBelowOneAreRefused)
     }
     EXPECT_EQ(1, XResizeOutputPixmaps(v.xv.get(), v.dpy, v.xv->winOutput, 0, 0, 24));
     EXPECT_TRUE(v.session.sizes.empty());
+    // The largest size is taken.
+    TSLocalInfo info{};
+    info.sizeDesktop.width = 8192;
+    info.sizeDesktop.height = 64;
+    XShadowUpdateLocalInfo(&v.xv->tsAsce, 7, &info);
+    EXPECT_EQ(8192, v.xv->nHostDesktopWidth);
+    EXPECT_EQ(8192, v.xv->pRGBDump->GetWidth());
+}
+
+// A refresh that would grow the frame past the largest size leaves it at
+// its size; what lies inside is still refreshed and the frame sent.
+TEST(XvDrawState, FramesDoNotGrowPastTheLargestSize)
+{
+    XvDraw v(24, 300, 200);
+    ASSERT_TRUE(v.Ok());
+    SendDesktop(v, 300, 200);
+    v.CatchFrames();
+    TSBrush brush{};
+    brush.color = {255, 0, 0};
+    TSRect16 clip = kWholeDesk;
+    XShadowPatternBlt(&v.xv->tsAsce, 7, 0, 0, 290, 0, 8000, 10, 0xF0, {0, 0, 0}, {0, 0, 0}, &brush, 0, 0, 0, nullptr,
+                      nullptr, 1, &clip, 0);
+    ASSERT_EQ(1u, v.frames.size());
+    EXPECT_EQ(300, v.frames[0].width);
+    EXPECT_EQ(0xFF0000u, v.frames[0].Pixel(295, 5));
 }
 
 // The events that send a frame, and that nothing leaves before the
