@@ -85,16 +85,11 @@ uint32_t XShadowDestinationBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID,
         return 1;
     XvAddUpdateRegion(pXvAsce, destLeft, destTop, destWidth, destHeight);
     Drawable d = 0;
-    const bool bMemoryDC = XvGetOutputDrawable(pXvAsce, applicationID, bitmapID, &d) != 0;
-    if (!d) {
-        XTorvaSessionTrace("TShadowDestinationBlt get output drawable failed, appID=%d, bmpID=%d", applicationID,
-                           bitmapID);
+    bool bMemoryDC = false;
+    if (!XvOrderDrawable(pXvAsce, applicationID, bitmapID, "TShadowDestinationBlt", &d, &bMemoryDC))
         return 1;
-    }
-    Region rgn = XvCreateRegion(pXvAsce, numOfRect, pRectList);
-    if (!rgn || !pXvAsce->gc)
+    if (XvSharedGC(pXvAsce, numOfRect, pRectList) != 0)
         return 2;
-    XSetRegion(pXvAsce->dpyOutput, pXvAsce->gc, rgn);
     const int rc = XBlt(pXvAsce->dpyOutput, pXvAsce->gc, d, pXvAsce->pxTempOutput, &pXvAsce->palDefault, destLeft,
                         destTop, destWidth, destHeight, rop3, 0, 0, TSColor{0, 0, 0}, TSColor{0, 0, 0}, nullptr, 0,
                         0, 0, nullptr, 0, 0, 0, nullptr, nullptr,
@@ -118,12 +113,9 @@ uint32_t XShadowPatternBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uin
     if (rop3 == kRopSourceCopy)
         rop3 = kRopPatternCopy;
     Drawable d = 0;
-    const bool bMemoryDC = XvGetOutputDrawable(pXvAsce, applicationID, bitmapID, &d) != 0;
-    if (!d) {
-        XTorvaSessionTrace("TShadowPatternBlt get output drawable failed, appID=%d, bmpID=%d", applicationID,
-                           bitmapID);
+    bool bMemoryDC = false;
+    if (!XvOrderDrawable(pXvAsce, applicationID, bitmapID, "TShadowPatternBlt", &d, &bMemoryDC))
         return 1;
-    }
     Region rgn = XvCreateRegion(pXvAsce, numOfRect, pRectList);
     if (!rgn)
         return 2;
@@ -182,16 +174,11 @@ uint32_t XShadowMemoryBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint
         return 1;
     XvAddUpdateRegion(pXvAsce, destLeft, destTop, bitmapWidth, bitmapHeight);
     Drawable d = 0;
-    const bool bMemoryDC = XvGetOutputDrawable(pXvAsce, applicationID, bitmapID, &d) != 0;
-    if (!d) {
-        XTorvaSessionTrace("TShadowMemoryBlt get output drawable failed, appID=%d, bmpID=%d", applicationID,
-                           bitmapID);
+    bool bMemoryDC = false;
+    if (!XvOrderDrawable(pXvAsce, applicationID, bitmapID, "TShadowMemoryBlt", &d, &bMemoryDC))
         return 1;
-    }
-    Region rgn = XvCreateRegion(pXvAsce, numOfRect, pRectList);
-    if (!rgn || !pXvAsce->gc)
+    if (XvSharedGC(pXvAsce, numOfRect, pRectList) != 0)
         return 2;
-    XSetRegion(pXvAsce->dpyOutput, pXvAsce->gc, rgn);
     // Colour remapping of 24-bit pixels through the per-channel table, on a
     // copy: the bits may be the engine's cached bitmap.
     std::vector<uint8_t> remapped;
@@ -233,16 +220,11 @@ uint32_t XShadowMemory3WayBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, 
         return 1;
     XvAddUpdateRegion(pXvAsce, destLeft, destTop, bitmapWidth, bitmapHeight);
     Drawable d = 0;
-    const bool bMemoryDC = XvGetOutputDrawable(pXvAsce, applicationID, bitmapID, &d) != 0;
-    if (!d) {
-        XTorvaSessionTrace("TShadowMemory3WayBlt get output drawable failed, appID=%d, bmpID=%d", applicationID,
-                           bitmapID);
+    bool bMemoryDC = false;
+    if (!XvOrderDrawable(pXvAsce, applicationID, bitmapID, "TShadowMemory3WayBlt", &d, &bMemoryDC))
         return 1;
-    }
-    Region rgn = XvCreateRegion(pXvAsce, numOfRect, pRectList);
-    if (!rgn || !pXvAsce->gc)
+    if (XvSharedGC(pXvAsce, numOfRect, pRectList) != 0)
         return 2;
-    XSetRegion(pXvAsce->dpyOutput, pXvAsce->gc, rgn);
     const int rc = XBlt(pXvAsce->dpyOutput, pXvAsce->gc, d, pXvAsce->pxTempOutput, &pXvAsce->palDefault, destLeft,
                         destTop, destWidth, destHeight, rop3, sourceX, sourceY, backgroundColor, foregroundColor,
                         brush, brushBitmapWidth, brushBitmapHeight, brushBitmapBitsPerPixel, brushBitmapData,
@@ -261,21 +243,12 @@ uint32_t XShadowScreenBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint
         return 1;
     XvAddUpdateRegion(pXvAsce, destLeft, destTop, destWidth, destHeight);
     Drawable d = 0;
-    const bool bMemoryDC = XvGetOutputDrawable(pXvAsce, applicationID, bitmapID, &d) != 0;
-    if (!d) {
-        XTorvaSessionTrace("TShadowScreenBlt get output drawable failed, appID=%d, bmpID=%d", applicationID,
-                           bitmapID);
+    bool bMemoryDC = false;
+    if (!XvOrderDrawable(pXvAsce, applicationID, bitmapID, "TShadowScreenBlt", &d, &bMemoryDC))
         return 1;
-    }
-    GC gc = OwnGC(pXvAsce, nullptr);
-    if (!gc)
-        return 2;
-    Region rgn = XvCreateRegion(pXvAsce, numOfRect, pRectList);
-    if (!rgn) {
-        XFreeGC(pXvAsce->dpyOutput, gc);
-        return 3;
-    }
-    XSetRegion(pXvAsce->dpyOutput, gc, rgn);
+    GC gc = nullptr;
+    if (const uint32_t rc = XvOrderGC(pXvAsce, d, numOfRect, pRectList, &gc))
+        return rc;
     int func = XSourceRopFunction(rop3);
     if (func < 0) {
         XTorvaSessionTrace("TShadowScreenBlt copies for the pattern operation %02x", rop3);
@@ -300,11 +273,9 @@ uint32_t XShadowFrame(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint16_t
     if (!pXvAsce)
         return 1;
     Drawable d = 0;
-    const bool bMemoryDC = XvGetOutputDrawable(pXvAsce, applicationID, bitmapID, &d) != 0;
-    if (!d) {
-        XTorvaSessionTrace("TShadowFrame get output drawable failed, appID=%d, bmpID=%d", applicationID, bitmapID);
+    bool bMemoryDC = false;
+    if (!XvOrderDrawable(pXvAsce, applicationID, bitmapID, "TShadowFrame", &d, &bMemoryDC))
         return 1;
-    }
     GC gc = OwnGC(pXvAsce, nullptr);
     if (!gc)
         return 2;
@@ -355,15 +326,9 @@ uint32_t XShadowRectangle(LPTsAsce pAsce, uint32_t shareID, uint16_t application
                       brushBitmapData, numOfRect, pRectList, 0);
     if (!pPen || pPen->style == kPenNull)
         return 0;
-    Region rgn = XvCreateRegion(pXvAsce, numOfRect, pRectList);
-    GC gc = XCreateGC(pXvAsce->dpyOutput, d, 0, nullptr);
-    if (!gc)
-        return 2;
-    if (!rgn) {
-        XFreeGC(pXvAsce->dpyOutput, gc);
-        return 3;
-    }
-    XSetRegion(pXvAsce->dpyOutput, gc, rgn);
+    GC gc = nullptr;
+    if (const uint32_t rc = XvOrderGC(pXvAsce, d, numOfRect, pRectList, &gc))
+        return rc;
     if (SetPenGC(pXvAsce, gc, backMixMode, backgroundColor, foregroundColor, rop2, pPen) != 0) {
         XFreeGC(pXvAsce->dpyOutput, gc);
         return 4;
@@ -386,22 +351,13 @@ uint32_t XShadowOpaqueRectangle(LPTsAsce pAsce, uint32_t, uint16_t applicationID
         return 1;
     XvAddUpdateRegion(pXvAsce, destLeft, destTop, destWidth, destHeight);
     Drawable d = 0;
-    const bool bMemoryDC = XvGetOutputDrawable(pXvAsce, applicationID, bitmapID, &d) != 0;
-    if (!d) {
-        XTorvaSessionTrace("TShadowOpaqueRectangle get output drawable failed, appID=%d, bmpID=%d", applicationID,
-                           bitmapID);
+    bool bMemoryDC = false;
+    if (!XvOrderDrawable(pXvAsce, applicationID, bitmapID, "TShadowOpaqueRectangle", &d, &bMemoryDC))
         return 1;
-    }
     Display* dpy = pXvAsce->dpyOutput;
-    GC gc = XCreateGC(dpy, d, 0, nullptr);
-    if (!gc)
-        return 2;
-    Region rgn = XvCreateRegion(pXvAsce, numOfRect, pRectList);
-    if (!rgn) {
-        XFreeGC(dpy, gc);
-        return 3;
-    }
-    XSetRegion(dpy, gc, rgn);
+    GC gc = nullptr;
+    if (const uint32_t rc = XvOrderGC(pXvAsce, d, numOfRect, pRectList, &gc))
+        return rc;
     XSetFunction(dpy, gc, GXcopy);
     XSetFillStyle(dpy, gc, FillSolid);
     XSetFillRule(dpy, gc, WindingRule);
@@ -429,21 +385,13 @@ uint32_t XShadowLine(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint16_t 
         return 0;
     XvAddUpdateRegion(pXvAsce, minX, minY, maxX - minX, maxY - minY);
     Drawable d = 0;
-    const bool bMemoryDC = XvGetOutputDrawable(pXvAsce, applicationID, bitmapID, &d) != 0;
-    if (!d) {
-        XTorvaSessionTrace("TShadowLine get output drawable failed, appID=%d, bmpID=%d", applicationID, bitmapID);
+    bool bMemoryDC = false;
+    if (!XvOrderDrawable(pXvAsce, applicationID, bitmapID, "TShadowLine", &d, &bMemoryDC))
         return 1;
-    }
     Display* dpy = pXvAsce->dpyOutput;
-    GC gc = XCreateGC(dpy, d, 0, nullptr);
-    if (!gc)
-        return 2;
-    Region rgn = XvCreateRegion(pXvAsce, numOfRect, pRectList);
-    if (!rgn) {
-        XFreeGC(dpy, gc);
-        return 3;
-    }
-    XSetRegion(dpy, gc, rgn);
+    GC gc = nullptr;
+    if (const uint32_t rc = XvOrderGC(pXvAsce, d, numOfRect, pRectList, &gc))
+        return rc;
     if (SetPenGC(pXvAsce, gc, backMixMode, backgroundColor, foregroundColor, rop2, pen) != 0) {
         XFreeGC(dpy, gc);
         return 4;
@@ -472,15 +420,9 @@ uint32_t XShadowIE5BitBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint
         return 1;
     }
     Display* dpy = pXvAsce->dpyOutput;
-    GC gc = XCreateGC(dpy, dst, 0, nullptr);
-    if (!gc)
-        return 2;
-    Region rgn = XvCreateRegion(pXvAsce, numOfRect, pRectList);
-    if (!rgn) {
-        XFreeGC(dpy, gc);
-        return 3;
-    }
-    XSetRegion(dpy, gc, rgn);
+    GC gc = nullptr;
+    if (const uint32_t rc = XvOrderGC(pXvAsce, dst, numOfRect, pRectList, &gc))
+        return rc;
     int func = XSourceRopFunction(rop3);
     if (func < 0) {
         XTorvaSessionTrace("TShadowIE5BitBlt copies for the pattern operation %02x", rop3);

@@ -276,6 +276,40 @@ Region XvCreateRegion(tagXvAsce* pXvAsce, short numOfRect, const tagTSRect16* pR
     return pXvAsce->pRgnMgr->CreateRegion(numOfRect, pRectList);
 }
 
+bool XvOrderDrawable(tagXvAsce* pXvAsce, uint16_t applicationID, uint16_t bitmapID, const char* name,
+                     Drawable* pDrawable, bool* pMemoryDC)
+{
+    *pMemoryDC = XvGetOutputDrawable(pXvAsce, applicationID, bitmapID, pDrawable) != 0;
+    if (*pDrawable)
+        return true;
+    XTorvaSessionTrace("%s get output drawable failed, appID=%d, bmpID=%d", name, applicationID, bitmapID);
+    return false;
+}
+
+uint32_t XvOrderGC(tagXvAsce* pXvAsce, Drawable drawable, short numOfRect, const tagTSRect16* pRectList, GC* pGC)
+{
+    *pGC = XCreateGC(pXvAsce->dpyOutput, drawable, 0, nullptr);
+    if (!*pGC)
+        return 2;
+    Region rgn = XvCreateRegion(pXvAsce, numOfRect, pRectList);
+    if (!rgn) {
+        XFreeGC(pXvAsce->dpyOutput, *pGC);
+        *pGC = nullptr;
+        return 3;
+    }
+    XSetRegion(pXvAsce->dpyOutput, *pGC, rgn);
+    return 0;
+}
+
+uint32_t XvSharedGC(tagXvAsce* pXvAsce, short numOfRect, const tagTSRect16* pRectList)
+{
+    Region rgn = XvCreateRegion(pXvAsce, numOfRect, pRectList);
+    if (!rgn || !pXvAsce->gc)
+        return 2;
+    XSetRegion(pXvAsce->dpyOutput, pXvAsce->gc, rgn);
+    return 0;
+}
+
 Pixmap XvCreateCachedHatchBitmap(tagXvAsce* pXvAsce, int style)
 {
     if (!pXvAsce->pHatchBmpMgr)

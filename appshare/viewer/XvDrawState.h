@@ -191,6 +191,15 @@ int XvGetOutputDrawable(tagXvAsce* pXvAsce, uint16_t applicationID, uint16_t bit
 // The clip region of a rectangle list from the region cache (which keeps
 // it); null for a negative count or a missing list.
 Region XvCreateRegion(tagXvAsce* pXvAsce, short numOfRect, const tagTSRect16* pRectList);
+// The drawable of an order; a missing one is traced as "<name> get output
+// drawable failed, appID=%d, bmpID=%d" and gives false.
+bool XvOrderDrawable(tagXvAsce* pXvAsce, uint16_t applicationID, uint16_t bitmapID, const char* name,
+                     Drawable* pDrawable, bool* pMemoryDC);
+// A GC of the order's own on the drawable with its clip region: 0, 2 when
+// X refuses the GC, 3 without a region (then no GC is kept).
+uint32_t XvOrderGC(tagXvAsce* pXvAsce, Drawable drawable, short numOfRect, const tagTSRect16* pRectList, GC* pGC);
+// The shared GC with the order's clip region: 0, or 2 without either.
+uint32_t XvSharedGC(tagXvAsce* pXvAsce, short numOfRect, const tagTSRect16* pRectList);
 Pixmap XvCreateCachedHatchBitmap(tagXvAsce* pXvAsce, int style);
 void XvFreeMemoryPixmaps(tagXvAsce* pXvAsce);
 void XvFreeDesktopPixmaps(tagXvAsce* pXvAsce);

@@ -186,21 +186,9 @@ uint32_t DrawText(tagXvAsce* pXvAsce, const TextRun& run, const char* name)
 uint32_t PrepareShape(tagXvAsce* pXvAsce, uint16_t applicationID, uint16_t bitmapID, int16_t numOfRect,
                       TSRect16* pRectList, const char* name, Drawable* pD, GC* pGC, bool* pMemoryDC)
 {
-    *pMemoryDC = XvGetOutputDrawable(pXvAsce, applicationID, bitmapID, pD) != 0;
-    if (!*pD) {
-        XTorvaSessionTrace("%s get output drawable failed, appID=%d, bmpID=%d", name, applicationID, bitmapID);
+    if (!XvOrderDrawable(pXvAsce, applicationID, bitmapID, name, pD, pMemoryDC))
         return 1;
-    }
-    *pGC = XCreateGC(pXvAsce->dpyOutput, *pD, 0, nullptr);
-    if (!*pGC)
-        return 2;
-    Region rgn = XvCreateRegion(pXvAsce, numOfRect, pRectList);
-    if (!rgn) {
-        XFreeGC(pXvAsce->dpyOutput, *pGC);
-        return 3;
-    }
-    XSetRegion(pXvAsce->dpyOutput, *pGC, rgn);
-    return 0;
+    return XvOrderGC(pXvAsce, *pD, numOfRect, pRectList, pGC);
 }
 
 bool SameRect(const ShadowDesktopSave& s, int left, int top, int right, int bottom)
@@ -208,22 +196,24 @@ bool SameRect(const ShadowDesktopSave& s, int left, int top, int right, int bott
     return s.pixmap && s.left == left && s.top == top && s.right == right && s.bottom == bottom;
 }
 
+// Frees entry index's pixmap and closes the gap in the list.
+template <class Entry>
+void DropEntry(Display* dpy, Entry* list, int* count, int index)
+{
+    if (list[index].pixmap)
+        XFreePixmap(dpy, list[index].pixmap);
+    std::copy(list + index + 1, list + *count, list + index);
+    --*count;
+}
+
 void DropSave(tagXvAsce* pXvAsce, int index)
 {
-    if (pXvAsce->aDesktopSave[index].pixmap)
-        XFreePixmap(pXvAsce->dpyOutput, pXvAsce->aDesktopSave[index].pixmap);
-    std::copy(pXvAsce->aDesktopSave + index + 1, pXvAsce->aDesktopSave + pXvAsce->nDesktopSave,
-              pXvAsce->aDesktopSave + index);
-    --pXvAsce->nDesktopSave;
+    DropEntry(pXvAsce->dpyOutput, pXvAsce->aDesktopSave, &pXvAsce->nDesktopSave, index);
 }
 
 void DropMemoryDC(tagXvAsce* pXvAsce, int index)
 {
-    if (pXvAsce->aMemPixmap[index].pixmap)
-        XFreePixmap(pXvAsce->dpyOutput, pXvAsce->aMemPixmap[index].pixmap);
-    std::copy(pXvAsce->aMemPixmap + index + 1, pXvAsce->aMemPixmap + pXvAsce->nMemPixmap,
-              pXvAsce->aMemPixmap + index);
-    --pXvAsce->nMemPixmap;
+    DropEntry(pXvAsce->dpyOutput, pXvAsce->aMemPixmap, &pXvAsce->nMemPixmap, index);
 }
 
 }  // namespace
@@ -271,20 +261,16 @@ uint32_t XShadowPath(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint16_t 
     if (!pXvAsce)
         return 1;
     Drawable d = 0;
-    const bool bMemoryDC = XvGetOutputDrawable(pXvAsce, applicationID, bitmapID, &d) != 0;
-    if (!d) {
-        XTorvaSessionTrace("TShadowPath - get output drawable failed, appID=%d, bmpID=%d", applicationID, bitmapID);
+    bool bMemoryDC = false;
+    if (!XvOrderDrawable(pXvAsce, applicationID, bitmapID, "TShadowPath -", &d, &bMemoryDC))
         return 1;
-    }
     Display* dpy = pXvAsce->dpyOutput;
-    GC gc = XCreateGC(dpy, d, 0, nullptr);
-    if (!gc)
-        return 2;
+    GC gc = nullptr;
+    if (const uint32_t rc = XvOrderGC(pXvAsce, d, numOfRect, pRectList, &gc))
+        return rc;
+    // The cache's region, as set on the GC: the fill clips with it and
+    // leaves the GC's own clip behind, which the stroke sets back.
     Region rgn = XvCreateRegion(pXvAsce, numOfRect, pRectList);
-    if (!rgn) {
-        XFreeGC(dpy, gc);
-        return 3;
-    }
     tagXPalette* pal = &pXvAsce->palDefault;
     if (drawPathMode == 2 || drawPathMode == 3)
         XFillPath(dpy, gc, d, pal, fillPathMode, foregroundColor, backgroundColor, pBrush, brushBitmapWidth,
@@ -376,12 +362,9 @@ uint32_t XShadowDesktopSave(LPTsAsce pAsce, uint32_t, uint16_t applicationID, ui
     const int h = bottom - top;
     XvAddUpdateRegion(pXvAsce, left, top, w, h);
     Drawable d = 0;
-    const bool bMemoryDC = XvGetOutputDrawable(pXvAsce, applicationID, bitmapID, &d) != 0;
-    if (!d) {
-        XTorvaSessionTrace("TShadowDesktopSave get output drawable failed, appID=%d, bmpID=%d", applicationID,
-                           bitmapID);
+    bool bMemoryDC = false;
+    if (!XvOrderDrawable(pXvAsce, applicationID, bitmapID, "TShadowDesktopSave", &d, &bMemoryDC))
         return 1;
-    }
     Display* dpy = pXvAsce->dpyOutput;
     GC gc = XCreateGC(dpy, d, 0, nullptr);
     if (!gc)
