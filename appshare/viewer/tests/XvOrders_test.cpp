@@ -438,4 +438,23 @@ TEST_F(XvOrders, SixteenBitBlitsAreFiveFiveFiveAndCached)
     EXPECT_EQ(0x00FFFFu, v.OutputPixel(43, 5));
 }
 
+// The remap of 24-bit bitmaps through the per-channel table works on a
+// copy: the bits (the engine's cached bitmap) are remapped once for each
+// drawing and stay as they were.
+TEST_F(XvOrders, ColourRemapLeavesTheBitsAlone)
+{
+    for (int i = 0; i < 256; ++i)
+        v.xv->true_colors[i].red = uint16_t((255 - i) * 257);
+    uint8_t bits[4] = {0x10, 0x20, 0x30, 0};  // blue, green, red of one pixel
+    TSColorRGB table[2] = {{0, 0, 0}, {255, 255, 255}};
+    TSRect16 clip = kAll;
+    for (int16_t x : {int16_t(10), int16_t(20)}) {
+        EXPECT_EQ(0u, XShadowMemoryBlt(&v.xv->tsAsce, 7, 0, 0, x, 5, 1, 1, 0xCC, 0, 0, {0, 0, 0}, {0, 0, 0}, 1, 1, 24,
+                                       table, 2, bits, 1, &clip, {0, 0, 0}));
+        // The first byte (blue) goes through the red channel's table.
+        EXPECT_EQ(0x3020EFu, v.OutputPixel(x, 5)) << x;
+    }
+    EXPECT_EQ(0x10, bits[0]);
+}
+
 }  // namespace
