@@ -3,6 +3,8 @@
 
 #include "docshare/gdi/x11/DIBImage.h"
 #include "docshare/gdi/x11/XBltSteps.h"
+#include "appshare/viewer/XvImage.h"
+#include "appshare/viewer/XvPixmapCache.h"
 
 namespace appshare {
 
@@ -35,6 +37,53 @@ int XHighlightBlt(Display* display, GC gc, Drawable drawable, Drawable, tagXPale
     XPutImage(display, drawable, gc, image, 0, 0, destLeft < 0 ? 0 : destLeft, destTop < 0 ? 0 : destTop,
               unsigned(image->width), unsigned(image->height));
     XDestroyImage(image);
+    return 0;
+}
+
+int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, tagXPalette* pCTable, short destLeft,
+         short destTop, short destWidth, short destHeight, uint8_t rop3, short sourceX, short sourceY,
+         tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSBrush* pBrush, short brushBitmapWidth,
+         short brushBitmapHeight, uint8_t brushBitmapBitsPerPixel, const uint8_t* brushBitmapData,
+         short bitmapWidth, short bitmapHeight, uint8_t bitmapBitsPerPixel, const tagTSColorRGB* colorTable,
+         const uint8_t* bitmapData, CXvPixmapCacheMgr* pPixmapCacheMgr)
+{
+    if (!display || !gc)
+        return 0;
+    // The operands the operation reads: the source's bits are those where
+    // S changes the result, the pattern's where P does.
+    const bool readsSource = (((rop3 >> 2) ^ rop3) & 0x33) != 0;
+    const bool readsPattern = (((rop3 >> 4) ^ rop3) & 0x0F) != 0;
+    Pixmap source = 0;
+    Pixmap own = 0;
+    if (readsSource) {
+        if (pPixmapCacheMgr)
+            source = pPixmapCacheMgr->CreatePixmap(display, drawable, pCTable, bitmapWidth, bitmapHeight,
+                                                   bitmapBitsPerPixel, backgroundColor, foregroundColor, colorTable,
+                                                   bitmapData);
+        else
+            source = own = XPixmapFromTsDIB(display, drawable, pCTable, bitmapWidth, bitmapHeight,
+                                            bitmapBitsPerPixel, backgroundColor, foregroundColor, colorTable,
+                                            bitmapData);
+        if (!source)
+            return 0;
+    }
+    bool brushSet = false;
+    if (readsPattern) {
+        if (::XCreateTsBrush(display, drawable, gc, pCTable, backgroundColor, foregroundColor, pBrush,
+                             brushBitmapWidth, brushBitmapHeight, brushBitmapBitsPerPixel, colorTable,
+                             brushBitmapData) != 0) {
+            if (own)
+                XFreePixmap(display, own);
+            return 0;
+        }
+        brushSet = true;
+    }
+    ::XBltSteps(display, gc, drawable, resultDrawable, destLeft, destTop, destWidth, destHeight, rop3, sourceX,
+                sourceY, nullptr, source);
+    if (brushSet)
+        ::XDestroyTsBrush(display, gc, pBrush, brushBitmapBitsPerPixel);
+    if (own)
+        XFreePixmap(display, own);
     return 0;
 }
 

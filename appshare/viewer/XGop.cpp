@@ -2,6 +2,9 @@
 #include "appshare/viewer/XGop.h"
 
 #include "appshare/viewer/AsTrace.h"
+#include "docshare/gdi/x11/Blit.h"
+
+#include <vector>
 
 #include <cmath>
 #include <climits>
@@ -182,6 +185,96 @@ int XFillPie(Display* display, GC gc, Drawable drawable, tagXPalette* pCTable, t
         XFillArc(display, drawable, gc, boundRect.left, boundRect.top, unsigned(boundRect.right - boundRect.left),
                  unsigned(boundRect.bottom - boundRect.top), start * 64, extent * 64);
     }
+    ::XDestroyTsBrush(display, gc, pBrush, brushBitmapBitsPerPixel);
+    return 0;
+}
+
+namespace {
+
+// The figures of a path, each flattened (Bezier runs as 10 points, closed
+// figures with their start again); a figure without points ends the walk.
+std::vector<std::vector<XPoint>> Figures(unsigned short pointCount, const tagTSPoint16* pointList,
+                                         const uint8_t* typeList)
+{
+    std::vector<std::vector<XPoint>> figures;
+    if (!pointList || !typeList)
+        return figures;
+    int index = 0;
+    while (index < pointCount) {
+        int probe = index;
+        const int n = ::XCalcPolygonPoints(pointCount, pointList, typeList, &probe, nullptr);
+        if (n <= 0)
+            break;
+        std::vector<XPoint> figure(static_cast<size_t>(n));
+        const int before = index;
+        ::XCalcPolygonPoints(pointCount, pointList, typeList, &index, figure.data());
+        figures.push_back(std::move(figure));
+        if (index <= before)
+            break;
+    }
+    return figures;
+}
+
+}  // namespace
+
+int XStrokePath(Display* display, GC gc, Drawable drawable, tagXPalette* pCTable, uint8_t backMixMode,
+                tagTSColor backgroundColor, tagTSColor foregroundColor, uint8_t rop2, const tagTSPen* pPen,
+                uint8_t, unsigned short pointCount, const tagTSPoint16* pointList, const uint8_t* typeList)
+{
+    if (!display || !gc || !drawable || !pPen || pPen->style == 5)
+        return 0;
+    XSetForeground(display, gc, ::XGetColor(display, pCTable, foregroundColor.c1, foregroundColor.c2,
+                                            foregroundColor.c3));
+    XSetBackground(display, gc, ::XGetColor(display, pCTable, backgroundColor.c1, backgroundColor.c2,
+                                            backgroundColor.c3));
+    ::XSetLineAttr(display, gc, pCTable, pPen, backMixMode);
+    XSetFunction(display, gc, ::XGetRop2(rop2));
+    for (const std::vector<XPoint>& figure : Figures(pointCount, pointList, typeList))
+        ::XDrawPolygon(display, drawable, gc, figure.data(), int(figure.size()), false);
+    return 0;
+}
+
+int XFillPath(Display* display, GC gc, Drawable drawable, tagXPalette* pCTable, char fillPathMode,
+              tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSBrush* pBrush,
+              short brushBitmapWidth, short brushBitmapHeight, uint8_t brushBitmapBitsPerPixel,
+              const tagTSColorRGB* brushColorTable, const uint8_t* brushBitmapData, unsigned short pointCount,
+              const tagTSPoint16* pointList, const uint8_t* typeList, Region clipRegion)
+{
+    if (!display || !gc || !drawable || (fillPathMode != 1 && fillPathMode != 2))
+        return 0;
+    const std::vector<std::vector<XPoint>> figures = Figures(pointCount, pointList, typeList);
+    if (fillPathMode == 1) {
+        // Even-odd over all figures: the exclusive-or of their regions.
+        Region path = XCreateRegion();
+        for (const std::vector<XPoint>& figure : figures) {
+            Region r = XPolygonRegion(const_cast<XPoint*>(figure.data()), int(figure.size()), EvenOddRule);
+            XXorRegion(path, r, path);
+            XDestroyRegion(r);
+        }
+        XRectangle box;
+        XClipBox(path, &box);
+        if (clipRegion)
+            XIntersectRegion(path, clipRegion, path);
+        XSetRegion(display, gc, path);
+        XDestroyRegion(path);
+        if (box.width && box.height)
+            ::XBlt(display, gc, drawable, 0, pCTable, box.x, box.y, short(box.width), short(box.height), 0xF0, 0, 0,
+                   foregroundColor, backgroundColor, pBrush, brushBitmapWidth, brushBitmapHeight,
+                   brushBitmapBitsPerPixel, brushBitmapData, 0, 0, 0, brushColorTable, nullptr);
+        return 0;
+    }
+    if (clipRegion)
+        XSetRegion(display, gc, clipRegion);
+    if (::XCreateTsBrush(display, drawable, gc, pCTable, foregroundColor, backgroundColor, pBrush, brushBitmapWidth,
+                         brushBitmapHeight, brushBitmapBitsPerPixel, brushColorTable, brushBitmapData) != 0) {
+        XTorvaSessionTrace("XFillPath - create TS brush failed");
+        return 3;
+    }
+    XSetFunction(display, gc, GXcopy);
+    XSetFillRule(display, gc, WindingRule);
+    for (const std::vector<XPoint>& figure : figures)
+        XFillPolygon(display, drawable, gc, const_cast<XPoint*>(figure.data()), int(figure.size()), Complex,
+                     CoordModeOrigin);
     ::XDestroyTsBrush(display, gc, pBrush, brushBitmapBitsPerPixel);
     return 0;
 }

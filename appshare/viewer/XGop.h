@@ -9,6 +9,7 @@
 #include "docshare/gdi/x11/PenBrush.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdint>
 
@@ -48,5 +49,22 @@ int XFillPie(Display* display, GC gc, Drawable drawable, tagXPalette* pCTable, t
              tagTSPoint16 firstRadial, tagTSPoint16 secondRadial, uint8_t arcDirection, tagTSColor backgroundColor,
              tagTSColor foregroundColor, const tagTSBrush* pBrush, short brushBitmapWidth, short brushBitmapHeight,
              uint8_t brushBitmapBitsPerPixel, const tagTSColorRGB* brushColorTable, const uint8_t* brushBitmapData);
+
+// A path's figures (move-to, line-to and Bezier points, bit 0 of a type
+// closing its figure) stroked with the pen (a null pen, style 5, draws
+// nothing). 0.
+int XStrokePath(Display* display, GC gc, Drawable drawable, tagXPalette* pCTable, uint8_t backMixMode,
+                tagTSColor backgroundColor, tagTSColor foregroundColor, uint8_t rop2, const tagTSPen* pPen,
+                uint8_t extPenStyle, unsigned short pointCount, const tagTSPoint16* pointList,
+                const uint8_t* typeList);
+// The path filled with the brush made of foregroundColor (its background)
+// and backgroundColor: mode 1 even-odd over all figures within clipRegion,
+// mode 2 winding; other modes nothing. 0, or 3 when the brush cannot be
+// made.
+int XFillPath(Display* display, GC gc, Drawable drawable, tagXPalette* pCTable, char fillPathMode,
+              tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSBrush* pBrush,
+              short brushBitmapWidth, short brushBitmapHeight, uint8_t brushBitmapBitsPerPixel,
+              const tagTSColorRGB* brushColorTable, const uint8_t* brushBitmapData, unsigned short pointCount,
+              const tagTSPoint16* pointList, const uint8_t* typeList, Region clipRegion);
 
 }  // namespace appshare

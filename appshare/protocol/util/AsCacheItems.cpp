@@ -3,6 +3,7 @@
 
 #include "appshare/protocol/tshapi/TsHooks.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -74,7 +75,10 @@ tagTSRegionCacheStruct* tagTSRegionCacheStruct::Alloc(int16_t numOfRect)
 
 tagTSColorTableCacheStruct* tagTSColorTableCacheStruct::Alloc(uint16_t numOfColors)
 {
-    tagTSColorTableCacheStruct* p = AllocRecord<tagTSColorTableCacheStruct>(uint64_t(numOfColors) * sizeof(TSColorRGB));
+    // Bitmaps index their table by their pixels, up to 255 whatever count
+    // the host sent: the entries past the count are there, black.
+    const uint64_t entries = std::max<uint64_t>(numOfColors, kTSColorTableMinEntries);
+    tagTSColorTableCacheStruct* p = AllocRecord<tagTSColorTableCacheStruct>(entries * sizeof(TSColorRGB));
     if (p)
         p->numOfColors = numOfColors;
     return p;

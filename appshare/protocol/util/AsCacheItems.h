@@ -21,6 +21,9 @@ struct tagTSRegionCacheStruct {
     static tagTSRegionCacheStruct* Alloc(int16_t numOfRect);
 };
 
+// Colour tables always have room for this many entries.
+constexpr uint16_t kTSColorTableMinEntries = 256;
+
 struct tagTSColorTableCacheStruct {
     uint16_t numOfColors;
     uint32_t checksum;

@@ -463,24 +463,9 @@ ULONG CreatePolygonRgn(const POINT* pts, int n, int)
 
 Region XvCreateRegion(tagXvAsce*, short n, const tagTSRect16* rects)
 {
-    Region rgn = XCreateRegion();
-    if (!rgn)
-        return nullptr;
-    for (int i = 0; rects && i < n; ++i)
-        AddRow(rgn, rects[i].left, rects[i].top, rects[i].right - rects[i].left, rects[i].bottom - rects[i].top);
-    return rgn;
-}
-
-Region AS_MakeRgnData(short n, const tagTSRect16* rects, int* flag)
-{
-    if (n < 0 || !rects) {
-        if (flag)
-            *flag = -1;
-        return nullptr;
-    }
-    if (flag)
-        *flag = 0;
-    return XvCreateRegion(nullptr, n, rects);
+    int flag = 0;
+    Region rgn = AS_MakeRgnData(n, rects, &flag);
+    return flag == -1 ? XCreateRegion() : rgn;
 }
 
 int CombineRgn(ULONG dest, ULONG src1, ULONG src2, int mode)
@@ -539,23 +524,6 @@ DWORD GetRegionData(ULONG rgn, DWORD count, RGNDATA* data)
         std::memcpy(data->Buffer + 8 * i, v, sizeof(v));
     }
     return size;
-}
-
-int XIntersectRect(const XRectangle* a, const XRectangle* b, XRectangle* out)
-{
-    const int x = std::max(a->x, b->x);
-    const int y = std::max(a->y, b->y);
-    const int w = std::min(a->x + a->width, b->x + b->width) - x;
-    const int h = std::min(a->y + a->height, b->y + b->height) - y;
-    if (w <= 0 || h <= 0) {
-        *out = {0, 0, 0, 0};
-        return 1;
-    }
-    out->x = short(x);
-    out->y = short(y);
-    out->width = static_cast<unsigned short>(w);
-    out->height = static_cast<unsigned short>(h);
-    return 0;
 }
 
 int DvExtSelectClipRegion(CGraphicContext* pGC, Region rgn, int mode)

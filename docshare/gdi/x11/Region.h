@@ -5,6 +5,7 @@
 #pragma once
 
 #include "docshare/gdi/x11/DvWinTypes.h"
+#include "docshare/gdi/x11/XRgnFrame.h"
 #include "docshare/gdi/x11/XvAsce.h"
 
 class CGraphicContext;
@@ -19,10 +20,9 @@ ULONG CreateEllipticRgnIndirect(const RECT* rc);
 ULONG CreatePolygonRgn(const POINT* pts, int n, int nPolyFillMode);
 
 // Unions of 16-bit rectangles (left, top, right, bottom) as X regions owned
-// by the caller. AS_MakeRgnData sets *flag to -1 (null result) for n < 0 or
-// no list, else to 0.
+// by the caller (AS_MakeRgnData: XRgnFrame.h); no list or a negative count
+// gives an empty region here.
 Region XvCreateRegion(tagXvAsce* pXvAsce, short n, const tagTSRect16* rects);
-Region AS_MakeRgnData(short n, const tagTSRect16* rects, int* flag);
 
 // GDI numbering: 1 and, 2 or, 3 xor, 4 diff; other modes change nothing.
 int CombineRgn(ULONG dest, ULONG src1, ULONG src2, int mode);
@@ -31,8 +31,6 @@ int GetRgnBox(ULONG rgn, RECT* rc);
 // The size of the data (32 + 8 per rectangle), written when count allows;
 // 0 for no region or a buffer too small.
 DWORD GetRegionData(ULONG rgn, DWORD count, RGNDATA* data);
-// 0 when the intersection is not empty, else 1 with out all zero.
-int XIntersectRect(const XRectangle* a, const XRectangle* b, XRectangle* out);
 
 // Clip modes of this layer: 0 replace, 1 subtract, 2 union, 3 intersect,
 // 4 xor. 3 when a clip was set, 2 when the clip was removed, 0 otherwise.

@@ -20,7 +20,8 @@ bool Reads(const tagXRopTable& row, uint8_t operand)
 }  // namespace
 
 int XBltSteps(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, short destLeft, short destTop,
-              short destWidth, short destHeight, uint8_t rop3, short sourceX, short sourceY, XImage* image)
+              short destWidth, short destHeight, uint8_t rop3, short sourceX, short sourceY, XImage* image,
+              Drawable source)
 {
     const tagXRopTable& row = g_RopTable[rop3];
     if (row.nRops == 0 || !display || !gc || destWidth <= 0 || destHeight <= 0)
@@ -40,6 +41,8 @@ int XBltSteps(Display* display, GC gc, Drawable drawable, Drawable resultDrawabl
             if (step.src == XROP_S) {
                 if (image)
                     XPutImage(display, to, gc, image, sourceX, sourceY, destLeft, destTop, w, h);
+                else if (source)
+                    XCopyArea(display, source, to, gc, sourceX, sourceY, w, h, destLeft, destTop);
             } else if (Drawable from = target(step.src)) {
                 XCopyArea(display, from, to, gc, sourceX, sourceY, w, h, destLeft, destTop);
             }
@@ -54,6 +57,8 @@ int XBltSteps(Display* display, GC gc, Drawable drawable, Drawable resultDrawabl
             if (step.src == XROP_S) {
                 if (image)
                     XPutImage(display, to, gc, image, px, py, px, py, w, h);
+                else if (source)
+                    XCopyArea(display, source, to, gc, px, py, w, h, px, py);
             } else if (Drawable from = target(step.src)) {
                 XCopyArea(display, from, to, gc, px, py, w, h, px, py);
             }

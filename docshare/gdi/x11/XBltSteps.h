@@ -8,8 +8,9 @@
 
 #include <cstdint>
 
-// Runs the steps of rop3 over the destination rectangle: S is the image
-// (none: its steps draw nothing), P whatever fill the GC holds, D the
-// drawable and T the result drawable. 0.
+// Runs the steps of rop3 over the destination rectangle: S is the image, or
+// without one the source drawable (neither: its steps draw nothing), P
+// whatever fill the GC holds, D the drawable and T the result drawable. 0.
 int XBltSteps(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, short destLeft, short destTop,
-              short destWidth, short destHeight, uint8_t rop3, short sourceX, short sourceY, XImage* image);
+              short destWidth, short destHeight, uint8_t rop3, short sourceX, short sourceY, XImage* image,
+              Drawable source = 0);

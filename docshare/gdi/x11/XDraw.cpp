@@ -282,64 +282,6 @@ int XFillRegionss(Display* display, GC gc, Drawable d, Drawable, tagXPalette* pa
     return 0;
 }
 
-int XFrameRegion(Display* display, GC gc, Drawable d, Drawable resultDrawable, tagXPalette* pal,
-                 short numOfFrameRect, const tagTSRect16* pFrameRectList, short widthVertBorder,
-                 short heightHorizBorder, uint8_t rop3, tagTSColor backgroundColor, tagTSColor foregroundColor,
-                 DV_BRUSH_ARGS, short numOfRect, const tagTSRect16* pRectList)
-{
-    if (numOfFrameRect <= 0 || !pFrameRectList)
-        return 1;
-    if (!display || !gc)
-        return 0;
-    Region R = XCreateRegion();
-    Region S = XCreateRegion();
-    if (!R || !S) {
-        if (R)
-            XDestroyRegion(R);
-        if (S)
-            XDestroyRegion(S);
-        return 0;
-    }
-    for (int i = 0; i < numOfFrameRect; ++i) {
-        const tagTSRect16& rc = pFrameRectList[i];
-        XRectangle xr;
-        xr.x = std::min(rc.left, rc.right);
-        xr.y = std::min(rc.top, rc.bottom);
-        xr.width = static_cast<unsigned short>(std::abs(rc.right - rc.left));
-        xr.height = static_cast<unsigned short>(std::abs(rc.bottom - rc.top));
-        XUnionRectWithRegion(&xr, R, R);
-    }
-    XUnionRegion(S, R, S);
-    XShrinkRegion(S, widthVertBorder, heightHorizBorder);
-    XXorRegion(R, S, R);
-    XRectangle box;
-    XClipBox(R, &box);
-    int flag = 0;
-    Region C = AS_MakeRgnData(numOfRect, pRectList, &flag);
-    if (flag != -1 && C) {
-        XIntersectRegion(R, C, C);
-        XSetRegion(display, gc, C);
-        if (XCreateTsBrush(display, d, gc, pal, backgroundColor, foregroundColor, brush, brushBitmapWidth,
-                           brushBitmapHeight, brushBitmapBitsPerPixel, brushColorTable, brushBitmapData) == 0) {
-            const tagXRopTable& row = g_RopTable[rop3];
-            for (int i = 0; i < row.nRops; ++i) {
-                const tagXRop& step = row.pRops[i];
-                XSetFunction(display, gc, step.xrop2);
-                if (step.xfunc != XROP_FILL)
-                    continue;
-                const Drawable to = step.dest == XROP_D ? d : (step.dest == XROP_T ? resultDrawable : 0);
-                if (to && box.width && box.height)
-                    XFillRectangle(display, to, gc, box.x, box.y, box.width, box.height);
-            }
-        }
-    }
-    if (C)
-        XDestroyRegion(C);
-    XDestroyRegion(S);
-    XDestroyRegion(R);
-    return 0;
-}
-
 int XWindowsDrawFrame(tagXvAsce* pXvAsce, short numOfRectFrame, const tagTSRect16* pRectFrameList, uint8_t rop3,
                       short Width, short Height, tagTSColor bg, tagTSColor fg, DV_BRUSH_ARGS, short numOfRect,
                       const tagTSRect16* pRectList)

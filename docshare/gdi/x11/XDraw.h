@@ -5,6 +5,7 @@
 
 #include "docshare/gdi/x11/DvWinTypes.h"
 #include "docshare/gdi/x11/PenBrush.h"
+#include "docshare/gdi/x11/XRgnFrame.h"
 #include "docshare/gdi/x11/XvAsce.h"
 
 #include <cstdint>
@@ -34,11 +35,6 @@ int XFillPath(Display* display, GC gc, Drawable d, tagXPalette* pal, char fillPa
 int XFillRegionss(Display* display, GC gc, Drawable d, Drawable resultDrawable, tagXPalette* pal,
                   short numOfRectFrame, const tagTSRect16* pRectFrameList, uint8_t rop3, tagTSColor backgroundColor,
                   tagTSColor foregroundColor, DV_BRUSH_ARGS, Region clipRegion);
-// 0; 1 when there are no frame rectangles.
-int XFrameRegion(Display* display, GC gc, Drawable d, Drawable resultDrawable, tagXPalette* pal,
-                 short numOfFrameRect, const tagTSRect16* pFrameRectList, short widthVertBorder,
-                 short heightHorizBorder, uint8_t rop3, tagTSColor backgroundColor, tagTSColor foregroundColor,
-                 DV_BRUSH_ARGS, short numOfRect, const tagTSRect16* pRectList);
 int XWindowsDrawFrame(tagXvAsce* pXvAsce, short numOfRectFrame, const tagTSRect16* pRectFrameList, uint8_t rop3,
                       short Width, short Height, tagTSColor bg, tagTSColor fg, DV_BRUSH_ARGS, short numOfRect,
                       const tagTSRect16* pRectList);

@@ -1,0 +1,372 @@
+#include "appshare/viewer/XViewSession.h"
+
+#include "appshare/protocol/tshapi/TsRcvEntry.h"
+#include "appshare/protocol/tshapi/TsSendBuffer.h"
+#include "appshare/protocol/tshapi/TsWire.h"
+#include "appshare/viewer/AsTrace.h"
+#include "appshare/viewer/XvPointer.h"
+#include "base/OXTrace.h"
+
+#include <algorithm>
+
+namespace appshare {
+
+namespace {
+
+const char kUnit[] = "XViewSession";
+constexpr uint32_t kEnrollUserType = 8;
+
+}  // namespace
+
+CXViewSession::CXViewSession(void* wiParent, int nType, int meetingType) : CXAsSession(wiParent, nType, meetingType)
+{
+    m_pArmClient = std::make_unique<CASArmClient>(this);
+    m_dpy = GetXDisplay();
+    m_rgnUpdate = XCreateRegion();
+    if (!m_dpy) {
+        XTorvaSessionTrace("CXViewSession - no display");
+        return;
+    }
+    const int screen = DefaultScreen(m_dpy);
+    appshare::XAsInitVisualInfo(m_dpy, screen);
+    m_depth = appshare::XAsGetDepth(m_dpy, screen);
+    m_screenWidth = DisplayWidth(m_dpy, screen);
+    m_screenHeight = DisplayHeight(m_dpy, screen);
+    Visual* visual = appshare::XAsGetVisual(m_dpy, screen);
+    XSetWindowAttributes attrs = {};
+    unsigned long mask = CWBackPixel | CWBorderPixel;
+    if (m_depth == 8) {
+        m_cmap = XCreateDefault256Colormap(m_dpy, screen, RootWindow(m_dpy, screen), &m_palette);
+    } else if (m_depth == 16 || m_depth == 24) {
+        m_cmap = XCreateColormap(m_dpy, RootWindow(m_dpy, screen), visual, AllocNone);
+    }
+    if (m_cmap) {
+        attrs.colormap = m_cmap;
+        mask |= CWColormap;
+    }
+    if (visual && m_depth > 0)
+        m_viewWindow = XCreateWindow(m_dpy, RootWindow(m_dpy, screen), 0, 0, unsigned(m_screenWidth),
+                                     unsigned(m_screenHeight), 0, m_depth, InputOutput, visual, mask, &attrs);
+    if (!m_viewWindow)
+        XTorvaSessionTrace("CXViewSession - no view window");
+}
+
+CXViewSession::~CXViewSession()
+{
+    XTorvaSessionTrace("CXViewSession.~CXViewSession - delete session object");
+    if (m_pTimer) {
+        m_pTimer->StopTimer(kViewSendTimer);
+        m_pTimer->StopTimer(kViewRepaintTimer);
+        m_pTimer.reset();
+    }
+    if (m_rgnUpdate)
+        XDestroyRegion(m_rgnUpdate);
+    m_rgnUpdate = nullptr;
+    if (m_pXvAsce) {
+        if (m_bViewerInitialized)
+            XvCleanup(m_pXvAsce.get());
+        m_pXvAsce.reset();
+    }
+    XTorvaSessionTrace("XView session destroy arm client");
+    m_pArmClient.reset();
+    XTorvaSessionTrace("XView session destroy session window");
+    if (m_dpy) {
+        if (m_viewWindow)
+            XDestroyWindow(m_dpy, m_viewWindow);
+        if (m_cmap)
+            XFreeColormap(m_dpy, m_cmap);
+        XFlush(m_dpy);
+    }
+    XTorvaSessionTrace("CXViewSession.~CXViewSession - finish delete session object");
+}
+
+int CXViewSession::Enroll(const char* lpServerAddress, const char* lpNodeName, uint32_t nodeId,
+                          uint32_t confHandle, uint32_t sessionHandle)
+{
+    XTorvaSessionTrace("CXViewSession.Enroll - server_addr=%s, node_name=%s, node_id=%x, confHandle=%x, "
+                       "session_handle=%x",
+                       lpServerAddress ? lpServerAddress : "", lpNodeName ? lpNodeName : "", nodeId, confHandle,
+                       sessionHandle);
+    if (!m_pArmClient) {
+        OX_ASSERT(kUnit, !"m_pArmClient");
+        return 0;
+    }
+    m_pArmClient->SetArmEnrollUserInfo(kEnrollUserType, m_screenWidth, m_screenHeight, m_depth);
+    m_pArmClient->Initialize(lpServerAddress, lpNodeName, nodeId, uint16_t(confHandle), sessionHandle);
+    return 0;
+}
+
+int CXViewSession::ArmConnected(ARMUserID userId, char* lpUserName)
+{
+    if (m_pXvAsce)
+        return 0;
+    if (!m_dpy || !m_viewWindow) {
+        XTorvaSessionTrace("AsSess.ArmConntected - no display or view window");
+        return 1;
+    }
+    m_pXvAsce = std::make_unique<tagXvAsce>();
+    tagXvAsce& v = *m_pXvAsce;
+    v.dpyOutput = m_dpy;
+    v.screen = DefaultScreen(m_dpy);
+    v.depth = m_depth;
+    v.winOutput = m_viewWindow;
+    v.cmap = m_cmap;
+    v.width = m_screenWidth;
+    v.height = m_screenHeight;
+    if (m_depth == 24)
+        v.m_nbackgroundPixel = kXvBackgroundPixel24;
+    else if (m_depth == 16)
+        v.m_nbackgroundPixel = kXvBackgroundPixel16;
+    else
+        v.m_nbackgroundPixel = ::XGetColor(m_dpy, &m_palette, 0, 128, 128);
+    v.palDefault = m_palette;
+    v.param = this;
+    XTorvaSessionTrace("AsSess.ArmConntected - Init T.Share user_id=%x, name=%s", userId,
+                       lpUserName ? lpUserName : "");
+    const int rc = XvInitialize(&v, userId, 8, lpUserName);
+    OX_ASSERT(kUnit, rc == 0);
+    m_bViewerInitialized = true;
+    m_pTimer = std::make_unique<CXAsTimer>(GetTimerDisplay());
+    m_pTimer->SetTimer(kViewSendTimer, kViewSendPeriod, this);
+    m_pTimer->SetTimer(kViewRepaintTimer, kViewRepaintPeriod, this);
+    return 0;
+}
+
+int CXViewSession::HandleAsPdu(unsigned char* lpData, long lSize, unsigned char* lpOptData, long lOptSize)
+{
+    if (!lpData || lSize <= 0) {
+        XTorvaSessionTrace("Received invalid AS pdu package!!!");
+        return 0;
+    }
+    if (!m_pXvAsce)
+        return 0;
+    TShRcvConnectDataCallBack(&m_pXvAsce->tsAsce, lpData, int32_t(std::min<long>(lSize, INT32_MAX)), lpOptData,
+                              int32_t(std::max<long>(0, std::min<long>(lOptSize, INT32_MAX))));
+    if (!XasIsEmptyUpdateRegion(m_pXvAsce.get())) {
+        XRectangle rc;
+        XasGetUpdateRect(m_pXvAsce.get(), &rc);
+        InvalidateAsView(&rc);
+    }
+    return 0;
+}
+
+int CXViewSession::InvalidateAsView(const XRectangle* pRC)
+{
+    if (!m_rgnUpdate) {
+        OX_ASSERT(kUnit, !"m_rgnUpdate");
+        return 0;
+    }
+    XRectangle rc;
+    if (pRC) {
+        rc = *pRC;
+    } else {
+        if (!m_pXvAsce)
+            return 0;
+        rc = XRectangle{0, 0, uint16_t(m_pXvAsce->width), uint16_t(m_pXvAsce->height)};
+    }
+    XUnionRectWithRegion(&rc, m_rgnUpdate, m_rgnUpdate);
+    return 0;
+}
+
+int CXViewSession::ValidateAsView(const XRectangle* pRC)
+{
+    if (!m_rgnUpdate) {
+        OX_ASSERT(kUnit, !"m_rgnUpdate");
+        return 0;
+    }
+    if (!pRC) {
+        XDestroyRegion(m_rgnUpdate);
+        m_rgnUpdate = XCreateRegion();
+        return 0;
+    }
+    Region r = XCreateRegion();
+    XRectangle rc = *pRC;
+    XUnionRectWithRegion(&rc, r, r);
+    XSubtractRegion(m_rgnUpdate, r, m_rgnUpdate);
+    XDestroyRegion(r);
+    return 0;
+}
+
+bool CXViewSession::IsEmptyAsViewRegion() const
+{
+    return !m_rgnUpdate || XEmptyRegion(m_rgnUpdate);
+}
+
+int CXViewSession::GetAsViewInvalidRect(XRectangle* pRC) const
+{
+    if (!m_rgnUpdate || !pRC) {
+        OX_ASSERT(kUnit, !"pRC");
+        return 0;
+    }
+    XClipBox(m_rgnUpdate, pRC);
+    return 0;
+}
+
+int CXViewSession::RepaintAsView(int)
+{
+    tagXvAsce* v = m_pXvAsce.get();
+    if (!v || !m_viewWindow)
+        return 1;
+    if (IsEmptyAsViewRegion())
+        return 2;
+    XRectangle box;
+    GetAsViewInvalidRect(&box);
+    const XRectangle paint = get_effective_rect(box.x, box.y, box.width, box.height, 0, 0, v->width, v->height);
+    XasEmptyUpdateRegion(v);
+    if (paint.width == 0 || paint.height == 0) {
+        ValidateAsView(nullptr);
+        return 0;
+    }
+    Pixmap source = v->pxOutput;
+    if (v->depth == 8) {
+        XCopyAndRearrangePixmap(v, m_dpy, v->pxOutput, v->pxTempOutput, &paint);
+        source = v->pxTempOutput;
+    } else if (v->depth != 16 && v->depth != 24) {
+        OX_ASSERT(kUnit, !"view depth");
+    }
+    GC gc = XCreateGC(m_dpy, m_viewWindow, 0, nullptr);
+    if (!gc)
+        return 1;
+    XSetFunction(m_dpy, gc, GXcopy);
+    XCopyArea(m_dpy, source, m_viewWindow, gc, paint.x, paint.y, paint.width, paint.height,
+              paint.x - v->clipXOffset, paint.y - v->clipYOffset);
+    XFreeGC(m_dpy, gc);
+    ValidateAsView(nullptr);
+    if (!XasIsCursorUpdated(v)) {
+        const XAsShadowCursorInfo& c = v->curInfo;
+        const XRectangle cur = get_effective_rect(c.x - c.xHotSpot + v->clipXOffset, c.y - c.yHotSpot + v->clipYOffset,
+                                                  c.width, c.height, paint.x, paint.y, paint.width, paint.height);
+        if (cur.width && cur.height)
+            RepaintAsCursor(0);
+    }
+    return 0;
+}
+
+int CXViewSession::RepaintAsCursor(int)
+{
+    if (!m_pXvAsce || !m_viewWindow)
+        return 1;
+    XShadowDrawCursor(m_pXvAsce.get(), m_dpy, 0);
+    XasResetCursorUpdateFlag(m_pXvAsce.get());
+    return 0;
+}
+
+void CXViewSession::OnTimerTick(unsigned long id)
+{
+    if (id == kViewRepaintTimer) {
+        RepaintAsView(0);
+        if (m_pXvAsce && XasIsCursorUpdated(m_pXvAsce.get()) && m_pXvAsce->inputState != IStHasControl)
+            RepaintAsCursor(0);
+    } else if (id == kViewSendTimer) {
+        FlushTShareBuffers();
+    }
+}
+
+int CXViewSession::SendBuffer(int32_t (*get)(LPTsAsce, uint8_t**, uint32_t*), int32_t (*clear)(LPTsAsce, uint32_t),
+                              uint32_t channel, uint32_t priority)
+{
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    if (get(&m_pXvAsce->tsAsce, &data, &size) != 0 || !data || size == 0)
+        return 0;
+    if (m_pArmClient->SendAsData(channel, priority, data, size, 0) != 0)
+        return -1;
+    clear(&m_pXvAsce->tsAsce, 0);
+    return 0;
+}
+
+void CXViewSession::FlushTShareBuffers()
+{
+    if (!m_pXvAsce || !m_pArmClient)
+        return;
+    SendBuffer(TShareGetBufferDataP0, TShareClearBufferP0, m_pArmClient->GetSessionId(), 0);
+    SendBuffer(TShareGetBufferDataP1, TShareClearBufferP1, m_pArmClient->GetServerId(), 2);
+    SendBuffer(TShareGetBufferData, TShareClearBuffer, m_pArmClient->GetSessionId(), 3);
+}
+
+int CXViewSession::OnRequestCachePdu(uint32_t dwCachePduId, uint16_t wCacheIndex)
+{
+    if (!m_pArmClient)
+        return 0;
+    uint8_t record[16];
+    uint8_t* p = TSWriteDWORD(record, 0);
+    p = TSWriteWORD(p, 3);
+    p = TSWriteWORD(p, 0);
+    p = TSWriteWORD(p, 1);
+    p = TSWriteDWORD(p, dwCachePduId);
+    TSWriteWORD(p, wCacheIndex);
+    m_pArmClient->SendAsDataEx(m_pArmClient->GetSessionId(), 3, record, sizeof(record), record, sizeof(record), 0);
+    return 1;
+}
+
+int CXOfflineViewSession::HandleAsPduPackage(unsigned char* lpData, long lSize)
+{
+    XSessionDebugTrace("Get data from AS player %p, %ld", static_cast<void*>(lpData), lSize);
+    if (!lpData || lSize <= 0) {
+        XTorvaSessionTrace("Received invalid AS pdu package!!!");
+        return 0;
+    }
+    if (m_pArmClient && lSize <= long(UINT32_MAX))
+        m_pArmClient->HandleASPduData(lpData, uint32_t(lSize), nullptr, 0, 0);
+    return 0;
+}
+
+int CXOfflineViewSession::HandleAsClearCacheRequest()
+{
+    RepaintAsView(1);
+    RepaintAsCursor(1);
+    m_bOfflineViewPause = 1;
+    if (m_pXvAsce) {
+        XvClearLocalScreen(m_pXvAsce.get());
+        XvClearLocalCache(m_pXvAsce.get());
+    }
+    return 0;
+}
+
+CXRVNViewSession::CXRVNViewSession(void* wiParent, int nType, int meetingType)
+    : CXOfflineViewSession(wiParent, nType, meetingType)
+{
+}
+
+CXRVNViewSession::~CXRVNViewSession() = default;
+
+int CXRVNViewSession::HandleAsPDU(const uint8_t* lpData, uint32_t dwDataLen, const uint8_t* lpOptData,
+                                  uint32_t dwOptDataLen, bool)
+{
+    // The package head (version and type, big-endian) is not looked at.
+    if (!m_pArmClient || !lpData || dwDataLen < 4)
+        return 0;
+    m_pArmClient->HandleASPduData(lpData + 4, dwDataLen - 4, lpOptData, dwOptDataLen, 0);
+    return 0;
+}
+
+void CXRVNViewSession::ClearScreen()
+{
+    HandleAsClearCacheRequest();
+}
+
+void CXRVNViewSession::SetPFWHandler(RgbNotifyProc pfnCallback, void* pParam)
+{
+    if (!m_pXvAsce || !m_pXvAsce->pRGBDump) {
+        XTorvaSessionTrace("CXRVNViewSession::SetPFWHandler() failed");
+        return;
+    }
+    m_pXvAsce->pRGBDump->SetPFWHandler(pfnCallback, pParam);
+}
+
+void CXRVNViewSession::HandlePFWCmd(int nCmd, long lParam, unsigned wParam)
+{
+    if (!m_pXvAsce || !m_pXvAsce->pRGBDump) {
+        XTorvaSessionTrace("CXRVNViewSession::HandlePFWCmd() failed");
+        return;
+    }
+    m_pXvAsce->pRGBDump->HandlePFWCmd(nCmd, lParam, wParam);
+}
+
+bool CXRVNViewSession::Initialize(uint32_t dwSessionId, IRVNCCPSECtl* pCCPSECtl, IRVNPlayCCSink* pPlayCCSink,
+                                  IRVNCCPSESink** ppCCPSESink, IRVNPlayCCCtl** ppPlayCCCtl)
+{
+    return CAsRvn2Playback::Initialize(dwSessionId, pCCPSECtl, pPlayCCSink, ppCCPSESink, ppPlayCCCtl);
+}
+
+}  // namespace appshare

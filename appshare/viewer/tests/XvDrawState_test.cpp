@@ -1,0 +1,495 @@
+// The viewer's drawing state on private Xvfb servers: set-up, desktop size
+// changes from the host, the update rectangle, and the frames that reach
+// the framework (when they leave, their size, layout and colours), the
+// pointer composited into them where the window shows it.
+#include <gtest/gtest.h>
+
+#include "appshare/protocol/tshapi/TsSendConn.h"
+#include "appshare/protocol/tshapi/TsSendConsole.h"
+#include "appshare/protocol/tshapi/TsSendOrder.h"
+#include "appshare/viewer/XvCallbacks.h"
+#include "appshare/viewer/XvPointer.h"
+#include "appshare/viewer/tests/XvDrawFixture.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using namespace appshare;
+using appshare::test::XvDraw;
+
+constexpr uint32_t kTealBytes = 0x008080;
+const TSRect16 kWholeDesk = {0, 0, 2000, 2000};
+
+void SendDesktop(XvDraw& v, int w, int h)
+{
+    TSLocalInfo info{};
+    info.sizeDesktop.width = int16_t(w);
+    info.sizeDesktop.height = int16_t(h);
+    TSAPI_UpdateLocalInfo(&v.host.asce, &info);
+    v.Deliver();
+}
+
+void SendFill(XvDraw& v, int x, int y, int w, int h, TSColor c)
+{
+    TSAPI_OpaqueRectangle(&v.host.asce, 0, 0, int16_t(x), int16_t(y), int16_t(w), int16_t(h), c, 1, &kWholeDesk);
+}
+
+TEST(XvDrawState, SetUpGivesBackgroundPixmapsAndAnEmptyState)
+{
+    XvDraw v(24);
+    ASSERT_TRUE(v.Ok());
+    appshare::tagXvAsce& s = *v.xv;
+    EXPECT_EQ(1024, s.nHostDesktopWidth);
+    EXPECT_EQ(768, s.nHostDesktopHeight);
+    EXPECT_EQ(kTealBytes, v.OutputPixel(0, 0));
+    EXPECT_EQ(kTealBytes, v.OutputPixel(1023, 767));
+    EXPECT_TRUE(XasIsEmptyUpdateRegion(&s));
+    EXPECT_NE(0u, s.pxCursorScreen);
+    EXPECT_EQ(0, s.curInfo.type);
+    // The per-channel table is the identity.
+    EXPECT_EQ(0x7F7F7Fu, s.true_colors[127].pixel);
+    EXPECT_EQ(127 * 257, s.true_colors[127].green);
+    EXPECT_EQ(&s, XvFromEngine(&s.tsAsce));
+}
+
+TEST(XvDrawState, LongUserNamesKeepTheirFirst64Characters)
+{
+    XvDraw v(24);
+    ASSERT_TRUE(v.Ok());
+    XvCleanup(v.xv.get());
+    const std::string name(70, 'n');
+    ASSERT_EQ(0, XvInitialize(v.xv.get(), 1, 8, name.c_str()));
+    EXPECT_EQ(std::string(64, 'n'), v.xv->userName);
+    EXPECT_EQ(std::string(64, 'n'), v.xv->tsAsce.g_userName);
+}
+
+TEST(XvDrawState, UpdateRectangleStaysInsideTheDesktop)
+{
+    XvDraw v(24, 200, 100);
+    ASSERT_TRUE(v.Ok());
+    appshare::tagXvAsce* s = v.xv.get();
+    struct Case {
+        long l, t, r, b;
+        XRectangle want;
+    } const cases[] = {
+        {-5, -5, 10, 10, {0, 0, 10, 10}},
+        {150, 50, 400, 300, {150, 50, 50, 50}},
+        {10, 20, 10, 30, {10, 20, 0, 10}},
+    };
+    for (const Case& c : cases) {
+        XasEmptyUpdateRegion(s);
+        XasInvalidateUpdateRegion(s, c.l, c.t, c.r, c.b);
+        XRectangle got;
+        XasGetUpdateRect(s, &got);
+        EXPECT_EQ(c.want.x, got.x);
+        EXPECT_EQ(c.want.y, got.y);
+        EXPECT_EQ(c.want.width, got.width);
+        EXPECT_EQ(c.want.height, got.height);
+    }
+    // Growing takes the bounding box.
+    XasEmptyUpdateRegion(s);
+    XasInvalidateUpdateRegion(s, 10, 10, 20, 20);
+    XasInvalidateUpdateRegion(s, 50, 5, 60, 15);
+    XRectangle got;
+    XasGetUpdateRect(s, &got);
+    EXPECT_EQ(10, got.x);
+    EXPECT_EQ(5, got.y);
+    EXPECT_EQ(50, got.width);
+    EXPECT_EQ(15, got.height);
+}
+
+TEST(XvDrawState, HostDesktopSizeResizesKeepingThePictureAndTellsTheSession)
+{
+    XvDraw v(24, 300, 200);
+    ASSERT_TRUE(v.Ok());
+    v.CatchFrames();
+    SendDesktop(v, 300, 200);
+    SendFill(v, 0, 0, 300, 200, {255, 0, 0});
+    v.Deliver();
+    ASSERT_EQ(0x00FF0000u, v.OutputPixel(299, 199));
+
+    // A growing desktop: the old picture at the top left, background beyond;
+    // the frame of the new size is read from the picture before the resize.
+    v.frames.clear();
+    XasEmptyUpdateRegion(v.xv.get());
+    SendDesktop(v, 400, 250);
+    EXPECT_EQ(0x00FF0000u, v.OutputPixel(299, 199));
+    EXPECT_EQ(kTealBytes, v.OutputPixel(300, 0));
+    EXPECT_EQ(kTealBytes, v.OutputPixel(0, 200));
+    ASSERT_EQ(1u, v.frames.size());
+    EXPECT_EQ(400, v.frames[0].width);
+    EXPECT_EQ(250, v.frames[0].height);
+    EXPECT_EQ(0xFF0000u, v.frames[0].Pixel(0, 0));
+    EXPECT_EQ(kTealBytes, v.frames[0].Pixel(350, 240));
+    // The first size was the window's own: only the growth is told.
+    ASSERT_EQ(1u, v.session.sizes.size());
+    EXPECT_EQ(std::make_pair(400, 250), v.session.sizes.back());
+    XRectangle rc;
+    XasGetUpdateRect(v.xv.get(), &rc);
+    EXPECT_EQ(400, rc.width);
+    EXPECT_EQ(250, rc.height);
+
+    // The same size again: a frame, but nothing else changes.
+    v.frames.clear();
+    XasEmptyUpdateRegion(v.xv.get());
+    SendDesktop(v, 400, 250);
+    EXPECT_EQ(1u, v.frames.size());
+    EXPECT_EQ(1u, v.session.sizes.size());
+    EXPECT_TRUE(XasIsEmptyUpdateRegion(v.xv.get()));
+}
+
+// Below one pixel, above 8192 a side or above 2^25 pixels in all.
+TEST(XvDrawState, DesktopSizesOutsideTheLimitsAreRefused)
+{
+    XvDraw v(24, 300, 200);
+    ASSERT_TRUE(v.Ok());
+    const std::pair<int, int> sizes[] = {{0, 100}, {-5, 100}, {100, 0}, {8193, 100}, {8000, 8000}, {8768, 12288}};
+    for (const auto& wh : sizes) {
+        SCOPED_TRACE(wh.first);
+        TSLocalInfo info{};
+        info.sizeDesktop.width = int16_t(wh.first);
+        info.sizeDesktop.height = int16_t(wh.second);
+        EXPECT_EQ(0u, XShadowUpdateLocalInfo(&v.xv->tsAsce, 7, &info));
+        EXPECT_EQ(300, v.xv->nHostDesktopWidth);
+        EXPECT_EQ(300, v.xv->width);
+        EXPECT_EQ(1024, v.xv->pRGBDump->GetWidth());
+    }
+    EXPECT_EQ(1, XResizeOutputPixmaps(v.xv.get(), v.dpy, v.xv->winOutput, 0, 0, 24));
+    EXPECT_TRUE(v.session.sizes.empty());
+    // The largest size is taken.
+    TSLocalInfo info{};
+    info.sizeDesktop.width = 8192;
+    info.sizeDesktop.height = 64;
+    XShadowUpdateLocalInfo(&v.xv->tsAsce, 7, &info);
+    EXPECT_EQ(8192, v.xv->nHostDesktopWidth);
+    EXPECT_EQ(8192, v.xv->pRGBDump->GetWidth());
+}
+
+// A refresh that would grow the frame past the largest size leaves it at
+// its size; what lies inside is still refreshed and the frame sent.
+TEST(XvDrawState, FramesDoNotGrowPastTheLargestSize)
+{
+    XvDraw v(24, 300, 200);
+    ASSERT_TRUE(v.Ok());
+    SendDesktop(v, 300, 200);
+    v.CatchFrames();
+    TSBrush brush{};
+    brush.color = {255, 0, 0};
+    TSRect16 clip = kWholeDesk;
+    XShadowPatternBlt(&v.xv->tsAsce, 7, 0, 0, 290, 0, 8000, 10, 0xF0, {0, 0, 0}, {0, 0, 0}, &brush, 0, 0, 0, nullptr,
+                      nullptr, 1, &clip, 0);
+    ASSERT_EQ(1u, v.frames.size());
+    EXPECT_EQ(300, v.frames[0].width);
+    EXPECT_EQ(0xFF0000u, v.frames[0].Pixel(295, 5));
+}
+
+// The events that send a frame, and that nothing leaves before the
+// framework's handler is set.
+TEST(XvDrawState, FramesLeaveOnTheirEventsOnly)
+{
+    XvDraw v(24, 300, 200);
+    ASSERT_TRUE(v.Ok());
+    SendDesktop(v, 300, 200);
+    TSAPI_ClearCache(&v.host.asce, 1);
+    v.Deliver();
+    EXPECT_TRUE(v.frames.empty());
+
+    v.CatchFrames();
+    struct Step {
+        const char* what;
+        void (*send)(XvDraw&);
+        size_t frames;
+        uint32_t flags;
+    } const steps[] = {
+        {"opaque rectangle", [](XvDraw& x) { SendFill(x, 0, 0, 10, 10, {0, 0, 255}); }, 0, 0},
+        {"screen blit",
+         [](XvDraw& x) { TSAPI_ScreenBlt(&x.host.asce, 0, 0, 20, 0, 10, 10, 0xCC, 0, 0, 1, &kWholeDesk); }, 0, 0},
+        {"clear cache", [](XvDraw& x) { TSAPI_ClearCache(&x.host.asce, 1); }, 1, 0},
+        {"create console", [](XvDraw& x) { TSAPI_CreateConsole(&x.host.asce, 3); }, 1, 0},
+        {"solid pattern blit",
+         [](XvDraw& x) {
+             TSBrush brush{};
+             brush.color = {0, 255, 0};
+             TSAPI_PatternBlt(&x.host.asce, 0, 0, 40, 0, 10, 10, 0xF0, {0, 0, 0}, {0, 255, 0}, &brush, 0, 0, 0,
+                              nullptr, nullptr, 1, &kWholeDesk, 0);
+         },
+         1, 0},
+        {"hatched pattern blit",
+         [](XvDraw& x) {
+             TSBrush brush{};
+             brush.style = 2;
+             brush.hatch = 5;
+             brush.color = {255, 255, 0};
+             TSAPI_PatternBlt(&x.host.asce, 0, 0, 60, 0, 16, 16, 0xF0, {0, 0, 0}, {0, 0, 0}, &brush, 0, 0, 0,
+                              nullptr, nullptr, 1, &kWholeDesk, 0);
+         },
+         1, 1},
+        {"highlight", [](XvDraw& x) {
+             TSBrush brush{};
+             brush.color = {255, 255, 0};
+             TSAPI_PatternBlt(&x.host.asce, 0, 0, 0, 0, 10, 10, 0xF0, {0, 0, 255}, {0, 0, 0}, &brush, 0, 0, 0,
+                              nullptr, nullptr, 1, &kWholeDesk, 1);
+         }, 0, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        v.frames.clear();
+        s.send(v);
+        v.Deliver();
+        ASSERT_EQ(s.frames, v.frames.size());
+        if (s.frames) {
+            EXPECT_EQ(s.flags, v.frames.back().flags);
+        }
+    }
+    // Every frame is the whole picture, rows top-down without padding.
+    v.frames.clear();
+    TSAPI_CreateConsole(&v.host.asce, 3);
+    v.Deliver();
+    ASSERT_EQ(1u, v.frames.size());
+    const test::Frame& f = v.frames[0];
+    EXPECT_EQ(300, f.width);
+    EXPECT_EQ(size_t(300 * 200 * 3), f.bytes.size());
+    EXPECT_EQ(0xFFu, f.Pixel(5, 5));           // the opaque rectangle, blue
+    EXPECT_EQ(0xFFu, f.Pixel(25, 5));          // copied by the screen blit
+    EXPECT_EQ(0xFF00u, f.Pixel(45, 5));        // the solid pattern blit
+    EXPECT_EQ(kTealBytes, f.Pixel(299, 199));  // the background
+}
+
+// A hatched fill with a hatch outside 0 to 5 draws nothing and sends no
+// frame, but still counts for the update rectangle.
+TEST(XvDrawState, UnknownHatchDrawsNothing)
+{
+    XvDraw v(24, 300, 200);
+    ASSERT_TRUE(v.Ok());
+    SendDesktop(v, 300, 200);
+    v.CatchFrames();
+    XasEmptyUpdateRegion(v.xv.get());
+    TSBrush brush{};
+    brush.style = 2;
+    brush.hatch = 6;
+    TSRect16 clip = kWholeDesk;
+    EXPECT_EQ(0u, XShadowPatternBlt(&v.xv->tsAsce, 7, 0, 0, 10, 10, 20, 20, 0xF0, {0, 0, 0}, {0, 0, 0}, &brush, 0,
+                                    0, 0, nullptr, nullptr, 1, &clip, 0));
+    EXPECT_TRUE(v.frames.empty());
+    EXPECT_EQ(kTealBytes, v.OutputPixel(15, 15));
+    XRectangle rc;
+    XasGetUpdateRect(v.xv.get(), &rc);
+    EXPECT_EQ(10, rc.x);
+    EXPECT_EQ(20, rc.width);
+}
+
+// A refresh past the frame's edge grows the frame at the next send: the
+// picture is read again whole, the part no pixmap holds is teal. An
+// unreadable part of a refresh inside the frame turns only that part teal.
+TEST(XvDrawState, RefreshesPastThePictureGrowTheFrameWithTeal)
+{
+    XvDraw v(24, 300, 200);
+    ASSERT_TRUE(v.Ok());
+    SendDesktop(v, 300, 200);
+    SendFill(v, 0, 0, 300, 200, {255, 0, 0});
+    v.Deliver();
+    v.CatchFrames();
+    TSBrush brush{};
+    TSRect16 clip = kWholeDesk;
+    XShadowPatternBlt(&v.xv->tsAsce, 7, 0, 0, 290, 0, 20, 10, 0xF0, {0, 0, 0}, {0, 0, 0}, &brush, 0, 0, 0, nullptr,
+                      nullptr, 1, &clip, 0);
+    ASSERT_EQ(1u, v.frames.size());
+    const test::Frame& f = v.frames[0];
+    EXPECT_EQ(310, f.width);
+    EXPECT_EQ(0u, f.flags);
+    EXPECT_EQ(0xFF0000u, f.Pixel(100, 100));
+    EXPECT_EQ(0u, f.Pixel(295, 5));  // the blit's black inside the picture
+    EXPECT_EQ(kTealBytes, f.Pixel(305, 5));
+    EXPECT_EQ(kTealBytes, f.Pixel(305, 150));
+
+    // The desktop shrinks below the frame: a refresh of the frame's whole
+    // width keeps the readable part's picture.
+    v.frames.clear();
+    v.xv->pRGBDump->RegionInit(v.xv.get(), 250, 100, 60, 50);
+    ASSERT_EQ(1u, v.frames.size());
+    EXPECT_EQ(0xFF0000u, v.frames[0].Pixel(260, 120));
+    EXPECT_EQ(0xFF0000u, v.frames[0].Pixel(100, 100));
+    EXPECT_EQ(kTealBytes, v.frames[0].Pixel(305, 120));
+}
+
+// The frame's bytes are the X pixel's low, middle and high bytes: blue,
+// green, red on 24-bit displays, the 5-6-5 value at 16; at depth 8 the
+// colour the colour map shows for the pixel.
+TEST(XvDrawState, FrameColoursPerDepth)
+{
+    for (int depth : {24, 16, 8}) {
+        SCOPED_TRACE(depth);
+        XvDraw v(depth, 64, 32);
+        ASSERT_TRUE(v.Ok());
+        SendDesktop(v, 64, 32);
+        v.CatchFrames();
+        SendFill(v, 0, 0, 8, 8, {255, 0, 0});
+        SendFill(v, 8, 0, 8, 8, {0, 255, 0});
+        // Fills reach the frame with the next refresh: the clear-cache one.
+        TSAPI_ClearCache(&v.host.asce, 1);
+        v.Deliver();
+        ASSERT_EQ(1u, v.frames.size());
+        if (depth == 8) {
+            // The default map's pure red, green and teal entries.
+            EXPECT_EQ(0xFF0000u, v.frames[0].Pixel(1, 1));
+            EXPECT_EQ(0x00FF00u, v.frames[0].Pixel(9, 1));
+            EXPECT_EQ(0x008080u, v.frames[0].Pixel(40, 20));
+            continue;
+        }
+        EXPECT_EQ(v.FramePixelOf(255, 0, 0), v.frames[0].Pixel(1, 1));
+        EXPECT_EQ(v.FramePixelOf(0, 255, 0), v.frames[0].Pixel(9, 1));
+        EXPECT_EQ(v.xv->m_nbackgroundPixel & 0xFFFFFF, v.frames[0].Pixel(40, 20));
+    }
+}
+
+// An 8 x 8 pointer whose AND mask keeps the picture outside a 2 x 2 square
+// and whose XOR image is white inside it.
+struct Shape {
+    uint8_t andMask[8 * 4];
+    uint8_t xorMask[8 * 4];
+    Shape()
+    {
+        memset(andMask, 0, sizeof(andMask));
+        memset(xorMask, 0, sizeof(xorMask));
+        for (int row = 0; row < 8; ++row)
+            andMask[row * 4] = 0xFF;
+        // Pointer masks are read in memory order: rows 0 and 1 are the top.
+        for (int row : {0, 1}) {
+            andMask[row * 4] = 0x3F;
+            xorMask[row * 4] = 0xC0;
+        }
+    }
+};
+
+TEST(XvDrawState, PointerSitsInTheFrameWhereTheWindowShowsIt)
+{
+    XvDraw v(24, 200, 100);
+    ASSERT_TRUE(v.Ok());
+    SendDesktop(v, 200, 100);
+    v.CatchFrames();
+    Shape shape;
+    TSAPI_ChangeToMonoPointer(&v.host.asce, {3, 2}, 8, 8, shape.andMask, shape.xorMask);
+    TSAPI_PointerMove(&v.host.asce, {50, 40});
+    v.Deliver();
+    ASSERT_EQ(2, v.xv->curInfo.type);
+    EXPECT_EQ(2, XasIsCursorUpdated(v.xv.get()));
+    ASSERT_EQ(1u, v.session.moves.size());
+    EXPECT_EQ(std::make_pair(50, 40), v.session.moves[0]);
+
+    EXPECT_EQ(0, XShadowDrawCursor(v.xv.get(), v.dpy, 0));
+    ASSERT_EQ(1u, v.frames.size());
+    const test::Frame& f = v.frames[0];
+    // The shape's white square at (x - hot x, y - hot y).
+    EXPECT_EQ(0xFFFFFFu, f.Pixel(47, 38));
+    EXPECT_EQ(0xFFFFFFu, f.Pixel(48, 39));
+    EXPECT_EQ(kTealBytes, f.Pixel(46, 38));
+    EXPECT_EQ(kTealBytes, f.Pixel(49, 40));
+    // The desktop picture never holds the pointer.
+    EXPECT_EQ(kTealBytes, v.OutputPixel(47, 38));
+    // The window shows it at the same place.
+    XImage* img = XGetImage(v.dpy, v.xv->winOutput, 47, 38, 1, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(nullptr, img);
+    EXPECT_EQ(0xFFFFFFu, XGetPixel(img, 0, 0) & 0xFFFFFF);
+    XDestroyImage(img);
+    EXPECT_EQ(47, v.xv->rcCursorBackup.x);
+    EXPECT_EQ(38, v.xv->rcCursorBackup.y);
+
+    // Moved: the old place is the picture again, in the frame too.
+    v.frames.clear();
+    TSAPI_PointerMove(&v.host.asce, {100, 60});
+    v.Deliver();
+    XShadowDrawCursor(v.xv.get(), v.dpy, 0);
+    ASSERT_EQ(1u, v.frames.size());
+    EXPECT_EQ(kTealBytes, v.frames[0].Pixel(47, 38));
+    EXPECT_EQ(0xFFFFFFu, v.frames[0].Pixel(97, 58));
+
+    // The system pointer: the next drawing only erases.
+    v.frames.clear();
+    TSAPI_ChangeToSystemPointer(&v.host.asce);
+    v.Deliver();
+    EXPECT_EQ(1, v.xv->curInfo.type);
+    XShadowDrawCursor(v.xv.get(), v.dpy, 0);
+    EXPECT_EQ(0, v.xv->rcCursorBackup.width);
+    EXPECT_TRUE(v.frames.empty());
+    img = XGetImage(v.dpy, v.xv->winOutput, 97, 58, 1, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(nullptr, img);
+    EXPECT_EQ(kTealBytes, XGetPixel(img, 0, 0) & 0xFFFFFF);
+    XDestroyImage(img);
+}
+
+TEST(XvDrawState, PointerAtTheEdgesShowsOnlyItsPartInside)
+{
+    XvDraw v(24, 200, 100);
+    ASSERT_TRUE(v.Ok());
+    SendDesktop(v, 200, 100);
+    Shape shape;
+    TSPoint16 hot = {0, 0};
+    ASSERT_EQ(0u, XShadowChangeToMonoPointer(&v.xv->tsAsce, 7, hot, 8, 8, shape.andMask, shape.xorMask));
+    struct Case {
+        int x, y;
+        XRectangle shown;
+    } const cases[] = {
+        {196, 10, {196, 10, 4, 8}},
+        {-20, 10, {0, 0, 0, 0}},
+        {10, -9, {0, 0, 0, 0}},
+        {-4, -4, {0, 0, 4, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        v.xv->curInfo.x = c.x;
+        v.xv->curInfo.y = c.y;
+        XShadowDrawCursor(v.xv.get(), v.dpy, 0);
+        EXPECT_EQ(c.shown.x, v.xv->rcCursorBackup.x);
+        EXPECT_EQ(c.shown.y, v.xv->rcCursorBackup.y);
+        EXPECT_EQ(c.shown.width, v.xv->rcCursorBackup.width);
+        EXPECT_EQ(c.shown.height, v.xv->rcCursorBackup.height);
+        EXPECT_EQ(8, v.xv->curInfo.width);
+        EXPECT_EQ(8, v.xv->curInfo.height);
+    }
+}
+
+TEST(XvDrawState, PointerEventsAndMovesPlaceThePointerWithOrWithoutTheScroll)
+{
+    XvDraw v(24, 200, 100);
+    ASSERT_TRUE(v.Ok());
+    v.xv->clipXOffset = 10;
+    v.xv->clipYOffset = 5;
+    XShadowPointerMove(&v.xv->tsAsce, 7, {50, 40});
+    EXPECT_EQ(40, v.xv->curInfo.x);
+    EXPECT_EQ(35, v.xv->curInfo.y);
+    XShadowPointDeviceEvent(&v.xv->tsAsce, 7, 0, 0, 50, 40);
+    EXPECT_EQ(50, v.xv->curInfo.x);
+    EXPECT_EQ(40, v.xv->curInfo.y);
+    EXPECT_EQ(2, XasIsCursorUpdated(v.xv.get()));
+    XasResetCursorUpdateFlag(v.xv.get());
+    EXPECT_EQ(0, XasIsCursorUpdated(v.xv.get()));
+}
+
+// At depth 8 the pointer is drawn through the picture and taken out again;
+// the frame composites it once: an inverting pixel (mask and image set)
+// inverts the picture under it.
+TEST(XvDrawState, PointerAtDepth8LeavesThePictureAndInvertsInTheFrame)
+{
+    XvDraw v(8, 200, 100);
+    ASSERT_TRUE(v.Ok());
+    SendDesktop(v, 200, 100);
+    v.CatchFrames();
+    uint8_t andMask[8 * 4];
+    uint8_t xorMask[8 * 4];
+    memset(andMask, 0xFF, sizeof(andMask));
+    memset(xorMask, 0, sizeof(xorMask));
+    xorMask[0] = 0x80;  // the top left pixel inverts
+    ASSERT_EQ(0u, XShadowChangeToMonoPointer(&v.xv->tsAsce, 7, {0, 0}, 8, 8, andMask, xorMask));
+    v.xv->curInfo.x = 20;
+    v.xv->curInfo.y = 10;
+    const uint32_t before = v.OutputPixel(20, 10);
+    EXPECT_EQ(0, XShadowDrawCursor(v.xv.get(), v.dpy, 0));
+    EXPECT_EQ(before, v.OutputPixel(20, 10));
+    ASSERT_EQ(1u, v.frames.size());
+    EXPECT_NE(v.frames[0].Pixel(21, 10), v.frames[0].Pixel(20, 10));
+    EXPECT_EQ(0x008080u, v.frames[0].Pixel(21, 10));
+}
+
+}  // namespace

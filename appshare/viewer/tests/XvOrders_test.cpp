@@ -1,0 +1,460 @@
+// The drawing orders as the host engine's senders encode them, through the
+// viewer's receive entry onto its pixmaps: colours per depth, clipping,
+// raster operations, bitmaps, memory device contexts, saved desktop areas,
+// pies and text (against what Xlib draws for the same font).
+#include <gtest/gtest.h>
+
+#include "appshare/protocol/tshapi/TsSendConsole.h"
+#include "appshare/protocol/tshapi/TsSendOrder.h"
+#include "appshare/viewer/XFont.h"
+#include "appshare/viewer/XvCallbacks.h"
+#include "appshare/viewer/XvPixmapCache.h"
+#include "appshare/viewer/XvTextOrders.h"
+#include "appshare/viewer/tests/XvDrawFixture.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace appshare;
+using appshare::test::XvDraw;
+
+const TSRect16 kAll = {0, 0, 2000, 2000};
+
+void Fill(XvDraw& v, int x, int y, int w, int h, TSColor c, int16_t nRect = 1, const TSRect16* rects = &kAll)
+{
+    TSAPI_OpaqueRectangle(&v.host.asce, 0, 0, int16_t(x), int16_t(y), int16_t(w), int16_t(h), c, nRect, rects);
+}
+
+class XvOrders : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(v.Ok()); }
+    XvDraw v{24, 256, 128};
+};
+
+TEST(XvOrdersDepth, FillsDrawTheirColourAtEveryDepth)
+{
+    for (int depth : {24, 16, 8}) {
+        SCOPED_TRACE(depth);
+        XvDraw v(depth, 64, 32);
+        ASSERT_TRUE(v.Ok());
+        const TSColor colours[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0}};
+        for (int i = 0; i < 5; ++i)
+            Fill(v, i * 8, 0, 8, 8, colours[i]);
+        v.Deliver();
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(v.PixelOf(colours[i].c1, colours[i].c2, colours[i].c3), v.OutputPixel(i * 8 + 4, 4)) << i;
+        EXPECT_EQ(v.xv->m_nbackgroundPixel, v.OutputPixel(60, 20));
+    }
+}
+
+TEST_F(XvOrders, ClipListsBoundEveryOrder)
+{
+    const TSRect16 left = {0, 0, 10, 128};
+    Fill(v, 0, 0, 40, 40, {255, 0, 0}, 1, &left);
+    Fill(v, 50, 0, 40, 40, {0, 255, 0}, 0, &kAll);
+    v.Deliver();
+    EXPECT_EQ(v.PixelOf(255, 0, 0), v.OutputPixel(5, 5));
+    EXPECT_EQ(0x008080u, v.OutputPixel(15, 5));
+    // No clip rectangle: nothing drawn.
+    EXPECT_EQ(0x008080u, v.OutputPixel(60, 5));
+    // A negative count fails the order before it draws.
+    TSRect16 clip = kAll;
+    EXPECT_EQ(3u, XShadowOpaqueRectangle(&v.xv->tsAsce, 7, 0, 0, 0, 0, 10, 10, {0, 0, 255}, -1, &clip));
+}
+
+TEST_F(XvOrders, PatternSourceCopyFillsLikePatternCopy)
+{
+    TSBrush brush{};
+    brush.color = {0, 0, 255};
+    for (uint8_t rop : {uint8_t(0xCC), uint8_t(0xF0)}) {
+        const int16_t x = rop == 0xCC ? 0 : 20;
+        TSAPI_PatternBlt(&v.host.asce, 0, 0, x, 0, 10, 10, rop, {0, 0, 0}, {0, 0, 0}, &brush, 0, 0, 0, nullptr,
+                         nullptr, 1, &kAll, 0);
+    }
+    v.Deliver();
+    EXPECT_EQ(v.PixelOf(0, 0, 255), v.OutputPixel(5, 5));
+    EXPECT_EQ(v.PixelOf(0, 0, 255), v.OutputPixel(25, 5));
+}
+
+// Screen blits apply their raster operation between the source area and
+// the destination (a copy for operations that need a pattern).
+TEST_F(XvOrders, ScreenBlitsApplyTheirOperation)
+{
+    struct Case {
+        uint8_t rop;
+        uint32_t want;  // red source over a green destination
+    } const cases[] = {
+        {0xCC, 0xFF0000}, {0x66, 0xFFFF00}, {0x88, 0x000000}, {0xEE, 0xFFFF00},
+        {0x33, 0x00FFFF}, {0x55, 0xFF00FF}, {0xF0, 0xFF0000}, {0x00, 0x000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.rop));
+        Fill(v, 0, 0, 10, 10, {255, 0, 0});
+        Fill(v, 20, 0, 10, 10, {0, 255, 0});
+        TSAPI_ScreenBlt(&v.host.asce, 0, 0, 20, 0, 10, 10, c.rop, 0, 0, 1, &kAll);
+        v.Deliver();
+        EXPECT_EQ(c.want, v.OutputPixel(25, 5) & 0xFFFFFF);
+    }
+    // Overlapping areas copy as if through a copy of the source.
+    Fill(v, 0, 20, 10, 10, {255, 0, 0});
+    Fill(v, 10, 20, 10, 10, {0, 0, 255});
+    TSAPI_ScreenBlt(&v.host.asce, 0, 0, 5, 20, 20, 10, 0xCC, 0, 20, 1, &kAll);
+    v.Deliver();
+    EXPECT_EQ(0xFF0000u, v.OutputPixel(14, 25));
+    EXPECT_EQ(0x0000FFu, v.OutputPixel(16, 25));
+}
+
+TEST(XvOrdersRop, SourceOnlyOperationsMapToXFunctions)
+{
+    struct Case {
+        uint8_t rop;
+        int func;
+    } const cases[] = {{0xCC, GXcopy}, {0x33, GXcopyInverted}, {0x66, GXxor},  {0x88, GXand},
+                       {0xEE, GXor},   {0x00, GXclear},        {0xFF, GXset},  {0x55, GXinvert},
+                       {0x11, GXnor},  {0x44, GXandReverse},   {0xBB, GXorInverted}, {0xAA, GXnoop},
+                       {0xF0, -1},     {0x5A, -1},             {0xB8, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.func, XSourceRopFunction(c.rop)) << int(c.rop);
+}
+
+// A 24-bit memory blit draws the bitmap (bottom-up rows) and refreshes the
+// frame's buffer without sending; the next frame shows it.
+TEST_F(XvOrders, MemoryBlitsDrawBitmapsAndReachTheNextFrame)
+{
+    v.CatchFrames();
+    const int w = 5, h = 3;
+    const int row = ((w * 24 + 31) / 32) * 4;
+    std::vector<uint8_t> bits(size_t(row * h), 0);
+    // Bottom row blue, middle green, top red (bytes blue, green, red).
+    for (int x = 0; x < w; ++x) {
+        bits[size_t(0 * row + x * 3 + 0)] = 255;
+        bits[size_t(1 * row + x * 3 + 1)] = 255;
+        bits[size_t(2 * row + x * 3 + 2)] = 255;
+    }
+    const std::vector<uint8_t> kept = bits;
+    v.host.asce.g_pictureQuality = kTSPictureLossless;
+    TSAPI_MemoryBlt(&v.host.asce, 0, 0, 100, 50, w, h, 0xCC, 0, 0, {0, 0, 0}, {0, 0, 0}, w, h, 24, nullptr,
+                    bits.data(), 1, &kAll, 1);
+    v.Deliver();
+    EXPECT_EQ(kept, bits);
+    EXPECT_EQ(0xFF0000u, v.OutputPixel(100, 50));
+    EXPECT_EQ(0x00FF00u, v.OutputPixel(104, 51));
+    EXPECT_EQ(0x0000FFu, v.OutputPixel(102, 52));
+    EXPECT_TRUE(v.frames.empty());
+    TSAPI_CreateConsole(&v.host.asce, 0);
+    v.Deliver();
+    ASSERT_EQ(1u, v.frames.size());
+    EXPECT_EQ(0xFF0000u, v.frames[0].Pixel(100, 50));
+    EXPECT_EQ(0x0000FFu, v.frames[0].Pixel(104, 52));
+}
+
+// Orders to a memory device context draw there and leave the screen and its
+// update rectangle alone; a copy brings the context onto the screen.
+TEST_F(XvOrders, MemoryContextsTakeOrdersAndCopyToTheScreen)
+{
+    TSAPI_IE5MemoryDC(&v.host.asce, 3, 4, 1, 32, 16, 24);
+    v.Deliver();
+    ASSERT_EQ(1, v.xv->nMemPixmap);
+    XasEmptyUpdateRegion(v.xv.get());
+    TSAPI_OpaqueRectangle(&v.host.asce, 3, 4, 0, 0, 32, 16, {255, 255, 0}, 1, &kAll);
+    v.Deliver();
+    EXPECT_TRUE(XasIsEmptyUpdateRegion(v.xv.get()));
+    EXPECT_EQ(0x008080u, v.OutputPixel(10, 10));
+    // From the context (bitmap 4) to the screen (destination bitmap 0).
+    TSAPI_IE5BitBlt(&v.host.asce, 3, 4, 10, 10, 8, 8, 0, 0, 0xCC, {0, 0, 0}, {0, 0, 0}, 1, &kAll, 0);
+    v.Deliver();
+    EXPECT_EQ(0xFFFF00u, v.OutputPixel(12, 12));
+    EXPECT_EQ(0x008080u, v.OutputPixel(19, 12));
+    EXPECT_FALSE(XasIsEmptyUpdateRegion(v.xv.get()));
+    // Ids without a context: nothing drawn, result 1.
+    TSRect16 clip = kAll;
+    EXPECT_EQ(1u, XShadowOpaqueRectangle(&v.xv->tsAsce, 7, 3, 9, 0, 0, 4, 4, {0, 0, 0}, 1, &clip));
+    Drawable d = 1;
+    EXPECT_EQ(1, XvGetOutputDrawable(v.xv.get(), 3, 9, &d));
+    EXPECT_EQ(0u, d);
+    EXPECT_EQ(0, XvGetOutputDrawable(v.xv.get(), 0, 9, &d));
+    EXPECT_EQ(v.xv->pxOutput, d);
+}
+
+TEST_F(XvOrders, TheThirtyThirdContextDropsTheOldest)
+{
+    LPTsAsce e = &v.xv->tsAsce;
+    for (uint16_t id = 1; id <= 33; ++id)
+        XShadowIE5MemoryDC(e, 7, 1, id, 1, 4, 4, 24);
+    EXPECT_EQ(32, v.xv->nMemPixmap);
+    EXPECT_EQ(2, v.xv->aMemPixmap[0].bitmapID);
+    EXPECT_EQ(33, v.xv->aMemPixmap[31].bitmapID);
+    XShadowIE5MemoryDC(e, 7, 2, 50, 1, 4, 4, 24);
+    XShadowIE5MemoryDC(e, 7, 1, 10, 0, 0, 0, 0);
+    EXPECT_EQ(31, v.xv->nMemPixmap);
+    XShadowIE5MemoryDC(e, 7, 1, 0, 2, 0, 0, 0);
+    EXPECT_EQ(1, v.xv->nMemPixmap);
+    EXPECT_EQ(2, v.xv->aMemPixmap[0].appID);
+    XShadowIE5MemoryDC(e, 7, 0, 0, 3, 0, 0, 0);
+    EXPECT_EQ(0, v.xv->nMemPixmap);
+}
+
+TEST_F(XvOrders, SavedAreasRestoreNewestFirst)
+{
+    LPTsAsce e = &v.xv->tsAsce;
+    auto save = [&](uint8_t action, uint32_t id, int16_t l, int16_t t, int16_t r, int16_t b) {
+        TSAPI_DesktopSave(&v.host.asce, 0, 0, action, id, l, t, r, b);
+        v.Deliver();
+    };
+    Fill(v, 0, 0, 20, 20, {255, 0, 0});
+    v.Deliver();
+    save(0, 1, 0, 0, 20, 20);
+    Fill(v, 0, 0, 20, 20, {0, 255, 0});
+    v.Deliver();
+    save(0, 2, 0, 0, 20, 20);
+    Fill(v, 0, 0, 20, 20, {0, 0, 255});
+    v.Deliver();
+    save(1, 0, 0, 0, 20, 20);
+    EXPECT_EQ(0x00FF00u, v.OutputPixel(5, 5));
+    save(1, 0, 0, 0, 20, 20);
+    EXPECT_EQ(0xFF0000u, v.OutputPixel(5, 5));
+    EXPECT_EQ(0, v.xv->nDesktopSave);
+    // No matching area: nothing changes.
+    save(1, 0, 0, 0, 20, 20);
+    EXPECT_EQ(0xFF0000u, v.OutputPixel(5, 5));
+
+    // Restore from a remembered place inside the saved area, the area kept;
+    // without a remembered place from the area's origin.
+    Fill(v, 40, 0, 10, 10, {255, 255, 0});
+    Fill(v, 50, 0, 10, 10, {0, 255, 255});
+    v.Deliver();
+    save(0, 9, 40, 0, 60, 10);
+    save(4, 0, 10, 0, 20, 10);
+    save(3, 9, 100, 0, 110, 10);
+    EXPECT_EQ(0x00FFFFu, v.OutputPixel(105, 5));
+    save(3, 9, 120, 0, 130, 10);
+    EXPECT_EQ(0xFFFF00u, v.OutputPixel(125, 5));
+    EXPECT_EQ(1, v.xv->nDesktopSave);
+    save(5, 9, 40, 0, 60, 10);
+    EXPECT_EQ(0, v.xv->nDesktopSave);
+
+    for (uint32_t id = 1; id <= 101; ++id)
+        XShadowDesktopSave(e, 7, 0, 0, 0, id, 0, 0, 2, 2);
+    EXPECT_EQ(100, v.xv->nDesktopSave);
+    EXPECT_EQ(2u, v.xv->aDesktopSave[0].id);
+    // A clear-cache with action 0 drops them all.
+    XShadowClearCache(e, 0);
+    EXPECT_EQ(0, v.xv->nDesktopSave);
+}
+
+TEST_F(XvOrders, RectanglesAndLinesUseThePenAndTheBrush)
+{
+    appshare::TSPen pen{};
+    pen.style = 0;
+    pen.width = 1;
+    pen.color = {255, 0, 0};
+    TSBrush brush{};
+    brush.color = {0, 0, 255};
+    TSAPI_Rectangle(&v.host.asce, 0, 0, 2, 10, 10, 30, 30, {0, 0, 0}, {0, 0, 0}, 13, &pen, &brush, 0, 0, 0, nullptr,
+                    nullptr, 1, &kAll);
+    TSAPI_Line(&v.host.asce, 0, 0, 2, 50, 5, 90, 5, {0, 0, 0}, {0, 0, 0}, 13, &pen, 1, &kAll);
+    v.Deliver();
+    EXPECT_EQ(0xFF0000u, v.OutputPixel(10, 10));
+    EXPECT_EQ(0xFF0000u, v.OutputPixel(29, 29));
+    EXPECT_EQ(0x0000FFu, v.OutputPixel(20, 20));
+    EXPECT_EQ(0x008080u, v.OutputPixel(30, 30));
+    EXPECT_EQ(0xFF0000u, v.OutputPixel(70, 5));
+    // A null pen: the interior only, result 0.
+    pen.style = 5;
+    XasEmptyUpdateRegion(v.xv.get());
+    TSRect16 clip = kAll;
+    EXPECT_EQ(0u, XShadowRectangle(&v.xv->tsAsce, 7, 0, 0, 2, 100, 10, 120, 30, {0, 0, 0}, {0, 0, 0}, 13, &pen,
+                                   &brush, 0, 0, 0, nullptr, nullptr, 1, &clip));
+    EXPECT_EQ(0x0000FFu, v.OutputPixel(100, 10));
+    XRectangle rc;
+    XasGetUpdateRect(v.xv.get(), &rc);
+    EXPECT_EQ(100, rc.x);
+    EXPECT_EQ(20, rc.width);
+}
+
+TEST_F(XvOrders, PiesFillAndOutline)
+{
+    appshare::TSPen pen{};
+    pen.style = 0;
+    pen.width = 1;
+    pen.color = {255, 0, 0};
+    TSBrush brush{};
+    brush.color = {0, 255, 0};
+    // The right half of a circle centred on (40, 40).
+    TSAPI_Pie(&v.host.asce, 0, 0, 1, {10, 10, 70, 70}, {40, 0}, {40, 80}, 2, 2, 13, {0, 0, 0}, {0, 0, 0}, &pen,
+              &brush, 0, 0, 0, nullptr, nullptr, 1, &kAll);
+    v.Deliver();
+    EXPECT_EQ(0x00FF00u, v.OutputPixel(55, 40));
+    EXPECT_EQ(0x008080u, v.OutputPixel(25, 40));
+}
+
+TEST_F(XvOrders, FloodFillDrawsNothing)
+{
+    TSBrush brush{};
+    brush.color = {255, 0, 0};
+    TSAPI_FloodFill(&v.host.asce, 0, 0, 5, 5, {0, 128, 128}, 1, {0, 0, 0}, {0, 0, 0}, &brush, 0, 0, 0, nullptr,
+                    nullptr, 1, &kAll);
+    v.Deliver();
+    EXPECT_EQ(0x008080u, v.OutputPixel(5, 5));
+}
+
+// Text through the font matching draws what Xlib draws with the matched
+// font; a text flagged not to draw changes nothing.
+TEST_F(XvOrders, TextDrawsWhatXlibDrawsWithTheMatchedFont)
+{
+    std::vector<uint8_t> fontBytes(sizeof(tagTSFontAttribute) + 16 * 2, 0);
+    tagTSFontAttribute* font = reinterpret_cast<tagTSFontAttribute*>(fontBytes.data());
+    font->height = -13;
+    font->weight = 400;
+    const char face[] = "Helvetica";
+    for (size_t i = 0; i < strlen(face); ++i)
+        font->faceName()[i] = uint16_t(face[i]);
+    const uint16_t text[] = {'H', 'i', 0xE9};
+    const uint32_t flags = kTextAtX | kTextTop;
+    TSAPI_Text(&v.host.asce, 0, 0, 1, 10, 20, {255, 255, 255}, {0, 0, 0}, 0, flags, font, 3, text, 1, &kAll, 40,
+               16);
+    v.Deliver();
+
+    XFontStruct* xf = XMatchFont(v.dpy, flags, font, &v.xv->fontCache);
+    ASSERT_NE(nullptr, xf);
+    const Pixmap ref = XCreatePixmap(v.dpy, v.xv->winOutput, 256, 128, 24);
+    GC gc = XCreateGC(v.dpy, ref, 0, nullptr);
+    XSetForeground(v.dpy, gc, 0x008080);
+    XFillRectangle(v.dpy, ref, gc, 0, 0, 256, 128);
+    XSetForeground(v.dpy, gc, 0);
+    XSetFont(v.dpy, gc, xf->fid);
+    XChar2b chars[3] = {{0, 'H'}, {0, 'i'}, {0, 0xE9}};
+    XDrawString16(v.dpy, ref, gc, 10, 20 + xf->ascent, chars, 3);
+    XImage* want = XGetImage(v.dpy, ref, 0, 0, 256, 128, AllPlanes, ZPixmap);
+    XImage* got = XGetImage(v.dpy, v.xv->pxOutput, 0, 0, 256, 128, AllPlanes, ZPixmap);
+    ASSERT_TRUE(want && got);
+    int differ = 0, inked = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 256; ++x) {
+            differ += XGetPixel(want, x, y) != XGetPixel(got, x, y);
+            inked += XGetPixel(want, x, y) == 0;
+        }
+    EXPECT_EQ(0, differ);
+    EXPECT_GT(inked, 10);
+    XDestroyImage(want);
+    XDestroyImage(got);
+    XFreeGC(v.dpy, gc);
+    XFreePixmap(v.dpy, ref);
+
+    XasEmptyUpdateRegion(v.xv.get());
+    TSAPI_Text(&v.host.asce, 0, 0, 1, 10, 60, {255, 255, 255}, {0, 0, 0}, 0, flags | kTextNoDraw, font, 3, text, 1,
+               &kAll, 40, 16);
+    v.Deliver();
+    EXPECT_TRUE(XasIsEmptyUpdateRegion(v.xv.get()));
+    EXPECT_EQ(0x008080u, v.OutputPixel(12, 65));
+}
+
+TEST_F(XvOrders, FramesPaintTheBandInsideTheClip)
+{
+    TSBrush brush{};
+    brush.color = {255, 0, 0};
+    const TSRect16 frame = {10, 10, 50, 40};
+    const TSRect16 clip = {0, 0, 45, 128};
+    TSAPI_Frame(&v.host.asce, 0, 0, 1, &frame, 2, 3, 0xF0, {0, 0, 0}, {0, 0, 0}, &brush, 0, 0, 0, nullptr, nullptr, 1,
+                &clip);
+    v.Deliver();
+    struct Case {
+        int x, y;
+        bool red;
+    } const cases[] = {{10, 20, true}, {11, 20, true}, {12, 20, false}, {30, 12, true}, {30, 13, false},
+                       {30, 37, true}, {30, 36, false}, {47, 20, false}, {44, 39, true}, {9, 20, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.red ? 0xFF0000u : 0x008080u, v.OutputPixel(c.x, c.y)) << c.x << "," << c.y;
+    XRectangle rc;
+    XasGetUpdateRect(v.xv.get(), &rc);
+    EXPECT_EQ(10, rc.x);
+    EXPECT_EQ(40, rc.width);
+}
+
+// Two overlapping squares: winding fills their overlap, alternate leaves it.
+TEST_F(XvOrders, PathsFillByTheirModeAndStrokeWithThePen)
+{
+    const TSPoint16 points[] = {{10, 10}, {40, 10}, {40, 40}, {10, 40}, {25, 25}, {55, 25}, {55, 55}, {25, 55}};
+    const uint8_t types[] = {6, 2, 2, 3, 6, 2, 2, 3};
+    TSBrush brush{};
+    brush.color = {0, 0, 255};
+    appshare::TSPen pen{};
+    pen.style = 5;
+    for (int8_t mode : {int8_t(2), int8_t(1)}) {
+        SCOPED_TRACE(int(mode));
+        Fill(v, 0, 0, 256, 128, {0, 128, 128});
+        TSAPI_Path(&v.host.asce, 0, 0, 2, 2, mode, {0, 0, 0}, {0, 0, 0}, 13, &pen, 0, &brush, 0, 0, 0, nullptr,
+                   nullptr, 8, points, types, 1, &kAll);
+        v.Deliver();
+        EXPECT_EQ(0x0000FFu, v.OutputPixel(15, 15));
+        EXPECT_EQ(0x0000FFu, v.OutputPixel(50, 50));
+        EXPECT_EQ(mode == 2 ? 0x0000FFu : 0x008080u, v.OutputPixel(30, 30));
+        EXPECT_EQ(0x008080u, v.OutputPixel(50, 15));
+    }
+    // Stroked only (mode 1): the outline in the pen's colour, the inside kept.
+    Fill(v, 0, 0, 256, 128, {0, 128, 128});
+    pen.style = 0;
+    pen.width = 1;
+    pen.color = {255, 0, 0};
+    TSAPI_Path(&v.host.asce, 0, 0, 2, 1, 1, {0, 0, 0}, {0, 0, 0}, 13, &pen, 0, &brush, 0, 0, 0, nullptr, nullptr, 4,
+               points, types, 1, &kAll);
+    v.Deliver();
+    EXPECT_EQ(0xFF0000u, v.OutputPixel(25, 10));
+    EXPECT_EQ(0xFF0000u, v.OutputPixel(10, 25));
+    EXPECT_EQ(0x008080u, v.OutputPixel(25, 25));
+    // One point is drawn but adds nothing to the update rectangle.
+    XasEmptyUpdateRegion(v.xv.get());
+    TSAPI_Path(&v.host.asce, 0, 0, 2, 1, 1, {0, 0, 0}, {0, 0, 0}, 13, &pen, 0, &brush, 0, 0, 0, nullptr, nullptr, 1,
+               points, types, 1, &kAll);
+    v.Deliver();
+    EXPECT_TRUE(XasIsEmptyUpdateRegion(v.xv.get()));
+}
+
+// 16-bit bitmaps are 5-5-5 words; a bitmap drawn again comes from the
+// pixmap cache.
+TEST_F(XvOrders, SixteenBitBlitsAreFiveFiveFiveAndCached)
+{
+    const uint8_t bits[] = {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0xFF, 0x7F};
+    v.host.asce.g_pictureQuality = kTSPictureLossless;
+    for (int16_t x : {int16_t(10), int16_t(20)}) {
+        TSAPI_MemoryBlt(&v.host.asce, 0, 0, x, 5, 4, 1, 0xCC, 0, 0, {0, 0, 0}, {0, 0, 0}, 4, 1, 16, nullptr, bits,
+                        1, &kAll, 1);
+        v.Deliver();
+        EXPECT_EQ(0xFF0000u, v.OutputPixel(x, 5));
+        EXPECT_EQ(0x00FF00u, v.OutputPixel(x + 1, 5));
+        EXPECT_EQ(0x0000FFu, v.OutputPixel(x + 2, 5));
+        EXPECT_EQ(0xFFFFFFu, v.OutputPixel(x + 3, 5));
+    }
+    EXPECT_EQ(1, v.xv->pPixmapCacheMgr->m_smallPixmap.GetCount());
+    // A source-and-destination operation through the cached source: XOR
+    // of white over the red fill gives cyan.
+    Fill(v, 40, 5, 4, 1, {255, 0, 0});
+    TSAPI_MemoryBlt(&v.host.asce, 0, 0, 40, 5, 4, 1, 0x66, 0, 0, {0, 0, 0}, {0, 0, 0}, 4, 1, 16, nullptr, bits, 1,
+                    &kAll, 1);
+    v.Deliver();
+    EXPECT_EQ(0x000000u, v.OutputPixel(40, 5));
+    EXPECT_EQ(0x00FFFFu, v.OutputPixel(43, 5));
+}
+
+// The remap of 24-bit bitmaps through the per-channel table works on a
+// copy: the bits (the engine's cached bitmap) are remapped once for each
+// drawing and stay as they were.
+TEST_F(XvOrders, ColourRemapLeavesTheBitsAlone)
+{
+    for (int i = 0; i < 256; ++i)
+        v.xv->true_colors[i].red = uint16_t((255 - i) * 257);
+    uint8_t bits[4] = {0x10, 0x20, 0x30, 0};  // blue, green, red of one pixel
+    TSColorRGB table[2] = {{0, 0, 0}, {255, 255, 255}};
+    TSRect16 clip = kAll;
+    for (int16_t x : {int16_t(10), int16_t(20)}) {
+        EXPECT_EQ(0u, XShadowMemoryBlt(&v.xv->tsAsce, 7, 0, 0, x, 5, 1, 1, 0xCC, 0, 0, {0, 0, 0}, {0, 0, 0}, 1, 1, 24,
+                                       table, 2, bits, 1, &clip, {0, 0, 0}));
+        // The first byte (blue) goes through the red channel's table.
+        EXPECT_EQ(0x3020EFu, v.OutputPixel(x, 5)) << x;
+    }
+    EXPECT_EQ(0x10, bits[0]);
+}
+
+}  // namespace
