@@ -120,6 +120,9 @@ void RVNDeleteInstance(void* handle)
     }
     delete g_pRvnPlyer;
     g_pRvnPlyer = nullptr;
+    // The frame buffer the output-size command made goes with the instance.
+    delete g_outputRGB;
+    g_outputRGB = nullptr;
 }
 
 void send_data_request(short, int, uint8_t*) {}
