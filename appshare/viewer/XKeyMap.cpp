@@ -140,6 +140,12 @@ const VKeyTables& VKeys()
 void VKeyToKeycode(Display* dpy, const XAsTShareVKeymap& row, unsigned long* state, unsigned long* keycode)
 {
     *state = row.xKeyState;
+    // A virtual key without a symbol has no key: asked for symbol 0 a
+    // server answers some key that carries nothing on its first level.
+    if (row.xKeyCode == NoSymbol) {
+        *keycode = 0;
+        return;
+    }
     if (dpy) {
         *keycode = XKeysymToKeycode(dpy, row.xKeyCode) & 0xFF;
         return;

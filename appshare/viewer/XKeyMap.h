@@ -60,7 +60,8 @@ const XAsKeycodePair* XTranslateKbdSym(KeySym kbdSym);
 
 // The low byte of the virtual key names the row. *state gets its modifier
 // state; *keycode the display's key code for its symbol, or without a
-// display the built-in keyboard's (left as it was when it has none).
+// display the built-in keyboard's (left as it was when it has none); 0 for
+// virtual keys without a symbol.
 void XVKeyPressToKeycode(Display* dpy, uint16_t virtualKey, unsigned long* state, unsigned long* keycode);
 void XVKeyReleaseToKeycode(Display* dpy, uint16_t virtualKey, unsigned long* state, unsigned long* keycode);
 

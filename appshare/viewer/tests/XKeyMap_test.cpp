@@ -87,7 +87,7 @@ TEST(XKeyMap, KeyCodesWithoutADisplay)
         {0x1B, 36}, {0x31, 37}, {0x08, 50}, {0x09, 60}, {0x0D, 96},
         {0x10, 106}, {0x11, 83}, {0x12, 26}, {0x20, 128},
         {0x41, 1234},  // not on the built-in keyboard: left as it was
-        {0x5B, 1234},  // no symbol
+        {0x5B, 0},     // no symbol: no key
     };
     for (const auto& c : cases) {
         unsigned long state = 0, keycode = 1234;
@@ -163,6 +163,10 @@ TEST_F(XKeyMapOnXvfb, VirtualKeysGiveTheirUnshiftedSymbol)
         ++checked;
     }
     EXPECT_GT(checked, 100);
+    // A virtual key without a symbol names no key (the server would give
+    // one for symbol 0).
+    EXPECT_EQ(0u, PressCode(0x5B));
+    EXPECT_EQ(0u, PressCode(0xFF));
     // The quote key types an apostrophe, the semicolon key a semicolon.
     EXPECT_EQ(KeySym(XK_apostrophe), g_xasLatin1TShareVKeyPressMap[0xDE].xKeyCode);
     EXPECT_EQ(KeySym(XK_semicolon), g_xasLatin1TShareVKeyReleaseMap[0xBA].xKeyCode);
