@@ -59,12 +59,7 @@ TEST(XhRemoteKeys, OnlyTheHolderTypesAndHeldKeysAreReleasedWithControl)
         CXhAsce engine(&session);
         ASSERT_EQ(0, engine.Initialize(dpy, kShare, "presenter"));
         appshare_test::Owner holder(101), other(102);
-        for (appshare_test::Owner* a : {&holder, &other}) {
-            a->KnowPeer(kShare);
-            const uint8_t name[] = {'A'};
-            TSAPI_AsceJoin(&a->asce, 2, 1, name, 0, nullptr);
-            Deliver(*a, engine);
-        }
+        Join(engine, {&holder, &other});
         engine.ShareControlWithUser(101);
         auto key = [&engine](appshare_test::Owner& who, uint8_t flags, uint16_t vkey) {
             return [&engine, &who, flags, vkey] {
@@ -125,10 +120,7 @@ TEST(XhRemoteKeys, KeyRequestsToTheExtensionWithoutADisplay)
     CXhAsce engine(&session);
     ASSERT_EQ(0, engine.Initialize(nullptr, kShare, "presenter"));
     appshare_test::Owner holder(101);
-    holder.KnowPeer(kShare);
-    const uint8_t name[] = {'A'};
-    TSAPI_AsceJoin(&holder.asce, 2, 1, name, 0, nullptr);
-    Deliver(holder, engine);
+    Join(engine, {&holder});
     engine.ShareControlWithUser(101);
     auto written = [&session, at = int32_t(0)]() mutable {
         const uint8_t* b = session.out.GetBuffer();
