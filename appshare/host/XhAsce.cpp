@@ -66,12 +66,13 @@ int CXhAsce::Initialize(Display* dpy, uint32_t shareId, const char* userName)
     m_shareID = shareId;
     std::snprintf(m_userName, sizeof m_userName, "%s", userName ? userName : "");
 
-    // Remote keys and control commands are not acted on yet: their slots
-    // stay empty, which the protocol engine treats as nothing to do.
+    // Control commands are not acted on yet: their slot stays empty, which
+    // the protocol engine treats as nothing to do.
     TShareRegistration table{};
     table.pfnAsceJoin = XhTsAsceJoin;
     table.pfnClearCache = XhTsClearCache;
     table.pfnPointDeviceEvent = XhTsRemoteCtrlMouseEvent;
+    table.pfnVirtualKeyEvent = XhTsRemoteCtrlVKeyEvent;
     const int result = TShareInitialize(&m_tsAsce, &table, m_buffer.data(), kMainBufferSize, m_bufferP0.data(),
                                         kPriorityBufferSize, m_bufferP1.data(), kPriorityBufferSize,
                                         m_bufferEx.data(), kExBufferSize, shareId, kUserIdentify, m_userName);
@@ -207,6 +208,7 @@ void CXhAsce::ShareDesktop()
 void CXhAsce::UnshareDesktop()
 {
     XTorvaSessionTrace("CXhAsce::UnshareDesktop");
+    ReleaseRemoteKeys();
     WriteXRelayPdu(kXrUnshareDesktop, {0, 0, 0});
 }
 
@@ -257,6 +259,7 @@ void CXhAsce::ShareControlWithUser(uint32_t id)
             user->SetRemoteCtrl(0);
         }
     }
+    ReleaseRemoteKeys();
     m_rCtrlUserID = 0;
     m_rMouseCtrlUserID = 0;
     CXhUser* user = m_UserMgr.GetUser(id);
@@ -284,8 +287,10 @@ void CXhAsce::UnshareControlWithUser(uint32_t id)
         XTorvaSessionTrace("Take remote control back from %u %s", id, user->GetName());
         SendControlCommand(kXhCmdRemoteControl, kXhCmdRevoke, id);
         user->SetRemoteCtrl(0);
-        if (m_rCtrlUserID == id)
+        if (m_rCtrlUserID == id) {
+            ReleaseRemoteKeys();
             m_rCtrlUserID = 0;
+        }
         if (m_rMouseCtrlUserID == id)
             m_rMouseCtrlUserID = 0;
     } else {

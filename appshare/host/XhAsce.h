@@ -77,6 +77,7 @@ enum XRelayPduType : uint16_t {
     kXrFlushOutput = 48,
     kXrRefreshScreen = 49,
     kXrAckRefreshScreen = 50,
+    kXrKeyPress = 256,
     kXrKeyRelease = 257,
     kXrPointerMotion = 258,
     kXrButtonPress = 259,
@@ -197,6 +198,8 @@ uint32_t XhTsClearCache(LPTsAsce pAsce, uint8_t action);
 // the pointer.
 uint32_t XhTsRemoteCtrlMouseEvent(LPTsAsce pAsce, uint32_t shareID, uint32_t eventTime, uint8_t flags, int16_t x,
                                   int16_t y);
+uint32_t XhTsRemoteCtrlVKeyEvent(LPTsAsce pAsce, uint32_t shareID, uint32_t eventTime, uint8_t flags,
+                                 uint16_t virtualKey, uint16_t uniChar);
 class CXhAsce;
 // The engine of a protocol record, while it lives.
 std::shared_ptr<CXhAsce> XhEngineOf(LPTsAsce pAsce);
@@ -281,6 +284,13 @@ public:
     // it is the way in.
     int SendMouseUpEvent();
     int AttendeeButtonReleased() const { return m_nNumofButtonPressed < 1; }
+    // A remote key of an attendee: only the holder of control is heard.
+    // Flags 0 and 2 (low four bits) press, others release; modifiers and
+    // locks stay down until their release, other keys go up at once.
+    int TsRemoteCtrlVKeyEvent(uint32_t senderId, uint32_t eventTime, uint8_t flags, uint16_t virtualKey);
+    // Releases the modifiers and locks a remote attendee holds down.
+    void ReleaseRemoteKeys();
+    int GetAltFlag() const { return m_bAltFlag; }
 
     // The built-in arrow and positions, while the screen is sampled.
     void ShareDummyMouseCursor();
@@ -370,6 +380,9 @@ private:
     bool WriteXRelayBytes(uint16_t type, const std::vector<uint8_t>& body);
     void SendControlCommand(uint8_t command, uint8_t param1, uint32_t param2);
     void InjectButton(unsigned button, bool press, int x, int y, uint16_t request);
+    // A key press or release through XTest, or through the extension's
+    // request with the pointer's root position.
+    void InjectKey(uint16_t virtualKey, bool press);
 
     IXhAsceSession* m_pSession;
     Display* m_dpy = nullptr;
@@ -380,6 +393,12 @@ private:
     int m_bXRelayLoaded = 0;
     int m_nNumofButtonPressed = 0;
     int m_bBoolDoubleClick = 0;
+    int m_bAltFlag = 0;
+    int m_bCapsLockStatus = 0;
+    int m_bNumLockStatus = 0;
+    // Virtual keys a remote attendee pressed and has not released
+    // (modifiers and locks only).
+    std::vector<uint16_t> m_heldRemoteKeys;
     // The last remote pointer position asked for (before clamping).
     int m_nRemotePointerX = -1;
     int m_nRemotePointerY = -1;

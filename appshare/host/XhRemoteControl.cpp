@@ -4,6 +4,7 @@
 #include "appshare/host/XhAsce.h"
 
 #include "appshare/viewer/AsTrace.h"
+#include "appshare/viewer/XKeyMap.h"
 
 #include <X11/extensions/XTest.h>
 
@@ -13,24 +14,8 @@ namespace appshare {
 
 namespace {
 
-constexpr uint8_t kFlagLeft = 0x02;
-constexpr uint8_t kFlagRight = 0x04;
-constexpr uint8_t kFlagMiddle = 0x08;
 constexpr uint8_t kFlagDown = 0x10;
 constexpr uint8_t kFlagDoubleClick = 0x20;
-
-// The X button of the flags: left 1, right 3, middle 2, the first in that
-// order; 0 for none.
-unsigned ButtonOf(uint8_t flags)
-{
-    if (flags & kFlagLeft)
-        return 1;
-    if (flags & kFlagRight)
-        return 3;
-    if (flags & kFlagMiddle)
-        return 2;
-    return 0;
-}
 
 }  // namespace
 
@@ -72,7 +57,7 @@ int CXhAsce::TsRemoteCtrlMouseEvent(uint32_t senderId, uint32_t, uint8_t flags, 
         m_nRemotePointerX = pointX;
         m_nRemotePointerY = pointY;
     }
-    const unsigned button = ButtonOf(flags);
+    const unsigned button = XGetMouseButtonMaskByTsFlag(flags);
     if (button == 0)
         return 0;
     if (flags & kFlagDown) {

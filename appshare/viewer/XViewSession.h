@@ -54,7 +54,7 @@ public:
     // fails to send stays for the next tick.
     void FlushTShareBuffers();
     // The 16-byte request of a cached PDU; 0 without a client, else 1.
-    int OnRequestCachePdu(uint32_t dwCachePduId, uint16_t wCacheIndex);
+    int OnRequestCachePdu(uint32_t dwCachePduId, uint16_t wCacheIndex) override;
 
     tagXvAsce* GetViewer() { return m_pXvAsce.get(); }
     CASArmClient* GetArmClient() { return m_pArmClient.get(); }

@@ -4,6 +4,7 @@
 #include "appshare/viewer/RgbDump.h"
 #include "appshare/viewer/XGdi.h"
 #include "appshare/viewer/XvDrawState.h"
+#include "appshare/viewer/XvInput.h"
 #include "appshare/viewer/XvPointer.h"
 #include "appshare/viewer/XvTextOrders.h"
 #include "docshare/gdi/x11/XRgnFrame.h"
@@ -552,6 +553,8 @@ void XvFillRegistration(tagTShareRegistration* pReg)
     pReg->pfnSurfaceMemoryDC = XShadowIE5MemoryDC;
     pReg->pfnSurfaceBitBlt = XShadowIE5BitBlt;
     pReg->pfnTransferClipboard = AckClipboard;
+    pReg->pfnInputControl = XShadowInputControl;
+    pReg->pfnRequestCachePdu = XShadowRequestCachePdu;
 }
 
 }  // namespace appshare

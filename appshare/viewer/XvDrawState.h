@@ -38,6 +38,11 @@ public:
     virtual void SetAutoRequestRemoteControl(int /*bAuto*/) {}
     virtual void RequestRemoteControl() {}
     virtual void RequestRemoteProgramList() {}
+    // The viewer's remote-control or input-control state changed.
+    virtual void UpdateRemoteControlStatus() {}
+    virtual void UpdateInputControlStatus() {}
+    // The presenter asks for a cached packet again.
+    virtual int OnRequestCachePdu(uint32_t /*dwCachePduId*/, uint16_t /*wCacheIndex*/) { return 0; }
 };
 
 constexpr int kXvMaxMemPixmaps = 32;

@@ -9,6 +9,7 @@
 #include "appshare/host/XhPixmap.h"
 #include "appshare/protocol/tshapi/TsRcvEntry.h"
 #include "appshare/protocol/tshapi/TsSendBuffer.h"
+#include "appshare/protocol/tshapi/TsSendConn.h"
 #include "appshare/protocol/tshapi/tests/TsHostSupport.h"
 
 #include <string>
@@ -168,6 +169,17 @@ inline void Deliver(appshare_test::Owner& attendee, CXhAsce& host)
     for (const appshare_test::SentBlock& block : appshare_test::TakeBlocks(attendee.asce))
         TShRcvConnectDataCallBack(&host.GetTsAsce(), block.data.data(), int32_t(block.data.size()),
                                   block.option.empty() ? nullptr : block.option.data(), int32_t(block.option.size()));
+}
+
+// Attendees (named "A") join the host engine.
+inline void Join(CXhAsce& host, std::initializer_list<appshare_test::Owner*> attendees)
+{
+    for (appshare_test::Owner* a : attendees) {
+        a->KnowPeer(kShare);
+        const uint8_t name[] = {'A'};
+        TSAPI_AsceJoin(&a->asce, 2, 1, name, 0, nullptr);
+        Deliver(*a, host);
+    }
 }
 
 // An engine past the version check with the drawing gate open.

@@ -37,12 +37,7 @@ TEST(XhRemoteControl, OnlyTheHolderOfControlMovesAndPresses)
         CXhAsce engine(&session);
         ASSERT_EQ(0, engine.Initialize(dpy, kShare, "presenter"));
         appshare_test::Owner holder(101), other(102);
-        for (appshare_test::Owner* a : {&holder, &other}) {
-            a->KnowPeer(kShare);
-            const uint8_t name[] = {'A'};
-            TSAPI_AsceJoin(&a->asce, 2, 1, name, 0, nullptr);
-            Deliver(*a, engine);
-        }
+        Join(engine, {&holder, &other});
         engine.ShareControlWithUser(101);
         XWarpPointer(dpy, None, DefaultRootWindow(dpy), 0, 0, 0, 0, 640, 512);
         XSync(dpy, False);
