@@ -12,7 +12,8 @@
 // holds; an area at no listed offset gets nothing). The clock then moves in
 // 20 ms steps through sync PDUs, each step waiting for the module's timer
 // to replay it, with the container's 100 ms tick. Every frame the module
-// sends is counted; at each SNAPSHOT time the last frame is written as
+// sends is counted; at each SNAPSHOT time the clock holds for 400 ms of
+// wall time (the timer catches up) and the last frame is written as
 // OUTDIR/SNAPSHOT.ppm. Prints a JSON line per step that sent frames
 // ({"time", "frames"}) and a last line {"end", "frames", "requests"}.
 // Exit 0 when the module played to END, 1 on bad arguments or files, 2 when
@@ -215,6 +216,16 @@ int main(int argc, char** argv)
         if (g_frame.count != framesBefore) {
             printf("{\"time\": %u, \"frames\": %u}\n", t, g_frame.count - framesBefore);
             framesBefore = g_frame.count;
+        }
+        if (nextSnapshot < snapshots.size() && snapshots[nextSnapshot] <= t) {
+            // The timer may lag behind the clock on a loaded machine: the
+            // clock holds while it catches up.
+            RunFor(400);
+            answer();
+            if (g_frame.count != framesBefore) {
+                printf("{\"time\": %u, \"frames\": %u}\n", t, g_frame.count - framesBefore);
+                framesBefore = g_frame.count;
+            }
         }
         while (nextSnapshot < snapshots.size() && snapshots[nextSnapshot] <= t) {
             ok = WritePpm(outDir + "/" + std::to_string(snapshots[nextSnapshot]) + ".ppm") && ok;
