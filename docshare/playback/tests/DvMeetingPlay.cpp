@@ -1,0 +1,242 @@
+// dvmeeting: plays a meeting's document sharing through librvndv.so as the
+// framework and the playback engine drive it, on the display of $DISPLAY.
+//
+//   dvmeeting RVNDV INDEX CACHEINDEX CACHEFILE END OUTDIR [SNAPSHOT...]
+//
+// INDEX holds the session's index records (session 6, file 1), CACHEINDEX
+// the cache index records of CACHEFILE (session 99, file 9). The module is
+// bound with a 1024 x 768 output, told to play from 0, and asked for the
+// data of [0, END]; each raw-data area it asks for is answered with the
+// bytes of CACHEFILE there, as the block of the handle the cache index puts
+// at that offset (an area reaching past the file gets what the file still
+// holds; an area at no listed offset gets nothing). The clock then moves in
+// 20 ms steps through sync PDUs, each step waiting for the module's timer
+// to replay it, with the container's 100 ms tick. Every frame the module
+// sends is counted; at each SNAPSHOT time the clock holds for 400 ms of
+// wall time (the timer catches up) and the last frame is written as
+// OUTDIR/SNAPSHOT.ppm. Prints a JSON line per step that sent frames
+// ({"time", "frames"}) and a last line {"end", "frames", "requests"}.
+// Exit 0 when the module played to END, 1 on bad arguments or files, 2 when
+// the module could not be loaded or bound.
+// The engine fakes (with gtest) before X11, whose macros clash with gtest's
+// names.
+#include "docshare/playback/tests/EngineFakes.h"
+// clang-format off
+#include "docshare/playback/RvnDvEntry.h"
+// clang-format on
+#include "player/framework/rvn_pfw_interface.h"
+
+#include <dlfcn.h>
+#include <glib.h>
+
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace enginefakes;
+
+const int kWidth = 1024, kHeight = 768;
+
+struct Frame {
+    std::vector<uint8_t> rgb;  // kWidth x kHeight, 3 bytes a pixel
+    uint32_t count = 0;
+};
+
+Frame g_frame;
+
+void OnNotice(uint32_t code, uintptr_t value, void*)
+{
+    if (code != 900)
+        return;
+    const auto* f = reinterpret_cast<const rgb_t*>(value);
+    free(f->title);
+    if (!f->buffer || f->bits_per_pixel != 32 || f->height != uint32_t(kHeight) ||
+        f->rowstride < uint32_t(4 * kWidth))
+        return;
+    // The frame's pixels are the window's (blue, green, red, unused).
+    g_frame.rgb.resize(size_t(3) * kWidth * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t* p = f->buffer + size_t(y) * f->rowstride + size_t(4) * x;
+            uint8_t* q = &g_frame.rgb[(size_t(y) * kWidth + x) * 3];
+            q[0] = p[2];
+            q[1] = p[1];
+            q[2] = p[0];
+        }
+    ++g_frame.count;
+}
+
+struct Framework : IRVNPlayCCSink {
+    RVNBOOL NotifyInfo(uint32_t, const tagCCNotifyInfo*) override { return 1; }
+};
+
+bool ReadFile(const char* path, Bytes& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool WritePpm(const std::string& path)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
+    const size_t n = size_t(3) * kWidth * kHeight;
+    Bytes white;
+    const uint8_t* p = g_frame.rgb.data();
+    if (g_frame.rgb.empty()) {
+        white.assign(n, 0xFF);
+        p = white.data();
+    }
+    const bool ok = fwrite(p, 1, n, f) == n;
+    return fclose(f) == 0 && ok;
+}
+
+// Runs the main loop until the wall clock has moved by ms.
+void RunFor(int ms)
+{
+    const gint64 until = g_get_monotonic_time() + gint64(ms) * 1000;
+    while (g_get_monotonic_time() < until) {
+        if (!g_main_context_iteration(nullptr, FALSE))
+            g_usleep(1000);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 7) {
+        fprintf(stderr, "usage: dvmeeting RVNDV INDEX CACHEINDEX CACHEFILE END OUTDIR [SNAPSHOT...]\n");
+        return 1;
+    }
+    Bytes index, cacheIndex, cacheFile;
+    if (!ReadFile(argv[2], index) || !ReadFile(argv[3], cacheIndex) || !ReadFile(argv[4], cacheFile)) {
+        fprintf(stderr, "dvmeeting: cannot read the input files\n");
+        return 1;
+    }
+    const uint32_t end = uint32_t(strtoul(argv[5], nullptr, 10));
+    const std::string outDir = argv[6];
+    std::vector<uint32_t> snapshots;
+    for (int i = 7; i < argc; ++i)
+        snapshots.push_back(uint32_t(strtoul(argv[i], nullptr, 10)));
+
+    // The handle the cache index puts at each offset of the cache file.
+    std::map<uint32_t, uint32_t> handleAt;
+    for (size_t at = 0; at + 16 <= cacheIndex.size(); at += 16)
+        handleAt[Get32(cacheIndex, at + 4)] = Get32(cacheIndex, at + 8);
+
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) {
+        fprintf(stderr, "dvmeeting: no display\n");
+        return 2;
+    }
+    const Window win =
+        XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, kWidth, kHeight, 0, 0, 0xFFFFFF);
+    XMapWindow(dpy, win);
+    XSync(dpy, False);
+    void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        fprintf(stderr, "dvmeeting: %s\n", dlerror());
+        return 2;
+    }
+    auto fnNew = reinterpret_cast<void* (*)(Display*, Window)>(dlsym(lib, "RVNNewInstance"));
+    auto fnContainer = reinterpret_cast<void (*)(void*, PFN_RVNDV_NOTIFY, void*)>(dlsym(lib, "RVNOnSetContainer"));
+    auto fnInit = reinterpret_cast<int32_t (*)(uint32_t, void*, IRVNCCPSECtl*, IRVNPlayCCSink*, IRVNCCPSESink**,
+                                               IRVNPlayCCCtl**)>(dlsym(lib, "RVNInitCCInterface"));
+    auto fnCommand = reinterpret_cast<void (*)(void*, uint32_t, uintptr_t, uint32_t)>(dlsym(lib, "RVNOnCommand"));
+    auto fnDelete = reinterpret_cast<void (*)(void*)>(dlsym(lib, "RVNDeleteInstance"));
+    if (!fnNew || !fnContainer || !fnInit || !fnCommand || !fnDelete) {
+        fprintf(stderr, "dvmeeting: entry points missing\n");
+        return 2;
+    }
+    void* h = fnNew(dpy, win);
+    FakeEngine engine;
+    Framework framework;
+    IRVNCCPSESink* sink = nullptr;
+    IRVNPlayCCCtl* ctl = nullptr;
+    if (!h || (fnContainer(h, &OnNotice, nullptr), fnInit(6, h, &engine, &framework, &sink, &ctl)) != 0 || !sink ||
+        !ctl) {
+        fprintf(stderr, "dvmeeting: the module could not be bound\n");
+        return 2;
+    }
+    fnCommand(h, RVNDV_CMD_OUTPUT_SIZE, kWidth, kHeight);
+
+    auto deliver = [&](uint32_t session, uint32_t type, const Bytes& b) {
+        sink->OnDataIndication(session, 0, type, uint32_t(b.size()), b.data());
+    };
+    deliver(6, 1001, InitPdu(6, 1, true, index));
+    deliver(99, 1001, InitPdu(99, 9, true, cacheIndex));
+    ctl->HandlePlayCmd(1, 0);
+    sink->NotifyRequestData(7, 6, 0, end, 0);
+    // Raw-data requests answered area by area (later requests too: a block
+    // may be asked for again while playing).
+    size_t answered = 0;
+    auto answer = [&]() {
+        while (answered < engine.requests.size()) {
+            const FakeEngine::Request r = engine.requests[answered++];
+            if (r.session != 99 || r.bytes.empty())
+                continue;
+            uint32_t session = 0;
+            for (const std::vector<uint32_t>& area : Areas(r.bytes, session)) {
+                const auto it = handleAt.find(area[1]);
+                if (area[0] != 9 || it == handleAt.end() || area[1] >= cacheFile.size())
+                    continue;
+                const size_t n = std::min<size_t>(area[2] ? area[2] : cacheFile.size() - area[1],
+                                                  cacheFile.size() - area[1]);
+                deliver(99, 1006, CachePdu(it->second, Bytes(cacheFile.begin() + area[1],
+                                                             cacheFile.begin() + area[1] + long(n))));
+            }
+        }
+    };
+    answer();
+
+    size_t nextSnapshot = 0;
+    uint32_t framesBefore = g_frame.count;
+    bool ok = true;
+    for (uint32_t t = 0; t <= end; t += 20) {
+        deliver(6, 1005, SyncPdu(t));
+        if (t % 100 == 0)
+            fnCommand(h, RVNDV_CMD_TICK, 100, 0);
+        RunFor(25);
+        answer();
+        if (g_frame.count != framesBefore) {
+            printf("{\"time\": %u, \"frames\": %u}\n", t, g_frame.count - framesBefore);
+            framesBefore = g_frame.count;
+        }
+        if (nextSnapshot < snapshots.size() && snapshots[nextSnapshot] <= t) {
+            // The timer may lag behind the clock on a loaded machine: the
+            // clock holds while it catches up.
+            RunFor(400);
+            answer();
+            if (g_frame.count != framesBefore) {
+                printf("{\"time\": %u, \"frames\": %u}\n", t, g_frame.count - framesBefore);
+                framesBefore = g_frame.count;
+            }
+        }
+        while (nextSnapshot < snapshots.size() && snapshots[nextSnapshot] <= t) {
+            ok = WritePpm(outDir + "/" + std::to_string(snapshots[nextSnapshot]) + ".ppm") && ok;
+            ++nextSnapshot;
+        }
+    }
+    printf("{\"end\": %u, \"frames\": %u, \"requests\": %zu}\n", end, g_frame.count, engine.requests.size());
+    fflush(stdout);
+    fnDelete(h);
+    // The module stays loaded to the end, as in the framework.
+    XDestroyWindow(dpy, win);
+    XCloseDisplay(dpy);
+    return ok ? 0 : 1;
+}
