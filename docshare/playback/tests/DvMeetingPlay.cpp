@@ -25,6 +25,7 @@
 #include "docshare/playback/RvnDvEntry.h"
 // clang-format on
 #include "player/framework/rvn_pfw_interface.h"
+#include "platform/trvbase/TRVGtkLeaks.h"
 
 #include <dlfcn.h>
 #include <glib.h>
