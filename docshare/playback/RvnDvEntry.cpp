@@ -8,9 +8,14 @@
 #include "docshare/playback/RDOutput.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvGlobals.h"
+#include "docshare/viewer/DvModuleCommand.h"
 #include "docshare/viewer/DvWbView.h"
 
 #include <new>
+
+static_assert(RVNDV_CMD_TICK == DV_MODULE_CMD_TICK && RVNDV_CMD_EXPOSE == DV_MODULE_CMD_EXPOSE &&
+                  RVNDV_CMD_ORIGIN == DV_MODULE_CMD_VIEW_ORIGIN && RVNDV_CMD_OUTPUT_SIZE == DV_MODULE_CMD_OUTPUT_SIZE,
+              "the entry's commands are the viewer's");
 
 namespace {
 
@@ -46,6 +51,8 @@ void* RVNNewInstance(Display* display, Window window)
         return nullptr;
     DvSetApp(pApp);
     pApp->Initialize();
+    // Slide animations: their objects are read and composed on the view.
+    DvAnimStartUp();
     // A player left by an earlier instance goes with it.
     delete g_pRvnPlyer;
     g_pRvnPlyer = nullptr;
@@ -80,32 +87,9 @@ int32_t RVNInitCCInterface(uint32_t sessionId, void* handle, IRVNCCPSECtl* engin
 
 void RVNOnCommand(void* handle, uint32_t command, uintptr_t param, uint32_t param2)
 {
-    CDvWbPageView* pView = PageView(handle);
-    if (!pView)
-        return;
-    switch (command) {
-    case RVNDV_CMD_TICK: pView->OnPaint(0, 0, 1, 1, 0, 0, 0, 0); break;
-    case RVNDV_CMD_EXPOSE: pView->InvalidateClient(nullptr, 0); break;
-    case RVNDV_CMD_ORIGIN: {
-        const auto* pOrg = reinterpret_cast<const int16_t*>(param);
-        if (!pOrg)
-            break;
-        pView->SetViewOrgX(pOrg[0]);
-        pView->SetViewOrgY(pOrg[1]);
-        pView->InvalidateClient(nullptr, 0);
-        break;
-    }
-    case RVNDV_CMD_OUTPUT_SIZE: {
-        const int nWidth = int(param), nHeight = int(param2);
-        if (!g_outputRGB)
-            g_outputRGB = new (std::nothrow) COutputRGB(nWidth, nHeight, 32);
-        else
-            g_outputRGB->ResizeBuffer(nWidth, nHeight);
-        pView->OnResize(nWidth, nHeight, Window(g_winID));
-        break;
-    }
-    default: break;
-    }
+    // The viewer's module commands: its tick, its expose with the expose
+    // timer's second repaint, the view origin and the checked output size.
+    DvOnModuleCommand(static_cast<CDvApp*>(handle), command, param, param2);
 }
 
 void RVNDeleteInstance(void* handle)
@@ -120,7 +104,7 @@ void RVNDeleteInstance(void* handle)
     }
     delete g_pRvnPlyer;
     g_pRvnPlyer = nullptr;
-    // The frame buffer the output-size command made goes with the instance.
+    // The frame buffer of the output window goes with the window's viewer.
     delete g_outputRGB;
     g_outputRGB = nullptr;
 }

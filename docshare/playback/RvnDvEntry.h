@@ -17,7 +17,9 @@ class IRVNPlayCCSink;
 // The framework's container callback: (notice, value, container).
 typedef void (*PFN_RVNDV_NOTIFY)(uint32_t code, uintptr_t value, void* container);
 
-// Commands of RVNOnCommand.
+// Commands of RVNOnCommand, the viewer's module commands
+// (docshare/viewer/DvModuleCommand.h): 23 takes the width in param and the
+// height in param2.
 enum : uint32_t {
     RVNDV_CMD_TICK = 10,
     RVNDV_CMD_EXPOSE = 20,

@@ -46,6 +46,13 @@ constexpr DWORD kStatusOpening = 1;
 constexpr DWORD kStatusMayOpen = 2;
 constexpr DWORD kStatusLoaded = 4;
 constexpr int kUiTabRemoved = 258;
+// The application's commands the opening gives (lParam a document id): a
+// document's page layout, a document shown, a document closed with its
+// views told. Its pages reach the page list as page notices of the
+// documents, which the page view hands to the application (50001).
+constexpr int kCmdPageLayout = 10139;
+constexpr int kCmdSwitchDocument = 50002;
+constexpr int kCmdCloseDocument = 50003;
 // A path name keeps at most this many bytes.
 constexpr size_t kMaxPath = 259;
 
@@ -559,7 +566,7 @@ void CDvDocOpener::EndFailedLoading(DWORD dwDocID, bool bClose)
     m_app.m_bLoading = 0;
     m_app.OnDocumentLoaded(dwDocID);
     if (bClose)
-        m_app.ClearCurrentDocument(dwDocID, 1);
+        m_app.OnCommand(kCmdCloseDocument, LPARAM(dwDocID));
 }
 
 bool CDvDocOpener::OfficeImportEnsureDocument()
@@ -578,7 +585,7 @@ bool CDvDocOpener::OfficeImportEnsureDocument()
     pDoc->SetOriginalDocType(L"SXI");
     m_app.SetCurrentDocumentByDocID(pDoc->GetDocID());
     m_app.SetDocPathName(pDoc);
-    m_app.SwitchDocument(pDoc->GetDocID(), 1, 0);
+    m_app.OnCommand(kCmdSwitchDocument, LPARAM(pDoc->GetDocID()));
     m_dwImportDocID = pDoc->GetDocID();
     return true;
 }
@@ -596,7 +603,7 @@ void CDvDocOpener::OfficeImportAddPage(const char* path, int)
 void CDvDocOpener::OfficeImportFirstPage()
 {
     if (DocByID(m_dwImportDocID))
-        m_app.OnUpdatePageLayout(m_dwImportDocID);
+        m_app.OnCommand(kCmdPageLayout, LPARAM(m_dwImportDocID));
 }
 
 void CDvDocOpener::OfficeImportEnded(bool bFail, int nState)
@@ -649,7 +656,7 @@ void CDvDocOpener::OnMessageBoxClosed()
     if (bActive) {
         m_app.SetActiveDoc(nullptr);
         if (pNeighbour) {
-            m_app.SwitchDocument(pNeighbour->GetDocID(), 1, 0);
+            m_app.OnCommand(kCmdSwitchDocument, LPARAM(pNeighbour->GetDocID()));
             m_app.SetCurrentDocumentByDocID(pNeighbour->GetDocID());
         }
     }

@@ -747,9 +747,15 @@ void CDvWbPageView::OnTimerTick(unsigned long dwID)
         break;
     }
     case DV_TIMER_ANIMATION: {
+        // A page with a timeline runs its slide animations; another its
+        // shape groups' own.
         CPDWbPage* pPage = GetFocusPage();
-        if (pPage && IsCurrentView())
-            pPage->OnTimer(this, DV_TIMER_ANIMATION, 0);
+        if (pPage && IsCurrentView()) {
+            if (pPage->m_pCPDTimeLine)
+                pPage->OnTimerXP(this, DV_TIMER_ANIMATION, 0);
+            else
+                pPage->OnTimer(this, DV_TIMER_ANIMATION, 0);
+        }
         break;
     }
     default:

@@ -33,6 +33,7 @@
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvModuleCommand.h"
+#include "docshare/viewer/DvWbView.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/playback/RDOutput.h"
 // The drawing library's pango and fontconfig keep their caches for the life
@@ -363,10 +364,12 @@ int main(int argc, char** argv)
     CDvApp& app = *pApp;
     // The module entry's start; without painting the drawing library and the
     // renderer stay unloaded and only the timers start.
-    if (bNoPaint)
+    if (bNoPaint) {
         app.CreateTimers();
-    else
+    } else {
         app.Initialize();
+        DvAnimStartUp();
+    }
     app.RVN2_Initialize(&sink);
     if (!sink.m_pDocView) {
         std::fprintf(stderr, "dvreplay: the viewer did not attach\n");

@@ -132,6 +132,37 @@ TEST_F(RvnDvModule, NoticesFromContainerToDeletion)
     EXPECT_EQ(m_init(6, nullptr, &engine, &framework, &sink, &ctl), 0);
 }
 
+TEST_F(RvnDvModule, OutputSizesTheViewCannotUseAreRefused)
+{
+    void* h = m_new(m_dpy, m_win);
+    ASSERT_NE(h, nullptr);
+    m_container(h, &OnNotice, this);
+    const int16_t origin[2] = {-10, 20};
+    const struct {
+        const char* name;
+        uintptr_t w;
+        uint32_t h;
+    } kCases[] = {
+        {"a usable size", 320, 240},
+        // 65536-byte rows: 65537 of them pass 2^32 bytes by 65536.
+        {"a buffer whose size wraps 32 bits", 16384, 65537},
+        {"a side over 32767", 40000, 10},
+        {"a width past 32 bits", (uintptr_t(1) << 32) + 320, 240},
+        {"no size", 0, 0},
+        {"a usable size again", 640, 480},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_command(h, RVNDV_CMD_OUTPUT_SIZE, c.w, c.h);
+        m_command(h, RVNDV_CMD_ORIGIN, reinterpret_cast<uintptr_t>(origin), 0);
+        m_command(h, RVNDV_CMD_EXPOSE, 0, 0);
+        m_command(h, RVNDV_CMD_TICK, 100, 0);
+    }
+    // No origin: nothing to read.
+    m_command(h, RVNDV_CMD_ORIGIN, 0, 0);
+    m_delete(h);
+}
+
 TEST_F(RvnDvModule, RecordsAskForTheirSharedData)
 {
     void* h = m_new(m_dpy, m_win);

@@ -17,7 +17,7 @@
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvDocOpen.h"
 #include "docshare/viewer/DvFileVerify.h"
-#include "docshare/viewer/tests/DvPageListView.h"
+#include "docshare/viewer/DvWbView.h"
 #include "docshare/viewer/OfficeChecks.h"
 #include "docshare/viewer/OfficeProcess.h"
 #include "video/platform/tests/MvxX11TestSupport.h"
@@ -92,6 +92,19 @@ int Count(int code)
     return n;
 }
 
+// A view beside the module's page view that counts the documents closed
+// under it.
+class CloseCountView : public CPDView {
+public:
+    int OnDocNotify(WPARAM wParam, LPARAM) override
+    {
+        if (wParam == DV_NOTIFY_CLOSE_DOC)
+            ++closes;
+        return 0;
+    }
+    int closes = 0;
+};
+
 class DocOpen : public OfficeTestHome {
 protected:
     void SetUp() override
@@ -146,7 +159,7 @@ protected:
         return suite;
     }
 
-    // Queues a file; its document, with the page-list view attached.
+    // Queues a file; its document, with the counting view attached.
     CPDDocument* Queue(const std::string& path)
     {
         const int before = m_app.GetDocumentCount();
@@ -173,8 +186,10 @@ protected:
     }
     bool InList(CPDDocument* pDoc) const { return m_app.GetDocumentPosition(pDoc) > 0; }
 
-    PageListView m_view{m_app};
-    CDvApp m_app;
+    CloseCountView m_view;
+    // The module's application: its page view hands page notices to the
+    // page list, its command table takes the opening's commands.
+    CDvApp m_app{0, nullptr};
     CDvDocOpener* m_opener = nullptr;
 
 private:
@@ -364,6 +379,39 @@ TEST_F(DocOpen, UnreadableDocumentFileIsClosed)
     At(7600);
     At(7800);
     EXPECT_EQ(4u, next->GetDocLoadingStatus());
+}
+
+// The module's own page view alone between the documents and the
+// application: a document file's page reaches the page list (first page
+// shown, loaded), the file behind it gets its turn, and an unreadable
+// file's document is closed through the application's commands.
+TEST_F(DocOpen, PagesReachThePageListThroughThePageView)
+{
+    ASSERT_NE(nullptr, dynamic_cast<CDvWbPageView*>(m_app.GetWbView()));
+    const std::string cut = m_dir + "cut.dkx";
+    const uint8_t kShort[20] = {'K', 'D', 'O', 'C', 14, 11, 0, 20, 0, 0, 0};
+    std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(kShort), sizeof kShort);
+    XAsSetTickSource(FakeTick);
+    g_now = 20000;
+    ASSERT_EQ(1, m_opener->FileOpen(DkxFile("whole.dkx").c_str()));
+    ASSERT_EQ(1, m_opener->FileOpen(cut.c_str()));
+    ASSERT_EQ(1, m_opener->FileOpen(DkxFile("last.dkx").c_str()));
+    ASSERT_EQ(3, m_app.GetDocumentCount());
+    const DWORD ids[3] = {m_app.GetDocAt(0)->GetDocID(), m_app.GetDocAt(1)->GetDocID(),
+                          m_app.GetDocAt(2)->GetDocID()};
+    for (uint32_t t = 20200; t <= 26000; t += 200)
+        At(t);
+    EXPECT_EQ((std::vector<uint32_t>{1, 2, 3, 4}), Statuses(ids[0]));
+    EXPECT_EQ((std::vector<uint32_t>{1, 2, 4}), Statuses(ids[1]));
+    EXPECT_EQ((std::vector<uint32_t>{1, 2, 3, 4}), Statuses(ids[2]));
+    ASSERT_EQ(2, m_app.GetDocumentCount());
+    EXPECT_EQ(ids[0], m_app.GetDocAt(0)->GetDocID());
+    EXPECT_EQ(ids[2], m_app.GetDocAt(1)->GetDocID());
+    EXPECT_EQ(1u, m_app.GetDocAt(1)->GetPageCount());
+    // The closed document's tab and file leave once.
+    EXPECT_EQ(1, Count(258));
+    EXPECT_EQ(0, m_app.m_bLoading);
+    EXPECT_FALSE(m_opener->HasTimer(DV_TIMER_OPEN));
 }
 
 // Office files refused before a conversion: the suite already running for

@@ -8,7 +8,6 @@
 #include "docshare/gdi/x11/XTimer.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/viewer/DvDocOpen.h"
-#include "docshare/viewer/tests/DvPageListView.h"
 
 #include <X11/Xlib.h>
 
@@ -32,8 +31,9 @@ int main(int argc, char** argv)
     InitImageEngine(nullptr);
     int result = 1;
     {
-        CDvApp app;
-        PageListView view(app);
+        // The module's application: its page view takes the pages into the
+        // page list.
+        CDvApp app(0, nullptr);
         PDGlobal::SetApp(&app);
         CDvDocOpener& opener = CDvDocOpener::Of(app);
         std::string dir = argv[1];
@@ -44,7 +44,6 @@ int main(int argc, char** argv)
         opener.FileOpen(argv[2]);
         CPDDocument* pDoc = app.GetDocumentCount() == 1 ? app.GetDocAt(0) : nullptr;
         if (pDoc) {
-            pDoc->AddView(&view);
             const DWORD dwID = pDoc->GetDocID();
             const auto end = start + std::chrono::minutes(10);
             // Until loaded, closed (a failed conversion) or refused.

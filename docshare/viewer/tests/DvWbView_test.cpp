@@ -1,7 +1,9 @@
 // The page view on a private Xvfb (depth 24, 96 dpi) with a fake clock: full
 // paints and the frames they send, repaints served from the snapshot,
-// deferred paints coalesced, the tick that only polls, the view origin, and
-// page images too large to make.
+// deferred paints coalesced, the tick that only polls, the view origin,
+// page images too large to make, and slide animation frames on its timer.
+#include "docshare/anim/PDAnimRecords.h"
+#include "docshare/anim/PDTimeLine.h"
 #include "docshare/gdi/tests/GdiX11Fixture.h"
 #include "docshare/gdi/x11/XTimer.h"
 #include "docshare/model/PDAnnotationPage.h"
@@ -14,6 +16,7 @@
 #include "docshare/viewer/DvWbView.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -551,6 +554,62 @@ TEST_F(DvWbViewTest, TimersGoWithTheViewAndTheAnimationTimerIsPolled)
     EXPECT_EQ(before + 1, CXPDTimer::s_sinkList.GetCount());
     m_pView->Cleanup();
     EXPECT_EQ(before - 1, CXPDTimer::s_sinkList.GetCount()) << "the page timer and the deferred paint";
+}
+
+// Slide animations through the page view after the module's start-up: the
+// factory makes timelines, a timeline's frame timer is the view's, and on
+// the view's tick 30 ms later the timeline composes its dirty rectangle
+// from its background into the window, which sends the changed frame.
+TEST_F(DvWbViewTest, TimelineFramesRunOnThePageViewsTimer)
+{
+    DvAnimStartUp();
+    std::unique_ptr<CPDIDObject> pMade(CPDIDObject::CreateIDObject(m_doc, PD_OBJ_TIMELINE, 0, 0, m_page));
+    EXPECT_NE(nullptr, dynamic_cast<CPDTimeLine*>(pMade.get()));
+    pMade.reset();
+
+    Group(0x40001, {20, 30, 60, 70}, 0xFF0000);
+    g_nProbeX = 40;
+    g_nProbeY = 50;
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    ASSERT_FALSE(g_frames.empty());
+    EXPECT_EQ(0xFF0000u, g_frames.back());
+
+    auto* pTimeLine = new CPDTimeLine(m_page);
+    pTimeLine->SetPDDocument(&m_doc);
+    m_page->m_pCPDTimeLine = pTimeLine;
+    // The timeline's background: all green.
+    Pixmap pxBackground = 0;
+    HDC hdc = MemoryContext(kWindowWidth, kWindowHeight, &pxBackground);
+    Fill(pxBackground, 0, 0, kWindowWidth, kWindowHeight, 0x00FF00);
+    pTimeLine->SetRealBackgroundBitmap(uint32_t(pxBackground));
+    pTimeLine->SetBackgroundBitmap(uint32_t(pxBackground), 0);
+    EXPECT_TRUE(pTimeLine->IsAnimationPrepared());
+
+    const int before = CXPDTimer::s_sinkList.GetCount();
+    const uint32_t t0 = g_nNow;
+    EXPECT_EQ(PD_ANIM_TIMER_ID, pTimeLine->CreateTimer());
+    EXPECT_EQ(before + 1, CXPDTimer::s_sinkList.GetCount());
+    // 1500 twips square from the page's corner: the probe lies under it.
+    const tagPDRect rc = {0, 0, 1500, 1500};
+    pTimeLine->AddOneDirtyRect(&rc);
+    g_frames.clear();
+    TickAt(t0 + PD_ANIM_TIMER_PERIOD - 1);
+    EXPECT_EQ(1, pTimeLine->GetDirtyRectCount()) << "not before the timer is due";
+    EXPECT_TRUE(g_frames.empty());
+    TickAt(t0 + PD_ANIM_TIMER_PERIOD + 1);
+    EXPECT_EQ(0, pTimeLine->GetDirtyRectCount());
+    EXPECT_EQ(1u, g_frames.size());
+    EXPECT_EQ(0x00FF00u, g_frames.empty() ? 0 : g_frames.back()) << "the frame changed under the dirty rectangle";
+    EXPECT_EQ(Pixel(0, 255, 0), WindowAt(40, 50));
+    EXPECT_EQ(Pixel(255, 255, 255), WindowAt(kWindowWidth - 10, kWindowHeight - 10));
+
+    pTimeLine->DestroyTimer();
+    EXPECT_EQ(before, CXPDTimer::s_sinkList.GetCount());
+    m_page->m_pCPDTimeLine = nullptr;
+    pTimeLine->FinishCompositing();
+    delete pTimeLine;
+    DeleteDC(hdc);
+    XFreePixmap(m_dpy, pxBackground);
 }
 
 // Keeps the viewport records the other views of the document send.
