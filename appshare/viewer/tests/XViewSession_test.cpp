@@ -250,6 +250,9 @@ TEST_F(ViewSession, SupportMeetingsKeepTheViewAndTakeTheAnnotationMenu)
     EXPECT_TRUE(g_sent.empty());
     EXPECT_EQ(1, s.GetSessionWindow()->GetAllowAnnotationCSRMenu());
     CXAsSession::s_pEventDispatcher = nullptr;
+    // The drawing state asks the session through its own face.
+    IXvViewerSession* asked = &s;
+    EXPECT_EQ(5, asked->GetMeetingType());
 }
 
 // The recorded view in a shown parent: its scrolled view shows the picture
