@@ -78,6 +78,11 @@ public:
     int GetQkHostMode() const { return m_bQkHostMode; }
     void SetQkCustomerMode(int b) { m_bQkCustomerMode = b; }
     int GetQkCustomerMode() const { return m_bQkCustomerMode; }
+    void EnableFileTransfer(int b) { m_bFileTransfer = b; }
+    int GetFileTransfer() const { return m_bFileTransfer; }
+    // Whether the annotation menu offers the support side alone.
+    void AllowAnnotationCSRMenu(int b) { m_bAllowMenuCSROnly = b; }
+    int GetAllowAnnotationCSRMenu() const { return m_bAllowMenuCSROnly; }
     int GetCurrentViewFlag() const { return m_curView; }
     void SetCurrentViewFlag(int v) { m_curView = v; }
     int GetLastViewFlag() const { return m_lastView; }
@@ -152,6 +157,8 @@ private:
     int m_clipHeight = 0;
     int m_bQkHostMode = 0;
     int m_bQkCustomerMode = 0;
+    int m_bFileTransfer = 0;
+    int m_bAllowMenuCSROnly = 0;
     int m_curView = 0;
     int m_lastView = 0;
 };

@@ -15,6 +15,9 @@ namespace {
 
 const char kUnit[] = "XViewSession";
 constexpr uint32_t kEnrollUserType = 8;
+constexpr size_t kPromptChars = 511;
+constexpr int kPromptMs = 10000;
+constexpr int kXmSupportMeeting = 5;
 
 }  // namespace
 
@@ -30,23 +33,32 @@ CXViewSession::CXViewSession(void* wiParent, int nType, int meetingType) : CXAsS
     const int screen = DefaultScreen(m_dpy);
     appshare::XAsInitVisualInfo(m_dpy, screen);
     m_depth = appshare::XAsGetDepth(m_dpy, screen);
+    XTorvaSessionTrace("as depth=%d,default depth=%d", m_depth, DefaultDepth(m_dpy, screen));
     m_screenWidth = DisplayWidth(m_dpy, screen);
     m_screenHeight = DisplayHeight(m_dpy, screen);
     Visual* visual = appshare::XAsGetVisual(m_dpy, screen);
-    XSetWindowAttributes attrs = {};
-    unsigned long mask = CWBackPixel | CWBorderPixel;
-    if (m_depth == 8) {
+    if (m_depth == 8)
         m_cmap = XCreateDefault256Colormap(m_dpy, screen, RootWindow(m_dpy, screen), &m_palette);
-    } else if (m_depth == 16 || m_depth == 24) {
+    else if ((m_depth == 16 || m_depth == 24) && visual)
         m_cmap = XCreateColormap(m_dpy, RootWindow(m_dpy, screen), visual, AllocNone);
+
+    m_pSessionWin = std::make_unique<CAsSessionWindow>(this, this);
+    m_pSessionWin->SetColormap(m_cmap);
+    GtkWidget* box = static_cast<GtkWidget*>(wiParent);
+    if (!box) {
+        m_wiOwnTop = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        box = gtk_vbox_new(FALSE, 0);
+        gtk_container_add(GTK_CONTAINER(m_wiOwnTop), box);
+        gtk_widget_show(box);
     }
-    if (m_cmap) {
-        attrs.colormap = m_cmap;
-        mask |= CWColormap;
+    m_pSessionWin->Create(box);
+    m_pSessionWin->Show();
+    m_viewWindow = m_pSessionWin->GetAsViewWindow();
+    // At depth 8 the view shows the palette's colour map, as the pixmaps.
+    if (m_viewWindow && m_depth == 8 && m_cmap) {
+        XAsErrorTrap trap(m_dpy);
+        XSetWindowColormap(m_dpy, m_viewWindow, m_cmap);
     }
-    if (visual && m_depth > 0)
-        m_viewWindow = XCreateWindow(m_dpy, RootWindow(m_dpy, screen), 0, 0, unsigned(m_screenWidth),
-                                     unsigned(m_screenHeight), 0, m_depth, InputOutput, visual, mask, &attrs);
     if (!m_viewWindow)
         XTorvaSessionTrace("CXViewSession - no view window");
 }
@@ -70,9 +82,13 @@ CXViewSession::~CXViewSession()
     XTorvaSessionTrace("XView session destroy arm client");
     m_pArmClient.reset();
     XTorvaSessionTrace("XView session destroy session window");
+    m_pSessionWin.reset();
+    m_viewWindow = 0;
+    if (m_wiOwnTop) {
+        gtk_widget_destroy(m_wiOwnTop);
+        m_wiOwnTop = nullptr;
+    }
     if (m_dpy) {
-        if (m_viewWindow)
-            XDestroyWindow(m_dpy, m_viewWindow);
         if (m_cmap)
             XFreeColormap(m_dpy, m_cmap);
         XFlush(m_dpy);
@@ -104,6 +120,12 @@ int CXViewSession::ArmConnected(ARMUserID userId, char* lpUserName)
         XTorvaSessionTrace("AsSess.ArmConntected - no display or view window");
         return 1;
     }
+    if (!m_presentName.empty()) {
+        std::string prompt = "Shared by " + m_presentName;
+        if (prompt.size() > kPromptChars)
+            prompt.resize(kPromptChars);
+        PromptMessage(prompt.data(), kPromptMs);
+    }
     m_pXvAsce = std::make_unique<tagXvAsce>();
     tagXvAsce& v = *m_pXvAsce;
     v.dpyOutput = m_dpy;
@@ -126,6 +148,8 @@ int CXViewSession::ArmConnected(ARMUserID userId, char* lpUserName)
     const int rc = XvInitialize(&v, userId, 8, lpUserName);
     OX_ASSERT(kUnit, rc == 0);
     m_bViewerInitialized = true;
+    if (m_bViewScreenMode && m_pSessionWin)
+        m_pSessionWin->OnShowFullScreen(1);
     m_pTimer = std::make_unique<CXAsTimer>(GetTimerDisplay());
     m_pTimer->SetTimer(kViewSendTimer, kViewSendPeriod, this);
     m_pTimer->SetTimer(kViewRepaintTimer, kViewRepaintPeriod, this);
@@ -260,6 +284,159 @@ void CXViewSession::OnTimerTick(unsigned long id)
     } else if (id == kViewSendTimer) {
         FlushTShareBuffers();
     }
+}
+
+void CXViewSession::ChangeViewWindowTitle(char* title)
+{
+    if (m_pSessionWin && title)
+        m_pSessionWin->ChangeViewWindowTitle(title);
+}
+
+void CXViewSession::PromptMessage(char* lpMessage, int)
+{
+    if (m_pSessionWin)
+        m_pSessionWin->PromptMessage(lpMessage);
+}
+
+int CXViewSession::ErrorMsgBox(char* lpMessage)
+{
+    PromptMessage(lpMessage, kPromptMs);
+    return 0;
+}
+
+void CXViewSession::PositionSessionWindow(int x, int y, int nPos)
+{
+    if (m_pSessionWin)
+        m_pSessionWin->PositionWindow(x, y, nPos);
+}
+
+void CXViewSession::UpdateHostDesktopSize(int width, int height)
+{
+    if (m_pSessionWin)
+        m_pSessionWin->UpdateAsViewWindowSize(width, height);
+}
+
+void CXViewSession::SetPresentName(const char* lpName)
+{
+    if (lpName)
+        m_presentName = lpName;
+}
+
+void CXViewSession::SetEnableFileTransfer(int bEnable)
+{
+    if (m_pSessionWin)
+        m_pSessionWin->EnableFileTransfer(bEnable);
+}
+
+void CXViewSession::OnShowFullScreen(int status)
+{
+    if (m_pSessionWin)
+        m_pSessionWin->OnShowFullScreen(status);
+}
+
+void CXViewSession::OnShowWindowViewCommit()
+{
+    XmEvent evt;
+    FillModuleEvent(evt, kXmeWindowViewCommit, 0);
+    SendModuleEvent(&evt);
+}
+
+void CXViewSession::OnShowFullScreenViewCommit()
+{
+    XmEvent evt;
+    FillModuleEvent(evt, kXmeFullScreenViewCommit, 0);
+    SendModuleEvent(&evt);
+}
+
+void CXViewSession::SetQkHostMode(int b)
+{
+    if (m_pSessionWin)
+        m_pSessionWin->SetQkHostMode(b);
+}
+
+void CXViewSession::SetQkCustomerMode(int b)
+{
+    if (m_pSessionWin)
+        m_pSessionWin->SetQkCustomerMode(b);
+}
+
+void CXViewSession::CreateUser(uint32_t dwNodeId, uint32_t dwUserId, const char* lpName)
+{
+    if (!m_pXvAsce)
+        return;
+    CXrUserMgr& users = m_pXvAsce->m_UserMgr;
+    while (users.GetUser(dwNodeId))
+        users.DeleteUser(dwNodeId);
+    users.CreateUser(dwUserId, dwNodeId, lpName ? lpName : "");
+}
+
+void CXViewSession::DeleteUser(uint32_t dwNodeId, uint32_t, const char*)
+{
+    if (!m_pXvAsce)
+        return;
+    CXrUserMgr& users = m_pXvAsce->m_UserMgr;
+    while (users.GetUser(dwNodeId))
+        users.DeleteUser(dwNodeId);
+}
+
+void CXViewSession::AllowAnnotationCSRMenu(int status)
+{
+    if (m_pSessionWin && GetMeetingType() == kXmSupportMeeting)
+        m_pSessionWin->AllowAnnotationCSRMenu(status);
+}
+
+void CXViewSession::HandleAsViewEvent(GtkWidget*, GdkEvent* pEvt)
+{
+    if (!pEvt) {
+        OX_ASSERT(kUnit, !"pEvt");
+        return;
+    }
+    if (pEvt->type == GDK_EXPOSE)
+        HandleExposeEvent(&pEvt->expose);
+}
+
+int CXViewSession::HandleExposeEvent(const GdkEventExpose* pEvt)
+{
+    const int dx = m_pXvAsce ? m_pXvAsce->clipXOffset : 0;
+    const int dy = m_pXvAsce ? m_pXvAsce->clipYOffset : 0;
+    auto invalidate = [&](int x, int y, int w, int h) {
+        const XRectangle rc = get_effective_rect(x + dx, y + dy, w, h, -32768, -32768, 65535, 65535);
+        if (rc.width && rc.height)
+            InvalidateAsView(&rc);
+    };
+    invalidate(pEvt->area.x, pEvt->area.y, pEvt->area.width, pEvt->area.height);
+    if (m_dpy && m_viewWindow) {
+        XEvent more;
+        while (XCheckTypedWindowEvent(m_dpy, m_viewWindow, Expose, &more))
+            invalidate(more.xexpose.x, more.xexpose.y, more.xexpose.width, more.xexpose.height);
+    }
+    if (m_pXvAsce)
+        m_pXvAsce->curInfo.nUpdated = 1;
+    return 0;
+}
+
+void CXViewSession::ResizeFitAsView()
+{
+    tagXvAsce* v = m_pXvAsce.get();
+    if (!v || !m_viewWindow)
+        return;
+    Pixmap source = v->resize_pxOutput;
+    if (v->depth == 8) {
+        const XRectangle all = {0, 0, uint16_t(v->nResizeWidth), uint16_t(v->nResizeHeight)};
+        XCopyAndRearrangePixmap(v, m_dpy, v->resize_pxOutput, v->resize_pxTempOutput, &all);
+        source = v->resize_pxTempOutput;
+    } else if (v->depth != 16 && v->depth != 24) {
+        OX_ASSERT(kUnit, !"view depth");
+        return;
+    }
+    if (!source)
+        return;
+    GC gc = XCreateGC(m_dpy, source, 0, nullptr);
+    if (!gc)
+        return;
+    XSetFunction(m_dpy, gc, GXcopy);
+    XCopyArea(m_dpy, source, m_viewWindow, gc, 0, 0, unsigned(v->nResizeWidth), unsigned(v->nResizeHeight), 0, 0);
+    XFreeGC(m_dpy, gc);
 }
 
 int CXViewSession::SendBuffer(int32_t (*get)(LPTsAsce, uint8_t**, uint32_t*), int32_t (*clear)(LPTsAsce, uint32_t),

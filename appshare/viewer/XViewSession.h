@@ -7,11 +7,13 @@
 // module instance.
 #pragma once
 
+#include "appshare/host/XAsSessionWindow.h"
 #include "appshare/viewer/AsArmClient.h"
 #include "appshare/viewer/AsRvn2Playback.h"
 #include "appshare/viewer/RgbDump.h"
 #include "appshare/viewer/XAsSession.h"
 #include "appshare/viewer/XAsTimer.h"
+#include "appshare/viewer/XAsViewerEvents.h"
 #include "appshare/viewer/XvDrawState.h"
 
 #include <X11/Xlib.h>
@@ -19,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace appshare {
 
@@ -27,7 +30,17 @@ constexpr uint32_t kViewRepaintTimer = 4097;
 constexpr uint32_t kViewSendPeriod = 20;
 constexpr uint32_t kViewRepaintPeriod = 300;
 
-class CXViewSession : public CXAsSession, public IXvViewerSession, public IXAsTimerSink {
+constexpr XmEventType kXmeWindowViewCommit = 2049;
+constexpr XmEventType kXmeFullScreenViewCommit = 2050;
+
+// The view window is a CAsSessionWindow built in the parent widget (a
+// vertical box); without a parent the session keeps the window in a
+// top-level of its own that is never shown (the player shows the frames).
+class CXViewSession : public CXAsSession,
+                      public IXvViewerSession,
+                      public IXAsTimerSink,
+                      public IXAsViewerEvents,
+                      public IXAsViewHooks {
 public:
     CXViewSession(void* wiParent, int nType, int meetingType);
     ~CXViewSession() override;
@@ -37,9 +50,42 @@ public:
     int ArmConnected(ARMUserID userId, char* lpUserName) override;
     int HandleAsPdu(unsigned char* lpData, long lSize, unsigned char* lpOptData, long lOptSize) override;
     Display* GetTimerDisplay() override { return m_dpy; }
-    void ChangeViewWindowTitle(char*) override {}
+    void ChangeViewWindowTitle(char* title) override;
     void HandleJavaClearCache() override {}
     void OnTimerTick(unsigned long id) override;
+    int IsOnCallSession() override { return CXAsSession::IsOnCallSession(); }
+    int GetMeetingType() override { return CXAsSession::GetMeetingType(); }
+    void PromptMessage(char* lpMessage, int nms) override;
+    int ErrorMsgBox(char* lpMessage) override;
+    void PositionSessionWindow(int x, int y, int nPos) override;
+    void UpdateHostDesktopSize(int width, int height) override;
+
+    // The conference manager's settings and commands.
+    void SetPresentName(const char* lpName) override;
+    const char* GetPresentName() const { return m_presentName.empty() ? nullptr : m_presentName.c_str(); }
+    void EnableAutoRequestInputControl(int n) override { m_nAutoReqInputCtrl = n; }
+    int GetAutoRequestInputControl() const { return m_nAutoReqInputCtrl; }
+    void SetEnableFileTransfer(int bEnable) override;
+    void SetViewScreenMode(int status) override { m_bViewScreenMode = status; }
+    int GetViewScreenMode() const { return m_bViewScreenMode; }
+    void OnShowFullScreen(int status) override;
+    void OnShowWindowViewCommit() override;
+    void OnShowFullScreenViewCommit() override;
+    void SetAutoRequestRemoteControl(int b) override { m_bAutoRemoteControl = b; }
+    int IsAutoRequestRemoteControl() override { return m_bAutoRemoteControl; }
+    void SetQkHostMode(int b) override;
+    void SetQkCustomerMode(int b) override;
+    // The user joins the drawing state's user list in place of the users of
+    // its node; leaving removes every user of the node.
+    void CreateUser(uint32_t dwNodeId, uint32_t dwUserId, const char* lpName) override;
+    void DeleteUser(uint32_t dwNodeId, uint32_t dwUserId, const char* lpName) override;
+    // Acts in the support edition's meetings only.
+    void AllowAnnotationCSRMenu(int status) override;
+
+    // The window's view events: exposures repaint what they uncovered.
+    void HandleAsViewEvent(GtkWidget* wiAsView, GdkEvent* pEvt) override;
+    void ResizeFitAsView() override;
+    int HandleExposeEvent(const GdkEventExpose* pEvt);
 
     // The invalid region of the view, in desktop coordinates; a null
     // rectangle is the whole desktop (invalidate) or everything (validate).
@@ -59,6 +105,7 @@ public:
     tagXvAsce* GetViewer() { return m_pXvAsce.get(); }
     CASArmClient* GetArmClient() { return m_pArmClient.get(); }
     Window GetViewWindow() const { return m_viewWindow; }
+    CAsSessionWindow* GetSessionWindow() { return m_pSessionWin.get(); }
 
 protected:
     std::unique_ptr<CASArmClient> m_pArmClient;
@@ -67,14 +114,20 @@ protected:
     int m_depth = 0;
     int m_screenWidth = 0;
     int m_screenHeight = 0;
-    // The view window: an unmapped window of the local screen's size that
-    // the drawing state's pixmaps are made on and the repaint copies into.
+    // The session window; its view area's X window is the one the drawing
+    // state's pixmaps are made on and the repaint copies into.
+    std::unique_ptr<CAsSessionWindow> m_pSessionWin;
+    GtkWidget* m_wiOwnTop = nullptr;
     Window m_viewWindow = 0;
     Colormap m_cmap = 0;
     tagXPalette m_palette = {};
     Region m_rgnUpdate = nullptr;
     std::unique_ptr<CXAsTimer> m_pTimer;
     bool m_bViewerInitialized = false;
+    std::string m_presentName;
+    int m_nAutoReqInputCtrl = 0;
+    int m_bViewScreenMode = 0;
+    int m_bAutoRemoteControl = 0;
 
 private:
     int SendBuffer(int32_t (*get)(LPTsAsce, uint8_t**, uint32_t*), int32_t (*clear)(LPTsAsce, uint32_t),
@@ -83,14 +136,14 @@ private:
 
 // The recorded kind: packages, clear-screen and replay requests from the
 // playback.
-class CXOfflineViewSession : public CXViewSession {
+class CXOfflineViewSession : public CXViewSession, public IXAsOfflineViewEvents {
 public:
     CXOfflineViewSession(void* wiParent, int nType, int meetingType) : CXViewSession(wiParent, nType, meetingType)
     {
     }
-    int HandleAsPduPackage(unsigned char* lpData, long lSize);
-    int HandleAsClearCacheRequest();
-    void HandleAsReplay() { m_bOfflineViewPause = 0; }
+    int HandleAsPduPackage(unsigned char* lpData, long lSize) override;
+    int HandleAsClearCacheRequest() override;
+    void HandleAsReplay() override { m_bOfflineViewPause = 0; }
     int IsOfflineViewPaused() const { return m_bOfflineViewPause; }
 
 protected:

@@ -5,6 +5,7 @@
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/tshapi/TsImageEngine.h"
 #include "appshare/viewer/AsTrace.h"
+#include "appshare/viewer/XAsViewerEvents.h"
 #include "appshare/viewer/XAsTimer.h"
 #include "platform/trvbase/TRVHandleTable.h"
 
@@ -123,6 +124,39 @@ CXJpegWraper::~CXJpegWraper()
 {
     m_functions = {};
     ImgCloseModule(m_hModule);
+}
+
+namespace {
+
+uint32_t ReadBigEndian32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+}  // namespace
+
+std::vector<XAsUserListEntry> XAsReadUserList(const uint8_t* lpData, size_t size)
+{
+    std::vector<XAsUserListEntry> users;
+    if (!lpData || size < 4)
+        return users;
+    const int32_t count = int32_t(ReadBigEndian32(lpData));
+    size_t pos = 4;
+    constexpr size_t kHead = 16;
+    for (int32_t i = 0; i < count && size - pos >= kHead; ++i) {
+        XAsUserListEntry user;
+        user.flag = int32_t(ReadBigEndian32(lpData + pos));
+        user.nodeId = ReadBigEndian32(lpData + pos + 4);
+        user.userId = ReadBigEndian32(lpData + pos + 8);
+        const int32_t nameLength = int32_t(ReadBigEndian32(lpData + pos + 12));
+        pos += kHead;
+        if (nameLength < 0 || size_t(nameLength) > size - pos)
+            break;
+        user.name.assign(reinterpret_cast<const char*>(lpData + pos), size_t(nameLength));
+        pos += size_t(nameLength);
+        users.push_back(std::move(user));
+    }
+    return users;
 }
 
 }  // namespace appshare
@@ -257,6 +291,11 @@ int XAsEventHandler(XmEvent* pEvt)
     }
     const XmParam param = pEvt->param;
     const bool bPresenter = pSession->GetPresenter() != 0;
+    // The viewer's rows act on viewing sessions only, the recorded rows on
+    // recorded ones.
+    IXAsViewerEvents* viewer = bPresenter ? nullptr : dynamic_cast<IXAsViewerEvents*>(pSession);
+    IXAsOfflineViewEvents* offline =
+        pSession->IsOfflineViewSession() ? dynamic_cast<IXAsOfflineViewEvents*>(pSession) : nullptr;
     switch (pEvt->type) {
     case XmeRestoreSessionWindow:
         XTorvaSessionTrace("XAsEventHandler - XmeRestoreSessionWindow %d", param);
@@ -266,6 +305,118 @@ int XAsEventHandler(XmEvent* pEvt)
         XTorvaSessionTrace("XAsEventHandler - XmeRemoteControl %d", param);
         pSession->EnableRemoteControl(param);
         break;
+    case XmePduPackage: {
+        // The package's bytes under the parameter's handle.
+        auto bytes = ParamBytes(param);
+        if (!bytes) {
+            OX_ASSERT(kUnit, !"pParam");
+            break;
+        }
+        if (offline && !bytes->empty()) {
+            std::vector<uint8_t> package(*bytes);
+            offline->HandleAsPduPackage(package.data(), long(package.size()));
+        }
+        break;
+    }
+    case XmeZVKClearCache:
+        XTorvaSessionTrace("XAsEventHandler - XmeZVKClearCache");
+        if (offline)
+            offline->HandleAsClearCacheRequest();
+        break;
+    case XmeZVKReplay:
+        XTorvaSessionTrace("XAsEventHandler - XmeZVKReplay");
+        if (offline)
+            offline->HandleAsReplay();
+        break;
+    case XmePresentName: {
+        auto bytes = ParamBytes(param);
+        const char* name = ParamText(bytes);
+        XTorvaSessionTrace("XAsEventHandler - XmePresentName");
+        if (viewer && name)
+            viewer->SetPresentName(name);
+        break;
+    }
+    case XmeAutoAcceptRCtrl:
+        // Accepting control automatically is the presenting session's; no
+        // entry point of this module makes one.
+        XTorvaSessionTrace("XAsEventHandler - XmeAutoAcceptRCtrl %d", param);
+        break;
+    case XmeRequestRCtrl:
+        // Asking for remote control comes with the viewer's remote control.
+        XTorvaSessionTrace("XAsEventHandler - XmeRequestRCtrl %d", param);
+        break;
+    case XmeWithAppList:
+    case XmeWithProgList:
+        // The window has no application or program menus to remove.
+        XTorvaSessionTrace(pEvt->type == XmeWithAppList ? "XAsEventHandler - XmeWithAppList %d"
+                                                        : "XAsEventHandler - XmeWithProgList %d",
+                           param);
+        break;
+    case XmeAutoReqInputCtrl:
+        XTorvaSessionTrace("XAsEventHandler - XmeAutoReqInputCtrl %d", param);
+        if (viewer)
+            viewer->EnableAutoRequestInputControl(param);
+        break;
+    case XmeEnableFileTransfer:
+        XTorvaSessionTrace("XAsEventHandler - XmeEnableFileTransfer %d %d", param, bPresenter ? 1 : 0);
+        if (viewer)
+            viewer->SetEnableFileTransfer(param);
+        break;
+    case XmeViewWindowMode:
+    case XmeViewFullScreenMode: {
+        const int full = pEvt->type == XmeViewFullScreenMode ? 1 : 0;
+        XTorvaSessionTrace(full ? "XAsEventHandler - XmeViewFullScreenMode" : "XAsEventHandler - XmeViewWindowMode");
+        if (!viewer)
+            break;
+        viewer->SetViewScreenMode(full);
+        if (pSession->GetMeetingType() == kXmSupportMeetingType)
+            break;
+        viewer->OnShowFullScreen(full);
+        if (full)
+            viewer->OnShowFullScreenViewCommit();
+        else
+            viewer->OnShowWindowViewCommit();
+        break;
+    }
+    case XmeViewRemoteControl:
+        // Only the wish is kept: the request itself comes with the viewer's
+        // remote control.
+        XTorvaSessionTrace("XAsEventHandler - XmeViewRemoteControl");
+        if (viewer)
+            viewer->SetAutoRequestRemoteControl(1);
+        break;
+    case XmeEnableQkHost:
+        XTorvaSessionTrace("XAsEventHandler - XmeEnableQkHost");
+        if (viewer)
+            viewer->SetQkHostMode(1);
+        break;
+    case XmeViewUserList: {
+        XTorvaSessionTrace("XAsEventHandler - XmeViewUserList");
+        auto bytes = ParamBytes(param);
+        if (!viewer || !bytes)
+            break;
+        for (const XAsUserListEntry& user : XAsReadUserList(bytes->data(), bytes->size())) {
+            if (user.flag == 0)
+                viewer->CreateUser(user.nodeId, user.userId, user.name.c_str());
+            else
+                viewer->DeleteUser(user.nodeId, user.userId, user.name.c_str());
+        }
+        break;
+    }
+    case XmeEnableQkCustomer:
+        XTorvaSessionTrace("XAsEventHandler - XmeEnableQkCustomer");
+        if (viewer)
+            viewer->SetQkCustomerMode(1);
+        break;
+    case XmeEnableAllowAnnotationCSRMenu:
+    case XmeDisableAllowAnnotationCSRMenu: {
+        const int allow = pEvt->type == XmeEnableAllowAnnotationCSRMenu ? 1 : 0;
+        XTorvaSessionTrace(allow ? "XAsEventHandler - XmeEnableAllowAnnotationCSRMenu"
+                                 : "XAsEventHandler - XmeDisableAllowAnnotationCSRMenu");
+        if (viewer)
+            viewer->AllowAnnotationCSRMenu(allow);
+        break;
+    }
     case XmeViewWindowTitle: {
         auto bytes = ParamBytes(param);
         const char* title = ParamText(bytes);

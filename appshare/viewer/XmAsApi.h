@@ -13,6 +13,8 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #define XAS_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -53,14 +55,32 @@ private:
 enum : int32_t {
     XmeRestoreSessionWindow = 3,
     XmeRemoteControl = 262,
+    XmePduPackage = 266,
+    XmeZVKClearCache = 267,
+    XmeZVKReplay = 268,
+    XmePresentName = 269,
+    XmeAutoAcceptRCtrl = 276,
+    XmeRequestRCtrl = 277,
+    XmeWithAppList = 278,
+    XmeWithProgList = 279,
+    XmeAutoReqInputCtrl = 280,
     XmeTimerTick = 286,
+    XmeEnableFileTransfer = 308,
+    XmeViewWindowMode = 309,
+    XmeViewFullScreenMode = 310,
+    XmeViewRemoteControl = 311,
+    XmeEnableQkHost = 312,
     XmeViewWindowTitle = 313,
+    XmeViewUserList = 314,
+    XmeEnableQkCustomer = 315,
     XmeAnnotationControl = 317,
     XmeStartAnnotation = 318,
     XmeStopAnnotation = 319,
     XmeSetSessionKey = 769,
     XmeSetE2EFlag = 770,
     XmeSetIVKey = 771,
+    XmeEnableAllowAnnotationCSRMenu = 1027,
+    XmeDisableAllowAnnotationCSRMenu = 1028,
     XmeStartAnnotationCSRAndCustomer = 1029,
     XmeStartAnnotationCSROnly = 1030,
     XmeAllowCustomerAnnotation = 1031,
@@ -75,6 +95,25 @@ enum : int32_t {
 // a key): the manager registers the bytes as a std::vector<uint8_t> and
 // puts the handle in the event's param; a text ends with its 0.
 constexpr uint32_t kXmParamBytesKind = 0x584D5042;  // "XMPB"
+
+// One entry of a meeting's user list (event 314): flag 0 joins the user,
+// any other flag removes it.
+struct XAsUserListEntry {
+    int32_t flag;
+    uint32_t nodeId;
+    uint32_t userId;
+    std::string name;
+};
+
+// Reads a user list: big-endian 32-bit count, then per user flag, node id,
+// user id, name length and the name's bytes. Reading stops at the first
+// entry that does not lie whole inside the data (a negative count or name
+// length reads nothing further); the entries before it are kept.
+std::vector<XAsUserListEntry> XAsReadUserList(const uint8_t* lpData, size_t size);
+
+// The meeting type of the support edition: the window and full-screen view
+// events change only the stored mode there.
+constexpr int kXmSupportMeetingType = 5;
 
 constexpr int kAesKeySize = 32;
 constexpr int kAesIvSize = 16;

@@ -46,9 +46,9 @@ void* RVNNewInstance(uintptr_t wParam, uintptr_t lParam)
     // The engines and outside modules are shared by every instance.
     if (Instances().empty())
         XAsInitModule(nullptr);
-    // The session asserts a parent; without a widget it stands on its own.
-    static int s_noParent;
-    void* parent = lParam ? reinterpret_cast<void*>(lParam) : &s_noParent;
+    // The parent is the vertical box the view is placed in; without one
+    // the session keeps its window in a top-level of its own, never shown.
+    void* parent = reinterpret_cast<void*>(lParam);
     CXRVNViewSession* session = new (std::nothrow) CXRVNViewSession(parent, XmASOfflineViewSession,
                                                                     kRecordedMeetingType);
     if (!session) {

@@ -4,21 +4,28 @@
 // and the send buffers kept when a send fails, over the conference double.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "appshare/protocol/tshapi/TsSendConn.h"
 #include "appshare/viewer/XViewSession.h"
+#include "appshare/viewer/XmAsApi.h"
+#include "platform/trvbase/TRVGtkLeaks.h"
+#include "platform/trvbase/TRVHandleTable.h"
 #include "appshare/viewer/tests/ArmDouble.h"
 #include "video/platform/tests/MvxX11TestSupport.h"
 
-#include <gdk/gdk.h>
+#include <gtk/gtk.h>
+
+#include <gdk/gdkx.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
 
 using namespace appshare;
 
-int g_parent;
 
 class ViewSession : public ::testing::Test {
 protected:
@@ -29,7 +36,7 @@ protected:
         static mvxtest::XvfbServer xvfb;
         if (!s_gdk && xvfb.Start(24, 320, 200, 0)) {
             setenv("DISPLAY", xvfb.Display().c_str(), 1);
-            s_gdk = gdk_init_check(nullptr, nullptr);
+            s_gdk = gtk_init_check(nullptr, nullptr);
         }
     }
     void SetUp() override { ASSERT_TRUE(s_gdk) << "no Xvfb or GDK"; }
@@ -39,7 +46,7 @@ protected:
     {
         test::g_armDouble = &arm;
         XAsSetNodeControllerAccessor(test::GetArmDouble);
-        auto s = std::make_unique<CXViewSession>(&g_parent, XmDesktopSharingSession, 1);
+        auto s = std::make_unique<CXViewSession>(nullptr, XmDesktopSharingSession, 1);
         s->Enroll("server", "node", 0x22, 3, 0x99);
         s->GetArmClient()->ApeAttachConfirm(0x51, 0, 5);
         const tagArmResource resource = {1, "c_session_id", 1, 0x700, 0};
@@ -58,9 +65,51 @@ protected:
 
 bool ViewSession::s_gdk = false;
 
+// Runs the main loop until the condition holds or five seconds pass.
+bool PumpUntil(const std::function<bool()>& done)
+{
+    const gint64 end = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    while (!done()) {
+        if (g_get_monotonic_time() > end)
+            return false;
+        while (gtk_events_pending())
+            gtk_main_iteration_do(FALSE);
+        gdk_flush();
+        g_usleep(2000);
+    }
+    return true;
+}
+
+// A shown top-level window smaller than the screen holding the vertical
+// box a view session is placed in.
+struct ShownParent {
+    ShownParent()
+    {
+        top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_default_size(GTK_WINDOW(top), 200, 140);
+        box = gtk_vbox_new(FALSE, 0);
+        gtk_container_add(GTK_CONTAINER(top), box);
+    }
+    ~ShownParent() { gtk_widget_destroy(top); }
+    GtkWidget* top;
+    GtkWidget* box;
+};
+
+std::vector<XmEvent> g_sent;
+XmResult Record(XmEvent* e)
+{
+    g_sent.push_back(*e);
+    return 0;
+}
+
+uint32_t Bytes(const std::string& s)
+{
+    return TRVHandleRegister(kXmParamBytesKind, std::make_shared<std::vector<uint8_t>>(s.begin(), s.end()));
+}
+
 TEST_F(ViewSession, DataBeforeTheDrawingStateIsDropped)
 {
-    CXRVNViewSession s(&g_parent, XmASOfflineViewSession, 1);
+    CXRVNViewSession s(nullptr, XmASOfflineViewSession, 1);
     uint8_t data[8] = {};
     EXPECT_EQ(0, s.HandleAsPdu(data, sizeof(data), nullptr, 0));
     EXPECT_EQ(nullptr, s.GetViewer());
@@ -74,17 +123,19 @@ TEST_F(ViewSession, DataBeforeTheDrawingStateIsDropped)
 
 TEST_F(ViewSession, RepaintCopiesTheInvalidBoxPannedByTheScroll)
 {
-    CXRVNViewSession s(&g_parent, XmASOfflineViewSession, 1);
+    ShownParent parent;
+    CXRVNViewSession s(parent.box, XmASOfflineViewSession, 1);
     s.Enroll("127.0.0.1", "Torva RVN AS Player", 1, 1, 1);
     appshare::tagXvAsce* v = s.GetViewer();
     ASSERT_NE(nullptr, v);
     Display* dpy = v->dpyOutput;
-    XSelectInput(dpy, s.GetViewWindow(), StructureNotifyMask);
-    XMapWindow(dpy, s.GetViewWindow());
-    XEvent ev;
-    do
-        XWindowEvent(dpy, s.GetViewWindow(), StructureNotifyMask, &ev);
-    while (ev.type != MapNotify);
+    gtk_widget_show_all(parent.top);
+    GtkWidget* view = s.GetSessionWindow()->GetAsViewWidget();
+    ASSERT_TRUE(PumpUntil([&] { return view->window && gdk_window_is_viewable(view->window); }));
+    XSync(dpy, False);
+    PumpUntil([] { return !gtk_events_pending(); });
+    // What the exposures of the mapping asked for.
+    s.RepaintAsView(0);
 
     EXPECT_EQ(2, s.RepaintAsView(0));
     // Outside the desktop: discarded, the drawing state's rectangle too.
@@ -111,6 +162,203 @@ TEST_F(ViewSession, RepaintCopiesTheInvalidBoxPannedByTheScroll)
     EXPECT_NE(0xFF0000u, XGetPixel(img, 11, 11) & 0xFFFFFF);
     XDestroyImage(img);
     EXPECT_TRUE(s.IsEmptyAsViewRegion());
+}
+
+TEST_F(ViewSession, ConferenceEventsReachTheRecordedSession)
+{
+    CXRVNViewSession s(nullptr, XmASOfflineViewSession, 1);
+    s.Enroll("127.0.0.1", "Torva RVN AS Player", 1, 1, 1);
+    appshare::tagXvAsce* v = s.GetViewer();
+    ASSERT_NE(nullptr, v);
+    CAsSessionWindow* win = s.GetSessionWindow();
+    ASSERT_NE(nullptr, win);
+    g_sent.clear();
+    CXAsSession::s_pEventDispatcher = Record;
+    auto send = [&](int32_t type, int32_t param) {
+        XmEvent e = {XmConfMgr, 0, XmAppSharing, s.GetHandle(), type, param};
+        return XAsEventHandler(&e);
+    };
+    const uint32_t name = Bytes(std::string("Ann\0", 4));
+    EXPECT_EQ(0, send(269, int32_t(name)));
+    ASSERT_NE(nullptr, s.GetPresentName());
+    EXPECT_STREQ("Ann", s.GetPresentName());
+
+    send(267, 0);
+    EXPECT_EQ(1, s.IsOfflineViewPaused());
+    send(268, 0);
+    EXPECT_EQ(0, s.IsOfflineViewPaused());
+
+    send(280, 4);
+    EXPECT_EQ(4, s.GetAutoRequestInputControl());
+    send(308, 1);
+    EXPECT_EQ(1, win->GetFileTransfer());
+    send(312, 0);
+    send(315, 0);
+    EXPECT_EQ(1, win->GetQkHostMode());
+    EXPECT_EQ(1, win->GetQkCustomerMode());
+    send(311, 0);
+    EXPECT_EQ(1, s.IsAutoRequestRemoteControl());
+    // The annotation menu is the support edition's only.
+    send(1027, 0);
+    EXPECT_EQ(0, win->GetAllowAnnotationCSRMenu());
+
+    // The views tell the conference manager which one is shown.
+    send(310, 0);
+    EXPECT_EQ(1, s.GetViewScreenMode());
+    send(309, 0);
+    EXPECT_EQ(0, s.GetViewScreenMode());
+    ASSERT_EQ(2u, g_sent.size());
+    EXPECT_EQ(2050, g_sent[0].type);
+    EXPECT_EQ(2049, g_sent[1].type);
+    EXPECT_EQ(s.GetHandle(), g_sent[1].srcInstance);
+    EXPECT_EQ(XmConfMgr, g_sent[1].destination);
+
+    // Users: a user replaces those of its node; leaving removes them all.
+    auto be = [](std::initializer_list<int32_t> words) {
+        std::string out;
+        for (int32_t w : words)
+            for (int shift = 24; shift >= 0; shift -= 8)
+                out.push_back(char(uint32_t(w) >> shift & 0xFF));
+        return out;
+    };
+    const uint32_t joins = Bytes(be({3, 0, 7, 70, 3}) + "Bob" + be({0, 7, 71, 3}) + "Cat" + be({0, 9, 90, 2}) + "Di");
+    send(314, int32_t(joins));
+    CXrUserMgr& users = v->m_UserMgr;
+    ASSERT_EQ(2, users.GetUserNumber());
+    EXPECT_EQ(71u, users.GetUser(7)->GetId());
+    EXPECT_STREQ("Cat", users.GetUser(7)->GetName());
+    const uint32_t leaves = Bytes(be({1, 1, 7, 71, 0}));
+    send(314, int32_t(leaves));
+    ASSERT_EQ(1, users.GetUserNumber());
+    EXPECT_EQ(9u, users.GetUserAt(0)->GetNodeId());
+
+    for (uint32_t h : {name, joins, leaves})
+        TRVHandleRelease(h);
+    CXAsSession::s_pEventDispatcher = nullptr;
+}
+
+TEST_F(ViewSession, SupportMeetingsKeepTheViewAndTakeTheAnnotationMenu)
+{
+    CXOfflineViewSession s(nullptr, XmASOfflineViewSession, 5);
+    g_sent.clear();
+    CXAsSession::s_pEventDispatcher = Record;
+    for (int32_t type : {310, 1027}) {
+        XmEvent e = {XmConfMgr, 0, XmAppSharing, s.GetHandle(), type, 0};
+        XAsEventHandler(&e);
+    }
+    EXPECT_EQ(1, s.GetViewScreenMode());
+    EXPECT_TRUE(g_sent.empty());
+    EXPECT_EQ(1, s.GetSessionWindow()->GetAllowAnnotationCSRMenu());
+    CXAsSession::s_pEventDispatcher = nullptr;
+    // The drawing state asks the session through its own face.
+    IXvViewerSession* asked = &s;
+    EXPECT_EQ(5, asked->GetMeetingType());
+}
+
+// The recorded view in a shown parent: its scrolled view shows the picture
+// on teal, exposures repaint what they uncovered, and the frames are the
+// whole desktop whatever the window shows.
+TEST_F(ViewSession, TheWindowShowsTheScrolledViewOnTeal)
+{
+    ShownParent parent;
+    CXRVNViewSession s(parent.box, XmASOfflineViewSession, 1);
+    CAsSessionWindow* win = s.GetSessionWindow();
+    ASSERT_NE(nullptr, win);
+    // The scrolled view alone, no message bar.
+    GList* children = gtk_container_get_children(GTK_CONTAINER(parent.box));
+    ASSERT_EQ(1u, g_list_length(children));
+    EXPECT_EQ(win->GetMainFrame(), children->data);
+    g_list_free(children);
+    EXPECT_EQ(nullptr, win->GetMsgBar());
+
+    struct Frame {
+        int count = 0;
+        std::vector<uint8_t> bits;
+        uint32_t stride = 0, height = 0;
+    } frame;
+    s.Enroll("127.0.0.1", "Torva RVN AS Player", 1, 1, 1);
+    appshare::tagXvAsce* v = s.GetViewer();
+    ASSERT_NE(nullptr, v);
+    s.SetPFWHandler(
+        [](uint32_t code, uintptr_t param, void* data) {
+            if (code != kRgbFrameNotice)
+                return;
+            auto* f = static_cast<Frame*>(data);
+            const auto* rgb = reinterpret_cast<const OUTPUTRGB*>(param);
+            ++f->count;
+            f->stride = rgb->stride;
+            f->height = rgb->height;
+            f->bits.assign(rgb->buffer, rgb->buffer + size_t(rgb->stride) * rgb->height);
+        },
+        &frame);
+    gtk_widget_show_all(parent.top);
+    GtkWidget* view = win->GetAsViewWidget();
+    ASSERT_TRUE(PumpUntil([&] { return view->window && gdk_window_is_viewable(view->window); }));
+    EXPECT_EQ(GDK_WINDOW_XID(view->window), s.GetViewWindow());
+
+    Display* dpy = v->dpyOutput;
+    GC gc = XCreateGC(dpy, v->pxOutput, 0, nullptr);
+    XSetForeground(dpy, gc, 0xFF0000);
+    XFillRectangle(dpy, v->pxOutput, gc, 30, 20, 10, 10);
+    XFreeGC(dpy, gc);
+    v->pRGBDump->RegionInit(v, 30, 20, 10, 10);
+    s.InvalidateAsView(nullptr);
+
+    const std::string display = DisplayString(dpy);
+    // The visible part of the view in the top-level's dump: red only where
+    // the box lies at the view's scroll position, teal everywhere else.
+    auto redAndTeal = [&](int scrollX, long* red, long* teal, long* total) {
+        mvxtest::XwdImage dump;
+        if (!mvxtest::DumpWindow(display, GDK_WINDOW_XID(parent.top->window), &dump))
+            return false;
+        // The view's origin in the top-level (moved left by the scroll) and
+        // the viewport's part inside its frame.
+        int ox = 0, oy = 0;
+        if (!gtk_widget_translate_coordinates(view, parent.top, 0, 0, &ox, &oy) || ox != 2 - scrollX)
+            return false;
+        const GtkAllocation& port = view->parent->allocation;
+        *red = *teal = *total = 0;
+        for (int y = port.y + 2; y < port.y + port.height - 2; ++y)
+            for (int x = port.x + 2; x < port.x + port.width - 2; ++x) {
+                const uint32_t rgb = dump.Rgb(uint32_t(x), uint32_t(y));
+                const int vx = x - ox, vy = y - oy;
+                const bool inBox = vx >= 30 && vx < 40 && vy >= 20 && vy < 30;
+                ++*total;
+                *red += inBox && rgb == 0xFF0000;
+                *teal += !inBox && rgb == 0x008080;
+            }
+        return true;
+    };
+    long red = 0, teal = 0, total = 0;
+    ASSERT_TRUE(PumpUntil([&] { return redAndTeal(0, &red, &teal, &total) && red == 100; }))
+        << red << " red, " << teal << " teal of " << total;
+    EXPECT_EQ(total - 100, teal);
+
+    // Scrolled away and back: GTK paints the uncovered part teal, the
+    // session repaints the box into it on its next tick.
+    GtkAdjustment* h = gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(win->GetMainFrame()));
+    ASSERT_GT(gtk_adjustment_get_upper(h) - gtk_adjustment_get_page_size(h), 60);
+    gtk_adjustment_set_value(h, 60);
+    ASSERT_TRUE(PumpUntil([&] { return redAndTeal(60, &red, &teal, &total) && red == 0 && teal == total; }));
+    gtk_adjustment_set_value(h, 0);
+    ASSERT_TRUE(PumpUntil([&] { return redAndTeal(0, &red, &teal, &total) && red == 100; }))
+        << red << " red pixels";
+    EXPECT_EQ(total - 100, teal);
+
+    // The frame is the whole picture (not the window's part of it),
+    // blue-green-red, teal around the box.
+    ASSERT_GT(frame.count, 0);
+    EXPECT_EQ(uint32_t(v->pRGBDump->GetWidth()) * 3, frame.stride);
+    EXPECT_EQ(uint32_t(v->pRGBDump->GetHeight()), frame.height);
+    ASSERT_GE(frame.height, 200u);
+    ASSERT_GE(frame.stride, 320u * 3);
+    auto at = [&](int x, int y) {
+        const uint8_t* p = frame.bits.data() + size_t(y) * frame.stride + size_t(x) * 3;
+        return std::vector<uint8_t>(p, p + 3);
+    };
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 255}), at(35, 25));
+    EXPECT_EQ((std::vector<uint8_t>{128, 128, 0}), at(5, 5));
+    EXPECT_EQ((std::vector<uint8_t>{128, 128, 0}), at(310, 190));
 }
 
 TEST_F(ViewSession, CacheRequestsAreSixteenLittleEndianBytes)

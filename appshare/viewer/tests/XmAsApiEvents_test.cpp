@@ -3,6 +3,7 @@
 // GoogleTest ahead of the X headers, whose None macro it would meet.
 #include <gtest/gtest.h>
 
+#include "appshare/viewer/XAsViewerEvents.h"
 #include "appshare/viewer/XmAsApi.h"
 #include "appshare/viewer/tests/SessionDouble.h"
 
@@ -89,6 +90,143 @@ TEST(XmAsApiEvents, DispatchByType)
     // The tick needs no session.
     XmEvent tick = {XmConfMgr, 0, XmAppSharing, 0, 286, 0};
     EXPECT_EQ(0, XAsEventHandler(&tick));
+}
+
+// A viewing session (recorded or live, presenting or not) that records the
+// viewer's and the recorded view's operations.
+class ViewerEventSession : public EventSession, public IXAsViewerEvents, public IXAsOfflineViewEvents {
+public:
+    ViewerEventSession(int type, int meetingType, int presenter)
+    {
+        m_sessionType = type;
+        m_meetingType = meetingType;
+        SetPresenter(presenter);
+    }
+    void SetPresentName(const char* n) override { log.push_back(std::string("name ") + n); }
+    void EnableAutoRequestInputControl(int n) override { log.push_back("autoinput " + std::to_string(n)); }
+    void SetEnableFileTransfer(int n) override { log.push_back("files " + std::to_string(n)); }
+    void SetViewScreenMode(int n) override { log.push_back("mode " + std::to_string(n)); }
+    void OnShowFullScreen(int n) override { log.push_back("full " + std::to_string(n)); }
+    void OnShowWindowViewCommit() override { log.push_back("2049"); }
+    void OnShowFullScreenViewCommit() override { log.push_back("2050"); }
+    void SetAutoRequestRemoteControl(int n) override { log.push_back("autorc " + std::to_string(n)); }
+    void SetQkHostMode(int n) override { log.push_back("qkhost " + std::to_string(n)); }
+    void SetQkCustomerMode(int n) override { log.push_back("qkcustomer " + std::to_string(n)); }
+    void CreateUser(uint32_t node, uint32_t user, const char* name) override
+    {
+        log.push_back("join " + std::to_string(node) + "/" + std::to_string(user) + " " + name);
+    }
+    void DeleteUser(uint32_t node, uint32_t user, const char* name) override
+    {
+        log.push_back("leave " + std::to_string(node) + "/" + std::to_string(user) + " " + name);
+    }
+    void AllowAnnotationCSRMenu(int n) override { log.push_back("csr " + std::to_string(n)); }
+    int HandleAsPduPackage(unsigned char* p, long n) override
+    {
+        log.push_back("package " + std::string(reinterpret_cast<char*>(p), size_t(n)));
+        return 0;
+    }
+    int HandleAsClearCacheRequest() override
+    {
+        log.push_back("clear");
+        return 0;
+    }
+    void HandleAsReplay() override { log.push_back("replay"); }
+};
+
+std::string BigEndian(std::initializer_list<int32_t> words)
+{
+    std::string out;
+    for (int32_t w : words)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(char(uint32_t(w) >> shift & 0xFF));
+    return out;
+}
+
+TEST(XmAsApiEvents, ViewerEventsByTypeAndSessionKind)
+{
+    const uint32_t name = Bytes("Ann");
+    const uint32_t package = Bytes("PKG", false);
+    const uint32_t users =
+        Bytes(BigEndian({2, 0, 7, 70, 3}) + "Bob" + BigEndian({1, 8, 80, 0}), false);
+    const uint32_t noBytes = 0x7FFFFFF0;
+    enum Kind { kRecorded, kLive, kPresenter, kSupport };
+    struct Case {
+        const char* name;
+        Kind kind;
+        int32_t type;
+        int32_t param;
+        std::vector<std::string> log;
+    } const kCases[] = {
+        {"package", kRecorded, 266, int32_t(package), {"package PKG"}},
+        {"package without bytes", kRecorded, 266, int32_t(noBytes), {}},
+        {"package to a live viewer", kLive, 266, int32_t(package), {}},
+        {"clear cache", kRecorded, 267, 0, {"clear"}},
+        {"clear cache, live", kLive, 267, 0, {}},
+        {"replay", kRecorded, 268, 0, {"replay"}},
+        {"presenter's name", kLive, 269, int32_t(name), {"name Ann"}},
+        {"presenter's name to the presenter", kPresenter, 269, int32_t(name), {}},
+        {"name without bytes", kLive, 269, int32_t(noBytes), {}},
+        {"auto accept: presenter's", kLive, 276, 1, {}},
+        {"request control: not built", kLive, 277, 500, {}},
+        {"application list", kLive, 278, 0, {}},
+        {"auto input control", kLive, 280, 3, {"autoinput 3"}},
+        {"auto input control, presenter", kPresenter, 280, 3, {}},
+        {"file transfer", kLive, 308, 1, {"files 1"}},
+        {"window view", kLive, 309, 0, {"mode 0", "full 0", "2049"}},
+        {"full-screen view", kRecorded, 310, 0, {"mode 1", "full 1", "2050"}},
+        {"full-screen view, support meeting", kSupport, 310, 0, {"mode 1"}},
+        {"window view, presenter", kPresenter, 309, 0, {}},
+        {"view remote control", kLive, 311, 0, {"autorc 1"}},
+        {"quick host", kLive, 312, 0, {"qkhost 1"}},
+        {"quick customer", kLive, 315, 0, {"qkcustomer 1"}},
+        {"user list", kLive, 314, int32_t(users), {"join 7/70 Bob", "leave 8/80 "}},
+        {"user list, presenter", kPresenter, 314, int32_t(users), {}},
+        {"annotation menu on", kSupport, 1027, 0, {"csr 1"}},
+        {"annotation menu off", kLive, 1028, 0, {"csr 0"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const int type = c.kind == kRecorded ? XmASOfflineViewSession : XmDesktopSharingSession;
+        ViewerEventSession session(type, c.kind == kSupport ? 5 : 1, c.kind == kPresenter);
+        XmEvent e = {XmConfMgr, 0, XmAppSharing, session.GetHandle(), c.type, c.param};
+        EXPECT_EQ(0, XAsEventHandler(&e));
+        EXPECT_EQ(c.log, session.log);
+    }
+    for (uint32_t h : {name, package, users})
+        TRVHandleRelease(h);
+}
+
+TEST(XmAsApiEvents, UserListsAreReadWithinTheirBytes)
+{
+    auto read = [](const std::string& bytes) {
+        std::vector<std::string> out;
+        for (const XAsUserListEntry& u : XAsReadUserList(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
+            out.push_back(std::to_string(u.flag) + " " + std::to_string(u.nodeId) + "/" + std::to_string(u.userId) +
+                          " " + u.name);
+        return out;
+    };
+    using V = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        V users;
+    } const kCases[] = {
+        {"two users", BigEndian({2, 0, 0x01020304, 9, 2}) + "Al" + BigEndian({5, 3, 4, 0}),
+         {"0 16909060/9 Al", "5 3/4 "}},
+        {"count past the entries", BigEndian({3, 0, 1, 2, 1}) + "X", {"0 1/2 X"}},
+        {"name past the end", BigEndian({1, 0, 1, 2, 9}) + "short", {}},
+        {"negative name length", BigEndian({2, 0, 1, 2, -1, 0, 3, 4, 0}), {}},
+        {"negative count", BigEndian({-1, 0, 1, 2, 0}), {}},
+        {"cut inside the head", BigEndian({1, 0, 1}), {}},
+        {"no count", std::string("\x00\x01", 2), {}},
+        {"name with a 0 inside", BigEndian({1, 0, 1, 2, 3}) + std::string("a\0b", 3), {std::string("0 1/2 a\0b", 9)}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.users, read(c.bytes));
+    }
+    EXPECT_TRUE(XAsReadUserList(nullptr, 20).empty());
 }
 
 TEST(XmAsApiEvents, SessionCalls)

@@ -12,6 +12,7 @@
 #include "appshare/viewer/RgbDump.h"
 #include "appshare/viewer/tests/AsRvn2Fixtures.h"
 #include "appshare/viewer/tests/ModuleProbe.h"
+#include "base/tests/OXTestSupport.h"
 #include "video/platform/tests/MvxX11TestSupport.h"
 
 #include <gdk/gdk.h>
@@ -208,6 +209,59 @@ TEST_F(AsCliPlay, DeletingOneOfTwoInstancesSparesTheOther)
     EXPECT_EQ(0xFF0000u, b.frames.list.back().Pixel(20, 20));
     EXPECT_TRUE(a.frames.list.empty());
     deleteInstance(b.handle);
+}
+
+// Requests through the shipped module's engine faces, read back by the
+// engine's record tool: key frames 1000/2000/3000 at 0/500/900 in file 9.
+TEST_F(AsCliPlay, RequestsThroughTheEntryPoints)
+{
+    Instance in;
+    ASSERT_TRUE(Open(in));
+    Bytes sessions = SessionActivityPdu(kSid, {{0, 5000}});
+    ASSERT_EQ(0u, in.sink->OnDataIndication(kSid, 0, 1008, uint32_t(sessions.size()), sessions.data()));
+    Bytes records;
+    for (const Bytes& r : {IndexRecord(0, 1000, EVENT_AS_KEYFRAME), IndexRecord(500, 2000, EVENT_AS_KEYFRAME),
+                           IndexRecord(900, 3000, EVENT_AS_KEYFRAME)})
+        records.insert(records.end(), r.begin(), r.end());
+    Bytes index = InitPdu(kSid, 9, records);
+    in.sink->OnDataIndication(kSid, 0, 1001, uint32_t(index.size()), index.data());
+
+    struct Case {
+        const char* name;
+        uint32_t skipAt;  // 0: playing
+        uint32_t start, end;
+        uint32_t offset, length;
+        uint32_t rangeStart, rangeEnd;
+    } const kCases[] = {
+        {"play", 0, 1500, 2500, 500, 400, 1500, 2999},
+        {"skip", 1500, 1500, 2500, 0, 900, 1000, 2999},
+        {"the last key frame, open-ended", 0, 2500, 4000, 900, 0, 2500, 5000},
+    };
+    std::string lines, expected;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        in.ctl->HandlePlayCmd(c.skipAt ? AS_PLAY_CMD_SKIP : AS_PLAY_CMD_PLAY, c.skipAt);
+        in.sink->NotifyRequestData(77, kSid, c.start, c.end, false);
+        ASSERT_FALSE(in.engine.requests.empty());
+        const Request& r = in.engine.requests.back();
+        EXPECT_TRUE(r.bRead);
+        ASSERT_EQ(1u, r.files.size());
+        EXPECT_EQ(9u, r.files[0].dwFileId);
+        EXPECT_EQ(c.offset, r.files[0].dwOffset);
+        EXPECT_EQ(c.length, r.files[0].dwLength);
+        EXPECT_EQ(c.rangeStart, r.dwStartTime);
+        EXPECT_EQ(c.rangeEnd, r.dwEndTime);
+        lines += "1100 " + OXTestHex(r.raw.data(), r.raw.size()) + "\n";
+        expected += OXTestHex(r.raw.data(), r.raw.size()) + "\n";
+    }
+    // No session there: an empty request.
+    in.sink->NotifyRequestData(78, kSid, 6000, 7000, false);
+    EXPECT_EQ(0u, in.engine.requests.back().dwSize);
+
+    std::string out;
+    ASSERT_EQ(0, OXTestRun("printf '" + lines + "' | " + std::string(PSE_PDU_DUMP) + " read", &out));
+    EXPECT_EQ(expected, out);
+    deleteInstance(in.handle);
 }
 
 TEST_F(AsCliPlay, BadArgumentsAreRefused)
