@@ -399,6 +399,67 @@ TEST_F(GormDecoderTest, PictureCutShortIsHandedOut)
     }
 }
 
+// A key picture cut short mid-stream: the rows after the cut are concealed,
+// and the pictures after it, whole, refer to them. A standard decoder's
+// concealment heals over those pictures; every picture here must be ffmpeg's
+// decoding of the same damaged stream, to the end of the group, CAVLC and
+// CABAC alike.
+TEST_F(GormDecoderTest, KeyPictureCutShortHealsAsFfmpegDoes)
+{
+    struct Case
+    {
+        const char* name;
+        const char* profile;
+        size_t keep; // tenths of the key unit that arrive
+    } const kCases[] = {{"baseline, 3/10", "baseline", 3}, {"main, 5/10", "main", 5}};
+    const int w = 176, h = 144;
+    const size_t cut = 10;
+    CScratchDir dir;
+    ASSERT_TRUE(dir.Ok());
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string es = dir / "k.h264", damaged = dir / "kd.h264", yuv = dir / "kd.yuv";
+        const std::string enc = std::string("ffmpeg -y -f lavfi -i testsrc2=size=176x144:rate=25 -frames:v 20 -c:v "
+                                            "libx264 -pix_fmt yuv420p -bf 0 -g 10 -x264-params aud=1 -profile:v ") +
+                                c.profile + " -f h264 " + es;
+        ASSERT_TRUE(gormtest::Run(enc)) << enc;
+        std::vector<std::vector<uint8_t>> units = gormtest::SplitAccessUnits(gormtest::ReadFile(es));
+        ASSERT_EQ(units.size(), 20u);
+        units[cut].resize(units[cut].size() * c.keep / 10);
+        std::vector<uint8_t> stream;
+        for (const std::vector<uint8_t>& u : units)
+            stream.insert(stream.end(), u.begin(), u.end());
+        gormtest::WriteFile(damaged, stream);
+        const std::string dec = "ffmpeg -y -threads 1 -i " + damaged + " -f rawvideo -pix_fmt yuv420p " + yuv;
+        ASSERT_TRUE(gormtest::Run(dec)) << dec;
+        const std::vector<uint8_t> theirs = gormtest::ReadFile(yuv);
+        const size_t picture = w * h * 3 / 2;
+        ASSERT_EQ(theirs.size(), units.size() * picture);
+
+        ASSERT_EQ(Start(VIDEO_BITSTREAM_AVC), 0);
+        unsigned char* planes[3] = {};
+        BufferInfo info{};
+        for (size_t i = 0; i < units.size(); ++i) {
+            SCOPED_TRACE(i);
+            m_pDec->DecodeFrame2(units[i].data(), static_cast<int32_t>(units[i].size()), planes, &info);
+            EXPECT_EQ(m_pDec->DecodeFrame2(nullptr, 0, planes, &info), 0);
+            ASSERT_EQ(info.buffer_status, 1) << "every unit gives its picture";
+            const SysMemBuffer& b = info.UsrData.system_buffer;
+            ASSERT_EQ(b.width, w);
+            double squares = 0;
+            for (int r = 0; r < h; ++r) {
+                for (int x = 0; x < w; ++x) {
+                    const double d = planes[0][r * b.stride[0] + x] - theirs[i * picture + r * w + x];
+                    squares += d * d;
+                }
+            }
+            const double psnr = squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * w * h / squares);
+            EXPECT_GT(psnr, 60) << "Y-PSNR against ffmpeg's picture";
+        }
+        EXPECT_EQ(m_pDec->Uninitialize(), 0);
+    }
+}
+
 TEST_F(GormDecoderTest, OptionsAndRefusals)
 {
     unsigned char* planes[3] = {};
@@ -421,11 +482,13 @@ TEST_F(GormDecoderTest, OptionsAndRefusals)
     EXPECT_NE(m_pDec->SetOption(DECODER_OPTION_FRAME_NUM, &v), 0);
     EXPECT_NE(m_pDec->GetOption(DECODER_OPTION_VHD_DEC_STATE, &v), 0);
     EXPECT_NE(m_pDec->GetOption(DECODER_OPTION_TEMPORAL_ID, nullptr), 0);
-    for (DECODER_OPTION o : {DECODER_OPTION_TEMPORAL_ID, DECODER_OPTION_FRAME_NUM, DECODER_OPTION_IDR_PIC_ID,
-                             DECODER_OPTION_LTR_MARKING_FLAG, DECODER_OPTION_LTR_MARKED_FRAME_NUM}) {
+    // Plain AVC answers what its slice headers tell; long-term marking is
+    // read by the scalable decoder only.
+    for (DECODER_OPTION o : {DECODER_OPTION_TEMPORAL_ID, DECODER_OPTION_FRAME_NUM, DECODER_OPTION_IDR_PIC_ID}) {
         SCOPED_TRACE(o);
         EXPECT_EQ(m_pDec->GetOption(o, &v), 0);
     }
+    EXPECT_NE(m_pDec->GetOption(DECODER_OPTION_LTR_MARKING_FLAG, &v), 0);
 
     // A unit with a slice and no parameter sets is refused; it gives no
     // picture and the decoder stays usable.
@@ -433,6 +496,41 @@ TEST_F(GormDecoderTest, OptionsAndRefusals)
     EXPECT_EQ(m_pDec->DecodeFrame2(nullptr, 0, planes, &info), 0);
     EXPECT_EQ(info.buffer_status, 0);
     EXPECT_EQ(m_pDec->DecodeFrame2(junk, 0, planes, &info), dsInvalidArgument);
+
+    EXPECT_EQ(m_pDec->Uninitialize(), 0);
+    ASSERT_EQ(Start(VIDEO_BITSTREAM_SVC), 0);
+    for (DECODER_OPTION o : {DECODER_OPTION_TEMPORAL_ID, DECODER_OPTION_FRAME_NUM, DECODER_OPTION_IDR_PIC_ID,
+                             DECODER_OPTION_LTR_MARKING_FLAG, DECODER_OPTION_LTR_MARKED_FRAME_NUM}) {
+        SCOPED_TRACE(o);
+        EXPECT_EQ(m_pDec->GetOption(o, &v), 0);
+    }
+}
+
+// The slice-header answers of a plain AVC stream follow its units: the frame
+// number of the last one and the id of the last key picture.
+TEST_F(GormDecoderTest, FrameNumberAndKeyIdFollowTheStream)
+{
+    CScratchDir dir;
+    ASSERT_TRUE(dir.Ok());
+    // libx264 numbers its key pictures 0, 1, ...; one every fourth picture.
+    const CStream s = MakeStream(dir, 176, 144, "baseline", 0);
+    ASSERT_EQ(Start(VIDEO_BITSTREAM_AVC), 0);
+    unsigned char* planes[3] = {};
+    BufferInfo info{};
+    const int32_t kFrameNum[] = {0, 1, 2, 3, 0, 1, 2, 3};
+    const int32_t kIdrId[] = {0, 0, 0, 0, 1, 1, 1, 1};
+    ASSERT_EQ(s.units.size(), 8u);
+    for (size_t i = 0; i < s.units.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(m_pDec->DecodeFrame2(s.units[i].data(), static_cast<int32_t>(s.units[i].size()), planes, &info), 0);
+        int32_t v = -1;
+        EXPECT_EQ(m_pDec->GetOption(DECODER_OPTION_FRAME_NUM, &v), 0);
+        EXPECT_EQ(v, kFrameNum[i]);
+        EXPECT_EQ(m_pDec->GetOption(DECODER_OPTION_IDR_PIC_ID, &v), 0);
+        EXPECT_EQ(v, kIdrId[i]);
+        EXPECT_EQ(m_pDec->GetOption(DECODER_OPTION_VCL_NAL, &v), 0);
+        EXPECT_EQ(v, 1);
+    }
 }
 
 } // namespace
