@@ -33,6 +33,8 @@ public:
     // The slice header of the access unit last given to Before, or null
     // when it had no slice that could be read.
     const gormext::CSliceInfo* LastSlice() const { return m_bHaveLast ? &m_LastSlice : nullptr; }
+    // Whether a unit so far had an enhancement-layer slice (NAL type 20).
+    bool Layered() const { return m_bLayered; }
     // A new stream: nothing of the last is remembered.
     void Reset();
 

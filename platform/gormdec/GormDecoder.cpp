@@ -97,13 +97,15 @@ public:
             return kOptBadArgument;
         Uninitialize();
         m_bConceal = pParam->ec_active_flag != 0;
-        // Plain AVC goes to libavcodec, which conceals as a standard decoder
-        // does; scalable streams, and plain ones without concealment, to
-        // OpenH264.
-        if (bs != VIDEO_BITSTREAM_SVC && m_bConceal) {
+        m_bSvc = bs == VIDEO_BITSTREAM_SVC;
+        // A stream starts with libavcodec, which conceals as a standard
+        // decoder does, also when the engine declares it scalable: most such
+        // streams have one layer. Layered streams go to OpenH264 (FeedAvc),
+        // and so do streams decoded without concealment.
+        if (m_bConceal) {
             if (!m_Avc.Open())
                 return kOptUnsupported;
-        } else if (!OpenWels(bs == VIDEO_BITSTREAM_SVC)) {
+        } else if (!OpenWels(m_bSvc)) {
             return kOptUnsupported;
         }
         m_iOutputFormat = pParam->output_color_format;
@@ -116,7 +118,7 @@ public:
             GormWelsClose(m_pWels);
         m_pWels = nullptr;
         m_Avc.Close();
-        m_bReorders = false;
+        m_bToWels = false;
         DropUntaken();
         m_GapFill.Reset();
         m_bLastWasNoSource = false;
@@ -316,7 +318,9 @@ private:
         if (bKey)
             m_LastIdrPicId = last->idrPicId;
         if (m_Avc.IsOpen()) {
-            if (m_bReorders && bKey)
+            if (m_GapFill.Layered())
+                m_bToWels = true;
+            if (m_bToWels && bKey)
                 SwitchToWels();
             else
                 return FeedAvc(pSrc, iSrcLen, bKey);
@@ -345,14 +349,15 @@ private:
     // stream reorders pictures for display; a picture handed out later would
     // carry the time of a later unit. Such a stream goes to OpenH264, which
     // gives each picture right after its unit, from its next key picture on
-    // (the key picture itself when libavcodec held that back).
+    // (the key picture itself when libavcodec held that back). So does a
+    // stream with enhancement layers, which libavcodec would skip.
     DECODING_STATE FeedAvc(const unsigned char* pSrc, int32_t iSrcLen, bool bKey)
     {
         GormWelsPicture pic{};
         bool got = false, held = false;
         unsigned s = m_Avc.Decode(pSrc, static_cast<size_t>(iSrcLen), pic, got, held);
         if (held) {
-            m_bReorders = true;
+            m_bToWels = true;
             if (bKey) {
                 SwitchToWels();
                 return Feed(pSrc, iSrcLen);
@@ -366,7 +371,7 @@ private:
     void SwitchToWels()
     {
         m_Avc.Close();
-        OpenWels(false);
+        OpenWels(m_bSvc);
         m_bDecodedClean = false;
     }
 
@@ -514,10 +519,11 @@ private:
 
     GormWelsDecoder* m_pWels = nullptr;
     CGormAvc m_Avc;
-    // The stream reorders pictures: it goes to OpenH264 at its next key
-    // picture.
-    bool m_bReorders = false;
+    // The stream reorders pictures or has layers: it goes to OpenH264 at its
+    // next key picture.
+    bool m_bToWels = false;
     bool m_bConceal = true;
+    bool m_bSvc = false;
     uint32_t m_LastIdrPicId = 0;
     CGormGapFill m_GapFill;
     std::vector<std::vector<uint8_t>> m_Fill;

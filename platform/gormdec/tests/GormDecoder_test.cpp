@@ -482,8 +482,8 @@ TEST_F(GormDecoderTest, OptionsAndRefusals)
     EXPECT_NE(m_pDec->SetOption(DECODER_OPTION_FRAME_NUM, &v), 0);
     EXPECT_NE(m_pDec->GetOption(DECODER_OPTION_VHD_DEC_STATE, &v), 0);
     EXPECT_NE(m_pDec->GetOption(DECODER_OPTION_TEMPORAL_ID, nullptr), 0);
-    // Plain AVC answers what its slice headers tell; long-term marking is
-    // read by the scalable decoder only.
+    // A single-layer stream answers what its slice headers tell; long-term
+    // marking is read by the layered decoder only.
     for (DECODER_OPTION o : {DECODER_OPTION_TEMPORAL_ID, DECODER_OPTION_FRAME_NUM, DECODER_OPTION_IDR_PIC_ID}) {
         SCOPED_TRACE(o);
         EXPECT_EQ(m_pDec->GetOption(o, &v), 0);
@@ -497,13 +497,6 @@ TEST_F(GormDecoderTest, OptionsAndRefusals)
     EXPECT_EQ(info.buffer_status, 0);
     EXPECT_EQ(m_pDec->DecodeFrame2(junk, 0, planes, &info), dsInvalidArgument);
 
-    EXPECT_EQ(m_pDec->Uninitialize(), 0);
-    ASSERT_EQ(Start(VIDEO_BITSTREAM_SVC), 0);
-    for (DECODER_OPTION o : {DECODER_OPTION_TEMPORAL_ID, DECODER_OPTION_FRAME_NUM, DECODER_OPTION_IDR_PIC_ID,
-                             DECODER_OPTION_LTR_MARKING_FLAG, DECODER_OPTION_LTR_MARKED_FRAME_NUM}) {
-        SCOPED_TRACE(o);
-        EXPECT_EQ(m_pDec->GetOption(o, &v), 0);
-    }
 }
 
 // The slice-header answers of a plain AVC stream follow its units: the frame
