@@ -1,7 +1,9 @@
 // H.264 SVC decoder module "gormdec.so" for the video engine: the engine's
-// decoder interface over OpenH264, handing out I420 pictures.
+// decoder interface over libavcodec for single-layer streams (AvcDecoder.h)
+// and OpenH264 for layered ones and those with B-frames, handing out I420
+// pictures.
 //
-// The picture of a fed access unit is handed out where OpenH264 left it,
+// The picture of a fed access unit is handed out where the decoder left it,
 // valid until the next call into the decoder; a picture drawn out at the end
 // of the stream is copied into a small queue. The access-unit call of slot 3
 // only fills the queue; a call with no source hands the oldest picture out.
