@@ -357,6 +357,12 @@ private:
     {
         GormWelsPicture pic{};
         bool got = false, held = false;
+        // libavcodec stands in for lost pictures itself, but after a gap
+        // across the wrap of the frame number it gives the pictures that
+        // follow order counts below those already out, and drops them up to
+        // the next wrap. Fed the module's stand-ins, it sees no gap.
+        for (const std::vector<uint8_t>& picture : m_Fill)
+            m_Avc.Decode(picture.data(), picture.size(), pic, got, held);
         unsigned s = m_Avc.Decode(pSrc, static_cast<size_t>(iSrcLen), pic, got, held);
         if (held) {
             m_bToWels = true;

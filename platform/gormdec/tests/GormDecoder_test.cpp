@@ -358,6 +358,56 @@ TEST_F(GormDecoderTest, LostPicturesAreStoodInForAsFfmpegDoes)
     }
 }
 
+// libx264 without B-frames numbers frames modulo 16 and derives the order
+// counts from the numbers. A picture lost where the number wraps (frame 16,
+// number 0) leaves libavcodec, and ffmpeg, with order counts below those
+// already out for the pictures after it, which are then dropped up to the
+// next wrap. The module feeds its own stand-in for the lost picture, so every
+// unit after the loss gives its picture: the stream's own with the drift of
+// the stand-in (some 26 to 30 dB from the undamaged decoding here).
+TEST_F(GormDecoderTest, LossWhereTheFrameNumberWrapsLosesNoLaterPicture)
+{
+    const int w = 176, h = 144;
+    const size_t lost = 16;
+    CScratchDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const std::vector<std::vector<uint8_t>> units = EncodeUnits(dir, "baseline", 30, 100);
+    ASSERT_EQ(units.size(), 30u);
+    std::vector<uint8_t> stream;
+    for (const std::vector<uint8_t>& u : units)
+        stream.insert(stream.end(), u.begin(), u.end());
+    const std::string es = dir / "w.h264", yuv = dir / "w.yuv";
+    gormtest::WriteFile(es, stream);
+    const std::string dec = "ffmpeg -y -threads 1 -i " + es + " -f rawvideo -pix_fmt yuv420p " + yuv;
+    ASSERT_TRUE(gormtest::Run(dec)) << dec;
+    const std::vector<uint8_t> whole = gormtest::ReadFile(yuv);
+    const size_t picture = static_cast<size_t>(w) * h * 3 / 2;
+    ASSERT_EQ(whole.size(), units.size() * picture);
+
+    ASSERT_EQ(Start(VIDEO_BITSTREAM_AVC), 0);
+    unsigned char* planes[3] = {};
+    BufferInfo info{};
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (i == lost)
+            continue;
+        SCOPED_TRACE(i);
+        m_pDec->DecodeFrame2(units[i].data(), static_cast<int32_t>(units[i].size()), planes, &info);
+        EXPECT_EQ(m_pDec->DecodeFrame2(nullptr, 0, planes, &info), 0);
+        ASSERT_EQ(info.buffer_status, 1) << "every unit gives its picture";
+        const SysMemBuffer& b = info.UsrData.system_buffer;
+        double squares = 0;
+        for (int r = 0; r < h; ++r) {
+            for (int x = 0; x < w; ++x) {
+                const double d = planes[0][r * b.stride[0] + x] - whole[i * picture + r * w + x];
+                squares += d * d;
+            }
+        }
+        const double psnr = squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * w * h / squares);
+        EXPECT_GT(psnr, 22) << "Y-PSNR against the undamaged decoding";
+    }
+    EXPECT_EQ(m_pDec->Uninitialize(), 0);
+}
+
 // A picture cut short by a lost packet: OpenH264 decodes its slice as far as
 // it goes, conceals the rest and keeps it as a reference, but hands it out
 // only when whole. The module hands it out, as a standard decoder does, with
