@@ -364,7 +364,7 @@ bool ParseSliceHeader(const uint8_t* p, size_t n, const CSpsInfo& sps, const CPp
     if (!sps.frameMbsOnly && br.U(1)) // field_pic_flag
         br.U(1);                      // bottom_field_flag
     if (s.idr)
-        br.Ue(); // idr_pic_id
+        s.idrPicId = br.Ue();
     if (sps.pocType == 0)
         s.pocLsb = br.U(static_cast<int>(sps.log2MaxPocLsb));
     if (!br.Good())

@@ -82,6 +82,7 @@ struct CSliceInfo
     uint32_t firstMb;
     uint32_t ppsId;
     uint32_t frameNum;
+    uint32_t idrPicId; // of a key picture, else 0
     uint32_t pocLsb;  // of POC type 0, else 0
 };
 bool ParseSliceHeader(const uint8_t* p, size_t n, const CSpsInfo& sps, const CPpsInfo& pps, CSliceInfo& out);

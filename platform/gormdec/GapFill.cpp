@@ -30,7 +30,7 @@ bool CGormGapFill::ShowLast(std::vector<uint8_t>& picture) const
     picture.clear();
     if (!m_bHaveLast || m_bLayered)
         return false;
-    const std::map<uint32_t, gormext::CPpsInfo>::const_iterator pps = m_Pps.find(m_LastPpsId);
+    const std::map<uint32_t, gormext::CPpsInfo>::const_iterator pps = m_Pps.find(m_LastSlice.ppsId);
     if (pps == m_Pps.end())
         return false;
     const std::map<uint32_t, gormext::CSpsInfo>::const_iterator sps = m_Sps.find(pps->second.spsId);
@@ -44,8 +44,9 @@ bool CGormGapFill::ShowLast(std::vector<uint8_t>& picture) const
     // number, as the next reference picture will; its order count lies
     // between the two.
     const uint32_t maxFrameNum = 1u << sps->second.log2MaxFrameNum;
-    const uint32_t frameNum = (m_LastFrameNum + (m_bLastRef ? 1 : 0)) % maxFrameNum;
-    if (!gormext::MakeSkipPicture(sps->second, own, frameNum, m_LastPocLsb + 1, picture, false))
+    const bool ref = m_LastSlice.nalRefIdc != 0 || m_LastSlice.idr;
+    const uint32_t frameNum = (m_LastSlice.frameNum + (ref ? 1 : 0)) % maxFrameNum;
+    if (!gormext::MakeSkipPicture(sps->second, own, frameNum, m_LastSlice.pocLsb + 1, picture, false))
         return false;
     picture.insert(picture.begin(), ownPps.begin(), ownPps.end());
     return true;
@@ -108,10 +109,7 @@ void CGormGapFill::Before(const uint8_t* au, size_t n, std::vector<std::vector<u
         return;
 
     m_bHaveLast = true;
-    m_LastPpsId = ppsId;
-    m_LastFrameNum = s.frameNum;
-    m_LastPocLsb = s.pocLsb;
-    m_bLastRef = s.nalRefIdc != 0 || s.idr;
+    m_LastSlice = s;
 
     const uint32_t maxFrameNum = 1u << sps.log2MaxFrameNum;
     if (m_bHavePrev && !s.idr && !m_bLayered) {

@@ -30,6 +30,11 @@ public:
     // and the decoder concealed it without handing it out. False when the
     // unit had no slice that could be read, or belonged to a layered stream.
     bool ShowLast(std::vector<uint8_t>& picture) const;
+    // The slice header of the access unit last given to Before, or null
+    // when it had no slice that could be read.
+    const gormext::CSliceInfo* LastSlice() const { return m_bHaveLast ? &m_LastSlice : nullptr; }
+    // Whether a unit so far had an enhancement-layer slice (NAL type 20).
+    bool Layered() const { return m_bLayered; }
     // A new stream: nothing of the last is remembered.
     void Reset();
 
@@ -46,10 +51,7 @@ private:
     uint32_t m_PrevPocLsb = 0;
     // The slice of the last unit, for ShowLast.
     bool m_bHaveLast = false;
-    uint32_t m_LastPpsId = 0;
-    uint32_t m_LastFrameNum = 0;
-    uint32_t m_LastPocLsb = 0;
-    bool m_bLastRef = false;
+    gormext::CSliceInfo m_LastSlice{};
     // Scalable streams (NAL type 20) are left as they are: a picture of the
     // base layer alone would not stand for the lost ones.
     bool m_bLayered = false;

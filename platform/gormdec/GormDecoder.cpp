@@ -1,7 +1,9 @@
 // H.264 SVC decoder module "gormdec.so" for the video engine: the engine's
-// decoder interface over OpenH264, handing out I420 pictures.
+// decoder interface over libavcodec for single-layer streams (AvcDecoder.h)
+// and OpenH264 for layered ones and those with B-frames, handing out I420
+// pictures.
 //
-// The picture of a fed access unit is handed out where OpenH264 left it,
+// The picture of a fed access unit is handed out where the decoder left it,
 // valid until the next call into the decoder; a picture drawn out at the end
 // of the stream is copied into a small queue. The access-unit call of slot 3
 // only fills the queue; a call with no source hands the oldest picture out.
@@ -29,6 +31,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/gormdec/AvcDecoder.h"
 #include "platform/gormdec/GapFill.h"
 #include "platform/gormdec/WelsBridge.h"
 #include "video/codec/MvxGormVP.h"
@@ -95,8 +98,16 @@ public:
         if (bs != VIDEO_BITSTREAM_AVC && bs != VIDEO_BITSTREAM_NO_QP_DELTA_LIMIT && bs != VIDEO_BITSTREAM_SVC)
             return kOptBadArgument;
         Uninitialize();
-        if (GormWelsOpen(&m_pWels, bs == VIDEO_BITSTREAM_SVC, pParam->ec_active_flag != 0) != 0) {
-            m_pWels = nullptr;
+        m_bConceal = pParam->ec_active_flag != 0;
+        m_bSvc = bs == VIDEO_BITSTREAM_SVC;
+        // A stream starts with libavcodec, which conceals as a standard
+        // decoder does, also when the engine declares it scalable: most such
+        // streams have one layer. Layered streams go to OpenH264 (FeedAvc),
+        // and so do streams decoded without concealment.
+        if (m_bConceal) {
+            if (!m_Avc.Open())
+                return kOptUnsupported;
+        } else if (!OpenWels(m_bSvc)) {
             return kOptUnsupported;
         }
         m_iOutputFormat = pParam->output_color_format;
@@ -108,6 +119,8 @@ public:
         if (m_pWels)
             GormWelsClose(m_pWels);
         m_pWels = nullptr;
+        m_Avc.Close();
+        m_bToWels = false;
         DropUntaken();
         m_GapFill.Reset();
         m_bLastWasNoSource = false;
@@ -142,7 +155,7 @@ public:
         std::memset(pDstInfo, 0, sizeof(*pDstInfo));
         pDstInfo->buffer_property = BUFFER_HOST;
         pDstInfo->work_mode = SW_MODE;
-        if (!m_pWels)
+        if (!Started())
             return dsInitialOptExpected;
         if (pSrc) {
             m_bLastWasNoSource = false;
@@ -257,6 +270,8 @@ public:
 private:
     int32_t Query(int item, int32_t& v)
     {
+        if (m_Avc.IsOpen())
+            return QueryAvc(item, v);
         if (!m_pWels)
             return kOptNotStarted;
         int value = 0;
@@ -266,6 +281,32 @@ private:
         return kOptOk;
     }
 
+    bool Started() const { return m_pWels || m_Avc.IsOpen(); }
+
+    bool OpenWels(bool bSvc)
+    {
+        if (GormWelsOpen(&m_pWels, bSvc, m_bConceal) != 0) {
+            m_pWels = nullptr;
+            return false;
+        }
+        return true;
+    }
+
+    // What OpenH264 would tell of the last unit, read from its slice
+    // header. Plain AVC has one temporal layer; long-term marking is not
+    // read.
+    int32_t QueryAvc(int item, int32_t& v) const
+    {
+        const gormext::CSliceInfo* last = m_GapFill.LastSlice();
+        switch (item) {
+        case GORM_WELS_VCL_NAL: v = last ? 1 : 0; return kOptOk;
+        case GORM_WELS_TEMPORAL_ID: v = 0; return kOptOk;
+        case GORM_WELS_FRAME_NUM: v = last ? static_cast<int32_t>(last->frameNum) : -1; return kOptOk;
+        case GORM_WELS_IDR_PIC_ID: v = static_cast<int32_t>(m_LastIdrPicId); return kOptOk;
+        default: return kOptUnsupported;
+        }
+    }
+
     // Feeds one access unit; its picture joins the queue, drawn out of
     // OpenH264's display-order buffer when it was kept there.
     DECODING_STATE Feed(const unsigned char* pSrc, int32_t iSrcLen)
@@ -273,7 +314,22 @@ private:
         if (iSrcLen <= 0)
             return dsInvalidArgument;
         m_bEndOfStream = false;
-        FillGap(pSrc, iSrcLen);
+        m_GapFill.Before(pSrc, static_cast<size_t>(iSrcLen), m_Fill);
+        const gormext::CSliceInfo* last = m_GapFill.LastSlice();
+        const bool bKey = last && last->idr;
+        if (bKey)
+            m_LastIdrPicId = last->idrPicId;
+        if (m_Avc.IsOpen()) {
+            if (m_GapFill.Layered())
+                m_bToWels = true;
+            if (m_bToWels && bKey)
+                SwitchToWels();
+            else
+                return FeedAvc(pSrc, iSrcLen, bKey);
+        }
+        if (!m_pWels)
+            return dsInitialOptExpected;
+        FillGap();
         GormWelsPicture pic{};
         int got = 0;
         unsigned s = GormWelsDecode(m_pWels, pSrc, iSrcLen, &pic, &got);
@@ -291,12 +347,47 @@ private:
         return State(s);
     }
 
+    // libavcodec hands each picture out in its unit's call unless the
+    // stream reorders pictures for display; a picture handed out later would
+    // carry the time of a later unit. Such a stream goes to OpenH264, which
+    // gives each picture right after its unit, from its next key picture on
+    // (the key picture itself when libavcodec held that back). So does a
+    // stream with enhancement layers, which libavcodec would skip.
+    DECODING_STATE FeedAvc(const unsigned char* pSrc, int32_t iSrcLen, bool bKey)
+    {
+        GormWelsPicture pic{};
+        bool got = false, held = false;
+        // libavcodec stands in for lost pictures itself, but after a gap
+        // across the wrap of the frame number it gives the pictures that
+        // follow order counts below those already out, and drops them up to
+        // the next wrap. Fed the module's stand-ins, it sees no gap.
+        for (const std::vector<uint8_t>& picture : m_Fill)
+            m_Avc.Decode(picture.data(), picture.size(), pic, got, held);
+        unsigned s = m_Avc.Decode(pSrc, static_cast<size_t>(iSrcLen), pic, got, held);
+        if (held) {
+            m_bToWels = true;
+            if (bKey) {
+                SwitchToWels();
+                return Feed(pSrc, iSrcLen);
+            }
+        }
+        if (got && KeepPicture(s) && !Queue(pic, m_Ready.empty()))
+            s |= dsOutOfMemory;
+        return State(s);
+    }
+
+    void SwitchToWels()
+    {
+        m_Avc.Close();
+        OpenWels(m_bSvc);
+        m_bDecodedClean = false;
+    }
+
     // Decodes a copy of the last reference picture for each frame number
     // lost before the unit (GapFill.h). Nobody sees them: their pictures are
     // drawn out of OpenH264 and dropped.
-    void FillGap(const unsigned char* pSrc, int32_t iSrcLen)
+    void FillGap()
     {
-        m_GapFill.Before(pSrc, static_cast<size_t>(iSrcLen), m_Fill);
         for (const std::vector<uint8_t>& picture : m_Fill) {
             GormWelsPicture pic{};
             int got = 0;
@@ -337,7 +428,14 @@ private:
     {
         GormWelsPicture pic{};
         int got = 0;
-        unsigned s = GormWelsFlush(m_pWels, &pic, &got);
+        unsigned s = 0;
+        if (m_Avc.IsOpen()) {
+            bool bGot = false;
+            s = m_Avc.Flush(pic, bGot);
+            got = bGot;
+        } else if (m_pWels) {
+            s = GormWelsFlush(m_pWels, &pic, &got);
+        }
         if (got && !Queue(pic, false))
             s |= dsOutOfMemory;
         return State(s);
@@ -347,7 +445,7 @@ private:
     // same call; with no source the call drains the end of the stream.
     DECODING_STATE DecodeAtOnce(const unsigned char* pSrc, int32_t iSrcLen)
     {
-        if (!m_pWels)
+        if (!Started())
             return dsInitialOptExpected;
         m_bLastWasNoSource = false;
         if (pSrc) {
@@ -428,6 +526,13 @@ private:
     }
 
     GormWelsDecoder* m_pWels = nullptr;
+    CGormAvc m_Avc;
+    // The stream reorders pictures or has layers: it goes to OpenH264 at its
+    // next key picture.
+    bool m_bToWels = false;
+    bool m_bConceal = true;
+    bool m_bSvc = false;
+    uint32_t m_LastIdrPicId = 0;
     CGormGapFill m_GapFill;
     std::vector<std::vector<uint8_t>> m_Fill;
     std::vector<uint8_t> m_Show;

@@ -77,6 +77,18 @@ CStream MakeStream(const CScratchDir& dir, int w, int h, const char* profile, in
     return s;
 }
 
+// The access units of a 176x144 libx264 stream of the test pattern, without
+// B-frames; libx264's default of three reference pictures.
+std::vector<std::vector<uint8_t>> EncodeUnits(const CScratchDir& dir, const char* profile, int frames, int gop)
+{
+    const std::string es = dir / "e.h264";
+    const std::string enc = "ffmpeg -y -f lavfi -i testsrc2=size=176x144:rate=25 -frames:v " + std::to_string(frames) +
+                            " -c:v libx264 -pix_fmt yuv420p -bf 0 -g " + std::to_string(gop) +
+                            " -x264-params aud=1 -profile:v " + profile + " -f h264 " + es;
+    EXPECT_TRUE(gormtest::Run(enc)) << enc;
+    return gormtest::SplitAccessUnits(gormtest::ReadFile(es));
+}
+
 class GormDecoderTest : public ::testing::Test
 {
 protected:
@@ -141,6 +153,46 @@ protected:
         EXPECT_EQ(m_pDec->DecodeFrame2(nullptr, 0, planes, &info), 0);
         EXPECT_EQ(info.buffer_status, 0);
         return got;
+    }
+
+    // Writes the units as one stream, has ffmpeg decode it on one thread and
+    // decodes the units through the module: each must give its picture,
+    // within a rounding of ffmpeg's (Y-PSNR over 60 dB).
+    void ExpectPicturesLikeFfmpeg(const CScratchDir& dir, const std::vector<std::vector<uint8_t>>& units, int w,
+                                  int h)
+    {
+        const std::string damaged = dir / "d.h264", yuv = dir / "d.yuv";
+        std::vector<uint8_t> stream;
+        for (const std::vector<uint8_t>& u : units)
+            stream.insert(stream.end(), u.begin(), u.end());
+        gormtest::WriteFile(damaged, stream);
+        const std::string dec = "ffmpeg -y -threads 1 -i " + damaged + " -f rawvideo -pix_fmt yuv420p " + yuv;
+        ASSERT_TRUE(gormtest::Run(dec)) << dec;
+        const std::vector<uint8_t> theirs = gormtest::ReadFile(yuv);
+        const size_t picture = static_cast<size_t>(w) * h * 3 / 2;
+        ASSERT_EQ(theirs.size(), units.size() * picture);
+
+        ASSERT_EQ(Start(VIDEO_BITSTREAM_AVC), 0);
+        unsigned char* planes[3] = {};
+        BufferInfo info{};
+        for (size_t i = 0; i < units.size(); ++i) {
+            SCOPED_TRACE(i);
+            m_pDec->DecodeFrame2(units[i].data(), static_cast<int32_t>(units[i].size()), planes, &info);
+            EXPECT_EQ(m_pDec->DecodeFrame2(nullptr, 0, planes, &info), 0);
+            ASSERT_EQ(info.buffer_status, 1) << "every unit gives its picture";
+            const SysMemBuffer& b = info.UsrData.system_buffer;
+            ASSERT_EQ(b.width, w);
+            double squares = 0;
+            for (int r = 0; r < h; ++r) {
+                for (int x = 0; x < w; ++x) {
+                    const double d = planes[0][r * b.stride[0] + x] - theirs[i * picture + r * w + x];
+                    squares += d * d;
+                }
+            }
+            const double psnr = squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * w * h / squares);
+            EXPECT_GT(psnr, 60) << "Y-PSNR against ffmpeg's picture";
+        }
+        EXPECT_EQ(m_pDec->Uninitialize(), 0);
     }
 
     void* m_hModule = nullptr;
@@ -294,51 +346,66 @@ TEST_F(GormDecoderTest, LostPicturesAreStoodInForAsFfmpegDoes)
     ASSERT_TRUE(dir.Ok());
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        // Three reference pictures (libx264's default), one key picture.
-        const std::string es = dir / "g.h264", damaged = dir / "d.h264", yuv = dir / "d.yuv";
-        const std::string enc = std::string("ffmpeg -y -f lavfi -i testsrc2=size=176x144:rate=25 -frames:v 14 -c:v "
-                                            "libx264 -pix_fmt yuv420p -bf 0 -g 100 -x264-params aud=1 -profile:v ") +
-                                c.profile + " -f h264 " + es;
-        ASSERT_TRUE(gormtest::Run(enc)) << enc;
-        const std::vector<std::vector<uint8_t>> units = gormtest::SplitAccessUnits(gormtest::ReadFile(es));
+        // Three reference pictures, one key picture.
+        const std::vector<std::vector<uint8_t>> units = EncodeUnits(dir, c.profile, 14, 100);
         ASSERT_EQ(units.size(), 14u);
         std::vector<std::vector<uint8_t>> kept;
-        std::vector<uint8_t> stream;
         for (size_t i = 0; i < units.size(); ++i) {
-            if (std::find(lost.begin(), lost.end(), i) != lost.end())
-                continue;
-            kept.push_back(units[i]);
-            stream.insert(stream.end(), units[i].begin(), units[i].end());
+            if (std::find(lost.begin(), lost.end(), i) == lost.end())
+                kept.push_back(units[i]);
         }
-        gormtest::WriteFile(damaged, stream);
-        const std::string dec = "ffmpeg -y -threads 1 -i " + damaged + " -f rawvideo -pix_fmt yuv420p " + yuv;
-        ASSERT_TRUE(gormtest::Run(dec)) << dec;
-        const std::vector<uint8_t> theirs = gormtest::ReadFile(yuv);
-        const size_t picture = w * h * 3 / 2;
-        ASSERT_EQ(theirs.size(), kept.size() * picture);
-
-        ASSERT_EQ(Start(VIDEO_BITSTREAM_AVC), 0);
-        unsigned char* planes[3] = {};
-        BufferInfo info{};
-        for (size_t i = 0; i < kept.size(); ++i) {
-            SCOPED_TRACE(i);
-            m_pDec->DecodeFrame2(kept[i].data(), static_cast<int32_t>(kept[i].size()), planes, &info);
-            EXPECT_EQ(m_pDec->DecodeFrame2(nullptr, 0, planes, &info), 0);
-            ASSERT_EQ(info.buffer_status, 1) << "every unit after a loss gives its picture";
-            const SysMemBuffer& b = info.UsrData.system_buffer;
-            ASSERT_EQ(b.width, w);
-            double squares = 0;
-            for (int r = 0; r < h; ++r) {
-                for (int x = 0; x < w; ++x) {
-                    const double d = planes[0][r * b.stride[0] + x] - theirs[i * picture + r * w + x];
-                    squares += d * d;
-                }
-            }
-            const double psnr = squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * w * h / squares);
-            EXPECT_GT(psnr, 60) << "Y-PSNR against ffmpeg's picture";
-        }
-        EXPECT_EQ(m_pDec->Uninitialize(), 0);
+        ExpectPicturesLikeFfmpeg(dir, kept, w, h);
     }
+}
+
+// libx264 without B-frames numbers frames modulo 16 and derives the order
+// counts from the numbers. A picture lost where the number wraps (frame 16,
+// number 0) leaves libavcodec, and ffmpeg, with order counts below those
+// already out for the pictures after it, which are then dropped up to the
+// next wrap. The module feeds its own stand-in for the lost picture, so every
+// unit after the loss gives its picture: the stream's own with the drift of
+// the stand-in (some 26 to 30 dB from the undamaged decoding here).
+TEST_F(GormDecoderTest, LossWhereTheFrameNumberWrapsLosesNoLaterPicture)
+{
+    const int w = 176, h = 144;
+    const size_t lost = 16;
+    CScratchDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const std::vector<std::vector<uint8_t>> units = EncodeUnits(dir, "baseline", 30, 100);
+    ASSERT_EQ(units.size(), 30u);
+    std::vector<uint8_t> stream;
+    for (const std::vector<uint8_t>& u : units)
+        stream.insert(stream.end(), u.begin(), u.end());
+    const std::string es = dir / "w.h264", yuv = dir / "w.yuv";
+    gormtest::WriteFile(es, stream);
+    const std::string dec = "ffmpeg -y -threads 1 -i " + es + " -f rawvideo -pix_fmt yuv420p " + yuv;
+    ASSERT_TRUE(gormtest::Run(dec)) << dec;
+    const std::vector<uint8_t> whole = gormtest::ReadFile(yuv);
+    const size_t picture = static_cast<size_t>(w) * h * 3 / 2;
+    ASSERT_EQ(whole.size(), units.size() * picture);
+
+    ASSERT_EQ(Start(VIDEO_BITSTREAM_AVC), 0);
+    unsigned char* planes[3] = {};
+    BufferInfo info{};
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (i == lost)
+            continue;
+        SCOPED_TRACE(i);
+        m_pDec->DecodeFrame2(units[i].data(), static_cast<int32_t>(units[i].size()), planes, &info);
+        EXPECT_EQ(m_pDec->DecodeFrame2(nullptr, 0, planes, &info), 0);
+        ASSERT_EQ(info.buffer_status, 1) << "every unit gives its picture";
+        const SysMemBuffer& b = info.UsrData.system_buffer;
+        double squares = 0;
+        for (int r = 0; r < h; ++r) {
+            for (int x = 0; x < w; ++x) {
+                const double d = planes[0][r * b.stride[0] + x] - whole[i * picture + r * w + x];
+                squares += d * d;
+            }
+        }
+        const double psnr = squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * w * h / squares);
+        EXPECT_GT(psnr, 22) << "Y-PSNR against the undamaged decoding";
+    }
+    EXPECT_EQ(m_pDec->Uninitialize(), 0);
 }
 
 // A picture cut short by a lost packet: OpenH264 decodes its slice as far as
@@ -399,6 +466,32 @@ TEST_F(GormDecoderTest, PictureCutShortIsHandedOut)
     }
 }
 
+// A key picture cut short mid-stream: the rows after the cut are concealed,
+// and the pictures after it, whole, refer to them. A standard decoder's
+// concealment heals over those pictures; every picture here must be ffmpeg's
+// decoding of the same damaged stream, to the end of the group, CAVLC and
+// CABAC alike.
+TEST_F(GormDecoderTest, KeyPictureCutShortHealsAsFfmpegDoes)
+{
+    struct Case
+    {
+        const char* name;
+        const char* profile;
+        size_t keep; // tenths of the key unit that arrive
+    } const kCases[] = {{"baseline, 3/10", "baseline", 3}, {"main, 5/10", "main", 5}};
+    const int w = 176, h = 144;
+    const size_t cut = 10;
+    CScratchDir dir;
+    ASSERT_TRUE(dir.Ok());
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<uint8_t>> units = EncodeUnits(dir, c.profile, 20, 10);
+        ASSERT_EQ(units.size(), 20u);
+        units[cut].resize(units[cut].size() * c.keep / 10);
+        ExpectPicturesLikeFfmpeg(dir, units, w, h);
+    }
+}
+
 TEST_F(GormDecoderTest, OptionsAndRefusals)
 {
     unsigned char* planes[3] = {};
@@ -421,11 +514,13 @@ TEST_F(GormDecoderTest, OptionsAndRefusals)
     EXPECT_NE(m_pDec->SetOption(DECODER_OPTION_FRAME_NUM, &v), 0);
     EXPECT_NE(m_pDec->GetOption(DECODER_OPTION_VHD_DEC_STATE, &v), 0);
     EXPECT_NE(m_pDec->GetOption(DECODER_OPTION_TEMPORAL_ID, nullptr), 0);
-    for (DECODER_OPTION o : {DECODER_OPTION_TEMPORAL_ID, DECODER_OPTION_FRAME_NUM, DECODER_OPTION_IDR_PIC_ID,
-                             DECODER_OPTION_LTR_MARKING_FLAG, DECODER_OPTION_LTR_MARKED_FRAME_NUM}) {
+    // A single-layer stream answers what its slice headers tell; long-term
+    // marking is read by the layered decoder only.
+    for (DECODER_OPTION o : {DECODER_OPTION_TEMPORAL_ID, DECODER_OPTION_FRAME_NUM, DECODER_OPTION_IDR_PIC_ID}) {
         SCOPED_TRACE(o);
         EXPECT_EQ(m_pDec->GetOption(o, &v), 0);
     }
+    EXPECT_NE(m_pDec->GetOption(DECODER_OPTION_LTR_MARKING_FLAG, &v), 0);
 
     // A unit with a slice and no parameter sets is refused; it gives no
     // picture and the decoder stays usable.
@@ -433,6 +528,33 @@ TEST_F(GormDecoderTest, OptionsAndRefusals)
     EXPECT_EQ(m_pDec->DecodeFrame2(nullptr, 0, planes, &info), 0);
     EXPECT_EQ(info.buffer_status, 0);
     EXPECT_EQ(m_pDec->DecodeFrame2(junk, 0, planes, &info), dsInvalidArgument);
+}
+
+// The slice-header answers of a plain AVC stream follow its units: the frame
+// number of the last one and the id of the last key picture.
+TEST_F(GormDecoderTest, FrameNumberAndKeyIdFollowTheStream)
+{
+    CScratchDir dir;
+    ASSERT_TRUE(dir.Ok());
+    // libx264 numbers its key pictures 0, 1, ...; one every fourth picture.
+    const std::vector<std::vector<uint8_t>> units = EncodeUnits(dir, "baseline", 8, 4);
+    const int32_t kFrameNum[] = {0, 1, 2, 3, 0, 1, 2, 3};
+    const int32_t kIdrId[] = {0, 0, 0, 0, 1, 1, 1, 1};
+    ASSERT_EQ(units.size(), 8u);
+    ASSERT_EQ(Start(VIDEO_BITSTREAM_AVC), 0);
+    unsigned char* planes[3] = {};
+    BufferInfo info{};
+    for (size_t i = 0; i < units.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(m_pDec->DecodeFrame2(units[i].data(), static_cast<int32_t>(units[i].size()), planes, &info), 0);
+        int32_t v = -1;
+        EXPECT_EQ(m_pDec->GetOption(DECODER_OPTION_FRAME_NUM, &v), 0);
+        EXPECT_EQ(v, kFrameNum[i]);
+        EXPECT_EQ(m_pDec->GetOption(DECODER_OPTION_IDR_PIC_ID, &v), 0);
+        EXPECT_EQ(v, kIdrId[i]);
+        EXPECT_EQ(m_pDec->GetOption(DECODER_OPTION_VCL_NAL, &v), 0);
+        EXPECT_EQ(v, 1);
+    }
 }
 
 } // namespace

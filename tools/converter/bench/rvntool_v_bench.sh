@@ -8,7 +8,9 @@
 # Every run is pinned to one core (default 1), the programs alternate which
 # goes first, and the median of the pairs' ratios is reported with its spread
 # (paired.py). The cases are "seconds size loss%" lines, by default those
-# below; CASES="60 640x360 0" picks others.
+# below; CASES="60 640x360 0" picks others. TOOL_DIR=<folder> times the
+# rvntool of another build (a copy of its out/ folder, with the modules
+# beside it) against this tree's floor.
 set -euo pipefail
 source "$(cd "$(dirname "$0")/../../.." && pwd)/scripts/lib.sh"
 
@@ -33,6 +35,7 @@ cmake --build "$tree" -j "$(rvn_jobs)" --target rvntool rvn_sample_recording rvn
     mvxclient gormdec gormenc gormvp extractor
 
 bin="$tree/out"
+tool_dir=${TOOL_DIR:-$bin}
 here=$(cd "$(dirname "$0")" && pwd)
 while read -r seconds size loss; do
     [ -n "$seconds" ] || continue
@@ -48,7 +51,7 @@ while read -r seconds size loss; do
     fi
     echo "== ${seconds} s ${size}, ${loss} % loss"
     rm -rf "$dir/conv" && mkdir -p "$dir/conv"
-    "$bin/rvntool" v "$dir/cam.idx" "$dir/cam.dat" "$dir/conv/camera" >"$dir/rvntool.log" 2>&1
+    "$tool_dir/rvntool" v "$dir/cam.idx" "$dir/cam.dat" "$dir/conv/camera" >"$dir/rvntool.log" 2>&1
     "$bin/rvn_codec_floor" "$dir/sample.h264" "$width" "$height" "$dir/floor.264" >"$dir/floor.log"
     pairs_out=$(find "$dir/conv" -name 'camera_*.avc' | wc -l)
     if [ "$loss" = 0 ]; then
@@ -60,12 +63,13 @@ while read -r seconds size loss; do
     fi
     # The floor decodes the recorded stream whole; with loss the tool decodes
     # a little less (what arrived) and conceals the rest.
-    RVN_BENCH_DIR="$here" LOOP="${LOOP:-0}" python3 - "$dir" "$bin" "$width" "$height" "$pairs" "$cpu" <<'PY'
+    RVN_BENCH_DIR="$here" LOOP="${LOOP:-0}" python3 - "$dir" "$bin" "$width" "$height" "$pairs" "$cpu" \
+        "$tool_dir" <<'PY'
 import os, shutil, sys
 sys.path.insert(0, os.environ["RVN_BENCH_DIR"])
 import paired
-d, b, w, h, pairs, cpu = sys.argv[1:]
-tool = ("rvntool v", f"{d}/rvntool.log", [f"{b}/rvntool", "v", f"{d}/cam.idx", f"{d}/cam.dat", f"{d}/conv/camera"])
+d, b, w, h, pairs, cpu, t = sys.argv[1:]
+tool = ("rvntool v", f"{d}/rvntool.log", [f"{t}/rvntool", "v", f"{d}/cam.idx", f"{d}/cam.dat", f"{d}/conv/camera"])
 floor = ("floor", f"{d}/floor.log", [f"{b}/rvn_codec_floor", f"{d}/sample.h264", w, h])
 loop = ("codec loop", f"{d}/loop.log", [f"{b}/rvn_codec_loop", f"{d}/sample.h264", w, h])
 def fresh(name):

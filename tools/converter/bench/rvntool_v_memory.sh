@@ -4,7 +4,9 @@
 # should not grow with the length of the recording nor with the loss: the
 # last line gives how far apart the peaks of each loss lie (within 10 %).
 #   tools/converter/bench/rvntool_v_memory.sh [folder] [lengths] [cpu]
-# Each run is pinned to one core (default 1).
+# Each run is pinned to one core (default 1). TOOL_DIR=<folder> runs the
+# rvntool of another build (a copy of its out/ folder, with the modules
+# beside it), to compare before and after a change.
 set -euo pipefail
 source "$(cd "$(dirname "$0")/../../.." && pwd)/scripts/lib.sh"
 
@@ -13,6 +15,7 @@ lengths=${2:-"60 600 1800"}
 cpu=${3:-1}
 tree="$RVN_ROOT/build/release"
 here=$(cd "$(dirname "$0")" && pwd)
+tool=${TOOL_DIR:-$tree/out}/rvntool
 
 rvn_install_packages
 
@@ -48,7 +51,7 @@ for seconds in $lengths; do
             rm -f "$dir/pause_time.txt"
         fi
         rm -rf "$dir/conv" && mkdir -p "$dir/conv"
-        read -r wall rss < <(measure "$cpu" "$dir/rvntool.log" "$tree/out/rvntool" v "$dir/cam.idx" "$dir/cam.dat" \
+        read -r wall rss < <(measure "$cpu" "$dir/rvntool.log" "$tool" v "$dir/cam.idx" "$dir/cam.dat" \
             "$dir/conv/camera")
         frames=$(grep -o '[0-9]* frames' "$dir/recording.txt" | cut -d' ' -f1)
         written=$(cat "$dir"/conv/camera_*.off | wc -l)

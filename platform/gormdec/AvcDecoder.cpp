@@ -1,0 +1,132 @@
+// The decoder module's plain AVC decoder over libavcodec; see AvcDecoder.h.
+#include "platform/gormdec/AvcDecoder.h"
+
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+#include <libavutil/log.h>
+}
+
+#include "video/codec/MvxSvcDecoderApi.h"
+
+bool CGormAvc::Open()
+{
+    Close();
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    if (!codec)
+        return false;
+    m_pCtx = avcodec_alloc_context3(codec);
+    m_pPacket = av_packet_alloc();
+    m_pFrame = av_frame_alloc();
+    m_pNext = av_frame_alloc();
+    if (!m_pCtx || !m_pPacket || !m_pFrame || !m_pNext) {
+        Close();
+        return false;
+    }
+    // One thread: frame threads would hold pictures back and let the
+    // concealment depend on timing.
+    m_pCtx->thread_count = 1;
+    m_pCtx->thread_type = 0;
+    // Pictures built on a lost key picture still come out (concealed from
+    // the pictures before it); the module holds back what precedes the first
+    // clean picture itself.
+    m_pCtx->flags |= AV_CODEC_FLAG_OUTPUT_CORRUPT;
+    // Damage is reported through the decoding results; this decoder's
+    // messages are pushed below any level a program would print.
+    m_pCtx->log_level_offset = AV_LOG_TRACE + 64;
+    if (avcodec_open2(m_pCtx, codec, nullptr) < 0) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void CGormAvc::Close()
+{
+    av_frame_free(&m_pNext);
+    av_frame_free(&m_pFrame);
+    av_packet_free(&m_pPacket);
+    avcodec_free_context(&m_pCtx);
+    m_bDraining = false;
+}
+
+unsigned CGormAvc::Decode(const uint8_t* p, size_t n, GormWelsPicture& pic, bool& bGot, bool& bHeld)
+{
+    bGot = bHeld = false;
+    if (!m_pCtx)
+        return dsInitialOptExpected;
+    if (m_bDraining) {
+        avcodec_flush_buffers(m_pCtx);
+        m_bDraining = false;
+    }
+    av_frame_unref(m_pFrame);
+    // libavcodec reads a few bytes past the end of a packet.
+    try {
+        m_Padded.resize(n + AV_INPUT_BUFFER_PADDING_SIZE);
+    } catch (const std::bad_alloc&) {
+        return dsOutOfMemory;
+    }
+    std::memcpy(m_Padded.data(), p, n);
+    std::memset(m_Padded.data() + n, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    av_packet_unref(m_pPacket);
+    m_pPacket->data = m_Padded.data();
+    m_pPacket->size = static_cast<int>(n);
+    const int sent = avcodec_send_packet(m_pCtx, m_pPacket);
+    m_pPacket->data = nullptr;
+    m_pPacket->size = 0;
+    unsigned s = sent < 0 ? dsBitstreamError : 0;
+    s |= Receive(pic, bGot);
+    if (!bGot) {
+        bHeld = sent >= 0 && m_pCtx->has_b_frames > 0;
+        if (!bHeld)
+            s |= dsBitstreamError;
+    }
+    return s;
+}
+
+unsigned CGormAvc::Flush(GormWelsPicture& pic, bool& bGot)
+{
+    bGot = false;
+    if (!m_pCtx || m_pCtx->has_b_frames == 0)
+        return 0;
+    if (!m_bDraining) {
+        avcodec_send_packet(m_pCtx, nullptr);
+        m_bDraining = true;
+    }
+    av_frame_unref(m_pFrame);
+    return Receive(pic, bGot);
+}
+
+unsigned CGormAvc::Receive(GormWelsPicture& pic, bool& bGot)
+{
+    unsigned s = 0;
+    // Normally one picture per unit; should more come, the newest is kept.
+    while (avcodec_receive_frame(m_pCtx, m_pNext) >= 0) {
+        if (m_pNext->format != AV_PIX_FMT_YUV420P && m_pNext->format != AV_PIX_FMT_YUVJ420P) {
+            // Another sampling or depth: not a picture the module hands out.
+            av_frame_unref(m_pNext);
+            s |= dsBitstreamError;
+            continue;
+        }
+        av_frame_unref(m_pFrame);
+        av_frame_move_ref(m_pFrame, m_pNext);
+        bGot = true;
+    }
+    if (!bGot)
+        return s;
+    const int errors = m_pFrame->decode_error_flags;
+    if (errors & (FF_DECODE_ERROR_INVALID_BITSTREAM | FF_DECODE_ERROR_CONCEALMENT_ACTIVE |
+                  FF_DECODE_ERROR_DECODE_SLICES))
+        s |= dsBitstreamError;
+    if ((errors & FF_DECODE_ERROR_MISSING_REFERENCE) || (m_pFrame->flags & AV_FRAME_FLAG_CORRUPT))
+        s |= dsRefLost;
+    for (int i = 0; i < 3; ++i)
+        pic.pPlane[i] = m_pFrame->data[i];
+    pic.iStride[0] = m_pFrame->linesize[0];
+    pic.iStride[1] = m_pFrame->linesize[1];
+    pic.iWidth = m_pFrame->width;
+    pic.iHeight = m_pFrame->height;
+    return s;
+}
