@@ -81,8 +81,10 @@ public:
         s_nErrors = 0;
         const Status got = XShmGetImage(dpy, d, image, x, y, AllPlanes);
         XSetErrorHandler(old);
-        if (got && !s_nErrors)
+        if (got && !s_nErrors) {
+            ++m_nSharedReads;
             return image;
+        }
         // The server would not read this drawable into the segment (a window
         // not wholly on screen, say); the plain read answers as it always did.
         Done(image);
@@ -100,6 +102,9 @@ public:
         }
         XDestroyImage(image);
     }
+
+    // The reads the server wrote into the segment so far.
+    unsigned long SharedReads() const { return m_nSharedReads; }
 
     // How the display is read, asking the server on its first read.
     RDReadBackMode Mode(Display* dpy)
@@ -201,6 +206,7 @@ private:
     XShmSegmentInfo m_info = XShmSegmentInfo();
     size_t m_nSize = 0;
     bool m_bAttached = false;
+    unsigned long m_nSharedReads = 0;
     static inline int s_nErrors = 0;
 };
 
