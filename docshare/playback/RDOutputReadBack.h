@@ -34,6 +34,8 @@ enum RDReadBackMode {
 
 // The shared segment of the one display the module draws on. A read-back on
 // another display moves the segment there; closing the display releases it.
+// Like the frame buffer it fills, it serves the drawing thread only (the
+// module's X connections are not shared between threads).
 class CRDReadBack {
 public:
     CRDReadBack() = default;
@@ -71,7 +73,7 @@ public:
         if (!image)
             return SafeXGetImage(dpy, d, x, y, w, h, AllPlanes, ZPixmap);
         const size_t size = size_t(image->bytes_per_line) * size_t(ch);
-        if (!Reserve(dpy, size)) {
+        if (size > kMaxSize || !Reserve(dpy, size)) {
             XDestroyImage(image);
             return SafeXGetImage(dpy, d, x, y, w, h, AllPlanes, ZPixmap);
         }
@@ -124,6 +126,10 @@ private:
     // A 1280 x 720 window at 32 bits: the first segment covers the usual
     // output; larger reads grow it.
     static constexpr size_t kFirstSize = size_t(1280) * 720 * 4;
+    // The segment stays while its display is open, so it never grows past
+    // a 4096 x 4096 picture; larger reads (rare: pictures copied mostly
+    // outside the window) go by protocol.
+    static constexpr size_t kMaxSize = size_t(4096) * 4096 * 4;
 
     // A segment of at least size bytes attached on both sides; false (and the
     // display read by protocol from then on) when the server refuses it.
