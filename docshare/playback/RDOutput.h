@@ -6,6 +6,7 @@
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/DIBImage.h"
 #include "docshare/model/PDArchive.h"
+#include "docshare/playback/RDOutputReadBack.h"
 #include "player/framework/rvn_pfw_interface.h"
 
 #include <X11/Xlib.h>
@@ -134,18 +135,19 @@ inline uint32_t g_winID = 0;
 // repaints once and clears it.
 inline uint8_t g_gtk2expose_flag = 0;
 
-// XCopyArea; a copy into the output window also reaches the frame buffer.
+// XCopyArea; a copy into the output window also reaches the frame buffer,
+// read back from the source (through shared memory where the display allows).
 inline void RD_XCopyArea(Display* dpy, Drawable src, Drawable dst, GC gc, int src_x, int src_y, unsigned w,
                          unsigned h, int dst_x, int dst_y)
 {
     XCopyArea(dpy, src, dst, gc, src_x, src_y, w, h, dst_x, dst_y);
     if (dst != g_winID || !g_outputRGB)
         return;
-    XImage* image = SafeXGetImage(dpy, src, src_x, src_y, w, h, AllPlanes, ZPixmap);
+    XImage* image = RDReadBack().Get(dpy, src, src_x, src_y, w, h);
     if (!image)
         return;
     g_outputRGB->SetPDRGBData(reinterpret_cast<uint8_t*>(image->data), dst_x, dst_y, int(w), int(h), image);
-    XDestroyImage(image);
+    RDReadBack().Done(image);
 }
 
 // Pictures put into the output window (DIB blits) reach the frame buffer as
@@ -165,12 +167,12 @@ inline void RD_MirrorWindow(Display* dpy, Drawable dst, int x, int y, int w, int
     const int64_t y1 = int64_t(y) + h < int64_t(wh) ? int64_t(y) + h : int64_t(wh);
     if (x1 <= x0 || y1 <= y0)
         return;
-    XImage* image = SafeXGetImage(dpy, dst, int(x0), int(y0), unsigned(x1 - x0), unsigned(y1 - y0), AllPlanes, ZPixmap);
+    XImage* image = RDReadBack().Get(dpy, dst, int(x0), int(y0), unsigned(x1 - x0), unsigned(y1 - y0));
     if (!image)
         return;
     g_outputRGB->SetPDRGBData(reinterpret_cast<uint8_t*>(image->data), int(x0), int(y0), int(x1 - x0), int(y1 - y0),
                               image);
-    XDestroyImage(image);
+    RDReadBack().Done(image);
 }
 
 // Notices of the viewer to the container: 770 carries a 32-bit value in a

@@ -54,11 +54,11 @@ void OnNotice(uint32_t nCode, uintptr_t value, void*)
 {
     if (nCode != 900)
         return;
-    const auto* f = reinterpret_cast<const tagRDRGBFrame*>(value);
-    if (!f->pBuffer)
+    const auto* f = reinterpret_cast<const rgb_t*>(value);
+    if (!f->buffer)
         return;
     ++g_nFrames;
-    const uint8_t* p = f->pBuffer + size_t(g_nProbeY) * size_t(f->nStride) + size_t(g_nProbeX) * 4;
+    const uint8_t* p = f->buffer + size_t(g_nProbeY) * size_t(f->rowstride) + size_t(g_nProbeX) * 4;
     g_nProbe = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
 }
 

@@ -134,8 +134,10 @@ public:
     bool Start(int depth) { return Start(depth, 1024, 768, 0); }
 
     // The same with the screen's size and, when dpi is positive, its
-    // resolution (which gives its size in millimetres).
-    bool Start(int depth, int width, int height, int dpi)
+    // resolution (which gives its size in millimetres); extra arguments go
+    // to the server after those (e.g. "-extension", "MIT-SHM"). Without
+    // "-listen tcp" among them the server takes no TCP connections.
+    bool Start(int depth, int width, int height, int dpi, const std::vector<std::string>& extra = {})
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -157,12 +159,21 @@ public:
             const std::string screen =
                 std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
             const std::string resolution = std::to_string(dpi > 0 ? dpi : 0);
+            std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", screen};
             if (dpi > 0)
-                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-dpi",
-                       resolution.c_str(), "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            else
-                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-                       "tcp", "-noreset", static_cast<char*>(nullptr));
+                args.insert(args.end(), {"-dpi", resolution});
+            bool tcp = false;
+            for (size_t i = 0; i + 1 < extra.size(); ++i)
+                tcp = tcp || (extra[i] == "-listen" && extra[i + 1] == "tcp");
+            if (!tcp)
+                args.insert(args.end(), {"-nolisten", "tcp"});
+            args.push_back("-noreset");
+            args.insert(args.end(), extra.begin(), extra.end());
+            std::vector<char*> argv;
+            for (std::string& a : args)
+                argv.push_back(&a[0]);
+            argv.push_back(nullptr);
+            execvp("Xvfb", argv.data());
             _exit(127);
         }
         close(fds[1]);

@@ -1,0 +1,252 @@
+// Frames read back through shared memory against frames read by protocol:
+// the same copies into the output window on a private Xvfb that attaches
+// the segment, on one without the extension and on one reached over TCP
+// (which refuses a segment it cannot see) must leave byte-identical frame
+// buffers and send the same frames.
+#include <gtest/gtest.h>
+
+#include "docshare/playback/RDOutput.h"
+#include "video/platform/tests/MvxX11TestSupport.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kScreenW = 1600, kScreenH = 1000;
+constexpr int kWinW = 1280, kWinH = 720;
+// Larger than the first segment, so that a whole copy of it grows the segment.
+constexpr int kPixW = 1400, kPixH = 800;
+
+struct Frame {
+    uint32_t flags;
+    std::vector<uint8_t> bytes;
+};
+std::vector<Frame> g_frames;
+
+// A copy of n bytes (one memcpy: the frames are megabytes each).
+std::vector<uint8_t> Bytes(const uint8_t* p, size_t n)
+{
+    std::vector<uint8_t> v(p ? n : 0);
+    if (p && n)
+        std::memcpy(v.data(), p, n);
+    return v;
+}
+
+void OnNotice(uint32_t code, uintptr_t value, void*)
+{
+    if (code != 900)
+        return;
+    const auto* f = reinterpret_cast<const rgb_t*>(value);
+    free(f->title);
+    g_frames.push_back({f->flags, Bytes(f->buffer, size_t(f->rowstride) * f->height)});
+}
+
+// A colour no neighbour shares: a mix of both coordinates.
+uint32_t Pattern(int x, int y)
+{
+    uint32_t v = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u;
+    return (v ^ (v >> 13)) & 0xFFFFFF;
+}
+
+enum Kind { kLocal, kNoExtension, kOverTcp };
+
+// One server, its output window and a patterned pixmap.
+struct Screen {
+    explicit Screen(Kind k) : kind(k) {}
+    ~Screen()
+    {
+        if (dpy)
+            XCloseDisplay(dpy);
+    }
+
+    bool Open()
+    {
+        std::vector<std::string> extra;
+        if (kind == kNoExtension)
+            extra = {"-extension", "MIT-SHM"};
+        if (kind == kOverTcp)
+            extra = {"-listen", "tcp"};
+        if (!server.Start(24, kScreenW, kScreenH, 96, extra))
+            return false;
+        const std::string name = (kind == kOverTcp ? "127.0.0.1" : "") + server.Display();
+        dpy = XOpenDisplay(name.c_str());
+        if (!dpy)
+            return false;
+        win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, kWinW, kWinH, 0, 0, 0);
+        XMapWindow(dpy, win);
+        // Partly beyond the screen's right edge: its pixels cannot be read.
+        offscreen = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), kScreenW - 50, 0, 200, 100, 0, 0, 0);
+        XMapWindow(dpy, offscreen);
+        pixmap = XCreatePixmap(dpy, win, kPixW, kPixH, 24);
+        XImage* img = XCreateImage(dpy, DefaultVisual(dpy, DefaultScreen(dpy)), 24, ZPixmap, 0, nullptr, kPixW,
+                                   kPixH, 32, 0);
+        img->data = static_cast<char*>(malloc(size_t(img->bytes_per_line) * kPixH));
+        for (int y = 0; y < kPixH; ++y) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(img->data + size_t(y) * size_t(img->bytes_per_line));
+            for (int x = 0; x < kPixW; ++x)
+                row[x] = Pattern(x, y);
+        }
+        XPutImage(dpy, pixmap, DefaultGC(dpy, DefaultScreen(dpy)), img, 0, 0, 0, 0, kPixW, kPixH);
+        XDestroyImage(img);
+        XSync(dpy, False);
+        return true;
+    }
+
+    Kind kind;
+    mvxtest::XvfbServer server;
+    Display* dpy = nullptr;
+    Window win = 0, offscreen = 0;
+    Pixmap pixmap = 0;
+};
+
+// What one run of the copies left: each frame sent (the whole buffer as
+// each copy left it).
+struct CopyRun {
+    RDReadBackMode mode = RD_READBACK_UNKNOWN;
+    unsigned long sharedReads = 0;
+    // The steps the segment served.
+    std::vector<bool> shared;
+    std::vector<Frame> frames;
+};
+
+struct Step {
+    const char* name;
+    // A copy from the pixmap into the window, or (mirror) a read of the
+    // window itself; into the off-screen window with offscreen.
+    bool mirror, offscreen;
+    int sx, sy, w, h, dx, dy;
+};
+
+// Whole window, a rectangle inside, negative source and destination
+// origins, past the pixmap's far edges, the whole pixmap (more than the
+// first segment holds), the window mirrored past its edges, an unreadable
+// window, and a plain copy after it.
+const Step kSteps[] = {
+    {"whole window", false, false, 0, 0, kWinW, kWinH, 0, 0},
+    {"inner rectangle", false, false, 37, 11, 300, 200, 500, 400},
+    {"negative source", false, false, -10, -5, 50, 40, 3, 4},
+    {"negative destination", false, false, 100, 100, 80, 60, -20, -30},
+    {"past the pixmap's edges", false, false, kPixW - 50, kPixH - 30, 200, 100, 10, 10},
+    {"whole pixmap", false, false, 0, 0, kPixW, kPixH, 0, 0},
+    {"window mirrored past its edges", true, false, kWinW - 40, kWinH - 40, 100, 100, 0, 0},
+    {"window off the screen", true, true, 0, 0, 200, 100, 0, 0},
+    {"after a refused read", false, false, 640, 360, 64, 64, 1, 2},
+};
+
+CopyRun CopyAll(Screen& s)
+{
+    CopyRun run;
+    const unsigned long shared = RDReadBack().SharedReads();
+    g_frames.clear();
+    COutputRGB out(kWinW, kWinH, 32);
+    g_outputRGB = &out;
+    GC gc = XCreateGC(s.dpy, s.win, 0, nullptr);
+    for (const Step& st : kSteps) {
+        const Window target = st.offscreen ? s.offscreen : s.win;
+        g_winID = uint32_t(target);
+        const unsigned long before = RDReadBack().SharedReads();
+        if (st.mirror)
+            RD_MirrorWindow(s.dpy, target, st.sx, st.sy, st.w, st.h);
+        else
+            RD_XCopyArea(s.dpy, s.pixmap, target, gc, st.sx, st.sy, unsigned(st.w), unsigned(st.h), st.dx, st.dy);
+        run.shared.push_back(RDReadBack().SharedReads() != before);
+        if (run.mode == RD_READBACK_UNKNOWN)
+            run.mode = RDReadBack().Mode(s.dpy);
+    }
+    XFreeGC(s.dpy, gc);
+    g_outputRGB = nullptr;
+    g_winID = 0;
+    run.frames = std::move(g_frames);
+    g_frames.clear();
+    run.sharedReads = RDReadBack().SharedReads() - shared;
+    return run;
+}
+
+class RDOutputReadBackTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mvxtest::XvfbServer::Available()) << "Xvfb is not installed";
+        g_pfCCNotify = &OnNotice;
+    }
+    void TearDown() override { g_pfCCNotify = nullptr; }
+};
+
+TEST_F(RDOutputReadBackTest, SharedMemoryAndProtocolFramesAreByteIdentical)
+{
+    Screen local(kLocal), plain(kNoExtension), tcp(kOverTcp);
+    ASSERT_TRUE(local.Open());
+    ASSERT_TRUE(plain.Open());
+    ASSERT_TRUE(tcp.Open());
+    const CopyRun shm = CopyAll(local);
+    ASSERT_EQ(RD_READBACK_SHM, shm.mode) << "a local Xvfb attaches the segment";
+    // Every readable step went through the segment; the unreadable window
+    // fell back to the protocol.
+    for (size_t i = 0; i < std::size(kSteps); ++i)
+        EXPECT_EQ(!kSteps[i].offscreen, bool(shm.shared[i])) << kSteps[i].name;
+
+    // The reference is real pixels, not the other path: the inner
+    // rectangle's corners and the copy at a negative source, which the
+    // read moves to the pixmap's origin with its size kept.
+    ASSERT_EQ(std::size(kSteps) - 1, shm.frames.size()) << "every step but the unreadable window sends a frame";
+    auto at = [&](size_t frame, int x, int y) {
+        uint32_t v;
+        std::memcpy(&v, shm.frames[frame].bytes.data() + (size_t(y) * kWinW + size_t(x)) * 4, 4);
+        return v & 0xFFFFFF;
+    };
+    EXPECT_EQ(Pattern(37, 11), at(1, 500, 400));
+    EXPECT_EQ(Pattern(336, 210), at(1, 799, 599));
+    EXPECT_EQ(Pattern(0, 0), at(2, 3, 4));
+    EXPECT_EQ(Pattern(49, 39), at(2, 52, 43));
+    EXPECT_EQ(Pattern(kWinW - 1, kWinH - 1), at(5, kWinW - 1, kWinH - 1));
+
+    struct Other {
+        const char* name;
+        Screen* screen;
+    } others[] = {{"without the extension", &plain}, {"over TCP", &tcp}};
+    for (const Other& o : others) {
+        SCOPED_TRACE(o.name);
+        const CopyRun run = CopyAll(*o.screen);
+        EXPECT_EQ(RD_READBACK_PROTOCOL, run.mode);
+        EXPECT_EQ(0u, run.sharedReads);
+        ASSERT_EQ(shm.frames.size(), run.frames.size());
+        for (size_t i = 0; i < shm.frames.size(); ++i) {
+            EXPECT_EQ(shm.frames[i].flags, run.frames[i].flags) << "frame " << i;
+            EXPECT_TRUE(shm.frames[i].bytes == run.frames[i].bytes) << "frame of: " << kSteps[i < 7 ? i : i + 1].name;
+        }
+    }
+    // The whole copies are full frames.
+    EXPECT_EQ(1u, shm.frames[0].flags);
+    EXPECT_EQ(0u, shm.frames[1].flags);
+    EXPECT_EQ(1u, shm.frames[5].flags);
+}
+
+// A display closed and another opened (often at the same address) must not
+// be read through the first one's segment.
+TEST_F(RDOutputReadBackTest, ADisplayOpenedAfterAClosedOneAttachesAfresh)
+{
+    Screen first(kLocal);
+    ASSERT_TRUE(first.Open());
+    const CopyRun before = CopyAll(first);
+    ASSERT_EQ(RD_READBACK_SHM, before.mode);
+    XCloseDisplay(first.dpy);
+    first.dpy = nullptr;
+
+    Screen second(kLocal);
+    ASSERT_TRUE(second.Open());
+    const CopyRun after = CopyAll(second);
+    EXPECT_EQ(RD_READBACK_SHM, after.mode);
+    EXPECT_EQ(before.sharedReads, after.sharedReads) << "the new display's reads went through a new segment";
+    ASSERT_EQ(before.frames.size(), after.frames.size());
+    for (size_t i = 0; i < before.frames.size(); ++i)
+        EXPECT_TRUE(before.frames[i].bytes == after.frames[i].bytes) << "frame " << i;
+}
+
+}  // namespace
