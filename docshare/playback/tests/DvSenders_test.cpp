@@ -236,4 +236,299 @@ TEST_F(Senders, GoldenBytesPriorityChannelAndPayload)
     }
 }
 
+// The PDUs of that type among those sent.
+std::vector<ArmMessage> SentOfType(const RecordingArmController& arm, uint8_t nType)
+{
+    std::vector<ArmMessage> out;
+    for (const ArmMessage& m : arm.m_sent)
+        if (m.aBytes.size() > 3 && m.aBytes[3] == nType)
+            out.push_back(m);
+    return out;
+}
+
+void Read(const ArmMessage& m, CPDNetworkPDU& pdu)
+{
+    std::vector<uint8_t> bytes = m.aBytes;
+    CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+    EXPECT_EQ(pdu.ReadFromArchive(ar), PD_PDU_OK);
+}
+
+// The recording flag a document switch and an auto-advance carry, by what
+// the recording holds: the whole document (8194), a document another node
+// opened (0, and every node told the recording holds it: 4354), the current
+// page only (770), not the presenter (0), not recording (left as it is).
+TEST_F(Senders, RecordingFlagsOfSwitchAndAdvance)
+{
+    struct Case {
+        const char* name;
+        bool bRecording;
+        int bPresenter;
+        uint8_t bOpenedByMe;
+        uint32_t nMode;
+        uint16_t nFlag;
+        bool bToldAll;
+    } cases[] = {
+        {"whole document", true, 1, 1, 17, 8194, false},
+        {"opened elsewhere", true, 1, 0, 17, 0, true},
+        {"current page only", true, 1, 1, 16, 770, false},
+        {"not presenting", true, 0, 1, 17, 0, false},
+        {"not recording", false, 1, 1, 17, 0, false},
+    };
+    for (const Case& c : cases) {
+        if (c.bRecording)
+            Record();
+        else
+            app.GetRemoteLink()->RvnDoCommand(1, 0, 0);
+        View().GetRecorder().m_eRecordMode = c.nMode;
+        app.m_AppContext.m_bPresenter = c.bPresenter;
+        doc->m_bOpenedByMe = c.bOpenedByMe;
+        doc->RvnSetDocRecordedFlag(false);
+        // The viewing parameter names where a switch goes; the server's
+        // channel is the server node.
+        View().SetViewingParam(DV_NO_SERVER_ID);
+        arm.Clear();
+        View().OnSwitchDocument(kDoc, 1);
+        std::vector<ArmMessage> docs = SentOfType(arm, PD_PDU_TYPE_DOCUMENT);
+        ASSERT_EQ(docs.size(), 1u) << c.name;
+        EXPECT_EQ(docs[0].dwChannel, kServer) << c.name;
+        CPDDocumentPDU pdu;
+        Read(docs[0], pdu);
+        EXPECT_EQ(pdu.GetAction(), 3) << c.name;
+        EXPECT_EQ(pdu.GetRVNFlag(), c.nFlag) << c.name;
+        std::vector<ArmMessage> infos = SentOfType(arm, PD_PDU_TYPE_RVNINFO);
+        EXPECT_EQ(infos.size(), c.bToldAll ? 1u : 0u) << c.name;
+        if (c.bToldAll) {
+            CPDRvnInfo info;
+            Read(infos[0], info);
+            EXPECT_EQ(info.GetPDRvnInfoStru().nFlag, 4354u) << c.name;
+        }
+        if (c.nFlag == 8194 || c.nFlag == 770) {
+            EXPECT_EQ(pdu.GetRVNCurPageID(), 2u) << c.name;
+        }
+        // The switch itself is recorded as a document switch to this
+        // document by the presenter only.
+        bool bSwitch = false;
+        for (const Payload& p : Recorded())
+            bSwitch = bSwitch || (p.nEvent == 20 && p.dwDoc == kDoc);
+        EXPECT_EQ(bSwitch, c.bRecording && c.bPresenter) << c.name;
+
+        if (!c.bPresenter)
+            continue;
+        arm.Clear();
+        View().OnAdvancePage({1, 30, 7, kDoc});
+        std::vector<ArmMessage> adv = SentOfType(arm, PD_PDU_TYPE_ADVANCEPAGE);
+        ASSERT_EQ(adv.size(), 1u) << c.name;
+        EXPECT_EQ(adv[0].dwChannel, kSession) << c.name;
+        const uint16_t nAdvance = !c.bRecording ? 0 : (c.bOpenedByMe ? 8194 : 0);
+        CPDAdvancePagePDU advance;
+        Read(adv[0], advance);
+        EXPECT_EQ(advance.GetRVNFlag(), nAdvance) << c.name;
+    }
+}
+
+// A new document is announced with its header and title (flag 258) and
+// recorded first; an agenda document of an id with zero low bits goes to
+// the server node.
+TEST_F(Senders, NewDocumentAnnouncedAndRecorded)
+{
+    Record();
+    struct Case {
+        DWORD dwID;
+        bool bAgenda;
+        uint32_t dwChannel;
+        const char* toc;
+    } cases[] = {{0x30000, true, kServer, "Agenda:Plan"}, {0x30001, true, kSession, "Plan"},
+                 {0x40000, false, kSession, "Plan"}};
+    for (const Case& c : cases) {
+        CPDDocument* pDoc = app.CreateDocument(0, 1);
+        ASSERT_NE(nullptr, pDoc);
+        pDoc->SetDocID(c.dwID);
+        pDoc->SetTabTitle(L"Plan");
+        pDoc->GetDocManager().SetAgendaDoc(c.bAgenda ? 1 : 0);
+        arm.Clear();
+        View().OnNewDocument(c.dwID);
+        ASSERT_EQ(arm.m_sent.size(), 1u) << c.dwID;
+        EXPECT_EQ(arm.m_sent[0].dwChannel, c.dwChannel) << c.dwID;
+        CPDDocumentPDU pdu;
+        Read(arm.m_sent[0], pdu);
+        EXPECT_EQ(pdu.GetAction(), 1) << c.dwID;
+        EXPECT_EQ(pdu.GetRVNFlag(), 258) << c.dwID;
+        std::vector<Payload> rec = Recorded();
+        ASSERT_EQ(rec.size(), 1u) << c.dwID;
+        EXPECT_EQ(rec[0].nType, PD_PDU_TYPE_DOCUMENT) << c.dwID;
+        // A presentation (application type 1).
+        EXPECT_EQ(rec[0].nEvent, 17) << c.dwID;
+        EXPECT_EQ(rec[0].strToc, c.toc) << c.dwID;
+        EXPECT_TRUE(pDoc->RvnIsDocHeaderRecorded()) << c.dwID;
+        // Recorded once only.
+        arm.Clear();
+        View().OnNewDocument(c.dwID);
+        EXPECT_TRUE(arm.m_recorded.empty()) << c.dwID;
+    }
+}
+
+// Nothing is recorded in a breakout session: recording does not start, and
+// one that runs when the session becomes one records nothing more. The
+// conference still gets the change.
+TEST_F(Senders, NothingRecordedInABreakoutSession)
+{
+    CPDRvnRecord::SetMeetingSession(DV_MEETING_SESSION_BREAKOUT);
+    app.GetRemoteLink()->RvnDoCommand(0, 0, 0);
+    EXPECT_FALSE(View().IsRecording());
+    CPDRvnRecord::SetMeetingSession(0);
+    Record();
+    CPDRvnRecord::SetMeetingSession(DV_MEETING_SESSION_BREAKOUT);
+    arm.Clear();
+    View().OnClearDrawing(1);
+    EXPECT_EQ(arm.m_sent.size(), 1u);
+    EXPECT_TRUE(arm.m_recorded.empty());
+}
+
+// In playing mode recording never starts.
+TEST_F(Senders, NothingRecordedWhileReplaying)
+{
+    Record();
+    View().SetRvnPlayingMode(1);
+    EXPECT_FALSE(View().IsRecording());
+    EXPECT_EQ(0, app.GetRemoteLink()->RvnDoCommand(0, 0, 0));
+    EXPECT_FALSE(View().IsRecording());
+    arm.Clear();
+    View().OnClearDrawing(1);
+    EXPECT_TRUE(arm.m_sent.empty());
+    EXPECT_TRUE(arm.m_recorded.empty());
+}
+
+// A session that enciphers but whose cipher fails: the laser pointer, an
+// annotation and an auto-advance are neither sent nor recorded, not even in
+// the clear.
+TEST_F(Senders, BodyThatFailsToEncipherIsNeitherSentNorRecorded)
+{
+    Record();
+    CPDCrypto::ClearKeyMaterial();
+    CPDCrypto::SetEnabled(true);
+    CPDAnnotLine line;
+    line.SetObjectID(41);
+    line.SetPDDocument(doc);
+    const tagNS_OBJCREATE rec = {2, 2, &line, kDoc};
+    const std::function<void()> acts[] = {
+        [this] { View().OnSendLaserPointer(1, 2, 1); },
+        [this, &rec] { View().OnObjectCreate(&rec); },
+        [this] { View().OnAdvancePage({1, 30, 7, kDoc}); },
+    };
+    for (const auto& act : acts) {
+        arm.Clear();
+        act();
+        EXPECT_TRUE(SentOfType(arm, PD_PDU_TYPE_LASERPOINTER).empty());
+        EXPECT_TRUE(SentOfType(arm, PD_PDU_TYPE_ANNOTATION).empty());
+        EXPECT_TRUE(SentOfType(arm, PD_PDU_TYPE_ADVANCEPAGE).empty());
+        for (const Payload& p : Recorded())
+            EXPECT_TRUE(p.nType != PD_PDU_TYPE_LASERPOINTER && p.nType != PD_PDU_TYPE_ANNOTATION &&
+                        p.nType != PD_PDU_TYPE_ADVANCEPAGE);
+    }
+}
+
+// Rotations while the recording is paused wait in the cache: one item per
+// page, keeping the degree from before the first of them.
+TEST_F(Senders, PausedRotationsKeepTheFirstPreviousDegree)
+{
+    app.GetRemoteLink()->RvnDoCommand(2, 0, 0);
+    View().OnPageRotation(kDoc, 2, 90, 0);
+    View().OnPageRotation(kDoc, 3, 180, 0);
+    View().OnPageRotation(kDoc, 2, 180, 90);
+    const std::vector<tagPDCachedPDUItem>& cache = View().GetCachedPDUs();
+    ASSERT_EQ(cache.size(), 2u);
+    EXPECT_EQ(cache[0].nPageID, 3);
+    EXPECT_EQ(cache[1].nPageID, 2);
+    EXPECT_EQ(cache[1].nParam, 180);
+    EXPECT_EQ(cache[1].nPrevParam, 0);
+    EXPECT_EQ(cache[1].nAction, 11);
+    EXPECT_TRUE(arm.m_recorded.empty());
+}
+
+// The annotations of a recorded page: one payload (event 5) while it fits
+// 16000 bytes, else one payload per object (event 6).
+TEST_F(Senders, AnnotationPageOverTheLimitIsRecordedObjectByObject)
+{
+    struct Case {
+        int nLines;
+        size_t nPagePayloads, nObjectPayloads;
+    } cases[] = {{3, 1, 0}, {1500, 0, 1500}};
+    for (const Case& c : cases) {
+        CPDDocument* pDoc = app.CreateDocument(0, 1);
+        ASSERT_NE(nullptr, pDoc);
+        const DWORD dwID = 0x50000 + DWORD(c.nLines);
+        pDoc->SetDocID(dwID);
+        // A blank page announced by the session: its header only.
+        auto* pItem = new tagPDPageOffsetItem;
+        pItem->nPageNo = 0;
+        pItem->dwPageOffset = -1;
+        pItem->pPageHeader = new CPDWbPageHeader;
+        pItem->pPageHeader->SetLocalObjectOffset(-1);
+        pDoc->AddPageOffsetItem(pItem);
+        pDoc->SetPageCount(1);
+        CPDAnnotationPage* pPage = pDoc->GetAnnotationPage(0);
+        if (!pPage) {
+            pPage = new CPDAnnotationPage(pDoc, 0);
+            ASSERT_TRUE(pDoc->AddAnnotationPage(pPage));
+        }
+        for (int i = 0; i < c.nLines; ++i) {
+            auto* pLine = new CPDAnnotLine;
+            pLine->SetObjectID(DWORD(100 + i));
+            pLine->SetPDDocument(pDoc);
+            ASSERT_NE(0u, pPage->AddAnnotationObject(pLine));
+        }
+        Record();
+        arm.Clear();
+        EXPECT_TRUE(View().RVN2OnNewPage(pDoc, 0, 1));
+        size_t nPage = 0, nObjects = 0, nPageNew = 0;
+        for (const Payload& p : Recorded()) {
+            nPage += p.nEvent == 5;
+            nObjects += p.nEvent == 6;
+            if (p.nEvent == 21) {
+                ++nPageNew;
+                CPDPagePDU page;
+                Read(ArmMessage{0, 0, p.aData}, page);
+                EXPECT_EQ(page.GetAction(), 2) << "a blank page";
+            }
+        }
+        EXPECT_EQ(nPageNew, 1u) << c.nLines;
+        EXPECT_EQ(nPage, c.nPagePayloads) << c.nLines;
+        EXPECT_EQ(nObjects, c.nObjectPayloads) << c.nLines;
+        // A page is recorded once.
+        arm.Clear();
+        EXPECT_TRUE(View().RVN2OnNewPage(pDoc, 0, 1));
+        EXPECT_TRUE(arm.m_recorded.empty());
+    }
+}
+
+// What a switch records for the table of contents.
+TEST_F(Senders, SwitchesTableOfContents)
+{
+    Record();
+    doc->SetPageCount(5);
+    arm.Clear();
+    EXPECT_EQ(1, View().RVN2OnSwitchPage(kDoc, 2, 0, 1));
+    std::vector<Payload> rec = Recorded();
+    ASSERT_EQ(rec.size(), 1u);
+    EXPECT_EQ(rec[0].nEvent, 23);
+    EXPECT_EQ(rec[0].strToc, "page 3");
+
+    CPDDocument* pQuick = app.CreateDocument(0, 1);
+    pQuick->SetDocID(DV_QUICKSTART_DOC_ID);
+    pQuick->SetTabTitle(L"Quick");
+    arm.Clear();
+    View().RVN2OnSwitchDocument(DV_QUICKSTART_DOC_ID, 0, 1);
+    rec = Recorded();
+    ASSERT_EQ(rec.size(), 1u);
+    EXPECT_EQ(rec[0].nEvent, 129);
+    EXPECT_EQ(rec[0].strToc, " Information");
+
+    arm.Clear();
+    View().RVN2OnSwitchPage(kDoc, 2, 0, 1);
+    app.GetRemoteLink()->RvnDoCommand(1, 0, 0);
+    arm.Clear();
+    EXPECT_EQ(0, View().RVN2OnSwitchPage(kDoc, 2, 0, 1));
+    EXPECT_TRUE(arm.m_recorded.empty());
+}
+
 }  // namespace dvsenders
