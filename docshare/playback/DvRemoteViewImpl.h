@@ -25,6 +25,7 @@ class CPDWbPageHeader;
 struct tagNS_OBJCREATE;
 struct tagNS_OBJDELETE;
 struct tagPDAnimationEventPDU;
+struct tagPDAnimEventNotice;
 
 // The attendee auto-advance a presenter starts or stops (notice 10304).
 struct DvAdvancePageNotice {
@@ -251,6 +252,12 @@ public:
     void OnRenameDocument(long dwDocID);
     void OnAnimationAction(const tagPDAnimationEventPDU* pDesc);
     void OnPageRotation(DWORD dwDocID, int nPageID, int nDegree, int nOldDegree) override;
+    // Animation state of a document for the session, and animation events
+    // of a page's timeline (notice 10046) for the session or the server.
+    void SendAnimationEventPdu(const tagPDAnimationEventPDU& rec) override;
+    void OnAnimEventSend(const tagPDAnimEventNotice* pNotice);
+    void OnAnimEventSendToServer(DWORD dwDocID, int nPageNo, uint8_t nEvent, const CPDAnimContext* pContext,
+                                 uint32_t nParam) override;
     void OnSendLaserPointer(int x, int y, int bShow);
     void OnObjectCreate(const tagNS_OBJCREATE* pRec);
     void OnObjectDelete(const tagNS_OBJDELETE* pRec);

@@ -29,6 +29,7 @@ constexpr uint8_t EV_PNTR_NEW = 11;
 constexpr uint8_t EV_PNTR_DELALL = 12;
 constexpr uint8_t EV_PNTR_DEL = 13;
 constexpr uint8_t EV_ANIM_2K = 14;
+constexpr uint8_t EV_ANIM_EVENT = 15;
 constexpr uint8_t EV_DATA = 255;
 
 // The annotation object type of a pointer.
@@ -268,6 +269,32 @@ void CDvRemoteViewImpl::OnAnimationAction(const tagPDAnimationEventPDU* pDesc)
     CPDAnimationEventPDU pdu(*pDesc);
     const DvRecordAs as = RecordAs(EV_ANIM_2K, pDesc->DocumentID, pDesc->PageID);
     DvSendAndRecord(*this, pdu, 2, 0, m_nServerID != 0 ? &as : nullptr);
+}
+
+void CDvRemoteViewImpl::SendAnimationEventPdu(const tagPDAnimationEventPDU& rec)
+{
+    CPDAnimationEventPDU pdu(rec);
+    DvSendAndRecord(*this, pdu, 2, 0, nullptr);
+}
+
+void CDvRemoteViewImpl::OnAnimEventSend(const tagPDAnimEventNotice* pNotice)
+{
+    if (!pNotice)
+        return;
+    CPDAnimEventPDU pdu;
+    pdu.SetPDAnimEventPDUStru({pNotice->Action, pNotice->PageID, pNotice->DocumentID, pNotice->Param, pNotice->Param1});
+    pdu.SetAnimContext(pNotice->pContext);
+    const DvRecordAs as = RecordAs(EV_ANIM_EVENT, pNotice->DocumentID, pNotice->PageID);
+    DvSendAndRecord(*this, pdu, 2, 0, &as);
+}
+
+void CDvRemoteViewImpl::OnAnimEventSendToServer(DWORD dwDocID, int nPageNo, uint8_t nEvent,
+                                                const CPDAnimContext* pContext, uint32_t nParam)
+{
+    CPDAnimEventPDU pdu;
+    pdu.SetPDAnimEventPDUStru({nEvent, static_cast<uint32_t>(nPageNo), dwDocID, nParam, 0});
+    pdu.SetAnimContext(pContext);
+    DvSendAndRecord(*this, pdu, 2, m_nServerID, nullptr);
 }
 
 void CDvRemoteViewImpl::OnPageRotation(DWORD dwDocID, int nPageID, int nDegree, int nOldDegree)

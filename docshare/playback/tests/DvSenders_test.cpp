@@ -5,6 +5,8 @@
 // and sessions whose cipher fails.
 #include <gtest/gtest.h>
 
+#include "docshare/anim/PDAnimContext.h"
+#include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDArchive.h"
@@ -17,6 +19,7 @@
 #include "docshare/playback/RVNRecords.h"
 #include "docshare/playback/tests/RecordingArmController.h"
 #include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvWbView.h"
 
 #include <cstring>
 #include <functional>
@@ -529,6 +532,107 @@ TEST_F(Senders, SwitchesTableOfContents)
     arm.Clear();
     EXPECT_EQ(0, View().RVN2OnSwitchPage(kDoc, 2, 0, 1));
     EXPECT_TRUE(arm.m_recorded.empty());
+}
+
+// A view that keeps the animation events the document announces (10046).
+class AnimEventView : public CDvWbView {
+public:
+    int OnDocNotify(WPARAM code, LPARAM data) override
+    {
+        if (code == 10046)
+            events.push_back(*reinterpret_cast<const tagPDAnimEventNotice*>(data));
+        return 1;
+    }
+    std::vector<tagPDAnimEventNotice> events;
+};
+
+// The document's animation state brought to the others: each animating
+// item as an animation-event PDU of action 12 (this side's action, or 12
+// for the presenter's), the sync flag and current page as action 13, each
+// stored context replayed by the views and sent to the server; nothing
+// before the first item was updated. None of it is recorded.
+TEST_F(Senders, AnimationStateToTheOthers)
+{
+    Record();
+    ASSERT_EQ(doc->GetRemoteView(), &View());
+    auto item = [](uint8_t bClient, uint32_t nPage, uint32_t dwGroup, uint32_t nStep, uint8_t nAction) {
+        auto* p = static_cast<tagPDAnimatingItem*>(PDAllocMem(sizeof(tagPDAnimatingItem)));
+        *p = {bClient, 0, nPage, dwGroup, nStep, nAction};
+        return p;
+    };
+    ASSERT_TRUE(doc->AddAnimatingItem(item(0, 1, 5, 3, 5)));
+    ASSERT_TRUE(doc->AddAnimatingItem(item(1, 4, 6, 2, 7)));
+    doc->m_bIsSync = 0;
+    arm.Clear();
+    doc->SyncCurrentAnimationStausToRemote();
+    EXPECT_TRUE(arm.m_sent.empty()) << "nothing before the first update";
+
+    doc->m_bIsSync = 1;
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+        std::vector<std::vector<uint8_t>> bytes;
+    } rows[] = {
+        {"items", [this] { doc->SyncCurrentAnimationStausToRemote(); },
+         {Pdu(11, Le().u8(12).u32(1).u32(kDoc).u32(5).u32(3).u32(12)),
+          Pdu(11, Le().u8(12).u32(4).u32(kDoc).u32(6).u32(2).u32(7))}},
+        {"sync flag", [this] { doc->SendSyncFlageToServer(); },
+         {Pdu(11, Le().u8(13).u32(2).u32(kDoc).u32(kNone).u32(0).u32(13))}},
+        {"current page", [this] { doc->SendSyncCurrentPduToRemote(); },
+         {Pdu(11, Le().u8(13).u32(2).u32(kDoc).u32(kNone).u32(0).u32(0))}},
+    };
+    for (const Row& r : rows) {
+        arm.Clear();
+        r.act();
+        ASSERT_EQ(arm.m_sent.size(), r.bytes.size()) << r.name;
+        for (size_t i = 0; i < r.bytes.size(); ++i) {
+            EXPECT_EQ(arm.m_sent[i].aBytes, r.bytes[i]) << r.name << i;
+            EXPECT_EQ(arm.m_sent[i].dwChannel, kSession) << r.name;
+            EXPECT_EQ(arm.m_sent[i].nPriority, 2) << r.name;
+        }
+        EXPECT_TRUE(arm.m_recorded.empty()) << r.name;
+    }
+
+    // Stored contexts: the views replay each (133, parameter 1) and the
+    // server gets it (134) with the context.
+    AnimEventView wb;
+    doc->AddView(&wb);
+    doc->SetPageCount(5);
+    CPDAnimContext context;
+    context.SetPageNo(3);
+    doc->SetAnimContext(&context, 3);
+    arm.Clear();
+    doc->SyncCurrentXPAnimationToRemote();
+    ASSERT_EQ(wb.events.size(), 1u);
+    EXPECT_EQ(wb.events[0].Action, PD_ANIM_EVENT_REPLAY);
+    EXPECT_EQ(wb.events[0].PageID, 3u);
+    EXPECT_EQ(wb.events[0].DocumentID, kDoc);
+    EXPECT_EQ(wb.events[0].Param, 1u);
+    ASSERT_NE(wb.events[0].pContext, nullptr);
+    ASSERT_EQ(arm.m_sent.size(), 1u);
+    EXPECT_EQ(arm.m_sent[0].dwChannel, kServer);
+    CPDAnimEventPDU toServer;
+    Read(arm.m_sent[0], toServer);
+    EXPECT_EQ(toServer.GetAction(), PD_ANIM_EVENT_TO_SERVER);
+    EXPECT_EQ(toServer.GetPageID(), 3u);
+    EXPECT_EQ(toServer.GetDocumentID(), kDoc);
+    ASSERT_NE(toServer.GetAnimContext(), nullptr);
+    EXPECT_EQ(toServer.GetAnimContext()->GetPageNo(), 3);
+    EXPECT_TRUE(arm.m_recorded.empty());
+
+    // The views' event for the session is sent and recorded (event 15).
+    arm.Clear();
+    View().OnAnimEventSend(&wb.events[0]);
+    ASSERT_EQ(arm.m_sent.size(), 1u);
+    EXPECT_EQ(arm.m_sent[0].dwChannel, kSession);
+    std::vector<Payload> rec = Recorded();
+    ASSERT_EQ(rec.size(), 1u);
+    EXPECT_EQ(rec[0].nEvent, 15);
+    EXPECT_EQ(rec[0].nType, PD_PDU_TYPE_ANIMEVENT);
+    EXPECT_EQ(rec[0].dwDoc, kDoc);
+    EXPECT_EQ(rec[0].dwPage, 3u);
+    EXPECT_EQ(rec[0].aData, arm.m_sent[0].aBytes);
+    doc->RemoveView(&wb);
 }
 
 }  // namespace dvsenders
