@@ -48,14 +48,6 @@ constexpr int APP_WHITEBOARD = 3;
 // The largest payload that carries a whole annotation page.
 constexpr uint32_t MAX_ANNOT_PAGE_PAYLOAD = 16000;
 
-DvRecordAs RecordAs(uint8_t nEvent, uint32_t dwDocID, uint32_t dwPageID)
-{
-    DvRecordAs rec;
-    rec.nEvent = nEvent;
-    rec.dwDocID = dwDocID;
-    rec.dwPageID = dwPageID;
-    return rec;
-}
 
 bool IsAgenda(CPDDocument& doc)
 {
@@ -99,7 +91,7 @@ int CDvRemoteViewImpl::RVN2NewDocument(CPDDocument* pDoc, uint8_t bNormal)
     CPDDocumentHeader* pHeader = pDoc->GetPDDocumentHeader();
     const int nAppType = pHeader ? pHeader->GetDocAppType() : pDoc->GetAppType();
     const bool bWhiteboard = nAppType == APP_WHITEBOARD;
-    DvRecordAs rec = RecordAs(0, dwDocID, 0xFFFFFFFF);
+    DvRecordAs rec = DvRecordOf(0, dwDocID, 0xFFFFFFFF);
     if (bWhiteboard) {
         rec.strToc = std::to_string(dwDocID);
     } else {
@@ -133,7 +125,7 @@ int CDvRemoteViewImpl::RVN2OnSwitchPage(uint32_t dwDocID, uint32_t dwPageID, uin
     if (!DvEncodePdu(pdu, ar))
         return 0;
     DvRecordAs rec =
-        RecordAs(IsFilterZpAndInfo(dwDocID) || !bNormal ? EV_PAGE_SWITCH_EX : EV_PAGE_SWITCH, dwDocID, dwPageID);
+        DvRecordOf(IsFilterZpAndInfo(dwDocID) || !bNormal ? EV_PAGE_SWITCH_EX : EV_PAGE_SWITCH, dwDocID, dwPageID);
     if (pDoc && pDoc->GetTabTitle() && *pDoc->GetTabTitle()) {
         const wchar_t* pszTitle = pDoc->GetPageTitle(static_cast<int>(dwPageID));
         std::wstring strToc = IsBlankTitle(pszTitle) ? L"page " + std::to_wstring(dwPageID + 1) : pszTitle;
@@ -160,7 +152,7 @@ int CDvRemoteViewImpl::RVN2OnSwitchDocument(uint32_t dwDocID, uint8_t bRecordHea
     if (!DvEncodePdu(pdu, ar))
         return 1;
     const bool bWhiteboard = pDoc && pDoc->GetAppType() == APP_WHITEBOARD;
-    DvRecordAs rec = RecordAs(0, dwDocID, 0xFFFFFFFF);
+    DvRecordAs rec = DvRecordOf(0, dwDocID, 0xFFFFFFFF);
     if (IsFilterZpAndInfo(dwDocID)) {
         rec.nEvent = EV_DOC_SWITCH_EX;
         bNormal = 0;
@@ -177,19 +169,9 @@ int CDvRemoteViewImpl::RVN2OnSwitchDocument(uint32_t dwDocID, uint8_t bRecordHea
         else
             rec.strToc = DvUtf8(pDoc->GetTabTitle());
     }
-    CPDRvnRecord& recorder = GetRecorder();
-    if (recorder.m_bIsRecording) {
-        CRVNPayLoad payload;
-        payload.m_nEventType = rec.nEvent;
-        payload.m_nType = PD_PDU_TYPE_DOCUMENT;
-        payload.m_nDocID = dwDocID;
-        payload.m_nPageID = 0xFFFFFFFF;
-        payload.m_strToc += rec.strToc;
-        payload.m_oData.Attach(ar.GetBuffer(), static_cast<uint32_t>(ar.Tell()), 0);
-        recorder.SendPdu(payload, 2, m_dwViewingParam);
-    }
+    DvRecordBytes(*this, ar, PD_PDU_TYPE_DOCUMENT, rec, 2, m_dwViewingParam);
     if (bRecordHeader && pDoc) {
-        if (recorder.m_eRecordMode & E_ALL_DOC_PAGE_MODE)
+        if (m_RvnRecord.m_eRecordMode & E_ALL_DOC_PAGE_MODE)
             pDoc->RvnRecordDocument(this, bNormal);
         else
             pDoc->RvnRecordDocument(this, pDoc->m_nCurPagePos, bNormal);
@@ -210,7 +192,7 @@ int CDvRemoteViewImpl::RVN2OnChangeCurrentZoom(float& fZoom)
             return true;
         }))
         return 1;
-    DvRecordBytes(*this, ar, PD_PDU_TYPE_VIEW, RecordAs(EV_DATA, 0xFFFFFFFF, 0xFFFFFFFF), 2);
+    DvRecordBytes(*this, ar, PD_PDU_TYPE_VIEW, DvRecordOf(EV_DATA, 0xFFFFFFFF, 0xFFFFFFFF), 2);
     return 1;
 }
 
@@ -330,7 +312,7 @@ int CDvRemoteViewImpl::RVN2NewPage(CPDDocument* pDoc, uint32_t dwPageID, uint8_t
         if (bUploaded)
             Crack(0);
         if (bEncoded && nCounted > 0)
-            DvRecordBytes(*this, ar, PD_PDU_TYPE_OBJECTTABLE, RecordAs(EV_PAGE_DATA, dwDocID, dwPageID), 2);
+            DvRecordBytes(*this, ar, PD_PDU_TYPE_OBJECTTABLE, DvRecordOf(EV_PAGE_DATA, dwDocID, dwPageID), 2);
     }
 
     // The page itself: header, title and the entity of its content.
@@ -344,7 +326,7 @@ int CDvRemoteViewImpl::RVN2NewPage(CPDDocument* pDoc, uint32_t dwPageID, uint8_t
     page.SetEncryption(bEncrypt);
     const wchar_t* pszTitle = pDoc->GetPageTitle(nPageNo);
     const bool bTitle = pDoc->m_bSlideName && pszTitle && *pszTitle;
-    DvRecordAs rec = RecordAs(bNormal ? EV_PAGE_NEW : EV_PAGE_NEW_EX, dwDocID, dwPageID);
+    DvRecordAs rec = DvRecordOf(bNormal ? EV_PAGE_NEW : EV_PAGE_NEW_EX, dwDocID, dwPageID);
     if (bTitle && !bEncrypt)
         rec.strToc = DvUtf8(pszTitle);
     uint32_t dwEntity = 0;
@@ -409,7 +391,7 @@ int CDvRemoteViewImpl::RVN2NewPage(CPDDocument* pDoc, uint32_t dwPageID, uint8_t
         });
         CRVNPayLoad probe;
         if (bAnnot && probe.GetHdrSize() + 4 + static_cast<uint32_t>(arAnnot.Tell()) <= MAX_ANNOT_PAGE_PAYLOAD)
-            DvRecordBytes(*this, arAnnot, PD_PDU_TYPE_ANNOTATION, RecordAs(EV_ANNO_NEWPAGE, dwDocID, dwPageID), 2);
+            DvRecordBytes(*this, arAnnot, PD_PDU_TYPE_ANNOTATION, DvRecordOf(EV_ANNO_NEWPAGE, dwDocID, dwPageID), 2);
         else
             RVN2OnAnnotPage(pDoc, dwPageID);
     }

@@ -3,20 +3,13 @@
 // replies.
 #include "docshare/playback/DvRemoteViewImpl.h"
 
-#include "docshare/common/pdcommon/PDConvert.h"
-#include "docshare/common/pdcommon/PDMem.h"
-#include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/playback/PDCrypto.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvCallback.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <new>
-
 
 IDvRemoteViewLink* DvMakeRemoteView(CDvApp& app)
 {

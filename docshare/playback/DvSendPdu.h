@@ -28,6 +28,16 @@ struct DvRecordAs {
     std::string strToc;
 };
 
+// A record of the event for a document and page, the parameters none.
+inline DvRecordAs DvRecordOf(uint8_t nEvent, uint32_t dwDocID, uint32_t dwPageID)
+{
+    DvRecordAs rec;
+    rec.nEvent = nEvent;
+    rec.dwDocID = dwDocID;
+    rec.dwPageID = dwPageID;
+    return rec;
+}
+
 // Writes what follows the PDU; false drops the whole message.
 using DvBodyExtras = std::function<bool(CPDMemArchive&)>;
 
@@ -35,9 +45,9 @@ using DvBodyExtras = std::function<bool(CPDMemArchive&)>;
 // archive then holds nothing usable).
 bool DvEncodePdu(CPDNetworkPDU& pdu, CPDMemArchive& ar, const DvBodyExtras& extras = nullptr);
 // The encoded bytes as one recording payload of the PDU's type, with the
-// priority given and channel 0; nothing unless the view records.
+// priority and channel given; nothing unless the view records.
 void DvRecordBytes(CDvRemoteViewImpl& view, CPDMemArchive& ar, uint8_t nPduType, const DvRecordAs& rec,
-                   int16_t nPriority);
+                   int16_t nPriority, uint32_t dwChannel = 0);
 // Encodes, queues with the priority and channel, and records when pRecord
 // names an event. False when nothing went out.
 bool DvSendAndRecord(CDvRemoteViewImpl& view, CPDNetworkPDU& pdu, int16_t nPriority, uint32_t dwChannel,

@@ -35,14 +35,6 @@ constexpr uint8_t EV_DATA = 255;
 // The annotation object type of a pointer.
 constexpr uint16_t PD_OBJECT_POINTER = 72;
 
-DvRecordAs RecordAs(uint8_t nEvent, uint32_t dwDocID, uint32_t dwPageID)
-{
-    DvRecordAs rec;
-    rec.nEvent = nEvent;
-    rec.dwDocID = dwDocID;
-    rec.dwPageID = dwPageID;
-    return rec;
-}
 
 uint32_t DocIDOf(CPDDoc* pDoc)
 {
@@ -67,7 +59,7 @@ bool DvEncodePdu(CPDNetworkPDU& pdu, CPDMemArchive& ar, const DvBodyExtras& extr
 }
 
 void DvRecordBytes(CDvRemoteViewImpl& view, CPDMemArchive& ar, uint8_t nPduType, const DvRecordAs& rec,
-                   int16_t nPriority)
+                   int16_t nPriority, uint32_t dwChannel)
 {
     CPDRvnRecord& recorder = view.GetRecorder();
     if (!recorder.m_bIsRecording)
@@ -81,7 +73,7 @@ void DvRecordBytes(CDvRemoteViewImpl& view, CPDMemArchive& ar, uint8_t nPduType,
     payload.m_nParam1 = rec.nParam1;
     payload.m_strToc += rec.strToc;
     payload.m_oData.Attach(ar.GetBuffer(), static_cast<uint32_t>(ar.Tell()), 0);
-    recorder.SendPdu(payload, nPriority, 0);
+    recorder.SendPdu(payload, nPriority, dwChannel);
 }
 
 bool DvSendAndRecord(CDvRemoteViewImpl& view, CPDNetworkPDU& pdu, int16_t nPriority, uint32_t dwChannel,
@@ -143,7 +135,7 @@ void CDvRemoteViewImpl::OnAdvancePage(const DvAdvancePageNotice& rec)
             }
         }
     }
-    const DvRecordAs as = RecordAs(EV_DATA, rec.dwDocID, 0xFFFFFFFF);
+    const DvRecordAs as = DvRecordOf(EV_DATA, rec.dwDocID, 0xFFFFFFFF);
     DvSendAndRecord(*this, pdu, 2, 0, bRecording ? &as : nullptr);
 }
 
@@ -155,7 +147,7 @@ void CDvRemoteViewImpl::OnSetPresenter(long)
     m_nPresenterID = dwUser;
     m_bRosterFlag = 1;
     CPDRequestUpdateSessionDataPdu pdu(dwUser);
-    const DvRecordAs as = RecordAs(EV_DATA, 0xFFFFFFFF, 0xFFFFFFFF);
+    const DvRecordAs as = DvRecordOf(EV_DATA, 0xFFFFFFFF, 0xFFFFFFFF);
     if (!DvSendAndRecord(*this, pdu, 2, 0, &as) || !IsRecording())
         return;
     auto* pDoc = dynamic_cast<CPDDocument*>(GetWbDoc());
@@ -208,7 +200,7 @@ void CDvRemoteViewImpl::OnClearAllPointers(long)
     CPDPointerPDU pdu;
     pdu.SetAction(4);
     pdu.SetDocumentID(dwDocID);
-    const DvRecordAs as = RecordAs(EV_PNTR_DELALL, dwDocID, 0xFFFFFFFF);
+    const DvRecordAs as = DvRecordOf(EV_PNTR_DELALL, dwDocID, 0xFFFFFFFF);
     DvSendAndRecord(*this, pdu, 2, 0, &as);
 }
 
@@ -219,7 +211,7 @@ void CDvRemoteViewImpl::OnClearDrawing(long lPageID)
     pdu.SetAction(3);
     pdu.SetPageID(static_cast<uint32_t>(lPageID));
     pdu.SetDocumentID(dwDocID);
-    const DvRecordAs as = RecordAs(EV_ANNO_DELALL, dwDocID, static_cast<uint32_t>(lPageID));
+    const DvRecordAs as = DvRecordOf(EV_ANNO_DELALL, dwDocID, static_cast<uint32_t>(lPageID));
     DvSendAndRecord(*this, pdu, 2, 0, &as);
 }
 
@@ -254,7 +246,7 @@ void CDvRemoteViewImpl::OnRenameDocument(long lDocID)
     pdu.SetDocumentID(dwDocID);
     pdu.SetEncryption(bEncrypt);
     pdu.SetParam(static_cast<uint32_t>(aTitle.size()));
-    const DvRecordAs as = RecordAs(EV_DOC_NAME, dwDocID, 0xFFFFFFFF);
+    const DvRecordAs as = DvRecordOf(EV_DOC_NAME, dwDocID, 0xFFFFFFFF);
     DvSendAndRecord(*this, pdu, 2, 0, &as, [&aTitle](CPDMemArchive& ar) {
         if (!aTitle.empty())
             ar.Write(aTitle.data(), static_cast<DWORD>(aTitle.size()));
@@ -267,7 +259,7 @@ void CDvRemoteViewImpl::OnAnimationAction(const tagPDAnimationEventPDU* pDesc)
     if (!pDesc)
         return;
     CPDAnimationEventPDU pdu(*pDesc);
-    const DvRecordAs as = RecordAs(EV_ANIM_2K, pDesc->DocumentID, pDesc->PageID);
+    const DvRecordAs as = DvRecordOf(EV_ANIM_2K, pDesc->DocumentID, pDesc->PageID);
     DvSendAndRecord(*this, pdu, 2, 0, m_nServerID != 0 ? &as : nullptr);
 }
 
@@ -284,7 +276,7 @@ void CDvRemoteViewImpl::OnAnimEventSend(const tagPDAnimEventNotice* pNotice)
     CPDAnimEventPDU pdu;
     pdu.SetPDAnimEventPDUStru({pNotice->Action, pNotice->PageID, pNotice->DocumentID, pNotice->Param, pNotice->Param1});
     pdu.SetAnimContext(pNotice->pContext);
-    const DvRecordAs as = RecordAs(EV_ANIM_EVENT, pNotice->DocumentID, pNotice->PageID);
+    const DvRecordAs as = DvRecordOf(EV_ANIM_EVENT, pNotice->DocumentID, pNotice->PageID);
     DvSendAndRecord(*this, pdu, 2, 0, &as);
 }
 
@@ -308,7 +300,7 @@ void CDvRemoteViewImpl::OnPageRotation(DWORD dwDocID, int nPageID, int nDegree, 
     pdu.SetParam(static_cast<uint32_t>(nDegree));
     // Recorded with the action as event type, which the player's
     // interpreters pick by PDU type and action.
-    DvRecordAs as = RecordAs(11, dwDocID, static_cast<uint32_t>(nPageID));
+    DvRecordAs as = DvRecordOf(11, dwDocID, static_cast<uint32_t>(nPageID));
     as.nParam0 = static_cast<uint32_t>(nDegree);
     as.nParam1 = static_cast<uint32_t>(nOldDegree);
     DvSendAndRecord(*this, pdu, 2, 0, &as);
@@ -348,7 +340,7 @@ void CDvRemoteViewImpl::OnSendLaserPointer(int x, int y, int bShow)
     pdu.SetParam(0);
     pdu.SetEncryption(CPDCrypto::IsEnabled());
     const DvRecordAs as =
-        RecordAs(bShow ? EV_LASR_NEW : EV_LASR_DEL, pDoc->GetDocID(), static_cast<uint32_t>(pDoc->m_nCurPagePos));
+        DvRecordOf(bShow ? EV_LASR_NEW : EV_LASR_DEL, pDoc->GetDocID(), static_cast<uint32_t>(pDoc->m_nCurPagePos));
     DvSendAndRecord(*this, pdu, 2, 0, &as);
 }
 
@@ -378,7 +370,7 @@ bool EncodeObjectCreate(const tagNS_OBJCREATE& rec, CPDMemArchive& ar, uint8_t& 
         pdu.SetParam(static_cast<uint32_t>(rec.nPagePos));
         pdu.SetEncryption(bEncrypt);
         nPduType = pdu.GetPDUType();
-        as = RecordAs(EV_PNTR_NEW, rec.dwDocID, static_cast<uint32_t>(rec.nPagePos));
+        as = DvRecordOf(EV_PNTR_NEW, rec.dwDocID, static_cast<uint32_t>(rec.nPagePos));
         return DvEncodePdu(pdu, ar, writeObject);
     }
     CPDAnnotationPDU pdu;
@@ -389,7 +381,7 @@ bool EncodeObjectCreate(const tagNS_OBJCREATE& rec, CPDMemArchive& ar, uint8_t& 
     pdu.SetNodeID(dwNode);
     pdu.SetEncryption(bEncrypt);
     nPduType = pdu.GetPDUType();
-    as = RecordAs(EV_ANNO_NEW, rec.dwDocID, static_cast<uint32_t>(rec.nPagePos));
+    as = DvRecordOf(EV_ANNO_NEW, rec.dwDocID, static_cast<uint32_t>(rec.nPagePos));
     return DvEncodePdu(pdu, ar, writeObject);
 }
 
@@ -438,7 +430,7 @@ void CDvRemoteViewImpl::OnObjectDelete(const tagNS_OBJDELETE* pRec)
         pdu.SetDocumentID(pRec->dwDocID);
         pdu.SetNodeID(dwNode);
         pdu.SetParam(dwPage);
-        const DvRecordAs as = RecordAs(EV_PNTR_DEL, pRec->dwDocID, dwPage);
+        const DvRecordAs as = DvRecordOf(EV_PNTR_DEL, pRec->dwDocID, dwPage);
         DvSendAndRecord(*this, pdu, 2, 0, &as);
         return;
     }
@@ -448,7 +440,7 @@ void CDvRemoteViewImpl::OnObjectDelete(const tagNS_OBJDELETE* pRec)
     pdu.SetDocumentID(pRec->dwDocID);
     pdu.SetAnnotationID(pObject->GetObjectID());
     pdu.SetNodeID(dwNode);
-    const DvRecordAs as = RecordAs(EV_ANNO_DEL, pRec->dwDocID, dwPage);
+    const DvRecordAs as = DvRecordOf(EV_ANNO_DEL, pRec->dwDocID, dwPage);
     DvSendAndRecord(*this, pdu, 2, 0, &as);
 }
 
