@@ -48,7 +48,6 @@ constexpr int APP_WHITEBOARD = 3;
 // The largest payload that carries a whole annotation page.
 constexpr uint32_t MAX_ANNOT_PAGE_PAYLOAD = 16000;
 
-
 bool IsAgenda(CPDDocument& doc)
 {
     return doc.GetDocManager().IsAgendaDoc(1) && (doc.GetDocID() & 0xFFFF) == 0;

@@ -35,7 +35,6 @@ constexpr uint8_t EV_DATA = 255;
 // The annotation object type of a pointer.
 constexpr uint16_t PD_OBJECT_POINTER = 72;
 
-
 uint32_t DocIDOf(CPDDoc* pDoc)
 {
     return pDoc ? pDoc->GetDocID() : 0;
@@ -232,7 +231,6 @@ void CDvRemoteViewImpl::OnChangeCurrentZoom(int nPageNo)
         return true;
     });
 }
-
 
 void CDvRemoteViewImpl::OnRenameDocument(long lDocID)
 {
