@@ -635,4 +635,45 @@ TEST_F(Senders, AnimationStateToTheOthers)
     doc->RemoveView(&wb);
 }
 
+// Without a node controller the senders that need one build nothing; the
+// others still queue their PDU for when there is one.
+TEST(SendersWithoutController, OnlyThoseThatNeedNoneQueue)
+{
+    CDvApp app{0, &DvMakeRemoteView};
+    auto& view = static_cast<CDvRemoteViewImpl&>(*app.GetRemoteLink());
+    view.SetRvnPlayingMode(0);
+    ASSERT_EQ(view.GetArmEngine(), nullptr);
+    CPDDocument* doc = app.CreateDocument(0, 1);
+    ASSERT_NE(nullptr, doc);
+    doc->SetDocID(kDoc);
+    doc->SetTabTitle(L"Plan");
+    view.SetMasterDoc(doc);
+    app.m_pActiveDoc = doc;
+    CPDAnnotLine line;
+    line.SetObjectID(41);
+    const tagNS_OBJDELETE erased = {0, &line, kDoc};
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+        int nQueued;
+    } rows[] = {
+        {"rename", [&] { view.OnRenameDocument(kDoc); }, 0},
+        {"rotation", [&] { view.OnPageRotation(kDoc, 0, 90, 0); }, 0},
+        {"laser", [&] { view.OnSendLaserPointer(1, 1, 1); }, 0},
+        {"advance", [&] { view.OnAdvancePage({1, 30, 0, kDoc}); }, 0},
+        {"switch", [&] { view.OnSwitchDocument(kDoc, 1); }, 0},
+        {"presenter", [&] { view.OnSetPresenter(0); }, 0},
+        {"new document", [&] { view.OnNewDocument(kDoc); }, 0},
+        {"clear drawing", [&] { view.OnClearDrawing(0); }, 1},
+        {"clear pointers", [&] { view.OnClearAllPointers(0); }, 1},
+        {"zoom", [&] { view.OnChangeCurrentZoom(0); }, 1},
+        {"erased", [&] { view.OnObjectDelete(&erased); }, 1},
+    };
+    for (const Row& r : rows) {
+        view.FlushTransactionQueue(2);
+        r.act();
+        EXPECT_EQ(view.GetTransactionQueueLength(2), r.nQueued) << r.name;
+    }
+}
+
 }  // namespace dvsenders
