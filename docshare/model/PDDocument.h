@@ -145,6 +145,17 @@ struct tagPDAnimationEventPDU {
     uint32_t Param1;
 };
 
+// What notice 10046 points at: an animation event of a page's timeline for
+// the others, with the page's context (the sender's, not owned).
+struct tagPDAnimEventNotice {
+    uint8_t Action;
+    uint32_t PageID;
+    uint32_t DocumentID;
+    uint32_t Param;
+    uint32_t Param1;
+    const CPDAnimContext* pContext;
+};
+
 // Animation events of the recorded contexts: replay a context, send it to
 // the server, drop it.
 constexpr int PD_ANIM_EVENT_REPLAY = 133;
@@ -483,6 +494,17 @@ public:
     bool PlayAllContentofNextSlide(uint8_t bNext, CPDView* pView);
     // Notice 10045 to the views with the step.
     void SendAnimatingCommand(int nPageNo, uint32_t dwGroupID, uint32_t nStep, uint8_t nAction);
+    // The presenter's side brings the others up to date through the network
+    // view: an animation event for the views (10046); every stored context
+    // (replayed by the others, and sent on to the server); where each
+    // animating item stands (action 12); the sync flag for the server and
+    // the current page (action 13, Param1 13 and 0). Nothing without a
+    // network view, and the re-sending ones only once items were updated.
+    void OnAnimEventSend(int nPageNo, uint8_t nEvent, const CPDAnimContext* pContext, uint32_t nParam);
+    void SyncCurrentXPAnimationToRemote();
+    void SyncCurrentAnimationStausToRemote();
+    void SendSyncFlageToServer();
+    void SendSyncCurrentPduToRemote();
     bool IsShowAnimation() const;
     // Passes the remaining advance to the application.
     void AdjustAdvanceRemaining(int32_t nRemaining);

@@ -288,6 +288,67 @@ void CPDDocument::SendAnimatingCommand(int nPageNo, uint32_t dwGroupID, uint32_t
     NotifyViews(nullptr, 10045, reinterpret_cast<LPARAM>(&pdu));
 }
 
+void CPDDocument::OnAnimEventSend(int nPageNo, uint8_t nEvent, const CPDAnimContext* pContext, uint32_t nParam)
+{
+    tagPDAnimEventNotice notice = {nEvent, uint32_t(nPageNo), GetDocID(), nParam, 0, pContext};
+    NotifyViews(nullptr, 10046, reinterpret_cast<LPARAM>(&notice));
+}
+
+void CPDDocument::SyncCurrentXPAnimationToRemote()
+{
+    CDvRemoteView* pRemote = GetRemoteView();
+    if (!pRemote || !m_bIsSync)
+        return;
+    // Sending may store contexts; the ones there now are sent.
+    const std::vector<CPDAnimContext*> aContexts = m_aAnimContexts;
+    for (CPDAnimContext* pContext : aContexts) {
+        const int nPageNo = pContext->GetPageNo();
+        OnAnimEventSend(nPageNo, PD_ANIM_EVENT_REPLAY, pContext, 1);
+        pRemote->OnAnimEventSendToServer(GetDocID(), nPageNo, PD_ANIM_EVENT_TO_SERVER, pContext, 0);
+    }
+}
+
+void CPDDocument::SyncCurrentAnimationStausToRemote()
+{
+    CDvRemoteView* pRemote = GetRemoteView();
+    if (!pRemote || !m_bIsSync)
+        return;
+    for (const tagPDAnimatingItem* pItem : m_aAnimatingItem) {
+        if (!pItem)
+            continue;
+        const tagPDAnimationEventPDU rec = {12,
+                                            pItem->nPageNo,
+                                            GetDocID(),
+                                            pItem->dwAnimatingShapeGroupID,
+                                            pItem->nAnimatingStep,
+                                            pItem->bIsClient ? uint32_t(pItem->nAction) : 12u};
+        pRemote->SendAnimationEventPdu(rec);
+    }
+}
+
+namespace {
+
+void SendSyncFlag(CPDDocument& doc, uint32_t nParam1)
+{
+    CDvRemoteView* pRemote = doc.GetRemoteView();
+    if (!pRemote)
+        return;
+    const tagPDAnimationEventPDU rec = {13, uint32_t(doc.m_nCurPagePos), doc.GetDocID(), 0xFFFFFFFF, 0, nParam1};
+    pRemote->SendAnimationEventPdu(rec);
+}
+
+} // namespace
+
+void CPDDocument::SendSyncFlageToServer()
+{
+    SendSyncFlag(*this, 13);
+}
+
+void CPDDocument::SendSyncCurrentPduToRemote()
+{
+    SendSyncFlag(*this, 0);
+}
+
 void CPDDocument::AdjustAdvanceRemaining(int32_t nRemaining)
 {
     if (CDvApp* pApp = GetApp() ? GetApp() : PDGlobal::GetApp())

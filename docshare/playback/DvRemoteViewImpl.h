@@ -22,22 +22,59 @@ class CPDDocumentPDU;
 class CPDNetworkPDU;
 class CPDPagePDU;
 class CPDWbPageHeader;
+struct tagNS_OBJCREATE;
+struct tagNS_OBJDELETE;
+struct tagPDAnimationEventPDU;
+struct tagPDAnimEventNotice;
 
-// The recorder's state inside the remote view. This module has no
-// recording sink: recording never starts, and in playing mode (replaying a
-// recording) nothing is ever recorded.
+// The attendee auto-advance a presenter starts or stops (notice 10304).
+struct DvAdvancePageNotice {
+    uint8_t bStart;
+    uint16_t nSpareTime;
+    uint32_t dwParam;
+    uint32_t dwDocID;
+};
+
+class CDvRemoteViewImpl;
+class CRVNPayLoad;
+
+// Bits of the recorder's mode: whole documents are recorded at the start;
+// shared data is not configured for the recording.
+constexpr uint32_t E_ALL_DOC_PAGE_MODE = 0x1;
+constexpr uint32_t E_USED_CACHE_DATA_MODE = 0x20;
+// The meeting-session kind of a breakout session, which is never recorded.
+constexpr int DV_MEETING_SESSION_BREAKOUT = 1;
+// The controller's configuration code that marks the next data as a
+// recording payload (40) or a recorded block (128) of an application entity.
+constexpr int32_t DV_CONFIG_RECORD = -200;
+
+// The recorder inside the remote view: recording payloads go through the
+// view's node controller to the conference's recording channel. In playing
+// mode (replaying a recording) it never starts, so nothing is recorded.
 struct CPDRvnRecord {
     void SetRvnPlayingMode(uint8_t bPlaying);
-    // False: there is nothing here to record into.
-    bool StartRecording();
-    void StopRecording() { m_bIsRecording = 0; }
+    // Records the view's conference: false, with recording off, in playing
+    // mode, in a breakout session, or without a view holding a controller.
+    bool StartRecording(CDvRemoteViewImpl* pView);
+    void StopRecording();
+    // One payload, with the priority given; the channel is the view's. In
+    // playing mode an error line first. True in every case.
+    bool SendPdu(CRVNPayLoad& oPayload, int16_t nPriority, uint32_t dwChannel);
+    // False when it could not be handed to the controller.
+    bool RecordPdu(CRVNPayLoad& oPayload, int16_t nPriority);
+    // False when the mode forbids configuring shared data for the recording.
+    bool ConfigShareData(uint32_t dwEntityID) const;
+    // The process-wide meeting-session kind the viewer's user action sets.
+    static void SetMeetingSession(int nKind);
+    static int GetMeetingSession();
 
-    uint32_t m_nStartDocID = 0;
-    uint32_t m_eRecordMode = 0;
+    uint32_t m_nStartDocID = 0xFFFFFFFF;
+    uint32_t m_eRecordMode = E_ALL_DOC_PAGE_MODE | 0x10;
+    CDvRemoteViewImpl* m_pRemoteView = nullptr;
     uint8_t m_bRvnPlayingMode = 0;
     uint8_t m_bIsRecording = 0;
     uint8_t m_bIsPaused = 0;
-    uint32_t m_nConferenceID = 0;
+    uint32_t m_nConferenceID = 0xFFFFFFFF;
 };
 
 // A PDU held back while recording is paused.
@@ -190,12 +227,42 @@ public:
     int GetWaitSyncEnd() const { return m_bWaitSyncEnd; }
 
     // Recording of a new document and its pages, asked by the document
-    // model: the recorder never records here, so a document is answered 1
-    // (0 for null) and a page 0.
+    // model (DvRecordState.cpp): nothing unless the view records. bTOC 0
+    // selects the extended event types.
     void RVN2OnNewDocument(CPDDocument* pDoc, uint8_t bTOC) override;
     bool RVN2OnNewPage(CPDDocument* pDoc, int nPageNo, uint8_t bTOC) override;
-    // The local user's new document, announced to the conference.
+    int RVN2NewDocument(CPDDocument* pDoc, uint8_t bNormal);
+    int RVN2NewPage(CPDDocument* pDoc, uint32_t dwPageID, uint8_t bNormal);
+    int RVN2OnSwitchPage(uint32_t dwDocID, uint32_t dwPageID, uint8_t bRecordDoc, uint8_t bNormal);
+    int RVN2OnSwitchDocument(uint32_t dwDocID, uint8_t bRecordHeader, uint8_t bNormal);
+    int RVN2OnChangeCurrentZoom(float& fZoom);
+    int RVN2RecordAnnotObject(const tagNS_OBJCREATE& rec);
+    int RVN2OnAnnotPage(CPDDocument* pDoc, uint32_t dwPageID);
+
+    // Senders of the local user's changes (DvSenders.cpp): each builds its
+    // PDU, queues it for the conference and, while recording, records it.
     void OnNewDocument(DWORD dwDocID) override;
+    void OnAdvancePage(const DvAdvancePageNotice& rec);
+    void OnSetPresenter(long lParam);
+    void OnSwitchDocument(long dwDocID, uint8_t bFlag);
+    void OnClearAllPointers(long lParam);
+    void OnClearDrawing(long dwPageID);
+    // The page view's page number (CPDWbPage::GetPageNo).
+    void OnChangeCurrentZoom(int nPageNo);
+    void OnRenameDocument(long dwDocID);
+    void OnAnimationAction(const tagPDAnimationEventPDU* pDesc);
+    void OnPageRotation(DWORD dwDocID, int nPageID, int nDegree, int nOldDegree) override;
+    // Animation state of a document for the session, and animation events
+    // of a page's timeline (notice 10046) for the session or the server.
+    void SendAnimationEventPdu(const tagPDAnimationEventPDU& rec) override;
+    void OnAnimEventSend(const tagPDAnimEventNotice* pNotice);
+    void OnAnimEventSendToServer(DWORD dwDocID, int nPageNo, uint8_t nEvent, const CPDAnimContext* pContext,
+                                 uint32_t nParam) override;
+    void OnSendLaserPointer(int x, int y, int bShow);
+    void OnObjectCreate(const tagNS_OBJCREATE* pRec);
+    void OnObjectDelete(const tagNS_OBJDELETE* pRec);
+    uint32_t GetViewingParam() const { return m_dwViewingParam; }
+    void SetViewingParam(uint32_t dw) { m_dwViewingParam = dw; }
     void ReleaseDvRemoteViewData();
 
     // The playback connection: only while replaying; 1 when taken.

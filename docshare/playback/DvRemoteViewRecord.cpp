@@ -1,46 +1,15 @@
-// The remote view's share of the recording: the recorder's state, the
-// recording commands, the recorded-state flags that PDUs carry, the
-// viewport-synchronisation replies and the announcement of a new document.
+// The remote view's share of the recording: the recording commands, the
+// recorded-state flags that PDUs carry and the viewport-synchronisation
+// replies.
 #include "docshare/playback/DvRemoteViewImpl.h"
 
-#include "docshare/common/pdcommon/PDConvert.h"
-#include "docshare/common/pdcommon/PDMem.h"
-#include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/playback/PDCrypto.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvCallback.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <new>
-
-namespace {
-
-void TraceLine(const char* lpszLine)
-{
-    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, lpszLine);
-}
-
-} // namespace
-
-void CPDRvnRecord::SetRvnPlayingMode(uint8_t bPlaying)
-{
-    char achLine[96];
-    std::snprintf(achLine, sizeof(achLine), "CPDRvnRecord::SetRvnPlayingMode, old=%u, new=%u",
-                  unsigned(m_bRvnPlayingMode), unsigned(bPlaying));
-    TraceLine(achLine);
-    m_bRvnPlayingMode = bPlaying;
-}
-
-bool CPDRvnRecord::StartRecording()
-{
-    TraceLine("CPDRvnRecord::StartRecording, no recording sink in this module: not recording");
-    m_bIsRecording = 0;
-    return false;
-}
 
 IDvRemoteViewLink* DvMakeRemoteView(CDvApp& app)
 {
@@ -63,7 +32,7 @@ int CDvRemoteViewImpl::RvnDoCommand(DWORD dwCommand, DWORD, DWORD)
     switch (dwCommand) {
     case 0:
     case 3:
-        m_RvnRecord.StartRecording();
+        m_RvnRecord.StartRecording(this);
         break;
     case 1:
         m_RvnRecord.StopRecording();
@@ -177,51 +146,6 @@ int CDvRemoteViewImpl::RVN2SynchoOnePageRecdInfoToAll(DWORD dwDocID, DWORD dwPag
 {
     return SendRvnInfo(*this, E_RVN_INFO_TYPE_RECORD_PAFE, E_RVN_FOR_PAGE | E_RVN_FOR_DOC_HEADER | E_RVN_RECORDED,
                        dwDocID, dwPageID, 0);
-}
-
-void CDvRemoteViewImpl::RVN2OnNewDocument(CPDDocument*, uint8_t)
-{
-    // Only a recording would take the document; this module never records.
-}
-
-bool CDvRemoteViewImpl::RVN2OnNewPage(CPDDocument*, int, uint8_t)
-{
-    // Only a recording would take the page; this module never records.
-    return false;
-}
-
-void CDvRemoteViewImpl::OnNewDocument(DWORD dwDocID)
-{
-    CPDDocument* pDoc = FindDocument(dwDocID);
-    if (!m_pArmEngine || !pDoc)
-        return;
-    CPDDocumentHeader* pHeader = pDoc->GetPDDocumentHeader();
-    // A document whose header or title would go out in the clear while the
-    // session enciphers is not announced.
-    if (!pHeader || CPDCrypto::IsEnabled()) {
-        TraceLine("CDvRemoteView::OnNewDocument, no header or an enciphered session: not announced");
-        return;
-    }
-    FlushTransactionQueue(3);
-    CPDDocumentPDU pdu;
-    pdu.SetAction(1);
-    pdu.SetDocumentID(dwDocID);
-    uint32_t dwParam = m_App.IsPanelist() ? 1 : 0;
-    if (pDoc->GetAppType() >= 0 && pDoc->GetAppType() < 4)
-        dwParam |= static_cast<uint32_t>(pDoc->GetAppType()) << 30;
-    pdu.SetParam(dwParam);
-    pHeader->SetDocAppType(static_cast<uint8_t>(pDoc->GetAppType()));
-    CPDMemArchive ar;
-    if (!pdu.SerializeToArchive(ar, nullptr, 3) || !pHeader->SerializeToArchive(ar, *pDoc, 1))
-        return;
-    char* pszTitle = WcharToUtf8(pDoc->GetTabTitle());
-    const uint32_t nLength = pszTitle ? static_cast<uint32_t>(std::strlen(pszTitle)) : 0;
-    ar << nLength;
-    if (nLength)
-        ar.Write(reinterpret_cast<const unsigned char*>(pszTitle), nLength);
-    PDFreeMem(pszTitle);
-    const bool bAgendaToServer = pDoc->GetDocManager().IsAgendaDoc(1) && (dwDocID & 0xFFFF) == 0;
-    SendPdu(ar.GetBuffer(), static_cast<uint32_t>(ar.Tell()), 2, bAgendaToServer ? DV_NO_SERVER_ID : 0, 1);
 }
 
 void CDvRemoteViewImpl::OnSendSyncEnd(uint32_t dwToUser)

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 
+class CPDAnimContext;
 class CPDDocument;
+struct tagPDAnimationEventPDU;
 class IArmNodeController;
 
 class CDvRemoteView : public CPDView {
@@ -33,6 +35,11 @@ public:
     virtual void SetRosterState(int32_t lState) = 0;
     // A page rotation undone or redone by the presenter, for the others.
     virtual void OnPageRotation(DWORD /*dwDocID*/, int /*nPageNo*/, int /*nDegree*/, int /*nOldDegree*/) {}
+    // An animation-event PDU of the document's animation state for the
+    // session, and an animation event with a page's context for the server.
+    virtual void SendAnimationEventPdu(const tagPDAnimationEventPDU& /*rec*/) {}
+    virtual void OnAnimEventSendToServer(DWORD /*dwDocID*/, int /*nPageNo*/, uint8_t /*nEvent*/,
+                                         const CPDAnimContext* /*pContext*/, uint32_t /*nParam*/) {}
 
     // Set while the view replays recorded data.
     bool IsReplay() const { return m_bReplay != 0; }

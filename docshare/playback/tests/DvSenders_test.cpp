@@ -1,0 +1,679 @@
+// The local user's changes as the conference and the recording receive them:
+// each sender's bytes written out field by field here, the priority and
+// destination it is queued with, and the recording payload that the player
+// reads back; the recorded state of documents and pages; breakout sessions
+// and sessions whose cipher fails.
+#include <gtest/gtest.h>
+
+#include "docshare/anim/PDAnimContext.h"
+#include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/model/PDAnnotation.h"
+#include "docshare/model/PDAnnotationPage.h"
+#include "docshare/model/PDArchive.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDDocumentHeader.h"
+#include "docshare/model/PDWbPageHeader.h"
+#include "docshare/playback/DvRemoteViewImpl.h"
+#include "docshare/playback/PDCrypto.h"
+#include "docshare/playback/PDPdus.h"
+#include "docshare/playback/RVNRecords.h"
+#include "docshare/playback/tests/RecordingArmController.h"
+#include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvWbView.h"
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace dvsenders {
+
+constexpr DWORD kDoc = 0x20000;
+constexpr uint32_t kSession = 9;
+constexpr uint32_t kServer = 4;
+constexpr uint32_t kNone = 0xFFFFFFFF;
+
+// Little-endian fields, written one by one.
+struct Le {
+    Le& u8(uint8_t v) { return put(v, 1); }
+    Le& u16(uint16_t v) { return put(v, 2); }
+    Le& u32(uint32_t v) { return put(v, 4); }
+    Le& f32(float f)
+    {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        return put(v, 4);
+    }
+    Le& bytes(const std::vector<uint8_t>& b)
+    {
+        v.insert(v.end(), b.begin(), b.end());
+        return *this;
+    }
+    Le& put(uint32_t x, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            v.push_back(uint8_t(x >> (8 * i)));
+        return *this;
+    }
+    std::vector<uint8_t> v;
+};
+
+// A PDU in its current form: version 7, header 16, application 0, type,
+// total size, time 0, encryption flags 0, then the body.
+std::vector<uint8_t> Pdu(uint8_t nType, const Le& body)
+{
+    Le h;
+    h.u8(7).u8(16).u8(0).u8(nType).u32(uint32_t(16 + body.v.size())).u32(0).u32(0);
+    return h.bytes(body.v).v;
+}
+
+class Sink : public IRVNPlaySink {
+public:
+    explicit Sink(IArmNodeController* pArm) : m_pArm(pArm) {}
+    void AttachDocView(IRVNDocView& view) override { view.RVN_OnInitArm(m_pArm); }
+
+private:
+    IArmNodeController* m_pArm;
+};
+
+struct Payload {
+    bool bRead = false;
+    uint8_t nEvent = 0, nType = 0;
+    uint32_t dwDoc = 0, dwPage = 0, nParam0 = 0, nParam1 = 0;
+    std::string strToc;
+    std::vector<uint8_t> aData;
+};
+
+// What the player reads of a recorded payload.
+Payload ReadPayload(const ArmMessage& m)
+{
+    Payload p;
+    std::vector<uint8_t> bytes = m.aBytes;
+    CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+    CRVNPayLoad payload;
+    p.bRead = payload.SerializeFrom(ar, static_cast<uint32_t>(bytes.size()));
+    p.nEvent = payload.m_nEventType;
+    p.nType = payload.m_nType;
+    p.dwDoc = payload.m_nDocID;
+    p.dwPage = payload.m_nPageID;
+    p.nParam0 = payload.m_nParam0;
+    p.nParam1 = payload.m_nParam1;
+    p.strToc = payload.m_strToc;
+    if (payload.m_oData.GetMem())
+        p.aData.assign(payload.m_oData.GetMem(), payload.m_oData.GetMem() + payload.m_oData.GetSize());
+    // What a read leaves unowned is the reader's to free.
+    payload.m_oData.m_bOwn = 1;
+    return p;
+}
+
+struct Senders : ::testing::Test {
+    Senders() : sink(&arm) {}
+    void SetUp() override
+    {
+        app.RVN2_Initialize(&sink);
+        View().SetRvnPlayingMode(0);
+        View().GetArmContext().SetChannelId(kSession);
+        View().SetServerID(kServer);
+        doc = app.CreateDocument(0, 1);
+        ASSERT_NE(nullptr, doc);
+        doc->SetDocID(kDoc);
+        doc->SetTabTitle(L"Plan");
+        doc->m_nCurPagePos = 2;
+        View().SetMasterDoc(doc);
+        app.m_pActiveDoc = doc;
+        app.m_AppContext.m_bPresenter = 1;
+    }
+    void TearDown() override
+    {
+        CPDRvnRecord::SetMeetingSession(0);
+        CPDCrypto::SetEnabled(false);
+    }
+    CDvRemoteViewImpl& View() { return static_cast<CDvRemoteViewImpl&>(*app.GetRemoteLink()); }
+    void Record()
+    {
+        ASSERT_EQ(0, app.GetRemoteLink()->RvnDoCommand(0, 0, 0));
+        ASSERT_TRUE(View().IsRecording());
+    }
+    std::vector<Payload> Recorded() const
+    {
+        std::vector<Payload> out;
+        for (const ArmMessage& m : arm.m_recorded)
+            out.push_back(ReadPayload(m));
+        return out;
+    }
+
+    RecordingArmController arm;
+    Sink sink;
+    CDvApp app{0, &DvMakeRemoteView};
+    CPDDocument* doc = nullptr;
+};
+
+// One row per sender: the bytes it queues, with what priority and where,
+// and the payload the recording gets (event 0: none).
+TEST_F(Senders, GoldenBytesPriorityChannelAndPayload)
+{
+    Record();
+    CPDAnnotLine line;
+    line.SetObjectID(41);
+    line.SetNodeID(7);
+    line.SetPDDocument(doc);
+    CPDMemArchive lineAr;
+    ASSERT_TRUE(line.SerializeToArchive(lineAr, 1));
+    const std::vector<uint8_t> lineBytes(lineAr.GetBuffer(), lineAr.GetBuffer() + lineAr.Tell());
+    const std::vector<uint8_t> title = {'P', 'l', 'a', 'n'};
+
+    struct Row {
+        const char* name;
+        std::function<void(CDvRemoteViewImpl&)> act;
+        int16_t nPriority;
+        std::vector<uint8_t> bytes;
+        // Behind the PDU, outside the size its header counts.
+        std::vector<uint8_t> extra;
+        uint8_t nEvent;
+        uint32_t dwDoc, dwPage, nParam0, nParam1;
+    };
+    const Row rows[] = {
+        {"clear pointers", [](CDvRemoteViewImpl& v) { v.OnClearAllPointers(0); }, 2,
+         Pdu(7, Le().u8(4).u32(0).u32(kDoc).u32(0).u32(0)), {}, 12, kDoc, kNone, kNone, kNone},
+        {"clear drawing", [](CDvRemoteViewImpl& v) { v.OnClearDrawing(3); }, 2,
+         Pdu(4, Le().u8(3).u32(3).u32(kDoc).u32(0).u32(0).u32(0).u16(0)), {}, 7, kDoc, 3, kNone, kNone},
+        {"laser shown", [](CDvRemoteViewImpl& v) { v.OnSendLaserPointer(100, 200, 1); }, 2,
+         Pdu(22, Le().u8(1).u32(kDoc).u32(2).u32(100).u32(200).u32(0)), {}, 9, kDoc, 2, kNone, kNone},
+        {"laser hidden", [](CDvRemoteViewImpl& v) { v.OnSendLaserPointer(100, 200, 0); }, 2,
+         Pdu(22, Le().u8(3).u32(kDoc).u32(2).u32(kNone).u32(kNone).u32(0)), {}, 10, kDoc, 2, kNone, kNone},
+        {"rotation", [](CDvRemoteViewImpl& v) { v.OnPageRotation(kDoc, 2, 90, 270); }, 2,
+         Pdu(3, Le().u8(11).u32(2).u32(kDoc).u32(0).u32(0).u32(90).u16(0).u32(kNone).u32(kNone)), {}, 11, kDoc, 2, 90,
+         270},
+        {"free zoom", [this](CDvRemoteViewImpl& v) {
+             app.SetFit(0);
+             doc->SetDocZoomFactor(1.5);
+             v.OnChangeCurrentZoom(2);
+         },
+         2, Pdu(5, Le().u8(8).u32(2).u32(kDoc).u32(0)), Le().u32(0).u32(0).f32(1.5f).v, 255, kNone, kNone, kNone,
+         kNone},
+        // A fit mode is sent as the zoom.
+        {"zoom to fit", [this](CDvRemoteViewImpl& v) {
+             app.SetFit(2);
+             v.OnChangeCurrentZoom(2);
+         },
+         2, Pdu(5, Le().u8(8).u32(2).u32(kDoc).u32(0)), Le().u32(0).u32(0).f32(2.0f).v, 255, kNone, kNone, kNone, kNone},
+        {"animation step", [](CDvRemoteViewImpl& v) {
+             const tagPDAnimationEventPDU rec = {12, 2, kDoc, 5, 3, 12};
+             v.OnAnimationAction(&rec);
+         },
+         2, Pdu(11, Le().u8(12).u32(2).u32(kDoc).u32(5).u32(3).u32(12)), {}, 14, kDoc, 2, kNone, kNone},
+        {"annotation drawn", [&line](CDvRemoteViewImpl& v) {
+             const tagNS_OBJCREATE rec = {2, 1, &line, kDoc};
+             v.OnObjectCreate(&rec);
+         },
+         1, Pdu(4, Le().u8(1).u32(2).u32(kDoc).u32(41).u32(7).u32(0).u16(0)), lineBytes, 6, kDoc, 2, kNone, kNone},
+        {"annotation erased", [&line](CDvRemoteViewImpl& v) {
+             const tagNS_OBJDELETE rec = {2, &line, kDoc};
+             v.OnObjectDelete(&rec);
+         },
+         2, Pdu(4, Le().u8(2).u32(2).u32(kDoc).u32(41).u32(7).u32(0).u16(0)), {}, 8, kDoc, 2, kNone, kNone},
+        {"renamed", [](CDvRemoteViewImpl& v) { v.OnRenameDocument(kDoc); }, 2,
+         Pdu(2, Le().u8(4).u32(kDoc).u32(4).u8(0).u16(0).u32(kNone).u32(kNone).u32(kNone)), title, 2, kDoc, kNone, kNone,
+         kNone},
+    };
+    for (const Row& r : rows) {
+        arm.Clear();
+        r.act(View());
+        std::vector<uint8_t> expected = r.bytes;
+        expected.insert(expected.end(), r.extra.begin(), r.extra.end());
+        ASSERT_EQ(arm.m_sent.size(), 1u) << r.name;
+        EXPECT_EQ(arm.m_sent[0].aBytes, expected) << r.name;
+        EXPECT_EQ(arm.m_sent[0].nPriority, r.nPriority) << r.name;
+        EXPECT_EQ(arm.m_sent[0].dwChannel, kSession) << r.name;
+        ASSERT_EQ(arm.m_recorded.size(), 1u) << r.name;
+        EXPECT_EQ(arm.m_recorded[0].nPriority, r.nPriority) << r.name;
+        const Payload p = ReadPayload(arm.m_recorded[0]);
+        ASSERT_TRUE(p.bRead) << r.name;
+        EXPECT_EQ(p.nEvent, r.nEvent) << r.name;
+        EXPECT_EQ(p.nType, expected[3]) << r.name;
+        EXPECT_EQ(p.dwDoc, r.dwDoc) << r.name;
+        EXPECT_EQ(p.dwPage, r.dwPage) << r.name;
+        EXPECT_EQ(p.nParam0, r.nParam0) << r.name;
+        EXPECT_EQ(p.nParam1, r.nParam1) << r.name;
+        EXPECT_EQ(p.aData, expected) << r.name;
+    }
+}
+
+// The PDUs of that type among those sent.
+std::vector<ArmMessage> SentOfType(const RecordingArmController& arm, uint8_t nType)
+{
+    std::vector<ArmMessage> out;
+    for (const ArmMessage& m : arm.m_sent)
+        if (m.aBytes.size() > 3 && m.aBytes[3] == nType)
+            out.push_back(m);
+    return out;
+}
+
+void Read(const ArmMessage& m, CPDNetworkPDU& pdu)
+{
+    std::vector<uint8_t> bytes = m.aBytes;
+    CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+    EXPECT_EQ(pdu.ReadFromArchive(ar), PD_PDU_OK);
+}
+
+// The recording flag a document switch and an auto-advance carry, by what
+// the recording holds: the whole document (8194), a document another node
+// opened (0, and every node told the recording holds it: 4354), the current
+// page only (770), not the presenter (0), not recording (left as it is).
+TEST_F(Senders, RecordingFlagsOfSwitchAndAdvance)
+{
+    struct Case {
+        const char* name;
+        bool bRecording;
+        int bPresenter;
+        uint8_t bOpenedByMe;
+        uint32_t nMode;
+        uint16_t nFlag;
+        bool bToldAll;
+    } cases[] = {
+        {"whole document", true, 1, 1, 17, 8194, false},
+        {"opened elsewhere", true, 1, 0, 17, 0, true},
+        {"current page only", true, 1, 1, 16, 770, false},
+        {"not presenting", true, 0, 1, 17, 0, false},
+        {"not recording", false, 1, 1, 17, 0, false},
+    };
+    for (const Case& c : cases) {
+        if (c.bRecording)
+            Record();
+        else
+            app.GetRemoteLink()->RvnDoCommand(1, 0, 0);
+        View().GetRecorder().m_eRecordMode = c.nMode;
+        app.m_AppContext.m_bPresenter = c.bPresenter;
+        doc->m_bOpenedByMe = c.bOpenedByMe;
+        doc->RvnSetDocRecordedFlag(false);
+        // The viewing parameter names where a switch goes; the server's
+        // channel is the server node.
+        View().SetViewingParam(DV_NO_SERVER_ID);
+        arm.Clear();
+        View().OnSwitchDocument(kDoc, 1);
+        std::vector<ArmMessage> docs = SentOfType(arm, PD_PDU_TYPE_DOCUMENT);
+        ASSERT_EQ(docs.size(), 1u) << c.name;
+        EXPECT_EQ(docs[0].dwChannel, kServer) << c.name;
+        CPDDocumentPDU pdu;
+        Read(docs[0], pdu);
+        EXPECT_EQ(pdu.GetAction(), 3) << c.name;
+        EXPECT_EQ(pdu.GetRVNFlag(), c.nFlag) << c.name;
+        std::vector<ArmMessage> infos = SentOfType(arm, PD_PDU_TYPE_RVNINFO);
+        EXPECT_EQ(infos.size(), c.bToldAll ? 1u : 0u) << c.name;
+        if (c.bToldAll) {
+            CPDRvnInfo info;
+            Read(infos[0], info);
+            EXPECT_EQ(info.GetPDRvnInfoStru().nFlag, 4354u) << c.name;
+        }
+        if (c.nFlag == 8194 || c.nFlag == 770) {
+            EXPECT_EQ(pdu.GetRVNCurPageID(), 2u) << c.name;
+        }
+        // The switch itself is recorded as a document switch to this
+        // document by the presenter only.
+        bool bSwitch = false;
+        for (const Payload& p : Recorded())
+            bSwitch = bSwitch || (p.nEvent == 20 && p.dwDoc == kDoc);
+        EXPECT_EQ(bSwitch, c.bRecording && c.bPresenter) << c.name;
+
+        if (!c.bPresenter)
+            continue;
+        arm.Clear();
+        View().OnAdvancePage({1, 30, 7, kDoc});
+        std::vector<ArmMessage> adv = SentOfType(arm, PD_PDU_TYPE_ADVANCEPAGE);
+        ASSERT_EQ(adv.size(), 1u) << c.name;
+        EXPECT_EQ(adv[0].dwChannel, kSession) << c.name;
+        const uint16_t nAdvance = !c.bRecording ? 0 : (c.bOpenedByMe ? 8194 : 0);
+        CPDAdvancePagePDU advance;
+        Read(adv[0], advance);
+        EXPECT_EQ(advance.GetRVNFlag(), nAdvance) << c.name;
+    }
+}
+
+// A new document is announced with its header and title (flag 258) and
+// recorded first; an agenda document of an id with zero low bits goes to
+// the server node.
+TEST_F(Senders, NewDocumentAnnouncedAndRecorded)
+{
+    Record();
+    struct Case {
+        DWORD dwID;
+        bool bAgenda;
+        uint32_t dwChannel;
+        const char* toc;
+    } cases[] = {{0x30000, true, kServer, "Agenda:Plan"}, {0x30001, true, kSession, "Plan"},
+                 {0x40000, false, kSession, "Plan"}};
+    for (const Case& c : cases) {
+        CPDDocument* pDoc = app.CreateDocument(0, 1);
+        ASSERT_NE(nullptr, pDoc);
+        pDoc->SetDocID(c.dwID);
+        pDoc->SetTabTitle(L"Plan");
+        pDoc->GetDocManager().SetAgendaDoc(c.bAgenda ? 1 : 0);
+        arm.Clear();
+        View().OnNewDocument(c.dwID);
+        ASSERT_EQ(arm.m_sent.size(), 1u) << c.dwID;
+        EXPECT_EQ(arm.m_sent[0].dwChannel, c.dwChannel) << c.dwID;
+        CPDDocumentPDU pdu;
+        Read(arm.m_sent[0], pdu);
+        EXPECT_EQ(pdu.GetAction(), 1) << c.dwID;
+        EXPECT_EQ(pdu.GetRVNFlag(), 258) << c.dwID;
+        std::vector<Payload> rec = Recorded();
+        ASSERT_EQ(rec.size(), 1u) << c.dwID;
+        EXPECT_EQ(rec[0].nType, PD_PDU_TYPE_DOCUMENT) << c.dwID;
+        // A presentation (application type 1).
+        EXPECT_EQ(rec[0].nEvent, 17) << c.dwID;
+        EXPECT_EQ(rec[0].strToc, c.toc) << c.dwID;
+        EXPECT_TRUE(pDoc->RvnIsDocHeaderRecorded()) << c.dwID;
+        // Recorded once only.
+        arm.Clear();
+        View().OnNewDocument(c.dwID);
+        EXPECT_TRUE(arm.m_recorded.empty()) << c.dwID;
+    }
+}
+
+// Nothing is recorded in a breakout session: recording does not start, and
+// one that runs when the session becomes one records nothing more. The
+// conference still gets the change.
+TEST_F(Senders, NothingRecordedInABreakoutSession)
+{
+    CPDRvnRecord::SetMeetingSession(DV_MEETING_SESSION_BREAKOUT);
+    app.GetRemoteLink()->RvnDoCommand(0, 0, 0);
+    EXPECT_FALSE(View().IsRecording());
+    CPDRvnRecord::SetMeetingSession(0);
+    Record();
+    CPDRvnRecord::SetMeetingSession(DV_MEETING_SESSION_BREAKOUT);
+    arm.Clear();
+    View().OnClearDrawing(1);
+    EXPECT_EQ(arm.m_sent.size(), 1u);
+    EXPECT_TRUE(arm.m_recorded.empty());
+}
+
+// In playing mode recording never starts.
+TEST_F(Senders, NothingRecordedWhileReplaying)
+{
+    Record();
+    View().SetRvnPlayingMode(1);
+    EXPECT_FALSE(View().IsRecording());
+    EXPECT_EQ(0, app.GetRemoteLink()->RvnDoCommand(0, 0, 0));
+    EXPECT_FALSE(View().IsRecording());
+    arm.Clear();
+    View().OnClearDrawing(1);
+    EXPECT_TRUE(arm.m_sent.empty());
+    EXPECT_TRUE(arm.m_recorded.empty());
+}
+
+// A session that enciphers but whose cipher fails: the laser pointer, an
+// annotation and an auto-advance are neither sent nor recorded, not even in
+// the clear.
+TEST_F(Senders, BodyThatFailsToEncipherIsNeitherSentNorRecorded)
+{
+    Record();
+    CPDCrypto::ClearKeyMaterial();
+    CPDCrypto::SetEnabled(true);
+    CPDAnnotLine line;
+    line.SetObjectID(41);
+    line.SetPDDocument(doc);
+    const tagNS_OBJCREATE rec = {2, 2, &line, kDoc};
+    const std::function<void()> acts[] = {
+        [this] { View().OnSendLaserPointer(1, 2, 1); },
+        [this, &rec] { View().OnObjectCreate(&rec); },
+        [this] { View().OnAdvancePage({1, 30, 7, kDoc}); },
+    };
+    for (const auto& act : acts) {
+        arm.Clear();
+        act();
+        EXPECT_TRUE(SentOfType(arm, PD_PDU_TYPE_LASERPOINTER).empty());
+        EXPECT_TRUE(SentOfType(arm, PD_PDU_TYPE_ANNOTATION).empty());
+        EXPECT_TRUE(SentOfType(arm, PD_PDU_TYPE_ADVANCEPAGE).empty());
+        for (const Payload& p : Recorded())
+            EXPECT_TRUE(p.nType != PD_PDU_TYPE_LASERPOINTER && p.nType != PD_PDU_TYPE_ANNOTATION &&
+                        p.nType != PD_PDU_TYPE_ADVANCEPAGE);
+    }
+}
+
+// Rotations while the recording is paused wait in the cache: one item per
+// page, keeping the degree from before the first of them.
+TEST_F(Senders, PausedRotationsKeepTheFirstPreviousDegree)
+{
+    app.GetRemoteLink()->RvnDoCommand(2, 0, 0);
+    View().OnPageRotation(kDoc, 2, 90, 0);
+    View().OnPageRotation(kDoc, 3, 180, 0);
+    View().OnPageRotation(kDoc, 2, 180, 90);
+    const std::vector<tagPDCachedPDUItem>& cache = View().GetCachedPDUs();
+    ASSERT_EQ(cache.size(), 2u);
+    EXPECT_EQ(cache[0].nPageID, 3);
+    EXPECT_EQ(cache[1].nPageID, 2);
+    EXPECT_EQ(cache[1].nParam, 180);
+    EXPECT_EQ(cache[1].nPrevParam, 0);
+    EXPECT_EQ(cache[1].nAction, 11);
+    EXPECT_TRUE(arm.m_recorded.empty());
+}
+
+// The annotations of a recorded page: one payload (event 5) while it fits
+// 16000 bytes, else one payload per object (event 6).
+TEST_F(Senders, AnnotationPageOverTheLimitIsRecordedObjectByObject)
+{
+    struct Case {
+        int nLines;
+        size_t nPagePayloads, nObjectPayloads;
+    } cases[] = {{3, 1, 0}, {1500, 0, 1500}};
+    for (const Case& c : cases) {
+        CPDDocument* pDoc = app.CreateDocument(0, 1);
+        ASSERT_NE(nullptr, pDoc);
+        const DWORD dwID = 0x50000 + DWORD(c.nLines);
+        pDoc->SetDocID(dwID);
+        // A blank page announced by the session: its header only.
+        auto* pItem = new tagPDPageOffsetItem;
+        pItem->nPageNo = 0;
+        pItem->dwPageOffset = -1;
+        pItem->pPageHeader = new CPDWbPageHeader;
+        pItem->pPageHeader->SetLocalObjectOffset(-1);
+        pDoc->AddPageOffsetItem(pItem);
+        pDoc->SetPageCount(1);
+        CPDAnnotationPage* pPage = pDoc->GetAnnotationPage(0);
+        if (!pPage) {
+            pPage = new CPDAnnotationPage(pDoc, 0);
+            ASSERT_TRUE(pDoc->AddAnnotationPage(pPage));
+        }
+        for (int i = 0; i < c.nLines; ++i) {
+            auto* pLine = new CPDAnnotLine;
+            pLine->SetObjectID(DWORD(100 + i));
+            pLine->SetPDDocument(pDoc);
+            ASSERT_NE(0u, pPage->AddAnnotationObject(pLine));
+        }
+        Record();
+        arm.Clear();
+        EXPECT_TRUE(View().RVN2OnNewPage(pDoc, 0, 1));
+        size_t nPage = 0, nObjects = 0, nPageNew = 0;
+        for (const Payload& p : Recorded()) {
+            nPage += p.nEvent == 5;
+            nObjects += p.nEvent == 6;
+            if (p.nEvent == 21) {
+                ++nPageNew;
+                CPDPagePDU page;
+                Read(ArmMessage{0, 0, p.aData}, page);
+                EXPECT_EQ(page.GetAction(), 2) << "a blank page";
+            }
+        }
+        EXPECT_EQ(nPageNew, 1u) << c.nLines;
+        EXPECT_EQ(nPage, c.nPagePayloads) << c.nLines;
+        EXPECT_EQ(nObjects, c.nObjectPayloads) << c.nLines;
+        // A page is recorded once.
+        arm.Clear();
+        EXPECT_TRUE(View().RVN2OnNewPage(pDoc, 0, 1));
+        EXPECT_TRUE(arm.m_recorded.empty());
+    }
+}
+
+// What a switch records for the table of contents.
+TEST_F(Senders, SwitchesTableOfContents)
+{
+    Record();
+    doc->SetPageCount(5);
+    arm.Clear();
+    EXPECT_EQ(1, View().RVN2OnSwitchPage(kDoc, 2, 0, 1));
+    std::vector<Payload> rec = Recorded();
+    ASSERT_EQ(rec.size(), 1u);
+    EXPECT_EQ(rec[0].nEvent, 23);
+    EXPECT_EQ(rec[0].strToc, "page 3");
+
+    CPDDocument* pQuick = app.CreateDocument(0, 1);
+    pQuick->SetDocID(DV_QUICKSTART_DOC_ID);
+    pQuick->SetTabTitle(L"Quick");
+    arm.Clear();
+    View().RVN2OnSwitchDocument(DV_QUICKSTART_DOC_ID, 0, 1);
+    rec = Recorded();
+    ASSERT_EQ(rec.size(), 1u);
+    EXPECT_EQ(rec[0].nEvent, 129);
+    EXPECT_EQ(rec[0].strToc, " Information");
+
+    arm.Clear();
+    View().RVN2OnSwitchPage(kDoc, 2, 0, 1);
+    app.GetRemoteLink()->RvnDoCommand(1, 0, 0);
+    arm.Clear();
+    EXPECT_EQ(0, View().RVN2OnSwitchPage(kDoc, 2, 0, 1));
+    EXPECT_TRUE(arm.m_recorded.empty());
+}
+
+// A view that keeps the animation events the document announces (10046).
+class AnimEventView : public CDvWbView {
+public:
+    int OnDocNotify(WPARAM code, LPARAM data) override
+    {
+        if (code == 10046)
+            events.push_back(*reinterpret_cast<const tagPDAnimEventNotice*>(data));
+        return 1;
+    }
+    std::vector<tagPDAnimEventNotice> events;
+};
+
+// The document's animation state brought to the others: each animating
+// item as an animation-event PDU of action 12 (this side's action, or 12
+// for the presenter's), the sync flag and current page as action 13, each
+// stored context replayed by the views and sent to the server; nothing
+// before the first item was updated. None of it is recorded.
+TEST_F(Senders, AnimationStateToTheOthers)
+{
+    Record();
+    ASSERT_EQ(doc->GetRemoteView(), &View());
+    auto item = [](uint8_t bClient, uint32_t nPage, uint32_t dwGroup, uint32_t nStep, uint8_t nAction) {
+        auto* p = static_cast<tagPDAnimatingItem*>(PDAllocMem(sizeof(tagPDAnimatingItem)));
+        *p = {bClient, 0, nPage, dwGroup, nStep, nAction};
+        return p;
+    };
+    ASSERT_TRUE(doc->AddAnimatingItem(item(0, 1, 5, 3, 5)));
+    ASSERT_TRUE(doc->AddAnimatingItem(item(1, 4, 6, 2, 7)));
+    doc->m_bIsSync = 0;
+    arm.Clear();
+    doc->SyncCurrentAnimationStausToRemote();
+    EXPECT_TRUE(arm.m_sent.empty()) << "nothing before the first update";
+
+    doc->m_bIsSync = 1;
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+        std::vector<std::vector<uint8_t>> bytes;
+    } rows[] = {
+        {"items", [this] { doc->SyncCurrentAnimationStausToRemote(); },
+         {Pdu(11, Le().u8(12).u32(1).u32(kDoc).u32(5).u32(3).u32(12)),
+          Pdu(11, Le().u8(12).u32(4).u32(kDoc).u32(6).u32(2).u32(7))}},
+        {"sync flag", [this] { doc->SendSyncFlageToServer(); },
+         {Pdu(11, Le().u8(13).u32(2).u32(kDoc).u32(kNone).u32(0).u32(13))}},
+        {"current page", [this] { doc->SendSyncCurrentPduToRemote(); },
+         {Pdu(11, Le().u8(13).u32(2).u32(kDoc).u32(kNone).u32(0).u32(0))}},
+    };
+    for (const Row& r : rows) {
+        arm.Clear();
+        r.act();
+        ASSERT_EQ(arm.m_sent.size(), r.bytes.size()) << r.name;
+        for (size_t i = 0; i < r.bytes.size(); ++i) {
+            EXPECT_EQ(arm.m_sent[i].aBytes, r.bytes[i]) << r.name << i;
+            EXPECT_EQ(arm.m_sent[i].dwChannel, kSession) << r.name;
+            EXPECT_EQ(arm.m_sent[i].nPriority, 2) << r.name;
+        }
+        EXPECT_TRUE(arm.m_recorded.empty()) << r.name;
+    }
+
+    // Stored contexts: the views replay each (133, parameter 1) and the
+    // server gets it (134) with the context.
+    AnimEventView wb;
+    doc->AddView(&wb);
+    doc->SetPageCount(5);
+    CPDAnimContext context;
+    context.SetPageNo(3);
+    doc->SetAnimContext(&context, 3);
+    arm.Clear();
+    doc->SyncCurrentXPAnimationToRemote();
+    ASSERT_EQ(wb.events.size(), 1u);
+    EXPECT_EQ(wb.events[0].Action, PD_ANIM_EVENT_REPLAY);
+    EXPECT_EQ(wb.events[0].PageID, 3u);
+    EXPECT_EQ(wb.events[0].DocumentID, kDoc);
+    EXPECT_EQ(wb.events[0].Param, 1u);
+    ASSERT_NE(wb.events[0].pContext, nullptr);
+    ASSERT_EQ(arm.m_sent.size(), 1u);
+    EXPECT_EQ(arm.m_sent[0].dwChannel, kServer);
+    CPDAnimEventPDU toServer;
+    Read(arm.m_sent[0], toServer);
+    EXPECT_EQ(toServer.GetAction(), PD_ANIM_EVENT_TO_SERVER);
+    EXPECT_EQ(toServer.GetPageID(), 3u);
+    EXPECT_EQ(toServer.GetDocumentID(), kDoc);
+    ASSERT_NE(toServer.GetAnimContext(), nullptr);
+    EXPECT_EQ(toServer.GetAnimContext()->GetPageNo(), 3);
+    EXPECT_TRUE(arm.m_recorded.empty());
+
+    // The views' event for the session is sent and recorded (event 15).
+    arm.Clear();
+    View().OnAnimEventSend(&wb.events[0]);
+    ASSERT_EQ(arm.m_sent.size(), 1u);
+    EXPECT_EQ(arm.m_sent[0].dwChannel, kSession);
+    std::vector<Payload> rec = Recorded();
+    ASSERT_EQ(rec.size(), 1u);
+    EXPECT_EQ(rec[0].nEvent, 15);
+    EXPECT_EQ(rec[0].nType, PD_PDU_TYPE_ANIMEVENT);
+    EXPECT_EQ(rec[0].dwDoc, kDoc);
+    EXPECT_EQ(rec[0].dwPage, 3u);
+    EXPECT_EQ(rec[0].aData, arm.m_sent[0].aBytes);
+    doc->RemoveView(&wb);
+}
+
+// Without a node controller the senders that need one build nothing; the
+// others still queue their PDU for when there is one.
+TEST(SendersWithoutController, OnlyThoseThatNeedNoneQueue)
+{
+    CDvApp app{0, &DvMakeRemoteView};
+    auto& view = static_cast<CDvRemoteViewImpl&>(*app.GetRemoteLink());
+    view.SetRvnPlayingMode(0);
+    ASSERT_EQ(view.GetArmEngine(), nullptr);
+    CPDDocument* doc = app.CreateDocument(0, 1);
+    ASSERT_NE(nullptr, doc);
+    doc->SetDocID(kDoc);
+    doc->SetTabTitle(L"Plan");
+    view.SetMasterDoc(doc);
+    app.m_pActiveDoc = doc;
+    CPDAnnotLine line;
+    line.SetObjectID(41);
+    const tagNS_OBJDELETE erased = {0, &line, kDoc};
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+        int nQueued;
+    } rows[] = {
+        {"rename", [&] { view.OnRenameDocument(kDoc); }, 0},
+        {"rotation", [&] { view.OnPageRotation(kDoc, 0, 90, 0); }, 0},
+        {"laser", [&] { view.OnSendLaserPointer(1, 1, 1); }, 0},
+        {"advance", [&] { view.OnAdvancePage({1, 30, 0, kDoc}); }, 0},
+        {"switch", [&] { view.OnSwitchDocument(kDoc, 1); }, 0},
+        {"presenter", [&] { view.OnSetPresenter(0); }, 0},
+        {"new document", [&] { view.OnNewDocument(kDoc); }, 0},
+        {"clear drawing", [&] { view.OnClearDrawing(0); }, 1},
+        {"clear pointers", [&] { view.OnClearAllPointers(0); }, 1},
+        {"zoom", [&] { view.OnChangeCurrentZoom(0); }, 1},
+        {"erased", [&] { view.OnObjectDelete(&erased); }, 1},
+    };
+    for (const Row& r : rows) {
+        view.FlushTransactionQueue(2);
+        r.act();
+        EXPECT_EQ(view.GetTransactionQueueLength(2), r.nQueued) << r.name;
+    }
+}
+
+}  // namespace dvsenders
