@@ -71,8 +71,16 @@ public:
         m_pRGBBuffer = nullptr;
         m_nWidth = width > 0 ? width : 0;
         m_nHeight = height > 0 ? height : 0;
-        m_nStride = (m_nWidth * m_nBitCount + 31) / 32 * 4;
-        const size_t size = size_t(m_nStride) * size_t(m_nHeight);
+        // The allocator counts in 32 bits and the stride is an int: a size
+        // beyond either leaves no buffer rather than a short one.
+        const uint64_t stride = (uint64_t(m_nWidth) * uint64_t(m_nBitCount > 0 ? m_nBitCount : 0) + 31) / 32 * 4;
+        const uint64_t total = stride * uint64_t(m_nHeight);
+        if (stride > uint64_t(INT32_MAX) || total > uint64_t(UINT32_MAX)) {
+            m_nWidth = m_nHeight = m_nStride = 0;
+            return;
+        }
+        m_nStride = int(stride);
+        const size_t size = size_t(total);
         if (size)
             m_pRGBBuffer = static_cast<uint8_t*>(PDAllocMem(DWORD(size)));
         if (m_pRGBBuffer)

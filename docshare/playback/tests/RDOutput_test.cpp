@@ -109,6 +109,30 @@ TEST_F(RDOutputTest, CopiesAreClippedToTheBuffer)
     }
 }
 
+// Sizes whose bytes do not fit the allocator's 32-bit count leave no buffer
+// (a short buffer was allocated and then cleared to its full size), and a
+// later usable size works again.
+TEST_F(RDOutputTest, SizesBeyondTheAllocatorLeaveNoBuffer)
+{
+    COutputRGB out(64, 32, 32);
+    Image img(8, 8);
+    const std::pair<int, int> refused[] = {{16384, 65537}, {65536, 65536}, {INT32_MAX, 2}, {1 << 29, 1}};
+    for (const auto& [w, h] : refused) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        out.ResizeBuffer(w, h);
+        EXPECT_EQ(out.m_pRGBBuffer, nullptr);
+        EXPECT_EQ(out.m_nWidth, 0);
+        EXPECT_EQ(out.m_nHeight, 0);
+        out.SetPDRGBData(nullptr, 0, 0, 8, 8, &img.image);
+    }
+    out.ResizeBuffer(20, 10);
+    ASSERT_NE(out.m_pRGBBuffer, nullptr);
+    EXPECT_EQ(out.m_nStride, 80);
+    out.SetPDRGBData(nullptr, 0, 0, 8, 8, &img.image);
+    EXPECT_EQ(Pixel(out, 7, 7), uint32_t(7 + 256 * 7));
+    EXPECT_EQ(Pixel(out, 19, 9), 0xFFFFFFFFu);
+}
+
 TEST_F(RDOutputTest, AWholeCopyIsAFullFrame)
 {
     COutputRGB out(50, 4, 32);
