@@ -4,6 +4,7 @@
 #include "appshare/viewer/AsTrace.h"
 #include "docshare/gdi/x11/XBaseHooks.h"
 
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -74,6 +75,22 @@ int XImageFromTsDIB(Display* display, tagXPalette* pCTable, int nWidth, int nHei
         }
         return ::XImageFromTsDIB(display, pCTable, nWidth, nHeight, 24, backgroundColor, foregroundColor,
                                  pTsClrTable, wide.data(), pImage, -1, 0);
+    }
+    // The protocol's bitmaps of every depth keep their rows bottom-up; the X
+    // base reads 1-bit sources in memory order, so they go to it reversed.
+    if ((nBitsPerPixel == 0 || nBitsPerPixel == 1) && nWidth > 0 && nHeight > 1 && lpTsBits && nWidth <= 0x7FFF &&
+        nHeight <= 0x7FFF) {
+        const size_t row = size_t((nWidth + 31) / 32 * 4);
+        std::vector<uint8_t> topDown;
+        try {
+            topDown.resize(row * size_t(nHeight));
+        } catch (const std::bad_alloc&) {
+            return 4;
+        }
+        for (int y = 0; y < nHeight; ++y)
+            std::memcpy(topDown.data() + row * size_t(y), lpTsBits + row * size_t(nHeight - 1 - y), row);
+        return ::XImageFromTsDIB(display, pCTable, nWidth, nHeight, nBitsPerPixel, backgroundColor, foregroundColor,
+                                 pTsClrTable, topDown.data(), pImage, -1, 0);
     }
     // Default row length, bottom-up rows.
     return ::XImageFromTsDIB(display, pCTable, nWidth, nHeight, nBitsPerPixel, backgroundColor, foregroundColor,

@@ -15,11 +15,11 @@ namespace {
 
 const char kUnit[] = "XvPointer";
 
-// A 1-bit mask (rows top first, padded to 4 bytes, leftmost pixel in the
-// high bit) as a pixmap of the view's depth: set bits all planes set, clear
-// bits 0, so that AND keeps and XOR inverts whatever the visual; 0 when X
-// refuses it.
-Pixmap MaskPixmap(tagXvAsce* pXvAsce, int width, int height, const uint8_t* bits)
+// A 1-bit mask (rows top first, or bottom first when bottomUp is set, padded
+// to 4 bytes, leftmost pixel in the high bit) as a pixmap of the view's
+// depth: set bits all planes set, clear bits 0, so that AND keeps and XOR
+// inverts whatever the visual; 0 when X refuses it.
+Pixmap MaskPixmap(tagXvAsce* pXvAsce, int width, int height, const uint8_t* bits, bool bottomUp = false)
 {
     Display* dpy = pXvAsce->dpyOutput;
     if (!bits || width < 1 || height < 1)
@@ -40,7 +40,7 @@ Pixmap MaskPixmap(tagXvAsce* pXvAsce, int width, int height, const uint8_t* bits
     const size_t row = size_t(TSRowBytes(uint64_t(width), 1));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (bits[size_t(y) * row + size_t(x / 8)] & (0x80 >> (x % 8)))
+            if (bits[size_t(bottomUp ? height - 1 - y : y) * row + size_t(x / 8)] & (0x80 >> (x % 8)))
                 XPutPixel(image, x, y, ones);
     Pixmap px = XCreatePixmap(dpy, pXvAsce->pxOutput, unsigned(width), unsigned(height), depth);
     GC gc = px ? XCreateGC(dpy, px, 0, nullptr) : nullptr;
@@ -56,14 +56,15 @@ Pixmap MaskPixmap(tagXvAsce* pXvAsce, int width, int height, const uint8_t* bits
 }
 
 // The pixmaps of a new shape; false (and nothing kept) when either fails.
-// The XOR image of more than 1 bit is a picture in its colours.
+// The XOR image of more than 1 bit is a picture in its colours, its rows
+// bottom-up like every protocol bitmap, and so are the AND mask's then.
 bool MakeShape(tagXvAsce* pXvAsce, int width, int height, int xorBits, const uint8_t* andMask,
                const uint8_t* xorMask, Pixmap* pMask, Pixmap* pImage)
 {
     Display* dpy = pXvAsce->dpyOutput;
     const TSColor white = {255, 255, 255};
     const TSColor black = {0, 0, 0};
-    *pMask = MaskPixmap(pXvAsce, width, height, andMask);
+    *pMask = MaskPixmap(pXvAsce, width, height, andMask, xorBits != 1);
     *pImage = xorBits == 1 ? MaskPixmap(pXvAsce, width, height, xorMask)
                            : XPixmapFromTsDIB(dpy, pXvAsce->pxOutput, &pXvAsce->palDefault, width, height, xorBits,
                                               white, black, nullptr, xorMask);

@@ -49,6 +49,20 @@ const ImgZipOptions kZipOptions = {
     false,              // bProbeRatioPlusOne
 };
 
+// The protocol's 24- and 32-bit bitmaps hold blue, green, red; JPEG
+// streams carry red, green, blue, which is what the decoder turns back into
+// the bitmap's order.
+void RgbLineOfBgrRows(const ImgJpegSource& source, uint32_t nScanLine, uint8_t* lpLine, uint64_t nLineBytes)
+{
+    const int bytes = *static_cast<const int*>(source.lpContext) / 8;
+    const uint8_t* in = source.lpRows + source.nStride * uint64_t(source.nHeight - 1 - nScanLine);
+    for (uint64_t x = 0; x < source.nWidth && x * 3 + 2 < nLineBytes; ++x, in += bytes) {
+        lpLine[x * 3] = in[2];
+        lpLine[x * 3 + 1] = in[1];
+        lpLine[x * 3 + 2] = in[0];
+    }
+}
+
 }  // namespace
 
 void InitJpegEngine()
@@ -86,6 +100,10 @@ uint8_t* JpegCompressBitmap(const uint8_t* lpRawBitmapBits, int nBitmapWidth, in
     source.nWidth = uint32_t(nBitmapWidth);
     source.nHeight = uint32_t(nBitmapHeight);
     source.nStride = (uint64_t(nBitmapWidth) * uint64_t(nBitCount) + 31) / 32 * 4;
+    if (nBitCount == 24 || nBitCount == 32) {
+        source.pfnLine = RgbLineOfBgrRows;
+        source.lpContext = &nBitCount;
+    }
     return ImgJpegEncode(g_jMod, kJpegOptions, source, quality, uCompressedSize);
 }
 

@@ -116,6 +116,33 @@ TEST(XvImage, BitmapsBecomePixmapsOfTheirColours)
             XDestroyImage(img);
             XFreePixmap(dpy, p);
         }
+        // Rows are bottom-up at every depth: the first row in memory is the
+        // bottom one (the background), the second the top (the foreground).
+        struct Tall {
+            int bpp;
+            std::vector<uint8_t> bits;
+        } const kTall[] = {
+            {1, {0x80, 0, 0, 0, 0x00, 0, 0, 0}},
+            {24, {0xFF, 0, 0, 0, 0, 0xFF, 0, 0}},
+        };
+        for (const Tall& b : kTall) {
+            SCOPED_TRACE(b.bpp);
+            const Pixmap p = XPixmapFromTsDIB(dpy, root, &pal, 1, 2, b.bpp, bg, fg, nullptr, b.bits.data());
+            ASSERT_NE(0u, p);
+            XImage* img = XGetImage(dpy, p, 0, 0, 1, 2, AllPlanes, ZPixmap);
+            ASSERT_NE(nullptr, img);
+            XColor top = {}, bottom = {};
+            top.pixel = XGetPixel(img, 0, 0);
+            bottom.pixel = XGetPixel(img, 0, 1);
+            XQueryColor(dpy, cmap, &top);
+            XQueryColor(dpy, cmap, &bottom);
+            EXPECT_EQ(255, top.green >> 8);
+            EXPECT_EQ(0, top.blue >> 8);
+            EXPECT_EQ(255, bottom.blue >> 8);
+            EXPECT_EQ(0, bottom.green >> 8);
+            XDestroyImage(img);
+            XFreePixmap(dpy, p);
+        }
         // A bit depth no converter serves: 1000 and no image, no pixmap.
         const uint8_t bits[4] = {0xFF, 0, 0, 0};
         XImage* none = reinterpret_cast<XImage*>(1);

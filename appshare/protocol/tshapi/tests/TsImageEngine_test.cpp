@@ -172,11 +172,11 @@ uint32_t Stride(int bits, int w)
     return uint32_t((w * bits + 31) / 32 * 4);
 }
 
-// A flat picture of 10 x 6 pixels of 24 bits, its bytes b0 b1 b2 per pixel,
-// the two filler bytes of each row something else. Channel values sit in the
-// middle of a 5-bit step, so that the coding's loss does not move the 16-bit
-// form.
-TEST_F(TsEngines, JpegTakesTheRowBytesAsTheyStand)
+// A flat picture of 10 x 6 pixels of 24 bits, its bytes b0 b1 b2 per pixel
+// (blue, green, red), the two filler bytes of each row something else.
+// Channel values sit in the middle of a 5-bit step, so that the coding's
+// loss does not move the 16-bit form.
+TEST_F(TsEngines, JpegCodesTheRowsColoursAndDecodesThemBack)
 {
     const int w = 10, h = 6;
     const uint8_t cases[][3] = {{0x24, 0x84, 0xE4}, {0xF4, 0x14, 0x64}, {0x04, 0x04, 0xFC}, {0x9C, 0xDC, 0x3C}};
@@ -192,13 +192,14 @@ TEST_F(TsEngines, JpegTakesTheRowBytesAsTheyStand)
         const std::vector<uint8_t> stream(jpeg, jpeg + size);
         TShFreeMem(jpeg);
 
-        // djpeg reads the stream's RGB as the row's bytes in their order.
+        // djpeg reads the stream's red, green, blue: the pixel's bytes
+        // reversed.
         const std::vector<uint8_t> rgb = PpmPixels(Output("djpeg -pnm " + TempFile("flat.jpg", stream)), w, h);
         ASSERT_EQ(rgb.size(), size_t(w) * h * 3);
         for (size_t i = 0; i < rgb.size(); ++i)
-            ASSERT_NEAR(rgb[i], c[i % 3], 2) << i;
+            ASSERT_NEAR(rgb[i], c[2 - i % 3], 2) << i;
 
-        // Decoded as DIB rows, each pixel's bytes come back reversed.
+        // Decoded as DIB rows, each pixel's bytes come back as they were.
         for (int bits : {24, 32, 16}) {
             SCOPED_TRACE(bits);
             uint8_t* dib = JpegDecompressBitmap(stream.data(), uint32_t(stream.size()), bits);
@@ -208,13 +209,13 @@ TEST_F(TsEngines, JpegTakesTheRowBytesAsTheyStand)
                 for (int x = 0; x < w; ++x) {
                     if (bits == 16) {
                         const unsigned word = p[2 * x] | p[2 * x + 1] << 8;
-                        EXPECT_EQ(word, unsigned((c[0] >> 3) << 10 | (c[1] >> 3) << 5 | (c[2] >> 3))) << x;
+                        EXPECT_EQ(word, unsigned((c[2] >> 3) << 10 | (c[1] >> 3) << 5 | (c[0] >> 3))) << x;
                         continue;
                     }
                     const uint8_t* q = p + x * (bits / 8);
-                    EXPECT_NEAR(q[0], c[2], 2);
+                    EXPECT_NEAR(q[0], c[0], 2);
                     EXPECT_NEAR(q[1], c[1], 2);
-                    EXPECT_NEAR(q[2], c[0], 2);
+                    EXPECT_NEAR(q[2], c[2], 2);
                     if (bits == 32) {
                         EXPECT_EQ(q[3], 0);
                     }

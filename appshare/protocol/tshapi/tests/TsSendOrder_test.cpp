@@ -291,9 +291,9 @@ TEST(TsSendOrder, JpegBitmapsOfEveryDepthDecodeToTheirColours)
         const size_t at = (8 * TSRowBytes(w, 24) + 8 * 3) * 2;
         const int b = std::stoi(hex.substr(at, 2), nullptr, 16), g = std::stoi(hex.substr(at + 2, 2), nullptr, 16),
                   r = std::stoi(hex.substr(at + 4, 2), nullptr, 16);
-        // The receiver hands 24-bit JPEG pixels with their bytes reversed.
-        EXPECT_NEAR(std::min(r, b) + std::max(r, b), std::min<int>(c.r, c.b) + std::max<int>(c.r, c.b), 6);
+        EXPECT_NEAR(r, c.r, 8);
         EXPECT_NEAR(g, c.g, 3);
+        EXPECT_NEAR(b, c.b, 8);
     }
 }
 
