@@ -616,7 +616,7 @@ TEST_F(DvWbViewTest, TimelineFramesRunOnThePageViewsTimer)
 }
 
 // A page of real shape groups whose timeline fades a red box in after the
-// page shows: grey background, the red box (1200..2700 twips, pixels
+// page shows: a background group, the red box (1200..2700 twips, pixels
 // 80..180) and a blue box above part of it (pixels 150..210).
 class DvAnimPageTest : public DvWbViewTest, public PDPageBuilder {
 protected:
@@ -628,6 +628,8 @@ protected:
         PDSetTickCountSource(FakeTick);
         DvAnimStartUp();
         PDPageBuilder::m_page = DvWbViewTest::m_page;
+        // Ids of the page's groups name their table.
+        m_table->SetObjectTableID(1);
         GroupOf(BoxedShape({4800, 3600}, FillFormat({128, 128, 128}), PD_NO_OBJECT), {0, 0}, {4800, 3600}, 0,
                 Slider_BK);
         m_pRed = PDPageBuilder::Group({1200, 1200}, {1500, 1500}, FillFormat({255, 0, 0}), PD_NO_OBJECT, 1);
@@ -646,6 +648,7 @@ protected:
         r.Timing.Speed = 1000;
         r.Shape = m_pRed->GetObjectID();
         r.EffectType = 10;
+        r.EffectInformation.AnimateBackground = 1;
         auto* pEffect = new CPDEffect(pMain);
         pEffect->SetPDDocument(&m_doc);
         pEffect->SetPDEffectStru(r);
@@ -688,6 +691,45 @@ protected:
     CPDShapeGroup* m_pRed = nullptr;
     CPDTimeLine* m_pTimeLine = nullptr;
 };
+
+// Shown through the page view, the page starts its own animation: the
+// frames under the red box go from the page's background to red over the
+// fade, step by step and never back, the blue box stays above it, and the
+// last frame equals a fresh paint of the page with the box shown.
+TEST_F(DvAnimPageTest, ShownPageFadesItsShapeInFrameByFrame)
+{
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    ASSERT_FALSE(g_frames.empty());
+    const uint32_t background = WindowAt(300, 20);
+    EXPECT_EQ(background, WindowAt(120, 120)) << "the box waits for its effect";
+    EXPECT_NE(0u, DvWbViewTest::m_page->GetRealBackgroundBitmap());
+    EXPECT_TRUE(m_pTimeLine->IsAnimationPrepared());
+    EXPECT_EQ(Pixel(0, 0, 255), WindowAt(170, 170));
+
+    g_frames.clear();
+    std::vector<uint32_t> greens;
+    const uint32_t t0 = g_nNow;
+    for (uint32_t t = t0 + PD_ANIM_TIMER_PERIOD; t < t0 + 2 * kFade; t += PD_ANIM_TIMER_PERIOD) {
+        TickAt(t);
+        greens.push_back(WindowAt(120, 120) >> 8 & 0xFF);
+        EXPECT_EQ(Pixel(0, 0, 255), WindowAt(170, 170)) << "the box above stays in every frame";
+    }
+    // Green and blue fall from the background's to none and never rise;
+    // the frames in the middle of the fade are neither end.
+    EXPECT_TRUE(std::is_sorted(greens.rbegin(), greens.rend()));
+    EXPECT_EQ(0u, greens.back());
+    const size_t nBetween = size_t(std::count_if(g_frames.begin(), g_frames.end(), [&](uint32_t c) {
+        return c != (background & 0xFFFFFF) && c != 0xFF0000u;
+    }));
+    EXPECT_GE(nBetween, size_t(kFade / PD_ANIM_TIMER_PERIOD / 4)) << "the fade shows in steps";
+    ASSERT_FALSE(g_frames.empty());
+    EXPECT_EQ(0xFF0000u, g_frames.back());
+
+    const std::vector<uint32_t> animated = Pixels(m_win, 0, 0, 320, 240);
+    DvWbViewTest::m_page->InvalidSnapShot(0);
+    m_pView->InvalidateClient(nullptr, 1);
+    EXPECT_EQ(animated, Pixels(m_win, 0, 0, 320, 240)) << "the end of the effect is the page drawn with the box shown";
+}
 
 // A page switch in the middle of the fade stops the page's timer and
 // releases its real background, the working copy and the compositing
