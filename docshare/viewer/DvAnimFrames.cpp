@@ -43,7 +43,6 @@ void DvAnimStartUp()
 void CDvWbPageView::StartPageAnimation(CPDWbPage* pPage, int nWidth, int nHeight)
 {
     auto* pTimeLine = pPage ? dynamic_cast<CPDTimeLine*>(pPage->m_pCPDTimeLine) : nullptr;
-    const bool bSamePage = pPage && pPage == m_pAnimPage;
     StopPageAnimation();
     if (!pTimeLine || !pPage->IsDocShowAnimation() || nWidth <= 0 || nHeight <= 0 || !g_pDvDisplay)
         return;
@@ -80,10 +79,7 @@ void CDvWbPageView::StartPageAnimation(CPDWbPage* pPage, int nWidth, int nHeight
     pPage->InitializeAnimationXP();
     pTimeLine->SetBackgroundBitmap(m_hAnimWorkingBackground, 0);
     pTimeLine->RebuildWorkingBackground();
-    if (bSamePage)
-        pTimeLine->CreateTimer();
-    else
-        pPage->StartTimer();
+    pPage->StartTimer();
 }
 
 void CDvWbPageView::StopPageAnimation()

@@ -115,9 +115,9 @@ public:
     // Slide animations of the shown page (DvAnimFrames.cpp). After a full
     // paint of a page with a timeline: its real background (the groups
     // under the animated ones) drawn at the page image's size, handed with a
-    // working copy to the timeline, and, the first time the page shows, its
-    // timer and the sequences that need no click started. Repaints of the
-    // same page redraw both pictures and go on where the animation stands.
+    // working copy to the timeline, and its timer and the sequences that
+    // need no click started. Repaints of the same page redraw both pictures;
+    // a playing effect goes on where it stands.
     void StartPageAnimation(CPDWbPage* pPage, int nWidth, int nHeight);
     // Before a page switch and when the view goes: the timer stopped, the
     // timeline's compositing resources and both pictures released.

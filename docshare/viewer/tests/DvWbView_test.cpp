@@ -694,8 +694,9 @@ protected:
 
 // Shown through the page view, the page starts its own animation: the
 // frames under the red box go from the page's background to red over the
-// fade, step by step and never back, the blue box stays above it, and the
-// last frame equals a fresh paint of the page with the box shown.
+// fade, step by step and never back (a full paint half way included), the
+// blue box stays above it, and the last frame equals a fresh paint of the
+// page with the box shown.
 TEST_F(DvAnimPageTest, ShownPageFadesItsShapeInFrameByFrame)
 {
     m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
@@ -710,8 +711,14 @@ TEST_F(DvAnimPageTest, ShownPageFadesItsShapeInFrameByFrame)
     std::vector<uint32_t> greens;
     const uint32_t t0 = g_nNow;
     for (uint32_t t = t0 + PD_ANIM_TIMER_PERIOD; t < t0 + 2 * kFade; t += PD_ANIM_TIMER_PERIOD) {
+        // A full paint half way (a resize, a zoom) goes on with the fade;
+        // until the next frame the window shows the page without the box.
+        const bool bRepaint = t == t0 + kFade / 2;
+        if (bRepaint)
+            m_pView->InvalidateClient(nullptr, 1);
         TickAt(t);
-        greens.push_back(WindowAt(120, 120) >> 8 & 0xFF);
+        if (!bRepaint)
+            greens.push_back(WindowAt(120, 120) >> 8 & 0xFF);
         EXPECT_EQ(Pixel(0, 0, 255), WindowAt(170, 170)) << "the box above stays in every frame";
     }
     // Green and blue fall from the background's to none and never rise;
