@@ -1,6 +1,10 @@
 // Slide animations on the module's page view: the timeline composes its
 // frames itself into the view's window; the frame timer is the page view's.
 #include "docshare/anim/PDTimeLine.h"
+#include "docshare/gdi/x11/GraphicContext.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDGCEngine.h"
+#include "docshare/model/PDWbPage.h"
 #include "docshare/viewer/DvWbView.h"
 
 static_assert(DV_TIMER_ANIMATION == PD_ANIM_TIMER_ID, "the page view runs the timeline's frame timer");
@@ -34,4 +38,66 @@ void DvAnimStartUp()
     static CDvAnimFrames s_frames;
     PDAnimRegisterObjects();
     CPDTimeLine::SetAnimDisplay(&s_frames);
+}
+
+void CDvWbPageView::StartPageAnimation(CPDWbPage* pPage, int nWidth, int nHeight)
+{
+    auto* pTimeLine = pPage ? dynamic_cast<CPDTimeLine*>(pPage->m_pCPDTimeLine) : nullptr;
+    StopPageAnimation();
+    if (!pTimeLine || !pPage->IsDocShowAnimation() || nWidth <= 0 || nHeight <= 0 || !g_pDvDisplay)
+        return;
+    HDC hMem = CreateMemoryGC();
+    CGraphicContext* pMem = DvGetGraphicContext(hMem);
+    if (!pMem)
+        return;
+    PrepareDC(&hMem);
+    pMem->m_nWidth = nWidth;
+    pMem->m_nHeight = nHeight;
+    uint32_t hReal = CreateGCBitmap(&hMem, uint32_t(nWidth), uint32_t(nHeight));
+    // The page keeps its real background only when it has groups to draw.
+    if (hReal && pPage->GetShapeGroupList().empty()) {
+        DeleteGCObject(hReal);
+        hReal = 0;
+    }
+    if (hReal) {
+        FillWhite(Drawable(hReal), 0, 0, nWidth, nHeight);
+        const uint32_t hKept = SelectGCObject(&hMem, hReal);
+        pPage->DrawRealBackground(&hMem, 0);
+        // The timeline draws its frames over a copy: the page's picture
+        // stays as drawn for the next rebuild.
+        m_hAnimWorkingBackground = CloneBitmap(&hMem, hReal);
+        SelectGCObject(&hMem, hKept);
+        pPage->SetRealBackgroundBitmap(hReal);
+    }
+    EndDCUsage(&hMem);
+    DeleteDC(hMem);
+    if (!m_hAnimWorkingBackground) {
+        pPage->InvalidRealBackgroundBitmap();
+        return;
+    }
+    m_pAnimPage = pPage;
+    pPage->InitializeAnimationXP();
+    pTimeLine->SetBackgroundBitmap(m_hAnimWorkingBackground, 0);
+    pTimeLine->RebuildWorkingBackground();
+    pPage->StartTimer();
+}
+
+void CDvWbPageView::StopPageAnimation()
+{
+    CPDDocument* pDoc = GetMasterDocument();
+    // The page is reached only while the document still shows it; a page
+    // already gone took its timeline and real background with it.
+    CPDWbPage* pPage = m_pAnimPage && pDoc && pDoc->GetFocusPage() == m_pAnimPage ? m_pAnimPage : nullptr;
+    if (auto* pTimeLine = pPage ? dynamic_cast<CPDTimeLine*>(pPage->m_pCPDTimeLine) : nullptr) {
+        pTimeLine->DestroyTimer();
+        pTimeLine->FinishAnimation();
+        pTimeLine->FinishCompositing();
+        pTimeLine->SetBackgroundBitmap(0, 0);
+    }
+    if (pPage)
+        pPage->InvalidRealBackgroundBitmap();
+    if (m_hAnimWorkingBackground)
+        DeleteGCObject(m_hAnimWorkingBackground);
+    m_hAnimWorkingBackground = 0;
+    m_pAnimPage = nullptr;
 }

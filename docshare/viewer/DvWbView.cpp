@@ -105,6 +105,7 @@ CDvWbPageView::~CDvWbPageView()
         delete m_pScreenGC;
         m_pScreenGC = nullptr;
     }
+    StopPageAnimation();
     ReleasePreviousPageSnapShot();
     m_bIsSwitchPage = 0;
 }
@@ -392,6 +393,7 @@ int CDvWbPageView::OnRealPaint()
     DrawLaserPointer();
     EndDCUsage(&hScreen);
     AdjustViewInfo();
+    StartPageAnimation(pPage, W, H);
     ReleasePreviousPageSnapShot();
     return 1;
 }

@@ -112,6 +112,18 @@ public:
     uint32_t GetPreviousPageSnapShot() const { return m_hPreviousBitmap; }
     void ReleasePreviousPageSnapShot();
 
+    // Slide animations of the shown page (DvAnimFrames.cpp). After a full
+    // paint of a page with a timeline: its real background (the groups
+    // under the animated ones) drawn at the page image's size, handed with a
+    // working copy to the timeline, and its timer and the sequences that
+    // need no click started. Repaints of the same page redraw both pictures;
+    // a playing effect goes on where it stands.
+    void StartPageAnimation(CPDWbPage* pPage, int nWidth, int nHeight);
+    // Before a page switch and when the view goes: the timer stopped, the
+    // timeline's compositing resources and both pictures released.
+    void StopPageAnimation();
+    CPDWbPage* GetAnimatedPage() const { return m_pAnimPage; }
+
     // The animation frame timer (200001) of the page's timeline; returns
     // the id, 0 when no timer could be made.
     unsigned long CreateTimer(unsigned long dwIDEvent, unsigned long dwElapse, void* pTimerFunc);
@@ -220,6 +232,10 @@ private:
     void SaveZoom();
 
     uint32_t m_hPreviousBitmap = 0;
+    // The page whose animation runs here (compared, dereferenced only
+    // while it is the focus page) and the timeline's working background.
+    CPDWbPage* m_pAnimPage = nullptr;
+    uint32_t m_hAnimWorkingBackground = 0;
     unsigned long m_pixel = 0;
     int m_drawWidth = 0;
     int m_drawHeight = 0;

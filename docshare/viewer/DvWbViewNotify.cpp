@@ -125,11 +125,13 @@ int CDvWbPageView::OnDocNotify(WPARAM code, LPARAM data)
 
 void CDvWbPageView::OnPreCurrentPageChanged()
 {
+    StopPageAnimation();
     SetPreviousPageSnapShot();
 }
 
 void CDvWbPageView::OnPreFocusPageChanged()
 {
+    StopPageAnimation();
     SetPreviousPageSnapShot();
 }
 

@@ -2,6 +2,7 @@
 // paints and the frames they send, repaints served from the snapshot,
 // deferred paints coalesced, the tick that only polls, the view origin,
 // page images too large to make, and slide animation frames on its timer.
+#include "docshare/anim/PDAnimBehavior.h"
 #include "docshare/anim/PDAnimRecords.h"
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/gdi/tests/GdiX11Fixture.h"
@@ -10,7 +11,9 @@
 #include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
+#include "docshare/model/PDFrameSync.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"
+#include "docshare/model/tests/PDPageShapesFixture.h"
 #include "docshare/playback/RDOutput.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvWbView.h"
@@ -610,6 +613,157 @@ TEST_F(DvWbViewTest, TimelineFramesRunOnThePageViewsTimer)
     delete pTimeLine;
     DeleteDC(hdc);
     XFreePixmap(m_dpy, pxBackground);
+}
+
+// A page of real shape groups whose timeline fades a red box in after the
+// page shows: a background group, the red box (1200..2700 twips, pixels
+// 80..180) and a blue box above part of it (pixels 150..210).
+class DvAnimPageTest : public DvWbViewTest, public PDPageBuilder {
+protected:
+    void SetUp() override
+    {
+        DvWbViewTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        PDSetTickCountSource(FakeTick);
+        DvAnimStartUp();
+        PDPageBuilder::m_page = DvWbViewTest::m_page;
+        // Ids of the page's groups name their table.
+        m_table->SetObjectTableID(1);
+        GroupOf(BoxedShape({4800, 3600}, FillFormat({128, 128, 128}), PD_NO_OBJECT), {0, 0}, {4800, 3600}, 0,
+                Slider_BK);
+        m_pRed = PDPageBuilder::Group({1200, 1200}, {1500, 1500}, FillFormat({255, 0, 0}), PD_NO_OBJECT, 1);
+        PDPageBuilder::Group({2250, 2250}, {900, 900}, FillFormat({0, 0, 255}), PD_NO_OBJECT, 2);
+
+        auto* pTimeLine = new CPDTimeLine(DvWbViewTest::m_page);
+        pTimeLine->SetPDDocument(&m_doc);
+        auto* pMain = new CPDSequence(pTimeLine);
+        pMain->SetPDDocument(&m_doc);
+        pTimeLine->SetMainSequence(pMain);
+        tagPDEffect r = {};
+        r.Timing.Duration = kFade;
+        r.Timing.TriggerType = 3;  // after the previous one: no click
+        r.Timing.TriggerShape = PD_ANIM_NO_ID;
+        r.Timing.RepeatCount = 1;
+        r.Timing.Speed = 1000;
+        r.Shape = m_pRed->GetObjectID();
+        r.EffectType = 10;
+        r.EffectInformation.AnimateBackground = 1;
+        auto* pEffect = new CPDEffect(pMain);
+        pEffect->SetPDDocument(&m_doc);
+        pEffect->SetPDEffectStru(r);
+        tagPDTiming tSet = r.Timing;
+        tSet.Duration = 1;
+        auto* pShow = new CPDSetEffect;
+        pShow->SetPDSetEffectStru({8, MakePDVariant(PD_VT_BOOL, 1)});
+        Behaviour(pEffect, tSet, pShow);
+        auto* pFade = new CPDFilterEffect;
+        pFade->SetPDFilterEffectStru({8, 0, 1});
+        Behaviour(pEffect, r.Timing, pFade);
+        r.BehaviorsNum = uint16_t(pEffect->GetBehaviorCount());
+        pEffect->SetPDEffectStru(r);
+        pMain->AddEffect(pEffect);
+        pMain->SetPDSequenceStru({uint16_t(pMain->GetEffectCount())});
+        // The page owns the timeline it made.
+        pTimeLine->InitializeObject(m_doc);
+        DvWbViewTest::m_page->m_pCPDTimeLine = pTimeLine;
+        DvWbViewTest::m_page->InitializeShapeGroupXP();
+        m_pTimeLine = pTimeLine;
+        g_nProbeX = 120;
+        g_nProbeY = 120;
+    }
+    void TearDown() override
+    {
+        DvWbViewTest::TearDown();
+        PDSetTickCountSource(nullptr);
+    }
+    static void Behaviour(CPDEffect* pEffect, const tagPDTiming& t, CPDBehaviorEffect* pTyped)
+    {
+        auto* p = new CPDAnimationBehavior(pEffect);
+        p->SetPDAnimationBehaviorStru(
+            {0, 0, t, static_cast<uint8_t>(pTyped->GetObjectType() - PD_OBJ_BEHAVIOR), PD_ANIM_NO_ID});
+        p->SetBehaviorEffect(pTyped);
+        pEffect->AddBehavior(p);
+    }
+
+    static constexpr uint32_t kFade = 900;
+    FillingRenderer m_renderer;
+    CPDShapeGroup* m_pRed = nullptr;
+    CPDTimeLine* m_pTimeLine = nullptr;
+};
+
+// Shown through the page view, the page starts its own animation: the
+// frames under the red box go from the page's background to red over the
+// fade, step by step and never back (a full paint half way included), the
+// blue box stays above it, and the last frame equals a fresh paint of the
+// page with the box shown.
+TEST_F(DvAnimPageTest, ShownPageFadesItsShapeInFrameByFrame)
+{
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    ASSERT_FALSE(g_frames.empty());
+    const uint32_t background = WindowAt(300, 20);
+    EXPECT_EQ(background, WindowAt(120, 120)) << "the box waits for its effect";
+    EXPECT_NE(0u, DvWbViewTest::m_page->GetRealBackgroundBitmap());
+    EXPECT_TRUE(m_pTimeLine->IsAnimationPrepared());
+    EXPECT_EQ(Pixel(0, 0, 255), WindowAt(170, 170));
+
+    g_frames.clear();
+    std::vector<uint32_t> greens;
+    const uint32_t t0 = g_nNow;
+    for (uint32_t t = t0 + PD_ANIM_TIMER_PERIOD; t < t0 + 2 * kFade; t += PD_ANIM_TIMER_PERIOD) {
+        // A full paint half way (a resize, a zoom) goes on with the fade;
+        // until the next frame the window shows the page without the box.
+        const bool bRepaint = t == t0 + kFade / 2;
+        if (bRepaint)
+            m_pView->InvalidateClient(nullptr, 1);
+        TickAt(t);
+        if (!bRepaint)
+            greens.push_back(WindowAt(120, 120) >> 8 & 0xFF);
+        EXPECT_EQ(Pixel(0, 0, 255), WindowAt(170, 170)) << "the box above stays in every frame";
+    }
+    // Green and blue fall from the background's to none and never rise;
+    // the frames in the middle of the fade are neither end.
+    EXPECT_TRUE(std::is_sorted(greens.rbegin(), greens.rend()));
+    EXPECT_EQ(0u, greens.back());
+    const size_t nBetween = size_t(std::count_if(g_frames.begin(), g_frames.end(), [&](uint32_t c) {
+        return c != (background & 0xFFFFFF) && c != 0xFF0000u;
+    }));
+    EXPECT_GE(nBetween, size_t(kFade / PD_ANIM_TIMER_PERIOD / 4)) << "the fade shows in steps";
+    ASSERT_FALSE(g_frames.empty());
+    EXPECT_EQ(0xFF0000u, g_frames.back());
+
+    const std::vector<uint32_t> animated = Pixels(m_win, 0, 0, 320, 240);
+    DvWbViewTest::m_page->InvalidSnapShot(0);
+    m_pView->InvalidateClient(nullptr, 1);
+    EXPECT_EQ(animated, Pixels(m_win, 0, 0, 320, 240)) << "the end of the effect is the page drawn with the box shown";
+}
+
+// A page switch in the middle of the fade stops the page's timer and
+// releases its real background, the working copy and the compositing
+// contexts; later ticks send no frames. Showing the page again starts over.
+TEST_F(DvAnimPageTest, PageSwitchMidEffectReleasesEverything)
+{
+    const int before = CXPDTimer::s_sinkList.GetCount();
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    const int running = CXPDTimer::s_sinkList.GetCount();
+    EXPECT_EQ(DvWbViewTest::m_page, m_pView->GetAnimatedPage());
+    TickAt(g_nNow + kFade / 2);
+    ASSERT_GT(running, before);
+
+    m_pView->OnDocNotify(10006, 0);
+    EXPECT_EQ(nullptr, m_pView->GetAnimatedPage());
+    EXPECT_EQ(0u, DvWbViewTest::m_page->GetRealBackgroundBitmap());
+    EXPECT_EQ(0u, m_pTimeLine->GetBackgroundBitmap());
+    EXPECT_FALSE(m_pTimeLine->IsAnimationPrepared());
+    g_frames.clear();
+    TickAt(g_nNow + kFade);
+    EXPECT_TRUE(g_frames.empty()) << "no frames from a page that went";
+
+    // Shown again: a new real background and the timer.
+    m_pView->InvalidateClient(nullptr, 1);
+    EXPECT_EQ(DvWbViewTest::m_page, m_pView->GetAnimatedPage());
+    EXPECT_NE(0u, DvWbViewTest::m_page->GetRealBackgroundBitmap());
+    EXPECT_TRUE(m_pTimeLine->IsAnimationPrepared());
 }
 
 // Keeps the viewport records the other views of the document send.
