@@ -246,11 +246,6 @@ void CDvWbPageView::FillWhite(Drawable d, int x, int y, int nWidth, int nHeight)
     XFreeGC(g_pDvDisplay, gc);
 }
 
-void CDvWbPageView::ClearWindow()
-{
-    FillWhite(m_hWnd, 0, 0, m_drawWidth, m_drawHeight);
-}
-
 int CDvWbPageView::OnRealPaint()
 {
     if (m_bStartZoomTimer && m_pZoomTimer) {
@@ -261,10 +256,12 @@ int CDvWbPageView::OnRealPaint()
     CPDDocument* pDoc = Doc();
     if (!pDoc || (m_pDvApp && m_pDvApp->IsInfoDoc(pDoc)))
         return 0;
-    if (!pDoc->IsFocusPageReady()) {
-        ClearWindow();
-        return 0;
-    }
+    // A page whose data has not come, or never will (a recording cut short
+    // or without the page's block), is drawn all the same: white at the
+    // page's size under whatever annotations it holds, and sent on like any
+    // page. It plays no transition; its snapshot goes when the page is
+    // complete, so the page is then drawn again in full.
+    const bool bReady = pDoc->IsFocusPageReady();
     CPDWbPage* pPage = pDoc->GetFocusPage();
     if (!pPage || !m_hScreenDC || !g_pDvDisplay)
         return 0;
@@ -367,7 +364,7 @@ int CDvWbPageView::OnRealPaint()
     bool bTransited = false;
     // Only a page with a transition effect plays one.
     CPDWbPageHeader* pHeader = pPage->GetPDPageHeader();
-    if (m_bIsSwitchPage && m_hPreviousBitmap && pHeader && pHeader->GetPageTransition().EntryEffect != 0) {
+    if (bReady && m_bIsSwitchPage && m_hPreviousBitmap && pHeader && pHeader->GetPageTransition().EntryEffect != 0) {
         // The renderer plays the page's transition from the previous
         // picture; without one it plays nothing and the page is copied.
         SelectObject(hMem, hPageImage);
@@ -499,8 +496,12 @@ void CDvWbPageView::DrawAnnotation(HDC hGC)
         return;
     m_bSVSScreen = 0;
     CPDDocument* pDoc = Doc();
-    if (GetViewPagePos() != -1 && pDoc) {
-        if (CPDAnnotationPage* pAnnot = pDoc->FindAnnotationPage(DWORD(pPage->GetPageNo())))
+    // A page still loading has no number of its own yet: its annotations
+    // are those of the page the view shows.
+    const int nPagePos = GetViewPagePos();
+    if (nPagePos != -1 && pDoc) {
+        const int nPageNo = pPage->GetPageNo() == PD_PAGE_LOADING ? nPagePos : pPage->GetPageNo();
+        if (CPDAnnotationPage* pAnnot = pDoc->FindAnnotationPage(DWORD(nPageNo)))
             pAnnot->Draw(&hGC, 1);
     }
     if (pPage->HasDKXEmbeddedObject()) {

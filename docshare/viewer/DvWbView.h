@@ -222,8 +222,6 @@ private:
     CPDDocument* Doc() const { return GetMasterDocument(); }
     bool IsCurrentView() const;
     void StopAndDelete(CXPDTimer*& pTimer, unsigned long dwID);
-    // White over the whole drawing area of the window (not mirrored).
-    void ClearWindow();
     void FillWhite(Drawable d, int x, int y, int nWidth, int nHeight);
     void PageImageSize(CPDWbPage* pPage, int& pageW, int& pageH) const;
     // The page of the document at its view position, in twips, turned.

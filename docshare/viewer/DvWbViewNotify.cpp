@@ -271,6 +271,9 @@ void CDvWbPageView::OnDocUpdated(int nPagePos)
     if (nPagePos != GetViewPagePos())
         return;
     m_bIsSwitchPage = 0;
+    // What was drawn before the page's data came (white under the
+    // annotations) is drawn again from the data.
+    InvalidateSnapShot();
     InvalidateClient(nullptr, 1);
 }
 

@@ -164,17 +164,19 @@ def main():
     snapshots = [t + SETTLE for t, kind, *_ in scene["events"] if kind in shown]
     first_page = len(meeting_scene.page_record(scene, 0))
     every = set(range(len(scene["document"]["pages"])))
-    # (name, damage, pages whose events are checked frame by frame)
+    # (name, damage): every page's events are checked frame by frame; a
+    # page whose block is cut or missing shows white under its own
+    # annotations, never the page shown before it.
     copies = [
-        ("whole", {}, every),
+        ("whole", {}),
         # The cache file ends inside the second page's block.
-        ("cut", {"cut": first_page + 40}, every - {1}),
+        ("cut", {"cut": first_page + 40}),
         # The first page's block is not in the cache index.
-        ("missing", {"missing": [meeting_scene.page_block(0)]}, every - {0}),
+        ("missing", {"missing": [meeting_scene.page_block(0)]}),
     ]
     xvfb, display = rf.start_xvfb()
     try:
-        for name, damage, pages in copies:
+        for name, damage in copies:
             folder = meeting_scene.write(scene, os.path.join(work, name), **damage)
             r, lines, shots = play(dvmeeting, rvndv, display, folder, scene["end"], snapshots)
             check(name + ": dvmeeting ends well", r.returncode == 0, "status %d: %s" % (r.returncode, r.stderr[-2000:]))
@@ -182,7 +184,7 @@ def main():
             check(name + ": played to the end", len(ends) == 1 and ends[0]["end"] == scene["end"], str(ends))
             if ends:
                 check(name + ": the page blocks were asked for", ends[0]["requests"] >= 1, str(ends[0]))
-            check_frames(name, scene, lines, shots, shown, pages)
+            check_frames(name, scene, lines, shots, shown, every)
     finally:
         xvfb.terminate()
         xvfb.wait()
