@@ -237,6 +237,10 @@ int CXViewSession::RepaintAsView(int)
     GetAsViewInvalidRect(&box);
     const XRectangle paint = get_effective_rect(box.x, box.y, box.width, box.height, 0, 0, v->width, v->height);
     XasEmptyUpdateRegion(v);
+    // The orders' rectangles wait for a refresh of the scaled view, which
+    // reads none of them; the view shown unscaled is refreshed here, so
+    // they go now rather than pile up over the whole session.
+    XvCleanUpdateRegion(v);
     if (paint.width == 0 || paint.height == 0) {
         ValidateAsView(nullptr);
         return 0;

@@ -130,46 +130,6 @@ bool DvIsOfficeExtension(const std::string& ext)
     return std::any_of(std::begin(kOffice), std::end(kOffice), [&](const char* e) { return up == e; });
 }
 
-int DvAddNewPageFromJpgFile(CDvApp& app, const char* jpgFile, CPDDocument* pDoc)
-{
-    if (!pDoc)
-        pDoc = app.GetActiveDoc();
-    char achLine[64];
-    std::snprintf(achLine, sizeof achLine, "0x%p", static_cast<void*>(pDoc));
-    Trace(std::string("CDvApp::AddNewPageFromJpgFile, pImportingDoc=") + achLine +
-          ", lpszJpgFile=" + (jpgFile ? jpgFile : ""));
-    if (!jpgFile || !pDoc)
-        return 0;
-    CPDWbPage* pPage = pDoc->NewPage();
-    if (!pPage) {
-        OXAssert("pImportingPage", __FILE__, __LINE__);
-        return 0;
-    }
-    auto* pGroup = new (std::nothrow) CPDShapeGroup;
-    auto* pShape = new (std::nothrow) CPDShapeGeneral;
-    auto* pItem = new (std::nothrow) PDShapeItem{{0, 0}, pShape};
-    if (!pGroup || !pShape || !pItem) {
-        delete pGroup;
-        delete pShape;
-        delete pItem;
-        return 0;
-    }
-    pGroup->AddShapeItem(pItem);
-    PDShapeGroup rec = pGroup->GetPDShapeGroupStru();
-    ++rec.nShapeNum;
-    pGroup->SetPDShapeGroupStru(rec);
-    XAddJpgPage(jpgFile, pDoc, pShape);
-    pPage->AddObject(pShape, PD_OBJSET_SHAPE, 0);
-    pPage->AddObject(pGroup, PD_OBJSET_SHAPEGROUP, 0);
-    pDoc->SaveImportingPage();
-    const DWORD nLast = pDoc->GetPageCount() - 1;
-    DWORD aNotice[2] = {pDoc->GetDocID(), nLast};
-    pDoc->NotifyViews(nullptr, 10014, reinterpret_cast<LPARAM>(aNotice));
-    if (nLast == 0)
-        pDoc->ChangeFocusPage(0);
-    return 0;
-}
-
 CDvDocOpener& CDvDocOpener::Of(CDvApp& app)
 {
     if (auto* p = dynamic_cast<CDvDocOpener*>(app.m_pDocOpening))
@@ -596,7 +556,7 @@ void CDvDocOpener::OfficeImportAddPage(const char* path, int)
     if (!pDoc)
         return;
     pDoc->BeginImportFile();
-    DvAddNewPageFromJpgFile(m_app, path, pDoc);
+    m_app.AddNewPageFromJpgFile(path, pDoc);
     pDoc->EndImportFile();
 }
 

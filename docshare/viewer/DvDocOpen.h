@@ -33,13 +33,6 @@ constexpr int DV_UI_OFFICE_CHECK_FAILED = 1540;
 // one the office helpers convert: SXI, SXD, ODP, ODG, PPT, PPTX.
 bool DvIsOfficeExtension(const std::string& ext);
 
-// The application's page made from a JPEG file (the office conversion's
-// pages): a new page of the document (the active one for null) holding a
-// group with one general shape, the picture on it, the views told of the
-// page (10014) and the first page made the focus page. 0 always; a JPEG
-// that cannot be read leaves the shape without a picture.
-int DvAddNewPageFromJpgFile(CDvApp& app, const char* jpgFile, CPDDocument* pDoc);
-
 class CDvDocOpener final : public IDvDocOpening, public IOfficeImportSink, public IXAsTimerSink {
 public:
     // The opener of the application, made on first use; the application

@@ -138,13 +138,19 @@ TEST_F(ViewSession, RepaintCopiesTheInvalidBoxPannedByTheScroll)
     s.RepaintAsView(0);
 
     EXPECT_EQ(2, s.RepaintAsView(0));
-    // Outside the desktop: discarded, the drawing state's rectangle too.
+    // Outside the desktop: discarded, the drawing state's rectangle too,
+    // and the orders' rectangles kept for the scaled view with them (they
+    // grew for the whole session before).
     XasInvalidateUpdateRegion(v, 0, 0, 10, 10);
+    for (int i = 0; i < 3; ++i)
+        appshare::XvAddUpdateRegion(v, i, i, 5, 5);
+    ASSERT_NE(nullptr, v->resize_region);
     const XRectangle outside = {400, 300, 20, 20};
     s.InvalidateAsView(&outside);
     EXPECT_EQ(0, s.RepaintAsView(0));
     EXPECT_TRUE(s.IsEmptyAsViewRegion());
     EXPECT_TRUE(XasIsEmptyUpdateRegion(v));
+    EXPECT_EQ(nullptr, v->resize_region);
 
     GC gc = XCreateGC(dpy, v->pxOutput, 0, nullptr);
     XSetForeground(dpy, gc, 0xFF0000);
