@@ -11,6 +11,7 @@
 #include "appshare/host/XhUser.h"
 #include "appshare/protocol/tshapi/TsAsce.h"
 #include "appshare/viewer/XAsTimer.h"
+#include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/gdi/x11/XTimerBase.h"
 
 #include <X11/Xlib.h>
@@ -52,6 +53,12 @@ public:
     virtual int IsRemoteAccessSession() = 0;
     // Whether a remote button press may go on (0 stops it).
     virtual int HandleRemoteMouseButtonPress() = 0;
+    // Screen sampling: the sharing method (2 samples the screen), a whole
+    // new picture, the presenter's palette; sessions that do not sample
+    // keep the defaults.
+    virtual int GetShareMethod() { return 0; }
+    virtual void GetWholeScrSmpImage() {}
+    virtual tagXPalette* Get256ColorPalette() { return nullptr; }
 
 protected:
     ~IXhAsceSession() = default;
@@ -200,7 +207,10 @@ uint32_t XhTsRemoteCtrlMouseEvent(LPTsAsce pAsce, uint32_t shareID, uint32_t eve
                                   int16_t y);
 uint32_t XhTsRemoteCtrlVKeyEvent(LPTsAsce pAsce, uint32_t shareID, uint32_t eventTime, uint8_t flags,
                                  uint16_t virtualKey, uint16_t uniChar);
+// The protocol engine's flush hook: the owning session sends the buffers.
+void XhTsFlushBuffers(tagTsAsce* pAsce);
 class CXhAsce;
+class CXTsApplicationList;
 // The engine of a protocol record, while it lives.
 std::shared_ptr<CXhAsce> XhEngineOf(LPTsAsce pAsce);
 
@@ -331,6 +341,28 @@ public:
     int IsInScreenRefresh() const { return m_nInScreenRefresh; }
     int GetSyncCache() const { return m_bSyncCache; }
 
+    // Screen sampling: a sampled block (coded here by its depth byte: 8
+    // lossless, else DLC), the desktop cleared or hatched as covered around
+    // the shared applications, the cache resets of the method.
+    void HandleScreenSamplePutImage(int nBitPerRGB, int redmask, tagXRelayPixmapInfo xPixmapInfo, int destX,
+                                    int destY, int srcX, int srcY, int width, int height, XImage* pImage);
+    void HandleScreenSampleClearDesktopRect(int x, int y, int width, int height);
+    void HandleScreenSampleInvisibleDesktopRect(int x, int y, int width, int height);
+    void SetClientIDMask(int offset, uint32_t idMask, uint32_t maskBits);
+    void TsClearScreenSampleCache();
+    void SwitchToSS();
+    void InitTShare256Colormap();
+    const TSColorRGB* GetTShare256Colormap() const { return m_TShare256Colormap; }
+    void ResetKeyframeAll();
+    // The pointer goes back to the presenter: Alt released, input control
+    // announced to the user holding control.
+    void UnshareMouseControlWithUser(uint32_t id);
+    void UpdateLocalAppListToRemote(CXTsApplicationList* pTsAppList);
+    // The owning session sends the protocol engine's buffers.
+    void FlushOwner();
+    void ShareAnnotation();
+    void UnshareAnnotation();
+
     // State that the refresh, cache and key-frame operations move.
     void SetSyncCache(int b) { m_bSyncCache = b; }
     void SetInScreenRefresh(int b) { m_nInScreenRefresh = b; }
@@ -371,6 +403,8 @@ private:
     void HandleXRelayScreenInfoPdu(CXhRStream& rStream);
     void HandleXRelayClientMaskPdu(CXhRStream& rStream);
     void HandleXRelayDesktopRegionPdu(CXhRStream& rStream, bool bInvisible);
+    // Colours and brush of a cleared (teal) or covered (hatched) desktop area.
+    static void DesktopRegionStyle(bool bInvisible, TSBrush& brush, TSColor& colors);
     void HandleXRelayAckShareConnectionPdu(CXhRStream& rStream);
     void HandleXRelayAckRefreshScreenPdu();
     int HandleXRelayXServerVersionPdu(CXhRStream& rStream);

@@ -165,6 +165,13 @@ int CXhAsce::TsClearCache(uint8_t action)
         if (m_bTsStarted)
             TSAPI_ClearCache(&m_tsAsce, 0);
         m_pSession->FlushTShareBuffers();
+        if (m_pSession->GetShareMethod() == 2) {
+            if (m_bTsStarted)
+                TSAPI_ClearCache(&m_tsAsce, 16);
+            m_pSession->FlushTShareBuffers();
+            UpdateLocalInfo();
+            m_pSession->GetWholeScrSmpImage();
+        }
         m_bSyncCache = 1;
         ResetBStore();
     }
@@ -172,6 +179,8 @@ int CXhAsce::TsClearCache(uint8_t action)
         UpdateLocalInfo();
         m_pSession->FlushTShareBuffers();
         RefreshLocalScreen();
+        if (m_pSession->GetShareMethod() == 2)
+            m_pSession->GetWholeScrSmpImage();
     }
     CancleClearTShareCache();
     m_pSession->ClearTShareCacheIndication();
@@ -279,14 +288,7 @@ void CXhAsce::HandleXRelayDesktopRegionPdu(CXhRStream& rStream, bool bInvisible)
         return;
     TSBrush brush{};
     TSColor colors{};
-    if (bInvisible) {
-        colors = TSColor{128, 128, 128};
-        brush.style = 2;
-        brush.hatch = 5;
-        brush.color = TSColorRGB{255, 255, 0};
-    } else {
-        brush.color = TSColorRGB{0, 128, 128};
-    }
+    DesktopRegionStyle(bInvisible, brush, colors);
     const TSRect16 desktop{0, 0, int16_t(m_nDesktopWidth), int16_t(m_nDesktopHeight)};
     for (int i = 0; i < n; ++i) {
         const XRelayBox& b = boxes[i];

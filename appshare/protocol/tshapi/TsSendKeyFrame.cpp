@@ -5,6 +5,7 @@
 #include "appshare/protocol/tshapi/TsCachePdu.h"
 #include "appshare/protocol/tshapi/TsDibConvert.h"
 #include "appshare/protocol/tshapi/TsHooks.h"
+#include "appshare/protocol/tshapi/TsImageEngine.h"
 #include "appshare/protocol/tshapi/TsKeyFrameList.h"
 #include "appshare/protocol/tshapi/TsKeyFramePdu.h"
 #include "appshare/protocol/tshapi/TsPduTypes.h"
@@ -360,6 +361,42 @@ uint32_t TSAPI_NewMemoryBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
     if (!TShSendSpecialOption(pAsce, blockId, kTSKindGridBlock, tail, sizeof(tail)))
         TShPSet2KeyFrame(pAsce, blockId, kTSKindGridBlock, screenpos, o.bitmapCachePduId, o.bitmapCacheIndex);
     return 0;
+}
+
+std::vector<uint8_t> TShCodeScreenBlock(LPTsAsce pAsce, uint16_t* pBitmapID, uint16_t width, uint16_t height,
+                                        const uint8_t* rows24)
+{
+    std::vector<uint8_t> out;
+    if (!pAsce || !pBitmapID || !rows24 || width == 0 || height == 0)
+        return out;
+    const uint64_t stride = TSRowBytes(width, 24);
+    const uint32_t size = uint32_t(stride * height);
+    auto take = [&out](const uint8_t* coded, uint32_t codedSize) {
+        out.resize(size_t(codedSize) + 4);
+        TSWriteDWORD(out.data(), codedSize);
+        std::memcpy(out.data() + 4, coded, codedSize);
+    };
+    if (*pBitmapID == 8) {
+        uint32_t codedSize = 0;
+        if (uint8_t* zipped = ZipCompress(rows24, size, &codedSize)) {
+            take(zipped, codedSize);
+            TShFreeMem(zipped);
+            return out;
+        }
+        *pBitmapID = 24;
+    }
+    DLCImageInfo image{sizeof(DLCImageInfo), width, height, uint32_t(stride), 0, const_cast<uint8_t*>(rows24)};
+    DLCColorInfo color{sizeof(DLCColorInfo), 0, 0, 0, 24, nullptr};
+    int mode = kDlcModeTrueColor, quality = int(g_GlobalCtrl.m_nDLCQuality);
+    DlcSettings(pAsce, &mode, &quality);
+    uint8_t bits = 24;
+    uint32_t codedSize = 0;
+    uint8_t* coded = DLCCompressEx(kDlcModeTrueColor, &image, &color, quality, int(g_GlobalCtrl.m_bShowLossless),
+                                   int(g_GlobalCtrl.m_bShowLossy), &bits, &codedSize);
+    if (coded && codedSize)
+        take(coded, codedSize);
+    DLCFree(coded);
+    return out;
 }
 
 int32_t TS_RAPBlockCache(LPTsAsce pAsce, int32_t destLeft, int32_t destTop, int32_t bitmapWidth,
