@@ -371,8 +371,10 @@ std::vector<uint8_t> TShCodeScreenBlock(LPTsAsce pAsce, uint16_t* pBitmapID, uin
         return out;
     const uint64_t stride = TSRowBytes(width, 24);
     const uint32_t size = uint32_t(stride * height);
-    auto take = [&out](const uint8_t* coded, uint32_t codedSize) {
-        out.resize(size_t(codedSize) + 4);
+    // TSAPI_NewMemoryBlt reads the block at its raw size (its digest covers
+    // that many bytes): the coded block is padded with zeros up to it.
+    auto take = [&out, size](const uint8_t* coded, uint32_t codedSize) {
+        out.assign(std::max(size_t(codedSize) + 4, size_t(size)), 0);
         TSWriteDWORD(out.data(), codedSize);
         std::memcpy(out.data() + 4, coded, codedSize);
     };
@@ -385,8 +387,11 @@ std::vector<uint8_t> TShCodeScreenBlock(LPTsAsce pAsce, uint16_t* pBitmapID, uin
         }
         *pBitmapID = 24;
     }
-    DLCImageInfo image{sizeof(DLCImageInfo), width, height, uint32_t(stride), 0, const_cast<uint8_t*>(rows24)};
-    DLCColorInfo color{sizeof(DLCColorInfo), 0, 0, 0, 24, nullptr};
+    // The DLC encoder's true-colour mode takes 32-bit pixels only.
+    std::vector<uint8_t> pixels32(size_t(width) * height * 4);
+    Convert24BitsTo32BitsColor(pixels32.data(), rows24, width, height);
+    DLCImageInfo image{sizeof(DLCImageInfo), width, height, uint32_t(width) * 4, 0, pixels32.data()};
+    DLCColorInfo color{sizeof(DLCColorInfo), 0, 0, 0, 32, nullptr};
     int mode = kDlcModeTrueColor, quality = int(g_GlobalCtrl.m_nDLCQuality);
     DlcSettings(pAsce, &mode, &quality);
     uint8_t bits = 24;

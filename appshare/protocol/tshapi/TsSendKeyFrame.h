@@ -44,7 +44,8 @@ uint32_t TSAPI_NewMemoryBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
 // (u32, little-endian), then the 24-bit bottom-up rows (padded to 4 bytes)
 // through gzip for bitmapID 8, else through DLC in true colour at the
 // engine's quality. bitmapID 8 becomes 24 when gzip does not shrink the
-// rows. Empty when the block cannot be coded.
+// rows. The block is at least the rows' raw size (zeros behind the coded
+// bytes), which TSAPI_NewMemoryBlt reads. Empty when it cannot be coded.
 std::vector<uint8_t> TShCodeScreenBlock(LPTsAsce pAsce, uint16_t* pBitmapID, uint16_t width, uint16_t height,
                                         const uint8_t* rows24);
 
