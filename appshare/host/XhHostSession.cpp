@@ -269,6 +269,16 @@ int CXHostSession::ArmConnected(ARMUserID userId, char* lpUserName)
     XTorvaSessionTrace("XHostSession::ArmConnected - Init T.Share user_id=%x, name=%s", userId,
                        lpUserName ? lpUserName : "");
     m_pXhAsce->Initialize(m_pDisplay, userId, lpUserName ? lpUserName : "");
+    // The extension's method needs the extension: asked of the server once.
+    if (m_pDisplay && !m_pXRelayLoader) {
+        m_pXRelayLoader = std::make_unique<CXRelayLoader>();
+        m_bXRelayLoaded = m_pXRelayLoader->Load(m_pDisplay);
+        SetExtensionLoaded(m_bXRelayLoaded);
+        if (m_bXRelayLoaded) {
+            m_pXRelayInput = std::make_unique<CXRelayInputDevice>();
+            m_pXRelayInput->Load(m_pDisplay);
+        }
+    }
     if (m_pSessionWin)
         m_pSessionWin->EnableShareMenu();
     SetSessionTimer(m_pTimer, kXhFlushTimer, kFlushPeriod);

@@ -16,6 +16,7 @@
 #include "appshare/host/XhConnection.h"
 #include "appshare/host/XhSessionWindow.h"
 #include "appshare/viewer/AsArmClient.h"
+#include "appshare/viewer/XAsPresenting.h"
 #include "appshare/viewer/XAsSession.h"
 #include "appshare/viewer/XAsTimer.h"
 #include "appshare/viewer/XhAnno.h"
@@ -87,7 +88,8 @@ class CXHostSession : public CXAsSession,
                       public IXRelayConnectionSink,
                       public IXhAsceSession,
                       public IXhSamplerSession,
-                      public IXhAnnoPresenter {
+                      public IXhAnnoPresenter,
+                      public IXAsPresentingSession {
 public:
     // dpy: the display that is shared (null: the default GDK display).
     CXHostSession(void* wiParent, int nType, int meetingType, Display* dpy = nullptr);
@@ -144,7 +146,7 @@ public:
     void TimeOutHandler(CXAsTimeOut* pTimeOut) override;
 
     // Sharing methods (screen sampling, the extension) and sampling.
-    void StartSharingSession();
+    void StartSharingSession() override;
     int ScreenSampleMethodInit();
     int XRelayMethodInit();
     void InitScreenSamplingAppListTimer();
@@ -152,7 +154,7 @@ public:
     void OnCompatibleXRelayVersion() override;
     void OnIncompatibleXRelayVersion() override;
     void OnSwitchToExt();
-    void OnSwitchToSS();
+    void OnSwitchToSS() override;
     void ChangeColorMode(int colormode);
     void OnSwitchToStandardColor();
     void OnSwitchTo256Color();

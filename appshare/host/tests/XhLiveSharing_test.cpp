@@ -136,6 +136,21 @@ protected:
         return true;
     }
 
+    // A presenting session on the presenter's screen, connected through the
+    // double.
+    void StartSession()
+    {
+        m_arm.sent.clear();
+        m_session = new CXHostSession(nullptr, XmDesktopSharingSession, 0, m_dpy);
+        XhSamplerOptions pace;
+        pace.cycleMs = 20;
+        m_session->SetSamplerOptions(pace);
+        m_session->Enroll("server", "presenter", 0x22, 3, 0x99);
+        m_arm.sink->ApeAttachConfirm(0x51, 0, 5);
+        const tagArmResource resource = {1, "c_session_id", 1, 0x700, 0};
+        m_arm.sink->ApeEnrollConfirm(0x51, 0, 1, &resource);
+        ASSERT_NE(nullptr, m_session->GetEngine());
+    }
     // The tiles that fail, for the failure's message.
     std::string Describe()
     {
@@ -179,16 +194,7 @@ TEST_F(LiveSharing, SampledScreenReachesTheShippedViewer)
     appshare_test::InstallHostHooks(XhTsFlushBuffers);
     g_armDouble = &m_arm;
     XAsSetNodeControllerAccessor(GetArmDouble);
-    m_session = new CXHostSession(nullptr, XmDesktopSharingSession, 0, m_dpy);
-    XhSamplerOptions pace;
-    pace.cycleMs = 20;
-    m_session->SetSamplerOptions(pace);
-    m_session->Enroll("server", "presenter", 0x22, 3, 0x99);
-    m_arm.sink->ApeAttachConfirm(0x51, 0, 5);
-    const tagArmResource resource = {1, "c_session_id", 1, 0x700, 0};
-    m_arm.sink->ApeEnrollConfirm(0x51, 0, 1, &resource);
-    ASSERT_NE(nullptr, m_session->GetEngine());
-
+    StartSession();
     ASSERT_TRUE(Open(m_instance));
     setContainer(m_instance.handle, Frames::Notify, &m_instance.frames);
     m_session->StartSharingSession();
@@ -233,6 +239,18 @@ TEST_F(LiveSharing, SampledScreenReachesTheShippedViewer)
     }
     EXPECT_GT(flat, 0);
     EXPECT_GT(lossy, 0) << "the gradient's tiles are not flat";
+
+    // The presenter shares again in a session of its own: the viewer shows
+    // what it sends too.
+    delete m_session;
+    m_session = nullptr;
+    Fill(m_dpy, 0x20A040, 0, 0, kWidth, kHeight / 2);
+    XSync(m_dpy, False);
+    StartSession();
+    m_session->StartSharingSession();
+    const size_t again = m_instance.frames.list.size();
+    ASSERT_TRUE(RunUntil([&] { return m_instance.frames.list.size() > again && Matches(); }))
+        << "the second session never showed: " << Describe();
 }
 
 }  // namespace
