@@ -401,16 +401,8 @@ CXhScreenGrabber::CycleResult CXhScreenGrabber::Cycle()
         m_pNewRegion.clear();
     }
 
-    result.kind = kCycleGrabbed;
+    result.kind = Grab() ? kCycleGrabbed : kCycleFailed;
     result.whole = m_bGrabWholeScreenImage == 1;
-    if (item_num == 1 || depth == 24) {
-        if (!Window_MultiVisual_Dump())
-            result.kind = kCycleFailed;
-    } else {
-        ReadSingleGrabRegion();
-        Window_SingleVisual_Dump();
-        m_pSingleGrabRegion.clear();
-    }
 
     if (m_bGrabWholeScreenImage == 1) {
         m_nChangeTime = 0;
@@ -437,6 +429,35 @@ CXhScreenGrabber::CycleResult CXhScreenGrabber::Cycle()
     }
     result.sleepMs = bGrabAnnoMode ? 2 * m_cycleMs : m_cycleMs;
     return result;
+}
+
+bool CXhScreenGrabber::Grab()
+{
+    if (item_num == 1 || depth == 24)
+        return Window_MultiVisual_Dump();
+    ReadSingleGrabRegion();
+    Window_SingleVisual_Dump();
+    m_pSingleGrabRegion.clear();
+    return true;
+}
+
+bool CXhScreenGrabber::GrabWholeScreen()
+{
+    if (!m_pDisplay)
+        return false;
+    m_pTmpRegion.clear();
+    ReadBoxRegionFromWindow(root_window, 0, 0, screen_width, screen_height);
+    m_pOldRegion.clear();
+    for (const XhBox& b : m_pTmpRegion)
+        AddBoxRegion(b.window, b.x1, b.y1, b.x2, b.y2, m_pOldRegion);
+    m_bHaveOldList = true;
+    m_bGrabWholeScreenImage = 1;
+    m_pPopupRegion.clear();
+    m_pChangeRegion.clear();
+    pBox24.clear();
+    pBox8.clear();
+    m_OpenGl8Region.clear();
+    return Grab();
 }
 
 bool CXhScreenGrabber::VisibleBox(Window window, int& absx, int& absy, int& width, int& height,

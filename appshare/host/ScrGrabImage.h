@@ -102,6 +102,9 @@ public:
     bool WindowInit();
     // One cycle without its closing pause.
     CycleResult Cycle();
+    // The whole screen grabbed and compared now, the pace left aside (the
+    // benchmark's cycle); false when a read failed.
+    bool GrabWholeScreen();
 
     // Grab state, for the tests.
     bool IsMultiVisual() const { return item_num == 1; }
@@ -129,6 +132,9 @@ public:
                                 XhAbsBoxList& list);
 
 private:
+    // Step 6 of a cycle: the grab by the screen's visuals and the tile
+    // comparison; false when a read failed.
+    bool Grab();
     // Sleeps; false when a stop was asked for.
     bool Pause(int ms);
     void ReadBoxRegionFromWindow(Window window, int p_x1, int p_y1, int p_x2, int p_y2);

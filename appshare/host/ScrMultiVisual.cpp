@@ -469,10 +469,22 @@ void CXhScreenGrabber::CalImage24Data(int absx, int absy, int width, int height,
     if (direct && TrueColorWindowInfo.colormap && m_nTrueColors > 0)
         XQueryColors(m_pDisplay, TrueColorWindowInfo.colormap, true_colors, m_nTrueColors);
     const int step = std::max(image->bits_per_pixel / 8, 1);
+    // The common layout (four bytes a pixel, blue first): the table picks
+    // bytes 0 to 2 as they lie.
+    const bool plain = !direct && step == 4 && image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
+                       image->bitmap_bit_order == LSBFirst;
     for (int r = 0; r < height && absy + r < screen_height; ++r) {
         const uint8_t* src =
             reinterpret_cast<const uint8_t*>(image->data) + size_t(r) * size_t(image->bytes_per_line);
         uint8_t* dst = data.data() + (size_t(absy + r) * size_t(screen_width) + size_t(absx)) * 3;
+        if (plain) {
+            for (int c = 0; c < width && absx + c < screen_width; ++c, src += 4, dst += 3) {
+                dst[0] = src[0];
+                dst[1] = src[1];
+                dst[2] = src[2];
+            }
+            continue;
+        }
         for (int c = 0; c < width && absx + c < screen_width; ++c, src += step, dst += 3) {
             uint8_t four[4] = {src[0], step > 1 ? src[1] : uint8_t(0), step > 2 ? src[2] : uint8_t(0),
                                step > 3 ? src[3] : uint8_t(0)};
