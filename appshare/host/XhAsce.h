@@ -11,7 +11,6 @@
 #include "appshare/host/XhUser.h"
 #include "appshare/protocol/tshapi/TsAsce.h"
 #include "appshare/viewer/XAsTimer.h"
-#include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/gdi/x11/XTimerBase.h"
 
 #include <X11/Xlib.h>
@@ -20,6 +19,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+struct tagXPalette;
 
 namespace appshare {
 

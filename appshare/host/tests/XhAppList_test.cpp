@@ -188,14 +188,25 @@ protected:
         ASSERT_GT(m_pid, 0);
         m_dpy = XOpenDisplay(m_xvfb.Display().c_str());
         ASSERT_TRUE(m_dpy);
-        // Ready once it maps a window it was asked to (it announces itself
-        // before it handles requests).
+        // Ready once it manages a window (its WM_STATE set): it announces
+        // itself before it handles requests, and a window mapped before it
+        // took over is mapped without it.
         const Window probe = Plain(m_dpy, DefaultRootWindow(m_dpy), 0, 0, 10, 10);
-        XMapWindow(m_dpy, probe);
         XSync(m_dpy, False);
+        const Atom wmState = XInternAtom(m_dpy, "WM_STATE", False);
         const bool up = WaitFor([&] {
-            XWindowAttributes attrs{};
-            return XGetWindowAttributes(m_dpy, probe, &attrs) && attrs.map_state == IsViewable;
+            XUnmapWindow(m_dpy, probe);
+            XMapWindow(m_dpy, probe);
+            XSync(m_dpy, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(m_dpy, probe, wmState, 0, 1, False, wmState, &type, &format, &items, &after, &data);
+            if (data)
+                XFree(data);
+            return items == 1;
         });
         XDestroyWindow(m_dpy, probe);
         XSync(m_dpy, False);
