@@ -471,18 +471,8 @@ bool CXhScreenGrabber::VisibleBox(Window window, int& absx, int& absy, int& widt
         return false;
     width = attrs.width;
     height = attrs.height;
-    if (absx < 0) {
-        width += absx;
-        absx = 0;
-    } else if (absx > 0 && absx + width > screen_width) {
-        width = screen_width - absx;
-    }
-    if (absy < 0) {
-        height += absy;
-        absy = 0;
-    } else if (absy > 0 && absy + height > screen_height) {
-        height = screen_height - absy;
-    }
+    XhCutToScreen(absx, width, screen_width);
+    XhCutToScreen(absy, height, screen_height);
     if (pAttrs)
         *pAttrs = attrs;
     return true;

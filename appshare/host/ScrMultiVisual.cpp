@@ -157,18 +157,8 @@ void CXhScreenGrabber::Read24DepthImageFromWindow(Window window, int p_x1, int p
         Window dummy = 0;
         if (XTranslateCoordinates(m_pDisplay, window, root_window, 0, 0, &absx, &absy, &dummy)) {
             int w = parentAttrs.width, h = parentAttrs.height;
-            if (absx < 0) {
-                w += absx;
-                absx = 0;
-            } else if (absx > 0 && absx + w > screen_width) {
-                w = screen_width - absx;
-            }
-            if (absy < 0) {
-                h += absy;
-                absy = 0;
-            } else if (absy > 0 && absy + h > screen_height) {
-                h = screen_height - absy;
-            }
+            XhCutToScreen(absx, w, screen_width);
+            XhCutToScreen(absy, h, screen_height);
             cx1 = absx;
             cy1 = absy;
             cx2 = absx + w;
@@ -254,22 +244,14 @@ int CXhScreenGrabber::Organizing24DepthRegion(std::vector<XhImageRegion>& list)
             list.erase(list.begin() + long(i));
             continue;
         }
+        // The hidden part left or above the screen moves the visible part
+        // inward in the window.
+        r.x -= std::min(px, 0);
+        r.y -= std::min(py, 0);
         r.absx = px;
         r.absy = py;
-        if (r.absx < 0) {
-            r.width += r.absx;
-            r.x -= r.absx;
-            r.absx = 0;
-        } else if (r.absx > 0 && r.absx + r.width > screen_width) {
-            r.width = screen_width - r.absx;
-        }
-        if (r.absy < 0) {
-            r.height += r.absy;
-            r.y -= r.absy;
-            r.absy = 0;
-        } else if (r.absy > 0 && r.absy + r.height > screen_height) {
-            r.height = screen_height - r.absy;
-        }
+        XhCutToScreen(r.absx, r.width, screen_width);
+        XhCutToScreen(r.absy, r.height, screen_height);
         if (r.width < 1 || r.height < 1) {
             list.erase(list.begin() + long(i));
             continue;

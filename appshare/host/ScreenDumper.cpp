@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace appshare {
 
@@ -43,6 +44,16 @@ void ReplaceByEmpty(Region& r)
 bool XhIsSampledDesktopType(int sessionType)
 {
     return sessionType == 8 || sessionType == 10008 || sessionType == 10016;
+}
+
+void XhCutToScreen(int& pos, int& size, int screenSize)
+{
+    if (pos < 0) {
+        size += pos;
+        pos = 0;
+    } else if (pos > 0 && pos + size > screenSize) {
+        size = screenSize - pos;
+    }
 }
 
 bool XhArmBufferHoldsSampler(uint32_t bytes)
@@ -169,6 +180,31 @@ int ImageSample::HandleOneRGBData(int w, int h, const uint8_t* lpdata)
     return color_counts;
 }
 
+bool ImageSample::DeliverNextTile(int count, tagXRelayPixmapInfo* pXhPixInfo, int* nDestX, int* nDestY,
+                                  XImage** pImage)
+{
+    for (int p = m_nReadySendPos; p < count; ++p) {
+        XhSubImage& t = m_tiles[size_t(p)];
+        if (t.sendflag != 1)
+            continue;
+        pXhPixInfo->id = uint32_t(p);
+        pXhPixInfo->width = uint16_t(t.width);
+        pXhPixInfo->height = uint16_t(t.height);
+        pXhPixInfo->bytesPerLine = XhTileRowBytes(t.width);
+        *nDestX = t.x;
+        *nDestY = t.y;
+        pXhPixInfo->depth = HandleOneRGBData(t.width, t.height, t.lpdata.data()) ? 8 : 24;
+        // The tile's own buffer, no copy; the batch holds the lock meanwhile.
+        m_Image.data = reinterpret_cast<char*>(t.lpdata.data());
+        *pImage = &m_Image;
+        t.sendflag = 0;
+        m_Image.green_mask = unsigned(p) + kTileNumberBase;
+        m_nReadySendPos = p + 1;
+        return true;
+    }
+    return false;
+}
+
 int ImageSample::GetUpdatedImageInfo(int* nBitPerRGB, int* nRedMask, tagXRelayPixmapInfo* pXhPixInfo, int* nDestX,
                                      int* nDestY, int* nWidth, int* nHeight, XImage** pImage, int* FirstTime)
 {
@@ -186,24 +222,8 @@ int ImageSample::GetUpdatedImageInfo(int* nBitPerRGB, int* nRedMask, tagXRelayPi
     pXhPixInfo->bitsPerPixel = 24;
     if (m_Image.red_mask == kBetweenBatches)
         m_Image.red_mask = 0;
-    const int count = std::min(WGRIDNUM * HGRIDNUM, int(m_tiles.size()));
-    for (int p = m_nReadySendPos; p < count; ++p) {
-        XhSubImage& t = m_tiles[size_t(p)];
-        if (t.sendflag != 1)
-            continue;
-        pXhPixInfo->id = uint32_t(p);
-        pXhPixInfo->width = uint16_t(t.width);
-        pXhPixInfo->height = uint16_t(t.height);
-        pXhPixInfo->bytesPerLine = XhTileRowBytes(t.width);
-        *nDestX = t.x;
-        *nDestY = t.y;
-        pXhPixInfo->depth = HandleOneRGBData(t.width, t.height, t.lpdata.data()) ? 8 : 24;
-        m_Image.data = reinterpret_cast<char*>(t.lpdata.data());
-        *pImage = &m_Image;
+    if (DeliverNextTile(std::min(WGRIDNUM * HGRIDNUM, int(m_tiles.size())), pXhPixInfo, nDestX, nDestY, pImage)) {
         *FirstTime = 1;
-        t.sendflag = 0;
-        m_Image.green_mask = unsigned(p) + kTileNumberBase;
-        m_nReadySendPos = p + 1;
         return 1;
     }
     EndBatch();
@@ -253,24 +273,8 @@ int ImageSample::GetNextUpdatedImageInfo(int* nBitPerRGB, int* nRedMask, tagXRel
     m_bFirstTimes = 1;
     if (m_Image.red_mask == kBetweenBatches)
         m_Image.red_mask = 0;
-    const int count = std::min(m_nAppRegionNum, int(m_tiles.size()));
-    for (int p = m_nReadySendPos; p < count; ++p) {
-        XhSubImage& t = m_tiles[size_t(p)];
-        if (t.sendflag != 1)
-            continue;
-        pXhPixInfo->id = uint32_t(p);
-        pXhPixInfo->width = uint16_t(t.width);
-        pXhPixInfo->height = uint16_t(t.height);
-        pXhPixInfo->bytesPerLine = XhTileRowBytes(t.width);
-        *nDestX = t.x;
-        *nDestY = t.y;
-        pXhPixInfo->depth = HandleOneRGBData(t.width, t.height, t.lpdata.data()) ? 8 : 24;
-        m_Image.data = reinterpret_cast<char*>(t.lpdata.data());
-        *pImage = &m_Image;
+    if (DeliverNextTile(std::min(m_nAppRegionNum, int(m_tiles.size())), pXhPixInfo, nDestX, nDestY, pImage)) {
         *shareType = 0;
-        t.sendflag = 0;
-        m_Image.green_mask = unsigned(p) + kTileNumberBase;
-        m_nReadySendPos = p + 1;
         return 2;
     }
     m_bFirstTimes = 0;
@@ -362,7 +366,8 @@ bool ImageSample::IsViewWindow(Window window)
            attrs.map_state == IsViewable;
 }
 
-void ImageSample::ReadAllViewableWindow(Window window, Window annowin)
+void ImageSample::ForViewableChildren(Window window, Window annowin,
+                                      const std::function<void(Window, int, int, const XWindowAttributes&)>& fn)
 {
     Window root = 0, parent = 0;
     Window* children = nullptr;
@@ -375,26 +380,25 @@ void ImageSample::ReadAllViewableWindow(Window window, Window annowin)
             continue;
         int absx = 0, absy = 0;
         Window dummy = 0;
-        if (!XTranslateCoordinates(display, child, m_rootWin, 0, 0, &absx, &absy, &dummy))
-            continue;
         XWindowAttributes attrs;
-        if (!XGetWindowAttributes(display, child, &attrs))
+        // A child that vanished under the scan is left out.
+        if (!XTranslateCoordinates(display, child, m_rootWin, 0, 0, &absx, &absy, &dummy) ||
+            !XGetWindowAttributes(display, child, &attrs))
             continue;
+        fn(child, absx, absy, attrs);
+    }
+    if (children)
+        XFree(children);
+}
+
+void ImageSample::ReadAllViewableWindow(Window window, Window annowin)
+{
+    ForViewableChildren(window, annowin, [this](Window child, int absx, int absy, const XWindowAttributes& attrs) {
         int width = attrs.width, height = attrs.height;
-        if (absx < 0) {
-            width += absx;
-            absx = 0;
-        } else if (absx > 0 && absx + width > screen_width) {
-            width = screen_width - absx;
-        }
-        if (absy < 0) {
-            height += absy;
-            absy = 0;
-        } else if (absy > 0 && absy + height > screen_height) {
-            height = screen_height - absy;
-        }
+        XhCutToScreen(absx, width, screen_width);
+        XhCutToScreen(absy, height, screen_height);
         if (width <= 0 || height <= 0)
-            continue;
+            return;
         XhWinBox box;
         box.window = child;
         box.x1 = absx;
@@ -403,9 +407,7 @@ void ImageSample::ReadAllViewableWindow(Window window, Window annowin)
         box.y2 = absy + height;
         box.no = No++;
         pViewableWinBox.push_back(box);
-    }
-    if (children)
-        XFree(children);
+    });
 }
 
 void ImageSample::AddChildClientId(const char* ID)
@@ -458,21 +460,7 @@ void ImageSample::UpdateWindowShareStatus(const CXhAppList* pAppList, XhWinBox& 
 
 void ImageSample::ReadMaskWindow(Window window, Window annowin)
 {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, window, &root, &parent, &children, &count))
-        return;
-    for (unsigned int i = 0; i < count; ++i) {
-        const Window child = children[i];
-        if (!child || (annowin && child == annowin) || !IsViewWindow(child))
-            continue;
-        int absx = 0, absy = 0;
-        Window dummy = 0;
-        XWindowAttributes attrs;
-        if (!XTranslateCoordinates(display, child, m_rootWin, 0, 0, &absx, &absy, &dummy) ||
-            !XGetWindowAttributes(display, child, &attrs))
-            continue;
+    ForViewableChildren(window, annowin, [this](Window child, int absx, int absy, const XWindowAttributes& attrs) {
         XhBox box;
         box.window = child;
         box.x1 = std::max(absx, 0);
@@ -481,9 +469,7 @@ void ImageSample::ReadMaskWindow(Window window, Window annowin)
         box.y2 = absy + attrs.height;
         box.no = No++;
         pMaskBox.push_back(box);
-    }
-    if (children)
-        XFree(children);
+    });
 }
 
 bool ImageSample::AddSharingWindowBox(const XhBox& MaskBox, XhBoxList& SharingBox)

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -82,6 +83,11 @@ struct XhSamplerOptions {
     // False: no thread; the test runs the grabber's cycles itself.
     bool startThread = true;
 };
+
+// A window's position and size on one axis cut at the screen's edges as the
+// scans do: a negative position shortens the size and becomes 0, a
+// positive one cuts the size at the far edge.
+void XhCutToScreen(int& pos, int& size, int screenSize);
 
 // The queued bytes above which the thread waits before it grabs (128 KiB
 // counted in whole KiB).
@@ -172,6 +178,13 @@ public:
 
 private:
     void EmptyTiles(size_t from);
+    // The viewable children of a window but annowin, bottom first, each with
+    // its root position and attributes.
+    void ForViewableChildren(Window window, Window annowin,
+                             const std::function<void(Window, int, int, const XWindowAttributes&)>& fn);
+    // The next tile marked for sending below count, handed out; false at
+    // the end of the batch.
+    bool DeliverNextTile(int count, tagXRelayPixmapInfo* pXhPixInfo, int* nDestX, int* nDestY, XImage** pImage);
     void LayTile(XhSubImage& tile, int x, int y, int w, int h);
     // Takes the lock for a delivery without waiting; false when busy.
     bool TryBatchLock();

@@ -72,43 +72,32 @@ std::vector<uint8_t> XhSharedApplicationsRecord(const CXhAppList& list)
     return out;
 }
 
-int CXHostSession::IsApplicationSharing()
+int CXHostSession::CountShared(bool picked)
 {
     const int type = GetSessionType();
     if (XhIsDesktopSessionType(type))
         return 1;
     if (!XhIsApplicationSessionType(type))
         return 0;
+    int n = 0;
     for (int i = 0; i < m_appList.GetCount(); ++i)
-        if (m_appList[i].share)
-            return 1;
-    return 0;
+        n += m_appList[i].share && (!picked || (m_appList[i].flag & 1)) ? 1 : 0;
+    return n;
+}
+
+int CXHostSession::IsApplicationSharing()
+{
+    return CountShared(false) > 0 ? 1 : 0;
 }
 
 int CXHostSession::GetSharingApplicationNumber()
 {
-    const int type = GetSessionType();
-    if (XhIsDesktopSessionType(type))
-        return 1;
-    if (!XhIsApplicationSessionType(type))
-        return 0;
-    int n = 0;
-    for (int i = 0; i < m_appList.GetCount(); ++i)
-        n += m_appList[i].share ? 1 : 0;
-    return n;
+    return CountShared(false);
 }
 
 int CXHostSession::GetSharingWindowNumber()
 {
-    const int type = GetSessionType();
-    if (XhIsDesktopSessionType(type))
-        return 1;
-    if (!XhIsApplicationSessionType(type))
-        return 0;
-    int n = 0;
-    for (int i = 0; i < m_appList.GetCount(); ++i)
-        n += m_appList[i].share && (m_appList[i].flag & 1) ? 1 : 0;
-    return n;
+    return CountShared(true);
 }
 
 void CXHostSession::SetLinuxClientIDMask()

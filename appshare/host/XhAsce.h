@@ -406,6 +406,8 @@ private:
     void HandleXRelayDesktopRegionPdu(CXhRStream& rStream, bool bInvisible);
     // Colours and brush of a cleared (teal) or covered (hatched) desktop area.
     static void DesktopRegionStyle(bool bInvisible, TSBrush& brush, TSColor& colors);
+    // One such area for the screen sampler, in the key-frame stream.
+    void SendSampleDesktopFill(bool bInvisible, int x, int y, int width, int height);
     void HandleXRelayAckShareConnectionPdu(CXhRStream& rStream);
     void HandleXRelayAckRefreshScreenPdu();
     int HandleXRelayXServerVersionPdu(CXhRStream& rStream);

@@ -162,20 +162,8 @@ CXHostSession::~CXHostSession()
     StopSessionTimer(m_pBvBrowserTimer, kXhBrowserTimer);
     StopSessionTimer(m_pRequestDgaImageTimer, kXhRequestDgaImageTimer);
     StopSessionTimer(m_pFlushXRelayOutputTimer, kXhFlushXRelayOutputTimer);
-    if (m_pXRelayDeviceTimeout)
-        m_pXRelayDeviceTimeout->CancelTimeOut();
-    m_pXRelayDeviceTimeout.reset();
-    if (m_pXRelayInput)
-        m_pXRelayInput->Unload();
-    m_pXRelayInput.reset();
-    m_pXRelayLoader.reset();
     XTorvaSessionTrace("Delete XRelay connection");
-    if (m_pXrConnection) {
-        if (m_pDisplay)
-            XRelayCloseConnection(m_pDisplay);
-        m_pXrConnection->Disconnect();
-        m_pXrConnection.reset();
-    }
+    CloseXRelay();
     XTorvaSessionTrace("Delete XhAsce");
     m_pXhAsce.reset();
     XTorvaSessionTrace("Delete ARM client");
@@ -201,6 +189,23 @@ CXHostSession::~CXHostSession()
         dlclose(lpEncryptLibHandle);
     lpEncryptLibHandle = nullptr;
     XTorvaSessionTrace("CXHostSession.~CXHostSession - finish delete session object");
+}
+
+void CXHostSession::CloseXRelay()
+{
+    if (m_pXRelayDeviceTimeout)
+        m_pXRelayDeviceTimeout->CancelTimeOut();
+    m_pXRelayDeviceTimeout.reset();
+    if (m_pXRelayInput)
+        m_pXRelayInput->Unload();
+    m_pXRelayInput.reset();
+    m_pXRelayLoader.reset();
+    if (m_pXrConnection) {
+        if (m_pDisplay)
+            XRelayCloseConnection(m_pDisplay);
+        m_pXrConnection->Disconnect();
+        m_pXrConnection.reset();
+    }
 }
 
 bool CXHostSession::SetSessionTimer(std::unique_ptr<CXAsTimer>& timer, uint32_t id, uint32_t period)

@@ -312,6 +312,12 @@ private:
     bool SetSessionTimer(std::unique_ptr<CXAsTimer>& timer, uint32_t id, uint32_t period);
     void StopSessionTimer(std::unique_ptr<CXAsTimer>& timer, uint32_t id);
     void RestartSampleTimers();
+    // The extension's wait, input device, loader and link, closed.
+    void CloseXRelay();
+    void SwitchSamplerColor(void (CXhScreenDumper::*pfnSwitch)());
+    // Records of the list that are shared (and, when picked, picked by the
+    // presenter); 1 for the desktop types, 0 for others.
+    int CountShared(bool picked);
     void StopSampleTimers();
     const char* UserName(uint32_t userId, char* buffer, size_t size);
 

@@ -77,28 +77,26 @@ void CXhAsce::HandleScreenSamplePutImage(int, int, tagXRelayPixmapInfo info, int
                        nullptr, coded.data(), 1, &clip, 1, 0, 0, 0);
 }
 
-void CXhAsce::HandleScreenSampleClearDesktopRect(int x, int y, int width, int height)
+void CXhAsce::SendSampleDesktopFill(bool bInvisible, int x, int y, int width, int height)
 {
     if (!m_bTsStarted)
         return;
     TSBrush brush;
     TSColor colors;
-    DesktopRegionStyle(false, brush, colors);
+    DesktopRegionStyle(bInvisible, brush, colors);
     const TSRect16 desktop{0, 0, int16_t(m_nDesktopWidth), int16_t(m_nDesktopHeight)};
     TSAPI_NewPatternBlt(&m_tsAsce, 0, 0, int16_t(x), int16_t(y), int16_t(width), int16_t(height), 0xF0, colors, colors,
                         &brush, 0, 0, 0, nullptr, nullptr, 1, &desktop, 0);
 }
 
+void CXhAsce::HandleScreenSampleClearDesktopRect(int x, int y, int width, int height)
+{
+    SendSampleDesktopFill(false, x, y, width, height);
+}
+
 void CXhAsce::HandleScreenSampleInvisibleDesktopRect(int x, int y, int width, int height)
 {
-    if (!m_bTsStarted)
-        return;
-    TSBrush brush;
-    TSColor colors;
-    DesktopRegionStyle(true, brush, colors);
-    const TSRect16 desktop{0, 0, int16_t(m_nDesktopWidth), int16_t(m_nDesktopHeight)};
-    TSAPI_NewPatternBlt(&m_tsAsce, 0, 0, int16_t(x), int16_t(y), int16_t(width), int16_t(height), 0xF0, colors, colors,
-                        &brush, 0, 0, 0, nullptr, nullptr, 1, &desktop, 0);
+    SendSampleDesktopFill(true, x, y, width, height);
 }
 
 void CXhAsce::SetClientIDMask(int offset, uint32_t idMask, uint32_t maskBits)

@@ -178,19 +178,7 @@ void CXHostSession::OnSwitchToSS()
     if (m_nShareMethod == 2)
         return;
     StopSessionTimer(m_pXrConnTimer, kXhXRelayConnTimer);
-    if (m_pXRelayDeviceTimeout)
-        m_pXRelayDeviceTimeout->CancelTimeOut();
-    m_pXRelayDeviceTimeout.reset();
-    if (m_pXRelayInput)
-        m_pXRelayInput->Unload();
-    m_pXRelayInput.reset();
-    m_pXRelayLoader.reset();
-    if (m_pXrConnection) {
-        if (m_pDisplay)
-            XRelayCloseConnection(m_pDisplay);
-        m_pXrConnection->Disconnect();
-        m_pXrConnection.reset();
-    }
+    CloseXRelay();
     if (m_pXhAsce)
         m_pXhAsce->SwitchToSS();
     ScreenSampleMethodInit();
@@ -238,7 +226,7 @@ void CXHostSession::StopSampleTimers()
         m_pScrUndumpTimer->StopTimer(kXhScrUndumpTimer);
 }
 
-void CXHostSession::OnSwitchToStandardColor()
+void CXHostSession::SwitchSamplerColor(void (CXhScreenDumper::*pfnSwitch)())
 {
     if (m_pScrUndumpTimer)
         m_pScrUndumpTimer->StopTimer(kXhScrUndumpTimer);
@@ -246,29 +234,22 @@ void CXHostSession::OnSwitchToStandardColor()
         return;
     RestartSampleTimers();
     if (m_pScreenDumper)
-        m_pScreenDumper->SwitchToStandardMethod();
+        (m_pScreenDumper.get()->*pfnSwitch)();
+}
+
+void CXHostSession::OnSwitchToStandardColor()
+{
+    SwitchSamplerColor(&CXhScreenDumper::SwitchToStandardMethod);
 }
 
 void CXHostSession::OnSwitchTo256Color()
 {
-    if (m_pScrUndumpTimer)
-        m_pScrUndumpTimer->StopTimer(kXhScrUndumpTimer);
-    if (!m_pScrDumpTimer)
-        return;
-    RestartSampleTimers();
-    if (m_pScreenDumper)
-        m_pScreenDumper->SwitchTo256Color();
+    SwitchSamplerColor(&CXhScreenDumper::SwitchTo256Color);
 }
 
 void CXHostSession::OnSwitchToTrueColor()
 {
-    if (m_pScrUndumpTimer)
-        m_pScrUndumpTimer->StopTimer(kXhScrUndumpTimer);
-    if (!m_pScrDumpTimer)
-        return;
-    RestartSampleTimers();
-    if (m_pScreenDumper)
-        m_pScreenDumper->SwitchToTrueColor();
+    SwitchSamplerColor(&CXhScreenDumper::SwitchToTrueColor);
 }
 
 bool CXHostSession::IsCompatibleXServerVersion()

@@ -179,16 +179,7 @@ int CXhAnnoSocket::GetReadableSize()
 
 long CXhAnnoSocket::ReadStream(CXhWStream&)
 {
-    const int waiting = GetReadableSize();
-    if (waiting <= 0)
-        return 0;
-    uint8_t* room = m_cutter.Reserve(waiting);
-    if (!room)
-        return 0;
-    const long got = m_socketConnection.Read(room, waiting);
-    if (got <= 0 || !m_cutter.Commit(int32_t(got)))
-        return 0;
-    return got;
+    return XhReadInto(m_socketConnection, m_cutter);
 }
 
 int CXhAnnoSocket::Pack()
@@ -502,46 +493,44 @@ int CXhAnnoContainer::SendMessage(const char* lpszWho, uint32_t type, uint32_t o
     return m_socket.FlushXRelayOutputStream();
 }
 
-int CXhAnnoContainer::SendQuitMsg()
+int CXhAnnoContainer::Settle(int rc, const char* lpszFailed)
 {
-    XTorvaSessionTrace("CXhAnnoContainer::SendQuitMsg");
-    const int rc = SendMessage("SendQuitMsg", kAnnoQuit, 0, 0, XASPen{}, nullptr, 0);
     if (rc == -3)
         return rc;
     if (rc < 0) {
-        XTorvaSessionTrace("CXhAnnoContainer::SendQuitMsg restore mana");
+        if (lpszFailed)
+            XTorvaSessionTrace("%s", lpszFailed);
         EndSharing();
-        return 0;
+        return -1;
     }
-    // The helper ends on its own now; what is left of it is collected.
-    Stop();
     return 0;
+}
+
+int CXhAnnoContainer::SendQuitMsg()
+{
+    XTorvaSessionTrace("CXhAnnoContainer::SendQuitMsg");
+    const int rc = Settle(SendMessage("SendQuitMsg", kAnnoQuit, 0, 0, XASPen{}, nullptr, 0),
+                          "CXhAnnoContainer::SendQuitMsg restore mana");
+    // The helper ends on its own now; what is left of it is collected.
+    if (rc == 0)
+        Stop();
+    return rc == -3 ? rc : 0;
 }
 
 int CXhAnnoContainer::SendHelloMsg()
 {
-    const int rc = SendMessage("SendHelloMsg", kAnnoHello, 0, 0, XASPen{}, nullptr, 0);
-    if (rc == -3)
-        return rc;
-    if (rc < 0) {
-        XTorvaSessionTrace("CXhAnnoContainer::SendHelloMsg restore mana");
-        EndSharing();
-    }
-    return 0;
+    const int rc = Settle(SendMessage("SendHelloMsg", kAnnoHello, 0, 0, XASPen{}, nullptr, 0),
+                          "CXhAnnoContainer::SendHelloMsg restore mana");
+    return rc == -3 ? rc : 0;
 }
 
 int CXhAnnoContainer::SendColorChanged(int index)
 {
     if (index == -1)
         return -1;
-    const int rc = SendMessage("SendColorChanged", kAnnoColor, 0, uint32_t(index), XASPen{}, nullptr, 0);
-    if (rc == -3)
-        return rc;
-    if (rc < 0) {
-        XTorvaSessionTrace("CXhAnnoContainer::SendColorChanged restore mana");
-        EndSharing();
-    }
-    return 0;
+    const int rc = Settle(SendMessage("SendColorChanged", kAnnoColor, 0, uint32_t(index), XASPen{}, nullptr, 0),
+                          "CXhAnnoContainer::SendColorChanged restore mana");
+    return rc == -3 ? rc : 0;
 }
 
 int CXhAnnoContainer::HilightAnnotation(unsigned long, const XASPen* pen, unsigned short pointCount,
@@ -554,15 +543,10 @@ int CXhAnnoContainer::HilightAnnotation(unsigned long, const XASPen* pen, unsign
         const uint16_t x = uint16_t(pointList[i].x), y = uint16_t(pointList[i].y);
         points.insert(points.end(), {uint8_t(x), uint8_t(x >> 8), uint8_t(y), uint8_t(y >> 8)});
     }
-    const int rc = SendMessage("SendAnnoPoints", kAnnoStroke, 0, pointList ? pointCount : 0u, pen ? *pen : XASPen{},
-                               points.data(), uint32_t(points.size()));
-    if (rc == -3)
-        return rc;
-    if (rc < 0) {
-        XTorvaSessionTrace("CXhAnnoContainer::SendColorChanged restore mana");
-        EndSharing();
-    }
-    return 0;
+    const int rc = Settle(SendMessage("SendAnnoPoints", kAnnoStroke, 0, pointList ? pointCount : 0u,
+                                      pen ? *pen : XASPen{}, points.data(), uint32_t(points.size())),
+                          "CXhAnnoContainer::SendColorChanged restore mana");
+    return rc == -3 ? rc : 0;
 }
 
 int CXhAnnoContainer::SendAnnoImage(const XImage* image, int iSize)
@@ -575,16 +559,7 @@ int CXhAnnoContainer::SendAnnoImage(const XImage* image, int iSize)
     XTorvaSessionTrace("size1 is %u", chunks);
     XTorvaSessionTrace("size2 is %u", rest);
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(image->data);
-    auto fail = [this](int rc, const char* text) {
-        if (rc == -3)
-            return true;
-        if (rc < 0) {
-            XTorvaSessionTrace("%s", text);
-            EndSharing();
-            return true;
-        }
-        return false;
-    };
+    auto fail = [this](int rc, const char* text) { return Settle(rc, text) != 0; };
     std::vector<uint8_t> head;
     XhWriteAnnoImageRecord(head, *image);
     PutLE32(head, size);
@@ -623,27 +598,13 @@ int CXhAnnoContainer::SendAnnoStart()
         if (m_pSession->GetSSMethod() == 0)
             flags |= kAnnoStartStandardColor;
     }
-    const int rc = SendMessage("SendAnnoStart", kAnnoStart, flags, 666, XASPen{}, nullptr, 0);
-    if (rc == -3)
-        return rc;
-    if (rc < 0) {
-        EndSharing();
-        return -1;
-    }
-    return 0;
+    return Settle(SendMessage("SendAnnoStart", kAnnoStart, flags, 666, XASPen{}, nullptr, 0), nullptr);
 }
 
 int CXhAnnoContainer::SendAnnoInit()
 {
     XTorvaSessionTrace("CXhAnnoContainer::SendAnnoInit");
-    const int rc = SendMessage("SendAnnoInit", kAnnoInit, 0, 666, XASPen{}, nullptr, 0);
-    if (rc == -3)
-        return rc;
-    if (rc < 0) {
-        EndSharing();
-        return -1;
-    }
-    return 0;
+    return Settle(SendMessage("SendAnnoInit", kAnnoInit, 0, 666, XASPen{}, nullptr, 0), nullptr);
 }
 
 }  // namespace appshare

@@ -193,6 +193,9 @@ private:
     // when the link is not connected (annotation then ends in the session).
     int SendMessage(const char* lpszWho, uint32_t type, uint32_t objectID, uint32_t value, const XASPen& pen,
                     const uint8_t* data, uint32_t size);
+    // A send's result: -3 (not connected) as it is; a failed flush traced
+    // (when a text is given), annotation ended, -1; else 0.
+    int Settle(int rc, const char* lpszFailed);
     void EndSharing();
     IXhAnnoPresenter* Presenter();
 
