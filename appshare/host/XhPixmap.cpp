@@ -55,6 +55,38 @@ uint32_t XhTsBitmapSize(int width, int height, int bitsPerPixel)
     return uint32_t((uint64_t(width) * uint64_t(bitsPerPixel) + 31) / 32 * 4 * uint64_t(height));
 }
 
+bool UseSubPixmap(int w, int h, int pxw, int pxh)
+{
+    if (pxw <= 0 || pxh <= 0 || w > pxw || h > pxh || (pxw <= 999 && pxh <= 999))
+        return false;
+    return int64_t(w) * h * 100 / (int64_t(pxw) * pxh) <= 9;
+}
+
+std::vector<uint8_t> CreateTsSubBitmap(int width, int height, int bitsPerPixel, const uint8_t* bits, int* pPartX,
+                                       int* pPartY, int* pPartWidth, int* pPartHeight)
+{
+    int px = *pPartX, py = *pPartY, pw = *pPartWidth, ph = *pPartHeight;
+    if (!bits || bitsPerPixel <= 0 || px < 0 || py < 0 || pw <= 0 || ph <= 0 || px + pw > width ||
+        py + ph > height)
+        return {};
+    if (bitsPerPixel == 1 || bitsPerPixel == 4) {
+        const int align = bitsPerPixel == 1 ? 8 : 2;
+        pw += px % align;
+        px -= px % align;
+    }
+    const size_t inRow = XhTsBitmapSize(width, 1, bitsPerPixel), outRow = XhTsBitmapSize(pw, 1, bitsPerPixel);
+    const size_t start = (size_t(px) * size_t(bitsPerPixel) + 7) / 8;
+    const size_t copy = std::min(outRow, inRow - start);
+    std::vector<uint8_t> part(outRow * size_t(ph), 0);
+    // Rows are bottom-up in both: row i of the part from the top is the
+    // bitmap's row py + i from the top.
+    for (int i = 0; i < ph; ++i)
+        std::memcpy(&part[size_t(ph - 1 - i) * outRow], bits + size_t(height - 1 - (py + i)) * inRow + start, copy);
+    *pPartX = px;
+    *pPartWidth = pw;
+    return part;
+}
+
 int GetTsColormapFromStream(CXhRStream& s, TSColorRGB* table, tagXRelayColormap* pRecord)
 {
     tagXRelayColormap rec;

@@ -81,6 +81,17 @@ uint8_t* XhCheckHitPixmap(int32_t pixmapCacheNo, int width, int height);
 // null for a number outside the class.
 uint8_t* XhAllocPixmapCache(int32_t pixmapCacheNo, int width, int height, uint32_t nSize);
 
+// Whether a fill of w x h out of a pixmap of pxw x pxh should send only the
+// part it uses: the pixmap is over 999 pixels on a side and the fill takes
+// less than a tenth of it.
+bool UseSubPixmap(int w, int h, int pxw, int pxh);
+// The part (*pPartX, *pPartY, *pPartWidth, *pPartHeight) of a protocol
+// bitmap (rows bottom-up) as a bitmap of its own; at 1 and 4 bits a pixel
+// the part starts on a whole byte, widened by what that adds on the left
+// (written back). Empty when the part lies outside the bitmap.
+std::vector<uint8_t> CreateTsSubBitmap(int width, int height, int bitsPerPixel, const uint8_t* bits, int* pPartX,
+                                       int* pPartY, int* pPartWidth, int* pPartHeight);
+
 // The pixmap record, its cache number and, on a miss, its pixel data as a
 // protocol bitmap kept in the slot. Null when the pixel data cannot be
 // read: a bit count other than 1, 8, 16, 24 and 32, a zero width, rows
