@@ -15,14 +15,23 @@ namespace {
 XhServerImageFormat g_serverFormat;
 TSColorRGB g_XRelay256ColormapEntries[kXhColormapSlots][256];
 
-std::vector<uint8_t> g_XRelaySmallPixmapCache[kXhSmallPixmapSlots];
-std::vector<uint8_t> g_XRelayMediumPixmapCache[kXhMediumPixmapSlots];
-std::vector<uint8_t> g_XRelayLargePixmapCache[kXhLargePixmapSlots];
+// A cached protocol bitmap with the geometry it was made for: a slot named
+// again for another size or depth is a miss (its bytes would be read as a
+// bitmap they are not, past their end).
+struct XhPixmapSlot {
+    std::vector<uint8_t> bits;
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 0;
+};
+XhPixmapSlot g_XRelaySmallPixmapCache[kXhSmallPixmapSlots];
+XhPixmapSlot g_XRelayMediumPixmapCache[kXhMediumPixmapSlots];
+XhPixmapSlot g_XRelayLargePixmapCache[kXhLargePixmapSlots];
 
 // The slot of a pixmap of this size; null outside its class.
-std::vector<uint8_t>* PixmapSlot(int32_t n, int width, int height)
+XhPixmapSlot* PixmapSlot(int32_t n, int width, int height)
 {
-    std::vector<uint8_t>* table = g_XRelayMediumPixmapCache;
+    XhPixmapSlot* table = g_XRelayMediumPixmapCache;
     int32_t size = kXhMediumPixmapSlots;
     if (width <= 48 && height <= 48) {
         table = g_XRelaySmallPixmapCache;
@@ -160,27 +169,38 @@ void XhInitPixmapCache()
 
 void XhCleanupPixmapCache()
 {
-    for (std::vector<uint8_t>& slot : g_XRelaySmallPixmapCache)
-        std::vector<uint8_t>().swap(slot);
-    for (std::vector<uint8_t>& slot : g_XRelayMediumPixmapCache)
-        std::vector<uint8_t>().swap(slot);
-    for (std::vector<uint8_t>& slot : g_XRelayLargePixmapCache)
-        std::vector<uint8_t>().swap(slot);
+    for (XhPixmapSlot* table : {g_XRelaySmallPixmapCache, g_XRelayMediumPixmapCache, g_XRelayLargePixmapCache}) {
+        const int n = table == g_XRelaySmallPixmapCache    ? kXhSmallPixmapSlots
+                      : table == g_XRelayMediumPixmapCache ? kXhMediumPixmapSlots
+                                                           : kXhLargePixmapSlots;
+        for (int i = 0; i < n; ++i)
+            table[i] = XhPixmapSlot();
+    }
 }
 
-uint8_t* XhCheckHitPixmap(int32_t pixmapCacheNo, int width, int height)
+uint8_t* XhCheckHitPixmap(int32_t pixmapCacheNo, int width, int height, int bitsPerPixel)
 {
-    std::vector<uint8_t>* slot = PixmapSlot(pixmapCacheNo, width, height);
-    return slot && !slot->empty() ? slot->data() : nullptr;
+    XhPixmapSlot* slot = PixmapSlot(pixmapCacheNo, width, height);
+    if (!slot || slot->bits.empty())
+        return nullptr;
+    if (slot->width != width || slot->height != height || slot->bitsPerPixel != bitsPerPixel) {
+        XTorvaSessionTrace("XHost pixmap slot %d named for %dx%dx%d holds %dx%dx%d", int(pixmapCacheNo), width,
+                           height, bitsPerPixel, slot->width, slot->height, slot->bitsPerPixel);
+        return nullptr;
+    }
+    return slot->bits.data();
 }
 
-uint8_t* XhAllocPixmapCache(int32_t pixmapCacheNo, int width, int height, uint32_t nSize)
+uint8_t* XhAllocPixmapCache(int32_t pixmapCacheNo, int width, int height, int bitsPerPixel, uint32_t nSize)
 {
-    std::vector<uint8_t>* slot = PixmapSlot(pixmapCacheNo, width, height);
+    XhPixmapSlot* slot = PixmapSlot(pixmapCacheNo, width, height);
     if (!slot || nSize == 0)
         return nullptr;
-    slot->assign(nSize, 0);
-    return slot->data();
+    slot->bits.assign(nSize, 0);
+    slot->width = width;
+    slot->height = height;
+    slot->bitsPerPixel = bitsPerPixel;
+    return slot->bits.data();
 }
 
 namespace {
@@ -218,7 +238,7 @@ const uint8_t* ReadPixels(CXhRStream& s, const XRelayVisualInfo& visual, tagXRel
 
     const int outBits = bits == 16 || bits == 32 ? 24 : bits;
     const uint32_t size = XhTsBitmapSize(width, height, outBits);
-    uint8_t* out = alloc(size);
+    uint8_t* out = alloc(size, outBits);
     if (!out)
         return nullptr;
     const uint32_t outRow = size / uint32_t(height);
@@ -310,14 +330,16 @@ const uint8_t* CreateTsBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& v
     int32_t n = 0;
     if (!ReadPixmapHead(s, info, n))
         return nullptr;
-    const uint8_t* bits = XhCheckHitPixmap(n, info.width, info.height);
+    // The bitmap a hit must be: 16- and 32-bit pixels are kept as 24.
+    const int hitBits = info.bitsPerPixel == 16 || info.bitsPerPixel == 32 ? 24 : info.bitsPerPixel;
+    const uint8_t* bits = n > 0 ? XhCheckHitPixmap(n, info.width, info.height, hitBits) : nullptr;
     if (bits) {
         if (info.bitsPerPixel == 16 || info.bitsPerPixel == 32)
             info.depth = info.bitsPerPixel = 24;
     } else {
         // A new pixmap arrives under its negated slot number.
-        auto inSlot = [&info, n](uint32_t size) {
-            uint8_t* out = XhAllocPixmapCache(-n, info.width, info.height, size);
+        auto inSlot = [&info, n](uint32_t size, int outBits) {
+            uint8_t* out = XhAllocPixmapCache(-n, info.width, info.height, outBits, size);
             if (!out)
                 XTorvaSessionTrace("malloc pixmap cache fail");
             return out;
@@ -336,7 +358,7 @@ std::vector<uint8_t> CreateTsTextBitmapFromStream(CXhRStream& s, const XRelayVis
     std::vector<uint8_t> bitmap;
     if (!ReadPixmapRecord(s, info))
         return bitmap;
-    auto own = [&bitmap](uint32_t size) {
+    auto own = [&bitmap](uint32_t size, int) {
         bitmap.assign(size, 0);
         return bitmap.data();
     };
@@ -389,7 +411,7 @@ const uint8_t* CreateTs1BitBitmapFromPixmapStream(CXhRStream& s, uint32_t bitPla
     out.bytesPerLine = int32_t(rowOut);
     if (pInfo)
         *pInfo = out;
-    if (const uint8_t* hit = XhCheckHitPixmap(n, width, height))
+    if (const uint8_t* hit = n > 0 ? XhCheckHitPixmap(n, width, height, 1) : nullptr)
         return hit;
     const int bytesPerPixel = bits == 8 ? 1 : bits == 24 ? 3 : bits == 32 ? 4 : 0;
     const int64_t rowIn = bits == 1 ? (width + 7) / 8 : int64_t(width) * bytesPerPixel;
@@ -398,7 +420,7 @@ const uint8_t* CreateTs1BitBitmapFromPixmapStream(CXhRStream& s, uint32_t bitPla
         XTorvaSessionTrace("XHost.CreateTs1BitBitmapFromPixmapStream - Unsupported format %d", bits);
         return nullptr;
     }
-    uint8_t* bitmap = XhAllocPixmapCache(-n, width, height, rowOut * uint32_t(height));
+    uint8_t* bitmap = XhAllocPixmapCache(-n, width, height, 1, rowOut * uint32_t(height));
     if (!bitmap) {
         XTorvaSessionTrace("malloc pixmap cache fail");
         return nullptr;
