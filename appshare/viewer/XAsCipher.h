@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace appshare {
 
@@ -33,6 +34,8 @@ public:
     CXAsCipher& operator=(const CXAsCipher&) = delete;
     ~CXAsCipher();
 
+    // Where the crypto module is found; empty: beside the sharing module.
+    void SetModulePath(std::string path) { m_modulePath = std::move(path); }
     // A null key or vector is ignored; once a vector was given the module's
     // entry with vector serves for good.
     void SetKey(const unsigned char* key);

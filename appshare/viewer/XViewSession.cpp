@@ -492,7 +492,10 @@ void CXViewSession::SendCipheredMainBuffer()
         if (length < 5 || length > size - at)
             break;
         const bool clear = type == 1 || type == 2 || type == 5 || type == 10 || type == 12 || type == 16;
-        if (m_pArmClient->SendAsData(m_pArmClient->GetSessionId(), 3, data + at, length, clear ? 0 : 1) != 0)
+        const uint32_t channel = m_pArmClient->GetSessionId();
+        const int rc = clear ? m_pArmClient->SendAsData(channel, 3, data + at, length, 0)
+                             : m_pArmClient->SendAsDataEx(channel, 3, data + at, length, nullptr, 0, 1);
+        if (rc != 0)
             break;
         at += length;
     }

@@ -135,6 +135,7 @@ int CXViewSession::HandleMouseButtonPressEvent(GtkWidget* wiAsView, GdkEventButt
     if (wiAsView)
         gtk_widget_grab_focus(wiAsView);
     tagXvAsce* v = m_pXvAsce.get();
+
     if (v->rcState != RcHasControl) {
         if (!m_pSessionWin)
             return 0;
