@@ -215,7 +215,9 @@ const uint8_t* ReadPixels(CXhRStream& s, const XRelayVisualInfo& visual, tagXRel
     int bits = info.bitsPerPixel;
     if (width == 0 || height == 0 || bpl <= 0)
         return nullptr;
-    if ((bits == 24 || bits == 32) && bpl / width * 8 <= 32)
+    // 24-bit pixels in 4 bytes read as 32 (bytes a pixel, not bits: a long
+    // row's byte count times 8 overflowed).
+    if ((bits == 24 || bits == 32) && bpl / width <= 4)
         bits = bpl / width * 8;
     // Every source row must hold its pixels, and every row must be in the packet.
     const int64_t rowBytes = bits == 1 ? (width + 7) / 8 : int64_t(width) * (bits / 8);

@@ -138,8 +138,10 @@ void CAsAnnotationHilightObject::SendData(CXAsSession* pSession)
         const size_t n = std::min<size_t>(kAnnoPointsPerBlock, count - at);
         std::vector<TSPoint16> block(n);
         for (size_t i = 0; i < n; ++i) {
-            block[i].x = int16_t(m_pointsX[at + i].remoteCoordinate / zoomXFactor);
-            block[i].y = int16_t(m_pointsY[at + i].remoteCoordinate / zoomYFactor);
+            const float x = float(m_pointsX[at + i].remoteCoordinate) / zoomXFactor;
+            const float y = float(m_pointsY[at + i].remoteCoordinate) / zoomYFactor;
+            block[i].x = int16_t(std::clamp(x, -32768.0f, 32767.0f));
+            block[i].y = int16_t(std::clamp(y, -32768.0f, 32767.0f));
         }
         pSession->HilightAnnotation(1, &pen, static_cast<unsigned short>(n), block.data());
     }
