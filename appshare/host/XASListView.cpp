@@ -2,6 +2,7 @@
 #include "appshare/host/XASListView.h"
 
 #include "appshare/host/XAsPictures.h"
+#include "appshare/host/XAsWidgets.h"
 #include "appshare/host/XhSessionWindow.h"
 #include "appshare/viewer/AsTrace.h"
 
@@ -185,12 +186,7 @@ void XASListView::DestroyWidgets()
     if (clist)
         g_signal_handlers_disconnect_by_func(clist, reinterpret_cast<gpointer>(SelectionMadeCallback), this);
     clist = nullptr;
-    if (shareIcon)
-        g_object_unref(shareIcon);
-    if (shareIconMask)
-        g_object_unref(shareIconMask);
-    shareIcon = nullptr;
-    shareIconMask = nullptr;
+    XAsReleasePixmap(shareIcon, shareIconMask);
 }
 
 std::string XASListView::GetRowText(int row) const

@@ -3,6 +3,7 @@
 
 #include "appshare/host/XAsPictures.h"
 #include "appshare/host/XAsSessionWindow.h"
+#include "appshare/host/XAsWidgets.h"
 
 #include <gdk/gdkx.h>
 
@@ -39,12 +40,7 @@ void OnMsgBoxDestroy(GtkWidget* w, gpointer client_data)
 
 XRelayButton::~XRelayButton()
 {
-    if (shareIcon)
-        g_object_unref(shareIcon);
-    if (shareIconMask)
-        g_object_unref(shareIconMask);
-    shareIcon = nullptr;
-    shareIconMask = nullptr;
+    XAsReleasePixmap(shareIcon, shareIconMask);
     if (m_topWin)
         gtk_widget_destroy(m_topWin);
     m_topWin = nullptr;

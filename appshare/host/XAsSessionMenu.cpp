@@ -124,52 +124,6 @@ void OnXhMenuFileTransfer(GtkWidget*, gpointer)
         CXAsSession::s_pEventDispatcher(&evt);
 }
 
-GtkWidget* Append(GtkWidget* menu, GtkWidget* item)
-{
-    gtk_widget_show(item);
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
-    return item;
-}
-
-GtkWidget* AppendItem(GtkWidget* menu, const char* label, GCallback activate, gpointer data)
-{
-    GtkWidget* item = Append(menu, gtk_menu_item_new_with_label(label));
-    if (activate)
-        g_signal_connect(item, "activate", activate, data);
-    return item;
-}
-
-GtkWidget* AppendSeparator(GtkWidget* menu)
-{
-    GtkWidget* item = Append(menu, gtk_menu_item_new());
-    gtk_widget_set_sensitive(item, FALSE);
-    return item;
-}
-
-void SetLabel(GtkWidget* item, const char* text)
-{
-    if (!item)
-        return;
-    GtkWidget* child = gtk_bin_get_child(GTK_BIN(item));
-    if (child && GTK_IS_LABEL(child))
-        gtk_label_set_text(GTK_LABEL(child), text);
-}
-
-void Sensitive(GtkWidget* w, bool b)
-{
-    if (w)
-        gtk_widget_set_sensitive(w, b ? TRUE : FALSE);
-}
-
-void Visible(GtkWidget* w, bool b)
-{
-    if (!w)
-        return;
-    if (b)
-        gtk_widget_show(w);
-    else
-        gtk_widget_hide(w);
-}
 
 }  // namespace
 
@@ -200,52 +154,52 @@ int CAsSessionWindow::CreateMenu(GtkWidget* wiParent)
     g_object_ref_sink(m_wiMenuControl);
     if (!m_pSession->IsOnCallSession()) {
         if (m == kSupportMeeting) {
-            m_wiMenuRemoteUsers = AppendItem(m_wiMenuControl, "Allow to Control Remotely", G_CALLBACK(OnAsMenuUsers),
+            m_wiMenuRemoteUsers = XAsMenuAppendItem(m_wiMenuControl, "Allow to Control Remotely", G_CALLBACK(OnAsMenuUsers),
                                              this);
             m_wiMenuRemoteUserList = gtk_menu_new();
             gtk_widget_show(m_wiMenuRemoteUserList);
             gtk_menu_item_set_submenu(GTK_MENU_ITEM(m_wiMenuRemoteUsers), m_wiMenuRemoteUserList);
         }
         if (m != kSupportMeeting && m != 2) {
-            m_wiMenuReqRctrl = Append(m_wiMenuControl, gtk_menu_item_new());
+            m_wiMenuReqRctrl = XAsMenuAppend(m_wiMenuControl, gtk_menu_item_new());
             m_wiMenuReqRctrl_label = gtk_label_new("Request Remote Control");
             gtk_misc_set_alignment(GTK_MISC(m_wiMenuReqRctrl_label), 0.0f, 0.5f);
             gtk_label_set_justify(GTK_LABEL(m_wiMenuReqRctrl_label), GTK_JUSTIFY_LEFT);
             gtk_widget_show(m_wiMenuReqRctrl_label);
             gtk_container_add(GTK_CONTAINER(m_wiMenuReqRctrl), m_wiMenuReqRctrl_label);
             g_signal_connect(m_wiMenuReqRctrl, "activate", G_CALLBACK(OnMenuReqRCtrl), this);
-            AppendSeparator(m_wiMenuControl);
+            XAsMenuAppendSeparator(m_wiMenuControl);
         }
-        m_wiMenuAnnoReqRctrl = AppendItem(m_wiMenuControl, m == kSupportMeeting ? "Annotate" : "Request Annotation",
+        m_wiMenuAnnoReqRctrl = XAsMenuAppendItem(m_wiMenuControl, m == kSupportMeeting ? "Annotate" : "Request Annotation",
                                           G_CALLBACK(OnMenuAnnoReqRCtrl), this);
         if (m == kSupportMeeting) {
             m_wiQKAnnoList = gtk_menu_new();
             g_object_ref_sink(m_wiQKAnnoList);
             gtk_widget_show(m_wiQKAnnoList);
-            m_wiQKAllowCustomer = Append(m_wiQKAnnoList, gtk_check_menu_item_new_with_label("Allow customer to annotate"));
+            m_wiQKAllowCustomer = XAsMenuAppend(m_wiQKAnnoList, gtk_check_menu_item_new_with_label("Allow customer to annotate"));
             g_signal_connect(m_wiQKAllowCustomer, "activate", G_CALLBACK(OnMenuAnnoReqRCtrl), this);
-            m_wiQKStopAnnotate = AppendItem(m_wiQKAnnoList, "Stop Annotating", G_CALLBACK(OnMenuAnnoReqRCtrl), this);
-            m_wiQKAnnoItemCSRandCustomer = AppendItem(m_wiQKAnnoList, "Start Annotation for CSRs and Customers",
+            m_wiQKStopAnnotate = XAsMenuAppendItem(m_wiQKAnnoList, "Stop Annotating", G_CALLBACK(OnMenuAnnoReqRCtrl), this);
+            m_wiQKAnnoItemCSRandCustomer = XAsMenuAppendItem(m_wiQKAnnoList, "Start Annotation for CSRs and Customers",
                                                       G_CALLBACK(OnMenuAnnoReqRCtrl), this);
-            m_wiQKAnnoItemCSROnly = AppendItem(m_wiQKAnnoList, "Start Annotation for CSRs only",
+            m_wiQKAnnoItemCSROnly = XAsMenuAppendItem(m_wiQKAnnoList, "Start Annotation for CSRs only",
                                                G_CALLBACK(OnMenuAnnoReqRCtrl), this);
         }
-        m_wiMenuAnnoColor = AppendItem(m_wiMenuControl, "Annotation Color", nullptr, nullptr);
+        m_wiMenuAnnoColor = XAsMenuAppendItem(m_wiMenuControl, "Annotation Color", nullptr, nullptr);
         gtk_widget_set_sensitive(m_wiMenuAnnoColor, FALSE);
         m_wiMenuAnnoColorList = XAsHasRowMenus() ? gtk_hmenu_new() : gtk_menu_new();
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(m_wiMenuAnnoColor), m_wiMenuAnnoColorList);
         CreateColorListItems();
         if (m_pHooks && m_pHooks->GetSupportAnnotation() == 1)
-            AppendSeparator(m_wiMenuControl);
+            XAsMenuAppendSeparator(m_wiMenuControl);
         if (m == kSupportMeeting) {
-            m_wiMenuFileTransfer = AppendItem(m_wiMenuControl, "File Transfer", G_CALLBACK(OnXhMenuFileTransfer), this);
-            m_wiMenuFileTransferSeparator = AppendSeparator(m_wiMenuControl);
+            m_wiMenuFileTransfer = XAsMenuAppendItem(m_wiMenuControl, "File Transfer", G_CALLBACK(OnXhMenuFileTransfer), this);
+            m_wiMenuFileTransferSeparator = XAsMenuAppendSeparator(m_wiMenuControl);
         } else {
-            m_wiMenuShowView = AppendItem(m_wiMenuControl, "Show Full-Screen View", G_CALLBACK(OnMenuShowView), this);
-            AppendSeparator(m_wiMenuControl);
+            m_wiMenuShowView = XAsMenuAppendItem(m_wiMenuControl, "Show Full-Screen View", G_CALLBACK(OnMenuShowView), this);
+            XAsMenuAppendSeparator(m_wiMenuControl);
         }
         if (m == kSupportMeeting) {
-            m_wiView = AppendItem(m_wiMenuControl, "View", nullptr, nullptr);
+            m_wiView = XAsMenuAppendItem(m_wiMenuControl, "View", nullptr, nullptr);
             m_wiViewList = gtk_menu_new();
             gtk_widget_show(m_wiViewList);
             gtk_menu_item_set_submenu(GTK_MENU_ITEM(m_wiView), m_wiViewList);
@@ -261,19 +215,19 @@ int CAsSessionWindow::CreateMenu(GtkWidget* wiParent)
                 {"Window", &m_wiWindow, G_CALLBACK(OnMenuViewMode<4>)},
             };
             for (const auto& r : radios) {
-                *r.field = Append(m_wiViewList, gtk_radio_menu_item_new_with_label(group, r.label));
+                *r.field = XAsMenuAppend(m_wiViewList, gtk_radio_menu_item_new_with_label(group, r.label));
                 group = gtk_radio_menu_item_get_group(GTK_RADIO_MENU_ITEM(*r.field));
             }
             gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(m_wiScreenFit), TRUE);
             m_viewOn[1] = true;
             for (const auto& r : radios)
                 g_signal_connect(*r.field, "toggled", r.toggled, this);
-            AppendSeparator(m_wiMenuControl);
+            XAsMenuAppendSeparator(m_wiMenuControl);
         } else {
-            m_wiMenuReturn = AppendItem(m_wiMenuControl, GetReturnToMenuString(), G_CALLBACK(OnMenuReturn), this);
+            m_wiMenuReturn = XAsMenuAppendItem(m_wiMenuControl, GetReturnToMenuString(), G_CALLBACK(OnMenuReturn), this);
         }
     }
-    m_wiMenuQuit = AppendItem(m_wiMenuControl, GetQuitMenuString(), G_CALLBACK(OnMenuQuit), this);
+    m_wiMenuQuit = XAsMenuAppendItem(m_wiMenuControl, GetQuitMenuString(), G_CALLBACK(OnMenuQuit), this);
     return 0;
 }
 
@@ -284,14 +238,14 @@ int CAsSessionWindow::CreateRAAttendeeMenu(GtkWidget* wiParent)
     m_wiMenuBar = gtk_menu_bar_new();
     gtk_widget_show(m_wiMenuBar);
     gtk_box_pack_start(GTK_BOX(wiParent), m_wiMenuBar, FALSE, FALSE, 0);
-    m_wiMenuBtnControl = Append(m_wiMenuBar, gtk_menu_item_new_with_label("Farreach"));
+    m_wiMenuBtnControl = XAsMenuAppend(m_wiMenuBar, gtk_menu_item_new_with_label("Farreach"));
     m_wiMenuControl = gtk_menu_new();
     g_object_ref_sink(m_wiMenuControl);
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(m_wiMenuBtnControl), m_wiMenuControl);
-    m_wiMenuShowView = AppendItem(m_wiMenuControl, "Show Full-Screen View", G_CALLBACK(OnMenuShowView), this);
-    AppendSeparator(m_wiMenuControl);
-    m_wiMenuReturn = AppendItem(m_wiMenuControl, GetReturnToMenuString(), G_CALLBACK(OnMenuReturn), this);
-    m_wiMenuQuit = AppendItem(m_wiMenuControl, GetQuitMenuString(), G_CALLBACK(OnMenuQuit), this);
+    m_wiMenuShowView = XAsMenuAppendItem(m_wiMenuControl, "Show Full-Screen View", G_CALLBACK(OnMenuShowView), this);
+    XAsMenuAppendSeparator(m_wiMenuControl);
+    m_wiMenuReturn = XAsMenuAppendItem(m_wiMenuControl, GetReturnToMenuString(), G_CALLBACK(OnMenuReturn), this);
+    m_wiMenuQuit = XAsMenuAppendItem(m_wiMenuControl, GetQuitMenuString(), G_CALLBACK(OnMenuQuit), this);
     return 0;
 }
 
@@ -320,7 +274,7 @@ void CAsSessionWindow::CreateColorListItems()
         g_object_unref(style);
         gtk_container_add(GTK_CONTAINER(item), label);
         gtk_widget_show(label);
-        Append(m_wiMenuAnnoColorList, item);
+        XAsMenuAppend(m_wiMenuAnnoColorList, item);
         g_signal_connect(item, "activate", G_CALLBACK(OnMenuSelectColor), this);
         m_wiAnnoColor[i] = item;
         m_lColor[i] = pixel;
@@ -363,12 +317,12 @@ int CAsSessionWindow::HandleMenuBtnControl()
     const int m = m_pSession->GetMeetingType();
     const bool annotating = m_pHooks && m_pHooks->GetAnnoState();
     if (m == kSupportMeeting) {
-        Sensitive(m_wiMenuAnnoReqRctrl, m_bAnnotationControl);
-        Visible(m_wiMenuRemoteUsers,
+        XAsSetSensitive(m_wiMenuAnnoReqRctrl, m_bAnnotationControl);
+        XAsSetVisible(m_wiMenuRemoteUsers,
                 m_bQkHostMode && m_pHooks && m_pHooks->GetQkRemoteControl() && m_pHooks->GetSharingUserCount() > 0);
         if (m_bQkHostMode || m_bQkCustomerMode)
-            Visible(m_wiMenuAnnoReqRctrl, true);
-        Sensitive(m_wiMenuAnnoColor, annotating);
+            XAsSetVisible(m_wiMenuAnnoReqRctrl, true);
+        XAsSetSensitive(m_wiMenuAnnoColor, annotating);
         EnableFileTransfer(m_bFileTransfer);
         if (m_bQkHostMode && m_wiMenuAnnoReqRctrl && m_wiQKAnnoList) {
             if (!m_bQkAnnoMenuAttached) {
@@ -377,23 +331,23 @@ int CAsSessionWindow::HandleMenuBtnControl()
                 gtk_menu_item_set_submenu(GTK_MENU_ITEM(m_wiMenuAnnoReqRctrl), m_wiQKAnnoList);
                 m_bQkAnnoMenuAttached = true;
             }
-            Visible(m_wiQKAnnoItemCSRandCustomer, !annotating);
-            Visible(m_wiQKAnnoItemCSROnly, !annotating);
-            Visible(m_wiQKAllowCustomer, annotating);
-            Visible(m_wiQKStopAnnotate, annotating);
+            XAsSetVisible(m_wiQKAnnoItemCSRandCustomer, !annotating);
+            XAsSetVisible(m_wiQKAnnoItemCSROnly, !annotating);
+            XAsSetVisible(m_wiQKAllowCustomer, annotating);
+            XAsSetVisible(m_wiQKStopAnnotate, annotating);
             if (annotating && m_bCSRorCustomer == 0) {
                 SetAllowCustomerCheck(true);
                 m_bAllowCustomerToAnno = 1;
             }
             if (m_bAllowMenuCSROnly) {
-                Sensitive(m_wiQKAnnoItemCSRandCustomer, true);
-                Sensitive(m_wiQKAnnoItemCSROnly, true);
+                XAsSetSensitive(m_wiQKAnnoItemCSRandCustomer, true);
+                XAsSetSensitive(m_wiQKAnnoItemCSROnly, true);
             } else if (annotating) {
-                Sensitive(m_wiQKAllowCustomer, false);
-                Sensitive(m_wiQKStopAnnotate, true);
+                XAsSetSensitive(m_wiQKAllowCustomer, false);
+                XAsSetSensitive(m_wiQKStopAnnotate, true);
             } else {
-                Sensitive(m_wiQKAnnoItemCSRandCustomer, true);
-                Sensitive(m_wiQKAnnoItemCSROnly, false);
+                XAsSetSensitive(m_wiQKAnnoItemCSRandCustomer, true);
+                XAsSetSensitive(m_wiQKAnnoItemCSROnly, false);
             }
         }
     } else {
@@ -401,15 +355,15 @@ int CAsSessionWindow::HandleMenuBtnControl()
             const int own = m_pHooks ? m_pHooks->GetRemoteControlStatus() : 0;
             gtk_label_set_text(GTK_LABEL(m_wiMenuReqRctrl_label),
                                own < kOwnControlHeld ? "Request Remote Control" : "Stop Remote Control");
-            Sensitive(m_wiMenuReqRctrl, m_bRemoteControl);
+            XAsSetSensitive(m_wiMenuReqRctrl, m_bRemoteControl);
         }
         if (m == 2)
-            Sensitive(m_wiMenuAnnoReqRctrl, m_bAnnotationControl);
-        Sensitive(m_wiMenuReturn, !annotating);
+            XAsSetSensitive(m_wiMenuAnnoReqRctrl, m_bAnnotationControl);
+        XAsSetSensitive(m_wiMenuReturn, !annotating);
     }
     if (!m_pHooks || m_pHooks->GetSupportAnnotation() != 1) {
-        Visible(m_wiMenuAnnoReqRctrl, false);
-        Visible(m_wiMenuAnnoColor, false);
+        XAsSetVisible(m_wiMenuAnnoReqRctrl, false);
+        XAsSetVisible(m_wiMenuAnnoColor, false);
     }
     return 0;
 }
@@ -435,49 +389,49 @@ void CAsSessionWindow::HandlePopupSharingMenu(GdkEventButton* bEvt)
 
 void CAsSessionWindow::DisableShareMenu()
 {
-    Sensitive(m_wiMenuBtnControl, false);
+    XAsSetSensitive(m_wiMenuBtnControl, false);
 }
 
 void CAsSessionWindow::EnableShareMenu()
 {
-    Sensitive(m_wiMenuBtnControl, true);
+    XAsSetSensitive(m_wiMenuBtnControl, true);
 }
 
 void CAsSessionWindow::EnableFileTransfer(int bEnable)
 {
     if (!m_pSession || m_pSession->GetMeetingType() != kSupportMeeting)
         return;
-    Visible(m_wiMenuFileTransfer, bEnable);
-    Visible(m_wiMenuFileTransferSeparator, bEnable);
+    XAsSetVisible(m_wiMenuFileTransfer, bEnable);
+    XAsSetVisible(m_wiMenuFileTransferSeparator, bEnable);
     m_bFileTransfer = bEnable;
 }
 
 void CAsSessionWindow::UpdateAppQuitMenu()
 {
-    SetLabel(m_wiMenuQuit, "Stop Co-browsing");
+    XAsSetItemLabel(m_wiMenuQuit, "Stop Co-browsing");
 }
 
 void CAsSessionWindow::UpdateAnnoRemoteControl(int status)
 {
     if (!m_wiMenuAnnoReqRctrl || !GTK_IS_LABEL(gtk_bin_get_child(GTK_BIN(m_wiMenuAnnoReqRctrl))))
         return;
-    Sensitive(m_wiMenuAnnoColor, status);
+    XAsSetSensitive(m_wiMenuAnnoColor, status);
     const int m = m_pSession ? m_pSession->GetMeetingType() : 0;
     if (status) {
         if (!(m == kSupportMeeting && m_bQkHostMode))
-            SetLabel(m_wiMenuAnnoReqRctrl, "Stop Annotating");
+            XAsSetItemLabel(m_wiMenuAnnoReqRctrl, "Stop Annotating");
         return;
     }
     if (m_pSession && m_pSession->IsOnCallSession()) {
-        SetLabel(m_wiMenuAnnoReqRctrl, "Annotate");
+        XAsSetItemLabel(m_wiMenuAnnoReqRctrl, "Annotate");
     } else if (m == kSupportMeeting) {
-        SetLabel(m_wiMenuAnnoReqRctrl, "Annotate");
-        Visible(m_wiQKAnnoItemCSRandCustomer, true);
-        Visible(m_wiQKAnnoItemCSROnly, true);
-        Visible(m_wiQKAllowCustomer, false);
-        Visible(m_wiQKStopAnnotate, false);
+        XAsSetItemLabel(m_wiMenuAnnoReqRctrl, "Annotate");
+        XAsSetVisible(m_wiQKAnnoItemCSRandCustomer, true);
+        XAsSetVisible(m_wiQKAnnoItemCSROnly, true);
+        XAsSetVisible(m_wiQKAllowCustomer, false);
+        XAsSetVisible(m_wiQKStopAnnotate, false);
     } else {
-        SetLabel(m_wiMenuAnnoReqRctrl, "Request Annotation");
+        XAsSetItemLabel(m_wiMenuAnnoReqRctrl, "Request Annotation");
     }
 }
 
@@ -771,7 +725,7 @@ void CAsSessionWindow::AddListItem(CXvRemoteAppList& list, GtkWidget* submenu, u
 {
     if (!submenu)
         return;
-    GtkWidget* item = Append(submenu, gtk_check_menu_item_new_with_label(pName ? pName : ""));
+    GtkWidget* item = XAsMenuAppend(submenu, gtk_check_menu_item_new_with_label(pName ? pName : ""));
     gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), active ? TRUE : FALSE);
     g_signal_connect(item, "toggled", toggled, this);
     list.Add(tagXvRemoteApp{item, id});

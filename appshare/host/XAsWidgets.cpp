@@ -146,4 +146,59 @@ gint gtk_color_label_expose(GtkWidget* widget, GdkEventExpose* event)
     return TRUE;
 }
 
+GtkWidget* XAsMenuAppend(GtkWidget* menu, GtkWidget* item)
+{
+    gtk_widget_show(item);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    return item;
+}
+
+GtkWidget* XAsMenuAppendItem(GtkWidget* menu, const char* label, GCallback activate, gpointer data)
+{
+    GtkWidget* item = XAsMenuAppend(menu, gtk_menu_item_new_with_label(label));
+    if (activate)
+        g_signal_connect(item, "activate", activate, data);
+    return item;
+}
+
+GtkWidget* XAsMenuAppendSeparator(GtkWidget* menu)
+{
+    GtkWidget* item = XAsMenuAppend(menu, gtk_menu_item_new());
+    gtk_widget_set_sensitive(item, FALSE);
+    return item;
+}
+
+void XAsSetItemLabel(GtkWidget* item, const char* text)
+{
+    GtkWidget* child = item ? gtk_bin_get_child(GTK_BIN(item)) : nullptr;
+    if (child && GTK_IS_LABEL(child))
+        gtk_label_set_text(GTK_LABEL(child), text);
+}
+
+void XAsSetSensitive(GtkWidget* w, bool b)
+{
+    if (w)
+        gtk_widget_set_sensitive(w, b ? TRUE : FALSE);
+}
+
+void XAsSetVisible(GtkWidget* w, bool b)
+{
+    if (!w)
+        return;
+    if (b)
+        gtk_widget_show(w);
+    else
+        gtk_widget_hide(w);
+}
+
+void XAsReleasePixmap(GdkPixmap*& pixmap, GdkBitmap*& mask)
+{
+    if (pixmap)
+        g_object_unref(pixmap);
+    if (mask)
+        g_object_unref(mask);
+    pixmap = nullptr;
+    mask = nullptr;
+}
+
 }  // namespace appshare

@@ -178,50 +178,6 @@ gboolean MsgBoxDeleteResponse(GtkWidget*, GdkEvent*, gpointer data)
     return FALSE;
 }
 
-GtkWidget* Append(GtkWidget* menu, GtkWidget* item)
-{
-    gtk_widget_show(item);
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
-    return item;
-}
-
-GtkWidget* AppendItem(GtkWidget* menu, const char* label, GCallback activate, gpointer data)
-{
-    GtkWidget* item = Append(menu, gtk_menu_item_new_with_label(label));
-    if (activate)
-        g_signal_connect(item, "activate", activate, data);
-    return item;
-}
-
-GtkWidget* AppendSeparator(GtkWidget* menu)
-{
-    GtkWidget* item = Append(menu, gtk_menu_item_new());
-    gtk_widget_set_sensitive(item, FALSE);
-    return item;
-}
-
-void SetLabel(GtkWidget* item, const char* text)
-{
-    GtkWidget* child = item ? gtk_bin_get_child(GTK_BIN(item)) : nullptr;
-    if (child && GTK_IS_LABEL(child))
-        gtk_label_set_text(GTK_LABEL(child), text);
-}
-
-void Sensitive(GtkWidget* w, bool b)
-{
-    if (w)
-        gtk_widget_set_sensitive(w, b ? TRUE : FALSE);
-}
-
-void Visible(GtkWidget* w, bool b)
-{
-    if (!w)
-        return;
-    if (b)
-        gtk_widget_show(w);
-    else
-        gtk_widget_hide(w);
-}
 
 }  // namespace
 
@@ -403,23 +359,23 @@ void CXhSessionWindow::CreateMenu(GtkWidget* box)
     m_wiMenuControl = gtk_menu_new();
     g_object_ref_sink(m_wiMenuControl);
     if (m != kSupportMeeting) {
-        m_wiMenuUsers = AppendItem(m_wiMenuControl, "Allow to Control Remotely", G_CALLBACK(OnXhMenuUsers), this);
+        m_wiMenuUsers = XAsMenuAppendItem(m_wiMenuControl, "Allow to Control Remotely", G_CALLBACK(OnXhMenuUsers), this);
         m_wiMenuUserList = gtk_menu_new();
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(m_wiMenuUsers), m_wiMenuUserList);
-        m_wiMenuAutoRctrl = Append(m_wiMenuControl, gtk_check_menu_item_new_with_label(
+        m_wiMenuAutoRctrl = XAsMenuAppend(m_wiMenuControl, gtk_check_menu_item_new_with_label(
                                                         "Accept Control Requests Automatically"));
         g_signal_connect(m_wiMenuAutoRctrl, "activate", G_CALLBACK(OnXhMenuAutoRCtrl), this);
         if (m_pSession && m_pSession->GetSupportAnnotation() == 1)
-            AppendSeparator(m_wiMenuControl);
+            XAsMenuAppendSeparator(m_wiMenuControl);
     }
-    m_wiMenuAnnoMode = AppendItem(m_wiMenuControl, "Annotate", G_CALLBACK(OnXhMenuAnnoMode), this);
+    m_wiMenuAnnoMode = XAsMenuAppendItem(m_wiMenuControl, "Annotate", G_CALLBACK(OnXhMenuAnnoMode), this);
     if (m != kSupportMeeting) {
-        m_wiMenuAnnoUsers = AppendItem(m_wiMenuControl, "Allow to Annotate", G_CALLBACK(OnXhMenuAnnoUsers), this);
+        m_wiMenuAnnoUsers = XAsMenuAppendItem(m_wiMenuControl, "Allow to Annotate", G_CALLBACK(OnXhMenuAnnoUsers), this);
         gtk_widget_set_sensitive(m_wiMenuAnnoUsers, FALSE);
         m_wiMenuAnnoUserList = gtk_menu_new();
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(m_wiMenuAnnoUsers), m_wiMenuAnnoUserList);
     }
-    m_wiMenuAnnoColors = AppendItem(m_wiMenuControl, "Annotation Color", nullptr, nullptr);
+    m_wiMenuAnnoColors = XAsMenuAppendItem(m_wiMenuControl, "Annotation Color", nullptr, nullptr);
     gtk_widget_set_sensitive(m_wiMenuAnnoColors, FALSE);
     m_wiMenuAnnoColorList = XAsHasRowMenus() ? gtk_hmenu_new() : gtk_menu_new();
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(m_wiMenuAnnoColors), m_wiMenuAnnoColorList);
@@ -431,36 +387,36 @@ void CXhSessionWindow::CreateMenu(GtkWidget* box)
         g_object_unref(style);
         gtk_widget_show(label);
         gtk_container_add(GTK_CONTAINER(item), label);
-        Append(m_wiMenuAnnoColorList, item);
+        XAsMenuAppend(m_wiMenuAnnoColorList, item);
         g_signal_connect(item, "activate", G_CALLBACK(OnXhMenuSelectColor), this);
         m_wiAnnoColor[i] = item;
     }
     if (m_iCurrentColorIndex == -1 && m_pSession)
         m_pSession->GetColorIndexFromConf(&m_iCurrentColorIndex);
-    AppendSeparator(m_wiMenuControl);
+    XAsMenuAppendSeparator(m_wiMenuControl);
     if (m == kSupportMeeting) {
-        m_wiMenuFileTransfer = AppendItem(m_wiMenuControl, "File Transfer", G_CALLBACK(OnXhMenuFileTransfer), this);
-        m_wiMenuFileTransferSeparator = AppendSeparator(m_wiMenuControl);
+        m_wiMenuFileTransfer = XAsMenuAppendItem(m_wiMenuControl, "File Transfer", G_CALLBACK(OnXhMenuFileTransfer), this);
+        m_wiMenuFileTransferSeparator = XAsMenuAppendSeparator(m_wiMenuControl);
     } else {
-        m_wiMenuPauseSharing = AppendItem(m_wiMenuControl, "Pause Sharing", G_CALLBACK(OnXhMenuPauseSharing), this);
-        m_wiMenuShowFullView = AppendItem(m_wiMenuControl, "Show Full-Screen View for Attendees",
+        m_wiMenuPauseSharing = XAsMenuAppendItem(m_wiMenuControl, "Pause Sharing", G_CALLBACK(OnXhMenuPauseSharing), this);
+        m_wiMenuShowFullView = XAsMenuAppendItem(m_wiMenuControl, "Show Full-Screen View for Attendees",
                                           G_CALLBACK(OnXhMenuShowFullView), this);
-        m_wiMenuRestoreView = AppendItem(m_wiMenuControl, "Restore View for Attendees",
+        m_wiMenuRestoreView = XAsMenuAppendItem(m_wiMenuControl, "Restore View for Attendees",
                                          G_CALLBACK(OnXhMenuRestoreView), this);
-        AppendSeparator(m_wiMenuControl);
-        m_wiMenuReturn = AppendItem(m_wiMenuControl, GetReturnToMenuString(), G_CALLBACK(OnXhMenuReturn), this);
+        XAsMenuAppendSeparator(m_wiMenuControl);
+        m_wiMenuReturn = XAsMenuAppendItem(m_wiMenuControl, GetReturnToMenuString(), G_CALLBACK(OnXhMenuReturn), this);
     }
-    m_wiMenuQuit = AppendItem(m_wiMenuControl, GetQuitMenuString(), G_CALLBACK(OnXhMenuQuit), this);
+    m_wiMenuQuit = XAsMenuAppendItem(m_wiMenuControl, GetQuitMenuString(), G_CALLBACK(OnXhMenuQuit), this);
     if (m == kSupportMeeting) {
         m_wiQKAnnoList = gtk_menu_new();
         g_object_ref_sink(m_wiQKAnnoList);
-        m_wiQKAllowCustomer = Append(m_wiQKAnnoList, gtk_check_menu_item_new_with_label("Allow customer to annotate"));
+        m_wiQKAllowCustomer = XAsMenuAppend(m_wiQKAnnoList, gtk_check_menu_item_new_with_label("Allow customer to annotate"));
         gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(m_wiQKAllowCustomer), TRUE);
         gtk_widget_set_sensitive(m_wiQKAllowCustomer, FALSE);
-        m_wiQKStopAnnotate = AppendItem(m_wiQKAnnoList, "Stop Annotating", G_CALLBACK(OnXhMenuAnnoMode), this);
+        m_wiQKStopAnnotate = XAsMenuAppendItem(m_wiQKAnnoList, "Stop Annotating", G_CALLBACK(OnXhMenuAnnoMode), this);
         m_wiQKAnnoItemCSRandCustomer =
-            AppendItem(m_wiQKAnnoList, "Start Annotation for CSRs and Customers", G_CALLBACK(OnXhMenuAnnoMode), this);
-        m_wiQKAnnoItemCSROnly = AppendItem(m_wiQKAnnoList, "Start Annotation for CSRs only", nullptr, nullptr);
+            XAsMenuAppendItem(m_wiQKAnnoList, "Start Annotation for CSRs and Customers", G_CALLBACK(OnXhMenuAnnoMode), this);
+        m_wiQKAnnoItemCSROnly = XAsMenuAppendItem(m_wiQKAnnoList, "Start Annotation for CSRs only", nullptr, nullptr);
         gtk_widget_set_sensitive(m_wiQKAnnoItemCSROnly, FALSE);
     }
 }
@@ -490,12 +446,7 @@ int CXhSessionWindow::Hide()
 int CXhSessionWindow::Destroy()
 {
     Hide();
-    if (shareIcon)
-        g_object_unref(shareIcon);
-    if (shareIconMask)
-        g_object_unref(shareIconMask);
-    shareIcon = nullptr;
-    shareIconMask = nullptr;
+    XAsReleasePixmap(shareIcon, shareIconMask);
     if (m_wiShellAnno)
         DestroyAnnoMenu();
     m_pPromptMessageTimeout.reset();
@@ -607,26 +558,26 @@ void CXhSessionWindow::OnIdle()
 
 void CXhSessionWindow::UpdateAppQuitMenu()
 {
-    SetLabel(m_wiMenuQuit, "Stop Co-browsing");
+    XAsSetItemLabel(m_wiMenuQuit, "Stop Co-browsing");
 }
 
 void CXhSessionWindow::EnableFileTransfer(int enable)
 {
     if (!InSupportEdition())
         return;
-    Visible(m_wiMenuFileTransfer, enable);
-    Visible(m_wiMenuFileTransferSeparator, enable);
+    XAsSetVisible(m_wiMenuFileTransfer, enable);
+    XAsSetVisible(m_wiMenuFileTransferSeparator, enable);
     m_bEnableFileTransfer = enable;
 }
 
 void CXhSessionWindow::DisableShareMenu()
 {
-    Sensitive(m_wiMenuBtnControl, false);
+    XAsSetSensitive(m_wiMenuBtnControl, false);
 }
 
 void CXhSessionWindow::EnableShareMenu()
 {
-    Sensitive(m_wiMenuBtnControl, true);
+    XAsSetSensitive(m_wiMenuBtnControl, true);
 }
 
 int CXhSessionWindow::GetUserCount()
@@ -665,16 +616,16 @@ int CXhSessionWindow::HandleMenuBtnControl()
                 gtk_menu_item_set_submenu(GTK_MENU_ITEM(m_wiMenuAnnoMode), m_wiQKAnnoList);
                 m_bQkAnnoMenuAttached = true;
             }
-            Visible(m_wiQKAnnoItemCSRandCustomer, !annotating);
-            Visible(m_wiQKAnnoItemCSROnly, !annotating);
-            Visible(m_wiQKAllowCustomer, annotating);
-            Visible(m_wiQKStopAnnotate, annotating);
+            XAsSetVisible(m_wiQKAnnoItemCSRandCustomer, !annotating);
+            XAsSetVisible(m_wiQKAnnoItemCSROnly, !annotating);
+            XAsSetVisible(m_wiQKAllowCustomer, annotating);
+            XAsSetVisible(m_wiQKStopAnnotate, annotating);
         }
         if (annotating) {
-            Sensitive(m_wiMenuAnnoColors, true);
+            XAsSetSensitive(m_wiMenuAnnoColors, true);
         } else {
-            Sensitive(m_wiMenuAnnoColors, false);
-            SetLabel(m_wiMenuAnnoMode, "Annotate");
+            XAsSetSensitive(m_wiMenuAnnoColors, false);
+            XAsSetItemLabel(m_wiMenuAnnoMode, "Annotate");
         }
         EnableFileTransfer(m_bEnableFileTransfer);
     } else {
@@ -684,31 +635,31 @@ int CXhSessionWindow::HandleMenuBtnControl()
         const bool paused = b_flagPause == 0;
         if (m == kMeetingType6)
             m_bRemoteControl = remote >= 1;
-        Visible(m_wiMenuUsers, m_bRemoteControl && remote >= 1);
-        Visible(m_wiMenuAutoRctrl, m_bRemoteControl);
-        Visible(m_wiMenuAnnoUsers, users > 0);
+        XAsSetVisible(m_wiMenuUsers, m_bRemoteControl && remote >= 1);
+        XAsSetVisible(m_wiMenuAutoRctrl, m_bRemoteControl);
+        XAsSetVisible(m_wiMenuAnnoUsers, users > 0);
         if (annotating) {
-            Sensitive(m_wiMenuUsers, false);
-            Sensitive(m_wiMenuAutoRctrl, false);
-            Sensitive(m_wiMenuAnnoUsers, true);
-            Sensitive(m_wiMenuAnnoColors, true);
-            Sensitive(m_wiMenuPauseSharing, false);
-            Sensitive(m_wiMenuReturn, false);
+            XAsSetSensitive(m_wiMenuUsers, false);
+            XAsSetSensitive(m_wiMenuAutoRctrl, false);
+            XAsSetSensitive(m_wiMenuAnnoUsers, true);
+            XAsSetSensitive(m_wiMenuAnnoColors, true);
+            XAsSetSensitive(m_wiMenuPauseSharing, false);
+            XAsSetSensitive(m_wiMenuReturn, false);
         } else {
-            Sensitive(m_wiMenuUsers, shared > 0 && !paused);
-            Sensitive(m_wiMenuAutoRctrl, shared >= 1);
-            Sensitive(m_wiMenuAnnoMode, shared >= 1 && !paused);
-            Sensitive(m_wiMenuAnnoUsers, false);
-            Sensitive(m_wiMenuAnnoColors, false);
-            Sensitive(m_wiMenuPauseSharing, true);
-            Sensitive(m_wiMenuReturn, true);
+            XAsSetSensitive(m_wiMenuUsers, shared > 0 && !paused);
+            XAsSetSensitive(m_wiMenuAutoRctrl, shared >= 1);
+            XAsSetSensitive(m_wiMenuAnnoMode, shared >= 1 && !paused);
+            XAsSetSensitive(m_wiMenuAnnoUsers, false);
+            XAsSetSensitive(m_wiMenuAnnoColors, false);
+            XAsSetSensitive(m_wiMenuPauseSharing, true);
+            XAsSetSensitive(m_wiMenuReturn, true);
         }
     }
     if (m_pSession->GetSupportAnnotation() != 1) {
         XTorvaSessionTrace(" don't support AS annotation");
-        Visible(m_wiMenuAnnoMode, false);
-        Visible(m_wiMenuAnnoUsers, false);
-        Visible(m_wiMenuAnnoColors, false);
+        XAsSetVisible(m_wiMenuAnnoMode, false);
+        XAsSetVisible(m_wiMenuAnnoUsers, false);
+        XAsSetVisible(m_wiMenuAnnoColors, false);
     }
     return 0;
 }
@@ -763,16 +714,16 @@ void CXhSessionWindow::CreateAnnoMenu(int)
     g_signal_connect(m_wiMenuAnnoBtnControl, "button_press_event", G_CALLBACK(OnXhClickAnnoBtnControl), this);
     if (InSupportEdition()) {
         if (m_bQKHost != 1)
-            SetLabel(m_wiMenuAnnoMode, "Stop Annotating");
+            XAsSetItemLabel(m_wiMenuAnnoMode, "Stop Annotating");
     } else {
-        SetLabel(m_wiMenuAnnoMode, "Stop Annotating");
-        Sensitive(m_wiMenuUsers, false);
-        Sensitive(m_wiMenuAutoRctrl, false);
-        Sensitive(m_wiMenuAnnoUsers, true);
-        Sensitive(m_wiMenuPauseSharing, false);
-        Sensitive(m_wiMenuReturn, false);
+        XAsSetItemLabel(m_wiMenuAnnoMode, "Stop Annotating");
+        XAsSetSensitive(m_wiMenuUsers, false);
+        XAsSetSensitive(m_wiMenuAutoRctrl, false);
+        XAsSetSensitive(m_wiMenuAnnoUsers, true);
+        XAsSetSensitive(m_wiMenuPauseSharing, false);
+        XAsSetSensitive(m_wiMenuReturn, false);
     }
-    Sensitive(m_wiMenuAnnoColors, true);
+    XAsSetSensitive(m_wiMenuAnnoColors, true);
     gtk_widget_show_all(m_wiShellAnno);
     gint x = 0, y = 0, w = 0, h = 0;
     gtk_window_get_position(GTK_WINDOW(m_wiShellAnno), &x, &y);
@@ -789,9 +740,9 @@ void CXhSessionWindow::DestroyAnnoMenu()
         return;
     gtk_widget_hide(m_wiShellAnno);
     if (!InSupportEdition()) {
-        SetLabel(m_wiMenuAnnoMode, "Annotation");
-        Sensitive(m_wiMenuAnnoUsers, false);
-        Sensitive(m_wiMenuAnnoColors, false);
+        XAsSetItemLabel(m_wiMenuAnnoMode, "Annotation");
+        XAsSetSensitive(m_wiMenuAnnoUsers, false);
+        XAsSetSensitive(m_wiMenuAnnoColors, false);
     }
     gtk_widget_destroy(m_wiShellAnno);
     m_wiShellAnno = m_wiMenuBarAnno = m_wiMenuAnnoBtnControl = nullptr;
@@ -850,7 +801,7 @@ void CXhSessionWindow::UpdateUserList(uint32_t id, const char* name, int bCtrl)
 {
     if (!m_wiMenuUserList || !name)
         return;
-    GtkWidget* item = Append(m_wiMenuUserList, gtk_check_menu_item_new_with_label(ValidName(name).c_str()));
+    GtkWidget* item = XAsMenuAppend(m_wiMenuUserList, gtk_check_menu_item_new_with_label(ValidName(name).c_str()));
     gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), bCtrl ? TRUE : FALSE);
     g_signal_connect(item, "toggled", G_CALLBACK(OnXhMenuShareControlWithUser), this);
     m_userList.Add(tagXhUserInfoStruct{item, id});
@@ -928,7 +879,7 @@ void CXhSessionWindow::UpdateAnnoUserList(uint32_t id, const char* name, int bCt
 {
     if (!m_wiMenuAnnoUserList || !name || (id && m_pSession->IsMobileClient(id) == 1))
         return;
-    GtkWidget* item = Append(m_wiMenuAnnoUserList, gtk_check_menu_item_new_with_label(ValidName(name).c_str()));
+    GtkWidget* item = XAsMenuAppend(m_wiMenuAnnoUserList, gtk_check_menu_item_new_with_label(ValidName(name).c_str()));
     gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), bCtrl ? TRUE : FALSE);
     g_signal_connect(item, "toggled", G_CALLBACK(OnXhMenuShareAnnoControlWithUser), this);
     m_userList.Add(tagXhUserInfoStruct{item, id});
@@ -1225,8 +1176,8 @@ void CXhSessionWindow::OnPauseSharing()
     if (!m_pSession)
         return;
     b_flagPause = b_flagPause == 1 ? 0 : 1;
-    SetLabel(m_wiMenuPauseSharing, b_flagPause ? "Pause Sharing" : "Resume Sharing");
-    Visible(m_wiMenuPauseSharing, true);
+    XAsSetItemLabel(m_wiMenuPauseSharing, b_flagPause ? "Pause Sharing" : "Resume Sharing");
+    XAsSetVisible(m_wiMenuPauseSharing, true);
     m_pSession->OnPauseSharing(b_flagPause ? 0 : 1);
 }
 
@@ -1271,8 +1222,8 @@ void CXhSessionWindow::OnApplicationUnshared(Window app)
 
 void CXhSessionWindow::SetButtonState(int shared)
 {
-    Sensitive(m_wiAppShareButton, shared == 0);
-    Sensitive(m_wiAppUnshareButton, shared != 0);
+    XAsSetSensitive(m_wiAppShareButton, shared == 0);
+    XAsSetSensitive(m_wiAppUnshareButton, shared != 0);
 }
 
 void CXhSessionWindow::XhUnshareApplication()
