@@ -3,7 +3,7 @@
 
 #include "appshare/host/XAsPictures.h"
 #include "appshare/host/XAsWidgets.h"
-#include "appshare/host/XhSessionWindow.h"
+#include "appshare/host/XhSessionWindowGtk.h"
 #include "appshare/viewer/AsTrace.h"
 
 namespace appshare {

@@ -1,5 +1,5 @@
 // The presenter's sharing window.
-#include "appshare/host/XhSessionWindow.h"
+#include "appshare/host/XhSessionWindowGtk.h"
 
 #include "appshare/host/XASListView.h"
 #include "appshare/host/XAsPictures.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "appshare/host/XASListView.h"
-#include "appshare/host/XhSessionWindow.h"
+#include "appshare/host/XhSessionWindowGtk.h"
 #include "appshare/viewer/AsTrace.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 #include "player/framework/tests/GtkTestSupport.h"
