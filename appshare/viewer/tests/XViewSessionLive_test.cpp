@@ -467,15 +467,25 @@ TEST_F(LiveViewer, TheMainBufferGoesCipheredWithoutClearFallback)
     std::free(plain);
     EXPECT_EQ(Lines{"pointer 18 10 20"}, decoded);
 
-    // The module missing: nothing of the main buffer goes in clear.
-    cipher.SetModulePath("/nonexistent/librivirova_jni.so");
+    // Another viewer whose module is missing: the cipher is off, and
+    // nothing of the main buffer goes in clear; the buffer is emptied.
+    v = Live(1);
+    ASSERT_NE(nullptr, v);
+    session->GetCipher().SetModulePath("/nonexistent/librivirova_jni.so");
+    session->SetAESKey(const_cast<unsigned char*>(key));
+    session->SetAESFlag(1);
+    EXPECT_EQ(0, session->GetAESFlag());
+    EXPECT_TRUE(session->GetCipher().IsMissing());
+    TSAPI_PointDeviceEvent(&v->tsAsce, 0x12, 10, 20);
+    arm.sent.clear();
+    session->FlushTShareBuffers();
+    EXPECT_TRUE(arm.sent.empty());
+    EXPECT_EQ(0u, v->tsAsce.g_commDataSize);
+    // Turned off on purpose, the buffer goes whole in clear.
     session->SetAESFlag(0);
-    CXViewSession other(nullptr, XmDesktopSharingSession, 1);
-    other.GetCipher().SetModulePath("/nonexistent/librivirova_jni.so");
-    other.SetAESKey(const_cast<unsigned char*>(key));
-    other.SetAESFlag(1);
-    EXPECT_EQ(0, other.GetAESFlag());
-    EXPECT_TRUE(other.GetCipher().IsMissing());
+    TSAPI_PointDeviceEvent(&v->tsAsce, 0x12, 10, 20);
+    session->FlushTShareBuffers();
+    EXPECT_EQ(1u, arm.sent.size());
 }
 
 // xdotool's pointer and Caps Lock in the shown view while control and
