@@ -42,10 +42,12 @@ const char* CXHostSession::UserName(uint32_t userId, char* buffer, size_t size)
     return user && user->GetName() ? buffer : nullptr;
 }
 
-void CXHostSession::OnUserRequestRemoteControl(uint32_t userId)
+void CXHostSession::OnUserRequestRemoteControl(CXhUser* pUser)
 {
-    char name[1024];
-    const char* who = UserName(userId, name, sizeof name);
+    if (!pUser)
+        return;
+    const uint32_t userId = pUser->GetId();
+    const char* who = pUser->GetName();
     if (GetMeetingType() == kSupportMeetingType) {
         char text[1100];
         std::snprintf(text, sizeof text, "Attendee: %s requests remote control", who ? who : "");
@@ -58,17 +60,16 @@ void CXHostSession::OnUserRequestRemoteControl(uint32_t userId)
         m_pSessionWin->HandleResponseAttendeeRemoteControlWindow(userId, who ? who : "");
 }
 
-void CXHostSession::OnUserTookRemoteControl(uint32_t userId)
+void CXHostSession::OnUserTookRemoteControl(CXhUser* pUser)
 {
-    char name[1024];
-    const char* who = UserName(userId, name, sizeof name);
+    const char* who = pUser ? pUser->GetName() : nullptr;
     char text[1100];
     std::snprintf(text, sizeof text, "User %s just took the remote control", who ? who : "???");
     Beep();
     PromptMessage(text, kPromptMs);
 }
 
-void CXHostSession::ApproveControlWithUser(unsigned long id)
+void CXHostSession::ApproveControlWithUser(uint32_t id)
 {
     if (GetMeetingType() == kSupportMeetingType || !m_nRequestAttendeeId || !m_pXhAsce)
         return;
@@ -80,7 +81,7 @@ void CXHostSession::ApproveControlWithUser(unsigned long id)
     m_nRequestAttendeeId = 0;
 }
 
-void CXHostSession::DeclineControlWithUser(unsigned long id)
+void CXHostSession::DeclineControlWithUser(uint32_t id)
 {
     if (GetMeetingType() == kSupportMeetingType || !m_pXhAsce)
         return;
@@ -90,7 +91,7 @@ void CXHostSession::DeclineControlWithUser(unsigned long id)
     m_nRequestAttendeeId = 0;
 }
 
-void CXHostSession::StartAutoPromptMsg(unsigned long id)
+void CXHostSession::StartAutoPromptMsg(uint32_t id)
 {
     if (GetMeetingType() == kSupportMeetingType || !m_pSessionWin)
         return;
@@ -99,7 +100,7 @@ void CXHostSession::StartAutoPromptMsg(unsigned long id)
     m_pSessionWin->HandleRightRemoteControlCallbackButton();
 }
 
-void CXHostSession::ShareControlWithUser(unsigned long id)
+void CXHostSession::ShareControlWithUser(uint32_t id)
 {
     if (GetMeetingType() == kSupportMeetingType)
         SendEvent(XmeRemoteControlGranted, int32_t(GetNodeIdByUserId(uint32_t(id))));
@@ -109,7 +110,7 @@ void CXHostSession::ShareControlWithUser(unsigned long id)
     m_pXhAsce->ShareControlWithUser(uint32_t(id));
 }
 
-void CXHostSession::UnshareControlWithUser(unsigned long id)
+void CXHostSession::UnshareControlWithUser(uint32_t id)
 {
     if (!m_pXhAsce)
         return;
@@ -290,7 +291,7 @@ int CXHostSession::HandleRemoteMouseButtonPress()
 {
     if (m_bAnnoMode) {
         if (m_pSessionWin) {
-            const tagXhAnnoShellSizeStruct* shell = m_pSessionWin->GetAnnoShellSize();
+            const XhAnnoShellSize* shell = m_pSessionWin->GetAnnoShellSize();
             if (shell && m_nRemoteCtrlPointerPosX >= shell->x && m_nRemoteCtrlPointerPosX <= shell->x + shell->width &&
                 m_nRemoteCtrlPointerPosY >= shell->y && m_nRemoteCtrlPointerPosY <= shell->y + shell->height) {
                 XTorvaSessionTrace("HandleRemoteMouseButtonPress,disable annotation menu");
@@ -305,12 +306,12 @@ int CXHostSession::HandleRemoteMouseButtonPress()
     return 1;
 }
 
-int CXHostSession::GetRemoteControlPrivilege(int privilege)
+int CXHostSession::GetRemoteControlPrivilege(uint32_t privilege)
 {
     switch (GetSessionType()) {
-    case XmDesktopSharingSession: return privilege & 4;
-    case XmApplicationSharingBroviaSession: return privilege & 8;
-    case XmApplicationSharingSession: return privilege & 2;
+    case XmDesktopSharingSession: return int(privilege & 4);
+    case XmApplicationSharingBroviaSession: return int(privilege & 8);
+    case XmApplicationSharingSession: return int(privilege & 2);
     default: return 1;
     }
 }
@@ -346,69 +347,71 @@ int CXHostSession::IsHandleAttendeeAnnoRemoteContrl()
     return m_pSessionWin ? int(m_pSessionWin->GetCurrentAttendeeRemoteControlStatus()) : 1;
 }
 
-void CXHostSession::OnUserRequestAnnoRemoteControl(uint32_t userId)
+void CXHostSession::OnUserRequestAnnoRemoteControl(CXhUser* pUser)
 {
+    if (!pUser)
+        return;
+    const uint32_t userId = pUser->GetId();
     if (IsOnCallSession()) {
         UnshareControlWithUser(userId);
         OnAnnoMode(1);
         ShareAnnoControlWithUser(userId);
     } else if (GetMeetingType() != kSupportMeetingType && m_pSessionWin) {
-        char name[1024];
-        const char* who = UserName(userId, name, sizeof name);
+        const char* who = pUser->GetName();
         Beep();
         m_pSessionWin->HandleResponseAttendeeAnnoControlWindow(userId, who ? who : "");
         m_pSessionWin->CreateAnnoTimer(2000);
         return;
     } else {
         OnAnnoMode(1);
-        ShareAnnoQkControlWithUser(userId);
+        ShareAnnoQkControlWithUser();
     }
     if (m_pSessionWin)
         m_pSessionWin->SetAnnoAllCtrlMenu();
 }
 
-void CXHostSession::AddCurrentRequestAnnoAttendeeId(unsigned long id)
+void CXHostSession::AddCurrentRequestAnnoAttendeeId(uint32_t id)
 {
     if (GetMeetingType() != kSupportMeetingType && m_pSessionWin)
         m_pSessionWin->AddCurrentRequestAnnoAttendeeId(id);
 }
 
-void CXHostSession::ApproveAnnoControlWithUser(unsigned long)
+// Both answers go to every user waiting at the window, which empties its
+// list once it has the presenter's answer.
+void CXHostSession::ApproveAnnoControlWithUser(uint32_t)
 {
     if (GetMeetingType() == kSupportMeetingType || !m_pSessionWin || !m_pXhAsce)
         return;
-    CXhUserIdList& waiting = m_pSessionWin->GetRequestAnnoUserList();
+    const CXhAnnoRequestUserList& waiting = m_pSessionWin->GetAnnoRequests();
     if (waiting.GetCount() < 1)
         return;
-    std::vector<unsigned long> users(waiting.GetData(), waiting.GetData() + waiting.GetCount());
+    const std::vector<unsigned long> users(waiting.GetData(), waiting.GetData() + waiting.GetCount());
     for (unsigned long user : users) {
         m_nRequestAttendeeId = uint32_t(user);
         TSAPI_ControlCommand(&m_pXhAsce->GetTsAsce(), kCmdAnnotationAnswer, kAnswerYes, 0);
         FlushTSharePduBufferP0();
-        ShareAnnoControlWithUser(user);
+        ShareAnnoControlWithUser(uint32_t(user));
         FlushTSharePduBufferP0();
     }
-    waiting.RemoveAll();
     m_nRequestAttendeeId = 0;
 }
 
-void CXHostSession::DeclineAnnoControlWithUser(unsigned long)
+void CXHostSession::DeclineAnnoControlWithUser(uint32_t)
 {
     if (GetMeetingType() == kSupportMeetingType || !m_pSessionWin || !m_pXhAsce)
         return;
-    CXhUserIdList& waiting = m_pSessionWin->GetRequestAnnoUserList();
+    const CXhAnnoRequestUserList& waiting = m_pSessionWin->GetAnnoRequests();
     const uint32_t previous = m_nRequestAttendeeId;
-    std::vector<unsigned long> users(waiting.GetData(), waiting.GetData() + waiting.GetCount());
+    const std::vector<unsigned long> users(waiting.GetData(), waiting.GetData() + waiting.GetCount());
     for (unsigned long user : users) {
         m_nRequestAttendeeId = uint32_t(user);
         TSAPI_ControlCommand(&m_pXhAsce->GetTsAsce(), kCmdAnnotationAnswer, kAnswerNo, 0);
         FlushTSharePduBufferP0();
     }
-    waiting.RemoveAll();
     m_nRequestAttendeeId = previous;
 }
 
-void CXHostSession::ShareAnnoControlWithUser(unsigned long id)
+void CXHostSession::ShareAnnoControlWithUser(uint32_t id)
 {
     if (!m_pXhAsce)
         return;
@@ -417,19 +420,19 @@ void CXHostSession::ShareAnnoControlWithUser(unsigned long id)
     m_pXhAsce->ShareAnnoControlWithUser(uint32_t(id));
 }
 
-void CXHostSession::UnshareAnnoControlWithUser(unsigned long id)
+void CXHostSession::UnshareAnnoControlWithUser(uint32_t id)
 {
     if (m_pXhAsce)
         m_pXhAsce->UnshareAnnoControlWithUser(uint32_t(id));
 }
 
-void CXHostSession::ShareAnnoQkControlWithUser(unsigned long)
+void CXHostSession::ShareAnnoQkControlWithUser()
 {
     if (m_pXhAsce)
         m_pXhAsce->ShareAnnoQkControlWithUser();
 }
 
-void CXHostSession::DisableAnnoRemoteCtrl(unsigned long id)
+void CXHostSession::DisableAnnoRemoteCtrl(uint32_t id)
 {
     if (m_pSessionWin)
         m_pSessionWin->DisableAnnoRemoteCtrl(id);
@@ -513,7 +516,7 @@ void CXHostSession::DoShareAnnotation(Window window)
     if (m_pSessionWin)
         m_pSessionWin->CheckPopupWindow();
     if (XhIsApplicationSessionType(GetSessionType()) && m_nShareMethod == 1)
-        m_pXhAsce->ShareConnection(XR_CLIENT_ID(window), 0, 0);
+        m_pXhAsce->ShareConnection(XS_CLIENT_ID(window), 0, 0);
     else
         AckShareConnection(0);
 }
@@ -569,7 +572,7 @@ void CXHostSession::UnShareAnnotation()
     }
     UnGrabPointer();
     if (XhIsApplicationSessionType(GetSessionType()))
-        m_pXhAsce->UnshareConnection(XR_CLIENT_ID(m_annowin));
+        m_pXhAsce->UnshareConnection(XS_CLIENT_ID(m_annowin));
     m_annowin = 0;
 }
 
@@ -652,6 +655,18 @@ void CXHostSession::HilightAnnotation(unsigned long shareID, void* pen, unsigned
     const auto* tsPen = static_cast<const uint8_t*>(pen);
     XASPen copy{tsPen[0], tsPen[1], tsPen[2], tsPen[3], tsPen[4]};
     m_pXAnnoContainer->HilightAnnotation(shareID, &copy, count, static_cast<const XASPoint*>(points));
+}
+
+void CXHostSession::HilightAnnotation(uint32_t shareID, const TSPen& pen, uint16_t pointCount,
+                                      const TSPoint16* pointList)
+{
+    if (!m_bAnnoMode || !m_pXAnnoContainer)
+        return;
+    XASPen copy{pen.style, pen.width, pen.color.c1, pen.color.c2, pen.color.c3};
+    std::vector<XASPoint> points(pointList ? pointCount : 0);
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i] = XASPoint{pointList[i].x, pointList[i].y};
+    m_pXAnnoContainer->HilightAnnotation(shareID, &copy, uint16_t(points.size()), points.data());
 }
 
 void CXHostSession::RefleshDocview()

@@ -40,7 +40,12 @@ constexpr int kAesIvLength = 16;
 constexpr int kCryptoAesMode = 512;
 
 char m_sQKAppWindowTitle[256] = "Share Application";
-PFN_XH_CREATE_SESSION_WINDOW g_pfnCreateWindow = nullptr;
+IXhSessionWindow* MakePresenterWindow(CXHostSession* pSession)
+{
+    return new CXhSessionWindow(pSession);
+}
+
+PFN_XH_CREATE_SESSION_WINDOW g_pfnCreateWindow = MakePresenterWindow;
 
 uint32_t LoadLE32(const uint8_t* p)
 {
@@ -637,9 +642,9 @@ uint32_t CXHostSession::GetNodeIdByUserId(uint32_t userId)
     return m_pArmClient ? m_pArmClient->GetNodeIdByUserId(userId) : 0;
 }
 
-bool CXHostSession::IsMobileClient(uint32_t userId)
+int CXHostSession::IsMobileClient(uint32_t userId)
 {
-    return m_pArmClient && m_pArmClient->IsMobileClient(userId);
+    return m_pArmClient && m_pArmClient->IsMobileClient(userId) ? 1 : 0;
 }
 
 void CXHostSession::SetQkHostMode(int status)

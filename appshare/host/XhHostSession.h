@@ -15,6 +15,7 @@
 #include "appshare/host/XhAsce.h"
 #include "appshare/host/XhConnection.h"
 #include "appshare/host/XhSessionWindow.h"
+#include "appshare/host/XhSessionWindowGtk.h"
 #include "appshare/viewer/AsArmClient.h"
 #include "appshare/viewer/XAsPresenting.h"
 #include "appshare/viewer/XAsSession.h"
@@ -89,7 +90,8 @@ class CXHostSession : public CXAsSession,
                       public IXhAsceSession,
                       public IXhSamplerSession,
                       public IXhAnnoPresenter,
-                      public IXAsPresentingSession {
+                      public IXAsPresentingSession,
+                      public IXhHostSessionUI {
 public:
     // dpy: the display that is shared (null: the default GDK display).
     CXHostSession(void* wiParent, int nType, int meetingType, Display* dpy = nullptr);
@@ -112,6 +114,8 @@ public:
     int GetCurrentColorIndex() override;
     void OnAnnoSetColor(int index) override;
     void HilightAnnotation(unsigned long shareID, void* pen, unsigned short count, void* points) override;
+    // A viewer's stroke, from the engine, to the helper.
+    void HilightAnnotation(uint32_t shareID, const TSPen& pen, uint16_t pointCount, const TSPoint16* pointList) override;
     void AnnotationMapOver() override;
     XImage* GetAnnoImage() override { return m_pAnnotationImage; }
     int GetWholeImageforAnno() override;
@@ -137,6 +141,8 @@ public:
     Display* GetTimerDisplay() override { return m_pDisplay; }
     Display* GetXDisplay() override { return m_pDisplay; }
     int IsOnCallSession() override { return CXAsSession::IsOnCallSession(); }
+    int GetSessionType() override { return CXAsSession::GetSessionType(); }
+    int GetMeetingType() override { return CXAsSession::GetMeetingType(); }
     int IsRemoteAccessSession() override { return CXAsSession::IsRemoteAccessSession(); }
     int Enroll(const char* lpszSvrAddr, const char* lpszNodeName, uint32_t nodeId, uint32_t confHandle,
                uint32_t sessionHandle) override;
@@ -155,12 +161,12 @@ public:
     void OnIncompatibleXRelayVersion() override;
     void OnSwitchToExt();
     void OnSwitchToSS() override;
-    void ChangeColorMode(int colormode);
+    void ChangeColorMode(uint32_t colormode) override;
     void OnSwitchToStandardColor();
     void OnSwitchTo256Color();
     void OnSwitchToTrueColor();
     bool IsCompatibleXServerVersion();
-    bool IsExtensionLoaded();
+    int IsExtensionLoaded() override;
     void SetShareMethod(int) {}
     void ShareImage();
     void GetWholeScrSmpImage() override;
@@ -177,7 +183,7 @@ public:
 
     // The life of the session.
     void DestroyMyself() override { m_nDestroyMyself = 1; }
-    int DestroySession();
+    int DestroySession() override;
     void UserJoinIndication(uint32_t id) override;
     void ClearTShareCacheIndication() override;
     int32_t GetArmBufferLength() override;
@@ -190,25 +196,29 @@ public:
     void ResetKeyframeAll() override;
     void RefreshScreen();
     void Beep();
-    CXhUserMgr* GetUserMgr();
-    uint32_t GetNodeIdByUserId(uint32_t userId);
-    bool IsMobileClient(uint32_t userId);
+    CXhUserMgr* GetUserMgr() override;
+    uint32_t GetNodeIdByUserId(uint32_t userId) override;
+    int IsMobileClient(uint32_t userId) override;
     int GetDispWidth() const { return m_dispwidth; }
     int GetDispHeight() const { return m_dispheight; }
     tagXPalette* Get256ColorPalette() override { return &m_256ColorPalette; }
     void SetXServerVersion(int v) override { m_nXServerVersion = v; }
-    int IsAutoRemoteControl() const { return m_bAutoRCtrl; }
-    void EnableAutoRemoteControl(int b) { m_bAutoRCtrl = b; }
-    int GetSupportAnnotation() const { return m_bSupportAnnotation; }
+    int IsAutoRemoteControl() override { return m_bAutoRCtrl; }
+    void EnableAutoRemoteControl(int b) override { m_bAutoRCtrl = b; }
+    int GetSupportAnnotation() override { return m_bSupportAnnotation; }
     void SetQkHostMode(int status);
     void SetEnableFileTransfer(int flag);
 
     // Applications.
-    CXhAppList* GetApplicationList() { return &m_appList; }
+    CXhAppList* GetApplicationList() override { return &m_appList; }
     int UpdateApplicationList();
     int EnumApplicationToList(Display* display, Window winFrame, CXhAppList* pList, int* xConnection);
+    // Shares or stops sharing the application of a frame window.
     int ShareConnection(Window win);
-    void UnshareConnection(Window win);
+    void UnshareConnection(Window win) override;
+    // The same for an X client, asked by the attendee in control.
+    void ShareConnection(uint32_t clientID) override;
+    void UnshareConnection(uint32_t clientID) override;
     int IsApplicationSharing() override;
     int GetSharingApplicationNumber() override;
     int GetSharingWindowNumber();
@@ -216,7 +226,7 @@ public:
     void UpdateSharingApplicationMenu(const CXhAppList& list);
     void RefreshSharingApplication(const std::vector<uint8_t>& record);
     void SetLinuxClientIDMask();
-    uint32_t XR_CLIENT_ID(Window window);
+    uint32_t XS_CLIENT_ID(Window window) override;
     void SetApplicationWindowClientID();
     void CloseBroviaWindow();
     Window GetWebBrowseWindow() const { return m_wWebBrowseWindow; }
@@ -225,58 +235,58 @@ public:
     void BrowserWindowTick();
 
     // Remote control, annotation, pause and views.
-    void OnUserRequestRemoteControl(uint32_t userId);
-    void OnUserTookRemoteControl(uint32_t userId);
-    void ApproveControlWithUser(unsigned long id);
-    void DeclineControlWithUser(unsigned long id);
-    void StartAutoPromptMsg(unsigned long id);
-    void ShareControlWithUser(unsigned long id);
-    void UnshareControlWithUser(unsigned long id);
+    void OnUserRequestRemoteControl(CXhUser* pUser) override;
+    void OnUserTookRemoteControl(CXhUser* pUser) override;
+    void ApproveControlWithUser(uint32_t id) override;
+    void DeclineControlWithUser(uint32_t id) override;
+    void StartAutoPromptMsg(uint32_t id) override;
+    void ShareControlWithUser(uint32_t id) override;
+    void UnshareControlWithUser(uint32_t id) override;
     void SetRemoteControlStatus(int id) override;
     unsigned long GetRemoteControlStatus() const { return m_dwRemoteCtrlUserId; }
     void QueryPointerPosition();
-    void SetRemotePointerPos(int x, int y);
+    void SetRemotePointerPos(int x, int y) override;
     void GetRemotePointerPos(int* x, int* y) const;
     void HandleTipsEvent();
     static gboolean OnTipsEvent(GtkWidget* widget, GdkEventButton* event, gpointer session);
     void DisplayTips(const char* text, int interval);
     void RemoveTips();
     void ShowAnnoTip(const char* text);
-    void HideAnnoTip();
+    void HideAnnoTip() override;
     int HandleRemoteMouseButtonPress() override;
-    int GetRemoteControlPrivilege(int privilege);
+    int GetRemoteControlPrivilege(uint32_t privilege) override;
     uint32_t GetUserIdByNodeId();
-    void SetAllowShareUser(uint32_t node) { m_nShareUser = node; }
-    uint32_t GetAllowShareUser() const { return m_nShareUser; }
-    void SetCurrentRequestAttendeeId(uint32_t id) { m_nRequestAttendeeId = id; }
-    uint32_t GetCurrentRequestAttendeeId() const { return m_nRequestAttendeeId; }
+    void SetAllowShareUser(uint32_t node) override { m_nShareUser = node; }
+    uint32_t GetAllowShareUser() override { return m_nShareUser; }
+    void SetCurrentRequestAttendeeId(uint32_t id) override { m_nRequestAttendeeId = id; }
+    uint32_t GetCurrentRequestAttendeeId() override { return m_nRequestAttendeeId; }
     void SetSharedUserId(uint32_t id) override { m_UserIdControled = int(id); }
-    int IsHandleAttendeeRemoteContrl();
+    int IsHandleAttendeeRemoteContrl() override;
     int IsHandleAttendeeAnnoRemoteContrl();
-    void OnUserRequestAnnoRemoteControl(uint32_t userId);
-    void AddCurrentRequestAnnoAttendeeId(unsigned long id);
-    void ApproveAnnoControlWithUser(unsigned long id);
-    void DeclineAnnoControlWithUser(unsigned long id);
-    void ShareAnnoControlWithUser(unsigned long id);
-    void UnshareAnnoControlWithUser(unsigned long id);
-    void ShareAnnoQkControlWithUser(unsigned long id);
-    void DisableAnnoRemoteCtrl(unsigned long id);
-    int GetAnnoState() const { return m_bAnnoMode; }
+    void OnUserRequestAnnoRemoteControl(CXhUser* pUser) override;
+    void AddCurrentRequestAnnoAttendeeId(uint32_t id) override;
+    void ApproveAnnoControlWithUser(uint32_t id) override;
+    void DeclineAnnoControlWithUser(uint32_t id) override;
+    void ShareAnnoControlWithUser(uint32_t id) override;
+    void UnshareAnnoControlWithUser(uint32_t id) override;
+    void ShareAnnoQkControlWithUser() override;
+    void DisableAnnoRemoteCtrl(uint32_t id) override;
+    int GetAnnoState() override { return m_bAnnoMode; }
     void AnnoTimer(unsigned long id);
     int DestroyAnno();
     int SendPermitMsg();
-    void GetColorIndexFromConf(int* pIndex);
+    void GetColorIndexFromConf(int* pIndex) override;
     void RefleshDocview();
     void OnAnnoPopupMenu() override;
     void GrabKeyboardOfFocusWindow(int status) override;
-    int OnPauseSharing(int bflagPause);
+    int OnPauseSharing(int bflagPause) override;
     void PauseSharing();
     void ResumeSharing();
-    void OnShowFullView(int status);
+    void OnShowFullView(int status) override;
     void PositionMeetingWindow(int nPos);
-    void ReturnToMeetingWin();
+    void ReturnToMeetingWin() override;
     void MinimizeMeetingWin();
-    void StartControlMsgDisppear();
+    void StartControlMsgDisppear() override;
 
     // State, for the window and the tests.
     CASArmClient* GetArmClient() { return m_pArmClient.get(); }

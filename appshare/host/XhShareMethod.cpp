@@ -202,14 +202,14 @@ void CXHostSession::OnSwitchToExt()
     XTorvaSessionTrace("Leaving ScreenSampleMethodInit");
 }
 
-void CXHostSession::ChangeColorMode(int colormode)
+void CXHostSession::ChangeColorMode(uint32_t colormode)
 {
     if (colormode == 8)
         OnSwitchTo256Color();
     else
         OnSwitchToTrueColor();
     if (m_pXhAsce)
-        m_pXhAsce->ChangeColorMode(uint32_t(colormode));
+        m_pXhAsce->ChangeColorMode(colormode);
 }
 
 void CXHostSession::RestartSampleTimers()
@@ -259,10 +259,10 @@ bool CXHostSession::IsCompatibleXServerVersion()
     return m_nShareMethod == 2 || m_pXhAsce->GetXServerMajorVersion() != 0;
 }
 
-bool CXHostSession::IsExtensionLoaded()
+int CXHostSession::IsExtensionLoaded()
 {
     if (!m_pXhAsce)
-        return false;
+        return 0;
     const int loaded = m_pXhAsce->IsExtensionLoaded();
     if (m_nShareMethod == 2)
         return loaded == 0 || loaded == 2;

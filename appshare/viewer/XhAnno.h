@@ -7,6 +7,7 @@
 
 #include "appshare/host/XhConnection.h"
 #include "appshare/host/XhStream.h"
+#include "appshare/viewer/XAsAnnoPen.h"
 #include "appshare/viewer/XAsSession.h"
 #include "docshare/viewer/P2PSocketConnection.h"
 
@@ -36,17 +37,6 @@ enum XhAnnoMessageType : uint32_t {
     kAnnoHello = 301,
 };
 
-// The pen of a stroke: style, width and three colour bytes.
-struct XASPen {
-    uint8_t style = 0;
-    uint8_t width = 0;
-    uint8_t c1 = 0, c2 = 0, c3 = 0;
-};
-struct XASPoint {
-    int16_t x = 0;
-    int16_t y = 0;
-};
-
 // Every message: length (its own 4 bytes included), type, object id, a
 // 32-bit value (a point count, a window, a colour index, flags), the pen,
 // then the data of its type; integers little-endian, the target's host
@@ -73,7 +63,7 @@ struct XhAnnoMessage {
     uint32_t type = 0;
     uint32_t objectID = 0;
     uint32_t value = 0;
-    XASPen pen;
+    XASPen pen{};
     // The bytes behind the head, within the message.
     const uint8_t* data = nullptr;
     uint32_t dataSize = 0;

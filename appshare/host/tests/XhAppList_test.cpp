@@ -310,11 +310,11 @@ TEST_F(Openbox, NormalAndIconicWindowsAreListedWithdrawnAndPanelsNot)
     ASSERT_TRUE(a && Find("Beta"));
     EXPECT_NE(a->winApp, a->winClient) << "openbox reparents into a frame";
     EXPECT_EQ(alpha, a->winClient);
-    EXPECT_EQ(s.XR_CLIENT_ID(alpha), a->clientID);
+    EXPECT_EQ(s.XS_CLIENT_ID(alpha), a->clientID);
     EXPECT_NE(Find("Alpha")->clientID, Find("Beta")->clientID);
     EXPECT_EQ(0, s.ShareConnection(Find("Alpha")->winApp));
     EXPECT_EQ(0, s.ShareConnection(Find("Beta")->winApp));
-    EXPECT_EQ(-1, s.ShareConnection(12345));
+    EXPECT_EQ(-1, s.ShareConnection(Window(12345)));
     EXPECT_EQ(2, s.GetSharingApplicationNumber());
     EXPECT_EQ(1u, Find("Alpha")->flag & 1);
     g_eventBytes.clear();
@@ -339,6 +339,18 @@ TEST_F(Openbox, NormalAndIconicWindowsAreListedWithdrawnAndPanelsNot)
     s.UnshareConnection(Find("Alpha")->winApp);
     EXPECT_EQ(0, Find("Gamma")->share);
     EXPECT_EQ(1, s.GetSharingApplicationNumber());
+    // An attendee's ask to share or stop sharing an X client counts only
+    // while an attendee holds control.
+    const uint32_t alphaClient = Find("Alpha")->clientID;
+    s.GetEngine()->TsControlCommand(0, 7, 21, alphaClient);
+    EXPECT_EQ(0, Find("Alpha")->share);
+    s.SetRemoteControlStatus(int(kAttendee));
+    s.GetEngine()->TsControlCommand(0, 7, 21, alphaClient);
+    EXPECT_EQ(1, Find("Alpha")->share);
+    EXPECT_EQ(1, Find("Gamma")->share);
+    s.GetEngine()->TsControlCommand(0, 7, 22, alphaClient);
+    EXPECT_EQ(0, Find("Alpha")->share);
+    s.SetRemoteControlStatus(0);
     // The application goes away: its record with it.
     XDestroyWindow(appB, beta);
     XSync(appB, False);

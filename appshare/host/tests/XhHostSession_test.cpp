@@ -195,10 +195,10 @@ TEST_F(Presenter, ClientIdsByServerGeneration)
     CXHostSession& s = Connect(XmApplicationSharingSession);
     s.SetXServerVersion(3);
     s.SetLinuxClientIDMask();
-    EXPECT_EQ(7u, s.XR_CLIENT_ID(0x01C00005));
+    EXPECT_EQ(7u, s.XS_CLIENT_ID(0x01C00005));
     s.SetXServerVersion(4);
     s.SetLinuxClientIDMask();
-    EXPECT_EQ(14u, s.XR_CLIENT_ID(0x01C00005));
+    EXPECT_EQ(14u, s.XS_CLIENT_ID(0x01C00005));
     EXPECT_EQ(0x1FE00000u, s.GetEngine()->GetClientMaskBits());
     for (auto c : {std::make_pair(40300000, 4), std::make_pair(60900000, 4), std::make_pair(11300000, 4),
                    std::make_pair(3360, 3), std::make_pair(0, 0)})
@@ -296,7 +296,7 @@ TEST_F(Control, ApprovalGoesToTheRequesterAlone)
     XhSetSessionWindowFactory(WindowDouble::Make);
     CXHostSession& s = Connect(XmDesktopSharingSession, 0, Parent());
     WindowDouble* window = WindowDouble::s_last;
-    s.OnUserRequestRemoteControl(kAttendee);
+    s.OnUserRequestRemoteControl(s.GetUserMgr()->GetUser(kAttendee));
     EXPECT_TRUE(window->Has("control prompt 42 vic"));
     // Nothing to approve before the engine marked the requester.
     s.ApproveControlWithUser(kAttendee);
@@ -323,6 +323,29 @@ TEST_F(Control, ApprovalGoesToTheRequesterAlone)
     ASSERT_EQ(1u, arm.sent.size());
     EXPECT_EQ(kAttendee, arm.sent[0].channel);
     EXPECT_TRUE(Contains(Decoded(), "controlcommand 5 135 2 0"));
+}
+
+// The presenter's window of the UI library, made by the default factory:
+// an attendee's request, as the engine decodes it, shows its prompt, and
+// its accept button grants control to everybody's knowledge.
+TEST_F(Control, ThePresentersWindowAnswersARequest)
+{
+    CXHostSession& s = Connect(XmDesktopSharingSession, 0, Parent());
+    auto* window = dynamic_cast<CXhSessionWindow*>(s.GetSessionWindow());
+    ASSERT_NE(nullptr, window);
+    EXPECT_NE(nullptr, window->GetShell());
+    s.GetEngine()->TsControlCommand(0, 1, 3, kAttendee);
+    EXPECT_EQ(REQUEST, window->GetCurrentAttendeeRemoteControlStatus());
+    EXPECT_EQ(kAttendee, window->GetRequestAttendeeId());
+    EXPECT_TRUE(Contains(Decoded(), "controlcommand 5 133 1 0"));
+    arm.sent.clear();
+    window->HandleRightRemoteControlCallbackButton();
+    s.FlushTShareBuffers();
+    const std::vector<std::string> lines = Decoded();
+    EXPECT_TRUE(Contains(lines, "controlcommand 5 135 1 0")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(Contains(lines, "controlcommand 5 1 1 42")) << ::testing::PrintToString(lines);
+    EXPECT_EQ(1, s.GetUserMgr()->GetUser(kAttendee)->GetRemoteCtrl());
+    EXPECT_EQ(NOACTION, window->GetCurrentAttendeeRemoteControlStatus());
 }
 
 TEST_F(Control, PresenterMoveShowsTheTipAndAClickTakesControlBack)
@@ -393,7 +416,7 @@ TEST_F(Control, AnnotationAnswersGoToEveryWaitingUserInTurn)
     XhSetSessionWindowFactory(WindowDouble::Make);
     CXHostSession& s = Connect(XmDesktopSharingSession, 0, Parent());
     WindowDouble* window = WindowDouble::s_last;
-    s.OnUserRequestAnnoRemoteControl(kAttendee);
+    s.OnUserRequestAnnoRemoteControl(s.GetUserMgr()->GetUser(kAttendee));
     EXPECT_TRUE(window->Has("anno prompt 42 vic"));
     EXPECT_TRUE(window->Has("anno timer 2000"));
     s.AddCurrentRequestAnnoAttendeeId(kAttendee);
@@ -408,7 +431,8 @@ TEST_F(Control, AnnotationAnswersGoToEveryWaitingUserInTurn)
     for (const ArmDouble::Sent& sent : arm.sent)
         channels.push_back(sent.channel);
     EXPECT_NE(channels.end(), std::find(channels.begin(), channels.end(), kAttendee));
-    EXPECT_EQ(0, window->waiting.GetCount());
+    // The window empties its own list once it has the answer.
+    EXPECT_EQ(2, window->waiting.GetCount());
     EXPECT_EQ(0u, s.GetCurrentRequestAttendeeId());
     EXPECT_TRUE(window->Has("allow anno 42"));
     // Privileges by session type.

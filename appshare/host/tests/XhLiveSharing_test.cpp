@@ -191,7 +191,7 @@ TEST_F(LiveSharing, SampledScreenReachesTheShippedViewer)
     XWarpPointer(m_dpy, None, DefaultRootWindow(m_dpy), 0, 0, 0, 0, kWidth - 1, kHeight - 1);
     XSync(m_dpy, False);
 
-    appshare_test::InstallHostHooks(XhTsFlushBuffers);
+    appshare_test::InstallHostHooks(XhFlushTShareBuffers);
     g_armDouble = &m_arm;
     XAsSetNodeControllerAccessor(GetArmDouble);
     StartSession();

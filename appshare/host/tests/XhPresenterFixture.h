@@ -79,12 +79,13 @@ protected:
         XAsSetNodeControllerAccessor(test::GetArmDouble);
         CXAsSession::s_pEventDispatcher = RecordEvent;
         g_events.clear();
+        m_factory = XhGetSessionWindowFactory();
     }
     void TearDown() override
     {
         delete session;
         session = nullptr;
-        XhSetSessionWindowFactory(nullptr);
+        XhSetSessionWindowFactory(m_factory);
         CXAsSession::s_pEventDispatcher = nullptr;
         if (m_top)
             gtk_widget_destroy(m_top);
@@ -121,6 +122,7 @@ protected:
         return box;
     }
     GtkWidget* m_top = nullptr;
+    PFN_XH_CREATE_SESSION_WINDOW m_factory = nullptr;
     tagTsAsce& Asce() { return session->GetEngine()->GetTsAsce(); }
     void PutP0(uint8_t n) { PutPacket(TShBeginSendDataP0, TShSendDataP0, TShEndSendDataP0, Asce(), n, {1, 2, 3}); }
     void PutMain(uint8_t n, std::vector<uint8_t> body = {7, 7})

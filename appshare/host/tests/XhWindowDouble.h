@@ -26,19 +26,19 @@ public:
     int Create(void*) override { return Log("create"), 0; }
     int Show() override { return Log("show"), 0; }
     void SetQkHostMode(int s) override { Log("qk host " + std::to_string(s)); }
-    void SetRequestAttendeeId(unsigned long id) override { requestId = id; }
-    unsigned long GetRequestAttendeeId() override { return requestId; }
+    void SetRequestAttendeeId(uint32_t id) override { requestId = id; }
+    uint32_t GetRequestAttendeeId() const override { return requestId; }
     void EnableRemoteControl(int s) override { Log("remote control " + std::to_string(s)); }
     void EnableAnnotationControl(int s) override { Log("annotation control " + std::to_string(s)); }
-    CXhUserIdList& GetRequestAnnoUserList() override { return waiting; }
-    void AddCurrentRequestAnnoAttendeeId(unsigned long id) override
+    const CXhAnnoRequestUserList& GetAnnoRequests() const override { return waiting; }
+    void AddCurrentRequestAnnoAttendeeId(uint32_t id) override
     {
         waiting.Remove(id);
         waiting.Add(id);
     }
-    tagXhAnnoShellSizeStruct* GetAnnoShellSize() override { return &shell; }
-    int GetCurrentColorIndex() override { return colorIndex; }
-    Window GetFrameWindow() override { return frame; }
+    XhAnnoShellSize* GetAnnoShellSize() override { return &shell; }
+    int GetCurrentColorIndex() const override { return colorIndex; }
+    Window GetFrameWindow() const override { return frame; }
     void OnIdle() override { ++idles; }
     int PromptMessage(const char* text, int ms) override { return Log("prompt " + std::string(text) + " " + std::to_string(ms)), 0; }
     int ErrorMsgBox(const char* text) override { return Log("error " + std::string(text)), 0; }
@@ -54,31 +54,31 @@ public:
     }
     void OnApplicationShared(Window w) override { Log("shown shared " + std::to_string(w)); }
     void OnApplicationUnshared(Window w) override { Log("shown unshared " + std::to_string(w)); }
-    bool LocateAtSharedWindow() override { return overShared; }
-    void HandleMenuUsers() override { Log("users menu"); }
-    void HandleMenuAnnoUsers() override { Log("anno users menu"); }
+    int LocateAtSharedWindow() override { return overShared ? 1 : 0; }
+    int HandleMenuUsers() override { return Log("users menu"), 0; }
+    int HandleMenuAnnoUsers() override { return Log("anno users menu"), 0; }
     void SetAnnoAllCtrlMenu() override { Log("all attendees"); }
-    void DisableAnnoRemoteCtrl(unsigned long id) override { Log("disable anno " + std::to_string(id)); }
+    void DisableAnnoRemoteCtrl(uint32_t id) override { Log("disable anno " + std::to_string(id)); }
     void CreateAnnoMenu(int flag) override { Log("anno menu " + std::to_string(flag)); }
     void DestroyAnnoMenu() override { Log("anno menu gone"); }
-    void CreateAnnoTimer(int ms) override { Log("anno timer " + std::to_string(ms)); }
+    int CreateAnnoTimer(int ms) override { return Log("anno timer " + std::to_string(ms)), 0; }
     void ChangeViewWindowTitle(const char* t) override { Log("title " + std::string(t)); }
     void EnableFileTransfer(int f) override { Log("file transfer " + std::to_string(f)); }
     void UpdateAppQuitMenu() override { Log("quit menu"); }
     void OnAnnoPopupMenu() override { Log("anno popup"); }
     void CheckPopupWindow() override { Log("check popup"); }
-    int HandleResponseAttendeeRemoteControlWindow(unsigned long id, const char* name) override
+    int HandleResponseAttendeeRemoteControlWindow(uint32_t id, const char* name) override
     {
         requestId = id;
         control = REQUEST;
         return Log("control prompt " + std::to_string(id) + " " + name), 1;
     }
-    RemoteControl GetCurrentAttendeeRemoteControlStatus() override { return control; }
-    RemoteControl GetCurrentAnnoAttendeeRemoteControlStatus() override { return anno; }
+    RemoteControl GetCurrentAttendeeRemoteControlStatus() const override { return control; }
+    RemoteControl GetCurrentAnnoAttendeeRemoteControlStatus() const override { return anno; }
     void SetAttendeeRemoteControlStatus(RemoteControl s) override { control = s; }
     void SetAnnoAttendeeRemoteControlStatus(RemoteControl s) override { anno = s; }
     // The accept button as the window's prompt runs it.
-    void HandleRightRemoteControlCallbackButton() override
+    int HandleRightRemoteControlCallbackButton() override
     {
         Log("accept");
         if (control == REQUEST) {
@@ -91,12 +91,13 @@ public:
         }
         m_session->StartControlMsgDisppear();
         control = NOACTION;
+        return 1;
     }
-    void HandleResponseAttendeeAnnoControlWindow(unsigned long id, const char* name) override
+    int HandleResponseAttendeeAnnoControlWindow(uint32_t id, const char* name) override
     {
-        Log("anno prompt " + std::to_string(id) + " " + name);
+        return Log("anno prompt " + std::to_string(id) + " " + name), 1;
     }
-    void HandleAllowAnnoControlUser(unsigned long id) override { Log("allow anno " + std::to_string(id)); }
+    int HandleAllowAnnoControlUser(uint32_t id) override { return Log("allow anno " + std::to_string(id)), 1; }
     void HandleHideDoCtrlMsg() override { Log("hide control prompt"); }
 
     bool Has(const std::string& line) const
@@ -108,9 +109,9 @@ public:
     }
 
     std::vector<std::string> log;
-    unsigned long requestId = 0;
-    CXhUserIdList waiting;
-    tagXhAnnoShellSizeStruct shell;
+    uint32_t requestId = 0;
+    CXhAnnoRequestUserList waiting;
+    XhAnnoShellSize shell{};
     int colorIndex = 1;
     Window frame = 0;
     int idles = 0;
