@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "player/engine/tests/PseAppTestSupport.h"
 
@@ -196,6 +197,94 @@ TEST_F(PsePlayFixture, PlayingReleasesTwentyAheadWithDisplayCommand)
     EXPECT_EQ(M(21).pdus[0].cmd, 2003u);
     h.Tick();
     EXPECT_EQ(M(21).pdus.size(), 2u);
+}
+
+// What play hands out, and when: every block and framework event with the
+// clock it went out at, and the modules' data windows.
+Strings PlayLog(PseEngineHarness& h, const std::function<void()>& step, uint32_t until, int* wakes)
+{
+    Strings log;
+    size_t pdus20 = 0, pdus21 = 0, events = 0, requests = 0;
+    *wakes = 0;
+    while (PseEngineHarness::Clock() < until) {
+        step();
+        ++*wakes;
+        const std::string at = " at " + std::to_string(PseEngineHarness::Clock());
+        for (; pdus20 < h.modules[20]->pdus.size(); ++pdus20)
+            log.push_back("voice " + std::to_string(pdus20) + at);
+        for (; pdus21 < h.modules[21]->pdus.size(); ++pdus21)
+            log.push_back("camera " + std::to_string(pdus21) + at);
+        for (; events < h.pfw.events.size(); ++events)
+            log.push_back(h.pfw.events[events] + at);
+        for (; requests < h.modules[21]->requests.size(); ++requests)
+            log.push_back("window " + std::to_string(h.modules[21]->requests[requests].start) + "-" +
+                          std::to_string(h.modules[21]->requests[requests].end) + at);
+    }
+    return log;
+}
+
+TEST(PseTimer, PlaySleepsOverTicksWithNothingDueAndKeepsEveryTime)
+{
+    // The same recording played twice: with a tick every 20 ms, then on
+    // the engine's own timer, which sleeps up to the next tick that has
+    // something to do. Pictures at 15 a second and voice every 300 ms.
+    auto play = [](bool bTimer, int* wakes) {
+        PseEngineHarness h;
+        h.StartInited({1, 6, 20, 21}, 1);
+        h.pfw.events.clear();
+        h.ctrl.HandlePlayCmd(2001, 100000);
+        for (uint32_t i = 0; i < 45; ++i)
+            h.Put(21, 100000 + 4000 + i * 1000 / 15);
+        for (uint32_t t = 103000; t < 107000; t += 300)
+            h.Put(20, t);
+        const uint32_t end = PseEngineHarness::Clock() + 8000;
+        if (!bTimer)
+            return PlayLog(h, [&h] { h.Tick(); }, end, wakes);
+        return PlayLog(h,
+                       [&h] {
+                           PseEngineHarness::Clock() += h.app->GetTickPeriod();
+                           h.app->OnTimerTick();
+                       },
+                       end, wakes);
+    };
+    int ticks = 0, wakes = 0;
+    const Strings reference = play(false, &ticks);
+    const Strings slept = play(true, &wakes);
+    EXPECT_EQ(reference, slept);
+    EXPECT_EQ(std::count_if(slept.begin(), slept.end(), [](const std::string& e) { return e.rfind("camera", 0) == 0; }),
+              45);
+    EXPECT_EQ(ticks, 400);
+    // Between the pictures the timer sleeps; before them, and once they
+    // are out (nothing buffered), it fires every tick.
+    EXPECT_LT(wakes, 250);
+}
+
+TEST_F(PsePlayFixture, TimerWakesEveryTickAgainAfterACommand)
+{
+    h.ctrl.HandlePlayCmd(2001, 100000);
+    h.Put(21, 101000);
+    EXPECT_EQ(h.app->GetTickPeriod(), RVN_PSE_TICK_MS);
+    PseEngineHarness::Clock() += RVN_PSE_TICK_MS;
+    h.app->OnTimerTick();
+    // The next duty (the time every ten ticks) is nine ticks away; the
+    // timer sleeps over at most four.
+    EXPECT_EQ(h.app->TicksToNextWork(), RVN_PSE_MAX_SLEPT_TICKS + 1);
+    EXPECT_EQ(h.app->GetTickPeriod(), (RVN_PSE_MAX_SLEPT_TICKS + 1) * RVN_PSE_TICK_MS);
+    // Meanwhile the clock asked for moves as the ticks slept through would
+    // have moved it.
+    PseEngineHarness::Clock() += 2 * RVN_PSE_TICK_MS + 5;
+    EXPECT_EQ(h.ctrl.GetCurPlayTime(), 100000u + 3 * RVN_PSE_TICK_MS);
+    // A command goes back to a tick every 20 ms: the pause is handled as
+    // it always was.
+    h.ctrl.HandlePlayCmd(2002, 100060);
+    EXPECT_EQ(h.app->GetTickPeriod(), RVN_PSE_TICK_MS);
+    EXPECT_EQ(h.app->TicksToNextWork(), 1u);
+    // A block due at once, or an empty buffer, looks at every tick.
+    h.ctrl.HandlePlayCmd(2003, 100060);
+    h.Put(21, 0);
+    EXPECT_EQ(h.app->TicksToNextWork(), 1u);
+    h.Tick();
+    EXPECT_EQ(h.app->GetPSEBufferMgr()->IsEmptySession(21), 0);
 }
 
 TEST_F(PsePlayFixture, PauseResumeAndStop)
