@@ -206,7 +206,12 @@ uint32_t CRVNPSEApp::TicksToNextWork()
     // The clock comes near the end of what is downloaded (IsNeedBuffer).
     if (kPlayingThreshold >= L && L > D)
         return 1;
-    const uint32_t edge = L - D <= kPlayingThreshold ? D : D - kPlayingThreshold;
+    uint32_t edge = D;
+    if (L - D > kPlayingThreshold) {
+        if (D < kPlayingThreshold)
+            return 1;
+        edge = D - kPlayingThreshold;
+    }
     if (edge < P)
         return 1;
     until(uint64_t(edge) - P + 1);

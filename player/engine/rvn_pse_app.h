@@ -1,8 +1,9 @@
 // The engine application: owns the engine's managers, runs the 20 ms tick
 // (in play its timer sleeps over the ticks that have nothing to do, up to
-// the next one that has: see OnTimerTick) and the work status that takes a recording from the provider join through
-// loading and init data to playing, buffering, pausing and skipping; keeps
-// the play clock and paces the modules' data windows and the downloads.
+// the next one that has: see OnTimerTick) and the work status that takes a
+// recording from the provider join through loading and init data to
+// playing, buffering, pausing and skipping; keeps the play clock and paces
+// the modules' data windows and the downloads.
 #pragma once
 
 #include <cstdint>
