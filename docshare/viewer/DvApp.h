@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class CDvDrawingMgr;
 class PDGdipLib;
 class IPDPangoText;
 class CXPDTimer;
@@ -102,6 +103,12 @@ public:
     virtual void SetLaserPointerDocAndPage(DWORD, DWORD) {}
     virtual void DrawLaserPointer(int, int, BOOL) {}
     virtual int OnAnimationAction(uint8_t, unsigned long, unsigned long) { return 0; }
+    // What the annotation tools ask of the page view (DvDrawingTools.h):
+    // its drawing manager, a zoom to the rectangle a drag spans (window
+    // pixels) and the presenter's laser pointer moved to a window point.
+    virtual CDvDrawingMgr* GetDrawingMgr() const { return nullptr; }
+    virtual void OnToolZoom(POINT, POINT) {}
+    virtual void HandleLaserPointer(int, int) {}
 
     using CPDView::m_pMasterDoc;
     Window m_hWnd = 0;
@@ -509,10 +516,15 @@ public:
 
     CPDDocument* m_pActiveDoc = nullptr;
     CDvWbView* m_pWbView = nullptr;
-    // Text defaults of the viewer's core-font texts.
-    int m_nDefaultTextSize = 12;
-    int m_nDefaultTextWeight = 400;
-    int m_nDefaultTextStyle = 0;
+    // The annotation font: points, weight, italic when non-zero (the text
+    // tool's and the core-font texts' defaults).
+    int m_nAnnoFontSize = 20;
+    int m_nAnnoFontWeight = 0;
+    int m_nAnnoFontStyle = 0;
+    // Highlighter strokes are see-through (the user's setting).
+    int m_bTransparentHighlighter = 1;
+    // The user's annotation colour set, 0 to 11.
+    int m_nColorSet = 0;
 
     struct tagDvCourseMaterial {
         // At most 259 bytes of the name, cut at a character boundary.
