@@ -741,6 +741,8 @@ public:
     std::vector<int> m_aNoPlayedPageNo;
     uint8_t m_bIsSync = 0;
     uint32_t m_nTriggerType = 0;
+    // The job (a print or conversion the host runs) the document belongs to.
+    DWORD m_dwJobID = 0;
     CPDArrayBase<CPDAnnotationPage*, 16> m_aAnnotationPages;
     CPDObjStack m_undoStack;
     CPDObjStack m_redoStack;
