@@ -293,6 +293,12 @@ void CDvRemoteViewImpl::OnNewPage(DWORD dwDocID, int nPageNo)
             pItem->dwEntityID = 0xFFFFFFFF;
             pItem->bReady = 1;
         }
+    } else if (tagPDPageOffsetItem* pItem = pDoc->GetPageOffsetItem(nPageNo);
+               pItem && pItem->dwEntityID != 0 && pItem->dwEntityID != 0xFFFFFFFF) {
+        // Shared before: announced with the entity it has, not uploaded
+        // again under another.
+        dwEntity = pItem->dwEntityID;
+        ar << dwEntity;
     } else if (CPDDataBlock* pBlock = pDoc->GetPageContentDataBlock(nPageNo); pBlock && pBlock->GetID() == 0) {
         pBlock->SetGroupID(dwDocID);
         ArmHandle hEntity = 0;

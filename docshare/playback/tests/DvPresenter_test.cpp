@@ -332,6 +332,49 @@ TEST_F(Presenter, NewPageAnnounced)
     EXPECT_TRUE(arm.m_sent.empty());
 }
 
+// A page with content: its block gets an entity from the controller and
+// goes first, then the page PDU with that entity behind its title; the
+// block goes to the recording with the first page.
+TEST_F(Presenter, NewPageSendsItsContentFirst)
+{
+    Record();
+    ASSERT_TRUE(AddContentPage(*doc, kW, kH));
+    const int nPage = int(doc->GetPageCount()) - 1;
+    std::unique_ptr<CPDWbPageHeader> pHeader(doc->LoadPageHeader(nPage));
+    ASSERT_NE(pHeader, nullptr);
+    ASSERT_NE(pHeader->GetLocalObjectOffset(), -1);
+    arm.Clear();
+    const DWORD notice[2] = {kDoc, DWORD(nPage)};
+    Notify(10014, notice);
+    std::vector<ArmMessage> pages = SentOfType(arm, PD_PDU_TYPE_PAGE);
+    ASSERT_EQ(pages.size(), 1u);
+    const std::vector<uint8_t> bytes = pages[0].aBytes;
+    CPDPagePDU page;
+    Read(pages[0], page);
+    EXPECT_EQ(page.GetAction(), 1);
+    const uint32_t dwEntity = uint32_t(bytes[bytes.size() - 4]) | uint32_t(bytes[bytes.size() - 3]) << 8 |
+                              uint32_t(bytes[bytes.size() - 2]) << 16 | uint32_t(bytes[bytes.size() - 1]) << 24;
+    EXPECT_EQ(dwEntity, arm.m_nLastHandle);
+    ASSERT_EQ(arm.m_shared.size(), 1u);
+    EXPECT_EQ(arm.m_shared[0].dwEntityID, dwEntity);
+    EXPECT_EQ(arm.m_shared[0].dwGroupID, kDoc);
+    EXPECT_FALSE(arm.m_shared[0].aBytes.empty());
+    EXPECT_TRUE(arm.m_shared[0].bRecorded) << "every page's data in the mode that records all";
+    EXPECT_EQ(doc->GetPageOffsetItem(nPage)->dwEntityID, dwEntity);
+    std::vector<Payload> rec = Recorded();
+    auto it = std::find_if(rec.begin(), rec.end(), [](const Payload& p) { return p.nEvent == 21; });
+    ASSERT_NE(it, rec.end());
+    EXPECT_EQ(it->nParam0, dwEntity);
+    EXPECT_EQ(it->aData, bytes);
+    // Announced again, the page keeps its entity and sends no block.
+    arm.Clear();
+    Notify(10014, notice);
+    EXPECT_TRUE(arm.m_shared.empty());
+    pages = SentOfType(arm, PD_PDU_TYPE_PAGE);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].aBytes, bytes);
+}
+
 // What the recording takes of the presenter's actions.
 TEST_F(Presenter, ActionsRecorded)
 {

@@ -165,5 +165,7 @@ namespace dvsenders {
 // Gives the document n new pages of that size in twips, each saved as the
 // session's own (SenderPages.cpp, apart from the PDU classes).
 void AddPages(CPDDocument& doc, int n, uint16_t nWidth, uint16_t nHeight);
+// One more page holding an object of its own (a page with content).
+bool AddContentPage(CPDDocument& doc, uint16_t nWidth, uint16_t nHeight);
 
 } // namespace dvsenders
