@@ -158,6 +158,14 @@ public:
     virtual void OnDocumentLoaded(DWORD dwDocID) = 0;
     // Whether an office conversion fills the document (it reports its end).
     virtual bool IsConverting(DWORD dwDocID) const = 0;
+    // A document file read into a new document (a course material), not
+    // shared with the session; *ppDoc the document, null when not read.
+    virtual int OpenDocumentFile(const char* /*lpFilename*/, CPDDocument** ppDoc, unsigned long /*nPreDownload*/)
+    {
+        if (ppDoc)
+            *ppDoc = nullptr;
+        return 0;
+    }
 };
 
 // The viewer application is the frame of its views: a command goes to the
@@ -596,6 +604,11 @@ public:
     const char* GetCourseMaterialName(int nIndex) const;
     // Whether the document was opened from a course material.
     int IsPreDownloadDoc(uint32_t dwDocID) const;
+    // A course material not used yet whose document header is the one
+    // announced (signature, version, header and document size, shared
+    // objects' offset) is opened in place of the download, with that id;
+    // 1 when one was, else 0.
+    int OpenCourseMaterialFile(DWORD dwDocID, const CPDDocumentHeader* pHeader);
 
     CPDDoc* m_pInfoDoc = nullptr;
     CPDDoc* m_pZpDoc = nullptr;

@@ -13,6 +13,9 @@
 #include "docshare/viewer/DvUser.h"
 #include "docshare/viewer/DvWbView.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -629,6 +632,81 @@ TEST_F(Presenter, NewDocumentFromTheSessionAnsweredForTheServer)
     EXPECT_EQ(pdu.GetAction(), 3);
     EXPECT_EQ(pdu.GetDocumentID(), kDoc);
     EXPECT_EQ(View().GetViewingParam(), 0u);
+}
+
+// Course materials: a new document whose header carries the course-material
+// creation time and matches a file handed over opens from that file (the
+// opening makes the document), takes the announced id and title and is
+// not downloaded; the file serves once, and a second announcement is
+// downloaded as usual.
+class CourseOpening : public IDvDocOpening {
+public:
+    explicit CourseOpening(CDvApp& app) : m_app(app) {}
+    void OnDocumentClosed(DWORD, CPDDoc*) override {}
+    void OnDocumentLoaded(DWORD) override {}
+    bool IsConverting(DWORD) const override { return false; }
+    int OpenDocumentFile(const char* lpFilename, CPDDocument** ppDoc, unsigned long nPreDownload) override
+    {
+        m_files.push_back(lpFilename);
+        m_nPreDownload = nPreDownload;
+        *ppDoc = m_app.CreateDocument(0, 0);
+        return *ppDoc ? 1 : 0;
+    }
+    CDvApp& m_app;
+    std::vector<std::string> m_files;
+    unsigned long m_nPreDownload = 0;
+};
+
+TEST_F(Presenter, CourseMaterialOpensInPlaceOfTheDownload)
+{
+    auto* pOpening = new CourseOpening(app);
+    app.m_pDocOpening = pOpening;
+    // The sharer's document and its header with the marker, written into
+    // the handed-over file too.
+    CPDDocument* pTheirs = app.CreateDocument(0, 0);
+    ASSERT_NE(nullptr, pTheirs);
+    pTheirs->SetDocID(kOther);
+    pTheirs->SetTabTitle(L"Lesson");
+    ASSERT_TRUE(pTheirs->NewDocumentHeader());
+    pTheirs->GetPDDocumentHeader()->SetTimeCreate({12, 34, 56, 78, 12, 3456});
+    CPDMemArchive pdu;
+    ASSERT_TRUE(DvEncodeNewDocument(app, *pTheirs, pdu, 0));
+    const std::vector<uint8_t> bytes(pdu.GetBuffer(), pdu.GetBuffer() + pdu.Tell());
+    char achDir[] = "/tmp/dvcourseXXXXXX";
+    ASSERT_NE(mkdtemp(achDir), nullptr);
+    const std::string strFile = std::string(achDir) + "/lesson.dkx";
+    {
+        CPDFileArchive file;
+        ASSERT_TRUE(file.OpenFile(std::wstring(strFile.begin(), strFile.end()).c_str(), 1, 0));
+        ASSERT_TRUE(pTheirs->GetPDDocumentHeader()->SerializeToArchive(file, *pTheirs, 1));
+        file.Close();
+    }
+    pTheirs->SetDocLoadingStatus(4);
+    app.ClearCurrentDocument(kOther, 0);
+    ASSERT_EQ(app.GetDocByDocID(kOther), nullptr);
+    std::vector<uint8_t> list = Le().u32(1).u32(uint32_t(strFile.size())).v;
+    list.insert(list.end(), strFile.begin(), strFile.end());
+    ASSERT_EQ(app.SetCourseMaterials(list.data(), uint32_t(list.size())), 1);
+
+    const int nBefore = app.GetDocumentCount();
+    EXPECT_EQ(View().DataIndication(0, bytes.data(), uint32_t(bytes.size()), 21), 0);
+    ASSERT_EQ(pOpening->m_files, std::vector<std::string>({strFile}));
+    EXPECT_EQ(pOpening->m_nPreDownload, 4u);
+    EXPECT_EQ(app.GetDocumentCount(), nBefore + 1) << "the opened file only, no download";
+    auto* pDoc = dynamic_cast<CPDDocument*>(app.GetDocByDocID(kOther));
+    ASSERT_NE(pDoc, nullptr);
+    EXPECT_EQ(pDoc->m_bPreDownloaded, 1);
+    EXPECT_EQ(app.IsPreDownloadDoc(kOther), 1);
+    EXPECT_EQ(std::wstring(app.GetItemTextByData(kOther)), L"Lesson");
+    // Used once: the next announcement is downloaded.
+    pDoc->SetDocLoadingStatus(4);
+    app.ClearCurrentDocument(kOther, 0);
+    EXPECT_EQ(View().DataIndication(0, bytes.data(), uint32_t(bytes.size()), 21), 0);
+    EXPECT_EQ(pOpening->m_files.size(), 1u);
+    ASSERT_NE(app.GetDocByDocID(kOther), nullptr);
+    EXPECT_EQ(dynamic_cast<CPDDocument*>(app.GetDocByDocID(kOther))->m_bPreDownloaded, 0);
+    unlink(strFile.c_str());
+    rmdir(achDir);
 }
 
 // The live session's set-up through a controller of the test's making.
