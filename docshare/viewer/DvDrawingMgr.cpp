@@ -20,14 +20,6 @@
 
 namespace {
 
-double ActiveZoom()
-{
-    CDvApp* pApp = PDGlobal::GetApp();
-    CPDDocument* pDoc = pApp ? pApp->GetActiveDoc() : nullptr;
-    const double dZoom = pDoc ? pDoc->GetDocZoomFactor() : 1.0;
-    return dZoom > 0 ? dZoom : 1.0;
-}
-
 // The handled flag of a message the tool leaves as it found.
 constexpr int kUntouched = -1;
 
@@ -45,18 +37,26 @@ void AssertContext(CDvDrawingContext* pContext)
 
 } // namespace
 
+double DvToolZoom()
+{
+    CDvApp* pApp = PDGlobal::GetApp();
+    CPDDocument* pDoc = pApp ? pApp->GetActiveDoc() : nullptr;
+    const double dZoom = pDoc ? pDoc->GetDocZoomFactor() : 1.0;
+    return dZoom > 0 ? dZoom : 1.0;
+}
+
 double DvToolTwipsPerPixelX(bool bZoom)
 {
     const tagDvScreenMetrics m = CDvWbPageView::ScreenMetrics();
     const double d = double(m.nWidthMm) * 1440.0 / (double(m.nWidthPx) * 25.4);
-    return bZoom ? d / ActiveZoom() : d;
+    return bZoom ? d / DvToolZoom() : d;
 }
 
 double DvToolTwipsPerPixelY(bool bZoom)
 {
     const tagDvScreenMetrics m = CDvWbPageView::ScreenMetrics();
     const double d = double(m.nHeightMm) * 1440.0 / (double(m.nHeightPx) * 25.4);
-    return bZoom ? d / ActiveZoom() : d;
+    return bZoom ? d / DvToolZoom() : d;
 }
 
 int32_t DvToolToTwipsX(int32_t nPixel)

@@ -331,6 +331,8 @@ private:
     GC m_toolGC = nullptr;
 };
 
+// The active document's zoom (1 without one).
+double DvToolZoom();
 // What every tool shares of the page: twips per window pixel at the
 // document's zoom (with bZoom) or without, from the default screen of the
 // module's display.

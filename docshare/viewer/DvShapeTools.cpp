@@ -55,6 +55,25 @@ Feedback StartFeedback(CDvDrawingMgr* pMgr, CDvDrawingContext* pContext, int nWi
     return f;
 }
 
+// The rubber band of a two-point tool: its manager's pen and fore colour in
+// XOR.
+Feedback XorFeedback(const CDv2PointDrawingTool& tool)
+{
+    CDvDrawingMgr* pMgr = tool.m_pDrawingMgr;
+    return StartFeedback(pMgr, tool.m_pDrawingContext, pMgr ? pMgr->GetLineWidth() : 0,
+                         pMgr ? pMgr->GetForeColor() : 0, true, GXxor);
+}
+
+// A new annotation of the kind with its record; null when it cannot be made.
+template <typename Annot, typename Record>
+CPDObject* NewAnnotation(const Record& rec, void (Annot::*pfnSet)(const Record&))
+{
+    auto* p = new (std::nothrow) Annot;
+    if (p)
+        (p->*pfnSet)(rec);
+    return p;
+}
+
 void Segment(const Feedback& f, POINT a, POINT b)
 {
     XDrawLine(f.dpy, f.win, f.gc, int16_t(a.x), int16_t(a.y), int16_t(b.x), int16_t(b.y));
@@ -89,21 +108,9 @@ tagPDPoint16 ToPage(POINT pt)
     return {int16_t(DvToolToTwipsX(int32_t(int16_t(o.x)) + pt.x)), int16_t(DvToolToTwipsY(int32_t(int16_t(o.y)) + pt.y))};
 }
 
-CDvApp* App()
-{
-    return PDGlobal::GetApp();
-}
-
-double Zoom()
-{
-    CDvApp* pApp = App();
-    CPDDocument* pDoc = pApp ? pApp->GetActiveDoc() : nullptr;
-    return pDoc ? pDoc->GetDocZoomFactor() : 1.0;
-}
-
 bool TransparentHighlighter()
 {
-    CDvApp* pApp = App();
+    CDvApp* pApp = PDGlobal::GetApp();
     return !pApp || pApp->m_bTransparentHighlighter != 0;
 }
 
@@ -174,9 +181,7 @@ void CDvLineTool::DrawFeedback(HDC)
 {
     if (Equal(m_pt1, m_pt2))
         return;
-    const Feedback f = StartFeedback(m_pDrawingMgr, m_pDrawingContext,
-                                     m_pDrawingMgr ? m_pDrawingMgr->GetLineWidth() : 0,
-                                     m_pDrawingMgr ? m_pDrawingMgr->GetForeColor() : 0, true, GXxor);
+    const Feedback f = XorFeedback(*this);
     if (!f)
         return;
     Segment(f, m_pt1, m_pt2);
@@ -207,9 +212,7 @@ void CDvEllipseTool::DrawFeedback(HDC)
 {
     if (Equal(m_pt1, m_pt2))
         return;
-    const Feedback f = StartFeedback(m_pDrawingMgr, m_pDrawingContext,
-                                     m_pDrawingMgr ? m_pDrawingMgr->GetLineWidth() : 0,
-                                     m_pDrawingMgr ? m_pDrawingMgr->GetForeColor() : 0, true, GXxor);
+    const Feedback f = XorFeedback(*this);
     if (!f)
         return;
     const XRectangle r = Spanned(m_pt1, m_pt2);
@@ -220,9 +223,7 @@ void CDvCheckMarkTool::DrawFeedback(HDC)
 {
     if (Equal(m_pt1, m_pt2))
         return;
-    const Feedback f = StartFeedback(m_pDrawingMgr, m_pDrawingContext,
-                                     m_pDrawingMgr ? m_pDrawingMgr->GetLineWidth() : 0,
-                                     m_pDrawingMgr ? m_pDrawingMgr->GetForeColor() : 0, true, GXxor);
+    const Feedback f = XorFeedback(*this);
     if (!f)
         return;
     const POINT p = {std::min(m_pt1.x, m_pt2.x), std::min(m_pt1.y, m_pt2.y)};
@@ -237,9 +238,7 @@ void CDvXMarkTool::DrawFeedback(HDC)
 {
     if (Equal(m_pt1, m_pt2))
         return;
-    const Feedback f = StartFeedback(m_pDrawingMgr, m_pDrawingContext,
-                                     m_pDrawingMgr ? m_pDrawingMgr->GetLineWidth() : 0,
-                                     m_pDrawingMgr ? m_pDrawingMgr->GetForeColor() : 0, true, GXxor);
+    const Feedback f = XorFeedback(*this);
     if (!f)
         return;
     Segment(f, m_pt1, m_pt2);
@@ -275,7 +274,7 @@ void CDvHilightTool::DrawFeedback(HDC)
     if (!m_pDrawingMgr)
         return;
     const int nFunction = stru_XvAsce.visualDepth == 8 ? GXcopy : TransparentHighlighter() ? GXand : GXcopy;
-    DrawStroke(StartFeedback(m_pDrawingMgr, m_pDrawingContext, int(Zoom() * 20), m_pDrawingMgr->GetHilightColor(),
+    DrawStroke(StartFeedback(m_pDrawingMgr, m_pDrawingContext, int(DvToolZoom() * 20), m_pDrawingMgr->GetHilightColor(),
                              false, nFunction),
                m_aPointsX, m_aPointsY);
 }
@@ -286,30 +285,21 @@ CPDObject* CDvLineTool::CreateObject()
 {
     if (Equal(m_pt1, m_pt2) || !HasManager(m_pDrawingMgr))
         return nullptr;
-    auto* pLine = new (std::nothrow) CPDAnnotLine;
-    if (pLine)
-        pLine->SetPDAnnotLineStru(LineRecord(*m_pDrawingMgr, m_pt1, m_pt2, Arrows()));
-    return pLine;
+    return NewAnnotation(LineRecord(*m_pDrawingMgr, m_pt1, m_pt2, Arrows()), &CPDAnnotLine::SetPDAnnotLineStru);
 }
 
 CPDObject* CDvRectangleTool::CreateObject()
 {
     if (Equal(m_pt1, m_pt2) || !HasManager(m_pDrawingMgr))
         return nullptr;
-    auto* pRect = new (std::nothrow) CPDAnnotRect;
-    if (pRect)
-        pRect->SetPDAnnotRectStru(RectRecord(*m_pDrawingMgr, m_pt1, m_pt2));
-    return pRect;
+    return NewAnnotation(RectRecord(*m_pDrawingMgr, m_pt1, m_pt2), &CPDAnnotRect::SetPDAnnotRectStru);
 }
 
 CPDObject* CDvEllipseTool::CreateObject()
 {
     if (Equal(m_pt1, m_pt2) || !HasManager(m_pDrawingMgr))
         return nullptr;
-    auto* pEllipse = new (std::nothrow) CPDAnnotEllipse;
-    if (pEllipse)
-        pEllipse->SetPDAnnotEllipseStru(RectRecord(*m_pDrawingMgr, m_pt1, m_pt2));
-    return pEllipse;
+    return NewAnnotation(RectRecord(*m_pDrawingMgr, m_pt1, m_pt2), &CPDAnnotEllipse::SetPDAnnotEllipseStru);
 }
 
 CPDObject* CDvCheckMarkTool::CreateObject()
@@ -317,25 +307,19 @@ CPDObject* CDvCheckMarkTool::CreateObject()
     // A click without a drag still marks.
     if (!HasManager(m_pDrawingMgr))
         return nullptr;
-    auto* pMark = new (std::nothrow) CPDAnnotCheckMark;
-    if (pMark)
-        pMark->SetPDAnnotCheckMarkStru(LineRecord(*m_pDrawingMgr, m_pt1, m_pt2, 0));
-    return pMark;
+    return NewAnnotation(LineRecord(*m_pDrawingMgr, m_pt1, m_pt2, 0), &CPDAnnotCheckMark::SetPDAnnotCheckMarkStru);
 }
 
 CPDObject* CDvXMarkTool::CreateObject()
 {
     if (!HasManager(m_pDrawingMgr))
         return nullptr;
-    auto* pMark = new (std::nothrow) CPDAnnotXCheckMark;
-    if (pMark)
-        pMark->SetPDAnnotXCheckMarkStru(LineRecord(*m_pDrawingMgr, m_pt1, m_pt2, 0));
-    return pMark;
+    return NewAnnotation(LineRecord(*m_pDrawingMgr, m_pt1, m_pt2, 0), &CPDAnnotXCheckMark::SetPDAnnotXCheckMarkStru);
 }
 
 CPDObject* CDvZoomTool::CreateObject()
 {
-    CDvApp* pApp = App();
+    CDvApp* pApp = PDGlobal::GetApp();
     if (CDvWbView* pView = pApp ? pApp->GetWbView() : nullptr)
         pView->OnToolZoom({std::min(m_pt1.x, m_pt2.x), std::min(m_pt1.y, m_pt2.y)},
                           {std::max(m_pt1.x, m_pt2.x), std::max(m_pt1.y, m_pt2.y)});
@@ -365,7 +349,7 @@ CPDObject* CDvHilightTool::CreateObject()
     tagPDAnnotHilight rec = {};
     rec.Flag = TransparentHighlighter() ? 0 : 1;
     // 20 pixels at any zoom.
-    rec.Width = DvToolWidthTwips(20.0 * Zoom());
+    rec.Width = DvToolWidthTwips(20.0 * DvToolZoom());
     rec.Color = XWindowColorToPDColor(m_pDrawingMgr->GetHilightColor());
     rec.PointCount = uint32_t(m_aPointsX.size());
     auto* pStroke = new (std::nothrow) CPDAnnotHilight;

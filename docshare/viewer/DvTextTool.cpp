@@ -42,13 +42,6 @@ CDvApp* App()
     return PDGlobal::GetApp();
 }
 
-double Zoom()
-{
-    CDvApp* pApp = App();
-    CPDDocument* pDoc = pApp ? pApp->GetActiveDoc() : nullptr;
-    return pDoc ? pDoc->GetDocZoomFactor() : 1.0;
-}
-
 // The annotation font of the application on the layout (which other texts
 // of the application share, so it is set before each use).
 void ApplyPangoFont(IPDPangoText* pPango)
@@ -58,7 +51,7 @@ void ApplyPangoFont(IPDPangoText* pPango)
     const int nWeight = pApp ? pApp->m_nAnnoFontWeight : 0;
     const int nStyle = pApp ? pApp->m_nAnnoFontStyle : 0;
     char achFamily[] = "Sans";
-    pPango->SetPangoLayoutAttr(int(Zoom() * nSize), PangoWeight(nWeight), nStyle ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL,
+    pPango->SetPangoLayoutAttr(int(DvToolZoom() * nSize), PangoWeight(nWeight), nStyle ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL,
                                achFamily);
 }
 

@@ -264,10 +264,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "dvlive: no display\n");
         return 2;
     }
-    const Window win = MakeOutputWindow(dpy, kWidth, kHeight);
-    XvInitialize(dpy, win);
-    g_winID = uint32_t(win);
-    g_pfCCNotify = &OnContainerNotice;
+    StartModuleOutput(dpy, kWidth, kHeight);
     XAsSetTickSource(&FakeClock);
     g_nClock = 1;
 
@@ -421,10 +418,7 @@ int main(int argc, char** argv)
     pApp.reset();
     CDvRemoteViewImpl::SetLiveControllerMaker(nullptr);
     DvSetUiNotify(nullptr);
-    delete g_outputRGB;
-    g_outputRGB = nullptr;
-    XvUnInitialize(&stru_XvAsce);
-    XCloseDisplay(dpy);
+    EndModuleOutput(dpy);
     if (!bOk || g_bFrameFailed) {
         std::fprintf(stderr, "dvlive: the output could not be written into %s\n", strOut.c_str());
         return 2;

@@ -247,10 +247,7 @@ int main(int argc, char** argv)
             return 2;
         }
         // The module entry's set-up of the drawing layer on its window.
-        const Window win = MakeOutputWindow(dpy, nWidth, nHeight);
-        XvInitialize(dpy, win);
-        g_winID = uint32_t(win);
-        g_pfCCNotify = &OnContainerNotice;
+        StartModuleOutput(dpy, nWidth, nHeight);
     }
 
     DvSetUiNotify(&NoteUi);
@@ -371,12 +368,7 @@ int main(int argc, char** argv)
     g_pfCCNotify = nullptr;
     pApp.reset();
     DvSetUiNotify(nullptr);
-    delete g_outputRGB;
-    g_outputRGB = nullptr;
-    if (dpy) {
-        XvUnInitialize(&stru_XvAsce);
-        XCloseDisplay(dpy);
-    }
+    EndModuleOutput(dpy);
     if (g_bFrameFailed) {
         std::fprintf(stderr, "dvreplay: a frame could not be written into %s\n", g_strFrames.c_str());
         return 2;

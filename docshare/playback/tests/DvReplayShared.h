@@ -3,6 +3,7 @@
 // PNG files as they come, and the mapped output window they paint on.
 #pragma once
 
+#include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/playback/RDOutput.h"
 #include "docshare/viewer/DvApp.h"
@@ -126,5 +127,28 @@ inline Window MakeOutputWindow(Display* dpy, int nWidth, int nHeight)
     return win;
 }
 
+
+// The module entry's set-up of the drawing layer on a new output window of
+// the display, its frames written as they come.
+inline Window StartModuleOutput(Display* dpy, int nWidth, int nHeight)
+{
+    const Window win = MakeOutputWindow(dpy, nWidth, nHeight);
+    XvInitialize(dpy, win);
+    g_winID = uint32_t(win);
+    g_pfCCNotify = &OnContainerNotice;
+    return win;
+}
+
+// And its end, after the application went: the frame buffer, the X layer
+// and the display.
+inline void EndModuleOutput(Display* dpy)
+{
+    delete g_outputRGB;
+    g_outputRGB = nullptr;
+    if (dpy) {
+        XvUnInitialize(&stru_XvAsce);
+        XCloseDisplay(dpy);
+    }
+}
 
 } // namespace dvreplay
