@@ -25,14 +25,20 @@ public:
     int32_t GetArmBufferLength() override { return 0; }
 };
 
+// A 24-bit Xvfb screen of the benchmark's width and height (its two
+// arguments); the benchmark is skipped when there is none.
 struct Screen {
     mvxtest::XvfbServer xvfb;
     Display* dpy = nullptr;
-    bool Open(int w, int h)
+    int w = 0, h = 0;
+    bool Open(benchmark::State& state)
     {
-        if (!xvfb.Start(24, w, h, 0))
-            return false;
-        dpy = XOpenDisplay(xvfb.Display().c_str());
+        w = int(state.range(0));
+        h = int(state.range(1));
+        if (xvfb.Start(24, w, h, 0))
+            dpy = XOpenDisplay(xvfb.Display().c_str());
+        if (!dpy)
+            state.SkipWithError("no Xvfb");
         return dpy != nullptr;
     }
     ~Screen()
@@ -54,12 +60,10 @@ int Drain(CXhScreenDumper& dumper)
 
 void BM_GrabAndCompare(benchmark::State& state)
 {
-    const int w = int(state.range(0)), h = int(state.range(1));
     Screen screen;
-    if (!screen.Open(w, h)) {
-        state.SkipWithError("no Xvfb");
+    if (!screen.Open(state))
         return;
-    }
+    const int w = screen.w, h = screen.h;
     Quiet session;
     XhSamplerOptions options;
     options.startThread = false;
@@ -90,12 +94,10 @@ BENCHMARK(BM_GrabAndCompare)->Args({1024, 768})->Args({1920, 1080})->Unit(benchm
 
 void BM_BareXGetImage(benchmark::State& state)
 {
-    const int w = int(state.range(0)), h = int(state.range(1));
     Screen screen;
-    if (!screen.Open(w, h)) {
-        state.SkipWithError("no Xvfb");
+    if (!screen.Open(state))
         return;
-    }
+    const int w = screen.w, h = screen.h;
     for (auto _ : state) {
         XImage* image =
             XGetImage(screen.dpy, DefaultRootWindow(screen.dpy), 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
@@ -112,12 +114,9 @@ BENCHMARK(BM_BareXGetImage)->Args({1024, 768})->Args({1920, 1080})->Unit(benchma
 // (the Xvfb server apart) as a share of one core.
 void BM_IdleThreadCpu(benchmark::State& state)
 {
-    const int w = int(state.range(0)), h = int(state.range(1));
     Screen screen;
-    if (!screen.Open(w, h)) {
-        state.SkipWithError("no Xvfb");
+    if (!screen.Open(state))
         return;
-    }
     Quiet session;
     CXhScreenDumper dumper(screen.dpy, 0, 8, 0x1FE00000, &session);
     // The first picture goes out before the screen is idle.
