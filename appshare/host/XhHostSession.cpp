@@ -12,8 +12,6 @@
 #include "base/OXTrace.h"
 #include "platform/trvbase/TRVHandleTable.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -34,10 +32,6 @@ constexpr uint32_t kPacketHead = 5;
 constexpr uint8_t kOptionPacket = 199;
 // The option packet's data begins behind its head and a share header.
 constexpr uint32_t kOptionSkip = 9;
-constexpr char kCryptoModule[] = "librivirova_jni.so";
-constexpr int kAesKeyLength = 32;
-constexpr int kAesIvLength = 16;
-constexpr int kCryptoAesMode = 512;
 
 char m_sQKAppWindowTitle[256] = "Share Application";
 IXhSessionWindow* MakePresenterWindow(CXHostSession* pSession)
@@ -190,9 +184,6 @@ CXHostSession::~CXHostSession()
         m_stuboldList.RemoveAll();
     XTorvaSessionTrace("CleanupPixmapCache");
     XhCleanupPixmapCache();
-    if (lpEncryptLibHandle)
-        dlclose(lpEncryptLibHandle);
-    lpEncryptLibHandle = nullptr;
     XTorvaSessionTrace("CXHostSession.~CXHostSession - finish delete session object");
 }
 
@@ -509,7 +500,7 @@ void CXHostSession::FlushTSharePduBuffer()
     if (!m_pArmClient || !m_pXhAsce)
         return;
     const uint32_t channel = m_pArmClient->GetSessionId();
-    if (!m_bAesEncrypt) {
+    if (!GetAESFlag()) {
         SendBuffer(TShareGetBufferData, TShareClearBuffer, channel, 3);
         return;
     }
@@ -558,7 +549,7 @@ void CXHostSession::FlushTSharePduBufferEx()
             if (packet < kOptionSkip)
                 break;
             if (m_pArmClient->SendAsDataEx(channel, 3, data + run, pos - run, data + pos + kOptionSkip,
-                                           packet - kOptionSkip, m_bAesEncrypt) != 0)
+                                           packet - kOptionSkip, GetAESFlag()) != 0)
                 break;
             sent += (pos - run) + packet;
             if (sent >= size)
@@ -681,110 +672,6 @@ void CXHostSession::SetCoBrowserWindowTitle(char* title)
     const size_t n = std::strlen(title);
     CoWinTitle.reset(new char[n + 1]);
     std::memcpy(CoWinTitle.get(), title, n + 1);
-}
-
-void CXHostSession::SetAESKey(unsigned char* key)
-{
-    if (!key)
-        return;
-    std::memcpy(AesKey, key, sizeof AesKey);
-    m_bAesKeySet = true;
-}
-
-void CXHostSession::SetAESIVKey(unsigned char* key)
-{
-    if (!key)
-        return;
-    std::memcpy(IVKey, key, sizeof IVKey);
-    m_bAesIVEncrypt = 1;
-}
-
-void CXHostSession::SetAESFlag(int flag)
-{
-    if (flag < 1) {
-        XTorvaSessionTrace("Disable encrypt communcation data mode!");
-        m_bAesEncrypt = 0;
-        return;
-    }
-    XTorvaSessionTrace("Enter encrypt communcation data mode!");
-    m_bAesEncrypt = 1;
-    // Asked for, the cipher stays on: without the module the enciphered
-    // sends fail instead of going out in clear.
-    OpenEncryptLib();
-}
-
-void CXHostSession::OpenEncryptLib()
-{
-    if (lpEncryptLibHandle)
-        return;
-    char path[1024];
-    TorvaModulePathName(kCryptoModule, path, int(sizeof path));
-    XTorvaSessionTrace("AES lib module is %s", path);
-    lpEncryptLibHandle = path[0] ? dlopen(path, RTLD_LAZY) : nullptr;
-    if (!lpEncryptLibHandle) {
-        XTorvaSessionTrace("Not find libvazodiz_jni.so lib");
-        return;
-    }
-    pfnCryptoDataEx = reinterpret_cast<PFN_CRYPTO_EX>(dlsym(lpEncryptLibHandle, "CryptoDataEx"));
-    if (!pfnCryptoDataEx)
-        XTorvaSessionTrace("I can't find CrytoDataEx symbol");
-    pfnCryptoDataEx2 = reinterpret_cast<PFN_CRYPTO_EX2>(dlsym(lpEncryptLibHandle, "CryptoDataEx2"));
-    if (!pfnCryptoDataEx2)
-        XTorvaSessionTrace("I can't find CrytoDataEx2 symbol");
-    if (!pfnCryptoDataEx || !pfnCryptoDataEx2) {
-        dlclose(lpEncryptLibHandle);
-        lpEncryptLibHandle = nullptr;
-        pfnCryptoDataEx = nullptr;
-        pfnCryptoDataEx2 = nullptr;
-    }
-}
-
-int CXHostSession::EncryptAesData(unsigned char* in, unsigned long inLen, unsigned char*& out, unsigned long& outLen)
-{
-    if (!m_bAesKeySet || !in || inLen < 4 || inLen > static_cast<unsigned long>(INT32_MAX) ||
-        (m_bAesIVEncrypt ? !pfnCryptoDataEx2 : !pfnCryptoDataEx))
-        return -1;
-    unsigned char* cipher = nullptr;
-    int cipherLen = 0;
-    const int rc = m_bAesIVEncrypt ? pfnCryptoDataEx2(in + 4, int(inLen - 4), AesKey, kAesKeyLength, IVKey,
-                                                      kAesIvLength, 1, &cipher, &cipherLen, 0, kCryptoAesMode)
-                                   : pfnCryptoDataEx(in + 4, int(inLen - 4), AesKey, kAesKeyLength, 1, &cipher,
-                                                     &cipherLen, 0, kCryptoAesMode);
-    if (rc != 0 || !cipher || cipherLen < 0) {
-        std::free(cipher);
-        return rc ? rc : -1;
-    }
-    auto* buffer = static_cast<unsigned char*>(std::malloc(size_t(cipherLen) + 4));
-    if (!buffer) {
-        std::free(cipher);
-        return -1;
-    }
-    std::memcpy(buffer, in, 4);
-    std::memcpy(buffer + 4, cipher, size_t(cipherLen));
-    std::free(cipher);
-    out = buffer;
-    outLen = static_cast<unsigned long>(cipherLen) + 4;
-    return 0;
-}
-
-int CXHostSession::DecryptAesData(unsigned char* in, unsigned long inLen, unsigned char*& out, unsigned long& outLen)
-{
-    if (!m_bAesKeySet || !in || inLen > static_cast<unsigned long>(INT32_MAX) ||
-        (m_bAesIVEncrypt ? !pfnCryptoDataEx2 : !pfnCryptoDataEx))
-        return -1;
-    unsigned char* plain = nullptr;
-    int plainLen = 0;
-    const int rc = m_bAesIVEncrypt ? pfnCryptoDataEx2(in, int(inLen), AesKey, kAesKeyLength, IVKey, kAesIvLength, 0,
-                                                      &plain, &plainLen, 0, kCryptoAesMode)
-                                   : pfnCryptoDataEx(in, int(inLen), AesKey, kAesKeyLength, 0, &plain, &plainLen, 0,
-                                                     kCryptoAesMode);
-    if (rc != 0 || !plain || plainLen < 0) {
-        std::free(plain);
-        return rc ? rc : -1;
-    }
-    out = plain;
-    outLen = static_cast<unsigned long>(plainLen);
-    return 0;
 }
 
 }  // namespace appshare

@@ -17,6 +17,7 @@
 #include "appshare/host/XhSessionWindow.h"
 #include "appshare/host/XhSessionWindowGtk.h"
 #include "appshare/viewer/AsArmClient.h"
+#include "appshare/viewer/XAsCipher.h"
 #include "appshare/viewer/XAsPresenting.h"
 #include "appshare/viewer/XAsSession.h"
 #include "appshare/viewer/XAsTimer.h"
@@ -127,13 +128,22 @@ public:
     void EnableAnnotationControl(int status) override;
     void ChangeViewWindowTitle(char* title) override;
     void HandleJavaClearCache() override;
-    void SetAESKey(unsigned char* key) override;
-    void SetAESIVKey(unsigned char* key) override;
-    void SetAESFlag(int flag) override;
-    int GetAESFlag() override { return m_bAesEncrypt; }
-    void OpenEncryptLib() override;
-    int EncryptAesData(unsigned char* in, unsigned long inLen, unsigned char*& out, unsigned long& outLen) override;
-    int DecryptAesData(unsigned char* in, unsigned long inLen, unsigned char*& out, unsigned long& outLen) override;
+    void SetAESKey(unsigned char* key) override { m_cipher.SetKey(key); }
+    void SetAESIVKey(unsigned char* key) override { m_cipher.SetIv(key); }
+    void SetAESFlag(int flag) override { m_cipher.SetFlag(flag); }
+    // Asked for, the cipher stays on: without the module the enciphered
+    // sends fail instead of going out in clear.
+    int GetAESFlag() override { return m_cipher.GetFlag() || m_cipher.IsMissing() ? 1 : 0; }
+    void OpenEncryptLib() override { m_cipher.Open(); }
+    int EncryptAesData(unsigned char* in, unsigned long inLen, unsigned char*& out, unsigned long& outLen) override
+    {
+        return m_cipher.Encrypt(in, inLen, out, outLen);
+    }
+    int DecryptAesData(unsigned char* in, unsigned long inLen, unsigned char*& out, unsigned long& outLen) override
+    {
+        return m_cipher.Decrypt(in, inLen, out, outLen);
+    }
+    CXAsCipher& GetCipher() { return m_cipher; }
     void SetCoBrowserWindowTitle(char* title) override;
     void SetCoBrowserWindowID(Window window) override { CoWinId = window; }
     void SetCoSessionType(int type) override;
@@ -332,9 +342,6 @@ private:
     const char* UserName(uint32_t userId, char* buffer, size_t size);
 
     CXhAppList m_stuboldList;
-    uint8_t AesKey[32] = {};
-    uint8_t IVKey[16] = {};
-    bool m_bAesKeySet = false;
     std::unique_ptr<CASArmClient> m_pArmClient;
     std::unique_ptr<IXhSessionWindow> m_pSessionWin;
     std::unique_ptr<CXAsTimer> m_pTimer, m_pXrConnTimer, m_pAppListTimer, m_pBvBrowserTimer, m_pRequestDgaImageTimer,
@@ -406,14 +413,7 @@ private:
     int m_waittimes = 0;
     float m_AVGpercent = 0.9f;
     int m_applist_loop = 0;
-    int m_bAesEncrypt = 0;
-    int m_bAesIVEncrypt = 0;
-    void* lpEncryptLibHandle = nullptr;
-    typedef int (*PFN_CRYPTO_EX)(unsigned char*, int, unsigned char*, int, int, unsigned char**, int*, int, int);
-    typedef int (*PFN_CRYPTO_EX2)(unsigned char*, int, unsigned char*, int, unsigned char*, int, int, unsigned char**,
-                                  int*, int, int);
-    PFN_CRYPTO_EX pfnCryptoDataEx = nullptr;
-    PFN_CRYPTO_EX2 pfnCryptoDataEx2 = nullptr;
+    CXAsCipher m_cipher{CXAsCipher::kPresenterTexts};
     std::unique_ptr<char[]> CoWinTitle;
     Window CoWinId = 0;
     tagXPalette m_256ColorPalette{};
