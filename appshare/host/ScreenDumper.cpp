@@ -82,7 +82,7 @@ int XhFlatTile(int w, int h, const uint8_t* lpdata)
 
 ImageSample::ImageSample(Display* dis, int scr, int method, int sessiontype, uint32_t ClientMaskBits,
                          CXhScreenDumper* pDumper, const XhSamplerOptions& options)
-    : display(dis), screen(scr), m_method(method), m_SessionType(sessiontype), m_ClientMaskBits(ClientMaskBits),
+    : display(dis), m_method(method), m_SessionType(sessiontype), m_ClientMaskBits(ClientMaskBits),
       m_pScreenDumper(pDumper)
 {
     XTorvaSessionTrace("ClientMaskBits = %x", ClientMaskBits);

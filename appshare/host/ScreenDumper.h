@@ -192,7 +192,6 @@ private:
     void Unlock();
 
     Display* display;
-    int screen;
     int screen_width = 0, screen_height = 0;
     int No = 0;
     XhBoxList pMaskBox;

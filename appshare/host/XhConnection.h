@@ -27,7 +27,7 @@ protected:
 // bytes read, 0 when none (or the cutter cannot grow).
 int32_t XhReadInto(CP2PSocketConnection& socket, CXhPacketCutter& cutter);
 
-class CXRelayConnection : private IXhPacketSink {
+class CXRelayConnection final : private IXhPacketSink {
 public:
     CXRelayConnection(IXRelayConnectionSink* pSink, int32_t nWStreamSize, int32_t nRStreamSize);
     ~CXRelayConnection();

@@ -27,7 +27,6 @@ constexpr uint8_t kAnswerYes = 1;
 constexpr uint8_t kAnswerNo = 2;
 constexpr uint32_t kWatchPeriod = 100;
 constexpr uint32_t kAnnoPeriod = 10;
-constexpr uint32_t kSamplePeriod = 50;
 constexpr uint32_t kPointerPeriod = 300;
 constexpr int kTipMs = 2000;
 constexpr int kPromptMs = 10000;

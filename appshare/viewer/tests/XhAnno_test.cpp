@@ -210,15 +210,25 @@ TEST(XhAnnoLink, ListenWrapsAtTheEndOfTheRange)
         EXPECT_GE(p, 6801);
         EXPECT_LE(p, 7000);
     }
-    // Ports taken by others are passed over, 7000 wrapping to 6801.
+    // Ports taken by others are passed over, 7000 wrapping to 6801. Other
+    // links of the machine may hold 6999 or 7000 for a moment: wait for
+    // both to be ours.
     CP2PSocketConnection blockers[2];
-    const bool held = blockers[0].Listen(P2PNetAddr(0x7F000001), P2PNetPort(6999)) == P2P_OK &&
-                      blockers[1].Listen(P2PNetAddr(0x7F000001), P2PNetPort(7000)) == P2P_OK;
+    bool held = false;
+    for (int attempt = 0; attempt < 100 && !held; ++attempt) {
+        blockers[0].Disconnect();
+        blockers[1].Disconnect();
+        held = blockers[0].Listen(P2PNetAddr(0x7F000001), P2PNetPort(6999)) == P2P_OK &&
+               blockers[1].Listen(P2PNetAddr(0x7F000001), P2PNetPort(7000)) == P2P_OK;
+        if (!held)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!held)
+        GTEST_SKIP() << "6999 and 7000 stay in use elsewhere";
     unsigned long ip = 0;
     long port = 0;
     ASSERT_EQ(0, c.GetSocket().Listen(&ip, &port, 6999));
     EXPECT_EQ(0x7F000001u, ip);
-    ASSERT_TRUE(held) << "6999 and 7000 are in use elsewhere";
     EXPECT_GE(port, 6801);
     EXPECT_LT(port, 6999);
 }
