@@ -636,15 +636,13 @@ void CXHostSession::GetColorIndexFromConf(int* pIndex)
 {
     if (!pIndex)
         return;
-    // The conference writes the index into the 4 bytes behind the handle.
-    auto bytes = std::make_shared<std::vector<uint8_t>>(4, 0);
-    for (int i = 0; i < 4; ++i)
-        (*bytes)[size_t(i)] = uint8_t(uint32_t(*pIndex) >> (8 * i));
-    const uint32_t handle = TRVHandleRegister(kXmParamBytesKind, bytes);
+    // The conference writes the index into the int the handle names, as
+    // for the view session's same question.
+    auto slot = std::make_shared<int32_t>(*pIndex);
+    const uint32_t handle = TRVHandleRegister(kXmParamIntKind, slot);
     SendEvent(XmeGetColorIndex, int32_t(handle));
     TRVHandleRelease(handle);
-    *pIndex = int32_t(uint32_t((*bytes)[0]) | uint32_t((*bytes)[1]) << 8 | uint32_t((*bytes)[2]) << 16 |
-                      uint32_t((*bytes)[3]) << 24);
+    *pIndex = *slot;
 }
 
 void CXHostSession::HilightAnnotation(unsigned long shareID, void* pen, unsigned short count, void* points)
