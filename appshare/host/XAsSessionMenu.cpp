@@ -8,6 +8,7 @@
 #include "appshare/host/XAsWidgets.h"
 
 #include "appshare/viewer/AsTrace.h"
+#include "appshare/viewer/XmAsApi.h"
 #include "base/OXTrace.h"
 
 #include <gdk/gdkx.h>
@@ -19,7 +20,6 @@ namespace appshare {
 namespace {
 
 constexpr const char* kUnit = "xasmenu";
-constexpr int kSupportMeeting = 5;
 constexpr int kOwnControlHeld = 2;
 
 struct Rgb16 {
@@ -129,7 +129,7 @@ void OnXhMenuFileTransfer(GtkWidget*, gpointer)
 
 bool CAsSessionWindow::PromptsOn() const
 {
-    return m_pSession && m_pSession->GetMeetingType() != kSupportMeeting && m_pAsRcWindow;
+    return m_pSession && m_pSession->GetMeetingType() != kXmSupportMeetingType && m_pAsRcWindow;
 }
 
 int CAsSessionWindow::CreateMenu(GtkWidget* wiParent)
@@ -153,14 +153,14 @@ int CAsSessionWindow::CreateMenu(GtkWidget* wiParent)
     m_wiMenuControl = gtk_menu_new();
     g_object_ref_sink(m_wiMenuControl);
     if (!m_pSession->IsOnCallSession()) {
-        if (m == kSupportMeeting) {
+        if (m == kXmSupportMeetingType) {
             m_wiMenuRemoteUsers = XAsMenuAppendItem(m_wiMenuControl, "Allow to Control Remotely", G_CALLBACK(OnAsMenuUsers),
                                              this);
             m_wiMenuRemoteUserList = gtk_menu_new();
             gtk_widget_show(m_wiMenuRemoteUserList);
             gtk_menu_item_set_submenu(GTK_MENU_ITEM(m_wiMenuRemoteUsers), m_wiMenuRemoteUserList);
         }
-        if (m != kSupportMeeting && m != 2) {
+        if (m != kXmSupportMeetingType && m != 2) {
             m_wiMenuReqRctrl = XAsMenuAppend(m_wiMenuControl, gtk_menu_item_new());
             m_wiMenuReqRctrl_label = gtk_label_new("Request Remote Control");
             gtk_misc_set_alignment(GTK_MISC(m_wiMenuReqRctrl_label), 0.0f, 0.5f);
@@ -170,9 +170,9 @@ int CAsSessionWindow::CreateMenu(GtkWidget* wiParent)
             g_signal_connect(m_wiMenuReqRctrl, "activate", G_CALLBACK(OnMenuReqRCtrl), this);
             XAsMenuAppendSeparator(m_wiMenuControl);
         }
-        m_wiMenuAnnoReqRctrl = XAsMenuAppendItem(m_wiMenuControl, m == kSupportMeeting ? "Annotate" : "Request Annotation",
+        m_wiMenuAnnoReqRctrl = XAsMenuAppendItem(m_wiMenuControl, m == kXmSupportMeetingType ? "Annotate" : "Request Annotation",
                                           G_CALLBACK(OnMenuAnnoReqRCtrl), this);
-        if (m == kSupportMeeting) {
+        if (m == kXmSupportMeetingType) {
             m_wiQKAnnoList = gtk_menu_new();
             g_object_ref_sink(m_wiQKAnnoList);
             gtk_widget_show(m_wiQKAnnoList);
@@ -191,14 +191,14 @@ int CAsSessionWindow::CreateMenu(GtkWidget* wiParent)
         CreateColorListItems();
         if (m_pHooks && m_pHooks->GetSupportAnnotation() == 1)
             XAsMenuAppendSeparator(m_wiMenuControl);
-        if (m == kSupportMeeting) {
+        if (m == kXmSupportMeetingType) {
             m_wiMenuFileTransfer = XAsMenuAppendItem(m_wiMenuControl, "File Transfer", G_CALLBACK(OnXhMenuFileTransfer), this);
             m_wiMenuFileTransferSeparator = XAsMenuAppendSeparator(m_wiMenuControl);
         } else {
             m_wiMenuShowView = XAsMenuAppendItem(m_wiMenuControl, "Show Full-Screen View", G_CALLBACK(OnMenuShowView), this);
             XAsMenuAppendSeparator(m_wiMenuControl);
         }
-        if (m == kSupportMeeting) {
+        if (m == kXmSupportMeetingType) {
             m_wiView = XAsMenuAppendItem(m_wiMenuControl, "View", nullptr, nullptr);
             m_wiViewList = gtk_menu_new();
             gtk_widget_show(m_wiViewList);
@@ -316,7 +316,7 @@ int CAsSessionWindow::HandleMenuBtnControl()
         return 0;
     const int m = m_pSession->GetMeetingType();
     const bool annotating = m_pHooks && m_pHooks->GetAnnoState();
-    if (m == kSupportMeeting) {
+    if (m == kXmSupportMeetingType) {
         XAsSetSensitive(m_wiMenuAnnoReqRctrl, m_bAnnotationControl);
         XAsSetVisible(m_wiMenuRemoteUsers,
                 m_bQkHostMode && m_pHooks && m_pHooks->GetQkRemoteControl() && m_pHooks->GetSharingUserCount() > 0);
@@ -399,7 +399,7 @@ void CAsSessionWindow::EnableShareMenu()
 
 void CAsSessionWindow::EnableFileTransfer(int bEnable)
 {
-    if (!m_pSession || m_pSession->GetMeetingType() != kSupportMeeting)
+    if (!m_pSession || m_pSession->GetMeetingType() != kXmSupportMeetingType)
         return;
     XAsSetVisible(m_wiMenuFileTransfer, bEnable);
     XAsSetVisible(m_wiMenuFileTransferSeparator, bEnable);
@@ -418,13 +418,13 @@ void CAsSessionWindow::UpdateAnnoRemoteControl(int status)
     XAsSetSensitive(m_wiMenuAnnoColor, status);
     const int m = m_pSession ? m_pSession->GetMeetingType() : 0;
     if (status) {
-        if (!(m == kSupportMeeting && m_bQkHostMode))
+        if (!(m == kXmSupportMeetingType && m_bQkHostMode))
             XAsSetItemLabel(m_wiMenuAnnoReqRctrl, "Stop Annotating");
         return;
     }
     if (m_pSession && m_pSession->IsOnCallSession()) {
         XAsSetItemLabel(m_wiMenuAnnoReqRctrl, "Annotate");
-    } else if (m == kSupportMeeting) {
+    } else if (m == kXmSupportMeetingType) {
         XAsSetItemLabel(m_wiMenuAnnoReqRctrl, "Annotate");
         XAsSetVisible(m_wiQKAnnoItemCSRandCustomer, true);
         XAsSetVisible(m_wiQKAnnoItemCSROnly, true);
@@ -467,7 +467,7 @@ int CAsSessionWindow::HandleRequestRemoteControlWindow()
 {
     if (!m_pSession || !m_pHooks)
         return 0;
-    if (m_pSession->GetMeetingType() == kSupportMeeting) {
+    if (m_pSession->GetMeetingType() == kXmSupportMeetingType) {
         HandleRequestRemoteControl();
         return 0;
     }
@@ -558,7 +558,7 @@ int CAsSessionWindow::HandleRequestRemoteAnnoControlWindow(GtkWidget* w)
 {
     if (!m_pSession || !m_pHooks)
         return 0;
-    if (m_pSession->GetMeetingType() == kSupportMeeting) {
+    if (m_pSession->GetMeetingType() == kXmSupportMeetingType) {
         HandleRequestAnnoRemoteControl(w);
         return 0;
     }
@@ -593,22 +593,22 @@ int CAsSessionWindow::HandleRequestAnnoRemoteControl(GtkWidget* w)
         m_bAllowCustomerToAnno = 1;
         m_bCSRorCustomer = 1;
         SetAllowCustomerCheck(true);
-        send(kXmeStartAnnotationCSRAndCustomer);
+        send(XmeStartAnnotationCSRAndCustomer);
     } else if (w && w == m_wiQKAnnoItemCSROnly) {
         m_bAllowCustomerToAnno = 0;
         m_bCSRorCustomer = 1;
         SetAllowCustomerCheck(false);
-        send(kXmeStartAnnotationCSROnly);
+        send(XmeStartAnnotationCSROnly);
     } else if (w && w == m_wiQKAllowCustomer) {
         m_bCSRorCustomer = 1;
         if (m_bAllowCustomerToAnno != 1) {
             m_bAllowCustomerToAnno = 1;
             SetAllowCustomerCheck(true);
-            send(kXmeAllowCustomerAnnotation);
+            send(XmeAllowCustomerAnnotation);
         } else {
             m_bAllowCustomerToAnno = 0;
             SetAllowCustomerCheck(false);
-            send(kXmeDisallowCustomerAnnotation);
+            send(XmeDisallowCustomerAnnotation);
         }
         return 0;
     } else if (w && w == m_wiQKStopAnnotate) {
@@ -830,7 +830,7 @@ int CAsSessionWindow::HandleDeclineRequestRemoteAnnoWindow()
 
 int CAsSessionWindow::HandleConfirmDoAnnoMsg()
 {
-    if (!m_pSession || m_pSession->GetMeetingType() == kSupportMeeting)
+    if (!m_pSession || m_pSession->GetMeetingType() == kXmSupportMeetingType)
         return 0;
     XTorvaSessionTrace("HandleConfirmDoAnnoMsg %p", static_cast<void*>(m_pAsRcWindow.get()));
     if (!m_pAsRcWindow)
@@ -860,7 +860,7 @@ RemoteControl CAsSessionWindow::GetCurrentRequestAnnoControlStatus() const
 
 int CAsSessionWindow::HandleLeftRemoteControlCallbackButton()
 {
-    if (!m_pSession || !m_pHooks || m_pSession->GetMeetingType() == kSupportMeeting)
+    if (!m_pSession || !m_pHooks || m_pSession->GetMeetingType() == kXmSupportMeetingType)
         return 0;
     SetRequestRemoteControlStatus(NOACTION);
     m_pHooks->StartTips();
@@ -871,7 +871,7 @@ int CAsSessionWindow::HandleLeftRemoteControlCallbackButton()
 
 int CAsSessionWindow::HandleRightRemoteControlCallbackButton()
 {
-    if (!m_pSession || !m_pHooks || m_pSession->GetMeetingType() == kSupportMeeting)
+    if (!m_pSession || !m_pHooks || m_pSession->GetMeetingType() == kXmSupportMeetingType)
         return 0;
     m_pHooks->StopTips();
     switch (GetCurrentRequestRemoteControlStatus()) {
@@ -894,7 +894,7 @@ int CAsSessionWindow::HandleRightRemoteControlCallbackButton()
 
 int CAsSessionWindow::HandleLeftAnnoControlCallbackButton()
 {
-    if (!m_pSession || m_pSession->GetMeetingType() == kSupportMeeting)
+    if (!m_pSession || m_pSession->GetMeetingType() == kXmSupportMeetingType)
         return 0;
     SetRequestAnnoControlStatus(NOACTION);
     return 0;
@@ -902,7 +902,7 @@ int CAsSessionWindow::HandleLeftAnnoControlCallbackButton()
 
 int CAsSessionWindow::HandleRightAnnoControlCallbackButton()
 {
-    if (!m_pSession || !m_pHooks || m_pSession->GetMeetingType() == kSupportMeeting)
+    if (!m_pSession || !m_pHooks || m_pSession->GetMeetingType() == kXmSupportMeetingType)
         return 0;
     switch (GetCurrentRequestAnnoControlStatus()) {
     case NOACTION:

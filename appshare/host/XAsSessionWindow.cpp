@@ -5,6 +5,7 @@
 #include "appshare/host/XAsMessageBox.h"
 
 #include "appshare/viewer/AsTrace.h"
+#include "appshare/viewer/XmAsApi.h"
 #include "base/OXTrace.h"
 
 #include <gdk/gdkx.h>
@@ -20,7 +21,6 @@ constexpr const char* kUnit = "xaswin";
 
 // Meeting types whose message bar stays empty: the support edition and
 // meeting type 2.
-constexpr int kSupportMeeting = 5;
 constexpr int kMeetingType2 = 2;
 
 }  // namespace
@@ -293,7 +293,7 @@ int CAsSessionWindow::PromptMessage(const char* lpMessage)
     if (!m_pSession || m_pSession->IsOfflineViewSession())
         return 0;
     const int meeting = m_pSession->GetMeetingType();
-    if (meeting == kSupportMeeting || meeting == kMeetingType2 || !m_wiMsgBar)
+    if (meeting == kXmSupportMeetingType || meeting == kMeetingType2 || !m_wiMsgBar)
         return 0;
     gtk_label_set_text(GTK_LABEL(m_wiMsgBar), lpMessage ? lpMessage : "");
     return 0;

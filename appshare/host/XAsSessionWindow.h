@@ -78,11 +78,8 @@ struct tagXvRemoteApp {
 };
 typedef CXhArray<tagXvRemoteApp, 32> CXvRemoteAppList;
 
-// Module events of the support edition's annotation menu.
-constexpr XmEventType kXmeStartAnnotationCSRAndCustomer = 1029;
-constexpr XmEventType kXmeStartAnnotationCSROnly = 1030;
-constexpr XmEventType kXmeAllowCustomerAnnotation = 1031;
-constexpr XmEventType kXmeDisallowCustomerAnnotation = 1032;
+// The module event that opens file transfer (the support edition's
+// annotation menu sends the module's events 1029 to 1032 of XmAsApi.h).
 constexpr XmEventType kXmeLaunchFileTransfer = 307;
 // The annotation colours of the sharing menus.
 constexpr int kAsAnnoColors = 12;

@@ -254,8 +254,6 @@ constexpr uint8_t kXhCmdActiveAppShare = 25;
 constexpr uint8_t kXhCmdSetColorMode = 35;
 // Command 11: the sender's remote-control privilege.
 constexpr uint8_t kXhCmdPrivilege = 2;
-// The support edition's meeting type.
-constexpr int kXhSupportMeetingType = 5;
 
 // Input-control actions.
 constexpr int kXhInputRequest = 1;

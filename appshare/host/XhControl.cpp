@@ -8,6 +8,7 @@
 #include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/XAsSession.h"
 #include "appshare/viewer/XKeyMap.h"
+#include "appshare/viewer/XmAsApi.h"
 
 #include <X11/extensions/XTest.h>
 
@@ -52,7 +53,7 @@ int CXhAsce::TsControlCommand(uint32_t shareId, uint8_t command, uint8_t cmdPara
     switch (command) {
     case kXhCmdRemoteControl:
         if (cmdParam1 == kXhCmdRequest) {
-            if (m_pSession->GetMeetingType() != kXhSupportMeetingType) {
+            if (m_pSession->GetMeetingType() != kXmSupportMeetingType) {
                 // The requester hears at once, privately, whether its
                 // request waits (1) or another prompt is showing (2).
                 const uint32_t current = m_pSession->GetCurrentRequestAttendeeId();
@@ -110,7 +111,7 @@ int CXhAsce::TsControlCommand(uint32_t shareId, uint8_t command, uint8_t cmdPara
         break;
     case kXhCmdAnnotation:
         if (cmdParam1 == kXhCmdRequest) {
-            if (m_pSession->GetMeetingType() != kXhSupportMeetingType) {
+            if (m_pSession->GetMeetingType() != kXmSupportMeetingType) {
                 const uint32_t current = m_pSession->GetCurrentRequestAttendeeId();
                 m_pSession->SetCurrentRequestAttendeeId(u);
                 SendControlCommand(kXhCmdAnnoAnswer, 1, 0);

@@ -20,7 +20,6 @@ namespace appshare {
 
 namespace {
 
-constexpr int kSupportMeetingType = 5;
 constexpr uint8_t kCmdRemoteControlAnswer = 135;
 constexpr uint8_t kCmdAnnotationAnswer = 136;
 constexpr uint8_t kAnswerYes = 1;
@@ -47,7 +46,7 @@ void CXHostSession::OnUserRequestRemoteControl(CXhUser* pUser)
         return;
     const uint32_t userId = pUser->GetId();
     const char* who = pUser->GetName();
-    if (GetMeetingType() == kSupportMeetingType) {
+    if (GetMeetingType() == kXmSupportMeetingType) {
         char text[1100];
         std::snprintf(text, sizeof text, "Attendee: %s requests remote control", who ? who : "");
         Beep();
@@ -70,7 +69,7 @@ void CXHostSession::OnUserTookRemoteControl(CXhUser* pUser)
 
 void CXHostSession::ApproveControlWithUser(uint32_t id)
 {
-    if (GetMeetingType() == kSupportMeetingType || !m_nRequestAttendeeId || !m_pXhAsce)
+    if (GetMeetingType() == kXmSupportMeetingType || !m_nRequestAttendeeId || !m_pXhAsce)
         return;
     m_nRequestAttendeeId = uint32_t(id);
     TSAPI_ControlCommand(&m_pXhAsce->GetTsAsce(), kCmdRemoteControlAnswer, kAnswerYes, 0);
@@ -82,7 +81,7 @@ void CXHostSession::ApproveControlWithUser(uint32_t id)
 
 void CXHostSession::DeclineControlWithUser(uint32_t id)
 {
-    if (GetMeetingType() == kSupportMeetingType || !m_pXhAsce)
+    if (GetMeetingType() == kXmSupportMeetingType || !m_pXhAsce)
         return;
     m_nRequestAttendeeId = uint32_t(id);
     TSAPI_ControlCommand(&m_pXhAsce->GetTsAsce(), kCmdRemoteControlAnswer, kAnswerNo, 0);
@@ -92,7 +91,7 @@ void CXHostSession::DeclineControlWithUser(uint32_t id)
 
 void CXHostSession::StartAutoPromptMsg(uint32_t id)
 {
-    if (GetMeetingType() == kSupportMeetingType || !m_pSessionWin)
+    if (GetMeetingType() == kXmSupportMeetingType || !m_pSessionWin)
         return;
     m_pSessionWin->SetAttendeeRemoteControlStatus(TAKEOVER);
     m_pSessionWin->SetRequestAttendeeId(id);
@@ -101,7 +100,7 @@ void CXHostSession::StartAutoPromptMsg(uint32_t id)
 
 void CXHostSession::ShareControlWithUser(uint32_t id)
 {
-    if (GetMeetingType() == kSupportMeetingType)
+    if (GetMeetingType() == kXmSupportMeetingType)
         SendEvent(XmeRemoteControlGranted, int32_t(GetNodeIdByUserId(uint32_t(id))));
     if (!m_pXhAsce)
         return;
@@ -113,7 +112,7 @@ void CXHostSession::UnshareControlWithUser(uint32_t id)
 {
     if (!m_pXhAsce)
         return;
-    if (GetMeetingType() == kSupportMeetingType)
+    if (GetMeetingType() == kXmSupportMeetingType)
         SendEvent(XmeRemoteControlTakenBack, int32_t(GetNodeIdByUserId(uint32_t(id))));
     m_UserIdControled = 0;
     m_pXhAsce->UnshareControlWithUser(uint32_t(id));
@@ -334,14 +333,14 @@ uint32_t CXHostSession::GetUserIdByNodeId()
 
 int CXHostSession::IsHandleAttendeeRemoteContrl()
 {
-    if (GetMeetingType() == kSupportMeetingType)
+    if (GetMeetingType() == kXmSupportMeetingType)
         return 0;
     return m_pSessionWin ? int(m_pSessionWin->GetCurrentAttendeeRemoteControlStatus()) : 1;
 }
 
 int CXHostSession::IsHandleAttendeeAnnoRemoteContrl()
 {
-    if (GetMeetingType() == kSupportMeetingType)
+    if (GetMeetingType() == kXmSupportMeetingType)
         return 0;
     return m_pSessionWin ? int(m_pSessionWin->GetCurrentAttendeeRemoteControlStatus()) : 1;
 }
@@ -355,7 +354,7 @@ void CXHostSession::OnUserRequestAnnoRemoteControl(CXhUser* pUser)
         UnshareControlWithUser(userId);
         OnAnnoMode(1);
         ShareAnnoControlWithUser(userId);
-    } else if (GetMeetingType() != kSupportMeetingType && m_pSessionWin) {
+    } else if (GetMeetingType() != kXmSupportMeetingType && m_pSessionWin) {
         const char* who = pUser->GetName();
         Beep();
         m_pSessionWin->HandleResponseAttendeeAnnoControlWindow(userId, who ? who : "");
@@ -371,7 +370,7 @@ void CXHostSession::OnUserRequestAnnoRemoteControl(CXhUser* pUser)
 
 void CXHostSession::AddCurrentRequestAnnoAttendeeId(uint32_t id)
 {
-    if (GetMeetingType() != kSupportMeetingType && m_pSessionWin)
+    if (GetMeetingType() != kXmSupportMeetingType && m_pSessionWin)
         m_pSessionWin->AddCurrentRequestAnnoAttendeeId(id);
 }
 
@@ -379,7 +378,7 @@ void CXHostSession::AddCurrentRequestAnnoAttendeeId(uint32_t id)
 // list once it has the presenter's answer.
 void CXHostSession::ApproveAnnoControlWithUser(uint32_t)
 {
-    if (GetMeetingType() == kSupportMeetingType || !m_pSessionWin || !m_pXhAsce)
+    if (GetMeetingType() == kXmSupportMeetingType || !m_pSessionWin || !m_pXhAsce)
         return;
     const CXhAnnoRequestUserList& waiting = m_pSessionWin->GetAnnoRequests();
     if (waiting.GetCount() < 1)
@@ -397,7 +396,7 @@ void CXHostSession::ApproveAnnoControlWithUser(uint32_t)
 
 void CXHostSession::DeclineAnnoControlWithUser(uint32_t)
 {
-    if (GetMeetingType() == kSupportMeetingType || !m_pSessionWin || !m_pXhAsce)
+    if (GetMeetingType() == kXmSupportMeetingType || !m_pSessionWin || !m_pXhAsce)
         return;
     const CXhAnnoRequestUserList& waiting = m_pSessionWin->GetAnnoRequests();
     const uint32_t previous = m_nRequestAttendeeId;

@@ -5,6 +5,7 @@
 #include "appshare/host/XAsPictures.h"
 #include "appshare/host/XAsWidgets.h"
 #include "appshare/viewer/AsTrace.h"
+#include "appshare/viewer/XmAsApi.h"
 #include "base/OXTrace.h"
 
 #include <gdk/gdkx.h>
@@ -16,7 +17,6 @@ namespace appshare {
 namespace {
 
 constexpr const char* kUnit = "xhwin";
-constexpr int kSupportMeeting = 5;
 constexpr int kMeetingType6 = 6;
 constexpr const char* kExtensionError =
     "Related Extension is not loaded! \nPlease logout desktop session, re-login and try again.";
@@ -194,7 +194,7 @@ CXhSessionWindow::~CXhSessionWindow()
 
 bool CXhSessionWindow::InSupportEdition()
 {
-    return m_pSession && m_pSession->GetMeetingType() == kSupportMeeting;
+    return m_pSession && m_pSession->GetMeetingType() == kXmSupportMeetingType;
 }
 
 std::string CXhSessionWindow::ValidName(const char* name)
@@ -358,7 +358,7 @@ void CXhSessionWindow::CreateMenu(GtkWidget* box)
 
     m_wiMenuControl = gtk_menu_new();
     g_object_ref_sink(m_wiMenuControl);
-    if (m != kSupportMeeting) {
+    if (m != kXmSupportMeetingType) {
         m_wiMenuUsers = XAsMenuAppendItem(m_wiMenuControl, "Allow to Control Remotely", G_CALLBACK(OnXhMenuUsers), this);
         m_wiMenuUserList = gtk_menu_new();
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(m_wiMenuUsers), m_wiMenuUserList);
@@ -369,7 +369,7 @@ void CXhSessionWindow::CreateMenu(GtkWidget* box)
             XAsMenuAppendSeparator(m_wiMenuControl);
     }
     m_wiMenuAnnoMode = XAsMenuAppendItem(m_wiMenuControl, "Annotate", G_CALLBACK(OnXhMenuAnnoMode), this);
-    if (m != kSupportMeeting) {
+    if (m != kXmSupportMeetingType) {
         m_wiMenuAnnoUsers = XAsMenuAppendItem(m_wiMenuControl, "Allow to Annotate", G_CALLBACK(OnXhMenuAnnoUsers), this);
         gtk_widget_set_sensitive(m_wiMenuAnnoUsers, FALSE);
         m_wiMenuAnnoUserList = gtk_menu_new();
@@ -394,7 +394,7 @@ void CXhSessionWindow::CreateMenu(GtkWidget* box)
     if (m_iCurrentColorIndex == -1 && m_pSession)
         m_pSession->GetColorIndexFromConf(&m_iCurrentColorIndex);
     XAsMenuAppendSeparator(m_wiMenuControl);
-    if (m == kSupportMeeting) {
+    if (m == kXmSupportMeetingType) {
         m_wiMenuFileTransfer = XAsMenuAppendItem(m_wiMenuControl, "File Transfer", G_CALLBACK(OnXhMenuFileTransfer), this);
         m_wiMenuFileTransferSeparator = XAsMenuAppendSeparator(m_wiMenuControl);
     } else {
@@ -407,7 +407,7 @@ void CXhSessionWindow::CreateMenu(GtkWidget* box)
         m_wiMenuReturn = XAsMenuAppendItem(m_wiMenuControl, GetReturnToMenuString(), G_CALLBACK(OnXhMenuReturn), this);
     }
     m_wiMenuQuit = XAsMenuAppendItem(m_wiMenuControl, GetQuitMenuString(), G_CALLBACK(OnXhMenuQuit), this);
-    if (m == kSupportMeeting) {
+    if (m == kXmSupportMeetingType) {
         m_wiQKAnnoList = gtk_menu_new();
         g_object_ref_sink(m_wiQKAnnoList);
         m_wiQKAllowCustomer = XAsMenuAppend(m_wiQKAnnoList, gtk_check_menu_item_new_with_label("Allow customer to annotate"));
@@ -608,7 +608,7 @@ int CXhSessionWindow::HandleMenuBtnControl()
     }
     const int m = m_pSession->GetMeetingType();
     const bool annotating = m_pSession->GetAnnoState();
-    if (m == kSupportMeeting) {
+    if (m == kXmSupportMeetingType) {
         if (m_bQKHost == 1 && m_wiMenuAnnoMode && m_wiQKAnnoList) {
             if (!m_bQkAnnoMenuAttached) {
                 g_signal_handlers_disconnect_by_func(m_wiMenuAnnoMode, reinterpret_cast<gpointer>(OnXhMenuAnnoMode),
@@ -1001,27 +1001,27 @@ void CXhSessionWindow::HandlePromptAnnoMsg()
 
 RemoteControl CXhSessionWindow::GetCurrentAttendeeRemoteControlStatus() const
 {
-    if (!m_pSession || m_pSession->GetMeetingType() == kSupportMeeting || !m_pAsRcWindow)
+    if (!m_pSession || m_pSession->GetMeetingType() == kXmSupportMeetingType || !m_pAsRcWindow)
         return NOACTION;
     return m_pAsRcWindow->GetCurrentAttendeeRemoteControlStatus();
 }
 
 void CXhSessionWindow::SetAttendeeRemoteControlStatus(RemoteControl s)
 {
-    if (m_pSession && m_pSession->GetMeetingType() != kSupportMeeting && m_pAsRcWindow)
+    if (m_pSession && m_pSession->GetMeetingType() != kXmSupportMeetingType && m_pAsRcWindow)
         m_pAsRcWindow->SetAttendeeRemoteControlStatus(s);
 }
 
 RemoteControl CXhSessionWindow::GetCurrentAnnoAttendeeRemoteControlStatus() const
 {
-    if (!m_pSession || m_pSession->GetMeetingType() == kSupportMeeting || !m_pAsRcWindow)
+    if (!m_pSession || m_pSession->GetMeetingType() == kXmSupportMeetingType || !m_pAsRcWindow)
         return NOACTION;
     return m_pAsRcWindow->GetCurrentAnnoAttendeeRemoteControlStatus();
 }
 
 void CXhSessionWindow::SetAnnoAttendeeRemoteControlStatus(RemoteControl s)
 {
-    if (m_pSession && m_pSession->GetMeetingType() != kSupportMeeting && m_pAsRcWindow)
+    if (m_pSession && m_pSession->GetMeetingType() != kXmSupportMeetingType && m_pAsRcWindow)
         m_pAsRcWindow->SetAnnoAttendeeRemoteControlStatus(s);
 }
 

@@ -7,6 +7,7 @@
 #include "appshare/protocol/tshapi/TsSendConn.h"
 #include "appshare/protocol/tshapi/TsSendKeyFrame.h"
 #include "appshare/viewer/AsTrace.h"
+#include "appshare/viewer/XmAsApi.h"
 
 #include <sys/time.h>
 
@@ -20,7 +21,6 @@ constexpr uint32_t kXRelayConnPeriod = 10;
 constexpr uint32_t kAppListPeriod = 1000;
 constexpr uint32_t kBrowserPeriod = 3000;
 constexpr unsigned long kDeviceWait = 4000;
-constexpr uint32_t kSupportMeetingType = 5;
 
 // Images sent in the current screen-sample tick.
 int need_send_keyframe_ncount = 0;
@@ -326,7 +326,7 @@ void CXHostSession::ScreenSampleTick()
         m_pScreenDumper->OnIdle(&m_appList, m_annowin);
         brovia_restart = 0;
     }
-    if (GetMeetingType() != int(kSupportMeetingType) && m_bDisppearPromptWindow) {
+    if (GetMeetingType() != kXmSupportMeetingType && m_bDisppearPromptWindow) {
         if (m_nDisppearPromptWindow > 39 && m_pSessionWin) {
             m_pSessionWin->HandleHideDoCtrlMsg();
             m_bDisppearPromptWindow = 0;
