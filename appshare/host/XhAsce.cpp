@@ -369,15 +369,7 @@ void CXhAsce::UserLeft(uint32_t id)
 
 void CXhAsce::ClearDesktop()
 {
-    if (!m_bTsStarted)
-        return;
-    const TSColor black{};
-    TSBrush brush{};
-    brush.color = TSColorRGB{0, 128, 128};
-    const int16_t w = int16_t(m_nDesktopWidth);
-    const int16_t h = int16_t(m_nDesktopHeight);
-    const TSRect16 clip{0, 0, w, h};
-    TSAPI_PatternBlt(&m_tsAsce, 0, 0, 0, 0, w, h, 0xF0, black, black, &brush, 0, 0, 0, nullptr, nullptr, 1, &clip, 0);
+    SendDesktopFill(false, false, 0, 0, m_nDesktopWidth, m_nDesktopHeight);
 }
 
 void CXhAsce::SendList(uint16_t dataType, CXhWStream& stream)
