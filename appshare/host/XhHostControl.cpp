@@ -131,16 +131,7 @@ void CXHostSession::SetRemoteControlStatus(int id)
     for (PointerPosHis& h : m_nPointerPosHis)
         h = PointerPosHis{};
     m_nCurrentPointerPos = 0;
-    if (m_pDisplay) {
-        Window root = 0, child = 0;
-        int rx = 0, ry = 0, wx = 0, wy = 0;
-        unsigned int mask = 0;
-        if (XQueryPointer(m_pDisplay, RootWindow(m_pDisplay, DefaultScreen(m_pDisplay)), &root, &child, &rx, &ry,
-                          &wx, &wy, &mask)) {
-            m_nRemoteCtrlPointerPosX = rx;
-            m_nRemoteCtrlPointerPosY = ry;
-        }
-    }
+    XhQueryRootPointer(m_pDisplay, m_nRemoteCtrlPointerPosX, m_nRemoteCtrlPointerPosY);
     char name[1024];
     if (const char* who = UserName(uint32_t(id), name, sizeof name)) {
         char text[1100];
@@ -176,10 +167,9 @@ void CXHostSession::QueryPointerPosition()
     if (!m_pDisplay)
         return;
     const Window rootWindow = RootWindow(m_pDisplay, DefaultScreen(m_pDisplay));
-    Window root = 0, child = 0;
-    int rx = 0, ry = 0, wx = 0, wy = 0;
-    unsigned int mask = 0;
-    if (!XQueryPointer(m_pDisplay, rootWindow, &root, &child, &rx, &ry, &wx, &wy, &mask))
+    Window child = 0;
+    int rx = 0, ry = 0;
+    if (!XhQueryRootPointer(m_pDisplay, rx, ry, &child))
         return;
     if (rx == m_nRemoteCtrlPointerPosX && ry == m_nRemoteCtrlPointerPosY)
         return;
@@ -235,12 +225,7 @@ GtkWidget* MakeTip(Display* dpy, const char* text)
     gtk_widget_modify_bg(tip, GTK_STATE_NORMAL, &yellow);
     gtk_container_add(GTK_CONTAINER(tip), gtk_label_new(text));
     int x = 0, y = 0;
-    if (dpy) {
-        Window root = 0, child = 0;
-        int wx = 0, wy = 0;
-        unsigned int mask = 0;
-        XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &x, &y, &wx, &wy, &mask);
-    }
+    XhQueryRootPointer(dpy, x, y);
     gtk_window_move(GTK_WINDOW(tip), x, y);
     return tip;
 }

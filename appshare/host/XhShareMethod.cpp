@@ -303,11 +303,8 @@ void CXHostSession::SharePointerPosTick()
 {
     if (!IsApplicationSharing() || !m_pDisplay)
         return;
-    Window root = 0, child = 0;
-    int rx = 0, ry = 0, wx = 0, wy = 0;
-    unsigned int mask = 0;
-    if (!XQueryPointer(m_pDisplay, RootWindow(m_pDisplay, DefaultScreen(m_pDisplay)), &root, &child, &rx, &ry, &wx,
-                       &wy, &mask))
+    int rx = 0, ry = 0;
+    if (!XhQueryRootPointer(m_pDisplay, rx, ry))
         return;
     if (rx == m_nLocalPointerPosX && ry == m_nLocalPointerPosY)
         return;
