@@ -178,7 +178,6 @@ CXHostSession::~CXHostSession()
     StopSessionTimer(m_pSharePointerPosTimer, kXhSharePointerPosTimer);
     StopSessionTimer(m_pScrUndumpTimer, kXhScrUndumpTimer);
     StopSessionTimer(m_pScrDumpTimer, kXhScrDumpTimer);
-    m_pScreenDumper.reset();
     if (m_stuboldList.GetCount())
         m_stuboldList.RemoveAll();
     XTorvaSessionTrace("CleanupPixmapCache");
@@ -262,10 +261,6 @@ int CXHostSession::ArmConnected(ARMUserID userId, char* lpUserName)
 {
     XError = 0;
     m_pXhAsce = std::make_unique<CXhAsce>(this);
-    if (!m_pXhAsce) {
-        OX_ASSERT(kUnit, m_pXhAsce);
-        return 1;
-    }
     XTorvaSessionTrace("XHostSession::ArmConnected - Init T.Share user_id=%x, name=%s", userId,
                        lpUserName ? lpUserName : "");
     m_pXhAsce->Initialize(m_pDisplay, userId, lpUserName ? lpUserName : "");

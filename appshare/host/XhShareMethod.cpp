@@ -36,6 +36,7 @@ int CXHostSession::GetKeyFrameCount()
 
 void CXHostSession::StartSharingSession()
 {
+    // Sharing always starts by sampling the screen.
     m_nShareMethod = 2;
     const int type = GetSessionType();
     if (type == XmDesktopSharingSession || type == XmApplicationSharingBroviaSession ||
@@ -43,10 +44,7 @@ void CXHostSession::StartSharingSession()
         PositionSessionWindow(0, 0, 0);
         PositionMeetingWindow(0);
     }
-    if (m_nShareMethod == 1)
-        XRelayMethodInit();
-    else
-        ScreenSampleMethodInit();
+    ScreenSampleMethodInit();
 }
 
 int CXHostSession::ScreenSampleMethodInit()
@@ -71,10 +69,6 @@ int CXHostSession::ScreenSampleMethodInit()
                                                         GetSessionType(),
                                                         m_pXhAsce ? m_pXhAsce->GetClientMaskBits() : 0, this,
                                                         m_samplerOptions);
-    if (!m_pScreenDumper) {
-        XTorvaSessionTrace(" launch the screen sample failed \n");
-        return 1;
-    }
     if (!SetSessionTimer(m_pScrDumpTimer, kXhScrDumpTimer, kSamplePeriod)) {
         XTorvaSessionTrace(" launch the screen sample timer failed \n");
         return 1;
