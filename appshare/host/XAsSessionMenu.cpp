@@ -116,16 +116,14 @@ void OnMenuQuit(GtkWidget*, gpointer data)
         Win(data)->HandleDestroy();
 }
 
-// The file transfer's event goes straight to the conference.
-void OnXhMenuFileTransfer(GtkWidget*, gpointer)
+}  // namespace
+
+void XAsOnMenuFileTransfer(GtkWidget*, gpointer)
 {
     XmEvent evt{XmAppSharing, 0, XmConfMgr, 0, kXmeLaunchFileTransfer, 1};
     if (CXAsSession::s_pEventDispatcher)
         CXAsSession::s_pEventDispatcher(&evt);
 }
-
-
-}  // namespace
 
 bool CAsSessionWindow::PromptsOn() const
 {
@@ -192,7 +190,7 @@ int CAsSessionWindow::CreateMenu(GtkWidget* wiParent)
         if (m_pHooks && m_pHooks->GetSupportAnnotation() == 1)
             XAsMenuAppendSeparator(m_wiMenuControl);
         if (m == kXmSupportMeetingType) {
-            m_wiMenuFileTransfer = XAsMenuAppendItem(m_wiMenuControl, "File Transfer", G_CALLBACK(OnXhMenuFileTransfer), this);
+            m_wiMenuFileTransfer = XAsMenuAppendItem(m_wiMenuControl, "File Transfer", G_CALLBACK(XAsOnMenuFileTransfer), this);
             m_wiMenuFileTransferSeparator = XAsMenuAppendSeparator(m_wiMenuControl);
         } else {
             m_wiMenuShowView = XAsMenuAppendItem(m_wiMenuControl, "Show Full-Screen View", G_CALLBACK(OnMenuShowView), this);
@@ -268,15 +266,7 @@ void CAsSessionWindow::CreateColorListItems()
         GtkStyle* style = gtk_style_copy(gtk_widget_get_default_style());
         const unsigned long pixel = GetRgbColor(i, style);
         XTorvaSessionTrace("Pixel[%d]=%lx", i, pixel);
-        GtkWidget* item = gtk_menu_item_new();
-        GtkWidget* label = gtk_color_label_new("    ");
-        gtk_widget_set_style(label, style);
-        g_object_unref(style);
-        gtk_container_add(GTK_CONTAINER(item), label);
-        gtk_widget_show(label);
-        XAsMenuAppend(m_wiMenuAnnoColorList, item);
-        g_signal_connect(item, "activate", G_CALLBACK(OnMenuSelectColor), this);
-        m_wiAnnoColor[i] = item;
+        m_wiAnnoColor[i] = XAsMenuAppendColorItem(m_wiMenuAnnoColorList, style, G_CALLBACK(OnMenuSelectColor), this);
         m_lColor[i] = pixel;
     }
     if (m_iCurrentColorIndex == -1 && m_pHooks)

@@ -81,6 +81,9 @@ typedef CXhArray<tagXvRemoteApp, 32> CXvRemoteAppList;
 // The module event that opens file transfer (the support edition's
 // annotation menu sends the module's events 1029 to 1032 of XmAsApi.h).
 constexpr XmEventType kXmeLaunchFileTransfer = 307;
+// "File Transfer" of both sharing menus: the event goes straight to the
+// conference.
+void XAsOnMenuFileTransfer(GtkWidget* item, gpointer data);
 // The annotation colours of the sharing menus.
 constexpr int kAsAnnoColors = 12;
 

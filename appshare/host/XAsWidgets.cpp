@@ -168,6 +168,19 @@ GtkWidget* XAsMenuAppendSeparator(GtkWidget* menu)
     return item;
 }
 
+GtkWidget* XAsMenuAppendColorItem(GtkWidget* menu, GtkStyle* style, GCallback activate, gpointer data)
+{
+    GtkWidget* item = gtk_menu_item_new();
+    GtkWidget* label = gtk_color_label_new("    ");
+    gtk_widget_set_style(label, style);
+    g_object_unref(style);
+    gtk_container_add(GTK_CONTAINER(item), label);
+    gtk_widget_show(label);
+    XAsMenuAppend(menu, item);
+    g_signal_connect(item, "activate", activate, data);
+    return item;
+}
+
 void XAsSetItemLabel(GtkWidget* item, const char* text)
 {
     GtkWidget* child = item ? gtk_bin_get_child(GTK_BIN(item)) : nullptr;

@@ -23,6 +23,10 @@ bool XAsHasRowMenus();
 GtkWidget* XAsMenuAppend(GtkWidget* menu, GtkWidget* item);
 GtkWidget* XAsMenuAppendItem(GtkWidget* menu, const char* label, GCallback activate, gpointer data);
 GtkWidget* XAsMenuAppendSeparator(GtkWidget* menu);
+// An annotation colour item: a colour label "    " painted in `style`
+// (the label takes the caller's reference), appended and shown, its
+// "activate" connected.
+GtkWidget* XAsMenuAppendColorItem(GtkWidget* menu, GtkStyle* style, GCallback activate, gpointer data);
 void XAsSetItemLabel(GtkWidget* item, const char* text);
 void XAsSetSensitive(GtkWidget* w, bool b);
 void XAsSetVisible(GtkWidget* w, bool b);

@@ -98,13 +98,6 @@ void OnXhMenuSelectColor(GtkWidget* item, gpointer data)
         Win(data)->HandleAnnoSelectColor(item);
 }
 
-void OnXhMenuFileTransfer(GtkWidget*, gpointer)
-{
-    XmEvent evt{XmAppSharing, 0, XmConfMgr, 0, kXmeLaunchFileTransfer, 1};
-    if (CXAsSession::s_pEventDispatcher)
-        CXAsSession::s_pEventDispatcher(&evt);
-}
-
 void OnXhMenuPauseSharing(GtkWidget*, gpointer data)
 {
     if (data)
@@ -379,23 +372,16 @@ void CXhSessionWindow::CreateMenu(GtkWidget* box)
     gtk_widget_set_sensitive(m_wiMenuAnnoColors, FALSE);
     m_wiMenuAnnoColorList = XAsHasRowMenus() ? gtk_hmenu_new() : gtk_menu_new();
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(m_wiMenuAnnoColors), m_wiMenuAnnoColorList);
+    // The colour items keep the default style: they show no colour of their own.
     for (int i = 0; i < kAsAnnoColors; ++i) {
-        GtkWidget* item = gtk_menu_item_new();
-        GtkStyle* style = gtk_style_copy(gtk_widget_get_default_style());
-        GtkWidget* label = gtk_color_label_new("    ");
-        gtk_widget_set_style(label, style);
-        g_object_unref(style);
-        gtk_widget_show(label);
-        gtk_container_add(GTK_CONTAINER(item), label);
-        XAsMenuAppend(m_wiMenuAnnoColorList, item);
-        g_signal_connect(item, "activate", G_CALLBACK(OnXhMenuSelectColor), this);
-        m_wiAnnoColor[i] = item;
+        GtkStyle* plain = gtk_style_copy(gtk_widget_get_default_style());
+        m_wiAnnoColor[i] = XAsMenuAppendColorItem(m_wiMenuAnnoColorList, plain, G_CALLBACK(OnXhMenuSelectColor), this);
     }
     if (m_iCurrentColorIndex == -1 && m_pSession)
         m_pSession->GetColorIndexFromConf(&m_iCurrentColorIndex);
     XAsMenuAppendSeparator(m_wiMenuControl);
     if (m == kXmSupportMeetingType) {
-        m_wiMenuFileTransfer = XAsMenuAppendItem(m_wiMenuControl, "File Transfer", G_CALLBACK(OnXhMenuFileTransfer), this);
+        m_wiMenuFileTransfer = XAsMenuAppendItem(m_wiMenuControl, "File Transfer", G_CALLBACK(XAsOnMenuFileTransfer), this);
         m_wiMenuFileTransferSeparator = XAsMenuAppendSeparator(m_wiMenuControl);
     } else {
         m_wiMenuPauseSharing = XAsMenuAppendItem(m_wiMenuControl, "Pause Sharing", G_CALLBACK(OnXhMenuPauseSharing), this);
