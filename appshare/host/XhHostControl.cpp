@@ -325,9 +325,8 @@ int CXHostSession::IsHandleAttendeeRemoteContrl()
 
 int CXHostSession::IsHandleAttendeeAnnoRemoteContrl()
 {
-    if (GetMeetingType() == kXmSupportMeetingType)
-        return 0;
-    return m_pSessionWin ? int(m_pSessionWin->GetCurrentAttendeeRemoteControlStatus()) : 1;
+    // The window's control prompt answers for annotation requests too.
+    return IsHandleAttendeeRemoteContrl();
 }
 
 void CXHostSession::OnUserRequestAnnoRemoteControl(CXhUser* pUser)
