@@ -533,7 +533,14 @@ private:
     void SendDesktopFill(bool bInvisible, bool bKeyFrame, int x, int y, int width, int height);
     // The list serialised and sent whole as binary data of its type.
     void SendList(uint16_t dataType, CXhWStream& stream);
+    // Remote input goes through the extension's requests on a server
+    // without XTest; that way is down while the extension is not connected.
+    bool InputViaExtension() const { return !m_bXTestLoaded && m_bXRelayLoaded; }
+    bool InputWayDown() const { return InputViaExtension() && !m_pSession->GetXRelayOutputStream(); }
     void InjectButton(unsigned button, bool press, int x, int y, uint16_t request);
+    // The attendee holding control loses it (told so when there is one),
+    // with its held keys and the pointer; no user keeps its control mark.
+    void TakeControlBack();
     // A key press or release through XTest, or through the extension's
     // request with the pointer's root position.
     void InjectKey(uint16_t virtualKey, bool press);

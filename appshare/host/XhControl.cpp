@@ -74,13 +74,8 @@ int CXhAsce::TsControlCommand(uint32_t shareId, uint8_t command, uint8_t cmdPara
                     m_pSession->OnUserRequestRemoteControl(user);
             } else if (m_pSession->IsAutoRemoteControl()) {
                 m_pSession->StartAutoPromptMsg(u);
-                if (m_rCtrlUserID) {
-                    SendControlCommand(kXhCmdRemoteControl, kXhCmdRevoke, m_rCtrlUserID);
-                    ReleaseRemoteKeys();
-                    m_rCtrlUserID = 0;
-                    m_rMouseCtrlUserID = 0;
-                    m_UserMgr.DisableAllUsersRemoteCtrl();
-                }
+                if (m_rCtrlUserID)
+                    TakeControlBack();
                 SendControlCommand(kXhCmdRemoteControl, kXhCmdGrant, u);
                 m_rCtrlUserID = u;
                 m_UserMgr.SetUserRemoteCtrl(u, 1);
@@ -95,12 +90,7 @@ int CXhAsce::TsControlCommand(uint32_t shareId, uint8_t command, uint8_t cmdPara
             }
         } else if (cmdParam1 == kXhCmdGiveBack) {
             if (u == m_rCtrlUserID) {
-                if (u)
-                    SendControlCommand(kXhCmdRemoteControl, kXhCmdRevoke, u);
-                ReleaseRemoteKeys();
-                m_rCtrlUserID = 0;
-                m_rMouseCtrlUserID = 0;
-                m_UserMgr.DisableAllUsersRemoteCtrl();
+                TakeControlBack();
                 m_pSession->SetRemoteControlStatus(0);
             } else {
                 XTorvaSessionTrace("User give up input control isn't the user which has input control currently,give "
@@ -156,6 +146,16 @@ int CXhAsce::TsControlCommand(uint32_t shareId, uint8_t command, uint8_t cmdPara
     default: break;
     }
     return 0;
+}
+
+void CXhAsce::TakeControlBack()
+{
+    if (m_rCtrlUserID)
+        SendControlCommand(kXhCmdRemoteControl, kXhCmdRevoke, m_rCtrlUserID);
+    ReleaseRemoteKeys();
+    m_rCtrlUserID = 0;
+    m_rMouseCtrlUserID = 0;
+    m_UserMgr.DisableAllUsersRemoteCtrl();
 }
 
 int CXhAsce::TsInputControl(int action)
