@@ -86,6 +86,18 @@ std::vector<XRectangle> XhRegionRects(Region region)
     return out;
 }
 
+Region XhBoxListRegion(const XhBoxList& list)
+{
+    Region r = XCreateRegion();
+    for (const XhBox& b : list) {
+        if (b.x2 <= b.x1 || b.y2 <= b.y1)
+            continue;
+        XRectangle rect = {int16_t(b.x1), int16_t(b.y1), uint16_t(b.x2 - b.x1), uint16_t(b.y2 - b.y1)};
+        XUnionRectWithRegion(&rect, r, r);
+    }
+    return r;
+}
+
 bool XhConvertPixel(const uint8_t* b, int depth, unsigned long redMask, int byteOrder, int bitOrder, uint8_t rgb[3])
 {
     const bool lsb = byteOrder == LSBFirst;
@@ -537,11 +549,7 @@ bool CXhScreenGrabber::CompareBoxRegion()
 
 void CXhScreenGrabber::RangePopupRegion()
 {
-    Region r = XCreateRegion();
-    for (const XhBox& b : m_pPopupRegion) {
-        XRectangle rect = {int16_t(b.x1), int16_t(b.y1), uint16_t(b.x2 - b.x1), uint16_t(b.y2 - b.y1)};
-        XUnionRectWithRegion(&rect, r, r);
-    }
+    Region r = XhBoxListRegion(m_pPopupRegion);
     m_pPopupRegion.clear();
     for (const XRectangle& rect : XhRegionRects(r))
         AddBoxRegion(root_window, rect.x, rect.y, rect.x + rect.width, rect.y + rect.height, m_pPopupRegion);
@@ -550,12 +558,9 @@ void CXhScreenGrabber::RangePopupRegion()
 
 void CXhScreenGrabber::ReadSingleGrabRegion()
 {
-    Region covered = XCreateRegion();
-    for (const XhBox& b : m_pOldRegion) {
+    for (const XhBox& b : m_pOldRegion)
         AddSingleBoxRegion(b.window, b.x1, b.y1, b.x2, b.y2, m_pSingleGrabRegion);
-        XRectangle rect = {int16_t(b.x1), int16_t(b.y1), uint16_t(b.x2 - b.x1), uint16_t(b.y2 - b.y1)};
-        XUnionRectWithRegion(&rect, covered, covered);
-    }
+    Region covered = XhBoxListRegion(m_pOldRegion);
     // The desktop outside every top-level window is read as well: changes
     // of the root's own picture were never seen.
     Region rest = XCreateRegion();
@@ -570,14 +575,7 @@ void CXhScreenGrabber::ReadSingleGrabRegion()
 
 Region CXhScreenGrabber::ChangeUnion() const
 {
-    if (m_pChangeRegion.empty())
-        return nullptr;
-    Region r = XCreateRegion();
-    for (const XhBox& b : m_pChangeRegion) {
-        XRectangle rect = {int16_t(b.x1), int16_t(b.y1), uint16_t(b.x2 - b.x1), uint16_t(b.y2 - b.y1)};
-        XUnionRectWithRegion(&rect, r, r);
-    }
-    return r;
+    return m_pChangeRegion.empty() ? nullptr : XhBoxListRegion(m_pChangeRegion);
 }
 
 bool CXhScreenGrabber::Touches(const XhBox& box, Region region)
@@ -589,13 +587,9 @@ bool CXhScreenGrabber::Touches(const XhBox& box, Region region)
 void CXhScreenGrabber::Window_SingleVisual_Dump()
 {
     Region selection = nullptr;
-    if (m_bGrabWholeScreenImage == 1 && !m_pPopupRegion.empty()) {
-        selection = XCreateRegion();
-        for (const XhBox& b : m_pPopupRegion) {
-            XRectangle rect = {int16_t(b.x1), int16_t(b.y1), uint16_t(b.x2 - b.x1), uint16_t(b.y2 - b.y1)};
-            XUnionRectWithRegion(&rect, selection, selection);
-        }
-    } else if (m_bGrabWholeScreenImage == 0 && !m_pChangeRegion.empty()) {
+    if (m_bGrabWholeScreenImage == 1 && !m_pPopupRegion.empty())
+        selection = XhBoxListRegion(m_pPopupRegion);
+    else if (m_bGrabWholeScreenImage == 0 && !m_pChangeRegion.empty()) {
         selection = ChangeUnion();
     }
     for (const XhBox& b : m_pSingleGrabRegion)
@@ -681,11 +675,7 @@ void CXhScreenGrabber::CompareImageData()
 
 void CXhScreenGrabber::UnionRegion(XhBoxList& list)
 {
-    Region r = XCreateRegion();
-    for (const XhBox& b : list) {
-        XRectangle rect = {int16_t(b.x1), int16_t(b.y1), uint16_t(b.x2 - b.x1), uint16_t(b.y2 - b.y1)};
-        XUnionRectWithRegion(&rect, r, r);
-    }
+    Region r = XhBoxListRegion(list);
     list.clear();
     for (const XhBox& w : m_pOldRegion)
         if (XRectInRegion(r, w.x1, w.y1, unsigned(w.x2 - w.x1), unsigned(w.y2 - w.y1)) != RectangleOut)

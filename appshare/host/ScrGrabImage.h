@@ -62,6 +62,9 @@ struct XhOverlayVisual {
 
 // The rectangles of an X region, in the region's own order.
 std::vector<XRectangle> XhRegionRects(Region region);
+// The union of a list's boxes as an X region (empty boxes add nothing); the
+// caller destroys it.
+Region XhBoxListRegion(const XhBoxList& list);
 
 // The conversion of one grabbed pixel into red, green and blue by the
 // grab's depth, byte order, bit order and red mask (the sampler's tables).

@@ -347,9 +347,7 @@ void CXhScreenGrabber::CalImage24DataRegion(size_t index)
 void CXhScreenGrabber::SubStract24ImageRegion(Window window, int x, int y, int x1, int y1, int x2, int y2)
 {
     Region box = BoxRegion(x1, y1, x2, y2);
-    Region covered = XCreateRegion();
-    for (const XhBox& b : pBox8)
-        AddRect(covered, b.x1, b.y1, b.x2, b.y2);
+    Region covered = XhBoxListRegion(pBox8);
     for (const XRectangle& v : Visible(box, covered, nullptr))
         AddAbsBoxRegion(window, x, y, x1, y1, v.x, v.y, v.x + v.width, v.y + v.height, pBox24);
     if (Region change = ChangeUnion()) {
