@@ -313,15 +313,12 @@ CXhScreenGrabber::CycleResult CXhScreenGrabber::Cycle()
 {
     CycleResult result;
     result.sleepMs = m_cycleMs;
-    {
-        std::lock_guard<std::mutex> lock(m_sample.Lock());
-        if (m_sample.ReadyData())
-            return result;
-    }
     // The conference's queue drains first.
     uint32_t length = 0;
     {
         std::lock_guard<std::mutex> lock(m_sample.Lock());
+        if (m_sample.ReadyData())
+            return result;
         m_sample.GetArmBufferLength(&length);
     }
     const uint32_t pending = length / 1024;
@@ -369,9 +366,7 @@ CXhScreenGrabber::CycleResult CXhScreenGrabber::Cycle()
             m_bWait = 0;
             m_bRefresh = 1;
             m_pChangeRegion.clear();
-            pBox24.clear();
-            pBox8.clear();
-            m_OpenGl8Region.clear();
+            ForgetPartition();
         } else {
             m_bGrabWholeScreenImage = 0;
             {
@@ -398,14 +393,10 @@ CXhScreenGrabber::CycleResult CXhScreenGrabber::Cycle()
                 m_bWait = 0;
                 m_bGrabWholeScreenImage = 1;
                 m_pChangeRegion.clear();
-                pBox24.clear();
-                pBox8.clear();
-                m_OpenGl8Region.clear();
+                ForgetPartition();
                 ++m_bRefresh;
             } else if (m_pChangeRegion.empty()) {
-                pBox24.clear();
-                pBox8.clear();
-                m_OpenGl8Region.clear();
+                ForgetPartition();
                 m_bGrabWholeScreenImage = 1;
             }
         }
@@ -426,9 +417,7 @@ CXhScreenGrabber::CycleResult CXhScreenGrabber::Cycle()
         }
     } else if (m_nChangeTime > 4) {
         m_pChangeRegion.clear();
-        pBox24.clear();
-        pBox8.clear();
-        m_OpenGl8Region.clear();
+        ForgetPartition();
         m_bWait = 0;
         m_nChangeTime = 0;
     } else if (!m_pChangeRegion.empty()) {
@@ -466,9 +455,7 @@ bool CXhScreenGrabber::GrabWholeScreen()
     m_bGrabWholeScreenImage = 1;
     m_pPopupRegion.clear();
     m_pChangeRegion.clear();
-    pBox24.clear();
-    pBox8.clear();
-    m_OpenGl8Region.clear();
+    ForgetPartition();
     return Grab();
 }
 
@@ -748,6 +735,13 @@ void CXhScreenGrabber::AddAbsBoxRegion(Window window, int x, int y, int absx, in
 {
     for (const XhBox& p : XhSplitGrabBox({window, x1, y1, x2, y2, 0}))
         AddBox24Region(window, x, y, absx, absy, p.x1, p.y1, p.x2, p.y2, list);
+}
+
+void CXhScreenGrabber::ForgetPartition()
+{
+    pBox24.clear();
+    pBox8.clear();
+    m_OpenGl8Region.clear();
 }
 
 void CXhScreenGrabber::CloseAll()

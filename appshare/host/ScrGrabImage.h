@@ -163,6 +163,9 @@ private:
     void CalImage24Data(int absx, int absy, int width, int height, XImage* image, Window win);
     void AddImage(int x, int y, int width, int height, XImage* image, Window win);
     void ReleaseStaticSource(int flag);
+    // The screen's partition into 24-bit, 8-bit and 8-bit OpenGL boxes goes:
+    // the next grab partitions the screen anew.
+    void ForgetPartition();
     void CompareImageData();
     void UnionRegion(XhBoxList& list);
     // The change list's windows as one region (null when empty).

@@ -59,9 +59,7 @@ bool CXhScreenGrabber::Window_MultiVisual_Dump()
         }
     }
     if (m_pChangeRegion.empty()) {
-        pBox24.clear();
-        pBox8.clear();
-        m_OpenGl8Region.clear();
+        ForgetPartition();
         pImage.clear();
         pBox.clear();
         m_OpenGlRegion.clear();
@@ -544,11 +542,8 @@ int CXhScreenGrabber::GetOpenGl8Image()
 
 void CXhScreenGrabber::ReleaseStaticSource(int flag)
 {
-    if (flag == 1) {
-        pBox24.clear();
-        pBox8.clear();
-        m_OpenGl8Region.clear();
-    }
+    if (flag == 1)
+        ForgetPartition();
     for (XhMyImage& m : m_pImage)
         if (m.image)
             XDestroyImage(m.image);
