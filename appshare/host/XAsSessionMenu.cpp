@@ -130,6 +130,14 @@ bool CAsSessionWindow::PromptsOn() const
     return m_pSession && m_pSession->GetMeetingType() != kXmSupportMeetingType && m_pAsRcWindow;
 }
 
+int CAsSessionWindow::ShowRCPrompt(void (CAsRCWindow::*prompt)())
+{
+    if (!PromptsOn())
+        return 0;
+    (m_pAsRcWindow.get()->*prompt)();
+    return 1;
+}
+
 int CAsSessionWindow::CreateMenu(GtkWidget* wiParent)
 {
     if (!wiParent || !m_pSession)
@@ -741,34 +749,22 @@ int CAsSessionWindow::UpdateRemoteUserList(uint32_t id, const char* pName, int b
 
 int CAsSessionWindow::HandlePromptSentRequestRemoteControlMsg()
 {
-    if (!PromptsOn())
-        return 0;
-    m_pAsRcWindow->PromptSentRequestRemoteControlMsg();
-    return 1;
+    return ShowRCPrompt(&CAsRCWindow::PromptSentRequestRemoteControlMsg);
 }
 
 int CAsSessionWindow::HandleTakeOverRemoteControlWindow()
 {
-    if (!PromptsOn())
-        return 0;
-    m_pAsRcWindow->TakeOverRemoteControlWindow();
-    return 1;
+    return ShowRCPrompt(&CAsRCWindow::TakeOverRemoteControlWindow);
 }
 
 int CAsSessionWindow::HandleAgainRequestRemoteControlWindow()
 {
-    if (!PromptsOn())
-        return 0;
-    m_pAsRcWindow->AgainRequestRemoteControlWindow();
-    return 1;
+    return ShowRCPrompt(&CAsRCWindow::AgainRequestRemoteControlWindow);
 }
 
 int CAsSessionWindow::HandleDeclineRequestRemoteControlWindow()
 {
-    if (!PromptsOn())
-        return 0;
-    m_pAsRcWindow->DeclineRequestRemoteControlWindow();
-    return 1;
+    return ShowRCPrompt(&CAsRCWindow::DeclineRequestRemoteControlWindow);
 }
 
 int CAsSessionWindow::HandleHostGrantRemoteControlWindow()
@@ -804,18 +800,12 @@ RemoteControl CAsSessionWindow::GetCurrentRequestRemoteControlStatus() const
 
 int CAsSessionWindow::HandlePromptSentRequestRemoteAnnoControlMsg()
 {
-    if (!PromptsOn())
-        return 0;
-    m_pAsRcWindow->PromptSentRequestRemoteAnnoControlMsg();
-    return 1;
+    return ShowRCPrompt(&CAsRCWindow::PromptSentRequestRemoteAnnoControlMsg);
 }
 
 int CAsSessionWindow::HandleDeclineRequestRemoteAnnoWindow()
 {
-    if (!PromptsOn())
-        return 0;
-    m_pAsRcWindow->DeclineRequestRemoteAnnoWindow();
-    return 1;
+    return ShowRCPrompt(&CAsRCWindow::DeclineRequestRemoteAnnoWindow);
 }
 
 int CAsSessionWindow::HandleConfirmDoAnnoMsg()

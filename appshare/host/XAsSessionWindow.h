@@ -270,6 +270,9 @@ private:
     // Sets the support edition's check item without its handler running.
     void SetAllowCustomerCheck(bool active);
     bool PromptsOn() const;
+    // Shows one of the prompt window's prompts when prompts are on; 1 when
+    // shown.
+    int ShowRCPrompt(void (CAsRCWindow::*prompt)());
 
     CXAsSession* m_pSession;
     IXAsViewHooks* m_pHooks;

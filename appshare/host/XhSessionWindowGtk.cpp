@@ -985,30 +985,34 @@ void CXhSessionWindow::HandlePromptAnnoMsg()
         m_pAsRcWindow->PromptAnnoMsg();
 }
 
+CAsRCWindow* CXhSessionWindow::PromptStates() const
+{
+    const bool on = m_pSession && m_pSession->GetMeetingType() != kXmSupportMeetingType;
+    return on ? m_pAsRcWindow.get() : nullptr;
+}
+
 RemoteControl CXhSessionWindow::GetCurrentAttendeeRemoteControlStatus() const
 {
-    if (!m_pSession || m_pSession->GetMeetingType() == kXmSupportMeetingType || !m_pAsRcWindow)
-        return NOACTION;
-    return m_pAsRcWindow->GetCurrentAttendeeRemoteControlStatus();
+    CAsRCWindow* prompts = PromptStates();
+    return prompts ? prompts->GetCurrentAttendeeRemoteControlStatus() : NOACTION;
 }
 
 void CXhSessionWindow::SetAttendeeRemoteControlStatus(RemoteControl s)
 {
-    if (m_pSession && m_pSession->GetMeetingType() != kXmSupportMeetingType && m_pAsRcWindow)
-        m_pAsRcWindow->SetAttendeeRemoteControlStatus(s);
+    if (CAsRCWindow* prompts = PromptStates())
+        prompts->SetAttendeeRemoteControlStatus(s);
 }
 
 RemoteControl CXhSessionWindow::GetCurrentAnnoAttendeeRemoteControlStatus() const
 {
-    if (!m_pSession || m_pSession->GetMeetingType() == kXmSupportMeetingType || !m_pAsRcWindow)
-        return NOACTION;
-    return m_pAsRcWindow->GetCurrentAnnoAttendeeRemoteControlStatus();
+    CAsRCWindow* prompts = PromptStates();
+    return prompts ? prompts->GetCurrentAnnoAttendeeRemoteControlStatus() : NOACTION;
 }
 
 void CXhSessionWindow::SetAnnoAttendeeRemoteControlStatus(RemoteControl s)
 {
-    if (m_pSession && m_pSession->GetMeetingType() != kXmSupportMeetingType && m_pAsRcWindow)
-        m_pAsRcWindow->SetAnnoAttendeeRemoteControlStatus(s);
+    if (CAsRCWindow* prompts = PromptStates())
+        prompts->SetAnnoAttendeeRemoteControlStatus(s);
 }
 
 int CXhSessionWindow::HandleRightRemoteControlCallbackButton()
