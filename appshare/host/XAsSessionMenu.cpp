@@ -451,8 +451,7 @@ const char* CAsSessionWindow::GetQuitMenuString() const
 
 const char* CAsSessionWindow::GetReturnToMenuString() const
 {
-    const int m = m_pSession ? m_pSession->GetMeetingType() : 0;
-    return m == 1 || m == 6 ? "Return to Meeting Window" : "Return to Main Window";
+    return XAsReturnToMenuString(m_pSession ? m_pSession->GetMeetingType() : 0);
 }
 
 void CAsSessionWindow::ChangeColorDepth(int depth)

@@ -214,4 +214,18 @@ void XAsReleasePixmap(GdkPixmap*& pixmap, GdkBitmap*& mask)
     mask = nullptr;
 }
 
+void XAsReleaseWidget(GtkWidget*& widget)
+{
+    if (!widget)
+        return;
+    gtk_widget_destroy(widget);
+    g_object_unref(widget);
+    widget = nullptr;
+}
+
+const char* XAsReturnToMenuString(int meetingType)
+{
+    return meetingType == 1 || meetingType == 6 ? "Return to Meeting Window" : "Return to Main Window";
+}
+
 }  // namespace appshare

@@ -32,6 +32,11 @@ void XAsSetSensitive(GtkWidget* w, bool b);
 void XAsSetVisible(GtkWidget* w, bool b);
 // Gives back a pixmap and its mask (either may be null) and clears both.
 void XAsReleasePixmap(GdkPixmap*& pixmap, GdkBitmap*& mask);
+// Destroys a widget the caller holds a reference of its own on, drops the
+// reference and clears the pointer (nothing for null).
+void XAsReleaseWidget(GtkWidget*& widget);
+// The label of a sharing menu's return item by meeting type.
+const char* XAsReturnToMenuString(int meetingType);
 
 // The row menu's layout, also reachable for checks of its arithmetic.
 void gtk_hmenu_size_request(GtkWidget* widget, GtkRequisition* requisition);

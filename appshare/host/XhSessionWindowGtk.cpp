@@ -228,8 +228,7 @@ const char* CXhSessionWindow::GetQuitMenuString() const
 
 const char* CXhSessionWindow::GetReturnToMenuString() const
 {
-    const int m = m_pSession ? m_pSession->GetMeetingType() : 0;
-    return m == 1 || m == 6 ? "Return to Meeting Window" : "Return to Main Window";
+    return XAsReturnToMenuString(m_pSession ? m_pSession->GetMeetingType() : 0);
 }
 
 int CXhSessionWindow::Create(void* parent)
@@ -444,13 +443,8 @@ int CXhSessionWindow::Destroy()
     m_userList.RemoveAll();
     // The window's own references on its pop-up menus go; the other menu
     // widgets go with them or with the shell.
-    for (GtkWidget** menu : {&m_wiMenuControl, &m_wiQKAnnoList}) {
-        if (*menu) {
-            gtk_widget_destroy(*menu);
-            g_object_unref(*menu);
-            *menu = nullptr;
-        }
-    }
+    XAsReleaseWidget(m_wiMenuControl);
+    XAsReleaseWidget(m_wiQKAnnoList);
     m_wiMenuBar = m_wiMenuBtnControl = m_wiMenuUsers = m_wiMenuUserList = m_wiMenuAutoRctrl = nullptr;
     m_wiMenuQuit = m_wiMenuShowFullView = m_wiMenuRestoreView = m_wiMenuReturn = m_wiMenuAnnoUsers = nullptr;
     m_wiMenuAnnoUserList = m_wiMenuAnnoColors = m_wiMenuAnnoColorList = m_wiMenuAnnoMode = nullptr;
