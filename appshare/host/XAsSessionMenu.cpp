@@ -38,82 +38,24 @@ CAsSessionWindow* Win(gpointer data)
     return static_cast<CAsSessionWindow*>(data);
 }
 
-gboolean OnClickMenuBtnControl(GtkWidget*, GdkEventButton* event, gpointer data)
-{
-    if (!data)
-        return FALSE;
-    Win(data)->HandleMenuBtnControl();
-    if (GtkWidget* menu = Win(data)->GetMenuControl())
-        gtk_menu_popup(GTK_MENU(menu), nullptr, nullptr, nullptr, nullptr, event ? event->button : 1,
-                       event ? event->time : 0);
-    return FALSE;
-}
-
-void OnMenuReqRCtrl(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->HandleRequestRemoteControlWindow();
-}
-
-void OnAsMenuUsers(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->HandleMenuUsers();
-}
-
-void OnMenuPickupRemoteUser(GtkWidget* item, gpointer data)
-{
-    if (data)
-        Win(data)->HandlePickupRemoteUser(item);
-}
-
-void OnMenuPickupRemoteApp(GtkWidget* item, gpointer data)
-{
-    if (data)
-        Win(data)->HandlePickupRemoteApp(item);
-}
-
-void OnMenuPickupRemoteProgram(GtkWidget* item, gpointer data)
-{
-    if (data)
-        Win(data)->HandlePickupRemoteProgram(item);
-}
-
-void OnMenuAnnoReqRCtrl(GtkWidget* item, gpointer data)
-{
-    if (data)
-        Win(data)->HandleRequestRemoteAnnoControlWindow(item);
-}
-
-void OnMenuSelectColor(GtkWidget* item, gpointer data)
-{
-    if (data)
-        Win(data)->HandleAnnoSelectColor(item);
-}
-
-void OnMenuShowView(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->HandleShowView();
-}
+// Handlers of the menus, buttons and the shell, by the window member they call.
+constexpr auto OnClickMenuBtnControl = XAsOnSharingButtonPress<CAsSessionWindow>;
+constexpr auto OnMenuReqRCtrl = XAsOnWindowSignal<&CAsSessionWindow::HandleRequestRemoteControlWindow>;
+constexpr auto OnAsMenuUsers = XAsOnWindowSignal<&CAsSessionWindow::HandleMenuUsers>;
+constexpr auto OnMenuPickupRemoteUser = XAsOnWindowSignal<&CAsSessionWindow::HandlePickupRemoteUser>;
+constexpr auto OnMenuPickupRemoteApp = XAsOnWindowSignal<&CAsSessionWindow::HandlePickupRemoteApp>;
+constexpr auto OnMenuPickupRemoteProgram = XAsOnWindowSignal<&CAsSessionWindow::HandlePickupRemoteProgram>;
+constexpr auto OnMenuAnnoReqRCtrl = XAsOnWindowSignal<&CAsSessionWindow::HandleRequestRemoteAnnoControlWindow>;
+constexpr auto OnMenuSelectColor = XAsOnWindowSignal<&CAsSessionWindow::HandleAnnoSelectColor>;
+constexpr auto OnMenuShowView = XAsOnWindowSignal<&CAsSessionWindow::HandleShowView>;
+constexpr auto OnMenuReturn = XAsOnWindowSignal<&CAsSessionWindow::HandleReturnToMeetingWin>;
+constexpr auto OnMenuQuit = XAsOnWindowSignal<&CAsSessionWindow::HandleDestroy>;
 
 template <int Mode>
 void OnMenuViewMode(GtkWidget*, gpointer data)
 {
     if (data)
         Win(data)->HandleViewModeChosen(Mode);
-}
-
-void OnMenuReturn(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->HandleReturnToMeetingWin();
-}
-
-void OnMenuQuit(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->HandleDestroy();
 }
 
 }  // namespace

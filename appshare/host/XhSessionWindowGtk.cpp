@@ -36,17 +36,6 @@ bool IsDesktopLayout(int type)
     return type == 8 || type == 10008 || type == 10016;
 }
 
-gboolean OnXhClickMenuBtnControl(GtkWidget*, GdkEventButton* event, gpointer data)
-{
-    if (!data)
-        return FALSE;
-    Win(data)->HandleMenuBtnControl();
-    if (GtkWidget* menu = Win(data)->GetMenuControl())
-        gtk_menu_popup(GTK_MENU(menu), nullptr, nullptr, nullptr, nullptr, event ? event->button : 1,
-                       event ? event->time : 0);
-    return FALSE;
-}
-
 gboolean OnXhClickAnnoBtnControl(GtkWidget*, GdkEventButton* event, gpointer data)
 {
     if (!data)
@@ -56,87 +45,28 @@ gboolean OnXhClickAnnoBtnControl(GtkWidget*, GdkEventButton* event, gpointer dat
     return TRUE;
 }
 
-void OnXhMenuUsers(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->HandleMenuUsers();
-}
-
-void OnXhMenuShareControlWithUser(GtkWidget* item, gpointer data)
-{
-    if (data)
-        Win(data)->HandleMenuShareControlWithUser(item);
-}
-
-void OnXhMenuAutoRCtrl(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->HandleMenuAutoRCtrl();
-}
-
-void OnXhMenuAnnoMode(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->OnAnnoMode();
-}
-
-void OnXhMenuAnnoUsers(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->HandleMenuAnnoUsers();
-}
-
-void OnXhMenuShareAnnoControlWithUser(GtkWidget* item, gpointer data)
-{
-    if (data)
-        Win(data)->HandleMenuShareAnnoControlWithUser(item);
-}
-
-void OnXhMenuSelectColor(GtkWidget* item, gpointer data)
-{
-    if (data)
-        Win(data)->HandleAnnoSelectColor(item);
-}
-
-void OnXhMenuPauseSharing(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->OnPauseSharing();
-}
-
-void OnXhMenuShowFullView(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->HandleShowFullView();
-}
-
-void OnXhMenuRestoreView(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->HandleRestoreView();
-}
-
-void OnXhMenuReturn(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->ReturnToMeetingWin();
-}
-
-void OnXhMenuQuit(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->OnDestroy();
-}
+// Handlers of the menus, buttons and the shell, by the window member they call.
+constexpr auto OnXhClickMenuBtnControl = XAsOnSharingButtonPress<CXhSessionWindow>;
+constexpr auto OnXhMenuUsers = XAsOnWindowSignal<&CXhSessionWindow::HandleMenuUsers>;
+constexpr auto OnXhMenuShareControlWithUser = XAsOnWindowSignal<&CXhSessionWindow::HandleMenuShareControlWithUser>;
+constexpr auto OnXhMenuAutoRCtrl = XAsOnWindowSignal<&CXhSessionWindow::HandleMenuAutoRCtrl>;
+constexpr auto OnXhMenuAnnoMode = XAsOnWindowSignal<&CXhSessionWindow::OnAnnoMode>;
+constexpr auto OnXhMenuAnnoUsers = XAsOnWindowSignal<&CXhSessionWindow::HandleMenuAnnoUsers>;
+constexpr auto OnXhMenuShareAnnoControlWithUser =
+    XAsOnWindowSignal<&CXhSessionWindow::HandleMenuShareAnnoControlWithUser>;
+constexpr auto OnXhMenuSelectColor = XAsOnWindowSignal<&CXhSessionWindow::HandleAnnoSelectColor>;
+constexpr auto OnXhMenuPauseSharing = XAsOnWindowSignal<&CXhSessionWindow::OnPauseSharing>;
+constexpr auto OnXhMenuShowFullView = XAsOnWindowSignal<&CXhSessionWindow::HandleShowFullView>;
+constexpr auto OnXhMenuRestoreView = XAsOnWindowSignal<&CXhSessionWindow::HandleRestoreView>;
+constexpr auto OnXhMenuReturn = XAsOnWindowSignal<&CXhSessionWindow::ReturnToMeetingWin>;
+constexpr auto OnXhMenuQuit = XAsOnWindowSignal<&CXhSessionWindow::OnDestroy>;
+constexpr auto OnXhDestroyMainFrameShell = XAsOnWindowSignal<&CXhSessionWindow::OnDestroy>;
+constexpr auto OnXhShareApplication = XAsOnWindowSignal<&CXhSessionWindow::XhShareApplication>;
+constexpr auto OnXhUnshareApplication = XAsOnWindowSignal<&CXhSessionWindow::XhUnshareApplication>;
 
 gboolean OnXhDeleteMainFrameShell(GtkWidget*, GdkEvent*, gpointer data)
 {
     return data ? Win(data)->OnDelete() : FALSE;
-}
-
-void OnXhDestroyMainFrameShell(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->OnDestroy();
 }
 
 gboolean OnXhDskStopShare(GtkWidget*, gpointer data)
@@ -144,18 +74,6 @@ gboolean OnXhDskStopShare(GtkWidget*, gpointer data)
     if (data)
         Win(data)->OnDestroy();
     return TRUE;
-}
-
-void OnXhShareApplication(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->XhShareApplication();
-}
-
-void OnXhUnshareApplication(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->XhUnshareApplication();
 }
 
 void MsgBoxResponse(GtkWidget* button, gpointer data)
@@ -170,7 +88,6 @@ gboolean MsgBoxDeleteResponse(GtkWidget*, GdkEvent*, gpointer data)
         Win(data)->ForgetWarnMsgBox();
     return FALSE;
 }
-
 
 }  // namespace
 
