@@ -33,6 +33,7 @@
 
 #include "platform/gormdec/AvcDecoder.h"
 #include "platform/gormdec/GapFill.h"
+#include "platform/gormdec/GopRecord.h"
 #include "platform/gormdec/WelsBridge.h"
 #include "video/codec/MvxGormVP.h"
 #include "video/codec/MvxSvcDecoderApi.h"
@@ -119,6 +120,9 @@ public:
         if (m_pWels)
             GormWelsClose(m_pWels);
         m_pWels = nullptr;
+        CloseGopWels();
+        m_Gop.Reset();
+        m_bGopClean = false;
         m_Avc.Close();
         m_bToWels = false;
         DropUntaken();
@@ -329,17 +333,24 @@ private:
         }
         if (!m_pWels)
             return dsInitialOptExpected;
-        FillGap();
+        return DecodeWels(m_pWels, pSrc, iSrcLen);
+    }
+
+    // Decodes the stand-ins and then the access unit with OpenH264; the
+    // unit's picture joins the queue.
+    DECODING_STATE DecodeWels(GormWelsDecoder* pWels, const unsigned char* pSrc, int32_t iSrcLen)
+    {
+        FillGap(pWels);
         GormWelsPicture pic{};
         int got = 0;
-        unsigned s = GormWelsDecode(m_pWels, pSrc, iSrcLen, &pic, &got);
+        unsigned s = GormWelsDecode(pWels, pSrc, iSrcLen, &pic, &got);
         // A unit still waiting for more of its slices has no picture yet.
         // The decoding result already tells how this unit went; the flush
         // only moves its picture.
         if (!got && !(s & dsFramePending))
-            GormWelsFlush(m_pWels, &pic, &got);
+            GormWelsFlush(pWels, &pic, &got);
         if (!got && (s & dsBitstreamError))
-            ShowConcealed(pic, got);
+            ShowConcealed(pWels, pic, got);
         // Nothing else is queued (the untaken pictures were dropped), so the
         // picture can stay where OpenH264 left it until it is taken.
         if (got && KeepPicture(s) && !Queue(pic, m_Ready.empty()))
@@ -353,8 +364,24 @@ private:
     // gives each picture right after its unit, from its next key picture on
     // (the key picture itself when libavcodec held that back). So does a
     // stream with enhancement layers, which libavcodec would skip.
+    //
+    // After damage the two decoders differ: libavcodec's concealment of a
+    // key picture cut short heals over the pictures built on it, while
+    // OpenH264 keeps every macroblock that arrived of a predicted picture
+    // cut short (libavcodec gives up the fifty before the point where it
+    // finds the loss) and conceals the rest from the picture before. So a
+    // group of pictures whose key picture decoded whole goes to OpenH264 at
+    // its first damage (a predicted picture cut short, or lost): OpenH264 is
+    // fed what libavcodec was fed since the key picture, then the rest of
+    // the group up to the next key picture. libavcodec decodes along, so
+    // that it has a picture of its own to conceal a damaged key picture
+    // from.
     DECODING_STATE FeedAvc(const unsigned char* pSrc, int32_t iSrcLen, bool bKey)
     {
+        if (bKey) {
+            CloseGopWels();
+            m_Gop.Start();
+        }
         GormWelsPicture pic{};
         bool got = false, held = false;
         // libavcodec stands in for lost pictures itself, but after a gap
@@ -371,13 +398,59 @@ private:
                 return Feed(pSrc, iSrcLen);
             }
         }
+        const bool damaged = !m_Fill.empty() || (s & (dsBitstreamError | dsRefLost)) != 0;
+        if (m_pGopWels)
+            return DecodeWels(m_pGopWels, pSrc, iSrcLen);
+        if (damaged && !bKey && m_bGopClean && m_Gop.Whole() && OpenGopWels())
+            return DecodeWels(m_pGopWels, pSrc, iSrcLen);
+        m_bGopClean = bKey ? !damaged : m_bGopClean && !damaged;
+        for (const std::vector<uint8_t>& picture : m_Fill)
+            Record(picture.data(), picture.size());
+        Record(pSrc, static_cast<size_t>(iSrcLen));
         if (got && KeepPicture(s) && !Queue(pic, m_Ready.empty()))
             s |= dsOutOfMemory;
         return State(s);
     }
 
+    // Keeps what libavcodec was fed while its group is whole.
+    void Record(const uint8_t* p, size_t n)
+    {
+        if (m_bGopClean)
+            m_Gop.Add(p, n);
+        else
+            m_Gop.NoteParameterSets(p, n);
+    }
+
+    // OpenH264 for the rest of the group, brought to libavcodec's pictures.
+    bool OpenGopWels()
+    {
+        if (GormWelsOpen(&m_pGopWels, m_bSvc, 1) != 0) {
+            m_pGopWels = nullptr;
+            return false;
+        }
+        m_Gop.Replay([this](const uint8_t* p, size_t n) {
+            GormWelsPicture pic{};
+            int got = 0;
+            GormWelsDecode(m_pGopWels, p, static_cast<int>(n), &pic, &got);
+            if (!got)
+                GormWelsFlush(m_pGopWels, &pic, &got);
+        });
+        m_Gop.Drop();
+        return true;
+    }
+
+    void CloseGopWels()
+    {
+        if (m_pGopWels)
+            GormWelsClose(m_pGopWels);
+        m_pGopWels = nullptr;
+    }
+
     void SwitchToWels()
     {
+        CloseGopWels();
+        m_Gop.Reset();
+        m_bGopClean = false;
         m_Avc.Close();
         OpenWels(m_bSvc);
         m_bDecodedClean = false;
@@ -386,14 +459,14 @@ private:
     // Decodes a copy of the last reference picture for each frame number
     // lost before the unit (GapFill.h). Nobody sees them: their pictures are
     // drawn out of OpenH264 and dropped.
-    void FillGap()
+    void FillGap(GormWelsDecoder* pWels)
     {
         for (const std::vector<uint8_t>& picture : m_Fill) {
             GormWelsPicture pic{};
             int got = 0;
-            GormWelsDecode(m_pWels, picture.data(), static_cast<int>(picture.size()), &pic, &got);
+            GormWelsDecode(pWels, picture.data(), static_cast<int>(picture.size()), &pic, &got);
             if (!got)
-                GormWelsFlush(m_pWels, &pic, &got);
+                GormWelsFlush(pWels, &pic, &got);
         }
     }
 
@@ -402,13 +475,13 @@ private:
     // of skipped macroblocks right after it shows it, as a standard decoder
     // hands a concealed picture out: its time gets the picture the later
     // ones are built on, not the one before it.
-    void ShowConcealed(GormWelsPicture& pic, int& got)
+    void ShowConcealed(GormWelsDecoder* pWels, GormWelsPicture& pic, int& got)
     {
         if (!m_bDecodedClean || !m_GapFill.ShowLast(m_Show))
             return;
-        GormWelsDecode(m_pWels, m_Show.data(), static_cast<int>(m_Show.size()), &pic, &got);
+        GormWelsDecode(pWels, m_Show.data(), static_cast<int>(m_Show.size()), &pic, &got);
         if (!got)
-            GormWelsFlush(m_pWels, &pic, &got);
+            GormWelsFlush(pWels, &pic, &got);
     }
 
     // OpenH264 conceals a picture that has nothing to refer to with a grey
@@ -527,6 +600,12 @@ private:
 
     GormWelsDecoder* m_pWels = nullptr;
     CGormAvc m_Avc;
+    // OpenH264 for the rest of a group of pictures that libavcodec began
+    // (FeedAvc), what libavcodec was fed of the group while it was whole,
+    // and whether it still is.
+    GormWelsDecoder* m_pGopWels = nullptr;
+    CGormGopRecord m_Gop;
+    bool m_bGopClean = false;
     // The stream reorders pictures or has layers: it goes to OpenH264 at its
     // next key picture.
     bool m_bToWels = false;
