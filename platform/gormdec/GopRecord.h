@@ -34,6 +34,16 @@ public:
     // Everything of the last stream goes.
     void Reset();
 
+    // Calls feed(data, size) with each parameter set known now.
+    template <typename F>
+    void ReplayParameterSets(F feed) const
+    {
+        for (const auto& sps : m_Sps)
+            feed(sps.second.data(), sps.second.size());
+        for (const auto& pps : m_Pps)
+            feed(pps.second.data(), pps.second.size());
+    }
+
     // Calls feed(data, size) with each parameter set known at Start, then
     // with each buffer added since, in order.
     template <typename F>

@@ -365,17 +365,18 @@ private:
     // (the key picture itself when libavcodec held that back). So does a
     // stream with enhancement layers, which libavcodec would skip.
     //
-    // After damage the two decoders differ: libavcodec's concealment of a
-    // key picture cut short heals over the pictures built on it, while
-    // OpenH264 keeps every macroblock that arrived of a predicted picture
-    // cut short (libavcodec gives up the fifty before the point where it
-    // finds the loss) and conceals the rest from the picture before. So a
-    // group of pictures whose key picture decoded whole goes to OpenH264 at
-    // its first damage (a predicted picture cut short, or lost): OpenH264 is
-    // fed what libavcodec was fed since the key picture, then the rest of
-    // the group up to the next key picture. libavcodec decodes along, so
-    // that it has a picture of its own to conceal a damaged key picture
-    // from.
+    // After damage the two decoders differ. Of a picture cut short,
+    // libavcodec gives up the fifty macroblocks before the point where it
+    // finds the loss as well; OpenH264 keeps every one that arrived and
+    // conceals the rest of a predicted picture along the motion of the
+    // picture before. A key picture OpenH264 conceals from the picture
+    // before does worse over its group than libavcodec's concealment
+    // (RestoreKey takes what both do best there). So a group of pictures
+    // whose key picture decoded whole goes to OpenH264 at its first damage
+    // (a predicted picture cut short, or lost): OpenH264 is fed what
+    // libavcodec was fed since the key picture, then the rest of the group
+    // up to the next key picture. libavcodec decodes along, so that it has a
+    // picture of its own to conceal a damaged key picture from.
     DECODING_STATE FeedAvc(const unsigned char* pSrc, int32_t iSrcLen, bool bKey)
     {
         if (bKey) {
@@ -398,6 +399,8 @@ private:
                 return Feed(pSrc, iSrcLen);
             }
         }
+        if (bKey && got && (s & dsBitstreamError) && m_Fill.empty())
+            RestoreKey(pSrc, static_cast<size_t>(iSrcLen), pic, got, s);
         const bool damaged = !m_Fill.empty() || (s & (dsBitstreamError | dsRefLost)) != 0;
         if (m_pGopWels)
             return DecodeWels(m_pGopWels, pSrc, iSrcLen);
@@ -410,6 +413,99 @@ private:
         if (got && KeepPicture(s) && !Queue(pic, m_Ready.empty()))
             s |= dsOutOfMemory;
         return State(s);
+    }
+
+    // libavcodec conceals, from the point where it finds a loss, the fifty
+    // macroblocks before that point as well; OpenH264 keeps every macroblock
+    // that arrived. A key picture needs nothing before it, so OpenH264
+    // decodes a damaged one alone; what it conceals with no picture to copy
+    // from is mid grey. libavcodec then decodes a key picture of the
+    // module's own made of the macroblocks OpenH264 decoded and, where
+    // OpenH264 has grey, libavcodec's own (its concealment, or the same
+    // grey): the pictures after it build on that.
+    void RestoreKey(const uint8_t* p, size_t n, GormWelsPicture& pic, bool& got, unsigned& s)
+    {
+        uint32_t widthMbs = 0, mbCount = 0;
+        GormWelsDecoder* probe = nullptr;
+        if (!m_GapFill.LastMacroblocks(widthMbs, mbCount) || mbCount > gormext::kMaxPcmMbs ||
+            GormWelsOpen(&probe, m_bSvc, 1) != 0)
+            return;
+        GormWelsPicture alone{};
+        int aloneGot = 0;
+        m_Gop.ReplayParameterSets([&](const uint8_t* q, size_t m) {
+            GormWelsDecode(probe, q, static_cast<int>(m), &alone, &aloneGot);
+        });
+        aloneGot = 0;
+        GormWelsDecode(probe, p, static_cast<int>(n), &alone, &aloneGot);
+        if (!aloneGot)
+            GormWelsFlush(probe, &alone, &aloneGot);
+        // OpenH264 hands out no picture it concealed; the non-reference copy
+        // after it shows it.
+        if (!aloneGot && m_GapFill.ShowLast(m_Show)) {
+            GormWelsDecode(probe, m_Show.data(), static_cast<int>(m_Show.size()), &alone, &aloneGot);
+            if (!aloneGot)
+                GormWelsFlush(probe, &alone, &aloneGot);
+        }
+        std::vector<uint8_t> key;
+        std::vector<bool> fromAlone;
+        const bool made = aloneGot && alone.iWidth == pic.iWidth && alone.iHeight == pic.iHeight &&
+                          KeptMacroblocks(alone, pic, widthMbs, mbCount, fromAlone) &&
+                          m_GapFill.KeyFromPictures(View(alone), View(pic), fromAlone, key);
+        GormWelsClose(probe);
+        if (!made)
+            return;
+        // libavcodec lets go of the damaged picture as it takes the key.
+        bool held = false;
+        const unsigned keyState = m_Avc.Decode(key.data(), key.size(), pic, got, held);
+        s = keyState | dsBitstreamError;
+    }
+
+    // Which macroblocks to take from OpenH264's picture of a key picture
+    // decoded alone: those it did not fill with mid grey. True when one of
+    // them differs from libavcodec's picture, which then concealed more
+    // than was lost.
+    static bool KeptMacroblocks(const GormWelsPicture& alone, const GormWelsPicture& avc, uint32_t widthMbs,
+                                uint32_t mbCount, std::vector<bool>& fromAlone)
+    {
+        const uint8_t kGrey = 128;
+        bool differs = false;
+        try {
+            fromAlone.assign(mbCount, false);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (uint32_t mb = 0; mb < mbCount; ++mb) {
+            bool grey = true;
+            bool same = true;
+            for (int plane = 0; plane < 3; ++plane) {
+                const int size = plane == 0 ? 16 : 8;
+                const int w = plane == 0 ? alone.iWidth : (alone.iWidth + 1) / 2;
+                const int h = plane == 0 ? alone.iHeight : (alone.iHeight + 1) / 2;
+                const size_t strideA = static_cast<size_t>(alone.iStride[plane == 0 ? 0 : 1]);
+                const size_t strideB = static_cast<size_t>(avc.iStride[plane == 0 ? 0 : 1]);
+                const int x0 = static_cast<int>(mb % widthMbs) * size;
+                const int y0 = static_cast<int>(mb / widthMbs) * size;
+                for (int y = y0; y < y0 + size && y < h; ++y) {
+                    const uint8_t* a = alone.pPlane[plane] + static_cast<size_t>(y) * strideA;
+                    const uint8_t* b = avc.pPlane[plane] + static_cast<size_t>(y) * strideB;
+                    for (int x = x0; x < x0 + size && x < w; ++x) {
+                        grey = grey && a[x] == kGrey;
+                        same = same && a[x] == b[x];
+                    }
+                }
+            }
+            fromAlone[mb] = !grey;
+            differs = differs || (!grey && !same);
+        }
+        return differs;
+    }
+
+    static gormext::CPictureView View(const GormWelsPicture& pic)
+    {
+        return gormext::CPictureView{{pic.pPlane[0], pic.pPlane[1], pic.pPlane[2]},
+                                     {pic.iStride[0], pic.iStride[1]},
+                                     pic.iWidth,
+                                     pic.iHeight};
     }
 
     // Keeps what libavcodec was fed while its group is whole.

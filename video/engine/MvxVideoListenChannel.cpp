@@ -526,7 +526,6 @@ int32_t CMvxVideoListenChannel::Uninitialize()
 
     m_pDecrytBuffer.reset();
     m_dwDecrytBufferLen = 0;
-    m_CutKey = CCutKeyUnit();
     {
         CMvxMutexGuardT<CMvxMutex> guard(m_Lock);
         m_pReadingBuf.reset();

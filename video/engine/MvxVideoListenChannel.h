@@ -272,11 +272,6 @@ public:
     void ClearTooOldFrame();
     int32_t ForceProcessPendingData();
     bool IsDataEncrypted(const unsigned char* data, uint32_t len) const;
-    // The decryption buffer with room for len bytes, or null.
-    unsigned char* DecryptBuffer(uint32_t len);
-    // The bytes of a key picture's unit after the loss that cut it short
-    // (PKT_TYPE_BROKEN_TAIL), cached behind the part before the loss.
-    void CacheCutKeyTail(CMvxRtpPacket& packet);
     bool IsPlayControlEnabled() const { return m_pPlayControl && m_bPlayControlEnabled; }
     bool IsInSyncMode() const { return m_lctm == Mvx_LCTM_Sync; }
     // The converter's channel: recorded packets on the caller's thread.
@@ -411,16 +406,6 @@ private:
     uint32_t m_FrameBlockSize;
     std::unique_ptr<unsigned char[]> m_pDecrytBuffer;
     uint32_t m_dwDecrytBufferLen;
-    // The last unit cached was a key picture's cut short by a loss: its
-    // time stamp (ms) and, when it was encrypted, its first cipher block,
-    // for the tail that may follow it.
-    struct CCutKeyUnit
-    {
-        bool bWaiting = false;
-        uint32_t dwTimeStamp = 0;
-        bool bEncrypted = false;
-        unsigned char firstBlock[16] = {};
-    } m_CutKey;
     uint32_t m_dwLastDeliveredFrameTime;
     bool m_bFrameNeedPlayControl;
     uint32_t m_dwRecordedClock = 0;

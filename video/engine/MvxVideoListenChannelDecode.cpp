@@ -41,24 +41,9 @@ bool CMvxVideoListenChannel::IsDataEncrypted(const unsigned char* data, uint32_t
     return m_bEncryptEnabled && m_pEncryptEngine && data && len > kClearPrefix && (data[4] & 0x1F) != 6;
 }
 
-unsigned char* CMvxVideoListenChannel::DecryptBuffer(uint32_t len)
-{
-    if (len > m_dwDecrytBufferLen) {
-        m_pDecrytBuffer.reset(new (std::nothrow) unsigned char[len]);
-        m_dwDecrytBufferLen = m_pDecrytBuffer ? len : 0;
-    }
-    return m_pDecrytBuffer.get();
-}
-
 void CMvxVideoListenChannel::OnRTPReceivedIndication(CMvxRtpPacket& packet)
 {
     MVX_ASSERTE_RETURN_VOID(packet.get_buffer());
-    if (packet.get_packet_type() == PKT_TYPE_BROKEN_TAIL) {
-        CacheCutKeyTail(packet);
-        return;
-    }
-    // A tail follows right after its unit.
-    m_CutKey.bWaiting = false;
     unsigned char* payload = packet.get_payload_ptr();
     int size = packet.get_payload_size();
     if (size <= 0)
@@ -97,8 +82,7 @@ void CMvxVideoListenChannel::OnRTPReceivedIndication(CMvxRtpPacket& packet)
 
     unsigned char* unit = payload;
     uint32_t unitLen = static_cast<uint32_t>(size);
-    const bool encrypted = IsDataEncrypted(payload, unitLen);
-    if (encrypted) {
+    if (IsDataEncrypted(payload, unitLen)) {
         // The cipher takes whole blocks: of a unit cut short, the blocks
         // that arrived whole.
         uint32_t cipherLen = unitLen - kClearPrefix;
@@ -117,18 +101,21 @@ void CMvxVideoListenChannel::OnRTPReceivedIndication(CMvxRtpPacket& packet)
             return;
         }
         uint32_t needed = static_cast<uint32_t>(clearLen) + kClearPrefix;
-        unsigned char* buffer = DecryptBuffer(needed);
-        if (!buffer) {
+        if (needed > m_dwDecrytBufferLen) {
+            m_pDecrytBuffer.reset(new (std::nothrow) unsigned char[needed]);
+            m_dwDecrytBufferLen = m_pDecrytBuffer ? needed : 0;
+        }
+        if (!m_pDecrytBuffer) {
             m_pEncryptEngine->FreeBlock(pClear);
             return;
         }
-        memcpy(buffer, payload, kClearPrefix);
-        memcpy(buffer + kClearPrefix, pClear, static_cast<size_t>(clearLen));
+        memcpy(m_pDecrytBuffer.get(), payload, kClearPrefix);
+        memcpy(m_pDecrytBuffer.get() + kClearPrefix, pClear, static_cast<size_t>(clearLen));
         rv = m_pEncryptEngine->FreeBlock(pClear);
         if (rv != MVX_S_OK)
             MVX_ERROR_TRACE("CMvxVideoListenChannel::OnRTPReceivedIndication,FreeBlock failed,ret="
                             << rv << ",this=" << static_cast<void*>(this));
-        unit = buffer;
+        unit = m_pDecrytBuffer.get();
         unitLen = needed;
     }
 
@@ -136,76 +123,11 @@ void CMvxVideoListenChannel::OnRTPReceivedIndication(CMvxRtpPacket& packet)
     int32_t rv = m_listFrame.CachePiece(this, timestamp, unit, unitLen, packet.get_sequence_number());
     if (rv == MVX_E_OUTOFMEMORY)
         MvxTraceAssertion(__FILE__, __LINE__, "(pFrame)");
-    if (rv == MVX_S_OK && broken && nalType == 5) {
-        m_CutKey.bWaiting = true;
-        m_CutKey.dwTimeStamp = packet.get_timestamp();
-        m_CutKey.bEncrypted = encrypted;
-        if (encrypted)
-            memcpy(m_CutKey.firstBlock, payload + kClearPrefix, kCipherBlock);
-    }
     NoteFrameCount();
     // A synchronous transcoding channel hands its frames on by time, after
     // each packet (MvxVideoListenChannelInput.cpp).
     if (!IsSyncTranscoding())
         DecodeAndRender(false);
-}
-
-// Of a unit cut short, a standard receiver hands its decoder what arrived
-// after the loss as well. For a key picture that helps: the decoder reads
-// on into bytes that no longer fit, soon finds them wrong and conceals from
-// there, keeping more of what came before the loss. (For a predicted
-// picture the misread bytes can pass for valid ones too long, and the
-// picture decoded up to the loss does better.)
-void CMvxVideoListenChannel::CacheCutKeyTail(CMvxRtpPacket& packet)
-{
-    const bool follows = m_CutKey.bWaiting && m_CutKey.dwTimeStamp == packet.get_timestamp();
-    m_CutKey.bWaiting = false;
-    const int size = packet.get_payload_size();
-    if (!follows || size <= 0)
-        return;
-    const unsigned char* tail = packet.get_payload_ptr();
-    uint32_t tailLen = static_cast<uint32_t>(size);
-    unsigned char* pClear = nullptr;
-    if (m_CutKey.bEncrypted) {
-        // The cipher chains whole blocks from the unit's start, and the unit
-        // ends on a whole block: the tail's blocks are found from its end.
-        // The part of a block in front of them went with the rest of that
-        // block, and the first whole one needs the block before it, which
-        // is lost. Behind the unit's first block, which gives the cipher the
-        // pad count, the blocks decrypt into 15 bytes of the unit's start,
-        // one unreadable block, and the tail's own bytes without the
-        // padding. A stream cipher gives back as many bytes as it took, none
-        // of them readable here.
-        const uint32_t part = tailLen % kCipherBlock;
-        if (tailLen < part + 2 * kCipherBlock)
-            return;
-        const uint32_t cipherLen = kCipherBlock + tailLen - part;
-        unsigned char* buffer = DecryptBuffer(cipherLen);
-        if (!buffer)
-            return;
-        memcpy(buffer, m_CutKey.firstBlock, kCipherBlock);
-        memcpy(buffer + kCipherBlock, tail + part, tailLen - part);
-        int clearLen = 0;
-        const int32_t rv = m_pEncryptEngine->Decrypt(buffer, static_cast<int>(cipherLen), &pClear, clearLen);
-        const uint32_t skip = 2 * kCipherBlock - 1;
-        if (rv != MVX_S_OK || !pClear || clearLen <= 0 || static_cast<uint32_t>(clearLen) >= cipherLen ||
-            static_cast<uint32_t>(clearLen) <= skip) {
-            if (pClear)
-                m_pEncryptEngine->FreeBlock(pClear);
-            return;
-        }
-        tail = pClear + skip;
-        tailLen = static_cast<uint32_t>(clearLen) - skip;
-    }
-    // A piece must be longer than a start code.
-    if (tailLen > 4) {
-        const int32_t rv = m_listFrame.CachePiece(this, packet.get_timestamp() / 90, tail, tailLen,
-                                                  packet.get_sequence_number());
-        if (rv == MVX_E_OUTOFMEMORY)
-            MvxTraceAssertion(__FILE__, __LINE__, "(pFrame)");
-    }
-    if (pClear)
-        m_pEncryptEngine->FreeBlock(pClear);
 }
 
 CEncodedFrame* CMvxVideoListenChannel::GetFirstReadyFrame(bool bforcesubmit)

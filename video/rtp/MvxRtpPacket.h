@@ -15,15 +15,10 @@
 // Profile word of the one-byte header-extension block.
 #define MVX_RTP_ONEBYTE_EXTENSION_PROFILE 0xBEDE
 
-// Completeness mark the receive side puts on a NAL unit it hands over. A
-// unit cut short by a lost fragment comes as its fragments up to the loss
-// (BROKEN, behind the start code and header), then, when the fragments that
-// end it arrived, those after the last loss (BROKEN_TAIL: their bytes alone,
-// with the RTP header of the first of them).
+// Completeness mark the receive side puts on a NAL unit it hands over.
 enum _packet_type_t {
     PKT_TYPE_COMPLETE = 0,
-    PKT_TYPE_BROKEN = 1,
-    PKT_TYPE_BROKEN_TAIL = 2
+    PKT_TYPE_BROKEN = 1
 };
 
 class MVX_EXPORT CMvxRtpPacket

@@ -261,17 +261,8 @@ protected:
     void combineFUPacket(CMvxRtpPacket* packet);
     void forceHandoverFUPacket(CMvxRtpPacket* packet);
     void deliveFUPacket(uint16_t start, uint16_t end, bool complete);
-    // Of a unit cut short after fragment end: the fragments after its last
-    // loss that end it, first to last. False when its end fragment is lost,
-    // or a later unit starts before an end fragment comes.
-    bool findTailSeq(uint16_t end, uint16_t& first, uint16_t& last);
-    void deliveFUTail(uint16_t first, uint16_t last);
     bool getFUPacketsInfoBySeq(uint16_t seq, bool& complete, uint16_t& start, uint16_t& end);
     int getFUPacketsPayloadSize(uint16_t start, uint16_t end);
-    // Writes the FU payloads of fragments start to end back to back into
-    // out, up to the first number whose packet is not a fragment; returns
-    // the bytes written and leaves the last fragment copied in last.
-    int copyFUPayloads(uint16_t start, uint16_t end, unsigned char* out, uint16_t& last);
 
     unsigned char m_byNalHeader;
     // The first fragment each middle fragment was found to belong to, since

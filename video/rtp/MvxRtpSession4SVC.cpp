@@ -438,25 +438,6 @@ int CMMRTPSession4SVC::getFUPacketsPayloadSize(uint16_t start, uint16_t end)
     return total;
 }
 
-int CMMRTPSession4SVC::copyFUPayloads(uint16_t start, uint16_t end, unsigned char* out, uint16_t& last)
-{
-    int written = 0;
-    for (uint16_t seq = start;; ++seq) {
-        const CMvxRtpPacket* fragment = getMediaPacketBySeq(seq);
-        if (!IsFuFragment(fragment)) {
-            MVX_RTP_WARNING_TRACE("CMMRTPSession4SVC::copyFUPayloads can't find packet, seq = " << seq);
-            break;
-        }
-        const int chunk = fragment->get_media_payload_size() - 2;
-        memcpy(out + written, fragment->get_payload_ptr() + 2, chunk);
-        written += chunk;
-        last = seq;
-        if (seq == end)
-            break;
-    }
-    return written;
-}
-
 void CMMRTPSession4SVC::deliveFUPacket(uint16_t start, uint16_t end, bool complete)
 {
     CMvxRtpPacket* first = getMediaPacketBySeq(start);
@@ -471,70 +452,21 @@ void CMMRTPSession4SVC::deliveFUPacket(uint16_t start, uint16_t end, bool comple
     const unsigned char* fu = first->get_payload_ptr();
     memcpy(out, kStartCode, 4);
     out[4] = static_cast<unsigned char>((fu[1] & 0x1F) | (fu[0] & 0xE0));
-    uint16_t cut = start;
-    copyFUPayloads(start, end, out + 5, cut);
-    temp->set_packet_type(complete ? PKT_TYPE_COMPLETE : PKT_TYPE_BROKEN);
-    deliverPacket(*temp);
-    uint16_t tailFirst = 0, tailLast = 0;
-    if (!complete && findTailSeq(cut, tailFirst, tailLast))
-        deliveFUTail(tailFirst, tailLast);
-}
-
-// The fragments after a loss cannot tell which unit they belong to but by
-// their place: the nearest fragment after the cut that begins or ends a
-// unit, among the packets of the cut one's time stamp, must be an end
-// fragment of the same NAL type, and the tail is the run of middle
-// fragments before it with no number missing.
-bool CMMRTPSession4SVC::findTailSeq(uint16_t end, uint16_t& first, uint16_t& last)
-{
-    const CMvxRtpPacket* cut = getMediaPacketBySeq(end);
-    if (!IsFuFragment(cut))
-        return false;
-    const uint32_t ts = cut->get_timestamp();
-    MvxRtpTSInfoMap::const_iterator entry = m_mapTSInfo.find(ts);
-    if (entry == m_mapTSInfo.end())
-        return false;
-    const unsigned char type = FuHeader(cut) & 0x1F;
-    bool found = false;
-    uint16_t nearest = 0;
-    for (uint16_t seq : entry->second->vecMediaSeq) {
-        const uint16_t ahead = static_cast<uint16_t>(seq - end);
-        if (ahead == 0 || ahead > 32768 || (found && ahead >= static_cast<uint16_t>(nearest - end)))
-            continue;
-        const CMvxRtpPacket* packet = getMediaPacketBySeq(seq);
-        if (!packet || (IsFuFragment(packet) && !(FuHeader(packet) & 0xC0)))
-            continue;
-        nearest = seq;
-        found = true;
-    }
-    if (!found)
-        return false;
-    const CMvxRtpPacket* tailEnd = getMediaPacketBySeq(nearest);
-    if (!IsFuFragment(tailEnd) || (FuHeader(tailEnd) & 0x80) || (FuHeader(tailEnd) & 0x1F) != type)
-        return false;
-    first = last = nearest;
+    int written = 5;
+    uint16_t seq = start;
     for (;;) {
-        const uint16_t before = static_cast<uint16_t>(first - 1);
-        if (before == end)
-            return false;
-        const CMvxRtpPacket* packet = getMediaPacketBySeq(before);
-        if (!IsFuFragment(packet) || (FuHeader(packet) & 0xC0) || packet->get_timestamp() != ts)
-            return true;
-        first = before;
+        CMvxRtpPacket* fragment = getMediaPacketBySeq(seq);
+        if (!IsFuFragment(fragment)) {
+            MVX_RTP_WARNING_TRACE("CMMRTPSession4SVC::deliveFUPacket can't find packet, seq = " << seq);
+            break;
+        }
+        int chunk = fragment->get_media_payload_size() - 2;
+        memcpy(out + written, fragment->get_payload_ptr() + 2, chunk);
+        written += chunk;
+        if (seq == end)
+            break;
+        ++seq;
     }
-}
-
-void CMMRTPSession4SVC::deliveFUTail(uint16_t first, uint16_t last)
-{
-    const CMvxRtpPacket* head = getMediaPacketBySeq(first);
-    if (!IsFuFragment(head))
-        return;
-    const int size = getFUPacketsPayloadSize(first, last);
-    if (size <= 0)
-        return;
-    std::unique_ptr<CMvxRtpPacket> temp = MakeDeliveryPacket(head, size);
-    uint16_t copied = first;
-    temp->set_payload_size(copyFUPayloads(first, last, temp->get_payload_ptr(), copied));
-    temp->set_packet_type(PKT_TYPE_BROKEN_TAIL);
+    temp->set_packet_type(complete ? PKT_TYPE_COMPLETE : PKT_TYPE_BROKEN);
     deliverPacket(*temp);
 }
