@@ -123,6 +123,7 @@ public:
         CloseGopWels();
         m_Gop.Reset();
         m_bGopClean = false;
+        m_bAvcDamaged = false;
         m_Avc.Close();
         m_bToWels = false;
         DropUntaken();
@@ -401,7 +402,10 @@ private:
         }
         if (bKey && got && (s & dsBitstreamError) && m_Fill.empty())
             RestoreKey(pSrc, static_cast<size_t>(iSrcLen), pic, got, s);
+        else if (bKey && m_bAvcDamaged && (s & (dsBitstreamError | dsRefLost)) == 0)
+            DecodeKeyAfresh(pSrc, static_cast<size_t>(iSrcLen), pic, got, s);
         const bool damaged = !m_Fill.empty() || (s & (dsBitstreamError | dsRefLost)) != 0;
+        m_bAvcDamaged = bKey ? damaged : m_bAvcDamaged || damaged;
         if (m_pGopWels)
             return DecodeWels(m_pGopWels, pSrc, iSrcLen);
         if (damaged && !bKey && m_bGopClean && m_Gop.Whole() && OpenGopWels())
@@ -508,6 +512,23 @@ private:
                                      pic.iHeight};
     }
 
+    // What libavcodec read of a damaged unit can stay with it: a whole key
+    // picture right after a predicted one cut short has been seen to decode
+    // with its levels shifted (some 22 dB off its own picture), as the bytes
+    // of the cut decide. A key picture needs nothing before it: after
+    // damage, a whole one is decoded again by a libavcodec started anew,
+    // which the stream goes on with.
+    void DecodeKeyAfresh(const uint8_t* p, size_t n, GormWelsPicture& pic, bool& got, unsigned& s)
+    {
+        if (!m_Avc.Open()) {
+            got = false;
+            s |= dsBitstreamError;
+            return;
+        }
+        bool held = false;
+        s = m_Avc.Decode(p, n, pic, got, held);
+    }
+
     // Keeps what libavcodec was fed while its group is whole.
     void Record(const uint8_t* p, size_t n)
     {
@@ -547,6 +568,7 @@ private:
         CloseGopWels();
         m_Gop.Reset();
         m_bGopClean = false;
+        m_bAvcDamaged = false;
         m_Avc.Close();
         OpenWels(m_bSvc);
         m_bDecodedClean = false;
@@ -702,6 +724,8 @@ private:
     GormWelsDecoder* m_pGopWels = nullptr;
     CGormGopRecord m_Gop;
     bool m_bGopClean = false;
+    // libavcodec was fed a damaged unit since the last key picture.
+    bool m_bAvcDamaged = false;
     // The stream reorders pictures or has layers: it goes to OpenH264 at its
     // next key picture.
     bool m_bToWels = false;

@@ -575,7 +575,7 @@ TEST_F(GormDecoderTest, PictureCutShortKeepsEveryMacroblockThatArrived)
         ASSERT_EQ(theirs.size(), frames);
         ASSERT_EQ(ours.size(), frames);
         for (size_t i = 0; i < c.cut; ++i)
-            EXPECT_EQ(ours[i], whole[i]) << i;
+            EXPECT_TRUE(ours[i] == whole[i]) << i;
         EXPECT_GT(SameMacroblocks(ours[c.cut], whole[c.cut], w, h),
                   SameMacroblocks(theirs[c.cut], whole[c.cut], w, h));
         // A key picture is libavcodec's concealment with more of the stream
@@ -592,6 +592,33 @@ TEST_F(GormDecoderTest, PictureCutShortKeepsEveryMacroblockThatArrived)
             theirsSum += t;
         }
         EXPECT_GT(oursSum, theirsSum) << "mean Y-PSNR over the rest of the group";
+    }
+}
+
+// What libavcodec reads of a predicted picture cut short can stay with it:
+// the whole key picture right after such a one has been seen to come out
+// with its levels shifted, depending on where the cut falls. After damage
+// the module decodes a whole key picture with a libavcodec started anew, so
+// it is the stream's own picture wherever the picture before was cut.
+TEST_F(GormDecoderTest, WholeKeyPictureAfterACutIsTheStreamsOwn)
+{
+    const int w = 176, h = 144;
+    const size_t frames = 12, key = 10;
+    CScratchDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const std::vector<std::vector<uint8_t>> units = EncodeUnits(dir, "baseline", frames, 10);
+    ASSERT_EQ(units.size(), frames);
+    const std::vector<std::vector<uint8_t>> whole = FfmpegLuma(dir, units, w, h);
+    ASSERT_EQ(whole.size(), frames);
+    const size_t size = units[key - 1].size();
+    for (size_t keep = size / 2; keep < size; keep += 7) {
+        SCOPED_TRACE(keep);
+        std::vector<std::vector<uint8_t>> cut = units;
+        cut[key - 1].resize(keep);
+        const std::vector<std::vector<uint8_t>> ours = ModuleLuma(cut, w, h);
+        ASSERT_EQ(ours.size(), frames);
+        EXPECT_TRUE(ours[key] == whole[key]) << "the key picture";
+        EXPECT_TRUE(ours[key + 1] == whole[key + 1]) << "the picture after it";
     }
 }
 
