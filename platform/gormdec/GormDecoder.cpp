@@ -515,18 +515,27 @@ private:
     // What libavcodec read of a damaged unit can stay with it: a whole key
     // picture right after a predicted one cut short has been seen to decode
     // with its levels shifted (some 22 dB off its own picture), as the bytes
-    // of the cut decide. A key picture needs nothing before it: after
-    // damage, a whole one is decoded again by a libavcodec started anew,
-    // which the stream goes on with.
+    // of the cut decide. A key picture needs nothing before it but the
+    // parameter sets: after damage, a whole one is decoded again by a
+    // libavcodec started anew and given the stream's parameter sets, and
+    // when that one decodes it whole, the stream goes on with it.
     void DecodeKeyAfresh(const uint8_t* p, size_t n, GormWelsPicture& pic, bool& got, unsigned& s)
     {
-        if (!m_Avc.Open()) {
-            got = false;
-            s |= dsBitstreamError;
+        if (!m_AvcFresh.Open())
             return;
+        GormWelsPicture freshPic{};
+        bool freshGot = false, held = false;
+        m_Gop.ReplayParameterSets([&](const uint8_t* q, size_t m) {
+            m_AvcFresh.Decode(q, m, freshPic, freshGot, held);
+        });
+        const unsigned freshState = m_AvcFresh.Decode(p, n, freshPic, freshGot, held);
+        if (freshGot && (freshState & (dsBitstreamError | dsRefLost)) == 0) {
+            m_Avc.Swap(m_AvcFresh);
+            pic = freshPic;
+            got = true;
+            s = freshState;
         }
-        bool held = false;
-        s = m_Avc.Decode(p, n, pic, got, held);
+        m_AvcFresh.Close();
     }
 
     // Keeps what libavcodec was fed while its group is whole.
@@ -718,6 +727,8 @@ private:
 
     GormWelsDecoder* m_pWels = nullptr;
     CGormAvc m_Avc;
+    // A second libavcodec, for a key picture decoded anew (DecodeKeyAfresh).
+    CGormAvc m_AvcFresh;
     // OpenH264 for the rest of a group of pictures that libavcodec began
     // (FeedAvc), what libavcodec was fed of the group while it was whole,
     // and whether it still is.

@@ -598,8 +598,10 @@ TEST_F(GormDecoderTest, PictureCutShortKeepsEveryMacroblockThatArrived)
 // What libavcodec reads of a predicted picture cut short can stay with it:
 // the whole key picture right after such a one has been seen to come out
 // with its levels shifted, depending on where the cut falls. After damage
-// the module decodes a whole key picture with a libavcodec started anew, so
-// it is the stream's own picture wherever the picture before was cut.
+// the module decodes a whole key picture with a libavcodec started anew (and
+// given the parameter sets the stream sent before, which a key unit may
+// have lost), so it is the stream's own picture wherever the picture before
+// was cut.
 TEST_F(GormDecoderTest, WholeKeyPictureAfterACutIsTheStreamsOwn)
 {
     const int w = 176, h = 144;
@@ -610,15 +612,30 @@ TEST_F(GormDecoderTest, WholeKeyPictureAfterACutIsTheStreamsOwn)
     ASSERT_EQ(units.size(), frames);
     const std::vector<std::vector<uint8_t>> whole = FfmpegLuma(dir, units, w, h);
     ASSERT_EQ(whole.size(), frames);
+    // The key unit without its parameter sets.
+    std::vector<uint8_t> bare;
+    std::vector<gormext::CNalSpan> nals;
+    ASSERT_TRUE(gormext::SplitNalUnits(units[key].data(), units[key].size(), nals));
+    for (const gormext::CNalSpan& n : nals) {
+        const uint8_t type = units[key][n.header] & 0x1F;
+        if (type != 7 && type != 8)
+            bare.insert(bare.end(), units[key].begin() + static_cast<std::ptrdiff_t>(n.begin),
+                        units[key].begin() + static_cast<std::ptrdiff_t>(n.end));
+    }
+    ASSERT_LT(bare.size(), units[key].size());
     const size_t size = units[key - 1].size();
-    for (size_t keep = size / 2; keep < size; keep += 7) {
-        SCOPED_TRACE(keep);
-        std::vector<std::vector<uint8_t>> cut = units;
-        cut[key - 1].resize(keep);
-        const std::vector<std::vector<uint8_t>> ours = ModuleLuma(cut, w, h);
-        ASSERT_EQ(ours.size(), frames);
-        EXPECT_TRUE(ours[key] == whole[key]) << "the key picture";
-        EXPECT_TRUE(ours[key + 1] == whole[key + 1]) << "the picture after it";
+    for (const bool withSets : {true, false}) {
+        for (size_t keep = size / 2; keep < size; keep += 7) {
+            SCOPED_TRACE(std::to_string(keep) + (withSets ? "" : ", key unit without parameter sets"));
+            std::vector<std::vector<uint8_t>> cut = units;
+            cut[key - 1].resize(keep);
+            if (!withSets)
+                cut[key] = bare;
+            const std::vector<std::vector<uint8_t>> ours = ModuleLuma(cut, w, h);
+            ASSERT_EQ(ours.size(), frames);
+            EXPECT_TRUE(ours[key] == whole[key]) << "the key picture";
+            EXPECT_TRUE(ours[key + 1] == whole[key + 1]) << "the picture after it";
+        }
     }
 }
 
