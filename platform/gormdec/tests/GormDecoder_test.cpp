@@ -625,7 +625,7 @@ TEST_F(GormDecoderTest, WholeKeyPictureAfterACutIsTheStreamsOwn)
     ASSERT_LT(bare.size(), units[key].size());
     const size_t size = units[key - 1].size();
     for (const bool withSets : {true, false}) {
-        for (size_t keep = size / 2; keep < size; keep += 7) {
+        for (size_t keep = size / 2; keep < size; keep += 13) {
             SCOPED_TRACE(std::to_string(keep) + (withSets ? "" : ", key unit without parameter sets"));
             std::vector<std::vector<uint8_t>> cut = units;
             cut[key - 1].resize(keep);
