@@ -393,6 +393,27 @@ bool ParseSliceHeader(const uint8_t* p, size_t n, const CSpsInfo& sps, const CPp
     return true;
 }
 
+namespace {
+
+// The order count fields of a slice header of a frame, with its bottom
+// field at the same count, and redundant_pic_cnt 0 where the PPS has it.
+void WriteOrderCount(CBitWriter& w, const CSpsInfo& sps, const CPpsInfo& pps, uint32_t pocLsb)
+{
+    if (sps.pocType == 0) {
+        w.U(pocLsb & ((1u << sps.log2MaxPocLsb) - 1), static_cast<int>(sps.log2MaxPocLsb));
+        if (pps.bottomFieldPicOrder)
+            w.Ue(0); // delta_pic_order_cnt_bottom, se(v) 0
+    } else if (sps.pocType == 1 && !sps.deltaPicOrderAlwaysZero) {
+        w.Ue(0);
+        if (pps.bottomFieldPicOrder)
+            w.Ue(0);
+    }
+    if (pps.redundantPicCnt)
+        w.Ue(0);
+}
+
+} // namespace
+
 bool MakeSkipPicture(const CSpsInfo& sps, const CPpsInfo& pps, uint32_t frameNum, uint32_t pocLsb,
                      std::vector<uint8_t>& out, bool reference)
 {
@@ -405,17 +426,7 @@ bool MakeSkipPicture(const CSpsInfo& sps, const CPpsInfo& pps, uint32_t frameNum
     w.Ue(5);          // slice_type: P, and so are all slices of the picture
     w.Ue(pps.id);
     w.U(frameNum & ((1u << sps.log2MaxFrameNum) - 1), static_cast<int>(sps.log2MaxFrameNum));
-    if (sps.pocType == 0) {
-        w.U(pocLsb & ((1u << sps.log2MaxPocLsb) - 1), static_cast<int>(sps.log2MaxPocLsb));
-        if (pps.bottomFieldPicOrder)
-            w.Ue(0); // delta_pic_order_cnt_bottom, se(v) 0
-    } else if (sps.pocType == 1 && !sps.deltaPicOrderAlwaysZero) {
-        w.Ue(0);
-        if (pps.bottomFieldPicOrder)
-            w.Ue(0);
-    }
-    if (pps.redundantPicCnt)
-        w.Ue(0);
+    WriteOrderCount(w, sps, pps, pocLsb);
     w.U(0, 1); // num_ref_idx_active_override_flag
     w.U(0, 1); // ref_pic_list_modification_flag_l0
     if (reference)
@@ -452,17 +463,7 @@ bool MakePcmKeyPicture(const CSpsInfo& sps, const CPpsInfo& pps, uint32_t idrPic
     w.Ue(pps.id);
     w.U(0, static_cast<int>(sps.log2MaxFrameNum)); // frame_num 0 in a key picture
     w.Ue(idrPicId);
-    if (sps.pocType == 0) {
-        w.U(pocLsb & ((1u << sps.log2MaxPocLsb) - 1), static_cast<int>(sps.log2MaxPocLsb));
-        if (pps.bottomFieldPicOrder)
-            w.Ue(0); // delta_pic_order_cnt_bottom, se(v) 0
-    } else if (sps.pocType == 1 && !sps.deltaPicOrderAlwaysZero) {
-        w.Ue(0);
-        if (pps.bottomFieldPicOrder)
-            w.Ue(0);
-    }
-    if (pps.redundantPicCnt)
-        w.Ue(0);
+    WriteOrderCount(w, sps, pps, pocLsb);
     w.U(0, 1); // no_output_of_prior_pics_flag
     w.U(0, 1); // long_term_reference_flag
     w.Ue(0);   // slice_qp_delta, se(v) 0

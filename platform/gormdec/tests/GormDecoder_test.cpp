@@ -207,38 +207,12 @@ protected:
     void ExpectPicturesLikeFfmpeg(const CScratchDir& dir, const std::vector<std::vector<uint8_t>>& units, int w,
                                   int h)
     {
-        const std::string damaged = dir / "d.h264", yuv = dir / "d.yuv";
-        std::vector<uint8_t> stream;
-        for (const std::vector<uint8_t>& u : units)
-            stream.insert(stream.end(), u.begin(), u.end());
-        gormtest::WriteFile(damaged, stream);
-        const std::string dec = "ffmpeg -y -threads 1 -i " + damaged + " -f rawvideo -pix_fmt yuv420p " + yuv;
-        ASSERT_TRUE(gormtest::Run(dec)) << dec;
-        const std::vector<uint8_t> theirs = gormtest::ReadFile(yuv);
-        const size_t picture = static_cast<size_t>(w) * h * 3 / 2;
-        ASSERT_EQ(theirs.size(), units.size() * picture);
-
-        ASSERT_EQ(Start(VIDEO_BITSTREAM_AVC), 0);
-        unsigned char* planes[3] = {};
-        BufferInfo info{};
-        for (size_t i = 0; i < units.size(); ++i) {
-            SCOPED_TRACE(i);
-            m_pDec->DecodeFrame2(units[i].data(), static_cast<int32_t>(units[i].size()), planes, &info);
-            EXPECT_EQ(m_pDec->DecodeFrame2(nullptr, 0, planes, &info), 0);
-            ASSERT_EQ(info.buffer_status, 1) << "every unit gives its picture";
-            const SysMemBuffer& b = info.UsrData.system_buffer;
-            ASSERT_EQ(b.width, w);
-            double squares = 0;
-            for (int r = 0; r < h; ++r) {
-                for (int x = 0; x < w; ++x) {
-                    const double d = planes[0][r * b.stride[0] + x] - theirs[i * picture + r * w + x];
-                    squares += d * d;
-                }
-            }
-            const double psnr = squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * w * h / squares);
-            EXPECT_GT(psnr, 60) << "Y-PSNR against ffmpeg's picture";
-        }
-        EXPECT_EQ(m_pDec->Uninitialize(), 0);
+        const std::vector<std::vector<uint8_t>> theirs = FfmpegLuma(dir, units, w, h);
+        ASSERT_EQ(theirs.size(), units.size());
+        const std::vector<std::vector<uint8_t>> ours = ModuleLuma(units, w, h);
+        ASSERT_EQ(ours.size(), units.size()) << "every unit gives its picture";
+        for (size_t i = 0; i < units.size(); ++i)
+            EXPECT_GT(LumaPsnr(ours[i], theirs[i]), 60) << "Y-PSNR against ffmpeg's picture " << i;
     }
 
     // Decodes the units through the module as the engine does: the Y plane
@@ -251,7 +225,7 @@ protected:
         BufferInfo info{};
         for (size_t i = 0; i < units.size(); ++i) {
             m_pDec->DecodeFrame2(units[i].data(), static_cast<int32_t>(units[i].size()), planes, &info);
-            m_pDec->DecodeFrame2(nullptr, 0, planes, &info);
+            EXPECT_EQ(m_pDec->DecodeFrame2(nullptr, 0, planes, &info), 0);
             const SysMemBuffer& b = info.UsrData.system_buffer;
             if (info.buffer_status != 1 || b.width != w || b.height != h) {
                 ADD_FAILURE() << "unit " << i << " gives no picture of its size";
