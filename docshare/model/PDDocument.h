@@ -508,6 +508,12 @@ public:
     bool IsShowAnimation() const;
     // Passes the remaining advance to the application.
     void AdjustAdvanceRemaining(int32_t nRemaining);
+    // The focus page's automatic animation: its length in milliseconds (0
+    // without a focus page), started on a view (in the background without
+    // showing it) and stopped.
+    uint32_t GetAutoAnimationDuration(uint8_t bInitial);
+    void StartAutoAnimation(void* pView, uint32_t nDuration, uint8_t bInBackground);
+    void StopAutoAnimation();
 
     // Page titles: a copy of the caller's text with its last vertical tab
     // shown as "-".
@@ -720,6 +726,8 @@ public:
     CPDWbPage* m_pImportingPage = nullptr;
     CPDWbPage* m_pWorkingPage = nullptr;
     uint8_t m_bOpenedByMe = 1;
+    // Opened from a file handed over beforehand (an agenda file among them).
+    uint8_t m_bPreDownloaded = 0;
     int m_nRefreshPage = -1;
     int m_nLastSlideViewed = 0;
     uint32_t m_nRvnIsDocHeaderRecorded = PD_RVN2_NEW_STATE;

@@ -6,6 +6,7 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/playback/RDOutput.h"
 #include "docshare/viewer/DvCallback.h"
+#include "docshare/viewer/DvWbSortView.h"
 
 #include <new>
 
@@ -289,6 +290,9 @@ bool CDvWbPageView::HandleCommand(int nCmd, LPARAM lParam)
     case 10106:
     case 10107:
     case 10108:
+        // In thumbnail mode the slide sorter hears of it first.
+        if (pDoc->IsSlideSort() && m_pDvApp && m_pDvApp->GetSortView())
+            m_pDvApp->GetSortView()->HandleCommand(nCmd, 0);
         pDoc->HandleChangeFocusCmd(nCmd, int(lParam & 0xFFFF));
         return true;
     case 10109:
