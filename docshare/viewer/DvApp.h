@@ -451,6 +451,9 @@ public:
     DWORD m_dwPracticeActiveDocID = 0;
     int m_bHost = 0;
     uint8_t m_bFullScreen = 0;
+    // The user's annotation colour set: an index into the palette.
+    int GetColorSet() const { return m_nColorSet; }
+    int m_nColorSet = 0;
     CPDDoc* m_pAdvanceDoc = nullptr;
     CPDAdvancePageDlg* m_pAdvancePageDlg = nullptr;
     CDvWbSortView* m_pSortView = nullptr;

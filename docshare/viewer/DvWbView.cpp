@@ -120,6 +120,9 @@ void CDvWbPageView::SetApp(CDvApp* pApp)
 void CDvWbPageView::InitView(Window hWnd)
 {
     m_hWnd = hWnd;
+    // The drawing manager and its tools, when the module has them.
+    if (!m_pDrawingMgr && s_pfnToolsMaker)
+        m_pDrawingMgr = s_pfnToolsMaker(*this);
     Display* dpy = g_pDvDisplay;
     if (!dpy || m_pScreenGC)
         return;
@@ -295,6 +298,8 @@ int CDvWbPageView::OnRealPaint()
     pMem->m_nWidth = W;
     pMem->m_nHeight = H;
     ++m_nRealPaints;
+    // The text being typed is taken off while the page is drawn.
+    HandleTextInput(0);
 
     Draw(&hMem);
     if (pMem->m_struXvAsce.gc)
@@ -392,6 +397,7 @@ int CDvWbPageView::OnRealPaint()
     AdjustViewInfo();
     StartPageAnimation(pPage, W, H);
     ReleasePreviousPageSnapShot();
+    HandleTextInput(1);
     return 1;
 }
 
@@ -743,24 +749,22 @@ void CDvWbPageView::OnTimerTick(unsigned long dwID)
     case DV_TIMER_REAL_PAINT:
         OnRealPaint();
         break;
-    case DV_TIMER_PAGE: {
-        CPDWbPage* pPage = GetFocusPage();
-        if (pPage && IsCurrentView() && m_pDvApp && m_pDvApp->m_bPresenter)
-            pPage->OnTimer(this, 0, 0);
+    case DV_TIMER_PAGE:
+        // The page's own timer: its shape groups' animation, for the
+        // presenter or while the agenda runs.
+        HandleToolbarMessage(DV_TOOLMSG_TIMER, 0, 0, 0, nullptr);
         break;
-    }
-    case DV_TIMER_ANIMATION: {
-        // A page with a timeline runs its slide animations; another its
-        // shape groups' own.
-        CPDWbPage* pPage = GetFocusPage();
-        if (pPage && IsCurrentView()) {
-            if (pPage->m_pCPDTimeLine)
-                pPage->OnTimerXP(this, DV_TIMER_ANIMATION, 0);
-            else
-                pPage->OnTimer(this, DV_TIMER_ANIMATION, 0);
-        }
+    case DV_TIMER_ANIMATION:
+        // The frames of the page's slide animations.
+        HandleToolbarMessage(DV_TOOLMSG_TIMER, 0, 0, DV_TIMER_ANIMATION, nullptr);
         break;
-    }
+    case DV_TIMER_LASER:
+        if (m_pDrawingMgr && m_pDrawingMgr->GetCurrentToolPos() == DV_TOOL_LASER)
+            SendLaserPointer(m_nLPCurrentX, m_nLPCurrentY, 1);
+        break;
+    case DV_TIMER_CURSOR:
+        FlashCursor(1);
+        break;
     default:
         break;
     }
@@ -785,6 +789,8 @@ void CDvWbPageView::StopAndDelete(CXPDTimer*& pTimer, unsigned long dwID)
 
 void CDvWbPageView::Cleanup()
 {
+    delete m_pDrawingMgr;
+    m_pDrawingMgr = nullptr;
     StopAndDelete(m_pLaserTimer, DV_TIMER_LASER);
     StopAndDelete(m_pCursorTimer, DV_TIMER_CURSOR);
     StopAndDelete(m_pXpAnimationTimer, DV_TIMER_ANIMATION);

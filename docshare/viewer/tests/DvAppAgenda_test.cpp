@@ -4,6 +4,9 @@
 // notes the document notices it hears (10304 carries the advance record).
 #include <gtest/gtest.h>
 
+#include "docshare/gdi/x11/XTimer.h"
+#include "docshare/model/PDAnnotation.h"
+#include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
@@ -12,6 +15,7 @@
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvSessionCtrlContext.h"
 #include "docshare/viewer/DvWbSortView.h"
+#include "docshare/viewer/DvWbView.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +75,7 @@ public:
     bool RVN2OnNewPage(CPDDocument*, int, uint8_t) override { return true; }
     void OnNewDocument(DWORD) override {}
     void SetRosterState(int32_t) override {}
+    void OnSendLaserPointer(int x, int y, int bShow) override { lasers.push_back({x, y, bShow}); }
 
     CDvRemoteView& View() override { return *this; }
     int RVN_InitArm(IArmNodeController*) override { return 1; }
@@ -84,6 +89,7 @@ public:
 
     std::vector<DvAdvancePageNotice> advances;
     std::vector<std::pair<int, long>> notes;
+    std::vector<std::vector<int>> lasers;
 };
 
 RecordingRemote* g_pRemote = nullptr;
@@ -481,6 +487,109 @@ TEST_F(AppAgenda, PresenterSwitchClosesScreenVideoDocuments)
     EXPECT_EQ(nullptr, app.GetAdvanceDoc());
     EXPECT_EQ(0, app.GetAdvancePageDlg()->GetAttendeeAdvance());
     ASSERT_FALSE(Notices(1538).empty());
+}
+
+// A tool that only says which one is current.
+class CurrentTool : public IDvViewTools {
+public:
+    int GetCurrentToolPos() const override { return nTool; }
+    void SetCurrentTool(int n) override { nTool = n; }
+    void ResetCurrentTool() override {}
+    bool HasCurrentTool() const override { return nTool >= 0; }
+    void SetCurPoint(tagPDPoint16) override {}
+    intptr_t OnToolMessage(CDvDrawingContext*, unsigned, uintptr_t, intptr_t, BOOL&) override { return 0; }
+    void SetForeColor(uint32_t) override {}
+    void SetBackColor(uint32_t) override {}
+    void SetHilightColor(uint32_t) override {}
+    void SetLineWidth(int) override {}
+    bool HasTextTool() const override { return false; }
+    bool IsTextInputState() const override { return false; }
+    void TextFinishDraw(int) override {}
+    void TextDraw(int) override {}
+    void TextUpdateCaretPos(BOOL) override {}
+    void TextResetFontWH() override {}
+    void TextClear() override {}
+    int nTool = -1;
+};
+
+uint32_t g_nNow = 5000;
+uint32_t Now()
+{
+    return g_nNow;
+}
+
+// What the tools hand over joins the shown document as the local user's: a
+// pointer in the user's palette colour with the node's name, replacing the
+// earlier one; a text typed while received data is applied is dropped.
+TEST_F(AppAgenda, FinishedObjectsJoinTheShownDocument)
+{
+    app.ShareWhiteBoard();
+    CPDDocument* pDoc = app.GetActiveDoc();
+    ASSERT_NE(nullptr, pDoc);
+    auto* pView = dynamic_cast<CDvWbPageView*>(app.GetWbView());
+    ASSERT_NE(nullptr, pView);
+    ASSERT_EQ(pDoc, pView->GetMasterDocument());
+    if (!pDoc->GetCurrentAnnotationPage()) {
+        ASSERT_TRUE(pDoc->AddAnnotationPage(new CPDAnnotationPage(pDoc, DWORD(pDoc->GetCurrentPageNo()))));
+    }
+    CPDAnnotationPage* pAnnot = pDoc->GetCurrentAnnotationPage();
+    ASSERT_NE(nullptr, pAnnot);
+    app.m_nColorSet = 2;
+    app.SetNodeName("Ann\xc3\xa9");
+
+    for (int i = 0; i < 2; ++i) {
+        auto* pPointer = new CPDPointer;
+        pPointer->SetPDPointerStru({{0, 0, 0}, {int16_t(600 * (i + 1)), 900}, 128});
+        pView->GetDrawingContext().OnDrawFinish(pPointer);
+        ASSERT_EQ(1, pAnnot->GetPointerObjectCount()) << "one pointer of the user's";
+        CPDPointer* pShown = pAnnot->GetPointerAt(0);
+        EXPECT_EQ(600 * (i + 1), pShown->GetPDPointerStru().Position.x);
+        const tagPDColor c = pShown->GetPDPointerStru().Color;
+        EXPECT_EQ(0xFF0000u, uint32_t(c.red) | uint32_t(c.green) << 8 | uint32_t(c.blue) << 16);
+        EXPECT_STREQ(L"Ann\u00e9", pShown->GetPDPointerText());
+        EXPECT_EQ(7u, pShown->GetNodeID());
+    }
+
+    // A line is added and can be undone; a text only without the output
+    // lock (the leak checker sees the dropped one freed).
+    auto* pLine = new CPDAnnotLine;
+    pLine->SetPDAnnotLineStru({0, {100, 100}, {900, 100}, 15, {255, 0, 0}});
+    pView->GetDrawingContext().OnDrawFinish(pLine);
+    EXPECT_EQ(pLine, pAnnot->GetAnnotationObjectByID(pLine->GetObjectID(), 7));
+    EXPECT_TRUE(pDoc->CanUndo());
+    remote->LockOutput();
+    pView->GetDrawingContext().OnDrawFinish(new CPDAnnotText);
+    remote->UnlockOutput();
+    auto* pText = new CPDAnnotText;
+    pView->GetDrawingContext().OnDrawFinish(pText);
+    EXPECT_EQ(pText, pAnnot->GetAnnotationObjectByID(pText->GetObjectID(), 7));
+    // The context routes commands through its view.
+    EXPECT_TRUE(pView->GetDrawingContext().OnCommand(10148, 0));
+    EXPECT_EQ(2, pDoc->GetDocFitMode());
+}
+
+// The local presenter's laser pointer: sent every 500 ms while its tool is
+// current, removed for the others when another tool is chosen.
+TEST_F(AppAgenda, TheLaserToolSendsThePointer)
+{
+    XAsSetTickSource(Now);
+    auto* pView = dynamic_cast<CDvWbPageView*>(app.GetWbView());
+    ASSERT_NE(nullptr, pView);
+    auto* pTools = new CurrentTool;
+    pView->SetDrawingMgr(pTools);
+    pView->SetAnnotationMode(12);
+    EXPECT_EQ(12, pTools->nTool);
+    g_nNow += 501;
+    CXPDTimer::TimerTick();
+    ASSERT_EQ(1u, remote->lasers.size());
+    EXPECT_EQ((std::vector<int>{-1, -1, 1}), remote->lasers[0]);
+    pView->SetAnnotationMode(3);
+    ASSERT_EQ(2u, remote->lasers.size());
+    EXPECT_EQ((std::vector<int>{0, 0, 0}), remote->lasers[1]);
+    g_nNow += 1000;
+    CXPDTimer::TimerTick();
+    EXPECT_EQ(2u, remote->lasers.size()) << "the timer went with the tool";
+    XAsSetTickSource(nullptr);
 }
 
 TEST_F(AppAgenda, TheSlideSorterLeavesEveryCommandToTheOthers)

@@ -7,6 +7,8 @@
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/gdi/tests/GdiX11Fixture.h"
 #include "docshare/gdi/x11/XTimer.h"
+#include "docshare/common/pdcommon/PDUTF16String.h"
+#include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
@@ -16,10 +18,14 @@
 #include "docshare/model/tests/PDPageShapesFixture.h"
 #include "docshare/playback/RDOutput.h"
 #include "docshare/viewer/DvCallback.h"
+#include "docshare/viewer/DvSessionCtrlContext.h"
 #include "docshare/viewer/DvWbView.h"
+
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -826,6 +832,285 @@ TEST_F(DvWbViewTest, ViewportSynchronisation)
     EXPECT_EQ(0u, m_page->GetCurrentSnapShot());
     EXPECT_TRUE(m_pView->IsRealPaintDeferred());
     m_doc.RemoveView(&other);
+}
+
+
+// The drawing manager as the page view sees it: notes each message of the
+// current tool and what is set.
+class RecordingTools : public IDvViewTools {
+public:
+    struct Msg {
+        unsigned nMsg;
+        intptr_t w, l;
+    };
+    int GetCurrentToolPos() const override { return nTool; }
+    void SetCurrentTool(int nIndex) override
+    {
+        ++nResets;
+        nTool = nIndex;
+    }
+    void ResetCurrentTool() override { ++nResets; }
+    bool HasCurrentTool() const override { return nTool >= 0 && nTool <= 14; }
+    void SetCurPoint(tagPDPoint16 p) override { pt = p; }
+    intptr_t OnToolMessage(CDvDrawingContext* pContext, unsigned nMsg, uintptr_t w, intptr_t l, BOOL& bHandled) override
+    {
+        context = pContext;
+        msgs.push_back({nMsg, intptr_t(w), l});
+        bHandled = 1;
+        return 0;
+    }
+    void SetForeColor(uint32_t c) override { fore = c; }
+    void SetBackColor(uint32_t c) override { back = c; }
+    void SetHilightColor(uint32_t c) override { hilight = c; }
+    void SetLineWidth(int n) override { width = n; }
+    bool HasTextTool() const override { return true; }
+    bool IsTextInputState() const override { return bTyping; }
+    void TextFinishDraw(int bKeep) override { text.push_back(bKeep ? "finish" : "drop"); }
+    void TextDraw(int) override { text.push_back("draw"); }
+    void TextUpdateCaretPos(BOOL b) override { text.push_back(b ? "caret" : "nocaret"); }
+    void TextResetFontWH() override { text.push_back("font"); }
+    void TextClear() override { text.push_back("clear"); }
+
+    int nTool = -1;
+    int nResets = 0;
+    bool bTyping = false;
+    tagPDPoint16 pt = {0, 0};
+    CDvDrawingContext* context = nullptr;
+    std::vector<Msg> msgs;
+    uint32_t fore = 0, back = 0, hilight = 0;
+    int width = 0;
+    std::vector<std::string> text;
+};
+
+int TimersOf(unsigned long dwID)
+{
+    int n = 0;
+    for (int i = 0; i < CXPDTimer::s_sinkList.GetCount(); ++i)
+        n += CXPDTimer::s_sinkList[i].dwId == dwID;
+    return n;
+}
+
+// Mouse input goes to the current tool, then to the page; only a user who
+// may annotate (or a panelist, or anyone with the zoom tools) gets it
+// through, and nothing left of, above or beyond 32767 twips of the page.
+TEST_F(DvWbViewTest, MouseInputReachesTheToolAndThePage)
+{
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    auto* pTools = new RecordingTools;
+    m_pView->SetDrawingMgr(pTools);
+    pTools->nTool = 0;
+    const uint8_t bSide = m_doc.IsPresenter() ? 1 : 0;
+    CDvSessionCtrlContext::SetCanDo(bSide, 0x10000, 1);
+
+    const struct {
+        int nType;
+        unsigned nMsg;
+    } kTypes[] = {{0x11003, 1}, {0x11005, 3}, {0x11006, 3}, {0x11004, 2}, {0x12345, 2}};
+    for (const auto& t : kTypes) {
+        SCOPED_TRACE(t.nType);
+        pTools->msgs.clear();
+        m_pView->HandleMouseEvent(t.nType, 20, 30);
+        ASSERT_EQ(1u, pTools->msgs.size());
+        EXPECT_EQ(t.nMsg, pTools->msgs[0].nMsg);
+        EXPECT_EQ(20, pTools->msgs[0].w);
+        EXPECT_EQ(30, pTools->msgs[0].l);
+        EXPECT_EQ(20, pTools->pt.x);
+        EXPECT_EQ(30, pTools->pt.y);
+        EXPECT_EQ(&m_pView->GetDrawingContext(), pTools->context);
+        EXPECT_EQ(m_pView, pTools->context->GetView());
+    }
+    // Beyond 32767 twips a press or move counts as left of the page; a
+    // release still gets through.
+    pTools->msgs.clear();
+    const int nFar = 32768 / 15 + 40;
+    m_pView->HandleMouseEvent(0x11003, nFar, 10);
+    m_pView->HandleMouseEvent(0x11005, 10, nFar);
+    EXPECT_TRUE(pTools->msgs.empty());
+    m_pView->HandleMouseEvent(0x11004, nFar, 10);
+    EXPECT_EQ(1u, pTools->msgs.size());
+
+    // Without the right to annotate only the zoom tools and panelists.
+    CDvSessionCtrlContext::SetCanDo(bSide, 0x10000, 0);
+    const struct {
+        int nTool;
+        uint8_t bPanelist;
+        size_t nWant;
+    } kRights[] = {{0, 0, 0}, {13, 0, 1}, {14, 0, 1}, {5, 1, 1}};
+    for (const auto& r : kRights) {
+        SCOPED_TRACE(r.nTool);
+        pTools->msgs.clear();
+        pTools->nTool = r.nTool;
+        m_app.SetPanelist(r.bPanelist);
+        m_pView->HandleMouseEvent(0x11003, 20, 30);
+        EXPECT_EQ(r.nWant, pTools->msgs.size());
+    }
+    m_app.SetPanelist(0);
+    CDvSessionCtrlContext::SetCanDo(bSide, 0x10000, 1);
+
+    // No current tool: the page alone; the information page takes nothing.
+    pTools->nTool = -1;
+    pTools->msgs.clear();
+    m_pView->HandleMouseEvent(0x11003, 20, 30);
+    EXPECT_TRUE(pTools->msgs.empty());
+}
+
+// Keys: the page turns on page down; while the text tool types, the key is
+// the tool's alone unless the flag 0x100 is set.
+TEST_F(DvWbViewTest, KeysGoToTheTextBeingTypedBeforeThePage)
+{
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    auto* pTools = new RecordingTools;
+    m_pView->SetDrawingMgr(pTools);
+    const unsigned long kPageDown = XK_Next;
+    pTools->nTool = 0;
+    EXPECT_EQ(1, m_pView->HandleToolbarMessage(6, kPageDown, 0, 0, nullptr)) << "the page takes page down";
+    ASSERT_EQ(1u, pTools->msgs.size());
+    EXPECT_EQ(6u, pTools->msgs[0].nMsg);
+    EXPECT_EQ(0, pTools->pt.x) << "keys set no point";
+
+    pTools->nTool = 7;
+    pTools->bTyping = true;
+    pTools->msgs.clear();
+    EXPECT_EQ(1, m_pView->HandleToolbarMessage(6, kPageDown, 0, 0, nullptr)) << "the tool's answer";
+    EXPECT_EQ(1u, pTools->msgs.size());
+    pTools->bTyping = true;
+    EXPECT_EQ(1, m_pView->HandleToolbarMessage(6, 'a', 0, 0, nullptr));
+    // The page gets it too with the flag (and answers 0 for a letter, 1 for
+    // page down).
+    EXPECT_EQ(0, m_pView->HandleToolbarMessage(6, 'a', 0, 0x100, nullptr));
+    EXPECT_EQ(1, m_pView->HandleToolbarMessage(6, kPageDown, 0, 0x100, nullptr));
+
+    // Keys need the right to change pages, or to annotate with the text
+    // tool, or a panelist.
+    const uint8_t bSide = m_doc.IsPresenter() ? 1 : 0;
+    CDvSessionCtrlContext::SetCanDo(bSide, 0x10100, 0);
+    pTools->msgs.clear();
+    m_pView->HandleKeyEvent(34, 0);
+    EXPECT_TRUE(pTools->msgs.empty());
+    CDvSessionCtrlContext::SetCanDo(bSide, 0x10000, 1);
+    m_pView->HandleKeyEvent(34, 0);
+    EXPECT_EQ(1u, pTools->msgs.size()) << "the text tool with the right to annotate";
+    pTools->nTool = 0;
+    m_pView->HandleKeyEvent(34, 0);
+    EXPECT_EQ(1u, pTools->msgs.size());
+    CDvSessionCtrlContext::SetCanDo(bSide, 0x100, 1);
+    m_pView->HandleKeyEvent(34, 0);
+    ASSERT_EQ(2u, pTools->msgs.size());
+    // Page down comes as the down key, sign-extended from 16 bits.
+    EXPECT_EQ(intptr_t(int16_t(XK_Down)), pTools->msgs[1].w);
+    // Composed text reaches the tool as it is.
+    PDUTF16String text(std::string("abc"), 65001);
+    pTools->msgs.clear();
+    m_pView->HandleTextEvent(&text);
+    ASSERT_EQ(1u, pTools->msgs.size());
+    EXPECT_EQ(12u, pTools->msgs[0].nMsg);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(&text), pTools->msgs[0].w);
+}
+
+// The text tool's entry: focus starts the caret timer and notes the page;
+// a paint takes the text off and puts it back; a paint of another page ends
+// it without its caret.
+TEST_F(DvWbViewTest, TextEntryFollowsFocusAndPaints)
+{
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    auto* pTools = new RecordingTools;
+    m_pView->SetDrawingMgr(pTools);
+    pTools->nTool = 7;
+    pTools->bTyping = true;
+    m_doc.SetDocZoomFactor(1.6);
+    m_pView->HandleViewFocus(1);
+    EXPECT_EQ(1, TimersOf(DV_TIMER_CURSOR));
+    EXPECT_EQ(3, pTools->width) << "twice the zoom";
+    EXPECT_EQ((std::vector<std::string>{"font", "caret"}), pTools->text);
+
+    pTools->text.clear();
+    ASSERT_EQ(1, m_pView->OnRealPaint());
+    EXPECT_EQ((std::vector<std::string>{"nocaret", "draw", "caret"}), pTools->text);
+    // The caret blinks on its timer.
+    pTools->text.clear();
+    TickAt(g_nNow + 501);
+    EXPECT_EQ((std::vector<std::string>{"caret"}), pTools->text);
+
+    // Another page shown: the text ends without its caret.
+    m_doc.m_nFocusPagePos = 1;
+    pTools->text.clear();
+    m_pView->HandleTextInput(1);
+    EXPECT_EQ((std::vector<std::string>{"drop"}), pTools->text);
+    m_doc.m_nFocusPagePos = 0;
+
+    // Leaving the text tool finishes the text; colours and the tool set.
+    pTools->text.clear();
+    m_pView->SetAnnotationMode(2);
+    EXPECT_EQ((std::vector<std::string>{"finish"}), pTools->text);
+    EXPECT_EQ(2, pTools->nTool);
+    m_pView->SetAnnotationColor(0x00FF8040);
+    EXPECT_EQ(0x00FF8040u, pTools->fore);
+    EXPECT_EQ(0x00FF8040u, pTools->back);
+    EXPECT_EQ(0x00FF8040u, pTools->hilight);
+    // The laser pointer's tool starts its timer and resets the sectors;
+    // any other stops it.
+    m_pView->PanLaserPointer(10, 10);
+    m_pView->SetAnnotationMode(12);
+    EXPECT_EQ(1, TimersOf(DV_TIMER_LASER));
+    EXPECT_EQ(-1, m_pView->GetSectorX());
+    m_pView->SetAnnotationMode(0);
+    EXPECT_EQ(0, TimersOf(DV_TIMER_LASER));
+}
+
+// The pick tool's command deletes the annotation under its point; the
+// deletion can be undone and redone.
+TEST_F(DvWbViewTest, PickedAnnotationsGoAndComeBackWithUndo)
+{
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    ASSERT_TRUE(m_doc.AddAnnotationPage(new CPDAnnotationPage(&m_doc, 0)));
+    auto* pLine = new CPDAnnotLine;
+    pLine->SetPDAnnotLineStru({0, {1500, 1500}, {6000, 1500}, 30, {255, 0, 0}});
+    ASSERT_NE(0u, m_doc.AddAnnotationObject(pLine));
+    CPDAnnotationPage* pAnnot = m_doc.GetCurrentAnnotationPage();
+    ASSERT_NE(nullptr, pAnnot);
+    const DWORD dwID = pLine->GetObjectID();
+    auto count = [&]() { return pAnnot->FindObjectFromPoint(PDAnnotDeviceX(3000), PDAnnotDeviceY(1500)) ? 1 : 0; };
+    ASSERT_EQ(1, count());
+
+    // Nothing under the point: nothing happens.
+    tagNS_PICK_OBJECT miss = {{PDAnnotDeviceX(3000), PDAnnotDeviceY(9000)}, 1};
+    EXPECT_TRUE(m_pView->OnCommand(DV_CMD_PICK_OBJECT, reinterpret_cast<LPARAM>(&miss)));
+    EXPECT_EQ(1, count());
+
+    m_doc.SetModifiedFlag(0);
+    tagNS_PICK_OBJECT pick = {{PDAnnotDeviceX(3000), PDAnnotDeviceY(1500)}, 1};
+    EXPECT_TRUE(m_pView->OnCommand(DV_CMD_PICK_OBJECT, reinterpret_cast<LPARAM>(&pick)));
+    EXPECT_EQ(0, count());
+    EXPECT_TRUE(m_doc.IsModified());
+    m_doc.Undo();
+    ASSERT_EQ(1, count()) << "undo brings it back";
+    EXPECT_EQ(dwID, pAnnot->FindObjectFromPoint(PDAnnotDeviceX(3000), PDAnnotDeviceY(1500))->GetObjectID());
+    m_doc.Redo();
+    EXPECT_EQ(0, count()) << "redo deletes it again";
+}
+
+// The zoom tool: the second one zooms out, a short drag zooms in a step, a
+// wide one zooms its width to the window's, at most 4.
+TEST_F(DvWbViewTest, TheZoomToolsDrag)
+{
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    auto* pTools = new RecordingTools;
+    m_pView->SetDrawingMgr(pTools);
+    m_doc.m_ZoomContext.m_lFitToWindow = 0;
+    const double kStart = 1.0;
+    m_doc.SetDocZoomFactor(kStart);
+    pTools->nTool = 13;
+    m_pView->OnToolZoom({10, 10}, {170, 90});
+    EXPECT_DOUBLE_EQ(kStart * kWindowWidth / 160.0, m_doc.GetDocZoomFactor());
+    EXPECT_EQ(1, m_pView->GetZoomStackSize());
+    m_pView->OnToolZoom({10, 10}, {13, 90});
+    EXPECT_GT(m_doc.GetDocZoomFactor(), kStart * kWindowWidth / 160.0) << "a step in";
+    m_doc.SetDocZoomFactor(3.0);
+    m_pView->OnToolZoom({0, 0}, {20, 20});
+    EXPECT_DOUBLE_EQ(4.0, m_doc.GetDocZoomFactor());
+    pTools->nTool = 14;
+    m_pView->OnToolZoom({0, 0}, {200, 200});
+    EXPECT_LT(m_doc.GetDocZoomFactor(), 4.0) << "the second tool zooms out";
 }
 
 }  // namespace
