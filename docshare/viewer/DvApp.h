@@ -660,6 +660,7 @@ private:
     uint8_t (*m_pfnCommand)(CDvApp&, int, LPARAM) = nullptr;
     void (*m_pfnAdjustAdvance)(CDvApp&, int32_t) = nullptr;
     void (*m_pfnPracticeChanged)(CDvApp&) = nullptr;
+    void (*m_pfnStarted)(CDvApp&) = nullptr;
     CXPDTimer* m_pExposeTimer = nullptr;
     // The page view the module's application made (m_pWbView unless a
     // program put another there).
@@ -668,6 +669,9 @@ private:
     CDvAppTimerSink* m_pTimerSink = nullptr;
     CXPDTimer* m_pIdleTimer = nullptr;
     bool m_bOwnsBuiltInDocs = false;
+    // Initialize started the image engine, the crypto module and the
+    // converter; Cleanup shuts them down.
+    bool m_bEnginesStarted = false;
     // Shared so that the application object can be destroyed where the
     // loader's type is not known; the loader stops and unloads the library.
     std::shared_ptr<PDGdipLib> m_pGdipLib;

@@ -101,6 +101,10 @@ CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeeting
             app.m_pAdvancePageDlg->ResetSpareTime(nRemaining);
     };
     m_pfnPracticeChanged = [](CDvApp& app) { app.ChangeDocStateForPracticeSession(); };
+    m_pfnStarted = [](CDvApp& app) {
+        app.SetPresenter(app.m_bPresenter);
+        app.SetActiveDoc(app.m_pInfoDoc);
+    };
     m_nFit = 1;
     m_bOnlineWorkMode = 1;
     // The page view: the frame's active view, painting into the module
