@@ -778,6 +778,23 @@ int CDvWbPageView::OnAnimationAction(uint8_t nAction, unsigned long dwShapeGroup
     return pPage->OnAnimationAction(this, nAction, DWORD(dwShapeGroupID), DWORD(dwParam)) ? 1 : 0;
 }
 
+void CDvWbPageView::OnAnimEventReceive(int nPageNo, int nEvent, CPDAnimContext* pContext, LPARAM lParam)
+{
+    CPDDocument* pDoc = Doc();
+    CPDWbPage* pPage = GetFocusPage();
+    if (!pDoc || !pPage)
+        return;
+    if (pPage->GetPageNo() != nPageNo) {
+        if (lParam == 1)
+            return;
+        pDoc->ChangeCurrentPage(nPageNo, 1);
+        pPage = GetFocusPage();
+        if (!pPage)
+            return;
+    }
+    pPage->OnAnimEventReceive(uint8_t(nEvent), pContext, static_cast<unsigned long>(lParam));
+}
+
 void CDvWbPageView::StopAndDelete(CXPDTimer*& pTimer, unsigned long dwID)
 {
     if (!pTimer)

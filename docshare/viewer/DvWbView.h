@@ -156,6 +156,10 @@ public:
     BOOL DeleteTimer(unsigned long dwIDEvent);
     void OnTimerTick(unsigned long dwID) override;
     int OnAnimationAction(uint8_t nAction, unsigned long dwShapeGroupID, unsigned long dwParam) override;
+    // An animation event for a page of the shown document: the focus page
+    // plays it; for another page the document first shows that page
+    // (unless lParam is 1, which leaves the event unplayed).
+    void OnAnimEventReceive(int nPageNo, int nEvent, CPDAnimContext* pContext, LPARAM lParam) override;
     // The drawing manager and every timer go; the destructor runs it too.
     void Cleanup();
 

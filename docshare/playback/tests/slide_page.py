@@ -86,10 +86,11 @@ def jpeg_bitmap(obj_id, px_w, px_h, data):
                   2 if len(data) < 61440 else 4)
 
 
-def group(obj_id, shape_id, pos, size, z):
+def group(obj_id, shape_id, pos, size, z, slider=1):
+    """A group of one shape; slider 1 a shape, 4 the slide's background."""
     body = struct.pack("<BBhhhhhHIII", 0, 1, pos[0], pos[1], size[0], size[1], 0, z, NONE, NONE, NONE)
     body += struct.pack("<hhI", pos[0], pos[1], shape_id)
-    return record(80, obj_id, body + struct.pack("<IH", NONE, 1))
+    return record(80, obj_id, body + struct.pack("<IH", NONE, slider))
 
 
 def table(records, set_code, table_id, page_no=0, next_table=-1):
