@@ -431,6 +431,12 @@ public:
     CPDAdvancePageDlg* GetAdvancePageDlg() const { return m_pAdvancePageDlg; }
     // The slide sorter: present, never shown.
     CDvWbSortView* GetSortView() const { return m_pSortView; }
+    // Full screen on or off: the page view's snapshot goes; a presenting
+    // document tells its other views (10007 on, 10021 off). 0 without an
+    // active document or when it does not present.
+    int FullScreen(int bOn);
+    // The page a user updated: nothing in this module.
+    void OnUserPageUpdated(long) {}
     // The presenter role of the local user (SetPresenter, DvAppAgenda.cpp):
     // the active document and the views told, screen-video documents closed.
     void SetPresenter(int bPresenter);

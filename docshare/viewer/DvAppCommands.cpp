@@ -44,6 +44,15 @@ uint8_t CDvApp::HandleAppCommand(int nCmd, LPARAM lParam)
     case 10150:
         ShareWhiteBoard();
         break;
+    case 10109:
+        FullScreen(int(lParam));
+        break;
+    case 10320:
+        FullScreen(0);
+        break;
+    case 10325:
+        OnUserPageUpdated(long(lParam));
+        break;
     case 10139:
         OnUpdatePageLayout(DWORD(lParam));
         break;
@@ -85,6 +94,19 @@ uint8_t CDvApp::HandleAppCommand(int nCmd, LPARAM lParam)
     default:
         break;
     }
+    return 1;
+}
+
+int CDvApp::FullScreen(int bOn)
+{
+    if (!m_pActiveDoc)
+        return 0;
+    m_bFullScreen = bOn ? 1 : 0;
+    if (auto* pView = dynamic_cast<CDvWbPageView*>(m_pWbView))
+        pView->InvalidateSnapShot();
+    if (!m_pActiveDoc->IsPresenter())
+        return 0;
+    m_pActiveDoc->NotifyViews(m_pWbView, bOn ? 10007 : 10021, 0);
     return 1;
 }
 

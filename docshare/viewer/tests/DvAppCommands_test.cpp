@@ -147,6 +147,37 @@ TEST_F(AppCommands, EveryCommandIsTakenAndTheTableActs)
     EXPECT_FALSE(bare.OnCommand(10144, 0));
 }
 
+// Full screen through the application's table (the page view takes 10109
+// itself when the command is routed): the state kept; a presenting document
+// tells its other views 10007 on and 10021 off, one that does not present
+// tells nobody.
+TEST_F(AppCommands, FullScreenCommands)
+{
+    CPDDocument* pDoc = Document(0x20001);
+    app.SwitchDocument(0x20001, 0, 0);
+    const struct {
+        uint8_t bPresenter;
+        int nCmd;
+        LPARAM lParam;
+        uint8_t bFullScreen;
+        int nNotice;  // 0: none
+    } kCases[] = {{0, 10109, 1, 1, 0}, {1, 10109, 1, 1, 10007}, {1, 10320, 0, 0, 10021}, {1, 10109, 0, 0, 10021}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.nCmd);
+        pDoc->SetPresenter(c.bPresenter);
+        notes.m_notes.clear();
+        EXPECT_TRUE(app.HandleCommand(c.nCmd, c.lParam));
+        EXPECT_EQ(c.bFullScreen, app.m_bFullScreen);
+        std::vector<int> codes;
+        for (auto& n : notes.m_notes)
+            if (n.first == 10007 || n.first == 10021)
+                codes.push_back(n.first);
+        EXPECT_EQ(c.nNotice ? std::vector<int>{c.nNotice} : std::vector<int>{}, codes);
+    }
+    pDoc->SetPresenter(0);
+    EXPECT_TRUE(app.HandleCommand(10325, 7)) << "a page a user updated: taken, nothing done";
+}
+
 TEST_F(AppCommands, TabAddedNotices)
 {
     struct Case {
