@@ -1055,6 +1055,14 @@ TEST_F(DvWbViewTest, TextEntryFollowsFocusAndPaints)
     EXPECT_EQ(-1, m_pView->GetSectorX());
     m_pView->SetAnnotationMode(0);
     EXPECT_EQ(0, TimersOf(DV_TIMER_LASER));
+
+    // The local presenter's pointer in twips of the page at the zoom in
+    // force (1.6): none left of or above the window's first pixel.
+    m_pView->HandleLaserPointer(30, 40);
+    EXPECT_NEAR(30 * 15 / 1.6, m_pView->GetLocalLaserX(), 10);
+    EXPECT_NEAR(40 * 15 / 1.6, m_pView->GetLocalLaserY(), 10);
+    m_pView->HandleLaserPointer(0, 90);
+    EXPECT_NEAR(30 * 15 / 1.6, m_pView->GetLocalLaserX(), 10) << "x 0 is no position";
 }
 
 // The pick tool's command deletes the annotation under its point; the
